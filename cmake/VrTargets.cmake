@@ -68,20 +68,50 @@ function(vr_links_winkernel out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# The precompiled headers of a test executable: the test framework, and the umbrella
-# header when the test links the Windows substitute. Half of a test file's compile time
-# goes into those two. ccache caches such compiles only with the pch_defines sloppiness.
-function(vr_test_precompiled_headers target)
-  set(headers <gtest/gtest.h>)
-  vr_links_winkernel(windows ${ARGN})
-  if(windows)
-    list(APPEND headers <windows.h>)
-  endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
+# The precompiled headers of the test executables: the test framework, and the umbrella
+# header for the tests that link the Windows substitute. Half of a test file's compile time
+# goes into those two. Each image is built once, by a host target of its own, and every test
+# program reuses it (an image is about 90 MB and takes 10 s to build); the test programs compile
+# with the same flags and definitions as their host, which the image needs. ccache caches such
+# compiles only with the pch_defines sloppiness.
+function(vr_test_pch_launcher target)
   if(CCACHE_PROGRAM)
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
       "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
   endif()
+endfunction()
+
+function(vr_test_pch_host host)
+  if(TARGET ${host})
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/testpch/${host}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// The host of a precompiled header shared by the test programs.\n")
+  endif()
+  add_library(${host} OBJECT ${source})
+  # A test program is a position-independent executable; the image must be made alike.
+  set_target_properties(${host} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${host} PRIVATE -fPIE)
+  target_link_libraries(${host} PRIVATE ${ARGN} GTest::gtest Threads::Threads)
+  if(ARGN)
+    target_precompile_headers(${host} PRIVATE <gtest/gtest.h> <windows.h>)
+  else()
+    target_precompile_headers(${host} PRIVATE <gtest/gtest.h>)
+  endif()
+  vr_test_pch_launcher(${host})
+endfunction()
+
+function(vr_test_precompiled_headers target)
+  vr_links_winkernel(windows ${ARGN})
+  if(windows)
+    vr_test_pch_host(vr_test_pch_windows winkernel)
+    target_precompile_headers(${target} REUSE_FROM vr_test_pch_windows)
+  else()
+    vr_test_pch_host(vr_test_pch)
+    target_precompile_headers(${target} REUSE_FROM vr_test_pch)
+  endif()
+  vr_test_pch_launcher(${target})
 endfunction()
 
 # vr_test(<target> SOURCES ... [LIBS ...] [NO_MAIN])
@@ -99,11 +129,20 @@ function(vr_test target)
   endif()
   target_link_options(${target} PRIVATE -Wl,-z,now)
   vr_test_precompiled_headers(${target} ${A_LIBS})
-  # Test files compile eight to a unit: each file's fixed cost (the test framework, the
-  # sanitizers' instrumentation of its headers) is paid once per unit, and a 2-core machine
-  # still has several units of a target to build at once. Helpers of a test file live in a
-  # namespace of that file's own, so that two files of one unit never clash.
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # Test files compile sixteen to a unit: each file's fixed cost (the test framework, the
+  # sanitizers' instrumentation of its headers, the precompiled image) is paid once per unit,
+  # and a 2-core machine still has several units of the largest targets to build at once.
+  # Helpers of a test file live in a namespace of that file's own, so that two files of one
+  # unit never clash.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  # A file that includes the X headers compiles on its own: their macros (None, Bool, Status,
+  # True) would reach the files after it in its batch.
+  foreach(source ${A_SOURCES})
+    file(STRINGS ${source} xheaders REGEX "#include [<\"](X11/|testsupport/xvfb\\.h)")
+    if(xheaders)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES
     FIXTURES_REQUIRED testhome
