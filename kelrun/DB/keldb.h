@@ -515,6 +515,11 @@ const kelRoutineBinding* kelStatementBindings(int* count);
 // the table's name and the key fields (name, engine type); 0, or 35115 when it cannot be made.
 int kelPlanDbaseIndex(const std::string& table, const std::vector<std::pair<std::string, WORD>>& fields,
                       ZqeIndexDesc* d);
+// The structure enumerations of TCursor and Table into result tables (enumstruct.cpp).
+const kelRoutineBinding* kelStructEnumBindings(int* count);
+// Splits a field type text ("A20", "N") into its type letters, size and decimals (23333 for a
+// number not given); 1 when something follows the decimals.
+int kelParseFieldTypeSpec(const char* text, std::string* type, SHORT* size, SHORT* decimals);
 // Table maintenance and indexes of TCursor and Table (maint.cpp).
 const kelRoutineBinding* kelMaintenanceBindings(int* count);
 // The TCursor's assignment operators (slots 360 to 363) and its cursor-to-cursor copy (slot 49).
