@@ -230,5 +230,66 @@ TEST_F(EnumStructTest, ResultsThatCannotBeMadeFailTheEnumeration) {
   }
 }
 
+// The referential-integrity structure of a detail names its rule, the master table, the flags
+// and each field pair with the names on both sides; the master lists the same rule without the
+// detail's mark. Read back by the create statement, it links a new detail to the same master the
+// same way.
+TEST_F(EnumStructTest, RulesAreWrittenAndReadBack) {
+  const std::vector<ZqeFieldDesc> columns{
+      ZqeField("infoHeader", ZQE_FLD_ALPHA, 1),   ZqeField("RefName", ZQE_FLD_ALPHA, 31),
+      ZqeField("OtherTable", ZQE_FLD_ALPHA, 255), ZqeField("Slave", ZQE_FLD_ALPHA, 1),
+      ZqeField("Modify", ZQE_FLD_ALPHA, 1),       ZqeField("Delete", ZQE_FLD_ALPHA, 1),
+      ZqeField("FieldNo", ZQE_FLD_NUMBER),        ZqeField("aiThisTabField", ZQE_FLD_ALPHA, 31),
+      ZqeField("OtherFieldNo", ZQE_FLD_NUMBER),   ZqeField("aiOthTabField", ZQE_FLD_ALPHA, 31)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "RSTRUCT", columns, {},
+                                              {{"Y", "ToSrc", "SRC", "Y", "", "Y", "2", "SrcCode", "1", "Code"}}));
+  DbScript s(
+      "proc make(name String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create name with \"OrdNo\" : \"I\", \"SrcCode\" : \"A8\" key \"OrdNo\" refintstruct \"RSTRUCT\"\r\n"
+      "    endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc rules(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(name) then return -1 endIf\r\n"
+      "  if not tc.enumRefIntStruct(name + \"R\") then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc again(name String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create name with \"OrdNo\" : \"I\", \"SrcCode\" : \"A8\" key \"OrdNo\" refintstruct \"DETR\"\r\n"
+      "    endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("MAKE", "DET"));
+  ASSERT_EQ(1, s.run("RULES", "DET"));
+  ASSERT_EQ(1, s.run("RULES", "SRC"));
+  // The other table is written as the engine names it (its path, with or without extension):
+  // compared on its name.
+  auto otherTableOut = [](std::string rows, const char* named) {
+    const std::size_t from = rows.find('|', rows.find('|') + 1) + 1, to = rows.find('|', from);
+    const std::string other = rows.substr(from, to - from);
+    EXPECT_EQ(0u, other.compare(other.rfind('\\') + 1, std::strlen(named), named)) << rows;
+    return rows.erase(from, to - from);
+  };
+  EXPECT_EQ("Y|ToSrc||Y||Y|2|SrcCode|1|Code|1;", otherTableOut(Rows("DETR"), "SRC"));
+  EXPECT_EQ("Y|ToSrc||||Y|1|Code|2|SrcCode|1;", otherTableOut(Rows("SRCR"), "DET"));
+  ASSERT_EQ(1, s.run("AGAIN", "DET2"));
+  hZqeCur list = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenRintList(db, "DET2", nullptr, &list));
+  ZqeRefIntDesc q;
+  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&q), nullptr));
+  ZqeCloseCursor(&list);
+  EXPECT_STREQ("ToSrc", q.name);
+  EXPECT_EQ(1u, DWORD(q.kind));
+  EXPECT_EQ(1u, DWORD(q.deleteRule));
+  EXPECT_EQ(0u, DWORD(q.modifyRule));
+  EXPECT_EQ(1, WORD(q.fieldCount));
+  EXPECT_EQ(2, WORD(q.thisFields[0]));
+  EXPECT_EQ(1, WORD(q.otherFields[0]));
+}
+
 }  // namespace enumstruct_test
 }  // namespace keldbtest
