@@ -1,4 +1,6 @@
-// The structure enumerations of TCursor and Table into a result table: the fields of a table
+// The enumerations into result tables: the properties of an open table and the session's open
+// databases as rows of (name, value) and (alias, type, modes), and the structure enumerations of
+// TCursor and Table: the fields of a table
 // (name, type, size, decimals, key mark, field number) and its indexes (one header row per
 // index, one continuation row per further key field), in the layouts that the create
 // statement's STRUCT and INDEXSTRUCT clauses read back. The result table is made like any
@@ -72,6 +74,13 @@ const Column kRefIntColumns[] = {
 };
 enum RefIntColumn : WORD { kRHeader = 1, kRName, kROther, kRSlave, kRModify, kRDelete, kRFieldNo, kRThis, kROtherNo,
                            kROtherField, kRNum };
+
+// The name the script gave, at most 260 characters.
+std::string resultName(D* a, const char* method) {
+  std::string name = textArg(a, method);
+  if (name.size() > 260) name.resize(260);
+  return name;
+}
 
 // The engine's lists that only these enumerations read.
 #define KELDB_STRUCT_CALLS(X) X(39, refIntList)
@@ -338,14 +347,93 @@ bool writeRefIntStruct(CursorObj* c, const std::string& name, const std::string&
   return true;
 }
 
+// ---- Lists of the engine and the session ------------------------------------------------------
+
+const Column kPropertyColumns[] = {{27223, nullptr, "A32"}, {27224, nullptr, "A64"}, {27225, nullptr, "A255"}};
+const Column kOpenDatabaseColumns[] = {
+    {27261, nullptr, "A32"}, {27262, nullptr, "A32"}, {27263, nullptr, "A32"}, {27264, nullptr, "A32"}};
+
+std::string resourceText(UINT id) { return columnName(Column{id, nullptr, nullptr}); }
+std::string openModeText(LONG mode) { return resourceText(mode == 0 ? 27333 : 27334); }
+std::string shareModeText(LONG mode) { return resourceText(mode == 0 ? 27335 : 27336); }
+
+// Sixteen rows of the cursor's properties, each with the table's name; no row result is tested.
+bool writeTableProperties(CursorObj* c, const std::string& name) {
+  ResultTable out;
+  if (!out.make(name, "", kPropertyColumns, std::size(kPropertyColumns))) return false;
+  const ZqeCursorProps& p = c->link->cursorProps;
+  const std::string table = ansi(std::string(p.tableName, strnlen(p.tableName, sizeof p.tableName)).c_str());
+  auto number = [](unsigned v) { return std::to_string(v); };
+  const std::pair<std::string, std::string> rows[] = {
+      {resourceText(27226), table},
+      {resourceText(27227), std::string(p.tableType, strnlen(p.tableType, sizeof p.tableType))},
+      {resourceText(27228), number(p.fields)},
+      {resourceText(27229), number(p.recSize)},
+      {resourceText(27230), number(p.recBufSize)},
+      {resourceText(27231), number(p.keySize)},
+      {resourceText(27232), number(p.indexes)},
+      {resourceText(27233), number(p.valChecks)},
+      {resourceText(27234), number(p.refIntChecks)},
+      {resourceText(27235), number(p.bookMarkSize)},
+      {resourceText(27236), p.bookMarkStable ? "Yes" : "No"},
+      {"BlockSize", number(p.blockSize)},
+      {"TableLevel", number(p.tableLevel)},
+      {"FilterCount", number(p.filters)},
+      {resourceText(27237), openModeText(LONG(p.openMode))},
+      {resourceText(27238), shareModeText(LONG(p.shareMode))},
+  };
+  for (const auto& [property, value] : rows) {
+    out.append();
+    out.text(1, table);
+    out.text(2, property);
+    out.text(3, value);
+    out.post();
+  }
+  return true;
+}
+
+// One row per alias of the session whose database is open; a failing row ends the walk and is
+// reported with 35083.
+bool writeOpenDatabases(VNMSession* session, const std::string& name) {
+  ResultTable out;
+  if (!out.make(name, "", kOpenDatabaseColumns, std::size(kOpenDatabaseColumns))) return false;
+  int res = 0;
+  for (VNMAlias* a = session ? session->aliases : nullptr; a && !res; a = a->next) {
+    if (!a->desc.name[0] || a->openCount == 0) continue;
+    res = out.append();
+    if (!res) res = out.text(1, a->desc.name);
+    if (!res) res = out.text(2, a->desc.dbType[0] ? a->desc.dbType : "Standard");
+    if (!res) res = out.text(3, shareModeText(a->shareMode));
+    if (!res) res = out.text(4, openModeText(a->openMode));
+    if (!res) res = out.post();
+  }
+  kelWarnResultIn(res, kCtxEnum);
+  return res == 0;
+}
+
+// 96: the properties of the open cursor's table.
+int tcEnumTableProperties(int, A a, D* r) {
+  const char* method = "enumTableProperties";
+  MethodBracket bracket;
+  CursorObj* c = ready(a[0], method);
+  const std::string name = resultName(a[1], method);
+  const bool answer = writeTableProperties(c, name);
+  return setLogical(r, answer);
+}
+
+// 38 and 45: the open databases of the default Session, or of the Session given first.
+template <int WithSession>
+int seEnumOpenDatabases(int, A a, D* r) {
+  const char* method = "enumOpenDatabases";
+  MethodBracket bracket;
+  SessionObj* s = sessionOfCall(a, WithSession, method);
+  const std::string name = resultName(a[WithSession], method);
+  const bool answer = writeOpenDatabases(s->session, name);
+  return setLogical(r, answer);
+}
+
 using Writer = bool (*)(CursorObj*, const std::string&, const std::string&);
 
-// The name the script gave, at most 260 characters.
-std::string resultName(D* a, const char* method) {
-  std::string name = textArg(a, method);
-  if (name.size() > 260) name.resize(260);
-  return name;
-}
 
 std::string driverOf(CursorObj* c) {
   const char* ld = c->link->cursorProps.langDriver;
@@ -382,9 +470,12 @@ int tbRefIntStruct(int n, A a, D* r) { return tbEnumStruct<writeRefIntStruct>(n,
 int tbFieldStruct(int n, A a, D* r) { return tbEnumStruct<writeFieldStruct>(n, a, r, "enumFieldStruct"); }
 int tbIndexStruct(int n, A a, D* r) { return tbEnumStruct<writeIndexStruct>(n, a, r, "enumIndexStruct"); }
 
-constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable;
+constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable, S = kelClassSession;
 
 const kelRoutineBinding kBindings[] = {
+    {T, 96, "enumTableProperties", tcEnumTableProperties},
+    {S, 38, "EnumOpenDatabases", seEnumOpenDatabases<0>},
+    {S, 45, "EnumOpenDatabases", seEnumOpenDatabases<1>},
     {T, 130, "enumFieldStruct", tcFieldStruct},
     {T, 131, "enumIndexStruct", tcIndexStruct},
     {T, 132, "enumRefIntStruct", tcRefIntStruct},

@@ -291,5 +291,42 @@ TEST_F(EnumStructTest, RulesAreWrittenAndReadBack) {
   EXPECT_EQ(1, WORD(q.otherFields[0]));
 }
 
+// The properties of an open table: sixteen rows, each with the table's name, in the order of
+// the list; the open and share modes as words. The open databases: one row per open alias.
+TEST_F(EnumStructTest, PropertiesAndOpenDatabasesAreListed) {
+  DbScript s(
+      "proc props(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"SRC\") then return -1 endIf\r\n"
+      "  if not tc.enumTableProperties(name) then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc open(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"SRC\") then return -1 endIf\r\n"
+      "  if not enumOpenDatabases(name) then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("PROPS", "PR"));
+  std::string rows = Rows("PR");
+  const std::string table = rows.substr(0, rows.find('|'));
+  EXPECT_NE(std::string::npos, table.find("SRC")) << rows;
+  std::string properties;
+  for (std::size_t at = 0; (at = rows.find(table + "|", at)) != std::string::npos; at += table.size())
+    properties += rows.substr(at + table.size() + 1, rows.find(';', at) - at - table.size() - 1) + ";";
+  const std::string head = "Name|" + table + ";Type|VANDREL;FieldCount|4;LogicalRecordSize|";
+  EXPECT_EQ(head, properties.substr(0, head.size()));
+  for (const char* row : {"IndexCount|4;", "ValCheckCount|0;", "ReferentialCheckCount|0;", "StableBookMarks|",
+                          "TableLevel|", "FilterCount|0;", "OpenMode|ReadWrite;", "ShareMode|Shared;"})
+    EXPECT_NE(std::string::npos, properties.find(row)) << row << " in " << properties;
+  EXPECT_EQ(16, std::count(properties.begin(), properties.end(), ';'));
+  EXPECT_EQ(0u, properties.rfind("ShareMode|Shared;") + 17 - properties.size());
+
+  ASSERT_EQ(1, s.run("OPEN", "OD"));
+  EXPECT_EQ("DBName|DBType|ShareMode|OpenMode|", Columns("OD"));
+  EXPECT_EQ("WORK|STANDARD|Shared|ReadWrite;", Rows("OD"));
+}
+
 }  // namespace enumstruct_test
 }  // namespace keldbtest
