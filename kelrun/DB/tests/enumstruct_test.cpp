@@ -13,6 +13,23 @@ namespace enumstruct_test {
 
 using testsupport::ZqeField;
 
+// A table of the working folder opened through the engine for reading, with its properties and
+// field descriptors; closed with the scope (c is 0 when it did not open).
+struct Opened {
+  hZqeCur c = 0;
+  ZqeCursorProps p{};
+  std::vector<ZqeFieldDesc> d;
+  Opened(hZqeDb db, const char* name) {
+    if (ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c)) return;
+    ZqeGetCursorProps(c, &p);
+    d.resize(p.fields);
+    ZqeGetFieldDescs(c, d.data());
+  }
+  ~Opened() {
+    if (c) ZqeCloseCursor(&c);
+  }
+};
+
 class EnumStructTest : public DbObjectTest {
  protected:
   // SRC: Code A8 (the key), Name A20, Qty S, Price N; the unique case-insensitive index ByName
@@ -55,13 +72,11 @@ class EnumStructTest : public DbObjectTest {
 
   // The records of a table of the working folder, as "a|b;c|d;" (numbers as integers).
   std::string Rows(const char* name) {
-    hZqeCur c = 0;
-    if (ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c)) return "<none>";
-    ZqeCursorProps p{};
-    ZqeGetCursorProps(c, &p);
-    std::vector<ZqeFieldDesc> d(p.fields);
-    ZqeGetFieldDescs(c, d.data());
-    std::vector<BYTE> rec(p.recBufSize);
+    Opened t(db, name);
+    if (!t.c) return "<none>";
+    hZqeCur c = t.c;
+    const std::vector<ZqeFieldDesc>& d = t.d;
+    std::vector<BYTE> rec(t.p.recBufSize);
     std::string out;
     ZqeSetToBegin(c);
     while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
@@ -77,48 +92,37 @@ class EnumStructTest : public DbObjectTest {
       }
       out += ";";
     }
-    ZqeCloseCursor(&c);
     return out;
   }
 
   // The field names of a table, as "a|b|".
   std::string Columns(const char* name) {
-    hZqeCur c = 0;
-    if (ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c)) return "<none>";
-    ZqeCursorProps p{};
-    ZqeGetCursorProps(c, &p);
-    std::vector<ZqeFieldDesc> d(p.fields);
-    ZqeGetFieldDescs(c, d.data());
-    ZqeCloseCursor(&c);
+    Opened t(db, name);
+    if (!t.c) return "<none>";
     std::string out;
-    for (const ZqeFieldDesc& f : d) out += std::string(f.name) + "|";
+    for (const ZqeFieldDesc& f : t.d) out += std::string(f.name) + "|";
     return out;
   }
 
   // The fields and indexes of a table as the engine keeps them, for comparing two tables.
   std::string Shape(const char* name) {
-    hZqeCur c = 0;
-    if (ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c)) return "<none>";
-    ZqeCursorProps p{};
-    ZqeGetCursorProps(c, &p);
-    std::vector<ZqeFieldDesc> d(p.fields);
-    ZqeGetFieldDescs(c, d.data());
+    Opened t(db, name);
+    if (!t.c) return "<none>";
     std::string out;
-    for (const ZqeFieldDesc& f : d)
+    for (const ZqeFieldDesc& f : t.d)
       out += std::string(f.name) + ":" + std::to_string(f.type) + "/" + std::to_string(f.subType) + "/" +
              std::to_string(f.units1) + "/" + std::to_string(f.units2) + " ";
     std::map<std::string, std::string> indexes;
-    for (WORD i = 1; i <= p.indexes; ++i) {
+    for (WORD i = 1; i <= t.p.indexes; ++i) {
       ZqeIndexDesc x;
-      if (ZqeGetIndexDesc(c, i, &x) != ZQE_OK) continue;
-      std::string t = std::string(x.primary ? "P" : "") + (x.unique ? "U" : "") + (x.descending ? "D" : "") +
+      if (ZqeGetIndexDesc(t.c, i, &x) != ZQE_OK) continue;
+      std::string k = std::string(x.primary ? "P" : "") + (x.unique ? "U" : "") + (x.descending ? "D" : "") +
                       (x.caseInsensitive ? "I" : "") + (x.maintained ? "M" : "") + ":";
-      for (WORD k = 0; k < x.keyFieldCount && k < 16; ++k)
-        t += std::to_string(x.keyFields[k]) + (x.descFields[k] ? "d" : "") + ",";
-      indexes[x.name] = t;
+      for (WORD f = 0; f < x.keyFieldCount && f < 16; ++f)
+        k += std::to_string(x.keyFields[f]) + (x.descFields[f] ? "d" : "") + ",";
+      indexes[x.name] = k;
     }
-    ZqeCloseCursor(&c);
-    for (const auto& [n, t] : indexes) out += "[" + n + " " + t + "]";
+    for (const auto& [n, keys] : indexes) out += "[" + n + " " + keys + "]";
     return out;
   }
 };
