@@ -109,6 +109,7 @@ enum : WORD {
   kServerNoPath = 35174,
   kUnknownProperty = 35173,
   kFileMissing = 35063,
+  kNotATableFile = 0x2703,  // the engine's code for a file that is not a table
 };
 // The application flag the desktop sets unless its setting "StandardTransactions" is "False".
 constexpr DWORD kAppStandardTransactions = 0x10;
@@ -490,6 +491,12 @@ int kelLockTableByName(SessionObj* s, const char* name, WORD kind);
 int kelUnlockTableByName(SessionObj* s, const char* name, WORD kind);
 int kelSetRetryPeriod(SessionObj* s, int period);
 
+// Opens an engine cursor on a table by name with the engine's open (its arguments as the
+// engine takes them); a name that contains ".XG" in any case is refused with kNotATableFile and
+// nothing is opened.
+int kelOpenTableCursor(hZqeDb db, const char* name, const char* type, const char* indexName, const char* tagName,
+                       WORD indexId, WORD openMode, WORD shareMode, WORD translateMode, WORD oneDirection,
+                       const void* params, hZqeCur* cursor);
 // Whether a table exists, asked of the engine without a table link (so without a question to
 // the user): the engine's code, *exists true for 0, 10498 and 10503; unexpected codes reported.
 int kelProbeTable(TableObj* t, bool* exists);

@@ -447,5 +447,35 @@ TEST_F(MaintTest, DbaseTablesAreMaintainedWithTheirIndexes) {
   EXPECT_TRUE(Codes().empty());
 }
 
+// A cursor opened by name: a name with ".XG" in any case is refused with 0x2703 and opens
+// nothing, even where a table of that name exists; other names open as the engine opens them,
+// and asking whether such a table exists answers no without a report.
+TEST_F(MaintTest, NamesOfTheEnginesIndexFilesAreNotOpened) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "CUST.XG0", {ZqeField("Id", ZQE_FLD_LONG)}, {}, {{"1"}}));
+  for (const char* name : {"CUST.XG0", "cust.xg0", "Cust.Xg1", "SUB.XG\\X"}) {
+    hZqeCur c = 0;
+    EXPECT_EQ(0x2703, kelOpenTableCursor(db, name, "VANDREL", nullptr, nullptr, 0, 1, 0, 2, 0, nullptr, &c)) << name;
+    EXPECT_EQ(hZqeCur(0), c) << name;
+  }
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "CUST.XG0", "VANDREL", nullptr, nullptr, 0, 1, 0, 2, 0, nullptr, &c));
+  ZqeCloseCursor(&c);
+  ASSERT_EQ(0, kelOpenTableCursor(db, "ORDERS", "VANDREL", nullptr, nullptr, 0, 1, 0, 2, 0, nullptr, &c));
+  EXPECT_NE(hZqeCur(0), c);
+  ZqeCloseCursor(&c);
+  clearStack();
+  DbScript s(
+      "proc probe(name String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t.attach(name)\r\n"
+      "  if t.isTable() then return 1 endIf\r\n"
+      "  return 0\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ(0, s.run("PROBE", "CUST.XG0"));
+  EXPECT_EQ(1, s.run("PROBE", "ORDERS"));
+  EXPECT_TRUE(Codes().empty());
+}
+
 }  // namespace maint_test
 }  // namespace keldbtest
