@@ -44,6 +44,7 @@ namespace keldb {
   X(105, freeBlob)            \
   X(126, netUserName)         \
   X(207, getField)            \
+  X(208, putField)            \
   X(214, switchToIndex)       \
   X(215, indexDescAt)         \
   X(216, extractKey)          \
