@@ -26,6 +26,7 @@ namespace keldb {
   X(23, modifyRecord)         \
   X(24, deleteRecord)         \
   X(28, setRange)             \
+  X(39, refIntList)           \
   X(56, lockCount)            \
   X(60, acquireTableLock)     \
   X(61, releaseTableLock)     \

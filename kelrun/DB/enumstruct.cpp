@@ -17,7 +17,6 @@
 #include "DB/args.h"
 #include "DB/engine.h"
 #include "DB/keldb.h"
-#include "zqe/binding.h"
 
 namespace keldb {
 
@@ -80,23 +79,6 @@ std::string resultName(D* a, const char* method) {
   std::string name = textArg(a, method);
   if (name.size() > 260) name.resize(260);
   return name;
-}
-
-// The engine's lists that only these enumerations read.
-#define KELDB_STRUCT_CALLS(X) X(39, refIntList)
-struct StructOps {
-  KELDB_STRUCT_CALLS(ZQE_CALL_SLOT)
-};
-StructOps& StructCalls() {
-  static StructOps ops = [] {
-    HMODULE m = zqe::Loader();
-    StructOps o;
-#define KELDB_STRUCT_BIND(ordinal, member) zqe::Bind<ordinal>(m, o.member);
-    KELDB_STRUCT_CALLS(KELDB_STRUCT_BIND)
-#undef KELDB_STRUCT_BIND
-    return o;
-  }();
-  return ops;
 }
 
 std::string columnName(const Column& c) {
@@ -333,7 +315,7 @@ bool writeRefIntStruct(CursorObj* c, const std::string& name, const std::string&
   ResultTable out;
   if (!out.make(name, driver, kRefIntColumns, std::size(kRefIntColumns))) return false;
   hZqeCur list = 0;
-  int res = StructCalls().refIntList(c->link->database, table.c_str(), c->link->tableType, &list);
+  int res = Engine().refIntList(c->link->database, table.c_str(), c->link->tableType, &list);
   if (res) {
     if (list) Engine().closeCursor(&list);
     kelWarnResultIn(res, kCtxEnum);
