@@ -27,6 +27,7 @@ namespace keldb {
   X(24, deleteRecord)         \
   X(28, setRange)             \
   X(39, refIntList)           \
+  X(40, familyList)           \
   X(56, lockCount)            \
   X(60, acquireTableLock)     \
   X(61, releaseTableLock)     \

@@ -1,5 +1,5 @@
-// The enumerations into result tables: the properties of an open table and the session's open
-// databases as rows of (name, value) and (alias, type, modes), and the structure enumerations of
+// The enumerations: the files of a table's family into a DynArray; into result tables the
+// properties of an open table and the session's open databases as rows of (name, value) and (alias, type, modes), and the structure enumerations of
 // TCursor and Table: the fields of a table
 // (name, type, size, decimals, key mark, field number) and its indexes (one header row per
 // index, one continuation row per further key field), in the layouts that the create
@@ -17,6 +17,7 @@
 #include "DB/args.h"
 #include "DB/engine.h"
 #include "DB/keldb.h"
+#include "kelrun/RTL/dynarray.h"
 
 namespace keldb {
 
@@ -393,6 +394,81 @@ bool writeOpenDatabases(VNMSession* session, const std::string& name) {
   return res == 0;
 }
 
+// The name of a family member's kind.
+const char* familyKindName(DWORD kind) {
+  static const char* const names[] = {"Table", "Index", "Form", "Report", "ValCheck", "SecondaryIndex",
+                                      "SecondaryIndex2", "Blobfile"};
+  return kind >= 1 && kind <= std::size(names) ? names[kind - 1] : "Unknown";
+}
+
+// The text of a value, or false when it has none or does not convert.
+bool readText(D* value, std::string* out) {
+  D* v = kelResolveOperand(value);
+  if (!kelIsAssigned(v)) return false;
+  Temp s(kelInitString);
+  try {
+    kelAssign(s.v(), v, 0);
+  } catch (const kelScriptError&) {
+    return false;
+  }
+  if (!kelIsAssigned(s.v())) return false;
+  *out = kelTextOf(s.v());
+  return true;
+}
+
+// The files of a table's family into the DynArray: the file name as key, its kind's name as
+// value. 0 or the failure's code.
+int familyInto(DatabaseObj* db, D* nameValue, D* members) {
+  std::string name;
+  if (!readText(nameValue, &name)) return kCtxEnum;
+  if (name.size() > 260) name.resize(260);
+  TableObj t;
+  int res = t.attach(db, name.c_str(), "");
+  DatabaseObj* d = t.database;
+  if (!res && (!d || !d->isOpen())) res = kCtxEnum;
+  hZqeCur list = 0;
+  if (!res) {
+    std::string full;
+    if (!kelResolveTableNameIn(d->session, d->db, t.name.c_str(), &full)) full = t.name;
+    res = Engine().familyList(d->db, full.c_str(), nullptr, &list);
+  }
+  DWORD count = 0;
+  if (!res && list) Engine().recordCount(list, &count);
+  ZqeFamilyRec member;
+  while (count && Engine().nextRecord(list, 0, reinterpret_cast<BYTE*>(&member), nullptr) == 0) {
+    const std::string file(member.fileName, strnlen(member.fileName, sizeof member.fileName));
+    if (file.empty()) continue;
+    Temp kind(kelInitString);
+    kelAssignString(kind.v(), familyKindName(member.kind));
+    kelDynSetItem(members, ansi(file.c_str()).c_str(), kind.v());
+  }
+  if (list) Engine().closeCursor(&list);
+  t.unAttach(false);
+  return res;
+}
+
+// 92 (DynArray, table name) and 93 (Database, DynArray, table name): the table's family. The
+// form with a Database needs it open; failures are one warning each and answer false.
+template <int WithDb>
+int dbEnumFamily(int, A a, D* r) {
+  kelClearErrorStack();
+  DatabaseObj* db = nullptr;
+  if (WithDb) {
+    db = databaseOf(kelResolveOperand(a[0]));
+    if (!db->isOpen()) {
+      kelWarnCode(kMsgClass, kDbNotOpen);
+      kelWarnCode(kMsgClass, kCtxDatabase, "enumFamily");
+      return setLogical(r, false);
+    }
+  }
+  D* members = kelResolveOperand(a[WithDb]);
+  if (members->classId != kelClassDynArray) return setLogical(r, false);
+  kelDynEmpty(members);
+  const int res = familyInto(db, a[WithDb + 1], members);
+  if (res) kelWarnCode(kelResultClass(res), res);
+  return setLogical(r, res == 0);
+}
+
 // 96: the properties of the open cursor's table.
 int tcEnumTableProperties(int, A a, D* r) {
   const char* method = "enumTableProperties";
@@ -452,9 +528,11 @@ int tbRefIntStruct(int n, A a, D* r) { return tbEnumStruct<writeRefIntStruct>(n,
 int tbFieldStruct(int n, A a, D* r) { return tbEnumStruct<writeFieldStruct>(n, a, r, "enumFieldStruct"); }
 int tbIndexStruct(int n, A a, D* r) { return tbEnumStruct<writeIndexStruct>(n, a, r, "enumIndexStruct"); }
 
-constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable, S = kelClassSession;
+constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable, S = kelClassSession, B = kelClassDatabase;
 
 const kelRoutineBinding kBindings[] = {
+    {B, 92, "enumFamily", dbEnumFamily<0>},
+    {B, 93, "enumFamily", dbEnumFamily<1>},
     {T, 96, "enumTableProperties", tcEnumTableProperties},
     {S, 38, "EnumOpenDatabases", seEnumOpenDatabases<0>},
     {S, 45, "EnumOpenDatabases", seEnumOpenDatabases<1>},

@@ -332,5 +332,30 @@ TEST_F(EnumStructTest, PropertiesAndOpenDatabasesAreListed) {
   EXPECT_EQ("WORK|STANDARD|Shared|ReadWrite;", Rows("OD"));
 }
 
+// The family of a table into a DynArray, emptied first: its file as "Table". A Database that is
+// not open warns 35098 and answers false.
+TEST_F(EnumStructTest, FamiliesAreListedIntoADynArray) {
+  DbScript s(
+      "proc family(name String) LongInt\r\n"
+      "  var d DynArray[] String endVar\r\n"
+      "  d[\"stale\"] = \"x\"\r\n"
+      "  if not enumFamily(d, name) then return -1 endIf\r\n"
+      "  if d.contains(\"stale\") then return -2 endIf\r\n"
+      "  if not d.contains(\"SRC.DB\") then return -3 endIf\r\n"
+      "  if d[\"SRC.DB\"] <> \"Table\" then return -4 endIf\r\n"
+      "  return d.size()\r\n"
+      "endProc\r\n"
+      "proc closed(name String) LongInt\r\n"
+      "  var d DynArray[] String db Database endVar\r\n"
+      "  if db.enumFamily(d, name) then return 1 endIf\r\n"
+      "  return 0\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ(1, s.run("FAMILY", "SRC"));
+  EXPECT_EQ(0, s.run("CLOSED", "SRC"));
+  const std::vector<DWORD> codes = Codes();
+  EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(keldb::kDbNotOpen)));
+}
+
 }  // namespace enumstruct_test
 }  // namespace keldbtest
