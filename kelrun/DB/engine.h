@@ -26,6 +26,8 @@ namespace keldb {
   X(23, modifyRecord)         \
   X(24, deleteRecord)         \
   X(28, setRange)             \
+  X(39, refIntList)           \
+  X(40, familyList)           \
   X(56, lockCount)            \
   X(60, acquireTableLock)     \
   X(61, releaseTableLock)     \
@@ -44,6 +46,7 @@ namespace keldb {
   X(105, freeBlob)            \
   X(126, netUserName)         \
   X(207, getField)            \
+  X(208, putField)            \
   X(214, switchToIndex)       \
   X(215, indexDescAt)         \
   X(216, extractKey)          \

@@ -109,6 +109,7 @@ enum : WORD {
   kServerNoPath = 35174,
   kUnknownProperty = 35173,
   kFileMissing = 35063,
+  kNotATableFile = 0x2703,  // the engine's code for a file that is not a table
 };
 // The application flag the desktop sets unless its setting "StandardTransactions" is "False".
 constexpr DWORD kAppStandardTransactions = 0x10;
@@ -490,6 +491,12 @@ int kelLockTableByName(SessionObj* s, const char* name, WORD kind);
 int kelUnlockTableByName(SessionObj* s, const char* name, WORD kind);
 int kelSetRetryPeriod(SessionObj* s, int period);
 
+// Opens an engine cursor on a table by name with the engine's open (its arguments as the
+// engine takes them); a name that contains ".XG" in any case is refused with kNotATableFile and
+// nothing is opened.
+int kelOpenTableCursor(hZqeDb db, const char* name, const char* type, const char* indexName, const char* tagName,
+                       WORD indexId, WORD openMode, WORD shareMode, WORD translateMode, WORD oneDirection,
+                       const void* params, hZqeCur* cursor);
 // Whether a table exists, asked of the engine without a table link (so without a question to
 // the user): the engine's code, *exists true for 0, 10498 and 10503; unexpected codes reported.
 int kelProbeTable(TableObj* t, bool* exists);
@@ -515,6 +522,11 @@ const kelRoutineBinding* kelStatementBindings(int* count);
 // the table's name and the key fields (name, engine type); 0, or 35115 when it cannot be made.
 int kelPlanDbaseIndex(const std::string& table, const std::vector<std::pair<std::string, WORD>>& fields,
                       ZqeIndexDesc* d);
+// The structure enumerations of TCursor and Table into result tables (enumstruct.cpp).
+const kelRoutineBinding* kelStructEnumBindings(int* count);
+// Splits a field type text ("A20", "N") into its type letters, size and decimals (23333 for a
+// number not given); 1 when something follows the decimals.
+int kelParseFieldTypeSpec(const char* text, std::string* type, SHORT* size, SHORT* decimals);
 // Table maintenance and indexes of TCursor and Table (maint.cpp).
 const kelRoutineBinding* kelMaintenanceBindings(int* count);
 // The TCursor's assignment operators (slots 360 to 363) and its cursor-to-cursor copy (slot 49).

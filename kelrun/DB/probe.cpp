@@ -1,7 +1,8 @@
-// Whether a table exists: asked of the engine directly, with a read-only shared cursor that is
+// Engine cursors opened on a table by name, and whether a table exists: asked of the engine directly, with a read-only shared cursor that is
 // closed at once. No table link is made, so nothing asks the user anything: an encrypted table
 // answers that it needs a password (it exists), and the engine's table-not-found request is
 // answered by the session without its dialog.
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,17 @@
 #include "DB/keldb.h"
 
 namespace keldb {
+
+int kelOpenTableCursor(hZqeDb db, const char* name, const char* type, const char* indexName, const char* tagName,
+                       WORD indexId, WORD openMode, WORD shareMode, WORD translateMode, WORD oneDirection,
+                       const void* params, hZqeCur* cursor) {
+  // A name with ".XG" in it (any case) is one of the engine's own index files, never a table.
+  std::string upper = name ? name : "";
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  if (upper.find(".XG") != std::string::npos) return kNotATableFile;
+  return Engine().openTable(db, name, type, indexName, tagName, indexId, openMode, shareMode, translateMode,
+                            oneDirection, params, cursor);
+}
 
 int kelProbeTable(TableObj* t, bool* exists) {
   *exists = false;
@@ -24,7 +36,7 @@ int kelProbeTable(TableObj* t, bool* exists) {
   if (s) VNMsetCurrSession(s);
   if (quiet) s->flags |= VNMS_OPENING_TABLE;
   hZqeCur cursor = 0;
-  int r = Engine().openTable(d->db, full.c_str(), type, nullptr, nullptr, 0, 1, 0, 2, 0, nullptr, &cursor);
+  int r = kelOpenTableCursor(d->db, full.c_str(), type, nullptr, nullptr, 0, 1, 0, 2, 0, nullptr, &cursor);
   if (quiet) s->flags &= ~DWORD(VNMS_OPENING_TABLE);
   if (r == 0 && cursor) Engine().closeCursor(&cursor);
   switch (r) {
@@ -33,6 +45,7 @@ int kelProbeTable(TableObj* t, bool* exists) {
     case 10503:  // another user holds it locked
       *exists = true;
       return r;
+    case kNotATableFile:
     case 9988:
     case 10024:
     case 11011:

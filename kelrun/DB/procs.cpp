@@ -1358,6 +1358,8 @@ const kelRoutineBinding* kelDatabaseObjectBindings(int* count) {
     v.insert(v.end(), statements, statements + n);
     const kelRoutineBinding* maintenance = kelMaintenanceBindings(&n);
     v.insert(v.end(), maintenance, maintenance + n);
+    const kelRoutineBinding* structures = kelStructEnumBindings(&n);
+    v.insert(v.end(), structures, structures + n);
     return v;
   }();
   *count = int(all.size());

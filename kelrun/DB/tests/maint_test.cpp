@@ -447,5 +447,103 @@ TEST_F(MaintTest, DbaseTablesAreMaintainedWithTheirIndexes) {
   EXPECT_TRUE(Codes().empty());
 }
 
+// A cursor opened by name: a name with ".XG" in any case is refused with 0x2703 and opens
+// nothing, even where a table of that name exists; other names open as the engine opens them,
+// and asking whether such a table exists answers no without a report.
+TEST_F(MaintTest, NamesOfTheEnginesIndexFilesAreNotOpened) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "CUST.XG0", {ZqeField("Id", ZQE_FLD_LONG)}, {}, {{"1"}}));
+  for (const char* name : {"CUST.XG0", "cust.xg0", "Cust.Xg1", "SUB.XG\\X"}) {
+    hZqeCur c = 0;
+    EXPECT_EQ(0x2703, kelOpenTableCursor(db, name, "VANDREL", nullptr, nullptr, 0, 1, 0, 2, 0, nullptr, &c)) << name;
+    EXPECT_EQ(hZqeCur(0), c) << name;
+  }
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "CUST.XG0", "VANDREL", nullptr, nullptr, 0, 1, 0, 2, 0, nullptr, &c));
+  ZqeCloseCursor(&c);
+  ASSERT_EQ(0, kelOpenTableCursor(db, "ORDERS", "VANDREL", nullptr, nullptr, 0, 1, 0, 2, 0, nullptr, &c));
+  EXPECT_NE(hZqeCur(0), c);
+  ZqeCloseCursor(&c);
+  clearStack();
+  DbScript s(
+      "proc probe(name String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t.attach(name)\r\n"
+      "  if t.isTable() then return 1 endIf\r\n"
+      "  return 0\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ(0, s.run("PROBE", "CUST.XG0"));
+  EXPECT_EQ(1, s.run("PROBE", "ORDERS"));
+  EXPECT_TRUE(Codes().empty());
+}
+
+// add and subtract from a dBASE table into a native one, record by record: appends leave out
+// repeated keys, updates change the records whose key the source has, subtract removes them.
+TEST_F(MaintTest, DbaseRecordsAreAddedAndSubtracted) {
+  DbScript s(
+      "proc make(x String) LongInt\r\n"
+      "  var t Table tc TCursor i LongInt endVar\r\n"
+      "  t = create \"STOCK.DBF\" with \"NAME\" : \"A10\", \"QTY\" : \"N10\" endCreate\r\n"
+      "  if not tc.open(\"STOCK.DBF\") then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  for i from 1 to 3\r\n"
+      "    tc.insertRecord()\r\n"
+      "    tc.NAME = \"N\" + String(i)\r\n"
+      "    tc.QTY = i\r\n"
+      "    if not tc.postRecord() then return -2 endIf\r\n"
+      "  endFor\r\n"
+      "  tc.close()\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc dest(x String) LongInt\r\n"
+      "  var t Table tc TCursor endVar\r\n"
+      "  t = create \"DST\" with \"NAME\" : \"A10\", \"QTY\" : \"N\" key \"NAME\" endCreate\r\n"
+      "  if not tc.open(\"DST\") then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  tc.insertRecord() tc.NAME = \"N2\" tc.QTY = 20 tc.postRecord()\r\n"
+      "  tc.insertRecord() tc.NAME = \"N9\" tc.QTY = 90 tc.postRecord()\r\n"
+      "  tc.close()\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc add(x String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t.attach(\"STOCK.DBF\")\r\n"
+      "  if not t.add(\"DST\", x.subStr(1, 1) = \"A\", x.subStr(2, 1) = \"U\") then return 0 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc sub(x String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t.attach(\"STOCK.DBF\")\r\n"
+      "  if not t.subtract(x) then return 0 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc sum(x String) LongInt\r\n"
+      "  var tc TCursor n, q LongInt endVar\r\n"
+      "  if not tc.open(x) then return -1 endIf\r\n"
+      "  n = 0 q = 0\r\n"
+      "  scan tc:\r\n"
+      "    n = n * 10 + LongInt(tc.NAME.subStr(2, 1))\r\n"
+      "    q = q + LongInt(tc.QTY)\r\n"
+      "  endScan\r\n"
+      "  return n * 1000 + q\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("MAKE", ""));
+  // The names' digits in key order, then the sum of the quantities: DST holds N2 20 and N9 90.
+  const struct {
+    const char* flags;
+    long after;
+  } cases[] = {{"AU", 1239096}, {"A-", 1239114}, {"-U", 29092}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(1, s.run("DEST", ""));
+    EXPECT_EQ(1, s.run("ADD", c.flags)) << c.flags;
+    EXPECT_EQ(c.after, s.run("SUM", "DST")) << c.flags;
+  }
+  ASSERT_EQ(1, s.run("DEST", ""));
+  EXPECT_EQ(1, s.run("SUB", "DST"));
+  EXPECT_EQ(9090, s.run("SUM", "DST"));
+  EXPECT_TRUE(Codes().empty());
+}
+
 }  // namespace maint_test
 }  // namespace keldbtest

@@ -1,0 +1,554 @@
+// The enumerations: the files of a table's family into a DynArray; into result tables the
+// properties of an open table and the session's open databases as rows of (name, value) and (alias, type, modes), and the structure enumerations of
+// TCursor and Table: the fields of a table
+// (name, type, size, decimals, key mark, field number) and its indexes (one header row per
+// index, one continuation row per further key field), in the layouts that the create
+// statement's STRUCT and INDEXSTRUCT clauses read back. The result table is made like any
+// table of the create statement, always as a native table, and replaces one of the same name.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/resload.h"
+#include "DB/args.h"
+#include "DB/engine.h"
+#include "DB/keldb.h"
+#include "kelrun/RTL/dynarray.h"
+
+namespace keldb {
+
+namespace {
+
+using A = kelDatum* const*;
+using D = kelDatum;
+
+constexpr WORD kCtxEnum = 35083;       // An error was triggered in an Enum.
+constexpr WORD kNotNativeResult = 35137;  // The table created must be a Vandrel table type.
+
+// A column of a structure table: its name's text id in the resource library (0: the fixed name
+// given), and its type as the create statement's field types spell it.
+struct Column {
+  UINT id;
+  const char* fixedName;
+  const char* type;
+};
+
+const Column kFieldColumns[] = {
+    {27272, nullptr, "A31"},  {27273, nullptr, "A31"},  {27274, nullptr, "S"},    {27275, nullptr, "S"},
+    {27276, nullptr, "A1"},   {27278, nullptr, "A1"},   {27279, nullptr, "A255"}, {27280, nullptr, "A255"},
+    {27281, nullptr, "A255"}, {27282, nullptr, "A175"}, {27283, nullptr, "A255"}, {27284, nullptr, "A1"},
+    {27285, nullptr, "S"},
+};
+enum FieldColumn : WORD { kFName = 1, kFType, kFSize, kFDec, kFKey, kFFieldId = 13 };
+
+const Column kIndexColumns[] = {
+    {27286, nullptr, "A1"},    {27287, nullptr, "A255"}, {27288, nullptr, "A31"},         {27289, nullptr, "A31"},
+    {27290, nullptr, "A1"},    {27291, nullptr, "A1"},   {27292, nullptr, "A1"},          {27293, nullptr, "A1"},
+    {27294, nullptr, "A1"},    {27295, nullptr, "A1"},   {27296, nullptr, "A1"},          {27297, nullptr, "N"},
+    {27298, nullptr, "A220"},  {27299, nullptr, "A220"}, {27300, nullptr, "N"},           {27301, nullptr, "A31"},
+    {0, "bDescendingField", "A1"}, {0, "iIndexId", "N"},
+};
+enum IndexColumn : WORD {
+  kIHeader = 1,
+  kIName,
+  kITag,
+  kIFormat,
+  kIPrimary,  // then unique, descending, maintained, case-insensitive, subset, expression
+  kIKeyExpType = 12,
+  kIKeyExp,
+  kIKeyCond,
+  kIFieldNo,
+  kIFieldName,
+  kIDescField,
+  kIIndexId,
+};
+
+const Column kRefIntColumns[] = {
+    {27302, nullptr, "A1"}, {27303, nullptr, "A31"}, {27304, nullptr, "A255"}, {27305, nullptr, "A1"},
+    {27306, nullptr, "A1"}, {27307, nullptr, "A1"},  {27308, nullptr, "N"},    {27309, nullptr, "A31"},
+    {27310, nullptr, "N"},  {27311, nullptr, "A31"}, {0, "iRintNum", "N"},
+};
+enum RefIntColumn : WORD { kRHeader = 1, kRName, kROther, kRSlave, kRModify, kRDelete, kRFieldNo, kRThis, kROtherNo,
+                           kROtherField, kRNum };
+
+// The name the script gave, at most 260 characters.
+std::string resultName(D* a, const char* method) {
+  std::string name = textArg(a, method);
+  if (name.size() > 260) name.resize(260);
+  return name;
+}
+
+std::string columnName(const Column& c) {
+  if (c.fixedName) return c.fixedName;
+  char text[65] = {};
+  APloadStringA(nullptr, c.id, text, sizeof text);
+  return text;
+}
+
+// Engine texts (the engine's character set) as the run time shows them.
+std::string ansi(const char* engineText) {
+  std::vector<char> out(std::strlen(engineText) + 1, '\0');
+  VNMoemToAnsi(engineText, out.data());
+  return out.data();
+}
+
+// The result table of one enumeration: made from the structure, then open for its rows.
+class ResultTable {
+ public:
+  ~ResultTable() {
+    if (rows_.isOpen()) {
+      if (rows_.editMode) rows_.endEdit();
+      rows_.close(false);
+    }
+    delete table_.pending;
+    table_.pending = nullptr;
+    table_.unAttach(false);
+  }
+
+  // Makes the table (a failure is reported with 35083) and opens it; false when either failed.
+  // A name that would not make a native table logs 35137 and makes nothing.
+  bool make(const std::string& name, const std::string& languageDriver, const Column* columns, std::size_t n) {
+    auto* r = new CreateRequest;
+    table_.pending = r;
+    r->noName = false;
+    r->name = name;
+    char derived[32] = {};
+    kelDefaultTableType(name.c_str(), derived, sizeof derived);
+    if (derived[0]) r->type = derived;
+    r->languageDriver = languageDriver;
+    for (std::size_t i = 0; i < n; ++i) {
+      CreateRequest::Field f;
+      std::memset(&f.desc, 0, sizeof f.desc);
+      std::string letters;
+      SHORT size = 0, decimals = 0;
+      f.name = columnName(columns[i]);
+      if (kelParseFieldTypeSpec(columns[i].type, &letters, &size, &decimals) ||
+          !kelMakeFieldDesc(r->type.c_str(), nullptr, letters.c_str(), false, &f.desc, size, decimals)) {
+        r->pendingError = kCreateFailed;
+        continue;
+      }
+      std::snprintf(f.desc.name, sizeof f.desc.name, "%s", f.name.c_str());
+      r->fields.push_back(f);
+    }
+    if (strcasecmp(r->type.c_str(), "VANDREL") != 0) {
+      kelWarnCode(kMsgClass, kNotNativeResult);
+      return false;
+    }
+    if (name.empty()) kelWarnCode(kMsgClass, kBlankTableName);
+    const int res = name.empty() ? kBlankTableName : kelCreatePending(&table_);
+    // The create reports its own code (all but the create's own failure).
+    if (res == kCreateFailed || res == kBlankTableName)
+      kelWarnResultIn(res, kCtxEnum);
+    else if (res)
+      kelWarnCode(kMsgClass, kCtxEnum);
+    if (res) return false;
+    const int opened = rows_.openTable(&table_, table_.database, false);
+    kelWarnResultIn(opened, kCtxEnum);
+    if (opened == 0) rows_.beginEdit(nullptr);
+    return opened == 0;
+  }
+
+  // A new row at the end of the table; 0 or the code of the failure.
+  int append() { return rows_.blankInsert(true, true); }
+  int post() { return rows_.post(true); }
+  int text(WORD n, const std::string& value) {
+    Temp v(kelInitString);
+    kelAssignString(v.v(), value.c_str());
+    return rows_.storeField(n, v.v());
+  }
+  int flag(WORD n, bool set) { return set ? text(n, "Y") : 0; }
+  int small(WORD n, std::int32_t value) {
+    Temp v(kelInitSmallInt);
+    kelDestroy(v.v());
+    kelInitSmallIntWith(v.v(), std::int16_t(value));
+    return rows_.storeField(n, v.v());
+  }
+  int number(WORD n, std::int32_t value) {
+    Temp v(kelInitLongInt);
+    kelDestroy(v.v());
+    kelInitLongIntWith(v.v(), value);
+    return rows_.storeField(n, v.v());
+  }
+
+ private:
+  TableObj table_;
+  CursorObj rows_;
+};
+
+const char* fieldNameIn(CursorObj* c, WORD n) {
+  const char* name = n ? FMnameOfField(c->link, n) : nullptr;
+  return name ? name : "";
+}
+
+// The primary index's key fields; none when the table has no primary index.
+std::vector<WORD> primaryKeyOf(CursorObj* c) {
+  for (WORD i = 1; i <= c->link->cursorProps.indexes; ++i) {
+    ZqeIndexDesc d;
+    if (Engine().indexDescAt(c->cursor(), i, &d) != 0 || !d.primary) continue;
+    std::vector<WORD> key;
+    for (WORD k = 0; k < d.keyFieldCount && k < 16; ++k) key.push_back(WORD(d.keyFields[k]));
+    return key;
+  }
+  return {};
+}
+
+// One row per field of the described cursor, in field order. A row that fails is reported with
+// 35083 and the walk goes on. True when the table was made and opened.
+bool writeFieldStruct(CursorObj* c, const std::string& name, const std::string& driver) {
+  const std::vector<WORD> key = primaryKeyOf(c);
+  ResultTable out;
+  if (!out.make(name, driver, kFieldColumns, std::size(kFieldColumns))) return false;
+  for (WORD i = 1; i <= c->fieldCount(); ++i) {
+    const ZqeFieldDesc* d = FMfldDesc(c->link, i);
+    if (!d) continue;
+    int res = out.append();
+    if (res) {
+      kelWarnResultIn(res, kCtxEnum);
+      continue;
+    }
+    const char* type = kelFieldTypeName(FMfieldType(c->link, i), FMfieldSubType(c->link, i));
+    out.text(kFName, ansi(d->name));
+    out.text(kFType, type ? type : "");
+    out.small(kFSize, d->units1);
+    out.small(kFDec, d->units2);
+    if (std::find(key.begin(), key.end(), i) != key.end()) out.text(kFKey, "*");
+    out.small(kFFieldId, i);
+    // Not built: the validity-check columns, which need the engine's list of a table's checks.
+    kelWarnResultIn(out.post(), kCtxEnum);
+  }
+  return true;
+}
+
+// The rows of one index: none for an index without name and tag; 0 or the first failure.
+int writeIndexRows(ResultTable& out, CursorObj* c, const ZqeIndexDesc& x) {
+  if (!x.name[0] && !x.tagName[0]) return 0;
+  const WORD count = x.keyFieldCount, keys = count < 16 ? count : 16;
+  const bool perField = x.descending && keys > 1;
+  int res = out.append();
+  if (res) return res;
+  out.text(kIHeader, "Y");
+  const bool flags[] = {x.primary != 0, x.unique != 0, x.descending != 0, x.maintained != 0,
+                        x.caseInsensitive != 0, x.subset != 0, x.expIdx != 0};
+  const WORD first = keys ? x.keyFields[0] : 0;
+  res = out.text(kIName, ansi(x.name));
+  if (!res) res = out.text(kITag, ansi(x.tagName));
+  if (!res) res = out.text(kIFormat, ansi(x.format));
+  for (WORD f = 0; f < 7 && !res; ++f) res = out.flag(WORD(kIPrimary + f), flags[f]);
+  if (!res) res = out.number(kIKeyExpType, x.keyExpType);
+  if (!res) res = out.text(kIKeyExp, ansi(x.keyExp));
+  if (!res) res = out.text(kIKeyCond, ansi(x.keyCond));
+  if (!res) res = out.number(kIFieldNo, first);
+  if (!res) res = out.text(kIFieldName, fieldNameIn(c, first));
+  if (!res && perField) res = out.text(kIDescField, x.descFields[0] ? "Y" : "N");
+  if (!res) res = out.text(kIIndexId, "1");
+  if (!res) res = out.post();
+  for (WORD j = 1; j < keys && !res; ++j) {
+    if (out.append()) continue;
+    out.text(kIHeader, "N");
+    res = out.text(kIName, ansi(x.name));
+    if (!res) res = out.text(kITag, ansi(x.tagName));
+    if (!res) res = out.number(kIFieldNo, x.keyFields[j]);
+    if (!res) res = out.text(kIFieldName, fieldNameIn(c, x.keyFields[j]));
+    if (!res && perField) res = out.text(kIDescField, x.descFields[j] ? "Y" : "N");
+    if (!res) res = out.post();
+  }
+  return res;
+}
+
+// The header and continuation rows of every index; a failing index ends the walk, reported with
+// 35083. True when the table was made and opened.
+bool writeIndexStruct(CursorObj* c, const std::string& name, const std::string& driver) {
+  ResultTable out;
+  if (!out.make(name, driver, kIndexColumns, std::size(kIndexColumns))) return false;
+  int res = 0;
+  for (WORD i = 1; i <= c->link->cursorProps.indexes && !res; ++i) {
+    ZqeIndexDesc d;
+    res = Engine().indexDescAt(c->cursor(), i, &d);
+    if (!res) res = writeIndexRows(out, c, d);
+  }
+  kelWarnResultIn(res, kCtxEnum);
+  return true;
+}
+
+// The rows of one rule: a header with the name, the other table and the flags, and a row per
+// further field pair. The other table's field names are written when that table opens (read
+// only, for the call). 0 or the first failure of a store or a post.
+int writeRefIntRows(ResultTable& out, CursorObj* c, const ZqeRefIntDesc& q) {
+  int res = out.append();
+  if (res) return res;
+  out.text(kRHeader, "Y");
+  out.text(kRNum, "1");
+  TableObj other;
+  CursorObj oc;
+  other.readOnly = true;
+  const bool opened = other.attach(nullptr, q.otherTable, "") == 0 && oc.openTable(&other, other.database, true) == 0;
+  const WORD count = q.fieldCount, pairs = count < 16 ? count : 16;
+  res = out.text(kRName, ansi(q.name));
+  if (!res) res = out.text(kROther, ansi(q.otherTable));
+  if (!res) res = out.flag(kRSlave, q.kind != 0);
+  if (!res) res = out.flag(kRModify, q.modifyRule != 0);
+  if (!res) res = out.flag(kRDelete, q.deleteRule != 0);
+  for (WORD j = 0; j < (pairs ? pairs : 1) && !res; ++j) {
+    if (j && out.append()) continue;
+    if (j) res = out.text(kRHeader, "N");
+    const WORD mine = j < pairs ? q.thisFields[j] : 0, theirs = j < pairs ? q.otherFields[j] : 0;
+    if (!res) res = out.number(kRFieldNo, mine);
+    if (!res) res = out.text(kRThis, fieldNameIn(c, mine));
+    if (!res) res = out.number(kROtherNo, theirs);
+    if (!res && opened) res = out.text(kROtherField, fieldNameIn(&oc, theirs));
+    if (!res) res = out.post();
+  }
+  oc.close(false);
+  other.unAttach(false);
+  return res;
+}
+
+// The rules of the described table; an in-memory table has none to list (false, no report).
+// A list that does not open is reported with 35083 and answers false; a failing rule ends the
+// walk, reported with 35083.
+bool writeRefIntStruct(CursorObj* c, const std::string& name, const std::string& driver) {
+  const std::string table = c->link->tableName ? c->link->tableName : "";
+  if (table.empty()) return false;
+  ResultTable out;
+  if (!out.make(name, driver, kRefIntColumns, std::size(kRefIntColumns))) return false;
+  hZqeCur list = 0;
+  int res = Engine().refIntList(c->link->database, table.c_str(), c->link->tableType, &list);
+  if (res) {
+    if (list) Engine().closeCursor(&list);
+    kelWarnResultIn(res, kCtxEnum);
+    return false;
+  }
+  ZqeRefIntDesc q;
+  while (res == 0 && Engine().nextRecord(list, 0, reinterpret_cast<BYTE*>(&q), nullptr) == 0)
+    res = writeRefIntRows(out, c, q);
+  Engine().closeCursor(&list);
+  kelWarnResultIn(res, kCtxEnum);
+  return true;
+}
+
+// ---- Lists of the engine and the session ------------------------------------------------------
+
+const Column kPropertyColumns[] = {{27223, nullptr, "A32"}, {27224, nullptr, "A64"}, {27225, nullptr, "A255"}};
+const Column kOpenDatabaseColumns[] = {
+    {27261, nullptr, "A32"}, {27262, nullptr, "A32"}, {27263, nullptr, "A32"}, {27264, nullptr, "A32"}};
+
+std::string resourceText(UINT id) { return columnName(Column{id, nullptr, nullptr}); }
+std::string openModeText(LONG mode) { return resourceText(mode == 0 ? 27333 : 27334); }
+std::string shareModeText(LONG mode) { return resourceText(mode == 0 ? 27335 : 27336); }
+
+// Sixteen rows of the cursor's properties, each with the table's name; no row result is tested.
+bool writeTableProperties(CursorObj* c, const std::string& name) {
+  ResultTable out;
+  if (!out.make(name, "", kPropertyColumns, std::size(kPropertyColumns))) return false;
+  const ZqeCursorProps& p = c->link->cursorProps;
+  const std::string table = ansi(std::string(p.tableName, strnlen(p.tableName, sizeof p.tableName)).c_str());
+  auto number = [](unsigned v) { return std::to_string(v); };
+  const std::pair<std::string, std::string> rows[] = {
+      {resourceText(27226), table},
+      {resourceText(27227), std::string(p.tableType, strnlen(p.tableType, sizeof p.tableType))},
+      {resourceText(27228), number(p.fields)},
+      {resourceText(27229), number(p.recSize)},
+      {resourceText(27230), number(p.recBufSize)},
+      {resourceText(27231), number(p.keySize)},
+      {resourceText(27232), number(p.indexes)},
+      {resourceText(27233), number(p.valChecks)},
+      {resourceText(27234), number(p.refIntChecks)},
+      {resourceText(27235), number(p.bookMarkSize)},
+      {resourceText(27236), p.bookMarkStable ? "Yes" : "No"},
+      {"BlockSize", number(p.blockSize)},
+      {"TableLevel", number(p.tableLevel)},
+      {"FilterCount", number(p.filters)},
+      {resourceText(27237), openModeText(LONG(p.openMode))},
+      {resourceText(27238), shareModeText(LONG(p.shareMode))},
+  };
+  for (const auto& [property, value] : rows) {
+    out.append();
+    out.text(1, table);
+    out.text(2, property);
+    out.text(3, value);
+    out.post();
+  }
+  return true;
+}
+
+// One row per alias of the session whose database is open; a failing row ends the walk and is
+// reported with 35083.
+bool writeOpenDatabases(VNMSession* session, const std::string& name) {
+  ResultTable out;
+  if (!out.make(name, "", kOpenDatabaseColumns, std::size(kOpenDatabaseColumns))) return false;
+  int res = 0;
+  for (VNMAlias* a = session ? session->aliases : nullptr; a && !res; a = a->next) {
+    if (!a->desc.name[0] || a->openCount == 0) continue;
+    res = out.append();
+    if (!res) res = out.text(1, a->desc.name);
+    if (!res) res = out.text(2, a->desc.dbType[0] ? a->desc.dbType : "Standard");
+    if (!res) res = out.text(3, shareModeText(a->shareMode));
+    if (!res) res = out.text(4, openModeText(a->openMode));
+    if (!res) res = out.post();
+  }
+  kelWarnResultIn(res, kCtxEnum);
+  return res == 0;
+}
+
+// The name of a family member's kind.
+const char* familyKindName(DWORD kind) {
+  static const char* const names[] = {"Table", "Index", "Form", "Report", "ValCheck", "SecondaryIndex",
+                                      "SecondaryIndex2", "Blobfile"};
+  return kind >= 1 && kind <= std::size(names) ? names[kind - 1] : "Unknown";
+}
+
+// The text of a value, or false when it has none or does not convert.
+bool readText(D* value, std::string* out) {
+  D* v = kelResolveOperand(value);
+  if (!kelIsAssigned(v)) return false;
+  Temp s(kelInitString);
+  try {
+    kelAssign(s.v(), v, 0);
+  } catch (const kelScriptError&) {
+    return false;
+  }
+  if (!kelIsAssigned(s.v())) return false;
+  *out = kelTextOf(s.v());
+  return true;
+}
+
+// The files of a table's family into the DynArray: the file name as key, its kind's name as
+// value. 0 or the failure's code.
+int familyInto(DatabaseObj* db, D* nameValue, D* members) {
+  std::string name;
+  if (!readText(nameValue, &name)) return kCtxEnum;
+  if (name.size() > 260) name.resize(260);
+  TableObj t;
+  int res = t.attach(db, name.c_str(), "");
+  DatabaseObj* d = t.database;
+  if (!res && (!d || !d->isOpen())) res = kCtxEnum;
+  hZqeCur list = 0;
+  if (!res) {
+    std::string full;
+    if (!kelResolveTableNameIn(d->session, d->db, t.name.c_str(), &full)) full = t.name;
+    res = Engine().familyList(d->db, full.c_str(), nullptr, &list);
+  }
+  DWORD count = 0;
+  if (!res && list) Engine().recordCount(list, &count);
+  ZqeFamilyRec member;
+  while (count && Engine().nextRecord(list, 0, reinterpret_cast<BYTE*>(&member), nullptr) == 0) {
+    const std::string file(member.fileName, strnlen(member.fileName, sizeof member.fileName));
+    if (file.empty()) continue;
+    Temp kind(kelInitString);
+    kelAssignString(kind.v(), familyKindName(member.kind));
+    kelDynSetItem(members, ansi(file.c_str()).c_str(), kind.v());
+  }
+  if (list) Engine().closeCursor(&list);
+  t.unAttach(false);
+  return res;
+}
+
+// 92 (DynArray, table name) and 93 (Database, DynArray, table name): the table's family. The
+// form with a Database needs it open; failures are one warning each and answer false.
+template <int WithDb>
+int dbEnumFamily(int, A a, D* r) {
+  kelClearErrorStack();
+  DatabaseObj* db = nullptr;
+  if (WithDb) {
+    db = databaseOf(kelResolveOperand(a[0]));
+    if (!db->isOpen()) {
+      kelWarnCode(kMsgClass, kDbNotOpen);
+      kelWarnCode(kMsgClass, kCtxDatabase, "enumFamily");
+      return setLogical(r, false);
+    }
+  }
+  D* members = kelResolveOperand(a[WithDb]);
+  if (members->classId != kelClassDynArray) return setLogical(r, false);
+  kelDynEmpty(members);
+  const int res = familyInto(db, a[WithDb + 1], members);
+  if (res) kelWarnCode(kelResultClass(res), res);
+  return setLogical(r, res == 0);
+}
+
+// 96: the properties of the open cursor's table.
+int tcEnumTableProperties(int, A a, D* r) {
+  const char* method = "enumTableProperties";
+  MethodBracket bracket;
+  CursorObj* c = ready(a[0], method);
+  const std::string name = resultName(a[1], method);
+  const bool answer = writeTableProperties(c, name);
+  return setLogical(r, answer);
+}
+
+// 38 and 45: the open databases of the default Session, or of the Session given first.
+template <int WithSession>
+int seEnumOpenDatabases(int, A a, D* r) {
+  const char* method = "enumOpenDatabases";
+  MethodBracket bracket;
+  SessionObj* s = sessionOfCall(a, WithSession, method);
+  const std::string name = resultName(a[WithSession], method);
+  const bool answer = writeOpenDatabases(s->session, name);
+  return setLogical(r, answer);
+}
+
+using Writer = bool (*)(CursorObj*, const std::string&, const std::string&);
+
+
+std::string driverOf(CursorObj* c) {
+  const char* ld = c->link->cursorProps.langDriver;
+  return std::string(ld, strnlen(ld, sizeof c->link->cursorProps.langDriver));
+}
+
+template <Writer write>
+int tcEnumStruct(int, A a, D* r, const char* method) {
+  MethodBracket bracket;
+  const std::string name = resultName(a[1], method);
+  CursorObj* c = ready(a[0], method);
+  const bool answer = write(c, name, driverOf(c));
+  return setLogical(r, answer);
+}
+
+template <Writer write>
+int tbEnumStruct(int, A a, D* r, const char* method) {
+  MethodBracket bracket;
+  const std::string name = resultName(a[1], method);
+  TableObj* t = tableAttached(a[0], method);
+  bool answer;
+  {
+    TableCursor tc(t);
+    if (tc.res) kelMethodFailed(method);
+    answer = write(&tc.c, name, driverOf(&tc.c));
+  }
+  return setLogical(r, answer);
+}
+
+int tcFieldStruct(int n, A a, D* r) { return tcEnumStruct<writeFieldStruct>(n, a, r, "enumFieldStruct"); }
+int tcIndexStruct(int n, A a, D* r) { return tcEnumStruct<writeIndexStruct>(n, a, r, "enumIndexStruct"); }
+int tcRefIntStruct(int n, A a, D* r) { return tcEnumStruct<writeRefIntStruct>(n, a, r, "enumRefIntStruct"); }
+int tbRefIntStruct(int n, A a, D* r) { return tbEnumStruct<writeRefIntStruct>(n, a, r, "enumRefIntStruct"); }
+int tbFieldStruct(int n, A a, D* r) { return tbEnumStruct<writeFieldStruct>(n, a, r, "enumFieldStruct"); }
+int tbIndexStruct(int n, A a, D* r) { return tbEnumStruct<writeIndexStruct>(n, a, r, "enumIndexStruct"); }
+
+constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable, S = kelClassSession, B = kelClassDatabase;
+
+const kelRoutineBinding kBindings[] = {
+    {B, 92, "enumFamily", dbEnumFamily<0>},
+    {B, 93, "enumFamily", dbEnumFamily<1>},
+    {T, 96, "enumTableProperties", tcEnumTableProperties},
+    {S, 38, "EnumOpenDatabases", seEnumOpenDatabases<0>},
+    {S, 45, "EnumOpenDatabases", seEnumOpenDatabases<1>},
+    {T, 130, "enumFieldStruct", tcFieldStruct},
+    {T, 131, "enumIndexStruct", tcIndexStruct},
+    {T, 132, "enumRefIntStruct", tcRefIntStruct},
+    {Tb, 109, "enumRefIntStruct", tbRefIntStruct},
+    {Tb, 107, "enumFieldStruct", tbFieldStruct},
+    {Tb, 108, "enumIndexStruct", tbIndexStruct},
+};
+
+}  // namespace
+
+const kelRoutineBinding* kelStructEnumBindings(int* count) {
+  *count = int(std::size(kBindings));
+  return kBindings;
+}
+
+}  // namespace keldb

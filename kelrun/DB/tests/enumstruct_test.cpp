@@ -1,0 +1,361 @@
+// The structure enumerations of TCursor and Table: the field and index structures of a table
+// written into result tables, and read back by the create statement into an equal table.
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+
+#include "dbscript.h"
+#include "testsupport/zqetables.h"
+
+namespace keldbtest {
+namespace enumstruct_test {
+
+using testsupport::ZqeField;
+
+// A table of the working folder opened through the engine for reading, with its properties and
+// field descriptors; closed with the scope (c is 0 when it did not open).
+struct Opened {
+  hZqeCur c = 0;
+  ZqeCursorProps p{};
+  std::vector<ZqeFieldDesc> d;
+  Opened(hZqeDb db, const char* name) {
+    if (ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c)) return;
+    ZqeGetCursorProps(c, &p);
+    d.resize(p.fields);
+    ZqeGetFieldDescs(c, d.data());
+  }
+  ~Opened() {
+    if (c) ZqeCloseCursor(&c);
+  }
+};
+
+class EnumStructTest : public DbObjectTest {
+ protected:
+  // SRC: Code A8 (the key), Name A20, Qty S, Price N; the unique case-insensitive index ByName
+  // on Name, the descending index ByQtyPrice on Qty and Price, the ascending ByAll on Name, Qty
+  // and Price; two records.
+  void SetUp() override {
+    DbObjectTest::SetUp();
+    std::vector<ZqeIndexDesc> ix(4);
+    for (ZqeIndexDesc& d : ix) std::memset(&d, 0, sizeof d);
+    ix[0].primary = ix[0].unique = ix[0].maintained = 1;
+    ix[0].keyFieldCount = 1;
+    ix[0].keyFields[0] = 1;
+    auto named = [](ZqeIndexDesc& d, const char* name, std::vector<WORD> keys, std::vector<WORD> desc) {
+      std::strcpy(d.name, name);
+      d.maintained = 1;
+      d.keyFieldCount = WORD(keys.size());
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        d.keyFields[i] = keys[i];
+        d.descFields[i] = desc[i];
+      }
+    };
+    named(ix[1], "ByName", {2}, {0});
+    ix[1].unique = ix[1].caseInsensitive = 1;
+    named(ix[2], "ByQtyPrice", {3, 4}, {1, 0});
+    ix[2].descending = 1;
+    named(ix[3], "ByAll", {2, 3, 4}, {0, 0, 0});
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::strcpy(b.tableName, "SRC");
+    std::strcpy(b.tableType, "VANDREL");
+    std::vector<ZqeFieldDesc> f{ZqeField("Code", ZQE_FLD_ALPHA, 8), ZqeField("Name", ZQE_FLD_ALPHA, 20),
+                                ZqeField("Qty", ZQE_FLD_SHORT), ZqeField("Price", ZQE_FLD_NUMBER)};
+    for (std::size_t i = 0; i < f.size(); ++i) f[i].fieldNum = WORD(i + 1);
+    b.fieldCount = WORD(f.size());
+    b.fields = f.data();
+    b.indexCount = WORD(ix.size());
+    b.indexes = ix.data();
+    ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  }
+
+  // The records of a table of the working folder, as "a|b;c|d;" (numbers as integers).
+  std::string Rows(const char* name) {
+    Opened t(db, name);
+    if (!t.c) return "<none>";
+    hZqeCur c = t.c;
+    const std::vector<ZqeFieldDesc>& d = t.d;
+    std::vector<BYTE> rec(t.p.recBufSize);
+    std::string out;
+    ZqeSetToBegin(c);
+    while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+      for (std::size_t i = 0; i < d.size(); i++) {
+        BYTE v[300] = {};
+        WORD blank = 0;
+        ZqeGetField(c, WORD(i + 1), rec.data(), v, &blank);
+        if (i) out += "|";
+        if (blank) continue;
+        if (d[i].type == ZQE_FLD_ALPHA) out += reinterpret_cast<char*>(v);
+        if (d[i].type == ZQE_FLD_SHORT) out += std::to_string(*reinterpret_cast<SHORT*>(v));
+        if (d[i].type == ZQE_FLD_NUMBER) out += std::to_string(long(*reinterpret_cast<double*>(v)));
+      }
+      out += ";";
+    }
+    return out;
+  }
+
+  // The field names of a table, as "a|b|".
+  std::string Columns(const char* name) {
+    Opened t(db, name);
+    if (!t.c) return "<none>";
+    std::string out;
+    for (const ZqeFieldDesc& f : t.d) out += std::string(f.name) + "|";
+    return out;
+  }
+
+  // The fields and indexes of a table as the engine keeps them, for comparing two tables.
+  std::string Shape(const char* name) {
+    Opened t(db, name);
+    if (!t.c) return "<none>";
+    std::string out;
+    for (const ZqeFieldDesc& f : t.d)
+      out += std::string(f.name) + ":" + std::to_string(f.type) + "/" + std::to_string(f.subType) + "/" +
+             std::to_string(f.units1) + "/" + std::to_string(f.units2) + " ";
+    std::map<std::string, std::string> indexes;
+    for (WORD i = 1; i <= t.p.indexes; ++i) {
+      ZqeIndexDesc x;
+      if (ZqeGetIndexDesc(t.c, i, &x) != ZQE_OK) continue;
+      std::string k = std::string(x.primary ? "P" : "") + (x.unique ? "U" : "") + (x.descending ? "D" : "") +
+                      (x.caseInsensitive ? "I" : "") + (x.maintained ? "M" : "") + ":";
+      for (WORD f = 0; f < x.keyFieldCount && f < 16; ++f)
+        k += std::to_string(x.keyFields[f]) + (x.descFields[f] ? "d" : "") + ",";
+      indexes[x.name] = k;
+    }
+    for (const auto& [n, keys] : indexes) out += "[" + n + " " + keys + "]";
+    return out;
+  }
+};
+
+const char* const kScript =
+    "proc cursorForm(name String) LongInt\r\n"
+    "  var tc TCursor endVar\r\n"
+    "  if not tc.open(\"SRC\") then return -1 endIf\r\n"
+    "  if not tc.enumFieldStruct(name + \"F\") then return -2 endIf\r\n"
+    "  if not tc.enumIndexStruct(name + \"I\") then return -3 endIf\r\n"
+    "  return 1\r\n"
+    "endProc\r\n"
+    "proc tableForm(name String) LongInt\r\n"
+    "  var t Table endVar\r\n"
+    "  t.attach(\"SRC\")\r\n"
+    "  if not t.enumFieldStruct(name + \"F\") then return -2 endIf\r\n"
+    "  if not t.enumIndexStruct(name + \"I\") then return -3 endIf\r\n"
+    "  return 1\r\n"
+    "endProc\r\n"
+    "proc readBack(name String) LongInt\r\n"
+    "  var t Table tc TCursor endVar\r\n"
+    "  t = create name struct \"TF\" indexstruct \"TI\" endCreate\r\n"
+    "  if not tc.open(t) then return -1 endIf\r\n"
+    "  return tc.nRecords()\r\n"
+    "endProc\r\n"
+    "proc intoDbase(name String) LongInt\r\n"
+    "  var tc TCursor endVar\r\n"
+    "  tc.open(\"SRC\")\r\n"
+    "  if tc.enumFieldStruct(name) then return 1 endIf\r\n"
+    "  return 0\r\n"
+    "endProc\r\n"
+    "proc detached(name String) LongInt\r\n"
+    "  var t Table endVar\r\n"
+    "  t.enumFieldStruct(name)\r\n"
+    "  return 1\r\n"
+    "endProc\r\n"
+    "proc closed(name String) LongInt\r\n"
+    "  var tc TCursor endVar\r\n"
+    "  tc.enumIndexStruct(name)\r\n"
+    "  return 1\r\n"
+    "endProc\r\n";
+
+// The field structure has the result table's columns in order and one row per field: the key
+// mark on the primary key's field, the field number last. The index structure leaves out the
+// primary index without a name, writes a continuation row per further key field, and the
+// descending mark per field only for a descending index over more than one field. The TCursor
+// and Table forms write the same rows, and a second enumeration replaces the table.
+TEST_F(EnumStructTest, FieldsAndIndexesAreWrittenAsStructureRows) {
+  DbScript s(kScript);
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("CURSORFORM", "C"));
+  EXPECT_EQ(
+      "Field Name|Type|Size|Dec|Key|_Required Value|_Min Value|_Max Value|_Default Value|_Picture Value|"
+      "_Table Lookup|_Table Lookup Type|_Invariant Field ID|",
+      Columns("CF"));
+  EXPECT_EQ("Code|Alpha|8|0|*||||||||1;Name|Alpha|20|0|||||||||2;Qty|Short|0|0|||||||||3;"
+            "Price|Numeric|0|0|||||||||4;",
+            Rows("CF"));
+  EXPECT_EQ("infoHeader|szName|szTagName|szFormat|bPrimary|bUnique|bDescending|bMaintained|bCaseInsensitive|"
+            "bSubset|bExpIdx|iKeyExpType|szKeyExp|szKeyCond|FieldNo|FieldName|bDescendingField|iIndexId|",
+            Columns("CI"));
+  EXPECT_EQ("Y|ByName||||Y||Y|Y|||0|||2|Name||1;"
+            "Y|ByQtyPrice|||||Y|Y||||0|||3|Qty|Y|1;"
+            "N|ByQtyPrice|||||||||||||4|Price|N|;"
+            "Y|ByAll||||||Y||||0|||2|Name||1;"
+            "N|ByAll|||||||||||||3|Qty||;"
+            "N|ByAll|||||||||||||4|Price||;",
+            Rows("CI"));
+  ASSERT_EQ(1, s.run("TABLEFORM", "T"));
+  EXPECT_EQ(Rows("CF"), Rows("TF"));
+  EXPECT_EQ(Rows("CI"), Rows("TI"));
+  ASSERT_EQ(1, s.run("TABLEFORM", "T"));
+  EXPECT_EQ(Rows("CI"), Rows("TI"));
+}
+
+// The two structures read back by the create statement make a table equal to the described one.
+TEST_F(EnumStructTest, TheStructuresReadBackMakeAnEqualTable) {
+  DbScript s(kScript);
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("TABLEFORM", "T"));
+  ASSERT_EQ(0, s.run("READBACK", "COPY"));
+  EXPECT_EQ(Shape("SRC"), Shape("COPY"));
+  EXPECT_NE(std::string::npos, Shape("COPY").find("[ByQtyPrice DM:3d,4,]"));
+}
+
+// A result name that would make a dBASE table logs 35137, answers false and makes nothing; a
+// detached Table and a closed TCursor fail the method with their checks' codes.
+TEST_F(EnumStructTest, ResultsThatCannotBeMadeFailTheEnumeration) {
+  DbScript s(kScript);
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ(0, s.run("INTODBASE", "FS.DBF"));
+  std::vector<DWORD> codes = Codes();
+  EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), 35137u));
+  EXPECT_NE(0, access((hostRoot + "/work/FS.DBF").c_str(), F_OK));
+  EXPECT_NE(0, access((hostRoot + "/work/FS.dbf").c_str(), F_OK));
+
+  const struct {
+    const char* proc;
+    DWORD check, context;
+  } cases[] = {{"DETACHED", keldb::kTableNotAttached, keldb::kMethodFailed},
+               {"CLOSED", keldb::kCursorNotOpen, keldb::kCtxTCursor}};
+  for (const auto& c : cases) {
+    DWORD failure = 0;
+    EXPECT_EQ(-1000, s.run(c.proc, "NEVER", &failure)) << c.proc;
+    codes = Codes();
+    EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), c.check)) << c.proc;
+    EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), c.context)) << c.proc;
+    EXPECT_NE(0, access((hostRoot + "/work/NEVER.DB").c_str(), F_OK)) << c.proc;
+  }
+}
+
+// The referential-integrity structure of a detail names its rule, the master table, the flags
+// and each field pair with the names on both sides; the master lists the same rule without the
+// detail's mark. Read back by the create statement, it links a new detail to the same master the
+// same way.
+TEST_F(EnumStructTest, RulesAreWrittenAndReadBack) {
+  const std::vector<ZqeFieldDesc> columns{
+      ZqeField("infoHeader", ZQE_FLD_ALPHA, 1),   ZqeField("RefName", ZQE_FLD_ALPHA, 31),
+      ZqeField("OtherTable", ZQE_FLD_ALPHA, 255), ZqeField("Slave", ZQE_FLD_ALPHA, 1),
+      ZqeField("Modify", ZQE_FLD_ALPHA, 1),       ZqeField("Delete", ZQE_FLD_ALPHA, 1),
+      ZqeField("FieldNo", ZQE_FLD_NUMBER),        ZqeField("aiThisTabField", ZQE_FLD_ALPHA, 31),
+      ZqeField("OtherFieldNo", ZQE_FLD_NUMBER),   ZqeField("aiOthTabField", ZQE_FLD_ALPHA, 31)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "RSTRUCT", columns, {},
+                                              {{"Y", "ToSrc", "SRC", "Y", "", "Y", "2", "SrcCode", "1", "Code"}}));
+  DbScript s(
+      "proc make(name String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create name with \"OrdNo\" : \"I\", \"SrcCode\" : \"A8\" key \"OrdNo\" refintstruct \"RSTRUCT\"\r\n"
+      "    endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc rules(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(name) then return -1 endIf\r\n"
+      "  if not tc.enumRefIntStruct(name + \"R\") then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc again(name String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create name with \"OrdNo\" : \"I\", \"SrcCode\" : \"A8\" key \"OrdNo\" refintstruct \"DETR\"\r\n"
+      "    endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("MAKE", "DET"));
+  ASSERT_EQ(1, s.run("RULES", "DET"));
+  ASSERT_EQ(1, s.run("RULES", "SRC"));
+  // The other table is written as the engine names it (its path, with or without extension):
+  // compared on its name.
+  auto otherTableOut = [](std::string rows, const char* named) {
+    const std::size_t from = rows.find('|', rows.find('|') + 1) + 1, to = rows.find('|', from);
+    const std::string other = rows.substr(from, to - from);
+    EXPECT_EQ(0u, other.compare(other.rfind('\\') + 1, std::strlen(named), named)) << rows;
+    return rows.erase(from, to - from);
+  };
+  EXPECT_EQ("Y|ToSrc||Y||Y|2|SrcCode|1|Code|1;", otherTableOut(Rows("DETR"), "SRC"));
+  EXPECT_EQ("Y|ToSrc||||Y|1|Code|2|SrcCode|1;", otherTableOut(Rows("SRCR"), "DET"));
+  ASSERT_EQ(1, s.run("AGAIN", "DET2"));
+  hZqeCur list = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenRintList(db, "DET2", nullptr, &list));
+  ZqeRefIntDesc q;
+  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&q), nullptr));
+  ZqeCloseCursor(&list);
+  EXPECT_STREQ("ToSrc", q.name);
+  EXPECT_EQ(1u, DWORD(q.kind));
+  EXPECT_EQ(1u, DWORD(q.deleteRule));
+  EXPECT_EQ(0u, DWORD(q.modifyRule));
+  EXPECT_EQ(1, WORD(q.fieldCount));
+  EXPECT_EQ(2, WORD(q.thisFields[0]));
+  EXPECT_EQ(1, WORD(q.otherFields[0]));
+}
+
+// The properties of an open table: sixteen rows, each with the table's name, in the order of
+// the list; the open and share modes as words. The open databases: one row per open alias.
+TEST_F(EnumStructTest, PropertiesAndOpenDatabasesAreListed) {
+  DbScript s(
+      "proc props(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"SRC\") then return -1 endIf\r\n"
+      "  if not tc.enumTableProperties(name) then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc open(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"SRC\") then return -1 endIf\r\n"
+      "  if not enumOpenDatabases(name) then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("PROPS", "PR"));
+  std::string rows = Rows("PR");
+  const std::string table = rows.substr(0, rows.find('|'));
+  EXPECT_NE(std::string::npos, table.find("SRC")) << rows;
+  std::string properties;
+  for (std::size_t at = 0; (at = rows.find(table + "|", at)) != std::string::npos; at += table.size())
+    properties += rows.substr(at + table.size() + 1, rows.find(';', at) - at - table.size() - 1) + ";";
+  const std::string head = "Name|" + table + ";Type|VANDREL;FieldCount|4;LogicalRecordSize|";
+  EXPECT_EQ(head, properties.substr(0, head.size()));
+  for (const char* row : {"IndexCount|4;", "ValCheckCount|0;", "ReferentialCheckCount|0;", "StableBookMarks|",
+                          "TableLevel|", "FilterCount|0;", "OpenMode|ReadWrite;", "ShareMode|Shared;"})
+    EXPECT_NE(std::string::npos, properties.find(row)) << row << " in " << properties;
+  EXPECT_EQ(16, std::count(properties.begin(), properties.end(), ';'));
+  EXPECT_EQ(0u, properties.rfind("ShareMode|Shared;") + 17 - properties.size());
+
+  ASSERT_EQ(1, s.run("OPEN", "OD"));
+  EXPECT_EQ("DBName|DBType|ShareMode|OpenMode|", Columns("OD"));
+  EXPECT_EQ("WORK|STANDARD|Shared|ReadWrite;", Rows("OD"));
+}
+
+// The family of a table into a DynArray, emptied first: its file as "Table". A Database that is
+// not open warns 35098 and answers false.
+TEST_F(EnumStructTest, FamiliesAreListedIntoADynArray) {
+  DbScript s(
+      "proc family(name String) LongInt\r\n"
+      "  var d DynArray[] String endVar\r\n"
+      "  d[\"stale\"] = \"x\"\r\n"
+      "  if not enumFamily(d, name) then return -1 endIf\r\n"
+      "  if d.contains(\"stale\") then return -2 endIf\r\n"
+      "  if not d.contains(\"SRC.DB\") then return -3 endIf\r\n"
+      "  if d[\"SRC.DB\"] <> \"Table\" then return -4 endIf\r\n"
+      "  return d.size()\r\n"
+      "endProc\r\n"
+      "proc closed(name String) LongInt\r\n"
+      "  var d DynArray[] String db Database endVar\r\n"
+      "  if db.enumFamily(d, name) then return 1 endIf\r\n"
+      "  return 0\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ(1, s.run("FAMILY", "SRC"));
+  EXPECT_EQ(0, s.run("CLOSED", "SRC"));
+  const std::vector<DWORD> codes = Codes();
+  EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(keldb::kDbNotOpen)));
+}
+
+}  // namespace enumstruct_test
+}  // namespace keldbtest
