@@ -15,18 +15,15 @@
 
 #include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
+#include "zqe_bench_util.h"
 
 namespace {
 
+using benchzqe::Now;
+using benchzqe::Check;
+
 constexpr int kProcesses = 4;
 constexpr int kPerTransaction = 50;
-
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-bool Check(ZqeResult r, const char* what) {
-  if (r != ZQE_OK) std::fprintf(stderr, "%s: engine code %u\n", what, unsigned(r));
-  return r == ZQE_OK;
-}
 
 bool OpenDb(const std::string& dir, hZqeDb* db) {
   return Check(ZqeInit(nullptr), "start") &&

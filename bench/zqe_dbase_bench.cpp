@@ -11,25 +11,13 @@
 
 #include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
+#include "zqe_bench_util.h"
 
 namespace {
 
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-ZqeFieldDesc Fld(const char* name, WORD type, SHORT size = 0, SHORT dec = 0) {
-  ZqeFieldDesc d;
-  std::memset(&d, 0, sizeof d);
-  std::strncpy(d.name, name, 31);
-  d.type = type;
-  d.units1 = size;
-  d.units2 = dec;
-  return d;
-}
-
-bool Check(ZqeResult r, const char* what) {
-  if (r != ZQE_OK) std::fprintf(stderr, "%s: engine code %u\n", what, unsigned(r));
-  return r == ZQE_OK;
-}
+using benchzqe::Now;
+using benchzqe::Check;
+using benchzqe::Fld;
 
 struct Figures {
   double insert = 0, scan = 0, seek = 0;
