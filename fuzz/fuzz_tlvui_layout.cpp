@@ -66,3 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setup->status->RemoveAllItems();
   return 0;
 }
+
+// Fontconfig keeps caches of the faces it matched until the drawing layer ends it (a floating
+// bar's caption is drawn when its frame is activated).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
