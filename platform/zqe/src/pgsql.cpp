@@ -727,19 +727,6 @@ std::string BareName(const char* name) {
   return n;
 }
 
-bool WildMatch(const char* p, const char* s) {
-  if (!*p) return !*s;
-  if (*p == '*') return WildMatch(p + 1, s) || (*s && WildMatch(p, s + 1));
-  if (!*s) return false;
-  if (*p != '?' && std::toupper((unsigned char)*p) != std::toupper((unsigned char)*s)) return false;
-  return WildMatch(p + 1, s + 1);
-}
-
-void CopyText(char* dest, const std::string& text, size_t size) {
-  size_t n = std::min(text.size(), size - 1);
-  std::memcpy(dest, text.data(), n);
-  dest[n] = 0;
-}
 
 PgServer* ServerOf(Database& db) { return db.server.get(); }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -24,13 +25,21 @@ std::string zqe::HostUserName() {
   return u && *u ? u : "user";
 }
 
-namespace {
-
-void CopyText(char* dest, const std::string& text, size_t size) {
+void zqe::CopyText(char* dest, const std::string& text, size_t size) {
   size_t n = std::min(text.size(), size - 1);
   std::memcpy(dest, text.data(), n);
   dest[n] = 0;
 }
+
+bool zqe::WildMatch(const char* p, const char* s) {
+  if (!*p) return !*s;
+  if (*p == '*') return WildMatch(p + 1, s) || (*s && WildMatch(p, s + 1));
+  if (!*s) return false;
+  if (*p != '?' && std::toupper((unsigned char)*p) != std::toupper((unsigned char)*s)) return false;
+  return WildMatch(p + 1, s + 1);
+}
+
+namespace {
 
 bool IsDir(const std::string& p) {
   struct stat st;
@@ -225,15 +234,7 @@ ZQEAPI ZqeOpenTableList(hZqeDb dbh, WORD, WORD, const char* wild, hZqeCur* list)
   for (auto& n : names) {
     std::string ansi = vrplat::Utf8ToAnsi(n.c_str());
     if (ansi.size() > 260 || ansi.find('?') != std::string::npos) continue;
-    // the pattern: '*' any run, '?' one character, compared without case
-    auto match = [](const char* p, const char* s, auto&& self) -> bool {
-      if (!*p) return !*s;
-      if (*p == '*') return self(p + 1, s, self) || (*s && self(p, s + 1, self));
-      if (!*s) return false;
-      if (*p != '?' && std::toupper((unsigned char)*p) != std::toupper((unsigned char)*s)) return false;
-      return self(p + 1, s + 1, self);
-    };
-    if (!match(pattern.c_str(), ansi.c_str(), match)) continue;
+    if (!WildMatch(pattern.c_str(), ansi.c_str())) continue;
     std::string full = db->dir + "/" + n;
     struct stat st;
     if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;

@@ -31,4 +31,9 @@ const std::string& LastErrorContext();
 // The name of the user running the process (UTF-8), "user" when the host gives none.
 std::string HostUserName();
 
+// Copies text into a fixed field of a record, cut to size - 1 characters, ending with a NUL.
+void CopyText(char* dest, const std::string& text, size_t size);
+// Whether a name matches a table-list pattern: '*' any run, '?' one character, without case.
+bool WildMatch(const char* pattern, const char* name);
+
 }  // namespace zqe
