@@ -10,6 +10,8 @@ PKGS=(g++ gcc cmake ninja-build ccache pkg-config file
       libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libx11-dev
       libcairo2-dev libtiff-dev libgif-dev libjpeg-dev
       libcups2-dev poppler-utils
+      libhunspell-dev hunspell-en-us  # spelling in the table view and the text objects
+      xdotool  # tests that drive two desktop processes under Xvfb
       lua5.4 python3 python3-pil jwm pandoc
       python3-dbfread  # the dBASE tests read the engine's files with another reader
       libpq-dev postgresql postgresql-client)  # the server driver; its tests start a private server
