@@ -160,13 +160,16 @@ std::string RangeWhere(Cursor& c, Binder& b) {
   return w + FilterWhere(c, b.values);
 }
 
-// The values of the position from the row a statement stands on (rowid, fields...).
+}  // namespace
+
 void TakeValues(const Cursor& c, sqlite3_stmt* s, std::vector<sqlite3_value*>& out) {
   const Index* ix = ActiveIndex(c);
   if (ix)
     for (int f : ix->fields) out.push_back(sqlite3_value_dup(sqlite3_column_value(s, f + 1)));
   out.push_back(sqlite3_value_dup(sqlite3_column_value(s, 0)));
 }
+
+namespace {
 
 void Materialize(Cursor& c) {
   if (c.atByRowid) {
@@ -215,7 +218,23 @@ void TakeRow(Cursor& c, sqlite3_stmt* s, BYTE* rec, bool fromStream) {
 
 // Prepares the walk's query for its level and phase; false when that level holds no
 // record.
+// Whether the level of the row id holds no record in either direction: the walk starts on
+// a record of a native table whose active index is unique and whose key has no blank field,
+// so no other record has that key.
+bool UniqueKeyLevel(const Cursor& c) {
+  const Index* ix = ActiveIndex(c);
+  if (!ix || !ix->unique || !ix->maintained || ix->computedKey || c.table->server || c.table->tableType != "VANDREL")
+    return false;
+  if (c.pos != Pos::On || c.crackBefore || size_t(c.streamLevel) != ix->fields.size() ||
+      c.origin.size() != ix->fields.size() + 1)
+    return false;
+  for (size_t j = 0; j < ix->fields.size(); j++)
+    if (IsNull(c.origin[j])) return false;
+  return true;
+}
+
 bool StartLevel(Cursor& c, int* rc) {
+  if (c.streamLevel >= 0 && UniqueKeyLevel(c)) return false;
   Binder b;
   b.sql = "SELECT " + SelectList(*c.table) + " FROM records WHERE 1";
   b.sql += RangeWhere(c, b);
@@ -1542,17 +1561,23 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
   if (!r) r = WriteBlobs(*c, rec, rowid);
   // The stored row is read for the cursor's image inside the write, not in a transaction of
   // its own after it.
+  // So are the values of its place in the walk, which the next move starts from.
   uint64_t stored = 0;
   ZqeResult hr = ZQE_OK;
-  const bool hashed = !r && StoredRowHash(t, rowid, &stored, &hr);
+  std::vector<sqlite3_value*> place;
+  const bool hashed = !r && StoredRowHash(t, rowid, &stored, &hr, c, &place);
   r = EndWrite(t, r);
-  if (r == ZQE_DELETED) {
-    c->pos = Pos::Crack;
+  if (r) {
+    for (sqlite3_value* v : place) sqlite3_value_free(v);
+    if (r == ZQE_DELETED) c->pos = Pos::Crack;
     return Report(r, c->name);
   }
-  if (r) return Report(r, c->name);
   NotifyChanged(t, c);
   StandOnWritten(*c, rowid);
+  if (hashed) {
+    c->at = std::move(place);  // known: the move need not read the row again
+    c->atByRowid = false;
+  }
   AfterModify(*c, rowid, freeLock != 0, hashed ? &stored : nullptr);
   if (hashed) {
     c->readImage.assign(rec, rec + t.recBufSize);

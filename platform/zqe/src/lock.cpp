@@ -22,6 +22,8 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -66,6 +68,7 @@ struct FileLocks {
   int nameLocks = 0;                            // exclusive locks by name (63)
   std::map<sqlite3_int64, Cursor*> records;     // record locks by row id
   short held[3] = {F_UNLCK, F_UNLCK, F_UNLCK};  // what bytes 0-2 hold now
+  BYTE* entries = nullptr;                      // the holder entries, mapped (else read and written)
 };
 
 using Key = std::pair<DWORD, std::string>;  // session, lock file
@@ -124,24 +127,60 @@ off_t EntryOffset(off_t lockByte) {
   return kEntrySize * (lockByte >= kRecBase ? 2 + (lockByte - kRecBase) % kRowEntries : lockByte);
 }
 
-void PutHolder(int fd, off_t lockByte, DWORD session) {
-  if (fd < 0) return;
+constexpr size_t kEntriesSize = size_t(kEntrySize) * (2 + kRowEntries);
+
+// Maps the holder entries of a lock file just opened, so that taking and giving up a lock
+// writes its entry without a system call; the file grows to hold them all (it never
+// shrinks: every holder maps the same bytes). Without a mapping the entries are read and
+// written with calls.
+void MapEntries(FileLocks& f) {
+  struct stat st;
+  if (f.fd < 0 || fstat(f.fd, &st) != 0) return;
+  if (st.st_size < off_t(kEntriesSize) && ftruncate(f.fd, off_t(kEntriesSize)) != 0) return;
+  void* m = mmap(nullptr, kEntriesSize, PROT_READ | PROT_WRITE, MAP_SHARED, f.fd, 0);
+  if (m != MAP_FAILED) f.entries = static_cast<BYTE*>(m);
+}
+
+void CloseLockFile(FileLocks& f) {
+  if (f.entries) munmap(f.entries, kEntriesSize);
+  f.entries = nullptr;
+  if (f.fd >= 0) close(f.fd);  // gives every lock of the description up
+  f.fd = -1;
+}
+
+bool ReadEntry(const FileLocks& f, off_t lockByte, BYTE* e) {
+  if (f.entries) {
+    std::memcpy(e, f.entries + EntryOffset(lockByte), kEntrySize);
+    return true;
+  }
+  return pread(f.fd, e, kEntrySize, EntryOffset(lockByte)) == ssize_t(kEntrySize);
+}
+
+void WriteEntry(const FileLocks& f, off_t lockByte, const BYTE* e) {
+  if (f.entries)
+    std::memcpy(f.entries + EntryOffset(lockByte), e, kEntrySize);
+  else
+    (void)!pwrite(f.fd, e, kEntrySize, EntryOffset(lockByte));
+}
+
+void PutHolder(const FileLocks& f, off_t lockByte) {
+  if (f.fd < 0) return;
   BYTE e[kEntrySize] = {};
   int64_t key = lockByte >= kRecBase ? int64_t(lockByte - kRecBase) : -1 - int64_t(lockByte);
   uint32_t pid = OwnPid();
-  WORD ses = WORD(session);
+  WORD ses = WORD(f.session);
   std::memcpy(e, &key, 8);
   std::memcpy(e + 8, &pid, 4);
   std::memcpy(e + 12, &ses, 2);
   const std::string& user = OwnUserName();
   std::memcpy(e + kEntryUser, user.data(), std::min(user.size(), kEntryUserSize - 1));
-  (void)!pwrite(fd, e, sizeof e, EntryOffset(lockByte));
+  WriteEntry(f, lockByte, e);
 }
 
-void ClearHolder(int fd, off_t lockByte, DWORD session) {
-  if (fd < 0) return;
+void ClearHolder(const FileLocks& f, off_t lockByte) {
+  if (f.fd < 0) return;
   BYTE e[kEntrySize] = {};
-  if (pread(fd, e, sizeof e, EntryOffset(lockByte)) != ssize_t(sizeof e)) return;
+  if (!ReadEntry(f, lockByte, e)) return;
   int64_t key;
   uint32_t pid;
   WORD ses;
@@ -149,9 +188,9 @@ void ClearHolder(int fd, off_t lockByte, DWORD session) {
   std::memcpy(&pid, e + 8, 4);
   std::memcpy(&ses, e + 12, 2);
   int64_t want = lockByte >= kRecBase ? int64_t(lockByte - kRecBase) : -1 - int64_t(lockByte);
-  if (key != want || pid != OwnPid() || ses != WORD(session)) return;  // another holder's by now
-  BYTE zero[kEntrySize] = {};
-  (void)!pwrite(fd, zero, sizeof zero, EntryOffset(lockByte));
+  if (key != want || pid != OwnPid() || ses != WORD(f.session)) return;  // another holder's by now
+  const BYTE zero[kEntrySize] = {};
+  WriteEntry(f, lockByte, zero);
 }
 
 // The user whose lock stood in the way of the last attempt that answered ZQE_LOCKED.
@@ -185,7 +224,10 @@ FileLocks& Get(DWORD session, const std::string& tablePath) {
   if (last.locks && last.locks->fd >= 0 && last.session == session && last.tablePath == tablePath) return *last.locks;
   std::string lp = LockPath(tablePath);
   FileLocks& f = Files()[{session, lp}];
-  if (f.fd < 0) f.fd = open(lp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);  // -1: no sharing possible
+  if (f.fd < 0) {
+    f.fd = open(lp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);  // -1: no sharing possible
+    MapEntries(f);
+  }
   f.session = session;
   last.session = session;
   last.tablePath = tablePath;
@@ -200,7 +242,7 @@ bool Idle(const FileLocks& f) {
 void Forget(DWORD session, const std::string& tablePath) {
   auto it = Files().find({session, LockPath(tablePath)});
   if (it == Files().end() || !Idle(it->second)) return;
-  if (it->second.fd >= 0) close(it->second.fd);  // gives every lock of the description up
+  CloseLockFile(it->second);
   Last().locks = nullptr;
   Files().erase(it);
 }
@@ -236,9 +278,9 @@ bool SyncTableBytes(FileLocks& f) {
     if (want[b] == f.held[b]) continue;
     if (!SetLock(f.fd, want[b], b, 1)) return false;
     if (b < 2 && want[b] == F_WRLCK)
-      PutHolder(f.fd, b, f.session);
+      PutHolder(f, b);
     else if (b < 2 && f.held[b] == F_WRLCK)
-      ClearHolder(f.fd, b, f.session);
+      ClearHolder(f, b);
     f.held[b] = want[b];
   }
   return true;
@@ -247,7 +289,8 @@ bool SyncTableBytes(FileLocks& f) {
 // Finds who holds the lock of another user that conflicts with 'type' on the range, for
 // the message of the conflict: a session of this process by the engine's own records,
 // another process by the holder entries of the file. Empty when it cannot be told.
-void NoteHolder(DWORD session, const std::string& tablePath, int fd, short type, off_t start, off_t len) {
+void NoteHolder(DWORD session, const std::string& tablePath, const FileLocks& lf, short type, off_t start, off_t len) {
+  const int fd = lf.fd;
   std::string& out = LastHolder();
   out.clear();
   struct flock fl;
@@ -265,7 +308,7 @@ void NoteHolder(DWORD session, const std::string& tablePath, int fd, short type,
   }
   if (at != kOpenByte && at != kWriteByte && at < kRecBase) return;  // shared locks have no entry
   BYTE rec[kEntrySize] = {};
-  if (pread(fd, rec, sizeof rec, EntryOffset(at)) != ssize_t(sizeof rec)) return;
+  if (!ReadEntry(lf, at, rec)) return;
   int64_t key;
   std::memcpy(&key, rec, 8);
   int64_t want = at >= kRecBase ? int64_t(at - kRecBase) : -1 - int64_t(at);
@@ -329,7 +372,8 @@ uint64_t HashColumns(sqlite3_stmt* s) {
 
 }  // namespace
 
-bool StoredRowHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r) {
+bool StoredRowHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r, const Cursor* placeOf,
+                   std::vector<sqlite3_value*>* place) {
   int rc;
   sqlite3_stmt* q = t.stmts.Get(t.db, t.rowSql, &rc);
   if (!q) {
@@ -340,6 +384,7 @@ bool StoredRowHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r) 
   rc = sqlite3_step(q);
   bool ok = rc == SQLITE_ROW;
   if (ok) *hash = HashColumns(q);
+  if (ok && placeOf && place) TakeValues(*placeOf, q, *place);
   *r = ok ? ZqeResult(ZQE_OK) : rc == SQLITE_DONE ? ZqeResult(ZQE_DELETED) : MapSqlite(rc);
   sqlite3_reset(q);
   return ok;
@@ -379,7 +424,7 @@ ZqeResult LockOnOpen(Cursor& c) {
       [&] {
         FileLocks& g = Get(c.session, c.table->path);
         if (SyncTableBytes(g)) return ZqeResult(ZQE_OK);
-        NoteHolder(c.session, c.table->path, g.fd, exclusive ? F_WRLCK : F_RDLCK, kOpenByte, 1);
+        NoteHolder(c.session, c.table->path, g, exclusive ? F_WRLCK : F_RDLCK, kOpenByte, 1);
         return ZqeResult(ZQE_LOCKED);
       },
       [&] { return SessionAlive(c.session); });
@@ -413,7 +458,7 @@ void ReleaseCursorLocks(Cursor& c) {
   for (auto r = f.records.begin(); r != f.records.end();) {
     if (r->second == &c) {
       SetLock(f.fd, F_UNLCK, kRecBase + r->first, 1);
-      ClearHolder(f.fd, kRecBase + r->first, c.session);
+      ClearHolder(f, kRecBase + r->first);
       r = f.records.erase(r);
     } else {
       ++r;
@@ -433,7 +478,7 @@ void ReleaseCursorLocks(Cursor& c) {
 void DropSessionLocks(DWORD session) {
   for (auto it = Files().begin(); it != Files().end();) {
     if (it->first.first == session) {
-      if (it->second.fd >= 0) close(it->second.fd);
+      CloseLockFile(it->second);
       Last().locks = nullptr;
       it = Files().erase(it);
     } else {
@@ -445,8 +490,7 @@ void DropSessionLocks(DWORD session) {
 
 void DropAllLocks() {
   DropDirUsers();
-  for (auto& f : Files())
-    if (f.second.fd >= 0) close(f.second.fd);
+  for (auto& f : Files()) CloseLockFile(f.second);
   Last().locks = nullptr;
   Files().clear();
   CursorKinds().clear();
@@ -461,22 +505,22 @@ ZqeResult HoldTable(DWORD session, const std::string& path, WORD kind) {
       [&]() -> ZqeResult {
         FileLocks& f = Get(session, path);
         if (OtherHolds(f.fd, F_WRLCK, kRecBase, 0)) {  // another user edits a record
-          NoteHolder(session, path, f.fd, F_WRLCK, kRecBase, 0);
+          NoteHolder(session, path, f, F_WRLCK, kRecBase, 0);
           return ZQE_LOCKED;
         }
         if (kind == ZQE_TLOCK_WRITE && OthersBlockWrites(f)) {
-          NoteHolder(session, path, f.fd, F_WRLCK, kWriteByte, 2);
+          NoteHolder(session, path, f, F_WRLCK, kWriteByte, 2);
           return ZQE_LOCKED;
         }
         if (kind == ZQE_TLOCK_READ && OtherHolds(f.fd, F_RDLCK, kWriteByte, 1)) {
-          NoteHolder(session, path, f.fd, F_RDLCK, kWriteByte, 1);
+          NoteHolder(session, path, f, F_RDLCK, kWriteByte, 1);
           return ZQE_LOCKED;
         }
         f.kinds[kind]++;
         if (SyncTableBytes(f)) return ZQE_OK;
         f.kinds[kind]--;
         SyncTableBytes(f);
-        NoteHolder(session, path, f.fd, F_WRLCK, kOpenByte, 3);
+        NoteHolder(session, path, f, F_WRLCK, kOpenByte, 3);
         return ZQE_LOCKED;
       },
       [&] { return SessionAlive(session); });
@@ -489,7 +533,7 @@ ZqeResult WholeTableUse::Take(DWORD session, const std::string& tablePath) {
   LastHolder().clear();
   FileLocks& f = Get(session, tablePath);
   if (OtherHolds(f.fd, F_WRLCK, kRecBase, 0)) {  // a record lock names its user
-    NoteHolder(session, tablePath, f.fd, F_WRLCK, kRecBase, 0);
+    NoteHolder(session, tablePath, f, F_WRLCK, kRecBase, 0);
     Forget(session, tablePath);
     return ZQE_TABLEINUSE;
   }
@@ -502,7 +546,7 @@ ZqeResult WholeTableUse::Take(DWORD session, const std::string& tablePath) {
   }
   f.nameLocks--;
   SyncTableBytes(f);
-  NoteHolder(session, tablePath, f.fd, F_WRLCK, kOpenByte, 1);
+  NoteHolder(session, tablePath, f, F_WRLCK, kOpenByte, 1);
   Forget(session, tablePath);
   return ZQE_TABLEINUSE;
 }
@@ -541,14 +585,14 @@ ZqeResult LockRecord(Cursor& c, sqlite3_int64 rowid) {
         FileLocks& g = Get(c.session, c.table->path);
         if (g.records.count(rowid)) return ZQE_LOCKEDSESSION;  // another thread's cursor meanwhile
         if (OthersBlockWrites(g)) {
-          NoteHolder(c.session, c.table->path, g.fd, F_WRLCK, kWriteByte, 2);
+          NoteHolder(c.session, c.table->path, g, F_WRLCK, kWriteByte, 2);
           return ZQE_LOCKED;
         }
         if (!SetLock(g.fd, F_WRLCK, kRecBase + rowid, 1)) {
-          NoteHolder(c.session, c.table->path, g.fd, F_WRLCK, kRecBase + rowid, 1);
+          NoteHolder(c.session, c.table->path, g, F_WRLCK, kRecBase + rowid, 1);
           return ZQE_LOCKED;
         }
-        PutHolder(g.fd, kRecBase + rowid, c.session);
+        PutHolder(g, kRecBase + rowid);
         g.records[rowid] = &c;
         SyncTableBytes(g);
         return ZQE_OK;
@@ -564,7 +608,7 @@ void UnlockRecord(Cursor& c, sqlite3_int64 rowid) {
   auto r = it->second.records.find(rowid);
   if (r == it->second.records.end() || r->second != &c) return;
   SetLock(it->second.fd, F_UNLCK, kRecBase + rowid, 1);
-  ClearHolder(it->second.fd, kRecBase + rowid, c.session);
+  ClearHolder(it->second, kRecBase + rowid);
   it->second.records.erase(r);
 }
 
@@ -594,6 +638,15 @@ void GiveBatchLockUp(Cursor& c) {
   SyncTableBytes(f);
 }
 
+namespace {
+
+bool HoldsRecord(const FileLocks& f, const Cursor& c, sqlite3_int64 rowid) {
+  auto r = f.records.find(rowid);
+  return r != f.records.end() && r->second == &c;
+}
+
+}  // namespace
+
 ZqeResult CheckWrite(Cursor& c, sqlite3_int64 rowid) {
   if (c.table->server) return ZQE_OK;  // the server refuses a write to a row another user locks
   FileLocks& f = Get(c.session, c.table->path);
@@ -606,11 +659,12 @@ ZqeResult CheckWrite(Cursor& c, sqlite3_int64 rowid) {
   if (f.kinds[ZQE_TLOCK_WRITE] > 0 || f.kinds[ZQE_TLOCK_EXCLUSIVE] > 0) return ZQE_OK;
   auto attempt = [&](const FileLocks& g) -> ZqeResult {
     if (OthersBlockWrites(g)) {
-      NoteHolder(c.session, c.table->path, g.fd, F_WRLCK, kWriteByte, 2);
+      NoteHolder(c.session, c.table->path, g, F_WRLCK, kWriteByte, 2);
       return ZQE_LOCKED;
     }
-    if (rowid > 0 && rowid < kMaxRow && OtherHolds(g.fd, F_WRLCK, kRecBase + rowid, 1)) {
-      NoteHolder(c.session, c.table->path, g.fd, F_WRLCK, kRecBase + rowid, 1);
+    // Nobody else holds a record lock this cursor holds itself.
+    if (rowid > 0 && rowid < kMaxRow && !HoldsRecord(g, c, rowid) && OtherHolds(g.fd, F_WRLCK, kRecBase + rowid, 1)) {
+      NoteHolder(c.session, c.table->path, g, F_WRLCK, kRecBase + rowid, 1);
       return ZQE_LOCKED;
     }
     return ZQE_OK;
@@ -699,7 +753,7 @@ void AfterDelete(Cursor& c, sqlite3_int64 rowid) {
     auto r = it->second.records.find(rowid);
     if (r != it->second.records.end()) {
       SetLock(it->second.fd, F_UNLCK, kRecBase + rowid, 1);
-      ClearHolder(it->second.fd, kRecBase + rowid, c.session);
+      ClearHolder(it->second, kRecBase + rowid);
       it->second.records.erase(r);
     }
   }
@@ -718,8 +772,8 @@ bool OtherUsersOf(DWORD session, const std::string& tablePath) {
   FileLocks& f = Get(session, tablePath);
   bool other = OtherHolds(f.fd, F_WRLCK, kOpenByte, 3) || OtherHolds(f.fd, F_WRLCK, kRecBase, 0);
   if (other) {
-    NoteHolder(session, tablePath, f.fd, F_WRLCK, kRecBase, 0);
-    if (LastHolder().empty()) NoteHolder(session, tablePath, f.fd, F_WRLCK, kOpenByte, 3);
+    NoteHolder(session, tablePath, f, F_WRLCK, kRecBase, 0);
+    if (LastHolder().empty()) NoteHolder(session, tablePath, f, F_WRLCK, kOpenByte, 3);
   }
   Forget(session, tablePath);
   return other;
@@ -769,23 +823,23 @@ ZQEAPI ZqeAcquireTableLock(hZqeCur cur, WORD kind) {
         FileLocks& f = Get(ses, path);
         // Other users' record locks stand in the way of every table lock.
         if (OtherHolds(f.fd, F_WRLCK, kRecBase, 0)) {
-          NoteHolder(ses, path, f.fd, F_WRLCK, kRecBase, 0);
+          NoteHolder(ses, path, f, F_WRLCK, kRecBase, 0);
           return ZQE_LOCKED;
         }
         if (kind == ZQE_TLOCK_WRITE &&
             (OtherHolds(f.fd, F_WRLCK, kWriteByte, 1) || OtherHolds(f.fd, F_WRLCK, kReadByte, 1))) {
-          NoteHolder(ses, path, f.fd, F_WRLCK, kWriteByte, 2);
+          NoteHolder(ses, path, f, F_WRLCK, kWriteByte, 2);
           return ZQE_LOCKED;
         }
         if (kind == ZQE_TLOCK_READ && OtherHolds(f.fd, F_RDLCK, kWriteByte, 1)) {
-          NoteHolder(ses, path, f.fd, F_RDLCK, kWriteByte, 1);
+          NoteHolder(ses, path, f, F_RDLCK, kWriteByte, 1);
           return ZQE_LOCKED;
         }
         f.kinds[kind]++;
         if (!SyncTableBytes(f)) {
           f.kinds[kind]--;
           SyncTableBytes(f);
-          NoteHolder(ses, path, f.fd, F_WRLCK, kOpenByte, 3);
+          NoteHolder(ses, path, f, F_WRLCK, kOpenByte, 3);
           return ZQE_LOCKED;
         }
         return ZQE_OK;
@@ -843,7 +897,7 @@ ZQEAPI ZqeReleaseRecordLock(hZqeCur cur, WORD all) {
       for (auto r = it->second.records.begin(); r != it->second.records.end();) {
         if (r->second == c) {
           SetLock(it->second.fd, F_UNLCK, kRecBase + r->first, 1);
-          ClearHolder(it->second.fd, kRecBase + r->first, c->session);
+          ClearHolder(it->second, kRecBase + r->first);
           r = it->second.records.erase(r);
         } else {
           ++r;

@@ -73,8 +73,13 @@ ZqeResult CheckUnchanged(Cursor& c, sqlite3_int64 rowid);
 // record lock up. A deleted record's locks go with it.
 // The hash is that of the row as stored, read inside the write.
 void AfterModify(Cursor& c, sqlite3_int64 rowid, bool freeLock, const uint64_t* storedHash);
-// The hash of the stored row (false when it is gone or cannot be read: *r says which).
-bool StoredRowHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r);
+// The hash of the stored row (false when it is gone or cannot be read: *r says which);
+// with a cursor, also the values of the row's place in that cursor's order (TakeValues).
+bool StoredRowHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r, const Cursor* placeOf = nullptr,
+                   std::vector<sqlite3_value*>* place = nullptr);
+// The values of the place of the row a statement stands on in the cursor's order (the active
+// index's fields, then the rowid), each a copy the caller frees.
+void TakeValues(const Cursor& c, sqlite3_stmt* s, std::vector<sqlite3_value*>& out);
 void AfterDelete(Cursor& c, sqlite3_int64 rowid);
 
 // Reports the answer of a lock attempt; a conflict (ZQE_LOCKED, ZQE_TABLEINUSE) names the

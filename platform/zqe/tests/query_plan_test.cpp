@@ -22,6 +22,8 @@ namespace {
 std::set<std::pair<sqlite3*, std::string>>* g_seen = nullptr;
 // The record updates run meanwhile, in order.
 std::vector<std::string>* g_updates = nullptr;
+// Every read of the records meanwhile, in order.
+std::vector<std::string>* g_reads = nullptr;
 
 int OnTrace(unsigned, void*, void* p, void*) {
   auto* s = static_cast<sqlite3_stmt*>(p);
@@ -29,6 +31,8 @@ int OnTrace(unsigned, void*, void* p, void*) {
   if (g_seen && sql && std::strncmp(sql, "SELECT", 6) == 0 && std::strstr(sql, " FROM records"))
     g_seen->insert({sqlite3_db_handle(s), sql});
   if (g_updates && sql && std::strncmp(sql, "UPDATE records", 14) == 0) g_updates->push_back(sql);
+  if (g_reads && sql && std::strncmp(sql, "SELECT", 6) == 0 && std::strstr(sql, " FROM records"))
+    g_reads->push_back(sql);
   return 0;
 }
 
@@ -41,16 +45,18 @@ using Entry = void (*)();
 
 struct StatementRecorder {
   std::set<std::pair<sqlite3*, std::string>> seen;
-  std::vector<std::string> updates;
+  std::vector<std::string> updates, reads;
   StatementRecorder() {
     g_seen = &seen;
     g_updates = &updates;
+    g_reads = &reads;
     sqlite3_auto_extension(reinterpret_cast<Entry>(OnOpen));
   }
   ~StatementRecorder() {
     sqlite3_cancel_auto_extension(reinterpret_cast<Entry>(OnOpen));
     g_seen = nullptr;
     g_updates = nullptr;
+    g_reads = nullptr;
   }
 };
 
@@ -239,6 +245,64 @@ TEST_F(QueryPlans, AWriteSetsOnlyTheFieldsThatChanged) {
   EXPECT_EQ(SetFields(seen.updates.back()), "Id,City,Pop,Land");
   EXPECT_EQ(stored(2), "Bonn/999/BE");
   ZqeCloseCursor(&other);
+  ZqeCloseCursor(&c);
+}
+
+// A post, then the next move: the write reads the stored row once for the cursor's image
+// and its place, so the move starts from there without reading it again; on a unique key
+// without blanks no other record shares the key, so the move is one read of the walk. On
+// an index that allows duplicates the records of the same key still come first.
+TEST_F(QueryPlans, APostAndTheNextMoveReadTheRecordsOnce) {
+  StatementRecorder seen;
+  ASSERT_EQ(Create("CITIES",
+                   {Fld("Id", ZQE_FLD_LONG), Fld("City", ZQE_FLD_ALPHA, 0, 20), Fld("Pop", ZQE_FLD_LONG),
+                    Fld("Land", ZQE_FLD_ALPHA, 0, 3)},
+                   {Idx(nullptr, {kId}), Idx("ByCity", {kCity}, false, true)}),
+            ZQE_OK);
+  hZqeCur c = Open("CITIES");
+  Rec r(c);
+  const char* cities[] = {"Basel", "Bonn", "Basel", "Aarau"};
+  for (LONG id = 1; id <= 4; id++) {
+    r.Clear();
+    r.Put<LONG>(kId, id);
+    r.PutText(kCity, cities[id - 1]);
+    r.Put<LONG>(kPop, 10 * id);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  struct Case {
+    const char* index;
+    std::vector<LONG> order;  // the ids in the index's order
+    size_t readsPerMove;      // at most, reads of the records by a move after a post
+  } cases[] = {{nullptr, {1, 2, 3, 4}, 1}, {"ByCity", {4, 1, 3, 2}, 2}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.index ? k.index : "primary");
+    ASSERT_EQ(ZqeSwitchToIndex(c, k.index, nullptr, 0, 0), ZQE_OK);
+    ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+    ASSERT_EQ(ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_OK);
+    for (size_t i = 0; i < k.order.size(); i++) {
+      ASSERT_EQ(r.Get<LONG>(kId), k.order[i]);
+      r.Put<LONG>(kPop, r.Get<LONG>(kPop) + 1);
+      ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+      seen.reads.clear();
+      ZqeResult moved = ZqeGetNextRecord(c, 0, r.data(), nullptr);
+      if (i + 1 == k.order.size()) {
+        EXPECT_EQ(moved, ZQE_EOF);
+        break;
+      }
+      ASSERT_EQ(moved, ZQE_OK);
+      EXPECT_GE(seen.reads.size(), 1u);
+      EXPECT_LE(seen.reads.size(), k.readsPerMove);
+      ASSERT_EQ(ZqeGetRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_OK);
+    }
+  }
+  // Every record was written once on each order.
+  ASSERT_EQ(ZqeSwitchToIndex(c, nullptr, nullptr, 0, 0), ZQE_OK);
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  for (LONG id = 1; id <= 4; id++) {
+    EXPECT_EQ(r.Get<LONG>(kPop), 10 * id + 2);
+    if (id < 4) ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  }
   ZqeCloseCursor(&c);
 }
 
