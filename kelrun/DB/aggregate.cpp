@@ -95,10 +95,10 @@ double numberAt(CursorObj* c, WORD n, WORD type, BYTE* rec, bool* blank) {
   return *blank ? 0.0 : v;
 }
 
-// The records the cursor sees, each handed to each(record) until it answers false. 0, or 33026
-// when no clone can be made or no read lock had (35208 reported).
+// work(clone) over a clone of the cursor that holds the table's read lock meanwhile (nobody
+// writes). 0, or 33026 when no clone can be made or no read lock had (35208 reported).
 template <class F>
-int scanRecords(CursorObj* c, F each) {
+int withReadClone(CursorObj* c, F work) {
   EngineOps& e = Engine();
   hZqeCur clone = 0;
   if (e.cloneCursor(c->cursor(), 1, 0, &clone) != 0) return kInternal;
@@ -108,14 +108,32 @@ int scanRecords(CursorObj* c, F each) {
     e.closeCursor(&clone);
     return kInternal;
   }
-  std::vector<BYTE> rec(std::size_t(c->link->cursorProps.recBufSize) + 8u, 0);
-  e.setToBegin(clone);
-  while (e.nextRecord(clone, ZQE_RLOCK_NONE, rec.data(), nullptr) == 0) {
-    if (!each(rec.data())) break;
-  }
+  work(clone);
   if (lock == 0) e.releaseTableLock(clone, 0, 2);
   e.closeCursor(&clone);
   return 0;
+}
+
+// The records the cursor sees, each handed to each(record) until it answers false.
+template <class F>
+int scanRecords(CursorObj* c, F each) {
+  EngineOps& e = Engine();
+  std::vector<BYTE> rec(std::size_t(c->link->cursorProps.recBufSize) + 8u, 0);
+  return withReadClone(c, [&](hZqeCur clone) {
+    e.setToBegin(clone);
+    while (e.nextRecord(clone, ZQE_RLOCK_NONE, rec.data(), nullptr) == 0) {
+      if (!each(rec.data())) break;
+    }
+  });
+}
+
+// The engine's summary of numeric field n over the records the cursor sees, in one
+// statement; false where it needs the walk instead (or cannot be had), with nothing reported.
+bool summaryOf(CursorObj* c, WORD n, ZqeColumnSummary* s) {
+  EngineOps& e = Engine();
+  int answer = -1;
+  if (withReadClone(c, [&](hZqeCur clone) { answer = e.columnSummary(clone, n, s); }) != 0) return false;
+  return answer == 0;
 }
 
 struct Sums {
@@ -147,6 +165,13 @@ bool columnSums(const char* method, CursorObj* c, WORD n, Sums* s, const double*
     return false;
   }
   const bool zero = blankAsZero(c);
+  ZqeColumnSummary sum;
+  if (!rate && summaryOf(c, n, &sum)) {  // the order of the records does not count
+    s->n = std::int32_t(zero ? sum.records : sum.values);
+    s->sum = sum.sum;
+    s->squares = sum.squares;
+    return true;
+  }
   const WORD type = FMfieldType(c->link, n);
   const double base = rate ? *rate + 1.0 : 1.0;
   const bool npvZero = rate && base > -1e-08 && base < 1e-08;
@@ -175,6 +200,8 @@ bool columnSums(const char* method, CursorObj* c, WORD n, Sums* s, const double*
 std::int32_t columnCount(CursorObj* c, WORD n) {
   const bool zero = blankAsZero(c);
   const WORD type = FMfieldType(c->link, n);
+  ZqeColumnSummary sum;
+  if (numericType(type) && summaryOf(c, n, &sum)) return std::int32_t(zero ? sum.records : sum.values);
   std::int32_t count = 0;
   std::vector<char> text;
   scanRecords(c, [&](BYTE* rec) {
@@ -258,6 +285,31 @@ bool indexForField(CursorObj* c, WORD n, ZqeIndexDesc* out) {
   return false;
 }
 
+// Number v into field n of a record buffer as the field's type; false when it cannot be put.
+bool putNumber(CursorObj* c, WORD n, WORD type, double v, BYTE* rec) {
+  switch (type) {
+    case ZQE_FLD_SHORT: {
+      const SHORT x = SHORT(v);
+      return FPputField(c->link, n, rec, &x) == 0;
+    }
+    case ZQE_FLD_USHORT: {
+      const WORD x = WORD(v);
+      return FPputField(c->link, n, rec, &x) == 0;
+    }
+    case ZQE_FLD_LONG: {
+      const LONG x = LONG(v);
+      return FPputField(c->link, n, rec, &x) == 0;
+    }
+    case ZQE_FLD_ULONG: {
+      const DWORD x = DWORD(v);
+      return FPputField(c->link, n, rec, &x) == 0;
+    }
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_FLOATIEEE: return FPputField(c->link, n, rec, &v) == 0;
+    default: return false;
+  }
+}
+
 // The record holding the minimum or maximum into best; 0 found, 8706 none (no value), else a
 // failure code.
 int extremeRecord(CursorObj* c, WORD n, bool minimum, std::vector<BYTE>* best) {
@@ -287,6 +339,13 @@ int extremeRecord(CursorObj* c, WORD n, bool minimum, std::vector<BYTE>* best) {
     }
     e.closeCursor(&clone);
     return r;
+  }
+  // A number's least or greatest from the engine's summary, put into a record as the field's
+  // own type; with blank-as-zero only when no record holds a blank.
+  ZqeColumnSummary sum;
+  if (numericType(type) && summaryOf(c, n, &sum) && (!zero || sum.values == sum.records)) {
+    if (sum.values == 0) return ZQE_EOF;
+    return putNumber(c, n, type, minimum ? sum.least : sum.greatest, best->data()) ? 0 : int(kInternal);
   }
   bool seen = false;
   int r = scanRecords(c, [&](BYTE* rec) {

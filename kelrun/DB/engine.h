@@ -68,7 +68,8 @@ namespace keldb {
   X(862, tranInfo)            \
   X(1071, getProp)            \
   X(1089, translateFields)    \
-  X(1072, setProp)
+  X(1072, setProp)            \
+  X(1500, columnSummary)
 
 struct EngineOps {
   KELDB_ENGINE_CALLS(ZQE_CALL_SLOT)

@@ -170,8 +170,8 @@ TEST_F(AggregateTest, AStatisticOfATextFieldIsRefused) {
 }
 
 // cMin and cMax of the key field read one record of the key order; of the text field through
-// its index ByName; of an unindexed field by a scan of every record. The Number forms answer
-// numbers, the AnyType forms the field's own type.
+// its index ByName; of an unindexed number from the engine's summary of the column, without a
+// walk of the records. The Number forms answer numbers, the AnyType forms the field's own type.
 TEST_F(AggregateTest, MinAndMaxReadOneRecordOfALeadingIndex) {
   Val tc(T);
   ASSERT_TRUE(Open(tc, "FOUR"));
@@ -185,8 +185,8 @@ TEST_F(AggregateTest, MinAndMaxReadOneRecordOfALeadingIndex) {
     double value;
     int moves;
   };
-  for (const Case& k : {Case{tcMinNumber, "Id", 1, 1}, Case{tcMaxNumber, "Id", 4, 1}, Case{tcMinAny, "V", 1, 5},
-                        Case{tcMaxAny, "V", 4, 5}}) {
+  for (const Case& k : {Case{tcMinNumber, "Id", 1, 1}, Case{tcMaxNumber, "Id", 4, 1}, Case{tcMinAny, "V", 1, 0},
+                        Case{tcMaxAny, "V", 4, 0}}) {
     gMoves = 0;
     EXPECT_EQ(k.value, Stat(T, k.method, tc, k.field)) << k.field;
     EXPECT_EQ(k.moves, gMoves) << k.method << " " << k.field;

@@ -81,6 +81,12 @@ struct Table {
   bool autoDirty = false;                  // autoNext is ahead of the file
   std::set<WORD> autoScanned;              // fields whose largest stored number was read
   std::vector<Cursor*> cursors;
+  // The last column summary taken over every record, kept while the file is as it was.
+  struct {
+    WORD field = 0;
+    sqlite3_int64 dataVersion = -1, changes = -1;
+    ZqeColumnSummary value{};
+  } summary;
   std::shared_ptr<struct Rules> rules;  // validity checks and referential integrity, read on first use
   // A dBASE table: its file, read and written through the virtual table "records".
   std::shared_ptr<DbaseTable> dbase;
@@ -342,6 +348,9 @@ bool IsMemo(const ZqeFieldDesc& d);
 // active filter functions; whether the stored record passes every active filter.
 std::string FilterWhere(const Cursor& c, std::vector<sqlite3_value*>& values);
 bool HasFilterFunctions(const Cursor& c);
+// The file's data version on the table's connection (PRAGMA data_version): it moves when
+// another connection commits.
+bool DataVersion(Table& t, sqlite3_int64* v);
 bool PassesFilterFunctions(Cursor& c, sqlite3_stmt* row);
 ZqeResult RowPassesFilters(Cursor& c, sqlite3_int64 rowid, bool* passes);
 

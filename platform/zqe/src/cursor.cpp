@@ -1721,3 +1721,65 @@ ZqeResult ObjectProperty(hZqeObj obj, DWORD prop, void* buffer, WORD size, WORD*
 const bool kPropertiesHooked = (SetObjectPropertyHook(&ObjectProperty), true);
 
 }  // namespace
+
+// ---- Column summary ------------------------------------------------------------------------
+
+namespace {
+
+bool SummarisedType(WORD type) {
+  switch (type) {
+    case ZQE_FLD_SHORT:
+    case ZQE_FLD_USHORT:
+    case ZQE_FLD_LONG:
+    case ZQE_FLD_ULONG:
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_FLOATIEEE: return true;  // stored as the number itself
+    default: return false;
+  }
+}
+
+}  // namespace
+
+ZQEAPI ZqeGetColumnSummary(hZqeCur cur, WORD field, ZqeColumnSummary* out) {
+  ANY_CURSOR(cur);
+  if (!out) return Report(ZQE_INVALIDPARAM, "");
+  if (c->isList || c->text || !c->table) return Report(ZQE_NOTSUPPORTED, c->name);
+  Table& t = *c->table;
+  if (field == 0 || field > t.fields.size()) return Report(ZQE_INVALIDPARAM, c->name);
+  if (t.server || t.tableType != "VANDREL" || HasFilterFunctions(*c) ||
+      !SummarisedType(t.fields[field - 1].desc.type))
+    return Report(ZQE_NOTSUPPORTED, c->name);
+  Binder b;
+  const std::string col = Quote(t.fields[field - 1].nameUtf8);
+  b.sql = "SELECT count(*), count(" + col + "), total(" + col + "), total(CAST(" + col + " AS REAL) * " + col +
+          "), min(" + col + "), max(" + col + ") FROM records WHERE 1";
+  b.sql += RangeWhere(*c, b);
+  // Over every record (no range, no filter), the summary stays good while nobody writes.
+  sqlite3_int64 version = -1, changes = -1;
+  const bool whole = b.values.empty() && DataVersion(t, &version);
+  if (whole) {
+    changes = sqlite3_total_changes64(t.db);
+    if (t.summary.field == field && t.summary.dataVersion == version && t.summary.changes == changes) {
+      *out = t.summary.value;
+      return Report(ZQE_OK, "");
+    }
+  }
+  int rc;
+  sqlite3_stmt* q = Prepare(*c, c->stmts, b, &rc);
+  if (!q) return Report(MapSqlite(rc), c->name);
+  rc = sqlite3_step(q);
+  ZqeColumnSummary s{};
+  if (rc == SQLITE_ROW) {
+    s.records = DWORD(sqlite3_column_int64(q, 0));
+    s.values = DWORD(sqlite3_column_int64(q, 1));
+    s.sum = sqlite3_column_double(q, 2);
+    s.squares = sqlite3_column_double(q, 3);
+    s.least = sqlite3_column_double(q, 4);
+    s.greatest = sqlite3_column_double(q, 5);
+  }
+  sqlite3_reset(q);
+  if (rc != SQLITE_ROW) return Report(MapSqlite(rc), c->name);
+  *out = s;
+  if (whole) t.summary = {field, version, changes, s};
+  return Report(ZQE_OK, "");
+}

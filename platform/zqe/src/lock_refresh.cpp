@@ -33,7 +33,9 @@ std::map<DWORD, std::vector<Batch>>& Batches() {
   return *m;
 }
 
-bool DataVersion(Table& t, sqlite3_int64* v) {
+}  // namespace
+
+bool zqe::DataVersion(Table& t, sqlite3_int64* v) {
   int rc;
   sqlite3_stmt* q = t.stmts.Get(t.db, "PRAGMA data_version", &rc);
   if (!q) return false;
@@ -42,8 +44,6 @@ bool DataVersion(Table& t, sqlite3_int64* v) {
   sqlite3_reset(q);
   return ok;
 }
-
-}  // namespace
 
 ZQEAPI ZqeRefreshCursors() {
   LOCKED_STATE;

@@ -306,4 +306,69 @@ TEST_F(QueryPlans, APostAndTheNextMoveReadTheRecordsOnce) {
   ZqeCloseCursor(&c);
 }
 
+// A numeric column's statistics come from one statement over the records the cursor sees
+// (its range too); over the whole table the summary is kept until the file changes, by
+// this connection or another. Text fields and filter functions need a walk.
+TEST_F(QueryPlans, AColumnSummaryIsOneStatementAndFollowsWrites) {
+  StatementRecorder seen;
+  ASSERT_EQ(Create("CITIES",
+                   {Fld("Id", ZQE_FLD_LONG), Fld("City", ZQE_FLD_ALPHA, 0, 20), Fld("Pop", ZQE_FLD_LONG),
+                    Fld("Land", ZQE_FLD_ALPHA, 0, 3)},
+                   {Idx(nullptr, {kId})}),
+            ZQE_OK);
+  hZqeCur c = Open("CITIES");
+  Rec r(c);
+  for (LONG id = 1; id <= 4; id++) {
+    r.Clear();
+    r.Put<LONG>(kId, id);
+    if (id < 4) r.Put<LONG>(kPop, 10 * id);  // the fourth is blank
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ZqeColumnSummary s{};
+  auto summary = [&](const char* what) {
+    SCOPED_TRACE(what);
+    seen.reads.clear();
+    EXPECT_EQ(ZqeGetColumnSummary(c, kPop, &s), ZQE_OK);
+    return seen.reads.size();
+  };
+  EXPECT_EQ(summary("first"), 1u);
+  EXPECT_EQ(s.records, 4u);
+  EXPECT_EQ(s.values, 3u);
+  EXPECT_EQ(s.sum, 60.0);
+  EXPECT_EQ(s.squares, 1400.0);
+  EXPECT_EQ(s.least, 10.0);
+  EXPECT_EQ(s.greatest, 30.0);
+  EXPECT_EQ(summary("again, nothing written"), 0u);
+  EXPECT_EQ(s.sum, 60.0);
+
+  // A write through the cursor, then one by another connection.
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_OK);
+  r.Put<LONG>(kPop, 15);
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+  EXPECT_EQ(summary("after the cursor's write"), 1u);
+  EXPECT_EQ(s.sum, 65.0);
+  EXPECT_EQ(s.least, 15.0);
+  Sql("CITIES.DB", "UPDATE records SET \"Pop\" = 100 WHERE \"Id\" = 4");
+  EXPECT_EQ(summary("after another connection's write"), 1u);
+  EXPECT_EQ(s.values, 4u);
+  EXPECT_EQ(s.greatest, 100.0);
+
+  // A range: only its records, read each time.
+  Rec low(c), high(c);
+  low.Put<LONG>(kId, 2);
+  high.Put<LONG>(kId, 3);
+  ASSERT_EQ(ZqeSetRange(c, 1, 1, 0, low.data(), 1, 1, 0, high.data(), 1), ZQE_OK);
+  EXPECT_EQ(summary("range"), 1u);
+  EXPECT_EQ(s.records, 2u);
+  EXPECT_EQ(s.sum, 50.0);
+  EXPECT_EQ(summary("range again"), 1u);
+  ASSERT_EQ(ZqeSetRange(c, 0, 0, 0, nullptr, 0, 0, 0, nullptr, 0), ZQE_OK);
+
+  EXPECT_EQ(ZqeGetColumnSummary(c, kCity, &s), ZQE_NOTSUPPORTED);
+  EXPECT_EQ(ZqeGetColumnSummary(c, 9, &s), ZQE_INVALIDPARAM);
+  EXPECT_EQ(ZqeGetColumnSummary(c, kPop, nullptr), ZQE_INVALIDPARAM);
+  ZqeCloseCursor(&c);
+}
+
 }  // namespace

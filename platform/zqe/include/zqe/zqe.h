@@ -192,6 +192,18 @@ static_assert(offsetof(ZqeCreateBlock, fieldCount) == 622 && offsetof(ZqeCreateB
 static_assert(offsetof(ZqeCreateBlock, indexCount) == 640 && offsetof(ZqeCreateBlock, indexes) == 656);
 static_assert(offsetof(ZqeCreateBlock, optParamCount) == 736 && offsetof(ZqeCreateBlock, optParamValues) == 752);
 
+// A numeric field over the records a cursor sees (operation 1500, the engine's own): the
+// records, those of them whose field is not blank, and the sum, the sum of squares, the
+// least and the greatest of those values (the last two 0 when there is none).
+struct ZqeColumnSummary {
+  DWORD records;
+  DWORD values;
+  double sum;
+  double squares;
+  double least;
+  double greatest;
+};
+
 #pragma pack(push, 1)
 
 // Cursor properties (operation 7).
