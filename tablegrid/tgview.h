@@ -25,6 +25,15 @@ namespace tablegrid {
   X(17, priorRecord)       \
   X(18, getRecord)         \
   X(21, recordCount)       \
+  X(22, insertRecord)      \
+  X(24, deleteRecord)      \
+  X(208, putField)         \
+  X(219, compareBookMarks) \
+  X(221, initRecord)       \
+  X(224, verifyField)      \
+  X(830, undeleteRecord)   \
+  X(860, beginTran)        \
+  X(861, endTran)          \
   X(66, forceReread)       \
   X(136, sqlFreeStmt)      \
   X(206, registerCallback) \
@@ -50,6 +59,9 @@ struct EngineCalls {
   decltype(&DbiEndCoed) endCoed;
   decltype(&DbiBeginRefresh) beginRefresh;
   decltype(&DbiEndRefresh) endRefresh;
+  decltype(&DbiEditCoedRecord) editCoed;
+  decltype(&DbiCommitCoedRecord) commitCoed;
+  decltype(&DbiUndoCoed) undoCoed;
 };
 // The process's table, bound at the first call; tests replace entries and put it back.
 TGTESTAPI EngineCalls& Engine();
@@ -234,6 +246,13 @@ struct TVWindow {
   DWORD number;       // the current record's number while the view knows it, else 0
   LONG helpMode;      // menu items asked about give their help contexts
   hZqeLd languageDriver;  // given by message 1397, else the table link's
+  // Editing (tgedit.h): the view's state bits, and the running drag.
+  DWORD viewState;
+  DWORD dragFlags;
+  LONG dragStartX, dragX, dragStartY, dragY;
+  LONG dragColumn, dropColumn;
+  BYTE* dragBookmark;
+  BYTE* dropBookmark;
 };
 
 // The language driver the view converts texts with.
@@ -319,9 +338,9 @@ void InvalidateFromColumn(TVWindow* v, LONG column);
 RECT GridRect(TVWindow* v, bool onWindow);
 TGTESTAPI RECT CellRect(TVWindow* v, LONG row, LONG column, bool onWindow);
 TGTESTAPI RECT HeadingRect(TVWindow* v, LONG column, bool onWindow);
-RECT RecordNumberCellRect(TVWindow* v, LONG row, bool onWindow);
+TGTESTAPI RECT RecordNumberCellRect(TVWindow* v, LONG row, bool onWindow);
 RECT RowRect(TVWindow* v, LONG row, bool onWindow);
-RECT ColumnSeparatorRect(TVWindow* v, LONG column, bool onWindow);
+TGTESTAPI RECT ColumnSeparatorRect(TVWindow* v, LONG column, bool onWindow);
 RECT RowSeparatorRect(TVWindow* v, LONG row, bool onWindow);
 RECT MarkerRect(TVWindow* v, bool onWindow);
 TGTESTAPI LONG TVRowAt(TVWindow* v, LONG y, bool clamp);
@@ -348,9 +367,15 @@ LONG TopRecordNumber(TVWindow* v, LONG count);
 
 // ---- Moves (navigate.cpp) -----------------------------------------------------------------------------
 int GoToRowColumn(TVWindow* v, LONG row, LONG column);
-int GoToColumn(TVWindow* v, LONG column, bool check);
-int NextField(TVWindow* v, DWORD skipMask, bool append, bool wrap);
+TGTESTAPI int GoToColumn(TVWindow* v, LONG column, bool check);
+TGTESTAPI int NextField(TVWindow* v, DWORD skipMask, bool append, bool wrap);
 int PriorField(TVWindow* v, DWORD skipMask);
+// The leaving and after-move phases of every move.
+int PrepareMove(TVWindow* v, bool check, LONG target);
+void FinishMove(TVWindow* v);
+int GoToFirstSelectable(TVWindow* v);
+void RepaintRows(TVWindow* v);
+void InvalidateCell(TVWindow* v, LONG row, LONG column);
 int FirstRecord(TVWindow* v, int kind);
 int LastRecord(TVWindow* v, int kind);
 int PriorRecord(TVWindow* v, int kind, bool scroll);
