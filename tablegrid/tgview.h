@@ -253,6 +253,9 @@ struct TVWindow {
   LONG dragColumn, dropColumn;
   BYTE* dragBookmark;
   BYTE* dropBookmark;
+  // The selection's anchors are bookmarks[0] (A) and bookmarks[1] (B).
+  LONG selPosA, selPosB, selCompare;
+  LONG selFirstColumn, selLastColumn;
 };
 
 // The language driver the view converts texts with.
@@ -377,7 +380,7 @@ int GoToFirstSelectable(TVWindow* v);
 void RepaintRows(TVWindow* v);
 void InvalidateCell(TVWindow* v, LONG row, LONG column);
 int FirstRecord(TVWindow* v, int kind);
-int LastRecord(TVWindow* v, int kind);
+TGTESTAPI int LastRecord(TVWindow* v, int kind);
 int PriorRecord(TVWindow* v, int kind, bool scroll);
 int NextRecord(TVWindow* v, int kind, bool scroll, bool append);
 int PageDown(TVWindow* v);

@@ -2,14 +2,16 @@
 // the standard messages, activation, error reports and the status line in the desktop.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
 #include "coresvc/appstate.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
 #include "coresvc/resload.h"
-#include "tgedit.h"
+#include "tgselect.h"
 
 namespace tablegrid {
 
@@ -199,6 +201,48 @@ LRESULT CloseRequest(TVWindow* v, WPARAM reason) {
   return 1;
 }
 
+namespace {
+
+// Cut, copy, paste and delete: selections of records go whole, blocks of text from other
+// programs fill several fields, everything else goes through the editor of the current cell.
+void ClipboardCommand(TVWindow* v, WPARAM id) {
+  bool records = v->selectionMode == 3 || v->selectionMode == 4;
+  bool block = v->selectionMode != 0 && v->selectionMode != 5;
+  if (id != 30652 && !InEditMode(v)) {
+    ReportViewError(v, TV_NOT_IN_EDIT);
+    return;
+  }
+  if (id == 30652 && block) {
+    HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    CopySelection(v);
+    SetCursor(old);
+    return;
+  }
+  if ((id == 30651 || id == 30654) && records) {
+    if (id == 30654 || CopySelection(v)) DeleteSelectedRecords(v);
+    return;
+  }
+  if (CommitFieldEdit(v) != 0) return;
+  if (id == 30653 && v->selectionMode != 2 && !records) {
+    if (OpenClipboard(v->window)) {
+      HANDLE h = GetClipboardData(CF_TEXT);
+      std::string text = h ? static_cast<const char*>(GlobalLock(h)) : "";
+      if (h) GlobalUnlock(h);
+      CloseClipboard();
+      int code = 0;
+      if (!h && QueryClass(v->parent) == 7) {
+        ReportViewError(v, TV_CLIPBOARD_EMPTY);
+        return;
+      }
+      if (h && PasteText(v, text.c_str(), &code)) return;
+    }
+  }
+  if (OpenEditor(v) && SendMessageA(v->child, FVM_COMMAND_AVAILABLE, id, 1))
+    SendMessageA(v->child, TV_MENU_COMMAND, id, 0);
+}
+
+}  // namespace
+
 LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
   switch (id) {
     case TV_CMD_SAVE_SETTINGS: ReportViewError(v, SaveViewProperties(v, nullptr)); return 1;
@@ -215,7 +259,12 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
     case 7410: EndEdit(v); return 1;
     case 7430: LockRecord(v); return 1;
     case 7431: InsertRecord(v); return 1;
-    case 7432: DeleteRecord(v, true); return 1;
+    case 7432:
+      if (v->selectionMode == 3 || v->selectionMode == 4)
+        ShowStatusMessage(v, 10095, 4);
+      else if (v->selectionMode == 0)
+        DeleteRecord(v, true);
+      return 1;
     case 7448:
       if (CommitFieldEdit(v) == 0) CommitRecord(v, POST_KEEP_LOCK);
       return 1;
@@ -232,10 +281,10 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
     case 30651:
     case 30652:
     case 30653:
-    case 30654:
-      // The editor of the current cell serves the clipboard commands.
-      // Not built: block selections, the "Vandrel" format and block paste (the clipboard part).
-      if (OpenEditor(v)) SendMessageA(v->child, TV_MENU_COMMAND, id, 0);
+    case 30654: ClipboardCommand(v, id); return 1;
+    case 30658:
+      if (!(v->style & 0x15)) return 0;
+      if (CommitFieldEdit(v) == 0) SelectAll(v);
       return 1;
     default:
       // Not built: the other commands of the view (selection, search, filters, dialogs).
