@@ -510,6 +510,27 @@ LRESULT CommandPossible(FieldEditorState* s, WPARAM id) {
   }
 }
 
+// Script actions: 2600 replaces the selection by the data text.
+LRESULT Action(FieldEditorState* s, LONG action, const char* data) {
+  if (int r = ViewerActionGate(&s->base, action)) return r;
+  if (action != 2600) {
+    // Not built: the move, select and delete actions of scripts.
+    return TV_ACTION_DOES_NOT_APPLY;
+  }
+  if (!BeginChange(s)) return TV_ACTION_DOES_NOT_APPLY;
+  std::string text = data ? data : "";
+  LONG length = Length(s) - (SelEnd(s) - SelStart(s)) + LONG(text.size());
+  const ZqeFieldDesc& d = s->base.info.field;
+  if ((d.type == ZQE_FLD_ALPHA && length > LONG(d.length) - 1) || length >= 256) {
+    Refuse(s, TV_WONT_FIT);
+    return TV_WONT_FIT;
+  }
+  ReplaceSelection(s, text);
+  s->anchor = s->caret;
+  Repaint(s);
+  return 0;
+}
+
 LRESULT EditorMessage(ViewerState* base, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
   FieldEditorState* s = reinterpret_cast<FieldEditorState*>(base);
   *handled = true;
@@ -575,6 +596,7 @@ LRESULT EditorMessage(ViewerState* base, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     }
     case 1508: return Insert(s, reinterpret_cast<const char*>(lParam), 0, false);
+    case FVM_ACTION: return Action(s, LONG(wParam), reinterpret_cast<const char*>(lParam));
     case TV_MENU_COMMAND: return RunCommand(s, wParam);
     case FVM_WRITE_VALUE:
     case FVM_READ_VALUE:

@@ -12,6 +12,7 @@
 #include "coresvc/fonts.h"
 #include "coresvc/resload.h"
 #include "tgselect.h"
+#include "tgspell.h"
 
 namespace tablegrid {
 
@@ -282,6 +283,7 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
     case 30652:
     case 30653:
     case 30654: ClipboardCommand(v, id); return 1;
+    case 30767: RunGridSpellCheck(v); return 1;
     case 30658:
       if (!(v->style & 0x15)) return 0;
       if (CommitFieldEdit(v) == 0) SelectAll(v);
