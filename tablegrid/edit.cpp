@@ -13,7 +13,7 @@
 #include "coresvc/fmttyped.h"
 #include "coresvc/pix.h"
 #include "maker/menuflags.h"
-#include "tgedit.h"
+#include "tglookup.h"
 
 namespace tablegrid {
 
@@ -265,8 +265,16 @@ int CommitFieldEdit(TVWindow* v) {
         lstrcpynA(text, out, sizeof text);
       }
     }
-    // Not built: a field with lookup help fills the record through the lookup service.
-    if (r == 0) r = StoreFieldText(v, column, text);
+    const ZqeValCheckDesc* lookup = Validity(v, c.fieldNumber);
+    if (r == 0 && text[0] && lookup && lookup->lookupType && lookup->lookupTable[0]) {
+      char table[261] = "";
+      if (VNMfullNameOf2nd(v->session, v->logicalName, lookup->lookupTable, table) != 0)
+        lstrcpynA(table, lookup->lookupTable, sizeof table);
+      r = FillService(v->session, table, &c.desc, text, WORD(c.props.format), LookupCB, v);
+      if (r) ReportViewError(v, r);
+    } else if (r == 0) {
+      r = StoreFieldText(v, column, text);
+    }
   }
   v->editorFlags &= ~DWORD(ES_COMMITTING);
   if (r) {

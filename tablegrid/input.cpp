@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "coresvc/dbsvc.h"
-#include "tgedit.h"
+#include "tglookup.h"
 
 namespace tablegrid {
 
@@ -112,7 +112,11 @@ bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
     case VK_SPACE:
       if (!ctrl || !(v->style & TV_STYLE_WINDOW)) return false;
       ScrollColumnIntoView(v, v->currentColumn, 0);
-      // Not built: lookup help and the master lookup (the lookups part).
+      if (!shift) {
+        int r = LookupHelp(v);
+        if (r && r != TV_NOT_IN_EDIT) ReportViewError(v, r);
+      }
+      // Not built: the master lookup (Ctrl+Shift+Space) over the table's referential integrity.
       return true;
     case 'A':
       if (!ctrl || !Styles(v, 0x15)) return false;
