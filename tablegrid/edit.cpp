@@ -14,6 +14,7 @@
 #include "coresvc/pix.h"
 #include "maker/menuflags.h"
 #include "tglookup.h"
+#include "tgviewers.h"
 
 namespace tablegrid {
 
@@ -645,10 +646,9 @@ bool OpenEditor(TVWindow* v, bool draw) {
   if (v->child) return true;
   if (v->rowsInView <= 0 || v->currentColumn < 0 || v->currentColumn >= v->columnCount) return false;
   const TVColumn& c = v->columns[v->currentColumn];
-  if (c.fieldNumber == 0 || c.desc.type == ZQE_FLD_BLOB) {
-    // Not built: the binary, graphic, memo and OLE viewers; their cells open no editor yet.
-    return false;
-  }
+  const char* cls = ViewerClassFor(c.desc);
+  if (c.fieldNumber == 0 || !cls) return false;
+  bool blob = c.desc.type == ZQE_FLD_BLOB;
   ViewerCreateInfo info{};
   info.editable = InEditMode(v) && ColumnEditable(v, v->currentColumn);
   info.alignment = c.props.dataTextFlags & 0x0F;
@@ -669,7 +669,7 @@ bool OpenEditor(TVWindow* v, bool draw) {
   } value;
   std::memset(&value, 0, sizeof value);
   WORD blank = 0;
-  if (FPgetField(v->link, c.fieldNumber, record, &value, &blank) == 0 && !(blank & 1))
+  if (!blob && FPgetField(v->link, c.fieldNumber, record, &value, &blank) == 0 && !(blank & 1))
     FormatFieldValue(c.desc, WORD(c.props.format), &value, text, sizeof text, &inexact);
   info.inexactText = inexact;
   if (inexact)
@@ -677,17 +677,22 @@ bool OpenEditor(TVWindow* v, bool draw) {
   else
     v->editorFlags &= ~DWORD(ES_INEXACT);
   CellLook look = ResolveCellLook(v, c, record);
-  info.textColor = look.textColor;
-  info.color = look.color;
+  info.textColor = blob ? c.props.dataTextColor : look.textColor;
+  info.color = blob ? c.props.dataColor : look.color;
   info.fontId = c.props.dataFontId;
   RECT r = CellRect(v, v->currentRow, v->currentColumn, true);
-  HWND w = CreateWindowExA(0, FIELD_EDITOR_CLASS, text, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, r.left, r.top,
+  HWND w = CreateWindowExA(0, cls, text, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, r.left, r.top,
                            r.right - r.left, r.bottom - r.top, v->window, (HMENU)VIEWER_CONTROL_ID, nullptr, &info);
   if (!w || !IsWindow(w)) {
     v->child = nullptr;
     return false;
   }
   v->child = w;
+  if (blob) {
+    Engine().getRecord(v->cursor, 0, v->record, nullptr);
+    ViewerRecordArgs args{v->link, record};
+    SendMessageA(w, FVM_READ_VALUE, info.editable ? 0 : 1, (LPARAM)&args);
+  }
   SendMessageA(w, WM_SETREDRAW, draw && (v->displayFlags & 1) ? 1 : 0, 0);
   if (draw) {
     PlaceEditor(v);

@@ -85,8 +85,8 @@ int Fill(VNMSession* session, const char* table, const ZqeFieldDesc* desc, const
   std::vector<BYTE> record(link->cursorProps.recBufSize ? link->cursorProps.recBufSize : 1);
   BYTE value[512];
   r = TV_LOOKUP_NOT_FOUND;
-  ZqeSetToBegin(link->cursor);
-  while (ZqeGetNextRecord(link->cursor, 0, record.data(), nullptr) == ZQE_OK) {
+  Engine().setToBegin(link->cursor);
+  while (Engine().nextRecord(link->cursor, 0, record.data(), nullptr) == ZQE_OK) {
     std::memset(value, 0, sizeof value);
     WORD blank = 0;
     if (FPgetField(link, 1, record.data(), value, &blank) == 0 && !(blank & 1) && SameValue(*desc, value, wanted)) {
@@ -126,7 +126,7 @@ int LookupCB(TableLink* lookup, void* data) {
   };
   if (!ColumnEditable(v, column)) return fail(TV_CANNOT_EDIT_FIELD);
   std::vector<BYTE> record(lookup->cursorProps.recBufSize ? lookup->cursorProps.recBufSize : 1);
-  int r = ZqeGetRecord(lookup->cursor, 0, record.data(), nullptr);
+  int r = Engine().getRecord(lookup->cursor, 0, record.data(), nullptr);
   if (!r) r = LockRecord(v);
   if (r) return fail(r);
   v->viewFlags |= RS_CHANGED;

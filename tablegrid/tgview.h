@@ -33,6 +33,12 @@ namespace tablegrid {
   X(224, verifyField)      \
   X(830, undeleteRecord)   \
   X(860, beginTran)        \
+  X(100, openBlob)         \
+  X(101, blobSize)         \
+  X(102, getBlob)          \
+  X(103, putBlob)          \
+  X(104, truncateBlob)     \
+  X(105, freeBlob)         \
   X(861, endTran)          \
   X(66, forceReread)       \
   X(136, sqlFreeStmt)      \
@@ -382,7 +388,7 @@ void InvalidateCell(TVWindow* v, LONG row, LONG column);
 int FirstRecord(TVWindow* v, int kind);
 TGTESTAPI int LastRecord(TVWindow* v, int kind);
 int PriorRecord(TVWindow* v, int kind, bool scroll);
-int NextRecord(TVWindow* v, int kind, bool scroll, bool append);
+TGTESTAPI int NextRecord(TVWindow* v, int kind, bool scroll, bool append);
 int PageDown(TVWindow* v);
 int PageUp(TVWindow* v);
 int FirstRowInView(TVWindow* v, int kind);

@@ -13,6 +13,7 @@
 #include "coresvc/resload.h"
 #include "tgselect.h"
 #include "tgspell.h"
+#include "tgviewers.h"
 
 namespace tablegrid {
 
@@ -525,8 +526,8 @@ TGAPI BOOL RegisterTableViewWindowClasses(void) {
   wc.hInstance = gModule;
   wc.lpszClassName = TABLEGRID_CLASS;
   if (!RegisterClassA(&wc)) return FALSE;
-  if (!RegisterFieldEditorClass(gModule)) return FALSE;
-  // Not built: the classes of the binary, graphic, memo and OLE viewers and the font sample,
+  if (!RegisterFieldEditorClass(gModule) || !RegisterBlobViewerClasses(gModule)) return FALSE;
+  // Not built: the classes of the memo and OLE viewers and the font sample,
   // and the clipboard formats.
   ++gRegistrations;
   return TRUE;
