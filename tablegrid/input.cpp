@@ -6,6 +6,7 @@
 
 #include "coresvc/dbsvc.h"
 #include "tglookup.h"
+#include "tgsearch.h"
 
 namespace tablegrid {
 
@@ -29,6 +30,10 @@ bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
   DWORD skip = edit ? 3 : 2;
   auto extend = [&] { v->extendSelection = shift ? 1 : 0; };
   switch (key) {
+    case VK_BACK:
+      if (ctrl || !(v->style & TV_STYLE_LOOKUP)) return false;
+      IncrementalLocate(v, key, true);
+      return true;
     case VK_TAB:
       if (ctrl) return false;
       if (shift)
@@ -260,7 +265,10 @@ bool TVSysKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
 }
 
 bool TVTypeAhead(TVWindow* v, WPARAM ch) {
-  // Not built: the incremental locate of lookup views (the search part).
+  if ((v->style & TV_STYLE_LOOKUP) && ch >= 32) {
+    IncrementalLocate(v, ch, false);
+    return true;
+  }
   if (v->child) return false;
   if (ch < 32 || (ch == ' ' && Down(VK_CONTROL))) return false;
   if (!OpenEditor(v)) return false;

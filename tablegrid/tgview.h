@@ -262,6 +262,7 @@ struct TVWindow {
   // The selection's anchors are bookmarks[0] (A) and bookmarks[1] (B).
   LONG selPosA, selPosB, selCompare;
   LONG selFirstColumn, selLastColumn;
+  char locatePattern[256];  // the incremental locate's pattern, empty when none
 };
 
 // The language driver the view converts texts with.
@@ -299,8 +300,9 @@ struct TVHelpRequest {
 };
 #define TV_HELP_MENU_ITEM 2
 int ReportViewError(TVWindow* v, int code);
-void ShowRecordStatus(TVWindow* v);
+TGTESTAPI void ShowRecordStatus(TVWindow* v);
 void ShowStatusMessage(TVWindow* v, UINT id, LONG state);
+void ShowStatusText(TVWindow* v, const char* text, LONG state);
 void ClearRecordPane(TVWindow* v);
 bool IsIconicChain(HWND window);
 // Message 1357: 1 when the view may close for the reason.

@@ -126,6 +126,11 @@ void ClearRecordPane(TVWindow* v) {
   v->statusState = 0;
 }
 
+void ShowStatusText(TVWindow* v, const char* text, LONG state) {
+  WritePane(v, 0, text);
+  v->statusState = state;
+}
+
 void ShowStatusMessage(TVWindow* v, UINT id, LONG state) {
   if (!id) return;
   char text[256] = "";
