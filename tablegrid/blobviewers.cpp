@@ -438,22 +438,11 @@ const ViewerClass kGraphicViewer = {sizeof(GraphicState), false, false, true, 0,
 LRESULT WINAPI BinaryProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return ViewerWindowProc(kBinaryViewer, w, m, wp, lp); }
 LRESULT WINAPI GraphicProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return ViewerWindowProc(kGraphicViewer, w, m, wp, lp); }
 
-bool Register(HINSTANCE instance, const char* name, WNDPROC proc) {
-  WNDCLASSA wc{};
-  if (GetClassInfoA(instance, name, &wc)) return true;
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-  wc.lpfnWndProc = proc;
-  wc.cbWndExtra = VIEWER_EXTRA_BYTES;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.lpszClassName = name;
-  return RegisterClassA(&wc) != 0;
-}
-
 }  // namespace
 
 bool RegisterBlobViewerClasses(HINSTANCE instance) {
-  return Register(instance, BINARY_VIEWER_CLASS, BinaryProc) && Register(instance, GRAPHIC_VIEWER_CLASS, GraphicProc);
+  return RegisterViewerClass(instance, BINARY_VIEWER_CLASS, BinaryProc, IDC_ARROW) &&
+         RegisterViewerClass(instance, GRAPHIC_VIEWER_CLASS, GraphicProc, IDC_ARROW);
 }
 
 const char* ViewerClassFor(const ZqeFieldDesc& d) {

@@ -630,15 +630,7 @@ int EditorInsert(FieldEditorState* s, const char* text, int kind) { return Inser
 int EditorPasteInsert(FieldEditorState* s, const char* text) { return Insert(s, text, 1, true); }
 
 bool RegisterFieldEditorClass(HINSTANCE instance) {
-  WNDCLASSA wc{};
-  if (GetClassInfoA(instance, FIELD_EDITOR_CLASS, &wc)) return true;
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-  wc.lpfnWndProc = FieldEditorProc;
-  wc.cbWndExtra = VIEWER_EXTRA_BYTES;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
-  wc.lpszClassName = FIELD_EDITOR_CLASS;
-  return RegisterClassA(&wc) != 0;
+  return RegisterViewerClass(instance, FIELD_EDITOR_CLASS, FieldEditorProc, IDC_IBEAM);
 }
 
 }  // namespace tablegrid

@@ -65,6 +65,15 @@ void FlagRange(TVWindow* v) {
     for (LONG i = 0; i < v->columnCount; ++i) v->selectedColumns[i] = v->columns[i].fieldNumber != 0;
 }
 
+// A and B at the table's first and last records.
+void AnchorAtEnds(TVWindow* v) {
+  EndBookmark(v, false, MarkA(v));
+  EndBookmark(v, true, MarkB(v));
+  v->selPosA = 0;
+  v->selPosB = 2;
+  v->selCompare = -1;
+}
+
 }  // namespace
 
 void ClearSelection(TVWindow* v) {
@@ -115,11 +124,7 @@ int ToggleColumn(TVWindow* v, LONG column) {
   if (column < 0 || column >= v->columnCount) return TV_BAD_COLUMN;
   if (v->selectionMode != 2) {
     ClearSelection(v);
-    EndBookmark(v, false, MarkA(v));
-    EndBookmark(v, true, MarkB(v));
-    v->selPosA = 0;
-    v->selPosB = 2;
-    v->selCompare = -1;
+    AnchorAtEnds(v);
     v->selectionMode = 2;
   }
   v->selectedColumns[column] = !v->selectedColumns[column];
@@ -143,11 +148,7 @@ int SelectRecord(TVWindow* v) {
 int SelectAll(TVWindow* v) {
   if (v->rowsInView <= 0) return ReportViewError(v, TV_TABLE_EMPTY);
   if (v->selectionMode == 4) return 0;
-  EndBookmark(v, false, MarkA(v));
-  EndBookmark(v, true, MarkB(v));
-  v->selPosA = 0;
-  v->selPosB = 2;
-  v->selCompare = -1;
+  AnchorAtEnds(v);
   v->selFirstColumn = 0;
   v->selLastColumn = v->columnCount - 1;
   for (LONG i = 0; i < v->columnCount; ++i) v->selectedColumns[i] = v->columns[i].fieldNumber != 0;

@@ -38,14 +38,7 @@ class ClipTest : public ViewTest {
   // A desktop table window in a table frame.
   TVWindow* OpenInFrame(const char* table) {
     frame = CreateWindowExA(0, "TGP7", "", WS_VISIBLE, 0, 0, 500, 300, nullptr, nullptr, nullptr, nullptr);
-    HWND w = CreateWindowExA(0, TABLEGRID_CLASS, "", WS_CHILD | WS_VISIBLE | TV_STYLE_WINDOW, 0, 0, 400, 200, frame,
-                             (HMENU)7, nullptr, nullptr);
-    windows.push_back(w);
-    std::string path = Path(table);
-    TableViewBind b{};
-    b.tableName = path.c_str();
-    EXPECT_EQ(0, SendMessageA(w, TVM_BIND, (WPARAM)desk->window(), (LPARAM)&b));
-    return ViewOf(w);
+    return BindChild(frame, table);
   }
 
   void PutText(const char* text) {
@@ -67,22 +60,6 @@ class ClipTest : public ViewTest {
     return n;
   }
 
-  std::vector<std::string> Names(const char* table) {
-    hZqeCur c = 0;
-    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, table, "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
-    ZqeCursorProps p;
-    ZqeGetCursorProps(c, &p);
-    std::vector<BYTE> rec(p.recBufSize);
-    std::vector<std::string> out;
-    while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
-      char text[64] = "";
-      WORD blank = 0;
-      ZqeGetField(c, 2, rec.data(), text, &blank);
-      out.push_back(blank ? "" : text);
-    }
-    ZqeCloseCursor(&c);
-    return out;
-  }
 
   HWND frame = nullptr;
   static inline LONG deletedNotice = 0;
@@ -184,7 +161,7 @@ TEST_F(ClipTest, DeletingSelectedRecordsAsksAboutOneLockedInThisSession) {
   auto boxes = vrplat::headless::TakeMessageBoxLog();
   ASSERT_EQ(1u, boxes.size());
   EXPECT_EQ(UINT(MB_ABORTRETRYIGNORE), boxes[0].type & 0x0F);
-  EXPECT_EQ(std::vector<std::string>{"N2"}, Names("SEL.DB"));
+  EXPECT_EQ(std::vector<std::string>{"N2"}, StoredTexts("SEL.DB", 2));
   EXPECT_EQ(-2, deletedNotice);  // the skipped record is not counted
   EXPECT_EQ(0, v->selectionMode);
   ZqeCloseCursor(&other);
@@ -233,7 +210,7 @@ TEST_F(ClipTest, TwoRowsIntoAKeyedTableAreRefusedAndChangeNothing) {
   int code = 0;
   EXPECT_EQ(1, PasteText(v, "1\tdup\r\n4\tnew\r\n", &code));
   EXPECT_EQ(TV_PASTE_KEY_FIELD, code);
-  EXPECT_EQ((std::vector<std::string>{"N1", "N2", "N3"}), Names("KEYED.DB"));
+  EXPECT_EQ((std::vector<std::string>{"N1", "N2", "N3"}), StoredTexts("KEYED.DB", 2));
   EXPECT_EQ(nullptr, v->pendingRecord);
 }
 
@@ -250,7 +227,7 @@ TEST_F(ClipTest, ARefusedRowLeavesTheRecordBeingEditedAsItWas) {
   int code = 0;
   EXPECT_EQ(1, PasteText(v, "ok\t7\r\nbad\tx7", &code));
   EXPECT_NE(0, code);  // "x7" is no number
-  EXPECT_EQ(std::vector<std::string>{"N1"}, Names("ROWS.DB"));
+  EXPECT_EQ(std::vector<std::string>{"N1"}, StoredTexts("ROWS.DB", 2));
   EXPECT_EQ(1u, Count("ROWS.DB"));
   // The values of the first row were never put into the record.
   if (v->pendingRecord) {
@@ -266,7 +243,7 @@ TEST_F(ClipTest, RowsPastTheEndAppendRecords) {
   PutText("Last\r\nExtra1\r\nExtra2\r\n");
   SendMessageA(v->window, TV_MENU_COMMAND, 30653, 0);
   SendMessageA(v->window, TV_MENU_COMMAND, 7410, 0);  // leaving edit mode posts the last row
-  EXPECT_EQ((std::vector<std::string>{"N1", "Last", "Extra1", "Extra2"}), Names("APPEND.DB"));
+  EXPECT_EQ((std::vector<std::string>{"N1", "Last", "Extra1", "Extra2"}), StoredTexts("APPEND.DB", 2));
 }
 
 }  // namespace clipboard_test

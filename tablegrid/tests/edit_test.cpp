@@ -39,15 +39,9 @@ class EditTest : public ViewTest {
   TVWindow* OpenOnDesk(const char* table) {
     HWND frame = desk->addChild("table");
     desk->setActiveChild(frame);
-    HWND w = CreateWindowExA(0, TABLEGRID_CLASS, "", WS_CHILD | WS_VISIBLE | TV_STYLE_WINDOW, 0, 0, 400, 200, frame,
-                             (HMENU)7, nullptr, nullptr);
-    windows.push_back(w);
-    std::string path = Path(table);
-    TableViewBind b{};
-    b.tableName = path.c_str();
-    EXPECT_EQ(0, SendMessageA(w, TVM_BIND, (WPARAM)desk->window(), (LPARAM)&b));
-    SetFocus(w);
-    return ViewOf(w);
+    TVWindow* v = BindChild(frame, table);
+    SetFocus(v->window);
+    return v;
   }
 
   std::vector<std::string> StatusTexts() {

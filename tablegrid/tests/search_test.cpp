@@ -47,14 +47,7 @@ TEST_F(ViewTest, ANotFoundTextStaysInTheRecordPane) {
   Create("FIND.DB", 2);
   HWND frame = desk->addChild("table");
   desk->setActiveChild(frame);
-  HWND w = CreateWindowExA(0, TABLEGRID_CLASS, "", WS_CHILD | WS_VISIBLE | TV_STYLE_WINDOW, 0, 0, 400, 200, frame,
-                           (HMENU)7, nullptr, nullptr);
-  windows.push_back(w);
-  std::string path = Path("FIND.DB");
-  TableViewBind b{};
-  b.tableName = path.c_str();
-  ASSERT_EQ(0, SendMessageA(w, TVM_BIND, (WPARAM)desk->window(), (LPARAM)&b));
-  TVWindow* v = ViewOf(w);
+  TVWindow* v = BindChild(frame, "FIND.DB");
   desk->take(WM_SETSTATUS);
   ShowNotFound(v, "Zed");
   auto shown = desk->take(WM_SETSTATUS);

@@ -12,22 +12,6 @@ class SpellTest : public ViewTest {
     SetSpellDictionary(nullptr);
     ViewTest::TearDown();
   }
-  std::vector<std::string> Names(const char* table) {
-    hZqeCur c = 0;
-    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, table, "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
-    ZqeCursorProps p;
-    ZqeGetCursorProps(c, &p);
-    std::vector<BYTE> rec(p.recBufSize);
-    std::vector<std::string> out;
-    while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
-      char text[64] = "";
-      WORD blank = 0;
-      ZqeGetField(c, 2, rec.data(), text, &blank);
-      out.push_back(blank ? "" : text);
-    }
-    ZqeCloseCursor(&c);
-    return out;
-  }
   void MakeNames(const char* table, const std::vector<std::string>& names) {
     std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
                                         testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)};
@@ -60,7 +44,7 @@ TEST_F(SpellTest, AMisspeltWordOfAColumnGetsTheDictionarysSuggestionWrittenIntoT
   // The blank cell was skipped; the check ended after the last record.
   // The replacement is checked too.
   EXPECT_EQ((std::vector<std::string>{"good", "day", "speling", offered, "fine"}), checked);
-  EXPECT_EQ((std::vector<std::string>{"good day", "", offered, "fine"}), Names("WORDS.DB"));
+  EXPECT_EQ((std::vector<std::string>{"good day", "", offered, "fine"}), StoredTexts("WORDS.DB", 2));
   EXPECT_EQ(nullptr, v->pendingRecord);
 }
 
@@ -73,7 +57,7 @@ TEST_F(SpellTest, AReplacementThatDoesNotFitIsRefusedAndTheWordStays) {
   ASSERT_STREQ("teh", session.nextWord());
   EXPECT_EQ(0, session.replaceWord(std::string(30, 'x').c_str()));
   CancelRecord(v);
-  EXPECT_EQ(std::vector<std::string>{"teh"}, Names("SHORT.DB"));
+  EXPECT_EQ(std::vector<std::string>{"teh"}, StoredTexts("SHORT.DB", 2));
 }
 
 TEST_F(SpellTest, WithoutADictionaryNoCellCanBeChecked) {
