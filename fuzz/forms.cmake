@@ -4,6 +4,10 @@
 vr_fuzz(tvs_settings SOURCES fuzz_tvs_settings.cpp LIBS tablegrid coresvc winkernel winuser wingdi)
 target_include_directories(fuzz_tvs_settings PRIVATE ${CMAKE_SOURCE_DIR}/tablegrid)
 
+# Delimited text pasted into the table view, parsed into a block of cells.
+vr_fuzz(tv_paste SOURCES fuzz_tv_paste.cpp LIBS tablegrid coresvc winkernel winuser)
+target_include_directories(fuzz_tv_paste PRIVATE ${CMAKE_SOURCE_DIR}/tablegrid)
+
 # The layout analysis of the import and export library over a text file's bytes.
 vr_fuzz(xfer_layout SOURCES fuzz_xfer_layout.cpp LIBS xferlink coresvc winkernel winuser)
 target_include_directories(fuzz_xfer_layout PRIVATE ${CMAKE_SOURCE_DIR}/xferlink)

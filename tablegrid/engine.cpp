@@ -24,6 +24,9 @@ EngineCalls BindAll() {
   BindByName(coed, c.endCoed, "DbiEndCoed");
   BindByName(coed, c.beginRefresh, "DbiBeginRefresh");
   BindByName(coed, c.endRefresh, "DbiEndRefresh");
+  BindByName(coed, c.editCoed, "DbiEditCoedRecord");
+  BindByName(coed, c.commitCoed, "DbiCommitCoedRecord");
+  BindByName(coed, c.undoCoed, "DbiUndoCoed");
   return c;
 }
 

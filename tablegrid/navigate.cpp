@@ -5,7 +5,7 @@
 
 #include "coresvc/dbsvc.h"
 #include "coresvc/fmttyped.h"
-#include "tgview.h"
+#include "tgedit.h"
 
 namespace tablegrid {
 
@@ -25,20 +25,21 @@ void Notify(TVWindow* v, UINT message) {
 
 bool CanLeaveField(TVWindow* v, bool commit, bool honourVeto) {
   LONG refuse = AskParent(v, TVN_CAN_LEAVE_FIELD, (WPARAM)v->window);
-  if (refuse && honourVeto && !(v->viewFlags & 2)) {
+  if (refuse && honourVeto && !(v->viewFlags & RS_CHANGED)) {
     MessageBeep(MB_OK);
     return false;
   }
-  // Not built: committing the field being edited (editing part).
-  return true;
+  return !commit || CommitFieldEdit(v) == 0;
 }
 
 bool CanLeaveRecord(TVWindow* v, bool commit) {
   LONG refuse = AskParent(v, TVN_CAN_LEAVE_RECORD, (WPARAM)v->window);
   if (!commit) return true;
-  // Not built: posting a locked record (editing part).
-  return !refuse;
+  if (refuse) return false;
+  return PostIfLocked(v) == 0;
 }
+
+}  // namespace
 
 int PrepareMove(TVWindow* v, bool check, LONG target) {
   if (IsThreeStyle(v) && v->extendSelection && v->pendingRecord) {
@@ -54,16 +55,21 @@ int PrepareMove(TVWindow* v, bool check, LONG target) {
     }
   }
   v->targetColumn = target;
+  CloseEditor(v);
   HideMarker(v);
   v->previousColumn = v->currentColumn;
   v->previousRow = v->currentRow;
   return 0;
 }
 
+namespace {
+
 void AfterMoveNotify(TVWindow* v) {
   if (v->rowsInView <= 0) return;
   Notify(v, TVN_MOVED);
 }
+
+}  // namespace
 
 void FinishMove(TVWindow* v) {
   v->bookEndState = 0;
@@ -89,6 +95,8 @@ void InvalidateCell(TVWindow* v, LONG row, LONG column) {
   InvalidateRect(v->window, &r, FALSE);
 }
 
+namespace {
+
 LONG KindColumn(TVWindow* v, int kind) { return kind == 0 ? 0 : kind == 2 ? v->columnCount - 1 : v->currentColumn; }
 
 // Puts the current record as the last row in view (after a move to the end).
@@ -112,7 +120,7 @@ int EndMove(TVWindow* v, bool last, int kind) {
   r = last ? e.priorRecord(v->cursor, 0, v->record, nullptr) : e.nextRecord(v->cursor, 0, v->record, nullptr);
   if (r) {
     FinishMove(v);
-    // Not built: appending a blank record in edit mode (editing part).
+    if ((r == ZQE_EOF || r == ZQE_BOF) && InEditMode(v)) return AppendRecord(v);
     return r;
   }
   if (last) {
@@ -231,6 +239,11 @@ int GoToRowColumn(TVWindow* v, LONG row, LONG column) {
 
 int NextRecord(TVWindow* v, int kind, bool scroll, bool append) {
   if (v->rowsInView <= 0) return TV_TABLE_EMPTY;
+  if (IsLoneBlankRecord(v)) return 0;
+  if (v->pendingRecord && (v->viewFlags & (RS_INSERTED | RS_APPENDED | RS_CHANGED)) == (RS_INSERTED | RS_APPENDED)) {
+    if (kind == 0) GoToFirstSelectable(v);
+    return 0;
+  }
   int r = PrepareMove(v, true, KindColumn(v, kind));
   if (r) return r;
   EngineCalls& e = Engine();
@@ -256,7 +269,7 @@ int NextRecord(TVWindow* v, int kind, bool scroll, bool append) {
   if (r == ZQE_EOF || r == ZQE_BOF) {
     e.priorRecord(v->cursor, 0, v->record, nullptr);
     FinishMove(v);
-    // Not built: in edit mode with append allowed a blank record is appended (editing part).
+    if (InEditMode(v) && append) return AppendRecord(v);
     return ZQE_EOF;
   }
   ReportViewError(v, r);
@@ -266,6 +279,7 @@ int NextRecord(TVWindow* v, int kind, bool scroll, bool append) {
 
 int PriorRecord(TVWindow* v, int kind, bool scroll) {
   if (v->rowsInView <= 0) return TV_TABLE_EMPTY;
+  if (IsLoneBlankRecord(v)) return 0;
   int r = PrepareMove(v, true, KindColumn(v, kind));
   if (r) return r;
   EngineCalls& e = Engine();
@@ -292,6 +306,7 @@ int PriorRecord(TVWindow* v, int kind, bool scroll) {
     int again = e.nextRecord(v->cursor, 0, v->record, nullptr);
     FinishMove(v);
     if (again && again != ZQE_EOF && again != ZQE_BOF) return again;
+    if (again && InEditMode(v)) return AppendRecord(v);
     return ZQE_BOF;
   }
   ReportViewError(v, r);
@@ -322,7 +337,7 @@ int NextField(TVWindow* v, DWORD mask, bool append, bool wrap) {
       LONG skip = 0;
       SendMessageA(v->parent, TVN_SKIP_FIELD, WPARAM(c), (LPARAM)&skip);
       if (skip) {
-        // Not built: blanking the skipped field in the record (editing part).
+        if (InEditMode(v)) BlankField(v, c);
         InvalidateCell(v, v->currentRow, c);
         continue;
       }
@@ -358,6 +373,13 @@ int PriorField(TVWindow* v, DWORD mask) {
     return GoToColumn(v, c, true);
   }
   return ZQE_BOF;
+}
+
+int GoToFirstSelectable(TVWindow* v) {
+  for (LONG i = 0; i < v->columnCount; ++i)
+    if (v->columns[i].selectable && v->columns[i].props.width > 0 && (!InEditMode(v) || ColumnEditable(v, i)))
+      return GoToColumn(v, i, false);
+  return 0;
 }
 
 int FirstRecord(TVWindow* v, int kind) { return EndMove(v, false, kind); }

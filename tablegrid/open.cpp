@@ -352,6 +352,8 @@ void CloseBoundTable(HWND window) {
     for (BYTE* b : v->bookmarks) free(b);
     free(v->record);
     free(v->pendingRecord);
+    free(v->dragBookmark);
+    v->dragBookmark = v->dropBookmark = nullptr;
   }
   if (state >= 8) free(v->fields);
   if (state >= 7) FMdestroyTableLink(v->link);

@@ -25,6 +25,21 @@ namespace tablegrid {
   X(17, priorRecord)       \
   X(18, getRecord)         \
   X(21, recordCount)       \
+  X(22, insertRecord)      \
+  X(24, deleteRecord)      \
+  X(208, putField)         \
+  X(219, compareBookMarks) \
+  X(221, initRecord)       \
+  X(224, verifyField)      \
+  X(830, undeleteRecord)   \
+  X(860, beginTran)        \
+  X(100, openBlob)         \
+  X(101, blobSize)         \
+  X(102, getBlob)          \
+  X(103, putBlob)          \
+  X(104, truncateBlob)     \
+  X(105, freeBlob)         \
+  X(861, endTran)          \
   X(66, forceReread)       \
   X(136, sqlFreeStmt)      \
   X(206, registerCallback) \
@@ -50,6 +65,9 @@ struct EngineCalls {
   decltype(&DbiEndCoed) endCoed;
   decltype(&DbiBeginRefresh) beginRefresh;
   decltype(&DbiEndRefresh) endRefresh;
+  decltype(&DbiEditCoedRecord) editCoed;
+  decltype(&DbiCommitCoedRecord) commitCoed;
+  decltype(&DbiUndoCoed) undoCoed;
 };
 // The process's table, bound at the first call; tests replace entries and put it back.
 TGTESTAPI EngineCalls& Engine();
@@ -234,6 +252,17 @@ struct TVWindow {
   DWORD number;       // the current record's number while the view knows it, else 0
   LONG helpMode;      // menu items asked about give their help contexts
   hZqeLd languageDriver;  // given by message 1397, else the table link's
+  // Editing (tgedit.h): the view's state bits, and the running drag.
+  DWORD viewState;
+  DWORD dragFlags;
+  LONG dragStartX, dragX, dragStartY, dragY;
+  LONG dragColumn, dropColumn;
+  BYTE* dragBookmark;
+  BYTE* dropBookmark;
+  // The selection's anchors are bookmarks[0] (A) and bookmarks[1] (B).
+  LONG selPosA, selPosB, selCompare;
+  LONG selFirstColumn, selLastColumn;
+  char locatePattern[256];  // the incremental locate's pattern, empty when none
 };
 
 // The language driver the view converts texts with.
@@ -271,8 +300,9 @@ struct TVHelpRequest {
 };
 #define TV_HELP_MENU_ITEM 2
 int ReportViewError(TVWindow* v, int code);
-void ShowRecordStatus(TVWindow* v);
+TGTESTAPI void ShowRecordStatus(TVWindow* v);
 void ShowStatusMessage(TVWindow* v, UINT id, LONG state);
+void ShowStatusText(TVWindow* v, const char* text, LONG state);
 void ClearRecordPane(TVWindow* v);
 bool IsIconicChain(HWND window);
 // Message 1357: 1 when the view may close for the reason.
@@ -319,9 +349,9 @@ void InvalidateFromColumn(TVWindow* v, LONG column);
 RECT GridRect(TVWindow* v, bool onWindow);
 TGTESTAPI RECT CellRect(TVWindow* v, LONG row, LONG column, bool onWindow);
 TGTESTAPI RECT HeadingRect(TVWindow* v, LONG column, bool onWindow);
-RECT RecordNumberCellRect(TVWindow* v, LONG row, bool onWindow);
+TGTESTAPI RECT RecordNumberCellRect(TVWindow* v, LONG row, bool onWindow);
 RECT RowRect(TVWindow* v, LONG row, bool onWindow);
-RECT ColumnSeparatorRect(TVWindow* v, LONG column, bool onWindow);
+TGTESTAPI RECT ColumnSeparatorRect(TVWindow* v, LONG column, bool onWindow);
 RECT RowSeparatorRect(TVWindow* v, LONG row, bool onWindow);
 RECT MarkerRect(TVWindow* v, bool onWindow);
 TGTESTAPI LONG TVRowAt(TVWindow* v, LONG y, bool clamp);
@@ -348,13 +378,19 @@ LONG TopRecordNumber(TVWindow* v, LONG count);
 
 // ---- Moves (navigate.cpp) -----------------------------------------------------------------------------
 int GoToRowColumn(TVWindow* v, LONG row, LONG column);
-int GoToColumn(TVWindow* v, LONG column, bool check);
-int NextField(TVWindow* v, DWORD skipMask, bool append, bool wrap);
+TGTESTAPI int GoToColumn(TVWindow* v, LONG column, bool check);
+TGTESTAPI int NextField(TVWindow* v, DWORD skipMask, bool append, bool wrap);
 int PriorField(TVWindow* v, DWORD skipMask);
+// The leaving and after-move phases of every move.
+int PrepareMove(TVWindow* v, bool check, LONG target);
+void FinishMove(TVWindow* v);
+int GoToFirstSelectable(TVWindow* v);
+void RepaintRows(TVWindow* v);
+void InvalidateCell(TVWindow* v, LONG row, LONG column);
 int FirstRecord(TVWindow* v, int kind);
-int LastRecord(TVWindow* v, int kind);
+TGTESTAPI int LastRecord(TVWindow* v, int kind);
 int PriorRecord(TVWindow* v, int kind, bool scroll);
-int NextRecord(TVWindow* v, int kind, bool scroll, bool append);
+TGTESTAPI int NextRecord(TVWindow* v, int kind, bool scroll, bool append);
 int PageDown(TVWindow* v);
 int PageUp(TVWindow* v);
 int FirstRowInView(TVWindow* v, int kind);

@@ -128,6 +128,8 @@ TGTESTAPI bool ViewerMayChange(ViewerState* s);
 TGTESTAPI int ViewerActionGate(ViewerState* s, LONG action);
 void ViewerShowFocus(ViewerState* s);
 void ViewerHideFocus(ViewerState* s);
+// Registers a viewer class (window words of the frame) once per process.
+bool RegisterViewerClass(HINSTANCE instance, LPCSTR name, WNDPROC procedure, LPCSTR cursor);
 // Tests make the next state record fail to allocate.
 TGTESTAPI void SetViewerAllocFailure(bool fail);
 

@@ -120,6 +120,18 @@ LRESULT ReadValue(const ViewerClass& c, ViewerState* s, WPARAM readOnly, LPARAM 
 
 void SetViewerAllocFailure(bool fail) { gFailNextAlloc = fail; }
 
+bool RegisterViewerClass(HINSTANCE instance, LPCSTR name, WNDPROC procedure, LPCSTR cursor) {
+  WNDCLASSA wc{};
+  if (GetClassInfoA(instance, name, &wc)) return true;
+  wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
+  wc.lpfnWndProc = procedure;
+  wc.cbWndExtra = VIEWER_EXTRA_BYTES;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorA(nullptr, cursor);
+  wc.lpszClassName = name;
+  return RegisterClassA(&wc) != 0;
+}
+
 ViewerState* ViewerOf(HWND window) {
   return window ? reinterpret_cast<ViewerState*>(GetWindowLongPtrA(window, VIEWER_WORD_RECORD)) : nullptr;
 }

@@ -2,14 +2,18 @@
 // the standard messages, activation, error reports and the status line in the desktop.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
 #include "coresvc/appstate.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
 #include "coresvc/resload.h"
-#include "tgviewer.h"
+#include "tgselect.h"
+#include "tgspell.h"
+#include "tgviewers.h"
 
 namespace tablegrid {
 
@@ -122,6 +126,11 @@ void ClearRecordPane(TVWindow* v) {
   v->statusState = 0;
 }
 
+void ShowStatusText(TVWindow* v, const char* text, LONG state) {
+  WritePane(v, 0, text);
+  v->statusState = state;
+}
+
 void ShowStatusMessage(TVWindow* v, UINT id, LONG state) {
   if (!id) return;
   char text[256] = "";
@@ -193,11 +202,53 @@ LRESULT CloseRequest(TVWindow* v, WPARAM reason) {
   }
   if (v->embedFlags & 4) return 1;
   if (!QuerySaveOnClose(v)) return 0;
-  // Not built: leaving edit mode first (the editing part); part 1 views never enter it.
+  if (InEditMode(v) && EndEdit(v) != 0) return 0;
   UpdateWindow(v->window);
   WritePane(v, 0, "");
   return 1;
 }
+
+namespace {
+
+// Cut, copy, paste and delete: selections of records go whole, blocks of text from other
+// programs fill several fields, everything else goes through the editor of the current cell.
+void ClipboardCommand(TVWindow* v, WPARAM id) {
+  bool records = v->selectionMode == 3 || v->selectionMode == 4;
+  bool block = v->selectionMode != 0 && v->selectionMode != 5;
+  if (id != 30652 && !InEditMode(v)) {
+    ReportViewError(v, TV_NOT_IN_EDIT);
+    return;
+  }
+  if (id == 30652 && block) {
+    HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    CopySelection(v);
+    SetCursor(old);
+    return;
+  }
+  if ((id == 30651 || id == 30654) && records) {
+    if (id == 30654 || CopySelection(v)) DeleteSelectedRecords(v);
+    return;
+  }
+  if (CommitFieldEdit(v) != 0) return;
+  if (id == 30653 && v->selectionMode != 2 && !records) {
+    if (OpenClipboard(v->window)) {
+      HANDLE h = GetClipboardData(CF_TEXT);
+      std::string text = h ? static_cast<const char*>(GlobalLock(h)) : "";
+      if (h) GlobalUnlock(h);
+      CloseClipboard();
+      int code = 0;
+      if (!h && QueryClass(v->parent) == 7) {
+        ReportViewError(v, TV_CLIPBOARD_EMPTY);
+        return;
+      }
+      if (h && PasteText(v, text.c_str(), &code)) return;
+    }
+  }
+  if (OpenEditor(v) && SendMessageA(v->child, FVM_COMMAND_AVAILABLE, id, 1))
+    SendMessageA(v->child, TV_MENU_COMMAND, id, 0);
+}
+
+}  // namespace
 
 LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
   switch (id) {
@@ -211,9 +262,40 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
         ReportViewError(v, r);
       return 1;
     }
+    case 7394: BeginEdit(v); return 1;
+    case 7410: EndEdit(v); return 1;
+    case 7430: LockRecord(v); return 1;
+    case 7431: InsertRecord(v); return 1;
+    case 7432:
+      if (v->selectionMode == 3 || v->selectionMode == 4)
+        ShowStatusMessage(v, 10095, 4);
+      else if (v->selectionMode == 0)
+        DeleteRecord(v, true);
+      return 1;
+    case 7448:
+      if (CommitFieldEdit(v) == 0) CommitRecord(v, POST_KEEP_LOCK);
+      return 1;
+    case 7449: CancelRecord(v); return 1;
+    case 7704:
+      if (OpenEditor(v)) SendMessageA(v->child, FVM_FIELD_VIEW, (v->editorFlags & ES_FIELD_VIEW) ? 0 : 1, 0);
+      return 1;
+    case 7420: FirstRecord(v, 1); return 1;
+    case 7422: PriorRecord(v, 1, false); return 1;
+    case 7423: NextRecord(v, 1, false, true); return 1;
+    case 7425: LastRecord(v, 1); return 1;
+    case 7421: PageUp(v); return 1;
+    case 7424: PageDown(v); return 1;
+    case 30651:
+    case 30652:
+    case 30653:
+    case 30654: ClipboardCommand(v, id); return 1;
+    case 30767: RunGridSpellCheck(v); return 1;
+    case 30658:
+      if (!(v->style & 0x15)) return 0;
+      if (CommitFieldEdit(v) == 0) SelectAll(v);
+      return 1;
     default:
-      // Not built: the other commands of the view (editing, selection, search, filters,
-      // field view, dialogs) come with part 2 of the view.
+      // Not built: the other commands of the view (selection, search, filters, dialogs).
       return 0;
   }
 }
@@ -252,23 +334,6 @@ void SetTableViewActive(TVWindow* v, UINT reason, bool active) {
       SendMessageA(v->parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(v->window), active ? 2 : 3), (LPARAM)v->window);
   }
   if (active && reason == WM_ACTIVATE && GetFocus() != v->window) SetFocus(v->window);
-}
-
-// The keys part 1 of the view serves: moves by record, field, page and end.
-bool HandleKey(TVWindow* v, WPARAM key) {
-  bool ctrl = GetKeyState(VK_CONTROL) < 0;
-  switch (key) {
-    case VK_DOWN: NextRecord(v, 1, false, true); return true;
-    case VK_UP: PriorRecord(v, 1, false); return true;
-    case VK_NEXT: PageDown(v); return true;
-    case VK_PRIOR: PageUp(v); return true;
-    case VK_RIGHT:
-    case VK_TAB: NextField(v, 2, true, true); return true;
-    case VK_LEFT: PriorField(v, 2); return true;
-    case VK_HOME: ctrl ? FirstRecord(v, 1) : GoToColumn(v, 0, true); return true;
-    case VK_END: ctrl ? LastRecord(v, 1) : GoToColumn(v, v->columnCount - 1, true); return true;
-    default: return false;
-  }
 }
 
 }  // namespace
@@ -380,13 +445,19 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       if (IsIconicChain(window) || GetCapture() == window) return ForwardUnhandledKey(v, message, wParam, lParam);
       if (KeyFilterSwallows(message, wParam, lParam)) return 0;
       if (v->statusState != 1) ShowRecordStatus(v);
-      // Not built: the keyboard and action-key handlers of editing; part 1 moves only.
-      if (message == WM_KEYDOWN && HandleKey(v, wParam)) return 0;
+      if (message == WM_KEYDOWN ? TVKeyDown(v, wParam, lParam) : TVSysKeyDown(v, wParam, lParam)) return 0;
+      if (message == WM_KEYDOWN && wParam == VK_BACK && !v->child && OpenEditor(v)) {
+        SendMessageA(v->child, FVM_KEY_DOWN, wParam, lParam);
+        return 0;
+      }
+      if (v->child && GetFocus() != v->child && message == WM_KEYDOWN && SendMessageA(v->child, FVM_KEY_DOWN, wParam, lParam))
+        return 0;
       return ForwardUnhandledKey(v, message, wParam, lParam);
     case WM_CHAR:
       if (IsIconicChain(window) || GetCapture() == window) return ForwardUnhandledKey(v, message, wParam, lParam);
       if (KeyFilterSwallows(message, wParam, lParam)) return 0;
-      // Not built: the incremental locate and the action keys (search and input parts).
+      if (TVTypeAhead(v, wParam)) return 0;
+      if (v->child && GetFocus() != v->child && SendMessageA(v->child, FVM_CHAR, wParam, lParam)) return 0;
       return ForwardUnhandledKey(v, message, wParam, lParam);
     case WM_KEYUP:
     case WM_DEADCHAR:
@@ -396,7 +467,8 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_HSCROLL: ScrollColumns(v, LOWORD(wParam), SHORT(HIWORD(wParam))); return 0;
     case WM_VSCROLL: ScrollRecords(v, LOWORD(wParam), SHORT(HIWORD(wParam))); return 0;
     case WM_MOUSEMOVE:
-      if (v->statusState == 2) ShowRecordStatus(v);
+      if (v->statusState == 2 && v->dragMode < 0) ShowRecordStatus(v);
+      TVMouseMove(v, wParam, POINT{SHORT(LOWORD(lParam)), SHORT(HIWORD(lParam))});
       return 0;
     case WM_LBUTTONDOWN:
       if (!((v->style & TV_STYLE_FORM) && GetTopWindow(v->parent) == window)) {
@@ -408,20 +480,22 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         SendMessageA(v->child, 1494, 0, 0);
         return 0;
       }
-      // Not built: the mouse handlers (cell hits, resizing, dragging) of the input part.
+      TVLButtonDown(v, wParam, POINT{SHORT(LOWORD(lParam)), SHORT(HIWORD(lParam))});
       return 0;
-    case WM_LBUTTONUP:
+    case WM_LBUTTONUP: TVLButtonUp(v, wParam, POINT{SHORT(LOWORD(lParam)), SHORT(HIWORD(lParam))}); return 0;
+    case WM_LBUTTONDBLCLK: TVLButtonDblClk(v, wParam, POINT{SHORT(LOWORD(lParam)), SHORT(HIWORD(lParam))}); return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDBLCLK: return 0;
+    case WM_RBUTTONDBLCLK:
+      // Not built: the right button opens the property menus (the design-object part).
+      return 0;
     case WM_TIMER:
       // Not built: the auto-scroll of a drag and the heading animation of live query views.
       KillTimer(window, wParam);
       return 0;
     case WM_COMMAND:
-      // Not built: the command routing of the view's commands, dialogs and field viewers'
-      // notices (part 2 of the view); a viewer asking to begin a change is refused.
+      if (LOWORD(wParam) == VIEWER_CONTROL_ID && lParam) return ViewerNotice(v, HIWORD(wParam), HWND(lParam));
+      // Not built: the routing of the view's dialogs' commands.
       return 0;
     case TV_MENU_COMMAND:
     case TV_MENU_COMMAND_IF:
@@ -457,8 +531,9 @@ TGAPI BOOL RegisterTableViewWindowClasses(void) {
   wc.hInstance = gModule;
   wc.lpszClassName = TABLEGRID_CLASS;
   if (!RegisterClassA(&wc)) return FALSE;
-  // Not built: the classes of the field editor, the viewers and the font sample, and the
-  // clipboard formats, come with the editing part of the view.
+  if (!RegisterFieldEditorClass(gModule) || !RegisterBlobViewerClasses(gModule)) return FALSE;
+  // Not built: the classes of the memo and OLE viewers and the font sample,
+  // and the clipboard formats.
   ++gRegistrations;
   return TRUE;
 }

@@ -111,6 +111,36 @@ class ViewTest : public ::testing::Test {
     return tablegrid::ViewOf(w);
   }
 
+  // A view of the style bound to a table, as a child of the given window.
+  tablegrid::TVWindow* BindChild(HWND parentWindow, const char* table, DWORD style = TV_STYLE_WINDOW) {
+    HWND w = CreateWindowExA(0, TABLEGRID_CLASS, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 400, 200, parentWindow,
+                             (HMENU)7, nullptr, nullptr);
+    windows.push_back(w);
+    std::string path = Path(table);
+    TableViewBind b{};
+    b.tableName = path.c_str();
+    EXPECT_EQ(0, SendMessageA(w, TVM_BIND, (WPARAM)desk->window(), (LPARAM)&b));
+    return tablegrid::ViewOf(w);
+  }
+
+  // The stored texts of a field, record by record ("" for blank).
+  std::vector<std::string> StoredTexts(const char* table, WORD field) {
+    hZqeCur c = 0;
+    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, table, "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    std::vector<std::string> out;
+    while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+      char text[256] = "";
+      WORD blank = 0;
+      ZqeGetField(c, field, rec.data(), text, &blank);
+      out.push_back(blank ? "" : text);
+    }
+    ZqeCloseCursor(&c);
+    return out;
+  }
+
   LONG CurrentId(tablegrid::TVWindow* v) {
     char text[64] = "";
     LONG column = v->currentColumn;

@@ -442,7 +442,7 @@ TEST_F(ViewTest, TheSettingsCommandsSaveLoadAndDeleteTheFile) {
   EXPECT_EQ(spacing, v->gridLines.spacing);
   // The executor answers whether it handled a command; those of later parts are not yet.
   EXPECT_EQ(1, ExecuteTableViewCommand(v, TV_CMD_LOAD_SETTINGS));
-  EXPECT_EQ(0, ExecuteTableViewCommand(v, 7423));
+  EXPECT_EQ(0, ExecuteTableViewCommand(v, 7433));
 }
 
 TEST_F(ViewTest, HelpContextsGoToTheDesktop) {

@@ -1,0 +1,589 @@
+// Keys and mouse actions of a view: the key maps, the characters that open the editor, the
+// drag modes (heading height, column width, row height, column move, frozen columns, field
+// selection, row move) with their hit tests, and the row move itself.
+#include <cstdlib>
+#include <cstring>
+
+#include "coresvc/dbsvc.h"
+#include "tglookup.h"
+#include "tgsearch.h"
+
+namespace tablegrid {
+
+namespace {
+
+bool Down(int key) { return GetKeyState(key) < 0; }
+
+void Command(TVWindow* v, WPARAM id) { ExecuteTableViewCommand(v, id); }
+
+bool Styles(const TVWindow* v, DWORD mask) { return (v->style & mask) != 0; }
+
+}  // namespace
+
+bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
+  if (data & (1 << 29)) {
+    OutputDebugStringA("WM_KEYDOWN with alt\r\n");
+    return TVSysKeyDown(v, key, data);
+  }
+  bool ctrl = Down(VK_CONTROL), shift = Down(VK_SHIFT);
+  bool edit = InEditMode(v);
+  DWORD skip = edit ? 3 : 2;
+  auto extend = [&] { v->extendSelection = shift ? 1 : 0; };
+  switch (key) {
+    case VK_BACK:
+      if (ctrl || !(v->style & TV_STYLE_LOOKUP)) return false;
+      IncrementalLocate(v, key, true);
+      return true;
+    case VK_TAB:
+      if (ctrl) return false;
+      if (shift)
+        PriorField(v, skip);
+      else
+        NextField(v, skip, true, true);
+      return true;
+    case VK_RETURN:
+      if (ctrl || shift) return false;
+      if (v->style & TV_STYLE_LOOKUP && !(v->quietFlags & 1)) {
+        if (v->parent) SendMessageA(v->parent, WM_COMMAND, IDOK, 0);
+        return true;
+      }
+      if (edit && v->parent && !(v->quietFlags & 1) &&
+          (IsLoneBlankRecord(v) || (v->pendingRecord && (v->viewFlags & (RS_INSERTED | RS_APPENDED | RS_CHANGED)) ==
+                                                              (RS_INSERTED | RS_APPENDED))))
+        SendMessageA(v->parent, WM_COMMAND, MAKEWPARAM(VIEWER_CONTROL_ID, 5), (LPARAM)v->window);
+      NextField(v, skip, true, true);
+      return true;
+    case VK_ESCAPE:
+      if (ctrl || shift) return false;
+      if (edit && v->child && (v->editorFlags & ES_CHANGED)) {
+        CancelFieldEdit(v);
+        return true;
+      }
+      if (Styles(v, TV_STYLE_DIALOG_BITS)) {
+        if (v->parent) SendMessageA(v->parent, WM_COMMAND, IDCANCEL, 0);
+        return true;
+      }
+      return false;
+    case VK_PRIOR:
+    case VK_NEXT:
+      if (ctrl && shift) return false;
+      if (ctrl) {
+        ScrollColumns(v, key == VK_PRIOR ? SB_PAGELEFT : SB_PAGERIGHT, 0);
+        ScrollColumns(v, SB_ENDSCROLL, 0);
+        return true;
+      }
+      extend();
+      key == VK_PRIOR ? PageUp(v) : PageDown(v);
+      return true;
+    case VK_HOME:
+    case VK_END:
+      if (ctrl && shift) return false;
+      extend();
+      if (ctrl)
+        key == VK_HOME ? FirstRecord(v, 0) : LastRecord(v, 2);
+      else
+        GoToColumn(v, key == VK_HOME ? 0 : v->columnCount - 1, true);
+      return true;
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (ctrl && shift) return false;
+      extend();
+      if (ctrl)
+        GoToColumn(v, key == VK_LEFT ? 0 : v->columnCount - 1, true);
+      else if (key == VK_LEFT)
+        PriorField(v, 2);
+      else
+        NextField(v, 2, true, true);
+      return true;
+    case VK_UP:
+    case VK_DOWN:
+      if (ctrl && shift) return false;
+      extend();
+      if (ctrl)
+        key == VK_UP ? FirstRecord(v, 1) : LastRecord(v, 1);
+      else if (key == VK_UP)
+        PriorRecord(v, 1, false);
+      else
+        NextRecord(v, 1, false, true);
+      return true;
+    case VK_INSERT:
+      if (ctrl && shift) return false;
+      Command(v, ctrl ? 30652 : shift ? 30653 : 7431);
+      return true;
+    case VK_DELETE:
+      if (ctrl && shift) return false;
+      Command(v, ctrl ? 7432 : shift ? 30651 : 30654);
+      return true;
+    case VK_SPACE:
+      if (!ctrl || !(v->style & TV_STYLE_WINDOW)) return false;
+      ScrollColumnIntoView(v, v->currentColumn, 0);
+      if (!shift) {
+        int r = LookupHelp(v);
+        if (r && r != TV_NOT_IN_EDIT) ReportViewError(v, r);
+      }
+      // Not built: the master lookup (Ctrl+Shift+Space) over the table's referential integrity.
+      return true;
+    case 'A':
+      if (!ctrl || !Styles(v, 0x15)) return false;
+      Command(v, 7444);
+      return true;
+    case 'C':
+    case 'V':
+    case 'X':
+      if (!ctrl || shift) return false;
+      Command(v, key == 'C' ? 30652 : key == 'V' ? 30653 : 30651);
+      return true;
+    case 'D':
+      if (!ctrl || shift) return false;
+      DittoField(v);
+      return true;
+    case 'F':
+      if (!ctrl || shift) return false;
+      Command(v, 7704);
+      return true;
+    case 'L':
+      if (!ctrl || !(v->style & TV_STYLE_WINDOW)) return false;
+      shift ? PostAndUnlock(v) : LockRecord(v);
+      return true;
+    case 'P':
+      if (!ctrl) return false;
+      if (v->desktop) SendMessageA(v->desktop, WM_COMMAND, 30638, 0);
+      return true;
+    case 'R':
+      if (!ctrl || shift || !Styles(v, 0x1b)) return false;
+      MoveColumn(v, v->currentColumn, v->columnCount - 1, 1);
+      return true;
+    case 'T':
+      if (!ctrl || shift || !IsMemo(v->columns[v->currentColumn].desc)) return false;
+      Command(v, 7704);
+      return true;
+    case 'Z':
+      if (!ctrl || !Styles(v, 0x15)) return false;
+      if (!shift)
+        Command(v, 7433);
+      else if (InEditMode(v))
+        Command(v, 7434);
+      return true;
+    case VK_F2:
+      if (ctrl && shift) return false;
+      if (!ctrl && !shift) {
+        Command(v, 7704);
+        return true;
+      }
+      // Not built: Shift+F2 (DDE links, OLE objects, memo field view) and the persistent
+      // field view of Ctrl+F2 come with the viewers.
+      return false;
+    case VK_F3:
+      if (shift) return false;
+      if (ctrl) {
+        CancelFieldEdit(v);
+        int r = Engine().forceReread(v->cursor);
+        if (r)
+          ReportViewError(v, r);
+        else
+          RefreshFromTable(v);
+        return true;
+      }
+      if (!Styles(v, TV_STYLE_DIALOG_BITS)) return false;
+      if (v->parent) PostMessageA(v->parent, WM_NEXTDLGCTL, 1, 0);
+      return true;
+    case VK_F4:
+      if (ctrl || shift || !Styles(v, TV_STYLE_DIALOG_BITS)) return false;
+      if (v->parent) PostMessageA(v->parent, WM_NEXTDLGCTL, 0, 0);
+      return true;
+    case VK_F5:
+      if (!(v->style & TV_STYLE_WINDOW) || (ctrl && shift)) return false;
+      if (ctrl)
+        Command(v, 7448);
+      else if (shift)
+        PostAndUnlock(v);
+      else
+        LockRecord(v);
+      return true;
+    case VK_F9:
+      if (ctrl || shift || !(v->style & TV_STYLE_WINDOW)) return false;
+      ToggleEditMode(v);
+      return true;
+    case VK_F11:
+    case VK_F12:
+      if (ctrl && shift) return false;
+      if (key == VK_F11)
+        Command(v, ctrl ? 7420 : shift ? 7421 : 7422);
+      else
+        Command(v, ctrl ? 7425 : shift ? 7424 : 7423);
+      return true;
+    default: return false;
+  }
+}
+
+bool TVSysKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
+  bool alt = data & (1 << 29);
+  if (!alt && key != VK_F10) {
+    OutputDebugStringA("WM_SYSKEYDOWN without alt\r\n");
+    return false;
+  }
+  bool ctrl = Down(VK_CONTROL), shift = Down(VK_SHIFT);
+  switch (key) {
+    case VK_BACK:
+      if (shift || ctrl || !(v->style & TV_STYLE_WINDOW)) return false;
+      CancelRecord(v);
+      return true;
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (ctrl && shift) return true;
+      if (ctrl) {
+        LONG w = LONG(v->columns[v->currentColumn].props.width) + (key == VK_LEFT ? -1 : 1);
+        SetColumnWidth(v, v->currentColumn, w < 0 ? 0 : w, 1);
+        return true;
+      }
+      if (!shift) {
+        LONG to = v->currentColumn + (key == VK_LEFT ? -1 : 1);
+        if (to >= 0 && to < v->columnCount) MoveColumn(v, v->currentColumn, to, 1);
+        return true;
+      }
+      return TVKeyDown(v, key, 0);
+    case VK_UP:
+    case VK_DOWN: {
+      if (!ctrl) return TVKeyDown(v, key, 0);
+      LONG delta = key == VK_UP ? -1 : 1;
+      if (shift)
+        SetHeight(v, true, DWORD(LONG(v->headingHeight) + delta));
+      else
+        SetHeight(v, false, DWORD(LONG(v->rowHeight) + delta));
+      return true;
+    }
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END: return TVKeyDown(v, key, 0);
+    case VK_F10:
+      if (!(v->style & TV_STYLE_FORM)) return false;
+      if (OpenEditor(v)) SendMessageA(v->child, WM_SYSKEYDOWN, key, data);
+      return true;
+    default: return false;
+  }
+}
+
+bool TVTypeAhead(TVWindow* v, WPARAM ch) {
+  if ((v->style & TV_STYLE_LOOKUP) && ch >= 32) {
+    IncrementalLocate(v, ch, false);
+    return true;
+  }
+  if (v->child) return false;
+  if (ch < 32 || (ch == ' ' && Down(VK_CONTROL))) return false;
+  if (!OpenEditor(v)) return false;
+  SendMessageA(v->child, FVM_CHAR, ch, 0);
+  return true;
+}
+
+// ---- Mouse ---------------------------------------------------------------------------------------
+namespace {
+
+bool InRect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+LONG DataBottom(TVWindow* v) { return Band(v) + v->rowsInView * Pitch(v); }
+
+// The column whose right line strip holds x over the data rows, or -1.
+LONG ColumnLineAt(TVWindow* v, POINT p) {
+  if (p.y < Band(v) || p.y >= DataBottom(v)) return -1;
+  for (LONG i = 0; i < v->columnCount; ++i) {
+    if (v->columns[i].visibility != 0) continue;
+    RECT r = ColumnSeparatorRect(v, i, true);
+    if (p.x >= r.left && p.x < r.right) return i;
+  }
+  return -1;
+}
+
+void ShowDragStatus(TVWindow* v, LONG mode) { ShowStatusMessage(v, UINT(10130 + mode), 2); }
+
+void InvertBar(TVWindow* v, RECT r) {
+  HDC dc = GetDC(v->window);
+  if (!dc) return;
+  InvertRect(dc, &r);
+  ReleaseDC(v->window, dc);
+}
+
+void Feedback(TVWindow* v) {
+  RECT client{0, 0, v->clientWidth, v->clientHeight};
+  switch (v->dragMode) {
+    case 1: {
+      RECT r = ColumnSeparatorRect(v, v->dragColumn, true);
+      OffsetRect(&r, v->dragX - v->dragStartX, 0);
+      r.top = 0;
+      r.bottom = client.bottom;
+      InvertBar(v, r);
+      break;
+    }
+    case 2: {
+      RECT r{0, v->dragY - 1, client.right, v->dragY + 1};
+      InvertBar(v, r);
+      break;
+    }
+    case 6: {
+      RECT r = RowSeparatorRect(v, v->currentRow, true);
+      InflateRect(&r, 0, 2);
+      InvertBar(v, r);
+      break;
+    }
+    default: break;
+  }
+}
+
+int BookmarkOfRow(TVWindow* v, LONG row, BYTE* out) {
+  EngineCalls& e = Engine();
+  hZqeCur clone = 0;
+  int r = e.cloneCursor(v->cursor, 1, 0, &clone);
+  if (r) return r;
+  for (LONG i = 0; !r && i < (row > v->currentRow ? row - v->currentRow : v->currentRow - row); ++i)
+    r = row > v->currentRow ? e.nextRecord(clone, 0, nullptr, nullptr) : e.priorRecord(clone, 0, nullptr, nullptr);
+  if (!r) r = e.getBookMark(clone, out);
+  e.closeCursor(&clone);
+  return r;
+}
+
+void StartDrag(TVWindow* v, POINT p) {
+  switch (v->dragMode) {
+    case 1:
+      ShowDragStatus(v, 1);
+      v->dragStartX = v->dragX = p.x;
+      v->dragColumn = ColumnLineAt(v, p);
+      if (v->dragColumn < 0) v->dragMode = -1;
+      break;
+    case 2:
+      ShowDragStatus(v, 2);
+      v->dragStartY = v->dragY = p.y;
+      break;
+    case 6: {
+      LONG row = TVRowAt(v, p.y, false);
+      if (!v->dragBookmark) v->dragBookmark = static_cast<BYTE*>(std::calloc(2, v->bookmarkSize ? v->bookmarkSize : 1));
+      v->dropBookmark = v->dragBookmark ? v->dragBookmark + v->bookmarkSize : nullptr;
+      if (row < 0 || !v->dragBookmark || BookmarkOfRow(v, row, v->dragBookmark) != 0) {
+        v->dragMode = -1;
+        break;
+      }
+      std::memcpy(v->dropBookmark, v->dragBookmark, v->bookmarkSize);
+      if (!IsQuiet(v)) SendMessageA(v->parent, TVN_ROW_DRAG, (WPARAM)v->window, row);
+      if (GoToRowColumn(v, row, v->currentColumn) != 0) {
+        v->dragMode = -1;
+        break;
+      }
+      ShowDragStatus(v, 6);
+      break;
+    }
+    default:
+      // Not built: the heading-height, column-move, frozen-column and field-selection drags.
+      v->dragMode = -1;
+      break;
+  }
+}
+
+void MoveDrag(TVWindow* v, POINT p) {
+  if (v->dragFlags & 1) Feedback(v);
+  switch (v->dragMode) {
+    case 1: v->dragX = p.x < 0 ? 0 : p.x > v->clientWidth ? v->clientWidth : p.x; break;
+    case 2: v->dragY = p.y < 0 ? 0 : p.y > v->clientHeight ? v->clientHeight : p.y; break;
+    case 6: {
+      LONG row = TVRowAt(v, p.y, true);
+      if (row >= 0 && row != v->currentRow && BookmarkOfRow(v, row, v->dropBookmark) == 0)
+        GoToRowColumn(v, row, v->currentColumn);
+      break;
+    }
+    default: break;
+  }
+  if (v->dragFlags & 1) Feedback(v);
+}
+
+void EndDrag(TVWindow* v) {
+  switch (v->dragMode) {
+    case 1: {
+      LONG w = LONG(v->columns[v->dragColumn].props.width) + v->dragX - v->dragStartX;
+      SetColumnWidth(v, v->dragColumn, w < 0 ? 0 : w, 1);
+      break;
+    }
+    case 2: {
+      LONG h = LONG(v->rowHeight) + v->dragY - v->dragStartY;
+      SetHeight(v, false, DWORD(h < 0 ? 0 : h));
+      break;
+    }
+    case 6: MoveRecord(v); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+LONG TVDragHitTest(TVWindow* v, POINT p) {
+  if (v->rowsInView > 0 && v->currentColumn >= 0 && v->currentColumn < v->columnCount) {
+    RECT cell = CellRect(v, v->currentRow, v->currentColumn, true);
+    bool dialogNumber = Styles(v, TV_STYLE_DIALOG_BITS) && v->columns[v->currentColumn].fieldNumber == 0;
+    if (InRect(cell, p) && !dialogNumber) return -1;
+  }
+  if (Styles(v, 0x19)) {
+    for (LONG row = 0; row < v->rowsInView; ++row)
+      if (InRect(RowSeparatorRect(v, row, true), p)) return 2;
+  }
+  for (LONG i = 0; i < v->columnCount; ++i) {
+    if (v->columns[i].visibility != 0) continue;
+    if (InRect(HeadingRect(v, i, true), p)) {
+      if (i > 0 && Styles(v, 0x1b)) return 3;
+      if (i == 0 && Styles(v, 0x19)) return 0;
+      return -1;
+    }
+  }
+  if (Styles(v, 0x1b) && ColumnLineAt(v, p) >= 0) return 1;
+  if (p.y >= Band(v) && p.y < DataBottom(v)) {
+    LONG column = TVColumnAt(v, true, p.x, false);
+    if (column >= 0 && column < v->columnCount && v->columns[column].fieldNumber == 0 && v->hasRecordNumberColumn) {
+      if ((v->style & TV_STYLE_WINDOW) || (Styles(v, TV_STYLE_DIALOG_BITS) && InEditMode(v))) return 6;
+    } else if (column >= 0 && Styles(v, 0x15)) {
+      return 5;
+    }
+  }
+  return -1;
+}
+
+void TVMouseMove(TVWindow* v, WPARAM, POINT p) {
+  if (v->dragMode < 0) return;
+  MoveDrag(v, p);
+}
+
+void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p) {
+  SetCapture(v->window);
+  bool ctrl = keys & MK_CONTROL, shift = keys & MK_SHIFT;
+  if (!ctrl && !shift) {
+    v->dragMode = TVDragHitTest(v, p);
+    if (v->dragMode >= 0) {
+      StartDrag(v, p);
+      if (v->dragMode >= 0) {
+        v->dragFlags |= 1;
+        Feedback(v);
+        return;
+      }
+    }
+  }
+  LONG row = TVRowAt(v, p.y, false);
+  LONG column = TVColumnAt(v, true, p.x, false);
+  if (row < 0 || row >= v->rowsInView || column < 0 || column >= v->columnCount || p.y < Band(v)) return;
+  if (Styles(v, TV_STYLE_FORM | TV_STYLE_DIALOG_BITS) && !IsQuiet(v) && (ctrl != shift)) {
+    LONG seq = GetSequenceNumber(v) + row - v->currentRow;
+    SendMessageA(v->parent, ctrl ? TVN_CTRL_CLICK : TVN_SHIFT_CLICK, WPARAM(column), LPARAM(seq));
+  }
+  bool moved = row != v->currentRow || column != v->currentColumn;
+  if (moved) {
+    if (GoToRowColumn(v, row, column) != 0) return;
+    UpdateWindow(v->window);
+    if (!(v->style & TV_STYLE_FORM)) return;
+  }
+  // Not built: the column's command test (message 513) of the cell renderers; every cell
+  // but the record number's takes the click.
+  if (v->columns[v->currentColumn].fieldNumber == 0) return;
+  if (!OpenEditor(v)) return;
+  ReleaseCapture();
+  RECT cell = CellRect(v, v->currentRow, v->currentColumn, true);
+  SendMessageA(v->child, WM_LBUTTONDOWN, keys, MAKELPARAM(p.x - cell.left, p.y - cell.top));
+}
+
+void TVLButtonUp(TVWindow* v, WPARAM, POINT) {
+  if (GetCapture() == v->window) ReleaseCapture();
+  if (v->dragMode >= 0) {
+    if (v->dragFlags & 1) Feedback(v);
+    v->dragFlags &= ~1u;
+    EndDrag(v);
+    ShowRecordStatus(v);
+  }
+  v->dragMode = -1;
+  // Not built: following a hyperlink of the current cell (the renderers' part); a plain
+  // click never follows one.
+}
+
+void TVLButtonDblClk(TVWindow* v, WPARAM keys, POINT p) {
+  LONG row = TVRowAt(v, p.y, false);
+  LONG column = TVColumnAt(v, true, p.x, false);
+  if (row != v->currentRow || column != v->currentColumn || p.y < Band(v)) return;
+  if (v->columns[column].fieldNumber == 0) return;
+  if (!OpenEditor(v)) return;
+  RECT cell = CellRect(v, v->currentRow, v->currentColumn, true);
+  SendMessageA(v->child, WM_LBUTTONDBLCLK, keys, MAKELPARAM(p.x - cell.left, p.y - cell.top));
+}
+
+// ---- Moving a row ------------------------------------------------------------------------------------
+namespace {
+
+int GoToBookmark(hZqeCur c, const BYTE* mark) {
+  EngineCalls& e = Engine();
+  int r = e.setToBookMark(c, const_cast<BYTE*>(mark));
+  if (r == ZQE_BOF) {
+    e.setToBegin(c);
+    return e.nextRecord(c, 0, nullptr, nullptr);
+  }
+  if (r == ZQE_EOF) {
+    e.setToEnd(c);
+    return e.priorRecord(c, 0, nullptr, nullptr);
+  }
+  return r;
+}
+
+bool HasBlobColumn(TVWindow* v) {
+  for (LONG i = 0; i < v->columnCount; ++i)
+    if (v->columns[i].desc.type == ZQE_FLD_BLOB) return true;
+  return false;
+}
+
+}  // namespace
+
+int MoveRecord(TVWindow* v) {
+  if (HasBlobColumn(v)) {
+    MessageBeep(MB_OK);
+    return ReportViewError(v, TV_NO_ROW_MOVE_BLOB);
+  }
+  EngineCalls& e = Engine();
+  SHORT order = 0;
+  e.compareBookMarks(v->cursor, v->dragBookmark, v->dropBookmark, &order);
+  if (order == 0) {
+    LONG seq = GetSequenceNumber(v);
+    if (!IsQuiet(v)) SendMessageA(v->parent, TVN_ROW_MOVED, (WPARAM)v->window, MAKELONG(seq, seq));
+    return 0;
+  }
+  BYTE* buffer = static_cast<BYTE*>(std::calloc(1, v->recordSize ? v->recordSize : 1));
+  hZqeCur clone = 0;
+  if (!buffer || e.cloneCursor(v->cursor, 0, 0, &clone) != 0) {
+    std::free(buffer);
+    MessageBeep(MB_OK);
+    return TV_OUT_OF_MEMORY;
+  }
+  // The copy goes in before the source goes, and both in one transaction: a failure between
+  // them loses no record.
+  hZqeXact xact = 0;
+  int r = e.beginTran(v->database, ZQE_XIL_READCOMMITTED, &xact);
+  bool tran = r == 0;
+  r = GoToBookmark(clone, v->dragBookmark);
+  if (!r) r = e.getRecord(clone, 0, buffer, nullptr);
+  if (!r) r = GoToBookmark(clone, v->dropBookmark);
+  if (!r && order < 0) {
+    r = e.nextRecord(clone, 0, nullptr, nullptr);
+    if (r == ZQE_EOF) r = 0;
+  }
+  if (!r) {
+    r = e.insertRecord(clone, 0, buffer);
+    if (r == ZQE_EOF) r = 0;
+  }
+  if (!r) r = GoToBookmark(clone, v->dragBookmark);
+  if (!r) r = e.deleteRecord(clone, nullptr);
+  if (tran) e.endTran(v->database, xact, r ? ZQE_XEND_ROLLBACK : ZQE_XEND_COMMIT);
+  e.closeCursor(&clone);
+  std::free(buffer);
+  if (r) {
+    MessageBeep(MB_OK);
+    RefreshFromTable(v);
+    return r;
+  }
+  RefreshFromTable(v);
+  PlaceEditor(v);
+  if (!IsQuiet(v)) {
+    LONG seq = GetSequenceNumber(v);
+    SendMessageA(v->parent, TVN_ROW_MOVED, (WPARAM)v->window, MAKELONG(seq, seq));
+  }
+  return 0;
+}
+
+}  // namespace tablegrid

@@ -1,0 +1,249 @@
+// Block selections, their clipboard renderings, deleting selected records, and pasting
+// delimited text from other programs, over the real engine.
+#include <cstring>
+
+#include "coresvc/dberrtext.h"
+#include "tgfixture.h"
+#include "tgselect.h"
+
+namespace clipboard_test {
+
+using namespace tablegrid;
+namespace ui = vrplat::uidriver;
+
+class ClipTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    ZqeSetRetryPeriod(0);
+    VNMregisterEngineErr(desk->window());
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = FrameProc;
+    wc.lpszClassName = "TGP7";  // class index 7: the desktop's table frame
+    RegisterClassA(&wc);
+  }
+  void TearDown() override {
+    for (HWND w : windows)
+      if (IsWindow(w)) DestroyWindow(w);
+    windows.clear();
+    if (frame) DestroyWindow(frame);
+    UnregisterClassA("TGP7", nullptr);
+    ViewTest::TearDown();
+  }
+  static LRESULT WINAPI FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == 1729) deletedNotice = LONG(lp);
+    return DefWindowProcA(w, m, wp, lp);
+  }
+
+  // A desktop table window in a table frame.
+  TVWindow* OpenInFrame(const char* table) {
+    frame = CreateWindowExA(0, "TGP7", "", WS_VISIBLE, 0, 0, 500, 300, nullptr, nullptr, nullptr, nullptr);
+    return BindChild(frame, table);
+  }
+
+  void PutText(const char* text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, std::strlen(text) + 1);
+    std::strcpy(static_cast<char*>(GlobalLock(h)), text);
+    GlobalUnlock(h);
+    SetClipboardData(CF_TEXT, h);
+    CloseClipboard();
+  }
+
+  DWORD Count(const char* table) {
+    hZqeCur c = 0;
+    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, table, "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
+    DWORD n = 0;
+    ZqeGetRecordCount(c, &n);
+    ZqeCloseCursor(&c);
+    return n;
+  }
+
+
+  HWND frame = nullptr;
+  static inline LONG deletedNotice = 0;
+};
+
+// The view's own block: a header of the selected columns, then per record a flag byte and
+// the raw value of each column with a fixed-size value.
+TEST_F(ClipTest, TheNativeBlockDescribesTheColumnsAndFlagsBlanks) {
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("Price", ZQE_FLD_BCD, 10, 0),
+                                      testsupport::ZqeField("Notes", ZQE_FLD_BLOB, 10, ZQE_SUB_MEMO)};
+  fields[1].units2 = 2;
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "NATIVE.DB", fields, {{"", {1}}}, {{"1", "", ""}, {"2", "", ""}}));
+  TVWindow* v = Open("NATIVE.DB");
+  // The first record's price goes in through the view.
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, LockRecord(v));
+  ASSERT_EQ(0, StoreFieldText(v, 2, "2.5"));
+  v->viewFlags |= RS_CHANGED;
+  ASSERT_EQ(0, EndEdit(v));
+  ASSERT_EQ(0, SelectAll(v));
+  EXPECT_EQ(4, v->selectionMode);
+  std::string text;
+  std::vector<BYTE> block;
+  ASSERT_TRUE(RenderSelection(v, text, block));
+  auto word = [&](size_t at) { return WORD(block[at] | block[at + 1] << 8); };
+  ASSERT_GE(block.size(), 6u + 3 * 38);
+  EXPECT_EQ(3, word(0));
+  DWORD records = 0;
+  std::memcpy(&records, &block[2], 4);
+  EXPECT_EQ(2u, records);
+  EXPECT_STREQ("Price", reinterpret_cast<const char*>(&block[6 + 38]));
+  EXPECT_EQ(7, word(6 + 38 + 32));        // BCD is described as a number
+  EXPECT_EQ(0, word(6 + 2 * 38 + 36));    // a memo has no fixed-size value
+  EXPECT_EQ(22, word(6 + 2 * 38 + 34));
+  WORD idSize = word(6 + 36), priceSize = word(6 + 38 + 36);
+  size_t at = 6 + 3 * 38;
+  // Record 1: both values present; record 2: the price is blank (flag 1, no value).
+  EXPECT_EQ(0, block[at]);
+  at += 1 + idSize;
+  EXPECT_EQ(0, block[at]);
+  at += 1 + priceSize;
+  EXPECT_EQ(0, block[at]);
+  at += 1 + idSize;
+  EXPECT_EQ(1, block[at]);
+  EXPECT_EQ(at + 1, block.size());  // nothing of the memo, nothing after the flag
+  EXPECT_EQ("1\t2.50\t<BLOB Memo>\r\n2\t \t<BLOB Memo>", text);
+}
+
+TEST_F(ClipTest, CopyingWholeColumnsPutsNoPictureOnTheClipboard) {
+  Create("COLS.DB", 3);
+  TVWindow* v = Open("COLS.DB");
+  struct Case {
+    const char* name;
+    std::function<void()> select;
+    LONG mode;
+    bool bitmap;
+  } cases[] = {
+      {"columns", [&] { ToggleColumn(v, v->columnCount - 1); }, 2, false},
+      {"everything", [&] { SelectAll(v); }, 4, true},
+      {"record", [&] { SelectRecord(v); }, 3, true},
+  };
+  for (const Case& c : cases) {
+    ClearSelection(v);
+    c.select();
+    EXPECT_EQ(c.mode, v->selectionMode) << c.name;
+    ASSERT_EQ(1, CopySelection(v)) << c.name;
+    EXPECT_EQ(c.bitmap, IsClipboardFormatAvailable(CF_BITMAP) != 0) << c.name;
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT)) << c.name;
+    EXPECT_TRUE(IsClipboardFormatAvailable(NativeClipboardFormat())) << c.name;
+  }
+}
+
+TEST_F(ClipTest, DeleteRecordWithARecordBlockOnlyHints) {
+  Create("HINT.DB", 3);
+  TVWindow* v = Open("HINT.DB");
+  SendMessageA(v->window, TV_MENU_COMMAND, 7394, 0);
+  ASSERT_EQ(0, SelectRecord(v));
+  EXPECT_EQ(3, v->selectionMode);
+  EXPECT_EQ(1, ExecuteTableViewCommand(v, 7432));
+  EXPECT_EQ(3u, Count("HINT.DB"));
+  EXPECT_EQ(3, v->selectionMode);
+}
+
+TEST_F(ClipTest, DeletingSelectedRecordsAsksAboutOneLockedInThisSession) {
+  Create("SEL.DB", 3);
+  TVWindow* v = OpenInFrame("SEL.DB");
+  // Another cursor of this session holds record 2.
+  hZqeCur other = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "SEL.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &other));
+  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(other, 0, nullptr, nullptr));
+  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(other, ZQE_RLOCK_WRITE, nullptr, nullptr));
+  SendMessageA(v->window, TV_MENU_COMMAND, 7394, 0);
+  ASSERT_EQ(0, SelectAll(v));
+  vrplat::headless::TakeMessageBoxLog();
+  vrplat::headless::AddMessageBoxRule("already locked in this session", "", IDIGNORE);
+  deletedNotice = 0;
+  SendMessageA(v->window, TV_MENU_COMMAND, 30654, 0);
+  auto boxes = vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ(UINT(MB_ABORTRETRYIGNORE), boxes[0].type & 0x0F);
+  EXPECT_EQ(std::vector<std::string>{"N2"}, StoredTexts("SEL.DB", 2));
+  EXPECT_EQ(-2, deletedNotice);  // the skipped record is not counted
+  EXPECT_EQ(0, v->selectionMode);
+  ZqeCloseCursor(&other);
+}
+
+// ---- Paste ------------------------------------------------------------------------------------------
+TEST_F(ClipTest, DelimitedTextParsesIntoRowsAndCells) {
+  struct Case {
+    const char* text;
+    LONG rows, columns;
+    std::vector<std::vector<const char*>> cells;  // "~" for a missing cell
+  } cases[] = {
+      {"a\tb", 1, 2, {{"a", "b"}}},
+      {"a\r\nb\r\n", 2, 1, {{"a"}, {"b"}}},  // the trailing line end adds no row
+      {"a\tb\r\nc\t", 2, 2, {{"a", "b"}, {"c", ""}}},
+      {"a\tb\tc\r\nd", 2, 3, {{"a", "b", "c"}, {"d", "~", "~"}}},
+      {"x\ry\nz", 1, 1, {{"x\ry\nz"}}},  // lone CR and LF belong to the cell
+      {"\r\n", 1, 1, {{"\r"}}},          // the first character always stays
+  };
+  for (const Case& c : cases) {
+    PasteBlock b;
+    ASSERT_EQ(0, PasteBlockParse(b, c.text));
+    ASSERT_EQ(c.rows, b.rows) << c.text;
+    ASSERT_EQ(c.columns, b.columns) << c.text;
+    for (LONG i = 0; i < b.rows; ++i)
+      for (LONG j = 0; j < b.columns; ++j) {
+        const char* want = c.cells[size_t(i)][size_t(j)];
+        if (std::strcmp(want, "~") == 0)
+          EXPECT_EQ(nullptr, b.Cell(i, j)) << c.text << " " << i << "," << j;
+        else
+          EXPECT_STREQ(want, b.Cell(i, j)) << c.text << " " << i << "," << j;
+      }
+  }
+  EXPECT_TRUE(IsBlankText(""));
+  EXPECT_TRUE(IsBlankText("  "));
+  EXPECT_FALSE(IsBlankText(" a"));
+  EXPECT_FALSE(IsBlankText(nullptr));
+}
+
+TEST_F(ClipTest, TwoRowsIntoAKeyedTableAreRefusedAndChangeNothing) {
+  Create("KEYED.DB", 3);
+  TVWindow* v = OpenInFrame("KEYED.DB");
+  SendMessageA(v->window, TV_MENU_COMMAND, 7394, 0);
+  GoToColumn(v, v->columnCount - 2, false);  // the key column, Id
+  PutText("1\tdup\r\n4\tnew\r\n");
+  int code = 0;
+  EXPECT_EQ(1, PasteText(v, "1\tdup\r\n4\tnew\r\n", &code));
+  EXPECT_EQ(TV_PASTE_KEY_FIELD, code);
+  EXPECT_EQ((std::vector<std::string>{"N1", "N2", "N3"}), StoredTexts("KEYED.DB", 2));
+  EXPECT_EQ(nullptr, v->pendingRecord);
+}
+
+TEST_F(ClipTest, ARefusedRowLeavesTheRecordBeingEditedAsItWas) {
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20),
+                                      testsupport::ZqeField("Qty", ZQE_FLD_LONG)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ROWS.DB", fields, {}, {{"1", "N1", "5"}}));
+  TVWindow* v = OpenInFrame("ROWS.DB");
+  SendMessageA(v->window, TV_MENU_COMMAND, 7394, 0);
+  GoToColumn(v, v->columnCount - 2, false);  // Name
+  ASSERT_EQ(0, LockRecord(v));
+  std::vector<BYTE> before(v->pendingRecord, v->pendingRecord + v->recordSize);
+  int code = 0;
+  EXPECT_EQ(1, PasteText(v, "ok\t7\r\nbad\tx7", &code));
+  EXPECT_NE(0, code);  // "x7" is no number
+  EXPECT_EQ(std::vector<std::string>{"N1"}, StoredTexts("ROWS.DB", 2));
+  EXPECT_EQ(1u, Count("ROWS.DB"));
+  // The values of the first row were never put into the record.
+  if (v->pendingRecord) {
+    EXPECT_EQ(before, std::vector<BYTE>(v->pendingRecord, v->pendingRecord + v->recordSize));
+  }
+}
+
+TEST_F(ClipTest, RowsPastTheEndAppendRecords) {
+  Create("APPEND.DB", 2, false);
+  TVWindow* v = OpenInFrame("APPEND.DB");
+  SendMessageA(v->window, TV_MENU_COMMAND, 7394, 0);
+  LastRecord(v, 2);  // the last record, Name
+  PutText("Last\r\nExtra1\r\nExtra2\r\n");
+  SendMessageA(v->window, TV_MENU_COMMAND, 30653, 0);
+  SendMessageA(v->window, TV_MENU_COMMAND, 7410, 0);  // leaving edit mode posts the last row
+  EXPECT_EQ((std::vector<std::string>{"N1", "Last", "Extra1", "Extra2"}), StoredTexts("APPEND.DB", 2));
+}
+
+}  // namespace clipboard_test

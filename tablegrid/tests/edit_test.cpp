@@ -1,0 +1,486 @@
+// Editing in the grid over the real engine and the co-editing library: edit mode, locks,
+// posting, new records, deletion, ditto, the in-place editor's checks, the keys and drags.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "coresvc/dberrtext.h"
+#include "tgedit.h"
+#include "tgfixture.h"
+
+namespace edit_test {
+
+using namespace tablegrid;
+namespace ui = vrplat::uidriver;
+
+constexpr const char* kChildDir = "VR_TGEDIT_CHILD_DIR";
+
+class EditTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    ZqeSetRetryPeriod(0);
+    VNMregisterEngineErr(desk->window());  // the desktop's texts of the engine's codes
+  }
+  void TearDown() override {
+    if (child > 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    ViewTest::TearDown();
+  }
+
+  // A desktop table window: the view fills an active MDI child, so that it writes the status line.
+  TVWindow* OpenOnDesk(const char* table) {
+    HWND frame = desk->addChild("table");
+    desk->setActiveChild(frame);
+    TVWindow* v = BindChild(frame, table);
+    SetFocus(v->window);
+    return v;
+  }
+
+  std::vector<std::string> StatusTexts() {
+    std::vector<std::string> out;
+    for (const auto& m : desk->take(WM_SETSTATUS))
+      if (m.wParam == 1) out.push_back(m.text);
+    return out;
+  }
+  static bool Has(const std::vector<std::string>& texts, const std::string& t) {
+    return std::find(texts.begin(), texts.end(), t) != texts.end();
+  }
+
+  DWORD Count(const char* table) {
+    hZqeCur c = 0;
+    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, table, "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
+    DWORD n = 0;
+    ZqeGetRecordCount(c, &n);
+    ZqeCloseCursor(&c);
+    return n;
+  }
+
+  // The stored Name of the record whose Id is id, "?" when there is none.
+  std::string StoredName(const char* table, LONG id) {
+    hZqeCur c = 0;
+    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, table, "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    std::string name = "?";
+    while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+      LONG v = 0;
+      WORD blank = 0;
+      ZqeGetField(c, 1, rec.data(), &v, &blank);
+      if (!blank && v == id) {
+        char text[64] = "";
+        ZqeGetField(c, 2, rec.data(), text, &blank);
+        name = blank ? "" : text;
+      }
+    }
+    ZqeCloseCursor(&c);
+    return name;
+  }
+
+  LONG NameColumn(TVWindow* v) {
+    for (LONG i = 0; i < v->columnCount; ++i)
+      if (v->columns[i].fieldNumber == 2) return i;
+    return -1;
+  }
+
+  // Runs this test binary's child test in a second process.
+  void StartChild(const char* test) {
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    std::string filter = std::string("--gtest_filter=EditChild.") + test;
+    child = fork();
+    if (child == 0) {
+      setenv(kChildDir, (hostRoot + "/work").c_str(), 1);
+      execl(self, self, filter.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  bool WaitForFile(const std::string& name) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+      if (access((hostRoot + "/work/" + name).c_str(), F_OK) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  pid_t child = 0;
+};
+
+// The second process of the lock test: locks the record with Id 1 and waits to be killed.
+TEST(EditChild, HoldLock) {
+  const char* dir = std::getenv(kChildDir);
+  if (!dir) GTEST_SKIP() << "runs only as the second process of a lock test";
+  ASSERT_EQ(ZQE_OK, ZqeInit(nullptr));
+  hZqeDb db = 0;
+  hZqeCur cur = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(vrplat::DosPathOf(dir).c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "LOCKS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &cur));
+  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(cur, ZQE_RLOCK_WRITE, nullptr, nullptr));
+  std::ofstream(std::string(dir) + "/locked") << "1";
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+TEST_F(EditTest, F9OnAnEmptyTableAppendsAndLeavingTheBlankRecordClosesIt) {
+  Create("EMPTY.DB", 0, false);
+  TVWindow* v = OpenOnDesk("EMPTY.DB");
+  StatusTexts();
+  ui::PressKey(VK_F9);
+  EXPECT_TRUE(InEditMode(v));
+  EXPECT_NE(nullptr, v->pendingRecord);
+  EXPECT_EQ(DWORD(RS_INSERTED | RS_APPENDED), v->viewFlags);
+  EXPECT_EQ(1, v->rowsInView);
+  EXPECT_EQ(1u, Count("EMPTY.DB"));
+  EXPECT_TRUE(Has(StatusTexts(), "Appending record for data entry."));
+  // Moving down on the lone blank record stays on it.
+  ui::PressKey(VK_DOWN);
+  EXPECT_EQ(1u, Count("EMPTY.DB"));
+  // Leaving edit mode leaves the record, which was never typed into.
+  ui::PressKey(VK_F9);
+  EXPECT_FALSE(InEditMode(v));
+  EXPECT_EQ(nullptr, v->pendingRecord);
+  EXPECT_TRUE(Has(StatusTexts(), "Closed blank record."));
+  EXPECT_EQ(0u, Count("EMPTY.DB"));
+  EXPECT_EQ(0, v->rowsInView);
+}
+
+TEST_F(EditTest, TypingLocksThePostOnLeavingWritesAndTheLockIsGivenUp) {
+  Create("TYPE.DB", 3);
+  TVWindow* v = OpenOnDesk("TYPE.DB");
+  ui::PressKey(VK_F9);
+  GoToColumn(v, NameColumn(v), false);
+  StatusTexts();
+  ui::TypeText("Zed");
+  ASSERT_NE(nullptr, v->child);
+  EXPECT_NE(nullptr, v->pendingRecord);  // the first character asked for the lock
+  EXPECT_EQ(DWORD(RS_CHANGED), v->viewFlags & RS_CHANGED);
+  char text[32] = "";
+  GetWindowTextA(v->child, text, sizeof text);
+  EXPECT_STREQ("Zed", text);  // typing replaced the selected value
+  EXPECT_EQ("N1", StoredName("TYPE.DB", 1));
+  ui::PressKey(VK_DOWN);
+  EXPECT_EQ(nullptr, v->pendingRecord);
+  EXPECT_EQ("Zed", StoredName("TYPE.DB", 1));
+  EXPECT_TRUE(Has(StatusTexts(), "Record has been posted."));
+  EXPECT_TRUE(v->viewState & VS_MODIFIED);
+  // Another cursor can lock the record now.
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "TYPE.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
+  EXPECT_EQ(ZQE_OK, ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, nullptr, nullptr));
+  ZqeCloseCursor(&c);
+}
+
+// The states of a view and the operations that leave them: each case starts from a state
+// and checks edit mode, the lock and the record state after one operation.
+TEST_F(EditTest, TheEditStatesAndTheirTransitions) {
+  struct Case {
+    const char* name;
+    std::function<void(TVWindow*)> reach;  // from View
+    std::function<int(TVWindow*)> act;
+    bool edit, locked;
+    DWORD recordState;
+  };
+  auto edit = [](TVWindow* v) { BeginEdit(v); };
+  auto locked = [](TVWindow* v) {
+    BeginEdit(v);
+    LockRecord(v);
+  };
+  auto changed = [this](TVWindow* v) {
+    BeginEdit(v);
+    GoToColumn(v, NameColumn(v), false);
+    ASSERT_TRUE(OpenEditor(v));
+    SendMessageA(v->child, FVM_CHAR, 'q', 0);
+  };
+  auto fresh = [](TVWindow* v) {
+    BeginEdit(v);
+    InsertRecord(v);
+  };
+  auto freshChanged = [this](TVWindow* v) {
+    BeginEdit(v);
+    InsertRecord(v);
+    GoToColumn(v, NameColumn(v), false);
+    ASSERT_TRUE(OpenEditor(v));
+    SendMessageA(v->child, FVM_CHAR, 'q', 0);
+  };
+  const Case cases[] = {
+      {"View+BeginEdit", [](TVWindow*) {}, BeginEdit, true, false, 0},
+      {"Edit+Lock", edit, LockRecord, true, true, 0},
+      {"Edit+Insert", edit, InsertRecord, true, true, RS_INSERTED},
+      {"Edit+Append", edit, AppendRecord, true, true, RS_INSERTED | RS_APPENDED},
+      {"Edit+EndEdit", edit, EndEdit, false, false, 0},
+      {"Locked+Post", locked, PostAndUnlock, true, false, 0},
+      {"Locked+Cancel", locked, CancelRecord, true, false, 0},
+      {"Locked+PostKeepLocked", locked, [](TVWindow* v) { return CommitRecord(v, POST_KEEP_LOCK); }, true, true, 0},
+      {"Locked+Change", locked,
+       [this](TVWindow* v) {
+         GoToColumn(v, NameColumn(v), false);
+         OpenEditor(v);
+         return int(1 - SendMessageA(v->child, FVM_CHAR, 'x', 0));
+       },
+       true, true, RS_CHANGED},
+      {"Changed+Post", changed, PostAndUnlock, true, false, 0},
+      {"Changed+Cancel", changed, CancelRecord, true, false, 0},
+      {"New+Change", fresh,
+       [this](TVWindow* v) {
+         GoToColumn(v, NameColumn(v), false);
+         OpenEditor(v);
+         return int(1 - SendMessageA(v->child, FVM_CHAR, 'x', 0));
+       },
+       true, true, RS_INSERTED | RS_CHANGED},
+      {"New+PostClosingBlank", fresh, [](TVWindow* v) { return CommitRecord(v, POST_CLOSE_BLANK); }, true, false, 0},
+      {"NewChanged+Post", freshChanged, PostAndUnlock, true, false, 0},
+      {"NewChanged+Cancel", freshChanged, CancelRecord, true, false, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string table = "ST" + std::to_string(++n) + ".DB";
+    Create(table.c_str(), 3, false);
+    TVWindow* v = Open(table.c_str());
+    c.reach(v);
+    EXPECT_EQ(0, c.act(v)) << c.name;
+    EXPECT_EQ(c.edit, InEditMode(v)) << c.name;
+    EXPECT_EQ(c.locked, v->pendingRecord != nullptr) << c.name;
+    EXPECT_EQ(c.recordState, v->viewFlags) << c.name;
+  }
+  // The records the cases left: a cancelled insert and a closed blank record add none; a
+  // posted new record stays.
+  EXPECT_EQ(3u, Count("ST11.DB"));
+  EXPECT_EQ(3u, Count("ST13.DB"));
+  EXPECT_EQ(4u, Count("ST14.DB"));
+  EXPECT_EQ(3u, Count("ST15.DB"));
+  EXPECT_EQ("N1", StoredName("ST11.DB", 1));  // the change was undone
+}
+
+TEST_F(EditTest, ALockHeldByAnotherProcessShowsTheMessageAndNamesItsUser) {
+  Create("LOCKS.DB", 2);
+  TVWindow* v = Open("LOCKS.DB");
+  StartChild("HoldLock");
+  ASSERT_TRUE(WaitForFile("locked"));
+  vrplat::headless::TakeMessageBoxLog();
+  std::string reported;
+  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
+                                    char text[512] = "";
+                                    GetWindowTextA(ui::FindControl(d, 24901), text, sizeof text);
+                                    reported = text;
+                                  }),
+                                  ui::PressButton(IDOK)});
+  BeginEdit(v);
+  EXPECT_EQ(ZQE_LOCKED, LockRecord(v));
+  auto boxes = vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("Unable to edit record. Record is probably locked by another user.", boxes[0].text);
+  EXPECT_EQ("Vandrel", boxes[0].caption);
+  // Then the engine's code, whose text names the user who holds the lock.
+  char me[64] = "";
+  ZqeGetNetUserName(me);
+  EXPECT_NE(std::string::npos, reported.find(me)) << reported;
+  EXPECT_TRUE(InEditMode(v));
+  EXPECT_EQ(nullptr, v->pendingRecord);
+}
+
+TEST_F(EditTest, APostAfterAnotherUserDeletedTheRecordUndoesTheChanges) {
+  Create("GONE.DB", 3);
+  TVWindow* v = OpenOnDesk("GONE.DB");
+  BeginEdit(v);
+  GoToColumn(v, NameColumn(v), false);
+  ASSERT_TRUE(OpenEditor(v));
+  SendMessageA(v->child, FVM_CHAR, 'q', 0);
+  ASSERT_NE(nullptr, v->pendingRecord);
+  // The record is locked, so another user cannot delete it now; the co-editing library's
+  // answer for a record deleted meanwhile (by a writer that ignores locks) stands in.
+  Engine().commitCoed = [](hZqeCur, WORD, WORD, WORD*) -> ZqeResult { return ZQE_DELETED; };
+  StatusTexts();
+  EXPECT_EQ(ZQE_DELETED, PostAndUnlock(v));
+  EXPECT_EQ(nullptr, v->pendingRecord);
+  EXPECT_EQ(0u, v->viewFlags);
+  EXPECT_TRUE(Has(StatusTexts(), "Changes have been undone."));
+  EXPECT_EQ("N1", StoredName("GONE.DB", 1));
+  EXPECT_EQ(nullptr, v->child);
+}
+
+TEST_F(EditTest, DittoCopiesThePriorRecordsFieldAndFailsOnTheFirstRecord) {
+  Create("DITTO.DB", 3);
+  TVWindow* v = OpenOnDesk("DITTO.DB");
+  ui::PressKey(VK_F9);
+  GoToColumn(v, NameColumn(v), false);
+  ui::PressKey('D', ui::kControl);
+  EXPECT_EQ(TV_CANNOT_DUPLICATE, DittoField(v));  // nothing before the first record
+  ui::PressKey(VK_DOWN);
+  ui::PressKey('D', ui::kControl);
+  ASSERT_NE(nullptr, v->child);
+  char text[32] = "";
+  GetWindowTextA(v->child, text, sizeof text);
+  EXPECT_STREQ("N1", text);
+  ui::PressKey(VK_F9);
+  EXPECT_EQ("N1", StoredName("DITTO.DB", 2));
+}
+
+TEST_F(EditTest, ADialogParentMayRefuseADeleteAndKeysDeleteInsertAndCancel) {
+  Create("DEL.DB", 3, false);
+  static LONG veto;
+  veto = 1;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == TVN_CAN_DELETE && veto) *reinterpret_cast<LONG*>(lp) = 0;
+    return DefWindowProcA(w, m, wp, lp);
+  };
+  wc.lpszClassName = "TGVETOPARENT";
+  RegisterClassA(&wc);
+  HWND dialog = CreateWindowExA(0, "TGVETOPARENT", "", WS_VISIBLE, 0, 0, 500, 300, nullptr, nullptr, nullptr, nullptr);
+  HWND w = CreateWindowExA(0, TABLEGRID_CLASS, "", WS_CHILD | WS_VISIBLE | TV_STYLE_DIALOG, 0, 0, 400, 200, dialog,
+                           (HMENU)7, nullptr, nullptr);
+  std::string path = Path("DEL.DB");
+  TableViewBind b{};
+  b.tableName = path.c_str();
+  ASSERT_EQ(0, SendMessageA(w, TVM_BIND, (WPARAM)desk->window(), (LPARAM)&b));
+  TVWindow* v = ViewOf(w);
+  BeginEdit(v);
+  EXPECT_EQ(0, DeleteRecord(v, true));
+  EXPECT_EQ(3u, Count("DEL.DB"));  // the parent said no
+  veto = 0;
+  SetFocus(w);
+  ui::PressKey(VK_DELETE, ui::kControl);
+  EXPECT_EQ(2u, Count("DEL.DB"));
+  ui::PressKey(VK_INSERT);
+  EXPECT_EQ(DWORD(RS_INSERTED), v->viewFlags);
+  EXPECT_EQ(3u, Count("DEL.DB"));
+  ui::PressKey(VK_BACK, ui::kAlt);  // only desktop windows cancel with Alt+Backspace
+  EXPECT_EQ(DWORD(RS_INSERTED), v->viewFlags);
+  EXPECT_EQ(0, CancelRecord(v));
+  EXPECT_EQ(2u, Count("DEL.DB"));
+  DestroyWindow(dialog);
+  UnregisterClassA("TGVETOPARENT", nullptr);
+}
+
+TEST_F(EditTest, ASkippedFieldOfADialogIsBlankedAndPostedWithTheRecord) {
+  Create("SKIP.DB", 2);
+  TVWindow* v = Open("SKIP.DB", TV_STYLE_DIALOG);
+  EXPECT_EQ(0, BeginEdit(v));
+  // The parent skips the last column: the move blanks it, wraps to the next record and so
+  // posts the first one.
+  skipColumn = NameColumn(v);
+  ASSERT_EQ(v->columnCount - 1, skipColumn);
+  v->currentColumn = skipColumn - 1;
+  EXPECT_EQ(0, NextField(v, 2, true, true));
+  skipColumn = -1;
+  EXPECT_EQ(2, CurrentId(v));
+  EXPECT_EQ(nullptr, v->pendingRecord);
+  EXPECT_EQ("", StoredName("SKIP.DB", 1));
+  EXPECT_EQ("N2", StoredName("SKIP.DB", 2));
+}
+
+// ---- The editor's checks ---------------------------------------------------------------------
+TEST_F(EditTest, TheEditorRefusesWhatDoesNotFitAndCompletesDates) {
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("Code", ZQE_FLD_ALPHA, 4),
+                                      testsupport::ZqeField("Born", ZQE_FLD_DATE),
+                                      testsupport::ZqeField("Zip", ZQE_FLD_ALPHA, 10)};
+  ZqeValCheckDesc check{};
+  check.fieldNum = 4;
+  std::strcpy(check.picture, "###");
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "CHK.DB", fields, {}, {{"1", "ab", "", ""}}));
+  hZqeCur cur = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "CHK.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &cur));
+  ZqeCloseCursor(&cur);
+  TVWindow* v = Open("CHK.DB");
+  // The picture comes from the table's validity checks; the test gives it to the link.
+  ZqeValCheckDesc* checks[1] = {&check};
+  ZqeValCheckDesc** savedChecks = v->link->validityChecks;
+  DWORD savedCount = v->link->validityCheckCount;
+  v->link->validityChecks = checks;
+  v->link->validityCheckCount = 1;
+  BeginEdit(v);
+  auto column = [&](WORD field) {
+    for (LONG i = 0; i < v->columnCount; ++i)
+      if (v->columns[i].fieldNumber == field) return i;
+    return LONG(-1);
+  };
+  struct Case {
+    WORD field;
+    const char* typed;
+    const char* expect;
+  } cases[] = {
+      {1, "1x", "1"},         // a letter in a number
+      {1, "1 2", "1 2"},      // a typed blank is accepted
+      {2, "abcde", "abcd"},   // the field's length less one: its terminator
+      {4, "12a", "12"},       // the picture takes digits only
+      {4, "123", "123"},
+      {3, "m", "M"},          // a month name starts in capitals
+  };
+  for (const Case& c : cases) {
+    CloseEditor(v);
+    GoToColumn(v, column(c.field), false);
+    ASSERT_TRUE(OpenEditor(v)) << c.typed;
+    for (const char* p = c.typed; *p; ++p) SendMessageA(v->child, FVM_CHAR, WPARAM((unsigned char)*p), 0);
+    char text[64] = "";
+    GetWindowTextA(v->child, text, sizeof text);
+    EXPECT_STREQ(c.expect, text) << c.typed;
+  }
+  // Space completes a date with the format's next part.
+  CloseEditor(v);
+  GoToColumn(v, column(3), false);
+  ASSERT_TRUE(OpenEditor(v));
+  for (const char* p = "3/4"; *p; ++p) SendMessageA(v->child, FVM_CHAR, WPARAM(*p), 0);
+  SendMessageA(v->child, FVM_CHAR, ' ', 0);
+  char text[64] = "";
+  GetWindowTextA(v->child, text, sizeof text);
+  EXPECT_GT(std::strlen(text), 3u) << text;
+  EXPECT_EQ(0, std::strncmp(text, "3/4/", 4)) << text;
+  // WM_GETTEXT answers the length plus one when the text fits, the size when it is cut.
+  char small[3] = "";
+  EXPECT_EQ(LRESULT(std::strlen(text) + 1), SendMessageA(v->child, WM_GETTEXT, sizeof text, (LPARAM)text));
+  EXPECT_EQ(3, SendMessageA(v->child, WM_GETTEXT, sizeof small, (LPARAM)small));
+  EXPECT_STREQ("3/", small);
+  // No field takes more than 255 characters.
+  CloseEditor(v);
+  v->columns[column(2)].desc.length = 400;
+  GoToColumn(v, column(2), false);
+  ASSERT_TRUE(OpenEditor(v));
+  std::string longText(300, 'a');
+  EXPECT_EQ(0, EditorInsert(FieldEditorOf(v->child), longText.c_str(), 1));
+  EXPECT_EQ(1, EditorInsert(FieldEditorOf(v->child), std::string(255, 'a').c_str(), 1));
+  EXPECT_EQ(255, GetWindowTextLengthA(v->child));
+  CloseEditor(v);
+  CancelRecord(v);
+  v->link->validityChecks = savedChecks;
+  v->link->validityCheckCount = savedCount;
+}
+
+// ---- Drags -----------------------------------------------------------------------------------
+TEST_F(EditTest, AColumnBorderDraggedPastItsLeftEdgeHidesTheColumnAndTabSkipsIt) {
+  Create("DRAG.DB", 3);
+  TVWindow* v = Open("DRAG.DB");
+  LONG name = NameColumn(v);
+  RECT line = ColumnSeparatorRect(v, name, true);
+  RECT cell = CellRect(v, 0, name, true);
+  POINT from{line.left, (cell.top + cell.bottom) / 2 + Pitch(v)};
+  ASSERT_EQ(1, TVDragHitTest(v, from));
+  ui::Drag(v->window, from, POINT{cell.left - 10, from.y});
+  EXPECT_EQ(0u, v->columns[name].props.width);
+  v->currentColumn = name - 1;
+  NextField(v, 2, false, false);
+  EXPECT_NE(name, v->currentColumn);
+}
+
+TEST_F(EditTest, ARowDroppedOnItselfTellsTheParentAndChangesNothing) {
+  Create("ROWS.DB", 3, false);
+  notices.clear();
+  TVWindow* v = Open("ROWS.DB");
+  RECT number = RecordNumberCellRect(v, 1, true);
+  POINT p{(number.left + number.right) / 2, (number.top + number.bottom) / 2};
+  ASSERT_EQ(6, TVDragHitTest(v, p));
+  ui::Drag(v->window, p, p, 1);
+  EXPECT_NE(notices.end(), std::find(notices.begin(), notices.end(), UINT(TVN_ROW_MOVED)));
+  EXPECT_EQ(3u, Count("ROWS.DB"));
+  EXPECT_EQ("N2", StoredName("ROWS.DB", 2));
+}
+
+}  // namespace edit_test

@@ -1,0 +1,148 @@
+// Lookups over real lookup tables: which fields offer help, filling from the typed value, and
+// the fields the fill may and may not use.
+#include <cstring>
+
+#include "tgfixture.h"
+#include "tglookup.h"
+
+namespace lookup_test {
+
+using namespace tablegrid;
+
+class LookupTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    std::vector<ZqeFieldDesc> orders = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                        testsupport::ZqeField("Cust", ZQE_FLD_ALPHA, 15),
+                                        testsupport::ZqeField("City", ZQE_FLD_ALPHA, 20)};
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS.DB", orders, {{"", {1}}}, {{"1", "", ""}}));
+    std::vector<ZqeFieldDesc> cust = {testsupport::ZqeField("Cust", ZQE_FLD_ALPHA, 15),
+                                      testsupport::ZqeField("City", ZQE_FLD_ALPHA, 20)};
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "CUST.DB", cust, {{"", {1}}}, {{"Acme", "Oslo"}, {"Brix", "Rome"}}));
+    std::vector<ZqeFieldDesc> wide = {testsupport::ZqeField("Cust", ZQE_FLD_ALPHA, 20)};
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "WIDE.DB", wide, {{"", {1}}}, {{"Acme"}}));
+  }
+
+  // The view of ORDERS with a lookup of the given type on Cust.
+  TVWindow* OpenWithLookup(DWORD type, const char* table = "CUST.DB") {
+    TVWindow* v = Open("ORDERS.DB");
+    std::memset(&check, 0, sizeof check);
+    check.fieldNum = 2;
+    check.lookupType = type;
+    std::strcpy(check.lookupTable, Path(table).c_str());
+    checks[0] = &check;
+    savedChecks = v->link->validityChecks;
+    savedCount = v->link->validityCheckCount;
+    v->link->validityChecks = checks;
+    v->link->validityCheckCount = 1;
+    view = v;
+    return v;
+  }
+  void TearDown() override {
+    if (view) {
+      view->link->validityChecks = savedChecks;
+      view->link->validityCheckCount = savedCount;
+    }
+    ViewTest::TearDown();
+  }
+
+  LONG Column(TVWindow* v, WORD field) {
+    for (LONG i = 0; i < v->columnCount; ++i)
+      if (v->columns[i].fieldNumber == field) return i;
+    return -1;
+  }
+  std::string Stored(WORD field) {
+    hZqeCur c = 0;
+    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, "ORDERS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    char text[64] = "";
+    WORD blank = 0;
+    if (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) ZqeGetField(c, field, rec.data(), text, &blank);
+    ZqeCloseCursor(&c);
+    return blank ? "" : text;
+  }
+  void Type(TVWindow* v, const char* text) {
+    ASSERT_TRUE(OpenEditor(v));
+    for (const char* p = text; *p; ++p) SendMessageA(v->child, FVM_CHAR, WPARAM((unsigned char)*p), 0);
+  }
+
+  ZqeValCheckDesc check{};
+  ZqeValCheckDesc* checks[1] = {};
+  ZqeValCheckDesc** savedChecks = nullptr;
+  DWORD savedCount = 0;
+  TVWindow* view = nullptr;
+};
+
+TEST_F(LookupTest, OnlyHelpTypesOfferLookupHelp) {
+  struct Case {
+    DWORD type;
+    int answer;
+  } cases[] = {{1, TV_NO_LOOKUP}, {2, TV_NO_LOOKUP}, {3, 0}, {4, 0}};
+  for (const Case& c : cases) {
+    TVWindow* v = OpenWithLookup(c.type);
+    EXPECT_EQ(TV_NOT_IN_EDIT, LookupHelp(v)) << c.type;
+    ASSERT_EQ(0, BeginEdit(v));
+    GoToColumn(v, Column(v, 2), false);
+    EXPECT_EQ(c.type >= 3, HasLookupHelp(v, v->currentColumn)) << c.type;
+    if (c.answer) {
+      EXPECT_EQ(c.answer, LookupHelp(v)) << c.type;
+    }
+    GoToColumn(v, Column(v, 1), false);
+    EXPECT_FALSE(HasLookupHelp(v, v->currentColumn));
+    CancelRecord(v);
+    EndEdit(v);
+    v->link->validityChecks = savedChecks;
+    v->link->validityCheckCount = savedCount;
+    view = nullptr;
+    DestroyWindow(v->window);
+  }
+}
+
+TEST_F(LookupTest, ATypedValueFillsTheFieldAndItsCorrespondingFields) {
+  TVWindow* v = OpenWithLookup(2);
+  ASSERT_EQ(0, BeginEdit(v));
+  GoToColumn(v, Column(v, 2), false);
+  Type(v, "Brix");
+  ASSERT_EQ(0, PostAndUnlock(v));
+  EXPECT_EQ("Brix", Stored(2));
+  EXPECT_EQ("Rome", Stored(3));  // the lookup table's City, by name
+}
+
+TEST_F(LookupTest, APrivateLookupFillsOnlyTheField) {
+  TVWindow* v = OpenWithLookup(1);
+  ASSERT_EQ(0, BeginEdit(v));
+  GoToColumn(v, Column(v, 2), false);
+  Type(v, "Acme");
+  ASSERT_EQ(0, PostAndUnlock(v));
+  EXPECT_EQ("Acme", Stored(2));
+  EXPECT_EQ("", Stored(3));
+}
+
+TEST_F(LookupTest, AValueMissingFromTheLookupTableIsRefusedOnLeavingTheField) {
+  TVWindow* v = OpenWithLookup(3);
+  ASSERT_EQ(0, BeginEdit(v));
+  GoToColumn(v, Column(v, 2), false);
+  Type(v, "Zork");
+  EXPECT_EQ(TV_LOOKUP_NOT_FOUND, CommitFieldEdit(v));
+  EXPECT_TRUE(v->editorFlags & ES_COMMIT_FAILED);
+  ASSERT_NE(nullptr, v->child);  // the editor keeps the text
+  char text[32] = "";
+  GetWindowTextA(v->child, text, sizeof text);
+  EXPECT_STREQ("Zork", text);
+  EXPECT_NE(0, NextField(v, 2, false, false));  // the move stops
+  CancelRecord(v);
+  EXPECT_EQ("", Stored(2));
+}
+
+TEST_F(LookupTest, ALookupTableWhoseFirstFieldHasAnotherSizeCannotBeUsed) {
+  TVWindow* v = OpenWithLookup(3, "WIDE.DB");
+  const ZqeFieldDesc& desc = v->columns[Column(v, 2)].desc;
+  EXPECT_EQ(TV_LOOKUP_FIELD_TYPE, FillService(session, Path("WIDE.DB").c_str(), &desc, "Acme", 0, nullptr, nullptr));
+  EXPECT_EQ(0, FillService(session, Path("CUST.DB").c_str(), &desc, "Acme", 0, nullptr, nullptr));
+  EXPECT_EQ(TV_LOOKUP_NOT_FOUND, FillService(session, Path("CUST.DB").c_str(), &desc, "acme", 0, nullptr, nullptr));
+}
+
+}  // namespace lookup_test

@@ -1,0 +1,140 @@
+// Editing in the grid: the edit state of a view and the operations that lock, post, insert,
+// append, delete and cancel records; the in-place field editor over the current cell; the
+// keys and mouse actions that call them.
+#pragma once
+#include "tgviewer.h"
+
+namespace tablegrid {
+
+// recordState (TVWindow::viewFlags).
+#define RS_INSERTED 0x01
+#define RS_CHANGED 0x02
+#define RS_APPENDED 0x04
+#define RS_POST_FAILED 0x08
+// editorState (TVWindow::editorFlags).
+#define ES_CHANGED 0x01
+#define ES_INEXACT 0x02
+#define ES_FIELD_VIEW 0x04
+#define ES_COVERS 0x08
+#define ES_PERSISTENT 0x10
+#define ES_COMMIT_FAILED 0x20
+#define ES_COMMITTING 0x40
+// viewState (TVWindow::viewState); edit mode itself is modeFlags bit 0.
+#define VS_MODIFIED 0x02
+#define VS_READ_ONLY 0x40
+// Posting flags.
+#define POST_CLOSE_BLANK 0x1
+#define POST_QUIET_ENDS 0x2
+#define POST_KEEP_LOCK 0x4
+
+// Codes of editing.
+enum : WORD {
+  TV_OUT_OF_MEMORY = 33025,
+  TV_INTERNAL_ERROR = 33026,
+  TV_UNABLE_TO_PASTE = 33072,
+  TV_ALREADY_LOCKED = 33088,
+  TV_USER_CANCELLED = 33091,
+  TV_NOT_IN_EDIT = 33094,
+  TV_CANNOT_DUPLICATE = 33842,
+  TV_CANNOT_EDIT_FIELD = 34333,
+  TV_PICTURE_FAILS = 34336,
+  TV_TABLE_READ_ONLY = 34349,
+  TV_ALL_READ_ONLY = 34352,
+  TV_WONT_FIT = 34387,
+  TV_LINK_WONT_FIT = 34388,
+  TV_ILLEGAL_CHARACTER = 34389,
+  TV_NO_ROW_MOVE_BLOB = 10137,
+};
+
+// Parent notices of editing.
+#define TVN_ROW_MOVED 1730
+#define TVN_CTRL_CLICK 1731
+#define TVN_SHIFT_CLICK 1732
+#define TVN_INSERTED 1733
+#define TVN_APPENDED 1734
+#define TVN_DELETED 1735
+#define TVN_EDITOR_CLICK 1736
+#define TVN_CAN_DELETE 1739
+#define TVN_ROW_DRAG 1740
+
+inline bool InEditMode(const TVWindow* v) { return v->modeFlags & 1; }
+inline bool IsQuiet(const TVWindow* v) { return (v->quietFlags & 1) || (v->embedFlags & 1) || !v->parent; }
+bool ColumnEditable(TVWindow* v, LONG column);
+bool IsMemo(const ZqeFieldDesc& d);
+
+// ---- Edit state and posting (edit.cpp) --------------------------------------------------------------
+TGTESTAPI int BeginEdit(TVWindow* v);
+TGTESTAPI int EndEdit(TVWindow* v);
+// F9: toggles edit mode and marks the desktop menu.
+TGTESTAPI void ToggleEditMode(TVWindow* v);
+TGTESTAPI int LockRecord(TVWindow* v);
+TGTESTAPI int PostIfLocked(TVWindow* v);
+TGTESTAPI int PostOrCancel(TVWindow* v);
+TGTESTAPI int PostAndUnlock(TVWindow* v);
+TGTESTAPI int PostThenUnlock(TVWindow* v);
+TGTESTAPI int CommitFieldEdit(TVWindow* v);
+TGTESTAPI int CommitRecord(TVWindow* v, DWORD flags);
+TGTESTAPI int InsertRecord(TVWindow* v);
+TGTESTAPI int AppendRecord(TVWindow* v);
+TGTESTAPI int DeleteRecord(TVWindow* v, bool confirm);
+TGTESTAPI int CancelRecord(TVWindow* v);
+TGTESTAPI int CancelFieldEdit(TVWindow* v);
+TGTESTAPI int DittoField(TVWindow* v);
+TGTESTAPI bool IsLoneBlankRecord(TVWindow* v);
+TGTESTAPI bool IsRecordBlank(TVWindow* v);
+// Parses an editor text into the column's field of the edit buffer.
+TGTESTAPI int StoreFieldText(TVWindow* v, LONG column, const char* text);
+// Blanks a field of the current record: the record is locked and marked changed, and posted
+// when the record is left.
+int BlankField(TVWindow* v, LONG column);
+// A viewer's notice (WM_COMMAND from control 217); the answer of the notice.
+LRESULT ViewerNotice(TVWindow* v, WORD code, HWND viewer);
+
+// ---- Hosting the editor (edit.cpp) ------------------------------------------------------------------
+// Opens the editor or viewer on the current cell; false when none opened.
+TGTESTAPI bool OpenEditor(TVWindow* v, bool draw = true);
+TGTESTAPI void CloseEditor(TVWindow* v);
+void PlaceEditor(TVWindow* v);
+void ReloadEditor(TVWindow* v);
+
+// ---- Values as text (fieldedit.cpp) -----------------------------------------------------------------
+// Parses text into a value of the field's type (a buffer of the field's length or 8 bytes).
+TGTESTAPI int ParseFieldText(const ZqeFieldDesc& d, WORD format, const char* text, void* value, HWND desktop);
+// Formats a value; *inexact (may be null) is set when the text is rounded.
+int FormatFieldValue(const ZqeFieldDesc& d, WORD format, const void* value, char* out, LONG size, bool* inexact);
+
+// ---- The in-place editor (fieldedit.cpp) -----------------------------------------------------------
+#define FIELD_EDITOR_CLASS "VWRVIEW Field32"
+TGTESTAPI bool RegisterFieldEditorClass(HINSTANCE instance);
+struct FieldEditorState {
+  ViewerState base;
+  char text[256];
+  char* work;
+  char* pictureOut;
+  WORD anchor, caret;
+  LONG markShow;
+  WORD scroll;
+  WORD mouseMode;
+  WORD charHeight, charWidth;
+};
+TGTESTAPI FieldEditorState* FieldEditorOf(HWND window);
+// Inserts text as typed (kind 0), pasted (1), a pasted link (2), replaced by the view (3) or
+// completed (4); 1 when inserted.
+TGTESTAPI int EditorInsert(FieldEditorState* s, const char* text, int kind);
+// The paste of a block's cell: codes instead of a flag, no repaint.
+int EditorPasteInsert(FieldEditorState* s, const char* text);
+
+// ---- Keys and mouse (input.cpp) ---------------------------------------------------------------------
+TGTESTAPI bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data);
+TGTESTAPI bool TVSysKeyDown(TVWindow* v, WPARAM key, LPARAM data);
+// WM_CHAR: the characters that open the editor; true when used.
+bool TVTypeAhead(TVWindow* v, WPARAM character);
+void TVMouseMove(TVWindow* v, WPARAM keys, POINT p);
+void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p);
+void TVLButtonUp(TVWindow* v, WPARAM keys, POINT p);
+void TVLButtonDblClk(TVWindow* v, WPARAM keys, POINT p);
+TGTESTAPI LONG TVDragHitTest(TVWindow* v, POINT p);
+// The row move's end: the dragged record goes before or after the drop record.
+TGTESTAPI int MoveRecord(TVWindow* v);
+
+}  // namespace tablegrid

@@ -1,0 +1,33 @@
+// Lookups: fields tied to a lookup table, filled from the table's row whose first field holds
+// the typed value, and the lookup help that offers the table.
+#pragma once
+#include "tgedit.h"
+
+namespace tablegrid {
+
+enum : WORD {
+  TV_NO_LOOKUP = 33803,
+  TV_LOOKUP_FIELD_TYPE = 34325,
+  TV_LOOKUP_FILL_FAILED = 34327,
+  TV_LOOKUP_CORRESPONDING_FAILED = 34328,
+  TV_LOOKUP_CANNOT_OPEN = 34334,
+  TV_LOOKUP_NOT_FOUND = 34335,
+};
+
+// The call-back a fill hands the found row to: (the lookup table's link on the row, data).
+typedef int (*LookupCallback)(TableLink* lookup, void* data);
+
+// The lookup type of a column's field (0 none, 1 private, 2 all corresponding, 3 help and
+// fill, 4 help and all corresponding).
+TGTESTAPI LONG LookupTypeOf(TVWindow* v, LONG column);
+TGTESTAPI bool HasLookupHelp(TVWindow* v, LONG column);
+TGTESTAPI int LookupHelp(TVWindow* v);
+TGTESTAPI int FillService(VNMSession* session, const char* table, const ZqeFieldDesc* desc, const char* text,
+                          WORD format, LookupCallback callback, void* data);
+TGTESTAPI int FillServiceBinary(VNMSession* session, const char* table, const ZqeFieldDesc* desc, const void* raw,
+                                LookupCallback callback, void* data);
+// Fills the view's current field (and for types 2 and 4 its same-named fields) from the
+// lookup table's row; data is the view.
+TGTESTAPI int LookupCB(TableLink* lookup, void* data);
+
+}  // namespace tablegrid
