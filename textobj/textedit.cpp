@@ -358,11 +358,13 @@ void replaceWhole(RichTextStore* s, const char* text) {
 }
 
 // The picture check after a key or an action: -1 or -4 put the saved text back.
-int checkPicture(RichTextStore* s, const FillIn& fill, const char* picture, DWORD options) {
+int checkPicture(RichTextStore* s, const FillIn& fill, const char* picture, void* context, DWORD options) {
   char now[256];
   wholeText(s, now, sizeof now);
   char completed[PIX_TEXT_LIMIT + 1] = {};
-  int r = pixMatchPicture(0, picture, completed, now, options, FALSE);
+  // The picture context is the language driver the picture's classes follow.
+  const hZqeLd driver = hZqeLd(reinterpret_cast<std::uintptr_t>(context));
+  int r = pixMatchPicture(driver, picture, completed, now, options, FALSE);
   if (r == -2 && std::strlen(completed) < std::strlen(now)) r = -1;
   if (r == -1 || r == -4) {
     replaceWhole(s, fill.saved);
@@ -443,7 +445,7 @@ int txtKeyEdit(RichTextStore* s, int c, TxtEvent* event, const char* picture, vo
   const bool typed = txtTypeChar(s, c) == 2;
   if (typed && event) event->error = 0;
   if (fill.active && typed) {
-    if (checkPicture(s, fill, picture, options) && event) event->error = 1;
+    if (checkPicture(s, fill, picture, context, options) && event) event->error = 1;
   }
   afterEdit(t);
   return typed ? 1 : 0;
@@ -522,7 +524,7 @@ int txtActionEdit(RichTextStore* s, int action, TxtEvent* event, const char* pic
     (void)rc;
     if (handled && code != 16) markChanged(t);
     if (handled && fill.active) {
-      const int r = checkPicture(s, fill, picture, options);
+      const int r = checkPicture(s, fill, picture, context, options);
       if (r && event) event->error = -r;
     }
   } else if (kind == 11) {
@@ -535,7 +537,7 @@ int txtActionEdit(RichTextStore* s, int action, TxtEvent* event, const char* pic
         else
           txtNewLine(s);
       }
-      if (fill.active && event) event->error = checkPicture(s, fill, picture, options) == -1 ? 1 : 0;
+      if (fill.active && event) event->error = checkPicture(s, fill, picture, context, options) == -1 ? 1 : 0;
     }
   }
   if (t) relayout(t);

@@ -5,6 +5,7 @@
 #include "textfixture.h"
 
 namespace textclass_test {
+using textfixture::all;
 using textfixture::TextTest;
 
 TEST_F(TextTest, TheClassRecordAndANewObjectsDefaults) {

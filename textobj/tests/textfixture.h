@@ -20,6 +20,13 @@ extern "C" LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM, LPARAM);
 
 namespace textfixture {
 
+// The characters of a store.
+inline std::string all(RichTextStore* s) {
+  std::string out(std::size_t(esTextSize(s)), '\0');
+  if (!out.empty()) esGetText(s, 0, out.data(), std::int32_t(out.size()));
+  return out;
+}
+
 class TextTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,11 +74,6 @@ class TextTest : public ::testing::Test {
     TEXTOBJ* t = text(nullptr, characters);
     loose.push_back(t);
     return t;
-  }
-  static std::string all(RichTextStore* s) {
-    std::string out(std::size_t(esTextSize(s)), '\0');
-    if (!out.empty()) esGetText(s, 0, out.data(), std::int32_t(out.size()));
-    return out;
   }
   static std::string outputPath(const char* name) {
     const char* out = std::getenv("VR_TEST_OUTPUT");
