@@ -425,7 +425,7 @@ void txtSetBounds(UIObject* o, const LongRect* previous) {
         esInvalidateLayout(s);
         txtRelayoutAll(t);
       } else {
-        t->width = 0;
+        esSetWrapWidth(s, 0);  // the text keeps fitting its frame
       }
     }
     t->textFlags |= kTxBoundsStale;
