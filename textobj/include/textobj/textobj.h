@@ -167,6 +167,27 @@ TXTAPI int txtMemoReplace(RichTextStore* store, const char* text, const char* re
 TXTAPI int txtEditSearch(RichTextStore* store, TxtSearchRequest* request);
 TXTAPI int txtEditReplace(RichTextStore* store, TxtSearchRequest* request, std::int32_t* replaced);
 TXTAPI int txtSearch(RichTextStore* store, HWND owner);
+// The find run behind the Find and Replace dialog: its record, and the dialog's commands.
+struct TxtFindRun {
+  TEXTOBJ* text;
+  std::uint32_t options;  // initially 8 (ignore case)
+  int lastError;
+  bool found;
+  bool bracket;       // the selection at the start is kept by the store's update bracket
+  bool hadSelection;  // the text had a selection when the run began
+  int focus;          // the edit with the focus: 7511, 7513 or 0
+  int progress;       // 0xFFFE searching, 0xFFFF replacing
+  std::int32_t count;  // replacements of the last Replace All
+  char find[128], replace[128];
+};
+TXTAPI int txtFindOpen(TxtFindRun* run, UIObject* text);
+TXTAPI int txtFindNext(TxtFindRun* run);
+TXTAPI int txtFindReplace(TxtFindRun* run);
+TXTAPI int txtFindReplaceAll(TxtFindRun* run);
+TXTAPI void txtFindClose(TxtFindRun* run);
+// The string id of the status line the run shows.
+TXTAPI int txtFindStatus(const TxtFindRun* run);
+TXTAPI void txtBuildAlphabet(LCID locale);
 
 // Embedded objects.
 TXTAPI int txtMergeLoadedText(TEXTOBJ* t, TEXTOBJ* loaded);
