@@ -338,7 +338,9 @@ int txtInit(int startCount) {
 }
 
 void txtExit(int startCount) {
-  if (startCount == 0) esShutdown();
+  if (startCount != 0) return;
+  txtRulerFree();
+  esShutdown();
 }
 
 int txtErrorText(int code, unsigned* stringId) {

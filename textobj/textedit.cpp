@@ -252,7 +252,7 @@ int txtActivate(RichTextStore* s, int on, int withHighlight) {
   DcScope dc(t);
   if (withHighlight) highlight(t, on);
   caretOnOff(t, on, 0);
-  // Not built: the ruler bar is told of the edit only through the menu command 2000.
+  txtRulerNotify(t, on);
   if (!on) t->editWord &= ~kTeEditing;
   return withHighlight ? 0 : 1;
 }

@@ -82,19 +82,6 @@ int replaceSelection(TEXTOBJ* t, const char* text) {
   return esInsertText(s, text ? text : "", n, 0);
 }
 
-int changeParagraph(TEXTOBJ* t, int alignment, int spacing) {
-  RichTextStore* s = &t->store;
-  RulerRecord r;
-  ruGetRuler(esRulerAt(s, selectionStart(s)), &r);
-  if (alignment >= 0) r.para.alignment = std::uint8_t(alignment);
-  if (spacing >= 0) r.para.spacing = std::uint8_t(spacing);
-  std::uint32_t handle = 0;
-  if (int rc = ruInsert(&r, &handle)) return rc;
-  const int rc = esSetRuler(s, handle, 0);
-  ruRelease(handle);
-  return rc;
-}
-
 int getOwn(TEXTOBJ* t, std::uint32_t id, void* value) {
   RichTextStore* s = &t->store;
   switch (id) {
@@ -209,11 +196,7 @@ int putOwn(TEXTOBJ* t, std::uint32_t id, void* value) {
       if (char k = findHotKey(text)) t->hotKey = k;
       return 0;
     }
-    case 84: {
-      const int v = *static_cast<const std::uint8_t*>(value);
-      if (v > 3) return kTxtOutOfRange;
-      return changeParagraph(t, v, -1);
-    }
+    case 84: return txtSetAlignment(t, *static_cast<const std::uint8_t*>(value));
     case 88: {
       if (t->stringId) return 0;
       auto* v = static_cast<ValueProp*>(value);
@@ -236,11 +219,7 @@ int putOwn(TEXTOBJ* t, std::uint32_t id, void* value) {
       FreeValueProp(&text);
       return rc;
     }
-    case 89: {
-      const int v = *static_cast<const std::uint8_t*>(value);
-      if (v > 7) return kTxtOutOfRange;
-      return changeParagraph(t, -1, v);
-    }
+    case 89: return txtSetLineSpacing(t, *static_cast<const std::uint8_t*>(value));
     case 90: {
       const int v = *static_cast<const std::uint8_t*>(value);
       if (v & ~kTsSizing || v == 3) return kTxtOutOfRange;

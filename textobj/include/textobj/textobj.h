@@ -4,6 +4,7 @@
 // objects embedded in the text, the ruler bar, composition on report pages and spell checking.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include <windows.h>
 
@@ -194,6 +195,30 @@ TXTAPI int txtMergeLoadedText(TEXTOBJ* t, TEXTOBJ* loaded);
 TXTAPI int txtInsertFieldObject(RichTextStore* store);
 TXTAPI int txtInsertObject(TEXTOBJ* t, UIObject* child);
 TXTAPI UIObject* txtEmbeddedObject(TEXTOBJ* t, int index);
+
+// The ruler bar. A mark: kind (1 first-line indent, 2 left indent, 3 right margin, 4-8 tabs,
+// 13 default tab), flag, position in document units from the document's left edge.
+#pragma pack(push, 1)
+struct RulerMark {
+  std::uint8_t kind, flag;
+  std::int32_t position;
+};
+#pragma pack(pop)
+static_assert(sizeof(RulerMark) == 6, "ruler mark");
+// An edit the ruler window sends: 1 add a tab, 2 drag a mark (before, after), 3 remove a tab.
+struct TxtRulerEdit {
+  int kind;
+  RulerMark marks[2];
+};
+TXTAPI int txtRulerMarks(UIObject* o, std::vector<RulerMark>* out);
+TXTAPI int txtRulerShow(UIObject* o);
+TXTAPI void txtRulerRefresh(UIObject* o);
+TXTAPI void txtRulerNotify(UIObject* o, int on);
+TXTAPI int txtRulerEdit(UIObject* o, const TxtRulerEdit* edit);
+TXTAPI int txtSetAlignment(UIObject* o, int value);
+TXTAPI int txtSetLineSpacing(UIObject* o, int value);
+TXTAPI void txtSetRulerWindows(HWND ruler, HWND formatBar);
+TXTAPI void txtRulerFree();
 
 // Spell check.
 TXTAPI int txtSpellCheck(UIObject* o, void* editingContext);
