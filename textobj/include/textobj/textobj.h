@@ -4,6 +4,7 @@
 // objects embedded in the text, the ruler bar, composition on report pages and spell checking.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <windows.h>
@@ -12,6 +13,7 @@
 #include "objsvc/objsvc.h"
 #include "objsvc/props.h"
 #include "richtext/richtext.h"
+#include "richtext/spell.h"
 
 #define TXTAPI __attribute__((visibility("default")))
 
@@ -222,3 +224,52 @@ TXTAPI void txtRulerFree();
 
 // Spell check.
 TXTAPI int txtSpellCheck(UIObject* o, void* editingContext);
+// The session over a text object: words of its selection (by whole words) or of its whole text,
+// replacements written into its store, the current word shown by selecting it.
+class TXTAPI TextSpellSession : public SpellSession {
+ public:
+  TextSpellSession(TEXTOBJ* text, void* editingContext);
+  ~TextSpellSession() override;
+  int replaceWord(const char* replacement) override;
+  const char* nextWord() override;
+  void restart() override;
+  void showWord() override;
+
+ private:
+  TEXTOBJ* text_;
+  void* context_;
+  std::int32_t offset_ = 0;
+  bool shown_ = false, hadSelection_ = false;
+  bool loading_ = false;  // the base's set text starts over: only its own reset then
+};
+// The call-backs a spelling check takes its words through.
+struct SpellWordCallbacks {
+  const char* (*nextWord)();
+  int (*replaceWord)(const char* text);  // 0 replaced
+  void (*showWord)();
+  void (*restart)();
+  void (*setScope)(int* scope);
+};
+// 1 when a dictionary is installed (the spelling command is offered), else 0.
+TXTAPI int IsSpellCheckerAvailable();
+// The check behind the spell-check dialog: connected to the spelling component for a language
+// (0, 7586 no component, 522 no word list for the language), the checking loop stopping at each
+// misspelled word (1) or at the end (0), the user's answers.
+struct SpellCheckState {
+  SpellWordCallbacks callbacks;
+  void* component;
+  char language[3];
+  bool beep, numbers, capitals;
+  bool busy, pending;
+  char notFound[128];
+  std::vector<std::string> suggestions;
+};
+TXTAPI int spellConnect(SpellCheckState* state, const SpellWordCallbacks* callbacks, const char* language);
+TXTAPI void spellDisconnect(SpellCheckState* state);
+TXTAPI int spellCheckLoop(SpellCheckState* state, const char* startWord);
+TXTAPI int spellReplace(SpellCheckState* state, const char* replacement);
+TXTAPI int spellSkipAll(SpellCheckState* state);
+TXTAPI int spellAdd(SpellCheckState* state, const char* word);
+// The languages of the dictionaries installed (codes of two letters), and the folder looked in.
+TXTAPI std::vector<std::string> spellLanguages();
+TXTAPI void spellSetDictionaryFolder(const char* folder);
