@@ -96,6 +96,9 @@ UIClassInfo gText = [] {
   c.ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(txtMenuCommand);
   c.ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(txtCanContain);
   c.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(txtInsertChild);
+  c.ops[53] = reinterpret_cast<UIOpSlot>(txtCompose);
+  c.ops[55] = reinterpret_cast<UIOpSlot>(txtFreeComposeState);
+  c.ops[56] = reinterpret_cast<UIOpSlot>(txtCloneComposeState);
   return c;
 }();
 
@@ -176,14 +179,18 @@ int txtDestroy(UIObject* o) {
   t->textFlags &= ~kTxMayEmbed;
   if (!(t->objectFlags & 0x20) && t->owner)
     UIop<UIOmenuCommandOp>(t->owner, kSlotMenuCommand)(t->owner, 2503, 0);
-  std::free(t->pendingText);
-  t->pendingText = nullptr;
+  std::uint8_t* pending = t->pendingText;
   RichTextStore kept = t->store;
   TextComposition* view = t->composition;
   const bool composed = t->textFlags & kTxComposed;
   const bool idle = t->textFlags & kTxIdleRelayout;
   const int rc = baseOp<UIOdestroyOp>(kSlotDestroy)(o);
-  if (rc) return rc;
+  if (!rc) {
+    // Refused (the object stays): its text and pending record stay with it.
+    t->textFlags |= kTxMayEmbed;
+    return 0;
+  }
+  std::free(pending);
   if (composed)
     releaseComposition(view);
   else
@@ -191,7 +198,7 @@ int txtDestroy(UIObject* o) {
   // Not built: the idle re-layout call-back is never registered in this build (texts are laid
   // out whole), so there is nothing to deregister.
   (void)idle;
-  return 0;
+  return rc;
 }
 
 int readBox(TEXTOBJ* t, BIOSTRUCT* s) {

@@ -222,6 +222,22 @@ TXTAPI int txtSetLineSpacing(UIObject* o, int value);
 TXTAPI void txtSetRulerWindows(HWND ruler, HWND formatBar);
 TXTAPI void txtRulerFree();
 
+// Composition on report pages. The copy shows the part of the text that fits; a continuation
+// state carries the rest to the next page (none when the text ended).
+struct TextComposeState;
+struct TxtComposeHooks {
+  // Not built: the report engine's PrintError; the composer of the pages takes the warnings.
+  void (*printError)(UIManager* document, UIObject* page, int stringId);
+};
+TXTAPI void txtSetComposeHooks(const TxtComposeHooks* hooks);
+TXTAPI int txtCompose(UIObject* o, TextComposeState* state, std::int32_t height, std::int32_t x, std::int32_t y,
+                      UIObject* page, UIObject** copy, TextComposeState** next);
+TXTAPI void txtFreeComposeState(UIObject* o, TextComposeState* state);
+TXTAPI TextComposeState* txtCloneComposeState(UIObject* o, const TextComposeState* state);
+// The store a composed copy shows and the vertical range of it that the copy holds.
+TXTAPI RichTextStore* txtComposedStore(UIObject* copy);
+TXTAPI int txtComposedRange(UIObject* copy, std::int32_t* top, std::int32_t* bottom);
+
 // Spell check.
 TXTAPI int txtSpellCheck(UIObject* o, void* editingContext);
 // The session over a text object: words of its selection (by whole words) or of its whole text,
