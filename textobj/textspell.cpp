@@ -198,3 +198,31 @@ int txtSpellCheck(UIObject* o, void* context) {
   gSession = nullptr;
   return 1;
 }
+
+// The help file of the spelling check: the folder from the registry with the file name after
+// it. The value is read with the buffer's size and the name appended only when it fits, so a
+// long folder never runs past the buffer.
+int FindHelpFile(char* buffer, DWORD size) {
+  if (!buffer || size == 0) return 0;
+  std::memset(buffer, 0, size);
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tolvo\\Vandrel Varevur\\11\\Location of Help Files\\EN", 0, KEY_READ,
+                    &key) != ERROR_SUCCESS)
+    return 0;
+  DWORD type = 0, n = size;
+  const LONG rc = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &n);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
+    std::memset(buffer, 0, size);
+    return 0;
+  }
+  buffer[n < size ? n : size - 1] = 0;
+  static const char kName[] = "\\Vndl11en.hlp";
+  const std::size_t have = std::strlen(buffer);
+  if (have + sizeof kName > size) {
+    std::memset(buffer, 0, size);
+    return 0;
+  }
+  std::memcpy(buffer + have, kName, sizeof kName);
+  return 1;
+}

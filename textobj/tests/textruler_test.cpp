@@ -102,3 +102,81 @@ TEST_F(Ruler, AlignmentAndLineSpacingThroughTheFormatBar) {
 }
 
 }  // namespace textruler_test
+
+namespace textruler_test {
+// A stand-in for the document's ruler window: it keeps the marks the text sends (1031) and
+// draws them, so that a picture shows the ruler over the text.
+std::vector<RulerMark> gShown;
+UIManager* gDocument = nullptr;
+LRESULT CALLBACK rulerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == 1031) {
+    const auto* marks = reinterpret_cast<const RulerMark*>(lp);
+    gShown.assign(marks, marks + wp);
+    InvalidateRect(w, nullptr, TRUE);
+    return 0;
+  }
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    RECT r;
+    GetClientRect(w, &r);
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+    for (const RulerMark& mark : gShown) {
+      LongPoint p[1] = {{mark.position, 0}};
+      UIop<UIMpointsOp>(gDocument, kSlotPos2Pix)(gDocument, p, p, 1);
+      const COLORREF colour = mark.kind <= 3 ? RGB(0, 0, 0) : mark.kind == 13 ? RGB(128, 128, 128) : RGB(0, 0, 200);
+      HPEN pen = CreatePen(PS_SOLID, mark.kind == 13 ? 1 : 2, colour);
+      HGDIOBJ old = SelectObject(dc, pen);
+      const int top = mark.kind == 1 ? 0 : mark.kind <= 3 ? r.bottom / 2 : mark.kind == 13 ? r.bottom - 5 : 4;
+      MoveToEx(dc, p[0].x, top, nullptr);
+      LineTo(dc, p[0].x, r.bottom);
+      SelectObject(dc, old);
+      DeleteObject(pen);
+    }
+    EndPaint(w, &ps);
+    return 0;
+  }
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(TextTest, APictureOfTheRulerBarOverAText) {
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(d);
+  docs.push_back(d);
+  gDocument = d;
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 480, 200, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  HWND window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  ASSERT_TRUE(window);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = rulerProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "TextRulerStandIn";
+  RegisterClassA(&wc);
+  HWND ruler = CreateWindowExA(0, "TextRulerStandIn", "", WS_CHILD | WS_VISIBLE, 0, 0, 480, 20, window, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(ruler);
+  txtSetRulerWindows(ruler, nullptr);
+  TEXTOBJ* t = text(FormPageNth(d, 1), "Name\tAmount\tDate", {360, 720, 360 + 6000, 720 + 1440});
+  t->colour = 0xFFFFFF;
+  t->frame = FormFrame{0, 0, 15};
+  ASSERT_EQ(1, txtActivate(&t->store, 1, 0));
+  LongRect g;
+  GlobalObjectBounds(t, &g);
+  TxtRulerEdit add{1, {{TAB_LEFT, 0, g.left + 2160}, {}}};
+  ASSERT_EQ(0, txtRulerEdit(t, &add));
+  TxtRulerEdit right{1, {{TAB_RIGHT, 0, g.left + 4320}, {}}};
+  ASSERT_EQ(0, txtRulerEdit(t, &right));
+  txtRulerShow(t);
+  ASSERT_GE(gShown.size(), 5u) << "indents, margin and the two tabs";
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+  UpdateWindow(ruler);
+  EXPECT_TRUE(vrplat::uidriver::SavePng(window, outputPath("textobj_ruler.png")));
+  txtActivate(&t->store, 0, 0);
+  txtSetRulerWindows(nullptr, nullptr);
+  DestroyWindow(ruler);
+  DestroyWindow(frame);
+  UnregisterClassA("TextRulerStandIn", GetModuleHandleA(nullptr));
+}
+}  // namespace textruler_test

@@ -3,6 +3,7 @@
 // back, and no dictionary installed.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "textfixture.h"
@@ -91,4 +92,30 @@ TEST_F(Spelling, NoDictionaryInstalledTurnsTheCommandOff) {
   }().find("US"));
 }
 
+}  // namespace textspell_test
+
+namespace textspell_test {
+// The help file: the folder read with the buffer's size, the name appended only when it fits.
+TEST_F(TextTest, TheHelpFileIsFoundWithinTheBuffer) {
+  const char* keyName = "Software\\Tolvo\\Vandrel Varevur\\11\\Location of Help Files\\EN";
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, keyName, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+  struct Case {
+    std::string folder;
+    int found;
+  };
+  const Case cases[] = {{"C:\\Help", 1}, {std::string(140, 'h'), 0}, {std::string(130, 'h'), 1}, {std::string(131, 'h'), 0}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(c.folder.c_str()),
+                                            DWORD(c.folder.size() + 1)));
+    char buffer[144 + 8];
+    std::memset(buffer, 'z', sizeof buffer);
+    EXPECT_EQ(c.found, FindHelpFile(buffer, 144)) << c.folder.size();
+    EXPECT_EQ('z', buffer[144]) << "nothing past the buffer";
+    if (c.found) EXPECT_EQ(c.folder + "\\Vndl11en.hlp", std::string(buffer));
+    else EXPECT_STREQ("", buffer);
+  }
+  RegCloseKey(key);
+  RegDeleteKeyA(HKEY_CURRENT_USER, keyName);
+}
 }  // namespace textspell_test

@@ -289,3 +289,5 @@ TXTAPI int spellAdd(SpellCheckState* state, const char* word);
 // The languages of the dictionaries installed (codes of two letters), and the folder looked in.
 TXTAPI std::vector<std::string> spellLanguages();
 TXTAPI void spellSetDictionaryFolder(const char* folder);
+// The help file of the spelling check into a buffer of the size given: 1 when found.
+TXTAPI int FindHelpFile(char* buffer, DWORD size);
