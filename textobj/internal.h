@@ -44,6 +44,8 @@ int txtPutProperty(UIObject* o, std::uint32_t code, void* value);
 int txtGetProperty(UIObject* o, std::uint32_t code, void* value);
 int txtMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t data);
 void txtSetBounds(UIObject* o, const LongRect* previous);
+int txtMouseOp(UIObject* o, int message, LongPoint point, int keys);
+int txtMouseMoveOp(UIObject* o, LongPoint point, int keys);
 int txtCanContain(UIObject* c, UIObject* child, int check);
 int txtInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keepPlace);
 int markDeleting(RichTextStore* s, int id, int testOnly);

@@ -716,13 +716,9 @@ int txtMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t data) {
       relayout(t);
       return rc ? rc : 1;
     }
-    case 2501: {
-      int32_t x = 0, y = 0, h = 0;
-      esCaretPoint(s, &x, &y, &h);
-      auto* out = reinterpret_cast<LongPoint*>(std::uintptr_t(data));
-      if (out) *out = LongPoint{x + t->left, y + h / 2 + t->top};
-      return 1;
-    }
+    // Not built: 2501 (the caret point) and 2000 (a ruler edit) carry records, which the
+    // 32-bit data word of this build's menu command cannot point at; txtRulerEdit and the
+    // engine's caret point serve their callers directly.
     default: return baseOp<UIOmenuCommandOp>(kSlotMenuCommand)(o, command, data);
   }
 }

@@ -439,3 +439,95 @@ void txtSetBounds(UIObject* o, const LongRect* previous) {
   baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
 }
 }  // namespace textobj
+
+// Mouse input ------------------------------------------------------------------------------
+
+namespace textobj {
+namespace {
+// The mouse-drag memory: one text is dragged in at a time.
+bool gDragging = false;
+
+// A point of the document in the text's coordinates.
+void toText(TEXTOBJ* t, LongPoint p, std::int32_t* x, std::int32_t* y) {
+  LongRect inner;
+  globalInner(t, &inner);
+  *x = p.x - inner.left + t->scrollX;
+  *y = p.y - inner.top + t->scrollY;
+  if (*y < 0) *y = 0;
+}
+
+void caretTo(TEXTOBJ* t, LongPoint p, int extend) {
+  std::int32_t x = 0, y = 0;
+  toText(t, p, &x, &y);
+  txtRelayoutAll(t);
+  esCaretToPoint(&t->store, extend, 0, x, y);
+}
+}  // namespace
+
+int txtMouseOp(UIObject* o, int message, LongPoint point, int keys) {
+  TEXTOBJ* t = asText(o);
+  UIManager* d = documentOf(t);
+  if (d) FMgetDC(d);
+  RichTextStore* s = &t->store;
+  switch (message) {
+    case 0x8002:  // left button down
+      caretOnOff(t, 0, 0);
+      if (keys & 0x4) {
+        highlight(t, 0);
+        caretTo(t, point, 1);
+        highlight(t, 1);
+      } else {
+        highlight(t, 0);
+        caretTo(t, point, 0);
+        gDragging = true;
+        t->editWord |= kTeSelecting;
+      }
+      break;
+    case 0x2:
+    case 0x4002:  // left button up
+      if (!gDragging) {
+        // An up without a down in the text places the caret.
+        highlight(t, 0);
+        caretTo(t, point, 0);
+      }
+      gDragging = false;
+      caretOnOff(t, 1, 1);
+      t->editWord &= ~kTeSelecting;
+      if (FormMgr* f = recordOf(t)) f->interactionFlags &= ~0x200u;
+      break;
+    case 0xC002:  // double click: the word at the point
+      caretOnOff(t, 0, 0);
+      highlight(t, 0);
+      caretTo(t, point, 0);
+      esSelect(s, 2);
+      highlight(t, 1);
+      gDragging = true;
+      t->editWord |= kTeSelecting;
+      break;
+    default: break;
+  }
+  if (d) FMreleaseDC(d);
+  return 1;
+}
+
+int txtMouseMoveOp(UIObject* o, LongPoint point, int keys) {
+  TEXTOBJ* t = asText(o);
+  if ((keys & 0x1) && (t->editWord & kTeSelecting)) {
+    highlight(t, 0);
+    caretTo(t, point, 1);
+    highlight(t, 1);
+  }
+  return 1;
+}
+
+}  // namespace textobj
+
+int txtMouseClick(RichTextStore* s, int message, LongPoint point, int keys) {
+  TEXTOBJ* t = txtObjectOf(s);
+  return t ? txtMouseOp(t, message, point, keys) : 0;
+}
+
+int txtMouseMove(RichTextStore* s, LongPoint point, int keys) {
+  TEXTOBJ* t = txtObjectOf(s);
+  return t ? txtMouseMoveOp(t, point, keys) : 0;
+}

@@ -10,8 +10,8 @@ namespace textedit_test {
 using textfixture::all;
 using textfixture::TextTest;
 
-// A store saved with a kind into memory and loaded back with the same kind.
-std::string roundTrip(RichTextStore* s, int kind, int* saveRc, int* loadRc) {
+// A store saved with a kind into memory and loaded back with the same kind (the caller closes it).
+RichTextStore* roundTrip(RichTextStore* s, int kind, int* saveRc, int* loadRc) {
   BIOMEMSOURCE src{nullptr};
   BIOSTRUCT* out = nullptr;
   bioOpen(7, &src, &out, BIO_WRITE | BIO_SRC_MEMORY);
@@ -27,7 +27,11 @@ std::string roundTrip(RichTextStore* s, int kind, int* saveRc, int* loadRc) {
   RichTextStore* back = nullptr;
   *loadRc = txtLoadErr(from, kind, size, nullptr, nullptr, &back);
   bioClose(from, nullptr);
-  if (memory) GlobalFree(memory);
+  GlobalFree(memory);
+  return back;
+}
+std::string roundTripText(RichTextStore* s, int kind, int* saveRc, int* loadRc) {
+  RichTextStore* back = roundTrip(s, kind, saveRc, loadRc);
   std::string text = back ? all(back) : "<none>";
   txtClose(back);
   return text;
@@ -49,32 +53,20 @@ TEST_F(TextTest, EveryKindSavesAndLoadsItsLayoutAndOthersAreRefused) {
                         {7, "Dear\r\nreader"}, {8, "Dear\r\nreader"}, {10, "Dear\r\nreader"}};
   for (const Case& c : cases) {
     int save = -1, load = -1;
-    EXPECT_EQ(c.text, roundTrip(s, c.kind, &save, &load)) << "kind " << c.kind;
+    EXPECT_EQ(c.text, roundTripText(s, c.kind, &save, &load)) << "kind " << c.kind;
     EXPECT_EQ(0, save) << c.kind;
     EXPECT_EQ(0, load) << c.kind;
   }
   // The formatted kinds keep the bold word, the plain ones do not.
   for (int kind : {4, 5, 7}) {
-    BIOMEMSOURCE src{nullptr};
-    BIOSTRUCT* out = nullptr;
-    bioOpen(7, &src, &out, BIO_WRITE | BIO_SRC_MEMORY);
-    ASSERT_EQ(0, txtSaveAll(s, out, kind, nullptr, nullptr));
-    const LONG size = bioGetPosition(out);
-    HGLOBAL memory = nullptr;
-    bioClose(out, &memory);
-    BIOMEMSOURCE in{memory};
-    BIOSTRUCT* from = nullptr;
-    bioOpen(0, &in, &from, BIO_READ | BIO_SRC_MEMORY);
-    from->sourceSize = size;
-    RichTextStore* back = txtLoad(from, kind, size, nullptr, nullptr);
-    bioClose(from, nullptr);
-    GlobalFree(memory);
+    int save = -1, load = -1;
+    RichTextStore* back = roundTrip(s, kind, &save, &load);
     ASSERT_TRUE(back);
     EXPECT_EQ(kind == 7 ? 0u : 0x02u, fonGetAttributes(esFontAt(back, 1)) & 0x02) << kind;
     txtClose(back);
   }
   int save = -1, load = -1;
-  roundTrip(s, 6, &save, &load);
+  txtClose(roundTrip(s, 6, &save, &load));
   EXPECT_EQ(kTxtBadArgument, save) << "no save kind 6";
   EXPECT_EQ(6, load) << "an unknown load kind answers itself";
   EXPECT_EQ(nullptr, txtKindEntry(11));

@@ -155,3 +155,38 @@ TEST_F(Painted, PicturesOfATextInDesignAndRunMode) {
 }
 
 }  // namespace textpaint_test
+
+namespace textpaint_test {
+// Mouse input: a press puts the caret at the point, Shift extends, a drag selects, a double
+// click selects the word, and a release without a press in the text places the caret.
+TEST_F(Painted, TheMouseSetsCaretAndSelection) {
+  UIManager* d = nullptr;
+  UIObject* page = nullptr;
+  ASSERT_TRUE(shown(600, 300, &d, &page));
+  TEXTOBJ* t = text(page, "alpha beta gamma", {720, 720, 720 + 5000, 720 + 600});
+  RichTextStore* s = &t->store;
+  txtRelayoutAll(t);
+  LongRect inner;
+  GlobalObjectBounds(t, &inner);
+  auto pointAt = [&](std::int32_t position) {
+    std::int32_t x = 0, y = 0, h = 0;
+    esCaretGeometry(s, position, &x, &y, &h);
+    return LongPoint{inner.left + x + 2, inner.top + y + h / 2};
+  };
+  txtMouseClick(s, 0x8002, pointAt(6), 0);
+  EXPECT_EQ(6, esCaretPos(s));
+  txtMouseMove(s, pointAt(10), 0x1);
+  txtMouseClick(s, 0x4002, pointAt(10), 0);
+  EXPECT_EQ(4, esSelectionLength(s)) << "dragged over \"beta\"";
+  txtMouseClick(s, 0x8002, pointAt(16), 0x4);
+  EXPECT_EQ(10, esSelectionLength(s)) << "Shift extends from the anchor";
+  txtMouseClick(s, 0x4002, pointAt(16), 0);
+  txtMouseClick(s, 0xC002, pointAt(13), 0);
+  EXPECT_EQ(11, std::min(esCaretPos(s), esAnchorPos(s)));
+  EXPECT_EQ(5, esSelectionLength(s)) << "the word \"gamma\"";
+  txtMouseClick(s, 0x4002, pointAt(13), 0);
+  txtMouseClick(s, 0x4002, pointAt(2), 0);
+  EXPECT_EQ(2, esCaretPos(s)) << "an up without a down places the caret";
+  EXPECT_FALSE(esHasSelection(s));
+}
+}  // namespace textpaint_test
