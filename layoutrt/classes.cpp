@@ -173,7 +173,10 @@ UIObject* pageClone(UIObject* o, std::uint32_t flags, UIObject* target) {
 // Not built: the Text class is the rich text engine's (FormTextRegister); until it registers its
 // own record this least record of type 7 stands for it, so tool 4 and the Text prototype have a
 // class.
-UIClassInfo gTextClass = makeClass("Text", kFMTypeText, sizeof(FormObj), kPlacedSlots);
+UIClassInfo gTextClassLeast = makeClass("Text", kFMTypeText, sizeof(FormObj), kPlacedSlots);
+// The Text library gives its record here before the classes are registered.
+UIClassInfo* gTextRecord = nullptr;
+UIClassInfo& textRecord() { return gTextRecord ? *gTextRecord : gTextClassLeast; }
 
 template <typename Op>
 Op parentOp(const UIClassInfo& cls, int slot) {
@@ -244,7 +247,9 @@ namespace {
 int foLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = loadPlacedPart(o, s, phase)) return rc;
   // Not built: the records of each object class, after the placed-object records.
-  return phase != 1 || o->cls == &gFormObjClass ? 0 : keepRest(o, s, &static_cast<FormObj*>(o)->kept);
+  // A class that reads its own records has its own load operation.
+  if (phase != 1 || o->cls == &gFormObjClass || o->cls->ops[kSlotLoad] != reinterpret_cast<UIOpSlot>(foLoad)) return 0;
+  return keepRest(o, s, &static_cast<FormObj*>(o)->kept);
 }
 int foSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = savePlacedPart(o, s, phase)) return rc;
@@ -555,7 +560,7 @@ void fillTool(int n, UIClassInfo* cls, std::uint32_t cursor) {
 }
 }  // namespace
 
-UIClassInfo* textClass() { return &gTextClass; }
+UIClassInfo* textClass() { return &textRecord(); }
 
 void keepBytes(FMkeptBytes** slot, const std::uint8_t* data, std::size_t n) {
   if (!*slot) *slot = new FMkeptBytes;
@@ -614,11 +619,16 @@ UIClassInfo* FMregister() {
   return RegisterUIClass(&gFormClass, text[0] ? text : nullptr) == 0 ? &gFormClass : nullptr;
 }
 
+void FMsetTextClass(UIClassInfo* cls) {
+  if (cls && !cls->parent) cls->parent = &gFormObjClass;
+  gTextRecord = cls;
+}
+
 UIClassInfo* FMclassByName(const char* name) {
   if (!name) return nullptr;
   if (compareNoCase(name, "FormObj") == 0) return &gFormObjClass;
   if (compareNoCase(name, "Form") == 0) return &gFormClass;
-  if (compareNoCase(name, "Text") == 0) return &gTextClass;
+  if (compareNoCase(name, "Text") == 0) return &textRecord();
   for (UIClassInfo& c : objectClasses())
     if (compareNoCase(c.className, name) == 0) return &c;
   for (UIClassInfo& c : documentClasses())
@@ -651,10 +661,10 @@ int RegisterFormObjects(HWND desktop) {
       for (const ListRow& row : kListRows)
         if (std::strcmp(row.cls, "Text") != 0) attachList(FMclassByName(row.cls), row);
       // FormTextRegister registers the Text class; its list comes last.
-      if (!gTextClass.parent) gTextClass.parent = &gFormObjClass;
-      if (RegisterUIClass(&gTextClass, "Text") == 0)
+      if (!textRecord().parent) textRecord().parent = &gFormObjClass;
+      if (RegisterUIClass(&textRecord(), "Text") == 0)
         for (const ListRow& row : kListRows)
-          if (std::strcmp(row.cls, "Text") == 0) attachList(&gTextClass, row);
+          if (std::strcmp(row.cls, "Text") == 0) attachList(&textRecord(), row);
     }
   }
   giveDefaultPrototypes(app, desktop, first);

@@ -13,6 +13,7 @@
 #include "coresvc/fonts.h"
 #include "featlog/featlog.h"
 #include "internal.h"
+#include "richtext/richtext.h"
 
 namespace layoutrt {
 namespace {
@@ -365,7 +366,8 @@ int FMwriteStandardFile(UIManager* document, BIOSTRUCT* s) {
   if (!rc) rc = section(s, kMethodsTag, [&] { return dsvtBeginWrite(document, s, t.sourceTotal, t.compiledTotal); });
   if (rc) return rc;
   fonPreSave();
-  // Not built: ruPreSave (the rich text engine's rulers).
+  // The texts' rulers, when the rich text engine has its catalogues (it started).
+  const bool rulers = ruParagraphCount() > 0 && ruPreSave() == 0;
   FmtPreSave();
   if (doc) doc->stream = s;
   SaveWalk w{&t};
@@ -376,12 +378,8 @@ int FMwriteStandardFile(UIManager* document, BIOSTRUCT* s) {
   if (doc) doc->stream = nullptr;
   if (!rc && PutV10Disk(s) != 0) rc = kFMInternal;
   dsvtCloseWrite(document);
-  // Not built: ruSave; the rulers section read with the document is written back as it came.
-  if (!rc)
-    rc = section(s, kRulersTag, [&] {
-      const std::vector<std::uint8_t>* bytes = doc ? keptBytesOf(doc->rulers) : nullptr;
-      return bytes && !bytes->empty() ? bioWrite(s, bytes->data(), LONG(bytes->size())) : 0;
-    });
+  if (!rc) rc = section(s, kRulersTag, [&] { return rulers ? ruSave(s) : 0; });
+  if (rulers) ruSaveDone();
   if (!rc) rc = section(s, kFontsTag, [&] { return fonSave(fontWriter, s); });
   fonSaveDone();
   if (!rc) rc = section(s, kFormatsTag, [&] { return int(FmtSave(s)); });
@@ -438,7 +436,6 @@ UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* s, const char* tableName) {
   int error = 0;
   std::vector<UIObject*> objects;
   bool haveObjects = false;
-  std::vector<std::uint8_t> rulers;
   bool methodsStarted = false, methodsRead = false;
   // Header.
   std::uint8_t header[64];
@@ -491,15 +488,13 @@ UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* s, const char* tableName) {
       case kFormatsTag: error = int(FmtLoad(s, version)); break;
       case kFontsTag: error = fonLoad(fontReader, s, version); break;
       case kRulersTag: {
-        // Not built: ruLoad (the rich text engine's rulers); the section's bytes are kept.
+        // The rulers of the texts; an empty section (a document without texts) reads nothing.
         const LONG end = recordEnd(r);
         const LONG n = end >= 0 ? end - bioGetPosition(s) : 0;
-        if (!(s->flags & BIO_SRC_MODULE) && n > bioGetRestSize(s)) {
+        if (!(s->flags & BIO_SRC_MODULE) && n > bioGetRestSize(s))
           error = BIOERR_READ;  // a length past the end of the file
-        } else if (n > 0) {
-          rulers.resize(std::size_t(n));
-          error = readExact(s, rulers.data(), n);
-        }
+        else if (n > 0)
+          error = ruLoad(s, version);
         break;
       }
       case kObjectTreeTag:
@@ -550,14 +545,13 @@ UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* s, const char* tableName) {
       if (!error) {
         document = d;
         pagesLinked(d);
-        if (!rulers.empty()) keepBytes(&d->rulers, rulers.data(), rulers.size());
       }
     }
   }
   if (!document) dismantle(objects);
   if (methodsStarted) dsvtCloseRead(document, nullptr);
   fonLoadDone();
-  // Not built: ruLoadDone.
+  ruLoadDone();
   FmtLoadDone();
   // Not built: the completion of a loaded document (window, session, data-model override, mode
   // change) belongs to the document loader; tableName is handed to it.

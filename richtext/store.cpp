@@ -802,7 +802,7 @@ int esInsertText(RichTextStore* s, const char* chars, int32_t count, int raw) {
 int esDeleteSelection(RichTextStore* s) {
   if (!esHasSelection(s)) return 0;
   int rc = esInsertText(s, "", 0, 1);
-  esSetSelecting(s, 0);
+  if (!rc) esSetSelecting(s, 0);  // a refused deletion keeps the selection too
   return rc;
 }
 

@@ -38,7 +38,7 @@ FLOORS = [
     ("kelrun", ["kelrun"]),
     ("kelexec", ["kelexec"]),
     ("kelcomp", ["kelcomp"]),
-    ("forms", ["featlog", "objsvc", "layoutrt", "tablegrid", "graphkit", "xferlink"]),
+    ("forms", ["featlog", "objsvc", "layoutrt", "textobj", "tablegrid", "graphkit", "xferlink"]),
     ("desktop", ["deskrun", "modules", "editcore", "printhost", "adapters"]),
 ]
 # Folders of test code: their libraries stand on no floor.

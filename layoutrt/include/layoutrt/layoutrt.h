@@ -284,6 +284,9 @@ LRTAPI int FMclassesRegistered();
 
 // The engine's class records by class name (the object, document and base classes), or null.
 LRTAPI UIClassInfo* FMclassByName(const char* name);
+// The Text class's own record, given by the Text library before the classes are registered
+// (until then a least record of class key 7 stands for it).
+LRTAPI void FMsetTextClass(UIClassInfo* cls);
 
 // A built-in handler list: packed entries of event number, kind (always 2), handler and flag.
 #pragma pack(push, 1)

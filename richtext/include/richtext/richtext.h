@@ -149,9 +149,9 @@ struct RichTextStore {
   int32_t savedCaret;
   int32_t savedAnchor;
   uint8_t savedState;
-  uint8_t charLimit;
   uint8_t state;
   uint8_t mode;
+  int32_t charLimit;  // characters at most, 0 none
   int32_t layoutWidth;
   int32_t wrapWidth;
   GapSequence lineTable;

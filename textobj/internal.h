@@ -1,0 +1,62 @@
+// What the Text object's sources share.
+#pragma once
+#include <cstdint>
+
+#include "textobj/textobj.h"
+
+namespace textobj {
+
+// The parent class's operation in a slot.
+template <typename Op>
+Op baseOp(int slot) {
+  return reinterpret_cast<Op>(txtClass()->parent->ops[slot]);
+}
+TEXTOBJ* asText(UIObject* o);
+UIManager* documentOf(const UIObject* o);
+FormMgr* recordOf(const UIObject* o);
+bool inDesign(const UIObject* o);
+bool isEditing(const TEXTOBJ* t);
+
+// The call-back sets: of a store owned by a Text object, and of a free-standing store.
+const RichTextCallbacks* textCallbacks();
+const RichTextCallbacks* freeCallbacks();
+int initStore(RichTextStore* s, TEXTOBJ* owner);
+
+// Update bracket: the selection kept and given back.
+struct Bracket {
+  explicit Bracket(RichTextStore* s) : s_(s) { esSaveSelection(s_); }
+  ~Bracket() { esRestoreSelection(s_); }
+  RichTextStore* s_;
+};
+void selectAll(RichTextStore* s);
+
+// Painting helpers the editing entries call.
+void caretOnOff(TEXTOBJ* t, int on, int scroll);
+void highlight(TEXTOBJ* t, int on);
+void relayout(TEXTOBJ* t);
+void invalidate(TEXTOBJ* t);
+void innerBox(TEXTOBJ* t, LongRect* r);
+
+// Class operations that other files implement.
+void txtDraw(UIObject* o, const LongRect* area);
+int txtKeyboard(UIObject* o, int key, int flags, void* data);
+int txtPutProperty(UIObject* o, std::uint32_t code, void* value);
+int txtGetProperty(UIObject* o, std::uint32_t code, void* value);
+int txtMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t data);
+void txtSetBounds(UIObject* o, const LongRect* previous);
+int txtMouseOp(UIObject* o, int message, LongPoint point, int keys);
+int txtMouseMoveOp(UIObject* o, LongPoint point, int keys);
+int txtCanContain(UIObject* c, UIObject* child, int check);
+int txtInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keepPlace);
+int markDeleting(RichTextStore* s, int id, int testOnly);
+int measureObject(RichTextStore* s, int id, int flags, std::int32_t* out);
+int measureDevice(RichTextStore* s);
+
+int insertField(TEXTOBJ* t, std::int32_t width, std::int32_t height, bool sizeToLine);
+int writeObjectRecord(TEXTOBJ* t, BIOSTRUCT* s, int selectionOnly);
+void releaseComposition(TextComposition* view);
+
+// The hot-key character of a text: the letter or digit after the last "&" followed by one, or 0.
+char findHotKey(const char* text);
+
+}  // namespace textobj

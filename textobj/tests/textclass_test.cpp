@@ -1,0 +1,171 @@
+// The Text class: its record and the defaults of a new object, the property rules, the
+// object record in documents of both versions, copies, and merging a loaded text.
+#include <cstring>
+
+#include "textfixture.h"
+
+namespace textclass_test {
+using textfixture::all;
+using textfixture::TextTest;
+
+TEST_F(TextTest, TheClassRecordAndANewObjectsDefaults) {
+  UIClassInfo* c = txtClass();
+  EXPECT_EQ(c, FMclassByName("Text")) << "the forms engine uses the Text library's record";
+  EXPECT_EQ(c, GetUIClassInfo(7));
+  EXPECT_EQ(57u, c->slotCount);
+  EXPECT_EQ(3, c->version);
+  EXPECT_EQ(2, c->minReader);
+  TEXTOBJ* t = looseText("");
+  EXPECT_EQ(0xFFFFFFFFu, t->colour);
+  EXPECT_EQ(5, t->frame.style);
+  EXPECT_EQ(0x1Cu, t->optionWord & 0x1C) << "FitWidth, FitHeight and Breakable";
+  EXPECT_EQ(0x18, t->store.mode & 0x18) << "FieldSqueeze and LineSqueeze";
+  EXPECT_EQ(0x11020u, t->textFlags);
+  EXPECT_EQ(t, t->store.owner);
+}
+
+TEST_F(TextTest, PropertiesAreRefusedCheckedAndComputed) {
+  TEXTOBJ* t = looseText("Hello");
+  std::uint8_t sizing = 3;
+  EXPECT_EQ(kTxtOutOfRange, UIOputProperty(t, 90, &sizing));
+  sizing = 1;
+  const std::int32_t wide = t->width;
+  EXPECT_EQ(0, UIOputProperty(t, 90, &sizing));
+  EXPECT_EQ(1, t->store.mode & 3);
+  EXPECT_LT(t->width, wide) << "Fit Text lays the text out again and the frame fits it";
+  EXPECT_GT(t->width, 0);
+
+  std::uint16_t wrap = 1;
+  EXPECT_EQ(0, UIOputProperty(t, 131, &wrap));
+  wrap = 0;
+  EXPECT_EQ(0, UIOgetProperty(t, 131, &wrap));
+  EXPECT_EQ(16, wrap) << "WordWrap reads 16 when on";
+
+  struct Range {
+    std::uint32_t id;
+    std::int32_t value;
+    int width;  // bytes of the value
+  };
+  const Range refused[] = {{84, 4, 1}, {89, 8, 1}, {152, 0, 4}, {153, -1, 4}, {154, -1, 4}, {155, -1, 4},
+                           {156, 0, 4}, {295, -1, 4}, {0x3002B, -2, 4}};
+  for (const Range& r : refused) {
+    std::int32_t v = r.value;
+    EXPECT_EQ(kTxtOutOfRange, UIOputProperty(t, r.id, &v)) << r.id;
+  }
+  std::int32_t any = 0;
+  for (std::uint32_t id : {0x80037u, 0x80061u, 0x8008Du, 0x80090u, 0x800BBu, 0x9008Bu})
+    EXPECT_EQ(kTxtNotForText, UIOputProperty(t, id, &any)) << std::hex << id;
+  EXPECT_EQ(kTxtNotForText, UIOputProperty(t, 0x80035, &any)) << "FitWidth once the wrap width is fixed";
+  EXPECT_EQ(kTxtNotReadable, UIOgetProperty(t, 262, &any));
+
+  std::uint8_t alignment = 2;
+  EXPECT_EQ(0, UIOputProperty(t, 84, &alignment));
+  alignment = 0;
+  EXPECT_EQ(0, UIOgetProperty(t, 84, &alignment));
+  EXPECT_EQ(2, alignment);
+
+  char name[256] = "NoSuchObject";
+  std::strcpy(t->hotKeyTarget, "Old");
+  EXPECT_EQ(0, UIOputProperty(t, 297, name));
+  EXPECT_STREQ("", t->hotKeyTarget);
+}
+
+TEST_F(TextTest, AnObjectWithAStringIdIgnoresTextSets) {
+  TEXTOBJ* t = looseText("Label");
+  t->stringId = 12;
+  char text[256] = "Other";
+  EXPECT_EQ(0, UIOputProperty(t, 65, text));
+  const char* pointer = "Other";
+  EXPECT_EQ(0, UIOputProperty(t, 188, &pointer));
+  esMoveCaretTo(&t->store, 0, 0);
+  esMoveCaretTo(&t->store, 1, 2);
+  EXPECT_EQ(0, UIOputProperty(t, 157, &pointer));
+  EXPECT_EQ("Label", all(&t->store));
+  t->stringId = 0;
+  EXPECT_EQ(0, UIOputProperty(t, 65, text));
+  EXPECT_EQ("Other", all(&t->store)) << "the whole text replaced";
+  char hot[256] = "&Name && more";
+  EXPECT_EQ(0, UIOputProperty(t, 65, hot));
+  EXPECT_EQ('N', t->hotKey);
+  char read[256] = {};
+  EXPECT_EQ(0, UIOgetProperty(t, 65, read));
+  EXPECT_STREQ("&Name && more", read);
+}
+
+TEST_F(TextTest, TheObjectRecordKeepsTextAndBoxAndAFirstVersionFileHasNoBox) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  TEXTOBJ* t = text(page, "Dear reader");
+  t->colour = 0x0000FF;
+  t->frame = FormFrame{0, 0x00FF00, 30};
+  UIOputName(t, "Greeting");
+  UIManager* back = read(write(d));
+  ASSERT_TRUE(back);
+  TEXTOBJ* r = firstText(back);
+  ASSERT_TRUE(r);
+  EXPECT_EQ("Dear reader", all(&r->store));
+  EXPECT_EQ(0x0000FFu, r->colour);
+  EXPECT_EQ(30, r->frame.thickness);
+  EXPECT_EQ(0u, r->editWord);
+
+  // A file of the first version: the text without the box block, create defaults kept.
+  UIClassInfo* c = txtClass();
+  c->version = 1;
+  c->minReader = 1;
+  const auto bytes = write(d);
+  c->version = 3;
+  c->minReader = 2;
+  UIManager* old = read(bytes);
+  ASSERT_TRUE(old);
+  TEXTOBJ* o = firstText(old);
+  ASSERT_TRUE(o);
+  EXPECT_EQ("Dear reader", all(&o->store));
+  EXPECT_EQ(0xFFFFFFFFu, o->colour);
+  EXPECT_EQ(5, o->frame.style);
+}
+
+TEST_F(TextTest, ACopyHasItsOwnStore) {
+  TEXTOBJ* t = looseText("Original");
+  t->colour = 0x123456;
+  auto* copy = static_cast<TEXTOBJ*>(UIop<UIOcloneOp>(t, kSlotClone)(t, 0, nullptr));
+  ASSERT_TRUE(copy);
+  loose.push_back(copy);
+  EXPECT_EQ("Original", all(&copy->store));
+  EXPECT_EQ(copy, copy->store.owner);
+  EXPECT_EQ(0x123456u, copy->colour);
+  EXPECT_TRUE(copy->textFlags & kTxCloned);
+  esInsertText(&copy->store, "!", 1, 0);
+  EXPECT_EQ("Original", all(&t->store));
+}
+
+TEST_F(TextTest, AMergeIntoAnObjectWithoutEmbeddingKeepsTheTextAndDropsTheObjects) {
+  UIObject* page = nullptr;
+  form(&page);
+  TEXTOBJ* target = text(page, "To: ");
+  esMoveCaretTo(&target->store, 0, esTextSize(&target->store));
+  target->formFlags &= ~kFOContainObjects;
+  TEXTOBJ* loaded = text(nullptr, "ab");
+  loaded->formFlags |= kFOContainObjects;
+  UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  box->width = box->height = 200;
+  ASSERT_EQ(0, txtInsertObject(loaded, box));
+  esInsertText(&loaded->store, "c", 1, 0);
+  ASSERT_EQ(4, esTextSize(&loaded->store));
+  ASSERT_EQ(0, txtMergeLoadedText(target, loaded));
+  EXPECT_EQ("To: abc", all(&target->store));
+  EXPECT_EQ(nullptr, target->first) << "the object went with the loaded text";
+
+  // A target that takes embedded objects takes the object as a child.
+  TEXTOBJ* other = text(page, "");
+  other->formFlags |= kFOContainObjects;
+  TEXTOBJ* second = text(nullptr, "x");
+  second->formFlags |= kFOContainObjects;
+  UIObject* box2 = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  box2->width = box2->height = 200;
+  ASSERT_EQ(0, txtInsertObject(second, box2));
+  ASSERT_EQ(0, txtMergeLoadedText(other, second));
+  EXPECT_EQ(box2, other->first);
+  EXPECT_EQ(2, esTextSize(&other->store));
+}
+
+}  // namespace textclass_test

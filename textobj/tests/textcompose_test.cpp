@@ -1,0 +1,130 @@
+// Composing text objects onto report pages through a recording page composer: the store a copy
+// shows, a long text continued over pages, refused when it may not break, clipped with one
+// warning without FitHeight, and the design text unchanged by a composition with a field.
+#include <string>
+#include <vector>
+
+#include "textfixture.h"
+
+namespace textcompose_test {
+using textfixture::all;
+using textfixture::TextTest;
+
+int gWarnings = 0;
+void heardWarning(UIManager*, UIObject*, int id) {
+  if (id == kTxtClipped) ++gWarnings;
+}
+const TxtComposeHooks kHooks{heardWarning};
+
+// What the composer placed on one page.
+struct PagePart {
+  int rc;
+  std::int32_t top, bottom, height;
+  RichTextStore* store;
+};
+
+// Composes a text on pages of a height until it ends (or a page refuses it), as the report
+// engine will, and keeps what each page got.
+class Composer {
+ public:
+  std::vector<PagePart> run(TEXTOBJ* t, UIObject* page, std::int32_t pageHeight, int most = 10) {
+    std::vector<PagePart> parts;
+    TextComposeState* state = nullptr;
+    for (int i = 0; i < most; ++i) {
+      UIObject* copy = nullptr;
+      TextComposeState* next = nullptr;
+      PagePart p{};
+      p.rc = txtCompose(t, state, pageHeight, 0, 0, page, &copy, &next);
+      if (copy) {
+        txtComposedRange(copy, &p.top, &p.bottom);
+        p.height = copy->height;
+        p.store = txtComposedStore(copy);
+        UIOdestroy(copy);
+      }
+      txtFreeComposeState(t, state);
+      state = next;
+      parts.push_back(p);
+      if (p.rc || !state) break;
+    }
+    txtFreeComposeState(t, state);
+    return parts;
+  }
+};
+
+class Compose : public TextTest {
+ protected:
+  void SetUp() override {
+    TextTest::SetUp();
+    gWarnings = 0;
+    txtSetComposeHooks(&kHooks);
+    form(&page);
+  }
+  void TearDown() override {
+    txtSetComposeHooks(nullptr);
+    TextTest::TearDown();
+  }
+  TEXTOBJ* longText() {
+    std::string lines;
+    for (int i = 1; i <= 12; ++i) lines += "Line " + std::to_string(i) + "\r\n";
+    TEXTOBJ* t = text(page, lines.c_str(), {0, 0, 4000, 600});
+    t->store.mode = std::uint8_t(t->store.mode & ~kTsSizing);  // fixed size
+    txtRelayoutAll(t);
+    return t;
+  }
+  UIObject* page = nullptr;
+};
+
+TEST_F(Compose, WithFitHeightAndBreakableTheTextContinuesOnTheNextPage) {
+  TEXTOBJ* t = longText();
+  t->optionWord |= kToFitHeight | kToBreakable;
+  std::int32_t w = 0, all = 0;
+  esGetExtent(&t->store, 1, &w, &all);
+  const std::vector<PagePart> parts = Composer().run(t, nullptr, all / 3 + 10);
+  ASSERT_GE(parts.size(), 3u);
+  EXPECT_EQ(0, parts[0].top);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    EXPECT_EQ(0, parts[i].rc) << i;
+    if (i) EXPECT_EQ(parts[i - 1].bottom, parts[i].top) << "page " << i << " starts where the last stopped";
+    EXPECT_GT(parts[i].bottom, parts[i].top) << i;
+  }
+  EXPECT_EQ(all, parts.back().bottom) << "every line placed";
+  EXPECT_EQ(&t->store, parts[0].store) << "no embedded objects: the object's own store";
+  EXPECT_EQ(0, gWarnings);
+}
+
+TEST_F(Compose, WithFitHeightButNotBreakableItIsRefused) {
+  TEXTOBJ* t = longText();
+  t->optionWord = (t->optionWord | kToFitHeight) & ~kToBreakable;
+  const std::vector<PagePart> parts = Composer().run(t, nullptr, 500);
+  ASSERT_EQ(1u, parts.size());
+  EXPECT_EQ(kTxtDoesNotFit, parts[0].rc) << "placed on the next page whole";
+}
+
+TEST_F(Compose, WithoutFitHeightItKeepsItsHeightAndIsClippedWithOneWarning) {
+  TEXTOBJ* t = longText();
+  t->optionWord &= ~kToFitHeight;
+  const std::vector<PagePart> parts = Composer().run(t, nullptr, 20000);
+  ASSERT_EQ(1u, parts.size()) << "the text counts as ended";
+  EXPECT_EQ(0, parts[0].rc);
+  EXPECT_EQ(600, parts[0].height);
+  EXPECT_EQ(1, gWarnings) << "Portions of the report are clipped out and will not print.";
+}
+
+TEST_F(Compose, ATextWithAFieldIsComposedOnASharedStoreAndTheDesignIsUnchanged) {
+  TEXTOBJ* t = text(page, "Dear , welcome", {0, 0, 4000, 600});
+  esMoveCaretTo(&t->store, 0, 5);
+  ASSERT_EQ(0, txtInsertFieldObject(&t->store));
+  t->optionWord |= kToFitHeight | kToBreakable;
+  const std::string before = all(&t->store);
+  const std::vector<PagePart> parts = Composer().run(t, nullptr, 20000);
+  ASSERT_EQ(1u, parts.size());
+  EXPECT_EQ(0, parts[0].rc);
+  EXPECT_NE(&t->store, parts[0].store) << "a shared copy of the store";
+  EXPECT_EQ(before, all(&t->store));
+  ASSERT_TRUE(t->first);
+  EXPECT_EQ(nullptr, t->first->next) << "the design keeps its one field";
+  EXPECT_EQ(5, esMarkPosition(&t->store, 0));
+  EXPECT_EQ(t, t->store.owner);
+}
+
+}  // namespace textcompose_test

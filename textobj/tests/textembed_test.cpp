@@ -1,0 +1,85 @@
+// Objects embedded in text: new fields at the caret, their references measured in the layout,
+// a deletion refused while an object in it is in use, and objects freed once with their text.
+#include "textfixture.h"
+
+namespace textembed_test {
+using textfixture::all;
+using textfixture::TextTest;
+
+UIObject* box(std::int32_t w, std::int32_t h) {
+  UIObject* b = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  b->width = w;
+  b->height = h;
+  return b;
+}
+
+TEST_F(TextTest, AFieldInsertedAtTheCaretIsAChildAndACharacterOfTheText) {
+  UIObject* page = nullptr;
+  form(&page);
+  TEXTOBJ* t = text(page, "Dear , thanks");
+  RichTextStore* s = &t->store;
+  esMoveCaretTo(s, 0, 5);
+  ASSERT_EQ(0, txtInsertFieldObject(s));
+  ASSERT_TRUE(t->first);
+  EXPECT_EQ(std::uint32_t(kFMTypeField), t->first->cls->key);
+  EXPECT_EQ(14, esTextSize(s)) << "one character stands for the field";
+  EXPECT_EQ(5, esMarkPosition(s, 0));
+  EXPECT_EQ(10 * t->first->height, t->first->width) << "ten lines wide, one line high";
+  EXPECT_TRUE(t->editWord & kTeChanged);
+  // InsertField: the size given.
+  std::int32_t size[2] = {1440, 300};
+  esMoveCaretTo(s, 0, esTextSize(s));
+  ASSERT_EQ(0, UIOputProperty(t, 262, size));
+  ASSERT_TRUE(t->first->next);
+  EXPECT_EQ(1440, t->first->next->width);
+  // The layout measures the fields like characters: the line is as tall as the field.
+  txtRelayoutAll(t);
+  int32_t w = 0, h = 0;
+  esGetExtent(s, 1, &w, &h);
+  EXPECT_GE(h, 300);
+}
+
+TEST_F(TextTest, ADeletionOverAnObjectInUseIsRefusedAndOthersFreeTheirObjectsOnce) {
+  UIObject* page = nullptr;
+  form(&page);
+  TEXTOBJ* t = text(page, "ab");
+  RichTextStore* s = &t->store;
+  esMoveCaretTo(s, 0, 1);
+  UIObject* first = box(200, 200);
+  UIObject* second = box(200, 200);
+  UIObject* third = box(300, 300);
+  ASSERT_EQ(0, txtInsertObject(t, first));
+  ASSERT_EQ(0, txtInsertObject(t, second));
+  esMoveCaretTo(s, 0, esTextSize(s));
+  ASSERT_EQ(0, txtInsertObject(t, third));
+  ASSERT_EQ("a**b*", all(s));
+  const std::uint32_t h1 = UIOhandle(first), h2 = UIOhandle(second), h3 = UIOhandle(third);
+
+  second->inUse = 1;
+  esMoveCaretTo(s, 0, 0);
+  esMoveCaretTo(s, 1, 4);
+  EXPECT_EQ(kTxtObjectInText, txtDeleteSelection(s));
+  EXPECT_EQ("a**b*", all(s)) << "nothing changes";
+  EXPECT_EQ(4, esSelectionLength(s)) << "the selection neither";
+  EXPECT_TRUE(UIOfromHandle(h1));
+  EXPECT_TRUE(UIOfromHandle(h2));
+
+  second->inUse = 0;
+  esMoveCaretTo(s, 0, 0);
+  esMoveCaretTo(s, 1, 4);
+  EXPECT_EQ(0, txtDeleteSelection(s));
+  EXPECT_EQ("*", all(s));
+  EXPECT_FALSE(UIOfromHandle(h1)) << "both objects of the range are freed";
+  EXPECT_FALSE(UIOfromHandle(h2));
+  EXPECT_EQ(third, t->first) << "the object after the range keeps its reference";
+  EXPECT_EQ(nullptr, third->next);
+  EXPECT_EQ(0, esMarkPosition(s, 0));
+  EXPECT_EQ(third, txtEmbeddedObject(t, 0)) << "reference 0 is the third object now";
+  txtRelayoutAll(t);
+  int32_t w = 0, h = 0;
+  esGetExtent(s, 1, &w, &h);
+  EXPECT_GE(h, 300) << "and is measured as the third";
+  EXPECT_TRUE(UIOfromHandle(h3));
+}
+
+}  // namespace textembed_test

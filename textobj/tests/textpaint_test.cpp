@@ -1,0 +1,192 @@
+// Painting text objects on a shown form: runs drawn in pieces, the background behind the text,
+// sizing a new object as it is dragged out, and pictures of a text in design and run mode.
+#include <vector>
+
+#include "textfixture.h"
+#include "uidriver/uidriver.h"
+
+namespace textpaint_test {
+using textfixture::all;
+using textfixture::TextTest;
+
+std::vector<int> gPieces;
+void recordPiece(int n) { gPieces.push_back(n); }
+
+class Painted : public TextTest {
+ protected:
+  void TearDown() override {
+    txtSetRunRecorder(nullptr);
+    for (HWND w : frames) DestroyWindow(w);
+    TextTest::TearDown();
+  }
+  // A design document shown in a window of its own; its first page in *page.
+  HWND shown(int width, int height, UIManager** document, UIObject** page) {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    if (!d) return nullptr;
+    docs.push_back(d);
+    *document = d;
+    HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    frames.push_back(frame);
+    HWND window = frame ? CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr) : nullptr;
+    *page = FormPageNth(d, 1);
+    return window;
+  }
+  static void repaint(HWND window) {
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+  }
+  std::vector<HWND> frames;
+};
+
+TEST_F(Painted, ALongRunIsDrawnInPiecesOf255) {
+  UIManager* d = nullptr;
+  UIObject* page = nullptr;
+  HWND window = shown(600, 300, &d, &page);
+  ASSERT_TRUE(window);
+  TEXTOBJ* t = text(page, std::string(600, 'x').c_str(), {300, 300, 300 + 4000, 300 + 600});
+  t->store.mode &= std::uint8_t(~(kTsWordWrap | kTsWrapFixed | kTsSizing));
+  esInvalidateLayout(&t->store);
+  gPieces.clear();
+  txtSetRunRecorder(recordPiece);
+  repaint(window);
+  EXPECT_EQ((std::vector<int>{255, 255, 90}), gPieces);
+}
+
+TEST_F(Painted, TheBackgroundBehindTheText) {
+  UIManager* d = nullptr;
+  UIObject* page = nullptr;
+  HWND window = shown(600, 400, &d, &page);
+  ASSERT_TRUE(window);
+  FMrecord(d)->displayFlags &= ~kFMDispShowGrid;
+  UIObject* band = CreateObjectOfClass(0, FindUIClassInfo("Band"));
+  LongRect r{0, 0, 8000, 3000};
+  UICinsertChild(page, band, 1, nullptr, 0);
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, band, &r);
+  TEXTOBJ* onBand = text(band, "white");
+  onBand->colour = 0x40FFFFFF;
+  onBand->editWord |= kTeEditing;
+  txtComputeBackground(onBand);
+  EXPECT_TRUE(onBand->textFlags & kTxOpaque) << "translucent white on a white band paints opaque";
+  EXPECT_EQ(0xFFFFFFu, onBand->background);
+  onBand->editWord &= ~kTeEditing;
+
+  UIObject* button = CreateObjectOfClass(0, FindUIClassInfo("Button"));
+  LongRect b{0, 3000, 4000, 5000};
+  UICinsertChild(page, button, 1, nullptr, 0);
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, button, &b);
+  TEXTOBJ* onButton = text(button, "label", {100, 100, 2000, 600});
+  onButton->colour = 0x40FFFFFF;
+  onButton->editWord |= kTeEditing;
+  txtComputeBackground(onButton);
+  EXPECT_FALSE(onButton->textFlags & kTxOpaque) << "a button's face is translucent grey: the text is transparent";
+  onButton->editWord &= ~kTeEditing;
+
+  TEXTOBJ* grey = text(page, "grey", {720, 6000, 3600, 6600});
+  grey->colour = 0x00C0C0C0;
+  grey->editWord |= kTeEditing;
+  txtComputeBackground(grey);
+  EXPECT_TRUE(grey->textFlags & kTxOpaque);
+  EXPECT_EQ(0xC0C0C0u, grey->background);
+  grey->editWord &= ~kTeEditing;
+}
+
+TEST_F(Painted, ANewObjectDraggedOutWideBecomesAFixedWrappedText) {
+  UIManager* d = nullptr;
+  UIObject* page = nullptr;
+  ASSERT_TRUE(shown(600, 400, &d, &page));
+  FormMgr* f = FMrecord(d);
+  struct Case {
+    std::int32_t width;
+    int sizing;
+    bool wrapped;
+  };
+  for (const Case& c : {Case{400, 0, true}, Case{300, 1, false}}) {
+    TEXTOBJ* t = text(page, "");
+    f->interactionFlags = (f->interactionFlags & ~0x12u) | 0x2;
+    f->currentSelection = t;
+    LongRect r{720, 720, 720 + c.width, 720 + 1440};
+    UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, t, &r);
+    EXPECT_EQ(c.sizing, t->store.mode & kTsSizing) << c.width;
+    EXPECT_EQ(c.wrapped, (t->store.mode & (kTsWordWrap | kTsWrapFixed)) == (kTsWordWrap | kTsWrapFixed)) << c.width;
+    f->currentSelection = nullptr;
+    f->interactionFlags &= ~0x2u;
+  }
+}
+
+TEST_F(Painted, PicturesOfATextInDesignAndRunMode) {
+  UIManager* d = nullptr;
+  UIObject* page = nullptr;
+  HWND window = shown(480, 260, &d, &page);
+  ASSERT_TRUE(window);
+  TEXTOBJ* t = text(page, "Plain\tBold and plain", {300, 300, 300 + 5400, 300 + 1800});
+  t->colour = 0xFFFFFF;
+  t->frame = FormFrame{0, 0, 15};
+  RichTextStore* s = &t->store;
+  esMoveCaretTo(s, 0, 6);
+  esMoveCaretTo(s, 1, 10);
+  FontId bold = fonPutSize(fonPutAttributes(esFontAt(s, 0), 0x02), 14);
+  ASSERT_EQ(0, esSetFont(s, bold, 0));
+  esSetColour(s, 0x0000C0);
+  esInvalidateLayout(s);
+  // Editing in design mode: selection "Bold" highlighted, the caret after it.
+  ASSERT_EQ(0, txtActivate(s, 1, 1));
+  repaint(window);
+  EXPECT_TRUE(vrplat::uidriver::SavePng(window, outputPath("textobj_design.png")));
+  LongRect inner;
+  GlobalObjectBounds(t, &inner);
+  LongPoint inside[1] = {{inner.left + 60, inner.top + 60}};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, inside, inside, 1);
+  EXPECT_EQ(COLORREF(0xFFFFFF), vrplat::uidriver::PixelAt(window, inside[0].x, inside[0].y)) << "the white box";
+  int32_t ax, ay, ah;
+  ASSERT_EQ(0, esAnchorPoint(s, &ax, &ay, &ah));
+  LongPoint sel[1] = {{inner.left + 15 + ax + 40, inner.top + 15 + ay + ah / 2}};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, sel, sel, 1);
+  EXPECT_NE(COLORREF(0xFFFFFF), vrplat::uidriver::PixelAt(window, sel[0].x, sel[0].y)) << "the selection is inverted";
+  txtActivate(s, 0, 1);
+  // Run mode: the whole text is selected when the mode changes.
+  FMrecord(d)->documentFlags &= ~kFMDocDesign;
+  UIop<UIOmodeChangeOp>(t, kSlotModeChange)(t, 1);
+  EXPECT_EQ(esTextSize(s), esSelectionLength(s));
+  txtActivate(s, 1, 0);
+  repaint(window);
+  EXPECT_TRUE(vrplat::uidriver::SavePng(window, outputPath("textobj_run.png")));
+  txtActivate(s, 0, 0);
+}
+
+}  // namespace textpaint_test
+
+namespace textpaint_test {
+// Mouse input: a press puts the caret at the point, Shift extends, a drag selects, a double
+// click selects the word, and a release without a press in the text places the caret.
+TEST_F(Painted, TheMouseSetsCaretAndSelection) {
+  UIManager* d = nullptr;
+  UIObject* page = nullptr;
+  ASSERT_TRUE(shown(600, 300, &d, &page));
+  TEXTOBJ* t = text(page, "alpha beta gamma", {720, 720, 720 + 5000, 720 + 600});
+  RichTextStore* s = &t->store;
+  txtRelayoutAll(t);
+  LongRect inner;
+  GlobalObjectBounds(t, &inner);
+  auto pointAt = [&](std::int32_t position) {
+    std::int32_t x = 0, y = 0, h = 0;
+    esCaretGeometry(s, position, &x, &y, &h);
+    return LongPoint{inner.left + x + 2, inner.top + y + h / 2};
+  };
+  txtMouseClick(s, 0x8002, pointAt(6), 0);
+  EXPECT_EQ(6, esCaretPos(s));
+  txtMouseMove(s, pointAt(10), 0x1);
+  txtMouseClick(s, 0x4002, pointAt(10), 0);
+  EXPECT_EQ(4, esSelectionLength(s)) << "dragged over \"beta\"";
+  txtMouseClick(s, 0x8002, pointAt(16), 0x4);
+  EXPECT_EQ(10, esSelectionLength(s)) << "Shift extends from the anchor";
+  txtMouseClick(s, 0x4002, pointAt(16), 0);
+  txtMouseClick(s, 0xC002, pointAt(13), 0);
+  EXPECT_EQ(11, std::min(esCaretPos(s), esAnchorPos(s)));
+  EXPECT_EQ(5, esSelectionLength(s)) << "the word \"gamma\"";
+  txtMouseClick(s, 0x4002, pointAt(13), 0);
+  txtMouseClick(s, 0x4002, pointAt(2), 0);
+  EXPECT_EQ(2, esCaretPos(s)) << "an up without a down places the caret";
+  EXPECT_FALSE(esHasSelection(s));
+}
+}  // namespace textpaint_test

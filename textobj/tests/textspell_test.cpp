@@ -1,0 +1,121 @@
+// Spell checking a text object: the session's words and replacements in the store, the check
+// stopping at a misspelt word with the dictionary's suggestion, skipping, the selection given
+// back, and no dictionary installed.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "textfixture.h"
+
+namespace textspell_test {
+using textfixture::all;
+using textfixture::TextTest;
+
+TextSpellSession* gSession = nullptr;
+const char* next() { return gSession->nextWord(); }
+int replace(const char* text) { return gSession->replaceWord(text) ? 0 : 1; }
+void show() { gSession->showWord(); }
+void restart() { gSession->restart(); }
+const SpellWordCallbacks kCallbacks{next, replace, show, restart, nullptr};
+
+class Spelling : public TextTest {
+ protected:
+  void SetUp() override {
+    TextTest::SetUp();
+    if (!IsSpellCheckerAvailable()) GTEST_SKIP() << "no dictionary installed";
+  }
+  void TearDown() override {
+    spellSetDictionaryFolder(nullptr);
+    TextTest::TearDown();
+  }
+};
+
+TEST_F(Spelling, AMisspeltWordIsOfferedTheDictionarysSuggestionAndReplacedInTheText) {
+  TEXTOBJ* t = looseText("The quick brown fox jumpd over the dog");
+  TextSpellSession session(t, nullptr);
+  gSession = &session;
+  SpellCheckState state;
+  ASSERT_EQ(0, spellConnect(&state, &kCallbacks, "US"));
+  ASSERT_EQ(1, spellCheckLoop(&state, nullptr));
+  EXPECT_STREQ("jumpd", state.notFound);
+  ASSERT_FALSE(state.suggestions.empty());
+  EXPECT_NE(state.suggestions.end(), std::find(state.suggestions.begin(), state.suggestions.end(), "jumped"))
+      << "the dictionary's suggestion";
+  EXPECT_EQ(20, std::min(esCaretPos(&t->store), esAnchorPos(&t->store))) << "the word is shown selected";
+  EXPECT_EQ(5, esSelectionLength(&t->store));
+  EXPECT_EQ(0, spellReplace(&state, "jumped")) << "the replacement is checked, then no further misspelt word";
+  EXPECT_EQ("The quick brown fox jumped over the dog", all(&t->store));
+  EXPECT_TRUE(t->editWord & kTeChanged);
+  spellDisconnect(&state);
+  gSession = nullptr;
+}
+
+TEST_F(Spelling, SkipAllPassesEveryOccurrenceAndASelectionIsCheckedAlone) {
+  TEXTOBJ* t = looseText("wurd one wurd two wurd three qwzx");
+  RichTextStore* s = &t->store;
+  esMoveCaretTo(s, 0, 0);
+  esMoveCaretTo(s, 1, 24);  // "wurd one wurd two wurd t": whole words take all of "three"
+  {
+    TextSpellSession session(t, nullptr);
+    gSession = &session;
+    SpellCheckState state;
+    ASSERT_EQ(0, spellConnect(&state, &kCallbacks, "US"));
+    ASSERT_EQ(1, spellCheckLoop(&state, nullptr));
+    EXPECT_STREQ("wurd", state.notFound);
+    EXPECT_EQ(0, spellSkipAll(&state)) << "the other two are skipped and qwzx lies outside";
+    spellDisconnect(&state);
+    gSession = nullptr;
+  }
+  EXPECT_EQ(0, esAnchorPos(s));
+  EXPECT_EQ(28, esCaretPos(s)) << "the selection comes back, out to whole words";
+}
+
+TEST_F(Spelling, NoDictionaryInstalledTurnsTheCommandOff) {
+  TEXTOBJ* t = looseText("speling");
+  char folder[MAX_PATH];
+  GetTempPathA(MAX_PATH, folder);
+  const std::string empty = std::string(folder) + "no-dictionaries-here";
+  spellSetDictionaryFolder(empty.c_str());
+  EXPECT_EQ(0, IsSpellCheckerAvailable());
+  EXPECT_TRUE(spellLanguages().empty());
+  SpellCheckState state;
+  EXPECT_EQ(7586, spellConnect(&state, &kCallbacks, "US")) << "the component cannot be had";
+  EXPECT_EQ(1, txtSpellCheck(t, nullptr));
+  EXPECT_EQ("speling", all(&t->store)) << "nothing breaks and nothing changes";
+  spellSetDictionaryFolder(nullptr);
+  EXPECT_EQ(1, IsSpellCheckerAvailable());
+  EXPECT_NE(std::string::npos, [] {
+    std::string codes;
+    for (const std::string& c : spellLanguages()) codes += c + " ";
+    return codes;
+  }().find("US"));
+}
+
+}  // namespace textspell_test
+
+namespace textspell_test {
+// The help file: the folder read with the buffer's size, the name appended only when it fits.
+TEST_F(TextTest, TheHelpFileIsFoundWithinTheBuffer) {
+  const char* keyName = "Software\\Tolvo\\Vandrel Varevur\\11\\Location of Help Files\\EN";
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, keyName, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+  struct Case {
+    std::string folder;
+    int found;
+  };
+  const Case cases[] = {{"C:\\Help", 1}, {std::string(140, 'h'), 0}, {std::string(130, 'h'), 1}, {std::string(131, 'h'), 0}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(c.folder.c_str()),
+                                            DWORD(c.folder.size() + 1)));
+    char buffer[144 + 8];
+    std::memset(buffer, 'z', sizeof buffer);
+    EXPECT_EQ(c.found, FindHelpFile(buffer, 144)) << c.folder.size();
+    EXPECT_EQ('z', buffer[144]) << "nothing past the buffer";
+    if (c.found) EXPECT_EQ(c.folder + "\\Vndl11en.hlp", std::string(buffer));
+    else EXPECT_STREQ("", buffer);
+  }
+  RegCloseKey(key);
+  RegDeleteKeyA(HKEY_CURRENT_USER, keyName);
+}
+}  // namespace textspell_test
