@@ -93,4 +93,8 @@ HGLOBAL Gif_import(const char* path);
 // tests another one (null goes back to the program's folder).
 void SetOutsideReaderFolder(const char* folder);
 
+// The missing-reader message with the texts of `resources`; without them (no resource
+// library) a log line instead. 1 when the message was shown.
+int ReportReaderMissing(HINSTANCE resources, const char* library, int entryMissing);
+
 }  // namespace coresvc::bmp
