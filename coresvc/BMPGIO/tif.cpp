@@ -85,7 +85,7 @@ class TifDirectory {
       case 282:
       case 283: return Readable(Get32(v), 8);
       case 320:
-        if (count > 5 && count <= 768 && count == 3u << image.bits) {
+        if (count > 5 && count <= 768 && image.bits >= 0 && image.bits <= 8 && count == 3u << image.bits) {
           image.colourMap = true;
           return Readable(Get32(v), 2 * count);
         }

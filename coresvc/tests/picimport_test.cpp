@@ -396,6 +396,12 @@ TEST(TiffFiles, RefusedLayoutsAndColourMaps) {
          return t;
        }()},
       {"8-bit palette with 3 x 16 entries", withMap(3, 48)},
+      {"BitsPerSample 127 before a ColorMap",
+       [&withMap] {
+         HandTiff t = withMap(3, 48);
+         SetTag(t, 258, 3, 1, 127);
+         return t;
+       }()},
       {"width beyond 65 535",
        [] {
          HandTiff t = GreyTiff(false);
