@@ -672,6 +672,14 @@ TEST(LzwStreams, FirstCodesAndCodesAboveTheTable) {
   Bytes root9 = GifFile("89a", 2, 1, 0, false, GifData(2, {1, 2}));
   root9[13 + 12 + 10] = 9;
   EXPECT_EQ(BMPERR_GIF, Read(Write("root9.gif", root9)).rc);
+  // A sub-block of size 0 before the end code ends the data for giflib: the picture is
+  // refused, where it would read on were the byte after it taken as data.
+  Bytes stream = PackCodes({4, 1, 2, 5}, 3, false);
+  ASSERT_EQ(2u, stream.size());
+  Bytes split = {2, 1, stream[0], 0, stream[1], 0};
+  EXPECT_EQ(BMPERR_GIF, Read(Write("empty.gif", GifFile("89a", 2, 1, 0, false, split))).rc);
+  Bytes whole = {2, 2, stream[0], stream[1], 0};
+  EXPECT_EQ(0, Read(Write("whole.gif", GifFile("89a", 2, 1, 0, false, whole))).rc);
 }
 
 // A table that fills at 12 bits: giflib goes on decoding with the full table until the end.
