@@ -25,6 +25,17 @@ class ImportFile {
     --left_;
     return buffer_[at_++];
   }
+  // The bytes buffered and not yet taken, reading more when none are left: their count (0 at
+  // the end of the file or on a failed read) and where they are. Take(n) takes n of them.
+  DWORD Buffered(const BYTE** bytes) {
+    if (left_ == 0 && !Fill()) return 0;
+    *bytes = buffer_ + at_;
+    return left_;
+  }
+  void Take(DWORD n) {
+    at_ += n;
+    left_ -= n;
+  }
   bool Read(void* out, DWORD count);
   // Reads what there is up to count bytes: the number read.
   DWORD ReadUpTo(void* out, DWORD count);

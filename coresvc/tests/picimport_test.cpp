@@ -157,6 +157,28 @@ TEST(PcxFiles, TheFourLayouts) {
   }
 }
 
+// Monochrome rows of 8000 bytes: the second row has a run whose count byte is the last byte
+// of the first 8192-byte read and whose value byte is the first of the next.
+TEST(PcxFiles, ARunAcrossTheReadBuffer) {
+  const int w = 8000;
+  Bytes first(w), second(w);
+  for (int i = 0; i < w; ++i) first[size_t(i)] = BYTE(i % 0xC0), second[size_t(i)] = BYTE((i * 7) % 0xC0);
+  const size_t split = 8191 - 128 - w;  // where the count byte falls in the second row
+  for (size_t i = split; i < split + 5; ++i) second[i] = 0x77;
+  Bytes data = first;
+  data.insert(data.end(), second.begin(), second.begin() + long(split));
+  data.insert(data.end(), {0xC5, 0x77});
+  data.insert(data.end(), second.begin() + long(split + 5), second.end());
+  Bytes header = PcxHeader(5, 1, 1, -32000, 8 * w - 32001, 2, w);  // 64 000 pixels wide
+  Read f(Write("split.pcx", Cat(header, data)));
+  ASSERT_EQ(0, f.rc);
+  EXPECT_EQ(first, f.Pic().Row(0, w));
+  EXPECT_EQ(second, f.Pic().Row(1, w));
+  // The file cut just after that count byte is refused.
+  Bytes cut(data.begin(), data.begin() + long(w + split + 1));
+  EXPECT_EQ(BMPERR_PCX, Read(Write("cut.pcx", Cat(header, cut))).rc);
+}
+
 TEST(PcxFiles, RefusedFilesLeaveTheRecord) {
   Bytes line = PcxRuns({0xAB, 0xC0});
   Bytes palette(769, 0);
