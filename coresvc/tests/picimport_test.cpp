@@ -602,6 +602,14 @@ TEST(GifFiles, DataThatEndsEarlyKeepsItsRowsTheRestZero) {
   EXPECT_EQ((Bytes{0x12, 0x30}), p.Row(0, 2));
   EXPECT_EQ((Bytes{0x20, 0x00}), p.Row(1, 2));
   EXPECT_EQ((Bytes{0x00, 0x00}), p.Row(2, 2));
+  // The same at 8 bits (a 32-entry local table), whose rows are decoded in place.
+  Read eight(Write("early8.gif", GifFile("89a", 3, 3, 5, false, GifData(2, {1, 2, 3, 2}))));
+  ASSERT_EQ(0, eight.rc);
+  Picture q = eight.Pic();
+  EXPECT_EQ(8, q.h.biBitCount);
+  EXPECT_EQ((Bytes{1, 2, 3}), q.Row(0, 3));
+  EXPECT_EQ((Bytes{2, 0, 0}), q.Row(1, 3));
+  EXPECT_EQ((Bytes{0, 0, 0}), q.Row(2, 3));
 }
 
 TEST(GifFiles, RefusedFiles) {
