@@ -137,15 +137,18 @@ HGLOBAL Gif_import(const char* path) {
   bool ended = false;  // the data's end code came before the last pixel
   if (ok) {
     for (LONG y : RowOrder(height, interlaced)) {
-      std::fill(line.begin(), line.end(), BYTE(0));
-      if (DGifGetLine(gif, line.data(), int(width)) != GIF_OK) {
+      // Rows of 8 bits are decoded straight into the picture, whose pixels are colour 0 until
+      // the data reaches them; others are packed from the indices.
+      BYTE* indices = depth == 8 ? dib.RowAt(y) : line.data();
+      if (depth != 8) std::fill(line.begin(), line.end(), BYTE(0));
+      if (DGifGetLine(gif, indices, int(width)) != GIF_OK) {
         if (gif->Error != D_GIF_ERR_EOF_TOO_SOON) {
           ok = false;
           break;
         }
         ended = true;
       }
-      PackRow(line.data(), width, depth, dib.RowAt(y));
+      if (depth != 8) PackRow(line.data(), width, depth, dib.RowAt(y));
       if (ended) break;
     }
   }

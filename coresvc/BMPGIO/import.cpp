@@ -257,10 +257,11 @@ namespace coresvc::bmp {
 void SetOutsideReaderFolder(const char* folder) { ReaderFolder() = folder ? folder : ""; }
 }  // namespace coresvc::bmp
 
+namespace coresvc::bmp {
+
 // The message box of a reader that is missing or lacks its entry. Without the resource
 // library there is no text to show: the failure goes to the log instead.
-SRVAPI int Bitmap_reportReaderMissing(const char* library, int entryMissing) {
-  HINSTANCE resources = coresvc::ResourceLibrary();
+int ReportReaderMissing(HINSTANCE resources, const char* library, int entryMissing) {
   std::string caption = Text(resources, 2916), format = Text(resources, entryMissing ? 2914 : 2915);
   if (caption.empty() || format.empty()) {
     std::fprintf(stderr, "bmpio: the picture reader %s is %s; no resource library for the message\n",
@@ -271,6 +272,12 @@ SRVAPI int Bitmap_reportReaderMissing(const char* library, int entryMissing) {
   std::snprintf(text, sizeof text, format.c_str(), library ? library : "", kReaderVersion);
   MessageBoxA(nullptr, text, caption.c_str(), MB_OK | MB_ICONERROR);
   return 1;
+}
+
+}  // namespace coresvc::bmp
+
+SRVAPI int Bitmap_reportReaderMissing(const char* library, int entryMissing) {
+  return ReportReaderMissing(coresvc::ResourceLibrary(), library, entryMissing);
 }
 
 namespace {

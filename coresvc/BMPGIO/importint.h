@@ -25,6 +25,17 @@ class ImportFile {
     --left_;
     return buffer_[at_++];
   }
+  // The bytes buffered and not yet taken, reading more when none are left: their count (0 at
+  // the end of the file or on a failed read) and where they are. Take(n) takes n of them.
+  DWORD Buffered(const BYTE** bytes) {
+    if (left_ == 0 && !Fill()) return 0;
+    *bytes = buffer_ + at_;
+    return left_;
+  }
+  void Take(DWORD n) {
+    at_ += n;
+    left_ -= n;
+  }
   bool Read(void* out, DWORD count);
   // Reads what there is up to count bytes: the number read.
   DWORD ReadUpTo(void* out, DWORD count);
@@ -92,5 +103,9 @@ HGLOBAL Gif_import(const char* path);
 // The folder the outside reader library is loaded from: the program's own folder, or for
 // tests another one (null goes back to the program's folder).
 void SetOutsideReaderFolder(const char* folder);
+
+// The missing-reader message with the texts of `resources`; without them (no resource
+// library) a log line instead. 1 when the message was shown.
+int ReportReaderMissing(HINSTANCE resources, const char* library, int entryMissing);
 
 }  // namespace coresvc::bmp

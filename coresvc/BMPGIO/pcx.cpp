@@ -68,21 +68,37 @@ bool LoadPalette(ImportFile& in, const PcxHeader& h, ImportPalette& palette) {
   return in.SeekTo(back);
 }
 
-// One scan line of run-length data; runs never cross into the next line.
+// One scan line of run-length data; runs never cross into the next line. The codes are taken
+// straight from the read buffer; a run whose value byte is not yet read is taken byte by byte.
 bool UnpackLine(ImportFile& in, BYTE* line, size_t length) {
   size_t at = 0;
   while (at < length) {
-    int c = in.Byte();
-    if (c < 0) return false;
-    if (c < 0xC0) {
-      line[at++] = BYTE(c);
-      continue;
+    const BYTE* p = nullptr;
+    DWORD n = in.Buffered(&p), used = 0;
+    if (n == 0) return false;
+    while (at < length && used < n) {
+      BYTE c = p[used];
+      if (c < 0xC0) {
+        line[at++] = c;
+        ++used;
+      } else if (used + 1 < n) {
+        size_t count = size_t(c & 0x3F);
+        if (count > length - at) return false;
+        std::memset(line + at, p[used + 1], count);
+        at += count;
+        used += 2;
+      } else {
+        break;
+      }
     }
-    size_t count = size_t(c & 0x3F);
-    int value = in.Byte();
-    if (value < 0 || count > length - at) return false;
-    std::memset(line + at, value, count);
-    at += count;
+    in.Take(used);
+    if (at < length && used < n) {
+      size_t count = size_t(in.Byte() & 0x3F);
+      int value = in.Byte();
+      if (value < 0 || count > length - at) return false;
+      std::memset(line + at, value, count);
+      at += count;
+    }
   }
   return true;
 }
@@ -93,7 +109,12 @@ bool Decode(ImportFile& in, const PcxHeader& h, ImportDib& dib) {
   const size_t packed = size_t(h.width + 1) / 2;  // bytes of a 4-bit row's pixels
   for (LONG y = 0; y < h.height; ++y) {
     BYTE* row = dib.NextRow();
-    if (!row || !UnpackLine(in, line.data(), line.size())) return false;
+    if (!row) return false;
+    if (h.planes == 1 && h.bits != 2 && line.size() <= dib.RowSize()) {
+      if (!UnpackLine(in, row, line.size())) return false;  // straight into the row
+      continue;
+    }
+    if (!UnpackLine(in, line.data(), line.size())) return false;
     if (h.planes == 1 && h.bits != 2) {
       std::memcpy(row, line.data(), line.size() < dib.RowSize() ? line.size() : dib.RowSize());
     } else if (h.planes == 4) {

@@ -85,7 +85,7 @@ class TifDirectory {
       case 282:
       case 283: return Readable(Get32(v), 8);
       case 320:
-        if (count > 5 && count <= 768 && count == 3u << image.bits) {
+        if (count > 5 && count <= 768 && image.bits >= 0 && image.bits <= 8 && count == 3u << image.bits) {
           image.colourMap = true;
           return Readable(Get32(v), 2 * count);
         }
@@ -156,8 +156,17 @@ HGLOBAL Decode(ImportFile& in, uint64_t base) {
   TIFFOpenOptionsFree(options);
   if (!tif) return nullptr;
   HGLOBAL result = nullptr;
-  uint32_t rowsPerStrip = 0;
+  uint32_t rowsPerStrip = 0, width = 0, height = 0;
+  uint16_t bits = 0;
   TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  // libtiff reads the directory again; where it sees another picture than the walk above
+  // (a tag given twice, say) the file is refused, so that no table is taken at another size.
+  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) ||
+      !TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits) || width != image.width || height != image.height ||
+      bits != image.bits) {
+    TIFFClose(tif);
+    return nullptr;
+  }
   const uint64_t rowBytes = image.bits == 1   ? (image.width + 7) / 8
                             : image.bits == 4 ? (image.width + 1) / 2
                                               : image.width;
@@ -172,7 +181,7 @@ HGLOBAL Decode(ImportFile& in, uint64_t base) {
   uint32_t strips = ok ? TIFFNumberOfStrips(tif) : 0;
   for (uint32_t s = 0; ok && s < strips && done < image.height; ++s) {
     uint64_t rows = rowsPerStrip < image.height - done ? rowsPerStrip : image.height - done;
-    strip.resize(size_t(rows * rowBytes));
+    strip.assign(size_t(rows * rowBytes), 0);  // bits a decoder leaves are colour 0
     tmsize_t want = tmsize_t(strip.size());
     if (TIFFReadEncodedStrip(tif, s, strip.data(), want) != want) {
       ok = false;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "coresvc/bitmap.h"
@@ -156,6 +157,28 @@ TEST(PcxFiles, TheFourLayouts) {
   }
 }
 
+// Monochrome rows of 8000 bytes: the second row has a run whose count byte is the last byte
+// of the first 8192-byte read and whose value byte is the first of the next.
+TEST(PcxFiles, ARunAcrossTheReadBuffer) {
+  const int w = 8000;
+  Bytes first(w), second(w);
+  for (int i = 0; i < w; ++i) first[size_t(i)] = BYTE(i % 0xC0), second[size_t(i)] = BYTE((i * 7) % 0xC0);
+  const size_t split = 8191 - 128 - w;  // where the count byte falls in the second row
+  for (size_t i = split; i < split + 5; ++i) second[i] = 0x77;
+  Bytes data = first;
+  data.insert(data.end(), second.begin(), second.begin() + long(split));
+  data.insert(data.end(), {0xC5, 0x77});
+  data.insert(data.end(), second.begin() + long(split + 5), second.end());
+  Bytes header = PcxHeader(5, 1, 1, -32000, 8 * w - 32001, 2, w);  // 64 000 pixels wide
+  Read f(Write("split.pcx", Cat(header, data)));
+  ASSERT_EQ(0, f.rc);
+  EXPECT_EQ(first, f.Pic().Row(0, w));
+  EXPECT_EQ(second, f.Pic().Row(1, w));
+  // The file cut just after that count byte is refused.
+  Bytes cut(data.begin(), data.begin() + long(w + split + 1));
+  EXPECT_EQ(BMPERR_PCX, Read(Write("cut.pcx", Cat(header, cut))).rc);
+}
+
 TEST(PcxFiles, RefusedFilesLeaveTheRecord) {
   Bytes line = PcxRuns({0xAB, 0xC0});
   Bytes palette(769, 0);
@@ -255,11 +278,11 @@ void SetTag(HandTiff& t, WORD tag, WORD type, DWORD count, DWORD value) {
     if (g.tag == 273) g.value = t.DataAt();
 }
 
-// Writes a picture with libtiff's own writer.
+// Writes a picture with libtiff's own writer, in the byte order of `mode` ("wl" or "wb").
 std::string LibTiff(const std::string& name, int width, int height, int bits, int compression, int photometric,
-                    const Bytes& rows, int rowsPerStrip) {
+                    const Bytes& rows, int rowsPerStrip, const char* mode = "wl") {
   std::string path = Scratch(name);
-  TIFF* t = TIFFOpen(path.c_str(), "w");
+  TIFF* t = TIFFOpen(path.c_str(), mode);
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
@@ -279,14 +302,31 @@ TEST(TiffFiles, EachCompressionReadsItsSourcePixels) {
   const int w = 37, h = 9;
   Bytes rows(size_t(w * h));
   for (int i = 0; i < w * h; ++i) rows[size_t(i)] = BYTE((i / 5) * 7 % 251);
-  for (int compression : {COMPRESSION_NONE, COMPRESSION_PACKBITS, COMPRESSION_LZW}) {
-    Read f(LibTiff("c" + std::to_string(compression) + ".tif", w, h, 8, compression, 1, rows, 4));
-    ASSERT_EQ(0, f.rc) << compression;
-    Picture p = f.Pic();
-    EXPECT_EQ(8, p.h.biBitCount);
-    EXPECT_EQ(256u, p.h.biClrUsed);
-    for (int y = 0; y < h; ++y)
-      EXPECT_EQ(Bytes(rows.begin() + y * w, rows.begin() + (y + 1) * w), p.Row(y, w)) << compression << " row " << y;
+  // 1-bit rows of runs of every length up to 60 for CCITT modified Huffman, 70 x 5 pixels.
+  const int mw = 70, mh = 5, mrow = (mw + 7) / 8;
+  Bytes mono(size_t(mrow * mh), 0);
+  for (int y = 0, run = 0, colour = 0; y < mh; ++y)
+    for (int x = 0; x < mw; ++x) {
+      if (run-- == 0) run = (x * 7 + y * 13) % 61, colour ^= 1;
+      if (colour) mono[size_t(y * mrow + x / 8)] |= BYTE(0x80 >> (x % 8));
+    }
+  for (const char* mode : {"wl", "wb"}) {
+    for (int compression : {COMPRESSION_NONE, COMPRESSION_PACKBITS, COMPRESSION_LZW}) {
+      Read f(LibTiff(std::string(mode) + std::to_string(compression) + ".tif", w, h, 8, compression, 1, rows, 4, mode));
+      ASSERT_EQ(0, f.rc) << mode << compression;
+      Picture p = f.Pic();
+      EXPECT_EQ(8, p.h.biBitCount);
+      EXPECT_EQ(256u, p.h.biClrUsed);
+      for (int y = 0; y < h; ++y)
+        EXPECT_EQ(Bytes(rows.begin() + y * w, rows.begin() + (y + 1) * w), p.Row(y, w))
+            << mode << compression << " row " << y;
+    }
+    Read fax(LibTiff(std::string(mode) + "ccitt.tif", mw, mh, 1, COMPRESSION_CCITTRLE, 0, mono, 2, mode));
+    ASSERT_EQ(0, fax.rc) << mode;
+    Picture p = fax.Pic();
+    EXPECT_EQ(1, p.h.biBitCount);
+    for (int y = 0; y < mh; ++y)
+      EXPECT_EQ(Bytes(mono.begin() + y * mrow, mono.begin() + (y + 1) * mrow), p.Row(y, mrow)) << mode << " row " << y;
   }
   // 4-bit grey, black is zero: entries 0, 17, ..., 255.
   Bytes four = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
@@ -378,6 +418,12 @@ TEST(TiffFiles, RefusedLayoutsAndColourMaps) {
          return t;
        }()},
       {"8-bit palette with 3 x 16 entries", withMap(3, 48)},
+      {"BitsPerSample 127 before a ColorMap",
+       [&withMap] {
+         HandTiff t = withMap(3, 48);
+         SetTag(t, 258, 3, 1, 127);
+         return t;
+       }()},
       {"width beyond 65 535",
        [] {
          HandTiff t = GreyTiff(false);
@@ -556,6 +602,14 @@ TEST(GifFiles, DataThatEndsEarlyKeepsItsRowsTheRestZero) {
   EXPECT_EQ((Bytes{0x12, 0x30}), p.Row(0, 2));
   EXPECT_EQ((Bytes{0x20, 0x00}), p.Row(1, 2));
   EXPECT_EQ((Bytes{0x00, 0x00}), p.Row(2, 2));
+  // The same at 8 bits (a 32-entry local table), whose rows are decoded in place.
+  Read eight(Write("early8.gif", GifFile("89a", 3, 3, 5, false, GifData(2, {1, 2, 3, 2}))));
+  ASSERT_EQ(0, eight.rc);
+  Picture q = eight.Pic();
+  EXPECT_EQ(8, q.h.biBitCount);
+  EXPECT_EQ((Bytes{1, 2, 3}), q.Row(0, 3));
+  EXPECT_EQ((Bytes{2, 0, 0}), q.Row(1, 3));
+  EXPECT_EQ((Bytes{0, 0, 0}), q.Row(2, 3));
 }
 
 TEST(GifFiles, RefusedFiles) {
@@ -640,6 +694,81 @@ TEST(LzwStreams, FirstCodesAndCodesAboveTheTable) {
   EXPECT_EQ(0, GifCodes({1, 2, 5}, &row));
   EXPECT_EQ((Bytes{0x12}), row);
   EXPECT_EQ(BMPERR_GIF, GifCodes({4, 1, 7, 5}, &row));
+  // After a clear code, a first code at or above the next free one: libtiff refuses the strip,
+  // giflib the picture.
+  EXPECT_EQ(BMPERR_TIF, TiffLzw({256, 300, 0x10, 257}, &row));
+  EXPECT_EQ(BMPERR_GIF, GifCodes({4, 6, 1, 5}, &row));
+  // giflib refuses a code size of 9, which the walk of the blocks lets through.
+  Bytes root9 = GifFile("89a", 2, 1, 0, false, GifData(2, {1, 2}));
+  root9[13 + 12 + 10] = 9;
+  EXPECT_EQ(BMPERR_GIF, Read(Write("root9.gif", root9)).rc);
+  // A sub-block of size 0 before the end code ends the data for giflib: the picture is
+  // refused, where it would read on were the byte after it taken as data.
+  Bytes stream = PackCodes({4, 1, 2, 5}, 3, false);
+  ASSERT_EQ(2u, stream.size());
+  Bytes split = {2, 1, stream[0], 0, stream[1], 0};
+  EXPECT_EQ(BMPERR_GIF, Read(Write("empty.gif", GifFile("89a", 2, 1, 0, false, split))).rc);
+  Bytes whole = {2, 2, stream[0], stream[1], 0};
+  EXPECT_EQ(0, Read(Write("whole.gif", GifFile("89a", 2, 1, 0, false, whole))).rc);
+}
+
+// A table that fills at 12 bits: giflib goes on decoding with the full table until the end.
+TEST(LzwStreams, AFullTableKeepsDecoding) {
+  const int w = 4500;
+  std::vector<int> pixels(w);
+  for (int i = 0; i < w; ++i) pixels[size_t(i)] = i % 3;
+  Read f(Write("full.gif", GifFile("89a", w, 1, 0, false, GifData(2, pixels, false))));
+  ASSERT_EQ(0, f.rc);
+  Bytes row = f.Pic().Row(0, w / 2);
+  for (int i = 0; i < w; i += 2) ASSERT_EQ(BYTE(pixels[size_t(i)] << 4 | pixels[size_t(i + 1)]), row[size_t(i / 2)]) << i;
+}
+
+// The decoders keep their state per call: imports on several threads at once give what one
+// import alone gives.
+TEST(PictureFiles, ImportsAtTheSameTimeGiveTheSameResults) {
+  const int w = 37, h = 9;
+  Bytes rows(size_t(w * h));
+  for (int i = 0; i < w * h; ++i) rows[size_t(i)] = BYTE(i * 5 % 253);
+  std::vector<int> pixels(size_t(w * h));
+  for (int i = 0; i < w * h; ++i) pixels[size_t(i)] = i % 4;
+  Bytes planes(size_t(4 * h * 6), 0);
+  for (size_t i = 0; i < planes.size(); ++i) planes[i] = BYTE(i * 37);
+  Bytes pcxData;
+  for (int y = 0; y < h; ++y) pcxData = Cat(pcxData, PcxRuns(Bytes(planes.begin() + 24 * y, planes.begin() + 24 * (y + 1))));
+  struct File {
+    HGLOBAL (*import)(const char*);
+    std::string path;
+  } files[] = {
+      {coresvc::bmp::Tif_import, LibTiff("same.tif", w, h, 8, COMPRESSION_LZW, 1, rows, 4)},
+      {coresvc::bmp::Gif_import, Write("same.gif", GifFile("89a", w, h, 0, true, GifData(2, pixels, false)))},
+      {coresvc::bmp::Pcx_import, Write("same.pcx", Cat(PcxHeader(5, 1, 4, 0, w - 1, h, 6), pcxData))},
+  };
+  auto bytes = [](HGLOBAL block) {
+    Bytes b;
+    if (!block) return b;
+    const BYTE* p = static_cast<const BYTE*>(GlobalLock(block));
+    b.assign(p, p + GlobalSize(block));
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return b;
+  };
+  std::vector<Bytes> alone;
+  for (const File& f : files) {
+    alone.push_back(bytes(f.import(f.path.c_str())));
+    ASSERT_FALSE(alone.back().empty()) << f.path;
+  }
+  std::vector<int> differ(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 8; ++round)
+        for (size_t i = 0; i < 3; ++i) {
+          size_t k = (i + size_t(t)) % 3;
+          if (bytes(files[k].import(files[k].path.c_str())) != alone[k]) ++differ[size_t(t)];
+        }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ((std::vector<int>{0, 0, 0, 0}), differ);
 }
 
 // ---- The framework, the extensions and the outside reader ----
@@ -725,7 +854,8 @@ TEST(OutsideReader, BmpLayoutsBecomeTheSystemsDepths) {
 }
 
 // A JPEG file made by libjpeg's writer: flat colour in 8 x 8 blocks, quality 100.
-std::string Jpeg(const std::string& name, int width, int height, bool grey, bool progressive) {
+// With `cmyk`, four flat inks 200, 100, 50, 255, stored inverted as Adobe's writers do.
+std::string Jpeg(const std::string& name, int width, int height, bool grey, bool progressive, bool cmyk = false) {
   std::string path = Scratch(name);
   FILE* f = std::fopen(path.c_str(), "wb");
   jpeg_compress_struct c;
@@ -735,8 +865,8 @@ std::string Jpeg(const std::string& name, int width, int height, bool grey, bool
   jpeg_stdio_dest(&c, f);
   c.image_width = JDIMENSION(width);
   c.image_height = JDIMENSION(height);
-  c.input_components = grey ? 1 : 3;
-  c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  c.input_components = grey ? 1 : cmyk ? 4 : 3;
+  c.in_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 100, TRUE);
   if (progressive) jpeg_simple_progression(&c);
@@ -745,7 +875,8 @@ std::string Jpeg(const std::string& name, int width, int height, bool grey, bool
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x)
       for (int k = 0; k < c.input_components; ++k)
-        row[size_t(x * c.input_components + k)] = JSAMPLE(x < 8 ? 200 - 90 * k : 40 + 60 * k);
+        row[size_t(x * c.input_components + k)] =
+            JSAMPLE(cmyk ? (k == 3 ? 255 : 200 >> k) : x < 8 ? 200 - 90 * k : 40 + 60 * k);
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&c, rows, 1);
   }
@@ -778,6 +909,10 @@ TEST(OutsideReader, JpegFilesInColourAndGrey) {
   EXPECT_EQ(8, grey.Pic().h.biBitCount);
   EXPECT_EQ((Bytes{77, 77, 77}), grey.Pic().Colour(77));
   EXPECT_TRUE(Near(grey.Pic().Row(0, 1), Bytes{200}));
+  Read inks(Jpeg("cmyk.jpg", 16, 8, false, false, true));
+  ASSERT_EQ(0, inks.rc);
+  EXPECT_EQ(24, inks.Pic().h.biBitCount);
+  EXPECT_TRUE(Near(inks.Pic().Row(2, 3), Bytes{50, 100, 200}));  // blue, green, red
   Bytes broken = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0};
   EXPECT_EQ(BMPERR_READ, Read(Write("broken.jpg", broken)).rc);
 }
@@ -815,6 +950,124 @@ TEST(OutsideReader, MissingReaderShowsItsMessage) {
   ASSERT_EQ(1u, log.size());
   EXPECT_EQ("Error: the RVdlGfx.dll dll is corrupt: reinstall with version 9.", log[0].text);
   EXPECT_EQ(UINT(MB_OK | MB_ICONERROR), log[0].type);
+}
+
+// ---- Sizes, disagreeing directories, the outside reader's other layouts ----
+
+TEST(PictureFiles, PicturesBeyondTheBoundAreRefused) {
+  // The import picture's size is worked out in 64 bits: sides of 1 to 65 535, at most
+  // 256 MiB of rows.
+  struct Size {
+    int depth;
+    LONG width, height;
+    bool made;
+  } sizes[] = {{1, 65535, 1, true},      {8, 1, 65535, true},       {4, 65536, 1, false},
+               {8, 1, 65536, false},     {8, 65535, 65535, false},  {1, 65535, 32769, false},
+               {4, 16386, 32767, false}, {8, 0, 1, false},          {2, 4, 4, false}};
+  for (const Size& z : sizes) {
+    coresvc::bmp::ImportPalette palette;
+    coresvc::bmp::ImportDib dib;
+    EXPECT_EQ(z.made, dib.Make(z.depth, 2, z.width, z.height, palette)) << z.depth << " " << z.width << "x" << z.height;
+  }
+  // Each format refuses such a picture with its own code.
+  HandTiff big = GreyTiff(false);
+  SetTag(big, 256, 3, 1, 65535);
+  SetTag(big, 257, 3, 1, 65535);
+  struct Case {
+    const char* name;
+    Bytes file;
+    int code;
+  } cases[] = {
+      {"wide.pcx", PcxHeader(5, 1, 1, -32768, 32767, 1, 8192), BMPERR_PCX},  // 65 536 pixels wide
+      {"huge.pcx", PcxHeader(5, 1, 4, -32768, 32766, 32767, 8192), BMPERR_PCX},
+      {"huge.gif", GifFile("89a", 65535, 65535, 0, false, GifData(2, {1})), BMPERR_GIF},
+      {"huge.tif", big.Make(), BMPERR_TIF},
+      {"huge.eps", Eps(64, big.Make()), BMPERR_EPS},
+      {"huge.bmp", Bmp(Info(40000, 40000, 8, 0), Bytes(1024), Bytes(64)), BMPERR_READ},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.code, Read(Write(c.name, c.file)).rc) << c.name;
+  // A progressive JPEG file that says it is 65 000 pixels square is refused before libjpeg
+  // sets up the buffers of the whole picture.
+  std::string small = Jpeg("small.jpg", 16, 16, false, true);
+  FILE* f = std::fopen(small.c_str(), "rb");
+  Bytes jpeg(4096);
+  jpeg.resize(std::fread(jpeg.data(), 1, jpeg.size(), f));
+  std::fclose(f);
+  for (size_t i = 0; i + 9 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) {
+      jpeg[i + 5] = jpeg[i + 7] = 0xFD;
+      jpeg[i + 6] = jpeg[i + 8] = 0xE8;
+      break;
+    }
+  EXPECT_EQ(BMPERR_READ, Read(Write("huge.jpg", jpeg)).rc);
+}
+
+// BitsPerSample given twice, the second time after the colour map: the walk of the tags and
+// libtiff would see pictures of different depths, and the map at different sizes.
+TEST(TiffFiles, ADirectoryThatLibtiffReadsOtherwiseIsRefused) {
+  HandTiff t;
+  t.tags = {{256, 3, 1, 1}, {257, 3, 1, 1}, {258, 3, 1, 1}, {259, 3, 1, 1}, {262, 3, 1, 3},
+            {273, 4, 1, 0}, {278, 3, 1, 1}, {320, 3, 6, 0},  {258, 3, 1, 8}};
+  t.tags[5].value = t.DataAt();
+  t.tags[7].value = t.DataAt() + 4;
+  t.data = Bytes(4 + 12, 0x80);
+  EXPECT_EQ(BMPERR_TIF, Read(Write("twice.tif", t.Make())).rc);
+  // The same directory with one BitsPerSample reads, with the map's two colours.
+  t.tags.pop_back();
+  t.tags[5].value = t.DataAt();
+  t.tags[7].value = t.DataAt() + 4;
+  Read one(Write("once.tif", t.Make()));
+  ASSERT_EQ(0, one.rc);
+  EXPECT_EQ(1, one.Pic().h.biBitCount);
+  EXPECT_EQ((Bytes{0x80, 0x80, 0x80}), one.Pic().Colour(1));
+}
+
+TEST(OutsideReader, PaletteLayoutsAndRunLengthNibbles) {
+  Bytes two = {0, 0, 0, 0, 255, 255, 255, 0};
+  Read mono(Write("mono.bmp", Bmp(Info(10, 1, 1, 0), two, {0xA5, 0x40, 0, 0})));
+  ASSERT_EQ(0, mono.rc);
+  EXPECT_EQ(1, mono.Pic().h.biBitCount);
+  EXPECT_EQ((Bytes{0xA5, 0x40}), mono.Pic().Row(0, 2));
+  // The old 12-byte header with a table of three-byte entries.
+  Bytes core(12, 0);
+  vrplat::le::Put32(&core[0], 12);
+  vrplat::le::Put16(&core[4], 3);
+  vrplat::le::Put16(&core[6], 1);
+  vrplat::le::Put16(&core[8], 1);
+  vrplat::le::Put16(&core[10], 4);
+  Bytes table3(48, 0);
+  table3[3 * 5] = 7, table3[3 * 5 + 1] = 8, table3[3 * 5 + 2] = 9;  // entry 5: blue 7, green 8, red 9
+  Read old(Write("core.bmp", Bmp(core, table3, {0x5F, 0x10, 0, 0})));
+  ASSERT_EQ(0, old.rc);
+  EXPECT_EQ(4, old.Pic().h.biBitCount);
+  EXPECT_EQ((Bytes{9, 8, 7}), old.Pic().Colour(5));
+  EXPECT_EQ((Bytes{0x5F, 0x10}), old.Pic().Row(0, 2));
+  // 4-bit run-length rows: a run of 5 alternating nibbles, three nibbles as they stand, a move
+  // right by one on the next row, end of the picture; what the data does not reach is colour 0.
+  Bytes table16(64, 0);
+  Read rle(Write("rle4.bmp", Bmp(Info(8, 2, 4, 2, 16), table16,
+                                 {5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 2, 1, 0, 2, 0x77, 0, 1})));
+  ASSERT_EQ(0, rle.rc);
+  EXPECT_EQ(4, rle.Pic().h.biBitCount);
+  EXPECT_EQ((Bytes{0x12, 0x12, 0x13, 0x45}), rle.Pic().Row(1, 4));  // the bottom row comes first
+  EXPECT_EQ((Bytes{0x07, 0x70, 0x00, 0x00}), rle.Pic().Row(0, 4));
+  // 16 bits with bit fields of 5, 6 and 5 bits.
+  Bytes masks565 = {0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0};
+  Read fields(Write("565f.bmp", Bmp(Info(1, 1, 16, 3), masks565, {0xE0, 0x07, 0, 0})));  // green only
+  ASSERT_EQ(0, fields.rc);
+  EXPECT_EQ((Bytes{0, 255, 0}), fields.Pic().Row(0, 3));
+}
+
+// Without the resource library there is no text for the message: a log line instead, and the
+// read still answers 230.
+TEST(OutsideReader, NoResourceLibraryWritesALogLine) {
+  vrplat::headless::TakeMessageBoxLog();
+  testing::internal::CaptureStderr();
+  int shown = coresvc::bmp::ReportReaderMissing(nullptr, "RVdlGfx.dll", 0);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(0, shown);
+  EXPECT_NE(std::string::npos, log.find("bmpio: the picture reader RVdlGfx.dll is missing")) << log;
+  EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
 }
 
 TEST(ImportFilterList, ThePairsOfTheOpenDialog) {

@@ -21,6 +21,7 @@ using Bytes = std::vector<BYTE>;
 constexpr int64_t kMaxSide = 65535;
 constexpr uint64_t kMaxImage = 256u << 20;
 constexpr uint64_t kMaxFile = 512u << 20;
+constexpr uint64_t kMaxJpegMemory = 1024u << 20;
 
 DWORD Get16(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8; }
 DWORD Get32(const BYTE* p) { return Get16(p) | Get16(p + 2) << 16; }
@@ -284,9 +285,17 @@ HGLOBAL ReadJpeg(const BYTE* data, size_t size, Dib& dib, std::vector<BYTE>& lin
   jpeg_read_header(&info, TRUE);
   const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  const int bits = grey ? 8 : 24;
+  // A picture beyond the bound is refused before libjpeg sets up its buffers, and libjpeg's
+  // own buffers (the whole picture's coefficients for progressive files) are bounded too.
+  const uint64_t image = uint64_t(RowBytes(info.image_width, bits)) * info.image_height;
+  if (info.image_width == 0 || info.image_width > kMaxSide || info.image_height > kMaxSide || image > kMaxImage) {
+    jpeg_destroy_decompress(&info);
+    return nullptr;
+  }
+  info.mem->max_memory_to_use = long(kMaxJpegMemory);
   info.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
   jpeg_start_decompress(&info);
-  const int bits = grey ? 8 : 24;
   if (!dib.Make(LONG(info.output_width), LONG(info.output_height), bits, grey ? 256 : 0, nullptr)) {
     jpeg_destroy_decompress(&info);
     return nullptr;
