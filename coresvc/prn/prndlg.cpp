@@ -2,6 +2,7 @@
 // dialogs of the print-setup component (mfcsvc, loaded from the program folder for each
 // call), over the print-options and page-layout records, and what follows them.
 #include <cstring>
+#include "ctlsvc.h"
 #include "prnint.h"
 #include "win32/file.h"
 #include "win32/module.h"
@@ -10,14 +11,15 @@ using namespace coresvc::prn;
 
 namespace {
 
-// The component is taken from the program's own folder only.
+// The component is taken from the program's own folder only: a library of that name
+// elsewhere is never loaded.
 HMODULE LoadComponent() {
   char path[MAX_PATH] = {};
   DWORD n = GetModuleFileNameA(nullptr, path, sizeof(path));
   if (n == 0 || n >= sizeof(path)) return nullptr;
   char* slash = std::strrchr(path, '\\');
-  if (slash == nullptr || size_t(slash - path) + sizeof("\\mfcsvc.dll") > sizeof(path)) return nullptr;
-  std::strcpy(slash, "\\mfcsvc.dll");
+  if (slash == nullptr || size_t(slash - path) + sizeof("\\libmfcsvc.so") > sizeof(path)) return nullptr;
+  std::strcpy(slash, "\\libmfcsvc.so");
   if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return nullptr;
   return LoadLibraryA(path);
 }
@@ -26,8 +28,11 @@ typedef int(WINAPI* DisplayDialog)(HWND, PrintDialogBlock*, LONG_PTR, LPCSTR);
 typedef int(WINAPI* DisplayPageSetup)(HWND, PrintLayout*);
 typedef void(WINAPI* UpdateList)(LPCSTR);
 
-// Not built: the component's DisplaySKPSDlg; until mfcsvc has it every dialog answers -1.
+DialogRunner g_runner = nullptr;  // tests only: stands in for the component
+
 int RunDialog(HWND owner, PrintDialogBlock* block, LONG_PTR value, LPCSTR name) {
+  if (g_runner != nullptr) return g_runner(owner, block, value, name);
+  coresvc::RegisterTemplateClasses();  // the templates' button and edit classes
   HMODULE library = LoadComponent();
   if (library == nullptr) return -1;
   int result = -1;
@@ -40,6 +45,10 @@ int RunDialog(HWND owner, PrintDialogBlock* block, LONG_PTR value, LPCSTR name) 
 bool Accepted(int result) { return result == 0 || result == PRN_ERR_NOPRINTNOW || result == PRN_ERR_PRINT; }
 
 }  // namespace
+
+namespace coresvc::prn {
+void SetDialogRunner(DialogRunner runner) { g_runner = runner; }
+}  // namespace coresvc::prn
 
 SRVAPI int prnPrint(HWND owner, LONG value, PrintOptions* options, ABORTPROC abortProc, DLGPROC abortDlg,
                     LPCSTR templateName, HDC* dc) {
@@ -93,6 +102,7 @@ SRVAPI int prnPageLayout(HWND, HWND, PrintLayout*) { return 0; }
 
 SRVAPI int prnReptLayout(HWND owner, LONG, PrintLayout* layout) {
   if (layout == nullptr) return PRN_ERR_BADPARAM;
+  coresvc::RegisterTemplateClasses();
   HMODULE library = LoadComponent();
   if (library == nullptr) return -1;
   int result = -1;
