@@ -17,6 +17,8 @@
 #include "coresvc/printing.h"
 #include "deskfixture.h"
 #include "prnint.h"
+#include "uidriver/uidriver.h"
+#include "vrplat/hostpath.h"
 #include "win32/gdisurface.h"
 #include "win32/testhooks.h"
 #include "win32/winspool.h"
@@ -24,6 +26,7 @@
 namespace printing_test {
 
 using vrplat::spool::TestPrinter;
+namespace ui = vrplat::uidriver;
 
 HWND g_owner = nullptr;
 HWND Owner() { return g_owner; }
@@ -262,7 +265,7 @@ bool Exists(const std::string& path) {
 
 TEST_F(Printing, JobsTheirOutputAndCancellation) {
   // A pending output survives a start without printer.
-  std::string named = folder + "/out.pdf";
+  std::string named = vrplat::DosPathOf(folder) + "\\out.pdf";
   prnPrinterSetOutput(named.c_str());
   HDC dc = nullptr;
   char document[40] = "0123456789012345678901234567890123";  // 34 characters
@@ -273,8 +276,32 @@ TEST_F(Printing, JobsTheirOutputAndCancellation) {
   ASSERT_GT(prnNewPage(dc), 0);
   ASSERT_GT(prnEndPage(dc), 0);
   EXPECT_EQ(prnEndPrint(Owner(), dc, 1), 1);
-  EXPECT_TRUE(Exists(named));
+  EXPECT_TRUE(Exists(folder + "/out.pdf"));
   EXPECT_TRUE(IsWindowEnabled(Owner()));
+  // The file is there now: it is replaced only when the user says so.
+  struct stat before;
+  ASSERT_EQ(stat((folder + "/out.pdf").c_str(), &before), 0);
+  ui::AnswerMessageBox("exists already", "Print to File", IDNO);
+  prnPrinterSetOutput(named.c_str());
+  EXPECT_EQ(prnBeginPrint(Owner(), 0, nullptr, nullptr, nullptr, &dc), PRN_ERR_CANCEL);
+  EXPECT_EQ(dc, nullptr);
+  ui::AnswerMessageBox("exists already", "Print to File", IDYES);
+  prnPrinterSetOutput(named.c_str());
+  ASSERT_EQ(prnBeginPrint(Owner(), 0, nullptr, nullptr, nullptr, &dc), 0);
+  for (int page = 0; page < 2; page++) {
+    ASSERT_GT(prnNewPage(dc), 0);
+    ASSERT_GT(prnEndPage(dc), 0);
+  }
+  EXPECT_EQ(prnEndPrint(Owner(), dc, 1), 1);
+  struct stat after;
+  ASSERT_EQ(stat((folder + "/out.pdf").c_str(), &after), 0);
+  EXPECT_NE(after.st_size, before.st_size);  // two pages now
+  // A document name made a file name loses its path separators.
+  char separated[] = "a/b\\c:d";
+  ASSERT_EQ(prnNoDlgBeginPrint(Owner(), 0, separated, &dc), 0);
+  ASSERT_GT(prnNewPage(dc), 0);
+  prnEndPrint(Owner(), dc, prnEndPage(dc));
+  EXPECT_TRUE(Exists(folder + "/a_b_c_d.pdf"));
   // The next job goes to the documents folder again, as a file named after the document.
   char exact[] = "0123456789012345678901234567890";  // 31 characters: kept
   ASSERT_EQ(prnNoDlgBeginPrint(Owner(), 0, exact, &dc), 0);
@@ -497,7 +524,7 @@ TEST_F(Printing, PdfPageMatchesThePageDrawn) {
   t.isDefault = true;
   vrplat::spool::AddTestPrinter(t);
   std::string named = folder + "/page.pdf";
-  prnPrinterSetOutput(named.c_str());
+  prnPrinterSetOutput((vrplat::DosPathOf(folder) + "\\page.pdf").c_str());
   HDC dc = nullptr;
   ASSERT_EQ(prnBeginPrint(Owner(), 0, nullptr, nullptr, nullptr, &dc), 0);
   ASSERT_GT(prnNewPage(dc), 0);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "vrplat/hostpath.h"
 #include "vrplat/printout.h"
 #include "spooler.h"
 #include "win32/errors.h"
@@ -48,12 +49,9 @@ std::string NewFileFor(const char* document) {
   return path;
 }
 
-// A Windows-style output name on this host: drive-less backslashes become slashes.
-std::string HostPath(const std::string& output) {
-  std::string path = output;
-  for (char& c : path) c = c == '\\' ? '/' : c;
-  return path;
-}
+// The host file of a job's output name, a DOS path as the system names files; false when it
+// does not map to one.
+bool HostPath(const std::string& output, std::string& path) { return vrplat::HostPathOf(output.c_str(), path); }
 
 // The output module beside this library, loaded once by its full path.
 void* OutputModule() {
@@ -187,7 +185,12 @@ int PrintDocument(HDC dc, const char* document, int pages) {
     return result;
   }
   if (!p->pdf && !p->cups) return 1;  // a printer that drops what it is sent
-  std::string path = output.empty() ? NewFileFor(document) : HostPath(output);
+  std::string path;
+  if (output.empty()) {
+    path = NewFileFor(document);
+  } else if (!HostPath(output, path)) {
+    return SP_ERROR;
+  }
   int result = WritePdf(dc, pages, path);
   if (result > 0) g_lastOutput = path;
   return result;
