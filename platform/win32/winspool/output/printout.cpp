@@ -181,6 +181,7 @@ extern "C" __attribute__((visibility("default"))) int VrPrintOutSend(const char*
   count = cupsAddOption("media", media, count, &options);
   count = cupsAddOption("orientation-requested", orientation, count, &options);
   count = cupsAddOption("sides", sides, count, &options);
+  count = cupsAddOption("document-format", CUPS_FORMAT_PDF, count, &options);
   int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer, file, title, count, options);
   cupsFreeOptions(count, options);
   return id;
