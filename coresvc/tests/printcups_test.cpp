@@ -22,6 +22,7 @@
 #include <thread>
 #include "coresvc/printing.h"
 #include "deskfixture.h"
+#include "testsupport/pgserver.h"
 #include "win32/winspool.h"
 
 extern char** environ;
@@ -30,20 +31,6 @@ namespace printcups_test {
 
 bool Installed(const char* program) {
   return std::system(("command -v " + std::string(program) + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-int FreePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-    port = ntohs(a.sin_port);
-  close(s);
-  return port;
 }
 
 bool Listening(int port) {
@@ -103,7 +90,7 @@ struct Scheduler {
           "if [ -n \"$6\" ]; then cat \"$6\" > \"$out\"; else cat > \"$out\"; fi\n"
           "printf 'copies=%s\\noptions=%s\\n' \"$4\" \"$5\" > \"$out.job\"\n");
     chmod(backend.c_str(), 0700);
-    port = FreePort();
+    port = pgtest::FreePort();
     Write(folder + "/root/cupsd.conf", "Listen 127.0.0.1:" + std::to_string(port) +
                                            "\nLogLevel info\nWebInterface No\nBrowsing No\n"
                                            "PreserveJobHistory Yes\nDefaultAuthType None\n"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "coresvc/fmtcat.h"
 #include "coresvc/printing.h"
 #include "deskfixture.h"
 #include "prnint.h"
@@ -273,6 +274,53 @@ TEST_F(PrintDialogs, ReportPageSetupOverTheLayout) {
   PrintLayout kept = layout;
   EXPECT_EQ(prnReptLayout(owner, 0, &layout), PRN_ERR_CANCEL);
   EXPECT_EQ(std::memcmp(&kept, &layout, sizeof layout), 0);
+}
+
+// The custom page size dialog: the paper of a printer page, lengths typed in inches and
+// centimetres, a refused width, Cancel.
+TEST_F(PrintDialogs, CustomPageSize) {
+  ASSERT_EQ(0u, FmtInit(owner));  // lengths are shown in the default number format
+  ui::AddDialogRule({"Page Setup", 24121},
+                    {ui::Run([&](HWND d) {
+                       EXPECT_EQ(TextOf(d, 14539), "8.50");
+                       EXPECT_EQ(TextOf(d, 14538), "11.00");
+                       EXPECT_TRUE(ui::SavePng(d, Picture("custom_page_size.png")));
+                       SendDlgItemMessageA(d, 14562, LB_SETCURSEL, 0, 0);  // Centimeters
+                       SendMessageA(d, WM_COMMAND, MAKEWPARAM(14562, LBN_SELCHANGE), LPARAM(GetDlgItem(d, 14562)));
+                       EXPECT_EQ(TextOf(d, 14539), "21.59");
+                     }),
+                     ui::TypeInto(14539, "21"), ui::PressButton(IDOK)},
+                    true);
+  PrintLayout layout{};
+  layout.target = 2;
+  layout.pageWidth = 12240;  // Letter
+  layout.pageHeight = 15840;
+  layout.unit = 1;
+  layout.borderLeft = 360;
+  EXPECT_EQ(prnPageLayout(owner, nullptr, &layout), 1);
+  EXPECT_EQ(+layout.pageWidth, 11905);   // 21 cm
+  EXPECT_EQ(+layout.pageHeight, 15840);  // shown as 27.94 cm and left alone: kept exactly
+  EXPECT_EQ(+layout.unit, 2);
+  EXPECT_EQ(+layout.paper, 0);  // the width left Letter's
+  EXPECT_EQ(+layout.borderLeft, 0);
+
+  // 300 inches is refused with the field's name; the dialog stays until a valid width.
+  ui::AnswerMessageBox("Width", "", IDOK);
+  ui::AddDialogRule(
+      {"Page Setup", 24121},
+      {ui::TypeInto(14539, "300"), ui::PressButton(IDOK), ui::Run([&](HWND d) { EXPECT_TRUE(IsWindow(d)); }),
+       ui::TypeInto(14539, "8.5"), ui::PressButton(IDOK)},
+      true);
+  layout.unit = 1;
+  EXPECT_EQ(prnPageLayout(owner, nullptr, &layout), 1);
+  EXPECT_EQ(+layout.pageWidth, 12240);
+  EXPECT_EQ(+layout.paper, 0);
+
+  ui::AddDialogRule({"Page Setup", 24121}, {ui::TypeInto(14538, "5"), ui::PressButton(IDCANCEL)}, true);
+  PrintLayout kept = layout;
+  EXPECT_EQ(prnPageLayout(owner, nullptr, &layout), 0);
+  EXPECT_EQ(std::memcmp(&kept, &layout, sizeof layout), 0);
+  FmtExit();
 }
 
 }  // namespace printdialogs_test
