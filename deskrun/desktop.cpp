@@ -20,6 +20,7 @@
 #include "coresvc/forms.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/pix.h"
+#include "coresvc/printing.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
 #include "app.h"
@@ -519,7 +520,7 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
       return 0;
     case kCmdWorkingDirectory: RunWorkingDirectoryBrowser(d); return 0;
     case kCmdPrivateDirectory: RunPrivateDirectoryDialog(d); return 0;
-    case kCmdPrinterSetup: NotBuiltYet(w, "Printer setup"); return 0;
+    case kCmdPrinterSetup: prnPrinterSetup(w); return 0;
     case kCmdPreferences: OpenPreferences(w); return 0;
     case kCmdAliasManager:
       if (d.session) VNMdbDlg(d.session);
@@ -767,6 +768,7 @@ void DestroyDesktop(DesktopRecord& d) {
     d.session = nullptr;
   }
   TraceStep("database session ended");
+  prnDeinitPrinter(d.window);
   APfini(d.window);
   d.app = nullptr;
   TraceStep("application record released");
@@ -1106,7 +1108,7 @@ void ForwardToDocuments(DesktopRecord& d, UINT message, WPARAM w, LPARAM l) {
 
 void SettingsChanged(DesktopRecord& d, UINT message, WPARAM w, LPARAM l) {
   GetSystemFormats();
-  // Not built: the printer services; there is no printer to re-read.
+  prnReinitPrinter(d.window, message, w, reinterpret_cast<LPCSTR>(l));
   pixMsg(d.window, message, w, l);
   ForwardToDocuments(d, kMsgDeskSettingChange, w, l);
 }

@@ -9,7 +9,8 @@ PKGS=(g++ gcc cmake ninja-build ccache pkg-config file
       libsqlite3-dev sqlite3 libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev
       libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libx11-dev
       libcairo2-dev libtiff-dev libgif-dev libjpeg-dev
-      libcups2-dev poppler-utils
+      libcups2-dev poppler-utils  # PDFs of the print path, read back by its tests
+      cups-daemon cups-ipp-utils  # the printing tests start a private scheduler
       libhunspell-dev hunspell-en-us  # spelling in the table view and the text objects
       xdotool  # tests that drive two desktop processes under Xvfb
       lua5.4 python3 python3-pil jwm pandoc

@@ -48,4 +48,9 @@ void BroadcastDevices();
 LONG TenthsToTwips(LONG tenths);
 LONG TwipsToTenths(LONG twips);
 
+// Tests: a function that answers in place of the print-setup component's DisplaySKPSDlg
+// (null: the component).
+typedef int (*DialogRunner)(HWND owner, PrintDialogBlock* block, LONG_PTR value, LPCSTR name);
+void SetDialogRunner(DialogRunner runner);
+
 }  // namespace coresvc::prn

@@ -1,6 +1,7 @@
 // Print jobs: a document opened on the current printer with or without the abort window,
 // pages started and ended, cancellation through the abort procedure, and the job's end.
 #include <cstring>
+#include <string>
 #include "coresvc/resload.h"
 #include "prnint.h"
 #include "win32/dialogs.h"
@@ -20,6 +21,17 @@ DOCINFOA Describe(const char* document) {
     s.outputPending = 0;
   }
   return info;
+}
+
+// A file named as the job's output that exists already is replaced only when the user says so.
+bool MayReplace(HWND owner, const DOCINFOA& info) {
+  if (info.lpszOutput == nullptr || info.lpszOutput[0] == 0) return true;
+  DWORD attributes = GetFileAttributesA(info.lpszOutput);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  std::string text = ResString(26770), caption = ResString(26771);
+  size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, info.lpszOutput);
+  return MessageBoxA(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 int FailedStart(HDC& dc, int started, HCURSOR previous, HDC* out) {
@@ -51,7 +63,7 @@ SRVAPI int prnBeginPrint(HWND owner, LONG, ABORTPROC abortProc, DLGPROC abortDlg
   std::string document = ResString(26716);
   if (document.size() > 79) document.resize(79);
   DOCINFOA info = Describe(document.c_str());
-  int started = StartDocA(dc, &info);
+  int started = MayReplace(owner, info) ? StartDocA(dc, &info) : SP_APPABORT;
   if (started < 0) return FailedStart(dc, started, previous, out);
   s.cancel = 0;
   LPCSTR name = abortDlg != nullptr && templateName != nullptr ? templateName : MAKEINTRESOURCEA(24120);
@@ -88,7 +100,7 @@ SRVAPI int prnNoDlgBeginPrint(HWND owner, LONG, LPSTR document, HDC* out) {
   }
   if (document != nullptr && std::strlen(document) >= 32) document[31] = 0;
   DOCINFOA info = Describe(document);
-  int started = StartDocA(dc, &info);
+  int started = MayReplace(owner, info) ? StartDocA(dc, &info) : SP_APPABORT;
   if (started < 0) return FailedStart(dc, started, previous, out);
   s.cancel = 0;
   if (owner != nullptr) EnableWindow(owner, FALSE);

@@ -9,12 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "coresvc/fastmem.h"
 #include "coresvc/printing.h"
 #include "deskfixture.h"
 #include "prnint.h"
+#include "uidriver/uidriver.h"
+#include "vrplat/hostpath.h"
 #include "win32/gdisurface.h"
 #include "win32/testhooks.h"
 #include "win32/winspool.h"
@@ -22,6 +26,7 @@
 namespace printing_test {
 
 using vrplat::spool::TestPrinter;
+namespace ui = vrplat::uidriver;
 
 HWND g_owner = nullptr;
 HWND Owner() { return g_owner; }
@@ -260,7 +265,7 @@ bool Exists(const std::string& path) {
 
 TEST_F(Printing, JobsTheirOutputAndCancellation) {
   // A pending output survives a start without printer.
-  std::string named = folder + "/out.pdf";
+  std::string named = vrplat::DosPathOf(folder) + "\\out.pdf";
   prnPrinterSetOutput(named.c_str());
   HDC dc = nullptr;
   char document[40] = "0123456789012345678901234567890123";  // 34 characters
@@ -271,8 +276,32 @@ TEST_F(Printing, JobsTheirOutputAndCancellation) {
   ASSERT_GT(prnNewPage(dc), 0);
   ASSERT_GT(prnEndPage(dc), 0);
   EXPECT_EQ(prnEndPrint(Owner(), dc, 1), 1);
-  EXPECT_TRUE(Exists(named));
+  EXPECT_TRUE(Exists(folder + "/out.pdf"));
   EXPECT_TRUE(IsWindowEnabled(Owner()));
+  // The file is there now: it is replaced only when the user says so.
+  struct stat before;
+  ASSERT_EQ(stat((folder + "/out.pdf").c_str(), &before), 0);
+  ui::AnswerMessageBox("exists already", "Print to File", IDNO);
+  prnPrinterSetOutput(named.c_str());
+  EXPECT_EQ(prnBeginPrint(Owner(), 0, nullptr, nullptr, nullptr, &dc), PRN_ERR_CANCEL);
+  EXPECT_EQ(dc, nullptr);
+  ui::AnswerMessageBox("exists already", "Print to File", IDYES);
+  prnPrinterSetOutput(named.c_str());
+  ASSERT_EQ(prnBeginPrint(Owner(), 0, nullptr, nullptr, nullptr, &dc), 0);
+  for (int page = 0; page < 2; page++) {
+    ASSERT_GT(prnNewPage(dc), 0);
+    ASSERT_GT(prnEndPage(dc), 0);
+  }
+  EXPECT_EQ(prnEndPrint(Owner(), dc, 1), 1);
+  struct stat after;
+  ASSERT_EQ(stat((folder + "/out.pdf").c_str(), &after), 0);
+  EXPECT_NE(after.st_size, before.st_size);  // two pages now
+  // A document name made a file name loses its path separators.
+  char separated[] = "a/b\\c:d";
+  ASSERT_EQ(prnNoDlgBeginPrint(Owner(), 0, separated, &dc), 0);
+  ASSERT_GT(prnNewPage(dc), 0);
+  prnEndPrint(Owner(), dc, prnEndPage(dc));
+  EXPECT_TRUE(Exists(folder + "/a_b_c_d.pdf"));
   // The next job goes to the documents folder again, as a file named after the document.
   char exact[] = "0123456789012345678901234567890";  // 31 characters: kept
   ASSERT_EQ(prnNoDlgBeginPrint(Owner(), 0, exact, &dc), 0);
@@ -444,10 +473,49 @@ TEST_F(Printing, BoxRulesKeepToTheClipBox) {
   EXPECT_EQ(p.BlackIn(104, 396, 300, 400), 0);  // no bottom rule
 }
 
-// A page drawn on the PDF File printer: the PDF rendered by pdftoppm at the page picture's
-// resolution equals the page picture the context recorded, within a small tolerance.
+// The page of the PDF tests: texts in three faces, a frame, a rule and a picture, in device
+// pixels of a 300 dpi printer.
+const char* const kPdfWords[] = {"Sans words here", "Serif words here", "Mono words here"};
+void DrawPdfPage(HDC dc, bool rules) {
+  const char* faces[] = {"Arial", "Times New Roman", "Courier New"};
+  for (int i = 0; i < 3; i++) {
+    HFONT font = CreateFontA(-60, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, faces[i]);
+    HGDIOBJ old = SelectObject(dc, font);
+    TextOutA(dc, 150, 150 + 120 * i, kPdfWords[i], int(std::strlen(kPdfWords[i])));
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
+  HGDIOBJ pen = SelectObject(dc, CreatePen(PS_SOLID, 4, RGB(0, 0, 0)));
+  Rectangle(dc, 100, 600, 900, 900);
+  DeleteObject(SelectObject(dc, pen));
+  LONG rule[4] = {100, 1000, 1500, 1010};
+  if (rules) {
+    prnFillRect(dc, rule);
+  } else {
+    RECT r{rule[0], rule[1], rule[2], rule[3]};
+    FillRect(dc, &r, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  }
+  HBITMAP picture = CreateCompatibleBitmap(dc, 64, 64);
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ previous = SelectObject(memory, picture);
+  RECT all{0, 0, 64, 64};
+  FillRect(memory, &all, HBRUSH(GetStockObject(GRAY_BRUSH)));
+  RECT inner{16, 16, 48, 48};
+  FillRect(memory, &inner, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  StretchBlt(dc, 1000, 600, 256, 256, memory, 0, 0, 64, 64, SRCCOPY);
+  SelectObject(memory, previous);
+  DeleteDC(memory);
+  DeleteObject(picture);
+}
+
+// The PDF rendered by pdftoppm at the printer's resolution equals the same page drawn on a
+// memory context of the printable area at that resolution: at most 1 % of the pixels differ by
+// more than 48 levels in their three channels together (edges of glyphs, which poppler smooths,
+// and of lines, which the page picture holds at half the printer's resolution). pdftotext finds
+// every text.
 TEST_F(Printing, PdfPageMatchesThePageDrawn) {
-  if (system("command -v pdftoppm > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+  if (system("command -v pdftoppm > /dev/null 2>&1") != 0 || system("command -v pdftotext > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "poppler-utils is not installed";
   TestPrinter t;
   t.name = "PDF File";
   t.driver = "VRPDF";
@@ -456,41 +524,41 @@ TEST_F(Printing, PdfPageMatchesThePageDrawn) {
   t.isDefault = true;
   vrplat::spool::AddTestPrinter(t);
   std::string named = folder + "/page.pdf";
-  prnPrinterSetOutput(named.c_str());
+  prnPrinterSetOutput((vrplat::DosPathOf(folder) + "\\page.pdf").c_str());
   HDC dc = nullptr;
   ASSERT_EQ(prnBeginPrint(Owner(), 0, nullptr, nullptr, nullptr, &dc), 0);
   ASSERT_GT(prnNewPage(dc), 0);
-  const char* faces[] = {"Arial", "Times New Roman", "Courier New"};
-  for (int i = 0; i < 3; i++) {
-    HFONT font = CreateFontA(-60, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, faces[i]);
-    HGDIOBJ old = SelectObject(dc, font);
-    TextOutA(dc, 150, 150 + 120 * i, "Printed text", 12);
-    SelectObject(dc, old);
-    DeleteObject(font);
-  }
-  Rectangle(dc, 100, 600, 900, 900);
-  LONG rule[4] = {100, 1000, 1500, 1010};
-  prnFillRect(dc, rule);
-  HBITMAP picture = CreateCompatibleBitmap(dc, 64, 64);
-  HDC memory = CreateCompatibleDC(dc);
-  HGDIOBJ previous = SelectObject(memory, picture);
-  RECT all{0, 0, 64, 64};
-  FillRect(memory, &all, HBRUSH(GetStockObject(GRAY_BRUSH)));
-  BitBlt(dc, 1000, 600, 64, 64, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, previous);
-  DeleteDC(memory);
-  DeleteObject(picture);
-  ASSERT_GT(prnEndPage(dc), 0);
-  // Keep the context for its page picture: end the document by hand.
-  ASSERT_GT(EndDoc(dc), 0);
-  vrplat::gdi::PrintedPage page;
-  ASSERT_TRUE(vrplat::gdi::GetPrintedPage(dc, 0, page));
+  DrawPdfPage(dc, true);
+  int status = prnEndPage(dc);
+  ASSERT_GT(status, 0);
   vrplat::gdi::PrinterGeometry g;
   int pdx, pdy;
   ASSERT_TRUE(vrplat::gdi::PrintedGeometry(dc, g, pdx, pdy));
+  EXPECT_EQ(prnEndPrint(Owner(), dc, status), 1);
   ASSERT_TRUE(Exists(named));
+
+  // The same page on a memory context of the printable area at 300 dpi.
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, g.printableWidth, g.printableHeight);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  RECT all{0, 0, g.printableWidth, g.printableHeight};
+  FillRect(memory, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  DrawPdfPage(memory, false);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  std::vector<uint32_t> drawn(size_t(g.printableWidth) * g.printableHeight);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), g.printableWidth, -g.printableHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  HDC screen2 = GetDC(nullptr);
+  ASSERT_EQ(GetDIBits(screen2, bitmap, 0, UINT(g.printableHeight), drawn.data(), &info, DIB_RGB_COLORS),
+            g.printableHeight);
+  ReleaseDC(nullptr, screen2);
+  DeleteObject(bitmap);
+
   std::string ppm = folder + "/page";
-  std::string command = "pdftoppm -r " + std::to_string(pdx) + " -singlefile '" + named + "' '" + ppm + "'";
+  std::string command = "pdftoppm -r " + std::to_string(g.dpiX) + " -singlefile '" + named + "' '" + ppm + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(ppm + ".ppm", std::ios::binary);
   std::string magic;
@@ -498,26 +566,41 @@ TEST_F(Printing, PdfPageMatchesThePageDrawn) {
   in >> magic >> width >> height >> maxval;
   in.get();
   ASSERT_EQ(magic, "P6");
+  EXPECT_EQ(width, g.paperWidth);  // the PDF's page is the paper
+  EXPECT_EQ(height, g.paperHeight);
   std::vector<unsigned char> rgb(size_t(width) * height * 3);
   in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
-  int ox = g.offsetX * pdx / g.dpiX, oy = g.offsetY * pdy / g.dpiY;
-  ASSERT_GE(width, ox + page.width - 1);
-  ASSERT_GE(height, oy + page.height - 1);
+  ASSERT_GE(width, g.offsetX + g.printableWidth);
+  ASSERT_GE(height, g.offsetY + g.printableHeight);
   long differing = 0, black = 0;
-  for (int y = 0; y < page.height - 1 && y + oy < height; y++) {
-    for (int x = 0; x < page.width - 1 && x + ox < width; x++) {
-      uint32_t p = page.pixels[size_t(y) * page.width + x];
-      const unsigned char* q = &rgb[(size_t(y + oy) * width + x + ox) * 3];
+  for (int y = 0; y < g.printableHeight; y++) {
+    for (int x = 0; x < g.printableWidth; x++) {
+      uint32_t p = drawn[size_t(y) * g.printableWidth + x];
+      const unsigned char* q = &rgb[(size_t(y + g.offsetY) * width + x + g.offsetX) * 3];
       int d =
           std::abs(int((p >> 16) & 255) - q[0]) + std::abs(int((p >> 8) & 255) - q[1]) + std::abs(int(p & 255) - q[2]);
       if (d > 48) differing++;
       if ((p & 0xFFFFFF) == 0) black++;
     }
   }
-  EXPECT_GT(black, 1000);
-  // At most 0.5 % of the page's pixels differ by more than 16 levels a channel.
-  EXPECT_LT(differing, long(page.width) * page.height / 200) << differing << " differing pixels";
-  prnEndPrint(Owner(), dc, -1);
+  EXPECT_GT(black, 10000);
+  EXPECT_LT(differing, long(g.printableWidth) * g.printableHeight / 100) << differing << " differing pixels";
+
+  std::string text = folder + "/page.txt";
+  ASSERT_EQ(std::system(("pdftotext '" + named + "' '" + text + "'").c_str()), 0);
+  std::ifstream words(text);
+  std::string all_text((std::istreambuf_iterator<char>(words)), std::istreambuf_iterator<char>());
+  for (const char* w : kPdfWords) EXPECT_NE(all_text.find(w), std::string::npos) << w << " in " << all_text;
+  std::string fonts = folder + "/fonts.txt";
+  ASSERT_EQ(std::system(("pdffonts '" + named + "' > '" + fonts + "'").c_str()), 0);
+  std::ifstream listed(fonts);
+  std::string font_list((std::istreambuf_iterator<char>(listed)), std::istreambuf_iterator<char>());
+  // Three faces, each embedded: a line of pdffonts each, whose "emb" column says yes.
+  std::istringstream lines(font_list);
+  int embedded = 0;
+  for (std::string line; std::getline(lines, line);)
+    embedded += line.find("TrueType") != std::string::npos && line.find(" yes ") != std::string::npos;
+  EXPECT_EQ(embedded, 3) << font_list;
 }
 
 }  // namespace printing_test

@@ -518,6 +518,18 @@ const Glyph& FontRealization::DrawnGlyphOf(unsigned char c) {
   return glyph;
 }
 
+bool FontRealization::FaceFile(std::string& path, int& index) const {
+  if (face == nullptr || face->face == nullptr) return false;
+  path = face->path;
+  index = face->index;
+  return true;
+}
+
+unsigned FontRealization::GlyphIndexOf(unsigned char c) const {
+  if (face == nullptr || face->face == nullptr) return 0;
+  return FT_Get_Char_Index(face->face, unicode[c]);
+}
+
 ABC FontRealization::AbcOf(unsigned char c) {
   const Glyph& glyph = GlyphOf(c);
   int first = glyph.width, last = -1;

@@ -56,6 +56,10 @@ struct FontRealization {
   const Glyph& DrawnGlyphOf(unsigned char c);
   // A, B and C spacing of a byte: A + B + C is its advance.
   ABC AbcOf(unsigned char c);
+  // The host face's file and index, and the face's glyph of a byte (0: none), for the print
+  // path, which sets the same glyphs as text. False when the face is gone.
+  bool FaceFile(std::string& path, int& index) const;
+  unsigned GlyphIndexOf(unsigned char c) const;
 };
 
 // The realization of the context's selected font at the context's mapping; null (with

@@ -147,8 +147,12 @@ struct PrintJob {
   std::string output;  // the document's output name (empty: the printer's own)
   vrplat::gdi::PrinterGeometry geometry;
   ABORTPROC abort = nullptr;
+  std::vector<BYTE> mode;  // the device mode the context was made with (empty: none)
   BitmapImage page;
   std::vector<BitmapImage> pages;
+  // The texts of the page being drawn and of the pages done, which the pictures leave out.
+  std::vector<vrplat::gdi::PrintedText> pageTexts;
+  std::vector<std::vector<vrplat::gdi::PrintedText>> texts;
 };
 
 // Every call of the drawing layer holds this lock while it works on the table.

@@ -1,11 +1,13 @@
 // Printer contexts: the page the spooler works out from the printer's device mode (without a
 // spooler a 600 dpi Letter page with quarter-inch margins), whose pages are drawn into pictures
-// of the printable area at about 150 dpi and kept in memory in order, for the print path (the
-// spooler and the PDF writer) that registers itself to take them.
+// of the printable area at about 150 dpi, with their texts kept aside as runs of glyphs, and
+// kept in memory in order, for the print path (the spooler and the PDF writer) that registers
+// itself to take them.
 #include <cctype>
 #include <cstring>
 #include "draw.h"
 #include "win32/gdisurface.h"
+#include "win32/winspool.h"
 
 namespace vrgdi {
 namespace {
@@ -66,6 +68,10 @@ HDC NewPrinterDc(LPCSTR device, const DEVMODEA* mode, bool information) {
     dc->print->information = information;
     dc->print->device = device;
     dc->print->geometry = geometry;
+    if (mode != nullptr && mode->dmSize >= sizeof(DEVMODEA)) {
+      const BYTE* bytes = reinterpret_cast<const BYTE*>(mode);
+      dc->print->mode.assign(bytes, bytes + sizeof(DEVMODEA));
+    }
     dc->mapping.dpiX = geometry.dpiX;
     dc->mapping.dpiY = geometry.dpiY;
     dc->mapping.pictureDivisor = DivisorOf(geometry);
@@ -125,6 +131,7 @@ WINBASEAPI int WINAPI StartDocA(HDC dc, const DOCINFOA* info) {
   fresh.device = job->device;
   fresh.geometry = job->geometry;
   fresh.abort = job->abort;
+  fresh.mode = job->mode;
   *job = std::move(fresh);
   job->inDocument = true;
   job->jobId = g_nextJob++;
@@ -156,6 +163,7 @@ WINBASEAPI int WINAPI StartPage(HDC dc) {
   page.bitsPixel = 32;
   page.bits.assign(size_t(page.widthBytes) * size_t(page.height), 0xFF);
   for (size_t i = 3; i < page.bits.size(); i += 4) page.bits[i] = 0;  // 0x00FFFFFF: white
+  job->pageTexts.clear();
   job->inPage = true;
   return 1;
 }
@@ -171,6 +179,8 @@ WINBASEAPI int WINAPI EndPage(HDC dc) {
   }
   job->pages.push_back(std::move(job->page));
   job->page = BitmapImage{};
+  job->texts.push_back(std::move(job->pageTexts));
+  job->pageTexts.clear();
   job->inPage = false;
   // The abort procedure may pump messages that reach this context: the job is held by its
   // own reference meanwhile.
@@ -211,6 +221,7 @@ WINBASEAPI int WINAPI AbortDoc(HDC dc) {
   fresh.device = job->device;
   fresh.geometry = job->geometry;
   fresh.abort = job->abort;
+  fresh.mode = job->mode;
   *job = std::move(fresh);
   return 1;
 }
@@ -311,6 +322,27 @@ bool GetPrintedPage(HDC printer, int index, PrintedPage& page) {
   page.width = image.width;
   page.height = image.height;
   page.pixels = reinterpret_cast<const uint32_t*>(image.bits.data());
+  return true;
+}
+
+bool GetPrintedTexts(HDC printer, int index, const std::vector<PrintedText>*& texts) {
+  Guard guard(TableLock());
+  DcObject* context;
+  PrintJob* job = JobOf(printer, context);
+  if (job == nullptr || index < 0 || size_t(index) >= job->texts.size()) {
+    if (job != nullptr) SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  texts = &job->texts[size_t(index)];
+  return true;
+}
+
+bool PrintedDeviceMode(HDC printer, DEVMODEA& mode) {
+  Guard guard(TableLock());
+  DcObject* context;
+  PrintJob* job = JobOf(printer, context);
+  if (job == nullptr || job->mode.size() < sizeof(DEVMODEA)) return false;
+  std::memcpy(&mode, job->mode.data(), sizeof(DEVMODEA));
   return true;
 }
 

@@ -257,8 +257,30 @@ void DrawRunOn(DcObject* dc, Raster& raster, FontRealization& font, const RunDra
     return;
   }
   bool exact = !raster.region;
+  // On a printer's page the glyphs are kept as text for the print path, not drawn.
+  vrplat::gdi::PrintedText* printed = nullptr;
+  if (run.glyphs && dc->kind == DcKind::Printer && dc->print && dc->print->inPage) {
+    vrplat::gdi::PrintedText text;
+    if (font.FaceFile(text.facePath, text.faceIndex)) {
+      text.ppemX = font.ppemX;
+      text.ppemY = font.ppemY;
+      text.embolden = font.embolden;
+      text.oblique = font.oblique;
+      text.colour = ink & 0xFFFFFF;
+      text.clip = box;
+      dc->print->pageTexts.push_back(std::move(text));
+      printed = &dc->print->pageTexts.back();
+    }
+  }
   if (run.glyphs) {
     for (int i = 0; i < run.count; ++i) {
+      if (printed != nullptr) {
+        if (run.hidden != nullptr && run.hidden[i]) continue;
+        unsigned index = font.GlyphIndexOf(run.chars[i]);
+        if (index != 0 && font.unicode[run.chars[i]] > 32)
+          printed->glyphs.push_back({index, font.unicode[run.chars[i]], run.x + run.offsets[i], baseline});
+        continue;
+      }
       if (run.hidden != nullptr && run.hidden[i]) continue;
       const Glyph& glyph = font.GlyphOf(run.chars[i]);
       if (glyph.width == 0 || glyph.rows == 0) continue;
@@ -287,6 +309,7 @@ void DrawRunOn(DcObject* dc, Raster& raster, FontRealization& font, const RunDra
         }
       }
     }
+    if (printed != nullptr && printed->glyphs.empty()) dc->print->pageTexts.pop_back();
     if (font.underline) {
       int top = baseline + font.underlineOffset;
       FillDevice(raster, RECT{left, top, right, top + font.underlineSize}, &box, ink);

@@ -92,8 +92,29 @@ POINT ClipPoint(POINT p) {
   return p;
 }
 
+// The window a point reaches through a transparent child (a group box): the first visible
+// sibling below it that holds the point, down to its innermost child there (a disabled child
+// leaves the point to its parent); null when there is none.
+HWND SiblingBelowAt(HWND window, POINT p) {
+  for (HWND s = GetWindow(window, GW_HWNDNEXT); s != nullptr; s = GetWindow(s, GW_HWNDNEXT)) {
+    RECT r;
+    if (!IsWindowVisible(s) || !GetWindowRect(s, &r) || !PtInRect(&r, p)) continue;
+    if (!IsWindowEnabled(s)) return GetParent(s);
+    for (;;) {
+      POINT local = p;
+      ScreenToClient(s, &local);
+      HWND inner = ChildWindowFromPointEx(s, local, CWP_SKIPINVISIBLE);
+      if (inner == nullptr || inner == s) return s;
+      if (!IsWindowEnabled(inner)) return s;
+      s = inner;
+    }
+  }
+  return nullptr;
+}
+
 // Where the mouse is: the capture window (always its client area), or the window under
-// the point with its hit-test code. HTTRANSPARENT passes the point on to the parent.
+// the point with its hit-test code. HTTRANSPARENT passes the point on to the sibling below
+// that holds it, else to the parent.
 HWND MouseTarget(POINT p, LRESULT& hit) {
   HWND capture = GetCapture();
   if (capture != nullptr) {
@@ -116,7 +137,8 @@ HWND MouseTarget(POINT p, LRESULT& hit) {
     if (window == GetDesktopWindow()) return nullptr;
     hit = SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
     if (hit != HTTRANSPARENT || !(GetWindowLongA(window, GWL_STYLE) & WS_CHILD)) break;
-    window = GetParent(window);
+    HWND below = SiblingBelowAt(window, p);
+    window = below != nullptr ? below : GetParent(window);
   }
   return window;
 }

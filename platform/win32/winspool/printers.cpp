@@ -481,6 +481,10 @@ void SetPrinterSource(PrinterSource source) {
   // The host's printers are not asked for only to be left.
   bool hostUnread = S().source == PrinterSource::Host && !S().hostLoaded;
   std::vector<Printer> before = hostUnread ? std::vector<Printer>() : Current();
+  if (source == PrinterSource::Host) {  // choosing the host's printers reads them again
+    S().hostLoaded = false;
+    S().host.clear();
+  }
   S().source = source;
   SyncProfile(before);
 }

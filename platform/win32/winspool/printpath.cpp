@@ -1,4 +1,5 @@
-// The print path: a finished document's pages become a PDF through cairo, written to the
+// The print path: a finished document's pages (their pictures, with their texts set as text)
+// become a PDF through cairo, written to the
 // job's output name or a new file in the documents folder ("PDF File"), or sent to a CUPS
 // printer as a job with its copies, medium, orientation and sides.
 #include <dlfcn.h>
@@ -7,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+#include "vrplat/hostpath.h"
 #include "vrplat/printout.h"
 #include "spooler.h"
 #include "win32/errors.h"
@@ -46,12 +49,9 @@ std::string NewFileFor(const char* document) {
   return path;
 }
 
-// A Windows-style output name on this host: drive-less backslashes become slashes.
-std::string HostPath(const std::string& output) {
-  std::string path = output;
-  for (char& c : path) c = c == '\\' ? '/' : c;
-  return path;
-}
+// The host file of a job's output name, a DOS path as the system names files; false when it
+// does not map to one.
+bool HostPath(const std::string& output, std::string& path) { return vrplat::HostPathOf(output.c_str(), path); }
 
 // The output module beside this library, loaded once by its full path.
 void* OutputModule() {
@@ -68,6 +68,8 @@ void* OutputModule() {
 
 struct PageSource {
   HDC dc;
+  std::vector<VrPrintOutText> texts;  // the last page's, asked for by the output module
+  std::vector<VrPrintOutGlyph> glyphs;
 };
 
 bool PageOf(void* context, int index, const uint32_t** pixels, int* width, int* height) {
@@ -76,6 +78,34 @@ bool PageOf(void* context, int index, const uint32_t** pixels, int* width, int* 
   *pixels = page.pixels;
   *width = page.width;
   *height = page.height;
+  return true;
+}
+
+bool TextsOf(void* context, int index, const VrPrintOutText** texts, int* count) {
+  auto* source = static_cast<PageSource*>(context);
+  const std::vector<vrplat::gdi::PrintedText>* runs = nullptr;
+  if (!vrplat::gdi::GetPrintedTexts(source->dc, index, runs)) return false;
+  size_t total = 0;
+  for (const auto& run : *runs) total += run.glyphs.size();
+  source->glyphs.clear();
+  source->glyphs.reserve(total);
+  source->texts.clear();
+  for (const auto& run : *runs) {
+    VrPrintOutText text{run.facePath.c_str(),
+                        run.faceIndex,
+                        run.ppemX,
+                        run.ppemY,
+                        run.embolden,
+                        run.oblique,
+                        run.colour,
+                        {int(run.clip.left), int(run.clip.top), int(run.clip.right), int(run.clip.bottom)},
+                        int(run.glyphs.size()),
+                        source->glyphs.data() + source->glyphs.size()};
+    for (const auto& g : run.glyphs) source->glyphs.push_back({g.index, uint32_t(g.unicode), g.x, g.y});
+    source->texts.push_back(text);
+  }
+  *texts = source->texts.data();
+  *count = int(source->texts.size());
   return true;
 }
 
@@ -101,7 +131,8 @@ int WritePdf(HDC dc, int pages, const std::string& path) {
                     pages,
                     &source,
                     PageOf,
-                    GoOn};
+                    GoOn,
+                    TextsOf};
   int written = write(&job);
   int result = written > 0 ? 1 : (written == -2 ? SP_APPABORT : (written == -3 ? SP_OUTOFDISK : SP_ERROR));
   if (result > 0 && rename(temporary.c_str(), path.c_str()) != 0) result = SP_OUTOFDISK;
@@ -109,12 +140,17 @@ int WritePdf(HDC dc, int pages, const std::string& path) {
   return result;
 }
 
-// The CUPS job's options from the device mode the job's context was made with.
+// The CUPS job's options from the device mode the job's context was made with (the printer's
+// defaults for the fields it does not give).
 int SendToCups(HDC dc, const Printer& p, const char* document, const std::string& pdf) {
   DEVMODEA mode;
   DefaultMode(p, mode);
-  // Not built: the job's own device mode reaches the print path through the geometry only;
-  // copies and sides come from the printer's defaults.
+  DEVMODEA own;
+  if (vrplat::gdi::PrintedDeviceMode(dc, own)) {
+    if ((own.dmFields & DM_COPIES) && own.dmCopies > 0) mode.dmCopies = own.dmCopies;
+    if ((own.dmFields & DM_DUPLEX) && own.dmDuplex > 0) mode.dmDuplex = own.dmDuplex;
+    if ((own.dmFields & DM_PAPERSIZE) && own.dmPaperSize > 0) mode.dmPaperSize = own.dmPaperSize;
+  }
   vrplat::gdi::PrinterGeometry g;
   int pdx, pdy;
   vrplat::gdi::PrintedGeometry(dc, g, pdx, pdy);
@@ -149,7 +185,12 @@ int PrintDocument(HDC dc, const char* document, int pages) {
     return result;
   }
   if (!p->pdf && !p->cups) return 1;  // a printer that drops what it is sent
-  std::string path = output.empty() ? NewFileFor(document) : HostPath(output);
+  std::string path;
+  if (output.empty()) {
+    path = NewFileFor(document);
+  } else if (!HostPath(output, path)) {
+    return SP_ERROR;
+  }
   int result = WritePdf(dc, pages, path);
   if (result > 0) g_lastOutput = path;
   return result;

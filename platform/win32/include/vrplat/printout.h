@@ -4,6 +4,22 @@
 #include <cstdint>
 
 typedef void (*VrPrintOutDest)(void* context, const char* name, int isDefault, const char* media);
+// A run of glyphs on a page, in picture pixels (see vrplat::gdi::PrintedText).
+struct VrPrintOutGlyph {
+  unsigned index;
+  uint32_t unicode;
+  int x, y;
+};
+struct VrPrintOutText {
+  const char* facePath;
+  int faceIndex;
+  int ppemX, ppemY;
+  int embolden, oblique;
+  uint32_t colour;  // 0x00RRGGBB
+  int clip[4];      // left, top, right, bottom
+  int count;
+  const VrPrintOutGlyph* glyphs;
+};
 struct VrPrintOutJob {
   const char* path;
   double width, height;     // the paper in points
@@ -13,6 +29,8 @@ struct VrPrintOutJob {
   void* context;
   bool (*page)(void* context, int index, const uint32_t** pixels, int* width, int* height);
   bool (*goOn)(void* context);
+  // The page's texts, set over its picture (count 0: none).
+  bool (*texts)(void* context, int index, const VrPrintOutText** texts, int* count);
 };
 typedef int (*VrPrintOutDestsProc)(VrPrintOutDest add, void* context);
 // Above 0: written; -1 not written, -2 stopped by the abort procedure, -3 a write error.

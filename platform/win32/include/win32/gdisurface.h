@@ -3,6 +3,8 @@
 // down) and asks for device contexts that draw into a part of one.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 #include "win32/gdi.h"
 
 namespace vrplat::gdi {
@@ -57,6 +59,31 @@ struct PrintedPage {
 int PrinterPictureDpi();
 int PrintedPageCount(HDC printer);
 bool GetPrintedPage(HDC printer, int index, PrintedPage& page);
+
+// The texts of a finished page, which its picture leaves out: each run of glyphs in the
+// FreeType face that measured it, at the place the layout gave each glyph (picture pixels,
+// the glyph's origin on the baseline), in its colour and clipped to its box. Valid as long
+// as the page's picture.
+struct PrintedGlyph {
+  unsigned index = 0;    // the glyph in the face
+  char32_t unicode = 0;  // the character it shows
+  int x = 0, y = 0;
+};
+struct PrintedText {
+  std::string facePath;
+  int faceIndex = 0;
+  int ppemX = 0, ppemY = 0;  // picture pixels per em
+  bool embolden = false;     // bold or italic made from a face that has none
+  bool oblique = false;
+  uint32_t colour = 0;  // 0x00RRGGBB
+  RECT clip{};
+  std::vector<PrintedGlyph> glyphs;
+};
+bool GetPrintedTexts(HDC printer, int index, const std::vector<PrintedText>*& texts);
+
+// The device mode a printer context was made with (its fields as the spooler gave them), for
+// the print path's job options; false when the context has none.
+bool PrintedDeviceMode(HDC printer, DEVMODEA& mode);
 
 // The print path (the spooler and the PDF writer) registers itself here (null: none).
 // Until one is registered a printer context prints nothing: StartDocA, StartPage, EndPage,
