@@ -16,6 +16,7 @@
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
 #include "ctlsvc.h"
+#include "fsdlg.h"
 
 namespace {
 
@@ -545,6 +546,16 @@ SRVAPI int FScommandMsg(HWND dialog, WPARAM wParam, LPARAM lParam, FSINFO* fs) {
   return 0;
 }
 
+void FSdrawDeviceItem(const DRAWITEMSTRUCT* d, LPCSTR text, LONG kind) {
+  if (int(d->itemID) < 0) return;
+  if (d->itemAction & ODA_FOCUS && !(d->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) {
+    DrawFocusRect(d->hDC, &d->rcItem);
+    return;
+  }
+  DrawItemText(d, text, 20);
+  DrawTile(d, kind, 3);
+}
+
 SRVAPI void FSdrawPathList(HWND dialog, const DRAWITEMSTRUCT* d) {
   FSINFO* fs = FSgetFSINFO(dialog);
   if (!fs || int(d->itemID) < 0 || d->itemID >= fs->pathCount) return;
@@ -553,8 +564,7 @@ SRVAPI void FSdrawPathList(HWND dialog, const DRAWITEMSTRUCT* d) {
     return;
   }
   const FSpathEntry* e = &fs->paths[d->itemID];
-  DrawItemText(d, FSentryText(e), 20);
-  DrawTile(d, e->kind, 3);
+  FSdrawDeviceItem(d, FSentryText(e), e->kind);
 }
 
 SRVAPI void FSdrawFileList(HWND dialog, const DRAWITEMSTRUCT* d) {

@@ -481,7 +481,7 @@ TEST_F(FileSelection, SelectFileListsAnAliasNavigatesAndAcceptsATypedName) {
        }),
        vrplat::uidriver::TypeInto(4007, ":AAA:ORDERS.fsl"), vrplat::uidriver::PressButton(IDOK)},
       true);
-  EXPECT_EQ(1, FSfileSelect(desk->window(), fs));
+  EXPECT_EQ(1, FSrunFileDialog(desk->window(), fs, 0));
   EXPECT_EQ((std::vector<std::string>{"customer.fsl\t\x02", "ORDERS.fsl\t\x02"}), files);
   ASSERT_FALSE(places.empty());
   EXPECT_EQ("WORK:", places[0]);

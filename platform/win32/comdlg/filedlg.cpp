@@ -207,6 +207,8 @@ void EnterFolder(FileDialog& d, const std::string& folder, bool notify) {
   std::string full = FullOf(d.folder, folder);
   if (full.size() > 3 && full.back() == '\\') full.pop_back();
   d.folder = full;
+  // An old-style dialog works in the current directory, which it puts back at the end.
+  if (!d.explorer) SetCurrentDirectoryA(full.c_str());
   FillFolderBox(d);
   FillLists(d);
   if (notify) Notify(d, CDN_FOLDERCHANGE);
@@ -661,6 +663,8 @@ BOOL Run(OPENFILENAMEA* ofn, bool save) {
   d.explorer = (ofn->Flags & OFN_EXPLORER) || !(ofn->Flags & OFN_ENABLEHOOK);
   d.multi = (ofn->Flags & OFN_ALLOWMULTISELECT) && d.explorer;
   INT_PTR answer;
+  char current[MAX_PATH] = {};
+  GetCurrentDirectoryA(sizeof current, current);
   if (!d.explorer) {
     d.fileOkMessage = RegisterWindowMessageA(FILEOKSTRINGA);
     answer = ofn->Flags & OFN_ENABLETEMPLATE ? DialogBoxParamA(ofn->hInstance, ofn->lpTemplateName, ofn->hwndOwner,
@@ -669,6 +673,7 @@ BOOL Run(OPENFILENAMEA* ofn, bool save) {
   } else {
     answer = RunOwnLook(d);
   }
+  if (!d.explorer) SetCurrentDirectoryA(current);
   if (answer < 0) {
     g_error = CDERR_DIALOGFAILURE;
     return FALSE;
