@@ -28,7 +28,7 @@ constexpr WORD kNoMemory = 33025, kBadName = 33067, kTooMany = 33103, kTooLong =
 constexpr LONG kGraphics = 7;
 constexpr DWORD kSaveBuffer = 2080, kTableBuffer = 260;
 
-enum class Entry { Save, TableSave, Borrow, AddRec, CopyTo, PasteFrom, Select, Query };
+enum class Entry { Save, TableSave, Borrow, AddRec, CopyTo, PasteFrom, Select, Query, OpenDocument };
 
 struct EntryInfo {
   LONG help;
@@ -47,6 +47,7 @@ EntryInfo InfoOf(Entry e, const FSINFO* fs, LONG variant) {
     case Entry::CopyTo: return {21, 24818, true, 24855, 24807, true};
     case Entry::PasteFrom: return {116, 24819, true, 24854, 24801, false};
     case Entry::Query: return {51, 0, false, WORD(variant == 8 ? 24856 : 24850), 24851, false};
+    case Entry::OpenDocument: return {51, 24813, false, WORD(variant == FSOD_SCRIPT ? 24819 : 24803), 24804, false};
     case Entry::Select: break;
   }
   bool dataModel = fs->flags & FSF_DATAMODEL;
@@ -279,7 +280,7 @@ Run RunDialog(HWND owner, FSINFO* fs, Entry e, FSDLGSTATE& st, LPCSTR tableName 
   o.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
   o.lpstrTitle = title.empty() ? nullptr : title.c_str();
   o.lpstrDefExt = defExt.empty() ? nullptr : defExt.c_str();
-  o.lpfnHook = FSfileDialogHook;
+  o.lpfnHook = e == Entry::OpenDocument ? fcOpenDocumentHook : FSfileDialogHook;
   o.lpTemplateName = MAKEINTRESOURCEA(explorer ? info.child : info.old);
   o.lCustData = reinterpret_cast<LPARAM>(&st);
   o.Flags = e == Entry::Select ? fs->ofnFlags : 0;
@@ -299,7 +300,7 @@ Run RunDialog(HWND owner, FSINFO* fs, Entry e, FSDLGSTATE& st, LPCSTR tableName 
   st.flags |= FSD_OWNCONTROLS | (save ? FSD_SAVE : 0) | (explorer ? FSD_EXPLORER : 0);
   BOOL ok = save ? GetSaveFileNameA(&o) : GetOpenFileNameA(&o);
   run.error = ok ? 0 : CommDlgExtendedError();
-  if (ok || (e != Entry::Query && (st.flags & FSD_TABLEACCEPTED))) {
+  if (ok || (e != Entry::Query && e != Entry::OpenDocument && (st.flags & FSD_TABLEACCEPTED))) {
     StoreResult(fs, st, o, save, explorer, defExt);
     run.answer = 1;
   }
@@ -325,6 +326,12 @@ FSDLGSTATE NewState() {
 }
 
 }  // namespace
+
+int FSrunOpenDocument(HWND owner, FSINFO* fs, FSDLGSTATE& st) {
+  Run run = RunDialog(owner, fs, Entry::OpenDocument, st);
+  if (!run.answer) ReportFailure(fs, run.error);
+  return run.answer;
+}
 
 SRVAPI WORD FSdialogErrorCode(DWORD extendedError, LONG flags) {
   switch (extendedError) {

@@ -13,3 +13,5 @@ void FSdrawDeviceItem(const DRAWITEMSTRUCT* item, LPCSTR text, LONG kind);
 // its own commands (true when handled).
 void FSopenDocumentOptions(FSDLGSTATE* state);
 bool FSopenDocumentCommand(FSDLGSTATE* state, HWND dialog, WORD id, WORD code);
+// Runs the open-document dialog's common dialog over a prepared state; 1 when a name was chosen.
+int FSrunOpenDocument(HWND owner, FSINFO* record, FSDLGSTATE& state);
