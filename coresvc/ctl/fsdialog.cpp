@@ -145,9 +145,13 @@ int AcceptOpenName(HWND dialog, HWND edit, char* text, FSINFO* fs) {
 }
 
 int AcceptSaveName(HWND dialog, char* text, FSINFO* fs) {
-  if (FScheckSaveExtension(dialog, fs->session, text, fs->curKind)) return 1;
   PathSpec spec{};
   WORD r = VNMdecomposePathSpec(fs->owner, &spec, fs->curKind, text, SelectedPath(fs));
+  // A server table keeps its name: the extension rule is for files.
+  if (!r && !spec.server) {
+    if (FScheckSaveExtension(dialog, fs->session, text, fs->curKind)) return 1;
+    r = VNMdecomposePathSpec(fs->owner, &spec, fs->curKind, text, SelectedPath(fs));
+  }
   if (r) {
     LogErrorStack(fs->app, r, 1);
     return 1;

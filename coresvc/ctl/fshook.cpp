@@ -24,7 +24,7 @@ namespace {
 constexpr char kProp[] = "FSL";
 constexpr int kAliasBox = 1138, kTypeBox = 1136, kTypeLabel = 1089, kFolderText = 1088, kHelpButton = 1038;
 constexpr int kTableList = 4002, kOwnName = 4007, kOwnNewName = 4012, kTableCaption = 4009, kTableKindLabel = 4028,
-              kTableKind = 4029, kDataModel = 4008;
+              kTableKind = 4029, kDataModel = 4008, kOwnNameLabel = 4011;
 constexpr UINT kMsgInitialServer = 1025, kMsgLatch = 1026, kMsgRemoveTemps = 1027;
 constexpr UINT kDoHelp = 30027;
 constexpr UINT kNone = 24815, kRunSql = 24816, kEditSql = 24817, kUserTables = 24850, kAllTables = 24852;
@@ -178,16 +178,15 @@ void TableKindFromBox(FSDLGSTATE* st, bool refill) {
 }
 
 void ShowMode(FSDLGSTATE* st, bool on) {
-  for (int id : {kOwnName, kOwnNewName, kTableList, kTableCaption, kTableKind, kTableKindLabel}) {
+  for (int id : {kOwnName, kOwnNewName, kOwnNameLabel, kTableList, kTableCaption, kTableKind, kTableKindLabel}) {
     if (HWND w = GetDlgItem(st->dialog, id)) {
       ShowWindow(w, on ? SW_SHOW : SW_HIDE);
       EnableWindow(w, on);
     }
   }
-  // The own name edit's label in the Explorer child follows it (an unnamed static).
-  for (int id : {edt1, lst1, lst2, kFolderText, kTypeBox, kTypeLabel, stc3, stc4, cmb2}) {
+  for (int id : {edt1, lst1, lst2, kFolderText, kTypeBox, kTypeLabel, stc3}) {
     if (HWND w = GetDlgItem(st->mainDialog, id)) {
-      if (!Explorer(st) && (id == stc3 || id == stc4 || id == cmb2)) continue;
+      if (!Explorer(st) && id == stc3) continue;
       ShowWindow(w, on ? SW_HIDE : SW_SHOW);
       EnableWindow(w, !on);
     }
@@ -612,8 +611,9 @@ LRESULT CALLBACK NameEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPa
   WNDPROC previous = st->prevEditProc;
   switch (message) {
     case WM_GETTEXT:
+      // In the table list the common dialog's reading of the name is its OK.
       if (Explorer(st) && !st->rejectLatch && !(st->flags & FSD_CHECKING) &&
-          !FScheckFileName(st->dialog, 0, 0, 1)) {
+          !FScheckFileName(st->dialog, TableMode(st) ? IDOK : 0, 0, 1)) {
         st->rejectLatch = 1;
         PostMessageA(st->dialog, kMsgLatch, 1, reinterpret_cast<LPARAM>(st));
       }
