@@ -7,6 +7,7 @@
 #include "win32/commctrl.h"
 #include "win32/commdlg.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/dlgutil.h"
 #include "coresvc/errstack.h"
+#include "coresvc/fsdrag.h"
 #include "coresvc/fsselect.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/startup.h"
@@ -605,6 +607,54 @@ SRVAPI BOOL FScheckFileName(HWND dialog, WPARAM wParam, LPARAM lParam, int mode)
 
 namespace {
 
+// The table list: a press that moves more than a few pixels with its button held drags the
+// pressed table.
+struct ListDrag {
+  WNDPROC previous;
+  POINT press;
+  LRESULT item;
+  bool armed;
+};
+
+LRESULT CALLBACK TableListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* drag = static_cast<ListDrag*>(GetPropA(list, "FSLD"));
+  if (!drag) return DefWindowProcA(list, message, wParam, lParam);
+  WNDPROC previous = drag->previous;
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN: {
+      drag->press = {short(LOWORD(lParam)), short(HIWORD(lParam))};
+      LRESULT hit = SendMessageA(list, LB_ITEMFROMPOINT, 0, lParam);
+      drag->item = HIWORD(hit) ? -1 : LOWORD(hit);
+      drag->armed = drag->item >= 0;
+      break;
+    }
+    case WM_MOUSEMOVE:
+      if (drag->armed && (wParam & (MK_LBUTTON | MK_RBUTTON)) &&
+          (std::abs(short(LOWORD(lParam)) - drag->press.x) > 4 || std::abs(short(HIWORD(lParam)) - drag->press.y) > 4)) {
+        drag->armed = false;
+        char text[FS_NAME_MAX + 4] = {};
+        if (SendMessageA(list, LB_GETTEXTLEN, WPARAM(drag->item), 0) < LRESULT(sizeof text) &&
+            SendMessageA(list, LB_GETTEXT, WPARAM(drag->item), reinterpret_cast<LPARAM>(text)) > 0) {
+          if (char* tab = std::strchr(text, '\t')) *tab = 0;
+          ReleaseCapture();
+          FSdragFileObject(text, nullptr);
+        }
+        return 0;
+      }
+      break;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP: drag->armed = false; break;
+    case WM_DESTROY: {
+      SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+      RemovePropA(list, "FSLD");
+      delete drag;
+      break;
+    }
+  }
+  return CallWindowProcA(previous, list, message, wParam, lParam);
+}
+
 LRESULT CALLBACK NameEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
   FSDLGSTATE* st = static_cast<FSDLGSTATE*>(GetPropA(edit, "FSLE"));
   if (!st) return DefWindowProcA(edit, message, wParam, lParam);
@@ -690,6 +740,11 @@ void Initialise(HWND dialog, OPENFILENAMEA* ofn, bool openDocument) {
     SetWindowLongPtrA(typing, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NameEditProc));
   }
   if (!Explorer(st) && st->nameEdit) SendMessageA(st->nameEdit, EM_SETSEL, 0, -1);
+  if (HWND list = GetDlgItem(dialog, kTableList)) {
+    auto* drag = new ListDrag{reinterpret_cast<WNDPROC>(GetWindowLongPtrA(list, GWLP_WNDPROC)), {}, -1, false};
+    SetPropA(list, "FSLD", drag);
+    SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TableListProc));
+  }
 }
 
 void DrawAliasItem(FSDLGSTATE* st, DRAWITEMSTRUCT* d) {
