@@ -506,6 +506,7 @@ SRVAPI int FScommandMsg(HWND dialog, WPARAM wParam, LPARAM lParam, FSINFO* fs) {
       if (code == EN_CHANGE) fs->editChanged = 1;
       return 1;
     case kDataModel: fs->flags &= ~FSF_DATAMODEL; return 0;
+    case 4005: return FSbrowseCommand(dialog, fs);
     case kTreePath: {
       // A folder picked in the tree: the selected entry's root and the folder below it.
       std::string root = SelectedPath(fs);

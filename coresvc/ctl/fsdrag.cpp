@@ -219,22 +219,9 @@ HRESULT FileData::EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) {
 
 void CountDown(FileDataObject*) { g_liveObjects--; }
 
-class FileDataObjectFactory : public IClassFactory {
+class FileDataObjectFactory : public ComObject<IClassFactory> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!(iid == IID_IUnknown || iid == IID_IClassFactory)) return E_NOINTERFACE;
-    *out = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    LONG left = --refs_;
-    if (left == 0) delete this;
-    return ULONG(left);
-  }
+  FileDataObjectFactory() : ComObject(IID_IClassFactory) {}
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -259,35 +246,16 @@ class FileDataObjectFactory : public IClassFactory {
     g_locks += lock ? 1 : -1;
     return S_OK;
   }
-
- private:
-  LONG refs_ = 0;
 };
 
-class FileDropSource : public IDropSource {
+class FileDropSource : public ComObject<IDropSource> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!(iid == IID_IUnknown || iid == IID_IDropSource)) return E_NOINTERFACE;
-    *out = static_cast<IDropSource*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    LONG left = --refs_;
-    if (left == 0) delete this;
-    return ULONG(left);
-  }
+  FileDropSource() : ComObject(IID_IDropSource, 1) {}
   HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
     if (escape) return DRAGDROP_S_CANCEL;
     return keys & (MK_LBUTTON | MK_RBUTTON) ? S_OK : DRAGDROP_S_DROP;
   }
   HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
-
- private:
-  LONG refs_ = 1;
 };
 
 }  // namespace

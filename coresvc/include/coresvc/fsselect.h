@@ -182,6 +182,8 @@ SRVAPI int FSbrowse(HWND owner, BrowserInfo* request);
 SRVAPI int FSbrowseEx(HWND owner, BrowserInfo* request);
 SRVAPI int MakeBrowser(BrowserInfo* request);
 SRVAPI int MakeBrowserEx(BrowserInfo* request);
+// The Browse button of the file-selection engine; always 1.
+SRVAPI int FSbrowseCommand(HWND dialog, FSINFO* record);
 // Asks for a directory starting at `path`; 1 with the chosen directory (no final backslash)
 // in `path`, at most `size` characters with its zero.
 SRVAPI int WINAPI CommonBrowserDialog(HWND owner, LPSTR path, int size);

@@ -15,23 +15,9 @@ namespace {
 
 FORMATETC DropFormat() { return {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
 
-class DSDropTarget : public IDropTarget {
+class DSDropTarget : public ComObject<IDropTarget> {
  public:
-  explicit DSDropTarget(DSDesignServices* services) : services_(services) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!(iid == IID_IUnknown || iid == IID_IDropTarget)) return E_NOINTERFACE;
-    *out = static_cast<IDropTarget*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    LONG left = --refs_;
-    if (left == 0) delete this;
-    return ULONG(left);
-  }
+  explicit DSDropTarget(DSDesignServices* services) : ComObject(IID_IDropTarget), services_(services) {}
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
     FORMATETC f = DropFormat();
     accepts_ = data && data->QueryGetData(&f) == S_OK;
@@ -69,7 +55,6 @@ class DSDropTarget : public IDropTarget {
   }
 
  private:
-  LONG refs_ = 0;
   DSDesignServices* services_;
   bool accepts_ = false;
 };

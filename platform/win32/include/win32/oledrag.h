@@ -129,6 +129,35 @@ struct IClassFactory : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) = 0;
 };
 
+// An object of one interface I that counts its references and frees itself at zero; it
+// answers QueryInterface for IUnknown and for its interface's id.
+template <class I>
+class ComObject : public I {
+ public:
+  explicit ComObject(const IID& iid, LONG refs = 0) : iid_(iid), refs_(refs) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!(iid == IID_IUnknown || iid == iid_)) return E_NOINTERFACE;
+    *out = static_cast<I*>(this);
+    this->AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs_); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    LONG left = --refs_;
+    if (left == 0) delete this;
+    return ULONG(left);
+  }
+
+ protected:
+  virtual ~ComObject() = default;
+
+ private:
+  const IID& iid_;
+  LONG refs_;
+};
+
 // A window's drop target (one reference held until revoked).
 WINBASEAPI HRESULT WINAPI RegisterDragDrop(HWND window, IDropTarget* target);
 WINBASEAPI HRESULT WINAPI RevokeDragDrop(HWND window);
