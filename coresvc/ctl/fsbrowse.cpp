@@ -373,3 +373,48 @@ SRVAPI int WINAPI CommonBrowserDialog(HWND owner, LPSTR path, int size) {
   if (names[0]) fastfree(names[0]);
   return result;
 }
+
+SRVAPI int FSbrowseCommand(HWND dialog, FSINFO* fs) {
+  if (!fs) return 1;
+  const char* selected = fs->curPath >= 0 && DWORD(fs->curPath) < fs->pathCount ? fs->paths[fs->curPath].path : "";
+  PathSpec place{};
+  VNMdecomposePathSpec(fs->owner, &place, fs->curKind, selected, nullptr);
+  char alias[40] = {}, pattern[FS_NAME_MAX] = {};
+  CopyText(alias, place.alias, sizeof alias);
+  GetDlgItemTextA(dialog, 4007, pattern, sizeof pattern);
+  if (!pattern[0]) FSkindPattern(fs->session, "", fs->curKind, pattern);
+  LPSTR names[1] = {nullptr};
+  BrowserInfo r{};
+  r.owner = dialog;
+  r.style = 0x10C80000;
+  r.instance = GetResourceInst();
+  r.dirMode = 1;
+  r.splitResult = 1;
+  r.reserved = 1;
+  r.nameCount = 1;
+  r.names = names;
+  r.alias = alias;
+  r.dir = place.directory;
+  r.pattern = pattern;
+  r.kind = fs->curKind;
+  for (DWORD i = 0; i < fs->typeCount; i++)
+    if (fs->types[i] >= 0 && fs->types[i] < 32) r.kindMask |= 1u << fs->types[i];
+  if (r.kindMask & 2) r.kindMask |= 1u << 9;
+  r.noServers = (fs->flags & FSF_NOSERVERS) ? 1 : 0;
+  if (!MakeBrowser(&r)) {
+    if (names[0]) fastfree(names[0]);
+    return 1;
+  }
+  HWND edit = GetDlgItem(dialog, 4012) ? GetDlgItem(dialog, 4012) : GetDlgItem(dialog, 4007);
+  bool kindChanged = r.kind != fs->curKind;
+  if (kindChanged) FSselectKind(dialog, fs, r.kind);
+  std::string chosen = names[0] ? names[0] : "";
+  if (names[0]) fastfree(names[0]);
+  if (!edit) return 1;
+  // The chosen place: the dialog moves there through the OK processing of the typed name.
+  SetWindowTextA(edit, chosen.c_str());
+  fs->editChanged = 1;
+  PostMessageA(dialog, WM_NEXTDLGCTL, (WPARAM)edit, TRUE);
+  PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+  return 1;
+}

@@ -16,6 +16,7 @@
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
 #include "ctlsvc.h"
+#include "fsdlg.h"
 
 namespace {
 
@@ -144,9 +145,13 @@ int AcceptOpenName(HWND dialog, HWND edit, char* text, FSINFO* fs) {
 }
 
 int AcceptSaveName(HWND dialog, char* text, FSINFO* fs) {
-  if (FScheckSaveExtension(dialog, fs->session, text, fs->curKind)) return 1;
   PathSpec spec{};
   WORD r = VNMdecomposePathSpec(fs->owner, &spec, fs->curKind, text, SelectedPath(fs));
+  // A server table keeps its name: the extension rule is for files.
+  if (!r && !spec.server) {
+    if (FScheckSaveExtension(dialog, fs->session, text, fs->curKind)) return 1;
+    r = VNMdecomposePathSpec(fs->owner, &spec, fs->curKind, text, SelectedPath(fs));
+  }
   if (r) {
     LogErrorStack(fs->app, r, 1);
     return 1;
@@ -501,6 +506,7 @@ SRVAPI int FScommandMsg(HWND dialog, WPARAM wParam, LPARAM lParam, FSINFO* fs) {
       if (code == EN_CHANGE) fs->editChanged = 1;
       return 1;
     case kDataModel: fs->flags &= ~FSF_DATAMODEL; return 0;
+    case 4005: return FSbrowseCommand(dialog, fs);
     case kTreePath: {
       // A folder picked in the tree: the selected entry's root and the folder below it.
       std::string root = SelectedPath(fs);
@@ -545,6 +551,16 @@ SRVAPI int FScommandMsg(HWND dialog, WPARAM wParam, LPARAM lParam, FSINFO* fs) {
   return 0;
 }
 
+void FSdrawDeviceItem(const DRAWITEMSTRUCT* d, LPCSTR text, LONG kind) {
+  if (int(d->itemID) < 0) return;
+  if (d->itemAction & ODA_FOCUS && !(d->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) {
+    DrawFocusRect(d->hDC, &d->rcItem);
+    return;
+  }
+  DrawItemText(d, text, 20);
+  DrawTile(d, kind, 3);
+}
+
 SRVAPI void FSdrawPathList(HWND dialog, const DRAWITEMSTRUCT* d) {
   FSINFO* fs = FSgetFSINFO(dialog);
   if (!fs || int(d->itemID) < 0 || d->itemID >= fs->pathCount) return;
@@ -553,8 +569,7 @@ SRVAPI void FSdrawPathList(HWND dialog, const DRAWITEMSTRUCT* d) {
     return;
   }
   const FSpathEntry* e = &fs->paths[d->itemID];
-  DrawItemText(d, FSentryText(e), 20);
-  DrawTile(d, e->kind, 3);
+  FSdrawDeviceItem(d, FSentryText(e), e->kind);
 }
 
 SRVAPI void FSdrawFileList(HWND dialog, const DRAWITEMSTRUCT* d) {

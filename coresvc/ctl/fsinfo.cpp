@@ -6,6 +6,7 @@
 
 #include "coresvc/dbsvc.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/drvtree.h"
 #include "coresvc/fsselect.h"
 #include "dbenum.h"
 #include "drives.h"
@@ -294,7 +295,9 @@ SRVAPI LONG FSselectPath(HWND dialog, FSINFO* record, LPCSTR text) {
       FSabbreviatePath(full, shown, 26);
       SetDlgItemTextA(dialog, 4009, shown);
     }
-    // Not built: the drive tree's selection of the path (its control does not show paths yet).
+    // The drive tree shows the entry's path (the tree copies the text).
+    if (!(record->flags & FSF_NOTREESYNC))
+      if (HWND tree = GetDlgItem(dialog, 4013)) SendMessageA(tree, DTM_SETPATH, 0, (LPARAM)record->paths[index].path);
   }
   return index;
 }

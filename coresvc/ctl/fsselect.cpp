@@ -1,4 +1,4 @@
-// File selection: the open and save calls over a file-selection record, and the extension
+// File selection: the seam that stands in for the user of the file dialogs, and the extension
 // rule that a save dialog applies to a typed name.
 #include "coresvc/fsselect.h"
 
@@ -16,19 +16,8 @@ constexpr UINT kExtensionQuestion = 25000, kWarningCaption = 25001;
 
 }  // namespace
 
-SRVAPI int FSfileSelect(HWND owner, FSINFO* record) {
-  if (!record) return 0;
-  if (g_seam) return g_seam(owner, record);
-  return FSrunFileDialog(owner, record, 0);
-}
-
-SRVAPI int FSfileSave(HWND owner, FSINFO* record) {
-  if (!record) return 0;
-  if (g_seam) return g_seam(owner, record);
-  return FSrunFileDialog(owner, record, 1);
-}
-
 SRVAPI void FSsetSelectSeam(FSselectSeam seam) { g_seam = seam; }
+SRVAPI FSselectSeam FSgetSelectSeam(void) { return g_seam; }
 
 SRVAPI BOOL FSkindHasNoExtension(LONG kind) {
   switch (kind) {

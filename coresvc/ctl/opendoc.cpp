@@ -12,14 +12,13 @@
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
 #include "ctlsvc.h"
+#include "fsdlg.h"
 
 namespace {
 
-constexpr WORD kTemplate = 24803;
 constexpr int kOptions = 7013, kView = 7003, kDesign = 7004, kPrint = 7005, kAsReport = 7014, kChangeTable = 7007;
 constexpr int kChangeLabel = 7009;
 constexpr UINT kViewReport = 24807, kOk = 16423;
-constexpr char kProp[] = "FSOD";
 
 struct Variant {
   int code;
@@ -28,13 +27,6 @@ struct Variant {
 };
 constexpr Variant kVariants[] = {
     {FSOD_FORM, 3, 14040}, {FSOD_REPORT, 4, 14041}, {FSOD_SCRIPT, 6, 14042}, {FSOD_LIBRARY, 22, 0}};
-
-struct OpenState {
-  FSINFO* fs;
-  int variant;
-  int mode;
-  LPSTR table;
-};
 
 LPSTR Copy(const char* text) {
   size_t n = std::strlen(text) + 1;
@@ -48,7 +40,7 @@ BOOL PrinterAvailable() {
   return TRUE;
 }
 
-void ShowOptions(HWND dialog, const OpenState& s) {
+void ShowOptions(HWND dialog, const FSDLGSTATE& s) {
   for (int id : {kOptions, kView, kDesign, kPrint, kAsReport, kChangeTable, kChangeLabel}) {
     ShowDlgItem(dialog, id, SW_HIDE);
     EnableWindow(GetDlgItem(dialog, id), FALSE);
@@ -67,50 +59,41 @@ void ShowOptions(HWND dialog, const OpenState& s) {
     show(kChangeTable, TRUE);
     CheckDlgButton(dialog, kAsReport, BST_UNCHECKED);
   }
-  CheckRadioButton(dialog, kView, kPrint, s.mode == 1 ? kView : kPrint);
+  CheckRadioButton(dialog, kView, kPrint, s.openMode == 1 ? kView : kPrint);
 }
 
 // The Change-table choice: a table, query or SQL file for the document to use instead.
-void ChangeTable(HWND dialog, OpenState& s) {
+void ChangeTable(HWND dialog, FSDLGSTATE& s) {
   FSINFO* pick = FScreateFSinfo(GetDesktop(s.fs->owner), FSF_DATABASES | 0x10, 3, 0, 0);
   if (!pick) return;
   pick->types[0] = 1;
   pick->types[1] = 2;
   pick->types[2] = 24;
   pick->curKind = 1;
-  std::strncpy(pick->fileName, s.table, FS_NAME_MAX - 1);
+  std::strncpy(pick->fileName, s.tableName, FS_NAME_MAX - 1);
   if (LPSTR ok = GetRCString(nullptr, kOk)) pick->okText = Copy(ok);
   if (FSfileSelect(dialog, pick) && pick->fileName[0])
-    std::strncpy(s.table, pick->fileName, FS_NAME_MAX - 1);
+    std::strncpy(s.tableName, pick->fileName, FS_NAME_MAX - 1);
   else
-    s.table[0] = 0;
+    s.tableName[0] = 0;
   FSdestroyFSinfo(pick);
 }
 
-INT_PTR CALLBACK OpenDocumentHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    auto* s = reinterpret_cast<OpenState*>(lParam);
-    SetPropA(dialog, kProp, s);
-    INT_PTR r = coresvc::FileDialogProc(dialog, message, wParam, (LPARAM)s->fs);
-    ShowOptions(dialog, *s);
-    return r;
-  }
-  auto* s = static_cast<OpenState*>(GetPropA(dialog, kProp));
-  if (s && message == WM_COMMAND) {
-    switch (LOWORD(wParam)) {
-      case kView:
-      case kPrint:
-        s->mode = LOWORD(wParam) == kView ? 1 : 3;
-        CheckRadioButton(dialog, kView, kPrint, LOWORD(wParam));
-        return TRUE;
-      case kChangeTable: ChangeTable(dialog, *s); return TRUE;
-    }
-  }
-  if (message == WM_DESTROY) RemovePropA(dialog, kProp);
-  return coresvc::FileDialogProc(dialog, message, wParam, lParam);
-}
-
 }  // namespace
+
+void FSopenDocumentOptions(FSDLGSTATE* s) { ShowOptions(s->dialog, *s); }
+
+bool FSopenDocumentCommand(FSDLGSTATE* s, HWND dialog, WORD id, WORD code) {
+  switch (id) {
+    case kView:
+    case kPrint:
+      s->openMode = id == kView ? 1 : 3;
+      CheckRadioButton(dialog, kView, kPrint, id);
+      return true;
+    case kChangeTable: ChangeTable(dialog, *s); return true;
+  }
+  return false;
+}
 
 SRVAPI int fcOpenDocumentDialog(HWND owner, LPSTR fileName, LPSTR tableName, int* variant) {
   if (fileName) fileName[0] = 0;
@@ -131,22 +114,26 @@ SRVAPI int fcOpenDocumentDialog(HWND owner, LPSTR fileName, LPSTR tableName, int
   fs->fileName[0] = 0;
   if (!fs->helpId) fs->helpId = 51;
   char table[FS_NAME_MAX] = {};
-  OpenState s{fs, code, 1, table};
+  FSDLGSTATE s;
+  std::memset(&s, 0, sizeof s);
+  s.flags = FSD_OWNCONTROLS;
+  s.fs = fs;
+  s.owner = owner;
+  s.variant = code;
+  s.openMode = 1;
+  s.tableName = table;
   int chosen = 0;
   if (code == FSOD_LIBRARY) {
     fs->flags &= ~FSF_MULTISELECT;
     chosen = FSfileSelect(owner, fs);
-    s.mode = 2;
+    s.openMode = 2;
   } else {
-    coresvc::RegisterTemplateClasses();
-    INT_PTR answer =
-        DialogBoxParamA(GetResourceInst(), MAKEINTRESOURCEA(kTemplate), owner, OpenDocumentHook, (LPARAM)&s);
-    chosen = answer == IDOK;
+    chosen = FSrunOpenDocument(owner, fs, s);
   }
   if (fileName) std::strcpy(fileName, fs->fileName);
   if (tableName) std::strcpy(tableName, table);
   bool named = fs->fileName[0] != 0;
   FSdestroyFSinfo(fs);
   if (owner) UpdateWindow(owner);
-  return chosen && named ? s.mode : 0;
+  return chosen && named ? s.openMode : 0;
 }

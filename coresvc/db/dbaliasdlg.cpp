@@ -18,6 +18,7 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
 #include "titles.h"
@@ -765,10 +766,17 @@ INT_PTR CALLBACK AliasProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
             UpdateButtons(*d);
           }
           return TRUE;
-        case IDC_VNM_AMBROWSE:
-          // Not built: the directory browser; nothing is chosen.
-          MessageBeep(MB_OK);
+        case IDC_VNM_AMBROWSE: {
+          // The directory browser starts at the path; its choice, as a full path, fills it.
+          char path[FS_NAME_MAX] = {};
+          GetDlgItemTextA(d->dialog, IDC_VNM_AMROWEDIT, path, sizeof path);
+          if (CommonBrowserDialog(d->dialog, path, sizeof path)) {
+            char full[FS_NAME_MAX * 2] = {};
+            if (VNMfullPathname(d->s, path, full) == 0) lstrcpynA(path, full, sizeof path);
+            SetDlgItemTextA(d->dialog, IDC_VNM_AMROWEDIT, path);
+          }
           return TRUE;
+        }
         case IDC_VNM_AMPUBLIC:
           if (code == BN_CLICKED && !(d->flags & kFilling)) TogglePublic(*d);
           return TRUE;

@@ -12,6 +12,7 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
@@ -163,8 +164,10 @@ INT_PTR CALLBACK DatabasePageProc(HWND page, UINT message, WPARAM wParam, LPARAM
     }
     case WM_COMMAND:
       if (LOWORD(wParam) == IDC_VNM_PPBROWSE) {
-        // Not built: the directory browser; nothing is chosen.
-        MessageBeep(MB_OK);
+        // The directory browser starts at the edit's text; its choice replaces the text.
+        char text[FS_NAME_MAX] = {};
+        GetDlgItemTextA(page, IDC_VNM_PPPRIVDIR, text, sizeof text);
+        if (CommonBrowserDialog(page, text, sizeof text)) SetDlgItemTextA(page, IDC_VNM_PPPRIVDIR, text);
         return TRUE;
       }
       break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "coresvc/dlgutil.h"
+#include "coresvc/drvtree.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/fsselect.h"
@@ -454,7 +455,7 @@ TEST_F(FileSelection, SelectFileListsAnAliasNavigatesAndAcceptsATypedName) {
   std::string shot =
       std::string(std::getenv("VANDREL_HOME") ? std::getenv("VANDREL_HOME") : "/tmp") + "/select_file.png";
   std::vector<std::string> files, places;
-  std::string labelAfterSub, editAfterSub;
+  std::string labelAfterSub, editAfterSub, treeAfterSub;
   vrplat::uidriver::AddDialogRule(
       {"Select File", 24700},
       {vrplat::uidriver::Run([&](HWND dialog) {
@@ -478,16 +479,20 @@ TEST_F(FileSelection, SelectFileListsAnAliasNavigatesAndAcceptsATypedName) {
          labelAfterSub = text;
          GetDlgItemTextA(dialog, 4007, text, sizeof text);
          editAfterSub = text;
+         char selected[FS_NAME_MAX] = {};
+         SendDlgItemMessageA(dialog, 4013, DTM_GETSELECTED, 0, (LPARAM)selected);
+         treeAfterSub = selected;
        }),
        vrplat::uidriver::TypeInto(4007, ":AAA:ORDERS.fsl"), vrplat::uidriver::PressButton(IDOK)},
       true);
-  EXPECT_EQ(1, FSfileSelect(desk->window(), fs));
+  EXPECT_EQ(1, FSrunFileDialog(desk->window(), fs, 0));
   EXPECT_EQ((std::vector<std::string>{"customer.fsl\t\x02", "ORDERS.fsl\t\x02"}), files);
   ASSERT_FALSE(places.empty());
   EXPECT_EQ("WORK:", places[0]);
   EXPECT_NE(places.end(), std::find(places.begin(), places.end(), "AAA:"));
   EXPECT_NE(std::string::npos, labelAfterSub.find("sub")) << labelAfterSub << ": a typed folder is entered";
   EXPECT_EQ("*.fsl;*.fdl", editAfterSub) << "the folder is listed by the kind's pattern";
+  EXPECT_NE(std::string::npos, treeAfterSub.find("SUB")) << treeAfterSub << ": the tree shows the entered folder";
   EXPECT_EQ(std::string::npos, labelAfterSub.find("\\\\")) << labelAfterSub;
   // The name chosen: in the alias's folder (the alias or its directory, as the split gives it).
   std::string chosen = fs->fileName;

@@ -38,14 +38,24 @@ struct Shown {
   bool options = false, view = false, print = false, design = false, asReport = false, change = false;
 };
 
+// Clicks a button of the dialog's own part (the hook's child of the common dialog).
+ui::DialogStep Press(int id) {
+  return ui::Run([id](HWND dialog) {
+    HWND control = ui::FindControl(dialog, id);
+    ASSERT_NE(nullptr, control) << id;
+    if ((GetWindowLongA(control, GWL_STYLE) & 0xF) == BS_AUTORADIOBUTTON) SendMessageA(control, BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+  });
+}
+
 ui::DialogStep Look(Shown& shown) {
   return ui::Run([&shown](HWND dialog) {
     char text[200] = {};
     GetWindowTextA(dialog, text, sizeof text);
     shown.title = text;
-    GetDlgItemTextA(dialog, 7003, text, sizeof text);
+    GetWindowTextA(ui::FindControl(dialog, 7003), text, sizeof text);
     shown.viewText = text;
-    auto visible = [&](int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; };
+    auto visible = [&](int id) { return IsWindowVisible(ui::FindControl(dialog, id)) != FALSE; };
     shown.options = visible(7013);
     shown.view = visible(7003);
     shown.print = visible(7005);
@@ -73,15 +83,15 @@ TEST_F(OpenDocument, AReportOpensForViewingOrPrintingAndAFormOnlyForViewing) {
   for (const Case& c : cases) {
     Shown shown;
     std::vector<ui::DialogStep> steps{Look(shown)};
-    for (int id : c.press) steps.push_back(ui::PressButton(id));
+    for (int id : c.press) steps.push_back(Press(id));
     if (c.press.size() == 1)
       steps.push_back(ui::Run([&](HWND dialog) {
         const char* home = std::getenv("VANDREL_HOME");
         EXPECT_TRUE(ui::SavePng(dialog, std::string(home ? home : "/tmp") + "/open_report.png"));
       }));
-    steps.push_back(ui::TypeInto(4007, c.typed));
+    steps.push_back(ui::TypeInto(1152, c.typed));
     steps.push_back(ui::PressButton(IDOK));
-    ui::AddDialogRule({"", 24803}, steps, true);
+    ui::AddDialogRule({c.title, 0}, steps, true);
     char file[FS_NAME_MAX] = "old", table[FS_NAME_MAX] = "old";
     int variant = c.variant;
     EXPECT_EQ(c.answer, fcOpenDocumentDialog(desk->window(), file, table, &variant))
@@ -102,7 +112,7 @@ TEST_F(OpenDocument, AReportOpensForViewingOrPrintingAndAFormOnlyForViewing) {
 
   // A script shows no options; a cancel answers 0 with no name.
   Shown shown;
-  ui::AddDialogRule({"", 24803}, {Look(shown), ui::TypeInto(4007, "X"), ui::PressButton(IDCANCEL)}, true);
+  ui::AddDialogRule({"Open Script", 0}, {Look(shown), ui::TypeInto(1152, "X"), ui::PressButton(IDCANCEL)}, true);
   char file[FS_NAME_MAX] = "old", table[FS_NAME_MAX] = "old";
   int variant = FSOD_SCRIPT;
   EXPECT_EQ(0, fcOpenDocumentDialog(desk->window(), file, table, &variant));
@@ -138,10 +148,10 @@ TEST_F(OpenDocument, ChangeTableFillsTheTableNameAndACancelEmptiesIt) {
   third.answer = ":WORK:ITEMS.db";
   FSsetSelectSeam(AnswerInner);
   ui::AddDialogRule(
-      {"", 24803},
-      {ui::Run([&](HWND) { g_inner = &first; }), ui::PressButton(7007), ui::Run([&](HWND) { g_inner = &second; }),
-       ui::PressButton(7007), ui::Run([&](HWND) { g_inner = &third; }), ui::PressButton(7007),
-       ui::TypeInto(4007, ":WORK:ORDERS.fsl"), ui::PressButton(IDOK)},
+      {"Open Form", 0},
+      {ui::Run([&](HWND) { g_inner = &first; }), Press(7007), ui::Run([&](HWND) { g_inner = &second; }), Press(7007),
+       ui::Run([&](HWND) { g_inner = &third; }), Press(7007), ui::TypeInto(1152, ":WORK:ORDERS.fsl"),
+       ui::PressButton(IDOK)},
       true);
   char file[FS_NAME_MAX] = {}, table[FS_NAME_MAX] = {};
   int variant = FSOD_FORM;

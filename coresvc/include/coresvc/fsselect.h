@@ -8,6 +8,7 @@
 #include "coresvc/coresvcapi.h"
 
 struct VNMSession;
+struct PathSpec;
 
 #define FS_NAME_MAX 260
 
@@ -105,6 +106,7 @@ SRVAPI int OpenTableDialog(HWND window, LPSTR result, int multiple);
 // For tests: a seam that stands in for the user of FSfileSelect and FSfileSave (null removes it).
 typedef int (*FSselectSeam)(HWND owner, FSINFO* record);
 SRVAPI void FSsetSelectSeam(FSselectSeam seam);
+SRVAPI FSselectSeam FSgetSelectSeam(void);
 
 // ---- The path list (the file dialogs and their tests) ---------------------------------------
 // The index of the entry whose path equals the text without regard to case, or -1.
@@ -180,6 +182,8 @@ SRVAPI int FSbrowse(HWND owner, BrowserInfo* request);
 SRVAPI int FSbrowseEx(HWND owner, BrowserInfo* request);
 SRVAPI int MakeBrowser(BrowserInfo* request);
 SRVAPI int MakeBrowserEx(BrowserInfo* request);
+// The Browse button of the file-selection engine; always 1.
+SRVAPI int FSbrowseCommand(HWND dialog, FSINFO* record);
 // Asks for a directory starting at `path`; 1 with the chosen directory (no final backslash)
 // in `path`, at most `size` characters with its zero.
 SRVAPI int WINAPI CommonBrowserDialog(HWND owner, LPSTR path, int size);
@@ -195,3 +199,83 @@ SRVAPI BOOL FSkindHasNoExtension(LONG kind);
 // The extension rule of a save dialog: completes `text` (room for FS_NAME_MAX) with the
 // kind's first extension; asks before it replaces a wrong one. 0 accepts, 1 refuses.
 SRVAPI int FScheckSaveExtension(HWND dialog, VNMSession* session, LPSTR text, LONG kind);
+
+// ---- File-object dialogs over the common file dialog -----------------------------------------
+// The choice to edit an SQL file in the visual query builder (carried in FSINFO flags).
+#define FSF_VISUALQUERY 0x10000
+
+// Bits of an FSDLGSTATE.
+#define FSD_TYPED 0x1
+#define FSD_CHECKING 0x2
+#define FSD_SWITCHING 0x4
+#define FSD_TABLELIST 0x8
+#define FSD_TABLEACCEPTED 0x10
+#define FSD_EXPLORER 0x20
+#define FSD_OWNCONTROLS 0x40
+#define FSD_APPEND 0x80
+#define FSD_UPDATE 0x100
+#define FSD_LOOKUP 0x200
+#define FSD_SAVE 0x400
+#define FSD_SECONDARY 0x800
+#define FSD_OEM 0x1000
+// The borrow dialog's referential-integrity choice: a bit of its own, apart from FSD_SAVE.
+#define FSD_REFINTEGRITY 0x2000
+// Entering the table list emptied a typed name: a bit of its own, apart from FSD_SECONDARY.
+#define FSD_EMPTIED 0x4000
+
+// Called with the record, the full path of a name about to be accepted and the caller's
+// data; zero refuses the name.
+typedef BOOL(WINAPI* FSacceptProc)(FSINFO* record, LPCSTR fullPath, LPARAM data);
+
+// The state of one file-object dialog, passed to the common dialog as its custom data.
+struct FSDLGSTATE {
+  HWND owner;
+  HWND dialog;
+  HWND mainDialog;
+  HWND nameEdit;
+  HWND tableView;
+  LONG variant;
+  LONG openMode;
+  FSINFO* fs;
+  LPSTR tableName;
+  int* options;
+  DWORD flags;
+  WNDPROC prevEditProc;
+  FSacceptProc accept;
+  LPARAM acceptData;
+  char aliasName[256];
+  LONG rejectLatch;
+};
+
+SRVAPI int FSfileSaveValidate(HWND owner, FSINFO* record, FSacceptProc accept, LPARAM data);
+SRVAPI int FStableSave(HWND owner, FSINFO* record, LPSTR tableName, int* options);
+SRVAPI int FStableSaveValidate(HWND owner, FSINFO* record, LPSTR tableName, int* options, FSacceptProc accept,
+                               LPARAM data);
+SRVAPI int FSfileBorrow(HWND owner, FSINFO* record, int* options);
+SRVAPI int FSfileAddRec(HWND owner, FSINFO* record, int* mode);
+SRVAPI int FSfileCopyTo(HWND owner, FSINFO* record, int* charset);
+SRVAPI int FSfilePasteFrom(HWND owner, FSINFO* record, int* charset);
+SRVAPI int FSquerySelect(HWND owner, FSINFO* record, int* choice);
+SRVAPI int FMSelectTextFile(APInfo* app, LPSTR path, int mode, LONG kind, int* charset);
+SRVAPI int fcTerminateOpenFileDialogs(HWND window);
+
+// The error code that a failed common dialog's extended error gives (0: nothing to report).
+SRVAPI WORD FSdialogErrorCode(DWORD extendedError, LONG flags);
+// The alias-relative form of a full path by the record's current entry.
+SRVAPI void FSaliasRelative(FSINFO* record, LPCSTR full, LPSTR out);
+// The window of the file dialog that is showing, or null.
+SRVAPI HWND FScurrentFileDialog(void);
+
+// The hook of the file-object dialogs and its parts.
+SRVAPI UINT_PTR CALLBACK FSfileDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+SRVAPI UINT_PTR CALLBACK fcOpenDocumentHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+SRVAPI BOOL FSselectAlias(HWND dialog, LONG index, FSINFO* record, BOOL typed);
+SRVAPI BOOL FSshowTableList(FSDLGSTATE* state, HWND dialog, BOOL on);
+SRVAPI LONG FSfindAlias(HWND dialog, LPCSTR alias);
+SRVAPI BOOL FScheckFileName(HWND dialog, WPARAM wParam, LPARAM lParam, int mode);
+SRVAPI BOOL FSvalidateFileName(HWND dialog, WPARAM wParam, LPARAM lParam, BOOL full);
+// Checks and completes a typed text against the selected entry (rewritten in place, room for
+// FS_NAME_MAX); 0 or an error code.
+SRVAPI WORD FScheckName(FSINFO* record, LPSTR text, PathSpec* spec);
+// True when the text's extension fits one of the record's kinds.
+SRVAPI BOOL FSkindAccepts(FSINFO* record, const PathSpec* spec, LPCSTR text);

@@ -30,6 +30,9 @@ DSAddinLists gAddinLists{};
 
 }  // namespace
 
+bool DSRegisterDropTarget(DSDesignServices* services, HWND window);
+void DSRevokeDropTarget(HWND window);
+
 // ---------------------------------------------------------------------------------------
 DSDesignServices* DSCreateDesignServices() { return new (std::nothrow) DSDesignServices; }
 
@@ -64,11 +67,13 @@ BOOL DSDesignServices::AttachWindow(HWND window) {
     return FALSE;
   }
   m_hWnd = window;
+  DSRegisterDropTarget(this, window);  // a drag drops file-drop lists on the window
   return TRUE;
 }
 
 BOOL DSDesignServices::DetachWindow() {
   if (!m_hWnd) return FALSE;
+  if (IsWindow(m_hWnd)) DSRevokeDropTarget(m_hWnd);
   m_hWnd = nullptr;
   return TRUE;
 }
