@@ -9,7 +9,7 @@
 
 using namespace coresvc::desk;
 
-SRVAPI BOOL ShowDocTab(BOOL show);
+#include "coresvc/doctab.h"
 
 namespace {
 
