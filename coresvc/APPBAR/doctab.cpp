@@ -423,6 +423,7 @@ DocTabBar* CurrentDocTabBar() { return theBar; }
 SRVAPI BOOL CreateDocTab(HINSTANCE module, HWND mdiClient, HWND barWindow, HFONT font) {
   if (theBar) return 1;
   if (DocTabBar::m_pDocTabs) return 1;
+  InitCommonControls();  // the tooltip control
   auto* bar = new (std::nothrow) DocTabBar(module, mdiClient, barWindow, font);
   if (!bar) return 0;
   DocTabBar::m_pDocTabs = bar;

@@ -1,7 +1,5 @@
 // Registration of the service library's own window classes and the check of the
 // file-selection template, as library start-up needs them.
-// Not built: the painting and input of the splash and thermometer windows; until then their
-// window procedures answer every message with the default procedure.
 #include "ctlsvc.h"
 #include "coresvc/startup.h"
 
@@ -18,14 +16,6 @@ const WORD kSelectFileTemplate = 24700;
 HINSTANCE buttonFallbackModule = nullptr;
 HRSRC selectFileTemplate = nullptr;
 coresvc::ControlImage imageCache[4] = {};
-
-// Not built: the splash and thermometer behaviour.
-LRESULT CALLBACK SplashWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-LRESULT CALLBACK ThermoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
 
 ATOM RegisterButtonClassFor(HINSTANCE module) {
   WNDCLASSA wc = {};
@@ -99,13 +89,13 @@ SRVAPI BOOL RegisterDrvTreeClass(HINSTANCE module) {
 SRVAPI ATOM RegisterSplashClasses(HINSTANCE module) {
   WNDCLASSA wc = {};
   wc.style = CS_GLOBALCLASS;
-  wc.cbWndExtra = 4;
+  wc.cbWndExtra = sizeof(LONG_PTR);  // the splash record, the thermometer's percentage
   wc.hInstance = module;
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.lpfnWndProc = SplashWndProc;
+  wc.lpfnWndProc = coresvc::SplashProc();
   wc.lpszClassName = kSplashClass;
   if (!RegisterClassA(&wc)) return 0;
-  wc.lpfnWndProc = ThermoWndProc;
+  wc.lpfnWndProc = coresvc::ThermoProc();
   wc.lpszClassName = kThermoClass;
   return RegisterClassA(&wc);
 }

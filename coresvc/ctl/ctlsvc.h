@@ -31,5 +31,8 @@ void RegisterTemplateClasses();
 INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The drive tree's window procedure (drvtree.cpp).
 WNDPROC DriveTreeProc();
+// The splash window's and the thermometer's procedures (splash.cpp).
+WNDPROC SplashProc();
+WNDPROC ThermoProc();
 
 }  // namespace coresvc

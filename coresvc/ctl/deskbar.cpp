@@ -86,6 +86,7 @@ void ShowToolbarProperties(DeskBar* bar, LONG id) {
 
 SRVAPI DeskBar* CreateDeskBar(HWND owner, HWND commandWindow, HWND client, DWORD flags) {
   if (!IsWindow(owner) || !IsWindow(commandWindow) || !IsWindow(client)) return nullptr;
+  InitCommonControls();  // the tooltips, tab strips and up-down controls of the toolbars
   auto* bar = static_cast<DeskBar*>(fastmalloc(sizeof(DeskBar)));
   if (!bar) return nullptr;
   std::memset(bar, 0, sizeof *bar);
