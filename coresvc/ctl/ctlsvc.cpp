@@ -30,11 +30,6 @@ ATOM RegisterButtonClassFor(HINSTANCE module) {
 
 }  // namespace
 
-// Not built: the bitmap button's painting and mouse handling.
-SRVAPI LRESULT CALLBACK BtnWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, (WORD)message, wParam, lParam);
-}
-
 SRVAPI ATOM WINAPI BtnRegisterControlClass(HINSTANCE module, HINSTANCE fallbackModule) {
   WNDCLASSA existing = {};
   bool haveExisting = GetClassInfoA(nullptr, kButtonClass, &existing) != 0;
@@ -112,6 +107,8 @@ void DeleteControlImages() {
 }
 
 HRSRC SelectFileTemplate() { return selectFileTemplate; }
+
+HINSTANCE ButtonFallbackModule() { return buttonFallbackModule; }
 
 // The system's edit and button classes under the names the templates give them.
 // Not built: their own behaviour (the sub-classed edit's and the owner-drawn button's); they

@@ -22,6 +22,8 @@ struct ControlImage {
 ControlImage* ControlImageCache();  // four entries
 // Deletes the bitmaps of entries 0, 1 and 3 and clears their handles.
 void DeleteControlImages();
+// The module that bitmap buttons load their pictures from when the creating module lacks them.
+HINSTANCE ButtonFallbackModule();
 // The file-selection template found at start-up (null until then).
 HRSRC SelectFileTemplate();
 // Registers the edit and button classes the dialog templates name (VandrelEdit, VandrelButton).
