@@ -3,8 +3,6 @@
 // vector.
 #include "runfile.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -17,12 +15,12 @@
 #include "dialogs.h"
 #include "win32/file.h"
 #include "vrplat/hostpath.h"
+#include "vrplat/spawn.h"
 #include "win32/menus.h"
 #include "win32/registry.h"
 #include "win32/string.h"
 #include "win32/user.h"
 
-extern char** environ;
 
 namespace deskrun {
 
@@ -124,40 +122,13 @@ std::vector<std::string> SplitParameters(const std::string& parameters) {
   return out;
 }
 
-namespace {
-
-// Programs the desktop started; each is collected when it has ended, so none lingers.
-std::vector<pid_t>& startedPrograms() {
-  static std::vector<pid_t> pids;
-  return pids;
-}
-
-void collectEndedPrograms() {
-  std::vector<pid_t>& pids = startedPrograms();
-  for (size_t i = 0; i < pids.size();) {
-    int status = 0;
-    if (waitpid(pids[i], &status, WNOHANG) != 0)
-      pids.erase(pids.begin() + static_cast<long>(i));
-    else
-      i++;
-  }
-}
-
-}  // namespace
-
+// Each program started is reaped when it ends, so none lingers.
 int StartProgram(const std::string& program, const std::vector<std::string>& arguments) {
-  collectEndedPrograms();
   std::string host;
   if (!vrplat::HostPathOf(program.c_str(), host)) return 0;
   std::vector<std::string> argv = {host};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> pointers;
-  for (std::string& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, host.c_str(), nullptr, nullptr, pointers.data(), environ) != 0) return 0;
-  startedPrograms().push_back(pid);
-  return pid;
+  return vrplat::SpawnReaped(argv, false);
 }
 
 std::string FullPathOf(HWND desktop, const char* name) {

@@ -1,8 +1,6 @@
 // Application state services.
 #include "coresvc/appstate.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 
@@ -11,8 +9,8 @@
 #include "coresvc/startup.h"
 #include "coresvc/strutil.h"
 #include "vrplat/hostpath.h"
+#include "vrplat/spawn.h"
 
-extern char** environ;
 
 namespace {
 
@@ -40,9 +38,7 @@ bool QuickTourLocation(char* path, DWORD size) {
 bool StartProgram(const char* dosPath) {
   std::string host;
   if (!vrplat::HostPathOf(dosPath, host)) return false;
-  char* argv[] = {const_cast<char*>(host.c_str()), nullptr};
-  pid_t child = 0;
-  return posix_spawn(&child, host.c_str(), nullptr, nullptr, argv, environ) == 0;
+  return vrplat::SpawnReaped({host}, false) != 0;
 }
 
 }  // namespace

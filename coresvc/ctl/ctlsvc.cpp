@@ -1,7 +1,5 @@
 // Registration of the service library's own window classes and the check of the
 // file-selection template, as library start-up needs them.
-// Not built: the painting and input of the splash and thermometer windows; until then their
-// window procedures answer every message with the default procedure.
 #include "ctlsvc.h"
 #include "coresvc/startup.h"
 
@@ -19,14 +17,6 @@ HINSTANCE buttonFallbackModule = nullptr;
 HRSRC selectFileTemplate = nullptr;
 coresvc::ControlImage imageCache[4] = {};
 
-// Not built: the splash and thermometer behaviour.
-LRESULT CALLBACK SplashWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-LRESULT CALLBACK ThermoWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
 ATOM RegisterButtonClassFor(HINSTANCE module) {
   WNDCLASSA wc = {};
   wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
@@ -39,11 +29,6 @@ ATOM RegisterButtonClassFor(HINSTANCE module) {
 }
 
 }  // namespace
-
-// Not built: the bitmap button's painting and mouse handling.
-SRVAPI LRESULT CALLBACK BtnWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, (WORD)message, wParam, lParam);
-}
 
 SRVAPI ATOM WINAPI BtnRegisterControlClass(HINSTANCE module, HINSTANCE fallbackModule) {
   WNDCLASSA existing = {};
@@ -99,13 +84,13 @@ SRVAPI BOOL RegisterDrvTreeClass(HINSTANCE module) {
 SRVAPI ATOM RegisterSplashClasses(HINSTANCE module) {
   WNDCLASSA wc = {};
   wc.style = CS_GLOBALCLASS;
-  wc.cbWndExtra = 4;
+  wc.cbWndExtra = sizeof(LONG_PTR);  // the splash record, the thermometer's percentage
   wc.hInstance = module;
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.lpfnWndProc = SplashWndProc;
+  wc.lpfnWndProc = coresvc::SplashProc();
   wc.lpszClassName = kSplashClass;
   if (!RegisterClassA(&wc)) return 0;
-  wc.lpfnWndProc = ThermoWndProc;
+  wc.lpfnWndProc = coresvc::ThermoProc();
   wc.lpszClassName = kThermoClass;
   return RegisterClassA(&wc);
 }
@@ -122,6 +107,8 @@ void DeleteControlImages() {
 }
 
 HRSRC SelectFileTemplate() { return selectFileTemplate; }
+
+HINSTANCE ButtonFallbackModule() { return buttonFallbackModule; }
 
 // The system's edit and button classes under the names the templates give them.
 // Not built: their own behaviour (the sub-classed edit's and the owner-drawn button's); they

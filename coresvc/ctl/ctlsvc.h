@@ -22,6 +22,8 @@ struct ControlImage {
 ControlImage* ControlImageCache();  // four entries
 // Deletes the bitmaps of entries 0, 1 and 3 and clears their handles.
 void DeleteControlImages();
+// The module that bitmap buttons load their pictures from when the creating module lacks them.
+HINSTANCE ButtonFallbackModule();
 // The file-selection template found at start-up (null until then).
 HRSRC SelectFileTemplate();
 // Registers the edit and button classes the dialog templates name (VandrelEdit, VandrelButton).
@@ -31,5 +33,8 @@ void RegisterTemplateClasses();
 INT_PTR CALLBACK FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The drive tree's window procedure (drvtree.cpp).
 WNDPROC DriveTreeProc();
+// The splash window's and the thermometer's procedures (splash.cpp).
+WNDPROC SplashProc();
+WNDPROC ThermoProc();
 
 }  // namespace coresvc

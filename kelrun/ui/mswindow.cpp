@@ -2,15 +2,11 @@
 // title or child id, and the operations on that window: position in twips, title, state, and
 // the properties of the window read by its kind of control; and the hyperlinks handed to the
 // user's web browser.
-#include <spawn.h>
 #include <strings.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "coresvc/appinfo.h"
@@ -23,6 +19,7 @@
 #include "win32/gdi.h"
 #include "win32/user.h"
 #include "vrplat/hostpath.h"
+#include "vrplat/spawn.h"
 
 namespace kelsys {
 
@@ -466,15 +463,8 @@ bool StartBrowser(const std::string& url, const std::string* browser, int) {
   std::string program = *browser;
   const bool bare = program.find_first_of("\\/:") == std::string::npos;
   if (!bare && !vrplat::HostPathOf(browser->c_str(), program)) return false;
-  char* argv[] = {program.data(), address.data(), nullptr};
-  pid_t child = 0;
-  if ((bare ? posix_spawnp : posix_spawn)(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
   // The browser runs on; it is reaped when it ends, without holding up the script.
-  std::thread([child] {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-  }).detach();
-  return true;
+  return vrplat::SpawnReaped({program, address}, bare) != 0;
 }
 
 template <int N>

@@ -2,13 +2,9 @@
 // box, plug-in hooks and the web-address opener.
 #include "maker/tlvctl90.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <string>
-#include <thread>
 
-extern char** environ;
+#include "vrplat/spawn.h"
 
 namespace {
 BOOL gInitialized = FALSE;
@@ -48,19 +44,11 @@ BOOL WEBLaunchWebBrowser(LPCSTR url, int) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::string address(url);
-  char opener[] = "xdg-open";
-  char* argv[] = {opener, address.data(), nullptr};
-  pid_t child = 0;
-  if (posix_spawnp(&child, opener, nullptr, nullptr, argv, environ) != 0) {
+  // The opener hands the address on and ends; it is reaped without holding up the caller.
+  if (!vrplat::SpawnReaped({"xdg-open", url}, true)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;
   }
-  // The opener hands the address on and ends; reap it without holding up the caller.
-  std::thread([child] {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-  }).detach();
   return TRUE;
 }
 

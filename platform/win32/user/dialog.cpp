@@ -123,8 +123,14 @@ bool ParseTemplate(const void* data, size_t size, DialogTemplate& out) {
     item.id = out.extended ? in.Dword() : in.Word();
     item.cls = in.Name();
     item.text = in.Name();
+    // The creation data stays behind its size word, as in the template, so that a control
+    // can tell how much it was given.
     WORD extra = in.Word();
-    item.data = in.Bytes(extra);
+    std::vector<BYTE> bytes = in.Bytes(extra);
+    if (!bytes.empty()) {
+      item.data = {static_cast<BYTE>(extra & 0xFF), static_cast<BYTE>(extra >> 8)};
+      item.data.insert(item.data.end(), bytes.begin(), bytes.end());
+    }
     out.items.push_back(std::move(item));
   }
   return in.Ok();
@@ -263,7 +269,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& tmpl, UINT tem
     HWND control = CreateWindowExA(itemExStyle, itemClass, item.text.isOrdinal ? "" : item.text.text.c_str(), itemStyle,
                                    toX(item.x), toY(item.y), toX(item.cx), toY(item.cy), dialog,
                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id & 0xFFFF)), instance,
-                                   item.data.empty() ? nullptr : const_cast<BYTE*>(item.data.data()));
+                                   item.data.empty() ? nullptr : const_cast<BYTE*>(item.data.data() + 2));
     if (!IsWindow(dialog)) return nullptr;
     if (control == nullptr) {
       if (tmpl.style & DS_NOFAILCREATE) continue;

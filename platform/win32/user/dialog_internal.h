@@ -22,7 +22,7 @@ struct DialogItem {
   DWORD id = 0;
   NameOrOrdinal cls;
   NameOrOrdinal text;
-  std::vector<BYTE> data;
+  std::vector<BYTE> data;  // the creation data behind its 16-bit size word; empty for none
 };
 
 struct DialogTemplate {

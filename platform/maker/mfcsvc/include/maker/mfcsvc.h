@@ -5,9 +5,12 @@
 #include "maker/menuflags.h"
 #include "mfc/mfc.h"
 
-// One word per button of the text-format toolbar.
+// One word per button of the text-format toolbar. The service library binds the first two by
+// name, so they keep their plain names.
+extern "C" {
 void SetToolBarButtonFlag(UINT buttonId, DWORD flags);
 DWORD GetToolBarButtonFlag(UINT buttonId);
+}
 void CleanupToolBarButtonFlags();
 
 // 1 while the desktop sends its idle-time WM_INITMENU, else 0.

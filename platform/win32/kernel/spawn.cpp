@@ -1,0 +1,132 @@
+// Starting host programs: an argument vector handed to posix_spawn (no shell ever sees it),
+// the child reaped on a thread of its own; and CreateProcessA over it, with the command line
+// split by the Windows rules.
+#include "vrplat/spawn.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "vrplat/hostpath.h"
+#include "win32/errors.h"
+#include "win32/process.h"
+
+extern char** environ;
+
+namespace vrplat {
+
+pid_t SpawnReaped(const std::vector<std::string>& argv, bool searchPath, const std::string& folder) {
+  if (argv.empty() || argv[0].empty()) {
+    errno = EINVAL;
+    return 0;
+  }
+  std::vector<std::string> copies = argv;
+  std::vector<char*> pointers;
+  for (std::string& a : copies) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  bool search = searchPath && argv[0].find('/') == std::string::npos;
+  pid_t child = 0;
+  int rc = (search ? posix_spawnp : posix_spawn)(&child, copies[0].c_str(), &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    errno = rc;
+    return 0;
+  }
+  std::thread([child] {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+  }).detach();
+  return child;
+}
+
+std::vector<std::string> SplitCommandLine(const char* line) {
+  std::vector<std::string> out;
+  if (!line) return out;
+  const char* p = line;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (!*p) return out;
+  // The program name: up to the closing quote, or the first blank.
+  std::string program;
+  if (*p == '"') {
+    ++p;
+    while (*p && *p != '"') program += *p++;
+    if (*p == '"') ++p;
+  } else {
+    while (*p && *p != ' ' && *p != '\t') program += *p++;
+  }
+  out.push_back(program);
+  for (;;) {
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!*p) break;
+    std::string argument;
+    bool quoted = false;
+    while (*p && (quoted || (*p != ' ' && *p != '\t'))) {
+      if (*p == '\\') {
+        size_t slashes = 0;
+        while (*p == '\\') ++slashes, ++p;
+        if (*p == '"') {
+          argument.append(slashes / 2, '\\');
+          if (slashes % 2) {
+            argument += '"';
+            ++p;
+          }
+        } else {
+          argument.append(slashes, '\\');
+        }
+      } else if (*p == '"') {
+        if (quoted && p[1] == '"') {
+          argument += '"';
+          p += 2;
+        } else {
+          quoted = !quoted;
+          ++p;
+        }
+      } else {
+        argument += *p++;
+      }
+    }
+    out.push_back(argument);
+  }
+  return out;
+}
+
+}  // namespace vrplat
+
+WINBASEAPI BOOL WINAPI CreateProcessA(LPCSTR applicationName, LPSTR commandLine, void*, void*, BOOL, DWORD, void*,
+                                      LPCSTR currentDirectory, LPSTARTUPINFOA, LPPROCESS_INFORMATION information) {
+  std::vector<std::string> argv = vrplat::SplitCommandLine(commandLine);
+  if (applicationName && *applicationName) {
+    if (argv.empty()) argv.push_back(applicationName);
+    argv[0] = applicationName;
+  }
+  if (argv.empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // A name with a path is a DOS path; a bare name is looked up on the search path.
+  bool bare = argv[0].find_first_of("\\/:") == std::string::npos;
+  if (!bare) {
+    std::string host;
+    if (!vrplat::HostPathOf(argv[0].c_str(), host)) return FALSE;
+    argv[0] = host;
+  }
+  std::string folder;
+  if (currentDirectory && *currentDirectory && !vrplat::HostPathOf(currentDirectory, folder)) return FALSE;
+  pid_t child = vrplat::SpawnReaped(argv, bare, folder);
+  if (!child) {
+    SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_BAD_FORMAT);
+    return FALSE;
+  }
+  if (information) {
+    information->hProcess = nullptr;
+    information->hThread = nullptr;
+    information->dwProcessId = static_cast<DWORD>(child);
+    information->dwThreadId = 0;
+  }
+  return TRUE;
+}
