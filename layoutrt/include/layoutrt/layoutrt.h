@@ -222,6 +222,7 @@ struct FormMgr {
   std::int32_t trackDelta[2];
   std::uint32_t scrollRecord[29];  // the scroll-bar record while the mouse tracks a bar
   std::uint32_t showWord;          // 0x4000: show the dialog window once it is made
+  std::uint64_t moduleStamp;       // the compiled file's time as this document last read or wrote it
 };
 // Deferred flags.
 constexpr std::uint32_t kFMDefScrollUpdate = 0x4, kFMDefScrollReopened = 0x20, kFMDefRepeatPosted = 0x400;
@@ -392,6 +393,16 @@ LRTAPI int FMfindDocumentFile(HWND owner, int documentType, const char* name, ch
 LRTAPI void FMextensionFromType(int documentType, int kind, char* text);
 LRTAPI int FMtypeFromExtension(const char* extension);
 LRTAPI int FMgetObjectClassNameFromType(int documentType, char* text, int size);
+// A document from a saved (kind 1) or delivered (kind 2) module: its design block read and the
+// module's compiled methods bound to its objects; null with the reason logged.
+LRTAPI UIManager* FMloadFromModule(HWND owner, const char* name, const char* path, int documentType,
+                                   const char* tableName, int kind);
+// Compiles the document and writes its module to its path with the extension given (".fsl"),
+// embedding its design: 0, 33888 when the file changed since this document read or wrote it
+// (unless forced), or another error code.
+LRTAPI int FMwriteModule(UIManager* document, const char* extension, int force);
+// Saves the document as its saved module under its name: 1 when saved, 0 otherwise.
+LRTAPI int SaveDesign(UIManager* document, int force);
 
 // ---------------------------------------------------------------------------------------------
 // Pages: numbered from 1 in the order of the form's top-level objects.
