@@ -227,7 +227,8 @@ struct FormMgr {
 // Deferred flags.
 constexpr std::uint32_t kFMDefScrollUpdate = 0x4, kFMDefScrollReopened = 0x20, kFMDefRepeatPosted = 0x400;
 // Error state of a document.
-constexpr std::uint32_t kFMErrShowing = 0x1, kFMErrHolding = 0x2;
+constexpr std::uint32_t kFMErrShowing = 0x1, kFMErrHolding = 0x2, kFMErrCancelPending = 0x4,
+                        kFMErrStoppedByError = 0x8;
 // The error bracket of a document: errors logged inside it are shown when the outermost closes
 // (design mode). FMcloseErrors answers the close result, or -1 without an open bracket.
 LRTAPI void FMopenErrors(UIManager* document);
@@ -238,6 +239,12 @@ LRTAPI void FMlogError(UIManager* document, int code, int errorFlag);
 LRTAPI int FMerror(UIManager* document, UIObject* object, int code, int errorFlag);
 // 33026 and the internal reasons 33902-33926 become the specific code; others stay.
 LRTAPI int FMsubstituteError(int code, int specific);
+// The default handling of a run-mode error event: the stack shown once (a second error while
+// it shows is cleared); its stop answer cancels run mode.
+LRTAPI void FMdisplayError(UIManager* document, void* errorEvent);
+// Asks the document to leave run mode (the mode-switch command posted to its window).
+LRTAPI void FMcancelRunMode(UIManager* document);
+LRTAPI int FMeventFailed(void* reserved, void* event);  // 1 when the event's error code is set
 // The document record of a document object, or null.
 LRTAPI FormMgr* FMrecord(UIObject* document);
 // The caption of the document's frame window: the text given, else the Title, else the built title.
