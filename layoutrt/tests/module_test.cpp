@@ -8,6 +8,7 @@
 #include "kelexec/module.h"
 #include "objsvc/methods.h"
 #include "testsupport/scripttest.h"
+#include "uidriver/uidriver.h"
 
 namespace module_test {
 constexpr const char* kSource = "method open(var eventInfo Event) disableDefault endMethod";
@@ -113,7 +114,42 @@ TEST_F(Modules, AModuleChangedByAnotherIsNotOverwrittenUnlessForced) {
   t.dwLowDateTime += 10000000;  // a second later
   SetFileTime(h, nullptr, nullptr, &t);
   CloseHandle(h);
+  const auto bytesOf = [&] {
+    std::vector<char> b(1 << 16);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD n = 0;
+    ReadFile(file, b.data(), DWORD(b.size()), &n, nullptr);
+    CloseHandle(file);
+    b.resize(n);
+    return b;
+  };
+  const std::vector<char> before = bytesOf();
   EXPECT_EQ(33888, FMwriteModule(r, ".fsl", 0));
+  // Saving asks "Save anyway?"; No leaves the file as it is, with no second message.
+  namespace ui = vrplat::uidriver;
+  std::string asked;
+  ui::TakeDialogLog();
+  ui::AddDialogRule({"", 24900},
+                    {ui::Run([&](HWND dialog) {
+                       char text[256] = {};
+                       for (int id = 24901; id <= 24907; ++id) {
+                         GetDlgItemTextA(dialog, id, text, sizeof text);
+                         asked += text;
+                         asked += '|';
+                       }
+                     }),
+                     ui::PressButton(IDNO)},
+                    true);
+  EXPECT_EQ(0, SaveDesign(r, 0));
+  EXPECT_NE(std::string::npos, asked.find("Save anyway?")) << asked;
+  EXPECT_EQ(1u, ui::TakeDialogLog().size());
+  EXPECT_EQ(before, bytesOf());
+  EXPECT_EQ(0, app->errorStack.count);
+  // Yes writes it.
+  ui::AddDialogRule({"", 24900}, {ui::PressButton(IDYES)}, true);
+  EXPECT_EQ(1, SaveDesign(r, 0));
+  ui::ClearDialogRules();
+  EXPECT_EQ(0, FMwriteModule(r, ".fsl", 0)) << "the new time is this document's";
   EXPECT_EQ(0, FMwriteModule(r, ".fsl", 1));
   // A module file that is not one: the disk error, no document.
   HANDLE bad = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
