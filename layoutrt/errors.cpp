@@ -10,7 +10,8 @@ namespace {
 constexpr int kCancelled = 33091;  // "User selected Cancel.": never an error to show
 constexpr std::uint32_t kErrorMethod = 28;
 constexpr UINT kModeSwitchCommand = 7400;
-constexpr DWORD kShowOptions = 13;
+// The Part's options, with the stop button: without it the stop answer could never come.
+constexpr DWORD kShowOptions = 13 | ERRDLG_DESIGN;
 constexpr std::uint32_t kSuspendPaint = 0x2000, kDeferPaint = 0x8000;
 
 // In run mode the first entry of the stack goes to the active object's error method (the

@@ -7,6 +7,7 @@
 #include "docfixture.h"
 #include "kelrun/ui/events.h"
 #include "objsvc/methods.h"
+#include "uidriver/uidriver.h"
 
 namespace runmode_test {
 
@@ -76,6 +77,27 @@ TEST_F(RunErrors, TheActiveObjectsErrorMethodGetsTheEvent) {
   FMcloseErrors(d);
   ASSERT_EQ(1u, gSeen.size());
   EXPECT_EQ(2, gSeen[0].stacked);
+}
+
+TEST_F(RunErrors, TheDocumentShowsTheErrorAndItsStopCancelsRunMode) {
+  // No active object: the document's own error method, whose default shows the stack.
+  namespace ui = vrplat::uidriver;
+  ui::TakeDialogLog();
+  ui::AddDialogRule({"", 24900}, {ui::PressButton(24905)}, true);  // the stop ("Design") button
+  MSG m{};
+  while (PeekMessageA(&m, desk->window(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) {}
+  FMerror(d, nullptr, 33855, 1);
+  EXPECT_EQ(1u, ui::TakeDialogLog().size());
+  EXPECT_TRUE(gSeen.empty());
+  EXPECT_EQ(kFMErrStoppedByError | kFMErrCancelPending,
+            f->errorState & (kFMErrStoppedByError | kFMErrCancelPending | kFMErrShowing));
+  ASSERT_TRUE(PeekMessageA(&m, desk->window(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  EXPECT_EQ(7400u, LOWORD(m.wParam));
+  // While the cancel is pending a further error is cleared without a dialog.
+  FMerror(d, nullptr, 33855, 1);
+  EXPECT_TRUE(ui::TakeDialogLog().empty());
+  EXPECT_EQ(0, app->errorStack.count);
+  ui::ClearDialogRules();
 }
 
 TEST_F(RunErrors, ASecondErrorWhileTheDialogShowsIsCleared) {
