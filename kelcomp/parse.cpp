@@ -613,7 +613,9 @@ void Compiler::parseRoutine() {
   }
   for (auto range = current->names.equal_range(name); range.first != range.second && !routine; ++range.first) {
     Symbol* s = range.first->second.get();
-    if (s->kind == kRoutine && s->routine->mangled == r->mangled) routine = s->routine;
+    // Methods of different objects of the document are different routines of one name.
+    if (s->kind == kRoutine && s->routine->mangled == r->mangled && (!isMethod || s->routine->owner == r->owner))
+      routine = s->routine;
   }
   if (routine && (kind == kelRequestHeaders || routine->entry >= 0)) error(mOverload);
   if (!routine) {

@@ -9,6 +9,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/biostream.h"
 #include "internal.h"
+#include "kelrun/ui/events.h"
 
 namespace layoutrt {
 namespace {
@@ -386,7 +387,10 @@ enum Event : std::uint32_t {
 void ownHandler(UIObject* o, void* event) {
   if (o) logNotBuilt(o->cls);
 }
-void formHandler(UIObject*, void*) {}
+void formHandler(UIObject* o, void* event) {
+  // The error event's default handling is the document's; the form's other events have none here.
+  if (event && static_cast<kelBasicEvent*>(event)->methodId == 28) FMdisplayError(UIOmanager(o), event);
+}
 void libraryErrorHandler(UIObject*, void*) {}
 void passHandler(UIObject* o, void* event) { dsvtPass(o, static_cast<kelBasicEvent*>(event)); }
 void nopHandler(UIObject* o, void* event) { dsvtNOP(o, event); }

@@ -160,15 +160,21 @@ HWND FMopenAsDialog(UIManager* document, const FMplacement* placement) {
     UIOdestroy(document);
     return nullptr;
   }
-  // Not built: the desktop's list of open forms (APformRegister) and the table links' session.
+  // Not built: the desktop's list of open forms (APformRegister reads its own record layout from
+  // the window, which the document does not keep yet) and the table links' session.
   f->windowState |= kPopupDialog | kTopLevel;
   UIMattachWindow(document, window);
   f->frame = window;
   f->windowState |= 0x8;
   FMzoom(document, 0);
   TrimDialogSystemMenu(document, std::uint32_t(used.style));
+  SetWindowLongPtrA(window, 12, 0);  // no modal-dialog record yet
   const bool modal = (f->windowStyle & kModal) && !(f->runState & (0x10 | 0x2000));
-  // Not built: entering run mode (the run-mode layer); the dialog shows its design.
+  if (layoutrt::enterRunMode(document) != 0) {
+    // The window goes, and with it the document.
+    DestroyWindow(window);
+    return nullptr;
+  }
   if (modal) return nullptr;
   if (!hidden && (f->showWord & kHidden)) {
     if (used.style & WS_MINIMIZE)

@@ -156,10 +156,8 @@ UIManager* openByName(HWND owner, APInfo* app, const char* name, int kind, int t
       return nullptr;
     case kFMSavedModule:
     case kFMDeliveredModule:
-      // Not built: the design block of compiled modules (the script run time's module files carry
-      // none yet), so a module's document cannot be read.
-      if (app) LogErrorStack(app, kFMDiskReadError, 1);
-      return nullptr;
+      document = FMloadFromModule(owner, stripped, path, type, tableName, found);
+      break;
     case kFMPlainFile: {
       BIOSTRUCT* s = nullptr;
       if (bioOpen(0, path, &s, BIO_READ)) return nullptr;

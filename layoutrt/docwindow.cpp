@@ -96,32 +96,71 @@ HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* doc
   const HWND desktop = GetDesktop(parent);
   FMplacement at = placement ? *placement : FMplacement{0x2000, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
   const bool hidden = (f->windowState & 0x4000) != 0;
-  std::uint32_t computed = (at.style & 0x2000) ? FMwinStyle(document, std::uint32_t(at.style)) : std::uint32_t(at.style);
-  if (at.style & 0x4000) computed &= ~std::uint32_t(WS_VISIBLE);
-  // Not built: a default placement is not yet sized to fit the form (FMwinSizeAndStyle) nor made
-  // a pop-up dialog window (FMopenAsDialog) here; it fills the parent.
-  DWORD style = (computed & (WS_CHILD | WS_VISIBLE)) | WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-  style = hidden ? (style & ~DWORD(WS_VISIBLE)) | WS_DISABLED : style | WS_VISIBLE;
-  RECT client{};
-  GetClientRect(parent, &client);
-  const int x = at.left == int(CW_USEDEFAULT) ? 0 : at.left, y = at.top == int(CW_USEDEFAULT) ? 0 : at.top;
-  const int w = at.width == int(CW_USEDEFAULT) ? client.right - x : at.width;
-  const int h = at.height == int(CW_USEDEFAULT) ? client.bottom - y : at.height;
-  f->windowState |= 0x8000;
-  HWND window = CreateWindowExA(0, "RT-FormMgr32", nullptr, style, x, y, w, h, parent,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-  f->windowState &= ~0x8000u;
+  std::uint32_t style = (at.style & 0x2000) ? FMwinStyle(document, std::uint32_t(at.style)) : std::uint32_t(at.style);
+  if (!(at.style & 0x2000) && (at.style & 0x4000)) style &= ~std::uint32_t(WS_VISIBLE);
+  const bool report = (f->documentFlags & kFMDocReport) != 0;
+  const bool dialog = (modeFlags & 1) && (f->documentFlags & kFMDocDialog) && !report;
+  if (hidden) {
+    style = (style & ~std::uint32_t(WS_VISIBLE)) | WS_DISABLED;
+  } else if ((f->documentFlags & kFMDocSizeToFit) && (at.left == int(CW_USEDEFAULT) || at.width == int(CW_USEDEFAULT))) {
+    at.style = std::int32_t(style);
+    FMwinSizeAndStyle(document, &at, dialog ? nullptr : parent, 0);
+    style = std::uint32_t(at.style);
+  }
+  style &= ~std::uint32_t(WS_HSCROLL | WS_VSCROLL);
+  if (!((f->windowState & 0x200) && parent == desktop) && !hidden) style |= WS_VISIBLE;
+  HWND window = nullptr;
+  if (dialog) {
+    at.style = std::int32_t(style);
+    window = CreateDialogWindow(document, &at, nullptr);
+  } else {
+    RECT client{};
+    GetClientRect(parent, &client);
+    const int x = at.left == int(CW_USEDEFAULT) ? 0 : at.left, y = at.top == int(CW_USEDEFAULT) ? 0 : at.top;
+    const int w = at.width == int(CW_USEDEFAULT) ? client.right - x : at.width;
+    const int h = at.height == int(CW_USEDEFAULT) ? client.bottom - y : at.height;
+    const DWORD childStyle = (style & (WS_CHILD | WS_VISIBLE | WS_DISABLED)) | WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+    f->windowState |= 0x8000;
+    window = CreateWindowExA(0, "RT-FormMgr32", nullptr, childStyle, x, y, w, h, parent,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    f->windowState &= ~0x8000u;
+  }
   if (!window) {
     UIOdestroy(document);
     return nullptr;
   }
+  // Not built: the desktop's list of open forms (APformRegister reads a record layout of its own
+  // from the window, which the document does not keep yet).
   UIMattachWindow(document, window);
   f->frame = (parent != desktop && !(f->windowState & 0x200)) ? parent : window;
   f->windowState |= 0x8;
+  SetWindowLongPtrA(window, 12, 0);
   FMzoom(document, f->zoom);
-  // Not built: the string lists, design mode, run mode and the tables opened
-  // (the mode changes); the window comes up in design mode as the document is.
-  (void)modeFlags;
+  APInfo* app = AppGetInfo();
+  if (app) OpenErrorStack(app);
+  int rc = 0;
+  if (modeFlags & 2) {
+    if (FMCheckStringList(document) && FMLoadStringList(document) == 0 && (f->optionFlags & kFMOptStringListRefresh))
+      FMSetSLIDTextAll(document);
+    // Not built: a report's design mode (the report engine); a report keeps the design it has.
+    if (!report) rc = FMdesignMode(document);
+  } else if (!(modeFlags & 0x20)) {
+    // Not built: a report's preview (the report engine); a report opens in design.
+    if (!report) rc = enterRunMode(document);
+  }
+  if (!rc && !(modeFlags & 0x20)) {
+    rc = openAllTables(document);
+    if (rc == 33091) rc = 0;
+    if (rc && app) LogErrorStack(app, DWORD(rc), 1);
+    if (!rc && !f->dataModel) f->state &= ~kFMStModified;
+  }
+  if (app) CloseErrorStack(app);
+  if (rc) {
+    f->windowState |= 0x4008;
+    // Not built: KelDestroyDisplay (the document's agreement and the desktop's next window).
+    DestroyWindow(window);
+    return nullptr;
+  }
   FMsetTitle(document, nullptr);
   InvalidateRect(window, nullptr, TRUE);
   return window;

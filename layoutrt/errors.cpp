@@ -3,10 +3,35 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
 #include "internal.h"
+#include "kelrun/ui/events.h"
+#include "objsvc/methods.h"
 
 namespace {
 constexpr int kCancelled = 33091;  // "User selected Cancel.": never an error to show
+constexpr std::uint32_t kErrorMethod = 28;
+constexpr UINT kModeSwitchCommand = 7400;
+// The Part's options, with the stop button: without it the stop answer could never come.
+constexpr DWORD kShowOptions = 13 | ERRDLG_DESIGN;
+constexpr std::uint32_t kSuspendPaint = 0x2000, kDeferPaint = 0x8000;
+
+// In run mode the first entry of the stack goes to the active object's error method (the
+// document's when none is active) as an error event; the stack is not shown by itself.
+void deliverErrorEvent(UIManager* document, FormMgr* f, APInfo* app) {
+  DWORD code = 0;
+  LONG isError = 0;
+  GetErrorStack(app, 0, &code, &isError, nullptr, nullptr);
+  UIObject* target = f->activeObject ? f->activeObject : static_cast<UIObject*>(document);
+  kelErrorEvent event;
+  NewErrorEvent(&event);
+  event.target = UIOhandle(target);
+  event.reason = isError ? 1 : 2;
+  event.errorCode = std::int32_t(code);
+  // Not built: FMcallMethod, through which the form sees every event first (run mode and data);
+  // the error method of the target is called directly.
+  dsvtCallMethod(target, kErrorMethod, &event);
+  kelEventDestruct(&event);
 }
+}  // namespace
 
 void FMopenErrors(UIManager* document) {
   FormMgr* f = FMrecord(document);
@@ -24,9 +49,12 @@ int FMcloseErrors(UIManager* document) {
   if (!app) {
     rc = 0;
   } else if (f->runState & kFMRunMode) {
-    // Not built: run mode hands the first entry to the active object's error method (an error
-    // event of the run-mode layer); until it stands the entries stay on the stack unshown.
+    // The event goes out at the outermost close, as the dialog does in design mode.
     rc = int(CloseErrorStackNoShow(app, nullptr));
+    if (rc == 0 && app->errorStack.count > 0) {
+      deliverErrorEvent(document, f, app);
+      ClearErrorStack(app);
+    }
   } else {
     rc = int(CloseErrorStack(app));
   }
@@ -51,4 +79,52 @@ int FMerror(UIManager* document, UIObject*, int code, int errorFlag) {
 
 int FMsubstituteError(int code, int specific) {
   return code == kFMInternal || (code >= 33902 && code <= 33926) ? specific : code;
+}
+
+void FMdisplayError(UIManager* document, void* errorEvent) {
+  FormMgr* f = FMrecord(document);
+  APInfo* app = AppGetInfo();
+  if (!f || !app) return;
+  document->objectFlags &= ~kSuspendPaint;
+  document->deferral &= ~kDeferPaint;
+  if (document->window) UpdateWindow(document->window);
+  if (app->hwndDesktop) UpdateWindow(app->hwndDesktop);
+  if (f->errorState & (kFMErrShowing | kFMErrCancelPending)) {
+    ClearErrorStack(app);
+    return;
+  }
+  f->errorState |= kFMErrShowing;
+  const auto* event = static_cast<const kelBasicEvent*>(errorEvent);
+  if (event && app->errorStack.count > 0) {
+    // The newest entry takes its error flag from the event (a script may have changed it).
+    DWORD code = 0;
+    LPSTR text = nullptr;
+    LONG native = 0;
+    GetErrorStack(app, 0, &code, nullptr, &text, &native);
+    const std::int32_t reason = event->reason;
+    SetErrorStack(app, 0, code, reason == 1 ? 1 : 0, text, native);
+  }
+  const LONG answer = ShowErrorStack(app, kShowOptions);
+  f->errorState &= ~kFMErrShowing;
+  if (answer == ERRDLG_DESIGN_ANSWER) {
+    FMcancelRunMode(document);
+    f->errorState |= kFMErrStoppedByError;
+  }
+}
+
+void FMcancelRunMode(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !(f->runState & kFMRunMode) || (f->errorState & kFMErrCancelPending)) return;
+  f->errorState |= kFMErrCancelPending;
+  // While the cancel is pending, events run the classes' built-in handlers only.
+  if (DsvtDocumentInfo* info = DsvtDocumentOf(document)) info->runFlags |= 0x1;
+  HWND window = document->window;
+  if (window) PostMessageA(window, WM_COMMAND, kModeSwitchCommand, 1);
+}
+
+int FMeventFailed(void*, void* event) {
+  const auto* e = static_cast<const kelBasicEvent*>(event);
+  if (!e) return 0;
+  const std::int32_t code = e->errorCode;
+  return code != 0 ? 1 : 0;
 }

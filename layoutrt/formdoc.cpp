@@ -253,6 +253,7 @@ void freeFormRecord(FormMgr* f) {
   std::free(f->title);
   std::free(f->htmlParams);
   std::free(f->stringListFile);
+  std::free(f->toolbarEntries);
   FMfreeDataModel(f);
   freeStringList(f);
   delete f;
@@ -268,6 +269,9 @@ FormMgr* cloneFormRecord(const FormMgr* from) {
   f->lastLoaded = nullptr;
   f->stringList = nullptr;
   f->dcCount = 0;
+  f->toolbarEntries = nullptr;  // the copy reads its own
+  f->toolbarCount = 0;
+  f->rulers[0] = f->rulers[1] = nullptr;
   bool ok = true;
   if (from->title) ok = ok && (f->title = heapText(from->title)) != nullptr;
   if (from->stringListFile) ok = ok && (f->stringListFile = heapText(from->stringListFile)) != nullptr;

@@ -96,6 +96,11 @@ int fmModeChange(UIObject* o, int phase);
 void selectPlaced(FormObj* o, int mode);
 // The document's repeat command while the mouse holds a scroll-bar part.
 void scrollRepeat(UIManager* document);
+// Run mode and the tables of the data model as the document's windows need them.
+int enterRunMode(UIManager* document);
+int leaveRunMode(UIManager* document, int force);
+int openAllTables(UIManager* document);
+int closeAllTables(UIManager* document);
 // The end of the object record being loaded, or -1.
 LONG currentRecordEnd();
 }  // namespace layoutrt

@@ -1,5 +1,7 @@
 // A document's class and mode: switching its class record, its mode change, the notifications
 // it hands to its pages, and the return to design mode.
+#include <cstdio>
+
 #include "coresvc/appinfo.h"
 #include "internal.h"
 
@@ -8,6 +10,20 @@ SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG ob
 namespace {
 constexpr std::uint32_t kDefClassSwitch = 0x100, kDefNotifying = 0x4000;
 constexpr std::uint32_t kSuspendPaint = 0x2000;
+constexpr std::uint32_t kSwitching = 0x20000;  // window state: the mode is being switched
+constexpr int kCancelled = 33091;
+constexpr UINT kSaveCommand = 30620, kRulerName = 7007;
+
+// A run started from design ends by saving the document and closing its display.
+int fromDesign(UIManager* document, FormMgr* f, int rc) {
+  f->runState &= ~kFMRunFromDesign;
+  if (document->window) SendMessageA(document->window, WM_COMMAND, kSaveCommand, 0);
+  f->state &= ~kFMStModified;
+  HWND frame = f->frame ? f->frame : document->window;
+  // Not built: KelDestroyDisplay (the document's agreement and the desktop's next window).
+  if (frame && IsWindow(frame)) DestroyWindow(frame);
+  return rc;
+}
 
 FormDocument* docOf(UIManager* m) { return FMrecord(m) ? static_cast<FormDocument*>(static_cast<UIObject*>(m)) : nullptr; }
 
@@ -101,33 +117,46 @@ int FMdesignMode(UIManager* document) {
   UIClassInfo* design = FindUIClassInfo(name);
   if (!design) return kFMInternal;
   document->objectFlags |= kSuspendPaint;
-  // Not built: leaving run mode by force and destroying the document's script environment (the
-  // run-mode layer); a document that has not run has neither.
+  if (!(f->documentFlags & kFMDocDesign)) layoutrt::leaveRunMode(document, 1);
+  // Not built: the document's script environment (the run-mode layer makes it when the document
+  // runs); the module bound to the objects stays for the next run.
   f->documentFlags = (f->documentFlags & ~kFMDocReport) | kFMDocDesign;
   if (d->documentType == 2) f->documentFlags |= kFMDocReport;
   f->runState &= ~kFMRunMode;
+  f->windowState |= kSwitching;
   f->interactionFlags &= ~std::uint32_t(0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x4000);
   const int rc = FMchangeClass(document, design);
-  if (d->documentFlags & kFMDelivered) {
+  if ((d->documentFlags & kFMDelivered) || (f->runState & kFMRunCloseAfter)) {
+    f->windowState &= ~kSwitching;
     // A delivered document cannot be designed: its display closes.
     document->objectFlags &= ~kSuspendPaint;
     HWND frame = f->frame && f->frame != d->owner ? f->frame : document->window;
     if (frame) DestroyWindow(frame);
     return 0;
   }
+  f->windowState &= ~kSwitching;
+  // Not built: the status line's layout (the desktop's active child).
   f->activeObject = f->mouseObject = f->currentSelection = nullptr;
   f->selectionCount = 0;
   deselectTree(document);
   if (d->documentType == 4) {
     document->objectFlags &= ~kSuspendPaint;
-    return rc;
+    if (!(f->runState & kFMRunFromDesign)) return (f->runState & 0x10) ? 0 : kFMInternal;
+    return fromDesign(document, f, rc);
   }
   document->managerFlags |= kUIMgrShowHidden;
-  // Not built: closing and reopening the data model's tables (the data model is kept as read),
-  // and the toolbar object settings.
+  layoutrt::closeAllTables(document);
+  int reopened = layoutrt::openAllTables(document);
+  if (reopened == kCancelled) reopened = 0;  // a cancel while the tables reopen is not an error
   document->objectFlags &= ~kSuspendPaint;
+  FMloadToolbarObjects(document);
   if (f->frame && !IsWindowVisible(f->frame) && !(f->runState & 0x10)) ShowWindow(f->frame, SW_SHOW);
   if (document->window) UIop<UIOinvalidateOp>(document, kSlotInvalidate)(document, nullptr, 0);
   FMsetTitle(document, nullptr);
+  char shown[264] = {};
+  if (d->fileName) std::snprintf(shown, sizeof shown, "%s", d->fileName);
+  FMframeMessage(document, kRulerName, 0, reinterpret_cast<LPARAM>(shown));
+  if (reopened) return reopened;
+  if (f->runState & kFMRunFromDesign) return fromDesign(document, f, rc);
   return rc;
 }

@@ -60,6 +60,8 @@ int loadString(unsigned id, char* buffer, int size);
 
 // Per-document records (until the forms engine's document class keeps them).
 void documentsRelease();
+// Frees the module bound to a document's record.
+void releaseBound(DsvtDocumentInfo& d);
 // The built-in names (dsvtInit).
 const char* const* builtinNames();
 // Timer table release (UIOexit).

@@ -24,7 +24,7 @@ std::map<UIManager*, DsvtDocumentInfo>& documents() {
 const char* const* builtinNames() { return gBuiltins; }
 
 void documentsRelease() {
-  for (auto& [m, d] : documents()) DsvtDeleteCatalog(d.catalog);
+  for (auto& [m, d] : documents()) DsvtDeleteCatalog(d.catalog), releaseBound(d);
   documents().clear();
 }
 
@@ -272,6 +272,7 @@ void DsvtForgetDocument(UIManager* m) {
   auto it = documents().find(m);
   if (it == documents().end()) return;
   DsvtDeleteCatalog(it->second.catalog);
+  releaseBound(it->second);
   documents().erase(it);
 }
 

@@ -1105,7 +1105,9 @@ TEST_F(DocWindow, AThreePageFormPaintsItsPagesAndZooms) {
   HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 400, nullptr, nullptr,
                                GetModuleHandleA(nullptr), nullptr);
   ASSERT_TRUE(frame);
-  HWND window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  // The window fills the frame (by default it would be sized to the pages).
+  const FMplacement fill{0x2000, 0, 0, 400, 400};
+  HWND window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, &fill);
   ASSERT_TRUE(window);
   EXPECT_EQ(window, d->window);
   UpdateWindow(window);

@@ -166,8 +166,18 @@ constexpr std::uint32_t kFMWsModal = 0x2, kFMWsDialogFrame = 0x80, kFMWsMaximize
 constexpr std::uint32_t kFMOptToolbar = 0x1, kFMOptTitleFixed = 0x2, kFMOptMouseMove = 0x4,
                         kFMOptStringListRefresh = 0x20;
 // Run state.
+// Run state: 0x4000 the run was started from design (it ends by saving and closing), 0x8000
+// the display closes when the run ends.
+constexpr std::uint32_t kFMRunFromDesign = 0x4000, kFMRunCloseAfter = 0x8000;
 constexpr std::uint32_t kFMRunMode = 0x2, kFMRunFieldView = 0x80, kFMRunMemoView = 0x100,
                         kFMRunPersistView = 0x200, kFMRunEditing = 0x800;
+// A control that the desktop's control toolbar places.
+struct FMtoolbarEntry {
+  std::uint32_t command;
+  std::uint32_t kind;          // 0 an OLE control (identity: its 16-byte class id), 1 a native control
+  char identity[40];           // kind 1: the control's name, zero-terminated
+};
+static_assert(sizeof(FMtoolbarEntry) == 48);
 struct FormMgr {
   std::uint32_t documentFlags;
   std::uint32_t state;
@@ -222,11 +232,17 @@ struct FormMgr {
   std::int32_t trackDelta[2];
   std::uint32_t scrollRecord[29];  // the scroll-bar record while the mouse tracks a bar
   std::uint32_t showWord;          // 0x4000: show the dialog window once it is made
+  std::uint64_t moduleStamp;       // the compiled file's time as this document last read or wrote it
+  HWND rulers[2];                  // the horizontal and vertical ruler windows (none: not shown)
+  std::int32_t rulerOrigin[2];
+  std::uint32_t toolbarCount;      // the toolbar's control entries
+  FMtoolbarEntry* toolbarEntries;  // owned
 };
 // Deferred flags.
 constexpr std::uint32_t kFMDefScrollUpdate = 0x4, kFMDefScrollReopened = 0x20, kFMDefRepeatPosted = 0x400;
 // Error state of a document.
-constexpr std::uint32_t kFMErrShowing = 0x1, kFMErrHolding = 0x2;
+constexpr std::uint32_t kFMErrShowing = 0x1, kFMErrHolding = 0x2, kFMErrCancelPending = 0x4,
+                        kFMErrStoppedByError = 0x8;
 // The error bracket of a document: errors logged inside it are shown when the outermost closes
 // (design mode). FMcloseErrors answers the close result, or -1 without an open bracket.
 LRTAPI void FMopenErrors(UIManager* document);
@@ -237,6 +253,12 @@ LRTAPI void FMlogError(UIManager* document, int code, int errorFlag);
 LRTAPI int FMerror(UIManager* document, UIObject* object, int code, int errorFlag);
 // 33026 and the internal reasons 33902-33926 become the specific code; others stay.
 LRTAPI int FMsubstituteError(int code, int specific);
+// The default handling of a run-mode error event: the stack shown once (a second error while
+// it shows is cleared); its stop answer cancels run mode.
+LRTAPI void FMdisplayError(UIManager* document, void* errorEvent);
+// Asks the document to leave run mode (the mode-switch command posted to its window).
+LRTAPI void FMcancelRunMode(UIManager* document);
+LRTAPI int FMeventFailed(void* reserved, void* event);  // 1 when the event's error code is set
 // The document record of a document object, or null.
 LRTAPI FormMgr* FMrecord(UIObject* document);
 // The caption of the document's frame window: the text given, else the Title, else the built title.
@@ -395,6 +417,16 @@ LRTAPI int FMfindDocumentFile(HWND owner, int documentType, const char* name, ch
 LRTAPI void FMextensionFromType(int documentType, int kind, char* text);
 LRTAPI int FMtypeFromExtension(const char* extension);
 LRTAPI int FMgetObjectClassNameFromType(int documentType, char* text, int size);
+// A document from a saved (kind 1) or delivered (kind 2) module: its design block read and the
+// module's compiled methods bound to its objects; null with the reason logged.
+LRTAPI UIManager* FMloadFromModule(HWND owner, const char* name, const char* path, int documentType,
+                                   const char* tableName, int kind);
+// Compiles the document and writes its module to its path with the extension given (".fsl"),
+// embedding its design: 0, 33888 when the file changed since this document read or wrote it
+// (unless forced), or another error code.
+LRTAPI int FMwriteModule(UIManager* document, const char* extension, int force);
+// Saves the document as its saved module under its name: 1 when saved, 0 otherwise.
+LRTAPI int SaveDesign(UIManager* document, int force);
 
 // ---------------------------------------------------------------------------------------------
 // Pages: numbered from 1 in the order of the form's top-level objects.
@@ -475,6 +507,19 @@ LRTAPI FMplacement* FMwinSizeAndStyle(UIManager* document, FMplacement* placemen
 LRTAPI HWND CreateDialogWindow(UIManager* document, const FMplacement* placement, FMplacement* copy);
 LRTAPI void TrimDialogSystemMenu(UIManager* document, std::uint32_t style);
 LRTAPI HWND FMopenAsDialog(UIManager* document, const FMplacement* placement);  // null for a modal dialog
+// The record of a modal wait, kept (heap-allocated) in the third extra word of the dialog's window.
+struct FMmodalRecord {
+  HWND opener;               // the opener's window
+  UIManager* openerDocument;  // set when the opener must be reactivated
+  HWND waiting;              // receives the end message (7372)
+};
+// Ends the modal wait of a document opened as a dialog (nothing without a modal record).
+LRTAPI void KelExitModal(UIManager* document);
+// Loads a form file as a dialog of the script run time and opens it: the document or null.
+LRTAPI UIManager* KelLoadDialog(HWND desktop, const char* file, const FMplacement* placement,
+                                const char* defaultName, const char* tableText, int linkFlag);
+// Resizes the open frame window from the document's properties, keeping its position.
+LRTAPI void ResizeDocumentWindow(UIManager* document);
 
 // Zoom indexes -2 to 2 (25 % to 400 %), 3 fit width, 4 fit height, 5 best fit.
 LRTAPI int FMzoomScale(UIManager* document, int index);  // 1024 = 100 %
@@ -482,6 +527,12 @@ LRTAPI void FMzoom(UIManager* document, int index);
 LRTAPI void FMsetScrollBarsForZoom(UIManager* document, int index);
 LRTAPI void FMsetInvalidationSize(UIManager* document);
 LRTAPI void FMupdateScrollExtents(UIManager* document);
+// The rulers: a new origin (1 when it changed) and the messages of the document's frame
+// (7000-7005 go to both rulers as their requests 1024-1029; others to the frame window).
+LRTAPI int FMsetRulerOrigin(UIManager* document, std::int32_t x, std::int32_t y, int invalidate);
+LRTAPI LRESULT FMframeMessage(UIManager* document, UINT message, WPARAM wParam, LPARAM lParam);
+// Reads the controls that the desktop's control toolbar offers from the settings.
+LRTAPI void FMloadToolbarObjects(UIManager* document);
 
 // Tracks a press on a scroll bar of the document's mouse object (its scroll hit code names the
 // part): phase 0 press, 1 and 3 repeat (the repeat command 7360 posts itself while the part is

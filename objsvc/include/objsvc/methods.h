@@ -9,6 +9,11 @@
 
 class DSTerrors;
 struct BIOSTRUCT;
+namespace kelexec {
+struct kelBoundModule;
+class kelDLL;
+class kelDLLComp;
+}  // namespace kelexec
 
 constexpr std::uint32_t kDsvtNone = 0x7FFF;
 constexpr int kDsvtBuiltIns = 33;
@@ -159,9 +164,17 @@ OBJAPI void DsvtUnMangledNameForMethodId(const DsvtCatalog* c, std::uint32_t id,
 // document class takes it over.
 struct DsvtDocumentInfo {
   DsvtCatalog* catalog = nullptr;
-  std::uint32_t runFlags = 0;  // bits 0 and 2: base methods only
+  std::uint32_t runFlags = 0;  // bits 0 and 2: base methods only; 0x40: the last compile failed
   std::uint32_t state = 0;     // 0x2000: methods need compiling
   std::int32_t zoom = 0;       // in 1/1024 units; 0 is 100 %
+  // The script design-information record: word 0 scripts present (set when the record is made),
+  // word 1 unresolved outside references, word 2 library loaded, word 5 the compile options
+  // (bit 0: warnings do not stop a compile; bit 2: debug).
+  std::uint32_t designInfo[6] = {1, 0, 0, 0, 0, 0};
+  // The module initialiser and finaliser offsets of the last compile (0: none).
+  std::uint32_t formInit = 0, formCleanup = 0;
+  // The module bound to the document's objects (owned), and the module it came from.
+  kelexec::kelBoundModule* bound = nullptr;
 };
 constexpr std::uint32_t kDocNeedsCompile = 0x2000;
 OBJAPI DsvtDocumentInfo* DsvtDocumentOf(UIObject* o);  // the record of the object's document
@@ -235,3 +248,41 @@ struct DsvtScanInfo {
 };
 OBJAPI int dsvtScanSource(UIObject* o, void* data, int (*callback)(void* info, DStrio* slot));
 OBJAPI int dsvtRestoreSource(UIObject* document);
+
+// ---------------------------------------------------------------------------------------------
+// Compiling a document's methods into one module, and binding a module to the document.
+//
+// Compiles every method source of the document. The holder keeps the module writer across
+// calls (made when empty; released and cleared when releaseWriter is set). errorsFound is set
+// when a source had errors (or warnings while they count). Answers 0 or the first error code;
+// compile errors are not a failing answer. A successful compile is bound to the document's
+// objects at once.
+OBJAPI int dsvtCompile(UIManager* document, int doNotKeep, int* errorsFound, int releaseWriter,
+                       kelexec::kelDLLComp** holder);
+struct kelCompilerTimeInfo;
+OBJAPI kelCompilerTimeInfo* getCompileTimes();
+OBJAPI int CompSetTwirl(int on);  // answers the old setting
+OBJAPI int bGetDebugOption(UIManager* document);
+OBJAPI int bKelDebugMode(UIManager* document);
+OBJAPI int bCareAboutWarnings(UIManager* document);
+OBJAPI int dsvtCompileErrors(UIManager* document);  // logs 35056 in its own bracket
+OBJAPI int dsvtPostErrorReport(UIManager* document);
+OBJAPI std::uint16_t dsvtResetErrorsAndDVT(UIObject* o, void* data);
+OBJAPI int dsvtCleanupDVTS(UIManager* document);
+OBJAPI int dsvtScrubAllButCalc(UIManager* document);
+OBJAPI int dsvtRebuildDictionary(UIManager* document);
+OBJAPI int dsvtRebuildIndexes(UIManager* document, DsvtCatalog* catalog);
+OBJAPI int dsvtSanityCheck(UIManager* document, DsvtCatalog* catalog);  // 1: every id agrees
+OBJAPI int dsvtShowDictionary(UIManager* document);
+OBJAPI int dsvtRemapIndexes(UIManager* document);
+OBJAPI int dsvtHasAnyKel(UIObject* container);
+OBJAPI int dsvtHasFormKel(UIObject* o);
+// The number a module's directory gives an object: its place (from 1) in the walk of the
+// document's stored objects, as the document file numbers them; 0 for none.
+OBJAPI std::uint32_t dsvtModuleNumber(UIObject* o);
+// Binds a module to the document: its code mapped, and each object's compiled methods entered
+// from the module's directory by object number. Answers 0 or the binding's error code; on an
+// error nothing of the module stays bound.
+OBJAPI int dsvtBindModule(UIManager* document, kelexec::kelDLL* module, int delivered, int report);
+// Releases the module bound to the document (its compiled methods lose their entries).
+OBJAPI void dsvtUnbindModule(UIManager* document);

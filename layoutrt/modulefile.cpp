@@ -1,0 +1,196 @@
+// Documents in compiled modules: a document read from a saved or delivered module (its design
+// block) with the module's compiled methods bound to its objects, and a document saved as its
+// saved module (methods compiled, design embedded, the old file replaced whole or not at all).
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/biostream.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/errstack.h"
+#include "internal.h"
+#include "kelexec/module.h"
+#include "objsvc/methods.h"
+#include "vrplat/hostpath.h"
+
+namespace layoutrt {
+namespace {
+constexpr int kInvalidName = 33067;
+constexpr int kFileReplaced = 33888;
+constexpr int kSyntaxElsewhere = 35056;
+constexpr unsigned kSaveAnyway = 28653;
+constexpr unsigned kBadFileName = 28529;
+
+FormDocument* docOf(UIManager* m) {
+  return m && DescendedFrom(m, kFMTypeForm) ? static_cast<FormDocument*>(static_cast<UIObject*>(m)) : nullptr;
+}
+
+std::string hostPath(const char* path) {
+  std::string host;
+  if (!path || !vrplat::HostPathOf(path, host)) return path ? path : "";
+  return host;
+}
+
+std::uint64_t writeTime(const char* path) {
+  HANDLE h = CreateFileA(hostPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  FILETIME written{};
+  const bool ok = GetFileTime(h, nullptr, nullptr, &written);
+  CloseHandle(h);
+  return ok ? std::uint64_t(written.dwHighDateTime) << 32 | written.dwLowDateTime : 0;
+}
+
+// Reads the design block of a module into a document.
+UIManager* readDesignBlock(HWND owner, kelexec::kelDLLFile* module, const char* tableName) {
+  const std::vector<std::uint8_t> bytes = module->document();
+  if (bytes.empty()) return nullptr;
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  if (!memory) return nullptr;
+  std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+  GlobalUnlock(memory);
+  BIOMEMSOURCE source{memory};
+  BIOSTRUCT* s = nullptr;
+  UIManager* d = nullptr;
+  if (bioOpen(0, &source, &s, BIO_READ | BIO_SRC_MEMORY) == 0) {
+    s->sourceSize = LONG(bytes.size());
+    d = FMreadStandardFile(owner, s, tableName);
+  }
+  GlobalFree(memory);
+  return d;
+}
+
+std::string withExtension(const char* path, const char* extension) {
+  std::string p = path ? path : "";
+  const std::size_t slash = p.find_last_of("\\/:");
+  const std::size_t dot = p.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) p.erase(dot);
+  return p + extension;
+}
+}  // namespace
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+UIManager* FMloadFromModule(HWND owner, const char* name, const char* path, int type, const char* tableName,
+                            int kind) {
+  (void)name;
+  APInfo* app = HWNDtoAPInfo(owner);
+  if (app) OpenErrorStack(app);
+  int error = 0;
+  kelexec::kelDLLFile* module = kelexec::LoadPDllFile(hostPath(path).c_str(), &error);
+  const std::uint64_t stamp = module ? writeTime(path) : 0;
+  UIManager* document = nullptr;
+  if (!module || !stamp) {
+    if (app) LogErrorStack(app, kFMDiskReadError, 1);
+  } else {
+    document = readDesignBlock(owner, module, tableName);
+  }
+  if (document) {
+    FormDocument* d = docOf(document);
+    const bool delivered = kind == kFMDeliveredModule;
+    const bool report = type == 2 || (d->record->documentFlags & kFMDocReport);
+    std::uint32_t debugWord = 0;
+    int rc = kelexec::dllLoadDebugInfo(module, dsvtHasAnyKel(document) != 0, report, &debugWord);
+    if (!rc) {
+      if (DsvtDocumentInfo* info = DsvtDocumentOf(document)) info->designInfo[5] = debugWord;
+      // The compiled methods are bound at once; the bound module holds its own reference.
+      rc = dsvtBindModule(document, module, delivered ? 1 : 0, report ? 1 : 0);
+    }
+    if (rc) {
+      if (app) LogErrorStack(app, DWORD(rc), 1);
+      UIOdestroy(document);
+      document = nullptr;
+    } else {
+      d->record->moduleStamp = stamp;
+    }
+  }
+  if (module) {
+    module->finishLoading();
+    kelexec::FreePDllFile(module);
+  }
+  if (app) CloseErrorStackNoShow(app, nullptr);
+  return document;
+}
+
+int FMwriteModule(UIManager* document, const char* extension, int force) {
+  FormDocument* d = docOf(document);
+  if (!d || !d->filePath || !*d->filePath) return kFMInternal;
+  const std::string target = withExtension(d->filePath, extension);
+  DsvtDocumentInfo* info = DsvtDocumentOf(document);
+  if (!info) return kFMInternal;
+  // The design goes into a scratch file beside the target, which the module embeds. Writing it
+  // first gives the objects the numbers the module's directory refers to.
+  const std::string scratch = withExtension(target.c_str(), "") + ".__Q." + kelexec::kelCompiledExtension(int(d->documentType));
+  APInfo* app = AppGetInfo();
+  if (!SaveForm(document, scratch.c_str(), 0)) return kFMInternal;
+  info->state |= kDocNeedsCompile;
+  kelexec::kelDLLComp* writer = nullptr;
+  int errors = 0;
+  int rc = dsvtCompile(document, 0, &errors, 0, &writer);
+  if (rc == kFMInternal) {
+    if (app) LogErrorStack(app, kSyntaxElsewhere, 1);
+  } else if (!rc && writer) {
+    // Compile errors: the module is written marked so, and the document still needs compiling.
+    writer->setCompiledWithErrors(errors != 0);
+    kelexec::kelReplaceState state;
+    state.recordedStamp = d->record->moduleStamp;
+    rc = kelexec::kelReplaceCompiledFile(writer, hostPath(scratch.c_str()).c_str(), hostPath(target.c_str()).c_str(),
+                                         force != 0, state);
+    if (!rc) d->record->moduleStamp = state.recordedStamp;
+  }
+  if (writer) writer->release();
+  DeleteFileA(scratch.c_str());
+  return rc;
+}
+
+int SaveDesign(UIManager* document, int force) {
+  FormDocument* d = docOf(document);
+  if (!d) return 0;
+  APInfo* app = AppGetInfo();
+  FMopenErrors(document);
+  bool saved = false;
+  if (!d->fileName || !*d->fileName) {
+    FMlogError(document, kInvalidName, 1);
+  } else {
+    FMclearUndoStack(document);
+    char extension[16] = ".";
+    FMextensionFromType(int(d->documentType ? d->documentType : 1), kFMSavedModule, extension + 1);
+    const std::string name = withExtension(d->fileName, extension);
+    char path[300] = {};
+    char work[264];
+    std::snprintf(work, sizeof work, "%s", name.c_str());
+    if (VNMfullPathname(AppGetDefaultSession(), work, path) != 0 || !path[0]) std::snprintf(path, sizeof path, "%s", work);
+    if (std::strlen(path) >= 260) {
+      FMlogError(document, kInvalidName, 1);
+      char text[128];
+      loadText(kBadFileName, text, sizeof text);
+      if (app) ShowErrorStackDialog(app, 0, text, nullptr, nullptr, nullptr);
+    } else {
+      FMsetDocumentPath(document, name.c_str(), path);
+      int rc = FMwriteModule(document, extension, force);
+      if (rc == kFileReplaced) {
+        FMlogError(document, kFileReplaced, 1);
+        char question[128];
+        loadText(kSaveAnyway, question, sizeof question);
+        const LONG answer =
+            app ? ShowErrorStackDialog(app, ERRDLG_YES | ERRDLG_NO, d->fileName, question, nullptr, nullptr) : 0;
+        if (app) ClearErrorStack(app);
+        rc = answer == IDYES ? FMwriteModule(document, extension, 1) : -1;
+      }
+      if (rc == 0) {
+        saved = true;
+      } else if (rc != -1) {
+        FMlogError(document, kFMCannotWrite, 1);
+      }
+    }
+  }
+  FMcloseErrors(document);
+  if (saved) {
+    d->record->state &= ~kFMStModified;
+    FMsetTitle(document, nullptr);
+  }
+  return saved ? 1 : 0;
+}

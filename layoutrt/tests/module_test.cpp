@@ -1,0 +1,169 @@
+// Documents in compiled modules: a form saved as its saved module reopens by name with its
+// methods bound and running; the delivered module alone opens without design; a module changed
+// by someone else is not overwritten unless forced.
+#include <string>
+
+#include "coresvc/errstack.h"
+#include "docfixture.h"
+#include "kelexec/module.h"
+#include "objsvc/methods.h"
+#include "testsupport/scripttest.h"
+#include "uidriver/uidriver.h"
+
+namespace module_test {
+constexpr const char* kSource = "method open(var eventInfo Event) disableDefault endMethod";
+int gBaseOpens = 0;
+void baseOpen(UIObject*, void*) { ++gBaseOpens; }
+
+class Modules : public docfile_test::DocFileBase {
+ protected:
+  void SetUp() override {
+    DocFileBase::SetUp();
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    dir = std::string(temp) + "layoutrt_modules\\";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    // The boxes' built-in open handler counts its runs while the test lasts.
+    boxClass = FindUIClassInfo("Box");
+    saved = boxClass->baseMethods;
+    for (int i = 0; i < kDsvtBuiltIns; ++i) handlers[i] = saved ? saved[i] : DsvtHandler{};
+    handlers[0] = DsvtNativeHandlerOf(baseOpen);
+    boxClass->baseMethods = handlers;
+  }
+  void TearDown() override {
+    boxClass->baseMethods = saved;
+    for (const char* f : {"Orders.fsl", "Solo.fdl"}) DeleteFileA((dir + f).c_str());
+    RemoveDirectoryA(dir.c_str());
+    DocFileBase::TearDown();
+  }
+  // A form whose box's open method keeps the class's built-in handler from running.
+  UIManager* scripted() {
+    UIManager* d = newDocument();
+    UIObject* page = add(d, "Page", "Page1");
+    UIObject* box = add(page, "Box", "Box1");
+    EXPECT_EQ(0, dsvtNewSource(box, 0, "open", kSource));
+    auto* f = reinterpret_cast<FormDocument*>(d);
+    f->documentType = 1;
+    FMsetDocumentPath(d, (dir + "Orders").c_str(), (dir + "Orders").c_str());
+    return d;
+  }
+  static UIObject* boxOf(UIManager* d) {
+    UIObject* page = FormPageNth(d, 1);
+    return page ? static_cast<UIContainer*>(page)->first : nullptr;
+  }
+  // How often the class's built-in handler ran for the object's open event: 0 when the
+  // object's compiled method ran and held it back.
+  static int baseRuns(UIObject* o) {
+    kelModuleOutput none;
+    kctest::Module scratch(none);
+    std::uint32_t cell = 0;
+    auto* event = reinterpret_cast<kelBasicEvent*>(scratch.scratch(kelClassEvent, &cell));
+    gBaseOpens = 0;
+    dsvtCallMethod(o, 0, event);
+    const int code = event->errorCode;
+    EXPECT_EQ(0, code);
+    return gBaseOpens;
+  }
+  static bool copyFile(const std::string& from, const std::string& to) { return CopyFileA(from.c_str(), to.c_str(), FALSE); }
+  std::string dir;
+  UIClassInfo* boxClass = nullptr;
+  DsvtHandler* saved = nullptr;
+  DsvtHandler handlers[kDsvtBuiltIns] = {};
+};
+
+TEST_F(Modules, ASavedModuleReopensAndBinds) {
+  UIManager* d = scripted();
+  ASSERT_EQ(1, SaveDesign(d, 0)) << lastMessage();
+  auto* f = reinterpret_cast<FormDocument*>(d);
+  EXPECT_EQ(dir + "Orders.fsl", f->fileName);  // the saved-module extension added
+  EXPECT_EQ(0, baseRuns(boxOf(d)));  // the compile bound the methods of the open document
+
+  UIManager* r = LoadForm(desk->window(), (dir + "Orders").c_str(), kFMDetect, 1, nullptr);
+  ASSERT_TRUE(r) << lastMessage();
+  docs.push_back(r);
+  auto* g = reinterpret_cast<FormDocument*>(r);
+  EXPECT_EQ(0u, g->documentFlags & kFMDelivered);
+  ASSERT_TRUE(boxOf(r));
+  EXPECT_STREQ(kSource, boxOf(r)->sources->source(0));
+  EXPECT_EQ(0, baseRuns(boxOf(r)));  // bound from the module file, without a compile
+  EXPECT_EQ(1, baseRuns(add(FormPageNth(r, 1), "Box", "Plain")));  // a box without a method
+  EXPECT_EQ(0u, DsvtDocumentOf(r)->state & kDocNeedsCompile);
+  EXPECT_NE(0u, g->record->moduleStamp);
+
+  // The delivered module alone opens delivered: design is not allowed.
+  ASSERT_TRUE(copyFile(dir + "Orders.fsl", dir + "Solo.fdl"));
+  UIManager* s = LoadForm(desk->window(), (dir + "Solo").c_str(), kFMDetect, 1, nullptr);
+  ASSERT_TRUE(s) << lastMessage();
+  docs.push_back(s);
+  EXPECT_EQ(kFMDelivered, reinterpret_cast<FormDocument*>(s)->documentFlags & kFMDelivered);
+  EXPECT_EQ(0, baseRuns(boxOf(s)));
+}
+
+TEST_F(Modules, AModuleChangedByAnotherIsNotOverwrittenUnlessForced) {
+  UIManager* d = scripted();
+  ASSERT_EQ(1, SaveDesign(d, 0)) << lastMessage();
+  UIManager* r = LoadForm(desk->window(), (dir + "Orders").c_str(), kFMDetect, 1, nullptr);
+  ASSERT_TRUE(r);
+  docs.push_back(r);
+  // Someone else writes the file: its time is no longer the one this document read.
+  const std::string path = dir + "Orders.fsl";
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  FILETIME t{};
+  GetFileTime(h, nullptr, nullptr, &t);
+  t.dwLowDateTime += 10000000;  // a second later
+  SetFileTime(h, nullptr, nullptr, &t);
+  CloseHandle(h);
+  const auto bytesOf = [&] {
+    std::vector<char> b(1 << 16);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD n = 0;
+    ReadFile(file, b.data(), DWORD(b.size()), &n, nullptr);
+    CloseHandle(file);
+    b.resize(n);
+    return b;
+  };
+  const std::vector<char> before = bytesOf();
+  EXPECT_EQ(33888, FMwriteModule(r, ".fsl", 0));
+  // Saving asks "Save anyway?"; No leaves the file as it is, with no second message.
+  namespace ui = vrplat::uidriver;
+  std::string asked;
+  ui::TakeDialogLog();
+  ui::AddDialogRule({"", 24900},
+                    {ui::Run([&](HWND dialog) {
+                       char text[256] = {};
+                       for (int id = 24901; id <= 24907; ++id) {
+                         GetDlgItemTextA(dialog, id, text, sizeof text);
+                         asked += text;
+                         asked += '|';
+                       }
+                     }),
+                     ui::PressButton(IDNO)},
+                    true);
+  EXPECT_EQ(0, SaveDesign(r, 0));
+  EXPECT_NE(std::string::npos, asked.find("Save anyway?")) << asked;
+  EXPECT_EQ(1u, ui::TakeDialogLog().size());
+  EXPECT_EQ(before, bytesOf());
+  EXPECT_EQ(0, app->errorStack.count);
+  // Yes writes it.
+  ui::AddDialogRule({"", 24900}, {ui::PressButton(IDYES)}, true);
+  EXPECT_EQ(1, SaveDesign(r, 0));
+  ui::ClearDialogRules();
+  EXPECT_EQ(0, FMwriteModule(r, ".fsl", 0)) << "the new time is this document's";
+  EXPECT_EQ(0, FMwriteModule(r, ".fsl", 1));
+  // A module file that is not one: the disk error, no document.
+  HANDLE bad = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(bad, "not a module", 12, &written, nullptr);
+  CloseHandle(bad);
+  ClearErrorStack(app);
+  EXPECT_EQ(nullptr, LoadForm(desk->window(), (dir + "Orders").c_str(), kFMDetect, 1, nullptr));
+  DWORD code = 0;
+  EXPECT_EQ("Disk error occurred while reading file.", lastMessage(&code));
+  EXPECT_EQ(33042u, code);
+  // A document without a name is not saved.
+  UIManager* unnamed = newDocument();
+  EXPECT_EQ(0, SaveDesign(unnamed, 0));
+}
+
+}  // namespace module_test

@@ -1,0 +1,661 @@
+// Compiling a document's method sources into one module: the passes over the object tree, the
+// record of the last compile, the busy twirl, the catalog upkeep around a compile, and the
+// binding of a module's compiled methods to the document's objects.
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/errstack.h"
+#include "internal.h"
+#include "kelcomp/kelcomp.h"
+#include "kelexec/module.h"
+#include "kelrun/sys/compinfo.h"
+
+namespace objsvc {
+namespace {
+constexpr std::uint32_t kCalcField = 24, kProc = 27;
+constexpr std::uint32_t kRunCompileFailed = 0x40;
+constexpr int kStopped = 12345;  // a pass stopped at a source with errors
+constexpr UINT kSetStatus = 30005;
+constexpr int kSyntaxElsewhere = 35056;
+
+bool isSection(std::uint32_t id) { return (id & 0x8000) != 0 && id != kDsvtNone; }
+bool isUserId(std::uint32_t id) { return id > 32 && !(id & 0x8000) && id != kDsvtNone; }
+bool hasText(const DStrio& s) { return s.source && *s.source; }
+
+// The busy twirl: "Compiling " and a turning stroke in the document's status line.
+struct Twirl {
+  bool on = true;
+  int position = 0;
+  char text[40] = {};
+  bool loaded = false;
+} gTwirl;
+
+void twirlSend(UIManager* document, const char* text) {
+  HWND window = document ? document->window : nullptr;
+  if (window) SendMessageA(window, kSetStatus, 1, reinterpret_cast<LPARAM>(text));
+}
+
+void twirlStep(UIManager* document) {
+  if (!gTwirl.on) return;
+  static const char kStrokes[] = "|/-\\";
+  size_t n = std::strlen(gTwirl.text);
+  if (!gTwirl.loaded) {
+    loadString(3127, gTwirl.text, 32);
+    n = std::strlen(gTwirl.text);
+    gTwirl.text[n] = ' ';
+    gTwirl.text[n + 1] = 0;
+    gTwirl.loaded = true;
+    ++n;
+  }
+  if (n) gTwirl.text[n - 1] = kStrokes[gTwirl.position];
+  gTwirl.position = (gTwirl.position + 1) % 4;
+  twirlSend(document, gTwirl.text);
+}
+
+void twirlEnd(UIManager* document) {
+  if (gTwirl.on) twirlSend(document, "");
+  gTwirl.position = 0;
+}
+
+// Every stored object of the document in walk order (the order the document file numbers them).
+std::uint16_t gatherStored(UIObject* o, void* data) {
+  if (o->modeBits & kUIMNotStored) return 0xFFFF;
+  static_cast<std::vector<UIObject*>*>(data)->push_back(o);
+  return 0;
+}
+std::vector<UIObject*> storedObjects(UIObject* document) {
+  std::vector<UIObject*> out;
+  if (document) UIOenumerate(document, gatherStored, &out, 0, 1);
+  return out;
+}
+
+// Runs a callback over every source slot of every object of the document.
+template <typename F>
+int eachSlot(UIObject* document, F&& f) {
+  for (UIObject* o : storedObjects(document))
+    if (DStable* t = o->sources)
+      for (std::uint32_t i = 0; i < t->count; ++i)
+        if (int r = f(o, t->slots[i])) return r;
+  return 0;
+}
+
+std::uint32_t ticks() { return GetTickCount(); }
+
+// One compile of a document.
+struct Run {
+  UIManager* document;
+  DsvtDocumentInfo* info;
+  kelParser* parser = nullptr;
+  kelCompileDocument unit;
+  std::vector<UIObject*> objects;
+  std::map<UIObject*, kelSymbolHandle*> self;
+  std::map<const DStrio*, kelSymbolHandle*> header;  // the header pass's symbol of each source
+  bool errors = false;
+  bool warningsCount = true;
+  kelCompilerTimeInfo* times;
+
+  kelSymbolHandle* selfOf(UIObject* o) {
+    auto it = self.find(o);
+    return it == self.end() ? nullptr : it->second;
+  }
+  // The request's messages decide whether the pass goes on.
+  bool failed(const DSTerrors* list) {
+    if (list && (list->ctErrors() || (warningsCount && list->ctWarnings()))) errors = true;
+    return errors;
+  }
+  int compile(UIObject* o, DStrio& slot, int kind, kelContext& c) {
+    if (!slot.messages) return kUIRefused;
+    c.kind = kind;
+    c.document = &unit;
+    c.source = slot.source;
+    c.methodId = std::int32_t(slot.id);
+    c.builtIn = isUserId(slot.id) ? 0 : 1;
+    c.self = selfOf(o);
+    c.messages = slot.messages;
+    c.debug = 0;
+    auto it = header.find(&slot);
+    if (kind == kelRequestMethodBody && it != header.end()) c.methodSymbol = it->second;
+    const int rc = parser->compile(c);
+    if (rc) return rc;
+    return failed(slot.messages) ? kStopped : 0;
+  }
+  // Enters a compiled routine in the object's compiled-method table.
+  int enter(UIObject* o, std::uint32_t id, kelContext& c) {
+    DsvtHandler h{};
+    h.kind = kHandlerNone;  // an entry point only once the module is bound
+    h.method.nativeEntry = c.entryOffset;
+    if (int rc = dsvtAddCompiled(o, id, h)) {
+      // A second compile of the same id replaces the entry.
+      DVtrio* e = o->methods ? o->methods->find(id) : nullptr;
+      if (!e) return rc;
+      e->entry = h;
+    }
+    DVtrio* e = o->methods->find(id);
+    e->result1 = c.codeStart;
+    e->result2 = c.codeSize;
+    delete static_cast<AggregatorInfo*>(e->parameters);
+    e->parameters = c.aggregators.release();
+    std::free(e->lineTable);
+    e->lineTable = nullptr;
+    if (c.debugLines) {
+      const std::size_t bytes = sizeof(std::uint32_t) * (std::size_t(c.debugLines[0]) + 2);
+      e->lineTable = static_cast<std::uint32_t*>(std::malloc(bytes));
+      if (e->lineTable) std::memcpy(e->lineTable, c.debugLines, bytes);
+    }
+    return 0;
+  }
+  void count(const DStrio& slot) {
+    ++times->MethodCount;
+    times->SourceSize += std::uint32_t(std::strlen(slot.source));
+  }
+
+  // 1. Counting.
+  int counting(bool* empty) {
+    std::uint32_t slots = 0;
+    for (UIObject* o : objects)
+      if (o->sources) slots += o->sources->count;
+    *empty = slots == 0;
+    if (*empty)
+      for (UIObject* o : objects) dsvtRemove(o);
+    return 0;
+  }
+  // 2. Declarations: every object, from the document inwards.
+  int declarations() {
+    for (UIObject* o : objects) {
+      if (!o->sources && o == static_cast<UIObject*>(document)) o->sources = new (std::nothrow) DStable();
+      kelContext c;
+      c.kind = kelRequestObject;
+      c.document = &unit;
+      std::vector<std::string> path;
+      for (UIObject* p = o; p; p = p == static_cast<UIObject*>(document) ? nullptr : p->container) {
+        char name[64];
+        UIOgetName(p, name);
+        path.insert(path.begin(), name);
+      }
+      c.objectPath = path;
+      c.objectClassName = "UIOBJECT";
+      c.objectMethodCount = o->sources ? std::int32_t(o->sources->count) : 0;
+      if (const int rc = parser->compile(c)) return rc;
+      self[o] = c.self;
+      if (o->sources) o->sources->scopeToken = std::uint32_t(self.size());
+    }
+    return 0;
+  }
+  // 3. The sections Const, Type, Uses and Var.
+  int sections() {
+    static const int kKinds[4] = {kelRequestConst, kelRequestType, kelRequestUses, kelRequestVar};
+    std::uint32_t* slotTimes[4] = {&times->Constants, &times->Types, &times->Imports, &times->Vars};
+    for (int k = 0; k < 4; ++k) {
+      twirlStep(document);
+      const std::uint32_t started = ticks();
+      for (UIObject* o : objects) {
+        DStrio* slot = o->sources ? o->sources->find(0x8000u + std::uint32_t(kKinds[k])) : nullptr;
+        if (!slot || !hasText(*slot)) continue;
+        count(*slot);
+        kelContext c;
+        if (const int rc = compile(o, *slot, kKinds[k], c)) return rc;
+        if (c.entryOffset)
+          if (const int rc = enter(o, slot->id, c)) return rc;
+      }
+      *slotTimes[k] = ticks() - started;
+    }
+    return 0;
+  }
+  // 4. Prototypes: the procedures first, then every method's header.
+  int prototypes() {
+    twirlStep(document);
+    for (UIObject* o : objects) {
+      DStrio* slot = o->sources ? o->sources->find(kProc) : nullptr;
+      if (!slot || !hasText(*slot)) continue;
+      kelContext c;
+      if (const int rc = compile(o, *slot, kelRequestHeaders, c)) return rc;
+      header[slot] = c.methodSymbol;
+      delete[] c.prototype;
+    }
+    DsvtCatalog* catalog = info->catalog;
+    for (UIObject* o : objects) {
+      DStable* t = o->sources;
+      for (std::uint32_t i = 0; t && i < t->count; ++i) {
+        DStrio& slot = t->slots[i];
+        if (slot.id == kProc || slot.id == kDsvtNone || isSection(slot.id) || !hasText(slot)) continue;
+        if (slot.id == kCalcField) {
+          t->renumber(slot.id, catalog);
+          continue;
+        }
+        kelContext c;
+        if (const int rc = compile(o, slot, kelRequestHeaders, c)) {
+          delete[] c.prototype;
+          return rc;
+        }
+        header[&slot] = c.methodSymbol;
+        slot.prototypeToken = std::uint32_t(header.size());
+        if (c.prototype && isUserId(slot.id)) {
+          char declared[160];
+          dsvtUnMangleName(c.prototype, declared);
+          if (declared[0] && (!slot.name || compareNoCase(declared, slot.name) != 0))
+            if (const int rc = t->rename(slot.id, declared, catalog)) {
+              delete[] c.prototype;
+              return rc;
+            }
+        }
+        delete[] c.prototype;
+      }
+    }
+    return 0;
+  }
+  // 5. Procedures.
+  int procedures() {
+    twirlStep(document);
+    for (UIObject* o : objects) {
+      DStrio* slot = o->sources ? o->sources->find(kProc) : nullptr;
+      if (!slot || !hasText(*slot)) continue;
+      count(*slot);
+      kelContext c;
+      if (const int rc = compile(o, *slot, kelRequestProcBody, c)) return rc;
+      if (const int rc = enter(o, kProc, c)) return rc;
+    }
+    return 0;
+  }
+  // 6. Method bodies; a calculated field as its own kind.
+  int methods() {
+    for (UIObject* o : objects) {
+      DStable* t = o->sources;
+      for (std::uint32_t i = 0; t && i < t->count; ++i) {
+        DStrio& slot = t->slots[i];
+        if (slot.id == kProc || slot.id == kDsvtNone || isSection(slot.id) || !hasText(slot)) continue;
+        twirlStep(document);
+        count(slot);
+        kelContext c;
+        const int kind = slot.id == kCalcField ? kelRequestCalcField : kelRequestMethodBody;
+        if (const int rc = compile(o, slot, kind, c)) return rc;
+        if (const int rc = enter(o, slot.id, c)) return rc;
+      }
+    }
+    return 0;
+  }
+  // 7. The summary of the messages.
+  void summary(std::uint32_t started) {
+    twirlStep(document);
+    times->zTotal = ticks() - started;
+    bool haveError = false;
+    eachSlot(document, [&](UIObject*, DStrio& slot) {
+      const DSTerrors* list = slot.messages;
+      if (!list) return 0;
+      times->Warnings += list->ctWarnings();
+      times->Errors += list->ctErrors();
+      if (haveError) return 0;
+      const char* text = nullptr;
+      int line = 0, column = 0, warning = 0;
+      if (list->GetLastError(&text, &line, &column, &warning) != 0) return 0;
+      times->ErrorLine = std::uint32_t(line);
+      times->ErrorColumn = std::uint32_t(column);
+      times->ErrorIsError = warning ? 0 : 1;
+      std::snprintf(times->ErrorMessage, sizeof times->ErrorMessage, "%s", text ? text : "");
+      haveError = !warning;
+      return 0;
+    });
+  }
+
+  int passes() {
+    const std::uint32_t started = ticks();
+    twirlStep(document);
+    std::uint32_t at = ticks();
+    bool empty = false;
+    int rc = counting(&empty);
+    times->BuildNodes = ticks() - at;
+    if (!rc && !empty) {
+      at = ticks();
+      rc = declarations();
+      times->SymbolTable = ticks() - at;
+      if (!rc && !errors) rc = sections();
+      if (!rc && !errors) {
+        at = ticks();
+        rc = prototypes();
+        times->ForwardDecls = ticks() - at;
+      }
+      if (!rc && !errors) {
+        at = ticks();
+        rc = procedures();
+        times->Procs = ticks() - at;
+      }
+      if (!rc && !errors) {
+        at = ticks();
+        rc = methods();
+        times->Methods = ticks() - at;
+      }
+      summary(started);
+    }
+    twirlEnd(document);
+    return rc == kStopped ? 0 : rc;
+  }
+};
+
+// The module's directory: each object's compiled routines under its number.
+std::vector<kelexec::kelModuleObject> directoryOf(const std::vector<UIObject*>& objects) {
+  std::vector<kelexec::kelModuleObject> out;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const DVtable* t = objects[i]->methods;
+    if (!t || !t->count) continue;
+    kelexec::kelModuleObject o;
+    o.number = std::uint16_t(i + 1);
+    for (std::uint32_t k = 0; k < t->count; ++k) {
+      const DVtrio& e = t->entries[k];
+      if (e.id == kDsvtNone) continue;
+      kelexec::kelModuleMethod m;
+      m.id = e.id;
+      m.entry = e.entry.method.nativeEntry;
+      if (const auto* a = static_cast<const AggregatorInfo*>(e.parameters)) {
+        m.hasAttached = true;
+        m.attachedKind = kelexec::kAttachedCalcField;
+        m.attached = a->SaveMe();
+      }
+      o.methods.push_back(std::move(m));
+    }
+    out.push_back(std::move(o));
+  }
+  return out;
+}
+
+// Every compiled method loses its entry point (the module that held it is gone).
+void dropEntries(UIObject* document) {
+  for (UIObject* o : storedObjects(document))
+    if (DVtable* t = o->methods)
+      for (std::uint32_t i = 0; i < t->count; ++i) t->entries[i].entry.kind = kHandlerNone;
+}
+
+int bindCompiled(UIManager* document, kelexec::kelDLLComp* writer, const std::vector<UIObject*>& objects) {
+  writer->setObjects(directoryOf(objects));
+  if (const int rc = writer->build()) return rc;
+  return dsvtBindModule(document, writer, 0, 0);
+}
+}  // namespace
+
+void releaseBound(DsvtDocumentInfo& d) {
+  delete d.bound;
+  d.bound = nullptr;
+}
+}  // namespace objsvc
+
+using namespace objsvc;
+
+kelCompilerTimeInfo* getCompileTimes() { return kelCompileTimes(); }
+
+int CompSetTwirl(int on) {
+  const int old = gTwirl.on ? 1 : 0;
+  gTwirl.on = on != 0;
+  return old;
+}
+
+int bGetDebugOption(UIManager*) { return 0; }
+
+int bKelDebugMode(UIManager*) {
+  APInfo* app = AppGetInfo();
+  return app && (app->traceOptions & 0x8) ? 1 : 0;
+}
+
+int bCareAboutWarnings(UIManager* document) {
+  DsvtDocumentInfo* d = document ? DsvtDocumentOf(document) : nullptr;
+  return d && (d->designInfo[5] & 1) ? 1 : 0;
+}
+
+int dsvtCompileErrors(UIManager* document) {
+  APInfo* app = AppGetInfo();
+  if (!document || !app) return 0;
+  OpenErrorStack(app);
+  LogErrorStack(app, kSyntaxElsewhere, 1);
+  return int(CloseErrorStack(app));
+}
+
+int dsvtPostErrorReport(UIManager*) { return 0; }
+
+std::uint16_t dsvtResetErrorsAndDVT(UIObject* o, void*) {
+  if (o->methods) {
+    deleteDVT(o->methods);
+    o->methods = nullptr;
+  }
+  if (o->sources) o->sources->resetErrors();
+  return 0;
+}
+
+int dsvtCleanupDVTS(UIManager* document) {
+  if (!document) return 0;
+  return UIOenumerate(document, dsvtResetErrorsAndDVT, nullptr, 0, 1);
+}
+
+int dsvtScrubAllButCalc(UIManager* document) {
+  if (!document) return 0;
+  if (DsvtDocumentInfo* d = DsvtDocumentOf(document)) d->state |= kDocNeedsCompile;
+  for (UIObject* o : storedObjects(document)) {
+    if (o->methods) deleteDVT(o->methods), o->methods = nullptr;
+    DStable* t = o->sources;
+    for (std::uint32_t i = 0; t && i < t->count;) {
+      if (t->slots[i].id != kCalcField)
+        t->removeSlot(i);
+      else
+        ++i;
+    }
+  }
+  return 0;
+}
+
+int dsvtRebuildDictionary(UIManager* document) {
+  DsvtDocumentInfo* d = document ? DsvtDocumentOf(document) : nullptr;
+  if (!d) return 0;
+  DsvtCatalog* fresh = DsvtNewCatalog();
+  if (!fresh) return kUIOutOfMemory;
+  DsvtDeleteCatalog(d->catalog);
+  d->catalog = fresh;
+  return eachSlot(document, [&](UIObject*, DStrio& slot) {
+    if (slot.name && *slot.name) return fresh->rebuildId(slot.name, &slot.id) ? 0 : kUIOutOfMemory;
+    if (isUserId(slot.id)) slot.id = kDsvtNone;
+    return 0;
+  });
+}
+
+int dsvtRebuildIndexes(UIManager* document, DsvtCatalog* catalog) {
+  if (!document || !catalog) return 0;
+  return eachSlot(document, [&](UIObject*, DStrio& slot) {
+    if (!isUserId(slot.id)) return 0;
+    if (!slot.name || !*slot.name) {
+      slot.id = kDsvtNone;
+      return 0;
+    }
+    std::uint32_t id = catalog->methodIdOf(slot.name);
+    if (id == kDsvtNone && !catalog->addName(slot.name, &id, false)) return kUIOutOfMemory;
+    slot.id = id;
+    return 0;
+  });
+}
+
+int dsvtSanityCheck(UIManager* document, DsvtCatalog* catalog) {
+  if (!document || !catalog) return 0;
+  bool agree = true;
+  eachSlot(document, [&](UIObject*, DStrio& slot) {
+    if (!isUserId(slot.id)) return 0;
+    if (!slot.name || !*slot.name) {
+      agree = false;
+      return 0;
+    }
+    const std::uint32_t id = catalog->methodIdOf(slot.name);
+    if (id != slot.id) {
+      if (id != kDsvtNone) slot.id = id;
+      agree = false;
+    }
+    return 0;
+  });
+  return agree ? 1 : 0;
+}
+
+int dsvtShowDictionary(UIManager* document) {
+  return eachSlot(document, [](UIObject*, DStrio&) { return 0; });
+}
+
+int dsvtRemapIndexes(UIManager* document) {
+  DsvtCatalog* catalog = DsvtCatalogOf(document);
+  if (!catalog) return 0;
+  return eachSlot(document, [&](UIObject*, DStrio& slot) {
+    if (isUserId(slot.id) && slot.name) {
+      const int at = catalog->indexOf(slot.name);
+      if (at >= 0) slot.id = catalog->ids[at];
+    }
+    return 0;
+  });
+}
+
+namespace {
+std::uint16_t stopAtSource(UIObject* o, void*) { return o->sources && o->sources->count ? 1 : 0; }
+}  // namespace
+
+int dsvtHasAnyKel(UIObject* container) {
+  return container && UIOenumerate(container, stopAtSource, nullptr, 0, 1) != 0 ? 1 : 0;
+}
+
+int dsvtHasFormKel(UIObject* o) {
+  UIManager* m = o ? UIOmanager(o) : nullptr;
+  return m ? dsvtHasAnyKel(m) : 0;
+}
+
+std::uint32_t dsvtModuleNumber(UIObject* o) {
+  UIManager* m = o ? UIOmanager(o) : nullptr;
+  if (!m) return 0;
+  const std::vector<UIObject*> all = storedObjects(m);
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (all[i] == o) return std::uint32_t(i + 1);
+  return 0;
+}
+
+int dsvtCompile(UIManager* document, int doNotKeep, int* errorsFound, int releaseWriter,
+                kelexec::kelDLLComp** holder) {
+  kelCompilerTimeInfo* times = getCompileTimes();
+  std::memset(times, 0, sizeof *times);
+  if (errorsFound) *errorsFound = 0;
+  DsvtDocumentInfo* info = document ? DsvtDocumentOf(document) : nullptr;
+  if (!info || !holder) return kUIRefused;
+  if (info->designInfo[0] == 0) return 0;
+  const bool debug = bGetDebugOption(document) != 0;
+  info->designInfo[5] = debug ? info->designInfo[5] | 0x4 : info->designInfo[5] & ~0x4u;
+  if (debug) doNotKeep = 0;
+  if (!*holder)
+    if (const int rc = kelexec::NewKelDLLComp(1, 0, 1, holder)) return rc;
+  kelexec::kelDLLComp* writer = *holder;
+  auto finishWriter = [&] {
+    if (releaseWriter && *holder) {
+      (*holder)->release();
+      *holder = nullptr;
+    }
+  };
+  // Not built: the window manager's cached object (nothing keeps one in this edition).
+  if (!(info->state & kDocNeedsCompile)) {
+    finishWriter();
+    return 0;
+  }
+  HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+  if (!wait) {
+    finishWriter();
+    return kUIRefused;
+  }
+  HCURSOR previous = SetCursor(wait);
+  DsvtCatalog* old = info->catalog;
+  info->catalog = DsvtNewCatalog();
+  dsvtUnbindModule(document);
+  int rc = info->catalog ? dsvtCleanupDVTS(document) : kUIOutOfMemory;
+  Run run{document, info};
+  run.times = times;
+  run.warningsCount = bCareAboutWarnings(document) == 0;
+  std::unique_ptr<kelParser> parser;
+  if (!rc) {
+    kelexec::ResetMethodCache();
+    parser = std::make_unique<kelParser>(writer);
+    run.parser = parser.get();
+    run.unit.owner = document;
+    run.objects = storedObjects(document);
+    rc = run.passes();
+    const int finished = parser->kelFinish();
+    if (!rc) rc = finished;
+    if (!rc && parser->runError() && !run.errors) rc = parser->runError();
+  }
+  const bool failed = run.errors || rc != 0;
+  if (failed) {
+    info->formInit = info->formCleanup = 0;
+    for (UIObject* o : storedObjects(document))
+      if (o->methods) deleteDVT(o->methods), o->methods = nullptr;
+  } else if (parser) {
+    if (!doNotKeep) {
+      times->CodeSize = writer->codeSize();
+      times->DataSize = writer->dataSize();
+      times->SymbolSize = writer->symbolEnd();
+    }
+    info->formInit = writer->module.initialiser;
+    info->formCleanup = writer->module.finaliser;
+  }
+  parser.reset();
+  if (!failed) {
+    writer->setCompiledWithErrors(false);
+    rc = bindCompiled(document, writer, run.objects);
+  }
+  DsvtDeleteCatalog(old);
+  if (failed || rc) {
+    dsvtRebuildDictionary(document);
+    info->state |= kDocNeedsCompile;
+    info->runFlags |= kRunCompileFailed;
+  } else {
+    info->runFlags &= ~kRunCompileFailed;
+    info->state &= ~kDocNeedsCompile;
+    dsvtRebuildIndexes(document, info->catalog);
+  }
+  if (doNotKeep) std::memset(times, 0, sizeof *times);
+  if (errorsFound) *errorsFound = run.errors ? 1 : 0;
+  SetCursor(previous);
+  finishWriter();
+  return rc;
+}
+
+int dsvtBindModule(UIManager* document, kelexec::kelDLL* module, int delivered, int report) {
+  DsvtDocumentInfo* info = document ? DsvtDocumentOf(document) : nullptr;
+  if (!info || !module) return kUIRefused;
+  dsvtUnbindModule(document);
+  kelexec::kelBindDocument facts;
+  facts.delivered = delivered != 0;
+  facts.report = report != 0;
+  facts.hasScriptMethods = dsvtHasAnyKel(document) != 0;
+  std::unique_ptr<kelexec::kelBoundModule> bound;
+  const int rc = kelexec::kelBindModule(module, UIOhandle(document), nullptr, bound, facts);
+  if (rc) return rc;
+  if (!bound) return kUIRefused;
+  if (bound->needsCompile) {
+    info->state |= kDocNeedsCompile;
+    return 0;
+  }
+  const std::vector<UIObject*> objects = storedObjects(document);
+  for (const kelexec::kelBoundMethod& m : bound->methods) {
+    if (m.object == 0 || m.object > objects.size()) {
+      // A method of an object the document no longer holds: the module is out of date.
+      info->state |= kDocNeedsCompile;
+      continue;
+    }
+    UIObject* o = objects[m.object - 1];
+    const DsvtHandler h = DsvtScriptHandlerOf(m.method);
+    DVtrio* e = o->methods ? o->methods->find(m.id) : nullptr;
+    if (e)
+      e->entry = h;
+    else if (const int added = dsvtAddCompiled(o, m.id, h))
+      return added;
+  }
+  info->designInfo[1] = bound->importMissing ? 1 : 0;
+  info->designInfo[2] = 1;
+  info->bound = bound.release();
+  return 0;
+}
+
+void dsvtUnbindModule(UIManager* document) {
+  DsvtDocumentInfo* info = document ? DsvtDocumentOf(document) : nullptr;
+  if (!info || !info->bound) return;
+  dropEntries(document);
+  releaseBound(*info);
+  info->designInfo[2] = 0;
+}
