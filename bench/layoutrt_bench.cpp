@@ -19,14 +19,21 @@ extern "C" LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM, LPARAM);
 namespace {
 using Clock = std::chrono::steady_clock;
 
-std::vector<std::uint8_t> writeForm(UIManager* d) {
+// Writes the form into a memory block of its own; the size in *n.
+HGLOBAL writeBlock(UIManager* d, LONG* n) {
   BIOMEMSOURCE none{nullptr};
   BIOSTRUCT* s = nullptr;
   bioOpen(7, &none, &s, BIO_WRITE | BIO_SRC_MEMORY);
   FMwriteStandardFile(d, s);
-  const LONG n = bioGetPosition(s);
+  *n = bioGetPosition(s);
   HGLOBAL memory = nullptr;
   bioClose(s, &memory);
+  return memory;
+}
+
+std::vector<std::uint8_t> writeForm(UIManager* d) {
+  LONG n = 0;
+  HGLOBAL memory = writeBlock(d, &n);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(n));
   std::memcpy(out.data(), GlobalLock(memory), out.size());
   GlobalUnlock(memory);
@@ -87,7 +94,10 @@ int main(int argc, char** argv) {
   GlobalUnlock(memory);
 
   auto t0 = Clock::now();
-  for (int i = 0; i < rounds; ++i) writeForm(d);
+  for (int i = 0; i < rounds; ++i) {
+    LONG n = 0;
+    GlobalFree(writeBlock(d, &n));  // the block as the writer leaves it, not copied out
+  }
   auto t1 = Clock::now();
   for (int i = 0; i < rounds; ++i) {
     UIManager* r = FMreadStandardFile(nullptr, readStream(memory, bytes.size()), nullptr);

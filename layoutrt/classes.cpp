@@ -323,6 +323,18 @@ int fmSave(UIObject* o, BIOSTRUCT* s, int phase) {
 }
 int fmDestroy(UIObject* o) {
   auto* d = static_cast<FormDocument*>(o);
+  if (FormMgr* f = d->record; f && f->dataModel) {
+    // The objects let go of the data model (code 6 with its root) before its tables close and
+    // its links are freed with the record.
+    TableLink* root = f->dataModel;
+    f->dataModel = nullptr;
+    d->managerFlags |= kUIMgrDestroyed;
+    FOnotice n{};
+    n.link = root;
+    n.code = 6;
+    FMnotify(d, &n);
+    f->dataModel = root;
+  }
   freeFormRecord(d->record);
   d->record = nullptr;
   freeKept(&d->kept);

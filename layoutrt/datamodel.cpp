@@ -86,7 +86,7 @@ void forgetGoverningObject(TableLink* root, const void* object) {
 
 void FMfreeDataModel(FormMgr* f) {
   if (!f) return;
-  // Not built: closing the tables of the data model (the run mode opens them).
+  // Freeing a link closes its table first.
   if (f->dataModel) TLfreeTableLink(f->dataModel);
   f->dataModel = nullptr;
   f->lastLoaded = nullptr;

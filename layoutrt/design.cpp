@@ -8,6 +8,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/printing.h"
 #include "internal.h"
+#include "layoutrt/convert.h"
 #include "kelexec/kelexec.h"
 
 namespace layoutrt {
@@ -83,6 +84,32 @@ void FMscreenDimensions(HWND desktop, FMpageLayout* layout) {
   layout->printable.bottom = layout->pageHeight - m.bottom > 0 ? layout->pageHeight - m.bottom : layout->pageHeight;
 }
 
+namespace {
+// A document read as the other kind: a report wanted as a form, a form wanted as a report.
+UIManager* convertToWanted(UIManager* document, int wantedKind) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return document;
+  const std::uint32_t type = static_cast<FormDocument*>(static_cast<UIObject*>(document))->documentType;
+  const bool report = (f->documentFlags & kFMDocReport) != 0;
+  UIManager* converted = document;
+  if (wantedKind == 1 && report) {
+    converted = ConvertReportToForm(document);
+  } else if (wantedKind == 2 && !report) {
+    if (type != 0 && type != 1) {
+      FMerror(document, nullptr, 34066, 1);
+      UIOdestroy(document);
+      return nullptr;
+    }
+    converted = ConvertFormToReport(document);
+  } else {
+    return document;
+  }
+  // Not built: showing or hiding the band labels of a converted report.
+  if (!converted) UIOdestroy(document);
+  return converted;
+}
+}  // namespace
+
 UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, int kind, int wantedKind,
                                const FMnewDesignSpec* spec, const char* defaultName) {
   (void)loadOption;
@@ -92,8 +119,9 @@ UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, i
   RegisterFormObjects(desktop);
   UIManager* document = nullptr;
   if (path && *path) {
-    // Not built: converting between forms and reports (wanted kinds) and the designer settings.
+    // Not built: the designer settings.
     document = LoadForm(desktop, path, kFMDetect, kind, nullptr);
+    document = convertToWanted(document, wantedKind);
     if (document) {
       if (FormMgr* f = FMrecord(document)) {
         f->windowState |= 0x800;

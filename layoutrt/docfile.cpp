@@ -284,6 +284,24 @@ DWORD messageFor(int error) {
 }  // namespace
 
 LONG currentRecordEnd() { return gRecordEnd; }
+
+int numberTree(UIObject* root, FMclassTable* t) {
+  Collect k{t};
+  UIOenumerate(root, collectClasses, &k, 0, 1);
+  if (k.full || t->classCount >= kFMMaxClasses) return 33043;
+  t->sourceTotal = std::uint16_t(k.sources);
+  t->compiledTotal = std::uint16_t(k.compiled);
+  return 0;
+}
+int writeTreeRecords(UIObject* root, FMclassTable* t) {
+  SaveWalk w{t};
+  UIOenumerate(root, saveObjectRecord, &w, 0, 1);
+  return w.rc;
+}
+int readTreeRecords(BIOSTRUCT* s, FMclassTable* t, std::vector<UIObject*>& objects) {
+  return loadObjectTree(s, t, objects);
+}
+void dismantleObjects(std::vector<UIObject*>& objects) { dismantle(objects); }
 }  // namespace layoutrt
 
 using namespace layoutrt;

@@ -23,15 +23,18 @@ void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
 std::uint32_t get16(const std::uint8_t* p) { return std::uint32_t(p[0] | p[1] << 8); }
 std::uint32_t get32(const std::uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
 
-int record(BIOSTRUCT* s, std::uint16_t tag, const std::vector<std::uint8_t>& body) {
+// Appends a short-form record (tag, length, body) to a buffer of framed records.
+int frame(std::vector<std::uint8_t>& out, std::uint16_t tag, const std::vector<std::uint8_t>& body) {
   if (body.size() + 4 > 0x7FFF) return BIOERR_RECLEN;
-  BIORECORD r{};
-  r.tag = SHORT(tag);
-  r.shortLength = SHORT(body.size() + 4);
-  if (int rc = bioOpenRecord(s, &r)) return rc;
-  if (!body.empty())
-    if (int rc = bioWrite(s, body.data(), LONG(body.size()))) return rc;
-  return bioCloseRecord(s, &r);
+  put16(out, tag);
+  put16(out, std::uint32_t(body.size() + 4));
+  out.insert(out.end(), body.begin(), body.end());
+  return 0;
+}
+int record(BIOSTRUCT* s, std::uint16_t tag, const std::vector<std::uint8_t>& body) {
+  std::vector<std::uint8_t> out;
+  if (int rc = frame(out, tag, body)) return rc;
+  return bioWrite(s, out.data(), LONG(out.size()));
 }
 
 // An object's id in the document being written (0: none).
@@ -41,7 +44,10 @@ std::uint16_t idOf(const UIObject* o) { return o ? UIOid(o, 0) : 0; }
 int FOBtagEndOfRecord(BIOSTRUCT* s) { return record(s, kTagEnd, {}); }
 
 int savePlacedRecords(FormObj* o, BIOSTRUCT* s) {
-  std::vector<std::uint8_t> b;
+  // The records are framed in one buffer and written at once.
+  std::vector<std::uint8_t> out, b;
+  out.reserve(64);
+  b.reserve(16);
   if (o->tooltipText && *o->tooltipText) {
     const std::size_t n = std::strlen(o->tooltipText);
     if (n > 0x7FFF - 4 - 9) return BIOERR_RECLEN;
@@ -49,30 +55,30 @@ int savePlacedRecords(FormObj* o, BIOSTRUCT* s) {
     put32(b, o->tooltip);
     put16(b, std::uint32_t(n + 1));
     b.insert(b.end(), o->tooltipText, o->tooltipText + n + 1);
-    if (int rc = record(s, kTagToolTip, b)) return rc;
+    if (int rc = frame(out, kTagToolTip, b)) return rc;
   }
   if (o->toolTipStringId > 0) {
     b.clear();
     put32(b, std::uint32_t(o->toolTipStringId));
-    if (int rc = record(s, kTagToolTipId, b)) return rc;
+    if (int rc = frame(out, kTagToolTipId, b)) return rc;
   }
   b.clear();
   put16(b, o->formFlags);
   put16(b, idOf(o->owner));
   put16(b, idOf(o->dataOwner));
-  if (int rc = record(s, kTagFlags, b)) return rc;
+  if (int rc = frame(out, kTagFlags, b)) return rc;
   b.clear();
   put16(b, idOf(o->nextTab));
-  if (int rc = record(s, kTagNextTab, b)) return rc;
+  if (int rc = frame(out, kTagNextTab, b)) return rc;
   b.clear();
   put16(b, idOf(o->prevTab));
-  if (int rc = record(s, kTagPrevTab, b)) return rc;
+  if (int rc = frame(out, kTagPrevTab, b)) return rc;
   b.clear();
   put16(b, (o->modeBits & kUIMDisabled) ? 4 : 0);
   put16(b, o->formFlags >> 16);
   put16(b, 0);
   put16(b, 0);
-  if (int rc = record(s, kTagMore, b)) return rc;
+  if (int rc = frame(out, kTagMore, b)) return rc;
   // A report container's cached layout list.
   const FormMgr* f = FMrecord(o->manager);
   if (f && (f->documentFlags & kFMDocReport) && o->orderList) {
@@ -88,19 +94,123 @@ int savePlacedRecords(FormObj* o, BIOSTRUCT* s) {
       put16(b, std::uint32_t(e[i].order));
       put16(b, idOf(e[i].object));
     }
-    if (int rc = record(s, kTagLayout, b)) return rc;
+    if (int rc = frame(out, kTagLayout, b)) return rc;
   }
-  return FOBtagEndOfRecord(s);
+  put16(out, kTagEnd);
+  put16(out, 4);
+  return bioWrite(s, out.data(), LONG(out.size()));
 }
+
+namespace {
+constexpr int kRecordsEnd = -1;
+// One placed-object record: 0, kRecordsEnd for the end record, or an error.
+int applyPlacedRecord(FormObj* o, std::uint16_t tag, const std::uint8_t* p, std::size_t size, int version) {
+  auto asId = [](std::uint32_t id) { return reinterpret_cast<UIObject*>(std::uintptr_t(id)); };
+  switch (tag) {
+    case kTagEnd: return kRecordsEnd;
+    case kTagToolTip: {
+      if (size < 6) return BIOERR_RECLEN;
+      const std::uint32_t dataSize = get16(p);
+      const char* text = nullptr;
+      std::size_t textLength = 0;
+      o->tooltip = get32(p + 2);
+      if (dataSize == 262) {
+        // The old layout: the value, then a 256-byte text block.
+        if (size < 6 + 256) return BIOERR_RECLEN;
+        text = reinterpret_cast<const char*>(p + 6);
+        const void* zero = std::memchr(text, 0, 256);
+        textLength = zero ? std::size_t(static_cast<const char*>(zero) - text) : 255;
+      } else {
+        if (size < 8) return BIOERR_RECLEN;
+        const std::uint32_t count = get16(p + 6);
+        if (count > size - 8) return BIOERR_RECLEN;
+        text = reinterpret_cast<const char*>(p + 8);
+        const void* zero = count ? std::memchr(text, 0, count) : nullptr;
+        textLength = zero ? std::size_t(static_cast<const char*>(zero) - text) : count;
+        if (count <= 1) text = nullptr;
+      }
+      if (text && textLength) {
+        char* copy = static_cast<char*>(std::malloc(textLength + 1));
+        if (!copy) return kFMOutOfMemory;
+        std::memcpy(copy, text, textLength);
+        copy[textLength] = 0;
+        std::free(o->tooltipText);
+        o->tooltipText = copy;
+      }
+      break;
+    }
+    case kTagToolTipId:
+      if (size < 4) return BIOERR_RECLEN;
+      o->toolTipStringId = std::int32_t(get32(p));
+      break;
+    case kTagFlags:
+      if (size < 6) return BIOERR_RECLEN;
+      o->formFlags = get16(p);
+      if (version < 3) o->formFlags &= ~kFOTabTarget;
+      o->owner = asId(get16(p + 2));
+      o->dataOwner = asId(get16(p + 4));
+      break;
+    case kTagNextTab:
+      if (size < 2) return BIOERR_RECLEN;
+      o->nextTab = asId(get16(p));
+      break;
+    case kTagPrevTab:
+      if (size < 2) return BIOERR_RECLEN;
+      o->prevTab = asId(get16(p));
+      break;
+    case kTagMore:
+      if (size < 4) return BIOERR_RECLEN;
+      if (get16(p) & 0x4) o->modeBits |= kUIMDisabled;
+      o->formFlags |= get16(p + 2) << 16;
+      break;
+    case kTagLayout: {
+      if (size < 2) return BIOERR_RECLEN;
+      const std::uint32_t n = get16(p);
+      if (size < 2 + 12 * std::size_t(n)) return BIOERR_RECLEN;
+      auto* e = static_cast<FOlayoutEntry*>(std::calloc(n + 1, sizeof(FOlayoutEntry)));
+      if (!e) return kFMOutOfMemory;
+      for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint8_t* q = p + 2 + 12 * i;
+        e[i].x = std::int32_t(get32(q));
+        e[i].y = std::int32_t(get32(q + 4));
+        e[i].order = std::int32_t(get16(q + 8));
+        e[i].object = asId(get16(q + 10));
+      }
+      e[n].flags = kFOLayoutEnd;
+      std::free(o->orderList);
+      o->orderList = e;
+      break;
+    }
+    default: break;  // other records are skipped
+  }
+  return 0;
+}
+}  // namespace
 
 // The links read hold ids until the document is resolved.
 int loadPlacedRecords(FormObj* o, BIOSTRUCT* s) {
   const int version = FMgetLoadVersion(kFMTypeFormObj);
   if (version == 0) return kFMContinueRead;
   std::vector<std::uint8_t> body;
-  auto asId = [](std::uint32_t id) { return reinterpret_cast<UIObject*>(std::uintptr_t(id)); };
   for (;;) {
-    if (FMrecordBytesLeft(s) <= 0) return 0;  // an older record without its end
+    const LONG left = FMrecordBytesLeft(s);
+    if (left <= 0) return 0;  // an older record without its end
+    // A short record that lies wholly in the stream's buffer is taken from there; any other
+    // (long, padded, skipped or damaged) goes the record stream's own way below.
+    if (s->version > 2 && s->room < 4) bioMakeRoom(s, left < BIO_RESERVE_MAX ? left : BIO_RESERVE_MAX);
+    if (s->version > 2 && s->room >= 4) {
+      const std::uint8_t* h = s->current;
+      const std::uint16_t tag = std::uint16_t(get16(h));
+      const SHORT length = SHORT(get16(h + 2));
+      BYTE* at = nullptr;
+      if (length >= 4 && length <= s->room && length <= left && bioIsValidTag(SHORT(tag)) &&
+          !bioReserve(s, length, &at) && s->reserveCount == length) {
+        const int rc = applyPlacedRecord(o, tag, at + 4, std::size_t(length - 4), version);
+        if (rc == kRecordsEnd) return 0;
+        if (rc) return rc;
+        continue;
+      }
+    }
     BIORECORD r{};
     if (int rc = bioOpenRecord(s, &r)) return rc;
     const LONG length = r.shortLength > 0 ? r.shortLength : r.longLength;
@@ -112,86 +222,9 @@ int loadPlacedRecords(FormObj* o, BIOSTRUCT* s) {
       if (s->transferCount != n) return BIOERR_READ;
     }
     if (int rc = bioCloseRecord(s, &r)) return rc;
-    const std::uint16_t tag = std::uint16_t(r.tag);
-    const std::uint8_t* p = body.data();
-    const std::size_t size = body.size();
-    switch (tag) {
-      case kTagEnd: return 0;
-      case kTagToolTip: {
-        if (size < 6) return BIOERR_RECLEN;
-        const std::uint32_t dataSize = get16(p);
-        const char* text = nullptr;
-        std::size_t textLength = 0;
-        o->tooltip = get32(p + 2);
-        if (dataSize == 262) {
-          // The old layout: the value, then a 256-byte text block.
-          if (size < 6 + 256) return BIOERR_RECLEN;
-          text = reinterpret_cast<const char*>(p + 6);
-          const void* zero = std::memchr(text, 0, 256);
-          textLength = zero ? std::size_t(static_cast<const char*>(zero) - text) : 255;
-        } else {
-          if (size < 8) return BIOERR_RECLEN;
-          const std::uint32_t count = get16(p + 6);
-          if (count > size - 8) return BIOERR_RECLEN;
-          text = reinterpret_cast<const char*>(p + 8);
-          const void* zero = count ? std::memchr(text, 0, count) : nullptr;
-          textLength = zero ? std::size_t(static_cast<const char*>(zero) - text) : count;
-          if (count <= 1) text = nullptr;
-        }
-        if (text && textLength) {
-          char* copy = static_cast<char*>(std::malloc(textLength + 1));
-          if (!copy) return kFMOutOfMemory;
-          std::memcpy(copy, text, textLength);
-          copy[textLength] = 0;
-          std::free(o->tooltipText);
-          o->tooltipText = copy;
-        }
-        break;
-      }
-      case kTagToolTipId:
-        if (size < 4) return BIOERR_RECLEN;
-        o->toolTipStringId = std::int32_t(get32(p));
-        break;
-      case kTagFlags:
-        if (size < 6) return BIOERR_RECLEN;
-        o->formFlags = get16(p);
-        if (version < 3) o->formFlags &= ~kFOTabTarget;
-        o->owner = asId(get16(p + 2));
-        o->dataOwner = asId(get16(p + 4));
-        break;
-      case kTagNextTab:
-        if (size < 2) return BIOERR_RECLEN;
-        o->nextTab = asId(get16(p));
-        break;
-      case kTagPrevTab:
-        if (size < 2) return BIOERR_RECLEN;
-        o->prevTab = asId(get16(p));
-        break;
-      case kTagMore:
-        if (size < 4) return BIOERR_RECLEN;
-        if (get16(p) & 0x4) o->modeBits |= kUIMDisabled;
-        o->formFlags |= get16(p + 2) << 16;
-        break;
-      case kTagLayout: {
-        if (size < 2) return BIOERR_RECLEN;
-        const std::uint32_t n = get16(p);
-        if (size < 2 + 12 * std::size_t(n)) return BIOERR_RECLEN;
-        auto* e = static_cast<FOlayoutEntry*>(std::calloc(n + 1, sizeof(FOlayoutEntry)));
-        if (!e) return kFMOutOfMemory;
-        for (std::uint32_t i = 0; i < n; ++i) {
-          const std::uint8_t* q = p + 2 + 12 * i;
-          e[i].x = std::int32_t(get32(q));
-          e[i].y = std::int32_t(get32(q + 4));
-          e[i].order = std::int32_t(get16(q + 8));
-          e[i].object = asId(get16(q + 10));
-        }
-        e[n].flags = kFOLayoutEnd;
-        std::free(o->orderList);
-        o->orderList = e;
-        break;
-      }
-      default: break;  // other records are skipped
-    }
+    const int rc = applyPlacedRecord(o, std::uint16_t(r.tag), body.data(), body.size(), version);
+    if (rc == kRecordsEnd) return 0;
+    if (rc) return rc;
   }
 }
 

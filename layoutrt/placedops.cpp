@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "internal.h"
+#include "layoutrt/embed.h"
 #include "objsvc/props.h"
 #include "maker/txtlist.h"
 
@@ -84,6 +86,47 @@ void eachInTree(UIObject* o, F&& f) {
   if (DescendedFrom(o, kFMTypeFormObj)) f(asPlaced(o));
   if (!(o->objectFlags & kUIOContainer)) return;
   for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) eachInTree(c, f);
+}
+
+void invalidate(UIObject* o) {
+  if (UIManager* m = UIOmanager(o); m && m->window) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+}
+// ContainObjects: on, the siblings that may be embedded and are not pinned move into the object;
+// off, its children leave it, and one that cannot says so in the status line.
+void containObjects(FormObj* o, bool on) {
+  o->formFlags = on ? o->formFlags | kFOContainObjects : o->formFlags & ~kFOContainObjects;
+  if (o->objectFlags & kUIOPrototype) return;
+  std::vector<UIObject*> moving;
+  if (on) {
+    for (UIObject* c = o->container ? static_cast<UIContainer*>(o->container)->first : nullptr; c; c = c->next)
+      if (c != o && DescendedFrom(c, kFMTypeFormObj) && (asPlaced(c)->formFlags & kFOAutoEmbed) &&
+          !(c->objectFlags & (0x800 | 0x1000)))
+        moving.push_back(c);
+    for (UIObject* c : moving) {
+      UIObject* before = c->container;
+      FMautoEmbedSelf(c, 2, o);
+      if (c->container != before) invalidate(c);
+    }
+    return;
+  }
+  for (UIObject* c = o->first; c; c = c->next)
+    if (!(c->objectFlags & (0x800 | 0x1000))) moving.push_back(c);
+  for (UIObject* c : moving) {
+    FMautoEmbedSelf(c, 3, nullptr);
+    if (c->container != o) {
+      invalidate(c);
+      continue;
+    }
+    char format[128] = {}, name[256] = {}, text[128];
+    loadText(28323, format, sizeof format);
+    UIOgetName(c, name);
+    std::snprintf(text, sizeof text, format, name);
+    MessageBeep(MB_OK);
+    // Not built: FMshowStatus (the run-mode scripts' hold on the status line); the text goes
+    // to the desktop's status line.
+    if (APInfo* app = AppGetInfo(); app && IsWindow(app->hwndDesktop))
+      SendMessageA(app->hwndDesktop, WM_SETSTATUS, 1, LPARAM(text));
+  }
 }
 
 // The old target of the object's tab link loses its back links and its target mark; the
@@ -301,9 +344,7 @@ int layoutrt::foPutProperty(UIObject* object, std::uint32_t code, void* value) {
       break;
     }
     case kPropContainObjects:
-      // Not built: embedding the siblings that may be embedded automatically, and taking the
-      // children out (automatic embedding); the mark alone is set or cleared.
-      o->formFlags = logicalIn(value, id) ? o->formFlags | kFOContainObjects : o->formFlags & ~kFOContainObjects;
+      containObjects(o, logicalIn(value, id));
       FOBnotify(o, 11, 0, id);
       break;
     default: rc = parent(object, code, value); break;

@@ -113,3 +113,6 @@ void FMzoom(UIManager* document, int index) {
   FMupdateScrollExtents(document);
   if (document->window) InvalidateRect(document->window, nullptr, TRUE);
 }
+
+std::int32_t FMmaxPageRight(UIManager* document) { return pagesEdge(document, true); }
+std::int32_t FMmaxPageBottom(UIManager* document) { return pagesEdge(document, false); }

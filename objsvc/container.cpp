@@ -277,8 +277,14 @@ void uicChildOrigin(UIObject* c, UIObject* child, LongPoint* out) {
   out->y = origin.y + child->top - k->scrollY;
 }
 
-void uicInnerRect(UIObject*, LongRect*) {
-  // Not built: the scroll bars take their widths off the inner area once they exist.
+void uicInnerRect(UIObject* o, LongRect* r) {
+  // The shown bars take their widths off the inner area; a window manager's bars are its
+  // window's own, outside the client area.
+  if (isManager(o)) return;
+  LongPoint bars{};
+  if (!UICgetScrollBarSize(o, &bars)) return;
+  r->right -= bars.x;
+  r->bottom -= bars.y;
 }
 
 int uicChildClipRect(UIObject* c, LongRect* out, LongPoint* origin) {
@@ -350,7 +356,14 @@ void uicDraw(UIObject* o, const LongRect* area) {
     if (!IntersectLongRect(&meet, &placed, &rest)) continue;
     UIop<UIOdrawOp>(child, kSlotDraw)(child, &placed);
   }
-  // Not built: the shown scroll bars are painted by the scrolling machine.
+  // The shown scroll bars, unless the whole manager area is being drawn inside the bars.
+  if (o->objectFlags & kUIODrawnByContainer) return;
+  const bool whole = m && rest.left == m->clip.left && rest.top == m->clip.top && rest.right == m->clip.right &&
+                     rest.bottom == m->clip.bottom;
+  if (whole) return;
+  auto bar = UIop<int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, void*)>(o, kSlotScrollBar);
+  if (c->scrollFlags & 0x10) bar(o, 0x800D, 0, 0, nullptr);
+  if (c->scrollFlags & 0x20) bar(o, 0x400D, 0, 0, nullptr);
 }
 
 UIObject* uicHitTest(UIObject* o, LongPoint p) {

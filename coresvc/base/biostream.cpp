@@ -20,6 +20,8 @@ constexpr LONG kDirectChunk = 8192;
 constexpr LONG kRefillAt = 2048;
 
 BYTE* bufferOf(BIOSTRUCT* s) { return reinterpret_cast<BYTE*>(s + 1); }
+// Set on a memory write stream whose block it grew beyond the bytes written (above the open flags).
+constexpr LONG kGrownBlock = 0x10000;
 bool isWrite(const BIOSTRUCT* s) { return (s->flags & BIO_WRITE) != 0; }
 bool isRead(const BIOSTRUCT* s) { return (s->flags & BIO_READ) != 0; }
 LONG sourceKind(const BIOSTRUCT* s) { return s->flags & (BIO_SRC_MODULE | BIO_SRC_BLOB | BIO_SRC_MEMORY); }
@@ -217,9 +219,15 @@ int flushSource(BIOSTRUCT* s, const BYTE* data, LONG count) {
         if (!memory) return BIOERR_NOMEM;
         s->source = reinterpret_cast<ULONG_PTR>(memory);
       } else if (static_cast<LONG>(GlobalSize(memory)) < need) {
-        HGLOBAL grown = GlobalReAlloc(memory, need, GMEM_MOVEABLE);
+        // Grow by half again at least, so a long write copies its bytes a few times rather than
+        // once per flush; the close gives the block back its written size.
+        const LONG size = static_cast<LONG>(GlobalSize(memory));
+        const LONG more = size / 2 > 0x7FFFFFFF - size ? 0x7FFFFFFF : size + size / 2;
+        HGLOBAL grown = GlobalReAlloc(memory, more > need ? more : need, GMEM_MOVEABLE);
+        if (!grown && more > need) grown = GlobalReAlloc(memory, need, GMEM_MOVEABLE);
         if (!grown) return BIOERR_NOMEM;
         s->source = reinterpret_cast<ULONG_PTR>(grown);
+        s->flags |= kGrownBlock;
       }
       BYTE* block = static_cast<BYTE*>(GlobalLock(memoryOf(s)));
       if (!block) return BIOERR_WRITE;
@@ -397,6 +405,10 @@ int bioClose(BIOSTRUCT* s, HGLOBAL* memory) {
   }
   switch (sourceKind(s)) {
     case BIO_SRC_MEMORY:
+      if ((s->flags & kGrownBlock) && memoryOf(s) && static_cast<LONG>(GlobalSize(memoryOf(s))) > s->sourceSize) {
+        if (HGLOBAL fitted = GlobalReAlloc(memoryOf(s), s->sourceSize, GMEM_MOVEABLE))
+          s->source = reinterpret_cast<ULONG_PTR>(fitted);
+      }
       if (memory)
         *memory = memoryOf(s);
       else if (isWrite(s) && memoryOf(s))

@@ -1167,13 +1167,19 @@ TEST_F(DocWindow, AThreePageFormPaintsItsPagesAndZooms) {
   UIOputProperty(d, 197, title);
   GetWindowTextA(frame, caption, sizeof caption);
   EXPECT_STREQ("Orders", caption);
-  // Ctrl+C with nothing selected says so and copies nothing.
+  // Ctrl+C with nothing selected says so (the message is shown) and copies nothing.
   SetFocus(window);
   ClearErrorStack(app);
+  app->errorStack.flags |= ERRSTACK_SILENT;
   vrplat::uidriver::PressKey('C', vrplat::uidriver::kControl);
-  DWORD code = 0;
-  EXPECT_EQ("There is no object selected to cut or copy.", lastMessage(&code));
+  app->errorStack.flags &= ~ERRSTACK_SILENT;
+  ASSERT_EQ(1, app->prevErrorStack.count);
+  const DWORD code = app->prevErrorStack.entries[0].code;
   EXPECT_EQ(33819u, code);
+  LPSTR text = ErrorToString(app, code);
+  ASSERT_TRUE(text);
+  EXPECT_STREQ("There is no object selected to cut or copy.", text);
+  fastfree(text);
   DestroyWindow(window);
   DestroyWindow(frame);
 }

@@ -142,18 +142,17 @@ void* ResizeBlock(State& s, void* p, SIZE_T bytes, bool mayMove, bool zero) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  void* q = std::malloc(bytes);
+  // The host's own resize: a large block is remapped rather than copied into fresh pages.
+  Block moved = b;
+  void* q = std::realloc(p, bytes);
   if (!q) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  std::memcpy(q, p, oldSize);
   if (zero) std::memset(static_cast<char*>(q) + oldSize, 0, bytes - oldSize);
-  Block moved = b;
   moved.heap->used = moved.heap->used - oldSize + bytes;
   moved.size = bytes;
   s.blocks.erase(p);
-  std::free(p);
   s.blocks[q] = moved;
   return q;
 }

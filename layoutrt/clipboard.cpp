@@ -1,0 +1,824 @@
+// Cut, copy and paste of a document's objects through the clipboard: the test whether an
+// operation is possible, the formats an object offers, the clipboard file that carries placed
+// objects with their classes and methods, and the repair of references inside cloned trees.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/biostream.h"
+#include "coresvc/errstack.h"
+#include "coresvc/fmtcat.h"
+#include "coresvc/fonts.h"
+#include "featlog/featlog.h"
+#include "internal.h"
+#include "layoutrt/clipboard.h"
+#include "objtree.h"
+
+namespace layoutrt {
+namespace {
+constexpr int kCutRefused = 33811, kCopyRefused = 33812, kPasteRefused = 33813, kNoObject = 33819,
+              kClipboardBusy = 33820, kClipboardEmpty = 33868, kCannotEmbed = 33883, kOutside = 33881,
+              kPageOnlyIntoForm = 33843, kPageBeforePage = 33844, kTooManyClasses = 33043;
+constexpr std::uint32_t kTypeGroup = 15, kTypeBand = 16, kTypePageBreak = 26, kTypeNotebook = 47,
+                        kTypeNotePage = 48;
+// The placed-object state bit of an object that cut and copy refuse, and the object flag of the
+// temporary group a copy of several objects is written as.
+constexpr std::uint32_t kFONotCopyable = 0x2000, kUIOTemporaryGroup = 0x8000;
+// Format kinds of the objects' lists.
+constexpr std::uint16_t kKindFormObject = 1, kKindPicture = 2, kKindText = 3, kKindRichText = 4, kKindRtf = 5,
+                        kKindOle = 11, kKindObjectsPicture = 12;
+const char kClipSignature[] = "Kaldorn Clipboard File";
+constexpr std::uint16_t kClassListTag = 0xFFF0, kRulersTag = 0xFE06, kFontsTag = 0xFE05,
+                        kFormatsTag = 0xFE04;
+
+FormObj* placed(UIObject* o) {
+  return o && !(o->objectFlags & kUIOManager) && DescendedFrom(o, kFMTypeFormObj) ? static_cast<FormObj*>(o) : nullptr;
+}
+bool isSelected(UIObject* o) {
+  const FormObj* p = placed(o);
+  return p && (p->selectState & 0x1);
+}
+std::uint32_t typeOf(const UIObject* o) { return o->cls ? o->cls->key : 0; }
+bool designMode(const FormMgr* f) { return !(f->runState & kFMRunMode); }
+bool memoWindow(const FormMgr* f) { return (f->runState & kFMRunMemoView) != 0; }
+bool isReport(const FormMgr* f) { return (f->documentFlags & kFMDocReport) != 0; }
+int refusedFor(int operation) { return operation == 0 ? kCutRefused : kCopyRefused; }
+
+// The selected objects of the document in walk order.
+void collectSelected(UIObject* c, std::vector<UIObject*>& out) {
+  for (UIObject* o = static_cast<UIContainer*>(c)->first; o; o = o->next) {
+    if (isSelected(o)) out.push_back(o);
+    if (o->objectFlags & kUIOContainer) collectSelected(o, out);
+  }
+}
+bool hasChildren(UIObject* o) { return (o->objectFlags & kUIOContainer) && static_cast<UIContainer*>(o)->first; }
+
+// The object's format list for an operation (0 cut, 1 copy, 2 paste), ended by 0.
+void formatsOf(UIObject* o, int operation, std::uint16_t list[14]) {
+  std::memset(list, 0, 14 * sizeof list[0]);
+  UIop<UIOclipboardFormatsOp>(o, kSlotClipboardFormats)(o, list, operation);
+  list[13] = 0;
+}
+
+// The checks of a selection of several objects for cut (0) or copy (1): 0 or the reason.
+int checkSelection(const std::vector<UIObject*>& selection, int operation) {
+  bool removable = false;
+  for (UIObject* o : selection) {
+    const FormObj* p = placed(o);
+    if (!p || (p->formFlags & kFONotCopyable) || typeOf(o) == kTypePageBreak) return refusedFor(operation);
+    if (o->container != selection.front()->container) return refusedFor(operation);
+    if (p->formFlags & kFORemovable) removable = true;
+    // Not built: the pairing of a table frame with its linked header (the table frame's records);
+    // until they are read neither is linked, so neither rule can refuse.
+  }
+  return operation == 0 && !removable ? kCutRefused : 0;
+}
+
+// The paste target of a design with nothing selected: in a report the first band that is not a
+// group header, in a form the current page.
+UIObject* defaultPasteTarget(UIManager* d, const FormMgr* f) {
+  if (isReport(f)) {
+    for (UIObject* o = d->first; o; o = o->next)
+      if (typeOf(o) == kTypeBand) return o;  // Not built: the band kinds (every band is a record band)
+    return nullptr;
+  }
+  const auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(d));
+  if (doc->documentType != 0 && doc->documentType != 1) return nullptr;
+  const int current = FormPageCurrent(d);
+  return current ? FormPageNth(d, current) : nullptr;
+}
+
+UINT formatOfKind(std::uint16_t kind) {
+  switch (kind) {
+    case kKindFormObject: return FMclipboardFormat(1);
+    case kKindText: return CF_TEXT;
+    case kKindRichText: return FMclipboardFormat(0);
+    case kKindRtf: return FMclipboardFormat(2);
+    case kKindObjectsPicture: return CF_BITMAP;
+    default: return 0;
+  }
+}
+
+// A write stream over a new movable memory block; the block is the caller's once closed.
+BIOSTRUCT* memoryWriter() {
+  BIOMEMSOURCE none{nullptr};
+  BIOSTRUCT* s = nullptr;
+  return bioOpen(7, &none, &s, BIO_WRITE | BIO_SRC_MEMORY) ? nullptr : s;
+}
+HGLOBAL closeWriter(BIOSTRUCT* s, int rc) {
+  HGLOBAL memory = nullptr;
+  bioClose(s, rc ? nullptr : &memory);
+  if (!rc && !memory) memory = GlobalAlloc(GMEM_MOVEABLE, 1);  // nothing written: an empty block
+  return memory;
+}
+BIOSTRUCT* memoryReader(HANDLE data) {
+  BIOMEMSOURCE src{data};
+  BIOSTRUCT* s = nullptr;
+  if (bioOpen(0, &src, &s, BIO_READ | BIO_SRC_MEMORY)) return nullptr;
+  s->sourceSize = LONG(GlobalSize(data));
+  return s;
+}
+
+int put16(BIOSTRUCT* s, std::uint32_t v) {
+  const std::uint8_t b[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
+  return bioWrite(s, b, 2);
+}
+template <typename F>
+int section(BIOSTRUCT* s, std::uint16_t tag, F body) {
+  BIORECORD r{};
+  r.tag = SHORT(tag);
+  if (int rc = bioOpenRecord(s, &r)) return rc;
+  if (int rc = body()) return rc;
+  return bioCloseRecord(s, &r);
+}
+int fontWriter(void* user, const void* bytes, DWORD count) {
+  return bioWrite(static_cast<BIOSTRUCT*>(user), bytes, LONG(count));
+}
+int fontReader(void* user, void* buffer, DWORD count) {
+  auto* s = static_cast<BIOSTRUCT*>(user);
+  if (int rc = bioRead(s, buffer, LONG(count))) return rc;
+  return s->transferCount == LONG(count) ? 0 : BIOERR_READ;
+}
+// Opens the next record, which must carry the tag; its end in *end.
+int openTagged(BIOSTRUCT* s, std::uint16_t tag, BIORECORD* r) {
+  if (int rc = bioOpenRecord(s, r)) return rc;
+  return std::uint16_t(r->tag) == tag ? 0 : kFMBadFile;
+}
+int closeTagged(BIOSTRUCT* s, BIORECORD* r) {
+  const LONG length = r->shortLength > 0 ? r->shortLength : r->longLength;
+  const LONG left = r->start + length - bioGetPosition(s);
+  if (left > 0) {
+    if (int rc = bioSeekForRead(s, left)) return rc;
+    if (s->transferCount != left) return BIOERR_READ;
+  }
+  return bioCloseRecord(s, r);
+}
+
+// The temporary group a copy of several objects (or of a band's contents) is written as.
+UIObject* makeGroup(UIManager* d, UIObject* source) {
+  UIObject* g = FMcreateObjectOfClass(d, FindUIClassInfo("Group"));
+  if (!g) return nullptr;
+  auto* c = static_cast<UIContainer*>(g);
+  c->scrollFlags &= ~std::uint32_t(0x480);
+  LongRect at{};
+  if (source == d) {
+    at = LongRect{0, 0, 0, 0};
+  } else {
+    GlobalObjectBounds(source, &at);
+  }
+  const auto* from = static_cast<UIContainer*>(source);
+  g->left = at.left;
+  g->top = at.top;
+  g->width = from->extentW > 0 ? from->extentW : source->width;
+  g->height = from->extentH > 0 ? from->extentH : source->height;
+  UICinsertChild(d, g, 1, nullptr, 0);
+  c->manager = d;
+  g->objectFlags |= kUIOTemporaryGroup;
+  return g;
+}
+
+// Clones the objects into the group and makes the group hold them all.
+int fillGroup(UIObject* group, const std::vector<UIObject*>& objects) {
+  bool any = false;
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+  for (UIObject* o : objects) {
+    UIObject* copy = UIop<UIOcloneOp>(o, kSlotClone)(o, 0, group);
+    if (!copy) return kFMOutOfMemory;
+    if (!any || copy->left < left) left = copy->left;
+    if (!any || copy->top < top) top = copy->top;
+    if (!any || copy->left + copy->width > right) right = copy->left + copy->width;
+    if (!any || copy->top + copy->height > bottom) bottom = copy->top + copy->height;
+    any = true;
+  }
+  AfterClone(group, 1);
+  if (any && (left < 0 || top < 0 || right > group->width || bottom > group->height)) {
+    // The clones reach outside: the group moves and grows to hold them.
+    const std::int32_t dx = left < 0 ? left : 0, dy = top < 0 ? top : 0;
+    for (UIObject* c = static_cast<UIContainer*>(group)->first; c; c = c->next) {
+      c->left -= dx;
+      c->top -= dy;
+    }
+    group->left += dx;
+    group->top += dy;
+    group->width = std::max(group->width, right) - dx;
+    group->height = std::max(group->height, bottom) - dy;
+  }
+  return 0;
+}
+
+// What a copy takes: the objects gathered for the operation, or the reason it cannot run.
+struct CopyChoice {
+  std::vector<UIObject*> objects;
+  bool single = true;  // one object (or one band) with its own format list
+};
+int chooseForCopy(UIManager* d, FormMgr* f, int operation, UIObject* given, CopyChoice* out) {
+  std::vector<UIObject*> selection;
+  if (designMode(f) && !memoWindow(f)) collectSelected(d, selection);
+  if (selection.empty()) {
+    UIObject* o = given ? given : f->activeObject;
+    if (!o) return kNoObject;
+    out->objects = {o};
+    return 0;
+  }
+  UIObject* first = selection.front();
+  if (selection.size() == 1 || typeOf(first) == kTypeBand) {
+    // A header is copied with its table frame only.
+    if (typeOf(first) == kFMTypeHeader) return refusedFor(operation);
+    out->objects = {first};
+    return 0;
+  }
+  if (int rc = checkSelection(selection, operation)) return rc;
+  out->objects = selection;
+  out->single = false;
+  return 0;
+}
+
+int placeOnClipboard(UINT format, HANDLE data) {
+  if (!data) return kFMOutOfMemory;
+  if (!SetClipboardData(format, data)) {
+    if (format == CF_BITMAP)
+      DeleteObject(data);
+    else
+      GlobalFree(data);
+    return kFMOutOfMemory;
+  }
+  return 0;
+}
+
+// One kind of a copy placed on the (open) clipboard: 0 or the reason.
+int copyKind(UIManager* d, const CopyChoice& choice, int operation, std::uint16_t kind) {
+  UIObject* o = choice.objects.front();
+  switch (kind) {
+    case kKindFormObject: {
+      if (choice.single) {
+        const FormObj* p = placed(o);
+        const bool copyable = p && !(p->formFlags & kFONotCopyable);
+        if (!copyable || (operation == 0 && !(p->formFlags & kFORemovable))) return 0;  // not offered
+      }
+      BIOSTRUCT* s = memoryWriter();
+      if (!s) return kFMOutOfMemory;
+      const int rc = FMsaveClipboardFile(d, s, int(choice.objects.size()), choice.objects.data());
+      HGLOBAL memory = closeWriter(s, rc);
+      return rc ? rc : placeOnClipboard(formatOfKind(kind), memory);
+    }
+    case kKindText:
+    case kKindRichText:
+    case kKindRtf: {
+      BIOSTRUCT* s = memoryWriter();
+      if (!s) return kFMOutOfMemory;
+      int rc = UIop<UIOsaveOp>(o, kSlotSave)(o, s, kind);
+      const std::uint8_t zero = 0;
+      if (!rc && kind == kKindText) rc = bioWrite(s, &zero, 1);
+      HGLOBAL memory = closeWriter(s, rc);
+      return rc ? refusedFor(operation) : placeOnClipboard(formatOfKind(kind), memory);
+    }
+    case kKindObjectsPicture: {
+      HBITMAP picture = nullptr;
+      if (int rc = FMobjectsToBitmap(d, &picture, int(choice.objects.size()), choice.objects.data())) return rc;
+      return placeOnClipboard(CF_BITMAP, picture);
+    }
+    // Not built: the picture of a graphic with its palette (the Bitmap class's save in phase 2)
+    // and the OLE object's data transfer.
+    default: return refusedFor(operation);
+  }
+}
+
+// The clipboard file's object count and class list, the first records of the body.
+int writeClassList(BIOSTRUCT* s, const FMclassTable& t) {
+  return section(s, kClassListTag, [&] {
+    int rc = put16(s, t.classCount);
+    for (int i = 0; !rc && i < t.classCount; ++i)
+      rc = bioWrite(s, t.classes[i]->className, LONG(std::strlen(t.classes[i]->className) + 1));
+    return rc;
+  });
+}
+
+// Clears the file numbers of every object of the document.
+std::uint16_t clearNumber(UIObject* o, void*) {
+  o->fileNumber = 0;
+  return 0;
+}
+std::uint16_t clearTwin(UIObject* o, void*) {
+  if (FormObj* p = placed(o)) {
+    if (FormObj* t = placed(p->twin); t && t->twin == o) t->twin = nullptr;
+    p->twin = nullptr;
+  }
+  return 0;
+}
+
+// The clone of the source's object, or none when it has no clone in the tree or its clone is a
+// style-sheet prototype.
+UIObject* cloneOf(UIObject* source) {
+  const FormObj* s = placed(source);
+  UIObject* c = s ? s->twin : nullptr;
+  const FormObj* cp = placed(c);
+  if (!cp || cp->twin != source || (c->objectFlags & kUIOPrototype)) return nullptr;
+  return c;
+}
+std::uint16_t repairClone(UIObject* o, void*) {
+  FormObj* c = placed(o);
+  if (!c || !c->twin) return 0;
+  UIObject* source = c->twin;
+  const FormObj* s = placed(source);
+  if (!s || s->twin != o || (source->objectFlags & kUIOPrototype)) return 0;
+  c->owner = s->owner ? cloneOf(s->owner) : nullptr;
+  c->nextTab = s->nextTab ? cloneOf(s->nextTab) : nullptr;
+  c->prevTab = s->prevTab ? cloneOf(s->prevTab) : nullptr;
+  // Not built: the class-by-class links (table frame and header, bands, a list's items, a page's
+  // options in another document) come with those classes' records.
+  return 0;
+}
+
+// Moves a child of the group into the target at the group's offset.
+void moveInto(UIObject* target, UIObject* group, UIObject* child) {
+  UICinsertChild(group, child, 0, nullptr, 0);
+  child->left += group->left;
+  child->top += group->top;
+  UICinsertChild(target, child, 1, nullptr, 0);
+}
+
+// The refusals of a report or form for an object pasted into it: 0 or the text's id.
+int refusalFor(const FormMgr* f, const UIObject* o) {
+  const std::uint32_t type = typeOf(o);
+  if (isReport(f) && (type == kFMTypeButton || type == kTypeNotebook)) return 28257;
+  // Not built: the OLE kinds a report refuses (the OLE object's record).
+  if (!isReport(f) && type == kTypePageBreak) return 28258;
+  return 0;
+}
+void logRefusal(UIManager* d, const UIObject* o, int textId, bool beep) {
+  char format[256] = {}, text[400];
+  loadText(unsigned(textId), format, sizeof format);
+  char name[256] = {};
+  UIOgetName(o, name);
+  std::snprintf(text, sizeof text, format, name);
+  APInfo* app = AppGetInfo();
+  if (!app) {
+    if (beep) MessageBeep(0);
+    return;
+  }
+  FMopenErrors(d);
+  LogErrorStackString(app, DWORD(kPasteRefused), 1, text);
+  FMcloseErrors(d);
+}
+}  // namespace
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+int FMcutCopyPaste(UIManager* document, int operation) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return kFMInternal;
+  const int refused = operation == 2 ? kCopyRefused : refusedFor(operation);
+  UIObject* o = nullptr;
+  std::vector<UIObject*> selection;
+  if (!designMode(f) || memoWindow(f)) {
+    o = f->activeObject;
+    if (!o) return operation == 2 ? kPasteRefused : kNoObject;
+  } else {
+    collectSelected(document, selection);
+    o = selection.empty() ? f->activeObject : selection.front();
+    if (!o && operation == 2) o = defaultPasteTarget(document, f);
+    if (!o) return operation == 2 ? kPasteRefused : kNoObject;
+  }
+  if (operation != 2 && selection.size() > 1) {
+    if (int rc = checkSelection(selection, operation)) return rc;
+    if (typeOf(selection.front()) != kTypeBand) return 0;
+    if (selection.size() > 2) return refused;
+    if (!hasChildren(selection.front())) return kNoObject;
+  } else if (operation != 2 && selection.size() == 1 && typeOf(o) == kTypeBand && !hasChildren(o)) {
+    return kNoObject;
+  }
+  std::uint16_t list[14];
+  formatsOf(o, operation, list);
+  if (!list[0]) return operation == 2 ? kCannotEmbed : refused;
+  if (operation != 2) {
+    const FormObj* p = placed(o);
+    if (list[0] != kKindFormObject) return 0;
+    const bool copyable = p && !(p->formFlags & kFONotCopyable);
+    return copyable && (operation == 1 || (p->formFlags & kFORemovable)) ? 0 : refused;
+  }
+  if (!OpenClipboard(document->window)) return kClipboardBusy;
+  int answer = kPasteRefused;
+  for (int i = 0; i < 13 && list[i] && answer; ++i) {
+    switch (list[i]) {
+      case kKindFormObject: if (IsClipboardFormatAvailable(FMclipboardFormat(1))) answer = 0; break;
+      case kKindPicture:
+        if (IsClipboardFormatAvailable(CF_DIB) || IsClipboardFormatAvailable(CF_BITMAP)) answer = 0;
+        break;
+      case kKindText:
+        if (IsClipboardFormatAvailable(CF_TEXT) || IsClipboardFormatAvailable(CF_OEMTEXT)) answer = 0;
+        break;
+      case kKindRichText: if (IsClipboardFormatAvailable(FMclipboardFormat(0))) answer = 0; break;
+      case kKindRtf: if (IsClipboardFormatAvailable(FMclipboardFormat(2))) answer = 0; break;
+      default: break;
+    }
+  }
+  CloseClipboard();
+  return answer;
+}
+
+int FMcopyToClipboard(UIManager* document, int operation, UIObject* object) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return kFMInternal;
+  CopyChoice choice;
+  int rc = chooseForCopy(document, f, operation, object, &choice);
+  if (rc) {
+    FMerror(document, nullptr, rc, 1);
+    return rc;
+  }
+  if (!OpenClipboard(document->window)) {
+    FMerror(document, nullptr, kClipboardBusy, 1);
+    return kClipboardBusy;
+  }
+  EmptyClipboard();
+  std::uint16_t list[14] = {kKindObjectsPicture, kKindFormObject, 0};
+  if (choice.single) formatsOf(choice.objects.front(), operation, list);
+  if (!list[0]) rc = refusedFor(operation);
+  // Not built: an OLE object's list (kind 11) goes to the OLE object's own data transfer.
+  for (int i = 0; !rc && i < 13 && list[i]; ++i) rc = copyKind(document, choice, operation, list[i]);
+  CloseClipboard();
+  if (rc) FMerror(document, nullptr, FMsubstituteError(rc, refusedFor(operation)), 1);
+  return rc;
+}
+
+int FDMcopyObject(UIManager* document, UIObject* object) { return FMcopyToClipboard(document, 1, object); }
+
+int FDMcutObject(UIManager* document, UIObject* object) {
+  const int rc = FMcopyToClipboard(document, 0, object);
+  // Not built: the action EditDeleteSelection of the active object (the record actions of the
+  // data views); in design mode the designer deletes the selection it cut.
+  return rc;
+}
+
+int FMsaveClipboardFile(UIManager* document, BIOSTRUCT* s, int count, UIObject* const* objects) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !s || count <= 0 || !objects || !objects[0]) return kFMInternal;
+  UIObject* root = objects[0];
+  UIObject* group = nullptr;
+  int rc = 0;
+  if (count > 1 || typeOf(root) == kTypeBand) {
+    const bool band = count == 1;
+    UIObject* source = band ? root : (root->container ? root->container : document);
+    group = makeGroup(document, source);
+    if (!group) return kFMOutOfMemory;
+    std::vector<UIObject*> inside;
+    if (band) {
+      for (UIObject* c = static_cast<UIContainer*>(root)->first; c; c = c->next) inside.push_back(c);
+    } else {
+      inside.assign(objects, objects + count);
+    }
+    rc = fillGroup(group, inside);
+    root = group;
+  }
+  FMclassTable t{};
+  t.stream = s;
+  std::uint16_t saved = 1;
+  if (!rc && !designMode(f)) {
+    // Run mode: the root's class chain only, one object.
+    for (UIClassInfo* c = root->cls; c && t.classCount < kFMMaxClasses; c = c->parent) t.classes[t.classCount++] = c;
+    root->fileNumber = 1;
+    t.objectCount = 1;
+  } else if (!rc) {
+    UIOenumerate(document, clearNumber, nullptr, 0, 1);
+    rc = numberTree(root, &t);
+    saved = t.objectCount;
+  }
+  if (!rc) {
+    std::uint8_t header[60] = {};
+    std::memcpy(header, kClipSignature, sizeof kClipSignature - 1);
+    header[50] = 60;
+    header[58] = std::uint8_t(saved);
+    header[59] = std::uint8_t(saved >> 8);
+    rc = bioWrite(s, header, 60);
+  }
+  if (!rc) {
+    fonPreSave();
+    // Not built: ruPreSave (the rich text engine's rulers).
+    FmtPreSave();
+    rc = writeClassList(s, t);
+    if (!rc) rc = dsvtBeginWrite(document, s, t.sourceTotal, t.compiledTotal);
+    // Not built: FMsaveClipTableLinks; objects use no table link until fields bind to them.
+    if (!rc) {
+      if (designMode(f)) {
+        rc = writeTreeRecords(root, &t);
+      } else {
+        BIORECORD r{};
+        r.tag = SHORT(0xFF00);
+        rc = bioOpenRecord(s, &r);
+        if (!rc) rc = UIop<UIOsaveOp>(root, kSlotSave)(root, s, 1);
+        if (!rc) rc = bioCloseRecord(s, &r);
+      }
+    }
+    if (!rc && PutV10Disk(s) != 0) rc = kFMInternal;
+    dsvtCloseWrite(document);
+    if (!rc) rc = section(s, kRulersTag, [] { return 0; });  // Not built: ruSave
+    if (!rc) rc = section(s, kFontsTag, [&] { return fonSave(fontWriter, s); });
+    fonSaveDone();
+    if (!rc) rc = section(s, kFormatsTag, [&] { return int(FmtSave(s)); });
+    FmtSaveDone();
+  }
+  if (group) {
+    UICinsertChild(document, group, 0, nullptr, 0);
+    UIOdestroy(group);
+  }
+  return rc == kTooManyClasses ? rc : rc ? kFMInternal : 0;
+}
+
+int FMloadClipboardFile(UIManager* document, BIOSTRUCT* s, UIObject* target, UIObject** out) {
+  if (out) *out = nullptr;
+  FormMgr* f = FMrecord(document);
+  if (!f || !s) return kFMInternal;
+  std::uint8_t header[60];
+  if (bioRead(s, header, 60) || s->transferCount != 60) return kFMBadFile;
+  const std::uint16_t count = std::uint16_t(header[58] | header[59] << 8);
+  if (count == 0 || std::memcmp(header, kClipSignature, sizeof kClipSignature) != 0) return kFMBadFile;
+  // The class list.
+  FMclassTable t{};
+  t.stream = s;
+  BIORECORD r{};
+  int rc = openTagged(s, kClassListTag, &r);
+  if (!rc) {
+    std::uint8_t n[2];
+    rc = bioRead(s, n, 2) || s->transferCount != 2 ? kFMBadFile : 0;
+    const int classes = n[0] | n[1] << 8;
+    if (!rc && classes > kFMMaxClasses) rc = kFMBadFile;
+    const LONG length = r.shortLength > 0 ? r.shortLength : r.longLength;
+    const LONG end = r.start + length;
+    for (int i = 0; !rc && i < classes; ++i) {
+      char name[64];
+      int at = 0;
+      for (;;) {
+        if (bioGetPosition(s) >= end || at >= int(sizeof name)) {
+          rc = kFMBadFile;
+          break;
+        }
+        std::uint8_t c = 0;
+        if (bioRead(s, &c, 1) || s->transferCount != 1) {
+          rc = kFMBadFile;
+          break;
+        }
+        name[at++] = char(c);
+        if (!c) break;
+      }
+      if (rc) break;
+      UIClassInfo* cls = FindUIClassInfo(name);
+      if (!cls) rc = kFMBadFile;
+      t.classes[t.classCount++] = cls;
+    }
+    if (!rc) rc = closeTagged(s, &r) ? kFMBadFile : 0;
+  }
+  if (rc) return rc;
+  // The methods.
+  DsvtReadResult methods{};
+  if (dsvtBeginRead(0, document, s, &methods)) {
+    dsvtCloseRead(document, nullptr);
+    return kFMMethodsUnreadable;
+  }
+  // Not built: the copied table links (FMloadTables, FMmergePastedFields); the clip holds none.
+  std::vector<UIObject*> objects(count, nullptr);
+  rc = readTreeRecords(s, &t, objects);
+  if (!rc && GetV10Disk(s, 11) != 0) rc = kFMDiskReadError;
+  for (std::uint16_t tag : {kRulersTag, kFontsTag, kFormatsTag}) {
+    if (rc) break;
+    r = BIORECORD{};
+    rc = openTagged(s, tag, &r);
+    const CatVersionInfo* v = GetCatInfo(SHORT(tag));
+    if (!rc && tag == kFontsTag) rc = fonLoad(fontReader, s, v ? v->current : 2);
+    if (!rc && tag == kFormatsTag) rc = int(FmtLoad(s, v ? v->current : 3));
+    if (!rc) rc = closeTagged(s, &r);
+  }
+  for (UIObject* o : objects)
+    if (!rc && o) rc = UIop<UIOresolveIdsOp>(o, kSlotResolveIds)(o, objects.data(), std::uint32_t(objects.size()));
+  // Every object but the first belongs to a container read with it.
+  for (std::size_t i = 1; !rc && i < objects.size(); ++i)
+    if (!objects[i] || !objects[i]->container) rc = kFMBadFile;
+  UIObject* first = objects.empty() ? nullptr : objects[0];
+  if (!rc && first && first->container) rc = kFMBadFile;
+  if (rc) {
+    dismantleObjects(objects);
+    dsvtCloseRead(document, nullptr);
+    fonLoadDone();
+    FmtLoadDone();
+    return rc;
+  }
+  static_cast<UIContainer*>(first)->manager = nullptr;
+  dsvtCloseRead(document, nullptr);
+  fonLoadDone();
+  FmtLoadDone();
+  if (!target) {
+    if (out) *out = first;
+    return 0;
+  }
+  UIObject* result = nullptr;
+  rc = FMinsertPastedObject(document, target, first, 0, &result);
+  if (rc) return rc;
+  FMsetNeedsCompile(document, 1);
+  if (out) *out = result;
+  return 0;
+}
+
+int FMLoadNativeRichText(UIManager* document, BIOSTRUCT* s, UIObject** out) {
+  return FMloadClipboardFile(document, s, nullptr, out);
+}
+int FMLoadNativeObject(UIManager* document, BIOSTRUCT* s, UIObject* target, UIObject** out) {
+  return FMloadClipboardFile(document, s, target, out);
+}
+
+int FMinsertPastedObject(UIManager* document, UIObject* target, UIObject* o, int intoText, UIObject** result) {
+  if (result) *result = nullptr;
+  FormMgr* f = FMrecord(document);
+  if (!f || !target || !o) return kFMInternal;
+  const auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(document));
+  const std::uint32_t type = typeOf(o);
+  auto refuse = [&](int code) {
+    UIOdestroy(o);
+    FMerror(document, nullptr, code, 1);
+    return code;
+  };
+  if (type == kTypeNotePage && typeOf(target) != kTypeNotebook) return refuse(kOutside);
+  if (type == kFMTypePage) {
+    if (isReport(f) || doc->documentType > 1) return refuse(kPageOnlyIntoForm);
+    if (typeOf(target) != kFMTypePage) return refuse(kPageBeforePage);
+    // A page goes before the selected page.
+    UICinsertChild(document, o, 1, target, 0);
+    if (result) *result = o;
+    return 0;
+  }
+  if (!intoText) {
+    // At the last mouse position (on the grid when the grid snaps), inside the target's inner
+    // rectangle.
+    LongRect at{};
+    GlobalObjectBounds(target, &at);
+    LongPoint p = f->lastMouse;
+    if ((f->displayFlags & kFMDispSnap) && f->gridX > 0 && f->gridY > 0) {
+      const std::int32_t gx = std::max(1, f->gridX / 16), gy = std::max(1, f->gridY / 16);
+      p.x = (p.x + gx / 2) / gx * gx;
+      p.y = (p.y + gy / 2) / gy * gy;
+    }
+    LongRect inner{0, 0, target->width, target->height};
+    UIop<UICinnerRectOp>(target, kSlotInnerRect)(target, &inner);
+    std::int32_t x = p.x - at.left, y = p.y - at.top;
+    x = std::max(inner.left, std::min(x, inner.right - o->width));
+    y = std::max(inner.top, std::min(y, inner.bottom - o->height));
+    x = std::max(x, inner.left);
+    y = std::max(y, inner.top);
+    if (isReport(f)) {
+      const std::int32_t lo = f->printable.left - document->scrollX - at.left;
+      const std::int32_t hi = f->printable.right - document->scrollX - at.left - o->width;
+      x = std::max(lo, std::min(x, hi));
+    }
+    o->left = x;
+    o->top = y;
+  }
+  FormObj* p = placed(o);
+  const bool temporaryGroup = type == kTypeGroup && (o->objectFlags & kUIOTemporaryGroup);
+  if (!temporaryGroup || intoText) {
+    if (int text = refusalFor(f, o)) {
+      logRefusal(document, o, text, true);
+      UIOdestroy(o);
+      return kPasteRefused;
+    }
+  }
+  UICinsertChild(target, o, 1, nullptr, 0);
+  // Not built: reopening the document's tables for the object and binding its fields
+  // (FMrelinkPastedObject) come with the field classes.
+  UIObject* pasted = o;
+  if (temporaryGroup && !intoText) {
+    // The group of a copy of several objects dissolves into the target.
+    while (UIObject* child = static_cast<UIContainer*>(o)->first) {
+      if (int text = refusalFor(f, child)) {
+        logRefusal(document, child, text, false);
+        UICinsertChild(o, child, 0, nullptr, 0);
+        UIOdestroy(child);
+        continue;
+      }
+      moveInto(target, o, child);
+      if (FormObj* c = placed(child)) c->selectState |= 0x1;
+    }
+    UICinsertChild(target, o, 0, nullptr, 0);
+    UIOdestroy(o);
+    pasted = target;
+  } else {
+    o->objectFlags &= ~kUIOTemporaryGroup;
+    if (p) p->selectState |= 0x1;
+  }
+  // Not built: the target's content extent (automatic extents of containers) and the object's
+  // set-display-type operation come with the containers' layout.
+  if (result) *result = pasted;
+  return 0;
+}
+
+int FMSaveNativeRichText(UIObject* o, BIOSTRUCT* s) {
+  auto* d = o ? static_cast<UIContainer*>(o)->manager : nullptr;
+  if (!d || !FMrecord(d)) return kFMInternal;
+  d->modeBits &= ~kUIMLoading;
+  UIObject* one[1] = {o};
+  return FMsaveClipboardFile(d, s, 1, one);
+}
+
+int FDMpasteIntoObject(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return kFMInternal;
+  if (!OpenClipboard(document->window)) {
+    FMerror(document, nullptr, kClipboardBusy, 1);
+    return kClipboardBusy;
+  }
+  int rc = 0;
+  UIObject* target = f->activeObject;
+  std::uint16_t list[14] = {};
+  if (CountClipboardFormats() == 0) {
+    CloseClipboard();
+    FMerror(document, nullptr, kClipboardEmpty, 0);
+    return kClipboardEmpty;
+  }
+  if (!target) {
+    rc = kNoObject;
+  } else {
+    formatsOf(target, 2, list);
+    if (!list[0]) rc = kCannotEmbed;
+  }
+  bool pasted = false;
+  for (int i = 0; !rc && !pasted && i < 13; ++i) {
+    const std::uint16_t kind = list[i];
+    if (!kind) {
+      rc = kCannotEmbed;
+      break;
+    }
+    UINT format = 0;
+    if (kind == kKindText) format = IsClipboardFormatAvailable(CF_TEXT) ? CF_TEXT : 0;
+    if (kind == kKindRichText || kind == kKindRtf) format = formatOfKind(kind);
+    // Not built: a picture as the target's value (the Bitmap class) and the OLE paste.
+    if (!format || !IsClipboardFormatAvailable(format)) continue;
+    HANDLE data = GetClipboardData(format);
+    if (!data) continue;
+    BIOSTRUCT* s = memoryReader(data);
+    if (!s) {
+      rc = kFMOutOfMemory;
+      break;
+    }
+    rc = UIop<UIOloadOp>(target, kSlotLoad)(target, s, kind);
+    bioClose(s, nullptr);
+    pasted = rc == 0;
+  }
+  CloseClipboard();
+  if (rc) FMerror(document, nullptr, FMsubstituteError(rc, kPasteRefused), 1);
+  return rc;
+}
+
+int AfterClone(UIObject* root, int final) {
+  if (!root) return kFMOutOfMemory;
+  UIOenumerate(root, repairClone, nullptr, 0, 1);
+  if (final) UIOenumerate(root, clearTwin, nullptr, 0, 1);
+  return 0;
+}
+
+int FMobjectsToBitmap(UIManager* document, HBITMAP* out, int count, UIObject* const* objects) {
+  if (out) *out = nullptr;
+  if (!document || !out || count <= 0 || !objects) return kFMInternal;
+  UIObject* group = makeGroup(document, objects[0]->container ? objects[0]->container : document);
+  if (!group) return kFMOutOfMemory;
+  int rc = fillGroup(group, std::vector<UIObject*>(objects, objects + count));
+  // The group's size in pixels at 100 %.
+  const int w = std::clamp(int(std::int64_t(group->width) * 96 / 1440), 2, 32767);
+  const int h = std::clamp(int(std::int64_t(group->height) * 96 / 1440), 2, 32767);
+  HDC screen = GetDC(document->window);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP picture = CreateCompatibleBitmap(screen, w, h);
+  if (!memory || !picture) rc = kFMOutOfMemory;
+  if (!rc) {
+    HGDIOBJ before = SelectObject(memory, picture);
+    RECT all{0, 0, w, h};
+    HBRUSH window = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+    FillRect(memory, &all, window);
+    DeleteObject(window);
+    // The document draws the group alone into the bitmap, its scale and scroll position held.
+    HDC savedDc = document->dc;
+    const std::int32_t sx = document->scaleX, sy = document->scaleY;
+    const std::int32_t scrollX = document->scrollX, scrollY = document->scrollY;
+    UIMsetScaleFactors(document, 96, 96, 0);
+    document->dc = memory;
+    document->scrollX = group->left;
+    document->scrollY = group->top;
+    SetBkMode(memory, TRANSPARENT);
+    LongRect area{group->left, group->top, group->left + group->width, group->top + group->height};
+    UIop<UIOdrawOp>(group, kSlotDraw)(group, &area);
+    document->dc = savedDc;
+    document->scaleX = sx;
+    document->scaleY = sy;
+    document->scrollX = scrollX;
+    document->scrollY = scrollY;
+    SelectObject(memory, before);
+  }
+  if (memory) DeleteDC(memory);
+  ReleaseDC(document->window, screen);
+  UICinsertChild(document, group, 0, nullptr, 0);
+  UIOdestroy(group);
+  if (rc) {
+    if (picture) DeleteObject(picture);
+    return rc;
+  }
+  *out = picture;
+  return 0;
+}

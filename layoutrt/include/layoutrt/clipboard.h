@@ -1,0 +1,27 @@
+// The clipboard of a document's objects: whether cut (0), copy (1) or paste (2) can run, cutting,
+// copying and pasting, the clipboard file that carries placed objects with their classes and
+// methods (also the native storage of objects and the way scripts bring stored objects in), the
+// picture of several objects and the repair of references inside a tree of clones.
+#pragma once
+#include "layoutrt/layoutrt.h"
+
+// 0 when the operation can run, else the reason; changes nothing.
+LRTAPI int FMcutCopyPaste(UIManager* document, int operation);
+LRTAPI int FDMcutObject(UIManager* document, UIObject* object);
+LRTAPI int FDMcopyObject(UIManager* document, UIObject* object);
+// Pastes into the document's active object: 0 or the code reported.
+LRTAPI int FDMpasteIntoObject(UIManager* document);
+// Writes the objects (several, or one band, go as a temporary group) as a clipboard file.
+LRTAPI int FMsaveClipboardFile(UIManager* document, BIOSTRUCT* stream, int count, UIObject* const* objects);
+// Reads a clipboard file: with a target the object is inserted into it (a temporary group
+// dissolves there) and *out is what was pasted; without one *out is the first object read.
+LRTAPI int FMloadClipboardFile(UIManager* document, BIOSTRUCT* stream, UIObject* target, UIObject** out);
+LRTAPI int FMLoadNativeRichText(UIManager* document, BIOSTRUCT* stream, UIObject** out);
+LRTAPI int FMLoadNativeObject(UIManager* document, BIOSTRUCT* stream, UIObject* target, UIObject** out);
+LRTAPI int FMSaveNativeRichText(UIObject* object, BIOSTRUCT* stream);
+LRTAPI int FMinsertPastedObject(UIManager* document, UIObject* target, UIObject* object, int intoText,
+                                UIObject** result);
+// A memory bitmap of the objects drawn at 100 % (2 to 32767 pixels each way).
+LRTAPI int FMobjectsToBitmap(UIManager* document, HBITMAP* picture, int count, UIObject* const* objects);
+// Repairs references inside a tree of clones; final also cuts the links to the sources.
+LRTAPI int AfterClone(UIObject* root, int final);

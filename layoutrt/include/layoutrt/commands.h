@@ -1,0 +1,21 @@
+// The commands of a document window outside run mode, the states of its menu entries and the
+// help topics of its commands.
+#pragma once
+#include <cstdint>
+
+#include "layoutrt/layoutrt.h"
+
+// Carries out a command of a form, report, script or library window: the command's answer. For
+// 2501 lParam, when not 0, points at a LongPoint that gets the last mouse position.
+LRTAPI int FMformCommand(UIManager* document, std::uint32_t command, std::intptr_t lParam);
+// Sets the states of the document's menu and toolbar entries (the menu flag words).
+LRTAPI void FMupdateMenus(UIManager* document, HMENU menu);
+// The help topic of a command, 0 when it has none; F1 help posted to the desktop (kind 1: on a
+// menu entry, else on the document).
+LRTAPI int FMcommandHelpId(UIManager* document, std::uint32_t command);
+LRTAPI void FMhelpKey(UIManager* document, int kind, std::uint32_t command);
+// The greatest right or bottom edge of the document's pages (at least 5).
+LRTAPI std::int32_t FMmaxPageRight(UIManager* document);
+LRTAPI std::int32_t FMmaxPageBottom(UIManager* document);
+// Menu entry states.
+constexpr std::uint32_t kFMMenuEnabled = 0, kFMMenuDisabled = 3, kFMMenuChecked = 8, kFMMenuChosen = 0x10000;

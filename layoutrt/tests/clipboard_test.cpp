@@ -1,0 +1,334 @@
+// The clipboard of a document's objects: what can be cut, copied or pasted, the clipboard file a
+// copy writes (one object as itself, several as a group of clones) and reading it into a page.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "docfixture.h"
+#include "coresvc/fastmem.h"
+#include "layoutrt/clipboard.h"
+
+namespace clipboard_test {
+using docfile_test::Bytes;
+
+class Clipboard : public docfile_test::DocFileBase {
+ protected:
+  void SetUp() override {
+    DocFileBase::SetUp();
+    app->errorStack.flags |= ERRSTACK_SILENT;
+    if (OpenClipboard(nullptr)) {
+      EmptyClipboard();
+      CloseClipboard();
+    }
+  }
+  void TearDown() override {
+    app->errorStack.flags &= ~ERRSTACK_SILENT;
+    DocFileBase::TearDown();
+  }
+  UIManager* newOf(const char* cls) {
+    auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo(cls)));
+    docs.push_back(d);
+    return d;
+  }
+  static FormObj* placed(UIObject* o) { return static_cast<FormObj*>(o); }
+  static void select(std::initializer_list<UIObject*> objects) {
+    for (UIObject* o : objects) placed(o)->selectState |= 0x1;
+  }
+  static std::vector<UIObject*> children(UIObject* c) {
+    std::vector<UIObject*> out;
+    for (UIObject* o = static_cast<UIContainer*>(c)->first; o; o = o->next) out.push_back(o);
+    return out;
+  }
+  static std::string nameOf(const UIObject* o) {
+    char name[256] = {};
+    UIOgetName(o, name);
+    return name;
+  }
+  // The code of the last error shown, 0 when none was.
+  DWORD lastShown() const {
+    return app->prevErrorStack.count > 0 ? app->prevErrorStack.entries[app->prevErrorStack.count - 1].code : 0;
+  }
+  // What the clipboard holds in a format, empty when it holds nothing there.
+  static Bytes clipboardData(UINT format) {
+    Bytes out;
+    if (!OpenClipboard(nullptr)) return out;
+    if (HANDLE h = GetClipboardData(format)) {
+      out.resize(GlobalSize(h));
+      std::memcpy(out.data(), GlobalLock(h), out.size());
+      GlobalUnlock(h);
+    }
+    CloseClipboard();
+    return out;
+  }
+  static Bytes saveClip(UIManager* d, std::vector<UIObject*> objects, int* rc) {
+    BIOMEMSOURCE src{nullptr};
+    BIOSTRUCT* s = nullptr;
+    EXPECT_EQ(0, bioOpen(7, &src, &s, BIO_WRITE | BIO_SRC_MEMORY));
+    *rc = FMsaveClipboardFile(d, s, int(objects.size()), objects.data());
+    const LONG size = bioGetPosition(s);
+    HGLOBAL memory = nullptr;
+    bioClose(s, &memory);
+    Bytes out(std::size_t(size > 0 ? size : 0));
+    if (memory && size > 0) std::memcpy(out.data(), GlobalLock(memory), out.size()), GlobalUnlock(memory);
+    if (memory) GlobalFree(memory);
+    return out;
+  }
+  // Reads a clipboard file into the target (or without one): the code, the object in *out.
+  static int loadClip(UIManager* d, const Bytes& bytes, UIObject* target, UIObject** out) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
+    if (!bytes.empty()) std::memcpy(GlobalLock(memory), bytes.data(), bytes.size()), GlobalUnlock(memory);
+    BIOMEMSOURCE src{memory};
+    BIOSTRUCT* s = nullptr;
+    EXPECT_EQ(0, bioOpen(0, &src, &s, BIO_READ | BIO_SRC_MEMORY));
+    s->sourceSize = LONG(bytes.size());
+    const int rc = FMloadClipboardFile(d, s, target, out);
+    bioClose(s, nullptr);
+    GlobalFree(memory);
+    return rc;
+  }
+  // The class names of a clipboard file's class list.
+  static std::vector<std::string> classList(const Bytes& b) {
+    std::vector<std::string> out;
+    if (b.size() < 66 || (b[60] | b[61] << 8) != 0xFFF0) return out;
+    const std::size_t body = (b[63] & 0x80) ? 66 : 64;  // the long or the short record form
+    const int count = b[body] | b[body + 1] << 8;
+    std::size_t at = body + 2;
+    for (int i = 0; i < count && at < b.size(); ++i) {
+      out.emplace_back(reinterpret_cast<const char*>(&b[at]));
+      at += out.back().size() + 1;
+    }
+    return out;
+  }
+};
+
+TEST_F(Clipboard, WhatASelectionAllowsToCutCopyOrPaste) {
+  UIManager* d = newDocument();
+  UIObject* page = FormPageAdd(d);
+  UIObject* a = add(page, "Box", "A");
+  UIObject* b = add(page, "Box", "B");
+  UIObject* group = add(page, "Group", "G");
+  UIObject* inner = add(group, "Box", "Inner");
+  UIObject* pageBreak = add(page, "PageBreak", "Break");
+  struct Case {
+    const char* what;
+    std::vector<UIObject*> selected;
+    std::uint32_t notCopyable, notRemovable;  // which selected objects lose the mark (by index bit)
+    int cut, copy;
+  };
+  const Case cases[] = {
+      {"nothing selected", {}, 0, 0, 33819, 33819},
+      {"one box: it offers no format", {a}, 0, 0, 33811, 33812},
+      {"two boxes side by side", {a, b}, 0, 0, 0, 0},
+      {"one of two not copyable", {a, b}, 0x2, 0, 33811, 33812},
+      {"neither removable: copy only", {a, b}, 0, 0x3, 33811, 0},
+      {"one of two removable", {a, b}, 0, 0x1, 0, 0},
+      {"in different containers", {a, inner}, 0, 0, 33811, 33812},
+      {"with a page break", {a, pageBreak}, 0, 0, 33811, 33812},
+  };
+  for (const Case& c : cases) {
+    for (UIObject* o : {a, b, inner, pageBreak}) {
+      placed(o)->selectState &= ~0x1u;
+      placed(o)->formFlags = (placed(o)->formFlags | kFORemovable) & ~0x2000u;
+    }
+    for (std::size_t i = 0; i < c.selected.size(); ++i) {
+      select({c.selected[i]});
+      if (c.notCopyable & (1u << i)) placed(c.selected[i])->formFlags |= 0x2000;
+      if (c.notRemovable & (1u << i)) placed(c.selected[i])->formFlags &= ~kFORemovable;
+    }
+    EXPECT_EQ(c.cut, FMcutCopyPaste(d, 0)) << c.what;
+    EXPECT_EQ(c.copy, FMcutCopyPaste(d, 1)) << c.what;
+  }
+  // Paste with nothing selected goes to the current page, which embeds nothing from the clipboard.
+  for (UIObject* o : {a, b, inner, pageBreak}) placed(o)->selectState &= ~0x1u;
+  EXPECT_EQ(33883, FMcutCopyPaste(d, 2));
+  // Run mode without an active object.
+  FMrecord(d)->runState |= kFMRunMode;
+  EXPECT_EQ(33819, FMcutCopyPaste(d, 1));
+  EXPECT_EQ(33813, FMcutCopyPaste(d, 2));
+  FMrecord(d)->runState &= ~kFMRunMode;
+
+  // Bands of a report: an empty band alone has nothing to copy; a band first among more than
+  // two is refused.
+  UIManager* r = newOf("Report");
+  UIObject* band = add(r, "Band", "Record");
+  UIObject* other = add(r, "Band", "Other");
+  UIObject* field = add(other, "Field", "F");
+  select({band});
+  EXPECT_EQ(33819, FMcutCopyPaste(r, 1));
+  select({other, field});
+  EXPECT_EQ(33812, FMcutCopyPaste(r, 1)) << "three with a band first";
+}
+
+TEST_F(Clipboard, CopyingTwoFieldsWritesOneGroupThatPastesApart) {
+  UIManager* d = newDocument();
+  UIObject* page = FormPageAdd(d);
+  UIObject* one = add(page, "Field", "One");
+  UIObject* two = add(page, "Field", "Two");
+  UIObject* outside = add(page, "Field", "Outside");
+  one->left = 1440, one->top = 720, one->width = 1440, one->height = 360;
+  two->left = 1440, two->top = 1440, two->width = 1440, two->height = 360;
+  // Tab links set by the designer (not the tab-order cache a new object drops).
+  placed(one)->nextTab = two;
+  placed(two)->prevTab = one;
+  placed(two)->nextTab = outside;
+  placed(one)->formFlags |= 0x8000;
+  placed(two)->formFlags |= 0x8000 | kFOTabTarget;
+  select({one, two});
+  ClearErrorStack(app);
+  ASSERT_EQ(0, FMcopyToClipboard(d, 1, nullptr));
+  // The picture of the two and the clipboard file, the source objects as they were.
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+  const Bytes clip = clipboardData(FMclipboardFormat(1));
+  ASSERT_GE(clip.size(), 66u);
+  EXPECT_EQ(0, std::memcmp(clip.data(), "Kaldorn Clipboard File", 23));
+  EXPECT_EQ(60, clip[50] | clip[51] << 8);
+  EXPECT_EQ(3, clip[58] | clip[59] << 8) << "the group and its two clones";
+  const std::vector<std::string> classes = classList(clip);
+  ASSERT_FALSE(classes.empty());
+  EXPECT_EQ("Group", classes[0]);
+  EXPECT_NE(std::find(classes.begin(), classes.end(), "Field"), classes.end());
+  EXPECT_EQ(two, placed(one)->nextTab);
+  EXPECT_EQ(outside, placed(two)->nextTab);
+  EXPECT_EQ(nullptr, placed(one)->twin);
+  EXPECT_EQ(std::vector<UIObject*>({one, two, outside}), children(page)) << "the group is gone again";
+
+  // Read into a second page: two fields and no group, their tab links inside the clip only.
+  UIObject* second = FormPageAdd(d);
+  UIObject* pasted = nullptr;
+  ASSERT_EQ(0, loadClip(d, clip, second, &pasted));
+  EXPECT_EQ(second, pasted) << "the group dissolved into its target";
+  const std::vector<UIObject*> got = children(second);
+  ASSERT_EQ(2u, got.size());
+  EXPECT_EQ("Field", std::string(got[0]->cls->className));
+  EXPECT_EQ("Field", std::string(got[1]->cls->className));
+  EXPECT_EQ(got[1], placed(got[0])->nextTab);
+  EXPECT_EQ(got[0], placed(got[1])->prevTab);
+  EXPECT_EQ(nullptr, placed(got[1])->nextTab) << "the field outside the clip was not copied";
+  EXPECT_EQ(720, got[1]->top - got[0]->top) << "their places to each other kept";
+  EXPECT_TRUE(placed(got[0])->selectState & 0x1);
+  EXPECT_TRUE(FMrecord(d)->state & kFMStNeedsCompile);
+}
+
+TEST_F(Clipboard, OneObjectIsWrittenAsItselfAndDamagedClipsAreRefused) {
+  UIManager* d = newDocument();
+  UIObject* page = FormPageAdd(d);
+  UIObject* field = add(page, "Field", "Alone");
+  field->width = 2000;
+  int rc = -1;
+  const Bytes clip = saveClip(d, {field}, &rc);
+  ASSERT_EQ(0, rc);
+  EXPECT_EQ(1, clip[58] | clip[59] << 8);
+  const std::vector<std::string> classes = classList(clip);
+  ASSERT_FALSE(classes.empty());
+  EXPECT_EQ("Field", classes[0]) << "no group for one object";
+  UIObject* read = nullptr;
+  ASSERT_EQ(0, loadClip(d, clip, nullptr, &read));
+  ASSERT_TRUE(read);
+  EXPECT_EQ("Field", std::string(read->cls->className));
+  EXPECT_EQ(2000, read->width);
+  EXPECT_EQ(nullptr, read->container);
+  UIOdestroy(read);
+
+  struct Damage {
+    const char* what;
+    std::size_t at;
+    std::uint8_t value;
+  };
+  const std::size_t nameAt = (clip[63] & 0x80) ? 68 : 66;
+  for (const Damage& g : {Damage{"no objects", 58, 0}, Damage{"another signature", 0, 'X'},
+                          Damage{"no class list", 60, 0x01}, Damage{"an unknown class", nameAt, 'Q'}}) {
+    Bytes bad = clip;
+    bad[g.at] = g.value;
+    if (g.at == 58) bad[59] = 0;
+    UIObject* none = reinterpret_cast<UIObject*>(1);
+    EXPECT_EQ(33918, loadClip(d, bad, page, &none)) << g.what;
+    EXPECT_EQ(nullptr, none) << g.what;
+  }
+  for (std::size_t cut : {std::size_t(30), std::size_t(64), clip.size() / 2, clip.size() - 3}) {
+    Bytes shorter(clip.begin(), clip.begin() + long(cut));
+    UIObject* none = nullptr;
+    EXPECT_NE(0, loadClip(d, shorter, page, &none)) << cut;
+    EXPECT_EQ(nullptr, none);
+  }
+  EXPECT_EQ(std::vector<UIObject*>({field}), children(page)) << "nothing half-read was left in the page";
+}
+
+TEST_F(Clipboard, WhereAPastedObjectMayGo) {
+  UIManager* form = newDocument();
+  UIObject* page = FormPageAdd(form);
+  UIObject* box = add(page, "Box", "Box");
+  UIManager* report = newOf("Report");
+  UIObject* band = add(report, "Band", "Record");
+  struct Case {
+    const char* what;
+    UIManager* into;
+    UIObject* target;
+    const char* cls;
+    int code;
+    const char* text;  // the refusal's text, or null
+  };
+  const Case cases[] = {
+      {"a page into a report", report, band, "Page", 33843, nullptr},
+      {"a page onto a box", form, box, "Page", 33844, nullptr},
+      {"a notebook page outside a notebook", form, page, "NotePage", 33881, nullptr},
+      {"a button into a report", report, band, "Button", 33813, "Pasted from Clipboard is not allowed in a report."},
+      {"a page break into a form", form, page, "PageBreak", 33813, "Pasted from Clipboard is not allowed in a form."},
+  };
+  for (const Case& c : cases) {
+    UIObject* o = CreateObjectOfClass(0, FindUIClassInfo(c.cls));
+    UIOputName(o, "Pasted");
+    ClearErrorStack(app);
+    UIObject* result = nullptr;
+    EXPECT_EQ(c.code, FMinsertPastedObject(c.into, c.target, o, 0, &result)) << c.what;
+    EXPECT_EQ(nullptr, result) << c.what;
+    EXPECT_EQ(DWORD(c.code), lastShown()) << c.what;
+    if (c.text && app->prevErrorStack.count > 0)
+      EXPECT_STREQ(c.text, app->prevErrorStack.entries[app->prevErrorStack.count - 1].text) << c.what;
+  }
+  // A box lands at the last mouse position, inside the page.
+  UIObject* pasted = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  pasted->width = 720;
+  pasted->height = 720;
+  FMrecord(form)->lastMouse = LongPoint{2880, 1440};
+  UIObject* result = nullptr;
+  ASSERT_EQ(0, FMinsertPastedObject(form, page, pasted, 0, &result));
+  EXPECT_EQ(pasted, result);
+  EXPECT_EQ(page, pasted->container);
+  EXPECT_EQ(2880, pasted->left);
+  EXPECT_EQ(1440, pasted->top);
+  EXPECT_TRUE(placed(pasted)->selectState & 0x1);
+  FMrecord(form)->lastMouse = LongPoint{page->width * 2, -500};
+  UIObject* clamped = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  clamped->width = 720;
+  clamped->height = 720;
+  ASSERT_EQ(0, FMinsertPastedObject(form, page, clamped, 0, &result));
+  EXPECT_EQ(page->width - 720, clamped->left);
+  EXPECT_EQ(0, clamped->top);
+}
+
+TEST_F(Clipboard, CopyingABandCopiesWhatIsInIt) {
+  UIManager* r = newOf("Report");
+  UIObject* band = add(r, "Band", "Record");
+  UIObject* a = add(band, "Box", "A");
+  UIObject* b = add(band, "Line", "B");
+  a->left = 100;
+  b->left = 300;
+  int rc = -1;
+  const Bytes clip = saveClip(r, {band}, &rc);
+  ASSERT_EQ(0, rc);
+  EXPECT_EQ(3, clip[58] | clip[59] << 8);
+  const std::vector<std::string> classes = classList(clip);
+  EXPECT_EQ(std::find(classes.begin(), classes.end(), "Band"), classes.end()) << "the band itself is not copied";
+  UIObject* group = nullptr;
+  ASSERT_EQ(0, loadClip(r, clip, nullptr, &group));
+  ASSERT_TRUE(group);
+  EXPECT_EQ("Group", std::string(group->cls->className));
+  const std::vector<UIObject*> inside = children(group);
+  ASSERT_EQ(2u, inside.size());
+  EXPECT_EQ(200, inside[1]->left - inside[0]->left);
+  UIOdestroy(group);
+  EXPECT_EQ(std::vector<UIObject*>({a, b}), children(band));
+}
+}  // namespace clipboard_test
