@@ -55,14 +55,6 @@ class EditTest : public ViewTest {
     return std::find(texts.begin(), texts.end(), t) != texts.end();
   }
 
-  DWORD Count(const char* table) {
-    hZqeCur c = 0;
-    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, table, "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
-    DWORD n = 0;
-    ZqeGetRecordCount(c, &n);
-    ZqeCloseCursor(&c);
-    return n;
-  }
 
   // The stored Name of the record whose Id is id, "?" when there is none.
   std::string StoredName(const char* table, LONG id) {
