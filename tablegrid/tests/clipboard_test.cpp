@@ -51,14 +51,6 @@ class ClipTest : public ViewTest {
     CloseClipboard();
   }
 
-  DWORD Count(const char* table) {
-    hZqeCur c = 0;
-    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, table, "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
-    DWORD n = 0;
-    ZqeGetRecordCount(c, &n);
-    ZqeCloseCursor(&c);
-    return n;
-  }
 
 
   HWND frame = nullptr;

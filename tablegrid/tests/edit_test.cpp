@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -54,14 +55,6 @@ class EditTest : public ViewTest {
     return std::find(texts.begin(), texts.end(), t) != texts.end();
   }
 
-  DWORD Count(const char* table) {
-    hZqeCur c = 0;
-    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, table, "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
-    DWORD n = 0;
-    ZqeGetRecordCount(c, &n);
-    ZqeCloseCursor(&c);
-    return n;
-  }
 
   // The stored Name of the record whose Id is id, "?" when there is none.
   std::string StoredName(const char* table, LONG id) {
@@ -481,6 +474,28 @@ TEST_F(EditTest, ARowDroppedOnItselfTellsTheParentAndChangesNothing) {
   EXPECT_NE(notices.end(), std::find(notices.begin(), notices.end(), UINT(TVN_ROW_MOVED)));
   EXPECT_EQ(3u, Count("ROWS.DB"));
   EXPECT_EQ("N2", StoredName("ROWS.DB", 2));
+}
+
+// The copy goes in before the source goes, in one transaction: on a keyed table the copy's
+// key is refused, and both records stay as they were; on a table without a key the record
+// moves and none is lost.
+TEST_F(EditTest, AMovedRowLosesNoRecordWhenTheMoveFails) {
+  struct Case {
+    const char* table;
+    bool keyed;
+  } cases[] = {{"MOVEK.DB", true}, {"MOVEU.DB", false}};
+  for (const Case& c : cases) {
+    Create(c.table, 3, c.keyed);
+    TVWindow* v = Open(c.table);
+    RECT from = RecordNumberCellRect(v, 2, true), to = RecordNumberCellRect(v, 0, true);
+    POINT a{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+    POINT b{(to.left + to.right) / 2, (to.top + to.bottom) / 2};
+    ASSERT_EQ(6, TVDragHitTest(v, a)) << c.table;
+    ui::Drag(v->window, a, b, 4);
+    std::vector<std::string> names = StoredTexts(c.table, 2);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"N1", "N2", "N3"}), names) << c.table;
+  }
 }
 
 }  // namespace edit_test

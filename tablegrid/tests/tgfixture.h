@@ -123,6 +123,16 @@ class ViewTest : public ::testing::Test {
     return tablegrid::ViewOf(w);
   }
 
+  // The number of records a table holds.
+  DWORD Count(const char* table) {
+    hZqeCur c = 0;
+    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, table, "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
+    DWORD n = 0;
+    ZqeGetRecordCount(c, &n);
+    ZqeCloseCursor(&c);
+    return n;
+  }
+
   // The stored texts of a field, record by record ("" for blank).
   std::vector<std::string> StoredTexts(const char* table, WORD field) {
     hZqeCur c = 0;
