@@ -295,7 +295,15 @@ TEST_F(Printing, JobsTheirOutputAndCancellation) {
   EXPECT_EQ(prnEndPrint(Owner(), dc, 1), 1);
   struct stat after;
   ASSERT_EQ(stat((folder + "/out.pdf").c_str(), &after), 0);
-  EXPECT_NE(after.st_size, before.st_size);  // two pages now
+  EXPECT_NE(after.st_size, before.st_size);
+  // Two pages ended by the caller: no blank page after them.
+  std::string info = folder + "/info.txt";
+  ASSERT_EQ(std::system(("pdfinfo '" + folder + "/out.pdf' > '" + info + "'").c_str()), 0);
+  std::ifstream pages(info);
+  std::string described((std::istreambuf_iterator<char>(pages)), std::istreambuf_iterator<char>());
+  size_t at = described.find("Pages:");
+  ASSERT_NE(at, std::string::npos) << described;
+  EXPECT_EQ(std::atoi(described.c_str() + at + 6), 2) << described;
   // A document name made a file name loses its path separators.
   char separated[] = "a/b\\c:d";
   ASSERT_EQ(prnNoDlgBeginPrint(Owner(), 0, separated, &dc), 0);
