@@ -14,3 +14,6 @@ target_include_directories(fuzz_xfer_layout PRIVATE ${CMAKE_SOURCE_DIR}/xferlink
 
 # The forms engine's document files, read, written and read again.
 vr_fuzz(formdoc SOURCES fuzz_formdoc.cpp LIBS layoutrt objsvc coresvc winkernel winuser)
+
+# The forms engine's clipboard files, read into a page and without a target.
+vr_fuzz(formclip SOURCES fuzz_formclip.cpp LIBS layoutrt objsvc coresvc winkernel winuser)

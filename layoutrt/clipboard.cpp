@@ -121,26 +121,6 @@ BIOSTRUCT* memoryReader(HANDLE data) {
   return s;
 }
 
-int put16(BIOSTRUCT* s, std::uint32_t v) {
-  const std::uint8_t b[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
-  return bioWrite(s, b, 2);
-}
-template <typename F>
-int section(BIOSTRUCT* s, std::uint16_t tag, F body) {
-  BIORECORD r{};
-  r.tag = SHORT(tag);
-  if (int rc = bioOpenRecord(s, &r)) return rc;
-  if (int rc = body()) return rc;
-  return bioCloseRecord(s, &r);
-}
-int fontWriter(void* user, const void* bytes, DWORD count) {
-  return bioWrite(static_cast<BIOSTRUCT*>(user), bytes, LONG(count));
-}
-int fontReader(void* user, void* buffer, DWORD count) {
-  auto* s = static_cast<BIOSTRUCT*>(user);
-  if (int rc = bioRead(s, buffer, LONG(count))) return rc;
-  return s->transferCount == LONG(count) ? 0 : BIOERR_READ;
-}
 // Opens the next record, which must carry the tag; its end in *end.
 int openTagged(BIOSTRUCT* s, std::uint16_t tag, BIORECORD* r) {
   if (int rc = bioOpenRecord(s, r)) return rc;

@@ -165,7 +165,7 @@ void FMupdateMenus(UIManager* d, HMENU) {
   if (!f) return;
   const bool design = designMode(f), report = isReport(f);
   const bool runForm = !report && !design;
-  // Not built: the blocked bit of the document's third flag word, which later Parts set.
+  // Not built: the blocked bit of the document's third flag word (set by the data views).
   const bool blocked = false;
   if (!design && (f->documentFlags & kFMDocNoStandardMenu)) return;
   // Undo needs a locked record of a run-mode form (Not built: the record lock of the data views).

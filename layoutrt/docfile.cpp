@@ -14,6 +14,7 @@
 #include "featlog/featlog.h"
 #include "internal.h"
 #include "richtext/richtext.h"
+#include "objtree.h"
 
 namespace layoutrt {
 namespace {
@@ -51,19 +52,6 @@ int closeRead(BIOSTRUCT* s, BIORECORD* r) {
     if (s->transferCount != end - at) return BIOERR_READ;
   }
   return bioCloseRecord(s, r);
-}
-
-int put16(BIOSTRUCT* s, std::uint32_t v) {
-  const std::uint8_t b[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
-  return bioWrite(s, b, 2);
-}
-int put32(BIOSTRUCT* s, std::uint32_t v) {
-  const std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
-  return bioWrite(s, b, 4);
-}
-int readExact(BIOSTRUCT* s, void* to, LONG n) {
-  if (int rc = bioRead(s, to, n)) return rc;
-  return s->transferCount == n ? 0 : BIOERR_READ;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -133,23 +121,7 @@ std::uint16_t saveObjectRecord(UIObject* o, void* data) {
   return 0;
 }
 
-int fontWriter(void* user, const void* bytes, DWORD count) {
-  return bioWrite(static_cast<BIOSTRUCT*>(user), bytes, LONG(count));
-}
-int fontReader(void* user, void* buffer, DWORD count) {
-  auto* s = static_cast<BIOSTRUCT*>(user);
-  return readExact(s, buffer, LONG(count));
-}
 
-// A section record around a writer.
-template <typename F>
-int section(BIOSTRUCT* s, std::uint16_t tag, F body) {
-  BIORECORD r{};
-  r.tag = SHORT(tag);
-  if (int rc = bioOpenRecord(s, &r)) return rc;
-  if (int rc = body()) return rc;
-  return bioCloseRecord(s, &r);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Reading.

@@ -36,16 +36,6 @@ class Clipboard : public docfile_test::DocFileBase {
   static void select(std::initializer_list<UIObject*> objects) {
     for (UIObject* o : objects) placed(o)->selectState |= 0x1;
   }
-  static std::vector<UIObject*> children(UIObject* c) {
-    std::vector<UIObject*> out;
-    for (UIObject* o = static_cast<UIContainer*>(c)->first; o; o = o->next) out.push_back(o);
-    return out;
-  }
-  static std::string nameOf(const UIObject* o) {
-    char name[256] = {};
-    UIOgetName(o, name);
-    return name;
-  }
   // The code of the last error shown, 0 when none was.
   DWORD lastShown() const {
     return app->prevErrorStack.count > 0 ? app->prevErrorStack.entries[app->prevErrorStack.count - 1].code : 0;
@@ -63,30 +53,11 @@ class Clipboard : public docfile_test::DocFileBase {
     return out;
   }
   static Bytes saveClip(UIManager* d, std::vector<UIObject*> objects, int* rc) {
-    BIOMEMSOURCE src{nullptr};
-    BIOSTRUCT* s = nullptr;
-    EXPECT_EQ(0, bioOpen(7, &src, &s, BIO_WRITE | BIO_SRC_MEMORY));
-    *rc = FMsaveClipboardFile(d, s, int(objects.size()), objects.data());
-    const LONG size = bioGetPosition(s);
-    HGLOBAL memory = nullptr;
-    bioClose(s, &memory);
-    Bytes out(std::size_t(size > 0 ? size : 0));
-    if (memory && size > 0) std::memcpy(out.data(), GlobalLock(memory), out.size()), GlobalUnlock(memory);
-    if (memory) GlobalFree(memory);
-    return out;
+    return intoMemory([&](BIOSTRUCT* s) { *rc = FMsaveClipboardFile(d, s, int(objects.size()), objects.data()); });
   }
   // Reads a clipboard file into the target (or without one): the code, the object in *out.
   static int loadClip(UIManager* d, const Bytes& bytes, UIObject* target, UIObject** out) {
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
-    if (!bytes.empty()) std::memcpy(GlobalLock(memory), bytes.data(), bytes.size()), GlobalUnlock(memory);
-    BIOMEMSOURCE src{memory};
-    BIOSTRUCT* s = nullptr;
-    EXPECT_EQ(0, bioOpen(0, &src, &s, BIO_READ | BIO_SRC_MEMORY));
-    s->sourceSize = LONG(bytes.size());
-    const int rc = FMloadClipboardFile(d, s, target, out);
-    bioClose(s, nullptr);
-    GlobalFree(memory);
-    return rc;
+    return fromMemory(bytes, [&](BIOSTRUCT* s, bool*) { return FMloadClipboardFile(d, s, target, out); });
   }
   // The class names of a clipboard file's class list.
   static std::vector<std::string> classList(const Bytes& b) {

@@ -33,16 +33,6 @@ class Convert : public docfile_test::DocFileBase {
     o->height = 360;
     return o;
   }
-  static std::vector<UIObject*> children(UIObject* c) {
-    std::vector<UIObject*> out;
-    for (UIObject* o = static_cast<UIContainer*>(c)->first; o; o = o->next) out.push_back(o);
-    return out;
-  }
-  static std::string nameOf(const UIObject* o) {
-    char name[256] = {};
-    UIOgetName(o, name);
-    return name;
-  }
   UIManager* reportWithBand(UIObject** band) {
     auto* r = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
     docs.push_back(r);

@@ -49,6 +49,17 @@ class DocFileBase : public lrttest::EngineTest {
     docs.push_back(d);
     return d;
   }
+  // A container's children in order.
+  static std::vector<UIObject*> children(UIObject* c) {
+    std::vector<UIObject*> out;
+    for (UIObject* o = static_cast<UIContainer*>(c)->first; o; o = o->next) out.push_back(o);
+    return out;
+  }
+  static std::string nameOf(const UIObject* o) {
+    char name[256] = {};
+    UIOgetName(o, name);
+    return name;
+  }
   static UIObject* add(UIObject* parent, const char* cls, const char* name = nullptr) {
     UIObject* o = CreateObjectOfClass(0, FindUIClassInfo(cls));
     if (name) UIOputName(o, name);
@@ -70,13 +81,13 @@ class DocFileBase : public lrttest::EngineTest {
     temp->modeBits |= kUIMNotStored;
     return d;
   }
-  static Bytes write(UIManager* d, int* rc = nullptr) {
+  // What a writer puts into a memory stream.
+  template <typename F>
+  static Bytes intoMemory(F writer) {
     BIOMEMSOURCE src{nullptr};
     BIOSTRUCT* s = nullptr;
     EXPECT_EQ(0, bioOpen(7, &src, &s, BIO_WRITE | BIO_SRC_MEMORY));
-    const int r = FMwriteStandardFile(d, s);
-    if (rc) *rc = r;
-    EXPECT_TRUE(rc || r == 0) << r;
+    writer(s);
     const LONG size = bioGetPosition(s);
     HGLOBAL memory = nullptr;
     bioClose(s, &memory);
@@ -85,15 +96,34 @@ class DocFileBase : public lrttest::EngineTest {
     if (memory) GlobalFree(memory);
     return out;
   }
-  UIManager* read(const Bytes& bytes) {
+  // A reader given a read stream over the bytes (closed after it unless it closed it itself);
+  // its answer.
+  template <typename F>
+  static auto fromMemory(const Bytes& bytes, F reader) {
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
     if (!bytes.empty()) std::memcpy(GlobalLock(memory), bytes.data(), bytes.size()), GlobalUnlock(memory);
     BIOMEMSOURCE src{memory};
     BIOSTRUCT* s = nullptr;
     EXPECT_EQ(0, bioOpen(0, &src, &s, BIO_READ | BIO_SRC_MEMORY));
     s->sourceSize = LONG(bytes.size());
-    UIManager* d = FMreadStandardFile(desk->window(), s, nullptr);
+    bool closed = false;
+    auto answer = reader(s, &closed);
+    if (!closed) bioClose(s, nullptr);
     GlobalFree(memory);
+    return answer;
+  }
+  static Bytes write(UIManager* d, int* rc = nullptr) {
+    return intoMemory([&](BIOSTRUCT* s) {
+      const int r = FMwriteStandardFile(d, s);
+      if (rc) *rc = r;
+      EXPECT_TRUE(rc || r == 0) << r;
+    });
+  }
+  UIManager* read(const Bytes& bytes) {
+    UIManager* d = fromMemory(bytes, [&](BIOSTRUCT* s, bool* closed) {
+      *closed = true;  // the reader closes its stream
+      return FMreadStandardFile(desk->window(), s, nullptr);
+    });
     if (d) docs.push_back(d);
     return d;
   }
