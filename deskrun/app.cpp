@@ -10,6 +10,8 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/bmpcache.h"
+#include "coresvc/deskbar.h"
+#include "coresvc/splash.h"
 #include "coresvc/apputil.h"
 #include "coresvc/dberrtext.h"
 #include "coresvc/dbsvc.h"
@@ -92,37 +94,6 @@ LONG WINAPI desktopErrorCallback(ErrorCallbackInfo* info) {
   info->textModule = 0;  // the resource library
   info->stringId = static_cast<LONG>(code - 24032);
   return 0;
-}
-
-// The splash window of a machine that has its own: a plain box with the product's name.
-LRESULT CALLBACK splashProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-  if (message == WM_PAINT) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
-    RECT r;
-    GetClientRect(window, &r);
-    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-    const char* title = GetRCString(nullptr, 14000);
-    SetBkMode(dc, TRANSPARENT);
-    DrawTextA(dc, title, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    EndPaint(window, &ps);
-    return 0;
-  }
-  return DefWindowProcA(window, message, w, l);
-}
-
-HWND makeSplashWindow(HINSTANCE instance) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = &splashProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorA(nullptr, IDC_WAIT);
-  wc.lpszClassName = "VrDeskSplash";
-  RegisterClassA(&wc);
-  int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  HWND w = CreateWindowExA(0, "VrDeskSplash", "", WS_POPUP | WS_BORDER | WS_VISIBLE, (sw - 320) / 2, (sh - 120) / 2,
-                           320, 120, nullptr, nullptr, instance, nullptr);
-  if (w) UpdateWindow(w);
-  return w;
 }
 
 }  // namespace
@@ -241,7 +212,7 @@ bool CVandrelApp::StartUp() {
   HWND splashWindow = nullptr;
   if (splash == SplashChoice::Splash) {
     TraceStep("splash window");
-    splashWindow = makeSplashWindow(m_hInstance);
+    splashWindow = MakeSplashWnd();
   } else if (splash == SplashChoice::Welcome) {
     TraceStep("welcome box");
     WLCWELCOMEPARAMS p{};
@@ -270,8 +241,9 @@ bool CVandrelApp::StartUp() {
   m_bitmapCacheStarted = true;
   InitCommonControls();
   InitSRV();
-  // Not built: the desk bar of the service library (its toolbar and dock bar classes); the
-  // desktop's toolbars are the maker's.
+  // The desk bar of the service library: its toolbar and dock bar classes. The desktop's
+  // visible toolbars are the maker's; the desk bar keeps the states behind them.
+  RegisterDeskBar(m_hInstance);
   TraceStep("window class");
   if (!RegisterDesktopClass(m_hInstance, gResources)) {
     m_classFailed = true;

@@ -33,6 +33,7 @@
 #include "instance.h"
 #include "directories.h"
 #include "toolbars.h"
+#include "coresvc/deskbar.h"
 #include "workspace.h"
 #include "maker/dsgnsvc.h"
 #include "maker/mfcsvc.h"
@@ -925,8 +926,10 @@ bool HandleDesktopMessage(DesktopRecord& d, UINT message, WPARAM w, LPARAM l, LR
   switch (message) {
     case kMsgChangeMenu: *result = ChangeMenu(d, w, l); return true;
     case kMsgSetToolbar:
-      if (LOWORD(w) == 0) ResetDesktopToolbar(d);
-      // Not built: the desk bar; requests of its toolbars answer 0.
+      if (LOWORD(w) == 0)
+        ResetDesktopToolbar(d);
+      else
+        *result = SetToolbarMsg(d.deskBar, 0, static_cast<UINT>(w), l, 0);
       return true;
     case kMsgToolButton:
       if (LOWORD(l) == 4) return true;

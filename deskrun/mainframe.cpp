@@ -14,6 +14,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/forms.h"
 #include "coresvc/startup.h"
+#include "coresvc/deskbar.h"
 #include "app.h"
 #include "deskrun/deskstate.h"
 #include "provision.h"
@@ -168,6 +169,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   m_printerAvailable = false;  // Not built: the printer services.
   m_pDesk->mdiClient = m_hWndMDIClient;
   m_pDesk->deskInfo[1] = std::string(reinterpret_cast<const char*>(&m_hWndMDIClient), sizeof m_hWndMDIClient);
+  // The desk bar: the frame owns and commands it; its docked toolbars share the client's area.
+  m_pDesk->deskBar = CreateDeskBar(m_hWnd, m_hWnd, m_hWndMDIClient, 0);
+  if (m_pDesk->deskBar) AddToolbar(m_pDesk->deskBar, 0, GetRCString(nullptr, 14140), 0, 0, nullptr);
   if (WCustomizeMgr* manager = TLVUIGetCustomizeMgr()) RegisterCustomizeModes(*manager);
   if (!InitTolvoToolBars(DesktopToolbarItems(), kToolbarItemCount, kLargeGrid, kSmallGrid, 0, 0, "", nullptr, 0,
                          nullptr, 0, 0))
@@ -504,6 +508,8 @@ void CMainFrame::DocumentWindowNotice(WPARAM event, HWND window) {
 
 void CMainFrame::PostNcDestroy() {
   if (m_pDesk) {
+    DestroyDeskBar(m_pDesk->deskBar);
+    m_pDesk->deskBar = nullptr;
     FreeTree(m_pDesk->desktopMenu);
     delete m_pDesk;
     m_pDesk = nullptr;

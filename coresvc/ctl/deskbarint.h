@@ -270,6 +270,13 @@ Toolbar* ToolbarOfWindow(HWND window);
 // The caption height of a floating toolbar.
 int GetToolbarCaptionHeight();
 ATOM RegisterToolbarWindowClass(HINSTANCE module);
+// Registers one of the desk bar's two window classes (global, double clicks, one pointer of
+// extra bytes, the arrow cursor, the button face).
+ATOM RegisterBarClass(HINSTANCE module, const char* name, WNDPROC procedure);
+// Takes the entries a floating window does not offer off its system menu.
+void StripSystemMenu(HWND window);
+// A toolbar's window closed: "Off" for a toolbar of its own id, toolbar 0 hides or shows.
+void ToolbarCloseStep(Toolbar* toolbar);
 // The drag loop's decisions, apart from the loop itself.
 struct DragTargets {
   RECT top, bottom, left, right;

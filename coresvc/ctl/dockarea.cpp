@@ -52,11 +52,7 @@ LRESULT CALLBACK DockbarWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
       break;
     case WM_SYSCOMMAND:
       if (dock && dock->head && (wParam & 0xFFF0) == SC_CLOSE) {
-        Toolbar* t = dock->head->toolbar;
-        if (t->id != 0)
-          t->ChangePlacement(0, 8, POINT{-1, -1});
-        else
-          t->ChangePlacement(t->flags ^ TBF_HIDDEN, t->position, POINT{-1, -1});
+        ToolbarCloseStep(dock->head->toolbar);
         return 0;
       }
       break;
@@ -102,17 +98,7 @@ RECT WindowRectIn(HWND window, HWND in) {
 
 }  // namespace
 
-ATOM RegisterDockbarWindowClass(HINSTANCE module) {
-  WNDCLASSA wc = {};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-  wc.lpfnWndProc = DockbarWndProc;
-  wc.cbWndExtra = sizeof(LONG_PTR);
-  wc.hInstance = module;
-  wc.hCursor = APloadCursor(0, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<ULONG_PTR>(COLOR_BTNFACE + 1));
-  wc.lpszClassName = kDockbarClass;
-  return RegisterClassA(&wc);
-}
+ATOM RegisterDockbarWindowClass(HINSTANCE module) { return RegisterBarClass(module, kDockbarClass, DockbarWndProc); }
 
 HWND CreateDockbarWindow(DockArea* dock, HWND parent, int x, int y) {
   if (dock->count > 0 && !HasTracerToolbar(dock)) x = y = -10000;
@@ -224,14 +210,6 @@ void DockArea::Release(Toolbar* toolbar) {
 LRESULT DockArea::WindowCreated(HWND created) {
   SetWindowLongPtrA(created, 0, reinterpret_cast<LONG_PTR>(this));
   window = created;
-  RECT r;
-  GetWindowRect(created, &r);
-  RECT p = {};
-  if (HWND parent = GetParent(created)) {
-    POINT origin = {r.left, r.top};
-    ScreenToClient(parent, &origin);
-    p.top = origin.y;
-  }
   SetWindowPos(created, nullptr, -10000, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   return 0;
 }
@@ -600,11 +578,7 @@ void FloatFrameDockArea::Release(Toolbar* toolbar) {
 
 LRESULT FloatFrameDockArea::WindowCreated(HWND created) {
   LRESULT r = DockArea::WindowCreated(created);
-  if (HMENU menu = GetSystemMenu(created, FALSE)) {
-    DeleteMenu(menu, 8, MF_BYPOSITION);
-    DeleteMenu(menu, 7, MF_BYPOSITION);
-    for (UINT c : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) DeleteMenu(menu, c, MF_BYCOMMAND);
-  }
+  StripSystemMenu(created);
   return r;
 }
 

@@ -17,13 +17,6 @@ bool SameModuleForeground(HWND window) {
   return foreground && GetWindowLongPtrA(foreground, GWLP_HINSTANCE) == GetWindowLongPtrA(window, GWLP_HINSTANCE);
 }
 
-void CloseStep(Toolbar* t) {
-  if (t->id != 0)
-    t->ChangePlacement(0, 8, POINT{-1, -1});
-  else
-    t->ChangePlacement(t->flags ^ TBF_HIDDEN, t->position, POINT{-1, -1});
-}
-
 void WindowGone(HWND window, Toolbar* t) {
   if (!t->rebuilding) SetWindowLongPtrA(window, 0, 0);
   if (t->dockArea) t->dockArea->Release(t);
@@ -57,12 +50,7 @@ LRESULT CALLBACK ToolbarWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
     SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(t));
     if (t) {
       t->window = window;
-      if (t->flags & TBF_FLOATING)
-        if (HMENU menu = GetSystemMenu(window, FALSE)) {
-          DeleteMenu(menu, 8, MF_BYPOSITION);
-          DeleteMenu(menu, 7, MF_BYPOSITION);
-          for (UINT c : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) DeleteMenu(menu, c, MF_BYCOMMAND);
-        }
+      if (t->flags & TBF_FLOATING) StripSystemMenu(window);
     }
     return 0;
   }
@@ -152,7 +140,7 @@ LRESULT CALLBACK ToolbarWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) {
-        CloseStep(t);
+        ToolbarCloseStep(t);
         return 0;
       }
       return Fallthrough(window, t, message, wParam, lParam);
@@ -220,16 +208,33 @@ RECT DockTarget(DockArea* dock, const RECT& client, int side, int statusHeight) 
 
 Toolbar* ToolbarOfWindow(HWND window) { return reinterpret_cast<Toolbar*>(GetWindowLongPtrA(window, 0)); }
 
-ATOM RegisterToolbarWindowClass(HINSTANCE module) {
+ATOM RegisterBarClass(HINSTANCE module, const char* name, WNDPROC procedure) {
   WNDCLASSA wc = {};
   wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-  wc.lpfnWndProc = ToolbarWndProc;
+  wc.lpfnWndProc = procedure;
   wc.cbWndExtra = sizeof(LONG_PTR);
   wc.hInstance = module;
   wc.hCursor = APloadCursor(0, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<ULONG_PTR>(COLOR_BTNFACE + 1));
-  wc.lpszClassName = kToolbarClass;
+  wc.lpszClassName = name;
   return RegisterClassA(&wc);
+}
+
+ATOM RegisterToolbarWindowClass(HINSTANCE module) { return RegisterBarClass(module, kToolbarClass, ToolbarWndProc); }
+
+void StripSystemMenu(HWND window) {
+  HMENU menu = GetSystemMenu(window, FALSE);
+  if (!menu) return;
+  DeleteMenu(menu, 8, MF_BYPOSITION);
+  DeleteMenu(menu, 7, MF_BYPOSITION);
+  for (UINT c : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) DeleteMenu(menu, c, MF_BYCOMMAND);
+}
+
+void ToolbarCloseStep(Toolbar* t) {
+  if (t->id != 0)
+    t->ChangePlacement(0, 8, POINT{-1, -1});
+  else
+    t->ChangePlacement(t->flags ^ TBF_HIDDEN, t->position, POINT{-1, -1});
 }
 
 void ApplyToolbarSize(Toolbar* t, SIZE size) {

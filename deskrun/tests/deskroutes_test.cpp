@@ -21,6 +21,7 @@
 #include "desktop.h"
 #include "dialogs.h"
 #include "mainframe.h"
+#include "coresvc/deskbar.h"
 #include "provision.h"
 #include "toolbars.h"
 #include "maker/dsgnsvc.h"
@@ -226,6 +227,14 @@ TEST(DesktopMessages, ToolbarModesServicesAndHandedOverBlocks) {
   desk.send(kMsgSetToolbar, 0, 0);
   EXPECT_EQ(14000u, CurrentApplicationMode());
   EXPECT_TRUE(desk.d.paneWidths.empty());
+  // A request with a nonzero low word goes to the desk bar, for its toolbar 0.
+  EXPECT_EQ(0, desk.send(kMsgSetToolbar, 5, 0));  // no desk bar
+  desk.d.deskBar = CreateDeskBar(desk.window, desk.window, desk.client, 0);
+  ASSERT_TRUE(AddToolbar(desk.d.deskBar, 0, "Standard", 0, 0, nullptr));
+  desk.send(kMsgSetToolbar, 3, MAKELPARAM(0xFFFF, 4));
+  EXPECT_EQ(0x40002, desk.send(kMsgSetToolbar, 5, 0));  // floating, "Horz1"
+  DestroyDeskBar(desk.d.deskBar);
+  desk.d.deskBar = nullptr;
   // WM_TOOLBUTTON: flags with low word 4 do nothing; other buttons go to the active document
   // window, and without one nowhere.
   EXPECT_EQ(0, desk.send(kMsgToolButton, 7301, 4));

@@ -13,6 +13,7 @@
 
 struct VNMSession;
 struct HelpContext;
+struct DeskBar;
 
 namespace deskrun {
 
@@ -54,6 +55,7 @@ struct DesktopRecord {
   APInfo* app = nullptr;
   HWND splash = nullptr;
   HWND statusWindow = nullptr;
+  DeskBar* deskBar = nullptr;  // the service library's toolbar manager of the frame
   LONG clientWidth = 0, clientHeight = 0;
   LONG refreshCountdown = 0, idleCountdown = 0;
   LONG statusHeight = 0, statusCharWidth = 0, statusPanesWidth = 0;

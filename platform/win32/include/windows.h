@@ -22,9 +22,6 @@
 #if __has_include("win32/time.h")
 #include "win32/time.h"
 #endif
-#if __has_include("win32/process.h")
-#include "win32/process.h"
-#endif
 #if __has_include("win32/profile.h")
 #include "win32/profile.h"
 #endif

@@ -1,7 +1,7 @@
 // Processes: CreateProcessA over the kernel's program starter (vrplat/spawn.h). The command
 // line is split into an argument vector by the Windows rules and the program is started
 // directly, never through a shell; the process information carries the child's id, with no
-// process or thread handles.
+// process or thread handles. Callers include this header by its name.
 #pragma once
 #include "win32/types.h"
 
