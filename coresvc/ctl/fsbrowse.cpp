@@ -76,6 +76,19 @@ struct Chooser {
   }
 };
 
+// A request for one directory, answered into a one-entry names array.
+BrowserInfo DirectoryRequest(HWND owner, LPSTR alias, LPSTR* names) {
+  BrowserInfo r{};
+  r.owner = owner;
+  r.instance = GetResourceInst();
+  r.dirMode = 1;
+  r.reserved = 1;
+  r.nameCount = 1;
+  r.names = names;
+  r.alias = alias;
+  return r;
+}
+
 bool HaveDirectoryTemplate() {
   HINSTANCE resources = GetResourceInst();
   HRSRC found = FindResourceA(resources, MAKEINTRESOURCEA(kDirectoryBrowserTemplate), (LPCSTR)RT_DIALOG);
@@ -349,19 +362,12 @@ SRVAPI int MakeBrowserEx(BrowserInfo* request) { return Positioned(request, true
 
 SRVAPI int WINAPI CommonBrowserDialog(HWND owner, LPSTR path, int size) {
   if (!path) return 0;
-  BrowserInfo request{};
   char alias[262] = {};
   CopyText(alias, path, sizeof alias);
   LPSTR names[1] = {nullptr};
-  request.owner = owner;
+  BrowserInfo request = DirectoryRequest(owner, alias, names);
   request.parentWnd = owner;
-  request.instance = GetResourceInst();
-  request.dirMode = 1;
-  request.reserved = 1;
   request.noServers = 1;
-  request.nameCount = 1;
-  request.names = names;
-  request.alias = alias;
   int answer = MakeBrowser(&request);
   int result = 0;
   if (answer && request.nameCount >= 1 && names[0]) {
@@ -384,16 +390,9 @@ SRVAPI int FSbrowseCommand(HWND dialog, FSINFO* fs) {
   GetDlgItemTextA(dialog, 4007, pattern, sizeof pattern);
   if (!pattern[0]) FSkindPattern(fs->session, "", fs->curKind, pattern);
   LPSTR names[1] = {nullptr};
-  BrowserInfo r{};
-  r.owner = dialog;
+  BrowserInfo r = DirectoryRequest(dialog, alias, names);
   r.style = 0x10C80000;
-  r.instance = GetResourceInst();
-  r.dirMode = 1;
   r.splitResult = 1;
-  r.reserved = 1;
-  r.nameCount = 1;
-  r.names = names;
-  r.alias = alias;
   r.dir = place.directory;
   r.pattern = pattern;
   r.kind = fs->curKind;

@@ -166,17 +166,24 @@ LONG KindOfType(const FSINFO* fs, LONG position) {
   return position >= 0 && DWORD(position) < fs->typeCount ? fs->types[position] : 0;
 }
 
+// The table list emptied and filled again from the selected alias; false when that failed.
+bool RefillTableList(FSDLGSTATE* st) {
+  HWND list = GetDlgItem(st->dialog, kTableList);
+  if (!list) return false;
+  DLGdestroyHLB(list);
+  DLGinitHLB(list);
+  OpenErrorStack(st->fs->app);
+  bool ok = FSfillFileList(st->dialog, st->fs) != 0;
+  CloseErrorStack(st->fs->app);
+  return ok;
+}
+
 void TableKindFromBox(FSDLGSTATE* st, bool refill) {
   LRESULT sel = SendMessageA(Control(st, kTableKind), CB_GETCURSEL, 0, 0);
   LONG kind = sel == 1 ? FILEOBJ_ALL_TABLES : FILEOBJ_TABLES;
   bool changed = kind != st->fs->curKind;
   st->fs->curKind = kind;
-  if (refill && changed) {
-    HWND list = GetDlgItem(st->dialog, kTableList);
-    DLGdestroyHLB(list);
-    DLGinitHLB(list);
-    FSfillFileList(st->dialog, st->fs);
-  }
+  if (refill && changed) RefillTableList(st);
 }
 
 void ShowMode(FSDLGSTATE* st, bool on) {
@@ -271,12 +278,7 @@ SRVAPI BOOL FSshowTableList(FSDLGSTATE* st, HWND dialog, BOOL on) {
   if (st->nameEdit) SetFocus(st->nameEdit);
   BOOL ok = TRUE;
   if (on) {
-    HWND list = GetDlgItem(st->dialog, kTableList);
-    DLGdestroyHLB(list);
-    DLGinitHLB(list);
-    OpenErrorStack(st->fs->app);
-    if (!list || !FSfillFileList(st->dialog, st->fs)) ok = FALSE;
-    CloseErrorStack(st->fs->app);
+    ok = RefillTableList(st) ? TRUE : FALSE;
     if (!ok) {
       ShowMode(st, false);
       st->nameEdit = GetDlgItem(st->mainDialog, edt1);
@@ -314,14 +316,7 @@ SRVAPI BOOL FSselectAlias(HWND dialog, LONG index, FSINFO* fs, BOOL typed) {
   if (ok) {
     if (server) {
       SetEdit(st->nameEdit, "");
-      if (wasTable) {
-        HWND list = GetDlgItem(st->dialog, kTableList);
-        DLGdestroyHLB(list);
-        DLGinitHLB(list);
-        OpenErrorStack(fs->app);
-        ok = FSfillFileList(st->dialog, fs) ? TRUE : FALSE;
-        CloseErrorStack(fs->app);
-      }
+      if (wasTable) ok = RefillTableList(st) ? TRUE : FALSE;
     } else {
       std::string full = FullPath(fs, fs->paths[index].path);
       HWND edit = GetDlgItem(st->mainDialog, edt1);
@@ -448,12 +443,24 @@ SRVAPI WORD FScheckName(FSINFO* fs, LPSTR text, PathSpec* spec) {
   return 0;
 }
 
-SRVAPI BOOL FSvalidateFileName(HWND dialog, WPARAM wParam, LPARAM lParam, BOOL full) {
+namespace {
+
+// The start of a check: null (accept at once) without a state or while a check runs; else the
+// state, now marked as checking, with a typed name passed on to the record.
+FSDLGSTATE* BeginCheck(HWND dialog) {
   FSDLGSTATE* st = StateOf(dialog);
-  if (!st || (st->flags & FSD_CHECKING)) return TRUE;
-  FSINFO* fs = st->fs;
+  if (!st || (st->flags & FSD_CHECKING)) return nullptr;
   st->flags |= FSD_CHECKING;
-  if (st->flags & FSD_TYPED) fs->editChanged = 1;
+  if (st->flags & FSD_TYPED) st->fs->editChanged = 1;
+  return st;
+}
+
+}  // namespace
+
+SRVAPI BOOL FSvalidateFileName(HWND dialog, WPARAM wParam, LPARAM lParam, BOOL full) {
+  FSDLGSTATE* st = BeginCheck(dialog);
+  if (!st) return TRUE;
+  FSINFO* fs = st->fs;
   BOOL verdict = TRUE;
   auto done = [&](BOOL v) {
     if (v && (st->flags & FSD_TYPED)) {
@@ -572,11 +579,9 @@ SRVAPI BOOL FSvalidateFileName(HWND dialog, WPARAM wParam, LPARAM lParam, BOOL f
 }
 
 SRVAPI BOOL FScheckFileName(HWND dialog, WPARAM wParam, LPARAM lParam, int mode) {
-  FSDLGSTATE* st = StateOf(dialog);
-  if (!st || (st->flags & FSD_CHECKING)) return TRUE;
+  FSDLGSTATE* st = BeginCheck(dialog);
+  if (!st) return TRUE;
   FSINFO* fs = st->fs;
-  st->flags |= FSD_CHECKING;
-  if (st->flags & FSD_TYPED) fs->editChanged = 1;
   std::string raw = Trim(Text(st->nameEdit)), text = Unquote(raw);
   if (!raw.empty() && raw[0] == '"' && SeveralNames(raw)) {
     st->flags &= ~DWORD(FSD_CHECKING);

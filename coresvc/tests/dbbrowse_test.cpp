@@ -2,6 +2,7 @@
 // directory browser at the directory shown and puts the chosen directory back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "coresvc/dbconfig.h"
@@ -30,6 +31,9 @@ class BrowseButtons : public DbTest {
   void AnswerChooser(const std::string& to) {
     ui::AddDialogRule({"Directory Browser", 0}, {ui::Run([this, to](HWND d) {
                                                    startedAt = ItemText(d, 101);
+                                                   const char* home = getenv("VANDREL_HOME");
+                                                   EXPECT_TRUE(ui::SavePng(d, std::string(home ? home : "/tmp") +
+                                                                                  "/directory_browser.png"));
                                                    SetDlgItemTextA(d, 101, to.c_str());
                                                    SendMessageA(d, WM_COMMAND, IDOK, 0);
                                                  })},

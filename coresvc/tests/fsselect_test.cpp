@@ -504,3 +504,38 @@ TEST_F(FileSelection, SelectFileListsAnAliasNavigatesAndAcceptsATypedName) {
 }
 
 }  // namespace fsselect_test
+
+namespace fsselect_test {
+
+TEST_F(FileSelection, ATypedPatternListsItsFilesAndKeepsTheDialog) {
+  Touch(hostRoot + "/other", "notes.txt");
+  Touch(hostRoot + "/other", "ORDERS.fsl");
+  ASSERT_NE(nullptr, VNMaddAlias(session, "AAA", "", other.c_str()));
+  FSINFO* fs = FScreateFSinfo(desk->window(), FSF_DATABASES, 1, 0, 0);
+  ASSERT_NE(nullptr, fs);
+  fs->types[0] = 8;
+  fs->curKind = 8;
+  fs->curPath = FSfindPath(fs, ":AAA:");
+  std::vector<std::string> listed;
+  bool stayed = false;
+  vrplat::uidriver::AddDialogRule({"Select File", 24700},
+                                  {vrplat::uidriver::TypeInto(4007, "*.TXT"), vrplat::uidriver::PressButton(IDOK),
+                                   vrplat::uidriver::Run([&](HWND dialog) {
+                                     stayed = IsWindowVisible(dialog);
+                                     HWND list = GetDlgItem(dialog, 4002);
+                                     for (LRESULT i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); i++) {
+                                       char text[300] = {};
+                                       SendMessageA(list, LB_GETTEXT, WPARAM(i), (LPARAM)text);
+                                       listed.push_back(std::string(text).substr(0, std::string(text).find('\t')));
+                                     }
+                                   }),
+                                   vrplat::uidriver::PressButton(IDCANCEL)},
+                                  true);
+  EXPECT_EQ(0, FSrunFileDialog(desk->window(), fs, 0));
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ((std::vector<std::string>{"notes.txt"}), listed);
+  FSdestroyFSinfo(fs);
+  vrplat::uidriver::ClearDialogRules();
+}
+
+}  // namespace fsselect_test
