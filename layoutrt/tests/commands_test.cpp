@@ -4,11 +4,31 @@
 #include <string>
 
 #include "docfixture.h"
+#include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
+#include "kelrun/ui/events.h"
+#include "objsvc/methods.h"
 #include "layoutrt/commands.h"
 #include "maker/menuflags.h"
 
 namespace commands_test {
+
+// What the document's error method was handed in run mode: the event's code and reason, and
+// the text of the newest entry on the stack while the method ran.
+struct ErrorEvent {
+  int reason = -1, code = 0;
+  std::string text;
+};
+ErrorEvent gEvent;
+void documentError(UIObject*, void* event) {
+  const auto* e = static_cast<const kelBasicEvent*>(event);
+  gEvent.reason = e->reason;
+  gEvent.code = e->errorCode;
+  APInfo* app = AppGetInfo();
+  LPSTR text = nullptr;
+  if (app->errorStack.count > 0) GetErrorStack(app, app->errorStack.count - 1, nullptr, nullptr, &text, nullptr);
+  gEvent.text = text ? text : "";
+}
 
 class Commands : public docfile_test::DocFileBase {
  protected:
@@ -73,23 +93,27 @@ TEST_F(Commands, TheModeSwitchRefusesDeliveredAndScriptLoadedDocuments) {
   EXPECT_EQ(0u, f->runState & kFMRunMode);
   f->runState |= kFMRunMode;
   static_cast<FormDocument*>(static_cast<UIObject*>(d))->documentFlags |= kFMDelivered;
+  // In run mode the outermost close hands the newest entry to the document's error method
+  // (no object is active) and clears the stack.
+  UIClassInfo* form = FindUIClassInfo("Form");
+  DsvtHandler* saved = form->baseMethods;
+  DsvtHandler handlers[kDsvtBuiltIns] = {};
+  for (int i = 0; i < kDsvtBuiltIns; ++i) handlers[i] = saved ? saved[i] : DsvtHandler{};
+  handlers[28] = DsvtNativeHandlerOf(documentError);
+  form->baseMethods = handlers;
   ClearErrorStack(app);
+  gEvent = {};
   EXPECT_EQ(0, command(d, 7400));
-  // In run mode the bracket leaves its entries on the stack (for the form's error event).
-  ASSERT_EQ(1, app->errorStack.count);
-  DWORD code = 0;
-  LONG isError = -1;
-  GetErrorStack(app, 0, &code, &isError, nullptr, nullptr);
-  EXPECT_EQ(33871u, code);
-  EXPECT_EQ(0, isError) << "a warning";
-  EXPECT_EQ("Cannot modify this document.", lastMessage());
+  EXPECT_EQ(33871, gEvent.code);
+  EXPECT_EQ(2, gEvent.reason) << "a warning";
+  EXPECT_EQ("Cannot modify this document.", gEvent.text);
+  EXPECT_EQ(0, app->errorStack.count);
   EXPECT_TRUE(f->runState & kFMRunMode) << "it stays in run mode";
-  ClearErrorStack(app);
   f->runState |= 0x10;  // opened by a script
+  gEvent = {};
   command(d, 7400);
-  ASSERT_EQ(1, app->errorStack.count);
-  GetErrorStack(app, 0, &code, &isError, nullptr, nullptr);
-  EXPECT_EQ(34870u, code);
+  EXPECT_EQ(34870, gEvent.code);
+  form->baseMethods = saved;
 }
 
 TEST_F(Commands, MenuStatesFollowPagesZoomGridAndSelection) {
