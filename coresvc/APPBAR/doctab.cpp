@@ -10,6 +10,7 @@
 #include "coresvc/strutil.h"
 #include "doctabint.h"
 #include "win32/errtext.h"
+#include "win32/oledrag.h"
 
 using namespace coresvc::appbar;
 
@@ -22,80 +23,50 @@ namespace {
 constexpr UINT_PTR kHoverTimer = 8;
 constexpr int kSwapButtonMetric = 23;
 
-struct InterfaceId {
-  DWORD a;
-  WORD b, c;
-  BYTE d[8];
-};
-const InterfaceId kUnknownId = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-const InterfaceId kDropTargetId = {0x00000122, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-constexpr HRESULT kOk = 0;
-constexpr HRESULT kNoInterface = static_cast<HRESULT>(0x80004002L);
-constexpr HRESULT kNotImplemented = static_cast<HRESULT>(0x80004001L);
-constexpr DWORD kEffectNone = 0, kEffectMove = 2;
 
 }  // namespace
 
-// The bar's drop target, in the shape of the drag layer's IDropTarget: the three IUnknown
-// operations, then DragEnter, DragOver, DragLeave and Drop, then one of its own.
-class TabDropTarget {
+// The bar's drop target: while a drag is over a tab other than the selected one, the bar's
+// hover timer runs; over the selected tab the drag may move, elsewhere it may not.
+class TabDropTarget : public ComObject<IDropTarget> {
  public:
-  explicit TabDropTarget(DocTabBar* bar) : bar_(bar) {}
-  virtual ~TabDropTarget() = default;
-  virtual HRESULT QueryInterface(const InterfaceId& id, void** out) {
-    if (!out) return kNoInterface;
-    if (!std::memcmp(&id, &kUnknownId, sizeof id) || !std::memcmp(&id, &kDropTargetId, sizeof id)) {
-      *out = this;
-      AddRef();
-      return kOk;
-    }
-    *out = nullptr;
-    return kNoInterface;
-  }
-  virtual ULONG AddRef() { return ++references_; }
-  virtual ULONG Release() {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-  virtual HRESULT DragEnter(void* data, DWORD keys, POINT point, DWORD* effect) {
+  explicit TabDropTarget(DocTabBar* bar) : ComObject<IDropTarget>(IID_IDropTarget, 1), bar_(bar) {}
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD keys, POINTL point, DWORD* effect) override {
     return DragOver(keys, point, effect);
   }
-  virtual HRESULT DragOver(DWORD keys, POINT point, DWORD* effect) {
-    POINT p = point;
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL point, DWORD* effect) override {
+    POINT p = {point.x, point.y};
     ScreenToClient(bar_->barWindow, &p);
     int tab = bar_->strip->HitTest(p.x, p.y);
     DWORD answer;
     if (tab >= 0 && tab == bar_->strip->selected) {
       StopTimer();
-      answer = kEffectMove;
+      answer = DROPEFFECT_MOVE;
     } else {
       if (timerRunning_ && tab != hoverTab_) StopTimer();
       if (tab < 0) {
-        answer = kEffectNone;
+        answer = DROPEFFECT_NONE;
       } else {
         if (!timerRunning_) {
           SetTimer(bar_->barWindow, kHoverTimer, 500, nullptr);
           timerRunning_ = true;
           hoverTab_ = tab;
         }
-        answer = kEffectMove;
+        answer = DROPEFFECT_MOVE;
       }
     }
     if (effect) *effect = answer;
-    return kOk;
+    return S_OK;
   }
-  virtual HRESULT DragLeave() {
+  HRESULT STDMETHODCALLTYPE DragLeave() override {
     StopTimer();
-    return kOk;
+    return S_OK;
   }
-  virtual HRESULT Drop(void* data, DWORD keys, POINT point, DWORD* effect) {
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override {
     StopTimer();
-    if (effect) *effect = kEffectNone;
-    Dropped();
-    return kNotImplemented;
+    if (effect) *effect = DROPEFFECT_NONE;
+    return E_NOTIMPL;
   }
-  virtual void Dropped() {}
 
  private:
   void StopTimer() {
@@ -103,7 +74,6 @@ class TabDropTarget {
     timerRunning_ = false;
   }
   DocTabBar* bar_;
-  ULONG references_ = 1;
   bool timerRunning_ = false;
   int hoverTab_ = -1;
 };
@@ -176,8 +146,10 @@ DocTabBar::~DocTabBar() {
     DestroyWindow(tooltip);
   }
   delete strip;
-  // Not built: RevokeDragDrop of the bar window, which the drag layer gives.
-  if (dropTarget) dropTarget->Release();
+  if (dropTarget) {
+    if (barWindow && IsWindow(barWindow)) RevokeDragDrop(barWindow);
+    dropTarget->Release();
+  }
   m_pDocTabs = nullptr;
 }
 
@@ -437,7 +409,7 @@ SRVAPI BOOL CreateDocTab(HINSTANCE module, HWND mdiClient, HWND barWindow, HFONT
   bar->strip->window = barWindow;
   bar->tooltip = CreateWindowExA(0, "tooltips_class32", nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                                  CW_USEDEFAULT, CW_USEDEFAULT, barWindow, nullptr, module, nullptr);
-  // Not built: RegisterDragDrop(barWindow, bar->dropTarget), which the drag layer gives.
+  RegisterDragDrop(barWindow, bar->dropTarget);
   RECT client = {};
   GetClientRect(barWindow, &client);
   bar->Geometry(0, client.right, client.bottom);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "win32/oledrag.h"
+
 namespace coresvc::appbar {
 
 struct TabRecord {
@@ -36,7 +38,6 @@ struct TabStrip {
   void MeasureText(HDC dc);
 };
 
-class TabDropTarget;
 
 class DocTabBar {
  public:
@@ -61,7 +62,7 @@ class DocTabBar {
   HWND barWindow;
   HFONT font;
   TabStrip* strip = nullptr;
-  TabDropTarget* dropTarget = nullptr;
+  IDropTarget* dropTarget = nullptr;  // registered with the drag layer on the bar window
   int left = 0, top = 0;
   int availableWidth = 0, tabHeight = 0;
   int minTabWidth, maxTabWidth, hMargin, vMargin;

@@ -121,6 +121,28 @@ TEST_F(DocTabTest, TitlesShortenToTheirFirstCharacterAndDots) {
   ReleaseDC(host, dc);
 }
 
+// The bar is the drag layer's drop target of its window: over the selected tab a drag may
+// move, over no tab it may not; a second registration is refused.
+TEST_F(DocTabTest, TheBarIsTheDropTargetOfItsWindow) {
+  HWND a = desk->addChild("First"), b = desk->addChild("Second");
+  AddDocTab("First", a);
+  AddDocTab("Second", b);
+  SelectDocTab(a);
+  EXPECT_EQ(DRAGDROP_E_ALREADYREGISTERED, RegisterDragDrop(host, bar->dropTarget));
+  auto over = [&](int x, int y) {
+    POINT p = {x, y};
+    ClientToScreen(host, &p);
+    DWORD effect = 99;
+    EXPECT_EQ(S_OK, bar->dropTarget->DragOver(0, POINTL{p.x, p.y}, &effect));
+    return effect;
+  };
+  RECT first = bar->strip->TabRect(0), second = bar->strip->TabRect(1);
+  EXPECT_EQ(DWORD(DROPEFFECT_MOVE), over(first.left + 3, first.top + 3));
+  EXPECT_EQ(DWORD(DROPEFFECT_MOVE), over(second.left + 3, second.top + 3));
+  EXPECT_EQ(DWORD(DROPEFFECT_NONE), over(second.right + 200, second.top + 3));
+  EXPECT_EQ(S_OK, bar->dropTarget->DragLeave());
+}
+
 TEST_F(DocTabTest, PressesSelectionAndTheSecondBar) {
   EXPECT_TRUE(CreateDocTab(GetModuleHandleA(nullptr), nullptr, nullptr, nullptr));
   EXPECT_EQ(bar, CurrentDocTabBar());  // the first bar stays
