@@ -11,23 +11,6 @@
 
 namespace textobj {
 
-// The system's edit and button classes that the dialog templates name, as the plain controls
-// when nothing has registered them yet.
-// Not built: their own behaviour (the sub-classed edit's and the owner-drawn button's).
-void registerDialogClasses() {
-  const char* names[][2] = {{"EDIT", "VandrelEdit"}, {"BUTTON", "VandrelButton"}};
-  for (auto& n : names) {
-    WNDCLASSA existing = {};
-    if (GetClassInfoA(nullptr, n[1], &existing)) continue;
-    WNDCLASSA wc = {};
-    if (!GetClassInfoA(nullptr, n[0], &wc)) continue;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = n[1];
-    wc.style |= CS_GLOBALCLASS;
-    RegisterClassA(&wc);
-  }
-}
-
 namespace {
 
 constexpr UINT kSetStatus = 30005, kHelpRequest = 30022, kDoHelp = 30027;
@@ -207,7 +190,7 @@ using namespace textobj;
 int txtSearch(UIObject* text, UIObject* field) {
   TEXTOBJ* t = asText(text);
   if (!t) return kTxtBadArgument;
-  registerDialogClasses();
+  APregisterDialogClasses();
   FindDialog d{};
   d.run.text = t;
   d.field = field;

@@ -1,6 +1,7 @@
 // The spell-check dialog: one modal dialog for every spelling check, driven by the caller's
 // word call-backs, over the check of the spelling component (connecting, the checking loop,
 // replacing, skipping and adding words), with its button states and the Add Word dialog.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,7 +11,6 @@
 #include "textspell.h"
 
 namespace textobj {
-void registerDialogClasses();
 
 namespace {
 
@@ -35,7 +35,7 @@ std::string loadString(UINT id) {
   return s;
 }
 
-void message(HWND dialog, UINT text, UINT buttons = MB_OK | MB_ICONEXCLAMATION) {
+void showMessage(HWND dialog, UINT text, UINT buttons = MB_OK | MB_ICONEXCLAMATION) {
   MessageBoxA(dialog, loadString(text).c_str(), loadString(7584).c_str(), buttons);
 }
 
@@ -145,6 +145,100 @@ INT_PTR CALLBACK noWordListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
   return FALSE;
 }
 
+// The name of a language code: "English-U.S.  (US)", or "- Other -  (??)" when the code has
+// no name of its own.
+std::string languageName(const char* code) {
+  for (UINT id = 7550; id <= 7582; ++id) {
+    const std::string name = loadString(id);
+    const std::size_t open = name.rfind('(');
+    if (open != std::string::npos && name.compare(open + 1, 2, code) == 0 && std::strlen(code) == 2) return name;
+  }
+  return loadString(7549);
+}
+
+INT_PTR CALLBACK languageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  SpellDialog* d = gDialog;
+  HWND list = GetDlgItem(dialog, 7535);
+  if (message == WM_INITDIALOG) {
+    CenterWindow(dialog);
+    for (UINT id = 7549; id <= 7582; ++id) {
+      const std::string name = loadString(id);
+      if (name.empty()) continue;
+      const LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+      SendMessageA(list, LB_SETITEMDATA, WPARAM(at), LPARAM(id));
+    }
+    SendDlgItemMessageA(dialog, 7536, EM_LIMITTEXT, 2, 0);
+    SetDlgItemTextA(dialog, 7536, d->check.language);
+    return TRUE;
+  }
+  if (message != WM_COMMAND) return FALSE;
+  const int id = LOWORD(wParam), code = HIWORD(wParam);
+  if (id == 7535 && code == LBN_SELCHANGE) {
+    char entry[128] = {};
+    const LRESULT at = SendMessageA(list, LB_GETCURSEL, 0, 0);
+    if (at != LB_ERR && SendMessageA(list, LB_GETTEXTLEN, WPARAM(at), 0) < LRESULT(sizeof entry)) {
+      SendMessageA(list, LB_GETTEXT, WPARAM(at), reinterpret_cast<LPARAM>(entry));
+      const char* open = std::strrchr(entry, '(');
+      const char* close = open ? std::strchr(open, ')') : nullptr;
+      if (open && close) SetDlgItemTextA(dialog, 7536, std::string(open + 1, close).c_str());
+    }
+    return TRUE;
+  }
+  if (id == 7536 && code == EN_CHANGE) {
+    char typed[8] = {};
+    GetDlgItemTextA(dialog, 7536, typed, sizeof typed);
+    SendMessageA(list, LB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(languageName(typed).c_str()));
+    return TRUE;
+  }
+  if (id == 7538) {
+    char typed[8] = {};
+    GetDlgItemTextA(dialog, 7536, typed, sizeof typed);
+    if (std::strlen(typed) != 2 || !std::isalnum(static_cast<unsigned char>(typed[0])) ||
+        !std::isalnum(static_cast<unsigned char>(typed[1]))) {
+      showMessage(dialog, 7588);
+      return TRUE;
+    }
+    const bool changed = std::strcmp(typed, d->check.language) != 0;
+    if (changed) {
+      // The check starts over in the new language; its place (the word not found) is kept.
+      char old[3], notFound[128];
+      std::memcpy(old, d->check.language, sizeof old);
+      std::memcpy(notFound, d->check.notFound, sizeof notFound);
+      const bool beep = d->check.beep, numbers = d->check.numbers, capitals = d->check.capitals;
+      spellDisconnect(&d->check);
+      const int rc = spellConnect(&d->check, &d->callbacks, typed);
+      if (rc) {
+        showMessage(dialog, rc == kSpellNoWordList ? 7587 : 7586);
+        spellConnect(&d->check, &d->callbacks, old);
+      }
+      std::memcpy(d->check.notFound, notFound, sizeof notFound);
+      d->check.beep = beep, d->check.numbers = numbers, d->check.capitals = capitals;
+      if (rc) return TRUE;
+      // Not built: the writing-tools library that keeps the current and the default language.
+    }
+    EndDialog(dialog, changed ? 1 : 0);
+    return TRUE;
+  }
+  if (id == IDCANCEL) {
+    EndDialog(dialog, 0);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void options(HWND dialog, SpellDialog* d) {
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, 7541, "&Language...");
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_STRING | (d->check.beep ? MF_CHECKED : 0), 7542, "&Beep on misspelled");
+  AppendMenuA(menu, MF_STRING | (d->check.numbers ? MF_CHECKED : 0), 7543, "Check words with &numbers");
+  AppendMenuA(menu, MF_STRING | (d->check.capitals ? MF_CHECKED : 0), 7544, "Check &irregular capitalization");
+  RECT r{};
+  GetWindowRect(dialog, &r);
+  TrackPopupMenu(menu, TPM_LEFTALIGN, r.right - 208, r.top + 58, 0, dialog, nullptr);
+  DestroyMenu(menu);
+}
+
 void fillScopes(HWND dialog, SpellDialog* d) {
   HWND list = GetDlgItem(dialog, 7596);
   const int first = d->scopeKind == 0 ? 0 : 1;
@@ -163,7 +257,7 @@ bool start(HWND dialog, SpellDialog* d) {
   // Not built: the writing-tools language library; the language starts as "US".
   const int rc = spellConnect(&d->check, &d->callbacks, "US");
   if (rc == 7586) {
-    message(dialog, 7586);
+    showMessage(dialog, 7586);
     return false;
   }
   if (rc == kSpellNoWordList) {
@@ -172,7 +266,7 @@ bool start(HWND dialog, SpellDialog* d) {
     return false;
   }
   if (rc) {
-    message(dialog, 7587);
+    showMessage(dialog, 7587);
     return false;
   }
   d->check.pending = false;
@@ -209,7 +303,7 @@ void typed(HWND dialog, SpellDialog* d) {
         d->check.suggestions = out;
         fillSuggestions(dialog, d, nullptr);
       } else {
-        message(dialog, 7589);
+        showMessage(dialog, 7589);
       }
     }
   } else if (*text) {
@@ -274,9 +368,20 @@ INT_PTR CALLBACK spellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       }
       return TRUE;
     }
-    case 7531:
-      // Not built: the options menu (language dialog, beep, numbers, irregular capitalization).
+    case 7531: options(dialog, d); return TRUE;
+    case 7541: {
+      char word[128] = {};
+      GetDlgItemTextA(dialog, 7526, word, sizeof word);
+      if (APdialogBoxParam(nullptr, MAKEINTRESOURCEA(7534), dialog, languageProc, 0) && *word) {
+        const std::string start = word;
+        checkingLoop(dialog, d, start.c_str());
+      }
       return TRUE;
+    }
+    // The options are the check's own: the word list behind it has none to keep.
+    case 7542: d->check.beep = !d->check.beep; return TRUE;
+    case 7543: d->check.numbers = !d->check.numbers; return TRUE;
+    case 7544: d->check.capitals = !d->check.capitals; return TRUE;
     case 7533:
       // Not built: help through the help feature and the help file.
       return TRUE;
@@ -308,7 +413,7 @@ using namespace textobj;
 
 int StartSpellCheck(HWND owner, HINSTANCE module, int scopeKind, int autostart, const SpellWordCallbacks* callbacks) {
   if (gDialog || !callbacks) return 0;  // one check at a time
-  registerDialogClasses();
+  APregisterDialogClasses();
   SpellDialog d{};
   d.callbacks = *callbacks;
   d.scopeKind = scopeKind;

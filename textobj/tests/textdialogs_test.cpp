@@ -245,3 +245,31 @@ TEST_F(Dialogs, WithoutADictionaryTheCheckOpensNoDialog) {
 }
 
 }  // namespace textdialogs_test
+
+namespace textdialogs_test {
+
+TEST_F(SpellDialog, TheLanguageStartsAsUSAndACodeOfOtherCharactersIsRefused) {
+  gWords = {"the"};
+  gNext = 0;
+  const SpellWordCallbacks callbacks{nextWord, noReplace, noShow, restartWords, nullptr};
+  vrplat::headless::TakeMessageBoxLog();
+  std::string shown;
+  bool refused = false, stayed = false;
+  ui::AddPopupMenuRule(ui::ChooseCommand(7541));
+  ui::AddDialogRule({"Language", 7534},
+                    {ui::Run([&](HWND d) { shown = textOf(d, 7536); }), ui::TypeInto(7536, "U-"), ui::PressButton(7538),
+                     ui::Run([&](HWND d) {
+                       for (const auto& box : vrplat::headless::TakeMessageBoxLog())
+                         refused |= box.text == "Invalid Language Code. Must be alphanumeric." && box.caption == "Spell Checker";
+                       stayed = IsWindowVisible(d) != 0;
+                     }),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  ui::AddDialogRule({"", 7523}, {ui::PressButton(7531), ui::PressButton(IDCANCEL)}, true);
+  StartSpellCheck(nullptr, nullptr, 0, 0, &callbacks);
+  EXPECT_EQ("US", shown);
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(stayed) << "the language dialog stays open";
+}
+
+}  // namespace textdialogs_test
