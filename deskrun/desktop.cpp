@@ -40,6 +40,7 @@
 #include "maker/tlvctl90.h"
 #include "maker/tlvui90.h"
 #include "maker/txtlist.h"
+#include "textobj/textobj.h"
 #include "mfc/window.h"
 #include "win32/user.h"
 
@@ -413,6 +414,9 @@ void DeferredStart(DesktopRecord& d) {
   d.moduleTable = std::make_unique<ModuleTable>();
   LoadModules(d.window, folder, d.splash, *d.moduleTable);
   d.modules = d.moduleTable.get();
+  // The Text class of forms and reports, before the forms engine registers its classes.
+  txtInit(0);
+  FormTextRegister(d.window);
   // Not built: the add-in interface (the add-ins of the registry and their menus); no add-in
   // is loaded.
   TraceStep("add-ins: not built yet");
@@ -744,6 +748,7 @@ void DestroyDesktop(DesktopRecord& d) {
   SaveDesktopStateOnce(d);
   d.project.reset();
   APyield(nullptr, 1001);
+  if (d.started) txtExit(0);
   FmtExit();
   MFCSVCWindowDestroyed();
   if (d.options && !d.options->privateDirectory.empty()) {

@@ -702,7 +702,7 @@ int txtMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t data) {
   TEXTOBJ* t = asText(o);
   RichTextStore* s = &t->store;
   switch (command) {
-    case 30661: return txtSearch(s, nullptr);
+    case 30661: return txtSearch(o, nullptr);
     case 30766: return txtSpellCheck(o, nullptr);
     case 30658: {
       DcScope dc(t);

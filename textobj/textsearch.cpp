@@ -252,8 +252,3 @@ int txtFindStatus(const TxtFindRun* r) {
   if (r->count > 1) return 7527;
   return 7524;
 }
-
-int txtSearch(RichTextStore*, HWND) {
-  // Not built: the Find and Replace dialog (7500) over the find run above.
-  return 0;
-}

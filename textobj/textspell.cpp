@@ -192,11 +192,10 @@ int txtSpellCheck(UIObject* o, void* context) {
   TextSpellSession session(t, context);
   gSession = &session;
   const SpellWordCallbacks callbacks{sessionNext, sessionReplace, sessionShow, sessionRestart, nullptr};
-  // Not built: the spell-check dialog (7523) that runs the check with these call-backs; the
-  // session is made and given back so that the object's selection comes back as it was.
-  (void)callbacks;
+  UIManager* d = documentOf(t);
+  const int rc = StartSpellCheck(d ? d->window : nullptr, nullptr, 0, 1, &callbacks);
   gSession = nullptr;
-  return 1;
+  return rc;
 }
 
 // The help file of the spelling check: the folder from the registry with the file name after

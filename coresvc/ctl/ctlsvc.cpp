@@ -1,6 +1,7 @@
 // Registration of the service library's own window classes and the check of the
 // file-selection template, as library start-up needs them.
 #include "ctlsvc.h"
+#include "coresvc/apputil.h"
 #include "coresvc/startup.h"
 
 namespace {
@@ -128,3 +129,5 @@ void RegisterTemplateClasses() {
 }
 
 }  // namespace coresvc
+
+SRVAPI void APregisterDialogClasses() { coresvc::RegisterTemplateClasses(); }

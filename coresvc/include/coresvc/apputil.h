@@ -11,6 +11,8 @@ SRVAPI HWND GetMDIClient(HWND window);
 SRVAPI HWND GetTopMDIChild(HWND window);
 SRVAPI int GetAppName(HWND window, LPSTR buffer);
 SRVAPI void CenterWindow(HWND window);
+// Registers the edit and button classes that dialog templates name (VandrelEdit, VandrelButton).
+SRVAPI void APregisterDialogClasses();
 
 // The window-class table: 39 classes named "vnw%dr32", registered on first use.
 #define CLASS_TABLE_SIZE 39

@@ -169,7 +169,9 @@ TXTAPI int txtMemoReplace(RichTextStore* store, const char* text, const char* re
                           std::int32_t most, std::int32_t* replaced);
 TXTAPI int txtEditSearch(RichTextStore* store, TxtSearchRequest* request);
 TXTAPI int txtEditReplace(RichTextStore* store, TxtSearchRequest* request, std::int32_t* replaced);
-TXTAPI int txtSearch(RichTextStore* store, HWND owner);
+// The Find and Replace dialog over a text object (and the field being edited through it, or null):
+// 0 after OK, 33091 after Cancel.
+TXTAPI int txtSearch(UIObject* text, UIObject* field);
 // The find run behind the Find and Replace dialog: its record, and the dialog's commands.
 struct TxtFindRun {
   TEXTOBJ* text;
@@ -266,6 +268,10 @@ struct SpellWordCallbacks {
   void (*restart)();
   void (*setScope)(int* scope);
 };
+// The spell-check dialog: scope kind 0 a single text, 1 the table view; with autostart the check
+// begins at once. One check runs at a time.
+TXTAPI int StartSpellCheck(HWND owner, HINSTANCE module, int scopeKind, int autostart,
+                           const SpellWordCallbacks* callbacks);
 // 1 when a dictionary is installed (the spelling command is offered), else 0.
 TXTAPI int IsSpellCheckerAvailable();
 // The check behind the spell-check dialog: connected to the spelling component for a language
