@@ -176,6 +176,9 @@ int catPreSave(Catalog* cat, Catalog* saveMap) {
 }
 
 int catGetSaveID(Catalog* cat, Catalog* saveMap, WORD* id) {
+  // A save map that catPreSave did not make has no entries of a memory id's size; nothing is
+  // written into it.
+  if (!saveMap || saveMap->itemSize != 6 + sizeof(WORD)) return CATERR_BADID;
   if (!inUse(cat, *id)) return CATERR_BADID;
   WORD saved = saveIdOf(cat, *id);
   if (!saved) {

@@ -142,6 +142,11 @@ TEST_F(CatalogTest, SaveIdsFollowFirstUseAndSectionRoundTrips) {
   }
   WORD unknown = 6;
   EXPECT_EQ(CATERR_BADID, catGetSaveID(&cat, &saveMap, &unknown));
+  // Without catPreSave no save id is given and the id stays.
+  Catalog unmade{};
+  WORD kept = 2;
+  EXPECT_EQ(CATERR_BADID, catGetSaveID(&cat, &unmade, &kept));
+  EXPECT_EQ(2, kept);
   EXPECT_EQ(2 * sizeof(Item), catQuerySize(&cat, &saveMap));
 
   Sink sink;
