@@ -55,7 +55,9 @@ double PrintPath(const std::string& file) {
   DeleteDC(memory);
   DeleteObject(picture);
   DeleteDC(dc);
-  return Now() - start;
+  double took = Now() - start;
+  vrplat::spool::RemoveTestPrinters();  // the profile's printer lines as they were
+  return took;
 }
 
 double Cairo(const std::string& file) {

@@ -239,6 +239,47 @@ TEST_F(PrintDialogs, PrinterSetupMakesTheChosenPrinterCurrent) {
   EXPECT_STREQ(prGetPrinter(owner)->device, "Plotter");
 }
 
+// Modify in the printer set-up: the printer's own properties dialog decides the new
+// printer's device mode; a refused number of copies keeps it open, Cancel keeps the printer.
+TEST_F(PrintDialogs, PrinterPropertiesFromTheSetup) {
+  auto pickPlotterAndModify = ui::Run([](HWND d) {
+    LRESULT plotter = SendDlgItemMessageA(d, 14511, LB_FINDSTRING, WPARAM(-1), LPARAM("Plotter"));
+    SendDlgItemMessageA(d, 14511, LB_SETCURSEL, WPARAM(plotter), 0);
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(14504, BN_CLICKED), LPARAM(GetDlgItem(d, 14504)));
+  });
+  // Cancel in the properties: the current printer stays.
+  ui::AddDialogRule({"Plotter Properties", 0}, {ui::SetCheck(103, BST_CHECKED), ui::PressButton(IDCANCEL)}, true);
+  ui::AddDialogRule({"Printer Setup", 0}, {pickPlotterAndModify, ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(prnPrinterSetup(owner), PRN_ERR_CANCEL);
+  EXPECT_STREQ(prGetPrinter(owner)->device, "Laser");
+
+  std::string paper;
+  ui::AddDialogRule({"Plotter Properties", 0},
+                    {ui::Run([&](HWND d) {
+                       EXPECT_EQ(TextOf(d, 104), "1");
+                       EXPECT_EQ(IsDlgButtonChecked(d, 102), UINT(BST_CHECKED));
+                       EXPECT_TRUE(ui::SavePng(d, Picture("printer_properties.png")));
+                       LRESULT a4 = SendDlgItemMessageA(d, 101, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("A4"));
+                       if (a4 == CB_ERR) a4 = 0;
+                       SendDlgItemMessageA(d, 101, CB_SETCURSEL, WPARAM(a4), 0);
+                       paper = TextOf(d, 101);
+                     }),
+                     ui::SetCheck(103, BST_CHECKED), ui::SetCheck(102, BST_UNCHECKED), ui::TypeInto(104, "6"),
+                     ui::PressButton(IDOK), ui::TypeInto(104, "x"), ui::PressButton(IDOK), ui::TypeInto(104, "3"),
+                     ui::SetCheck(106, BST_CHECKED), ui::PressButton(IDOK)},
+                    true);
+  ui::AddDialogRule({"Printer Setup", 0}, {pickPlotterAndModify, ui::PressButton(IDOK)}, true);
+  EXPECT_EQ(prnPrinterSetup(owner), 0);
+  PrinterRecord* now = prGetPrinter(owner);
+  ASSERT_NE(now, nullptr);
+  EXPECT_STREQ(now->device, "Plotter");
+  ASSERT_NE(now->devMode, nullptr);
+  EXPECT_EQ(now->devMode->dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(now->devMode->dmCopies, 3);  // 6 (more than the printer's 5) and "x" were refused
+  EXPECT_EQ(now->devMode->dmDuplex, DMDUP_VERTICAL);
+  EXPECT_FALSE(paper.empty());
+}
+
 TEST_F(PrintDialogs, ReportPageSetupOverTheLayout) {
   ui::AddDialogRule({"Page Setup", 24122},
                     {ui::Run([&](HWND d) {

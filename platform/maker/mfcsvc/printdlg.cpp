@@ -53,14 +53,19 @@ std::vector<DeviceLine> DeviceLines() {
 }
 
 // The printing services' set-up of a printer, found by name in the loaded services library.
+// A printer made current replaces the record the block shows, which then points at the new one.
 typedef int(WINAPI* SetupPrinter)(HWND, HWND, int, const char*, const DEVMODEA*);
-int MakeCurrent(HWND owner, HWND dialog, const DeviceLine& line) {
+typedef Record*(WINAPI* CurrentPrinter)(HWND);
+int MakeCurrent(HWND owner, HWND dialog, const DeviceLine& line, Block& block) {
   HMODULE services = GetModuleHandleA("libcoresvc.so");
   auto setup =
       services ? reinterpret_cast<SetupPrinter>(GetProcAddress(services, "prSetupDefaultPrinterNew")) : nullptr;
-  if (setup == nullptr) return kNoPrinter;
+  auto current = services ? reinterpret_cast<CurrentPrinter>(GetProcAddress(services, "prGetPrinter")) : nullptr;
+  if (setup == nullptr || current == nullptr) return kNoPrinter;
   std::string text = line.name + "=" + line.driver + "," + line.port;
-  return setup(owner, dialog, 3, text.c_str(), nullptr);
+  int result = setup(owner, dialog, 3, text.c_str(), nullptr);
+  block.printer = current(owner);
+  return result;
 }
 
 // A whole number typed into an edit (digits only): false when the text is anything else.
@@ -230,14 +235,14 @@ INT_PTR CALLBACK SetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
           return TRUE;
         case kModify:
           // The printer with its driver's settings dialog.
-          if (line >= 0 && size_t(line) < lines.size()) MakeCurrent(s->owner, dialog, lines[size_t(line)]);
+          if (line >= 0 && size_t(line) < lines.size()) MakeCurrent(s->owner, dialog, lines[size_t(line)], *s->block);
           return TRUE;
         case IDOK: {
           int result = 0;
           bool other = line >= 0 && size_t(line) < lines.size() &&
                        (s->block->printer == nullptr ||
                         lstrcmpiA(lines[size_t(line)].name.c_str(), s->block->printer->device) != 0);
-          if (other) result = MakeCurrent(s->owner, nullptr, lines[size_t(line)]);
+          if (other) result = MakeCurrent(s->owner, nullptr, lines[size_t(line)], *s->block);
           EndDialog(dialog, result);
           return TRUE;
         }

@@ -413,7 +413,7 @@ WINBASEAPI BOOL WINAPI GetPrinterDriverA(HANDLE printer, LPSTR, DWORD level, LPB
 
 WINBASEAPI LONG WINAPI DocumentPropertiesA(HWND owner, HANDLE printer, LPSTR device, PDEVMODEA out, PDEVMODEA in,
                                            DWORD mode) {
-  std::lock_guard<std::recursive_mutex> guard(Lock());
+  std::unique_lock<std::recursive_mutex> guard(Lock());
   const Printer* p = printer != nullptr ? PrinterOfHandle(printer) : FindPrinter(device);
   if (p == nullptr) return -1;
   if (mode == 0) return LONG(sizeof(DEVMODEA));
@@ -422,7 +422,10 @@ WINBASEAPI LONG WINAPI DocumentPropertiesA(HWND owner, HANDLE printer, LPSTR dev
   if ((mode & DM_IN_BUFFER) && in != nullptr) MergeMode(*p, *in, merged);
   if (p->forcedOrientation != 0) merged.dmOrientation = p->forcedOrientation;
   if (mode & DM_IN_PROMPT) {
-    if (!PropertiesDialog(owner, *p, merged)) return IDCANCEL;
+    // The dialog works on a copy of the printer, the spooler free while the user chooses.
+    Printer shown = *p;
+    guard.unlock();
+    if (!PropertiesDialog(owner, shown, merged)) return IDCANCEL;
   }
   if ((mode & DM_OUT_BUFFER) && out != nullptr) *out = merged;
   return IDOK;

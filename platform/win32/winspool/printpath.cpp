@@ -224,9 +224,6 @@ VrPrintOutSendProc PrintOutSend() {
   return module ? reinterpret_cast<VrPrintOutSendProc>(dlsym(module, "VrPrintOutSend")) : nullptr;
 }
 
-// Not built: the printer's own properties dialog; the merged device mode is taken as it is.
-bool PropertiesDialog(HWND, const Printer&, DEVMODEA&) { return true; }
-
 }  // namespace vrspool
 
 namespace vrplat::spool {
