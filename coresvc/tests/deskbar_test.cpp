@@ -461,6 +461,47 @@ TEST_F(DeskBarTest, TracerToolbarWindowsAndWhatTheyHold) {
   EXPECT_EQ(nullptr, SBgetButtonCoords(bar, 15156, &where));  // only toolbar 0 is asked
 }
 
+// The tracer toolbar docked at the top of the frame and then floating in its own frame, as
+// pictures; the float keeps its items and its window leaves the top dock.
+TEST_F(DeskBarTest, PicturesOfTheTracerToolbarDockedAndFloating) {
+  ShowWindow(desk->window(), SW_SHOWNA);
+  ASSERT_TRUE(AddToolbar(bar, 15120, "Tracer", 0, 0, nullptr));
+  ASSERT_TRUE(SetToolbarWithId(bar, 15120, 15120, nullptr, nullptr, FALSE));
+  ButtonToolbar* t = Buttons(15120);
+  ASSERT_NE(nullptr, t->window);
+  const char* out = getenv("VR_TEST_OUTPUT");
+  Pump();
+  // The frame brings the top dock into view and puts its documents below it, as the desktop does.
+  HWND dock = bar->topDock->window;
+  SetWindowPos(dock, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  RECT client, docked;
+  GetClientRect(desk->window(), &client);
+  GetWindowRect(dock, &docked);
+  int below = docked.bottom - docked.top;
+  MoveWindow(desk->mdiClient(), 0, below, client.right, client.bottom - below, TRUE);
+  Pump();
+  if (out) EXPECT_TRUE(vrplat::ui::CaptureWindowPng(desk->window(), (std::string(out) + "/toolbar_docked.png").c_str()));
+  // The docked bar paints its buttons: some pixel of the run button differs from the face.
+  RECT run = t->ItemByCommand(15156)->rect;
+  COLORREF face = vrplat::ui::ReadPixel(t->window, run.right + 2, (run.top + run.bottom) / 2);
+  bool drawn = false;
+  for (int x = run.left; x < run.right && !drawn; ++x)
+    for (int y = run.top; y < run.bottom && !drawn; ++y) drawn = vrplat::ui::ReadPixel(t->window, x, y) != face;
+  EXPECT_TRUE(drawn);
+
+  RECT frame;
+  GetWindowRect(desk->window(), &frame);
+  t->ChangeDock(TBF_FLOATING, 4, POINT{frame.left + 120, frame.top + 160});
+  Pump();
+  ASSERT_TRUE(t->flags & TBF_FLOATING);
+  ASSERT_NE(nullptr, t->window);
+  EXPECT_EQ(0, bar->topDock->count);
+  EXPECT_NE(bar->topDock->window, GetParent(t->window));
+  EXPECT_NE(nullptr, t->ItemByCommand(15156));
+  HWND floating = GetAncestor(t->window, GA_ROOT);
+  if (out) EXPECT_TRUE(vrplat::ui::CaptureWindowPng(floating, (std::string(out) + "/toolbar_floating.png").c_str()));
+}
+
 TEST_F(DeskBarTest, RowsOfTheTopDockAndTheLastBottomToolbar) {
   ASSERT_TRUE(AddToolbar(bar, 15120, "Tracer", 0, 0, nullptr));
   ASSERT_TRUE(SetToolbarWithId(bar, 15120, 15120, nullptr, nullptr, FALSE));
