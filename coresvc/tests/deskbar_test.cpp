@@ -573,6 +573,7 @@ TEST_F(DeskBarTest, PicturesOfTheTracerToolbarDockedAndFloating) {
   for (int x = run.left; x < run.right && !drawn; ++x)
     for (int y = run.top; y < run.bottom && !drawn; ++y) drawn = vrplat::ui::ReadPixel(t->window, x, y) != face;
   EXPECT_TRUE(drawn);
+  EXPECT_TRUE(IsWindowVisible(GetToolBarComboHwnd(bar, 15120, 130)));  // the trace's lists show
 
   RECT frame;
   GetWindowRect(desk->window(), &frame);
