@@ -431,6 +431,91 @@ TEST_F(DeskBarTest, BarStatesInTheRegistry) {
                                          0, KEY_READ, &key));
 }
 
+// A design window that answers the desk bar's page request with the toolbar page.
+LRESULT CALLBACK DesignWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TOOLBARPAGE) {
+    struct PageRequest {
+      DeskBar* bar;
+      LONG one;
+      HPROPSHEETPAGE page;
+    }* request = reinterpret_cast<PageRequest*>(lParam);
+    PROPSHEETPAGEA page;
+    GetToolBarPropPage(request->bar, &page);
+    request->page = CreatePropertySheetPageA(&page);
+    return 0;
+  }
+  return DefMDIChildProcA(window, message, wParam, lParam);
+}
+
+// The toolbar property sheet, driven from a timer while it runs: the page a design window
+// gives it, its boxes as the desk bar and the saved states set them, and what OK sends and
+// writes for the boxes that changed.
+TEST_F(DeskBarTest, ToolbarPropertySheetWithThePageOfTheActiveDesignWindow) {
+  ASSERT_TRUE(AddToolbar(bar, 0, "Standard", 0, 0, nullptr));
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DesignWindowProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "DeskBarTestDesign";
+  RegisterClassA(&wc);
+  HWND design = CreateWindowExA(WS_EX_MDICHILD, "DeskBarTestDesign", "Form1", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200,
+                                desk->mdiClient(), nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(nullptr, design);
+  SendMessageA(desk->mdiClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(design), 0);
+  ASSERT_EQ(design, reinterpret_cast<HWND>(SendMessageA(desk->mdiClient(), WM_MDIGETACTIVE, 0, 0)));
+
+  auto fixtureAnswer = desk->answerMessage;
+  std::vector<WPARAM> commands;
+  desk->answerMessage = [&](UINT message, WPARAM w, LPARAM l, LRESULT* answer) {
+    if (message == WM_COMMAND) commands.push_back(w);
+    return fixtureAnswer(message, w, l, answer);
+  };
+  struct Seen {
+    bool found = false;
+    UINT standard = 0, appBar = 0;
+    BOOL standardEnabled = 0;
+    bool objectsBox = true;
+  };
+  static Seen seen;
+  seen = Seen();
+  SetTimer(desk->window(), 78, 1, [](HWND, UINT, UINT_PTR, DWORD) {
+    HWND sheet = FindWindowA(nullptr, "Properties for Toolbar");
+    if (!sheet || seen.found) return;
+    seen.found = true;
+    HWND page = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    seen.standard = IsDlgButtonChecked(page, 80);
+    seen.appBar = IsDlgButtonChecked(page, 89);
+    seen.standardEnabled = IsWindowEnabled(GetDlgItem(page, 80));
+    seen.objectsBox = GetDlgItem(page, 82) != nullptr;
+    if (const char* out = getenv("VR_TEST_OUTPUT"))
+      vrplat::ui::CaptureWindowPng(sheet, (std::string(out) + "/toolbar_preferences.png").c_str());
+    CheckDlgButton(page, 80, BST_UNCHECKED);
+    CheckDlgButton(page, 89, BST_CHECKED);
+    SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  });
+  ShowToolbarProperties(bar, 7100);
+  KillTimer(desk->window(), 78);
+  Pump();
+  desk->answerMessage = fixtureAnswer;
+
+  ASSERT_TRUE(seen.found);
+  EXPECT_EQ(static_cast<UINT>(BST_CHECKED), seen.standard);  // toolbar 0 is there and shown
+  EXPECT_TRUE(seen.standardEnabled);
+  EXPECT_EQ(static_cast<UINT>(BST_UNCHECKED), seen.appBar);  // no saved state for the application bar
+  EXPECT_FALSE(seen.objectsBox);                             // the shipped page has only the two boxes
+  // Unchecking Standard sends its command and writes nothing; checking the application bar
+  // sends none and writes its state as docked.
+  EXPECT_EQ((std::vector<WPARAM>{30830}), commands);
+  LONG position = -1;
+  DWORD flags = 99;
+  EXPECT_TRUE(ReadBarState(9999, &position, &flags, nullptr));
+  EXPECT_EQ(0, position);
+  EXPECT_EQ(0u, flags);
+  HKEY key;
+  EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(kToolbarsKey) + "\\Standard").c_str(), 0,
+                                         KEY_READ, &key));
+  SendMessageA(desk->mdiClient(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(design), 0);
+}
+
 // ---- the tracer's toolbars: windows, dock areas and dragging ----
 
 TEST_F(DeskBarTest, TracerToolbarWindowsAndWhatTheyHold) {
@@ -459,6 +544,48 @@ TEST_F(DeskBarTest, TracerToolbarWindowsAndWhatTheyHold) {
   EXPECT_EQ(run.right, over.left);  // a group's buttons touch
   RECT where;
   EXPECT_EQ(nullptr, SBgetButtonCoords(bar, 15156, &where));  // only toolbar 0 is asked
+}
+
+// The tracer toolbar docked at the top of the frame and then floating in its own frame, as
+// pictures; the float keeps its items and its window leaves the top dock.
+TEST_F(DeskBarTest, PicturesOfTheTracerToolbarDockedAndFloating) {
+  ShowWindow(desk->window(), SW_SHOWNA);
+  ASSERT_TRUE(AddToolbar(bar, 15120, "Tracer", 0, 0, nullptr));
+  ASSERT_TRUE(SetToolbarWithId(bar, 15120, 15120, nullptr, nullptr, FALSE));
+  ButtonToolbar* t = Buttons(15120);
+  ASSERT_NE(nullptr, t->window);
+  const char* out = getenv("VR_TEST_OUTPUT");
+  Pump();
+  // The frame brings the top dock into view and puts its documents below it, as the desktop does.
+  HWND dock = bar->topDock->window;
+  SetWindowPos(dock, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  RECT client, docked;
+  GetClientRect(desk->window(), &client);
+  GetWindowRect(dock, &docked);
+  int below = docked.bottom - docked.top;
+  MoveWindow(desk->mdiClient(), 0, below, client.right, client.bottom - below, TRUE);
+  Pump();
+  if (out) EXPECT_TRUE(vrplat::ui::CaptureWindowPng(desk->window(), (std::string(out) + "/toolbar_docked.png").c_str()));
+  // The docked bar paints its buttons: some pixel of the run button differs from the face.
+  RECT run = t->ItemByCommand(15156)->rect;
+  COLORREF face = vrplat::ui::ReadPixel(t->window, run.right + 2, (run.top + run.bottom) / 2);
+  bool drawn = false;
+  for (int x = run.left; x < run.right && !drawn; ++x)
+    for (int y = run.top; y < run.bottom && !drawn; ++y) drawn = vrplat::ui::ReadPixel(t->window, x, y) != face;
+  EXPECT_TRUE(drawn);
+  EXPECT_TRUE(IsWindowVisible(GetToolBarComboHwnd(bar, 15120, 130)));  // the trace's lists show
+
+  RECT frame;
+  GetWindowRect(desk->window(), &frame);
+  t->ChangeDock(TBF_FLOATING, 4, POINT{frame.left + 120, frame.top + 160});
+  Pump();
+  ASSERT_TRUE(t->flags & TBF_FLOATING);
+  ASSERT_NE(nullptr, t->window);
+  EXPECT_EQ(0, bar->topDock->count);
+  EXPECT_NE(bar->topDock->window, GetParent(t->window));
+  EXPECT_NE(nullptr, t->ItemByCommand(15156));
+  HWND floating = GetAncestor(t->window, GA_ROOT);
+  if (out) EXPECT_TRUE(vrplat::ui::CaptureWindowPng(floating, (std::string(out) + "/toolbar_floating.png").c_str()));
 }
 
 TEST_F(DeskBarTest, RowsOfTheTopDockAndTheLastBottomToolbar) {

@@ -143,6 +143,20 @@ TEST_F(DocTabTest, TheBarIsTheDropTargetOfItsWindow) {
   EXPECT_EQ(S_OK, bar->dropTarget->DragLeave());
 }
 
+// A picture of the bar with three documents, the second selected.
+TEST_F(DocTabTest, PictureOfTheBarWithThreeDocuments) {
+  HWND a = desk->addChild("Customers"), b = desk->addChild("Orders"), c = desk->addChild("Invoices");
+  AddDocTab("Customers", a);
+  AddDocTab("Orders", b);
+  AddDocTab("Invoices", c);
+  SelectDocTab(b);
+  InvalidateRect(host, nullptr, TRUE);
+  ASSERT_EQ(3u, bar->strip->m_Buttons.size());
+  EXPECT_EQ(1, bar->strip->selected);
+  if (const char* out = getenv("VR_TEST_OUTPUT"))
+    EXPECT_TRUE(vrplat::ui::CaptureWindowPng(host, (std::string(out) + "/doctab.png").c_str()));
+}
+
 TEST_F(DocTabTest, PressesSelectionAndTheSecondBar) {
   EXPECT_TRUE(CreateDocTab(GetModuleHandleA(nullptr), nullptr, nullptr, nullptr));
   EXPECT_EQ(bar, CurrentDocTabBar());  // the first bar stays

@@ -180,6 +180,15 @@ bool ReadPng(const std::string& path, Png& out) {
   return ok;
 }
 
+bool WritePng(const std::string& path, const Png& in) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(in.width);
+  image.height = static_cast<png_uint_32>(in.height);
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path.c_str(), 0, in.rgb.data(), 0, nullptr) != 0;
+}
+
 // The pixels of a colour in a band of rows.
 int CountColour(const Png& png, int top, int bottom, uint8_t r, uint8_t g, uint8_t b) {
   int n = 0;
@@ -382,13 +391,24 @@ TEST_F(DesktopOnX, FrameShowsOnTheDisplayAndFileExitEndsIt) {
   XImage* image = XGetImage(display_, xid, 0, 0, width, height, AllPlanes, ZPixmap);
   ASSERT_NE(nullptr, image);
   long differ = 0;
+  Png shown;  // what the X server holds, kept as the build's picture of the desktop
+  shown.width = png.width;
+  shown.height = png.height;
+  shown.rgb.assign(png.rgb.size(), 0);
   for (int row = 0; row < png.height; ++row)
     for (int col = 0; col < png.width; ++col) {
       unsigned long pixel = XGetPixel(image, col, row);
       const uint8_t* p = &png.rgb[(static_cast<size_t>(row) * png.width + col) * 3];
-      if (((pixel >> 16) & 0xFF) != p[0] || ((pixel >> 8) & 0xFF) != p[1] || (pixel & 0xFF) != p[2]) ++differ;
+      uint8_t* q = &shown.rgb[(static_cast<size_t>(row) * png.width + col) * 3];
+      q[0] = (pixel >> 16) & 0xFF;
+      q[1] = (pixel >> 8) & 0xFF;
+      q[2] = pixel & 0xFF;
+      if (q[0] != p[0] || q[1] != p[1] || q[2] != p[2]) ++differ;
     }
   XDestroyImage(image);
+  std::string pictures = ProgramFolder() + "/../testoutput";
+  mkdir(pictures.c_str(), 0755);
+  EXPECT_TRUE(WritePng(pictures + "/desktop_x11.png", shown));
   EXPECT_EQ(0, differ) << "pixels differ between the X display and the program's picture";
   // File|Exit from the keyboard: Alt+F opens the File menu, X chooses Exit.
   Key(xid, XK_Alt_L, true, 0);
