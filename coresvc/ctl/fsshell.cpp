@@ -280,6 +280,21 @@ SRVAPI BOOL FSshellListNotify(const NMHDR* header) {
   return TRUE;
 }
 
+SRVAPI BOOL FSshellListClick(HWND dialog, const NMHDR* header) {
+  if (!header || header->idFrom != UINT_PTR(kShellList) || header->code != UINT(NM_RCLICK)) return FALSE;
+  HWND list = header->hwndFrom;
+  LONG at = LONG(SendMessageA(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+  if (at < 0) return FALSE;
+  LVITEMA lv{};
+  lv.mask = LVIF_PARAM;
+  lv.iItem = at;
+  SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&lv));
+  auto* item = reinterpret_cast<const FSshellItem*>(lv.lParam);
+  if (!item) return FALSE;
+  FSshellListMenu(dialog, item->folder, item->id);
+  return TRUE;
+}
+
 SRVAPI HWND FScreateShellList(HWND dialog, FSDLGSTATE* state) {
   RECT client{};
   GetClientRect(dialog, &client);

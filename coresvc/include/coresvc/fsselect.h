@@ -284,6 +284,8 @@ SRVAPI LONG FSshellListCommand(HWND dialog, const BYTE* id, UINT command);
 SRVAPI void FSfreeShellItem(FSshellItem* item);
 // The list's notice of an item's deletion releases the item's record; TRUE when it was one.
 SRVAPI BOOL FSshellListNotify(const NMHDR* header);
+// A right click on the list shows the selected item's menu; TRUE when it was one.
+SRVAPI BOOL FSshellListClick(HWND dialog, const NMHDR* header);
 // The shell's functions, bound by name at each use; -1 when the library or entry is missing.
 SRVAPI HRESULT FSdesktopFolder(IShellFolder** folder);
 SRVAPI DWORD_PTR FSgetFileInfo(LPCSTR path, DWORD attributes, struct _SHFILEINFOA* info, UINT size, UINT flags);
