@@ -2,6 +2,7 @@
 // one record per item, the text of its selection, and the commands of its context menu.
 #include <gtest/gtest.h>
 #include "win32/commctrl.h"
+#include "win32/registry.h"
 #include "win32/shellapi.h"
 
 #include <cstring>
@@ -103,6 +104,48 @@ TEST_F(ShellList, TablesListInNameOrderWithoutRegardToCase) {
   EXPECT_NE(0, SendMessageA(host.list, LVM_GETIMAGELIST, LVSIL_NORMAL, 0));
   EXPECT_EQ(0, FSfillShellList(&host.state, host.list));
   EXPECT_EQ(expected, host.Items());
+}
+
+// The pixels of the first image of the system's small list, as one text.
+std::string FirstSmallImage() {
+  SHFILEINFOA info{};
+  auto small = reinterpret_cast<HIMAGELIST>(
+      SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+  IMAGEINFO image{};
+  if (!small || !ImageList_GetImageInfo(small, 0, &image)) return "";
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, image.hbmImage);
+  std::string out;
+  for (int y = image.rcImage.top; y < image.rcImage.bottom; y++)
+    for (int x = image.rcImage.left; x < image.rcImage.right; x++) out += std::to_string(GetPixel(dc, x, y)) + ",";
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return out;
+}
+
+TEST_F(ShellList, TheTableIconComesFromTheRegisteredTypeAndStaysWithoutOne) {
+  Touch(hostRoot + "/work", "ORDERS.DB");
+  Host host(fs);
+  // No ".db" type and no table-view library: the first image stays as it was.
+  RegDeleteKeyA(HKEY_CLASSES_ROOT, ".db");
+  std::string before = FirstSmallImage();
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(0, FSfillShellList(&host.state, host.list));
+  EXPECT_EQ(before, FirstSmallImage());
+  // The type's class names the icon file and index.
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(HKEY_CLASSES_ROOT, ".db", REG_SZ, "VandrelTable", 12));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(HKEY_CLASSES_ROOT, "VandrelTable\\CLSID", REG_SZ, "{0A1B2C3D-0000-0000-0000-000000000001}", 38));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueA(HKEY_CLASSES_ROOT, "CLSID\\{0A1B2C3D-0000-0000-0000-000000000001}\\DefaultIcon",
+                                        REG_SZ, "VRRES09.DLL,0", 13));
+  ASSERT_EQ(0, FSfillShellList(&host.state, host.list));
+  std::string after = FirstSmallImage();
+  EXPECT_NE(before, after);
+  HICON small = nullptr;
+  ASSERT_EQ(1u, ExtractIconExA("VRRES09.DLL", 0, nullptr, &small, 1));
+  DestroyIcon(small);
+  RegDeleteKeyA(HKEY_CLASSES_ROOT, "CLSID\\{0A1B2C3D-0000-0000-0000-000000000001}\\DefaultIcon");
+  RegDeleteKeyA(HKEY_CLASSES_ROOT, "VandrelTable\\CLSID");
+  RegDeleteKeyA(HKEY_CLASSES_ROOT, ".db");
 }
 
 TEST_F(ShellList, AnUnknownPlaceFailsWithItsErrorLogged) {
