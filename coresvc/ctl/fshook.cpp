@@ -950,7 +950,12 @@ UINT_PTR Hook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, bool open
         if (FSopenDocumentCommand(st, dialog, LOWORD(wParam), HIWORD(wParam))) return TRUE;
       }
       return Command(st, dialog, LOWORD(wParam), HIWORD(wParam), lParam, openDocument) ? TRUE : FALSE;
-    case WM_NOTIFY: return Notice(st, dialog, reinterpret_cast<const OFNOTIFYA*>(lParam)) ? TRUE : FALSE;
+    case WM_NOTIFY:
+      // The shell-style list's notices: an item's deletion frees its record, a right click
+      // shows the item's menu.
+      if (FSshellListNotify(reinterpret_cast<const NMHDR*>(lParam))) return TRUE;
+      if (FSshellListClick(dialog, reinterpret_cast<const NMHDR*>(lParam))) return TRUE;
+      return Notice(st, dialog, reinterpret_cast<const OFNOTIFYA*>(lParam)) ? TRUE : FALSE;
     case WM_DRAWITEM: {
       auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
       if (d->CtlID == kAliasBox) DrawAliasItem(st, d);

@@ -259,6 +259,38 @@ SRVAPI int FSquerySelect(HWND owner, FSINFO* record, int* choice);
 SRVAPI int FMSelectTextFile(APInfo* app, LPSTR path, int mode, LONG kind, int* charset);
 SRVAPI int fcTerminateOpenFileDialogs(HWND window);
 
+// The shell-style file list of the open-document dialog.
+struct IShellFolder;
+struct _SHFILEINFOA;
+// The record of each item of the list: the folder (one reference held), the item's
+// identifier (a counted name item and an ending zero count), and an attribute word.
+struct FSshellItem {
+  IShellFolder* folder;
+  BYTE* id;
+  DWORD attributes;
+};
+SRVAPI HWND FScreateShellList(HWND dialog, FSDLGSTATE* state);
+// 0, 33025 or 33026.
+SRVAPI WORD FSfillShellList(FSDLGSTATE* state, HWND list);
+// The names of the selected items, quoted and blank-separated or each ending with a zero and
+// the whole with one more; their number, or -1 when the buffer is too small.
+SRVAPI LONG FSshellListSelection(HWND list, LPSTR buffer, LONG size, BOOL quote);
+SRVAPI LONG FSshellListCount(HWND list);
+// The item's context menu at the mouse; carries out the chosen command. 1.
+SRVAPI LONG FSshellListMenu(HWND dialog, IShellFolder* folder, const BYTE* id);
+// Carries out one command of that menu for an item. 1.
+SRVAPI LONG FSshellListCommand(HWND dialog, const BYTE* id, UINT command);
+// Releases an item's record (when the list reports its deletion).
+SRVAPI void FSfreeShellItem(FSshellItem* item);
+// The list's notice of an item's deletion releases the item's record; TRUE when it was one.
+SRVAPI BOOL FSshellListNotify(const NMHDR* header);
+// A right click on the list shows the selected item's menu; TRUE when it was one.
+SRVAPI BOOL FSshellListClick(HWND dialog, const NMHDR* header);
+// The shell's functions, bound by name at each use; -1 when the library or entry is missing.
+SRVAPI HRESULT FSdesktopFolder(IShellFolder** folder);
+SRVAPI DWORD_PTR FSgetFileInfo(LPCSTR path, DWORD attributes, struct _SHFILEINFOA* info, UINT size, UINT flags);
+SRVAPI UINT FSextractIconEx(LPCSTR file, int index, HICON* large, HICON* small, UINT count);
+
 // The error code that a failed common dialog's extended error gives (0: nothing to report).
 SRVAPI WORD FSdialogErrorCode(DWORD extendedError, LONG flags);
 // The alias-relative form of a full path by the record's current entry.

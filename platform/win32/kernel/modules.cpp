@@ -40,6 +40,7 @@ struct SystemLibrary {
 constexpr SystemLibrary kSystemLibraries[] = {
     {"KERNEL32.DLL", "libwinkernel.so"},   {"USER32.DLL", "libwinuser.so"},  {"GDI32.DLL", "libwingdi.so"},
     {"ADVAPI32.DLL", "libwinregistry.so"}, {"OLEAUT32.DLL", "libwinole.so"}, {"COMCTL32.DLL", "libwincomctl.so"},
+    {"SHELL32.DLL", "libwinshell.so"},
 };
 
 const char kSystemFolder[] = "C:\\WINDOWS\\SYSTEM32";

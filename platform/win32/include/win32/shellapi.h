@@ -17,3 +17,32 @@ typedef struct {
 WINBASEAPI UINT WINAPI DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT size);
 WINBASEAPI BOOL WINAPI DragQueryPoint(HDROP drop, POINT* point);
 WINBASEAPI void WINAPI DragFinish(HDROP drop);
+
+// ---- Shell folders and file information ----
+#include "win32/oledrag.h"
+
+// The shell's namespace root. The file dialogs hold it for their items only.
+// Not built: the folder's own requests (parsing, enumeration, binding); nothing asks for them.
+struct IShellFolder : IUnknown {};
+
+typedef struct _SHFILEINFOA {
+  HICON hIcon;
+  int iIcon;
+  DWORD dwAttributes;
+  CHAR szDisplayName[260];
+  CHAR szTypeName[80];
+} SHFILEINFOA;
+
+#define SHGFI_LARGEICON 0x0000
+#define SHGFI_SMALLICON 0x0001
+#define SHGFI_ICON 0x0100
+#define SHGFI_SYSICONINDEX 0x4000
+
+// S_OK and one new reference on the desktop folder.
+WINBASEAPI HRESULT WINAPI SHGetDesktopFolder(IShellFolder** folder);
+// With SHGFI_SYSICONINDEX the process's system image list of the size asked for (small or
+// large), and the path's image in it; 0 when the record is missing or too small.
+WINBASEAPI DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR path, DWORD attributes, SHFILEINFOA* info, UINT size, UINT flags);
+// With index -1 and no arrays the number of icons of the file; else up to `count` icons from
+// `index` on, large and small; the number extracted.
+WINBASEAPI UINT WINAPI ExtractIconExA(LPCSTR file, int index, HICON* large, HICON* small, UINT count);
