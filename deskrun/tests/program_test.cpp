@@ -784,6 +784,8 @@ TEST_F(DesktopOnX, TwoDesktopsEditOneTableThroughTheGrid) {
   r = waitRecord([](const FirstRecord& f) { return !f.locked && f.name == "Ann"; });
   EXPECT_EQ("Ann", r.name) << ReadText(a.errors);
   EXPECT_FALSE(r.locked);
+  // Ctrl+F3 rereads at once what the desktop's refresh tick would show within its rate.
+  ASSERT_EQ(0, keys(b.xid, "ctrl+F3"));
   EXPECT_TRUE(waitRepaint(b, shownByB)) << "B does not show A's change";
   // Now B holds the record and A is refused; B's post keeps A's change.
   ASSERT_EQ(0, keys(b.xid, "F5"));
@@ -796,6 +798,7 @@ TEST_F(DesktopOnX, TwoDesktopsEditOneTableThroughTheGrid) {
   r = waitRecord([](const FirstRecord& f) { return !f.locked && f.id == 7; });
   EXPECT_EQ(7, r.id) << ReadText(b.errors);
   EXPECT_EQ("Ann", r.name);
+  ASSERT_EQ(0, keys(a.xid, "ctrl+F3"));
   EXPECT_TRUE(waitRepaint(a, shownByA)) << "A does not show B's change";
   ZqeCloseDatabase(&db);
   ZqeExit();
