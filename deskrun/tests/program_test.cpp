@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -290,7 +291,7 @@ TEST(DesktopProgram, ASecondStartHandsItsDocumentsToTheRunningDesktop) {
 
   // The second start finds the first, hands over its document and ends before any window.
   pid_t second =
-      StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_TRACE=1"}, secondErrors, {"-B", "C:\\handover\\letter.hov"});
+      StartDesktop({"VANDREL_HEADLESS=1"}, secondErrors, {"-B", "C:\\handover\\letter.hov"});
   ASSERT_GT(second, 0);
   EXPECT_GE(WaitExit(second, 60), 0) << ReadText(secondErrors);
   steps = TracedSteps(ReadText(secondErrors));
@@ -329,6 +330,48 @@ class DesktopOnX : public ::testing::Test {
       char* name = nullptr;
       if (XFetchName(display_, children[i], &name) && name) {
         if (std::strcmp(name, title) == 0) found = children[i];
+        XFree(name);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  // The titles of the viewable top-level X windows, for a failure's message.
+  std::string Shown() {
+    std::string out;
+    ::Window root = DefaultRootWindow(display_), parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return out;
+    for (unsigned int i = 0; i < count; ++i) {
+      char* name = nullptr;
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable) {
+        out += "[" + std::to_string(children[i]) + " ";
+        if (XFetchName(display_, children[i], &name) && name) {
+          out += name;
+          XFree(name);
+        }
+        out += "] ";
+      }
+    }
+    if (children) XFree(children);
+    return out;
+  }
+
+  // The mapped top-level X windows with this title.
+  std::vector<::Window> TopWindows(const char* title) {
+    std::vector<::Window> found;
+    ::Window root = DefaultRootWindow(display_), parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return found;
+    for (unsigned int i = 0; i < count; ++i) {
+      char* name = nullptr;
+      XWindowAttributes a{};
+      if (XFetchName(display_, children[i], &name) && name) {
+        if (std::strcmp(name, title) == 0 && XGetWindowAttributes(display_, children[i], &a) &&
+            a.map_state == IsViewable)
+          found.push_back(children[i]);
         XFree(name);
       }
     }
@@ -615,6 +658,184 @@ TEST_F(DesktopOnX, ATableOpensInAWindowOfTheFrame) {
   kill(pid, SIGTERM);
   WaitExit(pid, 30);
   reaper.pid = 0;
+  (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
+// The first record of a table as another user sees it through the engine: its fields, and
+// whether a user holds its lock (a lock this side gets is given up at once).
+struct FirstRecord {
+  LONG id = 0;
+  std::string name;
+  bool locked = false;
+  bool read = false;
+};
+
+FirstRecord ReadFirstRecord(hZqeDb db, const char* table) {
+  FirstRecord out;
+  hZqeCur c = 0;
+  if (ZqeOpenTable(db, table, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c) != ZQE_OK) return out;
+  ZqeCursorProps p;
+  ZqeGetCursorProps(c, &p);
+  std::vector<BYTE> rec(p.recBufSize);
+  ZqeSetToBegin(c);
+  ZqeResult r = ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, rec.data(), nullptr);
+  if (r == ZQE_LOCKED) {
+    out.locked = true;
+    ZqeSetToBegin(c);
+    r = ZqeGetNextRecord(c, ZQE_RLOCK_NONE, rec.data(), nullptr);
+  } else if (r == ZQE_OK) {
+    ZqeReleaseRecordLock(c, 1);
+  }
+  if (r == ZQE_OK) {
+    WORD blank = 0;
+    char text[64] = "";
+    ZqeGetField(c, 1, rec.data(), &out.id, &blank);
+    ZqeGetField(c, 2, rec.data(), text, &blank);
+    out.name = text;
+    out.read = true;
+  }
+  ZqeCloseCursor(&c);
+  return out;
+}
+
+// Two desktops on one display edit one table through their grids, with keys typed by xdotool:
+// each is refused the record the other holds, and shows the record the other posted.
+TEST_F(DesktopOnX, TwoDesktopsEditOneTableThroughTheGrid) {
+  if (testsupport::FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  std::string folder = ScratchFolder("coedit");
+  MakeTable(folder, "SHARED.DB");
+  std::string table = vrplat::DosPathOf(folder) + "\\SHARED.DB";
+  struct Side {
+    std::string self, errors;
+    pid_t pid = 0;
+    ::Window xid = 0;
+  } a, b;
+  a.self = folder + "/a";
+  b.self = folder + "/b";
+  Reaper reapers[2] = {{0}, {0}};
+  std::vector<::Window> before;
+  for (Side* s : {&a, &b}) {
+    mkdir(s->self.c_str(), 0700);
+    s->errors = s->self + "/errors.txt";
+    s->pid = StartDesktop({"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS",
+                           "VANDREL_DESKTOP_SELFTEST=" + s->self},
+                          s->errors, {table});
+    ASSERT_GT(s->pid, 0);
+    reapers[s == &a ? 0 : 1].pid = s->pid;
+    ASSERT_TRUE(WaitFile(s->self + "/ready", 30)) << s->self << ReadText(s->errors);
+    std::string title = ReadReady(s->self)["title"];
+    for (int tries = 0; tries < 600 && !s->xid; ++tries) {
+      for (::Window w : TopWindows(title.c_str()))
+        if (std::find(before.begin(), before.end(), w) == before.end()) s->xid = w;
+      if (!s->xid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(0u, s->xid) << ReadText(s->errors);
+    before.push_back(s->xid);
+  }
+  ASSERT_EQ(ZQE_OK, ZqeInit(nullptr));
+  hZqeDb db = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(vrplat::DosPathOf(folder).c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr,
+                                    &db));
+  auto waitRecord = [&](const std::function<bool(const FirstRecord&)>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    FirstRecord r;
+    while (!done(r = ReadFirstRecord(db, "SHARED.DB")) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return r;
+  };
+  auto keys = [&](::Window xid, const std::string& words) {
+    std::string command = "DISPLAY=" + name_ + " xdotool key --delay 30 --window " + std::to_string(xid) + " " + words + " 2>/dev/null";
+    return system(command.c_str());
+  };
+  // The grid's part of a side's window (below the tool bars, above the status bar) as the
+  // display shows it.
+  auto gridPixels = [&](const Side& s) {
+    std::vector<unsigned long> pixels;
+    ::Window root;
+    int x, y;
+    unsigned int width, height, border, depth;
+    if (!XGetGeometry(display_, s.xid, &root, &x, &y, &width, &height, &border, &depth) || height < 140) return pixels;
+    XImage* image = XGetImage(display_, s.xid, 0, 80, width, height - 120, AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (unsigned int row = 0; row < height - 120; ++row)
+      for (unsigned int col = 0; col < width; ++col) pixels.push_back(XGetPixel(image, int(col), int(row)));
+    XDestroyImage(image);
+    return pixels;
+  };
+  auto waitRepaint = [&](const Side& s, const std::vector<unsigned long>& old) {
+    for (int tries = 0; tries < 600; ++tries) {
+      if (gridPixels(s) != old) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  // The refused side's two boxes, each a new top-level window of its own answered with Enter:
+  // the lock's message (with the holder's name), then the engine's error.
+  auto refused = [&]() {
+    std::vector<::Window> answered;
+    while (answered.size() < 2) {
+      ::Window box = 0;
+      for (int tries = 0; tries < 600 && !box; ++tries) {
+        for (::Window w : TopWindows("Vandrel"))
+          if (w != a.xid && w != b.xid && std::find(answered.begin(), answered.end(), w) == answered.end()) box = w;
+        if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if (!box) return false;
+      keys(box, "Return");
+      answered.push_back(box);
+    }
+    for (int tries = 0; tries < 600; ++tries) {
+      if (TopWindows("Vandrel").empty()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+
+  // A takes the first record into edit mode under its lock.
+  ASSERT_EQ(0, keys(a.xid, "F9 F5"));
+  FirstRecord r = waitRecord([](const FirstRecord& f) { return f.locked; });
+  ASSERT_TRUE(r.locked) << ReadText(a.errors);
+  // B is refused the record while A holds it.
+  ASSERT_EQ(0, keys(b.xid, "F9 F5"));
+  EXPECT_TRUE(refused()) << "B was not told of A's lock\n" << Shown() << ReadText(b.errors);
+  // A changes the name and posts; B's grid shows the change.
+  std::vector<unsigned long> shownByB = gridPixels(b);
+  ASSERT_EQ(0, keys(a.xid, "Tab ctrl+BackSpace shift+a n n shift+Tab shift+F5"));
+  r = waitRecord([](const FirstRecord& f) { return !f.locked && f.name == "Ann"; });
+  EXPECT_EQ("Ann", r.name) << ReadText(a.errors);
+  EXPECT_FALSE(r.locked);
+  // Ctrl+F3 rereads at once what the desktop's refresh tick would show within its rate.
+  ASSERT_EQ(0, keys(b.xid, "ctrl+F3"));
+  EXPECT_TRUE(waitRepaint(b, shownByB)) << "B does not show A's change";
+  // Now B holds the record and A is refused; B's post keeps A's change.
+  ASSERT_EQ(0, keys(b.xid, "F5"));
+  r = waitRecord([](const FirstRecord& f) { return f.locked; });
+  ASSERT_TRUE(r.locked) << Shown() << a.xid << " " << b.xid << ReadText(b.errors);
+  ASSERT_EQ(0, keys(a.xid, "F5"));
+  EXPECT_TRUE(refused()) << "A was not told of B's lock\n" << Shown() << ReadText(a.errors);
+  std::vector<unsigned long> shownByA = gridPixels(a);
+  ASSERT_EQ(0, keys(b.xid, "ctrl+BackSpace 7 Tab shift+F5"));
+  r = waitRecord([](const FirstRecord& f) { return !f.locked && f.id == 7; });
+  EXPECT_EQ(7, r.id) << ReadText(b.errors);
+  EXPECT_EQ("Ann", r.name);
+  ASSERT_EQ(0, keys(a.xid, "ctrl+F3"));
+  EXPECT_TRUE(waitRepaint(a, shownByA)) << "A does not show B's change";
+  ZqeCloseDatabase(&db);
+  ZqeExit();
+  for (Side* s : {&a, &b}) {
+    kill(s->pid, SIGTERM);
+    WaitExit(s->pid, 30);
+  }
+  for (Reaper& reaper : reapers) reaper.pid = 0;
+  // The table's file is sound after both.
+  std::string check = "sqlite3 '" + folder + "/SHARED.DB' 'PRAGMA integrity_check' 2>&1";
+  std::string answer;
+  if (FILE* pipe = popen(check.c_str(), "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe)) answer += line;
+    pclose(pipe);
+  }
+  EXPECT_EQ("ok\n", answer);
   (void)system(("rm -rf '" + folder + "'").c_str());
 }
 
