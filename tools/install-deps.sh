@@ -13,6 +13,8 @@ PKGS=(g++ gcc cmake ninja-build ccache pkg-config file
       cups-daemon cups-ipp-utils  # the printing tests start a private scheduler
       libhunspell-dev hunspell-en-us  # spelling in the table view and the text objects
       xdotool  # tests that drive two desktop processes under Xvfb
+      libgmime-3.0-dev  # outgoing mail written as MIME messages
+      libsane-dev sane-utils  # scanners, and the test backend the scanner tests use
       lua5.4 python3 python3-pil jwm pandoc
       python3-dbfread  # the dBASE tests read the engine's files with another reader
       libpq-dev postgresql postgresql-client)  # the server driver; its tests start a private server
