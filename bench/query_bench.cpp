@@ -3,9 +3,12 @@
 // join and grouping written by hand against SQLite over the same table files (the engine keeps
 // a native table as an SQLite file whose "records" table holds the fields), its answer written
 // into a table of its own each time. The figures are CPU seconds of the 100 runs; the ratio is
-// the script's over SQLite's.
+// the script's over SQLite's. Each side runs in processes of its own, in alternating rounds
+// (the median of the rounds and the median of the ratios within a round are reported), so a
+// machine shared with other work skews both alike.
 //
-//   query_bench [orders]
+//   query_bench [orders] [rounds]
+//   query_bench --kel|--peer orders     one side once, its CPU seconds first on its line
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,10 +105,8 @@ bool makeTables(hZqeDb db, int customers, int orders) {
   return r == ZQE_OK;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const int orders = argc > 1 ? std::atoi(argv[1]) : 20000;
+// One side once, over tables of its own: the CPU seconds of its 100 runs first on its line.
+int runOne(bool kelscript, int orders) {
   const int customers = orders / 20 > 0 ? orders / 20 : 1;
   benchpeer::ScriptBench bench("query_bench");
   if (!bench.start()) return 1;
@@ -118,6 +119,13 @@ int main(int argc, char** argv) {
   }
   ZqeCloseDatabase(&db);
 
+  if (!kelscript) {
+    long groups = 0;
+    const double peer = sqliteRuns(scratch + "/work", &groups);
+    if (peer > 0) std::printf("%.6f s CPU, %ld groups\n", peer, groups);
+    bench.finish();
+    return peer > 0 && groups > 0 ? 0 : 1;
+  }
   if (!bench.compile(kSource)) return 1;
   auto* result = bench.cell(0);
   auto* text = bench.cell(128);
@@ -133,16 +141,24 @@ int main(int argc, char** argv) {
   if (!ran)
     std::fprintf(stderr, "query_bench: the script failed (%u, %ld)\n", unsigned(rc), long(kelLongIntValue(result)));
 
-  long groups = 0;
-  const double peer = sqliteRuns(scratch + "/work", &groups);
-  std::printf("a join of %d orders with %d customers, grouped and counted, %d times\n", orders, customers, kRuns);
-  std::printf("  Kelscript Query   %8.3f s CPU\n", cpu);
-  if (peer > 0)
-    std::printf("  SQLite by hand    %8.3f s CPU  (%ld groups)  Kelscript / SQLite %.2f\n", peer, groups, cpu / peer);
-  else
-    std::printf("  SQLite by hand    failed\n");
-
+  if (ran) std::printf("%.6f s CPU\n", cpu);
   kelClear(text);
   bench.finish();
-  return ran && peer > 0 ? 0 : 1;
+  return ran ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2 && (std::strcmp(argv[1], "--kel") == 0 || std::strcmp(argv[1], "--peer") == 0))
+    return runOne(std::strcmp(argv[1], "--kel") == 0, std::atoi(argv[2]));
+  const int orders = argc > 1 ? std::atoi(argv[1]) : 20000;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+  const int customers = orders / 20 > 0 ? orders / 20 : 1;
+  const std::string self = benchpeer::selfPath(), n = std::to_string(orders);
+  const benchpeer::Alternation a = benchpeer::alternate({{self, "--kel", n}, {self, "--peer", n}}, rounds);
+  std::printf("a join of %d orders with %d customers, grouped and counted, %d times; %d alternating rounds\n", orders,
+              customers, kRuns, rounds);
+  benchpeer::printAlternation(a, {"Kelscript Query", "SQLite by hand"});
+  return a.times[0].runs == rounds && a.times[1].runs == rounds ? 0 : 1;
 }

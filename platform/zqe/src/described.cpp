@@ -84,6 +84,12 @@ std::map<std::string, Kept>& KeptTables() {
   return *m;
 }
 
+// Tables this process made, by their real names: the state each was left in.
+std::map<std::string, std::string>& MadeTables() {
+  static auto* m = new std::map<std::string, std::string>;
+  return *m;
+}
+
 }  // namespace
 
 void CountCommits(sqlite3* db) { sqlite3_commit_hook(db, &OnCommit, db); }
@@ -121,6 +127,23 @@ void KeepDescription(const std::string& path, std::shared_ptr<const Described> d
   KeptTables()[real] = Kept{StateOfReal(real), std::move(d)};
 }
 
-void ForgetDescriptions() { KeptTables().clear(); }
+void ForgetDescriptions() {
+  KeptTables().clear();
+  MadeTables().clear();
+}
+
+void NoteMadeTable(const std::string& path) {
+  std::string real = RealPath(path);
+  if (!real.empty()) MadeTables()[real] = StateOfReal(real);
+}
+
+bool IsMadeTable(const std::string& path) {
+  std::string real = RealPath(path);
+  auto it = MadeTables().find(real);
+  if (it == MadeTables().end()) return false;
+  if (it->second == StateOfReal(real)) return true;
+  MadeTables().erase(it);
+  return false;
+}
 
 }  // namespace zqe

@@ -31,6 +31,11 @@ std::shared_ptr<const Described> DescribeTable(Table& t, bool* keepable);
 // table closed it (closing changes the log's state).
 void KeepDescription(const std::string& path, std::shared_ptr<const Described> d);
 void ForgetDescriptions();
+// This process has just made the table file at path and closed it: until the file
+// changes, it is known to be a sound table (a table made again in its place need not
+// open it whole to be sure it replaces a table).
+void NoteMadeTable(const std::string& path);
+bool IsMadeTable(const std::string& path);
 // A fingerprint of the file's state as KeptDescription checks it ("" when it is gone).
 std::string FileStateOf(const std::string& path);
 

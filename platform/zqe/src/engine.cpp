@@ -988,7 +988,8 @@ void NotifyChanged(Table& t, Cursor* writer) {
 // Builds a table file from a create block beside the final name, then renames it, so a
 // failed create leaves nothing behind. 'path' is the host path.
 ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCreateBlock* block,
-                          const std::string& nameForErrors, bool durable) {
+                          const std::string& nameForErrors, bool durable,
+                          const std::function<ZqeResult(sqlite3*)>& fill) {
   WORD nFields = block->fieldCount;
   const ZqeFieldDesc* fieldsPtr = block->fields;
   const ZqeIndexDesc* indexPtr = block->indexes;
@@ -1082,7 +1083,7 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
     if (!overwrite) return ZQE_FILEEXISTS;
     if (TableInUse(path)) return ZQE_TABLEINUSE;
     if (ZqeResult r = use.Take(S().currentSession, path)) return r;
-    {  // only a table is replaced; any other file keeps its data
+    if (!IsMadeTable(path)) {  // only a table is replaced; any other file keeps its data
       std::shared_ptr<Table> old;
       ZqeResult r = LoadTable(path, false, old);
       if (r) return r;
@@ -1192,6 +1193,8 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
     }
   }
   if (!Exec(sdb, "COMMIT", &rc)) return fail(MapSqlite(rc));
+  if (fill)
+    if (ZqeResult r = fill(sdb)) return fail(r);
   sqlite3_close_v2(sdb);
   sdb = nullptr;
   if (rename(tmp.c_str(), path.c_str()) != 0) return fail(ZQE_WRITEFAILED);

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "core.h"
+#include "cryptvfs.h"
 #include "dbase.h"
 #include "described.h"
 #include "pgsql.h"
@@ -564,6 +565,11 @@ ZqeResult RunSelect(const Stmt& s, const std::string& text, const std::vector<qb
   if (sqlite3_open_v2(":memory:", &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     return Report(ZQE_NOMEMORY, "");
   SetupQueryConnection(c.db);
+  // Over tables none of which is encrypted, the statement's sorts may use SQLite's own
+  // temporary files and its sorter's block of memory (far cheaper than a heap block for each
+  // sorted row); an encrypted table's records never leave memory.
+  if (std::none_of(s.paths.begin(), s.paths.end(), [](const std::string& p) { return IsEncryptedFile(p); }))
+    Exec(c.db, "PRAGMA temp_store = DEFAULT");
   std::string sql = text;
   {
     StmtTables tables;  // the private connection keeps them until it closes
@@ -661,49 +667,51 @@ ZqeResult WriteRowsTable(const std::string& path, const std::string& name, const
   // every run, so its making does not wait for the disk either; a table the user named
   // elsewhere is made as any table is.
   const bool scratch = name.size() > 6 && strncasecmp(name.c_str(), ":PRIV:", 6) == 0;
-  ZqeResult r = CreateTableFile(path, 1, &b, name, !scratch);
-  if (r) return ReportLock(r, name);  // another user's table that it would replace is named
-  Conn c;
-  if (sqlite3_open_v2(path.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-    return Report(ZQE_OPENFAILED, name);
-  SetupConnection(c.db);
-  // An answer is made again by every run: its records need not wait for the disk.
-  Exec(c.db, "PRAGMA synchronous = OFF");
-  std::string names, vals;
-  for (size_t i = 0; i < f.size(); i++) {
-    names += (i ? ", " : "") + Quote(vrplat::AnsiToUtf8(f[i].name));
-    vals += (i ? ", ?" : "?") + std::to_string(i + 1);
-  }
-  std::string sql = "INSERT INTO records(" + names + ") VALUES(" + vals + ")";
-  sqlite3_stmt* q = nullptr;
-  int rc;
-  if (!Exec(c.db, "BEGIN", &rc) || sqlite3_prepare_v2(c.db, sql.c_str(), -1, &q, nullptr) != SQLITE_OK)
-    return Report(ZQE_WRITEFAILED, name);
-  for (const auto& row : rows) {
-    sqlite3_reset(q);
+  // The records are written over the new file's own connection before it takes the answer's
+  // place; an answer is made again by every run, so they need not wait for the disk.
+  auto fill = [&](sqlite3* db) -> ZqeResult {
+    Exec(db, "PRAGMA synchronous = OFF");
+    std::string names, vals;
     for (size_t i = 0; i < f.size(); i++) {
-      size_t col = i < cols.size() ? size_t(cols[i]) : i;
-      if (col >= row.size()) continue;
-      sqlite3_value* v = row[col];
-      // A blank text is no value; BCD keeps its decimal text.
-      if (!v)
-        sqlite3_bind_null(q, int(i + 1));
-      else if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 0)
-        sqlite3_bind_null(q, int(i + 1));
-      else if (f[i].type == ZQE_FLD_BCD && sqlite3_value_type(v) != SQLITE_NULL && sqlite3_value_type(v) != SQLITE_TEXT)
-        sqlite3_bind_text(q, int(i + 1), (const char*)sqlite3_value_text(v), -1, SQLITE_TRANSIENT);
-      else
-        sqlite3_bind_value(q, int(i + 1), v);
+      names += (i ? ", " : "") + Quote(vrplat::AnsiToUtf8(f[i].name));
+      vals += (i ? ", ?" : "?") + std::to_string(i + 1);
     }
-    rc = sqlite3_step(q);
-    if (rc != SQLITE_DONE) {
+    std::string sql = "INSERT INTO records(" + names + ") VALUES(" + vals + ")";
+    sqlite3_stmt* q = nullptr;
+    if (!Exec(db, "BEGIN") || sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) != SQLITE_OK) {
       sqlite3_finalize(q);
-      Exec(c.db, "ROLLBACK");
-      return Report(ZQE_WRITEFAILED, name);
+      return ZQE_WRITEFAILED;
     }
-  }
-  sqlite3_finalize(q);
-  if (!Exec(c.db, "COMMIT", &rc)) return Report(ZQE_WRITEFAILED, name);
+    for (const auto& row : rows) {
+      sqlite3_reset(q);
+      for (size_t i = 0; i < f.size(); i++) {
+        size_t col = i < cols.size() ? size_t(cols[i]) : i;
+        if (col >= row.size()) continue;
+        sqlite3_value* v = row[col];
+        // A blank text is no value; BCD keeps its decimal text.
+        if (!v)
+          sqlite3_bind_null(q, int(i + 1));
+        else if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 0)
+          sqlite3_bind_null(q, int(i + 1));
+        else if (f[i].type == ZQE_FLD_BCD && sqlite3_value_type(v) != SQLITE_NULL &&
+                 sqlite3_value_type(v) != SQLITE_TEXT)
+          sqlite3_bind_text(q, int(i + 1), (const char*)sqlite3_value_text(v), -1, SQLITE_TRANSIENT);
+        else
+          sqlite3_bind_value(q, int(i + 1), v);
+      }
+      if (sqlite3_step(q) != SQLITE_DONE) {
+        sqlite3_finalize(q);
+        Exec(db, "ROLLBACK");
+        return ZQE_WRITEFAILED;
+      }
+    }
+    sqlite3_finalize(q);
+    return Exec(db, "COMMIT") ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_WRITEFAILED);
+  };
+  ZqeResult r = CreateTableFile(path, 1, &b, name, !scratch, fill);
+  if (r == ZQE_WRITEFAILED) return Report(r, name);
+  if (r) return ReportLock(r, name);  // another user's table that it would replace is named
+  NoteMadeTable(path);  // the next run that replaces it knows it for a table
   return ZQE_OK;
 }
 

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -781,6 +782,26 @@ TEST_F(StmtTest, AnswerTableInUseIsRefusedAndTheTableKept) {
   EXPECT_EQ(RunQbe("Query\nANSWER: orders.db\n\norders.db | Amount |\n | Check |\n\nEndQuery\n", nullptr),
             ZQE_TABLEINUSE);
   EXPECT_EQ(Count("orders.db"), 8u);
+}
+
+// A run replaces the answer it made last without opening it again, but only while the file
+// is the one it left: a file another put in its place keeps its bytes.
+TEST_F(StmtTest, AFilePutWhereTheAnswerWasIsNotReplaced) {
+  const char* query = "Query\n\ncustomer.db | Name |\n | Check |\n\nEndQuery\n";
+  ASSERT_EQ(RunQbe(query, nullptr), ZQE_OK);
+  ASSERT_EQ(RunQbe(query, nullptr), ZQE_OK);
+  Answer a;
+  ASSERT_EQ(RunQbe(query, &a), ZQE_OK);
+  EXPECT_FALSE(a.rows.empty());
+  ASSERT_EQ(RunQbe(query, nullptr), ZQE_OK);
+  const std::string path = dir + "/ANSWER.DB", data = "notes of another program, no table";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << data;
+  }
+  EXPECT_NE(RunQbe(query, nullptr), ZQE_OK);
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), data);
 }
 
 TEST_F(StmtTest, ProtectedTablesNeedTheirPassword) {
