@@ -1,13 +1,11 @@
-// The spelling component of this build: hunspell with the dictionaries installed on the
-// machine. A language is a code of two letters; its dictionary is the installed one of the
-// matching locale. Words come and go in the ANSI code page and are converted to the
-// dictionary's encoding.
-#include <hunspell/hunspell.h>
-
+// The spelling component of this build: the dictionaries installed on the machine. A language
+// is a code of two letters; its dictionary is the installed one of the matching locale. Words
+// come and go in the ANSI code page.
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "richtext/spelldict.h"
 #include "textspell.h"
 
 namespace textobj {
@@ -30,83 +28,52 @@ const CodeLocale kLocales[] = {
     {"RU", {"ru_RU", nullptr, nullptr}}, {"CZ", {"cs_CZ", nullptr, nullptr}},  {"TR", {"tr_TR", nullptr, nullptr}},
 };
 
-bool exists(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f) std::fclose(f);
-  return f != nullptr;
-}
-
-// Converts between the ANSI code page and UTF-8 through wide characters.
-std::string convert(const std::string& text, UINT from, UINT to) {
-  if (text.empty()) return text;
-  const int n = MultiByteToWideChar(from, 0, text.data(), int(text.size()), nullptr, 0);
-  if (n <= 0) return text;
-  std::u16string wide(std::size_t(n), u'\0');
-  MultiByteToWideChar(from, 0, text.data(), int(text.size()), wide.data(), n);
-  const int m = WideCharToMultiByte(to, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
-  if (m <= 0) return text;
-  std::string out(std::size_t(m), '\0');
-  WideCharToMultiByte(to, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
-  return out;
-}
-
 class HunspellComponent : public SpellComponent {
  public:
   ~HunspellComponent() override { terminate(); }
   int initialise(const char* language) override {
     terminate();
     const std::string base = dictionaryFor(language);
-    if (base.empty()) return kSpellNoWordList;
-    handle_ = Hunspell_create((base + ".aff").c_str(), (base + ".dic").c_str());
-    if (!handle_) return kSpellNoWordList;
-    const char* encoding = Hunspell_get_dic_encoding(handle_);
-    utf8_ = encoding && std::strcmp(encoding, "UTF-8") == 0;
+    if (base.empty() || !dictionary_.open(base)) return kSpellNoWordList;
     return 0;
   }
   void terminate() override {
-    if (handle_) Hunspell_destroy(handle_);
-    handle_ = nullptr;
+    dictionary_.close();
     skipped_.clear();
   }
   int checkWord(const char* word) override {
-    if (!handle_) return 10;
+    if (!dictionary_.isOpen()) return 10;
     for (const std::string& s : skipped_)
       if (s == word) return 0;
-    return Hunspell_spell(handle_, toDictionary(word).c_str()) ? 0 : 1;
+    return dictionary_.check(word) ? 0 : 1;
   }
   int suggestions(const char* word, std::vector<std::string>* out) override {
     out->clear();
-    if (!handle_) return 1;
-    char** list = nullptr;
-    const int n = Hunspell_suggest(handle_, &list, toDictionary(word).c_str());
-    for (int i = 0; i < n; ++i) out->push_back(fromDictionary(list[i]));
-    if (list) Hunspell_free_list(handle_, &list, n);
+    if (!dictionary_.isOpen()) return 1;
+    *out = dictionary_.suggest(word);
     return 0;
   }
   int addWord(const char* word, int mode) override {
-    if (!handle_) return 1;
+    if (!dictionary_.isOpen()) return 1;
     if (mode == 0) {
       skipped_.push_back(word);
       return 0;
     }
-    return Hunspell_add(handle_, toDictionary(word).c_str());
+    return dictionary_.add(word);
   }
 
  private:
-  std::string toDictionary(const char* word) const { return utf8_ ? convert(word, CP_ACP, CP_UTF8) : word; }
-  std::string fromDictionary(const char* word) const { return utf8_ ? convert(word, CP_UTF8, CP_ACP) : word; }
   static std::string dictionaryFor(const char* language) {
     for (const CodeLocale& c : kLocales)
       if (language && std::strcmp(c.code, language) == 0)
         for (const char* locale : c.locales) {
           if (!locale) break;
           const std::string base = gFolder + "/" + locale;
-          if (exists(base + ".dic") && exists(base + ".aff")) return base;
+          if (SpellDictionary::filesExist(base)) return base;
         }
     return "";
   }
-  Hunhandle* handle_ = nullptr;
-  bool utf8_ = false;
+  SpellDictionary dictionary_;
   std::vector<std::string> skipped_;
 };
 
@@ -126,7 +93,7 @@ std::vector<std::string> spellLanguages() {
     for (const char* locale : c.locales) {
       if (!locale) break;
       const std::string base = gFolder + "/" + locale;
-      if (exists(base + ".dic") && exists(base + ".aff")) {
+      if (SpellDictionary::filesExist(base)) {
         codes.push_back(c.code);
         break;
       }

@@ -1,10 +1,17 @@
-// Spell-check sessions: words by the alphabet, long words, replacement checked again, restart.
+// Spell-check sessions: words by the alphabet, long words, replacement checked again, restart;
+// the machine's dictionaries asked in the ANSI code page.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "richtext/spell.h"
+#include "richtext/spelldict.h"
 
 namespace spell_test {
 
@@ -46,6 +53,42 @@ TEST(SpellSession, WordsReplacementAndRestart) {
   std::string t = "ab12cd345";
   digits.setText(t.data(), int32_t(t.size()));
   EXPECT_EQ(std::vector<std::string>({"12", "345"}), Words(digits));
+}
+
+}  // namespace spell_test
+
+namespace spell_test {
+
+// A dictionary in UTF-8 is asked and answers in the ANSI code page: an accented word is found
+// and suggested with its letter; without a dictionary every word passes and none is suggested.
+TEST(SpellDictionary, AnAnsiWordMeetsAUtf8Dictionary) {
+  char pattern[] = "/tmp/vrdictXXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  const std::string base = std::string(pattern) + "/fr_TEST";
+  {
+    std::ofstream aff(base + ".aff");
+    aff << "SET UTF-8\nTRY esianrtolcdugmphbyfvkwzéèê\n";
+    std::ofstream dic(base + ".dic");
+    dic << "2\ncaf\xC3\xA9\ntable\n";  // "café" in UTF-8
+  }
+  SpellDictionary none;
+  EXPECT_FALSE(none.isOpen());
+  EXPECT_TRUE(none.check("anything"));
+  EXPECT_TRUE(none.suggest("anything").empty());
+  EXPECT_FALSE(none.open(base + "_missing"));
+
+  SpellDictionary d;
+  ASSERT_TRUE(d.open(base));
+  EXPECT_TRUE(d.check("caf\xE9"));  // the ANSI letter
+  EXPECT_FALSE(d.check("cafx"));
+  const std::vector<std::string> s = d.suggest("cafe");
+  EXPECT_NE(std::find(s.begin(), s.end(), std::string("caf\xE9")), s.end());
+  EXPECT_FALSE(d.check("d\xE9j\xE0"));
+  EXPECT_EQ(d.add("d\xE9j\xE0"), 0);
+  EXPECT_TRUE(d.check("d\xE9j\xE0"));
+  std::remove((base + ".aff").c_str());
+  std::remove((base + ".dic").c_str());
+  rmdir(pattern);
 }
 
 }  // namespace spell_test
