@@ -14,6 +14,7 @@
 #include <new>
 #include <map>
 #include "userinternal.h"
+#include "screenlayer.h"
 #include "windowdc.h"
 #include "win32/gdisurface.h"
 #include "win32/testhooks.h"
@@ -292,6 +293,7 @@ struct DcEntry {
   bool windowArea = false;
   bool clipChildren = false;
   bool clipSiblings = false;
+  bool screen = false;  // a context of the screen, drawing into the layer over the windows
 };
 std::mutex dcMutex;
 std::map<HDC, DcEntry>& DcTable() {
@@ -414,6 +416,32 @@ HDC MakeDC(HWND asked, HWND handle, bool windowArea, bool clipChildren, bool cli
   entry.windowArea = windowArea;
   entry.clipChildren = clipChildren;
   entry.clipSiblings = clipSiblings;
+  return dc;
+}
+
+// A context of the screen: it draws over the windows, into the screen's layer.
+HDC ScreenDC(bool windowArea, bool clipChildren, const RectList* limit) {
+  HWND desktop = GetDesktopWindow();
+  RectList visible = VisibleArea(desktop, windowArea, clipChildren, false);
+  if (limit != nullptr) visible = IntersectLists(visible, *limit);
+  int width = 0, height = 0;
+  std::shared_ptr<SurfacePixels> pixels = ScreenLayerBegin(width, height);
+  HDC dc = vrplat::gdi::CreateSurfaceDC(nullptr, pixels->data(), width, height, width, 0, 0, width, height);
+  if (dc == nullptr) {
+    ScreenLayerEnd();
+    return nullptr;
+  }
+  if (HRGN region = RegionOf(visible)) {
+    vrplat::gdi::SetSurfaceDCVisibleRegion(dc, region);
+    DeleteObject(region);
+  }
+  std::lock_guard<std::mutex> guard(dcMutex);
+  DcEntry& entry = DcTable()[dc];
+  entry.window = nullptr;
+  entry.pixels = pixels;
+  entry.windowArea = windowArea;
+  entry.clipChildren = clipChildren;
+  entry.screen = true;
   return dc;
 }
 
@@ -673,6 +701,12 @@ void WindowPositionChanged(HWND handle, const RECT& oldRect, const RECT& oldClie
     std::lock_guard<std::recursive_mutex> guard(UserLock());
     if (w->surface.pixels) EnsureSurface(*w);
   }
+  if (topLevel && ScreenLayerActive()) {
+    // A window that moves, or shows or hides, covers what was drawn on the screen where it is.
+    RECT both;
+    UnionRect(&both, &oldRect, &newRect);
+    ScreenLayerRefresh(both, true, handle);
+  }
   if (flags & SWP_NOREDRAW) return;
   HWND parent = w->parent;
   // What the window no longer covers of its parent is drawn again; other top-level
@@ -798,6 +832,7 @@ WINBASEAPI HDC WINAPI GetDCEx(HWND window, HRGN clip, DWORD flags) {
       }
     }
   }
+  if (window == nullptr) return ScreenDC(windowArea, clipChildren, limited ? &limit : nullptr);
   HDC own = nullptr;
   bool owned = !(flags & DCX_CACHE) && window != nullptr && OwnContext(handle, own);
   bool parentClip = !owned && (flags & DCX_PARENTCLIP) && (GetWindowLongA(handle, GWL_STYLE) & WS_CHILD);
@@ -835,6 +870,12 @@ WINBASEAPI HDC WINAPI GetWindowDC(HWND window) {
 // 1 when the context was the window's and is released; 0 otherwise (it stays as it is).
 WINBASEAPI int WINAPI ReleaseDC(HWND window, HDC dc) {
   bool own = false;
+  bool released = false, screen = false;
+  // What a window drew shows in the screen's layer from now on.
+  if (window != nullptr && ScreenLayerActive()) {
+    RECT r;
+    if (GetWindowRect(window, &r)) ScreenLayerRefresh(r, false);
+  }
   {
     std::lock_guard<std::mutex> guard(dcMutex);
     auto& table = DcTable();
@@ -845,9 +886,14 @@ WINBASEAPI int WINAPI ReleaseDC(HWND window, HDC dc) {
     } else if (it != table.end()) {
       if (it->second.window != window && !(window == nullptr && it->second.window == GetDesktopWindow())) return 0;
       if (!vrplat::gdi::ReleaseWindowDC(it->second.window, dc)) return 0;
+      screen = it->second.screen;
       table.erase(it);
-      return 1;
+      released = true;
     }
+  }
+  if (released) {
+    if (screen) ScreenLayerEnd();
+    return 1;
   }
   if (own) {
     // An own context stays as it is set; only the limit of a paint is lifted.
@@ -914,6 +960,12 @@ WINBASEAPI BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint) {
   if (paint == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
+  }
+  if (paint->hdc != nullptr && ScreenLayerActive()) {
+    // The window painted over what the screen's contexts drew there.
+    RECT painted = paint->rcPaint;
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&painted), 2);
+    ScreenLayerRefresh(painted, true, GetAncestor(window, GA_ROOT));
   }
   if (paint->hdc != nullptr) ReleaseDC(window, paint->hdc);
   ShowCaretAfterPaint(window);
@@ -1139,6 +1191,7 @@ std::vector<uint32_t> ComposeScreen(int& width, int& height) {
       }
     }
   }
+  ScreenLayerOverlay(RECT{0, 0, width, height}, out.data(), width);
   return out;
 }
 }  // namespace
