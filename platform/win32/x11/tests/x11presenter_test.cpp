@@ -288,6 +288,40 @@ TEST_F(X11Presenter, ShowsTheWindowAtItsPlaceWithItsPictureAndTitle) {
   if (stored != nullptr) XFree(stored);
 }
 
+// What the screen's context draws (an inverted drag frame) shows on the display over the window,
+// and inverting it again brings the window's picture back.
+TEST_F(X11Presenter, DrawingOnTheScreenShowsOverTheWindow) {
+  HWND window = Make(WS_POPUP | WS_VISIBLE, 80, 60, 160, 100);
+  ::Window xid = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (xid = XWindowOf(window)) != 0; }));
+  auto shownAt = [&](int x, int y) {
+    XImage* image = XGetImage(display, xid, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return CLR_INVALID;
+    unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+  };
+  COLORREF red = fill, inverted = fill ^ 0x00FFFFFF;
+  ASSERT_TRUE(PumpUntil([&] { return shownAt(100, 80) == red; }));
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, GetStockObject(WHITE_BRUSH));
+  // A frame like a docked toolbar's drag frame, one pixel wide, around a part of the window.
+  auto frame = [&] {
+    PatBlt(screen, 150, 120, 60, 1, PATINVERT);
+    PatBlt(screen, 150, 139, 60, 1, PATINVERT);
+    PatBlt(screen, 150, 121, 1, 18, PATINVERT);
+    PatBlt(screen, 209, 121, 1, 18, PATINVERT);
+  };
+  frame();
+  EXPECT_TRUE(PumpUntil([&] { return shownAt(100, 60) == inverted && shownAt(70, 70) == inverted; }));
+  EXPECT_EQ(red, shownAt(100, 70)) << "inside the frame";
+  EXPECT_EQ(red, vrplat::ui::ReadPixel(window, 100, 60, true)) << "the window keeps its own picture";
+  frame();
+  EXPECT_TRUE(PumpUntil([&] { return shownAt(100, 60) == red && shownAt(70, 70) == red; }));
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+}
+
 TEST_F(X11Presenter, KeysAndButtonsArriveThroughTheInputPath) {
   HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 80, 200, 150);
   ::Window xid = 0;

@@ -1,0 +1,212 @@
+// The tracer toolbar dragged on a virtual X server: the press and the moves come from the X
+// display through the presenter, and the X server's picture taken while the button is down
+// shows the drag frame over the frame window.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "coresvc/startup.h"
+#include "deskbarfixture.h"
+#include "vrplat/presenter.h"
+#include "win32/testhooks.h"
+
+#include "testsupport/xvfb.h"
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+namespace toolbardrag_x11_test {
+
+using namespace deskbar_fixture;
+
+class ToolbarOnX : public DeskBarTest {
+ protected:
+  static void SetUpTestSuite() {
+    if (!testsupport::Xvfb::Installed() || !server.Start(261, 360, "1024x768x24")) return;
+    setenv("DISPLAY", server.name().c_str(), 1);
+    setenv("VANDREL_DISPLAY", "x11", 1);
+    unsetenv("VANDREL_HEADLESS");
+  }
+  static void TearDownTestSuite() {
+    vrplat::presenter::Stop();
+    server.Stop();
+    unsetenv("VANDREL_DISPLAY");
+    setenv("VANDREL_HEADLESS", "1", 1);
+  }
+  void SetUp() override {
+    if (server.display() == nullptr) GTEST_SKIP() << "no virtual X server";
+    DeskBarTest::SetUp();
+  }
+
+  // The X window that shows one of ours, or 0.
+  ::Window XWindowOf(Display* display, HWND window) {
+    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
+    unsigned int count = 0;
+    ::Window found = 0;
+    Atom handleAtom = XInternAtom(display, "_VANDREL_HWND", False);
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+      Atom type;
+      int format;
+      unsigned long items, after;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display, children[i], handleAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                             &after, &data) == 0 && data != nullptr && items == 1) {
+        unsigned long value;
+        std::memcpy(&value, data, sizeof value);
+        if (value == reinterpret_cast<uintptr_t>(window)) found = children[i];
+      }
+      if (data != nullptr) XFree(data);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  }
+
+  static testsupport::Xvfb server;
+};
+
+testsupport::Xvfb ToolbarOnX::server;
+
+// One row of the X server's screen, as 0x00RRGGBB.
+std::vector<uint32_t> ScreenRow(Display* display, int x, int y, int width) {
+  std::vector<uint32_t> row;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width), 1, AllPlanes,
+                            ZPixmap);
+  if (image == nullptr) return row;
+  for (int i = 0; i < width; ++i) row.push_back(static_cast<uint32_t>(XGetPixel(image, i, 0)) & 0x00FFFFFFu);
+  XDestroyImage(image);
+  return row;
+}
+
+// The X server's screen as a PNG file.
+bool SaveScreen(Display* display, const std::string& path) {
+  int width = DisplayWidth(display, DefaultScreen(display)), height = DisplayHeight(display, DefaultScreen(display));
+  XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool saved = false;
+  if (bitmap != nullptr) {
+    auto* pixels = static_cast<uint32_t*>(bits);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        pixels[static_cast<size_t>(y) * width + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0x00FFFFFFu;
+    saved = vrplat::SaveBitmapPng(bitmap, path.c_str());
+    DeleteObject(bitmap);
+  }
+  XDestroyImage(image);
+  return saved;
+}
+
+void Send(Display* display, ::Window xid, int type, int x, int y) {
+  XEvent event{};
+  event.xany.type = type;
+  if (type == MotionNotify) {
+    event.xmotion.display = display;
+    event.xmotion.window = xid;
+    event.xmotion.root = DefaultRootWindow(display);
+    event.xmotion.x = x;
+    event.xmotion.y = y;
+    event.xmotion.state = Button1Mask;
+    event.xmotion.same_screen = True;
+  } else {
+    event.xbutton.display = display;
+    event.xbutton.window = xid;
+    event.xbutton.root = DefaultRootWindow(display);
+    event.xbutton.x = x;
+    event.xbutton.y = y;
+    event.xbutton.button = Button1;
+    event.xbutton.same_screen = True;
+  }
+  long mask = type == MotionNotify ? PointerMotionMask : type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+  XSendEvent(display, xid, False, mask, &event);
+  XSync(display, False);
+}
+
+TEST_F(ToolbarOnX, TheDragFrameShowsOnTheDisplayWhileTheButtonIsDown) {
+  InitSRV();
+  ShowWindow(desk->window(), SW_SHOWNA);
+  SetForegroundWindow(desk->window());
+  ASSERT_TRUE(AddToolbar(bar, 15120, "Tracer", 0, 0, nullptr));
+  ASSERT_TRUE(SetToolbarWithId(bar, 15120, 15120, nullptr, nullptr, FALSE));
+  ButtonToolbar* t = Buttons(15120);
+  ASSERT_NE(nullptr, t->window);
+  SetWindowPos(bar->topDock->window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  Display* display = server.display();
+  ::Window xid = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((xid = XWindowOf(display, desk->window())) == 0 && std::chrono::steady_clock::now() < deadline) {
+    Pump();
+    vrplat::presenter::Present();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(0u, xid) << "the frame is not on the display";
+  for (int i = 0; i < 20; ++i) {
+    Pump();
+    vrplat::presenter::Present();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  RECT frame, start;
+  GetWindowRect(desk->window(), &frame);
+  GetWindowRect(t->window, &start);
+  POINT press = {start.left + 208 - frame.left, start.top + 10 - frame.top};  // in the X window
+  const int dx = 60, dy = 220;
+  // The floating frame's top edge, where it will be drawn: the window's corner moved as the cursor.
+  int edgeX = start.left + dx + 8, edgeY = start.top + dy + 1;
+  std::vector<uint32_t> before = ScreenRow(display, edgeX, edgeY, 32);
+  ASSERT_EQ(32u, before.size());
+
+  std::atomic<bool> finished{false};
+  int inverted = 0, other = 0;
+  bool saved = false;
+  std::thread hand([&] {
+    Send(display, xid, ButtonPress, press.x, press.y);
+    for (int step = 1; step <= 4; ++step) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      Send(display, xid, MotionNotify, press.x + dx * step / 4, press.y + dy * step / 4);
+    }
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::vector<uint32_t> now = ScreenRow(display, edgeX, edgeY, 32);
+      inverted = other = 0;
+      for (size_t i = 0; i < now.size(); ++i) {
+        if (now[i] == (before[i] ^ 0x00FFFFFFu)) ++inverted;
+        else if (now[i] != before[i]) ++other;
+      }
+    } while (inverted < 16 && std::chrono::steady_clock::now() < until);
+    if (const char* out = std::getenv("VR_TEST_OUTPUT")) saved = SaveScreen(display, std::string(out) + "/toolbar_drag_x11.png");
+    Send(display, xid, ButtonRelease, press.x + dx, press.y + dy);
+    finished = true;
+  });
+  while (!finished) {
+    Pump();
+    vrplat::presenter::Present();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  hand.join();
+  for (int i = 0; i < 50 && !(t->flags & TBF_FLOATING); ++i) {
+    Pump();
+    vrplat::presenter::Present();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(16, inverted) << "every other pixel of the frame's edge is inverted on the display";
+  EXPECT_EQ(0, other);
+  if (std::getenv("VR_TEST_OUTPUT")) EXPECT_TRUE(saved);
+  EXPECT_TRUE(t->flags & TBF_FLOATING) << "the drop floats the toolbar";
+  ExitSRV();
+}
+
+}  // namespace toolbardrag_x11_test
