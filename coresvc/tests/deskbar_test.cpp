@@ -676,6 +676,42 @@ TEST_F(DeskBarTest, DraggingTheTracerToolbarWithTheMouse) {
   ExitSRV();
 }
 
+// A tab group moved to another place makes its pages again in a new page dock there: the pages
+// leave the old dock and join the new one, and the group lands in the dock area of its new place.
+TEST_F(DeskBarTest, ATabGroupRebuildsItsPagesAtItsNewPlace) {
+  ASSERT_TRUE(AddToolbar(bar, 7100, "Objects", TBF_TABGROUP | TBF_IGNORESTATE, -1, nullptr));
+  ASSERT_TRUE(AddToolbar(bar, 7101, "Fields", TBF_IGNORESTATE, 7100, nullptr));
+  ASSERT_TRUE(AddToolbar(bar, 7102, "Tools", TBF_IGNORESTATE, 7100, nullptr));
+  auto* group = static_cast<TabGroupToolbar*>(FindToolbar(bar, 7100));
+  ASSERT_TRUE(group->IsTabGroup());
+  Buttons(7101)->LayoutToolbar();
+  Buttons(7102)->LayoutToolbar();
+  ASSERT_EQ(bar->topDock, group->dockArea);  // the pages' first layout placed the group
+  EXPECT_EQ(group->pageDock, Buttons(7101)->dockArea);
+  TabDockArea* first = group->pageDock;
+
+  group->ChangePlacement(group->flags | TBF_FLOATING, 4, POINT{300, 200});
+  EXPECT_TRUE(group->flags & TBF_FLOATING);
+  EXPECT_EQ(0, bar->topDock->count);
+  auto* frame = dynamic_cast<FloatFrameDockArea*>(group->dockArea);
+  ASSERT_NE(nullptr, frame) << "a floating group has a floating frame of its own";
+  ASSERT_NE(nullptr, frame->head);
+  EXPECT_EQ(group, frame->head->toolbar);
+  EXPECT_EQ(1, frame->count);
+  EXPECT_NE(first, group->pageDock);
+  EXPECT_EQ(300, group->pageDock->savedX);
+  EXPECT_EQ(200, group->pageDock->savedY);
+  for (LONG page : {7101, 7102}) EXPECT_EQ(group->pageDock, Buttons(page)->dockArea) << page;
+
+  // Docked again at the bottom: the floating frame goes with the move.
+  group->ChangePlacement(group->flags & ~TBF_FLOATING, 6, POINT{-1, -1});
+  EXPECT_FALSE(group->flags & TBF_FLOATING);
+  EXPECT_EQ(6, group->position);
+  EXPECT_EQ(bar->bottomDock, group->dockArea);
+  ASSERT_EQ(1, bar->bottomDock->count);
+  for (LONG page : {7101, 7102}) EXPECT_EQ(group->pageDock, Buttons(page)->dockArea) << page;
+}
+
 // ---- items ----
 
 TEST_F(DeskBarTest, TextButtonStripsAndFloatingGrids) {
