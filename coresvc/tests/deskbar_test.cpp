@@ -13,7 +13,6 @@
 #include "coresvc/bmpcache.h"
 #include "coresvc/deskbar.h"
 #include "coresvc/resload.h"
-#include "coresvc/startup.h"
 #include "deskbarint.h"
 #include "deskbarfixture.h"
 #include "vrplat/lebytes.h"
@@ -596,14 +595,8 @@ TEST(ToolbarDrag, ShortDragsKeepThePlaceAndHorizontalOnlyNeverDocksAtTheSides) {
 // the floating toolbar dragged to the frame's left edge docks there, unless it may dock only
 // horizontally.
 TEST_F(DeskBarTest, DraggingTheTracerToolbarWithTheMouse) {
-  InitSRV();  // the outline pattern that the frame is drawn with
-  ShowWindow(desk->window(), SW_SHOWNA);
-  SetForegroundWindow(desk->window());
-  ASSERT_TRUE(AddToolbar(bar, 15120, "Tracer", 0, 0, nullptr));
-  ASSERT_TRUE(SetToolbarWithId(bar, 15120, 15120, nullptr, nullptr, FALSE));
-  ButtonToolbar* t = Buttons(15120);
-  ASSERT_NE(nullptr, t->window);
-  SetWindowPos(bar->topDock->window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  ButtonToolbar* t = DockedTracerToolbarToDrag();
+  ASSERT_NE(nullptr, t);
   Pump();
   HWND docked = t->window;
   RECT start;
@@ -673,7 +666,6 @@ TEST_F(DeskBarTest, DraggingTheTracerToolbarWithTheMouse) {
   ASSERT_TRUE(DragWithTheMouse(floating, {caption, edge}));
   EXPECT_TRUE(t->flags & TBF_FLOATING);
   EXPECT_EQ(0, bar->leftDock->count);
-  ExitSRV();
 }
 
 // A tab group moved to another place makes its pages again in a new page dock there: the pages

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "coresvc/deskbar.h"
+#include "coresvc/startup.h"
 #include "deskbarint.h"
 #include "deskfixture.h"
 #include "win32/uiinput.h"
@@ -49,12 +50,28 @@ class DeskBarTest : public DeskTest {
   }
   void TearDown() override {
     DestroyDeskBar(bar);
+    if (madeOutline) ExitSRV();
     Pump();
     desk->answerMessage = nullptr;
     ClearBarStates();
     DeskTest::TearDown();
   }
   ButtonToolbar* Buttons(LONG id) { return static_cast<ButtonToolbar*>(FindToolbar(bar, id)); }
+  // The tracer toolbar docked at the top of the shown frame, which is the foreground window (so
+  // that the toolbar's empty area drags it), the dock brought into view as the frame does; the
+  // outline pattern of the drag frame made. Null when the toolbar got no window.
+  ButtonToolbar* DockedTracerToolbarToDrag() {
+    InitSRV();
+    ShowWindow(desk->window(), SW_SHOWNA);
+    SetForegroundWindow(desk->window());
+    if (!AddToolbar(bar, 15120, "Tracer", 0, 0, nullptr) || !SetToolbarWithId(bar, 15120, 15120, nullptr, nullptr, FALSE))
+      return nullptr;
+    ButtonToolbar* t = Buttons(15120);
+    if (!t->window) return nullptr;
+    SetWindowPos(bar->topDock->window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    madeOutline = true;
+    return t;
+  }
   std::vector<LONG> Ids() {
     std::vector<LONG> ids;
     EnumToolbars(
@@ -68,6 +85,7 @@ class DeskBarTest : public DeskTest {
   }
   DeskBar* bar = nullptr;
   std::vector<HWND> posted;
+  bool madeOutline = false;
 };
 
 // Presses the left button at the first point, waits until `captured` has the mouse (the drag

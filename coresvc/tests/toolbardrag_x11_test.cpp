@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "coresvc/startup.h"
 #include "deskbarfixture.h"
 #include "vrplat/presenter.h"
 #include "win32/testhooks.h"
@@ -110,25 +109,25 @@ bool SaveScreen(Display* display, const std::string& path) {
   return saved;
 }
 
+// A press, a move with the button down or a release at a point of the X window, as the server
+// would give it.
 void Send(Display* display, ::Window xid, int type, int x, int y) {
   XEvent event{};
   event.xany.type = type;
+  auto at = [&](auto& e) {
+    e.display = display;
+    e.window = xid;
+    e.root = DefaultRootWindow(display);
+    e.x = x;
+    e.y = y;
+    e.same_screen = True;
+  };
   if (type == MotionNotify) {
-    event.xmotion.display = display;
-    event.xmotion.window = xid;
-    event.xmotion.root = DefaultRootWindow(display);
-    event.xmotion.x = x;
-    event.xmotion.y = y;
+    at(event.xmotion);
     event.xmotion.state = Button1Mask;
-    event.xmotion.same_screen = True;
   } else {
-    event.xbutton.display = display;
-    event.xbutton.window = xid;
-    event.xbutton.root = DefaultRootWindow(display);
-    event.xbutton.x = x;
-    event.xbutton.y = y;
+    at(event.xbutton);
     event.xbutton.button = Button1;
-    event.xbutton.same_screen = True;
   }
   long mask = type == MotionNotify ? PointerMotionMask : type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
   XSendEvent(display, xid, False, mask, &event);
@@ -136,14 +135,8 @@ void Send(Display* display, ::Window xid, int type, int x, int y) {
 }
 
 TEST_F(ToolbarOnX, TheDragFrameShowsOnTheDisplayWhileTheButtonIsDown) {
-  InitSRV();
-  ShowWindow(desk->window(), SW_SHOWNA);
-  SetForegroundWindow(desk->window());
-  ASSERT_TRUE(AddToolbar(bar, 15120, "Tracer", 0, 0, nullptr));
-  ASSERT_TRUE(SetToolbarWithId(bar, 15120, 15120, nullptr, nullptr, FALSE));
-  ButtonToolbar* t = Buttons(15120);
-  ASSERT_NE(nullptr, t->window);
-  SetWindowPos(bar->topDock->window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  ButtonToolbar* t = DockedTracerToolbarToDrag();
+  ASSERT_NE(nullptr, t);
   Display* display = server.display();
   ::Window xid = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -206,7 +199,6 @@ TEST_F(ToolbarOnX, TheDragFrameShowsOnTheDisplayWhileTheButtonIsDown) {
   EXPECT_EQ(0, other);
   if (std::getenv("VR_TEST_OUTPUT")) EXPECT_TRUE(saved);
   EXPECT_TRUE(t->flags & TBF_FLOATING) << "the drop floats the toolbar";
-  ExitSRV();
 }
 
 }  // namespace toolbardrag_x11_test

@@ -424,8 +424,15 @@ HDC ScreenDC(bool windowArea, bool clipChildren, const RectList* limit) {
   HWND desktop = GetDesktopWindow();
   RectList visible = VisibleArea(desktop, windowArea, clipChildren, false);
   if (limit != nullptr) visible = IntersectLists(visible, *limit);
+  // Windows with contexts of their own draw without giving them back: the screen's picture is
+  // then always taken again.
+  bool ownContexts = false;
+  {
+    std::lock_guard<std::mutex> guard(dcMutex);
+    for (const auto& [dc, entry] : DcTable()) ownContexts = ownContexts || entry.owned;
+  }
   int width = 0, height = 0;
-  std::shared_ptr<SurfacePixels> pixels = ScreenLayerBegin(width, height);
+  std::shared_ptr<SurfacePixels> pixels = ScreenLayerBegin(width, height, ownContexts);
   HDC dc = vrplat::gdi::CreateSurfaceDC(nullptr, pixels->data(), width, height, width, 0, 0, width, height);
   if (dc == nullptr) {
     ScreenLayerEnd();
@@ -679,6 +686,7 @@ void ForgetClassDC(const WindowClass* cls) {
 }
 
 void WindowPositionChanged(HWND handle, const RECT& oldRect, const RECT& oldClient, bool wasVisible, UINT flags) {
+  ScreenLayerChanged();
   // Own contexts kept by their windows follow the windows' new places and surfaces.
   std::vector<HDC> owned;
   {
@@ -872,6 +880,7 @@ WINBASEAPI int WINAPI ReleaseDC(HWND window, HDC dc) {
   bool own = false;
   bool released = false, screen = false;
   // What a window drew shows in the screen's layer from now on.
+  if (window != nullptr) ScreenLayerChanged();
   if (window != nullptr && ScreenLayerActive()) {
     RECT r;
     if (GetWindowRect(window, &r)) ScreenLayerRefresh(r, false);
@@ -1073,6 +1082,7 @@ WINBASEAPI int WINAPI ScrollWindowEx(HWND window, int dx, int dy, const RECT* sc
                                      LPRECT updateRect, UINT flags) {
   Local local;
   if (!LocalRects(window, local)) return ERROR;
+  ScreenLayerChanged();
   RECT client{0, 0, local.client.right - local.client.left, local.client.bottom - local.client.top};
   RECT area = scroll ? Meet(*scroll, client) : client;
   if (clip) area = Meet(area, *clip);

@@ -1,6 +1,7 @@
 // The layer that the screen's contexts draw into, over the windows.
 #include "screenlayer.h"
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include "win32/gdi.h"
 
@@ -14,7 +15,11 @@ struct Layer {
   std::shared_ptr<SurfacePixels> drawn;  // what the screen's contexts draw into
   std::vector<uint32_t> under;           // what the windows showed there when last looked at
   int holders = 0;                       // contexts of the screen that are out
+  unsigned taken = 0;                    // the count of changes when the picture was taken
 };
+
+// Changes of what the windows show, counted.
+std::atomic<unsigned> changes{1};
 
 Layer& TheLayer() {
   static auto* layer = new Layer;  // lives as long as the process
@@ -107,7 +112,7 @@ RectList ShowsAt(HWND window) {
 void Commit(Layer& layer) {
   std::vector<Shown> tops = VisibleTops();
   Shown screen = ScreenSurface();
-  const uint32_t* drawn = layer.drawn->data();
+  uint32_t* drawn = layer.drawn->data();
   for (int y = 0; y < layer.height; ++y) {
     size_t row = static_cast<size_t>(y) * layer.width;
     if (std::memcmp(drawn + row, layer.under.data() + row, static_cast<size_t>(layer.width) * 4) == 0) continue;
@@ -124,13 +129,19 @@ void Commit(Layer& layer) {
       LONG tx = x - target->rect.left, ty = y - target->rect.top;
       if (target->pixels && tx >= 0 && ty >= 0 && tx < target->width && ty < target->height)
         (*target->pixels)[static_cast<size_t>(ty) * target->width + tx] = drawn[row + x];
+      else
+        drawn[row + x] = layer.under[row + x];  // nothing shows there to keep it
+      // The picture of the windows stays true: they show what was drawn now.
+      layer.under[row + x] = drawn[row + x];
     }
   }
 }
 
 }  // namespace
 
-std::shared_ptr<SurfacePixels> ScreenLayerBegin(int& width, int& height) {
+void ScreenLayerChanged() { changes.fetch_add(1, std::memory_order_relaxed); }
+
+std::shared_ptr<SurfacePixels> ScreenLayerBegin(int& width, int& height, bool always) {
   std::lock_guard<std::recursive_mutex> guard(UserLock());
   Layer& layer = TheLayer();
   if (!layer.drawn) {
@@ -141,9 +152,11 @@ std::shared_ptr<SurfacePixels> ScreenLayerBegin(int& width, int& height) {
     layer.drawn = std::make_shared<SurfacePixels>(count);
     layer.under.assign(count, 0);
   }
-  if (layer.holders == 0) {
+  unsigned now = changes.load(std::memory_order_relaxed);
+  if (layer.holders == 0 && (always || layer.taken != now)) {
     Compose(RECT{0, 0, layer.width, layer.height}, layer.under);
     std::memcpy(layer.drawn->data(), layer.under.data(), layer.under.size() * 4);
+    layer.taken = now;
   }
   ++layer.holders;
   width = layer.width;

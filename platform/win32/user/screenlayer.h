@@ -12,12 +12,16 @@
 namespace vruser {
 
 // A context of the screen is handed out: the pixels it draws into (the screen's size, rows top
-// down). The first of several takes the screen's picture as the windows show it now.
-std::shared_ptr<SurfacePixels> ScreenLayerBegin(int& width, int& height);
+// down). The first of several takes the screen's picture as the windows show it now, unless
+// nothing changed since it last did (and `always` is false).
+std::shared_ptr<SurfacePixels> ScreenLayerBegin(int& width, int& height, bool always);
 // A context of the screen was given back.
 void ScreenLayerEnd();
 // Whether a context of the screen is out.
 bool ScreenLayerActive();
+// What the windows show may have changed (a window drew, painted, moved or scrolled): the next
+// context of the screen takes the screen's picture again.
+void ScreenLayerChanged();
 // The windows changed what they show in `area` (screen coordinates): the layer's picture of
 // the windows there is taken again. With `wipe`, what the screen's contexts drew there goes
 // too, where `painted` (a top-level window) shows: that window painted over it.

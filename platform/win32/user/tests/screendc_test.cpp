@@ -13,12 +13,13 @@ namespace screendc_test {
 const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kClass = "VrScreenDcTestWindow";
 const COLORREF kRed = RGB(200, 0, 0);
+COLORREF paintColour = kRed;
 
 LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
-    HBRUSH brush = CreateSolidBrush(kRed);
+    HBRUSH brush = CreateSolidBrush(paintColour);
     FillRect(dc, &ps.rcPaint, brush);
     DeleteObject(brush);
     EndPaint(window, &ps);
@@ -53,6 +54,7 @@ class ScreenDc : public ::testing::Test {
     white = CreateSolidBrush(RGB(255, 255, 255));
   }
   void TearDown() override {
+    paintColour = kRed;
     DestroyWindow(window);
     DeleteObject(white);
     UnregisterClassA(kClass, kInstance);
@@ -120,6 +122,24 @@ TEST_F(ScreenDc, WhatIsLeftDrawnStaysInTheWindowBelow) {
   EXPECT_TRUE(DeleteDC(screen));  // gives the context back too
   EXPECT_EQ(vrplat::ui::ReadPixel(window, 20, 21, true), Inverted(kRed));
   EXPECT_EQ(vrplat::ui::ReadPixel(window, 50, 21, true), kRed);
+}
+
+// Each context handed out sees the windows as they are then: a window that painted in another
+// colour meanwhile, or one that moved.
+TEST_F(ScreenDc, ANewContextSeesWhatChangedSinceTheLast) {
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(kRed, GetPixel(screen, 150, 121));
+  ReleaseDC(nullptr, screen);
+  paintColour = RGB(0, 0, 200);
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+  screen = GetDC(nullptr);
+  EXPECT_EQ(RGB(0, 0, 200), GetPixel(screen, 150, 121));
+  ReleaseDC(nullptr, screen);
+  SetWindowPos(window, nullptr, 100, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  screen = GetDC(nullptr);
+  EXPECT_EQ(RGB(0, 0, 200), GetPixel(screen, 150, 400));
+  ReleaseDC(nullptr, screen);
 }
 
 }  // namespace screendc_test
