@@ -16,7 +16,6 @@
 #include "win32/testhooks.h"
 
 #include "testsupport/xvfb.h"
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace toolbardrag_x11_test {
@@ -40,30 +39,6 @@ class ToolbarOnX : public DeskBarTest {
   void SetUp() override {
     if (server.display() == nullptr) GTEST_SKIP() << "no virtual X server";
     DeskBarTest::SetUp();
-  }
-
-  // The X window that shows one of ours, or 0.
-  ::Window XWindowOf(Display* display, HWND window) {
-    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
-    unsigned int count = 0;
-    ::Window found = 0;
-    Atom handleAtom = XInternAtom(display, "_VANDREL_HWND", False);
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-      Atom type;
-      int format;
-      unsigned long items, after;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(display, children[i], handleAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                             &after, &data) == 0 && data != nullptr && items == 1) {
-        unsigned long value;
-        std::memcpy(&value, data, sizeof value);
-        if (value == reinterpret_cast<uintptr_t>(window)) found = children[i];
-      }
-      if (data != nullptr) XFree(data);
-    }
-    if (children != nullptr) XFree(children);
-    return found;
   }
 
   static testsupport::Xvfb server;
@@ -140,7 +115,7 @@ TEST_F(ToolbarOnX, TheDragFrameShowsOnTheDisplayWhileTheButtonIsDown) {
   Display* display = server.display();
   ::Window xid = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while ((xid = XWindowOf(display, desk->window())) == 0 && std::chrono::steady_clock::now() < deadline) {
+  while ((xid = testsupport::XWindowShowing(display, desk->window())) == 0 && std::chrono::steady_clock::now() < deadline) {
     Pump();
     vrplat::presenter::Present();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -166,6 +141,10 @@ TEST_F(ToolbarOnX, TheDragFrameShowsOnTheDisplayWhileTheButtonIsDown) {
   bool saved = false;
   std::thread hand([&] {
     Send(display, xid, ButtonPress, press.x, press.y);
+    // The moves count once the drag loop has the mouse.
+    auto taken = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetCapture() != t->window && std::chrono::steady_clock::now() < taken)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     for (int step = 1; step <= 4; ++step) {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
       Send(display, xid, MotionNotify, press.x + dx * step / 4, press.y + dy * step / 4);

@@ -356,6 +356,21 @@ void AdoptOwnContext(HWND handle, HDC dc) {
 
 bool ClipsSiblings(HWND handle);
 
+// Gives a context the window manager made its visible region (in the context's own pixels) and
+// enters it in the table of contexts handed out.
+HDC EnterContext(HDC dc, const RectList& visible, const DcEntry& made) {
+  if (HRGN region = RegionOf(visible)) {
+    vrplat::gdi::SetSurfaceDCVisibleRegion(dc, region);
+    DeleteObject(region);
+  }
+  std::lock_guard<std::mutex> guard(dcMutex);
+  DcEntry& entry = DcTable()[dc];
+  bool owned = entry.owned;  // a window's own context made again stays its own
+  entry = made;
+  entry.owned = owned;
+  return dc;
+}
+
 // A context on a window's surface. `limit` (surface coordinates) narrows what it draws on.
 // `reuse` is an own context to point there instead of making a new one. With `parentClip`
 // the context draws on all of the parent's visible client area (from the window's
@@ -405,18 +420,13 @@ HDC MakeDC(HWND asked, HWND handle, bool windowArea, bool clipChildren, bool cli
   if (dc == nullptr) return nullptr;
   // The visible region, in the context's own pixels.
   visible.Offset(-area.left, -area.top);
-  if (HRGN region = RegionOf(visible)) {
-    vrplat::gdi::SetSurfaceDCVisibleRegion(dc, region);
-    DeleteObject(region);
-  }
-  std::lock_guard<std::mutex> guard(dcMutex);
-  DcEntry& entry = DcTable()[dc];
+  DcEntry entry;
   entry.window = asked;
   entry.pixels = pixels;
   entry.windowArea = windowArea;
   entry.clipChildren = clipChildren;
   entry.clipSiblings = clipSiblings;
-  return dc;
+  return EnterContext(dc, visible, entry);
 }
 
 // A context of the screen: it draws over the windows, into the screen's layer.
@@ -438,18 +448,13 @@ HDC ScreenDC(bool windowArea, bool clipChildren, const RectList* limit) {
     ScreenLayerEnd();
     return nullptr;
   }
-  if (HRGN region = RegionOf(visible)) {
-    vrplat::gdi::SetSurfaceDCVisibleRegion(dc, region);
-    DeleteObject(region);
-  }
-  std::lock_guard<std::mutex> guard(dcMutex);
-  DcEntry& entry = DcTable()[dc];
+  DcEntry entry;
   entry.window = nullptr;
   entry.pixels = pixels;
   entry.windowArea = windowArea;
   entry.clipChildren = clipChildren;
   entry.screen = true;
-  return dc;
+  return EnterContext(dc, visible, entry);
 }
 
 // An own context after ReleaseDC or EndPaint, or after its window moved: it shows all of

@@ -6,12 +6,11 @@
 #include <vector>
 #include <windows.h>
 #include "vrplat/presenter.h"
+#include "testsupport/topwindow.h"
 #include "win32/testhooks.h"
 
 namespace screendc_test {
 
-const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
-const char* const kClass = "VrScreenDcTestWindow";
 const COLORREF kRed = RGB(200, 0, 0);
 COLORREF paintColour = kRed;
 
@@ -42,22 +41,16 @@ COLORREF Presented(HWND window, int x, int y) {
 class ScreenDc : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = kInstance;
-    wc.lpszClassName = kClass;
-    RegisterClassA(&wc);
-    window = CreateWindowExA(0, kClass, "", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150, nullptr, nullptr, kInstance,
-                             nullptr);
+    ASSERT_TRUE(windows.registered());
+    window = windows.Make("", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
     ASSERT_NE(window, nullptr);
     UpdateWindow(window);
     white = CreateSolidBrush(RGB(255, 255, 255));
   }
   void TearDown() override {
     paintColour = kRed;
-    DestroyWindow(window);
+    windows.Close();
     DeleteObject(white);
-    UnregisterClassA(kClass, kInstance);
   }
   // Inverts a strip across the window's left edge: 40 pixels outside it, 40 inside.
   void InvertStrip(HDC screen) {
@@ -65,6 +58,7 @@ class ScreenDc : public ::testing::Test {
     PatBlt(screen, 60, 120, 80, 4, PATINVERT);
     SelectObject(screen, old);
   }
+  testsupport::TopWindows windows{"VrScreenDcTestWindow", Proc};
   HWND window = nullptr;
   HBRUSH white = nullptr;
 };

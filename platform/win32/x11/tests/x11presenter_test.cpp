@@ -144,29 +144,7 @@ class X11Presenter : public ::testing::Test {
   }
 
   // The X window that shows one of ours (its handle is on it), or 0.
-  static ::Window XWindowOf(HWND window) {
-    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
-    unsigned int count = 0;
-    ::Window found = 0;
-    Atom handleAtom = XInternAtom(display, "_VANDREL_HWND", False);
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-      Atom type;
-      int format;
-      unsigned long items, after;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(display, children[i], handleAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                             &data) == Success &&
-          data != nullptr && items == 1) {
-        unsigned long value;
-        std::memcpy(&value, data, sizeof value);
-        if (value == reinterpret_cast<uintptr_t>(window)) found = children[i];
-      }
-      if (data != nullptr) XFree(data);
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-  }
+  static ::Window XWindowOf(HWND window) { return testsupport::XWindowShowing(display, window); }
 
   static RECT XGeometry(::Window xid) {
     ::Window root;
