@@ -16,7 +16,6 @@
 #include "win32/testhooks.h"
 
 #include "testsupport/xvfb.h"
-#include <X11/Xutil.h>
 
 namespace toolbardrag_x11_test {
 
@@ -46,23 +45,11 @@ class ToolbarOnX : public DeskBarTest {
 
 testsupport::Xvfb ToolbarOnX::server;
 
-// One row of the X server's screen, as 0x00RRGGBB.
-std::vector<uint32_t> ScreenRow(Display* display, int x, int y, int width) {
-  std::vector<uint32_t> row;
-  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width), 1, AllPlanes,
-                            ZPixmap);
-  if (image == nullptr) return row;
-  for (int i = 0; i < width; ++i) row.push_back(static_cast<uint32_t>(XGetPixel(image, i, 0)) & 0x00FFFFFFu);
-  XDestroyImage(image);
-  return row;
-}
-
 // The X server's screen as a PNG file.
 bool SaveScreen(Display* display, const std::string& path) {
   int width = DisplayWidth(display, DefaultScreen(display)), height = DisplayHeight(display, DefaultScreen(display));
-  XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
-  if (image == nullptr) return false;
+  std::vector<uint32_t> screen = testsupport::RootPixels(display, 0, 0, width, height);
+  if (screen.empty()) return false;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -71,16 +58,10 @@ bool SaveScreen(Display* display, const std::string& path) {
   info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  bool saved = false;
-  if (bitmap != nullptr) {
-    auto* pixels = static_cast<uint32_t*>(bits);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        pixels[static_cast<size_t>(y) * width + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0x00FFFFFFu;
-    saved = vrplat::SaveBitmapPng(bitmap, path.c_str());
-    DeleteObject(bitmap);
-  }
-  XDestroyImage(image);
+  if (bitmap == nullptr) return false;
+  std::memcpy(bits, screen.data(), screen.size() * 4);
+  bool saved = vrplat::SaveBitmapPng(bitmap, path.c_str());
+  DeleteObject(bitmap);
   return saved;
 }
 
@@ -133,7 +114,7 @@ TEST_F(ToolbarOnX, TheDragFrameShowsOnTheDisplayWhileTheButtonIsDown) {
   const int dx = 60, dy = 220;
   // The floating frame's top edge, where it will be drawn: the window's corner moved as the cursor.
   int edgeX = start.left + dx + 8, edgeY = start.top + dy + 1;
-  std::vector<uint32_t> before = ScreenRow(display, edgeX, edgeY, 32);
+  std::vector<uint32_t> before = testsupport::RootPixels(display, edgeX, edgeY, 32, 1);
   ASSERT_EQ(32u, before.size());
 
   std::atomic<bool> finished{false};
@@ -152,7 +133,7 @@ TEST_F(ToolbarOnX, TheDragFrameShowsOnTheDisplayWhileTheButtonIsDown) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     do {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      std::vector<uint32_t> now = ScreenRow(display, edgeX, edgeY, 32);
+      std::vector<uint32_t> now = testsupport::RootPixels(display, edgeX, edgeY, 32, 1);
       inverted = other = 0;
       for (size_t i = 0; i < now.size(); ++i) {
         if (now[i] == (before[i] ^ 0x00FFFFFFu)) ++inverted;

@@ -420,13 +420,7 @@ HDC MakeDC(HWND asked, HWND handle, bool windowArea, bool clipChildren, bool cli
   if (dc == nullptr) return nullptr;
   // The visible region, in the context's own pixels.
   visible.Offset(-area.left, -area.top);
-  DcEntry entry;
-  entry.window = asked;
-  entry.pixels = pixels;
-  entry.windowArea = windowArea;
-  entry.clipChildren = clipChildren;
-  entry.clipSiblings = clipSiblings;
-  return EnterContext(dc, visible, entry);
+  return EnterContext(dc, visible, DcEntry{asked, pixels, false, windowArea, clipChildren, clipSiblings, false});
 }
 
 // A context of the screen: it draws over the windows, into the screen's layer.
@@ -448,13 +442,7 @@ HDC ScreenDC(bool windowArea, bool clipChildren, const RectList* limit) {
     ScreenLayerEnd();
     return nullptr;
   }
-  DcEntry entry;
-  entry.window = nullptr;
-  entry.pixels = pixels;
-  entry.windowArea = windowArea;
-  entry.clipChildren = clipChildren;
-  entry.screen = true;
-  return EnterContext(dc, visible, entry);
+  return EnterContext(dc, visible, DcEntry{nullptr, pixels, false, windowArea, clipChildren, false, true});
 }
 
 // An own context after ReleaseDC or EndPaint, or after its window moved: it shows all of

@@ -4,6 +4,7 @@
 #pragma once
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -61,6 +62,21 @@ inline ::Window XWindowShowing(::Display* display, const void* handle) {
   }
   if (children != nullptr) XFree(children);
   return found;
+}
+
+// A part of the server's screen (the root window) as 0x00RRGGBB values, rows top down; empty
+// when the server gives no image of it.
+inline std::vector<uint32_t> RootPixels(::Display* display, int x, int y, int width, int height) {
+  std::vector<uint32_t> pixels;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image == nullptr) return pixels;
+  pixels.reserve(static_cast<size_t>(width) * height);
+  for (int row = 0; row < height; ++row)
+    for (int col = 0; col < width; ++col)
+      pixels.push_back(static_cast<uint32_t>(XGetPixel(image, col, row)) & 0x00FFFFFFu);
+  XDestroyImage(image);
+  return pixels;
 }
 
 class Xvfb {
