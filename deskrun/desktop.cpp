@@ -918,8 +918,9 @@ LRESULT ChangeMenu(DesktopRecord& d, WPARAM w, LPARAM l) {
 }
 
 void ResetDesktopToolbar(DesktopRecord& d) {
-  // Not built: the desktop toolbar of the desk bar (toolbar resource 14000); the frame's
-  // toolbars follow the application mode.
+  // The desk bar's toolbar 0 takes the desktop's own definition again; the frame's toolbars
+  // follow the application mode.
+  if (d.deskBar) SetToolbarWithId(d.deskBar, 0, 14000, nullptr, d.window, FALSE);
   SetCurrentApplicationMode(kModeNoDocument);
   LRESULT ignored = 0;
   HandlePrivateMessage(d, 30039 /* WM_STATUSFORMAT */, 0, 0, &ignored);

@@ -319,8 +319,13 @@ class DockArea {
   DockNode* RemoveNode(Toolbar* toolbar);
   DockNode* Last() const;
   RECT NodeRect(DockNode* node) const;
-  int RowsHeight() const;
-  int ColumnsWidth() const;
+  // The sum of the thickest toolbar of each row (or column), plus 4 when not 0; 0 without a
+  // window.
+  int LinesThickness(bool columns) const;
+  int RowsHeight() const { return LinesThickness(false); }
+  int ColumnsWidth() const { return LinesThickness(true); }
+  // Places the toolbars in rows (or columns) and gives the dock window their thickness.
+  void ArrangeLines(bool columns, DockNode* placed, const RECT* rect, POINT* out);
   void ShowDocked(bool visible);
   int StatusBarHeight() const;
 

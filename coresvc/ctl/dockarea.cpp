@@ -159,34 +159,57 @@ RECT DockArea::NodeRect(DockNode* node) const {
   return r;
 }
 
-int DockArea::RowsHeight() const {
+int DockArea::LinesThickness(bool columns) const {
   if (!window) return 0;
-  int sum = 0, row = 0;
+  int sum = 0, line = 0;
   for (DockNode* n = head; n; n = n->next) {
     RECT r = NodeRect(n);
     if (n->newRow) {
-      sum += row;
-      row = 0;
+      sum += line;
+      line = 0;
     }
-    if (r.bottom - r.top > row) row = r.bottom - r.top;
+    int thickness = columns ? r.right - r.left : r.bottom - r.top;
+    if (thickness > line) line = thickness;
   }
-  sum += row;
+  sum += line;
   return sum ? sum + 4 : 0;
 }
 
-int DockArea::ColumnsWidth() const {
-  if (!window) return 0;
-  int sum = 0, column = 0;
+// The toolbars in lines: rows for the top and bottom docks (a row runs along x and the rows
+// follow one another down y), columns for the left and right ones (x and y exchanged).
+void DockArea::ArrangeLines(bool columns, DockNode* placed, const RECT* placedRect, POINT* out) {
+  int along = 0, across = 0, line = 0, total = 0;
   for (DockNode* n = head; n; n = n->next) {
-    RECT r = NodeRect(n);
+    RECT r = n == placed && placedRect ? *placedRect : NodeRect(n);
+    int length = columns ? r.bottom - r.top : r.right - r.left;
+    int thickness = columns ? r.right - r.left : r.bottom - r.top;
+    if (thickness == 0) continue;
     if (n->newRow) {
-      sum += column;
-      column = 0;
+      total += line;
+      along = 0;
+      line = thickness;
+    } else if (thickness > line) {
+      line = thickness;
     }
-    if (r.right - r.left > column) column = r.right - r.left;
+    POINT at = columns ? POINT{across, along} : POINT{along, across};
+    if (n == placed) {
+      if (out) *out = at;
+    } else if (n->toolbar->window) {
+      SetWindowPos(n->toolbar->window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (n->next && n->next->newRow)
+      across += line;
+    else
+      along += length;
   }
-  sum += column;
-  return sum ? sum + 4 : 0;
+  if (window) {
+    RECT wr;
+    GetWindowRect(window, &wr);
+    int extent = total + line + 4;
+    SetWindowPos(window, nullptr, 0, 0, columns ? extent : wr.right - wr.left, columns ? wr.bottom - wr.top : extent,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  NotifyDeskBarLayout(deskBar);
 }
 
 void DockArea::ShowDocked(bool visible) {
@@ -311,34 +334,7 @@ BOOL TopDockArea::PlaceInRows(Toolbar* toolbar, POINT* point, int width, int hei
 }
 
 void TopDockArea::Arrange(DockNode* placed, const RECT* placedRect, POINT* out) {
-  int x = 0, y = 0, row = 0, total = 0;
-  for (DockNode* n = head; n; n = n->next) {
-    RECT r = n == placed && placedRect ? *placedRect : NodeRect(n);
-    int h = r.bottom - r.top, w = r.right - r.left;
-    if (h == 0) continue;
-    if (n->newRow) {
-      total += row;
-      x = 0;
-      row = h;
-    } else if (h > row) {
-      row = h;
-    }
-    if (n == placed) {
-      if (out) *out = {x, y};
-    } else if (n->toolbar->window) {
-      SetWindowPos(n->toolbar->window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    if (n->next && n->next->newRow)
-      y += row;
-    else
-      x += w;
-  }
-  if (window) {
-    RECT wr;
-    GetWindowRect(window, &wr);
-    SetWindowPos(window, nullptr, 0, 0, wr.right - wr.left, total + row + 4, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-  NotifyDeskBarLayout(deskBar);
+  ArrangeLines(false, placed, placedRect, out);
   deskBar->leftDock->Reposition();
   deskBar->rightDock->Reposition();
 }
@@ -454,34 +450,7 @@ BOOL LeftDockArea::PlaceInColumns(Toolbar* toolbar, POINT* point, int width, int
 }
 
 void LeftDockArea::Arrange(DockNode* placed, const RECT* placedRect, POINT* out) {
-  int x = 0, y = 0, column = 0, total = 0;
-  for (DockNode* n = head; n; n = n->next) {
-    RECT r = n == placed && placedRect ? *placedRect : NodeRect(n);
-    int h = r.bottom - r.top, w = r.right - r.left;
-    if (w == 0) continue;
-    if (n->newRow) {
-      total += column;
-      y = 0;
-      column = w;
-    } else if (w > column) {
-      column = w;
-    }
-    if (n == placed) {
-      if (out) *out = {x, y};
-    } else if (n->toolbar->window) {
-      SetWindowPos(n->toolbar->window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    if (n->next && n->next->newRow)
-      x += column;
-    else
-      y += h;
-  }
-  if (window) {
-    RECT wr;
-    GetWindowRect(window, &wr);
-    SetWindowPos(window, nullptr, 0, 0, total + column + 4, wr.bottom - wr.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-  NotifyDeskBarLayout(deskBar);
+  ArrangeLines(true, placed, placedRect, out);
 }
 
 SIZE LeftDockArea::AvailableSize() {

@@ -297,18 +297,23 @@ BOOL TrackToolbarDrag(Toolbar* t, HWND window, int x, int y, LRESULT hit) {
   t->GetSize(IsHorizontalPosition(t->position) ? 4 : 2, t->flags | TBF_FLOATING, &fs, false);
   bool floating = (t->flags & TBF_FLOATING) != 0, horizontal = IsHorizontalPosition(t->position);
   int caption = GetToolbarCaptionHeight();
-  RECT h = {x - dx, y - dy, x - dx + hs.cx, y - dy + hs.cy};
-  RECT v = {x - dx, y - dy, x - dx + vs.cx, y - dy + vs.cy};
-  RECT f = {x - dx, y - dy, x - dx + fs.cx, y - dy + fs.cy};
-  if (!floating && horizontal) {
-    h = start;
+  // The shape of the toolbar's orientation keeps the anchor under the cursor; the other one
+  // hangs from the cursor, across it.
+  RECT h, v;
+  if (horizontal) {
+    h = {x - dx, y - dy, x - dx + hs.cx, y - dy + hs.cy};
     v = {x - vs.cx / 2, y - caption, x - vs.cx / 2 + vs.cx, y - caption + vs.cy};
-  } else if (!floating) {
-    v = start;
-    h = {x - caption, y - hs.cy / 2, x - caption + hs.cx, y - hs.cy / 2 + hs.cy};
   } else {
-    f = start;
+    v = {x - dx, y - dy, x - dx + vs.cx, y - dy + vs.cy};
+    h = {x - caption, y - hs.cy / 2, x - caption + hs.cx, y - hs.cy / 2 + hs.cy};
   }
+  RECT f = {x - dx, y - dy, x - dx + fs.cx, y - dy + fs.cy};
+  if (floating)
+    f = start;
+  else if (horizontal)
+    h = start;
+  else
+    v = start;
   bool haveV = !t->IsTabGroup(), mayFloat = !(bar->flags & 0x1);
   DragChoice choice = floating ? DragChoice::F : (horizontal ? DragChoice::H : DragChoice::V);
   LONG newPosition = t->position;

@@ -1,8 +1,10 @@
 // The toolbar record and its two classes, the button toolbar and the tab group: construction,
 // the window and dock area, filling and changing the items, button states, the dock place,
 // tooltips, status help, the hot item, sizing and painting.
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 #include "deskbarint.h"
 #include "coresvc/appinfo.h"
 #include "coresvc/appstate.h"
@@ -803,18 +805,39 @@ void TabGroupToolbar::GetSize(LONG pos, DWORD sizeFlags, SIZE* size, bool apply)
 }
 
 void TabGroupToolbar::ChangeDock(DWORD newFlags, LONG newPosition, POINT point) {
-  // A tab group never has a window here, so its pages have none to rebuild either: only the
-  // dock place changes.
+  // The pages are made again in a new page dock at the new place: the selected one is
+  // remembered, and the pages are those the dock holds and every toolbar that names the group as
+  // its parent (a group without a window has no tab strip for its pages to join).
+  Toolbar* selectedPage = pageDock ? pageDock->GetSelectedTabPage() : nullptr;
+  LONG selectedId = selectedPage ? selectedPage->id : -1;
+  std::vector<Toolbar*> pages;
+  if (pageDock)
+    for (DockNode* n = pageDock->head; n; n = n->next) pages.push_back(n->toolbar);
+  for (int i = 0; i < deskBar->toolbarCount; ++i) {
+    Toolbar* t = deskBar->toolbars[i];
+    if (t && t != this && t->parentId == id && std::find(pages.begin(), pages.end(), t) == pages.end())
+      pages.push_back(t);
+  }
   rebuilding = 1;
   if (newFlags & TBF_FLOATING)
     flags |= TBF_FLOATING;
   else
     flags &= ~TBF_FLOATING;
   position = newPosition;
+  TabDockArea* old = pageDock;
+  pageDock = new (std::nothrow) TabDockArea(deskBar, point.x, point.y);
+  for (Toolbar* page : pages) page->DestroyWindowForRebuild();
   if (dockArea) {
     dockArea->Release(this);
     dockArea = nullptr;
   }
+  // Each page released from the old dock and attached to the new one, which places the group
+  // itself at the new place.
+  for (Toolbar* page : pages) page->ChangeDock(0, page->position, POINT{-1, -1});
+  if (pageDock && selectedId >= 0) pageDock->SelectTabPageById(selectedId);
+  for (Toolbar* page : pages)
+    if (page->dockArea == old) page->dockArea = nullptr;
+  delete old;
   rebuilding = 0;
 }
 

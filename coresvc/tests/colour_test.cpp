@@ -9,6 +9,7 @@
 #include "coresvc/colour.h"
 #include "deskfixture.h"
 #include "win32/testhooks.h"
+#include "win32/uiinput.h"
 
 namespace colour_test {
 
@@ -108,6 +109,56 @@ TEST_F(ColourDialogTest, RedInTheThreeModelsOnTheCustomPage) {
   EXPECT_EQ((std::vector<std::vector<int>>{{255, 0, 0}, {0, 100, 100}, {0, 255, 255}}), seen);
   EXPECT_EQ(RGB(255, 0, 0), colour);
   EXPECT_TRUE(IsWindowEnabled(desk->window()));
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab from the keyboard turn the page while the focus is in the dialog;
+// Tab alone does not, nor Ctrl+Tab given to a window outside the dialog.
+TEST_F(ColourDialogTest, CtrlTabTurnsThePageOnlyInTheDialog) {
+  DWORD colour = RGB(0, 128, 0);
+  auto keys = [](std::vector<UINT> held, UINT key) {
+    for (UINT k : held) vrplat::ui::Key(k, true);
+    vrplat::ui::Key(key, true);
+    vrplat::ui::Key(key, false);
+    for (auto k = held.rbegin(); k != held.rend(); ++k) vrplat::ui::Key(*k, false);
+  };
+  auto tab = [](HWND d) { return static_cast<int>(SendMessageA(GetDlgItem(d, 121), TCM_GETCURSEL, 0, 0)); };
+  std::vector<int> tabs;
+  std::vector<bool> systemPage;
+  HWND other = nullptr;
+  auto note = [&](HWND d) {
+    tabs.push_back(tab(d));
+    systemPage.push_back(GetDlgItem(Page(d), 122) != nullptr);
+  };
+  steps = {[&](HWND d) {
+             note(d);
+             SetFocus(GetDlgItem(d, 121));
+             keys({VK_CONTROL}, VK_TAB);
+           },
+           [&](HWND d) {
+             note(d);
+             keys({VK_CONTROL, VK_SHIFT}, VK_TAB);
+           },
+           [&](HWND d) {
+             note(d);
+             keys({}, VK_TAB);
+           },
+           [&](HWND d) {
+             note(d);
+             other = CreateWindowExA(0, "EDIT", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 20, nullptr, nullptr, nullptr,
+                                     nullptr);
+             SetActiveWindow(other);
+             SetFocus(other);
+             keys({VK_CONTROL}, VK_TAB);
+           },
+           [&](HWND d) {
+             note(d);
+             DestroyWindow(other);
+             SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+           }};
+  EXPECT_FALSE(DLGrgbDialog(desk->window(), &colour));
+  EXPECT_EQ((std::vector<int>{0, 1, 0, 0, 0}), tabs);
+  EXPECT_EQ((std::vector<bool>{false, true, false, false, false}), systemPage);
+  EXPECT_EQ(RGB(0, 128, 0), colour);
 }
 
 TEST_F(ColourDialogTest, SystemColoursAndCancel) {

@@ -4,7 +4,9 @@
 // button image table.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -12,13 +14,14 @@
 #include "coresvc/deskbar.h"
 #include "coresvc/resload.h"
 #include "deskbarint.h"
-#include "deskfixture.h"
+#include "deskbarfixture.h"
 #include "vrplat/lebytes.h"
 #include "win32/testhooks.h"
 
 namespace deskbar_test {
 
 using namespace coresvc::desk;
+using namespace deskbar_fixture;
 
 // One 22-byte record of a definition resource.
 struct Rec {
@@ -63,56 +66,6 @@ ToolbarItemDef** Parse(const std::vector<BYTE>& bytes) {
 Rec Button(uint8_t group, uint8_t index, uint16_t command, uint32_t type = 1, int16_t page = 0) {
   return {page, 0, group, index, command, type, 0, 24150, 2, 0, 0};
 }
-
-void Pump() {
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-}
-
-const char kToolbarsKey[] = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Toolbars";
-
-void ClearBarStates() {
-  for (const char* sub : {"Standard", "Global", "Objects", "Align", "Formatting", "Application Bar"})
-    RegDeleteKeyA(HKEY_CURRENT_USER, (std::string(kToolbarsKey) + "\\" + sub).c_str());
-  RegDeleteKeyA(HKEY_CURRENT_USER, kToolbarsKey);
-}
-
-class DeskBarTest : public DeskTest {
- protected:
-  void SetUp() override {
-    DeskTest::SetUp();
-    ClearBarStates();
-    RegisterDeskBar(GetModuleHandleA(nullptr));
-    bar = CreateDeskBar(desk->window(), desk->window(), desk->mdiClient(), 0);
-    ASSERT_NE(nullptr, bar);
-    desk->answerMessage = [this](UINT message, WPARAM w, LPARAM, LRESULT* answer) {
-      if (message == WM_DESKBARDOCKGONE) posted.push_back(reinterpret_cast<HWND>(w));
-      if (message == 30016) return *answer = 0, true;  // no status bar
-      return false;
-    };
-  }
-  void TearDown() override {
-    DestroyDeskBar(bar);
-    Pump();
-    desk->answerMessage = nullptr;
-    ClearBarStates();
-    DeskTest::TearDown();
-  }
-  ButtonToolbar* Buttons(LONG id) { return static_cast<ButtonToolbar*>(FindToolbar(bar, id)); }
-  std::vector<LONG> Ids() {
-    std::vector<LONG> ids;
-    EnumToolbars(
-        bar,
-        [](ToolbarInfo* info, LPARAM user) -> BOOL {
-          reinterpret_cast<std::vector<LONG>*>(user)->push_back(static_cast<LONG>(info->id));
-          return 0;
-        },
-        reinterpret_cast<LPARAM>(&ids));
-    return ids;
-  }
-  DeskBar* bar = nullptr;
-  std::vector<HWND> posted;
-};
 
 // ---- the desk bar ----
 
@@ -634,6 +587,121 @@ TEST(ToolbarDrag, ShortDragsKeepThePlaceAndHorizontalOnlyNeverDocksAtTheSides) {
   RECT top = {300, 0, 500, 32};
   EXPECT_EQ(DragChoice::H, ChooseDragFrame(top, v, f, targets, true, true, true, DragChoice::F, &position));
   EXPECT_EQ(4, position);
+}
+
+// The drag loop under the mouse, through the platform's input path: a press on the empty part
+// of the docked tracer toolbar and a move of 2 pixels change nothing; a drag into the frame's
+// middle floats it, the thick frame showing over the frame's window while the button is down;
+// the floating toolbar dragged to the frame's left edge docks there, unless it may dock only
+// horizontally.
+TEST_F(DeskBarTest, DraggingTheTracerToolbarWithTheMouse) {
+  ButtonToolbar* t = DockedTracerToolbarToDrag();
+  ASSERT_NE(nullptr, t);
+  Pump();
+  HWND docked = t->window;
+  RECT start;
+  GetWindowRect(docked, &start);
+  // Between the two lists: no item there, so the empty area drags the toolbar.
+  POINT press = {start.left + 208, start.top + 10};
+  ASSERT_EQ(HTCAPTION, SendMessageA(docked, WM_NCHITTEST, 0, MAKELPARAM(press.x, press.y)));
+
+  ASSERT_TRUE(DragWithTheMouse(docked, {press, {press.x + 2, press.y + 1}}));
+  EXPECT_EQ(docked, t->window) << "a drag under 4 pixels keeps the window";
+  EXPECT_EQ(bar->topDock, t->dockArea);
+  EXPECT_FALSE(t->flags & TBF_FLOATING);
+
+  // Into the middle: the floating frame, SM_CXFRAME thick, follows the cursor. (Each press is
+  // somewhere else than the one before, which would otherwise make a double click.)
+  press = {start.left + 418, start.top + 10};
+  ASSERT_EQ(HTCAPTION, SendMessageA(docked, WM_NCHITTEST, 0, MAKELPARAM(press.x, press.y)));
+  POINT middle = {press.x + 40, press.y + 200};
+  RECT frame = {start.left + 40, start.top + 200, 0, 0};  // the window's corner, moved as the cursor
+  int inverted = 0, other = 0;
+  ASSERT_TRUE(DragWithTheMouse(docked, {press, {press.x + 20, press.y + 100}, middle}, [&] {
+    HDC screen = GetDC(nullptr);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+      inverted = other = 0;
+      // Along the frame's top edge, over the MDI client: the outline pattern inverts every
+      // other pixel of what the window shows.
+      for (int x = frame.left + 8; x < frame.left + 40; ++x) {
+        COLORREF shown = GetPixel(screen, x, frame.top + 1);
+        COLORREF below = vrplat::ui::ReadPixel(desk->window(), x, frame.top + 1, true);
+        if (shown == (below ^ 0x00FFFFFF)) ++inverted;
+        else if (shown != below) ++other;
+      }
+      if (inverted < 16) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (inverted < 16 && std::chrono::steady_clock::now() < deadline);
+    ReleaseDC(nullptr, screen);
+  }));
+  EXPECT_EQ(16, inverted);
+  EXPECT_EQ(0, other);
+  ASSERT_TRUE(t->flags & TBF_FLOATING);
+  EXPECT_EQ(4, t->position);
+  EXPECT_EQ(0, bar->topDock->count);
+  HWND floating = GetAncestor(t->window, GA_ROOT);
+  RECT now;
+  GetWindowRect(floating, &now);
+  EXPECT_EQ(frame.left, now.left);
+  EXPECT_EQ(frame.top, now.top);
+
+  // By the caption to the frame's left edge: the column shape meets the left target.
+  RECT client;
+  GetClientRect(desk->window(), &client);
+  MapWindowPoints(desk->window(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+  POINT caption = {now.left + 40, now.top + 5};
+  ASSERT_EQ(HTCAPTION, SendMessageA(floating, WM_NCHITTEST, 0, MAKELPARAM(caption.x, caption.y)));
+  POINT edge = {client.left + 4, client.top + 250};
+  ASSERT_TRUE(DragWithTheMouse(floating, {caption, edge}));
+  EXPECT_FALSE(t->flags & TBF_FLOATING);
+  EXPECT_EQ(2, t->position);
+  EXPECT_EQ(bar->leftDock, t->dockArea);
+  EXPECT_EQ(bar->leftDock->window, GetParent(t->window));
+
+  // Horizontal only: the same drag from floating never docks at the side.
+  t->ChangeDock(TBF_FLOATING, 4, POINT{now.left, now.top});
+  t->flags |= TBF_HORZONLY;
+  floating = GetAncestor(t->window, GA_ROOT);
+  caption.x += 30;
+  ASSERT_TRUE(DragWithTheMouse(floating, {caption, edge}));
+  EXPECT_TRUE(t->flags & TBF_FLOATING);
+  EXPECT_EQ(0, bar->leftDock->count);
+}
+
+// A tab group moved to another place makes its pages again in a new page dock there: the pages
+// leave the old dock and join the new one, and the group lands in the dock area of its new place.
+TEST_F(DeskBarTest, ATabGroupRebuildsItsPagesAtItsNewPlace) {
+  ASSERT_TRUE(AddToolbar(bar, 7100, "Objects", TBF_TABGROUP | TBF_IGNORESTATE, -1, nullptr));
+  ASSERT_TRUE(AddToolbar(bar, 7101, "Fields", TBF_IGNORESTATE, 7100, nullptr));
+  ASSERT_TRUE(AddToolbar(bar, 7102, "Tools", TBF_IGNORESTATE, 7100, nullptr));
+  auto* group = static_cast<TabGroupToolbar*>(FindToolbar(bar, 7100));
+  ASSERT_TRUE(group->IsTabGroup());
+  Buttons(7101)->LayoutToolbar();
+  Buttons(7102)->LayoutToolbar();
+  ASSERT_EQ(bar->topDock, group->dockArea);  // the pages' first layout placed the group
+  EXPECT_EQ(group->pageDock, Buttons(7101)->dockArea);
+  TabDockArea* first = group->pageDock;
+
+  group->ChangePlacement(group->flags | TBF_FLOATING, 4, POINT{300, 200});
+  EXPECT_TRUE(group->flags & TBF_FLOATING);
+  EXPECT_EQ(0, bar->topDock->count);
+  auto* frame = dynamic_cast<FloatFrameDockArea*>(group->dockArea);
+  ASSERT_NE(nullptr, frame) << "a floating group has a floating frame of its own";
+  ASSERT_NE(nullptr, frame->head);
+  EXPECT_EQ(group, frame->head->toolbar);
+  EXPECT_EQ(1, frame->count);
+  EXPECT_NE(first, group->pageDock);
+  EXPECT_EQ(300, group->pageDock->savedX);
+  EXPECT_EQ(200, group->pageDock->savedY);
+  for (LONG page : {7101, 7102}) EXPECT_EQ(group->pageDock, Buttons(page)->dockArea) << page;
+
+  // Docked again at the bottom: the floating frame goes with the move.
+  group->ChangePlacement(group->flags & ~TBF_FLOATING, 6, POINT{-1, -1});
+  EXPECT_FALSE(group->flags & TBF_FLOATING);
+  EXPECT_EQ(6, group->position);
+  EXPECT_EQ(bar->bottomDock, group->dockArea);
+  ASSERT_EQ(1, bar->bottomDock->count);
+  for (LONG page : {7101, 7102}) EXPECT_EQ(group->pageDock, Buttons(page)->dockArea) << page;
 }
 
 // ---- items ----

@@ -233,6 +233,15 @@ TEST(DesktopMessages, ToolbarModesServicesAndHandedOverBlocks) {
   ASSERT_TRUE(AddToolbar(desk.d.deskBar, 0, "Standard", 0, 0, nullptr));
   desk.send(kMsgSetToolbar, 3, MAKELPARAM(0xFFFF, 4));
   EXPECT_EQ(0x40002, desk.send(kMsgSetToolbar, 5, 0));  // floating, "Horz1"
+  // The reset fills toolbar 0 with the desktop's own definition: the Standard toolbar's buttons,
+  // aimed at the desktop window.
+  desk.send(kMsgSetToolbar, 0, 0);
+  for (DWORD command : {30951u, 30620u, 30638u, 30651u, 30652u, 30653u, 30807u}) {
+    ToolbarItemDef* item = VdlGetButtonInfo(desk.d.deskBar, 0, command, nullptr);
+    ASSERT_NE(nullptr, item) << command;
+    EXPECT_EQ(desk.window, item->target) << command;
+  }
+  EXPECT_EQ(1, VdlGetButtonInfo(desk.d.deskBar, 0, 30807, nullptr)->group);
   DestroyDeskBar(desk.d.deskBar);
   desk.d.deskBar = nullptr;
   // WM_TOOLBUTTON: flags with low word 4 do nothing; other buttons go to the active document

@@ -215,6 +215,9 @@ LRESULT CALLBACK ComboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       c->dropHeight = create->cy;
       c->itemHeight = LineHeight(nullptr);
       SetState(window, c);
+      // The scroll bars asked for belong to the list: the box itself has none.
+      if (create->style & (WS_VSCROLL | WS_HSCROLL))
+        SetWindowLongA(window, GWL_STYLE, static_cast<LONG>(create->style & ~(WS_VSCROLL | WS_HSCROLL)));
       return DefWindowProcA(window, message, wParam, lParam);
     }
     case WM_NCDESTROY:

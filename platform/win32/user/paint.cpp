@@ -14,6 +14,7 @@
 #include <new>
 #include <map>
 #include "userinternal.h"
+#include "screenlayer.h"
 #include "windowdc.h"
 #include "win32/gdisurface.h"
 #include "win32/testhooks.h"
@@ -292,6 +293,7 @@ struct DcEntry {
   bool windowArea = false;
   bool clipChildren = false;
   bool clipSiblings = false;
+  bool screen = false;  // a context of the screen, drawing into the layer over the windows
 };
 std::mutex dcMutex;
 std::map<HDC, DcEntry>& DcTable() {
@@ -354,6 +356,21 @@ void AdoptOwnContext(HWND handle, HDC dc) {
 
 bool ClipsSiblings(HWND handle);
 
+// Gives a context the window manager made its visible region (in the context's own pixels) and
+// enters it in the table of contexts handed out.
+HDC EnterContext(HDC dc, const RectList& visible, const DcEntry& made) {
+  if (HRGN region = RegionOf(visible)) {
+    vrplat::gdi::SetSurfaceDCVisibleRegion(dc, region);
+    DeleteObject(region);
+  }
+  std::lock_guard<std::mutex> guard(dcMutex);
+  DcEntry& entry = DcTable()[dc];
+  bool owned = entry.owned;  // a window's own context made again stays its own
+  entry = made;
+  entry.owned = owned;
+  return dc;
+}
+
 // A context on a window's surface. `limit` (surface coordinates) narrows what it draws on.
 // `reuse` is an own context to point there instead of making a new one. With `parentClip`
 // the context draws on all of the parent's visible client area (from the window's
@@ -403,18 +420,29 @@ HDC MakeDC(HWND asked, HWND handle, bool windowArea, bool clipChildren, bool cli
   if (dc == nullptr) return nullptr;
   // The visible region, in the context's own pixels.
   visible.Offset(-area.left, -area.top);
-  if (HRGN region = RegionOf(visible)) {
-    vrplat::gdi::SetSurfaceDCVisibleRegion(dc, region);
-    DeleteObject(region);
+  return EnterContext(dc, visible, DcEntry{asked, pixels, false, windowArea, clipChildren, clipSiblings, false});
+}
+
+// A context of the screen: it draws over the windows, into the screen's layer.
+HDC ScreenDC(bool windowArea, bool clipChildren, const RectList* limit) {
+  HWND desktop = GetDesktopWindow();
+  RectList visible = VisibleArea(desktop, windowArea, clipChildren, false);
+  if (limit != nullptr) visible = IntersectLists(visible, *limit);
+  // Windows with contexts of their own draw without giving them back: the screen's picture is
+  // then always taken again.
+  bool ownContexts = false;
+  {
+    std::lock_guard<std::mutex> guard(dcMutex);
+    for (const auto& [dc, entry] : DcTable()) ownContexts = ownContexts || entry.owned;
   }
-  std::lock_guard<std::mutex> guard(dcMutex);
-  DcEntry& entry = DcTable()[dc];
-  entry.window = asked;
-  entry.pixels = pixels;
-  entry.windowArea = windowArea;
-  entry.clipChildren = clipChildren;
-  entry.clipSiblings = clipSiblings;
-  return dc;
+  int width = 0, height = 0;
+  std::shared_ptr<SurfacePixels> pixels = ScreenLayerBegin(width, height, ownContexts);
+  HDC dc = vrplat::gdi::CreateSurfaceDC(nullptr, pixels->data(), width, height, width, 0, 0, width, height);
+  if (dc == nullptr) {
+    ScreenLayerEnd();
+    return nullptr;
+  }
+  return EnterContext(dc, visible, DcEntry{nullptr, pixels, false, windowArea, clipChildren, false, true});
 }
 
 // An own context after ReleaseDC or EndPaint, or after its window moved: it shows all of
@@ -651,6 +679,7 @@ void ForgetClassDC(const WindowClass* cls) {
 }
 
 void WindowPositionChanged(HWND handle, const RECT& oldRect, const RECT& oldClient, bool wasVisible, UINT flags) {
+  ScreenLayerChanged();
   // Own contexts kept by their windows follow the windows' new places and surfaces.
   std::vector<HDC> owned;
   {
@@ -672,6 +701,12 @@ void WindowPositionChanged(HWND handle, const RECT& oldRect, const RECT& oldClie
   if (topLevel && sized) {
     std::lock_guard<std::recursive_mutex> guard(UserLock());
     if (w->surface.pixels) EnsureSurface(*w);
+  }
+  if (topLevel && ScreenLayerActive()) {
+    // A window that moves, or shows or hides, covers what was drawn on the screen where it is.
+    RECT both;
+    UnionRect(&both, &oldRect, &newRect);
+    ScreenLayerRefresh(both, true, handle);
   }
   if (flags & SWP_NOREDRAW) return;
   HWND parent = w->parent;
@@ -798,6 +833,7 @@ WINBASEAPI HDC WINAPI GetDCEx(HWND window, HRGN clip, DWORD flags) {
       }
     }
   }
+  if (window == nullptr) return ScreenDC(windowArea, clipChildren, limited ? &limit : nullptr);
   HDC own = nullptr;
   bool owned = !(flags & DCX_CACHE) && window != nullptr && OwnContext(handle, own);
   bool parentClip = !owned && (flags & DCX_PARENTCLIP) && (GetWindowLongA(handle, GWL_STYLE) & WS_CHILD);
@@ -835,6 +871,13 @@ WINBASEAPI HDC WINAPI GetWindowDC(HWND window) {
 // 1 when the context was the window's and is released; 0 otherwise (it stays as it is).
 WINBASEAPI int WINAPI ReleaseDC(HWND window, HDC dc) {
   bool own = false;
+  bool released = false, screen = false;
+  // What a window drew shows in the screen's layer from now on.
+  if (window != nullptr) ScreenLayerChanged();
+  if (window != nullptr && ScreenLayerActive()) {
+    RECT r;
+    if (GetWindowRect(window, &r)) ScreenLayerRefresh(r, false);
+  }
   {
     std::lock_guard<std::mutex> guard(dcMutex);
     auto& table = DcTable();
@@ -845,9 +888,14 @@ WINBASEAPI int WINAPI ReleaseDC(HWND window, HDC dc) {
     } else if (it != table.end()) {
       if (it->second.window != window && !(window == nullptr && it->second.window == GetDesktopWindow())) return 0;
       if (!vrplat::gdi::ReleaseWindowDC(it->second.window, dc)) return 0;
+      screen = it->second.screen;
       table.erase(it);
-      return 1;
+      released = true;
     }
+  }
+  if (released) {
+    if (screen) ScreenLayerEnd();
+    return 1;
   }
   if (own) {
     // An own context stays as it is set; only the limit of a paint is lifted.
@@ -914,6 +962,12 @@ WINBASEAPI BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint) {
   if (paint == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
+  }
+  if (paint->hdc != nullptr && ScreenLayerActive()) {
+    // The window painted over what the screen's contexts drew there.
+    RECT painted = paint->rcPaint;
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&painted), 2);
+    ScreenLayerRefresh(painted, true, GetAncestor(window, GA_ROOT));
   }
   if (paint->hdc != nullptr) ReleaseDC(window, paint->hdc);
   ShowCaretAfterPaint(window);
@@ -1021,6 +1075,7 @@ WINBASEAPI int WINAPI ScrollWindowEx(HWND window, int dx, int dy, const RECT* sc
                                      LPRECT updateRect, UINT flags) {
   Local local;
   if (!LocalRects(window, local)) return ERROR;
+  ScreenLayerChanged();
   RECT client{0, 0, local.client.right - local.client.left, local.client.bottom - local.client.top};
   RECT area = scroll ? Meet(*scroll, client) : client;
   if (clip) area = Meet(area, *clip);
@@ -1139,6 +1194,7 @@ std::vector<uint32_t> ComposeScreen(int& width, int& height) {
       }
     }
   }
+  ScreenLayerOverlay(RECT{0, 0, width, height}, out.data(), width);
   return out;
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "userinternal.h"
+#include "screenlayer.h"
 #include "vrplat/presenter.h"
 #include "win32/sysinfo.h"
 #include "win32/textconv.h"
@@ -173,6 +174,12 @@ bool UpdateSurfaceCopy(HWND window, std::vector<uint32_t>& copy, int& width, int
   const size_t count = static_cast<size_t>(surface.width) * surface.height;
   if (surface.pixels->size() < count) return false;
   const uint32_t* pixels = surface.pixels->data();
+  // What the screen's contexts draw shows over the window.
+  std::vector<uint32_t> layered;
+  if (ScreenLayerActive()) {
+    layered.assign(pixels, pixels + count);
+    if (ScreenLayerOverlay(record->rect, layered.data(), surface.width)) pixels = layered.data();
+  }
   firstRow = surface.height;
   lastRow = -1;
   if (width != surface.width || height != surface.height || copy.size() != count) {

@@ -464,6 +464,20 @@ TEST_F(Lists, ComboEditNotifications) {
   EXPECT_TRUE(SendMessageA(combo, CB_GETEXTENDEDUI, 0, 0));
 }
 
+// A combo box asked for with scroll bars gives them to its list: the box's own field keeps its
+// whole width.
+TEST_F(Lists, AComboBoxsScrollBarsAreItsLists) {
+  for (DWORD kind : {DWORD(CBS_DROPDOWN), DWORD(CBS_DROPDOWNLIST)}) {
+    HWND combo = Make("ComboBox", kind | WS_VSCROLL | WS_HSCROLL, 120);
+    EXPECT_EQ(0, GetWindowLongA(combo, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL)) << kind;
+    RECT window, client;
+    GetWindowRect(combo, &window);
+    GetClientRect(combo, &client);
+    EXPECT_EQ(window.right - window.left, client.right) << kind;
+    DestroyWindow(combo);
+  }
+}
+
 TEST_F(Lists, AVerticalBarShowsWhenTheItemsOutgrowTheList) {
   // With a border and WS_VSCROLL, as a dialog's list; few items: no bar, the whole width is
   // the items'. More than fit: the bar takes its place at the right.

@@ -144,29 +144,7 @@ class X11Presenter : public ::testing::Test {
   }
 
   // The X window that shows one of ours (its handle is on it), or 0.
-  static ::Window XWindowOf(HWND window) {
-    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
-    unsigned int count = 0;
-    ::Window found = 0;
-    Atom handleAtom = XInternAtom(display, "_VANDREL_HWND", False);
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-      Atom type;
-      int format;
-      unsigned long items, after;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(display, children[i], handleAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                             &data) == Success &&
-          data != nullptr && items == 1) {
-        unsigned long value;
-        std::memcpy(&value, data, sizeof value);
-        if (value == reinterpret_cast<uintptr_t>(window)) found = children[i];
-      }
-      if (data != nullptr) XFree(data);
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-  }
+  static ::Window XWindowOf(HWND window) { return testsupport::XWindowShowing(display, window); }
 
   static RECT XGeometry(::Window xid) {
     ::Window root;
@@ -286,6 +264,40 @@ TEST_F(X11Presenter, ShowsTheWindowAtItsPlaceWithItsPictureAndTitle) {
     return XFetchName(display, xid, &stored) && stored != nullptr && std::string(stored) == "Renamed";
   }));
   if (stored != nullptr) XFree(stored);
+}
+
+// What the screen's context draws (an inverted drag frame) shows on the display over the window,
+// and inverting it again brings the window's picture back.
+TEST_F(X11Presenter, DrawingOnTheScreenShowsOverTheWindow) {
+  HWND window = Make(WS_POPUP | WS_VISIBLE, 80, 60, 160, 100);
+  ::Window xid = 0;
+  ASSERT_TRUE(PumpUntil([&] { return (xid = XWindowOf(window)) != 0; }));
+  auto shownAt = [&](int x, int y) {
+    XImage* image = XGetImage(display, xid, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return CLR_INVALID;
+    unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+  };
+  COLORREF red = fill, inverted = fill ^ 0x00FFFFFF;
+  ASSERT_TRUE(PumpUntil([&] { return shownAt(100, 80) == red; }));
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(screen, GetStockObject(WHITE_BRUSH));
+  // A frame like a docked toolbar's drag frame, one pixel wide, around a part of the window.
+  auto frame = [&] {
+    PatBlt(screen, 150, 120, 60, 1, PATINVERT);
+    PatBlt(screen, 150, 139, 60, 1, PATINVERT);
+    PatBlt(screen, 150, 121, 1, 18, PATINVERT);
+    PatBlt(screen, 209, 121, 1, 18, PATINVERT);
+  };
+  frame();
+  EXPECT_TRUE(PumpUntil([&] { return shownAt(100, 60) == inverted && shownAt(70, 70) == inverted; }));
+  EXPECT_EQ(red, shownAt(100, 70)) << "inside the frame";
+  EXPECT_EQ(red, vrplat::ui::ReadPixel(window, 100, 60, true)) << "the window keeps its own picture";
+  frame();
+  EXPECT_TRUE(PumpUntil([&] { return shownAt(100, 60) == red && shownAt(70, 70) == red; }));
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
 }
 
 TEST_F(X11Presenter, KeysAndButtonsArriveThroughTheInputPath) {

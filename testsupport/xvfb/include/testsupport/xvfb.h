@@ -2,7 +2,9 @@
 // number of a range, with a client connection to it, and ended with the object. Header only, so
 // the tests of any floor link it (vrxvfb) without the test desktop.
 #pragma once
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -32,6 +36,47 @@ inline std::string FindProgram(const char* name) {
     start = end + 1;
   }
   return {};
+}
+
+// The top-level X window on which the presenter put this handle of ours (its _VANDREL_HWND
+// property), or 0.
+inline ::Window XWindowShowing(::Display* display, const void* handle) {
+  ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
+  unsigned int count = 0;
+  ::Window found = 0;
+  Atom handleAtom = XInternAtom(display, "_VANDREL_HWND", False);
+  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i) {
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], handleAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == 0 &&
+        data != nullptr && items == 1) {
+      unsigned long value;
+      std::memcpy(&value, data, sizeof value);
+      if (value == reinterpret_cast<uintptr_t>(handle)) found = children[i];
+    }
+    if (data != nullptr) XFree(data);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// A part of the server's screen (the root window) as 0x00RRGGBB values, rows top down; empty
+// when the server gives no image of it.
+inline std::vector<uint32_t> RootPixels(::Display* display, int x, int y, int width, int height) {
+  std::vector<uint32_t> pixels;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image == nullptr) return pixels;
+  pixels.reserve(static_cast<size_t>(width) * height);
+  for (int row = 0; row < height; ++row)
+    for (int col = 0; col < width; ++col)
+      pixels.push_back(static_cast<uint32_t>(XGetPixel(image, col, row)) & 0x00FFFFFFu);
+  XDestroyImage(image);
+  return pixels;
 }
 
 class Xvfb {
