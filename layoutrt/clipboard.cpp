@@ -426,10 +426,31 @@ int FMcopyToClipboard(UIManager* document, int operation, UIObject* object) {
 int FDMcopyObject(UIManager* document, UIObject* object) { return FMcopyToClipboard(document, 1, object); }
 
 int FDMcutObject(UIManager* document, UIObject* object) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return kFMInternal;
+  CopyChoice choice;
+  const bool chosen = chooseForCopy(document, f, 0, object, &choice) == 0;
   const int rc = FMcopyToClipboard(document, 0, object);
-  // Not built: the action EditDeleteSelection of the active object (the record actions of the
-  // data views); in design mode the designer deletes the selection it cut.
-  return rc;
+  if (rc || !chosen) return rc;
+  if (!designMode(f) && !memoWindow(f)) {
+    // Not built: the action EditDeleteSelection of the active object (the record actions of
+    // run mode, FDMdoAction).
+    return 0;
+  }
+  // In design the cut objects go to the undo stack; of a band, the objects inside it.
+  std::vector<UIObject*> gone;
+  for (UIObject* o : choice.objects) {
+    if (typeOf(o) == kTypeBand) {
+      for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) gone.push_back(c);
+    } else {
+      gone.push_back(o);
+    }
+  }
+  for (UIObject* o : gone) {
+    const FormObj* p = placed(o);
+    if (p && (p->formFlags & kFORemovable)) FMdeleteToUndoStack(document, o);
+  }
+  return 0;
 }
 
 int FMsaveClipboardFile(UIManager* document, BIOSTRUCT* s, int count, UIObject* const* objects) {
