@@ -430,4 +430,24 @@ TEST_F(DocCommands, ACutInDesignDeletesWhatItCopied) {
   CloseClipboard();
 }
 
+TEST_F(DocCommands, AModuleWithSyntaxErrorsIsSavedAnywayWithAStatusText) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string dir = std::string(temp) + "layoutrt_doccommands\\";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  UIManager* d = newDocument();
+  static_cast<FormDocument*>(static_cast<UIObject*>(d))->owner = desk->window();
+  UIObject* page = add(d, "Page", "Page1");
+  UIObject* box = add(page, "Box", "Box1");
+  ASSERT_EQ(0, dsvtNewSource(box, 0, "open", "method open(var eventInfo Event) x := endMethod"));
+  static_cast<FormDocument*>(static_cast<UIObject*>(d))->documentType = 1;
+  FMsetDocumentPath(d, (dir + "Broken").c_str(), (dir + "Broken").c_str());
+  desk->clearLog();
+  ClearErrorStack(app);
+  EXPECT_EQ(0, FMwriteModule(d, ".fsl", 1));
+  EXPECT_EQ((std::vector<std::string>{"0:Kelscript syntax errors detected.  Saving anyway."}), statusTexts());
+  DeleteFileA((dir + "Broken.fsl").c_str());
+  RemoveDirectoryA(dir.c_str());
+}
+
 }  // namespace doccommands_test
