@@ -8,11 +8,14 @@
 #include "coresvc/drawprim.h"
 #include "coresvc/fonts.h"
 #include "internal.h"
+#include "layoutrt/commands.h"
 #include "layoutrt/status.h"
+#include "objsvc/methods.h"
 
 namespace layoutrt {
 namespace {
-constexpr UINT kButtonHelp = 30040;
+constexpr UINT kButtonHelp = 30040, kMenuCommand = 30012, kWantMenuEvent = 30033, kHelpKey = 30022,
+               kErrorReport = 30031;
 UIMwndProcOp parentWndProc() {
   return reinterpret_cast<UIMwndProcOp>(FindUIClassInfo("UIManager")->ops[kSlotWndProc]);
 }
@@ -78,6 +81,17 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND:
       UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)), 0);
       return 0;
+    case kMenuCommand:
+      UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)), 0);
+      return 0;
+    case kWantMenuEvent: return 1;
+    case WM_INITMENU: FMupdateMenus(m, reinterpret_cast<HMENU>(wParam)); return 0;
+    case kHelpKey: FMhelpKey(m, 0, 0); return 0;
+    case kErrorReport: dsvtCompileErrors(m); return 0;
+    case WM_SETFOCUS:
+      FMformatStatusLine(m);
+      FMshowStatus(m, "");
+      return parentWndProc()(m, window, message, wParam, lParam);
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) {
         KelDestroyDisplay(window, 0);

@@ -91,6 +91,7 @@ class DocCommands : public docfile_test::DocFileBase {
     for (const auto& m : desk->take(WM_SETSTATUS)) out.push_back(std::to_string(m.wParam >> 8) + ":" + m.text);
     return out;
   }
+  static void setFlagForTest(UINT id, std::uint32_t state) { SetMenuFlag(id, DWORD(state)); }
   static void select(UIObject* o) { static_cast<FormObj*>(o)->selectState |= 0x1; }
   static bool disabled(UINT id) { return (GetMenuFlag(id) & kFMMenuDisabled) == kFMMenuDisabled; }
   std::vector<HWND> windows;
@@ -218,6 +219,19 @@ TEST_F(DocCommands, ClosingADocumentWindowGoesThroughItsOwnClose) {
   SendMessageA(d3->window, WM_SYSCOMMAND, SC_CLOSE, 0);
   ui::Pump();
   EXPECT_FALSE(IsWindow(frame3));
+}
+
+TEST_F(DocCommands, TheWindowPassesMenuMessagesOn) {
+  HWND frame = nullptr;
+  UIManager* d = windowed(&frame);
+  EXPECT_EQ(1, SendMessageA(d->window, 30033, 0, 0)) << "it wants menu events";
+  setFlagForTest(30620, kFMMenuDisabled);
+  SendMessageA(d->window, WM_INITMENU, 0, 0);
+  EXPECT_FALSE(disabled(30620)) << "Save in design mode";
+  EXPECT_TRUE(disabled(7455)) << "Go To Page with one page";
+  SendMessageA(d->window, 30012, 30623, 0);
+  ui::Pump();
+  EXPECT_FALSE(IsWindow(frame));
 }
 
 TEST_F(DocCommands, PropertyMenuItemsApplyTheirValues) {
