@@ -9,10 +9,12 @@
 #include "docfixture.h"
 #include "coresvc/apputil.h"
 #include "coresvc/errstack.h"
+#include "coresvc/tablelink.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/quickreport.h"
 #include "layoutrt/status.h"
 #include "maker/menuflags.h"
 #include "objsvc/methods.h"
@@ -462,6 +464,31 @@ TEST_F(DocCommands, AModuleWithSyntaxErrorsIsSavedAnywayWithAStatusText) {
   EXPECT_EQ((std::vector<std::string>{"0:Kelscript syntax errors detected.  Saving anyway."}), statusTexts());
   DeleteFileA((dir + "Broken.fsl").c_str());
   RemoveDirectoryA(dir.c_str());
+}
+
+TEST_F(DocCommands, AQuickReportNeedsADesktopAndATableAndANewReportTakesItsDataModel) {
+  EXPECT_EQ(33026, NewKelReport(nullptr, 1));
+  HWND stranger = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  windows.push_back(stranger);
+  EXPECT_EQ(33026, NewKelReport(stranger, 1)) << "a window outside any desktop";
+  UIManager* out = nullptr;
+  EXPECT_EQ(33026, NewKelReport(desk->window(), 0x7777, &out)) << "an object that names no table";
+  EXPECT_FALSE(out);
+  // A report made from a description owns the description's data model.
+  FMnewDesignSpec spec{};
+  spec.dataModel = FMnewTableLink("C:\\DATA\\orders");
+  spec.layout.kind = 2;
+  spec.layout.pageWidth = 12240;
+  spec.layout.pageHeight = 15840;
+  spec.layout.printable = LongRect{720, 720, 12240 - 720, 15840 - 720};
+  UIManager* report = CreateDesignManager(desk->window(), nullptr, 0, 2, 2, &spec, nullptr);
+  ASSERT_TRUE(report);
+  docs.push_back(report);
+  FormMgr* f = FMrecord(report);
+  EXPECT_EQ(spec.dataModel, f->dataModel);
+  EXPECT_EQ(f, f->dataModel->owner);
+  EXPECT_EQ(static_cast<FormDocument*>(static_cast<UIObject*>(report))->session, f->dataModel->session);
+  EXPECT_EQ(12240 - 720, f->printable.right);
 }
 
 }  // namespace doccommands_test
