@@ -744,8 +744,8 @@ int FMinsertPastedObject(UIManager* document, UIObject* target, UIObject* o, int
     }
   }
   UICinsertChild(target, o, 1, nullptr, 0);
-  // Not built: reopening the document's tables for the object and binding its fields
-  // (FMrelinkPastedObject) come with the field classes.
+  openAllTables(document);
+  FMrelinkPastedObject(document, o);
   UIObject* pasted = o;
   if (temporaryGroup && !intoText) {
     // The group of a copy of several objects dissolves into the target.
@@ -939,5 +939,13 @@ int FMloadTables(UIManager* document, BIOSTRUCT* s, int) {
       f->lastLoaded = same;
     }
   }
+  return 0;
+}
+
+int FMrelinkPastedObject(UIManager* document, UIObject* object) {
+  if (!FMrecord(document) || !object) return kFMInternal;
+  // Not built: binding the pasted fields, table frames, multi-records and edit regions to the
+  // document's table links (their record positions reset, a field's table binding kept only
+  // when its link is in the data model) comes with those classes.
   return 0;
 }

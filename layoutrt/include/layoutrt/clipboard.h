@@ -31,3 +31,5 @@ LRTAPI int FMsaveClipTableLinks(UIManager* source, TableLink* root, BIOSTRUCT* s
 // Reads a count of link groups into the document's data model (mode 1: merged, a table the
 // document shows already keeps its link, which takes the copy's number).
 LRTAPI int FMloadTables(UIManager* document, BIOSTRUCT* stream, int mode);
+// Binds a pasted object's fields and record objects to the document's table links.
+LRTAPI int FMrelinkPastedObject(UIManager* document, UIObject* object);
