@@ -77,8 +77,9 @@ int runMenu(UIManager* d, FormMgr* f, UIObject* o, FMmenuRequest* request) {
   d->deferral |= kDeferDeletes;
   int rc = step(o, 0, request);
   if (rc) {
+    // A menu that could not begin leaves deletions as they were (held, they would stay held).
     f->interactionFlags &= ~kMenuRunning;
-    d->deferral = (d->deferral & ~kDeletesLocked) | (deferral & kDeletesLocked);
+    d->deferral = (d->deferral & ~kDeferDeletes) | (deferral & kDeferDeletes);
     return rc;
   }
   rc = step(o, 1, request);
@@ -227,7 +228,7 @@ int FMpropertyMenu(UIManager* document, UIObject* object, int kind, int, const P
   }
   f->pressObject = object;
   f->interactionFlags |= kMenuRunning;
-  if (FormObj* p = placed(object); p && !(p->selectState & 0x1) && (p->formFlags & 0x2) && !(kind & 0x4)) {
+  if (FormObj* p = placed(object); p && !(p->selectState & 0x1) && (p->formFlags & kFOSelectable) && !(kind & 0x4)) {
     deselectAll(document);
     selectPlaced(p, 3);
   }
@@ -298,6 +299,10 @@ void FMpropertyDialogForObject(UIManager* document, UIObject* object) {
     step(object, 5, &request);
   }
   f->interactionFlags &= ~kMenuRunning;
-  if (!(deferral & kDeletesLocked)) document->deferral &= ~kDeletesLocked;
+  if (!(deferral & kDeletesLocked)) {
+    // Deletions held while the menu ran are carried out (held, they would wait for ever).
+    document->deferral &= ~kDeletesLocked;
+    FMdeleteDeferred(document);
+  }
   deselectAll(document);
 }

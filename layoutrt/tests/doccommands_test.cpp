@@ -285,6 +285,32 @@ TEST_F(DocCommands, PropertyMenuItemsApplyTheirValues) {
   EXPECT_EQ(33026, CTRLgetMenuInfo(desktop, 10240, &gone)) << "the table went with its menu";
 }
 
+TEST_F(DocCommands, APropertyMenuIsForTheObjectItSelectsAlone) {
+  UIManager* d = newDocument();
+  UIObject* page = FormPageAdd(d);
+  UIObject* a = add(page, "Box", "A");
+  UIObject* b = add(page, "Box", "B");
+  auto* pb = static_cast<FormObj*>(b);
+  pb->formFlags |= kFOSelectable;
+  select(a);
+  FormMgr* f = FMrecord(d);
+  // Kind 0x4 leaves the selection as it is.
+  FMpropertyMenu(d, b, 0x4, 0, nullptr, 0);
+  EXPECT_EQ(b, f->pressObject);
+  EXPECT_FALSE(pb->selectState & 0x1);
+  FMpropertyMenu(d, b, 0, 0, nullptr, 0);
+  EXPECT_TRUE(pb->selectState & 0x1);
+  EXPECT_FALSE(static_cast<FormObj*>(a)->selectState & 0x1) << "selected alone";
+  EXPECT_EQ(0u, f->interactionFlags & 0x80) << "the menu is over";
+  EXPECT_EQ(0u, d->deferral & 0x400) << "deletions are free again";
+  // Not while an object is being moved, nor in run mode.
+  f->pressObject = nullptr;
+  f->interactionFlags |= 0x2;
+  EXPECT_EQ(0x2, FMpropertyMenu(d, a, 0, 0, nullptr, 0));
+  EXPECT_FALSE(f->pressObject);
+  f->interactionFlags &= ~0x2u;
+}
+
 TEST_F(DocCommands, MenuStepsOfPlacedObjectsAndDocuments) {
   UIManager* d = newDocument();
   UIObject* page = FormPageAdd(d);
