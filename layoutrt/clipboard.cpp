@@ -808,10 +808,20 @@ int FDMpasteIntoObject(UIManager* document) {
       rc = kCannotEmbed;
       break;
     }
+    if (kind == kKindOle) {
+      // The OLE object pastes for itself, with the clipboard free while it does.
+      CloseClipboard();
+      using OleOp = int (*)(UIObject*, int, void*);
+      rc = UIop<OleOp>(target, kSlotOleCommand)(target, 1, nullptr);
+      OpenClipboard(document->window);
+      pasted = rc == 0;
+      continue;
+    }
     UINT format = 0;
     if (kind == kKindText) format = IsClipboardFormatAvailable(CF_TEXT) ? CF_TEXT : 0;
     if (kind == kKindRichText || kind == kKindRtf) format = formatOfKind(kind);
-    // Not built: a picture as the target's value (the Bitmap class) and the OLE paste.
+    // Not built: a picture as the target's value (property 88): what the value of a graphic is
+    // comes with the Bitmap class and the graphic fields.
     if (!format || !IsClipboardFormatAvailable(format)) continue;
     HANDLE data = GetClipboardData(format);
     if (!data) continue;
