@@ -73,6 +73,7 @@ UIClassInfo gFormClass = [] {
   c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(fmCreate);
   c.ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(fmDraw);
   c.ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(fmMenuCommand);
+  c.ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(fmPropertyMenu);
   c.ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(fmModeChange);
   c.ops[kSlotWndProc] = reinterpret_cast<UIOpSlot>(fmWndProc);
   c.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(fmInsertChild);

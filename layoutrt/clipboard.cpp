@@ -11,6 +11,7 @@
 #include "coresvc/errstack.h"
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
+#include "coresvc/tablelink.h"
 #include "featlog/featlog.h"
 #include "internal.h"
 #include "layoutrt/clipboard.h"
@@ -342,6 +343,34 @@ void logRefusal(UIManager* d, const UIObject* o, int textId, bool beep) {
   LogErrorStackString(app, DWORD(kPasteRefused), 1, text);
   FMcloseErrors(d);
 }
+
+// Whether the document's tables are open (a table link holds a cursor).
+bool tablesOpen(const FormMgr* f) { return f && f->dataModel && f->dataModel->cursor; }
+bool inTree(const TableLink* tree, const TableLink* link) {
+  for (; tree; tree = tree->next)
+    if (tree == link || inTree(tree->firstOneToOne, link) || inTree(tree->firstOneToMany, link)) return true;
+  return false;
+}
+void clearNumbers(TableLink* link) {
+  for (; link; link = link->next) {
+    link->linkId = 0;
+    clearNumbers(link->firstOneToOne);
+    clearNumbers(link->firstOneToMany);
+  }
+}
+// Reads the next record whole: its tag and body.
+int readRecord(BIOSTRUCT* s, std::uint16_t* tag, std::vector<std::uint8_t>* body) {
+  BIORECORD r{};
+  if (bioOpenRecord(s, &r)) return kFMDiskReadError;
+  const LONG length = r.shortLength > 0 ? r.shortLength : r.longLength;
+  const LONG at = bioGetPosition(s);
+  const LONG size = length - (at - r.start);
+  if (size < 0 || size > (1 << 24)) return kFMDiskReadError;
+  body->resize(std::size_t(size));
+  if (size > 0 && (bioRead(s, body->data(), size) || s->transferCount != size)) return kFMDiskReadError;
+  *tag = std::uint16_t(r.tag);
+  return bioCloseRecord(s, &r) ? kFMDiskReadError : 0;
+}
 }  // namespace
 }  // namespace layoutrt
 
@@ -426,10 +455,31 @@ int FMcopyToClipboard(UIManager* document, int operation, UIObject* object) {
 int FDMcopyObject(UIManager* document, UIObject* object) { return FMcopyToClipboard(document, 1, object); }
 
 int FDMcutObject(UIManager* document, UIObject* object) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return kFMInternal;
+  CopyChoice choice;
+  const bool chosen = chooseForCopy(document, f, 0, object, &choice) == 0;
   const int rc = FMcopyToClipboard(document, 0, object);
-  // Not built: the action EditDeleteSelection of the active object (the record actions of the
-  // data views); in design mode the designer deletes the selection it cut.
-  return rc;
+  if (rc || !chosen) return rc;
+  if (!designMode(f) && !memoWindow(f)) {
+    // Not built: the action EditDeleteSelection of the active object (the record actions of
+    // run mode, FDMdoAction).
+    return 0;
+  }
+  // In design the cut objects go to the undo stack; of a band, the objects inside it.
+  std::vector<UIObject*> gone;
+  for (UIObject* o : choice.objects) {
+    if (typeOf(o) == kTypeBand) {
+      for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) gone.push_back(c);
+    } else {
+      gone.push_back(o);
+    }
+  }
+  for (UIObject* o : gone) {
+    const FormObj* p = placed(o);
+    if (p && (p->formFlags & kFORemovable)) FMdeleteToUndoStack(document, o);
+  }
+  return 0;
 }
 
 int FMsaveClipboardFile(UIManager* document, BIOSTRUCT* s, int count, UIObject* const* objects) {
@@ -479,7 +529,7 @@ int FMsaveClipboardFile(UIManager* document, BIOSTRUCT* s, int count, UIObject* 
     FmtPreSave();
     rc = writeClassList(s, t);
     if (!rc) rc = dsvtBeginWrite(document, s, t.sourceTotal, t.compiledTotal);
-    // Not built: FMsaveClipTableLinks; objects use no table link until fields bind to them.
+    if (!rc) rc = FMsaveClipTableLinks(document, f->dataModel, s);
     if (!rc) {
       if (designMode(f)) {
         rc = writeTreeRecords(root, &t);
@@ -556,7 +606,33 @@ int FMloadClipboardFile(UIManager* document, BIOSTRUCT* s, UIObject* target, UIO
     dsvtCloseRead(document, nullptr);
     return kFMMethodsUnreadable;
   }
-  // Not built: the copied table links (FMloadTables, FMmergePastedFields); the clip holds none.
+  // The copied table links join the document's data model; a failure puts the model back.
+  const bool design = designMode(f);
+  TableLink* kept = nullptr;
+  if (design && f->dataModel) {
+    FMnumberTableLinks(f->dataModel);
+    kept = FMcloneTableLink(f->dataModel);
+  }
+  auto restoreModel = [&] {
+    if (!kept) return;
+    FMfreeDataModel(f);
+    f->dataModel = kept;
+    FMsetLinkOwner(kept, f);
+    kept = nullptr;
+  };
+  auto dropKept = [&] {
+    if (kept) TLfreeTableLink(kept);
+    kept = nullptr;
+  };
+  rc = FMloadTables(document, s, 1);
+  if (rc) {
+    dsvtCloseRead(document, nullptr);
+    restoreModel();
+    return rc;
+  }
+  // Not built: merging the field descriptors of copied links (FMmergePastedFields); a link read
+  // from a clip has none until its table opens.
+  if (design) FMsetLinkOwner(f->dataModel, f);
   std::vector<UIObject*> objects(count, nullptr);
   rc = readTreeRecords(s, &t, objects);
   if (!rc && GetV10Disk(s, 11) != 0) rc = kFMDiskReadError;
@@ -581,6 +657,7 @@ int FMloadClipboardFile(UIManager* document, BIOSTRUCT* s, UIObject* target, UIO
     dsvtCloseRead(document, nullptr);
     fonLoadDone();
     FmtLoadDone();
+    restoreModel();
     return rc;
   }
   static_cast<UIContainer*>(first)->manager = nullptr;
@@ -588,12 +665,17 @@ int FMloadClipboardFile(UIManager* document, BIOSTRUCT* s, UIObject* target, UIO
   fonLoadDone();
   FmtLoadDone();
   if (!target) {
+    dropKept();
     if (out) *out = first;
     return 0;
   }
   UIObject* result = nullptr;
   rc = FMinsertPastedObject(document, target, first, 0, &result);
-  if (rc) return rc;
+  if (rc) {
+    restoreModel();
+    return rc;
+  }
+  dropKept();
   FMsetNeedsCompile(document, 1);
   if (out) *out = result;
   return 0;
@@ -662,8 +744,8 @@ int FMinsertPastedObject(UIManager* document, UIObject* target, UIObject* o, int
     }
   }
   UICinsertChild(target, o, 1, nullptr, 0);
-  // Not built: reopening the document's tables for the object and binding its fields
-  // (FMrelinkPastedObject) come with the field classes.
+  openAllTables(document);
+  FMrelinkPastedObject(document, o);
   UIObject* pasted = o;
   if (temporaryGroup && !intoText) {
     // The group of a copy of several objects dissolves into the target.
@@ -726,10 +808,20 @@ int FDMpasteIntoObject(UIManager* document) {
       rc = kCannotEmbed;
       break;
     }
+    if (kind == kKindOle) {
+      // The OLE object pastes for itself, with the clipboard free while it does.
+      CloseClipboard();
+      using OleOp = int (*)(UIObject*, int, void*);
+      rc = UIop<OleOp>(target, kSlotOleCommand)(target, 1, nullptr);
+      OpenClipboard(document->window);
+      pasted = rc == 0;
+      continue;
+    }
     UINT format = 0;
     if (kind == kKindText) format = IsClipboardFormatAvailable(CF_TEXT) ? CF_TEXT : 0;
     if (kind == kKindRichText || kind == kKindRtf) format = formatOfKind(kind);
-    // Not built: a picture as the target's value (the Bitmap class) and the OLE paste.
+    // Not built: a picture as the target's value (property 88): what the value of a graphic is
+    // comes with the Bitmap class and the graphic fields.
     if (!format || !IsClipboardFormatAvailable(format)) continue;
     HANDLE data = GetClipboardData(format);
     if (!data) continue;
@@ -800,5 +892,70 @@ int FMobjectsToBitmap(UIManager* document, HBITMAP* out, int count, UIObject* co
     return rc;
   }
   *out = picture;
+  return 0;
+}
+
+int FMsaveClipTableLinks(UIManager* source, TableLink* root, BIOSTRUCT* s) {
+  FormMgr* f = FMrecord(source);
+  if (!s) return kFMInternal;
+  std::uint16_t count = 0;
+  if (!tablesOpen(f) && root) {
+    clearNumbers(root);
+    // Not built: the copied objects report their bindings (notification 10) once fields bind to
+    // table links; until then no object uses a link and none is numbered.
+    count = std::uint16_t(0);
+  }
+  if (int rc = put16(s, count)) return rc;
+  return count ? TLclipTableWalk(root, s) : 0;
+}
+
+int FMloadTables(UIManager* document, BIOSTRUCT* s, int) {
+  auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(document));
+  FormMgr* f = FMrecord(document);
+  if (!f || !s) return kFMInternal;
+  std::uint8_t n[2];
+  if (bioRead(s, n, 2) || s->transferCount != 2) return kFMDiskReadError;
+  const int count = n[0] | n[1] << 8;
+  const bool open = tablesOpen(f);
+  if (!open) clearNumbers(f->dataModel);
+  constexpr std::uint16_t kLinkTag = 1, kGroupEnd = 44;
+  constexpr int kVersion = 26;  // the Form class's file version
+  std::vector<std::uint8_t> body;
+  for (int i = 0; i < count; ++i) {
+    std::uint16_t tag = 0;
+    if (int rc = readRecord(s, &tag, &body)) return rc;
+    if (tag != kLinkTag) return kFMDiskReadError;
+    if (int rc = loadDataModelRecord(d, tag, body.data(), body.size(), kVersion)) return rc;
+    TableLink* link = f->lastLoaded;
+    for (;;) {
+      if (int rc = readRecord(s, &tag, &body)) return rc;
+      if (tag == kGroupEnd) break;
+      if (tag == kLinkTag || !isDataModelTag(tag)) return kFMDiskReadError;
+      if (int rc = loadDataModelRecord(d, tag, body.data(), body.size(), kVersion)) return rc;
+    }
+    // A table the document shows already: its link takes the copied one's number (so that the
+    // pasted bindings find it) and structure, and the copy goes.
+    if (link && !inTree(f->dataModel, link)) {
+      TableLink* same = FMtableInDataModel(f->dataModel, link);
+      if (!same) {
+        TLfreeTableLink(link);
+        f->lastLoaded = nullptr;
+        return kFMDiskReadError;
+      }
+      if (!open) same->linkId = link->linkId;
+      std::swap(same->savedStructure, link->savedStructure);
+      if (!same->moniker) std::swap(same->moniker, link->moniker);
+      TLfreeTableLink(link);
+      f->lastLoaded = same;
+    }
+  }
+  return 0;
+}
+
+int FMrelinkPastedObject(UIManager* document, UIObject* object) {
+  if (!FMrecord(document) || !object) return kFMInternal;
+  // Not built: binding the pasted fields, table frames, multi-records and edit regions to the
+  // document's table links (their record positions reset, a field's table binding kept only
+  // when its link is in the data model) comes with those classes.
   return 0;
 }

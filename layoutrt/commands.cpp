@@ -4,10 +4,14 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/appstate.h"
 #include "coresvc/apputil.h"
+#include "coresvc/biostream.h"
 #include "coresvc/errstack.h"
+#include "coresvc/tablelink.h"
 #include "internal.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/propmenu.h"
+#include "layoutrt/status.h"
 #include "maker/menuflags.h"
 
 namespace layoutrt {
@@ -98,6 +102,10 @@ int switchModes(UIManager* d, FormMgr* f, std::intptr_t lParam) {
   return 0;
 }
 
+// Not built: the desktop's operations on a table that the data model uses (messages 27004 to
+// 27006 of the document window); none is ever pending.
+bool tableOperationPending(const FormMgr*) { return false; }
+
 void setFlag(UINT id, std::uint32_t state) { SetMenuFlag(id, DWORD(state)); }
 }  // namespace
 
@@ -112,36 +120,65 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
   FormMgr* f = FMrecord(d);
   if (!f) return kFMInternal;
   if (command >= 10240 && command <= 10539) {
-    // Not built: the property-menu entries (the desktop's menu records of the property menus).
-    return kFMInternal;
+    UIObject* o = designMode(f) ? (f->pressObject ? f->pressObject : f->activeObject ? f->activeObject : firstSelected(d))
+                                : f->activeObject;
+    return FMapplyMenuProperty(d, o, command);
   }
-  // Not built: the design services' own commands (DSGNhandleCmd) are offered first.
+  // Not built: the design services' own commands (DSGNhandleCmd) are offered first; a document
+  // without a design window has none.
   switch (command) {
     case 7301: case 7302: case 7303: case 7304: case 7305: case 7306: case 7307: case 7308:
       FMzoom(d, int(command) - 7303);
       return 0;
     case 7360: scrollRepeat(d); return 0;
+    case 30623:
+      KelDestroyDisplay(d->window, 0);
+      return 0;
+    case 30638:
+      // Not built: printing a form (FMprint) and a report's print mode (the report engine).
+      return 0;
     case 30651:
       FMclearUndoStack(d);
       return FDMcutObject(d, nullptr);
     case 30652: return FDMcopyObject(d, nullptr);
     case 30653:
-      // Not built: a pending table operation of the desktop and the OLE target's own paste.
+      if (tableOperationPending(f)) return 0;
       FMclearUndoStack(d);
+      // Not built: the OLE target's own paste (the OLE objects), which would be offered first.
       return FDMpasteIntoObject(d);
+    case 30656: case 30663:
+      FMclearUndoStack(d);
+      return 0;  // Not built: the OLE target's paste link and insert object (the OLE objects)
+    case 7520: case 7410:
+      if (!tableOperationPending(f)) PostMessageA(d->window, WM_COMMAND, 7400, designMode(f) ? 0 : 1);
+      return 0;
+    case 7370:
+      if (isReport(f) && !designMode(f) && !tableOperationPending(f)) PostMessageA(d->window, WM_COMMAND, 7400, 1);
+      return 0;
     case 7451: case 7452: case 7453: case 7454:
       if (!isReport(f)) showPageCommand(d, command);  // Not built: the report's pages
       return 0;
+    case 7455: FMgoToPage(d); return 0;
     case 7456: case 7457: case 7458:
       if (!isReport(f)) SetPageView(d, command == 7456 ? kFMDispStacked : command == 7457 ? kFMDispHorizontal : 0);
       return 0;
     case 7462: FMupdateMenus(d, reinterpret_cast<HMENU>(lParam)); return 0;
     case 7447:
-      f->documentFlags ^= kShowDeleted;  // Not built: showing the deleted records (FDMshowHideWalk)
+      f->documentFlags ^= kShowDeleted;
+      if (f->dataModel) FDMshowHideWalk(f->dataModel, (f->documentFlags & kShowDeleted) ? 1 : 0);
       return 0;
     case 7400: return switchModes(d, f, lParam);
     case 7406: MessageBeep(0); return 0;
     case 7521: PostMessageA(frameOf(d), WM_CLOSE, 0, 0); return 0;
+    case 7212: return FMpropertyMenuAt(d, nullptr, nullptr);
+    case 7225: case 7226: case 7228: {
+      UIObject* o = f->pressObject ? f->pressObject : firstSelected(d);
+      return FMpropertySheet(d, o ? o : static_cast<UIObject*>(d));
+    }
+    case 7105:
+      if (!isReport(f)) return FMwriteTextFileCommand(d);
+      // Not built: publishing a report to a text file (the report publisher).
+      return 0;
     case 2501:
       if (lParam) *reinterpret_cast<LongPoint*>(lParam) = f->lastMouse;
       return 1;
@@ -160,14 +197,13 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
   return parent(d, command, std::uint32_t(lParam));
 }
 
-void FMupdateMenus(UIManager* d, HMENU) {
+void FMupdateMenus(UIManager* d, HMENU menu) {
   FormMgr* f = FMrecord(d);
   if (!f) return;
   const bool design = designMode(f), report = isReport(f);
   const bool runForm = !report && !design;
-  // Not built: the blocked bit of the document's third flag word (set by the data views).
-  const bool blocked = false;
-  if (!design && (f->documentFlags & kFMDocNoStandardMenu)) return;
+  const bool blocked = (f->commandFlags & kFMCmdBlocked) != 0;
+  if (!design && ((f->commandFlags & kFMCmdMenusKept) || (f->documentFlags & kFMDocNoStandardMenu))) return;
   // Undo needs a locked record of a run-mode form (Not built: the record lock of the data views).
   setFlag(30650, kFMMenuDisabled);
   for (UINT id : {30620u, 30621u, 7311u}) setFlag(id, design ? kFMMenuEnabled : kFMMenuDisabled);
@@ -220,18 +256,56 @@ void FMupdateMenus(UIManager* d, HMENU) {
   const bool cut = !blocked && FMcutCopyPaste(d, 0) == 0;
   const bool copy = !blocked && FMcutCopyPaste(d, 1) == 0;
   const bool paste = !blocked && FMcutCopyPaste(d, 2) == 0;
-  setFlag(30653, paste ? kFMMenuEnabled : kFMMenuDisabled);
+  setFlag(30653, paste && !tableOperationPending(f) ? kFMMenuEnabled : kFMMenuDisabled);
   setFlag(30651, cut ? kFMMenuEnabled : kFMMenuDisabled);
   setFlag(30652, copy ? kFMMenuEnabled : kFMMenuDisabled);
   // Not built: Paste Link, Insert Object and Links ask the OLE target.
   for (UINT id : {30656u, 30663u, 30664u}) setFlag(id, kFMMenuDisabled);
+  if (runForm) {
+    // The focus field's entries. Not built: whether the field may be changed, its display type
+    // and its lookup (the field classes); until they are, each of them stays disabled.
+    for (UINT id : {30662u, 30659u, 30660u, 7212u, 7704u, 7393u}) setFlag(id, kFMMenuDisabled);
+    // Not built: crosstabs (the crosstab objects); a document without one has no entry 7104.
+    if (menu) DeleteMenu(menu, 7104, MF_BYCOMMAND);
+    setFlag(7392, (f->runState & kFMRunPersistView) ? kFMMenuChecked : kFMMenuEnabled);
+  }
   UIObject* first = firstSelected(d);
   const bool bandFirst = report && design && !(f->runState & kFMRunMemoView) && first && first->cls->key == kTypeBand;
   setFlag(30654, cut || bandFirst ? kFMMenuEnabled : kFMMenuDisabled);
   const bool selectAll = design || (runForm && (f->runState & (kFMRunFieldView | kFMRunMemoView)) && !blocked);
   setFlag(30658, selectAll ? kFMMenuEnabled : kFMMenuDisabled);
-  setFlag(7465, f->dataModel && !blocked ? kFMMenuEnabled : kFMMenuDisabled);
-  // Not built: the run-mode form's field entries and record commands (the data views).
+  setFlag(30766, FormCanSpellCheck(d) ? kFMMenuEnabled : kFMMenuDisabled);
+  if (runForm && f->activeObject) {
+    const std::uint32_t type = f->activeObject->cls->key;
+    // Not built: a field's display type (the field classes); a field counts as display type 0.
+    const bool findable = type == kFMTypeText || type == kFMTypeField;
+    setFlag(30661, !blocked && findable ? kFMMenuEnabled : kFMMenuDisabled);
+  }
+  const bool data = f->dataModel && !blocked;
+  setFlag(7465, data ? kFMMenuEnabled : kFMMenuDisabled);
+  if (runForm) {
+    const bool editing = (f->runState & kFMRunEditing) != 0;
+    for (UINT id : {7426u, 7420u, 7425u, 7423u, 7422u, 7424u, 7421u, 7445u, 7433u, 7444u})
+      setFlag(id, data ? kFMMenuEnabled : kFMMenuDisabled);
+    for (UINT id : {7434u, 7431u, 7432u, 7430u}) setFlag(id, data && editing ? kFMMenuEnabled : kFMMenuDisabled);
+    // Not built: the record lock of the data views (FDMrecordLocked); no record is locked.
+    setFlag(7448, kFMMenuDisabled);
+    setFlag(7449, kFMMenuDisabled);
+    // Not built: a focus field's flags, its binding and its lookups (the field classes): Delete,
+    // Record Number, Lookup Help and Move Help need them.
+    setFlag(30654, kFMMenuDisabled);
+    setFlag(7445, kFMMenuDisabled);
+    setFlag(7460, kFMMenuDisabled);
+    setFlag(7461, kFMMenuDisabled);
+    setFlag(7394, editing ? kFMMenuChosen : kFMMenuEnabled);
+    setFlag(7410, editing ? kFMMenuEnabled : kFMMenuChosen);
+  }
+  if (blocked || !f->dataModel) {
+    setFlag(7446, 1);
+  } else {
+    // Not built: whether the master table is a dBASE table and its link's mark (the data views).
+    setFlag(7446, kFMMenuDisabled);
+  }
 }
 
 int FMcommandHelpId(UIManager* d, std::uint32_t command) {
@@ -284,4 +358,73 @@ void FMhelpKey(UIManager* d, int kind, std::uint32_t command) {
     }
   }
   if (topic) PostMessageA(desktop, WM_DOHELP, 0, LPARAM(topic));
+}
+
+// The spell checker belongs to the text objects' library, which is loaded with the desktop; a
+// program without it has no spell checking.
+int IsSpellCheckerAvailable() __attribute__((weak));
+
+UIObject* FMfocusField(UIManager* d) {
+  FormMgr* f = FMrecord(d);
+  if (!f) return nullptr;
+  for (UIObject* o = f->activeObject; o && o != d; o = o->container)
+    if (o->cls && o->cls->key == kFMTypeField) return o;
+  return nullptr;
+}
+
+int FormCanSpellCheck(UIManager* d) {
+  FormMgr* f = FMrecord(d);
+  if (!f || !IsSpellCheckerAvailable || !IsSpellCheckerAvailable()) return 0;
+  if ((f->runState & (kFMRunMemoView | kFMRunEditing)) == (kFMRunMemoView | kFMRunEditing)) return 1;
+  if (designMode(f)) return 0;
+  if (!FMfocusField(d)) return 0;
+  // Not built: whether the focus field is unbound, the type of the values it reads and its text
+  // editor (the field classes); a field is not spell checked until they are.
+  return 0;
+}
+
+void FMmenuHelp(UIManager* d, const FMhelpRecord* help) {
+  const FormMgr* f = FMrecord(d);
+  HWND desktop = f ? desktopOf(d) : nullptr;
+  if (!desktop || !help) return;
+  if (help->contextType != 2) {
+    FMhelpKey(d, 0, 0);
+    return;
+  }
+  int topic = 0;
+  FMmenuInfo info{};
+  const auto command = std::uint32_t(help->id);
+  if (command >= 10240 && command <= 10539 && CTRLgetMenuInfo(desktop, command, &info) == 0)
+    topic = 5000 + int(info.property & 0xFFFF);
+  if (!topic) topic = FMcommandHelpId(d, command);
+  if (!topic) topic = 1236;
+  if (d->window) PostMessageA(d->window, WM_KEYDOWN, VK_ESCAPE, 0);
+  PostMessageA(desktop, WM_DOHELP, 0, LPARAM(topic));
+}
+
+int FMwriteAsTextFile(UIManager* d, const char* fileName) {
+  FormMgr* f = FMrecord(d);
+  if (!f || designMode(f) || !fileName || !*fileName) return kFMInternal;
+  char path[MAX_PATH] = {};
+  if (!GetFullPathNameA(fileName, MAX_PATH, path, nullptr)) return kFMInternal;
+  BIOSTRUCT* s = nullptr;
+  if (int rc = bioOpen(0, path, &s, BIO_WRITE)) return rc;
+  HCURSOR before = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  int rc = 0;
+  for (UIObject* page = d->first; page && !rc; page = page->next) {
+    if (page->cls->key != kFMTypePage) continue;
+    // Not built: the pages' plain-text export (the objects' text writers of the export grid);
+    // the pages give no lines yet.
+  }
+  bioClose(s, nullptr);
+  SetCursor(before);
+  return rc;
+}
+
+int FMwriteTextFileCommand(UIManager* d) {
+  FormMgr* f = FMrecord(d);
+  if (!f || designMode(f)) return kFMInternal;
+  // Not built: asking for the file through the report publisher (RMpublishToFile with only the
+  // text kind); without it no name is chosen, and nothing is written.
+  return 0;
 }

@@ -7,12 +7,21 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/printing.h"
+#include "coresvc/tablelink.h"
 #include "internal.h"
 #include "layoutrt/convert.h"
 #include "kelexec/kelexec.h"
 
 namespace layoutrt {
 namespace {
+// Every link of the tree works in the document's database session.
+void setLinkSession(TableLink* link, void* session) {
+  for (; link; link = link->next) {
+    link->session = static_cast<VNMSession*>(session);
+    setLinkSession(link->firstOneToOne, session);
+    setLinkSession(link->firstOneToMany, session);
+  }
+}
 const char* classOfKind(int kind) {
   switch (kind) {
     case 1: return "Form";
@@ -154,8 +163,12 @@ UIManager* CreateDesignManager(HWND desktop, const char* path, int loadOption, i
   d->documentType = std::uint32_t(kind);
   applyScrollBarSetting(desktop, d);
   if (spec) {
-    // Not built: the spec's data model, field list and default layout (the data model and the
-    // default-layout builder).
+    // Not built: the spec's field list and default layout (the default-layout builder).
+    f->dataModel = spec->dataModel;
+    if (f->dataModel) {
+      FMsetLinkOwner(f->dataModel, f);
+      setLinkSession(f->dataModel, d->session);
+    }
     f->pageWidth = spec->layout.pageWidth;
     f->pageHeight = spec->layout.pageHeight;
     f->printable = spec->layout.printable;

@@ -1,15 +1,21 @@
 // The document's window: made for a document (CreateFormMgrWindow), attached to it, painted
 // through the document's draw with its pages' backgrounds, and titled.
 #include <cstring>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
 #include "coresvc/drawprim.h"
 #include "coresvc/fonts.h"
 #include "internal.h"
+#include "layoutrt/commands.h"
+#include "layoutrt/status.h"
+#include "objsvc/methods.h"
 
 namespace layoutrt {
 namespace {
+constexpr UINT kButtonHelp = 30040, kMenuCommand = 30012, kWantMenuEvent = 30033, kHelpKey = 30022,
+               kErrorReport = 30031;
 UIMwndProcOp parentWndProc() {
   return reinterpret_cast<UIMwndProcOp>(FindUIClassInfo("UIManager")->ops[kSlotWndProc]);
 }
@@ -74,6 +80,27 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
     }
     case WM_COMMAND:
       UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)), 0);
+      return 0;
+    case kMenuCommand:
+      UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)), 0);
+      return 0;
+    case kWantMenuEvent: return 1;
+    case WM_INITMENU: FMupdateMenus(m, reinterpret_cast<HMENU>(wParam)); return 0;
+    case kHelpKey: FMhelpKey(m, 0, 0); return 0;
+    case kErrorReport: dsvtCompileErrors(m); return 0;
+    case WM_SETFOCUS:
+      FMformatStatusLine(m);
+      FMshowStatus(m, "");
+      return parentWndProc()(m, window, message, wParam, lParam);
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        KelDestroyDisplay(window, 0);
+        return 0;
+      }
+      // Not built: the design window's own system commands (DSGNsysCommand).
+      return parentWndProc()(m, window, message, wParam, lParam);
+    case kButtonHelp:
+      if (FormMgr* f = FMrecord(m)) f->errorState |= kFMErrButtonHelp;
       return 0;
     case WM_KEYDOWN:
       // Ctrl+C and Ctrl+X: copy and cut.
@@ -216,4 +243,28 @@ std::uint32_t FMwinStyle(UIManager* document, std::uint32_t style) {
   if ((style & kHidden) || (f->windowState & 0x4000)) style &= ~std::uint32_t(WS_VISIBLE);
   if (popup) style |= WS_POPUP;
   return style;
+}
+
+namespace {
+std::uint16_t collectDeleted(UIObject* o, void* data) {
+  if (!(o->objectFlags & kUIODeferred) || (o->objectFlags & kUIOManager)) return 0;
+  static_cast<std::vector<UIObject*>*>(data)->push_back(o);
+  return 0xFFFF;  // its contents go with it
+}
+}  // namespace
+
+int FMdeleteDeferred(UIManager* document) {
+  constexpr std::uint32_t kLocked = 0x400, kDestroyDeferred = 0x10, kWaiting = 0x4;
+  if (!document || (document->deferral & kLocked)) return 0;
+  document->deferral &= ~kDestroyDeferred;
+  if (!(document->deferral & kWaiting)) return 0;
+  std::vector<UIObject*> deleted;
+  UIOenumerate(document, collectDeleted, &deleted, 0, 1);
+  for (UIObject* o : deleted) {
+    UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+    if (o->container) UICinsertChild(o->container, o, 0, nullptr, 0);
+    UIOdestroy(o);
+  }
+  document->deferral &= ~kWaiting;
+  return 1;
 }

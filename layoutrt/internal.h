@@ -78,6 +78,7 @@ void fmDraw(UIObject* o, const LongRect* area);
 void pageDraw(UIObject* o, const LongRect* area);
 LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int fmMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t extra);
+int fmPropertyMenu(UIObject* o, int step, void* request);
 // The placed objects' own operations.
 const PRpropEntry* placedPropertyList(int* count);
 int foPutProperty(UIObject* o, std::uint32_t code, void* value);

@@ -133,8 +133,16 @@ int FMwriteModule(UIManager* document, const char* extension, int force) {
   if (rc == kFMInternal) {
     if (app) LogErrorStack(app, kSyntaxElsewhere, 1);
   } else if (!rc && writer) {
-    // Compile errors: the module is written marked so, and the document still needs compiling.
+    // Compile errors: the module is written marked so, and the document still needs compiling;
+    // the compile's error leaves the stack and the status line says the save goes on.
     writer->setCompiledWithErrors(errors != 0);
+    if (errors) {
+      if (app) PopErrorStack(app);
+      char text[128];
+      loadText(27027, text, sizeof text);
+      if (HWND desktop = d->owner ? d->owner : app ? app->hwndDesktop : nullptr)
+        SendMessageA(desktop, 30005, 1, LPARAM(text));
+    }
     kelexec::kelReplaceState state;
     state.recordedStamp = d->record->moduleStamp;
     rc = kelexec::kelReplaceCompiledFile(writer, hostPath(scratch.c_str()).c_str(), hostPath(target.c_str()).c_str(),

@@ -10,6 +10,7 @@
 
 #include "coresvc/appinfo.h"
 #include "internal.h"
+#include "layoutrt/propmenu.h"
 #include "layoutrt/embed.h"
 #include "objsvc/props.h"
 #include "maker/txtlist.h"
@@ -416,8 +417,7 @@ int layoutrt::foMenuCommand(UIObject* object, std::uint32_t command, std::uint32
     return 1;
   }
   if (command >= 10240 && command <= 10539 && (object->objectFlags & kUIOPrototype)) {
-    // Not built: applying the chosen item of a property menu (the property menus of the
-    // document commands).
+    FMapplyMenuProperty(formOf(object), object, command);
     return 1;
   }
   return parentOf<UIOmenuCommandOp>(kSlotMenuCommand)(object, command, extra);
@@ -466,9 +466,6 @@ int layoutrt::foReloadToolTips(UIObject* object) {
 
 // Not built: the selection state (step 6), the title (8) and the property query (9) of a
 // property menu ask for the menu request of the property menus, which the designer builds.
-int layoutrt::foPropertyMenu(UIObject* object, int step, void* request) {
-  return parentOf<UIOpropertyMenuOp>(kSlotPropertyMenu)(object, step, request);
-}
 
 UIObject* layoutrt::foHitTest(UIObject* object, LongPoint point) {
   FormObj* o = asPlaced(object);
@@ -555,6 +552,7 @@ void layoutrt::foDetach(UIObject* object) {
   if (f->activeObject == object) f->activeObject = nullptr;
   if (f->mouseObject == object) f->mouseObject = nullptr;
   if (f->menuObject == object) f->menuObject = nullptr;
+  if (f->pressObject == object) f->pressObject = nullptr;
   if (f->currentSelection == object) {
     f->currentSelection = nullptr;
     f->selectionCount = 0;

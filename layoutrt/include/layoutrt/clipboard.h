@@ -25,3 +25,11 @@ LRTAPI int FMinsertPastedObject(UIManager* document, UIObject* target, UIObject*
 LRTAPI int FMobjectsToBitmap(UIManager* document, HBITMAP* picture, int count, UIObject* const* objects);
 // Repairs references inside a tree of clones; final also cuts the links to the sources.
 LRTAPI int AfterClone(UIObject* root, int final);
+// The table links a clip carries: a count, then the groups of the links the copied objects use
+// (none while the source's tables are open).
+LRTAPI int FMsaveClipTableLinks(UIManager* source, TableLink* root, BIOSTRUCT* stream);
+// Reads a count of link groups into the document's data model (mode 1: merged, a table the
+// document shows already keeps its link, which takes the copy's number).
+LRTAPI int FMloadTables(UIManager* document, BIOSTRUCT* stream, int mode);
+// Binds a pasted object's fields and record objects to the document's table links.
+LRTAPI int FMrelinkPastedObject(UIManager* document, UIObject* object);

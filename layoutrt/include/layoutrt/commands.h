@@ -19,3 +19,22 @@ LRTAPI std::int32_t FMmaxPageRight(UIManager* document);
 LRTAPI std::int32_t FMmaxPageBottom(UIManager* document);
 // Menu entry states.
 constexpr std::uint32_t kFMMenuEnabled = 0, kFMMenuDisabled = 3, kFMMenuChecked = 8, kFMMenuChosen = 0x10000;
+// Destroys the objects whose deletion was deferred while deletions were held: 1 when any
+// waited, 0 when none did or deletions are still locked.
+LRTAPI int FMdeleteDeferred(UIManager* document);
+// The page dialog: the page chosen is shown.
+LRTAPI int FMgoToPage(UIManager* document);
+// F1 on a menu item (context type 2): the help topic of the item posted to the desktop.
+struct FMhelpRecord {
+  int contextType;  // 2: a menu item
+  int id;           // the item's command
+};
+LRTAPI void FMmenuHelp(UIManager* document, const FMhelpRecord* help);
+// Writes the displayed contents as plain text (refused in design mode with 33026).
+LRTAPI int FMwriteAsTextFile(UIManager* document, const char* fileName);
+LRTAPI int FMwriteTextFileCommand(UIManager* document);
+// 1 when spell checking can run on what the document has in focus.
+LRTAPI int FormCanSpellCheck(UIManager* document);
+// The Field that holds the document's active object (the object itself or its nearest
+// enclosing Field), or none.
+LRTAPI UIObject* FMfocusField(UIManager* document);

@@ -237,7 +237,12 @@ struct FormMgr {
   std::int32_t rulerOrigin[2];
   std::uint32_t toolbarCount;      // the toolbar's control entries
   FMtoolbarEntry* toolbarEntries;  // owned
+  UIObject* pressObject;           // the object hit by the last press, for its property menu
+  std::uint32_t commandFlags;      // kFMCmdBlocked ...: what the data views hold back of the menus
 };
+// Command flags: 0x4 the menus' data and clipboard entries are blocked; 0x10 and 0x2000 the
+// design services build the menus; 0x200 the menus are kept as they are.
+constexpr std::uint32_t kFMCmdBlocked = 0x4, kFMCmdOwnMenus = 0x10, kFMCmdMenusKept = 0x200, kFMCmdDesignMenus = 0x2000;
 // Deferred flags.
 constexpr std::uint32_t kFMDefScrollUpdate = 0x4, kFMDefScrollReopened = 0x20, kFMDefRepeatPosted = 0x400;
 // Error state of a document.

@@ -1,0 +1,75 @@
+// Closing a document window for the script run time and the desktop (KelDestroyDisplay): the
+// document agrees, its opener comes back, the close is posted to the document's own window so
+// that its message handling ends it; and activating a document window (KelSetWindowFocus).
+#include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
+#include "coresvc/forms.h"
+#include "internal.h"
+#include "layoutrt/status.h"
+
+namespace {
+constexpr int kManagerWord = 4, kModalWord = 12;
+constexpr UINT kCloseCommand = 7521;
+constexpr std::uint32_t kTopLevel = 0x200, kBeingDestroyed = 0x2000;
+constexpr std::uint32_t kInModalWait = 0x1;  // run state of a form waiting in its modal loop
+
+UIManager* documentOfWindow(HWND window) {
+  auto* m = reinterpret_cast<UIManager*>(GetWindowLongPtrA(window, kManagerWord));
+  return m && FMrecord(m) ? m : nullptr;
+}
+}  // namespace
+
+using namespace layoutrt;
+
+int KelDestroyDisplay(HWND window, int find) {
+  if (!window && find) {
+    window = FindWindowA("RT-FormMgr32", nullptr);
+    if (!window) return 0;
+  }
+  if (!window || !IsWindow(window)) return 0;
+  UIManager* d = documentOfWindow(window);
+  if (!d) {
+    OutputDebugStringA("KelDestroyDisplay: hWnd has NULL pFM\r\n");
+    return 1;
+  }
+  FormMgr* f = FMrecord(d);
+  if (f->windowState & kBeingDestroyed) return 1;
+  // Not built: the design window's agreement (DSGNcanClose) of the design services; a document
+  // without a design window always agrees.
+  if (f->runState & kInModalWait) {
+    // Not built: the windows the modal wait disabled (the data views' FDMdisableOtherWindows).
+  }
+  if (auto* record = reinterpret_cast<FMmodalRecord*>(GetWindowLongPtrA(window, kModalWord))) {
+    if (record->opener && IsWindow(record->opener)) {
+      UIManager* opener = documentOfWindow(record->opener);
+      const FormMgr* of = FMrecord(opener);
+      if (of && !(of->windowState & kBeingDestroyed)) EnableWindow(of->frame ? of->frame : record->opener, TRUE);
+    }
+  }
+  const HWND desktop = GetDesktop(window);
+  const HWND close = (f->windowState & kTopLevel) ? window : GetParent(window);
+  const HWND frame = f->frame ? f->frame : window;
+  const HWND focus = GetFocus();
+  HWND client = nullptr;
+  if (desktop) client = reinterpret_cast<HWND>(SendMessageA(desktop, WM_GETMDICLIENT, 0, 0));
+  const bool focused = focus && (focus == frame || focus == window || focus == desktop || focus == client);
+  if (close && IsWindow(close)) {
+    EnableWindow(frame, FALSE);
+    EnableWindow(window, FALSE);
+    f->windowState |= kBeingDestroyed;
+    // Not built: the partner document of a report's printing (the report engine) and the notice
+    // 3028 of a run-mode form (the data views).
+    PostMessageA(window, WM_COMMAND, kCloseCommand, 0);
+  }
+  if (focused || !close || !IsWindow(close)) {
+    FMclearStatusReasons(d);
+    APactivateNextWindow(window);
+  }
+  return 1;
+}
+
+int KelSetWindowFocus(UIManager* document) {
+  if (!FMrecord(document) || !document->window) return 1;
+  APactivateWindowOrNext(document->window);
+  return 1;
+}

@@ -1,0 +1,76 @@
+// Property menus of a document's objects: the records the steps of an object's property-menu
+// operation fill, the menu-info table that maps the menu's item commands (10240-10539) to
+// properties and values, and the document's entry points that run a menu and apply its items.
+#pragma once
+#include <cstdint>
+
+#include "layoutrt/layoutrt.h"
+
+// The menu record the property-menu steps of menus fill (steps 0-6).
+struct FMmenuRequest {
+  HMENU menu;
+  std::uint32_t itemCount;   // the next item's command is 10240 + count; step 6: the item's command
+  std::uint32_t itemFlags;   // menu item flags of the item being added
+  char text[48];
+  std::uint32_t property;    // full property code of the item
+  std::uint32_t entryFlags;  // kFMEntryLeftOut ...
+  const void* choices;
+  std::int32_t point[2];     // where the menu opens, in the window's client pixels
+  HWND window;
+  std::uint32_t target;
+  std::uint32_t mode;        // kFMMenuModeNoDesign ...
+  void* menuInfo;
+  std::uint32_t extra;
+  std::uint32_t propertyEntryFlags;
+};
+constexpr std::uint32_t kFMEntryLeftOut = 0x80;
+// Menu record modes: 0x4 the object is a prototype, 0x8 report items, 0x20 no design items.
+constexpr std::uint32_t kFMMenuModePrototype = 0x4, kFMMenuModeReport = 0x8, kFMMenuModeNoDesign = 0x20;
+
+// The sheet record the property-sheet steps fill (steps 7-11).
+struct FMsheetRequest {
+  UIObject* object;
+  std::uint32_t reserved;
+  std::int32_t page;      // the current page, -1 when the last page was refused
+  std::uint32_t property; // the property being offered a page
+  std::uint32_t row;      // the current row of the page table (42: none)
+  std::uint32_t parameter;
+  char caption[128];
+};
+constexpr std::uint32_t kFMNoPageRow = 42;
+
+// One entry of a menu-info table: what a chosen item does.
+struct FMmenuInfo {
+  std::uint32_t property;
+  std::uint32_t flags;  // kFMInfoValue ...
+  std::uintptr_t value; // the value, a pointer to a 256-byte value, or the chooser
+  std::uint32_t extra;
+};
+// Entry flags: 0x1 the value is in the entry (0x1000: through a pointer to 256 bytes), 0x2 a
+// chooser supplies it, 0x4 the item does nothing, 0x800 the chooser's answer names a
+// property-sheet page to refresh.
+constexpr std::uint32_t kFMInfoValue = 0x1, kFMInfoChooser = 0x2, kFMInfoNothing = 0x4, kFMInfoPage = 0x800,
+                        kFMInfoPointer = 0x1000;
+// A chooser: offers the current value (256 bytes) of the object's property and answers 0 when
+// the user cancelled, else leaves the chosen value in the buffer.
+typedef int (*FMmenuChooser)(HWND desktop, void* value, std::uint32_t property, UIObject* object);
+
+// The menu-info tables of the menus being shown, the newest current (at most 300 entries each).
+LRTAPI int CTRLpushMenuInfo(HWND desktop);
+LRTAPI void CTRLpopMenuInfo(HWND desktop);
+LRTAPI int CTRLaddMenuInfo(HWND desktop, const FMmenuInfo* entry);
+// The entry of an item command of the current table: 0, or 33026 without a table or outside it.
+LRTAPI int CTRLgetMenuInfo(HWND desktop, std::uint32_t command, FMmenuInfo* out);
+
+// Applies the chosen item of a property menu to the object (none: the document).
+LRTAPI int FMapplyMenuProperty(UIManager* document, UIObject* object, std::uint32_t command);
+// Runs an object's property menu at a point (pixels of the document window).
+LRTAPI int FMpropertyMenu(UIManager* document, UIObject* object, int kind, int focus, const POINT* point,
+                          std::uint32_t extra);
+// The property menu of an object (none: the one the menu is for) at a screen point, or at its
+// top right corner without one.
+LRTAPI int FMpropertyMenuAt(UIManager* document, UIObject* object, const POINT* screen);
+// The property sheet of the object in design mode.
+LRTAPI int FMpropertySheet(UIManager* document, UIObject* object);
+// The property menu of an object shown from its dialog (Properties).
+LRTAPI void FMpropertyDialogForObject(UIManager* document, UIObject* object);

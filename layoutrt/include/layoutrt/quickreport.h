@@ -1,0 +1,11 @@
+// The quick report of a table.
+#pragma once
+#include <cstdint>
+
+#include "layoutrt/layoutrt.h"
+
+// Builds a report over the table behind an engine cursor or table object: 0, 33026 (no desktop
+// for the window, or an object that names no table) or 33025 (no link or report made). The
+// report is handed to *report when asked for; without a design container to show it in, it is
+// closed again otherwise.
+LRTAPI int NewKelReport(HWND window, std::uint32_t engineObject, UIManager** report = nullptr);

@@ -1,0 +1,308 @@
+// The property menus of a document's objects: the menu-info tables behind the items of the
+// menus shown, the running of an object's menu in its steps, the application of a chosen item,
+// and the steps that placed objects and documents add to their classes' menus and sheets.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
+#include "internal.h"
+#include "layoutrt/commands.h"
+#include "layoutrt/propmenu.h"
+#include "layoutrt/status.h"
+
+namespace layoutrt {
+namespace {
+constexpr int kInternal = 33026, kNoAccess = 33859, kNotForObject = 33857;
+constexpr std::uint32_t kFirstItem = 10240, kItems = 300;
+constexpr std::uint32_t kNoProperty = 298;
+constexpr std::uint32_t kMenuRunning = 0x80;                   // interaction flag
+constexpr std::uint32_t kBusyStates = 0x2 | 0x4 | 0x8 | 0x80;  // moving, dragging, sizing, menu
+constexpr std::uint32_t kDeferDeletes = 0x410, kDeletesLocked = 0x400;
+constexpr std::uint32_t kPropPattern = 2, kPropVarEvur = 8, kPropDesign = 9, kPropName = 35, kPropClass = 59,
+                        kPropDialogForm = 189;
+
+// The menu-info tables of each desktop, the newest last.
+std::map<HWND, std::vector<std::vector<FMmenuInfo>>>& tables() {
+  static std::map<HWND, std::vector<std::vector<FMmenuInfo>>> t;
+  return t;
+}
+std::vector<FMmenuInfo>* currentTable(HWND desktop) {
+  auto it = tables().find(desktop);
+  return it == tables().end() || it->second.empty() ? nullptr : &it->second.back();
+}
+
+HWND desktopOf(UIManager* d) {
+  const auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(d));
+  if (doc->owner) return doc->owner;
+  APInfo* app = AppGetInfo();
+  return app ? app->hwndDesktop : nullptr;
+}
+UIManager* formOf(UIObject* o) {
+  UIManager* m = o ? static_cast<UIContainer*>(o)->manager : nullptr;
+  return FMrecord(m) ? m : nullptr;
+}
+FormObj* placed(UIObject* o) {
+  return o && !(o->objectFlags & kUIOManager) && DescendedFrom(o, kFMTypeFormObj) ? static_cast<FormObj*>(o) : nullptr;
+}
+UIObject* firstSelected(UIObject* c) {
+  for (UIObject* o = static_cast<UIContainer*>(c)->first; o; o = o->next) {
+    if (const FormObj* p = placed(o); p && (p->selectState & 0x1)) return o;
+    if (o->objectFlags & kUIOContainer)
+      if (UIObject* inner = firstSelected(o)) return inner;
+  }
+  return nullptr;
+}
+void deselectAll(UIObject* c) {
+  for (UIObject* o = static_cast<UIContainer*>(c)->first; o; o = o->next) {
+    if (FormObj* p = placed(o)) selectPlaced(p, 0);
+    if (o->objectFlags & kUIOContainer) deselectAll(o);
+  }
+}
+bool isReport(const UIManager* d) {
+  const FormMgr* f = FMrecord(const_cast<UIManager*>(d));
+  return f && (f->documentFlags & kFMDocReport);
+}
+template <typename Op>
+Op parentStep(const char* cls) {
+  return reinterpret_cast<Op>(FindUIClassInfo(cls)->parent->ops[kSlotPropertyMenu]);
+}
+int step(UIObject* o, int n, void* request) { return UIop<UIOpropertyMenuOp>(o, kSlotPropertyMenu)(o, n, request); }
+
+// The menu's steps from 0 to 5 with deletions held back while it runs.
+int runMenu(UIManager* d, FormMgr* f, UIObject* o, FMmenuRequest* request) {
+  const std::uint32_t deferral = d->deferral;
+  d->deferral |= kDeferDeletes;
+  int rc = step(o, 0, request);
+  if (rc) {
+    // A menu that could not begin leaves deletions as they were (held, they would stay held).
+    f->interactionFlags &= ~kMenuRunning;
+    d->deferral = (d->deferral & ~kDeferDeletes) | (deferral & kDeferDeletes);
+    return rc;
+  }
+  rc = step(o, 1, request);
+  if (rc == kNoAccess || rc == kNotForObject) FMshowStatusId(d, 28203);
+  step(o, 4, request);
+  f->interactionFlags &= ~kMenuRunning;
+  step(o, 5, request);
+  d->deferral &= ~kDeletesLocked;
+  return FMdeleteDeferred(d);
+}
+}  // namespace
+
+// The placed objects' steps: which items a menu shows, its title and the pages of its sheet.
+int foPropertyMenu(UIObject* o, int n, void* request) {
+  auto parent = parentStep<UIOpropertyMenuOp>("FormObj");
+  UIManager* form = formOf(o);
+  if (n == 6) {
+    auto* r = static_cast<FMmenuRequest*>(request);
+    const std::uint32_t item = r->itemCount;
+    if ((!form && (item == 7213 || item == 7342)) ||
+        (form && (isReport(form) || (r->mode & kFMMenuModeNoDesign))))
+      r->entryFlags |= kFMEntryLeftOut;
+  } else if (n == 8) {
+    const int rc = parent(o, n, request);
+    if (form) return rc;
+    auto* r = static_cast<FMsheetRequest*>(request);
+    char name[256] = {};
+    const int read = UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, kPropName, name);
+    if (read == 0) {
+      std::strncpy(r->caption, name, sizeof r->caption - 1);
+      r->caption[sizeof r->caption - 1] = 0;
+    }
+    return read;
+  } else if (n == 9) {
+    auto* r = static_cast<FMsheetRequest*>(request);
+    if (form) {
+      if (r->property == kPropVarEvur && r->row == 5 && isReport(form)) r->row = 7;
+    } else {
+      if (r->property == kPropVarEvur || r->property == kPropDesign) return kNoAccess;
+      if (r->property == kPropClass && !(o->objectFlags & kUIOPrototype)) r->row = 28;
+    }
+  }
+  return parent(o, n, request);
+}
+
+// The document's steps: its own items and the pages its sheet refuses.
+int fmPropertyMenu(UIObject* o, int n, void* request) {
+  auto parent = parentStep<UIOpropertyMenuOp>("Form");
+  auto* d = static_cast<UIManager*>(o);
+  const auto* doc = static_cast<FormDocument*>(o);
+  const bool library = doc->documentType == 5;
+  if (n == 6) {
+    auto* r = static_cast<FMmenuRequest*>(request);
+    if (r->itemCount == 0) {
+      if (!isReport(d) && library) return 0;
+      FMmenuRequest item = *r;
+      item.itemCount = 7328;
+      loadText(4189, item.text, 48);
+      if (int rc = parent(o, n, &item)) return rc;
+      if (doc->documentType == 1 || doc->documentType == 2 || doc->documentType == 3) {
+        item = *r;
+        item.itemCount = 7312;
+        loadText(28260, item.text, 48);
+        item.propertyEntryFlags = 1169;
+        return parent(o, n, &item);
+      }
+      return 0;
+    }
+    const std::uint32_t id = r->itemCount;
+    if (library && (id == 7213 || (id >= 30651 && id <= 30653) || id == 7225)) r->entryFlags |= kFMEntryLeftOut;
+  } else if (n == 9) {
+    auto* r = static_cast<FMsheetRequest*>(request);
+    if ((r->property == kPropPattern && isReport(d)) || r->property == kPropDialogForm) return kNoAccess;
+    if (r->property == kPropClass) r->row = isReport(d) ? 38 : 34;
+  }
+  return parent(o, n, request);
+}
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+int CTRLpushMenuInfo(HWND desktop) {
+  tables()[desktop].emplace_back();
+  return 0;
+}
+
+void CTRLpopMenuInfo(HWND desktop) {
+  auto it = tables().find(desktop);
+  if (it == tables().end() || it->second.empty()) return;
+  it->second.pop_back();
+  if (it->second.empty()) tables().erase(it);
+}
+
+int CTRLaddMenuInfo(HWND desktop, const FMmenuInfo* entry) {
+  std::vector<FMmenuInfo>* t = currentTable(desktop);
+  if (!t || !entry || t->size() >= kItems) return kInternal;
+  t->push_back(*entry);
+  return 0;
+}
+
+int CTRLgetMenuInfo(HWND desktop, std::uint32_t command, FMmenuInfo* out) {
+  const std::vector<FMmenuInfo>* t = currentTable(desktop);
+  if (!t || !out || command < kFirstItem || command - kFirstItem >= t->size()) return kInternal;
+  *out = (*t)[command - kFirstItem];
+  return 0;
+}
+
+int FMapplyMenuProperty(UIManager* document, UIObject* object, std::uint32_t command) {
+  if (!FMrecord(document)) return kInternal;
+  UIObject* o = object ? object : document;
+  FMmenuInfo info{};
+  if (int rc = CTRLgetMenuInfo(desktopOf(document), command, &info)) return rc;
+  if (info.flags & kFMInfoNothing) return 0;
+  alignas(8) std::uint8_t value[256] = {};
+  if (info.flags & kFMInfoValue) {
+    if (info.flags & kFMInfoPointer) {
+      if (info.value) std::memcpy(value, reinterpret_cast<const void*>(info.value), sizeof value);
+    } else {
+      const auto v = std::uint32_t(info.value);
+      std::memcpy(value, &v, sizeof v);
+    }
+  } else if (info.flags & kFMInfoChooser) {
+    UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, info.property, value);
+    auto chooser = reinterpret_cast<FMmenuChooser>(info.value);
+    if (!chooser || !chooser(desktopOf(document), value, info.property, o)) return 0;
+    if (info.flags & kFMInfoPage) {
+      // Not built: the tear-off palette of the designer (FOBrefreshTearOff).
+      return 0;
+    }
+  } else {
+    return kInternal;
+  }
+  if ((info.property & 0xFFFF) == kNoProperty) return 0;
+  FMclearUndoStack(document);
+  return UIop<UIOpropertyOp>(o, kSlotPutProperty)(o, info.property, value);
+}
+
+int FMpropertyMenu(UIManager* document, UIObject* object, int kind, int, const POINT* point, std::uint32_t extra) {
+  FormMgr* f = FMrecord(document);
+  ShowCursor(TRUE);
+  if (!f || !object) return 0;
+  if ((f->runState & kFMRunMode) || (f->interactionFlags & kBusyStates)) return int(f->interactionFlags & kBusyStates);
+  if (object != f->activeObject && f->activeObject) {
+    // Not built: ending the active object's in-place editing (FMactivate of the document window).
+    f->activeObject = nullptr;
+  }
+  f->pressObject = object;
+  f->interactionFlags |= kMenuRunning;
+  if (FormObj* p = placed(object); p && !(p->selectState & 0x1) && (p->formFlags & kFOSelectable) && !(kind & 0x4)) {
+    deselectAll(document);
+    selectPlaced(p, 3);
+  }
+  if (object->cls && object->cls->key == kFMTypeGraph) {
+    // Not built: a graph inspects its own part first (FGinspectPart, the graph objects).
+  }
+  FMmenuRequest request{};
+  request.window = document->window;
+  if (point) request.point[0] = point->x, request.point[1] = point->y;
+  request.extra = extra;
+  return runMenu(document, f, object, &request);
+}
+
+int FMpropertyMenuAt(UIManager* document, UIObject* object, const POINT* screen) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return kInternal;
+  if (!object) {
+    if ((f->runState & kFMRunMemoView) && f->activeObject)
+      object = f->activeObject;
+    else if (UIObject* s = firstSelected(document))
+      object = s;
+    else
+      object = document;
+  }
+  POINT at{};
+  if (screen) {
+    at = *screen;
+    if (document->window) ScreenToClient(document->window, &at);
+  } else {
+    // The top right corner of the object, inside the document less 1.5 inches at the bottom.
+    LongRect r{}, all{0, 0, document->width, document->height};
+    GlobalObjectBounds(object, &r);
+    all.bottom -= 2160;
+    LongPoint corner{std::min(r.right, all.right), std::max(std::min(r.top, all.bottom), all.top)};
+    LongPoint px{};
+    UIop<UIMpointsOp>(document, kSlotPos2Pix)(document, &px, &corner, 1);
+    at = POINT{px.x, px.y};
+  }
+  return FMpropertyMenu(document, object, 0, 0, &at, 0);
+}
+
+int FMpropertySheet(UIManager* document, UIObject* object) {
+  FormMgr* f = FMrecord(document);
+  if (!f || (f->runState & kFMRunMode)) return 0;
+  (void)object;
+  // Not built: the modeless property sheet of the design services.
+  return 0;
+}
+
+void FMpropertyDialogForObject(UIManager* document, UIObject* object) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !object || object == document) return;
+  f->menuObject = object;
+  f->interactionFlags |= kMenuRunning;
+  const std::uint32_t deferral = document->deferral;
+  document->deferral |= kDeferDeletes;
+  FMmenuRequest request{};
+  request.window = document->window;
+  LongRect r{};
+  GlobalObjectBounds(object, &r);
+  LongPoint at{r.left, r.top}, px{};
+  UIop<UIMpointsOp>(document, kSlotPos2Pix)(document, &px, &at, 1);
+  request.point[0] = px.x, request.point[1] = px.y;
+  if (step(object, 0, &request) == 0) {
+    step(object, 1, &request);
+    step(object, 4, &request);
+    f->interactionFlags &= ~kMenuRunning;
+    step(object, 5, &request);
+  }
+  f->interactionFlags &= ~kMenuRunning;
+  if (!(deferral & kDeletesLocked)) {
+    // Deletions held while the menu ran are carried out (held, they would wait for ever).
+    document->deferral &= ~kDeletesLocked;
+    FMdeleteDeferred(document);
+  }
+  deselectAll(document);
+}

@@ -1,0 +1,61 @@
+// The quick report of a table (NewKelReport): a report laid out by default over the table behind
+// an engine cursor or table object, made with a data model of that one table.
+#include <cstring>
+
+#include "coresvc/apputil.h"
+#include "coresvc/dberrtext.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/printing.h"
+#include "coresvc/tablelink.h"
+#include "internal.h"
+#include "layoutrt/quickreport.h"
+
+namespace {
+constexpr std::uint32_t kTableNameProperty = 0x50004;
+constexpr std::uint32_t kQuickLayout = 0x53EA;
+constexpr DWORD kPrimaryLink = 0x1;
+constexpr int kInset = 720;  // half an inch inside each edge
+}  // namespace
+
+using namespace layoutrt;
+
+int NewKelReport(HWND window, std::uint32_t engineObject, UIManager** out) {
+  if (out) *out = nullptr;
+  FMnewDesignSpec spec{};
+  const HWND desktop = window ? GetDesktop(window) : nullptr;
+  if (!desktop) return kFMInternal;
+  char name[262] = {};
+  // An engine object that names no table cannot be reported on.
+  if (VNMgetPropString(DWORD(engineObject), kTableNameProperty, name) != 0 || !name[0]) return kFMInternal;
+  OemToCharA(name, name);
+  spec.layoutFlags = kQuickLayout;
+  VNMSession* session = VNMgetSession(desktop);
+  TableLink* link = FMcreateTableLink(session, name);
+  if (!link) return kFMOutOfMemory;
+  link->linkOptions |= kPrimaryLink;
+  spec.layout.kind = 2;
+  PrintLayout printer{};
+  prnGetPrintLayout(desktop, &printer);  // its answer does not matter: the page is what it gives
+  spec.layout.pageWidth = printer.pageWidth;
+  spec.layout.pageHeight = printer.pageHeight;
+  spec.layout.margins = LongRect{printer.marginLeft, printer.marginTop, printer.marginRight, printer.marginBottom};
+  spec.layout.printable =
+      LongRect{kInset, kInset, spec.layout.pageWidth - kInset, spec.layout.pageHeight - kInset};
+  link->session = session;
+  // Not built: the table's link callbacks (FLinitTableVtable), opening it and collecting its field
+  // bindings into the spec's field list (the data model of run mode and the default-layout
+  // builder); the report starts with the link and no fields laid out.
+  spec.dataModel = link;
+  UIManager* report = CreateDesignManager(desktop, nullptr, 0, 2, 2, &spec, nullptr);
+  if (!report) {
+    TLfreeTableLink(link);
+    return kFMOutOfMemory;
+  }
+  // Not built: widening the memo fields of the layout (the field classes) and opening the report
+  // in a design container in preview (CreateDsgnCtn of the design services), which would own it.
+  if (out)
+    *out = report;
+  else
+    UIOdestroy(report);
+  return 0;
+}
