@@ -409,9 +409,12 @@ void EraseConversation(Conversation* c) {
 // The partner went away or ended the conversation.
 void PartnerEnded(Instance* inst, Conversation* c) {
   if (c->gone) return;
-  DropConversation(c);
   // The topic and service come with the notice, so that a server can tell which topic lost it.
-  if (!(inst->command & CBF_SKIP_DISCONNECTS)) Call(inst, XTYP_DISCONNECT, 0, c, c->topic, c->service, nullptr, 0, 0);
+  // A connection that never became a conversation ends unheard.
+  const bool connected = (c->status & ST_CONNECTED) != 0;
+  DropConversation(c);
+  if (connected && !(inst->command & CBF_SKIP_DISCONNECTS))
+    Call(inst, XTYP_DISCONNECT, 0, c, c->topic, c->service, nullptr, 0, 0);
   // A conversation waited on stays until its waiter has seen that it went.
   if (!c->waiting) EraseConversation(c);
 }

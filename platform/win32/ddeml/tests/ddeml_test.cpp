@@ -251,10 +251,10 @@ TEST_F(Exchange, ATransactionThatIsNotAnsweredInTimeFailsWithTheTimeOut) {
     auto cb = [](UINT type, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) -> HDDEDATA {
       if (type == XTYP_CONNECT) return reinterpret_cast<HDDEDATA>(1);
       if (type == XTYP_REQUEST && g_hold->load()) {
-        // The client's clock runs past its time-out while this server keeps it waiting.
-        vrplat::AdvanceClock(30000);
+        // The client's clock runs on past its time-out while this server keeps it waiting.
         std::unique_lock<std::mutex> lock(*g_m);
-        g_cv->wait(lock, [] { return *g_release; });
+        while (!g_cv->wait_for(lock, std::chrono::milliseconds(5), [] { return *g_release; }))
+          vrplat::AdvanceClock(1000);
       }
       return nullptr;
     };
