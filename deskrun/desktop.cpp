@@ -28,6 +28,7 @@
 #include "deskrun/menutree.h"
 #include "provision.h"
 #include "deskrun/deskstate.h"
+#include "ddeserve.h"
 #include "dialogs.h"
 #include "preferences.h"
 #include "instance.h"
@@ -456,6 +457,7 @@ void DeferredStart(DesktopRecord& d) {
   d.endpoint = std::make_shared<DesktopEndpoint>();
   if (!d.endpoint->Open()) d.endpoint.reset();
   TraceStep(d.endpoint ? "single-instance channel" : "single-instance channel: taken");
+  StartDdeServer(d.window);
 }
 
 void ServeHandOver(DesktopRecord& d) {
@@ -759,6 +761,7 @@ void DestroyDesktop(DesktopRecord& d) {
   FreeTree(d.desktopMenu);
   for (MenuEntry& t : d.slotTrees) FreeTree(t);
   ReleaseDesignServices(d);
+  StopDdeServer();
   if (d.modules) FreeModules(d.window, *d.modules);
   d.modules = nullptr;
   d.moduleTable.reset();
