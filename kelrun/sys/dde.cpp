@@ -122,6 +122,21 @@ bool request(D* v) {
   return true;
 }
 
+// A new moveable block holding a text and its zero: 34979 when there is no memory for it, 34980
+// when it cannot be locked.
+HGLOBAL textBlock(const std::string& text) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, text.size() + 1);
+  if (!block) raise(34979);
+  void* to = GlobalLock(block);
+  if (!to) {
+    GlobalFree(block);
+    raise(34980);
+  }
+  std::memcpy(to, text.data(), text.size());
+  GlobalUnlock(block);
+  return block;
+}
+
 // Sends the held value's text to the item; nothing without a conversation.
 void poke(D* v) {
   kelDDEPort* p = port(v);
@@ -137,15 +152,7 @@ void poke(D* v) {
   }
   const std::string* item = textOf(p->item);
   if (!item || item->empty()) raise(34985);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, text.size() + 1);
-  if (!block) raise(34979);
-  void* to = GlobalLock(block);
-  if (!to) {
-    GlobalFree(block);
-    raise(34980);
-  }
-  std::memcpy(to, text.data(), text.size());
-  GlobalUnlock(block);
+  HGLOBAL block = textBlock(text);
   HDDEDATA done = DDEPoke(convOf(v), item->c_str(), block, CF_TEXT);
   GlobalFree(block);
   if (!done) raise(34981);
@@ -246,16 +253,6 @@ int storeInto(D* s, D* t) {
   kelConvertInto(resolve(s, nullptr), t);
   return 1;
 }
-// The operators: the item is read and what came back answers the slot.
-template <int N>
-std::intptr_t forward(D* v, void* a, void* b) {
-  D* h = resolve(v, nullptr);
-  return kelSlotOf<std::intptr_t (*)(D*, void*, void*)>(h, N)(h, a, b);
-}
-template <int First, int... I>
-void forwardRange(kelSlotTable& t, std::integer_sequence<int, I...>) {
-  ((t.slot[First + I] = kelAsSlot(&forward<First + I>)), ...);
-}
 
 const kelSlotTable& portTable() {
   static const kelSlotTable table = [] {
@@ -279,9 +276,8 @@ const kelSlotTable& portTable() {
     t.slot[kelSlotConvertInto] = kelAsSlot(&convertInto);
     t.slot[kelSlotToValueProp] = kelAsSlot(&toValueProp);
     for (int n = kelSlotStoreIntoUIObject; n <= kelSlotStoreIntoArrayCopy; ++n) t.slot[n] = kelAsSlot(&storeInto);
-    constexpr int kHalf = (333 - kelSlotOpAdd + 1) / 2;
-    forwardRange<kelSlotOpAdd>(t, std::make_integer_sequence<int, kHalf>());
-    forwardRange<kelSlotOpAdd + kHalf>(t, std::make_integer_sequence<int, 333 - kelSlotOpAdd + 1 - kHalf>());
+    // The operators: the item is read and what came back answers the slot.
+    kelFillForwardingSlots<&resolve>(t);
     t.slot[kelSlotPutPropertyAny] = kelAsSlot(&putProperty);
     t.slot[kelSlotGetPropertyAny] = kelAsSlot(&getProperty);
     t.slot[kelSlotFormatValue] = kelAsSlot(&formatValue);
@@ -359,15 +355,7 @@ int execute(int, A a, D* r) {
   D* v = objectOf(a[0]);
   if (!port(v)->conversation) raise(kNotOpened);
   if (command.empty()) raise(34986);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, command.size() + 1);
-  if (!block) raise(34979);
-  void* to = GlobalLock(block);
-  if (!to) {
-    GlobalFree(block);
-    raise(34980);
-  }
-  std::memcpy(to, command.data(), command.size());
-  GlobalUnlock(block);
+  HGLOBAL block = textBlock(command);
   HDDEDATA done = DDEExecute(convOf(v), block);
   GlobalFree(block);
   if (!done) {
