@@ -480,6 +480,18 @@ SRVAPI BOOL IsThisAppRunning(LPCSTR service) {
   return 1;
 }
 
+SRVAPI HWND GetHwndFromServerTopic(HSZ topic, HGLOBAL block, HCONV* conv) {
+  if (!topic || !DDEBlockHasTopic(block, topic)) return nullptr;
+  for (const Record& r : g_records) {
+    if (!r.topicHandle || DdeCmpStringHandles(r.topicHandle, topic) != 0) continue;
+    InfoEntry* e = InfoOf(r.conv);
+    if (!e) continue;
+    if (conv) *conv = r.conv;
+    return e->window;
+  }
+  return nullptr;
+}
+
 SRVAPI HSZ DDECreateClientStrHandle(LPCSTR text) { return g_instance && text ? Make(text) : nullptr; }
 SRVAPI BOOL DDEDeleteClientStrHandle(HSZ hsz) { return g_instance && hsz ? DdeFreeStringHandle(g_instance, hsz) : 0; }
 

@@ -680,6 +680,51 @@ SRVAPI HSZ GetTopicOfConversation(HCONV conv, LPSTR text, int length) {
 
 SRVAPI HCONV GetTopicConv(HSZ) { return nullptr; }
 
+namespace {
+// The first record of the block that belongs to the conversation (any, for conversation 0) and
+// answers `take`; false when there is none.
+template <class F>
+bool WithRecord(HGLOBAL block, HCONV conv, F take) {
+  if (!block) return false;
+  auto* h = static_cast<AdviseHead*>(GlobalLock(block));
+  bool found = false;
+  for (DWORD i = 0; h && i < h->count && !found; ++i)
+    if (!conv || RecordsOf(h)[i].conv == conv) found = take(RecordsOf(h)[i]);
+  if (h) GlobalUnlock(block);
+  return found;
+}
+void CopyText(const char* from, LPSTR text, int length) {
+  if (text && length > 0) std::snprintf(text, size_t(length), "%s", from ? from : "");
+}
+}  // namespace
+
+SRVAPI HSZ DDEGetSessionAppAtom(HGLOBAL block, HCONV conv) {
+  return WithRecord(block, conv, [](const AdviseRecord&) { return true; }) ? g_service : nullptr;
+}
+
+// The service name as this server registered it (the exchange layer keeps names as text).
+SRVAPI BOOL DDEGetSessionAppName(HGLOBAL block, HCONV conv, LPSTR text, int length) {
+  CopyText("", text, length);
+  if (!g_server || !WithRecord(block, conv, [](const AdviseRecord&) { return true; })) return 0;
+  CopyText(g_serviceName.c_str(), text, length);
+  return 1;
+}
+
+// The topic of the conversation's first record.
+SRVAPI BOOL DDEGetSessionTopicName(HGLOBAL block, HCONV conv, LPSTR text, int length) {
+  CopyText("", text, length);
+  return WithRecord(block, conv, [&](const AdviseRecord& r) {
+    CopyText(r.topic, text, length);
+    return true;
+  });
+}
+
+BOOL DDEBlockHasTopic(HGLOBAL block, HSZ topic) {
+  return WithRecord(block, nullptr, [&](const AdviseRecord& r) {
+    return r.topicHandle && DdeCmpStringHandles(r.topicHandle, topic) == 0;
+  });
+}
+
 // ---- properties -------------------------------------------------------------------------------
 
 SRVAPI BOOL SetDDEProp(DWORD key, LPCSTR name, LPVOID value) {

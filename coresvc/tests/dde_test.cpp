@@ -182,6 +182,17 @@ TEST_F(Conversations, ARegisteredTopicIsServedAndItsAdviseLoopDeliversAChangedVa
   ASSERT_EQ(5, DDEGetAdvise(orders.advises, 0, &served, item, sizeof item, &v1, &v2, &v3));
   EXPECT_STREQ("Total", item);
   EXPECT_EQ(3u, v3);
+  // What the block tells of its conversation, and the client conversation on its topic.
+  char text[64];
+  EXPECT_EQ(DDECreateSrvStrHandle("VRDDETEST"), DDEGetSessionAppAtom(orders.advises, served));
+  EXPECT_TRUE(DDEGetSessionAppName(orders.advises, served, text, sizeof text));
+  EXPECT_STREQ("VRDDETEST", text);
+  EXPECT_TRUE(DDEGetSessionTopicName(orders.advises, served, text, sizeof text));
+  EXPECT_STREQ("Orders", text);
+  EXPECT_FALSE(DDEGetSessionTopicName(orders.advises, conv, text, sizeof text));  // the client's own
+  HCONV asked = nullptr;
+  EXPECT_EQ(window_, GetHwndFromServerTopic(orders.topic, orders.advises, &asked));
+  EXPECT_EQ(conv, asked);
   // The value changes: the loop is told, asks for the item, and the client gets the new value.
   orders.total = "25";
   HGLOBAL empty = DataBlock("");

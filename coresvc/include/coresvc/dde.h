@@ -37,6 +37,9 @@ SRVAPI BOOL DDEIsClient(HCONV conv);
 SRVAPI BOOL DDENotify(HCONV conv, DDEClientProc callback, LPARAM user);
 SRVAPI void DDESetTopicUserData(HCONV conv, LPARAM user);
 SRVAPI BOOL IsThisAppRunning(LPCSTR service);
+// The window that asked for the client conversation on a topic, when the advise block also has
+// a record for the topic (the conversation is written out); null otherwise.
+SRVAPI HWND GetHwndFromServerTopic(HSZ topic, HGLOBAL block, HCONV* conv);
 SRVAPI HSZ DDECreateClientStrHandle(LPCSTR text);
 SRVAPI BOOL DDEDeleteClientStrHandle(HSZ hsz);
 // Copies a data handle into a new moveable block; its address (locked when asked) or null.
@@ -89,6 +92,11 @@ SRVAPI HGLOBAL DDEGetConvHandle(HCONV conv);
 SRVAPI void DDEKillConvHandle(HCONV conv);
 SRVAPI HSZ GetTopicOfConversation(HCONV conv, LPSTR text, int length);
 SRVAPI HCONV GetTopicConv(HSZ topic);
+// The server's service name (as a handle or as text) when a record of the block belongs to the
+// conversation; the topic of the conversation's first record.
+SRVAPI HSZ DDEGetSessionAppAtom(HGLOBAL block, HCONV conv);
+SRVAPI BOOL DDEGetSessionAppName(HGLOBAL block, HCONV conv, LPSTR text, int length);
+SRVAPI BOOL DDEGetSessionTopicName(HGLOBAL block, HCONV conv, LPSTR text, int length);
 
 SRVAPI BOOL SetDDEProp(DWORD key, LPCSTR name, LPVOID value);
 SRVAPI LPVOID GetDDEProp(DWORD key, LPCSTR name);
@@ -98,3 +106,4 @@ SRVAPI BOOL RemoveDDEProp(DWORD key, LPCSTR name);
 BOOL DDEServerRunning(void);
 BOOL DDEIsOwnService(LPCSTR service);
 void DDELookAtTopic(LPCSTR topic);
+BOOL DDEBlockHasTopic(HGLOBAL block, HSZ topic);
