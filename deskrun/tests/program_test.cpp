@@ -223,6 +223,7 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
                                           "post start",
                                           "add-ins: not built yet",
                                           "single-instance channel",
+                                          "conversation server",
                                           "first paint",
                                           "modules freed",
                                           "database objects ended",

@@ -377,21 +377,12 @@ int close(int, A a, D* r) {
   return setLogical(r, true);
 }
 
-int getPropertyM(int, A a, D*) {
-  getProperty(objectOf(a[0]), longArg(a[1]), kelResolve(a[2]));
-  return 1;
-}
-int putPropertyM(int, A a, D*) {
-  putProperty(objectOf(a[0]), longArg(a[1]), a[2]);
-  return 1;
-}
-
+// The property entries of the class go through the value's property slots.
 constexpr std::uint8_t C = kelClassDDE;
 const kelRoutineBinding kBindings[] = {
     {C, 0, "isAssigned", isAssignedM}, {C, 1, "open", open<3>},       {C, 2, "open", open<2>},
     {C, 3, "open", open<1>},           {C, 4, "setItem", setItem},    {C, 5, "execute", execute},
-    {C, 6, "close", close},            {C, 145, "kel$getProperty", getPropertyM},
-    {C, 146, "kel$putProperty", putPropertyM},
+    {C, 6, "close", close},
 };
 
 }  // namespace
