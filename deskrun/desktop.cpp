@@ -432,6 +432,8 @@ void DeferredStart(DesktopRecord& d) {
   }
   if (d.options && !d.options->documents.empty()) d.options->cleanDesktop = true;
   ChangeWorkingDirectory(d, nullptr, true);
+  // Conversations are served from before the window shows.
+  StartDdeServer(d.window);
   d.startupMilliseconds = static_cast<LONG>(GetTickCount() - StartTicks());
   int show = d.options && d.options->showCommand ? d.options->showCommand : SW_SHOWNORMAL;
   ShowWindow(d.window, show);
@@ -457,7 +459,6 @@ void DeferredStart(DesktopRecord& d) {
   d.endpoint = std::make_shared<DesktopEndpoint>();
   if (!d.endpoint->Open()) d.endpoint.reset();
   TraceStep(d.endpoint ? "single-instance channel" : "single-instance channel: taken");
-  StartDdeServer(d.window);
 }
 
 void ServeHandOver(DesktopRecord& d) {
