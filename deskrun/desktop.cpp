@@ -28,6 +28,7 @@
 #include "deskrun/menutree.h"
 #include "provision.h"
 #include "deskrun/deskstate.h"
+#include "ddeserve.h"
 #include "dialogs.h"
 #include "preferences.h"
 #include "instance.h"
@@ -431,6 +432,8 @@ void DeferredStart(DesktopRecord& d) {
   }
   if (d.options && !d.options->documents.empty()) d.options->cleanDesktop = true;
   ChangeWorkingDirectory(d, nullptr, true);
+  // Conversations are served from before the window shows.
+  StartDdeServer(d.window);
   d.startupMilliseconds = static_cast<LONG>(GetTickCount() - StartTicks());
   int show = d.options && d.options->showCommand ? d.options->showCommand : SW_SHOWNORMAL;
   ShowWindow(d.window, show);
@@ -759,6 +762,7 @@ void DestroyDesktop(DesktopRecord& d) {
   FreeTree(d.desktopMenu);
   for (MenuEntry& t : d.slotTrees) FreeTree(t);
   ReleaseDesignServices(d);
+  StopDdeServer();
   if (d.modules) FreeModules(d.window, *d.modules);
   d.modules = nullptr;
   d.moduleTable.reset();

@@ -26,3 +26,6 @@ set_target_properties(fuzz_clipboard PROPERTIES ENABLE_EXPORTS ON)
 # Binary archives of the framework (values, texts, collections, objects by class tag), read
 # through a memory file.
 vr_fuzz(archive SOURCES fuzz_archive.cpp LIBS vrmfc winuser wingdi winole winkernel)
+
+# The frames of the conversation wire between programs.
+vr_fuzz(dde_wire SOURCES fuzz_dde_wire.cpp LIBS winddeml winuser winkernel)

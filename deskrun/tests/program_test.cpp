@@ -222,6 +222,7 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
                                           "help",
                                           "post start",
                                           "add-ins: not built yet",
+                                          "conversation server",
                                           "single-instance channel",
                                           "first paint",
                                           "modules freed",
@@ -301,6 +302,41 @@ TEST(DesktopProgram, ASecondStartHandsItsDocumentsToTheRunningDesktop) {
   for (int i = 0; i < 500 && ReadText(record).empty(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(document + "\n", ReadText(record)) << ReadText(firstErrors);
   EXPECT_EQ(0, waitpid(first.pid, nullptr, WNOHANG)) << "the first desktop runs on";
+}
+
+// Two desktops hold a conversation: the first serves its "System" topic, the second (which
+// finds the service taken) asks it for items as a client.
+TEST(DesktopProgram, TwoDesktopsHoldAConversationTheSecondAskingTheFirst) {
+  std::string folder = ScratchFolder("dde");
+  std::string a = folder + "/a", b = folder + "/b";
+  mkdir(a.c_str(), 0700);
+  mkdir(b.c_str(), 0700);
+  unlink((a + "/ready").c_str());
+  unlink((b + "/dde.txt").c_str());
+  Reaper server{StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_TRACE=1", "VANDREL_DESKTOP_SELFTEST=" + a},
+                             a + "/errors.txt")};
+  ASSERT_GT(server.pid, 0);
+  ASSERT_TRUE(WaitFile(a + "/ready", 120)) << ReadText(a + "/errors.txt");
+  std::vector<std::string> steps = TracedSteps(ReadText(a + "/errors.txt"));
+  ASSERT_NE(std::find(steps.begin(), steps.end(), "conversation server"), steps.end()) << ReadText(a + "/errors.txt");
+  Reaper client{StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_TRACE=1", "VANDREL_DESKTOP_SELFTEST=" + b,
+                              "VANDREL_DESKTOP_DDEPROBE=Vandrel|System|Status|Topics|SysItems|Formats|Nothing"},
+                             b + "/errors.txt")};
+  ASSERT_GT(client.pid, 0);
+  ASSERT_TRUE(WaitFile(b + "/dde.txt", 120)) << ReadText(b + "/errors.txt");
+  steps = TracedSteps(ReadText(b + "/errors.txt"));
+  EXPECT_NE(std::find(steps.begin(), steps.end(), "conversation server: taken"), steps.end());
+  std::istringstream lines(ReadText(b + "/dde.txt"));
+  std::vector<std::string> got;
+  for (std::string l; std::getline(lines, l);) got.push_back(l);
+  ASSERT_EQ(5u, got.size()) << ReadText(b + "/dde.txt");
+  EXPECT_EQ("Status=Ready", got[0]);
+  EXPECT_EQ("Topics=", got[1]);
+  EXPECT_EQ("SysItems=Topics\tSysItems\tReturnMessage\tStatus\tFormats\tHelp", got[2]);
+  EXPECT_EQ(0u, got[3].find("Formats=1\t")) << got[3];
+  EXPECT_NE(std::string::npos, got[3].find("\t2\t3\t8")) << got[3];
+  EXPECT_EQ("Nothing=<none>", got[4]);
+  EXPECT_EQ(0, waitpid(server.pid, nullptr, WNOHANG)) << "the serving desktop runs on";
 }
 
 // ---- under a virtual X server ----

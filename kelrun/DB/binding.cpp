@@ -226,17 +226,6 @@ int storeInto(D* s, D* t) {
   }
   return 1;
 }
-// The operators (72 to 333), whose slots the compiler takes from AnyType's: the field is read and
-// the value read answers the slot, as an AnyType variable holding it would.
-template <int N>
-std::intptr_t forward(D* v, void* a, void* b) {
-  D* h = resolve(v);
-  return kelSlotOf<std::intptr_t (*)(D*, void*, void*)>(h, N)(h, a, b);
-}
-template <int First, int... I>
-void forwardRange(kelSlotTable& t, std::integer_sequence<int, I...>) {
-  ((t.slot[First + I] = kelAsSlot(&forward<First + I>)), ...);
-}
 
 const kelSlotTable& bindingTable() {
   static const kelSlotTable table = [] {
@@ -262,10 +251,9 @@ const kelSlotTable& bindingTable() {
     t.slot[kelSlotConvertInto] = kelAsSlot(&convertInto);
     t.slot[kelSlotToValueProp] = kelAsSlot(&toValueProp);
     for (int n = kelSlotStoreIntoUIObject; n <= kelSlotStoreIntoArrayCopy; ++n) t.slot[n] = kelAsSlot(&storeInto);
-    // In two halves: one fold over all of them is deeper than some compilers nest.
-    constexpr int kHalf = (333 - kelSlotOpAdd + 1) / 2;
-    forwardRange<kelSlotOpAdd>(t, std::make_integer_sequence<int, kHalf>());
-    forwardRange<kelSlotOpAdd + kHalf>(t, std::make_integer_sequence<int, 333 - kelSlotOpAdd + 1 - kHalf>());
+    // The operators, whose slots the compiler takes from AnyType's: the field is read and the
+    // value read answers the slot, as an AnyType variable holding it would.
+    kelFillForwardingSlots<&resolve>(t);
     t.slot[kelSlotPutPropertyAny] = kelAsSlot(&putProperty);
     t.slot[kelSlotGetPropertyAny] = kelAsSlot(&getProperty);
     t.slot[kelSlotFormatValue] = kelAsSlot(&formatValue);

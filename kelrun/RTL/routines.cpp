@@ -139,6 +139,8 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), windows, windows + n);
     const kelRoutineBinding* sources = kelsys::kelSourceListingBindings(&n);
     v.insert(v.end(), sources, sources + n);
+    const kelRoutineBinding* conversations = kelsys::kelDDEBindings(&n);
+    v.insert(v.end(), conversations, conversations + n);
     return v;
   }();
   return all;

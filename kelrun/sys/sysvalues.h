@@ -68,5 +68,6 @@ const kelRoutineBinding* kelKeyBindings(int* count);
 const kelRoutineBinding* kelProjectViewerBindings(int* count);
 const kelRoutineBinding* kelWindowBindings(int* count);
 const kelRoutineBinding* kelSourceListingBindings(int* count);
+const kelRoutineBinding* kelDDEBindings(int* count);
 
 }  // namespace kelsys

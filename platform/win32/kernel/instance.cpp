@@ -70,8 +70,6 @@ bool PeerIsSameUser(int fd) {
   return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &n) == 0 && n == sizeof cred && cred.uid == geteuid();
 }
 
-namespace {
-
 // The socket address of an endpoint; false with the last error.
 bool EndpointAddress(const char* name, sockaddr_un& addr, socklen_t& length, std::string& path) {
   if (!name || !*name) {
@@ -100,6 +98,8 @@ bool EndpointAddress(const char* name, sockaddr_un& addr, socklen_t& length, std
   }
   return true;
 }
+
+namespace {
 
 // Reads exactly n bytes; timeoutMs < 0 waits for ever. False on end, error or time-out.
 bool ReadAll(int fd, void* data, size_t n, int timeoutMs) {

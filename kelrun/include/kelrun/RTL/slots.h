@@ -1,6 +1,8 @@
 // Building and calling slot tables inside the value layer.
 #pragma once
+#include <cstdint>
 #include <initializer_list>
+#include <utility>
 
 #include "kelrun/RTL/datum.h"
 
@@ -78,3 +80,22 @@ void kelInitHeader(kelDatum* v, const kelSlotTable* t, std::uint8_t classId, std
 void kelClearTextOf(kelDatum* v);
 // Turns the built-in format numbers of the default-format tables into handles, once.
 void kelResolveDefaultFormats();
+
+// The operator slots (72 to 333) of a value that stands for another one (a field of a cursor,
+// an item of a conversation): `Resolve` gives the value it stands for, whose own slot answers.
+template <kelDatum* (*Resolve)(kelDatum*, void*), int N>
+std::intptr_t kelForwardSlot(kelDatum* v, void* a, void* b) {
+  kelDatum* h = Resolve(v, nullptr);
+  return kelSlotOf<std::intptr_t (*)(kelDatum*, void*, void*)>(h, N)(h, a, b);
+}
+template <kelDatum* (*Resolve)(kelDatum*, void*), int First, int... I>
+void kelForwardSlotRange(kelSlotTable& t, std::integer_sequence<int, I...>) {
+  ((t.slot[First + I] = kelAsSlot(&kelForwardSlot<Resolve, First + I>)), ...);
+}
+template <kelDatum* (*Resolve)(kelDatum*, void*)>
+void kelFillForwardingSlots(kelSlotTable& t) {
+  // In two halves: one fold over all of them is deeper than some compilers nest.
+  constexpr int kHalf = (333 - kelSlotOpAdd + 1) / 2;
+  kelForwardSlotRange<Resolve, kelSlotOpAdd>(t, std::make_integer_sequence<int, kHalf>());
+  kelForwardSlotRange<Resolve, kelSlotOpAdd + kHalf>(t, std::make_integer_sequence<int, 333 - kelSlotOpAdd + 1 - kHalf>());
+}

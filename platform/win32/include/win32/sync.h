@@ -8,6 +8,9 @@
 // socket in a private $XDG_RUNTIME_DIR, or in $VANDREL_HOME/ipc without it, mode 0600, the
 // peer's user checked) and a later start sends it window-message-like requests, answered synchronously.
 #pragma once
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -140,6 +143,10 @@ std::string InstanceChannelFolder();
 
 // Whether the process at the other end of a connected Unix socket runs as this user.
 bool PeerIsSameUser(int fd);
+
+// The socket address of the calling user's endpoint `name` (in InstanceChannelFolder(); an
+// abstract name when the path is too long, `path` then empty). False with the last error.
+bool EndpointAddress(const char* name, sockaddr_un& addr, socklen_t& length, std::string& path);
 
 // Sends one request to the endpoint `name` and waits for its answer (no time-out; a listener
 // that ends fails the call). False with ERROR_FILE_NOT_FOUND when no live program listens,
