@@ -68,5 +68,7 @@ const kelRoutineBinding* kelKeyBindings(int* count);
 const kelRoutineBinding* kelProjectViewerBindings(int* count);
 const kelRoutineBinding* kelWindowBindings(int* count);
 const kelRoutineBinding* kelSourceListingBindings(int* count);
+const kelRoutineBinding* kelMailBindings(int* count);
+const kelRoutineBinding* kelScannerAndTracerBindings(int* count);
 
 }  // namespace kelsys
