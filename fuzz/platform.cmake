@@ -26,3 +26,7 @@ set_target_properties(fuzz_clipboard PROPERTIES ENABLE_EXPORTS ON)
 # Binary archives of the framework (values, texts, collections, objects by class tag), read
 # through a memory file.
 vr_fuzz(archive SOURCES fuzz_archive.cpp LIBS vrmfc winuser wingdi winole winkernel)
+
+# The mail library's reader of stored messages.
+vr_fuzz(mail_message SOURCES fuzz_mail_message.cpp LIBS winmapi winkernel)
+target_include_directories(fuzz_mail_message PRIVATE ${CMAKE_SOURCE_DIR}/platform/win32/mapi)

@@ -273,29 +273,21 @@ int readMessage(int, A a, D*) {
 
 // Data attachments are not part of this edition: the arguments are checked and the session
 // made, and the message stays as it was.
+int dataArguments(A a) {
+  textOr(a, 2, "AddDataDlg", "moniker");
+  try {
+    smallArg(a[3]);
+  } catch (const kelScriptError&) {
+    raiseParameter("Mail", "AddDataDlg", "dataFormat", 27427);
+  }
+  session(a[0]);
+  return 1;
+}
 int addDataTable(int, A a, D*) {
   textOr(a, 1, "AddDataDlg", "tablename");
-  textOr(a, 2, "AddDataDlg", "moniker");
-  try {
-    smallArg(a[3]);
-  } catch (const kelScriptError&) {
-    raiseParameter("Mail", "AddDataDlg", "dataFormat", 27427);
-  }
-  session(a[0]);
-  return 1;
+  return dataArguments(a);
 }
-int addDataCursor(int, A a, D*) {
-  D* tc = kelResolveOperand(a[1]);
-  if (!kelIsAssigned(tc)) return 1;
-  textOr(a, 2, "AddDataDlg", "moniker");
-  try {
-    smallArg(a[3]);
-  } catch (const kelScriptError&) {
-    raiseParameter("Mail", "AddDataDlg", "dataFormat", 27427);
-  }
-  session(a[0]);
-  return 1;
-}
+int addDataCursor(int, A a, D*) { return kelIsAssigned(kelResolveOperand(a[1])) ? dataArguments(a) : 1; }
 
 // ---- the value -----------------------------------------------------------------------------
 
