@@ -29,3 +29,6 @@ vr_fuzz(archive SOURCES fuzz_archive.cpp LIBS vrmfc winuser wingdi winole winker
 
 # The frames of the conversation wire between programs.
 vr_fuzz(dde_wire SOURCES fuzz_dde_wire.cpp LIBS winddeml winuser winkernel)
+# The mail library's reader of stored messages.
+vr_fuzz(mail_message SOURCES fuzz_mail_message.cpp LIBS winmapi winkernel)
+target_include_directories(fuzz_mail_message PRIVATE ${CMAKE_SOURCE_DIR}/platform/win32/mapi)

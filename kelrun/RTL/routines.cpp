@@ -139,8 +139,10 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), windows, windows + n);
     const kelRoutineBinding* sources = kelsys::kelSourceListingBindings(&n);
     v.insert(v.end(), sources, sources + n);
-    const kelRoutineBinding* conversations = kelsys::kelDDEBindings(&n);
-    v.insert(v.end(), conversations, conversations + n);
+    for (auto more : {kelsys::kelDDEBindings, kelsys::kelMailBindings, kelsys::kelScannerAndTracerBindings}) {
+      const kelRoutineBinding* b = more(&n);
+      v.insert(v.end(), b, b + n);
+    }
     return v;
   }();
   return all;

@@ -69,5 +69,10 @@ const kelRoutineBinding* kelProjectViewerBindings(int* count);
 const kelRoutineBinding* kelWindowBindings(int* count);
 const kelRoutineBinding* kelSourceListingBindings(int* count);
 const kelRoutineBinding* kelDDEBindings(int* count);
+const kelRoutineBinding* kelMailBindings(int* count);
+const kelRoutineBinding* kelScannerAndTracerBindings(int* count);
+// Where the scanner link is looked for: the program folder, or (for the tests) the folder given;
+// the link is bound afresh at its next use.
+void kelTwainSetLinkFolder(const char* folder);
 
 }  // namespace kelsys

@@ -21,3 +21,10 @@ void kelTraceWrite(const char* format, ...) {
   va_end(list);
   gSink(text);
 }
+
+namespace {
+const kelTracerHooks* gTracer = nullptr;
+}  // namespace
+
+void kelSetTracerHooks(const kelTracerHooks* hooks) { gTracer = hooks; }
+const kelTracerHooks* kelGetTracerHooks() { return gTracer; }

@@ -1,0 +1,149 @@
+// Twain from compiled scripts over the scanner link of the program folder and the scanner
+// library's test backend (a scratch set-up naming it); and the tracer procedures with and
+// without a tracer.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "coresvc/errstack.h"
+#include "kelrun/ui/trace.h"
+#include "sys/sysvalues.h"
+#include "sysscript.h"
+#include "vrplat/hostpath.h"
+
+namespace kelsystest {
+namespace twain_test {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+DWORD NewestCode() {
+  DWORD code = 0;
+  GetErrorStack(AppGetInfo(), 0, &code, nullptr, nullptr, nullptr);
+  return code;
+}
+
+// The width and height of a .bmp file's picture; 0 and 0 when it has none.
+std::pair<int, int> BmpSize(const std::string& bytes) {
+  if (bytes.size() < 26 || bytes.compare(0, 2, "BM") != 0) return {0, 0};
+  std::int32_t w = 0, h = 0;
+  std::memcpy(&w, bytes.data() + 18, 4);
+  std::memcpy(&h, bytes.data() + 22, 4);
+  return {w, h < 0 ? -h : h};
+}
+
+class TwainScript : public DbObjectTest {
+ protected:
+  // The scanner library's test backend alone, at 50 dots an inch (the scanner library takes
+  // its set-up once a process); the link is bound afresh from the program folder.
+  void UseTestBackend() {
+    const std::string dir = vrplat::VandrelHome() + "/sane";
+    mkdir(dir.c_str(), 0700);
+    std::ofstream(dir + "/dll.conf") << "test\n";
+    std::ofstream(dir + "/test.conf") << "resolution 50.0\n";
+    setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
+    kelsys::kelTwainSetLinkFolder(nullptr);
+  }
+  void TearDown() override {
+    kelsys::kelTwainSetLinkFolder(nullptr);
+    unsetenv("SANE_CONFIG_DIR");
+    DbObjectTest::TearDown();
+  }
+};
+
+const char* const kSource =
+    "proc closed(x String) String var t Twain endVar\r\n"
+    "  return \"[\" + t.getSource() + \"]\" + String(t.isAssigned())\r\n"
+    "endProc\r\n"
+    "proc opened(x String) String var t Twain endVar return String(t.open()) endProc\r\n"
+    "proc sources(x String) String var t Twain d DynArray[] String k String r String endVar\r\n"
+    "  if not t.open() then return \"closed\" endIf\r\n"
+    "  t.enumSourceNames(d)\r\n"
+    "  r = String(t.getSourceCount())\r\n"
+    "  forEach k in d r = r + \"|\" + k + \"=\" + d[k] endForEach\r\n"
+    "  r = r + \"|\" + t.getDefaultSource() + \"|\" + String(t.setSource(\"test:1\")) + \"|\" + t.getSource()\r\n"
+    "  r = r + \"|\" + String(t.setSource(\"no such scanner\")) + \"|\" + t.getSource()\r\n"
+    "  return r + \"|\" + String(t.close()) + String(t.isAssigned()) + String(t.close())\r\n"
+    "endProc\r\n"
+    "proc picture(p String) String var t Twain g Graphic endVar\r\n"
+    "  if not t.open() then return \"closed\" endIf\r\n"
+    "  if not t.acquire(g, False) then return \"failed\" endIf\r\n"
+    "  if not g.writeToFile(p) then return \"unwritten\" endIf\r\n"
+    "  return \"scanned\"\r\n"
+    "endProc\r\n"
+    "proc toFile(p String) String var t Twain endVar\r\n"
+    "  if not t.open() then return \"closed\" endIf\r\n"
+    "  return String(t.acquire(p, False))\r\n"
+    "endProc\r\n";
+
+TEST_F(TwainScript, SessionsAndSourcesOfTheTestBackend) {
+  Script s(kSource);
+  DBSCRIPT_ASSERT_COMPILED(s);
+  UseTestBackend();
+  EXPECT_EQ("[]False", s.text("closed"));  // before open: a warning and an empty name
+  EXPECT_EQ(34928u, NewestCode());
+  // Without a scanner link there are no sources.
+  kelsys::kelTwainSetLinkFolder(vrplat::DosPathOf(hostRoot).c_str());
+  EXPECT_EQ("False", s.text("opened"));
+  EXPECT_EQ(34929u, NewestCode());
+  EXPECT_EQ("[]False", s.text("closed"));
+
+  kelsys::kelTwainSetLinkFolder(nullptr);
+  EXPECT_EQ("True", s.text("opened"));
+  EXPECT_EQ("2|1=test:0|2=test:1|test:0|True|test:1|False|test:1|TrueFalseFalse", s.text("sources"));
+}
+
+TEST_F(TwainScript, AnAcquisitionGivesAPictureOfThePagesSize) {
+  Script s(kSource);
+  DBSCRIPT_ASSERT_COMPILED(s);
+  UseTestBackend();
+  // The test backend's page: 80 by 100 mm at 50 dots an inch.
+  const std::string graphic = hostRoot + "/work/scan.bmp";
+  ASSERT_EQ("scanned", s.text("picture", vrplat::DosPathOf(graphic).c_str()));
+  EXPECT_EQ(std::make_pair(157, 196), BmpSize(ReadAll(graphic)));
+  const std::string file = hostRoot + "/work/direct.bmp";
+  EXPECT_EQ("True", s.text("toFile", vrplat::DosPathOf(file).c_str()));
+  EXPECT_EQ(std::make_pair(157, 196), BmpSize(ReadAll(file)));
+  EXPECT_EQ("<failed 34840>", s.text("toFile", ""));
+}
+
+// ---- the tracer ----------------------------------------------------------------------------
+
+std::vector<std::string> gTrace;
+void Record(const char* what) { gTrace.push_back(what); }
+const kelTracerHooks kRecorder{[] { Record("on"); },   [] { Record("off"); },   [] { Record("show"); },
+                               [] { Record("hide"); }, [] { Record("toTop"); }, [] { Record("clear"); },
+                               [](const char* file) { gTrace.push_back(std::string("save ") + file); }};
+
+TEST_F(TwainScript, TheTracerProceduresReachTheTracerInOrder) {
+  Script s(
+      "proc trace(x String) String var none String endVar\r\n"
+      "  tracerOn() tracerShow() tracerWrite(\"step one\") tracerToTop()\r\n"
+      "  tracerSave(\"trace.txt\") tracerSave(none) tracerClear() tracerHide() tracerOff()\r\n"
+      "  return \"done\"\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  gTrace.clear();
+  EXPECT_EQ("done", s.text("trace"));  // no tracer: nothing happens
+  EXPECT_TRUE(gTrace.empty());
+  kelSetTracerHooks(&kRecorder);
+  kelSetTraceSink([](const char* text) { gTrace.push_back(std::string("write ") + text); });
+  EXPECT_EQ("done", s.text("trace"));
+  kelSetTraceSink(nullptr);
+  kelSetTracerHooks(nullptr);
+  EXPECT_EQ((std::vector<std::string>{"on", "show", "write step one\n", "toTop", "save trace.txt", "clear", "hide",
+                                      "off"}),
+            gTrace);
+}
+
+}  // namespace twain_test
+}  // namespace kelsystest

@@ -1,0 +1,33 @@
+// The scanner sources of the system: the library TWAIN_32.DLL lists the scanners of the host's
+// scanner access library (none when it is not installed) and acquires an image from one of
+// them, to memory as a packed DIB or to a .bmp file. Its entry points are looked up by name.
+#pragma once
+#include "win32/types.h"
+#include "win32/user.h"
+
+// A source name fits a buffer of this many bytes, its terminator included.
+constexpr int kTwainNameSize = 32;
+
+enum : int { TWAIN_TO_FILE = 1, TWAIN_TO_MEMORY = 2 };
+
+// What an acquisition hands its completion routine: success (1) or failure (0), the packed
+// DIB of a memory acquisition (the routine owns it; null for a file), and the caller's data.
+struct TwainResult {
+  WORD success;
+  HGLOBAL dib;
+  void* user;
+};
+typedef void(WINAPI* TwainDoneProc)(TwainResult* result);
+
+typedef LONG(WINAPI* LPTWAININIT)();
+typedef LONG(WINAPI* LPTWAINEXIT)();
+typedef LONG(WINAPI* LPTWAINOPENSESSION)(HWND window, LPCSTR applicationName);
+typedef LONG(WINAPI* LPTWAINCLOSESESSION)(LONG session);
+typedef LONG(WINAPI* LPTWAINGETSOURCECOUNT)(LONG session);
+typedef LONG(WINAPI* LPTWAINGETSOURCEBYINDEX)(LONG session, LPSTR buffer, int size, int index);
+typedef LONG(WINAPI* LPTWAINGETSOURCE)(LONG session, LPSTR buffer, int size);
+typedef LONG(WINAPI* LPTWAINSETSESSIONSOURCE)(LONG session, LPCSTR name);
+typedef LONG(WINAPI* LPTWAINSELECTSOURCE)(LONG session);
+typedef LONG(WINAPI* LPTWAINACQUIRE)(LONG session, int mode, BOOL showUI, LPCSTR fileName, TwainDoneProc done,
+                                     void* user);
+typedef LONG(WINAPI* LPTWAINPROCESSMESSAGE)(const MSG* message, HWND window);

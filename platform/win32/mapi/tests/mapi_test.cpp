@@ -1,0 +1,292 @@
+// The mail library over a set-up of scratch folders: no mail system without one, messages
+// written to the outbox as MIME and handed to a program, the inbox found and read, and names
+// resolved through the address book.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mailstore.h"
+#include "vrplat/hostpath.h"
+#include "win32/mapi.h"
+#include "win32/profile.h"
+// After the Windows types, whose TRUE and FALSE the library then keeps.
+#include <gmime/gmime.h>
+
+namespace mapi_test {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> out;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') out.push_back(e->d_name);
+    closedir(d);
+  }
+  return out;
+}
+
+class MailLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = vrplat::VandrelHome() + "/mail-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    mkdir(root.c_str(), 0700);
+    WriteProfileStringA("Mail", nullptr, nullptr);
+  }
+  void Configure() {
+    outbox = root + "/outbox";
+    inbox = root + "/inbox";
+    for (const std::string& d : {outbox, inbox, inbox + "/new", inbox + "/cur", inbox + "/tmp"}) mkdir(d.c_str(), 0700);
+    WriteProfileStringA("Mail", "Outbox", outbox.c_str());
+    WriteProfileStringA("Mail", "Inbox", inbox.c_str());
+    WriteProfileStringA("Mail", "From", "clerk@example.org");
+    WriteProfileStringA("Mail", "FromName", "Office Clerk");
+  }
+  std::string OnlyOutboxFile() {
+    std::vector<std::string> names = Names(outbox);
+    EXPECT_EQ(1u, names.size());
+    return names.empty() ? std::string() : outbox + "/" + names[0];
+  }
+  std::string root, outbox, inbox;
+};
+
+MapiRecipDesc Recipient(ULONG cls, const char* name) {
+  MapiRecipDesc r{};
+  r.ulRecipClass = cls;
+  r.lpszName = const_cast<LPSTR>(name);
+  return r;
+}
+
+TEST_F(MailLibrary, WithoutASetUpThereIsNoMailSystem) {
+  LHANDLE session = 7;
+  EXPECT_EQ(MAPI_E_LOGON_FAILURE, MAPILogon(0, nullptr, nullptr, 0, 0, &session));
+  EXPECT_EQ(0u, session);
+  MapiRecipDesc to = Recipient(MAPI_TO, "a@b.org");
+  MapiMessage m{};
+  m.nRecipCount = 1;
+  m.lpRecips = &to;
+  EXPECT_EQ(MAPI_E_LOGON_FAILURE, MAPISendMail(0, 0, &m, 0, 0));
+  char id[kMapiMessageIdSize] = {};
+  EXPECT_EQ(MAPI_E_LOGON_FAILURE, MAPIFindNext(0, 0, nullptr, nullptr, 0, 0, id));
+  EXPECT_EQ(MAPI_E_INVALID_SESSION, MAPILogoff(12345, 0, 0, 0));
+}
+
+TEST_F(MailLibrary, AMessageWithAnAttachmentIsWrittenAsMimeWithTheSameBytes) {
+  Configure();
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += char(i);
+  bytes += std::string("\r\n.\r\nFrom the end\n", 17);
+  const std::string file = root + "/ledger.bin";
+  WriteAll(file, bytes);
+  const std::string dos = vrplat::DosPathOf(file);
+  LHANDLE session = 0;
+  ASSERT_EQ(SUCCESS_SUCCESS, MAPILogon(0, nullptr, const_cast<LPSTR>("secret"), 0, 0, &session));
+  MapiRecipDesc recips[] = {Recipient(MAPI_TO, "Ann Lee <ann@example.org>"), Recipient(MAPI_CC, "bob@example.org"),
+                            Recipient(MAPI_BCC, "carl@example.org")};
+  MapiFileDesc attach{};
+  attach.nPosition = ULONG(-1);
+  attach.lpszPathName = const_cast<LPSTR>(dos.c_str());
+  attach.lpszFileName = const_cast<LPSTR>("Ledger 2026.bin");
+  MapiMessage m{};
+  m.lpszSubject = const_cast<LPSTR>("Caf\xe9 accounts");
+  m.lpszNoteText = const_cast<LPSTR>("The figures are attached.\r\n");
+  m.nRecipCount = 3;
+  m.lpRecips = recips;
+  m.nFileCount = 1;
+  m.lpFiles = &attach;
+  ASSERT_EQ(SUCCESS_SUCCESS, MAPISendMail(session, 0, &m, 0, 0));
+  EXPECT_EQ(SUCCESS_SUCCESS, MAPILogoff(session, 0, 0, 0));
+
+  const std::string written = OnlyOutboxFile();
+  const std::string text = ReadAll(written);
+  EXPECT_EQ(std::string::npos, text.find("secret"));
+  GMimeStream* stream = g_mime_stream_mem_new_with_buffer(text.data(), text.size());
+  GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+  GMimeMessage* parsed = g_mime_parser_construct_message(parser, nullptr);
+  ASSERT_NE(nullptr, parsed);
+  EXPECT_STREQ("Caf\xc3\xa9 accounts", g_mime_message_get_subject(parsed));
+  GMimeObject* top = g_mime_message_get_mime_part(parsed);
+  ASSERT_TRUE(GMIME_IS_MULTIPART(top));
+  GMimeMultipart* mixed = GMIME_MULTIPART(top);
+  ASSERT_EQ(2, g_mime_multipart_get_count(mixed));
+  GMimePart* part = GMIME_PART(g_mime_multipart_get_part(mixed, 1));
+  EXPECT_STREQ("Ledger 2026.bin", g_mime_part_get_filename(part));
+  GMimeStream* out = g_mime_stream_mem_new();
+  g_mime_data_wrapper_write_to_stream(g_mime_part_get_content(part), out);
+  GByteArray* got = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out));
+  EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(got->data), got->len));
+  g_object_unref(out);
+  g_object_unref(parsed);
+  g_object_unref(parser);
+  g_object_unref(stream);
+
+  // Read back as the inbox would: the envelope, the text and the parts.
+  vrmapi::Incoming back;
+  ASSERT_TRUE(vrmapi::ParseMessage(text, true, &back));
+  EXPECT_EQ("Office Clerk", back.from.name);
+  EXPECT_EQ("clerk@example.org", back.from.address);
+  ASSERT_EQ(2u, back.recipients.size());  // the blind copy is not read back as a recipient
+  EXPECT_EQ("Ann Lee", back.recipients[0].second.name);
+  EXPECT_EQ(ULONG(MAPI_CC), back.recipients[1].first);
+  EXPECT_EQ("The figures are attached.\r\n", back.text);
+  ASSERT_EQ(1u, back.files.size());
+  EXPECT_EQ(bytes, back.files[0].bytes);
+}
+
+TEST_F(MailLibrary, AttachmentsAreOpenedOnlyAsTheFilesNamed) {
+  Configure();
+  const std::string real = root + "/real.txt";
+  WriteAll(real, "private");
+  symlink(real.c_str(), (root + "/link.txt").c_str());
+  mkdir((root + "/folder").c_str(), 0700);
+  struct Case {
+    const char* file;
+    ULONG expected;
+  } cases[] = {{"link.txt", MAPI_E_ATTACHMENT_OPEN_FAILURE},
+               {"folder", MAPI_E_ATTACHMENT_OPEN_FAILURE},
+               {"missing.txt", MAPI_E_ATTACHMENT_NOT_FOUND}};
+  for (const Case& c : cases) {
+    const std::string dos = vrplat::DosPathOf(root + "/" + c.file);
+    MapiRecipDesc to = Recipient(MAPI_TO, "ann@example.org");
+    MapiFileDesc f{};
+    f.lpszPathName = const_cast<LPSTR>(dos.c_str());
+    MapiMessage m{};
+    m.nRecipCount = 1;
+    m.lpRecips = &to;
+    m.nFileCount = 1;
+    m.lpFiles = &f;
+    EXPECT_EQ(c.expected, MAPISendMail(0, 0, &m, 0, 0)) << c.file;
+  }
+  EXPECT_TRUE(Names(outbox).empty());
+}
+
+TEST_F(MailLibrary, RecipientsMustResolveAndHaveAClass) {
+  Configure();
+  const std::string book = root + "/book.txt";
+  WriteAll(book, "# the office\nAnn Lee <ann@example.org>\nAnna Berg <anna@example.org>, Bob <bob@example.org>\n");
+  WriteProfileStringA("Mail", "AddressBook", book.c_str());
+  struct Case {
+    const char* name;
+    ULONG expected;
+    const char* address;
+  } cases[] = {{"Bob", SUCCESS_SUCCESS, "SMTP:bob@example.org"},
+               {"ann lee", SUCCESS_SUCCESS, "SMTP:ann@example.org"},
+               {"Ann", MAPI_E_AMBIGUOUS_RECIPIENT, nullptr},
+               {"Carl", MAPI_E_UNKNOWN_RECIPIENT, nullptr},
+               {"dora@example.net", SUCCESS_SUCCESS, "SMTP:dora@example.net"}};
+  for (const Case& c : cases) {
+    MapiRecipDesc* r = nullptr;
+    EXPECT_EQ(c.expected, MAPIResolveName(0, 0, const_cast<LPSTR>(c.name), 0, 0, &r)) << c.name;
+    if (c.address) {
+      ASSERT_NE(nullptr, r);
+      EXPECT_STREQ(c.address, r->lpszAddress);
+      EXPECT_EQ(SUCCESS_SUCCESS, MAPIFreeBuffer(r));
+    }
+  }
+  MapiRecipDesc bad = Recipient(7, "bob@example.org");
+  MapiRecipDesc unknown = Recipient(MAPI_TO, "Carl");
+  for (MapiRecipDesc* r : {&bad, &unknown}) {
+    MapiMessage m{};
+    m.nRecipCount = 1;
+    m.lpRecips = r;
+    EXPECT_NE(SUCCESS_SUCCESS, MAPISendMail(0, 0, &m, 0, 0));
+  }
+  MapiMessage none{};
+  EXPECT_EQ(MAPI_E_INVALID_RECIPS, MAPISendMail(0, 0, &none, 0, 0));
+  EXPECT_TRUE(Names(outbox).empty());
+  int local = 0;
+  EXPECT_EQ(MAPI_E_FAILURE, MAPIFreeBuffer(&local));
+}
+
+TEST_F(MailLibrary, TheWrittenMessageIsHandedToTheProgramOfTheSetUp) {
+  Configure();
+  const std::string program = root + "/deliver", args = root + "/args", input = root + "/input";
+  WriteAll(program, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + args + "'\ncat > '" + input + "'\nexit \"${DELIVER_EXIT:-0}\"\n");
+  chmod(program.c_str(), 0700);
+  WriteProfileStringA("Mail", "SendMail", program.c_str());
+  MapiRecipDesc to = Recipient(MAPI_TO, "ann@example.org");
+  MapiMessage m{};
+  m.lpszSubject = const_cast<LPSTR>("$(touch x) -oQ/tmp");
+  m.nRecipCount = 1;
+  m.lpRecips = &to;
+  ASSERT_EQ(SUCCESS_SUCCESS, MAPISendMail(0, 0, &m, 0, 0));
+  EXPECT_EQ("-t|-i|", ReadAll(args));  // nothing of the message becomes an argument
+  EXPECT_EQ(ReadAll(OnlyOutboxFile()), ReadAll(input));
+  setenv("DELIVER_EXIT", "75", 1);
+  EXPECT_EQ(MAPI_E_NETWORK_FAILURE, MAPISendMail(0, 0, &m, 0, 0));
+  unsetenv("DELIVER_EXIT");
+}
+
+TEST_F(MailLibrary, TheInboxIsFoundInOrderAndReadBack) {
+  Configure();
+  auto message = [](const char* subject, const char* extra) {
+    return std::string("From: Ann Lee <ann@example.org>\r\nTo: clerk@example.org\r\nSubject: ") + subject +
+           "\r\nDate: Tue, 15 Dec 2026 09:30:00 +0000\r\n" + extra;
+  };
+  WriteAll(inbox + "/cur/1700000001.A.host:2,S", message("first", "\r\nSeen already.\r\n"));
+  WriteAll(inbox + "/new/1700000002.B.host", message("second", "\r\nNew one.\n"));
+  WriteAll(inbox + "/new/1700000003.C.host",
+           message("third",
+                   "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=XX\r\n\r\n--XX\r\n"
+                   "Content-Type: text/plain\r\n\r\nSee the file.\r\n--XX\r\nContent-Type: application/octet-stream\r\n"
+                   "Content-Disposition: attachment; filename=\"../../evil.txt\"\r\n"
+                   "Content-Transfer-Encoding: base64\r\n\r\nAAEC/w==\r\n--XX--\r\n"));
+  WriteAll(inbox + "/new/.hidden", "not a message");
+
+  char id[kMapiMessageIdSize] = {};
+  std::vector<std::string> all, unread;
+  std::string seed;
+  while (MAPIFindNext(0, 0, nullptr, const_cast<LPSTR>(seed.c_str()), 0, 0, id) == SUCCESS_SUCCESS) all.push_back(seed = id);
+  EXPECT_EQ((std::vector<std::string>{"1700000001.A.host", "1700000002.B.host", "1700000003.C.host"}), all);
+  seed.clear();
+  while (MAPIFindNext(0, 0, nullptr, const_cast<LPSTR>(seed.c_str()), MAPI_UNREAD_ONLY, 0, id) == SUCCESS_SUCCESS)
+    unread.push_back(seed = id);
+  EXPECT_EQ(2u, unread.size());
+  EXPECT_EQ(MAPI_E_INVALID_MESSAGE, MAPIFindNext(0, 0, nullptr, const_cast<LPSTR>("nothing"), 0, 0, id));
+  EXPECT_EQ(MAPI_E_NO_MESSAGES, MAPIFindNext(0, 0, const_cast<LPSTR>("Fax"), nullptr, 0, 0, id));
+
+  MapiMessage* m = nullptr;
+  ASSERT_EQ(SUCCESS_SUCCESS, MAPIReadMail(0, 0, const_cast<LPSTR>("1700000003.C.host"), MAPI_PEEK, 0, &m));
+  EXPECT_STREQ("third", m->lpszSubject);
+  EXPECT_STREQ("See the file.", m->lpszNoteText);
+  EXPECT_STREQ("2026/12/15 09:30", m->lpszDateReceived);
+  EXPECT_EQ(ULONG(MAPI_UNREAD), m->flFlags & MAPI_UNREAD);
+  ASSERT_NE(nullptr, m->lpOriginator);
+  EXPECT_STREQ("Ann Lee", m->lpOriginator->lpszName);
+  EXPECT_STREQ("SMTP:ann@example.org", m->lpOriginator->lpszAddress);
+  ASSERT_EQ(1u, m->nRecipCount);
+  ASSERT_EQ(1u, m->nFileCount);
+  std::string host;
+  ASSERT_TRUE(vrplat::HostPathOf(m->lpFiles[0].lpszPathName, host));
+  EXPECT_EQ("evil.txt", host.substr(host.find_last_of('/') + 1));  // never outside its folder
+  EXPECT_EQ(std::string("\x00\x01\x02\xff", 4), ReadAll(host));
+  EXPECT_EQ(SUCCESS_SUCCESS, MAPIFreeBuffer(m));
+  EXPECT_EQ(2u, Names(inbox + "/new").size());  // a peek leaves it unread
+
+  ASSERT_EQ(SUCCESS_SUCCESS, MAPIReadMail(0, 0, const_cast<LPSTR>("1700000002.B.host"), 0, 0, &m));
+  EXPECT_STREQ("New one.\r\n", m->lpszNoteText);  // stored with LF, read with CR LF
+  MAPIFreeBuffer(m);
+  EXPECT_EQ(1u, Names(inbox + "/new").size());
+  struct stat st{};
+  EXPECT_EQ(0, stat((inbox + "/cur/1700000002.B.host:2,S").c_str(), &st));
+  for (const char* bad : {"../new/1700000002.B.host", "", "1700000009.Z.host"})
+    EXPECT_EQ(MAPI_E_INVALID_MESSAGE, MAPIReadMail(0, 0, const_cast<LPSTR>(bad), 0, 0, &m)) << bad;
+}
+
+}  // namespace mapi_test
