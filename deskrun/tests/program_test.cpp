@@ -661,6 +661,84 @@ TEST_F(DesktopOnX, ATableOpensInAWindowOfTheFrame) {
   (void)system(("rm -rf '" + folder + "'").c_str());
 }
 
+// File | Private Directory... from the keyboard, then its Browse button: the directory
+// browser of the file dialogs opens on the display over the dialog; Escape closes both.
+TEST_F(DesktopOnX, ThePrivateDirectorysBrowseOpensTheDirectoryBrowser) {
+  std::string folder = ScratchFolder("browse");
+  std::string errors = folder + "/errors.txt";
+  pid_t pid = StartDesktop(
+      {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors);
+  ASSERT_GT(pid, 0);
+  Reaper reaper{pid};
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  std::string title = ReadReady(folder)["title"];
+  auto wait = [&](const char* name) {
+    ::Window found = 0;
+    for (int tries = 0; tries < 600 && !found; ++tries) {
+      std::vector<::Window> shown = TopWindows(name);
+      if (!shown.empty()) found = shown.back();
+      else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return found;
+  };
+  ::Window frame = wait(title.c_str());
+  ASSERT_NE(0u, frame);
+  // The File menu, its fifth item (Open, Close, the separator skipped, Working Directory,
+  // Private Directory).
+  Key(frame, XK_Alt_L, true, 0);
+  Key(frame, XK_f, true, Mod1Mask);
+  Key(frame, XK_f, false, Mod1Mask);
+  Key(frame, XK_Alt_L, false, Mod1Mask);
+  for (int i = 0; i < 3; i++) {
+    Key(frame, XK_Down, true, 0);
+    Key(frame, XK_Down, false, 0);
+  }
+  Key(frame, XK_Return, true, 0);
+  Key(frame, XK_Return, false, 0);
+  ::Window dialog = wait("Private Directory");
+  ASSERT_NE(0u, dialog) << "shown: " << Shown() << ReadText(errors);
+  Key(dialog, XK_Alt_L, true, 0);
+  Key(dialog, XK_b, true, Mod1Mask);
+  Key(dialog, XK_b, false, Mod1Mask);
+  Key(dialog, XK_Alt_L, false, Mod1Mask);
+  ::Window browser = wait("Directory Browser");
+  ASSERT_NE(0u, browser) << "shown: " << Shown() << ReadText(errors);
+  // The browser's picture as the display shows it, once it is painted.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ::Window root;
+  int x, y;
+  unsigned int width, height, border, depth;
+  XGetGeometry(display_, browser, &root, &x, &y, &width, &height, &border, &depth);
+  if (XImage* image = XGetImage(display_, browser, 0, 0, width, height, AllPlanes, ZPixmap)) {
+    Png shown;
+    shown.width = int(width);
+    shown.height = int(height);
+    shown.rgb.assign(size_t(width) * height * 3, 0);
+    for (unsigned row = 0; row < height; ++row)
+      for (unsigned col = 0; col < width; ++col) {
+        unsigned long pixel = XGetPixel(image, int(col), int(row));
+        uint8_t* q = &shown.rgb[(size_t(row) * width + col) * 3];
+        q[0] = (pixel >> 16) & 0xFF;
+        q[1] = (pixel >> 8) & 0xFF;
+        q[2] = pixel & 0xFF;
+      }
+    XDestroyImage(image);
+    std::string pictures = ProgramFolder() + "/../testoutput";
+    mkdir(pictures.c_str(), 0755);
+    EXPECT_TRUE(WritePng(pictures + "/directory_browser_x11.png", shown));
+  }
+  Key(browser, XK_Escape, true, 0);
+  Key(browser, XK_Escape, false, 0);
+  for (int tries = 0; tries < 200 && !TopWindows("Directory Browser").empty(); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(TopWindows("Directory Browser").empty()) << "Escape closes the browser";
+  EXPECT_FALSE(TopWindows("Private Directory").empty()) << "and leaves the dialog";
+  kill(pid, SIGTERM);
+  WaitExit(pid, 30);
+  reaper.pid = 0;
+  (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
 // The first record of a table as another user sees it through the engine: its fields, and
 // whether a user holds its lock (a lock this side gets is given up at once).
 struct FirstRecord {
