@@ -252,7 +252,12 @@ SRVAPI HRESULT FSdesktopFolder(IShellFolder** folder) {
   if (folder) *folder = nullptr;
   auto entry = ShellEntry("SHGetDesktopFolder");
   auto f = entry.Get<HRESULT(WINAPI*)(IShellFolder**)>();
-  return f ? f(folder) : HRESULT(-1);
+  HRESULT r = f ? f(folder) : HRESULT(-1);
+  // The folder's code is the shell library's: once a folder is handed out the library stays
+  // loaded for the process, or the items' references would outlive it.
+  static HMODULE held = nullptr;
+  if (r == S_OK && !held) held = LoadLibraryA(kShellLibrary);
+  return r;
 }
 
 SRVAPI DWORD_PTR FSgetFileInfo(LPCSTR path, DWORD attributes, SHFILEINFOA* info, UINT size, UINT flags) {
