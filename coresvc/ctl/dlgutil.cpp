@@ -19,6 +19,7 @@ constexpr DWORD kFirstBytes = 2048;
 constexpr int kNoMemory = 33025;
 constexpr UINT kWarningCaption = 25001;
 constexpr UINT kDeviceIcons = 24740;
+constexpr int kInternal = 33026;
 constexpr int kDeviceIconWidth = 20, kDeviceIconHeight = 12;
 
 struct WidthList {
@@ -313,4 +314,38 @@ SRVAPI void DLGdrawDeviceIcon(const DRAWITEMSTRUCT* d, LPCSTR text, LONG kind) {
   } else if (d->itemAction & ODA_FOCUS) {
     DrawFocusRect(d->hDC, &d->rcItem);
   }
+}
+
+SRVAPI int DLGdrawButton(const DRAWITEMSTRUCT* d) {
+  if (!d) return kInternal;
+  struct Arrow {
+    char caption;
+    UINT bitmap;
+    int width;
+  };
+  static const Arrow kArrows[] = {{'<', 24550, 15}, {'^', 24551, 12}, {'>', 24552, 15}, {'V', 24553, 12}, {'D', 24558, 20}};
+  char caption[4] = {};
+  GetWindowTextA(d->hwndItem, caption, sizeof caption);
+  const Arrow* arrow = nullptr;
+  for (const Arrow& a : kArrows)
+    if (caption[0] == a.caption) arrow = &a;
+  if (!arrow) return kInternal;
+  auto images = static_cast<HIMAGELIST>(GetImageList(arrow->bitmap));
+  if (!images) {
+    images = ImageList_LoadImageA(GetResourceInst(), MAKEINTRESOURCEA(arrow->bitmap), arrow->width, 0,
+                                  RGB(192, 192, 192), IMAGE_BITMAP, 0);
+    if (images) SetImageList(arrow->bitmap, images);
+  }
+  bool pushed = (d->itemState & ODS_SELECTED) != 0;
+  RECT frame = d->rcItem;
+  DrawFrameControl(d->hDC, &frame, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+  int cx = 0, cy = 0;
+  if (!images || !ImageList_GetIconSize(images, &cx, &cy)) return kInternal;
+  RECT inner = d->rcItem;
+  InflateRect(&inner, -2, -2);
+  int image = (d->itemState & (ODS_DISABLED | ODS_GRAYED)) ? 2 : pushed ? 1 : 0;
+  int x = inner.left + (inner.right - inner.left - cx) / 2, y = inner.top + (inner.bottom - inner.top - cy) / 2;
+  if (!ImageList_Draw(images, image, d->hDC, x, y, ILD_TRANSPARENT)) return kInternal;
+  if (d->itemState & ODS_FOCUS) DrawFocusRect(d->hDC, &inner);
+  return 0;
 }

@@ -268,6 +268,7 @@ INT_PTR CALLBACK coresvc::FileDialogProc(HWND dialog, UINT message, WPARAM wPara
     }
     case WM_DRAWITEM: {
       auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      if (d->CtlType == ODT_BUTTON) DLGdrawButton(d);
       if (d->CtlID == UINT(kPaths)) FSdrawPathList(dialog, d);
       if (d->CtlID == UINT(kFiles)) FSdrawFileList(dialog, d);
       return TRUE;

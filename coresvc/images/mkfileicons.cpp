@@ -3,10 +3,12 @@
 // upper row on pure blue for a normal item and the lower row on magenta for a selected one
 // (image 0 is empty); and the device icons 24740 (120 x 12), six images of 20 pixels on
 // magenta for the fixed, removable and network drives, an unused place, the CD-ROM and the
-// server alias.
+// server alias; and the arrow buttons' images 24550 to 24553 and 24558 (normal, pressed and
+// disabled side by side, on light grey): left, up, right, down and the drop-down mark.
 //
 //   coresvc_mkfileicons <folder>           writes the files into the folder
 //   coresvc_mkfileicons --check <folder>   answers 0 when the files there are what it draws
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -135,6 +137,40 @@ std::vector<uint8_t> Devices() {
   return vrplat::bmpfile::TrueColour(p.w, p.h, p.rgb.data());
 }
 
+// One arrow image of w x h at x: a triangle pointing its way (0 left, 1 up, 2 right, 3 down),
+// or the drop-down mark (4: a down triangle over a bar); state 0 normal, 1 pressed (one pixel
+// lower right), 2 disabled (grey with a white shadow).
+void ArrowImage(Picture& p, int x, int w, int h, int way, int state) {
+  auto triangle = [&](int dx, int dy, Colour c) {
+    int cx = x + w / 2 + dx, cy = h / 2 + dy, n = std::min(w, h) / 3;
+    // Row k of the triangle, counted from its point, is 2k + 1 pixels wide.
+    for (int k = 0; k <= n; ++k)
+      for (int j = -k; j <= k; ++j) {
+        int from = k - n / 2;
+        switch (way) {
+          case 0: p.Put(cx + from, cy + j, c); break;
+          case 1: p.Put(cx + j, cy + from, c); break;
+          case 2: p.Put(cx - from, cy + j, c); break;
+          default: p.Put(cx + j, cy - from, c); break;
+        }
+      }
+    if (way == 4) p.Fill(cx - n, cy + n / 2 + 2, cx + n + 1, cy + n / 2 + 3, c);
+  };
+  if (state == 2) {
+    triangle(1, 1, kWhite);
+    triangle(0, 0, kGrey);
+  } else {
+    triangle(state, state, kBlack);
+  }
+}
+
+std::vector<uint8_t> Arrows(int width, int height, int way) {
+  Picture p(3 * width, height);
+  p.Fill(0, 0, p.w, p.h, kLight);
+  for (int state = 0; state < 3; ++state) ArrowImage(p, state * width, width, height, way, state);
+  return vrplat::bmpfile::TrueColour(p.w, p.h, p.rgb.data());
+}
+
 struct Output {
   std::string name;
   std::vector<uint8_t> bytes;
@@ -143,7 +179,12 @@ struct Output {
 std::vector<Output> Draw() {
   return {{"coresvc_filekinds24906.bmp", Strip(15)},
           {"coresvc_filekinds24907.bmp", Strip(11)},
-          {"coresvc_devices24740.bmp", Devices()}};
+          {"coresvc_devices24740.bmp", Devices()},
+          {"coresvc_arrows24550.bmp", Arrows(15, 12, 0)},
+          {"coresvc_arrows24551.bmp", Arrows(12, 14, 1)},
+          {"coresvc_arrows24552.bmp", Arrows(15, 12, 2)},
+          {"coresvc_arrows24553.bmp", Arrows(12, 14, 3)},
+          {"coresvc_arrows24558.bmp", Arrows(20, 20, 4)}};
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The pictures of the file lists: the masked kind strips, an item of the file list drawn with
-// its kind's image from the strip of its height, and an item of a drive or alias list drawn
-// with its device's icon, which a change of the system colours loads afresh.
+// its kind's image from the strip of its height, an item of a drive or alias list drawn with
+// its device's icon, which a change of the system colours loads afresh; and the arrow buttons.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -118,6 +118,33 @@ TEST_F(FileListPictures, ADeviceItemShowsItsKindsIconAndAColourChangeLoadsThemAg
   DLGdrawDeviceIcon(&d, "C:", 1);
   EXPECT_NE(nullptr, GetImageList(24740));
   EXPECT_EQ(RGB(0, 0, 0), GetPixel(again.dc, 2, 2 + 3));
+}
+
+TEST_F(FileListPictures, AnArrowButtonShowsTheImageOfItsState) {
+  HWND button = CreateWindowExA(0, "BUTTON", "<", WS_POPUP | BS_OWNERDRAW, 0, 0, 24, 20, nullptr, nullptr, nullptr,
+                                nullptr);
+  // The left arrow's point, in the 15 x 12 image centred in the button less 2 pixels a side.
+  struct Case {
+    UINT state;
+    COLORREF point;
+    bool equal;
+  } cases[] = {{0, RGB(0, 0, 0), true}, {ODS_SELECTED, RGB(0, 0, 0), false}, {ODS_DISABLED, RGB(128, 128, 128), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    Surface s;
+    DRAWITEMSTRUCT d = Item(button, s.dc, 20, false);
+    d.CtlType = ODT_BUTTON;
+    d.rcItem = {0, 0, 24, 20};
+    d.itemState = c.state;
+    EXPECT_EQ(0, DLGdrawButton(&d));
+    EXPECT_EQ(c.equal, GetPixel(s.dc, 4 + 5, 4 + 6) == c.point);
+  }
+  EXPECT_NE(nullptr, GetImageList(24550)) << "the images are kept in the cache";
+  SetWindowTextA(button, "X");
+  Surface s;
+  DRAWITEMSTRUCT d = Item(button, s.dc, 20, false);
+  EXPECT_EQ(33026, DLGdrawButton(&d));
+  DestroyWindow(button);
 }
 
 }  // namespace fileicons_test

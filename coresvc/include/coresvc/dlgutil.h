@@ -23,6 +23,9 @@ SRVAPI int DLGmeasureList(HWND window, MEASUREITEMSTRUCT* item);
 // shows through) over the colour, the lower row (magenta shows through) over the highlight
 // colour. The caller owns the bitmap; the size, when asked, is the width and half the height.
 SRVAPI HBITMAP DLGcreateBitmapMask(HWND window, COLORREF colour, UINT bitmapId, SIZE* size);
+// Draws an owner-drawn arrow button whose caption is one of "<", "^", ">", "V" and "D";
+// 0, or 33026 for another caption or an image that cannot be drawn.
+SRVAPI int DLGdrawButton(const DRAWITEMSTRUCT* item);
 // Draws an item of a drive or alias list: its text after the device kind's icon (kind 0: none).
 SRVAPI void DLGdrawDeviceIcon(const DRAWITEMSTRUCT* item, LPCSTR text, LONG kind);
 
