@@ -171,12 +171,7 @@ std::vector<uint8_t> Arrows(int width, int height, int way) {
   return vrplat::bmpfile::TrueColour(p.w, p.h, p.rgb.data());
 }
 
-struct Output {
-  std::string name;
-  std::vector<uint8_t> bytes;
-};
-
-std::vector<Output> Draw() {
+std::vector<vrplat::bmpfile::Drawn> Draw() {
   return {{"coresvc_filekinds24906.bmp", Strip(15)},
           {"coresvc_filekinds24907.bmp", Strip(11)},
           {"coresvc_devices24740.bmp", Devices()},
@@ -189,30 +184,4 @@ std::vector<Output> Draw() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bool check = argc == 3 && std::string(argv[1]) == "--check";
-  if (argc != 2 && !check) {
-    std::fprintf(stderr, "usage: mkfileicons [--check] <resources folder>\n");
-    return 2;
-  }
-  std::string folder = argv[argc - 1];
-  int result = 0;
-  for (const Output& o : Draw()) {
-    std::string path = folder + "/" + o.name;
-    if (!check) {
-      if (!vrplat::bmpfile::Save(path.c_str(), o.bytes)) return 1;
-      continue;
-    }
-    std::vector<uint8_t> held;
-    if (FILE* in = std::fopen(path.c_str(), "rb")) {
-      int c;
-      while ((c = std::fgetc(in)) != EOF) held.push_back(static_cast<uint8_t>(c));
-      std::fclose(in);
-    }
-    if (held != o.bytes) {
-      std::fprintf(stderr, "%s is not what mkfileicons draws\n", path.c_str());
-      result = 1;
-    }
-  }
-  return result;
-}
+int main(int argc, char** argv) { return vrplat::bmpfile::WriteOrCheck(argc, argv, "mkfileicons", Draw()); }

@@ -11,6 +11,7 @@
 #include "coresvc/fsselect.h"
 #include "dbfixture.h"
 #include "dbprompt.h"
+#include "droptarget.h"
 #include "testsupport/pgserver.h"
 #include "win32/commctrl.h"
 #include "win32/commdlg.h"
@@ -55,37 +56,6 @@ LPARAM ItemCentre(HWND view, int index) {
   return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
-// A window that takes a dropped file list and keeps its first name.
-struct DropWindow : IDropTarget {
-  std::string name;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* e) override {
-    *e = DROPEFFECT_COPY;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* e) override {
-    *e = DROPEFFECT_COPY;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* e) override {
-    FORMATETC f = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    STGMEDIUM m = {};
-    if (data->GetData(&f, &m) == S_OK) {
-      char text[MAX_PATH] = {};
-      DragQueryFileA(reinterpret_cast<HDROP>(m.hGlobal), 0, text, sizeof text);
-      name = text;
-      ReleaseStgMedium(&m);
-    }
-    *e = DROPEFFECT_COPY;
-    return S_OK;
-  }
-};
 
 class ServerTableList : public DbTest {
  protected:
@@ -197,7 +167,7 @@ TEST_F(ServerTableList, ATableDraggedOutOfTheListReachesTheTargetUnderTheMouse) 
   fs->types[0] = 1;
   fs->curKind = 1;
   fs->curPath = FSfindPath(fs, ":SRV:");
-  DropWindow target;
+  NameTarget target;
   ui::AddDialogRule({"Select File", 0},
                     {ui::Run([&](HWND d) {
                        ui::Pump();

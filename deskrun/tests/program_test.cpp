@@ -394,6 +394,26 @@ class DesktopOnX : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
 
+  // What the X server holds of a window, as a picture; empty (width 0) when it is not viewable.
+  Png Picture(::Window xid, unsigned width, unsigned height) {
+    Png shown;
+    XImage* image = XGetImage(display_, xid, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image) return shown;
+    shown.width = int(width);
+    shown.height = int(height);
+    shown.rgb.assign(size_t(width) * height * 3, 0);
+    for (unsigned row = 0; row < height; ++row)
+      for (unsigned col = 0; col < width; ++col) {
+        unsigned long pixel = XGetPixel(image, int(col), int(row));
+        uint8_t* q = &shown.rgb[(size_t(row) * width + col) * 3];
+        q[0] = (pixel >> 16) & 0xFF;
+        q[1] = (pixel >> 8) & 0xFF;
+        q[2] = pixel & 0xFF;
+      }
+    XDestroyImage(image);
+    return shown;
+  }
+
   testsupport::Xvfb xvfb_;
   Display* display_ = nullptr;  // the server's connection
   std::string name_;            // its display name
@@ -431,24 +451,11 @@ TEST_F(DesktopOnX, FrameShowsOnTheDisplayAndFileExitEndsIt) {
   ASSERT_TRUE(ReadPng(folder + "/frame.png", png));
   ASSERT_EQ(static_cast<int>(width), png.width);
   ASSERT_EQ(static_cast<int>(height), png.height);
-  XImage* image = XGetImage(display_, xid, 0, 0, width, height, AllPlanes, ZPixmap);
-  ASSERT_NE(nullptr, image);
+  Png shown = Picture(xid, width, height);  // kept as the build's picture of the desktop
+  ASSERT_EQ(png.width, shown.width) << "the frame's window is not viewable";
   long differ = 0;
-  Png shown;  // what the X server holds, kept as the build's picture of the desktop
-  shown.width = png.width;
-  shown.height = png.height;
-  shown.rgb.assign(png.rgb.size(), 0);
-  for (int row = 0; row < png.height; ++row)
-    for (int col = 0; col < png.width; ++col) {
-      unsigned long pixel = XGetPixel(image, col, row);
-      const uint8_t* p = &png.rgb[(static_cast<size_t>(row) * png.width + col) * 3];
-      uint8_t* q = &shown.rgb[(static_cast<size_t>(row) * png.width + col) * 3];
-      q[0] = (pixel >> 16) & 0xFF;
-      q[1] = (pixel >> 8) & 0xFF;
-      q[2] = pixel & 0xFF;
-      if (q[0] != p[0] || q[1] != p[1] || q[2] != p[2]) ++differ;
-    }
-  XDestroyImage(image);
+  for (size_t i = 0; i + 2 < png.rgb.size(); i += 3)
+    if (std::memcmp(&png.rgb[i], &shown.rgb[i], 3) != 0) ++differ;
   std::string pictures = ProgramFolder() + "/../testoutput";
   mkdir(pictures.c_str(), 0755);
   EXPECT_TRUE(WritePng(pictures + "/desktop_x11.png", shown));
@@ -709,24 +716,11 @@ TEST_F(DesktopOnX, ThePrivateDirectorysBrowseOpensTheDirectoryBrowser) {
   int x, y;
   unsigned int width, height, border, depth;
   XGetGeometry(display_, browser, &root, &x, &y, &width, &height, &border, &depth);
-  if (XImage* image = XGetImage(display_, browser, 0, 0, width, height, AllPlanes, ZPixmap)) {
-    Png shown;
-    shown.width = int(width);
-    shown.height = int(height);
-    shown.rgb.assign(size_t(width) * height * 3, 0);
-    for (unsigned row = 0; row < height; ++row)
-      for (unsigned col = 0; col < width; ++col) {
-        unsigned long pixel = XGetPixel(image, int(col), int(row));
-        uint8_t* q = &shown.rgb[(size_t(row) * width + col) * 3];
-        q[0] = (pixel >> 16) & 0xFF;
-        q[1] = (pixel >> 8) & 0xFF;
-        q[2] = pixel & 0xFF;
-      }
-    XDestroyImage(image);
-    std::string pictures = ProgramFolder() + "/../testoutput";
-    mkdir(pictures.c_str(), 0755);
-    EXPECT_TRUE(WritePng(pictures + "/directory_browser_x11.png", shown));
-  }
+  Png shown = Picture(browser, width, height);
+  EXPECT_GT(shown.width, 0) << "the browser is not viewable";
+  std::string pictures = ProgramFolder() + "/../testoutput";
+  mkdir(pictures.c_str(), 0755);
+  if (shown.width) EXPECT_TRUE(WritePng(pictures + "/directory_browser_x11.png", shown));
   Key(browser, XK_Escape, true, 0);
   Key(browser, XK_Escape, false, 0);
   for (int tries = 0; tries < 200 && !TopWindows("Directory Browser").empty(); ++tries)
