@@ -4,7 +4,11 @@
 
 #include <cstring>
 
+#include "win32/commctrl.h"
+
+#include "coresvc/bmpcache.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/resload.h"
 #include "coresvc/startup.h"
 
 namespace {
@@ -14,6 +18,9 @@ constexpr DWORD kStep = 128;
 constexpr DWORD kFirstBytes = 2048;
 constexpr int kNoMemory = 33025;
 constexpr UINT kWarningCaption = 25001;
+constexpr UINT kDeviceIcons = 24740;
+constexpr int kInternal = 33026;
+constexpr int kDeviceIconWidth = 20, kDeviceIconHeight = 12;
 
 struct WidthList {
   DWORD count;
@@ -232,4 +239,113 @@ SRVAPI void DLGdestroyHLB(HWND list) {
   if (w->widths) fastfree(w->widths);
   fastfree(w);
   RemovePropA(list, kWidthsProp);
+}
+
+namespace {
+
+// A monochrome mask of one half of a strip: white where the half shows its transparent colour.
+void MaskHalf(HDC mask, HDC strip, int width, int top, int height, COLORREF transparent) {
+  COLORREF oldBack = SetBkColor(strip, transparent);
+  BitBlt(mask, 0, top, width, height, strip, 0, top, SRCCOPY);
+  SetBkColor(strip, oldBack);
+}
+
+}  // namespace
+
+SRVAPI HBITMAP DLGcreateBitmapMask(HWND window, COLORREF colour, UINT bitmapId, SIZE* size) {
+  HBITMAP strip = LoadBitmapA(GetResourceInst(), MAKEINTRESOURCEA(bitmapId));
+  if (!strip) return nullptr;
+  BITMAP info{};
+  GetObjectA(strip, sizeof info, &info);
+  int w = info.bmWidth, h = info.bmHeight, half = h / 2;
+  HDC screen = GetDC(window);
+  HDC stripDc = CreateCompatibleDC(screen), maskDc = CreateCompatibleDC(screen), resultDc = CreateCompatibleDC(screen);
+  HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr);
+  HBITMAP result = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ oldStrip = SelectObject(stripDc, strip), oldMask = SelectObject(maskDc, mask),
+          oldResult = SelectObject(resultDc, result);
+  MaskHalf(maskDc, stripDc, w, 0, half, RGB(0, 0, 255));
+  MaskHalf(maskDc, stripDc, w, half, h - half, RGB(255, 0, 255));
+  RECT upper{0, 0, w, half}, lower{0, half, w, h};
+  HBRUSH back = CreateSolidBrush(colour);
+  FillRect(resultDc, &upper, back);
+  DeleteObject(back);
+  FillRect(resultDc, &lower, GetSysColorBrush(COLOR_HIGHLIGHT));
+  // The background stays where the mask is white; the strip's picture where it is black.
+  BitBlt(resultDc, 0, 0, w, h, maskDc, 0, 0, SRCAND);
+  BitBlt(maskDc, 0, 0, w, h, nullptr, 0, 0, DSTINVERT);
+  BitBlt(stripDc, 0, 0, w, h, maskDc, 0, 0, SRCAND);
+  BitBlt(resultDc, 0, 0, w, h, stripDc, 0, 0, SRCPAINT);
+  SelectObject(stripDc, oldStrip);
+  SelectObject(maskDc, oldMask);
+  SelectObject(resultDc, oldResult);
+  DeleteDC(stripDc);
+  DeleteDC(maskDc);
+  DeleteDC(resultDc);
+  DeleteObject(mask);
+  DeleteObject(strip);
+  ReleaseDC(window, screen);
+  if (size) *size = {w, half};
+  return result;
+}
+
+SRVAPI void DLGdrawDeviceIcon(const DRAWITEMSTRUCT* d, LPCSTR text, LONG kind) {
+  if (!d) return;
+  if ((d->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) && int(d->itemID) >= 0) {
+    bool selected = (d->itemState & ODS_SELECTED) != 0;
+    COLORREF oldBack = SetBkColor(d->hDC, selected ? GetSysColor(COLOR_HIGHLIGHT) : GetBkColor(d->hDC));
+    COLORREF oldText = SetTextColor(d->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    ExtTextOutA(d->hDC, d->rcItem.left + 20, d->rcItem.top, ETO_OPAQUE | ETO_CLIPPED, &d->rcItem, text ? text : "",
+                UINT(text ? std::strlen(text) : 0), nullptr);
+    SetBkColor(d->hDC, oldBack);
+    SetTextColor(d->hDC, oldText);
+    if (kind != 0) {
+      auto icons = static_cast<HIMAGELIST>(GetImageList(kDeviceIcons));
+      if (!icons) {
+        icons = ImageList_LoadImageA(GetResourceInst(), MAKEINTRESOURCEA(kDeviceIcons), kDeviceIconWidth, 0,
+                                     RGB(255, 0, 255), IMAGE_BITMAP, 0);
+        if (icons) SetImageList(kDeviceIcons, icons);
+      }
+      int height = d->rcItem.bottom - d->rcItem.top;
+      if (icons)
+        ImageList_Draw(icons, int(kind - 1), d->hDC, d->rcItem.left, d->rcItem.top + (height - kDeviceIconHeight) / 2,
+                       ILD_TRANSPARENT);
+    }
+  } else if (d->itemAction & ODA_FOCUS) {
+    DrawFocusRect(d->hDC, &d->rcItem);
+  }
+}
+
+SRVAPI int DLGdrawButton(const DRAWITEMSTRUCT* d) {
+  if (!d) return kInternal;
+  struct Arrow {
+    char caption;
+    UINT bitmap;
+    int width;
+  };
+  static const Arrow kArrows[] = {{'<', 24550, 15}, {'^', 24551, 12}, {'>', 24552, 15}, {'V', 24553, 12}, {'D', 24558, 20}};
+  char caption[4] = {};
+  GetWindowTextA(d->hwndItem, caption, sizeof caption);
+  const Arrow* arrow = nullptr;
+  for (const Arrow& a : kArrows)
+    if (caption[0] == a.caption) arrow = &a;
+  if (!arrow) return kInternal;
+  auto images = static_cast<HIMAGELIST>(GetImageList(arrow->bitmap));
+  if (!images) {
+    images = ImageList_LoadImageA(GetResourceInst(), MAKEINTRESOURCEA(arrow->bitmap), arrow->width, 0,
+                                  RGB(192, 192, 192), IMAGE_BITMAP, 0);
+    if (images) SetImageList(arrow->bitmap, images);
+  }
+  bool pushed = (d->itemState & ODS_SELECTED) != 0;
+  RECT frame = d->rcItem;
+  DrawFrameControl(d->hDC, &frame, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+  int cx = 0, cy = 0;
+  if (!images || !ImageList_GetIconSize(images, &cx, &cy)) return kInternal;
+  RECT inner = d->rcItem;
+  InflateRect(&inner, -2, -2);
+  int image = (d->itemState & (ODS_DISABLED | ODS_GRAYED)) ? 2 : pushed ? 1 : 0;
+  int x = inner.left + (inner.right - inner.left - cx) / 2, y = inner.top + (inner.bottom - inner.top - cy) / 2;
+  if (!ImageList_Draw(images, image, d->hDC, x, y, ILD_TRANSPARENT)) return kInternal;
+  if (d->itemState & ODS_FOCUS) DrawFocusRect(d->hDC, &inner);
+  return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/bmpcache.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/dlgutil.h"
 #include "coresvc/drvtree.h"
@@ -235,33 +236,8 @@ void FillPaths(HWND dialog, FSINFO* fs) {
   SendMessageA(combo, CB_SETCURSEL, WPARAM(fs->curPath), 0);
 }
 
-void DrawItemText(const DRAWITEMSTRUCT* d, const char* text, int indent) {
-  bool selected = (d->itemState & ODS_SELECTED) != 0;
-  FillRect(d->hDC, &d->rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-  SetBkMode(d->hDC, TRANSPARENT);
-  SetTextColor(d->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-  RECT r = d->rcItem;
-  r.left += indent;
-  DrawTextA(d->hDC, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-}
-
-// The small pictures of the lists, drawn in lines: a device or a file kind as a coloured tile.
-void DrawTile(const DRAWITEMSTRUCT* d, int index, int left) {
-  if (index <= 0) return;
-  static const COLORREF kColours[] = {RGB(0, 0, 0),      RGB(40, 110, 200), RGB(200, 120, 40), RGB(90, 160, 60),
-                                      RGB(160, 60, 160), RGB(200, 60, 60),  RGB(60, 160, 160), RGB(120, 120, 120),
-                                      RGB(220, 180, 40), RGB(90, 90, 200),  RGB(40, 160, 90),  RGB(200, 90, 140),
-                                      RGB(100, 70, 40)};
-  int side = d->rcItem.bottom - d->rcItem.top - 4;
-  if (side > 12) side = 12;
-  if (side < 4) return;
-  int top = d->rcItem.top + (d->rcItem.bottom - d->rcItem.top - side) / 2;
-  RECT tile = {d->rcItem.left + left, top, d->rcItem.left + left + side, top + side};
-  HBRUSH brush = CreateSolidBrush(kColours[index % 13]);
-  FillRect(d->hDC, &tile, brush);
-  DeleteObject(brush);
-  FrameRect(d->hDC, &tile, (HBRUSH)GetStockObject(BLACK_BRUSH));
-}
+// The file list's kind strips, one for items of 16 pixels and more, one for lower items.
+constexpr UINT kLargeKinds = 24906, kSmallKinds = 24907, kDeviceIcons = 24740;
 
 }  // namespace
 
@@ -292,6 +268,7 @@ INT_PTR CALLBACK coresvc::FileDialogProc(HWND dialog, UINT message, WPARAM wPara
     }
     case WM_DRAWITEM: {
       auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      if (d->CtlType == ODT_BUTTON) DLGdrawButton(d);
       if (d->CtlID == UINT(kPaths)) FSdrawPathList(dialog, d);
       if (d->CtlID == UINT(kFiles)) FSdrawFileList(dialog, d);
       return TRUE;
@@ -308,6 +285,7 @@ INT_PTR CALLBACK coresvc::FileDialogProc(HWND dialog, UINT message, WPARAM wPara
             (fs->flags & ~(FSF_NOSESSIONDIRS | FSF_NOTREESYNC)) | (saved & (FSF_NOSESSIONDIRS | FSF_NOTREESYNC));
       }
       return TRUE;
+    case WM_SYSCOLORCHANGE: FSsysColorChangeMsg(dialog); return FALSE;
     case WM_DESTROY: FSdestroyMsg(dialog); return FALSE;
   }
   return FALSE;
@@ -551,16 +529,6 @@ SRVAPI int FScommandMsg(HWND dialog, WPARAM wParam, LPARAM lParam, FSINFO* fs) {
   return 0;
 }
 
-void FSdrawDeviceItem(const DRAWITEMSTRUCT* d, LPCSTR text, LONG kind) {
-  if (int(d->itemID) < 0) return;
-  if (d->itemAction & ODA_FOCUS && !(d->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) {
-    DrawFocusRect(d->hDC, &d->rcItem);
-    return;
-  }
-  DrawItemText(d, text, 20);
-  DrawTile(d, kind, 3);
-}
-
 SRVAPI void FSdrawPathList(HWND dialog, const DRAWITEMSTRUCT* d) {
   FSINFO* fs = FSgetFSINFO(dialog);
   if (!fs || int(d->itemID) < 0 || d->itemID >= fs->pathCount) return;
@@ -569,26 +537,52 @@ SRVAPI void FSdrawPathList(HWND dialog, const DRAWITEMSTRUCT* d) {
     return;
   }
   const FSpathEntry* e = &fs->paths[d->itemID];
-  FSdrawDeviceItem(d, FSentryText(e), e->kind);
+  DLGdrawDeviceIcon(d, FSentryText(e), e->kind);
 }
 
 SRVAPI void FSdrawFileList(HWND dialog, const DRAWITEMSTRUCT* d) {
   if (int(d->itemID) < 0) return;
-  if (d->itemAction & ODA_FOCUS && !(d->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) {
-    DrawFocusRect(d->hDC, &d->rcItem);
+  if (!(d->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) {
+    if (d->itemAction & ODA_FOCUS) DrawFocusRect(d->hDC, &d->rcItem);
     return;
   }
   char text[FS_NAME_MAX + 4] = {};
   if (SendMessageA(d->hwndItem, LB_GETTEXTLEN, d->itemID, 0) < LONG(sizeof text))
     SendMessageA(d->hwndItem, LB_GETTEXT, d->itemID, (LPARAM)text);
-  int icon = 0;
-  if (char* tab = std::strchr(text, '\t')) {
-    icon = (unsigned char)tab[1];
-    *tab = 0;
+  char* tab = std::strchr(text, '\t');
+  if (!tab) return;
+  int icon = (unsigned char)tab[1];
+  *tab = 0;
+  UINT strip = d->rcItem.bottom - d->rcItem.top < 16 ? kSmallKinds : kLargeKinds;
+  auto masked = static_cast<HBITMAP>(IsBitmapInCache(strip));
+  if (!masked) {
+    masked = DLGcreateBitmapMask(d->hwndItem, GetSysColor(COLOR_WINDOW), strip, nullptr);
+    if (masked) SetBitmap(strip, masked);
   }
-  DrawItemText(d, text, 19);
-  DrawTile(d, icon, 3);
+  BITMAP info{};
+  if (masked) GetObjectA(masked, sizeof info, &info);
+  int side = info.bmHeight / 2;
+  bool selected = (d->itemState & ODS_SELECTED) != 0;
+  COLORREF oldBack = SetBkColor(d->hDC, selected ? GetSysColor(COLOR_HIGHLIGHT) : GetBkColor(d->hDC));
+  COLORREF oldText = SetTextColor(d->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  ExtTextOutA(d->hDC, d->rcItem.left + side + 4, d->rcItem.top, ETO_OPAQUE | ETO_CLIPPED, &d->rcItem, text,
+              UINT(std::strlen(text)), nullptr);
+  SetBkColor(d->hDC, oldBack);
+  SetTextColor(d->hDC, oldText);
+  if (masked && side > 0) {
+    HDC images = CreateCompatibleDC(d->hDC);
+    HGDIOBJ old = SelectObject(images, masked);
+    int top = d->rcItem.top + (d->rcItem.bottom - d->rcItem.top - side) / 2;
+    BitBlt(d->hDC, d->rcItem.left + 2, top, side, side, images, icon * side, selected ? side : 0, SRCCOPY);
+    SelectObject(images, old);
+    DeleteDC(images);
+  }
   (void)dialog;
+}
+
+SRVAPI void FSsysColorChangeMsg(HWND dialog) {
+  // The device icons are loaded again over the new colours when they are next drawn.
+  SetBitmap(kDeviceIcons, DLGcreateBitmapMask(dialog, GetSysColor(COLOR_WINDOW), kDeviceIcons, nullptr));
 }
 
 SRVAPI void FSdestroyMsg(HWND dialog) {

@@ -7,8 +7,6 @@
 
 // The file dialog that is showing (the entry points save and restore it around theirs).
 void FSsetCurrentFileDialog(HWND window);
-// Draws an item of a drive or alias list: its text after its device kind's picture.
-void FSdrawDeviceItem(const DRAWITEMSTRUCT* item, LPCSTR text, LONG kind);
 // The open-document dialog's part of the hook: the options of its variant at the start, and
 // its own commands (true when handled).
 void FSopenDocumentOptions(FSDLGSTATE* state);

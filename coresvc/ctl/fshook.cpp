@@ -167,7 +167,9 @@ LONG KindOfType(const FSINFO* fs, LONG position) {
 }
 
 // The table list emptied and filled again from the selected alias; false when that failed.
+// Explorer-style dialogs show it in the list view, old-style ones in the list box.
 bool RefillTableList(FSDLGSTATE* st) {
+  if (st->tableView) return FSfillShellList(st, st->tableView) == 0;
   HWND list = GetDlgItem(st->dialog, kTableList);
   if (!list) return false;
   DLGdestroyHLB(list);
@@ -193,6 +195,10 @@ void ShowMode(FSDLGSTATE* st, bool on) {
       EnableWindow(w, on);
     }
   }
+  if (st->tableView) {
+    ShowWindow(st->tableView, on ? SW_SHOW : SW_HIDE);
+    EnableWindow(st->tableView, on);
+  }
   for (int id : {edt1, lst1, lst2, kFolderText, kTypeBox, kTypeLabel, stc3}) {
     if (HWND w = GetDlgItem(st->mainDialog, id)) {
       if (!Explorer(st) && id == stc3) continue;
@@ -200,6 +206,23 @@ void ShowMode(FSDLGSTATE* st, bool on) {
       EnableWindow(w, !on);
     }
   }
+}
+
+// The list view takes the table list's place in the hook's child, between the table caption
+// and the label of the table name (the child lies below the common controls, so the folder
+// list's own place is outside it); hidden until the mode is shown.
+void PlaceTableView(FSDLGSTATE* st) {
+  HWND caption = GetDlgItem(st->dialog, kTableCaption), label = GetDlgItem(st->dialog, kOwnNameLabel);
+  if (!caption || !label) return;
+  RECT c{}, l{};
+  GetWindowRect(caption, &c);
+  GetWindowRect(label, &l);
+  MapWindowPoints(nullptr, st->dialog, reinterpret_cast<POINT*>(&c), 2);
+  MapWindowPoints(nullptr, st->dialog, reinterpret_cast<POINT*>(&l), 2);
+  int top = c.bottom + 2, bottom = l.top - 4;
+  if (bottom <= top) return;
+  ShowWindow(st->tableView, SW_HIDE);
+  SetWindowPos(st->tableView, nullptr, c.left, top, c.right - c.left, bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CheckRadioGroup(FSDLGSTATE* st) {
@@ -258,6 +281,7 @@ SRVAPI LONG FSfindAlias(HWND dialog, LPCSTR alias) {
 SRVAPI BOOL FSshowTableList(FSDLGSTATE* st, HWND dialog, BOOL on) {
   if (!st) return FALSE;
   HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  if (on && st->tableView && (st->flags & FSD_OWNCONTROLS)) PlaceTableView(st);
   if (on) {
     HWND kinds = Control(st, kTableKind);
     if (kinds && SendMessageA(kinds, CB_GETCOUNT, 0, 0) <= 0) {
@@ -715,6 +739,8 @@ void Initialise(HWND dialog, OPENFILENAMEA* ofn, bool openDocument) {
     EnableWindow(GetDlgItem(dialog, 1049), FALSE);
   }
   st->nameEdit = GetDlgItem(st->mainDialog, edt1);
+  st->tableView = Explorer(st) ? FScreateShellList(dialog, st) : nullptr;
+  if (st->tableView) ShowWindow(st->tableView, SW_HIDE);
   if (HWND box = GetDlgItem(dialog, kAliasBox)) {
     FillAliasBox(st, box, fs);
     FSshowTableList(st, dialog, FALSE);
@@ -758,7 +784,7 @@ void DrawAliasItem(FSDLGSTATE* st, DRAWITEMSTRUCT* d) {
   SendMessageA(d->hwndItem, CB_GETLBTEXT, d->itemID, reinterpret_cast<LPARAM>(text));
   LONG entry = LONG(d->itemData);
   LONG kind = entry >= 0 && DWORD(entry) < st->fs->pathCount ? st->fs->paths[entry].kind : FSK_FIXED;
-  FSdrawDeviceItem(d, text[0] == ':' ? text + 1 : text, kind);
+  DLGdrawDeviceIcon(d, text[0] == ':' ? text + 1 : text, kind);
 }
 
 bool Command(FSDLGSTATE* st, HWND dialog, WORD id, WORD code, LPARAM lParam, bool openDocument) {
@@ -776,6 +802,11 @@ bool Command(FSDLGSTATE* st, HWND dialog, WORD id, WORD code, LPARAM lParam, boo
         HWND list = GetDlgItem(dialog, kTableList);
         int items[1000];
         LRESULT n = SendMessageA(list, LB_GETSELITEMS, 1000, reinterpret_cast<LPARAM>(items));
+        if (n == LB_ERR) {
+          // A list of one selection tells it by its current item.
+          items[0] = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
+          n = items[0] >= 0 ? 1 : 0;
+        }
         std::vector<std::string> names;
         for (LRESULT i = 0; i < n; i++) {
           char text[FS_NAME_MAX + 4] = {};
@@ -877,6 +908,55 @@ bool Command(FSDLGSTATE* st, HWND dialog, WORD id, WORD code, LPARAM lParam, boo
   return false;
 }
 
+std::string ViewItemText(HWND view, int index) {
+  char text[MAX_PATH + 1] = {};
+  LVITEMA lv{};
+  lv.pszText = text;
+  lv.cchTextMax = sizeof text;
+  SendMessageA(view, LVM_GETITEMTEXTA, WPARAM(index), reinterpret_cast<LPARAM>(&lv));
+  return text;
+}
+
+// The notices of the table list view: a drag takes the item's table along, a deleted item's
+// record is freed, a change of selection goes to the name, a right click shows the item's
+// menu and a double click is OK.
+bool TableViewNotice(FSDLGSTATE* st, HWND dialog, const NMHDR* h) {
+  HWND view = h->hwndFrom;
+  switch (h->code) {
+    case LVN_BEGINDRAG:
+    case LVN_BEGINRDRAG: {
+      int index = reinterpret_cast<const NMLISTVIEW*>(h)->iItem;
+      if (index < 0) return true;
+      std::string name = ViewItemText(view, index);
+      if (!name.empty()) FSdragFileObject(name.c_str(), nullptr);
+      return true;
+    }
+    case LVN_DELETEITEM: return FSshellListNotify(h) != FALSE;
+    case LVN_ITEMCHANGED: {
+      auto* n = reinterpret_cast<const NMLISTVIEW*>(h);
+      if (n->iItem < 0 || !(n->uChanged & LVIF_STATE)) return true;
+      LONG selected = LONG(SendMessageA(view, LVM_GETSELECTEDCOUNT, 0, 0));
+      if (selected == 0) {
+        st->fs->fileName[0] = 0;
+      } else if (selected > 1) {
+        std::vector<char> names(2049, 0);
+        if (FSshellListSelection(view, names.data(), 2048, TRUE) > 0) SetEdit(st->nameEdit, names.data());
+      } else if ((n->uNewState & LVIS_SELECTED) && !(n->uOldState & LVIS_SELECTED)) {
+        std::string name = ViewItemText(view, n->iItem);
+        lstrcpynA(st->fs->fileName, name.c_str(), sizeof st->fs->fileName);
+        SetEdit(st->nameEdit, name);
+      }
+      return true;
+    }
+    case NM_RCLICK: FSshellListClick(dialog, h); return true;
+    case NM_DBLCLK:
+      // As OK with the chosen table, which ends the dialog when the name is good.
+      if (SendMessageA(view, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED) >= 0) FScheckFileName(dialog, IDOK, 0, 2);
+      return true;
+  }
+  return false;
+}
+
 bool Notice(FSDLGSTATE* st, HWND dialog, const OFNOTIFYA* n) {
   FSINFO* fs = st->fs;
   switch (n->hdr.code) {
@@ -950,12 +1030,11 @@ UINT_PTR Hook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, bool open
         if (FSopenDocumentCommand(st, dialog, LOWORD(wParam), HIWORD(wParam))) return TRUE;
       }
       return Command(st, dialog, LOWORD(wParam), HIWORD(wParam), lParam, openDocument) ? TRUE : FALSE;
-    case WM_NOTIFY:
-      // The shell-style list's notices: an item's deletion frees its record, a right click
-      // shows the item's menu.
-      if (FSshellListNotify(reinterpret_cast<const NMHDR*>(lParam))) return TRUE;
-      if (FSshellListClick(dialog, reinterpret_cast<const NMHDR*>(lParam))) return TRUE;
+    case WM_NOTIFY: {
+      auto* h = reinterpret_cast<const NMHDR*>(lParam);
+      if (st->tableView && h->hwndFrom == st->tableView) return TableViewNotice(st, dialog, h) ? TRUE : FALSE;
       return Notice(st, dialog, reinterpret_cast<const OFNOTIFYA*>(lParam)) ? TRUE : FALSE;
+    }
     case WM_DRAWITEM: {
       auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
       if (d->CtlID == kAliasBox) DrawAliasItem(st, d);
@@ -974,8 +1053,13 @@ UINT_PTR Hook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, bool open
     }
     case WM_HELP:
     case WM_CONTEXTMENU: return TRUE;
+    case WM_SYSCOLORCHANGE:
+      if (openDocument) FSsysColorChangeMsg(dialog);
+      return FALSE;
     case WM_DESTROY:
       FSsetCurrentFileDialog(nullptr);
+      // The items' records go while the hook still hears their deletion.
+      if (st->tableView) SendMessageA(st->tableView, LVM_DELETEALLITEMS, 0, 0);
       if (HWND list = GetDlgItem(dialog, kTableList)) DLGdestroyHLB(list);
       RemovePropA(dialog, kProp);
       if (Explorer(st)) RemovePropA(st->mainDialog, kProp);

@@ -7,6 +7,7 @@
 #include "win32/commctrl.h"
 #include "win32/shellapi.h"
 
+#include <climits>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
@@ -90,7 +91,8 @@ LONG AddItem(void*, LONG_PTR user, LPCSTR name) {
   e->folder->AddRef();
   LVITEMA lv{};
   lv.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
-  lv.iItem = 0;
+  // Appended: the sort puts the items in order afterwards, and an append moves no items.
+  lv.iItem = INT_MAX;
   lv.pszText = const_cast<LPSTR>(name);
   lv.iImage = 0;
   lv.lParam = reinterpret_cast<LPARAM>(item);
@@ -252,7 +254,12 @@ SRVAPI HRESULT FSdesktopFolder(IShellFolder** folder) {
   if (folder) *folder = nullptr;
   auto entry = ShellEntry("SHGetDesktopFolder");
   auto f = entry.Get<HRESULT(WINAPI*)(IShellFolder**)>();
-  return f ? f(folder) : HRESULT(-1);
+  HRESULT r = f ? f(folder) : HRESULT(-1);
+  // The folder's code is the shell library's: once a folder is handed out the library stays
+  // loaded for the process, or the items' references would outlive it.
+  static HMODULE held = nullptr;
+  if (r == S_OK && !held) held = LoadLibraryA(kShellLibrary);
+  return r;
 }
 
 SRVAPI DWORD_PTR FSgetFileInfo(LPCSTR path, DWORD attributes, SHFILEINFOA* info, UINT size, UINT flags) {
@@ -325,6 +332,8 @@ SRVAPI WORD FSfillShellList(FSDLGSTATE* state, HWND list) {
     if (ok) {
       HWND captured = SetCapture(state->dialog);
       HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+      // The list is shown once, when it is filled and sorted.
+      SendMessageA(list, WM_SETREDRAW, FALSE, 0);
       ok = Enumerate(state, list, folder);
       SetCursor(old);
       ReleaseCapture();
@@ -334,6 +343,7 @@ SRVAPI WORD FSfillShellList(FSDLGSTATE* state, HWND list) {
       SendMessageA(list, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(CompareNames));
     else
       result = kInternal;
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     record->folder->Release();
     fastfree(record);
   }

@@ -76,13 +76,8 @@ std::vector<uint8_t> Splash() {
   return vrplat::bmpfile::TrueColour(width, height, rgb.data());
 }
 
-struct Output {
-  std::string name;
-  std::vector<uint8_t> bytes;
-};
-
-std::vector<Output> Draw() {
-  std::vector<Output> made;
+std::vector<vrplat::bmpfile::Drawn> Draw() {
+  std::vector<vrplat::bmpfile::Drawn> made;
   int n = 0;
   for (const StripFile& s : kStrips) made.push_back({"coresvc_buttons" + std::to_string(s.bitmapId) + ".bmp", Strip(n++, s.images)});
   made.push_back({"coresvc_splash.bmp", Splash()});
@@ -91,31 +86,4 @@ std::vector<Output> Draw() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bool check = argc == 3 && std::string(argv[1]) == "--check";
-  if (argc != 2 && !check) {
-    std::fprintf(stderr, "usage: mkbuttons [--check] <resources folder>\n");
-    return 2;
-  }
-  std::string folder = argv[argc - 1];
-  int result = 0;
-  for (const Output& o : Draw()) {
-    std::string path = folder + "/" + o.name;
-    if (!check) {
-      if (!vrplat::bmpfile::Save(path.c_str(), o.bytes)) return 1;
-      continue;
-    }
-    FILE* in = std::fopen(path.c_str(), "rb");
-    std::vector<uint8_t> held;
-    if (in) {
-      int c;
-      while ((c = std::fgetc(in)) != EOF) held.push_back(static_cast<uint8_t>(c));
-      std::fclose(in);
-    }
-    if (held != o.bytes) {
-      std::fprintf(stderr, "%s is not what mkbuttons draws\n", path.c_str());
-      result = 1;
-    }
-  }
-  return result;
-}
+int main(int argc, char** argv) { return vrplat::bmpfile::WriteOrCheck(argc, argv, "mkbuttons", Draw()); }

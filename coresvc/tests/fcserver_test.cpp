@@ -11,8 +11,12 @@
 #include "coresvc/fsselect.h"
 #include "dbfixture.h"
 #include "dbprompt.h"
+#include "droptarget.h"
 #include "testsupport/pgserver.h"
+#include "win32/commctrl.h"
 #include "win32/commdlg.h"
+#include "win32/oledrag.h"
+#include "win32/shellapi.h"
 
 namespace fcserver_test {
 
@@ -31,6 +35,27 @@ std::vector<std::string> Items(HWND w, bool combo) {
   }
   return out;
 }
+
+std::vector<std::string> ViewItems(HWND view) {
+  std::vector<std::string> out;
+  for (LRESULT i = 0; i < SendMessageA(view, LVM_GETITEMCOUNT, 0, 0); i++) {
+    char text[300] = {};
+    LVITEMA lv{};
+    lv.pszText = text;
+    lv.cchTextMax = sizeof text;
+    SendMessageA(view, LVM_GETITEMTEXTA, WPARAM(i), reinterpret_cast<LPARAM>(&lv));
+    out.push_back(text);
+  }
+  return out;
+}
+
+LPARAM ItemCentre(HWND view, int index) {
+  RECT r{};
+  r.left = LVIR_BOUNDS;
+  SendMessageA(view, LVM_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&r));
+  return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
 
 class ServerTableList : public DbTest {
  protected:
@@ -56,45 +81,116 @@ class ServerTableList : public DbTest {
   }
 };
 
+// Explorer-style dialogs show the tables in the list view, old-style ones in the list box.
+struct TableListView {
+  HWND control;
+  bool view;
+  std::vector<std::string> items() const { return view ? ViewItems(control) : Items(control, false); }
+  void choose(const std::string& name) const {
+    if (view) {
+      std::vector<std::string> all = items();
+      int at = int(std::find(all.begin(), all.end(), name) - all.begin());
+      LVITEMA lv{};
+      lv.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+      lv.state = LVIS_SELECTED | LVIS_FOCUSED;
+      SendMessageA(control, LVM_SETITEMSTATE, WPARAM(at), reinterpret_cast<LPARAM>(&lv));
+      SendMessageA(control, WM_LBUTTONDBLCLK, MK_LBUTTON, ItemCentre(control, at));
+    } else {
+      LRESULT at = SendMessageA(control, LB_FINDSTRING, WPARAM(-1), LPARAM(name.c_str()));
+      SendMessageA(control, LB_SETCURSEL, WPARAM(at), 0);
+      SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(4002, LBN_SELCHANGE), LPARAM(control));
+      SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(4002, LBN_DBLCLK), LPARAM(control));
+    }
+  }
+};
+
 TEST_F(ServerTableList, AServerAliasShowsItsTablesAndATableChosenThereEndsTheDialog) {
+  for (int shell : {1, 0}) {
+    SCOPED_TRACE(shell ? "Explorer-style" : "old-style");
+    SetNewShell(shell);
+    FSINFO* fs = FScreateFSinfo(desk->window(), FSF_DATABASES, 1, 0, 0);
+    ASSERT_NE(nullptr, fs);
+    fs->types[0] = 1;
+    fs->curKind = 1;
+    fs->curPath = FSfindPath(fs, ":SRV:");
+    ASSERT_GE(fs->curPath, 0);
+    std::vector<std::string> kinds, userTables, allTables;
+    bool foldersHidden = false, listShown = false;
+    LONG kindAfter = 0;
+    std::string edited;
+    ui::AddDialogRule({"Select File", 0},
+                      {ui::Run([&](HWND d) {
+                         ui::Pump();
+                         HWND view = ui::FindControl(d, 24812), box = ui::FindControl(d, 4002);
+                         TableListView list{shell ? view : box, shell != 0};
+                         EXPECT_TRUE(shell ? view && !box : box && !view) << "one table list for the look";
+                         if (!list.control) return;
+                         listShown = IsWindowVisible(list.control);
+                         kinds = Items(ui::FindControl(d, 4029), true);
+                         userTables = list.items();
+                         foldersHidden = !IsWindowVisible(GetDlgItem(d, lst2)) && !IsWindowVisible(GetDlgItem(d, edt1));
+                         if (shell) {
+                           std::string png = std::string(getenv("VANDREL_HOME") ? getenv("VANDREL_HOME") : "/tmp") +
+                                             "/table_list.png";
+                           EXPECT_TRUE(ui::SavePng(d, png));
+                         }
+                         HWND kind = ui::FindControl(d, 4029);
+                         SendMessageA(kind, CB_SETCURSEL, 1, 0);
+                         SendMessageA(GetParent(kind), WM_COMMAND, MAKEWPARAM(4029, CBN_SELCHANGE), LPARAM(kind));
+                         kindAfter = fs->curKind;
+                         allTables = list.items();
+                         list.choose("customer");
+                         char name[64] = {};
+                         GetWindowTextA(ui::FindControl(d, 4007), name, sizeof name);
+                         edited = name;
+                       })},
+                      true);
+    EXPECT_EQ(1, FSfileSelect(desk->window(), fs));
+    EXPECT_TRUE(listShown);
+    EXPECT_EQ((std::vector<std::string>{"User Tables", "All Tables"}), kinds);
+    EXPECT_TRUE(foldersHidden);
+    EXPECT_NE(userTables.end(), std::find(userTables.begin(), userTables.end(), "customer"));
+    EXPECT_NE(userTables.end(), std::find(userTables.begin(), userTables.end(), "orders"));
+    EXPECT_TRUE(std::is_sorted(userTables.begin(), userTables.end()));
+    EXPECT_EQ(9, kindAfter) << "All Tables lists kind 9";
+    EXPECT_GE(allTables.size(), userTables.size());
+    EXPECT_EQ("customer", edited) << "the chosen table goes to the name";
+    EXPECT_STREQ(":SRV:customer", fs->fileName);
+    FSdestroyFSinfo(fs);
+  }
+  SetNewShell(1);
+}
+
+TEST_F(ServerTableList, ATableDraggedOutOfTheListReachesTheTargetUnderTheMouse) {
   FSINFO* fs = FScreateFSinfo(desk->window(), FSF_DATABASES, 1, 0, 0);
   ASSERT_NE(nullptr, fs);
   fs->types[0] = 1;
   fs->curKind = 1;
   fs->curPath = FSfindPath(fs, ":SRV:");
-  ASSERT_GE(fs->curPath, 0);
-  std::vector<std::string> kinds, userTables, allTables;
-  bool foldersHidden = false;
-  LONG kindAfter = 0;
+  NameTarget target;
   ui::AddDialogRule({"Select File", 0},
                     {ui::Run([&](HWND d) {
                        ui::Pump();
-                       kinds = Items(ui::FindControl(d, 4029), true);
-                       userTables = Items(ui::FindControl(d, 4002), false);
-                       foldersHidden = !IsWindowVisible(GetDlgItem(d, lst2)) && !IsWindowVisible(GetDlgItem(d, edt1));
-                       std::string png = std::string(getenv("VANDREL_HOME") ? getenv("VANDREL_HOME") : "/tmp") +
-                                         "/table_list.png";
-                       EXPECT_TRUE(ui::SavePng(d, png));
-                       HWND kind = ui::FindControl(d, 4029);
-                       SendMessageA(kind, CB_SETCURSEL, 1, 0);
-                       SendMessageA(GetParent(kind), WM_COMMAND, MAKEWPARAM(4029, CBN_SELCHANGE), LPARAM(kind));
-                       kindAfter = fs->curKind;
-                       allTables = Items(ui::FindControl(d, 4002), false);
-                       HWND list = ui::FindControl(d, 4002);
-                       LRESULT at = SendMessageA(list, LB_FINDSTRING, WPARAM(-1), LPARAM("customer"));
-                       SendMessageA(list, LB_SETSEL, TRUE, at);
-                       SendMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(4002, LBN_SELCHANGE), LPARAM(list));
-                       SendMessageA(GetParent(list), WM_COMMAND, MAKEWPARAM(4002, LBN_DBLCLK), LPARAM(list));
-                     })},
+                       HWND view = ui::FindControl(d, 24812);
+                       ASSERT_NE(nullptr, view);
+                       std::vector<std::string> all = ViewItems(view);
+                       int at = int(std::find(all.begin(), all.end(), "orders") - all.begin());
+                       ASSERT_LT(size_t(at), all.size());
+                       HWND w = CreateWindowExA(WS_EX_TOPMOST, "STATIC", "", WS_POPUP | WS_VISIBLE, 600, 500, 80, 80,
+                                                nullptr, nullptr, nullptr, nullptr);
+                       ASSERT_EQ(S_OK, RegisterDragDrop(w, &target));
+                       LPARAM press = ItemCentre(view, at);
+                       SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, press);
+                       PostMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, 10));
+                       PostMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+                       SendMessageA(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(LOWORD(press) + 12, HIWORD(press) + 12));
+                       RevokeDragDrop(w);
+                       DestroyWindow(w);
+                     }),
+                     ui::PressButton(IDCANCEL)},
                     true);
-  EXPECT_EQ(1, FSfileSelect(desk->window(), fs));
-  EXPECT_EQ((std::vector<std::string>{"User Tables", "All Tables"}), kinds);
-  EXPECT_TRUE(foldersHidden);
-  EXPECT_NE(userTables.end(), std::find(userTables.begin(), userTables.end(), "customer"));
-  EXPECT_NE(userTables.end(), std::find(userTables.begin(), userTables.end(), "orders"));
-  EXPECT_EQ(9, kindAfter) << "All Tables lists kind 9";
-  EXPECT_GE(allTables.size(), userTables.size());
-  EXPECT_STREQ(":SRV:customer", fs->fileName);
+  EXPECT_EQ(0, FSfileSelect(desk->window(), fs));
+  EXPECT_EQ("orders", target.name);
   FSdestroyFSinfo(fs);
 }
 

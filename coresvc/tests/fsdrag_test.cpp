@@ -11,6 +11,7 @@
 #include <string>
 
 #include "coresvc/fsdrag.h"
+#include "droptarget.h"
 
 namespace fsdrag_test {
 
@@ -80,37 +81,6 @@ TEST(FileDrag, TheClassObjectAndTheDropSourcesAnswers) {
   source->Release();
 }
 
-// A drop target that reads the names of what is dropped on it.
-struct NameTarget : IDropTarget {
-  std::string name;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* e) override {
-    *e = DROPEFFECT_COPY;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* e) override {
-    *e = DROPEFFECT_COPY;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* e) override {
-    FORMATETC f = Format(CF_HDROP);
-    STGMEDIUM m = {};
-    if (data->GetData(&f, &m) == S_OK) {
-      char text[MAX_PATH] = {};
-      DragQueryFileA(reinterpret_cast<HDROP>(m.hGlobal), 0, text, sizeof text);
-      name = text;
-      ReleaseStgMedium(&m);
-    }
-    *e = DROPEFFECT_COPY;
-    return S_OK;
-  }
-};
 
 TEST(FileDrag, ADraggedTableReachesTheTargetUnderTheMouse) {
   HWND w = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 50, 50, 80, 80, nullptr, nullptr, nullptr, nullptr);

@@ -430,6 +430,26 @@ class DesktopOnX : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
 
+  // What the X server holds of a window, as a picture; empty (width 0) when it is not viewable.
+  Png Picture(::Window xid, unsigned width, unsigned height) {
+    Png shown;
+    XImage* image = XGetImage(display_, xid, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image) return shown;
+    shown.width = int(width);
+    shown.height = int(height);
+    shown.rgb.assign(size_t(width) * height * 3, 0);
+    for (unsigned row = 0; row < height; ++row)
+      for (unsigned col = 0; col < width; ++col) {
+        unsigned long pixel = XGetPixel(image, int(col), int(row));
+        uint8_t* q = &shown.rgb[(size_t(row) * width + col) * 3];
+        q[0] = (pixel >> 16) & 0xFF;
+        q[1] = (pixel >> 8) & 0xFF;
+        q[2] = pixel & 0xFF;
+      }
+    XDestroyImage(image);
+    return shown;
+  }
+
   testsupport::Xvfb xvfb_;
   Display* display_ = nullptr;  // the server's connection
   std::string name_;            // its display name
@@ -467,24 +487,11 @@ TEST_F(DesktopOnX, FrameShowsOnTheDisplayAndFileExitEndsIt) {
   ASSERT_TRUE(ReadPng(folder + "/frame.png", png));
   ASSERT_EQ(static_cast<int>(width), png.width);
   ASSERT_EQ(static_cast<int>(height), png.height);
-  XImage* image = XGetImage(display_, xid, 0, 0, width, height, AllPlanes, ZPixmap);
-  ASSERT_NE(nullptr, image);
+  Png shown = Picture(xid, width, height);  // kept as the build's picture of the desktop
+  ASSERT_EQ(png.width, shown.width) << "the frame's window is not viewable";
   long differ = 0;
-  Png shown;  // what the X server holds, kept as the build's picture of the desktop
-  shown.width = png.width;
-  shown.height = png.height;
-  shown.rgb.assign(png.rgb.size(), 0);
-  for (int row = 0; row < png.height; ++row)
-    for (int col = 0; col < png.width; ++col) {
-      unsigned long pixel = XGetPixel(image, col, row);
-      const uint8_t* p = &png.rgb[(static_cast<size_t>(row) * png.width + col) * 3];
-      uint8_t* q = &shown.rgb[(static_cast<size_t>(row) * png.width + col) * 3];
-      q[0] = (pixel >> 16) & 0xFF;
-      q[1] = (pixel >> 8) & 0xFF;
-      q[2] = pixel & 0xFF;
-      if (q[0] != p[0] || q[1] != p[1] || q[2] != p[2]) ++differ;
-    }
-  XDestroyImage(image);
+  for (size_t i = 0; i + 2 < png.rgb.size(); i += 3)
+    if (std::memcmp(&png.rgb[i], &shown.rgb[i], 3) != 0) ++differ;
   std::string pictures = ProgramFolder() + "/../testoutput";
   mkdir(pictures.c_str(), 0755);
   EXPECT_TRUE(WritePng(pictures + "/desktop_x11.png", shown));
@@ -691,6 +698,71 @@ TEST_F(DesktopOnX, ATableOpensInAWindowOfTheFrame) {
   }
   EXPECT_NE(-1, differ) << "the frame's window never became viewable";
   EXPECT_EQ(0, differ) << "pixels differ between the X display and the program's picture";
+  kill(pid, SIGTERM);
+  WaitExit(pid, 30);
+  reaper.pid = 0;
+  (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
+// File | Private Directory... from the keyboard, then its Browse button: the directory
+// browser of the file dialogs opens on the display over the dialog; Escape closes both.
+TEST_F(DesktopOnX, ThePrivateDirectorysBrowseOpensTheDirectoryBrowser) {
+  std::string folder = ScratchFolder("browse");
+  std::string errors = folder + "/errors.txt";
+  pid_t pid = StartDesktop(
+      {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors);
+  ASSERT_GT(pid, 0);
+  Reaper reaper{pid};
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  std::string title = ReadReady(folder)["title"];
+  auto wait = [&](const char* name) {
+    ::Window found = 0;
+    for (int tries = 0; tries < 600 && !found; ++tries) {
+      std::vector<::Window> shown = TopWindows(name);
+      if (!shown.empty()) found = shown.back();
+      else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return found;
+  };
+  ::Window frame = wait(title.c_str());
+  ASSERT_NE(0u, frame);
+  // The File menu, its fifth item (Open, Close, the separator skipped, Working Directory,
+  // Private Directory).
+  Key(frame, XK_Alt_L, true, 0);
+  Key(frame, XK_f, true, Mod1Mask);
+  Key(frame, XK_f, false, Mod1Mask);
+  Key(frame, XK_Alt_L, false, Mod1Mask);
+  for (int i = 0; i < 3; i++) {
+    Key(frame, XK_Down, true, 0);
+    Key(frame, XK_Down, false, 0);
+  }
+  Key(frame, XK_Return, true, 0);
+  Key(frame, XK_Return, false, 0);
+  ::Window dialog = wait("Private Directory");
+  ASSERT_NE(0u, dialog) << "shown: " << Shown() << ReadText(errors);
+  Key(dialog, XK_Alt_L, true, 0);
+  Key(dialog, XK_b, true, Mod1Mask);
+  Key(dialog, XK_b, false, Mod1Mask);
+  Key(dialog, XK_Alt_L, false, Mod1Mask);
+  ::Window browser = wait("Directory Browser");
+  ASSERT_NE(0u, browser) << "shown: " << Shown() << ReadText(errors);
+  // The browser's picture as the display shows it, once it is painted.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ::Window root;
+  int x, y;
+  unsigned int width, height, border, depth;
+  XGetGeometry(display_, browser, &root, &x, &y, &width, &height, &border, &depth);
+  Png shown = Picture(browser, width, height);
+  EXPECT_GT(shown.width, 0) << "the browser is not viewable";
+  std::string pictures = ProgramFolder() + "/../testoutput";
+  mkdir(pictures.c_str(), 0755);
+  if (shown.width) EXPECT_TRUE(WritePng(pictures + "/directory_browser_x11.png", shown));
+  Key(browser, XK_Escape, true, 0);
+  Key(browser, XK_Escape, false, 0);
+  for (int tries = 0; tries < 200 && !TopWindows("Directory Browser").empty(); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(TopWindows("Directory Browser").empty()) << "Escape closes the browser";
+  EXPECT_FALSE(TopWindows("Private Directory").empty()) << "and leaves the dialog";
   kill(pid, SIGTERM);
   WaitExit(pid, 30);
   reaper.pid = 0;

@@ -19,6 +19,15 @@ SRVAPI int ShowDlgItem(HWND dialog, int id, int show);
 // 1 combo box, 2 static text, 5 anything else.
 SRVAPI int DLGgetControlClass(HWND window);
 SRVAPI int DLGmeasureList(HWND window, MEASUREITEMSTRUCT* item);
+// A masked copy of a two-row icon strip of the resource library: the upper row (pure blue
+// shows through) over the colour, the lower row (magenta shows through) over the highlight
+// colour. The caller owns the bitmap; the size, when asked, is the width and half the height.
+SRVAPI HBITMAP DLGcreateBitmapMask(HWND window, COLORREF colour, UINT bitmapId, SIZE* size);
+// Draws an owner-drawn arrow button whose caption is one of "<", "^", ">", "V" and "D";
+// 0, or 33026 for another caption or an image that cannot be drawn.
+SRVAPI int DLGdrawButton(const DRAWITEMSTRUCT* item);
+// Draws an item of a drive or alias list: its text after the device kind's icon (kind 0: none).
+SRVAPI void DLGdrawDeviceIcon(const DRAWITEMSTRUCT* item, LPCSTR text, LONG kind);
 
 // The extent-tracking list box: init and reset answer 0 or 33025 (out of memory).
 SRVAPI int DLGinitHLB(HWND list);

@@ -142,6 +142,7 @@ SRVAPI int FSinitDialogMsg(HWND dialog, WPARAM wParam, FSINFO* record);
 SRVAPI int FScommandMsg(HWND dialog, WPARAM wParam, LPARAM lParam, FSINFO* record);
 SRVAPI void FSdrawPathList(HWND dialog, const DRAWITEMSTRUCT* item);
 SRVAPI void FSdrawFileList(HWND dialog, const DRAWITEMSTRUCT* item);
+SRVAPI void FSsysColorChangeMsg(HWND dialog);
 SRVAPI void FSdestroyMsg(HWND dialog);
 SRVAPI void FSfillTypes(HWND dialog, FSINFO* record, LPCSTR alias);
 SRVAPI int FSselectKind(HWND dialog, FSINFO* record, LONG kind);

@@ -45,6 +45,7 @@ struct List : LabelEditor {
   int top = 0;      // first item shown in the report and list views
   int xOffset = 0;  // pixels scrolled to the left in the report view
   bool updatingBars = false;
+  bool noRedraw = false;  // WM_SETREDRAW FALSE: changes are shown once redrawing is on again
   HFONT font = nullptr;
   bool focused = false;
   // Label editing.
@@ -445,6 +446,7 @@ void UpdateBars(HWND window, List& l) {
 }
 
 void Changed(HWND window, List& l) {
+  if (l.noRedraw) return;
   InvalidateRect(window, nullptr, TRUE);
   UpdateBars(window, l);
 }
@@ -587,6 +589,10 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   if (!l && message != WM_NCCREATE) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
     case WM_NCCREATE: SetState(window, new List); return DefWindowProcA(window, message, wParam, lParam);
+    case WM_SETREDRAW:
+      l->noRedraw = !wParam;
+      Changed(window, *l);
+      return 0;
     case WM_DESTROY:
       KillTimer(window, kEditTimer);
       l->DropLabelEdit();  // going away with the list: no answer is asked for

@@ -397,7 +397,19 @@ WINBASEAPI DWORD WINAPI ExpandEnvironmentStringsA(LPCSTR source, LPSTR destinati
 // ---- process and thread ----
 
 WINBASEAPI DWORD WINAPI GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }
-WINBASEAPI DWORD WINAPI GetCurrentThreadId(void) { return static_cast<DWORD>(gettid()); }
+namespace {
+thread_local pid_t t_threadId = 0;
+void ForgetThreadId() { t_threadId = 0; }
+}  // namespace
+
+// The kernel's id of the thread, asked once per thread (every message sent asks it); a forked
+// child's thread asks again.
+WINBASEAPI DWORD WINAPI GetCurrentThreadId(void) {
+  static const int forkHandler = pthread_atfork(nullptr, nullptr, ForgetThreadId);
+  (void)forkHandler;
+  if (!t_threadId) t_threadId = gettid();
+  return static_cast<DWORD>(t_threadId);
+}
 WINBASEAPI HANDLE WINAPI GetCurrentProcess(void) { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }
 WINBASEAPI HANDLE WINAPI GetCurrentThread(void) { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)); }
 

@@ -328,6 +328,9 @@ int MulDivRound(int value, int numerator, int denominator) {
 }
 
 INT_PTR RunModal(HWND dialog, HWND owner) {
+  // A modal dialog ends the mouse capture of whichever window holds it, so that its own
+  // controls hear the mouse.
+  if (GetCapture() != nullptr) ReleaseCapture();
   bool reenable = false;
   if (owner != nullptr && IsWindowEnabled(owner)) {
     EnableWindow(owner, FALSE);

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "vrplat/lebytes.h"
@@ -114,6 +115,42 @@ inline bool Save(const char* path, const std::vector<uint8_t>& file) {
   if (out == nullptr) return false;
   bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
   return std::fclose(out) == 0 && written;
+}
+
+// A picture a generator draws: its file name in the resources folder and its bytes.
+struct Drawn {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+// The main of a picture generator: "<tool> <folder>" writes the pictures into the folder,
+// "<tool> --check <folder>" answers 1 when a file there is not what is drawn; 2 for a wrong call.
+inline int WriteOrCheck(int argc, char** argv, const char* tool, const std::vector<Drawn>& drawn) {
+  bool check = argc == 3 && std::string(argv[1]) == "--check";
+  if (argc != 2 && !check) {
+    std::fprintf(stderr, "usage: %s [--check] <resources folder>\n", tool);
+    return 2;
+  }
+  std::string folder = argv[argc - 1];
+  int result = 0;
+  for (const Drawn& d : drawn) {
+    std::string path = folder + "/" + d.name;
+    if (!check) {
+      if (!Save(path.c_str(), d.bytes)) return 1;
+      continue;
+    }
+    std::vector<uint8_t> held;
+    if (FILE* in = std::fopen(path.c_str(), "rb")) {
+      int c;
+      while ((c = std::fgetc(in)) != EOF) held.push_back(static_cast<uint8_t>(c));
+      std::fclose(in);
+    }
+    if (held != d.bytes) {
+      std::fprintf(stderr, "%s is not what %s draws\n", path.c_str(), tool);
+      result = 1;
+    }
+  }
+  return result;
 }
 
 }  // namespace vrplat::bmpfile
