@@ -11,6 +11,7 @@
 #include <vector>
 #include "vrplat/hostpath.h"
 #include "vrplat/printout.h"
+#include "vrplat/profilehook.h"
 #include "spooler.h"
 #include "win32/errors.h"
 
@@ -67,6 +68,7 @@ void* OutputModule() {
 }
 
 struct PageSource {
+  explicit PageSource(HDC printer) : dc(printer) {}
   HDC dc;
   std::vector<VrPrintOutText> texts;  // the last page's, asked for by the output module
   std::vector<VrPrintOutGlyph> glyphs;
@@ -142,7 +144,7 @@ int WritePdf(HDC dc, int pages, const std::string& path) {
   VrPrintOutPdfProc write = PrintOutPdf();
   if (write == nullptr) return SP_ERROR;
   std::string temporary = path + ".~vr";
-  PageSource source{dc};
+  PageSource source(dc);
   VrPrintOutJob job{temporary.c_str(),
                     g.paperWidth * 72.0 / g.dpiX,
                     g.paperHeight * 72.0 / g.dpiY,
@@ -185,7 +187,7 @@ int SendToCups(HDC dc, const Printer& p, const char* document, const std::string
   if (!vrplat::gdi::PrintingMayGoOn(dc, 0)) return SP_APPABORT;
   VrPrintOutSendProc send = PrintOutSend();
   if (send == nullptr) return SP_ERROR;
-  PageSource source{dc};  // the abort procedure runs while the job is sent
+  PageSource source(dc);  // the abort procedure runs while the job is sent
   int id = send(p.name.c_str(), pdf.c_str(), document, mode.dmCopies, media.c_str(), orientation, sides, GoOn, &source);
   return id > 0 ? 1 : (id == -2 ? SP_APPABORT : SP_ERROR);
 }
@@ -224,10 +226,12 @@ struct Registration {
   Registration() {
     vrplat::gdi::SetPrintPath(PrintDocument);
     vrplat::gdi::SetPrinterGeometryHook(GeometryOf);
+    vrplat::SetWinIniReadHook(BeforePrinterLinesRead);
   }
   ~Registration() {
     vrplat::gdi::SetPrintPath(nullptr);
     vrplat::gdi::SetPrinterGeometryHook(nullptr);
+    vrplat::SetWinIniReadHook(nullptr);
   }
 } g_registration;
 

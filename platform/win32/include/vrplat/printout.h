@@ -5,9 +5,9 @@
 
 // A CUPS destination and what it reports it can do (from its destination information).
 struct VrPrintOutMedium {
-  const char* name;        // the standard (PWG) name, for example "iso_a4_210x297mm"
-  const char* shown;       // its name for people
-  int width, length;       // hundredths of a millimetre
+  const char* name;              // the standard (PWG) name, for example "iso_a4_210x297mm"
+  const char* shown;             // its name for people
+  int width, length;             // hundredths of a millimetre
   int left, top, right, bottom;  // its margins, hundredths of a millimetre
 };
 struct VrPrintOutDestInfo {

@@ -237,7 +237,6 @@ cairo_status_t WriteTo(void* closure, const unsigned char* data, unsigned int le
   return fwrite(data, 1, length, file) == length ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
-
 // What a destination can do, from its destination information: its media with margins, its
 // resolutions, copies, colour and sides.
 struct DestCaps {
@@ -256,7 +255,7 @@ void ReadCaps(cups_dest_t* dest, DestCaps& caps) {
     if (!cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size)) continue;
     const char* shown = cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size);
     caps.names.push_back(size.media);
-    caps.names.push_back(shown != nullptr ? shown : size.media);
+    caps.names.push_back(shown != nullptr && *shown ? shown : size.media);
     caps.media.push_back({nullptr, nullptr, size.width, size.length, size.left, size.top, size.right, size.bottom});
   }
   for (size_t i = 0; i < caps.media.size(); i++) {
@@ -371,9 +370,8 @@ extern "C" __attribute__((visibility("default"))) int VrPrintOutSend(const char*
                                                                      bool (*goOn)(void*), void* context) {
   cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer, nullptr);
   if (dest == nullptr) return 0;
-  char resource[1024];
-  http_t* http = cupsConnectDest(dest, CUPS_DEST_FLAGS_NONE, 30000, nullptr, resource, sizeof resource, nullptr, nullptr);
-  cups_dinfo_t* info = http != nullptr ? cupsCopyDestInfo(http, dest) : nullptr;
+  http_t* http = CUPS_HTTP_DEFAULT;  // the scheduler's connection
+  cups_dinfo_t* info = cupsCopyDestInfo(http, dest);
   cups_option_t* options = nullptr;
   int count = 0;
   char text[16];
@@ -407,7 +405,6 @@ extern "C" __attribute__((visibility("default"))) int VrPrintOutSend(const char*
   }
   cupsFreeOptions(count, options);
   if (info != nullptr) cupsFreeDestInfo(info);
-  if (http != nullptr) httpClose(http);
   cupsFreeDests(1, dest);
   return id;
 }
