@@ -364,6 +364,16 @@ TEST_F(PrintDialogs, CustomPageSize) {
   FmtExit();
 }
 
+// A Letter page for the printer, in inches.
+PrintLayout LetterLayout() {
+  PrintLayout layout{};
+  layout.target = 2;
+  layout.pageWidth = 12240;
+  layout.pageHeight = 15840;
+  layout.unit = 1;
+  return layout;
+}
+
 // Help, and the desktop's help key, in each dialog ask the desktop for the dialog's help; the
 // dialog stays open and Cancel then leaves everything as it was.
 TEST_F(PrintDialogs, HelpAsksTheDesktopForEachDialogsHelp) {
@@ -390,21 +400,13 @@ TEST_F(PrintDialogs, HelpAsksTheDesktopForEachDialogsHelp) {
       {"Printer Setup", 0, [](HWND o) { return prnPrinterSetup(o); }, 1042},
       {"Page Setup", 24122,
        [](HWND o) {
-         PrintLayout layout{};
-         layout.target = 2;
-         layout.pageWidth = 12240;
-         layout.pageHeight = 15840;
-         layout.unit = 1;
+         PrintLayout layout = LetterLayout();
          return prnReptLayout(o, 0, &layout);
        },
        217},
       {"Page Setup", 24121,
        [](HWND o) {
-         PrintLayout layout{};
-         layout.target = 2;
-         layout.pageWidth = 12240;
-         layout.pageHeight = 15840;
-         layout.unit = 1;
+         PrintLayout layout = LetterLayout();
          return prnPageLayout(o, nullptr, &layout) == 0 ? PRN_ERR_CANCEL : -2;
        },
        268},

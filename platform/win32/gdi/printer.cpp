@@ -457,6 +457,18 @@ void SetPrintPath(PrintPath path) {
 
 int PrinterPictureDpi() { return 600 / DivisorOf(PrinterGeometry{}); }
 
+// The job of a printer context that has finished page `index`; null (the last error set when
+// the context is a printer's) when it has not.
+static PrintJob* FinishedPageJob(HDC printer, int index) {
+  DcObject* context;
+  PrintJob* job = JobOf(printer, context);
+  if (job == nullptr || index < 0 || size_t(index) >= job->pages.size()) {
+    if (job != nullptr) SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return job;
+}
+
 int PrintedPageCount(HDC printer) {
   Guard guard(TableLock());
   DcObject* context;
@@ -466,12 +478,8 @@ int PrintedPageCount(HDC printer) {
 
 bool GetPrintedPage(HDC printer, int index, PrintedPage& page) {
   Guard guard(TableLock());
-  DcObject* context;
-  PrintJob* job = JobOf(printer, context);
-  if (job == nullptr || index < 0 || size_t(index) >= job->pages.size()) {
-    if (job != nullptr) SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
+  PrintJob* job = FinishedPageJob(printer, index);
+  if (job == nullptr) return false;
   BitmapImage& image = job->pages[size_t(index)];
   if (image.bits.empty()) PaintPicture(image, job->pageWidth, job->pageHeight, job->drawings[size_t(index)]);
   page.width = image.width;
@@ -482,12 +490,8 @@ bool GetPrintedPage(HDC printer, int index, PrintedPage& page) {
 
 bool GetPrintedDrawings(HDC printer, int index, PrintedPage& page, const std::vector<PrintedDrawing>*& drawings) {
   Guard guard(TableLock());
-  DcObject* context;
-  PrintJob* job = JobOf(printer, context);
-  if (job == nullptr || index < 0 || size_t(index) >= job->pages.size()) {
-    if (job != nullptr) SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
+  PrintJob* job = FinishedPageJob(printer, index);
+  if (job == nullptr) return false;
   const BitmapImage& image = job->pages[size_t(index)];
   page.width = job->pageWidth;
   page.height = job->pageHeight;
@@ -501,12 +505,8 @@ bool GetPrintedDrawings(HDC printer, int index, PrintedPage& page, const std::ve
 
 bool GetPrintedTexts(HDC printer, int index, const std::vector<PrintedText>*& texts) {
   Guard guard(TableLock());
-  DcObject* context;
-  PrintJob* job = JobOf(printer, context);
-  if (job == nullptr || index < 0 || size_t(index) >= job->texts.size()) {
-    if (job != nullptr) SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
+  PrintJob* job = FinishedPageJob(printer, index);
+  if (job == nullptr) return false;
   texts = &job->texts[size_t(index)];
   return true;
 }
