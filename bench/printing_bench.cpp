@@ -1,6 +1,7 @@
 // Speed of the print path: 100 pages of text, boxes and a picture drawn on a 300 dpi "PDF File"
 // printer context and written as a PDF, against cairo drawing the same pages into a PDF surface
-// in the same run. Prints the milliseconds of each and their ratio (aim: at most 2).
+// in the same run. Prints the milliseconds of each and their ratio (aim: at most 2), after one
+// run of each that is not timed.
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <unistd.h>
@@ -101,6 +102,10 @@ double Cairo(const std::string& file) {
 int main() {
   std::string a = "/tmp/vrprintbench-" + std::to_string(getpid()) + "-a.pdf";
   std::string b = "/tmp/vrprintbench-" + std::to_string(getpid()) + "-b.pdf";
+  // One run of each first, so that both find the fonts, libraries and modules they load
+  // already there.
+  PrintPath(a);
+  Cairo(b);
   double path = PrintPath(a);
   double cairo = Cairo(b);
   std::printf("print path: %d pages in %.1f ms\ncairo:      %d pages in %.1f ms\nratio: %.2f (aim: at most 2)\n",

@@ -232,6 +232,7 @@ INT_PTR CALLBACK PageSizeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
           return TRUE;
       }
       return FALSE;
+    case WM_HELPKEY: SendMessageA(dialog, WM_COMMAND, 9, 0); return TRUE;
     case WM_CLOSE: EndDialog(dialog, 0); return TRUE;
   }
   return FALSE;

@@ -5,150 +5,48 @@
 // medium. Skipped where the scheduler or ipptool is not installed.
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <chrono>
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <thread>
 #include "coresvc/printing.h"
-#include "deskfixture.h"
-#include "testsupport/pgserver.h"
+#include "printhome.h"
+#include "testsupport/cupsd.h"
 #include "win32/winspool.h"
-
-extern char** environ;
 
 namespace printcups_test {
 
-bool Installed(const char* program) {
-  return std::system(("command -v " + std::string(program) + " > /dev/null 2>&1").c_str()) == 0;
-}
+using namespace cupstest;
 
-bool Listening(int port) {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(uint16_t(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool up = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(s);
-  return up;
-}
+const char* const kPpd =
+    "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+    "*LanguageEncoding: ISOLatin1\n*PCFileName: \"VRQ.PPD\"\n*Manufacturer: \"Test\"\n*Product: \"(Test)\"\n"
+    "*ModelName: \"Test Printer\"\n*ShortNickName: \"Test Printer\"\n*NickName: \"Test Printer\"\n"
+    "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n*DefaultColorSpace: Gray\n"
+    "*FileSystem: False\n*Throughput: \"1\"\n*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n"
+    "*cupsFilter: \"application/pdf 0 -\"\n"
+    "*OpenUI *PageSize/Media Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n*DefaultPageSize: A4\n"
+    "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+    "*PageSize A5/A5: \"<</PageSize[420 595]>>setpagedevice\"\n*CloseUI: *PageSize\n"
+    "*OpenUI *PageRegion: PickOne\n*OrderDependency: 10 AnySetup *PageRegion\n*DefaultPageRegion: A4\n"
+    "*PageRegion A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+    "*PageRegion A5/A5: \"<</PageSize[420 595]>>setpagedevice\"\n*CloseUI: *PageRegion\n"
+    "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"18 36 577 806\"\n"
+    "*ImageableArea A5/A5: \"18 36 402 559\"\n*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n"
+    "*PaperDimension A5/A5: \"420 595\"\n"
+    "*OpenUI *Resolution/Resolution: PickOne\n*OrderDependency: 10 AnySetup *Resolution\n"
+    "*DefaultResolution: 300dpi\n*Resolution 300dpi/300 DPI: \"\"\n*Resolution 150dpi/150 DPI: \"\"\n"
+    "*CloseUI: *Resolution\n";
 
-// Waits (at most ten seconds) until the condition holds.
-template <class F>
-bool Eventually(F condition) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The scheduler: a folder the scheduler's own user can write to, its two configuration files,
-// and the process, stopped at the end.
-struct Scheduler {
-  std::string folder;
-  int port = 0;
-  pid_t pid = 0;
-
-  bool Start() {
-    char name[] = "/tmp/vrcupsXXXXXX";
-    if (mkdtemp(name) == nullptr) return false;
-    folder = name;
-    chmod(folder.c_str(), 0755);
-    for (const char* sub : {"spool", "cache", "state", "logs", "out", "root", "bin", "bin/backend"}) {
-      std::string path = folder + "/" + sub;
-      mkdir(path.c_str(), 0777);
-      chmod(path.c_str(), std::string(sub) == "root" || std::string(sub).compare(0, 3, "bin") == 0 ? 0755 : 0777);
-    }
-    // The printer: a backend of the test's own that keeps the document it is sent, with the
-    // job's copies and options beside it.
-    if (symlink("/usr/lib/cups/daemon", (folder + "/bin/daemon").c_str()) != 0) return false;
-    std::string backend = folder + "/bin/backend/vrout";
-    Write(backend,
-          "#!/bin/sh\n"
-          "if [ $# -eq 0 ]; then echo 'direct vrout \"Unknown\" \"Test printer\"'; exit 0; fi\n"
-          "out=\"${DEVICE_URI#vrout:}\"\n"
-          "if [ -n \"$6\" ]; then cat \"$6\" > \"$out\"; else cat > \"$out\"; fi\n"
-          "printf 'copies=%s\\noptions=%s\\n' \"$4\" \"$5\" > \"$out.job\"\n");
-    chmod(backend.c_str(), 0700);
-    port = pgtest::FreePort();
-    Write(folder + "/root/cupsd.conf", "Listen 127.0.0.1:" + std::to_string(port) +
-                                           "\nLogLevel info\nWebInterface No\nBrowsing No\n"
-                                           "PreserveJobHistory Yes\nDefaultAuthType None\n"
-                                           "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                           "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n"
-                                           "</Policy>\n");
-    Write(folder + "/root/cups-files.conf",
-          "ServerRoot " + folder + "/root\nRequestRoot " + folder + "/spool\nCacheDir " + folder + "/cache\nStateDir " +
-              folder + "/state\nTempDir " + folder + "/spool\nErrorLog " + folder + "/logs/error_log\nAccessLog " +
-              folder + "/logs/access_log\nPageLog " + folder + "/logs/page_log\nPrintcap " + folder +
-              "/printcap\nServerBin " + folder +
-              "/bin\nDataDir /usr/share/cups\nUser lp\nGroup lp\n"
-              "Sandboxing Relaxed\nFileDevice Yes\n");
-    std::string cupsd = "/usr/sbin/cupsd", conf = folder + "/root/cupsd.conf", files = folder + "/root/cups-files.conf";
-    char* argv[] = {cupsd.data(), const_cast<char*>("-f"), const_cast<char*>("-c"),
-                    conf.data(),  const_cast<char*>("-s"), files.data(),
-                    nullptr};
-    if (posix_spawn(&pid, cupsd.c_str(), nullptr, nullptr, argv, environ) != 0) {
-      pid = 0;
-      return false;
-    }
-    return Eventually([&] { return Listening(port); });
-  }
-  std::string Server() const { return "127.0.0.1:" + std::to_string(port); }
-  std::string Uri(const char* queue) const { return "ipp://" + Server() + "/printers/" + queue; }
-  // Runs an ipptool file against a queue: true when every expectation held (what ipptool said
-  // is in ipp.out).
-  bool Ipp(const char* queue, const std::string& test) const {
-    std::string file = folder + "/request.test";
-    Write(file, test);
-    std::string command = "ipptool -t '" + Uri(queue) + "' '" + file + "' > '" + folder + "/ipp.out' 2>&1";
-    return std::system(command.c_str()) == 0;
-  }
-  ~Scheduler() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      int status;
-      waitpid(pid, &status, 0);
-    }
-    if (!folder.empty()) EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
-  }
-};
-
-const char* const kHead =
-    "  GROUP operation-attributes-tag\n"
-    "  ATTR charset attributes-charset utf-8\n"
-    "  ATTR naturalLanguage attributes-natural-language en\n"
-    "  ATTR uri printer-uri $uri\n"
-    "  ATTR name requesting-user-name root\n";
-
-class HostPrinters : public DeskTest {
+class HostPrinters : public PrintHomeTest {
  protected:
   void TearDown() override {
     for (int i = 0; i < 3; i++) prnDeinitPrinter(desk->window());
     vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
     vrplat::spool::SetDocumentsFolder(nullptr);
     unsetenv("CUPS_SERVER");
-    DeskTest::TearDown();
+    PrintHomeTest::TearDown();
   }
 };
 
@@ -169,12 +67,19 @@ TEST_F(HostPrinters, PdfFileWithoutDestinationsAndAJobOnAQueue) {
   EXPECT_STREQ(r->device, "PDF File");
   EXPECT_EQ(prnIsPrinterAvailable(), 1);
 
-  // A queue on the scheduler whose device is the test's printer.
+  // A queue on the scheduler whose device is the test's printer, described by a PPD of its
+  // own: A4 and A5 with their margins, 300 and 150 dpi, grey only, one side, and PDF taken as
+  // it is.
   std::string job = cups.folder + "/out/job.pdf";
+  Write(cups.folder + "/out/vrq.ppd", kPpd);
   ASSERT_TRUE(cups.Ipp("VRQ", std::string("{\n  NAME \"add\"\n  OPERATION CUPS-Add-Modify-Printer\n") + kHead +
                                   "  GROUP printer-attributes-tag\n  ATTR uri device-uri vrout:" + job +
                                   "\n  ATTR boolean printer-is-accepting-jobs true\n  ATTR enum printer-state 3\n"
-                                  "  STATUS successful-ok\n}\n"));
+                                  "  FILE " +
+                                  cups.folder +
+                                  "/out/vrq.ppd\n"
+                                  "  STATUS successful-ok\n}\n"))
+      << Read(cups.folder + "/ipp.out");
   ASSERT_TRUE(cups.Ipp("VRQ", std::string("{\n  NAME \"default\"\n  OPERATION CUPS-Set-Default\n") + kHead +
                                   "  STATUS successful-ok\n}\n"));
   for (int i = 0; i < 3; i++) prnDeinitPrinter(owner);
@@ -182,6 +87,18 @@ TEST_F(HostPrinters, PdfFileWithoutDestinationsAndAJobOnAQueue) {
   r = prGetPrinter(owner);
   ASSERT_NE(r, nullptr);
   EXPECT_STREQ(r->device, "VRQ");
+  // What its destination information says the printer does.
+  EXPECT_EQ(DeviceCapabilitiesA("VRQ", "CUPS:VRQ", DC_COLORDEVICE, nullptr, nullptr), 0);
+  EXPECT_EQ(DeviceCapabilitiesA("VRQ", "CUPS:VRQ", DC_DUPLEX, nullptr, nullptr), 0);
+  WORD papers[8] = {};
+  ASSERT_EQ(DeviceCapabilitiesA("VRQ", "CUPS:VRQ", DC_PAPERS, reinterpret_cast<char*>(papers), nullptr), 2);
+  std::sort(papers, papers + 2);
+  EXPECT_EQ(papers[0], DMPAPER_A4);
+  EXPECT_EQ(papers[1], 11);  // A5
+  ASSERT_NE(r->devMode, nullptr);
+  EXPECT_TRUE(r->devMode->dmPaperSize == DMPAPER_A4 || r->devMode->dmPaperSize == 11);  // the scheduler's default
+  EXPECT_EQ(r->pixelsY, 300);
+  EXPECT_EQ(r->offsetX, 75);  // the 18-point margin at 300 dpi
 
   // Two copies on A4.
   PrinterSettings settings{};
@@ -227,6 +144,26 @@ TEST_F(HostPrinters, PdfFileWithoutDestinationsAndAJobOnAQueue) {
   std::string info = cups.folder + "/out/info.txt";
   ASSERT_EQ(std::system(("pdfinfo '" + job + "' > '" + info + "'").c_str()), 0);
   EXPECT_NE(Read(info).find("(A4)"), std::string::npos) << Read(info);
+
+  // The abort procedure runs while the job is sent: stopping then cancels the job.
+  static int calls = 0;
+  calls = 0;
+  HDC printer = nullptr;
+  ASSERT_EQ(prnGetPrintDC(owner, &printer), 0);
+  // Going on after the page, after writing it and before sending; stopping after the first part sent.
+  SetAbortProc(printer, [](HDC, int) -> BOOL { return ++calls <= 3; });
+  DOCINFOA doc{sizeof(DOCINFOA), "stopped", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(printer, &doc), 0);
+  ASSERT_GT(StartPage(printer), 0);
+  Rectangle(printer, 200, 400, 1200, 800);
+  ASSERT_GT(EndPage(printer), 0);
+  EXPECT_EQ(EndDoc(printer), SP_APPABORT);
+  EXPECT_EQ(calls, 4);
+  prnDeletePrintDC(&printer);
+  EXPECT_TRUE(cups.Ipp("VRQ", std::string("{\n  NAME \"stopped\"\n  OPERATION Get-Job-Attributes\n") + kHead +
+                                  "  ATTR integer job-id 2\n  STATUS successful-ok\n"
+                                  "  EXPECT job-state WITH-VALUE 7\n}\n"))
+      << Read(cups.folder + "/ipp.out");
 }
 
 }  // namespace printcups_test

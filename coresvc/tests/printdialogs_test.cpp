@@ -8,7 +8,7 @@
 #include <string>
 #include "coresvc/fmtcat.h"
 #include "coresvc/printing.h"
-#include "deskfixture.h"
+#include "printhome.h"
 #include "prnint.h"
 #include "uidriver/uidriver.h"
 #include "win32/winspool.h"
@@ -29,10 +29,10 @@ std::string TextOf(HWND dialog, int id) {
   return text;
 }
 
-class PrintDialogs : public DeskTest {
+class PrintDialogs : public PrintHomeTest {
  protected:
   void SetUp() override {
-    DeskTest::SetUp();
+    PrintHomeTest::SetUp();
     owner = desk->window();
     vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
     vrplat::spool::RemoveTestPrinters();
@@ -63,7 +63,7 @@ class PrintDialogs : public DeskTest {
     vrplat::spool::RemoveTestPrinters();
     vrplat::spool::SetDocumentsFolder(nullptr);
     EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
-    DeskTest::TearDown();
+    PrintHomeTest::TearDown();
   }
   void Drop() {
     for (int i = 0; i < 3; i++) prnDeinitPrinter(owner);
@@ -362,6 +362,71 @@ TEST_F(PrintDialogs, CustomPageSize) {
   EXPECT_EQ(prnPageLayout(owner, nullptr, &layout), 0);
   EXPECT_EQ(std::memcmp(&kept, &layout, sizeof layout), 0);
   FmtExit();
+}
+
+// A Letter page for the printer, in inches.
+PrintLayout LetterLayout() {
+  PrintLayout layout{};
+  layout.target = 2;
+  layout.pageWidth = 12240;
+  layout.pageHeight = 15840;
+  layout.unit = 1;
+  return layout;
+}
+
+// Help, and the desktop's help key, in each dialog ask the desktop for the dialog's help; the
+// dialog stays open and Cancel then leaves everything as it was.
+TEST_F(PrintDialogs, HelpAsksTheDesktopForEachDialogsHelp) {
+  const UINT kHelpKey = 30022;
+  struct Case {
+    const char* caption;
+    UINT id;
+    int (*run)(HWND);
+    LPARAM context;
+  } cases[] = {
+      {"Print File", 0,
+       [](HWND o) {
+         PrintOptions options{};
+         HDC dc = nullptr;
+         return prnPrint(o, 0, &options, nullptr, nullptr, nullptr, &dc);
+       },
+       91},
+      {"Print File", 0,
+       [](HWND o) {
+         PrintOptions options{};
+         return prnPrintDialog(o, &options);
+       },
+       49},
+      {"Printer Setup", 0, [](HWND o) { return prnPrinterSetup(o); }, 1042},
+      {"Page Setup", 24122,
+       [](HWND o) {
+         PrintLayout layout = LetterLayout();
+         return prnReptLayout(o, 0, &layout);
+       },
+       217},
+      {"Page Setup", 24121,
+       [](HWND o) {
+         PrintLayout layout = LetterLayout();
+         return prnPageLayout(o, nullptr, &layout) == 0 ? PRN_ERR_CANCEL : -2;
+       },
+       268},
+  };
+  for (const Case& c : cases) {
+    desk->clearLog();
+    bool open = false;
+    ui::AddDialogRule({c.caption, c.id},
+                      {ui::PressButton(9), ui::Run([&](HWND d) {
+                         open = IsWindow(d) != FALSE;
+                         SendMessageA(d, kHelpKey, 0, 0);
+                       }),
+                       ui::PressButton(IDCANCEL)},
+                      true);
+    EXPECT_EQ(c.run(owner), PRN_ERR_CANCEL) << c.context;
+    EXPECT_TRUE(open) << c.context;
+    std::vector<vrtest::DeskMessage> help = desk->take(WM_DOHELP);
+    ASSERT_EQ(help.size(), 2u) << c.context;
+    for (const auto& m : help) EXPECT_EQ(m.lParam, c.context);
+  }
 }
 
 }  // namespace printdialogs_test

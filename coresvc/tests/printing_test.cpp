@@ -15,7 +15,7 @@
 #include <vector>
 #include "coresvc/fastmem.h"
 #include "coresvc/printing.h"
-#include "deskfixture.h"
+#include "printhome.h"
 #include "prnint.h"
 #include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
@@ -35,10 +35,10 @@ void DropCurrentPrinter() {
   for (int i = 0; i < 3; i++) prnDeinitPrinter(Owner());
 }
 
-class Printing : public DeskTest {
+class Printing : public PrintHomeTest {
  protected:
   void SetUp() override {
-    DeskTest::SetUp();
+    PrintHomeTest::SetUp();
     g_owner = desk->window();
     vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
     vrplat::spool::RemoveTestPrinters();
@@ -55,7 +55,7 @@ class Printing : public DeskTest {
     vrplat::spool::SetDocumentsFolder(nullptr);
     std::string clean = "rm -rf '" + folder + "'";
     EXPECT_EQ(std::system(clean.c_str()), 0);
-    DeskTest::TearDown();
+    PrintHomeTest::TearDown();
     g_owner = nullptr;
   }
   // A 300 dpi PCL printer whose left offset is 75 pixels, with its paper list.
@@ -609,6 +609,24 @@ TEST_F(Printing, PdfPageMatchesThePageDrawn) {
   for (std::string line; std::getline(lines, line);)
     embedded += line.find("TrueType") != std::string::npos && line.find(" yes ") != std::string::npos;
   EXPECT_EQ(embedded, 3) << font_list;
+  // The page was drawn as paths and one picture: the PDF holds that picture and no picture
+  // of the page.
+  if (system("command -v pdfimages > /dev/null 2>&1") == 0) {
+    std::string images = folder + "/images.txt";
+    ASSERT_EQ(std::system(("pdfimages -list '" + named + "' > '" + images + "'").c_str()), 0);
+    std::ifstream listing(images);
+    std::string line;
+    std::vector<std::string> rows;
+    while (std::getline(listing, line))
+      if (!line.empty() && line[0] != '-' && line.find("page") == std::string::npos) rows.push_back(line);
+    ASSERT_EQ(rows.size(), 1u);
+    std::istringstream row(rows[0]);
+    int pageNumber, number, w, h;
+    std::string type;
+    row >> pageNumber >> number >> type >> w >> h;
+    EXPECT_EQ(w, 128);  // 256 printer pixels at the page picture's 150 dpi
+    EXPECT_EQ(h, 128);
+  }
 }
 
 }  // namespace printing_test

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "regkeys.h"
+#include "testsupport/cupsd.h"
 #include "testsupport/xvfb.h"
 #include "vrplat/hostpath.h"
 #include "win32/registry.h"
@@ -768,6 +769,114 @@ TEST_F(DesktopOnX, ThePrivateDirectorysBrowseOpensTheDirectoryBrowser) {
   reaper.pid = 0;
   (void)system(("rm -rf '" + folder + "'").c_str());
 }
+
+// File|Printer Setup on a desktop whose printers are two queues of a scheduler of the test's
+// own: the set-up dialog shows them with the default one chosen; another one picked and OK make
+// it the current printer, which the dialog shows chosen when it opens again. The X server's
+// pictures of the dialog before, after the pick and on opening again tell it.
+TEST_F(DesktopOnX, PrinterSetupPicksAnotherPrinter) {
+  if (!cupstest::Installed("/usr/sbin/cupsd") || !cupstest::Installed("ipptool"))
+    GTEST_SKIP() << "cupsd or ipptool is not installed";
+  cupstest::Scheduler cups;
+  ASSERT_TRUE(cups.Start()) << "the test's scheduler did not start";
+  for (const char* queue : {"Laser", "Plotter"})
+    ASSERT_TRUE(cups.Ipp(queue, std::string("{\n  NAME \"add\"\n  OPERATION CUPS-Add-Modify-Printer\n") +
+                                    cupstest::kHead + "  GROUP printer-attributes-tag\n  ATTR uri device-uri vrout:" +
+                                    cups.folder + "/out/" + queue +
+                                    ".pdf\n  ATTR boolean printer-is-accepting-jobs true\n"
+                                    "  ATTR enum printer-state 3\n  STATUS successful-ok\n}\n"))
+        << cupstest::Read(cups.folder + "/ipp.out");
+  ASSERT_TRUE(cups.Ipp("Laser", std::string("{\n  NAME \"default\"\n  OPERATION CUPS-Set-Default\n") +
+                                    cupstest::kHead + "  STATUS successful-ok\n}\n"));
+  std::string folder = ScratchFolder("printersetup");
+  std::string errors = folder + "/errors.txt";
+  pid_t pid = StartDesktop({"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS",
+                            "VANDREL_DESKTOP_SELFTEST=" + folder, "CUPS_SERVER=" + cups.Server()},
+                           errors);
+  ASSERT_GT(pid, 0);
+  Reaper reaper{pid};
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  std::string title = ReadReady(folder)["title"];
+  ::Window frame = 0;
+  for (int tries = 0; tries < 600 && !frame; ++tries) {
+    frame = FindWindow(title.c_str());
+    if (!frame) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(0u, frame);
+  // Alt+F, S: File|Printer Setup; the dialog's X window once it is shown.
+  auto open = [&]() -> ::Window {
+    Key(frame, XK_Alt_L, true, 0);
+    Key(frame, XK_f, true, Mod1Mask);
+    Key(frame, XK_f, false, Mod1Mask);
+    Key(frame, XK_Alt_L, false, Mod1Mask);
+    Key(frame, XK_s, true, 0);
+    Key(frame, XK_s, false, 0);
+    for (int tries = 0; tries < 300; ++tries) {
+      std::vector<::Window> shown = TopWindows("Printer Setup");
+      if (!shown.empty()) return shown.front();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+  };
+  // The dialog as the X server shows it, once two looks a moment apart agree.
+  auto picture = [&](::Window xid) {
+    Png shown;
+    for (int tries = 0; tries < 50; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ::Window root;
+      int x, y;
+      unsigned int width, height, border, depth;
+      if (!XGetGeometry(display_, xid, &root, &x, &y, &width, &height, &border, &depth)) continue;
+      XImage* image = XGetImage(display_, xid, 0, 0, width, height, AllPlanes, ZPixmap);
+      if (!image) continue;
+      Png now;
+      now.width = int(width);
+      now.height = int(height);
+      now.rgb.resize(size_t(width) * height * 3);
+      for (int row = 0; row < now.height; ++row)
+        for (int col = 0; col < now.width; ++col) {
+          unsigned long pixel = XGetPixel(image, col, row);
+          uint8_t* q = &now.rgb[(static_cast<size_t>(row) * now.width + col) * 3];
+          q[0] = (pixel >> 16) & 0xFF;
+          q[1] = (pixel >> 8) & 0xFF;
+          q[2] = pixel & 0xFF;
+        }
+      XDestroyImage(image);
+      bool steady = now.width == shown.width && now.height == shown.height && now.rgb == shown.rgb;
+      shown = now;
+      if (steady) break;
+    }
+    return shown;
+  };
+  ::Window dialog = open();
+  ASSERT_NE(0u, dialog) << Shown() << ReadText(errors);
+  Png before = picture(dialog);
+  Key(dialog, XK_Down, true, 0);  // the list has the focus: the next printer
+  Key(dialog, XK_Down, false, 0);
+  Png picked = picture(dialog);
+  std::string pictures = ProgramFolder() + "/../testoutput";
+  mkdir(pictures.c_str(), 0755);
+  EXPECT_TRUE(WritePng(pictures + "/printer_setup_x11.png", picked));
+  EXPECT_NE(before.rgb, picked.rgb) << "picking the other printer changed nothing shown";
+  Key(dialog, XK_Return, true, 0);
+  Key(dialog, XK_Return, false, 0);
+  for (int tries = 0; tries < 200 && !TopWindows("Printer Setup").empty(); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(TopWindows("Printer Setup").empty()) << "OK did not close the dialog";
+  // Open again: the printer picked is the current one.
+  dialog = open();
+  ASSERT_NE(0u, dialog) << Shown() << ReadText(errors);
+  Png again = picture(dialog);
+  EXPECT_EQ(again.rgb, picked.rgb) << "the dialog does not show the picked printer as the current one";
+  EXPECT_NE(again.rgb, before.rgb);
+  Key(dialog, XK_Escape, true, 0);
+  Key(dialog, XK_Escape, false, 0);
+  kill(pid, SIGTERM);
+  WaitExit(pid, 30);
+  reaper.pid = 0;
+  (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
 
 // The first record of a table as another user sees it through the engine: its fields, and
 // whether a user holds its lock (a lock this side gets is given up at once).

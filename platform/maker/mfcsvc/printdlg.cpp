@@ -33,6 +33,16 @@ constexpr int kListingCopies = 101;
 
 HINSTANCE Resources() { return GetModuleHandleA("VRRES09.DLL"); }
 
+// Help: the desktop's help request with the dialog's help context, sent to the dialog's owner
+// (the desktop, or a window of it that passes the request on); the desktop's help key asks
+// for the same.
+constexpr UINT kDoHelp = 30027, kHelpKey = 30022;
+constexpr DWORD kPrintHelp = 91, kReportPrintHelp = 49, kSetupHelp = 1042, kPageSetupHelp = 217;
+
+void Help(HWND dialog, DWORD context) {
+  if (HWND owner = GetWindow(dialog, GW_OWNER)) SendMessageA(owner, kDoHelp, 0, LPARAM(context));
+}
+
 // The printers of the profile's [devices] section. The component is loaded for each call, so
 // it reads them for each dialog and keeps no list between calls.
 struct DeviceLine {
@@ -188,8 +198,10 @@ INT_PTR CALLBACK PrintProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
           if (TakePrintOptions(dialog, *s)) EndDialog(dialog, kPrint);
           return TRUE;
         case IDCANCEL: EndDialog(dialog, kCancelled); return TRUE;
+        case IDHELP: Help(dialog, s->report ? kReportPrintHelp : kPrintHelp); return TRUE;
       }
       return FALSE;
+    case kHelpKey: Help(dialog, s->report ? kReportPrintHelp : kPrintHelp); return TRUE;
     case WM_CLOSE: EndDialog(dialog, kCancelled); return TRUE;
   }
   return FALSE;
@@ -247,9 +259,11 @@ INT_PTR CALLBACK SetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
           return TRUE;
         }
         case IDCANCEL: EndDialog(dialog, kCancelled); return TRUE;
+        case IDHELP: Help(dialog, kSetupHelp); return TRUE;
       }
       return FALSE;
     }
+    case kHelpKey: Help(dialog, kSetupHelp); return TRUE;
     case WM_CLOSE: EndDialog(dialog, kCancelled); return TRUE;
   }
   return FALSE;
@@ -363,8 +377,10 @@ INT_PTR CALLBACK LayoutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
           if (TakeLayout(dialog, *s)) EndDialog(dialog, 0);
           return TRUE;
         case IDCANCEL: EndDialog(dialog, kCancelled); return TRUE;
+        case IDHELP: Help(dialog, kPageSetupHelp); return TRUE;
       }
       return FALSE;
+    case kHelpKey: Help(dialog, kPageSetupHelp); return TRUE;
     case WM_CLOSE: EndDialog(dialog, kCancelled); return TRUE;
   }
   return FALSE;

@@ -45,6 +45,20 @@ struct SourceSide {
 // mode: AND (BLACKONWHITE), OR (WHITEONBLACK), or the first one.
 bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide src, DWORD rop) {
   BYTE code = BYTE(rop >> 16);
+  // On a page kept as drawings: a solid fill, or a picture of the box drawn.
+  if (Drawings(d) && IgnoresDestination3(code) && InRange(x) && InRange(y) && InRange(w) && InRange(h)) {
+    RECT box{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
+    BrushFill fill;
+    if (!UsesSource(code) && UsesPattern(code) && !MakeBrushFill(dst, dst->brush, d, fill)) return false;
+    bool solid = !UsesPattern(code) || (!fill.none && fill.w == 1 && fill.h == 1 && fill.skip.empty());
+    if (!UsesSource(code) && solid) {
+      RecordFill(d, box.left, box.top, box.right, box.bottom, Rop3(code, UsesPattern(code) ? fill.values[0] : 0, 0, 0));
+      return true;
+    }
+    bool done = true;
+    RecordDrawn(d, box, [&](Raster& part) { done = Transfer(dst, part, x, y, w, h, src, rop) && done; });
+    return done;
+  }
   if (!InRange(x) || !InRange(y) || !InRange(w) || !InRange(h) || !InRange(src.x) || !InRange(src.y) ||
       !InRange(src.w) || !InRange(src.h)) {
     SetLastError(ERROR_INVALID_PARAMETER);

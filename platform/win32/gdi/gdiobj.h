@@ -135,8 +135,10 @@ struct DcObject : GdiObject {
   int height = 0;
 };
 
-// A printer context's pages: pictures of the printable area at the page picture's
-// resolution, 32 bits per pixel, top row first.
+// A printer context's pages, each kept as its drawings (fills and pictures of boxes) and,
+// only once something drawn needs the pixels beneath it, as a picture of the printable area
+// at the page picture's resolution, 32 bits per pixel, top row first, with the drawings
+// before it painted in.
 struct PrintJob {
   bool information = false;  // CreateICA of a printer: asks, never prints
   bool inDocument = false;
@@ -147,9 +149,14 @@ struct PrintJob {
   std::string output;  // the document's output name (empty: the printer's own)
   vrplat::gdi::PrinterGeometry geometry;
   ABORTPROC abort = nullptr;
-  std::vector<BYTE> mode;  // the device mode the context was made with (empty: none)
-  BitmapImage page;
+  std::vector<BYTE> mode;              // the device mode the context was made with (empty: none)
+  LONG pageWidth = 0, pageHeight = 0;  // the page picture's size
+  BitmapImage page;                    // no bits: the page is its drawings only
   std::vector<BitmapImage> pages;
+  int pictures = 0;  // pages of the document that have a picture
+  std::vector<vrplat::gdi::PrintedDrawing> pageDrawings;
+  RECT drawnBox{0, 0, 0, 0};  // what the page's drawings cover so far (empty: none)
+  std::vector<std::vector<vrplat::gdi::PrintedDrawing>> drawings;
   // The texts of the page being drawn and of the pages done, which the pictures leave out.
   std::vector<vrplat::gdi::PrintedText> pageTexts;
   std::vector<std::vector<vrplat::gdi::PrintedText>> texts;

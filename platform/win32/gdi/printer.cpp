@@ -1,11 +1,15 @@
 // Printer contexts: the page the spooler works out from the printer's device mode (without a
-// spooler a 600 dpi Letter page with quarter-inch margins), whose pages are drawn into pictures
-// of the printable area at about 150 dpi, with their texts kept aside as runs of glyphs, and
-// kept in memory in order, for the print path (the spooler and the PDF writer) that registers
-// itself to take them.
+// spooler a 600 dpi Letter page with quarter-inch margins), whose pages are kept as what is
+// drawn on them: fills of rectangles and pictures of boxes, in picture pixels at about
+// 150 dpi, with their texts kept aside as runs of glyphs. Only when something drawn depends
+// on the pixels beneath it does a page become a picture of the printable area, the drawings
+// before it painted in. The pages are kept in memory in order, for the print path (the
+// spooler and the PDF writer) that registers itself to take them.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include "draw.h"
+#include "rowpaths.h"
 #include "win32/gdisurface.h"
 #include "win32/winspool.h"
 
@@ -14,8 +18,10 @@ namespace {
 
 constexpr int kPictureDpi = 150;
 
-// Pages beyond this many are refused as out of memory (each picture is about 7.5 MB).
-constexpr size_t kMaxPages = 200;
+// Pages beyond these many are refused as out of memory: pages with a picture (each about
+// 7.5 MB), and pages at all.
+constexpr int kMaxPictures = 200;
+constexpr size_t kMaxPages = 100000;
 
 int g_nextJob = 1;
 vrplat::gdi::PrintPath g_printPath = nullptr;               // under the drawing lock
@@ -48,7 +54,156 @@ PrintJob* PrintingJobOf(HDC dc, DcObject*& context) {
   return job;
 }
 
+void FillWords(BitmapImage& image, const RECT& r, uint32_t value) {
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    BYTE* row = image.bits.data() + size_t(y) * size_t(image.widthBytes) + size_t(r.left) * 4;
+    for (LONG x = r.left; x < r.right; ++x, row += 4) std::memcpy(row, &value, 4);
+  }
+}
+
+// A page's picture: white, with its drawings painted in as the raster would have drawn them.
+void PaintPicture(BitmapImage& image, LONG width, LONG height, const std::vector<vrplat::gdi::PrintedDrawing>& drawn) {
+  image = BitmapImage{};
+  image.width = width;
+  image.height = height;
+  image.widthBytes = width * 4;
+  image.bitsPixel = 32;
+  image.bits.resize(size_t(image.widthBytes) * size_t(height));
+  FillWords(image, RECT{0, 0, width, height}, 0x00FFFFFFu);
+  for (const auto& d : drawn) {
+    for (const RECT& r : d.rects) {
+      if (!d.picture) {
+        FillWords(image, r, d.colour);
+        continue;
+      }
+      LONG w = d.box.right - d.box.left;
+      for (LONG y = r.top; y < r.bottom; ++y) {
+        const uint32_t* from = d.pixels.data() + size_t(y - d.box.top) * size_t(w) + size_t(r.left - d.box.left);
+        std::memcpy(image.bits.data() + size_t(y) * size_t(image.widthBytes) + size_t(r.left) * 4, from,
+                    size_t(r.right - r.left) * 4);
+      }
+    }
+  }
+}
+
+void Touch(PrintJob& job, const RECT& r) {
+  RECT& box = job.drawnBox;
+  if (box.left >= box.right) {
+    box = r;
+    return;
+  }
+  box.left = std::min(box.left, r.left);
+  box.top = std::min(box.top, r.top);
+  box.right = std::max(box.right, r.right);
+  box.bottom = std::max(box.bottom, r.bottom);
+}
+
+// Appends a filled rectangle to the page, joined to the one before when it continues it. White
+// where nothing has been drawn yet changes nothing and is left out.
+void AddFill(PrintJob& job, const RECT& r, uint32_t colour) {
+  const RECT& box = job.drawnBox;
+  if (colour == 0x00FFFFFFu &&
+      (r.right <= box.left || r.left >= box.right || r.bottom <= box.top || r.top >= box.bottom))
+    return;
+  Touch(job, r);
+  auto& drawn = job.pageDrawings;
+  if (drawn.empty() || drawn.back().picture || drawn.back().colour != colour) {
+    drawn.emplace_back();
+    drawn.back().colour = colour;
+  }
+  auto& rects = drawn.back().rects;
+  if (!rects.empty()) {
+    RECT& last = rects.back();
+    if (last.top == r.top && last.bottom == r.bottom && last.right == r.left) {
+      last.right = r.right;
+      return;
+    }
+    if (last.left == r.left && last.right == r.right && last.bottom == r.top) {
+      last.bottom = r.bottom;
+      return;
+    }
+  }
+  rects.push_back(r);
+}
+
 }  // namespace
+
+void Pixels(const Raster& raster) {
+  if (!Drawings(raster)) return;
+  PrintJob& job = *raster.page;
+  if (job.page.bits.empty()) {
+    PaintPicture(job.page, job.pageWidth, job.pageHeight, job.pageDrawings);
+    job.pageDrawings.clear();
+    job.pictures++;
+  }
+  const_cast<Raster&>(raster).bits = job.page.bits.data();
+}
+
+void RecordFill(const Raster& raster, int left, int top, int right, int bottom, uint32_t value) {
+  for (const RECT& r : ClipRects(raster, left, top, right, bottom)) AddFill(*raster.page, r, value & 0x00FFFFFFu);
+}
+
+DrawnBox::DrawnBox(const Raster& page, const RECT& box) : page_(page), box_(box) {}
+
+Raster DrawnBox::Begin(uint32_t fill) {
+  BitmapImage& image = first_.bits.empty() ? first_ : image_;
+  image.width = box_.right - box_.left;
+  image.height = box_.bottom - box_.top;
+  image.widthBytes = image.width * 4;
+  image.bitsPixel = 32;
+  image.bits.assign(size_t(image.widthBytes) * size_t(image.height), 0);
+  if (fill != 0) FillWords(image, RECT{0, 0, image.width, image.height}, fill);
+  Raster raster = RasterOf(image);
+  raster.originX = -box_.left;
+  raster.originY = -box_.top;
+  raster.clip = box_;
+  raster.region = page_.region;
+  return raster;
+}
+
+// Pixels still 0 after the first drawing may be drawn black or left alone: a second drawing
+// over white tells.
+void DrawnBox::Keep() {
+  const BYTE* p = first_.bits.data();
+  for (size_t i = 0; i < first_.bits.size() && !second_; i += 4) second_ = (p[i] | p[i + 1] | p[i + 2] | p[i + 3]) == 0;
+}
+
+void DrawnBox::Record() {
+  vrplat::gdi::PrintedDrawing d;
+  d.picture = true;
+  d.box = box_;
+  size_t n = size_t(first_.width) * size_t(first_.height);
+  d.pixels.resize(n);
+  std::memcpy(d.pixels.data(), first_.bits.data(), n * 4);
+  for (uint32_t& v : d.pixels) v &= 0x00FFFFFFu;
+  d.rects = ClipRects(page_, box_.left, box_.top, box_.right, box_.bottom);
+  if (second_) {
+    const uint32_t* a = reinterpret_cast<const uint32_t*>(first_.bits.data());
+    const uint32_t* b = reinterpret_cast<const uint32_t*>(image_.bits.data());
+    std::vector<std::vector<Span>> rows(size_t(first_.height));
+    for (LONG y = 0; y < first_.height; ++y) {
+      for (LONG x = 0; x < first_.width;) {
+        size_t i = size_t(y) * size_t(first_.width) + size_t(x);
+        if (a[i] == 0 && b[i] == 0xFFFFFFFFu) {  // left alone
+          ++x;
+          continue;
+        }
+        LONG end = x + 1;
+        while (end < first_.width) {
+          size_t k = size_t(y) * size_t(first_.width) + size_t(end);
+          if (a[k] == 0 && b[k] == 0xFFFFFFFFu) break;
+          ++end;
+        }
+        rows[size_t(y)].push_back(Span{int(box_.left + x), int(box_.left + end)});
+        x = end;
+      }
+    }
+    d.rects = Combine(d.rects, RowsRegion(box_.top, rows), RGN_AND);
+  }
+  if (d.rects.empty()) return;
+  Touch(*page_.page, BoxOf(d.rects));
+  page_.page->pageDrawings.push_back(std::move(d));
+}
 
 // Any device name with a driver other than the display's names a printer; with a spooler
 // only one it knows.
@@ -140,7 +295,7 @@ WINBASEAPI int WINAPI StartDocA(HDC dc, const DOCINFOA* info) {
   return job->jobId;
 }
 
-// A page starts white; the context's state carries on from the page before.
+// A page starts white, with nothing drawn; the context's state carries on from the page before.
 WINBASEAPI int WINAPI StartPage(HDC dc) {
   Guard guard(TableLock());
   DcObject* context;
@@ -150,19 +305,16 @@ WINBASEAPI int WINAPI StartPage(HDC dc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
-  if (job->pages.size() >= kMaxPages) {
+  if (job->pages.size() >= kMaxPages || job->pictures >= kMaxPictures) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return SP_OUTOFMEMORY;
   }
-  BitmapImage& page = job->page;
-  page = BitmapImage{};
+  job->page = BitmapImage{};
   int divisor = context->mapping.pictureDivisor;
-  page.width = job->geometry.printableWidth / divisor;
-  page.height = job->geometry.printableHeight / divisor;
-  page.widthBytes = page.width * 4;
-  page.bitsPixel = 32;
-  page.bits.assign(size_t(page.widthBytes) * size_t(page.height), 0xFF);
-  for (size_t i = 3; i < page.bits.size(); i += 4) page.bits[i] = 0;  // 0x00FFFFFF: white
+  job->pageWidth = job->geometry.printableWidth / divisor;
+  job->pageHeight = job->geometry.printableHeight / divisor;
+  job->pageDrawings.clear();
+  job->drawnBox = RECT{0, 0, 0, 0};
   job->pageTexts.clear();
   job->inPage = true;
   return 1;
@@ -179,6 +331,8 @@ WINBASEAPI int WINAPI EndPage(HDC dc) {
   }
   job->pages.push_back(std::move(job->page));
   job->page = BitmapImage{};
+  job->drawings.push_back(std::move(job->pageDrawings));
+  job->pageDrawings.clear();
   job->texts.push_back(std::move(job->pageTexts));
   job->pageTexts.clear();
   job->inPage = false;
@@ -303,6 +457,18 @@ void SetPrintPath(PrintPath path) {
 
 int PrinterPictureDpi() { return 600 / DivisorOf(PrinterGeometry{}); }
 
+// The job of a printer context that has finished page `index`; null (the last error set when
+// the context is a printer's) when it has not.
+static PrintJob* FinishedPageJob(HDC printer, int index) {
+  DcObject* context;
+  PrintJob* job = JobOf(printer, context);
+  if (job == nullptr || index < 0 || size_t(index) >= job->pages.size()) {
+    if (job != nullptr) SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return job;
+}
+
 int PrintedPageCount(HDC printer) {
   Guard guard(TableLock());
   DcObject* context;
@@ -312,27 +478,35 @@ int PrintedPageCount(HDC printer) {
 
 bool GetPrintedPage(HDC printer, int index, PrintedPage& page) {
   Guard guard(TableLock());
-  DcObject* context;
-  PrintJob* job = JobOf(printer, context);
-  if (job == nullptr || index < 0 || size_t(index) >= job->pages.size()) {
-    if (job != nullptr) SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  const BitmapImage& image = job->pages[size_t(index)];
+  PrintJob* job = FinishedPageJob(printer, index);
+  if (job == nullptr) return false;
+  BitmapImage& image = job->pages[size_t(index)];
+  if (image.bits.empty()) PaintPicture(image, job->pageWidth, job->pageHeight, job->drawings[size_t(index)]);
   page.width = image.width;
   page.height = image.height;
   page.pixels = reinterpret_cast<const uint32_t*>(image.bits.data());
   return true;
 }
 
+bool GetPrintedDrawings(HDC printer, int index, PrintedPage& page, const std::vector<PrintedDrawing>*& drawings) {
+  Guard guard(TableLock());
+  PrintJob* job = FinishedPageJob(printer, index);
+  if (job == nullptr) return false;
+  const BitmapImage& image = job->pages[size_t(index)];
+  page.width = job->pageWidth;
+  page.height = job->pageHeight;
+  drawings = &job->drawings[size_t(index)];
+  // A page turned into its picture while drawn has no drawings left; one that has them was
+  // painted only when asked for (GetPrintedPage), and its drawings are what it is.
+  bool picture = !image.bits.empty() && drawings->empty();
+  page.pixels = picture ? reinterpret_cast<const uint32_t*>(image.bits.data()) : nullptr;
+  return true;
+}
+
 bool GetPrintedTexts(HDC printer, int index, const std::vector<PrintedText>*& texts) {
   Guard guard(TableLock());
-  DcObject* context;
-  PrintJob* job = JobOf(printer, context);
-  if (job == nullptr || index < 0 || size_t(index) >= job->texts.size()) {
-    if (job != nullptr) SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
+  PrintJob* job = FinishedPageJob(printer, index);
+  if (job == nullptr) return false;
   texts = &job->texts[size_t(index)];
   return true;
 }

@@ -47,6 +47,7 @@ const RGBQUAD* DefaultColours(int bpp, int& count) {
 }
 
 uint32_t Raster::Get(int x, int y) const {
+  if (Drawings(*this)) Pixels(*this);
   int px = x + originX;
   int py = y + originY;
   if (surface != nullptr) return surface[size_t(py) * size_t(stride) + size_t(px)] & 0x00FFFFFFu;
@@ -62,6 +63,7 @@ uint32_t Raster::Get(int x, int y) const {
 }
 
 void Raster::Put(int x, int y, uint32_t value) {
+  if (Drawings(*this)) Pixels(*this);
   int px = x + originX;
   int py = y + originY;
   value &= Mask();
@@ -196,7 +198,17 @@ bool UnclippedRasterOf(DcObject* dc, Raster& raster) {
     return true;
   }
   if (dc->kind == DcKind::Printer && dc->print && dc->print->inPage) {
-    raster = RasterOf(dc->print->page);
+    PrintJob& job = *dc->print;
+    if (!job.page.bits.empty()) {
+      raster = RasterOf(job.page);
+      return true;
+    }
+    raster = Raster{};  // the page's drawings: no pixels until something needs them
+    raster.page = &job;
+    raster.width = job.pageWidth;
+    raster.height = job.pageHeight;
+    raster.stride = job.pageWidth * 4;
+    raster.clip = RECT{0, 0, job.pageWidth, job.pageHeight};
     return true;
   }
   if (dc->kind == DcKind::Information || dc->kind == DcKind::Printer) {

@@ -2,6 +2,7 @@
 // in native values (colour-table indexes up to 8 bits, 5-5-5 at 16 bits, 0x00RRGGBB above),
 // with the conversions between native values and colours. Drawing layer only.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include "gdiobj.h"
@@ -26,6 +27,9 @@ struct Raster {
   // The drawable part when it is not one rectangle: the clip and visible regions of the
   // context within `clip` (null: all of `clip`).
   std::shared_ptr<const Rects> region;
+  // A printer's page kept as its drawings: its job, and no pixels until something needs
+  // them (see Drawings).
+  PrintJob* page = nullptr;
 
   // The per-pixel clip test (device coordinates of the context).
   bool Inside(int x, int y) const {
@@ -60,6 +64,26 @@ struct Raster {
   // what is not background shows. Other depths: FromColour.
   uint32_t InkValue(COLORREF colour, COLORREF bk) const;
 };
+
+// A printer's page is kept as what is drawn on it for as long as each drawing is a fill or
+// a picture that does not depend on the pixels beneath (printer.cpp). Drawings(raster): the
+// raster is such a page, with no pixels; the primitives then record what they would draw.
+// Pixels(raster): the page becomes its picture, the drawings so far painted in, and the
+// raster draws on it from then on; every access to pixels does this first.
+inline bool Drawings(const Raster& raster) { return raster.page != nullptr && raster.bits == nullptr; }
+void Pixels(const Raster& raster);
+// Whether a binary or ternary raster operation gives the same result over any destination.
+inline bool IgnoresDestination2(int rop2) {
+  int index = (rop2 - 1) & 15;
+  return (index & 5) == ((index >> 1) & 5);
+}
+inline bool IgnoresDestination3(BYTE code) { return (code & 0x55) == ((code >> 1) & 0x55); }
+// Records the box, through the raster's clip, filled with a native value.
+void RecordFill(const Raster& raster, int left, int top, int right, int bottom, uint32_t value);
+// Records what `draw` draws within `box` as a picture of the box, the pixels it leaves alone
+// left out; `draw` gets a raster over that picture with the page raster's clip.
+template <class Draw>
+void RecordDrawn(const Raster& raster, RECT box, Draw draw);
 
 // A raster over a bitmap's pixels.
 Raster RasterOf(BitmapImage& image);
@@ -102,5 +126,39 @@ struct BrushFill {
   bool At(int x, int y, uint32_t& value) const;
 };
 bool MakeBrushFill(DcObject* dc, HGDIOBJ brush, const Raster& raster, BrushFill& fill);
+
+// The picture of a box of a page kept as drawings: set up (two fillings, to tell drawn
+// pixels from those left alone) and recorded.
+struct DrawnBox {
+  DrawnBox(const Raster& page, const RECT& box);
+  Raster Begin(uint32_t fill);  // a raster over the box's picture filled with `fill`
+  void Keep();                  // after the first drawing: whether a second is needed
+  bool NeedsSecond() const { return second_; }
+  void Record();
+
+ private:
+  const Raster& page_;
+  RECT box_;
+  BitmapImage first_, image_;
+  bool second_ = false;
+};
+
+template <class Draw>
+void RecordDrawn(const Raster& raster, RECT box, Draw draw) {
+  box.left = std::max(box.left, raster.clip.left);
+  box.top = std::max(box.top, raster.clip.top);
+  box.right = std::min(box.right, raster.clip.right);
+  box.bottom = std::min(box.bottom, raster.clip.bottom);
+  if (box.left >= box.right || box.top >= box.bottom) return;
+  DrawnBox drawn(raster, box);
+  Raster first = drawn.Begin(0);
+  draw(first);
+  drawn.Keep();
+  if (drawn.NeedsSecond()) {
+    Raster second = drawn.Begin(0xFFFFFFFFu);
+    draw(second);
+  }
+  drawn.Record();
+}
 
 }  // namespace vrgdi

@@ -17,6 +17,7 @@ bool Is32(const Raster& r) { return r.surface != nullptr || r.bpp == 32; }
 
 // The address of a pixel (context coordinates) of a 32-bit raster.
 BYTE* At32(const Raster& r, int x, int y) {
+  if (Drawings(r)) Pixels(r);
   int px = x + r.originX, py = y + r.originY;
   if (r.surface != nullptr) return reinterpret_cast<BYTE*>(r.surface + size_t(py) * size_t(r.stride) + size_t(px));
   return r.bits + size_t(r.topDown ? py : r.height - 1 - py) * size_t(r.stride) + size_t(px) * 4;

@@ -45,6 +45,10 @@ bool MakePen(DcObject* dc, const Raster& raster, PenDraw& pen) {
 
 void Plot(Raster& raster, int rop2, int x, int y, uint32_t value) {
   if (!raster.Inside(x, y)) return;
+  if (Drawings(raster) && IgnoresDestination2(rop2)) {
+    RecordFill(raster, x, y, x + 1, y + 1, Rop2(rop2, value, 0));
+    return;
+  }
   raster.Put(x, y, Rop2(rop2, value, raster.Get(x, y)));
 }
 
@@ -183,6 +187,10 @@ void Line(Raster& raster, int rop2, const PenDraw& pen, int x0, int y0, int x1, 
 }
 
 void FillBox(Raster& raster, int rop2, int left, int top, int right, int bottom, uint32_t value) {
+  if (Drawings(raster) && IgnoresDestination2(rop2)) {
+    RecordFill(raster, left, top, right, bottom, Rop2(rop2, value, 0));
+    return;
+  }
   if (gFastPaths) {
     FastFillBox(raster, rop2, left, top, right, bottom, value);
     return;
@@ -197,11 +205,24 @@ void FillBox(Raster& raster, int rop2, int left, int top, int right, int bottom,
 
 void BrushPixel(Raster& raster, int rop2, const BrushFill& fill, int x, int y) {
   uint32_t value;
+  if (Drawings(raster) && IgnoresDestination2(rop2)) {
+    if (raster.Inside(x, y) && fill.At(x, y, value)) RecordFill(raster, x, y, x + 1, y + 1, Rop2(rop2, value, 0));
+    return;
+  }
   if (raster.Inside(x, y) && fill.At(x, y, value)) raster.Put(x, y, Rop2(rop2, value, raster.Get(x, y)));
 }
 
 void BrushBox(Raster& raster, int rop2, const BrushFill& fill, int left, int top, int right, int bottom) {
   if (fill.none) return;
+  if (Drawings(raster) && IgnoresDestination2(rop2)) {
+    if (fill.w == 1 && fill.h == 1 && fill.skip.empty()) {
+      RecordFill(raster, left, top, right, bottom, Rop2(rop2, fill.values[0], 0));
+    } else {  // a pattern or hatch: a picture of the box, its gaps left out
+      RecordDrawn(raster, RECT{left, top, right, bottom},
+                  [&](Raster& box) { BrushBox(box, rop2, fill, left, top, right, bottom); });
+    }
+    return;
+  }
   if (gFastPaths) {
     FastBrushBox(raster, rop2, fill, left, top, right, bottom);
     return;

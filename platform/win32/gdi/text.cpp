@@ -138,6 +138,10 @@ void FillDevice(Raster& raster, const RECT& box, const RECT* clip, uint32_t valu
   top = std::max<int>(top, raster.clip.top);
   right = std::min<int>(right, raster.clip.right);
   bottom = std::min<int>(bottom, raster.clip.bottom);
+  if (Drawings(raster)) {
+    RecordFill(raster, left, top, right, bottom, value);
+    return;
+  }
   if (gFastPaths) {
     FastFillBox(raster, R2_COPYPEN, left, top, right, bottom, value);
     return;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "win32/errors.h"
 #include "vrplat/hostpath.h"
 #include "win32/profile.h"
+#include "vrplat/profilehook.h"
 
 namespace {
 
@@ -373,13 +375,25 @@ WINBASEAPI BOOL WINAPI WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines,
   });
 }
 
+namespace {
+std::atomic<vrplat::WinIniReadHook> g_winIniReadHook{nullptr};
+void BeforeWinIniRead(LPCSTR section, LPCSTR key) {
+  if (vrplat::WinIniReadHook hook = g_winIniReadHook.load()) hook(section, key);
+}
+}  // namespace
+
+void vrplat::SetWinIniReadHook(WinIniReadHook hook) { g_winIniReadHook.store(hook); }
+
 WINBASEAPI DWORD WINAPI GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, DWORD size) {
+  BeforeWinIniRead(section, key);
   return GetPrivateProfileStringA(section, key, defaultValue, out, size, "win.ini");
 }
 WINBASEAPI UINT WINAPI GetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue) {
+  BeforeWinIniRead(section, key);
   return GetPrivateProfileIntA(section, key, defaultValue, "win.ini");
 }
 WINBASEAPI DWORD WINAPI GetProfileSectionA(LPCSTR section, LPSTR out, DWORD size) {
+  BeforeWinIniRead(section, nullptr);
   return GetPrivateProfileSectionA(section, out, size, "win.ini");
 }
 WINBASEAPI BOOL WINAPI WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value) {

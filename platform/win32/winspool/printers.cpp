@@ -41,31 +41,77 @@ void PdfPapers(Printer& p) {
   p.reportsNames = p.reportsSizes = true;
 }
 
-// A CUPS destination's default medium as a paper id (A4 or Letter).
-WORD PaperOfMedium(const char* media) {
-  if (media == nullptr) return 1;
-  if (std::strstr(media, "a4") != nullptr || std::strstr(media, "A4") != nullptr) return 9;
-  if (std::strstr(media, "legal") != nullptr) return 5;
-  return 1;
+// The paper id of a standard medium name: the papers that have one, else an id of the
+// printer's own above 256.
+WORD PaperOfMedium(const char* media, size_t index) {
+  static const struct {
+    const char* prefix;
+    WORD id;
+  } kPapers[] = {{"na_letter_", 1}, {"na_legal_", 5},    {"na_ledger_", 3},     {"na_executive_", 7},
+                 {"iso_a3_", 8},    {"iso_a4_", 9},      {"iso_a5_", 11},       {"iso_b4_", 12},
+                 {"jis_b5_", 13},   {"iso_b5_", 34},     {"na_number-10_", 20}, {"iso_dl_", 27},
+                 {"iso_c5_", 28},   {"na_monarch_", 37}, {"na_foolscap_", 14},  {"na_invoice_", 6}};
+  for (const auto& p : kPapers)
+    if (std::strncmp(media, p.prefix, std::strlen(p.prefix)) == 0) return p.id;
+  return WORD(257 + index);
+}
+
+// A CUPS destination as a printer: its papers (with their margins, the default paper's the
+// printer's), resolutions, copies, colour and sides as its destination information gives them;
+// what it does not report is the "PDF File" printer's.
+void AddDestination(std::vector<Printer>& list, const VrPrintOutDestInfo& d) {
+  Printer p;
+  p.name = d.name;
+  p.driver = "VRCUPS";
+  p.port = std::string("CUPS:") + d.name;
+  p.isDefault = d.isDefault != 0;
+  p.cups = true;
+  PdfPapers(p);
+  p.media = {"na_letter_8.5x11in", "na_legal_8.5x14in", "iso_a3_297x420mm", "iso_a4_210x297mm", "iso_a5_148x210mm"};
+  p.defaultPaper = 1;
+  p.dpi = 600;
+  p.resolutions = {300, 300, 600, 600};
+  if (d.resolutionCount > 0) {
+    p.resolutions.assign(d.resolutions, d.resolutions + 2 * d.resolutionCount);
+    p.dpi = d.resolutions[0];
+  }
+  p.quality = short(p.dpi);
+  if (d.mediaCount > 0) {
+    p.ids.clear();
+    p.names.clear();
+    p.sizes.clear();
+    p.media.clear();
+    for (int i = 0; i < d.mediaCount; i++) {
+      const VrPrintOutMedium& m = d.media[i];
+      WORD id = PaperOfMedium(m.name, size_t(i));
+      if (std::find(p.ids.begin(), p.ids.end(), id) != p.ids.end()) continue;  // one paper, one id
+      p.ids.push_back(id);
+      p.names.push_back(std::string(m.shown).substr(0, 63));
+      p.sizes.push_back({LONG(m.width / 10), LONG(m.length / 10)});
+      p.media.push_back(m.name);
+      if (i == d.defaultMedium) {
+        p.defaultPaper = id;
+        auto tenths = [](int hundredths) { return (hundredths + 5) / 10; };
+        p.marginLeft = tenths(m.left), p.marginTop = tenths(m.top), p.marginRight = tenths(m.right),
+        p.marginBottom = tenths(m.bottom);
+      }
+    }
+    if (d.defaultMedium < 0) p.defaultPaper = p.ids.front();
+  }
+  if (d.maxCopies > 0) p.copies = std::min(d.maxCopies, 32767);
+  p.colour = d.colour != 0;
+  p.twoSided = d.twoSided != 0;
+  if (!p.colour) p.fields &= ~DWORD(DM_COLOR);
+  if (!p.twoSided) p.fields &= ~DWORD(DM_DUPLEX);
+  list.push_back(std::move(p));
 }
 
 void LoadHost() {
   State& s = S();
   if (s.hostLoaded) return;
   s.hostLoaded = true;
-  auto add = [](void* context, const char* name, int isDefault, const char* media) {
-    Printer p;
-    p.name = name;
-    p.driver = "VRCUPS";
-    p.port = std::string("CUPS:") + name;
-    p.isDefault = isDefault != 0;
-    p.cups = true;
-    PdfPapers(p);
-    p.defaultPaper = PaperOfMedium(media);
-    p.dpi = 600;
-    p.resolutions = {300, 300, 600, 600};
-    p.quality = 600;
-    static_cast<std::vector<Printer>*>(context)->push_back(std::move(p));
+  auto add = [](void* context, const VrPrintOutDestInfo* info) {
+    AddDestination(*static_cast<std::vector<Printer>*>(context), *info);
   };
   if (VrPrintOutDestsProc dests = PrintOutDests()) dests(add, &s.host);
   if (s.host.empty()) {
@@ -132,6 +178,15 @@ const std::vector<Printer>& Printers() {
   return Current();
 }
 
+// Before the profile's printer lines are read, the printers are listed once so that the lines
+// name them (a program that reads them first, before any printer call, finds them too).
+void BeforePrinterLinesRead(LPCSTR section, LPCSTR key) {
+  if (section == nullptr) return;
+  if (lstrcmpiA(section, "devices") == 0 ||
+      (lstrcmpiA(section, "windows") == 0 && key != nullptr && lstrcmpiA(key, "device") == 0))
+    Printers();
+}
+
 const Printer* FindPrinter(const char* name) {
   if (name == nullptr) return nullptr;
   for (const Printer& p : Printers()) {
@@ -148,6 +203,13 @@ const SPOOLPOINT* Printer::SizeOf(WORD id) const {
     if (ids[i] == id) return &sizes[i];
   }
   return nullptr;
+}
+
+std::string Printer::MediumOf(WORD id) const {
+  for (size_t i = 0; i < ids.size() && i < media.size(); i++)
+    if (ids[i] == id) return media[i];
+  const SPOOLPOINT* size = SizeOf(id);
+  return size && size->x == 2100 ? "iso_a4_210x297mm" : "na_letter_8.5x11in";
 }
 
 void DefaultMode(const Printer& p, DEVMODEA& mode) {
@@ -464,9 +526,9 @@ WINBASEAPI int WINAPI DeviceCapabilitiesA(LPCSTR device, LPCSTR, WORD capability
       return int(p->resolutions.size() / 2);
     case DC_COPIES: return p->copies;
     case DC_ORIENTATION: return 90;
-    case DC_DUPLEX:
-    case DC_COLLATE:
-    case DC_COLORDEVICE: return 1;
+    case DC_DUPLEX: return p->twoSided ? 1 : 0;
+    case DC_COLORDEVICE: return p->colour ? 1 : 0;
+    case DC_COLLATE: return 1;
     case DC_SIZE: return int(sizeof(DEVMODEA));
     case DC_EXTRA: return 0;
     case DC_VERSION:

@@ -1,6 +1,6 @@
-// The print path: a finished document's pages (their pictures, with their texts set as text)
-// become a PDF through cairo, written to the
-// job's output name or a new file in the documents folder ("PDF File"), or sent to a CUPS
+// The print path: a finished document's pages (their drawings as paths and pictures, over a
+// picture of the page where one was needed, with their texts set as text) become a PDF
+// through cairo, written to the job's output name or a new file in the documents folder ("PDF File"), or sent to a CUPS
 // printer as a job with its copies, medium, orientation and sides.
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -11,6 +11,7 @@
 #include <vector>
 #include "vrplat/hostpath.h"
 #include "vrplat/printout.h"
+#include "vrplat/profilehook.h"
 #include "spooler.h"
 #include "win32/errors.h"
 
@@ -67,17 +68,40 @@ void* OutputModule() {
 }
 
 struct PageSource {
+  explicit PageSource(HDC printer) : dc(printer) {}
   HDC dc;
   std::vector<VrPrintOutText> texts;  // the last page's, asked for by the output module
   std::vector<VrPrintOutGlyph> glyphs;
+  std::vector<VrPrintOutDrawing> drawings;
 };
 
 bool PageOf(void* context, int index, const uint32_t** pixels, int* width, int* height) {
   vrplat::gdi::PrintedPage page;
-  if (!vrplat::gdi::GetPrintedPage(static_cast<PageSource*>(context)->dc, index, page)) return false;
+  const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
+  if (!vrplat::gdi::GetPrintedDrawings(static_cast<PageSource*>(context)->dc, index, page, drawn)) return false;
   *pixels = page.pixels;
   *width = page.width;
   *height = page.height;
+  return true;
+}
+
+bool DrawingsOf(void* context, int index, const VrPrintOutDrawing** drawings, int* count) {
+  auto* source = static_cast<PageSource*>(context);
+  vrplat::gdi::PrintedPage page;
+  const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
+  if (!vrplat::gdi::GetPrintedDrawings(source->dc, index, page, drawn)) return false;
+  static_assert(sizeof(RECT) == 4 * sizeof(int), "rectangles are four ints");
+  source->drawings.clear();
+  for (const auto& d : *drawn) {
+    source->drawings.push_back({d.picture ? 1 : 0,
+                                d.colour,
+                                int(d.rects.size()),
+                                reinterpret_cast<const int*>(d.rects.data()),
+                                {int(d.box.left), int(d.box.top), int(d.box.right), int(d.box.bottom)},
+                                d.pixels.data()});
+  }
+  *drawings = source->drawings.data();
+  *count = int(source->drawings.size());
   return true;
 }
 
@@ -120,7 +144,7 @@ int WritePdf(HDC dc, int pages, const std::string& path) {
   VrPrintOutPdfProc write = PrintOutPdf();
   if (write == nullptr) return SP_ERROR;
   std::string temporary = path + ".~vr";
-  PageSource source{dc};
+  PageSource source(dc);
   VrPrintOutJob job{temporary.c_str(),
                     g.paperWidth * 72.0 / g.dpiX,
                     g.paperHeight * 72.0 / g.dpiY,
@@ -132,7 +156,8 @@ int WritePdf(HDC dc, int pages, const std::string& path) {
                     &source,
                     PageOf,
                     GoOn,
-                    TextsOf};
+                    TextsOf,
+                    DrawingsOf};
   int written = write(&job);
   int result = written > 0 ? 1 : (written == -2 ? SP_APPABORT : (written == -3 ? SP_OUTOFDISK : SP_ERROR));
   if (result > 0 && rename(temporary.c_str(), path.c_str()) != 0) result = SP_OUTOFDISK;
@@ -154,8 +179,7 @@ int SendToCups(HDC dc, const Printer& p, const char* document, const std::string
   vrplat::gdi::PrinterGeometry g;
   int pdx, pdy;
   vrplat::gdi::PrintedGeometry(dc, g, pdx, pdy);
-  const SPOOLPOINT* size = p.SizeOf(WORD(mode.dmPaperSize));
-  const char* media = size && size->x == 2100 ? "iso_a4_210x297mm" : "na_letter_8.5x11in";
+  std::string media = p.MediumOf(WORD(mode.dmPaperSize));
   const char* orientation = g.paperWidth > g.paperHeight ? "4" : "3";
   const char* sides = mode.dmDuplex == DMDUP_VERTICAL     ? "two-sided-long-edge"
                       : mode.dmDuplex == DMDUP_HORIZONTAL ? "two-sided-short-edge"
@@ -163,7 +187,9 @@ int SendToCups(HDC dc, const Printer& p, const char* document, const std::string
   if (!vrplat::gdi::PrintingMayGoOn(dc, 0)) return SP_APPABORT;
   VrPrintOutSendProc send = PrintOutSend();
   if (send == nullptr) return SP_ERROR;
-  return send(p.name.c_str(), pdf.c_str(), document, mode.dmCopies, media, orientation, sides) > 0 ? 1 : SP_ERROR;
+  PageSource source(dc);  // the abort procedure runs while the job is sent
+  int id = send(p.name.c_str(), pdf.c_str(), document, mode.dmCopies, media.c_str(), orientation, sides, GoOn, &source);
+  return id > 0 ? 1 : (id == -2 ? SP_APPABORT : SP_ERROR);
 }
 
 int PrintDocument(HDC dc, const char* document, int pages) {
@@ -200,10 +226,12 @@ struct Registration {
   Registration() {
     vrplat::gdi::SetPrintPath(PrintDocument);
     vrplat::gdi::SetPrinterGeometryHook(GeometryOf);
+    vrplat::SetWinIniReadHook(BeforePrinterLinesRead);
   }
   ~Registration() {
     vrplat::gdi::SetPrintPath(nullptr);
     vrplat::gdi::SetPrinterGeometryHook(nullptr);
+    vrplat::SetWinIniReadHook(nullptr);
   }
 } g_registration;
 

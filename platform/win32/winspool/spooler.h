@@ -16,7 +16,9 @@ struct Printer {
   bool cups = false;  // a CUPS destination: the PDF goes to it as a job
   std::vector<WORD> ids;
   std::vector<std::string> names;
-  std::vector<SPOOLPOINT> sizes;  // tenths of a millimetre
+  std::vector<SPOOLPOINT> sizes;   // tenths of a millimetre
+  std::vector<std::string> media;  // a CUPS destination's standard names of its papers (empty: none)
+  bool colour = true, twoSided = true;
   bool reportsNames = true, reportsSizes = true;
   WORD defaultPaper = 1;
   std::vector<LONG> resolutions;  // x, y pairs
@@ -25,17 +27,21 @@ struct Printer {
   int copies = 99;
   DWORD fields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_SCALE | DM_COPIES |
                  DM_DEFAULTSOURCE | DM_PRINTQUALITY | DM_COLOR | DM_DUPLEX | DM_YRESOLUTION | DM_TTOPTION | DM_COLLATE;
-  int marginLeft = 64, marginTop = 64, marginRight = 64, marginBottom = 64;
+  int marginLeft = 64, marginTop = 64, marginRight = 64, marginBottom = 64;  // tenths of a millimetre
   short forcedOrientation = 0;
 
   std::string NetworkName() const;
   const SPOOLPOINT* SizeOf(WORD id) const;
+  // The standard name of a paper for a CUPS job: the destination's own, else A4 or Letter.
+  std::string MediumOf(WORD id) const;
 };
 
 std::recursive_mutex& SpoolLock();
 const std::vector<Printer>& Printers();
 // By printer name or network name, case-insensitive; null when there is none.
 const Printer* FindPrinter(const char* name);
+// The profile's read hook: the printers listed before their lines are read.
+void BeforePrinterLinesRead(LPCSTR section, LPCSTR key);
 void DefaultMode(const Printer& p, DEVMODEA& mode);
 void MergeMode(const Printer& p, const DEVMODEA& in, DEVMODEA& mode);
 bool GeometryOf(const char* device, const DEVMODEA* mode, vrplat::gdi::PrinterGeometry& geometry);

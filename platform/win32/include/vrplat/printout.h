@@ -3,7 +3,26 @@
 #pragma once
 #include <cstdint>
 
-typedef void (*VrPrintOutDest)(void* context, const char* name, int isDefault, const char* media);
+// A CUPS destination and what it reports it can do (from its destination information).
+struct VrPrintOutMedium {
+  const char* name;              // the standard (PWG) name, for example "iso_a4_210x297mm"
+  const char* shown;             // its name for people
+  int width, length;             // hundredths of a millimetre
+  int left, top, right, bottom;  // its margins, hundredths of a millimetre
+};
+struct VrPrintOutDestInfo {
+  const char* name;
+  int isDefault;
+  int mediaCount;  // 0: it reports none
+  const VrPrintOutMedium* media;
+  int defaultMedium;  // index into media (-1: none)
+  int resolutionCount;
+  const int* resolutions;  // x, y pairs in dots per inch, the default first
+  int maxCopies;           // 0: not reported
+  int colour;              // 1 when it prints in colour
+  int twoSided;            // 1 when it prints on both sides
+};
+typedef void (*VrPrintOutDest)(void* context, const VrPrintOutDestInfo* info);
 // A run of glyphs on a page, in picture pixels (see vrplat::gdi::PrintedText).
 struct VrPrintOutGlyph {
   unsigned index;
@@ -20,6 +39,16 @@ struct VrPrintOutText {
   int count;
   const VrPrintOutGlyph* glyphs;
 };
+// A drawing of a page, in picture pixels: rectangles (left, top, right, bottom each) filled
+// with a colour, or a picture of a box shown within them.
+struct VrPrintOutDrawing {
+  int picture;
+  uint32_t colour;  // 0x00RRGGBB
+  int count;
+  const int* rects;
+  int box[4];              // the picture's place
+  const uint32_t* pixels;  // 0x00RRGGBB, rows top down
+};
 struct VrPrintOutJob {
   const char* path;
   double width, height;     // the paper in points
@@ -27,17 +56,23 @@ struct VrPrintOutJob {
   double scaleX, scaleY;    // points per picture pixel
   int pages;
   void* context;
+  // The page's picture (null pixels: none, the page is its drawings).
   bool (*page)(void* context, int index, const uint32_t** pixels, int* width, int* height);
   bool (*goOn)(void* context);
-  // The page's texts, set over its picture (count 0: none).
+  // The page's texts, set over its picture and drawings (count 0: none).
   bool (*texts)(void* context, int index, const VrPrintOutText** texts, int* count);
+  // The page's drawings in the order drawn, over its picture.
+  bool (*drawings)(void* context, int index, const VrPrintOutDrawing** drawings, int* count);
 };
 typedef int (*VrPrintOutDestsProc)(VrPrintOutDest add, void* context);
 // Above 0: written; -1 not written, -2 stopped by the abort procedure, -3 a write error.
 typedef int (*VrPrintOutPdfProc)(const VrPrintOutJob* job);
-// The CUPS job id, 0 when the job was refused.
+// The file as a job on a CUPS destination (created, then sent as its document): the job id,
+// 0 when the job was refused, -2 when `goOn` stopped it while it was sent (the job is then
+// cancelled).
 typedef int (*VrPrintOutSendProc)(const char* printer, const char* file, const char* title, int copies,
-                                  const char* media, const char* orientation, const char* sides);
+                                  const char* media, const char* orientation, const char* sides,
+                                  bool (*goOn)(void* context), void* context);
 
 namespace vrspool {
 // The module's entry points, loaded on first use; null when it cannot be loaded.

@@ -58,7 +58,23 @@ struct PrintedPage {
 };
 int PrinterPictureDpi();
 int PrintedPageCount(HDC printer);
+// The picture of a page kept as its drawings is painted from them when it is first asked for.
 bool GetPrintedPage(HDC printer, int index, PrintedPage& page);
+
+// What a finished page was drawn as, for the print path: what lies beneath everything (a
+// picture of the page, only when something drawn on it needed one, else none), then its
+// drawings in the order drawn, in picture pixels: rectangles filled with one colour, and
+// pictures of boxes shown within their clip rectangles. Its texts come after both.
+struct PrintedDrawing {
+  bool picture = false;          // false: `rects` filled with `colour`
+  uint32_t colour = 0;           // 0x00RRGGBB
+  std::vector<RECT> rects;       // the fill, or the part of the picture that shows
+  RECT box{0, 0, 0, 0};          // the picture's place
+  std::vector<uint32_t> pixels;  // the picture, 0x00RRGGBB, rows top down
+};
+// `page` has null pixels when the page has no picture beneath its drawings. Valid as long as
+// the page.
+bool GetPrintedDrawings(HDC printer, int index, PrintedPage& page, const std::vector<PrintedDrawing>*& drawings);
 
 // The texts of a finished page, which its picture leaves out: each run of glyphs in the
 // FreeType face that measured it, at the place the layout gave each glyph (picture pixels,

@@ -1,7 +1,7 @@
 // The spooler's output module, loaded only when a printer list or a PDF is needed, so that
 // CUPS and cairo (and what they load) stay out of every program that merely links the spooler:
-// the host's CUPS destinations, a PDF of page pictures with their texts set as text through
-// cairo, and a CUPS job.
+// the host's CUPS destinations, a PDF of the pages (pictures where a page needed one, fills as
+// paths, pictures of boxes as images, texts set as text) through cairo, and a CUPS job.
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -10,6 +10,8 @@
 #include FT_FREETYPE_H
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -75,15 +77,28 @@ void AppendUtf8(std::string& out, uint32_t c) {
 }
 
 // Texts as text: each glyph of its face where the layout placed it, one cluster a character,
-// so that the PDF's readers find the characters.
-void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count) {
+// so that the PDF's readers find the characters. Face, size, colour and clip are set again
+// only when a run changes them; a clip that holds the whole page is none.
+void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count, int width, int height) {
   std::vector<cairo_glyph_t> glyphs;
   std::vector<cairo_text_cluster_t> clusters;
   std::string utf8;
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_save(cr);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  auto same = [](const VrPrintOutText& a, const VrPrintOutText& b) {
+    return std::strcmp(a.facePath, b.facePath) == 0 && a.faceIndex == b.faceIndex && a.ppemX == b.ppemX &&
+           a.ppemY == b.ppemY && a.embolden == b.embolden && a.oblique == b.oblique && a.colour == b.colour &&
+           a.clip[0] == b.clip[0] && a.clip[1] == b.clip[1] && a.clip[2] == b.clip[2] && a.clip[3] == b.clip[3];
+  };
+  const VrPrintOutText* set = nullptr;  // the face, size, colour and clip in force
+  bool clipped = false;
   for (int t = 0; t < count; t++) {
     const VrPrintOutText& text = texts[t];
     cairo_font_face_t* face = faces.Of(text);
-    if (face == nullptr || text.count <= 0) continue;
     glyphs.clear();
     clusters.clear();
     utf8.clear();
@@ -93,29 +108,189 @@ void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count)
       AppendUtf8(utf8, text.glyphs[g].unicode);
       clusters.push_back({int(utf8.size() - before), 1});
     }
-    cairo_save(cr);
-    cairo_rectangle(cr, text.clip[0], text.clip[1], text.clip[2] - text.clip[0], text.clip[3] - text.clip[1]);
-    cairo_clip(cr);
-    cairo_set_font_face(cr, face);
-    cairo_matrix_t size;
-    cairo_matrix_init_scale(&size, text.ppemX, text.ppemY);
-    cairo_set_font_matrix(cr, &size);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
-    cairo_set_source_rgb(cr, ((text.colour >> 16) & 255) / 255.0, ((text.colour >> 8) & 255) / 255.0,
-                         (text.colour & 255) / 255.0);
+    if (face == nullptr || glyphs.empty()) continue;
+    if (set == nullptr || !same(*set, text)) {
+      bool whole = text.clip[0] <= 0 && text.clip[1] <= 0 && text.clip[2] >= width && text.clip[3] >= height;
+      if (clipped) cairo_reset_clip(cr);
+      clipped = !whole;
+      if (clipped) {
+        cairo_rectangle(cr, text.clip[0], text.clip[1], text.clip[2] - text.clip[0], text.clip[3] - text.clip[1]);
+        cairo_clip(cr);
+      }
+      cairo_set_font_face(cr, face);
+      cairo_matrix_t size;
+      cairo_matrix_init_scale(&size, text.ppemX, text.ppemY);
+      cairo_set_font_matrix(cr, &size);
+      cairo_set_source_rgb(cr, ((text.colour >> 16) & 255) / 255.0, ((text.colour >> 8) & 255) / 255.0,
+                           (text.colour & 255) / 255.0);
+      set = &text;
+    }
     cairo_show_text_glyphs(cr, utf8.data(), int(utf8.size()), glyphs.data(), int(glyphs.size()), clusters.data(),
                            int(clusters.size()), cairo_text_cluster_flags_t(0));
-    cairo_restore(cr);
   }
+  cairo_restore(cr);
+}
+
+// A picture's identity from its pixels, so that the PDF holds a picture that recurs (a logo
+// on every page) once.
+void Identify(cairo_surface_t* image, const uint32_t* pixels, int w, int h) {
+  uint64_t hash = 1469598103934665603ull;
+  auto mix = [&hash](uint32_t v) {
+    for (int i = 0; i < 4; i++, v >>= 8) hash = (hash ^ (v & 255)) * 1099511628211ull;
+  };
+  mix(uint32_t(w));
+  mix(uint32_t(h));
+  for (size_t i = 0, n = size_t(w) * size_t(h); i < n; i++) mix(pixels[i]);
+  char text[40];
+  int length = std::snprintf(text, sizeof text, "vrpicture-%016llx", static_cast<unsigned long long>(hash));
+  auto* id = static_cast<unsigned char*>(std::malloc(size_t(length)));
+  if (id == nullptr) return;
+  std::memcpy(id, text, size_t(length));
+  if (cairo_surface_set_mime_data(image, CAIRO_MIME_TYPE_UNIQUE_ID, id, (unsigned long)length, std::free, id) !=
+      CAIRO_STATUS_SUCCESS)
+    std::free(id);
+}
+
+void Rectangles(cairo_t* cr, const VrPrintOutDrawing& d) {
+  for (int r = 0; r < d.count; r++) {
+    const int* e = d.rects + 4 * r;
+    cairo_rectangle(cr, e[0], e[1], e[2] - e[0], e[3] - e[1]);
+  }
+}
+
+// Whether four rectangles are the sides of a frame of one thickness, as a box's outline is
+// drawn: top, bottom, left, right.
+bool IsFrame(const int* e, int& thickness) {
+  const int *top = e, *bottom = e + 4, *left = e + 8, *right = e + 12;
+  int w = top[3] - top[1];
+  thickness = w;
+  return w > 0 && bottom[3] - bottom[1] == w && left[2] - left[0] == w && right[2] - right[0] == w &&
+         top[0] == bottom[0] && top[2] == bottom[2] && left[0] == top[0] && right[2] == top[2] && left[1] == top[3] &&
+         right[1] == top[3] && left[3] == bottom[1] && right[3] == bottom[1] && left[2] < right[0];
+}
+
+// A fill's rectangles; the frames among them (box outlines) as rectangles stroked along their
+// middle, which cover the same area in a quarter of the path.
+void Fill(cairo_t* cr, const VrPrintOutDrawing& d) {
+  std::vector<int> frames;  // index of the first side of each frame
+  int w = 0;
+  for (int r = 0; r < d.count; r++) {
+    if (r + 3 < d.count && IsFrame(d.rects + 4 * r, w)) {
+      frames.push_back(r);
+      r += 3;
+      continue;
+    }
+    const int* e = d.rects + 4 * r;
+    cairo_rectangle(cr, e[0], e[1], e[2] - e[0], e[3] - e[1]);
+  }
+  cairo_fill(cr);
+  if (frames.empty()) return;
+  cairo_save(cr);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  int stroked = 0;  // the thickness of the path being built (0: none)
+  for (int first : frames) {
+    const int* top = d.rects + 4 * first;
+    const int* bottom = top + 4;
+    IsFrame(top, w);
+    if (stroked != 0 && stroked != w) cairo_stroke(cr);
+    if (stroked != w) cairo_set_line_width(cr, w);
+    stroked = w;
+    double h = w / 2.0;
+    cairo_rectangle(cr, top[0] + h, top[1] + h, top[2] - top[0] - w, bottom[3] - top[1] - w);
+  }
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+// Fills as paths of their rectangles, pictures as images shown within theirs.
+void Draw(cairo_t* cr, const VrPrintOutDrawing* drawings, int count) {
+  cairo_save(cr);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  for (int i = 0; i < count; i++) {
+    const VrPrintOutDrawing& d = drawings[i];
+    if (d.count <= 0) continue;
+    if (!d.picture) {
+      cairo_set_source_rgb(cr, ((d.colour >> 16) & 255) / 255.0, ((d.colour >> 8) & 255) / 255.0,
+                           (d.colour & 255) / 255.0);
+      Fill(cr, d);
+      continue;
+    }
+    int w = d.box[2] - d.box[0], h = d.box[3] - d.box[1];
+    if (w <= 0 || h <= 0 || d.pixels == nullptr) continue;
+    cairo_surface_t* image = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(d.pixels)), CAIRO_FORMAT_RGB24, w, h, w * 4);
+    Identify(image, d.pixels, w, h);
+    cairo_save(cr);
+    Rectangles(cr, d);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, image, d.box[0], d.box[1]);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(image);
+  }
+  cairo_restore(cr);
 }
 
 cairo_status_t WriteTo(void* closure, const unsigned char* data, unsigned int length) {
   FILE* file = static_cast<FILE*>(closure);
   return fwrite(data, 1, length, file) == length ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// What a destination can do, from its destination information: its media with margins, its
+// resolutions, copies, colour and sides.
+struct DestCaps {
+  std::vector<VrPrintOutMedium> media;
+  std::vector<std::string> names;  // the media's names, which `media` points into
+  std::vector<int> resolutions;
+  int defaultMedium = -1, maxCopies = 0, colour = 1, twoSided = 0;
+};
+
+void ReadCaps(cups_dest_t* dest, DestCaps& caps) {
+  cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+  if (info == nullptr) return;
+  cups_size_t size;
+  int count = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_FLAGS_DEFAULT);
+  for (int i = 0; i < count; i++) {
+    if (!cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size)) continue;
+    const char* shown = cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size);
+    caps.names.push_back(size.media);
+    caps.names.push_back(shown != nullptr && *shown ? shown : size.media);
+    caps.media.push_back({nullptr, nullptr, size.width, size.length, size.left, size.top, size.right, size.bottom});
+  }
+  for (size_t i = 0; i < caps.media.size(); i++) {
+    caps.media[i].name = caps.names[2 * i].c_str();
+    caps.media[i].shown = caps.names[2 * i + 1].c_str();
+  }
+  if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+    for (size_t i = 0; i < caps.media.size(); i++)
+      if (caps.names[2 * i] == size.media) caps.defaultMedium = int(i);
+  auto dpi = [](int value, ipp_res_t units) { return units == IPP_RES_PER_CM ? (value * 254 + 50) / 100 : value; };
+  ipp_res_t units;
+  int y;
+  if (ipp_attribute_t* d = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
+    int x = ippGetResolution(d, 0, &y, &units);
+    if (x > 0 && y > 0) caps.resolutions = {dpi(x, units), dpi(y, units)};
+  }
+  if (ipp_attribute_t* r = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
+    for (int i = 0; i < ippGetCount(r); i++) {
+      int x = ippGetResolution(r, i, &y, &units);
+      if (x <= 0 || y <= 0) continue;
+      int pair[2] = {dpi(x, units), dpi(y, units)};
+      bool known = false;
+      for (size_t k = 0; k + 1 < caps.resolutions.size(); k += 2)
+        known = known || (caps.resolutions[k] == pair[0] && caps.resolutions[k + 1] == pair[1]);
+      if (!known) caps.resolutions.insert(caps.resolutions.end(), pair, pair + 2);
+    }
+  }
+  if (ipp_attribute_t* c = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, "copies")) {
+    int upper = 0;
+    if (ippGetValueTag(c) == IPP_TAG_RANGE && ippGetRange(c, 0, &upper) >= 1) caps.maxCopies = upper;
+  }
+  if (cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, "print-color-mode") != nullptr)
+    caps.colour = cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest, info, "print-color-mode", "color") ? 1 : 0;
+  caps.twoSided = cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest, info, "sides", "two-sided-long-edge") ? 1 : 0;
+  cupsFreeDestInfo(info);
 }
 
 }  // namespace
@@ -125,7 +300,19 @@ extern "C" __attribute__((visibility("default"))) int VrPrintOutDests(VrPrintOut
   int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
   for (int i = 0; i < count; i++) {
     if (dests[i].instance != nullptr) continue;
-    add(context, dests[i].name, dests[i].is_default, cupsGetOption("media", dests[i].num_options, dests[i].options));
+    DestCaps caps;
+    ReadCaps(&dests[i], caps);
+    VrPrintOutDestInfo info{dests[i].name,
+                            dests[i].is_default,
+                            int(caps.media.size()),
+                            caps.media.data(),
+                            caps.defaultMedium,
+                            int(caps.resolutions.size() / 2),
+                            caps.resolutions.data(),
+                            caps.maxCopies,
+                            caps.colour,
+                            caps.twoSided};
+    add(context, &info);
   }
   cupsFreeDests(count, dests);
   return count;
@@ -145,19 +332,26 @@ extern "C" __attribute__((visibility("default"))) int VrPrintOutPdf(const VrPrin
       result = -1;
       break;
     }
-    cairo_surface_t* image = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels)), CAIRO_FORMAT_RGB24, width, height, width * 4);
     cairo_save(cr);
     cairo_translate(cr, job->offsetX, job->offsetY);
     cairo_scale(cr, job->scaleX, job->scaleY);
-    cairo_set_source_surface(cr, image, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr);
-    const VrPrintOutText* texts = nullptr;
+    if (pixels != nullptr) {
+      cairo_surface_t* image =
+          cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels)),
+                                              CAIRO_FORMAT_RGB24, width, height, width * 4);
+      cairo_set_source_surface(cr, image, 0, 0);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+      cairo_paint(cr);
+      cairo_surface_destroy(image);
+    }
+    const VrPrintOutDrawing* drawings = nullptr;
     int count = 0;
-    if (job->texts != nullptr && job->texts(job->context, i, &texts, &count)) SetTexts(cr, faces, texts, count);
+    if (job->drawings != nullptr && job->drawings(job->context, i, &drawings, &count)) Draw(cr, drawings, count);
+    const VrPrintOutText* texts = nullptr;
+    count = 0;
+    if (job->texts != nullptr && job->texts(job->context, i, &texts, &count))
+      SetTexts(cr, faces, texts, count, width, height);
     cairo_restore(cr);
-    cairo_surface_destroy(image);
     cairo_show_page(cr);
     if (!job->goOn(job->context)) result = -2;
   }
@@ -172,7 +366,12 @@ extern "C" __attribute__((visibility("default"))) int VrPrintOutPdf(const VrPrin
 
 extern "C" __attribute__((visibility("default"))) int VrPrintOutSend(const char* printer, const char* file,
                                                                      const char* title, int copies, const char* media,
-                                                                     const char* orientation, const char* sides) {
+                                                                     const char* orientation, const char* sides,
+                                                                     bool (*goOn)(void*), void* context) {
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer, nullptr);
+  if (dest == nullptr) return 0;
+  http_t* http = CUPS_HTTP_DEFAULT;  // the scheduler's connection
+  cups_dinfo_t* info = cupsCopyDestInfo(http, dest);
   cups_option_t* options = nullptr;
   int count = 0;
   char text[16];
@@ -181,8 +380,31 @@ extern "C" __attribute__((visibility("default"))) int VrPrintOutSend(const char*
   count = cupsAddOption("media", media, count, &options);
   count = cupsAddOption("orientation-requested", orientation, count, &options);
   count = cupsAddOption("sides", sides, count, &options);
-  count = cupsAddOption("document-format", CUPS_FORMAT_PDF, count, &options);
-  int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer, file, title, count, options);
+  int id = 0;
+  if (info != nullptr && cupsCreateDestJob(http, dest, info, &id, title, count, options) != IPP_STATUS_OK) id = 0;
+  bool stopped = false;
+  if (id > 0) {
+    bool sent = false;
+    if (FILE* in = std::fopen(file, "rb")) {
+      if (cupsStartDestDocument(http, dest, info, id, title, CUPS_FORMAT_PDF, 0, nullptr, 1) == HTTP_STATUS_CONTINUE) {
+        sent = true;
+        char buffer[65536];
+        size_t n;
+        while (sent && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+          sent = cupsWriteRequestData(http, buffer, n) == HTTP_STATUS_CONTINUE;
+          if (sent && goOn != nullptr && !goOn(context)) stopped = true, sent = false;
+        }
+        sent = cupsFinishDestDocument(http, dest, info) == IPP_STATUS_OK && sent;
+      }
+      std::fclose(in);
+    }
+    if (!sent) {
+      cupsCancelDestJob(http, dest, id);
+      id = stopped ? -2 : 0;
+    }
+  }
   cupsFreeOptions(count, options);
+  if (info != nullptr) cupsFreeDestInfo(info);
+  cupsFreeDests(1, dest);
   return id;
 }

@@ -1,0 +1,174 @@
+// Printer pages kept as what was drawn on them: painted, they are the picture the same
+// drawing gives pixel by pixel, and only drawing that depends on the pixels beneath turns a
+// page into a picture for the print path.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <vector>
+#include "win32/errors.h"
+#include "win32/gdisurface.h"
+
+namespace printer_drawings_test {
+
+int KeepDocument(HDC, const char*, int) { return 1; }
+
+HBITMAP Picture(HDC dc) {
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, 40, 30);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  for (int y = 0; y < 30; y++)
+    for (int x = 0; x < 40; x++) SetPixel(memory, x, y, RGB(x * 6, y * 8, (x + y) * 3));
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  return bitmap;
+}
+
+void Blit(HDC dc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, DWORD rop) {
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = Picture(dc);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  SetStretchBltMode(dc, COLORONCOLOR);
+  StretchBlt(dc, x, y, w, h, memory, sx, sy, sw, sh, rop);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  DeleteObject(bitmap);
+}
+
+void Shapes(HDC dc) {
+  Rectangle(dc, 100, 100, 900, 500);
+  HGDIOBJ pen = SelectObject(dc, CreatePen(PS_SOLID, 12, RGB(200, 0, 0)));
+  HGDIOBJ brush = SelectObject(dc, CreateSolidBrush(RGB(0, 90, 200)));
+  Rectangle(dc, 1000, 100, 1800, 700);
+  Ellipse(dc, 200, 800, 1200, 1400);
+  POINT star[] = {{2000, 800}, {2300, 1500}, {1700, 1000}, {2400, 1000}, {1800, 1500}};
+  Polygon(dc, star, 5);
+  MoveToEx(dc, 100, 1600, nullptr);
+  LineTo(dc, 2500, 2100);  // a wide diagonal
+  DeleteObject(SelectObject(dc, pen));
+  DeleteObject(SelectObject(dc, brush));
+  RECT r{2600, 100, 3400, 600};
+  FillRect(dc, &r, HBRUSH(GetStockObject(GRAY_BRUSH)));
+  FrameRect(dc, &r, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  PatBlt(dc, 2700, 700, 400, 100, BLACKNESS);
+  pen = SelectObject(dc, CreatePen(PS_DASH, 1, RGB(0, 120, 0)));
+  MoveToEx(dc, 100, 2300, nullptr);
+  LineTo(dc, 3000, 2450);
+  DeleteObject(SelectObject(dc, pen));
+}
+
+void Patterns(HDC dc) {
+  RECT r{100, 100, 1500, 900};
+  FillRect(dc, &r, HBRUSH(GetStockObject(LTGRAY_BRUSH)));
+  SetBkMode(dc, TRANSPARENT);  // the hatch's gaps leave the grey beneath
+  HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(160, 0, 160));
+  RECT inner{300, 300, 1300, 1300};
+  FillRect(dc, &inner, hatch);
+  DeleteObject(hatch);
+  SetBkMode(dc, OPAQUE);
+  HBITMAP bitmap = Picture(dc);
+  HBRUSH pattern = CreatePatternBrush(bitmap);
+  HGDIOBJ old = SelectObject(dc, pattern);
+  PatBlt(dc, 1600, 200, 900, 700, PATCOPY);
+  SelectObject(dc, old);
+  DeleteObject(pattern);
+  DeleteObject(bitmap);
+}
+
+void Pictures(HDC dc) {
+  Blit(dc, 100, 100, 160, 120, 0, 0, 40, 30, SRCCOPY);
+  Blit(dc, 900, 100, -400, 300, 0, 0, 40, 30, SRCCOPY);      // mirrored
+  Blit(dc, 100, 1000, 400, 300, -20, -10, 40, 30, SRCCOPY);  // partly beyond the source: left alone
+  // Through a clip region of two parts.
+  HRGN a = CreateRectRgn(1000, 900, 1300, 1600), b = CreateRectRgn(1500, 1100, 2200, 1300);
+  CombineRgn(a, a, b, RGN_OR);
+  SelectClipRgn(dc, a);
+  Blit(dc, 900, 900, 1400, 800, 0, 0, 40, 30, SRCCOPY);
+  RECT r{900, 1400, 2400, 1500};
+  FillRect(dc, &r, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  SelectClipRgn(dc, nullptr);
+  DeleteObject(a);
+  DeleteObject(b);
+}
+
+void Texts(HDC dc) {
+  HFONT font = CreateFontA(-120, 0, 0, 0, FW_BOLD, 0, TRUE, TRUE, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT r{100, 100, 2000, 400};
+  FillRect(dc, &r, HBRUSH(GetStockObject(GRAY_BRUSH)));
+  SetBkColor(dc, RGB(255, 255, 0));
+  TextOutA(dc, 150, 150, "Underlined and struck", 21);
+  SelectObject(dc, old);
+  DeleteObject(font);
+}
+
+void Inverted(HDC dc) {
+  Shapes(dc);
+  RECT r{500, 300, 2000, 1200};
+  InvertRect(dc, &r);
+  Rectangle(dc, 600, 2600, 1600, 3000);  // drawn after the page became a picture
+}
+
+void Xored(HDC dc) {
+  Pictures(dc);
+  SetROP2(dc, R2_XORPEN);
+  HGDIOBJ pen = SelectObject(dc, CreatePen(PS_SOLID, 20, RGB(255, 255, 0)));
+  MoveToEx(dc, 0, 1000, nullptr);
+  LineTo(dc, 2500, 1200);
+  DeleteObject(SelectObject(dc, pen));
+  SetROP2(dc, R2_COPYPEN);
+  Blit(dc, 200, 2000, 800, 600, 0, 0, 40, 30, SRCINVERT);
+}
+
+TEST(PrinterDrawings, PagesPaintAsTheyAreDrawnPixelByPixel) {
+  vrplat::gdi::SetPrintPath(&KeepDocument);
+  struct Case {
+    const char* name;
+    void (*draw)(HDC);
+    bool picture;  // whether the page needs a picture beneath its drawings
+  } cases[] = {{"boxes, frames, fills, shapes and lines", Shapes, false},
+               {"hatched and pattern brushes", Patterns, false},
+               {"pictures, mirrored, beyond their source and clipped", Pictures, false},
+               {"text backgrounds, underline and strike-out", Texts, false},
+               {"an inverted rectangle", Inverted, true},
+               {"an XOR pen and an XOR picture", Xored, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA info{sizeof(DOCINFOA), "Drawings", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &info), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    c.draw(dc);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    GetPixel(dc, 0, 0);  // the second page is its picture from the start
+    c.draw(dc);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+
+    vrplat::gdi::PrintedPage page;
+    const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
+    ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn));
+    EXPECT_EQ(page.pixels != nullptr, c.picture);
+    EXPECT_EQ(drawn->empty(), c.picture);
+    ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 1, page, drawn));
+    EXPECT_NE(page.pixels, nullptr);
+    EXPECT_TRUE(drawn->empty());
+
+    vrplat::gdi::PrintedPage kept, pixelled;
+    ASSERT_TRUE(vrplat::gdi::GetPrintedPage(dc, 0, kept));
+    ASSERT_TRUE(vrplat::gdi::GetPrintedPage(dc, 1, pixelled));
+    ASSERT_EQ(kept.width, pixelled.width);
+    ASSERT_EQ(kept.height, pixelled.height);
+    size_t differing = 0, inked = 0;
+    for (size_t i = 0; i < size_t(kept.width) * size_t(kept.height); i++) {
+      differing += (kept.pixels[i] & 0xFFFFFF) != (pixelled.pixels[i] & 0xFFFFFF);
+      inked += (pixelled.pixels[i] & 0xFFFFFF) != 0xFFFFFF;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(inked, 10000u);  // the case drew something
+    DeleteDC(dc);
+  }
+  vrplat::gdi::SetPrintPath(nullptr);
+}
+
+}  // namespace printer_drawings_test
