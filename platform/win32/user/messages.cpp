@@ -217,6 +217,8 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   }
   // Other processes may be waiting for this one to render clipboard data.
   ServeClipboardRequests();
+  // ... or for answers to the messages they sent it.
+  ServeRemoteRequests();
   // Nothing to do: the display presenter (when there is one) shows what changed and may
   // post its input, which is then looked at once more.
   if (PresenterIdle()) return Peek(out, filter, first, last, remove);
@@ -358,9 +360,11 @@ using namespace vruser;
 WINBASEAPI BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (window == HWND_BROADCAST) {
     for (HWND top : ChildList(GetDesktopWindow())) Post(WindowThread(top), top, message, wParam, lParam);
+    RemoteBroadcast(message, wParam, lParam, nullptr, 0, true);
     return TRUE;
   }
   if (window == nullptr) return Post(GetCurrentThreadId(), nullptr, message, wParam, lParam);
+  if (IsRemoteWindow(window)) return RemotePost(window, message, wParam, lParam);
   std::shared_ptr<Window> record = FindWindowRecord(window);
   if (!record) return FALSE;
   return Post(record->thread, window, message, wParam, lParam);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include "win32/types.h"
 
 #ifndef INFINITE
@@ -146,5 +147,20 @@ bool PeerIsSameUser(int fd);
 // ERROR_ACCESS_DENIED when the listener runs as another user, ERROR_BROKEN_PIPE when it went
 // away before answering.
 bool SendInstanceMessage(const char* name, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+// Process endpoints: one per process of this user on this system folder, named by its process
+// id, in the folder of the instance channel (the window manager's messages between processes
+// go over them). Opens this process's endpoint: a listening, non-blocking, close-on-exec
+// descriptor, or -1 with the last error (an endpoint of a dead process of the same id is
+// taken over).
+int ListenProcessChannel();
+// Closes this process's endpoint descriptor and removes the endpoint.
+void CloseProcessChannel(int fd);
+// A connected descriptor to the endpoint of `process`, its peer checked to run as this user;
+// -1 with ERROR_FILE_NOT_FOUND when that process does not listen (an endpoint left by a dead
+// one is removed) or ERROR_ACCESS_DENIED.
+int ConnectProcessChannel(DWORD process);
+// The processes other than this one whose endpoints exist (not all need be alive).
+std::vector<DWORD> ProcessChannelPeers();
 
 }  // namespace vrplat
