@@ -1,8 +1,10 @@
 // Windows of other processes: messages to the top-level windows of the user's other processes
 // on this system folder, over each process's endpoint (win32/sync.h).
 //
-// A process opens its endpoint the first time it looks at its queue and serves it whenever it
-// looks again (and while it waits for another process's answer). A window of another process
+// A process opens its endpoint the first time it looks at its queue or asks another process.
+// A thread of the endpoint takes the connections: it answers a list at once, and hands a
+// message to the thread of its window, which handles it when it next looks at its queue (or
+// while it waits for another process's answer). A window of another process
 // has a handle of its own here: 1 << 62 | process id << 32 | the window's handle there, so the
 // same window always has the same handle. Its class name and text are remembered from the
 // last answer that told them.
@@ -22,9 +24,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "userinternal.h"
@@ -86,8 +90,18 @@ struct PendingReply {
   ULONG_PTR data;
 };
 
+// A message of another process that waits for the thread of its window.
+struct Incoming {
+  int fd;
+  DWORD sender;
+  RequestHead head;
+  std::string name;
+  std::vector<BYTE> data;
+};
+
 struct State {
   std::mutex mutex;
+  std::map<DWORD, std::deque<Incoming>> incoming;  // by the thread of the target window
   int endpoint = -1;
   pid_t owner = 0;  // the process that opened `endpoint` (a forked child opens its own)
   bool failed = false;
@@ -153,6 +167,8 @@ uint64_t Value(HWND window) { return static_cast<uint64_t>(reinterpret_cast<ULON
 DWORD ProcessOf(HWND window) { return static_cast<DWORD>((Value(window) >> 32) & 0x3FFFFFFF); }
 uint64_t HandleThere(HWND window) { return Value(window) & 0xFFFFFFFFu; }
 
+void AcceptLoop(int endpoint);
+
 // This process's endpoint, opened on first use; -1 when it cannot be had.
 int Endpoint() {
   State& s = Shared();
@@ -166,10 +182,14 @@ int Endpoint() {
     s.windows.clear();
     for (PendingReply& p : s.pending) close(p.fd);
     s.pending.clear();
+    for (auto& [thread, list] : s.incoming)
+      for (Incoming& in : list) close(in.fd);
+    s.incoming.clear();
   }
   if (s.endpoint < 0 && !s.failed) {
     s.endpoint = vrplat::ListenProcessChannel();
     s.failed = s.endpoint < 0;
+    if (s.endpoint >= 0) std::thread(AcceptLoop, s.endpoint).detach();
   }
   return s.endpoint;
 }
@@ -226,66 +246,122 @@ void AppendEntry(std::string& out, HWND window) {
   out += text;
 }
 
+DWORD WindowThread(HWND window) {
+  std::lock_guard<std::recursive_mutex> guard(UserLock());
+  std::shared_ptr<Window> record = FindWindowRecord(window);
+  return record && record->state != WindowState::Destroying ? record->thread : 0;
+}
+
 bool IsTopLevel(HWND window) {
   std::lock_guard<std::recursive_mutex> guard(UserLock());
   std::shared_ptr<Window> record = FindWindowRecord(window);
   return record && record->parent == GetDesktopWindow() && record->state == WindowState::Alive;
 }
 
-// Serves one connection of another process of this user.
-void ServeConnection(int fd) {
-  ucred cred{};
-  socklen_t n = sizeof cred;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &n) != 0 || n != sizeof cred || cred.uid != geteuid()) return;
-  RequestHead q{};
-  if (!ReadAll(fd, &q, sizeof q, kRequestReadMs) || q.magic != kRequestMagic) return;
-  if (q.nameLength > kMaxName || q.dataLength > kMaxData) return;
-  std::string name(q.nameLength, '\0');
-  std::vector<BYTE> data(q.dataLength);
-  if (!ReadAll(fd, name.data(), name.size(), kRequestReadMs) || !ReadAll(fd, data.data(), data.size(), kRequestReadMs))
-    return;
-  AnswerHead a{kAnswerMagic, 0, 0, 0, 0};
-  std::string entries;
-  DWORD sender = static_cast<DWORD>(cred.pid);
-  if (q.kind == kList) {
-    for (HWND top : ChildList(GetDesktopWindow())) {
-      if (!IsTopLevel(top)) continue;
-      AppendEntry(entries, top);
-      ++a.count;
-    }
-    a.status = 1;
-  } else if (q.kind == kSend || q.kind == kPost) {
-    HWND target = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(q.target));
-    UINT message = q.message;
-    if (!name.empty()) message = RegisterWindowMessageA(name.c_str());
-    bool allowed = message != 0 && (q.kind == kSend || message != WM_COPYDATA) && q.target <= 0x7FFFFFFF &&
-                   IsWindow(target);
-    if (allowed) {
-      WPARAM wParam = static_cast<WPARAM>(q.wParam);
-      LPARAM lParam = static_cast<LPARAM>(q.lParam);
-      COPYDATASTRUCT copy{static_cast<ULONG_PTR>(q.dataId), q.dataLength, data.empty() ? nullptr : data.data()};
-      if (message == WM_COPYDATA) {
-        wParam = q.wParam ? reinterpret_cast<WPARAM>(RemoteHandle(sender, q.wParam)) : 0;
-        lParam = reinterpret_cast<LPARAM>(&copy);
-      }
-      if (q.kind == kSend) {
-        DWORD before = messageSender;
-        messageSender = sender;
-        a.result = static_cast<int64_t>(SendMessageA(target, message, wParam, lParam));
-        messageSender = before;
-        a.status = 1;
-      } else {
-        a.status = PostMessageA(target, message, wParam, lParam) ? 1 : 0;
-      }
-      if (a.status && IsWindow(target)) {
-        AppendEntry(entries, target);
-        a.count = entries.empty() ? 0 : 1;
-      }
-    }
-  }
+void Answer(int fd, const AnswerHead& a, const std::string& entries) {
   std::string out(reinterpret_cast<const char*>(&a), sizeof a);
   out += entries;
   WriteAll(fd, out.data(), out.size());
+}
+
+// Handles a message of another process in the thread of its window, answers it and closes
+// the connection.
+void Handle(Incoming& in) {
+  const RequestHead& q = in.head;
+  AnswerHead a{kAnswerMagic, 0, 0, 0, 0};
+  std::string entries;
+  HWND target = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(q.target));
+  UINT message = q.message;
+  if (!in.name.empty()) message = RegisterWindowMessageA(in.name.c_str());
+  bool allowed = message != 0 && (q.kind == kSend || message != WM_COPYDATA) && IsWindow(target);
+  if (allowed) {
+    WPARAM wParam = static_cast<WPARAM>(q.wParam);
+    LPARAM lParam = static_cast<LPARAM>(q.lParam);
+    COPYDATASTRUCT copy{static_cast<ULONG_PTR>(q.dataId), q.dataLength, in.data.empty() ? nullptr : in.data.data()};
+    if (message == WM_COPYDATA) {
+      wParam = q.wParam ? reinterpret_cast<WPARAM>(RemoteHandle(in.sender, q.wParam)) : 0;
+      lParam = reinterpret_cast<LPARAM>(&copy);
+    }
+    if (q.kind == kSend) {
+      DWORD before = messageSender;
+      messageSender = in.sender;
+      a.result = static_cast<int64_t>(SendMessageA(target, message, wParam, lParam));
+      messageSender = before;
+      a.status = 1;
+    } else {
+      a.status = PostMessageA(target, message, wParam, lParam) ? 1 : 0;
+    }
+    if (a.status && IsWindow(target)) {
+      AppendEntry(entries, target);
+      a.count = entries.empty() ? 0 : 1;
+    }
+  }
+  Answer(in.fd, a, entries);
+  close(in.fd);
+}
+
+// Takes one connection of another process of this user (in the endpoint's thread): a list is
+// answered at once, a message goes to the thread of its window.
+void Receive(int fd) {
+  ucred cred{};
+  socklen_t n = sizeof cred;
+  Incoming in{fd, 0, {}, {}, {}};
+  bool keep = false;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &n) == 0 && n == sizeof cred && cred.uid == geteuid() &&
+      ReadAll(fd, &in.head, sizeof in.head, kRequestReadMs) && in.head.magic == kRequestMagic &&
+      in.head.nameLength <= kMaxName && in.head.dataLength <= kMaxData) {
+    in.sender = static_cast<DWORD>(cred.pid);
+    in.name.resize(in.head.nameLength);
+    in.data.resize(in.head.dataLength);
+    if (ReadAll(fd, in.name.data(), in.name.size(), kRequestReadMs) &&
+        ReadAll(fd, in.data.data(), in.data.size(), kRequestReadMs)) {
+      AnswerHead a{kAnswerMagic, 0, 0, 0, 0};
+      std::string entries;
+      if (in.head.kind == kList) {
+        for (HWND top : ChildList(GetDesktopWindow())) {
+          if (!IsTopLevel(top)) continue;
+          AppendEntry(entries, top);
+          ++a.count;
+        }
+        a.status = 1;
+        Answer(fd, a, entries);
+      } else if ((in.head.kind == kSend || in.head.kind == kPost) && in.head.target <= 0x7FFFFFFF) {
+        DWORD thread = WindowThread(reinterpret_cast<HWND>(static_cast<ULONG_PTR>(in.head.target)));
+        if (thread != 0) {
+          State& s = Shared();
+          {
+            std::lock_guard<std::mutex> guard(s.mutex);
+            s.incoming[thread].push_back(std::move(in));
+          }
+          keep = true;
+          WakeQueues();
+        } else {
+          Answer(fd, a, entries);  // no such window
+        }
+      } else {
+        Answer(fd, a, entries);
+      }
+    }
+  }
+  if (!keep) close(fd);
+}
+
+void AcceptLoop(int endpoint) {
+  for (;;) {
+    pollfd pf{endpoint, POLLIN, 0};
+    int r = poll(&pf, 1, 1000);
+    State& s = Shared();
+    {
+      std::lock_guard<std::mutex> guard(s.mutex);
+      if (s.endpoint != endpoint || s.owner != getpid()) return;  // closed, or a forked child's copy
+    }
+    if (r <= 0) continue;
+    for (;;) {
+      int c = accept4(endpoint, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) break;
+      Receive(c);
+    }
+  }
 }
 
 // Opens a connection to `process` and writes a request; -1 when it cannot be made.
@@ -327,19 +403,19 @@ int Request(DWORD process, uint32_t kind, uint64_t target, UINT message, WPARAM 
   return fd;
 }
 
-// Waits for the answer on `fd`, serving what comes in for this process meanwhile;
-// `timeoutMs` < 0 waits as long as the other process lives.
+// Waits for the answer on `fd`, handling the messages that come in for this thread
+// meanwhile; `timeoutMs` < 0 waits as long as the other process lives.
 bool AwaitAnswer(int fd, AnswerHead& a, int timeoutMs) {
-  int own = Endpoint();
+  Endpoint();
   int waited = 0;
   for (;;) {
-    pollfd pf[2] = {{fd, POLLIN, 0}, {own, POLLIN, 0}};
-    int slice = timeoutMs < 0 ? 100 : std::min(100, timeoutMs - waited);
-    int r = poll(pf, own >= 0 ? 2 : 1, slice);
+    pollfd pf{fd, POLLIN, 0};
+    int slice = timeoutMs < 0 ? 5 : std::min(5, timeoutMs - waited);
+    int r = poll(&pf, 1, slice);
     if (r < 0 && errno != EINTR) return false;
-    if (r > 0 && (pf[0].revents & (POLLIN | POLLHUP | POLLERR)))
+    if (r > 0 && (pf.revents & (POLLIN | POLLHUP | POLLERR)))
       return ReadAll(fd, &a, sizeof a, kRequestReadMs) && a.magic == kAnswerMagic;
-    if (r > 0 && own >= 0 && (pf[1].revents & POLLIN)) ServeRemoteRequests();
+    ServeRemoteRequests();
     if (r == 0) waited += slice;
     if (timeoutMs >= 0 && waited >= timeoutMs) return false;
   }
@@ -405,22 +481,29 @@ bool IsRemoteWindow(HWND window) { return (Value(window) >> 62) == 1; }
 std::vector<HWND> OtherProcessesWindows();
 
 void ServeRemoteRequests() {
-  int own = Endpoint();
-  if (own < 0 || serveDepth > 8) return;
-  ++serveDepth;
-  for (;;) {
-    int c = accept4(own, nullptr, nullptr, SOCK_CLOEXEC);
-    if (c < 0) break;
-    ServeConnection(c);
-    close(c);
-  }
-  --serveDepth;
-  // Answers that call-backs of this thread wait for.
+  if (Endpoint() < 0) return;
   State& s = Shared();
   DWORD thread = GetCurrentThreadId();
+  if (serveDepth <= 8) {
+    ++serveDepth;
+    for (;;) {
+      Incoming in;
+      {
+        std::lock_guard<std::mutex> guard(s.mutex);
+        auto it = s.incoming.find(thread);
+        if (it == s.incoming.end() || it->second.empty()) break;
+        in = std::move(it->second.front());
+        it->second.pop_front();
+      }
+      Handle(in);
+    }
+    --serveDepth;
+  }
+  // Answers that call-backs of this thread wait for.
   std::vector<PendingReply> ready;
   {
     std::lock_guard<std::mutex> guard(s.mutex);
+    if (s.pending.empty()) return;
     for (auto it = s.pending.begin(); it != s.pending.end();) {
       pollfd pf{it->fd, POLLIN, 0};
       if (it->thread == thread && poll(&pf, 1, 0) > 0) {
