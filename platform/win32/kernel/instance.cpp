@@ -125,8 +125,9 @@ bool LeafAddress(const char* leaf, sockaddr_un& addr, socklen_t& length, std::st
   return true;
 }
 
-// Reads exactly n bytes; timeoutMs < 0 waits for ever. False on end, error or time-out.
-bool ReadAll(int fd, void* data, size_t n, int timeoutMs) {
+}  // namespace
+
+bool ReadSocket(int fd, void* data, size_t n, int timeoutMs) {
   auto* p = static_cast<char*>(data);
   while (n > 0) {
     if (timeoutMs >= 0) {
@@ -144,7 +145,7 @@ bool ReadAll(int fd, void* data, size_t n, int timeoutMs) {
   return true;
 }
 
-bool WriteAll(int fd, const void* data, size_t n) {
+bool WriteSocket(int fd, const void* data, size_t n) {
   auto* p = static_cast<const char*>(data);
   while (n > 0) {
     ssize_t put = send(fd, p, n, MSG_NOSIGNAL);
@@ -155,6 +156,11 @@ bool WriteAll(int fd, const void* data, size_t n) {
   }
   return true;
 }
+
+namespace {
+
+bool ReadAll(int fd, void* data, size_t n, int timeoutMs) { return ReadSocket(fd, data, n, timeoutMs); }
+bool WriteAll(int fd, const void* data, size_t n) { return WriteSocket(fd, data, n); }
 
 // Connects to an endpoint: the descriptor, or -1 with errno.
 int Connect(const sockaddr_un& addr, socklen_t length) {

@@ -18,6 +18,7 @@
 //            the class name and the text. A send answers with the target's entry, a list with
 //            every top-level window of the process.
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -110,7 +111,12 @@ struct State {
 };
 
 State& Shared() {
-  static State* state = new State;  // lives as long as the process
+  static State* state = [] {
+    auto* made = new State;  // lives as long as the process
+    // A fork while the endpoint's thread holds the lock leaves the child a lock it can take.
+    pthread_atfork([] { Shared().mutex.lock(); }, [] { Shared().mutex.unlock(); }, [] { Shared().mutex.unlock(); });
+    return made;
+  }();
   return *state;
 }
 
@@ -127,38 +133,8 @@ struct EndpointCloser {
 thread_local DWORD messageSender = 0;
 thread_local int serveDepth = 0;
 
-bool ReadAll(int fd, void* data, size_t n, int timeoutMs) {
-  auto* p = static_cast<char*>(data);
-  while (n > 0) {
-    pollfd pf{fd, POLLIN, 0};
-    int r = poll(&pf, 1, timeoutMs);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    ssize_t got = recv(fd, p, n, 0);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) return false;
-    p += got;
-    n -= static_cast<size_t>(got);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const void* data, size_t n) {
-  auto* p = static_cast<const char*>(data);
-  while (n > 0) {
-    ssize_t put = send(fd, p, n, MSG_NOSIGNAL);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && errno == EAGAIN) {
-      pollfd pf{fd, POLLOUT, 0};
-      if (poll(&pf, 1, kRequestReadMs) <= 0) return false;
-      continue;
-    }
-    if (put <= 0) return false;
-    p += put;
-    n -= static_cast<size_t>(put);
-  }
-  return true;
-}
+bool ReadAll(int fd, void* data, size_t n, int timeoutMs) { return vrplat::ReadSocket(fd, data, n, timeoutMs); }
+bool WriteAll(int fd, const void* data, size_t n) { return vrplat::WriteSocket(fd, data, n); }
 
 HWND RemoteHandle(DWORD process, uint64_t handle) {
   return reinterpret_cast<HWND>(static_cast<ULONG_PTR>(kRemoteMark | (uint64_t(process) << 32) | (handle & 0xFFFFFFFFu)));
@@ -478,6 +454,8 @@ int CopyOut(const std::string& text, LPSTR buffer, int size) {
 
 bool IsRemoteWindow(HWND window) { return (Value(window) >> 62) == 1; }
 
+void OpenProcessEndpoint() { Endpoint(); }
+
 std::vector<HWND> OtherProcessesWindows();
 
 void ServeRemoteRequests() {
@@ -570,23 +548,20 @@ bool RemoteWindowExists(HWND window) {
   return std::find(list.begin(), list.end(), window) != list.end();
 }
 
-int RemoteClassName(HWND window, LPSTR buffer, int size) {
+namespace {
+// One of what a window of another process is called into a buffer.
+int Describe(HWND window, std::string RemoteWindow::*what, LPSTR buffer, int size) {
   RemoteWindow info;
   if (!Describe(window, info)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  return CopyOut(info.className, buffer, size);
+  return CopyOut(info.*what, buffer, size);
 }
+}  // namespace
 
-int RemoteWindowText(HWND window, LPSTR buffer, int size) {
-  RemoteWindow info;
-  if (!Describe(window, info)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  return CopyOut(info.text, buffer, size);
-}
+int RemoteClassName(HWND window, LPSTR buffer, int size) { return Describe(window, &RemoteWindow::className, buffer, size); }
+int RemoteWindowText(HWND window, LPSTR buffer, int size) { return Describe(window, &RemoteWindow::text, buffer, size); }
 
 DWORD RemoteWindowProcess(HWND window) { return ProcessOf(window); }
 

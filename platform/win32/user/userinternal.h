@@ -293,6 +293,8 @@ void ServeClipboardRequests();
 // Windows of other processes (remote.cpp). Serves what other processes sent this one and the
 // answers that call-backs of the calling thread wait for (from the queue's idle pass).
 void ServeRemoteRequests();
+// Opens this process's endpoint when it has none yet (a top-level window was made).
+void OpenProcessEndpoint();
 bool IsRemoteWindow(HWND window);
 LRESULT RemoteSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Posts; the answer is not waited for.

@@ -396,6 +396,9 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
     }
   }
   FinishCreation(handle);
+  // Other processes can reach a top-level window from now on; what they send waits for the
+  // window's thread to look at its queue.
+  if (!isChild && parent != HWND_MESSAGE) OpenProcessEndpoint();
   return Exists(handle) ? handle : nullptr;
 }
 

@@ -1,16 +1,8 @@
 // Universally unique identifiers, made from the host's random source.
 #pragma once
+#include "win32/guid.h"
 #include "win32/types.h"
 
-#ifndef VR_GUID_DEFINED
-#define VR_GUID_DEFINED
-struct GUID {
-  DWORD Data1;
-  WORD Data2;
-  WORD Data3;
-  BYTE Data4[8];
-};
-#endif
 typedef GUID UUID;
 typedef LONG RPC_STATUS;
 #define RPC_S_OK 0

@@ -148,6 +148,12 @@ bool PeerIsSameUser(int fd);
 // away before answering.
 bool SendInstanceMessage(const char* name, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
+// Reads exactly n bytes from a connected socket, waiting at most timeoutMs for each piece
+// (< 0: for ever); false on its end, an error or the time-out. Writes all n bytes; false
+// when the peer has gone.
+bool ReadSocket(int fd, void* data, size_t n, int timeoutMs);
+bool WriteSocket(int fd, const void* data, size_t n);
+
 // Process endpoints: one per process of this user on this system folder, named by its process
 // id, in the folder of the instance channel (the window manager's messages between processes
 // go over them). Opens this process's endpoint: a listening, non-blocking, close-on-exec

@@ -2,7 +2,9 @@
 // posted to; registered messages by name, WM_COPYDATA with its data and its sender, answers to
 // a call-back, and messages whose parameters cannot cross refused.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "win32/errors.h"
+#include "win32/sync.h"
 #include "win32/sysinfo.h"
 #include "win32/user.h"
 
@@ -185,6 +188,42 @@ TEST(OtherProcessWindows, AreFoundDescribedAndSentTo) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_FALSE(IsWindow(other));
   EXPECT_EQ(FindWindowA(nullptr, "Other child"), nullptr);
+  DestroyWindow(own);
+}
+
+
+// What another process may send is read within its limits: a frame that breaks them is
+// dropped unanswered and the endpoint goes on answering.
+TEST(OtherProcessWindows, FramesBeyondTheirLimitsAreDroppedUnanswered) {
+  HWND own = CreateWindowExA(0, "VrOtherParent", "Framed", WS_OVERLAPPED, 0, 0, 20, 20, nullptr, nullptr, nullptr,
+                             nullptr);
+  MSG msg;
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // opens this process's endpoint
+  // "VRWM", kind, target, message, name length, wParam, lParam, data id, data length, 0
+  auto frame = [](uint32_t magic, uint32_t kind, uint32_t nameLength, uint32_t dataLength) {
+    std::vector<uint8_t> f(56, 0);
+    std::memcpy(&f[0], &magic, 4);
+    std::memcpy(&f[4], &kind, 4);
+    std::memcpy(&f[20], &nameLength, 4);
+    std::memcpy(&f[48], &dataLength, 4);
+    return f;
+  };
+  // The answer's first word, or 0 when the connection was closed without one.
+  auto ask = [](const std::vector<uint8_t>& f) -> uint32_t {
+    int fd = vrplat::ConnectProcessChannel(GetCurrentProcessId());
+    if (fd < 0) return 1;
+    vrplat::WriteSocket(fd, f.data(), f.size());
+    uint32_t magic = 0;
+    bool got = vrplat::ReadSocket(fd, &magic, sizeof magic, 5000);
+    close(fd);
+    return got ? magic : 0;
+  };
+  const uint32_t request = 0x4D575256, answer = 0x41575256;
+  EXPECT_EQ(ask(frame(0x12345678, 3, 0, 0)), 0u) << "not a request";
+  EXPECT_EQ(ask(frame(request, 1, 100000, 0)), 0u) << "a message name too long";
+  EXPECT_EQ(ask(frame(request, 1, 0, 0x7FFFFFFF)), 0u) << "data too large";
+  EXPECT_EQ(ask(frame(request, 9, 0, 0)), answer) << "an unknown kind is answered as refused";
+  EXPECT_EQ(ask(frame(request, 3, 0, 0)), answer) << "and a list still is answered";
   DestroyWindow(own);
 }
 
