@@ -608,15 +608,19 @@ TEST_F(PrintServer, ControlMessagesOfAnotherProcessCountOnlyFromARegisteredClien
     const char* className;
     const char* job;
     const char* registers;
+    const char* how;
     bool counted;
   } cases[] = {
-      {"ZZ7", "PhStrangerWin", "31", "0", false},  // no registered client's window there
-      {"NW9", "PhCancelWin", "32", "1", true},
+      {"ZZ7", "PhStrangerWin", "31", "0", "send", false},  // no registered client's window there
+      {"ZZ8", "PhStrangerPost", "33", "0", "post", false},  // posted: its sender is known too
+      {"NW9", "PhCancelWin", "32", "1", "send", true},
   };
   for (const Case& c : cases) {
-    ClientProcess remote({"control", c.code, c.className, c.job, "PhTestServer", c.registers});
+    ClientProcess remote({"control", c.code, c.className, c.job, "PhTestServer", c.registers, c.how});
     ASSERT_GT(remote.pid, 0);
     ASSERT_TRUE(server.Pump([&] { return remote.Ended(); }, 20000)) << c.className;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    server.Pump([&] { return std::chrono::steady_clock::now() > until; });  // a posted one is taken
     EXPECT_EQ(remote.exitCode, 0) << c.className;
     std::vector<std::string> lines = remote.Lines();
     ASSERT_EQ(lines.size(), 2u) << c.className;

@@ -259,13 +259,12 @@ void Handle(Incoming& in) {
       lParam = reinterpret_cast<LPARAM>(&copy);
     }
     if (q.kind == kSend) {
-      DWORD before = messageSender;
-      messageSender = in.sender;
+      DWORD before = SwapMessageSender(in.sender);
       a.result = static_cast<int64_t>(SendMessageA(target, message, wParam, lParam));
-      messageSender = before;
+      SwapMessageSender(before);
       a.status = 1;
     } else {
-      a.status = PostMessageA(target, message, wParam, lParam) ? 1 : 0;
+      a.status = PostFromProcess(in.sender, target, message, wParam, lParam);
     }
     if (a.status && IsWindow(target)) {
       AppendEntry(entries, target);
@@ -453,6 +452,12 @@ int CopyOut(const std::string& text, LPSTR buffer, int size) {
 }  // namespace
 
 bool IsRemoteWindow(HWND window) { return (Value(window) >> 62) == 1; }
+
+DWORD SwapMessageSender(DWORD sender) {
+  DWORD before = messageSender;
+  messageSender = sender;
+  return before;
+}
 
 void OpenProcessEndpoint() { Endpoint(); }
 

@@ -293,6 +293,11 @@ void ServeClipboardRequests();
 // Windows of other processes (remote.cpp). Serves what other processes sent this one and the
 // answers that call-backs of the calling thread wait for (from the queue's idle pass).
 void ServeRemoteRequests();
+// Posts a message that another process posted: its dispatch tells who sent it.
+BOOL PostFromProcess(DWORD sender, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Sets the process that the calling thread's current message comes from (0: this one); the
+// one before.
+DWORD SwapMessageSender(DWORD sender);
 // Opens this process's endpoint when it has none yet (a top-level window was made).
 void OpenProcessEndpoint();
 bool IsRemoteWindow(HWND window);

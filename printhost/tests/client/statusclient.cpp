@@ -3,9 +3,9 @@
 //   status <code> <class> <report> <count>   registers, answers the status broadcast and
 //       writes each status block it is handed into the report, one line each
 //       ("status <code> <job> <copies> <document> <sender's title>"), until <count> came;
-//   control <code> <class> <report> <job> <title> <register>   registers when <register> is 1,
-//       finds the server's window by its title and sends it the control message that cancels
-//       <job>; the report says "sent" or "no server".
+//   control <code> <class> <report> <job> <title> <register> [post]   registers when <register>
+//       is 1, finds the server's window by its title and sends (or posts) it the control message
+//       that cancels <job>; the report says "sent" or "no server".
 // The report's first line, "ready", is written once the window exists (and the registration
 // was taken). It ends by itself after 20 s.
 #include <unistd.h>
@@ -81,7 +81,11 @@ int main(int argc, char** argv) {
       Say("no server");
       return 0;
     }
-    SendMessageA(server, RegisterWindowMessageA(printhost::kControlMessageName), 0, std::atol(argv[5]));
+    UINT control = RegisterWindowMessageA(printhost::kControlMessageName);
+    if (argc > 8 && std::strcmp(argv[8], "post") == 0)
+      PostMessageA(server, control, 0, std::atol(argv[5]));
+    else
+      SendMessageA(server, control, 0, std::atol(argv[5]));
     Say("sent");
     return 0;
   }
