@@ -15,8 +15,10 @@
 #include <cstring>
 #include <string>
 
+#include "printhost/sharedtable.h"
+#include "win32/file.h"
+#include "win32/sync.h"
 #include "win32/time.h"
-#include "../testclient.h"
 #include "printhost/layouts.h"
 #include "printhost/server.h"
 #include "win32/sysinfo.h"
@@ -56,6 +58,38 @@ LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(w, m, wp, lp);
 }
 
+// Registers as a client does: the command into the free submit block, then the event; true
+// once the server has taken it.
+bool Register(const char* code, const char* name) {
+  using namespace printhost;
+  SharedTable submit;
+  if (!OpenSubmitBlock(&submit)) return false;
+  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, kSubmitEventName);
+  CommandBlock c{};
+  std::strncpy(c.name, "REGCLNT", sizeof(c.name));
+  c.clientCode = ClientCode(code);
+  std::strncpy(c.clientName, name, sizeof(c.clientName));
+  bool written = false, taken = false;
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < 10000 && !taken) {
+    submit.Wait();
+    auto* block = reinterpret_cast<SubmitBlock*>(submit.View());
+    if (!written && block->pending != 1) {
+      std::memcpy(&block->command, &c, sizeof(c));
+      block->pending = 1;
+      written = true;
+      submit.Release();
+      SetEvent(event);
+    } else {
+      taken = written && block->pending != 1;
+      submit.Release();
+    }
+    usleep(1000);
+  }
+  CloseHandle(event);
+  return taken;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,9 +103,8 @@ int main(int argc, char** argv) {
   RegisterClassA(&wc);
   HWND window = CreateWindowExA(0, argv[3], "client", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   if (!window) return 3;
-  printhost_testclient::TestClient client(argv[2], argv[3]);
   bool registering = mode == "status" || (argc > 7 && std::strcmp(argv[7], "1") == 0);
-  if (registering && !client.SendAndWait(client.Command("REGCLNT"))) return 4;
+  if (registering && !Register(argv[2], argv[3])) return 4;
   Say("ready");
   DWORD start = GetTickCount();
   if (mode == "control") {
