@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "printhost/app.h"
+
+#include "mfc/object.h"
 #include "printhost/commands.h"
 #include "win32/commctrl.h"
 #include "win32/dialogs.h"
@@ -19,14 +21,17 @@ namespace printhost {
 
 // ---- command line ------------------------------------------------------------------------------
 
-void CPrintHostCommandLineInfo::ParseParam(const std::string& p) {
-  if (p.size() < 2 || (p[0] != '/' && p[0] != '-')) return;  // plain parameters are ignored
-  std::string s = p.substr(1);
+void CPrintHostCommandLineInfo::ParseParam(const char* param, BOOL flag, BOOL last) {
+  if (!flag) {
+    CCommandLineInfo::ParseParam(param, flag, last);  // plain parameters are not looked at
+    return;
+  }
+  std::string s = param;
   if (strcasecmp(s.c_str(), "V") == 0) {
     visible = true;
   } else if (strcasecmp(s.c_str(), "SelfDestruct") == 0) {
     selfDestruct = true;
-  } else if (s[0] == 'L' || s[0] == 'l') {
+  } else if (!s.empty() && (s[0] == 'L' || s[0] == 'l')) {
     std::string code = s.substr(1);
     char field[3] = {};
     std::strncpy(field, code.c_str(), 2);
@@ -39,7 +44,7 @@ void CPrintHostCommandLineInfo::ParseParam(const std::string& p) {
 }
 
 void CPrintHostCommandLineInfo::Parse(const std::vector<std::string>& arguments) {
-  for (const std::string& a : arguments) ParseParam(a);
+  AfxParseCommandLine(*this, arguments);
 }
 
 // ---- crash recovery -------------------------------------------------------------------------------
@@ -148,6 +153,8 @@ bool CPrintHostApp::SwitchLanguage() {
   }
   if (languageBundle && languageBundle != bundle) FreeLibrary(languageBundle);
   languageBundle = bundle;
+  // the source of the dialogs and texts from now on
+  AfxSetResourceHandle(bundle);
   return true;
 }
 

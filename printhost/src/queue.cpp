@@ -1,10 +1,10 @@
 // The job queue in the user-interface thread: the queue loop, the status handling and its
 // broadcasts, the control message, the completed-job list and the least form of the job run.
-#include <sys/random.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "printhost/regkey.h"
 #include "printhost/server.h"
@@ -12,38 +12,38 @@
 #include "win32/errors.h"
 #include "win32/file.h"
 #include "win32/registry.h"
+#include "win32/rpc.h"
 #include "win32/sync.h"
 #include "win32/sysinfo.h"
 #include "win32/time.h"
 #include "win32/user.h"
 
-#ifndef WM_COPYDATA
-#define WM_COPYDATA 0x004A
-#endif
-
 namespace printhost {
 
 namespace {
 
-// Data handed to another window with WM_COPYDATA.
-struct CopyData {
-  ULONG_PTR dwData;
-  DWORD cbData;
-  void* lpData;
-};
-
 std::string NewUuidText() {
-  uint8_t b[16] = {};
-  if (getrandom(b, sizeof(b), 0) != ssize_t(sizeof(b))) {
-    for (uint8_t& x : b) x = uint8_t(GetTickCount() * 2654435761u >> 24);
-  }
-  b[6] = uint8_t((b[6] & 0x0F) | 0x40);
-  b[8] = uint8_t((b[8] & 0x3F) | 0x80);
+  UUID u{};
+  if (UuidCreate(&u) != RPC_S_OK) return std::string();
   char text[40];
-  std::snprintf(text, sizeof(text), "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0],
-                b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  std::snprintf(text, sizeof(text), "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(u.Data1),
+                unsigned(u.Data2), unsigned(u.Data3), u.Data4[0], u.Data4[1], u.Data4[2], u.Data4[3], u.Data4[4],
+                u.Data4[5], u.Data4[6], u.Data4[7]);
   return text;
 }
+
+// The status broadcasts whose answers may still come in (those of other processes come later,
+// in the message loop), by number: the queue that sent them, its block as it was sent and
+// the registered clients' names at that moment. The oldest are dropped.
+struct SentStatus {
+  PrintQueue* queue;
+  StatusBlock block;
+  std::vector<std::string> names;
+};
+constexpr size_t kSentKept = 64;
+std::mutex sentMutex;
+std::map<ULONG_PTR, SentStatus> sentStatus;
+ULONG_PTR nextSent = 1;
 
 struct StateMap {
   uint32_t state, code;
@@ -117,6 +117,7 @@ void CPrintStatusComletedJobList::Add(const CompletedJob& given) {
   if (key.OpenPath(path_.c_str(), KEY_READ | KEY_WRITE) != ERROR_SUCCESS) return;
   CompletedJob job = given;
   job.subkey = NewUuidText();
+  if (job.subkey.empty()) return;
   LONG error;
   auto child = key.OpenChild(job.subkey.c_str(), &error);
   if (!child) return;
@@ -151,7 +152,12 @@ PrintQueue::PrintQueue(CPrintJobSubmissionListener& listener, JobRunner& runner)
   listener_.abortRunning = [this] { runner_.abort = true; };
 }
 
-PrintQueue::~PrintQueue() { listener_.abortRunning = nullptr; }
+PrintQueue::~PrintQueue() {
+  listener_.abortRunning = nullptr;
+  std::lock_guard<std::mutex> guard(sentMutex);
+  for (auto it = sentStatus.begin(); it != sentStatus.end();)
+    it = it->second.queue == this ? sentStatus.erase(it) : std::next(it);
+}
 
 void PrintQueue::LoadCompletedList() { completed.Load(Text(32870), Text(32871), text); }
 
@@ -285,21 +291,7 @@ void PrintQueue::OnStatusMessage(WPARAM state, LPARAM value) {
     UINT message = 0;
     if (currentJob.clientCode == ClientCode("NW9")) message = RegisterWindowMessageA("NW_PDF_Publish_110");
     if (currentJob.clientCode == ClientCode("VR9")) message = RegisterWindowMessageA("VR_PDF_Publish_110");
-    if (message) {
-      struct Send {
-        UINT message;
-        WPARAM w;
-        LPARAM l;
-        HWND self;
-      } send{message, currentJob.jobId, value, window};
-      EnumWindows(
-          [](HWND w, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Send*>(p);
-            if (w != s->self) SendMessageA(w, s->message, s->w, s->l);
-            return TRUE;
-          },
-          reinterpret_cast<LPARAM>(&send));
-    }
+    if (message) SendMessageA(HWND_BROADCAST, message, currentJob.jobId, value);
   }
   if (showText) status = Text(32875) + Text(UINT(state));
   std::string name;
@@ -335,34 +327,63 @@ void PrintQueue::OnStatusMessage(WPARAM state, LPARAM value) {
   Broadcast();
 }
 
-// The status broadcast: every top-level window is asked; a window that answers and is the
-// window of a registered client (its class name is the client's name) gets the status block.
+// The status broadcast: every top-level window, of this process or another, is asked; a window
+// that answers and is the window of a registered client (its class name is the client's name)
+// gets the status block as it was when asked.
 void PrintQueue::Broadcast() {
-  struct Context {
-    PrintQueue* queue;
-    std::vector<std::string> names;
-  } context{this, {}};
-  for (const ClientEntry& e : listener_.Clients()) context.names.emplace_back(e.name, strnlen(e.name, sizeof(e.name)));
-  if (context.names.empty()) return;
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* c = reinterpret_cast<Context*>(p);
-        PrintQueue* q = c->queue;
-        if (w == q->window) return TRUE;
-        if (SendMessageA(w, q->statusMessage_, reinterpret_cast<WPARAM>(q->window), 0) == 0) return TRUE;
-        char className[256] = {};
-        if (GetClassNameA(w, className, sizeof(className)) <= 0) return TRUE;
-        if (std::strcmp(className, "Netscape6MessageWindow") == 0) return TRUE;
-        if (std::find(c->names.begin(), c->names.end(), className) == c->names.end()) return TRUE;
-        CopyData data{0, sizeof(StatusBlock), &q->lastStatus};
-        SendMessageA(w, WM_COPYDATA, reinterpret_cast<WPARAM>(q->window), reinterpret_cast<LPARAM>(&data));
-        ++q->broadcasts;
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&context));
+  SentStatus sent{this, lastStatus, {}};
+  for (const ClientEntry& e : listener_.Clients()) sent.names.emplace_back(e.name, strnlen(e.name, sizeof(e.name)));
+  if (sent.names.empty()) return;
+  ULONG_PTR number;
+  {
+    std::lock_guard<std::mutex> guard(sentMutex);
+    number = nextSent++;
+    sentStatus[number] = std::move(sent);
+    while (sentStatus.size() > kSentKept) sentStatus.erase(sentStatus.begin());
+  }
+  SendMessageCallbackA(HWND_BROADCAST, statusMessage_, reinterpret_cast<WPARAM>(window), 0, StatusAnswered, number);
+}
+
+void CALLBACK PrintQueue::StatusAnswered(HWND w, UINT, ULONG_PTR number, LRESULT result) {
+  if (result == 0) return;
+  SentStatus sent;
+  {
+    std::lock_guard<std::mutex> guard(sentMutex);
+    auto it = sentStatus.find(number);
+    if (it == sentStatus.end()) return;
+    sent = it->second;
+  }
+  PrintQueue* q = sent.queue;
+  if (w == q->window) return;
+  char className[256] = {};
+  if (GetClassNameA(w, className, sizeof(className)) <= 0) return;
+  if (std::strcmp(className, "Netscape6MessageWindow") == 0) return;
+  if (std::find(sent.names.begin(), sent.names.end(), className) == sent.names.end()) return;
+  COPYDATASTRUCT data{0, sizeof(StatusBlock), &sent.block};
+  SendMessageA(w, WM_COPYDATA, reinterpret_cast<WPARAM>(q->window), reinterpret_cast<LPARAM>(&data));
+  ++q->broadcasts;
+}
+
+// A control message counts only when it comes from this process or from a process that has a
+// window of a registered client.
+bool PrintQueue::FromClientWindow() {
+  DWORD sender = vrplat::MessageSenderProcess();
+  if (sender == GetCurrentProcessId()) return true;
+  for (const ClientEntry& e : listener_.Clients()) {
+    std::string name(e.name, strnlen(e.name, sizeof(e.name)));
+    if (name.empty()) continue;
+    HWND w = nullptr;
+    while ((w = FindWindowExA(nullptr, w, name.c_str(), nullptr)) != nullptr) {
+      DWORD process = 0;
+      GetWindowThreadProcessId(w, &process);
+      if (process == sender) return true;
+    }
+  }
+  return false;
 }
 
 void PrintQueue::OnControlMessage(WPARAM wParam, LPARAM lParam) {
+  if (!FromClientWindow()) return;
   uint32_t id = uint32_t(lParam);
   if (wParam == 1) {
     if (finishedSet.count(id)) return;

@@ -2,112 +2,113 @@
 #include <cstring>
 
 #include "printhost/app.h"
+#include "mfc/object.h"
 #include "win32/commctrl.h"
 #include "win32/dialogs.h"
 #include "win32/resource.h"
+#include "win32/sysinfo.h"
 #include "win32/user.h"
+
+#ifndef SPI_GETWORKAREA
+#define SPI_GETWORKAREA 0x0030
+#endif
 
 namespace printhost {
 
 namespace {
 constexpr int kStatusControl = 1000, kQueueControl = 1001, kDocumentControl = 1002, kProgressControl = 1003;
-constexpr UINT kTemplate = 133, kAboutTemplate = 131;
-
-INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_INITDIALOG) return TRUE;
-  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-    EndDialog(window, LOWORD(wParam));
-    return TRUE;
-  }
-  return FALSE;
-}
+constexpr UINT kTemplate = 133;
 }  // namespace
 
-CPrintHostMainDlg::CPrintHostMainDlg(CPrintHostApp& app) : app_(app) {
+BEGIN_MESSAGE_MAP(CPrintHostMainDlg, CDialog)
+ON_COMMAND(kAboutCommand, OnAbout)
+ON_COMMAND(kCloseCommand, OnCloseCommand)
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_MESSAGE(WM_QUERYENDSESSION, OnQueryEndSession)
+ON_MESSAGE(WM_ENDSESSION, OnEndSession)
+ON_MESSAGE(kQueueMessage, OnQueueMessage)
+ON_MESSAGE(kStatusMessage, OnStatusMessage)
+END_MESSAGE_MAP()
+
+CPrintHostMainDlg::CPrintHostMainDlg(CPrintHostApp& app) : CDialog(kTemplate), app_(app) {
   controlMessage_ = RegisterWindowMessageA(kControlMessageName);
   RegisterWindowMessageA(kStatusMessageName);
 }
 
 CPrintHostMainDlg::~CPrintHostMainDlg() {
-  if (window_ && IsWindow(window_)) {
-    SetWindowLongPtrA(window_, DWLP_USER, 0);
-    DestroyWindow(window_);
-  }
+  if (m_hWnd && IsWindow(m_hWnd)) DestroyWindow();
 }
 
 bool CPrintHostMainDlg::Create(bool visible) {
-  window_ = CreateDialogParamA(app_.languageBundle, MAKEINTRESOURCEA(kTemplate), nullptr, DialogProc,
-                               reinterpret_cast<LPARAM>(this));
-  if (!window_) return false;
-  SetWindowTextA(window_, kApplicationName);
+  if (!CDialog::Create(kTemplate, nullptr)) return false;
+  ::SetWindowTextA(m_hWnd, kApplicationName);
   if (visible) {
     RECT area{}, own{};
-    GetWindowRect(GetDesktopWindow(), &area);
-    GetWindowRect(window_, &own);
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) ::GetWindowRect(GetDesktopWindow(), &area);
+    ::GetWindowRect(m_hWnd, &own);
     int width = own.right - own.left, height = own.bottom - own.top;
-    SetWindowPos(window_, HWND_TOPMOST, area.right - 2 - width, area.bottom - 2 - height, 0, 0, SWP_NOSIZE);
-    ShowWindow(window_, SW_SHOW);
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, area.right - 2 - width, area.bottom - 2 - height, 0, 0, SWP_NOSIZE);
+    ::ShowWindow(m_hWnd, SW_SHOW);
   }
   return true;
 }
 
-INT_PTR CALLBACK CPrintHostMainDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetWindowLongPtrA(window, DWLP_USER, lParam);
-    auto* self = reinterpret_cast<CPrintHostMainDlg*>(lParam);
-    self->window_ = window;
-  }
-  auto* self = reinterpret_cast<CPrintHostMainDlg*>(GetWindowLongPtrA(window, DWLP_USER));
-  if (!self) return FALSE;
-  return self->Handle(message, wParam, lParam);
+BOOL CPrintHostMainDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SendDlgItemMessageA(m_hWnd, kProgressControl, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+  documentLine = app_.Text(32877) + app_.Text(32879);
+  queueLine = app_.Text(32876) + app_.Text(32879);
+  statusLine = app_.Text(32875) + app_.Text(32878);
+  Refresh();
+  return TRUE;
 }
 
-INT_PTR CPrintHostMainDlg::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+// The registered control message has no fixed number for the message map.
+LRESULT CPrintHostMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == controlMessage_ && app_.queue) {
+    app_.queue->OnControlMessage(wParam, lParam);
+    return TRUE;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CPrintHostMainDlg::OnAbout() {
+  ++aboutShown;
+  CPrintHostAboutDlg about(this);
+  about.DoModal();
+}
+
+void CPrintHostMainDlg::OnCloseCommand() { CloseRequest(); }
+// Escape closes as the close command does.
+void CPrintHostMainDlg::OnCancel() { CloseRequest(); }
+void CPrintHostMainDlg::OnClose() { CloseRequest(); }
+
+void CPrintHostMainDlg::OnDestroy() {
+  CDialog::OnDestroy();
+  PostQuitMessage(0);
+}
+
+LRESULT CPrintHostMainDlg::OnQueryEndSession(WPARAM, LPARAM) { return ConfirmClose() ? TRUE : FALSE; }
+
+LRESULT CPrintHostMainDlg::OnEndSession(WPARAM wParam, LPARAM) {
+  Default();
   PrintQueue* queue = app_.queue.get();
-  switch (message) {
-    case WM_INITDIALOG:
-      SendDlgItemMessageA(window_, kProgressControl, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-      documentLine = app_.Text(32877) + app_.Text(32879);
-      queueLine = app_.Text(32876) + app_.Text(32879);
-      statusLine = app_.Text(32875) + app_.Text(32878);
-      Refresh();
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == kAboutCommand) {
-        ++aboutShown;
-        DialogBoxParamA(app_.languageBundle, MAKEINTRESOURCEA(kAboutTemplate), window_, AboutProc, 0);
-        return TRUE;
-      }
-      if (LOWORD(wParam) == kCloseCommand || LOWORD(wParam) == IDCANCEL) {
-        CloseRequest();
-        return TRUE;
-      }
-      return FALSE;
-    case WM_CLOSE: CloseRequest(); return TRUE;
-    case WM_QUERYENDSESSION: SetWindowLongPtrA(window_, DWLP_MSGRESULT, ConfirmClose() ? TRUE : FALSE); return TRUE;
-    case WM_ENDSESSION:
-      if (wParam && queue) {
-        app_.processor->abort = true;
-        if (queue->Busy()) queue->SetClosePending();
-      }
-      return FALSE;
-    case WM_DESTROY: PostQuitMessage(0); return FALSE;
-    default: break;
+  if (wParam && queue) {
+    app_.processor->abort = true;
+    if (queue->Busy()) queue->SetClosePending();
   }
-  if (!queue) return FALSE;
-  if (message == kQueueMessage) {
-    queue->OnQueueMessage();
-    return TRUE;
-  }
-  if (message == kStatusMessage) {
-    queue->OnStatusMessage(wParam, lParam);
-    return TRUE;
-  }
-  if (message == controlMessage_) {
-    queue->OnControlMessage(wParam, lParam);
-    return TRUE;
-  }
-  return FALSE;
+  return 0;
+}
+
+LRESULT CPrintHostMainDlg::OnQueueMessage(WPARAM, LPARAM) {
+  if (app_.queue) app_.queue->OnQueueMessage();
+  return 0;
+}
+
+LRESULT CPrintHostMainDlg::OnStatusMessage(WPARAM wParam, LPARAM lParam) {
+  if (app_.queue) app_.queue->OnStatusMessage(wParam, lParam);
+  return 0;
 }
 
 bool CPrintHostMainDlg::ConfirmClose() {
@@ -115,7 +116,7 @@ bool CPrintHostMainDlg::ConfirmClose() {
   if (!queue) return true;
   if (queue->Busy()) {
     int answer =
-        MessageBoxA(window_, app_.Text(32801).c_str(), kApplicationName, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2);
+        MessageBoxA(m_hWnd, app_.Text(32801).c_str(), kApplicationName, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2);
     if (answer != IDYES) return queue->ClosePending();
   }
   queue->SetClosePending();
@@ -130,7 +131,7 @@ void CPrintHostMainDlg::CloseRequest() {
     return;
   }
   ConfirmClose();
-  DestroyWindow(window_);
+  DestroyWindow();
 }
 
 void CPrintHostMainDlg::ShowLines(const std::string& status, const std::string& queue, const std::string& document) {
@@ -142,13 +143,13 @@ void CPrintHostMainDlg::ShowLines(const std::string& status, const std::string& 
 
 void CPrintHostMainDlg::ShowProgress(int percent) {
   progress = percent;
-  SendDlgItemMessageA(window_, kProgressControl, PBM_SETPOS, WPARAM(percent), 0);
+  SendDlgItemMessageA(m_hWnd, kProgressControl, PBM_SETPOS, WPARAM(percent), 0);
 }
 
 void CPrintHostMainDlg::Refresh() {
-  SetDlgItemTextA(window_, kStatusControl, statusLine.c_str());
-  SetDlgItemTextA(window_, kQueueControl, queueLine.c_str());
-  SetDlgItemTextA(window_, kDocumentControl, documentLine.c_str());
+  SetDlgItemTextA(m_hWnd, kStatusControl, statusLine.c_str());
+  SetDlgItemTextA(m_hWnd, kQueueControl, queueLine.c_str());
+  SetDlgItemTextA(m_hWnd, kDocumentControl, documentLine.c_str());
 }
 
 }  // namespace printhost

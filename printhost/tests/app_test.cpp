@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "printhost/app.h"
+#include "win32/commctrl.h"
 #include "testclient.h"
 #include "win32/headless.h"
 #include "win32/registry.h"
@@ -114,6 +115,38 @@ TEST_F(Application, SecondStartEndsAtOnceAndLeavesTheFirstAlone) {
   EXPECT_FALSE(second.InitInstance({"/V"}));
   EXPECT_EQ(second.mainWindow, nullptr);
   EXPECT_TRUE(IsWindow(window));
+}
+
+TEST_F(Application, StatusWindowIsTheBundlesDialogAndAnswersThroughItsMessageMap) {
+  CPrintHostApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+  HWND window = app.mainWindow->Window();
+  EXPECT_EQ(CWnd::FromHandlePermanent(window), app.mainWindow.get()) << "the dialog's messages reach the object";
+  char text[128] = {};
+  GetDlgItemTextA(window, 1000, text, sizeof text);
+  EXPECT_STREQ(text, "Status : Ready");
+  GetDlgItemTextA(window, 1001, text, sizeof text);
+  EXPECT_STREQ(text, "Number of print jobs in queue :  ");
+  // the progress state of a job, sent as the job's status reports send it
+  SendMessageA(window, kStatusMessage, 32792, 40);
+  EXPECT_EQ(SendDlgItemMessageA(window, 1003, PBM_GETPOS, 0, 0), 40);
+  EXPECT_EQ(SendDlgItemMessageA(window, 1003, PBM_GETRANGE, FALSE, 0), 100);
+  // the session's end is agreed to while idle, and the registered control message is taken
+  EXPECT_EQ(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), TRUE);
+  SendMessageA(window, RegisterWindowMessageA(kControlMessageName), 1, 77);
+  EXPECT_EQ(app.queue->pauseSet.count(77u), 1u);
+}
+
+TEST_F(Application, VisibleStatusWindowSitsAtTheWorkAreasCorner) {
+  CPrintHostApp app;
+  ASSERT_TRUE(app.InitInstance({"-v"}));
+  HWND window = app.mainWindow->Window();
+  EXPECT_TRUE(IsWindowVisible(window));
+  RECT area{}, own{};
+  if (!SystemParametersInfoA(0x0030 /* the work area */, 0, &area, 0)) GetWindowRect(GetDesktopWindow(), &area);
+  GetWindowRect(window, &own);
+  EXPECT_EQ(own.right, area.right - 2);
+  EXPECT_EQ(own.bottom, area.bottom - 2);
 }
 
 // Starts the program of the build's program folder; its process id, or 0.

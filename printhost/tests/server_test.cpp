@@ -2,11 +2,14 @@
 // filters, cancelling and pausing, the queue's order, the status file and the completed-job
 // list, and the rules that keep one client from another's jobs.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -20,6 +23,8 @@
 #include "win32/registry.h"
 #include "win32/testhooks.h"
 #include "win32/user.h"
+
+extern char** environ;
 
 namespace server_test {
 
@@ -531,6 +536,97 @@ TEST_F(PrintServer, StatusBlocksGoOnlyToRegisteredClientsWindows) {
   EXPECT_STREQ(g_received[1].documentName, "Tolvo Office Document");
   DestroyWindow(mine);
   DestroyWindow(strange);
+}
+
+
+// The client program of the tests in a process of its own.
+struct ClientProcess {
+  explicit ClientProcess(std::vector<std::string> args) {
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return;
+    std::string program = self;
+    program = program.substr(0, program.find_last_of('/')) + "/phstatusclient";
+    report = ::testing::TempDir() + "phclient-" + std::to_string(getpid()) + "-" + args[1] + ".txt";
+    unlink(report.c_str());
+    args.insert(args.begin() + 3, report);
+    std::vector<char*> argv{program.data()};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid = 0;
+  }
+  ~ClientProcess() {
+    if (pid > 0 && !ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    unlink(report.c_str());
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::ifstream in(report);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // Whether it has ended (its exit code kept).
+  bool Ended() {
+    if (pid <= 0 || ended) return true;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != pid) return false;
+    ended = true;
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    return true;
+  }
+  pid_t pid = 0;
+  bool ended = false;
+  int exitCode = -1;
+  std::string report;
+};
+
+TEST_F(PrintServer, StatusBlocksReachAClientWindowInAnotherProcess) {
+  Server server;
+  ClientProcess remote({"status", "NW9", "PhRemoteWin", "2"});
+  ASSERT_GT(remote.pid, 0);
+  ASSERT_TRUE(server.Pump([&] { return !remote.Lines().empty() || remote.Ended(); }, 20000));
+  ASSERT_EQ(remote.Lines().at(0), "ready");
+  EXPECT_EQ(server.listener.Clients().size(), 1u) << "the other process registered";
+  TestClient client("VR9", "PhLocal");
+  ASSERT_TRUE(client.SendAndWait(client.Print(21, SpoolFile(spool, "REMOTE.QC"), 2)));
+  ASSERT_TRUE(server.Pump([&] { return remote.Ended(); }, 20000));
+  EXPECT_EQ(remote.exitCode, 0);
+  std::vector<std::string> lines = remote.Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  // job start and job end, each with the server's window as the sender
+  EXPECT_EQ(lines[1], "status 0 21 2 Tolvo Office Document PhTestServer");
+  EXPECT_EQ(lines[2], "status 1 21 2 Tolvo Office Document PhTestServer");
+  EXPECT_EQ(server.queue.broadcasts, 2u);
+}
+
+TEST_F(PrintServer, ControlMessagesOfAnotherProcessCountOnlyFromARegisteredClientsWindow) {
+  Server server;
+  struct Case {
+    const char* code;
+    const char* className;
+    const char* job;
+    const char* registers;
+    const char* how;
+    bool counted;
+  } cases[] = {
+      {"ZZ7", "PhStrangerWin", "31", "0", "send", false},  // no registered client's window there
+      {"ZZ8", "PhStrangerPost", "33", "0", "post", false},  // posted: its sender is known too
+      {"NW9", "PhCancelWin", "32", "1", "send", true},
+  };
+  for (const Case& c : cases) {
+    ClientProcess remote({"control", c.code, c.className, c.job, "PhTestServer", c.registers, c.how});
+    ASSERT_GT(remote.pid, 0);
+    ASSERT_TRUE(server.Pump([&] { return remote.Ended(); }, 20000)) << c.className;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    server.Pump([&] { return std::chrono::steady_clock::now() > until; });  // a posted one is taken
+    EXPECT_EQ(remote.exitCode, 0) << c.className;
+    std::vector<std::string> lines = remote.Lines();
+    ASSERT_EQ(lines.size(), 2u) << c.className;
+    EXPECT_EQ(lines[1], "sent") << "the server's window is found by its title in the other process";
+    EXPECT_EQ(server.queue.cancelSet.count(uint32_t(std::atoi(c.job))) == 1, c.counted) << c.className;
+  }
 }
 
 }  // namespace server_test

@@ -133,12 +133,17 @@ std::string Join(const std::string& prefix, const std::vector<std::string>& part
 
 // The host entry of a folder that answers to a DOS name: the exact name, else the one
 // whose name equals it without case, else the one whose 8.3 name it is.
-bool FindEntry(const std::string& hostDir, const std::string& dosName, std::string& hostName) {
+// `kind` gets the entry's file type when the exact name was there (0 when it was found
+// under another spelling).
+bool FindEntry(const std::string& hostDir, const std::string& dosName, std::string& hostName,
+               mode_t* kind = nullptr) {
+  if (kind) *kind = 0;
   std::string utf8 = AnsiToUtf8(dosName.c_str(), (int)dosName.size());
   std::string candidate = (hostDir == "/" ? std::string() : hostDir) + "/" + utf8;
   struct stat st;
   if (lstat(candidate.c_str(), &st) == 0) {
     hostName = utf8;
+    if (kind) *kind = st.st_mode & S_IFMT;
     return true;
   }
   std::vector<fs::DirEntry> entries;
@@ -163,7 +168,9 @@ std::string HostChild(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-std::string VandrelHome() {
+namespace {
+// The system folder's path, not made.
+std::string HomePath() {
   std::string home;
   const char* env = getenv("VANDREL_HOME");
   if (env && *env) {
@@ -177,12 +184,20 @@ std::string VandrelHome() {
     }
     home = NormalHostPath(user + "/.local/share/vandrel");
   }
+  return home;
+}
+}  // namespace
+
+std::string VandrelHome() {
+  std::string home = HomePath();
   MakeDirs(home);
   return home;
 }
 
+// Made when first asked for, and again when its temporary folder is gone (which also tells
+// that the system folder itself is there).
 std::string SystemDriveRoot() {
-  std::string root = VandrelHome() + "/c";
+  std::string root = HomePath() + "/c";
   std::lock_guard<std::mutex> g(StateLock());
   std::vector<std::string>& prepared = PreparedRoots();
   bool known = false;
@@ -190,6 +205,7 @@ std::string SystemDriveRoot() {
     if (r == root) known = true;
   struct stat st;
   if (!known || stat((root + "/WINDOWS/TEMP").c_str(), &st) != 0) {
+    MakeDirs(VandrelHome());
     // The folders that Windows programs expect on the system drive.
     MakeDirs(root + "/WINDOWS/SYSTEM32");
     MakeDirs(root + "/WINDOWS/TEMP");
@@ -330,24 +346,30 @@ bool Resolve(const std::string& ansiPath, Resolved& out) {
   bool existing = true;
   out.isRoot = parts.empty();
   out.parentExists = true;
+  // The type of the last entry found, as its own lstat told (0: look again).
+  mode_t kind = 0;
+  bool lastSeen = false;
   for (size_t i = 0; i < parts.size(); i++) {
     if (i + 1 == parts.size()) {
       out.hostParent = host;
       out.name = parts[i];
       struct stat st;
-      out.parentExists = existing && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      // A folder that the walk has just seen as a folder (not a link) need not be asked again.
+      out.parentExists = existing && ((i > 0 && kind == S_IFDIR) || (stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
     }
     std::string hostName;
-    if (existing && FindEntry(host, parts[i], hostName)) {
+    if (existing && FindEntry(host, parts[i], hostName, &kind)) {
       host = HostChild(host, hostName);
+      lastSeen = i + 1 == parts.size() && kind != 0;
     } else {
       existing = false;
+      kind = 0;
       host = HostChild(host, AnsiToUtf8(parts[i].c_str(), (int)parts[i].size()));
     }
   }
   out.host = host;
   struct stat st;
-  out.exists = existing && lstat(host.c_str(), &st) == 0;
+  out.exists = existing && (lastSeen || lstat(host.c_str(), &st) == 0);
   return true;
 }
 

@@ -5,6 +5,7 @@
 // abstract name. Both sides check that the peer runs as the same user.
 //
 // A request is 24 bytes (magic, message, wParam, lParam); its answer 16 (magic, result).
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -13,11 +14,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "namedobject.h"
 #include "vrplat/hostpath.h"
@@ -70,6 +74,12 @@ bool PeerIsSameUser(int fd) {
   return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &n) == 0 && n == sizeof cred && cred.uid == geteuid();
 }
 
+namespace {
+
+bool LeafAddress(const char* leaf, sockaddr_un& addr, socklen_t& length, std::string& path);
+
+}  // namespace
+
 // The socket address of an endpoint; false with the last error.
 bool EndpointAddress(const char* name, sockaddr_un& addr, socklen_t& length, std::string& path) {
   if (!name || !*name) {
@@ -79,6 +89,26 @@ bool EndpointAddress(const char* name, sockaddr_un& addr, socklen_t& length, std
   char leaf[96];
   std::snprintf(leaf, sizeof leaf, "vandrel-u%u-%016llx-%016llx.sock", static_cast<unsigned>(geteuid()),
                 static_cast<unsigned long long>(SystemFolderHash()), static_cast<unsigned long long>(HashText(name)));
+  return LeafAddress(leaf, addr, length, path);
+}
+
+namespace {
+
+// The start of the leaf names of process endpoints ("<prefix><id>.sock").
+std::string ProcessLeafPrefix() {
+  char prefix[64];
+  std::snprintf(prefix, sizeof prefix, "vandrel-u%u-%016llx-p", static_cast<unsigned>(geteuid()),
+                static_cast<unsigned long long>(SystemFolderHash()));
+  return prefix;
+}
+
+bool ProcessAddress(DWORD process, sockaddr_un& addr, socklen_t& length, std::string& path) {
+  std::string leaf = ProcessLeafPrefix() + std::to_string(process) + ".sock";
+  return LeafAddress(leaf.c_str(), addr, length, path);
+}
+
+// The address of a leaf name in the channel's folder (abstract when too long for a path).
+bool LeafAddress(const char* leaf, sockaddr_un& addr, socklen_t& length, std::string& path) {
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
   std::string folder = InstanceChannelFolder();
@@ -99,10 +129,9 @@ bool EndpointAddress(const char* name, sockaddr_un& addr, socklen_t& length, std
   return true;
 }
 
-namespace {
+}  // namespace
 
-// Reads exactly n bytes; timeoutMs < 0 waits for ever. False on end, error or time-out.
-bool ReadAll(int fd, void* data, size_t n, int timeoutMs) {
+bool ReadSocket(int fd, void* data, size_t n, int timeoutMs) {
   auto* p = static_cast<char*>(data);
   while (n > 0) {
     if (timeoutMs >= 0) {
@@ -120,7 +149,7 @@ bool ReadAll(int fd, void* data, size_t n, int timeoutMs) {
   return true;
 }
 
-bool WriteAll(int fd, const void* data, size_t n) {
+bool WriteSocket(int fd, const void* data, size_t n) {
   auto* p = static_cast<const char*>(data);
   while (n > 0) {
     ssize_t put = send(fd, p, n, MSG_NOSIGNAL);
@@ -131,6 +160,11 @@ bool WriteAll(int fd, const void* data, size_t n) {
   }
   return true;
 }
+
+namespace {
+
+bool ReadAll(int fd, void* data, size_t n, int timeoutMs) { return ReadSocket(fd, data, n, timeoutMs); }
+bool WriteAll(int fd, const void* data, size_t n) { return WriteSocket(fd, data, n); }
 
 // Connects to an endpoint: the descriptor, or -1 with errno.
 int Connect(const sockaddr_un& addr, socklen_t length) {
@@ -270,6 +304,110 @@ bool SendInstanceMessage(const char* name, UINT msg, WPARAM wParam, LPARAM lPara
   if (result) *result = static_cast<LRESULT>(a.result);
   SetLastError(ERROR_SUCCESS);
   return true;
+}
+
+int ListenProcessChannel() {
+  sockaddr_un addr{};
+  socklen_t length = 0;
+  std::string path;
+  DWORD self = static_cast<DWORD>(getpid());
+  if (!ProcessAddress(self, addr, length, path)) return -1;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+    return -1;
+  }
+  for (int attempt = 0;; ++attempt) {
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), length) == 0) break;
+    bool taken = errno == EADDRINUSE;
+    // The endpoint of an earlier process that had this id: gone once nothing answers there.
+    if (taken && attempt == 0 && !path.empty()) {
+      int probe = Connect(addr, length);
+      struct stat st {};
+      if (probe < 0 && errno == ECONNREFUSED && lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+          st.st_uid == geteuid()) {
+        unlink(path.c_str());
+        continue;
+      }
+      if (probe >= 0) close(probe);
+    }
+    close(fd);
+    SetLastError(taken ? ERROR_ALREADY_EXISTS : ERROR_CANNOT_MAKE);
+    return -1;
+  }
+  if (!path.empty()) chmod(path.c_str(), 0600);
+  if (listen(fd, 64) != 0) {
+    close(fd);
+    if (!path.empty()) unlink(path.c_str());
+    SetLastError(ERROR_CANNOT_MAKE);
+    return -1;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return fd;
+}
+
+void CloseProcessChannel(int fd) {
+  if (fd < 0) return;
+  sockaddr_un addr{};
+  socklen_t length = 0;
+  std::string path;
+  if (ProcessAddress(static_cast<DWORD>(getpid()), addr, length, path) && !path.empty()) unlink(path.c_str());
+  close(fd);
+}
+
+int ConnectProcessChannel(DWORD process) {
+  sockaddr_un addr{};
+  socklen_t length = 0;
+  std::string path;
+  if (!ProcessAddress(process, addr, length, path)) return -1;
+  int fd = Connect(addr, length);
+  if (fd < 0) {
+    int e = errno;
+    struct stat st {};
+    // Left behind by a process that ended without closing it.
+    if (e == ECONNREFUSED && !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+        st.st_uid == geteuid())
+      unlink(path.c_str());
+    SetLastError(e == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
+    return -1;
+  }
+  if (!PeerIsSameUser(fd)) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return fd;
+}
+
+std::vector<DWORD> ProcessChannelPeers() {
+  std::vector<DWORD> peers;
+  std::string prefix = ProcessLeafPrefix();
+  DWORD self = static_cast<DWORD>(getpid());
+  auto take = [&](const std::string& leaf) {
+    if (leaf.compare(0, prefix.size(), prefix) != 0) return;
+    std::string rest = leaf.substr(prefix.size());
+    if (rest.size() <= 5 || rest.compare(rest.size() - 5, 5, ".sock") != 0) return;
+    rest.resize(rest.size() - 5);
+    if (rest.empty() || rest.find_first_not_of("0123456789") != std::string::npos || rest.size() > 9) return;
+    DWORD id = static_cast<DWORD>(std::stoul(rest));
+    if (id != self && std::find(peers.begin(), peers.end(), id) == peers.end()) peers.push_back(id);
+  };
+  std::string folder = InstanceChannelFolder();
+  if (!folder.empty()) {
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d)) take(e->d_name);
+      closedir(d);
+    }
+  }
+  // Endpoints under abstract names (a folder too deep for socket paths).
+  std::ifstream sockets("/proc/net/unix");
+  std::string line;
+  while (std::getline(sockets, line)) {
+    size_t at = line.find(" @" + prefix);
+    if (at != std::string::npos) take(line.substr(at + 2));
+  }
+  return peers;
 }
 
 }  // namespace vrplat

@@ -348,7 +348,10 @@ void SharedCore::Unlock() { pthread_mutex_unlock(&state->lock); }
 
 void SharedCore::Changed() {
   __atomic_add_fetch(&state->seq, 1, __ATOMIC_SEQ_CST);
-  syscall(SYS_futex, &state->seq, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+  // A waiter counts itself before it sleeps and sleeps only while seq is unchanged, so one
+  // that this does not see wakes up at once.
+  if (__atomic_load_n(&state->waiters, __ATOMIC_SEQ_CST) != 0)
+    syscall(SYS_futex, &state->seq, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
 std::shared_ptr<SharedCore> OpenSharedObject(const char* name, const SharedCreate& how, bool* existed) {

@@ -40,7 +40,7 @@ struct SharedState {
   char name[264];
   pthread_mutex_t lock;  // robust, process-shared; guards everything below but the holders
   uint32_t seq;          // futex word: bumped on every change a waiter may be waiting for
-  uint32_t reserved0;
+  uint32_t waiters;      // threads asleep on seq, so that a change nobody waits for wakes nobody
   // event
   uint32_t signalled;
   uint32_t manualReset;

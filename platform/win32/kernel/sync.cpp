@@ -13,6 +13,7 @@
 #include "namedobject.h"
 #include "win32/errors.h"
 #include "win32/sync.h"
+#include "win32/sysinfo.h"
 
 namespace vrplat {
 namespace {
@@ -36,8 +37,8 @@ void InitEvent(SharedState* s, const void* context) {
 
 void InitMutex(SharedState* s, const void* context) {
   if (*static_cast<const bool*>(context)) {
-    s->ownerPid = getpid();
-    s->ownerTid = gettid();
+    s->ownerPid = static_cast<int32_t>(GetCurrentProcessId());
+    s->ownerTid = static_cast<int32_t>(GetCurrentThreadId());
     s->ownerStart = OwnProcessStart();
     s->recursion = 1;
   }
@@ -69,14 +70,36 @@ std::shared_ptr<SharedCore> CoreOf(HANDLE handle, KernelObjectKind kind) {
   return o ? o->core : nullptr;
 }
 
-bool OwnedByMe(const SharedState* s) { return s->ownerPid == getpid() && s->ownerTid == gettid(); }
+bool OwnedByMe(const SharedState* s) {
+  return s->ownerPid == static_cast<int32_t>(GetCurrentProcessId()) &&
+         s->ownerTid == static_cast<int32_t>(GetCurrentThreadId());
+}
+
+int64_t NowNs();
+
+// The owner of a held mutex that this thread last found alive, and when: a waiter that
+// looks again within a few milliseconds takes it to be alive still instead of reading the
+// host's process table at every pass (an abandoned mutex is seen that much later).
+struct SeenAlive {
+  int32_t pid = 0, tid = 0;
+  uint64_t start = 0;
+  int64_t at = 0;
+};
+thread_local SeenAlive seenAlive;
+constexpr int64_t kAliveForNs = 5000000;
 
 // What a wait on the object would get now: 0 not signalled, 1 signalled, 2 an abandoned
 // mutex (its owner thread or process has ended). Under the object's lock.
 int Readiness(const SharedState* s) {
   if (s->kind == static_cast<uint32_t>(SharedKind::Event)) return s->signalled ? 1 : 0;
   if (s->ownerPid == 0 || OwnedByMe(s)) return 1;
-  return HostThreadAlive(s->ownerPid, s->ownerStart, s->ownerTid) ? 0 : 2;
+  int64_t now = NowNs();
+  SeenAlive& seen = seenAlive;
+  if (seen.pid == s->ownerPid && seen.tid == s->ownerTid && seen.start == s->ownerStart && now - seen.at < kAliveForNs)
+    return 0;
+  if (!HostThreadAlive(s->ownerPid, s->ownerStart, s->ownerTid)) return 2;
+  seen = SeenAlive{s->ownerPid, s->ownerTid, s->ownerStart, now};
+  return 0;
 }
 
 void Take(SharedState* s, int readiness) {
@@ -85,8 +108,8 @@ void Take(SharedState* s, int readiness) {
     return;
   }
   if (readiness == 2 || s->ownerPid == 0) {
-    s->ownerPid = getpid();
-    s->ownerTid = gettid();
+    s->ownerPid = static_cast<int32_t>(GetCurrentProcessId());
+    s->ownerTid = static_cast<int32_t>(GetCurrentThreadId());
     s->ownerStart = OwnProcessStart();
     s->recursion = 1;
   } else {
@@ -180,7 +203,10 @@ DWORD Wait(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms) {
     int64_t slice = (set.cores.size() > 1 || set.hasMutex) ? 20000000 : 1000000000;
     if (left < slice) slice = left;
     timespec t{static_cast<time_t>(slice / 1000000000), static_cast<long>(slice % 1000000000)};
-    syscall(SYS_futex, &set.cores[0]->state->seq, FUTEX_WAIT, seq, &t, nullptr, 0);
+    SharedState* watched = set.cores[0]->state;
+    __atomic_add_fetch(&watched->waiters, 1, __ATOMIC_SEQ_CST);
+    syscall(SYS_futex, &watched->seq, FUTEX_WAIT, seq, &t, nullptr, 0);
+    __atomic_sub_fetch(&watched->waiters, 1, __ATOMIC_SEQ_CST);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -396,20 +397,27 @@ WINBASEAPI DWORD WINAPI ExpandEnvironmentStringsA(LPCSTR source, LPSTR destinati
 
 // ---- process and thread ----
 
-WINBASEAPI DWORD WINAPI GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }
 namespace {
-thread_local pid_t t_threadId = 0;
-void ForgetThreadId() { t_threadId = 0; }
+// The ids of the calling thread and its process, asked of the host once per thread; a forked
+// child (which goes on in the thread that forked) asks again.
+std::atomic<unsigned> forkGeneration{0};
+struct OwnIds {
+  DWORD process = 0, thread = 0;
+  unsigned generation = ~0u;
+};
+thread_local OwnIds ownIds;
+const OwnIds& Own() {
+  static const bool watched = pthread_atfork(nullptr, nullptr, [] { ++forkGeneration; }) == 0;
+  (void)watched;
+  unsigned generation = forkGeneration.load(std::memory_order_relaxed);
+  if (ownIds.generation != generation)
+    ownIds = OwnIds{static_cast<DWORD>(getpid()), static_cast<DWORD>(gettid()), generation};
+  return ownIds;
+}
 }  // namespace
 
-// The kernel's id of the thread, asked once per thread (every message sent asks it); a forked
-// child's thread asks again.
-WINBASEAPI DWORD WINAPI GetCurrentThreadId(void) {
-  static const int forkHandler = pthread_atfork(nullptr, nullptr, ForgetThreadId);
-  (void)forkHandler;
-  if (!t_threadId) t_threadId = gettid();
-  return static_cast<DWORD>(t_threadId);
-}
+WINBASEAPI DWORD WINAPI GetCurrentProcessId(void) { return Own().process; }
+WINBASEAPI DWORD WINAPI GetCurrentThreadId(void) { return Own().thread; }
 WINBASEAPI HANDLE WINAPI GetCurrentProcess(void) { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }
 WINBASEAPI HANDLE WINAPI GetCurrentThread(void) { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)); }
 

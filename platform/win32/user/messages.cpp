@@ -31,7 +31,13 @@ struct Posted {
   MSG msg;
   unsigned long long serial;  // tells a message apart from an equal later one
   bool input = false;         // mouse and keyboard input: after the other posted messages
+  DWORD sender = 0;           // the process that posted it, when another
 };
+
+// The last posted message the thread took from its queue and its sender, so that its
+// dispatch tells the window procedure who posted it.
+thread_local MSG takenMessage{};
+thread_local DWORD takenSender = 0;
 
 struct Queue {
   std::deque<Posted> posted;
@@ -116,7 +122,8 @@ void NoteInputOfThread(const MSG& msg) {
   }
 }
 
-BOOL Post(DWORD thread, HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool input = false) {
+BOOL Post(DWORD thread, HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool input = false,
+          DWORD sender = 0) {
   Queues& state = State();
   std::lock_guard<std::mutex> guard(state.mutex);
   MSG msg{};
@@ -126,7 +133,7 @@ BOOL Post(DWORD thread, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
   msg.wParam = wParam;
   msg.lParam = lParam;
   msg.time = GetTickCount();
-  state.byThread[thread].posted.push_back(Posted{msg, state.nextSerial++, input});
+  state.byThread[thread].posted.push_back(Posted{msg, state.nextSerial++, input, sender});
   state.changed.notify_all();
   return TRUE;
 }
@@ -165,6 +172,8 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
       while (it != queue.posted.end() && it->serial != entry.serial) ++it;
       if (it == queue.posted.end()) continue;
       *out = msg;
+      takenMessage = msg;
+      takenSender = entry.sender;
       queue.lastTime = msg.time;
       queue.lastPoint = msg.pt;
       if (remove) {
@@ -217,6 +226,8 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   }
   // Other processes may be waiting for this one to render clipboard data.
   ServeClipboardRequests();
+  // ... or for answers to the messages they sent it.
+  ServeRemoteRequests();
   // Nothing to do: the display presenter (when there is one) shows what changed and may
   // post its input, which is then looked at once more.
   if (PresenterIdle()) return Peek(out, filter, first, last, remove);
@@ -322,6 +333,12 @@ void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT po
   Post(thread ? thread : GetCurrentThreadId(), window, message, wParam, lParam, true);
 }
 
+BOOL PostFromProcess(DWORD sender, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD thread = WindowThread(window);
+  if (thread == 0) return FALSE;
+  return Post(thread, window, message, wParam, lParam, false, sender);
+}
+
 void WakeQueues() {
   Queues& state = State();
   std::lock_guard<std::mutex> guard(state.mutex);
@@ -358,9 +375,11 @@ using namespace vruser;
 WINBASEAPI BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (window == HWND_BROADCAST) {
     for (HWND top : ChildList(GetDesktopWindow())) Post(WindowThread(top), top, message, wParam, lParam);
+    RemoteBroadcast(message, wParam, lParam, nullptr, 0, true);
     return TRUE;
   }
   if (window == nullptr) return Post(GetCurrentThreadId(), nullptr, message, wParam, lParam);
+  if (IsRemoteWindow(window)) return RemotePost(window, message, wParam, lParam);
   std::shared_ptr<Window> record = FindWindowRecord(window);
   if (!record) return FALSE;
   return Post(record->thread, window, message, wParam, lParam);
@@ -468,6 +487,14 @@ WINBASEAPI LRESULT WINAPI DispatchMessageA(const MSG* msg) {
     return 0;
   }
   if (msg->hwnd == nullptr) return 0;
+  const MSG& t = takenMessage;
+  if (takenSender != 0 && t.hwnd == msg->hwnd && t.message == msg->message && t.wParam == msg->wParam &&
+      t.lParam == msg->lParam && t.time == msg->time) {
+    DWORD before = SwapMessageSender(takenSender);
+    LRESULT result = SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    SwapMessageSender(before);
+    return result;
+  }
   return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

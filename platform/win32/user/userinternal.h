@@ -290,6 +290,29 @@ int RunMessageBoxWindow(HWND owner, const char* text, const char* caption, UINT 
 // Serves the requests of other processes to render delayed clipboard formats; called
 // when the thread's queue is idle (clipboard.cpp).
 void ServeClipboardRequests();
+// Windows of other processes (remote.cpp). Serves what other processes sent this one and the
+// answers that call-backs of the calling thread wait for (from the queue's idle pass).
+void ServeRemoteRequests();
+// Posts a message that another process posted: its dispatch tells who sent it.
+BOOL PostFromProcess(DWORD sender, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Sets the process that the calling thread's current message comes from (0: this one); the
+// one before.
+DWORD SwapMessageSender(DWORD sender);
+// Opens this process's endpoint when it has none yet (a top-level window was made).
+void OpenProcessEndpoint();
+bool IsRemoteWindow(HWND window);
+LRESULT RemoteSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Posts; the answer is not waited for.
+BOOL RemotePost(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// HWND_BROADCAST's part in other processes: sent (or posted) without waiting.
+void RemoteBroadcast(UINT message, WPARAM wParam, LPARAM lParam, SENDASYNCPROC callback, ULONG_PTR data, bool post);
+bool RemoteWindowExists(HWND window);
+int RemoteClassName(HWND window, LPSTR buffer, int size);
+int RemoteWindowText(HWND window, LPSTR buffer, int size);
+DWORD RemoteWindowProcess(HWND window);
+// The first top-level window of another process (after `after`, one of theirs) of the class
+// and text (null matches any; compared without case).
+HWND FindRemoteWindow(HWND after, LPCSTR className, LPCSTR windowName);
 // The clipboard owner is being destroyed: it renders its delayed formats (clipboard.cpp).
 void ClipboardOwnerDestroying(HWND handle);
 

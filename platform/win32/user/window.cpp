@@ -245,7 +245,10 @@ using namespace vruser;
 
 WINBASEAPI HWND WINAPI GetDesktopWindow(void) { return Windows().desktop; }
 
-WINBASEAPI BOOL WINAPI IsWindow(HWND window) { return Exists(window) ? TRUE : FALSE; }
+WINBASEAPI BOOL WINAPI IsWindow(HWND window) {
+  if (IsRemoteWindow(window)) return RemoteWindowExists(window) ? TRUE : FALSE;
+  return Exists(window) ? TRUE : FALSE;
+}
 
 // A child window's parent, a pop-up window's owner, null for other top-level windows.
 WINBASEAPI HWND WINAPI GetParent(HWND window) {
@@ -393,6 +396,9 @@ WINBASEAPI HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
     }
   }
   FinishCreation(handle);
+  // Other processes can reach a top-level window from now on; what they send waits for the
+  // window's thread to look at its queue.
+  if (!isChild && parent != HWND_MESSAGE) OpenProcessEndpoint();
   return Exists(handle) ? handle : nullptr;
 }
 
@@ -422,12 +428,15 @@ WINBASEAPI LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND window, UINT messag
   return proc(window, message, wParam, lParam);
 }
 
-// HWND_BROADCAST sends to every top-level window in z-order and answers 0.
+// HWND_BROADCAST sends to every top-level window in z-order and answers 0; the windows of
+// other processes get it without being waited for.
 WINBASEAPI LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (window == HWND_BROADCAST) {
     for (HWND top : ChildrenOf(Windows().desktop)) SendDirect(top, message, wParam, lParam);
+    RemoteBroadcast(message, wParam, lParam, nullptr, 0, false);
     return 0;
   }
+  if (IsRemoteWindow(window)) return RemoteSend(window, message, wParam, lParam);
   return SendDirect(window, message, wParam, lParam);
 }
 
@@ -496,6 +505,7 @@ WINBASEAPI BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {
 }
 
 WINBASEAPI int WINAPI GetWindowTextA(HWND window, LPSTR buffer, int size) {
+  if (IsRemoteWindow(window)) return RemoteWindowText(window, buffer, size);
   if (!FindWindowRecord(window)) return 0;
   if (buffer == nullptr || size <= 0) return 0;
   buffer[0] = 0;
@@ -504,6 +514,10 @@ WINBASEAPI int WINAPI GetWindowTextA(HWND window, LPSTR buffer, int size) {
 }
 
 WINBASEAPI int WINAPI GetWindowTextLengthA(HWND window) {
+  if (IsRemoteWindow(window)) {
+    char text[1025];
+    return RemoteWindowText(window, text, sizeof text);
+  }
   if (!FindWindowRecord(window)) return 0;
   return static_cast<int>(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0));
 }

@@ -763,9 +763,20 @@ WINBASEAPI BOOL WINAPI EnumThreadWindows(DWORD thread, WNDENUMPROC proc, LPARAM 
   return TRUE;
 }
 
-// The class is a name or an atom; names compare without case; null matches any.
+// The class is a name or an atom; names compare without case; null matches any. Without a
+// parent, the top-level windows of other processes follow this process's own (a class given
+// by an atom is this process's, so it finds none of theirs).
 WINBASEAPI HWND WINAPI FindWindowExA(HWND parent, HWND after, LPCSTR className, LPCSTR windowName) {
-  if (parent == nullptr) parent = GetDesktopWindow();
+  if (parent == nullptr && (after == nullptr || !IsRemoteWindow(after))) {
+    HWND own = FindWindowExA(GetDesktopWindow(), after, className, windowName);
+    if (own != nullptr || (className != nullptr && IS_INTRESOURCE(className))) return own;
+    after = nullptr;
+  }
+  if (parent == nullptr) {
+    HWND other = FindRemoteWindow(after, className, windowName);
+    if (!other) SetLastError(ERROR_FILE_NOT_FOUND);
+    return other;
+  }
   if (parent == HWND_MESSAGE) parent = MessageRoot();
   if (!Rec(parent)) return nullptr;
   ATOM atom = 0;
@@ -962,6 +973,12 @@ WINBASEAPI BOOL WINAPI BringWindowToTop(HWND window) {
 }
 
 WINBASEAPI DWORD WINAPI GetWindowThreadProcessId(HWND window, LPDWORD process) {
+  if (IsRemoteWindow(window)) {
+    // The other process's threads are not known here: its id stands for its thread.
+    DWORD id = RemoteWindowProcess(window);
+    if (process != nullptr) *process = id;
+    return id;
+  }
   Record record = Rec(window);
   if (!record) return 0;
   if (process != nullptr) *process = GetCurrentProcessId();

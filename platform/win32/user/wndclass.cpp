@@ -285,6 +285,7 @@ WINBASEAPI BOOL WINAPI GetClassInfoA(HINSTANCE instance, LPCSTR className, LPWND
 }
 
 WINBASEAPI int WINAPI GetClassNameA(HWND window, LPSTR buffer, int size) {
+  if (IsRemoteWindow(window)) return RemoteClassName(window, buffer, size);
   std::shared_ptr<WindowClass> cls = ClassOfWindow(window);
   if (!cls) return 0;
   if (buffer == nullptr || size <= 0) {

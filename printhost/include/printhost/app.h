@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "mfc/dialog.h"
 #include "printhost/phapi.h"
 #include "printhost/server.h"
 #include "win32/sync.h"
@@ -17,12 +18,13 @@ constexpr char kApplicationName[] = "Print Host 110";
 constexpr UINT kAboutCommand = 57664;
 constexpr UINT kCloseCommand = 1006;
 
-struct PHAPI CPrintHostCommandLineInfo {
+class PHAPI CPrintHostCommandLineInfo : public CCommandLineInfo {
+ public:
   std::string language = "EN";
   bool selfDestruct = false;
   bool visible = false;
   // Only switches ("/" or "-") are looked at: V, SelfDestruct (any case), L followed by a code.
-  void ParseParam(const std::string& parameter);
+  void ParseParam(const char* param, BOOL flag, BOOL last) override;
   void Parse(const std::vector<std::string>& arguments);
 };
 
@@ -52,12 +54,12 @@ class CPrintHostApp;
 
 // The status window: a modeless dialog (template 133 of the language bundle), hidden unless
 // the program was started with V, which hosts the queue and decides how the server closes.
-class PHAPI CPrintHostMainDlg : public StatusView {
+class PHAPI CPrintHostMainDlg : public CDialog, public StatusView {
  public:
   CPrintHostMainDlg(CPrintHostApp& app);
   ~CPrintHostMainDlg() override;
   bool Create(bool visible);
-  HWND Window() const { return window_; }
+  HWND Window() const { return m_hWnd; }
   // Close confirmation: asks while a job prints; true when the close is pending.
   bool ConfirmClose();
   void CloseRequest();
@@ -68,13 +70,31 @@ class PHAPI CPrintHostMainDlg : public StatusView {
   int progress = 0;
   int aboutShown = 0;
 
+  BOOL OnInitDialog() override;
+  void OnCancel() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ protected:
+  void OnClose();
+  void OnDestroy();
+  void OnAbout();
+  void OnCloseCommand();
+  LRESULT OnQueueMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnStatusMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnQueryEndSession(WPARAM wParam, LPARAM lParam);
+  LRESULT OnEndSession(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
  private:
-  static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void Refresh();
   CPrintHostApp& app_;
-  HWND window_ = nullptr;
   UINT controlMessage_ = 0;
+};
+
+// The about box (template 131), modal, with nothing of its own to fill.
+class PHAPI CPrintHostAboutDlg : public CDialog {
+ public:
+  CPrintHostAboutDlg(CWnd* parent) : CDialog(131, parent) {}
 };
 
 // The printer-services and printer-selection objects of the print library.

@@ -194,6 +194,8 @@ class PHAPI PrintQueue {
   bool TakeNext();
   void Publish();
   void Broadcast();
+  static void CALLBACK StatusAnswered(HWND window, UINT message, ULONG_PTR number, LRESULT result);
+  bool FromClientWindow();
   std::string Text(UINT id) { return text ? text(id) : std::string(); }
   CPrintJobSubmissionListener& listener_;
   JobRunner& runner_;

@@ -8,12 +8,7 @@
 
 #ifndef VR_COM_BASE_DEFINED
 #define VR_COM_BASE_DEFINED
-struct GUID {
-  DWORD Data1;
-  WORD Data2;
-  WORD Data3;
-  BYTE Data4[8];
-};
+#include "win32/guid.h"
 typedef GUID IID;
 typedef GUID CLSID;
 typedef const GUID& REFIID;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include "win32/types.h"
 
 #ifndef INFINITE
@@ -153,5 +154,26 @@ bool EndpointAddress(const char* name, sockaddr_un& addr, socklen_t& length, std
 // ERROR_ACCESS_DENIED when the listener runs as another user, ERROR_BROKEN_PIPE when it went
 // away before answering.
 bool SendInstanceMessage(const char* name, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+// Reads exactly n bytes from a connected socket, waiting at most timeoutMs for each piece
+// (< 0: for ever); false on its end, an error or the time-out. Writes all n bytes; false
+// when the peer has gone.
+bool ReadSocket(int fd, void* data, size_t n, int timeoutMs);
+bool WriteSocket(int fd, const void* data, size_t n);
+
+// Process endpoints: one per process of this user on this system folder, named by its process
+// id, in the folder of the instance channel (the window manager's messages between processes
+// go over them). Opens this process's endpoint: a listening, non-blocking, close-on-exec
+// descriptor, or -1 with the last error (an endpoint of a dead process of the same id is
+// taken over).
+int ListenProcessChannel();
+// Closes this process's endpoint descriptor and removes the endpoint.
+void CloseProcessChannel(int fd);
+// A connected descriptor to the endpoint of `process`, its peer checked to run as this user;
+// -1 with ERROR_FILE_NOT_FOUND when that process does not listen (an endpoint left by a dead
+// one is removed) or ERROR_ACCESS_DENIED.
+int ConnectProcessChannel(DWORD process);
+// The processes other than this one whose endpoints exist (not all need be alive).
+std::vector<DWORD> ProcessChannelPeers();
 
 }  // namespace vrplat

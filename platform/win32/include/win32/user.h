@@ -392,6 +392,31 @@ WINBASEAPI BOOL WINAPI InSendMessage(void);
 // Waits until the thread's queue has a message (a due timer counts).
 WINBASEAPI BOOL WINAPI WaitMessage(void);
 
+// Messages between processes. The top-level windows of the user's other processes on this
+// system folder are reached over their process endpoints (win32/sync.h) while those
+// processes take messages: FindWindowA and FindWindowExA (no parent) look there after this
+// process's own windows; SendMessageA, PostMessageA, SendMessageCallbackA, GetClassNameA,
+// GetWindowTextA, IsWindow and GetWindowThreadProcessId take their handles, and
+// HWND_BROADCAST reaches them too. Only messages whose parameters are plain values cross:
+// WM_NULL, WM_CLOSE, WM_COPYDATA (its data is copied; its wParam, the sender's window,
+// becomes a handle of that window in the receiver) and WM_USER and above; registered
+// messages go by their names, so each process sees its own number for the same name. Any
+// other message to a window of another process fails with ERROR_INVALID_PARAMETER. A
+// process waiting for the answer of another serves the messages that come in meanwhile.
+#define WM_COPYDATA 0x004A
+typedef struct tagCOPYDATASTRUCT {
+  ULONG_PTR dwData;
+  DWORD cbData;
+  PVOID lpData;
+} COPYDATASTRUCT, *PCOPYDATASTRUCT;
+typedef VOID(CALLBACK* SENDASYNCPROC)(HWND window, UINT message, ULONG_PTR data, LRESULT result);
+// Sends without waiting: the call-back gets the answer of each window that handled the
+// message (for a window of another process, in a later PeekMessageA or GetMessageA of the
+// calling thread); a window of this process answers at once.
+WINBASEAPI BOOL WINAPI SendMessageCallbackA(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                            SENDASYNCPROC callback, ULONG_PTR data);
+#define SendMessageCallback SendMessageCallbackA
+
 // Message filter hooks. The modal loop of a dialog hands each message it takes to
 // CallMsgFilterA(msg, MSGF_DIALOGBOX) before acting on it; the thread's WH_MSGFILTER
 // hooks see it newest first, and one that answers nonzero takes the message from the
@@ -1427,6 +1452,14 @@ WINBASEAPI BOOL WINAPI GrayStringA(HDC dc, HBRUSH brush, GRAYSTRINGPROC proc, LP
                                    int cx, int cy);
 #define DrawState DrawStateA
 #define GrayString GrayStringA
+
+namespace vrplat {
+
+// The process that sent the message the calling thread handles: another process of the user
+// while its message is being handled here, else this process.
+DWORD MessageSenderProcess();
+
+}  // namespace vrplat
 
 namespace vrplat::headless {
 
