@@ -1,6 +1,8 @@
 // The forms engine's speed: a form of 2 000 objects written to memory and read back, beside a
 // plain walk of the same file's records through the record stream (every record opened and
-// passed over), the floor any reader of the file stands on. Prints the times and the ratios.
+// passed over), the floor any reader of the file stands on. Prints the times (the fastest of
+// five interleaved batches) and the ratios.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -93,28 +95,44 @@ int main(int argc, char** argv) {
   std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
   GlobalUnlock(memory);
 
-  auto t0 = Clock::now();
-  for (int i = 0; i < rounds; ++i) {
-    LONG n = 0;
-    GlobalFree(writeBlock(d, &n));  // the block as the writer leaves it, not copied out
-  }
-  auto t1 = Clock::now();
-  for (int i = 0; i < rounds; ++i) {
-    UIManager* r = FMreadStandardFile(nullptr, readStream(memory, bytes.size()), nullptr);
-    if (!r) {
-      std::fprintf(stderr, "the form could not be read back (%d)\n", FMlastReadError());
-      return 1;
-    }
-    UIOdestroy(r);
-  }
-  auto t2 = Clock::now();
+  // Five interleaved batches of each; the fastest batch of each counts, which keeps a busy
+  // machine's pauses out of the figures.
+  constexpr int kBatches = 5;
+  double w = 1e9, r = 1e9, gone = 1e9, f = 1e9;
   long records = 0;
-  for (int i = 0; i < rounds; ++i) records = walk(memory, bytes.size());
-  auto t3 = Clock::now();
-  const double w = seconds(t0, t1) / rounds, r = seconds(t1, t2) / rounds, f = seconds(t2, t3) / rounds;
+  for (int b = 0; b < kBatches; ++b) {
+    auto t0 = Clock::now();
+    for (int i = 0; i < rounds; ++i) {
+      LONG n = 0;
+      GlobalFree(writeBlock(d, &n));  // the block as the writer leaves it, not copied out
+    }
+    auto t1 = Clock::now();
+    double reading = 0, destroying = 0;
+    for (int i = 0; i < rounds; ++i) {
+      auto a = Clock::now();
+      UIManager* m = FMreadStandardFile(nullptr, readStream(memory, bytes.size()), nullptr);
+      auto z = Clock::now();
+      if (!m) {
+        std::fprintf(stderr, "the form could not be read back (%d)\n", FMlastReadError());
+        return 1;
+      }
+      UIOdestroy(m);
+      reading += seconds(a, z);
+      destroying += seconds(z, Clock::now());
+    }
+    auto t3 = Clock::now();
+    for (int i = 0; i < rounds; ++i) records = walk(memory, bytes.size());
+    auto t4 = Clock::now();
+    w = std::min(w, seconds(t0, t1) / rounds);
+    r = std::min(r, reading / rounds);
+    gone = std::min(gone, destroying / rounds);
+    f = std::min(f, seconds(t3, t4) / rounds);
+  }
   std::printf("form of 2000 objects, %zu bytes, %ld records\n", bytes.size(), records);
-  std::printf("write %.3f ms, read %.3f ms, record walk %.3f ms\n", w * 1e3, r * 1e3, f * 1e3);
-  std::printf("ratio to the walk: write %.1f, read %.1f (aim: within 4)\n", w / f, r / f);
+  std::printf("write %.3f ms, read %.3f ms (destroying it %.3f ms), record walk %.3f ms\n", w * 1e3, r * 1e3,
+              gone * 1e3, f * 1e3);
+  std::printf("ratio to the walk: write %.1f, read %.1f, read and destroy %.1f (aim: within 4)\n", w / f, r / f,
+              (r + gone) / f);
   // First paint: the document read, its window made and painted once (the pages' backgrounds; the
   // objects' own drawing comes with their classes).
   double paint = 0;

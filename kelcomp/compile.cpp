@@ -409,6 +409,8 @@ int kelParser::kelFinish() {
     s.parsing = false;
     s.finishModule(*out);
     out->symbols = s.symbolBlock();
+    // A writer kept from an earlier compile takes this compile's imports only.
+    if (writer_) writer_->module.imports.clear();
     for (const auto& site : s.importSites) {
       // The loader reads 16-bit code offsets; a call beyond them cannot be bound.
       if (site.offset > 0xFFFF) {

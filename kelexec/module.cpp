@@ -295,6 +295,7 @@ int kelDLLComp::addImport(const std::string& procedure, const std::string& libra
 void kelDLLComp::setCode(std::vector<std::uint8_t> code) {
   module.code = std::move(code);
   code_ = module.code;
+  built_ = false;  // the blocks of an earlier compile are built again from this one
 }
 
 void kelDLLComp::setSymbols(std::vector<std::uint8_t> symbols) { module.symbols = std::move(symbols); }

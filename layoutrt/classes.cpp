@@ -336,6 +336,7 @@ int fmDestroy(UIObject* o) {
     FMnotify(d, &n);
     f->dataModel = root;
   }
+  FMclearUndoStack(d);
   freeFormRecord(d->record);
   d->record = nullptr;
   freeKept(&d->kept);

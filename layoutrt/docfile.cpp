@@ -194,6 +194,7 @@ int loadObjectTree(BIOSTRUCT* s, FMclassTable* t, std::vector<UIObject*>& object
 // child's previous link is closed into the ring on the way.
 bool treeIsWhole(UIObject* document, const std::vector<UIObject*>& objects) {
   std::unordered_set<UIObject*> seen;
+  seen.reserve(objects.size() + 1);
   std::vector<UIObject*> todo{document};
   seen.insert(document);
   while (!todo.empty()) {

@@ -95,6 +95,10 @@ int placedDestroy(UIObject* o, int (*parentDestroy)(UIObject*));
 int fmModeChange(UIObject* o, int phase);
 // Selects (mode non-zero) or deselects a placed object.
 void selectPlaced(FormObj* o, int mode);
+// Parts a clone pair: the object forgets its twin, and the twin forgets the object when it points
+// back to it. dropTwins does it for every placed object inside a container.
+void dropTwin(FormObj* o);
+void dropTwins(UIObject* container);
 // The document's repeat command while the mouse holds a scroll-bar part.
 void scrollRepeat(UIManager* document);
 // Run mode and the tables of the data model as the document's windows need them.

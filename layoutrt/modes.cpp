@@ -27,13 +27,6 @@ int fromDesign(UIManager* document, FormMgr* f, int rc) {
 
 FormDocument* docOf(UIManager* m) { return FMrecord(m) ? static_cast<FormDocument*>(static_cast<UIObject*>(m)) : nullptr; }
 
-void clearTwins(UIObject* o) {
-  if (!(o->objectFlags & kUIOContainer)) return;
-  for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) {
-    if (!(c->objectFlags & kUIOManager) && DescendedFrom(c, kFMTypeFormObj)) static_cast<FormObj*>(c)->twin = nullptr;
-    clearTwins(c);
-  }
-}
 void deselectTree(UIObject* o) {
   if (!(o->objectFlags & kUIOContainer)) return;
   for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) {
@@ -80,7 +73,7 @@ int FMchangeClass(UIManager* document, UIClassInfo* cls) {
   document->deferral |= kDefClassSwitch;
   document->cls = cls;
   const int rc = UIop<UIOmodeChangeOp>(document, kSlotModeChange)(document, 1);
-  clearTwins(document);
+  layoutrt::dropTwins(document);
   document->deferral = saved;
   return rc;
 }

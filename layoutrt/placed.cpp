@@ -16,10 +16,6 @@ void put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
   b.push_back(std::uint8_t(v));
   b.push_back(std::uint8_t(v >> 8));
 }
-void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  put16(b, v);
-  put16(b, v >> 16);
-}
 std::uint32_t get16(const std::uint8_t* p) { return std::uint32_t(p[0] | p[1] << 8); }
 std::uint32_t get32(const std::uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
 
@@ -43,62 +39,97 @@ std::uint16_t idOf(const UIObject* o) { return o ? UIOid(o, 0) : 0; }
 
 int FOBtagEndOfRecord(BIOSTRUCT* s) { return record(s, kTagEnd, {}); }
 
+namespace {
+// Frames short records one after the other into a buffer big enough for all of them.
+struct Framer {
+  std::uint8_t* p;
+  void w16(std::uint32_t v) {
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+    p += 2;
+  }
+  void w32(std::uint32_t v) {
+    w16(v);
+    w16(v >> 16);
+  }
+  std::uint8_t* open(std::uint16_t tag) {
+    w16(tag);
+    std::uint8_t* length = p;
+    p += 2;
+    return length;
+  }
+  void close(std::uint8_t* length) {
+    const auto n = std::uint32_t(p - length + 2);
+    length[0] = std::uint8_t(n);
+    length[1] = std::uint8_t(n >> 8);
+  }
+};
+}  // namespace
+
 int savePlacedRecords(FormObj* o, BIOSTRUCT* s) {
   // The records are framed in one buffer and written at once.
-  std::vector<std::uint8_t> out, b;
-  out.reserve(64);
-  b.reserve(16);
-  if (o->tooltipText && *o->tooltipText) {
-    const std::size_t n = std::strlen(o->tooltipText);
-    if (n > 0x7FFF - 4 - 9) return BIOERR_RECLEN;
-    put16(b, std::uint32_t(n + 9));
-    put32(b, o->tooltip);
-    put16(b, std::uint32_t(n + 1));
-    b.insert(b.end(), o->tooltipText, o->tooltipText + n + 1);
-    if (int rc = frame(out, kTagToolTip, b)) return rc;
+  const std::size_t tip = o->tooltipText && *o->tooltipText ? std::strlen(o->tooltipText) : 0;
+  if (tip > 0x7FFF - 4 - 9) return BIOERR_RECLEN;
+  const FormMgr* f = FMrecord(o->manager);
+  const auto* layout = f && (f->documentFlags & kFMDocReport) ? static_cast<const FOlayoutEntry*>(o->orderList) : nullptr;
+  std::uint32_t entries = 0;
+  if (layout) {
+    while (!(layout[entries].flags & kFOLayoutEnd)) ++entries;
+    if (2 + 12 * std::size_t(entries) > 0x7FFF - 4) return BIOERR_RECLEN;
+  }
+  constexpr std::size_t kFixed = 8 + 10 + 6 + 6 + 12 + 4;
+  const std::size_t size = kFixed + (tip ? tip + 13 : 0) + (layout ? 6 + 12 * std::size_t(entries) : 0);
+  std::uint8_t small[256];
+  std::vector<std::uint8_t> large;
+  if (size > sizeof small) large.resize(size);
+  std::uint8_t* const start = size > sizeof small ? large.data() : small;
+  Framer b{start};
+  if (tip) {
+    std::uint8_t* at = b.open(kTagToolTip);
+    b.w16(std::uint32_t(tip + 9));
+    b.w32(o->tooltip);
+    b.w16(std::uint32_t(tip + 1));
+    std::memcpy(b.p, o->tooltipText, tip + 1);
+    b.p += tip + 1;
+    b.close(at);
   }
   if (o->toolTipStringId > 0) {
-    b.clear();
-    put32(b, std::uint32_t(o->toolTipStringId));
-    if (int rc = frame(out, kTagToolTipId, b)) return rc;
+    std::uint8_t* at = b.open(kTagToolTipId);
+    b.w32(std::uint32_t(o->toolTipStringId));
+    b.close(at);
   }
-  b.clear();
-  put16(b, o->formFlags);
-  put16(b, idOf(o->owner));
-  put16(b, idOf(o->dataOwner));
-  if (int rc = frame(out, kTagFlags, b)) return rc;
-  b.clear();
-  put16(b, idOf(o->nextTab));
-  if (int rc = frame(out, kTagNextTab, b)) return rc;
-  b.clear();
-  put16(b, idOf(o->prevTab));
-  if (int rc = frame(out, kTagPrevTab, b)) return rc;
-  b.clear();
-  put16(b, (o->modeBits & kUIMDisabled) ? 4 : 0);
-  put16(b, o->formFlags >> 16);
-  put16(b, 0);
-  put16(b, 0);
-  if (int rc = frame(out, kTagMore, b)) return rc;
+  std::uint8_t* at = b.open(kTagFlags);
+  b.w16(o->formFlags);
+  b.w16(idOf(o->owner));
+  b.w16(idOf(o->dataOwner));
+  b.close(at);
+  at = b.open(kTagNextTab);
+  b.w16(idOf(o->nextTab));
+  b.close(at);
+  at = b.open(kTagPrevTab);
+  b.w16(idOf(o->prevTab));
+  b.close(at);
+  at = b.open(kTagMore);
+  b.w16((o->modeBits & kUIMDisabled) ? 4 : 0);
+  b.w16(o->formFlags >> 16);
+  b.w16(0);
+  b.w16(0);
+  b.close(at);
   // A report container's cached layout list.
-  const FormMgr* f = FMrecord(o->manager);
-  if (f && (f->documentFlags & kFMDocReport) && o->orderList) {
-    const auto* e = static_cast<const FOlayoutEntry*>(o->orderList);
-    std::uint32_t n = 0;
-    while (!(e[n].flags & kFOLayoutEnd)) ++n;
-    if (2 + 12 * std::size_t(n) > 0x7FFF - 4) return BIOERR_RECLEN;
-    b.clear();
-    put16(b, n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      put32(b, std::uint32_t(e[i].x));
-      put32(b, std::uint32_t(e[i].y));
-      put16(b, std::uint32_t(e[i].order));
-      put16(b, idOf(e[i].object));
+  if (layout) {
+    at = b.open(kTagLayout);
+    b.w16(entries);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+      b.w32(std::uint32_t(layout[i].x));
+      b.w32(std::uint32_t(layout[i].y));
+      b.w16(std::uint32_t(layout[i].order));
+      b.w16(idOf(layout[i].object));
     }
-    if (int rc = frame(out, kTagLayout, b)) return rc;
+    b.close(at);
   }
-  put16(out, kTagEnd);
-  put16(out, 4);
-  return bioWrite(s, out.data(), LONG(out.size()));
+  b.w16(kTagEnd);
+  b.w16(4);
+  return bioWrite(s, start, LONG(b.p - start));
 }
 
 namespace {
@@ -192,8 +223,9 @@ int loadPlacedRecords(FormObj* o, BIOSTRUCT* s) {
   const int version = FMgetLoadVersion(kFMTypeFormObj);
   if (version == 0) return kFMContinueRead;
   std::vector<std::uint8_t> body;
+  // What is left of the object's record; a record taken from the buffer takes its length off.
+  LONG left = FMrecordBytesLeft(s);
   for (;;) {
-    const LONG left = FMrecordBytesLeft(s);
     if (left <= 0) return 0;  // an older record without its end
     // A short record that lies wholly in the stream's buffer is taken from there; any other
     // (long, padded, skipped or damaged) goes the record stream's own way below.
@@ -208,6 +240,7 @@ int loadPlacedRecords(FormObj* o, BIOSTRUCT* s) {
         const int rc = applyPlacedRecord(o, tag, at + 4, std::size_t(length - 4), version);
         if (rc == kRecordsEnd) return 0;
         if (rc) return rc;
+        left -= length;
         continue;
       }
     }
@@ -225,6 +258,7 @@ int loadPlacedRecords(FormObj* o, BIOSTRUCT* s) {
     const int rc = applyPlacedRecord(o, std::uint16_t(r.tag), body.data(), body.size(), version);
     if (rc == kRecordsEnd) return 0;
     if (rc) return rc;
+    left = FMrecordBytesLeft(s);
   }
 }
 

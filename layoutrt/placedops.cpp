@@ -583,8 +583,7 @@ int layoutrt::placedDestroy(UIObject* object, int (*parentDestroy)(UIObject*)) {
     // follow a record object inside it (data binding); focus leaving the object in run mode.
     UIop<void (*)(UIObject*)>(object, kFOSlotDetach)(object);
   }
-  if (auto* twin = asPlaced(o->twin); twin && twin->twin == object) twin->twin = nullptr;
-  o->twin = nullptr;
+  dropTwin(o);
   std::free(o->orderList);
   o->orderList = nullptr;
   if (f && (f->runState & kFMRunMode) && UICinUse(object)) {

@@ -59,13 +59,25 @@ void discardIn(UIObject* o, DiscardWalk& w) {
     if (c->objectFlags & kUIOContainer) discardIn(c, w);
   }
 }
-void clearTwins(UIObject* o) {
-  for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) {
-    if (!(c->objectFlags & kUIOManager) && DescendedFrom(c, kFMTypeFormObj)) static_cast<FormObj*>(c)->twin = nullptr;
-    if (c->objectFlags & kUIOContainer) clearTwins(c);
+}  // namespace
+
+void dropTwin(FormObj* o) {
+  if (!o) return;
+  UIObject* t = o->twin;
+  o->twin = nullptr;
+  if (t && !(t->objectFlags & kUIOManager) && DescendedFrom(t, kFMTypeFormObj)) {
+    auto* p = static_cast<FormObj*>(t);
+    if (p->twin == o) p->twin = nullptr;
   }
 }
-}  // namespace
+
+void dropTwins(UIObject* container) {
+  if (!container || !(container->objectFlags & kUIOContainer)) return;
+  for (UIObject* c = static_cast<UIContainer*>(container)->first; c; c = c->next) {
+    if (!(c->objectFlags & kUIOManager) && DescendedFrom(c, kFMTypeFormObj)) dropTwin(static_cast<FormObj*>(c));
+    dropTwins(c);
+  }
+}
 }  // namespace layoutrt
 
 using namespace layoutrt;
@@ -123,12 +135,14 @@ void FMdiscardObjectCaches(UIManager* document, UIObject* kept) {
 }
 
 void FMclearUndoStack(UIManager* document) {
-  // Nothing is held for undo in this edition: every object loses its clone twin.
+  // Nothing is held for undo in this edition: every object loses its clone twin, and a twin
+  // outside the document (a style sheet's prototype, a copy) loses the object, so that neither
+  // keeps a link to the other once one of them is gone.
   FormMgr* f = FMrecord(document);
   if (!f) return;
   const std::uint32_t saved = f->interactionFlags;
   f->interactionFlags |= 0x100000;
-  clearTwins(document);
+  dropTwins(document);
   f->interactionFlags = saved;
 }
 

@@ -375,9 +375,24 @@ int bindCompiled(UIManager* document, kelexec::kelDLLComp* writer, const std::ve
 }
 }  // namespace
 
-void releaseBound(DsvtDocumentInfo& d) {
+// Runs the module's initialiser or finaliser for the document (its one argument).
+void runModuleRoutine(const kelexec::kelCompiledMethod& routine, std::uint32_t document) {
+  const std::uint32_t self[] = {document};
+  kelexec::kelSavedEnv saved{};
+  kelexec::kelSaveEnv(&saved);
+  kelexec::kelCallMethodGuarded(&routine, 0, self, 1);
+  kelexec::kelRestoreEnv(&saved);
+}
+
+void releaseBound(DsvtDocumentInfo& d, UIManager* document) {
+  // The module's data values are released by its finaliser before the data block goes with the
+  // environment.
+  if (document && d.bound && d.bound->finaliser.entry && d.bound->dataBase)
+    runModuleRoutine(d.bound->finaliser, UIOhandle(document));
   delete d.bound;
   d.bound = nullptr;
+  kelexec::kelDeleteEnvironment(d.environment);
+  d.environment = nullptr;
 }
 }  // namespace objsvc
 
@@ -624,7 +639,14 @@ int dsvtBindModule(UIManager* document, kelexec::kelDLL* module, int delivered, 
   facts.report = report != 0;
   facts.hasScriptMethods = dsvtHasAnyKel(document) != 0;
   std::unique_ptr<kelexec::kelBoundModule> bound;
+  // The module's data goes into the document's environment, where the executor looks for it.
+  if (!info->environment) info->environment = kelexec::kelNewEnvironment(UIOhandle(document));
+  if (!info->environment) return kUIOutOfMemory;
   const int rc = kelexec::kelBindModule(module, UIOhandle(document), nullptr, bound, facts);
+  if (rc || !bound || bound->needsCompile) {
+    kelexec::kelDeleteEnvironment(info->environment);
+    info->environment = nullptr;
+  }
   if (rc) return rc;
   if (!bound) return kUIRefused;
   if (bound->needsCompile) {
@@ -649,6 +671,9 @@ int dsvtBindModule(UIManager* document, kelexec::kelDLL* module, int delivered, 
   info->designInfo[1] = bound->importMissing ? 1 : 0;
   info->designInfo[2] = 1;
   info->bound = bound.release();
+  // The module's data (its constants, the variables of its Var sections) is set up once.
+  if (info->bound->initialiser.entry && info->bound->dataBase)
+    runModuleRoutine(info->bound->initialiser, UIOhandle(document));
   return 0;
 }
 
@@ -656,6 +681,6 @@ void dsvtUnbindModule(UIManager* document) {
   DsvtDocumentInfo* info = document ? DsvtDocumentOf(document) : nullptr;
   if (!info || !info->bound) return;
   dropEntries(document);
-  releaseBound(*info);
+  releaseBound(*info, document);
   info->designInfo[2] = 0;
 }

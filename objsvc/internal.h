@@ -61,7 +61,9 @@ int loadString(unsigned id, char* buffer, int size);
 // Per-document records (until the forms engine's document class keeps them).
 void documentsRelease();
 // Frees the module bound to a document's record.
-void releaseBound(DsvtDocumentInfo& d);
+// Lets go of the document's bound module and its environment; with the document given (still
+// whole), the module's finaliser releases its data values first.
+void releaseBound(DsvtDocumentInfo& d, UIManager* document = nullptr);
 // The built-in names (dsvtInit).
 const char* const* builtinNames();
 // Timer table release (UIOexit).

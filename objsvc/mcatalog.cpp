@@ -272,7 +272,7 @@ void DsvtForgetDocument(UIManager* m) {
   auto it = documents().find(m);
   if (it == documents().end()) return;
   DsvtDeleteCatalog(it->second.catalog);
-  releaseBound(it->second);
+  releaseBound(it->second, m);
   documents().erase(it);
 }
 

@@ -48,8 +48,20 @@ const char* methodName(std::uint32_t document, int id) {
   return name && *name ? name : nullptr;
 }
 
-// The object half of the form services; the document half is the forms engine's.
-// Not built: the forms engine's documents (environment, application, window, mode words ...).
+// A document's script environment: the one its bound module's data lives in.
+kelEnvironment* environmentOf(std::uint32_t document) {
+  UIObject* o = UIOfromHandle(document);
+  DsvtDocumentInfo* d = o ? DsvtDocumentOf(o) : nullptr;
+  return d ? d->environment : nullptr;
+}
+void setEnvironment(std::uint32_t document, kelEnvironment* env) {
+  UIObject* o = UIOfromHandle(document);
+  if (DsvtDocumentInfo* d = o ? DsvtDocumentOf(o) : nullptr) d->environment = env;
+}
+
+// The object half of the form services and the documents' environments; the rest of the
+// document half is the forms engine's.
+// Not built: the forms engine's documents (application, window, mode words ...).
 const kelexec::kelFormServices kServices = [] {
   kelexec::kelFormServices s{};
   s.managerOf = managerOf;
@@ -59,6 +71,8 @@ const kelexec::kelFormServices kServices = [] {
   s.objectName = objectName;
   s.methodOf = methodOf;
   s.methodName = methodName;
+  s.environmentOf = environmentOf;
+  s.setEnvironment = setEnvironment;
   return s;
 }();
 

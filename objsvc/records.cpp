@@ -307,6 +307,16 @@ int dsvtLoadDSVT(UIObject* o, BIOSTRUCT* s) {
   if (gRead.noStream) return 0;
   if (gRead.older) return oldLoad(o, s);
   if (!gRead.catalog) dsvtLoadInit(nullptr, s);
+  // An object without sources has a record of 12 bytes whose count is 0; when the stream's buffer
+  // holds it whole it is passed over there.
+  if (s->version > 2 && s->room >= 12) {
+    const BYTE* h = s->current;
+    const std::uint32_t tag = std::uint32_t(h[0] | h[1] << 8), mark = std::uint32_t(h[2] | h[3] << 8);
+    const std::uint32_t low = std::uint32_t(h[4] | h[5] << 8), count = std::uint32_t(h[10] | h[11] << 8);
+    BYTE* at = nullptr;
+    if ((tag == kShortTag || tag == kLongTag) && mark == 0x8000 && low == 12 && count == 0)
+      return bioReserve(s, 12, &at) == 0 && s->reserveCount == 12 ? 0 : BIOERR_READ;
+  }
   BIORECORD r{};
   if (int rc = bioOpenRecord(s, &r)) return rc;
   int rc = 0;

@@ -300,10 +300,14 @@ int readWord(BIOSTRUCT* s, USHORT* value) {
   return 0;
 }
 
-int writeWord(BIOSTRUCT* s, USHORT value) {
-  BYTE bytes[2];
-  vrplat::le::Put16(bytes, value);
-  return bioWrite(s, bytes, 2);
+// Small writes that fit the buffer are copied in place, byte by byte.
+inline bool writeInPlace(BIOSTRUCT* s, const BYTE* from, LONG count) {
+  if (count > s->room || count > 16) return false;
+  BYTE* to = s->current;
+  for (LONG i = 0; i < count; ++i) to[i] = from[i];
+  s->current += count;
+  s->room -= count;
+  return true;
 }
 
 LONG writePosition(BIOSTRUCT* s) { return s->sourceOffset + s->bufferSize - s->room; }
@@ -437,6 +441,7 @@ int bioWrite(BIOSTRUCT* s, const void* data, LONG count) {
   if (!s || !isWrite(s)) return BIOERR_NOTWRITE;
   if (count < 0) return BIOERR_BAD;
   const BYTE* from = static_cast<const BYTE*>(data);
+  if (writeInPlace(s, from, count)) return 0;
   while (count > 0) {
     if (s->room == 0) {
       int rc = makeRoomWrite(s);
@@ -457,6 +462,14 @@ int bioRead(BIOSTRUCT* s, void* destination, LONG count) {
   s->transferCount = 0;
   if (count < 0) return BIOERR_BAD;
   BYTE* to = static_cast<BYTE*>(destination);
+  // Small reads that the buffer holds are copied in place, byte by byte.
+  if (count <= s->room && count <= 16) {
+    for (LONG i = 0; i < count; ++i) to[i] = s->current[i];
+    s->current += count;
+    s->room -= count;
+    s->transferCount = count;
+    return 0;
+  }
   LONG done = 0;
   while (done < count) {
     if (s->room > 0) {
@@ -544,11 +557,16 @@ int bioOpenRecord(BIOSTRUCT* s, BIORECORD* record) {
   if (!s || !record) return BIOERR_BAD;
   if (isWrite(s)) {
     record->start = writePosition(s);
-    int rc = writeWord(s, static_cast<USHORT>(record->tag));
-    if (rc) return rc;
-    if (record->shortLength > 0) return writeWord(s, static_cast<USHORT>(record->shortLength));
-    rc = writeWord(s, 0x8000);
-    return rc ? rc : writeWord(s, 0);
+    // The header: tag, then the short length, or the long form's mark and a length to patch.
+    BYTE header[6];
+    vrplat::le::Put16(header, static_cast<USHORT>(record->tag));
+    if (record->shortLength > 0) {
+      vrplat::le::Put16(header + 2, static_cast<USHORT>(record->shortLength));
+      return bioWrite(s, header, 4);
+    }
+    vrplat::le::Put16(header + 2, 0x8000);
+    vrplat::le::Put16(header + 4, 0);
+    return bioWrite(s, header, 6);
   }
   if (!isRead(s)) return BIOERR_NOTREAD;
   for (;;) {
@@ -582,9 +600,7 @@ int bioCloseRecord(BIOSTRUCT* s, BIORECORD* record) {
     BYTE header[6] = {static_cast<BYTE>(record->tag & 0xFF),      static_cast<BYTE>((record->tag >> 8) & 0xFF),
                       static_cast<BYTE>((consumed >> 16) & 0xFF), static_cast<BYTE>(0x80 | ((consumed >> 24) & 0x7F)),
                       static_cast<BYTE>(consumed & 0xFF),         static_cast<BYTE>((consumed >> 8) & 0xFF)};
-    int rc = bioWritePatch(s, record->start, header, 2);
-    if (!rc) rc = bioWritePatch(s, record->start + 2, header + 2, 2);
-    return bioWritePatch(s, record->start + 4, header + 4, 2);
+    return bioWritePatch(s, record->start, header, 6);
   }
   if (!isRead(s)) return BIOERR_NOTREAD;
   LONG consumed = bioGetPosition(s) - record->start;

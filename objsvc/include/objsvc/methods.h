@@ -175,6 +175,9 @@ struct DsvtDocumentInfo {
   std::uint32_t formInit = 0, formCleanup = 0;
   // The module bound to the document's objects (owned), and the module it came from.
   kelexec::kelBoundModule* bound = nullptr;
+  // The document's script environment while a module is bound (owned): it holds the module's
+  // data, which the executor reaches through the form services.
+  kelEnvironment* environment = nullptr;
 };
 constexpr std::uint32_t kDocNeedsCompile = 0x2000;
 OBJAPI DsvtDocumentInfo* DsvtDocumentOf(UIObject* o);  // the record of the object's document

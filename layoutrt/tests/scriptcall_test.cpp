@@ -1,0 +1,123 @@
+// Methods of a form's objects at run time: event methods call the object's own methods over the
+// module's constants and variables, and an error code that an event method sets reaches the one
+// who raised the event, in the document compiled and in the document read back from its module.
+#include <string>
+
+#include "coresvc/errstack.h"
+#include "docfixture.h"
+#include "kelexec/module.h"
+#include "kelrun/sys/compinfo.h"
+#include "objsvc/methods.h"
+#include "testsupport/scripttest.h"
+
+namespace scriptcall_test {
+
+constexpr std::uint32_t kOpen = 0, kPushButton = 22, kConstSection = 0x8004, kVarSection = 0x8003;
+
+class ObjectMethods : public docfile_test::DocFileBase {
+ protected:
+  void SetUp() override {
+    DocFileBase::SetUp();
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    dir = std::string(temp) + "layoutrt_scriptcall\\";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    d = newDocument();
+    box = add(add(d, "Page", "Page1"), "Box", "Box1");
+  }
+  void TearDown() override {
+    if (writer) writer->release();
+    DeleteFileA((dir + "Counter.fsl").c_str());
+    RemoveDirectoryA(dir.c_str());
+    DocFileBase::TearDown();
+  }
+  // The box counts in steps of its constant; open starts again at 0, a button press goes on.
+  void counter() {
+    std::uint32_t bump = 0;
+    ASSERT_EQ(0, dsvtNewSource(box, kConstSection, "const", "const stride = 5 endConst"));
+    ASSERT_EQ(0, dsvtNewSource(box, kVarSection, "var", "var presses SmallInt note String endVar"));
+    ASSERT_EQ(0, dsvtReserveName(box, "bump", &bump));
+    ASSERT_EQ(0, dsvtNewSource(box, bump, "bump", "method bump() presses = presses + stride endMethod"));
+    ASSERT_EQ(0, dsvtNewSource(box, kOpen, "open",
+                               "method open(var eventInfo Event)\r\n"
+                               "  presses = 0 note = \"pressed\"\r\n"
+                               "  bump() bump()\r\n"
+                               "  eventInfo.setErrorCode(presses)\r\n"
+                               "endMethod"));
+    ASSERT_EQ(0, dsvtNewSource(box, kPushButton, "pushButton",
+                               "method pushButton(var eventInfo Event) bump() eventInfo.setErrorCode(presses) endMethod"));
+  }
+  int compile() {
+    int errors = 0;
+    DsvtDocumentOf(d)->state |= kDocNeedsCompile;
+    const int rc = dsvtCompile(d, 0, &errors, 0, &writer);
+    EXPECT_EQ(0, errors) << getCompileTimes()->ErrorMessage;
+    return rc;
+  }
+  // Raises an event on an object; answers the event's error code as its raiser sees it.
+  static int raise(UIObject* o, std::uint32_t id) {
+    kelModuleOutput none;
+    kctest::Module scratch(none);
+    std::uint32_t cell = 0;
+    auto* event = reinterpret_cast<kelBasicEvent*>(scratch.scratch(kelClassEvent, &cell));
+    dsvtCallMethod(o, id, event);
+    const int code = event->errorCode;  // the event record is packed
+    return code;
+  }
+  static UIObject* boxOf(UIManager* m) {
+    UIObject* page = FormPageNth(m, 1);
+    return page ? static_cast<UIContainer*>(page)->first : nullptr;
+  }
+  std::string dir;
+  UIManager* d = nullptr;
+  UIObject* box = nullptr;
+  kelexec::kelDLLComp* writer = nullptr;
+};
+
+TEST_F(ObjectMethods, AnEventMethodSetsTheErrorCodeItsRaiserSees) {
+  ASSERT_EQ(0, dsvtNewSource(box, kOpen, "open", "method open(var eventInfo Event) eventInfo.setErrorCode(77) endMethod"));
+  ASSERT_EQ(0, compile()) << lastMessage();
+  EXPECT_EQ(77, raise(box, kOpen)) << lastMessage();
+  // An event without a method of the box has no code; a failing method gives its failure (a
+  // method added after a compile, with the writer kept from it).
+  EXPECT_EQ(0, raise(box, kPushButton));
+  ASSERT_EQ(0, dsvtNewSource(box, kPushButton, "pushButton",
+                             "method pushButton(var eventInfo Event) var n SmallInt endVar n = n + 1 endMethod"));
+  ASSERT_EQ(0, compile()) << lastMessage();
+  EXPECT_NE(0, raise(box, kPushButton));
+  EXPECT_EQ(77, raise(box, kOpen)) << "the object still runs after a failure";
+  ClearErrorStack(app);
+}
+
+TEST_F(ObjectMethods, EventMethodsCallTheObjectsOwnMethodOverTheModulesData) {
+  counter();
+  ASSERT_EQ(0, compile()) << lastMessage();
+  EXPECT_EQ(10, raise(box, kOpen)) << lastMessage();
+  EXPECT_EQ(15, raise(box, kPushButton)) << "the variable keeps its value between events";
+  EXPECT_EQ(20, raise(box, kPushButton));
+  EXPECT_EQ(10, raise(box, kOpen));
+  // A second compile binds afresh: the variables start again.
+  ASSERT_EQ(0, compile());
+  EXPECT_EQ(10, raise(box, kOpen));
+}
+
+TEST_F(ObjectMethods, AModuleReadBackRunsTheObjectsOwnMethods) {
+  counter();
+  auto* f = reinterpret_cast<FormDocument*>(d);
+  f->documentType = 1;
+  FMsetDocumentPath(d, (dir + "Counter").c_str(), (dir + "Counter").c_str());
+  ASSERT_EQ(1, SaveDesign(d, 0)) << lastMessage();
+  UIManager* r = LoadForm(desk->window(), (dir + "Counter").c_str(), kFMDetect, 1, nullptr);
+  ASSERT_TRUE(r) << lastMessage();
+  docs.push_back(r);
+  ASSERT_TRUE(boxOf(r));
+  EXPECT_EQ(0u, DsvtDocumentOf(r)->state & kDocNeedsCompile);
+  EXPECT_EQ(10, raise(boxOf(r), kOpen)) << lastMessage();
+  EXPECT_EQ(15, raise(boxOf(r), kPushButton));
+  // Each document has its own data: the first one counts on its own.
+  EXPECT_EQ(10, raise(box, kOpen));
+  EXPECT_EQ(20, raise(boxOf(r), kPushButton));
+  EXPECT_EQ(15, raise(box, kPushButton));
+}
+
+}  // namespace scriptcall_test
