@@ -146,12 +146,14 @@ function(vr_test target)
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES
     FIXTURES_REQUIRED testhome
-    ENVIRONMENT "VANDREL_HOME=${CMAKE_BINARY_DIR}/testhome/${target};VANDREL_HEADLESS=1;VANDREL_TEST_WEAK_TABLE_PASSWORDS=1;VR_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data;ASAN_OPTIONS=${VR_TEST_ASAN_OPTIONS}"
+    ENVIRONMENT "VANDREL_HOME=${CMAKE_BINARY_DIR}/testhome/${target};VANDREL_HEADLESS=1;VANDREL_TEST_WEAK_TABLE_PASSWORDS=1;VR_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data;ASAN_OPTIONS=${VR_TEST_ASAN_OPTIONS};LSAN_OPTIONS=${VR_TEST_LSAN_OPTIONS}"
     TIMEOUT 600)
 endfunction()
 
 # Sanitizer options of every test run: the leak checker is on, everything else keeps the
 # sanitizers' defaults.
 set(VR_TEST_ASAN_OPTIONS "detect_leaks=1:abort_on_error=0")
+# Leaks inside outside libraries that cannot be freed are listed in cmake/lsan.supp.
+set(VR_TEST_LSAN_OPTIONS "suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
 
 find_package(Threads REQUIRED)
