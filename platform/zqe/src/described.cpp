@@ -74,6 +74,8 @@ std::string StateOfReal(const std::string& real) {
   return out + std::to_string(CommitsTo(real));
 }
 
+// What is kept of a file while it stays in its state: its description, or none for a table
+// only known to be one this process made.
 struct Kept {
   std::string state;
   std::shared_ptr<const Described> desc;
@@ -85,9 +87,20 @@ std::map<std::string, Kept>& KeptTables() {
 }
 
 // Tables this process made, by their real names: the state each was left in.
-std::map<std::string, std::string>& MadeTables() {
-  static auto* m = new std::map<std::string, std::string>;
+std::map<std::string, Kept>& MadeTables() {
+  static auto* m = new std::map<std::string, Kept>;
   return *m;
+}
+
+// The entry of the file at path while the file is in the state it was entered in; an entry
+// whose file has changed since is dropped.
+Kept* Holding(std::map<std::string, Kept>& kept, const std::string& path) {
+  std::string real = RealPath(path);
+  auto it = kept.find(real);
+  if (it == kept.end()) return nullptr;
+  if (it->second.state == StateOfReal(real)) return &it->second;
+  kept.erase(it);
+  return nullptr;
 }
 
 }  // namespace
@@ -97,14 +110,8 @@ void CountCommits(sqlite3* db) { sqlite3_commit_hook(db, &OnCommit, db); }
 std::string FileStateOf(const std::string& path) { return StateOfReal(RealPath(path)); }
 
 std::shared_ptr<const Described> KeptDescription(const std::string& path) {
-  std::string real = RealPath(path);
-  auto it = KeptTables().find(real);
-  if (it == KeptTables().end()) return nullptr;
-  if (it->second.state != StateOfReal(real)) {
-    KeptTables().erase(it);
-    return nullptr;
-  }
-  return it->second.desc;
+  Kept* k = Holding(KeptTables(), path);
+  return k ? k->desc : nullptr;
 }
 
 std::shared_ptr<const Described> DescribeTable(Table& t, bool* keepable) {
@@ -134,16 +141,9 @@ void ForgetDescriptions() {
 
 void NoteMadeTable(const std::string& path) {
   std::string real = RealPath(path);
-  if (!real.empty()) MadeTables()[real] = StateOfReal(real);
+  if (!real.empty()) MadeTables()[real] = Kept{StateOfReal(real), nullptr};
 }
 
-bool IsMadeTable(const std::string& path) {
-  std::string real = RealPath(path);
-  auto it = MadeTables().find(real);
-  if (it == MadeTables().end()) return false;
-  if (it->second == StateOfReal(real)) return true;
-  MadeTables().erase(it);
-  return false;
-}
+bool IsMadeTable(const std::string& path) { return Holding(MadeTables(), path) != nullptr; }
 
 }  // namespace zqe
