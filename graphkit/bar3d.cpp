@@ -26,6 +26,9 @@ bool face(const POINT* q, int code) {
   return false;
 }
 
+// The label of the box being drawn: its point and series, set by the row.
+int labelPoint = 0, labelSeries = 0;
+
 bool box3d(int x1, int x2, int yF, int yB, int zB, int zT, int slot) {
   GraphRec* g = G();
   const VIEW3D& v = g->view;
@@ -63,6 +66,22 @@ bool box3d(int x1, int x2, int yF, int yB, int zB, int zT, int slot) {
     else if (eyeZ() < zB)
       hit |= face(bottom, 4);
   }
+  char text[40];
+  if (g->dataLabels.showDataLabels &&
+      g->getLabel(labelPoint, labelSeries, text, 39, g->dataLabels.labelFormat)) {
+    text[39] = 0;
+    int x = (top[0].x + top[1].x + top[2].x + top[3].x) / 4, y;
+    if (zT < zB) {
+      y = std::max(std::max(F[2].y, F[3].y), std::max(K[2].y, K[1].y));
+    } else {
+      const TEXTMETRICA* tm = gkDevice()->qcGetTextMetrics();
+      y = (top[0].y + top[1].y + top[2].y + top[3].y) / 4 - (tm ? tm->tmHeight : 0);
+    }
+    if (gkPrim().text(x, y, text, int(strlen(text)))) {
+      lastFace = 7;
+      hit = true;
+    }
+  }
   return hit;
 }
 
@@ -87,6 +106,8 @@ bool row(int series, int yF, int yB, int* outPoint) {
   auto one = [&](int i, int x1) {
     int zT;
     if (!gkValueToPixel(i, series, &zT)) return;
+    labelPoint = i;
+    labelSeries = series;
     if (box3d(x1, x1 + sl.band, yF, yB, base, zT, slot)) {
       hit = true;
       *outPoint = i;
@@ -138,49 +159,91 @@ struct WorldFrame {
   ~WorldFrame() { G()->plotFrame.rect = kept; }
 };
 
-void compute3d() {
-  GraphRec* g = G();
-  g->computeFrame(230, 220);
-  g->titleBox.compute();
-  g->legend.compute();
-  g->valueAxis.computeMaxAndMin(1);
-  sizeBox3d(g->view, g->numSeries(), g->numData(), g->typeFlag(0), false);
-  // The value axis scales to world heights.
-  VALUEAXIS& a = g->valueAxis;
-  a.pixelLow = 0;
-  a.pixelHigh = world(128);
-  a.calcValueAxisScale(0);
-  a.compute();
-  g->legend.autoPlace();
-  setupView3d(g->view, g->plotFrame.rect, false);
-}
+// Labels in their own text attributes, centred on their boxes; the alignment comes back after.
+struct LabelText {
+  UINT old = 0;
+  bool on;
+  LabelText() : on(G()->dataLabels.showDataLabels != 0) {
+    if (!on) return;
+    gkPrim().setText(&G()->dataLabels.labelText);
+    old = gkDevice()->qcSetTextAlign(TA_CENTER);
+  }
+  ~LabelText() {
+    if (on) gkDevice()->qcSetTextAlign(old);
+  }
+};
+
+void compute3d() { gkCompute3d(true); }
 
 void drawBars() {
   WorldFrame frame;
+  LabelText labels;
   int s = 0, p = 0;
   rows(&s, &p);
 }
 
-int hitBars(int, int, int* series, int* point) {
-  WorldFrame frame;
-  lastFace = 0;
-  if (rows(series, point)) return lastFace == 7 ? 45 : 15;
-  return 6;  // Not built: the parts of the 3-D frame (walls, floor and their axes) answer here
+int hitBars(int x, int y, int* series, int* point) {
+  {
+    WorldFrame frame;
+    LabelText labels;
+    lastFace = 0;
+    int s = 0, p = 0;
+    if (rows(&s, &p)) {
+      *series = s;
+      *point = p;
+      return lastFace == 7 ? 45 : 15;
+    }
+  }
+  return gkHitParts3d(x, y, series, point);
 }
 
-int hitParts(int x, int y, int* series, int* point) {
-  GraphRec* g = G();
-  POINT p{x, y};
-  if (g->titleBox.inside(p)) return g->titleBox.hittest(x, y);
-  if (g->legend.inside(p)) return g->legend.hittest(x, y, series);
-  (void)point;
-  return 11;
-}
-
+int undecided(int, int, int*, int*) { return 11; }
 void nothing() {}
-int noNibs(POINT*, int* count, int, int, int) {
+
+// The handles of a series (the ends of its first and last boxes) and of its labels.
+int barNibs(POINT* p, int* count, int kind, int series, int) {
+  GraphRec* g = G();
   *count = 0;
-  return 0;  // Not built: the nibs of the 3-D frame and its boxes
+  int ns = g->numSeries(), nd = g->numData();
+  if (ns <= 0 || nd <= 0 || series < 0 || series >= ns) return 0;
+  int s = g->reverseSeries ? ns - 1 - series : series;
+  int bw = g->bar.b0;
+  int per = world(124) / ns, band = bw * per / 256, off = (per - band) / 2;
+  int slot = world(132) / nd, cband = bw * slot / 256, coff = (slot - cband) / 2;
+  int yb = s * per;
+  WorldFrame frame;
+  gkSetSeriesScale(s, g->valueAxis);
+  int base = gkScaleData(0 < gkSeriesScale.lowerClip ? gkSeriesScale.lowerClip
+                         : 0 > gkSeriesScale.upperClip ? gkSeriesScale.upperClip
+                                                       : 0);
+  LabelText labels;
+  const TEXTMETRICA* tm = gkDevice()->qcGetTextMetrics();
+  int fh = tm ? tm->tmHeight : 0;
+  int ends[2] = {0, nd - 1};
+  for (int k = 0; k < (nd >= 2 ? 2 : 1); k++) {
+    int i = ends[k], z;
+    if (!gkValueToPixel(i, s, &z)) continue;
+    int x1 = coff + i * slot, x2 = x1 + cband, y1 = yb + off, y2 = y1 + band;
+    POINT u[4] = {gkProject3d(x1, y1, z), gkProject3d(x1, y2, z), gkProject3d(x2, y2, z), gkProject3d(x2, y1, z)};
+    if (kind == 45) {
+      char text[40];
+      if (!g->getLabel(i, s, text, 39, g->dataLabels.labelFormat)) continue;
+      int x = (u[0].x + u[1].x + u[2].x + u[3].x) / 4, y;
+      if (z < base)
+        y = std::max(std::max(u[0].y, u[1].y), std::max(u[2].y, u[3].y)) + fh / 2;
+      else
+        y = (u[0].y + u[1].y + u[2].y + u[3].y) / 4 - fh / 2;
+      p[(*count)++] = {x, y};
+    } else {
+      for (POINT q : u) p[(*count)++] = q;
+    }
+  }
+  return *count ? 1 : 0;
+}
+
+int nibs(POINT* p, int* count, int kind, int series, int point) {
+  if (kind == 15 || kind == 48 || kind == 45) return barNibs(p, count, kind, series, point);
+  return gkNibs3d(p, count, kind, series, point);
 }
 
 }  // namespace gkbar3d
@@ -188,12 +251,12 @@ int noNibs(POINT*, int* count, int, int, int) {
 void gkBindBar3d(ChartDescriptor& d) {
   using namespace gkbar3d;
   d.compute = compute3d;
-  d.draw1 = nothing;  // Not built: the walls and floor of the 3-D frame
-  d.draw2 = nothing;  // Not built: the wall and floor axes
+  d.draw1 = gkDrawWalls3d;
+  d.draw2 = gkDrawWallAxes3d;
   d.draw3 = drawBars;
-  d.begin = gkInstallDrawPrimitives;
-  d.end = nothing;
-  d.nibs = noNibs;
-  d.hit1 = hitParts;
-  d.hit2 = hitBars;
+  d.begin = gkBegin3d;
+  d.end = gkEnd3d;
+  d.nibs = nibs;
+  d.hit1 = hitBars;
+  d.hit2 = undecided;
 }

@@ -58,6 +58,10 @@ struct GKEngine {
   bool computeRefused = false;
   // The legend's shown flag, kept while a chart of the pie family hides it.
   int savedLegendShown = 0;
+  // The 3-D front (oblique) view is in force, decided by the begin of a 3-D pass; the reversed
+  // bits of the two value axes kept while it lasts.
+  bool frontView = false;
+  int savedReversed3d[2]{};
   // Chart types of the later families, logged once each.
   bool notBuiltLogged[GK_TYPES]{};
 };
@@ -181,6 +185,26 @@ GKTESTAPI POINT projectPoint3d(const VIEW3D& v, int x, int y, int z, bool front)
 GKTESTAPI int view3dWord(const VIEW3D& v, int offset);
 void Get3dExtent(RECT* r);
 void gkBindBar3d(ChartDescriptor& d);
+
+// The 3-D frame: begin and end of a pass, the layouts, walls and floor, the frame's hit-test and
+// nibs, the wall and floor axes.
+bool gkHasLegendKey();
+POINT gkProject3d(int x, int y, int z);
+void gkPushAreaForEdges(SD_ATTRAREA* a);
+void gkPopArea(SD_ATTRAREA* a);
+void gkBegin3d();
+void gkEnd3d();
+void gkCompute3d(bool extremes);
+void gkCompute3dRotated(bool extremes);
+void gkSetLeftWallExtent(VALUEAXIS& a);
+void gkSetFrontFloorExtent(VALUEAXIS& a);
+void gkSetRightFloorExtent(VALUEAXIS& a);
+void gkDrawWalls3d();
+int gkHitParts3d(int x, int y, int* series, int* point);
+// The nibs of the frame's parts (kinds 2, 5, 12, 16, 46); 0 for any other kind.
+int gkNibs3d(POINT* p, int* count, int kind, int series, int point);
+void gkDrawWallAxes3d();
+void gkDrawWallAxes3dRotated();
 // The grid of the composite types for n series.
 GKTESTAPI int gkGridRows(int n);
 GKTESTAPI int gkGridColumns(int n);

@@ -118,7 +118,7 @@ TEST_F(Bars3d, BoxesFromTheBackAndTheirFacesHit) {
   // box, drawn from the back row (series 0) forwards.
   std::vector<Call> faces;  // copies: the hit-tests below add to the record
   for (const Call& c : calls)
-    if (c.kind == 'p') faces.push_back(c);
+    if (c.kind == 'p' && !(c.area >= g.walls.area && c.area < g.walls.area + 3)) faces.push_back(c);
   ASSERT_EQ(faces.size(), 18u);
   EXPECT_EQ(faces[0].area, &g.seriesArea[0]);
   EXPECT_EQ(faces[9].area, &g.seriesArea[1]);
