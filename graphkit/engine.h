@@ -184,7 +184,7 @@ GKTESTAPI POINT projectPoint3d(const VIEW3D& v, int x, int y, int z, bool front)
 // A word of the view record by its offset (matrix at 68, depth 124, height 128, width 132).
 GKTESTAPI int view3dWord(const VIEW3D& v, int offset);
 void Get3dExtent(RECT* r);
-void gkBindBar3d(ChartDescriptor& d);
+void gkBindBar3d(int type, ChartDescriptor& d);
 
 // The 3-D frame: begin and end of a pass, the layouts, walls and floor, the frame's hit-test and
 // nibs, the wall and floor axes.
