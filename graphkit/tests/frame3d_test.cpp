@@ -119,7 +119,7 @@ TEST_F(Frame3d, PartsHitInTheirOrder) {
   EXPECT_EQ(chartHittest(onTitle, &series, &point, &g, nullptr, s.dc), 24);
 }
 
-TEST_F(Frame3d, NibsOfTheParts) {
+TEST_F(Frame3d, NibsOfWallsAxesAndSeries) {
   draw();
   int t = 60, W = w(), D = d(), H = h();
   POINT n[8];
