@@ -73,18 +73,18 @@ void CombineSpans(const std::vector<Span>& a, const std::vector<Span>& b, int mo
   }
 }
 
-// Merges the spans of one row given in any order and overlap into a sorted disjoint list.
-void NormaliseSpans(std::vector<Span>& spans) {
-  std::sort(spans.begin(), spans.end());
-  std::vector<Span> out;
+// Merges the spans of one row given in any order and overlap into a sorted disjoint list, in place.
+void MergeSpans(std::vector<Span>& spans) {
+  if (spans.size() > 1) std::sort(spans.begin(), spans.end());
+  size_t kept = 0;
   for (const Span& s : spans) {
     if (s.first >= s.second) continue;
-    if (!out.empty() && s.first <= out.back().second)
-      out.back().second = std::max(out.back().second, s.second);
+    if (kept > 0 && s.first <= spans[kept - 1].second)
+      spans[kept - 1].second = std::max(spans[kept - 1].second, s.second);
     else
-      out.push_back(s);
+      spans[kept++] = s;
   }
-  spans.swap(out);
+  spans.resize(kept);
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ Rects RowsRegion(int top, const std::vector<std::vector<Span>>& rows) {
   Rects out;
   for (size_t i = 0; i < rows.size(); ++i) {
     std::vector<Span> spans = rows[i];
-    NormaliseSpans(spans);
+    MergeSpans(spans);
     AddBand(out, top + int(i), top + int(i) + 1, spans);
   }
   return out;
@@ -203,19 +203,114 @@ Rects Banded(const Rects& anyRects) {
   return UnionOf(anyRects, 0, anyRects.size());
 }
 
-Rects PolygonRegion(const POINT* points, const int* counts, int polygons, int mode, const RECT* within) {
-  struct Edge {
-    long long x0, y0, x1, y1;
-    int direction;
-  };
+namespace {
+
+struct Edge {
+  long long x0, y0, x1, y1;
+  int direction;
+};
+
+// Coordinates up to this size take the exact rows below.
+constexpr long long kSmall = 1 << 20;
+
+// The rows of a polygon whose corners are all within kSmall, by exact integer stepping of its
+// edges. A pixel starts at the ceiling of an edge's crossing of the row; up to kSmall the
+// crossing computed in double precision (the general path) has the same ceiling as the exact
+// rational one, so both paths give the same pixels, this one without a division per row.
+struct Step {
+  long long at, rem, quot, step, den;  // crossing = at + rem / den; per row + quot + step / den
+};
+struct ExactCrossing {
+  long long x;
+  int direction;
+};
+struct Crossing {
+  double x;
+  int direction;
+};
+
+// Work lists kept between calls: a chart fills thousands of small polygons, and the
+// allocations of fresh lists per polygon and per row would cost more than the filling.
+struct PolygonWork {
   std::vector<Edge> edges;
+  std::vector<Step> steps;
+  std::vector<ExactCrossing> exact;
+  std::vector<Crossing> crossings;
+  std::vector<Span> spans;
+};
+
+// This thread's work lists, found once per polygon (a thread-local variable of a shared
+// library costs a call at every use the compiler does not combine).
+__attribute__((noinline)) PolygonWork& ThreadWork() {
+  thread_local PolygonWork work;
+  return work;
+}
+
+void ExactRows(PolygonWork& work, long long top, long long bottom, int mode, const RECT* within, Rects& out) {
+  const std::vector<Edge>& edges = work.edges;
+  std::vector<Step>& steps = work.steps;
+  std::vector<ExactCrossing>& crossings = work.exact;
+  std::vector<Span>& spans = work.spans;
+  steps.clear();
+  for (const Edge& e : edges) {
+    long long den = e.y1 - e.y0, dx = e.x1 - e.x0, start = std::max(e.y0, top);
+    auto floorDiv = [](long long a, long long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    long long n = (start - e.y0) * dx, q = floorDiv(n, den), quot = floorDiv(dx, den);
+    steps.push_back(Step{e.x0 + q, n - q * den, quot, dx - quot * den, den});
+  }
+  for (long long y = top; y < bottom; ++y) {
+    crossings.clear();
+    for (size_t k = 0; k < edges.size(); ++k) {
+      const Edge& e = edges[k];
+      if (y < e.y0 || y >= e.y1) continue;
+      Step& s = steps[k];
+      long long x = s.at + (s.rem > 0 ? 1 : 0);
+      ExactCrossing c{x, e.direction};
+      size_t j = crossings.size();
+      crossings.push_back(c);
+      for (; j > 0 && c.x < crossings[j - 1].x; --j) crossings[j] = crossings[j - 1];
+      crossings[j] = c;
+      s.at += s.quot;
+      s.rem += s.step;
+      if (s.rem >= s.den) {
+        s.rem -= s.den;
+        s.at++;
+      }
+    }
+    int winding = 0;
+    spans.clear();
+    for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+      winding += crossings[i].direction;
+      bool inside = mode == WINDING ? winding != 0 : (i % 2) == 0;
+      if (!inside) continue;
+      long long from = crossings[i].x, to = crossings[i + 1].x;
+      if (within != nullptr) {
+        from = std::max<long long>(from, within->left);
+        to = std::min<long long>(to, within->right);
+      }
+      if (from < to) spans.push_back(Span{int(from), int(to)});
+    }
+    MergeSpans(spans);
+    AddBand(out, int(y), int(y) + 1, spans);
+  }
+}
+
+}  // namespace
+
+Rects PolygonRegion(const POINT* points, const int* counts, int polygons, int mode, const RECT* within) {
+  PolygonWork& work = ThreadWork();
+  std::vector<Edge>& edges = work.edges;
+  std::vector<Crossing>& crossings = work.crossings;
+  std::vector<Span>& spans = work.spans;
+  edges.clear();
   long long top = 0, bottom = 0;
-  bool first = true;
+  bool first = true, small = true;
   const POINT* p = points;
   for (int k = 0; k < polygons; ++k) {
     int n = counts[k];
     for (int i = 0; i < n; ++i) {
       POINT a = p[i], b = p[(i + 1) % n];
+      small = small && std::abs(a.x) <= kSmall && std::abs(a.y) <= kSmall;
       if (first) {
         top = bottom = a.y;
         first = false;
@@ -234,12 +329,12 @@ Rects PolygonRegion(const POINT* points, const int* counts, int polygons, int mo
     bottom = std::min<long long>(bottom, within->bottom);
   }
   if (first || bottom <= top) return {};
-  struct Crossing {
-    double x;
-    int direction;
-  };
-  std::vector<std::vector<Span>> rows(size_t(bottom - top));
-  std::vector<Crossing> crossings;
+  Rects out;
+  out.reserve(size_t(std::min<long long>(bottom - top, 4096)));
+  if (small) {
+    ExactRows(work, top, bottom, mode, within, out);
+    return out;
+  }
   for (long long y = top; y < bottom; ++y) {
     crossings.clear();
     for (const Edge& e : edges) {
@@ -247,9 +342,19 @@ Rects PolygonRegion(const POINT* points, const int* counts, int polygons, int mo
       double x = double(e.x0) + double(y - e.y0) * double(e.x1 - e.x0) / double(e.y1 - e.y0);
       crossings.push_back({x, e.direction});
     }
-    std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    // Crossings at one x may come in either order: the spans between them are empty.
+    if (crossings.size() <= 8) {
+      for (size_t i = 1; i < crossings.size(); ++i) {
+        Crossing c = crossings[i];
+        size_t j = i;
+        for (; j > 0 && c.x < crossings[j - 1].x; --j) crossings[j] = crossings[j - 1];
+        crossings[j] = c;
+      }
+    } else {
+      std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    }
     int winding = 0;
-    auto& row = rows[size_t(y - top)];
+    spans.clear();
     for (size_t i = 0; i + 1 < crossings.size(); ++i) {
       winding += crossings[i].direction;
       bool inside = mode == WINDING ? winding != 0 : (i % 2) == 0;
@@ -260,10 +365,12 @@ Rects PolygonRegion(const POINT* points, const int* counts, int polygons, int mo
         toX = std::min<double>(toX, within->right);
       }
       int from = int(fromX), to = int(toX);
-      if (from < to) row.push_back(Span{from, to});
+      if (from < to) spans.push_back(Span{from, to});
     }
+    MergeSpans(spans);
+    AddBand(out, int(y), int(y) + 1, spans);
   }
-  return RowsRegion(int(top), rows);
+  return out;
 }
 
 // Pixel (x, y) is in when its centre lies inside the shape whose corners are quarter

@@ -162,6 +162,25 @@ void Line(Raster& raster, int rop2, const PenDraw& pen, int x0, int y0, int x1, 
   const RECT& c = raster.clip;
   if (pen.width <= 1) {
     int base = step;
+    bool solid = pen.style != PS_DASH && pen.style != PS_DOT && pen.style != PS_DASHDOT && pen.style != PS_DASHDOTDOT;
+    if (gFastPaths && solid && !Drawings(raster) && (raster.surface != nullptr || raster.bpp == 32)) {
+      // A solid pen on 32-bit pixels: each pixel written in place.
+      uint32_t value = pen.value;
+      Walk(x0, y0, x1, y1, c, [&](int x, int y, long long) {
+        if (raster.region && !RegionContains(*raster.region, x, y)) return;
+        int px = x + raster.originX, py = y + raster.originY;
+        BYTE* at = raster.surface != nullptr
+                       ? reinterpret_cast<BYTE*>(raster.surface + size_t(py) * size_t(raster.stride) + size_t(px))
+                       : raster.bits + size_t(raster.topDown ? py : raster.height - 1 - py) * size_t(raster.stride) +
+                             size_t(px) * 4;
+        uint32_t d;
+        std::memcpy(&d, at, 4);
+        uint32_t v = (rop2 == R2_COPYPEN ? value : Rop2(rop2, value, d & 0x00FFFFFFu)) & 0x00FFFFFFu;
+        std::memcpy(at, &v, 4);
+      });
+      step = base + length;
+      return;
+    }
     Walk(x0, y0, x1, y1, c, [&](int x, int y, long long i) {
       int at = base + int(i);
       PenPixel(raster, rop2, pen, x, y, at);

@@ -160,6 +160,11 @@ TEST(FastPaths, MatchThePixelPathsOnRandomOperationsAndClips) {
       BYTE code = Rand(random, 0, 2) == 0 ? BYTE(Rand(random, 0, 255)) : common[Rand(random, 0, 12)];
       int sx = Rand(random, -10, kW), sy = Rand(random, -10, kH);
       int rop2 = Rand(random, R2_BLACK, R2_WHITE);
+      // A polygon outlined by a one-pixel pen, solid or dashed, and a line beside it.
+      POINT corners[5];
+      for (POINT& c : corners) c = POINT{Rand(random, -10, kW + 10), Rand(random, -10, kH + 10)};
+      int penStyle = Rand(random, 0, 1) ? PS_SOLID : PS_DASH;
+      COLORREF penColour = RGB(Rand(random, 0, 255), Rand(random, 0, 255), Rand(random, 0, 255));
       Both(pair, [&](HDC dc, bool) {
         SelectClipRgn(dc, clip);
         HGDIOBJ oldBrush = SelectObject(dc, brush);
@@ -191,6 +196,18 @@ TEST(FastPaths, MatchThePixelPathsOnRandomOperationsAndClips) {
             SetStretchBltMode(dc, BLACKONWHITE);
             break;
           case 8: BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, other.dc, sx, sy, rop); break;
+          case 6: {
+            SetROP2(dc, rop2);
+            HPEN pen = CreatePen(penStyle, 1, penColour);
+            HGDIOBJ oldPen = SelectObject(dc, pen);
+            Polygon(dc, corners, 5);
+            MoveToEx(dc, r.left, r.top, nullptr);
+            LineTo(dc, r.right, r.bottom);
+            SelectObject(dc, oldPen);
+            DeleteObject(pen);
+            SetROP2(dc, R2_COPYPEN);
+            break;
+          }
           default: {
             HGDIOBJ oldFont = SelectObject(dc, font);
             TextOutA(dc, r.left, r.top, "Quiz Wg#", 8);
