@@ -1209,6 +1209,7 @@ void gkCategoryLayout(bool extremes) { categoryLayout(extremes); }
 void gkCategoryLayoutRotated(bool extremes) { categoryLayoutRotated(extremes); }
 int gkSeriesLoop(int* series, int* point, int first) { return drawSeriesLoop(series, point, first); }
 bool gkDrawLineLabels(int series, int* point) { return drawLineLabels(series, point); }
+bool gkDrawSeriesLine(int series, int* point) { return drawSeriesLine(series, point, false); }
 bool gkDrawSeriesMarkers(int series, int* point) { return drawSeriesMarkers(series, point); }
 int gkAreaBaseline(const VALUEAXIS& a) { return areaBaseline(a); }
 bool gkDrawAreaBands(int* series, const VALUEAXIS& a, int baseline, bool stacked) {

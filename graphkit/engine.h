@@ -150,6 +150,8 @@ void gkCategoryLayout(bool extremes);
 void gkCategoryLayoutRotated(bool extremes);
 int gkSeriesLoop(int* series, int* point, int first);
 bool gkDrawLineLabels(int series, int* point);
+// The line of a series through the move and line primitives in force, without markers.
+bool gkDrawSeriesLine(int series, int* point);
 bool gkDrawSeriesMarkers(int series, int* point);
 int gkAreaBaseline(const VALUEAXIS& a);
 // The series area's border drawn in the line's colour for the markers, and put back.
@@ -185,6 +187,7 @@ GKTESTAPI POINT projectPoint3d(const VIEW3D& v, int x, int y, int z, bool front)
 GKTESTAPI int view3dWord(const VIEW3D& v, int offset);
 void Get3dExtent(RECT* r);
 void gkBindBar3d(int type, ChartDescriptor& d);
+void gkBindRibbons3d(int type, ChartDescriptor& d);
 
 // The 3-D frame: begin and end of a pass, the layouts, walls and floor, the frame's hit-test and
 // nibs, the wall and floor axes.
