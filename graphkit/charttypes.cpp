@@ -101,6 +101,8 @@ struct Table {
         gkBindRadar(e);
       } else if (t == 11 || t == 13 || t == 18 || (t >= 24 && t <= 26) || t == 28 || t == 53 || t == 54) {
         gkBindBar3d(t, e);
+      } else if (t == 14) {
+        gkBindArea3d(e);
       } else if (t == 12 || t == 29) {
         gkBindRibbons3d(t, e);
       } else if ((t >= 20 && t <= 23) || (t >= 30 && t <= 31) || t == 36 || t == 37) {
