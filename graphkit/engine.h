@@ -166,7 +166,8 @@ void gkBindXY(int type, ChartDescriptor& d);
 void gkBindPie(int type, ChartDescriptor& d, bool pieLegend);
 // The points of an elliptical arc in the rectangle from p1 anticlockwise to p2 in steps of m
 // degrees (p1 = p2: the whole ellipse); `closed` adds the centre and p1 again.
-std::vector<POINT> gkArcPoints(const RECT& r, POINT p1, POINT p2, bool closed, int m);
+// `frontHalf` clips an open arc to the front (lower) half of the ellipse.
+std::vector<POINT> gkArcPoints(const RECT& r, POINT p1, POINT p2, bool closed, int m, bool frontHalf = false);
 // The area of a slice coloured by the value of series 1 at its point.
 const SD_ATTRAREA* gkSliceAreaByValue(int point);
 // While the legend of a pie draws, the series are the data points: exchanges them (twice undoes).

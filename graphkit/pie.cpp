@@ -473,6 +473,161 @@ int columnNibs(POINT* p, int* count, int tag, int series, int point) {
   return 1;
 }
 
+// Pies and columns with depth, drawn by shifting their outlines down in device units.
+
+// The area with its colour shaded, solid and without fill effect.
+SD_ATTRAREA shadedArea(const SD_ATTRAREA& a, int k) {
+  SD_ATTRAREA s = a;
+  s.color = gkShadeArea(&a, k);
+  s.pattern = 1;
+  s.hsfx = 0;
+  return s;
+}
+SD_ATTRAREA edgeArea;
+
+void depthCompute() {
+  GraphRec* g = G();
+  g->computeFrame(100, 100);
+  g->zeroAxisExtents();
+  g->titleBox.compute();
+}
+
+int depthOf(const RECT& r) { return (3 * ((r.right - r.left) / 2) + 5) / 10; }
+RECT shifted(const RECT& r, POINT o) { return {r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y}; }
+
+// A polygon of an outline and the same outline moved down by d, closed.
+int wall(const std::vector<POINT>& upper, int d) {
+  std::vector<POINT> q = upper;
+  for (auto it = upper.rbegin(); it != upper.rend(); ++it) q.push_back({it->x, it->y + d});
+  if (!upper.empty()) q.push_back(upper.front());
+  return q.size() >= 3 ? gkPrim().polygon(q.data(), int(q.size())) : 0;
+}
+
+int pieSlice3d(int p, const PieSlice& s, const RECT& rect, int d) {
+  GraphRec* g = G();
+  int cx = (rect.left + rect.right) / 2, cy = (rect.top + rect.bottom) / 2;
+  SD_ATTRAREA& area = g->seriesArea[p & 15];
+  edgeArea = shadedArea(area, 128);
+  gkPrim().setArea(&edgeArea);
+  slotZeroPen();
+  POINT o = s.explodeOffset;
+  bool meet = endsMeet(s), whole = meet && isWhole(s, rect);
+  auto quad = [&](POINT edge) {
+    POINT q[4] = {add({cx, cy}, o), add({cx, cy + d}, o), add({edge.x, edge.y + d}, o), add(edge, o)};
+    return gkPrim().polygon(q, 4);
+  };
+  auto exploded = [&](int k) { return k >= 0 && get_explode_distance(&g->pie, k) != 0; };
+  if (!meet) {
+    if ((exploded(p) || exploded(p - 1)) && s.rimStart.x < cx && quad(s.rimStart)) return 1;
+    if ((exploded(p) || exploded(p + 1)) && cx < s.rimEnd.x && quad(s.rimEnd)) return 1;
+  }
+  bool back = (cx < s.rimEnd.x && cy >= s.rimEnd.y) || (s.rimStart.x < cx && cy >= s.rimStart.y);
+  RECT r = shifted(rect, o);
+  if (!back && (!meet || whole)) {
+    int my = (r.top + r.bottom) / 2;
+    POINT p1 = whole ? POINT{r.left, my} : add(s.rimEnd, o), p2 = whole ? POINT{r.right, my} : add(s.rimStart, o);
+    if (wall(gkArcPoints(r, p1, p2, false, 3, true), d)) return 1;
+  }
+  gkPrim().setArea(&area);
+  slotZeroPen();
+  if (meet && !whole) {
+    // A slice of no size: its radius.
+    gkPrim().moveTo(cx + o.x, cy + o.y);
+    return gkPrim().lineTo(s.rimEnd.x + o.x, s.rimEnd.y + o.y);
+  }
+  POINT p1 = add(s.rimEnd, o), p2 = whole ? p1 : add(s.rimStart, o);
+  std::vector<POINT> top = gkArcPoints(r, p1, p2, true, 3, false);
+  return gkPrim().polygon(top.data(), int(top.size()));
+}
+
+int pieSlices3d(int* outPoint) {
+  GraphRec* g = G();
+  gkPrim().setText(&g->dataLabels.labelText);
+  UINT align = dev()->qcSetTextAlign(TA_CENTER | TA_TOP);
+  RECT rect = g->plotFrame.rect;
+  if (rect.left > rect.right) std::swap(rect.left, rect.right);
+  if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
+  int d = depthOf(rect), cx = (rect.left + rect.right) / 2;
+  POINT centre{cx, (rect.top + rect.bottom) / 2};
+  std::vector<PieSlice> t;
+  double total;
+  int result = 0;
+  if (sliceGeometry(t, &total, rect, d)) {
+    spreadLabels(t);
+    int n = int(t.size()), i = 0;
+    auto one = [&](int k) {
+      const PieSlice& s = t[size_t(k)];
+      int hit = pieSlice3d(k, s, rect, d);
+      hit |= sliceLabel(k, 0, s.value, total, centre, s);
+      if (hit) {
+        result = 1;
+        *outPoint = k;
+      }
+    };
+    for (; i < n; i++) {
+      if (!t[size_t(i)].valid) continue;
+      if (t[size_t(i)].rimEnd.x < cx) break;
+      one(i);
+    }
+    for (int k = n - 1; k >= i; k--)
+      if (t[size_t(k)].valid) one(k);
+  }
+  dev()->qcSetTextAlign(align);
+  return result;
+}
+
+void drawPie3d() {
+  int p = 0;
+  pieSlices3d(&p);
+}
+
+int hitPie3d(int x, int y, int* series, int* point) {
+  if (inTitle(x, y)) return 4;
+  *series = 0;
+  return pieSlices3d(point) ? 40 : 6;
+}
+
+int columnSegment3d(int p, int last, const RECT& r) {
+  GraphRec* g = G();
+  if (gkPrim().box(&r)) return 1;
+  SD_ATTRAREA& area = g->seriesArea[p & 15];
+  edgeArea = shadedArea(area, 192);
+  edgeArea.borderStyle = g->seriesArea[0].borderStyle;
+  edgeArea.borderWidth = g->seriesArea[0].borderWidth;
+  edgeArea.borderColor = g->seriesArea[0].borderColor;
+  gkPrim().setArea(&edgeArea);
+  int a = (r.right - r.left) / 2, dx = ((6 * a + 6 * a / 10) / 10 + 8 * a) / 10, dy = (a + 1) / 2;
+  int top = std::min(r.top, r.bottom), bottom = std::max(r.top, r.bottom);
+  if (p == last) {
+    POINT q[4] = {{r.left, top}, {r.right, top}, {r.right + dx, top - dy}, {r.left + dx, top - dy}};
+    if (gkPrim().polygon(q, 4)) return 1;
+  }
+  if (!G()->hitTesting) dev()->qcSetBrushColor(gkShadeArea(&area, 128));
+  POINT q[4] = {{r.right, top}, {r.right, bottom}, {r.right + dx, bottom - dy}, {r.right + dx, top - dy}};
+  return gkPrim().polygon(q, 4);
+}
+
+void drawColumn3d() {
+  gkPrim().setText(&G()->dataLabels.labelText);
+  segment = columnSegment3d;
+  int p = 0;
+  columnSegments(&p);
+  segment = fillSegment;
+}
+
+int hitColumn3d(int x, int y, int* series, int* point) {
+  if (inTitle(x, y)) return 4;
+  gkPrim().setText(&G()->dataLabels.labelText);
+  segment = columnSegment3d;
+  bool hit = columnSegments(point);
+  segment = fillSegment;
+  if (hit) {
+    *series = 0;
+    return 20;
+  }
+  return 6;
+}
+
 // The ring.
 
 int ringSlices(int* outSeries, int* outPoint) {
@@ -594,18 +749,24 @@ int arcAngle(int dx, int dy, int rx, int ry, int m) {
 int fixMul15(int a, int b) { return int((int64_t(a) * b) >> 15); }
 }  // namespace
 
-std::vector<POINT> gkArcPoints(const RECT& r, POINT p1, POINT p2, bool closed, int m) {
+std::vector<POINT> gkArcPoints(const RECT& r, POINT p1, POINT p2, bool closed, int m, bool frontHalf) {
   int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2, rx = (r.right - r.left) / 2, ry = (r.bottom - r.top) / 2;
   int dx1 = p1.x - cx, dy1 = cy - p1.y, dx2 = p2.x - cx, dy2 = cy - p2.y;
   int alpha = arcAngle(dx1, dy1, rx, ry, m), beta = arcAngle(dx2, dy2, rx, ry, m);
   bool same = p1.x == p2.x && p1.y == p2.y;
   int J = (same || int64_t(dx1) * dy2 - int64_t(dy1) * dx2 < 0) ? 0 : 1;
   if (alpha >= beta && (J == 0 || beta + 360 - alpha <= 180)) beta += 360;
+  // An open arc of a rim shows only its front half.
+  bool first = true, last = true;
+  if (frontHalf && !closed) {
+    if (alpha < 180) alpha = 180, first = false;
+    if (beta > 360) beta = 360, last = false;
+  }
   std::vector<POINT> out;
-  out.push_back(p1);
+  if (first) out.push_back(p1);
   for (int th = 10 * alpha; th < 10 * beta; th += 10 * m)
     out.push_back({cx + fixMul15(rx, icos(th)), cy - fixMul15(ry, isin(th))});
-  out.push_back(p2);
+  if (last) out.push_back(p2);
   if (closed && alpha + 360 != beta) {
     out.push_back({cx, cy});
     out.push_back(p1);
@@ -668,6 +829,19 @@ void gkBindPie(int type, ChartDescriptor& d, bool pieLegend) {
       d.draw3 = drawColumn;
       d.nibs = type == 7 ? columnNibs : gkCategoryNibs;
       d.hit1 = hitColumn;
+      break;
+    case 15:
+    case 42:
+      d.compute = depthCompute;
+      d.draw3 = drawPie3d;
+      d.nibs = type == 15 ? pieNibs : gkCategoryNibs;
+      d.hit1 = hitPie3d;
+      break;
+    case 16:
+    case 43:
+      d.draw3 = drawColumn3d;
+      d.nibs = type == 16 ? columnNibs : gkCategoryNibs;
+      d.hit1 = hitColumn3d;
       break;
     case 59:
       d.draw3 = drawRing;
