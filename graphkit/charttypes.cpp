@@ -95,7 +95,7 @@ struct Table {
         gkBindHighLow(t, e);
       } else if (t == 0 || t == 19 || t == 44) {
         gkBindXY(t, e);
-      } else if (t == 2 || t == 7 || t == 40 || t == 41 || t == 59 || t == 15 || t == 16 || t == 42 || t == 43) {
+      } else if (t == 2 || t == 7 || t == 40 || t == 41 || t == 59 || t == 15 || t == 16 || t == 42 || t == 43 || t == 60) {
         gkBindPie(t, e, row.legend == kLegendPie);
       } else if (t == 45 || t == 61) {
         gkBindRadar(e);

@@ -540,7 +540,71 @@ int pieSlice3d(int p, const PieSlice& s, const RECT& rect, int d) {
   return gkPrim().polygon(top.data(), int(top.size()));
 }
 
-int pieSlices3d(int* outPoint) {
+// An arc of a closed outline without its centre and closing point (a whole ellipse has none).
+std::vector<POINT> openedArc(const RECT& r, POINT p1, POINT p2, bool whole) {
+  std::vector<POINT> a = gkArcPoints(r, p1, p2, true, 3);
+  if (!whole && !(p1.x == p2.x && p1.y == p2.y) && a.size() >= 2) a.resize(a.size() - 2);
+  return a;
+}
+
+int ringSlice3d(int p, const PieSlice& s0, const RECT& rect, int d) {
+  GraphRec* g = G();
+  PieSlice s = s0;
+  int cx = (rect.left + rect.right) / 2, cy = (rect.top + rect.bottom) / 2;
+  int qw = (rect.right - rect.left) / 4, qh = (rect.bottom - rect.top) / 4;
+  SD_ATTRAREA& area = g->seriesArea[p & 15];
+  edgeArea = shadedArea(area, 128);
+  gkPrim().setArea(&edgeArea);
+  slotZeroPen();
+  POINT o = s.explodeOffset;
+  RECT r = shifted(rect, o), in = shifted({cx - qw, cy - qh, cx + qw, cy + qh}, o);
+  bool meet = endsMeet(s), whole = meet && isWhole(s, rect);
+  if (meet && !whole) {
+    // A slice of no size: its radius between the rings.
+    gkPrim().setArea(&area);
+    gkPrim().moveTo(s.innerEnd.x + o.x, s.innerEnd.y + o.y);
+    return gkPrim().lineTo(s.rimEnd.x + o.x, s.rimEnd.y + o.y);
+  }
+  if (whole) s.rimEnd = s.rimStart, s.innerEnd = s.innerStart;
+  auto quad = [&](POINT inner, POINT rim) {
+    POINT q[4] = {add(inner, o), add({inner.x, inner.y + d}, o), add({rim.x, rim.y + d}, o), add(rim, o)};
+    return gkPrim().polygon(q, 4);
+  };
+  if (!meet) {
+    if (s.rimStart.x < cx && quad(s.innerStart, s.rimStart)) return 1;
+    if (cx < s.rimEnd.x && quad(s.innerEnd, s.rimEnd)) return 1;
+  }
+  bool innerPoint = !whole && s.innerStart.x == s.innerEnd.x && s.innerStart.y == s.innerEnd.y;
+  std::vector<POINT> inner =
+      innerPoint ? std::vector<POINT>{add(s.innerStart, o)} : openedArc(in, add(s.innerEnd, o), add(s.innerStart, o), whole);
+  if (wall(inner, d)) return 1;
+  bool back = (cx < s.rimEnd.x && cy >= s.rimEnd.y) || (s.rimStart.x < cx && cy >= s.rimStart.y);
+  if (!back) {
+    int my = (r.top + r.bottom) / 2;
+    POINT p1 = whole ? POINT{r.left, my} : add(s.rimEnd, o), p2 = whole ? POINT{r.right, my} : add(s.rimStart, o);
+    if (wall(gkArcPoints(r, p1, p2, false, 3, true), d)) return 1;
+  }
+  gkPrim().setArea(&area);
+  slotZeroPen();
+  std::vector<POINT> outer = openedArc(r, add(s.rimEnd, o), add(s.rimStart, o), whole);
+  std::vector<POINT> top = outer;
+  top.insert(top.end(), inner.rbegin(), inner.rend());
+  if (!top.empty()) top.push_back(top.front());
+  if (!whole) return gkPrim().polygon(top.data(), int(top.size()));
+  SD_ATTRAREA plain = area;
+  plain.borderStyle = 5;
+  plain.borderWidth = 0;
+  gkPrim().setArea(&plain);
+  int hit = gkPrim().polygon(top.data(), int(top.size()));
+  SD_ATTRLINE border{g->seriesArea[0].borderStyle, g->seriesArea[0].borderWidth, g->seriesArea[0].borderColor};
+  gkPrim().setLine(&border);
+  int index = 0;
+  gkPrim().polyline(outer.data(), int(outer.size()), &index);
+  gkPrim().polyline(inner.data(), int(inner.size()), &index);
+  return hit;
+}
+
+int pieSlices3d(int* outPoint, int (*slice)(int, const PieSlice&, const RECT&, int)) {
   GraphRec* g = G();
   gkPrim().setText(&g->dataLabels.labelText);
   UINT align = dev()->qcSetTextAlign(TA_CENTER | TA_TOP);
@@ -557,7 +621,7 @@ int pieSlices3d(int* outPoint) {
     int n = int(t.size()), i = 0;
     auto one = [&](int k) {
       const PieSlice& s = t[size_t(k)];
-      int hit = pieSlice3d(k, s, rect, d);
+      int hit = slice(k, s, rect, d);
       hit |= sliceLabel(k, 0, s.value, total, centre, s);
       if (hit) {
         result = 1;
@@ -578,13 +642,27 @@ int pieSlices3d(int* outPoint) {
 
 void drawPie3d() {
   int p = 0;
-  pieSlices3d(&p);
+  pieSlices3d(&p, pieSlice3d);
 }
 
 int hitPie3d(int x, int y, int* series, int* point) {
   if (inTitle(x, y)) return 4;
   *series = 0;
-  return pieSlices3d(point) ? 40 : 6;
+  return pieSlices3d(point, pieSlice3d) ? 40 : 6;
+}
+
+void drawRing3d() {
+  int p = 0;
+  pieSlices3d(&p, ringSlice3d);
+}
+
+int hitRing3d(int x, int y, int* series, int* point) {
+  GraphRec* g = G();
+  if (inTitle(x, y)) return 4;
+  if (g->valueTitle.shown && g->valueTitle.inside({x, y})) return 26;
+  if (g->value2Title.shown && g->value2Title.inside({x, y})) return 27;
+  *series = 0;
+  return pieSlices3d(point, ringSlice3d) ? 40 : 6;
 }
 
 int columnSegment3d(int p, int last, const RECT& r) {
@@ -836,6 +914,12 @@ void gkBindPie(int type, ChartDescriptor& d, bool pieLegend) {
       d.draw3 = drawPie3d;
       d.nibs = type == 15 ? pieNibs : gkCategoryNibs;
       d.hit1 = hitPie3d;
+      break;
+    case 60:
+      d.compute = depthCompute;
+      d.draw3 = drawRing3d;
+      d.nibs = ringNibs;
+      d.hit1 = hitRing3d;
       break;
     case 16:
     case 43:

@@ -100,10 +100,30 @@ TEST_F(Pie3d, AColumnDrawsItsTopOnTheLastSegmentOnly) {
   EXPECT_EQ(point, 2);
 }
 
+TEST_F(Pie3d, ARingOfOnePointIsWholeAndAnswersIt) {
+  g.setType(60);
+  values = {{10}};
+  g.setNumSeries(1);
+  g.setNumData(1);
+  Recording rec;
+  draw();
+  // The whole ring: its top filled without a pen, then its two outlines.
+  int lines = 0;
+  for (const Call& c : calls) lines += c.kind == 'y';
+  EXPECT_EQ(lines, 2);
+  RECT f = g.plotFrame.rect;
+  int series = -1, point = -1;
+  POINT onRing{(f.left + f.right) / 2 + (f.right - f.left) * 3 / 8, (f.top + f.bottom) / 2};
+  EXPECT_EQ(chartHittest(onRing, &series, &point, &g, nullptr, s.dc), 40);
+  EXPECT_EQ(point, 0);
+  POINT hole{(f.left + f.right) / 2, (f.top + f.bottom) / 2};
+  EXPECT_EQ(chartHittest(hole, &series, &point, &g, nullptr, s.dc), 6);
+}
+
 TEST_F(Pie3d, Pictures) {
   values = {{10, 40, 20, 30}, {30, 5, 25, 15}};
   g.setNumData(4);
-  for (int type : {15, 16, 42, 43, 22, 23}) {
+  for (int type : {15, 16, 42, 43, 22, 23, 60}) {
     g.setType(type);
     clear();
     draw();
