@@ -499,9 +499,9 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
     const std::uint8_t* locals = nullptr;  // the prologue's datum list and its count
     std::uint16_t localCount = 0;
     const std::uint8_t* startAt = nullptr;  // the opStart instruction
-    TryBlock tries[kMaxTryBlocks];
+    TryBlock tries[kMaxTryBlocks] = {};
     int tryCount = 0;
-    kelSavedEnv saved;
+    kelSavedEnv saved = {};
     std::uint32_t callerFrame = 0;
   } u{F, sp};
   std::uint32_t& emptySp = u.emptySp;
