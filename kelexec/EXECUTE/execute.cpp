@@ -204,8 +204,11 @@ NativeResult callOutside(const kelExternalEntry& e, std::uint32_t at) {
 
 // A value on the stack (where locals and temporaries live) by its cell; null for any other cell.
 inline kelDatum* stackDatum(std::uint32_t cell) {
-  const std::uint32_t off = cell & 0x00FFFFFFu;
-  if ((cell & 0xFF000000u) != kAddressBase || off > kStackBytes - sizeof(kelNumber)) return nullptr;
+  // One comparison: below the stack's area the difference wraps to a large number, and the
+  // stack is smaller than an area.
+  static_assert(kStackBytes <= 0x01000000u);
+  const std::uint32_t off = cell - kAddressBase;
+  if (off > kStackBytes - sizeof(kelNumber)) return nullptr;
   return reinterpret_cast<kelDatum*>(kelStackMemory + off);
 }
 // A value the fast path only reads: on the stack or in any mapped area (constants live in the
