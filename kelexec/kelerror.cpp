@@ -159,6 +159,9 @@ int formatWith(const char* text, char* buffer, int size, ArgumentProc argument, 
 bool hasPlaceholder(const char* text) { return std::strchr(text, '%') != nullptr; }
 
 APInfo* app() { return kelAPInfo(); }
+// Where a failure's error goes: the running form's stack, or outside a form's method (a script
+// run on its own) the application's, so that a failure always carries its error.
+APInfo* errorTarget() { return active() ? app() : AppGetInfo(); }
 
 // Logs a message on the environment's error stack. The bracket it opens stays open when none
 // was, so the entry is kept until an outer close shows the stack.
@@ -225,12 +228,10 @@ int kelFormatMessage(const char* text, char* buffer, int size, va_list args) {
 }
 
 void kelTFError(int, int code, ...) {
-  if (active()) {
-    va_list ap;
-    va_start(ap, code);
-    logMessage(app(), code, 1, ap);
-    va_end(ap);
-  }
+  va_list ap;
+  va_start(ap, code);
+  logMessage(errorTarget(), code, 1, ap);
+  va_end(ap);
   if (!kelTFFail()) raiseFailure();  // a failing call never returns
   raiseFailure();
 }
@@ -289,7 +290,7 @@ void kelSysWarn(int code) {
 void kelTFError1(int code, const char* file, int line) {
   gInternalFile = file;
   gInternalLine = line;
-  if (active()) {
+  if (APInfo* a = errorTarget()) {
     char text[kResourceBytes];
     if (APloadStringA(nullptr, UINT(code), text, sizeof text) <= 0) std::snprintf(text, sizeof text, "<<>>");
     char templ[kResourceBytes];
@@ -298,7 +299,7 @@ void kelTFError1(int code, const char* file, int line) {
     // The template names the message text; the source position and code follow it when the
     // template asks for them.
     std::snprintf(message, sizeof message, templ, text, file ? file : "", line, code);
-    logEntry(app(), code, 1, message);
+    logEntry(a, code, 1, message);
   }
   raiseFailure();
 }
@@ -477,9 +478,7 @@ bool valueArgument(void* source, const char t[2], char* out, int size, bool* con
 }  // namespace
 
 void kelLogValueError(const kelScriptError& e) {
-  // Outside a form's method (a script run on its own) the failure goes to the application's
-  // stack: a failure always carries its error.
-  APInfo* a = active() ? app() : AppGetInfo();
+  APInfo* a = errorTarget();
   if (!a) return;
   char resource[kResourceBytes];
   if (APloadStringA(nullptr, UINT(e.messageId), resource, sizeof resource) <= 0) {

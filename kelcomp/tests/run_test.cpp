@@ -355,6 +355,23 @@ TEST_F(CompilerTest, ReadingAMissingDynArrayKeyFailsAndMakesNoKey) {
   EXPECT_EQ(kelLongIntValue(c.result("MADE", kelClassLongInt)), 265);
 }
 
+// The executor's own failures (here the method nesting's end) carry their error too when no
+// form runs the script, and the failure is still a script exception.
+TEST_F(CompilerTest, TheExecutorsFailuresCarryTheirErrorOutsideAForm) {
+  Compiled c(
+      "proc deeper(n LongInt) LongInt return deeper(n + 1) endProc\r\n"
+      "proc endless() LongInt return deeper(0) endProc\r\n");
+  ASSERT_EQ(c.errors, "");
+  ClearErrorStack(AppGetInfo());
+  DWORD rc = 0;
+  c.result("ENDLESS", kelClassLongInt, &rc);
+  EXPECT_EQ(rc, kelexec::kScriptException);
+  DWORD code = 0;
+  GetErrorStack(AppGetInfo(), 0, &code, nullptr, nullptr, nullptr);
+  EXPECT_EQ(code, DWORD(kelexec::kErrStackOverflow));
+  ClearErrorStack(AppGetInfo());
+}
+
 // Record fields by number and forEach loops over a dynamic array.
 TEST_F(CompilerTest, RecordFieldsAndForEachLoopsRun) {
   Compiled c(

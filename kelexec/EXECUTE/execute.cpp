@@ -24,6 +24,17 @@ constexpr std::uint32_t kFrameRoom = 64 * 1024;      // room a new activation ne
 
 using Word = std::uintptr_t;
 
+// The place in code and the frame's address, which every instruction reads, are asked to stay
+// in registers of their own: with the jumps between handlers the compiler keeps a value either
+// in one register all through the loop or in memory, and left alone it chose memory.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define KX_REGISTER register
+#define KX_IN(name) __asm__(name)
+#else
+#define KX_REGISTER
+#define KX_IN(name)
+#endif
+
 // The sizes of the values of each class, read once from the value layer.
 std::uint32_t gValueSizes[256];
 void initValueSizes() {
@@ -193,8 +204,11 @@ NativeResult callOutside(const kelExternalEntry& e, std::uint32_t at) {
 
 // A value on the stack (where locals and temporaries live) by its cell; null for any other cell.
 inline kelDatum* stackDatum(std::uint32_t cell) {
-  const std::uint32_t off = cell & 0x00FFFFFFu;
-  if ((cell & 0xFF000000u) != kAddressBase || off > kStackBytes - sizeof(kelNumber)) return nullptr;
+  // One comparison: below the stack's area the difference wraps to a large number, and the
+  // stack is smaller than an area.
+  static_assert(kStackBytes <= 0x01000000u);
+  const std::uint32_t off = cell - kAddressBase;
+  if (off > kStackBytes - sizeof(kelNumber)) return nullptr;
   return reinterpret_cast<kelDatum*>(kelStackMemory + off);
 }
 // A value the fast path only reads: on the stack or in any mapped area (constants live in the
@@ -231,6 +245,8 @@ struct Procedure {
   std::uint8_t state;    // 0 unresolved, 1 resolved
   std::uint8_t varArgs;  // takes a variable argument list
   kelFastProc fast;      // what the interpreter computes of it inline
+  std::uint8_t fastWords;  // the operand words of an inline Mod or Abs (with a result after
+                           // them) or of an inline loop test; 0 when it is always called
 };
 // The most words a variable argument list gives a procedure: 30 arguments and the receiver.
 constexpr int kMaxListWords = 31;
@@ -247,6 +263,20 @@ const Procedure& procedureOf(std::uint16_t selector) {
   p.resultClass = e->resultClass;
   p.varArgs = (e->methodFlags & kelMethodVarArgs) ? 1 : 0;
   p.fast = p.varArgs ? kelFastProc{} : kelFastProcedureOf(p.routine);
+  p.fastWords = 0;
+  switch (p.fast.kind) {
+    case kelFastProcMod:
+    case kelFastProcModNumber:
+      if (p.cArgs == 2 && p.hasResult) p.fastWords = 2;
+      break;
+    case kelFastProcAbs:
+      if (p.cArgs == 1 && p.hasResult) p.fastWords = 1;
+      break;
+    case kelFastProcForCompare:
+      if (!p.hasResult && (p.cArgs == 2 || p.cArgs == 3)) p.fastWords = std::uint8_t(p.cArgs);
+      break;
+    default: break;
+  }
   p.state = 1;
   return p;
 }
@@ -276,48 +306,39 @@ int callProcedure(std::uint16_t selector, std::uint32_t at, int* taken) {
   return p.routine(n, args, result);
 }
 
-// The words of a call to a procedure computed inline: n operands from `at` that the value of a
-// cell (a local, a temporary or a constant) holds, and for a result the local or temporary
-// that follows them. False when a word is anything else: the procedure is called.
-bool fastWords(std::uint32_t at, int n, bool result, const kelDatum** operands, kelDatum** z) {
-  if (std::size_t(kStackBytes - at) / 4 < std::size_t(n) + (result ? 1 : 0)) return false;
-  for (int i = 0; i < n; ++i) {
-    const std::uint32_t off = at + 4 * std::uint32_t(i);
-    if (kelStackTags[off >> 2] != kValueCell || !(operands[i] = operandDatum(rd32(kelStackMemory + off))))
-      return false;
-  }
-  if (!result) return true;
-  const std::uint32_t off = at + 4 * std::uint32_t(n);
-  return kelStackTags[off >> 2] == kValueCell && (*z = stackDatum(rd32(kelStackMemory + off)));
+// The value of the stack word at `off` for a procedure computed inline: a cell of a local,
+// a temporary or a constant whose whole number value lies in a mapped area; null for
+// anything else (the procedure is then called).
+[[gnu::always_inline]] inline const kelDatum* fastOperand(std::uint32_t off) {
+  if (kelStackTags[off >> 2] != kValueCell) return nullptr;
+  return operandDatum(rd32(kelStackMemory + off));
 }
 
-// An integer Mod or Abs, or a Mod with a Number result, computed inline; false: call the
-// procedure.
-bool fastProcedure(std::uint16_t selector, std::uint32_t at, int* taken) {
-  const Procedure& p = procedureOf(selector);
-  if (p.fast.kind != kelFastProcMod && p.fast.kind != kelFastProcAbs && p.fast.kind != kelFastProcModNumber)
-    return false;
-  const int n = p.fast.kind == kelFastProcAbs ? 1 : 2;
-  const kelDatum* x[2] = {};
-  kelDatum* z = nullptr;
-  if (p.cArgs != n || !p.hasResult || !fastWords(at, n, true, x, &z)) return false;
-  if (p.fast.kind == kelFastProcModNumber ? !kelFastNumberMod(x[0], x[1], z)
-                                          : !kelFastIntegerProc(p.fast, x[0], n > 1 ? x[1] : nullptr, z))
+// An integer Mod or Abs, or a Mod with a Number result, computed inline over the words from
+// `at` (the operands, then the result, a local or temporary); false: call the procedure.
+[[gnu::always_inline]] inline bool fastProcedure(const Procedure& p, std::uint32_t at, int* taken) {
+  const int n = p.fastWords;
+  if (std::size_t(kStackBytes - at) / 4 < std::size_t(n) + 1) return false;
+  const kelDatum* x = fastOperand(at);
+  const kelDatum* y = n > 1 ? fastOperand(at + 4) : nullptr;
+  const std::uint32_t zo = at + 4 * std::uint32_t(n);
+  kelDatum* z = kelStackTags[zo >> 2] == kValueCell ? stackDatum(rd32(kelStackMemory + zo)) : nullptr;
+  if (!x || (n > 1 && !y) || !z) return false;
+  if (p.fast.kind == kelFastProcModNumber ? !kelFastNumberMod(x, y, z) : !kelFastIntegerProc(p.fast, x, y, z))
     return false;
   kelClearErrorStack();
   *taken = n + 1;
   return true;
 }
 
-// A counted loop's test computed inline; false: call the procedure.
-bool fastForCompare(std::uint16_t selector, std::uint32_t at, int* taken, bool* runs) {
-  const Procedure& p = procedureOf(selector);
-  const kelDatum* x[3] = {};
-  if (p.fast.kind != kelFastProcForCompare || p.hasResult || p.cArgs < 2 || p.cArgs > 3 ||
-      !fastWords(at, p.cArgs, false, x, nullptr) || !kelFastForCompare(x[0], x[1], p.cArgs > 2 ? x[2] : nullptr, runs))
-    return false;
-  *taken = p.cArgs;
-  return true;
+// A counted loop's test computed inline over the words from `at`; false: call the procedure.
+[[gnu::always_inline]] inline bool fastForCompare(const Procedure& p, std::uint32_t at, bool* runs) {
+  const int n = p.fastWords;
+  if (std::size_t(kStackBytes - at) / 4 < std::size_t(n)) return false;
+  const kelDatum* counter = fastOperand(at);
+  const kelDatum* end = fastOperand(at + 4);
+  const kelDatum* step = n > 2 ? fastOperand(at + 8) : nullptr;
+  return counter && end && (n < 3 || step) && kelFastForCompare(counter, end, step, runs);
 }
 
 // The native result of a conversion procedure (a script value into a C value).
@@ -448,13 +469,13 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
   auto* code = static_cast<const std::uint8_t*>(kelCellOrFail(codeAddress, 1));
   const std::uint8_t* const area = code - (codeAddress & 0x00FFFFFFu);
   const std::uint32_t areaBase = codeAddress & 0xFF000000u;
-  auto codeCell = [&](const std::uint8_t* p) { return areaBase | std::uint32_t(p - area); };
+  auto codeCell = [area, areaBase](const std::uint8_t* p) { return areaBase | std::uint32_t(p - area); };
 
   std::uint32_t sp = I.sp;
   sp -= 4, wr32(S + sp, kReturnToken);
   sp -= 4, wr32(S + sp, I.frame);
   const std::uint32_t fo = sp;  // the frame base's stack offset
-  const std::uint32_t F = stackAddress(fo);
+  KX_REGISTER const std::uint32_t F KX_IN("r14") = stackAddress(fo);
   sp -= kFrameFixedBytes;
   std::memset(S + sp, 0, kFrameFixedBytes);
   std::memset(T + (sp >> 2), 0, (fo + 8 - sp) >> 2);  // the fixed part holds no operand cells
@@ -463,12 +484,6 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
   // written as the byte-code format lays it out, but never read back, so nothing the byte-code
   // writes into its frame changes where the interpreter goes or what it restores.
   std::uint32_t self = selfIn, dataBase = dataBaseIn;
-  std::uint32_t emptySp = sp;            // the empty operand stack
-  bool armed = false;                    // the frame's handler is registered (after opStart)
-  std::uint32_t link = 0;                // the previous registration
-  const std::uint8_t* locals = nullptr;  // the prologue's datum list and its count
-  std::uint16_t localCount = 0;
-  const std::uint8_t* startAt = nullptr;  // the opStart instruction
   // Active try blocks, innermost last: the try record, the handler current before it and the
   // onfail target the checker walked.
   struct TryBlock {
@@ -476,33 +491,55 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
     const std::uint8_t* onfail;
   };
   constexpr int kMaxTryBlocks = 32;
-  TryBlock tries[kMaxTryBlocks];
-  int tryCount = 0;
+  // What unwinding reads and changes, kept together: the closures below refer to this record
+  // only, so the registers of the dispatch loop (the place in code, the stack top, the frame)
+  // stay in registers.
+  struct Unwinding {
+    std::uint32_t frame;                   // the frame's cell address
+    std::uint32_t emptySp;                 // the empty operand stack
+    bool armed = false;                    // the frame's handler is registered (after opStart)
+    std::uint32_t link = 0;                // the previous registration
+    const std::uint8_t* locals = nullptr;  // the prologue's datum list and its count
+    std::uint16_t localCount = 0;
+    const std::uint8_t* startAt = nullptr;  // the opStart instruction
+    TryBlock tries[kMaxTryBlocks] = {};
+    int tryCount = 0;
+    kelSavedEnv saved = {};
+    std::uint32_t callerFrame = 0;
+  } u{F, sp};
+  std::uint32_t& emptySp = u.emptySp;
+  bool& armed = u.armed;
+  std::uint32_t& link = u.link;
+  const std::uint8_t*& locals = u.locals;
+  std::uint16_t& localCount = u.localCount;
+  const std::uint8_t*& startAt = u.startAt;
+  TryBlock* const tries = u.tries;
+  int& tryCount = u.tryCount;
   wr32(fb + kFrameRegState, 0xFFFFFFFFu);
   wr32(fb + kFrameSelf, self);
   wr32(fb + kFrameDataBase, dataBase);
   wr32(fb + kFrameEmptyStack, stackAddress(sp));
-  kelSavedEnv saved;
-  kelSaveEnv(&saved);
-  std::memcpy(fb + kFrameSavedEnv, &saved, sizeof saved);
+  kelSaveEnv(&u.saved);
+  std::memcpy(fb + kFrameSavedEnv, &u.saved, sizeof u.saved);
   const std::uint32_t callerFrame = I.frame;
+  u.callerFrame = callerFrame;
   I.frame = F;
   ++I.depth;
   struct Leave {
     ~Leave() { --gInterp.depth; }
   } leave;
 
-  const std::uint8_t* ip = code;
-  auto frameCell = [&](std::int32_t off) -> std::uint8_t* {
+  KX_REGISTER const std::uint8_t* ip KX_IN("r13") = code;
+  auto frameCell = [fo, S](std::int32_t off) -> std::uint8_t* {
     const std::int64_t at = std::int64_t(fo) + off;
     if (at < 0 || at > std::int64_t(kStackBytes) - 4) internalError(__LINE__);
     return S + at;
   };
-  auto restoreEnv = [&] { kelRestoreEnv(&saved); };
-  auto unlink = [&] {
-    if (armed) {
-      I.registration = link;
-      armed = false;
+  auto restoreEnv = [&u] { kelRestoreEnv(&u.saved); };
+  auto unlink = [&u, fb] {
+    if (u.armed) {
+      gInterp.registration = u.link;
+      u.armed = false;
       wr32(fb + kFrameRegState, 0xFFFFFFFFu);
     }
   };
@@ -514,26 +551,27 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
     std::uint32_t sp;
     const std::uint8_t* ip;
   };
-  auto recover = [&]() -> Resume {
-    I.frame = F;
-    if (!armed) {
-      I.frame = callerFrame;
+  auto recover = [&u, codeCell, restoreEnv, unlink]() -> Resume {
+    Interp& I = gInterp;
+    I.frame = u.frame;
+    if (!u.armed) {
+      I.frame = u.callerFrame;
       return {false, 0, nullptr};
     }
-    if (tryCount > 0) {
-      const TryBlock& t = tries[--tryCount];
-      return {true, emptySp, t.onfail};
+    if (u.tryCount > 0) {
+      const TryBlock& t = u.tries[--u.tryCount];
+      return {true, u.emptySp, t.onfail};
     }
-    if (locals) {
+    if (u.locals) {
       try {
-        kelUnInitDatumList(locals, localCount, F);
+        kelUnInitDatumList(u.locals, u.localCount, u.frame);
       } catch (const kelScriptError&) {
       } catch (const kelScriptFailure&) {}
     }
-    IdePopDebugLevel(codeCell(startAt));
+    IdePopDebugLevel(codeCell(u.startAt));
     restoreEnv();
     unlink();
-    I.frame = callerFrame;
+    I.frame = u.callerFrame;
     return {false, 0, nullptr};
   };
 #define KX_RESUME(...)          \
@@ -572,6 +610,10 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
     }                                                 \
   } while (0)
 #define KX_NEXT() goto* kTable[*ip++]
+// Words and tags that the last pushes stored one by one are read one by one: a wider read
+// that joins two of them (the compiler would turn a swap into one rotate) waits until both
+// stores have reached the cache.
+#define KX_APART(a, b, c, d) __asm__("" : "+r"(a), "+r"(b), "+r"(c), "+r"(d))
 
   // The handler of each opcode, in the order of the opcode list.
   static void* kTable[256] = {
@@ -754,13 +796,16 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       KX_BREAK();
       KX_SYNC();
       int taken = 0;
-      if (!fastProcedure(selector, sp, &taken)) callProcedure(selector, sp, &taken);
+      const Procedure& p = gProcedures[selector].state ? gProcedures[selector] : procedureOf(selector);
+      if (p.fast.kind == kelFastProcForCompare || !p.fastWords || !fastProcedure(p, sp, &taken))
+        callProcedure(selector, sp, &taken);
       sp += 4 * std::uint32_t(taken);
       KX_NEXT();
     }
     h_opSwitchStack : {
-      const std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
-      const std::uint8_t ta = KX_TAG(0), tb = KX_TAG(1);
+      std::uint32_t a = KX_WORD(0), b = KX_WORD(1);
+      std::uint8_t ta = KX_TAG(0), tb = KX_TAG(1);
+      KX_APART(a, b, ta, tb);
       wr32(S + sp, b), KX_TAG(0) = tb;
       wr32(S + sp + 4, a), KX_TAG(1) = ta;
       KX_NEXT();
@@ -931,7 +976,11 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       KX_SYNC();
       int taken = 0;
       bool runs;
-      if (!fastForCompare(selector, sp, &taken, &runs)) runs = callProcedure(selector, sp, &taken) != 0;
+      const Procedure& p = gProcedures[selector].state ? gProcedures[selector] : procedureOf(selector);
+      if (p.fast.kind == kelFastProcForCompare && p.fastWords && fastForCompare(p, sp, &runs))
+        taken = p.cArgs;
+      else
+        runs = callProcedure(selector, sp, &taken) != 0;
       sp += 4 * std::uint32_t(taken);
       if (!runs) ip += rel;
       KX_NEXT();

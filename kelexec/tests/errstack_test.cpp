@@ -65,12 +65,19 @@ TEST_F(ErrorStackTest, WarningsLogAsWarningsUnlessTrappedAndErrorsFail) {
   EXPECT_FALSE(fails([] { kelTFFail(); }));
 }
 
-TEST_F(ErrorStackTest, NothingIsLoggedWithoutAScriptContext) {
+TEST_F(ErrorStackTest, OnlyFailuresAreLoggedWithoutAScriptContext) {
   kelSetSelf(0);
   kelTFXError(136, kErrStackOverflow);
   kelexec::kelTFWarning(136, kErrStackOverflow);
   EXPECT_EQ(stackCount(), 0);
   EXPECT_EQ(kelTFErrorCode(), 0);
+  // A failure is never without its error: it goes to the application's stack.
+  EXPECT_TRUE(fails([] { kelexec::kelTFError(136, kErrStackOverflow); }));
+  EXPECT_EQ(stackCount(), 1);
+  EXPECT_EQ(newestCode(), DWORD(kErrStackOverflow));
+  clearStack();
+  EXPECT_TRUE(fails([] { kelexec::kelTFError1(34818, "here", 7); }));
+  EXPECT_EQ(newestCode(), 34818u);
 }
 
 TEST_F(ErrorStackTest, LoggingStopsOnceTheStackHoldsMoreThanTenEntries) {

@@ -234,6 +234,14 @@ Surface& EnsureSurface(Window& root) {
   if (s.pixels && s.width == width && s.height == height) return s;
   // Fresh memory is cleared: only what the old surface held is copied into it.
   auto pixels = std::make_shared<SurfacePixels>(static_cast<size_t>(width) * height);
+  // A window's surface is drawn whole at its first paint (its frame's edge alone reaches
+  // every page), so its pages are mapped in one call rather than by a fault each; the screen's
+  // surface, mostly covered, keeps its pages unmapped until drawn on. A kernel without the
+  // call leaves the pages to their faults.
+#ifdef MADV_POPULATE_WRITE
+  const size_t bytes = pixels->size() * sizeof(uint32_t);
+  if (root.parent != nullptr && bytes >= kPagedSurfaceBytes) (void)madvise(pixels->data(), bytes, MADV_POPULATE_WRITE);
+#endif
   if (s.pixels) {
     int w = std::min(width, s.width), h = std::min(height, s.height);
     for (int y = 0; y < h; ++y) {

@@ -226,13 +226,13 @@ inline bool kelFastIntegerProc(const kelFastProc& p, const kelDatum* x, const ke
   if (x->classId != p.classId || z->classId != p.classId || !kelIsPlainAssigned(x) ||
       (y && (y->classId != p.classId || !kelIsPlainAssigned(y))))
     return false;
-  std::int64_t a, b = 0, r;
+  std::int64_t a = 0, b = 0, r;
   kelFastInteger(x, &a);
   if (p.kind == kelFastProcMod) {
     if (!y) return false;
     kelFastInteger(y, &b);
     if (b == 0 || (a == INT32_MIN && b == -1)) return false;
-    r = a % b;
+    r = std::int32_t(a) % std::int32_t(b);  // both fit 32 bits: the shorter division
   } else {
     r = a < 0 ? -a : a;
     if (r > (p.classId == kelClassSmallInt ? 32767 : INT32_MAX)) return false;
@@ -256,9 +256,12 @@ inline bool kelFastNumberMod(const kelDatum* x, const kelDatum* y, kelDatum* z) 
     return false;
   double r;
   constexpr double kExact = 9007199254740992.0;  // 2^53: every integer below it is a double
-  if (std::fabs(a) < kExact && std::fabs(b) < kExact && a == std::trunc(a) && b == std::trunc(b)) {
+  // Below 2^53 a number is whole when it survives the trip through a 64-bit integer (no call
+  // of the library's trunc on the path).
+  const std::int64_t ia = std::fabs(a) < kExact ? std::int64_t(a) : 0, ib = std::fabs(b) < kExact ? std::int64_t(b) : 0;
+  if (std::fabs(a) < kExact && std::fabs(b) < kExact && double(ia) == a && double(ib) == b) {
     // Whole numbers: the integer remainder is the same, with the receiver's sign on a zero.
-    const std::int64_t q = std::int64_t(a) % std::int64_t(b);
+    const std::int64_t q = ia % ib;
     r = q == 0 ? std::copysign(0.0, a) : double(q);
   } else {
     r = std::fmod(a, b);
