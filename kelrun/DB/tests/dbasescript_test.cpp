@@ -1,7 +1,7 @@
 // A compiled script keeps a dBASE table and its production index: it creates the table with
 // the create statement, fills ten thousand records, indexes them on NAME and BORN
-// (NAME+DTOS(BORN)), locates, edits, deletes and packs; the index then holds the records in
-// the order a sort of them gives.
+// (NAME+DTOS(BORN)), locates, edits, deletes and packs, and undeletes a record it shows
+// among the deleted ones; the index then holds the records in the order a sort of them gives.
 #include <algorithm>
 #include <cstring>
 #include <tuple>
@@ -53,10 +53,29 @@ TEST_F(DbaseScriptTest, ACompiledScriptKeepsTheIndexThroughFillEditDeleteAndPack
       "  if not tc.switchIndex(\"PEOPLE.MDX\", \"NB\") then return -11 endIf\r\n"
       "  if not tc.locate(\"NAME\", \"A0\") then return -12 endIf\r\n"
       "  return tc.nRecords()\r\n"
+      "endProc\r\n"
+      "proc undelete(x String) LongInt\r\n"
+      "  var tc TCursor gone, back LongInt endVar\r\n"
+      "  if not tc.open(\"PEOPLE.DBF\") then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  if not tc.locate(\"QTY\", 5) then return -2 endIf\r\n"
+      "  if not tc.deleteRecord() then return -3 endIf\r\n"
+      "  gone = tc.nRecords()\r\n"
+      "  if tc.isShowDeletedOn() then return -4 endIf\r\n"
+      "  if not tc.showDeleted() then return -5 endIf\r\n"
+      "  if not tc.locate(\"QTY\", 5) then return -6 endIf\r\n"
+      "  if not tc.isRecordDeleted() then return -7 endIf\r\n"
+      "  if not tc.unDeleteRecord() then return -8 endIf\r\n"
+      "  if tc.isRecordDeleted() then return -9 endIf\r\n"
+      "  tc.showDeleted(False)\r\n"
+      "  back = tc.nRecords()\r\n"
+      "  return gone * 10000 + back\r\n"
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
   ASSERT_EQ(10000, s.run("FILL", ""));
   ASSERT_EQ(9998, s.run("CHANGE", ""));
+  // A record deleted, shown again among the deleted ones and brought back.
+  ASSERT_EQ(99979998, s.run("UNDELETE", ""));
   // The records in file order (the order of their numbers): name, birth day, QTY (which
   // tells them apart).
   hZqeCur c = 0;

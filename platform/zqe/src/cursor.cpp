@@ -607,6 +607,7 @@ ZQEAPI ZqeCloneCursor(hZqeCur cur, WORD readOnly, WORD, hZqeCur* clone) {
   n->famRights = c->famRights;
   n->fieldRights = c->fieldRights;
   n->index = c->index;
+  n->showDeleted = c->showDeleted;
   n->pos = c->pos;
   n->rowid = c->rowid;
   n->crackBefore = c->crackBefore;
