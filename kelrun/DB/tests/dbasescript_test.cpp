@@ -123,5 +123,53 @@ TEST_F(DbaseScriptTest, ACompiledScriptKeepsTheIndexThroughFillEditDeleteAndPack
   ZqeCloseCursor(&c);
 }
 
+// A TCursor's exclusive lock on a dBASE table is a second TCursor that holds the table open
+// exclusively: another session cannot open it until the lock is released; a read lock by
+// name cannot be had on dBASE tables (35148).
+TEST_F(DbaseScriptTest, AnExclusiveDbaseLockIsASecondCursorHoldingTheTable) {
+  DbScript s(
+      "proc make(x String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create \"LOCKS.DBF\" with \"NAME\" : \"A10\" endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("MAKE", ""));
+  // Opening the table from another session of the engine.
+  auto otherOpens = [&]() {
+    hZqeSes mine = 0, other = 0;
+    ZqeGetCurrentSession(&mine);
+    EXPECT_EQ(ZQE_OK, ZqeNewSession("other", &other));
+    ZqeSetRetryPeriod(0);
+    hZqeDb d2 = 0;
+    ZqeResult r = ZqeOpenDatabase(work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &d2);
+    hZqeCur k = 0;
+    if (r == ZQE_OK) r = ZqeOpenTable(d2, "LOCKS.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &k);
+    if (k) ZqeCloseCursor(&k);
+    if (d2) ZqeCloseDatabase(&d2);
+    ZqeCloseSession(other);
+    ZqeSelectSession(mine);
+    return r;
+  };
+  keldb::TableObj t;
+  ASSERT_EQ(0, t.attach(keldb::kelGetDefaultDatabase(), "LOCKS.DBF", "DBASE"));
+  keldb::CursorObj c;
+  ASSERT_EQ(0, c.openTable(&t, nullptr, true));
+  EXPECT_EQ(ZQE_OK, otherOpens());
+  EXPECT_EQ(int(keldb::kNameLockMissing), c.tableLock(ZQE_TLOCK_READ));
+  ASSERT_EQ(0, c.tableLock(ZQE_TLOCK_EXCLUSIVE));
+  ASSERT_EQ(1u, c.tableLocks.size());
+  ASSERT_NE(nullptr, c.tableLocks[0].second);
+  EXPECT_TRUE(c.tableLocks[0].second->isOpen());
+  EXPECT_NE(ZQE_OK, otherOpens());
+  EXPECT_EQ(0, c.tableUnlock(ZQE_TLOCK_EXCLUSIVE));
+  EXPECT_TRUE(c.tableLocks.empty());
+  EXPECT_EQ(ZQE_OK, otherOpens());
+  // Closing the cursor gives up what it holds.
+  ASSERT_EQ(0, c.tableLock(ZQE_TLOCK_EXCLUSIVE));
+  c.close(false);
+  EXPECT_EQ(ZQE_OK, otherOpens());
+}
+
 }  // namespace dbasescript_test
 }  // namespace keldbtest
