@@ -364,6 +364,7 @@ struct CursorObj {
   std::string tableName;  // the name it was opened on
   struct TableLock {
     WORD kind;
+    CursorObj* second = nullptr;  // a dBASE exclusive lock: the TCursor that holds the table open exclusively
   };
   std::vector<TableLock> tableLocks;
 
@@ -420,6 +421,7 @@ struct CursorObj {
   int tableLock(WORD kind);
   int tableUnlock(WORD kind);
   void releaseTableLocks();
+  void dropTableLock(const TableLock& l);
   // Fields.
   WORD fieldCount() const;
   WORD fieldNumber(kelDatum* field, bool report, bool anyNumber = false);

@@ -215,6 +215,7 @@ int showDeletedWorker(CursorObj* c, bool on) {
   if (!c->link->cursorProps.softDeletes || !c->cursor()) return kNoDeletedRecords;
   int res = Engine().setProp(c->cursor(), kPropShowDeleted, on ? 1 : 0);
   if (res) Engine().cursorProps(c->cursor(), &c->link->cursorProps);
+  c->endLocate();  // the kept search's clone sees the records as the cursor saw them before
   c->link->recordCount = -1;
   if (on)
     c->link->linkOptions |= kShowDeletedBit;

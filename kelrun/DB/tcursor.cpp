@@ -848,9 +848,35 @@ int CursorObj::unlockRecord() {
 }
 
 int CursorObj::tableLock(WORD kind) {
+  const bool dbase = link && strcasecmp(link->tableType, "DBASE") == 0;
+  if (dbase && kind == ZQE_TLOCK_EXCLUSIVE) {
+    // A dBASE table has no exclusive lock by name: a second TCursor that opens it
+    // exclusively, through a Table attached to it, keeps the table to this one.
+    TableObj t;
+    if (t.attach(database, tableName.c_str(), "DBASE")) return kInternal;
+    t.exclusive = true;
+    auto* second = new CursorObj;
+    int r = second->openTable(&t, database, true);
+    if (r) {
+      delete second;
+      return r;
+    }
+    tableLocks.push_back(TableLock{kind, second});
+    return 0;
+  }
+  if (dbase && kind == ZQE_TLOCK_READ) return kNameLockMissing;  // no read lock by name on dBASE
   int r = Engine().acquireTableLock(cursor(), kind);
-  if (r == 0) tableLocks.push_back({kind});
+  if (r == 0) tableLocks.push_back(TableLock{kind});
   return r;
+}
+
+void CursorObj::dropTableLock(const TableLock& l) {
+  if (l.second) {
+    l.second->close(false);
+    delete l.second;
+  } else if (cursor()) {
+    Engine().releaseTableLock(cursor(), 0, l.kind);
+  }
 }
 
 // The node of the kind leaves the list whatever the engine answers to the release; a kind the
@@ -858,17 +884,18 @@ int CursorObj::tableLock(WORD kind) {
 int CursorObj::tableUnlock(WORD kind) {
   for (auto it = tableLocks.begin(); it != tableLocks.end(); ++it) {
     if (it->kind != kind) continue;
+    TableLock l = *it;
     tableLocks.erase(it);
-    Engine().releaseTableLock(cursor(), 0, kind);
+    dropTableLock(l);
     return 0;
   }
   return kTableNotLocked;
 }
 
 void CursorObj::releaseTableLocks() {
-  for (const TableLock& l : tableLocks)
-    if (cursor()) Engine().releaseTableLock(cursor(), 0, l.kind);
-  tableLocks.clear();
+  std::vector<TableLock> held;
+  held.swap(tableLocks);
+  for (const TableLock& l : held) dropTableLock(l);
 }
 
 }  // namespace keldb

@@ -146,6 +146,7 @@ struct Cursor {
   std::map<DWORD, BlobState> blobs;  // by BLOB handle
   DWORD nextBlob = 1;
   bool batch = false;
+  bool showDeleted = false;  // a dBASE cursor shows the records flagged deleted
   bool batchLock = false;  // batch mode holds the table's write lock for this cursor
   // The records last read into a caller's buffer (row id and a hash of the stored values),
   // for the check that nobody changed a record before this cursor writes it: a ring of the
@@ -306,6 +307,8 @@ inline bool CanWrite(const Cursor& c) { return c.openMode != 1 && c.table->writa
 // the row's RowHash.
 void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec, uint64_t* hash = nullptr);
 void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec);
+// The stored sort-key column of text field `field` (0-based) in its case-exact or case-blind form.
+std::string SortKeyColumnName(int field, bool caseBlind);
 std::string OrderExpr(const Table& t, const Index* ix, size_t k);  // k-th order column
 // The value to compare with order column k for the SQL parameter 'param' (a field value):
 // the sort key of a text, else the parameter itself.

@@ -29,6 +29,8 @@ namespace zqe {
 namespace {
 
 const Index* ActiveIndex(const Cursor& c) { return c.index >= 0 ? &c.table->indexes[size_t(c.index)] : nullptr; }
+// The read of one record by its row id, as the cursor sees the table.
+std::string RowSql(const Cursor& c) { return c.showDeleted ? c.table->rowSql + kDbaseShowDeleted : c.table->rowSql; }
 size_t OrderCount(const Cursor& c) {
   const Index* ix = ActiveIndex(c);
   return (ix ? ix->fields.size() : 0) + 1;
@@ -135,7 +137,7 @@ std::string KeyBound(Cursor& c, Binder& b, const std::vector<sqlite3_value*>& va
 // The low and high keys are the ends by value on each field, whichever way the index
 // orders it (blank the lowest value).
 std::string RangeWhere(Cursor& c, Binder& b) {
-  if (!c.range.active) return FilterWhere(c, b.values);
+  if (!c.range.active) return FilterWhere(c, b.values) + (c.showDeleted ? kDbaseShowDeleted : "");
   std::string w;
   if (!c.range.low.empty()) {
     if (!IsNull(c.range.low[0])) {
@@ -157,7 +159,7 @@ std::string RangeWhere(Cursor& c, Binder& b) {
     }
     w += " AND " + KeyBound(c, b, c.range.high, c.range.highPartial, false, c.range.highIncl, true);
   }
-  return w + FilterWhere(c, b.values);
+  return w + FilterWhere(c, b.values) + (c.showDeleted ? kDbaseShowDeleted : "");
 }
 
 }  // namespace
@@ -176,7 +178,7 @@ void Materialize(Cursor& c) {
     c.atByRowid = false;
     Table& t = *c.table;
     int rc;
-    sqlite3_stmt* q = t.stmts.Get(t.db, t.rowSql, &rc);
+    sqlite3_stmt* q = t.stmts.Get(t.db, RowSql(c), &rc);
     if (!q) return;
     sqlite3_bind_int64(q, 1, c.rowid);
     if (sqlite3_step(q) == SQLITE_ROW) {
@@ -353,7 +355,7 @@ void StandOnWritten(Cursor& c, sqlite3_int64 rowid) {
 ZqeResult StandOn(Cursor& c, sqlite3_int64 rowid, BYTE* rec) {
   Park(c);
   int rc;
-  sqlite3_stmt* q = c.table->stmts.Get(c.table->db, c.table->rowSql, &rc);
+  sqlite3_stmt* q = c.table->stmts.Get(c.table->db, RowSql(c), &rc);
   if (!q) return MapSqlite(rc);
   sqlite3_bind_int64(q, 1, rowid);
   rc = sqlite3_step(q);
@@ -475,7 +477,7 @@ ZqeResult ReadCurrent(Cursor& c, BYTE* rec) {
   if (c.pos == Pos::Crack) return ZQE_NOCURRREC;
   Table& t = *c.table;
   int rc;
-  sqlite3_stmt* q = t.stmts.Get(t.db, t.rowSql, &rc);
+  sqlite3_stmt* q = t.stmts.Get(t.db, RowSql(c), &rc);
   if (!q) return MapSqlite(rc);
   sqlite3_bind_int64(q, 1, c.rowid);
   rc = sqlite3_step(q);
@@ -501,7 +503,7 @@ ZqeResult ReadCurrent(Cursor& c, BYTE* rec) {
 ZqeResult ValuesOfRow(Cursor& c, sqlite3_int64 rowid, std::vector<sqlite3_value*>& out) {
   Table& t = *c.table;
   int rc;
-  sqlite3_stmt* q = t.stmts.Get(t.db, t.rowSql, &rc);
+  sqlite3_stmt* q = t.stmts.Get(t.db, RowSql(c), &rc);
   if (!q) return MapSqlite(rc);
   sqlite3_bind_int64(q, 1, rowid);
   rc = sqlite3_step(q);
@@ -605,6 +607,7 @@ ZQEAPI ZqeCloneCursor(hZqeCur cur, WORD readOnly, WORD, hZqeCur* clone) {
   n->famRights = c->famRights;
   n->fieldRights = c->fieldRights;
   n->index = c->index;
+  n->showDeleted = c->showDeleted;
   n->pos = c->pos;
   n->rowid = c->rowid;
   n->crackBefore = c->crackBefore;
@@ -685,6 +688,10 @@ ZQEAPI ZqeGetCursorProps(hZqeCur cur, ZqeCursorProps* props) {
   p.translateMode = c->translateMode;
   RightsProps(*c, p);
   p.tableLevel = 7;
+  if (t.dbase) {
+    p.softDeletes = 1;
+    p.deletedOn = c->showDeleted ? 1 : 0;
+  }
   std::strncpy(p.langDriver, t.langDriver.c_str(), sizeof p.langDriver - 1);
   p.blockSize = 4;
   p.tempTable = t.temporary ? 1 : 0;
@@ -771,7 +778,14 @@ static ZqeResult WithProps(Cursor& c, ZqeResult r, void* props) {
     sqlite3_stmt* q = Prepare(c, c.table->stmts, b, &rc);
     if (q && sqlite3_step(q) == SQLITE_ROW) p.seqNum = DWORD(sqlite3_column_int64(q, 0) + 1);
     if (q) sqlite3_reset(q);
-    q = c.table->stmts.Get(c.table->db, "SELECT count(*) FROM records WHERE rowid <= ?1", &rc);
+    if (c.table->dbase) {
+      // A dBASE record's number is its place in the file, deleted records counted.
+      p.phyRecNum = DWORD(c.rowid);
+      p.deleted = DbaseRecordDeleted(*c.table, c.rowid) ? 1 : 0;
+      q = nullptr;
+    } else {
+      q = c.table->stmts.Get(c.table->db, "SELECT count(*) FROM records WHERE rowid <= ?1", &rc);
+    }
     if (q) {
       sqlite3_bind_int64(q, 1, c.rowid);
       if (sqlite3_step(q) == SQLITE_ROW) p.phyRecNum = DWORD(sqlite3_column_int64(q, 0));
@@ -1699,10 +1713,15 @@ ZqeResult ObjectProperty(hZqeObj obj, DWORD prop, void* buffer, WORD size, WORD*
       return Report(ZQE_OK, "");
     }
     case ZQE_PROP_CURSOFTDEL: {
-      WORD none = 0;
-      if (!set) return Report(AnswerProp(&none, 2, buffer, size, length), "");
-      return Report(value ? ZqeResult(ZQE_NOTSUPPORTED) : ZqeResult(ZQE_OK),
-                    "property");  // deleted records are not kept
+      WORD shown = c->showDeleted ? 1 : 0;
+      if (!set) return Report(AnswerProp(&shown, 2, buffer, size, length), "");
+      // Only dBASE tables keep deleted records; a native table has none to show.
+      if (!c->table || !c->table->dbase) return Report(value ? ZqeResult(ZQE_NOTSUPPORTED) : ZqeResult(ZQE_OK), "property");
+      if (c->showDeleted != (value != 0)) {
+        Park(*c);  // the walks start again with the records now seen
+        c->showDeleted = value != 0;
+      }
+      return Report(ZQE_OK, "");
     }
     case ZQE_PROP_CURUSERWORD: {
       static std::map<DWORD, DWORD>* words = new std::map<DWORD, DWORD>;

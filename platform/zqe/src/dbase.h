@@ -1,13 +1,19 @@
 // The dBASE side of the engine: a table whose file is a ".dbf", its indexes (production
 // ".mdx" tags and ".ndx" files) and the routines the engine's operations call for it.
 #pragma once
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dbf.h"
 
 struct sqlite3;
+struct sqlite3_index_info;
+struct sqlite3_value;
 
 namespace zqe {
 
@@ -28,6 +34,18 @@ struct DbaseIndex {
   bool current = true;  // the file's keys match the records
 };
 
+// The records in the order of some columns of the virtual table (an index's order): one
+// key per record, deleted ones too, whose byte order is the order SQLite gives the columns'
+// values (each column of a descending order inverted), ending in the record number. Made
+// on first use, kept through this process's writes, dropped when another program wrote.
+struct DbaseOrder {
+  std::vector<int> cols;  // columns of the virtual table: fields, then sort-key columns
+  bool descending = false;
+  bool built = false;
+  uint64_t version = 0;  // changes with every change of 'keys'
+  std::set<std::string> keys;
+};
+
 struct DbaseTable {
   dbf::File file;
   Table* owner = nullptr;
@@ -42,9 +60,54 @@ struct DbaseTable {
     std::vector<BYTE> bytes;
   };
   std::vector<Entry> undo;
+  // The sort-key columns after the fields (field, case-blind): the order of the text fields
+  // of indexes, as native tables keep them.
+  std::vector<std::pair<int, bool>> sortCols;
+  std::map<std::string, DbaseOrder> orders;  // by OrderSignature
+  uint64_t ordersGeneration = 0;             // the file's generation the orders are of
+};
+
+// ---- Orders of the records (dbforder.cpp) ---------------------------------------------------
+
+// A column's value, as the virtual table gives it: kind is an SQLite type (NULL, INTEGER,
+// FLOAT, TEXT for text fields, BLOB for sort keys); memo columns are not read here.
+struct DbaseCell {
+  int kind = 5;  // SQLITE_NULL
+  long long i = 0;
+  double d = 0;
+  std::string bytes;
+};
+bool DbaseCellOf(const DbaseTable& dt, const BYTE* rec, int col, DbaseCell& out);
+// The columns of the virtual table's declaration, the sort-key columns hidden.
+std::string DbaseColumns(const DbaseTable& dt);
+// The sort-key columns a table keeps: every text field, case exact and case blind.
+void SetDbaseSortColumns(Table& t);
+// A record was written (before: its bytes before, null for an append; after: its bytes
+// now): the orders that are made follow.
+void DbaseOrdersFollow(DbaseTable& dt, DWORD n, const BYTE* before, const BYTE* after);
+void DropDbaseOrders(DbaseTable& dt);
+// Plans a walk through an index's order (plan 2) when one is cheaper than the plan given.
+void PlanDbaseOrder(DbaseTable& dt, sqlite3_index_info* info);
+// A walk of plan 2: the keys from 'lo' (inclusive) to 'hi' (exclusive, "" for the end).
+struct DbaseWalk {
+  DbaseOrder* order = nullptr;
+  bool reverse = false, done = true;
+  std::string lo, hi, at;  // at: the key of the record the walk stands on
+  uint64_t version = 0;
+  std::set<std::string>::iterator it;
+  // Starts the walk from the plan's text and values; false when the plan is not readable.
+  bool Start(DbaseTable& dt, const char* plan, int argc, sqlite3_value** argv);
+  // Moves to the next key (the first after Start); answers its record number, 0 at the end.
+  DWORD Next();
 };
 
 bool IsDbaseTable(const Table& t);
+// The condition a cursor adds to its statements to see the records flagged deleted (the
+// hidden column zqe_deleted, 1 for those records).
+constexpr const char* kDbaseShowDeleted = " AND zqe_deleted >= 0";
+// Whether record n is flagged deleted, and clearing the flag (undelete).
+bool DbaseRecordDeleted(Table& t, long long n);
+ZqeResult UndeleteDbaseRecord(Table& t, long long n);
 // Whether a table file is no SQLite database (so, for the engine, a dBASE table).
 bool LooksLikeDbase(const std::string& path);
 // Makes a statement's connection read a dBASE table as the virtual table 'name' (a quoted

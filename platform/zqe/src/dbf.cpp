@@ -213,9 +213,25 @@ ZqeResult File::Open(const std::string& path, bool write) {
   return ZQE_OK;
 }
 
+static int64_t StampTime(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
+
+void File::NoteOwnWrite() {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return;
+  stampTime_ = StampTime(st);
+  stampSize_ = int64_t(st.st_size);
+}
+
 ZqeResult File::Refresh() {
   struct stat st;
   if (fstat(fd_, &st) != 0) return ZQE_OPENFAILED;
+  if (StampTime(st) != stampTime_ || int64_t(st.st_size) != stampSize_) {
+    // Written by another program (or first seen): what was read before may be stale.
+    if (stampTime_ >= 0) generation_++;
+    stampTime_ = StampTime(st);
+    stampSize_ = int64_t(st.st_size);
+    cacheCount_ = 0;
+  }
   BYTE head[32];
   if (!FullRead(fd_, head, 32, 0)) return ZQE_NOTATABLE;
   WORD hl = Le16(head + 8);
@@ -298,10 +314,13 @@ bool File::Read(DWORD n, BYTE* buf) {
   const WORD rl = h_.recordLength;
   if (n >= cacheFirst_ && n < cacheFirst_ + cacheCount_) {
     std::memcpy(buf, cache_.data() + size_t(n - cacheFirst_) * rl, rl);
+    lastRead_ = n;
     return true;
   }
-  // A block of the records that follow, for the scans that read them next.
-  DWORD want = std::max<DWORD>(1, DWORD(65536 / rl));
+  // A block of the records that follow, for the scans that read them next; a record read
+  // out of turn (a walk through an index) is read alone.
+  DWORD want = n == lastRead_ + 1 ? std::max<DWORD>(1, DWORD(65536 / rl)) : 1;
+  lastRead_ = n;
   want = std::min<DWORD>(want, h_.count - n + 1);
   cache_.resize(size_t(want) * rl);
   off_t at = off_t(h_.headerLength) + off_t(n - 1) * rl;
@@ -323,7 +342,9 @@ ZqeResult File::WriteCount() {
   b[2] = h_.month;
   b[3] = h_.day;
   Put32(b + 4, h_.count);
-  return FullWrite(fd_, b, 8, 0) ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_WRITEFAILED);
+  bool ok = FullWrite(fd_, b, 8, 0);
+  NoteOwnWrite();
+  return ok ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_WRITEFAILED);
 }
 
 ZqeResult File::Write(DWORD n, const BYTE* buf) {
@@ -333,6 +354,7 @@ ZqeResult File::Write(DWORD n, const BYTE* buf) {
   if (!FullWrite(fd_, buf, h_.recordLength, at)) return ZQE_WRITEFAILED;
   if (n >= cacheFirst_ && n < cacheFirst_ + cacheCount_)
     std::memcpy(cache_.data() + size_t(n - cacheFirst_) * h_.recordLength, buf, h_.recordLength);
+  NoteOwnWrite();
   return ZQE_OK;
 }
 
@@ -360,8 +382,9 @@ ZqeResult File::Truncate(DWORD count) {
   if (ZqeResult r = WriteCount()) return r;
   BYTE eof = kEof;
   off_t at = off_t(h_.headerLength) + off_t(count) * h_.recordLength;
-  if (!FullWrite(fd_, &eof, 1, at) || ftruncate(fd_, at + 1) != 0) return ZQE_WRITEFAILED;
-  return ZQE_OK;
+  bool ok = FullWrite(fd_, &eof, 1, at) && ftruncate(fd_, at + 1) == 0;
+  NoteOwnWrite();
+  return ok ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_WRITEFAILED);
 }
 
 ZqeResult ReadMemoBytes(const BYTE* file, size_t size, bool dbase4, DWORD block, std::string& out) {

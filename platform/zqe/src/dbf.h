@@ -51,6 +51,9 @@ class File {
   bool writable() const { return write_; }
   // Reads the record count again (another program may have appended).
   ZqeResult Refresh();
+  // Counts the times another program was seen to have written the file (by its time and
+  // size at Refresh against those after this process's own last write).
+  uint64_t generation() const { return generation_; }
   // Record n (1-based) into buf (recordLength bytes); false past the end or on a read error.
   bool Read(DWORD n, BYTE* buf);
   // Rewrites record n in place.
@@ -71,6 +74,7 @@ class File {
  private:
   ZqeResult OpenMemo();
   ZqeResult WriteCount();
+  void NoteOwnWrite();
   std::string path_;
   int fd_ = -1, memoFd_ = -1;
   bool write_ = false;
@@ -80,6 +84,9 @@ class File {
   // A read cache of consecutive records for scans.
   std::vector<BYTE> cache_;
   DWORD cacheFirst_ = 0, cacheCount_ = 0;
+  DWORD lastRead_ = 0;  // a read of the record after it fills the cache with what follows
+  uint64_t generation_ = 0;
+  int64_t stampTime_ = -1, stampSize_ = -1;
 };
 
 // Memo file contents checked against its size: the text of a block (dBASE III form, up to

@@ -611,6 +611,7 @@ ZqeResult DeleteDbaseIndex(Table& t, size_t i) {
 
 ZqeResult PackDbaseTable(Table& t) {
   DWORD kept = 0;
+  DropDbaseOrders(*t.dbase);  // the records move
   if (ZqeResult r = t.dbase->file.Pack(&kept)) return r;
   return WriteDbaseIndexes(t);
 }

@@ -34,14 +34,36 @@ struct VCursor {
   DbaseTable* dt = nullptr;
   DWORD n = 0, last = 0;  // current record, last record of the walk
   std::vector<BYTE> rec;
+  bool ordered = false;  // plan 2: the records come from 'walk'
+  bool deletedToo = false;  // the statement asks for the records flagged deleted as well
+  DbaseWalk walk;
 };
+
+// The hidden column telling the records flagged deleted.
+int DeletedColumn(const DbaseTable& dt) { return int(dt.file.header().fields.size() + dt.sortCols.size()); }
+
+// Plan 2: the next record of the walk that is not deleted; false at its end (n past last).
+bool SeekOrdered(VCursor* c) {
+  for (;;) {
+    DWORD n = c->walk.Next();
+    if (!n) {
+      c->n = 1;
+      c->last = 0;
+      return true;
+    }
+    if (!c->dt->file.Read(n, c->rec.data())) continue;  // gone since the keys were made
+    if (c->rec[0] == '*' && !c->deletedToo) continue;
+    c->n = c->last = n;
+    return true;
+  }
+}
 
 // The record of a walk that is not deleted, from n on.
 bool Seek(VCursor* c) {
   auto& f = c->dt->file;
   for (; c->n <= c->last; c->n++) {
     if (!f.Read(c->n, c->rec.data())) return false;
-    if (c->rec[0] != '*') return true;
+    if (c->rec[0] != '*' || c->deletedToo) return true;
   }
   return false;
 }
@@ -66,64 +88,36 @@ DWORD MemoBlock(const BYTE* p) {
 }
 
 int ColumnValue(DbaseTable* dt, const BYTE* rec, int i, sqlite3_context* ctx) {
-  const dbf::FieldDef& fd = dt->file.header().fields[size_t(i)];
-  const Field& f = dt->owner->fields[size_t(i)];
-  const BYTE* p = rec + fd.offset;
-  switch (fd.type) {
-    case 'C': {
-      size_t n = fd.length;
-      while (n && (p[n - 1] == ' ' || p[n - 1] == 0)) n--;
-      if (!n) return sqlite3_result_null(ctx), SQLITE_OK;
-      std::string u = ToUtf8(*dt->owner, reinterpret_cast<const char*>(p), n);
-      sqlite3_result_text(ctx, u.data(), int(u.size()), SQLITE_TRANSIENT);
-      return SQLITE_OK;
+  DbaseCell cell;
+  if (DbaseCellOf(*dt, rec, i, cell)) {
+    switch (cell.kind) {
+      case SQLITE_INTEGER: sqlite3_result_int64(ctx, cell.i); break;
+      case SQLITE_FLOAT: sqlite3_result_double(ctx, cell.d); break;
+      case SQLITE_TEXT:
+        sqlite3_result_text(ctx, cell.bytes.data(), int(cell.bytes.size()), SQLITE_TRANSIENT);
+        break;
+      case SQLITE_BLOB:
+        sqlite3_result_blob(ctx, cell.bytes.data(), int(cell.bytes.size()), SQLITE_TRANSIENT);
+        break;
+      default: sqlite3_result_null(ctx); break;
     }
-    case 'N':
-    case 'F': {
-      std::string s = Trimmed(p, fd.length);
-      if (s.empty() || s[0] == '*') return sqlite3_result_null(ctx), SQLITE_OK;
-      char* e = nullptr;
-      double v = std::strtod(s.c_str(), &e);
-      if (e == s.c_str() || !std::isfinite(v)) return sqlite3_result_null(ctx), SQLITE_OK;
-      if (f.desc.type == ZQE_FLD_SHORT || f.desc.type == ZQE_FLD_LONG)
-        sqlite3_result_int64(ctx, sqlite3_int64(std::llround(v)));
-      else
-        sqlite3_result_double(ctx, v);
-      return SQLITE_OK;
-    }
-    case 'D': {
-      LONG day = 0;
-      if (DateOfText(p, &day))
-        sqlite3_result_int64(ctx, day);
-      else
-        sqlite3_result_null(ctx);
-      return SQLITE_OK;
-    }
-    case 'L': {
-      char ch = char(p[0]);
-      if (std::strchr("TtYy", ch) && ch)
-        sqlite3_result_int(ctx, 1);
-      else if (std::strchr("FfNn", ch) && ch)
-        sqlite3_result_int(ctx, 0);
-      else
-        sqlite3_result_null(ctx);
-      return SQLITE_OK;
-    }
-    default: {  // memo kinds: the block's contents
-      if (sqlite3_vtab_nochange(ctx)) return SQLITE_OK;
-      DWORD block = MemoBlock(p);
-      if (!block) return sqlite3_result_null(ctx), SQLITE_OK;
-      std::string m;
-      if (dt->file.ReadMemo(block, m)) return SQLITE_CORRUPT;
-      if (fd.type == 'M') {
-        std::string u = ToUtf8(*dt->owner, m.data(), m.size());
-        sqlite3_result_text(ctx, u.data(), int(u.size()), SQLITE_TRANSIENT);
-      } else {
-        sqlite3_result_blob(ctx, m.data(), int(m.size()), SQLITE_TRANSIENT);
-      }
-      return SQLITE_OK;
-    }
+    return SQLITE_OK;
   }
+  if (size_t(i) >= dt->file.header().fields.size()) return sqlite3_result_null(ctx), SQLITE_OK;
+  const dbf::FieldDef& fd = dt->file.header().fields[size_t(i)];
+  // Memo kinds: the block's contents.
+  if (sqlite3_vtab_nochange(ctx)) return SQLITE_OK;
+  DWORD block = MemoBlock(rec + fd.offset);
+  if (!block) return sqlite3_result_null(ctx), SQLITE_OK;
+  std::string m;
+  if (dt->file.ReadMemo(block, m)) return SQLITE_CORRUPT;
+  if (fd.type == 'M') {
+    std::string u = ToUtf8(*dt->owner, m.data(), m.size());
+    sqlite3_result_text(ctx, u.data(), int(u.size()), SQLITE_TRANSIENT);
+  } else {
+    sqlite3_result_blob(ctx, m.data(), int(m.size()), SQLITE_TRANSIENT);
+  }
+  return SQLITE_OK;
 }
 
 // Puts value v into field i of a record; SQLITE_MISMATCH when it does not fit.
@@ -183,19 +177,30 @@ int PutValue(DbaseTable* dt, BYTE* rec, int i, sqlite3_value* v) {
 
 int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** err) {
   auto* dt = static_cast<DbaseTable*>(aux);
-  return DeclareRecords<VTab>(db, RecordsColumns(*dt->owner), dt, out, err);
+  return DeclareRecords<VTab>(db, DbaseColumns(*dt), dt, out, err);
 }
 int xDisconnect(sqlite3_vtab* v) { return DropRecords<VTab>(v); }
 
-// Plan 1: one record by its number; plan 0: every record in file order.
+// A condition on the hidden column of deleted records (a cursor that shows them): the plan
+// delivers them too (flag 16 of the plan's number).
+void DeletedToo(const DbaseTable& dt, sqlite3_index_info* info) {
+  for (int i = 0; i < info->nConstraint; i++)
+    if (info->aConstraint[i].iColumn == DeletedColumn(dt)) info->idxNum |= 16;
+}
+
+// Plan 1: one record by its number; plan 0: every record in file order; plan 2: the
+// records an index's order holds within bounds, in that order.
 int xBestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
   auto* dt = reinterpret_cast<VTab*>(v)->owner;
-  if (PlanOneRow(info)) return SQLITE_OK;
+  if (PlanOneRow(info)) return DeletedToo(*dt, info), SQLITE_OK;
   info->idxNum = 0;
   info->estimatedRows = std::max<sqlite3_int64>(1, dt->file.header().count);
   info->estimatedCost = double(info->estimatedRows) * 2;
   // File order is record-number order.
   if (info->nOrderBy == 1 && info->aOrderBy[0].iColumn == -1 && !info->aOrderBy[0].desc) info->orderByConsumed = 1;
+  // Plan 2: through the order of an index, when it gives the order or bounds asked for.
+  PlanDbaseOrder(*dt, info);
+  DeletedToo(*dt, info);
   return SQLITE_OK;
 }
 
@@ -211,11 +216,19 @@ int xClose(sqlite3_vtab_cursor* c) {
   return SQLITE_OK;
 }
 
-int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3_value** argv) {
+int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, sqlite3_value** argv) {
   auto* c = reinterpret_cast<VCursor*>(cur);
   // Another program may have appended since the last walk.
   if (ZqeResult r = c->dt->file.Refresh()) return r == ZQE_NOTATABLE ? SQLITE_CORRUPT : SQLITE_IOERR;
   DWORD count = c->dt->file.header().count;
+  c->deletedToo = (idxNum & 16) != 0;
+  idxNum &= ~16;
+  c->ordered = idxNum == 2;
+  if (c->ordered) {
+    if (!c->walk.Start(*c->dt, idxStr, argc, argv)) return SQLITE_ERROR;
+    SeekOrdered(c);
+    return SQLITE_OK;
+  }
   if (idxNum == 1 && argc == 1) {
     sqlite3_int64 n = sqlite3_value_type(argv[0]) == SQLITE_INTEGER ? sqlite3_value_int64(argv[0]) : 0;
     if (n < 1 || n > sqlite3_int64(count)) {
@@ -233,6 +246,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
 }
 int xNext(sqlite3_vtab_cursor* cur) {
   auto* c = reinterpret_cast<VCursor*>(cur);
+  if (c->ordered) return SeekOrdered(c), SQLITE_OK;
   c->n++;
   if (!Seek(c) && c->n <= c->last) return SQLITE_CORRUPT;
   return SQLITE_OK;
@@ -243,7 +257,9 @@ int xEof(sqlite3_vtab_cursor* cur) {
 }
 int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
   auto* c = reinterpret_cast<VCursor*>(cur);
-  if (i < 0 || size_t(i) >= c->dt->file.header().fields.size()) return sqlite3_result_null(ctx), SQLITE_OK;
+  if (i == DeletedColumn(*c->dt)) return sqlite3_result_int(ctx, c->rec[0] == '*'), SQLITE_OK;
+  if (i < 0 || size_t(i) >= c->dt->file.header().fields.size() + c->dt->sortCols.size())
+    return sqlite3_result_null(ctx), SQLITE_OK;
   return ColumnValue(c->dt, c->rec.data(), i, ctx);
 }
 int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* id) {
@@ -285,12 +301,14 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
   ZqeResult r = insert ? f.Append(rec.data(), &n) : f.Write(n, rec.data());
   if (r) return Fail(v, r == ZQE_NOTATABLE ? SQLITE_CORRUPT : SQLITE_IOERR, "write failed");
   if (insert) *rowid = n;
+  DbaseOrdersFollow(*dt, n, insert ? nullptr : u.bytes.data(), rec.data());
   if (dt->inTransaction) dt->undo.push_back(std::move(u));
   dt->changed = true;
   return SQLITE_OK;
 }
 
 void UndoTo(DbaseTable* dt, size_t mark) {
+  if (dt->undo.size() > mark) DropDbaseOrders(*dt);  // made again when next walked
   while (dt->undo.size() > mark) {
     Undo& u = dt->undo.back();
     if (u.record)
@@ -379,6 +397,33 @@ bool TextOfDate(LONG day, char out[9]) {
 
 bool IsDbaseTable(const Table& t) { return t.dbase != nullptr; }
 
+bool DbaseRecordDeleted(Table& t, long long n) {
+  if (!t.dbase || n < 1 || n > sqlite3_int64(t.dbase->file.header().count)) return false;
+  std::vector<BYTE> rec(t.dbase->file.header().recordLength);
+  return t.dbase->file.Read(DWORD(n), rec.data()) && rec[0] == '*';
+}
+
+ZqeResult UndeleteDbaseRecord(Table& t, long long n) {
+  if (!t.dbase) return ZQE_INVALIDPARAM;
+  DbaseTable& dt = *t.dbase;
+  dbf::File& f = dt.file;
+  if (!f.writable()) return ZQE_READONLYFIELD;
+  if (ZqeResult r = f.Refresh()) return r;
+  if (n < 1 || n > sqlite3_int64(f.header().count)) return ZQE_NOCURRREC;
+  Undo u;
+  u.record = DWORD(n);
+  u.bytes.resize(f.header().recordLength);
+  if (!f.Read(u.record, u.bytes.data())) return ZQE_NOTATABLE;
+  if (u.bytes[0] != '*') return ZQE_NOTSUPPORTED;  // not deleted: nothing to bring back
+  std::vector<BYTE> rec = u.bytes;
+  rec[0] = ' ';
+  if (ZqeResult r = f.Write(u.record, rec.data())) return r;
+  DbaseOrdersFollow(dt, u.record, u.bytes.data(), rec.data());
+  if (dt.inTransaction) dt.undo.push_back(std::move(u));
+  dt.changed = true;
+  return ZQE_OK;
+}
+
 ZqeResult ExposeDbaseTable(sqlite3* db, const std::shared_ptr<Table>& t, const std::string& name, size_t k) {
   if (!t || !t->dbase) return ZQE_INVALIDPARAM;
   static const sqlite3_module kHeld = [] {
@@ -430,6 +475,7 @@ ZqeResult LoadDbaseTable(const std::string& path, bool readOnly, std::shared_ptr
     t->fields.push_back(f);
   }
   if (!LayoutTable(*t)) return ZQE_NOTATABLE;
+  SetDbaseSortColumns(*t);
   if (sqlite3_open_v2(":memory:", &t->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     return ZQE_NOMEMORY;
   SetupConnection(t->db);

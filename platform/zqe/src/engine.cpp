@@ -505,7 +505,7 @@ void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec
 }
 
 // The sort-key column of a text field: a name longer than any field name can be.
-static std::string SortKeyColumn(int field, bool caseBlind) {
+std::string SortKeyColumnName(int field, bool caseBlind) {
   return "zqe_sort_key_of_field_" + std::to_string(field + 1) + (caseBlind ? "_case_blind" : "_case_exact");
 }
 
@@ -530,7 +530,7 @@ static bool HasSortKey(const Table& t, const Index* ix, size_t k) {
 std::string OrderExpr(const Table& t, const Index* ix, size_t k) {
   if (!ix || k >= ix->fields.size()) return "rowid";
   const Field& f = t.fields[size_t(ix->fields[k])];
-  if (HasSortKey(t, ix, k)) return Quote(SortKeyColumn(ix->fields[k], ix->caseInsensitive));
+  if (HasSortKey(t, ix, k)) return Quote(SortKeyColumnName(ix->fields[k], ix->caseInsensitive));
   std::string e = Quote(f.nameUtf8);
   if (f.desc.type == ZQE_FLD_ALPHA) e += " COLLATE " + Quote(CollationName(t.ld, ix->caseInsensitive));
   return e;
@@ -614,7 +614,7 @@ static std::string RecordsDdl(const Table& t, const std::string& name) {
   for (size_t i = 0; i < t.fields.size(); i++)
     sql += (i ? ", " : "") + Quote(t.fields[i].nameUtf8) + " " + Affinity(t.fields[i].desc);
   for (auto& k : t.sortKeys)
-    sql += ", " + Quote(SortKeyColumn(k.first, k.second)) + " BLOB GENERATED ALWAYS AS (" +
+    sql += ", " + Quote(SortKeyColumnName(k.first, k.second)) + " BLOB GENERATED ALWAYS AS (" +
            SortKeyCall(t, Quote(t.fields[size_t(k.first)].nameUtf8), k.second) + ") STORED";
   return sql + ")";
 }

@@ -412,6 +412,68 @@ TEST_F(Dbase, DeletesKeepTheirFlagUntilPack) {
   ZqeCloseCursor(&c);
 }
 
+// A cursor that shows deleted records walks them in file and index order, reports them
+// deleted with their record numbers, and brings one back; other cursors never see them.
+TEST_F(Dbase, DeletedRecordsAreShownOnAskingAndUndeleted) {
+  ASSERT_EQ(CreateD("U.DBF", {Fld("N", ZQE_FLD_NUMBER, 0, 4, 0)}, {ExprIdx("U.MDX", "BYN", "N", false, true)}),
+            ZQE_OK);
+  hZqeCur c = OpenD("U.DBF");
+  Rec r(c);
+  for (int i = 1; i <= 5; i++) {
+    r.Clear();
+    r.Put<SHORT>(1, SHORT(i));
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ZqeSetToBegin(c);
+  for (int i = 1; i <= 5; i++) {
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    if (i == 2 || i == 4) ASSERT_EQ(ZqeDeleteRecord(c, nullptr), ZQE_OK);
+  }
+  hZqeCur other = OpenD("U.DBF");
+  auto walk = [&](hZqeCur k) {
+    std::string s;
+    Rec w(k);
+    ZqeRecProps p;
+    ZqeSetToBegin(k);
+    while (ZqeGetNextRecord(k, 0, w.data(), &p) == ZQE_OK)
+      s += std::to_string(w.Get<SHORT>(1)) + (p.deleted ? "*" : "") + "@" + std::to_string(p.phyRecNum) + " ";
+    return s;
+  };
+  EXPECT_EQ(walk(c), "1@1 3@3 5@5 ");
+  ZqeCursorProps props;
+  ASSERT_EQ(ZqeGetCursorProps(c, &props), ZQE_OK);
+  EXPECT_EQ(int(props.softDeletes), 1);
+  EXPECT_EQ(int(props.deletedOn), 0);
+  ASSERT_EQ(ZqeSetProp(c, ZQE_PROP_CURSOFTDEL, 1), ZQE_OK);
+  ASSERT_EQ(ZqeGetCursorProps(c, &props), ZQE_OK);
+  EXPECT_EQ(int(props.deletedOn), 1);
+  EXPECT_EQ(walk(c), "1@1 2*@2 3@3 4*@4 5@5 ");
+  DWORD count = 0;
+  ZqeGetRecordCount(c, &count);
+  EXPECT_EQ(count, 5u);
+  EXPECT_EQ(walk(other), "1@1 3@3 5@5 ");
+  // Through the descending tag, deleted records in their places.
+  ASSERT_EQ(ZqeSwitchToIndex(c, "U.MDX", "BYN", 0, 0), ZQE_OK);
+  EXPECT_EQ(walk(c), "5@5 4*@4 3@3 2*@2 1@1 ");
+  r.Clear();
+  r.Put<SHORT>(1, 4);
+  ASSERT_EQ(ZqeGetRecordForKey(c, 0, 1, 0, r.data(), r.data()), ZQE_OK);
+  ASSERT_EQ(ZqeUndeleteRecord(c), ZQE_OK);
+  EXPECT_EQ(ZqeUndeleteRecord(c), ZQE_NOTSUPPORTED);  // no longer deleted
+  EXPECT_EQ(ReadFile("U.DBF").substr(65, 25), "    1*   2    3    4    5");
+  EXPECT_EQ(walk(other), "1@1 3@3 4@4 5@5 ");
+  ASSERT_EQ(ZqeSetProp(c, ZQE_PROP_CURSOFTDEL, 0), ZQE_OK);
+  EXPECT_EQ(walk(c), "5@5 4@4 3@3 1@1 ");
+  ZqeCloseCursor(&other);
+  ZqeCloseCursor(&c);
+  // Native tables keep no deleted records: there are none to show or bring back.
+  ASSERT_EQ(Create("NAT", {Fld("N", ZQE_FLD_SHORT)}, {}), ZQE_OK);
+  c = Open("NAT");
+  EXPECT_EQ(ZqeSetProp(c, ZQE_PROP_CURSOFTDEL, 1), ZQE_NOTSUPPORTED);
+  EXPECT_EQ(ZqeUndeleteRecord(c), ZQE_NOTSUPPORTED);
+  ZqeCloseCursor(&c);
+}
+
 TEST_F(Dbase, AFailedWriteInABatchLeavesTheFileAsItWas) {
   ASSERT_EQ(CreateD("U.DBF", {Fld("N", ZQE_FLD_NUMBER, 0, 3, 0)}), ZQE_OK);
   hZqeCur c = OpenD("U.DBF");
