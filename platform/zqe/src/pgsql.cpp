@@ -41,7 +41,8 @@ struct PgServer {
   struct RowLock {
     Cursor* cursor;
     PgTable* table;
-    sqlite3_int64 rowid;
+    sqlite3_int64 rowid;  // 0: a lock of the whole table, of kind `tableKind`
+    WORD tableKind = 0;
   };
   std::vector<RowLock> locks;
   ~PgServer() {
@@ -1309,26 +1310,94 @@ std::vector<std::shared_ptr<Table>> OpenServerTables(Database& db) {
   return out;
 }
 
+namespace {
+
+void AfterUnlock(PgServer& s);
+
+// The user of another session that holds locks on the table: its row locks, or with
+// `anyLock` any lock but a plain read's.
+std::string LockHolder(PgServer& s, const PgTable& pt, bool anyLock) {
+  std::string sql =
+      "SELECT a.usename FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = "
+      "'relation' AND l.relation = to_regclass($1) AND l.granted AND l.pid <> pg_backend_pid() AND ";
+  sql += anyLock ? "l.mode <> 'AccessShareLock'" : "l.mode IN ('RowShareLock', 'RowExclusiveLock')";
+  Res who(Run(s, sql + " ORDER BY a.xact_start LIMIT 1", {pt.qualified.c_str()}));
+  return who.status() == PGRES_TUPLES_OK && PQntuples(who.r) == 1 ? PQgetvalue(who.r, 0, 0) : "";
+}
+
+// Opens the locks' transaction for the first lock the connection holds (or joins the one
+// that runs); `undo` gives it up again when that first lock is not had.
+struct LockXact {
+  PgServer& s;
+  bool counted = false, opened = false;
+  explicit LockXact(PgServer& srv) : s(srv) {
+    if (!s.locks.empty()) return;
+    if (s.xactDepth == 0) {
+      s.pending.push_back("BEGIN");
+      opened = true;
+    }
+    s.xactDepth++;
+    counted = true;
+  }
+  void Undo() {
+    if (!counted || !s.locks.empty()) return;
+    s.xactDepth--;
+    if (opened) EndServerXact(s, false);
+  }
+};
+
+}  // namespace
+
+ZqeResult LockServerTable(Cursor& c, WORD kind, std::string& holder) {
+  PgTable& pt = *c.table->server;
+  PgServer& s = *pt.server;
+  // A read lock lets others read and read-lock; a write lock lets them read only; an
+  // exclusive lock lets them do nothing.
+  const char* mode = kind == ZQE_TLOCK_READ ? "SHARE" : kind == ZQE_TLOCK_WRITE ? "EXCLUSIVE" : "ACCESS EXCLUSIVE";
+  LockXact x(s);
+  s.pending.push_back("SAVEPOINT zqe_lock");
+  Res r(Run(s, "LOCK TABLE " + pt.qualified + " IN " + mode + " MODE NOWAIT"));
+  if (r.status() == PGRES_COMMAND_OK) {
+    s.pending.push_back("RELEASE SAVEPOINT zqe_lock");
+    s.locks.push_back({&c, &pt, 0, kind});
+    return ZQE_OK;
+  }
+  ZqeResult code = CodeOf(s, r);
+  std::string message = s.host + ": " + ServerMessage(s, r);
+  Command(s, "ROLLBACK TO SAVEPOINT zqe_lock");
+  Command(s, "RELEASE SAVEPOINT zqe_lock");
+  if (code == ZQE_LOCKED)
+    holder = LockHolder(s, pt, true);
+  else
+    PendingMessage() = message;
+  x.Undo();
+  return code;
+}
+
+ZqeResult UnlockServerTable(Cursor& c, WORD kind, bool all) {
+  if (!all && kind == 0) return ZQE_OK;
+  PgServer& s = *c.table->server->server;
+  bool found = false;
+  for (auto it = s.locks.begin(); it != s.locks.end();) {
+    if (it->cursor == &c && it->rowid == 0 && (all || (!found && it->tableKind == kind))) {
+      it = s.locks.erase(it);
+      found = true;
+    } else {
+      ++it;
+    }
+  }
+  if (found) AfterUnlock(s);
+  return found || all ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_NOTLOCKED);
+}
+
 ZqeResult LockServerRecord(Cursor& c, sqlite3_int64 rowid, std::string& holder) {
   PgTable& pt = *c.table->server;
   PgServer& s = *pt.server;
   if (rowid <= 0) return ZQE_INVALIDPARAM;
   for (auto& l : s.locks)
     if (l.table == &pt && l.rowid == rowid) return ZQE_LOCKEDSESSION;
-  bool opened = false;
-  if (s.locks.empty()) {
-    // The locks live in a transaction of their own, or in the one that runs.
-    if (s.xactDepth == 0) {
-      s.pending.push_back("BEGIN");
-      opened = true;
-    }
-    s.xactDepth++;
-  }
-  auto undo = [&] {
-    if (!s.locks.empty()) return;
-    s.xactDepth--;
-    if (opened) EndServerXact(s, false);
-  };
+  LockXact x(s);
+  auto undo = [&] { x.Undo(); };
   // A failed attempt must not end the transaction: it runs inside a savepoint.
   s.pending.push_back("SAVEPOINT zqe_lock");
   std::string id = std::to_string(rowid);
@@ -1347,13 +1416,7 @@ ZqeResult LockServerRecord(Cursor& c, sqlite3_int64 rowid, std::string& holder) 
   Command(s, "ROLLBACK TO SAVEPOINT zqe_lock");
   Command(s, "RELEASE SAVEPOINT zqe_lock");
   if (code == ZQE_LOCKED) {
-    // The user of the other session that holds rows of the table.
-    Res who(Run(s,
-                "SELECT a.usename FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = "
-                "'relation' AND l.relation = to_regclass($1) AND l.mode IN ('RowShareLock', 'RowExclusiveLock') "
-                "AND l.granted AND l.pid <> pg_backend_pid() ORDER BY a.xact_start LIMIT 1",
-                {pt.qualified.c_str()}));
-    if (who.status() == PGRES_TUPLES_OK && PQntuples(who.r) == 1) holder = PQgetvalue(who.r, 0, 0);
+    holder = LockHolder(s, pt, false);
   } else {
     PendingMessage() = message;
   }
@@ -1378,11 +1441,13 @@ void UnlockServerRecord(Cursor& c, sqlite3_int64 rowid) {
   if (s.locks.size() != before) AfterUnlock(s);
 }
 
-void ReleaseServerLocks(Cursor& c) {
+void ReleaseServerLocks(Cursor& c, bool recordsOnly) {
   PgServer& s = *c.table->server->server;
   size_t before = s.locks.size();
   s.locks.erase(std::remove_if(s.locks.begin(), s.locks.end(),
-                               [&](const PgServer::RowLock& l) { return l.cursor == &c; }),
+                               [&](const PgServer::RowLock& l) {
+                                 return l.cursor == &c && (!recordsOnly || l.rowid != 0);
+                               }),
                 s.locks.end());
   if (s.locks.size() != before) AfterUnlock(s);
 }

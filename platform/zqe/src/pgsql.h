@@ -53,8 +53,13 @@ ZqeResult DeleteServerTable(Database& db, const char* name);
 // the user the server names.
 ZqeResult LockServerRecord(Cursor& c, sqlite3_int64 rowid, std::string& holder);
 void UnlockServerRecord(Cursor& c, sqlite3_int64 rowid);
-// Gives up every record lock of a cursor (closed, or asked to).
-void ReleaseServerLocks(Cursor& c);
+// Table locks on a server table: LOCK TABLE ... NOWAIT in the same transaction, which ends
+// (and gives them up on the server) when the connection's last lock goes. Another user's
+// lock answers ZQE_LOCKED with the user the server names.
+ZqeResult LockServerTable(Cursor& c, WORD kind, std::string& holder);
+ZqeResult UnlockServerTable(Cursor& c, WORD kind, bool all);
+// Gives up every lock of a cursor (closed), or every record lock (asked to).
+void ReleaseServerLocks(Cursor& c, bool recordsOnly = false);
 bool IsServerTable(const Table& t);
 // The server tables the database has open (they join a transaction begun on it).
 std::vector<std::shared_ptr<Table>> OpenServerTables(Database& db);

@@ -668,3 +668,108 @@ TEST_F(PgStatements, AStatementMixingServerAndOtherTablesIsRefused) {
 }
 
 }  // namespace pgsql_test
+
+namespace pgsql_test {
+
+// Table locks are the server's: a read lock keeps others' writes out, a write lock their
+// read locks, and another user's table lock is reported with the server's user name.
+TEST_F(PgDriver, TableLocksAreTheServersAndNameTheirUser) {
+  ASSERT_EQ(Create("tlocks", {Fld("N", ZQE_FLD_LONG)}), ZQE_OK) << Context();
+  hZqeCur a = OpenTable("tlocks");
+  hZqeDb other = 0;
+  ASSERT_EQ(Open(gServer->password, &other), ZQE_OK);
+  hZqeCur b = OpenTable("tlocks", other);
+  ASSERT_EQ(ZqeAcquireTableLock(a, ZQE_TLOCK_READ), ZQE_OK) << Context();
+  EXPECT_EQ(ZqeAcquireTableLock(b, ZQE_TLOCK_READ), ZQE_OK);  // readers share
+  EXPECT_EQ(ZqeReleaseTableLock(b, 0, ZQE_TLOCK_READ), ZQE_OK);
+  EXPECT_EQ(ZqeReleaseTableLock(b, 0, ZQE_TLOCK_READ), ZQE_NOTLOCKED);
+  EXPECT_EQ(ZqeAcquireTableLock(b, ZQE_TLOCK_WRITE), ZQE_LOCKED);
+  char user[130] = {};
+  ASSERT_EQ(ZqeGetErrorContext(6, user), ZQE_OK);
+  EXPECT_STREQ(user, gServer->user);
+  EXPECT_EQ(gServer->Query("SELECT mode FROM pg_locks WHERE relation = 'tlocks'::regclass AND granted"), "ShareLock");
+  // Given up, the other may lock the table for writing; then a read of it is still let in.
+  ASSERT_EQ(ZqeReleaseTableLock(a, 1, 0), ZQE_OK);
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM pg_locks WHERE relation = 'tlocks'::regclass"), "0");
+  ASSERT_EQ(ZqeAcquireTableLock(b, ZQE_TLOCK_WRITE), ZQE_OK) << Context();
+  EXPECT_EQ(ZqeAcquireTableLock(a, ZQE_TLOCK_READ), ZQE_LOCKED);
+  Rec r(a);
+  ASSERT_EQ(ZqeSetToBegin(a), ZQE_OK);
+  EXPECT_EQ(ZqeGetNextRecord(a, 0, r.data(), nullptr), ZQE_EOF);
+  // Closing the cursor gives its table lock up.
+  ZqeCloseCursor(&b);
+  EXPECT_EQ(ZqeAcquireTableLock(a, ZQE_TLOCK_EXCLUSIVE), ZQE_OK) << Context();
+  ZqeCloseCursor(&a);
+  ZqeCloseDatabase(&other);
+}
+
+// Two processes edit one server table: a record one of them changed after the other read
+// it answers the changed-record code at the other's post, and the first change stays; a
+// record lock held by one is reported to the other with the user name.
+TEST_F(PgDriver, TwoProcessesEditingOneTableMeetTheServersChecksAndLocks) {
+  ASSERT_EQ(Create("twoproc", {Fld("N", ZQE_FLD_LONG)}), ZQE_OK) << Context();
+  {
+    hZqeCur c = OpenTable("twoproc");
+    Rec r(c);
+    for (LONG i = 1; i <= 2; i++) {
+      r.Put<LONG>(1, i);
+      ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+    }
+    ZqeCloseCursor(&c);
+  }
+  ZqeExit();  // each process makes its own connection
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(toParent), 0);
+  auto say = [](int fd, char m) { return write(fd, &m, 1) == 1; };
+  auto hear = [](int fd, char m) {
+    char got = 0;
+    return read(fd, &got, 1) == 1 && got == m;
+  };
+  pid_t pid = fork();
+  if (pid == 0) {
+    hZqeDb cdb = 0;
+    hZqeCur c = 0;
+    if (ZqeInit(nullptr) || Open(gServer->password, &cdb) ||
+        ZqeOpenTable(cdb, "twoproc", "PGSQL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c))
+      _exit(2);
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    if (ZqeSetToBegin(c) || ZqeGetNextRecord(c, 0, rec.data(), nullptr) || !say(toParent[1], 'r')) _exit(3);
+    if (!hear(toChild[0], 'c')) _exit(4);
+    LONG n = 20;
+    ZqePutField(c, 1, rec.data(), &n);
+    if (ZqeModifyRecord(c, rec.data(), 1) != ZQE_CHANGED) _exit(5);
+    // The second record, locked for the other process to meet.
+    if (ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, rec.data(), nullptr) || !say(toParent[1], 'l')) _exit(6);
+    if (!hear(toChild[0], 'd')) _exit(7);
+    ZqeCloseCursor(&c);
+    ZqeExit();
+    _exit(0);
+  }
+  ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
+  ASSERT_EQ(Open(gServer->password, &db), ZQE_OK);
+  hZqeCur c = OpenTable("twoproc");
+  Rec r(c);
+  ASSERT_TRUE(hear(toParent[0], 'r'));
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  r.Put<LONG>(1, 10);
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK) << Context();
+  ASSERT_TRUE(say(toChild[1], 'c'));
+  ASSERT_TRUE(hear(toParent[0], 'l'));
+  EXPECT_EQ(ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_LOCKED);
+  char user[130] = {};
+  ASSERT_EQ(ZqeGetErrorContext(6, user), ZQE_OK);
+  EXPECT_STREQ(user, gServer->user);
+  ASSERT_TRUE(say(toChild[1], 'd'));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process stopped at step " << WEXITSTATUS(status);
+  EXPECT_EQ(gServer->Query("SELECT string_agg(\"N\"::text, ',' ORDER BY \"N\") FROM twoproc"), "2,10");
+  for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
+  ZqeCloseCursor(&c);
+}
+
+}  // namespace pgsql_test
