@@ -773,3 +773,60 @@ TEST_F(PgDriver, TwoProcessesEditingOneTableMeetTheServersChecksAndLocks) {
 }
 
 }  // namespace pgsql_test
+
+namespace pgsql_test {
+
+// OPEN MODE "READ ONLY": the tables read, every write is refused with the read-only code
+// and the server keeps nothing of it. Auto-increment numbers come from the server's
+// identity, so two users' inserts never share a number.
+TEST_F(PgDriver, ReadOnlyConnectionsWriteNothingAndNumbersAreTheServers) {
+  ASSERT_EQ(Create("numbered", {Fld("Id", ZQE_FLD_LONG, ZQE_SUB_AUTOINC), Fld("Who", ZQE_FLD_SHORT)}), ZQE_OK)
+      << Context();
+  hZqeDb second = 0;
+  ASSERT_EQ(Open(gServer->password, &second), ZQE_OK);
+  hZqeCur a = OpenTable("numbered"), b = OpenTable("numbered", second);
+  Rec ra(a), rb(b);
+  for (SHORT i = 0; i < 50; i++) {
+    ra.Clear();
+    ra.Put<SHORT>(2, 1);
+    ASSERT_EQ(ZqeInsertRecord(a, 0, ra.data()), ZQE_OK) << Context();
+    rb.Clear();
+    rb.Put<SHORT>(2, 2);
+    ASSERT_EQ(ZqeInsertRecord(b, 0, rb.data()), ZQE_OK) << Context();
+  }
+  EXPECT_EQ(gServer->Query("SELECT count(*), count(DISTINCT \"Id\"), min(\"Id\"), max(\"Id\") FROM numbered"),
+            "100|100|1|100");
+  ZqeCloseCursor(&b);
+  ZqeCloseDatabase(&second);
+  Params p = ServerParams();
+  p.Add("OPEN MODE", "READ ONLY");
+  hZqeDb reader = 0;
+  ASSERT_EQ(ZqeOpenDatabase("SRV", "PGSQL", 0, 0, gServer->password, WORD(p.descs.size()), p.descs.data(),
+                            p.block.data(), &reader),
+            ZQE_OK)
+      << Context();
+  hZqeCur c = OpenTable("numbered", reader);
+  DWORD n = 0;
+  ASSERT_EQ(ZqeGetRecordCount(c, &n), ZQE_OK);
+  EXPECT_EQ(n, 100u);
+  Rec r(c);
+  r.Put<SHORT>(2, 3);
+  EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_READONLYFIELD);
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(ZqeDeleteRecord(c, nullptr), ZQE_READONLYFIELD);
+  std::vector<ZqeFieldDesc> f = {Fld("N", ZQE_FLD_LONG)};
+  ZqeCreateBlock blk;
+  std::memset(&blk, 0, sizeof blk);
+  std::strcpy(blk.tableName, "refused");
+  blk.fieldCount = 1;
+  blk.fields = f.data();
+  EXPECT_EQ(ZqeCreateTable(reader, 1, &blk), ZQE_READONLYFIELD);
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM numbered"), "100");
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM pg_tables WHERE tablename = 'refused'"), "0");
+  ZqeCloseCursor(&c);
+  ZqeCloseDatabase(&reader);
+  ZqeCloseCursor(&a);
+}
+
+}  // namespace pgsql_test
