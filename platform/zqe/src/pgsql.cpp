@@ -973,7 +973,9 @@ ZqeResult OpenServerTableAt(const std::string& path, bool readOnly, std::shared_
 
 DWORD ServerDatabaseOf(const std::string& alias) {
   for (auto& [h, db] : S().dbs)
-    if (db && db->server && strcasecmp(db->server->alias.c_str(), alias.c_str()) == 0) return h;
+    if (db && db->server && db->session == S().currentSession &&
+        strcasecmp(db->server->alias.c_str(), alias.c_str()) == 0)
+      return h;
   return 0;
 }
 

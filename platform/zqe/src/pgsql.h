@@ -71,7 +71,7 @@ std::string ServerTablePath(DWORD db, const std::string& name);
 bool SplitServerTablePath(const std::string& path, DWORD& db, std::string& name);
 // The table a server path names, shared as OpenServerTable shares it.
 ZqeResult OpenServerTableAt(const std::string& path, bool readOnly, std::shared_ptr<Table>& out);
-// The open server database of an alias (0 none).
+// The open server database of an alias in the current session (0 none).
 DWORD ServerDatabaseOf(const std::string& alias);
 // A statement reads tables of one server database, or none: the first of `paths` that is
 // elsewhere than the first (paths.size() when all are together).
