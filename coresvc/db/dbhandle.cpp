@@ -1,7 +1,10 @@
 // Alias records and the engine databases opened through them: the session's alias list,
 // opening, sharing, reopening and closing a database, client opens per window, the
 // language driver of a server alias, and opening a table together with its database.
+#include <strings.h>
+
 #include <cstring>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dbconfig.h"
@@ -189,6 +192,29 @@ SRVAPI WORD VNMopenDBinternal(VNMSession* s, LPCSTR aliasName, LPCSTR, LONG open
       count = a->paramCount;
       useDescs = a->paramDescs;
       useValues = a->paramValues;
+    }
+    // A server alias's own parameters stay under those the caller gives (a password alone
+    // still reaches the alias's server).
+    std::vector<ZqeFieldDesc> mergedDescs;
+    std::vector<BYTE> mergedValues;
+    if (server && paramCount > 0 && descs && values && a->paramCount > 0 && a->paramDescs && a->paramValues) {
+      auto add = [&](const ZqeFieldDesc& d, const BYTE* v) {
+        if (strcasecmp(d.name, "Password") == 0) return;  // it goes as the open's password, not a parameter
+        for (size_t i = 0; i < mergedDescs.size(); i++)
+          if (strcasecmp(mergedDescs[i].name, d.name) == 0) {
+            std::memcpy(mergedValues.data() + i * VNM_PARAM_VALUE, v, VNM_PARAM_VALUE);
+            return;
+          }
+        ZqeFieldDesc copy = d;
+        copy.offset = WORD(mergedDescs.size() * VNM_PARAM_VALUE);
+        mergedDescs.push_back(copy);
+        mergedValues.insert(mergedValues.end(), v, v + VNM_PARAM_VALUE);
+      };
+      for (LONG i = 0; i < a->paramCount; i++) add(a->paramDescs[i], a->paramValues + i * VNM_PARAM_VALUE);
+      for (LONG i = 0; i < paramCount; i++) add(descs[i], values + i * VNM_PARAM_VALUE);
+      count = LONG(mergedDescs.size());
+      useDescs = mergedDescs.data();
+      useValues = mergedValues.data();
     }
     ZqeFieldDesc* d = nullptr;
     BYTE* v = nullptr;

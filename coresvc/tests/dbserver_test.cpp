@@ -14,6 +14,11 @@
 
 namespace ui = vrplat::uidriver;
 
+namespace dbdialogs_test {  // the alias manager's steps (dbdialogs_test.cpp)
+std::string TextOf(HWND dialog, int id);
+ui::DialogStep Choose(const std::string& alias);
+}  // namespace dbdialogs_test
+
 namespace dbserver_test {
 
 pgtest::Server* gServer = nullptr;
@@ -96,6 +101,49 @@ TEST_F(ServerAlias, AServerTableOpensByItsAliasPath) {
   EXPECT_EQ(2u, count);
   ZqeCloseCursor(&cur);
   VNMcloseDatabase(session, db);
+}
+
+// The alias manager's Connect opens the alias's database on the server with the password
+// typed in its row (a wrong one shows the server's refusal and connects nothing), holds it
+// open, and Disconnect closes it: psql sees the connection come and go.
+TEST_F(ServerAlias, TheAliasManagerConnectsAndDisconnectsTheServer) {
+  auto connections = [] {
+    return gServer->Query("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'Vandrel'");
+  };
+  const std::string before = connections();
+  std::string wrongStatus, rightStatus, whileConnected, afterDisconnect;
+  bool openAfterWrong = true, openAfterRight = false, openAfterDisconnect = true;
+  auto isOpen = [this] {
+    VNMAlias* a = VNMfindDB(session, "SRV");
+    return a && a->db != 0;
+  };
+  ui::AddDialogRule({"", IDD_VNM_ALIASMANAGER},
+                    {dbdialogs_test::Choose("SRV"), ui::TypeInto(IDC_VNM_AMPASSEDIT, "not the password"),
+                     ui::PressButton(IDC_VNM_AMCONNECT), ui::Run([&](HWND d) {
+                       wrongStatus = dbdialogs_test::TextOf(d, IDC_VNM_AMSTATUS);
+                       openAfterWrong = isOpen();
+                     }),
+                     ui::TypeInto(IDC_VNM_AMPASSEDIT, gServer->password), ui::PressButton(IDC_VNM_AMCONNECT),
+                     ui::Run([&](HWND d) {
+                       rightStatus = dbdialogs_test::TextOf(d, IDC_VNM_AMSTATUS);
+                       openAfterRight = isOpen();
+                       whileConnected = connections();
+                     }),
+                     ui::PressButton(IDC_VNM_AMDISCONNECT), ui::Run([&](HWND) {
+                       openAfterDisconnect = isOpen();
+                       afterDisconnect = connections();
+                     }),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  VNMdbDlg(session);
+  EXPECT_FALSE(openAfterWrong);
+  EXPECT_NE("", wrongStatus);
+  EXPECT_EQ(std::string::npos, wrongStatus.find("not the password")) << wrongStatus;
+  EXPECT_TRUE(openAfterRight);
+  EXPECT_NE(wrongStatus, rightStatus);
+  EXPECT_EQ(std::to_string(std::stoi(before) + 1), whileConnected);
+  EXPECT_FALSE(openAfterDisconnect);
+  EXPECT_EQ(before, afterDisconnect);
 }
 
 }  // namespace dbserver_test

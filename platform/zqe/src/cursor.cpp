@@ -540,7 +540,7 @@ ZQEAPI ZqeOpenTable(hZqeDb dbh, const char* tableName, const char* driverType, c
   if (IsTextDriver(driverType)) return Report(OpenTextCursor(*db, tableName, driverType, cur), ctx);
   auto c = std::make_unique<Cursor>();
   ZqeResult r;
-  if (IsServerDatabase(*db)) {
+  if (IsServerDatabase(*db) && !NamesLocalTable(tableName)) {
     if ((r = OpenServerTable(*db, tableName, openMode == 1, c->table))) return Report(r, ctx);
   } else {
     std::string path;

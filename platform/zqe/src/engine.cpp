@@ -901,6 +901,7 @@ static void RemoveWorkFiles(const std::string& path) {
 // One connection per table file, shared by every cursor on it, so that each cursor sees
 // what the others wrote.
 ZqeResult ShareTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out) {
+  if (IsServerTablePath(path)) return OpenServerTableAt(path, readOnly, out);  // a statement's server table
   char real[4096];
   std::string key = realpath(path.c_str(), real) ? std::string(real) : path;
   auto it = S().tables.find(key);

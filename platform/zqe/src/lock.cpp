@@ -813,8 +813,10 @@ ZQEAPI ZqeAcquireTableLock(hZqeCur cur, WORD kind) {
   if (!c) return Report(ZQE_INVALIDHNDL, "");
   if (kind == 0) return Report(ZQE_OK, "");
   if (kind > ZQE_TLOCK_EXCLUSIVE) return Report(ZQE_INVALIDPARAM, c->name);
-  // Not built: table locks on a server table (a LOCK TABLE inside the server's transaction).
-  if (c->table->server) return Report(ZQE_NOTBUILT, c->name);
+  if (c->table->server) {
+    ZqeResult r = LockServerTable(*c, kind, LastHolder());
+    return ReportLock(r, c->name);
+  }
   DWORD ses = c->session;
   std::string path = c->table->path;
   ZqeResult r = WithRetry(
@@ -855,7 +857,7 @@ ZQEAPI ZqeReleaseTableLock(hZqeCur cur, WORD all, WORD kind) {
   NEED_STARTED;
   Cursor* c = TableCursor(cur);
   if (!c) return Report(ZQE_INVALIDHNDL, "");
-  if (c->table->server) return Report(ZQE_OK, "");  // a server table holds no table locks of the engine
+  if (c->table->server) return Report(UnlockServerTable(*c, kind, all != 0), c->name);
   auto k = CursorKinds().find(c);
   FileLocks& f = Get(c->session, c->table->path);
   if (all) {
@@ -883,7 +885,7 @@ ZQEAPI ZqeReleaseRecordLock(hZqeCur cur, WORD all) {
   Cursor* c = TableCursor(cur);
   if (!c) return Report(ZQE_INVALIDHNDL, "");
   if (c->table->server && all) {
-    ReleaseServerLocks(*c);
+    ReleaseServerLocks(*c, true);
     return Report(ZQE_OK, "");
   }
   if (c->table->server) {

@@ -8,6 +8,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -39,7 +41,8 @@ struct PgServer {
   struct RowLock {
     Cursor* cursor;
     PgTable* table;
-    sqlite3_int64 rowid;
+    sqlite3_int64 rowid;  // 0: a lock of the whole table, of kind `tableKind`
+    WORD tableKind = 0;
   };
   std::vector<RowLock> locks;
   ~PgServer() {
@@ -72,6 +75,12 @@ struct PgTable {
 namespace {
 
 constexpr int kPageRows = 2000;  // rows a walk reads from the server at once
+
+std::atomic<unsigned long long>& RowsReadCounter() {
+  static std::atomic<unsigned long long> n{0};
+  return n;
+}
+void CountRowsRead(int n) { RowsReadCounter() += unsigned(n); }
 
 std::string& PendingMessage() {
   static std::string text;
@@ -156,8 +165,37 @@ PGresult* RunPiped(PgServer& s, const std::string& sql, const std::vector<const 
 }
 
 // A statement with text parameters (nullptr for NULL); formats of 1 mark parameters given as bytes.
+// The settings every connection of the driver runs with: times and texts as the driver
+// reads them, whatever the server's own; a write to a row another user locks waits the
+// session's retry period, then answers "locked" (a lock of a record never waits: it asks
+// NOWAIT).
+void SetUpServerSession(PgServer& s) {
+  PQclear(PQexec(s.conn, "SET datestyle = 'ISO'; SET extra_float_digits = 3; SET intervalstyle = 'postgres'"));
+  if (s.readOnly) PQclear(PQexec(s.conn, "SET default_transaction_read_only = on"));
+  Session* ses = CurrentSessionRec();
+  std::string wait = std::to_string(std::max<int>(1, ses ? ses->retry : 5) * 1000);
+  const char* vals[] = {wait.c_str()};
+  PQclear(PQexecParams(s.conn, "SELECT set_config('lock_timeout', $1, false)", 1, nullptr, vals, nullptr, nullptr, 0));
+}
+
+// Whether the connection can take a statement. A connection that was cut (the server
+// stopped or ended it) while none of its transactions ran is made again, with what libpq
+// kept from the first connection; what ran in a transaction is lost with it, so inside
+// one the connection stays cut and its statements fail until the transaction ends.
+bool Alive(PgServer& s) {
+  if (PQstatus(s.conn) == CONNECTION_OK) return true;
+  if (s.inServerXact || !s.locks.empty()) return false;
+  PQreset(s.conn);
+  if (PQstatus(s.conn) != CONNECTION_OK) return false;
+  s.prepared.clear();  // the server's prepared statements went with the old connection
+  s.failed = false;
+  SetUpServerSession(s);
+  return true;
+}
+
 PGresult* Run(PgServer& s, const std::string& sql, const std::vector<const char*>& values = {},
               const std::vector<int>& lengths = {}, const std::vector<int>& formats = {}) {
+  if (!Alive(s)) return nullptr;
   const int* l = lengths.empty() ? nullptr : lengths.data();
   const int* f = formats.empty() ? nullptr : formats.data();
   if (!s.pending.empty()) return RunPiped(s, sql, values, l, f);
@@ -169,6 +207,7 @@ PGresult* Run(PgServer& s, const std::string& sql, const std::vector<const char*
 // transaction goes on.
 PGresult* RunWrite(PgServer& s, const std::string& sql, const std::vector<const char*>& values,
                    const std::vector<int>& lengths, const std::vector<int>& formats) {
+  if (!Alive(s)) return nullptr;
   // Each statement text is prepared once per connection: the server parses and plans it once.
   auto it = s.prepared.find(sql);
   if (it == s.prepared.end()) {
@@ -198,6 +237,13 @@ bool EndServerXact(PgServer& s, bool commit, PGresult** out = nullptr) {
   }
   if (!commit) s.pending.clear();  // savepoints of a transaction that goes
   s.inServerXact = false;
+  if (PQstatus(s.conn) != CONNECTION_OK) {
+    // The transaction went with the connection: a commit fails, and is never sent to a
+    // connection made again.
+    s.pending.clear();
+    if (out) *out = nullptr;
+    return !commit;
+  }
   PGresult* r = Run(s, commit ? "COMMIT" : "ROLLBACK");
   bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
   if (out)
@@ -373,6 +419,18 @@ std::string ServerTypeOf(const ZqeFieldDesc& d, std::string& comment) {
 struct VTab {
   sqlite3_vtab base{};
   PgTable* owner = nullptr;
+  // A dry run (a statement's changing text): the rows it would write are kept here, and
+  // nothing reaches the server.
+  std::vector<std::vector<sqlite3_value*>>* sink = nullptr;
+  sqlite3_int64 nextNew = 0;  // the row ids a dry run gives the rows it would insert
+};
+
+// A condition of a walk sent to the server: `lhs op $n` with the value as a parameter
+// (none for IS NULL and IS NOT NULL).
+struct PgCond {
+  std::string lhs, op, cast;
+  bool hasValue = true;
+  std::string value;
 };
 
 struct VCursor {
@@ -385,6 +443,7 @@ struct VCursor {
   sqlite3_int64 last = 0;  // identity of the page's last row
   std::string low, high;  // bounds of the identity given by the statement ("" none)
   bool lowIncl = true, highIncl = true;
+  std::vector<PgCond> conds;  // conditions on fields the server checks
 };
 
 int Fail(sqlite3_vtab* v, int rc, const std::string& what) { return VtabFail(v, rc, what); }
@@ -408,31 +467,64 @@ int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out
 }
 int xDisconnect(sqlite3_vtab* v) { return DropRecords<VTab>(v); }
 
-// Plan 1: one row by its identity; plan 2: a walk with bounds on the identity (the
-// bounds' kinds in idxStr); plan 0: every row. Walks go in the order of the identity.
-int xBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
-  if (PlanOneRow(info)) return SQLITE_OK;
-  std::string kinds;
-  int arg = 0;
-  for (int i = 0; i < info->nConstraint && kinds.size() < 2; i++) {
-    const auto& c = info->aConstraint[i];
-    if (!c.usable || c.iColumn != -1) continue;
-    char k = c.op == SQLITE_INDEX_CONSTRAINT_GT   ? '>'
-             : c.op == SQLITE_INDEX_CONSTRAINT_GE ? 'g'
-             : c.op == SQLITE_INDEX_CONSTRAINT_LT ? '<'
-             : c.op == SQLITE_INDEX_CONSTRAINT_LE ? 'l'
-                                                  : 0;
-    if (!k) continue;
-    info->aConstraintUsage[i].argvIndex = ++arg;
-    info->aConstraintUsage[i].omit = 1;
-    kinds += k;
+// Whether a field's value as the virtual table gives it compares on the server as SQLite
+// compares it: numbers as numbers; texts byte by byte (SQLite's BINARY against the
+// server's "C"). 'n' a number, 't' a text, 0 neither (SQLite alone checks it).
+char CompareKind(const Field& f, const PgColumn& c) {
+  if (c.binary) return 0;
+  switch (f.desc.type) {
+    case ZQE_FLD_ALPHA:
+    case ZQE_FLD_BLOB: return 't';
+    case ZQE_FLD_BCD: return 0;  // decimal text: its order is not the text's
+    default: return 'n';
   }
-  info->idxNum = kinds.empty() ? 0 : 2;
-  if (!kinds.empty()) {
-    info->idxStr = sqlite3_mprintf("%s", kinds.c_str());
+}
+
+// Plans: 1 one row by its identity; 2 a walk, with the conditions the server takes in
+// idxStr: for each value given, "<field>:<op>;" (field -1 the identity). Conditions on
+// the identity are the walk's bounds and SQLite leaves them to it; conditions on fields
+// are checked by the server and again by SQLite, so a condition the server cannot take
+// as SQLite means it (a value of another type) is simply not sent. Walks go in the order
+// of the identity.
+int xBestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
+  if (PlanOneRow(info)) return SQLITE_OK;
+  PgTable& pt = *reinterpret_cast<VTab*>(v)->owner;
+  std::string plan;
+  int arg = 0, bounds = 0;
+  bool equal = false;
+  for (int i = 0; i < info->nConstraint; i++) {
+    const auto& c = info->aConstraint[i];
+    if (!c.usable) continue;
+    char k = c.op == SQLITE_INDEX_CONSTRAINT_GT        ? '>'
+             : c.op == SQLITE_INDEX_CONSTRAINT_GE      ? 'g'
+             : c.op == SQLITE_INDEX_CONSTRAINT_LT      ? '<'
+             : c.op == SQLITE_INDEX_CONSTRAINT_LE      ? 'l'
+             : c.op == SQLITE_INDEX_CONSTRAINT_EQ      ? '='
+             : c.op == SQLITE_INDEX_CONSTRAINT_ISNULL  ? 'n'
+             : c.op == SQLITE_INDEX_CONSTRAINT_ISNOTNULL ? 'N'
+                                                       : 0;
+    if (!k) continue;
+    if (c.iColumn == -1) {
+      if (k == '=' || k == 'n' || k == 'N' || bounds >= 2) continue;
+      bounds++;
+      info->aConstraintUsage[i].omit = 1;
+    } else {
+      if (c.iColumn < 0 || size_t(c.iColumn) >= pt.cols.size() || plan.size() > 2000) continue;
+      char kind = CompareKind(pt.owner->fields[size_t(c.iColumn)], pt.cols[size_t(c.iColumn)]);
+      if (!kind) continue;
+      const char* coll = sqlite3_vtab_collation(info, i);
+      if (kind == 't' && k != 'n' && k != 'N' && (!coll || sqlite3_stricmp(coll, "BINARY") != 0)) continue;
+      if (k == '=') equal = true;
+    }
+    info->aConstraintUsage[i].argvIndex = ++arg;
+    plan += std::to_string(c.iColumn) + ":" + k + ";";
+  }
+  info->idxNum = plan.empty() ? 0 : 2;
+  if (!plan.empty()) {
+    info->idxStr = sqlite3_mprintf("%s", plan.c_str());
     info->needToFreeIdxStr = 1;
   }
-  info->estimatedRows = kinds.empty() ? 100000 : 10000;
+  info->estimatedRows = equal ? 10 : plan.empty() ? 100000 : 10000;
   info->estimatedCost = double(info->estimatedRows) * 4;
   if (info->nOrderBy == 1 && info->aOrderBy[0].iColumn == -1 && !info->aOrderBy[0].desc) info->orderByConsumed = 1;
   return SQLITE_OK;
@@ -464,11 +556,18 @@ int ReadPage(VCursor* c, bool first) {
   else if (!c->low.empty())
     bound(c->lowIncl ? ">=" : ">", c->low);
   if (!c->high.empty()) bound(c->highIncl ? "<=" : "<", c->high);
+  for (const PgCond& k : c->conds) {
+    sql += " AND " + k.lhs + " " + k.op;
+    if (!k.hasValue) continue;
+    args.push_back(k.value);
+    sql += " $" + std::to_string(args.size()) + k.cast;
+  }
   sql += " ORDER BY " + pt.rowidExpr + " LIMIT " + std::to_string(kPageRows);
   std::vector<const char*> vals;
   for (auto& a : args) vals.push_back(a.c_str());
   c->page = std::make_unique<Res>(Run(s, sql, vals));
   c->row = 0;
+  CountRowsRead(c->page->status() == PGRES_TUPLES_OK ? PQntuples(c->page->r) : 0);
   if (c->page->status() != PGRES_TUPLES_OK) {
     int rc = FailServer(c->base.pVtab, s, *c->page);
     c->page.reset();
@@ -480,11 +579,66 @@ int ReadPage(VCursor* c, bool first) {
   return SQLITE_OK;
 }
 
+// Whether bytes are well-formed UTF-8 (the server refuses a text that is not).
+bool Utf8Ok(const char* t, size_t n) {
+  const auto* u = reinterpret_cast<const unsigned char*>(t);
+  for (size_t i = 0; i < n;) {
+    unsigned char b = u[i];
+    size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (!len || i + len > n) return false;
+    for (size_t k = 1; k < len; k++)
+      if ((u[i + k] & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
+}
+
+// A condition on field `col` as the server checks it; false when the value is not one the
+// server compares as SQLite does.
+bool FieldCondition(const PgTable& pt, int col, char k, sqlite3_value* v, PgCond& out) {
+  const PgColumn& c = pt.cols[size_t(col)];
+  char kind = CompareKind(pt.owner->fields[size_t(col)], c);
+  if (k == 'n' || k == 'N') {
+    out.lhs = c.readExpr;
+    out.op = k == 'n' ? "IS NULL" : "IS NOT NULL";
+    out.hasValue = false;
+    return true;
+  }
+  static const std::map<char, const char*> ops = {{'>', ">"}, {'g', ">="}, {'<', "<"}, {'l', "<="}, {'=', "="}};
+  out.op = ops.at(k);
+  int type = sqlite3_value_type(v);
+  if (kind == 'n') {
+    if (type == SQLITE_INTEGER) {
+      out.value = std::to_string(sqlite3_value_int64(v));
+      out.cast = "::int8";
+    } else if (type == SQLITE_FLOAT && std::isfinite(sqlite3_value_double(v))) {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.17g", sqlite3_value_double(v));
+      out.value = buf;
+      out.cast = "::float8";
+    } else {
+      return false;
+    }
+    out.lhs = c.readExpr;
+    return true;
+  }
+  if (type != SQLITE_TEXT) return false;
+  const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  int n = sqlite3_value_bytes(v);
+  // A text the server cannot hold (a NUL in it) or that is not UTF-8 stays with SQLite.
+  if (!t || int(std::strlen(t)) != n || !Utf8Ok(t, size_t(n))) return false;
+  out.value.assign(t, size_t(n));
+  out.lhs = "(" + c.readExpr + ") COLLATE \"C\"";
+  out.cast = "::text";
+  return true;
+}
+
 int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, sqlite3_value** argv) {
   auto* c = reinterpret_cast<VCursor*>(cur);
   PgTable& pt = *c->pt;
   c->low.clear();
   c->high.clear();
+  c->conds.clear();
   c->more = false;
   c->byRowid = idxNum == 1;
   if (idxNum == 1 && argc == 1) {
@@ -504,13 +658,25 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
     }
     return SQLITE_OK;
   }
-  for (int i = 0; idxNum == 2 && idxStr && idxStr[i] && i < argc; i++) {
+  const char* p = idxNum == 2 ? idxStr : nullptr;
+  for (int i = 0; p && *p && i < argc; i++) {
+    char* end = nullptr;
+    long col = std::strtol(p, &end, 10);
+    if (!end || *end != ':' || !end[1]) break;
+    char k = end[1];
+    p = std::strchr(end, ';');
+    if (p) p++;
+    if (col >= 0) {
+      PgCond cond;
+      if (size_t(col) < pt.cols.size() && FieldCondition(pt, int(col), k, argv[i], cond))
+        c->conds.push_back(std::move(cond));
+      continue;
+    }
     if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
       c->page.reset();  // nothing compares with a blank
       return SQLITE_OK;
     }
     double v = sqlite3_value_double(argv[i]);
-    char k = idxStr[i];
     bool lower = k == '>' || k == 'g';
     // An identity is a whole number: bounds between two round to the inclusive one.
     double r = lower ? std::ceil(v) : std::floor(v);
@@ -607,6 +773,19 @@ void ParamOf(const Field& f, const PgColumn& col, sqlite3_value* v, std::string&
     }
     default: text = std::to_string(sqlite3_value_int64(v)); return;
   }
+}
+
+// A dry run's write: the row it would write is kept (the row id first, but for an insert;
+// then the value of every field), for the engine to write through a cursor.
+int DryUpdate(VTab& vt, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
+  if (!vt.sink) return Fail(&vt.base, SQLITE_READONLY, "read only");
+  bool insert = argc > 1 && sqlite3_value_type(argv[0]) == SQLITE_NULL;
+  std::vector<sqlite3_value*> row;
+  if (!insert) row.push_back(sqlite3_value_dup(argv[0]));
+  for (int i = 2; i < argc; i++) row.push_back(sqlite3_value_dup(argv[i]));
+  if (insert) *rowid = --vt.nextNew;
+  vt.sink->push_back(std::move(row));
+  return SQLITE_OK;
 }
 
 int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
@@ -717,6 +896,30 @@ const sqlite3_module kModule = {
     xCommit, xRollback, nullptr,  nullptr,
 };
 
+// A server table on a statement's connection: it holds the table while the connection
+// lives; its writes are a dry run (kept in `sink`) or refused.
+struct Exposed {
+  std::shared_ptr<Table> table;
+  std::vector<std::vector<sqlite3_value*>>* sink = nullptr;
+};
+int xConnectExposed(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** err) {
+  auto* e = static_cast<Exposed*>(aux);
+  int rc = DeclareRecords<VTab>(db, RecordsColumns(*e->table), e->table->server.get(), out, err);
+  if (rc == SQLITE_OK) reinterpret_cast<VTab*>(*out)->sink = e->sink;
+  return rc;
+}
+int xUpdateExposed(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
+  return DryUpdate(*reinterpret_cast<VTab*>(v), argc, argv, rowid);
+}
+const sqlite3_module kExposedModule = [] {
+  sqlite3_module m = kModule;
+  m.xCreate = m.xConnect = xConnectExposed;
+  m.xUpdate = xUpdateExposed;
+  m.xBegin = nullptr;  // a dry run and a read hold no server transaction
+  m.xSync = m.xCommit = m.xRollback = nullptr;
+  return m;
+}();
+
 // The table part of a name: ":ALIAS:name" or "name".
 std::string BareName(const char* name) {
   std::string n = name ? name : "";
@@ -740,6 +943,71 @@ std::string TakeServerMessage() {
   std::string text = std::move(p);
   p.clear();
   return text;
+}
+
+unsigned long long ServerRowsRead() { return RowsReadCounter(); }
+
+bool IsServerTablePath(const std::string& path) { return path.compare(0, 7, "\x01PGSQL\x01") == 0; }
+
+std::string ServerTablePath(DWORD db, const std::string& name) {
+  return "\x01PGSQL\x01" + std::to_string(db) + "\x01" + BareName(name.c_str());
+}
+
+bool SplitServerTablePath(const std::string& path, DWORD& db, std::string& name) {
+  if (!IsServerTablePath(path)) return false;
+  size_t at = path.find('\x01', 7);
+  if (at == std::string::npos) return false;
+  db = DWORD(std::strtoul(path.c_str() + 7, nullptr, 10));
+  name = path.substr(at + 1);
+  return true;
+}
+
+ZqeResult OpenServerTableAt(const std::string& path, bool readOnly, std::shared_ptr<Table>& out) {
+  DWORD h = 0;
+  std::string name;
+  if (!SplitServerTablePath(path, h, name)) return ZQE_INVALIDPARAM;
+  Database* db = GetDb(h);
+  if (!db || !db->server) return ZQE_INVALIDHNDL;
+  return OpenServerTable(*db, name.c_str(), readOnly, out);
+}
+
+DWORD ServerDatabaseOf(const std::string& alias) {
+  for (auto& [h, db] : S().dbs)
+    if (db && db->server && db->session == S().currentSession &&
+        strcasecmp(db->server->alias.c_str(), alias.c_str()) == 0)
+      return h;
+  return 0;
+}
+
+size_t TableOffTheServer(const std::vector<std::string>& paths) {
+  DWORD first = 0;
+  std::string name;
+  for (size_t i = 0; i < paths.size(); i++) {
+    DWORD h = 0;
+    if (!SplitServerTablePath(paths[i], h, name)) h = 0;
+    if (i == 0) first = h;
+    if (h != first) return i;
+  }
+  return paths.size();
+}
+
+ZqeResult ExposeServerTable(sqlite3* db, const std::shared_ptr<Table>& t, const std::string& name, size_t k,
+                            std::vector<std::vector<sqlite3_value*>>* sink) {
+  if (!t || !t->server) return ZQE_INVALIDPARAM;
+  std::string module = "zqe_pg_" + std::to_string(k);
+  if (sqlite3_create_module_v2(db, module.c_str(), &kExposedModule, new Exposed{t, sink},
+                               [](void* p) { delete static_cast<Exposed*>(p); }) != SQLITE_OK)
+    return ZQE_NOMEMORY;
+  int rc;
+  if (!Exec(db, "CREATE VIRTUAL TABLE " + name + " USING " + Quote(module), &rc)) return MapSqlite(rc);
+  return ZQE_OK;
+}
+
+bool NamesLocalTable(const char* name) {
+  if (!name) return false;
+  if (strncasecmp(name, ":PRIV:", 6) == 0) return true;
+  return name[0] == '\\' || name[0] == '/' ||
+         (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' && (name[2] == '\\' || name[2] == '/'));
 }
 
 bool IsServerDriver(const char* type) { return type && strcasecmp(type, "PGSQL") == 0; }
@@ -824,14 +1092,7 @@ ZqeResult OpenServerDatabase(const char* alias, const char* password, WORD count
                  msg.find("password") != std::string::npos;
     return login ? ZqeResult(ZQE_INVALIDPASSWORD) : ZqeResult(ZQE_OPENFAILED);
   }
-  // Times and texts as the driver reads them, whatever the server's own settings.
-  Command(*s, "SET datestyle = 'ISO'; SET extra_float_digits = 3; SET intervalstyle = 'postgres'");
-  if (s->readOnly) Command(*s, "SET default_transaction_read_only = on");
-  // A write to a row another user locks waits the session's retry period, then answers
-  // "locked" (a lock of a record never waits: it asks NOWAIT).
-  Session* ses = CurrentSessionRec();
-  std::string wait = std::to_string(std::max<int>(1, ses ? ses->retry : 5) * 1000);
-  Res timeout(Run(*s, "SELECT set_config('lock_timeout', $1, false)", {wait.c_str()}));
+  SetUpServerSession(*s);
   db.server = s;
   db.type = "PGSQL";
   db.dir.clear();
@@ -1051,26 +1312,94 @@ std::vector<std::shared_ptr<Table>> OpenServerTables(Database& db) {
   return out;
 }
 
+namespace {
+
+void AfterUnlock(PgServer& s);
+
+// The user of another session that holds locks on the table: its row locks, or with
+// `anyLock` any lock but a plain read's.
+std::string LockHolder(PgServer& s, const PgTable& pt, bool anyLock) {
+  std::string sql =
+      "SELECT a.usename FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = "
+      "'relation' AND l.relation = to_regclass($1) AND l.granted AND l.pid <> pg_backend_pid() AND ";
+  sql += anyLock ? "l.mode <> 'AccessShareLock'" : "l.mode IN ('RowShareLock', 'RowExclusiveLock')";
+  Res who(Run(s, sql + " ORDER BY a.xact_start LIMIT 1", {pt.qualified.c_str()}));
+  return who.status() == PGRES_TUPLES_OK && PQntuples(who.r) == 1 ? PQgetvalue(who.r, 0, 0) : "";
+}
+
+// Opens the locks' transaction for the first lock the connection holds (or joins the one
+// that runs); `undo` gives it up again when that first lock is not had.
+struct LockXact {
+  PgServer& s;
+  bool counted = false, opened = false;
+  explicit LockXact(PgServer& srv) : s(srv) {
+    if (!s.locks.empty()) return;
+    if (s.xactDepth == 0) {
+      s.pending.push_back("BEGIN");
+      opened = true;
+    }
+    s.xactDepth++;
+    counted = true;
+  }
+  void Undo() {
+    if (!counted || !s.locks.empty()) return;
+    s.xactDepth--;
+    if (opened) EndServerXact(s, false);
+  }
+};
+
+}  // namespace
+
+ZqeResult LockServerTable(Cursor& c, WORD kind, std::string& holder) {
+  PgTable& pt = *c.table->server;
+  PgServer& s = *pt.server;
+  // A read lock lets others read and read-lock; a write lock lets them read only; an
+  // exclusive lock lets them do nothing.
+  const char* mode = kind == ZQE_TLOCK_READ ? "SHARE" : kind == ZQE_TLOCK_WRITE ? "EXCLUSIVE" : "ACCESS EXCLUSIVE";
+  LockXact x(s);
+  s.pending.push_back("SAVEPOINT zqe_lock");
+  Res r(Run(s, "LOCK TABLE " + pt.qualified + " IN " + mode + " MODE NOWAIT"));
+  if (r.status() == PGRES_COMMAND_OK) {
+    s.pending.push_back("RELEASE SAVEPOINT zqe_lock");
+    s.locks.push_back({&c, &pt, 0, kind});
+    return ZQE_OK;
+  }
+  ZqeResult code = CodeOf(s, r);
+  std::string message = s.host + ": " + ServerMessage(s, r);
+  Command(s, "ROLLBACK TO SAVEPOINT zqe_lock");
+  Command(s, "RELEASE SAVEPOINT zqe_lock");
+  if (code == ZQE_LOCKED)
+    holder = LockHolder(s, pt, true);
+  else
+    PendingMessage() = message;
+  x.Undo();
+  return code;
+}
+
+ZqeResult UnlockServerTable(Cursor& c, WORD kind, bool all) {
+  if (!all && kind == 0) return ZQE_OK;
+  PgServer& s = *c.table->server->server;
+  bool found = false;
+  for (auto it = s.locks.begin(); it != s.locks.end();) {
+    if (it->cursor == &c && it->rowid == 0 && (all || (!found && it->tableKind == kind))) {
+      it = s.locks.erase(it);
+      found = true;
+    } else {
+      ++it;
+    }
+  }
+  if (found) AfterUnlock(s);
+  return found || all ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_NOTLOCKED);
+}
+
 ZqeResult LockServerRecord(Cursor& c, sqlite3_int64 rowid, std::string& holder) {
   PgTable& pt = *c.table->server;
   PgServer& s = *pt.server;
   if (rowid <= 0) return ZQE_INVALIDPARAM;
   for (auto& l : s.locks)
     if (l.table == &pt && l.rowid == rowid) return ZQE_LOCKEDSESSION;
-  bool opened = false;
-  if (s.locks.empty()) {
-    // The locks live in a transaction of their own, or in the one that runs.
-    if (s.xactDepth == 0) {
-      s.pending.push_back("BEGIN");
-      opened = true;
-    }
-    s.xactDepth++;
-  }
-  auto undo = [&] {
-    if (!s.locks.empty()) return;
-    s.xactDepth--;
-    if (opened) EndServerXact(s, false);
-  };
+  LockXact x(s);
+  auto undo = [&] { x.Undo(); };
   // A failed attempt must not end the transaction: it runs inside a savepoint.
   s.pending.push_back("SAVEPOINT zqe_lock");
   std::string id = std::to_string(rowid);
@@ -1089,13 +1418,7 @@ ZqeResult LockServerRecord(Cursor& c, sqlite3_int64 rowid, std::string& holder) 
   Command(s, "ROLLBACK TO SAVEPOINT zqe_lock");
   Command(s, "RELEASE SAVEPOINT zqe_lock");
   if (code == ZQE_LOCKED) {
-    // The user of the other session that holds rows of the table.
-    Res who(Run(s,
-                "SELECT a.usename FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid WHERE l.locktype = "
-                "'relation' AND l.relation = to_regclass($1) AND l.mode IN ('RowShareLock', 'RowExclusiveLock') "
-                "AND l.granted AND l.pid <> pg_backend_pid() ORDER BY a.xact_start LIMIT 1",
-                {pt.qualified.c_str()}));
-    if (who.status() == PGRES_TUPLES_OK && PQntuples(who.r) == 1) holder = PQgetvalue(who.r, 0, 0);
+    holder = LockHolder(s, pt, false);
   } else {
     PendingMessage() = message;
   }
@@ -1120,11 +1443,13 @@ void UnlockServerRecord(Cursor& c, sqlite3_int64 rowid) {
   if (s.locks.size() != before) AfterUnlock(s);
 }
 
-void ReleaseServerLocks(Cursor& c) {
+void ReleaseServerLocks(Cursor& c, bool recordsOnly) {
   PgServer& s = *c.table->server->server;
   size_t before = s.locks.size();
   s.locks.erase(std::remove_if(s.locks.begin(), s.locks.end(),
-                               [&](const PgServer::RowLock& l) { return l.cursor == &c; }),
+                               [&](const PgServer::RowLock& l) {
+                                 return l.cursor == &c && (!recordsOnly || l.rowid != 0);
+                               }),
                 s.locks.end());
   if (s.locks.size() != before) AfterUnlock(s);
 }

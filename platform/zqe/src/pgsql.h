@@ -37,6 +37,9 @@ ZqeResult OpenServerDatabase(const char* alias, const char* password, WORD count
 bool IsServerDatabase(const Database& db);
 // The tables of the database's schema whose names match the wildcard, as table-list records.
 ZqeResult ServerTableList(Database& db, const char* wild, std::vector<std::vector<BYTE>>& recs);
+// Whether a table name on a server database names a table of the machine instead: one of
+// the private directory (":PRIV:name", where the answers of statements go) or a full path.
+bool NamesLocalTable(const char* name);
 // A server table by its name (bare, or ":ALIAS:name"), shared by every cursor of the
 // database on it.
 ZqeResult OpenServerTable(Database& db, const char* name, bool readOnly, std::shared_ptr<Table>& out);
@@ -50,11 +53,37 @@ ZqeResult DeleteServerTable(Database& db, const char* name);
 // the user the server names.
 ZqeResult LockServerRecord(Cursor& c, sqlite3_int64 rowid, std::string& holder);
 void UnlockServerRecord(Cursor& c, sqlite3_int64 rowid);
-// Gives up every record lock of a cursor (closed, or asked to).
-void ReleaseServerLocks(Cursor& c);
+// Table locks on a server table: LOCK TABLE ... NOWAIT in the same transaction, which ends
+// (and gives them up on the server) when the connection's last lock goes. Another user's
+// lock answers ZQE_LOCKED with the user the server names.
+ZqeResult LockServerTable(Cursor& c, WORD kind, std::string& holder);
+ZqeResult UnlockServerTable(Cursor& c, WORD kind, bool all);
+// Gives up every lock of a cursor (closed), or every record lock (asked to).
+void ReleaseServerLocks(Cursor& c, bool recordsOnly = false);
 bool IsServerTable(const Table& t);
 // The server tables the database has open (they join a transaction begun on it).
 std::vector<std::shared_ptr<Table>> OpenServerTables(Database& db);
+
+// Statements over server tables. A table a statement names on a server database has the
+// path "\x01PGSQL\x01<database handle>\x01<name>", which no host path is.
+bool IsServerTablePath(const std::string& path);
+std::string ServerTablePath(DWORD db, const std::string& name);
+bool SplitServerTablePath(const std::string& path, DWORD& db, std::string& name);
+// The table a server path names, shared as OpenServerTable shares it.
+ZqeResult OpenServerTableAt(const std::string& path, bool readOnly, std::shared_ptr<Table>& out);
+// The open server database of an alias in the current session (0 none).
+DWORD ServerDatabaseOf(const std::string& alias);
+// A statement reads tables of one server database, or none: the first of `paths` that is
+// elsewhere than the first (paths.size() when all are together).
+size_t TableOffTheServer(const std::vector<std::string>& paths);
+// Makes a server table the virtual table `name` (k numbers its module) of a statement's
+// connection. Its conditions go to the server as its walks' WHERE clauses. With `sink`,
+// what the statement writes is kept there and reaches no server (the row id first, but
+// for an insert, then every field's value); without, writes are refused.
+ZqeResult ExposeServerTable(sqlite3* db, const std::shared_ptr<Table>& t, const std::string& name, size_t k,
+                            std::vector<std::vector<sqlite3_value*>>* sink);
+// The rows the walks of server tables have read from servers, in all.
+ZQETESTAPI unsigned long long ServerRowsRead();
 
 // The message of the server's last failure within the running operation ("" none), given
 // once: the engine's error context carries it.

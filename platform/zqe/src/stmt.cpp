@@ -102,9 +102,11 @@ ZqeResult ResolveIn(const std::string& dbDir, const std::string& name, std::stri
 ZqeResult ResolveTable(const Stmt& s, const std::string& name, std::string& path, qbe::Error& err) {
   Database* db = GetDb(s.db);
   if (!db) return err.Set(ZQE_INVALIDHNDL);
-  // Not built: statements and queries over the tables of a server database.
-  if (IsServerDatabase(*db) && !(name.size() > 6 && strncasecmp(name.c_str(), ":PRIV:", 6) == 0))
-    return err.Set(ZQE_NOTBUILT, name);
+  // A name without an alias on a server database is a table of its server.
+  if (IsServerDatabase(*db) && !(name.size() > 1 && name[0] == ':')) {
+    path = ServerTablePath(s.db, name);
+    return ZQE_OK;
+  }
   return ResolveIn(db->dir, name, path, err);
 }
 
@@ -123,6 +125,9 @@ ZqeResult ResolveIn(const std::string& dbDir, const std::string& name, std::stri
     if (strcasecmp(alias.c_str(), "PRIV") == 0) {
       Session* ses = CurrentSessionRec();
       where.dir = ses && !ses->privateDir.empty() ? ses->privateDir : db->dir;
+    } else if (DWORD server = ServerDatabaseOf(alias)) {
+      path = ServerTablePath(server, rest);  // a table of an open server database
+      return ZQE_OK;
     } else {
       std::string type, dir;
       if (!ResolveAlias(alias.c_str(), type, dir)) {
@@ -130,8 +135,11 @@ ZqeResult ResolveIn(const std::string& dbDir, const std::string& name, std::stri
         err.field = alias;  // reported as the database the query needs
         return ZQE_OPENDBFIRST;
       }
-      // Not built: statements and queries over the tables of a server alias.
-      if (IsServerDriver(type.c_str())) return err.Set(ZQE_NOTBUILT, name);
+      if (IsServerDriver(type.c_str())) {  // a server alias: its database opens first
+        err.Set(ZQE_OPENDBFIRST, name);
+        err.field = alias;
+        return ZQE_OPENDBFIRST;
+      }
       if (!vrplat::HostPathOf(dir.c_str(), where.dir)) return err.Set(ZQE_OPENFAILED, name);
     }
   } else {
@@ -164,7 +172,7 @@ ZqeResult DescribeTables(Stmt& s, const std::vector<std::string>& names, std::ve
     qbe::Error e;
     std::string path;
     if (ResolveTable(s, n, path, e)) return ReportResolve(e);
-    if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, n);
+    if (!IsServerTablePath(path) && !FileExists(path)) return Report(ZQE_NOSUCHTABLE, n);
     // A table no cursor has open is described from the session's kept description while
     // its file is unchanged; else it is opened and read (and its description kept).
     std::shared_ptr<const Described> kept = TableInUse(path) ? nullptr : KeptDescription(path);
@@ -209,6 +217,12 @@ ZqeResult DescribeTables(Stmt& s, const std::vector<std::string>& names, std::ve
     s.fieldRights.push_back(std::move(fieldRights));
     s.paths.push_back(path);
     sources.push_back(std::move(src));
+  }
+  // The tables of a server run there: a statement does not join them with others.
+  if (size_t off = TableOffTheServer(s.paths); off < s.paths.size()) {
+    Report(ZQE_NOTSUPPORTED, names[off]);
+    SetErrorContextEntry(3, names[off]);
+    return ZQE_NOTSUPPORTED;
   }
   return ZQE_OK;
 }
@@ -429,6 +443,16 @@ ZqeResult AttachTables(sqlite3* db, const Stmt& s, size_t first, std::string& sq
   std::vector<bool> copiedUse(paths.size(), false);
   for (size_t i = first, placed = 0; i < paths.size(); i++) {
     if (use[i] != i) continue;
+    if (IsServerTablePath(paths[i])) {
+      // A server table is read through a virtual table that sends its conditions on.
+      std::shared_ptr<Table> t;
+      if (ZqeResult r = ShareTable(paths[i], true, t)) return Report(r, StmtTableName(s, i));
+      if (ZqeResult r = ExposeServerTable(db, t, "temp." + Quote("zqe_t" + std::to_string(i)), i, nullptr))
+        return Report(r, StmtTableName(s, i));
+      made.copied.push_back(i);
+      copiedUse[i] = true;
+      continue;
+    }
     if (LooksLikeDbase(paths[i])) {
       // A dBASE table is read from its own file, through a virtual table.
       std::shared_ptr<Table> t;
@@ -528,23 +552,40 @@ ZqeResult SqliteError(sqlite3* db, int rc, const std::string& context) {
   return SqliteErrorText(rc, sqlite3_errmsg(db), context);
 }
 
+// The connection a changing statement runs on: the written table's own, or for a server
+// table one of the statement's own where the table is "records" in a dry run whose writes
+// are kept in `sink` (so they can be written through a cursor after).
+ZqeResult ChangingConnection(const std::shared_ptr<Table>& t, Conn& own,
+                             std::vector<std::vector<sqlite3_value*>>* sink, sqlite3** on) {
+  *on = t->db;
+  if (!t->server) return ZQE_OK;
+  if (sqlite3_open_v2(":memory:", &own.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    return ZQE_NOMEMORY;
+  SetupQueryConnection(own.db);
+  *on = own.db;
+  return ExposeServerTable(own.db, t, "main.records", 0, sink);
+}
+
 // Reads a changing statement against its tables (the written one the connection's own,
 // the others attached), so that what they lack is found when it is prepared.
 ZqeResult CheckChangingSql(const Stmt& s) {
   const std::string& name = s.sql.tables[0].name;
   std::shared_ptr<Table> t;
   if (ZqeResult r = ShareTable(s.paths[0], false, t)) return Report(r, name);
+  Conn own;
+  sqlite3* on = nullptr;
+  if (ZqeResult r = ChangingConnection(t, own, nullptr, &on)) return Report(r, name);
   StmtTables tables;
   std::string sql = s.sql.sql;
-  if (ZqeResult r = AttachTables(t->db, s, 1, sql, tables)) return r;
+  if (ZqeResult r = AttachTables(on, s, 1, sql, tables)) return r;
   int dqs = 1;
-  sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, -1, &dqs);
-  sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(on, SQLITE_DBCONFIG_DQS_DML, -1, &dqs);
+  sqlite3_db_config(on, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_stmt* q = nullptr;
-  int rc = sqlite3_prepare_v2(t->db, sql.c_str(), -1, &q, nullptr);
-  std::string msg = rc != SQLITE_OK ? sqlite3_errmsg(t->db) : "";
+  int rc = sqlite3_prepare_v2(on, sql.c_str(), -1, &q, nullptr);
+  std::string msg = rc != SQLITE_OK ? sqlite3_errmsg(on) : "";
   sqlite3_finalize(q);
-  sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, dqs, nullptr);
+  sqlite3_db_config(on, SQLITE_DBCONFIG_DQS_DML, dqs, nullptr);
   tables.Release();
   return rc == SQLITE_OK ? ZqeResult(ZQE_OK) : SqliteErrorText(rc, msg, name);
 }
@@ -650,6 +691,7 @@ ZqeResult WriteAnswer(Stmt& s, const std::vector<ZqeFieldDesc>& fields, const st
 // the rows in their order; cols: the row's value of each field (empty: in order).
 ZqeResult WriteRowsTable(const std::string& path, const std::string& name, const std::vector<ZqeFieldDesc>& fields,
                          const std::vector<int>& cols, const Rows& rows) {
+  if (IsServerTablePath(path)) return Report(ZQE_NOTBUILT, name);  // Not built: an answer table on a server.
   if (TableInUse(path)) return Report(ZQE_TABLEINUSE, name);
   ZqeCreateBlock b;
   std::memset(&b, 0, sizeof b);
@@ -913,6 +955,15 @@ ZqeResult WriteAux(Stmt& s, const char* name, const std::vector<ZqeFieldDesc>& f
   return WriteRowsTable(path, name, fields, {}, rows);
 }
 
+// A cursor on a table of the statement by its path (a server table on its database).
+ZqeResult OpenStmtTable(const Stmt& s, const std::string& path, WORD mode, hZqeCur* cur) {
+  DWORD db = s.db;
+  std::string name;
+  if (!SplitServerTablePath(path, db, name)) name = vrplat::DosPathOf(path);
+  const char* type = IsServerTablePath(path) ? "PGSQL" : "VANDREL";
+  return ZqeOpenTable(db, name.c_str(), type, nullptr, nullptr, 0, mode, 0, 2, 0, nullptr, cur);
+}
+
 // rows: for Delete and Change the row id first; then the values of job.fields.
 ZqeResult ApplyRows(Stmt& s, const WriteJob& job, const Rows& rows, DWORD* written) {
   if (written) *written = 0;
@@ -924,9 +975,8 @@ ZqeResult ApplyRows(Stmt& s, const WriteJob& job, const Rows& rows, DWORD* writt
     SetErrorContextEntry(3, job.name);
     return ZQE_NOTABLERIGHTS;
   }
-  std::string dos = vrplat::DosPathOf(job.path);
   hZqeCur cur = 0;
-  ZqeResult r = ZqeOpenTable(s.db, dos.c_str(), "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &cur);
+  ZqeResult r = OpenStmtTable(s, job.path, 0, &cur);
   if (r) {
     if (r == ZQE_LOCKED || r == ZQE_TABLEINUSE) return r;
     return Report(r, job.name);
@@ -1091,9 +1141,8 @@ ZqeResult OpenLive(Stmt& s, hZqeCur* cur) {
       return Report(ZQE_NOMEMORY, "");
     }
   }
-  std::string dos = vrplat::DosPathOf(s.paths[0]);
   WORD mode = (s.rights[0] & kRightModify) ? 0 : 1;
-  ZqeResult r = ZqeOpenTable(s.db, dos.c_str(), "VANDREL", nullptr, nullptr, 0, mode, 0, 2, 0, nullptr, cur);
+  ZqeResult r = OpenStmtTable(s, s.paths[0], mode, cur);
   if (r) {
     for (auto* v : values) sqlite3_value_free(v);
     return r;
@@ -1427,9 +1476,13 @@ ZqeResult ExecuteSql(Stmt& s, hZqeCur* cur) {
   ZqeResult r = ShareTable(s.paths[0], false, t);
   if (r) return Report(r, name);
   if (!t->writable) return Report(ZQE_READONLYFIELD, name);
+  RowsHolder dry;  // a server table's dry run: the rows the statement would write
+  Conn own;
+  sqlite3* on = nullptr;
+  if ((r = ChangingConnection(t, own, &dry.rows, &on))) return Report(r, name);
   StmtTables tables;
   std::string sql = s.sql.sql;
-  if (ZqeResult r = AttachTables(t->db, s, 1, sql, tables)) return r;
+  if (ZqeResult r = AttachTables(on, s, 1, sql, tables)) return r;
   WriteJob job;
   job.kind = s.sql.kind == qbe::SqlStatement::Delete   ? WriteKind::Delete
              : s.sql.kind == qbe::SqlStatement::Update ? WriteKind::Change
@@ -1447,25 +1500,29 @@ ZqeResult ExecuteSql(Stmt& s, hZqeCur* cur) {
   }
   if (job.kind == WriteKind::Delete) job.fields.clear();
   RowsHolder rows;
-  BeforeWrite(*t, nullptr);
-  r = BeginWrite(*t);
+  const bool server = t->server != nullptr;  // a dry run: nothing to undo
+  if (!server) {
+    BeforeWrite(*t, nullptr);
+    r = BeginWrite(*t);
+  }
   sqlite3_stmt* q = nullptr;
   int rc = SQLITE_OK;
   if (!r) {
     // The statement is read with double-quoted names as names only.
     int dqs = 1;
-    sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, -1, &dqs);
-    sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(on, SQLITE_DBCONFIG_DQS_DML, -1, &dqs);
+    sqlite3_db_config(on, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     while (!sql.empty() && (sql.back() == ' ' || sql.back() == ';')) sql.pop_back();
     ReadGuard guard;
     guard.s = &s;
     guard.mainIsFirst = true;
-    guard.Install(t->db);
-    rc = sqlite3_prepare_v2(t->db, (sql + " RETURNING " + returning).c_str(), -1, &q, nullptr);
-    sqlite3_set_authorizer(t->db, nullptr, nullptr);
-    sqlite3_db_config(t->db, SQLITE_DBCONFIG_DQS_DML, dqs, nullptr);
+    guard.Install(on);
+    if (!server) sql += " RETURNING " + returning;
+    rc = sqlite3_prepare_v2(on, sql.c_str(), -1, &q, nullptr);
+    sqlite3_set_authorizer(on, nullptr, nullptr);
+    sqlite3_db_config(on, SQLITE_DBCONFIG_DQS_DML, dqs, nullptr);
     if (rc == SQLITE_AUTH && !guard.field.empty()) {
-      EndWrite(*t, ZQE_NOFIELDRIGHTS);
+      if (!server) EndWrite(*t, ZQE_NOFIELDRIGHTS);
       tables.Release();
       return guard.Refused();
     }
@@ -1484,9 +1541,9 @@ ZqeResult ExecuteSql(Stmt& s, hZqeCur* cur) {
           : rc == SQLITE_ERROR    ? ZqeResult(ZQE_QRYSYNTAX)
                                   : MapSqlite(rc);
   }
-  std::string msg = rc != SQLITE_OK ? sqlite3_errmsg(t->db) : "";
+  std::string msg = rc != SQLITE_OK ? sqlite3_errmsg(on) : "";
   sqlite3_finalize(q);
-  EndWrite(*t, r ? r : ZqeResult(ZQE_INVALIDPARAM));  // undone: the engine writes the records below
+  if (!server) EndWrite(*t, r ? r : ZqeResult(ZQE_INVALIDPARAM));  // undone: the engine writes the records below
   tables.Release();
   if (r) {
     if (rc == SQLITE_ERROR) return SqliteErrorText(rc, msg, name);  // the tables changed since it was prepared
@@ -1495,6 +1552,15 @@ ZqeResult ExecuteSql(Stmt& s, hZqeCur* cur) {
     return r;
   }
   t.reset();
+  // The dry run kept the row id and every field: the job's fields are taken from them.
+  for (auto& row : dry.rows) {
+    std::vector<sqlite3_value*> out;
+    size_t first = job.kind == WriteKind::Insert ? 0 : 1;
+    if (first && !row.empty()) out.push_back(sqlite3_value_dup(row[0]));
+    for (int f : job.fields)
+      if (first + size_t(f) < row.size()) out.push_back(sqlite3_value_dup(row[first + size_t(f)]));
+    rows.rows.push_back(std::move(out));
+  }
   return ApplyRows(s, job, rows.rows, nullptr);
 }
 
@@ -1702,7 +1768,7 @@ ZqeResult Execute(Stmt& s, hZqeCur* cur) {
   // its own table when it runs).
   if (s.lang == ZQE_LANG_QBE || s.sql.kind < qbe::SqlStatement::CreateTable)
     for (size_t i = 0; i < s.paths.size(); i++)
-      if (!FileExists(s.paths[i])) {
+      if (!IsServerTablePath(s.paths[i]) && !FileExists(s.paths[i])) {
         Report(ZQE_NOSUCHTABLE, tableName(i));
         SetErrorContextEntry(3, tableName(i));
         return ZQE_NOSUCHTABLE;

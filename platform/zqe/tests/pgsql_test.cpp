@@ -4,6 +4,7 @@
 // and emptied through cursors as psql then sees them, the field types both ways, another
 // user's change found at post, and a connection lost under an open cursor.
 #include "testsupport/pgserver.h"
+#include "pgsql.h"
 #include "param_slots.h"
 #include "zqe_fixture.h"
 
@@ -292,9 +293,76 @@ TEST_F(PgDriver, ALostConnectionAnswersAnErrorAtTheNextMove) {
   ZqeResult m = ZqeModifyRecord(c, r.data(), 1);
   EXPECT_NE(m, ZQE_OK);
   EXPECT_NE(Context().find(gServer->socketDir), std::string::npos) << Context();
+  // The next move connects again: the record is as it was, and writes go through.
   ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK) << Context();
+  EXPECT_EQ(r.Get<LONG>(1), 0);
+  r.Put<LONG>(1, 99);
+  EXPECT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM lost WHERE \"N\" = 99"), "1");
+  // Cut inside a transaction: its writes are lost, so its commit fails and nothing of it
+  // is written; the transaction after it runs on a new connection.
+  hZqeXact x = 0;
+  ASSERT_EQ(ZqeBeginTran(db, 0, &x), ZQE_OK);
+  r.Put<LONG>(1, 7);
+  ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK) << Context();
+  ASSERT_EQ(gServer->Query("SELECT count(pg_terminate_backend(pid)) > 0 FROM pg_stat_activity WHERE "
+                           "application_name = 'Vandrel'"),
+            "t");
+  EXPECT_NE(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  EXPECT_NE(ZqeEndTran(db, x, ZQE_XEND_COMMIT), ZQE_OK);
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM lost WHERE \"N\" = 7"), "0");
+  ASSERT_EQ(ZqeBeginTran(db, 0, &x), ZQE_OK);
+  ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK) << Context();
+  ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_COMMIT), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM lost WHERE \"N\" = 7"), "1");
+  EXPECT_EQ(ZqeCloseCursor(&c), ZQE_OK);
+}
+
+// A server of its own, stopped while a cursor walks one of its tables: the next move
+// answers an error that names the host, and the program goes on with its other server.
+TEST_F(PgDriver, TheServerStoppedUnderAnOpenCursorAnswersAtTheNextMove) {
+  pgtest::Server own;
+  ASSERT_TRUE(own.Start()) << own.error;
+  Params p;
+  p.Add("SERVER NAME", own.socketDir);
+  p.Add("PORT", std::to_string(own.port));
+  p.Add("DATABASE NAME", "vrtest");
+  p.Add("USER NAME", own.user);
+  hZqeDb odb = 0;
+  ASSERT_EQ(ZqeOpenDatabase("OWN", "PGSQL", 0, 0, own.password, WORD(p.descs.size()), p.descs.data(), p.block.data(),
+                            &odb),
+            ZQE_OK)
+      << Context();
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::vector<ZqeFieldDesc> f = {Fld("N", ZQE_FLD_LONG)};
+  std::strcpy(b.tableName, "walked");
+  b.fieldCount = 1;
+  b.fields = f.data();
+  ASSERT_EQ(ZqeCreateTable(odb, 1, &b), ZQE_OK) << Context();
+  hZqeCur c = OpenTable("walked", odb);
+  Rec r(c);
+  for (LONG i = 0; i < 2500; i++) {  // more than one page
+    r.Put<LONG>(1, i);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  std::string host = own.socketDir;
+  own.Stop();
+  ZqeResult moved = ZQE_OK;
+  for (int i = 0; i < 3000 && moved == ZQE_OK; i++) moved = ZqeGetNextRecord(c, 0, r.data(), nullptr);
+  EXPECT_NE(moved, ZQE_OK);
+  EXPECT_NE(moved, ZQE_EOF);
+  EXPECT_NE(Context().find(host + ": "), std::string::npos) << Context();
+  ZqeSetToBegin(c);
   EXPECT_NE(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
   EXPECT_EQ(ZqeCloseCursor(&c), ZQE_OK);
+  EXPECT_EQ(ZqeCloseDatabase(&odb), ZQE_OK);
+  // The other server's database goes on.
+  ASSERT_EQ(Create("still", {Fld("N", ZQE_FLD_LONG)}), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM still"), "0");
 }
 
 }  // namespace pgsql_test
@@ -423,6 +491,342 @@ TEST_F(PgDriver, AWriteTheServerRefusesUndoesOnlyItselfInsideATransaction) {
   EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK) << Context();
   EXPECT_EQ(gServer->Query("SELECT count(*) FROM keyed"), "4");
   ZqeCloseCursor(&c);
+}
+
+}  // namespace pgsql_test
+
+namespace pgsql_test {
+
+// Every record a cursor gives, fields as text joined with "|" (blank "-"), in its order.
+std::vector<std::string> Records(hZqeCur c) {
+  std::vector<std::string> out;
+  ZqeCursorProps p;
+  EXPECT_EQ(ZqeGetCursorProps(c, &p), ZQE_OK);
+  std::vector<ZqeFieldDesc> f(p.fields);
+  EXPECT_EQ(ZqeGetFieldDescs(c, f.data()), ZQE_OK);
+  Rec r(c);
+  ZqeSetToBegin(c);
+  while (ZqeGetNextRecord(c, 0, r.data(), nullptr) == ZQE_OK) {
+    std::string line;
+    for (const ZqeFieldDesc& d : f) {
+      std::string v = "-";
+      if (!r.IsBlank(d.fieldNum)) {
+        if (d.type == ZQE_FLD_ALPHA) v = r.Text(d.fieldNum);
+        else if (d.type == ZQE_FLD_NUMBER) v = std::to_string(r.Get<double>(d.fieldNum));
+        else if (d.type == ZQE_FLD_SHORT) v = std::to_string(r.Get<SHORT>(d.fieldNum));
+        else v = std::to_string(r.Get<LONG>(d.fieldNum));
+      }
+      line += v + "|";
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+// The answer of a statement in the database, as Records gives it; `code` what it answers.
+std::vector<std::string> Answer(hZqeDb in, WORD lang, const std::string& text, ZqeResult code = ZQE_OK) {
+  hZqeStmt s = 0;
+  hZqeCur c = 0;
+  std::vector<std::string> rows;
+  ZqeResult r = ZQE_OK;
+  if (lang == ZQE_LANG_QBE) {
+    r = ZqeQryPrepare(in, ZQE_LANG_QBE, text.c_str(), 0, &s);
+    if (!r) r = ZqeQryExecute(s, &c);
+    ZqeQryFree(&s);
+  } else {
+    EXPECT_EQ(ZqeSqlAllocStmt(in, ZQE_LANG_SQL, &s), ZQE_OK);
+    r = ZqeSqlPrepare(s, text.c_str());
+    if (!r) r = ZqeSqlExecute(s, &c);
+    ZqeSqlFreeStmt(s);
+  }
+  std::string ctx;
+  for (WORD k : {1, 3, 4}) {
+    char part[256] = {};
+    ZqeGetErrorContext(k, part);
+    ctx += std::string(" ") + part;
+  }
+  EXPECT_EQ(r, code) << text << ctx;
+  if (c) {
+    rows = Records(c);
+    ZqeCloseCursor(&c);
+  }
+  return rows;
+}
+
+// Two tables on the server and the same two as native tables of a folder.
+class PgStatements : public PgDriver {
+ protected:
+  std::string dir;
+  hZqeDb native = 0;
+
+  void SetUp() override {
+    PgDriver::SetUp();
+    char tmpl[] = "/tmp/zqepgXXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    dir = tmpl;
+    ASSERT_EQ(ZqeSetPrivateDir(vrplat::DosPathOf(dir).c_str()), ZQE_OK);  // the answers
+    ASSERT_EQ(ZqeOpenDatabase(vrplat::DosPathOf(dir).c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &native),
+              ZQE_OK);
+    const char* names[] = {"Adams", "Baker", "Clark", "Dunn"};
+    for (hZqeDb in : {db, native}) {
+      ZqeCreateBlock b;
+      for (int t = 0; t < 2; t++) {
+        std::vector<ZqeFieldDesc> f = t ? std::vector<ZqeFieldDesc>{Fld("CUST", ZQE_FLD_LONG), Fld("AMOUNT", ZQE_FLD_NUMBER)}
+                                        : std::vector<ZqeFieldDesc>{Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 10)};
+        std::memset(&b, 0, sizeof b);
+        std::strcpy(b.tableName, t ? "ords" : "cust");
+        std::strcpy(b.tableType, in == db ? "PGSQL" : "VANDREL");
+        b.fieldCount = WORD(f.size());
+        b.fields = f.data();
+        ASSERT_EQ(ZqeCreateTable(in, 1, &b), ZQE_OK) << Context();
+      }
+      hZqeCur c = 0;
+      const char* type = in == db ? "PGSQL" : "VANDREL";
+      ASSERT_EQ(ZqeOpenTable(in, "cust", type, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c), ZQE_OK);
+      Rec r(c);
+      for (LONG i = 1; i <= 4; i++) {
+        r.Put<LONG>(1, i);
+        r.PutText(2, names[i - 1]);
+        ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+      }
+      ZqeCloseCursor(&c);
+      ASSERT_EQ(ZqeOpenTable(in, "ords", type, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c), ZQE_OK);
+      Rec o(c);
+      for (LONG i = 0; i < 300; i++) {
+        o.Put<LONG>(1, i % 3 + 1);  // Dunn orders nothing
+        o.Put<double>(2, i < 290 ? 10.0 + i % 7 : 100.0 + i);
+        ASSERT_EQ(ZqeInsertRecord(c, 0, o.data()), ZQE_OK);
+      }
+      ZqeCloseCursor(&c);
+    }
+  }
+  void TearDown() override {
+    PgDriver::TearDown();
+    (void)system(("rm -rf '" + dir + "'").c_str());
+  }
+};
+
+TEST_F(PgStatements, AQueryJoiningTwoServerTablesAnswersAsOverNativeCopies) {
+  const std::string join =
+      "Query\r\n\r\ncust | Id | Name      |\r\n     | _c | CheckPlus |\r\n\r\n"
+      "ords | CUST | AMOUNT          |\r\n     | _c   | CheckPlus > 60  |\r\n\r\nEndQuery\r\n";
+  std::vector<std::string> there = Answer(native, ZQE_LANG_QBE, join);
+  ASSERT_EQ(there.size(), 10u);
+  unsigned long long before = zqe::ServerRowsRead();
+  EXPECT_EQ(Answer(db, ZQE_LANG_QBE, join), there);
+  // The condition went to the server: far fewer rows came back than the tables hold.
+  EXPECT_LT(zqe::ServerRowsRead() - before, 100u);
+  // The same join in SQL, and a blank found with IS NULL.
+  const std::string sql =
+      "SELECT c.Name, o.AMOUNT FROM cust c, ords o WHERE c.Id = o.CUST AND o.AMOUNT > 60 ORDER BY o.AMOUNT";
+  EXPECT_EQ(Answer(db, ZQE_LANG_SQL, sql), Answer(native, ZQE_LANG_SQL, sql));
+  const std::string nobody =
+      "SELECT c.Name FROM cust c LEFT JOIN ords o ON o.CUST = c.Id WHERE o.CUST IS NULL";
+  EXPECT_EQ(Answer(db, ZQE_LANG_SQL, nobody), std::vector<std::string>{"Dunn|"});
+}
+
+TEST_F(PgStatements, ChangingStatementsWriteTheServerThroughTheEngine) {
+  Answer(db, ZQE_LANG_SQL, "UPDATE ords SET AMOUNT = AMOUNT * 2 WHERE CUST = 1 AND AMOUNT > 60");
+  EXPECT_EQ(gServer->Query("SELECT count(*), sum(\"AMOUNT\") FROM ords WHERE \"AMOUNT\" > 500"), "3|2364");
+  Answer(db, ZQE_LANG_SQL, "DELETE FROM ords WHERE AMOUNT < 60");
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM ords"), "10");
+  Answer(db, ZQE_LANG_SQL, "INSERT INTO cust (Id, Name) VALUES (5, 'Evans')");
+  EXPECT_EQ(gServer->Query("SELECT \"Name\" FROM cust WHERE \"Id\" = 5"), "Evans");
+  // A changing query by example: the server's rows are changed, and nothing twice.
+  Answer(db, ZQE_LANG_QBE,
+         "Query\r\n\r\ncust | Id | Name                   |\r\n     | 5  | changeto Ellis  |\r\n\r\nEndQuery\r\n");
+  EXPECT_EQ(gServer->Query("SELECT string_agg(\"Name\", ',' ORDER BY \"Id\") FROM cust"), "Adams,Baker,Clark,Dunn,Ellis");
+  // Inside a transaction that is rolled back, a statement leaves nothing.
+  hZqeXact x = 0;
+  ASSERT_EQ(ZqeBeginTran(db, 0, &x), ZQE_OK);
+  Answer(db, ZQE_LANG_SQL, "DELETE FROM cust");
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM cust"), "5");  // not committed
+  ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_ROLLBACK), ZQE_OK);
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM cust"), "5");
+}
+
+TEST_F(PgStatements, AStatementMixingServerAndOtherTablesIsRefused) {
+  // From the native database: its own table and one of the server alias.
+  hZqeStmt s = 0;
+  EXPECT_EQ(ZqeQryPrepare(native, ZQE_LANG_QBE,
+                          "Query\r\n\r\ncust | Id | Name  |\r\n     | _c | Check |\r\n\r\n"
+                          ":SRV:ords | CUST | AMOUNT |\r\n          | _c   | Check  |\r\n\r\nEndQuery\r\n",
+                          0, &s),
+            ZQE_NOTSUPPORTED);
+  EXPECT_EQ(s, 0u);
+  char ctx[256] = {};
+  ZqeGetErrorContext(3, ctx);
+  EXPECT_STREQ(ctx, ":SRV:ords");
+  // A server table named by its alias from a native database, alone, is read on the server.
+  EXPECT_EQ(Answer(native, ZQE_LANG_SQL, "SELECT Name FROM \":SRV:cust\" WHERE Id = 2"),
+            std::vector<std::string>{"Baker|"});
+  // A server alias whose database is not open is asked for first.
+  hZqeDb other = db;
+  ZqeCloseDatabase(&other);
+  db = 0;
+  Answer(native, ZQE_LANG_SQL, "SELECT Name FROM \":SRV:cust\"", ZQE_OPENDBFIRST);
+}
+
+}  // namespace pgsql_test
+
+namespace pgsql_test {
+
+// Table locks are the server's: a read lock keeps others' writes out, a write lock their
+// read locks, and another user's table lock is reported with the server's user name.
+TEST_F(PgDriver, TableLocksAreTheServersAndNameTheirUser) {
+  ASSERT_EQ(Create("tlocks", {Fld("N", ZQE_FLD_LONG)}), ZQE_OK) << Context();
+  hZqeCur a = OpenTable("tlocks");
+  hZqeDb other = 0;
+  ASSERT_EQ(Open(gServer->password, &other), ZQE_OK);
+  hZqeCur b = OpenTable("tlocks", other);
+  ASSERT_EQ(ZqeAcquireTableLock(a, ZQE_TLOCK_READ), ZQE_OK) << Context();
+  EXPECT_EQ(ZqeAcquireTableLock(b, ZQE_TLOCK_READ), ZQE_OK);  // readers share
+  EXPECT_EQ(ZqeReleaseTableLock(b, 0, ZQE_TLOCK_READ), ZQE_OK);
+  EXPECT_EQ(ZqeReleaseTableLock(b, 0, ZQE_TLOCK_READ), ZQE_NOTLOCKED);
+  EXPECT_EQ(ZqeAcquireTableLock(b, ZQE_TLOCK_WRITE), ZQE_LOCKED);
+  char user[130] = {};
+  ASSERT_EQ(ZqeGetErrorContext(6, user), ZQE_OK);
+  EXPECT_STREQ(user, gServer->user);
+  EXPECT_EQ(gServer->Query("SELECT mode FROM pg_locks WHERE relation = 'tlocks'::regclass AND granted"), "ShareLock");
+  // Given up, the other may lock the table for writing; then a read of it is still let in.
+  ASSERT_EQ(ZqeReleaseTableLock(a, 1, 0), ZQE_OK);
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM pg_locks WHERE relation = 'tlocks'::regclass"), "0");
+  ASSERT_EQ(ZqeAcquireTableLock(b, ZQE_TLOCK_WRITE), ZQE_OK) << Context();
+  EXPECT_EQ(ZqeAcquireTableLock(a, ZQE_TLOCK_READ), ZQE_LOCKED);
+  Rec r(a);
+  ASSERT_EQ(ZqeSetToBegin(a), ZQE_OK);
+  EXPECT_EQ(ZqeGetNextRecord(a, 0, r.data(), nullptr), ZQE_EOF);
+  // Closing the cursor gives its table lock up.
+  ZqeCloseCursor(&b);
+  EXPECT_EQ(ZqeAcquireTableLock(a, ZQE_TLOCK_EXCLUSIVE), ZQE_OK) << Context();
+  ZqeCloseCursor(&a);
+  ZqeCloseDatabase(&other);
+}
+
+// Two processes edit one server table: a record one of them changed after the other read
+// it answers the changed-record code at the other's post, and the first change stays; a
+// record lock held by one is reported to the other with the user name.
+TEST_F(PgDriver, TwoProcessesEditingOneTableMeetTheServersChecksAndLocks) {
+  ASSERT_EQ(Create("twoproc", {Fld("N", ZQE_FLD_LONG)}), ZQE_OK) << Context();
+  {
+    hZqeCur c = OpenTable("twoproc");
+    Rec r(c);
+    for (LONG i = 1; i <= 2; i++) {
+      r.Put<LONG>(1, i);
+      ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+    }
+    ZqeCloseCursor(&c);
+  }
+  ZqeExit();  // each process makes its own connection
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(toParent), 0);
+  auto say = [](int fd, char m) { return write(fd, &m, 1) == 1; };
+  auto hear = [](int fd, char m) {
+    char got = 0;
+    return read(fd, &got, 1) == 1 && got == m;
+  };
+  pid_t pid = fork();
+  if (pid == 0) {
+    hZqeDb cdb = 0;
+    hZqeCur c = 0;
+    if (ZqeInit(nullptr) || Open(gServer->password, &cdb) ||
+        ZqeOpenTable(cdb, "twoproc", "PGSQL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c))
+      _exit(2);
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    if (ZqeSetToBegin(c) || ZqeGetNextRecord(c, 0, rec.data(), nullptr) || !say(toParent[1], 'r')) _exit(3);
+    if (!hear(toChild[0], 'c')) _exit(4);
+    LONG n = 20;
+    ZqePutField(c, 1, rec.data(), &n);
+    if (ZqeModifyRecord(c, rec.data(), 1) != ZQE_CHANGED) _exit(5);
+    // The second record, locked for the other process to meet.
+    if (ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, rec.data(), nullptr) || !say(toParent[1], 'l')) _exit(6);
+    if (!hear(toChild[0], 'd')) _exit(7);
+    ZqeCloseCursor(&c);
+    ZqeExit();
+    _exit(0);
+  }
+  ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
+  ASSERT_EQ(Open(gServer->password, &db), ZQE_OK);
+  hZqeCur c = OpenTable("twoproc");
+  Rec r(c);
+  ASSERT_TRUE(hear(toParent[0], 'r'));
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  r.Put<LONG>(1, 10);
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK) << Context();
+  ASSERT_TRUE(say(toChild[1], 'c'));
+  ASSERT_TRUE(hear(toParent[0], 'l'));
+  EXPECT_EQ(ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_LOCKED);
+  char user[130] = {};
+  ASSERT_EQ(ZqeGetErrorContext(6, user), ZQE_OK);
+  EXPECT_STREQ(user, gServer->user);
+  ASSERT_TRUE(say(toChild[1], 'd'));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process stopped at step " << WEXITSTATUS(status);
+  EXPECT_EQ(gServer->Query("SELECT string_agg(\"N\"::text, ',' ORDER BY \"N\") FROM twoproc"), "2,10");
+  for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
+  ZqeCloseCursor(&c);
+}
+
+}  // namespace pgsql_test
+
+namespace pgsql_test {
+
+// OPEN MODE "READ ONLY": the tables read, every write is refused with the read-only code
+// and the server keeps nothing of it. Auto-increment numbers come from the server's
+// identity, so two users' inserts never share a number.
+TEST_F(PgDriver, ReadOnlyConnectionsWriteNothingAndNumbersAreTheServers) {
+  ASSERT_EQ(Create("numbered", {Fld("Id", ZQE_FLD_LONG, ZQE_SUB_AUTOINC), Fld("Who", ZQE_FLD_SHORT)}), ZQE_OK)
+      << Context();
+  hZqeDb second = 0;
+  ASSERT_EQ(Open(gServer->password, &second), ZQE_OK);
+  hZqeCur a = OpenTable("numbered"), b = OpenTable("numbered", second);
+  Rec ra(a), rb(b);
+  for (SHORT i = 0; i < 50; i++) {
+    ra.Clear();
+    ra.Put<SHORT>(2, 1);
+    ASSERT_EQ(ZqeInsertRecord(a, 0, ra.data()), ZQE_OK) << Context();
+    rb.Clear();
+    rb.Put<SHORT>(2, 2);
+    ASSERT_EQ(ZqeInsertRecord(b, 0, rb.data()), ZQE_OK) << Context();
+  }
+  EXPECT_EQ(gServer->Query("SELECT count(*), count(DISTINCT \"Id\"), min(\"Id\"), max(\"Id\") FROM numbered"),
+            "100|100|1|100");
+  ZqeCloseCursor(&b);
+  ZqeCloseDatabase(&second);
+  Params p = ServerParams();
+  p.Add("OPEN MODE", "READ ONLY");
+  hZqeDb reader = 0;
+  ASSERT_EQ(ZqeOpenDatabase("SRV", "PGSQL", 0, 0, gServer->password, WORD(p.descs.size()), p.descs.data(),
+                            p.block.data(), &reader),
+            ZQE_OK)
+      << Context();
+  hZqeCur c = OpenTable("numbered", reader);
+  DWORD n = 0;
+  ASSERT_EQ(ZqeGetRecordCount(c, &n), ZQE_OK);
+  EXPECT_EQ(n, 100u);
+  Rec r(c);
+  r.Put<SHORT>(2, 3);
+  EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_READONLYFIELD);
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(ZqeDeleteRecord(c, nullptr), ZQE_READONLYFIELD);
+  std::vector<ZqeFieldDesc> f = {Fld("N", ZQE_FLD_LONG)};
+  ZqeCreateBlock blk;
+  std::memset(&blk, 0, sizeof blk);
+  std::strcpy(blk.tableName, "refused");
+  blk.fieldCount = 1;
+  blk.fields = f.data();
+  EXPECT_EQ(ZqeCreateTable(reader, 1, &blk), ZQE_READONLYFIELD);
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM numbered"), "100");
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM pg_tables WHERE tablename = 'refused'"), "0");
+  ZqeCloseCursor(&c);
+  ZqeCloseDatabase(&reader);
+  ZqeCloseCursor(&a);
 }
 
 }  // namespace pgsql_test

@@ -1,0 +1,115 @@
+// A compiled script over a table of a server alias, against a private PostgreSQL server
+// started for the run: what the script makes, writes, changes and deletes is what psql sees.
+#include "dbscript.h"
+#include "testsupport/pgserver.h"
+
+namespace keldbtest {
+namespace srvscript_test {
+
+pgtest::Server* gServer = nullptr;
+bool gStarted = false;
+
+class ServerScriptTest : public DbObjectTest {
+ protected:
+  static void SetUpTestSuite() {
+    gServer = new pgtest::Server;
+    gStarted = gServer->Start();
+  }
+  static void TearDownTestSuite() {
+    delete gServer;  // stops the server, also after failed tests
+    gServer = nullptr;
+  }
+  void SetUp() override {
+    DbObjectTest::SetUp();
+    ASSERT_TRUE(gStarted) << "the server script tests need a PostgreSQL server: " << gServer->error;
+    ASSERT_NE(nullptr, VNMaddAlias(session, "SRV", "PGSQL", ""));
+    ASSERT_EQ(0, VNMsetDBparam(session, "SRV", "SERVER NAME", gServer->socketDir.c_str()));
+    ASSERT_EQ(0, VNMsetDBparam(session, "SRV", "PORT", std::to_string(gServer->port).c_str()));
+    ASSERT_EQ(0, VNMsetDBparam(session, "SRV", "DATABASE NAME", "vrtest"));
+    ASSERT_EQ(0, VNMsetDBparam(session, "SRV", "USER NAME", gServer->user));
+    // The user has logged in: the alias's database stays open for the script's tables.
+    ASSERT_EQ(0, VNMopenDBextended(session, "SRV", "PGSQL", 0, 0, gServer->password, 0, nullptr, nullptr, &server));
+  }
+  void TearDown() override {
+    if (server) VNMcloseDatabase(session, server);
+    DbObjectTest::TearDown();
+  }
+  hZqeDb server = 0;
+};
+
+TEST_F(ServerScriptTest, AScriptMakesFillsScansEditsAndDeletesAServerTable) {
+  ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS stock; SELECT 'ok'"));
+  DbScript s(
+      "proc stock(name String) LongInt\r\n"
+      "  var t Table tc TCursor i LongInt n LongInt sum LongInt endVar\r\n"
+      "  t = create name with \"Item\" : \"A20\", \"Qty\" : \"I\", \"Price\" : \"$\" endCreate\r\n"
+      "  if not tc.open(name) then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  for i from 1 to 1000\r\n"
+      "    tc.insertRecord()\r\n"
+      "    tc.Item = \"item \" + String(i)\r\n"
+      "    tc.Qty = i\r\n"
+      "    tc.Price = i * 0.5\r\n"
+      "    if not tc.postRecord() then return -2 endIf\r\n"
+      "  endFor\r\n"
+      "  n = 0 sum = 0\r\n"
+      "  scan tc :\r\n"
+      "    n = n + 1\r\n"
+      "    sum = sum + tc.Qty\r\n"
+      "  endScan\r\n"
+      "  if n <> 1000 or sum <> 500500 then return -3 endIf\r\n"
+      "  if not tc.locate(\"Qty\", 500) then return -4 endIf\r\n"
+      "  tc.Item = \"changed\"\r\n"
+      "  tc.Qty = 5000\r\n"
+      "  if not tc.postRecord() then return -5 endIf\r\n"
+      "  if not tc.locate(\"Qty\", 1) then return -6 endIf\r\n"
+      "  if not tc.deleteRecord() then return -7 endIf\r\n"
+      "  tc.endEdit()\r\n"
+      "  n = tc.nRecords()\r\n"
+      "  tc.close()\r\n"
+      "  return n\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ(999, s.run("STOCK", ":SRV:stock"));
+  EXPECT_EQ(gServer->Query("SELECT count(*), sum(\"Qty\"), sum(\"Price\"::numeric) FROM stock"), "999|504999|250249.50");
+  EXPECT_EQ(gServer->Query("SELECT \"Item\", \"Price\"::numeric FROM stock WHERE \"Qty\" = 5000"), "changed|250.00");
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM stock WHERE \"Qty\" = 1 OR \"Item\" = 'item 500'"), "0");
+  EXPECT_EQ(gServer->Query("SELECT format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = "
+                           "'stock'::regclass AND attname = 'Item'"),
+            "character varying(20)");
+}
+
+// A Database opened on the server alias with a "Password" parameter is a server database;
+// a wrong password opens nothing; its transaction is the server's, and a rollback leaves
+// the table as psql saw it.
+TEST_F(ServerScriptTest, ADatabaseObjectOpensTheAliasWithItsPassword) {
+  ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS kept; CREATE TABLE kept (id integer PRIMARY KEY, n integer); "
+                                 "INSERT INTO kept SELECT g, g FROM generate_series(1, 5) g; SELECT 'ok'"));
+  VNMcloseDatabase(session, server);  // the script logs in itself
+  server = 0;
+  DbScript s(
+      "proc viaDatabase(pw String) LongInt\r\n"
+      "  var d Database p DynArray[] String tc TCursor n LongInt endVar\r\n"
+      "  p[\"Password\"] = pw\r\n"
+      "  if not d.open(\"SRV\", p) then return -1 endIf\r\n"
+      "  if not d.isSQLServer() then return -2 endIf\r\n"
+      "  if not tc.open(\":SRV:kept\", d) then return -3 endIf\r\n"
+      "  if not d.beginTransaction() then return -4 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  if not tc.deleteRecord() then return -5 endIf\r\n"
+      "  n = tc.nRecords()\r\n"
+      "  if not d.rollbackTransaction() then return -6 endIf\r\n"
+      "  n = n * 10 + tc.nRecords()\r\n"
+      "  tc.close()\r\n"
+      "  d.close()\r\n"
+      "  return n\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  DWORD failure = 0;
+  EXPECT_EQ(-1, s.run("VIADATABASE", "not the password", &failure));
+  EXPECT_EQ(45, s.run("VIADATABASE", gServer->password));
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM kept"), "5");
+}
+
+}  // namespace srvscript_test
+}  // namespace keldbtest
