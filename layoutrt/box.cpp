@@ -39,9 +39,9 @@ UIObject* boxCreate(UIClassInfo* cls) {
   if (!o) return nullptr;
   FormBox* b = asBox(o);
   b->fill = 0xFFFFFFFFu;
-  b->frame = FormFrame{0, 0, 0};
+  // No frame until one is given: in design the grey frame shows where the box is.
+  b->frame = FormFrame{5, 0, 0};
   b->pattern = FormPattern{0, 0};
-  b->formFlags &= ~kFODesignFrame;
   o->layoutFlags |= kFOFitWidth | kFOFitHeight | kFOShrinkable;
   return o;
 }

@@ -59,14 +59,17 @@ OvalUnits unitsOf(UIObject* o) {
   return OvalUnits{m, !m || (f && f->zoomScale > 1024)};
 }
 
+__extension__ typedef __int128 Wide;
 bool insideOval(const LongRect& r, LongPoint p) {
-  const std::int64_t a = (std::int64_t(r.right) - r.left) >> 1, b = (std::int64_t(r.bottom) - r.top) >> 1;
-  const std::int64_t dx = p.x - r.left - a, dy = p.y - r.top - b;
+  // Products of four coordinates: 128 bits, so that no size overflows.
+  const Wide a = (Wide(r.right) - r.left) >> 1, b = (Wide(r.bottom) - r.top) >> 1;
+  const Wide dx = p.x - r.left - a, dy = p.y - r.top - b;
   return b * b * dx * dx + a * a * dy * dy < a * a * b * b;
 }
 // Whether the corner (relative to the centre) lies in the oval of half axes a and b.
-bool cornerInside(std::int64_t x, std::int64_t y, std::int64_t a, std::int64_t b) {
-  if (a <= 0 || b <= 0) return false;
+bool cornerInside(std::int64_t x0, std::int64_t y0, std::int64_t a0, std::int64_t b0) {
+  if (a0 <= 0 || b0 <= 0) return false;
+  const Wide x = x0, y = y0, a = a0, b = b0;
   return x * x * b * b + a * a * y * y <= a * a * b * b;
 }
 

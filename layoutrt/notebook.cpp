@@ -2,6 +2,7 @@
 // and showing pages, the tab layout in rows or one scrolling row, the properties, and the
 // painting of tabs and page bodies.
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -93,9 +94,13 @@ void makeLabel(UIObject* page) {
   char format[32] = {}, text[64];
   loadText(28204, format, sizeof format);
   std::snprintf(text, sizeof text, "%s%d", format[0] ? format : "LABEL", NotePageIndex(page));
-  char now[256] = {};
-  const bool has = UIop<UIOpropertyOp>(p->label, kSlotGetProperty)(p->label, kPropText, now) == 0;
-  if (!has || !now[0]) UIop<UIOpropertyOp>(p->label, kSlotPutProperty)(p->label, kPropText, text);
+  // The Text object's text goes as a pointer to the characters; what it gives is the caller's.
+  char* now = nullptr;
+  const bool has = UIop<UIOpropertyOp>(p->label, kSlotGetProperty)(p->label, kPropText, &now) == 0;
+  const bool empty = !now || !now[0];
+  std::free(now);
+  const char* put = text;
+  if (!has || empty) UIop<UIOpropertyOp>(p->label, kSlotPutProperty)(p->label, kPropText, &put);
   centreLabel(page);
 }
 void setCurrent(UIObject* page, bool on) {
@@ -233,9 +238,9 @@ int npgResolve(UIObject* o, UIObject* const* table, std::uint32_t count) {
   FormNotePage* p = asPage(o);
   const std::uintptr_t id = reinterpret_cast<std::uintptr_t>(p->label);
   p->label = nullptr;
+  // The label's owner link is its own record's (resolved with the label).
   if (id && id <= count) {
     p->label = table[id - 1];
-    static_cast<FormObj*>(p->label)->owner = o;
   } else if (id) {
     return kFMBadFile;
   }
@@ -301,6 +306,11 @@ int notebookCanContain(UIObject* o, UIObject* child, int inserting) {
   return 0;
 }
 int notebookChildMove(UIObject*, UIObject*, LongPoint*, LongRect*, int) { return 0; }
+// A new size lays the pages and tabs out again.
+void notebookBoundsChanged(UIObject* o, const LongRect* previous) {
+  baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
+  NotebookLayout(o, 0);
+}
 
 void drawOutline(UIManager* m, const POINT* pts, int n, std::uint32_t fill) {
   FrameRec edge{0, fill, 1};
@@ -370,6 +380,10 @@ void notebookDraw(UIObject* o, const LongRect* area) {
   FormNotebook* nb = asNotebook(o);
   if (nb->notebookFlags & kNBLayoutPending) NotebookLayout(o, 0);
   std::vector<UIObject*> pages = pagesOf(o);
+  if (!pages.empty() && pages.front()->width != o->width) {
+    NotebookLayout(o, 0);
+    pages = pagesOf(o);
+  }
   UIObject* current = NotebookCurrentPage(o);
   auto drawOne = [&](UIObject* p) {
     LongRect r{area->left + p->left, area->top + p->top, area->left + p->left + p->width, area->top + p->top + p->height};
@@ -430,6 +444,7 @@ int setPageCount(UIObject* o, std::int32_t n) {
 }
 int notebookPut(UIObject* o, std::uint32_t code, void* value) {
   FormNotebook* nb = asNotebook(o);
+  if (nb->notebookFlags & kNBLayoutPending) NotebookLayout(o, 0);
   auto base = baseOp<UIOpropertyOp>(kSlotPutProperty);
   const std::uint32_t id = code & 0xFFFF, outer = (code >> 16) & 31;
   if (code > 0xFFFF) {
@@ -491,6 +506,7 @@ int notebookPut(UIObject* o, std::uint32_t code, void* value) {
 }
 int notebookGet(UIObject* o, std::uint32_t code, void* value) {
   FormNotebook* nb = asNotebook(o);
+  if (nb->notebookFlags & kNBLayoutPending) NotebookLayout(o, 0);
   const std::uint32_t id = code & 0xFFFF, outer = (code >> 16) & 31;
   if (code > 0xFFFF) {
     if ((outer == 8 && (id == 97 || id == 141 || id == 144 || id == 187)) || (outer == 9 && id == 139))
@@ -608,6 +624,7 @@ void setupNotebook(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(notebookPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(notebookGet);
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(notebookCanContain);
+  c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(notebookBoundsChanged);
   c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(notebookChildMove);
   // Not built: the run-mode events (open, arrive, action, the arrows' mouse events), the keys
   // and page commands of the design tools, the property menu's Page items and the HTML output.

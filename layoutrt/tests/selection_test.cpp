@@ -76,9 +76,10 @@ TEST_F(Selection, SelectingInsideAContainerDeselectsTheContainerAndTheTopLevelOb
   FOBSelect(box, 3);
   EXPECT_EQ(2, f->selectionCount);
   EXPECT_EQ(box, f->currentSelection);
+  InvalidateRect(w, nullptr, TRUE);
   UpdateWindow(w);
   const char* out = std::getenv("VR_TEST_OUTPUT");
-  EXPECT_TRUE(ui::SavePng(frame, std::string(out ? out : ".") + "/form_selection_nibs.png"));
+  EXPECT_TRUE(ui::SavePng(w, std::string(out ? out : ".") + "/form_selection_nibs.png"));
   // The nibs are grey squares inverted over the corners: the top-left nib of the box.
   LongPoint corner[1] = {{300, 300}};
   UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, corner, corner, 1);

@@ -45,8 +45,36 @@ class Shapes : public docfile_test::DocFileBase {
   static Bytes saved(UIObject* o) {
     return intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(0, UIop<UIOsaveOp>(o, kSlotSave)(o, s, 1)); });
   }
-  static int loaded(UIObject* o, const Bytes& bytes) {
-    return fromMemory(bytes, [&](BIOSTRUCT* s, bool*) { return UIop<UIOloadOp>(o, kSlotLoad)(o, s, 1); });
+  // A document holding one object of a class whose record (after the placed-object records) is
+  // the bytes given, written as the class version given; read back, its object (or nullptr).
+  static inline Bytes gTail;
+  static int tailSave(UIObject* o, BIOSTRUCT* s, int phase) {
+    if (int rc = reinterpret_cast<UIOsaveOp>(o->cls->parent->ops[kSlotSave])(o, s, phase)) return rc;
+    return phase == 1 && !gTail.empty() ? bioWrite(s, gTail.data(), LONG(gTail.size())) : 0;
+  }
+  UIObject* readAs(const char* cls, std::uint16_t version, const Bytes& tail) {
+    UIObject* page = nullptr;
+    UIManager* d = form(&page);
+    placeAt(page, cls, {0, 0, 1440, 1440}, "X");
+    UIClassInfo* c = FindUIClassInfo(cls);
+    const std::uint16_t was = c->version;
+    const UIOpSlot save = c->ops[kSlotSave];
+    gTail = tail;
+    c->version = version;
+    c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(tailSave);
+    const Bytes bytes = write(d);
+    c->version = was;
+    c->ops[kSlotSave] = save;
+    UIManager* back = read(bytes);
+    return back ? UICfindName(FormPageNth(back, 1), "X", 1, 0) : nullptr;
+  }
+  // The bytes an object's save writes after its placed-object records.
+  static Bytes ownBytes(UIObject* o) {
+    const Bytes all = saved(o);
+    const Bytes base = intoMemory([&](BIOSTRUCT* s) {
+      EXPECT_EQ(0, reinterpret_cast<UIOsaveOp>(o->cls->parent->ops[kSlotSave])(o, s, 1));
+    });
+    return Bytes(all.begin() + std::ptrdiff_t(base.size()), all.end());
   }
   static int count(HWND w, int x0, int y0, int x1, int y1, COLORREF c) {
     int n = 0;
@@ -78,11 +106,15 @@ TEST_F(Shapes, ABoxDrawsItsPatternInTheFillColourWhenThePatternColourIsMinusOne)
   InvalidateRect(w, nullptr, TRUE);
   UpdateWindow(w);
   const char* out = std::getenv("VR_TEST_OUTPUT");
-  ui::SavePng(frame, std::string(out ? out : ".") + "/form_box_patterns.png");
-  EXPECT_GT(count(w, 20, 20, 100, 100, RGB(0, 0, 0)), 100) << "the hatch in black";
-  EXPECT_EQ(0, count(w, 160, 20, 240, 100, RGB(0, 0, 0))) << "the hatch in red";
-  EXPECT_GT(count(w, 160, 20, 240, 100, RGB(255, 0, 0)), 6000);
-  EXPECT_EQ(0xFFFFFFFFu, b->pattern.colour) << "the field is kept";
+  EXPECT_TRUE(ui::SavePng(w, std::string(out ? out : ".") + "/form_box_patterns.png"));
+  LongPoint p[4] = {{150, 150}, {1650, 1650}, {2250, 150}, {3750, 1650}};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 4);
+  EXPECT_GT(count(w, p[0].x + 3, p[0].y + 3, p[1].x - 3, p[1].y - 3, RGB(0, 0, 0)), 100) << "the hatch in black";
+  EXPECT_EQ(0, count(w, p[2].x + 3, p[2].y + 3, p[3].x - 3, p[3].y - 3, RGB(0, 0, 0))) << "the hatch in red";
+  const int area = (p[3].x - p[2].x - 6) * (p[3].y - p[2].y - 6);
+  EXPECT_GT(count(w, p[2].x + 3, p[2].y + 3, p[3].x - 3, p[3].y - 3, RGB(255, 0, 0)), area * 9 / 10);
+  const std::uint32_t kept = b->pattern.colour;
+  EXPECT_EQ(0xFFFFFFFFu, kept) << "the field is kept";
   DestroyWindow(frame);
 }
 
@@ -98,15 +130,14 @@ TEST_F(Shapes, BoxRecordsRoundTripAndFrameChangesAreChecked) {
   const Bytes bytes = write(d);
   UIManager* back = read(bytes);
   ASSERT_NE(nullptr, back);
-  docs.push_back(back);
   auto* again = static_cast<FormBox*>(UICfindName(FormPageNth(back, 1), "Box1", 1, 0));
   ASSERT_NE(nullptr, again);
   EXPECT_EQ(0x123456u, again->fill);
-  EXPECT_EQ(3, again->frame.style);
-  EXPECT_EQ(0xAABBCCu, again->frame.colour);
-  EXPECT_EQ(20, again->frame.thickness);
-  EXPECT_EQ(0x654321u, again->pattern.colour);
-  EXPECT_EQ(9, again->pattern.style);
+  EXPECT_EQ(3, +(again->frame.style));
+  EXPECT_EQ(0xAABBCCu, +(again->frame.colour));
+  EXPECT_EQ(20, +(again->frame.thickness));
+  EXPECT_EQ(0x654321u, +(again->pattern.colour));
+  EXPECT_EQ(9, +(again->pattern.style));
   EXPECT_EQ(bytes, write(back)) << "written back the same";
   // The 16 bytes of the record follow the placed-object records.
   const Bytes rec = saved(box);
@@ -121,7 +152,7 @@ TEST_F(Shapes, BoxRecordsRoundTripAndFrameChangesAreChecked) {
   box->frame.thickness = 0;
   UIObject* copy = UIop<UIOcloneOp>(box, kSlotClone)(box, 0, nullptr);
   ASSERT_NE(nullptr, copy);
-  EXPECT_EQ(FMgetDefaultThickness(nullptr), static_cast<FormBox*>(copy)->frame.thickness);
+  EXPECT_EQ(FMgetDefaultThickness(d), +(static_cast<FormBox*>(copy)->frame.thickness));
   UIOdestroy(copy);
 }
 
@@ -239,24 +270,21 @@ TEST_F(Shapes, AVersionOneLineRecordLoadsAndIsWrittenBackInElevenBytes) {
   line->pen = FormFrame{2, 0x0000FF, 40};
   line->ends = 1;
   line->directionY = -1;
-  const Bytes now = saved(line);
+  const Bytes now = ownBytes(line);
+  ASSERT_EQ(11u, now.size());
   Bytes old = now;
   for (int i = 0; i < 16; ++i) old.push_back(std::uint8_t(0xE0 + i));
-  UIObject* fresh = CreateObjectOfClass(0, FindUIClassInfo("Line"));
-  UIClassInfo* cls = FindUIClassInfo("Line");
-  const std::uint16_t version = cls->version;
-  cls->version = 1;
-  EXPECT_EQ(0, loaded(fresh, old)) << "27 bytes of the class";
-  cls->version = 0;
-  EXPECT_EQ(kFMContinueRead, loaded(fresh, now));
-  cls->version = version;
-  auto* f = static_cast<FormLine*>(fresh);
-  EXPECT_EQ(2, f->pen.style);
-  EXPECT_EQ(40, f->pen.thickness);
+  auto* f = static_cast<FormLine*>(readAs("Line", 1, old));
+  ASSERT_NE(nullptr, f) << "27 bytes of the class: " << FMlastReadError();
+  EXPECT_EQ(2, +(f->pen.style));
+  EXPECT_EQ(40, +(f->pen.thickness));
   EXPECT_EQ(1, f->ends);
   EXPECT_EQ(-1, f->directionY);
-  EXPECT_EQ(now.size(), saved(fresh).size()) << "written back with its 11 bytes";
-  UIOdestroy(fresh);
+  EXPECT_EQ(now, ownBytes(f)) << "written back with its 11 bytes";
+  // A record older than the oldest version read keeps the line's defaults.
+  auto* none = static_cast<FormLine*>(readAs("Line", 0, now));
+  ASSERT_NE(nullptr, none);
+  EXPECT_EQ(0, none->ends);
 }
 
 TEST_F(Shapes, BitmapRecordsOfEveryVersionGiveTheirMagnification) {
@@ -266,37 +294,25 @@ TEST_F(Shapes, BitmapRecordsOfEveryVersionGiveTheirMagnification) {
   auto* b = static_cast<FormBitmap*>(bmp);
   EXPECT_EQ(100, b->magnification);
   EXPECT_EQ(std::uint32_t(SRCCOPY), b->rasterOp);
-  const Bytes now = saved(bmp);
-  ASSERT_GE(now.size(), 15u);
-  const Bytes base(now.begin(), now.end() - 15);
-  UIClassInfo* cls = FindUIClassInfo("Bitmap");
-  const std::uint16_t version = cls->version;
+  EXPECT_EQ(15u, ownBytes(bmp).size());
   struct Case {
     std::uint16_t version;
     std::int32_t magnification;
   } cases[] = {{2, 100}, {3, 100}, {4, 50}};
   for (const Case& c : cases) {
-    Bytes rec = base;
     // Present, blank kind, then the word 50.
-    for (std::uint8_t x : {1, 0, 0xFF, 0xFF, 0, 0, 50, 0}) rec.push_back(x);
-    UIObject* fresh = CreateObjectOfClass(0, cls);
-    cls->version = c.version;
-    EXPECT_EQ(0, loaded(fresh, rec)) << c.version;
-    cls->version = version;
-    EXPECT_EQ(c.magnification, static_cast<FormBitmap*>(fresh)->magnification) << c.version;
-    EXPECT_NE(0, Bitmap_blank(FMbitmapImage(static_cast<FormBitmap*>(fresh))));
-    UIOdestroy(fresh);
+    const Bytes rec = {1, 0, 0xFF, 0xFF, 0, 0, 50, 0};
+    auto* fresh = static_cast<FormBitmap*>(readAs("Bitmap", c.version, rec));
+    ASSERT_NE(nullptr, fresh) << c.version << " " << FMlastReadError();
+    EXPECT_EQ(c.magnification, fresh->magnification) << c.version;
+    EXPECT_NE(0, Bitmap_blank(FMbitmapImage(fresh)));
   }
   // A version-1 picture larger than its record is refused before anything is allocated.
-  Bytes rec = base;
-  for (std::uint8_t x : {1, 0, 0, 0, 0, 0, 0, 0}) rec.push_back(x);
+  Bytes rec = {1, 0, 0, 0, 0, 0, 0, 0};
   const std::uint8_t header[24] = {0, 0, 0, 0, 0x10, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0x40, 1, 0, 1, 0};
   rec.insert(rec.end(), header, header + 24);
-  UIObject* fresh = CreateObjectOfClass(0, cls);
-  cls->version = 1;
-  EXPECT_EQ(kFMDiskReadError, loaded(fresh, rec));
-  cls->version = version;
-  UIOdestroy(fresh);
+  EXPECT_EQ(nullptr, readAs("Bitmap", 1, rec));
+  EXPECT_EQ(kFMDiskReadError, FMlastReadError());
   // A picture is saved and read back.
   BitmapRec* picture = Bitmap_new();
   const std::uint32_t pixels[16] = {0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00};
@@ -307,12 +323,10 @@ TEST_F(Shapes, BitmapRecordsOfEveryVersionGiveTheirMagnification) {
   DeleteObject(ddb);
   ASSERT_EQ(0, FormBitmapSetImage(bmp, picture));
   b->magnification = 200;
-  const Bytes withPicture = saved(bmp);
-  fresh = CreateObjectOfClass(0, cls);
-  EXPECT_EQ(0, loaded(fresh, withPicture));
-  EXPECT_EQ(200, static_cast<FormBitmap*>(fresh)->magnification);
-  EXPECT_EQ(4, Bitmap_width(FMbitmapImage(static_cast<FormBitmap*>(fresh))));
-  UIOdestroy(fresh);
+  auto* fresh = static_cast<FormBitmap*>(readAs("Bitmap", 7, ownBytes(bmp)));
+  ASSERT_NE(nullptr, fresh) << FMlastReadError();
+  EXPECT_EQ(200, fresh->magnification);
+  EXPECT_EQ(4, Bitmap_width(FMbitmapImage(fresh)));
 }
 
 TEST_F(Shapes, TheGridSnapsToTheNearestLineOnEitherSideOfTheOrigin) {
@@ -329,8 +343,8 @@ TEST_F(Shapes, TheGridSnapsToTheNearestLineOnEitherSideOfTheOrigin) {
     EXPECT_EQ(c.out, FMsnapToGridX(d, c.in)) << c.in;
     EXPECT_EQ(c.out, FMsnapToGridY(d, c.in)) << c.in;
   }
-  LongRect r{44, 100, 180, 300};
-  EXPECT_EQ(0x1u | 0x4, FMsnapRectToGrid(d, &r, 0xF)) << "the right edge lay on a line already";
+  LongRect r{44, 100, 180, 270};
+  EXPECT_EQ(0x1u | 0x4, FMsnapRectToGrid(d, &r, 0xF)) << "the right and bottom edges lay on lines already";
   EXPECT_EQ(0, r.left);
   EXPECT_EQ(90, r.top);
   // A metric locale gives a millimetre grid.

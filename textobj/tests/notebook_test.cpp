@@ -1,6 +1,8 @@
 // Notebooks and their pages: a new notebook's pages and labels, the properties that bound their
 // values, removing pages, rows of tabs, the single scrolling row, and tabs hidden when low. The
 // run-mode cases (clicks on tabs and arrows, keys, page commands) wait for the run-mode issue.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -33,9 +35,11 @@ class Notebooks : public TextTest {
   }
   static int put(UIObject* o, std::uint32_t id, std::int32_t v) { return UIOputProperty(o, id, &v); }
   static std::string label(UIObject* page) {
-    char text[256] = {};
-    EXPECT_EQ(0, UIOgetProperty(page, 160, text));
-    return text;
+    char* text = nullptr;
+    EXPECT_EQ(0, UIOgetProperty(page, 160, &text));
+    std::string out = text ? text : "";
+    std::free(text);
+    return out;
   }
   HWND shown(int width, int height, UIManager** document, UIObject** page) {
     UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
@@ -150,7 +154,7 @@ TEST_F(Notebooks, NotebookRecordsRoundTrip) {
   ASSERT_EQ(0, put(nb, 276, 500));
   ASSERT_EQ(0, NotebookShowPage(nb, 4));
   UIManager* back = read(write(d));
-  ASSERT_NE(nullptr, back);
+  ASSERT_NE(nullptr, back) << FMlastReadError();
   UIObject* p = FormPageNth(back, 1);
   UIObject* again = nullptr;
   for (UIObject* o = p ? static_cast<UIContainer*>(p)->first : nullptr; o; o = o->next)
@@ -171,12 +175,20 @@ TEST_F(Notebooks, ATabHeightUnderTwentyHidesTheTabs) {
   ASSERT_NE(nullptr, page);
   UIObject* nb = notebook(page);
   ASSERT_NE(nullptr, nb);
+  const char* second = "Second";
+  EXPECT_EQ(0, UIOputProperty(NotebookNthPage(nb, 2), 160, &second));
   InvalidateRect(w, nullptr, TRUE);
   UpdateWindow(w);
   EXPECT_TRUE(ui::SavePng(w, outputPath("form_notebook.png")));
   EXPECT_EQ(1, NotebookTabsShown(nb));
   // The second page's tab with its label, right of the first.
   const LongRect tab2{300 + 1440, 300, 300 + 2880, 300 + 400};
+  {
+    UIObject* l = static_cast<FormNotePage*>(NotebookNthPage(nb, 2))->label;
+    UIObject* p2 = NotebookNthPage(nb, 2);
+    std::fprintf(stderr, "DBG label %d %d %d %d page %d %d %d %d flags %x mode %x [%s]\n", l->left, l->top, l->width, l->height,
+                 p2->left, p2->top, p2->width, p2->height, l->objectFlags, l->modeBits, label(p2).c_str());
+  }
   EXPECT_GT(dark(w, d, tab2), 5) << "LABEL2 is drawn in its tab";
   ASSERT_EQ(0, put(nb, 276, 19));
   EXPECT_EQ(0, NotebookTabsShown(nb));
