@@ -97,7 +97,8 @@ int boxGet(UIObject* o, std::uint32_t code, void* value) {
   if (refusedId(code, refused, 6)) return kPRNotValid;
   return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
 }
-void boxInnerRect(UIObject* o, LongRect* r) {
+// The area inside the frame (the scroll bars not taken off).
+void frameInner(UIObject* o, LongRect* r) {
   FormBox* b = asBox(o);
   std::uint8_t bytes[16];
   packBox(b, bytes);
@@ -105,6 +106,9 @@ void boxInnerRect(UIObject* o, LongRect* r) {
   std::memcpy(&first, bytes + 4, 4);
   std::memcpy(&second, bytes + 8, 4);
   FOBinnerBox(o, r, first, second);
+}
+void boxInnerRect(UIObject* o, LongRect* r) {
+  frameInner(o, r);
   baseOp<UICinnerRectOp>(kSlotInnerRect)(o, r);
 }
 void boxDraw(UIObject* o, const LongRect* area) {
@@ -129,7 +133,7 @@ void boxDraw(UIObject* o, const LongRect* area) {
     return;
   }
   LongRect clip = *area;
-  if (!(m->managerFlags & kUIMgrPrinter)) boxInnerRect(o, &clip);
+  if (!(m->managerFlags & kUIMgrPrinter)) frameInner(o, &clip);
   RECT px = pixelRectOf(m, clip), saved{};
   if (UIMintersectClipRgn(m, &px, &saved)) baseOp<UIOdrawOp>(kSlotDraw)(o, area);
   UIMrestoreClipRgn(m, &saved);

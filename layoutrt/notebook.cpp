@@ -309,6 +309,18 @@ int notebookChildMove(UIObject*, UIObject*, LongPoint*, LongRect*, int) { return
 // A new size lays the pages and tabs out again.
 void notebookBoundsChanged(UIObject* o, const LongRect* previous) {
   baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
+  // Labels made before the notebook was in a form were never measured: their text set again
+  // lays them out now that there is a form.
+  if (shapeForm(o))
+    for (UIObject* p : pagesOf(o))
+      if (UIObject* l = asPage(p)->label) {
+        char* text = nullptr;
+        if (UIop<UIOpropertyOp>(l, kSlotGetProperty)(l, kPropText, &text) == 0 && text) {
+          const char* again = text;
+          UIop<UIOpropertyOp>(l, kSlotPutProperty)(l, kPropText, &again);
+        }
+        std::free(text);
+      }
   NotebookLayout(o, 0);
 }
 

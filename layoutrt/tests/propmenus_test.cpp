@@ -1,6 +1,7 @@
 // Property menus: the base steps (the header, the fixed object menu, items from properties,
 // showing the menu), the menu-info table behind the items, and the value menus of typefaces,
 // font styles, sizes and justification.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +23,14 @@ LRESULT CALLBACK Recorder(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 class PropMenus : public docfile_test::DocFileBase {
  protected:
+  // The desktop whose menu table an object's menu fills: its document's owner, else the
+  // application's desktop.
+  static HWND menuDesktop(UIObject* o) {
+    UIManager* m = UIOmanager(o);
+    if (m && FMrecord(m))
+      if (HWND owner = static_cast<FormDocument*>(static_cast<UIObject*>(m))->owner) return owner;
+    return AppGetInfo()->hwndDesktop;
+  }
   void SetUp() override {
     DocFileBase::SetUp();
     WNDCLASSA wc{};
@@ -115,17 +124,20 @@ TEST_F(PropMenus, ItemsFromPropertiesTheFilterAndAFullTable) {
   ASSERT_EQ(0, FMbaseMenuStep(box, 0, &r));
   // A set boolean is a check item whose value clears it.
   FMmenuRequest item = r;
+  item.entryFlags = 0;  // an item request of its own
   item.property = 50;
   std::strcpy(item.text, "Visible");
   ASSERT_EQ(0, FMbaseMenuStep(box, 2, &item));
   r.itemCount = item.itemCount;
+  ASSERT_NE(0xFFFFFFFFu, stateOf(r.menu, 10240 + 1)) << "the item is there";
   EXPECT_NE(0u, stateOf(r.menu, 10240 + 1) & MF_CHECKED);
   FMmenuInfo info{};
-  ASSERT_EQ(0, CTRLgetMenuInfo(desk->window(), 10240 + 1, &info));
+  ASSERT_EQ(0, CTRLgetMenuInfo(menuDesktop(box), 10240 + 1, &info));
   EXPECT_EQ(50u, info.property);
   EXPECT_EQ(0u, info.value);
   // Filter mode keeps only the target property.
   item = r;
+  item.entryFlags = 0;  // an item request of its own
   item.mode |= 0x2;
   item.target = 37;
   item.property = 50;
@@ -142,6 +154,7 @@ TEST_F(PropMenus, ItemsFromPropertiesTheFilterAndAFullTable) {
   int rc = 0;
   while (rc == 0 && r.itemCount < 400) {
     FMmenuRequest plain = r;
+    plain.entryFlags = 0;
     plain.property = 35;
     std::strcpy(plain.text, "x");
     rc = FMbaseMenuStep(box, 2, &plain);

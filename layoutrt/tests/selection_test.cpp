@@ -20,6 +20,8 @@ class Selection : public docfile_test::DocFileBase {
   }
   static UIObject* placeAt(UIObject* parent, const char* cls, LongRect r, const char* name = nullptr) {
     UIObject* o = add(parent, cls, name);
+    o->objectFlags |= kUIOVisible;  // as the tools make them, and shown once
+    o->modeBits &= ~0x1000u;
     UIop<UICsetChildBoundsOp>(parent, kSlotSetChildBounds)(parent, o, &r);
     return o;
   }
@@ -161,7 +163,7 @@ TEST_F(Selection, ContainersTakeChildrenByContainObjectsAndDroppedObjectsAreEmbe
   static_cast<FormObj*>(box)->formFlags &= ~kFOContainObjects;
   EXPECT_EQ(33883, UIop<UICcanContainOp>(box, kSlotCanContain)(box, loose, 1));
   static_cast<FormObj*>(box)->formFlags |= kFOContainObjects;
-  EXPECT_EQ(0, UIop<UICcanContainOp>(box, kSlotCanContain)(box, loose, 1));
+  EXPECT_EQ(33881, UIop<UICcanContainOp>(box, kSlotCanContain)(box, loose, 1)) << "it lies outside the box";
   // Dragged over the box: it lands in the box at the same place on the form.
   ASSERT_EQ(0, FOBdragBy(loose, 1, LongPoint{-4000, -4000}));
   EXPECT_EQ(box, loose->container);

@@ -1,7 +1,6 @@
 // Notebooks and their pages: a new notebook's pages and labels, the properties that bound their
 // values, removing pages, rows of tabs, the single scrolling row, and tabs hidden when low. The
 // run-mode cases (clicks on tabs and arrows, keys, page commands) wait for the run-mode issue.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -175,20 +174,12 @@ TEST_F(Notebooks, ATabHeightUnderTwentyHidesTheTabs) {
   ASSERT_NE(nullptr, page);
   UIObject* nb = notebook(page);
   ASSERT_NE(nullptr, nb);
-  const char* second = "Second";
-  EXPECT_EQ(0, UIOputProperty(NotebookNthPage(nb, 2), 160, &second));
   InvalidateRect(w, nullptr, TRUE);
   UpdateWindow(w);
   EXPECT_TRUE(ui::SavePng(w, outputPath("form_notebook.png")));
   EXPECT_EQ(1, NotebookTabsShown(nb));
   // The second page's tab with its label, right of the first.
   const LongRect tab2{300 + 1440, 300, 300 + 2880, 300 + 400};
-  {
-    UIObject* l = static_cast<FormNotePage*>(NotebookNthPage(nb, 2))->label;
-    UIObject* p2 = NotebookNthPage(nb, 2);
-    std::fprintf(stderr, "DBG label %d %d %d %d page %d %d %d %d flags %x mode %x [%s]\n", l->left, l->top, l->width, l->height,
-                 p2->left, p2->top, p2->width, p2->height, l->objectFlags, l->modeBits, label(p2).c_str());
-  }
   EXPECT_GT(dark(w, d, tab2), 5) << "LABEL2 is drawn in its tab";
   ASSERT_EQ(0, put(nb, 276, 19));
   EXPECT_EQ(0, NotebookTabsShown(nb));
