@@ -1,7 +1,7 @@
 // The Ellipse: an oval with an outline, a fill and a pattern inside its bounds. It may hold
 // objects, but only where they lie wholly inside the oval; a point hits it only inside the
-// oval. The oval tests are done in pixels, or in units of 16 twips above 100 % zoom ... 1024,
-// in 64-bit integers.
+// oval. The oval tests are done in pixels, or in units of 16 twips when zoomed in, with wide
+// integers so that no size overflows.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
