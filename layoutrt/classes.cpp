@@ -10,6 +10,7 @@
 #include "coresvc/biostream.h"
 #include "internal.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/shapes.h"
 
 namespace layoutrt {
 namespace {
@@ -63,6 +64,7 @@ UIClassInfo gFormObjClass = [] {
   c.ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(foLoad);
   c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(foSave);
   c.ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(foDestroy);
+  setupPlacedDesignOps(&c);
   return c;
 }();
 UIClassInfo gFormClass = [] {
@@ -134,6 +136,7 @@ std::vector<UIClassInfo>& objectClasses() {
         c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(pageSave);
         c.ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(pageResolveIds);
       }
+    for (UIClassInfo& c : r) FMsetupShapeClass(&c);
     return r;
   }();
   return v;

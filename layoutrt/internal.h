@@ -106,6 +106,8 @@ int enterRunMode(UIManager* document);
 int leaveRunMode(UIManager* document, int force);
 int openAllTables(UIManager* document);
 int closeAllTables(UIManager* document);
+// The designer's operations of placed objects: selection, hit parts, moving and embedding.
+void setupPlacedDesignOps(UIClassInfo* formObj);
 // The end of the object record being loaded, or -1.
 LONG currentRecordEnd();
 }  // namespace layoutrt

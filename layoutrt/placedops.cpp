@@ -12,6 +12,7 @@
 #include "internal.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/embed.h"
+#include "layoutrt/selection.h"
 #include "objsvc/props.h"
 #include "maker/txtlist.h"
 
@@ -152,16 +153,9 @@ void linkTab(FormObj* o, UIObject* target) {
 
 void selectObject(FormObj* o, int mode) { selectPlaced(o, mode); }
 }  // namespace
-// Not built: the selection of the designer (nibs, the descendant mark and the form's list of
-// selected objects); here selecting sets or clears the selected bit and announces it.
-void selectPlaced(FormObj* o, int mode) {
-  const bool was = (o->selectState & 0x1) != 0;
-  if (mode)
-    o->selectState |= 0x1;
-  else
-    o->selectState &= ~std::uint32_t(0x3);
-  if (was != ((o->selectState & 0x1) != 0)) FOBnotify(o, 5, (o->selectState & 0x1) ? 1 : 0, 0);
-}
+// Selecting and deselecting go through the object's select operation (the form's current
+// selection, its count and the marks of the containers).
+void selectPlaced(FormObj* o, int mode) { UIop<FOselectOp>(o, kFOSlotSelect)(o, mode); }
 namespace {
 
 // The rectangle a move (kind 1) or a resize from the bottom-right nib (kind 6) gives.
@@ -484,6 +478,12 @@ UIObject* layoutrt::foHitTest(UIObject* object, LongPoint point) {
 void layoutrt::foDraw(UIObject* object, const LongRect* area) {
   parentOf<UIOdrawOp>(kSlotDraw)(object, area);
   if (asPlaced(object)->formFlags & kFODesignFrame) FOBframeObject(object, area);
+  // A selected object shows its nibs on the screen in design mode.
+  UIManager* m = formOf(object);
+  const FormMgr* f = FMrecord(m);
+  if (f && (f->documentFlags & kFMDocDesign) && !(m->managerFlags & kUIMgrPrinter) && m->dc &&
+      (asPlaced(object)->selectState & 0x1))
+    FOBdrawNibs(object);
 }
 
 int layoutrt::foModeChange(UIObject* object, int phase) {

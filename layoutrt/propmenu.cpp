@@ -65,10 +65,6 @@ bool isReport(const UIManager* d) {
   const FormMgr* f = FMrecord(const_cast<UIManager*>(d));
   return f && (f->documentFlags & kFMDocReport);
 }
-template <typename Op>
-Op parentStep(const char* cls) {
-  return reinterpret_cast<Op>(FindUIClassInfo(cls)->parent->ops[kSlotPropertyMenu]);
-}
 int step(UIObject* o, int n, void* request) { return UIop<UIOpropertyMenuOp>(o, kSlotPropertyMenu)(o, n, request); }
 
 // The menu's steps from 0 to 5 with deletions held back while it runs.
@@ -94,7 +90,8 @@ int runMenu(UIManager* d, FormMgr* f, UIObject* o, FMmenuRequest* request) {
 
 // The placed objects' steps: which items a menu shows, its title and the pages of its sheet.
 int foPropertyMenu(UIObject* o, int n, void* request) {
-  auto parent = parentStep<UIOpropertyMenuOp>("FormObj");
+  // The base steps below the engine's classes.
+  auto parent = [](UIObject* object, int step, void* r) { return FMbaseMenuStep(object, step, static_cast<FMmenuRequest*>(r)); };
   UIManager* form = formOf(o);
   if (n == 6) {
     auto* r = static_cast<FMmenuRequest*>(request);
@@ -127,7 +124,7 @@ int foPropertyMenu(UIObject* o, int n, void* request) {
 
 // The document's steps: its own items and the pages its sheet refuses.
 int fmPropertyMenu(UIObject* o, int n, void* request) {
-  auto parent = parentStep<UIOpropertyMenuOp>("Form");
+  auto parent = [](UIObject* object, int step, void* r) { return FMbaseMenuStep(object, step, static_cast<FMmenuRequest*>(r)); };
   auto* d = static_cast<UIManager*>(o);
   const auto* doc = static_cast<FormDocument*>(o);
   const bool library = doc->documentType == 5;

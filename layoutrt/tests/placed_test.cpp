@@ -12,6 +12,7 @@
 
 #include "coresvc/tablelink.h"
 #include "docfixture.h"
+#include "layoutrt/shapes.h"
 #include "maker/txtlist.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
@@ -438,6 +439,7 @@ TEST_F(PlacedOps, TheGreyDesignFrameShowsOnTheWindow) {
   EXPECT_EQ(0, FOBdrawBox(box, nullptr, 0x40FFFFFF, 0xFFFFFF, 0, FormFrame{5, 0, 0}));
   EXPECT_EQ(kFODesignFrame, placed(box)->formFlags & kFODesignFrame);
   EXPECT_EQ(1, FOBdrawBox(shown, nullptr, 0x00FF00, 0xFFFFFF, 0, FormFrame{5, 0, 0}));
+  static_cast<FormBox*>(shown)->fill = 0x00FF00;  // what the box's own drawing paints
   InvalidateRect(window, nullptr, TRUE);
   UpdateWindow(window);
   const char* out = std::getenv("VR_TEST_OUTPUT");
@@ -446,7 +448,7 @@ TEST_F(PlacedOps, TheGreyDesignFrameShowsOnTheWindow) {
   UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 3);
   EXPECT_EQ(COLORREF(0xBFBFBF), vrplat::uidriver::PixelAt(window, p[0].x, p[0].y + 5)) << "the grey frame";
   EXPECT_EQ(COLORREF(0xFFFFFF), vrplat::uidriver::PixelAt(window, p[1].x, p[1].y)) << "the page inside it";
-  EXPECT_EQ(COLORREF(0xFFFFFF), vrplat::uidriver::PixelAt(window, p[2].x, p[2].y + 5)) << "no frame on the other";
+  EXPECT_EQ(COLORREF(0x00FF00), vrplat::uidriver::PixelAt(window, p[2].x, p[2].y + 5)) << "no frame on the other: its fill";
   // Without FrameObjects no frame is drawn.
   FMrecord(d)->displayFlags &= ~kFMDispFrameObjects;
   InvalidateRect(window, nullptr, TRUE);

@@ -239,6 +239,13 @@ struct FormMgr {
   FMtoolbarEntry* toolbarEntries;  // owned
   UIObject* pressObject;           // the object hit by the last press, for its property menu
   std::uint32_t commandFlags;      // kFMCmdBlocked ...: what the data views hold back of the menus
+  std::int32_t gridOrigin[2];      // the design grid's origin (twips)
+  // The print settings kept between print jobs: reverse order (0x8), copies, page range, the
+  // number printed on the first page, the two print layout words.
+  std::uint32_t printFlags;
+  std::uint16_t printCopies;
+  std::int32_t printFirst, printLast, printFirstNumber;
+  std::int32_t printWords[2];
 };
 // Command flags: 0x4 the menus' data and clipboard entries are blocked; 0x10 and 0x2000 the
 // design services build the menus; 0x200 the menus are kept as they are.

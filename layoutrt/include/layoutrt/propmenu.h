@@ -74,3 +74,16 @@ LRTAPI int FMpropertyMenuAt(UIManager* document, UIObject* object, const POINT* 
 LRTAPI int FMpropertySheet(UIManager* document, UIObject* object);
 // The property menu of an object shown from its dialog (Properties).
 LRTAPI void FMpropertyDialogForObject(UIManager* document, UIObject* object);
+
+// The base steps of the property-menu operation of the engine's objects and documents: 0 begin
+// (a popup and a menu-info table, the header item), 1 the items (the fixed object menu), 2 add
+// the item the record describes (a check item, a plain item or a sub-menu of its choices), 4
+// show, 5 end, 6 a plain command item, 7-11 the property sheet, 12 nothing; others 33026.
+LRTAPI int FMbaseMenuStep(UIObject* o, int step, FMmenuRequest* request);
+// The value menus of the choice tables whose first row is a routine: typefaces, font sizes and
+// styles, line thicknesses and the combined justification. 0, or 33026 for a table of no menu
+// or a failed append.
+LRTAPI int FMvalueMenu(UIObject* o, FMmenuRequest* request, const void* current, HMENU popup);
+// The typeface items of a list of faces (at most 20, then "More Typefaces...").
+LRTAPI int FMtypefaceItems(FMmenuRequest* request, HMENU popup, const char* current, const char* const* faces,
+                           int count);

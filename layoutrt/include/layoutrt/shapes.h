@@ -1,0 +1,99 @@
+// The simple objects of forms: boxes, ellipses, lines, groups and bitmaps (their instance
+// records and the geometry the designer and the tests reach), the design grid, and the group
+// commands of a document.
+#pragma once
+#include <cstdint>
+
+#include "layoutrt/layoutrt.h"
+
+// A pattern value: its colour (-1: the fill colour) and style byte.
+#pragma pack(push, 1)
+struct FormPattern {
+  std::uint32_t colour;
+  std::uint8_t style;
+};
+#pragma pack(pop)
+static_assert(sizeof(FormPattern) == 5, "pattern value");
+
+// Boxes and ellipses: fill colour (-1 transparent; its top byte is Translucent), the frame (the
+// ellipse's outline) and the pattern.
+struct FormBox : FormObj {
+  std::uint32_t fill;
+  FormFrame frame;
+  FormPattern pattern;
+};
+// Lines: the pen, the type (0 straight, 1 orthogonal, 2 curved), the ends (0 none, 1 an arrow
+// at the end point, 2 at both points) and the direction signs of the start corner.
+struct FormLine : FormObj {
+  FormFrame pen;
+  std::uint8_t type;
+  std::uint8_t ends;
+  std::int8_t directionX;
+  std::int8_t directionY;
+};
+// Placement bits of objects (their layout flag word).
+constexpr std::uint32_t kFOPinHorizontal = 0x1, kFOPinVertical = 0x2, kFOFitWidth = 0x4, kFOFitHeight = 0x8,
+                        kFOBreakable = 0x10, kFOInvisible = 0x20, kFOShrinkable = 0x40;
+
+// The class records of the simple objects are filled in here when the engine builds its
+// classes (sizes and operations).
+LRTAPI void FMsetupShapeClass(UIClassInfo* cls);
+
+// Ellipses: whether a point lies in the oval of the bounds (twips of the document).
+LRTAPI int ELLpointInOval(UIObject* ellipse, const LongRect* bounds, LongPoint point);
+
+// Lines: the start and end points of the bounds by the direction signs; the polyline with its
+// arrowheads (2, 6 or 10 points; points holds at least 10).
+LRTAPI void LNendPoints(const FormLine* line, const LongRect* bounds, LongPoint* start, LongPoint* end);
+LRTAPI int LNpolyline(const FormLine* line, const LongRect* bounds, LongPoint* points);
+
+// One screen pixel in twips for a screen design or without a document, 20 for printer designs.
+LRTAPI std::int16_t FMgetDefaultThickness(UIManager* document);
+
+// The design grid (intervals in sixteenths of a twip).
+LRTAPI std::int32_t FMsnapToGridX(UIManager* document, std::int32_t x);
+LRTAPI std::int32_t FMsnapToGridY(UIManager* document, std::int32_t y);
+LRTAPI void FMsnapPointToGrid(UIManager* document, LongPoint* point);
+// Edge flags 0x1 left, 0x2 right, 0x4 top, 0x8 bottom; an edge that did not move is cleared.
+LRTAPI std::uint32_t FMsnapRectToGrid(UIManager* document, LongRect* r, std::uint32_t edges);
+LRTAPI int FMgridCalculateInterval(UIManager* document);
+LRTAPI void FMgridSetInterval(std::int32_t* interval, int units, int major, int subdivisions);
+LRTAPI void FMsetDocumentGridUnits(UIManager* document, int units);
+
+// Groups. The survey of the selection: 1 several objects of one container, -1 one group, else 0.
+struct FMgroupInfo {
+  std::int32_t mode;  // 1 survey, 0 move
+  LongRect bounds;
+  UIObject* group;
+  UIObject* container;
+  UIObject* last;
+  std::int32_t count;
+  std::int32_t groups;
+};
+LRTAPI int FMcanGroupSelection(UIManager* document, FMgroupInfo* info);
+LRTAPI int FMgroupSelection(UIManager* document);
+LRTAPI int FMungroupSelection(UIManager* document);
+
+// Bitmaps: the frame, the picture, the magnification (percent, -1 best fit), the no-select
+// flag, the raster operation, the cached picture at its scale and the best-fit scale.
+struct BitmapRec;
+struct FormBitmap : FormObj {
+  FormFrame frame;
+  struct {
+    std::int32_t kind;  // -1 blank, 0 a packed DIB
+    std::int32_t borrowed;
+    void* dib;
+  } image;
+  std::int32_t magnification;
+  std::uint32_t noSelect;
+  std::uint32_t spare[2];
+  std::uint32_t rasterOp;
+  HBITMAP cached;
+  std::int32_t cachedScale;
+  std::int32_t bestFitScale;
+};
+// The picture record of a Bitmap object (the graphics services' record).
+inline BitmapRec* FMbitmapImage(FormBitmap* b) { return reinterpret_cast<BitmapRec*>(&b->image); }
+// Replaces the picture with the record handed over (its block is freed); 0.
+LRTAPI int FormBitmapSetImage(UIObject* o, BitmapRec* record);
+LRTAPI int FormBitmapTakeImage(UIObject* o, BitmapRec* out);

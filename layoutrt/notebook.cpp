@@ -1,0 +1,825 @@
+// Notebooks and their pages: the class records and their document records, adding, removing
+// and showing pages, the tab layout in rows or one scrolling row, the properties, and the
+// painting of tabs and page bodies.
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "coresvc/biostream.h"
+#include "coresvc/drawprim.h"
+#include "layoutrt/notebook.h"
+#include "objsvc/props.h"
+#include "shapeops.h"
+
+namespace layoutrt {
+namespace {
+constexpr int kInvalidPage = 33834, kCannotMove = 33878, kCannotEmbed = 33883;
+constexpr std::uint16_t kTagNotebook = 58, kTagNotePage = 59;
+constexpr std::uint32_t kPropText = 188, kPropPosition = 31, kPropSize = 32, kPropColour = 37, kPropHScroll = 57,
+                        kPropLabelText = 160, kPropCenterLabel = 161, kPropOrder = 234, kPropInactive = 271,
+                        kPropTabsAcross = 272, kPropTabsOnTop = 273, kPropNumberPages = 274, kPropSquareTabs = 275,
+                        kPropTabHeight = 276, kPropCurrentPage = 277;
+constexpr std::int32_t kSlant = 45;
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+PRpropEntry gNotebookProperties[] = {
+    {277, 0, nullptr, 0xB03}, {272, 0, nullptr, 0xB03}, {276, 0, nullptr, 0xB03},
+    {273, 0, nullptr, 0xB07}, {275, 0, nullptr, 0xB07}, {274, 0, nullptr, 0xB03},
+    {50, std::uint32_t(offsetof(UIObject, objectFlags)), nullptr, 0xB03}, {57, 0, nullptr, 0xB07},
+};
+PRpropEntry gPageProperties[] = {
+    {37, std::uint32_t(offsetof(FormNotePage, colour)), nullptr, 0xB07},
+    {271, std::uint32_t(offsetof(FormNotePage, inactiveColour)), nullptr, 0xB07},
+    {234, 0, nullptr, 0xB03},
+    {50, std::uint32_t(offsetof(UIObject, objectFlags)), nullptr, 0xB03},
+    {160, 0, nullptr, 0x3},
+    {161, 0, nullptr, 0x3},
+};
+#pragma GCC diagnostic pop
+
+FormNotebook* asNotebook(UIObject* o) { return static_cast<FormNotebook*>(o); }
+FormNotePage* asPage(UIObject* o) { return static_cast<FormNotePage*>(o); }
+bool isPage(const UIObject* o) { return o && o->cls->key == kFMTypeNotePage; }
+bool isNotebook(const UIObject* o) { return o && o->cls->key == kFMTypeNotebook; }
+FormNotebook* notebookOf(UIObject* page) {
+  return page && isNotebook(page->container) ? asNotebook(page->container) : nullptr;
+}
+std::vector<UIObject*> pagesOf(UIObject* nb) {
+  std::vector<UIObject*> out;
+  for (UIObject* c = static_cast<UIContainer*>(nb)->first; c; c = c->next)
+    if (isPage(c)) out.push_back(c);
+  return out;
+}
+bool single(const FormNotebook* nb) { return (nb->notebookFlags & kNBScrolling) != 0; }
+std::uint32_t resolvedColour(std::uint32_t c) {
+  return (c & 0xB0000000u) == 0x80000000u ? std::uint32_t(GetSysColor(int(c & 0xFFFFFF))) : c;
+}
+void repaint(UIObject* o) {
+  if (UIManager* m = UIOmanager(o); m && m->window) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+}
+
+// The page's label: a Text object named LABEL and the page's number, centred in its tab.
+void centreLabel(UIObject* page) {
+  FormNotePage* p = asPage(page);
+  FormNotebook* nb = notebookOf(page);
+  if (!nb || !p->label || !(p->pageFlags & kNPCenterLabel)) return;
+  UIObject* l = p->label;
+  l->left = nb->tabWidth / 2 + p->tabOffset - l->width / 2;
+  l->top = nb->tabHeight / 2 - l->height / 2;
+  if (!(nb->notebookFlags & kNBTabsOnTop)) l->top = page->height + l->top - nb->tabHeight;
+}
+void makeLabel(UIObject* page) {
+  FormNotePage* p = asPage(page);
+  FormNotebook* nb = notebookOf(page);
+  UIManager* m = shapeForm(page);
+  if (!p->label) {
+    UIClassInfo* text = FMclassByName("Text");
+    UIObject* l = m ? FMcreateObjectOfClass(m, text) : CreateObjectOfClass(0, text);
+    if (!l) return;
+    l->width = std::max(90, (nb ? nb->tabWidth : 1440) - 90);
+    l->height = std::max(1, (nb ? nb->tabHeight : 360) - 90);
+    UICinsertChild(page, l, 1, nullptr, 0);
+    std::uint8_t one = 1, zero = 0, centre = 1;
+    UIop<UIOpropertyOp>(l, kSlotPutProperty)(l, 90, &one);
+    std::uint16_t off = 0;
+    UIop<UIOpropertyOp>(l, kSlotPutProperty)(l, 131, &off);
+    UIop<UIOpropertyOp>(l, kSlotPutProperty)(l, 84, &centre);
+    (void)zero;
+    p->label = l;
+    static_cast<FormObj*>(l)->owner = page;
+  }
+  char format[32] = {}, text[64];
+  loadText(28204, format, sizeof format);
+  std::snprintf(text, sizeof text, "%s%d", format[0] ? format : "LABEL", NotePageIndex(page));
+  // The Text object's text goes as a pointer to the characters; what it gives is the caller's.
+  char* now = nullptr;
+  const bool has = UIop<UIOpropertyOp>(p->label, kSlotGetProperty)(p->label, kPropText, &now) == 0;
+  const bool empty = !now || !now[0];
+  std::free(now);
+  const char* put = text;
+  if (!has || empty) UIop<UIOpropertyOp>(p->label, kSlotPutProperty)(p->label, kPropText, &put);
+  centreLabel(page);
+}
+void setCurrent(UIObject* page, bool on) {
+  FormNotePage* p = asPage(page);
+  p->pageFlags = on ? p->pageFlags | kNPCurrent : p->pageFlags & ~kNPCurrent;
+  auto mark = [&](auto&& self, UIObject* o) -> void {
+    o->modeBits = on ? o->modeBits & ~0x30000u : o->modeBits | 0x30000u;
+    if (o->objectFlags & kUIOContainer)
+      for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) self(self, c);
+  };
+  mark(mark, page);
+  page->modeBits &= ~0x10000u;
+  if (p->label) p->label->modeBits &= ~0x10000u;
+}
+
+UIObject* npgCreate(UIClassInfo* cls) {
+  UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
+  if (!o) return nullptr;
+  FormNotePage* p = asPage(o);
+  p->pageFlags = kNPCenterLabel;
+  p->colour = p->inactiveColour = std::uint32_t(GetSysColor(COLOR_BTNFACE));
+  p->tabOffset = p->column = p->row = 0;
+  p->label = nullptr;
+  o->objectFlags |= 0x1800;
+  return o;
+}
+UIObject* notebookCreate(UIClassInfo* cls) {
+  UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
+  if (!o) return nullptr;
+  FormNotebook* nb = asNotebook(o);
+  o->width = o->height = 4320;
+  nb->notebookFlags = kNBTabsOnTop | kNBSquareTabs;
+  nb->tabsAcross = 3;
+  nb->pageCount = nb->rows = nb->firstVisible = 0;
+  nb->tabHeight = 360;
+  nb->tabWidth = 4320 / 3;
+  nb->pressTick = 0;
+  // Prototypes and objects being read get their pages from the file.
+  NotebookAddPage(o);
+  NotebookAddPage(o);
+  NotebookLayout(o, 1);
+  return o;
+}
+
+// Records after the placed-object records: one short record and the end record.
+int writeRecord(BIOSTRUCT* s, std::uint16_t tag, const std::uint8_t* body, std::uint16_t n) {
+  std::uint8_t out[64];
+  const std::uint16_t length = std::uint16_t(n + 4);
+  std::memcpy(out, &tag, 2);
+  std::memcpy(out + 2, &length, 2);
+  std::memcpy(out + 4, body, n);
+  if (int rc = bioWrite(s, out, length)) return rc;
+  return FOBtagEndOfRecord(s);
+}
+// Reads the records up to the end record; the one of the tag is handed over.
+template <typename F>
+int readRecords(BIOSTRUCT* s, std::uint16_t wanted, F&& take) {
+  std::vector<std::uint8_t> body;
+  while (FMrecordBytesLeft(s) > 0) {
+    BIORECORD r{};
+    if (int rc = bioOpenRecord(s, &r)) return rc;
+    const LONG length = r.shortLength > 0 ? r.shortLength : r.longLength;
+    const LONG n = length - (bioGetPosition(s) - r.start);
+    if (n < 0 || n > FMrecordBytesLeft(s)) return BIOERR_RECLEN;
+    body.resize(std::size_t(n));
+    if (n > 0)
+      if (int rc = readBytes(s, body.data(), n)) return rc;
+    if (int rc = bioCloseRecord(s, &r)) return rc;
+    if (r.tag == 0) return 0;
+    if (std::uint16_t(r.tag) == wanted) take(body);
+  }
+  return 0;
+}
+std::int32_t i32At(const std::vector<std::uint8_t>& b, std::size_t at) {
+  std::int32_t v = 0;
+  if (at + 4 <= b.size()) std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+int notebookLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (phase != 1) return 0;
+  // The pages come from the file: the two of creation go.
+  for (UIObject* p : pagesOf(o)) {
+    UICinsertChild(o, p, 0, nullptr, 0);
+    UIOdestroy(p);
+  }
+  if (int rc = loadPlacedPart(o, s, phase)) return rc;
+  if (FMgetLoadVersion(kFMTypeNotebook) == 0) return kFMContinueRead;
+  FormNotebook* nb = asNotebook(o);
+  const int rc = readRecords(s, kTagNotebook, [&](const std::vector<std::uint8_t>& b) {
+    nb->notebookFlags = std::uint32_t(i32At(b, 0));
+    nb->tabsAcross = i32At(b, 4);
+    nb->tabHeight = i32At(b, 8);
+  });
+  if (rc) return rc;
+  nb->tabsAcross = std::clamp(nb->tabsAcross, 1, 100);
+  nb->tabHeight = std::max(0, nb->tabHeight);
+  nb->tabWidth = o->width / nb->tabsAcross;
+  nb->notebookFlags = (nb->notebookFlags & ~(kNBArrowHeld | kNBLeftArrow | kNBRightArrow)) | kNBLayoutPending;
+  return 0;
+}
+int notebookSave(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = savePlacedPart(o, s, phase)) return rc;
+  if (phase != 1) return 0;
+  const FormNotebook* nb = asNotebook(o);
+  std::uint8_t b[12];
+  const std::uint32_t flags = nb->notebookFlags & 0x7;
+  std::memcpy(b, &flags, 4);
+  std::memcpy(b + 4, &nb->tabsAcross, 4);
+  std::memcpy(b + 8, &nb->tabHeight, 4);
+  return writeRecord(s, kTagNotebook, b, sizeof b);
+}
+int npgLoadOp(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (phase != 1) return 0;
+  if (int rc = loadPlacedPart(o, s, phase)) return rc;
+  const std::uint16_t version = FMgetLoadVersion(kFMTypeNotePage);
+  if (version == 0) return kFMContinueRead;
+  FormNotePage* p = asPage(o);
+  const int rc = readRecords(s, kTagNotePage, [&](const std::vector<std::uint8_t>& b) {
+    p->pageFlags = std::uint32_t(i32At(b, 0)) & ~kNPBusy;
+    p->tabOffset = i32At(b, 4);
+    p->column = i32At(b, 8);
+    p->row = i32At(b, 12);
+    p->colour = std::uint32_t(i32At(b, 16));
+    p->inactiveColour = std::uint32_t(i32At(b, 20));
+    std::uint16_t id = 0;
+    if (b.size() >= 26) std::memcpy(&id, b.data() + 24, 2);
+    p->label = reinterpret_cast<UIObject*>(std::uintptr_t(id));
+  });
+  if (version == 1) p->pageFlags |= kNPCenterLabel;
+  return rc;
+}
+int npgResolve(UIObject* o, UIObject* const* table, std::uint32_t count) {
+  const int rc = resolvePlacedPart(o, table, count);
+  FormNotePage* p = asPage(o);
+  const std::uintptr_t id = reinterpret_cast<std::uintptr_t>(p->label);
+  p->label = nullptr;
+  // The label's owner link is its own record's (resolved with the label).
+  if (id && id <= count) {
+    p->label = table[id - 1];
+  } else if (id) {
+    return kFMBadFile;
+  }
+  return rc;
+}
+int npgSave(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = savePlacedPart(o, s, phase)) return rc;
+  if (phase != 1) return 0;
+  const FormNotePage* p = asPage(o);
+  std::uint8_t b[26];
+  const std::int32_t words[6] = {std::int32_t(p->pageFlags & ~kNPBusy), p->tabOffset, p->column, p->row,
+                                 std::int32_t(p->colour), std::int32_t(p->inactiveColour)};
+  std::memcpy(b, words, 24);
+  const std::uint16_t id = p->label ? UIOid(p->label, 0) : 0;
+  std::memcpy(b + 24, &id, 2);
+  return writeRecord(s, kTagNotePage, b, sizeof b);
+}
+int npgDestroy(UIObject* o) {
+  if (UIObject* l = asPage(o)->label) static_cast<FormObj*>(l)->owner = nullptr;
+  return reinterpret_cast<UIOdestroyOp>(FMclassByName("FormObj")->ops[kSlotDestroy])(o);
+}
+UIObject* notebookClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  UIObject* copy = baseOp<UIOcloneOp>(kSlotClone)(o, flags, target);
+  if (!copy) return nullptr;
+  const FormNotebook* a = asNotebook(o);
+  FormNotebook* b = asNotebook(copy);
+  b->notebookFlags = a->notebookFlags & 0x7;
+  b->tabsAcross = a->tabsAcross;
+  b->tabHeight = a->tabHeight;
+  b->tabWidth = a->tabWidth;
+  b->rows = a->rows;
+  b->firstVisible = a->firstVisible;
+  if (pagesOf(copy).empty())
+    for (int i = 0; i < std::max(1, a->pageCount); ++i) NotebookAddPage(copy);
+  NotebookCountPages(copy);
+  NotebookLayout(copy, 0);
+  return copy;
+}
+UIObject* npgClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  UIObject* copy = baseOp<UIOcloneOp>(kSlotClone)(o, flags, target);
+  if (!copy) return nullptr;
+  const FormNotePage* a = asPage(o);
+  FormNotePage* b = asPage(copy);
+  b->pageFlags = a->pageFlags & ~kNPBusy;
+  b->tabOffset = a->tabOffset;
+  b->column = a->column;
+  b->row = a->row;
+  b->colour = a->colour;
+  b->inactiveColour = a->inactiveColour;
+  b->label = nullptr;
+  if (a->label) {
+    UIObject* twin = static_cast<FormObj*>(a->label)->twin;
+    if (twin && twin->container == copy) b->label = twin;
+  }
+  if (b->label) static_cast<FormObj*>(b->label)->owner = copy;
+  return copy;
+}
+
+// The children: a notebook holds pages only; a move of a page is always granted.
+int notebookCanContain(UIObject* o, UIObject* child, int inserting) {
+  if (!isPage(child)) return inserting ? kUIDoesNotFit : kCannotEmbed;
+  (void)o;
+  return 0;
+}
+int notebookChildMove(UIObject*, UIObject*, LongPoint*, LongRect*, int) { return 0; }
+// A new size lays the pages and tabs out again.
+void notebookBoundsChanged(UIObject* o, const LongRect* previous) {
+  baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
+  // Labels made before the notebook was in a form were never measured: their text set again
+  // lays them out now that there is a form.
+  if (shapeForm(o))
+    for (UIObject* p : pagesOf(o))
+      if (UIObject* l = asPage(p)->label) {
+        char* text = nullptr;
+        if (UIop<UIOpropertyOp>(l, kSlotGetProperty)(l, kPropText, &text) == 0 && text) {
+          const char* again = text;
+          UIop<UIOpropertyOp>(l, kSlotPutProperty)(l, kPropText, &again);
+        }
+        std::free(text);
+      }
+  NotebookLayout(o, 0);
+}
+
+void drawOutline(UIManager* m, const POINT* pts, int n, std::uint32_t fill) {
+  FrameRec edge{0, fill, 1};
+  DrawPolygon(m->dc, fill, fill, 0, edge, pts, n, ALTERNATE);
+  // The lit and shaded edges: highlight on the left and top, shadow on the right and bottom.
+  HPEN lit = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+  HPEN shade = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+  for (int i = 0; i < n; ++i) {
+    const POINT a = pts[i], b = pts[(i + 1) % n];
+    const bool shaded = b.x > a.x ? false : (b.y > a.y || b.x < a.x) ? (b.y >= a.y && b.x >= a.x) || b.y > a.y : false;
+    HGDIOBJ old = SelectObject(m->dc, shaded ? shade : lit);
+    MoveToEx(m->dc, a.x, a.y, nullptr);
+    LineTo(m->dc, b.x, b.y);
+    SelectObject(m->dc, old);
+  }
+  DeleteObject(lit);
+  DeleteObject(shade);
+}
+void npgDrawOp(UIObject* o, const LongRect* area) {
+  FormNotePage* p = asPage(o);
+  FormNotebook* nb = notebookOf(o);
+  UIManager* m = shapeForm(o);
+  if (!(o->objectFlags & kUIOVisible) || !nb) return;
+  const bool current = (p->pageFlags & kNPCurrent) != 0;
+  const bool tabs = NotebookTabsShown(nb) && !(single(nb) && (p->column < nb->firstVisible || p->tabOffset >= nb->width));
+  if (!current && !tabs) return;
+  const bool top = (nb->notebookFlags & kNBTabsOnTop) != 0;
+  if (m && m->dc) {
+    const LongRect tab = NotePageTabRect(o, 1);
+    const std::uint32_t fill = resolvedColour(current ? p->colour : p->inactiveColour) & 0xFFFFFF;
+    auto px = [&](std::int32_t x, std::int32_t y) {
+      LongPoint q{area->left + x, area->top + y};
+      toPixels(m, &q, 1);
+      return POINT{q.x, q.y};
+    };
+    if (tabs) {
+      const POINT a = px(tab.left, tab.top), b = px(tab.right, tab.bottom);
+      const int k = (nb->notebookFlags & kNBSquareTabs) ? 3 : 10;
+      POINT pts[6];
+      if (top)
+        pts[0] = {a.x, b.y}, pts[1] = {a.x, a.y + k}, pts[2] = {a.x + k, a.y}, pts[3] = {b.x - 1 - k, a.y},
+        pts[4] = {b.x - 1, a.y + k}, pts[5] = {b.x - 1, b.y};
+      else
+        pts[0] = {b.x - 1, a.y}, pts[1] = {b.x - 1, b.y - 1 - k}, pts[2] = {b.x - 1 - k, b.y - 1},
+        pts[3] = {a.x + k, b.y - 1}, pts[4] = {a.x, b.y - 1 - k}, pts[5] = {a.x, a.y};
+      drawOutline(m, pts, 6, fill);
+    }
+    if (current) {
+      LongRect body{0, 0, o->width, o->height};
+      if (tabs) (top ? body.top : body.bottom) = top ? nb->tabHeight : o->height - nb->tabHeight;
+      const POINT a = px(body.left, body.top), b = px(body.right, body.bottom);
+      const POINT pts[4] = {{a.x, a.y}, {b.x - 1, a.y}, {b.x - 1, b.y - 1}, {a.x, b.y - 1}};
+      drawOutline(m, pts, 4, fill);
+    }
+  }
+  if (current) {
+    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+  } else if (p->label && tabs) {
+    LongRect la{area->left + p->label->left, area->top + p->label->top, 0, 0};
+    la.right = la.left + p->label->width;
+    la.bottom = la.top + p->label->height;
+    UIop<UIOdrawOp>(p->label, kSlotDraw)(p->label, &la);
+  }
+  o->modeBits &= ~0x10u;
+}
+void notebookDraw(UIObject* o, const LongRect* area) {
+  FormNotebook* nb = asNotebook(o);
+  if (nb->notebookFlags & kNBLayoutPending) NotebookLayout(o, 0);
+  std::vector<UIObject*> pages = pagesOf(o);
+  if (!pages.empty() && pages.front()->width != o->width) {
+    NotebookLayout(o, 0);
+    pages = pagesOf(o);
+  }
+  UIObject* current = NotebookCurrentPage(o);
+  auto drawOne = [&](UIObject* p) {
+    LongRect r{area->left + p->left, area->top + p->top, area->left + p->left + p->width, area->top + p->top + p->height};
+    UIop<UIOdrawOp>(p, kSlotDraw)(p, &r);
+  };
+  for (int row = nb->rows - 1; row >= 0; --row)
+    for (UIObject* p : pages)
+      if (p != current && asPage(p)->row == row) drawOne(p);
+  if (current) drawOne(current);
+  // Not built: the two arrows of the scrolling row and their repeat (the run-mode mouse input
+  // that holds them).
+}
+UIObject* npgHitTest(UIObject* o, LongPoint point) {
+  UIObject* hit = baseOp<UIOhitTestOp>(kSlotHitTest)(o, point);
+  FormNotePage* p = asPage(o);
+  FormNotebook* nb = notebookOf(o);
+  if (!hit || !nb || hit == p->label || hit != o) return hit;
+  const bool top = (nb->notebookFlags & kNBTabsOnTop) != 0;
+  const std::int32_t y = point.y - o->top;
+  const bool inBand = top ? y < nb->tabHeight : y >= o->height - nb->tabHeight;
+  if (inBand) {
+    const std::int32_t x = point.x - o->left;
+    return x >= p->tabOffset && x < p->tabOffset + nb->tabWidth ? o : nullptr;
+  }
+  return (p->pageFlags & kNPCurrent) ? o : nullptr;
+}
+UIObject* notebookHitTest(UIObject* o, LongPoint point) {
+  LongRect r;
+  ObjectBounds(o, &r);
+  if (!LongPtInRect(&point, &r)) return nullptr;
+  const LongPoint inner{point.x - o->left, point.y - o->top};
+  if (UIObject* c = NotebookCurrentPage(o))
+    if (UIObject* hit = UIop<UIOhitTestOp>(c, kSlotHitTest)(c, inner)) return hit;
+  for (UIObject* p : pagesOf(o))
+    if (UIObject* hit = UIop<UIOhitTestOp>(p, kSlotHitTest)(p, inner)) return hit;
+  return o;
+}
+
+int setPageCount(UIObject* o, std::int32_t n) {
+  n = std::clamp(n, 1, 50);
+  std::vector<UIObject*> pages = pagesOf(o);
+  while (int(pages.size()) < n) {
+    if (!NotebookAddPage(o)) return kFMOutOfMemory;
+    pages = pagesOf(o);
+  }
+  UIManager* m = shapeForm(o);
+  while (int(pages.size()) > n) {
+    UIObject* last = pages.back();
+    pages.pop_back();
+    if (m)
+      FMdeleteToUndoStack(m, last);
+    else
+      UICinsertChild(o, last, 0, nullptr, 0), UIOdestroy(last);
+  }
+  NotebookLayout(o, 1);
+  const int shown = std::max(1, NotePageIndex(NotebookCurrentPage(o)));
+  return NotebookShowPage(o, shown);
+}
+int notebookPut(UIObject* o, std::uint32_t code, void* value) {
+  FormNotebook* nb = asNotebook(o);
+  if (nb->notebookFlags & kNBLayoutPending) NotebookLayout(o, 0);
+  auto base = baseOp<UIOpropertyOp>(kSlotPutProperty);
+  const std::uint32_t id = code & 0xFFFF, outer = (code >> 16) & 31;
+  if (code > 0xFFFF) {
+    if ((outer == 8 && (id == 97 || id == 141 || id == 144 || id == 187)) || (outer == 9 && id == 139))
+      return kPRNotValid;
+    return base(o, code, value);
+  }
+  auto logical = [&] { return *static_cast<const std::uint16_t*>(value) != 0; };
+  auto number = [&] { return *static_cast<const std::int32_t*>(value); };
+  int rc = 0;
+  switch (id) {
+    case 33:
+    case 127:
+    case 139:
+    case 141:
+    case 159: return kPRNotValid;
+    case kPropSize:
+      rc = base(o, code, value);
+      NotebookLayout(o, 1);
+      return rc;
+    case kPropHScroll:
+      nb->notebookFlags = logical() ? nb->notebookFlags | kNBScrolling : nb->notebookFlags & ~kNBScrolling;
+      nb->firstVisible = 0;
+      NotebookLayout(o, 1);
+      repaint(o);
+      break;
+    case kPropTabsAcross: {
+      const int shown = std::max(1, NotePageIndex(NotebookCurrentPage(o)));
+      nb->tabsAcross = std::clamp(number(), 1, 100);
+      NotebookLayout(o, 1);
+      NotebookShowPage(o, shown);
+      break;
+    }
+    case kPropNumberPages: rc = setPageCount(o, number()); break;
+    case kPropTabsOnTop:
+      nb->notebookFlags = logical() ? nb->notebookFlags | kNBTabsOnTop : nb->notebookFlags & ~kNBTabsOnTop;
+      NotebookLayout(o, 0);
+      break;
+    case kPropSquareTabs:
+      nb->notebookFlags = logical() ? nb->notebookFlags | kNBSquareTabs : nb->notebookFlags & ~kNBSquareTabs;
+      NotebookLayout(o, 0);
+      break;
+    case kPropTabHeight:
+      nb->tabHeight = std::max(0, number());
+      NotebookLayout(o, 0);
+      break;
+    case kPropCurrentPage: {
+      const char* name = static_cast<const char*>(value);
+      UIObject* found = UICfindName(o, name, 1, 0);
+      for (UIObject* c = o->container; !found && c; c = c->container) found = UICfindName(c, name, 1, 0);
+      if (!found && shapeForm(o)) found = UICfindNameAbsolute(shapeForm(o), name);
+      if (!found || !isPage(found) || found->container != o) return kInvalidPage;
+      return NotebookShowPage(o, NotePageIndex(found));
+    }
+    default: return base(o, code, value);
+  }
+  FOBnotify(nb, 11, 0, id);
+  return rc;
+}
+int notebookGet(UIObject* o, std::uint32_t code, void* value) {
+  FormNotebook* nb = asNotebook(o);
+  if (nb->notebookFlags & kNBLayoutPending) NotebookLayout(o, 0);
+  const std::uint32_t id = code & 0xFFFF, outer = (code >> 16) & 31;
+  if (code > 0xFFFF) {
+    if ((outer == 8 && (id == 97 || id == 141 || id == 144 || id == 187)) || (outer == 9 && id == 139))
+      return kPRNotValid;
+    return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+  }
+  auto logical = [&](bool on) { *static_cast<std::uint16_t*>(value) = on ? 1 : 0; };
+  switch (id) {
+    case 33:
+    case 127:
+    case 139:
+    case 159: return kPRNotValid;
+    case kPropHScroll: logical(single(nb)); return 0;
+    case kPropTabsAcross: *static_cast<std::int32_t*>(value) = nb->tabsAcross; return 0;
+    case kPropTabsOnTop: logical(nb->notebookFlags & kNBTabsOnTop); return 0;
+    case kPropNumberPages: *static_cast<std::int32_t*>(value) = nb->pageCount; return 0;
+    case kPropSquareTabs: logical(nb->notebookFlags & kNBSquareTabs); return 0;
+    case kPropTabHeight: *static_cast<std::int32_t*>(value) = nb->tabHeight; return 0;
+    case kPropCurrentPage: {
+      char* out = static_cast<char*>(value);
+      out[0] = 0;
+      if (UIObject* c = NotebookCurrentPage(o)) UIOfullName(c, nullptr, out);
+      return 0;
+    }
+    default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+  }
+}
+int npgPut(UIObject* o, std::uint32_t code, void* value) {
+  FormNotePage* p = asPage(o);
+  const std::uint32_t id = code & 0xFFFF, outer = (code >> 16) & 31;
+  auto base = baseOp<UIOpropertyOp>(kSlotPutProperty);
+  if (code > 0xFFFF) return (outer == 5 || outer == 8 || outer == 9) ? kPRNotValid : base(o, code, value);
+  switch (id) {
+    case 5:
+    case 33:
+    case 127:
+    case 129:
+    case 130:
+    case 139:
+    case 159: return kPRNotValid;
+    case kPropPosition: return kPRReadOnly;
+    case kPropColour:
+    case kPropInactive: {
+      std::uint32_t v;
+      std::memcpy(&v, value, 4);
+      (id == kPropColour ? p->colour : p->inactiveColour) = v;
+      repaint(o);
+      break;
+    }
+    case kPropLabelText:
+      if (!p->label) return kPRCannotAccess;
+      if (int rc = UIop<UIOpropertyOp>(p->label, kSlotPutProperty)(p->label, kPropText, value)) return rc;
+      break;
+    case kPropCenterLabel:
+      p->pageFlags = *static_cast<const std::uint16_t*>(value) ? p->pageFlags | kNPCenterLabel
+                                                                : p->pageFlags & ~kNPCenterLabel;
+      centreLabel(o);
+      repaint(o);
+      break;
+    case kPropOrder: {
+      FormNotebook* nb = notebookOf(o);
+      if (!nb) return kInvalidPage;
+      const std::int32_t n = *static_cast<const std::int32_t*>(value);
+      std::vector<UIObject*> others;
+      for (UIObject* q : pagesOf(nb))
+        if (q != o) others.push_back(q);
+      if (n < 1 || n > int(others.size()) + 1) return kPRIllegalValue;
+      UICinsertChild(nb, o, 0, nullptr, 0);
+      UICinsertChild(nb, o, 1, n <= int(others.size()) ? others[std::size_t(n - 1)] : nullptr, 0);
+      NotebookLayout(nb, 1);
+      break;
+    }
+    default: return base(o, code, value);
+  }
+  FOBnotify(p, 11, 0, id);
+  return 0;
+}
+int npgGet(UIObject* o, std::uint32_t code, void* value) {
+  FormNotePage* p = asPage(o);
+  const std::uint32_t id = code & 0xFFFF, outer = (code >> 16) & 31;
+  if (code > 0xFFFF) {
+    if (outer == 9 || outer == 5 || (outer == 8 && id != 50 && id != 278)) return kPRNotValid;
+    return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+  }
+  switch (id) {
+    case 5:
+    case 33:
+    case 127:
+    case 129:
+    case 130:
+    case 139:
+    case 159: return kPRNotValid;
+    case kPropColour: std::memcpy(value, &p->colour, 4); return 0;
+    case kPropInactive: std::memcpy(value, &p->inactiveColour, 4); return 0;
+    case kPropLabelText:
+      if (!p->label) return kPRCannotAccess;
+      return UIop<UIOpropertyOp>(p->label, kSlotGetProperty)(p->label, kPropText, value);
+    case kPropCenterLabel: *static_cast<std::uint16_t*>(value) = (p->pageFlags & kNPCenterLabel) ? 1 : 0; return 0;
+    case kPropOrder: *static_cast<std::uint16_t*>(value) = std::uint16_t(NotePageIndex(o)); return 0;
+    default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+  }
+}
+}  // namespace
+
+void setupNotebook(UIClassInfo* c) {
+  c->objectSize = sizeof(FormNotebook);
+  c->properties = gNotebookProperties;
+  c->propertyCount = int(std::size(gNotebookProperties));
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(notebookCreate);
+  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(notebookLoad);
+  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(notebookSave);
+  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(notebookClone);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(notebookDraw);
+  c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(notebookHitTest);
+  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(notebookPut);
+  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(notebookGet);
+  c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(notebookCanContain);
+  c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(notebookBoundsChanged);
+  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(notebookChildMove);
+  // Not built: the run-mode events (open, arrive, action, the arrows' mouse events), the keys
+  // and page commands of the design tools, the property menu's Page items and the HTML output.
+}
+void setupNotePage(UIClassInfo* c) {
+  c->objectSize = sizeof(FormNotePage);
+  c->version = 2;
+  c->properties = gPageProperties;
+  c->propertyCount = int(std::size(gPageProperties));
+  gPageProperties[0].choices = gPageProperties[1].choices = PRchoiceTable("PRcolorValue");
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(npgCreate);
+  c->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(npgDestroy);
+  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(npgLoadOp);
+  c->ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(npgResolve);
+  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(npgSave);
+  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(npgClone);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(npgDrawOp);
+  c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(npgHitTest);
+  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(npgPut);
+  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(npgGet);
+}
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+void NotebookCountPages(UIObject* o) {
+  FormNotebook* nb = asNotebook(o);
+  std::vector<UIObject*> pages = pagesOf(o);
+  nb->pageCount = int(pages.size());
+  bool seen = false;
+  int i = 0;
+  for (UIObject* p : pages) {
+    FormNotePage* q = asPage(p);
+    q->column = single(nb) ? i : i % std::max(1, nb->tabsAcross);
+    ++i;
+    if (q->pageFlags & kNPCurrent) {
+      if (seen) q->pageFlags &= ~kNPCurrent;
+      seen = true;
+    }
+  }
+}
+UIObject* NotebookNthPage(UIObject* o, int n) {
+  std::vector<UIObject*> pages = pagesOf(o);
+  if (pages.empty()) return nullptr;
+  return n >= 1 && n <= int(pages.size()) ? pages[std::size_t(n - 1)] : pages.back();
+}
+int NotePageIndex(UIObject* page) {
+  if (!page || !isNotebook(page->container)) return 0;
+  int i = 0;
+  for (UIObject* p : pagesOf(page->container)) {
+    ++i;
+    if (p == page) return i;
+  }
+  return 0;
+}
+UIObject* NotebookCurrentPage(UIObject* o) {
+  for (UIObject* p : pagesOf(o))
+    if (asPage(p)->pageFlags & kNPCurrent) return p;
+  return nullptr;
+}
+void NotebookLayout(UIObject* o, int renumber) {
+  FormNotebook* nb = asNotebook(o);
+  nb->tabsAcross = std::max(1, nb->tabsAcross);
+  NotebookCountPages(o);
+  std::vector<UIObject*> pages = pagesOf(o);
+  const int across = nb->tabsAcross, n = int(pages.size());
+  if (!pages.empty() && !NotebookCurrentPage(o)) setCurrent(pages.front(), true);
+  nb->rows = single(nb) ? 1 : std::max(1, (n + across - 1) / across);
+  if (renumber || single(nb)) {
+    int i = 0;
+    for (UIObject* p : pages) {
+      asPage(p)->row = single(nb) ? 0 : i / across;
+      ++i;
+    }
+  } else if (UIObject* c = NotebookCurrentPage(o); c && asPage(c)->row != 0) {
+    // The current row comes next to the page body.
+    const int r = asPage(c)->row, rows = nb->rows;
+    for (UIObject* p : pages) {
+      FormNotePage* q = asPage(p);
+      q->row = q->row >= r ? q->row - r : q->row + rows - r;
+    }
+  }
+  nb->tabHeight = std::max(0, nb->tabHeight);
+  nb->tabWidth = o->width - (single(nb) ? 2 * nb->tabHeight : 0);
+  if (across > 1) nb->tabWidth /= across;
+  if (nb->tabWidth < 1) nb->tabWidth = 90;
+  const bool top = (nb->notebookFlags & kNBTabsOnTop) != 0;
+  const int first = single(nb) ? nb->firstVisible : 0;
+  int i = 0;
+  for (UIObject* p : pages) {
+    FormNotePage* q = asPage(p);
+    q->column = single(nb) ? i : i % across;
+    ++i;
+    p->width = o->width;
+    p->height = o->height - nb->tabHeight * (nb->rows - 1);
+    std::int32_t offset = (q->column - first) * nb->tabWidth;
+    if (!(nb->notebookFlags & kNBSquareTabs)) offset += (q->column - first) * kSlant;
+    q->tabOffset = offset;
+    p->left = 0;
+    const std::int32_t e = (q->pageFlags & kNPCurrent) ? 0 : kSlant;
+    p->top = top ? e + nb->tabHeight * (nb->rows - 1 - q->row) : nb->tabHeight * q->row - e;
+    UIManager* m = shapeForm(o);
+    const FormMgr* f = FMrecord(m);
+    if (!f || !(f->interactionFlags & (0x4 | 0x8))) makeLabel(p);
+    centreLabel(p);
+  }
+  nb->notebookFlags &= ~kNBLayoutPending;
+  repaint(o);
+}
+UIObject* NotebookAddPage(UIObject* o) {
+  FormNotebook* nb = asNotebook(o);
+  UIManager* m = shapeForm(o);
+  UIClassInfo* cls = FMclassByName("NotePage");
+  UIObject* page = m ? FMcreateObjectOfClass(m, cls) : CreateObjectOfClass(0, cls);
+  if (!page) return nullptr;
+  const int count = int(pagesOf(o).size());
+  FormNotePage* p = asPage(page);
+  p->column = count % std::max(1, nb->tabsAcross);
+  p->row = count / std::max(1, nb->tabsAcross);
+  page->left = page->top = 0;
+  page->width = o->width;
+  page->height = o->height;
+  UICinsertChild(o, page, 1, nullptr, 0);
+  if (count == 0) setCurrent(page, true);
+  else setCurrent(page, false);
+  NotebookCountPages(o);
+  makeLabel(page);
+  return page;
+}
+int NotebookRemovePage(UIObject* o, UIObject* page) {
+  std::vector<UIObject*> pages = pagesOf(o);
+  if (!page) page = NotebookCurrentPage(o);
+  if (pages.size() <= 1 || !page || page->container != o) return kInvalidPage;
+  const bool wasCurrent = (asPage(page)->pageFlags & kNPCurrent) != 0;
+  const int index = NotePageIndex(page);
+  const int show = wasCurrent && index < int(pages.size()) ? index : 1;
+  UIManager* m = shapeForm(o);
+  if (m)
+    FMdeleteToUndoStack(m, page);
+  else
+    UICinsertChild(o, page, 0, nullptr, 0), UIOdestroy(page);
+  NotebookLayout(o, 1);
+  return NotebookShowPage(o, show);
+}
+int NotebookShowPage(UIObject* o, int n) {
+  FormNotebook* nb = asNotebook(o);
+  if (nb->notebookFlags & kNBLayoutPending) NotebookLayout(o, 0);
+  UIObject* target = NotebookNthPage(o, n);
+  if (!target) return kInvalidPage;
+  for (UIObject* p : pagesOf(o)) setCurrent(p, p == target);
+  NotebookLayout(o, 0);
+  FormNotePage* t = asPage(target);
+  if (single(nb) && (t->column < nb->firstVisible || t->column >= nb->firstVisible + nb->tabsAcross)) {
+    nb->firstVisible = t->column;
+    NotebookLayout(o, 0);
+  }
+  return 0;
+}
+int NotebookScrollTabs(UIObject* o, int right) {
+  FormNotebook* nb = asNotebook(o);
+  if (!single(nb)) return kCannotMove;
+  if (right) {
+    if (nb->firstVisible >= nb->pageCount - 1) return kCannotMove;
+    ++nb->firstVisible;
+  } else {
+    if (nb->firstVisible <= 0) return kCannotMove;
+    --nb->firstVisible;
+  }
+  NotebookLayout(o, 0);
+  return 0;
+}
+LongRect NotePageTabRect(UIObject* page, int forDrawing) {
+  FormNotePage* p = asPage(page);
+  FormNotebook* nb = notebookOf(page);
+  if (!nb) return LongRect{0, 0, 0, 0};
+  std::int32_t depth = nb->tabHeight;
+  if (forDrawing && !(p->pageFlags & kNPCurrent) && !(nb->notebookFlags & kNBSquareTabs)) depth = 2 * nb->tabHeight;
+  LongRect r{};
+  r.left = (p->column == nb->firstVisible && p->tabOffset < 0) ? 0 : p->tabOffset;
+  r.top = (nb->notebookFlags & kNBTabsOnTop) ? 0 : page->height - depth;
+  r.bottom = r.top + depth;
+  const bool lastColumn = !single(nb) && p->column == nb->tabsAcross - 1;
+  r.right = (p->pageFlags && lastColumn) ? page->width : r.left + nb->tabWidth;
+  return r;
+}
+int NotebookTabsShown(UIObject* o) { return asNotebook(o)->tabHeight >= 20 ? 1 : 0; }

@@ -1,0 +1,391 @@
+// The base steps of property menus: the popup and its menu-info table, the header item with
+// the object's name, the fixed object menu, items made from properties (check items, plain
+// items, sub-menus of choices), showing the menu, and the value menus of the choice tables
+// that fill their own sub-menus (typefaces, font sizes and styles, thicknesses, justification).
+#include <cstdio>
+#include <cstring>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/fonts.h"
+#include "coresvc/startup.h"
+#include "internal.h"
+#include "layoutrt/propmenu.h"
+#include "maker/menuflags.h"
+#include "objsvc/props.h"
+
+namespace layoutrt {
+namespace {
+constexpr int kInternal = 33026;
+constexpr std::uint32_t kFirstItem = 10240, kNoProperty = 298, kPropName = 35, kPropFontHandle = 41;
+constexpr std::uint32_t kEntryCheck = 0x1, kEntryNoCheck = 0x4, kEntryLeftOut = 0x80, kEntryReport = 0x2000,
+                        kEntryHeader = 0x202;
+constexpr std::uint32_t kModeFilter = 0x2, kModeProto = 0x4, kModeReport = 0x8, kModeNoDesign = 0x20;
+constexpr int kListed = 20;
+
+HWND desktopOfObject(UIObject* o) {
+  UIManager* m = o ? UIOmanager(o) : nullptr;
+  if (m && FMrecord(m)) {
+    if (HWND owner = static_cast<FormDocument*>(static_cast<UIObject*>(m))->owner) return owner;
+  }
+  APInfo* app = AppGetInfo();
+  return app ? app->hwndDesktop : nullptr;
+}
+int addEntry(HWND desktop, FMmenuRequest* r, std::uint32_t property, std::uint32_t flags, std::uintptr_t value) {
+  FMmenuInfo e{property, flags, value, r->extra};
+  if (CTRLaddMenuInfo(desktop, &e)) return kInternal;
+  ++r->itemCount;
+  return 0;
+}
+// Appends an item whose command is the next of the table, with its entry.
+int appendItem(UIObject* o, FMmenuRequest* r, HMENU menu, UINT flags, const char* text, std::uint32_t property,
+               std::uint32_t entryFlags, std::uintptr_t value) {
+  const UINT command = kFirstItem + r->itemCount;
+  if (addEntry(desktopOfObject(o), r, property, entryFlags, value)) return kInternal;
+  if (!AppendMenuA(menu, MF_STRING | flags, command, text)) return kInternal;
+  return 0;
+}
+int step(UIObject* o, int n, void* r) { return UIop<UIOpropertyMenuOp>(o, kSlotPropertyMenu)(o, n, r); }
+std::uint32_t textId(unsigned id, char* out, int size) { return std::uint32_t(loadText(id, out, size)); }
+
+struct FixedItem {
+  UINT command;
+  unsigned text;
+  int kind;  // 0 plain, 1 off for prototypes, 2 the command's state, 3 a separator
+};
+const FixedItem kFixedMenu[] = {
+    {7225, 3133, 0}, {7342, 28392, 1}, {0, 0, 3}, {30651, 3130, 2}, {30652, 3131, 2}, {30653, 3132, 2}, {7213, 3134, 1},
+};
+
+int header(UIObject* o, FMmenuRequest* r) {
+  FMmenuRequest item = *r;
+  item.choices = nullptr;
+  item.itemFlags = 0;
+  if (r->mode & kModeProto) {
+    char format[32] = {}, text[64];
+    textId(4823, format, sizeof format);
+    const char* name = o->cls->displayName ? o->cls->displayName : o->cls->className;
+    std::snprintf(text, sizeof text, format[0] ? format : "PROTO:%s", name);
+    text[49] = 0;
+    std::snprintf(item.text, sizeof item.text, "%s", text);
+    item.property = 0;
+    item.entryFlags = kEntryHeader;
+    item.itemFlags = MF_DISABLED;
+  } else {
+    char name[256] = {};
+    UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, kPropName, name);
+    std::snprintf(item.text, sizeof item.text, "%s", name);
+    item.property = kPropName;
+    item.entryFlags = kEntryHeader;
+    if (o->cls->key == kFMTypeGraph && o->cls->displayName && std::strcmp(o->cls->displayName, "Chart") == 0)
+      item.itemFlags = MF_GRAYED;
+  }
+  const int rc = step(o, 2, &item);
+  r->itemCount = item.itemCount;
+  const bool leftOut = (item.entryFlags & kEntryLeftOut) != 0;
+  r->entryFlags |= kEntryLeftOut;
+  if (rc) return rc;
+  if ((r->mode & kModeProto) && !leftOut) AppendMenuA(r->menu, MF_SEPARATOR, 0, nullptr);
+  return 0;
+}
+
+bool sameValue(const void* a, std::uintptr_t b, std::uint32_t size) {
+  if (size > sizeof b) size = sizeof b;
+  return std::memcmp(a, &b, size) == 0;
+}
+bool isFlagProperty(std::uint32_t id) { return id < std::uint32_t(kPRCount) && PRgetPropertyCatalog()[id].accessor == 3; }
+
+// The sub-menu of a choice table.
+int choiceMenu(UIObject* o, FMmenuRequest* r) {
+  const auto* rows = static_cast<const PRchoiceRow*>(r->choices);
+  const std::uint32_t id = r->property & 0xFFFF;
+  alignas(8) std::uint8_t current[256] = {};
+  const bool known = UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, r->property, current) == 0;
+  HMENU popup = CreatePopupMenu();
+  if (!popup) return kInternal;
+  if (rows[0].textId >= 0 && (rows[0].flags & kPRRowMenuRoutine)) {
+    const int rc = FMvalueMenu(o, r, known ? current : nullptr, popup);
+    if (rc) {
+      DestroyMenu(popup);
+      return rc;
+    }
+  } else {
+    bool checked = false;
+    int made = 0;
+    const PRchoiceRow* onlySpecial = nullptr;
+    for (const PRchoiceRow* row = rows; row->textId >= 0; ++row) {
+      if (row->flags & kPRRowNotInMenu) continue;
+      if (row->flags & kPRRowHidden) {
+        if (r->mode & (kModeProto | kModeReport)) continue;
+        if ((r->mode & kModeNoDesign) && !(row->flags & kPRRowPalette)) continue;
+      }
+      UINT flags = 0;
+      if (known && !checked && sameValue(current, row->value, catalogSize(id))) flags |= MF_CHECKED, checked = true;
+      if (row->flags & 0x20) flags |= MF_GRAYED;
+      if (row->flags & 0x40) flags |= MF_CHECKED;
+      if ((row->flags & kPRRowColumn) && made) flags |= MF_MENUBARBREAK;
+      const char* text = row->label ? row->label : "";
+      if (text[0] == '@') {
+        DestroyMenu(popup);
+        return 0;
+      }
+      if (int rc = appendItem(o, r, popup, flags, text, r->property, row->flags | (r->entryFlags & kEntryReport),
+                              row->value)) {
+        DestroyMenu(popup);
+        return rc;
+      }
+      ++made;
+      onlySpecial = (row->flags & kPRRowHidden) ? row : nullptr;
+    }
+    if (made == 1 && onlySpecial) {
+      // The one special item goes straight into the menu.
+      char text[64] = {};
+      GetMenuStringA(popup, 0, text, sizeof text, MF_BYPOSITION);
+      const UINT command = GetMenuItemID(popup, 0);
+      DestroyMenu(popup);
+      return AppendMenuA(r->menu, MF_STRING, command, text) ? 0 : kInternal;
+    }
+  }
+  if (!r->menu) {
+    r->menu = popup;
+    return 0;
+  }
+  return AppendMenuA(r->menu, MF_POPUP, UINT_PTR(popup), r->text) ? 0 : kInternal;
+}
+
+int addItem(UIObject* o, FMmenuRequest* r) {
+  if ((r->mode & kModeFilter) && (r->property & 0xFFFF) != (r->target & 0xFFFF)) r->entryFlags |= kEntryLeftOut;
+  if (r->itemFlags & MF_POPUP) return 0;
+  if (r->mode & kModeReport) r->entryFlags |= kEntryReport;
+  if (r->entryFlags & kEntryLeftOut) return 0;
+  if (r->choices) return choiceMenu(o, r);
+  const std::uint32_t id = r->property & 0xFFFF;
+  if (isFlagProperty(id) && !(r->entryFlags & kEntryNoCheck)) {
+    std::uint32_t value = 0;
+    UINT flags = r->itemFlags;
+    std::uint32_t entry = r->entryFlags, set = 0;
+    if (UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, r->property, &value) != 0) {
+      flags |= MF_GRAYED;
+    } else {
+      const bool on = logicalIn(&value, id);
+      if (on) flags |= MF_CHECKED, entry |= kEntryCheck;
+      set = on ? 0 : 1;
+    }
+    return appendItem(o, r, r->menu, flags, r->text, r->property, entry | 0x1, set);
+  }
+  return appendItem(o, r, r->menu, r->itemFlags, r->text, r->property, r->entryFlags, 0);
+}
+
+int show(UIObject* o, FMmenuRequest* r) {
+  if (addEntry(desktopOfObject(o), r, kNoProperty, 0x4, 0)) return kInternal;
+  if (!r->menu) return 0;
+  POINT at{r->point[0], r->point[1]};
+  if (r->window) ClientToScreen(r->window, &at);
+  const int count = GetMenuItemCount(r->menu);
+  int commands = 0;
+  UINT only = 0;
+  for (int i = 0; i < count; ++i) {
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_SUBMENU | MIIM_ID;
+    if (!GetMenuItemInfoA(r->menu, UINT(i), TRUE, &info)) continue;
+    if ((info.fType & MFT_SEPARATOR) || info.hSubMenu) {
+      if (info.hSubMenu) commands += 2;
+      continue;
+    }
+    ++commands;
+    only = info.wID;
+  }
+  if (commands == 0) return 0;
+  if (commands == 1) {
+    SendMessageA(r->window, WM_COMMAND, WPARAM(only), 0);
+    return 0;
+  }
+  if (!TrackPopupMenu(r->menu, TPM_RIGHTBUTTON, at.x, at.y, 0, r->window, nullptr)) {
+    // A cancelled menu is no failure; only a menu that could not be shown is.
+    if (GetLastError() != 0 && GetLastError() != ERROR_SUCCESS) return kInternal;
+  }
+  MSG message;
+  while (r->window && PeekMessageA(&message, r->window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) DispatchMessageA(&message);
+  return 0;
+}
+}  // namespace
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+int FMbaseMenuStep(UIObject* o, int n, FMmenuRequest* r) {
+  if (!o) return kInternal;
+  switch (n) {
+    case 0: {
+      r->menu = CreatePopupMenu();
+      if (!r->menu) return kInternal;
+      if (o->objectFlags & kUIOPrototype) r->mode |= kModeProto;
+      CTRLpushMenuInfo(desktopOfObject(o));
+      r->itemCount = 0;
+      return header(o, r);
+    }
+    case 1:
+      if (o->cls->key == kFMTypeGraph) {
+        // Not built: the items of a chart's properties (the chart objects build their menus).
+        return 0;
+      }
+      for (const FixedItem& item : kFixedMenu) {
+        if (item.kind == 3) {
+          AppendMenuA(r->menu, MF_SEPARATOR, 0, nullptr);
+          continue;
+        }
+        char text[48] = {};
+        textId(item.text, text, sizeof text);
+        UINT flags = 0;
+        const bool prototype = (r->mode & kModeProto) != 0;
+        if (item.kind == 1 && prototype) flags |= MF_DISABLED;
+        if (item.kind == 2) flags |= UINT(GetMenuFlag(item.command) & MFLAG_GRAYED) | (prototype ? MF_DISABLED : 0);
+        if (!AppendMenuA(r->menu, MF_STRING | flags, item.command, text)) return kInternal;
+      }
+      return 0;
+    case 2: return addItem(o, r);
+    case 4: return show(o, r);
+    case 5:
+      if (r->menu) DestroyMenu(r->menu);
+      r->menu = nullptr;
+      CTRLpopMenuInfo(desktopOfObject(o));
+      return 0;
+    case 6: {
+      if (r->entryFlags & kEntryLeftOut) return 0;
+      UINT flags = r->itemFlags;
+      if (r->itemCount == 30662) flags = UINT(GetMenuFlag(30662));
+      return AppendMenuA(r->menu, MF_STRING | flags, r->itemCount, r->text) ? 0 : kInternal;
+    }
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+      // Not built: the property sheet (its pages and dialogs are the design-time interface's);
+      // a sheet has no pages and is not shown.
+      return 0;
+    case 12: return 0;
+    default: return kInternal;
+  }
+}
+
+int FMtypefaceItems(FMmenuRequest* r, HMENU popup, const char* current, const char* const* faces, int count) {
+  const std::uint32_t entry = 0x1001 | (r->entryFlags & kEntryReport);
+  HWND desktop = desktopOfObject(nullptr);
+  for (int i = 0; i < count && i < kListed; ++i) {
+    const UINT command = kFirstItem + r->itemCount;
+    if (addEntry(desktop, r, r->property, entry, std::uintptr_t(faces[i]))) return kInternal;
+    const UINT flags = current && std::strcmp(current, faces[i]) == 0 ? MF_CHECKED : 0;
+    if (!AppendMenuA(popup, MF_STRING | flags, command, faces[i])) return kInternal;
+  }
+  if (count <= kListed) return 0;
+  AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
+  char more[48] = {};
+  textId(4820, more, sizeof more);
+  const UINT command = kFirstItem + r->itemCount;
+  // Not built: the font page of the design-time interface that "More Typefaces..." opens.
+  if (addEntry(desktop, r, (r->property & ~0xFFFFu) | kPropFontHandle, 0x802, 0)) return kInternal;
+  return AppendMenuA(popup, MF_STRING, command, more) ? 0 : kInternal;
+}
+
+int FMvalueMenu(UIObject* o, FMmenuRequest* r, const void* current, HMENU popup) {
+  const auto* table = static_cast<const PRchoiceRow*>(r->choices);
+  const std::uint32_t entry = 0x1 | (r->entryFlags & kEntryReport);
+  auto item = [&](UINT flags, const char* text, std::uintptr_t value, std::uint32_t flagsOfEntry,
+                  std::uint32_t extra) -> int {
+    const UINT command = kFirstItem + r->itemCount;
+    FMmenuInfo e{r->property, flagsOfEntry, value, extra};
+    if (CTRLaddMenuInfo(desktopOfObject(o), &e)) return kInternal;
+    ++r->itemCount;
+    return AppendMenuA(popup, MF_STRING | flags, command, text) ? 0 : kInternal;
+  };
+  if (table == PRchoiceTable("typeface")) {
+    FontFaceList list{};
+    const FontId font = current ? 0 : 0;
+    if (int rc = fonGetFaces(font, 1, &list)) return rc;
+    std::vector<const char*> names;
+    for (LONG i = 0; i < list.count && list.faces[i].name; ++i) names.push_back(list.faces[i].name);
+    return FMtypefaceItems(r, popup, static_cast<const char*>(current), names.data(), int(names.size()));
+  }
+  if (table == PRchoiceTable("font_style")) {
+    const std::uint8_t byte = current ? *static_cast<const std::uint8_t*>(current) : 0;
+    const std::uint8_t shown = (byte & 0x80) ? std::uint8_t(byte | 0x2 | 0x4) : byte;
+    const std::uint8_t bits[5] = {1, 2, 4, 8, 16};
+    for (int i = 0; i < 5; ++i) {
+      char text[32] = {};
+      textId(4350 + unsigned(i), text, sizeof text);
+      const bool on = (shown & bits[i]) != 0;
+      const std::uintptr_t value = i == 0 ? 1 : bits[i] + (on ? 0x200 : 0x100);
+      if (int rc = item(on ? MF_CHECKED : 0, text, value, entry, 0)) return rc;
+    }
+    return 0;
+  }
+  if (table == PRchoiceTable("font_size")) {
+    static const WORD kDefault[] = {8, 10, 12, 14};
+    const WORD* sizes = kDefault;
+    LONG n = 4;
+    FontSizeList list{};
+    WORD now = 0;
+    if (o) {
+      std::uint16_t font = 0;
+      if (UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, (r->property & ~0xFFFFu) | kPropFontHandle, &font) == 0 &&
+          fonGetSizes(font, 1, &list) == 0 && list.count > 0) {
+        sizes = list.sizes;
+        n = list.count;
+      }
+      if (current) std::memcpy(&now, current, sizeof now);
+    }
+    for (LONG i = 0; i < n; ++i) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%d", int(sizes[i]));
+      UINT flags = (o && current && sizes[i] == now) ? MF_CHECKED : 0;
+      if (i && i % 21 == 0) flags |= MF_MENUBARBREAK;
+      if (int rc = item(flags, text, sizes[i], entry, 0)) return rc;
+    }
+    return 0;
+  }
+  if (table == PRchoiceTable("PRlineThicknessValue")) {
+    std::int16_t now = 0;
+    if (current) std::memcpy(&now, current, sizeof now);
+    if (o && FOBgetDevice(o) == 2) {
+      const std::int16_t twips[7] = {5, 10, 20, 40, 60, 120, 200};
+      for (int i = 0; i < 7; ++i) {
+        char text[32] = {};
+        textId(4320 + unsigned(i), text, sizeof text);
+        if (int rc = item(now == twips[i] ? MF_CHECKED : 0, text, std::uintptr_t(twips[i]), entry, 5267)) return rc;
+      }
+      return 0;
+    }
+    const int dpi = ScreenLogPixelsX ? ScreenLogPixelsX : 96;
+    for (int px = 1; px <= 7; ++px) {
+      const std::int16_t twips = std::int16_t(px * 1440 / dpi);
+      char text[16];
+      // Not built: the owner-drawn look of the design-time interface; the width is a number.
+      std::snprintf(text, sizeof text, "%d", px);
+      if (int rc = item(now == twips ? MF_CHECKED : 0, text, std::uintptr_t(twips), 0x9 | (entry & kEntryReport), 5267))
+        return rc;
+    }
+    return 0;
+  }
+  if (table == PRchoiceTable("PRtvJustValue")) {
+    std::uint8_t now = 0;
+    if (current) now = *static_cast<const std::uint8_t*>(current);
+    auto contains = [](std::uint8_t combined, std::uintptr_t part) {
+      static const std::uint8_t kParts[7][4] = {{0, 7, 10, 13}, {1, 9, 12, 15}, {2, 8, 11, 14}, {0xFF, 0xFF, 0xFF, 0xFF},
+                                                {4, 10, 11, 12}, {5, 7, 8, 9},  {6, 13, 14, 15}};
+      if (part > 6) return false;
+      for (std::uint8_t v : kParts[part])
+        if (v == combined) return true;
+      return false;
+    };
+    for (const PRchoiceRow* row = table; row->textId >= 0; ++row) {
+      if (row->flags & (kPRRowHidden | kPRRowMenuRoutine)) continue;
+      if (int rc = item(current && contains(now, row->value) ? MF_CHECKED : 0, row->label ? row->label : "",
+                        row->value, row->flags | (r->entryFlags & kEntryReport), 0))
+        return rc;
+    }
+    return 0;
+  }
+  // Not built: the format lists of the format service and the scripts of a face.
+  return kInternal;
+}

@@ -1,0 +1,45 @@
+// What the simple objects' sources share: the FormObj base's operations, the document of an
+// object, unit conversion, and each class's record set-up.
+#pragma once
+#include <cstdint>
+
+#include "internal.h"
+#include "layoutrt/shapes.h"
+
+namespace layoutrt {
+template <typename Op>
+Op baseOp(int slot) {
+  return reinterpret_cast<Op>(FMclassByName("FormObj")->ops[slot]);
+}
+inline UIManager* shapeForm(const UIObject* o) {
+  UIManager* m = static_cast<const UIContainer*>(o)->manager;
+  return FMrecord(m) ? m : nullptr;
+}
+inline void toPixels(UIManager* m, LongPoint* p, int n) { UIop<UIMpointsOp>(m, kSlotPos2Pix)(m, p, p, n); }
+inline RECT pixelRectOf(UIManager* m, const LongRect& r) {
+  LongPoint p[2] = {{r.left, r.top}, {r.right, r.bottom}};
+  toPixels(m, p, 2);
+  return RECT{p[0].x, p[0].y, p[1].x, p[1].y};
+}
+// A thickness in twips as pixels: a thickness of a twip or more is at least one pixel.
+std::int32_t penPixels(UIManager* m, std::int32_t twips);
+// The class's own records after the placed-object records: what remains of the record after
+// the class's part is kept as read and written back.
+int keepRecordRest(UIObject* o, BIOSTRUCT* s);
+int writeRecordRest(UIObject* o, BIOSTRUCT* s);
+// Reads or writes n bytes of the class's record (an error for a short record).
+int readBytes(BIOSTRUCT* s, void* to, LONG n);
+// A get or put of a property that the class refuses (33857).
+bool refusedId(std::uint32_t code, const std::uint16_t* ids, int n);
+// The packed 16-byte record of boxes and ellipses.
+void packBox(const FormBox* b, std::uint8_t* out);
+void unpackBox(FormBox* b, const std::uint8_t* in);
+UIObject* cloneBoxFields(UIObject* copy, const UIObject* from);
+void setupBox(UIClassInfo* c);
+void setupEllipse(UIClassInfo* c);
+void setupLine(UIClassInfo* c);
+void setupGroup(UIClassInfo* c);
+void setupBitmap(UIClassInfo* c);
+void setupNotebook(UIClassInfo* c);
+void setupNotePage(UIClassInfo* c);
+}  // namespace layoutrt

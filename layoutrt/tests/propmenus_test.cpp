@@ -1,0 +1,238 @@
+// Property menus: the base steps (the header, the fixed object menu, items from properties,
+// showing the menu), the menu-info table behind the items, and the value menus of typefaces,
+// font styles, sizes and justification.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "docfixture.h"
+#include "layoutrt/propmenu.h"
+#include "layoutrt/shapes.h"
+#include "objsvc/props.h"
+#include "uidriver/uidriver.h"
+
+namespace propmenus_test {
+namespace ui = vrplat::uidriver;
+
+std::vector<UINT> gCommands;
+LRESULT CALLBACK Recorder(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_COMMAND) gCommands.push_back(UINT(LOWORD(wp)));
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+class PropMenus : public docfile_test::DocFileBase {
+ protected:
+  // The desktop whose menu table an object's menu fills: its document's owner, else the
+  // application's desktop.
+  static HWND menuDesktop(UIObject* o) {
+    UIManager* m = UIOmanager(o);
+    if (m && FMrecord(m))
+      if (HWND owner = static_cast<FormDocument*>(static_cast<UIObject*>(m))->owner) return owner;
+    return AppGetInfo()->hwndDesktop;
+  }
+  void SetUp() override {
+    DocFileBase::SetUp();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Recorder;
+    wc.lpszClassName = "PropMenuRecorder";
+    wc.hInstance = GetModuleHandleA(nullptr);
+    RegisterClassA(&wc);
+    recorder = CreateWindowExA(0, "PropMenuRecorder", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+    gCommands.clear();
+  }
+  void TearDown() override {
+    DestroyWindow(recorder);
+    UnregisterClassA("PropMenuRecorder", GetModuleHandleA(nullptr));
+    DocFileBase::TearDown();
+  }
+  UIManager* form(UIObject** page) {
+    UIManager* d = newDocument();
+    *page = FormPageAdd(d);
+    return d;
+  }
+  static std::string textOf(HMENU menu, int at) {
+    char text[64] = {};
+    GetMenuStringA(menu, UINT(at), text, sizeof text, MF_BYPOSITION);
+    return text;
+  }
+  static UINT stateOf(HMENU menu, UINT command) { return GetMenuState(menu, command, MF_BYCOMMAND); }
+  static UINT stateAt(HMENU menu, int at) { return GetMenuState(menu, UINT(at), MF_BYPOSITION); }
+  FMmenuRequest request() {
+    FMmenuRequest r{};
+    r.window = recorder;
+    return r;
+  }
+  HWND recorder = nullptr;
+};
+
+TEST_F(PropMenus, ABoxMenuHasTheFixedItemsAndAPrototypeCopyDisablesCutCopyAndPaste) {
+  UIObject* page = nullptr;
+  form(&page);
+  UIObject* box = add(page, "Box", "Box1");
+  FMmenuRequest r = request();
+  ASSERT_EQ(0, FMbaseMenuStep(box, 0, &r));
+  ASSERT_EQ(0, FMbaseMenuStep(box, 1, &r));
+  EXPECT_EQ("Box1", textOf(r.menu, 0)) << "the header is the object's name";
+  EXPECT_EQ("P&roperties", textOf(r.menu, 1));
+  EXPECT_EQ("&Object Explorer", textOf(r.menu, 2));
+  EXPECT_EQ("Cu&t", textOf(r.menu, 4));
+  EXPECT_EQ("Copy to Tool&bar", textOf(r.menu, 7));
+  EXPECT_EQ(0u, stateOf(r.menu, 30651) & (MF_DISABLED | MF_GRAYED));
+  EXPECT_EQ(0, FMbaseMenuStep(box, 5, &r));
+  // A prototype copy.
+  UIObject* proto = FMmakePrototype(box, 1);
+  ASSERT_NE(nullptr, proto);
+  FMmenuRequest p = request();
+  ASSERT_EQ(0, FMbaseMenuStep(proto, 0, &p));
+  ASSERT_EQ(0, FMbaseMenuStep(proto, 1, &p));
+  EXPECT_EQ("PROTO:Box", textOf(p.menu, 0));
+  EXPECT_NE(0u, stateAt(p.menu, 1) & MF_SEPARATOR) << "a separator after the header";
+  for (UINT command : {7342u, 30651u, 30652u, 30653u, 7213u})
+    EXPECT_NE(0u, stateOf(p.menu, command) & MF_DISABLED) << command;
+  EXPECT_EQ(0u, stateOf(p.menu, 7225) & MF_DISABLED);
+  FMbaseMenuStep(proto, 5, &p);
+  UIOdestroy(proto);
+}
+
+TEST_F(PropMenus, TheMenuOpensOnTheFormAndItsItemsComeFromTheTable) {
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_NE(nullptr, d);
+  docs.push_back(d);
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  HWND w = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  ASSERT_NE(nullptr, w);
+  UIObject* box = add(FormPageNth(d, 1), "Box", "Shown");
+  ui::TakeMenuLog();
+  ui::AddPopupMenuRule(ui::ChooseText("Copy to Toolbar"));
+  POINT at{40, 40};
+  FMpropertyMenu(d, box, 0, 0, &at, 0);
+  const auto log = ui::TakeMenuLog();
+  ASSERT_EQ(1u, log.size());
+  EXPECT_TRUE(log[0].answered);
+  EXPECT_EQ(7213u, log[0].command);
+  DestroyWindow(frame);
+}
+
+TEST_F(PropMenus, ItemsFromPropertiesTheFilterAndAFullTable) {
+  UIObject* page = nullptr;
+  form(&page);
+  UIObject* box = add(page, "Box", "B");
+  box->objectFlags |= kUIOVisible;
+  FMmenuRequest r = request();
+  ASSERT_EQ(0, FMbaseMenuStep(box, 0, &r));
+  // A set boolean is a check item whose value clears it.
+  FMmenuRequest item = r;
+  item.entryFlags = 0;  // an item request of its own
+  item.property = 50;
+  std::strcpy(item.text, "Visible");
+  ASSERT_EQ(0, FMbaseMenuStep(box, 2, &item));
+  r.itemCount = item.itemCount;
+  ASSERT_NE(0xFFFFFFFFu, stateOf(r.menu, 10240 + 1)) << "the item is there";
+  EXPECT_NE(0u, stateOf(r.menu, 10240 + 1) & MF_CHECKED);
+  FMmenuInfo info{};
+  ASSERT_EQ(0, CTRLgetMenuInfo(menuDesktop(box), 10240 + 1, &info));
+  EXPECT_EQ(50u, info.property);
+  EXPECT_EQ(0u, info.value);
+  // Filter mode keeps only the target property.
+  item = r;
+  item.entryFlags = 0;  // an item request of its own
+  item.mode |= 0x2;
+  item.target = 37;
+  item.property = 50;
+  ASSERT_EQ(0, FMbaseMenuStep(box, 2, &item));
+  EXPECT_EQ(r.itemCount, item.itemCount) << "left out";
+  item.entryFlags = 0;
+  item.property = 37;
+  item.choices = PRchoiceTable("PRcolorValue");
+  std::strcpy(item.text, "Color");
+  ASSERT_EQ(0, FMbaseMenuStep(box, 2, &item));
+  EXPECT_GT(item.itemCount, r.itemCount) << "the colours of the target";
+  // The table holds 300 entries; the 301st item fails.
+  r.itemCount = item.itemCount;
+  int rc = 0;
+  while (rc == 0 && r.itemCount < 400) {
+    FMmenuRequest plain = r;
+    plain.entryFlags = 0;
+    plain.property = 35;
+    std::strcpy(plain.text, "x");
+    rc = FMbaseMenuStep(box, 2, &plain);
+    r.itemCount = plain.itemCount;
+  }
+  EXPECT_EQ(33026, rc);
+  EXPECT_EQ(300u, r.itemCount);
+  FMbaseMenuStep(box, 5, &r);
+}
+
+TEST_F(PropMenus, AMenuOfOneItemSendsItsCommandAtOnce) {
+  UIObject* page = nullptr;
+  form(&page);
+  UIObject* box = add(page, "Box", "Alone");
+  FMmenuRequest r = request();
+  ASSERT_EQ(0, FMbaseMenuStep(box, 0, &r));
+  ui::TakeMenuLog();
+  ASSERT_EQ(0, FMbaseMenuStep(box, 4, &r));
+  EXPECT_TRUE(ui::TakeMenuLog().empty()) << "no menu was shown";
+  ASSERT_EQ(1u, gCommands.size());
+  EXPECT_EQ(10240u, gCommands[0]);
+  FMbaseMenuStep(box, 5, &r);
+}
+
+TEST_F(PropMenus, ValueMenusOfTypefacesStylesAndJustification) {
+  UIObject* page = nullptr;
+  form(&page);
+  UIObject* box = add(page, "Box", "V");
+  CTRLpushMenuInfo(desk->window());
+  std::vector<std::string> names;
+  for (int i = 0; i < 25; ++i) names.push_back("Face" + std::to_string(i));
+  std::vector<const char*> faces;
+  for (const std::string& n : names) faces.push_back(n.c_str());
+  struct Case {
+    int count;
+    int items;
+  } cases[] = {{25, 22}, {20, 20}};
+  for (const Case& c : cases) {
+    FMmenuRequest r = request();
+    HMENU popup = CreatePopupMenu();
+    ASSERT_EQ(0, FMtypefaceItems(&r, popup, "Face3", faces.data(), c.count));
+    EXPECT_EQ(c.items, GetMenuItemCount(popup)) << c.count;
+    EXPECT_NE(0u, stateAt(popup, 3) & MF_CHECKED);
+    if (c.count > 20) {
+      EXPECT_NE(0u, stateAt(popup, 20) & MF_SEPARATOR);
+      EXPECT_EQ("More Typefaces...", textOf(popup, 21));
+    }
+    DestroyMenu(popup);
+  }
+  // Font style byte 0x80: Bold and Italic are checked.
+  FMmenuRequest r = request();
+  r.choices = PRchoiceTable("font_style");
+  HMENU popup = CreatePopupMenu();
+  const std::uint8_t style = 0x80;
+  ASSERT_EQ(0, FMvalueMenu(box, &r, &style, popup));
+  ASSERT_EQ(5, GetMenuItemCount(popup));
+  const bool expected[5] = {false, true, true, false, false};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(expected[i], (stateAt(popup, i) & MF_CHECKED) != 0) << i;
+  DestroyMenu(popup);
+  // Justification 9: Center and the vertical Center.
+  r = request();
+  r.choices = PRchoiceTable("PRtvJustValue");
+  popup = CreatePopupMenu();
+  const std::uint8_t just = 9;
+  ASSERT_EQ(0, FMvalueMenu(box, &r, &just, popup));
+  ASSERT_EQ(6, GetMenuItemCount(popup));
+  const bool centred[6] = {false, true, false, false, true, false};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(centred[i], (stateAt(popup, i) & MF_CHECKED) != 0) << i;
+  DestroyMenu(popup);
+  // Font sizes without an object: 8, 10, 12 and 14, none checked.
+  r = request();
+  r.choices = PRchoiceTable("font_size");
+  popup = CreatePopupMenu();
+  ASSERT_EQ(0, FMvalueMenu(nullptr, &r, nullptr, popup));
+  ASSERT_EQ(4, GetMenuItemCount(popup));
+  EXPECT_EQ("14", textOf(popup, 3));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(0u, stateAt(popup, i) & MF_CHECKED);
+  DestroyMenu(popup);
+  CTRLpopMenuInfo(desk->window());
+}
+}  // namespace propmenus_test

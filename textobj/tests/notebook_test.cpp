@@ -1,0 +1,194 @@
+// Notebooks and their pages: a new notebook's pages and labels, the properties that bound their
+// values, removing pages, rows of tabs, the single scrolling row, and tabs hidden when low. The
+// run-mode cases (clicks on tabs and arrows, keys, page commands) wait for the run-mode issue.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "layoutrt/notebook.h"
+#include "textfixture.h"
+#include "uidriver/uidriver.h"
+
+namespace notebook_test {
+using textfixture::TextTest;
+namespace ui = vrplat::uidriver;
+
+class Notebooks : public TextTest {
+ protected:
+  void TearDown() override {
+    for (HWND w : frames) DestroyWindow(w);
+    TextTest::TearDown();
+  }
+  // A notebook placed on a container at a rectangle (twips).
+  static UIObject* notebook(UIObject* container, LongRect r = {300, 300, 300 + 4320, 300 + 2880}) {
+    UIObject* o = CreateObjectOfClass(0, FindUIClassInfo("Notebook"));
+    if (!o) return nullptr;
+    UICinsertChild(container, o, 1, nullptr, 0);
+    UIop<UICsetChildBoundsOp>(container, kSlotSetChildBounds)(container, o, &r);
+    return o;
+  }
+  static std::int32_t number(UIObject* o, std::uint32_t id) {
+    std::int32_t v = -1;
+    EXPECT_EQ(0, UIOgetProperty(o, id, &v));
+    return v;
+  }
+  static int put(UIObject* o, std::uint32_t id, std::int32_t v) { return UIOputProperty(o, id, &v); }
+  static std::string label(UIObject* page) {
+    char* text = nullptr;
+    EXPECT_EQ(0, UIOgetProperty(page, 160, &text));
+    std::string out = text ? text : "";
+    std::free(text);
+    return out;
+  }
+  HWND shown(int width, int height, UIManager** document, UIObject** page) {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    if (!d) return nullptr;
+    docs.push_back(d);
+    *document = d;
+    HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    frames.push_back(frame);
+    HWND window = frame ? CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr) : nullptr;
+    *page = FormPageNth(d, 1);
+    return window;
+  }
+  // Dark pixels (the label's characters) inside a rectangle of the form (twips).
+  static int dark(HWND w, UIManager* d, LongRect r) {
+    LongPoint p[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+    int n = 0;
+    for (int y = p[0].y; y < p[1].y; ++y)
+      for (int x = p[0].x; x < p[1].x; ++x) {
+        const COLORREF c = ui::PixelAt(w, x, y);
+        if (GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100) ++n;
+      }
+    return n;
+  }
+  std::vector<HWND> frames;
+};
+
+TEST_F(Notebooks, ANewNotebookHasTwoLabelledPagesThreeTabsAcross) {
+  UIObject* page = nullptr;
+  form(&page);
+  UIObject* nb = notebook(page);
+  ASSERT_NE(nullptr, nb);
+  EXPECT_EQ(2, number(nb, 274));
+  EXPECT_EQ(3, number(nb, 272));
+  EXPECT_EQ(360, number(nb, 276));
+  ASSERT_NE(nullptr, NotebookNthPage(nb, 2));
+  EXPECT_EQ("LABEL1", label(NotebookNthPage(nb, 1)));
+  EXPECT_EQ("LABEL2", label(NotebookNthPage(nb, 2)));
+  EXPECT_EQ(NotebookNthPage(nb, 1), NotebookCurrentPage(nb));
+  auto* label1 = static_cast<FormNotePage*>(NotebookNthPage(nb, 1))->label;
+  ASSERT_NE(nullptr, label1);
+  EXPECT_TRUE(DescendedFrom(label1, kFMTypeText)) << "labels are Text objects";
+}
+
+TEST_F(Notebooks, PageCountAndTabsAcrossAreBounded) {
+  UIObject* page = nullptr;
+  form(&page);
+  UIObject* nb = notebook(page);
+  ASSERT_NE(nullptr, nb);
+  EXPECT_EQ(0, put(nb, 274, 60));
+  EXPECT_EQ(50, number(nb, 274));
+  EXPECT_EQ(0, put(nb, 272, 0));
+  EXPECT_EQ(1, number(nb, 272));
+  EXPECT_EQ(0, put(nb, 272, 150));
+  EXPECT_EQ(100, number(nb, 272));
+  EXPECT_EQ(0, put(nb, 274, 1));
+  EXPECT_EQ(1, number(nb, 274));
+  EXPECT_EQ(33834, NotebookRemovePage(nb, nullptr)) << "the only page";
+  EXPECT_EQ(1, number(nb, 274));
+}
+
+TEST_F(Notebooks, SevenPagesThreeAcrossMakeThreeRowsWithTheCurrentRowNextToTheBody) {
+  UIObject* page = nullptr;
+  form(&page);
+  UIObject* nb = notebook(page);
+  ASSERT_NE(nullptr, nb);
+  ASSERT_EQ(0, put(nb, 274, 7));
+  EXPECT_EQ(3, static_cast<FormNotebook*>(nb)->rows);
+  EXPECT_EQ(0, static_cast<FormNotePage*>(NotebookCurrentPage(nb))->row);
+  // Showing page 7 (third row) brings its row next to the body.
+  ASSERT_EQ(0, NotebookShowPage(nb, 7));
+  EXPECT_EQ(NotebookNthPage(nb, 7), NotebookCurrentPage(nb));
+  EXPECT_EQ(0, static_cast<FormNotePage*>(NotebookNthPage(nb, 7))->row);
+  EXPECT_NE(0, static_cast<FormNotePage*>(NotebookNthPage(nb, 1))->row);
+  EXPECT_EQ("LABEL7", label(NotebookNthPage(nb, 7)));
+  // Removing the current page shows the one after it.
+  ASSERT_EQ(0, NotebookShowPage(nb, 3));
+  ASSERT_EQ(0, NotebookRemovePage(nb, nullptr));
+  EXPECT_EQ(6, number(nb, 274));
+  EXPECT_EQ(3, NotePageIndex(NotebookCurrentPage(nb)));
+}
+
+TEST_F(Notebooks, OneScrollingRowOfTenPagesStopsAtTheLast) {
+  UIObject* page = nullptr;
+  form(&page);
+  UIObject* nb = notebook(page);
+  ASSERT_NE(nullptr, nb);
+  ASSERT_EQ(0, put(nb, 274, 10));
+  ASSERT_EQ(0, put(nb, 272, 4));
+  std::uint16_t on = 1;
+  ASSERT_EQ(0, UIOputProperty(nb, 57, &on));
+  auto* n = static_cast<FormNotebook*>(nb);
+  EXPECT_EQ(1, n->rows);
+  EXPECT_EQ(33878, NotebookScrollTabs(nb, 0)) << "already at the first";
+  int steps = 0;
+  while (NotebookScrollTabs(nb, 1) == 0) ++steps;
+  EXPECT_EQ(9, steps);
+  EXPECT_EQ(9, n->firstVisible);
+  EXPECT_EQ(33878, NotebookScrollTabs(nb, 1));
+  EXPECT_EQ(0, NotebookScrollTabs(nb, 0));
+  EXPECT_EQ(8, n->firstVisible);
+}
+
+TEST_F(Notebooks, NotebookRecordsRoundTrip) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  UIObject* nb = notebook(page);
+  ASSERT_NE(nullptr, nb);
+  ASSERT_EQ(0, put(nb, 274, 5));
+  ASSERT_EQ(0, put(nb, 272, 2));
+  ASSERT_EQ(0, put(nb, 276, 500));
+  ASSERT_EQ(0, NotebookShowPage(nb, 4));
+  UIManager* back = read(write(d));
+  ASSERT_NE(nullptr, back) << FMlastReadError();
+  UIObject* p = FormPageNth(back, 1);
+  UIObject* again = nullptr;
+  for (UIObject* o = p ? static_cast<UIContainer*>(p)->first : nullptr; o; o = o->next)
+    if (o->cls->key == kFMTypeNotebook) again = o;
+  ASSERT_NE(nullptr, again);
+  EXPECT_EQ(5, number(again, 274));
+  EXPECT_EQ(2, number(again, 272));
+  EXPECT_EQ(500, number(again, 276));
+  EXPECT_EQ(4, NotePageIndex(NotebookCurrentPage(again)));
+  EXPECT_EQ("LABEL4", label(NotebookNthPage(again, 4)));
+}
+
+TEST_F(Notebooks, ATabHeightUnderTwentyHidesTheTabs) {
+  UIManager* d = nullptr;
+  UIObject* page = nullptr;
+  HWND w = shown(500, 320, &d, &page);
+  ASSERT_TRUE(w);
+  ASSERT_NE(nullptr, page);
+  UIObject* nb = notebook(page);
+  ASSERT_NE(nullptr, nb);
+  InvalidateRect(w, nullptr, TRUE);
+  UpdateWindow(w);
+  EXPECT_TRUE(ui::SavePng(w, outputPath("form_notebook.png")));
+  EXPECT_EQ(1, NotebookTabsShown(nb));
+  // The second page's tab with its label, right of the first.
+  const LongRect tab2{300 + 1440, 300, 300 + 2880, 300 + 400};
+  EXPECT_GT(dark(w, d, tab2), 5) << "LABEL2 is drawn in its tab";
+  ASSERT_EQ(0, put(nb, 276, 19));
+  EXPECT_EQ(0, NotebookTabsShown(nb));
+  InvalidateRect(w, nullptr, TRUE);
+  UpdateWindow(w);
+  EXPECT_TRUE(ui::SavePng(w, outputPath("form_notebook_no_tabs.png")));
+  EXPECT_EQ(0, dark(w, d, LongRect{300 + 1500, 300 + 30, 300 + 2800, 300 + 300})) << "no second tab";
+  ASSERT_EQ(0, put(nb, 276, 20));
+  EXPECT_EQ(1, NotebookTabsShown(nb));
+}
+
+}  // namespace notebook_test
