@@ -394,6 +394,12 @@ SRVAPI void APyield(HWND, LONG n) {
   MSG msg;
   for (LONG i = 0; i <= n; ++i) {
     if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) break;
+    // The program's end, asked while a handler yields (its main window gone): it goes back
+    // for the message loop, which would otherwise wait on after the last window.
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }

@@ -164,6 +164,19 @@ TEST_F(FormRegistry, YieldHandlesAtMostNPlusOneMessages) {
   EXPECT_EQ(0, app->modalDepth);
 }
 
+// A yield that meets the request to end (posted by a handler it dispatched, as the main
+// window's end does) leaves it for the message loop.
+TEST_F(FormRegistry, YieldLeavesTheEndOfTheProgramToTheMessageLoop) {
+  PostMessageA(desk->window(), WM_USER + 7, 0, 0);
+  PostQuitMessage(3);
+  APyield(nullptr, 10);
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, desk->window(), WM_USER + 7, WM_USER + 7, PM_REMOVE));
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(3, static_cast<int>(msg.wParam));
+  EXPECT_EQ(0, app->modalDepth);
+}
+
 TEST_F(FormRegistry, RepaintOfTheDesktopRepaintsItsForms) {
   vrtest::TestForm form(*desk, "Form");
   APformRegister(nullptr, form.window());
