@@ -101,6 +101,8 @@ struct Table {
         gkBindRadar(e);
       } else if (t == 11 || t == 13 || t == 18 || (t >= 24 && t <= 26) || t == 28 || t == 53 || t == 54) {
         gkBindBar3d(t, e);
+      } else if (t == 17 || t == 27 || t == 38 || t == 39) {
+        gkBindSurface3d(t, e);
       } else if (t == 14) {
         gkBindArea3d(e);
       } else if (t == 12 || t == 29) {

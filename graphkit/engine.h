@@ -190,6 +190,7 @@ void Get3dExtent(RECT* r);
 void gkBindBar3d(int type, ChartDescriptor& d);
 void gkBindRibbons3d(int type, ChartDescriptor& d);
 void gkBindArea3d(ChartDescriptor& d);
+void gkBindSurface3d(int type, ChartDescriptor& d);
 
 // The 3-D frame: begin and end of a pass, the layouts, walls and floor, the frame's hit-test and
 // nibs, the wall and floor axes.
