@@ -22,7 +22,6 @@ const TypeRow kRows[GK_TYPES] = {
 #include "data/charttypes.inc"
 };
 
-void nothing() {}
 void legendNothing(LEGEND*) {}
 void legendPlain(LEGEND* l) { l->draw(); }
 int undecided(int, int, int*, int*) { return 11; }
@@ -34,27 +33,6 @@ void extentOuter(RECT* r) {
   if (gkChart()) *r = gkChart()->extentRect;
 }
 void extentNone(RECT*) {}
-
-// The types of the later families: one routine that draws nothing and says so once per type.
-void notBuilt() {
-  GraphRec* g = gkChart();
-  if (!g || g->type < 0 || g->type >= GK_TYPES) return;
-  bool& logged = gkEngine().notBuiltLogged[g->type];
-  if (logged) return;
-  logged = true;
-  char text[96];
-  snprintf(text, sizeof text, "graphkit: chart type %d (%s) is not built yet\n", g->type, kRows[g->type].kind);
-  OutputDebugStringA(text);
-}
-int notBuiltHit(int, int, int*, int*) {
-  notBuilt();
-  return 0;
-}
-int notBuiltNibs(POINT* p, int* count, int, int, int) {
-  notBuilt();
-  *count = 0;
-  return 0;
-}
 
 bool categoryType(int t) {
   return t == 1 || t == 4 || t == 5 || t == 9 || t == 10 || t == 33 || t == 35 || (t >= 46 && t <= 49);
@@ -107,19 +85,8 @@ struct Table {
         gkBindArea3d(e);
       } else if (t == 12 || t == 29) {
         gkBindRibbons3d(t, e);
-      } else if ((t >= 20 && t <= 23) || (t >= 30 && t <= 31) || t == 36 || t == 37) {
+      } else {  // 20-23, 30, 31, 36 and 37
         gkBindComposite(t, e);
-      } else {
-        // Not built: the call-backs of the other families come with their own chart types.
-        e.compute = notBuilt;
-        e.draw1 = nothing;
-        e.draw2 = nothing;
-        e.draw3 = nothing;
-        e.begin = nothing;
-        e.end = nothing;
-        e.nibs = notBuiltNibs;
-        e.hit1 = notBuiltHit;
-        if (row.legend == kLegendPie) e.drawLegend = legendNothing;  // Not built: the pie legend
       }
     }
     d[GK_TYPES] = d[19];

@@ -62,8 +62,6 @@ struct GKEngine {
   // bits of the two value axes kept while it lasts.
   bool frontView = false;
   int savedReversed3d[2]{};
-  // Chart types of the later families, logged once each.
-  bool notBuiltLogged[GK_TYPES]{};
 };
 
 GKTESTAPI GKEngine& gkEngine();
