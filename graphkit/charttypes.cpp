@@ -1,6 +1,5 @@
 // The chart-type descriptor table: the slots and the four words of every chart type, the
 // type holder's operations and the capability inquiries a host asks.
-#include <cstdio>
 
 #include "engine.h"
 
