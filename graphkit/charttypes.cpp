@@ -1,6 +1,5 @@
 // The chart-type descriptor table: the slots and the four words of every chart type, the
 // type holder's operations and the capability inquiries a host asks.
-#include <cstdio>
 
 #include "engine.h"
 
@@ -22,7 +21,6 @@ const TypeRow kRows[GK_TYPES] = {
 #include "data/charttypes.inc"
 };
 
-void nothing() {}
 void legendNothing(LEGEND*) {}
 void legendPlain(LEGEND* l) { l->draw(); }
 int undecided(int, int, int*, int*) { return 11; }
@@ -34,27 +32,6 @@ void extentOuter(RECT* r) {
   if (gkChart()) *r = gkChart()->extentRect;
 }
 void extentNone(RECT*) {}
-
-// The types of the later families: one routine that draws nothing and says so once per type.
-void notBuilt() {
-  GraphRec* g = gkChart();
-  if (!g || g->type < 0 || g->type >= GK_TYPES) return;
-  bool& logged = gkEngine().notBuiltLogged[g->type];
-  if (logged) return;
-  logged = true;
-  char text[96];
-  snprintf(text, sizeof text, "graphkit: chart type %d (%s) is not built yet\n", g->type, kRows[g->type].kind);
-  OutputDebugStringA(text);
-}
-int notBuiltHit(int, int, int*, int*) {
-  notBuilt();
-  return 0;
-}
-int notBuiltNibs(POINT* p, int* count, int, int, int) {
-  notBuilt();
-  *count = 0;
-  return 0;
-}
 
 bool categoryType(int t) {
   return t == 1 || t == 4 || t == 5 || t == 9 || t == 10 || t == 33 || t == 35 || (t >= 46 && t <= 49);
@@ -101,23 +78,14 @@ struct Table {
         gkBindRadar(e);
       } else if (t == 11 || t == 13 || t == 18 || (t >= 24 && t <= 26) || t == 28 || t == 53 || t == 54) {
         gkBindBar3d(t, e);
+      } else if (t == 17 || t == 27 || t == 38 || t == 39) {
+        gkBindSurface3d(t, e);
       } else if (t == 14) {
         gkBindArea3d(e);
       } else if (t == 12 || t == 29) {
         gkBindRibbons3d(t, e);
-      } else if ((t >= 20 && t <= 23) || (t >= 30 && t <= 31) || t == 36 || t == 37) {
+      } else {  // 20-23, 30, 31, 36 and 37
         gkBindComposite(t, e);
-      } else {
-        // Not built: the call-backs of the other families come with their own chart types.
-        e.compute = notBuilt;
-        e.draw1 = nothing;
-        e.draw2 = nothing;
-        e.draw3 = nothing;
-        e.begin = nothing;
-        e.end = nothing;
-        e.nibs = notBuiltNibs;
-        e.hit1 = notBuiltHit;
-        if (row.legend == kLegendPie) e.drawLegend = legendNothing;  // Not built: the pie legend
       }
     }
     d[GK_TYPES] = d[19];

@@ -62,8 +62,6 @@ struct GKEngine {
   // bits of the two value axes kept while it lasts.
   bool frontView = false;
   int savedReversed3d[2]{};
-  // Chart types of the later families, logged once each.
-  bool notBuiltLogged[GK_TYPES]{};
 };
 
 GKTESTAPI GKEngine& gkEngine();
@@ -190,6 +188,7 @@ void Get3dExtent(RECT* r);
 void gkBindBar3d(int type, ChartDescriptor& d);
 void gkBindRibbons3d(int type, ChartDescriptor& d);
 void gkBindArea3d(ChartDescriptor& d);
+void gkBindSurface3d(int type, ChartDescriptor& d);
 
 // The 3-D frame: begin and end of a pass, the layouts, walls and floor, the frame's hit-test and
 // nibs, the wall and floor axes.

@@ -113,7 +113,7 @@ int hitLine(int x, int y) {
 int hitText(int x, int y, const char* s, int n) {
   OVDriverForQC* d = dev();
   POINT e = d->qcGetTextExtent(s, n);
-  UINT align = GetTextAlign(d->measureDC) & 6;
+  UINT align = d->textAlign & 6;
   if (align == 2)
     x -= e.x;
   else if (align == 6)

@@ -344,9 +344,13 @@ void OVDriverForQC::qcSetTextColor(uint32_t c) {
   SetTextColor(drawDC, gkResolveColor(c));
 }
 
+// The alignment is kept in hit-testing too, where nothing is drawn, so that a text is hit where
+// it would be drawn.
 UINT OVDriverForQC::qcSetTextAlign(UINT align) {
-  if (drawMode) return 0;
-  return SetTextAlign(drawDC, align & 0xFFFF);
+  UINT old = textAlign;
+  textAlign = align & 0xFFFF;
+  if (!drawMode) SetTextAlign(drawDC, textAlign);
+  return old;
 }
 
 void OVDriverForQC::qcSetBkColor(uint32_t c) {

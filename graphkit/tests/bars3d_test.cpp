@@ -89,6 +89,10 @@ TEST_F(Bars3dFamily, LabelsAndFacesHit) {
   EXPECT_EQ(hit({label->points[0].x, label->points[0].y + 4}, &series, &point), 45);
   EXPECT_EQ(series, 1);
   EXPECT_EQ(point, 2);
+  // The label is centred on its place, and is hit on both sides of it.
+  int half = int(gkDevice()->qcGetTextExtent("S1P2").x) / 2;
+  EXPECT_EQ(hit({label->points[0].x - half + 2, label->points[0].y + 4}, &series, &point), 45);
+  EXPECT_NE(hit({label->points[0].x + half + 3, label->points[0].y + 4}, &series, &point), 45);
   std::vector<Call> faces = dataFaces();
   EXPECT_EQ(hit(middle(faces[0].points), &series, &point), 15);
   EXPECT_EQ(series, 0);

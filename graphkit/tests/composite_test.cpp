@@ -114,12 +114,11 @@ TEST_F(Composite, Pictures) {
 
 namespace composite_test {
 
-// Every chart type computes and draws the fixture's data without an error; the built ones draw
-// something inside the chart.
+// Every chart type computes and draws the fixture's data without an error and draws something
+// inside the chart.
 TEST_F(Composite, EveryTypeDrawsTheFixtureData) {
   values = {{10, 40, 20}, {30, 5, 25}, {15, 25, 35}, {20, 30, 10}};
   g.setNumSeries(4);
-  std::vector<int> notBuilt = {12, 13, 14, 15, 16, 17, 18, 22, 23, 24, 25, 26, 27, 28, 29, 38, 39, 42, 43, 53, 54, 60};
   for (int type = 0; type < GK_TYPES; type++) {
     g.setType(type);
     Recording rec;
@@ -129,8 +128,7 @@ TEST_F(Composite, EveryTypeDrawsTheFixtureData) {
     EXPECT_TRUE(savedEmpty()) << type;
     bool drawn = false;
     for (const Call& c : calls) drawn |= c.kind == 'b' || c.kind == 'p' || c.kind == 'i' || c.kind == 'y' || c.kind == 'e' || (type == 37 && c.kind == 'l');
-    bool built = std::find(notBuilt.begin(), notBuilt.end(), type) == notBuilt.end();
-    if (built) EXPECT_TRUE(drawn) << type;
+    EXPECT_TRUE(drawn) << type;
     int series = -1, point = -1;
     chartHittest({200, 150}, &series, &point, &g, nullptr, s.dc);
     EXPECT_EQ(g.getType(), type);

@@ -315,7 +315,7 @@ TEST_F(Draw, HitPrimitivesRetraceTheShapes) {
   // Right-aligned text 40 wide at x = 100 covers 60..100.
   SD_ATTRTEXT t = g.titleText.text;
   g.ownDriver.qcSetText(&t);
-  SetTextAlign(s.dc, TA_RIGHT);
+  g.ownDriver.qcSetTextAlign(TA_RIGHT);
   std::string text = "W";
   while (g.ownDriver.qcGetTextExtent(text.c_str()).x < 40) text += "W";
   int width = g.ownDriver.qcGetTextExtent(text.c_str()).x;

@@ -410,6 +410,7 @@ class GKAPI OVDriverForQC {
   uint16_t fontFlags = 0;
   uint32_t textColor = 0;
   int drawMode = 0;
+  UINT textAlign = 0;  // the alignment last asked for, in drawing and hit-testing alike
   GKFontOpenProc fontOpen = nullptr;
   GKFontTypeProc fontType = nullptr;
   void* hostData = nullptr;
