@@ -100,6 +100,22 @@ TableObj::~TableObj() {
 
 int TableObj::lock(WORD kind) {
   if (!attached()) return kTableNotAttached;
+  if (kind == ZQE_TLOCK_EXCLUSIVE && type == "DBASE") {
+    // A dBASE table has no persistent lock by name: a TCursor that opens it exclusively is
+    // the lock.
+    const bool was = exclusive;
+    exclusive = true;
+    auto* c = new CursorObj;
+    int r = c->openTable(this, database, true);
+    exclusive = was;
+    if (r) {
+      c->close(false);
+      delete c;
+      return r;
+    }
+    heldLocks.insert(heldLocks.begin(), HeldLock{kind, c});
+    return 0;
+  }
   if (kind == ZQE_TLOCK_EXCLUSIVE) {
     // The engine's persistent exclusive lock on the name, held without a cursor.
     std::string full = name;

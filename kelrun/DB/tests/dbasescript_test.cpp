@@ -124,8 +124,8 @@ TEST_F(DbaseScriptTest, ACompiledScriptKeepsTheIndexThroughFillEditDeleteAndPack
 }
 
 // A TCursor's exclusive lock on a dBASE table is a second TCursor that holds the table open
-// exclusively: another session cannot open it until the lock is released; a read lock by
-// name cannot be had on dBASE tables (35148).
+// exclusively (a Table's, a TCursor of its own): another session cannot open it until the
+// lock is released; a read lock by name cannot be had on dBASE tables (35148).
 TEST_F(DbaseScriptTest, AnExclusiveDbaseLockIsASecondCursorHoldingTheTable) {
   DbScript s(
       "proc make(x String) LongInt\r\n"
@@ -168,6 +168,16 @@ TEST_F(DbaseScriptTest, AnExclusiveDbaseLockIsASecondCursorHoldingTheTable) {
   // Closing the cursor gives up what it holds.
   ASSERT_EQ(0, c.tableLock(ZQE_TLOCK_EXCLUSIVE));
   c.close(false);
+  EXPECT_EQ(ZQE_OK, otherOpens());
+  // A Table's exclusive lock is likewise a TCursor that opens the table exclusively.
+  keldb::TableObj held;
+  ASSERT_EQ(0, held.attach(keldb::kelGetDefaultDatabase(), "LOCKS.DBF", ""));
+  ASSERT_EQ(0, held.lock(ZQE_TLOCK_EXCLUSIVE));
+  ASSERT_EQ(1u, held.heldLocks.size());
+  EXPECT_NE(nullptr, held.heldLocks[0].cursor);
+  EXPECT_FALSE(held.exclusive);  // the option is put back
+  EXPECT_NE(ZQE_OK, otherOpens());
+  EXPECT_EQ(0, held.unlock(ZQE_TLOCK_EXCLUSIVE));
   EXPECT_EQ(ZQE_OK, otherOpens());
 }
 

@@ -339,7 +339,7 @@ void PlanDbaseOrder(DbaseTable& dt, sqlite3_index_info* info) {
     info->orderByConsumed = ordered ? 1 : 0;
     info->estimatedCost = cost;
     info->estimatedRows = sqlite3_int64(est);
-    info->idxFlags = x.tag.unique && k == nc ? SQLITE_INDEX_SCAN_UNIQUE : 0;
+    info->idxFlags = 0;  // a unique tag leaves records of equal keys in the table
   }
 }
 
