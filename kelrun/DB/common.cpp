@@ -407,7 +407,11 @@ bool kelResolveTableNameIn(VNMSession* session, hZqeDb db, const char* name, std
   }
   char buffer[VNM_PATH_MAX + 2] = {}, full[VNM_PATH_MAX + 2] = {};
   std::snprintf(buffer, sizeof buffer, "%s", whole.c_str());
-  if (VNMfullPathname(session, buffer, full) != 0) return false;
+  if (WORD r = VNMfullPathname(session, buffer, full)) {
+    if (r != VNM_ALIAS_IS_SERVER) return false;
+    *out = whole;  // a table of a server alias is named by its alias path
+    return true;
+  }
   *out = full;
   return true;
 }

@@ -93,7 +93,7 @@ TEST_F(ServerScriptTest, ADatabaseObjectOpensTheAliasWithItsPassword) {
       "  p[\"Password\"] = pw\r\n"
       "  if not d.open(\"SRV\", p) then return -1 endIf\r\n"
       "  if not d.isSQLServer() then return -2 endIf\r\n"
-      "  if not tc.open(\":SRV:kept\", d) then return -3 endIf\r\n"
+      "  if not tc.open(\"kept\", d) then return -3 endIf\r\n"
       "  if not d.beginTransaction() then return -4 endIf\r\n"
       "  tc.edit()\r\n"
       "  if not tc.deleteRecord() then return -5 endIf\r\n"
