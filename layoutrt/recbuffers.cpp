@@ -194,6 +194,10 @@ int FMfieldPut(TableLink* link, std::uint16_t field, const void* value) {
   }
   if (r == 0 && blob) {
     r = writeBlobField(link, field, link->recordBuffer, value);
+    if (r == 0) {
+      link->recordState |= kRecChanged;
+      if (d) notifyDocument(f, link, kNoticeFieldChanged, link->currentRow, nullptr, nullptr, field);
+    }
   } else if (r == 0) {
     if (d) {
       for (TableLink* detail = link->firstOneToMany; detail; detail = detail->next) {

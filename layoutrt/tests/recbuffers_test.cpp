@@ -200,6 +200,22 @@ TEST_F(Blobs, APictureWhoseRecordKeepsChangingAnswers13058AfterThreeRereads) {
   UIManager* d = Form("PICS");
   Run(d);
   TableLink* l = FMrecord(d)->dataModel;
+  // A picture of one pixel in the first record.
+  BYTE packed[44] = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0};
+  BitmapRec* dot = Bitmap_new();
+  ASSERT_NE(0, Bitmap_fromPacked(dot, packed, sizeof packed));
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, FMfieldPut(l, 3, dot));
+  ASSERT_EQ(0, FDMendEdit(d, 0));
+  Bitmap_free(dot);
+  std::uint32_t flags = 0;
+  BitmapRec* picture = nullptr;
+  ASSERT_EQ(0, FMfieldGet(l, 3, nullptr, &picture, &flags));
+  ASSERT_NE(nullptr, picture);
+  EXPECT_EQ(0u, flags & kFDMReadBlank);
+  EXPECT_EQ(1, Bitmap_width(picture));
+  Bitmap_free(picture);
+  picture = nullptr;
   Changer::db = db;
   Changer::path = Path("PICS");
   Changer::changes = 0;
@@ -207,18 +223,17 @@ TEST_F(Blobs, APictureWhoseRecordKeepsChangingAnswers13058AfterThreeRereads) {
   Changer::realGet = layoutrt::fmEngine().getRecord;
   layoutrt::fmEngine().getRecord = &Changer::getRecord;
   Changer::change();  // changed after the form read it
-  std::uint32_t flags = 0;
-  BitmapRec* picture = nullptr;
+  flags = 0;
   EXPECT_EQ(kFDMBlobChanged, FBreadBitmapBlob(l->cursor, l->recordBuffer, 3, ZQE_SUB_GRAPHIC, &picture, &flags, 1));
   EXPECT_EQ(nullptr, picture);
   EXPECT_EQ(kFDMReadReread, flags & kFDMReadReread);
-  EXPECT_EQ(4, Changer::changes) << "one change before, one after each of three re-reads";
+  EXPECT_EQ(5, Changer::changes) << "one change before, one after each of three re-reads and the last read";
   // Once nobody changes it, a re-read settles the read.
   Changer::change();
   Changer::stopAfter = Changer::changes;
   flags = 0;
   EXPECT_EQ(0, FBreadBitmapBlob(l->cursor, l->recordBuffer, 3, ZQE_SUB_GRAPHIC, &picture, &flags, 1));
-  EXPECT_EQ(kFDMReadReread | kFDMReadBlank, flags & (kFDMReadReread | kFDMReadBlank));
+  EXPECT_EQ(kFDMReadReread, flags & (kFDMReadReread | kFDMReadBlank));
   Bitmap_free(picture);
 }
 

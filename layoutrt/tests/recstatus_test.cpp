@@ -46,6 +46,7 @@ class Status : public DataTest {
     Run(d);
     SetFocus(FMrecord(d)->frame);
     gShown.clear();
+    gNow += 1000;
     return d;
   }
   UIClassInfo* form = nullptr;
@@ -57,7 +58,6 @@ class Status : public DataTest {
 TEST_F(Status, MovesInABurstShowTheFirstAtOnceAndTheLastAtTheNextTick) {
   Orders("ORDERS", 5);
   UIManager* d = Shown("ORDERS");
-  const std::string name = Path("ORDERS");
   ASSERT_EQ(0, FDMdoAction(d, nullptr, 3072));
   ASSERT_EQ(1u, gShown.size());
   EXPECT_NE(std::string::npos, gShown.back().find("2 of 5")) << gShown.back();
@@ -69,11 +69,12 @@ TEST_F(Status, MovesInABurstShowTheFirstAtOnceAndTheLastAtTheNextTick) {
   EXPECT_NE(std::string::npos, gShown.back().find("3 of 5")) << gShown.back();
   FDMserveRecordStatus(d);
   EXPECT_EQ(2u, gShown.size()) << "nothing more is owed";
-  // A tick count that wrapped gives a large difference: the rebuild is made at once.
-  gNow = 0xFFFFFF00u;
+  // A tick count below the stored one (the counter wrapped past it) gives a large unsigned
+  // difference: the rebuild is made at once.
+  gNow = 0x10;
   FDMupdateRecordStatus(d, nullptr);
   gShown.clear();
-  gNow = 0x10;
+  gNow = 0x08;
   ASSERT_EQ(0, FDMdoAction(d, nullptr, 3072));
   ASSERT_EQ(1u, gShown.size());
   EXPECT_NE(std::string::npos, gShown.back().find("4 of 5")) << gShown.back();
@@ -84,7 +85,7 @@ TEST_F(Status, AnEmptyTableShowsItsName) {
   UIManager* d = Shown("EMPTY");
   FDMupdateRecordStatus(d, nullptr);
   ASSERT_EQ(1u, gShown.size());
-  EXPECT_EQ("Empty record [" + Path("EMPTY") + "].", gShown.back());
+  EXPECT_EQ("Empty record [" + std::string(FMrecord(d)->dataModel->tableName) + "].", gShown.back());
   // A form without the focus shows nothing.
   SetFocus(nullptr);
   gNow += 1000;
