@@ -35,6 +35,15 @@ bool cursorDesc(hZqeCur cursor, WORD field, ZqeFieldDesc* out) {
   return true;
 }
 
+// The link's own descriptor of the field, else the cursor's.
+bool fieldDesc(const TableLink* link, hZqeCur cursor, WORD field, ZqeFieldDesc* out) {
+  if (const ZqeFieldDesc* own = descOf(link, field)) {
+    *out = *own;
+    return true;
+  }
+  return cursorDesc(cursor, field, out);
+}
+
 struct Stream {
   BIOSTRUCT* s = nullptr;
   int open(hZqeCur cursor, BYTE* record, WORD field, DWORD mode) {
@@ -230,10 +239,7 @@ int FBreadBinaryBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t f
   if (blob) *blob = nullptr;
   if (!link) return kUIRefused;
   ZqeFieldDesc d{};
-  if (const ZqeFieldDesc* own = descOf(link, field))
-    d = *own;
-  else if (!cursorDesc(cursor, field, &d))
-    return kFDMInvalidField;
+  if (!fieldDesc(link, cursor, field, &d)) return kFDMInvalidField;
   *flags |= kFDMReadBlank;
   Blob* result = nullptr;
   int r = 0;
@@ -288,10 +294,7 @@ int FBwriteBinaryBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t 
   (void)subType;
   if (!link) return kUIRefused;
   ZqeFieldDesc d{};
-  if (const ZqeFieldDesc* own = descOf(link, field))
-    d = *own;
-  else if (!cursorDesc(cursor, field, &d))
-    return kFDMInvalidField;
+  if (!fieldDesc(link, cursor, field, &d)) return kFDMInvalidField;
   if (d.type == ZQE_FLD_BYTES || d.type == ZQE_FLD_VARBYTES) {
     const DWORD length = DWORD(d.units1 > 0 ? d.units1 : 0);
     const bool varying = d.type == ZQE_FLD_VARBYTES;

@@ -517,33 +517,27 @@ int FDMcancelRecord(UIManager* document, TableLink* link, std::uint32_t options)
   return r;
 }
 
-int FMinsertRecord(UIManager* document, TableLink* link) {
+namespace {
+// A new record in the link, at the current one or (atEnd) after the last one.
+int newRecord(UIManager* document, TableLink* link, bool atEnd) {
   FormMgr* f = FMrecord(document);
   if (!link) return kFDMInvalidTable;
   FMopenErrors(document);
   int r = FMcanModifyTable(link);
   if (r) logOn(f, r);
   if (r == 0 && link->master) r = FMlockLinkTree(f, link, link->master, -1);
-  if (r == 0) r = FMinsertRec(f, link);
-  if (r == 0 && link->master && has(link->master, kRecNew)) linkRun(link).editState |= kEditPostMasterFirst;
-  FMcloseErrors(document);
-  return r;
-}
-
-int FMaddRecord(UIManager* document, TableLink* link) {
-  FormMgr* f = FMrecord(document);
-  if (!link) return kFDMInvalidTable;
-  FMopenErrors(document);
-  int r = FMcanModifyTable(link);
-  if (r) logOn(f, r);
-  if (r == 0 && link->master) r = FMlockLinkTree(f, link, link->master, -1);
-  if (r == 0 && !has(link, kRecEof)) r = FDMpositionLink(document, nullptr, link, -1, 0, 133);
+  if (r == 0 && atEnd && !has(link, kRecEof)) r = FDMpositionLink(document, nullptr, link, -1, 0, 133);
   if (r == ZQE_EOF) r = 0;
   if (r == 0) r = FMinsertRec(f, link);
   if (r == 0 && link->master && has(link->master, kRecNew)) linkRun(link).editState |= kEditPostMasterFirst;
   FMcloseErrors(document);
   return r;
 }
+}  // namespace
+
+int FMinsertRecord(UIManager* document, TableLink* link) { return newRecord(document, link, false); }
+
+int FMaddRecord(UIManager* document, TableLink* link) { return newRecord(document, link, true); }
 
 int FMdeleteRecord(TableLink* link, int refuseLocked) {
   if (!link) return kFDMInvalidTable;
