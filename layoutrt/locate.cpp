@@ -4,6 +4,20 @@
 
 using namespace layoutrt;
 
+namespace {
+constexpr int kRightsNone = 2;
+constexpr WORD kSubDbaseOle = 27;
+}  // namespace
+
+int FMsearchableField(TableLink* link, std::uint16_t field) {
+  const ZqeFieldDesc* d = link ? FMfldDesc(link, field) : nullptr;
+  if (!d || FMfieldRights(link, field) == kRightsNone) return 0;
+  if (d->type == ZQE_FLD_BLOB &&
+      (d->subType == ZQE_SUB_GRAPHIC || d->subType == ZQE_SUB_OLE || d->subType == kSubDbaseOle))
+    return 0;
+  return VNMfieldIsBinary(link, field) ? 0 : 1;
+}
+
 int FMlookupFill(TableLink* link, std::uint16_t field, const void* value) {
   (void)field, (void)value;
   if (!link) return kFDMNoLookup;

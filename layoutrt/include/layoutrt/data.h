@@ -134,6 +134,9 @@ LRTAPI int FDMlookup(UIManager* document, UIObject* object, int mode);
 LRTAPI int FDMsearchDialog(UIManager* document, UIObject* object, int mode);
 LRTAPI int FDMsearchNext(UIManager* document, UIObject* object);
 LRTAPI int FDMsearchRecordNumber(UIManager* document, UIObject* object);
+// 1 when the locate dialogs offer the field: not a field without rights, a picture, an OLE
+// object or binary data.
+LRTAPI int FMsearchableField(TableLink* link, std::uint16_t field);
 
 // ---- What the run mode gives the data layer (its least forms until run mode is built) ----------------
 LRTAPI int FDMdoAction(UIManager* document, UIObject* object, int action);
