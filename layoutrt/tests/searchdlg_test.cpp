@@ -1,12 +1,14 @@
 // The search dialogs' templates in the resource library (their captions and the controls their
-// procedures address), and the fields they offer.
+// procedures address), the fields they offer and the record-number dialog over a real table.
 #include <string>
 #include <vector>
 
 #include "coresvc/startup.h"
 #include "datafixture.h"
+#include "uidriver/uidriver.h"
 
 namespace {
+namespace ui = vrplat::uidriver;
 
 class SearchDialogs : public lrttest::EngineTest {};
 
@@ -60,6 +62,46 @@ TEST_F(SearchFields, PicturesOleBinaryAndBytesAreNotOffered) {
   for (std::uint16_t f = 1; f <= 7; ++f) EXPECT_EQ(expected[f - 1], FMsearchableField(l, f)) << "field " << f;
   EXPECT_EQ(0, FMsearchableField(l, 8)) << "beyond the last field";
   EXPECT_EQ(0, FMsearchableField(nullptr, 1));
+}
+
+TEST_F(SearchFields, TheRecordNumberDialogTakesOnlyANumberTheTableHas) {
+  Orders("ORDERS", 20);
+  Orders("NONE", 0);
+  UIManager* d = Form("ORDERS");
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, Action(d, 3076));
+  ASSERT_EQ(0, Action(d, 3072));
+  ASSERT_EQ(0, Action(d, 3072));
+  ASSERT_EQ(3, LongOf(l, 1));
+  std::string shown, count;
+  std::vector<bool> okEnabled;
+  auto ok = [&](HWND dialog) { okEnabled.push_back(IsWindowEnabled(GetDlgItem(dialog, IDOK)) != 0); };
+  ui::AddDialogRule({"", 28301},
+                    {ui::Run([&](HWND dialog) {
+                       char text[32] = {};
+                       GetDlgItemTextA(dialog, 511, text, sizeof text);
+                       shown = text;
+                       GetDlgItemTextA(dialog, 510, text, sizeof text);
+                       count = text;
+                     }),
+                     ui::TypeInto(511, "0"), ui::Run(ok), ui::TypeInto(511, "21"), ui::Run(ok),
+                     ui::TypeInto(511, "abc"), ui::Run(ok), ui::TypeInto(511, "17"), ui::Run(ok),
+                     ui::PressButton(IDOK)},
+                    true);
+  EXPECT_EQ(0, SearchSeq(desk->window(), desk->window(), l));
+  EXPECT_EQ("3", shown) << "the current record number";
+  EXPECT_EQ("20", count);
+  EXPECT_EQ((std::vector<bool>{false, false, false, true}), okEnabled) << "0, above the count, not a number, 17";
+  EXPECT_EQ(17, LongOf(l, 1));
+  // Cancel leaves the record.
+  ui::AddDialogRule({"", 28301}, {ui::TypeInto(511, "5"), ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(33091, SearchSeq(desk->window(), desk->window(), l));
+  EXPECT_EQ(17, LongOf(l, 1));
+  // An empty table has no numbers to offer.
+  UIManager* empty = Form("NONE");
+  Run(empty);
+  EXPECT_EQ(33832, SearchSeq(desk->window(), desk->window(), FMrecord(empty)->dataModel));
 }
 
 }  // namespace

@@ -137,6 +137,9 @@ LRTAPI int FDMsearchRecordNumber(UIManager* document, UIObject* object);
 // 1 when the locate dialogs offer the field: not a field without rights, a picture, an OLE
 // object or binary data.
 LRTAPI int FMsearchableField(TableLink* link, std::uint16_t field);
+// The "Locate Record Number" dialog on the link, owned by the owner window or else by the
+// desktop's focus window; OK moves the link to the number typed. 0, or 33091 for Cancel.
+LRTAPI int SearchSeq(HWND caller, HWND owner, TableLink* link);
 
 // ---- What the run mode gives the data layer (its least forms until run mode is built) ----------------
 LRTAPI int FDMdoAction(UIManager* document, UIObject* object, int action);
