@@ -7,8 +7,12 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/biostream.h"
 #include "coresvc/fltstruct.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/fastmem.h"
 #include "coresvc/tablelink.h"
+#include "dataint.h"
 #include "internal.h"
+#include "objsvc/props.h"
 
 namespace layoutrt {
 namespace {
@@ -43,6 +47,26 @@ void forgetWalk(TableLink* link, const void* object) {
     if (link->boundObject == object) link->boundObject = nullptr;
     forgetWalk(link->firstOneToOne, object);
     forgetWalk(link->firstOneToMany, object);
+  }
+}
+
+// The used-field marks of a link whose structure is tracked: the fields objects bind (each marks
+// its own through FMmarkUsedField), the link fields, and the fields of field filters.
+void markUsedFields(TableLink* link) {
+  for (; link; link = link->next) {
+    if (!(link->openState & TLS_BORROWED) && link->fieldDescs && link->cursorProps.fields) {
+      for (DWORD i = 0; i < link->linkFieldCount; i++) {
+        if (link->detailFields) FMmarkUsedField(link, link->detailFields[i]);
+        if (link->master && link->masterFields) FMmarkUsedField(link->master, link->masterFields[i]);
+      }
+      if (link->filter)
+        for (WORD n = 1; n <= link->cursorProps.fields; n++) {
+          const char* text = FLgetFldFilterExpr(link->filter, n);
+          if (text && text[0]) FMmarkUsedField(link, n);
+        }
+    }
+    markUsedFields(link->firstOneToOne);
+    markUsedFields(link->firstOneToMany);
   }
 }
 
@@ -87,6 +111,8 @@ void forgetGoverningObject(TableLink* root, const void* object) {
 void FMfreeDataModel(FormMgr* f) {
   if (!f) return;
   // Freeing a link closes its table first.
+  forgetLinkRuns(f);
+  forgetDocument(f);
   if (f->dataModel) TLfreeTableLink(f->dataModel);
   f->dataModel = nullptr;
   f->lastLoaded = nullptr;
@@ -105,8 +131,10 @@ int cloneDataModel(const FormMgr* from, FormMgr* to) {
 
 int FMsaveTableLinks(FormMgr* f, BIOSTRUCT* s) {
   if (!f->dataModel) return 0;
-  // Not built: the used-field marks asked of the objects (they bind no fields yet).
+  // Not built: the used-field marks asked of the objects (they bind no fields yet); link fields and
+  // the fields of field filters are marked.
   FMnumberTableLinks(f->dataModel);
+  markUsedFields(f->dataModel);
   SetDataModelWrite();
   const int rc = TLsaveTableWalk(f->dataModel, s);
   ClearDataModelWrite();
@@ -120,6 +148,7 @@ bool isDataModelTag(std::uint16_t tag) {
 int loadDataModelRecord(FormDocument* d, std::uint16_t tag, const std::uint8_t* body, std::size_t n, int version) {
   FormMgr* f = d->record;
   installLinkHooks();
+  bindDocument(f, d);
   TableLink* link = f->lastLoaded;
   switch (tag) {
     case 1: {
@@ -195,4 +224,265 @@ void FMclearFieldFilters(UIManager* document, TableLink* link, int drop) {
     FMclearFieldFilters(document, link->firstOneToMany, 1);
     FMclearFieldFilters(document, link->firstOneToOne, 0);
   }
+}
+
+namespace layoutrt {
+namespace {
+
+constexpr int kNoticeTablesChanged = 31;
+
+
+int cbCommit(FormMgr* document, void* object, TableLink* link, LONG a, LONG b) {
+  return FDMcommitCoeditObject(document, object, link, a, b);
+}
+
+int cbPutField(TableLink* link, BYTE* record, WORD field, TLValueRecord* value) {
+  if (!value || value->kind != TL_VALUE_TEXT) return kUIRefused;
+  ValueProp v{};
+  NewValueProp(&v);
+  v.type = kVTText;
+  VPset(&v, value->text);
+  if (!value->text) v.flags |= kVPBlank;
+  return FMbufPutValueProp(link, field, record, &v);
+}
+
+LONG_PTR cbNotify(FormMgr* document, TLNotifyRecord* record) {
+  if (!record) return 0;
+  if (record->kind == kNoticeTablesChanged) {
+    if (UIManager* d = documentOf(document)) FDMupdateRecordStatusSoon(d, record->link);
+  }
+  return LONG_PTR(notifyDocument(document, record->link, record->kind));
+}
+
+int cbResynchToPosition(FormMgr*, TableLink*, LONG) {
+  // Not built: resynchronising the form to a cursor's position.
+  return 0;
+}
+
+int cbFieldNumber(TableLink* link, LONG, LPCSTR name, WORD oldField, WORD oldType, WORD oldSubType) {
+  WORD n = name && name[0] ? FMfieldNumber(link, name, 0) : 0;
+  if (!n && oldField) {
+    for (WORD i = 1; i <= link->cursorProps.fields && !n; i++) {
+      const ZqeFieldDesc* d = FMfldDesc(link, i);
+      if (d && d->fieldNum == oldField && d->type == oldType && d->subType == oldSubType) n = i;
+    }
+  }
+  if (n && FMfieldRights(link, n) == 2) return 0;
+  return n;
+}
+
+void* cbFindFieldObject(TableLink*, WORD) {
+  // Not built: the Field objects bound to a link's fields.
+  return nullptr;
+}
+
+int cbError(FormMgr* document, LONG, WORD code, LONG flag) {
+  UIManager* d = documentOf(document);
+  if (!d || code == TL_CANCELLED) return 0;
+  return FMerror(d, nullptr, code, flag ? 1 : 0);
+}
+
+void cbRemoveLocate(TableLink* link) { link->hasLocateCursor = 0; }
+
+int cbResynchDataModel(FormMgr*, TableLink*, TableLink*, LONG) {
+  // Not built: repositioning the data model to another cursor.
+  return 0;
+}
+
+void numberInto(FDMdocumentRun* run, TableLink* root) {
+  const std::uint32_t n = FMnumberTableLinks(root);
+  delete[] run->links;
+  run->links = n ? new TableLink*[n] : nullptr;
+  run->linkCount = n;
+  auto walk = [&](auto&& self, TableLink* l) -> void {
+    for (; l; l = l->next) {
+      if (l->openState & TLS_BORROWED) return;
+      if (l->linkId >= 1 && l->linkId <= n) run->links[l->linkId - 1] = l;
+      self(self, l->firstOneToOne);
+      self(self, l->firstOneToMany);
+    }
+  };
+  walk(walk, root);
+}
+
+VNMSession* sessionOf(UIManager* document) {
+  auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(document));
+  if (d->session) return static_cast<VNMSession*>(d->session);
+  return AppGetDefaultSession();
+}
+
+}  // namespace
+}  // namespace layoutrt
+
+int FLinitTableVtable(TableLink* link) {
+  for (; link; link = link->next) {
+    if (!(link->openState & TLS_BORROWED)) {
+      if (!link->callbacks) {
+        link->callbacks = static_cast<TableLinkCallbacks*>(fastmalloc(sizeof(TableLinkCallbacks)));
+        if (!link->callbacks) return kUIOutOfMemory;
+        std::memset(link->callbacks, 0, sizeof(TableLinkCallbacks));
+      }
+      TableLinkCallbacks* c = link->callbacks;
+      if (!c->commitCoedit) c->commitCoedit = cbCommit;
+      if (!c->putField) c->putField = cbPutField;
+      if (!c->notify) c->notify = cbNotify;
+      if (!c->resynchToPosition) c->resynchToPosition = cbResynchToPosition;
+      if (!c->fieldNumber) c->fieldNumber = cbFieldNumber;
+      if (!c->findFieldObject) c->findFieldObject = cbFindFieldObject;
+      if (!c->error) c->error = cbError;
+      if (!c->removeLocateCursor) c->removeLocateCursor = cbRemoveLocate;
+      if (!c->resynchDataModel) c->resynchDataModel = cbResynchDataModel;
+    }
+    if (int r = FLinitTableVtable(link->firstOneToOne)) return r;
+    if (int r = FLinitTableVtable(link->firstOneToMany)) return r;
+  }
+  return 0;
+}
+
+int FMopenAllTables(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return kUIRefused;
+  bindDocument(f, document);
+  installLinkHooks();
+  FDMdocumentRun* run = documentRun(f);
+  TableLink* root = f->dataModel;
+  if (!root) return 0;
+  const bool data = inRunMode(f);
+  // A table that failed to open before is tried again: its own error is reported each time.
+  FMopenErrors(document);
+  auto retry = [](auto&& self, TableLink* l) -> void {
+    for (; l; l = l->next) {
+      l->openState &= ~DWORD(TLS_OPEN_FAILED);
+      self(self, l->firstOneToOne);
+      self(self, l->firstOneToMany);
+    }
+  };
+  retry(retry, root);
+  TLsetTableSession(sessionOf(document), root);
+  FMsetLinkOwner(root, f);
+  int r = FLinitTableVtable(root);
+  if (r == 0) numberInto(run, root);
+  if (r == 0) r = FMopenTable(root, data ? (TLOPEN_DETAILS | TLOPEN_DATA | TLOPEN_RUN_QUERY) : TLOPEN_DETAILS);
+  if (r == 0 && data) {
+    r = TLopenCoeditTable(root);
+    if (r == 0 && root->cursor) r = TLopenLinkedTable(root);
+    if (r == 0) r = TLopenDataAccess(f, root);
+    if (r) FMcloseTable(root);
+  }
+  if (r) {
+    run->tablesFailed = true;
+    FMlogError(document, r, 1);
+  } else {
+    run->tablesFailed = false;
+    run->tablesOpen = true;
+    for (DWORD i = 0; i < run->linkCount; i++) {
+      FDMlinkRun& lr = linkRun(run->links[i]);
+      lr.copy = run->links[i]->recordState & TLR_CURRENT ? 0 : -1;
+      lr.savedCopy = 0;
+    }
+    if (data && !(f->runState & kFMRunEditing)) FMsetRecMode(root, TLN_READ_ONLY, 0);
+  }
+  FMcloseErrors(document);
+  return r;
+}
+
+int FMcloseAllTables(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !f->dataModel) return 0;
+  // Not built: the private copies of objects and the summary entries (fields).
+  const int r = FMcloseTable(f->dataModel);
+  if (FDMdocumentRun* run = documentRun(f)) run->tablesOpen = false;
+  return r;
+}
+
+TableLink* FMtableFromID(UIManager* document, std::uint32_t number) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !number) return nullptr;
+  return TLtableFromID(f->dataModel, number);
+}
+
+TableLink* FMtableFromName(UIManager* document, const char* name, int exact) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !f->dataModel || !name || !name[0]) return nullptr;
+  TableLink* tree = f->dataModel;
+  if (exact)
+    if (TableLink* l = TLtableFromName(tree, name, 16)) return l;
+  for (DWORD match : {0x20u, 0u, 2u, 1u, 3u})
+    if (TableLink* l = TLtableFromName(tree, name, match)) return l;
+  char alias[VNM_PATH_MAX + 2] = "", rest[VNM_PATH_MAX + 2] = "";
+  char full[VNM_PATH_MAX + 2] = "";
+  std::string text(name);
+  if (text.find(':') != std::string::npos) VNMdecomposeAlias(name, alias, rest);
+  if (VNMfullPathname(sessionOf(document), text.data(), full) != 0) return nullptr;
+  for (DWORD match : {0x24u, 4u, 6u, 5u, 7u})
+    if (TableLink* l = TLtableFromName(tree, full, match)) return l;
+  return nullptr;
+}
+
+int FMaddTableToDataModel(UIManager* document, const char* name, TableLink** link) {
+  if (link) *link = nullptr;
+  FormMgr* f = FMrecord(document);
+  if (!f || !name) return kUIRefused;
+  if (TableLink* l = FMtableFromName(document, name, 1)) {
+    if (link) *link = l;
+    return 0;
+  }
+  TableLink* l = FMcreateTableLink(sessionOf(document), name);
+  if (!l) return kUIOutOfMemory;
+  if (f->dataModel) {
+    FMaddTableLink(l, f->dataModel, 0);
+  } else {
+    l->linkOptions |= 0x0001;
+    f->dataModel = l;
+  }
+  FMsetLinkOwner(l, f);
+  int r = FMopenAllTables(document);
+  if (r) {
+    if (f->dataModel == l)
+      f->dataModel = nullptr;
+    else
+      f->dataModel = FMremoveTableLink(f->dataModel, l);
+    TLfreeTableLink(l);
+    if (f->dataModel) FMopenAllTables(document);
+    return r;
+  }
+  if (link) *link = l;
+  return 0;
+}
+
+int FMenumTables(UIManager* document, int (*callback)(void*, const char*, const char*), void* data) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !callback) return 0;
+  auto walk = [&](auto&& self, TableLink* l) -> int {
+    for (; l; l = l->next) {
+      if (int r = callback(data, l->tableName ? l->tableName : "",
+                           l->master && l->master->tableName ? l->master->tableName : ""))
+        return r;
+      if (int r = self(self, l->firstOneToOne)) return r;
+      if (int r = self(self, l->firstOneToMany)) return r;
+    }
+    return 0;
+  };
+  return walk(walk, f->dataModel);
+}
+
+void FMmarkUsedField(TableLink* link, std::uint16_t field) {
+  if (!link || !field || field > link->cursorProps.fields) return;
+  if (!link->restructuredFields) {
+    link->restructuredFields = static_cast<BYTE*>(fastmalloc(link->cursorProps.fields));
+    if (!link->restructuredFields) return;
+    std::memset(link->restructuredFields, 0, link->cursorProps.fields);
+  }
+  link->restructuredFields[field - 1] = 1;
+}
+
+int FMtableLinkLevel(TableLink* link, TableLink* tree, int level) {
+  for (TableLink* l = tree; l; l = (l->master && ((l->linkOptions & TLO_ONE_TO_ONE) || level > 1)) ? l->next : nullptr) {
+    if (l == link) return level;
+    for (TableLink* o = l->firstOneToOne; o; o = o->next)
+      if (o == link) return level;
+    if (level < 3)
+      if (int n = FMtableLinkLevel(link, l->firstOneToMany, level + 1)) return n;
+  }
+  return 0;
 }

@@ -40,9 +40,9 @@ void FMsetGridUnits(FormMgr* f, int units);
 void installLinkHooks();
 bool isDataModelTag(std::uint16_t tag);
 int loadDataModelRecord(FormDocument* d, std::uint16_t tag, const std::uint8_t* body, std::size_t n, int version);
-int FMsaveTableLinks(FormMgr* f, BIOSTRUCT* s);
+LRTTESTAPI int FMsaveTableLinks(FormMgr* f, BIOSTRUCT* s);
 std::uint32_t FMnumberTableLinks(TableLink* root);
-void FMsetLinkOwner(TableLink* root, FormMgr* owner);
+LRTTESTAPI void FMsetLinkOwner(TableLink* root, FormMgr* owner);
 void FMfreeDataModel(FormMgr* f);
 int cloneDataModel(const FormMgr* from, FormMgr* to);
 // Every link of the tree that remembers the object as its governing object forgets it.

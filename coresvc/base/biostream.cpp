@@ -51,6 +51,7 @@ struct EngineBlobCalls {
 constexpr WORD kEngineNotLoaded = 10758;  // the engine's "not started"
 constexpr WORD kEngineBlobAlreadyOpen = 10754;
 constexpr WORD kEngineBlobEnd = 8711;
+constexpr WORD kEngineBlobChanged = 13058;  // the record changed while its BLOB was read
 // The engine's open modes: read and write, and read only.
 constexpr WORD kEngineBlobRead = 1;
 constexpr WORD kEngineBlobWrite = 0;
@@ -425,7 +426,9 @@ int bioClose(BIOSTRUCT* s, HGLOBAL* memory) {
       if (isWrite(s)) {
         if (!rc && engine->truncate(b.cursor, b.record, b.field, static_cast<DWORD>(s->sourceSize))) rc = BIOERR_WRITE;
       } else if (!(s->flags & BIO_BLOB_WAS_OPEN)) {
-        engine->free(b.cursor, b.record, b.field);
+        // The engine tells at the end of a read whether the record changed meanwhile.
+        const WORD freed = engine->free(b.cursor, b.record, b.field);
+        if (!rc && freed == kEngineBlobChanged) rc = freed;
       }
       break;
     }

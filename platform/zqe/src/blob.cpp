@@ -9,11 +9,14 @@
 
 #include "core.h"
 #include "langdrv.h"
+#include "lock.h"
 
 namespace zqe {
 
 namespace {
 
+// The record changed while its BLOB was read (the answer of a read's free).
+constexpr ZqeResult kBlobModified = 13058;
 constexpr size_t kChunk = 256 * 1024;
 
 DWORD SlotHandle(const Table& t, const ZqeFieldDesc& d, const BYTE* rec) {
@@ -286,7 +289,11 @@ ZQEAPI ZqeFreeBlob(hZqeCur cur, BYTE* rec, WORD field) {
   ZqeResult r = Find(*c, rec, field, &b);
   if (r) return Report(r, c->name);
   const ZqeFieldDesc& d = t.fields[field - 1].desc;
+  // A BLOB read from a stored record that another user changed meanwhile may not belong to the
+  // record the caller holds: the caller re-reads the record and reads again.
+  const sqlite3_int64 readFrom = b->mode == 0 && !b->dirty ? b->rowid : 0;
   c->blobs.erase(SlotHandle(t, d, rec));
   std::memset(rec + d.offset, 0, 4);
+  if (readFrom && CheckUnchanged(*c, readFrom) == ZQE_CHANGED) return Report(kBlobModified, c->name);
   return Report(ZQE_OK, "");
 }

@@ -1,0 +1,319 @@
+// Memo, graphic and binary values of BLOB fields: read through BLOB streams (again after
+// re-reading the record when another user changed it meanwhile) and written back through them;
+// bytes and varbytes fields through the record buffer.
+#include <cstring>
+#include <vector>
+
+#include "coresvc/biostream.h"
+#include "coresvc/bitmap.h"
+#include "coresvc/blob.h"
+#include "coresvc/dbsvc.h"
+#include "dataint.h"
+#include "objsvc/props.h"
+
+namespace layoutrt {
+namespace {
+
+constexpr DWORD kNoTranslation = 0x1000, kStrictChars = 0x0800;
+constexpr DWORD kStreamRead = BIO_READ | BIO_SRC_BLOB, kStreamReadOnly = BIO_READ | BIO_SRC_BLOB | BIO_BLOB_MODE1,
+                kStreamWrite = BIO_WRITE | BIO_SRC_BLOB;
+constexpr int kRetries = 3;
+constexpr WORD kSubMemo = 22, kSubFmtMemo = 24, kSubOle = 25, kSubGraphic = 26, kSubDbaseOle = 27;
+
+const ZqeFieldDesc* descOf(const TableLink* link, WORD field) {
+  if (!link || !link->fieldDescs || field < 1 || field > link->cursorProps.fields) return nullptr;
+  return &link->fieldDescs[field - 1];
+}
+
+// The field's descriptor from the cursor itself (the BLOB calls take a cursor, not a link).
+bool cursorDesc(hZqeCur cursor, WORD field, ZqeFieldDesc* out) {
+  ZqeCursorProps props{};
+  if (fmEngine().cursorProps(cursor, &props) || field < 1 || field > props.fields) return false;
+  std::vector<ZqeFieldDesc> all(props.fields);
+  if (zqe::Bound<9>(zqe::Loader())(cursor, all.data())) return false;
+  *out = all[field - 1];
+  return true;
+}
+
+// The link's own descriptor of the field, else the cursor's.
+bool fieldDesc(const TableLink* link, hZqeCur cursor, WORD field, ZqeFieldDesc* out) {
+  if (const ZqeFieldDesc* own = descOf(link, field)) {
+    *out = *own;
+    return true;
+  }
+  return cursorDesc(cursor, field, out);
+}
+
+struct Stream {
+  BIOSTRUCT* s = nullptr;
+  int open(hZqeCur cursor, BYTE* record, WORD field, DWORD mode) {
+    BIOBLOBSOURCE src{cursor, field, record};
+    return bioOpen(0, &src, &s, mode);
+  }
+  // The close's own answer counts when nothing failed before.
+  int close(int r) {
+    const int c = s ? bioClose(s, nullptr) : 0;
+    s = nullptr;
+    return r ? r : c;
+  }
+  LONG size() const { return s ? bioGetSize(s) : 0; }
+};
+
+// The record as the table holds it now equals the caller's buffer.
+bool recordUnchanged(hZqeCur cursor, const BYTE* record) {
+  ZqeCursorProps props{};
+  if (fmEngine().cursorProps(cursor, &props) || !props.recBufSize) return false;
+  std::vector<BYTE> now(props.recBufSize);
+  if (fmEngine().getRecord(cursor, 0, now.data(), nullptr)) return false;
+  return std::memcmp(now.data(), record, now.size()) == 0;
+}
+
+// A read that met a record changed meanwhile is made again over the record re-read, three times
+// at most; then it stands unless the table's record now equals the caller's.
+template <typename Read>
+int withRetries(hZqeCur cursor, BYTE* record, std::uint32_t* flags, Read readOnce) {
+  int r = readOnce();
+  for (int tries = 0; r == kFDMBlobChanged && tries < kRetries; tries++) {
+    fmEngine().getRecord(cursor, 0, record, nullptr);
+    *flags |= kFDMReadReread;
+    r = readOnce();
+  }
+  if (r == kFDMBlobChanged && recordUnchanged(cursor, record)) {
+    r = kFDMBlobSettled;
+    *flags &= ~kFDMReadReread;
+  }
+  return r;
+}
+
+// The whole BLOB as bytes.
+int readAll(Stream& st, std::vector<BYTE>& out) {
+  const LONG n = st.size();
+  out.assign(std::size_t(n > 0 ? n : 0), 0);
+  return n > 0 ? bioRead(st.s, out.data(), n) : 0;
+}
+
+}  // namespace
+
+int readBlobField(TableLink* link, WORD field, BYTE* record, void* value, DWORD* flags, int readOnly) {
+  const ZqeFieldDesc* d = descOf(link, field);
+  if (!d) return kFDMInvalidField;
+  std::uint32_t f = 0;
+  int r;
+  if (d->subType == kSubMemo || d->subType == kSubFmtMemo)
+    r = FPgetMemoBlob(link, field, record, d->subType, static_cast<char**>(value), &f, readOnly);
+  else if (d->subType == kSubGraphic && d->type == ZQE_FLD_BLOB)
+    r = FBreadBitmapBlob(link->cursor, record, field, d->subType, static_cast<BitmapRec**>(value), &f, readOnly);
+  else if (VNMfieldIsBinary(link, field))
+    r = FBreadBinaryBlob(link->cursor, record, field, d->subType, static_cast<Blob**>(value), &f, readOnly, link);
+  else if (d->subType == kSubOle || d->subType == kSubDbaseOle)
+    r = kUIRefused;  // Not built: OLE storages of OLE fields.
+  else
+    r = kUIRefused;
+  *flags |= f;
+  return r;
+}
+
+int writeBlobField(TableLink* link, WORD field, BYTE* record, const void* value) {
+  const ZqeFieldDesc* d = descOf(link, field);
+  if (!d) return kFDMInvalidField;
+  if (d->subType == kSubMemo || d->subType == kSubFmtMemo)
+    return FPputMemoBlob(link, field, record, d->subType, static_cast<const char*>(value));
+  if (d->subType == kSubGraphic && d->type == ZQE_FLD_BLOB)
+    return FBwriteBitmapBlob(link->cursor, record, field, d->subType, static_cast<const BitmapRec*>(value));
+  if (VNMfieldIsBinary(link, field))
+    return FBwriteBinaryBlob(link->cursor, record, field, d->subType, static_cast<const Blob*>(value), link);
+  // Not built: OLE storages of OLE fields; other BLOB kinds write nothing.
+  return 0;
+}
+
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+int FPgetMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, char** text,
+                  std::uint32_t* flags, int readOnly) {
+  std::uint32_t scratch = 0;
+  if (!flags) flags = &scratch;
+  if (!link) return kUIRefused;
+  if (text) *text = nullptr;
+  const hZqeLd ld = (link->linkOptions & kNoTranslation) ? 0 : link->languageDriver;
+  // Not built: the rich-text store of formatted memos; a memo is handed out as plain text.
+  char* result = nullptr;
+  const int r = withRetries(link->cursor, record, flags, [&]() {
+    if (result) HeapFree(GetProcessHeap(), 0, result);
+    result = nullptr;
+    *flags |= kFDMReadBlank;
+    Stream st;
+    int rc = st.open(link->cursor, record, field, readOnly ? kStreamReadOnly : kStreamRead);
+    if (rc) return rc;
+    std::vector<BYTE> bytes;
+    rc = readAll(st, bytes);
+    if (rc == 0 && subType == kSubFmtMemo && bytes.size() < 2) bytes.clear();
+    if (rc == 0 && !bytes.empty()) {
+      result = static_cast<char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes.size() + 1));
+      if (!result) rc = kUIOutOfMemory;
+    }
+    if (rc == 0 && result) {
+      std::memcpy(result, bytes.data(), bytes.size());
+      WORD lost = 0;
+      if (ld) fmEngine().nativeToAnsi(ld, result, result, DWORD(bytes.size()), &lost);
+      if (result[0]) *flags &= ~kFDMReadBlank;
+      if (lost) *flags |= kFDMReadLost;
+    }
+    return st.close(rc);
+  });
+  if (r == 0 && text)
+    *text = result;
+  else if (result)
+    HeapFree(GetProcessHeap(), 0, result);
+  return r;
+}
+
+int FPputMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, const char* text) {
+  (void)subType;
+  if (!link) return kUIRefused;
+  Stream st;
+  int r = st.open(link->cursor, record, field, kStreamWrite);
+  if (r) return r;
+  WORD lost = 0;
+  if (text && text[0]) {
+    std::vector<char> native(text, text + std::strlen(text) + 1);
+    if (!(link->linkOptions & kNoTranslation) && link->languageDriver)
+      fmEngine().ansiToNative(link->languageDriver, native.data(), text, DWORD(native.size() - 1), &lost);
+    r = bioWrite(st.s, native.data(), LONG(native.size() - 1));
+  }
+  r = st.close(r);
+  if (r == 0 && lost && (link->linkOptions & kStrictChars)) return kFDMCharsLost;
+  return r;
+}
+
+int FBreadBitmapBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t field, int subType, BitmapRec** bitmap,
+                     std::uint32_t* flags, int readOnly) {
+  (void)subType;
+  std::uint32_t scratch = 0;
+  if (!flags) flags = &scratch;
+  if (bitmap) *bitmap = nullptr;
+  BitmapRec* result = nullptr;
+  const int r = withRetries(cursor, record, flags, [&]() {
+    if (result) Bitmap_free(result);
+    result = Bitmap_new();
+    if (!result) return int(kUIOutOfMemory);
+    *flags |= kFDMReadBlank;
+    Stream st;
+    int rc = st.open(cursor, record, field, readOnly ? kStreamReadOnly : kStreamRead);
+    if (rc) return rc;
+    std::vector<BYTE> bytes;
+    rc = readAll(st, bytes);
+    // Not built: the graphic BLOB layout's own header; the BLOB is taken as a packed picture.
+    if (rc == 0 && !bytes.empty() && !Bitmap_fromPacked(result, bytes.data(), bytes.size())) rc = BMPERR_HEADER;
+    if (rc == 0 && !Bitmap_blank(result)) *flags &= ~kFDMReadBlank;
+    return st.close(rc);
+  });
+  if (r == 0 && bitmap)
+    *bitmap = result;
+  else if (result)
+    Bitmap_free(result);
+  return r;
+}
+
+int FBwriteBitmapBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t field, int subType,
+                      const BitmapRec* bitmap) {
+  (void)subType;
+  Stream st;
+  int r = st.open(cursor, record, field, kStreamWrite);
+  if (r) return r;
+  if (bitmap && bitmap->dib) {
+    const SIZE_T n = GlobalSize(bitmap->dib);
+    const void* bytes = GlobalLock(bitmap->dib);
+    r = bytes ? bioWrite(st.s, bytes, LONG(n)) : int(kUIOutOfMemory);
+    GlobalUnlock(bitmap->dib);
+  }
+  return st.close(r);
+}
+
+int FBreadBinaryBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t field, int subType, Blob** blob,
+                     std::uint32_t* flags, int readOnly, TableLink* link) {
+  (void)subType;
+  std::uint32_t scratch = 0;
+  if (!flags) flags = &scratch;
+  if (blob) *blob = nullptr;
+  if (!link) return kUIRefused;
+  ZqeFieldDesc d{};
+  if (!fieldDesc(link, cursor, field, &d)) return kFDMInvalidField;
+  *flags |= kFDMReadBlank;
+  Blob* result = nullptr;
+  int r = 0;
+  if (d.type == ZQE_FLD_BYTES || d.type == ZQE_FLD_VARBYTES) {
+    const DWORD length = DWORD(d.units1 > 0 ? d.units1 : 0);
+    const DWORD room = d.type == ZQE_FLD_VARBYTES ? length + 2 : length;
+    result = Blob_newOfSize(room);
+    if (!result) return kUIOutOfMemory;
+    BYTE* bytes = static_cast<BYTE*>(GlobalLock(result->memory));
+    WORD blank = 0;
+    r = bytes ? fmEngine().getField(cursor, field, record, bytes, &blank) : int(kUIOutOfMemory);
+    if (r == 0 && !blank) {
+      *flags &= ~kFDMReadBlank;
+      DWORD dataLength = length;
+      if (d.type == ZQE_FLD_VARBYTES) {
+        // The stored value begins with its whole 16-bit length.
+        dataLength = DWORD(bytes[0] | bytes[1] << 8);
+        if (dataLength > length) {
+          r = kFDMTooLong;
+        } else {
+          std::memmove(bytes, bytes + 2, dataLength);
+          bytes[dataLength] = 0;
+        }
+      }
+      result->size = result->dataSize = dataLength;
+    } else if (r == 0) {
+      result->size = result->dataSize = 0;
+    }
+    if (bytes) GlobalUnlock(result->memory);
+  } else {
+    r = withRetries(cursor, record, flags, [&]() {
+      if (result) Blob_free(result);
+      result = nullptr;
+      *flags |= kFDMReadBlank;
+      Stream st;
+      int rc = st.open(cursor, record, field, readOnly ? kStreamReadOnly : kStreamRead);
+      if (rc) return rc;
+      rc = blobLoad(st.s, DWORD(st.size() > 0 ? st.size() : 0), &result);
+      if (rc == 0 && result && !Blob_blank(result)) *flags &= ~kFDMReadBlank;
+      return st.close(rc);
+    });
+  }
+  if (r == 0 && blob)
+    *blob = result;
+  else if (result)
+    Blob_free(result);
+  return r;
+}
+
+int FBwriteBinaryBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t field, int subType, const Blob* blob,
+                      TableLink* link) {
+  (void)subType;
+  if (!link) return kUIRefused;
+  ZqeFieldDesc d{};
+  if (!fieldDesc(link, cursor, field, &d)) return kFDMInvalidField;
+  if (d.type == ZQE_FLD_BYTES || d.type == ZQE_FLD_VARBYTES) {
+    const DWORD length = DWORD(d.units1 > 0 ? d.units1 : 0);
+    const bool varying = d.type == ZQE_FLD_VARBYTES;
+    std::vector<BYTE> value(varying ? length + 2 : length, 0);
+    DWORD n = 0;
+    if (blob && blob->memory) {
+      n = blob->dataSize;
+      if (n > length) return kFDMTooLong;
+      const void* bytes = GlobalLock(blob->memory);
+      if (!bytes) return kUIOutOfMemory;
+      std::memcpy(value.data() + (varying ? 2 : 0), bytes, n);
+      GlobalUnlock(blob->memory);
+    }
+    if (varying) value[0] = BYTE(n), value[1] = BYTE(n >> 8);
+    return fmEngine().putField(cursor, field, record, value.data());
+  }
+  Stream st;
+  int r = st.open(cursor, record, field, kStreamWrite);
+  if (r) return r;
+  if (blob && blob->memory && blob->dataSize) r = blobSave(const_cast<Blob*>(blob), st.s);
+  return st.close(r);
+}

@@ -1,0 +1,156 @@
+// What the data layer's sources share: the engine and co-editing calls, the run records kept
+// beside the document record and beside each table link, and the record operations the layer's
+// parts call in one another.
+#pragma once
+#include <cstdint>
+
+#include "coresvc/tablelink.h"
+#include "layoutrt/data.h"
+#include "layoutrt/layoutrt.h"
+#include "zqe/binding.h"
+#include "zqe/coed.h"
+
+namespace layoutrt {
+
+// ---- The engine, by ordinal, and the co-editing library, by name --------------------------------
+#define FM_ENGINE_CALLS(X) \
+  X(7, cursorProps)        \
+  X(12, closeCursor)       \
+  X(13, setToBegin)        \
+  X(14, setToEnd)          \
+  X(15, setToCursor)       \
+  X(16, nextRecord)        \
+  X(18, getRecord)         \
+  X(21, recordCount)       \
+  X(22, insertRecord)      \
+  X(24, deleteRecord)      \
+  X(66, forceReread)       \
+  X(100, openBlob)         \
+  X(101, blobSize)         \
+  X(102, getBlob)          \
+  X(105, freeBlob)         \
+  X(207, getField)         \
+  X(208, putField)         \
+  X(218, setToBookMark)    \
+  X(219, compareBookMarks) \
+  X(221, initRecord)       \
+  X(215, indexDesc)        \
+  X(224, verifyField)      \
+  X(802, ansiToNative)     \
+  X(803, nativeToAnsi)
+
+struct FMengineCalls {
+  FM_ENGINE_CALLS(ZQE_CALL_SLOT)
+  decltype(&DbiEditCoedRecord) editCoed;
+  decltype(&DbiCommitCoedRecord) commitCoed;
+  decltype(&DbiUndoCoed) undoCoed;
+  decltype(&DbiEndCoed) endCoed;
+  decltype(&DbiEndRefresh) endRefresh;
+  decltype(&DbiGetCoedMode) coedMode;
+};
+// The process's table, bound at the first call; tests may replace single entries and put the
+// table back afterwards.
+LRTTESTAPI FMengineCalls& fmEngine();
+
+// ---- Record state bits of a link (recordState) that the record editing adds -----------------------
+constexpr DWORD kRecOn = TLR_CURRENT, kRecBof = TLR_BOF, kRecEof = TLR_EOF, kRecEdit = TLR_LOCKED,
+                kRecRefresh = TLR_BRACKET, kRecNew = TLR_NEW;
+constexpr DWORD kRecFailChanged = 0x0020, kRecFailDeleted = 0x0040, kRecFailBits = 0x0060,
+                kRecAppended = 0x0100, kRecChanged = 0x0800;
+// recordState 0x0080 is the transaction state noted at the lock (FMgetTransactionState).
+
+// ---- What the data layer keeps beside each link (the engine's record has no room for it) ----------
+struct FDMlinkRun {
+  DWORD runState = 0;   // kRun... below
+  DWORD dataWord = 0;   // kDm... below
+  DWORD editState = 0;  // kEdit... below: the record editing's own bits
+  LONG copy = -1;       // current copy number (-1 none)
+  LONG savedCopy = 0;
+  LONG setSize = 1;     // records shown per set
+  LONG masterRecord = -1;
+  DWORD transaction = 0;
+  int pendingOps = 0;
+  const FormMgr* owner = nullptr;  // the link's owner when the record was last asked for
+};
+constexpr DWORD kRunEndAfter = 0x0002, kRunEndBefore = 0x0004, kRunEnds = 0x0006, kRunMasterChanged = 0x0010,
+                kRunNoAppend = 0x0040, kRunPutting = 0x0080, kRunFilling = 0x0100, kRunGuard = 0x0200,
+                kRunRedisplayPosted = 0x0400, kRunArrived = 0x4000;
+constexpr DWORD kDmArriving = 0x0010, kDmLookupWrote = 0x0020, kDmNoLockTest = 0x8000;
+constexpr DWORD kEditBlankInit = 0x1000, kEditPostMasterFirst = 0x20000, kEditForDetail = 0x40000,
+                kEditBeforeFirst = 0x80000, kEditInserting = 0x100000, kEditMultiMove = 0x200000,
+                kEditMarked = 0x400000, kEditRefreshMark = 0x800000, kEditNoDelete = 0x1000000, kEditNoRetry = 0x2000000;
+LRTTESTAPI FDMlinkRun& linkRun(TableLink* link);
+void forgetLinkRuns(const FormMgr* owner);
+
+// ---- What the data layer keeps beside each document ------------------------------------------------
+struct FDMdocumentRun {
+  UIManager* document = nullptr;
+  DWORD runFlags = 0;  // kDocEdit ...
+  DWORD deferFlags = 0;
+  DWORD lastStatusTick = 0;
+  bool tablesFailed = false;
+  bool recordLocked = false;
+  bool tablesOpen = false;
+  TableLink** links = nullptr;  // the table of links, link number - 1 indexing it
+  DWORD linkCount = 0;
+  int notifyDepth = 0;
+  int lastError = 0;  // the error an action reported last (reported once)
+};
+constexpr DWORD kDocEdit = 0x1, kDocReplace = 0x2, kDocShowDeleted = 0x4, kDocFieldView = 0x8, kDocMemoView = 0x10,
+                kDocPersistView = 0x20, kDocDeferredUpdate = 0x40;
+constexpr DWORD kDeferStatusPending = 0x1, kDeferStatusHeld = 0x2, kDeferStatusByDesktop = 0x4;
+FDMdocumentRun* documentRun(FormMgr* f);
+FDMdocumentRun* documentRun(UIManager* document);
+UIManager* documentOf(FormMgr* f);
+// Records that the record belongs to the document (the links know only the record).
+void bindDocument(FormMgr* f, UIManager* document);
+void forgetDocument(FormMgr* f);
+
+// ---- Tree helpers ---------------------------------------------------------------------------------
+// The top of the link's virtual tuple (masters climbed while the link is one-to-one).
+TableLink* tupleTop(TableLink* link);
+bool isOneToOne(const TableLink* link);
+bool inRunMode(const FormMgr* f);
+// Sends a data-model notification to the document and its objects.
+std::uint32_t notifyDocument(FormMgr* f, TableLink* link, int code, LONG record = 0, UIObject* object = nullptr,
+                             void* pointer = nullptr, std::uint16_t field = 0);
+// Performs an action on an object (the form when none) through the run mode's action path.
+int performAction(UIManager* document, UIObject* object, int action, TableLink* link = nullptr);
+// The link an object shows (the data model's root for the form and objects that show none).
+TableLink* objectLink(UIManager* document, UIObject* object);
+// The application's switch for editing server tables.
+bool serverEditing();
+// Whether the engine holds the link's current record locked for this session.
+bool recordHeldHere(TableLink* link);
+
+// ---- Record editing over link trees ----------------------------------------------------------------
+int FMlockLinkTree(FormMgr* f, TableLink* start, TableLink* link, int depth);
+int FMfinishEdit(FormMgr* f, TableLink* link, DWORD options);
+int FMinsertRec(FormMgr* f, TableLink* link);
+int FMinitRecord(FormMgr* f, TableLink* link);
+int FMcopyMasterKeys(TableLink* link, int all, int* changed);
+void FMnewDetails(FormMgr* f, TableLink* link, int mark);
+void FMnewDependentDetails(FormMgr* f, TableLink* link, TableLink* tree, int mark);
+int FMrefreshDependants(FormMgr* f, TableLink* link, int recurse, int invalidate, int keep);
+int FMdetailOutOfStep(FormMgr* f, TableLink* master, TableLink* link, int recurse);
+TableLink* FMfindEditedLink(TableLink* link);
+int FMlinkTreeHasFlag(TableLink* link);
+int FManyModifiable(TableLink* link);
+int FMlinkTreeRefreshing(TableLink* link);
+
+// ---- Positioning ------------------------------------------------------------------------------------
+int FDMmoveToCopy(UIManager* document, TableLink* link, LONG copy, DWORD flags);
+int FDMseekCopy(TableLink* link, LONG copy, int* moved);
+int FDMinReadAhead(TableLink* link, LONG delta);
+void FDMrealignLinks(UIManager* document, TableLink* link, TableLink* moved, DWORD flags);
+void FDMmarkRefresh(TableLink* link);
+void FDMnotifyMove(UIManager* document, TableLink* link, LONG moved, DWORD flags);
+
+// The Data actions' work (the status text of a success in status).
+int dataActionWork(UIManager* d, UIObject* object, int action, TableLink* link, int* status);
+
+// ---- Memo and BLOB reads that the record buffers use -------------------------------------------------
+int readBlobField(TableLink* link, WORD field, BYTE* record, void* value, DWORD* flags, int readOnly);
+int writeBlobField(TableLink* link, WORD field, BYTE* record, const void* value);
+
+}  // namespace layoutrt

@@ -1,0 +1,143 @@
+// The run records of the data layer: what it keeps beside each document record and beside each
+// table link, the link-tree helpers every part of the layer uses, and the way from the layer to
+// the document's notifications and actions.
+#include <unordered_map>
+
+#include "coresvc/appinfo.h"
+#include "dataint.h"
+#include "internal.h"
+
+namespace layoutrt {
+namespace {
+
+// APInfo flags: editing of server tables is switched off.
+constexpr DWORD kAPFNoServerEditing = 0x0100;
+constexpr std::uint32_t kNoticeLinkOfObject = 3;
+
+std::unordered_map<const TableLink*, FDMlinkRun>& linkRuns() {
+  static std::unordered_map<const TableLink*, FDMlinkRun> runs;
+  return runs;
+}
+
+std::unordered_map<const FormMgr*, FDMdocumentRun>& documentRuns() {
+  static std::unordered_map<const FormMgr*, FDMdocumentRun> runs;
+  return runs;
+}
+
+}  // namespace
+
+FDMlinkRun& linkRun(TableLink* link) {
+  FDMlinkRun& r = linkRuns()[link];
+  r.owner = link->owner;
+  return r;
+}
+
+void forgetLinkRuns(const FormMgr* owner) {
+  auto& runs = linkRuns();
+  for (auto it = runs.begin(); it != runs.end();) {
+    // A link whose owner is gone, or the owner's own: the records go with the data model.
+    if (!owner || it->second.owner == owner) {
+      it = runs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+FDMdocumentRun* documentRun(FormMgr* f) {
+  if (!f) return nullptr;
+  return &documentRuns()[f];
+}
+
+FDMdocumentRun* documentRun(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return nullptr;
+  FDMdocumentRun* r = documentRun(f);
+  if (!r->document) r->document = document;
+  return r;
+}
+
+UIManager* documentOf(FormMgr* f) {
+  if (!f) return nullptr;
+  auto& runs = documentRuns();
+  auto it = runs.find(f);
+  return it == runs.end() ? nullptr : it->second.document;
+}
+
+void bindDocument(FormMgr* f, UIManager* document) {
+  if (f && document) documentRun(f)->document = document;
+}
+
+void forgetDocument(FormMgr* f) {
+  auto& runs = documentRuns();
+  auto it = runs.find(f);
+  if (it == runs.end()) return;
+  delete[] it->second.links;
+  runs.erase(it);
+}
+
+bool isOneToOne(const TableLink* link) { return link && link->master && (link->linkOptions & TLO_ONE_TO_ONE); }
+
+TableLink* tupleTop(TableLink* link) {
+  while (isOneToOne(link)) link = link->master;
+  return link;
+}
+
+bool inRunMode(const FormMgr* f) { return f && (f->runState & kFMRunMode); }
+
+std::uint32_t notifyDocument(FormMgr* f, TableLink* link, int code, LONG record, UIObject* object, void* pointer,
+                             std::uint16_t field) {
+  UIManager* d = documentOf(f);
+  if (!d) return 0;
+  FOnotice n{};
+  n.link = link;
+  n.field = field;
+  n.value = std::uint32_t(record);
+  n.object = object ? object : static_cast<UIObject*>(pointer);
+  n.code = std::uint32_t(code);
+  return FMnotify(d, &n);
+}
+
+TableLink* objectLink(UIManager* document, UIObject* object) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return nullptr;
+  if (object && object != static_cast<UIObject*>(document) && DescendedFrom(object, kFMTypeFormObj)) {
+    FOnotice n{};
+    n.code = kNoticeLinkOfObject;
+    n.object = object;
+    FOnotify(object, &n);
+    if (n.link) return n.link;
+  }
+  return f->dataModel;
+}
+
+bool serverEditing() {
+  APInfo* app = AppGetInfo();
+  return !app || !(app->flags & kAPFNoServerEditing);
+}
+
+bool recordHeldHere(TableLink* link) {
+  if (!link || !link->cursor) return false;
+  WORD mode = 0;
+  if (fmEngine().coedMode(link->cursor, &mode) != 0) return false;
+  return mode == COED_MODE_EDIT || mode == COED_MODE_HELD;
+}
+
+}  // namespace layoutrt
+
+namespace layoutrt {
+
+int performAction(UIManager* document, UIObject* object, int action, TableLink* link) {
+  // The link an action is for reaches the form's Data actions directly; every other action goes
+  // through the run mode's action path.
+  if (link && (!object || object == static_cast<UIObject*>(document))) {
+    int status = 0;
+    FMopenErrors(document);
+    const int r = dataActionWork(document, object, action, link, &status);
+    FMcloseErrors(document);
+    return r;
+  }
+  return FDMdoAction(document, object, action);
+}
+
+}  // namespace layoutrt

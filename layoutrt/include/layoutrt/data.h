@@ -1,0 +1,146 @@
+// The forms engine's data layer: field values of the current record through the table links,
+// memo and BLOB access, the data model's tables, field references, linking tables, record editing
+// over link trees, positioning links, the record actions of a running form, the record status line,
+// and locating, replacing and looking up values.
+#pragma once
+#include <cstdint>
+
+#include "layoutrt/layoutrt.h"
+
+struct TableLink;
+struct ValueProp;
+struct Blob;
+struct BitmapRec;
+struct kelActionEvent;
+
+// Codes of the data layer.
+constexpr int kFDMNotRunMode = 33093, kFDMInvalidTable = 33090, kFDMInvalidField = 33089, kFDMReadOnly = 33097,
+              kFDMInRefresh = 33092, kFDMNotEditMode = 33094, kFDMNotLocked = 33887, kFDMTooLong = 37387,
+              kFDMCharsLost = 37386, kFDMBadChars = 33798, kFDMIncomplete = 33869, kFDMIllegalValue = 33793,
+              kFDMPastEnd = 33911, kFDMNoLookup = 33803, kFDMLockedHere = 33088, kFDMTransaction = 33885,
+              kFDMBlobChanged = 13058, kFDMBlobSettled = 8963, kFDMBadBlobHeader = 33874;
+// Read flags of a field read.
+constexpr std::uint32_t kFDMReadBlank = 0x1, kFDMReadLost = 0x40, kFDMReadReread = 0x80;
+
+// ---- Record and field buffers ---------------------------------------------------------------------
+LRTAPI int FMfieldGet(TableLink* link, std::uint16_t field, std::uint8_t* record, void* value, std::uint32_t* flags);
+LRTAPI int FMfieldGetValueProp(TableLink* link, std::uint16_t field, ValueProp* value);
+LRTAPI int FMrecBufGetValuePropRPOnly(TableLink* link, std::uint8_t* record, std::uint16_t field, ValueProp* value);
+LRTAPI int FMfieldIsBlank(TableLink* link, std::uint16_t field);
+LRTAPI int FMfieldPut(TableLink* link, std::uint16_t field, const void* value);
+LRTAPI int FMfieldPutValueProp(TableLink* link, std::uint16_t field, ValueProp* value);
+LRTAPI int FMbufPutValueProp(TableLink* link, std::uint16_t field, std::uint8_t* record, ValueProp* value);
+LRTAPI int FMfieldValid(TableLink* link, std::uint16_t field, const char* text);
+LRTAPI int FMfieldValidValueProp(TableLink* link, std::uint16_t field, ValueProp* value);
+LRTAPI int FMvalidBuffer(TableLink* link, int lock);
+
+// ---- Memo and BLOB access -------------------------------------------------------------------------
+// A memo is handed out as a zero-terminated ANSI text on the process heap (free with HeapFree).
+LRTAPI int FPgetMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, char** text,
+                         std::uint32_t* flags, int readOnly);
+LRTAPI int FPputMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, const char* text);
+LRTAPI int FBreadBitmapBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t field, int subType,
+                            BitmapRec** bitmap, std::uint32_t* flags, int readOnly);
+LRTAPI int FBwriteBitmapBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t field, int subType,
+                             const BitmapRec* bitmap);
+LRTAPI int FBreadBinaryBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t field, int subType, Blob** blob,
+                            std::uint32_t* flags, int readOnly, TableLink* link);
+LRTAPI int FBwriteBinaryBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t field, int subType,
+                             const Blob* blob, TableLink* link);
+
+// ---- The data model's tables ----------------------------------------------------------------------
+LRTAPI int FMopenAllTables(UIManager* document);
+LRTAPI int FMcloseAllTables(UIManager* document);
+LRTAPI int FLinitTableVtable(TableLink* link);
+LRTAPI TableLink* FMtableFromID(UIManager* document, std::uint32_t number);
+LRTAPI TableLink* FMtableFromName(UIManager* document, const char* name, int exact);
+LRTAPI int FMaddTableToDataModel(UIManager* document, const char* name, TableLink** link);
+LRTAPI int FMenumTables(UIManager* document, int (*callback)(void* data, const char* table, const char* master),
+                        void* data);
+// Marks a field as used by an object (the callback of the used-field request).
+LRTAPI void FMmarkUsedField(TableLink* link, std::uint16_t field);
+LRTAPI int FMfieldInList(std::uint16_t field, const std::uint16_t* list, int n);
+LRTAPI int FMtableLinkLevel(TableLink* link, TableLink* tree, int level);
+
+// ---- Field references and display names ------------------------------------------------------------
+constexpr int kFMRefTextMax = 260;
+LRTAPI void FMparseFieldRef(const char* text, char* table, char* field, int* summary);
+LRTAPI std::uint64_t FMparseTableField(UIObject* object, const char* table, const char* field, std::uint32_t summary,
+                                       int extra, std::uint32_t* linkNumber, std::uint16_t* fieldNumber,
+                                       std::uint32_t* type);
+LRTAPI void FMfieldTypeString(TableLink* link, std::uint16_t field, char* text);
+LRTAPI int FMfieldRights(TableLink* link, std::uint16_t field);
+LRTAPI void FMformatFieldName(const char* table, const char* field, char* text, std::uint32_t options);
+LRTAPI void FMformatSummaryName(const char* inner, char* text, int op, std::uint32_t summaryOptions,
+                                std::uint32_t options);
+LRTAPI const char* GetFldRightsString(int rights);
+LRTAPI const char* GetLkupTypeString(int type);
+
+// ---- Linking tables --------------------------------------------------------------------------------
+LRTAPI int FMdmLinkTables(UIManager* document, const char* master, const char* detail, const char* const* masterFields,
+                          int masterCount, const char* const* detailFields, int detailCount, const char* index);
+LRTAPI int FMunlinkTables(UIManager* document, TableLink* master, TableLink* detail);
+LRTAPI void FMendLinkStates(TableLink* link, std::uint32_t which);
+
+// ---- Record editing over link trees ----------------------------------------------------------------
+LRTAPI int FDMlockRecord(UIManager* document, TableLink* link);
+LRTAPI int FDMpostRecord(UIManager* document, TableLink* link, std::uint32_t options);
+LRTAPI int FDMcancelRecord(UIManager* document, TableLink* link, std::uint32_t options);
+LRTAPI int FMinsertRecord(UIManager* document, TableLink* link);
+LRTAPI int FMaddRecord(UIManager* document, TableLink* link);
+LRTAPI int FMdeleteRecord(TableLink* link, int refuseLocked);
+LRTAPI int FDMdataModelAction(UIObject* object, TableLink* link, int action);
+LRTAPI int FDMarriveRecord(UIObject* object, TableLink* link);
+
+// ---- Positioning --------------------------------------------------------------------------------------
+LRTAPI int FDMpositionLink(UIManager* document, UIObject* object, TableLink* link, std::int32_t copy,
+                           std::int32_t delta, std::uint32_t flags);
+
+// ---- Record actions of run mode --------------------------------------------------------------------
+// The form's Data actions (3072-3113): the action's work, its status text and its error (stored in
+// the event, or reported once on the object). The answer is the event's error code.
+LRTAPI int FDMdataAction(FormMgr* document, UIObject* object, kelActionEvent* event);
+LRTAPI int FDMmoveRecord(UIManager* document, UIObject* object, TableLink* link, std::int32_t record,
+                         std::int32_t delta, std::uint32_t flags);
+LRTAPI int FDMbeginEdit(UIManager* document);
+LRTAPI int FDMendEdit(UIManager* document, int force);
+LRTAPI int FDMpostLink(UIManager* document, TableLink* link, std::uint32_t flags);
+LRTAPI int FDMinsertAction(UIManager* document, UIObject* object, TableLink* link);
+LRTAPI int FDMdeleteAction(UIManager* document, UIObject* object, TableLink* link);
+LRTAPI int FDMundeleteAction(UIManager* document, UIObject* object, TableLink* link);
+LRTAPI int FDMprepareDelete(UIManager* document, UIObject* object, TableLink* link);
+LRTAPI int FDMshowDeleted(UIManager* document, int show);
+LRTAPI int FDMcanEditData(UIObject* object, int checkField);
+LRTAPI int FDMcommitCoeditObject(FormMgr* document, void* object, TableLink* link, std::int32_t post,
+                                 std::int32_t posted);
+LRTAPI int FDMcommitObjectRecord(UIManager* document, TableLink* link, int post, int* posted);
+LRTAPI int FDMrecordDeleted(UIObject* object);
+LRTAPI int FDMrecordLocked(UIManager* document);
+LRTAPI int FDManyLocked(UIManager* document);
+// Whether the document is in edit mode (F9).
+LRTAPI int FDMinEditMode(UIManager* document);
+
+// ---- Record status line ----------------------------------------------------------------------------
+LRTAPI void FDMupdateRecordStatus(UIManager* document, TableLink* link);
+LRTAPI void FDMupdateRecordStatusSoon(UIManager* document, TableLink* link);
+// A rebuild owed by the rate limit is made (the idle tick, mouse events, scroll ends).
+LRTAPI void FDMserveRecordStatus(UIManager* document);
+// The clock the status line measures with (GetTickCount unless a test sets one).
+LRTAPI void FDMsetStatusClock(std::uint32_t (*clock)());
+
+// ---- Fill, lookup, locate and replace ----------------------------------------------------------------
+LRTAPI int FMlookupFill(TableLink* link, std::uint16_t field, const void* value);
+LRTAPI int FDMlookup(UIManager* document, UIObject* object, int mode);
+LRTAPI int FDMsearchDialog(UIManager* document, UIObject* object, int mode);
+LRTAPI int FDMsearchNext(UIManager* document, UIObject* object);
+LRTAPI int FDMsearchRecordNumber(UIManager* document, UIObject* object);
+// 1 when the locate dialogs offer the field: not a field without rights, a picture, an OLE
+// object or binary data.
+LRTAPI int FMsearchableField(TableLink* link, std::uint16_t field);
+// The "Locate Record Number" dialog on the link, owned by the owner window or else by the
+// desktop's focus window; OK moves the link to the number typed. 0, or 33091 for Cancel.
+LRTAPI int SearchSeq(HWND caller, HWND owner, TableLink* link);
+
+// ---- What the run mode gives the data layer (its least forms until run mode is built) ----------------
+LRTAPI int FDMdoAction(UIManager* document, UIObject* object, int action);
+LRTAPI void FMupdateModeWindow(UIManager* document);

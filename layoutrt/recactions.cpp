@@ -1,0 +1,501 @@
+// The Data actions of a running form and the record operations under them: moving through
+// records, edit mode, locking, posting, cancelling, inserting, deleting and undeleting records,
+// showing deleted records and refreshing; with the status text of each on success.
+#include <cstring>
+
+#include "coresvc/dbsvc.h"
+#include "dataint.h"
+#include "internal.h"
+#include "kelrun/ui/events.h"
+#include "layoutrt/commands.h"
+#include "layoutrt/status.h"
+
+namespace layoutrt {
+namespace {
+
+enum : int {
+  kDataNext = 3072,
+  kDataPrior = 3073,
+  kDataNextSet = 3074,
+  kDataPriorSet = 3075,
+  kDataBegin = 3076,
+  kDataEnd = 3077,
+  kDataBeginEdit = 3078,
+  kDataEndEdit = 3079,
+  kDataLock = 3080,
+  kDataUnlock = 3081,
+  kDataCancel = 3082,
+  kDataToggleLock = 3083,
+  kDataInsert = 3084,
+  kDataDelete = 3085,
+  kDataLookup = 3086,
+  kDataToggleEdit = 3088,
+  kDataSearch = 3089,
+  kDataSearchNext = 3090,
+  kDataSearchReplace = 3091,
+  kDataSearchRecord = 3092,
+  kDataFilter = 3093,
+  kDataPost = 3094,
+  kDataShowDeleted = 3095,
+  kDataHideDeleted = 3096,
+  kDataToggleDeleted = 3097,
+  kDataLookupMove = 3099,
+  kDataFastForward = 3100,
+  kDataFastBackward = 3101,
+  kDataDesign = 3102,
+  kDataPrint = 3103,
+  kDataRefresh = 3104,
+  kDataBeginFirstField = 3105,
+  kDataEndLastField = 3106,
+  kDataUndelete = 3108,
+  kDataToggleDelete = 3109,
+  kDataRecalc = 3110,
+};
+constexpr int kStatusEditMode = 28194, kStatusLocking = 28290, kStatusLockedHere = 28707, kStatusAccepted = 28291,
+              kStatusAcceptedKept = 28158, kStatusDiscarded = 28292, kStatusInserting = 28298, kStatusDeleted = 28193,
+              kStatusUndeleted = 28251, kStatusShown = 28159, kStatusHidden = 28160;
+constexpr int kInfiniteInsert = 33873, kInsertHere = 33806, kCannotUndelete = 33867, kCannotModify = 33871;
+constexpr DWORD kPosUsual = 0x307, kPosFirst = 0x8, kPosLast = 0x10, kPosDelta = 0x20, kPosValidate = 0xC00;
+constexpr int kNoticeInserted = 27, kNoticeDeleted = 28;
+constexpr UINT kCmdDesign = 7400;
+constexpr DWORD kViewMode = TLN_READ_ONLY;
+
+bool has(const TableLink* l, DWORD bits) { return l && (l->recordState & bits) != 0; }
+bool editMode(const FormMgr* f) { return f && (f->runState & kFMRunEditing); }
+bool internalCode(int code) { return code >= 33902 && code <= 33927; }
+bool isDbase(TableLink* l) { return FMisDbase(l) != 0; }
+
+// The top of the tuple, climbed further while a one-to-one member's master can be modified.
+TableLink* modifiableTop(TableLink* link) {
+  while (isOneToOne(link) && FMcanModifyTable(link->master) == 0) link = link->master;
+  return tupleTop(link);
+}
+
+int positionAt(UIManager* d, UIObject* object, TableLink* link, DWORD flags) {
+  return FDMpositionLink(d, object, link, -1, 0, flags);
+}
+
+int lockAction(UIManager* d, UIObject* object, TableLink* link, int* status) {
+  TableLink* top = tupleTop(link);
+  if (!top) return kFDMInvalidTable;
+  if (int r = FMcanModifyTable(top)) return r;
+  if (has(top, kRecEdit)) {
+    *status = kStatusLockedHere;
+    return 0;
+  }
+  // Not built: the focused field's edit state kept across the lock (fields).
+  positionAt(d, object, top, 3);
+  const int r = FDMlockRecord(d, top);
+  if (r == 0) *status = kStatusLocking;
+  return r;
+}
+
+int postAction(UIManager* d, UIObject* object, TableLink* link, bool keepLock) {
+  FormMgr* f = FMrecord(d);
+  if (!editMode(f)) return kFDMNotEditMode;
+  const bool onForm = !object || object == static_cast<UIObject*>(d);
+  if (onForm) link = FMfindEditedLink(f->dataModel);
+  if (!link) return kFDMNotLocked;
+  link = tupleTop(link);
+  if (!has(link, kRecEdit)) return kFDMNotLocked;
+  const DWORD flags = (onForm ? 28u : 20u) | (keepLock ? 1u : 0u);
+  return FDMpostLink(d, link, flags);
+}
+
+int cancelAction(UIManager* d, UIObject* object, TableLink* link) {
+  FormMgr* f = FMrecord(d);
+  if (!editMode(f)) return kFDMNotEditMode;
+  const bool onForm = !object || object == static_cast<UIObject*>(d);
+  if (onForm) link = FMfindEditedLink(f->dataModel);
+  link = tupleTop(link);
+  if (!link) return kFDMNotLocked;
+  int r = FDMcancelRecord(d, link, onForm ? 12 : 4);
+  // Not built: EditUndoField on the focused field (fields).
+  if (r == 0) r = positionAt(d, object, link, kPosUsual);
+  return r;
+}
+
+int moveBy(UIManager* d, UIObject* object, TableLink* link, LONG delta) {
+  return FDMmoveRecord(d, object, link, -1, delta, 0);
+}
+
+LONG setSizeOf(TableLink* link) {
+  TableLink* top = tupleTop(link);
+  return top ? linkRun(top).setSize : 1;
+}
+
+int refreshAction(UIManager* d, TableLink* link) {
+  if (!link) return 0;
+  FormMgr* f = FMrecord(d);
+  // Not built: record regions and the focused field's edit state (fields); the link is put back
+  // on its current copy.
+  if (!has(link, kRecOn)) link->recordState |= kRecBof;
+  int r = positionAt(d, nullptr, link, kPosUsual);
+  TableLink* top = tupleTop(link);
+  if (has(top, kRecNew) && has(top, kRecOn) && (linkRun(top).editState & kEditMultiMove))
+    r = performAction(d, nullptr, kDataPrior, link);
+  (void)f;
+  return r;
+}
+
+}  // namespace
+
+// The form's Data actions.
+int dataActionWork(UIManager* d, UIObject* object, int action, TableLink* given, int* status) {
+  FormMgr* f = FMrecord(d);
+  TableLink* link = given ? given : objectLink(d, object);
+  TableLink* top = tupleTop(link);
+  switch (action) {
+    case kDataNext: return moveBy(d, object, link, 1);
+    case kDataPrior: return moveBy(d, object, link, -1);
+    case kDataNextSet: return moveBy(d, object, link, setSizeOf(link));
+    case kDataPriorSet: return moveBy(d, object, link, -setSizeOf(link));
+    case kDataFastForward:
+    case kDataFastBackward: {
+      LONG n = setSizeOf(link);
+      if (n < 2) n = 10;
+      return moveBy(d, object, link, action == kDataFastForward ? n : -n);
+    }
+    case kDataBegin:
+    case kDataBeginFirstField: return FDMmoveRecord(d, object, link, -1, 0, kPosFirst);
+    case kDataEnd:
+    case kDataEndLastField: return FDMmoveRecord(d, object, link, -1, 0, kPosLast);
+    case kDataBeginEdit: {
+      const int r = FDMbeginEdit(d);
+      if (r == 0) *status = kStatusEditMode;
+      return r;
+    }
+    case kDataEndEdit: {
+      int r = FDMendEdit(d, 0);
+      if (r == 0 && has(top, kRecNew) && (linkRun(top).editState & kEditMultiMove))
+        r = performAction(d, object, kDataPrior, link);
+      return r;
+    }
+    case kDataToggleEdit: return dataActionWork(d, object, editMode(f) ? kDataEndEdit : kDataBeginEdit, given, status);
+    case kDataLock: return lockAction(d, object, link, status);
+    case kDataUnlock: {
+      const int r = postAction(d, object, link, false);
+      if (r == 0) *status = kStatusAccepted;
+      return r;
+    }
+    case kDataPost: {
+      const int r = postAction(d, object, link, true);
+      if (r == 0) *status = kStatusAcceptedKept;
+      return r;
+    }
+    case kDataCancel: {
+      const int r = cancelAction(d, object, link);
+      if (r == 0) *status = kStatusDiscarded;
+      return r;
+    }
+    case kDataToggleLock: {
+      if (!editMode(f)) return kFDMNotEditMode;
+      const bool locked = (!object || object == static_cast<UIObject*>(d)) ? FDManyLocked(d) : has(top, kRecEdit);
+      return dataActionWork(d, object, locked ? kDataUnlock : kDataLock, given, status);
+    }
+    case kDataInsert: {
+      if (!editMode(f)) return kFDMNotEditMode;
+      const int r = FDMinsertAction(d, object, link);
+      if (r == 0) *status = kStatusInserting;
+      return r;
+    }
+    case kDataDelete: {
+      if (!editMode(f)) return kFDMNotEditMode;
+      const int r = FDMdeleteAction(d, object, link);
+      if (r == 0) *status = kStatusDeleted;
+      return r;
+    }
+    case kDataUndelete: {
+      if (!editMode(f)) return kFDMNotEditMode;
+      const int r = FDMundeleteAction(d, object, link);
+      if (r == 0) *status = kStatusUndeleted;
+      return r;
+    }
+    case kDataToggleDelete:
+      if (!link) return kFDMInvalidTable;
+      return dataActionWork(d, object, FMrecDeleted(link) > 0 ? kDataUndelete : kDataDelete, given, status);
+    case kDataShowDeleted: {
+      const int r = FDMshowDeleted(d, 1);
+      if (r == 0) *status = kStatusShown;
+      return r;
+    }
+    case kDataHideDeleted: {
+      const int r = FDMshowDeleted(d, 0);
+      if (r == 0) *status = kStatusHidden;
+      return r;
+    }
+    case kDataToggleDeleted: {
+      const bool shown = f->dataModel && (f->dataModel->linkOptions & TLO_SHOW_DELETED);
+      return dataActionWork(d, object, shown ? kDataHideDeleted : kDataShowDeleted, given, status);
+    }
+    case kDataLookup:
+    case kDataLookupMove:
+      if (!link) return kFDMNoLookup;
+      if (int r = FMcanModifyTable(link)) return r;
+      return FDMlookup(d, object, action == kDataLookup ? 1 : 2);
+    case kDataSearch: return FDMsearchDialog(d, object, 0);
+    case kDataSearchNext: return FDMsearchNext(d, object);
+    case kDataSearchReplace:
+      if (int r = FMcanModifyTable(link)) return r;
+      if (FDMdocumentRun* run = documentRun(d)) run->runFlags |= kDocReplace;
+      return FDMsearchDialog(d, object, 0);
+    case kDataSearchRecord: return FDMsearchRecordNumber(d, object);
+    case kDataFilter:
+      // Not built: the filter dialog of the data model's root.
+      return f->dataModel ? kUIRefused : 0;
+    case kDataDesign:
+      if ((f->documentFlags & kFMDocDialog) || (static_cast<FormDocument*>(d)->documentFlags & kFMDelivered))
+        return kCannotModify;
+      if (f->frame) PostMessageA(f->frame, WM_COMMAND, kCmdDesign, 1);
+      return 0;
+    case kDataPrint:
+      // Not built: printing the form (the printing of forms).
+      FDMupdateRecordStatus(d, nullptr);
+      return 0;
+    case kDataRefresh: return refreshAction(d, link);
+    case kDataRecalc:
+      // Not built: the objects' own refresh and redraw (fields).
+      return 0;
+    default: return 0;
+  }
+}
+
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+int FDMdataAction(FormMgr* document, UIObject* object, kelActionEvent* event) {
+  UIManager* d = documentOf(document);
+  if (!d || !event) return kUIRefused;
+  int status = 0;
+  const int action = event->actionId & 0xFFFF;
+  FMopenErrors(d);
+  const int r = dataActionWork(d, object, action, nullptr, &status);
+  FMcloseErrors(d);
+  if (r == 0) {
+    if (status) FMcallStatusID(d, object, status);
+    FDMupdateRecordStatusSoon(d, nullptr);
+  } else if (!internalCode(r) && r != TL_CANCELLED) {
+    if (FDMdocumentRun* run = documentRun(d)) {
+      FMobjectState state{run->lastError, run->lastError == r};
+      FMreportObjectErrorOnce(d, object, &state, r, 1);
+      run->lastError = r;
+    }
+  }
+  event->errorCode = r;
+  return r;
+}
+
+int FDMmoveRecord(UIManager* document, UIObject* object, TableLink* link, std::int32_t record, std::int32_t delta,
+                  std::uint32_t flags) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !link) return link ? kUIRefused : kFDMInvalidTable;
+  // Not built: record regions (TableFrame, Multirecord) that the focus leaves and re-enters
+  // around a move; the focus stays where it is.
+  link = tupleTop(link);
+  TableLink* edited = FMfindEditedLink(f->dataModel);
+  const bool editedNew = has(edited, kRecNew), appended = has(edited, kRecAppended);
+  int r = FDMcommitCoeditObject(f, object, link, 0, 0);
+  if (r) return r;
+  if (!(flags & (kPosFirst | kPosLast))) {
+    flags |= kPosDelta;
+    if (editedNew && edited == link) {
+      if (delta < 0 && !appended) delta += 1;
+      if (delta > 0 && appended) delta -= 1;
+    }
+  } else {
+    flags |= kPosValidate;
+  }
+  FDMlinkRun& run = linkRun(link);
+  const DWORD kept = run.editState & kEditMultiMove;
+  if (delta > 1 && !has(link, kRecNew)) run.editState |= kEditMultiMove;
+  r = FDMpositionLink(document, object, link, record, delta, flags | kPosUsual);
+  run.editState = (run.editState & ~kEditMultiMove) | kept;
+  if (r == 0 || r == kFDMPastEnd) {
+    const int a = FDMarriveRecord(object, link);
+    if (r == 0) r = a;
+  }
+  return r;
+}
+
+int FDMinEditMode(UIManager* document) { return editMode(FMrecord(document)) ? 1 : 0; }
+
+int FDMbeginEdit(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return kUIRefused;
+  if (!editMode(f)) {
+    if (f->dataModel && !FManyModifiable(f->dataModel)) {
+      FMerror(document, nullptr, kFDMReadOnly, 1);
+      return kFDMReadOnly;
+    }
+    FDMforceRefresh(f, f->dataModel, 1, 1, 1);
+    FMsetRecMode(f->dataModel, 0, kViewMode);
+    f->runState |= kFMRunEditing;
+    FMsetTitle(document, nullptr);
+    FMshowStatusId(document, kStatusEditMode);
+  }
+  FMupdateModeWindow(document);
+  return 0;
+}
+
+int FDMendEdit(UIManager* document, int force) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return kUIRefused;
+  int r = 0;
+  if (editMode(f)) {
+    auto accept = [](int code) { return code == kFDMNotLocked ? 0 : code; };
+    // Not built: the focused field's own commit (fields).
+    if (UIObject* active = f->activeObject) {
+      TableLink* l = objectLink(document, active);
+      if (has(tupleTop(l), kRecEdit)) r = accept(FDMcommitCoeditObject(f, active, l, 0, 0));
+    }
+    if (r == 0 || force) {
+      if (TableLink* l = FMfindEditedLink(f->dataModel)) r = accept(FDMcommitCoeditObject(f, nullptr, l, 0, 0));
+    }
+    if (TableLink* l = FMfindEditedLink(f->dataModel)) {
+      performAction(document, nullptr, kDataCancel, l);
+      if ((l = FMfindEditedLink(f->dataModel))) FDMcancelRecord(document, l, 0);
+    }
+    if (force || r == 0) {
+      // The engine keeps no pending edits of a cursor beyond the co-edit ended above.
+      f->runState &= ~kFMRunEditing;
+      FMsetRecMode(f->dataModel, kViewMode, 0);
+    }
+    FMsetTitle(document, nullptr);
+  }
+  FMupdateModeWindow(document);
+  return r;
+}
+
+int FDMpostLink(UIManager* document, TableLink* link, std::uint32_t flags) {
+  // Not built: the focused field's own commit first, and posting through record regions.
+  int r = FDMpostRecord(document, link, flags);
+  if (r == 0) r = positionAt(document, nullptr, link, kPosUsual);
+  if (r == 0) r = FDMarriveRecord(nullptr, link);
+  return r;
+}
+
+int FDMinsertAction(UIManager* document, UIObject* object, TableLink* link) {
+  FormMgr* f = FMrecord(document);
+  link = modifiableTop(link);
+  if (!link) return kFDMInvalidTable;
+  if (int r = FMcanModifyTable(link)) return r;
+  FDMlinkRun& run = linkRun(link);
+  if (run.editState & kEditInserting) return kInfiniteInsert;
+  if (int r = FDMcommitCoeditObject(f, object, link, 0, 0)) return r;
+  if (isOneToOne(link) && has(link, kRecOn) && !has(link, kRecBof | kRecEof) && !isDbase(link)) return kInsertHere;
+  run.editState |= kEditInserting;
+  int r = FMinsertRecord(document, link);
+  run.editState &= ~kEditInserting;
+  if (r == 0) {
+    notifyDocument(f, link, kNoticeInserted, run.copy, nullptr);
+    r = FDMarriveRecord(object, link);
+  }
+  FMupdateModeWindow(document);
+  return r;
+}
+
+int FDMprepareDelete(UIManager* document, UIObject* object, TableLink* link) {
+  FormMgr* f = FMrecord(document);
+  if (!link) return kFDMInvalidTable;
+  if (!editMode(f)) return kFDMNotEditMode;
+  if (!has(link, kRecEdit)) return 0;
+  if (link->cursorProps.softDeletes && link->cursorProps.deletedOn && has(link, kRecChanged))
+    if (int r = FDMcommitCoeditObject(f, object, link, 1, 0)) return r;
+  return FDMcancelRecord(document, link, 0x44);
+}
+
+int FDMdeleteAction(UIManager* document, UIObject* object, TableLink* link) {
+  FormMgr* f = FMrecord(document);
+  link = modifiableTop(link);
+  if (!link) return kFDMInvalidTable;
+  if (int r = FMcanModifyTable(link)) return r;
+  FDMlinkRun& run = linkRun(link);
+  run.editState &= ~kEditMarked;
+  // An unsaved new record is abandoned: the form moves back one.
+  if (has(link, kRecNew) && !isOneToOne(link)) return performAction(document, object, kDataPrior, link);
+  // Not built: the focused field's commit or undo first (fields).
+  int r = FDMprepareDelete(document, object, link);
+  const bool removes = !(link->cursorProps.softDeletes && link->cursorProps.deletedOn);
+  if (r == 0 && !((run.editState & kEditNoDelete) && !link->cursorProps.softDeletes))
+    r = FMdeleteRecord(link, has(link, kRecEdit) ? 0 : 1);
+  if (r == 0 && removes) notifyDocument(f, link, kNoticeDeleted, run.copy, nullptr);
+  if (has(link, kRecNew) && (r == 0 || r == ZQE_EOF)) r = performAction(document, object, kDataPrior, link);
+  if (r == 0) {
+    positionAt(document, object, link, kPosUsual);
+    r = FDMarriveRecord(object, link);
+  }
+  FMupdateModeWindow(document);
+  return r;
+}
+
+int FDMundeleteAction(UIManager* document, UIObject* object, TableLink* link) {
+  FormMgr* f = FMrecord(document);
+  if (!link) return kFDMInvalidTable;
+  if (!editMode(f)) return kFDMNotEditMode;
+  if (FMrecDeleted(link) <= 0) return kCannotUndelete;
+  if (int r = FDMprepareDelete(document, object, link)) return r;
+  return FMundeleteRecord(link);
+}
+
+int FDMshowDeleted(UIManager* document, int show) {
+  FormMgr* f = FMrecord(document);
+  TableLink* root = f ? f->dataModel : nullptr;
+  if (!root) return 0;
+  const bool shown = (root->linkOptions & TLO_SHOW_DELETED) != 0;
+  if (shown == (show != 0)) return 0;
+  if (int r = FDMcommitCoeditObject(f, nullptr, root, 0, 0)) return r;
+  FDMshowHideWalk(root, show);
+  FDMforceRefresh(f, root, 1, 1, 1);
+  return 0;
+}
+
+int FDMcanEditData(UIObject* object, int checkField) {
+  (void)checkField;  // Not built: the field's own permission (fields).
+  UIManager* d = object ? UIOmanager(object) : nullptr;
+  FormMgr* f = FMrecord(d);
+  if (!f) return kUIRefused;
+  if (!editMode(f)) return kFDMNotEditMode;
+  TableLink* link = objectLink(d, object);
+  if (!link || has(tupleTop(link), kRecEdit)) return 0;
+  if (int r = FMcanModifyTable(link)) return r;
+  return performAction(d, object, kDataLock, link);
+}
+
+int FDMcommitCoeditObject(FormMgr* document, void* object, TableLink* link, std::int32_t post, std::int32_t posted) {
+  (void)posted;
+  UIManager* d = documentOf(document);
+  if (!d) return 0;
+  // Not built: the focused field's own commit first (fields).
+  if (!link) link = FMfindEditedLink(document->dataModel);
+  link = tupleTop(link);
+  if (!has(link, kRecEdit)) return 0;
+  if (post && !has(link, kRecChanged)) return 0;
+  linkRun(link).editState &= ~kEditBeforeFirst;
+  return performAction(d, static_cast<UIObject*>(object), post ? kDataPost : kDataUnlock, link);
+}
+
+int FDMcommitObjectRecord(UIManager* document, TableLink* link, int post, int* posted) {
+  const int r = FDMcommitCoeditObject(FMrecord(document), nullptr, link, post, 0);
+  if (posted) *posted = r == 0;
+  return r;
+}
+
+int FDMrecordDeleted(UIObject* object) {
+  UIManager* d = object ? UIOmanager(object) : nullptr;
+  TableLink* link = objectLink(d, object);
+  return link && FMrecDeleted(link) > 0 ? 1 : 0;
+}
+
+int FDMrecordLocked(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return 0;
+  return has(tupleTop(objectLink(document, f->activeObject)), kRecEdit) ? 1 : 0;
+}
+
+int FDManyLocked(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  for (TableLink* l = f ? f->dataModel : nullptr; l; l = l->firstOneToOne ? l->firstOneToOne : l->firstOneToMany)
+    if (has(l, kRecEdit)) return 1;
+  return 0;
+}

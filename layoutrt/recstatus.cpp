@@ -1,0 +1,128 @@
+// The record status line of a running form: which table the focused object shows and where its
+// record stands, rebuilt at most once every 300 milliseconds with the last state always shown.
+#include <cstdio>
+#include <cstring>
+
+#include "coresvc/dbsvc.h"
+#include "dataint.h"
+#include "internal.h"
+#include "layoutrt/commands.h"
+#include "layoutrt/status.h"
+
+namespace layoutrt {
+namespace {
+
+constexpr int kTextLookupHelp = 28254, kTextEmpty = 28297, kTextOf = 28228, kTextRecord = 28231, kTextNamed = 28229,
+              kTextDeleted = 28193;
+constexpr std::uint32_t kDefStatusHeld = 0x2000;  // deferred flag: the main area's text is held
+constexpr DWORD kRateLimit = 301;
+constexpr DWORD kTemporaryAnswer = 0x20;
+constexpr DWORD kRanged = TLO_PARTIAL_RANGE;
+constexpr int kLookupHelp = 3, kLookupHelpAll = 4;
+constexpr std::size_t kNameMax = 127;
+
+std::uint32_t systemClock() { return GetTickCount(); }
+std::uint32_t (*g_clock)() = systemClock;
+
+std::string text(int id) {
+  char t[256] = {};
+  loadText(unsigned(id), t, sizeof t);
+  return t;
+}
+
+bool hasFocus(FormMgr* f) {
+  if (!f->frame) return false;
+  HWND focus = GetFocus();
+  return focus && (focus == f->frame || IsChild(f->frame, focus));
+}
+
+// The name a link is shown by.
+std::string shownName(TableLink* link) {
+  std::string name;
+  if ((link->linkOptions & kTemporaryAnswer) && link->moniker > 0xFFFF)
+    name = reinterpret_cast<const char*>(link->moniker);
+  else if (link->tableName)
+    name = link->tableName;
+  if (name.size() > kNameMax) name.resize(kNameMax);
+  return name;
+}
+
+std::string statusOf(UIManager* document, TableLink* link) {
+  TableLink* top = tupleTop(link);
+  const std::string name = shownName(link);
+  char out[512];
+  if (link->recordState & (kRecBof | kRecEof)) {
+    std::snprintf(out, sizeof out, text(kTextEmpty).c_str(), name.c_str());
+    return out;
+  }
+  std::string position;
+  const bool numbered = !top->filter && !(top->linkOptions & kRanged) && !(top->linkState & TLL_RANGE_VALUES);
+  if (numbered && top->cursorProps.seqNums == 1) {
+    if (const LONG n = FMseqNo(top)) {
+      std::snprintf(out, sizeof out, text(kTextOf).c_str(), long(n), long(FMnumberRecords(top)));
+      position = out;
+    }
+  } else if (numbered && top->cursorProps.seqNums == 0) {
+    if (const LONG n = FMrecNo(top)) {
+      std::snprintf(out, sizeof out, text(kTextRecord).c_str(), long(n));
+      position = out;
+    }
+  }
+  std::string shown = name;
+  if (!position.empty()) {
+    std::snprintf(out, sizeof out, text(kTextNamed).c_str(), position.c_str(), name.c_str());
+    shown = out;
+  }
+  if (FMrecDeleted(link) > 0) shown += " (" + text(kTextDeleted) + ")";
+  (void)document;
+  return shown;
+}
+
+}  // namespace
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+void FDMsetStatusClock(std::uint32_t (*clock)()) { g_clock = clock ? clock : systemClock; }
+
+void FDMupdateRecordStatus(UIManager* document, TableLink* link) {
+  FormMgr* f = FMrecord(document);
+  FDMdocumentRun* run = documentRun(document);
+  if (!f || !run) return;
+  run->deferFlags &= ~kDeferStatusPending;
+  run->lastStatusTick = g_clock();
+  if (!inRunMode(f) || !hasFocus(f) || (f->deferredFlags & kDefStatusHeld)) return;
+  UIObject* focused = f->activeObject;
+  std::string shown;
+  if (UIObject* field = (f->runState & kFMRunEditing) ? FMfocusField(document) : nullptr) {
+    TableLink* l = objectLink(document, field);
+    (void)l;
+    // Not built: the focused field's binding (fields), which names the lookup's field.
+    (void)kLookupHelp, (void)kLookupHelpAll, (void)kTextLookupHelp;
+  }
+  if (focused && focused->cls && focused->cls->key == kFMTypeGraph) {
+    FMcallStatus(document, focused, "");
+    return;
+  }
+  if (!link && focused) link = objectLink(document, focused);
+  if (!link && !focused) link = f->dataModel;
+  if (link) shown = statusOf(document, link);
+  FMcallStatus(document, focused, shown.c_str());
+}
+
+void FDMupdateRecordStatusSoon(UIManager* document, TableLink* link) {
+  FDMdocumentRun* run = documentRun(document);
+  if (!run) return;
+  // Unsigned: a wrapped tick count gives a large difference, which rebuilds at once.
+  const std::uint32_t since = g_clock() - run->lastStatusTick;
+  if (since < kRateLimit) {
+    run->deferFlags |= kDeferStatusPending;
+    return;
+  }
+  FDMupdateRecordStatus(document, link);
+}
+
+void FDMserveRecordStatus(UIManager* document) {
+  FDMdocumentRun* run = documentRun(document);
+  if (run && (run->deferFlags & kDeferStatusPending)) FDMupdateRecordStatus(document, nullptr);
+}

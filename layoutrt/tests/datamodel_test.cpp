@@ -1,0 +1,232 @@
+// The data model of a form over real tables: its records in files, opening its tables, field
+// references and their names, and linking tables.
+#include <cstring>
+
+#include "datafixture.h"
+
+namespace data_test {
+namespace {
+
+using docfile_test::Bytes;
+using docfile_test::u16;
+
+class DataModel : public DataTest {
+ protected:
+  // The records (tag, body) a data model's save writes.
+  std::vector<std::pair<int, Bytes>> Records(UIManager* d) {
+    const Bytes b = intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(0, layoutrt::FMsaveTableLinks(FMrecord(d), s)); });
+    std::vector<std::pair<int, Bytes>> out;
+    for (std::size_t at = 0; at + 4 <= b.size();) {
+      const int tag = u16(b, at);
+      // The length counts the record's header.
+      std::size_t n = u16(b, at + 2), head = 4;
+      if (n & 0x8000) {
+        n = (std::size_t(n & 0x7FFF) << 16) | u16(b, at + 4);
+        head = 6;
+      }
+      if (n < head || at + n > b.size()) break;
+      out.push_back({tag, Bytes(b.begin() + long(at + head), b.begin() + long(at + n))});
+      at += n;
+    }
+    return out;
+  }
+};
+
+TEST_F(DataModel, ASingleRootSavesLinkOneWithoutMasterOrLinkFields) {
+  Orders("ORDERS", 1);
+  UIManager* d = Form("ORDERS");
+  ASSERT_EQ(0, FMopenAllTables(d));  // design: the structure only
+  const auto records = Records(d);
+  ASSERT_FALSE(records.empty());
+  ASSERT_EQ(1, records[0].first);
+  const Bytes& r1 = records[0].second;
+  const std::size_t name = u16(r1, 0);
+  EXPECT_EQ(1, u16(r1, 2 + name)) << "link number";
+  EXPECT_EQ(0, u16(r1, 4 + name)) << "master number";
+  const std::size_t expression = u16(r1, 2 + name + 2 + 2 + 2 + 2 + 82 + 32);
+  EXPECT_EQ(0, r1[2 + name + 2 + 2 + 2 + 2 + 82 + 32 + 2 + expression]) << "no link fields";
+  EXPECT_EQ(44, records.back().first);
+}
+
+TEST_F(DataModel, OneHundredAndTwentyUsedFieldsAreSavedInFiftiesAndTheRest) {
+  std::vector<ZqeFieldDesc> fields;
+  for (int i = 1; i <= 121; i++) fields.push_back(testsupport::ZqeField(("F" + std::to_string(i)).c_str(), ZQE_FLD_ALPHA, 4));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "WIDE", fields, {}));
+  UIManager* d = Form("WIDE");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  TableLink* l = FMrecord(d)->dataModel;
+  ASSERT_EQ(DWORD(TLS_STRUCTURE), l->openState & TLS_STRUCTURE);
+  for (WORD n = 1; n <= 120; n++) FMmarkUsedField(l, n);
+  const auto records = Records(d);
+  std::vector<int> counts;
+  for (const auto& [tag, body] : records) {
+    if (tag == 43) counts.push_back(u16(body, 0));
+  }
+  const Bytes& r1 = records[0].second;
+  const std::size_t name = u16(r1, 0);
+  const std::size_t atRange = 2 + name + 8 + 82 + 32;
+  const std::size_t expression = u16(r1, atRange);
+  const std::size_t afterFields = atRange + 2 + expression + 1;
+  const std::size_t range = u16(r1, afterFields);
+  EXPECT_EQ(50, u16(r1, afterFields + 2 + range + 2)) << "record 1 holds 50 entries";
+  EXPECT_EQ((std::vector<int>{50, 20}), counts);
+}
+
+TEST_F(DataModel, ATableThatFailsToOpenReportsItsOwnErrorAtEachOpen) {
+  UIManager* d = Form("MISSING");
+  FMrecord(d)->runState |= kFMRunMode;
+  const int first = FMopenAllTables(d);
+  EXPECT_NE(0, first);
+  EXPECT_NE(TL_CANCELLED, first);
+  EXPECT_EQ(first, FMopenAllTables(d)) << "the second open tries again and answers the same";
+}
+
+TEST_F(DataModel, TablesAreFoundByNameAndNumber) {
+  Orders("ORDERS", 1);
+  Lines("LINES", 1, 1);
+  UIManager* d = Form("ORDERS");
+  TableLink* lines = Detail(d, FMrecord(d)->dataModel, "LINES");
+  Run(d);
+  EXPECT_EQ(lines, FMtableFromID(d, 2));
+  EXPECT_EQ(nullptr, FMtableFromID(d, 0));
+  EXPECT_EQ(lines, FMtableFromName(d, "LINES", 1));
+  EXPECT_EQ(FMrecord(d)->dataModel, FMtableFromName(d, Path("ORDERS").c_str(), 1));
+  std::vector<std::string> seen;
+  FMenumTables(
+      d,
+      [](void* data, const char* table, const char* master) {
+        static_cast<std::vector<std::string>*>(data)->push_back(std::string(table) + "<" + master);
+        return 0;
+      },
+      &seen);
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_NE(std::string::npos, seen[1].find("LINES")) << seen[1];
+  EXPECT_NE(std::string::npos, seen[1].find("<")) << seen[1];
+  EXPECT_EQ('<', seen[0].back()) << seen[0];
+  EXPECT_EQ(1, FMtableLinkLevel(FMrecord(d)->dataModel, FMrecord(d)->dataModel, 1));
+  EXPECT_EQ(2, FMtableLinkLevel(lines, FMrecord(d)->dataModel, 1));
+}
+
+TEST(FieldRefs, ReferencesParseIntoTableFieldAndOperator) {
+  struct Case {
+    const char* text;
+    const char* table;
+    const char* field;
+    int op;
+  } cases[] = {
+      {"Sum(Orders.Amount)", "Orders", "Amount", 1},
+      {"  count ( Orders.Amount )", "Orders", "Amount ", 2},
+      {"Sum(x", "Sum(x", "", 0},
+      {"\"my.orders.db\".\"Cust No\"", "my.orders.db", "Cust No", 0},
+      {"Customer->Name", "Customer", "Name", 0},
+      {"a.b.c", "a.b", "c", 0},
+      {"[Orders]", "Orders", "", 0},
+      {"Orders", "Orders", "", 0},
+      {"", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    char table[kFMRefTextMax], field[kFMRefTextMax];
+    int op = -1;
+    FMparseFieldRef(c.text, table, field, &op);
+    EXPECT_STREQ(c.table, table) << c.text;
+    EXPECT_STREQ(c.field, field) << c.text;
+    EXPECT_EQ(c.op, op) << c.text;
+  }
+}
+
+TEST_F(DataModel, FieldTypesAreNamedByTheirLetters) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "KINDS",
+                                              {testsupport::ZqeField("Auto", ZQE_FLD_LONG, 0, ZQE_SUB_AUTOINC),
+                                               testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20),
+                                               testsupport::ZqeField("Price", ZQE_FLD_NUMBER, 0, ZQE_SUB_MONEY),
+                                               testsupport::ZqeField("Memo", ZQE_FLD_BLOB, 10, ZQE_SUB_MEMO),
+                                               testsupport::ZqeField("Count", ZQE_FLD_SHORT),
+                                               testsupport::ZqeField("When", ZQE_FLD_DATE)},
+                                              {}));
+  UIManager* d = Form("KINDS");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  TableLink* l = FMrecord(d)->dataModel;
+  const char* expected[] = {"", "+", "A20", "$", "M", "S", "D", ""};
+  for (WORD n = 0; n <= 7; n++) {
+    char text[32] = "x";
+    FMfieldTypeString(l, n, text);
+    EXPECT_STREQ(expected[n], text) << n;
+  }
+  EXPECT_EQ(1, FMfieldRights(l, 1)) << "an autoincrement field is read only";
+  EXPECT_STREQ("ReadWrite", GetFldRightsString(0));
+  EXPECT_STREQ("HelpAndFill", GetLkupTypeString(3));
+  char name[kFMRefTextMax];
+  FMformatFieldName("Orders", "Amount", name, 0x20);
+  EXPECT_STREQ("Orders.Amount", name);
+  FMformatFieldName("Orders", "Amount", name, 0x22);
+  EXPECT_STREQ("[Orders.Amount]", name);
+  char summary[kFMRefTextMax];
+  FMformatSummaryName(name, summary, 1, 0x80, 0x10);
+  EXPECT_STREQ("CumSum([Orders.Amount])", summary);
+}
+
+TEST_F(DataModel, AReferenceToAnUnknownTableResolvesAgainstTheRoot) {
+  Orders("ORDERS", 1);
+  UIManager* d = Form("ORDERS");
+  std::uint32_t link = 0, type = 0;
+  std::uint16_t field = 0;
+  const std::uint64_t r = FMparseTableField(d, "Nowhere", "Name", 0, 0, &link, &field, &type);
+  EXPECT_EQ(1u, std::uint32_t(r)) << "found at the root";
+  EXPECT_EQ(1u, link);
+  EXPECT_EQ(2, field);
+  EXPECT_EQ(std::uint32_t(ZQE_FLD_ALPHA), std::uint32_t(r >> 32));
+  EXPECT_EQ(4u, std::uint32_t(FMparseTableField(d, "ORDERS", "Nothing", 0, 0, &link, &field, &type)));
+}
+
+class Linking : public DataTest {};
+
+TEST_F(Linking, AWholeUniqueKeyLinksOneToOneALeadingPartOneToMany) {
+  Orders("ORDERS", 2);
+  Orders("NOTES", 2);
+  Lines("LINES", 2, 2);
+  UIManager* d = Form("ORDERS");
+  FMrecord(d)->dataModel->next = FMcreateTableLink(session, Path("NOTES").c_str());
+  FMrecord(d)->dataModel->next->next = FMcreateTableLink(session, Path("LINES").c_str());
+  ASSERT_EQ(0, FMopenAllTables(d));
+  const char* id[] = {"Id"};
+  const char* order[] = {"Order"};
+  EXPECT_EQ(0, FMdmLinkTables(d, "ORDERS", "NOTES", id, 1, id, 1, nullptr));
+  TableLink* notes = FMtableFromName(d, "NOTES", 1);
+  EXPECT_EQ(DWORD(TLO_ONE_TO_ONE), notes->linkOptions & TLO_DETAIL_KINDS);
+  EXPECT_EQ(FMrecord(d)->dataModel, notes->master);
+  EXPECT_EQ(0, FMdmLinkTables(d, "ORDERS", "LINES", id, 1, order, 1, nullptr));
+  TableLink* lines = FMtableFromName(d, "LINES", 1);
+  EXPECT_EQ(DWORD(TLO_ONE_TO_MANY), lines->linkOptions & TLO_DETAIL_KINDS);
+  EXPECT_EQ(FMrecord(d)->dataModel->firstOneToMany, lines);
+  // Unlinking puts it back at the root level; a root-level link has nothing to unlink.
+  EXPECT_EQ(0, FMunlinkTables(d, nullptr, lines));
+  EXPECT_EQ(nullptr, lines->master);
+  EXPECT_EQ(kFDMInvalidTable, FMunlinkTables(d, nullptr, lines));
+  EXPECT_EQ(kFDMInvalidTable, FMunlinkTables(d, nullptr, FMrecord(d)->dataModel));
+}
+
+TEST_F(Linking, ANumericMasterFieldOnAnAlphaKeyIsRefusedAndLeavesTheIndex) {
+  Orders("ORDERS", 1);
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "CODES",
+                                              {testsupport::ZqeField("Code", ZQE_FLD_ALPHA, 8),
+                                               testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 20)},
+                                              {{"", {1}}}));
+  UIManager* d = Form("ORDERS");
+  FMrecord(d)->dataModel->next = FMcreateTableLink(session, Path("CODES").c_str());
+  ASSERT_EQ(0, FMopenAllTables(d));
+  TableLink* codes = FMtableFromName(d, "CODES", 1);
+  const ZqeIndexDesc before = codes->indexDesc;
+  const char* id[] = {"Id"};
+  const char* code[] = {"Code"};
+  EXPECT_EQ(kFDMInvalidField, FMdmLinkTables(d, "ORDERS", "CODES", id, 1, code, 1, nullptr));
+  EXPECT_EQ(0, std::memcmp(&before, &codes->indexDesc, sizeof before));
+  EXPECT_EQ(nullptr, codes->master);
+  EXPECT_EQ(33897, FMdmLinkTables(d, "ORDERS", "CODES", id, 1, nullptr, 0, "NoSuchIndex"));
+  // Run mode refuses every change.
+  FMrecord(d)->runState |= kFMRunMode;
+  FMrecord(d)->documentFlags &= ~kFMDocDesign;
+  EXPECT_EQ(34079, FMdmLinkTables(d, "ORDERS", "CODES", id, 1, code, 1, nullptr));
+}
+
+}  // namespace
+}  // namespace data_test

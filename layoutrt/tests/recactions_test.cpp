@@ -1,0 +1,169 @@
+// Record editing over link trees and the Data actions of a running form, over real tables.
+#include <cstring>
+
+#include "coresvc/appinfo.h"
+#include "datafixture.h"
+#include "kelrun/ui/events.h"
+#include "layoutrt/status.h"
+
+namespace data_test {
+namespace {
+
+class Records : public DataTest {
+ protected:
+  UIManager* Running(const char* table, int count) {
+    Orders(table, count);
+    UIManager* d = Form(table);
+    Run(d);
+    return d;
+  }
+};
+
+TEST_F(Records, MovingPastTheLastRecordAnswers33911AndStaysThere) {
+  UIManager* d = Running("ORDERS", 3);
+  TableLink* l = FMrecord(d)->dataModel;
+  EXPECT_EQ(0, FDMmoveRecord(d, nullptr, l, -1, 0, 0x10));
+  EXPECT_EQ(3, LongOf(l, 1));
+  EXPECT_EQ(kFDMPastEnd, FDMmoveRecord(d, nullptr, l, -1, 1, 0));
+  EXPECT_EQ(3, LongOf(l, 1)) << "still on the last record";
+  EXPECT_EQ(kFDMPastEnd, Action(d, 3072)) << "DataNextRecord: the same, never shown";
+  EXPECT_EQ(0, Action(d, 3076));
+  EXPECT_EQ(1, LongOf(l, 1));
+  EXPECT_EQ(kFDMPastEnd, Action(d, 3073));
+}
+
+TEST_F(Records, DataFastForwardMovesTenOnAFormOfOneRecordASet) {
+  UIManager* d = Running("ORDERS", 20);
+  TableLink* l = FMrecord(d)->dataModel;
+  EXPECT_EQ(0, Action(d, 3100));
+  EXPECT_EQ(11, LongOf(l, 1));
+  EXPECT_EQ(0, Action(d, 3101));
+  EXPECT_EQ(1, LongOf(l, 1));
+  EXPECT_EQ(0, Action(d, 3077));
+  EXPECT_EQ(20, LongOf(l, 1));
+}
+
+int gCommits = 0, gUndos = 0;
+decltype(layoutrt::FMengineCalls::commitCoed) gRealCommit;
+decltype(layoutrt::FMengineCalls::undoCoed) gRealUndo;
+
+TEST_F(Records, PostingAnUnchangedRecordCancelsIt) {
+  UIManager* d = Running("ORDERS", 2);
+  TableLink* l = FMrecord(d)->dataModel;
+  gCommits = gUndos = 0;
+  gRealCommit = layoutrt::fmEngine().commitCoed;
+  gRealUndo = layoutrt::fmEngine().undoCoed;
+  layoutrt::fmEngine().commitCoed = [](hZqeCur c, WORD a, WORD b, WORD* m) -> ZqeResult {
+    gCommits++;
+    return gRealCommit(c, a, b, m);
+  };
+  layoutrt::fmEngine().undoCoed = [](hZqeCur c) -> ZqeResult {
+    gUndos++;
+    return gRealUndo(c);
+  };
+  EXPECT_EQ(kFDMNotEditMode, Action(d, 3081)) << "outside edit mode";
+  ASSERT_EQ(0, Action(d, 3078));
+  EXPECT_EQ(kFDMNotLocked, Action(d, 3081)) << "nothing is locked";
+  ASSERT_EQ(0, Action(d, 3080));
+  EXPECT_EQ(kRecEdit, l->recordState & kRecEdit);
+  EXPECT_EQ(1, FDManyLocked(d));
+  EXPECT_EQ(0, Action(d, 3081));
+  EXPECT_EQ(0, gCommits);
+  EXPECT_EQ(1, gUndos);
+  EXPECT_EQ(0u, l->recordState & kRecEdit);
+  // A changed record is committed.
+  ASSERT_EQ(0, FMfieldPut(l, 2, "New name"));
+  EXPECT_EQ(0, Action(d, 3081));
+  EXPECT_EQ(1, gCommits);
+  EXPECT_EQ("New name", TextOf(l, 2));
+}
+
+TEST_F(Records, ADetailOfANewMasterPostsTheMasterFirst) {
+  Orders("ORDERS", 2);
+  Lines("LINES", 2, 1);
+  UIManager* d = Form("ORDERS");
+  TableLink* m = FMrecord(d)->dataModel;
+  TableLink* lines = Detail(d, m, "LINES");
+  Run(d);
+  ASSERT_EQ(0, Action(d, 3078));
+  ASSERT_EQ(0, FDMinsertAction(d, nullptr, m));
+  ASSERT_EQ(kRecNew, m->recordState & kRecNew);
+  const LONG id = 9;
+  ASSERT_EQ(0, FMfieldPut(m, 1, &id));
+  // The new order's first line: the detail is locked below the new master.
+  ASSERT_EQ(0, FMinsertRecord(d, lines));
+  const LONG line = 1;
+  ASSERT_EQ(0, FMfieldPut(lines, 2, &line));
+  ASSERT_EQ(0, FMfieldPut(lines, 3, "first line"));
+  EXPECT_EQ(0, FDMpostRecord(d, lines, 0));
+  EXPECT_EQ((std::vector<LONG>{1, 2, 9}), Ids("ORDERS")) << "the order went in first";
+  EXPECT_EQ((std::vector<LONG>{1, 2, 9}), Ids("LINES")) << "the line took the order's key";
+  EXPECT_EQ(kRecEdit, m->recordState & kRecEdit) << "the master stays in edit";
+  EXPECT_EQ(0u, m->recordState & kRecNew);
+  EXPECT_EQ(0, FDMpostRecord(d, m, 0));
+}
+
+TEST_F(Records, DeletingAnUnsavedNewRecordMovesBackOne) {
+  UIManager* d = Running("ORDERS", 5);
+  TableLink* l = FMrecord(d)->dataModel;
+  EXPECT_EQ(kFDMNotEditMode, Action(d, 3085));
+  ASSERT_EQ(0, Action(d, 3078));
+  ASSERT_EQ(0, Action(d, 3077));
+  ASSERT_EQ(0, FMaddRecord(d, l));
+  ASSERT_EQ(kRecNew, l->recordState & kRecNew);
+  EXPECT_EQ(0, Action(d, 3085));
+  EXPECT_EQ(0u, l->recordState & (kRecNew | kRecEdit));
+  EXPECT_EQ(5, LongOf(l, 1));
+  EXPECT_EQ((std::vector<LONG>{1, 2, 3, 4, 5}), Ids("ORDERS"));
+  // A saved record is deleted.
+  EXPECT_EQ(0, Action(d, 3085));
+  EXPECT_EQ((std::vector<LONG>{1, 2, 3, 4}), Ids("ORDERS"));
+}
+
+TEST_F(Records, ADeleteThatRefusesLockedRecordsRefusesOurOwnLock) {
+  UIManager* d = Running("ORDERS", 3);
+  TableLink* l = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, Action(d, 3078));
+  ASSERT_EQ(0, FDMlockRecord(d, l));
+  EXPECT_EQ(kFDMLockedHere, FMdeleteRecord(l, 1));
+  EXPECT_EQ((std::vector<LONG>{1, 2, 3}), Ids("ORDERS"));
+  lastMessage();
+  EXPECT_EQ(0, FMdeleteRecord(l, 0));
+  EXPECT_EQ((std::vector<LONG>{2, 3}), Ids("ORDERS"));
+}
+
+TEST_F(Records, WithServerEditingOffAChangedServerRecordIsRefusedNotDropped) {
+  UIManager* d = Running("ORDERS", 2);
+  TableLink* l = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, Action(d, 3078));
+  l->openState |= TLS_SERVER;  // stands for a table of a server
+  app->flags |= 0x0100;
+  ASSERT_EQ(0, FMfieldPut(l, 2, "Kept"));
+  EXPECT_EQ(kFDMReadOnly, FDMpostRecord(d, l, 0));
+  EXPECT_EQ(kRecEdit | kRecChanged, l->recordState & (kRecEdit | kRecChanged)) << "the change is not lost";
+  EXPECT_EQ(0, FDMcancelRecord(d, l, 0));
+  EXPECT_EQ(kFDMReadOnly, FMdeleteRecord(l, 0));
+  EXPECT_EQ((std::vector<LONG>{1, 2}), Ids("ORDERS"));
+  lastMessage();
+  app->flags &= ~DWORD(0x0100);
+  l->openState &= ~DWORD(TLS_SERVER);
+}
+
+TEST_F(Records, EditModeCommitsTheRecordWhenItEnds) {
+  UIManager* d = Running("ORDERS", 2);
+  TableLink* l = FMrecord(d)->dataModel;
+  EXPECT_EQ(0, FDMinEditMode(d));
+  ASSERT_EQ(0, Action(d, 3088));
+  EXPECT_EQ(1, FDMinEditMode(d));
+  ASSERT_EQ(0, FMfieldPut(l, 2, "Ended"));
+  EXPECT_EQ(0, Action(d, 3088));
+  EXPECT_EQ(0, FDMinEditMode(d));
+  EXPECT_EQ(0u, l->recordState & kRecEdit);
+  EXPECT_EQ("Ended", TextOf(l, 2));
+  // In view mode a write is refused.
+  EXPECT_NE(0, FMfieldPut(l, 2, "View"));
+  lastMessage();
+}
+
+}  // namespace
+}  // namespace data_test
