@@ -100,23 +100,10 @@ TableObj::~TableObj() {
 
 int TableObj::lock(WORD kind) {
   if (!attached()) return kTableNotAttached;
-  if (kind == ZQE_TLOCK_EXCLUSIVE && type == "DBASE") {
-    // A dBASE table has no persistent lock by name: a TCursor that opens it exclusively is
-    // the lock.
-    const bool was = exclusive;
-    exclusive = true;
-    auto* c = new CursorObj;
-    int r = c->openTable(this, database, true);
-    exclusive = was;
-    if (r) {
-      c->close(false);
-      delete c;
-      return r;
-    }
-    heldLocks.insert(heldLocks.begin(), HeldLock{kind, c});
-    return 0;
-  }
-  if (kind == ZQE_TLOCK_EXCLUSIVE) {
+  // A dBASE table has no persistent lock by name: a cursor that opens it exclusively is the
+  // exclusive lock.
+  const bool dbaseExclusive = kind == ZQE_TLOCK_EXCLUSIVE && type == "DBASE";
+  if (kind == ZQE_TLOCK_EXCLUSIVE && !dbaseExclusive) {
     // The engine's persistent exclusive lock on the name, held without a cursor.
     std::string full = name;
     kelResolveTableNameIn(database->session, database->db, name.c_str(), &full);
@@ -127,9 +114,12 @@ int TableObj::lock(WORD kind) {
     heldLocks.insert(heldLocks.begin(), HeldLock{kind, nullptr});
     return 0;
   }
+  const bool was = exclusive;
+  if (dbaseExclusive) exclusive = true;  // for this open only
   auto* c = new CursorObj;
   int r = c->openTable(this, database, true);
-  if (r == 0) r = c->tableLock(kind);
+  exclusive = was;
+  if (r == 0 && !dbaseExclusive) r = c->tableLock(kind);
   if (r) {
     c->close(false);
     delete c;
