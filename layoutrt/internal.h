@@ -108,4 +108,9 @@ int openAllTables(UIManager* document);
 int closeAllTables(UIManager* document);
 // The end of the object record being loaded, or -1.
 LONG currentRecordEnd();
+// Run mode: the run-mode operations of the document classes (FormData, Script, Library), the
+// form's default handling of its events and the library's error event.
+void installRunClassOps(UIClassInfo& cls);
+void formEventDefault(UIObject* o, void* event);
+void libraryErrorDefault(UIObject* o, void* event);
 }  // namespace layoutrt
