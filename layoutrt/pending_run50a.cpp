@@ -29,3 +29,11 @@ void FMcloseAllTables(UIManager* document) {
   // Not built: closing the data model's tables (none is opened yet).
   (void)document;
 }
+
+int FDMlinkLockLost(UIManager* document, TableLink* link) {
+  // Not built: cancelling the record, refreshing the link and its lost-lock action.
+  (void)document;
+  (void)link;
+  OutputDebugStringA("FDMlinkLockLost: the lost lock of a table link is not built yet\r\n");
+  return kNotBuiltYet;
+}

@@ -3,14 +3,15 @@
 // painting waits for the deferred data update.
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
+#include "coresvc/tablelink.h"
 #include "internal.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
 
 namespace {
-constexpr UINT kHelpKey = 30022, kKeyDownEvent = 30028, kMenuEvent = 30032, kWantMenuEvent = 30033,
-               kButtonHelp = 30040, kStatusWarning = 30043, kWorkChange = 30054, kPrivChange = 30065;
+constexpr UINT kHelpKey = 30022, kKeyDownEvent = 30028, kMenuEvent = 30032, kWantMenuEvent = 30033, kButtonHelp = 30040,
+               kStatusWarning = 30043, kWorkChange = 30054, kPrivChange = 30065;
 constexpr std::uint32_t kMinimisedMarker = 0x12345678;
 
 LRESULT passOn(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -53,7 +54,12 @@ LRESULT command(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPa
       if (f->runState & kFMRunEditing) return 0;
       FDMmenuEvent(m, WM_COMMAND, 7409, lParam);
       return 0;
-    case 7420: case 7421: case 7422: case 7423: case 7424: case 7425:
+    case 7420:
+    case 7421:
+    case 7422:
+    case 7423:
+    case 7424:
+    case 7425:
       if (lParam & 1) {
         FMbeginScrollUpdate(m, 2);
       } else if (f->deferredFlags & kFMDefScrollUpdate) {
@@ -90,8 +96,7 @@ LRESULT command(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPa
       return 1;
     }
     case 7523:
-      if (UIObject* o = UIOfromHandle(std::uint32_t(lParam)))
-        UIop<UIOmenuCommandOp>(o, kSlotMenuCommand)(o, id, 0);
+      if (UIObject* o = UIOfromHandle(std::uint32_t(lParam))) UIop<UIOmenuCommandOp>(o, kSlotMenuCommand)(o, id, 0);
       return 0;
     case 30620:
     case 30621:
@@ -266,9 +271,14 @@ LRESULT FDMwndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARA
       if (!fromThisProcess() || !tablesOpen(f)) return 0;
       if (UIObject* o = ownObject(m, std::uint32_t(wParam & 0xFFFF))) FDMdoAction(m, o, int(lParam & 0xFFFF));
       return 0;
-    case kFDMLockLost:
-      // Not built: the lost lock of a table link (DataCancelRecord and DataLostLock on the link).
+    case kFDMLockLost: {
+      // Only a table link of the document's own data model (found by its address alone, never
+      // read first), only from this process.
+      auto* link = reinterpret_cast<TableLink*>(lParam);
+      if (!fromThisProcess() || !link || !f->dataModel || !FMtablePointerWalk(f->dataModel, link)) return 0;
+      FDMlinkLockLost(m, link);
       return 0;
+    }
     case kFDMDeferredUpdate:
       f->run.modeFlags &= ~kFDMUpdatePosted;
       FDMdeferredUpdate(m, 0);

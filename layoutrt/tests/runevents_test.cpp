@@ -5,6 +5,7 @@
 #include <string>
 
 #include "coresvc/errstack.h"
+#include "coresvc/tablelink.h"
 #include "runfixture.h"
 #include "uidriver/uidriver.h"
 
@@ -147,6 +148,27 @@ TEST_F(RunEvents, ObjectActionsByIdentifierActOnlyOnTheFormsOwnObjects) {
   ClearErrorStack(app);
 }
 
+// A lost lock names a table link by its address: one that is not a link of the form's own data
+// model is never read (a few bytes on the stack stand for a stranger's address here).
+TEST_F(RunEvents, ALostLockActsOnlyOnTheFormsOwnLinks) {
+  run();
+  TableLink* root = FMnewTableLink("C:\\DATA\\orders");
+  TableLink* lines = FMnewTableLink("C:\\DATA\\lines");
+  ASSERT_TRUE(root && lines);
+  FMaddTableLink(lines, root, TLO_ONE_TO_MANY);
+  TableLink* other = FMnewTableLink("C:\\DATA\\orders");
+  std::uint8_t stranger[4] = {};
+  EXPECT_EQ(0, FDMwndProc(d, d->window, kFDMLockLost, 0, reinterpret_cast<LPARAM>(stranger)));
+  f->dataModel = root;
+  for (LPARAM l : {LPARAM(0), reinterpret_cast<LPARAM>(stranger), reinterpret_cast<LPARAM>(other)})
+    EXPECT_EQ(0, FDMwndProc(d, d->window, kFDMLockLost, 0, l));
+  // The form's own links reach the table links' lost-lock work.
+  EXPECT_EQ(0, FDMwndProc(d, d->window, kFDMLockLost, 0, reinterpret_cast<LPARAM>(lines)));
+  EXPECT_TRUE(seen().empty());
+  TLfreeTableLink(other);
+  ClearErrorStack(app);
+}
+
 TEST_F(RunEvents, MethodsOutsideRunModeAreRefused) {
   kelActionEvent e;
   NewActionEvent(&e);
@@ -168,7 +190,7 @@ TEST_F(RunEvents, TheFormsActionsOfPagesViewsAndRotation) {
     int action, answer;
   } cases[] = {{kActFieldRotate, kFDMCannotRotate},     {kActEditEnterFieldView, kFDMNotSupported},
                {kActEditLaunchServer, kFDMNotOleField}, {kActEditEnterMemoView, kFDMNoMemoEdit},
-               {kActSelectFirst, kFDMMustFieldView},     {kActFieldPriorPage, kFDMInvalidPage}};
+               {kActSelectFirst, kFDMMustFieldView},    {kActFieldPriorPage, kFDMInvalidPage}};
   for (const Case& c : cases) EXPECT_EQ(c.answer, FDMdoAction(d, d, c.action)) << c.action;
   EXPECT_EQ(0, FDMdoAction(d, d, kActEditTogglePersistFieldView));
   EXPECT_TRUE(f->runState & kFMRunPersistView);

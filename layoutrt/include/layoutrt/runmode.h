@@ -115,11 +115,10 @@ constexpr int kFDMActionClassData = 12;
 constexpr std::uint16_t kKeyNoAction = 0xFFFF, kKeyCharacter = 0xFFFE;
 
 // Answers of the engine.
-constexpr int kFDMNotRunning = 33093, kFDMCancelled = 33091, kFDMStackOverflow = 34820,
-              kFDMSyntaxErrors = 33851, kFDMCannotMove = 33878, kFDMNotSupported = 33884,
-              kFDMInvalidPage = 33834, kFDMMustFieldView = 33835, kFDMCannotRotate = 33841,
-              kFDMNotOleField = 33840, kFDMNoMemoEdit = 33804, kFDMOvertaken = 33905, kFDMNoMove = 33907,
-              kFDMNotHandled = 33927;
+constexpr int kFDMNotRunning = 33093, kFDMCancelled = 33091, kFDMStackOverflow = 34820, kFDMSyntaxErrors = 33851,
+              kFDMCannotMove = 33878, kFDMNotSupported = 33884, kFDMInvalidPage = 33834, kFDMMustFieldView = 33835,
+              kFDMCannotRotate = 33841, kFDMNotOleField = 33840, kFDMNoMemoEdit = 33804, kFDMOvertaken = 33905,
+              kFDMNoMove = 33907, kFDMNotHandled = 33927;
 
 // The run-mode fields' bits (FDMrunFields, FormMgr::run).
 // runFlags.
@@ -194,6 +193,9 @@ LRTAPI int FDMdataAction(UIManager* document, UIObject* object, kelActionEvent* 
 // The data model's tables, opened and closed as a whole (the table links' work).
 LRTAPI int FMopenAllTables(UIManager* document);
 LRTAPI void FMcloseAllTables(UIManager* document);
+// A table link of the document lost its record lock: the record's changes are cancelled, the
+// link is refreshed and its lost-lock action performed (the table links' work).
+LRTAPI int FDMlinkLockLost(UIManager* document, TableLink* link);
 
 // ---------------------------------------------------------------------------------------------
 // Focus.
