@@ -17,6 +17,7 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fmtcat.h"
+#include "coresvc/fonts.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/pix.h"
 #include "coresvc/startup.h"
@@ -300,6 +301,7 @@ bool CVandrelApp::StartUp() {
     desk->app->oleClassManager = nullptr;
   }
   TraceStep("formats");
+  fonInitFonts(m_hDesktop);  // the font catalog that documents' font sections map into
   pixInit();
   FmtInit(m_hDesktop);
   TraceStep("error callbacks");

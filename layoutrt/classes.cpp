@@ -9,6 +9,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/biostream.h"
 #include "internal.h"
+#include "layoutrt/runmode.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/shapes.h"
 
@@ -65,6 +66,7 @@ UIClassInfo gFormObjClass = [] {
   c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(foSave);
   c.ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(foDestroy);
   setupPlacedDesignOps(&c);
+  c.ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(FOBmoveAction);
   return c;
 }();
 UIClassInfo gFormClass = [] {
@@ -86,6 +88,7 @@ UIClassInfo gFormClass = [] {
   c.ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(fmLoad);
   c.ops[kSlotSave] = reinterpret_cast<UIOpSlot>(fmSave);
   c.ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(fmDestroy);
+  c.ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(FOBmoveAction);
   return c;
 }();
 
@@ -145,6 +148,7 @@ std::vector<UIClassInfo>& documentClasses() {
   static std::vector<UIClassInfo> v = [] {
     std::vector<UIClassInfo> r;
     for (const ClassRow& row : kDocumentRows) r.push_back(makeClass(row.name, row.type, sizeof(FormDocument), 41));
+    for (UIClassInfo& c : r) installRunClassOps(c);
     return r;
   }();
   return v;
@@ -404,11 +408,8 @@ enum Event : std::uint32_t {
 void ownHandler(UIObject* o, void* event) {
   if (o) logNotBuilt(o->cls);
 }
-void formHandler(UIObject* o, void* event) {
-  // The error event's default handling is the document's; the form's other events have none here.
-  if (event && static_cast<kelBasicEvent*>(event)->methodId == 28) FMdisplayError(UIOmanager(o), event);
-}
-void libraryErrorHandler(UIObject*, void*) {}
+void formHandler(UIObject* o, void* event) { formEventDefault(o, event); }
+void libraryErrorHandler(UIObject* o, void* event) { libraryErrorDefault(o, event); }
 void passHandler(UIObject* o, void* event) { dsvtPass(o, static_cast<kelBasicEvent*>(event)); }
 void nopHandler(UIObject* o, void* event) { dsvtNOP(o, event); }
 

@@ -4,6 +4,7 @@
 #include "coresvc/errstack.h"
 #include "internal.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/runmode.h"
 #include "objsvc/methods.h"
 
 namespace {
@@ -26,9 +27,11 @@ void deliverErrorEvent(UIManager* document, FormMgr* f, APInfo* app) {
   event.target = UIOhandle(target);
   event.reason = isError ? 1 : 2;
   event.errorCode = std::int32_t(code);
-  // Not built: FMcallMethod, through which the form sees every event first (run mode and data);
-  // the error method of the target is called directly.
-  dsvtCallMethod(target, kErrorMethod, &event);
+  // The form sees the event first once its module runs; before that the target's own method.
+  if (f->run.runFlags & kFDMModuleInit)
+    FMcallMethod(target, kErrorMethod, &event);
+  else
+    dsvtCallMethod(target, kErrorMethod, &event);
   kelEventDestruct(&event);
 }
 }  // namespace

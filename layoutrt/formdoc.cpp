@@ -270,6 +270,7 @@ FormMgr* cloneFormRecord(const FormMgr* from) {
   f->stringList = nullptr;
   f->dcCount = 0;
   f->toolbarEntries = nullptr;  // the copy reads its own
+  f->run = FDMrunFields{};
   f->pressObject = nullptr;
   f->toolbarCount = 0;
   f->rulers[0] = f->rulers[1] = nullptr;

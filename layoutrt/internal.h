@@ -110,4 +110,9 @@ int closeAllTables(UIManager* document);
 void setupPlacedDesignOps(UIClassInfo* formObj);
 // The end of the object record being loaded, or -1.
 LONG currentRecordEnd();
+// Run mode: the run-mode operations of the document classes (FormData, Script, Library), the
+// form's default handling of its events and the library's error event.
+void installRunClassOps(UIClassInfo& cls);
+void formEventDefault(UIObject* o, void* event);
+void libraryErrorDefault(UIObject* o, void* event);
 }  // namespace layoutrt

@@ -42,7 +42,22 @@ struct StartHooks {
     resetRegistration();
   }
 };
-const ObjFormsEngine kEngine{StartHooks::start, StartHooks::stop};
+// Opening documents from the desktop: objsvc reads and opens them through these.
+struct OpenHooks {
+  static UIManager* create(HWND desktop, const char* path, int kind) {
+    return CreateDesignManager(desktop, path, 0, kind, kind, nullptr, nullptr);
+  }
+  static HWND runWindow(HWND container, UIManager* document) {
+    return CreateFormMgrWindow(container, nullptr, 1, document, 0, nullptr);
+  }
+  static int isDialog(UIManager* document) {
+    const FormMgr* f = FMrecord(document);
+    return f && (f->documentFlags & kFMDocDialog) ? 1 : 0;
+  }
+  static HWND asDialog(UIManager* document) { return FMopenAsDialog(document, nullptr); }
+};
+const ObjFormsEngine kEngine{StartHooks::start, StartHooks::stop, OpenHooks::create, OpenHooks::runWindow,
+                             OpenHooks::isDialog, OpenHooks::asDialog};
 // The engine makes itself known to the design-object runtime when it is loaded.
 [[gnu::constructor]] void announce() { ObjSetFormsEngine(&kEngine); }
 [[gnu::destructor]] void withdraw() { ObjSetFormsEngine(nullptr); }

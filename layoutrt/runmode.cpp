@@ -3,11 +3,17 @@
 // an open window after its properties changed, and the steps that the run-mode and data layer
 // takes for the document (entering and leaving run mode, the tables), in their least form.
 #include <cstring>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
+#include "coresvc/errstack.h"
 #include "coresvc/forms.h"
+#include "coresvc/tablelink.h"
 #include "internal.h"
+#include "kelrun/ui/events.h"
+#include "layoutrt/runmode.h"
+#include "layoutrt/status.h"
 #include "objsvc/methods.h"
 
 namespace layoutrt {
@@ -19,22 +25,12 @@ constexpr std::int32_t kDefault = std::int32_t(CW_USEDEFAULT);
 constexpr std::uint32_t kTopLevel = 0x200;
 }  // namespace
 
-int enterRunMode(UIManager* document) {
-  FormMgr* f = FMrecord(document);
-  if (!f) return kFMInternal;
-  // Not built: run mode itself (record actions, focus, the events over fields, the script
-  // environment) belongs to the run-mode and data layer; the document is only marked as running.
-  f->runState |= kFMRunMode;
-  f->documentFlags &= ~kFMDocDesign;
-  return 0;
-}
+int enterRunMode(UIManager* document) { return FDMdataMode(document); }
 
 int leaveRunMode(UIManager* document, int force) {
-  (void)force;
   FormMgr* f = FMrecord(document);
   if (!f) return kFMInternal;
-  // Not built: leaving run mode (posting the open record, the departure events) belongs to the
-  // run-mode and data layer; the document is only marked as stopped.
+  FDMexitDataMode(document, force);
   f->runState &= ~kFMRunMode;
   if (DsvtDocumentInfo* info = DsvtDocumentOf(document)) info->runFlags &= ~std::uint32_t(0x1 | 0x4);
   f->errorState &= ~kFMErrCancelPending;
@@ -42,15 +38,17 @@ int leaveRunMode(UIManager* document, int force) {
 }
 
 int openAllTables(UIManager* document) {
-  // Not built: opening the data model's tables (the run-mode and data layer); the links stay as
-  // read.
-  (void)document;
-  return 0;
+  FormMgr* f = FMrecord(document);
+  if (!f) return kFMInternal;
+  if (f->run.runFlags & kFDMTablesOpen) return 0;
+  return FMopenAllTables(document);
 }
 
 int closeAllTables(UIManager* document) {
-  // Not built: closing the data model's tables (the run-mode and data layer).
-  (void)document;
+  FormMgr* f = FMrecord(document);
+  if (!f) return kFMInternal;
+  FMcloseAllTables(document);
+  f->run.runFlags &= ~kFDMTablesOpen;
   return 0;
 }
 }  // namespace layoutrt
@@ -110,4 +108,396 @@ void ResizeDocumentWindow(UIManager* document) {
   FMwinSizeAndStyle(document, &at, f->frame, 0);
   MoveWindow(f->frame, corner.x, corner.y, at.width, at.height, TRUE);
   FMzoom(document, f->zoom);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entering and leaving run mode, the modal wait, the deferred close and the deferred update.
+namespace layoutrt {
+namespace {
+constexpr int kManagerWord = 4;
+constexpr UINT kRulerName = 7007, kShowRunToolbar = 7464, kCloseCommand = 7400, kExitCommand = 7521;
+constexpr std::uint32_t kPopupDialog = 0x1000, kHiddenWaiting = 0x6000;
+constexpr std::uint32_t kDesignOpened = 0x10, kNoWait = 0x2000;  // run state: the caller waits itself
+
+std::uint32_t& documentMode(UIManager* d) { return d->objectFlags; }
+constexpr std::uint32_t kSuspendPaint = 0x2000;
+
+int kindOf(UIManager* document) { return int(static_cast<FormDocument*>(static_cast<UIObject*>(document))->documentType); }
+
+void idleTick(void* owner) {
+  if (auto* m = static_cast<UIManager*>(owner)) FDMidleTick(m);
+}
+
+// The entry's failure: back to design with the tables closed and the module released.
+int failEntry(UIManager* document, FormMgr* f, int rc) {
+  FMreleaseDC(document);
+  FMcloseAllTables(document);
+  f->run.runFlags &= ~kFDMTablesOpen;
+  FMlogError(document, rc, 1);
+  FMcloseErrors(document);
+  f->run.runFlags &= ~(kFDMModuleInit | kFDMRunning);
+  f->run.modeFlags &= ~(kFDMEntering | kFDMOpening);
+  f->runState &= ~kFMRunMode;
+  f->documentFlags |= kFMDocDesign;
+  documentMode(document) &= ~kSuspendPaint;
+  return rc;
+}
+
+struct DisabledWindows {
+  HWND desktop, form;
+  std::vector<HWND> windows;
+};
+}  // namespace
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+UIManager* FDMdocumentOfWindow(HWND window) {
+  if (!window || !IsWindow(window)) return nullptr;
+  auto* m = reinterpret_cast<UIManager*>(GetWindowLongPtrA(window, kManagerWord));
+  return m && FMrecord(m) ? m : nullptr;
+}
+
+int FDMdataMode(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return kFMInternal;
+  const int kind = kindOf(document);
+  const std::uint32_t runFlagsBefore = f->run.runFlags;
+  FMclearUndoStack(document);
+  if (APInfo* app = AppGetInfo()) ClearErrorStack(app);
+  FMopenErrors(document);
+  FMgetDC(document);
+  f->activeObject = nullptr;
+  f->run.mouseWithinObject = f->run.mouseDownObject = f->run.rightDownObject = nullptr;
+  f->run.scrollBarObject = nullptr;
+  f->run.disabledWindows = nullptr;
+  documentMode(document) |= kSuspendPaint;
+  f->run.windowBits = (f->run.windowBits | kFDMModeSwitch) & ~(kFDMFormArrived | kFDMFormFocused);
+  f->run.runFlags = (f->run.runFlags & ~(kFDMModuleInit | kFDMTablesOpen | kFDMTimerNotify | kFDMChildrenOpen)) | kFDMRunning;
+  f->runState &= ~(kFMRunFieldView | kFMRunMemoView | kFMRunEditing);
+  if (f->runState & kFMRunPersistView) f->runState |= kFMRunFieldView;
+  f->run.deferFlags &= ~(0xFFu | kFDMKeyDownGuard);
+  f->run.mouseFlags &= ~0xFFFu;
+  f->run.modeFlags = (f->run.modeFlags | kFDMEntering) &
+                     ~(kFDMClosing | kFDMEventsOn | kFDMCloseRequested | kFDMExitRequested | kFDMDesignRequested |
+                       kFDMUpdatePosted | kFDMOpening | kFDMCursorSet);
+  if (f->dataModel) FMsetRecMode(f->dataModel, 0x1, 0x6);
+  f->documentFlags &= ~kFMDocDesign;
+  f->run.arrowCursor = LoadCursorA(nullptr, IDC_ARROW);
+  f->runState |= kFMRunMode;
+  FMformatStatusLine(document);
+  // Not built: resetting the table links' copies and record objects (the table links' run use).
+  if (f->run.runWord & kFDMReopenTables) {
+    FMcloseAllTables(document);
+    if (f->run.runFlags & kFDMWindowShown)
+      if (int rc = FMopenAllTables(document)) return failEntry(document, f, rc);
+  }
+  // The methods: compiled when they changed since the last compile; the compile binds them.
+  DsvtDocumentInfo* info = DsvtDocumentOf(document);
+  if (info && (info->state & kDocNeedsCompile) && dsvtHasAnyKel(document)) {
+    int errors = 0;
+    kelexec::kelDLLComp* writer = nullptr;
+    const int rc = dsvtCompile(document, 0, &errors, 1, &writer);
+    if (errors) return failEntry(document, f, kFDMSyntaxErrors);
+    if (rc) return failEntry(document, f, rc);
+  }
+  FMcloseAllTables(document);
+  f->run.runFlags |= kFDMModuleInit;
+  const char* runClass = kind == 4 ? "Script" : kind == 5 ? "Library" : "FormData";
+  UIClassInfo* cls = FindUIClassInfo(runClass);
+  if (!cls || FMchangeClass(document, cls)) return failEntry(document, f, kFMInternal);
+  if (f->dataModel) FMnumberTableLinks(f->dataModel);
+  documentMode(document) &= ~kSuspendPaint;
+  f->run.windowBits |= kFDMDataReady;
+  FMframeMessage(document, kRulerName, 0, 0);
+  if (kind != 4 && kind != 5) FMsetTitle(document, nullptr);
+  f->run.modeFlags |= kFDMOpening;
+  int rc = 0;
+  if (kind == 1) {
+    kelBasicEvent e;
+    NewBasicEvent(&e);
+    e.eventFlags = kEvfEngine;
+    FMcallMethod(document, kEvInit, &e);
+    rc = e.errorCode;
+    kelEventDestruct(&e);
+  } else {
+    rc = KELopenAll(document);
+  }
+  f->run.modeFlags &= ~kFDMOpening;
+  if (!rc && ((f->windowState & 0x2000) && document->window && !IsWindow(document->window))) rc = kFDMCancelled;
+  if (!rc && (f->run.runWord & kFDMCancelledRun)) rc = kFDMCancelled;
+  if (!rc && !(f->run.runFlags & kFDMTablesOpen)) rc = FDMopenForRun(document);
+  if (rc) return failEntry(document, f, rc);
+  f->run.modeFlags |= kFDMEventsOn;
+  if (kind != 4 && kind != 5) {
+    APInfo* app = AppGetInfo();
+    if (app && app->hwndDesktop) UIOtimerSetDirect(app->hwndDesktop, document, idleTick, 1000, 1);
+  }
+  FMreleaseDC(document);
+  FMcloseErrors(document);
+  if (kind == 4) {
+    if (!(f->run.runFlags & kFDMLoadedByScript)) {
+      APInfo* app = AppGetInfo();
+      if (app && app->hwndDesktop && (f->run.runFlags & kFDMWindowShown)) UpdateWindow(app->hwndDesktop);
+      HWND window = document->window;
+      FMrunScript(document);
+      FDMexitDataMode(document, 1);
+      if (window) KelDestroyDisplay(window, 0);
+    }
+    return 0;
+  }
+  f->run.windowBits = (f->run.windowBits & ~kFDMModeSwitch) | kFDMDataReady;
+  if (document->window) {
+    InvalidateRect(document->window, nullptr, TRUE);
+    UpdateWindow(document->window);
+  }
+  FMgetDC(document);
+  // Not built: the arrival of every table link's first record (DataArriveRecord, the table
+  // links' work) when the data model has links.
+  if (!f->activeObject) {
+    f->run.windowBits |= kFDMMoveGuard;
+    FDMfieldNavigate(document, kActFieldForward, nullptr);
+    f->run.windowBits &= ~kFDMMoveGuard;
+    if (!(f->run.windowBits & kFDMFormArrived)) {
+      bool taken = false;
+      for (int n = 1; !taken; ++n) {
+        UIObject* page = FormPageNth(document, n);
+        if (!page || FormPageByObject(document, page) != n) break;
+        taken = KELmoveTo(document, page, 3) == 0;
+      }
+      if (!taken) KELmoveTo(document, document, 3);
+    }
+  }
+  f->run.modeFlags &= ~kFDMEntering;
+  f->run.runFlags &= ~kFDMSkipWait;
+  FMreleaseDC(document);
+  if (!(f->windowState & kHiddenWaiting) && document->window &&
+      (GetFocus() == document->window || (f->run.runFlags & kFDMWindowShown))) {
+    // Not built: the run-mode toolbar (command 7464 to the design services' toolbar).
+    (void)kShowRunToolbar;
+  }
+  if ((f->windowState & kPopupDialog) && (f->windowStyle & kFMWsModal) && !(f->runState & (kDesignOpened | kNoWait)) &&
+      !(runFlagsBefore & (kFDMLoadedByScript | kFDMSkipWait)))
+    FDMmodalDialogWait(document, 1);
+  return 0;
+}
+
+int FDMexitDataMode(UIManager* document, int force) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return 1;
+  FMgetDC(document);
+  // Not built: posting the edited record of a link (FMfindEditedLink and DataUnlockRecord, the
+  // table links' work).
+  KelExitModal(document);
+  if (f->documentFlags & kFMDocDesign) {
+    FMreleaseDC(document);
+    return 1;
+  }
+  if (f->run.modeFlags & (kFDMClosing | kFDMDesignRequested)) force = 1;
+  if (!(f->run.modeFlags & kFDMClosing)) {
+    if (FDMcanDepartAll(document) && !force) {
+      char text[256] = {};
+      loadText(28296, text, sizeof text);
+      if (MessageBoxA(document->window, text, nullptr, MB_YESNO) == IDYES) force = 1;
+      if (!force) {
+        FMreleaseDC(document);
+        if (f->run.runWord & kFDMModalWait) FDMdisableOtherWindows(document, 0);
+        return 0;
+      }
+    }
+  }
+  if (f->run.modeFlags & kFDMEventsOn) {
+    UIObject* from = f->activeObject ? f->activeObject : static_cast<UIObject*>(document);
+    KELdepart(from, nullptr, document, 4);
+    KELcloseAll(document);
+    f->run.modeFlags &= ~(kFDMEventsOn | kFDMOpening);
+  }
+  if (APInfo* app = AppGetInfo(); app && app->hwndDesktop) UIOtimerKill(app->hwndDesktop, document, 1);
+  if (f->run.runFlags & kFDMTablesOpen) {
+    FOnotice n{};
+    n.code = 33;
+    FMnotify(document, &n);
+  }
+  f->run.windowBits |= kFDMModeSwitch;
+  FMreleaseDC(document);
+  f->activeObject = nullptr;
+  f->run.scrollBarObject = f->run.mouseWithinObject = f->run.mouseDownObject = f->run.rightDownObject = nullptr;
+  FMcloseAllTables(document);
+  f->run.runFlags &= ~(kFDMModuleInit | kFDMTablesOpen | kFDMRunning | kFDMChildrenOpen);
+  f->run.windowBits &= ~(kFDMFormArrived | kFDMFormFocused);
+  f->documentFlags |= kFMDocDesign;
+  f->run.modeFlags &= ~kFDMClosing;
+  FDMdisableOtherWindows(document, 1);
+  HWND focus = GetFocus();
+  if (document->window && focus && IsChild(document->window, focus)) SetFocus(document->window);
+  return 1;
+}
+
+int FDMopenForRun(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return kFMInternal;
+  if (f->run.runWord & kFDMCancelledRun) return kFDMCancelled;
+  f->run.windowBits &= ~(kFDMModeSwitch | kFDMDataReady);
+  f->run.modeFlags |= kFDMBusyOpening;
+  int rc = FMopenAllTables(document);
+  f->run.modeFlags &= ~kFDMBusyOpening;
+  f->run.windowBits |= kFDMDataReady;
+  if (f->run.runWord & kFDMCancelledRun) rc = kFDMCancelled;
+  if (!rc && !(f->run.runFlags & kFDMTablesOpen)) {
+    FOnotice n{};
+    n.code = 30;
+    FMnotify(document, &n);
+    f->run.runFlags |= kFDMTablesOpen;
+  }
+  f->run.windowBits &= ~kFDMUpdatePending;
+  FDMdeferPaint(document);
+  FDMcollectHotKeys(document);
+  return rc;
+}
+
+void FDMmodalDialogWait(UIManager* document, int keepOnMessage) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !document->window) return;
+  HWND window = document->window;
+  APInfo* app = AppGetInfo();
+  HWND desktop = app ? app->hwndDesktop : nullptr;
+  const bool nested = (f->run.runWord & kFDMModalWait) != 0;
+  HWND client = nullptr;
+  if (desktop) SendMessageA(desktop, WM_GETDESKINFO, DESKINFO_MDICLIENT, reinterpret_cast<LPARAM>(&client));
+  if (!nested) {
+    FDMdisableOtherWindows(document, 0);
+    f->run.runWord |= kFDMModalWait;
+  }
+  if (HWND frame = f->frame; frame && IsWindow(frame)) {
+    EnableWindow(frame, TRUE);
+    if (IsIconic(frame) || !IsWindowVisible(frame)) ShowWindow(frame, SW_SHOWNORMAL);
+    BringWindowToTop(frame);
+  }
+  SetFocus(window);
+  MSG m{};
+  while (IsWindow(window) && GetMessageA(&m, nullptr, 0, 0) > 0) {
+    if (!keepOnMessage && m.message == kEndModalWait && m.hwnd == window) break;
+    // The document is read again from the window at every step: the wait survives its end.
+    UIManager* d = FDMdocumentOfWindow(window);
+    FormMgr* now = FMrecord(d);
+    if (!now || !(now->run.runWord & kFDMModalWait)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+      break;
+    }
+    // The frame's accelerators stay with the wait: the desktop's MDI system keys first.
+    if (!(client && TranslateMDISysAccel(client, &m))) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+  }
+  if (m.message == WM_QUIT) PostQuitMessage(int(m.wParam));
+  UIManager* d = FDMdocumentOfWindow(window);
+  if (!nested && d) FDMdisableOtherWindows(d, 1);
+  if (FormMgr* now = FMrecord(d)) now->run.runWord &= ~kFDMModalWait;
+}
+
+namespace {
+struct DisableVisit {
+  DisabledWindows* record;
+  HWND own;
+};
+void disableOne(DisabledWindows* r, HWND w) {
+  if (!w || !IsWindow(w)) return;
+  const bool wasEnabled = IsWindowEnabled(w) != 0;
+  EnableWindow(w, FALSE);
+  if (wasEnabled) r->windows.push_back(w);
+}
+LONG CALLBACK visitForm(HWND w, LONG_PTR user) {
+  auto* v = reinterpret_cast<DisableVisit*>(user);
+  if (w == v->own) return 1;
+  UIManager* d = FDMdocumentOfWindow(w);
+  const FormMgr* f = FMrecord(d);
+  if (f && !(f->windowState & kTopLevel)) return 1;  // blocked with the desktop
+  disableOne(v->record, w);
+  return 1;
+}
+}  // namespace
+
+void FDMdisableOtherWindows(UIManager* document, int enable) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return;
+  auto* r = static_cast<DisabledWindows*>(f->run.disabledWindows);
+  if (enable) {
+    if (!r) return;
+    for (HWND w : r->windows)
+      if (IsWindow(w)) EnableWindow(w, TRUE);
+    delete r;
+    f->run.disabledWindows = nullptr;
+    return;
+  }
+  if (r) return;
+  APInfo* app = AppGetInfo();
+  r = new DisabledWindows{app ? app->hwndDesktop : nullptr, document->window, {}};
+  f->run.disabledWindows = r;
+  if (r->desktop) disableOne(r, r->desktop);
+  DisableVisit visit{r, document->window};
+  APenumForms(nullptr, visitForm, reinterpret_cast<LONG_PTR>(&visit));
+}
+
+int FMcheckClose(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return 0;
+  const bool inUse = UICinUse(document) != 0;
+  if ((document->objectFlags & kUIODeferred) && !inUse) OutputDebugStringA("FMcheckClose: delete cleanup now.\r\n");
+  if (!(f->run.modeFlags & (kFDMExitRequested | kFDMCloseRequested)) || (f->run.modeFlags & kFDMBusy) || inUse)
+    return 0;
+  HWND window = document->window;
+  if (f->run.modeFlags & kFDMExitRequested) {
+    f->run.modeFlags &= ~kFDMExitRequested;
+    if (window) PostMessageA(window, WM_COMMAND, kExitCommand, 0);
+  } else {
+    f->run.modeFlags &= ~kFDMCloseRequested;
+    if (window && IsWindow(window)) PostMessageA(window, WM_COMMAND, kCloseCommand, 1);
+  }
+  return 1;
+}
+
+void FDMdeferPaint(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !(f->run.runFlags & kFDMTablesOpen) || (f->run.windowBits & kFDMUpdatePending)) return;
+  if (f->documentFlags & (kFMDocDesign | kFMDocReport)) return;
+  f->run.windowBits |= kFDMUpdatePending;
+  if (!(f->run.runFlags & kFDMUpdating) && !(f->run.modeFlags & kFDMUpdatePosted) && document->window &&
+      PostMessageA(document->window, kFDMDeferredUpdate, 0, 0))
+    f->run.modeFlags |= kFDMUpdatePosted;
+}
+
+void FDMdeferredUpdate(UIManager* document, int keepBracket) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !(f->run.windowBits & kFDMUpdatePending) || !(f->run.modeFlags & kFDMEventsOn) ||
+      (f->run.modeFlags & kFDMClosing) || (f->run.runFlags & kFDMUpdating))
+    return;
+  f->run.runFlags |= kFDMUpdating;
+  const bool painting = (f->run.windowBits & kFDMPainting) != 0;
+  if (!painting) FMgetDC(document);
+  // Not built: the refresh bracket of the table links, the dirty summaries and the dependent
+  // graphs and crosstabs (their own objects); the objects hear notice 34 for each round.
+  while ((f->run.windowBits & kFDMUpdatePending) && !(f->run.modeFlags & kFDMClosing)) {
+    f->run.windowBits &= ~kFDMUpdatePending;
+    FOnotice n{};
+    n.code = 34;
+    FMnotify(document, &n);
+  }
+  (void)keepBracket;
+  if (!painting) FMreleaseDC(document);
+  f->run.runFlags &= ~kFDMUpdating;
+  if ((f->run.windowBits & kFDMRepaintAll) && document->window) InvalidateRect(document->window, nullptr, FALSE);
+}
+
+void FDMidleTick(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !(f->run.modeFlags & kFDMEventsOn)) return;
+  FDMserveRecordStatus(document);
+  // Not built: the mouse leaving the objects (the mouse events).
+  if (f->run.runFlags & kFDMTimerNotify) {
+    FOnotice n{};
+    n.code = 35;
+    FMnotify(document, &n);
+  }
 }

@@ -11,6 +11,7 @@
 #include "coresvc/forms.h"
 #include "internal.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/data.h"
 #include "layoutrt/status.h"
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
@@ -21,6 +22,7 @@ constexpr std::uint32_t kStatusMethod = 29;
 constexpr std::uint32_t kDefStatusHeld = 0x2000;  // deferred flag: the main area's text is held
 constexpr std::uint32_t kMemoWindow = 0x100;      // manager flag: a memo window keeps the status line
 constexpr std::uint32_t kLeaveStatusAlone = 0x5800;
+constexpr std::uint32_t kNoModeIndicators = 0x1000;  // manager flag: the mode areas stay empty
 constexpr std::uint32_t kLayoutAreas = 0x200;     // display flag: design shows three areas
 constexpr std::uint32_t kNoTextFlag = 0x1;        // value flag: the status event carries no text
 
@@ -129,6 +131,25 @@ void FMformatStatusLine(UIManager* document) {
     areas = 3;
   }
   SendMessageA(desktop, kStatusFormat, WPARAM(areas), LPARAM(widths));
+}
+
+// The mode indicators: nothing in design mode; in run mode area 1 "Edit " or "View", area 2
+// "Locked " while the active record is locked, area 3 the view (memo, persistent field, field).
+void FMupdateModeWindow(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !(f->runState & kFMRunMode) || (document->managerFlags & kNoModeIndicators)) return;
+  char text[64];
+  auto show = [&](int area, int id) {
+    text[0] = 0;
+    if (id) loadText(unsigned(id), text, sizeof text);
+    FMcallStatusReason(document, nullptr, text, area);
+  };
+  show(1, (f->runState & kFMRunEditing) ? 28162 : 28410);
+  show(2, FDMrecordLocked(document) ? 28164 : 0);
+  show(3, (f->runState & kFMRunMemoView)      ? 28316
+          : (f->runState & kFMRunPersistView) ? 28317
+          : (f->runState & kFMRunFieldView)   ? 28163
+                                              : 0);
 }
 
 void FMclearStatusReasons(UIManager* document) {

@@ -70,5 +70,11 @@ const char* const* builtinNames();
 void timersRelease();
 // Event hooks of the script run time.
 void eventsRegister(bool on);
+// The forms engine's hooks (null before it is loaded), and the module entry's document codes:
+// the object menu of a file (1), a command on a file (2), a document opened by name (10).
+const ObjFormsEngine* formsEngine();
+LRESULT designObjectMenu(const char* file);
+LRESULT designFileCommand(HWND desktop, std::uint32_t command, const char* file);
+LRESULT designOpenByName(HWND desktop, const void* saved);
 
 }  // namespace objsvc

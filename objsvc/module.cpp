@@ -138,13 +138,18 @@ using namespace objsvc;
 
 void ObjSetFormsEngine(const ObjFormsEngine* engine) { gEngine = engine; }
 
-extern "C" OBJAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM, LPARAM) {
+extern "C" OBJAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam) {
   switch (code) {
     case kModuleStart: start(desktop); return kModuleHandshake;
     case kModuleStop: stop(); return 0;
+    case 1: return designObjectMenu(reinterpret_cast<const char*>(lParam));
+    case 2: return designFileCommand(desktop, std::uint32_t(wParam), reinterpret_cast<const char*>(lParam));
+    case 10: return designOpenByName(desktop, reinterpret_cast<const void*>(lParam));
     default: return 0;
   }
 }
+
+const ObjFormsEngine* objsvc::formsEngine() { return gEngine; }
 
 // How many starts of the runtime are not yet matched by a stop.
 extern "C" OBJAPI int ObjsvcStartCount() { return gStarts; }

@@ -718,6 +718,7 @@ TEST_F(Dialogs, ADialogWithACaptionAndSystemMenuOnly) {
   EXPECT_TRUE(IsWindowVisible(window));
   // A modal dialog opens and answers null.
   UIManager* modal = sized(1440, 720, WS_CAPTION | 0x2);
+  FMrecord(modal)->run.runFlags |= 0x100;  // the test waits itself: no modal loop
   EXPECT_EQ(nullptr, FMopenAsDialog(modal, nullptr));
   EXPECT_TRUE(IsWindow(modal->window));
   DestroyWindow(modal->window);

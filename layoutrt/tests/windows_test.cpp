@@ -138,6 +138,7 @@ TEST_F(Windows, TheEndOfAModalWaitTellsTheWaiterAndFreesTheRecord) {
   FormMgr* f = FMrecord(d);
   f->windowState |= 0x1000;
   f->windowStyle = WS_CAPTION | 0x2;  // modal
+  f->run.runFlags |= 0x100;           // the test waits itself: no modal loop
   EXPECT_EQ(nullptr, FMopenAsDialog(d, nullptr)) << "a modal dialog answers null";
   HWND dialog = d->window;
   ASSERT_TRUE(IsWindow(dialog));

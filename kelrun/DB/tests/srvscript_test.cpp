@@ -1,5 +1,6 @@
 // A compiled script over a table of a server alias, against a private PostgreSQL server
 // started for the run: what the script makes, writes, changes and deletes is what psql sees.
+#include "coresvc/dbconfig.h"
 #include "dbscript.h"
 #include "testsupport/pgserver.h"
 

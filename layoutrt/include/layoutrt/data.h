@@ -141,6 +141,6 @@ LRTAPI int FMsearchableField(TableLink* link, std::uint16_t field);
 // desktop's focus window; OK moves the link to the number typed. 0, or 33091 for Cancel.
 LRTAPI int SearchSeq(HWND caller, HWND owner, TableLink* link);
 
-// ---- What the run mode gives the data layer (its least forms until run mode is built) ----------------
-LRTAPI int FDMdoAction(UIManager* document, UIObject* object, int action);
+// ---- The mode indicators of the status line ----------------------------------------------------------
+// In run mode: "Edit " or "View", "Locked " while the active record is locked, and the view.
 LRTAPI void FMupdateModeWindow(UIManager* document);

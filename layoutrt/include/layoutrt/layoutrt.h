@@ -178,6 +178,20 @@ struct FMtoolbarEntry {
   char identity[40];           // kind 1: the control's name, zero-terminated
 };
 static_assert(sizeof(FMtoolbarEntry) == 48);
+// The run-mode fields of a document (zero outside run mode); the bits are in layoutrt/runmode.h.
+struct FDMrunFields {
+  UIObject* scrollBarObject;   // the object whose scroll bar waits to be repainted
+  UIObject* mouseWithinObject;  // the innermost object under the mouse
+  UIObject* mouseDownObject;
+  UIObject* rightDownObject;
+  void* disabledWindows;  // the windows a modal wait disabled, or null
+  std::uint32_t moveSerial;
+  std::uint32_t lastStatusTick;
+  HCURSOR arrowCursor;
+  std::uint32_t runWord, runFlags, modeFlags, deferFlags, mouseFlags;
+  std::uint32_t windowBits;  // painting, repaint-all, data-ready, record-move guard ...
+  HWND linkedWindow;         // a script's linked window
+};
 struct FormMgr {
   std::uint32_t documentFlags;
   std::uint32_t state;
@@ -246,6 +260,7 @@ struct FormMgr {
   std::uint16_t printCopies;
   std::int32_t printFirst, printLast, printFirstNumber;
   std::int32_t printWords[2];
+  FDMrunFields run;                // run mode's own state
 };
 // Command flags: 0x4 the menus' data and clipboard entries are blocked; 0x10 and 0x2000 the
 // design services build the menus; 0x200 the menus are kept as they are.

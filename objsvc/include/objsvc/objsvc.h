@@ -300,8 +300,23 @@ struct APInfo;
 struct ObjFormsEngine {
   int (*start)(HINSTANCE instance, APInfo* app, int earlierStarts);
   void (*stop)(APInfo* app);
+  // A document of a kind (1 form, 2 report, 4 script, 5 library) read from its file, or null.
+  UIManager* (*createDocument)(HWND desktop, const char* path, int kind);
+  // The document's window in run mode inside a container window: the window or null (the
+  // document is gone then).
+  HWND (*openRunWindow)(HWND container, UIManager* document);
+  // 1 when the document is a dialog form (it opens as a dialog of its own).
+  int (*isDialog)(UIManager* document);
+  HWND (*openAsDialog)(UIManager* document);
 };
 OBJAPI void ObjSetFormsEngine(const ObjFormsEngine* engine);
+// Opening documents from the desktop: the kind of a file by its extension (0 none), and a
+// document in run mode in a desktop child window (the window, or null; a dialog form opens as
+// its own dialog).
+OBJAPI int DesignKindOfFile(const char* fileName);
+OBJAPI int DesignKindFromExtension(const char* extension);
+OBJAPI HWND DSGNopenRun(HWND desktop, UIManager* document, const void* placement);
+OBJAPI HWND DSGNopenView(HWND desktop, UIManager* document, const void* placement);
 
 // Handles: every live object has one; a handle of a freed object is stale and gives null.
 OBJAPI std::uint32_t UIOhandle(const UIObject* o);

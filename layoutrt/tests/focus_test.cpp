@@ -1,0 +1,160 @@
+// The focus of a running form: the walk over the two container chains, its refusals and
+// overtaking moves, Tab through the cached tab order with explicit links and the learned next
+// object, and the reading order.
+#include "runfixture.h"
+
+namespace focus_test {
+using runfixture::reaction;
+using runfixture::seen;
+
+class Focus : public runfixture::RunForm {};
+
+TEST_F(Focus, EnteringRunModeGivesTheFirstObjectTheFocus) {
+  run();
+  EXPECT_EQ(a, f->activeObject);
+  EXPECT_TRUE(a->modeBits & kUIMArrived);
+  EXPECT_TRUE(page->modeBits & kUIMArrived);
+  EXPECT_TRUE(f->run.modeFlags & kFDMEventsOn);
+  EXPECT_EQ(kFMTypeFormData, d->cls->key);
+  EXPECT_EQ(1, FDMexitDataMode(d, 1));
+  EXPECT_TRUE(f->documentFlags & kFMDocDesign);
+  EXPECT_EQ(nullptr, f->activeObject);
+}
+
+TEST_F(Focus, AFormWhosePagesTakeNoFocusGivesItToTheFormItself) {
+  for (UIObject* o : {a, b, c}) o->modeBits &= ~kFDMAcceptsFocus;
+  page->modeBits &= ~kFDMAcceptsFocus;
+  run();
+  EXPECT_EQ(nullptr, f->activeObject);
+  EXPECT_TRUE(f->run.windowBits & kFDMFormArrived);
+}
+
+TEST_F(Focus, AMoveToTheActiveObjectRaisesOnlySetFocus) {
+  run();
+  SetFocus(d->window);
+  ASSERT_EQ(0, KELmoveTo(d, a, 1));
+  for (const runfixture::Seen& s : seen()) EXPECT_EQ(std::uint32_t(kEvSetFocus), s.method) << s.object;
+  // Between two boxes of one page only the boxes are asked and told: the page is common.
+  seen().clear();
+  ASSERT_EQ(0, KELmoveTo(d, b, 1));
+  EXPECT_EQ(std::vector<std::string>{"A"}, events(kEvCanDepart));
+  EXPECT_EQ(std::vector<std::string>{"A"}, events(kEvDepart));
+  EXPECT_EQ(std::vector<std::string>{"B"}, events(kEvCanArrive));
+  EXPECT_EQ(std::vector<std::string>{"B"}, events(kEvArrive));
+  EXPECT_EQ(b, f->activeObject);
+  EXPECT_FALSE(a->modeBits & kUIMArrived);
+}
+
+TEST_F(Focus, ACanDepartThatMovesTheFocusOvertakesTheOuterMove) {
+  run();
+  reaction() = [&](UIObject* o, kelBasicEvent* e) {
+    if (o == a && e->methodId == std::int32_t(kEvCanDepart)) {
+      reaction() = nullptr;
+      EXPECT_EQ(0, KELmoveTo(d, c, 2));
+    }
+  };
+  EXPECT_EQ(kFDMOvertaken, KELmoveTo(d, b, 1));
+  EXPECT_EQ(c, f->activeObject);
+  EXPECT_TRUE(events(kEvCanArrive) == std::vector<std::string>{"C"}) << "B is never asked";
+  EXPECT_FALSE(b->modeBits & kUIMArrived);
+}
+
+TEST_F(Focus, RefusalsAndContainersThatTakeNoFocus) {
+  UIObject* frame = box("Frame", 0, 4000);
+  UIObject* inner = box("Inner", 100, 4100, frame);
+  run();
+  frame->modeBits &= ~kFDMAcceptsFocus;
+  EXPECT_EQ(kFDMNoMove, KELmoveTo(d, inner, 1));
+  EXPECT_EQ(kFDMNoMove, KELmoveTo(d, nullptr, 1));
+  c->modeBits |= kUIMDisabled;
+  EXPECT_EQ(kFDMNoMove, KELmoveTo(d, c, 1));
+  EXPECT_TRUE(seen().empty());
+  // A refusal of canArrive keeps the focus where it was.
+  reaction() = [&](UIObject* o, kelBasicEvent* e) {
+    if (o == b && e->methodId == std::int32_t(kEvCanArrive)) e->errorCode = 33855;
+  };
+  EXPECT_EQ(33855, KELmoveTo(d, b, 1));
+  EXPECT_EQ(a, f->activeObject);
+  EXPECT_TRUE(events(kEvDepart).empty());
+}
+
+TEST_F(Focus, TabFollowsReadingOrderExplicitLinksAndTheLearnedNextObject) {
+  run();
+  // Reading order: A, B (same row), then C.
+  EXPECT_EQ(0, FOBmoveAction(page, a, kActFieldForward));
+  EXPECT_EQ(b, f->activeObject);
+  EXPECT_EQ(0, FOBmoveAction(page, b, kActFieldForward));
+  EXPECT_EQ(c, f->activeObject);
+  EXPECT_EQ(kFDMNotHandled, FOBmoveAction(page, c, kActFieldForward)) << "Tab from the last object";
+  ASSERT_EQ(0, KELmoveTo(d, a, 1));
+  EXPECT_EQ(kFDMNotHandled, FOBmoveAction(page, a, kActFieldBackward)) << "Shift+Tab from the first";
+  // An explicit NextTab wins over reading order.
+  static_cast<FormObj*>(a)->nextTab = c;
+  EXPECT_EQ(0, FOBmoveAction(page, a, kActFieldForward));
+  EXPECT_EQ(c, f->activeObject);
+  static_cast<FormObj*>(a)->nextTab = nullptr;
+  // The form's FieldForward learns the next object and goes there directly the next time.
+  ASSERT_EQ(0, KELmoveTo(d, a, 1));
+  EXPECT_EQ(0, FDMfieldNavigate(d, kActFieldForward, nullptr));
+  EXPECT_EQ(b, f->activeObject);
+  EXPECT_EQ(b, static_cast<FormObj*>(a)->nextTab);
+  ASSERT_EQ(0, KELmoveTo(d, a, 1));
+  seen().clear();
+  EXPECT_EQ(0, FDMfieldNavigate(d, kActFieldForward, nullptr));
+  EXPECT_EQ(b, f->activeObject);
+  // When the learned object takes no focus any more, the container's order is used again.
+  ASSERT_EQ(0, KELmoveTo(d, a, 1));
+  b->modeBits |= kUIMDisabled;
+  EXPECT_EQ(0, FDMfieldNavigate(d, kActFieldForward, nullptr));
+  EXPECT_EQ(c, f->activeObject);
+}
+
+TEST_F(Focus, AnUnhandledActionEndsWith33878) {
+  run();
+  // Nothing lies to the right of C: the action goes round the containers unhandled.
+  ASSERT_EQ(0, KELmoveTo(d, c, 1));
+  EXPECT_EQ(kFDMCannotMove, FDMdoAction(d, c, kActMoveDown));
+  EXPECT_EQ(c, f->activeObject);
+  // Actions from the keys: Tab moves on, and arrives as an action with the key flag.
+  seen().clear();
+  ASSERT_EQ(0, KELmoveTo(d, a, 1));
+  EXPECT_EQ(0, FDMkeyEvent(d, VK_TAB, 9, 0, 0));
+  EXPECT_EQ(b, f->activeObject);
+  bool fromKey = false;
+  std::string got;
+  for (const runfixture::Seen& s : seen()) {
+    got += s.object + ":" + std::to_string(s.method) + ":" + std::to_string(s.action) + ":" + std::to_string(s.flags) + " ";
+    if (s.method == kEvAction && s.action == kActFieldForward) fromKey = (s.flags & kEvfFromKey) != 0;
+  }
+  EXPECT_TRUE(fromKey) << got;
+  EXPECT_EQ(0, app->errorStack.count) << "33878 and the internal answers are never shown";
+}
+
+TEST_F(Focus, ArrowKeysMoveGeometrically) {
+  run();
+  ASSERT_EQ(0, KELmoveTo(d, a, 1));
+  EXPECT_EQ(0, FDMfieldNavigate(d, kActMoveRight, nullptr));
+  EXPECT_EQ(b, f->activeObject);
+  EXPECT_EQ(0, FDMfieldNavigate(d, kActMoveLeft, nullptr));
+  EXPECT_EQ(a, f->activeObject);
+  EXPECT_EQ(0, FDMfieldNavigate(d, kActFieldDown, nullptr)) << "FieldDown is MoveDown";
+  EXPECT_EQ(c, f->activeObject);
+  EXPECT_EQ(kFDMNotSupported, FDMfieldNavigate(d, kActMoveTopRight, nullptr));
+}
+
+TEST(ReadingOrder, RowsCompareByOverlapAndRightEdges) {
+  UIObject x{}, y{};
+  auto place = [](UIObject& o, int l, int t, int w, int h) { o.left = l, o.top = t, o.width = w, o.height = h; };
+  place(x, 0, 0, 100, 100);
+  place(y, 200, 40, 100, 100);  // overlaps x by 60 of 100: the same row, right of x
+  EXPECT_EQ(1, FOBfollows(&y, &x));
+  EXPECT_EQ(0, FOBfollows(&x, &y));
+  place(y, 200, 60, 100, 100);  // overlaps by 40, less than half: the next row
+  EXPECT_EQ(1, FOBfollows(&y, &x));
+  place(y, 0, 200, 100, 100);
+  EXPECT_EQ(1, FOBfollows(&y, &x));
+  EXPECT_EQ(kActMoveUp, FMmapMoveAction(kActFieldUp));
+  EXPECT_EQ(kActFieldForward, FMmapMoveAction(kActFieldForward));
+}
+
+}  // namespace focus_test

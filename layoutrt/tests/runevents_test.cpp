@@ -1,0 +1,205 @@
+// Events of a running form: menu commands of the run-mode table arrive as actions, error events
+// of record boundaries and internal answers are never shown, the deferred data update collects a
+// burst, a close while the form is busy waits, key-downs do not nest, and object actions by
+// identifier act only on the form's own objects.
+#include <string>
+
+#include "coresvc/errstack.h"
+#include "coresvc/tablelink.h"
+#include "runfixture.h"
+#include "uidriver/uidriver.h"
+
+namespace runevents_test {
+using runfixture::reaction;
+using runfixture::seen;
+
+class RunEvents : public runfixture::RunForm {
+ protected:
+  static int queued(HWND window, UINT message) {
+    MSG m{};
+    int n = 0;
+    while (PeekMessageA(&m, window, message, message, PM_REMOVE)) ++n;
+    return n;
+  }
+};
+
+TEST_F(RunEvents, ACommandOfTheRunModeTableArrivesAsAnActionFromTheMenu) {
+  EXPECT_EQ(3072, FDMcommandToAction(7423));
+  EXPECT_EQ(2827, FDMcommandToAction(7453));
+  EXPECT_EQ(3082, FDMcommandToAction(30650));
+  EXPECT_EQ(2599, FDMcommandToAction(30766));
+  EXPECT_EQ(0, FDMcommandToAction(7400));
+  run();
+  // The box takes the action itself, so that the data actions are not reached.
+  reaction() = [](UIObject*, kelBasicEvent* e) {
+    if (e->methodId == std::int32_t(kEvAction)) e->errorCode = 33855;
+  };
+  EXPECT_EQ(33855, FDMmenuEvent(d, WM_COMMAND, 7423, 0));
+  ASSERT_FALSE(events(kEvAction).empty());
+  const runfixture::Seen action = [] {
+    for (const runfixture::Seen& s : seen())
+      if (s.method == kEvAction) return s;
+    return runfixture::Seen{};
+  }();
+  EXPECT_EQ(kActDataNextRecord, action.action);
+  EXPECT_TRUE(action.flags & kEvfFromMenu);
+  ClearErrorStack(app);
+}
+
+TEST_F(RunEvents, ErrorEventsOfRecordBoundariesAndInternalAnswersAreNeverShown) {
+  for (int code : {8705, 8706, 33878, 33902, 33905, 33907, 33927}) EXPECT_EQ(1, FDMerrorIsSilent(code, 1)) << code;
+  for (int code : {33855, 33901, 33928, 8704}) EXPECT_EQ(0, FDMerrorIsSilent(code, 2)) << code;
+  run();
+  namespace ui = vrplat::uidriver;
+  ui::TakeDialogLog();
+  ui::AddDialogRule({"", 24900}, {ui::PressButton(IDOK)}, true);
+  for (int code : {8706, 33878, 33905}) FMerror(d, nullptr, code, 0);
+  EXPECT_TRUE(ui::TakeDialogLog().empty());
+  EXPECT_EQ(0, app->errorStack.count);
+  FMerror(d, nullptr, 33855, 1);
+  EXPECT_EQ(1u, ui::TakeDialogLog().size());
+  ui::ClearDialogRules();
+}
+
+TEST_F(RunEvents, TwoQuickChangesGiveOneDeferredUpdate) {
+  run();
+  queued(d->window, kFDMDeferredUpdate);
+  f->run.modeFlags &= ~kFDMUpdatePosted;
+  f->run.windowBits &= ~kFDMUpdatePending;
+  FDMdeferPaint(d);
+  FDMdeferPaint(d);
+  EXPECT_TRUE(f->run.windowBits & kFDMUpdatePending);
+  EXPECT_EQ(1, queued(d->window, kFDMDeferredUpdate));
+  // The message performs the update once; a second message finds nothing pending.
+  FDMwndProc(d, d->window, kFDMDeferredUpdate, 0, 0);
+  EXPECT_FALSE(f->run.windowBits & kFDMUpdatePending);
+  EXPECT_FALSE(f->run.modeFlags & kFDMUpdatePosted);
+  // Painting while an update is pending posts it again when it is no longer queued.
+  f->run.windowBits |= kFDMUpdatePending;
+  f->run.modeFlags |= kFDMUpdatePosted;
+  FDMwndProc(d, d->window, WM_PAINT, 0, 0);
+  EXPECT_EQ(1, queued(d->window, kFDMDeferredUpdate)) << "the posted mark was stale";
+}
+
+TEST_F(RunEvents, ACloseWhileAMethodRunsIsDeferred) {
+  run();
+  queued(d->window, WM_COMMAND);
+  ++d->inUse;  // a method of the form is running
+  EXPECT_EQ(0, FDMwndProc(d, d->window, WM_COMMAND, 7400, 1));
+  EXPECT_TRUE(f->run.modeFlags & kFDMCloseRequested);
+  EXPECT_EQ(0, FMcheckClose(d));
+  --d->inUse;
+  EXPECT_EQ(1, FMcheckClose(d));
+  MSG m{};
+  ASSERT_TRUE(PeekMessageA(&m, d->window, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  EXPECT_EQ(7400u, LOWORD(m.wParam));
+  EXPECT_EQ(1, m.lParam);
+  EXPECT_EQ(0, FMcheckClose(d)) << "posted once";
+  // Exit (7521) the same way.
+  f->run.modeFlags |= kFDMBusy;
+  EXPECT_EQ(0, FDMwndProc(d, d->window, WM_COMMAND, 7521, 0));
+  EXPECT_TRUE(f->run.modeFlags & kFDMExitRequested);
+  f->run.modeFlags &= ~kFDMBusy;
+  EXPECT_EQ(1, FMcheckClose(d));
+  ASSERT_TRUE(PeekMessageA(&m, d->window, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  EXPECT_EQ(7521u, LOWORD(m.wParam));
+  // Every mouse message is swallowed while the form is busy.
+  f->run.modeFlags |= kFDMBusy;
+  EXPECT_EQ(1, FDMwndProc(d, d->window, WM_LBUTTONDOWN, 0, 0));
+  f->run.modeFlags &= ~kFDMBusy;
+}
+
+TEST_F(RunEvents, ASecondKeyDownDuringTheFirstIsDropped) {
+  run();
+  int keys = 0;
+  reaction() = [&](UIObject*, kelBasicEvent* e) {
+    if (e->methodId != std::int32_t(kEvKeyPhysical)) return;
+    ++keys;
+    FDMwndProc(d, d->window, WM_KEYDOWN, VK_F8, 0);  // from a message loop inside the method
+  };
+  FDMwndProc(d, d->window, WM_KEYDOWN, VK_F8, 0);
+  EXPECT_EQ(1, keys);
+  EXPECT_FALSE(f->run.deferFlags & kFDMKeyDownGuard);
+  FDMwndProc(d, d->window, WM_KEYDOWN, VK_F8, 0);
+  EXPECT_EQ(2, keys) << "the guard is down again afterwards";
+}
+
+TEST_F(RunEvents, ObjectActionsByIdentifierActOnlyOnTheFormsOwnObjects) {
+  run();
+  reaction() = [](UIObject*, kelBasicEvent* e) {
+    if (e->methodId == std::int32_t(kEvAction)) e->errorCode = 33855;  // handled by the box
+  };
+  if (!static_cast<UIContainer*>(b)->number) uidCatalog(d, b);
+  const WPARAM own = static_cast<UIContainer*>(b)->number;
+  ASSERT_NE(0u, own);
+  FDMwndProc(d, d->window, kFDMObjectAction, own, kActFieldForward);
+  EXPECT_EQ(std::vector<std::string>{"B"}, events(kEvAction));
+  // An identifier that names no object of the form, or the form itself, does nothing.
+  seen().clear();
+  for (WPARAM id : {WPARAM(0), WPARAM(0xFFFF), WPARAM(static_cast<UIContainer*>(static_cast<UIObject*>(d))->number)})
+    FDMwndProc(d, d->window, kFDMObjectAction, id, kActFieldForward);
+  EXPECT_TRUE(events(kEvAction).empty());
+  EXPECT_EQ(a, f->activeObject);
+  // Before the tables are open nothing is done at all.
+  f->run.runFlags &= ~kFDMTablesOpen;
+  FDMwndProc(d, d->window, kFDMObjectAction, own, kActFieldForward);
+  EXPECT_TRUE(events(kEvAction).empty());
+  f->run.runFlags |= kFDMTablesOpen;
+  ClearErrorStack(app);
+}
+
+// A lost lock names a table link by its address: one that is not a link of the form's own data
+// model is never read (a few bytes on the stack stand for a stranger's address here).
+TEST_F(RunEvents, ALostLockActsOnlyOnTheFormsOwnLinks) {
+  run();
+  TableLink* root = FMnewTableLink("C:\\DATA\\orders");
+  TableLink* lines = FMnewTableLink("C:\\DATA\\lines");
+  ASSERT_TRUE(root && lines);
+  FMaddTableLink(lines, root, TLO_ONE_TO_MANY);
+  TableLink* other = FMnewTableLink("C:\\DATA\\orders");
+  std::uint8_t stranger[4] = {};
+  EXPECT_EQ(0, FDMwndProc(d, d->window, kFDMLockLost, 0, reinterpret_cast<LPARAM>(stranger)));
+  f->dataModel = root;
+  for (LPARAM l : {LPARAM(0), reinterpret_cast<LPARAM>(stranger), reinterpret_cast<LPARAM>(other)})
+    EXPECT_EQ(0, FDMwndProc(d, d->window, kFDMLockLost, 0, l));
+  // The form's own links reach the table links' lost-lock work.
+  EXPECT_EQ(0, FDMwndProc(d, d->window, kFDMLockLost, 0, reinterpret_cast<LPARAM>(lines)));
+  EXPECT_TRUE(seen().empty());
+  TLfreeTableLink(other);
+  ClearErrorStack(app);
+}
+
+TEST_F(RunEvents, MethodsOutsideRunModeAreRefused) {
+  kelActionEvent e;
+  NewActionEvent(&e);
+  FMcallMethodUI(a, kEvAction, &e);
+  EXPECT_EQ(kFDMNotRunning, std::int32_t(e.errorCode));
+  e.errorCode = 0;
+  FMcallMethod(a, kEvAction, &e);
+  EXPECT_EQ(kFDMNotRunning, std::int32_t(e.errorCode));
+  EXPECT_TRUE(seen().empty());
+  kelEventDestruct(&e);
+  EXPECT_EQ(kFDMNotRunning, FDMdoAction(d, a, kActFieldForward));
+}
+
+TEST_F(RunEvents, TheFormsActionsOfPagesViewsAndRotation) {
+  UIObject* second = add(d, "Page", "Page2");
+  second->modeBits |= kFDMAcceptsFocus;
+  run();
+  struct Case {
+    int action, answer;
+  } cases[] = {{kActFieldRotate, kFDMCannotRotate},     {kActEditEnterFieldView, kFDMNotSupported},
+               {kActEditLaunchServer, kFDMNotOleField}, {kActEditEnterMemoView, kFDMNoMemoEdit},
+               {kActSelectFirst, kFDMMustFieldView},    {kActFieldPriorPage, kFDMInvalidPage}};
+  for (const Case& c : cases) EXPECT_EQ(c.answer, FDMdoAction(d, d, c.action)) << c.action;
+  EXPECT_EQ(0, FDMdoAction(d, d, kActEditTogglePersistFieldView));
+  EXPECT_TRUE(f->runState & kFMRunPersistView);
+  EXPECT_TRUE(f->runState & kFMRunFieldView);
+  EXPECT_EQ(0, FDMdoAction(d, d, kActEditToggleFieldView)) << "leaves the persistent view";
+  EXPECT_FALSE(f->runState & (kFMRunPersistView | kFMRunFieldView));
+  EXPECT_EQ(0, FDMdoAction(d, d, kActFieldNextPage));
+  EXPECT_TRUE(second->modeBits & kUIMArrived);
+  EXPECT_EQ(0, app->errorStack.count) << "an action's error stays in its event";
+}
+
+}  // namespace runevents_test

@@ -1,0 +1,75 @@
+// Script documents: entering run mode runs the script's run method, leaves run mode at once and
+// closes the window; a script refuses the form's window and data properties; a text file
+// becomes a saved script document up to 65500 bytes.
+#include <string>
+
+#include "docfixture.h"
+#include "kelrun/ui/events.h"
+#include "layoutrt/runmode.h"
+#include "objsvc/methods.h"
+
+namespace scriptdoc_test {
+int gRuns = 0;
+void countRun(UIObject*, void*) { ++gRuns; }
+
+class ScriptDocs : public docfile_test::DocFileBase {};
+
+TEST_F(ScriptDocs, AScriptRunsItsRunMethodAndClosesItsWindow) {
+  UIClassInfo* script = FindUIClassInfo("Script");
+  DsvtHandler* saved = script->baseMethods;
+  DsvtHandler handlers[kDsvtBuiltIns] = {};
+  for (int i = 0; i < kDsvtBuiltIns; ++i) handlers[i] = saved ? saved[i] : DsvtHandler{};
+  handlers[kEvRun] = DsvtNativeHandlerOf(countRun);
+  script->baseMethods = handlers;
+  gRuns = 0;
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 4, 4, nullptr, nullptr);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(kFMTypeScript, d->cls->key);
+  HWND window = CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0, nullptr);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(1, gRuns);
+  EXPECT_TRUE(FMrecord(d)->documentFlags & kFMDocDesign) << "run mode is left at once";
+  EXPECT_FALSE(IsWindowVisible(window)) << "a script's window is never shown";
+  MSG m{};
+  bool closing = false;
+  while (PeekMessageA(&m, window, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_COMMAND && LOWORD(m.wParam) == 7521) closing = true;
+    DispatchMessageA(&m);
+  }
+  EXPECT_TRUE(closing);
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_FALSE(IsWindow(window));
+  script->baseMethods = saved;
+}
+
+TEST_F(ScriptDocs, AScriptRefusesTheFormsWindowAndDataProperties) {
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 4, 4, nullptr, nullptr);
+  ASSERT_TRUE(d);
+  docs.push_back(d);
+  std::uint8_t value[512] = {};
+  for (std::uint32_t id : {32u, 222u, 134u, 278u})
+    EXPECT_EQ(33859, UIop<UIOpropertyOp>(d, kSlotGetProperty)(d, id, value)) << id;
+  EXPECT_EQ(33859, UIop<UIOpropertyOp>(d, kSlotPutProperty)(d, 32, value));
+}
+
+TEST_F(ScriptDocs, MakeScriptTakesATextUpTo65500Bytes) {
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  const std::string body = "method run(var eventInfo Event)\r\nendMethod\r\n";
+  auto source = [&](std::size_t size) {
+    std::string text = body;
+    while (text.size() + 8 < size) text += ";" + std::string(std::min<std::size_t>(60, size - text.size() - 3), 'x') + "\r\n";
+    text.resize(size, ' ');
+    return writeScratch("mkscript", ".txt", text.c_str());
+  };
+  const std::string target = std::string(dir) + "madescript" + std::to_string(GetCurrentProcessId());
+  scratch.push_back(target + ".ssl");
+  EXPECT_EQ(0, FMmakeScript(desk->window(), target.c_str(), source(65500).c_str())) << lastMessage();
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((target + ".ssl").c_str()));
+  EXPECT_EQ(kFMInternal, FMmakeScript(desk->window(), target.c_str(), source(65501).c_str()));
+  EXPECT_EQ(kFMInternal, FMmakeScript(desk->window(), target.c_str(), (target + ".missing").c_str()));
+  EXPECT_EQ(kFMInternal, FMmakeScript(desk->window(), nullptr, source(100).c_str())) << "no file name";
+  ClearErrorStack(app);
+}
+
+}  // namespace scriptdoc_test

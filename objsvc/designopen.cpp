@@ -1,0 +1,190 @@
+// Opening documents from the desktop: the object menus of form, report and script files, the
+// commands on a file, a document reopened by name, and the run-mode open into a desktop child
+// window (the design window's least form: a plain container whose work area is the document's
+// window).
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/startup.h"
+#include "internal.h"
+
+namespace {
+constexpr char kContainerClass[] = "VR-DesignRun";
+constexpr int kWorkArea = 1;
+constexpr UINT kViewData = 7802, kViewWith = 7804, kRunReport = 7803, kRunWith = 7805;
+
+// The extension lists of the kinds, in the order of testing.
+struct KindList {
+  unsigned textId;
+  int kind;
+};
+constexpr KindList kKindLists[] = {{7031, 1}, {7032, 2}, {7034, 4}, {7035, 5}};
+
+bool equalNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+LRESULT CALLBACK containerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SIZE:
+      if (HWND work = GetDlgItem(window, kWorkArea)) MoveWindow(work, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+      break;
+    case WM_SETFOCUS:
+      if (HWND work = GetDlgItem(window, kWorkArea)) SetFocus(work);
+      return 0;
+    case WM_DESTROY:
+      // The document goes with its container.
+      if (HWND work = GetDlgItem(window, kWorkArea)) SendMessageA(work, WM_COMMAND, 7522, 0);
+      break;
+    case WM_PARENTNOTIFY:
+      // The container lives as long as its work area.
+      if (LOWORD(wParam) == WM_DESTROY && HIWORD(wParam) == kWorkArea) PostMessageA(window, WM_CLOSE, 0, 0);
+      break;
+    default: break;
+  }
+  return DefMDIChildProcA(window, message, wParam, lParam);
+}
+
+bool registerContainer() {
+  static bool registered = false;
+  if (registered) return true;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = containerProc;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
+  wc.lpszClassName = kContainerClass;
+  registered = RegisterClassA(&wc) != 0;
+  return registered;
+}
+
+HWND mdiClientOf(HWND desktop) {
+  return desktop ? reinterpret_cast<HWND>(SendMessageA(desktop, WM_GETMDICLIENT, 0, 0)) : nullptr;
+}
+
+UIManager* createDocument(HWND desktop, const char* file, int kind) {
+  const ObjFormsEngine* engine = objsvc::formsEngine();
+  return engine && engine->createDocument ? engine->createDocument(desktop, file, kind) : nullptr;
+}
+}  // namespace
+
+int DesignKindFromExtension(const char* extension) {
+  if (!extension || !*extension) return 0;
+  const std::string wanted = extension[0] == '.' ? extension + 1 : extension;
+  for (const KindList& k : kKindLists) {
+    char list[128] = {};
+    objsvc::loadString(k.textId, list, sizeof list);
+    std::string rest = list;
+    for (std::size_t at = 0; at < rest.size();) {
+      const std::size_t end = rest.find(' ', at);
+      const std::string one = rest.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (!one.empty() && equalNoCase(one, wanted)) return k.kind;
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+  }
+  return 0;
+}
+
+int DesignKindOfFile(const char* fileName) {
+  if (!fileName) return 0;
+  const char* dot = std::strrchr(fileName, '.');
+  const char* slash = std::strpbrk(fileName, "\\/") ? std::strrchr(fileName, '/') : nullptr;
+  if (const char* back = std::strrchr(fileName, '\\'); back && (!slash || back > slash)) slash = back;
+  if (!dot || (slash && dot < slash)) return 0;
+  return DesignKindFromExtension(dot + 1);
+}
+
+HWND DSGNopenRun(HWND desktop, UIManager* document, const void*) {
+  const ObjFormsEngine* engine = objsvc::formsEngine();
+  if (!document || !engine || !engine->openRunWindow) return nullptr;
+  // Not built: printing a print-only report at once (the report engine).
+  if (engine->isDialog && engine->isDialog(document)) return engine->openAsDialog ? engine->openAsDialog(document) : nullptr;
+  HWND client = mdiClientOf(desktop);
+  if (!client || !registerContainer()) {
+    UIOdestroy(document);
+    return nullptr;
+  }
+  // Not built: the design window (its record, rulers, tools, title and saved state); the
+  // document runs in a plain child window of the desktop.
+  MDICREATESTRUCTA create{};
+  create.szClass = kContainerClass;
+  create.szTitle = "";
+  create.x = create.y = create.cx = create.cy = CW_USEDEFAULT;
+  create.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  HWND container = reinterpret_cast<HWND>(SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
+  if (!container) {
+    UIOdestroy(document);
+    return nullptr;
+  }
+  HWND work = engine->openRunWindow(container, document);
+  if (!work) {
+    SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(container), 0);
+    return nullptr;
+  }
+  if (IsWindow(work) && IsWindowVisible(work)) {
+    ShowWindow(container, SW_SHOW);
+    RECT r{};
+    GetClientRect(container, &r);
+    MoveWindow(work, 0, 0, r.right, r.bottom, TRUE);
+  }
+  // Not built: the desktop's menu flags of 7410 and 7394 (the design windows' menu-flag store).
+  return container;
+}
+
+HWND DSGNopenView(HWND desktop, UIManager* document, const void* placement) {
+  // Not built: the report window of a print-only report (mode 8, the report engine).
+  return DSGNopenRun(desktop, document, placement);
+}
+
+LRESULT objsvc::designObjectMenu(const char* file) {
+  const int kind = DesignKindOfFile(file);
+  const unsigned id = kind == 1 ? 7800 : kind == 2 ? 7820 : kind == 4 ? 7830 : 0;
+  if (!id) return 0;
+  HMENU loaded = LoadMenuA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(id));
+  if (!loaded) return 0;
+  // The popup of the resource, without the design entry 7801.
+  HMENU popup = GetSubMenu(loaded, 0);
+  if (popup) RemoveMenu(loaded, 0, MF_BYPOSITION);
+  DestroyMenu(loaded);
+  if (popup) RemoveMenu(popup, 7801, MF_BYCOMMAND);
+  return reinterpret_cast<LRESULT>(popup);
+}
+
+LRESULT objsvc::designFileCommand(HWND desktop, std::uint32_t command, const char* file) {
+  const int kind = DesignKindOfFile(file);
+  if (!kind) return 0;
+  if (command == kViewWith || command == kRunWith) {
+    // Not built: choosing the table to open the document with (the file-selection dialog).
+    return 0;
+  }
+  if (command != kViewData && command != kRunReport) return 0;
+  UIManager* document = createDocument(desktop, file, kind);
+  if (!document) return 0;
+  HWND opened = command == kRunReport ? DSGNopenView(desktop, document, nullptr) : DSGNopenRun(desktop, document, nullptr);
+  return reinterpret_cast<LRESULT>(opened);
+}
+
+LRESULT objsvc::designOpenByName(HWND desktop, const void* saved) {
+  // The saved-document record: name, module path, six placement words, the open mode.
+  struct Saved {
+    const char* name;
+    const char* modulePath;
+    std::int32_t placement[6];
+    std::int32_t openMode;
+  };
+  const auto* record = static_cast<const Saved*>(saved);
+  if (!record || !record->name || !*record->name) return 0;
+  if (!(record->openMode & 0x1) && !(record->openMode & 0x8)) return 0;
+  int kind = DesignKindOfFile(record->name);
+  if (!kind) kind = 1;
+  UIManager* document = createDocument(desktop, record->name, kind);
+  if (!document) return 0;
+  HWND opened =
+      (record->openMode & 0x1) ? DSGNopenRun(desktop, document, nullptr) : DSGNopenView(desktop, document, nullptr);
+  return reinterpret_cast<LRESULT>(opened);
+}
