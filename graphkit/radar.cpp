@@ -3,6 +3,7 @@
 // degree; the value axis repeated on every spoke as a web of ticks and grid ellipses, and the
 // category labels round the outside.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -259,11 +260,80 @@ void gridEllipse(int d, const SD_ATTRLINE& line, double f) {
   SelectObject(o->drawDC, old);
 }
 
+// The logarithmic value axis on every spoke: a tick and a grid ellipse per decade, the minor
+// ticks and ellipses between decades at the logarithms of 2 to 9, the labels beside the first.
+void drawLogRadarAxis() {
+  GraphRec* g = G();
+  VALUEAXIS& a = g->valueAxis;
+  OVDriverForQC* d = dev();
+  int mnF, mnT, mjF, mjT;
+  a.computeTicks(&mnF, &mnT, &mjF, &mjT);
+  gkPrim().setText(&a.axisText);
+  uint16_t align;
+  int labelX;
+  a.computeAxisLabels(std::min(mjF, mjT), std::max(mjF, mjT), &align, &labelX);
+  UINT oldAlign = d->qcSetTextAlign(align);
+  const TEXTMETRICA* tm = d->qcGetTextMetrics();
+  int halfLabel = tm ? tm->tmHeight / 2 : 0;
+  gkPrim().setLine(&a.tickLine);
+  int showMinor = 0, count = 0, decadeStep = 1;
+  double mult = 10;
+  a.setupLogLabels(&showMinor, &count, &mult, &decadeStep);
+  if (count > 0 && count <= 8192) {
+    double f = aspect();
+    std::vector<int> angles = spokes();
+    if (angles.empty()) angles.push_back(-900);
+    for (size_t sp = 0; sp < angles.size(); sp++) {
+      bool first = sp == 0;
+      int angle = angles[sp];
+      EvenSpaces pos(cy, a.pixelHigh, std::max(count - 1, 1));
+      double v = std::pow(10.0, a.logLow);
+      int e = a.logLow;
+      auto tick = [&](int y, int from, int to, const SD_ATTRLINE& line) {
+        gkPrim().setLine(&line);
+        if (first) {
+          gkPrim().moveTo(from, y);
+          gkPrim().lineTo(to, y);
+        } else {
+          POINT at = place(angle, cy - y, f);
+          radarTick(at.x, at.y, angle, std::abs(a.axisPos - from), std::abs(a.axisPos - to));
+        }
+      };
+      for (int j = 0; j < count; j++) {
+        int y = pos.next(), dist = cy - y;
+        if (!first || j >= 1) tick(y, mjF, mjT, a.tickLine);
+        if (a.majorGrid && first && dist != 0) gridEllipse(dist, a.gridLine, f);
+        if ((a.axisFlags & 1) && first) {
+          char text[64] = "";
+          if (e < -3 || e > 3)
+            snprintf(text, sizeof text, "1E%d", e);
+          else
+            g->realToStr(v, text, a.numberFormat);
+          v *= mult;
+          e += decadeStep;
+          gkPrim().text(labelX, y - halfLabel, text, int(strlen(text)));
+        }
+        if (j == count - 1) break;
+        if (!showMinor) continue;
+        int span = pos.peek() - y;
+        for (int p = 2; p <= 9; p++) {
+          int ym = int(span * std::log10(double(p)) + 0.5) + y;
+          if (a.tickStyle != 0) tick(ym, mnF, mnT, a.minorTickLine);
+          if (a.minorGrid && first) gridEllipse(cy - ym, a.minorGridLine, f);
+        }
+      }
+    }
+  }
+  d->qcSetTextAlign(oldAlign);
+  g->valueTitle.draw();
+}
+
 // The value axis on every spoke: ticks, grid ellipses and the labels beside the first spoke.
 void drawRadarAxis() {
   GraphRec* g = G();
   VALUEAXIS& a = g->valueAxis;
   if (!a.shown) return;
+  if (a.logScale) return drawLogRadarAxis();
   OVDriverForQC* d = dev();
   if (!(a.step > 0)) setChartError(GKERR_STEP);
   if (a.minorTicks < 0) setChartError(GKERR_TICKS);

@@ -206,6 +206,21 @@ TEST_F(Frame3d, SeriesNamesStandBesideTheirRows) {
     EXPECT_LT(std::abs(second.x - s1.x), std::abs(second.x - s0.x)) << reversed;
     EXPECT_NE(first.y, second.y);
   }
+  // A type with a legend (stacks) names its series there, not along the floor.
+  g.reverseSeries = 0;
+  g.setType(24);
+  g.legend.shown = 1;
+  Recording rec;
+  draw();
+  int t = 60, W = w(), D = d();
+  POINT back = at(W, 0, -t), front = at(W, D, -t);
+  for (const Call& c : calls) {
+    if (c.kind != 't' || c.text.rfind("Series", 0) != 0) continue;
+    POINT p = c.points[0];
+    bool onEdge = p.x >= std::min(back.x, front.x) - 2 && p.x <= std::max(back.x, front.x) + 2 &&
+                  p.y >= std::min(back.y, front.y) - 2 && p.y <= std::max(back.y, front.y) + 2;
+    EXPECT_FALSE(onEdge) << c.text << " at " << p.x << "," << p.y;
+  }
 }
 
 }  // namespace frame3d_test

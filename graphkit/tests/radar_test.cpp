@@ -101,6 +101,35 @@ TEST_F(Radar, GridEllipsesAreDrawnOnce) {
   EXPECT_EQ(ellipses, 3);
 }
 
+TEST_F(Radar, ALogarithmicWebHasADecadeEllipseAndItsMinorsAtTheLogarithms) {
+  values = {{2, 20, 200, 50}, {5, 500, 30, 8}};
+  g.setNumSeries(2);
+  g.valueAxis.logScale = 1;
+  g.valueAxis.autoScale = 1;
+  g.valueAxis.gridLine = {PS_SOLID, 1, RGB(128, 128, 128)};
+  g.valueAxis.minorGridLine = {PS_DOT, 1, RGB(200, 200, 200)};
+  g.valueAxis.minorGrid = 1;
+  Recording rec;
+  draw();
+  EXPECT_EQ(g.errorCode, 0);
+  std::vector<int> major, minor;
+  for (const Call& c : calls) {
+    if (c.kind != 'e') continue;
+    (c.line.style == PS_SOLID ? major : minor).push_back((c.rect.bottom - c.rect.top) / 2);
+  }
+  // Decades 1, 10, 100 and 1000 from the centre to the rim: three ellipses, equally spaced,
+  // and 8 minor ones in each of the three decades, the first at log 2 of the way.
+  ASSERT_EQ(major.size(), 3u);
+  EXPECT_NEAR(major[1] - major[0], major[0], 1);
+  EXPECT_NEAR(major[2] - major[1], major[0], 1);
+  ASSERT_EQ(minor.size(), 24u);
+  EXPECT_NEAR(minor[0], int(major[0] * std::log10(2.0) + 0.5), 1);
+  // The labels of the decades beside the first spoke.
+  int labels = 0;
+  for (const Call& c : calls) labels += c.kind == 't' && (c.text == "1.00" || c.text == "10.00" || c.text == "100.00");
+  EXPECT_EQ(labels, 3);
+}
+
 TEST_F(Radar, StepZeroShowsTheErrorBoxNextTime) {
   g.valueAxis.step = 0;
   ASSERT_EQ(chartCompute(s.dc, nullptr, &r, &g, nullptr), 1);
