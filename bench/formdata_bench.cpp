@@ -18,6 +18,7 @@
 #include "coresvc/tablelink.h"
 #include "layoutrt/data.h"
 #include "layoutrt/layoutrt.h"
+#include "layoutrt/runmode.h"
 #include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
 #include "zqe_bench_util.h"

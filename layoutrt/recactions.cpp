@@ -50,6 +50,7 @@ enum : int {
   kDataUndelete = 3108,
   kDataToggleDelete = 3109,
   kDataRecalc = 3110,
+  kDataLostLock = 3113,
 };
 constexpr int kStatusEditMode = 28194, kStatusLocking = 28290, kStatusLockedHere = 28707, kStatusAccepted = 28291,
               kStatusAcceptedKept = 28158, kStatusDiscarded = 28292, kStatusInserting = 28298, kStatusDeleted = 28193,
@@ -264,8 +265,7 @@ int dataActionWork(UIManager* d, UIObject* object, int action, TableLink* given,
 
 using namespace layoutrt;
 
-int FDMdataAction(FormMgr* document, UIObject* object, kelActionEvent* event) {
-  UIManager* d = documentOf(document);
+int FDMdataAction(UIManager* d, UIObject* object, kelActionEvent* event) {
   if (!d || !event) return kUIRefused;
   int status = 0;
   const int action = event->actionId & 0xFFFF;
@@ -284,6 +284,16 @@ int FDMdataAction(FormMgr* document, UIObject* object, kelActionEvent* event) {
   }
   event->errorCode = r;
   return r;
+}
+
+// A link of the document lost its record lock: the record's changes are cancelled, the link is
+// refreshed and its lost-lock action performed.
+int FDMlinkLockLost(UIManager* document, TableLink* link) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !link) return kUIRefused;
+  performAction(document, nullptr, kDataCancel, link);
+  FDMforceRefresh(f, link, 1, 0, 1);
+  return performAction(document, nullptr, kDataLostLock, link);
 }
 
 int FDMmoveRecord(UIManager* document, UIObject* object, TableLink* link, std::int32_t record, std::int32_t delta,

@@ -99,10 +99,10 @@ class DataTest : public docfile_test::DocFileBase {
     FMsetLinkOwner(l, FMrecord(d));
     return l;
   }
-  // Runs the document's data: run mode, its tables open.
+  // Runs the document: run mode entered as the desktop enters it, its tables open.
   void Run(UIManager* d) {
-    FMrecord(d)->runState |= kFMRunMode;
-    ASSERT_EQ(0, FMopenAllTables(d));
+    ASSERT_EQ(0, FDMdataMode(d));
+    ASSERT_TRUE(FMrecord(d)->runState & kFMRunMode);
   }
   static LONG LongOf(TableLink* l, WORD field) {
     LONG v = -1;

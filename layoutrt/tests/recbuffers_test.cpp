@@ -5,6 +5,7 @@
 #include "coresvc/bitmap.h"
 #include "coresvc/blob.h"
 #include "datafixture.h"
+#include "objsvc/props.h"
 
 namespace data_test {
 namespace {

@@ -43,11 +43,20 @@ class Status : public DataTest {
     windows.push_back(frame);
     HWND w = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 0x20, nullptr);
     EXPECT_TRUE(w);
-    Run(d);
+    // The status line alone: run mode's state and the open tables, without the form's event
+    // travel (the status method of the Form class below records what the line shows).
+    FMrecord(d)->runState |= kFMRunMode;
+    EXPECT_EQ(0, FMopenAllTables(d));
     SetFocus(FMrecord(d)->frame);
     gShown.clear();
     gNow += 1000;
     return d;
+  }
+  // DataNextRecord as the form's action handler performs it.
+  static int NextRecord(UIManager* d) {
+    kelActionEvent e{};
+    e.actionId = 3072;
+    return FDMdataAction(d, nullptr, &e);
   }
   UIClassInfo* form = nullptr;
   DsvtHandler* saved = nullptr;
@@ -58,11 +67,11 @@ class Status : public DataTest {
 TEST_F(Status, MovesInABurstShowTheFirstAtOnceAndTheLastAtTheNextTick) {
   Orders("ORDERS", 5);
   UIManager* d = Shown("ORDERS");
-  ASSERT_EQ(0, FDMdoAction(d, nullptr, 3072));
+  ASSERT_EQ(0, NextRecord(d));
   ASSERT_EQ(1u, gShown.size());
   EXPECT_NE(std::string::npos, gShown.back().find("2 of 5")) << gShown.back();
   gNow += 100;
-  ASSERT_EQ(0, FDMdoAction(d, nullptr, 3072));
+  ASSERT_EQ(0, NextRecord(d));
   EXPECT_EQ(1u, gShown.size()) << "the second is owed";
   FDMserveRecordStatus(d);
   ASSERT_EQ(2u, gShown.size());
@@ -75,7 +84,7 @@ TEST_F(Status, MovesInABurstShowTheFirstAtOnceAndTheLastAtTheNextTick) {
   FDMupdateRecordStatus(d, nullptr);
   gShown.clear();
   gNow = 0x08;
-  ASSERT_EQ(0, FDMdoAction(d, nullptr, 3072));
+  ASSERT_EQ(0, NextRecord(d));
   ASSERT_EQ(1u, gShown.size());
   EXPECT_NE(std::string::npos, gShown.back().find("4 of 5")) << gShown.back();
 }

@@ -99,7 +99,9 @@ LRTAPI int FDMpositionLink(UIManager* document, UIObject* object, TableLink* lin
 // ---- Record actions of run mode --------------------------------------------------------------------
 // The form's Data actions (3072-3113): the action's work, its status text and its error (stored in
 // the event, or reported once on the object). The answer is the event's error code.
-LRTAPI int FDMdataAction(FormMgr* document, UIObject* object, kelActionEvent* event);
+LRTAPI int FDMdataAction(UIManager* document, UIObject* object, kelActionEvent* event);
+// A link lost its record lock: its changes are cancelled, the link refreshed, DataLostLock performed.
+LRTAPI int FDMlinkLockLost(UIManager* document, TableLink* link);
 LRTAPI int FDMmoveRecord(UIManager* document, UIObject* object, TableLink* link, std::int32_t record,
                          std::int32_t delta, std::uint32_t flags);
 LRTAPI int FDMbeginEdit(UIManager* document);
