@@ -28,6 +28,7 @@ namespace keldb {
   X(28, setRange)             \
   X(39, refIntList)           \
   X(40, familyList)           \
+  X(46, securityList)         \
   X(56, lockCount)            \
   X(60, acquireTableLock)     \
   X(61, releaseTableLock)     \
@@ -37,6 +38,8 @@ namespace keldb {
   X(66, forceReread)          \
   X(74, addPassword)          \
   X(75, dropPassword)         \
+  X(76, userList)             \
+  X(77, lockList)             \
   X(86, fieldTypesList)       \
   X(100, openBlob)            \
   X(101, blobSize)            \

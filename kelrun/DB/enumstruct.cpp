@@ -1,10 +1,12 @@
-// The enumerations: the files of a table's family into a DynArray; into result tables the
-// properties of an open table and the session's open databases as rows of (name, value) and (alias, type, modes), and the structure enumerations of
-// TCursor and Table: the fields of a table
-// (name, type, size, decimals, key mark, field number) and its indexes (one header row per
-// index, one continuation row per further key field), in the layouts that the create
-// statement's STRUCT and INDEXSTRUCT clauses read back. The result table is made like any
-// table of the create statement, always as a native table, and replaces one of the same name.
+// The enumerations: the files of a table's family into a DynArray; into result tables (or
+// Arrays of names) the engine's network users, the locks on a table, the properties of an open
+// table, the session's aliases with their optional parameters, its open databases and the tables
+// of a database; and the structure enumerations of TCursor and Table: the fields of a table
+// (name, type, size, decimals, key mark, field number), its indexes (one header row per index,
+// one continuation row per further key field), its referential-integrity rules and its auxiliary
+// passwords' rights, in the layouts that the create statement's STRUCT, INDEXSTRUCT,
+// REFINTSTRUCT and SECSTRUCT clauses read back. The result table is made like any table of the
+// create statement, always as a native table, and replaces one of the same name.
 #include <strings.h>
 
 #include <algorithm>
@@ -17,6 +19,8 @@
 #include "DB/args.h"
 #include "DB/engine.h"
 #include "DB/keldb.h"
+#include "coresvc/dbconfig.h"
+#include "kelrun/RTL/array.h"
 #include "kelrun/RTL/dynarray.h"
 
 namespace keldb {
@@ -28,6 +32,7 @@ using D = kelDatum;
 
 constexpr WORD kCtxEnum = 35083;       // An error was triggered in an Enum.
 constexpr WORD kNotNativeResult = 35137;  // The table created must be a Vandrel table type.
+constexpr WORD kInMemoryCursor = 35192;   // Can't perform an '%0ds' on an InMemory TCursor.
 
 // A column of a structure table: its name's text id in the resource library (0: the fixed name
 // given), and its type as the create statement's field types spell it.
@@ -89,6 +94,8 @@ std::string columnName(const Column& c) {
   return text;
 }
 
+std::string resourceText(UINT id) { return columnName(Column{id, nullptr, nullptr}); }
+
 // Engine texts (the engine's character set) as the run time shows them.
 std::string ansi(const char* engineText) {
   std::vector<char> out(std::strlen(engineText) + 1, '\0');
@@ -111,7 +118,8 @@ class ResultTable {
 
   // Makes the table (a failure is reported with 35083) and opens it; false when either failed.
   // A name that would not make a native table logs 35137 and makes nothing.
-  bool make(const std::string& name, const std::string& languageDriver, const Column* columns, std::size_t n) {
+  bool make(const std::string& name, const std::string& languageDriver, const Column* columns, std::size_t n,
+            WORD keyFields = 0) {
     auto* r = new CreateRequest;
     table_.pending = r;
     r->noName = false;
@@ -134,6 +142,7 @@ class ResultTable {
       std::snprintf(f.desc.name, sizeof f.desc.name, "%s", f.name.c_str());
       r->fields.push_back(f);
     }
+    for (WORD k = 1; k <= keyFields; ++k) r->keyFields.push_back(k);
     if (strcasecmp(r->type.c_str(), "VANDREL") != 0) {
       kelWarnCode(kMsgClass, kNotNativeResult);
       return false;
@@ -172,6 +181,18 @@ class ResultTable {
     kelDestroy(v.v());
     kelInitLongIntWith(v.v(), value);
     return rows_.storeField(n, v.v());
+  }
+  // A 32-bit unsigned engine number, stored whole.
+  int wide(WORD n, DWORD value) {
+    Temp v(kelInitNumber);
+    kelDestroy(v.v());
+    kelInitNumberWith(v.v(), double(value));
+    return rows_.storeField(n, v.v());
+  }
+  LONG records() {
+    DWORD n = 0;
+    Engine().recordCount(rows_.cursor(), &n);
+    return LONG(n);
   }
 
  private:
@@ -330,13 +351,102 @@ bool writeRefIntStruct(CursorObj* c, const std::string& name, const std::string&
   return true;
 }
 
+// ---- Security descriptors -----------------------------------------------------------------------
+
+const Column kSecColumns[] = {
+    {27312, nullptr, "A1"},  {27313, nullptr, "N"}, {27314, nullptr, "N"}, {27315, nullptr, "A10"},
+    {27316, nullptr, "N"},   {27317, nullptr, "A10"}, {27318, nullptr, "A31"}, {27319, nullptr, "N"},
+    {27320, nullptr, "N"},   {27321, nullptr, "A10"},
+};
+enum SecColumn : WORD { kSHeader = 1, kSNum, kSTable, kSTableSym, kSFam, kSFamSym, kSPassword, kSField, kSFieldRights,
+                        kSFieldSym };
+
+// The text of a rights value.
+std::string rightsText(DWORD rights) {
+  static const DWORD values[] = {0, 1, 3, 7, 15, 31};
+  for (UINT i = 0; i < std::size(values); ++i)
+    if (values[i] == rights) return resourceText(27322 + i);
+  return "Unknown";
+}
+
+// A field's rights as the create statement reads them back: the engine keeps 0 for read and
+// write, 1 for read only, 2 for none.
+DWORD fieldRightsValue(DWORD engineRights) { return engineRights == 2 ? 0 : engineRights == 1 ? 1 : 31; }
+
+// The rows of one descriptor: a header carrying field 1's rights, a row for each further field.
+// The password column stays blank: a structure table is an ordinary table any user reads, so a
+// password is never written into it; a script that makes a table from the structure fills it in.
+int writeSecRows(ResultTable& out, CursorObj* c, const ZqeSecDesc& s) {
+  int res = out.append();
+  if (res) return res;
+  out.text(kSHeader, "Y");
+  res = out.number(kSNum, s.number);
+  if (!res) res = out.number(kSTable, std::int32_t(s.tableRights));
+  if (!res) res = out.text(kSTableSym, rightsText(s.tableRights));
+  if (!res) res = out.number(kSFam, s.familyRights);
+  if (!res) res = out.text(kSFamSym, rightsText(s.familyRights));
+  if (!res) res = out.number(kSField, 1);
+  if (!res) res = out.number(kSFieldRights, std::int32_t(fieldRightsValue(s.fieldRights[0])));
+  if (!res) res = out.text(kSFieldSym, rightsText(fieldRightsValue(s.fieldRights[0])));
+  if (!res) res = out.post();
+  const WORD fields = std::min<WORD>(c->fieldCount(), 256);
+  for (WORD j = 2; j <= fields && !res; ++j) {
+    if (out.append()) continue;
+    const DWORD rights = fieldRightsValue(s.fieldRights[j - 1]);
+    out.text(kSHeader, "N");
+    res = out.number(kSField, j);
+    if (!res) res = out.number(kSFieldRights, std::int32_t(rights));
+    if (!res) res = out.text(kSFieldSym, rightsText(rights));
+    if (!res) res = out.post();
+  }
+  return res;
+}
+
+// The auxiliary passwords' descriptors of the described table. An in-memory cursor warns 35192;
+// a list that does not open is reported with 35083 and answers false.
+bool writeSecStruct(CursorObj* c, const std::string& name, const std::string& driver) {
+  const std::string table = c->link->tableName ? c->link->tableName : "";
+  if (table.empty()) {
+    kelWarnCode(kMsgClass, kInMemoryCursor, "enumSecStruct");
+    return false;
+  }
+  ResultTable out;
+  if (!out.make(name, driver, kSecColumns, std::size(kSecColumns))) return false;
+  hZqeCur list = 0;
+  int res = Engine().securityList(c->link->database, table.c_str(), c->link->tableType, &list);
+  if (res) {
+    if (list) Engine().closeCursor(&list);
+    kelWarnResultIn(res, kCtxEnum);
+    return false;
+  }
+  ZqeSecDesc s;
+  while (res == 0 && Engine().nextRecord(list, 0, reinterpret_cast<BYTE*>(&s), nullptr) == 0) {
+    explicit_bzero(s.password, sizeof s.password);
+    res = writeSecRows(out, c, s);
+  }
+  explicit_bzero(&s, sizeof s);
+  Engine().closeCursor(&list);
+  kelWarnResultIn(res, kCtxEnum);
+  return true;
+}
+
+// The rights check of the security structure: every table right (35142, then 35083).
+bool mayListSecurity(CursorObj* c) {
+  if ((c->link->cursorProps.rights & 0x1F) == 0x1F) return true;
+  kelWarnCode2(kMsgClass, kNoRights, "enumSecStruct", c->link->tableName ? c->link->tableName : "");
+  kelWarnCode(kMsgClass, kCtxEnum);
+  return false;
+}
+bool writeSecStructChecked(CursorObj* c, const std::string& name, const std::string& driver) {
+  return mayListSecurity(c) && writeSecStruct(c, name, driver);
+}
+
 // ---- Lists of the engine and the session ------------------------------------------------------
 
 const Column kPropertyColumns[] = {{27223, nullptr, "A32"}, {27224, nullptr, "A64"}, {27225, nullptr, "A255"}};
 const Column kOpenDatabaseColumns[] = {
     {27261, nullptr, "A32"}, {27262, nullptr, "A32"}, {27263, nullptr, "A32"}, {27264, nullptr, "A32"}};
 
-std::string resourceText(UINT id) { return columnName(Column{id, nullptr, nullptr}); }
 std::string openModeText(LONG mode) { return resourceText(mode == 0 ? 27333 : 27334); }
 std::string shareModeText(LONG mode) { return resourceText(mode == 0 ? 27335 : 27336); }
 
@@ -392,6 +502,287 @@ bool writeOpenDatabases(VNMSession* session, const std::string& name) {
   }
   kelWarnResultIn(res, kCtxEnum);
   return res == 0;
+}
+
+// ---- Users, locks, aliases and the tables of a database ----------------------------------------
+
+const Column kUserColumns[] = {
+    {27250, nullptr, "A15"}, {27251, nullptr, "N"}, {27252, nullptr, "N"}, {27253, nullptr, "A22"}};
+const Column kLockColumns[] = {{27267, nullptr, "A15"}, {27268, nullptr, "A32"}, {27269, nullptr, "N"},
+                               {27270, nullptr, "N"},   {27271, nullptr, "N"}};
+const Column kAliasColumns[] = {
+    {27257, nullptr, "A32"}, {27258, nullptr, "A32"}, {27259, nullptr, "A255"}, {27260, nullptr, "A1"}};
+const Column kAliasParamColumns[] = {{27254, nullptr, "A32"}, {27255, nullptr, "A32"}, {27256, nullptr, "A255"}};
+const Column kDatabaseTableColumns[] = {{27265, nullptr, "A32"}, {27266, nullptr, "A255"}};
+
+std::string fixedText(const char* field, std::size_t size) { return ansi(std::string(field, strnlen(field, size)).c_str()); }
+
+void addText(D* arr, const std::string& text) { kelArrayAddText(arr, text.c_str()); }
+
+// The engine's network users: their number, and each record to the visitor. The list is closed
+// before the answer.
+template <class F>
+DWORD walkUsers(F visit) {
+  hZqeCur list = 0;
+  DWORD count = 0;
+  Engine().userList(&list);
+  if (list) Engine().recordCount(list, &count);
+  ZqeUserRec u;
+  while (count && Engine().nextRecord(list, 0, reinterpret_cast<BYTE*>(&u), nullptr) == 0) visit(u);
+  if (list) Engine().closeCursor(&list);
+  return count;
+}
+
+// 15: the users into a result table, made only when there is one; the answer is their number.
+int seEnumUsers(int, A a, D* r) {
+  const char* method = "enumUsers";
+  MethodBracket bracket;
+  const std::string name = resultName(a[0], method);
+  hZqeCur probe = 0;
+  DWORD count = 0;
+  Engine().userList(&probe);
+  if (probe) {
+    Engine().recordCount(probe, &count);
+    Engine().closeCursor(&probe);
+  }
+  if (count) {
+    ResultTable out;
+    if (out.make(name, "", kUserColumns, std::size(kUserColumns)))
+      count = walkUsers([&](const ZqeUserRec& u) {
+        out.append();
+        out.text(1, fixedText(u.userName, sizeof u.userName));
+        out.number(2, u.netSession);
+        out.number(3, u.productClass);
+        out.text(4, fixedText(u.serial, sizeof u.serial));
+        out.post();
+      });
+  }
+  return setLong(r, std::int32_t(count));
+}
+
+// 16: the user names into the Array, emptied first.
+int seEnumUsersArray(int, A a, D* r) {
+  MethodBracket bracket;
+  D* arr = kelResolveOperand(a[0]);
+  kelArrayClearElements(arr);
+  const DWORD count = walkUsers([&](const ZqeUserRec& u) { addText(arr, fixedText(u.userName, sizeof u.userName)); });
+  return setLong(r, std::int32_t(count));
+}
+
+std::string lockTypeText(WORD type) { return resourceText(type <= 7 ? 27337 + type : 27345); }
+
+// 124: the locks on the cursor's table, of every user; the answer is the number of rows written.
+int tcEnumLocks(int, A a, D* r) {
+  const char* method = "enumLocks";
+  MethodBracket bracket;
+  CursorObj* c = ready(a[0], method);
+  const std::string name = resultName(a[1], method);
+  const bool dbase = strcasecmp(c->link->tableType, "DBASE") == 0;
+  hZqeCur list = 0;
+  int res = Engine().lockList(c->cursor(), dbase ? 0 : 1, 1, &list);
+  LONG written = 0;
+  if (!res) {
+    ResultTable out;
+    if (out.make(name, "", kLockColumns, std::size(kLockColumns))) {
+      ZqeLockRec l;
+      while (res == 0 && Engine().nextRecord(list, 0, reinterpret_cast<BYTE*>(&l), nullptr) == 0) {
+        res = out.append();
+        if (res) break;
+        out.text(1, fixedText(l.userName, sizeof l.userName));
+        out.number(3, l.netSession);
+        out.number(4, l.session);
+        out.wide(5, l.recNum);
+        out.text(2, lockTypeText(l.lockType));
+        res = out.post();
+      }
+      written = out.records();
+    }
+  }
+  if (list) Engine().closeCursor(&list);
+  kelWarnResultIn(res, kCtxEnum);
+  return setLong(r, written);
+}
+
+// The aliases of a session with a name, in list order.
+template <class F>
+int walkAliases(VNMSession* session, F visit) {
+  int res = 0;
+  for (VNMAlias* al = session ? session->aliases : nullptr; al && !res; al = al->next)
+    if (al->desc.name[0]) res = visit(al);
+  return res;
+}
+
+// The optional parameters of the alias, one row each under the name the script gave; 37376 when
+// the session has no such alias. No row result is tested.
+int writeAliasParams(ResultTable& out, VNMSession* session, const std::string& alias) {
+  VNMAlias* al = VNMfindDB(session, alias.c_str());
+  if (!al) return VNM_INVALID_ALIAS;
+  for (LONG i = 0; i < al->paramCount && al->paramDescs && al->paramValues; ++i) {
+    char property[33] = {}, value[VNM_PARAM_VALUE + 1] = {};
+    VNMgetOptParam(al->paramDescs, al->paramValues, i, property, value);
+    out.append();
+    out.text(1, alias);
+    out.text(2, property);
+    out.text(3, value);
+    out.post();
+  }
+  return 0;
+}
+
+int writeAliasRow(ResultTable& out, VNMAlias* al) {
+  int res = out.append();
+  if (res) return res;
+  out.text(1, al->desc.name);
+  out.text(2, al->desc.dbType);
+  out.text(3, al->desc.phyName);
+  if (al->flags & VNMA_PROJECT) out.text(4, "Y");
+  return out.post();
+}
+
+// 35 and 42: the aliases into one table.
+template <int WithSession>
+int seEnumAliasNames(int, A a, D* r) {
+  const char* method = "enumAliasNames";
+  MethodBracket bracket;
+  SessionObj* s = sessionOfCall(a, WithSession, method);
+  const std::string name = resultName(a[WithSession], method);
+  ResultTable out;
+  if (!out.make(name, "", kAliasColumns, std::size(kAliasColumns), 1)) return setLogical(r, false);
+  const int res = walkAliases(s->session, [&](VNMAlias* al) { return writeAliasRow(out, al); });
+  kelWarnResultIn(res, kCtxEnum);
+  return setLogical(r, res == 0);
+}
+
+// 37 and 44: the aliases into one table and their optional parameters into another; both are
+// made and opened before anything is written.
+template <int WithSession>
+int seEnumAliasNamesParams(int, A a, D* r) {
+  const char* method = "enumAliasNames";
+  MethodBracket bracket;
+  SessionObj* s = sessionOfCall(a, WithSession, method);
+  const std::string name = resultName(a[WithSession], method);
+  const std::string paramsName = resultName(a[WithSession + 1], method);
+  ResultTable out, params;
+  if (!out.make(name, "", kAliasColumns, std::size(kAliasColumns), 1) ||
+      !params.make(paramsName, "", kAliasParamColumns, std::size(kAliasParamColumns), 2))
+    return setLogical(r, false);
+  const int res = walkAliases(s->session, [&](VNMAlias* al) {
+    writeAliasRow(out, al);
+    return writeAliasParams(params, s->session, al->desc.name);
+  });
+  kelWarnResultIn(res, kCtxEnum);
+  return setLogical(r, res == 0);
+}
+
+// 36 and 43: the alias names into the Array.
+template <int WithSession>
+int seEnumAliasNamesArray(int, A a, D* r) {
+  MethodBracket bracket;
+  SessionObj* s = sessionOfCall(a, WithSession, "enumAliasNames");
+  D* arr = kelResolveOperand(a[WithSession]);
+  kelArrayClearElements(arr);
+  walkAliases(s->session, [&](VNMAlias* al) {
+    addText(arr, al->desc.name);
+    return 0;
+  });
+  return setLogical(r, true);
+}
+
+// 39 and 46: the names of the aliases whose database is open into the Array.
+template <int WithSession>
+int seEnumOpenDatabasesArray(int, A a, D* r) {
+  MethodBracket bracket;
+  SessionObj* s = sessionOfCall(a, WithSession, "enumOpenDatabases");
+  D* arr = kelResolveOperand(a[WithSession]);
+  kelArrayClearElements(arr);
+  walkAliases(s->session, [&](VNMAlias* al) {
+    if (al->openCount) addText(arr, al->desc.name);
+    return 0;
+  });
+  return setLogical(r, true);
+}
+
+// 71 and 72: the optional parameters of one alias; the table stays, empty, for an unknown alias.
+template <int WithSession>
+int seEnumAliasLoginInfo(int, A a, D* r) {
+  const char* method = "enumAliasLoginInfo";
+  MethodBracket bracket;
+  SessionObj* s = sessionOfCall(a, WithSession, method);
+  const std::string name = resultName(a[WithSession], method);
+  const std::string alias = textArg(a[WithSession + 1], method);
+  ResultTable out;
+  if (!out.make(name, "", kAliasParamColumns, std::size(kAliasParamColumns), 2)) return setLogical(r, false);
+  const int res = writeAliasParams(out, s->session, alias);
+  kelWarnResultIn(res, kCtxEnum);
+  return setLogical(r, res == 0);
+}
+
+// The files of a database that match the specification, each to the visitor (which answers 0 to
+// go on). A database name with a colon that names no alias answers false before anything is done.
+struct TableListing {
+  VNMSession* session;
+  std::string database, spec;
+  bool known() const { return database.empty() || database[0] != ':' || VNMfindDB(session, database.c_str()); }
+  template <class F>
+  int list(F visit) const {
+    const LONG kind = VNMfileObjFromName(session, database.c_str(), spec.c_str(), 0);
+    PathSpec filter;
+    const HWND window = session ? session->desktop : nullptr;
+    int res = VNMbuildFileFilter(window, &filter, kind, database.c_str(), "", spec.c_str());
+    if (res) return res;
+    return VNMenumFiles(
+        window,
+        [](void*, LONG_PTR user, LPCSTR name) -> LONG { return (*reinterpret_cast<F*>(user))(name ? name : ""); },
+        reinterpret_cast<LONG_PTR>(&visit), &filter);
+  }
+};
+
+TableListing listingArgs(SessionObj* s, A a, int first, const char* method) {
+  TableListing l{s->session, resultName(a[first], method), resultName(a[first + 1], method)};
+  return l;
+}
+
+// 40 and 47: the tables of a database into a result table.
+template <int WithSession>
+int seEnumDatabaseTables(int, A a, D* r) {
+  const char* method = "enumDatabaseTables";
+  MethodBracket bracket;
+  SessionObj* s = sessionOfCall(a, WithSession, method);
+  const std::string name = resultName(a[WithSession], method);
+  const TableListing l = listingArgs(s, a, WithSession + 1, method);
+  if (!l.known()) return setLogical(r, false);
+  ResultTable out;
+  if (!out.make(name, "", kDatabaseTableColumns, std::size(kDatabaseTableColumns), 2)) return setLogical(r, false);
+  // Not built: the result link's flag that refuses characters its language driver lacks (the
+  // run time's links never refuse them, so every listed name is stored).
+  const int res = l.list([&](const std::string& table) -> LONG {
+    LONG row = out.append();
+    if (!row) row = out.text(1, l.database);
+    if (!row) row = out.text(2, table);
+    if (!row) row = out.post();
+    if (row) kelWarnResultIn(int(row), kCtxEnum);
+    return row;
+  });
+  kelWarnResultIn(res, kCtxEnum);
+  return setLogical(r, res == 0);
+}
+
+// 41 and 48: the tables of a database into the Array, names that begin with a colon left out.
+template <int WithSession>
+int seEnumDatabaseTablesArray(int, A a, D* r) {
+  const char* method = "enumDatabaseTables";
+  MethodBracket bracket;
+  SessionObj* s = sessionOfCall(a, WithSession, method);
+  D* arr = kelResolveOperand(a[WithSession]);
+  kelArrayClearElements(arr);
+  const TableListing l = listingArgs(s, a, WithSession + 1, method);
+  if (!l.known()) return setLogical(r, false);
+  const int res = l.list([&](const std::string& table) -> LONG {
+    if (table[0] != ':') addText(arr, table);
+    return 0;
+  });
+  kelWarnResultIn(res, kCtxEnum);
+  return setLogical(r, res == 0);
 }
 
 // The name of a family member's kind.
@@ -527,6 +918,8 @@ int tcRefIntStruct(int n, A a, D* r) { return tcEnumStruct<writeRefIntStruct>(n,
 int tbRefIntStruct(int n, A a, D* r) { return tbEnumStruct<writeRefIntStruct>(n, a, r, "enumRefIntStruct"); }
 int tbFieldStruct(int n, A a, D* r) { return tbEnumStruct<writeFieldStruct>(n, a, r, "enumFieldStruct"); }
 int tbIndexStruct(int n, A a, D* r) { return tbEnumStruct<writeIndexStruct>(n, a, r, "enumIndexStruct"); }
+int tcSecStruct(int n, A a, D* r) { return tcEnumStruct<writeSecStructChecked>(n, a, r, "enumSecStruct"); }
+int tbSecStruct(int n, A a, D* r) { return tbEnumStruct<writeSecStructChecked>(n, a, r, "enumSecStruct"); }
 
 constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable, S = kelClassSession, B = kelClassDatabase;
 
@@ -536,12 +929,31 @@ const kelRoutineBinding kBindings[] = {
     {T, 96, "enumTableProperties", tcEnumTableProperties},
     {S, 38, "EnumOpenDatabases", seEnumOpenDatabases<0>},
     {S, 45, "EnumOpenDatabases", seEnumOpenDatabases<1>},
+    {S, 39, "EnumOpenDatabases", seEnumOpenDatabasesArray<0>},
+    {S, 46, "EnumOpenDatabases", seEnumOpenDatabasesArray<1>},
+    {S, 15, "enumUsers", seEnumUsers},
+    {S, 16, "enumUsers", seEnumUsersArray},
+    {T, 124, "enumLocks", tcEnumLocks},
+    {S, 35, "EnumAliasNames", seEnumAliasNames<0>},
+    {S, 42, "EnumAliasNames", seEnumAliasNames<1>},
+    {S, 36, "EnumAliasNames", seEnumAliasNamesArray<0>},
+    {S, 43, "EnumAliasNames", seEnumAliasNamesArray<1>},
+    {S, 37, "EnumAliasNames", seEnumAliasNamesParams<0>},
+    {S, 44, "EnumAliasNames", seEnumAliasNamesParams<1>},
+    {S, 71, "EnumAliasLoginInfo", seEnumAliasLoginInfo<0>},
+    {S, 72, "EnumAliasLoginInfo", seEnumAliasLoginInfo<1>},
+    {S, 40, "EnumDatabaseTables", seEnumDatabaseTables<0>},
+    {S, 47, "EnumDatabaseTables", seEnumDatabaseTables<1>},
+    {S, 41, "EnumDatabaseTables", seEnumDatabaseTablesArray<0>},
+    {S, 48, "EnumDatabaseTables", seEnumDatabaseTablesArray<1>},
     {T, 130, "enumFieldStruct", tcFieldStruct},
     {T, 131, "enumIndexStruct", tcIndexStruct},
     {T, 132, "enumRefIntStruct", tcRefIntStruct},
     {Tb, 109, "enumRefIntStruct", tbRefIntStruct},
     {Tb, 107, "enumFieldStruct", tbFieldStruct},
     {Tb, 108, "enumIndexStruct", tbIndexStruct},
+    {T, 133, "enumSecStruct", tcSecStruct},
+    {Tb, 110, "enumSecStruct", tbSecStruct},
 };
 
 }  // namespace

@@ -357,5 +357,98 @@ TEST_F(EnumStructTest, FamiliesAreListedIntoADynArray) {
   EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(keldb::kDbNotOpen)));
 }
 
+// The lists of the engine and the session into result tables with their columns: the users of
+// the engine (also into an Array, the same number), the locks on a table (its open and a record
+// lock), the session's aliases with their parameters, and the tables of a database
+// (the table form and the Array form). An unknown alias leaves an empty parameter table and
+// warns 37376 then 35083; a database name with a colon that names no alias answers false and
+// makes nothing.
+TEST_F(EnumStructTest, UsersLocksAliasesAndTablesAreListed) {
+  DbScript s(
+      "proc users(name String) LongInt\r\n"
+      "  var a Array[] String n LongInt endVar\r\n"
+      "  a.addLast(\"stale\")\r\n"
+      "  n = enumUsers(name)\r\n"
+      "  if enumUsers(a) <> n then return -1 endIf\r\n"
+      "  if a.size() <> n then return -2 endIf\r\n"
+      "  return n\r\n"
+      "endProc\r\n"
+      "proc locks(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"ITEMS\") then return -1 endIf\r\n"
+      "  tc.home()\r\n"
+      "  tc.nextRecord()\r\n"
+      "  tc.edit()\r\n"
+      "  if not tc.lockRecord() then return -3 endIf\r\n"
+      "  return tc.enumLocks(name)\r\n"
+      "endProc\r\n"
+      "proc aliases(name String) LongInt\r\n"
+      "  var a Array[] String endVar\r\n"
+      "  if not enumAliasNames(name) then return -1 endIf\r\n"
+      "  if not enumAliasNames(name + \"2\", name + \"P\") then return -2 endIf\r\n"
+      "  if not enumAliasNames(a) then return -3 endIf\r\n"
+      "  if a.indexOf(\"WORK\") = 0 then return -4 endIf\r\n"
+      "  return a.size()\r\n"
+      "endProc\r\n"
+      "proc login(name String) LongInt\r\n"
+      "  if enumAliasLoginInfo(name, \"NOSUCH\") then return 1 endIf\r\n"
+      "  return 0\r\n"
+      "endProc\r\n"
+      "proc tables(name String) LongInt\r\n"
+      "  var a Array[] String n LongInt endVar\r\n"
+      "  if not enumDatabaseTables(name, \":WORK:\", \"*.db\") then return -1 endIf\r\n"
+      "  if not enumDatabaseTables(a, \":WORK:\", \"*.db\") then return -2 endIf\r\n"
+      "  if a.indexOf(\"SRC.DB\") = 0 then return -3 endIf\r\n"
+      "  n = a.size()\r\n"
+      "  if enumDatabaseTables(name + \"X\", \":NOSUCH:\", \"*.db\") then return -4 endIf\r\n"
+      "  if enumDatabaseTables(a, \":NOSUCH:\", \"*.db\") then return -5 endIf\r\n"
+      "  if a.size() <> 0 then return -6 endIf\r\n"
+      "  return n\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  Create("ITEMS", 3);
+  const int users = s.run("USERS", "US");
+  EXPECT_GE(users, 1);
+  EXPECT_EQ("UserName|NetSession|ProductClass|SerialNumber|", Columns("US"));
+  const std::string userRows = Rows("US");
+  EXPECT_EQ(users, std::count(userRows.begin(), userRows.end(), ';')) << userRows;
+
+  clearStack();
+  DWORD failure = 0;
+  const int locks = s.run("LOCKS", "LK", &failure);
+  EXPECT_EQ(0u, failure) << ::testing::PrintToString(Codes());
+  EXPECT_EQ("UserName|LockType|NetSession|Session|RecordNumber|", Columns("LK"));
+  const std::string lockRows = Rows("LK");
+  EXPECT_EQ(locks, std::count(lockRows.begin(), lockRows.end(), ';')) << lockRows << ::testing::PrintToString(Codes());
+  for (const char* kind : {"|Table Open No Lock|", "|Record Lock|"})
+    EXPECT_NE(std::string::npos, lockRows.find(kind)) << kind << " in " << lockRows;
+  EXPECT_NE(std::string::npos, lockRows.find("|2;")) << lockRows;
+
+  const int aliases = s.run("ALIASES", "AL");
+  EXPECT_GE(aliases, 1);
+  EXPECT_EQ("DBName|DBType|DBPath|Local|", Columns("AL"));
+  EXPECT_EQ(Rows("AL"), Rows("AL2"));
+  const std::string aliasRows = Rows("AL");
+  EXPECT_EQ(aliases, std::count(aliasRows.begin(), aliasRows.end(), ';')) << aliasRows;
+  EXPECT_NE(std::string::npos, aliasRows.find("WORK|")) << aliasRows;
+  EXPECT_EQ("DBName|Property|PropertyValue|", Columns("ALP"));
+
+  clearStack();
+  EXPECT_EQ(0, s.run("LOGIN", "AI"));
+  EXPECT_EQ("", Rows("AI"));
+  const std::vector<DWORD> codes = Codes();
+  EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(37376)));
+  EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(35083)));
+
+  clearStack();
+  const int tables = s.run("TABLES", "DT", &failure);
+  EXPECT_EQ(0u, failure) << ::testing::PrintToString(Codes());
+  EXPECT_GE(tables, 5);  // SRC, US, LK, AL, AL2, ALP, AI and DT itself
+  EXPECT_EQ("DBName|TableName|", Columns("DT"));
+  EXPECT_NE(std::string::npos, Rows("DT").find(":WORK:|SRC.DB;")) << Rows("DT");
+  EXPECT_EQ("<none>", Rows("DTX"));
+  EXPECT_TRUE(Codes().empty());
+}
+
 }  // namespace enumstruct_test
 }  // namespace keldbtest
