@@ -61,6 +61,7 @@ namespace keldb {
   X(230, createTable)         \
   X(253, compareKeys)         \
   X(254, recordForKey)        \
+  X(295, createTempTable)     \
   X(840, addFilter)           \
   X(841, dropFilter)          \
   X(842, activateFilter)      \

@@ -104,30 +104,44 @@ std::string ansi(const char* engineText) {
 }
 
 // The result table of one enumeration: made from the structure, then open for its rows.
+// Where a structure goes: a table of that name, or a temporary table opened into the target.
+struct Destination {
+  std::string name;
+  std::string languageDriver;
+  CursorObj* target = nullptr;
+};
+
 class ResultTable {
  public:
   ~ResultTable() {
-    if (rows_.isOpen()) {
-      if (rows_.editMode) rows_.endEdit();
-      rows_.close(false);
+    if (rows_->isOpen()) {
+      if (rows_->editMode) rows_->endEdit();
+      if (rows_ == &own_) rows_->close(false);
+      if (rows_ != &own_ && first_) rows_->firstRecord();
     }
     delete table_.pending;
     table_.pending = nullptr;
     table_.unAttach(false);
   }
 
-  // Makes the table (a failure is reported with 35083) and opens it; false when either failed.
-  // A name that would not make a native table logs 35137 and makes nothing.
   bool make(const std::string& name, const std::string& languageDriver, const Column* columns, std::size_t n,
             WORD keyFields = 0) {
+    return make(Destination{name, languageDriver, nullptr}, columns, n, keyFields);
+  }
+
+  // Makes the table (a failure is reported with 35083) and opens it; false when either failed.
+  // A name that would not make a native table logs 35137 and makes nothing. With a target, the
+  // target is closed and opened on a new temporary table of the engine, which goes with it.
+  bool make(const Destination& to, const Column* columns, std::size_t n, WORD keyFields = 0) {
+    const std::string& name = to.name;
     auto* r = new CreateRequest;
     table_.pending = r;
     r->noName = false;
-    r->name = name;
+    r->name = to.target ? std::string("STRUCT") : name;
     char derived[32] = {};
-    kelDefaultTableType(name.c_str(), derived, sizeof derived);
+    kelDefaultTableType(r->name.c_str(), derived, sizeof derived);
     if (derived[0]) r->type = derived;
-    r->languageDriver = languageDriver;
+    r->languageDriver = to.languageDriver;
     for (std::size_t i = 0; i < n; ++i) {
       CreateRequest::Field f;
       std::memset(&f.desc, 0, sizeof f.desc);
@@ -147,6 +161,7 @@ class ResultTable {
       kelWarnCode(kMsgClass, kNotNativeResult);
       return false;
     }
+    if (to.target) return makeInto(to.target);
     if (name.empty()) kelWarnCode(kMsgClass, kBlankTableName);
     const int res = name.empty() ? kBlankTableName : kelCreatePending(&table_);
     // The create reports its own code (all but the create's own failure).
@@ -155,49 +170,82 @@ class ResultTable {
     else if (res)
       kelWarnCode(kMsgClass, kCtxEnum);
     if (res) return false;
-    const int opened = rows_.openTable(&table_, table_.database, false);
+    const int opened = own_.openTable(&table_, table_.database, false);
     kelWarnResultIn(opened, kCtxEnum);
-    if (opened == 0) rows_.beginEdit(nullptr);
+    if (opened == 0) own_.beginEdit(nullptr);
     return opened == 0;
   }
 
+  // The target ends on its first record (after the field structure) instead of the last row.
+  void toFirst() { first_ = true; }
+
+ private:
+  bool makeInto(CursorObj* target) {
+    if (target->isOpen()) {
+      if (target->editMode) target->endEdit();
+      target->close(false);
+    }
+    hZqeCur temp = 0;
+    int res = kelCreatePendingTemp(&table_, &temp);
+    if (res == kCreateFailed)
+      kelWarnResultIn(res, kCtxEnum);
+    else if (res)
+      kelWarnCode(kMsgClass, kCtxEnum);
+    if (res) return false;
+    // The target holds its own cursor on the table (its fields in the engine's physical types, as
+    // every table link reads them); the temporary table goes when that closes.
+    Engine().setProp(temp, ZQE_PROP_CURXLTMODE, 2);
+    res = target->attachCursorHandle(temp);
+    Engine().closeCursor(&temp);
+    if (res || !target->isOpen()) {
+      kelWarnResultIn(res ? res : kCtxEnum, kCtxEnum);
+      return false;
+    }
+    rows_ = target;
+    rows_->beginEdit(nullptr);
+    return true;
+  }
+
+ public:
   // A new row at the end of the table; 0 or the code of the failure.
-  int append() { return rows_.blankInsert(true, true); }
-  int post() { return rows_.post(true); }
+  int append() { return rows_->blankInsert(true, true); }
+  int post() { return rows_->post(true); }
   int text(WORD n, const std::string& value) {
     Temp v(kelInitString);
     kelAssignString(v.v(), value.c_str());
-    return rows_.storeField(n, v.v());
+    return rows_->storeField(n, v.v());
   }
   int flag(WORD n, bool set) { return set ? text(n, "Y") : 0; }
   int small(WORD n, std::int32_t value) {
     Temp v(kelInitSmallInt);
     kelDestroy(v.v());
     kelInitSmallIntWith(v.v(), std::int16_t(value));
-    return rows_.storeField(n, v.v());
+    return rows_->storeField(n, v.v());
   }
   int number(WORD n, std::int32_t value) {
     Temp v(kelInitLongInt);
     kelDestroy(v.v());
     kelInitLongIntWith(v.v(), value);
-    return rows_.storeField(n, v.v());
+    return rows_->storeField(n, v.v());
   }
   // A 32-bit unsigned engine number, stored whole.
   int wide(WORD n, DWORD value) {
     Temp v(kelInitNumber);
     kelDestroy(v.v());
     kelInitNumberWith(v.v(), double(value));
-    return rows_.storeField(n, v.v());
+    return rows_->storeField(n, v.v());
   }
   LONG records() {
     DWORD n = 0;
-    Engine().recordCount(rows_.cursor(), &n);
+    Engine().recordCount(rows_->cursor(), &n);
     return LONG(n);
   }
 
  private:
   TableObj table_;
-  CursorObj rows_;
+  CursorObj own_;
+  CursorObj* rows_ = &own_;
+  bool first_ = false;
 };
 
 const char* fieldNameIn(CursorObj* c, WORD n) {
@@ -219,10 +267,10 @@ std::vector<WORD> primaryKeyOf(CursorObj* c) {
 
 // One row per field of the described cursor, in field order. A row that fails is reported with
 // 35083 and the walk goes on. True when the table was made and opened.
-bool writeFieldStruct(CursorObj* c, const std::string& name, const std::string& driver) {
+bool writeFieldStruct(CursorObj* c, const Destination& to) {
   const std::vector<WORD> key = primaryKeyOf(c);
   ResultTable out;
-  if (!out.make(name, driver, kFieldColumns, std::size(kFieldColumns))) return false;
+  if (!out.make(to, kFieldColumns, std::size(kFieldColumns))) return false;
   for (WORD i = 1; i <= c->fieldCount(); ++i) {
     const ZqeFieldDesc* d = FMfldDesc(c->link, i);
     if (!d) continue;
@@ -241,6 +289,7 @@ bool writeFieldStruct(CursorObj* c, const std::string& name, const std::string& 
     // Not built: the validity-check columns, which need the engine's list of a table's checks.
     kelWarnResultIn(out.post(), kCtxEnum);
   }
+  if (to.target) out.toFirst();
   return true;
 }
 
@@ -282,9 +331,9 @@ int writeIndexRows(ResultTable& out, CursorObj* c, const ZqeIndexDesc& x) {
 
 // The header and continuation rows of every index; a failing index ends the walk, reported with
 // 35083. True when the table was made and opened.
-bool writeIndexStruct(CursorObj* c, const std::string& name, const std::string& driver) {
+bool writeIndexStruct(CursorObj* c, const Destination& to) {
   ResultTable out;
-  if (!out.make(name, driver, kIndexColumns, std::size(kIndexColumns))) return false;
+  if (!out.make(to, kIndexColumns, std::size(kIndexColumns))) return false;
   int res = 0;
   for (WORD i = 1; i <= c->link->cursorProps.indexes && !res; ++i) {
     ZqeIndexDesc d;
@@ -331,11 +380,11 @@ int writeRefIntRows(ResultTable& out, CursorObj* c, const ZqeRefIntDesc& q) {
 // The rules of the described table; an in-memory table has none to list (false, no report).
 // A list that does not open is reported with 35083 and answers false; a failing rule ends the
 // walk, reported with 35083.
-bool writeRefIntStruct(CursorObj* c, const std::string& name, const std::string& driver) {
+bool writeRefIntStruct(CursorObj* c, const Destination& to) {
   const std::string table = c->link->tableName ? c->link->tableName : "";
   if (table.empty()) return false;
   ResultTable out;
-  if (!out.make(name, driver, kRefIntColumns, std::size(kRefIntColumns))) return false;
+  if (!out.make(to, kRefIntColumns, std::size(kRefIntColumns))) return false;
   hZqeCur list = 0;
   int res = Engine().refIntList(c->link->database, table.c_str(), c->link->tableType, &list);
   if (res) {
@@ -404,14 +453,14 @@ int writeSecRows(ResultTable& out, CursorObj* c, const ZqeSecDesc& s) {
 
 // The auxiliary passwords' descriptors of the described table. An in-memory cursor warns 35192;
 // a list that does not open is reported with 35083 and answers false.
-bool writeSecStruct(CursorObj* c, const std::string& name, const std::string& driver) {
+bool writeSecStruct(CursorObj* c, const Destination& to) {
   const std::string table = c->link->tableName ? c->link->tableName : "";
   if (table.empty()) {
     kelWarnCode(kMsgClass, kInMemoryCursor, "enumSecStruct");
     return false;
   }
   ResultTable out;
-  if (!out.make(name, driver, kSecColumns, std::size(kSecColumns))) return false;
+  if (!out.make(to, kSecColumns, std::size(kSecColumns))) return false;
   hZqeCur list = 0;
   int res = Engine().securityList(c->link->database, table.c_str(), c->link->tableType, &list);
   if (res) {
@@ -437,9 +486,7 @@ bool mayListSecurity(CursorObj* c) {
   kelWarnCode(kMsgClass, kCtxEnum);
   return false;
 }
-bool writeSecStructChecked(CursorObj* c, const std::string& name, const std::string& driver) {
-  return mayListSecurity(c) && writeSecStruct(c, name, driver);
-}
+bool writeSecStructChecked(CursorObj* c, const Destination& to) { return mayListSecurity(c) && writeSecStruct(c, to); }
 
 // ---- Lists of the engine and the session ------------------------------------------------------
 
@@ -881,7 +928,7 @@ int seEnumOpenDatabases(int, A a, D* r) {
   return setLogical(r, answer);
 }
 
-using Writer = bool (*)(CursorObj*, const std::string&, const std::string&);
+using Writer = bool (*)(CursorObj*, const Destination&);
 
 
 std::string driverOf(CursorObj* c) {
@@ -889,25 +936,29 @@ std::string driverOf(CursorObj* c) {
   return std::string(ld, strnlen(ld, sizeof c->link->cursorProps.langDriver));
 }
 
-template <Writer write>
+// The forms with a result table's name, and those with a target TCursor (ToTarget), into which
+// the structure goes as a temporary table.
+template <Writer write, bool ToTarget = false>
 int tcEnumStruct(int, A a, D* r, const char* method) {
   MethodBracket bracket;
-  const std::string name = resultName(a[1], method);
+  const std::string name = ToTarget ? std::string() : resultName(a[1], method);
   CursorObj* c = ready(a[0], method);
-  const bool answer = write(c, name, driverOf(c));
+  CursorObj* target = ToTarget ? cursorOf(kelResolveOperand(a[1])) : nullptr;
+  const bool answer = write(c, Destination{name, driverOf(c), target});
   return setLogical(r, answer);
 }
 
-template <Writer write>
+template <Writer write, bool ToTarget = false>
 int tbEnumStruct(int, A a, D* r, const char* method) {
   MethodBracket bracket;
-  const std::string name = resultName(a[1], method);
+  const std::string name = ToTarget ? std::string() : resultName(a[1], method);
   TableObj* t = tableAttached(a[0], method);
+  CursorObj* target = ToTarget ? cursorOf(kelResolveOperand(a[1])) : nullptr;
   bool answer;
   {
     TableCursor tc(t);
     if (tc.res) kelMethodFailed(method);
-    answer = write(&tc.c, name, driverOf(&tc.c));
+    answer = write(&tc.c, Destination{name, driverOf(&tc.c), target});
   }
   return setLogical(r, answer);
 }
@@ -920,6 +971,14 @@ int tbFieldStruct(int n, A a, D* r) { return tbEnumStruct<writeFieldStruct>(n, a
 int tbIndexStruct(int n, A a, D* r) { return tbEnumStruct<writeIndexStruct>(n, a, r, "enumIndexStruct"); }
 int tcSecStruct(int n, A a, D* r) { return tcEnumStruct<writeSecStructChecked>(n, a, r, "enumSecStruct"); }
 int tbSecStruct(int n, A a, D* r) { return tbEnumStruct<writeSecStructChecked>(n, a, r, "enumSecStruct"); }
+int tcFieldStructTo(int n, A a, D* r) { return tcEnumStruct<writeFieldStruct, true>(n, a, r, "enumFieldStruct"); }
+int tcIndexStructTo(int n, A a, D* r) { return tcEnumStruct<writeIndexStruct, true>(n, a, r, "enumIndexStruct"); }
+int tcRefIntStructTo(int n, A a, D* r) { return tcEnumStruct<writeRefIntStruct, true>(n, a, r, "enumRefIntStruct"); }
+int tcSecStructTo(int n, A a, D* r) { return tcEnumStruct<writeSecStructChecked, true>(n, a, r, "enumSecStruct"); }
+int tbFieldStructTo(int n, A a, D* r) { return tbEnumStruct<writeFieldStruct, true>(n, a, r, "enumFieldStruct"); }
+int tbIndexStructTo(int n, A a, D* r) { return tbEnumStruct<writeIndexStruct, true>(n, a, r, "enumIndexStruct"); }
+int tbRefIntStructTo(int n, A a, D* r) { return tbEnumStruct<writeRefIntStruct, true>(n, a, r, "enumRefIntStruct"); }
+int tbSecStructTo(int n, A a, D* r) { return tbEnumStruct<writeSecStructChecked, true>(n, a, r, "enumSecStruct"); }
 
 constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable, S = kelClassSession, B = kelClassDatabase;
 
@@ -954,6 +1013,14 @@ const kelRoutineBinding kBindings[] = {
     {Tb, 108, "enumIndexStruct", tbIndexStruct},
     {T, 133, "enumSecStruct", tcSecStruct},
     {Tb, 110, "enumSecStruct", tbSecStruct},
+    {T, 172, "enumFieldStruct", tcFieldStructTo},
+    {T, 173, "enumIndexStruct", tcIndexStructTo},
+    {T, 174, "enumRefIntStruct", tcRefIntStructTo},
+    {T, 175, "enumSecStruct", tcSecStructTo},
+    {Tb, 127, "enumFieldStruct", tbFieldStructTo},
+    {Tb, 128, "enumIndexStruct", tbIndexStructTo},
+    {Tb, 129, "enumRefIntStruct", tbRefIntStructTo},
+    {Tb, 130, "enumSecStruct", tbSecStructTo},
 };
 
 }  // namespace

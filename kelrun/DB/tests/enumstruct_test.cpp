@@ -450,5 +450,41 @@ TEST_F(EnumStructTest, UsersLocksAliasesAndTablesAreListed) {
   EXPECT_TRUE(Codes().empty());
 }
 
+// Into a target TCursor: the structure goes into a temporary table opened into the target, left
+// open out of edit mode (on its first record after the field structure); a second enumeration
+// into the same target replaces its table; the Table form does the same. The temporary tables
+// are gone once the target is closed.
+TEST_F(EnumStructTest, StructuresGoIntoATargetCursor) {
+  DbScript s(
+      "proc named(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"SRC\") then return -1 endIf\r\n"
+      "  if not tc.enumIndexStruct(name) then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc target(name String) LongInt\r\n"
+      "  var tc, st TCursor t Table n LongInt endVar\r\n"
+      "  if not tc.open(\"SRC\") then return -1 endIf\r\n"
+      "  if not tc.enumFieldStruct(st) then return -2 endIf\r\n"
+      "  if st.isEdit() then return -3 endIf\r\n"
+      "  if st.nRecords() <> 4 then return -4 endIf\r\n"
+      "  if st.\"Field Name\" <> \"Code\" then return -50 - st.recNo() endIf\r\n"
+      "  if st.\"Key\" <> \"*\" then return -5 endIf\r\n"
+      "  if not tc.enumIndexStruct(st) then return -6 endIf\r\n"
+      "  n = st.nRecords()\r\n"
+      "  if st.isEdit() then return -7 endIf\r\n"
+      "  t.attach(\"SRC\")\r\n"
+      "  if not t.enumFieldStruct(st) then return -8 endIf\r\n"
+      "  if st.nRecords() <> 4 then return -9 endIf\r\n"
+      "  st.close()\r\n"
+      "  return n\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("NAMED", "NI"));
+  const std::string rows = Rows("NI");
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), ';'), s.run("TARGET", ""));
+  EXPECT_EQ(0, system(("! ls '" + hostRoot + "/priv' '" + hostRoot + "/work' | grep '_zqe.*[.]DB'").c_str()));
+}
+
 }  // namespace enumstruct_test
 }  // namespace keldbtest
