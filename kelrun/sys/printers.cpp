@@ -120,12 +120,21 @@ int enumPrintersArray(int, A a, D* r) {
   return 1;
 }
 
-// enumPrinters(tableName): the printer table, the default printer marked.
+// enumPrinters(tableName) and enumPrinters(printers TCursor): the printer table, the default
+// printer marked; with a TCursor, a temporary table it is left open on (False when the TCursor
+// is open already, which is left as it was).
+template <bool ToCursor>
 int enumPrintersTable(int, A a, D* r) {
   clearStack();
   std::string table;
-  if (!tryTextArg(a[0], &table)) return setLogical(r, false);
-  if (table.size() > 260) table.resize(260);
+  keldb::CursorObj* target = nullptr;
+  if (ToCursor) {
+    target = keldb::cursorOf(kelResolveOperand(a[0]));
+    if (target->isOpen()) return setLogical(r, false);
+  } else {
+    if (!tryTextArg(a[0], &table)) return setLogical(r, false);
+    if (table.size() > 260) table.resize(260);
+  }
   int rc = 0;
   const std::vector<PrinterEntry> printers = printerList(&rc);
   std::vector<ResultRow> rows;
@@ -139,7 +148,7 @@ int enumPrintersTable(int, A a, D* r) {
                                         {resultFieldName(27584), 'L'},
                                         {resultFieldName(27586), 'A', 255},
                                         {resultFieldName(27587), 'M', 64}},
-                                       0, rows);
+                                       0, rows, target);
   if (written) rc = written;
   setLogical(r, rc == 0);
   if (rc) leave();
@@ -433,7 +442,8 @@ int printerGetPaperSizes(int, A a, D* r) {
 constexpr std::uint8_t Sys = kelClassSystem;
 const kelRoutineBinding kBindings[] = {
     {Sys, 198, "enumPrinters", enumPrintersArray},
-    {Sys, 200, "enumPrinters", enumPrintersTable},
+    {Sys, 199, "enumPrinters", enumPrintersTable<true>},
+    {Sys, 200, "enumPrinters", enumPrintersTable<false>},
     {Sys, 201, "printerGetInfo", printerGetInfo},
     {Sys, 202, "printerSetOptions", printerSetOptions},
     {Sys, 203, "printerSetOptions", printerSetOptionsOverride},

@@ -86,12 +86,26 @@ TEST_F(PrinterScript, TheListTheCurrentPrinterAndBadDescriptions) {
       "  var a Array[] String endVar\r\n"
       "  if not printerGetPaperSizes(a) then return \"False\" endIf\r\n"
       "  return String(a.size()) + \" \" + a[1]\r\n"
+      "endProc\r\n"
+      "proc intoCursor(w String) String\r\n"
+      "  var tc TCursor a Array[] String n LongInt v AnyType endVar\r\n"
+      "  enumPrinters(a)\r\n"
+      "  if not enumPrinters(tc) then return \"False\" endIf\r\n"
+      "  n = tc.nRecords()\r\n"
+      "  if enumPrinters(tc) then return \"again\" endIf\r\n"
+      "  if n <> a.size() or tc.nRecords() <> n then return \"count\" endIf\r\n"
+      "  tc.fieldValue(1, v)\r\n"
+      "  return String(v) + \"|\"\r\n"
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
   const std::string list = s.text("list");
   ASSERT_EQ(0u, list.find("kept|")) << list;  // appended to, not emptied
   const std::string current = s.text("current");
   ASSERT_FALSE(current.empty());
+  // Into a TCursor: a table it is left open on, on its first printer; an open TCursor answers
+  // False and keeps its table.
+  const std::string cursor = s.text("intoCursor");
+  EXPECT_EQ(0u, list.find("kept|" + cursor.substr(0, cursor.find('|')) + ",")) << cursor << " " << list;
   EXPECT_NE(std::string::npos, list.find("|" + current + ",")) << list;
   EXPECT_EQ("True", s.text("setCurrent", list.substr(5, list.find('|', 5) - 5).c_str()));
   for (const char* bad : {"", ",driver,port"}) {
