@@ -367,6 +367,40 @@ int printerGetInfo(int, A a, D* r) {
   return setLogical(r, true);
 }
 
+// printerGetLayout(var pageLayoutInfo Record): the current printer's page layout in twips, into
+// each member the record has: Device, then the points PageSize, MinSize, BorderTopLeft,
+// BorderBottomRight, MarginTopLeft, MarginBottomRight and PageOffset.
+int printerGetLayout(int, A a, D* r) {
+  clearStack();
+  setLogical(r, false);
+  D* rec = recordArg(a[0]);
+  PrintLayout l{};
+  l.target = 2;  // the printer's page
+  if (int rc = prnGetPrintLayout(owner(), &l)) {
+    warn(rc);
+    leave();
+    return 1;
+  }
+  if (D* f = kelRecordFieldByName(rec, "Device")) storeLong(f, l.target);
+  const struct {
+    const char* name;
+    LONG x, y;
+  } points[] = {{"PageSize", l.pageWidth, l.pageHeight},       {"MinSize", l.neededWidth, l.neededHeight},
+                {"BorderTopLeft", l.borderLeft, l.borderTop},  {"BorderBottomRight", l.borderRight, l.borderBottom},
+                {"MarginTopLeft", l.marginLeft, l.marginTop},  {"MarginBottomRight", l.marginRight, l.marginBottom},
+                {"PageOffset", l.reserved52, l.reserved56}};
+  for (const auto& p : points) {
+    D* f = kelRecordFieldByName(rec, p.name);
+    if (!f) continue;
+    Temp point(kelInitPoint);
+    static_cast<kelPoint*>(point.v())->x = p.x;
+    static_cast<kelPoint*>(point.v())->y = p.y;
+    kelSetPlainAssigned(point.v());
+    kelAssign(f, point.v(), 0);
+  }
+  return setLogical(r, true);
+}
+
 int printerSetCurrent(int, A a, D* r) {
   clearStack();
   std::string desc;
@@ -443,6 +477,7 @@ constexpr std::uint8_t Sys = kelClassSystem;
 const kelRoutineBinding kBindings[] = {
     {Sys, 198, "enumPrinters", enumPrintersArray},
     {Sys, 199, "enumPrinters", enumPrintersTable<true>},
+    {Sys, 212, "printerGetLayout", printerGetLayout},
     {Sys, 200, "enumPrinters", enumPrintersTable<false>},
     {Sys, 201, "printerGetInfo", printerGetInfo},
     {Sys, 202, "printerSetOptions", printerSetOptions},

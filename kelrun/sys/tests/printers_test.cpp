@@ -87,6 +87,12 @@ TEST_F(PrinterScript, TheListTheCurrentPrinterAndBadDescriptions) {
       "  if not printerGetPaperSizes(a) then return \"False\" endIf\r\n"
       "  return String(a.size()) + \" \" + a[1]\r\n"
       "endProc\r\n"
+      "proc layout(w String) String\r\n"
+      "  var r Record Device LongInt PageSize Point MarginBottomRight Point endRecord endVar\r\n"
+      "  if not printerGetLayout(r) then return \"False\" endIf\r\n"
+      "  return String(r.Device) + \" \" + String(r.PageSize.x()) + \" \" + String(r.PageSize.y()) + \" \" +\r\n"
+      "         String(r.MarginBottomRight.x()) + \" \" + String(r.MarginBottomRight.y())\r\n"
+      "endProc\r\n"
       "proc intoCursor(w String) String\r\n"
       "  var tc TCursor a Array[] String n LongInt v AnyType endVar\r\n"
       "  enumPrinters(a)\r\n"
@@ -102,6 +108,13 @@ TEST_F(PrinterScript, TheListTheCurrentPrinterAndBadDescriptions) {
   ASSERT_EQ(0u, list.find("kept|")) << list;  // appended to, not emptied
   const std::string current = s.text("current");
   ASSERT_FALSE(current.empty());
+  // The page layout in twips: the printer's device word, the page, and the margins that end at
+  // its bottom right corner.
+  PrintLayout page{};
+  page.target = 2;
+  ASSERT_EQ(0, prnGetPrintLayout(desk->window(), &page));
+  const std::string size = std::to_string(page.pageWidth) + " " + std::to_string(page.pageHeight);
+  EXPECT_EQ("2 " + size + " " + size, s.text("layout"));
   // Into a TCursor: a table it is left open on, on its first printer; an open TCursor answers
   // False and keeps its table.
   const std::string cursor = s.text("intoCursor");
