@@ -87,6 +87,11 @@ TEST_F(PrinterScript, TheListTheCurrentPrinterAndBadDescriptions) {
       "  if not printerGetPaperSizes(a) then return \"False\" endIf\r\n"
       "  return String(a.size()) + \" \" + a[1]\r\n"
       "endProc\r\n"
+      "proc setDyn(w String) String\r\n"
+      "  var d DynArray[] AnyType endVar\r\n"
+      "  d[\"orientation\"] = 2 d[\"copies\"] = 1 d[\"Nonsense\"] = 5\r\n"
+      "  return String(printerSetOptions(d))\r\n"
+      "endProc\r\n"
       "proc layout(w String) String\r\n"
       "  var r Record Device LongInt PageSize Point MarginBottomRight Point endRecord endVar\r\n"
       "  if not printerGetLayout(r) then return \"False\" endIf\r\n"
@@ -108,6 +113,21 @@ TEST_F(PrinterScript, TheListTheCurrentPrinterAndBadDescriptions) {
   ASSERT_EQ(0u, list.find("kept|")) << list;  // appended to, not emptied
   const std::string current = s.text("current");
   ASSERT_FALSE(current.empty());
+  // A DynArray: keys in any case, unknown keys left alone, and every known key refused when the
+  // printer lacks it, whatever its value (Copies 1 too).
+  {
+    PrinterSettings before{};
+    ASSERT_EQ(0, prnGetPrinterSettings(desk->window(), &before));
+    clearStack();
+    const bool copies = (before.fields & 0x100) != 0;
+    EXPECT_EQ(copies ? "True" : "False", s.text("setDyn"));
+    if (!copies) EXPECT_EQ(34895u, newestCode());
+    PrinterSettings after{};
+    ASSERT_EQ(0, prnGetPrinterSettings(desk->window(), &after));
+    if (before.fields & 0x1) EXPECT_EQ(2, after.orientation);
+    before.fields &= 0x1;
+    prnSetPrinterSettings(desk->window(), &before);
+  }
   // The page layout in twips: the printer's device word, the page, and the margins that end at
   // its bottom right corner.
   PrintLayout page{};
