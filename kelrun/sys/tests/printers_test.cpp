@@ -121,10 +121,14 @@ TEST_F(PrinterScript, TheListTheCurrentPrinterAndBadDescriptions) {
     clearStack();
     const bool copies = (before.fields & 0x100) != 0;
     EXPECT_EQ(copies ? "True" : "False", s.text("setDyn"));
-    if (!copies) EXPECT_EQ(34895u, newestCode());
+    if (!copies) {
+      EXPECT_EQ(34895u, newestCode());
+    }
     PrinterSettings after{};
     ASSERT_EQ(0, prnGetPrinterSettings(desk->window(), &after));
-    if (before.fields & 0x1) EXPECT_EQ(2, after.orientation);
+    if (before.fields & 0x1) {
+      EXPECT_EQ(2, after.orientation);
+    }
     before.fields &= 0x1;
     prnSetPrinterSettings(desk->window(), &before);
   }

@@ -11,6 +11,7 @@
 #include "coresvc/forms.h"
 #include "kelexec/sysprocs.h"
 #include "kelrun/sys/compinfo.h"
+#include "sys/sysvalues.h"
 #include "sysscript.h"
 #include "uidriver/uidriver.h"
 #include "win32/headless.h"
@@ -434,6 +435,10 @@ TEST_F(SystemScript, SystemInformationRecords) {
   DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ("Varevur|4 -> IBM Enhanced (101 or 102 key) keyboard|00000409|FALSE|String|6.107A|SmallInt",
             s.text("facts"));
+  // A keyboard type the table does not know (the platform reports 4 here).
+  EXPECT_EQ("9 -> Unknown", kelsys::keyboardTypeText(9));
+  EXPECT_EQ("0 -> Unknown", kelsys::keyboardTypeText(0));
+  EXPECT_EQ("7 -> Japanese keyboard", kelsys::keyboardTypeText(7));
   // The engine's version, its build date as month/day/year hour:minute, its protocol and language.
   const std::string engine = s.text("engine");
   EXPECT_TRUE(std::regex_match(engine, std::regex(R"(451 SmallInt\|0 SmallInt\|0009\|[ 1]\d/[0-3]\d/20\d\d [ 12]\d:[0-5]\d)")))
