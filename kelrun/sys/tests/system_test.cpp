@@ -324,6 +324,14 @@ TEST_F(SystemScript, ProfileAndEnvironmentStrings) {
       "  return readEnvironmentString(\"VRSYSTEST\") + \"|\" + readEnvironmentString(\"vr_sys_process\") + \"|\" +\r\n"
       "    readEnvironmentString(\"VR_SYS_NONE\") + \"|\" + d[\"VR_SYS_PROCESS\"] + \"|\" + d[\"VrSysTest\"]\r\n"
       "endProc\r\n"
+      "proc path(w String) String\r\n"
+      "  var d DynArray[] String k String r String endVar\r\n"
+      "  writeEnvironmentString(\"Path\", w)\r\n"
+      "  enumEnvironmentStrings(d)\r\n"
+      "  r = readEnvironmentString(\"path\") + \"|\" + d[\"PATH\"]\r\n"
+      "  forEach k in d if k.upper() = \"PATH\" then r = r + \"|\" + k endIf endForEach\r\n"
+      "  return r\r\n"
+      "endProc\r\n"
       "proc level(w String) String\r\n"
       "  setUserLevel(w)\r\n"
       "  return getUserLevel()\r\n"
@@ -336,6 +344,12 @@ TEST_F(SystemScript, ProfileAndEnvironmentStrings) {
   setenv("VR_SYS_PROCESS", "  process value", 1);
   EXPECT_EQ("overlay|mine||process value|overlay", s.text("env"));
   unsetenv("VR_SYS_PROCESS");
+  // The application's "Path" answers a read of "path"; listed, the process's PATH replaces it
+  // under the spelling the application gave.
+  const char* processPath = getenv("PATH");
+  ASSERT_NE(nullptr, processPath);
+  EXPECT_EQ(std::string("/overlay/bin|") + processPath + "|Path", s.text("path", "/overlay/bin"));
+  s.text("path", processPath);  // the overlay keeps the process's path for the tests after this one
   EXPECT_EQ("Beginner", s.text("level", "beginner"));
   EXPECT_EQ("beginner", desk->setting("Properties", "Level")) << "the text as given";
   EXPECT_EQ("Beginner", s.text("level", "nothing"));
