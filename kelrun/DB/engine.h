@@ -26,6 +26,7 @@ namespace keldb {
   X(23, modifyRecord)         \
   X(24, deleteRecord)         \
   X(28, setRange)             \
+  X(38, valCheckList)         \
   X(39, refIntList)           \
   X(40, familyList)           \
   X(46, securityList)         \
@@ -73,6 +74,7 @@ namespace keldb {
   X(1071, getProp)            \
   X(1089, translateFields)    \
   X(1072, setProp)            \
+  X(1077, bcdToFloat)         \
   X(1500, columnSummary)
 
 struct EngineOps {

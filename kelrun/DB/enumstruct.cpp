@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,21 @@ const Column kFieldColumns[] = {
     {27281, nullptr, "A255"}, {27282, nullptr, "A175"}, {27283, nullptr, "A255"}, {27284, nullptr, "A1"},
     {27285, nullptr, "S"},
 };
-enum FieldColumn : WORD { kFName = 1, kFType, kFSize, kFDec, kFKey, kFFieldId = 13 };
+enum FieldColumn : WORD {
+  kFName = 1,
+  kFType,
+  kFSize,
+  kFDec,
+  kFKey,
+  kFRequired,
+  kFMin,
+  kFMax,
+  kFDefault,
+  kFPicture,
+  kFLookup,
+  kFLookupType,
+  kFFieldId
+};
 
 const Column kIndexColumns[] = {
     {27286, nullptr, "A1"},    {27287, nullptr, "A255"}, {27288, nullptr, "A31"},         {27289, nullptr, "A31"},
@@ -265,10 +280,109 @@ std::vector<WORD> primaryKeyOf(CursorObj* c) {
   return {};
 }
 
+// The validity checks of the described table by field number; none for an in-memory cursor or
+// when the list does not open (not reported).
+std::map<WORD, ZqeValCheckDesc> checksOf(CursorObj* c) {
+  std::map<WORD, ZqeValCheckDesc> out;
+  const std::string table = c->link->tableName ? c->link->tableName : "";
+  if (table.empty()) return out;
+  hZqeCur list = 0;
+  if (Engine().valCheckList(c->link->database, table.c_str(), c->link->tableType, &list) == 0 && list) {
+    ZqeValCheckDesc v;
+    while (Engine().nextRecord(list, 0, reinterpret_cast<BYTE*>(&v), nullptr) == 0) out[v.fieldNum] = v;
+  }
+  if (list) Engine().closeCursor(&list);
+  return out;
+}
+
+// A value of a validity check as its column shows it: the field's value in the field's type
+// made text, or "TODAY" for a value of the day; empty when the check gives none.
+std::string checkValueText(CursorObj* c, WORD n, WORD flag, const BYTE* raw) {
+  if (flag == ZQE_VCHK_NONE) return "";
+  if (flag != ZQE_VCHK_VALUE) return "TODAY";
+  const ZqeFieldDesc* d = FMfldDesc(c->link, n);
+  if (!d) return "";
+  Temp v(kelInitAnyType);
+  auto with = [&](void (*init)(kelDatum*), auto setValue) {
+    Temp t(init);
+    setValue(t.v());
+    kelSetPlainAssigned(t.v());
+    kelAssign(v.v(), t.v(), 0);
+  };
+  switch (d->type) {
+    case ZQE_FLD_ALPHA: {
+      const char* text = reinterpret_cast<const char*>(raw);
+      return ansi(std::string(text, strnlen(text, 255)).c_str());
+    }
+    case ZQE_FLD_SHORT: {
+      SHORT x;
+      std::memcpy(&x, raw, sizeof x);
+      return std::to_string(x);
+    }
+    case ZQE_FLD_LONG:
+    case ZQE_FLD_ULONG: {
+      LONG x;
+      std::memcpy(&x, raw, sizeof x);
+      return d->type == ZQE_FLD_LONG ? std::to_string(x) : std::to_string(DWORD(x));
+    }
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_FLOATIEEE:
+    case ZQE_FLD_BCD: {
+      double x = 0;
+      if (d->type == ZQE_FLD_BCD)
+        Engine().bcdToFloat(reinterpret_cast<const ZqeBcd*>(raw), &x);
+      else
+        std::memcpy(&x, raw, sizeof x);
+      with(kelInitNumber, [&](kelDatum* t) { static_cast<kelNumber*>(t)->value = x; });
+      break;
+    }
+    case ZQE_FLD_DATE: {
+      std::int32_t x;
+      std::memcpy(&x, raw, sizeof x);
+      with(kelInitDate, [&](kelDatum* t) { static_cast<kelDate*>(t)->value = x; });
+      break;
+    }
+    case ZQE_FLD_TIME: {
+      std::int32_t x;
+      std::memcpy(&x, raw, sizeof x);
+      with(kelInitTime, [&](kelDatum* t) { static_cast<kelTime*>(t)->value = x; });
+      break;
+    }
+    case ZQE_FLD_TIMESTAMP: {
+      double x;
+      std::memcpy(&x, raw, sizeof x);
+      with(kelInitDateTime, [&](kelDatum* t) { static_cast<kelDateTime*>(t)->value = x; });
+      break;
+    }
+    case ZQE_FLD_LOGICAL: {
+      WORD x;
+      std::memcpy(&x, raw, sizeof x);
+      return x ? "True" : "False";
+    }
+    default: return "";
+  }
+  Temp s(kelInitString);
+  kelAssign(s.v(), v.v(), 0);
+  return kelIsAssigned(s.v()) ? kelTextOf(s.v()) : "";
+}
+
+// The validity-check columns of a field's row.
+void writeCheckColumns(ResultTable& out, CursorObj* c, const ZqeValCheckDesc& v) {
+  out.text(kFRequired, v.required ? "T" : "N");
+  const std::pair<WORD, std::pair<WORD, const BYTE*>> values[] = {
+      {kFMin, {v.hasMin, v.minValue}}, {kFMax, {v.hasMax, v.maxValue}}, {kFDefault, {v.hasDefault, v.defaultValue}}};
+  for (const auto& [column, value] : values)
+    if (value.first != ZQE_VCHK_NONE) out.text(column, checkValueText(c, v.fieldNum, value.first, value.second));
+  out.text(kFPicture, ansi(std::string(v.picture, strnlen(v.picture, sizeof v.picture)).c_str()));
+  out.text(kFLookup, ansi(std::string(v.lookupTable, strnlen(v.lookupTable, sizeof v.lookupTable)).c_str()));
+  out.small(kFLookupType, std::int32_t(v.lookupType));
+}
+
 // One row per field of the described cursor, in field order. A row that fails is reported with
 // 35083 and the walk goes on. True when the table was made and opened.
 bool writeFieldStruct(CursorObj* c, const Destination& to) {
   const std::vector<WORD> key = primaryKeyOf(c);
+  const std::map<WORD, ZqeValCheckDesc> checks = checksOf(c);
   ResultTable out;
   if (!out.make(to, kFieldColumns, std::size(kFieldColumns))) return false;
   for (WORD i = 1; i <= c->fieldCount(); ++i) {
@@ -286,7 +400,7 @@ bool writeFieldStruct(CursorObj* c, const Destination& to) {
     out.small(kFDec, d->units2);
     if (std::find(key.begin(), key.end(), i) != key.end()) out.text(kFKey, "*");
     out.small(kFFieldId, i);
-    // Not built: the validity-check columns, which need the engine's list of a table's checks.
+    if (auto check = checks.find(i); check != checks.end()) writeCheckColumns(out, c, check->second);
     kelWarnResultIn(out.post(), kCtxEnum);
   }
   if (to.target) out.toFirst();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "dbscript.h"
@@ -30,6 +31,18 @@ struct Opened {
   }
 };
 
+// The create block of a native table over the fields (numbered here), nothing else set.
+ZqeCreateBlock BlockOf(const char* name, std::vector<ZqeFieldDesc>& fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) fields[i].fieldNum = WORD(i + 1);
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::snprintf(b.tableName, sizeof b.tableName, "%s", name);
+  std::strcpy(b.tableType, "VANDREL");
+  b.fieldCount = WORD(fields.size());
+  b.fields = fields.data();
+  return b;
+}
+
 class EnumStructTest : public DbObjectTest {
  protected:
   // SRC: Code A8 (the key), Name A20, Qty S, Price N; the unique case-insensitive index ByName
@@ -56,15 +69,9 @@ class EnumStructTest : public DbObjectTest {
     named(ix[2], "ByQtyPrice", {3, 4}, {1, 0});
     ix[2].descending = 1;
     named(ix[3], "ByAll", {2, 3, 4}, {0, 0, 0});
-    ZqeCreateBlock b;
-    std::memset(&b, 0, sizeof b);
-    std::strcpy(b.tableName, "SRC");
-    std::strcpy(b.tableType, "VANDREL");
     std::vector<ZqeFieldDesc> f{ZqeField("Code", ZQE_FLD_ALPHA, 8), ZqeField("Name", ZQE_FLD_ALPHA, 20),
                                 ZqeField("Qty", ZQE_FLD_SHORT), ZqeField("Price", ZQE_FLD_NUMBER)};
-    for (std::size_t i = 0; i < f.size(); ++i) f[i].fieldNum = WORD(i + 1);
-    b.fieldCount = WORD(f.size());
-    b.fields = f.data();
+    ZqeCreateBlock b = BlockOf("SRC", f);
     b.indexCount = WORD(ix.size());
     b.indexes = ix.data();
     ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
@@ -484,6 +491,46 @@ TEST_F(EnumStructTest, StructuresGoIntoATargetCursor) {
   const std::string rows = Rows("NI");
   EXPECT_EQ(std::count(rows.begin(), rows.end(), ';'), s.run("TARGET", ""));
   EXPECT_EQ(0, system(("! ls '" + hostRoot + "/priv' '" + hostRoot + "/work' | grep '_zqe.*[.]DB'").c_str()));
+}
+
+// The validity-check columns of the field structure: required as "T" (else "N" on a field with
+// a check), the minimum and maximum in the field's type as text, a default of the day as
+// "TODAY", the picture and the lookup table with its type; a field without a check has none.
+TEST_F(EnumStructTest, TheFieldStructureShowsTheValidityChecks) {
+  std::vector<ZqeFieldDesc> f{ZqeField("Code", ZQE_FLD_ALPHA, 8), ZqeField("Qty", ZQE_FLD_SHORT),
+                              ZqeField("Price", ZQE_FLD_NUMBER), ZqeField("Born", ZQE_FLD_DATE)};
+  std::vector<ZqeValCheckDesc> v(3);
+  for (ZqeValCheckDesc& d : v) std::memset(&d, 0, sizeof d);
+  v[0].fieldNum = 1;
+  v[0].required = 1;
+  std::strcpy(v[0].picture, "&&&");
+  std::strcpy(v[0].lookupTable, "SRC.DB");
+  v[0].lookupType = 1;
+  v[1].fieldNum = 3;
+  v[1].hasMin = v[1].hasMax = ZQE_VCHK_VALUE;
+  const double low = 1.5, high = 99;
+  std::memcpy(v[1].minValue, &low, sizeof low);
+  std::memcpy(v[1].maxValue, &high, sizeof high);
+  v[2].fieldNum = 4;
+  v[2].hasDefault = ZQE_VCHK_TODAY;
+  ZqeCreateBlock b = BlockOf("CHK", f);
+  b.valCheckCount = WORD(v.size());
+  b.valChecks = v.data();
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  DbScript s(
+      "proc fields(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"CHK\") then return -1 endIf\r\n"
+      "  if not tc.enumFieldStruct(name) then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("FIELDS", "CF"));
+  EXPECT_EQ("Code|Alpha|8|0||T||||&&&|SRC.DB|1|1;"
+            "Qty|Short|0|0|||||||||2;"
+            "Price|Numeric|0|0||N|1.50|99.00||||0|3;"
+            "Born|Date|0|0||N|||TODAY|||0|4;",
+            Rows("CF"));
 }
 
 }  // namespace enumstruct_test
