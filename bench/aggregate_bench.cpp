@@ -2,7 +2,10 @@
 // script through a Table value (each statistic one scan of the table through the engine),
 // beside SELECT sum(), avg(), max() written by hand against SQLite over the same table file
 // (the engine keeps a native table as an SQLite file whose "records" table holds the fields).
-// The figures are CPU seconds of the runs; the ratio is the script's over SQLite's.
+// The figures are CPU seconds of the runs; the ratio is the script's over SQLite's. The engine
+// keeps a whole table's column summary while the file is unchanged, so the first statistic
+// reads the records and the others are answered from it; the first round is also shown alone,
+// from a file whose summary nothing kept, against one SQLite statement.
 //
 //   aggregate_bench [records] [runs]
 #include <sqlite3.h>
@@ -48,6 +51,15 @@ const char kSource[] =
     "  endWhile\r\n"
     "  if s <= 0 or a <= 0 then return -2 endIf\r\n"
     "  return i\r\n"
+    "endProc\r\n"
+    "proc oneRound(name String) LongInt\r\n"
+    "  var t Table s, a Number m AnyType endVar\r\n"
+    "  if not t.attach(name) then return -1 endIf\r\n"
+    "  s = t.cSum(\"Amount\")\r\n"
+    "  a = t.cAverage(\"Amount\")\r\n"
+    "  m = t.cMax(\"Amount\")\r\n"
+    "  if s <= 0 or a <= 0 then return -2 endIf\r\n"
+    "  return 1\r\n"
     "endProc\r\n";
 
 // The same three statistics by hand, one statement, on the table's own file.
@@ -96,9 +108,33 @@ int main(int argc, char** argv) {
   const double c0 = benchpeer::cpuSeconds();
   const DWORD rc = kelCallMethodGuarded(&method, 0, args, 2);
   const double cpu = benchpeer::cpuSeconds() - c0;
-  const bool ran = rc == 0 && kelLongIntValue(result) == gRuns;
+  bool ran = rc == 0 && kelLongIntValue(result) == gRuns;
   if (!ran)
     std::fprintf(stderr, "aggregate_bench: the script failed (%u, %ld)\n", unsigned(rc), long(kelLongIntValue(result)));
+
+  // The first round alone, after a write that leaves nothing kept: the same records, the file
+  // changed (one record written back as it was).
+  if (ZqeOpenDatabase(bench.work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) == ZQE_OK) {
+    hZqeCur c = 0;
+    if (ZqeOpenTable(db, "ITEMS", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c) == ZQE_OK) {
+      ZqeCursorProps p{};
+      ZqeGetCursorProps(c, &p);
+      std::vector<BYTE> rec(p.recBufSize);
+      if (ZqeSetToBegin(c) != ZQE_OK || ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, rec.data(), nullptr) != ZQE_OK ||
+          ZqeModifyRecord(c, rec.data(), 1) != ZQE_OK)
+        ran = false;
+      ZqeCloseCursor(&c);
+    }
+    ZqeCloseDatabase(&db);
+  }
+  const kelCompiledMethod round = bench.method("ONEROUND");
+  const double r0 = benchpeer::cpuSeconds();
+  const DWORD roundRc = kelCallMethodGuarded(&round, 0, args, 2);
+  const double first = benchpeer::cpuSeconds() - r0;
+  if (roundRc != 0 || kelLongIntValue(result) != 1) {
+    std::fprintf(stderr, "aggregate_bench: the first round failed (%u)\n", unsigned(roundRc));
+    ran = false;
+  }
 
   double sum = 0;
   const double peer = sqliteRuns(scratch + "/work", &sum);
@@ -106,6 +142,9 @@ int main(int argc, char** argv) {
   std::printf("  Kelscript Table   %8.3f s CPU\n", cpu);
   if (peer > 0)
     std::printf("  SQLite by hand    %8.3f s CPU  (sum %.1f)  Kelscript / SQLite %.2f\n", peer, sum, cpu / peer);
+  if (peer > 0)
+    std::printf("  first round alone %8.3f s CPU  against one statement %.3f s: %.2f\n", first, peer / gRuns,
+                first / (peer / gRuns));
   else
     std::printf("  SQLite by hand    failed\n");
 

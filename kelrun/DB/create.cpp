@@ -855,10 +855,12 @@ std::intptr_t setLanguageDriver(D* self, D* value) {
 // The create: a native or dBASE table in the request's Database (or the one the name's alias
 // opens, or the working directory), with a primary index over the key fields in their order, the
 // indexes, rules and passwords of the structure clauses.
-int create(TableObj* t) {
+// With temp, the table is a temporary one of the engine (deleted when its last cursor closes),
+// opened into *temp; the name only labels it.
+int create(TableObj* t, hZqeCur* temp = nullptr) {
   CreateRequest* r = t->pending;
   if (r->fields.empty()) return kCreateFailed;
-  if (r->name.empty() && r->noName) {
+  if (r->name.empty() && r->noName && !temp) {
     if (int e = kelMakeTempName(r->database, &r->name)) return e;
     r->tempName = true;
   }
@@ -868,11 +870,12 @@ int create(TableObj* t) {
     return kBlankTableName;
   }
   if (r->languageDriver.size() > 31) return ZQE_LDNOTFOUND;  // longer than any driver's name
-  int res = t->attach(r->database, r->name.c_str(), r->type.c_str());
+  int res = temp ? 0 : t->attach(r->database, r->name.c_str(), r->type.c_str());
   if (res) return res;
-  DatabaseObj* d = t->database;
-  std::string name = t->name;
-  if (t->alias.empty() || kelIsWorkAlias(t->alias.c_str())) {
+  DatabaseObj* d = temp ? (r->database ? r->database : kelGetDefaultDatabase()) : t->database;
+  if (!d || !d->db) return kCreateFailed;
+  std::string name = temp ? r->name : t->name;
+  if (!temp && (t->alias.empty() || kelIsWorkAlias(t->alias.c_str()))) {
     std::string full;
     if (kelResolveTableNameIn(d->session, d->db, t->name.c_str(), &full)) name = full;
   }
@@ -946,7 +949,7 @@ int create(TableObj* t) {
     b.optParamDescs = &driverParam;
     b.optParamValues = driverValue;
   }
-  res = Engine().createTable(d->db, 1, &b);
+  res = temp ? Engine().createTempTable(d->db, &b, temp) : Engine().createTable(d->db, 1, &b);
   explicit_bzero(b.password, sizeof b.password);
   r->wipeSecrets();
   if (res) t->unAttach(false);
@@ -961,6 +964,13 @@ int create(TableObj* t) {
 int kelCreatePending(TableObj* t) {
   if (!t->pending) return kCreateFailed;
   const int res = create(t);
+  if (res && res != kCreateFailed) kelWarnResult(res);
+  return res;
+}
+
+int kelCreatePendingTemp(TableObj* t, hZqeCur* cursor) {
+  if (!t->pending) return kCreateFailed;
+  const int res = create(t, cursor);
   if (res && res != kCreateFailed) kelWarnResult(res);
   return res;
 }

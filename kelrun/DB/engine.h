@@ -26,8 +26,10 @@ namespace keldb {
   X(23, modifyRecord)         \
   X(24, deleteRecord)         \
   X(28, setRange)             \
+  X(38, valCheckList)         \
   X(39, refIntList)           \
   X(40, familyList)           \
+  X(46, securityList)         \
   X(56, lockCount)            \
   X(60, acquireTableLock)     \
   X(61, releaseTableLock)     \
@@ -37,6 +39,8 @@ namespace keldb {
   X(66, forceReread)          \
   X(74, addPassword)          \
   X(75, dropPassword)         \
+  X(76, userList)             \
+  X(77, lockList)             \
   X(86, fieldTypesList)       \
   X(100, openBlob)            \
   X(101, blobSize)            \
@@ -58,6 +62,7 @@ namespace keldb {
   X(230, createTable)         \
   X(253, compareKeys)         \
   X(254, recordForKey)        \
+  X(295, createTempTable)     \
   X(840, addFilter)           \
   X(841, dropFilter)          \
   X(842, activateFilter)      \
@@ -69,6 +74,7 @@ namespace keldb {
   X(1071, getProp)            \
   X(1089, translateFields)    \
   X(1072, setProp)            \
+  X(1077, bcdToFloat)         \
   X(1500, columnSummary)
 
 struct EngineOps {

@@ -554,6 +554,9 @@ int kelMakeTempName(DatabaseObj* d, std::string* out);
 // Creates the table of the Table's pending request (a request without a name takes a temporary
 // one); 0 or the failure's code, reported.
 int kelCreatePending(TableObj* t);
+// The same request made as a temporary table of the engine, opened into *cursor (deleted when its
+// last cursor closes).
+int kelCreatePendingTemp(TableObj* t, hZqeCur* cursor);
 // Deletes the Table's table with its family; 0 or the engine's code.
 int kelDeleteTable(TableObj* t);
 // The answer the restructure gives to one of the engine's questions (4 go on, 5 no, 2 abort),

@@ -12,6 +12,7 @@
 #include "kelrun/RTL/handles.h"
 #include "RTL/numeric.h"
 #include "kelrun/RTL/object.h"
+#include "kelrun/RTL/strings.h"
 #include "windows.h"
 
 namespace {
@@ -336,6 +337,12 @@ int insertValueAt(D* a, std::uint32_t i, D* value) {
 
 int kelArrayInsertFirst(kelDatum* a, kelDatum* value) { return insertValueAt(a, 0, value); }
 int kelArrayAddLast(kelDatum* a, kelDatum* value) { return insertValueAt(a, arr(a)->count, value); }
+
+int kelArrayAddText(kelDatum* a, const char* text) {
+  kelScratchString s;
+  kelAssignString(&s, text);
+  return kelArrayAddLast(a, &s);
+}
 
 int kelArrayRemoveRange(kelDatum* a, std::uint32_t start, std::uint32_t n) {
   Ar* x = arr(a);

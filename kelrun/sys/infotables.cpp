@@ -97,11 +97,7 @@ D* arrayArg(D* arg) {
   if (arr->classId != kelClassArray) raise(34818);
   return arr;
 }
-void appendText(D* arr, const std::string& text) {
-  Temp t(kelInitString);
-  kelAssignString(t.v(), text.c_str());
-  kelArrayAddLast(arr, t.v());
-}
+void appendText(D* arr, const std::string& text) { kelArrayAddText(arr, text.c_str()); }
 
 // enumFonts(deviceType, fontList): the face names of a design context appended to the Array.
 int enumFontsArray(int, A a, D* r) {

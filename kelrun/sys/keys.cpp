@@ -2,18 +2,24 @@
 // input queue (never into another program's); the recorder of this program's input.
 #include "sys/keys.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "coresvc/appstate.h"
 #include "kelrun/DB/interpreter.h"
 #include "sys/sysvalues.h"
 #include "win32/file.h"
+#include "vrplat/hostpath.h"
 #include "win32/gdi.h"
+#include "win32/journal.h"
 #include "win32/user.h"
 
 namespace kelsys {
@@ -386,14 +392,120 @@ int sendKeysActionId(int, A a, D*) {
   return 1;
 }
 
-// The recorder sees only this program's input, and the window layer has no hook that records it
-// yet: a record hook that cannot be installed answers False and writes nothing.
-int recorderStart(int, A a, D* r) {
-  (void)textArg(a[0]);
-  return setLogical(r, false);
+// The recorder: this program's input only, through the window layer's journal-record hook (it
+// never sees another program's keys). What it writes holds everything typed, field contents
+// included, so the file is made readable by its owner alone (mode 0600).
+struct Recorder {
+  std::mutex lock;  // the hook runs on the thread that takes the input
+  HHOOK hook = nullptr;
+  FILE* file = nullptr;
+  bool recording = false, paused = false;
+  bool everyEvent = false;
+  std::uint32_t lastTime = 0;  // 0: no event written yet
+  EVENTMSG held{};             // message 0: none
+};
+Recorder gRecorder;
+
+// Writes one event with its delay since the last one written (the lock is held).
+void writeEvent(Recorder& rec, const EVENTMSG& e) {
+  if (!e.message || !rec.file) return;
+  if (!rec.lastTime) rec.lastTime = e.time;
+  const std::uint32_t delay = e.time >= rec.lastTime ? e.time - rec.lastTime : e.time - rec.lastTime - 1;
+  rec.lastTime = e.time;
+  const std::string line = recordedLine(KeyEvent{e.message, e.paramL, e.paramH, delay});
+  std::fwrite(line.data(), 1, line.size(), rec.file);
 }
-int recorderStop(int, A, D* r) { return setLogical(r, true); }
-int recorderNothing(int, A, D*) { return 1; }
+
+// A key-down is held until the next event; a mouse move replaces a held move; any other event
+// writes what is held, then itself. With every event asked for, each is written at once.
+void recordEvent(Recorder& rec, const EVENTMSG& e) {
+  if (rec.everyEvent) return writeEvent(rec, e);
+  if (e.message == WM_KEYDOWN) {
+    writeEvent(rec, rec.held);
+    rec.held = e;
+  } else if (e.message == WM_MOUSEMOVE) {
+    if (rec.held.message != WM_MOUSEMOVE) writeEvent(rec, rec.held);
+    rec.held = e;
+  } else {
+    writeEvent(rec, rec.held);
+    rec.held = EVENTMSG{};
+    writeEvent(rec, e);
+  }
+}
+
+LRESULT CALLBACK journalRecordHook(int code, WPARAM wParam, LPARAM lParam) {
+  Recorder& rec = gRecorder;
+  if (code == HC_ACTION && lParam && !gPlayer.playing) {
+    std::lock_guard<std::mutex> g(rec.lock);
+    if (rec.recording && !rec.paused && rec.file) recordEvent(rec, *reinterpret_cast<const EVENTMSG*>(lParam));
+  }
+  return CallNextHookEx(rec.hook, code, wParam, lParam);
+}
+
+// A new file of the owner alone, replacing one of that name; null when it cannot be made.
+FILE* createPrivateFile(const std::string& dosName) {
+  std::string host;
+  if (!vrplat::HostPathOf(dosName.c_str(), host)) return nullptr;
+  const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return nullptr;
+  if (fchmod(fd, 0600) != 0) {  // a file that was there keeps its mode through the truncation
+    close(fd);
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, "wb");
+  if (!f) close(fd);
+  return f;
+}
+
+// RecorderStart (fileName [, everyEvent]).
+template <bool WithMode>
+int recorderStart(int, A a, D* r) {
+  Recorder& rec = gRecorder;
+  std::string name;
+  if (!tryTextArg(a[0], &name)) return setLogical(r, false);
+  const bool every = WithMode ? keldb::truthArg(a[1], "RecorderStart") : true;
+  if (rec.recording) return setLogical(r, false);
+  if (name.size() > 127) name.resize(127);
+  std::string full;
+  FILE* f = expandName(name, &full) == 0 ? createPrivateFile(full) : nullptr;
+  if (!f) return setLogical(r, false);
+  {
+    std::lock_guard<std::mutex> g(rec.lock);
+    rec.file = f;
+    rec.everyEvent = every;
+    rec.lastTime = 0;
+    rec.held = EVENTMSG{};
+    rec.paused = false;
+    rec.recording = true;
+  }
+  rec.hook = SetWindowsHookExA(WH_JOURNALRECORD, journalRecordHook, nullptr, 0);
+  if (!rec.hook) MessageBeep(0);
+  return setLogical(r, true);
+}
+
+int recorderStop(int, A, D* r) {
+  Recorder& rec = gRecorder;
+  if (rec.hook) UnhookWindowsHookEx(rec.hook);
+  rec.hook = nullptr;
+  std::lock_guard<std::mutex> g(rec.lock);
+  if (rec.file) std::fclose(rec.file);
+  rec.file = nullptr;
+  rec.recording = rec.paused = rec.everyEvent = false;
+  rec.lastTime = 0;
+  rec.held = EVENTMSG{};
+  return setLogical(r, true);
+}
+template <bool Paused>
+int recorderPause(int, A, D*) {
+  std::lock_guard<std::mutex> g(gRecorder.lock);
+  gRecorder.paused = Paused;
+  return 1;
+}
+int recorderFlush(int, A, D*) {
+  std::lock_guard<std::mutex> g(gRecorder.lock);
+  if (gRecorder.file) std::fflush(gRecorder.file);
+  return 1;
+}
 
 constexpr std::uint8_t Sys = kelClassSystem;
 const kelRoutineBinding kBindings[] = {
@@ -403,12 +515,12 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 186, "addKeys", addKeys},
     {Sys, 187, "sendKeysFromFile", sendKeysFromFile},
     {Sys, 188, "sendKeysSpeed", sendKeysSpeed},
-    {Sys, 189, "RecorderStart", recorderStart},
-    {Sys, 190, "RecorderStart", recorderStart},
+    {Sys, 189, "RecorderStart", recorderStart<true>},
+    {Sys, 190, "RecorderStart", recorderStart<false>},
     {Sys, 191, "RecorderStop", recorderStop},
-    {Sys, 192, "RecorderPause", recorderNothing},
-    {Sys, 193, "RecorderContinue", recorderNothing},
-    {Sys, 194, "RecorderFlush", recorderNothing},
+    {Sys, 192, "RecorderPause", recorderPause<true>},
+    {Sys, 193, "RecorderContinue", recorderPause<false>},
+    {Sys, 194, "RecorderFlush", recorderFlush},
 };
 
 }  // namespace

@@ -79,11 +79,7 @@ D* recordArg(D* arg) {
   if (rec->classId != kelClassRecord) raise(34818);
   return rec;
 }
-void appendText(D* arr, const std::string& text) {
-  Temp t(kelInitString);
-  kelAssignString(t.v(), text.c_str());
-  kelArrayAddLast(arr, t.v());
-}
+void appendText(D* arr, const std::string& text) { kelArrayAddText(arr, text.c_str()); }
 void storeLong(D* field, std::int32_t n) {
   Temp t(kelInitLongInt);
   kelAssignLong(t.v(), n);
@@ -120,12 +116,21 @@ int enumPrintersArray(int, A a, D* r) {
   return 1;
 }
 
-// enumPrinters(tableName): the printer table, the default printer marked.
+// enumPrinters(tableName) and enumPrinters(printers TCursor): the printer table, the default
+// printer marked; with a TCursor, a temporary table it is left open on (False when the TCursor
+// is open already, which is left as it was).
+template <bool ToCursor>
 int enumPrintersTable(int, A a, D* r) {
   clearStack();
   std::string table;
-  if (!tryTextArg(a[0], &table)) return setLogical(r, false);
-  if (table.size() > 260) table.resize(260);
+  keldb::CursorObj* target = nullptr;
+  if (ToCursor) {
+    target = keldb::cursorOf(kelResolveOperand(a[0]));
+    if (target->isOpen()) return setLogical(r, false);
+  } else {
+    if (!tryTextArg(a[0], &table)) return setLogical(r, false);
+    if (table.size() > 260) table.resize(260);
+  }
   int rc = 0;
   const std::vector<PrinterEntry> printers = printerList(&rc);
   std::vector<ResultRow> rows;
@@ -139,7 +144,7 @@ int enumPrintersTable(int, A a, D* r) {
                                         {resultFieldName(27584), 'L'},
                                         {resultFieldName(27586), 'A', 255},
                                         {resultFieldName(27587), 'M', 64}},
-                                       0, rows);
+                                       0, rows, target);
   if (written) rc = written;
   setLogical(r, rc == 0);
   if (rc) leave();
@@ -269,6 +274,110 @@ int setOptionsRecord(D* recArg, D* overrideArg, D* r) {
 int printerSetOptions(int, A a, D* r) { return setOptionsRecord(a[0], nullptr, r); }
 int printerSetOptionsOverride(int, A a, D* r) { return setOptionsRecord(a[0], a[1], r); }
 
+// printerSetOptions(var printerInfo DynArray [, override]): item by item in the DynArray's
+// order, keys in any case; every known key is applied when the printer supports it and refused
+// (34895) otherwise, whatever its value. "DefaultSource" is the tray id itself, "paperSource" a
+// tray by name; "fontOption" and "Collate" too. Other keys are left alone.
+int setOptionsDyn(D* dynArg, D* overrideArg, D* r) {
+  clearStack();
+  setLogical(r, false);
+  D* dyn = kelResolveOperand(dynArg);
+  if (dyn->classId != kelClassDynArray) raise(34818);
+  PrinterSettings current{};
+  if (int rc = prnGetPrinterSettings(owner(), &current)) {
+    warn(rc);
+    leave();
+    return 1;
+  }
+  int ignored = 0;
+  const std::vector<WORD> paperIds = wordList(2, &ignored);
+  PrinterSettings next = current;
+  next.fields = 0;
+  int pending = 0;
+  auto apply = [&](DWORD bit, short* slot, std::int32_t value, const char* name) {
+    bool supported = (current.fields & bit) != 0;
+    // A length or width of the user-defined paper size, when the printer has that size.
+    if (!supported && (bit == 0x4 || bit == 0x8) && next.paper == 256)
+      for (WORD id : paperIds) supported = supported || id == 256;
+    if (supported) {
+      *slot = short(value);
+      next.fields |= bit;
+    } else {
+      warn(34895, name);
+      pending = 34895;
+    }
+  };
+  Temp it(kelInitDynIterator);
+  kelDynIteratorAttach(it.v(), dyn);
+  const char* key = nullptr;
+  D* value = nullptr;
+  while (kelDynIteratorNext(it.v(), &key, &value)) {
+    D* v = kelResolveOperand(value);
+    if (!kelIsAssigned(v)) continue;
+    if (strcasecmp(key, "paperSource") == 0) {
+      std::string tray;
+      if (!tryTextArg(v, &tray)) continue;
+      int rcIds = 0, rcNames = 0;
+      const std::vector<WORD> ids = wordList(6, &rcIds);
+      std::vector<BYTE> names;
+      capabilityList(12, 24, &names, &rcNames);
+      if (rcIds || rcNames) {
+        pending = 35848;
+        continue;
+      }
+      for (std::size_t i = 0; i < ids.size() && (i + 1) * 24 <= names.size(); ++i) {
+        const char* n = reinterpret_cast<const char*>(&names[i * 24]);
+        if (strncasecmp(n, tray.c_str(), 24) == 0 && tray.size() <= 24) {
+          apply(0x200, &next.source, ids[i], "paperSource");
+          break;
+        }
+      }
+      continue;
+    }
+    std::int32_t n = 0;
+    if (v->classId == kelClassString) {
+      std::string text;
+      if (!tryTextArg(v, &text)) continue;
+      n = std::int32_t(std::strtol(text.c_str(), nullptr, 10));
+    } else {
+      try {
+        n = longArg(v);
+      } catch (const kelScriptError&) {
+        continue;
+      }
+    }
+    if (strcasecmp(key, "fontOption") == 0) {
+      apply(0x4000, &next.trueType, n, "fontOption");
+      continue;
+    }
+    if (strcasecmp(key, "Collate") == 0) {
+      apply(0x8000, &next.collate, n, "Collate");
+      continue;
+    }
+    for (int i = 0; i < 10; ++i) {
+      const char* name = i == 4 ? "PaperScale" : kPrinterOptions[i].name;
+      if (strcasecmp(key, name) == 0) {
+        apply(kPrinterOptions[i].bit, settingOf(next, i), n, name);
+        break;
+      }
+    }
+  }
+  if (overrideArg) {
+    Temp t(kelInitLogical);
+    convertArg(overrideArg, t.v());
+    next.mode = static_cast<kelLogical*>(t.v())->value ? 1 : 0;
+  }
+  if (int rc = prnSetPrinterSettings(owner(), &next)) {
+    warn(rc);
+    pending = rc;
+  }
+  setLogical(r, pending == 0);
+  leave();
+  return 1;
+}
+int printerSetOptionsDyn(int, A a, D* r) { return setOptionsDyn(a[0], nullptr, r); }
+int printerSetOptionsDynOverride(int, A a, D* r) { return setOptionsDyn(a[0], a[1], r); }
+
 int printerGetOptions(int, A a, D* r) {
   clearStack();
   setLogical(r, false);
@@ -358,6 +467,40 @@ int printerGetInfo(int, A a, D* r) {
   return setLogical(r, true);
 }
 
+// printerGetLayout(var pageLayoutInfo Record): the current printer's page layout in twips, into
+// each member the record has: Device, then the points PageSize, MinSize, BorderTopLeft,
+// BorderBottomRight, MarginTopLeft, MarginBottomRight and PageOffset.
+int printerGetLayout(int, A a, D* r) {
+  clearStack();
+  setLogical(r, false);
+  D* rec = recordArg(a[0]);
+  PrintLayout l{};
+  l.target = 2;  // the printer's page
+  if (int rc = prnGetPrintLayout(owner(), &l)) {
+    warn(rc);
+    leave();
+    return 1;
+  }
+  if (D* f = kelRecordFieldByName(rec, "Device")) storeLong(f, l.target);
+  const struct {
+    const char* name;
+    LONG x, y;
+  } points[] = {{"PageSize", l.pageWidth, l.pageHeight},       {"MinSize", l.neededWidth, l.neededHeight},
+                {"BorderTopLeft", l.borderLeft, l.borderTop},  {"BorderBottomRight", l.borderRight, l.borderBottom},
+                {"MarginTopLeft", l.marginLeft, l.marginTop},  {"MarginBottomRight", l.marginRight, l.marginBottom},
+                {"PageOffset", l.reserved52, l.reserved56}};
+  for (const auto& p : points) {
+    D* f = kelRecordFieldByName(rec, p.name);
+    if (!f) continue;
+    Temp point(kelInitPoint);
+    static_cast<kelPoint*>(point.v())->x = p.x;
+    static_cast<kelPoint*>(point.v())->y = p.y;
+    kelSetPlainAssigned(point.v());
+    kelAssign(f, point.v(), 0);
+  }
+  return setLogical(r, true);
+}
+
 int printerSetCurrent(int, A a, D* r) {
   clearStack();
   std::string desc;
@@ -433,10 +576,14 @@ int printerGetPaperSizes(int, A a, D* r) {
 constexpr std::uint8_t Sys = kelClassSystem;
 const kelRoutineBinding kBindings[] = {
     {Sys, 198, "enumPrinters", enumPrintersArray},
-    {Sys, 200, "enumPrinters", enumPrintersTable},
+    {Sys, 199, "enumPrinters", enumPrintersTable<true>},
+    {Sys, 212, "printerGetLayout", printerGetLayout},
+    {Sys, 200, "enumPrinters", enumPrintersTable<false>},
     {Sys, 201, "printerGetInfo", printerGetInfo},
     {Sys, 202, "printerSetOptions", printerSetOptions},
     {Sys, 203, "printerSetOptions", printerSetOptionsOverride},
+    {Sys, 204, "printerSetOptions", printerSetOptionsDyn},
+    {Sys, 205, "printerSetOptions", printerSetOptionsDynOverride},
     {Sys, 206, "printerGetOptions", printerGetOptions},
     {Sys, 207, "printerGetOptions", printerGetOptionsDyn},
     {Sys, 208, "printerSetCurrent", printerSetCurrent},

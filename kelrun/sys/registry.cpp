@@ -309,11 +309,7 @@ D* arrayArg(D* arg) {
   if (arr->classId != kelClassArray) raise(34818);
   return arr;
 }
-void append(D* arr, const std::string& text) {
-  Temp t(kelInitString);
-  kelAssignString(t.v(), text.c_str());
-  kelArrayAddLast(arr, t.v());
-}
+void append(D* arr, const std::string& text) { kelArrayAddText(arr, text.c_str()); }
 
 int enumRegistryKeys(int, A a, D* r) {
   keldb::MethodBracket bracket;

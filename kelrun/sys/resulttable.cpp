@@ -68,7 +68,7 @@ bool put(hZqeCur c, BYTE* rec, const ResultField& f, WORD n, const std::string& 
 }  // namespace
 
 int writeResultTable(const std::string& tableName, const std::vector<ResultField>& fields, int keyFields,
-                     const std::vector<ResultRow>& rows) {
+                     const std::vector<ResultRow>& rows, keldb::CursorObj* target) {
   keldb::DatabaseObj* db = keldb::kelGetDefaultDatabase();
   if (!db || !db->db) return 33026;
   std::vector<ZqeFieldDesc> descs;
@@ -90,15 +90,23 @@ int writeResultTable(const std::string& tableName, const std::vector<ResultField
     b.indexCount = 1;
     b.indexes = &key;
   }
-  if (ZqeResult rc = ZqeCreateTable(db->db, 1, &b); rc != ZQE_OK) {
-    keldb::kelWarnResult(rc);
-    return rc;
-  }
   hZqeCur c = 0;
-  if (ZqeResult rc = ZqeOpenTable(db->db, b.tableName, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c);
-      rc != ZQE_OK) {
-    keldb::kelWarnResult(rc);
-    return rc;
+  if (target) {
+    if (ZqeResult rc = ZqeCreateTempTable(db->db, &b, &c); rc != ZQE_OK) {
+      keldb::kelWarnResult(rc);
+      return rc;
+    }
+    ZqeSetProp(c, ZQE_PROP_CURXLTMODE, 2);  // the fields in their physical types, as below
+  } else {
+    if (ZqeResult rc = ZqeCreateTable(db->db, 1, &b); rc != ZQE_OK) {
+      keldb::kelWarnResult(rc);
+      return rc;
+    }
+    if (ZqeResult rc = ZqeOpenTable(db->db, b.tableName, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c);
+        rc != ZQE_OK) {
+      keldb::kelWarnResult(rc);
+      return rc;
+    }
   }
   ZqeCursorProps p;
   if (ZqeGetCursorProps(c, &p) == ZQE_OK) {
@@ -112,8 +120,11 @@ int writeResultTable(const std::string& tableName, const std::vector<ResultField
       ZqeFreeBlob(c, rec.data(), 0);
     }
   }
+  // The target holds a cursor of its own on the table; the temporary table goes when it closes.
+  const int attached = target ? target->attachCursorHandle(c) : 0;
   ZqeCloseCursor(&c);
-  return 0;
+  if (target && attached == 0) target->firstRecord();
+  return attached;
 }
 
 }  // namespace kelsys

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace keldb {
+struct CursorObj;
+}
+
 namespace kelsys {
 
 struct ResultField {
@@ -22,8 +26,10 @@ std::string resultFieldName(int stringId);
 // Creates the table with the fields (the first keyFields of them its primary key, in order) and
 // writes the rows. 0, or the engine's code of the create or open that failed (reported as a
 // warning); a row the engine refuses is left out and the rest are written.
+// With a target TCursor the table is a temporary one of the engine (the name is not used), opened
+// into the target, which it goes with.
 int writeResultTable(const std::string& tableName, const std::vector<ResultField>& fields, int keyFields,
-                     const std::vector<ResultRow>& rows);
+                     const std::vector<ResultRow>& rows, keldb::CursorObj* target = nullptr);
 
 // The information tables' texts: a constant's value as the constant table writes it, and a row
 // of the error table.

@@ -63,6 +63,23 @@ std::string cut(const char* s, std::size_t n) { return std::string(s).substr(0, 
 // Available physical memory and page file, the figure of "Memory" and "FreeSpace".
 long long freeMemory(const MEMORYSTATUSEX& m) { return (long long)(m.ullAvailPhys + m.ullAvailPageFile); }
 
+}  // namespace
+
+std::string keyboardTypeText(int type) {
+  static const char* const kKeyboards[] = {"0 -> Unknown",
+                                           "1 -> IBM PC/XT, or compatible (83-key) keyboard",
+                                           "2 -> Olivetti M24 \"ICO\" (102-key) keyboard",
+                                           "3 -> IBM AT (84-key) or compatible keyboard",
+                                           "4 -> IBM Enhanced (101 or 102 key) keyboard",
+                                           "5 -> Nokia 1050 and similar keyboards",
+                                           "6 -> Nokia 9140 and similar keyboards",
+                                           "7 -> Japanese keyboard"};
+  if (type >= 0 && type <= 7) return kKeyboards[type];
+  return std::to_string(type) + " -> Unknown";
+}
+
+namespace {
+
 int sysInfo(int, A a, D*) {
   Items it{kelResolveOperand(a[0])};
   kelDynEmpty(it.d);
@@ -75,22 +92,8 @@ int sysInfo(int, A a, D*) {
   it.longItem("Mouse", GetSystemMetrics(SM_MOUSEPRESENT));
   it.logicalItem("AreMouseButtonsSwapped", GetSystemMetrics(SM_SWAPBUTTON) != 0);
 
-  static const char* const kKeyboards[] = {"0 -> Unknown",
-                                           "1 -> IBM PC/XT, or compatible (83-key) keyboard",
-                                           "2 -> Olivetti M24 \"ICO\" (102-key) keyboard",
-                                           "3 -> IBM AT (84-key) or compatible keyboard",
-                                           "4 -> IBM Enhanced (101 or 102 key) keyboard",
-                                           "5 -> Nokia 1050 and similar keyboards",
-                                           "6 -> Nokia 9140 and similar keyboards",
-                                           "7 -> Japanese keyboard"};
-  const int type = GetKeyboardType(0);
+  it.textItem("KeyboardType", keyboardTypeText(GetKeyboardType(0)).c_str());
   char text[160];
-  if (type >= 0 && type <= 7) {
-    it.textItem("KeyboardType", kKeyboards[type]);
-  } else {
-    std::snprintf(text, sizeof text, "%d -> Unknown", type);
-    it.textItem("KeyboardType", text);
-  }
   it.smallItem("KeyboardSubType", GetKeyboardType(1));
   it.smallItem("KeyboardFNKeys", GetKeyboardType(2));
   char layout[KL_NAMELENGTH] = {};

@@ -41,6 +41,9 @@ void clearStack();
 // The Logical answer of a procedure from a code (True for 0); a non-zero code fails the method
 // only while warnings are trapped. Answers 1.
 int answerCode(kelDatum* r, int rc);
+// The text sysInfo gives a keyboard type: "4 -> IBM Enhanced (101 or 102 key) keyboard", and
+// "<n> -> Unknown" for a type it does not know.
+std::string keyboardTypeText(int type);
 // The session that expands the running script's names: its form's, else the application's.
 VNMSession* runSession();
 // Expands a name as the running form's session does (aliases, "." and ".."); 0 or the code.

@@ -529,6 +529,94 @@ TEST_F(CreateScriptTest, SecStructGivesPasswordsAndRights) {
   EXPECT_GT(files, 0);
 }
 
+// The security structure lists each auxiliary password's rights (a header row with field 1, a
+// row per further field) and never the password: the column stays blank. A script that fills in
+// the passwords makes from it a table with the same passwords and rights. Without every table
+// right the enumeration warns 35142 and 35083 and answers false.
+TEST_F(CreateScriptTest, TheSecurityStructureIsListedWithoutPasswordsAndReadsBack) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SSTRUCT", SecColumns(), {},
+                                              {{"Y", "1", "1", "ReadOnly", "0", "None", "reader", "1", "1", "ReadOnly"},
+                                               {"N", "", "", "", "", "", "", "2", "0", "None"},
+                                               {"Y", "2", "31", "Full", "15", "Full", "clerk", "1", "31", "Full"}}));
+  DbScript s(
+      "proc make(name String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create name with \"Code\" : \"A8\", \"Salary\" : \"N\" key \"Code\" secstruct \"SSTRUCT\" endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc list(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"SEC1\") then return -1 endIf\r\n"
+      "  if not tc.enumSecStruct(name) then return 0 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc listTable(name String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t.attach(\"SEC1\")\r\n"
+      "  if not t.enumSecStruct(name) then return 0 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc fill(name String) LongInt\r\n"
+      "  var tc TCursor n LongInt endVar\r\n"
+      "  n = 0\r\n"
+      "  if not tc.open(name) then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  scan tc :\r\n"
+      "    if tc.\"infoHeader\" = \"Y\" then\r\n"
+      "      if not tc.\"szPassword\".isBlank() then return -2 endIf\r\n"
+      "      if tc.\"iSecNum\" = 1 then tc.\"szPassword\" = \"reader\" else tc.\"szPassword\" = \"clerk\" endIf\r\n"
+      "    endIf\r\n"
+      "    n = n + 1\r\n"
+      "  endScan\r\n"
+      "  tc.endEdit()\r\n"
+      "  return n\r\n"
+      "endProc\r\n"
+      "proc again(name String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create name with \"Code\" : \"A8\", \"Salary\" : \"N\" key \"Code\" secstruct \"SL\" endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("MAKE", "SEC1"));
+  ASSERT_EQ(1, s.run("LIST", "SL"));
+  // Two descriptors over two fields: a header and a field row each, nothing of the passwords.
+  ASSERT_EQ(1, s.run("LISTTABLE", "SLT"));
+  EXPECT_EQ(4, s.run("FILL", "SLT"));
+  std::vector<std::string> texts;
+  for (const char* file : {"SL.DB", "SLT.DB"}) {
+    std::ifstream in(hostRoot + "/work/" + file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    texts.push_back(bytes.str());
+  }
+  EXPECT_EQ(std::string::npos, texts[0].find("reader"));
+  EXPECT_EQ(std::string::npos, texts[0].find("clerk"));
+  EXPECT_NE(std::string::npos, texts[0].find("ReadOnly"));
+  ASSERT_EQ(4, s.run("FILL", "SL"));
+  ASSERT_EQ(1, s.run("AGAIN", "SEC2"));
+  const std::vector<ZqeSecDesc> before = EngineList<ZqeSecDesc>(db, ZqeOpenSecurityList, "SEC1");
+  const std::vector<ZqeSecDesc> after = EngineList<ZqeSecDesc>(db, ZqeOpenSecurityList, "SEC2");
+  ASSERT_EQ(2u, before.size());
+  ASSERT_EQ(before.size(), after.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(V(before[i].number), V(after[i].number)) << i;
+    EXPECT_EQ(V(before[i].tableRights), V(after[i].tableRights)) << i;
+    EXPECT_EQ(V(before[i].familyRights), V(after[i].familyRights)) << i;
+    EXPECT_STREQ(before[i].password, after[i].password) << i;
+    for (int f = 0; f < 2; ++f) EXPECT_EQ(V(before[i].fieldRights[f]), V(after[i].fieldRights[f])) << i << " " << f;
+  }
+  // The reader's rights are not every right.
+  ZqeDropPassword(nullptr);
+  ASSERT_EQ(ZQE_OK, ZqeAddPassword("reader"));
+  clearStack();
+  EXPECT_EQ(0, s.run("LIST", "SL3"));
+  const std::vector<DWORD> codes = Codes();
+  EXPECT_TRUE(Contains(codes, keldb::kNoRights)) << ::testing::PrintToString(codes);
+  EXPECT_TRUE(Contains(codes, 35083)) << ::testing::PrintToString(codes);
+  EXPECT_NE(0, access((hostRoot + "/work/SL3.DB").c_str(), F_OK));
+  ZqeDropPassword(nullptr);
+}
+
 // The master password of a protected table is the run time's setting "defaultTablePassword":
 // a usable setting is taken; without one a random password is made, kept in the setting and
 // the user told once where. No built-in password opens a new table.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "dbscript.h"
@@ -30,6 +31,18 @@ struct Opened {
   }
 };
 
+// The create block of a native table over the fields (numbered here), nothing else set.
+ZqeCreateBlock BlockOf(const char* name, std::vector<ZqeFieldDesc>& fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) fields[i].fieldNum = WORD(i + 1);
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::snprintf(b.tableName, sizeof b.tableName, "%s", name);
+  std::strcpy(b.tableType, "VANDREL");
+  b.fieldCount = WORD(fields.size());
+  b.fields = fields.data();
+  return b;
+}
+
 class EnumStructTest : public DbObjectTest {
  protected:
   // SRC: Code A8 (the key), Name A20, Qty S, Price N; the unique case-insensitive index ByName
@@ -56,15 +69,9 @@ class EnumStructTest : public DbObjectTest {
     named(ix[2], "ByQtyPrice", {3, 4}, {1, 0});
     ix[2].descending = 1;
     named(ix[3], "ByAll", {2, 3, 4}, {0, 0, 0});
-    ZqeCreateBlock b;
-    std::memset(&b, 0, sizeof b);
-    std::strcpy(b.tableName, "SRC");
-    std::strcpy(b.tableType, "VANDREL");
     std::vector<ZqeFieldDesc> f{ZqeField("Code", ZQE_FLD_ALPHA, 8), ZqeField("Name", ZQE_FLD_ALPHA, 20),
                                 ZqeField("Qty", ZQE_FLD_SHORT), ZqeField("Price", ZQE_FLD_NUMBER)};
-    for (std::size_t i = 0; i < f.size(); ++i) f[i].fieldNum = WORD(i + 1);
-    b.fieldCount = WORD(f.size());
-    b.fields = f.data();
+    ZqeCreateBlock b = BlockOf("SRC", f);
     b.indexCount = WORD(ix.size());
     b.indexes = ix.data();
     ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
@@ -355,6 +362,175 @@ TEST_F(EnumStructTest, FamiliesAreListedIntoADynArray) {
   EXPECT_EQ(0, s.run("CLOSED", "SRC"));
   const std::vector<DWORD> codes = Codes();
   EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(keldb::kDbNotOpen)));
+}
+
+// The lists of the engine and the session into result tables with their columns: the users of
+// the engine (also into an Array, the same number), the locks on a table (its open and a record
+// lock), the session's aliases with their parameters, and the tables of a database
+// (the table form and the Array form). An unknown alias leaves an empty parameter table and
+// warns 37376 then 35083; a database name with a colon that names no alias answers false and
+// makes nothing.
+TEST_F(EnumStructTest, UsersLocksAliasesAndTablesAreListed) {
+  DbScript s(
+      "proc users(name String) LongInt\r\n"
+      "  var a Array[] String n LongInt endVar\r\n"
+      "  a.addLast(\"stale\")\r\n"
+      "  n = enumUsers(name)\r\n"
+      "  if enumUsers(a) <> n then return -1 endIf\r\n"
+      "  if a.size() <> n then return -2 endIf\r\n"
+      "  return n\r\n"
+      "endProc\r\n"
+      "proc locks(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"ITEMS\") then return -1 endIf\r\n"
+      "  tc.home()\r\n"
+      "  tc.nextRecord()\r\n"
+      "  tc.edit()\r\n"
+      "  if not tc.lockRecord() then return -3 endIf\r\n"
+      "  return tc.enumLocks(name)\r\n"
+      "endProc\r\n"
+      "proc aliases(name String) LongInt\r\n"
+      "  var a Array[] String endVar\r\n"
+      "  if not enumAliasNames(name) then return -1 endIf\r\n"
+      "  if not enumAliasNames(name + \"2\", name + \"P\") then return -2 endIf\r\n"
+      "  if not enumAliasNames(a) then return -3 endIf\r\n"
+      "  if a.indexOf(\"WORK\") = 0 then return -4 endIf\r\n"
+      "  return a.size()\r\n"
+      "endProc\r\n"
+      "proc login(name String) LongInt\r\n"
+      "  if enumAliasLoginInfo(name, \"NOSUCH\") then return 1 endIf\r\n"
+      "  return 0\r\n"
+      "endProc\r\n"
+      "proc tables(name String) LongInt\r\n"
+      "  var a Array[] String n LongInt endVar\r\n"
+      "  if not enumDatabaseTables(name, \":WORK:\", \"*.db\") then return -1 endIf\r\n"
+      "  if not enumDatabaseTables(a, \":WORK:\", \"*.db\") then return -2 endIf\r\n"
+      "  if a.indexOf(\"SRC.DB\") = 0 then return -3 endIf\r\n"
+      "  n = a.size()\r\n"
+      "  if enumDatabaseTables(name + \"X\", \":NOSUCH:\", \"*.db\") then return -4 endIf\r\n"
+      "  if enumDatabaseTables(a, \":NOSUCH:\", \"*.db\") then return -5 endIf\r\n"
+      "  if a.size() <> 0 then return -6 endIf\r\n"
+      "  return n\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  Create("ITEMS", 3);
+  const int users = s.run("USERS", "US");
+  EXPECT_GE(users, 1);
+  EXPECT_EQ("UserName|NetSession|ProductClass|SerialNumber|", Columns("US"));
+  const std::string userRows = Rows("US");
+  EXPECT_EQ(users, std::count(userRows.begin(), userRows.end(), ';')) << userRows;
+
+  clearStack();
+  DWORD failure = 0;
+  const int locks = s.run("LOCKS", "LK", &failure);
+  EXPECT_EQ(0u, failure) << ::testing::PrintToString(Codes());
+  EXPECT_EQ("UserName|LockType|NetSession|Session|RecordNumber|", Columns("LK"));
+  const std::string lockRows = Rows("LK");
+  EXPECT_EQ(locks, std::count(lockRows.begin(), lockRows.end(), ';')) << lockRows << ::testing::PrintToString(Codes());
+  for (const char* kind : {"|Table Open No Lock|", "|Record Lock|"})
+    EXPECT_NE(std::string::npos, lockRows.find(kind)) << kind << " in " << lockRows;
+  EXPECT_NE(std::string::npos, lockRows.find("|2;")) << lockRows;
+
+  const int aliases = s.run("ALIASES", "AL");
+  EXPECT_GE(aliases, 1);
+  EXPECT_EQ("DBName|DBType|DBPath|Local|", Columns("AL"));
+  EXPECT_EQ(Rows("AL"), Rows("AL2"));
+  const std::string aliasRows = Rows("AL");
+  EXPECT_EQ(aliases, std::count(aliasRows.begin(), aliasRows.end(), ';')) << aliasRows;
+  EXPECT_NE(std::string::npos, aliasRows.find("WORK|")) << aliasRows;
+  EXPECT_EQ("DBName|Property|PropertyValue|", Columns("ALP"));
+
+  clearStack();
+  EXPECT_EQ(0, s.run("LOGIN", "AI"));
+  EXPECT_EQ("", Rows("AI"));
+  const std::vector<DWORD> codes = Codes();
+  EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(37376)));
+  EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(35083)));
+
+  clearStack();
+  const int tables = s.run("TABLES", "DT", &failure);
+  EXPECT_EQ(0u, failure) << ::testing::PrintToString(Codes());
+  EXPECT_GE(tables, 5);  // SRC, US, LK, AL, AL2, ALP, AI and DT itself
+  EXPECT_EQ("DBName|TableName|", Columns("DT"));
+  EXPECT_NE(std::string::npos, Rows("DT").find(":WORK:|SRC.DB;")) << Rows("DT");
+  EXPECT_EQ("<none>", Rows("DTX"));
+  EXPECT_TRUE(Codes().empty());
+}
+
+// Into a target TCursor: the structure goes into a temporary table opened into the target, left
+// open out of edit mode (on its first record after the field structure); a second enumeration
+// into the same target replaces its table; the Table form does the same. The temporary tables
+// are gone once the target is closed.
+TEST_F(EnumStructTest, StructuresGoIntoATargetCursor) {
+  DbScript s(
+      "proc named(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"SRC\") then return -1 endIf\r\n"
+      "  if not tc.enumIndexStruct(name) then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc target(name String) LongInt\r\n"
+      "  var tc, st TCursor t Table n LongInt endVar\r\n"
+      "  if not tc.open(\"SRC\") then return -1 endIf\r\n"
+      "  if not tc.enumFieldStruct(st) then return -2 endIf\r\n"
+      "  if st.isEdit() then return -3 endIf\r\n"
+      "  if st.nRecords() <> 4 then return -4 endIf\r\n"
+      "  if st.\"Field Name\" <> \"Code\" then return -50 - st.recNo() endIf\r\n"
+      "  if st.\"Key\" <> \"*\" then return -5 endIf\r\n"
+      "  if not tc.enumIndexStruct(st) then return -6 endIf\r\n"
+      "  n = st.nRecords()\r\n"
+      "  if st.isEdit() then return -7 endIf\r\n"
+      "  t.attach(\"SRC\")\r\n"
+      "  if not t.enumFieldStruct(st) then return -8 endIf\r\n"
+      "  if st.nRecords() <> 4 then return -9 endIf\r\n"
+      "  st.close()\r\n"
+      "  return n\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("NAMED", "NI"));
+  const std::string rows = Rows("NI");
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), ';'), s.run("TARGET", ""));
+  EXPECT_EQ(0, system(("! ls '" + hostRoot + "/priv' '" + hostRoot + "/work' | grep '_zqe.*[.]DB'").c_str()));
+}
+
+// The validity-check columns of the field structure: required as "T" (else "N" on a field with
+// a check), the minimum and maximum in the field's type as text, a default of the day as
+// "TODAY", the picture and the lookup table with its type; a field without a check has none.
+TEST_F(EnumStructTest, TheFieldStructureShowsTheValidityChecks) {
+  std::vector<ZqeFieldDesc> f{ZqeField("Code", ZQE_FLD_ALPHA, 8), ZqeField("Qty", ZQE_FLD_SHORT),
+                              ZqeField("Price", ZQE_FLD_NUMBER), ZqeField("Born", ZQE_FLD_DATE)};
+  std::vector<ZqeValCheckDesc> v(3);
+  for (ZqeValCheckDesc& d : v) std::memset(&d, 0, sizeof d);
+  v[0].fieldNum = 1;
+  v[0].required = 1;
+  std::strcpy(v[0].picture, "&&&");
+  std::strcpy(v[0].lookupTable, "SRC.DB");
+  v[0].lookupType = 1;
+  v[1].fieldNum = 3;
+  v[1].hasMin = v[1].hasMax = ZQE_VCHK_VALUE;
+  const double low = 1.5, high = 99;
+  std::memcpy(v[1].minValue, &low, sizeof low);
+  std::memcpy(v[1].maxValue, &high, sizeof high);
+  v[2].fieldNum = 4;
+  v[2].hasDefault = ZQE_VCHK_TODAY;
+  ZqeCreateBlock b = BlockOf("CHK", f);
+  b.valCheckCount = WORD(v.size());
+  b.valChecks = v.data();
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  DbScript s(
+      "proc fields(name String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"CHK\") then return -1 endIf\r\n"
+      "  if not tc.enumFieldStruct(name) then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("FIELDS", "CF"));
+  EXPECT_EQ("Code|Alpha|8|0||T||||&&&|SRC.DB|1|1;"
+            "Qty|Short|0|0|||||||||2;"
+            "Price|Numeric|0|0||N|1.50|99.00||||0|3;"
+            "Born|Date|0|0||N|||TODAY|||0|4;",
+            Rows("CF"));
 }
 
 }  // namespace enumstruct_test

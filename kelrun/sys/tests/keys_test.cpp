@@ -1,5 +1,10 @@
 // Key scripts: the compiler's codes for modifiers, groups, counts and failures, the recorded
 // line of an event, and keys typed into an edit control of this program.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -82,7 +87,8 @@ TEST_F(KeysScript, KeysTypedIntoAnEditOfTheProgram) {
   Script s(
       "proc send(k String) String return String(sendKeys(k)) endProc\r\n"
       "proc speed(w String) String sendKeysSpeed(0) return \"ok\" endProc\r\n"
-      "proc startRecorder(w String) String return String(recorderStart(w)) endProc\r\n");
+      "proc startRecorder(w String) String return String(recorderStart(w)) endProc\r\n"
+      "proc stopRecorder(w String) String return String(recorderStop()) endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
   HWND edit = CreateWindowExA(0, "EDIT", "", WS_VISIBLE | WS_CHILD, 0, 0, 200, 20, desk->window(), nullptr,
                               nullptr, nullptr);
@@ -95,8 +101,99 @@ TEST_F(KeysScript, KeysTypedIntoAnEditOfTheProgram) {
   EXPECT_EQ("False", s.text("send", "{TAB 0}"));
   EXPECT_EQ("ok", s.text("speed"));
   EXPECT_EQ(1.0, kelsys::kelKeySpeed());
-  // This program's input cannot be recorded yet: the recorder answers False.
-  EXPECT_EQ("False", s.text("startRecorder", "KEYS.TXT"));
+  EXPECT_EQ("True", s.text("startRecorder", "KEYS.TXT"));
+  EXPECT_EQ("True", s.text("stopRecorder"));
+  DestroyWindow(edit);
+}
+
+// The recorder writes this program's input as key-script lines into a file only its owner
+// reads: typed keys and mouse moves, not what a playback sends and not what comes while paused.
+// The recording played back types the same into an edit. A second start while recording
+// answers False; with held events a key-down waits for the next event.
+TEST_F(KeysScript, TheRecorderWritesThisProgramsInputForItsOwnerAlone) {
+  Script s(
+      "proc start(w String) String return String(recorderStart(w)) endProc\r\n"
+      "proc startHeld(w String) String return String(recorderStart(w, False)) endProc\r\n"
+      "proc stop(w String) String return String(recorderStop()) endProc\r\n"
+      "proc pause(w String) String recorderPause() return \"ok\" endProc\r\n"
+      "proc resume(w String) String recorderContinue() return \"ok\" endProc\r\n"
+      "proc send(k String) String return String(sendKeys(k)) endProc\r\n"
+      "proc play(w String) String sendKeysFromFile(w, True) return \"ok\" endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const std::string file = hostRoot + "/work/KEYS.TXT";
+  ASSERT_EQ(0, system(("touch '" + file + "' && chmod 0644 '" + file + "'").c_str()));
+  auto type = [](BYTE key) {
+    keybd_event(key, 0, 0, 0);
+    keybd_event(key, 0, KEYEVENTF_KEYUP, 0);
+  };
+  auto pump = [] {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+  };
+  HWND edit = CreateWindowExA(0, "EDIT", "", WS_VISIBLE | WS_CHILD, 0, 0, 200, 20, desk->window(), nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(nullptr, edit);
+  SetFocus(edit);
+  ASSERT_EQ("True", s.text("start", "KEYS.TXT"));
+  EXPECT_EQ("False", s.text("start", "OTHER.TXT"));
+  type('A');
+  EXPECT_EQ("True", s.text("send", "x"));
+  EXPECT_EQ("ok", s.text("pause"));
+  type('B');
+  EXPECT_EQ("ok", s.text("resume"));
+  type('C');
+  RECT box{};
+  GetWindowRect(edit, &box);
+  const POINT inside{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+  SetCapture(edit);  // the moves go to the edit wherever the desktop's window lies
+  SetCursorPos(inside.x, inside.y);
+  EXPECT_EQ("True", s.text("stop"));
+  pump();
+  struct stat st {};
+  ASSERT_EQ(0, stat(file.c_str(), &st));
+  EXPECT_EQ(mode_t(0600), st.st_mode & 0777);
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string recorded = bytes.str();
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = recorded.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(recorded.substr(at, end - at));
+  // A and C down and up, and the move.
+  ASSERT_EQ(5u, lines.size()) << recorded;
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(0u, lines[i].find("{MSG ")) << lines[i];
+    EXPECT_NE(std::string::npos, lines[i].find(i < 2 ? " 0x41 " : " 0x43 ")) << lines[i];
+  }
+  EXPECT_NE(std::string::npos, lines[4].find("WM_MOUSE")) << lines[4];
+
+  SetWindowTextA(edit, "");
+  SetFocus(edit);
+  EXPECT_EQ("ok", s.text("play", "KEYS.TXT"));
+  pump();
+  char text[64] = {};
+  GetWindowTextA(edit, text, sizeof text);
+  EXPECT_STREQ("ac", text);
+
+  // Held events: of the mouse moves only the last is written, when the key goes down; the
+  // key-down is written when the key-up comes.
+  ASSERT_EQ("True", s.text("startHeld", "HELD.TXT"));
+  for (int i = 1; i <= 3; ++i) SetCursorPos(inside.x + i, inside.y);
+  ReleaseCapture();
+  type('D');
+  EXPECT_EQ("True", s.text("stop"));
+  std::ifstream held(hostRoot + "/work/HELD.TXT", std::ios::binary);
+  std::stringstream heldBytes;
+  heldBytes << held.rdbuf();
+  const std::string heldText = heldBytes.str();
+  EXPECT_EQ(3, std::count(heldText.begin(), heldText.end(), '\n')) << heldText;
+  EXPECT_EQ(0u, heldText.find("{MSG WM_MOUSE")) << heldText;
+  std::size_t keyLines = 0;
+  for (std::size_t at = 0; (at = heldText.find(" 0x44 ", at)) != std::string::npos; ++at) ++keyLines;
+  EXPECT_EQ(2u, keyLines) << heldText;
   DestroyWindow(edit);
 }
 

@@ -86,12 +86,63 @@ TEST_F(PrinterScript, TheListTheCurrentPrinterAndBadDescriptions) {
       "  var a Array[] String endVar\r\n"
       "  if not printerGetPaperSizes(a) then return \"False\" endIf\r\n"
       "  return String(a.size()) + \" \" + a[1]\r\n"
+      "endProc\r\n"
+      "proc setDyn(w String) String\r\n"
+      "  var d DynArray[] AnyType endVar\r\n"
+      "  d[\"orientation\"] = 2 d[\"copies\"] = 1 d[\"Nonsense\"] = 5\r\n"
+      "  return String(printerSetOptions(d))\r\n"
+      "endProc\r\n"
+      "proc layout(w String) String\r\n"
+      "  var r Record Device LongInt PageSize Point MarginBottomRight Point endRecord endVar\r\n"
+      "  if not printerGetLayout(r) then return \"False\" endIf\r\n"
+      "  return String(r.Device) + \" \" + String(r.PageSize.x()) + \" \" + String(r.PageSize.y()) + \" \" +\r\n"
+      "         String(r.MarginBottomRight.x()) + \" \" + String(r.MarginBottomRight.y())\r\n"
+      "endProc\r\n"
+      "proc intoCursor(w String) String\r\n"
+      "  var tc TCursor a Array[] String n LongInt v AnyType endVar\r\n"
+      "  enumPrinters(a)\r\n"
+      "  if not enumPrinters(tc) then return \"False\" endIf\r\n"
+      "  n = tc.nRecords()\r\n"
+      "  if enumPrinters(tc) then return \"again\" endIf\r\n"
+      "  if n <> a.size() or tc.nRecords() <> n then return \"count\" endIf\r\n"
+      "  tc.fieldValue(1, v)\r\n"
+      "  return String(v) + \"|\"\r\n"
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
   const std::string list = s.text("list");
   ASSERT_EQ(0u, list.find("kept|")) << list;  // appended to, not emptied
   const std::string current = s.text("current");
   ASSERT_FALSE(current.empty());
+  // A DynArray: keys in any case, unknown keys left alone, and every known key refused when the
+  // printer lacks it, whatever its value (Copies 1 too).
+  {
+    PrinterSettings before{};
+    ASSERT_EQ(0, prnGetPrinterSettings(desk->window(), &before));
+    clearStack();
+    const bool copies = (before.fields & 0x100) != 0;
+    EXPECT_EQ(copies ? "True" : "False", s.text("setDyn"));
+    if (!copies) {
+      EXPECT_EQ(34895u, newestCode());
+    }
+    PrinterSettings after{};
+    ASSERT_EQ(0, prnGetPrinterSettings(desk->window(), &after));
+    if (before.fields & 0x1) {
+      EXPECT_EQ(2, after.orientation);
+    }
+    before.fields &= 0x1;
+    prnSetPrinterSettings(desk->window(), &before);
+  }
+  // The page layout in twips: the printer's device word, the page, and the margins that end at
+  // its bottom right corner.
+  PrintLayout page{};
+  page.target = 2;
+  ASSERT_EQ(0, prnGetPrintLayout(desk->window(), &page));
+  const std::string size = std::to_string(page.pageWidth) + " " + std::to_string(page.pageHeight);
+  EXPECT_EQ("2 " + size + " " + size, s.text("layout"));
+  // Into a TCursor: a table it is left open on, on its first printer; an open TCursor answers
+  // False and keeps its table.
+  const std::string cursor = s.text("intoCursor");
+  EXPECT_EQ(0u, list.find("kept|" + cursor.substr(0, cursor.find('|')) + ",")) << cursor << " " << list;
   EXPECT_NE(std::string::npos, list.find("|" + current + ",")) << list;
   EXPECT_EQ("True", s.text("setCurrent", list.substr(5, list.find('|', 5) - 5).c_str()));
   for (const char* bad : {"", ",driver,port"}) {

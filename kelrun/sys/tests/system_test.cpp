@@ -11,6 +11,7 @@
 #include "coresvc/forms.h"
 #include "kelexec/sysprocs.h"
 #include "kelrun/sys/compinfo.h"
+#include "sys/sysvalues.h"
 #include "sysscript.h"
 #include "uidriver/uidriver.h"
 #include "win32/headless.h"
@@ -323,6 +324,14 @@ TEST_F(SystemScript, ProfileAndEnvironmentStrings) {
       "  return readEnvironmentString(\"VRSYSTEST\") + \"|\" + readEnvironmentString(\"vr_sys_process\") + \"|\" +\r\n"
       "    readEnvironmentString(\"VR_SYS_NONE\") + \"|\" + d[\"VR_SYS_PROCESS\"] + \"|\" + d[\"VrSysTest\"]\r\n"
       "endProc\r\n"
+      "proc path(w String) String\r\n"
+      "  var d DynArray[] String k String r String endVar\r\n"
+      "  writeEnvironmentString(\"Path\", w)\r\n"
+      "  enumEnvironmentStrings(d)\r\n"
+      "  r = readEnvironmentString(\"path\") + \"|\" + d[\"PATH\"]\r\n"
+      "  forEach k in d if k.upper() = \"PATH\" then r = r + \"|\" + k endIf endForEach\r\n"
+      "  return r\r\n"
+      "endProc\r\n"
       "proc level(w String) String\r\n"
       "  setUserLevel(w)\r\n"
       "  return getUserLevel()\r\n"
@@ -335,6 +344,12 @@ TEST_F(SystemScript, ProfileAndEnvironmentStrings) {
   setenv("VR_SYS_PROCESS", "  process value", 1);
   EXPECT_EQ("overlay|mine||process value|overlay", s.text("env"));
   unsetenv("VR_SYS_PROCESS");
+  // The application's "Path" answers a read of "path"; listed, the process's PATH replaces it
+  // under the spelling the application gave.
+  const char* processPath = getenv("PATH");
+  ASSERT_NE(nullptr, processPath);
+  EXPECT_EQ(std::string("/overlay/bin|") + processPath + "|Path", s.text("path", "/overlay/bin"));
+  s.text("path", processPath);  // the overlay keeps the process's path for the tests after this one
   EXPECT_EQ("Beginner", s.text("level", "beginner"));
   EXPECT_EQ("beginner", desk->setting("Properties", "Level")) << "the text as given";
   EXPECT_EQ("Beginner", s.text("level", "nothing"));
@@ -434,6 +449,10 @@ TEST_F(SystemScript, SystemInformationRecords) {
   DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ("Varevur|4 -> IBM Enhanced (101 or 102 key) keyboard|00000409|FALSE|String|6.107A|SmallInt",
             s.text("facts"));
+  // A keyboard type the table does not know (the platform reports 4 here).
+  EXPECT_EQ("9 -> Unknown", kelsys::keyboardTypeText(9));
+  EXPECT_EQ("0 -> Unknown", kelsys::keyboardTypeText(0));
+  EXPECT_EQ("7 -> Japanese keyboard", kelsys::keyboardTypeText(7));
   // The engine's version, its build date as month/day/year hour:minute, its protocol and language.
   const std::string engine = s.text("engine");
   EXPECT_TRUE(std::regex_match(engine, std::regex(R"(451 SmallInt\|0 SmallInt\|0009\|[ 1]\d/[0-3]\d/20\d\d [ 12]\d:[0-5]\d)")))

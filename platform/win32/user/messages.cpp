@@ -323,12 +323,16 @@ int CharOfKey(UINT key) { return CharOfKeyWith(key, keyboard); }
 
 }  // namespace
 
+// Hands an input event to the process's journal-record hooks (msgfilter.cpp).
+void RecordInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT point);
+
 void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT point) {
   {
     Queues& state = State();
     std::lock_guard<std::mutex> guard(state.mutex);
     LastInputPoint() = point;
   }
+  RecordInput(window, message, wParam, lParam, point);
   DWORD thread = window ? WindowThread(window) : GetCurrentThreadId();
   Post(thread ? thread : GetCurrentThreadId(), window, message, wParam, lParam, true);
 }

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 #include "userinternal.h"
+#include "win32/journal.h"
+#include "win32/time.h"
 #include "win32/sysinfo.h"
 
 namespace {
@@ -12,6 +14,7 @@ struct Hook {
   HHOOK handle;
   HOOKPROC proc;
   DWORD thread;  // 0: every thread
+  int kind;      // WH_MSGFILTER or WH_JOURNALRECORD
 };
 
 struct Hooks {
@@ -27,12 +30,13 @@ Hooks& State() {
 
 // The calling thread's hooks, newest first; a copy, so that a hook may unhook itself or
 // others while the chain runs.
-std::vector<Hook> ChainOfThread() {
+std::vector<Hook> ChainOfThread(int kind = WH_MSGFILTER) {
   DWORD thread = GetCurrentThreadId();
   std::lock_guard<std::mutex> guard(State().mutex);
   std::vector<Hook> chain;
   for (auto it = State().chain.rbegin(); it != State().chain.rend(); ++it) {
-    if (it->thread == 0 || it->thread == thread) chain.push_back(*it);
+    if (it->kind == kind && (kind == WH_JOURNALRECORD || it->thread == 0 || it->thread == thread))
+      chain.push_back(*it);
   }
   return chain;
 }
@@ -40,7 +44,7 @@ std::vector<Hook> ChainOfThread() {
 }  // namespace
 
 WINBASEAPI HHOOK WINAPI SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE, DWORD threadId) {
-  if (id != WH_MSGFILTER) {
+  if (id != WH_MSGFILTER && id != WH_JOURNALRECORD) {
     SetLastError(ERROR_INVALID_HOOK_FILTER);
     return nullptr;
   }
@@ -51,7 +55,7 @@ WINBASEAPI HHOOK WINAPI SetWindowsHookExA(int id, HOOKPROC proc, HINSTANCE, DWOR
   std::lock_guard<std::mutex> guard(State().mutex);
   HHOOK handle = reinterpret_cast<HHOOK>(State().next);
   State().next += 4;
-  State().chain.push_back(Hook{handle, proc, threadId});
+  State().chain.push_back(Hook{handle, proc, id == WH_JOURNALRECORD ? 0 : threadId, id});
   return handle;
 }
 
@@ -99,3 +103,17 @@ WINBASEAPI BOOL WINAPI CallMsgFilterA(LPMSG msg, int code) {
   if (chain.empty()) return FALSE;
   return RunFrom(chain, 0, code, 0, reinterpret_cast<LPARAM>(msg)) != 0 ? TRUE : FALSE;
 }
+
+namespace vruser {
+
+// Called as the window layer puts an input event into a queue (messages.cpp PostInput).
+void RecordInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT point) {
+  std::vector<Hook> chain = ChainOfThread(WH_JOURNALRECORD);
+  if (chain.empty()) return;
+  const bool mouse = message >= WM_MOUSEFIRST && message <= WM_MOUSELAST;
+  EVENTMSG event{message, UINT(mouse ? point.x : LONG(wParam)), UINT(mouse ? point.y : LONG(lParam)), GetTickCount(),
+                 window};
+  RunFrom(chain, 0, HC_ACTION, 0, reinterpret_cast<LPARAM>(&event));
+}
+
+}  // namespace vruser

@@ -16,6 +16,7 @@
 #include "config.h"
 #include "core.h"
 #include "dbase.h"
+#include "described.h"
 #include "pgsql.h"
 #include "langdrv.h"
 #include "lock.h"
@@ -1776,10 +1777,19 @@ ZQEAPI ZqeGetColumnSummary(hZqeCur cur, WORD field, ZqeColumnSummary* out) {
   // Over every record (no range, no filter), the summary stays good while nobody writes.
   sqlite3_int64 version = -1, changes = -1;
   const bool whole = b.values.empty() && DataVersion(t, &version);
+  std::string fileState;
   if (whole) {
     changes = sqlite3_total_changes64(t.db);
     if (t.summary.field == field && t.summary.dataVersion == version && t.summary.changes == changes) {
       *out = t.summary.value;
+      return Report(ZQE_OK, "");
+    }
+    // What an earlier open of the file summarised, while nobody wrote to it since.
+    if (SummaryKeepable(t)) fileState = SummaryStateOf(t.path);
+    ZqeColumnSummary kept;
+    if (!fileState.empty() && KeptSummary(t.path, field, fileState, &kept)) {
+      t.summary = {field, version, changes, kept};
+      *out = kept;
       return Report(ZQE_OK, "");
     }
   }
@@ -1799,6 +1809,9 @@ ZQEAPI ZqeGetColumnSummary(hZqeCur cur, WORD field, ZqeColumnSummary* out) {
   sqlite3_reset(q);
   if (rc != SQLITE_ROW) return Report(MapSqlite(rc), c->name);
   *out = s;
-  if (whole) t.summary = {field, version, changes, s};
+  if (whole) {
+    t.summary = {field, version, changes, s};
+    if (!fileState.empty()) KeepSummary(t.path, field, fileState, s);
+  }
   return Report(ZQE_OK, "");
 }

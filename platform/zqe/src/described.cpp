@@ -103,7 +103,57 @@ Kept* Holding(std::map<std::string, Kept>& kept, const std::string& path) {
   return nullptr;
 }
 
+// The state of the contents of the file by its real name: as StateOfReal, but an empty or
+// missing write-ahead log counts the same.
+std::string ContentStateOfReal(const std::string& real) {
+  if (real.empty()) return "";
+  std::string out;
+  AddStat(real, out);
+  struct stat wal;
+  if (stat((real + "-wal").c_str(), &wal) == 0 && wal.st_size > 0)
+    AddStat(real + "-wal", out);
+  else
+    out += "-;";
+  return out + std::to_string(CommitsTo(real));
+}
+
+struct KeptColumn {
+  std::string state;
+  ZqeColumnSummary value;
+};
+constexpr std::size_t kKeptSummaries = 256;
+
+std::map<std::pair<std::string, WORD>, KeptColumn>& KeptSummaries() {
+  static auto* m = new std::map<std::pair<std::string, WORD>, KeptColumn>;
+  return *m;
+}
+
 }  // namespace
+
+bool SummaryKeepable(const Table& t) {
+  const char* file = t.db ? sqlite3_db_filename(t.db, "main") : nullptr;
+  return !t.dbase && !t.server && !t.temporary && file && *file && RealPath(t.path) == file;
+}
+
+std::string SummaryStateOf(const std::string& path) { return ContentStateOfReal(RealPath(path)); }
+
+bool KeptSummary(const std::string& path, WORD field, const std::string& state, ZqeColumnSummary* out) {
+  auto it = KeptSummaries().find({RealPath(path), field});
+  if (it == KeptSummaries().end()) return false;
+  if (state.empty() || it->second.state != state) {
+    KeptSummaries().erase(it);
+    return false;
+  }
+  *out = it->second.value;
+  return true;
+}
+
+void KeepSummary(const std::string& path, WORD field, const std::string& state, const ZqeColumnSummary& value) {
+  const std::string real = RealPath(path);
+  if (real.empty() || state.empty()) return;
+  if (KeptSummaries().size() >= kKeptSummaries) KeptSummaries().clear();
+  KeptSummaries()[{real, field}] = KeptColumn{state, value};
+}
 
 void CountCommits(sqlite3* db) { sqlite3_commit_hook(db, &OnCommit, db); }
 
@@ -136,6 +186,7 @@ void KeepDescription(const std::string& path, std::shared_ptr<const Described> d
 
 void ForgetDescriptions() {
   KeptTables().clear();
+  KeptSummaries().clear();
   MadeTables().clear();
 }
 

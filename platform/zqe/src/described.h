@@ -39,4 +39,15 @@ bool IsMadeTable(const std::string& path);
 // A fingerprint of the file's state as KeptDescription checks it ("" when it is gone).
 std::string FileStateOf(const std::string& path);
 
+// The column summaries of whole tables, kept for the process beyond the table's last close
+// while the file's contents are unchanged: the file's identity, size and time, its
+// write-ahead log's while the log holds anything (an empty log comes and goes with the
+// opens), and this process's commits to it. Only for a table whose commits are counted
+// (SummaryKeepable).
+// The state is taken before the summary is computed, so a write during it is seen later.
+bool SummaryKeepable(const Table& t);
+std::string SummaryStateOf(const std::string& path);
+bool KeptSummary(const std::string& path, WORD field, const std::string& state, ZqeColumnSummary* out);
+void KeepSummary(const std::string& path, WORD field, const std::string& state, const ZqeColumnSummary& value);
+
 }  // namespace zqe

@@ -371,4 +371,66 @@ TEST_F(QueryPlans, AColumnSummaryIsOneStatementAndFollowsWrites) {
   ZqeCloseCursor(&c);
 }
 
+// The summary of a whole table outlives the table's last close: another open of the file reads
+// no record while nothing was written to it, and a write by this process's engine or by another
+// connection (open or closed table) makes the next summary read the records again.
+TEST_F(QueryPlans, AWholeTableSummaryOutlivesTheTablesCloseUntilTheFileChanges) {
+  StatementRecorder seen;
+  ASSERT_EQ(Create("TOWNS", {Fld("Id", ZQE_FLD_LONG), Fld("Pop", ZQE_FLD_LONG)}, {Idx(nullptr, {kId})}), ZQE_OK);
+  {
+    hZqeCur c = Open("TOWNS");
+    Rec r(c);
+    for (LONG id = 1; id <= 3; id++) {
+      r.Clear();
+      r.Put<LONG>(kId, id);
+      r.Put<LONG>(2, 10 * id);
+      ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+    }
+    ZqeCloseCursor(&c);
+  }
+  ZqeColumnSummary s{};
+  // Opens the table, summarises Pop, closes it; the number of reads of the records.
+  auto summary = [&](const char* what) {
+    SCOPED_TRACE(what);
+    hZqeCur c = Open("TOWNS");
+    seen.reads.clear();
+    EXPECT_EQ(ZqeGetColumnSummary(c, 2, &s), ZQE_OK);
+    const std::size_t reads = seen.reads.size();
+    ZqeCloseCursor(&c);
+    return reads;
+  };
+  EXPECT_EQ(summary("first"), 1u);
+  EXPECT_EQ(s.sum, 60.0);
+  EXPECT_EQ(summary("another open"), 0u);
+  EXPECT_EQ(s.sum, 60.0);
+
+  Sql("TOWNS.DB", "UPDATE records SET \"Pop\" = 40 WHERE \"Id\" = 1");
+  EXPECT_EQ(summary("after another connection's write"), 1u);
+  EXPECT_EQ(s.sum, 90.0);
+  EXPECT_EQ(summary("and again"), 0u);
+
+  {
+    hZqeCur c = Open("TOWNS");
+    Rec r(c);
+    ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+    ASSERT_EQ(ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_OK);
+    r.Put<LONG>(2, 100);
+    ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+    ZqeCloseCursor(&c);
+  }
+  EXPECT_EQ(summary("after the engine's write"), 1u);
+  EXPECT_EQ(s.sum, 150.0);
+  EXPECT_EQ(s.greatest, 100.0);
+
+  // A write by another connection while the table is open.
+  hZqeCur c = Open("TOWNS");
+  seen.reads.clear();
+  ASSERT_EQ(ZqeGetColumnSummary(c, 2, &s), ZQE_OK);
+  EXPECT_EQ(seen.reads.size(), 0u);
+  Sql("TOWNS.DB", "UPDATE records SET \"Pop\" = 1 WHERE \"Id\" = 2");
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(summary("after a write while it was open"), 1u);
+  EXPECT_EQ(s.sum, 131.0);
+}
+
 }  // namespace

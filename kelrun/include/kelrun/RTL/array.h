@@ -48,6 +48,8 @@ std::int64_t kelArrayIndexOfRange(kelDatum* a, kelDatum* value, std::int64_t fro
 std::int64_t kelArrayIndexOf(kelDatum* a, kelDatum* value);
 int kelArrayInsertFirst(kelDatum* a, kelDatum* value);
 int kelArrayAddLast(kelDatum* a, kelDatum* value);
+// Appends a String holding the text (the lists that procedures fill into an Array).
+int kelArrayAddText(kelDatum* a, const char* text);
 int kelArrayRemoveRange(kelDatum* a, std::uint32_t start, std::uint32_t n);
 int kelArrayInsertAt(kelDatum* a, std::uint32_t i, std::uint32_t k);
 int kelArrayCopyFrom(kelDatum* a, kelDatum* other);

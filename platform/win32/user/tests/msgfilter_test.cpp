@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 #include <windows.h>
+#include "win32/journal.h"
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
@@ -170,6 +171,44 @@ TEST(MessageFilter, MenuLoopAsksWithMenuCode) {
   for (int code : codes) EXPECT_EQ(code, MSGF_MENU);
   DestroyMenu(menu);
   DestroyWindow(owner);
+}
+
+// A journal-record hook sees the input the window layer takes, with the key's parameters, a
+// mouse move's point on the screen and the window it goes to; it does not stop the input, and
+// a removed hook sees nothing more. It is not a message filter.
+std::vector<EVENTMSG> journal;
+LRESULT CALLBACK Journal(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION) journal.push_back(*reinterpret_cast<const EVENTMSG*>(lParam));
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(MessageFilter, AJournalRecordHookSeesThisProcesssInput) {
+  HWND w = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  SetFocus(w);
+  SetCapture(w);
+  journal.clear();
+  HHOOK hook = SetWindowsHookExA(WH_JOURNALRECORD, Journal, nullptr, 0);
+  ASSERT_NE(hook, nullptr);
+  vrplat::ui::Key('Q', true);
+  SetCursorPos(20, 30);
+  MSG first{};
+  EXPECT_TRUE(PeekMessageA(&first, w, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));  // the input still arrives
+  MSG m{};
+  EXPECT_FALSE(CallMsgFilterA(&m, MSGF_DIALOGBOX));
+  UnhookWindowsHookEx(hook);
+  vrplat::ui::Key('Q', false);
+  ReleaseCapture();
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0].message, UINT(WM_KEYDOWN));
+  EXPECT_EQ(journal[0].paramL, UINT('Q'));
+  EXPECT_EQ(journal[0].hwnd, w);
+  EXPECT_EQ(journal[1].message, UINT(WM_MOUSEMOVE));
+  EXPECT_EQ(journal[1].paramL, 20u);
+  EXPECT_EQ(journal[1].paramH, 30u);
+  while (PeekMessageA(&m, nullptr, WM_KEYFIRST, WM_MOUSELAST, PM_REMOVE)) {
+  }
+  DestroyWindow(w);
 }
 
 }  // namespace msgfilter_test
