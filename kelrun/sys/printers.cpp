@@ -213,6 +213,23 @@ std::vector<WORD> wordList(int capability, int* rc) {
   return out;
 }
 
+// The settings gathered by the set-options procedures made current: the override argument
+// decides the mode; the answer is True when nothing was refused.
+int applySettings(PrinterSettings& next, D* overrideArg, int pending, D* r) {
+  if (overrideArg) {
+    Temp t(kelInitLogical);
+    convertArg(overrideArg, t.v());
+    next.mode = static_cast<kelLogical*>(t.v())->value ? 1 : 0;
+  }
+  if (int rc = prnSetPrinterSettings(owner(), &next)) {
+    warn(rc);
+    pending = rc;
+  }
+  setLogical(r, pending == 0);
+  leave();
+  return 1;
+}
+
 int setOptionsRecord(D* recArg, D* overrideArg, D* r) {
   clearStack();
   setLogical(r, false);
@@ -258,18 +275,7 @@ int setOptionsRecord(D* recArg, D* overrideArg, D* r) {
       }
     }
   }
-  if (overrideArg) {
-    Temp t(kelInitLogical);
-    convertArg(overrideArg, t.v());
-    next.mode = static_cast<kelLogical*>(t.v())->value ? 1 : 0;
-  }
-  if (int rc = prnSetPrinterSettings(owner(), &next)) {
-    warn(rc);
-    pending = rc;
-  }
-  setLogical(r, pending == 0);
-  leave();
-  return 1;
+  return applySettings(next, overrideArg, pending, r);
 }
 int printerSetOptions(int, A a, D* r) { return setOptionsRecord(a[0], nullptr, r); }
 int printerSetOptionsOverride(int, A a, D* r) { return setOptionsRecord(a[0], a[1], r); }
@@ -362,18 +368,7 @@ int setOptionsDyn(D* dynArg, D* overrideArg, D* r) {
       }
     }
   }
-  if (overrideArg) {
-    Temp t(kelInitLogical);
-    convertArg(overrideArg, t.v());
-    next.mode = static_cast<kelLogical*>(t.v())->value ? 1 : 0;
-  }
-  if (int rc = prnSetPrinterSettings(owner(), &next)) {
-    warn(rc);
-    pending = rc;
-  }
-  setLogical(r, pending == 0);
-  leave();
-  return 1;
+  return applySettings(next, overrideArg, pending, r);
 }
 int printerSetOptionsDyn(int, A a, D* r) { return setOptionsDyn(a[0], nullptr, r); }
 int printerSetOptionsDynOverride(int, A a, D* r) { return setOptionsDyn(a[0], a[1], r); }
