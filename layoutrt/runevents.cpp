@@ -14,6 +14,7 @@
 #include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
 #include "objsvc/methods.h"
+#include "objsvc/props.h"
 
 namespace layoutrt {
 namespace {
@@ -100,12 +101,12 @@ void showStatusEvent(UIManager* document, kelBasicEvent* e) {
   FormMgr* f = FMrecord(document);
   if (!f || (f->run.deferFlags & kFDMStatusHeld)) return;
   auto* s = reinterpret_cast<kelStatusEvent*>(e);
-  char text[33] = {};
-  std::memcpy(text, s->value, sizeof s->value);
-  // Not built: status values that are not texts (the value record of the script values); the
-  // record's bytes up to the first zero are taken as the text.
+  const auto* value = reinterpret_cast<const ValueProp*>(s->value);
+  // Not built: status values of the other kinds, which are converted to text before showing.
+  if (value->type != kVTText) return;
+  const char* text = VPtext(value);
   const std::int32_t area = e->reason;
-  FMsetStatusText(document, text, area, 0);
+  FMsetStatusText(document, text ? text : "", area, 0);
 }
 
 int menuDefault(UIManager* document, kelMenuEvent* e);

@@ -12,6 +12,7 @@
 #include "internal.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/data.h"
+#include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
@@ -75,7 +76,8 @@ void FMcallStatusReason(UIManager* document, UIObject* object, const char* text,
   APInfo* app = AppGetInfo();
   if (app && APhasStatusMsg(app, reason, text && *text ? text : nullptr)) return;
   UIObject* o = object ? object : f->activeObject ? f->activeObject : static_cast<UIObject*>(document);
-  if (!(f->runState & kFMRunMode) || insideStatusEvent(o)) {
+  // Until the compiled module is initialised no event can be raised: the text goes to the line.
+  if (!(f->runState & kFMRunMode) || !(f->run.runFlags & kFDMModuleInit) || insideStatusEvent(o)) {
     FMsetStatusText(document, text, reason, 0);
     return;
   }
@@ -88,9 +90,9 @@ void FMcallStatusReason(UIManager* document, UIObject* object, const char* text,
   auto* value = reinterpret_cast<ValueProp*>(event.value);
   PRbufferToValueProp(kVTText, value, text ? text : "");
   if (!text || !*text) value->flags |= kNoTextFlag;
-  // Not built: FMcallMethod, through which the form sees every run-mode event first; the
-  // object's status method is called directly (its built-in default shows the text).
-  dsvtCallMethod(o, kStatusMethod, &event);
+  // The form sees the event first and passes it to the object; the built-in default of the
+  // running form shows the text on the status line.
+  FMcallMethod(o, kStatusMethod, &event);
   FreeValueProp(value);
   kelEventDestruct(&event);
   auto& v = inStatusEvent();

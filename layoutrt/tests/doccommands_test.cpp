@@ -15,6 +15,7 @@
 #include "layoutrt/commands.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/quickreport.h"
+#include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
 #include "maker/menuflags.h"
 #include "objsvc/methods.h"
@@ -126,6 +127,7 @@ TEST_F(DocCommands, StatusTextsGoToTheLineOrToTheObjectsStatusEvent) {
   form->baseMethods = handlers;
   gDocument = d;
   f->runState |= kFMRunMode;
+  f->run.runFlags |= kFDMModuleInit;
   f->errorState |= kFMErrButtonHelp;
   FMcallStatusReason(d, nullptr, "Record 3 of 9", 0);
   EXPECT_EQ(1, gStatus.calls);
@@ -150,6 +152,7 @@ TEST_F(DocCommands, StatusTextsGoToTheLineOrToTheObjectsStatusEvent) {
   EXPECT_EQ(0u, f->deferredFlags & 0x2000);
   EXPECT_EQ(0, app->errorStack.count);
   f->runState &= ~kFMRunMode;
+  f->run.runFlags &= ~kFDMModuleInit;
   form->baseMethods = saved;
 }
 
