@@ -4,6 +4,7 @@
 // order.
 #include <vector>
 
+#include "dataint.h"
 #include "internal.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/runmode.h"
@@ -352,8 +353,9 @@ int FDMfieldNavigate(UIManager* document, int action, UIObject* object) {
 int FDMcanDepartAll(UIManager* document) {
   FormMgr* f = FMrecord(document);
   if (!f) return kFMInternal;
-  // Not built: posting a still-edited record first (the table links' FMfindEditedLink and
-  // DataUnlockRecord); the data actions answer for it.
+  // A still-edited record is posted first, unless the document is closing.
+  if (!(f->run.modeFlags & kFDMClosing) && f->dataModel && FMfindEditedLink(f->dataModel))
+    if (int rc = FDMdoAction(document, document, kActDataUnlockRecord)) return rc;
   if (!f->activeObject) return 0;
   for (UIObject* o : chain(f->activeObject, document))
     if (int rc = raiseMove(o, kEvCanDepart, document, 4)) return rc;

@@ -10,6 +10,7 @@
 #include "coresvc/errstack.h"
 #include "coresvc/forms.h"
 #include "coresvc/tablelink.h"
+#include "dataint.h"
 #include "internal.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/runmode.h"
@@ -286,8 +287,15 @@ int FDMexitDataMode(UIManager* document, int force) {
   FormMgr* f = FMrecord(document);
   if (!f) return 1;
   FMgetDC(document);
-  // Not built: posting the edited record of a link (FMfindEditedLink and DataUnlockRecord, the
-  // table links' work).
+  // An edited record is posted first; when it cannot be, leaving is refused unless forced, and
+  // a forced leave discards it.
+  if (f->dataModel && FMfindEditedLink(f->dataModel) && FDMdoAction(document, document, kActDataUnlockRecord)) {
+    if (!force) {
+      FMreleaseDC(document);
+      return 0;
+    }
+    FDMdoAction(document, document, kActDataCancelRecord);
+  }
   KelExitModal(document);
   if (f->documentFlags & kFMDocDesign) {
     FMreleaseDC(document);

@@ -149,6 +149,50 @@ TEST_F(Records, WithServerEditingOffAChangedServerRecordIsRefusedNotDropped) {
   l->openState &= ~DWORD(TLS_SERVER);
 }
 
+// The second field's texts of a table, read through a cursor of its own.
+std::vector<std::string> Names(hZqeDb db, const std::string& path) {
+  std::vector<std::string> out;
+  hZqeCur cur = 0;
+  EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, path.c_str(), "", "", "", 0, 1, 0, 0, 0, nullptr, &cur));
+  ZqeCursorProps props{};
+  ZqeGetCursorProps(cur, &props);
+  std::vector<BYTE> rec(props.recBufSize);
+  while (ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK) {
+    char text[64] = {};
+    WORD blank = 0;
+    ZqeGetField(cur, 2, rec.data(), text, &blank);
+    out.push_back(text);
+  }
+  ZqeCloseCursor(&cur);
+  return out;
+}
+
+TEST_F(Records, LeavingRunModePostsTheEditedRecordOrRefusesUnlessForced) {
+  UIManager* d = Running("ORDERS", 2);
+  TableLink* l = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, Action(d, 3078));
+  ASSERT_EQ(0, FMfieldPut(l, 2, "Left"));
+  EXPECT_EQ(1, FDMexitDataMode(d, 0));
+  EXPECT_EQ(0u, l->recordState & kRecEdit);
+  EXPECT_EQ((std::vector<std::string>{"Left", "O2"}), Names(db, Path("ORDERS")));
+  // A record that cannot be posted keeps the form running; forced, the change is discarded.
+  Run(d);
+  l = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, Action(d, 3078));
+  l->openState |= TLS_SERVER;  // stands for a table of a server
+  app->flags |= 0x0100;
+  ASSERT_EQ(0, FMfieldPut(l, 2, "Refused"));
+  EXPECT_EQ(0, FDMexitDataMode(d, 0));
+  EXPECT_TRUE(FMrecord(d)->runState & kFMRunMode);
+  EXPECT_EQ(kRecEdit | kRecChanged, l->recordState & (kRecEdit | kRecChanged)) << "the change is not lost";
+  EXPECT_EQ(1, FDMexitDataMode(d, 1));
+  EXPECT_EQ(0u, l->recordState & kRecEdit);
+  app->flags &= ~DWORD(0x0100);
+  l->openState &= ~DWORD(TLS_SERVER);
+  EXPECT_EQ((std::vector<std::string>{"Left", "O2"}), Names(db, Path("ORDERS")));
+  lastMessage();
+}
+
 TEST_F(Records, EditModeCommitsTheRecordWhenItEnds) {
   UIManager* d = Running("ORDERS", 2);
   TableLink* l = FMrecord(d)->dataModel;
