@@ -6,6 +6,7 @@
 
 #include "coresvc/errstack.h"
 #include "coresvc/tablelink.h"
+#include "layoutrt/status.h"
 #include "runfixture.h"
 #include "uidriver/uidriver.h"
 
@@ -200,6 +201,32 @@ TEST_F(RunEvents, TheFormsActionsOfPagesViewsAndRotation) {
   EXPECT_EQ(0, FDMdoAction(d, d, kActFieldNextPage));
   EXPECT_TRUE(second->modeBits & kUIMArrived);
   EXPECT_EQ(0, app->errorStack.count) << "an action's error stays in its event";
+}
+
+// A status text for a box of a running form: the form sees it first and passes it to the box;
+// what the box passes back on is shown by the form, what it keeps is not.
+TEST_F(RunEvents, AStatusTextGoesThroughTheFormToItsObject) {
+  handlers[kEvStatus] = DsvtNativeHandlerOf(runfixture::record);
+  run();
+  bool passOn = true;
+  reaction() = [&](UIObject* o, kelBasicEvent* e) {
+    if (e->methodId == std::int32_t(kEvStatus) && passOn) dsvtPass(o, e);
+  };
+  auto shown = [&] {
+    std::vector<std::string> out;
+    for (const auto& m : desk->take(WM_SETSTATUS))
+      if ((m.wParam >> 8) == 0) out.push_back(m.text);
+    return out;
+  };
+  shown();
+  FMcallStatus(d, a, "Of the box");
+  EXPECT_EQ((std::vector<std::string>{"A"}), events(kEvStatus));
+  EXPECT_EQ((std::vector<std::string>{"Of the box"}), shown());
+  passOn = false;
+  seen().clear();
+  FMcallStatus(d, a, "Kept by the box");
+  EXPECT_EQ((std::vector<std::string>{"A"}), events(kEvStatus));
+  EXPECT_TRUE(shown().empty());
 }
 
 }  // namespace runevents_test
