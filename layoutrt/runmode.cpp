@@ -287,6 +287,8 @@ int FDMexitDataMode(UIManager* document, int force) {
   FormMgr* f = FMrecord(document);
   if (!f) return 1;
   FMgetDC(document);
+  if (HWND focus = GetFocus(); f->frame && focus && (focus == f->frame || IsChild(f->frame, focus)))
+    FMclearStatusReasons(document);
   // An edited record is posted first; when it cannot be, leaving is refused unless forced, and
   // a forced leave discards it.
   if (f->dataModel && FMfindEditedLink(f->dataModel) && FDMdoAction(document, document, kActDataUnlockRecord)) {

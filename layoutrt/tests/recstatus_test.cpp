@@ -85,5 +85,17 @@ TEST_F(Status, AnEmptyTableShowsItsName) {
   EXPECT_EQ(1u, Seen().size());
 }
 
+TEST_F(Status, LeavingRunModeEmptiesTheLineOfAFocusedForm) {
+  Orders("ORDERS", 2);
+  UIManager* d = Shown("ORDERS");
+  FDMupdateRecordStatus(d, nullptr);
+  ASSERT_EQ(1u, Seen().size());
+  std::vector<int> areas;
+  EXPECT_EQ(1, FDMexitDataMode(d, 0));
+  for (const auto& m : desk->take(WM_SETSTATUS))
+    if (m.text.empty()) areas.push_back(int(m.wParam >> 8));
+  EXPECT_EQ((std::vector<int>{0, 1}), areas);
+}
+
 }  // namespace
 }  // namespace data_test
