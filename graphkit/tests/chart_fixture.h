@@ -86,9 +86,40 @@ struct Draw : ::testing::Test {
   void TearDown() override { gkResetEngine(); }
 };
 
+// The share of pixels that may differ from a reference picture, so that a font library's hinting
+// of a glyph edge does not fail the comparison; a part drawn in the wrong place or colour does.
+constexpr double kPictureTolerance = 0.003;
+
+// A picture's pixels as RGB bytes; false (with a failure) when it is missing, unreadable or of
+// another size.
+inline bool readPicture(const std::string& path, int w, int h, std::vector<uint8_t>& rgb) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    ADD_FAILURE() << "no picture " << path;
+    return false;
+  }
+  image.format = PNG_FORMAT_RGB;
+  rgb.assign(PNG_IMAGE_SIZE(image), 0);
+  if (int(image.width) != w || int(image.height) != h ||
+      !png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+    png_image_free(&image);
+    ADD_FAILURE() << "unreadable or resized picture " << path;
+    return false;
+  }
+  return true;
+}
+
+// The number of pixels in which two RGB pictures of one size differ.
+inline int differingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  int diff = 0;
+  for (size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3)
+    diff += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+  return diff;
+}
+
 // Pictures of whole charts against the references kept beside the tests (GK_UPDATE_PICTURES=1
-// writes them anew). A few pixels may differ, so that a font library's hinting of a glyph edge
-// does not fail the comparison; a part drawn in the wrong place or colour does.
+// writes them anew).
 struct Pictures : Draw {
   // The share of pixels that differ from the reference, 1 when there is none to compare with.
   double differs(const char* name) {
@@ -97,28 +128,18 @@ struct Pictures : Draw {
       mkdir(GK_PICTURES_DIR, 0755);
       EXPECT_TRUE(vrplat::SaveBitmapPng(s.bitmap, path.c_str())) << path;
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-      ADD_FAILURE() << "no reference picture " << path;
-      return 1;
-    }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> ref(PNG_IMAGE_SIZE(image));
-    if (int(image.width) != s.w || int(image.height) != s.h ||
-        !png_image_finish_read(&image, nullptr, ref.data(), 0, nullptr)) {
-      png_image_free(&image);
-      ADD_FAILURE() << "unreadable or resized reference " << path;
-      return 1;
-    }
-    int diff = 0;
+    std::vector<uint8_t> ref;
+    if (!readPicture(path, s.w, s.h, ref)) return 1;
+    std::vector<uint8_t> drawn(ref.size());
     for (int y = 0; y < s.h; y++)
       for (int x = 0; x < s.w; x++) {
-        const uint8_t* q = &ref[size_t(y * s.w + x) * 3];
-        diff += s.at(x, y) != RGB(q[0], q[1], q[2]);
+        uint32_t c = s.at(x, y);
+        uint8_t* q = &drawn[size_t(y * s.w + x) * 3];
+        q[0] = GetRValue(c), q[1] = GetGValue(c), q[2] = GetBValue(c);
       }
+    int diff = differingPixels(drawn, ref);
     double share = double(diff) / (s.w * s.h);
-    if (share > 0.003) {
+    if (share > kPictureTolerance) {
       std::string out = testing::TempDir() + name + ".png";
       vrplat::SaveBitmapPng(s.bitmap, out.c_str());
       ADD_FAILURE() << name << ": " << diff << " pixels differ from the reference; this drawing is " << out;
