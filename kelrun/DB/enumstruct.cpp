@@ -20,6 +20,7 @@
 #include "DB/args.h"
 #include "DB/engine.h"
 #include "DB/keldb.h"
+#include "DB/query.h"
 #include "coresvc/dbconfig.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/dynarray.h"
@@ -207,6 +208,10 @@ class ResultTable {
     else if (res)
       kelWarnCode(kMsgClass, kCtxEnum);
     if (res) return false;
+    // The target's link closes its database when it goes: the database is counted open once more
+    // for it, so that the run time's own use of it outlives the target.
+    DatabaseObj* d = table_.pending->database ? table_.pending->database : kelGetDefaultDatabase();
+    if (d && d->session) VNMreOpenDatabase(d->session, d->db);
     // The target holds its own cursor on the table (its fields in the engine's physical types, as
     // every table link reads them); the temporary table goes when that closes.
     Engine().setProp(temp, ZQE_PROP_CURXLTMODE, 2);
@@ -405,6 +410,41 @@ bool writeFieldStruct(CursorObj* c, const Destination& to) {
   }
   if (to.target) out.toFirst();
   return true;
+}
+
+// One row per field of a Query's answer, in answer order, with no key mark and no validity
+// checks. The structure table is made also when the statement does not prepare, and then stays
+// empty. True when the table was made and every field described.
+bool writeAnswerFieldStruct(DatabaseObj* d, QueryObj* q, const Destination& to) {
+  ResultTable out;
+  if (!out.make(to, kFieldColumns, std::size(kFieldColumns))) return false;
+  if (to.target) out.toFirst();
+  std::vector<ZqeFieldDesc> fields;
+  const int described = q->describeAnswer(d, &fields);
+  if (described) {
+    kelWarnCode(kMsgClass, kCtxEnum);
+    return false;
+  }
+  bool whole = true;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const ZqeFieldDesc& f = fields[i];
+    int res = out.append();
+    if (res) {
+      kelWarnResultIn(res, kCtxEnum);
+      whole = false;
+      continue;
+    }
+    const char* type = kelFieldTypeName(f.type, f.subType);
+    out.text(kFName, ansi(std::string(f.name, strnlen(f.name, sizeof f.name)).c_str()));
+    out.text(kFType, type ? type : "");
+    out.small(kFSize, f.units1);
+    out.small(kFDec, f.units2);
+    out.small(kFFieldId, std::int32_t(i + 1));
+    res = out.post();
+    kelWarnResultIn(res, kCtxEnum);
+    if (res) whole = false;
+  }
+  return whole;
 }
 
 // The rows of one index: none for an index without name and tag; 0 or the first failure.
@@ -1094,6 +1134,26 @@ int tbIndexStructTo(int n, A a, D* r) { return tbEnumStruct<writeIndexStruct, tr
 int tbRefIntStructTo(int n, A a, D* r) { return tbEnumStruct<writeRefIntStruct, true>(n, a, r, "enumRefIntStruct"); }
 int tbSecStructTo(int n, A a, D* r) { return tbEnumStruct<writeSecStructChecked, true>(n, a, r, "enumSecStruct"); }
 
+// 16 to 19: the fields of the Query's answer; the forms without a Database use the standard one.
+template <bool WithDb, bool ToTarget>
+int qFieldStruct(int, A a, D* r) {
+  const char* method = "enumFieldStruct";
+  MethodBracket bracket;
+  QueryObj* q = queryOf(kelResolveOperand(a[0]));
+  D* where = a[WithDb ? 2 : 1];
+  const std::string name = ToTarget ? std::string() : resultName(where, method);
+  DatabaseObj* d = kelGetDefaultDatabase();
+  if (WithDb) {
+    d = databaseOf(kelResolveOperand(a[1]));
+    if (!d->isOpen()) {
+      kelWarnCode(kMsgClass, kDbNotOpen);
+      kelMethodFailed(method);
+    }
+  }
+  CursorObj* target = ToTarget ? cursorOf(kelResolveOperand(where)) : nullptr;
+  return setLogical(r, writeAnswerFieldStruct(d, q, Destination{name, "", target}));
+}
+
 constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable, S = kelClassSession, B = kelClassDatabase;
 
 const kelRoutineBinding kBindings[] = {
@@ -1135,6 +1195,10 @@ const kelRoutineBinding kBindings[] = {
     {Tb, 128, "enumIndexStruct", tbIndexStructTo},
     {Tb, 129, "enumRefIntStruct", tbRefIntStructTo},
     {Tb, 130, "enumSecStruct", tbSecStructTo},
+    {kelClassQuery, 16, "enumFieldStruct", qFieldStruct<false, true>},
+    {kelClassQuery, 17, "enumFieldStruct", qFieldStruct<false, false>},
+    {kelClassQuery, 18, "enumFieldStruct", qFieldStruct<true, false>},
+    {kelClassQuery, 19, "enumFieldStruct", qFieldStruct<true, true>},
 };
 
 }  // namespace

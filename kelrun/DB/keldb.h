@@ -499,6 +499,14 @@ int kelSetRetryPeriod(SessionObj* s, int period);
 int kelOpenTableCursor(hZqeDb db, const char* name, const char* type, const char* indexName, const char* tagName,
                        WORD indexId, WORD openMode, WORD shareMode, WORD translateMode, WORD oneDirection,
                        const void* params, hZqeCur* cursor);
+// The optional parameters of a driver's database open (the engine's list for the type), with the
+// pairs of a DynArray laid over them: a name the driver has (any case) takes the value in its
+// place, at most that parameter's length; any other is appended as a text parameter behind the
+// values. A pair that would append beyond the room the caller gives (paramRoom records, valueRoom
+// bytes) is left out and the answer is ZQE_BUFTOOSMALL. An empty DynArray leaves *count alone.
+// 0 or the engine's code.
+int kelFillOptionalParams(const char* driverType, ZqeFieldDesc* params, WORD paramRoom, BYTE* values,
+                          std::size_t valueRoom, WORD* count, kelDatum* pairs);
 // Whether a table exists, asked of the engine without a table link (so without a question to
 // the user): the engine's code, *exists true for 0, 10498 and 10503; unexpected codes reported.
 int kelProbeTable(TableObj* t, bool* exists);

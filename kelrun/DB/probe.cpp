@@ -6,8 +6,15 @@
 #include <cstdio>
 #include <string>
 
+#include <strings.h>
+
+#include <cstring>
+#include <vector>
+
+#include "DB/args.h"
 #include "DB/engine.h"
 #include "DB/keldb.h"
+#include "kelrun/RTL/dynarray.h"
 
 namespace keldb {
 
@@ -20,6 +27,63 @@ int kelOpenTableCursor(hZqeDb db, const char* name, const char* type, const char
   if (upper.find(".XG") != std::string::npos) return kNotATableFile;
   return Engine().openTable(db, name, type, indexName, tagName, indexId, openMode, shareMode, translateMode,
                             oneDirection, params, cursor);
+}
+
+int kelFillOptionalParams(const char* driverType, ZqeFieldDesc* params, WORD paramRoom, BYTE* values,
+                          std::size_t valueRoom, WORD* count, kelDatum* pairs) {
+  WORD n = 0;
+  int res = ZqeGetDatabaseOptParams(ZQE_OPTPARAM_DBOPEN, driverType, &n, params, values);
+  if (res) return res;
+  kelDatum* dyn = pairs ? kelResolveOperand(pairs) : nullptr;
+  if (!dyn || dyn->classId != kelClassDynArray || kelDynCount(dyn) == 0) return 0;
+  std::size_t end = n ? std::size_t(params[n - 1].offset) + params[n - 1].length : 0;
+  Temp it(kelInitDynIterator);
+  kelDynIteratorAttach(it.v(), dyn);
+  const char* key = nullptr;
+  kelDatum* value = nullptr;
+  while (kelDynIteratorNext(it.v(), &key, &value)) {
+    std::string text;
+    kelDatum* v = kelResolveOperand(value);
+    if (kelIsAssigned(v)) {
+      Temp s(kelInitString);
+      try {
+        if (kelAssign(s.v(), v, 0) && kelTextOf(s.v())) text = kelTextOf(s.v());
+      } catch (const kelScriptError&) {}
+    }
+    if (text.size() > 260) text.resize(260);
+    std::vector<char> oem(text.size() + 1, '\0');
+    VNMansiToOem(text.c_str(), oem.data());
+    const std::size_t length = std::strlen(oem.data()) + 1;
+    WORD at = 0;
+    for (WORD i = 0; i < n && !at; ++i)
+      if (strcasecmp(params[i].name, key) == 0) at = WORD(i + 1);
+    if (at) {
+      // The value in the parameter's own place, cut to its length and ended there.
+      ZqeFieldDesc& p = params[at - 1];
+      if (!p.length) continue;
+      std::memset(values + p.offset, 0, p.length);
+      std::memcpy(values + p.offset, oem.data(), std::min<std::size_t>(length, p.length) - 1);
+      continue;
+    }
+    if (n >= paramRoom || end + length > valueRoom || std::strlen(key) >= sizeof params[0].name) {
+      res = ZQE_BUFTOOSMALL;  // left out; the pairs that follow are still laid over
+      continue;
+    }
+    ZqeFieldDesc& p = params[n];
+    std::memset(&p, 0, sizeof p);
+    p.fieldNum = WORD(n + 1);
+    std::snprintf(p.name, sizeof p.name, "%s", key);
+    p.type = ZQE_FLD_ALPHA;
+    p.subType = 0;
+    p.units1 = SHORT(length - 1);
+    p.length = WORD(length);
+    p.offset = WORD(end);
+    std::memcpy(values + end, oem.data(), length);
+    end += length;
+    ++n;
+  }
+  *count = n;
+  return res;
 }
 
 int kelProbeTable(TableObj* t, bool* exists) {

@@ -296,6 +296,26 @@ int QueryObj::executeToCursor(DatabaseObj* d, CursorObj* c) {
   return r;
 }
 
+int QueryObj::describeAnswer(DatabaseObj* d, std::vector<ZqeFieldDesc>* fields) {
+  fields->clear();
+  freeStatement();
+  if (!regenerate() || text.empty()) return contextCode();
+  int r = prepare(d, nullptr);
+  if (r == 0) {
+    ZqeCursorProps props;
+    std::memset(&props, 0, sizeof props);
+    r = ZqeQryAnswerProps(stmt, 0, &props);
+    if (r == 0) {
+      fields->resize(props.fields);
+      if (props.fields) r = ZqeQryAnswerDescs(stmt, fields->data());
+    }
+    reportEngine(r);
+  }
+  freeStatement();
+  VNMcloseClientDBs(d->session, clientOf(this));
+  return r;
+}
+
 int QueryObj::ensureModel(bool report) {
   if (modelPresent && model) return 0;
   model = std::make_unique<kelQBEModel>();

@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DB/qbemodel.h"
 
@@ -47,6 +48,9 @@ struct QueryObj {
   // Runs the text into an answer table (answer null or empty: the default) or a cursor.
   int executeToName(DatabaseObj* d, const char* answer);
   int executeToCursor(DatabaseObj* d, CursorObj* c);
+  // The fields of the answer the text would give, from a statement prepared for it and freed
+  // again (the Query holds none afterwards); 0 or the first failure's code, reported.
+  int describeAnswer(DatabaseObj* d, std::vector<ZqeFieldDesc>* fields);
   // The model, made and loaded from the text on first use; 0 or the load's code.
   int ensureModel(bool report);
   int contextCode() const { return sql ? 35084 : 35077; }

@@ -493,6 +493,73 @@ TEST_F(EnumStructTest, StructuresGoIntoATargetCursor) {
   EXPECT_EQ(0, system(("! ls '" + hostRoot + "/priv' '" + hostRoot + "/work' | grep '_zqe.*[.]DB'").c_str()));
 }
 
+// The field structure of a Query's answer: the answer's fields in order with their types and
+// sizes, no key mark and no validity checks, through the standard Database, a given one and
+// into a target cursor. A statement that does not prepare answers false and leaves the structure
+// table empty. A structure written into a target cursor leaves the standard Database open for the
+// named results that follow (the target's table goes with the target alone).
+TEST_F(EnumStructTest, AQuerysAnswerFieldsAreWrittenAsStructureRows) {
+  DbScript s(
+      "proc fields(x String) LongInt\r\n"
+      "  var q Query d Database endVar\r\n"
+      "  q.readFromString(x)\r\n"
+      "  if not q.enumFieldStruct(\"QS\") then return -1 endIf\r\n"
+      "  d.open()\r\n"
+      "  if not q.enumFieldStruct(d, \"QD\") then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc target(x String) LongInt\r\n"
+      "  var q Query d Database st TCursor endVar\r\n"
+      "  q.readFromString(x)\r\n"
+      "  if not q.enumFieldStruct(st) then return -1 endIf\r\n"
+      "  if st.\"Field Name\" <> \"Code\" then return -2 endIf\r\n"
+      "  d.open()\r\n"
+      "  if not q.enumFieldStruct(d, st) then return -3 endIf\r\n"
+      "  return st.nRecords()\r\n"
+      "endProc\r\n"
+      "proc cursorTarget(x String) LongInt\r\n"
+      "  var tc, st TCursor endVar\r\n"
+      "  tc.open(\"SRC\")\r\n"
+      "  if not tc.enumFieldStruct(st) then return -1 endIf\r\n"
+      "  return st.nRecords()\r\n"
+      "endProc\r\n"
+      "proc bad(x String) LongInt\r\n"
+      "  var q Query endVar\r\n"
+      "  q.readFromString(x)\r\n"
+      "  if q.enumFieldStruct(\"QBAD\") then return 1 endIf\r\n"
+      "  return 0\r\n"
+      "endProc\r\n"
+      "proc closedDb(x String) LongInt\r\n"
+      "  var q Query d Database endVar\r\n"
+      "  q.readFromString(x)\r\n"
+      "  q.enumFieldStruct(d, \"QC\")\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const char* query = "Query\r\n\r\nSRC | Code  | Name  | Qty   |\r\n    | Check | Check | Check |\r\n\r\nEndQuery\r\n";
+  EXPECT_EQ(0, s.run("BAD", "Query\r\n\r\nNOSUCH | X     |\r\n       | Check |\r\n\r\nEndQuery\r\n"));
+  std::vector<DWORD> codes = Codes();
+  EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), 35083u));
+  EXPECT_EQ("", Rows("QBAD"));
+  ASSERT_EQ(1, s.run("FIELDS", query));
+  EXPECT_EQ(
+      "Field Name|Type|Size|Dec|Key|_Required Value|_Min Value|_Max Value|_Default Value|_Picture Value|"
+      "_Table Lookup|_Table Lookup Type|_Invariant Field ID|",
+      Columns("QS"));
+  EXPECT_EQ("Code|Alpha|8|0|||||||||1;Name|Alpha|20|0|||||||||2;Qty|Short|0|0|||||||||3;", Rows("QS"));
+  EXPECT_EQ(Rows("QS"), Rows("QD"));
+  EXPECT_EQ(4, s.run("CURSORTARGET", query));
+  ASSERT_EQ(1, s.run("FIELDS", query));
+  EXPECT_EQ(3, s.run("TARGET", query));
+  ASSERT_EQ(1, s.run("FIELDS", query));
+
+  DWORD failure = 0;
+  EXPECT_EQ(-1000, s.run("CLOSEDDB", query, &failure));
+  codes = Codes();
+  EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(keldb::kDbNotOpen)));
+  EXPECT_NE(0, access((hostRoot + "/work/QC.DB").c_str(), F_OK));
+}
+
 // The validity-check columns of the field structure: required as "T" (else "N" on a field with
 // a check), the minimum and maximum in the field's type as text, a default of the day as
 // "TODAY", the picture and the lookup table with its type; a field without a check has none.

@@ -447,6 +447,61 @@ TEST_F(MaintTest, DbaseTablesAreMaintainedWithTheirIndexes) {
   EXPECT_TRUE(Codes().empty());
 }
 
+// A driver's open parameters with a DynArray's pairs laid over them: a name the driver has, in
+// any case, takes the value in its place; another is appended behind the driver's values as a
+// text parameter; a pair with no room to append is left out with ZQE_BUFTOOSMALL while the others
+// are still laid over; an empty DynArray leaves the count as it was.
+TEST_F(MaintTest, OptionalParametersTakeADynArraysPairs) {
+  WORD base = 0;
+  std::vector<ZqeFieldDesc> descs(40);
+  std::vector<BYTE> values(4096);
+  ASSERT_EQ(ZQE_OK, ZqeGetDatabaseOptParams(ZQE_OPTPARAM_DBOPEN, "PGSQL", &base, descs.data(), values.data()));
+  ASSERT_GT(base, 1);
+  WORD port = 0;
+  for (WORD i = 0; i < base; ++i)
+    if (std::string(descs[i].name) == "PORT") port = i;
+  ASSERT_STREQ("PORT", descs[port].name);
+  const ZqeFieldDesc last = descs[base - 1];
+
+  alignas(8) unsigned char storage[64] = {};
+  kelDatum* pairs = reinterpret_cast<kelDatum*>(storage);
+  kelInitDynArray(pairs);
+  auto put = [&](const char* key, const char* text) {
+    alignas(8) unsigned char v[72] = {};
+    kelDatum* value = reinterpret_cast<kelDatum*>(v);
+    kelInitString(value);
+    kelAssignString(value, text);
+    kelDynSetItem(pairs, key, value);
+    kelDestroy(value);
+  };
+  WORD count = 77;
+  EXPECT_EQ(0, kelFillOptionalParams("PGSQL", descs.data(), WORD(descs.size()), values.data(), values.size(), &count,
+                                     pairs));
+  EXPECT_EQ(77, count);
+
+  put("port", "5433");
+  put("APPNAME", "month end");
+  ASSERT_EQ(0, kelFillOptionalParams("PGSQL", descs.data(), WORD(descs.size()), values.data(), values.size(), &count,
+                                     pairs));
+  ASSERT_EQ(base + 1, count);
+  EXPECT_STREQ("5433", reinterpret_cast<const char*>(values.data() + descs[port].offset));
+  const ZqeFieldDesc& added = descs[base];
+  EXPECT_STREQ("APPNAME", added.name);
+  EXPECT_EQ(base + 1, added.fieldNum);
+  EXPECT_EQ(ZQE_FLD_ALPHA, added.type);
+  EXPECT_EQ(0, added.subType);
+  EXPECT_EQ(10, added.length);
+  EXPECT_EQ(last.offset + last.length, added.offset);
+  EXPECT_STREQ("month end", reinterpret_cast<const char*>(values.data() + added.offset));
+
+  // The driver's parameters fill the room given: the appended one does not fit.
+  EXPECT_EQ(ZQE_BUFTOOSMALL, kelFillOptionalParams("PGSQL", descs.data(), base, values.data(), values.size(), &count,
+                                                   pairs));
+  EXPECT_EQ(base, count);
+  EXPECT_STREQ("5433", reinterpret_cast<const char*>(values.data() + descs[port].offset));
+  kelDestroy(pairs);
+}
+
 // A cursor opened by name: a name with ".XG" in any case is refused with 0x2703 and opens
 // nothing, even where a table of that name exists; other names open as the engine opens them,
 // and asking whether such a table exists answers no without a report.
