@@ -106,6 +106,12 @@ UIManager* documentOf(FormMgr* f);
 // Records that the record belongs to the document (the links know only the record).
 void bindDocument(FormMgr* f, UIManager* document);
 void forgetDocument(FormMgr* f);
+// The focus is in the document's window or one of its children.
+inline bool formHasFocus(const FormMgr* f) {
+  if (!f->frame) return false;
+  HWND focus = GetFocus();
+  return focus && (focus == f->frame || IsChild(f->frame, focus));
+}
 
 // ---- Tree helpers ---------------------------------------------------------------------------------
 // The top of the link's virtual tuple (masters climbed while the link is one-to-one).

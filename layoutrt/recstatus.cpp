@@ -30,11 +30,6 @@ std::string text(int id) {
   return t;
 }
 
-bool hasFocus(FormMgr* f) {
-  if (!f->frame) return false;
-  HWND focus = GetFocus();
-  return focus && (focus == f->frame || IsChild(f->frame, focus));
-}
 
 // The name a link is shown by.
 std::string shownName(TableLink* link) {
@@ -91,7 +86,7 @@ void FDMupdateRecordStatus(UIManager* document, TableLink* link) {
   if (!f || !run) return;
   run->deferFlags &= ~kDeferStatusPending;
   run->lastStatusTick = g_clock();
-  if (!inRunMode(f) || !hasFocus(f) || (f->deferredFlags & kDefStatusHeld)) return;
+  if (!inRunMode(f) || !formHasFocus(f) || (f->deferredFlags & kDefStatusHeld)) return;
   UIObject* focused = f->activeObject;
   std::string shown;
   if (UIObject* field = (f->runState & kFMRunEditing) ? FMfocusField(document) : nullptr) {

@@ -287,7 +287,7 @@ int FDMexitDataMode(UIManager* document, int force) {
   FormMgr* f = FMrecord(document);
   if (!f) return 1;
   FMgetDC(document);
-  if (HWND focus = GetFocus(); f->frame && focus && (focus == f->frame || IsChild(f->frame, focus)))
+  if (formHasFocus(f))
     FMclearStatusReasons(document);
   // An edited record is posted first; when it cannot be, leaving is refused unless forced, and
   // a forced leave discards it.
