@@ -304,7 +304,8 @@ int GraphRec::getData(int point, int series, double* value) {
 }
 
 int GraphRec::getXYData(int point, int series, double* pair) {
-  if (!cb.xyData || !cb.xyData(dataRef, point, series, pair) || isMissingPair(pair)) {
+  // The call-back answers one real, the X value; nothing after it is read.
+  if (!cb.xyData || !cb.xyData(dataRef, point, series, pair) || isMissingValue(pair[0])) {
     wErrCode = 1;
     return 0;
   }

@@ -13,6 +13,30 @@ int xyTable(void*, unsigned p, unsigned, double* pair) {
   return 1;
 }
 
+// A host's XY-data call-back that writes the X value alone, as the default one does.
+int onlyX(void*, unsigned p, unsigned, double* x) {
+  *x = p == 1 ? HUGE_VAL : 2.5 * p;
+  return 1;
+}
+
+TEST(XYData, TheXValueIsTheOneRealTheCallBackAnswers) {
+  GraphRec g;
+  g.init(1, "");
+  // The default call-back (the point's number) first, then a host's.
+  for (bool host : {false, true}) {
+    if (host) g.cb.xyData = onlyX;
+    for (double after : {0.0, std::nan(""), HUGE_VAL}) {
+      double pair[2] = {-1, after};  // whatever lies after the answered real decides nothing
+      ASSERT_EQ(g.getXYData(2, 0, pair), 1) << host << " " << after;
+      EXPECT_EQ(pair[0], host ? 5.0 : 2.0);
+      EXPECT_EQ(g.wErrCode, 0);
+    }
+  }
+  double pair[2] = {0, 0};
+  EXPECT_EQ(g.getXYData(1, 0, pair), 0);  // an infinite X is no value
+  EXPECT_EQ(g.wErrCode, 1);
+}
+
 struct XY : Pictures {
   void SetUp() override {
     Pictures::SetUp();
