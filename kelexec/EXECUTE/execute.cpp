@@ -203,7 +203,7 @@ NativeResult callOutside(const kelExternalEntry& e, std::uint32_t at) {
 }
 
 // A value on the stack (where locals and temporaries live) by its cell; null for any other cell.
-inline kelDatum* stackDatum(std::uint32_t cell) {
+[[gnu::always_inline]] inline kelDatum* stackDatum(std::uint32_t cell) {
   // One comparison: below the stack's area the difference wraps to a large number, and the
   // stack is smaller than an area.
   static_assert(kStackBytes <= 0x01000000u);
@@ -213,12 +213,12 @@ inline kelDatum* stackDatum(std::uint32_t cell) {
 }
 // A value the fast path only reads: on the stack or in any mapped area (constants live in the
 // module's data block); null when the cell does not hold a whole number value.
-inline kelDatum* operandDatum(std::uint32_t cell) {
+[[gnu::always_inline]] inline kelDatum* operandDatum(std::uint32_t cell) {
   if (kelDatum* d = stackDatum(cell)) return d;
   return static_cast<kelDatum*>(kelCellPointerInline(cell, sizeof(kelNumber)));
 }
 // What the fast path computes for a slot of the value's class, or null when it does not.
-inline const kelFastOp* fastOpOf(const kelDatum* v, unsigned slotOffset) {
+[[gnu::always_inline]] inline const kelFastOp* fastOpOf(const kelDatum* v, unsigned slotOffset) {
   const kelFastClass* c = kelFastClassOf(v->table.handle);
   const unsigned n = slotOffset / 4;
   if (!c || (slotOffset & 3) || n >= unsigned(kelSlotCount)) return nullptr;

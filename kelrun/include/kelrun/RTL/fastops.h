@@ -55,7 +55,7 @@ void kelFastInit();
 // 33539 "Number is out of range for the given type.", after the wrapped result is stored.
 [[noreturn]] void kelFastOutOfRange();
 
-inline const kelFastClass* kelFastClassOf(std::uint32_t tableHandle) {
+KEL_FAST_INLINE const kelFastClass* kelFastClassOf(std::uint32_t tableHandle) {
   if (tableHandle == kelFastClasses[1].handle) return &kelFastClasses[1];
   if (tableHandle == kelFastClasses[0].handle) return &kelFastClasses[0];
   if (tableHandle == kelFastClasses[2].handle) return &kelFastClasses[2];
@@ -63,7 +63,7 @@ inline const kelFastClass* kelFastClassOf(std::uint32_t tableHandle) {
 }
 
 // The integer payload of a SmallInt or LongInt; false for any other class.
-inline bool kelFastInteger(const kelDatum* v, std::int64_t* n) {
+KEL_FAST_INLINE bool kelFastInteger(const kelDatum* v, std::int64_t* n) {
   if (v->classId == kelClassLongInt) {
     *n = static_cast<const kelLongInt*>(v)->value;
     return true;
@@ -75,7 +75,7 @@ inline bool kelFastInteger(const kelDatum* v, std::int64_t* n) {
   return false;
 }
 // The payload of a SmallInt, LongInt or Number as a double; false for any other class.
-inline bool kelFastReal(const kelDatum* v, double* d) {
+KEL_FAST_INLINE bool kelFastReal(const kelDatum* v, double* d) {
   std::int64_t n;
   if (kelFastInteger(v, &n)) {
     *d = double(n);
