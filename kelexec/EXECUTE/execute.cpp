@@ -355,7 +355,8 @@ int callProcedure(std::uint16_t selector, std::uint32_t at, int* taken) {
   const std::uint32_t t = frame + rd32(c + 1);
   kelDatum *l = ty == kValueCell ? operandDatum(y) : nullptr, *r, *z;
   const kelFastOp* f;
-  if (!(l && (r = operandDatum(x)) && (z = stackDatum(t)) && (f = fastOpOf(l, rd16(c + 5))))) return false;
+  // The receiver's class first: a String or another class leaves at once.
+  if (!(l && (f = fastOpOf(l, rd16(c + 5))) && (r = operandDatum(x)) && (z = stackDatum(t)))) return false;
   gInterp.sp = syncSp;
   return kelFastBinary(*f, l, r, z);
 }
