@@ -3,14 +3,14 @@
 // - a scan that sums a field and updates every record, beside the same loop in CPython's sqlite3
 //   module over the same table file (the engine keeps a native table as an SQLite file whose
 //   "records" table holds the fields). Each record is read, added to the sum and written back
-//   with the field plus one; every write is its own transaction on both sides. The figures are
-//   CPU seconds of the loop alone (the script's wall-clock seconds too); the ratio is the
-//   script's CPU seconds over CPython's.
+//   with the field plus one; every write is its own transaction on both sides. Each side runs
+//   in processes of its own over a fresh table, alternating (peer_run.h); the figures are CPU
+//   seconds of the loop alone, the ratio the script's over CPython's by round.
 // - locate by a text field that no index has, on the table's primary order: a value that no
 //   record holds, and the value of the record ten before the last, each located again and again
 //   from the first record. The figure is CPU milliseconds per locate.
 //
-//   keldb_bench [records]
+//   keldb_bench [records [rounds]]
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,69 +84,100 @@ bool makeTable(hZqeDb db, const char* name, int n) {
                                         }) == ZQE_OK;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const int n = argc > 1 ? std::atoi(argv[1]) : 20000;
+// One measurement of the scan in a process of its own (a scratch folder and a fresh table):
+// the script (`--scan`) or CPython's loop over the same table file (`--peer`). Prints the CPU
+// seconds first, then the wall seconds and the sum; fails when the sum is not the table's.
+int measureOnce(bool script, int n) {
   benchpeer::ScriptBench bench("keldb_bench");
   if (!bench.start()) return 1;
   hZqeDb db = 0;
+  const char* table = script ? "BENCH" : "PEER";
   if (ZqeOpenDatabase(bench.work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK ||
-      !makeTable(db, "BENCH", n) || !makeTable(db, "PEER", n) ||
-      testsupport::MakeZqeItemsTable(db, "ITEMS", n) != ZQE_OK) {
-    std::fprintf(stderr, "keldb_bench: the tables could not be made\n");
+      !makeTable(db, table, n)) {
+    std::fprintf(stderr, "keldb_bench: the table could not be made\n");
     return 1;
   }
   ZqeCloseDatabase(&db);
-
-  // The script, compiled.
+  long expected = 0;
+  for (long i = 1; i <= n; ++i) expected += i % 100;
+  if (!script) {
+    // The peer runs in this folder and finds the table file at work/PEER.DB; it fails when its
+    // sum is not the table's.
+    const double pyCpu = benchpeer::peer("python3", KX_BENCH_DIR, "keldb_loop.py", n);
+    bench.finish();
+    if (pyCpu < 0) return 1;
+    std::printf("%.6f\n", pyCpu);
+    return 0;
+  }
   if (!bench.compile(kSource)) return 1;
   auto* result = bench.cell(0);
   auto* name = bench.cell(128);
   kelInitLongIntWith(result, 0);
   kelInitString(name);
-  kelAssignString(name, "BENCH");
+  kelAssignString(name, table);
   const kelCompiledMethod method = bench.method("SCANSUMUPDATE");
   const std::uint32_t args[] = {bench.cellAddress(128), bench.cellAddress(0)};
   const double w0 = wallSeconds(), c0 = benchpeer::cpuSeconds();
   const DWORD rc = kelCallMethodGuarded(&method, 0, args, 2);
   const double wall = wallSeconds() - w0, cpu = benchpeer::cpuSeconds() - c0;
-  if (rc != 0) {
-    std::fprintf(stderr, "keldb_bench: the script failed (%u)\n", unsigned(rc));
+  const long sum = kelLongIntValue(result);
+  kelClear(name);
+  bench.finish();
+  if (rc != 0 || sum != expected) {
+    std::fprintf(stderr, "keldb_bench: the script failed (%u, sum %ld)\n", unsigned(rc), sum);
     return 1;
   }
-  const long sum = kelLongIntValue(result);
+  std::printf("%.6f %.6f %ld\n", cpu, wall, sum);
+  return 0;
+}
 
-  long expected = 0;
-  for (long i = 1; i <= n; ++i) expected += i % 100;
-  // The peer runs in this folder and finds the table file at work/PEER.DB; it fails when its
-  // sum is not the table's.
-  const double pyCpu = benchpeer::peer("python3", KX_BENCH_DIR, "keldb_loop.py", n);
-  std::printf("scan, sum and update of %d records (a read, a sum and a one-record write each)\n", n);
-  std::printf("  Kelscript TCursor  %8.3f s CPU %8.3f s wall  (%.1f us CPU per record, sum %ld)\n", cpu, wall,
-              cpu * 1e6 / n, sum);
-  if (pyCpu > 0)
-    std::printf("  CPython sqlite3    %8.3f s CPU  Kelscript / CPython %.2f\n", pyCpu, cpu / pyCpu);
-  else
-    std::printf("  CPython sqlite3    not run (python3 missing or its sum differed)\n");
+}  // namespace
 
+// keldb_bench [records [rounds]]: the scan beside CPython by the alternating-process method,
+// then the locates. keldb_bench --scan|--peer <records>: one measurement of the scan.
+int main(int argc, char** argv) {
+  if (argc > 2 && (std::strcmp(argv[1], "--scan") == 0 || std::strcmp(argv[1], "--peer") == 0))
+    return measureOnce(std::strcmp(argv[1], "--scan") == 0, std::atoi(argv[2]));
+  const int n = argc > 1 ? std::atoi(argv[1]) : 20000;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  const std::string self = benchpeer::selfPath(), records = std::to_string(n);
+  const benchpeer::Alternation a =
+      benchpeer::alternate({{self, "--scan", records}, {self, "--peer", records}}, rounds);
+  std::printf("scan, sum and update of %d records (a read, a sum and a one-record write each), %d alternating "
+              "rounds (CPU seconds of the loop)\n",
+              n, rounds);
+  benchpeer::printAlternation(a, {"Kelscript TCursor", "CPython sqlite3"});
+  std::fflush(stdout);
+
+  benchpeer::ScriptBench bench("keldb_bench");
+  if (!bench.start()) return 1;
+  hZqeDb db = 0;
+  if (ZqeOpenDatabase(bench.work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK ||
+      testsupport::MakeZqeItemsTable(db, "ITEMS", n) != ZQE_OK) {
+    std::fprintf(stderr, "keldb_bench: the tables could not be made\n");
+    return 1;
+  }
+  ZqeCloseDatabase(&db);
+  if (!bench.compile(kSource)) return 1;
+  auto* result = bench.cell(0);
+  kelInitLongIntWith(result, 0);
   // Locate by Name over ITEMS (no index has Name): a value no record holds, and the record ten
   // before the last; rounds of locates from the first record, the best of five.
   const kelCompiledMethod locate = bench.method("LOCATETIMES");
   auto* value = bench.cell(256);
-  const int rounds = 5, perRound = 10;  // the script's rounds locate ten times
+  const int locateRounds = 5, perRound = 10;  // the script's rounds locate ten times
   kelInitString(value);
   const std::uint32_t locateArgs[] = {bench.cellAddress(256), bench.cellAddress(0)};
   bool located = true;
   const int target = n > 10 ? n - 10 : n;
-  std::printf("locate by a field without an index over %d records (CPU ms per locate, best of %d rounds)\n", n, rounds);
+  std::printf("locate by a field without an index over %d records (CPU ms per locate, best of %d rounds)\n", n, locateRounds);
   for (int near = 0; near < 2 && located; ++near) {
     char text[16] = "Nowhere";
     if (near) std::snprintf(text, sizeof text, "N%d", target);
     const long want = near ? long(perRound) * 100000 + target : 0;
     kelAssignString(value, text);
     double best = 0;
-    for (int k = 0; k < rounds && located; ++k) {
+    for (int k = 0; k < locateRounds && located; ++k) {
       kelAssignLong(result, 0);
       const double t0 = benchpeer::cpuSeconds();
       const DWORD lrc = kelCallMethodGuarded(&locate, 0, locateArgs, 2);
@@ -162,7 +193,6 @@ int main(int argc, char** argv) {
   }
 
   kelClear(value);
-  kelClear(name);
   bench.finish();
-  return sum == expected && located ? 0 : 1;
+  return a.times[0].runs > 0 && located ? 0 : 1;
 }

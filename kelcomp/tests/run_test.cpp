@@ -509,5 +509,59 @@ TEST_F(CompilerTest, InlineLoopsAndIntegerBuiltInsAnswerAsTheRoutines) {
   ClearErrorStack(AppGetInfo());
 }
 
+// The interpreter runs the compiler's common sequences (the operands of an operator, a Mod,
+// a loop test or a step, and the JumpZ or store after an operator) in one step. Each answers
+// as the instructions one by one: the loops as a user writes them, operands that leave the
+// inline path (blank, another class, a String), an overflow inside such a sequence with its
+// error, and one caught by a try block inside a loop, after which the loop goes on.
+TEST_F(CompilerTest, SequencesRunInOneStepAnswerAsTheInstructionsOneByOne) {
+  Compiled c(
+      "proc typedLoop() LongInt var i, sum, seven, hundred, zero LongInt a Array[] LongInt endVar "
+      "sum = 0 seven = 7 hundred = 100 zero = 0 for i from 1 to 1000 sum = sum + i.mod(seven) "
+      "if i.mod(hundred) = zero then a.addLast(i) endIf endFor return sum * 100 + a.size() endProc\r\n"
+      "proc numberLoop() LongInt var i, sum Number a Array[] Number r LongInt endVar sum = 0 "
+      "for i from 1 to 1000 sum = sum + i.mod(7) if i.mod(100) = 0 then a.addLast(i) endIf endFor "
+      "r = LongInt(sum) * 100 + a.size() return r endProc\r\n"
+      "proc stepped() LongInt var i, s, st LongInt endVar s = 0 st = 3 for i from 1 to 20 step st "
+      "s = s * 2 - i + 3 * s endFor return s * 100 + i endProc\r\n"
+      "proc whileLoop() LongInt var i, n, sum LongInt endVar i = 0 n = 50 sum = 0 while i < n "
+      "sum = i * 3 - sum i = i + 1 endWhile return sum endProc\r\n"
+      "proc blankOperand() LongInt var a, b, r LongInt endVar a = 5 b.blank() r = a + b "
+      "if r.isBlank() then return 1 endIf return 0 endProc\r\n"
+      "proc mixedMod() LongInt var a Number k, r LongInt endVar a = 17.5 k = 5 r = LongInt(a.mod(k) * 10) "
+      "return r endProc\r\n"
+      "proc strings() LongInt var s, x, t String endVar s = \"ab\" x = \"c\" t = s + x + s "
+      "return t.size() endProc\r\n"
+      "proc ordered() LongInt var i, k, s, four, five, seven LongInt endVar s = 0 k = 3 four = 4 five = 5 "
+      "seven = 7 for i from 1 to 12 s = s * 3 + (i.mod(seven) - k) - (k - i.mod(five)) "
+      "if i.mod(four) < k then s = s - 1 endIf endFor return s endProc\r\n"
+      "proc overflow() LongInt var i, s LongInt endVar s = 1 for i from 1 to 40 s = s + s endFor "
+      "return s endProc\r\n"
+      "proc caught() LongInt var i, s, big, n LongInt endVar s = 0 n = 0 big = 2147483000 "
+      "for i from 1 to 5 try s = big + i * 1000 onFail n = n + 1 endTry endFor return n * 10 + i endProc\r\n");
+  ASSERT_EQ(c.errors, "");
+  std::int32_t typed = 0, number = 0, stepped = 0, chain = 0, i = 0;
+  for (i = 1; i <= 1000; ++i) typed += i % 7;
+  number = typed;
+  for (i = 1; i <= 20; i += 3) stepped = stepped * 2 - i + 3 * stepped;
+  for (int k = 0; k < 50; ++k) chain = k * 3 - chain;
+  std::int32_t ordered = 0;
+  for (int k = 1; k <= 12; ++k) ordered = ordered * 3 + (k % 7 - 3) - (3 - k % 5) - (k % 4 < 3 ? 1 : 0);
+  const ValueCase runs[] = {
+      {"TYPEDLOOP", typed * 100 + 10}, {"NUMBERLOOP", number * 100 + 10}, {"STEPPED", stepped * 100 + i},
+      {"WHILELOOP", chain},            {"BLANKOPERAND", 1},                {"MIXEDMOD", 25},
+      {"STRINGS", 5},                  {"CAUGHT", 5 * 10 + 6},         {"ORDERED", ordered},
+  };
+  for (const ValueCase& r : runs) EXPECT_EQ(kelLongIntValue(c.result(r.name, kelClassLongInt)), r.want) << r.name;
+  ClearErrorStack(AppGetInfo());
+  DWORD rc = 0;
+  c.result("OVERFLOW", kelClassLongInt, &rc);
+  EXPECT_EQ(rc, kelexec::kScriptException);
+  DWORD code = 0;
+  GetErrorStack(AppGetInfo(), 0, &code, nullptr, nullptr, nullptr);
+  EXPECT_EQ(code, 33539u);
+  ClearErrorStack(AppGetInfo());
+}
+
 }  // namespace run_test
 }  // namespace kctest

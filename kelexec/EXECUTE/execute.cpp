@@ -203,7 +203,7 @@ NativeResult callOutside(const kelExternalEntry& e, std::uint32_t at) {
 }
 
 // A value on the stack (where locals and temporaries live) by its cell; null for any other cell.
-inline kelDatum* stackDatum(std::uint32_t cell) {
+[[gnu::always_inline]] inline kelDatum* stackDatum(std::uint32_t cell) {
   // One comparison: below the stack's area the difference wraps to a large number, and the
   // stack is smaller than an area.
   static_assert(kStackBytes <= 0x01000000u);
@@ -213,12 +213,12 @@ inline kelDatum* stackDatum(std::uint32_t cell) {
 }
 // A value the fast path only reads: on the stack or in any mapped area (constants live in the
 // module's data block); null when the cell does not hold a whole number value.
-inline kelDatum* operandDatum(std::uint32_t cell) {
+[[gnu::always_inline]] inline kelDatum* operandDatum(std::uint32_t cell) {
   if (kelDatum* d = stackDatum(cell)) return d;
   return static_cast<kelDatum*>(kelCellPointerInline(cell, sizeof(kelNumber)));
 }
 // What the fast path computes for a slot of the value's class, or null when it does not.
-inline const kelFastOp* fastOpOf(const kelDatum* v, unsigned slotOffset) {
+[[gnu::always_inline]] inline const kelFastOp* fastOpOf(const kelDatum* v, unsigned slotOffset) {
   const kelFastClass* c = kelFastClassOf(v->table.handle);
   const unsigned n = slotOffset / 4;
   if (!c || (slotOffset & 3) || n >= unsigned(kelSlotCount)) return nullptr;
@@ -339,6 +339,58 @@ int callProcedure(std::uint16_t selector, std::uint32_t at, int* taken) {
   const kelDatum* end = fastOperand(at + 4);
   const kelDatum* step = n > 2 ? fastOperand(at + 8) : nullptr;
   return counter && end && (n < 3 || step) && kelFastForCompare(counter, end, step, runs);
+}
+
+// The cell that the push instruction at `p` (opPushRefStack or opPushRefData) makes.
+[[gnu::always_inline]] inline std::uint32_t pushedCell(const std::uint8_t* p, std::uint32_t frame,
+                                                       std::uint32_t dataBase) {
+  return (*p == opPushRefStack ? frame : dataBase) + rd32(p + 1);
+}
+
+// The opCallTempTWO at `c` computed inline over the receiver y (of kind ty) and the value cell
+// x into its temporary, as the instruction does after the pushes before it (the stack top then
+// `syncSp`); false, with nothing changed, when the instruction must run itself.
+[[gnu::always_inline]] inline bool fusedOperator(const std::uint8_t* c, std::uint32_t frame, std::uint32_t y,
+                                                 std::uint8_t ty, std::uint32_t x, std::uint32_t syncSp) {
+  const std::uint32_t t = frame + rd32(c + 1);
+  kelDatum *l = ty == kValueCell ? operandDatum(y) : nullptr, *r, *z;
+  const kelFastOp* f;
+  // The receiver's class first: a String or another class leaves at once.
+  if (!(l && (f = fastOpOf(l, rd16(c + 5))) && (r = operandDatum(x)) && (z = stackDatum(t)))) return false;
+  gInterp.sp = syncSp;
+  return kelFastBinary(*f, l, r, z);
+}
+
+// The opCallProc (an inline Mod or Abs) or opForCompare at `c` computed inline over the value
+// cells that `count` pushes just before it made (top the last one); on success *next is the
+// instruction to go on at. False, with nothing changed, when the instruction must run itself.
+[[gnu::always_inline]] inline bool fusedProcedure(const std::uint8_t* c, int count, std::uint32_t top,
+                                                  std::uint32_t second, std::uint32_t third,
+                                                  const std::uint8_t** next) {
+  const Procedure& p = gProcedures[rd16(c + 3)];
+  if (!p.state || !p.fastWords) return false;
+  const kelDatum* x = operandDatum(top);
+  const kelDatum* y = operandDatum(second);
+  if (!x || !y) return false;
+  if (*c == opForCompare) {
+    const kelDatum* step = count > 2 ? operandDatum(third) : nullptr;
+    bool runs;
+    if (p.fast.kind != kelFastProcForCompare || p.fastWords != count || (count > 2 && !step) ||
+        !kelFastForCompare(x, y, step, &runs))
+      return false;
+    *next = c + 9 + (runs ? 0 : std::int32_t(rd32(c + 5)));
+    return true;
+  }
+  if (p.fast.kind == kelFastProcForCompare || p.fastWords + 1 != count) return false;
+  kelDatum* z = stackDatum(count > 2 ? third : second);
+  if (!z) return false;
+  const kelDatum* operand = count > 2 ? y : nullptr;
+  if (p.fast.kind == kelFastProcModNumber ? !kelFastNumberMod(x, operand, z)
+                                          : !kelFastIntegerProc(p.fast, x, operand, z))
+    return false;
+  kelClearErrorStack();
+  *next = c + 5;
+  return true;
 }
 
 // The native result of a conversion procedure (a script value into a C value).
@@ -615,6 +667,95 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
 // stores have reached the cache.
 #define KX_APART(a, b, c, d) __asm__("" : "+r"(a), "+r"(b), "+r"(c), "+r"(d))
 
+// The compiler's common sequences that start with the push of a local, temporary or
+// constant `cell` (the operands of an operator, of a Mod or Abs, of a loop test, of a step)
+// run here in one step when every operand takes the inline path, with the effect of the
+// instructions one by one; otherwise the push alone is made. The words the sequence pushes
+// and pops again are not written out. `ip` is at the push's operand.
+#define KX_FUSED_FROM(cell) \
+  if (!gBreakFlag.load(std::memory_order_relaxed) && sp >= kStackMargin + 16) { \
+    const std::uint32_t first = (cell); \
+    const std::uint8_t* const q = ip + 4; /* the next instruction */ \
+    switch (*q) { \
+      case opCallTempTWO: /* this push is the receiver, the existing top its operand */ \
+        if (KX_TAG(0) == kValueCell && fusedOperator(q, F, first, kValueCell, KX_TOP(), sp - 4)) { \
+          wr32(S + sp, F + std::uint32_t(rd32(q + 1))), KX_TAG(0) = kValueCell; \
+          KX_BREAK(); \
+          ip = q + 8; \
+          goto fusedOperatorTail; \
+        } \
+        break; \
+      case opSwitchStack: /* the existing top is the receiver, this push its operand */ \
+        if (q[1] == opCallTempTWO && fusedOperator(q + 1, F, KX_TOP(), KX_TAG(0), first, sp - 4)) { \
+          wr32(S + sp, F + std::uint32_t(rd32(q + 2))), KX_TAG(0) = kValueCell; \
+          KX_BREAK(); \
+          ip = q + 9; \
+          goto fusedOperatorTail; \
+        } \
+        break; \
+      case opCallONE: { \
+        kelDatum* v = stackDatum(first); \
+        const kelFastOp* f = v ? fastOpOf(v, rd16(q + 1)) : nullptr; \
+        if (f) { \
+          I.sp = sp - 4; \
+          if (kelFastStepBy(*f, v, nullptr)) { \
+            KX_BREAK(); \
+            ip = q + 4; \
+            KX_NEXT(); \
+          } \
+        } \
+        break; \
+      } \
+      case opPushRefStack: \
+      case opPushRefData: { \
+        const std::uint8_t* const r = q + 5; \
+        const std::uint8_t* next; \
+        switch (*r) { \
+          case opCallTempTWO: /* the second push is the receiver */ \
+            if (fusedOperator(r, F, pushedCell(q, F, dataBase), kValueCell, first, sp - 8)) { \
+              sp -= 4; \
+              wr32(S + sp, F + std::uint32_t(rd32(r + 1))), KX_TAG(0) = kValueCell; \
+              KX_BREAK(); \
+              ip = r + 8; \
+              goto fusedOperatorTail; \
+            } \
+            break; \
+          case opSwitchStack: /* this push is the receiver, the second its operand */ \
+            if (r[1] == opCallTempTWO && fusedOperator(r + 1, F, first, kValueCell, pushedCell(q, F, dataBase), sp - 8)) { \
+              sp -= 4; \
+              wr32(S + sp, F + std::uint32_t(rd32(r + 2))), KX_TAG(0) = kValueCell; \
+              KX_BREAK(); \
+              ip = r + 9; \
+              goto fusedOperatorTail; \
+            } \
+            break; \
+          case opForCompare: \
+          case opCallProc: \
+            if (fusedProcedure(r, 2, pushedCell(q, F, dataBase), first, 0, &next)) { \
+              ip = next; \
+              I.sp = sp - 8; \
+              KX_NEXT(); \
+            } \
+            break; \
+          case opPushRefStack: \
+          case opPushRefData: { \
+            const std::uint8_t* const t = r + 5; \
+            if ((*t == opForCompare || *t == opCallProc) && \
+                fusedProcedure(t, 3, pushedCell(r, F, dataBase), pushedCell(q, F, dataBase), first, &next)) { \
+              ip = next; \
+              I.sp = sp - 12; \
+              KX_NEXT(); \
+            } \
+            break; \
+          } \
+          default: break; \
+        } \
+        break; \
+      } \
+      default: break; \
+    } \
+  }
+
   // The handler of each opcode, in the order of the opcode list.
   static void* kTable[256] = {
 #define KX_OP(number, name, operands) &&h_##name,
@@ -633,6 +774,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
 
     h_opPushRefData : {
       const std::int32_t off = std::int32_t(rd32(ip));
+      KX_FUSED_FROM(dataBase + std::uint32_t(off));
       ip += 4;
       KX_PUSH_CELL(dataBase + std::uint32_t(off));
       KX_NEXT();
@@ -713,8 +855,34 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
     }
     h_opPushRefStack : {
       const std::int32_t off = std::int32_t(rd32(ip));
+      KX_FUSED_FROM(F + std::uint32_t(off));
       ip += 4;
       KX_PUSH_CELL(F + std::uint32_t(off));
+      KX_NEXT();
+    }
+    // After an operator computed inline whose result is on top: a JumpZ that tests a Logical
+    // result, or the store of the result into the target below it, runs here too.
+    fusedOperatorTail : {
+      kelDatum* z = stackDatum(KX_TOP());
+      if (*ip == opJumpZ && z->classId == kelClassLogical && (z->flags & kelFlagAssigned)) {
+        const std::int32_t rel = std::int32_t(rd32(ip + 1));
+        ip += 5;
+        sp += 4;
+        KX_SYNC();
+        KX_BREAK();
+        if (static_cast<const kelLogical*>(z)->value == 0) ip += rel;
+        KX_NEXT();
+      }
+      if (*ip == opCallSwitch && KX_TAG(1) == kValueCell) {
+        kelDatum* target = stackDatum(KX_WORD(1));
+        const kelFastOp* f = fastOpOf(z, rd16(ip + 1));
+        KX_SYNC();
+        if (target && f && kelFastStoreInto(*f, z, target)) {
+          ip += 4;
+          sp += 8;
+          KX_BREAK();
+        }
+      }
       KX_NEXT();
     }
     h_opPushValRef : {

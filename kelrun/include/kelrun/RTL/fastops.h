@@ -13,6 +13,13 @@
 #include <cstdint>
 #include "kelrun/RTL/datum.h"
 
+// The interpreter's handlers are large: the compiler would leave these as calls there.
+#if defined(__GNUC__)
+#define KEL_FAST_INLINE [[gnu::always_inline]] inline
+#else
+#define KEL_FAST_INLINE inline
+#endif
+
 enum kelFastKind : std::uint8_t {
   kelFastNone = 0,
   kelFastAdd,
@@ -48,7 +55,7 @@ void kelFastInit();
 // 33539 "Number is out of range for the given type.", after the wrapped result is stored.
 [[noreturn]] void kelFastOutOfRange();
 
-inline const kelFastClass* kelFastClassOf(std::uint32_t tableHandle) {
+KEL_FAST_INLINE const kelFastClass* kelFastClassOf(std::uint32_t tableHandle) {
   if (tableHandle == kelFastClasses[1].handle) return &kelFastClasses[1];
   if (tableHandle == kelFastClasses[0].handle) return &kelFastClasses[0];
   if (tableHandle == kelFastClasses[2].handle) return &kelFastClasses[2];
@@ -56,7 +63,7 @@ inline const kelFastClass* kelFastClassOf(std::uint32_t tableHandle) {
 }
 
 // The integer payload of a SmallInt or LongInt; false for any other class.
-inline bool kelFastInteger(const kelDatum* v, std::int64_t* n) {
+KEL_FAST_INLINE bool kelFastInteger(const kelDatum* v, std::int64_t* n) {
   if (v->classId == kelClassLongInt) {
     *n = static_cast<const kelLongInt*>(v)->value;
     return true;
@@ -68,7 +75,7 @@ inline bool kelFastInteger(const kelDatum* v, std::int64_t* n) {
   return false;
 }
 // The payload of a SmallInt, LongInt or Number as a double; false for any other class.
-inline bool kelFastReal(const kelDatum* v, double* d) {
+KEL_FAST_INLINE bool kelFastReal(const kelDatum* v, double* d) {
   std::int64_t n;
   if (kelFastInteger(v, &n)) {
     *d = double(n);
@@ -84,7 +91,7 @@ inline bool kelFastReal(const kelDatum* v, double* d) {
 // Integer arithmetic in 64 bits, narrowed to the result class: the wrapped value is stored,
 // then a checked result outside the range raises; a checked LongInt product outside the
 // range raises before anything is stored.
-inline void kelFastIntegerResult(const kelFastOp& f, std::int64_t a, std::int64_t b, kelDatum* z) {
+KEL_FAST_INLINE void kelFastIntegerResult(const kelFastOp& f, std::int64_t a, std::int64_t b, kelDatum* z) {
   std::int64_t w;
   switch (f.kind) {
     case kelFastAdd: w = a + b; break;
@@ -105,7 +112,7 @@ inline void kelFastIntegerResult(const kelFastOp& f, std::int64_t a, std::int64_
 }
 
 // l op r into z (the receiver l, as the slot routine gets them); false: call the slot.
-inline bool kelFastBinary(const kelFastOp& f, kelDatum* l, kelDatum* r, kelDatum* z) {
+KEL_FAST_INLINE bool kelFastBinary(const kelFastOp& f, kelDatum* l, kelDatum* r, kelDatum* z) {
   if (f.kind == kelFastNone || f.kind >= kelFastStore || !kelIsPlainAssigned(l) || !kelIsPlainAssigned(r) ||
       z->classId != f.resultClass)
     return false;
@@ -145,7 +152,7 @@ inline bool kelFastBinary(const kelFastOp& f, kelDatum* l, kelDatum* r, kelDatum
 }
 
 // The receiver s stored into the target t; false: call the slot.
-inline bool kelFastStoreInto(const kelFastOp& f, kelDatum* s, kelDatum* t) {
+KEL_FAST_INLINE bool kelFastStoreInto(const kelFastOp& f, kelDatum* s, kelDatum* t) {
   if (f.kind != kelFastStore || !kelIsPlainAssigned(s) || t->classId != f.resultClass) return false;
   switch (f.resultClass) {
     case kelClassNumber: {
@@ -175,7 +182,7 @@ inline bool kelFastStoreInto(const kelFastOp& f, kelDatum* s, kelDatum* t) {
 // step (kelFastStepUp, kelFastStepDown), as the step slots do: the payload changes, the state
 // flags stay; an integer result out of range is stored wrapped, then raises. False: call the
 // slot (another kind, a step that is not a plainly assigned number).
-inline bool kelFastStepBy(const kelFastOp& f, kelDatum* v, const kelDatum* step) {
+KEL_FAST_INLINE bool kelFastStepBy(const kelFastOp& f, kelDatum* v, const kelDatum* step) {
   if (f.kind < kelFastIncrement || v->classId != f.resultClass) return false;
   const bool byOne = f.kind == kelFastIncrement || f.kind == kelFastDecrement;
   const int sign = f.kind == kelFastIncrement || f.kind == kelFastStepUp ? 1 : -1;
@@ -210,7 +217,7 @@ kelFastProc kelFastProcedureOf(int (*routine)(int, kelDatum* const*, kelDatum*))
 
 // The counted loop's test over plain numbers: *runs is set as kel$ForCompare answers. False:
 // call the procedure (another class, a counter, end or step not plainly assigned).
-inline bool kelFastForCompare(const kelDatum* counter, const kelDatum* end, const kelDatum* step, bool* runs) {
+KEL_FAST_INLINE bool kelFastForCompare(const kelDatum* counter, const kelDatum* end, const kelDatum* step, bool* runs) {
   double c, e, s = 1;
   if (!kelIsPlainAssigned(counter) || !kelIsPlainAssigned(end) || (step && !kelIsPlainAssigned(step)) ||
       !kelFastReal(counter, &c) || !kelFastReal(end, &e) || (step && !kelFastReal(step, &s)))
@@ -222,7 +229,7 @@ inline bool kelFastForCompare(const kelDatum* counter, const kelDatum* end, cons
 // Mod (y non-null) or Abs of plainly assigned integers of the class into z of that class, when
 // the result is a value of the class (no division by zero, no overflow: the routine raises
 // those). False: call the routine. The caller clears the error stack as the routine does.
-inline bool kelFastIntegerProc(const kelFastProc& p, const kelDatum* x, const kelDatum* y, kelDatum* z) {
+KEL_FAST_INLINE bool kelFastIntegerProc(const kelFastProc& p, const kelDatum* x, const kelDatum* y, kelDatum* z) {
   if (x->classId != p.classId || z->classId != p.classId || !kelIsPlainAssigned(x) ||
       (y && (y->classId != p.classId || !kelIsPlainAssigned(y))))
     return false;
@@ -249,7 +256,7 @@ inline bool kelFastIntegerProc(const kelFastProc& p, const kelDatum* x, const ke
 // finite numbers, the divisor not zero, is exact and raises no floating-point exception, so
 // it is what the guarded routine stores (a result too small to be normal is left to it).
 // False: call the routine. The caller clears the error stack as the routine does.
-inline bool kelFastNumberMod(const kelDatum* x, const kelDatum* y, kelDatum* z) {
+KEL_FAST_INLINE bool kelFastNumberMod(const kelDatum* x, const kelDatum* y, kelDatum* z) {
   double a, b;
   if (z->classId != kelClassNumber || !kelIsPlainAssigned(x) || !kelIsPlainAssigned(y) || !kelFastReal(x, &a) ||
       !kelFastReal(y, &b) || !std::isfinite(a) || !std::isfinite(b) || b == 0)
