@@ -104,6 +104,16 @@ class LibraryCallTest : public CompilerTest {
     *result = kelIsAssigned(r) ? kelLongIntValue(r) : -1;
     return rc;
   }
+  // The codes on the error stack, newest first.
+  std::vector<DWORD> stackCodes() const {
+    std::vector<DWORD> codes;
+    for (int i = 0; i < stackCount(); ++i) {
+      DWORD code = 0;
+      GetErrorStack(app(), i, &code, nullptr, nullptr, nullptr);
+      codes.push_back(code);
+    }
+    return codes;
+  }
   fs::path priv;
 };
 
@@ -267,13 +277,46 @@ TEST_F(LibraryCallTest, UnknownMethodsMismatchesAndMissingLibrariesAreRefused) {
                   unparted.request(kelRequestUses, "Uses KELSCRIPT \"KCMATH.LTL\" add(a LongInt b LongInt) endUses")),
               msg(mParenClose));
   }
-  // A library that is not there fails open with "module not found"; a method the library lacks
-  // fails the call with "not visible". Neither leaves a library loaded.
+  // A library that is not there, or whose file is of another version, is not opened: open
+  // answers False after the loader's reason and 35003 naming the library, and the method goes
+  // on. A method the library lacks fails the call with "not visible". None leaves a library
+  // loaded.
+  struct OpenCase {
+    const char* name;
+    bool sourcePresent;
+    std::uint16_t version;
+    int reason;
+  } opens[] = {
+      {"NOSUCH", true, kelexec::kModuleVersion, 34881},
+      {"KCMATH", true, 0x1000, kelexec::kErrLibraryVersion},  // with its source: open and save it again
+      {"KCMATH", false, 0x1000, kelexec::kErrOldDeliveredForm},  // delivered by an earlier version
+  };
+  for (const OpenCase& c : opens) {
+    SCOPED_TRACE(c.reason);
+    writeLibrary(c.version, c.sourcePresent);
+    clearStack();
+    std::int32_t n = 0;
+    std::string error;
+    const DWORD rc = runCaller("",
+                               "  var lib Library endVar\r\n"
+                               "  if lib.open(\"" + std::string(c.name) + "\") then return 1 endIf\r\n"
+                               "  return 2\r\n",
+                               &n, &error);
+    EXPECT_EQ(rc, 0u) << error;
+    EXPECT_EQ(n, 2);
+    const std::vector<DWORD> codes = stackCodes();
+    ASSERT_GE(codes.size(), 2u);
+    EXPECT_EQ(codes[0], 35003u);
+    EXPECT_NE(newestText().find(c.name), std::string::npos) << newestText();
+    EXPECT_EQ(codes[1], DWORD(c.reason));
+    EXPECT_EQ(kelexec::kelOpenScriptLibraryCount(), 0);
+    ClearErrorStack(app());
+  }
+  writeLibrary();
   struct RunCase {
     const char* body;
     int code;
   } runs[] = {
-      {"  var lib Library endVar lib.open(\"NOSUCH\") return 1\r\n", 34881},
       {"  var lib Library endVar lib.open(\"KCMATH\") return lib.missing(1)\r\n", kelexec::kErrMethodNotVisible},
       {"  var lib Library endVar return lib.add(1, 2)\r\n", kelexec::kErrMethodNotVisible},  // none open
   };
@@ -282,27 +325,8 @@ TEST_F(LibraryCallTest, UnknownMethodsMismatchesAndMissingLibrariesAreRefused) {
     std::int32_t n = 0;
     const std::string uses = "Uses KELSCRIPT \"KCMATH.LTL\" missing(a LongInt) LongInt endUses";
     const DWORD rc = runCaller(uses, c.body, &n);
-    if (c.code) {
-      EXPECT_NE(rc, 0u);
-      EXPECT_EQ(newestCode(), DWORD(c.code));
-    }
-    EXPECT_EQ(kelexec::kelOpenScriptLibraryCount(), 0);
-    ClearErrorStack(app());
-  }
-  // A library file of another version cannot be opened: with its source it asks to be opened
-  // and saved again, delivered it was compiled by an earlier version.
-  struct VersionCase {
-    bool sourcePresent;
-    int code;
-  } versions[] = {{true, kelexec::kErrLibraryVersion}, {false, kelexec::kErrOldDeliveredForm}};
-  for (const VersionCase& c : versions) {
-    SCOPED_TRACE(c.code);
-    writeLibrary(0x1000, c.sourcePresent);
-    std::int32_t n = 0;
-    std::string error;
-    const DWORD rc = runCaller("", "  var lib Library endVar lib.open(\"KCMATH\") return 1\r\n", &n, &error);
-    EXPECT_NE(rc, 0u) << error;
-    EXPECT_EQ(newestCode(), DWORD(c.code)) << error;
+    EXPECT_NE(rc, 0u);
+    EXPECT_EQ(newestCode(), DWORD(c.code));
     EXPECT_EQ(kelexec::kelOpenScriptLibraryCount(), 0);
     ClearErrorStack(app());
   }
