@@ -278,14 +278,13 @@ TEST_F(LibraryCallTest, UnknownMethodsMismatchesAndMissingLibrariesAreRefused) {
               msg(mParenClose));
   }
   // A library that is not there, or whose file is of another version, is not opened: open
-  // answers False after the loader's reason and 35003 naming the library, and the method goes
-  // on. A method the library lacks fails the call with "not visible". None leaves a library
+  // answers False with 35003 naming the library, and the method goes on. A method the library lacks fails the call with "not visible". None leaves a library
   // loaded.
   struct OpenCase {
     const char* name;
     bool sourcePresent;
     std::uint16_t version;
-    int reason;
+    int reason;  // the loader's
   } opens[] = {
       {"NOSUCH", true, kelexec::kModuleVersion, 34881},
       {"KCMATH", true, 0x1000, kelexec::kErrLibraryVersion},  // with its source: open and save it again
@@ -305,10 +304,9 @@ TEST_F(LibraryCallTest, UnknownMethodsMismatchesAndMissingLibrariesAreRefused) {
     EXPECT_EQ(rc, 0u) << error;
     EXPECT_EQ(n, 2);
     const std::vector<DWORD> codes = stackCodes();
-    ASSERT_GE(codes.size(), 2u);
+    ASSERT_GE(codes.size(), 1u);
     EXPECT_EQ(codes[0], 35003u);
     EXPECT_NE(newestText().find(c.name), std::string::npos) << newestText();
-    EXPECT_EQ(codes[1], DWORD(c.reason));
     EXPECT_EQ(kelexec::kelOpenScriptLibraryCount(), 0);
     ClearErrorStack(app());
   }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <new>
 #include <string>
@@ -95,6 +96,15 @@ std::string comparable(const std::string& name) {
   const char* dot = GetExtensionDot(cut.c_str());
   cut.resize(std::size_t(dot - cut.c_str()));
   return cut;
+}
+
+// Warning 35003 naming the library. The error stack formats its text at once; the value
+// layer's own list keeps the pointer, so the names stay alive as long as it keeps entries.
+void warnCannotOpen(const std::string& name) {
+  static std::deque<std::string> names;
+  if (names.size() >= 256) names.pop_front();
+  names.push_back(name);
+  keldb::kelWarnCode(kMsgClass, kCannotOpen, names.back().c_str());
 }
 
 bool closeCycle(kelLibraryValue* variable);
@@ -292,7 +302,7 @@ bool openWithScope(Shared* s, const std::string& name, int scope) {
   if (rc != 0 || !document) {
     // The loader's own reason, then that the library could not be opened.
     if (rc && rc != kCannotOpen) keldb::kelWarnCode(keldb::kelResultClass(rc), rc);
-    keldb::kelWarnCode(kMsgClass, kCannotOpen, name.c_str());
+    warnCannotOpen(name);
     return false;
   }
   s->document = document;
@@ -307,7 +317,7 @@ Shared* openShared(const std::string& given, int scope) {
       (gHooks && gHooks->fullPath ? !gHooks->fullPath(given.c_str(), full, sizeof full)
                                   : (std::memcpy(full, given.c_str(), given.size() + 1), false)) ||
       std::strlen(full) > kelLibraryNameMax) {
-    keldb::kelWarnCode(kMsgClass, kCannotOpen, given.c_str());
+    warnCannotOpen(given);
     return nullptr;
   }
   const std::string name(full);
@@ -338,7 +348,7 @@ Shared* openShared(const std::string& given, int scope) {
     // No list to keep it in: the document goes again.
     closeShared(s);
     deleteShared(id);
-    keldb::kelWarnCode(kMsgClass, kCannotOpen, given.c_str());
+    warnCannotOpen(given);
     return nullptr;
   }
   append(s, head);
