@@ -233,7 +233,7 @@ int variables(std::uint32_t document, kelLibraryValue** out, int room) {
     if (at + 9 > code.size()) break;
     std::uint32_t offset = 0;
     std::memcpy(&offset, &code[at], 4);
-    if (code[at + 4] != kelClassLibrary || offset >= l->bound->data.size()) continue;
+      if (code[at + 4] != kelClassLibrary || (l->env && offset >= l->env->dataSize)) continue;
     auto* v = static_cast<kelDatum*>(kelCellPointer(l->bound->dataBase + offset, sizeof(kelLibraryValue)));
     if (!v || v->classId != kelClassLibrary) continue;
     if (n < room && out) out[n] = static_cast<kelLibraryValue*>(v);
@@ -250,7 +250,7 @@ void closeEvent(std::uint32_t document) {
   OpenLibrary* l = libraryOf(document);
   if (!l || l->closeEventDone) return;
   l->closeEventDone = true;
-  const std::string mangled = std::string("close") + char(1);
+  const std::string mangled = std::string("CLOSE") + char(1);
   auto it = l->methods.find(mangled);
   if (it == l->methods.end()) return;
   const std::uint32_t self[] = {document};

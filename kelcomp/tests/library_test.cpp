@@ -330,6 +330,70 @@ TEST_F(LibraryCallTest, UnknownMethodsMismatchesAndMissingLibrariesAreRefused) {
   }
 }
 
+// Two libraries that hold each other through their global Library variables: when the caller
+// lets go of the last variable outside them, both close events run (each tells a third library,
+// which the caller also holds) and both documents are unloaded.
+TEST_F(LibraryCallTest, LibrariesHoldingEachOtherCloseTogetherWithTheLastOutsideVariable) {
+  for (const char* doc : {"KCRINGA.LSL", "KCRINGB.LSL", "KCLOG.LSL"}) std::ofstream(priv / doc) << "a library's document";
+  auto write = [&](const char* name, const char* uses, const char* vars, std::vector<std::string> methods) {
+    Job lib(true);
+    if (*uses) ASSERT_EQ(Job::firstError(lib.request(kelRequestUses, uses)), "");
+    ASSERT_EQ(Job::firstError(lib.request(kelRequestVar, vars)), "");
+    int id = 40;
+    for (const std::string& m : methods) {
+      ASSERT_EQ(Job::firstError(lib.request(kelRequestHeaders, m, id, 0)), "") << m;
+      ASSERT_EQ(Job::firstError(lib.request(kelRequestMethodBody, m, id, 0)), "") << m;
+      ++id;
+    }
+    ASSERT_EQ(lib.finish(), 0);
+    const std::string base = (priv / name).string();
+    ASSERT_EQ(lib.writer.writeFile((base + ".LSL").c_str(), (base + ".LTL").c_str()), 0);
+  };
+  const std::string closeMethod =
+      "method close()\r\n"
+      "  log.note()\r\n"
+      "endMethod\r\n";
+  ASSERT_NO_FATAL_FAILURE(write("KCLOG", "", "Var closes LongInt endVar",
+                                {"method note()\r\n"
+                                 "  if not closes.isAssigned() then closes = 0 endIf\r\n"
+                                 "  closes = closes + 1\r\n"
+                                 "endMethod\r\n",
+                                 "method count() LongInt\r\n"
+                                 "  if not closes.isAssigned() then return 0 endIf\r\n"
+                                 "  return closes\r\n"
+                                 "endMethod\r\n"}));
+  ASSERT_NO_FATAL_FAILURE(write("KCRINGB", "Uses KELSCRIPT \"KCLOG.LTL\" endUses", "Var other, log Library endVar",
+                                {"method back() LongInt\r\n"
+                                 "  log.open(\"KCLOG\")\r\n"
+                                 "  if not other.open(\"KCRINGA\") then return -1 endIf\r\n"
+                                 "  return 7\r\n"
+                                 "endMethod\r\n",
+                                 closeMethod}));
+  ASSERT_NO_FATAL_FAILURE(write("KCRINGA", "Uses KELSCRIPT \"KCRINGB.LTL\" KELSCRIPT \"KCLOG.LTL\" endUses",
+                                "Var other, log Library endVar",
+                                {"method hold() LongInt\r\n"
+                                 "  log.open(\"KCLOG\")\r\n"
+                                 "  if not other.open(\"KCRINGB\") then return -1 endIf\r\n"
+                                 "  return other.back()\r\n"
+                                 "endMethod\r\n",
+                                 closeMethod}));
+  std::int32_t n = 0;
+  std::string error;
+  ASSERT_EQ(runCaller("Uses KELSCRIPT \"KCRINGA.LTL\" KELSCRIPT \"KCLOG.LTL\" endUses",
+                      "  var a, lg Library endVar\r\n"
+                      "  lg.open(\"KCLOG\")\r\n"
+                      "  if not a.open(\"KCRINGA\") then return -1 endIf\r\n"
+                      "  if a.hold() <> 7 then return -2 endIf\r\n"
+                      "  if lg.count() <> 0 then return -3 endIf\r\n"
+                      "  a.close()\r\n"
+                      "  return lg.count()\r\n",
+                      &n, &error),
+            0u)
+      << error;
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(kelexec::kelOpenScriptLibraryCount(), 0);
+}
+
 // A library's Record, Array and DynArray types come with its Uses block: the caller declares
 // variables of them, fills them and passes them to the library's methods, by reference and by
 // value, and reads what the library put into them. A type of the same name declared in the
