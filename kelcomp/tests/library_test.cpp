@@ -394,6 +394,23 @@ TEST_F(LibraryCallTest, LibrariesHoldingEachOtherCloseTogetherWithTheLastOutside
   EXPECT_EQ(kelexec::kelOpenScriptLibraryCount(), 0);
 }
 
+// A TableView declared and never used raises nothing; using it raises 35062 and fails the method.
+TEST_F(LibraryCallTest, ATableViewIsRefusedOnlyWhenUsed) {
+  std::int32_t n = 0;
+  std::string error;
+  EXPECT_EQ(runCaller("", "  var tv TableView endVar\r\n  return 5\r\n", &n, &error), 0u) << error;
+  EXPECT_EQ(n, 5);
+  const char* uses[] = {"  if tv.isAssigned() then return 1 endIf\r\n", "  tv.open(\"Orders\")\r\n",
+                        "  dlgCopy(\"Orders\")\r\n", "  dlgNetWho()\r\n"};
+  for (const char* use : uses) {
+    SCOPED_TRACE(use);
+    clearStack();
+    EXPECT_NE(runCaller("", std::string("  var tv TableView endVar\r\n") + use + "  return 5\r\n", &n, &error), 0u)
+        << error;
+    EXPECT_EQ(newestCode(), 35062u);
+  }
+}
+
 // A library's Record, Array and DynArray types come with its Uses block: the caller declares
 // variables of them, fills them and passes them to the library's methods, by reference and by
 // value, and reads what the library put into them. A type of the same name declared in the
