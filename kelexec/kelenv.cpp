@@ -6,11 +6,14 @@
 
 #include "coresvc/fastmem.h"
 #include "kelexec/module.h"
+#include "kelrun/RTL/library.h"
 #include "maker/menuflags.h"
 
 kelEnvironment::kelEnvironment(std::uint32_t doc) : document(doc) {}
 
 kelEnvironment::~kelEnvironment() {
+  // The form's private libraries stay with the variables that hold them.
+  kelDetachLibraryList(&privateLibraries);
   setModule(nullptr);
   kelexec::kelFreeMenuDescription(menuDescription);
   if (dataAddress) kelexec::kelUnmapArea(dataAddress);

@@ -58,6 +58,7 @@ struct KXTESTAPI kelEnvironment {
   kelMenuNode* menuDescription = nullptr;  // the top level: a node whose items are the menu bar's
   HMENU popUpMenu = nullptr;
   kelMenuCallback menuCallback = nullptr;
+  std::uint32_t privateLibraries = 0;  // head of the list of libraries opened PrivateToForm
 };
 
 namespace kelexec {

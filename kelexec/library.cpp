@@ -14,6 +14,7 @@
 #include "kelenv.h"
 #include "kelexec/kelexec.h"
 #include "kelexec/module.h"
+#include "coresvc/appinfo.h"
 #include "kelrun/RTL/library.h"
 #include "vrplat/hostpath.h"
 
@@ -25,11 +26,12 @@ constexpr int kLibraryDocument = 42;
 // Library documents take object handles of their own range, which no form object uses.
 constexpr std::uint32_t kLibraryHandleBase = 0xFE000000u;
 constexpr std::uint32_t kMaxLibraries = 4096;
+constexpr int kCompileErrors = 35002;
 
 struct OpenLibrary {
   std::string path, name;
   std::uint32_t document = 0;
-  int refs = 0;
+  bool closeEventDone = false;  // its close event ran
   kelDLLFile* file = nullptr;
   std::unique_ptr<kelEnvironment> env;
   std::unique_ptr<kelBoundModule> bound;
@@ -125,17 +127,13 @@ std::string compiledName(const std::string& name) {
   return name;
 }
 
+// Each open loads the library as a document of its own: sharing one between variables is the
+// Library class's work.
 int openLibrary(const char* name, std::uint32_t* document) {
   *document = 0;
   if (!name || !*name) return kErrModuleNotFound;
   std::string path;
   if (kelResolveScriptLibrary(compiledName(name).c_str(), path) != 0) return kErrModuleNotFound;
-  for (auto& l : gLibraries)
-    if (l && strcasecmp(l->path.c_str(), path.c_str()) == 0) {
-      ++l->refs;
-      *document = l->document;
-      return 0;
-    }
   std::string host;
   if (!vrplat::HostPathOf(path.c_str(), host)) return kErrModuleNotFound;
   int error = 0;
@@ -189,17 +187,80 @@ int openLibrary(const char* name, std::uint32_t* document) {
     return rc;
   }
   l.initialised = true;
-  l.refs = 1;
   *document = doc;
   return 0;
 }
 
-void releaseLibrary(std::uint32_t document) {
+// The hooks of the Library class.
+kelEnvironment* environmentOf(std::uint32_t d);
+int openForScope(const char* fullName, int, std::uint32_t* document) {
+  const int rc = openLibrary(fullName, document);
+  return rc == kErrLibraryHasErrors ? kCompileErrors : rc;
+}
+bool closeLibrary(std::uint32_t document) {
+  unload(document);
+  return true;
+}
+// A library's full name: the path of its compiled file when it is found, else the name as given
+// (whose open then fails).
+bool fullPath(const char* name, char* out, std::size_t room) {
+  std::string path;
+  if (kelResolveScriptLibrary(compiledName(name).c_str(), path) != 0) path = name;
+  if (path.size() >= room) return false;
+  std::memcpy(out, path.c_str(), path.size() + 1);
+  return true;
+}
+std::uint32_t* listHead(int scope) {
+  kelRunEnv* e = _get_gEnv();
+  if (scope == 1) {
+    kelEnvironment* env = e->form ? environmentOf(e->form) : nullptr;
+    if (!env) env = e->environment;
+    return env ? &env->privateLibraries : nullptr;
+  }
+  APInfo* app = e->appInfo ? e->appInfo : AppGetInfo();
+  return scope == 2 && app ? &app->globalLibraries : nullptr;
+}
+// The module's variables come from its datum list (9-byte entries: offset in the data area,
+// class, image), which stands inline in its release routine.
+int variables(std::uint32_t document, kelLibraryValue** out, int room) {
   OpenLibrary* l = libraryOf(document);
-  if (l && --l->refs <= 0) unload(document);
+  if (!l || !l->bound) return 0;
+  const kelModuleHeader& h = l->bound->header;
+  const std::vector<std::uint8_t>& code = l->bound->code;
+  int n = 0;
+  for (std::uint32_t k = 0; k < h.datumCount; ++k) {
+    const std::uint64_t at = std::uint64_t(h.datumOffset) + 9u * k;
+    if (at + 9 > code.size()) break;
+    std::uint32_t offset = 0;
+    std::memcpy(&offset, &code[at], 4);
+      if (code[at + 4] != kelClassLibrary || (l->env && offset >= l->env->dataSize)) continue;
+    auto* v = static_cast<kelDatum*>(kelCellPointer(l->bound->dataBase + offset, sizeof(kelLibraryValue)));
+    if (!v || v->classId != kelClassLibrary) continue;
+    if (n < room && out) out[n] = static_cast<kelLibraryValue*>(v);
+    ++n;
+  }
+  return n;
+}
+bool openCompleted(std::uint32_t document) {
+  const OpenLibrary* l = libraryOf(document);
+  return l && l->initialised && !l->closeEventDone;
+}
+// The close event: the library's method close(), when it has one.
+void closeEvent(std::uint32_t document) {
+  OpenLibrary* l = libraryOf(document);
+  if (!l || l->closeEventDone) return;
+  l->closeEventDone = true;
+  const std::string mangled = std::string("CLOSE") + char(1);
+  auto it = l->methods.find(mangled);
+  if (it == l->methods.end()) return;
+  const std::uint32_t self[] = {document};
+  kelSavedEnv saved{};
+  kelSaveEnv(&saved);
+  kelCallMethodGuarded(&it->second, 0, self, 1);
+  kelRestoreEnv(&saved);
 }
 
-const kelLibraryHooks kHooks{openLibrary, releaseLibrary};
+const kelLibraryHooks kHooks{openForScope, closeLibrary, fullPath, listHead, variables, openCompleted, closeEvent};
 
 // The services: a library document answers for itself, every other object as the registered
 // services say.
@@ -361,13 +422,14 @@ const kelFormServices* kelServicesWithLibraries(const kelFormServices* services)
 }
 
 int kelOpenScriptLibrary(const char* name, std::uint32_t* document) { return openLibrary(name, document); }
-void kelReleaseScriptLibrary(std::uint32_t document) { releaseLibrary(document); }
+void kelReleaseScriptLibrary(std::uint32_t document) { unload(document); }
 int kelOpenScriptLibraryCount() {
   int n = 0;
   for (auto& l : gLibraries) n += l ? 1 : 0;
   return n;
 }
 void kelCloseScriptLibraries() {
+  if (APInfo* app = AppGetInfo()) kelDetachLibraryList(&app->globalLibraries);
   for (size_t k = 0; k < gLibraries.size(); ++k)
     if (gLibraries[k]) unload(kLibraryHandleBase + std::uint32_t(k) + 1);
   gLibraries.clear();

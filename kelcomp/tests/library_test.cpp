@@ -104,6 +104,16 @@ class LibraryCallTest : public CompilerTest {
     *result = kelIsAssigned(r) ? kelLongIntValue(r) : -1;
     return rc;
   }
+  // The codes on the error stack, newest first.
+  std::vector<DWORD> stackCodes() const {
+    std::vector<DWORD> codes;
+    for (int i = 0; i < stackCount(); ++i) {
+      DWORD code = 0;
+      GetErrorStack(app(), i, &code, nullptr, nullptr, nullptr);
+      codes.push_back(code);
+    }
+    return codes;
+  }
   fs::path priv;
 };
 
@@ -267,13 +277,44 @@ TEST_F(LibraryCallTest, UnknownMethodsMismatchesAndMissingLibrariesAreRefused) {
                   unparted.request(kelRequestUses, "Uses KELSCRIPT \"KCMATH.LTL\" add(a LongInt b LongInt) endUses")),
               msg(mParenClose));
   }
-  // A library that is not there fails open with "module not found"; a method the library lacks
-  // fails the call with "not visible". Neither leaves a library loaded.
+  // A library that is not there, or whose file is of another version, is not opened: open
+  // answers False with 35003 naming the library, and the method goes on. A method the library lacks fails the call with "not visible". None leaves a library
+  // loaded.
+  struct OpenCase {
+    const char* name;
+    bool sourcePresent;
+    std::uint16_t version;
+    int reason;  // the loader's
+  } opens[] = {
+      {"NOSUCH", true, kelexec::kModuleVersion, 34881},
+      {"KCMATH", true, 0x1000, kelexec::kErrLibraryVersion},  // with its source: open and save it again
+      {"KCMATH", false, 0x1000, kelexec::kErrOldDeliveredForm},  // delivered by an earlier version
+  };
+  for (const OpenCase& c : opens) {
+    SCOPED_TRACE(c.reason);
+    writeLibrary(c.version, c.sourcePresent);
+    clearStack();
+    std::int32_t n = 0;
+    std::string error;
+    const DWORD rc = runCaller("",
+                               "  var lib Library endVar\r\n"
+                               "  if lib.open(\"" + std::string(c.name) + "\") then return 1 endIf\r\n"
+                               "  return 2\r\n",
+                               &n, &error);
+    EXPECT_EQ(rc, 0u) << error;
+    EXPECT_EQ(n, 2);
+    const std::vector<DWORD> codes = stackCodes();
+    ASSERT_GE(codes.size(), 1u);
+    EXPECT_EQ(codes[0], 35003u);
+    EXPECT_NE(newestText().find(c.name), std::string::npos) << newestText();
+    EXPECT_EQ(kelexec::kelOpenScriptLibraryCount(), 0);
+    ClearErrorStack(app());
+  }
+  writeLibrary();
   struct RunCase {
     const char* body;
     int code;
   } runs[] = {
-      {"  var lib Library endVar lib.open(\"NOSUCH\") return 1\r\n", 34881},
       {"  var lib Library endVar lib.open(\"KCMATH\") return lib.missing(1)\r\n", kelexec::kErrMethodNotVisible},
       {"  var lib Library endVar return lib.add(1, 2)\r\n", kelexec::kErrMethodNotVisible},  // none open
   };
@@ -282,29 +323,91 @@ TEST_F(LibraryCallTest, UnknownMethodsMismatchesAndMissingLibrariesAreRefused) {
     std::int32_t n = 0;
     const std::string uses = "Uses KELSCRIPT \"KCMATH.LTL\" missing(a LongInt) LongInt endUses";
     const DWORD rc = runCaller(uses, c.body, &n);
-    if (c.code) {
-      EXPECT_NE(rc, 0u);
-      EXPECT_EQ(newestCode(), DWORD(c.code));
-    }
+    EXPECT_NE(rc, 0u);
+    EXPECT_EQ(newestCode(), DWORD(c.code));
     EXPECT_EQ(kelexec::kelOpenScriptLibraryCount(), 0);
     ClearErrorStack(app());
   }
-  // A library file of another version cannot be opened: with its source it asks to be opened
-  // and saved again, delivered it was compiled by an earlier version.
-  struct VersionCase {
-    bool sourcePresent;
-    int code;
-  } versions[] = {{true, kelexec::kErrLibraryVersion}, {false, kelexec::kErrOldDeliveredForm}};
-  for (const VersionCase& c : versions) {
-    SCOPED_TRACE(c.code);
-    writeLibrary(0x1000, c.sourcePresent);
-    std::int32_t n = 0;
-    std::string error;
-    const DWORD rc = runCaller("", "  var lib Library endVar lib.open(\"KCMATH\") return 1\r\n", &n, &error);
-    EXPECT_NE(rc, 0u) << error;
-    EXPECT_EQ(newestCode(), DWORD(c.code)) << error;
-    EXPECT_EQ(kelexec::kelOpenScriptLibraryCount(), 0);
-    ClearErrorStack(app());
+}
+
+// Two libraries that hold each other through their global Library variables: when the caller
+// lets go of the last variable outside them, both close events run (each tells a third library,
+// which the caller also holds) and both documents are unloaded.
+TEST_F(LibraryCallTest, LibrariesHoldingEachOtherCloseTogetherWithTheLastOutsideVariable) {
+  for (const char* doc : {"KCRINGA.LSL", "KCRINGB.LSL", "KCLOG.LSL"}) std::ofstream(priv / doc) << "a library's document";
+  auto write = [&](const char* name, const char* uses, const char* vars, std::vector<std::string> methods) {
+    Job lib(true);
+    if (*uses) ASSERT_EQ(Job::firstError(lib.request(kelRequestUses, uses)), "");
+    ASSERT_EQ(Job::firstError(lib.request(kelRequestVar, vars)), "");
+    int id = 40;
+    for (const std::string& m : methods) {
+      ASSERT_EQ(Job::firstError(lib.request(kelRequestHeaders, m, id, 0)), "") << m;
+      ASSERT_EQ(Job::firstError(lib.request(kelRequestMethodBody, m, id, 0)), "") << m;
+      ++id;
+    }
+    ASSERT_EQ(lib.finish(), 0);
+    const std::string base = (priv / name).string();
+    ASSERT_EQ(lib.writer.writeFile((base + ".LSL").c_str(), (base + ".LTL").c_str()), 0);
+  };
+  const std::string closeMethod =
+      "method close()\r\n"
+      "  log.note()\r\n"
+      "endMethod\r\n";
+  ASSERT_NO_FATAL_FAILURE(write("KCLOG", "", "Var closes LongInt endVar",
+                                {"method note()\r\n"
+                                 "  if not closes.isAssigned() then closes = 0 endIf\r\n"
+                                 "  closes = closes + 1\r\n"
+                                 "endMethod\r\n",
+                                 "method count() LongInt\r\n"
+                                 "  if not closes.isAssigned() then return 0 endIf\r\n"
+                                 "  return closes\r\n"
+                                 "endMethod\r\n"}));
+  ASSERT_NO_FATAL_FAILURE(write("KCRINGB", "Uses KELSCRIPT \"KCLOG.LTL\" endUses", "Var other, log Library endVar",
+                                {"method back() LongInt\r\n"
+                                 "  log.open(\"KCLOG\")\r\n"
+                                 "  if not other.open(\"KCRINGA\") then return -1 endIf\r\n"
+                                 "  return 7\r\n"
+                                 "endMethod\r\n",
+                                 closeMethod}));
+  ASSERT_NO_FATAL_FAILURE(write("KCRINGA", "Uses KELSCRIPT \"KCRINGB.LTL\" KELSCRIPT \"KCLOG.LTL\" endUses",
+                                "Var other, log Library endVar",
+                                {"method hold() LongInt\r\n"
+                                 "  log.open(\"KCLOG\")\r\n"
+                                 "  if not other.open(\"KCRINGB\") then return -1 endIf\r\n"
+                                 "  return other.back()\r\n"
+                                 "endMethod\r\n",
+                                 closeMethod}));
+  std::int32_t n = 0;
+  std::string error;
+  ASSERT_EQ(runCaller("Uses KELSCRIPT \"KCRINGA.LTL\" KELSCRIPT \"KCLOG.LTL\" endUses",
+                      "  var a, lg Library endVar\r\n"
+                      "  lg.open(\"KCLOG\")\r\n"
+                      "  if not a.open(\"KCRINGA\") then return -1 endIf\r\n"
+                      "  if a.hold() <> 7 then return -2 endIf\r\n"
+                      "  if lg.count() <> 0 then return -3 endIf\r\n"
+                      "  a.close()\r\n"
+                      "  return lg.count()\r\n",
+                      &n, &error),
+            0u)
+      << error;
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(kelexec::kelOpenScriptLibraryCount(), 0);
+}
+
+// A TableView declared and never used raises nothing; using it raises 35062 and fails the method.
+TEST_F(LibraryCallTest, ATableViewIsRefusedOnlyWhenUsed) {
+  std::int32_t n = 0;
+  std::string error;
+  EXPECT_EQ(runCaller("", "  var tv TableView endVar\r\n  return 5\r\n", &n, &error), 0u) << error;
+  EXPECT_EQ(n, 5);
+  const char* uses[] = {"  if tv.isAssigned() then return 1 endIf\r\n", "  tv.open(\"Orders\")\r\n",
+                        "  dlgCopy(\"Orders\")\r\n", "  dlgNetWho()\r\n"};
+  for (const char* use : uses) {
+    SCOPED_TRACE(use);
+    clearStack();
+    EXPECT_NE(runCaller("", std::string("  var tv TableView endVar\r\n") + use + "  return 5\r\n", &n, &error), 0u)
+        << error;
+    EXPECT_EQ(newestCode(), 35062u);
   }
 }
 

@@ -1,48 +1,384 @@
-// The Library class as a script value: its image, slot table and constructors, and its open,
-// close and isAssigned procedures.
+// The Library class as a script value: its image, slot table and constructors; the shared
+// library objects and their scope lists; sharing, releasing and copying; the closing of groups of
+// libraries that hold only each other (the reference set); and the open, close and isAssigned
+// procedures.
 #include "kelrun/RTL/library.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <new>
 #include <string>
+#include <unordered_map>
 
+#include "DB/keldb.h"
+#include "coresvc/ansidrv.h"
+#include "coresvc/pathutil.h"
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/slots.h"
 
 namespace {
 
 constexpr int kLibrarySize = int(sizeof(kelLibraryValue));
+constexpr int kMsgClass = 136;
+constexpr int kCompileErrors = 35002, kCannotOpen = 35003, kNotDesignating = 34995;
+constexpr int kEmptyReason = 27533;
 const kelLibraryHooks* gHooks = nullptr;
+
+// A shared library object: the one document of a name in a scope, the number of Library
+// variables that hold it, and its place in the scope's list.
+struct Shared {
+  std::uint32_t id = 0;
+  std::string name;  // the full name it was opened by
+  int scope = 0;
+  int refCount = 0;
+  std::uint32_t prev = 0, next = 0;
+  std::uint32_t* head = nullptr;  // the list it stands in; null once it left it
+  std::uint32_t document = 0;
+  bool closing = false;  // a group it belongs to is being closed
+};
+std::unordered_map<std::uint32_t, std::unique_ptr<Shared>> gShared;
+std::uint32_t gLastId = 0;
+
+Shared* sharedOf(std::uint32_t id) {
+  auto it = id ? gShared.find(id) : gShared.end();
+  return it == gShared.end() ? nullptr : it->second.get();
+}
+Shared* makeShared() {
+  do ++gLastId;
+  while (!gLastId || gShared.count(gLastId));
+  auto s = std::make_unique<Shared>();
+  s->id = gLastId;
+  Shared* p = s.get();
+  gShared.emplace(p->id, std::move(s));
+  return p;
+}
+void deleteShared(std::uint32_t id) { gShared.erase(id); }
+
+// The scope lists: doubly linked through the objects' ids, new objects at the end.
+void append(Shared* s, std::uint32_t* head) {
+  s->head = head;
+  s->prev = s->next = 0;
+  if (!*head) {
+    *head = s->id;
+    return;
+  }
+  Shared* last = sharedOf(*head);
+  while (last && last->next) last = sharedOf(last->next);
+  if (!last) {
+    *head = s->id;
+    return;
+  }
+  last->next = s->id;
+  s->prev = last->id;
+}
+void unlink(Shared* s) {
+  if (s->head) {
+    if (Shared* p = sharedOf(s->prev))
+      p->next = s->next;
+    else if (*s->head == s->id)
+      *s->head = s->next;
+    if (Shared* n = sharedOf(s->next)) n->prev = s->prev;
+  }
+  s->head = nullptr;
+  s->prev = s->next = 0;
+}
 
 kelLibraryValue* libraryOf(kelDatum* v) {
   if (!v || v->classId != kelClassLibrary) kelTFError1(34818, "library", __LINE__);
   return static_cast<kelLibraryValue*>(v);
 }
 
-// Closing: the value gives its reference to the library back.
+// The name a list entry is compared by: at most the longest name, without its extension.
+std::string comparable(const std::string& name) {
+  std::string cut = name.substr(0, kelLibraryNameMax);
+  const char* dot = GetExtensionDot(cut.c_str());
+  cut.resize(std::size_t(dot - cut.c_str()));
+  return cut;
+}
+
+// Warning 35003 naming the library. The error stack formats its text at once; the value
+// layer's own list keeps the pointer, so the names stay alive as long as it keeps entries.
+void warnCannotOpen(const std::string& name) {
+  static std::deque<std::string> names;
+  if (names.size() >= 256) names.pop_front();
+  names.push_back(name);
+  keldb::kelWarnCode(kMsgClass, kCannotOpen, names.back().c_str());
+}
+
+bool closeCycle(kelLibraryValue* variable);
+int release(Shared* s);
+
+// Closing a shared object's document: the document goes; a document that refuses keeps it.
+bool closeShared(Shared* s) {
+  if (!s->document) return true;
+  if (gHooks && gHooks->close && !gHooks->close(s->document)) return false;
+  s->document = 0;
+  return true;
+}
+
+// The clear operation: a variable gives its reference back (closing a group that only holds
+// itself first); the value then designates nothing.
 void clearLibrary(kelDatum* v) {
   auto* l = static_cast<kelLibraryValue*>(v);
-  const std::uint32_t d = l->document;
+  if (!l->document && !l->owner) {
+    v->flags &= std::uint8_t(~kelFlagAssigned);
+    return;
+  }
+  if (Shared* owner = sharedOf(l->owner)) {
+    if (owner->refCount > 1) closeCycle(l);
+    if (Shared* still = sharedOf(l->owner))
+      if (release(still) == 0) deleteShared(still->id);
+  }
+  l->owner = 0;
   l->document = 0;
-  if (d && gHooks && gHooks->release) gHooks->release(d);
+  l->openScope = 0;
 }
+
+// One reference less; the last one takes the object out of its list and closes its document.
+int release(Shared* s) {
+  if (s->refCount <= 0) return 0;
+  if (--s->refCount == 0) {
+    unlink(s);
+    closeShared(s);
+  }
+  return s->refCount;
+}
+
+// The variable becomes one counted reference to the shared object; answers the new count.
+int share(Shared* s, kelLibraryValue* variable) {
+  if (variable->owner == s->id) return s->refCount;
+  if (variable->owner) clearLibrary(variable);
+  variable->document = s->document;
+  variable->owner = s->id;
+  variable->openScope = std::uint32_t(s->scope);
+  variable->flags = std::uint8_t((variable->flags & ~(kelFlagBlank | kelFlagError)) | kelFlagAssigned);
+  return ++s->refCount;
+}
+
+// The reference set: the shared objects reachable from the root through Library variables of
+// their documents. Blocks of 20 entries are chained as the set grows.
+struct RefSet {
+  struct Entry {
+    std::uint32_t library;
+    std::int32_t remaining;
+    std::uint32_t inCycle;
+  };
+  RefSet* next = nullptr;
+  std::uint32_t root = 0;  // 0 once the set is abandoned
+  std::uint16_t count = 0;
+  Entry entries[20];
+
+  explicit RefSet(std::uint32_t r) : root(r) {}
+  ~RefSet() { delete next; }
+  RefSet(const RefSet&) = delete;
+  RefSet& operator=(const RefSet&) = delete;
+
+  Entry* find(std::uint32_t id) {
+    for (RefSet* b = this; b; b = b->next)
+      for (int i = 0; i < b->count; ++i)
+        if (b->entries[i].library == id) return &b->entries[i];
+    return nullptr;
+  }
+  bool add(Shared* x);
+  bool scan(Shared* x);
+  bool isClosable() const {
+    for (const RefSet* b = this; b; b = b->next) {
+      if (!b->root) return false;
+      for (int i = 0; i < b->count; ++i)
+        if (b->entries[i].inCycle && b->entries[i].remaining > 0) return false;
+    }
+    return true;
+  }
+  template <typename F>
+  void eachInCycle(F f) {
+    for (RefSet* b = this; b; b = b->next)
+      for (int i = 0; i < b->count; ++i)
+        if (b->entries[i].inCycle) f(b->entries[i].library);
+  }
+};
+
+// Whether the library leads back to the root.
+bool RefSet::add(Shared* x) {
+  if (Entry* e = find(x->id)) {
+    --e->remaining;
+    return x->id == root || e->inCycle;
+  }
+  RefSet* block = this;
+  while (block->count == 20) {
+    if (!block->next) {
+      block->next = new (std::nothrow) RefSet(root);
+      if (!block->next) {
+        for (RefSet* b = this; b; b = b->next) b->root = 0;
+        return false;
+      }
+    }
+    block = block->next;
+  }
+  Entry& e = block->entries[block->count++];
+  e = Entry{x->id, x->refCount - 1, x->id == root};
+  const bool leads = scan(x);
+  if (!root) return false;
+  if (Entry* again = find(x->id)) again->inCycle = leads || x->id == root;
+  return leads || x->id == root;
+}
+
+// The Library variables among a library's global variables: each that is assigned and designates
+// a document adds its shared object.
+bool RefSet::scan(Shared* x) {
+  if (!gHooks || !gHooks->variables || !x->document) return false;
+  kelLibraryValue* vars[256];
+  const int n = gHooks->variables(x->document, vars, 256);
+  bool any = false;
+  for (int i = 0; i < n && i < 256; ++i) {
+    kelLibraryValue* v = vars[i];
+    if (!v || v->classId != kelClassLibrary || !(v->flags & kelFlagAssigned) || !v->document) continue;
+    Shared* s = sharedOf(v->owner);
+    if (!s) continue;
+    if (add(s)) any = true;
+    if (!root) return false;
+  }
+  return any;
+}
+
+bool openCompleted(std::uint32_t document) {
+  return document && gHooks && gHooks->openCompleted && gHooks->openCompleted(document);
+}
+
+// A variable lets go of a library that others still hold: when every remaining reference to
+// every library on a cycle through it comes from inside the group, the group closes at once.
+bool closeCycle(kelLibraryValue* variable) {
+  Shared* l = sharedOf(variable->owner);
+  if (!l || !openCompleted(variable->document) || l->closing) return true;
+  variable->flags &= std::uint8_t(~kelFlagAssigned);
+  RefSet set(l->id);
+  set.add(l);
+  const bool closable = set.isClosable();
+  if (closable) {
+    // Held once more and marked, so that nothing below deletes a member early.
+    set.eachInCycle([](std::uint32_t id) {
+      if (Shared* s = sharedOf(id)) ++s->refCount, s->closing = true;
+    });
+    set.eachInCycle([](std::uint32_t id) {
+      Shared* s = sharedOf(id);
+      if (s && openCompleted(s->document) && gHooks->closeEvent) gHooks->closeEvent(s->document);
+    });
+    set.eachInCycle([](std::uint32_t id) {
+      Shared* s = sharedOf(id);
+      if (!s || !s->document || !gHooks->variables) return;
+      kelLibraryValue* vars[256];
+      const int n = gHooks->variables(s->document, vars, 256);
+      for (int i = 0; i < n && i < 256; ++i)
+        if (vars[i] && vars[i]->classId == kelClassLibrary && (vars[i]->flags & kelFlagAssigned) && vars[i]->document)
+          kelClear(vars[i]);
+    });
+    set.eachInCycle([](std::uint32_t id) {
+      if (Shared* s = sharedOf(id))
+        if (release(s) == 0) deleteShared(id);
+    });
+  }
+  variable->flags = std::uint8_t((variable->flags & ~(kelFlagBlank | kelFlagError)) | kelFlagAssigned);
+  return closable;
+}
+
+// Opening in a scope: the illegal scope is raised; a document with compile errors or one that
+// did not open is logged and answers false.
+bool openWithScope(Shared* s, const std::string& name, int scope) {
+  if (scope != kelLibraryPrivateToForm && scope != kelLibraryGlobalToDesktop)
+    kelParameterError("Library", "Method", "open", "scope", kEmptyReason, 0);
+  s->scope = scope;
+  if (!gHooks || !gHooks->open) {
+    kelScriptError e{kMsgClass, kelErrNotAvailableYet};
+    e.text = "open";
+    kelRaise(e);
+  }
+  std::uint32_t document = 0;
+  const int rc = gHooks->open(name.c_str(), scope, &document);
+  if (rc == kCompileErrors) {
+    keldb::kelWarnCode(kMsgClass, kCompileErrors);
+    return false;
+  }
+  if (rc != 0 || !document) {
+    // The loader's own reason, then that the library could not be opened.
+    if (rc && rc != kCannotOpen) keldb::kelWarnCode(keldb::kelResultClass(rc), rc);
+    warnCannotOpen(name);
+    return false;
+  }
+  s->document = document;
+  return true;
+}
+
+// The shared object of a name in a scope: the listed one, or a new one opened and listed.
+Shared* openShared(const std::string& given, int scope) {
+  // Names and paths that do not fit the longest name are refused, never cut.
+  char full[kelLibraryNameMax + 1] = {};
+  if (given.size() > kelLibraryNameMax ||
+      (gHooks && gHooks->fullPath ? !gHooks->fullPath(given.c_str(), full, sizeof full)
+                                  : (std::memcpy(full, given.c_str(), given.size() + 1), false)) ||
+      std::strlen(full) > kelLibraryNameMax) {
+    warnCannotOpen(given);
+    return nullptr;
+  }
+  const std::string name(full);
+  std::uint32_t* head = (scope == kelLibraryPrivateToForm || scope == kelLibraryGlobalToDesktop) && gHooks &&
+                                gHooks->listHead
+                            ? gHooks->listHead(scope)
+                            : nullptr;
+  if (head) {
+    const std::string key = comparable(name);
+    for (Shared* s = sharedOf(*head); s; s = sharedOf(s->next))
+      if (ansiEqi(comparable(s->name).c_str(), key.c_str())) return s;
+  }
+  Shared* s = makeShared();
+  s->name = name;
+  const std::uint32_t id = s->id;
+  bool opened = false;
+  try {
+    opened = openWithScope(s, name, scope);
+  } catch (...) {
+    deleteShared(id);
+    throw;
+  }
+  if (!opened) {
+    deleteShared(id);
+    return nullptr;
+  }
+  if (!head) {
+    // No list to keep it in: the document goes again.
+    closeShared(s);
+    deleteShared(id);
+    warnCannotOpen(given);
+    return nullptr;
+  }
+  append(s, head);
+  return s;
+}
+
 void destructor(kelDatum* v, int flags) {
   clearLibrary(v);
   v->table = kelDatumTable();
   if (flags & 1) std::free(v);
 }
-// A Library value is not copied by image: each value holds its own reference.
 kelDatum* refuseCopy(kelDatum*, void*) { kelTFError1(34818, "library", __LINE__); }
 int refuseProperty(kelDatum*, std::int32_t, kelDatum*) { kelTFError1(34818, "library", __LINE__); }
 int classIdOf(kelDatum*) { return kelClassLibrary; }
 int sizeOf(kelDatum*) { return kLibrarySize; }
+int hasLinks(kelDatum*) { return 0; }
+void getLinks(kelDatum*, std::uint32_t* x, std::uint32_t* y) {
+  if (x) *x = 0;
+  if (y) *y = 0;
+}
+void setLinks(kelDatum*, std::uint32_t, std::uint32_t) {}
 const kelClassDescription kLibraryDesc{kelClassLibrary, "Library"};
 const kelClassDescription* descOf(kelDatum*) { return &kLibraryDesc; }
 
 const kelSlotTable kLibraryTable = [] {
   kelSlotTable t{};
   kelFillHandleClassSlots(t, {kelAsSlot(&descOf), kelAsSlot(&destructor), kelAsSlot(&clearLibrary), kelAsSlot(&sizeOf),
-                              kelAsSlot(&refuseCopy), kelAsSlot(&classIdOf), kelAsSlot(&refuseProperty)});
+                              kelAsSlot(&refuseCopy), kelAsSlot(&classIdOf), kelAsSlot(&refuseProperty),
+                              kelAsSlot(&hasLinks), kelAsSlot(&getLinks), kelAsSlot(&setLinks),
+                              kelAsSlot(&kelLibraryDup)});
   return t;
 }();
 
@@ -57,12 +393,12 @@ int constructSized(void* storage, const void*) {
   return kLibrarySize;
 }
 int noHook() { return 0; }
-void release(void* storage) { kelDestroy(static_cast<kelDatum*>(storage)); }
+void releaseStorage(void* storage) { kelDestroy(static_cast<kelDatum*>(storage)); }
 const kelEntryPoint kHooks[4] = {
     reinterpret_cast<kelEntryPoint>(&construct),
     reinterpret_cast<kelEntryPoint>(&constructSized),
     reinterpret_cast<kelEntryPoint>(&noHook),
-    reinterpret_cast<kelEntryPoint>(&release),
+    reinterpret_cast<kelEntryPoint>(&releaseStorage),
 };
 struct Installer {
   Installer() { kelInstallLibraryClass(); }
@@ -75,46 +411,43 @@ int setLogical(kelDatum* r, bool b) {
   return 1;
 }
 
-// open(name[, scope]): the library's compiled file is loaded once per process and opened for
-// this value; a value that had another library open gives it back first. A library that cannot
-// be opened fails the method with its code.
+// open(name[, scope]): opens or shares the library in the scope (GlobalToDesktop unless given).
+// A name or scope that does not convert leaves the result False.
 int open(int n, kelDatum* const* a, kelDatum* r) {
+  kelClearErrorStack();
   kelLibraryValue* l = libraryOf(a[0]);
+  setLogical(r, false);
   kelDatum* nameValue = n > 1 ? kelResolveOperand(a[1]) : nullptr;
-  if (!nameValue || !kelIsAssigned(nameValue) || nameValue->classId != kelClassString) {
-    kelScriptError e{136, 34832};
-    kelRaise(e);
+  if (!nameValue || !kelIsAssigned(nameValue) || nameValue->classId != kelClassString) return 1;
+  int scope = kelLibraryGlobalToDesktop;
+  if (n > 2) {
+    kelDatum* scopeValue = kelResolveOperand(a[2]);
+    double d = 0;
+    if (!scopeValue || !kelIsAssigned(scopeValue) || !kelNumericPayload(scopeValue, &d) || d < -32768 || d > 32767)
+      return 1;
+    scope = int(d);
   }
-  const std::string name = kelTextOf(nameValue);
-  if (!gHooks || !gHooks->open) {
-    kelScriptError e{136, kelErrNotAvailableYet};
-    e.text = "open";
-    kelRaise(e);
-  }
-  std::uint32_t document = 0;
-  const int rc = gHooks->open(name.c_str(), &document);
-  if (rc != 0 || !document) {
-    // The message names the library; its text outlives the unwinding.
-    static std::string failed;
-    failed = name;
-    kelScriptError e{136, rc ? rc : 34818};
-    e.text = failed.c_str();
-    kelRaise(e);
-  }
-  clearLibrary(l);
-  l->document = document;
+  Shared* s = openShared(kelTextOf(nameValue), scope);
+  if (!s) return 1;
+  share(s, l);
   return setLogical(r, true);
 }
 
-// close(): gives the library back; answers whether one was open.
+// close(): the document the value designates is let go; a value that designates none warns.
 int close(int, kelDatum* const* a, kelDatum* r) {
+  kelClearErrorStack();
   kelLibraryValue* l = libraryOf(a[0]);
-  const bool was = l->document != 0;
+  if (!l->document) {
+    keldb::kelWarnCode(kMsgClass, kNotDesignating);
+    return setLogical(r, false);
+  }
+  const std::uint32_t document = l->document;
   clearLibrary(l);
-  return setLogical(r, was);
+  // Closed when no shared object keeps the document any more.
+  return setLogical(r, kelLibraryReferences(document) == 0);
 }
 
-// isAssigned(): whether a library is open.
+// isAssigned(): whether the value designates a library.
 int isAssigned(int, kelDatum* const* a, kelDatum* r) { return setLogical(r, libraryOf(a[0])->document != 0); }
 
 constexpr std::uint8_t Lib = kelClassLibrary;
@@ -131,6 +464,41 @@ void kelSetLibraryHooks(const kelLibraryHooks* hooks) { gHooks = hooks; }
 
 std::uint32_t kelLibraryDocument(const kelDatum* v) {
   return v && v->classId == kelClassLibrary ? static_cast<const kelLibraryValue*>(v)->document : 0;
+}
+
+void kelInitLibrary(kelDatum* storage) { construct(storage, 0); }
+
+int kelLibraryDup(kelDatum* source, kelDatum* destination) {
+  kelLibraryValue* s = libraryOf(source);
+  kelLibraryValue* d = libraryOf(destination);
+  if (s == d) return 1;
+  clearLibrary(d);
+  d->openScope = s->openScope;
+  if (Shared* owner = sharedOf(s->owner)) share(owner, d);
+  return 1;
+}
+
+int kelLibraryListDocuments(const std::uint32_t* head, std::uint32_t* out, int room) {
+  int n = 0;
+  for (Shared* s = head ? sharedOf(*head) : nullptr; s; s = sharedOf(s->next)) {
+    if (n < room && out) out[n] = s->document;
+    ++n;
+  }
+  return n;
+}
+
+int kelLibraryReferences(std::uint32_t document) {
+  if (!document) return 0;
+  for (auto& [id, s] : gShared)
+    if (s->document == document) return s->refCount;
+  return 0;
+}
+
+void kelDetachLibraryList(std::uint32_t* head) {
+  if (!head) return;
+  for (auto& [id, s] : gShared)
+    if (s->head == head) s->head = nullptr, s->prev = s->next = 0;
+  *head = 0;
 }
 
 const kelRoutineBinding* kelLibraryBindings(int* count) {

@@ -13,6 +13,8 @@
 #include "kelrun/RTL/dynarray.h"
 #include "kelrun/RTL/fastops.h"
 #include "kelrun/RTL/library.h"
+#include "kelrun/FORM/tblview.h"
+#include "kelrun/ui/display.h"
 #include "kelrun/RTL/slots.h"
 #include "RTL/strprocs.h"
 #include "DB/keldb.h"
@@ -109,6 +111,10 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), libraries, libraries + n);
     const kelRoutineBinding* events = kelEventBindings(&n);
     v.insert(v.end(), events, events + n);
+    const kelRoutineBinding* displays = kelDisplayBindings(&n);
+    v.insert(v.end(), displays, displays + n);
+    const kelRoutineBinding* tableViews = kelTableViewBindings(&n);
+    v.insert(v.end(), tableViews, tableViews + n);
     const kelRoutineBinding* streams = kelsys::kelTextStreamBindings(&n);
     v.insert(v.end(), streams, streams + n);
     const kelRoutineBinding* files = kelsys::kelFileSystemBindings(&n);

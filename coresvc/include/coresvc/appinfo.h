@@ -158,6 +158,7 @@ struct APInfo {
   HWND hwndFloatingPalette;
   void* scriptDebugHook;
   LONG tableViewFlag;
+  DWORD globalLibraries;  // head of the list of libraries opened GlobalToDesktop
 };
 static_assert(offsetof(APInfo, notifyRegistries) == 72 && offsetof(APInfo, errorStack) == 224 &&
                   offsetof(APInfo, prevErrorStack) == 360 && offsetof(APInfo, flags) == 472 &&

@@ -1,29 +1,71 @@
-// The Library class: a value that opens a script library (a compiled library document) and
-// through which scripts call the library's methods. The class library holds the value; the
-// executor loads the library and gives it a document, through the hooks it registers here.
+// The Library class: a value that opens a script library (a library document) and through which
+// scripts call the library's methods. Libraries are shared: the first open of a name in a scope
+// makes one shared library object, kept in that scope's list, and every Library variable that
+// opens the name becomes one counted reference to it; the document closes with the last
+// reference, or with the whole group when only libraries of a closed group still hold it. The
+// class library holds the values and the lists; what opens and closes documents is registered
+// from above through the hooks.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "kelrun/RTL/routines.h"
 
 #pragma pack(push, 1)
 struct kelLibraryValue : kelDatum {
-  std::uint32_t document;  // the open library's document, 0 when none is open
-  std::uint8_t reserved[12];
+  std::uint32_t document;   // the library's document, 0 when the value designates none
+  std::uint32_t owner;      // the shared library object the variable holds a reference to, 0 for none
+  std::uint32_t openScope;  // 1 PrivateToForm, 2 GlobalToDesktop; 0 until opened
+  std::uint8_t reserved[4];
 };
 #pragma pack(pop)
 
-// What opens and releases libraries. open answers 0 and the library's document (one reference
-// taken for the value), or an error code; release gives a value's reference back.
+// Scopes of a library's open.
+constexpr int kelLibraryPrivateToForm = 1;
+constexpr int kelLibraryGlobalToDesktop = 2;
+// The longest library name or path, in characters.
+constexpr std::size_t kelLibraryNameMax = 260;
+
+// What opens, closes and looks into library documents (registered by the executor, or by the
+// forms engine once it opens library documents itself).
 struct kelLibraryHooks {
-  int (*open)(const char* name, std::uint32_t* document);
-  void (*release)(std::uint32_t document);
+  // Opens the library document of a full name for a scope: 0 and the document, 35002 when the
+  // document has compile errors, else the code of the failure.
+  int (*open)(const char* fullName, int scope, std::uint32_t* document);
+  // Closes a library document; false when it refuses (the document stays open).
+  bool (*close)(std::uint32_t document);
+  // The full path of a name, into `out` of `room` characters; false when it does not fit.
+  bool (*fullPath)(const char* name, char* out, std::size_t room);
+  // The head word of a scope's list for the running form: PrivateToForm in its scripting
+  // environment, GlobalToDesktop in its application record; null when there is none.
+  std::uint32_t* (*listHead)(int scope);
+  // The Library variables among a document's global variables, into `out` (at most `room`);
+  // answers how many the document has.
+  int (*variables)(std::uint32_t document, kelLibraryValue** out, int room);
+  // Whether a document has completed its open (its close event has not run yet).
+  bool (*openCompleted)(std::uint32_t document);
+  // Raises the close event on a document and clears its open-completed state.
+  void (*closeEvent)(std::uint32_t document);
 };
 // Registers the hooks (null withdraws them: open then says it is not available yet).
 void kelSetLibraryHooks(const kelLibraryHooks* hooks);
 
-// The document of a Library value's open library; 0 for none or another class.
+// The document of a Library value; 0 for none or another class.
 std::uint32_t kelLibraryDocument(const kelDatum* v);
+// Builds an unattached Library value in caller storage (room for a kelLibraryValue).
+void kelInitLibrary(kelDatum* storage);
+// Copies a Library value into another: the destination becomes one more reference to the
+// source's shared library.
+int kelLibraryDup(kelDatum* source, kelDatum* destination);
+
+// The shared library objects of a list head, in list order (for the lists' owners and tests):
+// their documents into `out` (at most `room`); answers how many the list holds.
+int kelLibraryListDocuments(const std::uint32_t* head, std::uint32_t* out, int room);
+// The number of references a document's shared library object holds, 0 when it has none.
+int kelLibraryReferences(std::uint32_t document);
+// A list head goes away (its scripting environment or application record): its shared objects
+// stay with their variables but leave the list.
+void kelDetachLibraryList(std::uint32_t* head);
 
 // The registry's bindings of the Library class's procedures.
 const kelRoutineBinding* kelLibraryBindings(int* count);

@@ -1,0 +1,22 @@
+// TableView values and the table dialogs of System: this edition runs applications without the
+// interactive table window, so these stay in the vocabulary (applications that use them still
+// compile and load) and refuse at run time with 35062.
+#pragma once
+#include <cstdint>
+
+#include "kelrun/RTL/routines.h"
+
+struct kelDatum;
+
+// Builds a TableView value in caller storage (room for a display value, 126 bytes): nothing is
+// raised, so a variable that is declared and never used costs nothing.
+void kelInitTableView(kelDatum* storage);
+// The TableView of a UI object: built, then refused.
+[[noreturn]] void kelInitTableViewFrom(kelDatum* storage, std::uint32_t object);
+// The cursor of a TableView (TCursor attach to a TableView): refused.
+[[noreturn]] void kelTableViewCursorOf(kelDatum* tableView);
+
+// The registry's bindings of the TableView methods and the System table dialogs.
+const kelRoutineBinding* kelTableViewBindings(int* count);
+// Installs the TableView class's constructors into the class records (done at start-up).
+void kelInstallTableViewClass();

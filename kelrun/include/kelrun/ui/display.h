@@ -1,0 +1,165 @@
+// Display values: the UIObject record that they build on (`kelReference`), the Form value
+// (`kelDisplay`) that designates a whole document of the forms engine and is the base of the
+// Report, Script, Library, Application and TableView values, the open request, the wait record
+// hung on a form window, and the services the forms engine registers for them.
+//
+// The records are stored images of fixed width (see datum.h): objects and documents are 32-bit
+// object handles, windows 32-bit window words (every window handle of the platform is below
+// 2^31), and the owned name a handle into the names table here.
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kelrun/RTL/datum.h"
+
+// Window styles a script gives (WinStyle constants) and the two the open operation adds.
+constexpr std::uint32_t kWinStyleDefault = 0x2000, kWinStyleHidden = 0x4000, kWinStyleModal = 0x2,
+                        kWinStyleDialog = 0x80000000u, kWinStyleVisible = 0x10000000, kWinStyleChild = 0x40000000;
+// The style of openAsDialog(name): dialog, visible, title bar, control menu, default.
+constexpr std::uint32_t kWinStyleDialogDefault = 0x90C82000u;
+// A coordinate that is not set.
+constexpr std::int32_t kWinNotSet = std::int32_t(0x80000000u);
+
+// Document kinds of the display classes.
+constexpr int kDisplayKindForm = 1, kDisplayKindReport = 2, kDisplayKindMailMerge = 3, kDisplayKindScript = 4,
+              kDisplayKindLibrary = 5;
+constexpr std::uint8_t kelClassMailMerge = 71;
+
+// Messages of the display values (category 136).
+constexpr int kErrDocumentNotOpen = 34995, kErrDocumentNotOpenWarn = 34994, kErrBadWinStyle = 34996,
+              kErrBadDocumentName = 34997, kErrFormWaiting = 35000, kErrCompileErrors = 35002,
+              kErrCannotOpenDesign = 35003, kErrSaveInViewMode = 35005, kErrWaitRecord = 34993,
+              kErrWaitDebugDialog = 35006, kErrPlayNotFound = 34872, kErrSyntaxElsewhere = 35056,
+              kErrBadRestartOption = 34074, kErrObjectNotFound = 34890, kErrClassMismatch = 34835;
+
+#pragma pack(push, 1)
+// The UIObject value's record (class id 20, 98 bytes).
+struct kelReference : kelDatum {
+  std::uint32_t name;      // handle in kelReferenceNames(): the owned name, 0 for none
+  std::uint32_t scope;     // object handle the name is resolved relative to (0: the current self)
+  std::uint32_t object;    // object handle of the designated object, 0 for none
+  std::uint32_t window;    // the window of the designated object's document when it was bound
+  std::uint16_t objectId;  // the designated object's id within its document
+  kelAnyType valueCache;   // the designated object's Value while it is read or converted
+  std::uint32_t bindingFlags;  // 0x01: bound directly, never resolved again by name
+  std::uint32_t spare[2];      // zero
+
+  // Frees the name, clears the cache, drops name, object and scope, zeroes the binding flags and
+  // drops the assigned, blank and 0x08 state bits.
+  static void reset(kelReference* v);
+  // With a text, replaces the owned name with a copy of it; with none, leaves the name.
+  static void setName(kelReference* v, const char* text);
+  // Re-types the value in place to the class of a built-in kind code (20 or any unknown code: a
+  // plain UIObject value); the record's fields stay.
+  static void retypeAs(int kind, kelReference* v);
+  // Binds directly to an object (none: unbound but named).
+  static void attachTo(kelReference* v, const char* name, std::uint32_t scope, std::uint32_t object, int kind);
+  // The owned name, or null.
+  static const char* nameOf(const kelReference* v);
+  // kel$dup into another UIObject value: designation and full name copied (the source must be
+  // attached); another destination class raises 34835.
+  static void dup(kelReference* source, kelDatum* destination);
+  static HWND windowOf(const kelReference* v) { return static_cast<HWND>(LongToHandle(LONG(v->window))); }
+};
+// The Form value's record (class id 26, 126 bytes) and the base of the other display classes.
+struct kelDisplay : kelReference {
+  std::uint32_t frameWindow;  // the document's frame window, 0 when none is designated
+  std::int32_t style, left, top, width, height;
+  std::uint32_t openStyle;  // the document's window style word as last read
+
+  // The open check: true when a document is designated and its frame window still exists;
+  // false with raise set raises 34995.
+  static bool isOpen(kelDisplay* v, int raise);
+  // 0 when open, 1 when not; a derived class whose isOpen answers false without raising gets
+  // 34994, raised (flag 1) or logged (flag 0).
+  static int checkOpen(kelDisplay* v, int flag);
+  static bool hasDocumentWindow(const kelDisplay* v);
+  // kel$dup: the UIObject dup, then the frame window and the window state.
+  static void dup(kelDisplay* source, kelDisplay* destination);
+  // The clear operation: the UIObject reset, then unbound, the window state back to its default.
+  static void clear(kelDisplay* v);
+  // The document kind of the value's class.
+  static int documentKind(const kelDisplay* v);
+  // The name with the kind's extension checked (none added to a name without one); 34997 for
+  // another extension or a name that does not fit. Answers destination.
+  static char* addExtension(const kelDisplay* v, const char* name, char* destination, int length);
+  // Binds to a document: scope and object, the frame window in frameWindow and window, its id.
+  static void bindDocument(kelDisplay* v, std::uint32_t document);
+  // The operations the forms engine performs (through kelDisplayServices).
+  static bool openDocument(kelDisplay* v, struct kelOpenInfo* request);
+  static bool closeDocument(kelDisplay* v);
+  // Runs the wait; answers the calling form's return-value slot, or null (no wait).
+  static kelDatum* waitFor(kelDisplay* v);
+  static HWND frameOf(const kelDisplay* v) { return static_cast<HWND>(LongToHandle(LONG(v->frameWindow))); }
+};
+#pragma pack(pop)
+static_assert(sizeof(kelReference) == 98 && offsetof(kelReference, valueCache) == 24 &&
+              offsetof(kelReference, bindingFlags) == 86);
+static_assert(sizeof(kelDisplay) == 126 && offsetof(kelDisplay, frameWindow) == 98 &&
+              offsetof(kelDisplay, openStyle) == 122);
+
+// The open request (memory only: natural layout).
+struct kelOpenInfo {
+  const char* name;
+  const char* masterTable;
+  const char* queryString;
+  const char* SQLString;
+  std::int32_t style, left, top, width, height;
+  std::int32_t asDialog;  // 1: a pop-up dialog window
+  std::int32_t mode;      // 1 open in run mode, 2 load in design mode
+  std::int32_t kind;
+  std::int32_t restartOptions;
+  HWND desktopWindow;
+  std::uint32_t document;  // object handle of the document opened, 0 for none
+};
+
+// The wait record hung on a form window (the forms engine reads it when it ends a modal dialog
+// and when it closes a form).
+#pragma pack(push, 1)
+struct kelWaitRecord {
+  std::uint32_t waiting;         // in the calling form's record: 1 while it waits
+  std::uint32_t callerWindow;    // in the waited-on form's record: the caller's form window
+  std::uint32_t reserved;        // 0
+  std::uint32_t callerDocument;  // in the waited-on form's record: the caller's document
+  std::uint32_t waitedWindow;    // in the calling form's record: the waited-on form window
+};
+#pragma pack(pop)
+static_assert(sizeof(kelWaitRecord) == 20);
+
+// What the forms engine does for display values; it registers these when it starts. Without
+// them a display value designates nothing and the open operations say they are not available.
+struct kelDisplayServices {
+  std::uint32_t (*documentOf)(std::uint32_t object);  // an object's document (itself for one)
+  HWND (*frameWindowOf)(std::uint32_t document);
+  std::uint16_t (*objectIdOf)(std::uint32_t object);
+  // The object's full name into buffer (size bytes with the zero); false when there is none.
+  bool (*fullNameOf)(std::uint32_t object, char* buffer, int size);
+  bool (*openDocument)(kelDisplay* v, kelOpenInfo* request);
+  bool (*closeDocument)(kelDisplay* v);
+  kelDatum* (*waitFor)(kelDisplay* v);
+  // Clear of a Script value: closes a document opened for a script; false when it did not.
+  bool (*closeScriptDocument)(kelDisplay* v);
+};
+void kelSetDisplayServices(const kelDisplayServices* services);
+const kelDisplayServices* kelGetDisplayServices();
+
+// The owned names of UIObject values.
+kelHandleTable<char>& kelReferenceNames();
+
+// Builds a display value of a class (Form, Report, MailMerge, Script, Library, Application,
+// TableView) in caller storage (126 bytes): unbound, default window state.
+void kelInitDisplay(kelDatum* storage, std::uint8_t classId);
+// The same bound to the document of a UI object (the running form of the procedure forms).
+void kelInitDisplayFrom(kelDatum* storage, std::uint8_t classId, std::uint32_t object);
+// Whether a value is a display value (of any display class).
+bool kelIsDisplay(const kelDatum* v);
+// The display value of an argument (resolved), or null.
+kelDisplay* kelDisplayOf(kelDatum* v);
+
+// The registry's bindings of the display value's own methods (unAssign, isFixedType,
+// isAssigned, DataType, kel$dup of Form, Script and Library).
+const struct kelRoutineBinding* kelDisplayBindings(int* count);
+// Installs the display classes' constructors into the class records (done at start-up).
+void kelInstallDisplayClasses();

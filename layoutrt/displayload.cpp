@@ -1,0 +1,92 @@
+// Opening design documents for the script run time and the experts: the document created from
+// its file, then opened in design mode, in run mode or as a dialog (KelLoadDisplay); a form
+// opened from a file in run mode (LoadFormFromEXE); the "cannot be edited" message.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "internal.h"
+#include "layoutrt/display.h"
+#include "layoutrt/runmode.h"
+#include "objsvc/objsvc.h"
+
+namespace {
+constexpr std::uint32_t kScriptLoaded = 0x10;  // run state: a script opened the document
+constexpr std::uint32_t kHiddenWindow = 0x4000;
+constexpr int kKindLibrary = 5, kKindScript = 4;
+
+// The document a handle still designates, or null once it is gone.
+UIManager* alive(std::uint32_t handle) {
+  UIObject* o = handle ? UIOfromHandle(handle) : nullptr;
+  return o && (o->objectFlags & kUIOManager) && FMrecord(o) ? static_cast<UIManager*>(o) : nullptr;
+}
+}  // namespace
+
+using namespace layoutrt;
+
+void CantEditMessage(HWND window, int kind) {
+  char name[80] = {};
+  if (kind == 1 || kind == 2 || kind == kKindLibrary)
+    FMgetObjectClassNameFromType(kind, name, int(sizeof name));
+  else
+    loadText(kind == kKindScript ? 7004 : 7021, name, int(sizeof name));
+  char format[256] = {};
+  loadText(7022, format, int(sizeof format));
+  char text[400] = {};
+  std::snprintf(text, sizeof text, format[0] ? format : "%s", name);
+  MessageBoxA(window, text, nullptr, MB_OK);
+}
+
+HWND DSGNopenDesign(HWND desktop, UIManager* document, const FMplacement* placement) {
+  if (!document) return nullptr;
+  // Not built: the design lock of a document and the run-only desktop (the designer settings),
+  // which refuse with CantEditMessage; and the design window (the design services' container
+  // with its rulers and tools): the document's window stands in the desktop itself.
+  return CreateFormMgrWindow(desktop, nullptr, 1, document, 2, placement);
+}
+
+UIManager* KelLoadDisplay(HWND desktop, int mode, const char* fileName, int kind, const FMplacement* placement,
+                          const char* tableName, const char* extraText, int extraFlag) {
+  if (extraText || (tableName && !*tableName)) tableName = nullptr;
+  // Not built: the master table of a document opened with one (the engine's document creation
+  // takes no table yet).
+  (void)tableName;
+  UIManager* document = CreateDesignManager(desktop, fileName, 0, kind, kind, nullptr, nullptr);
+  FormMgr* f = FMrecord(document);
+  if (!f) return nullptr;
+  if (extraText) {
+    // Not built: the main form object's query or SQL text (the data model's query binding,
+    // state bit 0x4000 for SQL, 8 for a query, option bit 0x10).
+    (void)extraFlag;
+  }
+  f->runState |= kScriptLoaded;
+  f->run.runFlags |= kFDMLoadedByScript;
+  FMplacement at = placement ? *placement
+                             : FMplacement{kLoadDisplayDefaultStyle, std::int32_t(CW_USEDEFAULT),
+                                           std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT),
+                                           std::int32_t(CW_USEDEFAULT)};
+  const std::uint32_t handle = UIOhandle(document);
+  const bool report = (f->documentFlags & kFMDocReport) != 0;
+  // Not built: print-only reports (the report engine): printed at once (mode 3) or shown in a
+  // report window (mode 1, returning the report's parent document).
+  (void)report;
+  switch (mode) {
+    case kLoadDisplayRun:
+      if (kind == kKindLibrary) {
+        // A library runs hidden; Not built: the toolbar option it clears (the run toolbar).
+        f->windowState |= kHiddenWindow;
+      }
+      DSGNopenRun(desktop, document, &at);
+      break;
+    case kLoadDisplayDesign: DSGNopenDesign(desktop, document, &at); break;
+    case kLoadDisplayRunDirect: DSGNopenRun(desktop, document, &at); break;
+    default: break;
+  }
+  return alive(handle);
+}
+
+int LoadFormFromEXE(HWND desktop, const char* name) {
+  UIManager* document = CreateDesignManager(desktop, name, 3, 1, 1, nullptr, nullptr);
+  if (!document) return 0;
+  return DSGNopenRun(desktop, document, nullptr) ? 1 : 0;
+}
