@@ -8,9 +8,10 @@
 #include "kelexec/module.h"
 #include "maker/menuflags.h"
 
-kelEnvironment::kelEnvironment(std::uint32_t doc) : document(doc) {}
+kelEnvironment::kelEnvironment(std::uint32_t doc) : document(doc) { kelInitAnyType(&returnValue); }
 
 kelEnvironment::~kelEnvironment() {
+  kelDestroy(&returnValue);
   setModule(nullptr);
   kelexec::kelFreeMenuDescription(menuDescription);
   if (dataAddress) kelexec::kelUnmapArea(dataAddress);
@@ -201,4 +202,8 @@ void kelDestroyKelEnv(std::uint32_t document) {
   delete env;
 }
 
+}  // namespace kelexec
+
+namespace kelexec {
+kelDatum* kelReturnSlot(kelEnvironment* env) { return env ? &env->returnValue : nullptr; }
 }  // namespace kelexec
