@@ -59,6 +59,8 @@ struct KXTESTAPI kelEnvironment {
   HMENU popUpMenu = nullptr;
   kelMenuCallback menuCallback = nullptr;
   std::uint32_t privateLibraries = 0;  // head of the list of libraries opened PrivateToForm
+  // The form's return value: what formReturn hands to the form waiting on this one.
+  kelAnyType returnValue{};
 };
 
 namespace kelexec {
