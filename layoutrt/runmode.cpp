@@ -11,6 +11,7 @@
 #include "coresvc/forms.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
+#include "layoutrt/summary.h"
 #include "internal.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/runmode.h"
@@ -486,10 +487,11 @@ void FDMdeferredUpdate(UIManager* document, int keepBracket) {
   f->run.runFlags |= kFDMUpdating;
   const bool painting = (f->run.windowBits & kFDMPainting) != 0;
   if (!painting) FMgetDC(document);
-  // Not built: the refresh bracket of the table links, the dirty summaries and the dependent
-  // graphs and crosstabs (their own objects); the objects hear notice 34 for each round.
+  // Not built: the refresh bracket of the table links and the dependent graphs and crosstabs
+  // (their own objects); the objects hear notice 34 for each round, after the dirty summaries.
   while ((f->run.windowBits & kFDMUpdatePending) && !(f->run.modeFlags & kFDMClosing)) {
     f->run.windowBits &= ~kFDMUpdatePending;
+    FFrecalcSummaries(f->dataModel);
     FOnotice n{};
     n.code = 34;
     FMnotify(document, &n);
