@@ -53,15 +53,32 @@ class FieldReader : public Reader {
     const ZqeFieldDesc* d = FMfldDesc(link, field);
     engineType_ = d ? d->type : 0;
     type_ = RPValueTypeOfField(engineType_);
+    // Fixed-width numbers, dates and times are read straight from the record's bytes; texts and
+    // BCD go through the link (language driver, conversion to a number).
+    if (d && engineType_ != 1 && engineType_ != 8 && type_ != kRPProp && d->length <= 8) {
+      direct_ = true;
+      offset_ = d->offset;
+      nullOffset_ = d->nullOffset;
+      length_ = d->length;
+    }
     buffer_.assign(std::size_t(d && d->length > 16 ? d->length : 16) + 2, 0);
   }
   int valueType() const override { return type_; }
   void fetch() override {
     raw_ = Raw{};
     if (!link_ || !link_->recordBuffer || type_ == kRPProp) return;
-    std::memset(buffer_.data(), 0, buffer_.size());
     WORD blank = 1;
-    if (FPgetField(link_, field_, link_->recordBuffer, buffer_.data(), &blank) != 0) return;
+    if (direct_) {
+      const BYTE* rec = link_->recordBuffer;
+      blank = rec[nullOffset_] != 0;
+      if (blank)
+        std::memset(buffer_.data(), 0, length_);
+      else
+        std::memcpy(buffer_.data(), rec + offset_, length_);
+    } else {
+      std::memset(buffer_.data(), 0, buffer_.size());
+      if (FPgetField(link_, field_, link_->recordBuffer, buffer_.data(), &blank) != 0) return;
+    }
     raw_.blank = (blank & 1) != 0;
     const std::uint8_t* b = buffer_.data();
     switch (engineType_) {
@@ -93,6 +110,8 @@ class FieldReader : public Reader {
   std::uint16_t field_;
   int engineType_ = 0;
   int type_ = kRPProp;
+  bool direct_ = false;
+  WORD offset_ = 0, nullOffset_ = 0, length_ = 0;
   std::vector<std::uint8_t> buffer_;
 };
 
