@@ -11,6 +11,7 @@
 #include "coresvc/forms.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
+#include "layoutrt/calc.h"
 #include "layoutrt/summary.h"
 #include "internal.h"
 #include "kelrun/ui/events.h"
@@ -230,6 +231,7 @@ int FDMdataMode(UIManager* document) {
   if (!rc && (f->run.runWord & kFDMCancelledRun)) rc = kFDMCancelled;
   if (!rc && !(f->run.runFlags & kFDMTablesOpen)) rc = FDMopenForRun(document);
   if (rc) return failEntry(document, f, rc);
+  FFregisterFormSummaries(document);
   f->run.modeFlags |= kFDMEventsOn;
   if (kind != 4 && kind != 5) {
     APInfo* app = AppGetInfo();
