@@ -11,6 +11,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
+#include "layoutrt/summary.h"
 #include "internal.h"
 #include "objsvc/props.h"
 
@@ -389,7 +390,8 @@ int FMopenAllTables(UIManager* document) {
 int FMcloseAllTables(UIManager* document) {
   FormMgr* f = FMrecord(document);
   if (!f || !f->dataModel) return 0;
-  // Not built: the private copies of objects and the summary entries (fields).
+  // Not built: the private copies of objects.
+  FFfreeSummaries(f->dataModel);
   const int r = FMcloseTable(f->dataModel);
   if (FDMdocumentRun* run = documentRun(f)) run->tablesOpen = false;
   return r;

@@ -5,6 +5,8 @@
 
 #include "coresvc/appinfo.h"
 #include "dataint.h"
+#include "layoutrt/calc.h"
+#include "layoutrt/summary.h"
 #include "internal.h"
 
 namespace layoutrt {
@@ -95,6 +97,9 @@ std::uint32_t notifyDocument(FormMgr* f, TableLink* link, int code, LONG record,
   n.value = std::uint32_t(record);
   n.object = object ? object : static_cast<UIObject*>(pointer);
   n.code = std::uint32_t(code);
+  // The summaries over the link hear it first (a changed field hands over the former record).
+  FFsummariesHearNotice(f->dataModel, link, code, field, code == 21 ? static_cast<std::uint8_t*>(pointer) : nullptr);
+  FFcalcHearNotice(d, link, code, field);
   return FMnotify(d, &n);
 }
 

@@ -8,6 +8,7 @@
 
 #include "coresvc/dbsvc.h"
 #include "dataint.h"
+#include "layoutrt/summary.h"
 #include "internal.h"
 
 namespace layoutrt {
@@ -163,7 +164,7 @@ std::uint64_t FMparseTableField(UIObject* object, const char* tableText, const c
   std::uint32_t t = desc ? desc->type : 0;
   if (desc && desc->type == ZQE_FLD_BLOB) t |= std::uint32_t(desc->subType) << 16;
   if (summary & 0x1F) {
-    // Not built: which summary operators apply to which field types (summaries).
+    if (!FFaggAllowsType(desc ? desc->type : 0, summary & 0x1F)) return 5;
     t = 0;
   }
   if (type) *type = t;

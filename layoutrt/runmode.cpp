@@ -11,6 +11,8 @@
 #include "coresvc/forms.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
+#include "layoutrt/calc.h"
+#include "layoutrt/summary.h"
 #include "internal.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/runmode.h"
@@ -230,6 +232,7 @@ int FDMdataMode(UIManager* document) {
   if (!rc && (f->run.runWord & kFDMCancelledRun)) rc = kFDMCancelled;
   if (!rc && !(f->run.runFlags & kFDMTablesOpen)) rc = FDMopenForRun(document);
   if (rc) return failEntry(document, f, rc);
+  FFregisterFormSummaries(document);
   f->run.modeFlags |= kFDMEventsOn;
   if (kind != 4 && kind != 5) {
     APInfo* app = AppGetInfo();
@@ -488,10 +491,11 @@ void FDMdeferredUpdate(UIManager* document, int keepBracket) {
   f->run.runFlags |= kFDMUpdating;
   const bool painting = (f->run.windowBits & kFDMPainting) != 0;
   if (!painting) FMgetDC(document);
-  // Not built: the refresh bracket of the table links, the dirty summaries and the dependent
-  // graphs and crosstabs (their own objects); the objects hear notice 34 for each round.
+  // Not built: the refresh bracket of the table links and the dependent graphs and crosstabs
+  // (their own objects); the objects hear notice 34 for each round, after the dirty summaries.
   while ((f->run.windowBits & kFDMUpdatePending) && !(f->run.modeFlags & kFDMClosing)) {
     f->run.windowBits &= ~kFDMUpdatePending;
+    FFrecalcSummaries(f->dataModel);
     FOnotice n{};
     n.code = 34;
     FMnotify(document, &n);

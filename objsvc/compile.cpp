@@ -86,6 +86,8 @@ int eachSlot(UIObject* document, F&& f) {
 
 std::uint32_t ticks() { return GetTickCount(); }
 
+DsvtFieldReferenceService gFieldReference = nullptr;
+
 // One compile of a document.
 struct Run {
   UIManager* document;
@@ -544,6 +546,8 @@ std::uint32_t dsvtModuleNumber(UIObject* o) {
   return 0;
 }
 
+void dsvtSetFieldReferenceService(DsvtFieldReferenceService service) { gFieldReference = service; }
+
 int dsvtCompile(UIManager* document, int doNotKeep, int* errorsFound, int releaseWriter,
                 kelexec::kelDLLComp** holder) {
   kelCompilerTimeInfo* times = getCompileTimes();
@@ -588,6 +592,7 @@ int dsvtCompile(UIManager* document, int doNotKeep, int* errorsFound, int releas
     parser = std::make_unique<kelParser>(writer);
     run.parser = parser.get();
     run.unit.owner = document;
+    run.unit.fieldReference = gFieldReference;
     run.objects = storedObjects(document);
     rc = run.passes();
     const int finished = parser->kelFinish();

@@ -62,6 +62,16 @@ LRTAPI void FMmarkUsedField(TableLink* link, std::uint16_t field);
 LRTAPI int FMfieldInList(std::uint16_t field, const std::uint16_t* list, int n);
 LRTAPI int FMtableLinkLevel(TableLink* link, TableLink* tree, int level);
 
+// ---- Data-model changes from scripts ---------------------------------------------------------------
+// Adds a link to the document's data model (its root when it has none), in the form's record
+// mode; the document owns the link afterwards. 34079 for a running report.
+LRTAPI int KELaddTableLink(UIManager* document, TableLink* master, TableLink* link);
+// Closes and frees a link of the document's data model (with no document, just closes and frees
+// it). 34079 for a running report, 33864 while an object shows it or a link depending on it.
+LRTAPI int KELcloseTable(UIManager* document, TableLink* link);
+// 1 when an object of the document shows the link or a link that depends on it.
+LRTAPI int FManyObjectUsesTable(UIManager* document, TableLink* link);
+
 // ---- Field references and display names ------------------------------------------------------------
 constexpr int kFMRefTextMax = 260;
 LRTAPI void FMparseFieldRef(const char* text, char* table, char* field, int* summary);

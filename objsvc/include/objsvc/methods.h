@@ -262,6 +262,13 @@ OBJAPI int dsvtRestoreSource(UIObject* document);
 // objects at once.
 OBJAPI int dsvtCompile(UIManager* document, int doNotKeep, int* errorsFound, int releaseWriter,
                        kelexec::kelDLLComp** holder);
+// The forms engine's field-reference service for calculated fields (the document's data model
+// resolves "[table.field]"); registered by the forms engine when it starts.
+struct kelCompileDocument;
+using DsvtFieldReferenceService = bool (*)(const kelCompileDocument* document, const char* table, const char* field,
+                                           int code, std::int32_t* link, std::int32_t* fieldNumber,
+                                           std::int32_t* fieldType);
+OBJAPI void dsvtSetFieldReferenceService(DsvtFieldReferenceService service);
 struct kelCompilerTimeInfo;
 OBJAPI kelCompilerTimeInfo* getCompileTimes();
 OBJAPI int CompSetTwirl(int on);  // answers the old setting

@@ -1,0 +1,525 @@
+// Calculated fields: the field-reference service of their compile, replacing an expression (the
+// old one kept when the new one does not compile), evaluating one into the binding's stored value
+// (the references' values handed to the compiled calcField method in a script array), their
+// summaries, and their invalidation when the data they use changes. The Field's calculation and
+// summary parts are filled here when the library loads.
+#include "layoutrt/calc.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "coresvc/apputil.h"
+#include "coresvc/errstack.h"
+#include "coresvc/tablelink.h"
+#include "dataint.h"
+#include "fieldint.h"
+#include "kelcomp/kelcomp.h"
+#include "kelexec/kelexec.h"
+#include "kelrun/RTL/array.h"
+#include "kelrun/RTL/datum.h"
+#include "kelrun/RTL/strings.h"
+#include "kelrun/kelclass.h"
+#include "layoutrt/data.h"
+#include "layoutrt/runmode.h"
+#include "layoutrt/summary.h"
+#include "objsvc/methods.h"
+
+namespace layoutrt {
+namespace {
+
+constexpr std::uint32_t kCalcMethod = 24;
+// The field's event-word bits: the calculation is being evaluated, and it must be evaluated
+// again before its next read.
+constexpr std::uint32_t kEvaluating = 0x10, kNeedsRecalc = 0x40;
+constexpr DWORD kDocNeedsCompileBits = 0x2040;
+
+const AggregatorInfo* referencesOf(FormField* f) {
+  return static_cast<const AggregatorInfo*>(dsvtGetMethodParam(f, kCalcMethod));
+}
+
+// ---- The field-reference service of the compile ----------------------------------------------
+bool fieldReference(const kelCompileDocument* unit, const char* table, const char* field, int code,
+                    std::int32_t* link, std::int32_t* number, std::int32_t* type) {
+  auto* document = unit ? static_cast<UIManager*>(unit->owner) : nullptr;
+  if (!document || !FMrecord(document)) return false;
+  std::uint32_t linkNumber = 0, fieldType = 0;
+  std::uint16_t fieldNumber = 0;
+  // Modifiers are refused when the summary is registered, with an error of their own.
+  const std::uint64_t r =
+      FMparseTableField(document, table, field, std::uint32_t(code) & 0x1F, 0, &linkNumber, &fieldNumber, &fieldType);
+  const std::uint32_t status = std::uint32_t(r);
+  if (status > 1 || (status == 1 && table && table[0])) return false;
+  TableLink* l = FMtableFromID(document, linkNumber);
+  *link = std::int32_t(linkNumber);
+  *number = fieldNumber;
+  const ZqeFieldDesc* d = l ? FMfldDesc(l, fieldNumber) : nullptr;
+  *type = d ? std::int32_t(d->type | (std::uint32_t(d->subType) << 16)) : 0;
+  return true;
+}
+
+// ---- Values into and out of the script array ------------------------------------------------
+// Stores a value into element i of the array (a blank as a blank value of its class).
+void storeElement(kelDatum* array, std::uint32_t i, const ValueProp& v) {
+  const bool blank = (v.flags & (kVPBlank | kVPError)) != 0;
+  alignas(8) std::uint8_t cell[64] = {};
+  auto* d = reinterpret_cast<kelDatum*>(cell);
+  switch (v.type) {
+    case kVTLogical: kelInitLongIntWith(d, VPget<std::int16_t>(&v) ? 1 : 0); break;
+    case kVTShort: kelInitSmallIntWith(d, VPget<std::int16_t>(&v)); break;
+    case kVTLong: kelInitLongIntWith(d, VPget<std::int32_t>(&v)); break;
+    case kVTNumber:
+    case kVTNumber5: kelInitNumberWith(d, VPget<double>(&v)); break;
+    case kVTDate:
+      kelInitDate(d);
+      reinterpret_cast<kelDate*>(d)->value = VPget<std::int32_t>(&v);
+      kelSetPlainAssigned(d);
+      break;
+    case kVTTime:
+      kelInitTime(d);
+      reinterpret_cast<kelTime*>(d)->value = VPget<std::int32_t>(&v);
+      kelSetPlainAssigned(d);
+      break;
+    case kVTTimestamp:
+      kelInitDateTime(d);
+      reinterpret_cast<kelDateTime*>(d)->value = VPget<double>(&v);
+      kelSetPlainAssigned(d);
+      break;
+    case kVTText: {
+      kelInitString(d);
+      const char* t = blank ? nullptr : VPtext(&v);
+      kelStringAssignText(d, t ? t : "", t ? std::strlen(t) : 0);
+      break;
+    }
+    // Not built: memo, graphic and binary values as calculation arguments.
+    default: return;
+  }
+  if (blank) {
+    kelSetPlainAssigned(d);
+    kelSetBlank(d);
+  }
+  kelArrayStoreAt(array, i, d);
+  kelDestroy(d);
+}
+
+// The result in element 0 as a value property.
+void readResult(kelDatum* array, ValueProp* out) {
+  FreeValueProp(out);
+  kelDatum* r = kelArrayElementAt(array, 0, 0);
+  if (!r || !kelIsAssigned(r) || kelIsBlank(r) || kelIsError(r)) {
+    out->type = kVTNumber;
+    out->flags |= kVPBlank;
+    return;
+  }
+  switch (r->classId) {
+    case kelClassSmallInt: out->type = kVTShort, VPset(out, reinterpret_cast<kelSmallInt*>(r)->value); break;
+    case kelClassLongInt: out->type = kVTLong, VPset(out, reinterpret_cast<kelLongInt*>(r)->value); break;
+    case kelClassLogical:
+      out->type = kVTLogical, VPset(out, std::int16_t(reinterpret_cast<kelLogical*>(r)->value ? 1 : 0));
+      break;
+    case kelClassNumber: out->type = kVTNumber, VPset(out, reinterpret_cast<kelNumber*>(r)->value); break;
+    case kelClassDate: out->type = kVTDate, VPset(out, reinterpret_cast<kelDate*>(r)->value); break;
+    case kelClassTime: out->type = kVTTime, VPset(out, reinterpret_cast<kelTime*>(r)->value); break;
+    case kelClassString: {
+      const char* t = kelStringText(r);
+      char* copy = static_cast<char*>(std::malloc((t ? std::strlen(t) : 0) + 1));
+      if (copy) std::strcpy(copy, t ? t : "");
+      out->type = kVTText;
+      VPset(out, copy);
+      out->flags |= kVPOwns;
+      if (!copy) out->flags |= kVPBlank;
+      break;
+    }
+    default:
+      // Not built: results of other classes (memos, graphics, money by its own type).
+      out->type = kVTNumber;
+      out->flags |= kVPError;
+      break;
+  }
+}
+
+// The value of a table-field reference on the current record (blank at an end or on an empty
+// table; a logical column enters as 0 or 1).
+void tableValue(UIManager* document, const AggregatorInfo::Entry& e, ValueProp* v) {
+  NewValueProp(v);
+  TableLink* l = FMtableFromID(document, std::uint32_t(e.link));
+  if (!l || FMfieldGetValueProp(l, std::uint16_t(e.field), v) != 0) {
+    FreeValueProp(v);
+    v->type = kVTNumber;
+    v->flags |= kVPBlank;
+  }
+}
+
+void summaryValueAt(FormField* f, std::size_t i, ValueProp* v) {
+  NewValueProp(v);
+  const FieldBinding* sb = f->binding.summaryBindings;
+  FFgetSummaryEntryValue(sb && std::int32_t(i) < f->binding.paramCount ? sb[i].summaryEntry : nullptr, v);
+}
+
+bool isHeader(const AggregatorInfo& info) {
+  return !info.entries.empty() && info.entries[0].kind == 2 && info.entries[0].code == 0;
+}
+
+// The values the array gets (element 1 onwards) and the selector, by the compiled form.
+int collect(FormField* f, UIManager* document, const AggregatorInfo& info, int index, std::vector<ValueProp>& values,
+            int* selector) {
+  const auto& es = info.entries;
+  auto value = [&](std::size_t i) {
+    ValueProp v;
+    if (es[i].code & 0x1F)
+      summaryValueAt(f, i, &v);
+    else
+      tableValue(document, es[i], &v);
+    values.push_back(v);
+  };
+  if (index > 0) {
+    // One summary group: its members in order; the selector is the number of groups before it, plus one.
+    const std::size_t g = std::size_t(index - 1);
+    if (g >= es.size() || es[g].kind != 2) return kCalcBadExpression;
+    int before = 0;
+    for (std::size_t i = 0; i < g; ++i) before += es[i].kind == 2;
+    *selector = before + 1;
+    for (std::size_t i = g + 1; i <= g + es[g].count && i < es.size(); ++i) value(i);
+    return 0;
+  }
+  *selector = 1;
+  if (isHeader(info)) {
+    // Each part of the expression one element: a summary group by its value, a reference by its own.
+    for (std::size_t i = 1; i < es.size(); ++i) {
+      if (es[i].kind == 2) {
+        ValueProp v;
+        summaryValueAt(f, i, &v);
+        values.push_back(v);
+        i += es[i].count;
+      } else {
+        value(i);
+      }
+    }
+    return 0;
+  }
+  // A summary over the whole expression: its members; otherwise every reference in order.
+  for (std::size_t i = 0; i < es.size(); ++i)
+    if (es[i].kind != 2) value(i);
+  return 0;
+}
+
+// ---- Registration and invalidation ---------------------------------------------------------------
+// The documents whose fields calculate (only they walk their objects for each notice).
+std::vector<UIManager*>& calcDocuments() {
+  static std::vector<UIManager*> v;
+  return v;
+}
+
+std::uint16_t registerField(UIObject* o, void*) {
+  FormField* f = FFfield(o);
+  if (!f) return 0;
+  FieldBinding& b = f->binding;
+  if (b.kind == kFBTable && (b.summaryOp & kFBSummaryMask)) {
+    FFregisterSummary(f, &b, nullptr);
+  } else if (b.kind == kFBCalculated) {
+    FreeValueProp(&b.value);
+    NewValueProp(&b.value);
+    b.value.type = kVTNumber;
+    b.value.flags = kVPBlank;
+    f->eventState |= kNeedsRecalc;
+    if (UIManager* d = fieldDocument(f))
+      if (std::find(calcDocuments().begin(), calcDocuments().end(), d) == calcDocuments().end())
+        calcDocuments().push_back(d);
+    FFregisterCalcSummaries(f);
+  }
+  return 0;
+}
+
+void freeCalcArrays(FormField* f) {
+  FieldBinding& b = f->binding;
+  if (b.summaryBindings) {
+    if (FormMgr* m = FMrecord(fieldDocument(f))) FFunregisterField(f, m->dataModel);
+    delete[] b.summaryBindings;
+    b.summaryBindings = nullptr;
+  }
+  delete static_cast<AggregatorInfo*>(b.paramCopy);
+  b.paramCopy = nullptr;
+  b.paramCount = 0;
+}
+
+int termEval(UIObject* o, int term, ValueProp* value) {
+  FormField* f = FFfield(o);
+  if (!f) return kCalcBadExpression;
+  const int rc = CallFFCalcEval(f, term);
+  NewValueProp(value);
+  if (rc) return rc;
+  return PRcloneValueProp(value, &f->binding.value);
+}
+
+void redrawField(UIObject* o) {
+  if (FormField* f = FFfield(o)) FFinvalidate(f, 1);
+}
+
+int summaryValue(FormField* f, void* target, std::uint32_t* flags) {
+  SummaryEntry* e = f->binding.summaryEntry;
+  int blank = 1;
+  if (e && e->aggregator) FMgetAggValue(e->aggregator, target, &blank);
+  if (blank) *flags |= kVPBlank;
+  return 0;
+}
+
+const bool gRegistered = [] {
+  dsvtSetFieldReferenceService(&fieldReference);
+  FFsetSummaryTermEval(&termEval);
+  FFsetSummaryRedraw(&redrawField);
+  FFparts& p = FFfieldParts();
+  p.evaluate = [](FormField* f) { return CallFFCalcEval(f, 0); };
+  p.setCalculation = [](FormField* f, const char* text) { return FFsetCalculation(f, text); };
+  p.summaryValue = &summaryValue;
+  p.registerSummary = [](FormField* f) { return FFregisterSummary(f, &f->binding, nullptr); };
+  p.unregisterField = [](FormField* f) {
+    if (FormMgr* m = FMrecord(fieldDocument(f))) FFunregisterField(f, m->dataModel);
+    f->binding.summaryEntry = nullptr;
+  };
+  p.freeCalc = [](FormField* f, int) { freeCalcArrays(f); };
+  return true;
+}();
+
+}  // namespace
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+int CallFFCalcEval(FormField* f, int index) {
+  if (!f) return kCalcBadExpression;
+  if (f->eventState & kEvaluating) return kCalcSelfReference;
+  UIManager* document = fieldDocument(f);
+  if (!fieldRunning(f)) return kFDMNotRunMode;
+  const AggregatorInfo* info = referencesOf(f);
+  if (!info) return kCalcBadExpression;
+  std::vector<ValueProp> values;
+  int selector = 1;
+  int rc = collect(f, document, *info, index, values, &selector);
+  if (rc) {
+    for (ValueProp& v : values) FreeValueProp(&v);
+    return rc;
+  }
+  // The array in a block the compiled code can address.
+  auto* block = static_cast<std::uint8_t*>(std::calloc(1, 64));
+  const std::uint32_t base = block ? kelexec::kelMapArea(block, 64, true) : 0;
+  if (!base) {
+    std::free(block);
+    for (ValueProp& v : values) FreeValueProp(&v);
+    return kFMOutOfMemory;
+  }
+  auto* array = reinterpret_cast<kelDatum*>(block);
+  kelInitArrayOf(array, kelClassAnyType, std::uint32_t(values.size() + 1));
+  alignas(8) std::uint8_t cell[64] = {};
+  auto* s = reinterpret_cast<kelDatum*>(cell);
+  kelInitSmallIntWith(s, std::int16_t(selector));
+  kelArrayStoreAt(array, 0, s);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (kelIsBlankZero()) PRblankToZero(&values[i]);
+    storeElement(array, std::uint32_t(i + 1), values[i]);
+    FreeValueProp(&values[i]);
+  }
+  f->eventState |= kEvaluating;
+  rc = dsvtCallCalculation(f, array);
+  ValueProp result;
+  NewValueProp(&result);
+  readResult(array, &result);
+  FreeValueProp(&f->binding.value);
+  f->binding.value = result;
+  if (rc) {
+    f->binding.value.flags &= ~kVPBlank;
+    f->binding.value.flags |= kVPError;
+  }
+  kelDestroy(array);
+  kelexec::kelUnmapArea(base);
+  std::free(block);
+  if (index == 0) f->eventState &= ~kNeedsRecalc;
+  f->eventState &= ~kEvaluating;
+  return rc;
+}
+
+int FFsetCalculation(FormField* f, const char* source) {
+  UIManager* document = fieldDocument(f);
+  if (!f || !document) return 0;
+  const char* current = nullptr;
+  std::string previous;
+  const bool hadSource = dsvtGetSource(f, kCalcMethod, &current) == 0 && current;
+  if (hadSource) previous = current;
+  if (source && source[0])
+    dsvtNewSource(f, kCalcMethod, "calcField", source);
+  else
+    dsvtRemoveSource(f, kCalcMethod);
+  DsvtDocumentInfo* info = DsvtDocumentOf(document);
+  if (info) info->state |= kDocNeedsCompile | kDocNeedsCompileBits;
+  int errors = 0;
+  kelexec::kelDLLComp* writer = nullptr;
+  const int rc = dsvtCompile(document, 0, &errors, 1, &writer);
+  if (info) info->state |= kDocNeedsCompile;
+  if (rc) return 0;
+  const DSTerrors* list = f->sources ? f->sources->errors(kCalcMethod) : nullptr;
+  if (!errors || !list || !list->first()) return 1;
+  // The compiler's first message, then the old expression back.
+  FMopenErrors(document);
+  const DSTerrors::Entry* first = list->first();
+  if (first && first->text[0])
+    LogErrorStackString(AppGetInfo(), kCalcCompileError, 1, first->text);
+  else
+    LogErrorStack(AppGetInfo(), kCalcOtherMethodError, 1);
+  FMcloseErrors(document);
+  if (hadSource)
+    dsvtReplaceSource(f, kCalcMethod, previous.c_str());
+  else
+    dsvtRemoveSource(f, kCalcMethod);
+  return 0;
+}
+
+int FFregisterSummary(FormField* f, FieldBinding* b, TableLink* context) {
+  if (!b || !b->tableLink) return 0;
+  SummaryEntry* e = nullptr;
+  const int rc = FFregisterSummaryFor(f, b, b->tableLink, b->fieldNumber, b->summaryOp & kFBSummaryMask,
+                                      b->summaryModifiers, context, 1, 0, &e);
+  b->summaryEntry = e;
+  if (e && e->aggregator) b->valueType = std::uint16_t(FMgetAggType(e->aggregator));
+  if (rc == kSummaryModifierRefused)
+    if (UIManager* d = fieldDocument(f)) FMlogError(d, rc, 1);
+  return rc;
+}
+
+int FFregisterCalcSummaries(FormField* f) {
+  const AggregatorInfo* info = referencesOf(f);
+  if (!info) return 0;
+  bool any = false;
+  for (const auto& e : info->entries) any = any || (e.kind == 0 && (e.code & 0x1F)) || (e.kind == 2 && e.code);
+  if (!any) return 0;
+  freeCalcArrays(f);
+  UIManager* document = fieldDocument(f);
+  const std::size_t n = info->entries.size();
+  FieldBinding* sb = new (std::nothrow) FieldBinding[n]();
+  auto* copy = new (std::nothrow) AggregatorInfo(*info);
+  if (!sb || !copy) {
+    delete[] sb;
+    delete copy;
+    return kFMOutOfMemory;
+  }
+  f->binding.summaryBindings = sb;
+  f->binding.paramCount = std::int32_t(n);
+  f->binding.paramCopy = copy;
+  f->editorFlags |= kFERefersToSummaries;
+  int rc = 0;
+  for (std::size_t i = 0; i < n && !rc; ++i) {
+    const auto& e = info->entries[i];
+    if (e.kind == 0 && (e.code & 0x1F)) {
+      sb[i].kind = kFBTable;
+      sb[i].tableLink = FMtableFromID(document, std::uint32_t(e.link));
+      sb[i].fieldNumber = std::uint16_t(e.field);
+      sb[i].summaryOp = e.code & 0x1F;
+      sb[i].summaryModifiers = e.code & 0xC0;
+      rc = FFregisterSummary(f, &sb[i], nullptr);
+    } else if (e.kind == 2 && e.code) {
+      // A summary over an expression: positions past the ten operators carry a modifier.
+      if (e.code > 10) {
+        rc = kSummaryModifierRefused;
+        if (document) FMlogError(document, rc, 1);
+        break;
+      }
+      if (i + 1 >= n || info->entries[i + 1].kind != 0) continue;
+      const auto& member = info->entries[i + 1];
+      SummaryEntry* entry = nullptr;
+      TableLink* link = FMtableFromID(document, std::uint32_t(member.link));
+      rc = FFregisterSummaryFor(f, &sb[i], link, std::uint16_t(member.field), e.code, 0, nullptr, 0,
+                                std::int32_t(i + 1), &entry);
+      sb[i].kind = kFBTable;
+      sb[i].tableLink = link;
+      sb[i].summaryOp = e.code;
+      sb[i].summaryEntry = entry;
+      if (i == 0) f->binding.summaryEntry = entry;
+    }
+  }
+  return rc;
+}
+
+void FFregisterFormSummaries(UIManager* document) {
+  if (document) UIOenumerate(document, registerField, nullptr, 0, 1);
+}
+
+int FFcalcHasTableReference(FormField* f) {
+  const AggregatorInfo* info = f ? referencesOf(f) : nullptr;
+  if (!info) return 0;
+  for (std::size_t i = 0; i < info->entries.size(); ++i) {
+    const auto& e = info->entries[i];
+    if (e.kind == 0) return 1;
+    if (e.kind == 2 && e.code) i += e.count;
+  }
+  return 0;
+}
+
+int FFcalcReferencesTable(FormField* f, TableLink* link) {
+  const AggregatorInfo* info = f ? referencesOf(f) : nullptr;
+  UIManager* document = f ? fieldDocument(f) : nullptr;
+  if (!info || !link) return 0;
+  for (const auto& e : info->entries) {
+    if (e.kind != 0) continue;
+    TableLink* l = FMtableFromID(document, std::uint32_t(e.link));
+    if (l == link || (l && FMdependsOnTable(l, link))) return 2;
+  }
+  return 0;
+}
+
+namespace layoutrt {
+namespace {
+struct Notice {
+  TableLink* link;
+  int code;
+  std::uint16_t field;
+};
+std::uint16_t hearNotice(UIObject* o, void* data) {
+  FormField* f = FFfield(o);
+  if (!f || f->binding.kind != kFBCalculated) return 0;
+  const auto* n = static_cast<const Notice*>(data);
+  const AggregatorInfo* info = referencesOf(f);
+  if (!info) return 0;
+  bool touched = false;
+  UIManager* document = fieldDocument(f);
+  for (const auto& e : info->entries) {
+    if (e.kind != 0) continue;
+    TableLink* l = FMtableFromID(document, std::uint32_t(e.link));
+    if (!l) continue;
+    const bool field = n->code == 21 || n->code == 39 || n->code == 42;
+    if (field ? (l == n->link && (n->field == 0 || n->field == e.field)) || FMdependsOnTable(l, n->link)
+              : l == n->link || FMdependsOnTable(l, n->link))
+      touched = true;
+  }
+  if (touched) {
+    f->eventState |= kNeedsRecalc;
+    FFinvalidate(f, 1);
+  }
+  return 0;
+}
+}  // namespace
+}  // namespace layoutrt
+
+void FFcalcHearNotice(UIManager* document, TableLink* link, int code, std::uint16_t fieldNumber) {
+  switch (code) {
+    case 21:
+    case 39:
+    case 42:
+    case 24:
+    case 36:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 31:
+    case 37:
+    case 40:
+    case 41: break;
+    default: return;
+  }
+  auto& docs = calcDocuments();
+  if (std::find(docs.begin(), docs.end(), document) == docs.end()) return;
+  Notice n{link, code, fieldNumber};
+  if (document && link) UIOenumerate(document, hearNotice, &n, 0, 1);
+}

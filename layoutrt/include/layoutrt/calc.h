@@ -1,0 +1,33 @@
+// Calculated fields: a field whose binding is an expression over table fields and summaries,
+// compiled as the field's calcField method. The values of the expression's references are
+// handed to the compiled method in a script array; the result is kept in the binding until the
+// data the expression uses changes.
+#pragma once
+#include <cstdint>
+
+#include "layoutrt/field.h"
+
+struct TableLink;
+
+// Codes of the calculations.
+constexpr int kCalcSelfReference = 33914, kCalcBadExpression = 33830, kCalcCompileError = 33851,
+              kCalcOtherMethodError = 35056;
+
+// Evaluates the calculation (index 0) or one summary group of it (index: the group entry's
+// position, from 1) into the binding's stored value: 0 or an error code.
+LRTAPI int CallFFCalcEval(FormField* field, int index);
+// Replaces the field's expression: 1 when it compiles; 0 when it does not, the previous expression
+// then being put back and the compiler's first message logged (33851, or 35056).
+LRTAPI int FFsetCalculation(FormField* field, const char* source);
+// Registers the summaries the expression contains (the field's summary bindings).
+LRTAPI int FFregisterCalcSummaries(FormField* field);
+// Registers a table field's summary with sharing (the binding's entry and value type set).
+LRTAPI int FFregisterSummary(FormField* field, FieldBinding* binding, TableLink* context);
+// Registers the summaries of every field of a running form (its tables open).
+LRTAPI void FFregisterFormSummaries(UIManager* document);
+// 1 when a top-level reference is a table field; 2 when a reference uses the link (also inside a
+// summary group), else 0.
+LRTAPI int FFcalcHasTableReference(FormField* field);
+LRTAPI int FFcalcReferencesTable(FormField* field, TableLink* link);
+// The data layer's notifications, as they reach the calculated fields of a document.
+LRTAPI void FFcalcHearNotice(UIManager* document, TableLink* link, int code, std::uint16_t fieldNumber);

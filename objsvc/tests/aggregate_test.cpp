@@ -1,0 +1,322 @@
+// Typed report values (the width ladder, blank arithmetic, text and value-property classes) and
+// the summary aggregators over a term the test feeds record by record.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "coresvc/dbsvc.h"
+#include "coresvc/tablelink.h"
+#include "objsvc/aggregate.h"
+#include "objsvc/reportvalue.h"
+
+namespace aggregate_test {
+
+using Value = std::unique_ptr<RPValue>;
+Value make(int type, int kind = 0) { return Value(RPNewValue(type, kind)); }
+Value number(int type, double v) {
+  Value x = make(type);
+  struct Lit : RPReadable {
+    double d;
+    explicit Lit(double v) : d(v) {}
+    bool isBlank() const override { return false; }
+    std::int16_t asShort() const override { return std::int16_t(d); }
+    std::int32_t asLong() const override { return std::int32_t(d); }
+    std::uint32_t asUnsigned() const override { return std::uint32_t(std::int64_t(d)); }
+    double asNumber() const override { return d; }
+    double asWide() const override { return d; }
+    const char* asText() const override { return nullptr; }
+  } lit(v);
+  x->assign(lit);
+  return x;
+}
+Value text(const std::string& s) {
+  struct Lit : RPReadable {
+    const char* t;
+    bool isBlank() const override { return false; }
+    std::int16_t asShort() const override { return 0; }
+    std::int32_t asLong() const override { return 0; }
+    std::uint32_t asUnsigned() const override { return 0; }
+    double asNumber() const override { return 0; }
+    double asWide() const override { return 0; }
+    const char* asText() const override { return t; }
+  } lit;
+  lit.t = s.c_str();
+  Value x = make(kRPText);
+  x->assign(lit);
+  return x;
+}
+
+TEST(ReportValues, BlankArithmeticAndTheWidthLadder) {
+  Value blank = make(kRPNumber), five = number(kRPNumber, 5), six = number(kRPNumber, 6);
+  Value r = make(kRPNumber);
+  r->add(*blank, *five);
+  EXPECT_EQ(5.0, r->asNumber());
+  EXPECT_FALSE(r->isBlank()) << "blank + 5 is 5";
+  r->multiply(*blank, *five);
+  EXPECT_TRUE(r->isBlank()) << "blank * 5 is blank";
+  Value q = number(kRPNumber, 42);
+  q->divide(*six, *blank);
+  EXPECT_TRUE(q->isBlank());
+  EXPECT_EQ(42.0, q->asNumber()) << "a blank divisor leaves the quotient's payload";
+
+  // A small integer wraps in 16 bits.
+  Value a = number(kRPSmallInt, 30000), s = make(kRPSmallInt);
+  s->add(*a, *a);
+  EXPECT_EQ(-5536, s->asShort());
+
+  // Unsigned: narrower reads give 0, wider convert; compares unsigned.
+  Value u = make(kRPUnsigned);
+  Value big = number(kRPWide, 4294967295.0);
+  u->assign(*number(kRPNumber, 0));
+  struct Max : RPReadable {
+    bool isBlank() const override { return false; }
+    std::int16_t asShort() const override { return 0; }
+    std::int32_t asLong() const override { return -1; }
+    std::uint32_t asUnsigned() const override { return 4294967295u; }
+    double asNumber() const override { return 4294967295.0; }
+    double asWide() const override { return 4294967295.0; }
+    const char* asText() const override { return nullptr; }
+  } max;
+  u->assign(max);
+  EXPECT_EQ(0, u->asLong());
+  EXPECT_EQ(4294967295.0, u->asNumber());
+  EXPECT_TRUE(u->greaterThan(*number(kRPUnsigned, 1)));
+
+  // Wide reads as number give 0; a number reads as wide.
+  EXPECT_EQ(0.0, number(kRPWide, 7)->asNumber());
+  EXPECT_EQ(7.0, number(kRPNumber, 7)->asWide());
+  // A long read of a small integer is sign-extended; a short read of a long is 0.
+  EXPECT_EQ(-3, number(kRPSmallInt, -3)->asLong());
+  EXPECT_EQ(0, number(kRPLongInt, 3)->asShort());
+
+  // The wide square root leaves a negative argument alone.
+  Value w = number(kRPWide, -0.0001);
+  w->squareRoot(*w);
+  EXPECT_EQ(-0.0001, w->asWide());
+  w->squareRoot(*number(kRPWide, 4.0));
+  EXPECT_EQ(2.0, w->asWide());
+  // Sum, Avg, Std and Var make wide numbers whatever the type; text stays text.
+  EXPECT_EQ(kRPWide, make(kRPSmallInt, 1)->type());
+  EXPECT_EQ(kRPText, make(kRPText, 1)->type());
+  EXPECT_EQ(nullptr, RPNewValue(kRPNumber, 11));
+  EXPECT_EQ(nullptr, RPNewValue(11, 0));
+}
+
+TEST(ReportValues, TextsValuePropertiesAndConversions) {
+  EXPECT_TRUE(text("abc")->lessThan(*text("abd")));
+  EXPECT_FALSE(text("abc")->greaterThan(*text("abd")));
+  Value long300 = text(std::string(300, 'x'));
+  EXPECT_EQ(255u, std::strlen(long300->asText()));
+  // Text has no arithmetic.
+  Value t = text("k");
+  t->add(*number(kRPNumber, 1), *number(kRPNumber, 2));
+  EXPECT_STREQ("k", t->asText());
+
+  // A blank date fills a blank date value property; a time a time.
+  ValueProp v;
+  NewValueProp(&v);
+  make(kRPDate)->fillValueProp(&v);
+  EXPECT_EQ(std::uint32_t(kVTDate), v.type);
+  EXPECT_TRUE(v.flags & kVPBlank);
+  number(kRPTime, 1000)->fillValueProp(&v);
+  EXPECT_EQ(std::uint32_t(kVTTime), v.type);
+  EXPECT_EQ(1000, VPget<std::int32_t>(&v));
+  EXPECT_FALSE(v.flags & kVPBlank);
+  text("hello")->fillValueProp(&v);
+  EXPECT_STREQ("hello", VPtext(&v));
+  FreeValueProp(&v);
+
+  // A value-property value written to the spool is empty afterwards.
+  Value p = make(kRPProp);
+  ValueProp held;
+  NewValueProp(&held);
+  held.type = kVTLong;
+  VPset(&held, std::int32_t(9));
+  struct Holder : RPReadable {
+    const ValueProp* v;
+    bool isBlank() const override { return false; }
+    std::int16_t asShort() const override { return 0; }
+    std::int32_t asLong() const override { return 0; }
+    std::uint32_t asUnsigned() const override { return 0; }
+    double asNumber() const override { return 0; }
+    double asWide() const override { return 0; }
+    const char* asText() const override { return nullptr; }
+    const ValueProp* asValueProp() const override { return v; }
+  } h;
+  h.v = &held;
+  p->assign(h);
+  EXPECT_EQ(std::uint32_t(kVTLong), p->asValueProp()->type);
+  EXPECT_FALSE(p->greaterThan(*p));
+  std::vector<std::uint8_t> spool;
+  EXPECT_EQ(32, p->writeSpool(spool));
+  EXPECT_EQ(0u, p->asValueProp()->type);
+  // The spool image of a number round-trips.
+  spool.clear();
+  Value n = number(kRPNumber, 2.5), back = make(kRPNumber);
+  ASSERT_EQ(8, n->writeSpool(spool));
+  back->readSpool(spool.data(), 8);
+  EXPECT_EQ(2.5, back->asNumber());
+  EXPECT_FALSE(back->isBlank());
+  EXPECT_EQ(14u, RPFieldTypeOf(kRPWide));
+  EXPECT_EQ(0x30000u | 2, RPFieldTypeOf(0x30000u | kRPDate));
+}
+
+// The records the term reader hands out, one per accumulate; an empty optional is a blank.
+struct Feed {
+  std::vector<ValueProp> records;
+  size_t at = 0;
+};
+Feed gFeed;
+int readTerm(UIObject*, int, ValueProp* v) {
+  NewValueProp(v);
+  if (gFeed.at >= gFeed.records.size()) return 8706;
+  *v = gFeed.records[gFeed.at++];
+  if (v->type == kVTText && VPtext(v)) {
+    char* t = static_cast<char*>(std::malloc(std::strlen(VPtext(v)) + 1));
+    std::strcpy(t, VPtext(v));
+    VPset(v, t);
+    v->flags |= kVPOwns;
+  }
+  return 0;
+}
+ValueProp num(double d) {
+  ValueProp v;
+  NewValueProp(&v);
+  v.type = kVTNumber;
+  VPset(&v, d);
+  return v;
+}
+ValueProp blankNumber() {
+  ValueProp v = num(0);
+  v.flags |= kVPBlank;
+  return v;
+}
+ValueProp txt(const char* s) {
+  ValueProp v;
+  NewValueProp(&v);
+  v.type = kVTText;
+  VPset(&v, const_cast<char*>(s));
+  return v;
+}
+
+struct Agg {
+  RPSummaryDescriptor d;
+  RPAggregator* a = nullptr;
+  Agg(std::uint32_t kind, std::vector<ValueProp> records, std::uint32_t flags = 0, TableLink* link = nullptr) {
+    RPsetCalcTermReader(readTerm);
+    d.summaryKind = kind;
+    d.flags = flags;
+    d.link = link;
+    d.kind = kRPSourceCalc;
+    d.term = records.empty() ? num(0) : records.front();
+    EXPECT_EQ(0, FMcreateAggExpr(nullptr, &d, &a, 1));
+    feed(std::move(records));
+  }
+  void feed(std::vector<ValueProp> records) {
+    gFeed.records = std::move(records);
+    gFeed.at = 0;
+    for (size_t i = 0; i < gFeed.records.size(); ++i) FMaccumAgg(a);
+  }
+  ~Agg() { FMdestroyAgg(a); }
+  // The result as a number, NAN for blank.
+  double result() {
+    ValueProp v;
+    NewValueProp(&v);
+    FMgetAggValueProp(a, &v);
+    const double r = (v.flags & kVPBlank) ? NAN : v.type == kVTNumber5 || v.type == kVTNumber ? VPget<double>(&v)
+                                                                                           : VPget<std::int32_t>(&v);
+    FreeValueProp(&v);
+    return r;
+  }
+};
+
+TEST(Aggregators, EachKindOverItsRecords) {
+  struct Case {
+    std::uint32_t kind;
+    std::vector<ValueProp> records;
+    double expected;  // NAN: blank
+    const char* what;
+  };
+  const Case cases[] = {
+      {kRPAvg, {num(2), blankNumber(), num(4)}, 3, "Avg skips the blank"},
+      {kRPCount, {num(2), blankNumber(), num(4)}, 2, "Count skips the blank"},
+      {kRPSum, {num(2), blankNumber(), num(4)}, 6, "Sum"},
+      {kRPSum, {}, NAN, "Sum of nothing is blank"},
+      {kRPCount, {}, NAN, "Count of nothing is blank"},
+      {kRPAvg, {}, NAN, "Avg of nothing is blank"},
+      {kRPVar, {num(2), num(4), num(4), num(4), num(5), num(5), num(7), num(9)}, 4, "population variance"},
+      {kRPStd, {num(2), num(4), num(4), num(4), num(5), num(5), num(7), num(9)}, 2, "Std"},
+      {kRPStd, {num(5)}, 0, "Std of one value"},
+      {kRPMin, {num(3), num(1), num(2)}, 1, "Min"},
+      {kRPMax, {num(3), num(7), num(2)}, 7, "Max"},
+      {kRPMin, {}, NAN, "Min of nothing is blank"},
+      {kRPFirst, {blankNumber(), num(5), num(6)}, NAN, "First of a blank first record stays blank"},
+      {kRPLast, {num(5), num(6)}, 6, "Last"},
+      {kRPPrev, {num(10), num(20), num(30)}, 20, "Prev"},
+      {kRPPrev, {num(10)}, NAN, "Prev after one record"},
+  };
+  for (const Case& c : cases) {
+    Agg g(c.kind, c.records);
+    const double r = g.result();
+    if (std::isnan(c.expected))
+      EXPECT_TRUE(std::isnan(r)) << c.what << ": " << r;
+    else
+      EXPECT_DOUBLE_EQ(c.expected, r) << c.what;
+  }
+}
+
+TEST(Aggregators, BlankAsZeroUniqueClearAndTypes) {
+  // Blank-as-zero counts the blank for Count, never for Avg.
+  VNMSession session{};
+  TableLink link{};
+  link.session = &session;
+  VNMsetBlankAsZero(&session, 1);
+  {
+    Agg count(kRPCount, {num(2), blankNumber(), num(4)}, 0, &link);
+    EXPECT_EQ(3, count.result());
+    Agg avg(kRPAvg, {num(2), blankNumber(), num(4)}, 0, &link);
+    EXPECT_EQ(3, avg.result());
+  }
+  // Unique takes each value once and cannot undo.
+  Agg unique(kRPSum, {num(5), num(5), num(7)}, kRPUnique);
+  EXPECT_EQ(12, unique.result());
+  std::uint8_t record[8] = {};
+  EXPECT_EQ(0, FMundoAccumAgg(unique.a, record));
+  // Clear starts afresh, also for the unique filter; Prev is not reset by a clear.
+  FMclearAgg(unique.a);
+  unique.feed({num(5)});
+  EXPECT_EQ(5, unique.result());
+  Agg prev(kRPPrev, {num(10), num(20), num(30)});
+  FMclearAgg(prev.a);
+  EXPECT_EQ(20, prev.result());
+  // Reading the result does not disturb the running values.
+  EXPECT_EQ(20, prev.result());
+
+  // Min over texts: b, a, a gives a.
+  Agg minText(kRPMin, {txt("b"), txt("a"), txt("a")});
+  char buffer[256] = {};
+  int blank = -1;
+  FMgetAggValue(minText.a, buffer, &blank);
+  EXPECT_EQ(0, blank);
+  EXPECT_STREQ("a", buffer);
+  // A Sum over text stays blank, and its type is still the wide number's.
+  Agg sumText(kRPSum, {txt("b"), txt("c")});
+  FMgetAggValue(sumText.a, nullptr, &blank);
+  EXPECT_EQ(1, blank) << "only the blank flag with a null buffer";
+  EXPECT_EQ(14, FMgetAggType(sumText.a));
+  Agg count(kRPCount, {num(1)});
+  EXPECT_EQ(13, FMgetAggType(count.a));
+
+  // A kind outside 1..10 makes nothing.
+  RPSummaryDescriptor bad;
+  bad.summaryKind = 11;
+  RPAggregator* none = reinterpret_cast<RPAggregator*>(1);
+  EXPECT_EQ(kRPOutOfMemory, FMcreateAgg(&bad, &none));
+  EXPECT_EQ(nullptr, none);
+}
+
+}  // namespace aggregate_test
