@@ -9,6 +9,7 @@
 #include "datafixture.h"
 #include "layoutrt/field.h"
 #include "objsvc/props.h"
+#include "uidriver/uidriver.h"
 
 namespace field_test {
 using data_test::DataTest;
@@ -515,5 +516,65 @@ TEST_F(Fields, AnUndefinedFieldKeepsItsOwnValue) {
   EXPECT_NE(f->binding.picture, static_cast<FormField*>(own)->binding.picture);
   EXPECT_STREQ("&&&", static_cast<FormField*>(own)->binding.picture);
   UIOdestroy(own);
+}
+}  // namespace field_test
+
+namespace field_test {
+namespace ui = vrplat::uidriver;
+
+class FieldPictures : public Fields {
+ protected:
+  // The form shown in a window of its own, running over its tables.
+  HWND shown(UIManager* d, HWND* frame) {
+    *frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 600, 300, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+    return *frame ? CreateFormMgrWindow(*frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr) : nullptr;
+  }
+  static void repaint(HWND w) {
+    InvalidateRect(w, nullptr, TRUE);
+    MSG m;
+    for (int i = 0; i < 50 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&m);
+    UpdateWindow(w);
+  }
+  static int count(HWND w, const RECT& r, COLORREF c) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (ui::PixelAt(w, x, y) == c) ++n;
+    return n;
+  }
+};
+
+TEST_F(FieldPictures, AFieldShowsItsRecordAndNoEchoDrawsTheBoxOnly) {
+  Orders("ORDERS", 3);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  FormField* f = field(page, "Name", {300, 300, 3180, 720});
+  f->formFlags &= ~kFFOptSizeToFit;
+  ASSERT_EQ(0, FFsetDisplayType(f, kFDEdit));
+  f->colour = RGB(255, 255, 0);
+  f->frame = FormFrame{5, 0, 0};
+  HWND frame = nullptr;
+  HWND w = shown(d, &frame);
+  ASSERT_NE(nullptr, w);
+  Run(d);
+  ASSERT_EQ(0, bind(f, FMrecord(d)->dataModel, 2));
+  f->alignment = 0;
+  LongPoint p[2] = {{300, 300}, {3180, 720}};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+  const RECT inside{p[0].x + 2, p[0].y + 2, p[1].x - 2, p[1].y - 2};
+  const int area = (inside.right - inside.left) * (inside.bottom - inside.top);
+  repaint(w);
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  EXPECT_TRUE(ui::SavePng(w, std::string(out ? out : ".") + "/form_field_first_order.png"));
+  const int ink = count(w, inside, RGB(0, 0, 0));
+  EXPECT_GT(ink, 10) << "the first order's name is drawn";
+  EXPECT_GT(count(w, inside, RGB(255, 255, 0)), area / 2) << "on the field's fill";
+  f->fieldFlags |= kFFNoEcho;
+  repaint(w);
+  EXPECT_EQ(0, count(w, inside, RGB(0, 0, 0))) << "NoEcho: no text";
+  EXPECT_GT(count(w, inside, RGB(255, 255, 0)), area * 9 / 10) << "the box is drawn";
+  ASSERT_EQ(0, FMdesignMode(d));
+  DestroyWindow(frame);
 }
 }  // namespace field_test
