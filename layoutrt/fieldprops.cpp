@@ -464,10 +464,11 @@ int FFpropertyFitsType(FormField* f, std::uint32_t id, std::uint16_t format) {
 int FFsetValue(FormField* f, ValueProp* value) {
   if (int rc = canEdit(f, 1)) return rc;
   if (f->eventState & 0x20) return FFputValue(f, value);
-  // Not built: the changeValue event that scripts see before the value is written (the field's
-  // built-in events); the default action writes the value.
   f->eventState |= 0x20;
-  const int rc = FFputValue(f, value);
+  // The changeValue event goes to the form and the field; its default action writes the value.
+  // Until the built-in events raise it, the value is written directly.
+  const int rc = FFfieldParts().changeValue && fieldRunning(f) ? FFfieldParts().changeValue(f, value)
+                                                               : FFputValue(f, value);
   f->eventState &= ~std::uint32_t(0x20);
   return rc;
 }
@@ -755,6 +756,7 @@ UIObject* FOBbindingContext(TableLink* root, UIObject* object, FOBbindContext* c
   UIObject* container = object->container;
   UIManager* form = UIOmanager(object);
   const FormMgr* m = FMrecord(form);
+  if (!root && m) root = m->dataModel;
   if (!container || (container->objectFlags & kUIOManager)) {
     c->governing = form;
     c->link = root;
@@ -764,11 +766,9 @@ UIObject* FOBbindingContext(TableLink* root, UIObject* object, FOBbindContext* c
     c->containerFlags = FOnotify(container, &n);
     c->governing = n.object ? n.object : form;
     TableLink* link = n.link;
-    if (link) {
-      if (m && root && root != m->dataModel) {
-        // Not built: mapping a container's link onto another data model (FMtableInDataModel).
-        link = nullptr;
-      }
+    if (link && m && root && root != m->dataModel) {
+      // The container's link in the other data model, found with that model as the form's root.
+      link = FMtableInDataModel(root, link);
     }
     if (link) {
       while (link->master && (link->linkOptions & TLO_ONE_TO_ONE)) link = link->master;

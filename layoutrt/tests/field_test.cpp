@@ -578,3 +578,42 @@ TEST_F(FieldPictures, AFieldShowsItsRecordAndNoEchoDrawsTheBoxOnly) {
   DestroyWindow(frame);
 }
 }  // namespace field_test
+
+namespace field_test {
+TEST_F(Fields, BindingContextAndWhoMayBindWhere) {
+  Orders("ORDERS", 2);
+  Orders("OTHERS", 1);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  FormField* f = field(page, "F");
+  TableLink* root = FMrecord(d)->dataModel;
+  FOBbindContext c{};
+  EXPECT_EQ(f, FOBbindingContext(nullptr, f, &c));
+  EXPECT_EQ(static_cast<UIObject*>(d), c.governing) << "a field on the form: the form governs";
+  EXPECT_EQ(root, c.link);
+  EXPECT_EQ(1024u, c.containerFlags);
+  EXPECT_EQ(0u, c.resultFlags & 0x2) << "no rebind";
+  // Against another data model that does not hold the form's table: rebind.
+  TableLink* other = FMcreateTableLink(session, Path("OTHERS").c_str());
+  EXPECT_EQ(f, FOBbindingContext(other, f, &c));
+  EXPECT_EQ(0x2u, c.resultFlags & 0x2);
+  FMdestroyTableLink(other);
+  // Who may take a binding from whom.
+  UIObject* box = placeAt(page, "Box", {0, 1000, 1440, 2000}, "B");
+  FormField* g = field(page, "G");
+  struct Case {
+    UIObject* object;
+    UIObject* governing;
+    std::uint32_t answer;
+    int may;
+  } cases[] = {{f, d, 0x400, 1}, {f, d, 0x410, 0}, {f, g, 0, 0}, {f, d, 0x1000, 1}, {box, d, 0x1000, 0},
+               {box, d, 0x400, 1}};
+  for (const Case& k : cases)
+    EXPECT_EQ(k.may, FOBcanBindInto(k.object, k.governing, k.answer)) << k.object->cls->className << " " << k.answer;
+  // A link outside the data model is refused when it has to be mapped.
+  TableLink* stray = FMcreateTableLink(session, Path("OTHERS").c_str());
+  EXPECT_EQ(32, FOBlinkChange(f, stray, 0, 1));
+  FMdestroyTableLink(stray);
+  EXPECT_EQ(1, FOBcheckRebindInto(page, box)) << "nothing bound inside a box";
+}
+}  // namespace field_test
