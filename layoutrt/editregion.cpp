@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "coresvc/biostream.h"
+#include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
@@ -51,8 +52,8 @@ static_assert(std::size(gRegionProperties) == 28, "the region's property count")
 constexpr std::uint32_t kPropFont = 3, kPropFrame = 5, kPropFormat = 6, kPropSize = 32, kPropStyle = 38,
                         kPropThickness = 40, kPropDisplayType = 70, kPropValue = 88, kPropColor = 37;
 constexpr std::uint32_t kFontColour = 0x30025;  // the font's colour, answered by the field
-constexpr std::uint32_t kFieldSuppressesText = 0x800;  // the field's option: its value text is not drawn
-constexpr std::uint32_t kFieldFitsContents = 0x4000;
+constexpr std::uint32_t kFieldSuppressesText = kFFTextDrawn;  // the field drew the value text itself
+constexpr std::uint32_t kFieldFitsContents = kFFOptSizeToFit;
 constexpr std::uint16_t kRecordBytes = 13;
 
 FormEditRegion* asRegion(UIObject* o) { return static_cast<FormEditRegion*>(o); }
@@ -157,26 +158,9 @@ UIObject* regionClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   return copy;
 }
 
-std::uint32_t fieldColour(UIObject* field) {
-  std::uint32_t colour = 0xFFFFFFFFu;
-  if (field && UIop<UIOpropertyOp>(field, kSlotGetProperty)(field, kPropColor, &colour)) return 0xFFFFFFFEu;
-  return colour;
-}
 bool designing(UIManager* m) {
   const FormMgr* f = FMrecord(m);
   return !f || !(f->runState & kFMRunMode);
-}
-// The field's value as text, at most 255 characters; empty when it cannot be read.
-void fieldText(UIObject* field, char* text, int room) {
-  text[0] = 0;
-  ValueProp value{}, shown{};
-  NewValueProp(&value);
-  NewValueProp(&shown);
-  if (UIop<UIOpropertyOp>(field, kSlotGetProperty)(field, kPropValue, &value) == 0 &&
-      ConvertValueProp(&value, &shown, kVTText, 0, nullptr) == 0)
-    PRgetValueAsText(&shown, text, room);
-  FreeValueProp(&shown);
-  FreeValueProp(&value);
 }
 void regionDraw(UIObject* o, const LongRect* area) {
   FormEditRegion* r = asRegion(o);
@@ -186,7 +170,7 @@ void regionDraw(UIObject* o, const LongRect* area) {
     FormFrame hover = r->frame;
     hover.style = (r->formFlags & kERMouseOver) ? 12 : 14;
     FOBdrawBox(o, area, r->colour, 0xFFFFFFFFu, 0, hover);
-  } else if (field && r->colour == fieldColour(field) &&
+  } else if (field && r->colour == FFfield(field)->colour &&
              (r->frame.colour == r->colour || r->frame.thickness == 0)) {
     r->formFlags |= kERTransparent;
   } else {
@@ -198,17 +182,16 @@ void regionDraw(UIObject* o, const LongRect* area) {
   }
   LongRect inner = *area;
   regionInnerBox(o, &inner);
-  if (field && !designing(m) && !(static_cast<FormObj*>(field)->formFlags & kFieldSuppressesText)) {
-    char text[256];
-    fieldText(field, text, sizeof text);
-    if (text[0]) {
-      // Not built: the field's own text drawing (its font, alignment and colour); the value is
-      // drawn plainly into the inner box meanwhile.
+  if (field && !designing(m) && !(FFfield(field)->fieldFlags & kFieldSuppressesText)) {
+    ValueProp value{};
+    NewValueProp(&value);
+    if (FFgetValueAs(FFfield(field), &value, kVTText) == 0 && VPtext(&value) && VPtext(&value)[0]) {
+      char text[256] = {};
+      std::strncpy(text, VPtext(&value), 255);
       RECT px = pixelRectOf(m, inner);
-      const int mode = SetBkMode(m->dc, TRANSPARENT);
-      DrawTextA(m->dc, text, -1, &px, DT_LEFT | DT_TOP | DT_NOPREFIX | DT_SINGLELINE);
-      SetBkMode(m->dc, mode);
+      KELdrawText(FFfield(field), m->dc, text, &px);
     }
+    FreeValueProp(&value);
   }
   RECT px = pixelRectOf(m, inner), saved{};
   if (UIMintersectClipRgn(m, &px, &saved)) baseOp<UIOdrawOp>(kSlotDraw)(o, area);
@@ -219,7 +202,7 @@ void regionDraw(UIObject* o, const LongRect* area) {
     UIop<ScrollBarOp>(o, kSlotScrollBar)(o, 16397, 0, 0, nullptr);
   }
   // Painting removes the field's inverted cursor.
-  if (field) static_cast<FormObj*>(field)->selectState &= ~std::uint32_t(0x40);
+  if (field) FFfield(field)->editorFlags &= ~kFECursorShown;
 }
 
 int regionGet(UIObject* o, std::uint32_t code, void* value) {
@@ -254,7 +237,7 @@ int refit(UIObject* o, std::uint32_t code, void* value) {
     regionInnerBox(o, &after);
     o->width += (before.right - before.left) - (after.right - after.left);
     o->height += (before.bottom - before.top) - (after.bottom - after.top);
-    // Not built: the field's own fit to its contents (without widening) follows here.
+    FFautoSize(FFfield(field), 0);
   }
   return rc;
 }
@@ -304,12 +287,6 @@ void regionInnerRect(UIObject* o, LongRect* r) {
 
 using namespace layoutrt;
 
-std::int32_t FFeditRegionWidth(std::int32_t d) {
-  if (d >= 1440) return d - 720;
-  if (d > 720) return 720;
-  return d;
-}
-
 void FMsetupEditRegionClass(UIClassInfo* c) {
   gRegionProperties[1].choices = PRchoiceTable("PRcolorValue");
   c->objectSize = sizeof(FormEditRegion);
@@ -327,6 +304,8 @@ void FMsetupEditRegionClass(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(regionGet);
   c->ops[kSlotPropertyType] = reinterpret_cast<UIOpSlot>(regionPropertyType);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(regionInnerRect);
+  // The region lives only inside fields; their editing parts come with it.
+  FFsetupEditingParts();
   // Not built: the property menu's checks of the field's column, the rebinding to a table link,
   // the prototype from the field's, and the publishing operations (HTML, indented HTML, RTF).
 }

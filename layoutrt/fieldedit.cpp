@@ -1,43 +1,52 @@
 // A field's editing permission in a running form: whether its value may change (read-only
 // option, computed values, the table's and the column's rights, edit mode), its modified mark,
-// the required-field rule when it is left, and the document's unsaved-changes mark.
-#include <unordered_map>
-
+// the required-field rule when it is left, the display refresh under an open editor, and the
+// document's unsaved-changes mark.
 #include "dataint.h"
+#include "fieldint.h"
 #include "layoutrt/fieldedit.h"
 
 namespace layoutrt {
 namespace {
-FFeditFactsProvider gFacts = nullptr;
-std::unordered_map<const UIObject*, FFeditRun>& editRuns() {
-  static std::unordered_map<const UIObject*, FFeditRun> runs;
-  return runs;
-}
 constexpr int kRightsReadOnly = 1, kRightsNone = 2;
 constexpr DWORD kLinkRestricted = TLN_READ_ONLY, kLinkBulk = TLN_PUTTING_RANGE;
+constexpr std::uint32_t kNoRecordHere = 0x400;  // object state: no record at the field's position
+constexpr std::uint32_t kPropValue = 88;
+// The editor's edit word: modified since the last clear.
+constexpr std::uint32_t kEditorChanged = 0x40;
 
-UIManager* documentOfField(UIObject* field) {
-  UIManager* d = field ? UIOmanager(field) : nullptr;
-  return FMrecord(d) ? d : nullptr;
-}
+UIManager* documentOfField(FormField* f) { return f ? fieldDocument(f) : nullptr; }
 bool inserting(const TableLink* link) { return link && (link->recordState & TLR_NEW); }
+bool tableField(const FormField* f) { return f->binding.kind == kFBTable; }
+// A calculated or special field, or a summary that is not its container's.
+bool computed(const FormField* f) {
+  if (f->binding.kind == kFBCalculated || f->binding.kind == kFBSpecial || f->binding.kind == kFBAggregate)
+    return true;
+  return (f->binding.summaryOp & kFBSummaryMask) && !(f->editorFlags & kFEContainerSummary);
+}
+std::uint32_t* editWordOf(UIObject* editor) {
+  const FMtextEditorHooks* h = FMtextEditorHooksOf();
+  return h && h->editWord && editor ? h->editWord(editor) : nullptr;
+}
 
-// The steps of the decision that need neither the document's edit mode nor reporting.
-int bindingRefusal(UIObject* field, const FFeditFacts& f) {
-  if (f.readOnly) return kFFCannotModify;
-  if (FFeditRunOf(field).objectState & kFFoModified) return -1;  // already modified: editable
-  if (f.computed) return kFFCannotModify;
-  if (f.tableField && f.link) {
-    if (int rc = FMcanModifyTable(f.link)) return rc;
-    if ((f.link->notifyState & kLinkRestricted) && !(f.link->notifyState & kLinkBulk) && f.noRecordHere)
+// The steps of the decision that need neither the document's edit mode nor reporting; -1 when
+// the field is editable at once (already modified).
+int bindingRefusal(FormField* f) {
+  if (f->fieldFlags & kFFReadOnly) return kFFCannotModify;
+  if (f->state & kFFStateModified) return -1;
+  if (computed(f)) return kFFCannotModify;
+  TableLink* link = f->binding.tableLink;
+  if (tableField(f) && link) {
+    if (int rc = FMcanModifyTable(link)) return rc;
+    if ((link->notifyState & kLinkRestricted) && !(link->notifyState & kLinkBulk) && (f->state & kNoRecordHere))
       return kFFCannotInsertHere;
   }
   return 0;
 }
-bool rightsRefuse(const FFeditFacts& f) {
-  if (!f.tableField) return false;
-  if (!f.link) return f.kindWithoutLink;
-  const int rights = FMfieldRights(f.link, f.fieldNumber);
+bool rightsRefuse(const FormField* f) {
+  if (!tableField(f)) return false;
+  if (!f->binding.tableLink) return true;  // a table field whose table is not in the data model
+  const int rights = FMfieldRights(f->binding.tableLink, f->binding.fieldNumber);
   return rights == kRightsReadOnly || rights == kRightsNone;
 }
 }  // namespace
@@ -45,100 +54,107 @@ bool rightsRefuse(const FFeditFacts& f) {
 
 using namespace layoutrt;
 
-void FFsetEditFactsProvider(FFeditFactsProvider provider) { gFacts = provider; }
-FFeditFacts FFeditFactsOf(UIObject* field) {
-  FFeditFacts f;
-  if (field && gFacts) gFacts(field, &f);
-  if (FFeditRunOf(field).objectState & kFFoNoRecordHere) f.noRecordHere = true;
-  return f;
-}
-FFeditRun& FFeditRunOf(UIObject* field) { return editRuns()[field]; }
-void FFforgetEditRun(UIObject* field) { editRuns().erase(field); }
-
-int FFcanEdit(UIObject* field, int markModified) {
-  UIManager* d = documentOfField(field);
-  const FFeditFacts f = FFeditFactsOf(field);
-  const int refusal = bindingRefusal(field, f);
+int FFcanEdit(FormField* f, int markModified) {
+  UIManager* d = documentOfField(f);
+  const int refusal = bindingRefusal(f);
   if (refusal < 0) return 0;
-  if (refusal) return FMerror(d, field, refusal, 1), refusal;
-  if (f.tableField) {
-    if (rightsRefuse(f)) return FMerror(d, field, kFFCannotModify, 1), kFFCannotModify;
+  if (refusal) return FMerror(d, f, refusal, 1), refusal;
+  if (tableField(f)) {
+    if (rightsRefuse(f)) return FMerror(d, f, kFFCannotModify, 1), kFFCannotModify;
     // A record being inserted is edited without the document's edit mode.
-    if (!inserting(f.link))
-      if (int rc = FDMcanEditData(field, 1)) return FMerror(d, field, rc, 1), rc;
+    if (!inserting(f->binding.tableLink))
+      if (int rc = FDMcanEditData(f, 1)) return FMerror(d, f, rc, 1), rc;
   }
-  if (int rc = FFopenEditor(field)) return rc;
-  if (markModified) FFsetModified(field, 1);
+  FFopenEditor(f);
+  if (markModified) FFsetModified(f, 1);
   return 0;
 }
 
-int FFcheckWritable(UIObject* field) {
-  const FFeditFacts f = FFeditFactsOf(field);
-  const int refusal = bindingRefusal(field, f);
-  if (refusal < 0) return 0;
-  if (refusal == kFFCannotInsertHere) return 0;  // the insert test belongs to the editing itself
+int FFcheckWritable(FormField* f) {
+  const int refusal = bindingRefusal(f);
+  if (refusal < 0 || refusal == kFFCannotInsertHere) return 0;
   if (refusal) return refusal;
   return rightsRefuse(f) ? kFFCannotModify : 0;
 }
 
-int FFisModified(UIObject* field) {
-  FFeditRun& run = FFeditRunOf(field);
-  if (run.objectState & kFFoModified) return 1;
-  if (run.editor) {
-    const FMtextEditorHooks* h = FMtextEditorHooksOf();
-    std::uint32_t* word = h && h->editWord ? h->editWord(run.editor) : nullptr;
-    if (word && (*word & 0x40)) {
-      run.objectState |= kFFoModified;
-      return 1;
-    }
+int FFisModified(FormField* f) {
+  if (f->state & kFFStateModified) return 1;
+  const std::uint32_t* word = editWordOf(f->editor);
+  if (word && (*word & kEditorChanged)) {
+    f->state |= kFFStateModified;
+    return 1;
   }
+  // Not built: the modified mark of the List of a list display.
   return 0;
 }
-void FFsetModified(UIObject* field, int on) {
-  FFeditRun& run = FFeditRunOf(field);
+void FFsetModified(FormField* f, int on) {
   if (on)
-    run.objectState |= kFFoModified;
+    f->state |= kFFStateModified;
   else
-    run.objectState &= ~kFFoModified;
-  const FMtextEditorHooks* h = FMtextEditorHooksOf();
-  std::uint32_t* word = run.editor && h && h->editWord ? h->editWord(run.editor) : nullptr;
-  if (word) *word = on ? (*word | 0x40) : (*word & ~std::uint32_t(0x40));
+    f->state &= ~kFFStateModified;
+  if (std::uint32_t* word = editWordOf(f->editor)) *word = on ? (*word | kEditorChanged) : (*word & ~kEditorChanged);
 }
 
-int FFhasTextEditor(UIObject* field) {
-  const FFeditRun& run = FFeditRunOf(field);
-  return (run.state & kFFsTextEditor) && run.editor ? 1 : 0;
-}
-UIObject* FFgetEditor(UIObject* field) {
-  const FFeditRun& run = FFeditRunOf(field);
-  return (run.state & kFFsEditorKinds) ? run.editor : nullptr;
-}
+int FFhasTextEditor(FormField* f) { return (f->editorFlags & kFETextEditor) && f->editor ? 1 : 0; }
+UIObject* FFgetEditor(FormField* f) { return (f->editorFlags & kFEEditorMask) ? f->editor : nullptr; }
 
-int FFrequiredCheck(UIObject* field) {
-  UIManager* d = documentOfField(field);
-  const FFeditFacts f = FFeditFactsOf(field);
-  if (!d || !FDMinEditMode(d) || !f.tableField || !f.link || !f.link->validityChecks) return 0;
-  if (f.fieldNumber < 1 || f.fieldNumber > f.link->validityCheckCount) return 0;
-  const ZqeValCheckDesc* check = f.link->validityChecks[f.fieldNumber - 1];
+int FFrequiredCheck(FormField* f) {
+  UIManager* d = documentOfField(f);
+  TableLink* link = f->binding.tableLink;
+  if (!d || !FDMinEditMode(d) || !tableField(f) || !link || !link->validityChecks) return 0;
+  const ZqeValCheckDesc* check = nullptr;
+  for (DWORD i = 0; i < link->validityCheckCount && !check; ++i)
+    if (link->validityChecks[i] && link->validityChecks[i]->fieldNum == f->binding.fieldNumber)
+      check = link->validityChecks[i];
   if (!check || !check->required) return 0;
-  const FFeditRun& run = FFeditRunOf(field);
-  if (!(run.objectState & kFFoEditing)) return 0;
-  if (!FFisModified(field) && !inserting(f.link)) return 0;
-  return FMfieldIsBlank(f.link, f.fieldNumber) ? kFFCannotBeBlank : 0;
+  if (!(f->state & kFFStateEdited)) return 0;
+  if (!FFisModified(f) && !inserting(link)) return 0;
+  return FMfieldIsBlank(link, f->binding.fieldNumber) ? kFFCannotBeBlank : 0;
 }
 
-int FFcanDepartCheck(UIObject* field, int report) {
-  const FFeditFacts f = FFeditFactsOf(field);
+int FFcanDepartCheck(FormField* f, int report) {
   int rc = 0;
-  if (FFeditRunOf(field).objectState & kFFoEditing) {
-    // Memo columns commit with memo handling; graphic and OLE editors commit through their own.
-    const bool memo = f.blobSubType == 22 || f.blobSubType == 24;
-    if (f.displayType == 0 || f.displayType == 1) rc = KELcanCloseEdit(field, memo ? 1 : 0, 0);
-    // Not built: lists, buttons, graphic and OLE displays write their own selection or editor.
+  if (f->state & kFFStateEdited) {
+    const int real = FFrealDisplayType(f);
+    std::uint16_t sub = 0;
+    const bool memo = fieldIsBlob(f, &sub) && (sub == kFSubMemo || sub == kFSubFormattedMemo);
+    // Memo columns commit with memo handling.
+    if (real == kFDEdit || real == kFDCombo) rc = KELcanCloseEdit(f, memo ? 1 : 0, 0);
+    // Not built: lists and buttons write their selection, graphic and OLE editors their value.
   }
-  if (!rc) rc = FFrequiredCheck(field);
-  if (rc && report) FMerror(documentOfField(field), field, rc, 1);
+  if (!rc) rc = FFrequiredCheck(f);
+  if (rc && report) FMerror(documentOfField(f), f, rc, 1);
   return rc;
+}
+
+void FFrefreshDisplay(FormField* f) {
+  if (!fieldRunning(f) || !(f->editorFlags & kFERefreshPending)) return;
+  f->editorFlags &= ~kFERefreshPending;
+  if (UIObject* editor = FFgetEditor(f)) {
+    ValueProp value{};
+    NewValueProp(&value);
+    f->editorFlags |= kFEReading;
+    const int rc = FFgetValue(f, &value);
+    f->editorFlags &= ~kFEReading;
+    if (rc == 0) {
+      value.flags |= kVPShared;
+      if (value.type == kVTMemo) {
+        UIOputProperty(editor, kPropValue, &value);
+      } else {
+        ValueProp text{};
+        NewValueProp(&text);
+        if (ConvertValueProp(&value, &text, kVTText, 0, nullptr) == 0) {
+          KELeditSelect(f, 1, 0);
+          UIOputProperty(editor, kPropValue, &text);
+        }
+        FreeValueProp(&text);
+      }
+    }
+    FreeValueProp(&value);
+    if (std::uint32_t* word = editWordOf(editor)) *word &= ~kEditorChanged;
+  }
+  // Not built: list and button displays select or check the value (their parts).
+  f->state &= ~kFFStateModified;
 }
 
 void FMsetModified(UIManager* document, int on) {
@@ -150,4 +166,20 @@ void FMsetModified(UIManager* document, int on) {
   else
     f->state &= ~kFMStModified;
   if (was != bool(on)) FMsetTitle(document, nullptr);
+}
+
+namespace {
+int partCanEdit(FormField* f, int) { return FFcanEdit(f, 0); }
+void partSetFieldView(FormField* f, int on) { FFsetFieldView(f, on, 0); }
+int partOpenEdit(FormField* f, UIObject* region, int) { return KELopenEdit(f, region); }
+}  // namespace
+
+void FFsetupEditingParts() {
+  FFparts& parts = FFfieldParts();
+  parts.canEdit = partCanEdit;
+  parts.setModified = FFsetModified;
+  parts.setFieldView = partSetFieldView;
+  parts.refreshDisplay = FFrefreshDisplay;
+  parts.openEdit = partOpenEdit;
+  parts.closeEdit = KELcloseEdit;
 }

@@ -9,7 +9,9 @@
 #include "dataint.h"
 #include "internal.h"
 #include "kelrun/ui/events.h"
+#include "fieldint.h"
 #include "layoutrt/fieldedit.h"
+#include <unordered_map>
 #include "objsvc/props.h"
 
 namespace layoutrt {
@@ -25,14 +27,17 @@ constexpr std::uint32_t kPropDesignSizing = 90, kPropWordWrap = 131, kPropValue 
 constexpr std::int32_t kDropDownButton = 360;
 // The editor's edit word: modified since the last clear.
 constexpr std::uint32_t kEditorChanged = 0x40;
-// The editor is active (its caret shown): kept beside the field.
-constexpr std::uint32_t kFFsEditorActive = 0x400000;
+// What the editing keeps beside each field (the Field's own words have no room for it).
+constexpr std::uint32_t kEdActive = 0x1, kEdCommitting = 0x2, kEdLockedSource = 0x4, kEdKeepEditing = 0x8,
+                        kEdMemoDisplay = 0x10, kEdAligned = 0x20, kEdPlainText = 0x40;
+std::unordered_map<const FormField*, std::uint32_t>& editBitsTable() {
+  static std::unordered_map<const FormField*, std::uint32_t> bits;
+  return bits;
+}
+std::uint32_t& editBits(const FormField* f) { return editBitsTable()[f]; }
 
 const FMtextEditorHooks* hooks() { return gHaveTextHooks ? &gTextHooks : nullptr; }
-UIManager* documentOfField(UIObject* field) {
-  UIManager* d = field ? UIOmanager(field) : nullptr;
-  return FMrecord(d) ? d : nullptr;
-}
+UIManager* documentOfField(FormField* field) { return field ? fieldDocument(field) : nullptr; }
 RichTextStore* storeOf(UIObject* editor) {
   const FMtextEditorHooks* h = hooks();
   return h && editor ? h->storeOf(editor) : nullptr;
@@ -75,13 +80,26 @@ std::string editorText(UIObject* editor) {
   while (!text.empty() && text.back() == '\0') text.pop_back();
   return text;
 }
-void redrawField(UIObject* field) { UIop<UIOinvalidateOp>(field, kSlotInvalidate)(field, nullptr, 0); }
-void activate(UIObject* field, FFeditRun& run, bool on) {
+void redrawField(FormField* field) { FFinvalidate(field, 0); }
+void activate(FormField* field, bool on) {
   const FMtextEditorHooks* h = hooks();
-  RichTextStore* s = storeOf(run.editor);
+  RichTextStore* s = storeOf(field->editor);
   if (!h || !s) return;
   h->activate(s, on ? 1 : 0, on ? 1 : 0);
-  run.state = on ? (run.state | kFFsEditorActive) : (run.state & ~kFFsEditorActive);
+  std::uint32_t& bits = editBits(field);
+  bits = on ? (bits | kEdActive) : (bits & ~kEdActive);
+}
+bool isMemoColumn(const FormField* f) {
+  std::uint16_t sub = 0;
+  return fieldIsBlob(f, &sub) && (sub == kFSubMemo || sub == kFSubFormattedMemo);
+}
+bool computedField(const FormField* f) {
+  return f->binding.kind == kFBCalculated || f->binding.kind == kFBSpecial || f->binding.kind == kFBAggregate ||
+         ((f->binding.summaryOp & kFBSummaryMask) && !(f->editorFlags & kFEContainerSummary));
+}
+std::uint16_t blobSubType(const FormField* f) {
+  std::uint16_t sub = 0;
+  return fieldIsBlob(f, &sub) ? sub : 0;
 }
 }  // namespace
 }  // namespace layoutrt
@@ -94,240 +112,235 @@ void FMsetTextEditorHooks(const FMtextEditorHooks* hooks) {
 }
 const FMtextEditorHooks* FMtextEditorHooksOf() { return hooks(); }
 
-int FFopenEditor(UIObject* field) {
-  FFeditRun& run = FFeditRunOf(field);
-  if (run.editor && (run.state & kFFsEditorKinds)) return 0;
-  const FFeditFacts f = FFeditFactsOf(field);
-  if (f.displayType == 6 || f.displayType == 7) return kFFNoEditor;  // Not built: graphic and OLE editors
-  UIObject* region = nullptr;
-  for (UIObject* c = static_cast<UIContainer*>(field)->first; c; c = c->next)
-    if (c->cls && c->cls->key == kFMTypeEditRegion) region = c;
-  return KELopenEdit(field, region);
-}
-
-int KELopenEdit(UIObject* field, UIObject* region) {
-  FFeditRun& run = FFeditRunOf(field);
-  run.objectState &= ~(kFFoEditing | kFFoModified);
-  UIManager* d = documentOfField(field);
+int KELopenEdit(FormField* f, UIObject* region) {
+  f->state &= ~(kFFStateEdited | kFFStateModified);
+  UIManager* d = documentOfField(f);
   const FMtextEditorHooks* h = hooks();
   UIObject* editor = d && h ? FMcreateObjectOfClass(d, textClass()) : nullptr;
   if (!editor || !storeOf(editor)) {
     if (editor) UIOdestroy(editor);
     return kFMOutOfMemory;
   }
-  const FFeditFacts facts = FFeditFactsOf(field);
-  UIObject* host = region ? region : field;
+  UIObject* host = region ? region : static_cast<UIObject*>(f);
+  std::uint32_t& bits = editBits(f);
+  bits &= ~(kEdPlainText | kEdLockedSource | kEdAligned | kEdActive);
 
-  // The editor fills the inner rectangle of the region (or field).
+  // The editor fills the inner rectangle of the region (or field), less the drop button of a
+  // drop-down edit with a list.
   FMbeginScrollUpdate(d, 4);
   LongRect inner{0, 0, host->width, host->height};
   UIop<UICinnerRectOp>(host, kSlotInnerRect)(host, &inner);
   FMendScrollUpdate(d, 4);
-  LongRect bounds{std::max(0, inner.left), std::max(0, inner.top), 0, 0};
   std::int32_t width = inner.right - inner.left;
-  if (facts.dropDownWithList) width -= kDropDownButton;
+  if (f->displayType == kFDCombo && f->linked) width -= kDropDownButton;
+  LongRect bounds{std::max(0, inner.left), std::max(0, inner.top), 0, 0};
   bounds.right = bounds.left + std::max(0, width);
   bounds.bottom = bounds.top + std::max(0, inner.bottom - inner.top);
-  run.state &= ~(kFFsPlainText | kFFsLockedSource | kFFsAligned);
-  if (!facts.tableField && !facts.computed) run.state |= kFFsPlainText;
+  const bool bound = f->binding.kind != kFBUnbound;
+  if (!bound) bits |= kEdPlainText;
 
-  // The value as text (memo columns keep their formatted text).
+  // The value as the editor shows it (memo columns keep their formatted text).
   ValueProp value{};
   NewValueProp(&value);
-  run.state |= kFFsReadingForEditor;
-  const int read = UIOgetProperty(field, kPropValue, &value);
-  run.state &= ~kFFsReadingForEditor;
-  if (read == 0 && facts.tableField && facts.link && recordHeldHere(facts.link)) run.state |= kFFsLockedSource;
+  f->editorFlags |= kFEReading;
+  const int read = FFgetValue(f, &value);
+  f->editorFlags &= ~kFEReading;
+  TableLink* link = f->binding.tableLink;
+  if (read == 0 && f->binding.kind == kFBTable && link && recordHeldHere(link)) bits |= kEdLockedSource;
 
   std::uint8_t sizing = 0;
   UIOputProperty(editor, kPropDesignSizing, &sizing);
-  copyProperty<std::uint16_t>(field, kPropWordWrap, editor, kPropWordWrap);
+  std::uint16_t wrap = (f->fieldFlags & kFFWordWrap) ? 1 : 0;
+  UIOputProperty(editor, kPropWordWrap, &wrap);
   UICinsertChild(host, editor, 1, nullptr, 0);
   UIop<UICsetChildBoundsOp>(host, kSlotSetChildBounds)(host, editor, &bounds);
 
-  // The scroll bars the field wants are the editor's.
-  std::uint16_t vertical = 0, horizontal = 0;
-  UIOgetProperty(host, kPropVerticalBar, &vertical);
-  UIOgetProperty(host, kPropHorizontalBar, &horizontal);
-  if (vertical) UIOputProperty(editor, kPropVerticalBar, &vertical);
-  if (horizontal) UIOputProperty(editor, kPropHorizontalBar, &horizontal);
-  if (vertical || horizontal) copyProperty<std::uint16_t>(host, kPropWideBar, editor, kPropWideBar);
+  // The scroll bars the field (or region) wants are drawn by the editor.
+  auto* hc = static_cast<UIContainer*>(host);
+  const bool vertical = hc->scrollFlags & 0x8, horizontal = hc->scrollFlags & 0x4;
+  std::uint16_t on = 1;
+  if (vertical) hc->scrollFlags &= ~std::uint32_t(0x20), UIOputProperty(editor, kPropVerticalBar, &on);
+  if (horizontal) hc->scrollFlags &= ~std::uint32_t(0x10), UIOputProperty(editor, kPropHorizontalBar, &on);
+  if ((vertical || horizontal) && (hc->scrollFlags & 0x40)) UIOputProperty(editor, kPropWideBar, &on);
 
   if (read == 0 && !(value.flags & kVPEmpty)) {
-    value.flags |= kVPFormatBack;
     if (value.type == kVTMemo) {
       UIOputProperty(editor, kPropValue, &value);
     } else {
       ValueProp text{};
       NewValueProp(&text);
-      if (ConvertValueProp(&value, &text, kVTText, 0, nullptr) == 0) UIOputProperty(editor, kPropValue, &text);
+      if (ConvertValueProp(&value, &text, kVTText, FFgetFormat(f), nullptr) == 0)
+        UIOputProperty(editor, kPropValue, &text);
       FreeValueProp(&text);
     }
   }
   FreeValueProp(&value);
-  if (facts.tableField && facts.link)
-    if (const ZqeFieldDesc* desc = FMfldDesc(facts.link, facts.fieldNumber))
+  if (f->binding.kind == kFBTable && link)
+    if (const ZqeFieldDesc* desc = FMfldDesc(link, f->binding.fieldNumber))
       if (desc->type == ZQE_FLD_ALPHA && desc->units1 > 0) h->setCharLimit(storeOf(editor), desc->units1);
 
-  if (facts.displayType == 1 || facts.blobSubType != 24) {
-    copyProperty<std::uint8_t>(field, kPropAlignment, editor, kPropAlignment);
-    copyProperty<std::uint32_t>(field, kPropFontHandle, editor, kPropFontHandle);
-    copyProperty<std::uint32_t>(field, kPropFontColour, editor, kPropFontColour);
-    if (facts.displayType == 1 || facts.tableField || facts.computed) run.state |= kFFsAligned;
+  if (f->displayType == kFDCombo || blobSubType(f) != kFSubFormattedMemo) {
+    std::uint8_t alignment = f->alignment;
+    UIOputProperty(editor, kPropAlignment, &alignment);
+    if (f->font) {
+      std::uint32_t font = f->font;
+      UIOputProperty(editor, kPropFontHandle, &font);
+    }
+    std::uint32_t fontColour = f->fontColour;
+    UIOputProperty(editor, kPropFontColour, &fontColour);
+    if (f->displayType == kFDCombo || bound) bits |= kEdAligned;
   }
-  std::uint32_t colour = 0xFFFFFFFFu;
-  UIOgetProperty(region ? region : field, kPropColor, &colour);
+  std::uint32_t colour = f->colour;
+  if (region) UIOgetProperty(region, kPropColor, &colour);
   UIOputProperty(editor, kPropColor, &colour);
   if (!region) {
-    std::uint8_t pattern[5] = {};
-    if (UIOgetProperty(field, kPropPattern, pattern) == 0) UIOputProperty(editor, kPropPattern, pattern);
+    FormPattern pattern = f->pattern;
+    UIOputProperty(editor, kPropPattern, &pattern);
   }
-  if (translucent(colour)) {
-    std::uint16_t on = 1;
-    UIOputProperty(editor, kPropTranslucent, &on);
-  }
+  if (translucent(colour)) UIOputProperty(editor, kPropTranslucent, &on);
   std::uint8_t style = 5;
   UIOputProperty(editor, kPropFrameStyle, &style);
 
-  run.editor = editor;
-  run.state = (run.state & ~(kFFsEditorKinds | kFFsRefreshDisplay | kFFsEditorActive)) | kFFsTextEditor;
-  run.objectState |= kFFoEditing;
-  FFsetModified(field, 0);
-  if (std::uint32_t* w = editWord(editor)) *w &= ~kEditorChanged;
-  FFsetFieldView(field, formFlag(d, kFMRunPersistView) ? 0 : 1, 1);
+  f->editor = editor;
+  f->editorFlags = (f->editorFlags & ~(kFEEditorMask | kFERefreshPending)) | kFETextEditor;
+  f->state |= kFFStateEdited;
+  FFsetModified(f, 0);
+  FFsetFieldView(f, formFlag(d, kFMRunPersistView) ? 0 : 1, 1);
   return 0;
 }
 
-int KELcanCloseEdit(UIObject* field, int asInteger, int keepView) {
-  FFeditRun& run = FFeditRunOf(field);
-  if (run.state & (kFFsGraphicEditor | kFFsOleEditor)) return 0;  // Not built: graphic and OLE editors
-  if (!FFhasTextEditor(field)) return 0;
-  if (editorChanged(run.editor)) run.objectState |= kFFoModified;
-  if (!(run.objectState & kFFoModified)) return 0;
-  const bool wasActive = run.state & kFFsEditorActive;
+int KELcanCloseEdit(FormField* f, int asInteger, int keepView) {
+  if (f->editorFlags & (kFEGraphicEditor | kFEOleEditor)) return 0;  // Not built: graphic and OLE editors
+  if (!FFhasTextEditor(f)) return 0;
+  if (editorChanged(f->editor)) f->state |= kFFStateModified;
+  if (!(f->state & kFFStateModified)) return 0;
+  std::uint32_t& bits = editBits(f);
+  const bool wasActive = bits & kEdActive;
   const FMtextEditorHooks* h = hooks();
   if (wasActive) {
-    activate(field, run, false);
-    h->select(storeOf(run.editor), 0, 1);
+    activate(f, false);
+    h->select(storeOf(f->editor), 0, 1);
   }
-  if (int rc = FFcanEdit(field, 0)) return rc;
+  if (int rc = FFcanEdit(f, 0)) return rc;
 
-  // The editor's value: formatted memo text for memo columns, else its text.
-  const FFeditFacts facts = FFeditFactsOf(field);
+  // The editor's value: formatted text for memo columns, else its plain text in the field's
+  // format.
   ValueProp value{};
   NewValueProp(&value);
-  const bool memo = !asInteger && (facts.blobSubType == 22 || facts.blobSubType == 24) &&
-                    !(run.state & kFFsAligned);
   int rc = 0;
-  if (memo) {
-    rc = UIOgetProperty(run.editor, kPropValue, &value);
+  if (!asInteger && isMemoColumn(f) && !(bits & kEdAligned)) {
+    rc = UIOgetProperty(f->editor, kPropValue, &value);
   } else {
-    const std::string text = editorText(run.editor);
+    const std::string text = editorText(f->editor);
     value.type = kVTText;
     if (text.empty()) {
       value.flags |= kVPBlank;
     } else {
-      char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+      char* copy = strdup(text.c_str());
       if (!copy) return kFMOutOfMemory;
-      std::memcpy(copy, text.c_str(), text.size() + 1);
       VPset(&value, copy);
       value.flags |= kVPOwns;
     }
   }
+  value.format = f->formats;
   if (!rc) {
-    run.state |= kFFsCommitting;
-    rc = UIOputProperty(field, kPropValue, &value);
-    run.state &= ~kFFsCommitting;
+    bits |= kEdCommitting;
+    rc = FFsetValue(f, &value);
+    bits &= ~kEdCommitting;
   }
   FreeValueProp(&value);
-  const bool keepEditing = run.state & kFFsKeepEditing;
+  const bool keepEditing = bits & kEdKeepEditing;
   if (!rc) {
-    FFsetModified(field, 0);
-    if (wasActive && !keepView && !keepEditing) FFsetFieldView(field, 1, 0);
+    FFsetModified(f, 0);
+    if (wasActive && !keepView && !keepEditing) FFsetFieldView(f, 1, 0);
   } else if (wasActive && !keepEditing) {
-    h->select(storeOf(run.editor), 0, 1);
-    activate(field, run, true);
+    h->select(storeOf(f->editor), 0, 1);
+    activate(f, true);
   }
   return rc;
 }
 
-void KELcloseEdit(UIObject* field) {
-  FFeditRun& run = FFeditRunOf(field);
-  if (run.state & (kFFsGraphicEditor | kFFsOleEditor)) {
+void KELcloseEdit(FormField* f) {
+  std::uint32_t& bits = editBits(f);
+  if (f->editorFlags & (kFEGraphicEditor | kFEOleEditor)) {
     // Not built: graphic and OLE editors close through their own.
-    run.state &= ~kFFsEditorKinds;
+    f->editorFlags &= ~kFEEditorMask;
     return;
   }
-  if (run.editor) {
-    if (run.state & kFFsEditorActive) activate(field, run, false);
-    UIObject* editor = run.editor;
-    run.editor = nullptr;
+  if (f->editor) {
+    if (bits & kEdActive) activate(f, false);
+    UIObject* editor = f->editor;
+    f->editor = nullptr;
     UIOdestroy(editor);
   }
-  run.state &= ~(kFFsEditorKinds | kFFsEditorActive | kFFsWholeValue);
-  run.objectState &= ~(kFFoEditing | kFFoModified);
-  UIManager* d = documentOfField(field);
-  const FormMgr* f = FMrecord(d);
-  if (f && (f->run.windowBits & kFDMPainting)) return;
-  if (run.state & (kFFsMemoDisplay | kFFsKeepEditing)) return;
-  redrawField(field);
+  f->editorFlags &= ~(kFEEditorMask | kFEWholeValue);
+  f->state &= ~(kFFStateEdited | kFFStateModified);
+  // The scroll bars the field wants are its own to draw again.
+  UIObject* region = FFgetEditRegion(f);
+  auto* hc = static_cast<UIContainer*>(region ? region : static_cast<UIObject*>(f));
+  if (hc->scrollFlags & 0x8) hc->scrollFlags |= 0x20;
+  if (hc->scrollFlags & 0x4) hc->scrollFlags |= 0x10;
+  const std::uint32_t kept = bits;
+  editBitsTable().erase(f);
+  UIManager* d = documentOfField(f);
+  const FormMgr* m = FMrecord(d);
+  const bool painting = m && (m->run.windowBits & kFDMPainting);
+  if ((painting || (kept & (kEdMemoDisplay | kEdKeepEditing))) && !FFeditCloseRepaints(f)) return;
+  redrawField(f);
 }
 
-void KELeditSetFocus(UIObject* field) {
-  FFeditRun& run = FFeditRunOf(field);
-  if (!FFhasTextEditor(field)) return;
-  if (!(run.state & kFFsEditorActive) && !(run.state & kFFsKeepEditing)) activate(field, run, true);
-  if (const FMtextEditorHooks* h = hooks(); h && h->changeFocus) h->changeFocus(run.editor, 1);
+void KELeditSetFocus(FormField* f) {
+  if (!FFhasTextEditor(f)) return;
+  const std::uint32_t bits = editBits(f);
+  if (!(bits & kEdActive) && !(bits & kEdKeepEditing)) activate(f, true);
+  if (const FMtextEditorHooks* h = hooks(); h && h->changeFocus) h->changeFocus(f->editor, 1);
 }
-void KELeditRemoveFocus(UIObject* field) {
-  FFeditRun& run = FFeditRunOf(field);
-  if (FFhasTextEditor(field) && (run.state & kFFsEditorActive)) {
-    if (const FMtextEditorHooks* h = hooks(); h && h->changeFocus) h->changeFocus(run.editor, 0);
-  }
+void KELeditRemoveFocus(FormField* f) {
+  if (!FFhasTextEditor(f) || !(editBits(f) & kEdActive)) return;
+  if (const FMtextEditorHooks* h = hooks(); h && h->changeFocus) h->changeFocus(f->editor, 0);
 }
 
-void KELeditSelect(UIObject* field, int start, int end) {
+void KELeditSelect(FormField* f, int start, int end) {
   (void)end;
   const FMtextEditorHooks* h = hooks();
-  RichTextStore* s = storeOf(FFeditRunOf(field).editor);
+  RichTextStore* s = storeOf(f->editor);
   if (h && s) h->select(s, start ? 1 : 0, 1);
 }
 
-void FFsetFieldView(UIObject* field, int wholeValue, int force) {
-  FFeditRun& run = FFeditRunOf(field);
-  const bool whole = run.state & kFFsWholeValue;
+void FFsetFieldView(FormField* f, int wholeValue, int force) {
+  const bool whole = f->editorFlags & kFEWholeValue;
   if (!force && whole == bool(wholeValue)) return;
-  UIManager* d = documentOfField(field);
+  UIManager* d = documentOfField(f);
   const bool persistent = formFlag(d, kFMRunPersistView);
   if (wholeValue) {
-    if (!run.editor) return;
+    if (!f->editor) return;
     if (persistent) {
-      activate(field, run, true);
+      activate(f, true);
       return;
     }
-    activate(field, run, false);
-    run.state |= kFFsWholeValue;
-    KELeditSelect(field, 1, 0);
+    activate(f, false);
+    f->editorFlags |= kFEWholeValue;
+    KELeditSelect(f, 1, 0);
     return;
   }
-  if (int rc = FFopenEditor(field)) {
-    (void)rc;
-    return;
-  }
-  run.state &= ~kFFsWholeValue;
-  if (!persistent) KELeditSelect(field, 1, 0);
-  activate(field, run, true);
-  redrawField(field);
+  FFopenEditor(f);
+  f->editorFlags &= ~kFEWholeValue;
+  if (!f->editor) return;
+  if (!persistent) KELeditSelect(f, 1, 0);
+  activate(f, true);
+  redrawField(f);
 }
 
-void FFsetFormFieldView(UIObject* field, int on) {
-  UIManager* d = documentOfField(field);
-  if (!FFhasTextEditor(field) || formFlag(d, kFMRunFieldView) == bool(on)) return;
+void FFsetFormFieldView(FormField* f, int on) {
+  UIManager* d = documentOfField(f);
+  if (!FFhasTextEditor(f) || formFlag(d, kFMRunFieldView) == bool(on)) return;
   setFormFlag(d, kFMRunFieldView, on);
-  FFsetFieldView(field, on ? 0 : 1, 0);
-  if (on) KELeditSelect(field, 0, 0);
+  FFsetFieldView(f, on ? 0 : 1, 0);
+  if (on && (f->editorFlags & kFEBadChars)) {
+    // Not built: the status line's warning 28202 about untranslatable characters.
+  }
+  if (on) KELeditSelect(f, 0, 0);
 }
-
 namespace layoutrt {
 namespace {
 constexpr std::uint32_t kPropDateFormat = 85, kPropTimeFormat = 86, kPropTimeStampFormat = 143;
@@ -346,14 +359,14 @@ int fillInKind(const ZqeFieldDesc* desc) {
     default: return 0;
   }
 }
-std::uint16_t formatOf(UIObject* field, std::uint32_t code, int slot) {
+std::uint16_t formatOf(FormField* field, std::uint32_t code, int slot) {
   std::uint16_t handle = 0;
   if (UIOgetProperty(field, code, &handle) || handle == 0) FmtGetDefFormat(slot, &handle);
   return handle;
 }
 // A space in an empty date, time or timestamp field: today, the time or the timestamp in the
 // field's format. 1 when the key was consumed.
-int fillIn(UIObject* field, UIObject* editor, int kind) {
+int fillIn(FormField* field, UIObject* editor, int kind) {
   const FMtextEditorHooks* h = hooks();
   RichTextStore* s = storeOf(editor);
   int hasSelection = 0;
@@ -379,7 +392,7 @@ bool isTextChanging(int action) {
   return (action >= 2560 && action <= 2569) || (action >= 2571 && action <= 2573) || action == 2576 ||
          action == 2578 || action == 2580 || action == 2585 || action == kAnyKey;
 }
-void passOn(UIObject* field, kelBasicEvent* event) { dsvtPass(field, event); }
+void passOn(FormField* field, kelBasicEvent* event) { dsvtPass(field, event); }
 // The language driver a picture's character classes follow: the table's, else the engine's
 // default.
 void* pictureDriver(const TableLink* link) {
@@ -390,21 +403,19 @@ void* pictureDriver(const TableLink* link) {
 }  // namespace
 }  // namespace layoutrt
 
-int FFeditGate(UIObject* field, int action, int* error) {
-  FFeditRun& run = FFeditRunOf(field);
+int FFeditGate(FormField* field, int action, int* error) {
   *error = 0;
   UIManager* d = documentOfField(field);
   // Not built: the field's style bit that makes a modified field ask again.
-  if (run.objectState & kFFoModified) return 1;
+  if (field->state & kFFStateModified) return 1;
   const bool memoView = formFlag(d, kFMRunMemoView);
   int answer = 2;
   const bool moves = action == kActFieldForward || action == kActFieldBackward || action == kActFieldEnter;
   if (isTextChanging(action) || (memoView && moves)) {
     answer = 1;
   } else if (action == kActEditProperties) {
-    const FFeditFacts f = FFeditFactsOf(field);
-    if (f.computed) return 0;
-    answer = f.tableField ? 2 : 1;
+      if (computedField(field)) return 0;
+    answer = (field->binding.kind == kFBTable) ? 2 : 1;
   }
   if (answer == 1) {
     if (int rc = FFcanEdit(field, 1)) {
@@ -420,22 +431,21 @@ int FFeditGate(UIObject* field, int action, int* error) {
   return answer;
 }
 
-int KELkeyEdit(UIObject* field, kelKeyEvent* event) {
-  const FFeditFacts f = FFeditFactsOf(field);
+int KELkeyEdit(FormField* field, kelKeyEvent* event) {
   const int c = event->charCode;
   const std::uint32_t mods = event->keyState;
-  const ZqeFieldDesc* desc = f.tableField && f.link ? FMfldDesc(f.link, f.fieldNumber) : nullptr;
-  const bool memo = f.blobSubType == 22 || f.blobSubType == 24;
+  const ZqeFieldDesc* desc = (field->binding.kind == kFBTable) && field->binding.tableLink ? FMfldDesc(field->binding.tableLink, field->binding.fieldNumber) : nullptr;
+  const bool memo = blobSubType(field) == 22 || blobSubType(field) == 24;
   std::string picture;
   bool fill = false;
-  if (f.tableField) {
+  if ((field->binding.kind == kFBTable)) {
     if (c < 32 && !memo) {
       passOn(field, event);
       return event->errorCode;
     }
-    const ZqeValCheckDesc* check = f.link && f.link->validityChecks && f.fieldNumber >= 1 &&
-                                           f.fieldNumber <= f.link->validityCheckCount
-                                       ? f.link->validityChecks[f.fieldNumber - 1]
+    const ZqeValCheckDesc* check = field->binding.tableLink && field->binding.tableLink->validityChecks && field->binding.fieldNumber >= 1 &&
+                                           field->binding.fieldNumber <= field->binding.tableLink->validityCheckCount
+                                       ? field->binding.tableLink->validityChecks[field->binding.fieldNumber - 1]
                                        : nullptr;
     if (check && check->picture[0]) picture = check->picture;
     if (picture.empty()) {
@@ -453,15 +463,14 @@ int KELkeyEdit(UIObject* field, kelKeyEvent* event) {
     int error = 0;
     if (!FFeditGate(field, kAnyKey, &error)) return error;
   }
-  FFeditRun& run = FFeditRunOf(field);
   int consumed = 0;
   int error = 0;
-  if ((run.state & kFFsTextEditor) && run.editor) {
+  if ((field->editorFlags & kFETextEditor) && field->editor) {
     if (fill) {
-      consumed = fillIn(field, run.editor, fillInKind(desc));
+      consumed = fillIn(field, field->editor, fillInKind(desc));
     } else if (const FMtextEditorHooks* h = hooks()) {
-      consumed = h->keyEdit(storeOf(run.editor), c, &error, picture.empty() ? nullptr : picture.c_str(),
-                             pictureDriver(f.link), 0);
+      consumed = h->keyEdit(storeOf(field->editor), c, &error, picture.empty() ? nullptr : picture.c_str(),
+                             pictureDriver(field->binding.tableLink), 0);
     }
   }
   if (consumed) {
@@ -472,7 +481,7 @@ int KELkeyEdit(UIObject* field, kelKeyEvent* event) {
   return event->errorCode;
 }
 
-int KELactionEdit(UIObject* field, kelActionEvent* event) {
+int KELactionEdit(FormField* field, kelActionEvent* event) {
   UIManager* d = documentOfField(field);
   const int action = event->actionId & 0xFFFF;
   const int cls = action >> 8;
@@ -483,9 +492,7 @@ int KELactionEdit(UIObject* field, kelActionEvent* event) {
     passOn(field, event);
     return event->errorCode;
   }
-  FFeditRun& run = FFeditRunOf(field);
   const FMtextEditorHooks* h = hooks();
-  const FFeditFacts f = FFeditFactsOf(field);
   switch (action) {
     case kActEditToggleFieldView:
     case kActEditToggleMemoView:
@@ -504,7 +511,7 @@ int KELactionEdit(UIObject* field, kelActionEvent* event) {
       setFormFlag(d, kFMRunFieldView | kFMRunMemoView, false);
       break;
     case kActEditEnterMemoView:
-      if (f.blobSubType != 22 && f.blobSubType != 24) {
+      if (blobSubType(field) != 22 && blobSubType(field) != 24) {
         event->errorCode = kFDMNoMemoEdit;
         FMerror(d, field, kFDMNoMemoEdit, 1);
         break;
@@ -517,10 +524,10 @@ int KELactionEdit(UIObject* field, kelActionEvent* event) {
       setFormFlag(d, kFMRunMemoView, false);
       break;
     case kActEditSpellCheck:
-      if (FFhasTextEditor(field) && h && h->spellCheck) event->errorCode = h->spellCheck(run.editor, nullptr);
+      if (FFhasTextEditor(field) && h && h->spellCheck) event->errorCode = h->spellCheck(field->editor, nullptr);
       break;
     case kActEditTextSearch:
-      if (FFhasTextEditor(field) && h && h->search) event->errorCode = h->search(run.editor, field);
+      if (FFhasTextEditor(field) && h && h->search) event->errorCode = h->search(field->editor, field);
       break;
     case kActMoveUp:
     case kActMoveDown: {
@@ -530,7 +537,7 @@ int KELactionEdit(UIObject* field, kelActionEvent* event) {
         passOn(field, event);
         break;
       }
-      if (FFhasTextEditor(field) && h) h->actionEdit(storeOf(run.editor), action, nullptr, nullptr, nullptr, 0, 1);
+      if (FFhasTextEditor(field) && h) h->actionEdit(storeOf(field->editor), action, nullptr, nullptr, nullptr, 0, 1);
       break;
     }
     case kActEditCommitField:
@@ -550,9 +557,9 @@ int KELactionEdit(UIObject* field, kelActionEvent* event) {
         event->errorCode = error;
         break;
       }
-      if ((run.state & kFFsTextEditor) && run.editor && h) {
+      if ((field->editorFlags & kFETextEditor) && field->editor && h) {
         int actionError = 0;
-        if (h->actionEdit(storeOf(run.editor), action, &actionError, nullptr, pictureDriver(f.link), 0,
+        if (h->actionEdit(storeOf(field->editor), action, &actionError, nullptr, pictureDriver(field->binding.tableLink), 0,
                           gate == 1)) break;
       }
       passOn(field, event);
@@ -579,7 +586,7 @@ LongPoint editorPoint(UIObject* editor, const kelMouseEvent* e) {
 }  // namespace
 }  // namespace layoutrt
 
-void KELeditMouseDown(UIObject* field, kelMouseEvent* event) {
+void KELeditMouseDown(FormField* field, kelMouseEvent* event) {
   UIManager* d = documentOfField(field);
   if (!formFlag(d, kFMRunFieldView)) {
     kelActionEvent enter{};
@@ -587,21 +594,18 @@ void KELeditMouseDown(UIObject* field, kelMouseEvent* event) {
     if (KELactionEdit(field, &enter)) return;
     if (!formFlag(d, kFMRunFieldView)) return;
   }
-  FFeditRun& run = FFeditRunOf(field);
-  run.state &= ~kFFsWholeValue;
+  field->editorFlags &= ~kFEWholeValue;
   const FMtextEditorHooks* h = hooks();
   if (FFhasTextEditor(field) && h)
-    h->mouseClick(storeOf(run.editor), 0x8002, editorPoint(run.editor, event), int(event->mouseState));
+    h->mouseClick(storeOf(field->editor), 0x8002, editorPoint(field->editor, event), int(event->mouseState));
 }
-void KELeditMouseUp(UIObject* field, kelMouseEvent* event) {
-  FFeditRun& run = FFeditRunOf(field);
+void KELeditMouseUp(FormField* field, kelMouseEvent* event) {
   const FMtextEditorHooks* h = hooks();
   if (FFhasTextEditor(field) && h)
-    h->mouseClick(storeOf(run.editor), 2, editorPoint(run.editor, event), int(event->mouseState));
+    h->mouseClick(storeOf(field->editor), 2, editorPoint(field->editor, event), int(event->mouseState));
 }
-void KELeditMouseMove(UIObject* field, kelMouseEvent* event) {
-  FFeditRun& run = FFeditRunOf(field);
+void KELeditMouseMove(FormField* field, kelMouseEvent* event) {
   const FMtextEditorHooks* h = hooks();
   if (FFhasTextEditor(field) && h)
-    h->mouseMove(storeOf(run.editor), editorPoint(run.editor, event), int(event->mouseState));
+    h->mouseMove(storeOf(field->editor), editorPoint(field->editor, event), int(event->mouseState));
 }

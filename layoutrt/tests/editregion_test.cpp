@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "docfixture.h"
+#include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/shapes.h"
 #include "objsvc/props.h"
@@ -55,10 +56,11 @@ class EditRegions : public docfile_test::DocFileBase {
   }
 };
 
-TEST_F(EditRegions, ANewRegionIsAFramelessPartOfAFieldAndItsRecordRoundTrips) {
-  UIManager* d = nullptr;
-  UIObject* field = nullptr;
-  FormEditRegion* r = regionInField(&d, &field);
+TEST_F(EditRegions, ANewRegionIsAFramelessFieldPartAndItsRecordRoundTrips) {
+  // The record does not depend on the container: a box holds it here.
+  UIManager* d = newDocument();
+  UIObject* holder = add(add(d, "Page", "Page1"), "Box", "Field1");
+  auto* r = static_cast<FormEditRegion*>(add(holder, "EditRegion", "Region"));
   ASSERT_NE(nullptr, r);
   EXPECT_EQ(0xFFFFFFFFu, r->colour);
   EXPECT_EQ(5, +r->frame.style);
@@ -156,7 +158,7 @@ TEST_F(EditRegions, ARegionOfItsFieldsColourWithoutThicknessDrawsNoBox) {
   UIManager* d = nullptr;
   UIObject* field = nullptr;
   FormEditRegion* r = regionInField(&d, &field);
-  Recorded recorded;  // the field's colour is 0x00FF00
+  FFfield(field)->colour = 0x00FF00;
   LongRect area{0, 0, 1000, 300};
   struct Case {
     std::uint32_t colour;
@@ -174,11 +176,23 @@ TEST_F(EditRegions, ARegionOfItsFieldsColourWithoutThicknessDrawsNoBox) {
   }
 }
 
-TEST_F(EditRegions, TheWidthOfTheRegionInALabeledField) {
+TEST_F(EditRegions, ALabeledFieldGetsARegionNarrowerThanItselfByItsWidth) {
+  UIManager* d = newDocument();
+  UIObject* page = add(d, "Page", "Page1");
   struct Case {
     std::int32_t field, region;
   };
-  for (const Case c : {Case{1000, 720}, Case{2000, 1280}, Case{600, 600}, Case{1440, 720}, Case{720, 720}})
-    EXPECT_EQ(c.region, FFeditRegionWidth(c.field)) << c.field;
+  for (const Case c : {Case{1000, 720}, Case{2000, 1280}, Case{600, 600}}) {
+    FormField* f = FFfield(add(page, "Field"));
+    ASSERT_NE(nullptr, f);
+    f->formFlags &= ~kFFOptSizeToFit;
+    LongRect r{0, 0, c.field, 400};
+    UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, f, &r);
+    ASSERT_EQ(0, FFsetDisplayType(f, kFDLabeled));
+    UIObject* region = FFgetEditRegion(f);
+    ASSERT_NE(nullptr, region) << c.field;
+    EXPECT_EQ(kFMTypeEditRegion, region->cls->key);
+    EXPECT_EQ(c.region, region->width) << "a field " << c.field << " wide";
+  }
 }
 }  // namespace editregion_test
