@@ -609,3 +609,89 @@ void KELeditMouseMove(FormField* field, kelMouseEvent* event) {
   if (FFhasTextEditor(field) && h)
     h->mouseMove(storeOf(field->editor), editorPoint(field->editor, event), int(event->mouseState));
 }
+
+namespace layoutrt {
+namespace {
+constexpr std::uint32_t kPropCursorPos = 154, kPropMarkerPos = 155;
+}  // namespace
+}  // namespace layoutrt
+
+int FFsaveEditState(UIObject* o, FFeditSnapshot* s, int keepValue) {
+  std::memset(s, 0, sizeof *s);
+  NewValueProp(&s->value);
+  FormField* f = FFfield(o);
+  if (!f) return 0;
+  // Not built: undefined fields inside repeated records (record containers).
+  if (f->binding.kind == kFBUnbound) return 0;
+  if (!(f->state & kFFStateEdited) || (f->editorFlags & kFEReading) || !FFgetEditor(f)) return 0;
+  UIManager* d = documentOfField(f);
+  s->objectState = f->state;
+  if (f->binding.kind == kFBTable) {
+    s->link = f->binding.tableLink;
+    s->fieldNumber = f->binding.fieldNumber;
+  }
+  if (keepValue && FFisModified(f)) {
+    s->objectState |= kFFStateModified;
+    ValueProp v{};
+    NewValueProp(&v);
+    if (isMemoColumn(f)) {
+      if (UIOgetProperty(f->editor, kPropValue, &v) == 0) s->value = v, s->valueKept = 1;
+    } else {
+      const std::string text = editorText(f->editor);
+      s->value.type = kVTText;
+      if (text.empty()) {
+        s->value.flags = kVPBlank;
+      } else {
+        VPset(&s->value, strdup(text.c_str()));
+        s->value.flags = kVPOwns;
+      }
+      s->valueKept = 1;
+    }
+  }
+  s->fieldView = formFlag(d, kFMRunFieldView) ? 1 : 0;
+  s->memoView = formFlag(d, kFMRunMemoView) ? 1 : 0;
+  s->textEditor = FFhasTextEditor(f);
+  if (s->textEditor) {
+    UIOgetProperty(f->editor, kPropCursorPos, &s->cursor);
+    UIOgetProperty(f->editor, kPropMarkerPos, &s->marker);
+    const auto* e = static_cast<const UIContainer*>(f->editor);
+    s->scroll[0] = e->scrollX;
+    s->scroll[1] = e->scrollY;
+  }
+  return 1;
+}
+
+void FFrestoreEditState(UIObject* o, FFeditSnapshot* s) {
+  FormField* f = FFfield(o);
+  const bool same = f && f->binding.tableLink == s->link &&
+                    (f->binding.kind == kFBTable ? f->binding.fieldNumber : 0) == s->fieldNumber;
+  if (same && (s->objectState & kFFStateEdited)) {
+    FFrefreshDisplay(f);
+    FFopenEditor(f);
+    if (!(f->editorFlags & kFEReading) && (f->state & kFFStateEdited) && f->editor) {
+      if (s->valueKept) {
+        if (s->value.type == kVTMemo) {
+          UIOputProperty(f->editor, kPropValue, &s->value);
+        } else if (const FMtextEditorHooks* h = hooks()) {
+          h->select(storeOf(f->editor), 1, 0);
+          h->replace(storeOf(f->editor), VPtext(&s->value) ? VPtext(&s->value) : "", 0);
+        }
+      }
+      FFsetModified(f, (s->objectState & kFFStateModified) ? 1 : 0);
+      UIManager* d = documentOfField(f);
+      if (s->memoView)
+        FDMdoAction(d, f, kActEditEnterMemoView);
+      else if (s->fieldView)
+        FDMdoAction(d, f, kActEditEnterFieldView);
+      if (s->textEditor && FFhasTextEditor(f)) {
+        UIOputProperty(f->editor, kPropMarkerPos, &s->marker);
+        UIOputProperty(f->editor, kPropCursorPos, &s->cursor);
+        auto* e = static_cast<UIContainer*>(f->editor);
+        e->scrollX = s->scroll[0];
+        e->scrollY = s->scroll[1];
+      }
+    }
+  }
+  FreeValueProp(&s->value);
+  NewValueProp(&s->value);
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "layoutrt/layoutrt.h"
+#include "objsvc/props.h"
 
 // The value area of a labeled field: its own colour and frame, everything else is its field's.
 struct FormEditRegion : FormObj {
@@ -91,4 +92,19 @@ LRTAPI void KELeditMouseMove(FormField* field, kelMouseEvent* event);
 // 0 refused (error set), 1 editing opened now, 2 no editing needed.
 LRTAPI int FFeditGate(FormField* field, int action, int* error);
 LRTAPI void FFsetFieldView(FormField* field, int wholeValue, int force);
+// What an edited field keeps over a refresh of its record (its editor closed and opened again):
+// the binding it showed, the edited value, the views, the caret, marker and scroll positions and
+// the object state with its modified mark.
+struct FFeditSnapshot {
+  TableLink* link;
+  std::uint16_t fieldNumber;
+  ValueProp value;  // the editor's value when kept (owned)
+  std::int32_t fieldView, memoView, textEditor, valueKept;
+  std::int32_t cursor, marker;
+  std::uint32_t objectState;
+  std::int32_t scroll[2];
+  std::uint32_t oleValue;  // Not built: the OLE value of an OLE column
+};
+LRTAPI int FFsaveEditState(UIObject* object, FFeditSnapshot* snapshot, int keepValue);
+LRTAPI void FFrestoreEditState(UIObject* object, FFeditSnapshot* snapshot);
 LRTAPI void FFsetFormFieldView(FormField* field, int on);
