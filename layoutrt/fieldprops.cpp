@@ -23,6 +23,10 @@ constexpr std::uint32_t kPicture = 172, kDisplayType = 70, kFieldNo = 185, kFiel
                         kReadonly = 97, kNoEcho = 144, kWordWrap = 131, kDeleteWhenEmpty = 68, kTouched = 151,
                         kLabelText = 160, kCalculatedField = 249, kCompleteDisplay = 187;
 
+// The value type of each special value.
+constexpr std::uint16_t kSpecialTypes[9] = {kFTDate, kFTTime, kFTAlpha, kFTLong, kFTLong,
+                                            kFTShort, kFTShort, kFTShort, kFTTimestamp};
+
 int canEdit(FormField* f, int forValue) {
   return FFfieldParts().canEdit ? FFfieldParts().canEdit(f, forValue) : 0;
 }
@@ -206,9 +210,7 @@ int fieldPut(UIObject* o, std::uint32_t code, void* value) {
         }
         if (!b.tableLink) return kPRIllegalValue;
       }
-      static const std::uint16_t kTypes[9] = {kFTDate, kFTTime, kFTAlpha, kFTLong, kFTLong, kFTShort,
-                                              kFTShort, kFTShort, kFTTimestamp};
-      b.valueType = kTypes[special];
+      b.valueType = kSpecialTypes[special];
       const int rc = FFrebind(f, &b);
       if (!rc) {
         markDirty(f);
@@ -605,6 +607,7 @@ int FFdefineField(FormField* f, const FieldBinding* nb) {
       b.tableLink = nullptr;
       break;
     case kFBSpecial:
+      if (!b.valueType && b.specialCode <= kFSTimestamp) b.valueType = kSpecialTypes[b.specialCode];
       if (b.specialCode != kFSRecordNumber && b.specialCode != kFSRecordCount && b.specialCode != kFSTableName &&
           b.specialCode != kFSFieldCount)
         b.tableLink = nullptr;
