@@ -422,10 +422,7 @@ int FFeditGate(FormField* field, int action, int* error) {
       *error = rc;
       return 0;
     }
-    if (int rc = FFopenEditor(field)) {
-      *error = rc;
-      return 0;
-    }
+    FFopenEditor(field);
     FFsetFieldView(field, 0, 0);
   }
   return answer;

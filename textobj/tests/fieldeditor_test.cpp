@@ -60,6 +60,8 @@ class FieldEditor : public TextTest {
   void TearDown() override {
     FDMexitDataMode(d, 1);
     FMcloseAllTables(d);
+    for (UIManager* doc : docs) UIOdestroy(doc);
+    docs.clear();
     if (db) ZqeCloseDatabase(&db);
     if (session) VNMexit(session);
     desk->setSession(nullptr);
