@@ -8,6 +8,7 @@
 #include "coresvc/biostream.h"
 #include "coresvc/drawprim.h"
 #include "coresvc/startup.h"
+#include "layoutrt/fieldedit.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
 
@@ -238,6 +239,7 @@ void FMsetupShapeClass(UIClassInfo* cls) {
     case 15: setupGroup(cls); break;
     case 27: setupBitmap(cls); break;
     case 47: setupNotebook(cls); break;
+    case kFMTypeEditRegion: FMsetupEditRegionClass(cls); break;
     case 48: setupNotePage(cls); break;
     default: break;
   }

@@ -38,7 +38,8 @@ namespace layoutrt {
   X(215, indexDesc)        \
   X(224, verifyField)      \
   X(802, ansiToNative)     \
-  X(803, nativeToAnsi)
+  X(803, nativeToAnsi)     \
+  X(785, defaultLangDriver)
 
 struct FMengineCalls {
   FM_ENGINE_CALLS(ZQE_CALL_SLOT)

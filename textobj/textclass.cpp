@@ -334,6 +334,7 @@ UIClassInfo* FormTextRegister(HWND desktop) {
   gBase = base;
   gText.parent = base;
   FMsetTextClass(&gText);
+  txtRegisterFieldEditor();
   SetV10EntityAccess(&kEntityAccess);
   char name[64] = "Text";
   APloadStringA(nullptr, 7500, name, sizeof name);

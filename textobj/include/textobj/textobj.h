@@ -98,6 +98,8 @@ TXTAPI int txtLoadStringText(UIObject* o);
 TXTAPI int txtLoadOEM(UIObject* o, BIOSTRUCT* stream, int kind, void* fontCatalog, void* rulerCatalog);
 TXTAPI UIObject* txtCopyObject(UIObject* source, std::uint32_t cloneFlags, std::uint32_t extraTextFlags, void* data);
 TXTAPI TEXTOBJ* txtObjectOf(RichTextStore* store);
+// Gives the forms engine's field editors the text editing calls (at the class's registration).
+TXTAPI void txtRegisterFieldEditor();
 
 // Store lifecycle.
 TXTAPI int txtLoadErr(BIOSTRUCT* stream, int kind, std::int32_t length, void* fonts, void* rulers,

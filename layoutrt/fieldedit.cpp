@@ -1,0 +1,185 @@
+// A field's editing permission in a running form: whether its value may change (read-only
+// option, computed values, the table's and the column's rights, edit mode), its modified mark,
+// the required-field rule when it is left, the display refresh under an open editor, and the
+// document's unsaved-changes mark.
+#include "dataint.h"
+#include "fieldint.h"
+#include "layoutrt/fieldedit.h"
+
+namespace layoutrt {
+namespace {
+constexpr int kRightsReadOnly = 1, kRightsNone = 2;
+constexpr DWORD kLinkRestricted = TLN_READ_ONLY, kLinkBulk = TLN_PUTTING_RANGE;
+constexpr std::uint32_t kNoRecordHere = 0x400;  // object state: no record at the field's position
+constexpr std::uint32_t kPropValue = 88;
+// The editor's edit word: modified since the last clear.
+constexpr std::uint32_t kEditorChanged = 0x40;
+
+UIManager* documentOfField(FormField* f) { return f ? fieldDocument(f) : nullptr; }
+bool inserting(const TableLink* link) { return link && (link->recordState & TLR_NEW); }
+bool tableField(const FormField* f) { return f->binding.kind == kFBTable; }
+// A calculated or special field, or a summary that is not its container's.
+bool computed(const FormField* f) {
+  if (f->binding.kind == kFBCalculated || f->binding.kind == kFBSpecial || f->binding.kind == kFBAggregate)
+    return true;
+  return (f->binding.summaryOp & kFBSummaryMask) && !(f->editorFlags & kFEContainerSummary);
+}
+std::uint32_t* editWordOf(UIObject* editor) {
+  const FMtextEditorHooks* h = FMtextEditorHooksOf();
+  return h && h->editWord && editor ? h->editWord(editor) : nullptr;
+}
+
+// The steps of the decision that need neither the document's edit mode nor reporting; -1 when
+// the field is editable at once (already modified).
+int bindingRefusal(FormField* f) {
+  if (f->fieldFlags & kFFReadOnly) return kFFCannotModify;
+  if (f->state & kFFStateModified) return -1;
+  if (computed(f)) return kFFCannotModify;
+  TableLink* link = f->binding.tableLink;
+  if (tableField(f) && link) {
+    if (int rc = FMcanModifyTable(link)) return rc;
+    if ((link->notifyState & kLinkRestricted) && !(link->notifyState & kLinkBulk) && (f->state & kNoRecordHere))
+      return kFFCannotInsertHere;
+  }
+  return 0;
+}
+bool rightsRefuse(const FormField* f) {
+  if (!tableField(f)) return false;
+  if (!f->binding.tableLink) return true;  // a table field whose table is not in the data model
+  const int rights = FMfieldRights(f->binding.tableLink, f->binding.fieldNumber);
+  return rights == kRightsReadOnly || rights == kRightsNone;
+}
+}  // namespace
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+int FFcanEdit(FormField* f, int markModified) {
+  UIManager* d = documentOfField(f);
+  const int refusal = bindingRefusal(f);
+  if (refusal < 0) return 0;
+  if (refusal) return FMerror(d, f, refusal, 1), refusal;
+  if (tableField(f)) {
+    if (rightsRefuse(f)) return FMerror(d, f, kFFCannotModify, 1), kFFCannotModify;
+    // A record being inserted is edited without the document's edit mode.
+    if (!inserting(f->binding.tableLink))
+      if (int rc = FDMcanEditData(f, 1)) return FMerror(d, f, rc, 1), rc;
+  }
+  FFopenEditor(f);
+  if (markModified) FFsetModified(f, 1);
+  return 0;
+}
+
+int FFcheckWritable(FormField* f) {
+  const int refusal = bindingRefusal(f);
+  if (refusal < 0 || refusal == kFFCannotInsertHere) return 0;
+  if (refusal) return refusal;
+  return rightsRefuse(f) ? kFFCannotModify : 0;
+}
+
+int FFisModified(FormField* f) {
+  if (f->state & kFFStateModified) return 1;
+  const std::uint32_t* word = editWordOf(f->editor);
+  if (word && (*word & kEditorChanged)) {
+    f->state |= kFFStateModified;
+    return 1;
+  }
+  // Not built: the modified mark of the List of a list display.
+  return 0;
+}
+void FFsetModified(FormField* f, int on) {
+  if (on)
+    f->state |= kFFStateModified;
+  else
+    f->state &= ~kFFStateModified;
+  if (std::uint32_t* word = editWordOf(f->editor)) *word = on ? (*word | kEditorChanged) : (*word & ~kEditorChanged);
+}
+
+int FFhasTextEditor(FormField* f) { return (f->editorFlags & kFETextEditor) && f->editor ? 1 : 0; }
+UIObject* FFgetEditor(FormField* f) { return (f->editorFlags & kFEEditorMask) ? f->editor : nullptr; }
+
+int FFrequiredCheck(FormField* f) {
+  UIManager* d = documentOfField(f);
+  TableLink* link = f->binding.tableLink;
+  if (!d || !FDMinEditMode(d) || !tableField(f) || !link || !link->validityChecks) return 0;
+  const ZqeValCheckDesc* check = nullptr;
+  for (DWORD i = 0; i < link->validityCheckCount && !check; ++i)
+    if (link->validityChecks[i] && link->validityChecks[i]->fieldNum == f->binding.fieldNumber)
+      check = link->validityChecks[i];
+  if (!check || !check->required) return 0;
+  if (!(f->state & kFFStateEdited)) return 0;
+  if (!FFisModified(f) && !inserting(link)) return 0;
+  return FMfieldIsBlank(link, f->binding.fieldNumber) ? kFFCannotBeBlank : 0;
+}
+
+int FFcanDepartCheck(FormField* f, int report) {
+  int rc = 0;
+  if (f->state & kFFStateEdited) {
+    const int real = FFrealDisplayType(f);
+    std::uint16_t sub = 0;
+    const bool memo = fieldIsBlob(f, &sub) && (sub == kFSubMemo || sub == kFSubFormattedMemo);
+    // Memo columns commit with memo handling.
+    if (real == kFDEdit || real == kFDCombo) rc = KELcanCloseEdit(f, memo ? 1 : 0, 0);
+    // Not built: lists and buttons write their selection, graphic and OLE editors their value.
+  }
+  if (!rc) rc = FFrequiredCheck(f);
+  if (rc && report) FMerror(documentOfField(f), f, rc, 1);
+  return rc;
+}
+
+void FFrefreshDisplay(FormField* f) {
+  if (!fieldRunning(f) || !(f->editorFlags & kFERefreshPending)) return;
+  f->editorFlags &= ~kFERefreshPending;
+  if (UIObject* editor = FFgetEditor(f)) {
+    ValueProp value{};
+    NewValueProp(&value);
+    f->editorFlags |= kFEReading;
+    const int rc = FFgetValue(f, &value);
+    f->editorFlags &= ~kFEReading;
+    if (rc == 0) {
+      value.flags |= kVPShared;
+      if (value.type == kVTMemo) {
+        UIOputProperty(editor, kPropValue, &value);
+      } else {
+        ValueProp text{};
+        NewValueProp(&text);
+        if (ConvertValueProp(&value, &text, kVTText, 0, nullptr) == 0) {
+          KELeditSelect(f, 1, 0);
+          UIOputProperty(editor, kPropValue, &text);
+        }
+        FreeValueProp(&text);
+      }
+    }
+    FreeValueProp(&value);
+    if (std::uint32_t* word = editWordOf(editor)) *word &= ~kEditorChanged;
+  }
+  // Not built: list and button displays select or check the value (their parts).
+  f->state &= ~kFFStateModified;
+}
+
+void FMsetModified(UIManager* document, int on) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return;
+  const bool was = f->state & kFMStModified;
+  if (on)
+    f->state |= kFMStModified;
+  else
+    f->state &= ~kFMStModified;
+  if (was != bool(on)) FMsetTitle(document, nullptr);
+}
+
+namespace {
+int partCanEdit(FormField* f, int) { return FFcanEdit(f, 0); }
+void partSetFieldView(FormField* f, int on) { FFsetFieldView(f, on, 0); }
+int partOpenEdit(FormField* f, UIObject* region, int) { return KELopenEdit(f, region); }
+}  // namespace
+
+void FFsetupEditingParts() {
+  FFparts& parts = FFfieldParts();
+  parts.canEdit = partCanEdit;
+  parts.setModified = FFsetModified;
+  parts.setFieldView = partSetFieldView;
+  parts.refreshDisplay = FFrefreshDisplay;
+  parts.openEdit = partOpenEdit;
+  parts.closeEdit = KELcloseEdit;
+}

@@ -1,0 +1,110 @@
+// Editing values in fields: the EditRegion (the value area of a labeled field), the in-place
+// editor of a field over a Text object, the field's editing permission and field view, and the
+// field's built-in event handlers.
+#pragma once
+#include <cstdint>
+
+#include "layoutrt/layoutrt.h"
+#include "objsvc/props.h"
+
+// The value area of a labeled field: its own colour and frame, everything else is its field's.
+struct FormEditRegion : FormObj {
+  std::uint32_t colour;  // -1 transparent
+  FormFrame frame;       // style 5 (none) and thickness 0 at creation
+  std::uint16_t frameExtra;
+};
+// Option bits (the placed object's formFlags) of edit regions.
+constexpr std::uint32_t kERTransparent = 0x1, kERPartOfField = 0x2000, kERHoverHighlight = 0x10000,
+                        kERMouseOver = 0x20000, kERInField = 0x80000;
+// The class record is filled in when the engine builds its classes.
+LRTAPI void FMsetupEditRegionClass(UIClassInfo* cls);
+
+// The Text object's editing interface as field editors use it. The Text library lies above the
+// forms engine and registers these when it starts; without them no editor opens (33025).
+struct RichTextStore;
+struct FMtextEditorHooks {
+  RichTextStore* (*storeOf)(UIObject* text);
+  int (*activate)(RichTextStore* store, int on, int highlight);
+  void (*select)(RichTextStore* store, int select, int redraw);
+  // Keys and actions; *error is the event's error (1: the picture refused what was typed).
+  int (*keyEdit)(RichTextStore* store, int character, int* error, const char* picture, void* pictureContext,
+                 DWORD pictureOptions);
+  int (*actionEdit)(RichTextStore* store, int action, int* error, const char* picture, void* pictureContext,
+                    DWORD pictureOptions, int editable);
+  int (*replace)(RichTextStore* store, const char* text, int keepSelection);
+  int (*readyForFillIn)(RichTextStore* store, int* hasSelection);
+  int (*memoToText)(RichTextStore* store, char* buffer, std::int32_t* length);
+  void (*setCharLimit)(RichTextStore* store, std::int32_t limit);
+  int (*mouseClick)(RichTextStore* store, int message, LongPoint point, int keys);
+  int (*mouseMove)(RichTextStore* store, LongPoint point, int keys);
+  int (*spellCheck)(UIObject* text, void* editingContext);
+  int (*search)(UIObject* text, UIObject* field);
+  // The Text object's edit word (kTeChanged 0x40: modified since the last clear).
+  std::uint32_t* (*editWord)(UIObject* text);
+  // Gives the text the keyboard focus (1) or takes it (0).
+  void (*changeFocus)(UIObject* text, int on);
+  // The length of the text in characters.
+  std::int32_t (*textLength)(RichTextStore* store);
+};
+LRTAPI void FMsetTextEditorHooks(const FMtextEditorHooks* hooks);
+LRTAPI const FMtextEditorHooks* FMtextEditorHooksOf();
+
+// ---------------------------------------------------------------------------------------------
+// Editing permission: 0 when the field may be edited (its editor is then open), else the error,
+// reported. FFcheckWritable decides the same without reporting and without opening.
+struct FormField;
+constexpr int kFFCannotModify = 33797, kFFCannotInsertHere = 33806, kFFCannotBeBlank = 33795,
+              kFFNoEditor = 34366, kFFBadChars = 33798;
+LRTAPI int FFcanEdit(FormField* field, int markModified);
+LRTAPI int FFcheckWritable(FormField* field);
+LRTAPI int FFisModified(FormField* field);
+LRTAPI void FFsetModified(FormField* field, int on);
+LRTAPI int FFhasTextEditor(FormField* field);
+LRTAPI UIObject* FFgetEditor(FormField* field);
+// The required-field rule of leaving a field: 33795 when, in edit mode, a required column is
+// blank in a field being edited whose value is modified or whose record is being inserted.
+LRTAPI int FFrequiredCheck(FormField* field);
+// The departure test (commit of the editor, then the required rule): 0 or the error.
+LRTAPI int FFcanDepartCheck(FormField* field, int report);
+// Brings a pending display refresh up to date: an open editor takes the field's value again.
+LRTAPI void FFrefreshDisplay(FormField* field);
+// Sets or clears the document's unsaved-changes mark.
+LRTAPI void FMsetModified(UIManager* document, int on);
+// Gives the Field its editing parts (permission, modified marks, field view, the editor).
+LRTAPI void FFsetupEditingParts();
+
+// ---------------------------------------------------------------------------------------------
+// The in-place editor.
+struct kelKeyEvent;
+struct kelActionEvent;
+struct kelMouseEvent;
+LRTAPI int KELopenEdit(FormField* field, UIObject* editRegion);
+LRTAPI int KELcanCloseEdit(FormField* field, int asInteger, int keepView);
+LRTAPI void KELcloseEdit(FormField* field);
+LRTAPI void KELeditSetFocus(FormField* field);
+LRTAPI void KELeditRemoveFocus(FormField* field);
+LRTAPI void KELeditSelect(FormField* field, int start, int end);
+LRTAPI int KELkeyEdit(FormField* field, kelKeyEvent* event);
+LRTAPI int KELactionEdit(FormField* field, kelActionEvent* event);
+LRTAPI void KELeditMouseDown(FormField* field, kelMouseEvent* event);
+LRTAPI void KELeditMouseUp(FormField* field, kelMouseEvent* event);
+LRTAPI void KELeditMouseMove(FormField* field, kelMouseEvent* event);
+// 0 refused (error set), 1 editing opened now, 2 no editing needed.
+LRTAPI int FFeditGate(FormField* field, int action, int* error);
+LRTAPI void FFsetFieldView(FormField* field, int wholeValue, int force);
+// What an edited field keeps over a refresh of its record (its editor closed and opened again):
+// the binding it showed, the edited value, the views, the caret, marker and scroll positions and
+// the object state with its modified mark.
+struct FFeditSnapshot {
+  TableLink* link;
+  std::uint16_t fieldNumber;
+  ValueProp value;  // the editor's value when kept (owned)
+  std::int32_t fieldView, memoView, textEditor, valueKept;
+  std::int32_t cursor, marker;
+  std::uint32_t objectState;
+  std::int32_t scroll[2];
+  std::uint32_t oleValue;  // Not built: the OLE value of an OLE column
+};
+LRTAPI int FFsaveEditState(UIObject* object, FFeditSnapshot* snapshot, int keepValue);
+LRTAPI void FFrestoreEditState(UIObject* object, FFeditSnapshot* snapshot);
+LRTAPI void FFsetFormFieldView(FormField* field, int on);

@@ -1,0 +1,694 @@
+// In-place editing of field values: the editor (a Text object placed in the field or its edit
+// region) opened, fed with keys, actions and the mouse, committed into the field and closed, and
+// the field view (a caret inside the value) against the whole-value mode.
+#include <cstring>
+
+#include "coresvc/fmtcat.h"
+#include "coresvc/fmtdef.h"
+#include "coresvc/fmttyped.h"
+#include "dataint.h"
+#include "internal.h"
+#include "kelrun/ui/events.h"
+#include "fieldint.h"
+#include "layoutrt/fieldedit.h"
+#include <unordered_map>
+#include "objsvc/props.h"
+
+namespace layoutrt {
+namespace {
+FMtextEditorHooks gTextHooks{};
+bool gHaveTextHooks = false;
+
+// Property ids of the catalog that the editor is set up with.
+constexpr std::uint32_t kPropDesignSizing = 90, kPropWordWrap = 131, kPropValue = 88, kPropAlignment = 84,
+                        kPropFontHandle = (3u << 16) | 41, kPropFontColour = 0x30025, kPropColor = 37,
+                        kPropTranslucent = 36, kPropPattern = 2, kPropFrameStyle = (5u << 16) | 38,
+                        kPropHorizontalBar = 57, kPropVerticalBar = 58, kPropWideBar = 265, kPropPicture = 172;
+constexpr std::int32_t kDropDownButton = 360;
+// The editor's edit word: modified since the last clear.
+constexpr std::uint32_t kEditorChanged = 0x40;
+// What the editing keeps beside each field (the Field's own words have no room for it).
+constexpr std::uint32_t kEdActive = 0x1, kEdCommitting = 0x2, kEdLockedSource = 0x4, kEdKeepEditing = 0x8,
+                        kEdMemoDisplay = 0x10, kEdAligned = 0x20, kEdPlainText = 0x40;
+std::unordered_map<const FormField*, std::uint32_t>& editBitsTable() {
+  static std::unordered_map<const FormField*, std::uint32_t> bits;
+  return bits;
+}
+std::uint32_t& editBits(const FormField* f) { return editBitsTable()[f]; }
+
+const FMtextEditorHooks* hooks() { return gHaveTextHooks ? &gTextHooks : nullptr; }
+UIManager* documentOfField(FormField* field) { return field ? fieldDocument(field) : nullptr; }
+RichTextStore* storeOf(UIObject* editor) {
+  const FMtextEditorHooks* h = hooks();
+  return h && editor ? h->storeOf(editor) : nullptr;
+}
+bool translucent(std::uint32_t colour) { return (colour & 0x40000000u) && (colour & 0xFFFFFF) == 0xFFFFFF; }
+std::uint32_t* editWord(UIObject* editor) {
+  const FMtextEditorHooks* h = hooks();
+  return h && h->editWord && editor ? h->editWord(editor) : nullptr;
+}
+bool editorChanged(UIObject* editor) {
+  const std::uint32_t* w = editWord(editor);
+  return w && (*w & kEditorChanged);
+}
+void markEditorChanged(UIObject* editor) {
+  if (std::uint32_t* w = editWord(editor)) *w |= kEditorChanged;
+}
+// Copies a property from one object to another when the first answers it.
+template <typename T>
+void copyProperty(UIObject* from, std::uint32_t fromCode, UIObject* to, std::uint32_t toCode) {
+  T value{};
+  if (UIOgetProperty(from, fromCode, &value) == 0) UIOputProperty(to, toCode, &value);
+}
+void setFormFlag(UIManager* d, std::uint32_t bits, bool on) {
+  if (FormMgr* f = FMrecord(d)) f->runState = on ? (f->runState | bits) : (f->runState & ~bits);
+}
+bool formFlag(UIManager* d, std::uint32_t bits) {
+  const FormMgr* f = FMrecord(d);
+  return f && (f->runState & bits);
+}
+// The editor's text; empty when it has none.
+std::string editorText(UIObject* editor) {
+  const FMtextEditorHooks* h = hooks();
+  RichTextStore* s = storeOf(editor);
+  if (!h || !s) return {};
+  std::int32_t length = h->textLength(s) + 1;
+  if (length <= 1) return {};
+  std::string text(std::size_t(length), '\0');
+  if (h->memoToText(s, text.data(), &length)) return {};
+  text.resize(std::size_t(length > 0 ? length : 0));
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
+void redrawField(FormField* field) { FFinvalidate(field, 0); }
+void activate(FormField* field, bool on) {
+  const FMtextEditorHooks* h = hooks();
+  RichTextStore* s = storeOf(field->editor);
+  if (!h || !s) return;
+  h->activate(s, on ? 1 : 0, on ? 1 : 0);
+  std::uint32_t& bits = editBits(field);
+  bits = on ? (bits | kEdActive) : (bits & ~kEdActive);
+}
+bool isMemoColumn(const FormField* f) {
+  std::uint16_t sub = 0;
+  return fieldIsBlob(f, &sub) && (sub == kFSubMemo || sub == kFSubFormattedMemo);
+}
+bool computedField(const FormField* f) {
+  return f->binding.kind == kFBCalculated || f->binding.kind == kFBSpecial || f->binding.kind == kFBAggregate ||
+         ((f->binding.summaryOp & kFBSummaryMask) && !(f->editorFlags & kFEContainerSummary));
+}
+std::uint16_t blobSubType(const FormField* f) {
+  std::uint16_t sub = 0;
+  return fieldIsBlob(f, &sub) ? sub : 0;
+}
+}  // namespace
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+void FMsetTextEditorHooks(const FMtextEditorHooks* hooks) {
+  gHaveTextHooks = hooks != nullptr;
+  gTextHooks = hooks ? *hooks : FMtextEditorHooks{};
+}
+const FMtextEditorHooks* FMtextEditorHooksOf() { return hooks(); }
+
+int KELopenEdit(FormField* f, UIObject* region) {
+  f->state &= ~(kFFStateEdited | kFFStateModified);
+  UIManager* d = documentOfField(f);
+  const FMtextEditorHooks* h = hooks();
+  UIObject* editor = d && h ? FMcreateObjectOfClass(d, textClass()) : nullptr;
+  if (!editor || !storeOf(editor)) {
+    if (editor) UIOdestroy(editor);
+    return kFMOutOfMemory;
+  }
+  UIObject* host = region ? region : static_cast<UIObject*>(f);
+  std::uint32_t& bits = editBits(f);
+  bits &= ~(kEdPlainText | kEdLockedSource | kEdAligned | kEdActive);
+
+  // The editor fills the inner rectangle of the region (or field), less the drop button of a
+  // drop-down edit with a list.
+  FMbeginScrollUpdate(d, 4);
+  LongRect inner{0, 0, host->width, host->height};
+  UIop<UICinnerRectOp>(host, kSlotInnerRect)(host, &inner);
+  FMendScrollUpdate(d, 4);
+  std::int32_t width = inner.right - inner.left;
+  if (f->displayType == kFDCombo && f->linked) width -= kDropDownButton;
+  LongRect bounds{std::max(0, inner.left), std::max(0, inner.top), 0, 0};
+  bounds.right = bounds.left + std::max(0, width);
+  bounds.bottom = bounds.top + std::max(0, inner.bottom - inner.top);
+  const bool bound = f->binding.kind != kFBUnbound;
+  if (!bound) bits |= kEdPlainText;
+
+  // The value as the editor shows it (memo columns keep their formatted text).
+  ValueProp value{};
+  NewValueProp(&value);
+  f->editorFlags |= kFEReading;
+  const int read = FFgetValue(f, &value);
+  f->editorFlags &= ~kFEReading;
+  TableLink* link = f->binding.tableLink;
+  if (read == 0 && f->binding.kind == kFBTable && link && recordHeldHere(link)) bits |= kEdLockedSource;
+
+  std::uint8_t sizing = 0;
+  UIOputProperty(editor, kPropDesignSizing, &sizing);
+  std::uint16_t wrap = (f->fieldFlags & kFFWordWrap) ? 1 : 0;
+  UIOputProperty(editor, kPropWordWrap, &wrap);
+  UICinsertChild(host, editor, 1, nullptr, 0);
+  UIop<UICsetChildBoundsOp>(host, kSlotSetChildBounds)(host, editor, &bounds);
+
+  // The scroll bars the field (or region) wants are drawn by the editor.
+  auto* hc = static_cast<UIContainer*>(host);
+  const bool vertical = hc->scrollFlags & 0x8, horizontal = hc->scrollFlags & 0x4;
+  std::uint16_t on = 1;
+  if (vertical) hc->scrollFlags &= ~std::uint32_t(0x20), UIOputProperty(editor, kPropVerticalBar, &on);
+  if (horizontal) hc->scrollFlags &= ~std::uint32_t(0x10), UIOputProperty(editor, kPropHorizontalBar, &on);
+  if ((vertical || horizontal) && (hc->scrollFlags & 0x40)) UIOputProperty(editor, kPropWideBar, &on);
+
+  if (read == 0 && !(value.flags & kVPEmpty)) {
+    if (value.type == kVTMemo) {
+      UIOputProperty(editor, kPropValue, &value);
+    } else {
+      ValueProp text{};
+      NewValueProp(&text);
+      if (ConvertValueProp(&value, &text, kVTText, FFgetFormat(f), nullptr) == 0)
+        UIOputProperty(editor, kPropValue, &text);
+      FreeValueProp(&text);
+    }
+  }
+  FreeValueProp(&value);
+  if (f->binding.kind == kFBTable && link)
+    if (const ZqeFieldDesc* desc = FMfldDesc(link, f->binding.fieldNumber))
+      if (desc->type == ZQE_FLD_ALPHA && desc->units1 > 0) h->setCharLimit(storeOf(editor), desc->units1);
+
+  if (f->displayType == kFDCombo || blobSubType(f) != kFSubFormattedMemo) {
+    std::uint8_t alignment = f->alignment;
+    UIOputProperty(editor, kPropAlignment, &alignment);
+    if (f->font) {
+      std::uint32_t font = f->font;
+      UIOputProperty(editor, kPropFontHandle, &font);
+    }
+    std::uint32_t fontColour = f->fontColour;
+    UIOputProperty(editor, kPropFontColour, &fontColour);
+    if (f->displayType == kFDCombo || bound) bits |= kEdAligned;
+  }
+  std::uint32_t colour = f->colour;
+  if (region) UIOgetProperty(region, kPropColor, &colour);
+  UIOputProperty(editor, kPropColor, &colour);
+  if (!region) {
+    FormPattern pattern = f->pattern;
+    UIOputProperty(editor, kPropPattern, &pattern);
+  }
+  if (translucent(colour)) UIOputProperty(editor, kPropTranslucent, &on);
+  std::uint8_t style = 5;
+  UIOputProperty(editor, kPropFrameStyle, &style);
+
+  f->editor = editor;
+  f->editorFlags = (f->editorFlags & ~(kFEEditorMask | kFERefreshPending)) | kFETextEditor;
+  f->state |= kFFStateEdited;
+  FFsetModified(f, 0);
+  FFsetFieldView(f, formFlag(d, kFMRunPersistView) ? 0 : 1, 1);
+  return 0;
+}
+
+int KELcanCloseEdit(FormField* f, int asInteger, int keepView) {
+  if (f->editorFlags & (kFEGraphicEditor | kFEOleEditor)) return 0;  // Not built: graphic and OLE editors
+  if (!FFhasTextEditor(f)) return 0;
+  if (editorChanged(f->editor)) f->state |= kFFStateModified;
+  if (!(f->state & kFFStateModified)) return 0;
+  std::uint32_t& bits = editBits(f);
+  const bool wasActive = bits & kEdActive;
+  const FMtextEditorHooks* h = hooks();
+  if (wasActive) {
+    activate(f, false);
+    h->select(storeOf(f->editor), 0, 1);
+  }
+  if (int rc = FFcanEdit(f, 0)) return rc;
+
+  // The editor's value: formatted text for memo columns, else its plain text in the field's
+  // format.
+  ValueProp value{};
+  NewValueProp(&value);
+  int rc = 0;
+  if (!asInteger && isMemoColumn(f) && !(bits & kEdAligned)) {
+    rc = UIOgetProperty(f->editor, kPropValue, &value);
+  } else {
+    const std::string text = editorText(f->editor);
+    value.type = kVTText;
+    if (text.empty()) {
+      value.flags |= kVPBlank;
+    } else {
+      char* copy = strdup(text.c_str());
+      if (!copy) return kFMOutOfMemory;
+      VPset(&value, copy);
+      value.flags |= kVPOwns;
+    }
+  }
+  value.format = f->formats;
+  if (!rc) {
+    bits |= kEdCommitting;
+    rc = FFsetValue(f, &value);
+    bits &= ~kEdCommitting;
+  }
+  FreeValueProp(&value);
+  const bool keepEditing = bits & kEdKeepEditing;
+  if (!rc) {
+    FFsetModified(f, 0);
+    if (wasActive && !keepView && !keepEditing) FFsetFieldView(f, 1, 0);
+  } else if (wasActive && !keepEditing) {
+    h->select(storeOf(f->editor), 0, 1);
+    activate(f, true);
+  }
+  return rc;
+}
+
+void KELcloseEdit(FormField* f) {
+  std::uint32_t& bits = editBits(f);
+  if (f->editorFlags & (kFEGraphicEditor | kFEOleEditor)) {
+    // Not built: graphic and OLE editors close through their own.
+    f->editorFlags &= ~kFEEditorMask;
+    return;
+  }
+  if (f->editor) {
+    if (bits & kEdActive) activate(f, false);
+    UIObject* editor = f->editor;
+    f->editor = nullptr;
+    UIOdestroy(editor);
+  }
+  f->editorFlags &= ~(kFEEditorMask | kFEWholeValue);
+  f->state &= ~(kFFStateEdited | kFFStateModified);
+  // The scroll bars the field wants are its own to draw again.
+  UIObject* region = FFgetEditRegion(f);
+  auto* hc = static_cast<UIContainer*>(region ? region : static_cast<UIObject*>(f));
+  if (hc->scrollFlags & 0x8) hc->scrollFlags |= 0x20;
+  if (hc->scrollFlags & 0x4) hc->scrollFlags |= 0x10;
+  const std::uint32_t kept = bits;
+  editBitsTable().erase(f);
+  UIManager* d = documentOfField(f);
+  const FormMgr* m = FMrecord(d);
+  const bool painting = m && (m->run.windowBits & kFDMPainting);
+  if ((painting || (kept & (kEdMemoDisplay | kEdKeepEditing))) && !FFeditCloseRepaints(f)) return;
+  redrawField(f);
+}
+
+void KELeditSetFocus(FormField* f) {
+  if (!FFhasTextEditor(f)) return;
+  const std::uint32_t bits = editBits(f);
+  if (!(bits & kEdActive) && !(bits & kEdKeepEditing)) activate(f, true);
+  if (const FMtextEditorHooks* h = hooks(); h && h->changeFocus) h->changeFocus(f->editor, 1);
+}
+void KELeditRemoveFocus(FormField* f) {
+  if (!FFhasTextEditor(f) || !(editBits(f) & kEdActive)) return;
+  if (const FMtextEditorHooks* h = hooks(); h && h->changeFocus) h->changeFocus(f->editor, 0);
+}
+
+void KELeditSelect(FormField* f, int start, int end) {
+  (void)end;
+  const FMtextEditorHooks* h = hooks();
+  RichTextStore* s = storeOf(f->editor);
+  if (h && s) h->select(s, start ? 1 : 0, 1);
+}
+
+void FFsetFieldView(FormField* f, int wholeValue, int force) {
+  const bool whole = f->editorFlags & kFEWholeValue;
+  if (!force && whole == bool(wholeValue)) return;
+  UIManager* d = documentOfField(f);
+  const bool persistent = formFlag(d, kFMRunPersistView);
+  if (wholeValue) {
+    if (!f->editor) return;
+    if (persistent) {
+      activate(f, true);
+      return;
+    }
+    activate(f, false);
+    f->editorFlags |= kFEWholeValue;
+    KELeditSelect(f, 1, 0);
+    return;
+  }
+  FFopenEditor(f);
+  f->editorFlags &= ~kFEWholeValue;
+  if (!f->editor) return;
+  if (!persistent) KELeditSelect(f, 1, 0);
+  activate(f, true);
+  redrawField(f);
+}
+
+void FFsetFormFieldView(FormField* f, int on) {
+  UIManager* d = documentOfField(f);
+  if (!FFhasTextEditor(f) || formFlag(d, kFMRunFieldView) == bool(on)) return;
+  setFormFlag(d, kFMRunFieldView, on);
+  FFsetFieldView(f, on ? 0 : 1, 0);
+  if (on && (f->editorFlags & kFEBadChars)) {
+    // Not built: the status line's warning 28202 about untranslatable characters.
+  }
+  if (on) KELeditSelect(f, 0, 0);
+}
+namespace layoutrt {
+namespace {
+constexpr std::uint32_t kPropDateFormat = 85, kPropTimeFormat = 86, kPropTimeStampFormat = 143;
+constexpr std::uint32_t kShift = 0x4, kControl = 0x8, kAlt = 0x20;
+constexpr int kAnyKey = 0xFFFF, kKeyConsumedBadChar = 33912;
+constexpr int kActEditCommitField = 2574, kActEditProperties = 2577, kActEditTextSearch = 2593,
+              kActEditSpellCheck = 2599, kActDataPostRecord = 3094, kActDataDeleteRecord = 3091;
+
+// The kind of fill-in a space asks for in a date (1), time (2) or timestamp (3) column.
+int fillInKind(const ZqeFieldDesc* desc) {
+  if (!desc) return 0;
+  switch (desc->type) {
+    case ZQE_FLD_DATE: return 1;
+    case ZQE_FLD_TIME: return 2;
+    case ZQE_FLD_TIMESTAMP: return 3;
+    default: return 0;
+  }
+}
+std::uint16_t formatOf(FormField* field, std::uint32_t code, int slot) {
+  std::uint16_t handle = 0;
+  if (UIOgetProperty(field, code, &handle) || handle == 0) FmtGetDefFormat(slot, &handle);
+  return handle;
+}
+// A space in an empty date, time or timestamp field: today, the time or the timestamp in the
+// field's format. 1 when the key was consumed.
+int fillIn(FormField* field, UIObject* editor, int kind) {
+  const FMtextEditorHooks* h = hooks();
+  RichTextStore* s = storeOf(editor);
+  int hasSelection = 0;
+  if (!h || !s || !h->readyForFillIn(s, &hasSelection)) return 0;
+  char text[256] = {};
+  DWORD flag = 1, rc = 0;
+  switch (kind) {
+    case 1: rc = FormatDate(text, &flag, FmtGetToday(), formatOf(field, kPropDateFormat, 8)); break;
+    case 2: rc = FormatTime(text, &flag, FmtGetNow(), formatOf(field, kPropTimeFormat, 11)); break;
+    default: {
+      const double stamp = double(FmtGetToday()) * 86400000.0 + double(FmtGetNow());
+      rc = FormatTimeStamp(text, &flag, stamp, formatOf(field, kPropTimeStampFormat, 15));
+      break;
+    }
+  }
+  if (rc) return 0;
+  h->select(s, 1, 0);
+  h->replace(s, text, 0);
+  markEditorChanged(editor);
+  return 1;
+}
+bool isTextChanging(int action) {
+  return (action >= 2560 && action <= 2569) || (action >= 2571 && action <= 2573) || action == 2576 ||
+         action == 2578 || action == 2580 || action == 2585 || action == kAnyKey;
+}
+void passOn(FormField* field, kelBasicEvent* event) { dsvtPass(field, event); }
+// The language driver a picture's character classes follow: the table's, else the engine's
+// default.
+void* pictureDriver(const TableLink* link) {
+  hZqeLd driver = link ? link->languageDriver : 0;
+  if (!driver && fmEngine().defaultLangDriver(&driver) != ZQE_OK) driver = 0;
+  return reinterpret_cast<void*>(std::uintptr_t(driver));
+}
+}  // namespace
+}  // namespace layoutrt
+
+int FFeditGate(FormField* field, int action, int* error) {
+  *error = 0;
+  UIManager* d = documentOfField(field);
+  // Not built: the field's style bit that makes a modified field ask again.
+  if (field->state & kFFStateModified) return 1;
+  const bool memoView = formFlag(d, kFMRunMemoView);
+  int answer = 2;
+  const bool moves = action == kActFieldForward || action == kActFieldBackward || action == kActFieldEnter;
+  if (isTextChanging(action) || (memoView && moves)) {
+    answer = 1;
+  } else if (action == kActEditProperties) {
+      if (computedField(field)) return 0;
+    answer = (field->binding.kind == kFBTable) ? 2 : 1;
+  }
+  if (answer == 1) {
+    if (int rc = FFcanEdit(field, 1)) {
+      *error = rc;
+      return 0;
+    }
+    FFopenEditor(field);
+    FFsetFieldView(field, 0, 0);
+  }
+  return answer;
+}
+
+int KELkeyEdit(FormField* field, kelKeyEvent* event) {
+  const int c = event->charCode;
+  const std::uint32_t mods = event->keyState;
+  const ZqeFieldDesc* desc = (field->binding.kind == kFBTable) && field->binding.tableLink ? FMfldDesc(field->binding.tableLink, field->binding.fieldNumber) : nullptr;
+  const bool memo = blobSubType(field) == 22 || blobSubType(field) == 24;
+  std::string picture;
+  bool fill = false;
+  if ((field->binding.kind == kFBTable)) {
+    if (c < 32 && !memo) {
+      passOn(field, event);
+      return event->errorCode;
+    }
+    const ZqeValCheckDesc* check = field->binding.tableLink && field->binding.tableLink->validityChecks && field->binding.fieldNumber >= 1 &&
+                                           field->binding.fieldNumber <= field->binding.tableLink->validityCheckCount
+                                       ? field->binding.tableLink->validityChecks[field->binding.fieldNumber - 1]
+                                       : nullptr;
+    if (check && check->picture[0]) picture = check->picture;
+    if (picture.empty()) {
+      char own[256] = {};
+      if (UIOgetProperty(field, kPropPicture, own) == 0) picture = own;
+    }
+    if (picture.empty() && fillInKind(desc) && c == ' ' && !(mods & (kShift | kControl | kAlt))) fill = true;
+    // Not built: the format service's integer and number pictures for fields of the default format.
+  } else {
+    char own[256] = {};
+    if (UIOgetProperty(field, kPropPicture, own) == 0) picture = own;
+  }
+  const bool functionKey = event->virtualKey >= VK_F1 && event->virtualKey <= VK_F12 && c == 0;
+  if (!((mods & kAlt) && c) && !functionKey) {
+    int error = 0;
+    if (!FFeditGate(field, kAnyKey, &error)) return error;
+  }
+  int consumed = 0;
+  int error = 0;
+  if ((field->editorFlags & kFETextEditor) && field->editor) {
+    if (fill) {
+      consumed = fillIn(field, field->editor, fillInKind(desc));
+    } else if (const FMtextEditorHooks* h = hooks()) {
+      consumed = h->keyEdit(storeOf(field->editor), c, &error, picture.empty() ? nullptr : picture.c_str(),
+                             pictureDriver(field->binding.tableLink), 0);
+    }
+  }
+  if (consumed) {
+    event->errorCode = error == 1 ? kKeyConsumedBadChar : 0;
+    return event->errorCode;
+  }
+  passOn(field, event);
+  return event->errorCode;
+}
+
+int KELactionEdit(FormField* field, kelActionEvent* event) {
+  UIManager* d = documentOfField(field);
+  const int action = event->actionId & 0xFFFF;
+  const int cls = action >> 8;
+  const bool memoView = formFlag(d, kFMRunMemoView), fieldView = formFlag(d, kFMRunFieldView);
+  const bool moves = action == kActFieldForward || action == kActFieldBackward || action == kActFieldEnter;
+  const bool keeps = (memoView || !moves) && (fieldView || (cls != 8 && cls != 9 && cls != 11));
+  if (!keeps) {
+    passOn(field, event);
+    return event->errorCode;
+  }
+  const FMtextEditorHooks* h = hooks();
+  switch (action) {
+    case kActEditToggleFieldView:
+    case kActEditToggleMemoView:
+    case kActEditTogglePersistFieldView: passOn(field, event); break;
+    case kActEditEnterFieldView:
+    case kActEditEnterPersistFieldView:
+      if (action == kActEditEnterPersistFieldView) setFormFlag(d, kFMRunPersistView, true);
+      FFsetFormFieldView(field, 1);
+      setFormFlag(d, kFMRunFieldView, true);
+      break;
+    case kActEditExitPersistFieldView:
+    case kActEditExitFieldView:
+      if (action == kActEditExitPersistFieldView) setFormFlag(d, kFMRunPersistView, false);
+      if (formFlag(d, kFMRunPersistView)) break;
+      FFsetFormFieldView(field, 0);
+      setFormFlag(d, kFMRunFieldView | kFMRunMemoView, false);
+      break;
+    case kActEditEnterMemoView:
+      if (blobSubType(field) != 22 && blobSubType(field) != 24) {
+        event->errorCode = kFDMNoMemoEdit;
+        FMerror(d, field, kFDMNoMemoEdit, 1);
+        break;
+      }
+      FFsetFormFieldView(field, 1);
+      setFormFlag(d, kFMRunMemoView | kFMRunFieldView, true);
+      break;
+    case kActEditExitMemoView:
+      FFsetFormFieldView(field, 0);
+      setFormFlag(d, kFMRunMemoView, false);
+      break;
+    case kActEditSpellCheck:
+      if (FFhasTextEditor(field) && h && h->spellCheck) event->errorCode = h->spellCheck(field->editor, nullptr);
+      break;
+    case kActEditTextSearch:
+      if (FFhasTextEditor(field) && h && h->search) event->errorCode = h->search(field->editor, field);
+      break;
+    case kActMoveUp:
+    case kActMoveDown: {
+      std::uint16_t wrap = 0;
+      UIOgetProperty(field, kPropWordWrap, &wrap);
+      if (!wrap) {
+        passOn(field, event);
+        break;
+      }
+      if (FFhasTextEditor(field) && h) h->actionEdit(storeOf(field->editor), action, nullptr, nullptr, nullptr, 0, 1);
+      break;
+    }
+    case kActEditCommitField:
+    case kActDataUnlockRecord:
+    case kActDataPostRecord:
+      if (int rc = KELcanCloseEdit(field, 1, 0)) {
+        event->eventFlags |= kEvfCommitStop;
+        event->errorCode = rc;
+        return rc;
+      }
+      passOn(field, event);
+      break;
+    default: {
+      int error = 0;
+      const int gate = FFeditGate(field, action, &error);
+      if (!gate) {
+        event->errorCode = error;
+        break;
+      }
+      if ((field->editorFlags & kFETextEditor) && field->editor && h) {
+        int actionError = 0;
+        if (h->actionEdit(storeOf(field->editor), action, &actionError, nullptr, pictureDriver(field->binding.tableLink), 0,
+                          gate == 1)) break;
+      }
+      passOn(field, event);
+      break;
+    }
+  }
+  if (action == kActDataUnlockRecord || action == kActDataCancelRecord || action == kActDataDeleteRecord ||
+      action == kActDataPostRecord)
+    redrawField(field);
+  return event->errorCode;
+}
+
+namespace layoutrt {
+namespace {
+// The event's point in the editor's own coordinates.
+LongPoint editorPoint(UIObject* editor, const kelMouseEvent* e) {
+  LongPoint p{e->x, e->y};
+  for (UIObject* o = editor; o && !(o->objectFlags & kUIOManager); o = o->container) {
+    p.x -= o->left;
+    p.y -= o->top;
+  }
+  return p;
+}
+}  // namespace
+}  // namespace layoutrt
+
+void KELeditMouseDown(FormField* field, kelMouseEvent* event) {
+  UIManager* d = documentOfField(field);
+  if (!formFlag(d, kFMRunFieldView)) {
+    kelActionEvent enter{};
+    enter.actionId = kActEditEnterFieldView;
+    if (KELactionEdit(field, &enter)) return;
+    if (!formFlag(d, kFMRunFieldView)) return;
+  }
+  field->editorFlags &= ~kFEWholeValue;
+  const FMtextEditorHooks* h = hooks();
+  if (FFhasTextEditor(field) && h)
+    h->mouseClick(storeOf(field->editor), 0x8002, editorPoint(field->editor, event), int(event->mouseState));
+}
+void KELeditMouseUp(FormField* field, kelMouseEvent* event) {
+  const FMtextEditorHooks* h = hooks();
+  if (FFhasTextEditor(field) && h)
+    h->mouseClick(storeOf(field->editor), 2, editorPoint(field->editor, event), int(event->mouseState));
+}
+void KELeditMouseMove(FormField* field, kelMouseEvent* event) {
+  const FMtextEditorHooks* h = hooks();
+  if (FFhasTextEditor(field) && h)
+    h->mouseMove(storeOf(field->editor), editorPoint(field->editor, event), int(event->mouseState));
+}
+
+namespace layoutrt {
+namespace {
+constexpr std::uint32_t kPropCursorPos = 154, kPropMarkerPos = 155;
+}  // namespace
+}  // namespace layoutrt
+
+int FFsaveEditState(UIObject* o, FFeditSnapshot* s, int keepValue) {
+  std::memset(s, 0, sizeof *s);
+  NewValueProp(&s->value);
+  FormField* f = FFfield(o);
+  if (!f) return 0;
+  // Not built: undefined fields inside repeated records (record containers).
+  if (f->binding.kind == kFBUnbound) return 0;
+  if (!(f->state & kFFStateEdited) || (f->editorFlags & kFEReading) || !FFgetEditor(f)) return 0;
+  UIManager* d = documentOfField(f);
+  s->objectState = f->state;
+  if (f->binding.kind == kFBTable) {
+    s->link = f->binding.tableLink;
+    s->fieldNumber = f->binding.fieldNumber;
+  }
+  if (keepValue && FFisModified(f)) {
+    s->objectState |= kFFStateModified;
+    ValueProp v{};
+    NewValueProp(&v);
+    if (isMemoColumn(f)) {
+      if (UIOgetProperty(f->editor, kPropValue, &v) == 0) s->value = v, s->valueKept = 1;
+    } else {
+      const std::string text = editorText(f->editor);
+      s->value.type = kVTText;
+      if (text.empty()) {
+        s->value.flags = kVPBlank;
+      } else {
+        VPset(&s->value, strdup(text.c_str()));
+        s->value.flags = kVPOwns;
+      }
+      s->valueKept = 1;
+    }
+  }
+  s->fieldView = formFlag(d, kFMRunFieldView) ? 1 : 0;
+  s->memoView = formFlag(d, kFMRunMemoView) ? 1 : 0;
+  s->textEditor = FFhasTextEditor(f);
+  if (s->textEditor) {
+    UIOgetProperty(f->editor, kPropCursorPos, &s->cursor);
+    UIOgetProperty(f->editor, kPropMarkerPos, &s->marker);
+    const auto* e = static_cast<const UIContainer*>(f->editor);
+    s->scroll[0] = e->scrollX;
+    s->scroll[1] = e->scrollY;
+  }
+  return 1;
+}
+
+void FFrestoreEditState(UIObject* o, FFeditSnapshot* s) {
+  FormField* f = FFfield(o);
+  const bool same = f && f->binding.tableLink == s->link &&
+                    (f->binding.kind == kFBTable ? f->binding.fieldNumber : 0) == s->fieldNumber;
+  if (same && (s->objectState & kFFStateEdited)) {
+    FFrefreshDisplay(f);
+    FFopenEditor(f);
+    if (!(f->editorFlags & kFEReading) && (f->state & kFFStateEdited) && f->editor) {
+      if (s->valueKept) {
+        if (s->value.type == kVTMemo) {
+          UIOputProperty(f->editor, kPropValue, &s->value);
+        } else if (const FMtextEditorHooks* h = hooks()) {
+          h->select(storeOf(f->editor), 1, 0);
+          h->replace(storeOf(f->editor), VPtext(&s->value) ? VPtext(&s->value) : "", 0);
+        }
+      }
+      FFsetModified(f, (s->objectState & kFFStateModified) ? 1 : 0);
+      UIManager* d = documentOfField(f);
+      if (s->memoView)
+        FDMdoAction(d, f, kActEditEnterMemoView);
+      else if (s->fieldView)
+        FDMdoAction(d, f, kActEditEnterFieldView);
+      if (s->textEditor && FFhasTextEditor(f)) {
+        UIOputProperty(f->editor, kPropMarkerPos, &s->marker);
+        UIOputProperty(f->editor, kPropCursorPos, &s->cursor);
+        auto* e = static_cast<UIContainer*>(f->editor);
+        e->scrollX = s->scroll[0];
+        e->scrollY = s->scroll[1];
+      }
+    }
+  }
+  FreeValueProp(&s->value);
+  NewValueProp(&s->value);
+}

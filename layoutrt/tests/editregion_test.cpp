@@ -1,0 +1,198 @@
+// The EditRegion: its record, copy and bits, the properties it keeps, forwards to its field or
+// refuses, the box it draws, and its width inside a labeled field.
+#include <cstring>
+#include <vector>
+
+#include "docfixture.h"
+#include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
+#include "layoutrt/shapes.h"
+#include "objsvc/props.h"
+
+namespace editregion_test {
+using docfile_test::Bytes;
+
+// The field's property operations as the region reaches them, recorded.
+struct Forwarded {
+  bool put;
+  std::uint32_t code;
+};
+std::vector<Forwarded> gForwarded;
+int recordPut(UIObject*, std::uint32_t code, void*) {
+  gForwarded.push_back({true, code});
+  return 0;
+}
+int recordGet(UIObject*, std::uint32_t code, void* value) {
+  gForwarded.push_back({false, code});
+  if (code == 37) *static_cast<std::uint32_t*>(value) = 0x00FF00;
+  return 0;
+}
+
+class EditRegions : public docfile_test::DocFileBase {
+ protected:
+  void SetUp() override {
+    DocFileBase::SetUp();
+    gForwarded.clear();
+  }
+  // A field on a page with a region inside it; the field's property operations are recorded
+  // while the test runs.
+  struct Recorded {
+    UIClassInfo* cls;
+    UIOpSlot put, get;
+    Recorded() : cls(FindUIClassInfo("Field")), put(cls->ops[kSlotPutProperty]), get(cls->ops[kSlotGetProperty]) {
+      cls->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(recordPut);
+      cls->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(recordGet);
+    }
+    ~Recorded() {
+      cls->ops[kSlotPutProperty] = put;
+      cls->ops[kSlotGetProperty] = get;
+    }
+  };
+  FormEditRegion* regionInField(UIManager** d, UIObject** field) {
+    *d = newDocument();
+    UIObject* page = add(*d, "Page", "Page1");
+    *field = add(page, "Field", "Field1");
+    return static_cast<FormEditRegion*>(add(*field, "EditRegion", "Region"));
+  }
+};
+
+TEST_F(EditRegions, ANewRegionIsAFramelessFieldPartAndItsRecordRoundTrips) {
+  // The record does not depend on the container: a box holds it here.
+  UIManager* d = newDocument();
+  UIObject* holder = add(add(d, "Page", "Page1"), "Box", "Field1");
+  auto* r = static_cast<FormEditRegion*>(add(holder, "EditRegion", "Region"));
+  ASSERT_NE(nullptr, r);
+  EXPECT_EQ(0xFFFFFFFFu, r->colour);
+  EXPECT_EQ(5, +r->frame.style);
+  EXPECT_EQ(0, +r->frame.thickness);
+  EXPECT_EQ(kERPartOfField | kERInField, r->formFlags & (kERPartOfField | kERInField | 0x8 | 0x20 | 0x1000));
+  EXPECT_EQ(0x1Cu, r->layoutFlags & 0x1C);
+
+  r->colour = 0x112233;
+  r->frame = FormFrame{2, 0x445566, 30};
+  r->frameExtra = 0x7788;
+  const Bytes bytes = write(d);
+  UIManager* back = read(bytes);
+  ASSERT_NE(nullptr, back);
+  auto* again = static_cast<FormEditRegion*>(
+      UICfindName(UICfindName(UICfindName(back, "Page1", 1, 0), "Field1", 1, 0), "Region", 1, 0));
+  ASSERT_NE(nullptr, again);
+  EXPECT_EQ(0x112233u, again->colour);
+  EXPECT_EQ(2, +again->frame.style);
+  EXPECT_EQ(0x445566u, +again->frame.colour);
+  EXPECT_EQ(30, +again->frame.thickness);
+  EXPECT_EQ(0x7788, +again->frameExtra);
+  EXPECT_TRUE(again->formFlags & kERInField) << "set again by the load";
+  EXPECT_EQ(bytes, write(back));
+}
+
+TEST_F(EditRegions, ACopyGetsTheDefaultThicknessAndWithoutBindingKeepsNoFrameWord) {
+  UIManager* d = nullptr;
+  UIObject* field = nullptr;
+  FormEditRegion* r = regionInField(&d, &field);
+  r->colour = 0x0000FF;
+  r->frame = FormFrame{1, 0xABCDEF, 0};
+  r->frameExtra = 9;
+  r->formFlags |= 0x1000;
+  struct Case {
+    std::uint32_t flags;
+    std::uint16_t extra;
+  };
+  for (const Case c : {Case{0, 9}, Case{0x20, 0}}) {
+    auto* copy = static_cast<FormEditRegion*>(UIop<UIOcloneOp>(r, kSlotClone)(r, c.flags, nullptr));
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(0x0000FFu, copy->colour);
+    EXPECT_EQ(0xABCDEFu, +copy->frame.colour);
+    EXPECT_EQ(FMgetDefaultThickness(d), +copy->frame.thickness);
+    EXPECT_EQ(c.extra, +copy->frameExtra) << "clone flags " << c.flags;
+    EXPECT_EQ(0u, copy->formFlags & 0x1000);
+    UIOdestroy(copy);
+  }
+}
+
+TEST_F(EditRegions, TheFieldAnswersForTheRegionAndSomePropertiesAreRefused) {
+  UIManager* d = nullptr;
+  UIObject* field = nullptr;
+  FormEditRegion* r = regionInField(&d, &field);
+  std::int32_t value[8] = {};
+  {
+    Recorded recorded;
+    EXPECT_EQ(0, UIOgetProperty(r, 70, value));
+    EXPECT_EQ(5, value[0] & 0xFF) << "a region shows a labeled field";
+    // Font and its parts, the font colour and the field's own properties go to the field.
+    for (std::uint32_t code : {3u, (3u << 16) | 42, 0x30025u, 97u, 131u, 135u}) {
+      gForwarded.clear();
+      EXPECT_EQ(0, UIOputProperty(r, code, value));
+      ASSERT_EQ(1u, gForwarded.size()) << code;
+      EXPECT_TRUE(gForwarded[0].put);
+      EXPECT_EQ(code, gForwarded[0].code);
+    }
+    gForwarded.clear();
+    EXPECT_EQ(0, UIOgetProperty(r, 252, value));
+    ASSERT_EQ(1u, gForwarded.size());
+    EXPECT_EQ(252u, gForwarded[0].code);
+    // The region's own colour is its own.
+    gForwarded.clear();
+    std::uint32_t red = 0x0000FF;
+    EXPECT_EQ(0, UIOputProperty(r, 37, &red));
+    EXPECT_TRUE(gForwarded.empty());
+    EXPECT_EQ(0x0000FFu, r->colour);
+  }
+  for (std::uint32_t code : {55u, 127u, 181u}) {
+    EXPECT_EQ(kPRNotValid, UIOgetProperty(r, code, value)) << code;
+    EXPECT_EQ(kPRNotValid, UIOputProperty(r, code, value)) << code;
+  }
+  // Outside a field nothing answers for it.
+  UIObject* alone = add(FormPageNth(d, 1), "EditRegion", "Alone");
+  EXPECT_EQ(kPRCannotAccess, UIOgetProperty(alone, 70, value));
+  EXPECT_EQ(kPRCannotAccess, UIOputProperty(alone, 3, value));
+  EXPECT_EQ(kPRCannotAccess, UIOgetProperty(alone, 131, value));
+  // An illegal frame style is refused and the frame is kept.
+  const FormFrame before = r->frame;
+  std::uint8_t style = 200;
+  EXPECT_EQ(kPRIllegalValue, UIOputProperty(r, (5u << 16) | 38, &style));
+  EXPECT_EQ(before.style, r->frame.style);
+}
+
+TEST_F(EditRegions, ARegionOfItsFieldsColourWithoutThicknessDrawsNoBox) {
+  UIManager* d = nullptr;
+  UIObject* field = nullptr;
+  FormEditRegion* r = regionInField(&d, &field);
+  FFfield(field)->colour = 0x00FF00;
+  LongRect area{0, 0, 1000, 300};
+  struct Case {
+    std::uint32_t colour;
+    std::int16_t thickness;
+    std::uint32_t frameColour;
+    bool transparent;
+  };
+  for (const Case c : {Case{0x00FF00, 0, 0, true}, Case{0x00FF00, 15, 0x00FF00, true},
+                       Case{0x00FF00, 15, 0, false}, Case{0x0000FF, 0, 0, false}}) {
+    r->formFlags &= ~kERTransparent;
+    r->colour = c.colour;
+    r->frame = FormFrame{0, c.frameColour, c.thickness};
+    UIop<UIOdrawOp>(r, kSlotDraw)(r, &area);
+    EXPECT_EQ(c.transparent, (r->formFlags & kERTransparent) != 0) << std::hex << c.colour << " " << c.thickness;
+  }
+}
+
+TEST_F(EditRegions, ALabeledFieldGetsARegionNarrowerThanItselfByItsWidth) {
+  UIManager* d = newDocument();
+  UIObject* page = add(d, "Page", "Page1");
+  struct Case {
+    std::int32_t field, region;
+  };
+  for (const Case c : {Case{1000, 720}, Case{2000, 1280}, Case{600, 600}}) {
+    FormField* f = FFfield(add(page, "Field"));
+    ASSERT_NE(nullptr, f);
+    f->formFlags &= ~kFFOptSizeToFit;
+    LongRect r{0, 0, c.field, 400};
+    UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, f, &r);
+    ASSERT_EQ(0, FFsetDisplayType(f, kFDLabeled));
+    UIObject* region = FFgetEditRegion(f);
+    ASSERT_NE(nullptr, region) << c.field;
+    EXPECT_EQ(kFMTypeEditRegion, region->cls->key);
+    EXPECT_EQ(c.region, region->width) << "a field " << c.field << " wide";
+  }
+}
+}  // namespace editregion_test

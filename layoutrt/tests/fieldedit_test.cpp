@@ -1,0 +1,152 @@
+// Editing permission of fields in a running form over a real table: the order of the refusals
+// (the field's option, computed values, the column's rights before the edit mode), unbound
+// fields without edit mode, the modified mark, and the required-field rule when a field is left.
+#include <cstring>
+
+#include "coresvc/fastmem.h"
+#include "datafixture.h"
+#include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
+#include "layoutrt/runmode.h"
+
+namespace fieldedit_test {
+using namespace data_test;
+
+class FieldEditing : public DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    Orders("ORDERS.DB", 3);
+    d = Form("ORDERS.DB");
+    page = add(d, "Page", "Page1");
+    Run(d);
+    // Bound once the table is open: the binding takes the column's rights then.
+    name = field("Name", kFBTable, 2);
+    loose = field("Loose", kFBUnbound, 0);
+    ASSERT_EQ(0u, name->fieldFlags & kFFReadOnly);
+    ClearErrorStack(app);
+  }
+  FormField* field(const char* objectName, std::uint8_t kind, std::uint16_t number) {
+    auto* f = FFfield(add(page, "Field", objectName));
+    f->left = 0, f->top = 0, f->width = 2000, f->height = 300;
+    if (kind == kFBTable) {
+      FieldBinding b{};
+      b.kind = kFBTable;
+      b.tableLink = FMrecord(d)->dataModel;
+      b.fieldNumber = number;
+      b.valueType = number == 1 ? kFTLong : kFTAlpha;
+      EXPECT_EQ(0, FFdefineField(f, &b));
+    }
+    return f;
+  }
+  TableLink* link() { return FMrecord(d)->dataModel; }
+  // The column's rights as the engine gives them out.
+  void setRights(std::uint16_t column, DWORD rights) {
+    ZqeFieldDesc* desc = FMfldDesc(link(), column);
+    ASSERT_NE(nullptr, desc);
+    std::memcpy(desc->reserved + 4, &rights, sizeof rights);
+  }
+  // The column required by the table's validity checks.
+  void makeRequired(std::uint16_t column) {
+    TableLink* l = link();
+    if (!l->validityChecks) {
+      l->validityCheckCount = l->cursorProps.fields;
+      l->validityChecks = static_cast<ZqeValCheckDesc**>(fastmalloc(sizeof(ZqeValCheckDesc*) * l->validityCheckCount));
+      std::memset(l->validityChecks, 0, sizeof(ZqeValCheckDesc*) * l->validityCheckCount);
+    }
+    auto* check = static_cast<ZqeValCheckDesc*>(fastmalloc(sizeof(ZqeValCheckDesc)));
+    std::memset(check, 0, sizeof *check);
+    check->fieldNum = column;
+    check->required = 1;
+    l->validityChecks[column - 1] = check;
+  }
+  UIManager* d = nullptr;
+  UIObject* page = nullptr;
+  FormField* name = nullptr;
+  FormField* loose = nullptr;
+};
+
+TEST_F(FieldEditing, TheRefusalsComeInTheirOrderAndAReadOnlyColumnRefusesBeforeTheEditMode) {
+  struct Case {
+    const char* what;
+    std::uint32_t fieldFlags;
+    DWORD rights;
+    bool editMode;
+    bool readOnlyTable;
+    int expected;
+  };
+  const Case cases[] = {
+      {"the field's read-only option first", kFFReadOnly, 0, true, false, kFFCannotModify},
+      {"a read-only column outside edit mode", 0, 1, false, false, kFFCannotModify},
+      {"a column without rights", 0, 2, false, false, kFFCannotModify},
+      {"a writable column outside edit mode", 0, 0, false, false, kFDMNotEditMode},
+      {"a read-only table", 0, 0, true, true, kFDMReadOnly},
+      {"a writable column in edit mode", 0, 0, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    name->fieldFlags = (name->fieldFlags & ~kFFReadOnly) | c.fieldFlags;
+    setRights(2, c.rights);
+    link()->linkOptions &= ~DWORD(TLO_READ_ONLY);
+    if (c.editMode)
+      ASSERT_EQ(0, FDMbeginEdit(d));
+    else
+      FDMendEdit(d, 1);
+    if (c.readOnlyTable) link()->linkOptions |= TLO_READ_ONLY;
+    name->state &= ~kFFStateModified;
+    // The check without reporting does not ask for the edit mode.
+    EXPECT_EQ(c.expected == kFDMNotEditMode ? 0 : c.expected, FFcheckWritable(name));
+    ClearErrorStack(app);
+    EXPECT_EQ(c.expected, FFcanEdit(name, 1));
+    if (c.expected) {
+      EXPECT_EQ(0u, name->state & kFFStateModified) << "a refusal marks nothing";
+    } else {
+      EXPECT_NE(0u, name->state & kFFStateModified);
+    }
+  }
+}
+
+TEST_F(FieldEditing, AModifiedFieldStaysEditableAndAnUnboundFieldNeedsNoEditMode) {
+  FDMendEdit(d, 1);
+  EXPECT_EQ(0, FDMinEditMode(d));
+  EXPECT_EQ(0, FFcanEdit(loose, 1)) << "an unbound field";
+  EXPECT_EQ(1, FFisModified(loose));
+  // A field already modified passes though its table became read-only meanwhile.
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, FFcanEdit(name, 1));
+  link()->linkOptions |= TLO_READ_ONLY;
+  EXPECT_EQ(0, FFcanEdit(name, 0));
+  FFsetModified(name, 0);
+  EXPECT_EQ(kFDMReadOnly, FFcanEdit(name, 0));
+  link()->linkOptions &= ~DWORD(TLO_READ_ONLY);
+  // A calculated field is never edited.
+  FormField* calc = field("Calc", kFBUnbound, 0);
+  calc->binding.kind = kFBCalculated;
+  EXPECT_EQ(kFFCannotModify, FFcheckWritable(calc));
+  calc->binding.kind = kFBUnbound;
+}
+
+TEST_F(FieldEditing, ARequiredBlankFieldCannotBeLeftWhileInsertingInEditMode) {
+  makeRequired(2);
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, FMinsertRecord(d, link()));
+  ASSERT_TRUE(link()->recordState & TLR_NEW);
+  ASSERT_EQ(1, FMfieldIsBlank(link(), 2));
+  name->state |= kFFStateEdited;
+  EXPECT_EQ(kFFCannotBeBlank, FFrequiredCheck(name));
+  EXPECT_EQ(kFFCannotBeBlank, FFcanDepartCheck(name, 0));
+  // A value in the column, or a column that is not required, may be left.
+  ValueProp v{};
+  NewValueProp(&v);
+  v.type = kVTText;
+  VPset(&v, strdup("Ann"));
+  v.flags = kVPOwns;
+  ASSERT_EQ(0, FMfieldPutValueProp(link(), 2, &v));
+  FreeValueProp(&v);
+  EXPECT_EQ(0, FFrequiredCheck(name));
+  // Outside edit mode the rule does not apply.
+  FDMendEdit(d, 1);
+  name->state |= kFFStateEdited;
+  EXPECT_EQ(0, FFrequiredCheck(name));
+}
+}  // namespace fieldedit_test

@@ -1,0 +1,204 @@
+// The Text object as the in-place editor of fields in a running form over a real table: the
+// fill-in of a space in a date field, typed values committed and posted to the table, a commit
+// the table refuses, and the editing state a field keeps over a refresh of its record.
+#include <stdlib.h>
+
+#include "coresvc/dbsvc.h"
+#include "coresvc/fmtcat.h"
+#include "coresvc/fmtdef.h"
+#include "coresvc/fmttyped.h"
+#include "coresvc/tablelink.h"
+#include "kelrun/ui/events.h"
+#include "layoutrt/data.h"
+#include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
+#include "layoutrt/runmode.h"
+#include "testsupport/zqetables.h"
+#include "textfixture.h"
+#include "vrplat/hostpath.h"
+
+namespace layoutrt {
+LRTTESTAPI void FMsetLinkOwner(TableLink* root, FormMgr* owner);
+}
+
+namespace fieldeditor_test {
+using namespace textfixture;
+
+class FieldEditor : public TextTest {
+ protected:
+  void SetUp() override {
+    TextTest::SetUp();
+    char pattern[] = "/tmp/vrfeXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    hostRoot = pattern;
+    ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/work' '" + hostRoot + "/priv'").c_str()));
+    work = vrplat::DosPathOf(hostRoot + "/work");
+    desk->setWorkingDir(work);
+    desk->setPrivateDir(vrplat::DosPathOf(hostRoot + "/priv"));
+    ASSERT_EQ(0, VNMinit(&session, desk->window(), nullptr, nullptr, nullptr));
+    desk->setSession(session);
+    ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+    // Orders: Id, Name (text of 20), Due (a date, blank).
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS.DB",
+                                                {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20),
+                                                 testsupport::ZqeField("Due", ZQE_FLD_DATE)},
+                                                {{"", {1}}}, {{"1", "Ann", ""}, {"2", "Bob", ""}}));
+    d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Form")));
+    docs.push_back(d);
+    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+    FormMgr* f = FMrecord(d);
+    f->dataModel = FMcreateTableLink(session, (work + "\\ORDERS.DB").c_str());
+    f->dataModel->linkOptions |= 0x0001;
+    layoutrt::FMsetLinkOwner(f->dataModel, f);
+    page = FormPageAdd(d);
+    ASSERT_EQ(0, FDMdataMode(d));
+    name = field(2, 0);
+    due = field(3, 600);
+    ClearErrorStack(app);
+  }
+  void TearDown() override {
+    FDMexitDataMode(d, 1);
+    FMcloseAllTables(d);
+    for (UIManager* doc : docs) UIOdestroy(doc);
+    docs.clear();
+    if (db) ZqeCloseDatabase(&db);
+    if (session) VNMexit(session);
+    desk->setSession(nullptr);
+    TextTest::TearDown();
+    (void)system(("rm -rf '" + hostRoot + "'").c_str());
+  }
+  // A field on the page bound to a column, as an edit field (bound with the table open).
+  FormField* field(std::uint16_t column, std::int32_t top) {
+    UIObject* o = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+    UICinsertChild(page, o, 1, nullptr, 0);
+    FormField* f = FFfield(o);
+    f->formFlags &= ~kFFOptSizeToFit;
+    EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
+    LongRect r{0, top, 2880, top + 400};
+    UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, o, &r);
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = link();
+    b.fieldNumber = column;
+    b.valueType = column == 3 ? kFTDate : kFTAlpha;
+    EXPECT_EQ(0, FFdefineField(f, &b));
+    return f;
+  }
+  TableLink* link() { return FMrecord(d)->dataModel; }
+  void activate(FormField* f) { FMrecord(d)->activeObject = f; }
+  int type(FormField* f, int character, std::uint32_t state = 0) {
+    kelKeyEvent e{};
+    e.methodId = kEvKeyChar;
+    e.target = UIOhandle(f);
+    e.charCode = character;
+    e.keyState = state;
+    return KELkeyEdit(f, &e);
+  }
+  std::string editorText(FormField* f) {
+    if (!f->editor) return "<no editor>";
+    return all(&static_cast<TEXTOBJ*>(static_cast<FormObj*>(f->editor))->store);
+  }
+  // The Name of the record with the Id, read through a cursor of the engine's own.
+  std::string engineName(LONG id) {
+    hZqeCur cur = 0;
+    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, (work + "\\ORDERS.DB").c_str(), "", "", "", 0, 1, 0, 0, 0, nullptr, &cur));
+    ZqeCursorProps props{};
+    ZqeGetCursorProps(cur, &props);
+    std::vector<BYTE> rec(props.recBufSize);
+    std::string found = "<none>";
+    while (ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK) {
+      LONG v = 0;
+      WORD blank = 0;
+      ZqeGetField(cur, 1, rec.data(), &v, &blank);
+      char text[64] = {};
+      if (v == id) ZqeGetField(cur, 2, rec.data(), text, &blank), found = text;
+    }
+    ZqeCloseCursor(&cur);
+    return found;
+  }
+  std::string hostRoot, work;
+  VNMSession* session = nullptr;
+  hZqeDb db = 0;
+  UIManager* d = nullptr;
+  UIObject* page = nullptr;
+  FormField* name = nullptr;
+  FormField* due = nullptr;
+};
+
+TEST_F(FieldEditor, ASpaceInAnEmptyDateFieldGivesTodayAndWithShiftItIsACharacter) {
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  activate(due);
+  ASSERT_EQ(0, type(due, ' '));
+  ASSERT_TRUE(FFhasTextEditor(due)) << "the key opened the editor";
+  char today[64] = {};
+  DWORD flag = 1;
+  WORD format = 0;
+  FmtGetDefFormat(8, &format);
+  ASSERT_EQ(0u, FormatDate(today, &flag, FmtGetToday(), FFgetFormat(due) ? FFgetFormat(due) : format));
+  EXPECT_EQ(today, editorText(due));
+  EXPECT_EQ(1, FFisModified(due));
+  // With Shift the space is typed as it is.
+  KELcloseEdit(due);
+  ASSERT_EQ(0, type(due, ' ', kelStateShift));
+  EXPECT_EQ(" ", editorText(due));
+}
+
+TEST_F(FieldEditor, ATypedValuePostsToTheTableAndAReadOnlyTableKeepsTheEditorOpenWithItsError) {
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  activate(name);
+  ASSERT_EQ(0, FFcanEdit(name, 0));
+  ASSERT_TRUE(FFhasTextEditor(name));
+  EXPECT_EQ("Ann", editorText(name)) << "the editor shows the field's value";
+  KELeditSelect(name, 1, 0);
+  for (char c : std::string("Zed")) ASSERT_EQ(0, type(name, c));
+  EXPECT_EQ("Zed", editorText(name));
+  // The table turned read-only: the commit is refused with its error, the editor stays open
+  // with the text typed and the field modified.
+  link()->linkOptions |= TLO_READ_ONLY;
+  EXPECT_EQ(kFDMReadOnly, KELcanCloseEdit(name, 0, 0));
+  EXPECT_TRUE(FFhasTextEditor(name));
+  EXPECT_EQ("Zed", editorText(name));
+  EXPECT_EQ(1, FFisModified(name));
+  // Writable again: the commit writes the record, the post reaches the engine.
+  link()->linkOptions &= ~DWORD(TLO_READ_ONLY);
+  EXPECT_EQ(0, KELcanCloseEdit(name, 0, 0));
+  EXPECT_EQ(0, FFisModified(name));
+  EXPECT_EQ(0, FDMpostRecord(d, link(), 0));
+  EXPECT_EQ("Zed", engineName(1));
+  EXPECT_EQ("Bob", engineName(2));
+}
+
+TEST_F(FieldEditor, AfterARefreshAnEditedFieldKeepsItsValueCaretScrollAndModifiedMark) {
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  activate(name);
+  ASSERT_EQ(0, FFcanEdit(name, 0));
+  KELeditSelect(name, 1, 0);
+  for (char c : std::string("Carla")) ASSERT_EQ(0, type(name, c));
+  std::int32_t caret = 2;
+  ASSERT_EQ(0, UIOputProperty(name->editor, 155, &caret));
+  ASSERT_EQ(0, UIOputProperty(name->editor, 154, &caret));
+  static_cast<UIContainer*>(name->editor)->scrollX = 45;
+  FFeditSnapshot snapshot;
+  ASSERT_EQ(1, FFsaveEditState(name, &snapshot, 1));
+  // The refresh: the editor is closed and the record's value shown again.
+  KELcloseEdit(name);
+  ASSERT_FALSE(FFhasTextEditor(name));
+  name->editorFlags |= kFERefreshPending;
+  FFrestoreEditState(name, &snapshot);
+  ASSERT_TRUE(FFhasTextEditor(name));
+  EXPECT_EQ("Carla", editorText(name));
+  std::int32_t cursor = -1;
+  ASSERT_EQ(0, UIOgetProperty(name->editor, 154, &cursor));
+  EXPECT_EQ(2, cursor);
+  EXPECT_EQ(45, static_cast<UIContainer*>(name->editor)->scrollX);
+  EXPECT_EQ(1, FFisModified(name));
+  // A snapshot of another column does not restore onto this field.
+  FFeditSnapshot other;
+  ASSERT_EQ(1, FFsaveEditState(name, &other, 1));
+  other.fieldNumber = 3;
+  KELcloseEdit(name);
+  FFrestoreEditState(name, &other);
+  EXPECT_FALSE(FFhasTextEditor(name));
+}
+}  // namespace fieldeditor_test
