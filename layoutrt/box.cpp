@@ -239,6 +239,8 @@ void FMsetupShapeClass(UIClassInfo* cls) {
     case 27: setupBitmap(cls); break;
     case 47: setupNotebook(cls); break;
     case 48: setupNotePage(cls); break;
+    case kFMTypeButton: setupButton(cls); break;
+    case 28: setupList(cls); break;
     default: break;
   }
 }
