@@ -175,7 +175,8 @@ int buttonLoad(UIObject* o, BIOSTRUCT* s, int phase) {
       return std::uint16_t(lo | byte() << 8);
     };
     auto text = [&](ValueProp* v) {
-      const std::size_t n = std::min<std::size_t>(word(), body.size() - std::min(at, body.size()));
+      const std::size_t length = word();
+      const std::size_t n = std::min<std::size_t>(length, body.size() - std::min(at, body.size()));
       if (int e = takeText(body.data() + at, n, v)) failure = e;
       at += n;
     };

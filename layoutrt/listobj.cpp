@@ -131,7 +131,8 @@ int listLoad(UIObject* o, BIOSTRUCT* s, int phase) {
       l->listFlags = b[0];
       l->listKind = b[1];
       at = 2;
-      const std::size_t n = std::min<std::size_t>(word(), left());
+      const std::size_t length = word();
+      const std::size_t n = std::min<std::size_t>(length, left());
       if (!(l->objectFlags & 0x10)) FreeValueProp(&l->stored);
       if (!takeText(b.data() + at, n, &l->stored)) blank(&l->stored);
     } else if (tag == kTagItems) {
