@@ -210,10 +210,12 @@ void formEventDefault(UIObject* o, void* event) {
       if (f->run.arrowCursor) SetCursor(f->run.arrowCursor);
       return;
     case 11:  // mouseDown
+      if (flagsOf(e) & kEvfPassed) return;  // routed already: passed back up by its object
       f->run.mouseDownObject = UIOfromHandle(realTarget(e));
       FDMmouseRoute(document, e);
       return;
     case 14:  // mouseRightDown
+      if (flagsOf(e) & kEvfPassed) return;
       f->run.rightDownObject = UIOfromHandle(realTarget(e));
       FDMmouseRoute(document, e);
       return;
@@ -221,9 +223,10 @@ void formEventDefault(UIObject* o, void* event) {
     case 13:  // mouseDouble
     case 15:  // mouseRightUp
     case 16:  // mouseRightDouble
-      FDMmouseRoute(document, e);
+      if (!(flagsOf(e) & kEvfPassed)) FDMmouseRoute(document, e);
       return;
     case 12: {  // mouseUp: a release on the object pressed, under the pointer, is a click
+      if (flagsOf(e) & kEvfPassed) return;
       FDMmouseRoute(document, e);
       UIObject* object = UIOfromHandle(realTarget(e));
       if (object && !errorOf(e) && (flagsOf(e) & kEvfPassed) && KELmouseClicked(object) && KELmouseWithin(object)) {

@@ -46,6 +46,42 @@ LongPoint originOf(UIObject* o) {
   GlobalObjectBounds(o, &r);
   return LongPoint{r.left, r.top};
 }
+// The innermost object under a point of a container (the point in its coordinates): each child
+// answers by its own hit test; a container that answers itself is searched further, since the
+// designer's hit test answers a container whole where it selects it.
+UIObject* hitIn(UIObject* container, LongPoint p) {
+  auto* c = static_cast<UIContainer*>(container);
+  UIObject* last = c->first ? c->first->prev : nullptr;
+  for (UIObject* child = last; child; child = child == c->first ? nullptr : child->prev) {
+    if (!(child->objectFlags & kUIOVisible)) continue;
+    UIObject* hit = UIop<UIOhitTestOp>(child, kSlotHitTest)(child, p);
+    if (!hit) continue;
+    if (hit == child && (child->objectFlags & kUIOContainer)) {
+      auto* cc = static_cast<UIContainer*>(child);
+      const LongPoint inner{p.x - child->left + cc->scrollX, p.y - child->top + cc->scrollY};
+      if (UIObject* deeper = hitIn(child, inner)) return deeper;
+    }
+    return hit;
+  }
+  return nullptr;
+}
+// The object under a point of the document's area: the innermost one of its shown pages.
+UIObject* hitDocument(UIManager* m, LongPoint p) {
+  UIObject* first = m->first;
+  if (!first) return nullptr;
+  for (UIObject* page = first->prev;; page = page->prev) {
+    LongRect r{};
+    ObjectBounds(page, &r);
+    if ((page->objectFlags & kUIOVisible) && !(page->modeBits & kUIMNotDrawn) && LongPtInRect(&p, &r)) {
+      auto* c = static_cast<UIContainer*>(page);
+      const LongPoint inner{p.x - page->left + c->scrollX, p.y - page->top + c->scrollY};
+      UIObject* hit = hitIn(page, inner);
+      return hit ? hit : page;
+    }
+    if (page == first) break;
+  }
+  return nullptr;
+}
 bool isField(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypeField; }
 // A copy of the event aimed at another object.
 kelMouseEvent retargeted(UIObject* to, const kelMouseEvent* e) {
@@ -74,6 +110,7 @@ void enter(FormMgr* f, UIObject* o, UIObject* stop, kelMouseEvent* e) {
   f->run.mouseWithinObject = o;
   raise(o, kEvMouseEnter, e);
 }
+bool schemeIs(const char* text, const char* scheme) { return strncasecmp(text, scheme, std::strlen(scheme)) == 0; }
 // The text of a field or Text object when it is a web address.
 bool addressOf(UIObject* o, char* text) {
   text[0] = 0;
@@ -90,9 +127,8 @@ bool addressOf(UIObject* o, char* text) {
   } else {
     return false;
   }
-  return IsHyperlink(text) != 0;
+  return IsHyperlink(text) != 0 || schemeIs(text, "https://");
 }
-bool schemeIs(const char* text, const char* scheme) { return strncasecmp(text, scheme, std::strlen(scheme)) == 0; }
 }  // namespace
 
 void FDMsetAddressOpener(int (*opener)(const char*)) { gOpener = opener; }
@@ -106,7 +142,7 @@ int FDMopenAddress(const char* text) {
     if (static_cast<unsigned char>(*p) < 0x20) return 0;
   if (gOpener) return gOpener(text);
   // The desktop's opener: the address goes as one argument, never through a shell.
-  return StartBrowser(text, nullptr, 0) ? 1 : 0;
+  return StartBrowser(text, nullptr, IsHyperlink(text) ? 0 : 1) ? 1 : 0;
 }
 
 int FDMretargetMouseEvent(UIObject* o, kelMouseEvent* e) {
@@ -127,7 +163,7 @@ UIObject* FDMhitTestEvent(kelMouseEvent* e) {
   if (!m) return nullptr;
   const LongPoint at = originOf(target);
   const LongPoint global{e->x + at.x, e->y + at.y};
-  UIObject* hit = UIop<UIOhitTestOp>(m, kSlotHitTest)(m, global);
+  UIObject* hit = hitDocument(m, global);
   if (hit) FDMretargetMouseEvent(hit, e);
   return hit;
 }
@@ -191,7 +227,7 @@ void FDMmouseMessage(UIManager* m, std::uint32_t event, UINT message, WPARAM wPa
   e.mouseState = ((wParam & MK_LBUTTON) ? kelStateLeft : 0) | ((wParam & MK_RBUTTON) ? kelStateRight : 0) |
                  ((wParam & MK_SHIFT) ? kelStateShift : 0) | ((wParam & MK_CONTROL) ? kelStateControl : 0) |
                  ((wParam & MK_MBUTTON) ? kelStateMiddle : 0);
-  UIObject* hit = UIop<UIOhitTestOp>(m, kSlotHitTest)(m, point);
+  UIObject* hit = hitDocument(m, point);
   UIObject* target = hit ? hit : static_cast<UIObject*>(m);
   FDMretargetMouseEvent(target, &e);
   if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_LBUTTONDBLCLK ||
