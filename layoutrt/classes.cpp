@@ -11,6 +11,7 @@
 #include "internal.h"
 #include "layoutrt/runmode.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/field.h"
 #include "layoutrt/shapes.h"
 
 namespace layoutrt {
@@ -140,6 +141,7 @@ std::vector<UIClassInfo>& objectClasses() {
         c.ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(pageResolveIds);
       }
     for (UIClassInfo& c : r) FMsetupShapeClass(&c);
+    for (UIClassInfo& c : r) FMsetupFieldClass(&c);
     return r;
   }();
   return v;

@@ -1,0 +1,672 @@
+// How a field shows its value: the display types and the children they are made of (edit region
+// and label, list, buttons), sizing to the contents, the box, frame and text it paints, its
+// editors' bookkeeping, and the text and memo painters.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "coresvc/dbsvc.h"
+#include "coresvc/fonts.h"
+#include "coresvc/hyperlink.h"
+#include "coresvc/tablelink.h"
+#include "fieldint.h"
+#include "layoutrt/data.h"
+#include "layoutrt/selection.h"
+
+namespace layoutrt {
+namespace {
+constexpr std::int32_t kButtonWidth = 360;
+
+void frameWords(const FormFrame& f, std::uint32_t* first, std::uint32_t* second) {
+  *first = f.style | (f.colour & 0xFFFFFF) << 8;
+  *second = (f.colour >> 24) | std::uint32_t(std::uint16_t(f.thickness)) << 8;
+}
+void fieldInner(FormField* f, LongRect* r) {
+  std::uint32_t first, second;
+  frameWords(f->frame, &first, &second);
+  FOBinnerBox(f, r, first, second);
+}
+UIObject* nextChild(UIObject* c, UIObject* o) {
+  UIObject* first = static_cast<UIContainer*>(c)->first;
+  return o->next == first ? nullptr : o->next;
+}
+void destroyChildren(FormField* f) {
+  while (UIObject* child = f->first) {
+    UICremoveObject(f, child);
+    UIOdestroy(child);
+  }
+  f->linked = nullptr;
+}
+LongRect boundsOf(const UIObject* o) { return LongRect{o->left, o->top, o->left + o->width, o->top + o->height}; }
+void setBounds(UIObject* o, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
+  o->left = left;
+  o->top = top;
+  o->width = std::max(0, width);
+  o->height = std::max(0, height);
+}
+// The characters a value of the binding needs (its column's width for a text).
+int estimatedCharacters(FormField* f) {
+  const FieldBinding& b = f->binding;
+  if (b.kind == kFBTable && b.tableLink && b.fieldNumber) {
+    const std::uint16_t type = FMfieldType(b.tableLink, b.fieldNumber);
+    if (type == kFTAlpha) return std::max<int>(1, FMfieldLength(b.tableLink, b.fieldNumber));
+  }
+  return 10;
+}
+// The frame margins (left+right, top+bottom) of an object, from its inner rectangle.
+LongPoint frameMargins(FormField* f) {
+  const LongRect outer{0, 0, 10000, 10000};
+  LongRect inner = outer;
+  fieldInner(f, &inner);
+  return LongPoint{(inner.left - outer.left) + (outer.right - inner.right),
+                   (inner.top - outer.top) + (outer.bottom - inner.bottom)};
+}
+}  // namespace
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+std::int32_t FFeditRegionWidth(std::int32_t d) {
+  if (d >= 1440) return d - 720;
+  if (d >= 720) return 720;
+  return d;
+}
+
+int FFrealDisplayType(FormField* f) {
+  std::uint16_t sub = 0;
+  if (f->binding.tableLink && f->binding.tableLink->cursor && fieldIsBlob(f, &sub)) {
+    if (f->binding.summaryOp & kFBSummaryMask) return kFDEdit;
+    if (sub == kFSubGraphic) return kFDGraphic;
+    if (sub == kFSubOle || sub == kFSubOle2) return kFDOle;
+    return kFDEdit;
+  }
+  if (f->displayType != kFDEdit && f->displayType != kFDLabeled) return f->displayType;
+  if (!fieldDocument(f) || fieldInDesign(f)) return kFDEdit;
+  if (f->editorFlags & kFETextEditor) return kFDEdit;
+  if (f->editorFlags & kFEOleEditor) return kFDOle;
+  if (f->editorFlags & kFEGraphicEditor) return kFDGraphic;
+  if (f->binding.kind == kFBUnbound || f->binding.kind == kFBCalculated) {
+    if (f->binding.value.type == kVTGraphic) return kFDGraphic;
+    if (f->binding.value.type == kVTOle) return kFDOle;
+  }
+  return kFDEdit;
+}
+
+UIObject* FFgetEditRegion(FormField* f) {
+  if (f->displayType != kFDLabeled) return nullptr;
+  for (UIObject* c = f->first; c; c = nextChild(f, c))
+    if (c->cls && c->cls->key == kFMTypeEditRegion) return c;
+  return nullptr;
+}
+
+int FFeditCloseRepaints(FormField* f) {
+  UIObject* region = FFgetEditRegion(f);
+  const std::uint32_t bars = region ? static_cast<UIContainer*>(region)->scrollFlags : f->scrollFlags;
+  return ((bars & 0x14) == 0x14 || (bars & 0x28) == 0x28) ? 1 : 0;
+}
+
+void FFchildrenExtent(FormField* f, LongPoint* size) {
+  for (UIObject* c = f->first; c; c = nextChild(f, c)) {
+    if (!(c->objectFlags & kUIOVisible)) continue;
+    size->x = std::max(size->x, c->left + c->width);
+    size->y = std::max(size->y, c->top + c->height);
+  }
+}
+
+void FFdefaultCheckValues(int newType, PRlistValue* oldList, PRlistValue* newList) {
+  if (newType != kFDCheckBox) return;
+  if ((oldList && oldList->count == 2) || (newList && newList->count == 2)) return;
+  if (newList) {
+    PRfreeListProp(newList);
+    newList->items = static_cast<ValueProp*>(std::calloc(2, sizeof(ValueProp)));
+    newList->count = newList->items ? 2 : 0;
+    newList->current = 0;
+    const char* texts[2] = {"FALSE", "TRUE"};
+    for (std::uint32_t i = 0; i < newList->count; ++i) {
+      NewValueProp(&newList->items[i]);
+      newList->items[i].type = kVTText;
+      VPset(&newList->items[i], strdup(texts[i]));
+      newList->items[i].flags = kVPOwns;
+    }
+  }
+  if (oldList) PRfreeListProp(oldList);
+}
+
+int FFmakeEditRegion(UIManager* document, FormField* f, UIObject** out) {
+  if (out) *out = nullptr;
+  UIClassInfo* cls = FMclassByName("EditRegion");
+  UIObject* region = nullptr;
+  if (document && cls) {
+    // A labeled prototype's own edit region, else the document's prototype of the class.
+    FormField* proto = FFfield(FMgetProto(document, fieldClass()));
+    if (proto && proto->displayType == kFDLabeled)
+      if (UIObject* r = FFgetEditRegion(proto)) region = UIop<UIOcloneOp>(r, kSlotClone)(r, 7, nullptr);
+    if (!region) region = FMcreateObjectOfClass(document, cls);
+  }
+  if (!region && cls && cls->ops[kSlotCreate]) region = reinterpret_cast<UIOcreateOp>(cls->ops[kSlotCreate])(cls);
+  if (!region) return kFMOutOfMemory;
+  LongRect inner = boundsOf(f);
+  fieldInner(f, &inner);
+  const std::int32_t d = inner.right - inner.left;
+  const LongPoint estimate = document ? FMestimateFieldSize(document, int(f->font), estimatedCharacters(f))
+                                      : LongPoint{d, inner.bottom - inner.top};
+  std::int32_t width = 0, height = estimate.y;
+  const bool fits = (f->formFlags & kFFOptSizeToFit) != 0;
+  if (!fits) {
+    width = FFeditRegionWidth(d);
+  } else {
+    const UIObject* c = f->container;
+    const std::int32_t right = c ? c->width : f->left + f->width;
+    width = std::max<std::int32_t>(0, (right - f->left) / 2);
+  }
+  if (estimate.x > width && width > 0) f->fieldFlags |= kFFWordWrap;
+  if (!fits) height = std::min(height, inner.bottom - inner.top);
+  auto* r = static_cast<UIContainer*>(region);
+  if (f->scrollFlags & 0x4) {
+    r->scrollFlags |= 0x14;
+    f->scrollFlags &= ~std::uint32_t(0x10);
+  }
+  if (f->scrollFlags & 0x8) {
+    r->scrollFlags |= 0x28;
+    f->scrollFlags &= ~std::uint32_t(0x20);
+  }
+  r->scrollFlags = (r->scrollFlags & ~std::uint32_t(0x40)) | (f->scrollFlags & 0x40);
+  UICaddObject(f, region, 1);
+  region->objectFlags |= kUIOVisible;
+  setBounds(region, 15, 15, width, height);
+  auto* placed = static_cast<FormObj*>(region);
+  placed->formFlags = (placed->formFlags | 0x2000) & ~std::uint32_t(0x1000);
+  if (out) *out = region;
+  return 0;
+}
+
+UIObject* FFmakeLabel(UIManager* document, FormField* f) {
+  UIClassInfo* cls = textClass();
+  UIObject* label = document && cls ? FMcreateObjectOfClass(document, cls) : nullptr;
+  if (!label) return nullptr;
+  LongRect inner = boundsOf(f);
+  fieldInner(f, &inner);
+  const std::int32_t x = std::max(15, inner.left - f->left), y = std::max(15, inner.top - f->top);
+  auto* placed = static_cast<FormObj*>(label);
+  placed->formFlags = (placed->formFlags & ~std::uint32_t(0x1008)) | 0x2000;
+  UICaddObject(f, label, 0);
+  label->objectFlags |= kUIOVisible;
+  label->left = x;
+  label->top = y;
+  f->linked = label;
+  placed->owner = f;
+  return label;
+}
+
+UIObject* FFupdateLabel(FormField* f) {
+  UIManager* d = fieldDocument(f);
+  if (!d) return f->linked;
+  UIObject* label = f->linked;
+  if (label && (!label->cls || label->cls->key != kFMTypeText)) return nullptr;
+  const bool fresh = !label;
+  if (!label) {
+    if (!FFgetEditRegion(f)) return nullptr;
+    label = FFmakeLabel(d, f);
+    if (!label) return nullptr;
+  }
+  char text[kFMRefTextMax + 40] = "";
+  switch (f->binding.kind) {
+    case kFBUnbound: loadText(28204, text, sizeof text); break;
+    case kFBCalculated:
+      if (!fresh) return label;
+      UIOgetName(f, text);
+      std::strcat(text, ": ");
+      break;
+    default:
+      FMbindingName(f, &f->binding, text, sizeof text - 2, 204);
+      std::strcat(text, ": ");
+      break;
+  }
+  auto* placed = static_cast<FormObj*>(label);
+  placed->formFlags |= 0x1;
+  std::int32_t one = 1, zero = 0;
+  UIop<UIOpropertyOp>(label, kSlotPutProperty)(label, 90, &one);
+  UIop<UIOpropertyOp>(label, kSlotPutProperty)(label, 131, &zero);
+  UIop<UIOpropertyOp>(label, kSlotPutProperty)(label, 65, text);
+  placed->formFlags &= ~std::uint32_t(0x1);
+  if (UIObject* region = FFgetEditRegion(f)) {
+    const LongRect lb = boundsOf(label), rb = boundsOf(region);
+    const bool overlap = rb.left < lb.right && lb.left < rb.right && rb.top < lb.bottom && lb.top < rb.bottom;
+    if (fresh || overlap) {
+      if (fresh) region->top = label->top;
+      region->left = lb.right + std::min<std::int32_t>(120, label->left);
+      if (!(f->formFlags & kFFOptSizeToFit)) {
+        LongRect inner{0, 0, f->width, f->height};
+        fieldInner(f, &inner);
+        region->left = std::min(region->left, std::max<std::int32_t>(0, inner.right - region->width));
+      }
+      FFautoSize(f, 0);
+    }
+  }
+  return label;
+}
+
+int FFsetDisplayType(FormField* f, int type) {
+  const int old = f->displayType;
+  const int oldReal = FFrealDisplayType(f);
+  PRlistValue list{};
+  bool haveList = false;
+  if (type >= kFDCombo && type <= kFDCheckBox) {
+    PRlistValue current{};
+    if (FFfieldParts().controlsList)
+      if (int rc = FFfieldParts().controlsList(f, &current)) return rc;
+    PRcloneListProp(&list, &current);
+    FFdefaultCheckValues(type, &current, &list);
+    PRfreeListProp(&current);
+    haveList = true;
+  }
+  f->displayType = type;
+  const int real = FFrealDisplayType(f);
+  f->state |= kFFStateLayout;
+  UIObject* region = FFgetEditRegion(f) ? FFgetEditRegion(f) : nullptr;
+  if (old == kFDLabeled) {
+    region = nullptr;
+    for (UIObject* c = f->first; c; c = nextChild(f, c))
+      if (c->cls && c->cls->key == kFMTypeEditRegion) region = c;
+  }
+  bool removedRegion = false;
+  if (region) {
+    if (type == kFDLabeled) {
+      f->state &= ~kFFStateLayout;
+      if (haveList) PRfreeListProp(&list);
+      return 0;
+    }
+    if (f->linked) {
+      UIObject* label = f->linked;
+      UICremoveObject(f, label);
+      UIOdestroy(label);
+      f->linked = nullptr;
+    }
+    f->fieldFlags &= ~kFFHasLabel;
+    const std::uint32_t bars = static_cast<UIContainer*>(region)->scrollFlags;
+    if (bars & 0x4) f->scrollFlags |= 0x14;
+    if (bars & 0x8) f->scrollFlags |= 0x28;
+    UICremoveObject(f, region);
+    UIOdestroy(region);
+    removedRegion = true;
+  } else if (type == kFDLabeled) {
+    destroyChildren(f);
+    UIObject* made = nullptr;
+    if (int rc = FFmakeEditRegion(fieldDocument(f), f, &made)) {
+      f->displayType = kFDEdit;
+      f->state &= ~kFFStateLayout;
+      return rc;
+    }
+    if (!FFupdateLabel(f)) {
+      const std::uint32_t bars = static_cast<UIContainer*>(made)->scrollFlags;
+      if (bars & 0x4) f->scrollFlags |= 0x14;
+      if (bars & 0x8) f->scrollFlags |= 0x28;
+      UICremoveObject(f, made);
+      UIOdestroy(made);
+      f->displayType = kFDEdit;
+      f->state &= ~kFFStateLayout;
+      return kFMOutOfMemory;
+    }
+    f->fieldFlags |= kFFHasLabel;
+    static_cast<FormObj*>(f->linked)->owner = f;
+    f->state &= ~kFFStateLayout;
+    return 0;
+  }
+  if (real >= kFDCombo && real <= kFDCheckBox) {
+    f->scrollFlags &= ~std::uint32_t(0x3C);
+    destroyChildren(f);
+    if (FFfieldParts().buildChildren) FFfieldParts().buildChildren(f, real, &list);
+  } else if (!removedRegion) {
+    destroyChildren(f);
+  }
+  if (haveList) PRfreeListProp(&list);
+  FFautoSize(f, 1);
+  f->state &= ~kFFStateLayout;
+  (void)oldReal;
+  return 0;
+}
+
+void FFautoSize(FormField* f, int widen) {
+  if (!(f->formFlags & kFFOptSizeToFit) || (f->fieldFlags & 0x20) || !f->container) return;
+  if (static_cast<UIContainer*>(f->container)->state & 0x2) return;
+  UIManager* d = fieldDocument(f);
+  LongRect inner = boundsOf(f);
+  fieldInner(f, &inner);
+  const LongPoint margins = frameMargins(f);
+  LongPoint size{inner.right - inner.left, inner.bottom - inner.top};
+  switch (FFrealDisplayType(f) == kFDEdit && f->displayType == kFDLabeled ? kFDLabeled : FFrealDisplayType(f)) {
+    case kFDEdit: {
+      if (!d) return;
+      const LongPoint estimate = FMestimateFieldSize(d, int(f->font), estimatedCharacters(f));
+      if (widen && f->binding.kind != kFBUnbound) {
+        const std::int32_t room = std::max<std::int32_t>(0, (f->container->width - f->left) / 2);
+        const std::int32_t limit = std::max(size.x, room);
+        if (estimate.x > limit) f->fieldFlags |= kFFWordWrap;
+        size.x = std::max(size.x, std::min(estimate.x, limit));
+        size.y = estimate.y;
+      } else {
+        if (size.y >= estimate.y) return;
+        size.y = estimate.y;
+      }
+      break;
+    }
+    case kFDRadio:
+    case kFDCheckBox: {
+      LongPoint extent{0, 0};
+      FFchildrenExtent(f, &extent);
+      size = extent;
+      if (f->displayType == kFDRadio) size.y += 100;
+      break;
+    }
+    case kFDLabeled:
+    case kFDCombo:
+    case kFDList: {
+      LongPoint extent{0, 0};
+      FFchildrenExtent(f, &extent);
+      std::int32_t before = std::min<std::int32_t>(144, f->first ? f->first->left : 0);
+      size = LongPoint{extent.x + before, extent.y + std::min<std::int32_t>(144, f->first ? f->first->top : 0)};
+      break;
+    }
+    default: return;
+  }
+  const std::int32_t w = size.x + margins.x, h = size.y + margins.y;
+  if (w == f->width && h == f->height) return;
+  FFinvalidate(f, 0);
+  f->width = w;
+  f->height = h;
+  FFinvalidate(f, 0);
+}
+
+void FFinvalidate(FormField* f, int mode) { UIop<UIOinvalidateOp>(f, kSlotInvalidate)(f, nullptr, mode); }
+
+int FFopenEditor(FormField* f) {
+  const FormMgr* m = FMrecord(fieldDocument(f));
+  if (!m || m->activeObject != f) return 0;
+  if (f->editorFlags & kFEEditorMask) return 1;
+  f->editorFlags &= ~kFEBadChars;
+  switch (FFrealDisplayType(f)) {
+    case kFDEdit:
+    case kFDCombo: {
+      std::uint16_t sub = 0;
+      const bool memo = fieldIsBlob(f, &sub) && (sub == kFSubMemo || sub == kFSubFormattedMemo);
+      if (!FFfieldParts().openEdit) return 0;  // Not built here: the in-place text editor
+      if (int rc = FFfieldParts().openEdit(f, FFgetEditRegion(f), memo ? 1 : 0); rc) return 0;
+      FFinvalidate(f, 2);
+      break;
+    }
+    case kFDGraphic:
+    case kFDOle:
+      // Not built: the graphic and OLE editors.
+      return 0;
+    default: break;
+  }
+  f->state |= kFFStateEdited;
+  f->editorFlags &= ~kFERefreshPending;
+  return 1;
+}
+
+UIObject* FFswitchEditor(FormField* f, int) {
+  // Not built: switching an undefined field between the text, graphic and OLE editors (the
+  // graphic and OLE editors).
+  f->formFlags |= 0x40;
+  return f;
+}
+
+int FFacceptValueKind(FormField* f, ValueProp* value) {
+  const FormMgr* m = FMrecord(fieldDocument(f));
+  if (f->binding.kind != kFBUnbound || !m || m->activeObject != f) return 0;
+  if (f->displayType != kFDEdit && f->displayType != kFDLabeled) return 0;
+  if (value->type == kVTGraphic || value->type == kVTOle) {
+    // Not built: the graphic and OLE displays of an undefined field.
+    return 0;
+  }
+  return 0;
+}
+
+void FFshowFieldCursor(FormField* f) {
+  // Not built: the inverted cursor rectangle of whole-value mode (field view).
+  (void)f;
+}
+
+// ---- The text and memo painters ----------------------------------------------------------------------
+void KELdrawText(FormField* f, HDC dc, const char* text, RECT* rect) {
+  if (!dc || !text) return;
+  UIManager* m = fieldDocument(f);
+  const FormMgr* record = FMrecord(m);
+  const RECT clip = *rect;
+  const FontId fontId = FontId(f->font ? f->font : 1);
+  const int device = m && (m->managerFlags & kUIMgrPrinter) ? 2 : 1;
+  HFONT font = fonOpenFont(fontId, device, record ? record->zoomScale : 1024);
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  SetBkMode(dc, TRANSPARENT);
+  std::uint32_t colour = f->fontColour;
+  COLORREF shown;
+  if (f->modeBits & kUIMDisabled) {
+    if (colour == 0) {
+      shown = GetSysColor(COLOR_GRAYTEXT);
+      if (shown == 0) shown = 0x7F7F7F;
+    } else {
+      auto dim = [](std::uint32_t c) { return c + (255 - c) / 2; };
+      shown = RGB(dim(colour & 0xFF), dim((colour >> 8) & 0xFF), dim((colour >> 16) & 0xFF));
+    }
+  } else if (IsHyperlink(text)) {
+    shown = GetHyperlinkColor();
+  } else if ((colour & 0xB0000000u) == 0x80000000u) {
+    shown = GetSysColor(int(colour & 0xFFFFFF));
+  } else {
+    shown = colour & 0xFFFFFF;
+  }
+  SetTextColor(dc, shown);
+  const int alignment = (record && (record->documentFlags & kFMDocDesign)) ? 0 : f->alignment;
+  const bool wrap = (f->fieldFlags & kFFWordWrap) != 0;
+  RECT saved{};
+  const int visible = m ? UIMintersectClipRgn(m, &clip, &saved) : 1;
+  if (visible) {
+    if (!wrap) {
+      SIZE extent{};
+      const int n = int(std::strlen(text));
+      GetTextExtentPoint32A(dc, text, n, &extent);
+      if (alignment == 1) rect->left += ((rect->right - rect->left) - extent.cx) / 2;
+      if (alignment == 2 || alignment == 3) rect->left = rect->right - extent.cx;
+      TextOutA(dc, rect->left, rect->top, text, n);
+    } else {
+      UINT options = DT_NOPREFIX | DT_WORDBREAK;
+      if (alignment == 1) options |= DT_CENTER;
+      if (alignment == 2 || alignment == 3) options |= DT_RIGHT;
+      DrawTextA(dc, text, -1, rect, options);
+    }
+  }
+  if (m) UIMrestoreClipRgn(m, &saved);
+  if (old) SelectObject(dc, old);
+  if (font) DeleteObject(font);
+}
+
+void KELdrawMemo(FormField* f, UIObject* region, HDC dc, const LongRect* update) {
+  UIManager* m = fieldDocument(f);
+  if (!m) return;
+  UIObject* target = region ? region : f;
+  LongRect inner{};
+  GlobalObjectBounds(target, &inner);
+  if (region) {
+    auto* r = static_cast<UIContainer*>(region);
+    std::uint32_t first = 0, second = 0;
+    (void)r;
+    FOBinnerBox(region, &inner, first, second);
+  } else {
+    fieldInner(f, &inner);
+  }
+  RECT px = pixelRectOf(m, inner);
+  char text[256] = "";
+  std::uint16_t sub = 0;
+  if (fieldIsBlob(f, &sub)) {
+    // The summary form: the memo's leading text, " . . . " when there is more to it.
+    char* memo = nullptr;
+    std::uint32_t flags = 0;
+    TableLink* link = f->binding.tableLink;
+    if (FMisDbase(link)) {
+      loadText(28346, text, sizeof text);
+    } else {
+      FFmakeRecordCurrent(f, 0);
+      if (link->cursor &&
+          FPgetMemoBlob(link, f->binding.fieldNumber, nullptr, sub, &memo, &flags, 1) == 0 && memo) {
+        std::snprintf(text, sizeof text, "%s", memo);
+        HeapFree(GetProcessHeap(), 0, memo);
+        const std::size_t n = std::strlen(text);
+        if (n < 2) loadText(28346, text, sizeof text);
+        else if (n <= 248) std::strcat(text, " . . . ");
+      }
+    }
+  } else {
+    // The full form: the whole value, wrapped inside the area.
+    FFgetValueText(f, text);
+    const std::uint32_t wrap = f->fieldFlags;
+    f->fieldFlags |= kFFWordWrap;
+    if (text[0] && !(f->fieldFlags & kFFNoEcho)) KELdrawText(f, dc, text, &px);
+    f->fieldFlags = wrap;
+    (void)update;
+    return;
+  }
+  if (text[0] && !(f->fieldFlags & kFFNoEcho)) KELdrawText(f, dc, text, &px);
+}
+
+void KELdrawMemoExit(FormField* f) {
+  if ((f->editorFlags & kFETextEditor) && f->editor && FFfieldParts().closeEdit) FFfieldParts().closeEdit(f);
+}
+
+namespace layoutrt {
+namespace {
+// ---- The Field's operations of drawing and layout ---------------------------------------------------
+void fieldDraw(UIObject* o, const LongRect* area) {
+  FormField* f = static_cast<FormField*>(o);
+  UIManager* m = fieldDocument(f);
+  FOBframeObject(o, area);
+  const int real = FFrealDisplayType(f);
+  LongRect box = *area;
+  const bool flat = (f->formFlags & kFFOptFlatLook) != 0;
+  if (real == kFDCombo && (f->frame.style == 5 || f->frame.style == 0) && !flat) box.right -= kButtonWidth;
+  FormFrame frame = f->frame;
+  if (flat && (real == kFDCombo || real == kFDList || f->displayType == kFDEdit))
+    frame.style = ((f->formFlags & kFFOptMouseOver) && !(f->modeBits & kUIMDisabled)) ? 12 : 14;
+  FOBdrawBox(o, &box, f->colour, f->pattern.colour, f->pattern.style, frame);
+  if (!m || !m->dc) {
+    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+    return;
+  }
+  LongRect inner = *area;
+  fieldInner(f, &inner);
+  RECT px = pixelRectOf(m, inner), saved{};
+  if (!UIMintersectClipRgn(m, &px, &saved)) {
+    UIMrestoreClipRgn(m, &saved);
+    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+    return;
+  }
+  f->fieldFlags &= ~kFFTextDrawn;
+  if (f->editorFlags & kFERefreshPending) {
+    if (FFfieldParts().refreshDisplay)
+      FFfieldParts().refreshDisplay(f);
+    else
+      f->editorFlags &= ~kFERefreshPending;
+  }
+  bool drawText = false;
+  switch (real) {
+    case kFDEdit: {
+      if ((f->editorFlags & kFEEditorMask) || fieldInDesign(f)) {
+        drawText = true;
+        break;
+      }
+      std::uint16_t sub = 0;
+      const bool memo = fieldIsBlob(f, &sub) && (sub == kFSubMemo || sub == kFSubFormattedMemo) &&
+                        !(f->binding.summaryOp & kFBSummaryMask);
+      if (f->binding.kind == kFBUnbound || f->binding.kind == kFBCalculated || memo) {
+        if (f->displayType != kFDLabeled) KELdrawMemo(f, nullptr, m->dc, area);
+        f->fieldFlags |= kFFTextDrawn;
+        UIMrestoreClipRgn(m, &saved);
+        baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+        return;
+      }
+      drawText = true;
+      break;
+    }
+    case kFDCombo: drawText = true; break;
+    case kFDGraphic:
+    case kFDOle:
+      // Not built: graphic and OLE values are drawn by their display objects.
+    case kFDList:
+    case kFDRadio:
+    case kFDCheckBox:
+      f->fieldFlags |= kFFTextDrawn;
+      UIMrestoreClipRgn(m, &saved);
+      baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+      f->editorFlags &= ~kFECursorShown;
+      return;
+    default: break;
+  }
+  if (drawText) {
+    if (f->editorFlags & kFEEditorMask) {
+      f->fieldFlags |= kFFTextDrawn;
+    } else if (f->displayType != kFDLabeled && !fieldInDesign(f)) {
+      char text[256];
+      if (FFgetValueText(f, text) == 0 && text[0]) {
+        LongRect t = inner;
+        if (real == kFDCombo) t.right -= kButtonWidth;
+        RECT tp = pixelRectOf(m, t);
+        if (!(f->fieldFlags & kFFNoEcho)) KELdrawText(f, m->dc, text, &tp);
+      }
+    }
+  }
+  baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+  f->editorFlags &= ~kFECursorShown;
+  UIMrestoreClipRgn(m, &saved);
+}
+
+void fieldInnerRect(UIObject* o, LongRect* r) {
+  fieldInner(static_cast<FormField*>(o), r);
+  baseOp<UICinnerRectOp>(kSlotInnerRect)(o, r);
+}
+
+UIObject* fieldHitTest(UIObject* o, LongPoint point) {
+  UIObject* hit = baseOp<UIOhitTestOp>(kSlotHitTest)(o, point);
+  FormField* f = static_cast<FormField*>(o);
+  if (hit == o && FFrealDisplayType(f) == kFDCombo && f->linked) {
+    const LongRect b = boundsOf(f->linked);
+    const LongPoint local{point.x - f->left, point.y - f->top};
+    if (LongPtInRect(&local, &b)) return f->linked;
+  }
+  return hit;
+}
+
+void fieldInvalidate(UIObject* o, const LongRect* area, int mode) {
+  FormField* f = static_cast<FormField*>(o);
+  if (f->eventState & 0x8) mode = 0;
+  if (!area && f->displayType == kFDLabeled && fieldRunning(f))
+    if (UIObject* region = FFgetEditRegion(f)) o = region;
+  baseOp<UIOinvalidateOp>(kSlotInvalidate)(o, area, mode);
+  if (mode & 1) {
+    f->editorFlags |= kFERefreshPending;
+    if (FFfieldParts().setModified)
+      FFfieldParts().setModified(f, 0);
+    else
+      f->state &= ~kFFStateModified;
+    if (fieldRunning(f) && !fieldInReport(f)) {
+      if ((f->editorFlags & kFETextEditor) && FFfieldParts().setFieldView) FFfieldParts().setFieldView(f, 1);
+      if (f->binding.kind == kFBCalculated && !(f->editorFlags & kFEAnnouncing)) {
+        f->editorFlags |= kFEAnnouncing;
+        FOnotice n{nullptr, 0, 0, f, 21};
+        if (UIManager* d = fieldDocument(f)) FMnotify(d, &n);
+        f->editorFlags &= ~kFEAnnouncing;
+      }
+    }
+  }
+}
+}  // namespace
+
+void setupFieldDisplayOps(UIClassInfo* c) {
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(fieldDraw);
+  c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(fieldHitTest);
+  c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(fieldInnerRect);
+  c->ops[kSlotInvalidate] = reinterpret_cast<UIOpSlot>(fieldInvalidate);
+  // Not built: the clipboard formats, child clip rectangle, minimum height and size-to-fit child
+  // requests of fields, and their set-bounds step that applies the display type again.
+}
+}  // namespace layoutrt

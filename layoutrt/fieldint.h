@@ -1,0 +1,26 @@
+// What the Field's sources share: the field's document and mode, and each source's class set-up.
+#pragma once
+#include <cstdint>
+
+#include "internal.h"
+#include "layoutrt/field.h"
+#include "shapeops.h"
+
+namespace layoutrt {
+UIClassInfo* fieldClass();
+const PRchoiceRow* fieldDisplayChoices();
+const PRchoiceRow* fieldSpecialChoices();
+// The field's document (null for a prototype), and whether it is designed, runs, is a report.
+UIManager* fieldDocument(const FormField* f);
+bool fieldInDesign(const FormField* f);
+bool fieldRunning(const FormField* f);
+bool fieldInReport(const FormField* f);
+int fieldReadsValues(const FormField* f);
+LANGID fieldLanguage(const FormField* f);
+// The operations of drawing and layout, and of the properties.
+void setupFieldDisplayOps(UIClassInfo* c);
+void setupFieldPropertyOps(UIClassInfo* c);
+// Whether the column of a table field is a BLOB, and its subtype.
+bool fieldIsBlob(const FormField* f, std::uint16_t* subType = nullptr);
+bool fieldSummarised(const FormField* f);
+}  // namespace layoutrt

@@ -1,0 +1,449 @@
+// A field's binding and values: the type and format a binding shows, the value read from its
+// table, its own value or a special value, the running document's answer to a value request,
+// and the binding's display name.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "coresvc/dbsvc.h"
+#include "coresvc/fmtcat.h"
+#include "coresvc/fmtdef.h"
+#include "coresvc/fmttyped.h"
+#include "coresvc/tablelink.h"
+#include "dataint.h"
+#include "fieldint.h"
+#include "layoutrt/data.h"
+
+namespace layoutrt {
+namespace {
+bool numericType(std::uint16_t t) { return (t >= kFTShort && t <= kFTBcd) || (t >= kFTUnsigned16 && t <= kFTFloat); }
+
+// The slot of the format set a type uses, or null.
+std::uint16_t* formatSlot(ValueFormat* formats, std::uint16_t type) {
+  switch (type) {
+    case kFTDate: return &formats->date;
+    case kFTLogical: return &formats->logical;
+    case kFTTime: return &formats->time;
+    case kFTTimestamp: return &formats->timestamp;
+    default: return numericType(type) ? &formats->number : nullptr;
+  }
+}
+HWND documentWindow(const FormField* f) {
+  UIManager* m = fieldDocument(f);
+  return m ? m->window : nullptr;
+}
+}  // namespace
+
+bool fieldIsBlob(const FormField* f, std::uint16_t* subType) {
+  const FieldBinding& b = f->binding;
+  if (b.kind != kFBTable || !b.tableLink || !b.fieldNumber) return false;
+  if (!VNMfieldIsBlob(b.tableLink, b.fieldNumber)) return false;
+  if (subType) *subType = FMfieldSubType(b.tableLink, b.fieldNumber);
+  return true;
+}
+bool fieldSummarised(const FormField* f) {
+  return f->binding.kind == kFBTable && (f->binding.summaryOp & kFBSummaryMask) &&
+         !(f->editorFlags & kFEContainerSummary);
+}
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+void FFclearBinding(FieldBinding* binding) {
+  if (binding) std::memset(static_cast<void*>(binding), 0, sizeof *binding);
+}
+
+std::uint16_t FFsummaryType(std::uint32_t op, std::uint16_t type, std::uint16_t) {
+  switch (op & kFBSummaryMask) {
+    case kFBCount: return kFTLong;
+    case kFBSum:
+    case kFBAvg:
+    case kFBStd:
+    case kFBVar: return kFTNumber;
+    default: return type;
+  }
+}
+
+void FFbindingType(const FieldBinding* b, std::uint16_t* type, std::uint16_t* subType) {
+  std::uint16_t t = b->valueType, s = 0;
+  if (b->kind == kFBTable && b->tableLink && b->fieldNumber) {
+    const std::uint16_t column = FMfieldType(b->tableLink, b->fieldNumber);
+    const std::uint16_t sub = FMfieldSubType(b->tableLink, b->fieldNumber);
+    const std::uint32_t op = b->summaryOp & kFBSummaryMask;
+    if (op) {
+      t = FFsummaryType(op, column, sub);
+      s = op == kFBCount ? 0 : sub;
+    } else {
+      t = column;
+      s = sub;
+    }
+  }
+  if (type) *type = t;
+  if (subType) *subType = s;
+}
+
+std::uint16_t FFbindingFormat(const FieldBinding* binding, ValueFormat* formats) {
+  std::uint16_t type = 0, sub = 0;
+  FFbindingType(binding, &type, &sub);
+  std::uint16_t* slot = formatSlot(formats, type);
+  if (!slot) return 0;
+  std::uint16_t current;
+  std::memcpy(&current, slot, sizeof current);
+  if (current && FmtFormatMatch(type, current)) return current;
+  WORD id = 0;
+  FmtGetVdlDef(type, sub, &id);
+  std::memcpy(slot, &id, sizeof id);
+  return id;
+}
+
+int FFformatMatches(const FieldBinding* binding, std::uint16_t format) {
+  std::uint16_t type = 0, sub = 0;
+  FFbindingType(binding, &type, &sub);
+  return FmtFormatMatch(type, format) ? 1 : 0;
+}
+
+std::uint16_t FFgetFormat(FormField* field) {
+  std::uint16_t type = 0, sub = 0;
+  FFbindingType(&field->binding, &type, &sub);
+  if (field->binding.kind == kFBUnbound || field->binding.kind == kFBCalculated) {
+    int dbSub = 0;
+    if (field->binding.value.type) type = std::uint16_t(ValType2DB(field->binding.value.type, &dbSub));
+  }
+  if (type == kFTBlob || type == kFTBytes || type == kFTVarBytes) return 0;
+  const std::uint16_t* slot = formatSlot(&field->formats, type);
+  std::uint16_t id = 0;
+  if (slot) std::memcpy(&id, slot, sizeof id);
+  return id;
+}
+
+std::uint32_t FFvalueType(FormField* field, int readingValues, std::uint16_t* subType) {
+  std::uint16_t sub = 0;
+  if (!readingValues) {
+    if (subType) *subType = 0;
+    return kVTText;
+  }
+  const FieldBinding& b = field->binding;
+  if (b.kind == kFBTable && b.tableLink && b.fieldNumber) sub = FMfieldSubType(b.tableLink, b.fieldNumber);
+  if (subType) *subType = sub;
+  if (b.kind == kFBUnbound || b.kind == kFBCalculated) return b.value.type ? b.value.type : kVTText;
+  std::uint16_t type = 0, bsub = 0;
+  FFbindingType(&b, &type, &bsub);
+  return DB2valType(type, bsub);
+}
+
+int FMbindingName(FormField* field, const FieldBinding* b, char* text, int size, std::uint32_t flags) {
+  if (!text || size <= 0) return 0;
+  text[0] = 0;
+  char out[kFMRefTextMax + 40] = "";
+  switch (b->kind) {
+    case kFBUnbound: loadText(28216, out, sizeof out); break;
+    case kFBSpecial: loadText(28217 + b->specialCode, out, sizeof out); break;
+    case kFBCalculated: UIOgetName(field, out); break;
+    case kFBTable: {
+      char table[300] = "", name[300] = "", plain[kFMRefTextMax + 1] = "";
+      if (b->tableLink) FMfmtTable(b->tableLink, table, sizeof table, 0xA0);
+      if (b->tableLink && b->fieldNumber) FMfieldName(b->tableLink, b->fieldNumber, name);
+      FMformatFieldName(table, name, plain, 0x20 | (flags & 0x2));
+      if (b->summaryOp & kFBSummaryMask)
+        FMformatSummaryName(plain, out, int(b->summaryOp & kFBSummaryMask), b->summaryModifiers, 0x10);
+      else
+        std::snprintf(out, sizeof out, "%s", plain);
+      break;
+    }
+    default: break;
+  }
+  std::snprintf(text, std::size_t(size), "%s", out);
+  return int(std::strlen(text));
+}
+
+int FDMfieldValue(UIManager* document, FormField* field, FieldBinding* b, void* target, std::uint32_t,
+                  std::uint32_t* flags) {
+  std::uint32_t scratch = 0;
+  if (!flags) flags = &scratch;
+  *flags = 0;
+  switch (b->kind) {
+    case kFBUnbound: {
+      auto* v = static_cast<ValueProp*>(target);
+      const int rc = PRcloneValueProp(v, &b->value);
+      if (v->flags & 0x7) *flags |= v->flags & 0x7;
+      return rc;
+    }
+    case kFBTable:
+      if (b->summaryEntry && FFfieldParts().summaryValue) return FFfieldParts().summaryValue(field, target, flags);
+      if (!b->tableLink) return 0;
+      return FMfieldGet(b->tableLink, b->fieldNumber, nullptr, target, flags);
+    case kFBCalculated: {
+      auto* v = static_cast<ValueProp*>(target);
+      const int rc = ConvertValueProp(&b->value, v, b->value.type, 0, document ? document->window : nullptr);
+      if (v->flags & 0x7) *flags |= v->flags & 0x7;
+      return rc;
+    }
+    case kFBSpecial: break;
+    default: return 0;
+  }
+  auto* out = static_cast<std::uint8_t*>(target);
+  auto put32 = [&](std::int32_t v) { std::memcpy(out, &v, 4); };
+  auto put16 = [&](std::int16_t v) { std::memcpy(out, &v, 2); };
+  TableLink* link = b->tableLink;
+  switch (b->specialCode) {
+    case kFSToday: put32(FmtGetToday()); return 0;
+    case kFSNow: put32(FmtGetNow()); return 0;
+    case kFSTimestamp: {
+      double stamp = 0;
+      TimeDateToTimeStamp(&stamp, FmtGetToday(), FmtGetNow());
+      std::memcpy(out, &stamp, sizeof stamp);
+      return 0;
+    }
+    case kFSTableName: {
+      char name[300] = "";
+      if (link) FMfmtTable(link, name, sizeof name, 0xA0);
+      name[255] = 0;
+      for (char* p = name; *p; ++p) *p = char(std::toupper(static_cast<unsigned char>(*p)));
+      std::memcpy(out, name, std::strlen(name) + 1);
+      return 0;
+    }
+    case kFSRecordNumber: {
+      const LONG n = link ? FMrecNo(link) : -1;
+      put32(n);
+      if (n == -1) *flags = 5;
+      return 0;
+    }
+    case kFSRecordCount: {
+      TableLink* top = link;
+      while (top && top->master && (top->linkOptions & TLO_ONE_TO_ONE)) top = top->master;
+      const LONG n = top ? FMnumberRecords(top) : -1;
+      put32(n);
+      if (n == -1) *flags = 5;
+      return 0;
+    }
+    case kFSFieldCount: put16(std::int16_t(link ? link->cursorProps.fields : 0)); return 0;
+    case kFSPageNumber:
+    case kFSPageCount: {
+      const FormMgr* f = FMrecord(document);
+      int pages = 0, at = -1;
+      UIContainer* d = static_cast<UIContainer*>(static_cast<UIObject*>(document));
+      for (UIObject* o = d ? d->first : nullptr; o;) {
+        if (o->cls && o->cls->key == kFMTypePage) {
+          ++pages;
+          if (at < 0 && insideObj(o, field, nullptr)) at = pages;
+        }
+        o = o->next == d->first ? nullptr : o->next;
+      }
+      if (b->specialCode == kFSPageCount) {
+        put16(std::int16_t(f ? f->pageCount : std::uint32_t(pages)));
+      } else {
+        const int first = f ? f->printFirstNumber : 1;
+        put16(std::int16_t((at < 0 ? pages : at) - 1 + (first ? first : 1)));
+      }
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+int FFgetValue(FormField* field, ValueProp* value) {
+  if (!field || !value) return kFMInternal;
+  FieldBinding& b = field->binding;
+  UIManager* document = fieldDocument(field);
+  const bool runMode = !fieldInDesign(field);
+  if (runMode) {
+    if (field->editorFlags & kFERefreshPending) {
+      if (FFfieldParts().refreshDisplay)
+        FFfieldParts().refreshDisplay(field);
+      else
+        field->editorFlags &= ~kFERefreshPending;
+    }
+    if ((field->state & kFFStateEdited) && !(field->editorFlags & kFEReading)) {
+      if ((field->editorFlags & kFEEditorMask) && field->editor) {
+        NewValueProp(value);
+        return UIop<UIOpropertyOp>(field->editor, kSlotGetProperty)(field->editor, 88, value);
+      }
+      const int real = FFrealDisplayType(field);
+      if (real == kFDList && FFfieldParts().listValue) return FFfieldParts().listValue(field, value);
+      if ((real == kFDRadio || real == kFDCheckBox) && FFfieldParts().buttonsValue)
+        return FFfieldParts().buttonsValue(field, value);
+    }
+    if (b.kind == kFBUnbound) {
+      NewValueProp(value);
+      const std::uint32_t type = b.value.type ? b.value.type : kVTText;
+      if (!b.value.type) {
+        value->type = kVTText;
+        value->flags = kVPBlank;
+        return 0;
+      }
+      return ConvertValueProp(&b.value, value, type, FFgetFormat(field), documentWindow(field));
+    }
+    if (b.kind == kFBCalculated && FFfieldParts().evaluate && (field->eventState & 0x40)) FFfieldParts().evaluate(field);
+  }
+  // Not built: a calculation over a summary read as that summary (the summaries).
+  NewValueProp(value);
+  std::uint16_t sub = 0;
+  value->type = FFvalueType(field, runMode ? 1 : 0, &sub);
+  value->flags = kVPOwns;
+  std::uint16_t columnType = 0;
+  std::uint32_t size = 0;
+  if (b.kind == kFBTable && b.tableLink && b.fieldNumber) {
+    columnType = FMfieldType(b.tableLink, b.fieldNumber);
+    size = FMfieldLength(b.tableLink, b.fieldNumber);
+    const std::uint32_t op = b.summaryOp & kFBSummaryMask;
+    if (op == kFBSum || op == kFBCount || op == kFBAvg || op == kFBStd || op == kFBVar) size = 8;
+    // A BCD column is read as a number (8 bytes), never into the record's own width.
+    if (columnType == kFTBcd && !op) size = 8;
+  }
+  const std::uint32_t t = value->type;
+  const bool pointerValue = t == kVTMemo || t == kVTGraphic || t == kVTOle || t == kVTBinary;
+  if (runMode && t != kVTText && !pointerValue && size > 10) {
+    OutputDebugStringA("FFgetValue: field size > buffer\n");
+    value->flags = kVPBlank;
+    return kFMInternal;
+  }
+  if (runMode && b.kind == kFBTable && b.tableLink && !(b.summaryOp & kFBSummaryMask))
+    FFmakeRecordCurrent(field, 0);
+  if (runMode && b.kind == kFBSpecial && b.specialCode == kFSRecordNumber) FFmakeRecordCurrent(field, 0);
+  std::uint32_t outFlags = 0;
+  int rc = 0;
+  if (!runMode) {
+    // The design form answers only with the binding's name when it shows field names.
+    rc = kFDMNotRunMode;
+    if (t == kVTText) {
+      char* text = static_cast<char*>(std::calloc(256, 1));
+      if (!text) return kFMOutOfMemory;
+      VPset(value, text);
+    }
+  } else if (t == kVTText) {
+    const std::uint32_t room = (b.kind == kFBTable && size) ? size + 1 : 256;
+    char* text = static_cast<char*>(std::calloc(std::max<std::uint32_t>(room, 256), 1));
+    if (!text) return kFMOutOfMemory;
+    VPset(value, text);
+    rc = FDMfieldValue(document, field, &b, text, room, &outFlags);
+  } else if (pointerValue) {
+    void* out = nullptr;
+    rc = FDMfieldValue(document, field, &b, &out, sizeof out, &outFlags);
+    VPset(value, out);
+    if (!out) value->flags &= ~kVPOwns;
+  } else {
+    std::uint8_t buffer[256] = {};
+    rc = FDMfieldValue(document, field, &b, buffer, sizeof buffer, &outFlags);
+    std::memcpy(value->data, buffer, sizeof value->data);
+    value->flags &= ~kVPOwns;
+  }
+  value->format = field->formats;
+  value->flags |= outFlags & 0x47;
+  if (rc || (outFlags & 0x1)) value->flags |= kVPBlank;
+  return rc;
+}
+
+int FFgetValueAs(FormField* field, ValueProp* value, std::uint32_t wanted) {
+  ValueProp own;
+  if (int rc = FFgetValue(field, &own)) {
+    FreeValueProp(&own);
+    NewValueProp(value);
+    value->type = wanted;
+    value->flags = kVPBlank;
+    return rc;
+  }
+  if (own.type == wanted) {
+    *value = own;
+    return 0;
+  }
+  const FormMgr* m = FMrecord(fieldDocument(field));
+  if (m && (m->runState & kFMRunFieldView) && m->activeObject == field) own.flags |= kVPFormatBack;
+  NewValueProp(value);
+  const int rc = ConvertValueProp(&own, value, wanted, FFgetFormat(field), documentWindow(field));
+  FreeValueProp(&own);
+  if (rc) {
+    FreeValueProp(value);
+    NewValueProp(value);
+    value->type = wanted;
+    value->flags = kVPBlank;
+  }
+  return rc;
+}
+
+int FFgetValueText(FormField* field, char* text) {
+  text[0] = 0;
+  ValueProp v;
+  const int rc = FFgetValueAs(field, &v, kVTText);
+  if (!rc && !(v.flags & kVPBlank) && VPtext(&v)) std::snprintf(text, 256, "%s", VPtext(&v));
+  FreeValueProp(&v);
+  return rc;
+}
+
+void FFapplyBindingDefaults(FormField* field, int reset) {
+  FieldBinding& b = field->binding;
+  std::uint16_t type = 0, sub = 0;
+  FFbindingType(&b, &type, &sub);
+  const bool readOnly = b.kind == kFBCalculated || b.kind == kFBSpecial || b.kind == kFBAggregate ||
+                        (b.kind == kFBTable && (b.summaryOp & kFBSummaryMask)) ||
+                        (b.kind == kFBTable && type == kFTLong && sub == kFSubAutoIncrement);
+  if (readOnly) {
+    field->fieldFlags |= kFFReadOnly;
+    field->marks |= kFFComputed;
+    if (!(field->editorFlags & kFEContainerSummary) && !reset) field->formFlags &= ~kFOTabStop;
+  } else if (reset) {
+    field->fieldFlags &= ~kFFReadOnly;
+  }
+  if (!readOnly) field->marks &= ~kFFComputed;
+  if (b.kind == kFBTable && b.tableLink && b.fieldNumber) {
+    if (FMfieldRights(b.tableLink, b.fieldNumber) != 0) field->fieldFlags |= kFFReadOnly;
+    if (type == kFTBlob && (sub == kFSubMemo || sub == kFSubFormattedMemo)) field->fieldFlags |= kFFWordWrap;
+  }
+  if (b.kind == kFBUnbound) {
+    ValueProp keep = b.value;
+    char* picture = b.picture;
+    FFclearBinding(&b);
+    b.value = keep;
+    b.picture = picture;
+  }
+  const std::uint16_t vt = b.valueType ? b.valueType : type;
+  if (vt == kFTShort || vt == kFTLong || vt == kFTNumber || vt == kFTUnsigned16 || vt == kFTUnsigned32 ||
+      vt == kFTFloat) {
+    field->alignment = 2;
+  } else if (vt == 0) {
+    if (b.kind == kFBUnbound) field->alignment = 0;
+  } else {
+    field->alignment = 0;
+  }
+}
+
+int FFnameFromBinding(FormField* field) {
+  const FieldBinding& b = field->binding;
+  if (b.kind != kFBTable && b.kind != kFBSpecial) return 0;
+  char name[kFMRefTextMax + 40];
+  if (!FMbindingName(field, &b, name, sizeof name, 136)) return 0;
+  UIOlegalizeName(name);
+  return UIOputName(field, name) == 0 ? 1 : 0;
+}
+
+std::int32_t FFrecordIndex(FormField* field) {
+  // Not built: fields that follow the record window of a repeated Record (subsystem 17).
+  return field->binding.recordIndex;
+}
+
+int FFbindingFollowsRecords(const FieldBinding* b) {
+  if (b->kind == kFBTable || b->kind == kFBCalculated) return 1;
+  return b->kind == kFBSpecial && (b->specialCode == kFSRecordNumber || b->specialCode == kFSRecordCount);
+}
+
+int FFmakeRecordCurrent(FormField* field, int full) {
+  TableLink* link = field->binding.tableLink;
+  UIManager* d = fieldDocument(field);
+  if (!link || !d) return 0;
+  const std::int32_t index = FFrecordIndex(field);
+  // Index 0 is the record the link stands on: a read moves nothing.
+  const std::int32_t copy = index ? index : -1;
+  const int rc = (index || full) ? FDMpositionLink(d, field, link, copy, 0, full ? 0x307 : 1) : 0;
+  const bool none = rc != 0 || (link->recordState & 0x1);
+  if (none)
+    field->state |= 0x400;
+  else
+    field->state &= ~std::uint32_t(0x400);
+  if (full && none) {
+    const std::uint32_t more = (index == 0 && (link->recordState & 0x2)) ? 8 : 0x80;
+    FDMpositionLink(d, field, link, copy, 0, 0x303 | more);
+    return 0;
+  }
+  return rc;
+}

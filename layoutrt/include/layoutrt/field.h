@@ -1,0 +1,222 @@
+// The Field object: a placed rectangle that shows one value. Its binding (nothing, a table
+// field, a calculation or a special value), its display type (edit, drop-down, list, radio
+// buttons, check box, labeled; graphic and OLE derived), its records in documents, its values
+// read from and written to the tables, its properties, drawing and layout.
+#pragma once
+#include <cstdint>
+
+#include "layoutrt/layoutrt.h"
+#include "layoutrt/shapes.h"
+#include "objsvc/props.h"
+
+struct TableLink;
+struct SummaryEntry;
+
+// ---- The binding ----------------------------------------------------------------------------------
+// Kinds of binding.
+constexpr std::uint8_t kFBUnbound = 0, kFBTable = 1, kFBCalculated = 2, kFBSpecial = 3, kFBAggregate = 5;
+// Summary operators (low five bits of summaryOp) and modifiers.
+constexpr std::uint32_t kFBSumNone = 0, kFBSum = 1, kFBCount = 2, kFBMin = 3, kFBMax = 4, kFBAvg = 5, kFBStd = 6,
+                        kFBVar = 7, kFBFirst = 8, kFBLast = 9, kFBPrev = 10, kFBSummaryMask = 0x1F;
+constexpr std::uint32_t kFBUnique = 0x40, kFBCumulative = 0x80;
+// Special-field codes.
+constexpr std::uint32_t kFSToday = 0, kFSNow = 1, kFSTableName = 2, kFSRecordNumber = 3, kFSRecordCount = 4,
+                        kFSFieldCount = 5, kFSPageNumber = 6, kFSPageCount = 7, kFSTimestamp = 8;
+// Engine field types that bindings carry as their value type.
+constexpr std::uint16_t kFTNone = 0, kFTAlpha = 1, kFTDate = 2, kFTBlob = 3, kFTLogical = 4, kFTShort = 5,
+                        kFTLong = 6, kFTNumber = 7, kFTBcd = 8, kFTBytes = 9, kFTTime = 10, kFTTimestamp = 11,
+                        kFTUnsigned16 = 12, kFTUnsigned32 = 13, kFTFloat = 14, kFTVarBytes = 15;
+// BLOB subtypes (of type 3), money (of 7), auto-increment (of 6).
+constexpr std::uint16_t kFSubMoney = 21, kFSubMemo = 22, kFSubFormattedMemo = 24, kFSubOle = 25, kFSubGraphic = 26,
+                        kFSubOle2 = 27, kFSubAutoIncrement = 29;
+
+struct FieldBinding {
+  std::uint8_t kind;
+  std::uint8_t reserved;
+  std::uint16_t valueType;
+  std::uint32_t summaryOp;
+  std::uint32_t summaryModifiers;
+  SummaryEntry* summaryEntry;
+  std::int32_t recordIndex;
+  char* picture;  // owned (unless the field shares it, kFFSharedPicture)
+  TableLink* tableLink;
+  union {
+    std::uint16_t fieldNumber;  // kind 1, from 1
+    std::uint32_t specialCode;  // kind 3
+    ValueProp value;            // kinds 0 and 2: the own or last calculated value (owned)
+  };
+  std::int32_t paramIndex;
+  FieldBinding* summaryBindings;
+  std::int32_t paramCount;
+  void* paramCopy;
+};
+
+// ---- The Field object -----------------------------------------------------------------------------
+// Display types.
+constexpr std::int32_t kFDEdit = 0, kFDCombo = 1, kFDList = 2, kFDRadio = 3, kFDCheckBox = 4, kFDLabeled = 5,
+                       kFDGraphic = 6, kFDOle = 7;
+// Field flags (the low word is stored in documents).
+constexpr std::uint32_t kFFDeleteWhenEmpty = 0x1, kFFReadOnly = 0x4, kFFWordWrap = 0x10, kFFCompleteDisplay = 0x100,
+                        kFFNoEcho = 0x200, kFFTextDrawn = 0x800, kFFHasLabel = 0x1000;
+// Editor flags: the field's run-time state.
+constexpr std::uint32_t kFEReading = 0x1, kFEAnnouncing = 0x2, kFERefreshPending = 0x4, kFETextEditor = 0x8,
+                        kFEGraphicEditor = 0x10, kFEOleEditor = 0x20, kFEEditorMask = 0x38, kFECursorShown = 0x40,
+                        kFERefersToSummaries = 0x80, kFEWholeValue = 0x100, kFEWalkingRefs = 0x200,
+                        kFEContainerSummary = 0x400, kFEBadChars = 0x800, kFEInButton = 0x1000,
+                        kFEInSetFocus = 0x2000;
+// Marks of this build: the picture is the source's (a copy never frees it); the binding is
+// computed (summary, calculation, special value or auto-increment).
+constexpr std::uint32_t kFFSharedPicture = 0x1, kFFComputed = 0x2;
+// Base words the Field uses (the base record's own words): option word formFlags (0x80 tab
+// stop, 0x4000 size to fit, 0x10000 flat look, 0x20000 mouse over it), object state `state`
+// (0x8 being edited, 0x40 modified, 0x80 layout in progress), scroll word scrollFlags (0x4 and 0x8
+// the scroll-bar properties, 0x10 and 0x20 shown, 0x40 wide).
+constexpr std::uint32_t kFFOptSizeToFit = 0x4000, kFFOptFlatLook = 0x10000, kFFOptMouseOver = 0x20000;
+constexpr std::uint32_t kFFStateEdited = 0x8, kFFStateModified = 0x40, kFFStateLayout = 0x80;
+
+struct FormField : FormObj {
+  std::int32_t displayType;
+  std::uint32_t fieldFlags;
+  std::uint32_t font;
+  std::uint32_t fontColour;
+  std::uint8_t alignment;  // 0 left, 1 centre, 2 right, 3 justified
+  ValueFormat formats;     // date, number, time, timestamp, logical
+  std::uint32_t colour;    // all ones: no fill; bit 30 translucent
+  FormFrame frame;
+  std::int32_t magnification;  // percent, -1 best fit
+  std::uint32_t rasterOp;
+  FormPattern pattern;
+  UIObject* editor;  // the open editor of run mode
+  UIObject* linked;  // the List of a drop-down or list display, or the label of a labeled one
+  void* group;       // the report group whose grouping field this is
+  FieldBinding binding;
+  std::uint32_t editorFlags;
+  std::uint32_t marks;   // kFFSharedPicture ...
+  char* pendingFilter;   // a per-field filter read from an old file, until resolve
+  std::uint16_t pendingFilterLength;
+  std::uint16_t linkedId;      // the linked object's id while the document is read
+  std::uint32_t linkNumber;    // the table link's number while the document is read (0 none)
+};
+
+constexpr std::uint32_t kFFClassVersion = 13, kFFOldestVersion = 3, kFFMinReader = 10;
+constexpr std::uint32_t kFFSourceCopy = 0xCC0020;
+
+// Whether the object is a Field, and the object as one (null when it is not).
+LRTAPI int FFisField(const UIObject* o);
+LRTAPI FormField* FFfield(UIObject* o);
+// The class record is completed here when the engine builds its classes.
+LRTAPI void FMsetupFieldClass(UIClassInfo* cls);
+
+// ---- Binding and values ------------------------------------------------------------------------
+LRTAPI void FFclearBinding(FieldBinding* binding);
+// The type and subtype the binding shows.
+LRTAPI void FFbindingType(const FieldBinding* binding, std::uint16_t* type, std::uint16_t* subType);
+// The result type of a summary operator over a column type.
+LRTAPI std::uint16_t FFsummaryType(std::uint32_t op, std::uint16_t type, std::uint16_t subType);
+// The format id for the binding's type from the set; an unsuitable slot gets the engine's default.
+LRTAPI std::uint16_t FFbindingFormat(const FieldBinding* binding, ValueFormat* formats);
+LRTAPI int FFformatMatches(const FieldBinding* binding, std::uint16_t format);
+LRTAPI std::uint16_t FFgetFormat(FormField* field);
+// The value type the field reads (kVT...); design mode without data reads text.
+LRTAPI std::uint32_t FFvalueType(FormField* field, int readingValues, std::uint16_t* subType);
+// The value the field shows (the caller frees it with FreeValueProp): 0 or an error.
+LRTAPI int FFgetValue(FormField* field, ValueProp* value);
+LRTAPI int FFgetValueAs(FormField* field, ValueProp* value, std::uint32_t wantedType);
+// The value as text, at most 255 characters (text holds 256); empty on error.
+LRTAPI int FFgetValueText(FormField* field, char* text);
+LRTAPI void FFapplyBindingDefaults(FormField* field, int reset);
+LRTAPI int FFnameFromBinding(FormField* field);
+LRTAPI std::int32_t FFrecordIndex(FormField* field);
+LRTAPI int FFbindingFollowsRecords(const FieldBinding* binding);
+LRTAPI int FFmakeRecordCurrent(FormField* field, int full);
+// The running document's answer to a field's value request (target: a ValueProp for kinds 0 and
+// 2, a buffer of at least 256 bytes for kinds 1 and 3); the out flags carry blank (0x1) and error.
+LRTAPI int FDMfieldValue(UIManager* document, FormField* field, FieldBinding* binding, void* target,
+                         std::uint32_t size, std::uint32_t* flags);
+// The display name of a binding ("Orders.Name", "Sum(Orders.Amount)", a special value's name).
+LRTAPI int FMbindingName(FormField* field, const FieldBinding* binding, char* text, int size, std::uint32_t flags);
+
+// ---- Value writing and binding replacement -------------------------------------------------------
+LRTAPI int FFsetValue(FormField* field, ValueProp* value);
+LRTAPI int FFputValue(FormField* field, ValueProp* value);
+LRTAPI int FFwriteTableField(FormField* field, ValueProp* value, std::uint32_t flags);
+LRTAPI int FFdefineField(FormField* field, const FieldBinding* binding);
+LRTAPI int FFrelink(FormField* field);
+LRTAPI int FFrebind(FormField* field, const FieldBinding* binding);
+LRTAPI int FFsetTableName(FormField* field, const char* name);
+LRTAPI int FFsetFieldName(FormField* field, const char* name);
+LRTAPI int FFsetFieldNo(FormField* field, int number);
+LRTAPI int FFshowsClock(FormField* field);
+
+// ---- Display types and layout --------------------------------------------------------------------
+LRTAPI int FFrealDisplayType(FormField* field);
+LRTAPI int FFsetDisplayType(FormField* field, int type);
+LRTAPI UIObject* FFgetEditRegion(FormField* field);
+LRTAPI int FFmakeEditRegion(UIManager* document, FormField* field, UIObject** region);
+LRTAPI UIObject* FFmakeLabel(UIManager* document, FormField* field);
+LRTAPI UIObject* FFupdateLabel(FormField* field);
+// The two values of a check box: the new list unless one of the lists holds exactly two
+// values, then "FALSE" and "TRUE".
+LRTAPI void FFdefaultCheckValues(int newType, PRlistValue* oldList, PRlistValue* newList);
+LRTAPI void FFautoSize(FormField* field, int widen);
+LRTAPI void FFchildrenExtent(FormField* field, LongPoint* size);
+LRTAPI int FFeditCloseRepaints(FormField* field);
+// The width of the edit region made for a field of an inner width (not sizing to fit).
+LRTAPI std::int32_t FFeditRegionWidth(std::int32_t innerWidth);
+
+// ---- Editors and redraw --------------------------------------------------------------------------
+LRTAPI int FFopenEditor(FormField* field);
+LRTAPI UIObject* FFswitchEditor(FormField* field, int kind);
+LRTAPI int FFacceptValueKind(FormField* field, ValueProp* value);
+// Invalidates the field (mode bit 0: its value changed).
+LRTAPI void FFinvalidate(FormField* field, int mode);
+LRTAPI void FFshowFieldCursor(FormField* field);
+
+// ---- Properties -------------------------------------------------------------------------------------
+constexpr std::uint32_t kFPEOwn = 1, kFPEEditor = 2, kFPEValue = 4;
+LRTAPI std::uint32_t FFpropertyEffect(FormField* field, std::uint32_t id);
+LRTAPI int FFpropertyFitsType(FormField* field, std::uint32_t id, std::uint16_t format);
+
+// ---- Text drawing --------------------------------------------------------------------------------
+LRTAPI void KELdrawText(FormField* field, HDC dc, const char* text, RECT* rect);
+LRTAPI void KELdrawMemo(FormField* field, UIObject* region, HDC dc, const LongRect* update);
+LRTAPI void KELdrawMemoExit(FormField* field);
+
+// ---- The binding context of an object ------------------------------------------------------------
+struct FOBbindContext {
+  UIObject* governing;
+  TableLink* link;
+  std::uint32_t containerFlags;
+  std::uint32_t objectFlags;
+  std::uint32_t resultFlags;  // 0x1 per-record detail, 0x2 must be rebound
+};
+LRTAPI UIObject* FOBbindingContext(TableLink* root, UIObject* object, FOBbindContext* context);
+
+// ---- What the other field parts give ---------------------------------------------------------------
+// Editing, value lists, buttons, calculations and summaries are built beside the Field; each
+// part fills its entries when the engine builds its classes. An empty entry takes the least form
+// noted beside it.
+struct FFparts {
+  int (*canEdit)(FormField* field, int forValue);      // 0: allowed (empty: allowed)
+  void (*setModified)(FormField* field, int on);       // empty: the state's modified bit
+  void (*setFieldView)(FormField* field, int on);      // empty: nothing
+  void (*refreshDisplay)(FormField* field);            // empty: the pending mark cleared
+  int (*openEdit)(FormField* field, UIObject* region, int memo);  // empty: no text editor (0)
+  void (*closeEdit)(FormField* field);
+  // Value lists: the field's current list (the caller frees it), the children built from a list,
+  // the selection of a value, the value of the list or buttons.
+  int (*controlsList)(FormField* field, PRlistValue* list);  // empty: an empty list
+  int (*buildChildren)(FormField* field, int realType, PRlistValue* list);  // empty: none made
+  int (*selectListValue)(FormField* field, ValueProp* value);
+  int (*syncButtonsTo)(FormField* field, ValueProp* value);
+  int (*listValue)(FormField* field, ValueProp* value);
+  int (*buttonsValue)(FormField* field, ValueProp* value);
+  // Calculations and summaries.
+  void (*unregisterField)(FormField* field);
+  void (*freeCalc)(FormField* field, int deleteCompiled);
+  int (*evaluate)(FormField* field);
+  int (*setCalculation)(FormField* field, const char* expression);
+  int (*summaryValue)(FormField* field, void* target, std::uint32_t* flags);
+  int (*registerSummary)(FormField* field);
+};
+LRTAPI FFparts& FFfieldParts();
