@@ -241,6 +241,8 @@ void FMsetupShapeClass(UIClassInfo* cls) {
     case 47: setupNotebook(cls); break;
     case kFMTypeEditRegion: FMsetupEditRegionClass(cls); break;
     case 48: setupNotePage(cls); break;
+    case kFMTypeButton: setupButton(cls); break;
+    case 28: setupList(cls); break;
     default: break;
   }
 }

@@ -405,11 +405,30 @@ enum Event : std::uint32_t {
   eEvents
 };
 
+// The classes whose own entries of the handler list have their handlers (by class type).
+struct ClassEventRow {
+  std::uint32_t key;
+  FMclassEventHandler handler;
+};
+std::vector<ClassEventRow>& classEventRows() {
+  static std::vector<ClassEventRow> v;
+  return v;
+}
+FMclassEventHandler classEventHandler(std::uint32_t key) {
+  for (const ClassEventRow& r : classEventRows())
+    if (r.key == key) return r.handler;
+  return nullptr;
+}
 // Not built: the classes' own event handlers are specified with each class (fields, buttons,
 // lists, record containers, graphs, OLE, notebooks) and the Form's run-mode events; until they
 // are, their entries are in the lists and do nothing.
 void ownHandler(UIObject* o, void* event) {
-  if (o) logNotBuilt(o->cls);
+  if (!o) return;
+  if (FMclassEventHandler h = classEventHandler(o->cls->key)) {
+    h(o, static_cast<kelBasicEvent*>(event));
+    return;
+  }
+  logNotBuilt(o->cls);
 }
 void formHandler(UIObject* o, void* event) { formEventDefault(o, event); }
 void libraryErrorHandler(UIObject* o, void* event) { libraryErrorDefault(o, event); }
@@ -774,4 +793,13 @@ void FO_ddt_stringListChange(UIObject* o, void* event) {
     if (page->objectFlags & kUIOContainer)
       for (UIObject* top = static_cast<UIContainer*>(page)->first; top; top = top->next)
         dsvtCallMethod(top, e->methodId, e);
+}
+
+void layoutrt::FMsetClassEventHandler(std::uint32_t classKey, FMclassEventHandler handler) {
+  for (ClassEventRow& r : classEventRows())
+    if (r.key == classKey) {
+      r.handler = handler;
+      return;
+    }
+  classEventRows().push_back({classKey, handler});
 }

@@ -115,4 +115,8 @@ LONG currentRecordEnd();
 void installRunClassOps(UIClassInfo& cls);
 void formEventDefault(UIObject* o, void* event);
 void libraryErrorDefault(UIObject* o, void* event);
+// The handler of a class's own entries of its handler list (buttons, lists ...), by class type;
+// a class without one logs that its handlers are not built.
+typedef void (*FMclassEventHandler)(UIObject* o, kelBasicEvent* event);
+void FMsetClassEventHandler(std::uint32_t classKey, FMclassEventHandler handler);
 }  // namespace layoutrt

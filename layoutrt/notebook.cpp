@@ -155,24 +155,12 @@ int writeRecord(BIOSTRUCT* s, std::uint16_t tag, const std::uint8_t* body, std::
   if (int rc = bioWrite(s, out, length)) return rc;
   return FOBtagEndOfRecord(s);
 }
-// Reads the records up to the end record; the one of the tag is handed over.
+// The record of the tag, among the class's records.
 template <typename F>
 int readRecords(BIOSTRUCT* s, std::uint16_t wanted, F&& take) {
-  std::vector<std::uint8_t> body;
-  while (FMrecordBytesLeft(s) > 0) {
-    BIORECORD r{};
-    if (int rc = bioOpenRecord(s, &r)) return rc;
-    const LONG length = r.shortLength > 0 ? r.shortLength : r.longLength;
-    const LONG n = length - (bioGetPosition(s) - r.start);
-    if (n < 0 || n > FMrecordBytesLeft(s)) return BIOERR_RECLEN;
-    body.resize(std::size_t(n));
-    if (n > 0)
-      if (int rc = readBytes(s, body.data(), n)) return rc;
-    if (int rc = bioCloseRecord(s, &r)) return rc;
-    if (r.tag == 0) return 0;
-    if (std::uint16_t(r.tag) == wanted) take(body);
-  }
-  return 0;
+  return readClassRecords(s, [&](std::uint16_t tag, const std::vector<std::uint8_t>& body) {
+    if (tag == wanted) take(body);
+  });
 }
 std::int32_t i32At(const std::vector<std::uint8_t>& b, std::size_t at) {
   std::int32_t v = 0;

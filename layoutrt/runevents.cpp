@@ -10,6 +10,7 @@
 #include "internal.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/listbutton.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
@@ -209,13 +210,34 @@ void formEventDefault(UIObject* o, void* event) {
       if (f->run.arrowCursor) SetCursor(f->run.arrowCursor);
       return;
     case 11:  // mouseDown
+      if (flagsOf(e) & kEvfPassed) return;  // routed already: passed back up by its object
       f->run.mouseDownObject = UIOfromHandle(realTarget(e));
-      FDMpassToTarget(e);
+      FDMmouseRoute(document, e);
       return;
     case 14:  // mouseRightDown
+      if (flagsOf(e) & kEvfPassed) return;
       f->run.rightDownObject = UIOfromHandle(realTarget(e));
-      FDMpassToTarget(e);
+      FDMmouseRoute(document, e);
       return;
+    case 10:  // mouseMove
+    case 13:  // mouseDouble
+    case 15:  // mouseRightUp
+    case 16:  // mouseRightDouble
+      if (!(flagsOf(e) & kEvfPassed)) FDMmouseRoute(document, e);
+      return;
+    case 12: {  // mouseUp: a release on the object pressed, under the pointer, is a click
+      if (flagsOf(e) & kEvfPassed) return;
+      FDMmouseRoute(document, e);
+      UIObject* object = UIOfromHandle(realTarget(e));
+      if (object && !errorOf(e) && (flagsOf(e) & kEvfPassed) && KELmouseClicked(object) && KELmouseWithin(object)) {
+        kelMouseEvent click;
+        std::memcpy(&click, e, sizeof click);
+        click.errorCode = 0;
+        click.eventFlags &= ~kEvfPassed;
+        FMcallMethod(object, kEvMouseClick, &click);
+      }
+      return;
+    }
     case kEvMouseClick:
       FDMpassToTarget(e);
       f->run.mouseDownObject = nullptr;
@@ -229,8 +251,7 @@ void formEventDefault(UIObject* o, void* event) {
       }
       return;
     default:
-      // Not built: the mouse routing of the mouse events (10, 12, 13, 15, 16); they pass to their
-      // target like the focus, timer and value events.
+      // The focus, timer and value events pass to their target.
       FDMpassToTarget(e);
       return;
   }

@@ -6,6 +6,7 @@
 #include "coresvc/tablelink.h"
 #include "internal.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
 
@@ -244,6 +245,18 @@ LRESULT FDMwndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARA
     case WM_MOUSEACTIVATE:
       if (f->run.modeFlags & kFDMBusy) return MA_NOACTIVATEANDEAT;
       return passOn(m, window, message, wParam, lParam);
+    case WM_MOUSEMOVE:
+      // A release that happened outside the window arrives before the move.
+      if (f->run.mouseDownObject && !(wParam & MK_LBUTTON)) FDMmouseMessage(m, 12, WM_LBUTTONUP, wParam, lParam);
+      if (f->run.rightDownObject && !(wParam & MK_RBUTTON)) FDMmouseMessage(m, 15, WM_RBUTTONUP, wParam, lParam);
+      FDMmouseMessage(m, 10, message, wParam, lParam);
+      return 0;
+    case WM_LBUTTONDOWN: FDMmouseMessage(m, 11, message, wParam, lParam); return 0;
+    case WM_LBUTTONUP: FDMmouseMessage(m, 12, message, wParam, lParam); return 0;
+    case WM_LBUTTONDBLCLK: FDMmouseMessage(m, 13, message, wParam, lParam); return 0;
+    case WM_RBUTTONDOWN: FDMmouseMessage(m, 14, message, wParam, lParam); return 0;
+    case WM_RBUTTONUP: FDMmouseMessage(m, 15, message, wParam, lParam); return 0;
+    case WM_RBUTTONDBLCLK: FDMmouseMessage(m, 16, message, wParam, lParam); return 0;
     case WM_HELP: return 0;
     case WM_KEYDOWN: return keyDown(m, f, window, wParam, lParam);
     case WM_KEYUP: FMendScrollUpdate(m, 1); return 0;

@@ -2,6 +2,9 @@
 // object, unit conversion, and each class's record set-up.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "coresvc/biostream.h"
 
 #include "internal.h"
 #include "layoutrt/shapes.h"
@@ -42,4 +45,27 @@ void setupGroup(UIClassInfo* c);
 void setupBitmap(UIClassInfo* c);
 void setupNotebook(UIClassInfo* c);
 void setupNotePage(UIClassInfo* c);
+void setupButton(UIClassInfo* c);
+void setupList(UIClassInfo* c);
+// One short record of a class after the placed-object records (the end record is the caller's).
+int writeClassRecord(BIOSTRUCT* s, std::uint16_t tag, const void* body, std::size_t n);
+// Reads the class's records up to the end record, handing each body over with its tag.
+template <typename F>
+int readClassRecords(BIOSTRUCT* s, F&& take) {
+  std::vector<std::uint8_t> body;
+  while (FMrecordBytesLeft(s) > 0) {
+    BIORECORD r{};
+    if (int rc = bioOpenRecord(s, &r)) return rc;
+    const LONG length = r.shortLength > 0 ? r.shortLength : r.longLength;
+    const LONG n = length - (bioGetPosition(s) - r.start);
+    if (n < 0 || n > FMrecordBytesLeft(s)) return BIOERR_RECLEN;
+    body.resize(std::size_t(n));
+    if (n > 0)
+      if (int rc = readBytes(s, body.data(), n)) return rc;
+    if (int rc = bioCloseRecord(s, &r)) return rc;
+    if (r.tag == 0) return 0;
+    take(std::uint16_t(r.tag), body);
+  }
+  return 0;
+}
 }  // namespace layoutrt

@@ -1,0 +1,557 @@
+// The Button: push button, radio button and check box, free on a form or one of the buttons of
+// a Field's radio-button or check-box display. Its record, its label (a Text object tied to it),
+// the properties, drawing, toggling and the value of a group of buttons.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "coresvc/biostream.h"
+#include "coresvc/drawprim.h"
+#include "kelrun/ui/events.h"
+#include "layoutrt/listbutton.h"
+#include "layoutrt/runmode.h"
+#include "objsvc/props.h"
+#include "shapeops.h"
+
+namespace layoutrt {
+namespace {
+constexpr std::uint16_t kTagButton = 16;
+constexpr std::uint32_t kPropValue = 88, kPropLabelText = 160, kPropCenterLabel = 161, kPropButtonType = 39,
+                        kPropContainObjects = 127, kPropChecked = 263, kPropUnchecked = 264, kPropText = 188;
+constexpr int kFieldRadio = 3, kFieldCheck = 4;
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+PRpropEntry gButtonProperties[] = {
+    {39, std::uint32_t(offsetof(FormButton, buttonType)), nullptr, 0x1307},
+    {38, std::uint32_t(offsetof(FormButton, style)), nullptr, 0x307},
+    {88, 0, nullptr, 0xB03},
+    {160, 0, nullptr, 0x3},
+    {161, 0, nullptr, 0x307},
+    {51, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {52, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {53, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {54, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {50, std::uint32_t(offsetof(UIObject, objectFlags)), nullptr, 0xB03},
+    {141, std::uint32_t(offsetof(FormObj, formFlags)), nullptr, 0xF03},
+    {263, 0, nullptr, 0xB03},
+    {264, 0, nullptr, 0xB03},
+    {288, std::uint32_t(offsetof(FormObj, windowState)), nullptr, 0xB03},
+};
+#pragma GCC diagnostic pop
+const std::uint16_t kRefused[] = {33, 55, 56, 97, 139, 144, 181, 187};
+
+FormButton* asButton(UIObject* o) { return static_cast<FormButton*>(o); }
+bool isButton(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypeButton; }
+bool isText(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypeText; }
+const FMfieldPartHooks* gHooks = nullptr;
+
+UIObject* fieldOf(UIObject* button) {
+  UIObject* owner = static_cast<FormObj*>(button)->owner;
+  return owner && owner->cls && owner->cls->key == kFMTypeField ? owner : nullptr;
+}
+// Whether a button belongs to the radio-button display of its field: the field says so, or,
+// without the field's word, the button's own mark as a radio button of a field.
+bool inRadioDisplay(UIObject* button) {
+  UIObject* field = fieldOf(button);
+  if (!field) return false;
+  if (gHooks && gHooks->displayType) return gHooks->displayType(field) == kFieldRadio;
+  return (static_cast<FormObj*>(button)->windowState & kBtnRadioOfField) != 0;
+}
+bool inCheckDisplay(UIObject* field) {
+  if (gHooks && gHooks->displayType) return gHooks->displayType(field) == kFieldCheck;
+  for (UIObject* c = static_cast<UIContainer*>(field)->first; c; c = c->next)
+    if (isButton(c)) return asButton(c)->buttonType == kBtnCheckBox;
+  return false;
+}
+void fieldModified(UIObject* field) {
+  if (field && gHooks && gHooks->setModified) gHooks->setModified(field, 1);
+}
+void redraw(UIObject* o) {
+  if (UIManager* m = UIOmanager(o); m && m->window) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+}
+bool designMode(UIObject* o) {
+  const FormMgr* f = FMrecord(UIOmanager(o));
+  return !f || (f->documentFlags & kFMDocDesign) || !(f->runState & kFMRunMode);
+}
+bool tornDown(const UIObject* o) { return (o->objectFlags & 0x20) || (o->objectFlags & kUIODestroyed); }
+
+// A text of a record: n bytes with their zero byte; only what lies before the first zero byte
+// (or the end of the n bytes) is taken, so a text without its zero byte stays within its record.
+int takeText(const std::uint8_t* at, std::size_t n, ValueProp* v) {
+  NewValueProp(v);
+  v->type = kVTText;
+  std::size_t length = 0;
+  while (length < n && at[length]) ++length;
+  if (length == 0) {
+    v->flags = kVPBlank;
+    return 0;
+  }
+  char* text = static_cast<char*>(std::malloc(length + 1));
+  if (!text) {
+    v->flags = kVPBlank;
+    return kFMOutOfMemory;
+  }
+  std::memcpy(text, at, length);
+  text[length] = 0;
+  VPset(v, text);
+  v->flags = kVPOwns;
+  return 0;
+}
+// A value as the text a record holds (empty for a blank value).
+std::vector<char> textOf(ValueProp* v) {
+  std::vector<char> out;
+  if (!v || (v->flags & kVPEmpty) || v->type == kVTNone) return out;
+  char buffer[256] = {};
+  if (v->type == kVTText && VPtext(v)) {
+    const char* t = VPtext(v);
+    out.assign(t, t + std::strlen(t));
+  } else if (PRgetValueAsText(v, buffer, sizeof buffer) == 0) {
+    out.assign(buffer, buffer + std::strlen(buffer));
+  }
+  if (!out.empty()) out.push_back(0);
+  return out;
+}
+void putText(std::vector<std::uint8_t>& b, ValueProp* v) {
+  const std::vector<char> t = textOf(v);
+  const std::uint16_t n = std::uint16_t(std::min<std::size_t>(t.size(), 0xFFF0));
+  b.push_back(std::uint8_t(n));
+  b.push_back(std::uint8_t(n >> 8));
+  b.insert(b.end(), t.begin(), t.begin() + n);
+  if (n && b.back() != 0) b.back() = 0;
+}
+void freeValues(FormButton* b) {
+  if (!(b->objectFlags & 0x10)) {
+    FreeValueProp(&b->checkedValue);
+    FreeValueProp(&b->uncheckedValue);
+  }
+  NewValueProp(&b->checkedValue);
+  NewValueProp(&b->uncheckedValue);
+}
+
+UIObject* buttonCreate(UIClassInfo* cls) {
+  UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
+  if (!o) return nullptr;
+  FormButton* b = asButton(o);
+  b->formFlags &= ~(std::uint32_t(0x01) | kFOTabStop);
+  b->windowState |= kBtnFocusable;
+  b->modeBits |= kFDMAcceptsFocus;
+  b->buttonState = 0;
+  b->buttonType = kBtnPush;
+  b->style = 0;
+  NewValueProp(&b->checkedValue);
+  NewValueProp(&b->uncheckedValue);
+  b->label = nullptr;
+  b->pressMemory = b->partState = b->pushGuard = 0;
+  return o;
+}
+void detachLabel(FormButton* b) {
+  if (b->label && static_cast<FormObj*>(b->label)->owner == b) static_cast<FormObj*>(b->label)->owner = nullptr;
+  b->label = nullptr;
+}
+int buttonDestroy(UIObject* o) {
+  FormButton* b = asButton(o);
+  UIManager* m = static_cast<UIContainer*>(o)->manager;
+  if (!(m && (m->deferral & kUIDefDestroy))) detachLabel(b);
+  freeValues(b);
+  return baseOp<UIOdestroyOp>(kSlotDestroy)(o);
+}
+int buttonLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (phase != 1) return 0;
+  if (int rc = loadPlacedPart(o, s, phase)) return rc;
+  FormButton* b = asButton(o);
+  b->modeBits |= kFDMAcceptsFocus;
+  b->scrollFlags &= ~0x200u;
+  const std::uint16_t version = FMgetLoadVersion(kFMTypeButton);
+  if (version == 0) return kFMContinueRead;
+  int failure = 0;
+  const int rc = readClassRecords(s, [&](std::uint16_t tag, const std::vector<std::uint8_t>& body) {
+    if (tag != kTagButton) return;
+    std::size_t at = 0;
+    auto byte = [&]() -> std::uint8_t { return at < body.size() ? body[at++] : 0; };
+    auto word = [&]() -> std::uint16_t {
+      const std::uint16_t lo = byte();
+      return std::uint16_t(lo | byte() << 8);
+    };
+    auto text = [&](ValueProp* v) {
+      const std::size_t length = word();
+      const std::size_t n = std::min<std::size_t>(length, body.size() - std::min(at, body.size()));
+      if (int e = takeText(body.data() + at, n, v)) failure = e;
+      at += n;
+    };
+    b->buttonState = byte();
+    b->style = version >= 3 ? byte() : 0;
+    b->buttonType = byte();
+    freeValues(b);
+    text(&b->checkedValue);
+    text(&b->uncheckedValue);
+    const std::uint16_t label = version >= 2 ? word() : 0;
+    b->label = reinterpret_cast<UIObject*>(std::uintptr_t(label));
+  });
+  return rc ? rc : failure;
+}
+int buttonResolve(UIObject* o, UIObject* const* table, std::uint32_t count) {
+  const int rc = resolvePlacedPart(o, table, count);
+  FormButton* b = asButton(o);
+  const std::uintptr_t id = reinterpret_cast<std::uintptr_t>(b->label);
+  b->label = nullptr;
+  if (id && id <= count && table[id - 1]) {
+    b->label = table[id - 1];
+    static_cast<FormObj*>(b->label)->owner = o;
+  }
+  return rc;
+}
+int buttonSave(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = savePlacedPart(o, s, phase)) return rc;
+  if (phase != 1) return 0;
+  FormButton* b = asButton(o);
+  std::vector<std::uint8_t> body;
+  body.push_back(std::uint8_t(b->buttonState));
+  body.push_back(b->style);
+  body.push_back(b->buttonType);
+  putText(body, &b->checkedValue);
+  putText(body, &b->uncheckedValue);
+  const std::uint16_t id = b->label && !tornDown(b->label) ? UIOid(b->label, 0) : 0;
+  body.push_back(std::uint8_t(id));
+  body.push_back(std::uint8_t(id >> 8));
+  if (int rc = writeClassRecord(s, kTagButton, body.data(), body.size())) return rc;
+  return FOBtagEndOfRecord(s);
+}
+UIObject* buttonClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  UIObject* copy = baseOp<UIOcloneOp>(kSlotClone)(o, flags, target);
+  if (!copy) return nullptr;
+  FormButton* a = asButton(o);
+  FormButton* b = asButton(copy);
+  b->buttonState = a->buttonState;
+  b->buttonType = a->buttonType;
+  b->style = a->style;
+  NewValueProp(&b->checkedValue);
+  NewValueProp(&b->uncheckedValue);
+  b->objectFlags &= ~0x10u;
+  if (!(flags & 0x20)) {
+    if (flags & 0x2) {
+      PRcloneValueProp(&b->checkedValue, &a->checkedValue);
+      PRcloneValueProp(&b->uncheckedValue, &a->uncheckedValue);
+    } else {
+      b->checkedValue = a->checkedValue;
+      b->uncheckedValue = a->uncheckedValue;
+      b->objectFlags |= 0x10u;
+    }
+  }
+  b->label = nullptr;
+  if (!(flags & 0x1) && a->label && !tornDown(o) && a->label->container == o) {
+    UIObject* twin = static_cast<FormObj*>(a->label)->twin;
+    if (twin) {
+      b->label = twin;
+      static_cast<FormObj*>(twin)->owner = copy;
+    }
+  }
+  b->pressMemory = b->partState = b->pushGuard = 0;
+  return copy;
+}
+// The label is centred in a push button that centres its label.
+void centerLabel(UIObject* o) {
+  FormButton* b = asButton(o);
+  UIObject* l = b->label;
+  if (!l || b->buttonType != kBtnPush || tornDown(l)) return;
+  if (!isText(l)) {
+    detachLabel(b);
+    return;
+  }
+  if (!(b->buttonState & kBtnCenterLabel) || l->container != o) return;
+  LongRect r{std::max(0, (o->width - l->width) / 2), std::max(0, (o->height - l->height) / 2), 0, 0};
+  r.right = r.left + l->width;
+  r.bottom = r.top + l->height;
+  UIop<UICsetChildBoundsOp>(o, kSlotSetChildBounds)(o, l, &r);
+}
+int refusedProperty(std::uint32_t code) {
+  return code <= 0xFFFF && refusedId(code, kRefused, int(std::size(kRefused)));
+}
+int labelText(FormButton* b, char* out) {
+  out[0] = 0;
+  if (!b->label) return kPRCannotAccess;
+  char* text = nullptr;
+  if (UIOgetProperty(b->label, kPropText, &text) == 0 && text) {
+    std::snprintf(out, 256, "%s", text);
+    std::free(text);
+  }
+  return 0;
+}
+int buttonPut(UIObject* o, std::uint32_t code, void* value) {
+  FormButton* b = asButton(o);
+  if (refusedProperty(code)) return kPRNotValid;
+  const std::uint32_t id = code & 0xFFFF;
+  if (code > 0xFFFF) return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
+  switch (id) {
+    case kPropValue: {
+      ValueProp truth;
+      NewValueProp(&truth);
+      UIManager* m = UIOmanager(o);
+      int rc = ConvertValueProp(static_cast<ValueProp*>(value), &truth, kVTLogical, 0, m ? m->window : nullptr);
+      if (rc) return rc;
+      const bool on = !(truth.flags & kVPEmpty) && VPget<std::uint16_t>(&truth) != 0;
+      FreeValueProp(&truth);
+      if (on != ((b->buttonState & kBtnOn) != 0)) ButtonToggle(o);
+      FOBnotify(b, 11, 0, kPropValue);
+      return 0;
+    }
+    case kPropLabelText: {
+      if (!b->label) return kPRCannotAccess;
+      const char* text = static_cast<const char*>(value);
+      const int rc = UIOputProperty(b->label, kPropText, &text);
+      if (!rc) FOBnotify(b, 11, 0, kPropLabelText);
+      return rc;
+    }
+    case kPropCenterLabel: {
+      if (b->buttonType != kBtnPush) return kPRCannotAccess;
+      const bool on = *static_cast<const std::uint16_t*>(value) != 0;
+      b->buttonState = on ? b->buttonState | kBtnCenterLabel : b->buttonState & ~kBtnCenterLabel;
+      if (on && b->label && !tornDown(o)) {
+        redraw(b->label);
+        centerLabel(o);
+        redraw(b->label);
+      }
+      FOBnotify(b, 11, 0, kPropCenterLabel);
+      return 0;
+    }
+    case kPropChecked:
+    case kPropUnchecked: {
+      ValueProp* slot = id == kPropChecked ? &b->checkedValue : &b->uncheckedValue;
+      if (!(b->objectFlags & 0x10)) FreeValueProp(slot);
+      NewValueProp(slot);
+      auto* from = static_cast<ValueProp*>(value);
+      if (from && !(from->flags & kVPEmpty)) {
+        UIManager* m = UIOmanager(o);
+        if (int rc = ConvertValueProp(from, slot, kVTText, 0, m ? m->window : nullptr)) return rc;
+      } else {
+        slot->type = kVTText;
+        slot->flags = kVPBlank;
+      }
+      FOBnotify(b, 11, 0, id);
+      return 0;
+    }
+    default: break;
+  }
+  const int rc = baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
+  if (!rc && id == kPropButtonType && (b->buttonState & kBtnCenterLabel) && !tornDown(o)) centerLabel(o);
+  if (!rc && id == kPropContainObjects && !tornDown(o) && !(b->formFlags & kFOContainObjects)) detachLabel(b);
+  return rc;
+}
+int buttonGet(UIObject* o, std::uint32_t code, void* value) {
+  FormButton* b = asButton(o);
+  if (refusedProperty(code)) return kPRNotValid;
+  if (code > 0xFFFF) return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+  switch (code) {
+    case kPropValue: {
+      auto* v = static_cast<ValueProp*>(value);
+      NewValueProp(v);
+      v->type = kVTLogical;
+      VPset<std::uint16_t>(v, (b->buttonState & kBtnOn) ? 1 : 0);
+      return 0;
+    }
+    case kPropLabelText: return labelText(b, static_cast<char*>(value));
+    case kPropCenterLabel:
+      if (b->buttonType != kBtnPush || !b->label) return kPRCannotAccess;
+      *static_cast<std::uint16_t*>(value) = std::uint16_t(b->buttonState & kBtnCenterLabel);
+      return 0;
+    case kPropChecked:
+    case kPropUnchecked: {
+      auto* v = static_cast<ValueProp*>(value);
+      ValueProp* from = code == kPropChecked ? &b->checkedValue : &b->uncheckedValue;
+      NewValueProp(v);
+      if (from->type == kVTNone || (from->flags & kVPEmpty)) {
+        v->type = kVTText;
+        v->flags = kVPBlank;
+        return 0;
+      }
+      return PRcloneValueProp(v, from);
+    }
+    default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+  }
+}
+void buttonDraw(UIObject* o, const LongRect* area) {
+  FormButton* b = asButton(o);
+  UIManager* m = shapeForm(o);
+  if (!m || !m->dc) {
+    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+    return;
+  }
+  UINT flags = 0;
+  if ((b->buttonState & kBtnOn) && !designMode(o)) flags |= 1;
+  if (b->buttonState & kBtnPressed) flags |= 0x10;
+  if (b->buttonType == kBtnPush && (flags & 1)) flags |= 0x10;
+  if (b->windowState & kBtnMouseOver) flags |= 0x20;
+  if (b->modeBits & kUIMFocus) flags |= 0x40;
+  if (b->modeBits & kUIMDisabled) flags |= 2;
+  const LongRect r{o->left, o->top, o->left + o->width, o->top + o->height};
+  RECT px = pixelRectOf(m, *area);
+  (void)r;
+  int labelWidth = 0;
+  if ((m->managerFlags & kUIMgrPrinter) && b->buttonType != kBtnPush) {
+    LongPoint w{o->width - 40, 0};
+    toPixels(m, &w, 1);
+    labelWidth = w.x;
+  }
+  const int look = (b->windowState & kBtnHoverLook) ? 3 : b->style;
+  DrawButton(m->dc, (m->managerFlags & kUIMgrPrinter) ? TRUE : FALSE, &px, labelWidth, 0, b->buttonType, look, flags);
+  // A pressed push button shows its contents one pixel down and right.
+  LongPoint shift{1, 1};
+  UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, &shift, &shift, 1);
+  const bool pressed = b->buttonType == kBtnPush && (flags & 0x10) && b->first;
+  b->scrollX = pressed ? -shift.x : 0;
+  b->scrollY = pressed ? -shift.y : 0;
+  baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+  if (b->modeBits & kUIMFocus) {
+    RECT focus{px.left + 3, px.top + 3, px.right - 3, px.bottom - 3};
+    DrawFocusRect(m->dc, &focus);
+  }
+}
+int buttonModeChange(UIObject* o, int phase) {
+  const int rc = baseOp<UIOmodeChangeOp>(kSlotModeChange)(o, phase);
+  if (phase) asButton(o)->buttonState &= ~(kBtnOn | kBtnPressed);
+  return rc;
+}
+int buttonInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keep) {
+  const int rc = baseOp<UICinsertChildOp>(kSlotInsertChild)(c, child, insert, before, keep);
+  FormButton* b = asButton(c);
+  if (!rc && insert && isText(child) && !b->label) {
+    b->label = child;
+    static_cast<FormObj*>(child)->owner = c;
+    b->buttonState &= ~kBtnCenterLabel;
+  } else if (!rc && !insert && child == b->label) {
+    detachLabel(b);
+  }
+  return rc;
+}
+std::uint32_t buttonNotify(UIObject* o, FOnotice* n) {
+  UIObject* owner = static_cast<FormObj*>(o)->owner;
+  if (n && n->code == 3 && owner) return FOnotify(owner, n);
+  return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n);
+}
+}  // namespace
+
+void setupButton(UIClassInfo* c) {
+  c->objectSize = sizeof(FormButton);
+  c->version = 3;
+  c->oldestVersion = 1;
+  c->minReader = 3;
+  c->properties = gButtonProperties;
+  c->propertyCount = int(std::size(gButtonProperties));
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(buttonCreate);
+  c->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(buttonDestroy);
+  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(buttonLoad);
+  c->ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(buttonResolve);
+  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(buttonSave);
+  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(buttonClone);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(buttonDraw);
+  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(buttonPut);
+  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(buttonGet);
+  c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(buttonModeChange);
+  c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(buttonInsertChild);
+  c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(buttonNotify);
+  FMsetClassEventHandler(kFMTypeButton, ButtonEvent);
+  // Not built: the label made at set bounds in design, resizing around the label, the hot-key
+  // activation and the HTML output (the design-time and publishing work drives them).
+}
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+void FMsetFieldPartHooks(const FMfieldPartHooks* hooks) { gHooks = hooks; }
+const FMfieldPartHooks* FMfieldPartHooksOf() { return gHooks; }
+
+void ButtonToggle(UIObject* o) {
+  FormButton* b = asButton(o);
+  b->buttonState ^= kBtnOn;
+  if (b->buttonType == kBtnPush)
+    b->buttonState = (b->buttonState & kBtnOn) ? b->buttonState | kBtnPressed : b->buttonState & ~kBtnPressed;
+  b->partState |= kFPModified;
+  if (UIObject* field = fieldOf(o)) {
+    fieldModified(field);
+    if ((b->buttonState & kBtnOn) && inRadioDisplay(o))
+      for (UIObject* c = static_cast<UIContainer*>(field)->first; c; c = c->next)
+        if (c != o && isButton(c) && (asButton(c)->buttonState & kBtnOn)) {
+          asButton(c)->buttonState &= ~kBtnOn;
+          redraw(c);
+        }
+  }
+  redraw(o);
+}
+
+void ButtonRelease(UIObject* o) {
+  FormButton* b = asButton(o);
+  if (b->buttonType == kBtnPush && !b->owner) b->buttonState &= ~kBtnOn;
+  b->buttonState &= ~(kBtnPressed | kBtnTracking);
+  redraw(o);
+}
+
+int ButtonPush(UIObject* o) {
+  FormButton* b = asButton(o);
+  if ((b->buttonState & kBtnTracking) && b->buttonType == kBtnPush && !fieldOf(o)) {
+    b->buttonState &= ~kBtnOn;
+    redraw(o);
+  }
+  int rc = 0;
+  if (!b->pushGuard) {
+    b->pushGuard = 1;
+    kelBasicEvent event{};
+    kelBasicEventConstruct(&event);
+    event.target = UIOhandle(o);
+    event.eventFlags = kEvfEngine;
+    FMcallMethod(o, kEvPushButton, &event);
+    rc = event.errorCode;
+    b->pushGuard = 0;
+  }
+  if (b->buttonState & kBtnPressed) ButtonRelease(o);
+  b->buttonState &= ~kBtnTracking;
+  return rc;
+}
+
+int ButtonGroupValue(UIObject* field, ValueProp* out) {
+  NewValueProp(out);
+  const std::uint32_t type = gHooks && gHooks->valueType ? gHooks->valueType(field) : kVTText;
+  out->type = type;
+  out->flags = kVPBlank;
+  ValueProp* chosen = nullptr;
+  const bool check = inCheckDisplay(field);
+  for (UIObject* c = static_cast<UIContainer*>(field)->first; c; c = c->next) {
+    if (!isButton(c)) continue;
+    FormButton* b = asButton(c);
+    if (check) {
+      chosen = (b->buttonState & kBtnOn) ? &b->checkedValue : &b->uncheckedValue;
+      break;
+    }
+    if (b->buttonState & kBtnOn) {
+      chosen = &b->checkedValue;
+      break;
+    }
+  }
+  if (!chosen || chosen->type == kVTNone || (chosen->flags & kVPEmpty)) return 0;
+  UIManager* m = UIOmanager(field);
+  ValueProp copy = *chosen;
+  copy.flags &= ~kVPOwns;
+  NewValueProp(out);
+  return ConvertValueProp(&copy, out, type, gHooks && gHooks->format ? gHooks->format(field) : 0,
+                          m ? m->window : nullptr);
+}
+
+int ButtonGroupCommit(UIObject* field) {
+  if (!gHooks || !gHooks->setValue) return 0;
+  ValueProp v;
+  if (int rc = ButtonGroupValue(field, &v)) return rc;
+  const int rc = gHooks->setValue(field, &v);
+  FreeValueProp(&v);
+  if (!rc && gHooks->setModified) gHooks->setModified(field, 0);
+  return rc;
+}
+
+UIObject* ButtonGroupFindChecked(UIObject* field) {
+  UIObject* first = nullptr;
+  for (UIObject* c = static_cast<UIContainer*>(field)->first; c; c = c->next) {
+    if (!isButton(c)) continue;
+    if (asButton(c)->buttonState & kBtnOn) return c;
+    if (!first) first = c;
+  }
+  return first;
+}

@@ -1,0 +1,267 @@
+// The Button in a running form: the press followed with the mouse (pressed while the pointer is
+// inside, a click only when released inside), the space bar, FieldEnter, the arrow keys of a
+// radio group, and the pushButton built-in that toggles the button or lets it up.
+#include <cstring>
+
+#include "kelrun/ui/events.h"
+#include "layoutrt/listbutton.h"
+#include "layoutrt/runmode.h"
+#include "objsvc/methods.h"
+
+namespace {
+constexpr int kDisabled = 33898;
+constexpr int kFieldRadio = 3;
+
+FormButton* asButton(UIObject* o) { return static_cast<FormButton*>(o); }
+bool isButton(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypeButton; }
+UIObject* fieldOf(UIObject* button) {
+  UIObject* owner = static_cast<FormObj*>(button)->owner;
+  return owner && owner->cls && owner->cls->key == kFMTypeField ? owner : nullptr;
+}
+bool inRadioDisplay(UIObject* button) {
+  UIObject* field = fieldOf(button);
+  if (!field) return false;
+  const FMfieldPartHooks* h = FMfieldPartHooksOf();
+  if (h && h->displayType) return h->displayType(field) == kFieldRadio;
+  return (static_cast<FormObj*>(button)->windowState & kBtnRadioOfField) != 0;
+}
+void redraw(UIObject* o) {
+  if (UIManager* m = UIOmanager(o); m && m->window) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+}
+bool disabled(const UIObject* o) { return (o->modeBits & kUIMDisabled) != 0; }
+int canEdit(UIObject* field, int report) {
+  const FMfieldPartHooks* h = FMfieldPartHooksOf();
+  return field && h && h->canEdit ? h->canEdit(field, report) : 0;
+}
+FDMrunFields* runOf(UIObject* o) {
+  FormMgr* f = FMrecord(UIOmanager(o));
+  return f ? &f->run : nullptr;
+}
+bool forThis(UIObject* o, kelBasicEvent* e) { return UIOfromHandle(e->target) == o || e->target == 0; }
+
+// The on state a button takes from a push, radio buttons of a field never switching off.
+void toggleUnderRadioRule(UIObject* o) {
+  FormButton* b = asButton(o);
+  if (inRadioDisplay(o) && (b->buttonState & kBtnOn)) return;
+  ButtonToggle(o);
+}
+
+void pushBuiltIn(UIObject* o, kelBasicEvent* e) {
+  FormButton* b = asButton(o);
+  if (e->errorCode) {
+    ButtonRelease(o);
+    return;
+  }
+  if (disabled(o)) {
+    ButtonRelease(o);
+    e->errorCode = kDisabled;
+    return;
+  }
+  UIObject* field = fieldOf(o);
+  if (field) {
+    if (int rc = canEdit(field, 1)) {
+      e->errorCode = rc;
+      if (b->buttonState & kBtnPressed) ButtonRelease(o);
+      return;
+    }
+    const FMfieldPartHooks* h = FMfieldPartHooksOf();
+    const bool keepsRadio = inRadioDisplay(o) && (b->buttonState & kBtnOn);
+    if (!(field->modeBits & kUIMArrived) && !keepsRadio && h && h->setValue) {
+      ValueProp next = (b->buttonState & kBtnOn) ? b->uncheckedValue : b->checkedValue;
+      next.flags &= ~kVPOwns;
+      if (int rc = h->setValue(field, &next)) {
+        e->errorCode = rc;
+        return;
+      }
+    }
+  }
+  if (b->buttonType == kBtnPush && inRadioDisplay(o) && (b->buttonState & kBtnOn) && (b->buttonState & kBtnPressed))
+    b->buttonState &= ~kBtnOn;
+  const bool freePush = b->buttonType == kBtnPush && !field;
+  if (b->buttonState & kBtnTracking) {
+    // A press of the mouse counts only while the pointer is still inside.
+    if (b->buttonState & kBtnPressed) {
+      if (freePush)
+        b->buttonState &= ~kBtnOn;
+      else
+        toggleUnderRadioRule(o);
+    }
+  } else if (freePush) {
+    b->buttonState |= kBtnPressed;
+    redraw(o);
+    if (UIManager* m = UIOmanager(o); m && m->window) UpdateWindow(m->window);
+  } else {
+    toggleUnderRadioRule(o);
+  }
+  b->buttonState &= ~(kBtnPressed | kBtnTracking);
+  b->partState |= kFPModified;
+  redraw(o);
+  if (field) {
+    const FMfieldPartHooks* h = FMfieldPartHooksOf();
+    if (h && h->setModified) h->setModified(field, 1);
+    if (h && h->newValue) h->newValue(field);
+  }
+}
+
+void mouseDown(UIObject* o, kelBasicEvent* e) {
+  FormButton* b = asButton(o);
+  if (e->errorCode) return;
+  if (disabled(o)) {
+    e->errorCode = kDisabled;
+    return;
+  }
+  UIManager* m = UIOmanager(o);
+  FDMrunFields* run = runOf(o);
+  if (run && !run->mouseDownObject) run->mouseDownObject = UIOfromHandle(e->target);
+  if (UIObject* field = fieldOf(o)) {
+    int rc = KELmoveTo(m, o, 1);
+    if (!rc) rc = canEdit(field, 1);
+    if (rc) {
+      e->errorCode = rc;
+      b->buttonState &= ~kBtnTracking;
+      return;
+    }
+  } else if (b->formFlags & kFOTabStop) {
+    KELmoveTo(m, o, 1);
+  }
+  if (inRadioDisplay(o) && (b->buttonState & kBtnOn)) {
+    b->pressMemory = 0x3;
+  } else {
+    b->pressMemory = (b->buttonState & kBtnOn) | 0x2;
+    if (b->buttonType == kBtnPush) b->buttonState |= kBtnOn;
+  }
+  b->buttonState |= kBtnPressed | kBtnTracking;
+  redraw(o);
+}
+void mouseEnter(UIObject* o, kelBasicEvent*) {
+  FormButton* b = asButton(o);
+  FDMrunFields* run = runOf(o);
+  const FormMgr* f = FMrecord(UIOmanager(o));
+  if (run && run->arrowCursor && f && !(f->run.runFlags & 0x10000)) SetCursor(run->arrowCursor);
+  if (run && run->mouseDownObject == o && (b->buttonState & kBtnTracking)) {
+    b->pressMemory |= 0x2;
+    b->buttonState |= kBtnPressed;
+    if (b->buttonType == kBtnPush) b->buttonState |= kBtnOn;
+    redraw(o);
+  }
+  b->windowState |= kBtnMouseOver;
+  if (b->windowState & kBtnHoverLook) redraw(o);
+}
+void mouseExit(UIObject* o, kelBasicEvent*) {
+  FormButton* b = asButton(o);
+  FDMrunFields* run = runOf(o);
+  if ((b->buttonState & kBtnTracking) && run && run->mouseDownObject == o) {
+    b->pressMemory &= ~0x2u;
+    b->buttonState &= ~kBtnPressed;
+    if (b->buttonType == kBtnPush) b->buttonState &= ~kBtnOn;
+    redraw(o);
+  }
+  b->windowState &= ~kBtnMouseOver;
+  redraw(o);
+  if (run && run->arrowCursor) SetCursor(run->arrowCursor);
+}
+void mouseUp(UIObject* o, kelBasicEvent* e) {
+  FormButton* b = asButton(o);
+  if (e->errorCode) {
+    ButtonRelease(o);
+    return;
+  }
+  if (disabled(o)) {
+    e->errorCode = kDisabled;
+    return;
+  }
+  if (b->buttonState & kBtnTracking) {
+    kelMouseEvent copy;
+    std::memcpy(&copy, e, sizeof copy);
+    const bool inside = FDMretargetMouseEvent(o, &copy) != 0;
+    if (inside && KELmouseClicked(o) && (b->buttonState & kBtnPressed)) {
+      copy.errorCode = 0;
+      FMcallMethod(o, kEvMouseClick, &copy);
+      e->errorCode = copy.errorCode;
+    }
+    if (b->buttonState & kBtnPressed) ButtonRelease(o);
+    b->partState &= ~kFPEditing;
+    b->buttonState &= ~kBtnTracking;
+  }
+}
+void mouseClick(UIObject* o, kelBasicEvent* e) {
+  if (e->errorCode) {
+    ButtonRelease(o);
+    return;
+  }
+  if (disabled(o)) {
+    e->errorCode = kDisabled;
+    return;
+  }
+  e->errorCode = ButtonPush(o);
+}
+// The next Button of the field after this one (or before it), wrapping round.
+UIObject* neighbour(UIObject* o, bool forward) {
+  UIObject* field = fieldOf(o);
+  if (!field) return nullptr;
+  UIObject* first = static_cast<UIContainer*>(field)->first;
+  if (!first) return nullptr;
+  UIObject* c = o;
+  do {
+    c = forward ? (c->next ? c->next : first) : (c == first ? first->prev : c->prev);
+    if (c && isButton(c) && c != o) return c;
+  } while (c && c != o);
+  return nullptr;
+}
+void action(UIObject* o, kelBasicEvent* e) {
+  if (e->errorCode) return;
+  const int code = reinterpret_cast<kelActionEvent*>(e)->actionId;
+  switch (code) {
+    case kActMoveLeft:
+    case kActMoveRight:
+    case kActMoveUp:
+    case kActMoveDown:
+      if (inRadioDisplay(o)) {
+        if (UIObject* to = neighbour(o, code == kActMoveRight || code == kActMoveDown))
+          e->errorCode = KELmoveTo(UIOmanager(o), to, 1);
+        return;
+      }
+      break;
+    case kActFieldEnter: {
+      const int rc = ButtonPush(o);
+      e->errorCode = rc;
+      if (rc || !(o->modeBits & kUIMArrived)) return;
+      break;
+    }
+    default: break;
+  }
+  dsvtPass(o, e);
+}
+}  // namespace
+
+void ButtonEvent(UIObject* o, kelBasicEvent* e) {
+  if (!o || !e || !isButton(o)) return;
+  switch (std::uint32_t(e->methodId)) {
+    case kEvPushButton: pushBuiltIn(o, e); return;
+    case kEvAction: action(o, e); return;
+    case kEvSetFocus:
+    case kEvRemoveFocus: redraw(o); return;
+    case kEvMouseEnter:
+      if (forThis(o, e)) mouseEnter(o, e);
+      return;
+    case kEvMouseExit:
+      if (forThis(o, e)) mouseExit(o, e);
+      return;
+    case 11:
+      if (forThis(o, e)) mouseDown(o, e);
+      return;
+    case 12:
+      if (forThis(o, e)) mouseUp(o, e);
+      return;
+    case kEvMouseClick:
+      if (forThis(o, e)) mouseClick(o, e);
+      return;
+    case kEvKeyChar:
+      if (reinterpret_cast<kelKeyEvent*>(e)->charCode == ' ')
+        e->errorCode = ButtonPush(o);
+      else
+        dsvtPass(o, e);
+      return;
+    default: return;
+  }
+}

@@ -1,0 +1,318 @@
+// Mouse events of a running form: one window message becomes one event aimed at the object under
+// the pointer; the chains of the objects under the pointer, pressed and right-pressed; mouseEnter
+// and mouseExit as the pointer crosses object boundaries; releases sent to the pressed object
+// (a release during its press deferred and replayed once after it); a click on a web address.
+#include <cstring>
+#include <strings.h>
+
+#include "coresvc/hyperlink.h"
+#include "kelrun/ui/events.h"
+#include "layoutrt/data.h"
+#include "layoutrt/listbutton.h"
+#include "layoutrt/runmode.h"
+#include "objsvc/methods.h"
+
+namespace {
+// Re-entry bits of the document's mouse word, one per message kind, the deferred releases and
+// the capture the form window holds.
+constexpr std::uint32_t kInLeftDown = 0x1, kInLeftUp = 0x2, kInMove = 0x4, kInRightDown = 0x8, kInRightUp = 0x10,
+                        kDeferredLeftUp = 0x20, kDeferredRightUp = 0x40, kInLeftDouble = 0x80,
+                        kInRightDouble = 0x100, kCaptured = 0x10000;
+constexpr std::uint32_t kEvMouseMove = 10, kEvMouseDown = 11, kEvMouseUp = 12, kEvMouseDouble = 13,
+                        kEvMouseRightDown = 14, kEvMouseRightUp = 15, kEvMouseRightDouble = 16;
+
+int (*gOpener)(const char*) = nullptr;
+
+std::uint32_t reentryBit(UINT message) {
+  switch (message) {
+    case WM_MOUSEMOVE: return kInMove;
+    case WM_LBUTTONDOWN: return kInLeftDown;
+    case WM_LBUTTONUP: return kInLeftUp;
+    case WM_LBUTTONDBLCLK: return kInLeftDouble;
+    case WM_RBUTTONDOWN: return kInRightDown;
+    case WM_RBUTTONUP: return kInRightUp;
+    case WM_RBUTTONDBLCLK: return kInRightDouble;
+    default: return 0;
+  }
+}
+UIManager* documentOf(UIObject* o) {
+  if (!o) return nullptr;
+  if (o->objectFlags & kUIOManager) return static_cast<UIManager*>(o);
+  return UIOmanager(o);
+}
+LongPoint originOf(UIObject* o) {
+  if (!o || (o->objectFlags & kUIOManager)) return LongPoint{0, 0};
+  LongRect r{};
+  GlobalObjectBounds(o, &r);
+  return LongPoint{r.left, r.top};
+}
+// The innermost object under a point of a container (the point in its coordinates): each child
+// answers by its own hit test; a container that answers itself is searched further, since the
+// designer's hit test answers a container whole where it selects it.
+UIObject* hitIn(UIObject* container, LongPoint p) {
+  auto* c = static_cast<UIContainer*>(container);
+  UIObject* last = c->first ? c->first->prev : nullptr;
+  for (UIObject* child = last; child; child = child == c->first ? nullptr : child->prev) {
+    if (!(child->objectFlags & kUIOVisible)) continue;
+    UIObject* hit = UIop<UIOhitTestOp>(child, kSlotHitTest)(child, p);
+    if (!hit) continue;
+    if (hit == child && (child->objectFlags & kUIOContainer)) {
+      auto* cc = static_cast<UIContainer*>(child);
+      const LongPoint inner{p.x - child->left + cc->scrollX, p.y - child->top + cc->scrollY};
+      if (UIObject* deeper = hitIn(child, inner)) return deeper;
+    }
+    return hit;
+  }
+  return nullptr;
+}
+// The object under a point of the document's area: the innermost one of its shown pages.
+UIObject* hitDocument(UIManager* m, LongPoint p) {
+  UIObject* first = m->first;
+  if (!first) return nullptr;
+  for (UIObject* page = first->prev;; page = page->prev) {
+    LongRect r{};
+    ObjectBounds(page, &r);
+    if ((page->objectFlags & kUIOVisible) && !(page->modeBits & kUIMNotDrawn) && LongPtInRect(&p, &r)) {
+      auto* c = static_cast<UIContainer*>(page);
+      const LongPoint inner{p.x - page->left + c->scrollX, p.y - page->top + c->scrollY};
+      UIObject* hit = hitIn(page, inner);
+      return hit ? hit : page;
+    }
+    if (page == first) break;
+  }
+  return nullptr;
+}
+bool isField(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypeField; }
+// A copy of the event aimed at another object.
+kelMouseEvent retargeted(UIObject* to, const kelMouseEvent* e) {
+  kelMouseEvent copy;
+  std::memcpy(&copy, e, sizeof copy);
+  FDMretargetMouseEvent(to, &copy);
+  return copy;
+}
+void raise(UIObject* o, std::uint32_t method, kelMouseEvent* e) {
+  kelMouseEvent copy = retargeted(o, e);
+  copy.errorCode = 0;
+  FMcallMethod(o, method, &copy);
+  if (copy.errorCode) e->errorCode = copy.errorCode;
+}
+// The object receives the event itself (its own method, the form's already ran).
+void direct(UIObject* o, std::uint32_t method, kelMouseEvent* e) {
+  kelMouseEvent copy = retargeted(o, e);
+  copy.methodId = std::int32_t(method);
+  dsvtCallMethod(o, method, &copy);
+  e->errorCode = copy.errorCode;
+}
+void enter(FormMgr* f, UIObject* o, UIObject* stop, kelMouseEvent* e) {
+  if (!o || o == stop) return;
+  // Not built: the shared tooltip window of the objects (the common-controls tooltip class).
+  if (o->container && !(o->objectFlags & kUIOManager)) enter(f, o->container, stop, e);
+  f->run.mouseWithinObject = o;
+  raise(o, kEvMouseEnter, e);
+}
+bool schemeIs(const char* text, const char* scheme) { return strncasecmp(text, scheme, std::strlen(scheme)) == 0; }
+// The text of a field or Text object when it is a web address.
+bool addressOf(UIObject* o, char* text) {
+  text[0] = 0;
+  if (!o) return false;
+  if (o->cls->key == kFMTypeEditRegion && isField(o->container)) o = o->container;
+  if (isField(o)) {
+    const FMfieldPartHooks* h = FMfieldPartHooksOf();
+    if (!h || !h->getValueAsText || h->getValueAsText(o, text, 256) != 0) return false;
+  } else if (o->cls->key == kFMTypeText) {
+    char* t = nullptr;
+    if (UIOgetProperty(o, 188, &t) != 0 || !t) return false;
+    std::snprintf(text, 257, "%.256s", t);
+    std::free(t);
+  } else {
+    return false;
+  }
+  return IsHyperlink(text) != 0 || schemeIs(text, "https://");
+}
+}  // namespace
+
+void FDMsetAddressOpener(int (*opener)(const char*)) { gOpener = opener; }
+
+int FDMopenAddress(const char* text) {
+  if (!text || !*text) return 0;
+  // Only web and mail addresses open from a click; a bare mail address is a mailto one.
+  const bool web = schemeIs(text, "http://") || schemeIs(text, "https://") || schemeIs(text, "mailto:");
+  if (!web && !(isValidEmailAddress(text) && !std::strchr(text, ':'))) return 0;
+  for (const char* p = text; *p; ++p)
+    if (static_cast<unsigned char>(*p) < 0x20) return 0;
+  if (gOpener) return gOpener(text);
+  // The desktop's opener: the address goes as one argument, never through a shell.
+  return StartBrowser(text, nullptr, IsHyperlink(text) ? 0 : 1) ? 1 : 0;
+}
+
+int FDMretargetMouseEvent(UIObject* o, kelMouseEvent* e) {
+  if (!o || !e) return 0;
+  UIObject* old = UIOfromHandle(e->target);
+  const LongPoint from = originOf(old), to = originOf(o);
+  e->x += from.x - to.x;
+  e->y += from.y - to.y;
+  e->target = UIOhandle(o);
+  const bool inside = e->x >= 0 && e->y >= 0 && e->x < o->width && e->y < o->height;
+  e->inside = inside ? 1 : 0;
+  return inside ? 1 : 0;
+}
+
+UIObject* FDMhitTestEvent(kelMouseEvent* e) {
+  UIObject* target = e ? UIOfromHandle(e->target) : nullptr;
+  UIManager* m = documentOf(target);
+  if (!m) return nullptr;
+  const LongPoint at = originOf(target);
+  const LongPoint global{e->x + at.x, e->y + at.y};
+  UIObject* hit = hitDocument(m, global);
+  if (hit) FDMretargetMouseEvent(hit, e);
+  return hit;
+}
+
+int KELmouseWithin(UIObject* o) {
+  const FormMgr* f = FMrecord(documentOf(o));
+  if (!f) return 0;
+  for (UIObject* c = f->run.mouseWithinObject; c; c = (c->objectFlags & kUIOManager) ? nullptr : c->container)
+    if (c == o) return 1;
+  return 0;
+}
+int KELmouseClicked(UIObject* o) {
+  const FormMgr* f = FMrecord(documentOf(o));
+  if (!f) return 0;
+  for (UIObject* c = f->run.mouseDownObject; c; c = (c->objectFlags & kUIOManager) ? nullptr : c->container)
+    if (c == o) return 1;
+  return 0;
+}
+int KELmouseRightClicked(UIObject* o) {
+  const FormMgr* f = FMrecord(documentOf(o));
+  return f && o && f->run.rightDownObject == o ? 1 : 0;
+}
+
+void FDMmouseMessage(UIManager* m, std::uint32_t event, UINT message, WPARAM wParam, LPARAM lParam) {
+  FormMgr* f = FMrecord(m);
+  if (!f || !(f->run.modeFlags & kFDMEventsOn)) return;
+  FDMrunFields& run = f->run;
+  if (message == WM_LBUTTONUP && (run.mouseFlags & kInLeftDown)) {
+    run.mouseFlags |= kDeferredLeftUp;
+    return;
+  }
+  if (message == WM_RBUTTONUP && (run.mouseFlags & kInRightDown)) {
+    run.mouseFlags |= kDeferredRightUp;
+    return;
+  }
+  const std::uint32_t bit = reentryBit(message);
+  if (run.mouseFlags & bit) {
+    OutputDebugStringA("Discarding recursive mouse event\r\n");
+    return;
+  }
+  run.mouseFlags |= bit;
+  if (m->window) {
+    const bool held = (wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != 0;
+    if (!(run.runWord & kFDMModalWait) && held && !(run.modeFlags & kFDMBusy) && !(run.mouseFlags & kCaptured)) {
+      SetCapture(m->window);
+      run.mouseFlags |= kCaptured;
+    } else if (!held && (run.mouseFlags & kCaptured)) {
+      run.mouseFlags &= ~kCaptured;
+      ReleaseCapture();
+    }
+  }
+  LongPoint point{std::int16_t(LOWORD(lParam)), std::int16_t(HIWORD(lParam))};
+  UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, &point, &point, 1);
+  kelMouseEvent e{};
+  kelMouseEventConstruct(&e);
+  e.methodId = std::int32_t(event);
+  e.eventFlags = kEvfEngine;
+  e.x = point.x;
+  e.y = point.y;
+  e.target = UIOhandle(m);
+  e.mouseState = ((wParam & MK_LBUTTON) ? kelStateLeft : 0) | ((wParam & MK_RBUTTON) ? kelStateRight : 0) |
+                 ((wParam & MK_SHIFT) ? kelStateShift : 0) | ((wParam & MK_CONTROL) ? kelStateControl : 0) |
+                 ((wParam & MK_MBUTTON) ? kelStateMiddle : 0);
+  UIObject* hit = hitDocument(m, point);
+  UIObject* target = hit ? hit : static_cast<UIObject*>(m);
+  FDMretargetMouseEvent(target, &e);
+  if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_LBUTTONDBLCLK ||
+      message == WM_RBUTTONDBLCLK)
+    if (UIObject* open = FMopenDropDown(m); open && open != target) FormListCloseDropDown(open, target);
+  FMgetDC(m);
+  FMcallMethod(target, event, &e);
+  FMreleaseDC(m);
+  run.mouseFlags &= ~bit;
+  if (run.mouseFlags & kDeferredLeftUp) {
+    run.mouseFlags &= ~kDeferredLeftUp;
+    FDMmouseMessage(m, kEvMouseUp, WM_LBUTTONUP, wParam & ~WPARAM(MK_LBUTTON), lParam);
+  }
+  if (run.mouseFlags & kDeferredRightUp) {
+    run.mouseFlags &= ~kDeferredRightUp;
+    FDMmouseMessage(m, kEvMouseRightUp, WM_RBUTTONUP, wParam & ~WPARAM(MK_RBUTTON), lParam);
+  }
+  if (message == WM_LBUTTONUP) run.mouseDownObject = nullptr;
+  if (message == WM_RBUTTONUP) run.rightDownObject = nullptr;
+  if (run.deferFlags & kFDMStatusPending) FDMserveRecordStatus(m);
+}
+
+void FDMmouseRoute(UIManager* m, kelBasicEvent* event) {
+  FormMgr* f = FMrecord(m);
+  auto* e = reinterpret_cast<kelMouseEvent*>(event);
+  if (!f || !e) return;
+  e->eventFlags |= kEvfPassed;
+  // Not built: scroll-bar drags of objects (the hit record's scroll-bar parts).
+  UIObject* object = UIOfromHandle(e->target);
+  if (!object) object = m;
+  UIObject* old = f->run.mouseWithinObject;
+  if (object != old) {
+    UIObject* stop = old ? KELcommonContainer(object, old) : nullptr;
+    if (old && !FOBisInside(old, object)) {
+      for (UIObject* c = old; c && c != stop; c = (c->objectFlags & kUIOManager) ? nullptr : c->container)
+        raise(c, kEvMouseExit, e);
+    }
+    if (!old || !FOBisInside(object, old)) enter(f, object, stop, e);
+    f->run.mouseWithinObject = object;
+  }
+  FDMretargetMouseEvent(object, e);
+  UIObject* form = m;
+  switch (std::uint32_t(e->methodId)) {
+    case kEvMouseMove: {
+      UIObject* to = f->run.mouseDownObject   ? f->run.mouseDownObject
+                     : f->run.rightDownObject ? f->run.rightDownObject
+                                              : object;
+      if (to != form) direct(to, kEvMouseMove, e);
+      return;
+    }
+    case kEvMouseDown:
+    case kEvMouseDouble:
+      f->run.mouseDownObject = object;
+      if (object != form) direct(object, std::uint32_t(e->methodId), e);
+      return;
+    case kEvMouseUp: {
+      UIObject* to = f->run.mouseDownObject;
+      if (!to || to == form) return;
+      char text[260];
+      if (!FDMinEditMode(m) && addressOf(to, text)) FDMopenAddress(text);
+      direct(to, kEvMouseUp, e);
+      return;
+    }
+    case kEvMouseRightDown:
+    case kEvMouseRightDouble:
+      f->run.rightDownObject = object;
+      if (object != form) direct(object, std::uint32_t(e->methodId), e);
+      return;
+    case kEvMouseRightUp:
+      if (f->run.rightDownObject && f->run.rightDownObject != form) direct(f->run.rightDownObject, kEvMouseRightUp, e);
+      return;
+    default: return;
+  }
+}
+
+void FDMmouseLeave(UIManager* m) {
+  FormMgr* f = FMrecord(m);
+  if (!f || !f->run.mouseWithinObject) return;
+  POINT p{-1, -1};
+  WPARAM keys = 0;
+  if (f->run.mouseDownObject && m->window && (GetKeyState(VK_LBUTTON) & 0x8000)) {
+    GetCursorPos(&p);
+    ScreenToClient(m->window, &p);
+    keys = MK_LBUTTON;
+  }
+  FDMmouseMessage(m, kEvMouseMove, WM_MOUSEMOVE, keys, MAKELPARAM(p.x, p.y));
+  f->run.mouseWithinObject = nullptr;
+}

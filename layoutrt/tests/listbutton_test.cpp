@@ -1,0 +1,496 @@
+// Lists and buttons: their records (texts kept within their records), measuring and scrolling
+// a list, type-ahead and the page keys, the drop-down giving the focus back, the value lists of
+// radio buttons and check boxes, selecting a field's value in its list, and filling a list from
+// a table column.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/errstack.h"
+#include "datafixture.h"
+#include "kelrun/ui/events.h"
+#include "layoutrt/listbutton.h"
+#include "layoutrt/runmode.h"
+#include "objsvc/methods.h"
+#include "objsvc/props.h"
+
+namespace listbutton_test {
+using docfile_test::Bytes;
+
+ValueProp text(const char* t) {
+  ValueProp v;
+  NewValueProp(&v);
+  v.type = kVTText;
+  VPset(&v, strdup(t));
+  v.flags = kVPOwns;
+  return v;
+}
+std::string textOf(ValueProp* v) {
+  if (!v || (v->flags & kVPEmpty)) return "<blank>";
+  char b[256] = {};
+  PRgetValueAsText(v, b, sizeof b);
+  return b;
+}
+PRlistValue listOf(std::vector<const char*> items) {
+  PRlistValue l{};
+  l.count = std::uint32_t(items.size());
+  l.items = static_cast<ValueProp*>(std::calloc(items.size() + 1, sizeof(ValueProp)));
+  for (std::size_t i = 0; i < items.size(); ++i) l.items[i] = text(items[i]);
+  NewValueProp(&l.currentCopy);
+  return l;
+}
+void putRecord(Bytes& b, std::uint16_t tag, const Bytes& body) {
+  const std::uint16_t n = std::uint16_t(body.size() + 4);
+  b.insert(b.end(), {std::uint8_t(tag), std::uint8_t(tag >> 8), std::uint8_t(n), std::uint8_t(n >> 8)});
+  b.insert(b.end(), body.begin(), body.end());
+}
+
+class Parts : public docfile_test::DocFileBase {
+ protected:
+  void SetUp() override {
+    DocFileBase::SetUp();
+    d = newDocument();
+    page = add(d, "Page", "Page1");
+    field = add(page, "Field", "F");
+    field->width = 3000;
+    field->height = 1500;
+  }
+  UIObject* listIn(UIObject* owner, std::uint8_t kind, std::vector<const char*> items) {
+    UIObject* o = add(owner, "List", nullptr);
+    auto* l = static_cast<FormList*>(o);
+    static_cast<FormObj*>(o)->owner = owner;
+    l->listKind = kind;
+    PRlistValue v = listOf(items);
+    EXPECT_EQ(0, UIOputProperty(o, 4, &v));
+    PRfreeListProp(&v);
+    return o;
+  }
+  // The class's bytes after the placed-object records, written as the class version given,
+  // read back into the object named X.
+  static inline Bytes gTail;
+  static int tailSave(UIObject* o, BIOSTRUCT* s, int phase) {
+    if (int rc = reinterpret_cast<UIOsaveOp>(o->cls->parent->ops[kSlotSave])(o, s, phase)) return rc;
+    return phase == 1 && !gTail.empty() ? bioWrite(s, gTail.data(), LONG(gTail.size())) : 0;
+  }
+  UIObject* readAs(const char* cls, std::uint16_t version, const Bytes& tail) {
+    UIManager* doc = newDocument();
+    UIObject* p = add(doc, "Page", "Page1");
+    add(p, cls, "X");
+    UIClassInfo* c = FindUIClassInfo(cls);
+    const std::uint16_t was = c->version;
+    const UIOpSlot save = c->ops[kSlotSave];
+    gTail = tail;
+    c->version = version;
+    c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(tailSave);
+    const Bytes bytes = write(doc);
+    c->version = was;
+    c->ops[kSlotSave] = save;
+    UIManager* back = read(bytes);
+    return back ? UICfindName(FormPageNth(back, 1), "X", 1, 0) : nullptr;
+  }
+  UIManager* d = nullptr;
+  UIObject* page = nullptr;
+  UIObject* field = nullptr;
+};
+
+TEST_F(Parts, ButtonRecordsRoundTripAndTextsStayWithinTheirRecords) {
+  auto* b = static_cast<FormButton*>(add(page, "Button", "B"));
+  b->buttonType = kBtnCheckBox;
+  b->style = 2;
+  b->buttonState = kBtnOn | kBtnCenterLabel;
+  ValueProp yes = text("Yes"), no = text("No");
+  ASSERT_EQ(0, UIOputProperty(b, 263, &yes));
+  ASSERT_EQ(0, UIOputProperty(b, 264, &no));
+  FreeValueProp(&yes);
+  FreeValueProp(&no);
+  const Bytes bytes = write(d);
+  UIManager* back = read(bytes);
+  ASSERT_NE(nullptr, back);
+  auto* again = static_cast<FormButton*>(UICfindName(FormPageNth(back, 1), "B", 1, 0));
+  ASSERT_NE(nullptr, again);
+  EXPECT_EQ(kBtnCheckBox, again->buttonType);
+  EXPECT_EQ(2, again->style);
+  EXPECT_EQ(kBtnOn | kBtnCenterLabel, again->buttonState);
+  EXPECT_EQ("Yes", textOf(&again->checkedValue));
+  EXPECT_EQ("No", textOf(&again->uncheckedValue));
+  EXPECT_EQ(bytes, write(back)) << docfile_test::difference(bytes, write(back));
+
+  // A label text without its zero byte, and a length past the record's end: only the record's
+  // own bytes are taken.
+  const Bytes noZero = {1, 0, 1, 5, 0, 'A', 'B', 'C', 'D', 'E', 0, 0, 0, 0};
+  Bytes tail;
+  putRecord(tail, 16, noZero);
+  putRecord(tail, 0, {});
+  auto* x = static_cast<FormButton*>(readAs("Button", 3, tail));
+  ASSERT_NE(nullptr, x);
+  EXPECT_EQ("ABCDE", textOf(&x->checkedValue));
+  EXPECT_EQ("<blank>", textOf(&x->uncheckedValue));
+  EXPECT_EQ(kBtnRadio, x->buttonType);
+  tail.clear();
+  putRecord(tail, 16, {0, 0, 2, 200, 0, 'X', 'Y', 'Z'});
+  putRecord(tail, 0, {});
+  x = static_cast<FormButton*>(readAs("Button", 3, tail));
+  ASSERT_NE(nullptr, x);
+  EXPECT_EQ("XYZ", textOf(&x->checkedValue));
+  // Version 1: no style byte and no label.
+  tail.clear();
+  putRecord(tail, 16, {1, 0, 3, 0, 'O', 'n', 0, 0, 0});
+  putRecord(tail, 0, {});
+  x = static_cast<FormButton*>(readAs("Button", 1, tail));
+  ASSERT_NE(nullptr, x);
+  EXPECT_EQ(0, x->style);
+  EXPECT_EQ(kBtnPush, x->buttonType);
+  EXPECT_EQ("On", textOf(&x->checkedValue));
+  EXPECT_EQ(nullptr, x->label);
+}
+
+TEST_F(Parts, ButtonPropertiesValueAndTheRefusedOnes) {
+  UIObject* b = add(page, "Button", "B");
+  ValueProp v;
+  ASSERT_EQ(0, UIOgetProperty(b, 88, &v));
+  EXPECT_EQ(kVTLogical, v.type);
+  EXPECT_EQ(0, VPget<std::uint16_t>(&v));
+  ValueProp on = text("True");
+  ASSERT_EQ(0, UIOputProperty(b, 88, &on));
+  FreeValueProp(&on);
+  EXPECT_TRUE(static_cast<FormButton*>(b)->buttonState & kBtnOn);
+  for (std::uint32_t id : {33u, 55u, 56u, 97u, 139u, 144u, 181u, 187u}) {
+    std::uint8_t data[300] = {};
+    EXPECT_EQ(kPRNotValid, UIOputProperty(b, id, data)) << id;
+    EXPECT_EQ(kPRNotValid, UIOgetProperty(b, id, data)) << id;
+  }
+  char label[256] = "x";
+  EXPECT_EQ(kPRCannotAccess, UIOputProperty(b, 160, label)) << "no label";
+  static_cast<FormButton*>(b)->buttonType = kBtnRadio;
+  std::uint16_t centre = 1;
+  EXPECT_EQ(kPRCannotAccess, UIOputProperty(b, 161, &centre)) << "a radio button centres nothing";
+}
+
+TEST_F(Parts, ListRecordsRoundTripAndTheSelectionIsCheckedAgainstTheItems) {
+  UIObject* o = listIn(field, kLstDropDown, {"one", "two", "three"});
+  UIOputName(o, "L");
+  auto* l = static_cast<FormList*>(o);
+  std::uint16_t three = 3;
+  ASSERT_EQ(0, UIOputProperty(o, 0x40030, &three));
+  l->listFlags = kLstOpen;
+  const Bytes bytes = write(d);
+  EXPECT_EQ(0, l->listFlags) << "save clears the list flags";
+  UIManager* back = read(bytes);
+  ASSERT_NE(nullptr, back);
+  auto* again = static_cast<FormList*>(UICfindName(UICfindName(FormPageNth(back, 1), "F", 1, 0), "L", 1, 0));
+  ASSERT_NE(nullptr, again);
+  EXPECT_EQ(kLstDropDown, again->listKind);
+  ASSERT_EQ(3u, again->items.count);
+  EXPECT_EQ(3u, again->items.current);
+  EXPECT_EQ("three", textOf(&again->items.currentCopy));
+  EXPECT_FALSE(again->items.currentCopy.flags & kVPOwns) << "the current value is the item's, not a second owner";
+  EXPECT_EQ(bytes, write(back));
+
+  struct Case {
+    const char* what;
+    Bytes items;
+    std::uint32_t count, selection;
+    const char* current;
+  } cases[] = {
+      {"a selection past the count", {2, 0, 9, 0, 2, 0, 'a', 0, 2, 0, 'b', 0}, 2, 0, "<blank>"},
+      {"selection 0", {2, 0, 0, 0, 2, 0, 'a', 0, 2, 0, 'b', 0}, 2, 0, "<blank>"},
+      {"selection 2", {2, 0, 2, 0, 2, 0, 'a', 0, 2, 0, 'b', 0}, 2, 2, "b"},
+      {"an item running past the record", {3, 0, 1, 0, 2, 0, 'a', 0, 40, 0, 'b', 'c'}, 1, 0, "<blank>"},
+      {"a count above the items", {5, 0, 1, 0, 2, 0, 'a', 0}, 1, 0, "<blank>"},
+      {"a blank item", {2, 0, 1, 0, 0, 0, 2, 0, 'z', 0}, 2, 1, "<blank>"},
+  };
+  for (const Case& c : cases) {
+    Bytes tail;
+    putRecord(tail, 17, {0, 0, 0, 0});
+    putRecord(tail, 18, c.items);
+    putRecord(tail, 0, {});
+    auto* x = static_cast<FormList*>(readAs("List", 1, tail));
+    ASSERT_NE(nullptr, x) << c.what;
+    EXPECT_EQ(c.count, x->items.count) << c.what;
+    EXPECT_EQ(c.selection, x->items.current) << c.what;
+    EXPECT_EQ(c.current, textOf(&x->items.currentCopy)) << c.what;
+  }
+}
+
+TEST_F(Parts, AnEmptyListBoxIsSevenHundredFiftyTwipsWideAndSevenItemsScrollByTwoRows) {
+  UIObject* box = listIn(field, kLstListBox, {});
+  ASSERT_EQ(1, FormListMeasure(box, nullptr));
+  auto* l = static_cast<FormList*>(box);
+  EXPECT_EQ(kLstEmptyWidth, l->measuredWidth);
+  EXPECT_GT(l->itemHeight, 0);
+  EXPECT_EQ(l->itemHeight, l->totalHeight) << "one item high";
+  UIObject* drop = listIn(field, kLstDropDown, {});
+  ASSERT_EQ(1, FormListMeasure(drop, nullptr));
+  auto* dl = static_cast<FormList*>(drop);
+  EXPECT_NEAR(2 * dl->charWidth, dl->measuredWidth, 30) << "two average characters";
+  UIObject* alone = add(page, "List", nullptr);
+  EXPECT_EQ(0, FormListMeasure(alone, nullptr)) << "a list without its field is not measured";
+
+  UIObject* seven = listIn(field, kLstListBox, {"1", "2", "3", "4", "5", "6", "7"});
+  auto* s = static_cast<FormList*>(seven);
+  ASSERT_EQ(1, FormListMeasure(seven, nullptr));
+  EXPECT_EQ(7 * s->itemHeight, s->totalHeight);
+  seven->width = 2000;
+  seven->height = 0;
+  while (FormListVisibleRows(seven) < 5) seven->height += 15;
+  ASSERT_EQ(5, FormListVisibleRows(seven));
+  EXPECT_EQ(1, FormListScrollIntoView(seven, 7, 0, 0));
+  EXPECT_EQ(2 * s->itemHeight, s->scrollY);
+  EXPECT_EQ(0, FormListScrollIntoView(seven, 5, 0, 0)) << "already shown";
+  EXPECT_EQ(1, FormListScrollIntoView(seven, 1, 0, 0));
+  EXPECT_EQ(0, s->scrollY);
+  EXPECT_EQ(0, FormListScrollIntoView(seven, 0, 0, 0));
+  // Open, a drop-down is five rows below its field whatever the count.
+  UIObject* many = listIn(field, kLstDropDown, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"});
+  FormListMeasure(many, nullptr);
+  static_cast<FormList*>(many)->listFlags |= kLstOpen;
+  FormListLayout(many, field);
+  LongRect own{0, 0, 0, 0};
+  UIop<UICinnerRectOp>(many, kSlotInnerRect)(many, &own);
+  EXPECT_EQ(5 * static_cast<FormList*>(many)->itemHeight + own.top - own.bottom, many->height);
+  EXPECT_EQ(field->height, many->top);
+  EXPECT_EQ(kLstDropIndent, many->left);
+}
+
+// Type-ahead and the keys of lists, through the List's own handlers.
+void key(UIObject* o, int character) {
+  kelKeyEvent e{};
+  kelKeyEventConstruct(&e);
+  e.methodId = kEvKeyChar;
+  e.target = UIOhandle(o);
+  e.charCode = character;
+  ListEvent(o, &e);
+  EXPECT_EQ(0, int(e.errorCode));
+}
+int act(UIObject* o, int action) {
+  kelActionEvent e{};
+  kelActionEventConstruct(&e);
+  e.methodId = kEvAction;
+  e.target = UIOhandle(o);
+  e.actionId = action;
+  ListEvent(o, &e);
+  return e.errorCode;
+}
+
+TEST_F(Parts, TypeAheadWrapsRoundAndThePageKeysMoveByTheRows) {
+  UIObject* o = listIn(field, kLstListBox, {"apple", "Banana", "berry"});
+  auto* l = static_cast<FormList*>(o);
+  FormListSetSelection(o, 2, 0);
+  key(o, 'b');
+  EXPECT_EQ(3u, l->items.current) << "berry";
+  key(o, 'B');
+  EXPECT_EQ(2u, l->items.current) << "round to Banana";
+  key(o, 'a');
+  EXPECT_EQ(1u, l->items.current);
+  key(o, 'z');
+  EXPECT_EQ(1u, l->items.current) << "nothing starts with z";
+  EXPECT_EQ(2u, FormListFindText(o, "BAN", 3));
+  EXPECT_EQ(0u, FormListFindText(o, "cherry", 6));
+
+  std::vector<const char*> twenty;
+  static const char* names[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j",
+                                "k", "l", "m", "n", "o", "p", "q", "r", "s", "t"};
+  for (const char* n : names) twenty.push_back(n);
+  UIObject* drop = listIn(field, kLstDropDown, twenty);
+  auto* dl = static_cast<FormList*>(drop);
+  FormListMeasure(drop, nullptr);
+  FormListSetSelection(drop, 2, 0);
+  EXPECT_EQ(0, act(drop, kActMoveScrollPageDown));
+  EXPECT_EQ(6u, dl->items.current) << "five rows: 2 + 5 - 1";
+  EXPECT_EQ(0, act(drop, kActMoveScrollPageUp));
+  EXPECT_EQ(2u, dl->items.current);
+  EXPECT_EQ(0, act(drop, kActMoveScrollPageUp));
+  EXPECT_EQ(1u, dl->items.current) << "never above the first";
+  FormListSetSelection(drop, 18, 0);
+  act(drop, kActMoveScrollPageDown);
+  EXPECT_EQ(20u, dl->items.current) << "never past the last";
+  act(drop, kActMoveDown);
+  EXPECT_EQ(20u, dl->items.current);
+  act(drop, kActMoveUp);
+  EXPECT_EQ(19u, dl->items.current);
+}
+
+TEST_F(Parts, ReturningTheFocusFromADropDownRaisesTheMoveSerial) {
+  UIObject* drop = listIn(field, kLstDropDown, {"x", "y"});
+  FormMgr* f = FMrecord(d);
+  FormListOpenDropDown(drop);
+  ASSERT_TRUE(static_cast<FormList*>(drop)->listFlags & kLstOpen);
+  EXPECT_EQ(1u, static_cast<FormList*>(drop)->items.current) << "a blank field selects the first item";
+  f->run.moveSerial = 7;
+  act(drop, 2585);  // EditDropDownList closes the open drop-down
+  EXPECT_FALSE(static_cast<FormList*>(drop)->listFlags & kLstOpen);
+  EXPECT_GT(f->run.moveSerial, 7u);
+  f->run.moveSerial = 0xFFFFFFF0u;
+  FormListOpenDropDown(drop);
+  act(drop, 2585);
+  EXPECT_NE(0xFFFFFFEFu, f->run.moveSerial) << "never lowered";
+}
+
+TEST_F(Parts, ListPropertiesCountSelectionAndValue) {
+  UIObject* o = listIn(field, kLstListBox, {"a", "b"});
+  auto* l = static_cast<FormList*>(o);
+  std::uint16_t n = 4;
+  ASSERT_EQ(0, UIOputProperty(o, 0x4002F, &n));
+  EXPECT_EQ(4u, l->items.count);
+  std::uint16_t s = 4;
+  ASSERT_EQ(0, UIOputProperty(o, 0x40030, &s));
+  ValueProp v = text("dd");
+  ASSERT_EQ(0, UIOputProperty(o, 0x40058, &v));
+  FreeValueProp(&v);
+  EXPECT_EQ("dd", textOf(&l->items.items[3]));
+  EXPECT_EQ("dd", textOf(&l->items.currentCopy));
+  s = 9;
+  EXPECT_EQ(kPRIllegalValue, UIOputProperty(o, 0x40030, &s));
+  n = 1;
+  ASSERT_EQ(0, UIOputProperty(o, 0x4002F, &n));
+  EXPECT_EQ(0u, l->items.current) << "the selection went with its item";
+  char none[256] = "";
+  ASSERT_EQ(0, UIOputProperty(o, 205, none));
+  EXPECT_EQ(0u, l->items.count) << "an empty DataSource empties the list";
+  char summary[256] = "Sum(Orders.Amount)";
+  EXPECT_EQ(kPRIllegalValue, UIOputProperty(o, 205, summary));
+  std::uint8_t data[300] = {};
+  EXPECT_EQ(kPRNotValid, UIOputProperty(o, 141, data));
+  EXPECT_EQ(kPRCannotAccess, UIOputProperty(add(page, "List", nullptr), 159, data)) << "no owner";
+}
+
+// Value lists.
+TEST_F(Parts, RadioValuesChangedKeepTheButtonsOfTheValuesThatStay) {
+  PRlistValue abc = listOf({"A", "B", "C"});
+  ASSERT_EQ(0, FFbuildRadioButtons(field, &abc));
+  PRfreeListProp(&abc);
+  std::vector<UIObject*> before;
+  for (UIObject* c : children(field)) before.push_back(c);
+  ASSERT_EQ(3u, before.size());
+  std::vector<std::int32_t> tops;
+  for (UIObject* b : before) tops.push_back(b->top);
+  EXPECT_LT(tops[0], tops[1]);
+  EXPECT_LT(tops[1], tops[2]);
+  PRlistValue bcd = listOf({"B", "C", "D"});
+  ASSERT_EQ(0, FFbuildRadioButtons(field, &bcd));
+  PRfreeListProp(&bcd);
+  std::vector<UIObject*> after = children(field);
+  ASSERT_EQ(3u, after.size());
+  auto valueOf = [](UIObject* b) { return textOf(&static_cast<FormButton*>(b)->checkedValue); };
+  auto find = [&](const char* v) -> UIObject* {
+    for (UIObject* b : after)
+      if (valueOf(b) == v) return b;
+    return nullptr;
+  };
+  EXPECT_EQ(before[1], find("B")) << "B's button stays";
+  EXPECT_EQ(before[2], find("C")) << "C's button stays";
+  ASSERT_NE(nullptr, find("D"));
+  EXPECT_EQ(nullptr, find("A"));
+  EXPECT_EQ(tops[0], find("B")->top) << "moved to the first place";
+  EXPECT_EQ(tops[1], find("C")->top);
+  EXPECT_GT(find("D")->top, find("C")->top) << "the new one below the last";
+  PRlistValue read{};
+  ASSERT_EQ(0, FCcontrolsList(field, &read));
+  ASSERT_EQ(3u, read.count);
+  EXPECT_EQ("B", textOf(&read.items[0]));
+  EXPECT_EQ("D", textOf(&read.items[2]));
+  PRfreeListProp(&read);
+  // The field's value checks the button of its value only.
+  ValueProp c = text("C");
+  FFsyncButtonsTo(field, &c);
+  FreeValueProp(&c);
+  EXPECT_TRUE(static_cast<FormButton*>(find("C"))->buttonState & kBtnOn);
+  EXPECT_FALSE(static_cast<FormButton*>(find("B"))->buttonState & kBtnOn);
+  ValueProp group;
+  ASSERT_EQ(0, ButtonGroupValue(field, &group));
+  EXPECT_EQ("C", textOf(&group));
+  FreeValueProp(&group);
+}
+
+TEST_F(Parts, ACheckBoxFromAListNotOfTwoValuesGetsFalseAndTrue) {
+  struct Case {
+    std::vector<const char*> from;
+    const char* unchecked;
+    const char* checked;
+  } cases[] = {
+      {{"No", "Yes"}, "No", "Yes"},
+      {{"one", "two", "three"}, "FALSE", "TRUE"},
+      {{"only"}, "FALSE", "TRUE"},
+      {{}, "FALSE", "TRUE"},
+  };
+  for (const Case& c : cases) {
+    PRlistValue from = listOf(c.from), out{};
+    ASSERT_EQ(0, FFcheckBoxValues(&from, &out));
+    ASSERT_EQ(2u, out.count);
+    EXPECT_EQ(c.unchecked, textOf(&out.items[0]));
+    EXPECT_EQ(c.checked, textOf(&out.items[1]));
+    PRfreeListProp(&from);
+    PRfreeListProp(&out);
+  }
+  // A check box's value: its checked value when on, else its unchecked one.
+  auto* b = static_cast<FormButton*>(add(field, "Button", nullptr));
+  b->owner = field;
+  b->buttonType = kBtnCheckBox;
+  b->checkedValue = text("Yes");
+  b->uncheckedValue = text("No");
+  ValueProp v;
+  ASSERT_EQ(0, ButtonGroupValue(field, &v));
+  EXPECT_EQ("No", textOf(&v));
+  FreeValueProp(&v);
+  b->buttonState |= kBtnOn;
+  ASSERT_EQ(0, ButtonGroupValue(field, &v));
+  EXPECT_EQ("Yes", textOf(&v));
+  FreeValueProp(&v);
+  PRlistValue two{};
+  ASSERT_EQ(0, FCcontrolsList(field, &two));
+  ASSERT_EQ(2u, two.count);
+  EXPECT_EQ("No", textOf(&two.items[0]));
+  EXPECT_EQ("Yes", textOf(&two.items[1]));
+  PRfreeListProp(&two);
+}
+
+TEST_F(Parts, TextOnAListSelectsTheEntryAndAFailedComparisonKeepsTheStack) {
+  UIObject* o = listIn(field, kLstListBox, {"10", "apple", "Banana"});
+  auto* l = static_cast<FormList*>(o);
+  ValueProp banana = text("Banana");
+  EXPECT_EQ(1, FFselectListValue(field, &banana));
+  FreeValueProp(&banana);
+  EXPECT_EQ(3u, l->items.current);
+  // A number against the texts: the comparisons that fail leave the stack as they found it.
+  APInfo* app = AppGetInfo();
+  ClearErrorStack(app);
+  LogErrorStack(app, 33026, 1);
+  const LONG before = app->errorStack.count;
+  ValueProp number;
+  NewValueProp(&number);
+  number.type = kVTNumber;
+  VPset<double>(&number, 99.0);
+  EXPECT_EQ(0, FFselectListValue(field, &number));
+  EXPECT_EQ(0u, l->items.current) << "nothing matches";
+  EXPECT_EQ(before, app->errorStack.count) << "the earlier entry is kept, none added";
+  VPset<double>(&number, 10.0);
+  EXPECT_EQ(1, FFselectListValue(field, &number));
+  EXPECT_EQ(1u, l->items.current);
+  ClearErrorStack(app);
+}
+
+class ListData : public data_test::DataTest {};
+
+TEST_F(ListData, AListFillsFromTwentyFiveHundredRecordsAndRefusesOneMore) {
+  Orders("FULL", 2500);
+  Orders("OVER", 2501);
+  UIManager* full = Form("FULL");
+  ASSERT_EQ(0, FMopenAllTables(full));
+  PRlistValue list{};
+  ASSERT_EQ(0, FFfillListFromTable(FMrecord(full)->dataModel, 2, &list, 0));
+  ASSERT_EQ(2500u, list.count);
+  EXPECT_EQ("O1", textOf(&list.items[0]));
+  EXPECT_EQ("O2500", textOf(&list.items[2499]));
+  PRfreeListProp(&list);
+  ASSERT_EQ(0, FFfillListFromTable(FMrecord(full)->dataModel, 1, &list, 0));
+  EXPECT_EQ("1", textOf(&list.items[0])) << "a number is converted to text";
+  PRfreeListProp(&list);
+  UIManager* over = Form("OVER");
+  ASSERT_EQ(0, FMopenAllTables(over));
+  EXPECT_EQ(kLstTooManyItems, FFfillListFromTable(FMrecord(over)->dataModel, 2, &list, 0));
+  EXPECT_EQ(0u, list.count);
+  EXPECT_EQ(33096, FFfillListFromTable(nullptr, 1, &list, 0));
+}
+
+}  // namespace listbutton_test

@@ -1,0 +1,226 @@
+// Mouse events of a running form, sent as window messages to the form's window: a release
+// during a long press, entering and leaving objects, a click on a web address, and the presses
+// of radio buttons and check boxes.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "layoutrt/listbutton.h"
+#include "runfixture.h"
+
+namespace runmouse_test {
+using runfixture::seen;
+
+std::vector<std::string>& opened() {
+  static std::vector<std::string> v;
+  return v;
+}
+int recordOpen(const char* address) {
+  opened().push_back(address);
+  seen().push_back({"open", 0, 0, 0});
+  return 1;
+}
+std::string gFieldText;
+int fieldText(UIObject*, char* buffer, int size) {
+  std::snprintf(buffer, std::size_t(size), "%s", gFieldText.c_str());
+  return gFieldText.empty() ? 1 : 0;
+}
+const FMfieldPartHooks kHooks = {nullptr, nullptr, nullptr, fieldText};
+
+class Mouse : public runfixture::RunForm {
+ protected:
+  void SetUp() override {
+    RunForm::SetUp();
+    // The page of a form as read: a letter page.
+    page->width = 12240;
+    page->height = 15840;
+    for (std::uint32_t e : {8u, 9u, 10u, 11u, 12u, 30u}) handlers[e] = DsvtNativeHandlerOf(runfixture::record);
+    fieldClass = FindUIClassInfo("Field");
+    savedField = fieldClass->baseMethods;
+    for (int i = 0; i < kDsvtBuiltIns; ++i) fieldHandlers[i] = savedField ? savedField[i] : DsvtHandler{};
+    for (std::uint32_t e : {8u, 9u, 11u, 12u}) fieldHandlers[e] = DsvtNativeHandlerOf(runfixture::record);
+    fieldClass->baseMethods = fieldHandlers;
+    FMsetFieldPartHooks(&kHooks);
+    FDMsetAddressOpener(recordOpen);
+    opened().clear();
+    gFieldText.clear();
+  }
+  void TearDown() override {
+    FDMsetAddressOpener(nullptr);
+    FMsetFieldPartHooks(nullptr);
+    fieldClass->baseMethods = savedField;
+    RunForm::TearDown();
+  }
+  UIObject* place(UIObject* in, const char* cls, const char* name, int x, int y, int w, int h) {
+    UIObject* o = add(in, cls, name);
+    o->left = x;
+    o->top = y;
+    o->width = w;
+    o->height = h;
+    o->objectFlags |= kUIOVisible;
+    o->modeBits |= kFDMAcceptsFocus;
+    return o;
+  }
+  // The window point of a place inside an object (twips from its corner).
+  LPARAM at(UIObject* o, int dx = 100, int dy = 100) {
+    LongRect r{};
+    GlobalObjectBounds(o, &r);
+    LongPoint p{r.left + dx, r.top + dy};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &p, &p, 1);
+    return MAKELPARAM(p.x, p.y);
+  }
+  void send(UINT message, WPARAM keys, LPARAM where) { SendMessageA(d->window, message, keys, where); }
+  void click(UIObject* o) {
+    send(WM_MOUSEMOVE, 0, at(o));
+    send(WM_LBUTTONDOWN, MK_LBUTTON, at(o));
+    send(WM_LBUTTONUP, 0, at(o));
+  }
+  static std::vector<std::string> order() {
+    std::vector<std::string> out;
+    for (const runfixture::Seen& s : seen()) out.push_back(s.object + ":" + std::to_string(s.method));
+    return out;
+  }
+  UIClassInfo* fieldClass = nullptr;
+  DsvtHandler* savedField = nullptr;
+  DsvtHandler fieldHandlers[kDsvtBuiltIns] = {};
+};
+
+TEST_F(Mouse, ALeftReleaseDuringALongMouseDownArrivesOnceAfterIt) {
+  run();
+  int upsDuringDown = -1;
+  runfixture::reaction() = [&](UIObject* o, kelBasicEvent* e) {
+    if (e->methodId != 11) return;
+    // The button comes up while the method still runs (a message loop inside it).
+    send(WM_LBUTTONUP, 0, at(a));
+    upsDuringDown = int(events(12).size());
+  };
+  send(WM_MOUSEMOVE, 0, at(a));
+  send(WM_LBUTTONDOWN, MK_LBUTTON, at(a));
+  runfixture::reaction() = nullptr;
+  EXPECT_EQ(0, upsDuringDown) << "not delivered inside the press";
+  EXPECT_EQ(std::vector<std::string>{"A"}, events(12)) << "delivered once";
+  const std::vector<std::string> all = order();
+  const auto down = std::find(all.begin(), all.end(), "A:11"), up = std::find(all.begin(), all.end(), "A:12");
+  ASSERT_NE(all.end(), down);
+  ASSERT_NE(all.end(), up);
+  EXPECT_LT(down, up);
+  EXPECT_EQ(nullptr, f->run.mouseDownObject) << "the release ends the press";
+  // A release on the object pressed, under the pointer, is its click.
+  EXPECT_EQ(std::vector<std::string>{"A"}, events(30));
+}
+
+TEST_F(Mouse, MovingToAnotherFieldExitsOnlyTheOldOneAndEntersOnlyTheNew) {
+  UIObject* one = place(page, "Field", "One", 0, 3000, 2000, 400);
+  UIObject* two = place(page, "Field", "Two", 3000, 3000, 2000, 400);
+  run();
+  send(WM_MOUSEMOVE, 0, at(one));
+  EXPECT_EQ(std::vector<std::string>{"One"}, events(8));
+  seen().clear();
+  send(WM_MOUSEMOVE, 0, at(two));
+  EXPECT_EQ(std::vector<std::string>{"One"}, events(9)) << "only the old field is left";
+  EXPECT_EQ(std::vector<std::string>{"Two"}, events(8)) << "only the new field is entered";
+  EXPECT_TRUE(KELmouseWithin(two));
+  EXPECT_TRUE(KELmouseWithin(page)) << "its container is under the mouse too";
+  EXPECT_FALSE(KELmouseWithin(one));
+  seen().clear();
+  // A press makes the field and its containers the clicked chain, the right press only itself.
+  send(WM_LBUTTONDOWN, MK_LBUTTON, at(two));
+  EXPECT_TRUE(KELmouseClicked(two));
+  EXPECT_TRUE(KELmouseClicked(page));
+  EXPECT_FALSE(KELmouseClicked(one));
+  send(WM_LBUTTONUP, 0, at(two));
+  send(WM_RBUTTONDOWN, MK_RBUTTON, at(two));
+  EXPECT_TRUE(KELmouseRightClicked(two));
+  EXPECT_FALSE(KELmouseRightClicked(page));
+  send(WM_RBUTTONUP, 0, at(two));
+  EXPECT_FALSE(KELmouseRightClicked(two));
+}
+
+TEST_F(Mouse, AWebAddressOpensInViewModeBeforeMouseUpAndNotInEditMode) {
+  UIObject* web = place(page, "Field", "Web", 0, 3000, 3000, 400);
+  run();
+  gFieldText = "https://example.com/page";
+  click(web);
+  ASSERT_EQ(std::vector<std::string>{"https://example.com/page"}, opened());
+  const std::vector<std::string> all = order();
+  const auto open = std::find(all.begin(), all.end(), "open:0"), up = std::find(all.begin(), all.end(), "Web:12");
+  ASSERT_NE(all.end(), up);
+  EXPECT_LT(open, up) << "the address opens before the field's mouseUp";
+  opened().clear();
+  f->runState |= kFMRunEditing;
+  click(web);
+  EXPECT_TRUE(opened().empty()) << "not in edit mode";
+  f->runState &= ~kFMRunEditing;
+  gFieldText = "file:///etc/passwd";
+  click(web);
+  EXPECT_TRUE(opened().empty()) << "no other kind of address";
+}
+
+TEST(Addresses, OnlyWebAndMailAddressesOpenAsOneArgument) {
+  FDMsetAddressOpener(recordOpen);
+  struct Case {
+    const char* text;
+    bool opens;
+  } cases[] = {
+      {"http://example.com/a?b=1;c", true},  {"HTTPS://example.com", true},
+      {"mailto:someone@example.com", true},  {"someone@example.com", true},
+      {"ftp://example.com/file", false},     {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},        {"-http://example.com", false},
+      {"http://example.com/\nrm -rf", false}, {"", false},
+  };
+  for (const Case& c : cases) {
+    opened().clear();
+    EXPECT_EQ(c.opens ? 1 : 0, FDMopenAddress(c.text)) << c.text;
+    if (c.opens) EXPECT_EQ(std::vector<std::string>{c.text}, opened()) << "handed on whole";
+  }
+  FDMsetAddressOpener(nullptr);
+}
+
+TEST_F(Mouse, ARadioButtonThatIsOnStaysOnAndAReleaseOutsideDoesNotToggle) {
+  UIObject* field = place(page, "Field", "Choice", 0, 3000, 3000, 1200);
+  auto* r1 = static_cast<FormButton*>(place(field, "Button", "R1", 0, 100, 1440, 360));
+  auto* r2 = static_cast<FormButton*>(place(field, "Button", "R2", 0, 600, 1440, 360));
+  for (FormButton* b : {r1, r2}) {
+    b->buttonType = kBtnRadio;
+    b->owner = field;
+    b->windowState |= kBtnRadioOfField;
+  }
+  auto* check = static_cast<FormButton*>(place(page, "Button", "Check", 4000, 3000, 1440, 360));
+  check->buttonType = kBtnCheckBox;
+  run();
+  click(r1);
+  EXPECT_TRUE(r1->buttonState & kBtnOn);
+  click(r1);
+  EXPECT_TRUE(r1->buttonState & kBtnOn) << "a radio button that is on stays on";
+  click(r2);
+  EXPECT_TRUE(r2->buttonState & kBtnOn);
+  EXPECT_FALSE(r1->buttonState & kBtnOn) << "the other button of the field goes off";
+
+  // Pressed on the check box, released outside it: no toggle.
+  send(WM_MOUSEMOVE, 0, at(check));
+  send(WM_LBUTTONDOWN, MK_LBUTTON, at(check));
+  EXPECT_TRUE(check->buttonState & kBtnPressed);
+  send(WM_MOUSEMOVE, MK_LBUTTON, at(b));
+  EXPECT_FALSE(check->buttonState & kBtnPressed) << "the pointer left it";
+  send(WM_LBUTTONUP, 0, at(b));
+  EXPECT_FALSE(check->buttonState & kBtnOn);
+  // Moved back inside before the release: pressed again, and the release toggles it.
+  send(WM_MOUSEMOVE, 0, at(check));
+  send(WM_LBUTTONDOWN, MK_LBUTTON, at(check));
+  send(WM_MOUSEMOVE, MK_LBUTTON, at(b));
+  send(WM_MOUSEMOVE, MK_LBUTTON, at(check, 200, 150));
+  EXPECT_TRUE(check->buttonState & kBtnPressed);
+  send(WM_LBUTTONUP, 0, at(check, 200, 150));
+  EXPECT_TRUE(check->buttonState & kBtnOn);
+  EXPECT_FALSE(check->buttonState & (kBtnPressed | kBtnTracking));
+  // The space bar pushes it too.
+  kelKeyEvent space{};
+  kelKeyEventConstruct(&space);
+  space.target = UIOhandle(check);
+  space.charCode = ' ';
+  FMcallMethod(check, kEvKeyChar, &space);
+  EXPECT_FALSE(check->buttonState & kBtnOn);
+}
+
+}  // namespace runmouse_test

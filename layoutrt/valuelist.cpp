@@ -1,0 +1,289 @@
+// Value lists of a Field's list-style displays: the list read back from the display's children
+// (the List of combo and list displays, the Buttons of radio and check-box displays), radio
+// buttons rebuilt for a new list, the buttons and the list following the field's value, and a
+// list filled from a table column.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/errstack.h"
+#include "coresvc/tablelink.h"
+#include "layoutrt/data.h"
+#include "layoutrt/listbutton.h"
+#include "objsvc/props.h"
+
+namespace {
+constexpr int kCannotOpenTable = 33096;
+constexpr int kFieldCombo = 1, kFieldList = 2, kFieldRadio = 3, kFieldCheck = 4;
+
+bool isButton(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypeButton; }
+FormButton* asButton(UIObject* o) { return static_cast<FormButton*>(o); }
+const FMfieldPartHooks* hooks() { return FMfieldPartHooksOf(); }
+std::uint32_t formatOf(UIObject* field) { return hooks() && hooks()->format ? hooks()->format(field) : 0; }
+std::vector<UIObject*> buttonsOf(UIObject* field) {
+  std::vector<UIObject*> out;
+  for (UIObject* c = static_cast<UIContainer*>(field)->first; c; c = c->next)
+    if (isButton(c) && static_cast<FormObj*>(c)->owner == field) out.push_back(c);
+  return out;
+}
+int asListKind(UIObject* list) { return static_cast<FormList*>(list)->listKind == kLstDropDown ? kFieldCombo : kFieldList; }
+int displayOf(UIObject* field) {
+  if (hooks() && hooks()->displayType) return hooks()->displayType(field);
+  if (FFlistOf(field)) return asListKind(FFlistOf(field));
+  for (UIObject* b : buttonsOf(field)) return asButton(b)->buttonType == kBtnCheckBox ? kFieldCheck : kFieldRadio;
+  return 0;
+}
+void redraw(UIObject* o) {
+  if (UIManager* m = UIOmanager(o); m && m->window) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+}
+int textItem(ValueProp* v, const char* text) {
+  NewValueProp(v);
+  v->type = kVTText;
+  char* copy = strdup(text);
+  if (!copy) return kFMOutOfMemory;
+  VPset(v, copy);
+  v->flags = kVPOwns;
+  return 0;
+}
+// Whether two values are equal after converting either to the other's type; a failed
+// comparison leaves nothing of its own on the application's error stack.
+bool sameValue(ValueProp* a, ValueProp* b, std::uint32_t format) {
+  APInfo* app = AppGetInfo();
+  const LONG before = app ? app->errorStack.count : 0;
+  const bool equal = PRequalVPconvert(a, b, format) != 0;
+  if (!equal && app)
+    while (app->errorStack.count > before && PopErrorStack(app)) {
+    }
+  return equal;
+}
+// A button's label shows its value.
+void labelButton(UIObject* button) {
+  FormButton* b = asButton(button);
+  if (!b->label) return;
+  char text[256] = {};
+  PRgetValueAsText(&b->checkedValue, text, sizeof text);
+  const char* put = text;
+  UIOputProperty(b->label, 188, &put);
+}
+UIObject* newButton(UIObject* field, std::uint8_t kind) {
+  UIManager* m = UIOmanager(field);
+  UIClassInfo* cls = FindUIClassInfo("Button");
+  UIObject* o = m ? FMcreateObjectOfClass(m, cls) : CreateObjectOfClass(0, cls);
+  if (!o) return nullptr;
+  FormButton* b = asButton(o);
+  b->buttonType = kind;
+  b->owner = field;
+  b->formFlags |= 0x2000;
+  if (kind == kBtnRadio) {
+    b->formFlags &= ~kFOTabStop;
+    b->windowState |= kBtnRadioOfField;
+  } else {
+    b->formFlags &= ~0x1080u;
+    b->windowState |= kBtnCheckOfField;
+  }
+  o->width = 1440;
+  o->height = 360;
+  o->left = 0;
+  o->top = 100;
+  return o;
+}
+void place(UIObject* field, UIObject* o, std::int32_t top) {
+  LongRect r{o->left, top, o->left + o->width, top + o->height};
+  if (o->container != field) UICinsertChild(field, o, 1, nullptr, 0);
+  UIop<UICsetChildBoundsOp>(field, kSlotSetChildBounds)(field, o, &r);
+  o->top = top;
+}
+void discard(UIObject* field, UIObject* o) {
+  if (o->container == field) UICinsertChild(field, o, 0, nullptr, 0);
+  UIOdestroy(o);
+}
+}  // namespace
+
+int FCcontrolsList(UIObject* field, PRlistValue* out) {
+  *out = PRlistValue{};
+  NewValueProp(&out->currentCopy);
+  if (!field) return kFMInternal;
+  const int type = displayOf(field);
+  if (type == kFieldCombo || type == kFieldList) {
+    UIObject* list = FFlistOf(field);
+    if (!list) return kFMInternal;
+    return PRcloneListProp(out, &static_cast<FormList*>(list)->items);
+  }
+  std::vector<ValueProp*> values;
+  if (type == kFieldRadio) {
+    for (UIObject* b : buttonsOf(field)) values.push_back(&asButton(b)->checkedValue);
+  } else if (type == kFieldCheck) {
+    std::vector<UIObject*> all = buttonsOf(field);
+    if (!all.empty()) {
+      values.push_back(&asButton(all[0])->uncheckedValue);
+      values.push_back(&asButton(all[0])->checkedValue);
+    }
+  }
+  if (values.empty()) return 0;
+  out->items = static_cast<ValueProp*>(std::calloc(values.size(), sizeof(ValueProp)));
+  if (!out->items) return kFMOutOfMemory;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    NewValueProp(&out->items[i]);
+    if (int rc = PRcloneValueProp(&out->items[i], values[i])) {
+      out->count = std::uint32_t(i);
+      PRfreeListProp(out);
+      return rc == kFMOutOfMemory ? rc : kFMOutOfMemory;
+    }
+  }
+  out->count = std::uint32_t(values.size());
+  return 0;
+}
+
+int FFcheckBoxValues(const PRlistValue* from, PRlistValue* out) {
+  *out = PRlistValue{};
+  NewValueProp(&out->currentCopy);
+  if (from && from->count == 2) return PRcloneListProp(out, from);
+  out->items = static_cast<ValueProp*>(std::calloc(2, sizeof(ValueProp)));
+  if (!out->items) return kFMOutOfMemory;
+  out->count = 2;
+  if (textItem(&out->items[0], "FALSE") || textItem(&out->items[1], "TRUE")) {
+    PRfreeListProp(out);
+    return kFMOutOfMemory;
+  }
+  return 0;
+}
+
+int FFbuildRadioButtons(UIObject* field, PRlistValue* list) {
+  if (!field || !list) return kFMInternal;
+  const std::uint32_t format = formatOf(field);
+  std::vector<UIObject*> old = buttonsOf(field);
+  std::vector<std::int32_t> oldTops;
+  for (UIObject* b : old) oldTops.push_back(b->top);
+  // Each old button whose value comes again, at or after the place reached, stays for that place.
+  std::vector<UIObject*> kept(list->count, nullptr);
+  UIObject* templateButton = nullptr;
+  std::uint32_t position = 0;
+  for (UIObject* b : old) {
+    bool stays = false;
+    for (std::uint32_t j = position; j < list->count; ++j)
+      if (sameValue(&asButton(b)->checkedValue, &list->items[j], format)) {
+        kept[j] = b;
+        position = j + 1;
+        stays = true;
+        break;
+      }
+    if (stays) {
+      UICinsertChild(field, b, 0, nullptr, 0);
+    } else if (!templateButton) {
+      templateButton = b;
+      UICinsertChild(field, b, 0, nullptr, 0);
+    } else {
+      discard(field, b);
+    }
+  }
+  const bool madeTemplate = !templateButton && old.empty();
+  if (!templateButton) {
+    for (UIObject* b : kept)
+      if (b) {
+        templateButton = b;
+        break;
+      }
+  }
+  if (!templateButton) templateButton = newButton(field, kBtnRadio);
+  if (!templateButton) return kFMOutOfMemory;
+  std::int32_t running = 100;
+  bool placedNew = false;
+  bool templateUsed = false;
+  for (std::uint32_t i = 0; i < list->count; ++i) {
+    UIObject* b = kept[i];
+    std::int32_t top = running;
+    if (b) {
+      if (b == templateButton) templateUsed = true;
+      if (!placedNew && i < oldTops.size()) top = oldTops[i];
+    } else {
+      b = UIop<UIOcloneOp>(templateButton, kSlotClone)(templateButton, 6, nullptr);
+      if (!b) return kFMOutOfMemory;
+      FormButton* nb = asButton(b);
+      nb->owner = field;
+      nb->buttonState &= ~kBtnOn;
+      if (!(nb->objectFlags & 0x10)) FreeValueProp(&nb->checkedValue);
+      nb->objectFlags &= ~0x10u;
+      nb->checkedValue = list->items[i];
+      NewValueProp(&list->items[i]);
+      list->items[i].type = kVTText;
+      list->items[i].flags = kVPBlank;
+      NewValueProp(&nb->uncheckedValue);
+      labelButton(b);
+      placedNew = true;
+    }
+    place(field, b, top);
+    running = std::max(running, b->top + b->height + 100);
+  }
+  if (!templateUsed && (madeTemplate || templateButton->container != field)) discard(field, templateButton);
+  redraw(field);
+  return 0;
+}
+
+int FFsyncButtonsTo(UIObject* field, ValueProp* value) {
+  const std::uint32_t format = formatOf(field);
+  const bool present = value && !(value->flags & kVPEmpty) && value->type != kVTNone;
+  for (UIObject* o : buttonsOf(field)) {
+    FormButton* b = asButton(o);
+    if (o->objectFlags & kUIODestroyed) continue;
+    const bool on = present && sameValue(value, &b->checkedValue, format);
+    const std::uint32_t was = b->buttonState;
+    b->buttonState = on ? b->buttonState | kBtnOn : b->buttonState & ~kBtnOn;
+    if (was != b->buttonState) redraw(o);
+  }
+  return 0;
+}
+
+int FFselectListValue(UIObject* field, ValueProp* value) {
+  UIObject* o = FFlistOf(field);
+  if (!o || !value || (value->flags & kVPEmpty)) return 0;
+  auto* l = static_cast<FormList*>(o);
+  const std::uint32_t format = formatOf(field);
+  std::uint32_t found = 0;
+  for (std::uint32_t i = 0; i < l->items.count && !found; ++i)
+    if (sameValue(&l->items.items[i], value, format)) found = i + 1;
+  FormListSetSelection(o, found, 0);
+  if (found) FormListScrollIntoView(o, found, 0, 0);
+  redraw(field);
+  return found ? 1 : 0;
+}
+
+int FFfillListFromTable(TableLink* link, std::uint16_t fieldNumber, PRlistValue* out, std::uint32_t format) {
+  *out = PRlistValue{};
+  NewValueProp(&out->currentCopy);
+  if (!link || !link->cursor) return kCannotOpenTable;
+  TableLink* clone = FMcreateClonedCursor(link, 266);
+  if (!clone) return kCannotOpenTable;
+  int rc = 0;
+  const LONG count = FMnumberRecords(clone);
+  if (count > kLstMaxItems) {
+    rc = kLstTooManyItems;
+  } else if (count > 0) {
+    out->items = static_cast<ValueProp*>(std::calloc(std::size_t(count), sizeof(ValueProp)));
+    if (!out->items) rc = kFMOutOfMemory;
+    if (!rc) rc = FMmoveBOF(clone);
+    for (LONG i = 0; !rc && i < count; ++i) {
+      LONG moved = 0;
+      rc = FMmoveRelative(clone, 1, &moved);
+      if (rc) break;
+      ValueProp v;
+      NewValueProp(&v);
+      rc = FMfieldGetValueProp(clone, fieldNumber, &v);
+      if (rc) break;
+      ValueProp* item = &out->items[i];
+      if (v.type == kVTText) {
+        *item = v;
+      } else {
+        NewValueProp(item);
+        rc = ConvertValueProp(&v, item, kVTText, format, nullptr);
+        FreeValueProp(&v);
+        if (rc) break;
+      }
+      out->count = std::uint32_t(i + 1);
+    }
+  }
+  TLfreeTableLink(clone);
+  if (rc) PRfreeListProp(out);
+  return rc;
+}
