@@ -560,7 +560,11 @@ static int runLocate(CursorObj* c, const std::vector<WORD>& fields, kelDatum* co
     }
   }
   Search search(c, st, pattern, ignoreCase);
-  if (!search.convert(fields, values, exact, compareError)) return 1;
+  if (!search.convert(fields, values, exact, compareError)) {
+    // A new search whose values do not convert was never set up: it is not continued.
+    if (fresh) c->endLocate();
+    return 1;
+  }
 
   const bool native = FMisVandrel(l) != 0;
   const bool dbase = FMisDbase(l) != 0;

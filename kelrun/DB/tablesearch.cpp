@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "DB/args.h"
 #include "DB/engine.h"
 #include "DB/keldb.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/tablelink.h"
+#include "RTL/numeric.h"
+#include "RTL/numprocs.h"
+#include "kelrun/RTL/slots.h"
 #include "kelrun/RTL/regexp.h"
 #include "kelrun/RTL/strings.h"
 
@@ -99,11 +103,17 @@ int regTSDestroy(RegTSHandle* h) {
   return 0;
 }
 
-int regTSSearchVP(RegTSHandle* h, int field, kelDatum* value, int flags, int ignoreCase) {
-  if (!value) return h ? 1 : 33026;
+int regTSSearchVP(RegTSHandle* h, int field, const void* valueProp, int flags, int ignoreCase) {
+  if (!valueProp) return h ? 1 : 33026;
   return search(h, flags, [&](CursorObj* c, bool fromStart, bool forward, int* err) {
+    // The value record as a script value of its own class (a blank record a blank value).
+    std::uint8_t record[kelRec::Size];
+    std::memcpy(record, valueProp, sizeof record);
+    Temp value(kelInitValueProp);
+    kelSlotOf<int (*)(kelDatum*, std::uint8_t*, int)>(value.v(), kelSlotAssignValueProp)(value.v(), record, 0);
+    kelValuePropResolve(value.v());
     const std::vector<WORD> fields{WORD(field)};
-    kelDatum* values[1] = {value};
+    kelDatum* values[1] = {value.v()};
     return c->locate(fields, values, fromStart, forward, ignoreCase != 0, err);
   });
 }

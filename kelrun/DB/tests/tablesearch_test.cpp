@@ -45,6 +45,16 @@ class TableSearch : public DbObjectTest {
   TableLink* link = nullptr;
 };
 
+// A text value record (type 8, the text by pointer).
+struct TextRecord {
+  std::uint8_t r[32] = {};
+  explicit TextRecord(const char* text) {
+    const std::int32_t type = 8;
+    std::memcpy(r, &type, 4);
+    std::memcpy(r + 22, &text, sizeof text);
+  }
+};
+
 constexpr int kFirst = REGTS_FROM_FIRST | REGTS_FORWARD, kNext = REGTS_FORWARD;
 
 TEST_F(TableSearch, ValuesAndPatternsMoveTheShownLinkAndContinueFromItsRecord) {
@@ -54,9 +64,8 @@ TEST_F(TableSearch, ValuesAndPatternsMoveTheShownLinkAndContinueFromItsRecord) {
   TableLink* own = getpTableOfLocate(link);
   EXPECT_NE(own, link);
   EXPECT_EQ(1u, link->hasLocateCursor);
-  Val carl(kelClassString);
-  SetText(carl, "Carl");
-  EXPECT_EQ(0, regTSSearchVP(h, 2, carl, kFirst, 0));
+  TextRecord carl("Carl");
+  EXPECT_EQ(0, regTSSearchVP(h, 2, carl.r, kFirst, 0));
   EXPECT_EQ(3, Id());
   // The simple style over the whole value, continued from the user's record.
   EXPECT_EQ(0, regTSSearchWithPattern(h, 2, "..a", 0, kFirst, 0, 0));
@@ -81,10 +90,18 @@ TEST_F(TableSearch, ValuesAndPatternsMoveTheShownLinkAndContinueFromItsRecord) {
   EXPECT_EQ(0, regTSSearchWithPattern(h, 2, "^a\\.b$", 0, kFirst, 0, 1));
   EXPECT_EQ(4, Id());
   // A value that does not convert to the field's type is the comparison error.
-  Val word(kelClassString);
-  SetText(word, "many");
-  EXPECT_EQ(35108, regTSSearchVP(h, 1, word, kFirst, 0));
-  EXPECT_EQ(4, Id());
+  TextRecord t5("5");
+  EXPECT_EQ(0, regTSSearchVP(h, 1, t5.r, kFirst, 0));
+  EXPECT_EQ(5, Id());
+  TextRecord word("many");
+  EXPECT_EQ(35108, regTSSearchVP(h, 1, word.r, kFirst, 0));
+  // A number as text converts to the Id field's type.
+  TextRecord two("2");
+  EXPECT_EQ(0, regTSSearchVP(h, 1, two.r, kFirst, 0));
+  EXPECT_EQ(2, Id());
+  TextRecord three("3");
+  EXPECT_EQ(0, regTSSearchVP(h, 1, three.r, kFirst, 0));
+  EXPECT_EQ(3, Id());
   EXPECT_EQ(0, regTSDestroy(h));
   // The TCursor outlives the session; a new session reuses it.
   EXPECT_EQ(own, getpTableOfLocate(link));
@@ -116,10 +133,9 @@ TEST_F(TableSearch, RemovingTheLocateTCursorAndClosingTheLink) {
 }
 
 TEST_F(TableSearch, WithoutAHandleOrLink) {
-  Val v(kelClassString);
-  SetText(v, "x");
+  TextRecord v("x");
   EXPECT_EQ(nullptr, regTSCreate(nullptr));
-  EXPECT_EQ(33026, regTSSearchVP(nullptr, 1, v, kFirst, 0));
+  EXPECT_EQ(33026, regTSSearchVP(nullptr, 1, v.r, kFirst, 0));
   EXPECT_EQ(33026, regTSSearchWithPattern(nullptr, 1, "x", 0, kFirst, 0, 0));
   EXPECT_EQ(0, regTSDestroy(nullptr));
 }

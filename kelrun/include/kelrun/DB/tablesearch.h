@@ -20,9 +20,10 @@ struct RegTSHandle;
 KELTS_API RegTSHandle* regTSCreate(TableLink* shown);
 // Frees the session (not the TCursor); 0.
 KELTS_API int regTSDestroy(RegTSHandle* h);
-// Searches field `field` (1-based) for a value: 0 found (the shown link stands on the record),
+// Searches field `field` (1-based) for a value, given as a 32-byte value record (type, flags,
+// formats, data; a text by pointer): 0 found (the shown link stands on the record),
 // 1 not found or the locate's comparison error (35108, 35109), 33026 without a handle.
-KELTS_API int regTSSearchVP(RegTSHandle* h, int field, kelDatum* value, int flags, int ignoreCase);
+KELTS_API int regTSSearchVP(RegTSHandle* h, int field, const void* valueProp, int flags, int ignoreCase);
 // Searches for a pattern in a style (0 simple wildcards, 1 advanced; escapes are translated in
 // style 1); the text format turns values that are not text into text. Answers as above.
 KELTS_API int regTSSearchWithPattern(RegTSHandle* h, int field, const char* pattern, int textFormat, int flags,
