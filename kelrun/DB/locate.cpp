@@ -99,24 +99,6 @@ bool textOf(kelDatum* v, std::string* out) {
 // the simple style the text before the first wildcard or special character; in the advanced
 // style only a pattern anchored with "^" and without a choice has one, and it ends before a
 // character that a repeat makes optional.
-std::string fixedPrefix(const std::string& pattern, bool advanced) {
-  static const char kSpecial[] = "^$@[()|?+*\\].\"";
-  std::size_t i = 0;
-  if (advanced) {
-    if (pattern.empty() || pattern[0] != '^' || pattern.find('|') != std::string::npos) return {};
-    i = 1;
-  }
-  std::string out;
-  for (; i < pattern.size() && out.size() < 254; ++i) {
-    if (std::strchr(kSpecial, pattern[i])) {
-      if (advanced && !out.empty() && (pattern[i] == '*' || pattern[i] == '?')) out.pop_back();
-      break;
-    }
-    out += pattern[i];
-  }
-  return out;
-}
-
 bool linkHasRange(const TableLink* l) {
   if (!l->rangeValues || !l->rangeValuesSize) return false;
   for (DWORD i = 0; i < l->rangeValuesSize; ++i)
@@ -219,6 +201,8 @@ class Search {
           if (match) {
             p_->pattern->setIgnoreCase(ignoreCase_);
             match = p_->pattern->exec(text.c_str(), text.size());
+            // A Ctrl+Break the user confirmed during the match stops the script.
+            if (p_->pattern->matchError() == 34864) kelTFError(136, 34864);
           }
         }
       }
@@ -576,7 +560,11 @@ static int runLocate(CursorObj* c, const std::vector<WORD>& fields, kelDatum* co
     }
   }
   Search search(c, st, pattern, ignoreCase);
-  if (!search.convert(fields, values, exact, compareError)) return 1;
+  if (!search.convert(fields, values, exact, compareError)) {
+    // A new search whose values do not convert was never set up: it is not continued.
+    if (fresh) c->endLocate();
+    return 1;
+  }
 
   const bool native = FMisVandrel(l) != 0;
   const bool dbase = FMisDbase(l) != 0;
@@ -790,7 +778,7 @@ int CursorObj::locatePattern(const std::vector<WORD>& fields, kelDatum* const* v
     return 1;
   }
   p.pattern = &pattern;
-  p.prefix = fixedPrefix(text, advanced);
+  p.prefix = pattern.filter();
   return runLocate(this, fields, values, fromStart, forward, ignoreCase, &p, compareError);
 }
 
