@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,20 +85,25 @@ bool makeTable(hZqeDb db, const char* name, int n) {
                                         }) == ZQE_OK;
 }
 
+// Makes tables in the benchmark's work folder through its standard database; says why and
+// answers false when it cannot.
+bool makeTables(benchpeer::ScriptBench& bench, const std::function<bool(hZqeDb)>& make) {
+  hZqeDb db = 0;
+  const bool made = ZqeOpenDatabase(bench.work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) == ZQE_OK &&
+                    make(db);
+  if (db) ZqeCloseDatabase(&db);
+  if (!made) std::fprintf(stderr, "keldb_bench: the tables could not be made\n");
+  return made;
+}
+
 // One measurement of the scan in a process of its own (a scratch folder and a fresh table):
 // the script (`--scan`) or CPython's loop over the same table file (`--peer`). Prints the CPU
 // seconds first, then the wall seconds and the sum; fails when the sum is not the table's.
 int measureOnce(bool script, int n) {
   benchpeer::ScriptBench bench("keldb_bench");
   if (!bench.start()) return 1;
-  hZqeDb db = 0;
   const char* table = script ? "BENCH" : "PEER";
-  if (ZqeOpenDatabase(bench.work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK ||
-      !makeTable(db, table, n)) {
-    std::fprintf(stderr, "keldb_bench: the table could not be made\n");
-    return 1;
-  }
-  ZqeCloseDatabase(&db);
+  if (!makeTables(bench, [&](hZqeDb db) { return makeTable(db, table, n); })) return 1;
   long expected = 0;
   for (long i = 1; i <= n; ++i) expected += i % 100;
   if (!script) {
@@ -151,13 +157,8 @@ int main(int argc, char** argv) {
 
   benchpeer::ScriptBench bench("keldb_bench");
   if (!bench.start()) return 1;
-  hZqeDb db = 0;
-  if (ZqeOpenDatabase(bench.work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK ||
-      testsupport::MakeZqeItemsTable(db, "ITEMS", n) != ZQE_OK) {
-    std::fprintf(stderr, "keldb_bench: the tables could not be made\n");
+  if (!makeTables(bench, [&](hZqeDb db) { return testsupport::MakeZqeItemsTable(db, "ITEMS", n) == ZQE_OK; }))
     return 1;
-  }
-  ZqeCloseDatabase(&db);
   if (!bench.compile(kSource)) return 1;
   auto* result = bench.cell(0);
   kelInitLongIntWith(result, 0);

@@ -51,6 +51,18 @@ struct ValueCase {
   std::int32_t want;
 };
 
+// Runs a procedure that must fail outside a form: the error on top of the error stack, which
+// is cleared again.
+DWORD failureOf(Compiled& c, const char* name) {
+  ClearErrorStack(AppGetInfo());
+  DWORD rc = 0, code = 0;
+  c.result(name, kelClassLongInt, &rc);
+  EXPECT_EQ(rc, kelexec::kScriptException) << name;
+  GetErrorStack(AppGetInfo(), 0, &code, nullptr, nullptr, nullptr);
+  ClearErrorStack(AppGetInfo());
+  return code;
+}
+
 TEST_F(CompilerTest, OperatorsBindByPrecedenceAndAssociateToTheLeft) {
   Compiled c(
       "proc addMul() LongInt return 2 + 3 * 4 endProc\r\n"
@@ -362,14 +374,7 @@ TEST_F(CompilerTest, TheExecutorsFailuresCarryTheirErrorOutsideAForm) {
       "proc deeper(n LongInt) LongInt return deeper(n + 1) endProc\r\n"
       "proc endless() LongInt return deeper(0) endProc\r\n");
   ASSERT_EQ(c.errors, "");
-  ClearErrorStack(AppGetInfo());
-  DWORD rc = 0;
-  c.result("ENDLESS", kelClassLongInt, &rc);
-  EXPECT_EQ(rc, kelexec::kScriptException);
-  DWORD code = 0;
-  GetErrorStack(AppGetInfo(), 0, &code, nullptr, nullptr, nullptr);
-  EXPECT_EQ(code, DWORD(kelexec::kErrStackOverflow));
-  ClearErrorStack(AppGetInfo());
+  EXPECT_EQ(failureOf(c, "ENDLESS"), DWORD(kelexec::kErrStackOverflow));
 }
 
 // Record fields by number and forEach loops over a dynamic array.
@@ -497,16 +502,7 @@ TEST_F(CompilerTest, InlineLoopsAndIntegerBuiltInsAnswerAsTheRoutines) {
       {"SMALLWRAP", 33539}, {"MODZERO", 34849}, {"MODMIN", 33539}, {"ABSMIN", 34834}, {"ABSSMALLMIN", 34834},
       {"NUMBERMODZERO", 34848},
   };
-  for (const ValueCase& f : failures) {
-    ClearErrorStack(AppGetInfo());
-    DWORD rc = 0;
-    c.result(f.name, kelClassLongInt, &rc);
-    EXPECT_EQ(rc, kelexec::kScriptException) << f.name;
-    DWORD code = 0;
-    GetErrorStack(AppGetInfo(), 0, &code, nullptr, nullptr, nullptr);
-    EXPECT_EQ(code, DWORD(f.want)) << f.name;
-  }
-  ClearErrorStack(AppGetInfo());
+  for (const ValueCase& f : failures) EXPECT_EQ(failureOf(c, f.name), DWORD(f.want)) << f.name;
 }
 
 // The interpreter runs the compiler's common sequences (the operands of an operator, a Mod,
@@ -553,14 +549,7 @@ TEST_F(CompilerTest, SequencesRunInOneStepAnswerAsTheInstructionsOneByOne) {
       {"STRINGS", 5},                  {"CAUGHT", 5 * 10 + 6},         {"ORDERED", ordered},
   };
   for (const ValueCase& r : runs) EXPECT_EQ(kelLongIntValue(c.result(r.name, kelClassLongInt)), r.want) << r.name;
-  ClearErrorStack(AppGetInfo());
-  DWORD rc = 0;
-  c.result("OVERFLOW", kelClassLongInt, &rc);
-  EXPECT_EQ(rc, kelexec::kScriptException);
-  DWORD code = 0;
-  GetErrorStack(AppGetInfo(), 0, &code, nullptr, nullptr, nullptr);
-  EXPECT_EQ(code, 33539u);
-  ClearErrorStack(AppGetInfo());
+  EXPECT_EQ(failureOf(c, "OVERFLOW"), 33539u);
 }
 
 }  // namespace run_test

@@ -679,16 +679,14 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
     switch (*q) { \
       case opCallTempTWO: /* this push is the receiver, the existing top its operand */ \
         if (KX_TAG(0) == kValueCell && fusedOperator(q, F, first, kValueCell, KX_TOP(), sp - 4)) { \
-          wr32(S + sp, F + std::uint32_t(rd32(q + 1))), KX_TAG(0) = kValueCell; \
-          KX_BREAK(); \
+          fusedTemp = F + std::uint32_t(rd32(q + 1)); \
           ip = q + 8; \
           goto fusedOperatorTail; \
         } \
         break; \
       case opSwitchStack: /* the existing top is the receiver, this push its operand */ \
         if (q[1] == opCallTempTWO && fusedOperator(q + 1, F, KX_TOP(), KX_TAG(0), first, sp - 4)) { \
-          wr32(S + sp, F + std::uint32_t(rd32(q + 2))), KX_TAG(0) = kValueCell; \
-          KX_BREAK(); \
+          fusedTemp = F + std::uint32_t(rd32(q + 2)); \
           ip = q + 9; \
           goto fusedOperatorTail; \
         } \
@@ -714,8 +712,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
           case opCallTempTWO: /* the second push is the receiver */ \
             if (fusedOperator(r, F, pushedCell(q, F, dataBase), kValueCell, first, sp - 8)) { \
               sp -= 4; \
-              wr32(S + sp, F + std::uint32_t(rd32(r + 1))), KX_TAG(0) = kValueCell; \
-              KX_BREAK(); \
+              fusedTemp = F + std::uint32_t(rd32(r + 1)); \
               ip = r + 8; \
               goto fusedOperatorTail; \
             } \
@@ -723,8 +720,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
           case opSwitchStack: /* this push is the receiver, the second its operand */ \
             if (r[1] == opCallTempTWO && fusedOperator(r + 1, F, first, kValueCell, pushedCell(q, F, dataBase), sp - 8)) { \
               sp -= 4; \
-              wr32(S + sp, F + std::uint32_t(rd32(r + 2))), KX_TAG(0) = kValueCell; \
-              KX_BREAK(); \
+              fusedTemp = F + std::uint32_t(rd32(r + 2)); \
               ip = r + 9; \
               goto fusedOperatorTail; \
             } \
@@ -755,6 +751,8 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       default: break; \
     } \
   }
+
+  std::uint32_t fusedTemp = 0;  // the temporary of an operator computed in a sequence
 
   // The handler of each opcode, in the order of the opcode list.
   static void* kTable[256] = {
@@ -860,10 +858,13 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
       KX_PUSH_CELL(F + std::uint32_t(off));
       KX_NEXT();
     }
-    // After an operator computed inline whose result is on top: a JumpZ that tests a Logical
-    // result, or the store of the result into the target below it, runs here too.
+    // After an operator computed inline into its temporary `fusedTemp`: the temporary goes on
+    // top, as the instruction pushes it, and a JumpZ that tests a Logical result, or the store
+    // of the result into the target below it, runs here too.
     fusedOperatorTail : {
-      kelDatum* z = stackDatum(KX_TOP());
+      wr32(S + sp, fusedTemp), KX_TAG(0) = kValueCell;
+      KX_BREAK();
+      kelDatum* z = stackDatum(fusedTemp);
       if (*ip == opJumpZ && z->classId == kelClassLogical && (z->flags & kelFlagAssigned)) {
         const std::int32_t rel = std::int32_t(rd32(ip + 1));
         ip += 5;

@@ -348,10 +348,13 @@ int ListenProcessChannel() {
 
 void CloseProcessChannel(int fd) {
   if (fd < 0) return;
+  // The path the endpoint is bound to, asked of the socket: working it out again would make
+  // the endpoint folder anew when it has gone already (a program's home removed before its end).
   sockaddr_un addr{};
-  socklen_t length = 0;
-  std::string path;
-  if (ProcessAddress(static_cast<DWORD>(getpid()), addr, length, path) && !path.empty()) unlink(path.c_str());
+  socklen_t length = sizeof addr;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0 && length > offsetof(sockaddr_un, sun_path) &&
+      addr.sun_path[0] != 0)
+    unlink(std::string(addr.sun_path, strnlen(addr.sun_path, sizeof addr.sun_path)).c_str());
   close(fd);
 }
 

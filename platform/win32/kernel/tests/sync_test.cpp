@@ -836,6 +836,42 @@ TEST(InstanceChannel, TheFolderIsPrivateAndOnlyThisUserConnects) {
   rmdir(home);
 }
 
+// Closing the process endpoint takes its socket away; after its folder has gone (a program's
+// home removed before the program ends) it makes no folder anew.
+TEST(InstanceChannel, ClosingTheProcessEndpointRemovesItsSocketAndMakesNoFolder) {
+  char home[] = "/tmp/vrchanXXXXXX";
+  ASSERT_NE(mkdtemp(home), nullptr);
+  const std::string ipc = std::string(home) + "/ipc";
+  auto entries = [&] {
+    int n = 0;
+    if (DIR* d = opendir(ipc.c_str())) {
+      while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+      closedir(d);
+    }
+    return n;
+  };
+  WithChannelHome(home, [&] {
+    int fd = vrplat::ListenProcessChannel();
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(entries(), 1);
+    vrplat::CloseProcessChannel(fd);
+    EXPECT_EQ(entries(), 0);
+    fd = vrplat::ListenProcessChannel();
+    ASSERT_GE(fd, 0);
+    if (DIR* d = opendir(ipc.c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') unlink((ipc + "/" + e->d_name).c_str());
+      closedir(d);
+    }
+    ASSERT_EQ(rmdir(ipc.c_str()), 0);
+    vrplat::CloseProcessChannel(fd);
+    struct stat st {};
+    EXPECT_NE(lstat(ipc.c_str(), &st), 0);
+  });
+  rmdir(ipc.c_str());
+  rmdir(home);
+}
+
 TEST(InstanceChannel, AnAbstractEndpointRefusesAnotherUsersRequests) {
   if (geteuid() != 0) GTEST_SKIP() << "a second user needs root";
   // A system folder too deep for a socket path: the endpoint is an abstract name, which any
