@@ -4,13 +4,16 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "docfixture.h"
 #include "kelexec/kelexec.h"
 #include "kelrun/RTL/slots.h"
 #include "kelrun/ui/display.h"
+#include "layoutrt/status.h"
 #include "layoutrt/display.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/methods.h"
@@ -30,6 +33,7 @@ class Displays : public docfile_test::DocFileBase {
     ClearErrorStack(app);
   }
   void TearDown() override {
+    closeAll();
     for (const std::string& f : saved) DeleteFileA(f.c_str());
     RemoveDirectoryA(dir.c_str());
     DocFileBase::TearDown();
@@ -71,9 +75,166 @@ class Displays : public docfile_test::DocFileBase {
     }
     return out;
   }
+  // A saved form whose methods (event id, name, source) are given.
+  std::string saveForm(const char* name, const std::vector<std::tuple<std::uint32_t, const char*, std::string>>& methods,
+                       const char* title = nullptr) {
+    UIManager* f = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    EXPECT_TRUE(f);
+    for (const auto& [id, method, source] : methods) EXPECT_EQ(0, dsvtNewSource(f, id, method, source.c_str()));
+    if (title) {
+      std::free(FMrecord(f)->title);
+      FMrecord(f)->title = strdup(title);
+    }
+    const std::string path = dir + "\\" + name;
+    FMsetDocumentPath(f, path.c_str(), path.c_str());
+    EXPECT_EQ(1, SaveDesign(f, 1)) << lastMessage();
+    UIOdestroy(f);
+    saved.push_back(path + ".fsl");
+    return path;
+  }
+  // A path as a Kelscript string literal.
+  static std::string literal(const std::string& path) {
+    std::string out = "\"";
+    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out + "\"";
+  }
+  // A text played as a script: its formReturn value, or the code of the error that stopped it
+  // (as a positive number) after "try".
+  static long caught(const std::string& body) {
+    const std::string text = "try\r\n" + body +
+                             "\r\nonFail\r\n  n = errorCode()\r\n  if n < 0 then n = n + 65536 endIf\r\n"
+                             "  formReturn(n)\r\nendTry";
+    return ExecuteStringInternal(text.c_str(), "var n LongInt endVar");
+  }
+  // Closes every document window the scripts of a test left open, and lets the closes happen.
+  static BOOL CALLBACK closeOne(HWND w, LPARAM) {
+    char cls[32] = {};
+    GetClassNameA(w, cls, int(sizeof cls));
+    if (std::strcmp(cls, "RT-FormMgr32") == 0) KelDestroyDisplay(w, 0);
+    EnumChildWindows(w, closeOne, 0);
+    return TRUE;
+  }
+  void closeAll() {
+    MSG m{};
+    for (int round = 0; round < 3; ++round) {
+      EnumWindows(closeOne, 0);
+      for (int i = 0; i < 5; ++i)
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    }
+  }
   std::string dir;
   std::vector<std::string> saved;
 };
+
+// Display values.
+TEST_F(Displays, AddExtensionKeepsTheKindsExtensionsAndRefusesOthers) {
+  kelDisplay form;
+  kelInitDisplay(&form, kelClassForm);
+  char out[16] = {};
+  struct Case {
+    const char* name;
+    const char* result;  // null: refused with 34997
+  } cases[] = {{"orders", "orders"},   {"orders.FDL", "orders.FDL"}, {"orders.fsl", "orders.fsl"},
+               {"orders.txt", nullptr}, {"orders.ssl", nullptr},     {"averyveryverylongname", nullptr}};
+  for (const Case& c : cases) {
+    if (c.result) {
+      EXPECT_STREQ(c.result, kelDisplay::addExtension(&form, c.name, out, int(sizeof out))) << c.name;
+      continue;
+    }
+    int code = 0;
+    try {
+      kelDisplay::addExtension(&form, c.name, out, int(sizeof out));
+    } catch (const kelScriptError& e) {
+      code = e.messageId;
+    }
+    EXPECT_EQ(kErrBadDocumentName, code) << c.name;
+  }
+  kelDisplay script;
+  kelInitDisplay(&script, kelClassScript);
+  EXPECT_STREQ("play.SDL", kelDisplay::addExtension(&script, "play.SDL", out, int(sizeof out)));
+  kelDestroy(&script);
+  kelDestroy(&form);
+}
+
+TEST_F(Displays, AFormWhoseWindowTheUserClosedIsNotAssignedAndItsMethodsRaise) {
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(d);
+  docs.push_back(d);
+  HWND window = CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr);
+  ASSERT_TRUE(window);
+  kelDisplay form;
+  kelInitDisplayFrom(&form, kelClassForm, UIOhandle(d));
+  form.left = 120;
+  form.top = 45;
+  form.style = std::int32_t(kWinStyleDefault | kWinStyleHidden);
+  EXPECT_TRUE(kelDisplay::isOpen(&form, 0));
+  // kel$dup copies the designation and the window state.
+  kelDisplay copy;
+  kelInitDisplay(&copy, kelClassForm);
+  kelDisplay::dup(&form, &copy);
+  // (Packed fields are read into values first.)
+  EXPECT_EQ(+form.scope, +copy.scope);
+  EXPECT_EQ(+form.frameWindow, +copy.frameWindow);
+  EXPECT_EQ(120, +copy.left);
+  EXPECT_EQ(45, +copy.top);
+  EXPECT_EQ(+form.style, +copy.style);
+  EXPECT_TRUE(kelDisplay::isOpen(&copy, 0));
+  DestroyWindow(window);
+  EXPECT_FALSE(kelDisplay::isOpen(&form, 0)) << "no error without the raise flag";
+  int code = 0;
+  try {
+    kelDisplay::checkOpen(&form, 0);
+  } catch (const kelScriptError& e) {
+    code = e.messageId;
+  }
+  EXPECT_EQ(kErrDocumentNotOpen, code);
+  kelDestroy(&copy);
+  kelDestroy(&form);
+}
+
+// Opening.
+TEST_F(Displays, WindowStylesRequestsAndCompileErrorsDecideTheOpen) {
+  const std::string good = saveForm("GOOD", {});
+  const std::string bad = saveForm("BAD", {{kEvOpen, "open", "method open(var eventInfo Event) x = endMethod"}});
+  // Refusals raise before anything opens.
+  auto raised = [&](std::int32_t style, bool asRecord, int restart) {
+    kelDisplay form;
+    kelInitDisplay(&form, kelClassForm);
+    kelOpenInfo request{};
+    request.name = good.c_str();
+    request.mode = kLoadDisplayRun;
+    request.kind = 1;
+    request.style = style;
+    request.restartOptions = restart;
+    request.left = request.top = request.width = request.height = kWinNotSet;
+    DWORD code = 0;
+    try {
+      kelDisplay::openDocument(&form, &request);
+    } catch (const kelexec::kelScriptFailure&) {
+      lastMessage(&code);
+    }
+    kelDestroy(&form);
+    return code;
+  };
+  EXPECT_EQ(DWORD(kErrBadWinStyle), raised(std::int32_t(kWinStyleModal), false, 2));
+  EXPECT_EQ(DWORD(kErrBadWinStyle), raised(std::int32_t(0x00C00000), false, 2)) << "a title bar needs a dialog";
+  // Through scripts: the answers and the bindings.
+  const std::string decl = "var f Form r Record NAME String RESTARTOPTIONS SmallInt endRecord ok Logical endVar";
+  auto play = [&](const std::string& body) { return ExecuteStringInternal(body.c_str(), decl.c_str()); };
+  EXPECT_EQ(2, play("ok = f.open(" + literal(good) + ", WinStyleModal + WinStyleDialog)\r\n"
+                    "if ok and f.isAssigned() then formReturn(2) return endIf formReturn(3)"));
+  closeAll();
+  EXPECT_EQ(4, play("r.RESTARTOPTIONS = 2 if not f.open(r) then formReturn(4) return endIf formReturn(5)")) << "no NAME";
+  EXPECT_EQ(6, play("ok = f.open(" + literal(bad) + ")\r\n"
+                    "if not ok and not f.isAssigned() then formReturn(6) return endIf formReturn(7)"))
+      << "methods that do not compile";
+  EXPECT_EQ(8, play("try r.NAME = " + literal(good) + " r.RESTARTOPTIONS = 5 f.open(r) formReturn(9) "
+                    "onFail formReturn(8) endTry"))
+      << "RESTARTOPTIONS 5 raises";
+  EXPECT_EQ(10, play("if f.open(" + literal(good) + ") and f.isAssigned() and not f.isDesign() then formReturn(10) "
+                     "return endIf formReturn(11)"));
+  closeAll();
+}
 
 TEST_F(Displays, ExecuteStringInternalReturnsTheFormReturnValue) {
   EXPECT_EQ(7, ExecuteStringInternal("formReturn(7)", nullptr));
