@@ -246,15 +246,27 @@ bool serviceOpen(kelDisplay* v, kelOpenInfo* request) {
     return false;
   }
   FormMgr* f = FMrecord(document);
+  // A document whose window did not open (its run mode refused it) goes with its failure.
+  auto discard = [&] {
+    if (document->window && IsWindow(document->window) && FDMdocumentOfWindow(document->window) == document)
+      KelDestroyDisplay(document->window, 0);
+    else
+      UIOdestroy(document);
+  };
   if (f->run.modeFlags & kFDMCompileErrors) {
     kelexec::kelTFLog(136, kErrCompileErrors);
     warn(kErrCannotOpenDesign, name);
-    KelDestroyDisplay(document->window, 0);
+    discard();
     return false;
   }
   kelDisplay::bindDocument(v, handleOf(document));
   bool ok = kelDisplay::hasDocumentWindow(v);
-  if (!ok) warn(kErrCannotOpenDesign, name);
+  if (!ok) {
+    warn(kErrCannotOpenDesign, name);
+    kelDisplay::clear(v);
+    discard();
+    return false;
+  }
   if (ok && request->mode == kLoadDisplayRun && !(f->documentFlags & kFMDocReport) && !runStarted(document)) {
     warn(kErrCannotOpenDesign, name);
     ok = false;

@@ -110,7 +110,9 @@ class Displays : public docfile_test::DocFileBase {
   static BOOL CALLBACK closeOne(HWND w, LPARAM) {
     char cls[32] = {};
     GetClassNameA(w, cls, int(sizeof cls));
-    if (std::strcmp(cls, "RT-FormMgr32") == 0) KelDestroyDisplay(w, 0);
+    // (The test desktop has no document area: a form's window there is its own frame, so the
+    // document is ended directly.)
+    if (std::strcmp(cls, "RT-FormMgr32") == 0 && FDMdocumentOfWindow(w)) PostMessageA(w, WM_COMMAND, 7522, 0);
     EnumChildWindows(w, closeOne, 0);
     return TRUE;
   }
