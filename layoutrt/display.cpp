@@ -278,7 +278,8 @@ bool serviceOpen(kelDisplay* v, kelOpenInfo* request) {
 
 bool serviceClose(kelDisplay* v) {
   kelexec::YieldNow(desktopWindow(), 100);
-  if (kelDisplay::checkOpen(v, 0)) return false;
+  // A document that closed itself meanwhile (a script ending with close) answers False.
+  if (!kelDisplay::isOpen(v, 0)) return false;
   UIManager* document = documentOf(v->scope);
   bool accepted = false;
   if (document && kelDisplay::hasDocumentWindow(v)) {

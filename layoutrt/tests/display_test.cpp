@@ -243,4 +243,111 @@ TEST_F(Displays, ExecuteStringInternalReturnsTheFormReturnValue) {
   EXPECT_EQ(0, temporaryFiles());
 }
 
+TEST_F(Displays, PlayAnswersTheScriptsReturnValueAndAMissingScriptOnlyWarns) {
+  const std::string played = saveScript("PLAYED", "formReturn(42)");
+  EXPECT_EQ(42, ExecuteStringInternal(("formReturn(play(" + literal(played) + "))").c_str(), nullptr));
+  // A name that is no script: the warning, and the caller goes on.
+  EXPECT_EQ(3, ExecuteStringInternal(("play(" + literal(dir + "\\NOPE") + ") formReturn(3)").c_str(), nullptr));
+  ClearErrorStack(app);
+  EXPECT_EQ(kErrPlayNotFound, kelScriptPlay(nullptr, (dir + "\\NOPE").c_str()));
+  EXPECT_EQ(0, kelScriptPlay(nullptr, played.c_str()));
+}
+
+TEST_F(Displays, ExecuteStringWrapsTheTextPlaysItAndLeavesNoTemporaryFile) {
+  // The text and its declarations become the run method of a script played once.
+  EXPECT_EQ(5, ExecuteStringInternal("formReturn(executeString(\"formReturn(5)\"))", nullptr));
+  EXPECT_EQ(11, ExecuteStringInternal("k = 11 formReturn(k)", "var k SmallInt endVar"));
+  EXPECT_EQ(9, ExecuteStringInternal("executeString(\"formReturn(\") formReturn(9)", nullptr))
+      << "a text with a syntax error: its caller goes on";
+  EXPECT_EQ(0, ExecuteStringInternal("formReturn(", nullptr));
+  EXPECT_EQ(0, ExecuteStringInternal("formReturn(\"seven\")", nullptr)) << "a result that is no number answers 0";
+  EXPECT_EQ(0, temporaryFiles());
+  // The wrapped source, byte for byte.
+  const std::string target = dir + "\\WRAPPED";
+  ASSERT_EQ(0, kelScriptCompileText(desk->window(), target.c_str(), "x = 1", "var x SmallInt endVar"));
+  saved.push_back(target + ".ssl");
+  UIManager* s = CreateDesignManager(desk->window(), (target + ".ssl").c_str(), 0, 4, 4, nullptr, nullptr);
+  ASSERT_TRUE(s) << lastMessage();
+  docs.push_back(s);
+  const char* source = nullptr;
+  ASSERT_EQ(0, dsvtGetSource(s, kEvRun, &source));
+  EXPECT_STREQ("var x SmallInt endVar\r\nmethod run(var eventInfo Event)\r\nx = 1\r\nendmethod\r\n", source);
+  // Played for a program outside, a text with a syntax error is not played; a script's own
+  // executeString plays it (and the play reports the compile errors).
+  kelAnyType r;
+  kelInitAnyType(&r);
+  app->flags |= APF_AUTOMATION_RUN;
+  EXPECT_EQ(kErrSyntaxElsewhere, kelScriptExecuteString(&r, "formReturn(", nullptr));
+  app->flags &= ~APF_AUTOMATION_RUN;
+  EXPECT_EQ(kErrPlayNotFound, kelScriptExecuteString(&r, "formReturn(", nullptr)) << "played: it does not open";
+  kelDestroy(&r);
+  EXPECT_EQ(0, temporaryFiles());
+  ClearErrorStack(app);
+}
+
+TEST_F(Displays, ScriptRunOnAValueNotOpenRaises) {
+  EXPECT_EQ(1, ExecuteStringInternal("var s Script endVar try s.run() formReturn(0) onFail formReturn(1) endTry", nullptr));
+  ClearErrorStack(app);
+}
+
+// Waiting.
+HWND gWaited = nullptr;
+UINT_PTR gStep = 0;
+// Ends the wait of the test's script: the first tick makes the waited-on form return 42 from a
+// method of its own, the second closes it.
+LRESULT CALLBACK tickProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER) {
+    KillTimer(window, wParam);
+    HWND form = nullptr;
+    EnumChildWindows(GetParent(window), [](HWND w, LPARAM found) {
+      char cls[32] = {};
+      GetClassNameA(w, cls, int(sizeof cls));
+      if (std::strcmp(cls, "RT-FormMgr32") == 0 && FDMdocumentOfWindow(w)) *reinterpret_cast<HWND*>(found) = w;
+      return TRUE;
+    }, reinterpret_cast<LPARAM>(&form));
+    if (UIManager* d = FDMdocumentOfWindow(form)) {
+      if (wParam == 1) FDMdoAction(d, d, kActDataNextRecord);
+      if (wParam == 2) PostMessageA(form, WM_COMMAND, 7522, 0);
+    }
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(Displays, WaitAnswersWhatFormReturnGaveAndASecondWaitFalse) {
+  const std::string waited = saveForm("WAITED", {{kEvAction, "action",
+                                                  "method action(var eventInfo ActionEvent)\r\n"
+                                                  "  var c Form endVar\r\n"
+                                                  "  if formCaller(c) then formReturn(42) endIf\r\n"
+                                                  "endMethod"}});
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = tickProc;
+  wc.lpszClassName = "DisplayTestTicks";
+  RegisterClassA(&wc);
+  HWND ticks = CreateWindowExA(0, "DisplayTestTicks", "", WS_CHILD, 0, 0, 1, 1, desk->window(), nullptr, nullptr, nullptr);
+  ASSERT_TRUE(ticks);
+  SetTimer(ticks, 1, 300, nullptr);
+  SetTimer(ticks, 2, 900, nullptr);
+  const std::string text = "if f.open(" + literal(waited) + ") then\r\n"
+                           "  x = f.wait()\r\n"
+                           "  y = f.wait()\r\n"
+                           "  if x = 42 and y = False then formReturn(1) return endIf\r\n"
+                           "  formReturn(2) return\r\n"
+                           "endIf\r\nformReturn(3)";
+  EXPECT_EQ(1, ExecuteStringInternal(text.c_str(), "var f Form x AnyType y AnyType endVar"));
+  DestroyWindow(ticks);
+  // A form opened without a wait has no caller.
+  EXPECT_EQ(4, ExecuteStringInternal("var c Form endVar if not formCaller(c) then formReturn(4) return endIf formReturn(5)",
+                                     nullptr));
+  ClearErrorStack(app);
+}
+
+TEST_F(Displays, WaitOnAScriptRunsItsRunMethodToTheEnd) {
+  const std::string script = saveScript("WAITS", "formReturn(12)");
+  EXPECT_EQ(12, ExecuteStringInternal(("var s Script x AnyType endVar\r\n"
+                                       "if s.load(" + literal(script) + ") then x = s.run() formReturn(x) return endIf\r\n"
+                                       "formReturn(13)").c_str(), nullptr));
+  ClearErrorStack(app);
+}
+
 }  // namespace display_test
