@@ -1,6 +1,7 @@
 // A form waiting on another: the wait record hung on both form windows, the wait (a message loop
 // of its own inside the calling method, or the run of a script document), formReturn and
 // formCaller, and the System procedures close and exit.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
