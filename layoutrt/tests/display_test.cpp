@@ -301,6 +301,19 @@ TEST_F(Displays, ScriptRunOnAValueNotOpenRaises) {
   ClearErrorStack(app);
 }
 
+TEST_F(Displays, AttachFindsADocumentByTitleAndSaveOutsideDesignRefuses) {
+  const std::string orders = saveForm("ORDERS", {}, "Orders");
+  const std::string decl = "var f Form g Form endVar";
+  EXPECT_EQ(1, ExecuteStringInternal(("if f.open(" + literal(orders) + ") and g.attach(\"Orders *\") and g.isAssigned() "
+                                      "then formReturn(1) return endIf formReturn(2)").c_str(), decl.c_str()));
+  EXPECT_EQ(3, ExecuteStringInternal("if not g.attach(\"No such title\") and not g.isAssigned() then formReturn(3) "
+                                     "return endIf formReturn(4)", decl.c_str()));
+  EXPECT_EQ(5, ExecuteStringInternal(("if f.open(" + literal(orders) + ") and not f.save() then formReturn(5) return "
+                                      "endIf formReturn(6)").c_str(), decl.c_str()))
+      << "a running form is not saved (35005)";
+  ClearErrorStack(app);
+}
+
 // Waiting.
 HWND gWaited = nullptr;
 UINT_PTR gStep = 0;
