@@ -367,6 +367,28 @@ TEST_F(Displays, WaitAnswersWhatFormReturnGaveAndASecondWaitFalse) {
   ClearErrorStack(app);
 }
 
+TEST_F(Displays, ClosingTheCallerWhileItWaitsRaises) {
+  const std::string waited = saveForm("CLOSER", {{kEvAction, "action",
+                                                  "method action(var eventInfo ActionEvent)\r\n"
+                                                  "  var c Form endVar\r\n"
+                                                  "  if formCaller(c) then\r\n"
+                                                  "    try c.close() formReturn(1) onFail formReturn(2) endTry\r\n"
+                                                  "  endIf\r\n"
+                                                  "endMethod"}});
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = tickProc;
+  wc.lpszClassName = "DisplayTestTicks";
+  RegisterClassA(&wc);
+  HWND ticks = CreateWindowExA(0, "DisplayTestTicks", "", WS_CHILD, 0, 0, 1, 1, desk->window(), nullptr, nullptr, nullptr);
+  ASSERT_TRUE(ticks);
+  SetTimer(ticks, 1, 300, nullptr);
+  const std::string text = "if f.open(" + literal(waited) + ") then x = f.wait() f.close() formReturn(x) return endIf\r\n"
+                           "formReturn(3)";
+  EXPECT_EQ(2, ExecuteStringInternal(text.c_str(), "var f Form x AnyType endVar")) << "35000 raised in the waited-on form";
+  DestroyWindow(ticks);
+  ClearErrorStack(app);
+}
+
 TEST_F(Displays, WaitOnAScriptRunsItsRunMethodToTheEnd) {
   const std::string script = saveScript("WAITS", "formReturn(12)");
   EXPECT_EQ(12, ExecuteStringInternal(("var s Script x AnyType endVar\r\n"
