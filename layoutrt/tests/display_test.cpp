@@ -389,6 +389,53 @@ TEST_F(Displays, ClosingTheCallerWhileItWaitsRaises) {
   ClearErrorStack(app);
 }
 
+// The end of a wait comes only from the waited-on form: a 7372 from another form (the inner form
+// of a nested wait) leaves it waiting.
+HWND gCaller = nullptr, gWaitedOn = nullptr, gOther = nullptr;
+int gStillWaiting = -1;
+LRESULT CALLBACK relayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_USER + 1) {
+    kelWaitRecord* r = kelWaitRecordOf(gCaller);
+    gStillWaiting = r ? int(r->waiting) : -2;
+    PostMessageA(gCaller, kFDMEndModalWait, reinterpret_cast<WPARAM>(gWaitedOn), 0);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(Displays, OnlyTheWaitedOnFormEndsTheWait) {
+  auto make = [&] {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    docs.push_back(d);
+    EXPECT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
+    return d;
+  };
+  UIManager *a = make(), *b = make(), *c = make();
+  gCaller = a->window;
+  gWaitedOn = b->window;
+  gOther = c->window;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = relayProc;
+  wc.lpszClassName = "DisplayTestRelay";
+  RegisterClassA(&wc);
+  HWND relay = CreateWindowExA(0, "DisplayTestRelay", "", WS_CHILD, 0, 0, 1, 1, desk->window(), nullptr, nullptr, nullptr);
+  kelDisplay form;
+  kelInitDisplayFrom(&form, kelClassForm, UIOhandle(b));
+  kelexec::kelSavedEnv saved{};
+  kelexec::kelSaveEnv(&saved);
+  kelexec::kelSetSelf(UIOhandle(a));
+  PostMessageA(gCaller, kFDMEndModalWait, reinterpret_cast<WPARAM>(gOther), 0);
+  PostMessageA(relay, WM_USER + 1, 0, 0);
+  kelDisplay::waitFor(&form);
+  kelexec::kelRestoreEnv(&saved);
+  EXPECT_EQ(1, gStillWaiting) << "the other form's 7372 did not end the wait";
+  EXPECT_EQ(nullptr, kelWaitRecordOf(gCaller)) << "the records go with the wait";
+  EXPECT_EQ(nullptr, kelWaitRecordOf(gWaitedOn));
+  DestroyWindow(relay);
+  kelDestroy(&form);
+  for (UIManager* d : {a, b, c}) DestroyWindow(d->window);
+}
+
 TEST_F(Displays, WaitOnAScriptRunsItsRunMethodToTheEnd) {
   const std::string script = saveScript("WAITS", "formReturn(12)");
   EXPECT_EQ(12, ExecuteStringInternal(("var s Script x AnyType endVar\r\n"
