@@ -246,15 +246,27 @@ bool serviceOpen(kelDisplay* v, kelOpenInfo* request) {
     return false;
   }
   FormMgr* f = FMrecord(document);
+  // A document whose window did not open (its run mode refused it) goes with its failure.
+  auto discard = [&] {
+    if (document->window && IsWindow(document->window) && FDMdocumentOfWindow(document->window) == document)
+      KelDestroyDisplay(document->window, 0);
+    else
+      UIOdestroy(document);
+  };
   if (f->run.modeFlags & kFDMCompileErrors) {
     kelexec::kelTFLog(136, kErrCompileErrors);
     warn(kErrCannotOpenDesign, name);
-    KelDestroyDisplay(document->window, 0);
+    discard();
     return false;
   }
   kelDisplay::bindDocument(v, handleOf(document));
   bool ok = kelDisplay::hasDocumentWindow(v);
-  if (!ok) warn(kErrCannotOpenDesign, name);
+  if (!ok) {
+    warn(kErrCannotOpenDesign, name);
+    kelDisplay::clear(v);
+    discard();
+    return false;
+  }
   if (ok && request->mode == kLoadDisplayRun && !(f->documentFlags & kFMDocReport) && !runStarted(document)) {
     warn(kErrCannotOpenDesign, name);
     ok = false;
@@ -266,7 +278,8 @@ bool serviceOpen(kelDisplay* v, kelOpenInfo* request) {
 
 bool serviceClose(kelDisplay* v) {
   kelexec::YieldNow(desktopWindow(), 100);
-  if (kelDisplay::checkOpen(v, 0)) return false;
+  // A document that closed itself meanwhile (a script ending with close) answers False.
+  if (!kelDisplay::isOpen(v, 0)) return false;
   UIManager* document = documentOf(v->scope);
   bool accepted = false;
   if (document && kelDisplay::hasDocumentWindow(v)) {

@@ -21,8 +21,28 @@ UIManager* alive(std::uint32_t handle) {
   UIObject* o = handle ? UIOfromHandle(handle) : nullptr;
   return o && (o->objectFlags & kUIOManager) && FMrecord(o) ? static_cast<UIManager*>(o) : nullptr;
 }
+// The frame of a document opened in a desktop without a document area: a plain child window of
+// the desktop whose work area is the document's window; the document ends with it.
+constexpr char kFrameClass[] = "VR-ScriptRun";
+constexpr int kWorkArea = 1;
+LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SIZE:
+      if (HWND work = GetDlgItem(window, kWorkArea)) MoveWindow(work, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+      break;
+    case WM_DESTROY:
+      if (HWND work = GetDlgItem(window, kWorkArea)) SendMessageA(work, WM_COMMAND, 7522, 0);
+      break;
+    case WM_PARENTNOTIFY:
+      if (LOWORD(wParam) == WM_DESTROY && HIWORD(wParam) == kWorkArea) PostMessageA(window, WM_CLOSE, 0, 0);
+      break;
+    default: break;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
 // Run mode in the desktop's document area. A desktop without a document area of its own (no
-// MDI client: a program that embeds the forms engine) gets the document's window as its child.
+// MDI client: a program that embeds the forms engine) gets the document in a frame of its own.
 HWND openRun(HWND desktop, UIManager* document, const FMplacement* at) {
   HWND client = desktop ? reinterpret_cast<HWND>(SendMessageA(desktop, WM_GETMDICLIENT, 0, 0)) : nullptr;
   char cls[32] = {};
@@ -30,7 +50,26 @@ HWND openRun(HWND desktop, UIManager* document, const FMplacement* at) {
   if (client && strcasecmp(cls, "MDIClient") == 0) return DSGNopenRun(desktop, document, at);
   const FormMgr* f = FMrecord(document);
   if (f && (f->documentFlags & kFMDocDialog)) return FMopenAsDialog(document, nullptr);
-  return CreateFormMgrWindow(desktop, nullptr, 1, document, 0, at);
+  static const bool registered = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = frameProc;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = kFrameClass;
+    return RegisterClassA(&wc) != 0;
+  }();
+  RECT r{};
+  GetClientRect(desktop, &r);
+  HWND frame = registered ? CreateWindowExA(0, kFrameClass, "", WS_CHILD | WS_CLIPCHILDREN, 0, 0, r.right, r.bottom,
+                                            desktop, nullptr, nullptr, nullptr)
+                          : nullptr;
+  if (!frame) return CreateFormMgrWindow(desktop, nullptr, 1, document, 0, at);
+  HWND work = CreateFormMgrWindow(frame, nullptr, kWorkArea, document, 0, nullptr);
+  if (!work) {
+    DestroyWindow(frame);
+    return nullptr;
+  }
+  if (IsWindowVisible(work)) ShowWindow(frame, SW_SHOW);
+  return frame;
 }
 }  // namespace
 

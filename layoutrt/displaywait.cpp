@@ -1,6 +1,7 @@
 // A form waiting on another: the wait record hung on both form windows, the wait (a message loop
 // of its own inside the calling method, or the run of a script document), formReturn and
 // formCaller, and the System procedures close and exit.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -184,7 +185,7 @@ kelDatum* waitOn(kelDisplay* v) {
   if (IsWindow(waitedWindow)) kelFreeWaitRecord(waitedWindow);
   if (callerWindow && IsWindow(callerWindow)) {
     kelWaitRecord* record = kelWaitRecordOf(callerWindow);
-    if (record && record->callerWindow) {
+    if (record && (record->callerWindow || record->callerDocument)) {
       record->waiting = 0;
       record->waitedWindow = 0;
     } else {
@@ -221,7 +222,8 @@ int formReturn(int n, kelDatum* const* a, kelDatum*) {
         kelAssign(slot, kelResolveOperand(a[0]), 0);
       }
     HWND mine = formWindowOf(form);
-    if (callerWindow) PostMessageA(callerWindow, kFDMEndModalWait, reinterpret_cast<WPARAM>(mine), 0);
+    // A caller without a form window of its own waits on the thread's queue.
+    PostMessageA(callerWindow, kFDMEndModalWait, reinterpret_cast<WPARAM>(mine), 0);
     if (FMrecord(form)->run.runWord & kFDMModalWait)
       PostMessageA(mine, kFDMEndModalWait, reinterpret_cast<WPARAM>(mine), 0);
     return 1;
