@@ -160,10 +160,10 @@ int fieldDestroy(UIObject* o) {
 // A format id read back that does not suit its slot's type becomes 0.
 void checkFormats(ValueFormat* formats) {
   const int types[5] = {kFTDate, kFTNumber, kFTTime, kFTTimestamp, kFTLogical};
-  std::uint16_t* slots[5] = {&formats->date, &formats->number, &formats->time, &formats->timestamp,
-                             &formats->logical};
+  std::uint16_t ids[5] = {formats->date, formats->number, formats->time, formats->timestamp, formats->logical};
   for (int i = 0; i < 5; ++i)
-    if (*slots[i] && !FmtFormatMatch(types[i], *slots[i])) *slots[i] = 0;
+    if (ids[i] && !FmtFormatMatch(types[i], ids[i])) ids[i] = 0;
+  *formats = ValueFormat{ids[0], ids[1], ids[2], ids[3], ids[4]};
 }
 
 int applyDisplayRecord(FormField* f, const std::uint8_t* p, std::size_t n, int version) {
@@ -342,11 +342,12 @@ int fieldResolve(UIObject* o, UIObject* const* table, std::uint32_t count) {
   FontId font = FontId(f->font);
   fonGetLoadID(&font);
   f->font = font;
-  WORD* slots[5] = {&f->formats.date, &f->formats.number, &f->formats.time, &f->formats.timestamp,
-                    &f->formats.logical};
-  for (WORD* w : slots)
-    if (*w) FmtGetLoadID(w);
-  checkFormats(&f->formats);
+  WORD ids[5] = {f->formats.date, f->formats.number, f->formats.time, f->formats.timestamp, f->formats.logical};
+  for (WORD& w : ids)
+    if (w) FmtGetLoadID(&w);
+  ValueFormat formats{ids[0], ids[1], ids[2], ids[3], ids[4]};
+  checkFormats(&formats);
+  f->formats = formats;
   if (f->linked && f->linked->cls && f->linked->cls->key == kFMTypeText) {
     f->displayType = kFDLabeled;
     f->fieldFlags |= kFFHasLabel;
@@ -600,4 +601,5 @@ void FMsetupFieldClass(UIClassInfo* c) {
   c->ops[kSlotPropertyType] = reinterpret_cast<UIOpSlot>(fieldPropertyType);
   setupFieldDisplayOps(c);
   setupFieldPropertyOps(c);
+  setupFieldRebind(c);
 }

@@ -23,6 +23,10 @@ constexpr std::uint32_t kPicture = 172, kDisplayType = 70, kFieldNo = 185, kFiel
                         kReadonly = 97, kNoEcho = 144, kWordWrap = 131, kDeleteWhenEmpty = 68, kTouched = 151,
                         kLabelText = 160, kCalculatedField = 249, kCompleteDisplay = 187;
 
+// The value type of each special value.
+constexpr std::uint16_t kSpecialTypes[9] = {kFTDate, kFTTime, kFTAlpha, kFTLong, kFTLong,
+                                            kFTShort, kFTShort, kFTShort, kFTTimestamp};
+
 int canEdit(FormField* f, int forValue) {
   return FFfieldParts().canEdit ? FFfieldParts().canEdit(f, forValue) : 0;
 }
@@ -206,9 +210,7 @@ int fieldPut(UIObject* o, std::uint32_t code, void* value) {
         }
         if (!b.tableLink) return kPRIllegalValue;
       }
-      static const std::uint16_t kTypes[9] = {kFTDate, kFTTime, kFTAlpha, kFTLong, kFTLong, kFTShort,
-                                              kFTShort, kFTShort, kFTTimestamp};
-      b.valueType = kTypes[special];
+      b.valueType = kSpecialTypes[special];
       const int rc = FFrebind(f, &b);
       if (!rc) {
         markDirty(f);
@@ -462,10 +464,11 @@ int FFpropertyFitsType(FormField* f, std::uint32_t id, std::uint16_t format) {
 int FFsetValue(FormField* f, ValueProp* value) {
   if (int rc = canEdit(f, 1)) return rc;
   if (f->eventState & 0x20) return FFputValue(f, value);
-  // Not built: the changeValue event that scripts see before the value is written (the field's
-  // built-in events); the default action writes the value.
   f->eventState |= 0x20;
-  const int rc = FFputValue(f, value);
+  // The changeValue event goes to the form and the field; its default action writes the value.
+  // Until the built-in events raise it, the value is written directly.
+  const int rc = FFfieldParts().changeValue && fieldRunning(f) ? FFfieldParts().changeValue(f, value)
+                                                               : FFputValue(f, value);
   f->eventState &= ~std::uint32_t(0x20);
   return rc;
 }
@@ -605,6 +608,7 @@ int FFdefineField(FormField* f, const FieldBinding* nb) {
       b.tableLink = nullptr;
       break;
     case kFBSpecial:
+      if (!b.valueType && b.specialCode <= kFSTimestamp) b.valueType = kSpecialTypes[b.specialCode];
       if (b.specialCode != kFSRecordNumber && b.specialCode != kFSRecordCount && b.specialCode != kFSTableName &&
           b.specialCode != kFSFieldCount)
         b.tableLink = nullptr;
@@ -752,6 +756,7 @@ UIObject* FOBbindingContext(TableLink* root, UIObject* object, FOBbindContext* c
   UIObject* container = object->container;
   UIManager* form = UIOmanager(object);
   const FormMgr* m = FMrecord(form);
+  if (!root && m) root = m->dataModel;
   if (!container || (container->objectFlags & kUIOManager)) {
     c->governing = form;
     c->link = root;
@@ -761,11 +766,9 @@ UIObject* FOBbindingContext(TableLink* root, UIObject* object, FOBbindContext* c
     c->containerFlags = FOnotify(container, &n);
     c->governing = n.object ? n.object : form;
     TableLink* link = n.link;
-    if (link) {
-      if (m && root && root != m->dataModel) {
-        // Not built: mapping a container's link onto another data model (FMtableInDataModel).
-        link = nullptr;
-      }
+    if (link && m && root && root != m->dataModel) {
+      // The container's link in the other data model, found with that model as the form's root.
+      link = FMtableInDataModel(root, link);
     }
     if (link) {
       while (link->master && (link->linkOptions & TLO_ONE_TO_ONE)) link = link->master;

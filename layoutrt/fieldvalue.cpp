@@ -89,10 +89,12 @@ std::uint16_t FFbindingFormat(const FieldBinding* binding, ValueFormat* formats)
   FFbindingType(binding, &type, &sub);
   std::uint16_t* slot = formatSlot(formats, type);
   if (!slot) return 0;
-  if (*slot && FmtFormatMatch(type, *slot)) return *slot;
+  std::uint16_t current;
+  std::memcpy(&current, slot, sizeof current);
+  if (current && FmtFormatMatch(type, current)) return current;
   WORD id = 0;
   FmtGetVdlDef(type, sub, &id);
-  *slot = id;
+  std::memcpy(slot, &id, sizeof id);
   return id;
 }
 
@@ -111,7 +113,9 @@ std::uint16_t FFgetFormat(FormField* field) {
   }
   if (type == kFTBlob || type == kFTBytes || type == kFTVarBytes) return 0;
   const std::uint16_t* slot = formatSlot(&field->formats, type);
-  return slot ? *slot : 0;
+  std::uint16_t id = 0;
+  if (slot) std::memcpy(&id, slot, sizeof id);
+  return id;
 }
 
 std::uint32_t FFvalueType(FormField* field, int readingValues, std::uint16_t* subType) {
@@ -428,10 +432,9 @@ int FFmakeRecordCurrent(FormField* field, int full) {
   UIManager* d = fieldDocument(field);
   if (!link || !d) return 0;
   const std::int32_t index = FFrecordIndex(field);
-  // The current record is the copy the link's tuple stands on.
-  const TableLink* top = tupleTop(link);
-  const std::int32_t copy = index ? index : (top ? top->currentRow : -1);
-  const int rc = FDMpositionLink(d, field, link, copy, 0, full ? 0x307 : 1);
+  // Index 0 is the record the link stands on: a read moves nothing.
+  const std::int32_t copy = index ? index : -1;
+  const int rc = (index || full) ? FDMpositionLink(d, field, link, copy, 0, full ? 0x307 : 1) : 0;
   const bool none = rc != 0 || (link->recordState & 0x1);
   if (none)
     field->state |= 0x400;

@@ -1,0 +1,650 @@
+// The Field object: its records in documents (this version and older ones), the types, formats
+// and values its binding gives, its display types, its properties and the writing of values.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/fmtcat.h"
+#include "coresvc/fonts.h"
+#include "datafixture.h"
+#include "layoutrt/field.h"
+#include "layoutrt/selection.h"
+#include "objsvc/props.h"
+#include "uidriver/uidriver.h"
+
+namespace field_test {
+using data_test::DataTest;
+using docfile_test::Bytes;
+
+class Fields : public DataTest {
+ protected:
+  static UIObject* placeAt(UIObject* parent, const char* cls, LongRect r, const char* name) {
+    UIObject* o = add(parent, cls, name);
+    UIop<UICsetChildBoundsOp>(parent, kSlotSetChildBounds)(parent, o, &r);
+    return o;
+  }
+  static FormField* field(UIObject* page, const char* name, LongRect r = {0, 0, 2880, 360}) {
+    return FFfield(placeAt(page, "Field", r, name));
+  }
+  static FormField* found(UIManager* d, const char* name) {
+    return FFfield(UICfindName(FormPageNth(d, 1), name, 1, 0));
+  }
+  static int bind(FormField* f, TableLink* link, std::uint16_t number, std::uint32_t op = 0) {
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = link;
+    b.fieldNumber = number;
+    b.summaryOp = op;
+    return FFdefineField(f, &b);
+  }
+  static int special(FormField* f, TableLink* link, std::uint32_t code) {
+    FieldBinding b{};
+    b.kind = kFBSpecial;
+    b.tableLink = link;
+    b.specialCode = code;
+    return FFdefineField(f, &b);
+  }
+  static std::string text(FormField* f) {
+    char t[256];
+    FFgetValueText(f, t);
+    return t;
+  }
+  // The bytes of records framed one after the other, with the end record.
+  struct Rec {
+    std::uint16_t tag;
+    Bytes body;
+  };
+  static Bytes records(const std::vector<Rec>& list) {
+    Bytes out;
+    for (const Rec& r : list) {
+      const std::size_t n = r.body.size() + 4;
+      out.insert(out.end(), {std::uint8_t(r.tag), std::uint8_t(r.tag >> 8), std::uint8_t(n), std::uint8_t(n >> 8)});
+      out.insert(out.end(), r.body.begin(), r.body.end());
+    }
+    out.insert(out.end(), {0, 0, 4, 0});
+    return out;
+  }
+  // A document holding one field whose own records are the bytes given, written as the class
+  // version given; read back, its field.
+  static inline Bytes gTail;
+  static int tailSave(UIObject* o, BIOSTRUCT* s, int phase) {
+    if (int rc = reinterpret_cast<UIOsaveOp>(o->cls->parent->ops[kSlotSave])(o, s, phase)) return rc;
+    return phase == 1 ? bioWrite(s, gTail.data(), LONG(gTail.size())) : 0;
+  }
+  FormField* readAs(UIManager* d, std::uint16_t version, const Bytes& tail) {
+    UIObject* page = FormPageNth(d, 1) ? FormPageNth(d, 1) : FormPageAdd(d);
+    field(page, "X");
+    UIClassInfo* c = FindUIClassInfo("Field");
+    const std::uint16_t was = c->version;
+    const UIOpSlot save = c->ops[kSlotSave];
+    gTail = tail;
+    c->version = version;
+    c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(tailSave);
+    const Bytes bytes = write(d);
+    c->version = was;
+    c->ops[kSlotSave] = save;
+    UIManager* back = read(bytes);
+    return back ? found(back, "X") : nullptr;
+  }
+  // The bytes a field's save writes after its placed-object records.
+  static Bytes ownBytes(UIObject* o) {
+    const Bytes all = intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(0, UIop<UIOsaveOp>(o, kSlotSave)(o, s, 1)); });
+    const Bytes base = intoMemory([&](BIOSTRUCT* s) {
+      EXPECT_EQ(0, reinterpret_cast<UIOsaveOp>(o->cls->parent->ops[kSlotSave])(o, s, 1));
+    });
+    return Bytes(all.begin() + std::ptrdiff_t(base.size()), all.end());
+  }
+  // The body of the first own record with the tag, or empty.
+  static Bytes recordOf(const Bytes& own, std::uint16_t tag) {
+    for (std::size_t at = 0; at + 4 <= own.size();) {
+      const std::uint16_t t = docfile_test::u16(own, at), n = docfile_test::u16(own, at + 2);
+      if (n < 4) break;
+      if (t == tag) return Bytes(own.begin() + std::ptrdiff_t(at + 4), own.begin() + std::ptrdiff_t(at + n));
+      at += n;
+    }
+    return {};
+  }
+  static WORD defaultFormat(int type) {
+    WORD id = 0;
+    FmtGetVdlDef(type, 0, &id);
+    return id;
+  }
+};
+
+// ---- Records ------------------------------------------------------------------------------------------
+TEST_F(Fields, AVersion13FieldRoundTripsItsSettings) {
+  Orders("ORDERS", 3);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  FormField* f = field(page, "Name");
+  TableLink* orders = FMrecord(d)->dataModel;
+  f->binding.kind = kFBTable;
+  f->binding.tableLink = orders;
+  f->binding.fieldNumber = 2;
+  f->binding.valueType = kFTAlpha;
+  f->binding.summaryOp = kFBCount;
+  f->binding.recordIndex = 2;
+  f->displayType = kFDCombo;
+  f->fieldFlags = 0x12345 | kFFNoEcho;
+  f->font = fonGetDefaultFont(1);
+  f->fontColour = 0x112233;
+  f->alignment = 2;
+  f->formats = ValueFormat{defaultFormat(kFTDate), defaultFormat(kFTNumber), defaultFormat(kFTTime),
+                           defaultFormat(kFTTimestamp), defaultFormat(kFTLogical)};
+  f->colour = 0x40ABCDEF;
+  f->frame = FormFrame{3, 0xAABBCC, 45};
+  f->pattern = FormPattern{0x654321, 9};
+  f->magnification = -1;
+  f->rasterOp = 0x8800C6;
+  const Bytes bytes = write(d);
+  UIManager* back = read(bytes);
+  ASSERT_NE(nullptr, back) << FMlastReadError();
+  FormField* g = found(back, "Name");
+  ASSERT_NE(nullptr, g);
+  EXPECT_EQ(kFDCombo, g->displayType);
+  EXPECT_EQ((0x12345u | kFFNoEcho) & 0xFFFF, g->fieldFlags) << "the low word is stored";
+  EXPECT_EQ(kFBTable, g->binding.kind);
+  EXPECT_EQ(kFTAlpha, g->binding.valueType);
+  EXPECT_EQ(kFBCount, g->binding.summaryOp);
+  EXPECT_EQ(2, g->binding.recordIndex);
+  EXPECT_EQ(FMrecord(back)->dataModel, g->binding.tableLink);
+  EXPECT_EQ(2, g->binding.fieldNumber);
+  EXPECT_EQ(f->font, g->font);
+  EXPECT_EQ(0x112233u, g->fontColour);
+  EXPECT_EQ(2, g->alignment);
+  EXPECT_EQ(0, std::memcmp(&f->formats, &g->formats, sizeof f->formats));
+  EXPECT_EQ(0x40ABCDEFu, g->colour);
+  EXPECT_EQ(3, +g->frame.style);
+  EXPECT_EQ(0xAABBCCu, +g->frame.colour);
+  EXPECT_EQ(45, +g->frame.thickness);
+  EXPECT_EQ(0x654321u, +g->pattern.colour);
+  EXPECT_EQ(9, +g->pattern.style);
+  EXPECT_EQ(-1, g->magnification);
+  EXPECT_EQ(0x8800C6u, g->rasterOp);
+  EXPECT_EQ(bytes, write(back)) << "written back the same";
+  // The head record: 17 bytes, no link pointer stored; tag 3 names link and field.
+  const Bytes own = ownBytes(g);
+  EXPECT_EQ(17u, recordOf(own, 2).size());
+  EXPECT_EQ((Bytes{std::uint8_t(orders->linkId), 2, 0}), recordOf(own, 3));
+  EXPECT_EQ(39u, recordOf(own, 19).size());
+  EXPECT_TRUE(recordOf(own, 54).empty()) << "no picture, no tag 54";
+}
+
+TEST_F(Fields, SpecialFieldsStoreTheirLinkOnlyForCodesThatNeedOne) {
+  Orders("ORDERS", 3);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  TableLink* orders = FMrecord(d)->dataModel;
+  struct Case {
+    std::uint32_t code;
+    Bytes tag5;
+  } cases[] = {{kFSToday, {0, 0}},
+               {kFSTableName, {2, 0, std::uint8_t(orders->linkId)}},
+               {kFSFieldCount, {5, 0, std::uint8_t(orders->linkId)}},
+               {kFSTimestamp, {8, 0}}};
+  for (const Case& c : cases) {
+    FormField* f = field(page, ("S" + std::to_string(c.code)).c_str());
+    f->binding.kind = kFBSpecial;
+    f->binding.specialCode = c.code;
+    f->binding.tableLink = orders;
+    EXPECT_EQ(c.tag5, recordOf(ownBytes(f), 5)) << "code " << c.code;
+  }
+  UIManager* back = read(write(d));
+  ASSERT_NE(nullptr, back);
+  FormField* name = found(back, "S2");
+  ASSERT_NE(nullptr, name);
+  EXPECT_EQ(kFSTableName, name->binding.specialCode);
+  EXPECT_EQ(FMrecord(back)->dataModel, name->binding.tableLink);
+  EXPECT_EQ(nullptr, found(back, "S0")->binding.tableLink);
+}
+
+TEST_F(Fields, OlderVersionsAndALinkThatNamesNoTable) {
+  Orders("ORDERS", 3);
+  const Bytes head = {0, 0, 0x10, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // edit, WordWrap, table field
+  const Bytes table = {9, 2, 0};                                                 // link 9: no such table
+  const Bytes picture = {4, 0, '#', '#', '#', 0};
+  // Version 3: one format for date and number, magnification, no frame, pattern or raster operation.
+  const Bytes v3 = {1, 0, 0x33, 0x22, 0x11, 0, 1, 0x07, 0, 0xEF, 0xCD, 0xAB, 0, 50, 0};
+  FormField* f = readAs(Form("ORDERS"), 3, records({{2, head}, {19, v3}, {3, table}, {54, picture}}));
+  ASSERT_NE(nullptr, f) << FMlastReadError();
+  EXPECT_EQ(kFBUnbound, f->binding.kind) << "link 9 names no table: an undefined field";
+  EXPECT_EQ(nullptr, f->binding.tableLink);
+  EXPECT_EQ(0x112233u, f->fontColour);
+  EXPECT_EQ(+f->formats.date, +f->formats.number) << "the one format serves date and number";
+  EXPECT_EQ(50, f->magnification);
+  EXPECT_EQ(0, +f->frame.style);
+  EXPECT_EQ(0xFFFFFFFFu, +f->frame.colour);
+  EXPECT_EQ(15, +f->frame.thickness);
+  EXPECT_EQ(0u, +f->pattern.colour);
+  EXPECT_EQ(kFFSourceCopy, f->rasterOp);
+  // Version 12: the whole record and one more word, then the picture after it.
+  Bytes v12 = {1, 0, 0x33, 0x22, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xEF, 0xCD, 0xAB, 0, 100, 0,
+               2, 0xCC, 0xBB, 0xAA, 0, 30, 0, 0x21, 0x43, 0x65, 0, 7, 0x20, 0, 0xCC, 0};
+  v12.insert(v12.end(), {0x34, 0x12});
+  UIManager* d = Form("ORDERS");
+  write(d);  // numbers the data model's links
+  const Bytes bound = {std::uint8_t(FMrecord(d)->dataModel->linkId), 2, 0};
+  FormField* g = readAs(d, 12, records({{2, head}, {19, v12}, {3, bound}, {54, picture}}));
+  ASSERT_NE(nullptr, g) << FMlastReadError();
+  EXPECT_EQ(2, +g->frame.style);
+  EXPECT_EQ(30, +g->frame.thickness);
+  EXPECT_EQ(7, +g->pattern.style);
+  EXPECT_EQ(kFFSourceCopy, g->rasterOp);
+  ASSERT_NE(nullptr, g->binding.picture) << "the record after the extra word is read";
+  EXPECT_STREQ("###", g->binding.picture);
+  // A class version older than the oldest read fails the object.
+  EXPECT_EQ(nullptr, readAs(Form("ORDERS"), 0, records({{2, head}})));
+}
+
+// ---- Values -------------------------------------------------------------------------------------------
+TEST_F(Fields, BindingTypesAndFormats) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "PRICES",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Price", ZQE_FLD_NUMBER, 0, ZQE_SUB_MONEY)},
+                                              {{"", {1}}}, {{"1", "2.5"}}));
+  UIManager* d = Form("PRICES");
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  struct Case {
+    std::uint32_t op;
+    std::uint16_t type, subType;
+  } cases[] = {{kFBSumNone, kFTNumber, kFSubMoney}, {kFBCount, kFTLong, 0}, {kFBSum, kFTNumber, kFSubMoney},
+               {kFBMax, kFTNumber, kFSubMoney}};
+  for (const Case& c : cases) {
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = l;
+    b.fieldNumber = 2;
+    b.summaryOp = c.op;
+    std::uint16_t type = 0, sub = 99;
+    FFbindingType(&b, &type, &sub);
+    EXPECT_EQ(c.type, type) << "operator " << c.op;
+    EXPECT_EQ(c.subType, sub) << "operator " << c.op;
+  }
+  // A date format in the number slot is repaired to the engine's number default.
+  FieldBinding id{};
+  id.kind = kFBTable;
+  id.tableLink = l;
+  id.fieldNumber = 1;
+  ValueFormat formats{};
+  formats.number = defaultFormat(kFTDate);
+  ASSERT_FALSE(FmtFormatMatch(kFTLong, +formats.number));
+  WORD wanted = 0;
+  FmtGetVdlDef(kFTLong, 0, &wanted);
+  EXPECT_EQ(wanted, FFbindingFormat(&id, &formats));
+  EXPECT_EQ(wanted, +formats.number) << "written back into the set";
+  FormField* money = field(FormPageAdd(d), "Money");
+  ASSERT_EQ(0, bind(money, l, 2));
+  ValueProp v;
+  ASSERT_EQ(0, FFgetValue(money, &v));
+  EXPECT_EQ(kVTNumber, v.type);
+  EXPECT_DOUBLE_EQ(2.5, VPget<double>(&v));
+  FreeValueProp(&v);
+  EXPECT_EQ(2, money->alignment) << "numbers are right-aligned";
+}
+
+TEST_F(Fields, SpecialValuesOfARunningForm) {
+  Orders("ORDERS", 4);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  FormPageAdd(d);
+  UIObject* third = FormPageAdd(d);
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  FormField* name = field(page, "T");
+  ASSERT_EQ(0, special(name, l, kFSTableName));
+  EXPECT_EQ("ORDERS", text(name)) << "the file name without folder and extension, in capitals";
+  FormField* count = field(page, "N");
+  ASSERT_EQ(0, special(count, l, kFSRecordCount));
+  EXPECT_EQ("4", text(count));
+  FormField* fields = field(page, "F");
+  ASSERT_EQ(0, special(fields, l, kFSFieldCount));
+  EXPECT_EQ("2", text(fields));
+  FormField* number = field(third, "P");
+  ASSERT_EQ(0, special(number, nullptr, kFSPageNumber));
+  EXPECT_EQ("3", text(number)) << "the third page";
+  // A table field shows the current record.
+  FormField* order = field(page, "Name");
+  ASSERT_EQ(0, bind(order, l, 2));
+  EXPECT_EQ("O1", text(order));
+  ASSERT_EQ(0, Action(d, kActDataNextRecord));
+  EXPECT_EQ("O2", text(order));
+  FormField* recno = field(page, "R");
+  ASSERT_EQ(0, special(recno, l, kFSRecordNumber));
+  EXPECT_EQ("2", text(recno));
+}
+
+// ---- Display types --------------------------------------------------------------------------------------
+TEST_F(Fields, ALabeledFieldsEditRegionFollowsItsWidth) {
+  UIManager* d = newDocument();
+  UIObject* page = FormPageAdd(d);
+  struct Case {
+    std::int32_t width, region;
+  } cases[] = {{1000, 720}, {2000, 1280}, {600, 600}, {1440, 720}};
+  for (const Case& c : cases) {
+    FormField* f = field(page, ("W" + std::to_string(c.width)).c_str(), {0, 0, c.width, 400});
+    f->formFlags &= ~kFFOptSizeToFit;
+    f->frame.style = 5;
+    ASSERT_EQ(0, FFsetDisplayType(f, kFDEdit));
+    ASSERT_EQ(0, FFsetDisplayType(f, kFDLabeled));
+    UIObject* region = FFgetEditRegion(f);
+    ASSERT_NE(nullptr, region) << c.width;
+    EXPECT_EQ(c.region, region->width) << "a field " << c.width << " wide";
+    EXPECT_EQ(kFMTypeText, f->linked ? f->linked->cls->key : 0u) << "the label";
+    EXPECT_TRUE(f->fieldFlags & kFFHasLabel);
+    // Labeled again changes nothing; edit removes both children.
+    ASSERT_EQ(0, FFsetDisplayType(f, kFDLabeled));
+    EXPECT_EQ(region, FFgetEditRegion(f));
+    ASSERT_EQ(0, FFsetDisplayType(f, kFDEdit));
+    EXPECT_EQ(nullptr, f->first);
+    EXPECT_EQ(nullptr, f->linked);
+  }
+}
+
+TEST_F(Fields, ACheckBoxTakesTwoValuesOrFalseAndTrue) {
+  auto list = [](std::vector<const char*> texts) {
+    PRlistValue l{};
+    l.count = std::uint32_t(texts.size());
+    l.items = static_cast<ValueProp*>(std::calloc(texts.size() + 1, sizeof(ValueProp)));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      NewValueProp(&l.items[i]);
+      l.items[i].type = kVTText;
+      VPset(&l.items[i], strdup(texts[i]));
+      l.items[i].flags = kVPOwns;
+    }
+    return l;
+  };
+  struct Case {
+    int type;
+    std::vector<const char*> values, expected;
+  } cases[] = {{kFDCheckBox, {"A", "B", "C"}, {"FALSE", "TRUE"}},
+               {kFDCheckBox, {}, {"FALSE", "TRUE"}},
+               {kFDCheckBox, {"No", "Yes"}, {"No", "Yes"}},
+               {kFDRadio, {"A", "B", "C"}, {"A", "B", "C"}}};
+  for (const Case& c : cases) {
+    PRlistValue old = list(c.values), now = list(c.values);
+    FFdefaultCheckValues(c.type, &old, &now);
+    ASSERT_EQ(c.expected.size(), now.count);
+    for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_STREQ(c.expected[i], VPtext(&now.items[i]));
+    PRfreeListProp(&old);
+    PRfreeListProp(&now);
+  }
+}
+
+TEST_F(Fields, RealDisplayTypes) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "PICS",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Pic", ZQE_FLD_BLOB, 0, ZQE_SUB_GRAPHIC)},
+                                              {{"", {1}}}, {{"1", ""}}));
+  UIManager* d = Form("PICS");
+  UIObject* page = FormPageAdd(d);
+  FormField* labeled = field(page, "L");
+  EXPECT_EQ(kFDEdit, FFrealDisplayType(labeled)) << "a labeled field behaves as an edit field";
+  labeled->displayType = kFDList;
+  EXPECT_EQ(kFDList, FFrealDisplayType(labeled));
+  Run(d);
+  FormField* pic = field(page, "P");
+  pic->displayType = kFDEdit;
+  ASSERT_EQ(0, bind(pic, FMrecord(d)->dataModel, 2));
+  EXPECT_EQ(kFDGraphic, FFrealDisplayType(pic)) << "a graphic column whatever the stored type";
+  pic->displayType = kFDLabeled;
+  EXPECT_EQ(kFDGraphic, FFrealDisplayType(pic));
+}
+
+// ---- Properties and writing --------------------------------------------------------------------------------
+TEST_F(Fields, PropertiesThatAreRefusedOrChecked) {
+  Orders("ORDERS", 3);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  Run(d);
+  FormField* f = field(page, "Name");
+  ASSERT_EQ(0, bind(f, FMrecord(d)->dataModel, 2));
+  const std::string p255(255, '#'), p256(256, '#');
+  EXPECT_EQ(0, UIOputProperty(f, 172, const_cast<char*>(p255.c_str())));
+  EXPECT_EQ(p255, f->binding.picture);
+  EXPECT_EQ(kPRIllegalValue, UIOputProperty(f, 172, const_cast<char*>(p256.c_str())));
+  EXPECT_EQ(p255, f->binding.picture) << "the old picture is kept";
+  EXPECT_EQ(0, UIOputProperty(f, 172, const_cast<char*>("")));
+  EXPECT_EQ(nullptr, f->binding.picture) << "an empty text clears it";
+  struct Case {
+    std::uint32_t id;
+    std::int32_t value;
+    int answer;
+  } cases[] = {{70, 8, kPRIllegalValue}, {70, -1, kPRIllegalValue}, {185, 0, kPRIllegalValue},
+               {185, 3, kPRIllegalValue}, {185, 1, 0},           {248, 9, kPRIllegalValue}};
+  for (const Case& c : cases) {
+    std::int32_t v = c.value;
+    EXPECT_EQ(c.answer, UIOputProperty(f, c.id, &v)) << "property " << c.id << " = " << c.value;
+  }
+  EXPECT_EQ(1, f->binding.fieldNumber);
+  // Reading table values of an undefined field.
+  FormField* free = field(page, "Free");
+  free->displayType = kFDEdit;
+  char out[300] = "x";
+  EXPECT_EQ(kPRCannotAccess, UIOgetProperty(free, 164, out));
+  EXPECT_EQ(0, UIOgetProperty(free, 184, out));
+  EXPECT_STREQ("", out);
+  std::int32_t seven = 7;
+  EXPECT_EQ(0, UIOputProperty(free, 70, &seven)) << "7 on an undefined field";
+  // Special values: 0 needs no table and gives a date.
+  std::int32_t today = 0;
+  EXPECT_EQ(0, UIOputProperty(free, 248, &today));
+  EXPECT_EQ(kFBSpecial, free->binding.kind);
+  EXPECT_EQ(kFTDate, free->binding.valueType);
+  EXPECT_TRUE(free->fieldFlags & kFFReadOnly) << "a special field is read-only";
+}
+
+TEST_F(Fields, SpecialFieldsNeedATableWhenTheirCodeDoes) {
+  UIManager* d = newDocument();
+  FormField* f = field(FormPageAdd(d), "S");
+  std::int32_t code = 3;
+  EXPECT_EQ(kPRIllegalValue, UIOputProperty(f, 248, &code)) << "no tables in the data model";
+  code = 0;
+  EXPECT_EQ(0, UIOputProperty(f, 248, &code));
+}
+
+TEST_F(Fields, AValueThePictureRefusesIsNotWritten) {
+  Orders("ORDERS", 3);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  FormField* f = field(page, "Name");
+  ASSERT_EQ(0, bind(f, l, 2));
+  ASSERT_EQ(0, UIOputProperty(f, 172, const_cast<char*>("O#")));
+  FDMbeginEdit(d);
+  ClearErrorStack(app);
+  EXPECT_EQ(kFDMBadChars, UIOputProperty(f, 65, const_cast<char*>("Xy")));
+  EXPECT_EQ("O1", TextOf(l, 2)) << "nothing written";
+  EXPECT_EQ(0, UIOputProperty(f, 65, const_cast<char*>("O7")));
+  EXPECT_EQ("O7", TextOf(l, 2));
+  EXPECT_EQ("O7", text(f));
+  ASSERT_EQ(0, FDMpostRecord(d, l, 0));
+  EXPECT_EQ((std::vector<LONG>{1, 2, 3}), Ids("ORDERS"));
+}
+
+TEST_F(Fields, TableNameKeepsASameNamedColumn) {
+  Orders("ORDERS", 2);
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "OTHERS",
+                                              {testsupport::ZqeField("Code", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Extra", ZQE_FLD_ALPHA, 10),
+                                               testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)},
+                                              {{"", {1}}}, {{"5", "e", "Other"}}));
+  UIManager* d = Form("ORDERS");
+  TableLink* others = Detail(d, FMrecord(d)->dataModel, "OTHERS");
+  UIObject* page = FormPageAdd(d);
+  Run(d);
+  FormField* f = field(page, "F");
+  ASSERT_EQ(0, bind(f, FMrecord(d)->dataModel, 2));
+  ASSERT_EQ(0, UIOputProperty(f, 134, const_cast<char*>("OTHERS")));
+  EXPECT_EQ(others, f->binding.tableLink);
+  EXPECT_EQ(3, f->binding.fieldNumber) << "Name is the third field there";
+  FormField* g = field(page, "G");
+  ASSERT_EQ(0, bind(g, FMrecord(d)->dataModel, 1));
+  ASSERT_EQ(0, UIOputProperty(g, 134, const_cast<char*>("OTHERS")));
+  EXPECT_EQ(1, g->binding.fieldNumber) << "no Id there: the first field";
+  EXPECT_EQ(kPRIllegalValue, UIOputProperty(g, 134, const_cast<char*>("NOSUCH")));
+  char name[300] = "";
+  ASSERT_EQ(0, UIOgetProperty(f, 134, name));
+  EXPECT_STREQ("OTHERS", name);
+  ASSERT_EQ(0, UIOputProperty(g, 134, const_cast<char*>("")));
+  EXPECT_EQ(kFBUnbound, g->binding.kind) << "an empty name: undefined";
+}
+
+TEST_F(Fields, AnUndefinedFieldKeepsItsOwnValue) {
+  UIManager* d = newDocument();
+  FormField* f = field(FormPageAdd(d), "Free");
+  ValueProp v;
+  ASSERT_EQ(kFDMNotRunMode, FFgetValue(f, &v)) << "design mode reads no value";
+  EXPECT_EQ(kVTText, v.type);
+  EXPECT_TRUE(v.flags & kVPBlank);
+  FreeValueProp(&v);
+  f->binding.value.type = kVTText;
+  EXPECT_EQ(0, UIOputProperty(f, 65, const_cast<char*>("hello")));
+  ASSERT_EQ(kVTText, f->binding.value.type);
+  EXPECT_STREQ("hello", VPtext(&f->binding.value));
+  // A copy starts empty and shares the picture unless asked to copy it.
+  f->binding.picture = strdup("&&&");
+  UIObject* copy = UIop<UIOcloneOp>(f, kSlotClone)(f, 0, nullptr);
+  ASSERT_NE(nullptr, copy);
+  auto* c = static_cast<FormField*>(copy);
+  EXPECT_EQ(f->binding.picture, c->binding.picture);
+  EXPECT_EQ(0u, c->binding.value.type);
+  UIOdestroy(copy);
+  EXPECT_STREQ("&&&", f->binding.picture) << "the copy did not free the shared picture";
+  UIObject* own = UIop<UIOcloneOp>(f, kSlotClone)(f, 2, nullptr);
+  ASSERT_NE(nullptr, own);
+  EXPECT_NE(f->binding.picture, static_cast<FormField*>(own)->binding.picture);
+  EXPECT_STREQ("&&&", static_cast<FormField*>(own)->binding.picture);
+  UIOdestroy(own);
+}
+}  // namespace field_test
+
+namespace field_test {
+namespace ui = vrplat::uidriver;
+
+class FieldPictures : public Fields {
+ protected:
+  // The form shown in a window of its own, running over its tables.
+  HWND shown(UIManager* d, HWND* frame) {
+    *frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 600, 300, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+    return *frame ? CreateFormMgrWindow(*frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr) : nullptr;
+  }
+  static void repaint(HWND w) {
+    InvalidateRect(w, nullptr, TRUE);
+    MSG m;
+    for (int i = 0; i < 50 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&m);
+    UpdateWindow(w);
+  }
+  static int count(HWND w, const RECT& r, COLORREF c) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (ui::PixelAt(w, x, y) == c) ++n;
+    return n;
+  }
+};
+
+TEST_F(FieldPictures, AFieldShowsItsRecordAndNoEchoDrawsTheBoxOnly) {
+  Orders("ORDERS", 3);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  FormField* f = field(page, "Name", {300, 300, 3180, 720});
+  f->formFlags &= ~kFFOptSizeToFit;
+  ASSERT_EQ(0, FFsetDisplayType(f, kFDEdit));
+  f->colour = RGB(255, 255, 0);
+  f->frame = FormFrame{5, 0, 0};
+  HWND frame = nullptr;
+  HWND w = shown(d, &frame);
+  ASSERT_NE(nullptr, w);
+  Run(d);
+  ASSERT_EQ(0, bind(f, FMrecord(d)->dataModel, 2));
+  f->alignment = 0;
+  LongPoint p[2] = {{300, 300}, {3180, 720}};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+  const RECT inside{p[0].x + 2, p[0].y + 2, p[1].x - 2, p[1].y - 2};
+  const int area = (inside.right - inside.left) * (inside.bottom - inside.top);
+  repaint(w);
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  EXPECT_TRUE(ui::SavePng(w, std::string(out ? out : ".") + "/form_field_first_order.png"));
+  const int ink = count(w, inside, RGB(0, 0, 0));
+  EXPECT_GT(ink, 10) << "the first order's name is drawn";
+  EXPECT_GT(count(w, inside, RGB(255, 255, 0)), area / 2) << "on the field's fill";
+  f->fieldFlags |= kFFNoEcho;
+  repaint(w);
+  EXPECT_EQ(0, count(w, inside, RGB(0, 0, 0))) << "NoEcho: no text";
+  EXPECT_GT(count(w, inside, RGB(255, 255, 0)), area * 9 / 10) << "the box is drawn";
+  ASSERT_EQ(0, FMdesignMode(d));
+  DestroyWindow(frame);
+}
+}  // namespace field_test
+
+namespace field_test {
+TEST_F(Fields, BindingContextAndWhoMayBindWhere) {
+  Orders("ORDERS", 2);
+  Orders("OTHERS", 1);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  FormField* f = field(page, "F");
+  TableLink* root = FMrecord(d)->dataModel;
+  FOBbindContext c{};
+  EXPECT_EQ(f, FOBbindingContext(nullptr, f, &c));
+  EXPECT_EQ(static_cast<UIObject*>(d), c.governing) << "a field on the form: the form governs";
+  EXPECT_EQ(root, c.link);
+  EXPECT_EQ(1024u, c.containerFlags);
+  EXPECT_EQ(0u, c.resultFlags & 0x2) << "no rebind";
+  // Against another data model that does not hold the form's table: rebind.
+  TableLink* other = FMcreateTableLink(session, Path("OTHERS").c_str());
+  EXPECT_EQ(f, FOBbindingContext(other, f, &c));
+  EXPECT_EQ(0x2u, c.resultFlags & 0x2);
+  FMdestroyTableLink(other);
+  // Who may take a binding from whom.
+  UIObject* box = placeAt(page, "Box", {0, 1000, 1440, 2000}, "B");
+  FormField* g = field(page, "G");
+  struct Case {
+    UIObject* object;
+    UIObject* governing;
+    std::uint32_t answer;
+    int may;
+  } cases[] = {{f, d, 0x400, 1}, {f, d, 0x410, 0}, {f, g, 0, 0}, {f, d, 0x1000, 1}, {box, d, 0x1000, 0},
+               {box, d, 0x400, 1}};
+  for (const Case& k : cases)
+    EXPECT_EQ(k.may, FOBcanBindInto(k.object, k.governing, k.answer)) << k.object->cls->className << " " << k.answer;
+  // A link outside the data model is refused when it has to be mapped.
+  TableLink* stray = FMcreateTableLink(session, Path("OTHERS").c_str());
+  EXPECT_EQ(32, FOBlinkChange(f, stray, 0, 1));
+  FMdestroyTableLink(stray);
+  EXPECT_EQ(1, FOBcheckRebindInto(page, box)) << "nothing bound inside a box";
+}
+}  // namespace field_test
+
+namespace field_test {
+TEST_F(Fields, AnEditFieldIsNeverLowerThanItsFontAndFrameNeed) {
+  UIManager* d = newDocument();
+  UIObject* page = FormPageAdd(d);
+  FormField* f = field(page, "E", {0, 0, 2880, 1440});
+  ASSERT_EQ(0, FFsetDisplayType(f, kFDEdit));
+  f->frame = FormFrame{0, 0, 30};
+  LongRect inner{0, 0, 10000, 10000};
+  UIop<UICinnerRectOp>(f, kSlotInnerRect)(f, &inner);
+  const std::int32_t insets = inner.top + (10000 - inner.bottom);
+  ASSERT_GT(insets, 0) << "the frame takes room";
+  const std::int32_t needed = FMestimateFieldSize(d, int(f->font), 1).y + insets;
+  // The bottom nib dragged far up keeps the top; the top nib dragged far down keeps the bottom.
+  ASSERT_EQ(0, FOBdragBy(f, 7, LongPoint{0, -1400}));
+  EXPECT_EQ(0, f->top);
+  EXPECT_EQ(needed, f->height);
+  ASSERT_EQ(0, FOBdragBy(f, 7, LongPoint{0, 600}));
+  EXPECT_EQ(needed + 600, f->height) << "growing is free";
+  const std::int32_t bottom = f->top + f->height;
+  ASSERT_EQ(0, FOBdragBy(f, 3, LongPoint{0, 2000}));
+  EXPECT_EQ(needed, f->height);
+  EXPECT_EQ(bottom, f->top + f->height);
+  // A list display has no such limit.
+  FormField* g = field(page, "L", {0, 2000, 2880, 3440});
+  g->displayType = kFDList;
+  ASSERT_EQ(0, FOBdragBy(g, 7, LongPoint{0, -1400}));
+  EXPECT_LT(g->height, needed);
+}
+}  // namespace field_test
