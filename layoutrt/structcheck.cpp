@@ -92,14 +92,6 @@ std::uint16_t checkBinding(UIObject* o, void* data) {
   return 0;
 }
 
-template <typename F>
-void eachLink(TableLink* l, F&& f) {
-  for (; l; l = l->next) {
-    f(l);
-    eachLink(l->firstOneToOne, f);
-    eachLink(l->firstOneToMany, f);
-  }
-}
 
 }  // namespace
 }  // namespace layoutrt
@@ -145,7 +137,7 @@ int FMbuildAllSRInfo(UIManager* form) {
   FormMgr* f = FMrecord(form);
   if (!f) return kFMInternal;
   int r = 0;
-  eachLink(f->dataModel, [&](TableLink* l) {
+  eachTreeLink(f->dataModel, [&](TableLink* l) {
     if (const int rc = FMbuildSRInfo(form, l)) r = rc;
   });
   return r;
@@ -182,7 +174,7 @@ int FMsoftRestructure(UIManager* form, void*) {
   FormMgr* f = FMrecord(form);
   if (!f) return 0;
   int answer = 0;
-  eachLink(f->dataModel, [&](TableLink* l) {
+  eachTreeLink(f->dataModel, [&](TableLink* l) {
     if (answer == kCancelled || !l->savedStructure) return;
     TLSavedStructure* s = l->savedStructure;
     if (!s->words && s->count) s->words = static_cast<DWORD*>(fastmalloc(DWORD(sizeof(DWORD) * s->count)));
@@ -194,7 +186,7 @@ int FMsoftRestructure(UIManager* form, void*) {
   });
   // Not built: the link-field check, the rewrite of field filters and dropping links that can no
   // longer be used (links keep their fields here).
-  eachLink(f->dataModel, [](TableLink* l) { freeInfo(l); });
+  eachTreeLink(f->dataModel, [](TableLink* l) { freeInfo(l); });
   if (answer == kCancelled) return kCancelled;
   if (answer == kChanged) {
     FOnotice n{};
