@@ -118,6 +118,15 @@ inline bool formHasFocus(const FormMgr* f) {
 // The top of the link's virtual tuple (masters climbed while the link is one-to-one).
 TableLink* tupleTop(TableLink* link);
 bool isOneToOne(const TableLink* link);
+// Calls f on every link of a tree: the link, its one-to-one and detail links, and its next links.
+template <typename F>
+void eachTreeLink(TableLink* l, F&& f) {
+  for (; l; l = l->next) {
+    f(l);
+    eachTreeLink(l->firstOneToOne, f);
+    eachTreeLink(l->firstOneToMany, f);
+  }
+}
 bool inRunMode(const FormMgr* f);
 // Sends a data-model notification to the document and its objects.
 std::uint32_t notifyDocument(FormMgr* f, TableLink* link, int code, LONG record = 0, UIObject* object = nullptr,

@@ -659,14 +659,44 @@ void fieldInvalidate(UIObject* o, const LongRect* area, int mode) {
     }
   }
 }
+
+// An edit field is never made lower than its font and frame need.
+int fieldNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
+  FormField* f = static_cast<FormField*>(o);
+  const int mask = baseOp<FOnewBoundsOp>(kFOSlotNewBounds)(o, kind, offset, out);
+  UIManager* d = fieldDocument(f);
+  if (f->displayType != kFDEdit || !d) return mask;
+  LongRect inner{0, 0, 10000, 10000};
+  fieldInner(f, &inner);
+  const std::int32_t insets = inner.top + (10000 - inner.bottom);
+  const std::int32_t needed = FMestimateFieldSize(d, int(f->font), 1).y + insets;
+  LongRect now{};
+  GlobalObjectBounds(o, &now);
+  OffsetLongRect(&now, d->scrollX, d->scrollY);
+  const std::int32_t height = out->bottom - out->top;
+  if (height < needed) {
+    const bool bottomStays = height != o->height ? out->bottom == now.bottom : (kind >= 2 && kind <= 4);
+    if (bottomStays) {
+      const std::int32_t was = out->top;
+      out->top = out->bottom - needed;
+      offset->y += out->top - was;
+    } else {
+      const std::int32_t was = out->bottom;
+      out->bottom = out->top + needed;
+      offset->y += out->bottom - was;
+    }
+  }
+  return out->bottom - out->top == o->height ? mask & ~0xC : mask;
+}
 }  // namespace
 
 void setupFieldDisplayOps(UIClassInfo* c) {
+  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(fieldNewBounds);
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(fieldDraw);
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(fieldHitTest);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(fieldInnerRect);
   c->ops[kSlotInvalidate] = reinterpret_cast<UIOpSlot>(fieldInvalidate);
-  // Not built: the clipboard formats, child clip rectangle, minimum height and size-to-fit child
+  // Not built: the clipboard formats, child clip rectangle and size-to-fit child
   // requests of fields, and their set-bounds step that applies the display type again.
 }
 }  // namespace layoutrt

@@ -53,15 +53,6 @@ void freeEntry(SummaryEntry* e) {
   delete e;
 }
 
-// Every link of a tree: the link, its one-to-one and detail links, and its next links.
-template <typename F>
-void eachLink(TableLink* l, F&& f) {
-  for (; l; l = l->next) {
-    f(l);
-    eachLink(l->firstOneToOne, f);
-    eachLink(l->firstOneToMany, f);
-  }
-}
 
 // An entry touched by a change: patched with the former record when its aggregator can, else dirty.
 void update(SummaryEntry* e, std::uint8_t* former) {
@@ -239,7 +230,7 @@ void FFinvalidateSummaries(TableLink* tree, TableLink* changedLink, std::uint16_
                            int dependentsOnly) {
   if (!changedLink) return;
   std::uint8_t* former = (changedLink->recordState & kBulkState) ? nullptr : oldRecord;
-  eachLink(tree, [&](TableLink* l) {
+  eachTreeLink(tree, [&](TableLink* l) {
     auto it = lists().find(l);
     if (it == lists().end()) return;
     for (SummaryEntry* e = it->second; e; e = e->next) {
@@ -275,7 +266,7 @@ void FFsummariesHearNotice(TableLink* tree, TableLink* link, int code, std::uint
 int FFrecalcSummaries(TableLink* link) {
   if (lists().empty()) return 0;
   int r = 0;
-  eachLink(link, [&](TableLink* l) {
+  eachTreeLink(link, [&](TableLink* l) {
     if (r) return;
     auto it = lists().find(l);
     if (it == lists().end()) return;
@@ -289,7 +280,7 @@ int FFrecalcSummaries(TableLink* link) {
 }
 
 void FFfreeSummaries(TableLink* link) {
-  eachLink(link, [](TableLink* l) {
+  eachTreeLink(link, [](TableLink* l) {
     auto it = lists().find(l);
     if (it == lists().end()) return;
     for (SummaryEntry* e = it->second; e;) {
@@ -302,7 +293,7 @@ void FFfreeSummaries(TableLink* link) {
 }
 
 void FFunregisterField(UIObject* field, TableLink* tree) {
-  eachLink(tree, [&](TableLink* l) {
+  eachTreeLink(tree, [&](TableLink* l) {
     auto it = lists().find(l);
     if (it == lists().end()) return;
     SummaryEntry** at = &it->second;

@@ -8,6 +8,7 @@
 #include "coresvc/fonts.h"
 #include "datafixture.h"
 #include "layoutrt/field.h"
+#include "layoutrt/selection.h"
 #include "objsvc/props.h"
 #include "uidriver/uidriver.h"
 
@@ -615,5 +616,35 @@ TEST_F(Fields, BindingContextAndWhoMayBindWhere) {
   EXPECT_EQ(32, FOBlinkChange(f, stray, 0, 1));
   FMdestroyTableLink(stray);
   EXPECT_EQ(1, FOBcheckRebindInto(page, box)) << "nothing bound inside a box";
+}
+}  // namespace field_test
+
+namespace field_test {
+TEST_F(Fields, AnEditFieldIsNeverLowerThanItsFontAndFrameNeed) {
+  UIManager* d = newDocument();
+  UIObject* page = FormPageAdd(d);
+  FormField* f = field(page, "E", {0, 0, 2880, 1440});
+  ASSERT_EQ(0, FFsetDisplayType(f, kFDEdit));
+  f->frame = FormFrame{0, 0, 30};
+  LongRect inner{0, 0, 10000, 10000};
+  UIop<UICinnerRectOp>(f, kSlotInnerRect)(f, &inner);
+  const std::int32_t insets = inner.top + (10000 - inner.bottom);
+  ASSERT_GT(insets, 0) << "the frame takes room";
+  const std::int32_t needed = FMestimateFieldSize(d, int(f->font), 1).y + insets;
+  // The bottom nib dragged far up keeps the top; the top nib dragged far down keeps the bottom.
+  ASSERT_EQ(0, FOBdragBy(f, 7, LongPoint{0, -1400}));
+  EXPECT_EQ(0, f->top);
+  EXPECT_EQ(needed, f->height);
+  ASSERT_EQ(0, FOBdragBy(f, 7, LongPoint{0, 600}));
+  EXPECT_EQ(needed + 600, f->height) << "growing is free";
+  const std::int32_t bottom = f->top + f->height;
+  ASSERT_EQ(0, FOBdragBy(f, 3, LongPoint{0, 2000}));
+  EXPECT_EQ(needed, f->height);
+  EXPECT_EQ(bottom, f->top + f->height);
+  // A list display has no such limit.
+  FormField* g = field(page, "L", {0, 2000, 2880, 3440});
+  g->displayType = kFDList;
+  ASSERT_EQ(0, FOBdragBy(g, 7, LongPoint{0, -1400}));
+  EXPECT_LT(g->height, needed);
 }
 }  // namespace field_test

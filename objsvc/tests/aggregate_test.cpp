@@ -15,35 +15,38 @@
 
 namespace aggregate_test {
 
+// A source whose reads are given one by one.
+struct Lit : RPReadable {
+  std::int16_t s = 0;
+  std::int32_t l = 0;
+  std::uint32_t u = 0;
+  double d = 0;
+  const char* t = nullptr;
+  const ValueProp* v = nullptr;
+  bool isBlank() const override { return false; }
+  std::int16_t asShort() const override { return s; }
+  std::int32_t asLong() const override { return l; }
+  std::uint32_t asUnsigned() const override { return u; }
+  double asNumber() const override { return d; }
+  double asWide() const override { return d; }
+  const char* asText() const override { return t; }
+  const ValueProp* asValueProp() const override { return v; }
+};
+Lit of(double d) {
+  Lit x;
+  x.s = std::int16_t(d), x.l = std::int32_t(d), x.u = std::uint32_t(std::int64_t(d)), x.d = d;
+  return x;
+}
+
 using Value = std::unique_ptr<RPValue>;
 Value make(int type, int kind = 0) { return Value(RPNewValue(type, kind)); }
 Value number(int type, double v) {
   Value x = make(type);
-  struct Lit : RPReadable {
-    double d;
-    explicit Lit(double v) : d(v) {}
-    bool isBlank() const override { return false; }
-    std::int16_t asShort() const override { return std::int16_t(d); }
-    std::int32_t asLong() const override { return std::int32_t(d); }
-    std::uint32_t asUnsigned() const override { return std::uint32_t(std::int64_t(d)); }
-    double asNumber() const override { return d; }
-    double asWide() const override { return d; }
-    const char* asText() const override { return nullptr; }
-  } lit(v);
-  x->assign(lit);
+  x->assign(of(v));
   return x;
 }
 Value text(const std::string& s) {
-  struct Lit : RPReadable {
-    const char* t;
-    bool isBlank() const override { return false; }
-    std::int16_t asShort() const override { return 0; }
-    std::int32_t asLong() const override { return 0; }
-    std::uint32_t asUnsigned() const override { return 0; }
-    double asNumber() const override { return 0; }
-    double asWide() const override { return 0; }
-    const char* asText() const override { return t; }
-  } lit;
+  Lit lit;
   lit.t = s.c_str();
   Value x = make(kRPText);
   x->assign(lit);
@@ -70,17 +73,8 @@ TEST(ReportValues, BlankArithmeticAndTheWidthLadder) {
 
   // Unsigned: narrower reads give 0, wider convert; compares unsigned.
   Value u = make(kRPUnsigned);
-  Value big = number(kRPWide, 4294967295.0);
-  u->assign(*number(kRPNumber, 0));
-  struct Max : RPReadable {
-    bool isBlank() const override { return false; }
-    std::int16_t asShort() const override { return 0; }
-    std::int32_t asLong() const override { return -1; }
-    std::uint32_t asUnsigned() const override { return 4294967295u; }
-    double asNumber() const override { return 4294967295.0; }
-    double asWide() const override { return 4294967295.0; }
-    const char* asText() const override { return nullptr; }
-  } max;
+  Lit max;
+  max.l = -1, max.u = 4294967295u, max.d = 4294967295.0;
   u->assign(max);
   EXPECT_EQ(0, u->asLong());
   EXPECT_EQ(4294967295.0, u->asNumber());
@@ -136,17 +130,7 @@ TEST(ReportValues, TextsValuePropertiesAndConversions) {
   NewValueProp(&held);
   held.type = kVTLong;
   VPset(&held, std::int32_t(9));
-  struct Holder : RPReadable {
-    const ValueProp* v;
-    bool isBlank() const override { return false; }
-    std::int16_t asShort() const override { return 0; }
-    std::int32_t asLong() const override { return 0; }
-    std::uint32_t asUnsigned() const override { return 0; }
-    double asNumber() const override { return 0; }
-    double asWide() const override { return 0; }
-    const char* asText() const override { return nullptr; }
-    const ValueProp* asValueProp() const override { return v; }
-  } h;
+  Lit h;
   h.v = &held;
   p->assign(h);
   EXPECT_EQ(std::uint32_t(kVTLong), p->asValueProp()->type);

@@ -102,6 +102,20 @@ LRTAPI int FMdeleteRecord(TableLink* link, int refuseLocked);
 LRTAPI int FDMdataModelAction(UIObject* object, TableLink* link, int action);
 LRTAPI int FDMarriveRecord(UIObject* object, TableLink* link);
 
+// ---- Resynchronisation ---------------------------------------------------------------------------------
+// Brings the link (and its dependants) onto the source cursor's current record: 0, 33090, 33092,
+// 33846 for tables that are not equivalent, or the error of committing or positioning. Options:
+// 0x01 take the source's filter, 0x02 its range, 0x04 keep the record when switching the index,
+// 0x10 re-apply index and filter, 0x20 stay when the new record cannot be read.
+LRTAPI int FMresynchDataModel(UIObject* object, TableLink* link, TableLink* source, std::uint32_t options);
+LRTAPI int FMresynchToPosition(UIObject* object, TableLink* source, std::uint32_t options);
+// Positions by a fraction of the table in 1/1024 (the scroll thumb).
+LRTAPI int FMresynchToFraction(UIObject* object, TableLink* link, std::int32_t position);
+// The table link that governs an object (the data model's root for the form).
+LRTAPI TableLink* FMgetObjectTable(UIObject* object);
+// 1 when both links have the same record layout.
+LRTAPI int FMsameTableStructure(TableLink* a, TableLink* b);
+
 // ---- Positioning --------------------------------------------------------------------------------------
 LRTAPI int FDMpositionLink(UIManager* document, UIObject* object, TableLink* link, std::int32_t copy,
                            std::int32_t delta, std::uint32_t flags);
