@@ -495,12 +495,14 @@ int ButtonPush(UIObject* o) {
   int rc = 0;
   if (!b->pushGuard) {
     b->pushGuard = 1;
-    kelBasicEvent event{};
-    kelBasicEventConstruct(&event);
+    kelBasicEvent event;
+    NewBasicEvent(&event);
     event.target = UIOhandle(o);
     event.eventFlags = kEvfEngine;
+    event.errorCode = 0;
     FMcallMethod(o, kEvPushButton, &event);
     rc = event.errorCode;
+    kelEventDestruct(&event);
     b->pushGuard = 0;
   }
   if (b->buttonState & kBtnPressed) ButtonRelease(o);
