@@ -460,8 +460,17 @@ void KELdrawText(FormField* f, HDC dc, const char* text, RECT* rect) {
   SetTextColor(dc, shown);
   const int alignment = (record && (record->documentFlags & kFMDocDesign)) ? 0 : f->alignment;
   const bool wrap = (f->fieldFlags & kFFWordWrap) != 0;
+  // The document's clip region when it draws on its own context, else the context's own.
+  const bool own = m && m->dc == dc;
   RECT saved{};
-  const int visible = m ? UIMintersectClipRgn(m, &clip, &saved) : 1;
+  int savedDC = 0;
+  int visible;
+  if (own) {
+    visible = UIMintersectClipRgn(m, &clip, &saved);
+  } else {
+    savedDC = SaveDC(dc);
+    visible = IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom) != NULLREGION;
+  }
   if (visible) {
     if (!wrap) {
       SIZE extent{};
@@ -477,7 +486,10 @@ void KELdrawText(FormField* f, HDC dc, const char* text, RECT* rect) {
       DrawTextA(dc, text, -1, rect, options);
     }
   }
-  if (m) UIMrestoreClipRgn(m, &saved);
+  if (own)
+    UIMrestoreClipRgn(m, &saved);
+  else
+    RestoreDC(dc, savedDC);
   if (old) SelectObject(dc, old);
   if (font) DeleteObject(font);
 }

@@ -648,3 +648,87 @@ TEST_F(Fields, AnEditFieldIsNeverLowerThanItsFontAndFrameNeed) {
   EXPECT_LT(g->height, needed);
 }
 }  // namespace field_test
+
+namespace field_test {
+// The text painter on a memory context of 300 x 40 pixels, white.
+class TextPainter : public Fields {
+ protected:
+  void SetUp() override {
+    Fields::SetUp();
+    HDC screen = GetDC(nullptr);
+    dc = CreateCompatibleDC(screen);
+    bitmap = CreateCompatibleBitmap(screen, 300, 40);
+    ReleaseDC(nullptr, screen);
+    old = SelectObject(dc, bitmap);
+  }
+  void TearDown() override {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    Fields::TearDown();
+  }
+  void clear() {
+    RECT all{0, 0, 300, 40};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &all, white);
+    DeleteObject(white);
+  }
+  int count(const RECT& r, COLORREF c) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (GetPixel(dc, x, y) == c) ++n;
+    return n;
+  }
+  int inked(const RECT& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (GetPixel(dc, x, y) != RGB(255, 255, 255)) ++n;
+    return n;
+  }
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+};
+
+TEST_F(TextPainter, DisabledColoursAlignmentAndClipping) {
+  Orders("ORDERS", 1);
+  UIManager* d = Form("ORDERS");
+  FormField* f = field(FormPageAdd(d), "T");
+  Run(d);
+  // A disabled field whose colour is black draws in the grey-text colour.
+  f->fontColour = 0;
+  f->modeBits |= kUIMDisabled;
+  clear();
+  RECT r{10, 5, 290, 35};
+  KELdrawText(f, dc, "Disabled", &r);
+  const RECT all{0, 0, 300, 40};
+  const COLORREF grey = GetSysColor(COLOR_GRAYTEXT) ? GetSysColor(COLOR_GRAYTEXT) : RGB(0x7F, 0x7F, 0x7F);
+  EXPECT_GT(count(all, grey), 5);
+  EXPECT_EQ(0, count(all, RGB(0, 0, 0)));
+  // Another colour is halved towards white.
+  f->fontColour = RGB(200, 0, 100);
+  clear();
+  r = RECT{10, 5, 290, 35};
+  KELdrawText(f, dc, "Dimmed", &r);
+  EXPECT_GT(count(all, RGB(227, 127, 177)), 5);
+  f->modeBits &= ~kUIMDisabled;
+  // A right-aligned text wider than its rectangle starts left of it and is clipped by it.
+  f->fontColour = 0;
+  f->alignment = 2;
+  clear();
+  r = RECT{100, 5, 140, 35};
+  KELdrawText(f, dc, "A text much wider than forty pixels", &r);
+  EXPECT_LT(r.left, 100) << "drawn from left of the rectangle";
+  EXPECT_GT(inked(RECT{100, 5, 140, 35}), 5);
+  EXPECT_EQ(0, inked(RECT{0, 0, 100, 40})) << "clipped on the left";
+  EXPECT_EQ(0, inked(RECT{140, 0, 300, 40})) << "and on the right";
+  // In design mode every text is left-aligned.
+  ASSERT_EQ(0, FMdesignMode(d));
+  clear();
+  r = RECT{100, 5, 140, 35};
+  KELdrawText(f, dc, "Left", &r);
+  EXPECT_EQ(100, r.left);
+}
+}  // namespace field_test
