@@ -510,25 +510,8 @@ void KELdrawMemo(FormField* f, UIObject* region, HDC dc, const LongRect* update)
   }
   RECT px = pixelRectOf(m, inner);
   char text[256] = "";
-  std::uint16_t sub = 0;
-  if (fieldIsBlob(f, &sub)) {
-    // The summary form: the memo's leading text, " . . . " when there is more to it.
-    char* memo = nullptr;
-    std::uint32_t flags = 0;
-    TableLink* link = f->binding.tableLink;
-    if (FMisDbase(link)) {
-      loadText(28346, text, sizeof text);
-    } else {
-      FFmakeRecordCurrent(f, 0);
-      if (link->cursor &&
-          FPgetMemoBlob(link, f->binding.fieldNumber, nullptr, sub, &memo, &flags, 1) == 0 && memo) {
-        std::snprintf(text, sizeof text, "%s", memo);
-        HeapFree(GetProcessHeap(), 0, memo);
-        const std::size_t n = std::strlen(text);
-        if (n < 2) loadText(28346, text, sizeof text);
-        else if (n <= 248) std::strcat(text, " . . . ");
-      }
-    }
+  if (fieldIsBlob(f)) {
+    KELmemoLine(f, text);
   } else {
     // The full form: the whole value, wrapped inside the area.
     FFgetValueText(f, text);
@@ -540,6 +523,33 @@ void KELdrawMemo(FormField* f, UIObject* region, HDC dc, const LongRect* update)
     return;
   }
   if (text[0] && !(f->fieldFlags & kFFNoEcho)) KELdrawText(f, dc, text, &px);
+}
+
+int KELmemoLine(FormField* f, char* text) {
+  text[0] = 0;
+  std::uint16_t sub = 0;
+  if (!fieldIsBlob(f, &sub)) return 0;
+  TableLink* link = f->binding.tableLink;
+  if (FMisDbase(link)) {
+    loadText(28346, text, 256);
+    return 0;
+  }
+  FFmakeRecordCurrent(f, 0);
+  if (!link->cursor) return 33096;  // "Cannot open table"
+  char* memo = nullptr;
+  std::uint32_t flags = 0;
+  const int rc = FPgetMemoBlob(link, f->binding.fieldNumber, link->recordBuffer, sub, &memo, &flags, 1);
+  if (rc || !memo) return rc;
+  // The leading text of the memo, and " . . . " when it has 1 to 248 characters.
+  const std::size_t n = std::strlen(memo);
+  std::snprintf(text, 256, "%s", memo);
+  HeapFree(GetProcessHeap(), 0, memo);
+  if (n < 2) {
+    loadText(28346, text, 256);
+  } else if (n <= 248) {
+    std::strcat(text, " . . . ");
+  }
+  return 0;
 }
 
 void KELdrawMemoExit(FormField* f) {

@@ -349,7 +349,7 @@ int fieldGet(UIObject* o, std::uint32_t code, void* value) {
       char* out = static_cast<char*>(value);
       out[0] = 0;
       if (b.kind == kFBTable && (b.summaryOp & kFBSummaryMask)) {
-        FMbindingName(f, &b, out, 256, 0);
+        FMbindingName(f, &b, out, 256, 0x04);
       } else if (table) {
         FMfieldName(b.tableLink, b.fieldNumber, out);
       }

@@ -487,6 +487,24 @@ TEST_F(Fields, TableNameKeepsASameNamedColumn) {
   char name[300] = "";
   ASSERT_EQ(0, UIOgetProperty(f, 134, name));
   EXPECT_STREQ("OTHERS", name);
+  // Display names of bindings.
+  struct Named {
+    FieldBinding binding;
+    std::uint32_t flags;
+    const char* text;
+  } names[] = {{FieldBinding{}, 0, "(None)"},
+               {FieldBinding{}, 0x40, "Undefined Field"},
+               {*static_cast<const FieldBinding*>(&f->binding), 0, "OTHERS.Name"}};
+  for (const Named& n : names) {
+    char t[300];
+    FMbindingName(f, &n.binding, t, sizeof t, n.flags);
+    EXPECT_STREQ(n.text, t);
+  }
+  FieldBinding sum = f->binding;
+  sum.summaryOp = kFBCount;
+  char t[300];
+  FMbindingName(f, &sum, t, sizeof t, 0x04);
+  EXPECT_NE(nullptr, std::strstr(t, "(OTHERS.Name)")) << t;
   ASSERT_EQ(0, UIOputProperty(g, 134, const_cast<char*>("")));
   EXPECT_EQ(kFBUnbound, g->binding.kind) << "an empty name: undefined";
 }
@@ -730,5 +748,42 @@ TEST_F(TextPainter, DisabledColoursAlignmentAndClipping) {
   r = RECT{100, 5, 140, 35};
   KELdrawText(f, dc, "Left", &r);
   EXPECT_EQ(100, r.left);
+}
+}  // namespace field_test
+
+namespace field_test {
+TEST_F(Fields, AMemoShowsItsLeadingTextAndDotsOnlyWhenShort) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "NOTES",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Memo", ZQE_FLD_BLOB, 10, ZQE_SUB_MEMO)},
+                                              {{"", {1}}}, {{"1", ""}, {"2", ""}, {"3", ""}}));
+  UIManager* d = Form("NOTES");
+  UIObject* page = FormPageAdd(d);
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  const std::string longText(249, 'x');
+  const char* texts[3] = {"Short note", longText.c_str(), "x"};
+  FDMbeginEdit(d);
+  for (int i = 0; i < 3; ++i) {
+    const LONG id = i + 1;
+    ASSERT_EQ(0, FMfieldPut(l, 1, &id)) << "the record is locked for the write";
+    ASSERT_EQ(0, FPputMemoBlob(l, 2, l->recordBuffer, ZQE_SUB_MEMO, texts[i])) << i;
+    ASSERT_EQ(0, FDMpostRecord(d, l, 0));
+    if (i < 2) ASSERT_EQ(0, Action(d, kActDataNextRecord));
+  }
+  ASSERT_EQ(0, FDMendEdit(d, 0));
+  FormField* f = field(page, "M");
+  ASSERT_EQ(0, bind(f, l, 2));
+  ASSERT_EQ(0, Action(d, kActDataBegin));
+  char line[256];
+  const char* memo = "[MEMO]";
+  struct Case {
+    std::string shown;
+  } cases[] = {{"Short note . . . "}, {longText}, {memo}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(0, KELmemoLine(f, line));
+    EXPECT_EQ(c.shown, line);
+    Action(d, kActDataNextRecord);
+  }
 }
 }  // namespace field_test
