@@ -787,3 +787,32 @@ TEST_F(Fields, AMemoShowsItsLeadingTextAndDotsOnlyWhenShort) {
   }
 }
 }  // namespace field_test
+
+namespace field_test {
+TEST_F(Fields, DamagedRecordsStayWithinThemselves) {
+  Orders("ORDERS", 1);
+  const Bytes head = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  // A picture whose length word says more than its record holds keeps to the record.
+  FormField* f = readAs(Form("ORDERS"), 13, records({{2, head}, {54, {200, 0, 'A', '#', 0}}}));
+  ASSERT_NE(nullptr, f) << FMlastReadError();
+  ASSERT_NE(nullptr, f->binding.picture);
+  EXPECT_STREQ("A#", f->binding.picture);
+  // A head record too short, a display record too short for its version, a link record too
+  // short: the read goes on past the object ("Continuing read."), which keeps its defaults.
+  struct Case {
+    std::vector<Rec> list;
+  } cases[] = {{{{2, Bytes(10, 0)}}}, {{{2, head}, {19, Bytes(20, 0)}}}, {{{2, head}, {3, {1}}}}};
+  for (const Case& c : cases) {
+    FormField* x = readAs(Form("ORDERS"), 13, records(c.list));
+    ASSERT_NE(nullptr, x);
+    EXPECT_EQ(nullptr, x->binding.tableLink);
+    EXPECT_EQ(100, x->magnification);
+  }
+  // A binding kind the class does not know reads as an undefined field.
+  Bytes odd = head;
+  odd[4] = 9;
+  FormField* g = readAs(Form("ORDERS"), 13, records({{2, odd}}));
+  ASSERT_NE(nullptr, g);
+  EXPECT_EQ(kFBUnbound, g->binding.kind);
+}
+}  // namespace field_test
