@@ -682,6 +682,50 @@ void fieldInvalidate(UIObject* o, const LongRect* area, int mode) {
   }
 }
 
+// The clipboard formats a field offers for cut (0), copy (1) and paste (2): 2 bitmap, 3 text,
+// 4 and 5 the engine's own, 11 OLE; the list ends with 0.
+void editorFormats(FormField* f, std::uint16_t* list, int kind) {
+  if (f->editor && (f->editorFlags & kFEEditorMask))
+    UIop<UIOclipboardFormatsOp>(f->editor, kSlotClipboardFormats)(f->editor, list, kind);
+  else
+    list[0] = 3;
+}
+void fieldClipboardFormats(UIObject* o, std::uint16_t* list, int kind) {
+  FormField* f = static_cast<FormField*>(o);
+  const FormMgr* m = FMrecord(fieldDocument(f));
+  if (!m || fieldInDesign(f) || !(m->runState & kFMRunMode)) {
+    baseOp<UIOclipboardFormatsOp>(kSlotClipboardFormats)(o, list, kind);
+    return;
+  }
+  const bool computed = (f->marks & kFFComputed) || f->binding.kind == kFBCalculated ||
+                        f->binding.kind == kFBSpecial || fieldSummarised(f);
+  if (f->binding.kind != kFBUnbound) {
+    if ((kind == 0 || kind == 2) && (!(m->runState & kFMRunEditing) || computed)) return;
+    const int real = FFrealDisplayType(f);
+    if (real == kFDGraphic) {
+      if (f->editorFlags & kFEEditorMask) editorFormats(f, list, kind);
+      else list[0] = 2;
+    } else if (real == kFDOle) {
+      if (kind == 2) return;
+      if (f->editorFlags & kFEEditorMask) editorFormats(f, list, kind);
+      else list[0] = 11;
+    } else {
+      FFopenEditor(f);
+      editorFormats(f, list, kind);
+    }
+    return;
+  }
+  if (kind == 2) {
+    if (computed) return;
+    const std::uint16_t all[5] = {3, 4, 5, 2, 11};
+    for (int i = 0; i < 5; ++i) list[i] = all[i];
+    return;
+  }
+  if (f->binding.value.type == kVTGraphic) list[0] = 2;
+  else if (f->binding.value.type == kVTOle) list[0] = 11;
+  else editorFormats(f, list, kind);
+}
+
 // An edit field is never made lower than its font and frame need.
 int fieldNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
   FormField* f = static_cast<FormField*>(o);
@@ -714,11 +758,12 @@ int fieldNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
 
 void setupFieldDisplayOps(UIClassInfo* c) {
   c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(fieldNewBounds);
+  c->ops[kSlotClipboardFormats] = reinterpret_cast<UIOpSlot>(fieldClipboardFormats);
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(fieldDraw);
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(fieldHitTest);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(fieldInnerRect);
   c->ops[kSlotInvalidate] = reinterpret_cast<UIOpSlot>(fieldInvalidate);
-  // Not built: the clipboard formats, child clip rectangle and size-to-fit child
+  // Not built: the child clip rectangle and size-to-fit child
   // requests of fields, and their set-bounds step that applies the display type again.
 }
 }  // namespace layoutrt

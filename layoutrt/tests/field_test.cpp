@@ -816,3 +816,33 @@ TEST_F(Fields, DamagedRecordsStayWithinThemselves) {
   EXPECT_EQ(kFBUnbound, g->binding.kind);
 }
 }  // namespace field_test
+
+namespace field_test {
+TEST_F(Fields, ClipboardFormatsOfARunningForm) {
+  Orders("ORDERS", 1);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  Run(d);
+  FormField* free = field(page, "Free");
+  FormField* bound = field(page, "Bound");
+  ASSERT_EQ(0, bind(bound, FMrecord(d)->dataModel, 2));
+  FormField* today = field(page, "Today");
+  ASSERT_EQ(0, special(today, nullptr, kFSToday));
+  auto formats = [](FormField* f, int kind) {
+    std::uint16_t list[14] = {};
+    UIop<UIOclipboardFormatsOp>(f, kSlotClipboardFormats)(f, list, kind);
+    std::vector<std::uint16_t> out;
+    for (int i = 0; i < 13 && list[i]; ++i) out.push_back(list[i]);
+    return out;
+  };
+  using V = std::vector<std::uint16_t>;
+  EXPECT_EQ((V{3, 4, 5, 2, 11}), formats(free, 2)) << "an undefined field takes any paste";
+  EXPECT_EQ((V{3}), formats(free, 1));
+  EXPECT_EQ((V{}), formats(bound, 2)) << "outside edit mode a bound field takes no paste";
+  EXPECT_EQ((V{3}), formats(bound, 1)) << "but copies its text";
+  FDMbeginEdit(d);
+  EXPECT_EQ((V{3}), formats(bound, 2));
+  EXPECT_EQ((V{}), formats(today, 0)) << "a special value is never cut";
+  ASSERT_EQ(0, FDMendEdit(d, 0));
+}
+}  // namespace field_test
