@@ -770,6 +770,11 @@ int FFsetFieldName(FormField* f, const char* name) {
   char table[kFMRefTextMax + 1] = "", field[kFMRefTextMax + 1] = "";
   int summary = 0;
   FMparseFieldRef(name, table, field, &summary);
+  // A name without a table part names a field of the field's own table.
+  if (!field[0]) {
+    std::memcpy(field, table, sizeof field);
+    table[0] = 0;
+  }
   TableLink* link = nullptr;
   if (table[0]) {
     link = FMtableFromName(fieldDocument(f), table, 0);

@@ -846,3 +846,38 @@ TEST_F(Fields, ClipboardFormatsOfARunningForm) {
   ASSERT_EQ(0, FDMendEdit(d, 0));
 }
 }  // namespace field_test
+
+namespace field_test {
+TEST_F(Fields, FieldNameRebindsByReference) {
+  Orders("ORDERS", 2);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  FormField* f = field(page, "F");
+  struct Case {
+    const char* name;
+    int answer;
+    std::uint8_t kind;
+    std::uint16_t number;
+  } cases[] = {{"ORDERS.Name", 0, kFBTable, 2}, {"Id", 0, kFBTable, 1},       {"Nothing", kFDMInvalidField, kFBTable, 1},
+               {"", 0, kFBUnbound, 0},          {"Id", kFDMInvalidField, kFBUnbound, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.answer, UIOputProperty(f, 184, const_cast<char*>(c.name))) << c.name;
+    EXPECT_EQ(c.kind, f->binding.kind) << c.name;
+    if (c.kind == kFBTable) {
+      EXPECT_EQ(l, f->binding.tableLink);
+      EXPECT_EQ(c.number, f->binding.fieldNumber) << c.name;
+    }
+  }
+  ASSERT_EQ(0, UIOputProperty(f, 184, const_cast<char*>("ORDERS.Name")));
+  char name[300] = "";
+  ASSERT_EQ(0, UIOgetProperty(f, 184, name));
+  EXPECT_STREQ("Name", name);
+  EXPECT_EQ("O1", text(f));
+  std::int32_t number = 1;
+  ASSERT_EQ(0, UIOputProperty(f, 185, &number));
+  EXPECT_EQ("1", text(f));
+  EXPECT_EQ(2, f->alignment) << "a number is right-aligned once bound";
+}
+}  // namespace field_test
