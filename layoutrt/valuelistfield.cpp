@@ -60,7 +60,12 @@ const FMfieldPartHooks kHooks = {displayType, canEdit, setValue, valueAsText, se
                                  format,      openEditor, setFieldView, nullptr, nullptr};
 
 int controlsList(FormField* f, PRlistValue* list) { return FCcontrolsList(f, list); }
-int buildChildren(FormField* f, int type, PRlistValue* list) { return FFbuildDisplayChildren(f, type, list); }
+int buildChildren(FormField* f, int type, PRlistValue* list) {
+  const int rc = FFbuildDisplayChildren(f, type, list);
+  // The List of a combo or list display is the field's linked object.
+  if (!rc && (type == kFDCombo || type == kFDList)) f->linked = FFlistOf(f);
+  return rc;
+}
 int selectListValue(FormField* f, ValueProp* v) {
   FFselectListValue(f, v);
   return 0;

@@ -448,12 +448,21 @@ TEST_F(Parts, ACheckBoxFromAListNotOfTwoValuesGetsFalseAndTrue) {
 }
 
 TEST_F(Parts, TextOnAListSelectsTheEntryAndAFailedComparisonKeepsTheStack) {
-  UIObject* o = listIn(field, kLstListBox, {"10", "apple", "Banana"});
+  // A list display made through the field's display type, its items given to its List.
+  FormField* ff = FFfield(field);
+  ASSERT_NE(nullptr, ff);
+  ASSERT_EQ(0, FFsetDisplayType(ff, kFDList));
+  UIObject* o = FFlistOf(field);
+  ASSERT_NE(nullptr, o);
+  EXPECT_EQ(o, ff->linked);
+  EXPECT_EQ(kLstListBox, static_cast<FormList*>(o)->listKind);
+  PRlistValue items = listOf({"10", "apple", "Banana"});
+  ASSERT_EQ(0, UIOputProperty(o, 4, &items));
+  PRfreeListProp(&items);
   auto* l = static_cast<FormList*>(o);
-  ValueProp banana = text("Banana");
-  EXPECT_EQ(1, FFselectListValue(field, &banana));
-  FreeValueProp(&banana);
-  EXPECT_EQ(3u, l->items.current);
+  char banana[256] = "Banana";
+  ASSERT_EQ(0, UIOputProperty(field, 65, banana));
+  EXPECT_EQ(3u, l->items.current) << "Text on a list selects the entry";
   // A number against the texts: the comparisons that fail leave the stack as they found it.
   APInfo* app = AppGetInfo();
   ClearErrorStack(app);
