@@ -12,6 +12,7 @@
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/props.h"
+#include "buttonint.h"
 #include "shapeops.h"
 
 namespace layoutrt {
@@ -42,23 +43,9 @@ PRpropEntry gButtonProperties[] = {
 #pragma GCC diagnostic pop
 const std::uint16_t kRefused[] = {33, 55, 56, 97, 139, 144, 181, 187};
 
-FormButton* asButton(UIObject* o) { return static_cast<FormButton*>(o); }
-bool isButton(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypeButton; }
 bool isText(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypeText; }
 const FMfieldPartHooks* gHooks = nullptr;
-
-UIObject* fieldOf(UIObject* button) {
-  UIObject* owner = static_cast<FormObj*>(button)->owner;
-  return owner && owner->cls && owner->cls->key == kFMTypeField ? owner : nullptr;
-}
-// Whether a button belongs to the radio-button display of its field: the field says so, or,
-// without the field's word, the button's own mark as a radio button of a field.
-bool inRadioDisplay(UIObject* button) {
-  UIObject* field = fieldOf(button);
-  if (!field) return false;
-  if (gHooks && gHooks->displayType) return gHooks->displayType(field) == kFieldRadio;
-  return (static_cast<FormObj*>(button)->windowState & kBtnRadioOfField) != 0;
-}
+UIObject* fieldOf(UIObject* button) { return buttonField(button); }
 bool inCheckDisplay(UIObject* field) {
   if (gHooks && gHooks->displayType) return gHooks->displayType(field) == kFieldCheck;
   for (UIObject* c = static_cast<UIContainer*>(field)->first; c; c = c->next)
@@ -68,9 +55,7 @@ bool inCheckDisplay(UIObject* field) {
 void fieldModified(UIObject* field) {
   if (field && gHooks && gHooks->setModified) gHooks->setModified(field, 1);
 }
-void redraw(UIObject* o) {
-  if (UIManager* m = UIOmanager(o); m && m->window) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
-}
+void redraw(UIObject* o) { repaint(o); }
 bool designMode(UIObject* o) {
   const FormMgr* f = FMrecord(UIOmanager(o));
   return !f || (f->documentFlags & kFMDocDesign) || !(f->runState & kFMRunMode);
@@ -495,12 +480,14 @@ int ButtonPush(UIObject* o) {
   int rc = 0;
   if (!b->pushGuard) {
     b->pushGuard = 1;
-    kelBasicEvent event{};
-    kelBasicEventConstruct(&event);
+    kelBasicEvent event;
+    NewBasicEvent(&event);
     event.target = UIOhandle(o);
     event.eventFlags = kEvfEngine;
+    event.errorCode = 0;
     FMcallMethod(o, kEvPushButton, &event);
     rc = event.errorCode;
+    kelEventDestruct(&event);
     b->pushGuard = 0;
   }
   if (b->buttonState & kBtnPressed) ButtonRelease(o);

@@ -4,30 +4,19 @@
 #include <cstring>
 
 #include "kelrun/ui/events.h"
+#include "buttonint.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/methods.h"
 
 namespace {
 constexpr int kDisabled = 33898;
-constexpr int kFieldRadio = 3;
 
-FormButton* asButton(UIObject* o) { return static_cast<FormButton*>(o); }
-bool isButton(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypeButton; }
-UIObject* fieldOf(UIObject* button) {
-  UIObject* owner = static_cast<FormObj*>(button)->owner;
-  return owner && owner->cls && owner->cls->key == kFMTypeField ? owner : nullptr;
-}
-bool inRadioDisplay(UIObject* button) {
-  UIObject* field = fieldOf(button);
-  if (!field) return false;
-  const FMfieldPartHooks* h = FMfieldPartHooksOf();
-  if (h && h->displayType) return h->displayType(field) == kFieldRadio;
-  return (static_cast<FormObj*>(button)->windowState & kBtnRadioOfField) != 0;
-}
-void redraw(UIObject* o) {
-  if (UIManager* m = UIOmanager(o); m && m->window) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
-}
+using layoutrt::asButton;
+using layoutrt::inRadioDisplay;
+using layoutrt::isButton;
+UIObject* fieldOf(UIObject* button) { return layoutrt::buttonField(button); }
+void redraw(UIObject* o) { layoutrt::repaint(o); }
 bool disabled(const UIObject* o) { return (o->modeBits & kUIMDisabled) != 0; }
 int canEdit(UIObject* field, int report) {
   const FMfieldPartHooks* h = FMfieldPartHooksOf();
@@ -36,6 +25,20 @@ int canEdit(UIObject* field, int report) {
 FDMrunFields* runOf(UIObject* o) {
   FormMgr* f = FMrecord(UIOmanager(o));
   return f ? &f->run : nullptr;
+}
+// An event that failed already lets the button up; a disabled button refuses it. True when the
+// event goes no further.
+bool refused(UIObject* o, kelBasicEvent* e) {
+  if (e->errorCode) {
+    ButtonRelease(o);
+    return true;
+  }
+  if (disabled(o)) {
+    if (e->methodId == kEvPushButton) ButtonRelease(o);
+    e->errorCode = kDisabled;
+    return true;
+  }
+  return false;
 }
 bool forThis(UIObject* o, kelBasicEvent* e) { return UIOfromHandle(e->target) == o || e->target == 0; }
 
@@ -48,15 +51,7 @@ void toggleUnderRadioRule(UIObject* o) {
 
 void pushBuiltIn(UIObject* o, kelBasicEvent* e) {
   FormButton* b = asButton(o);
-  if (e->errorCode) {
-    ButtonRelease(o);
-    return;
-  }
-  if (disabled(o)) {
-    ButtonRelease(o);
-    e->errorCode = kDisabled;
-    return;
-  }
+  if (refused(o, e)) return;
   UIObject* field = fieldOf(o);
   if (field) {
     if (int rc = canEdit(field, 1)) {
@@ -162,14 +157,7 @@ void mouseExit(UIObject* o, kelBasicEvent*) {
 }
 void mouseUp(UIObject* o, kelBasicEvent* e) {
   FormButton* b = asButton(o);
-  if (e->errorCode) {
-    ButtonRelease(o);
-    return;
-  }
-  if (disabled(o)) {
-    e->errorCode = kDisabled;
-    return;
-  }
+  if (refused(o, e)) return;
   if (b->buttonState & kBtnTracking) {
     kelMouseEvent copy;
     std::memcpy(&copy, e, sizeof copy);
@@ -185,14 +173,7 @@ void mouseUp(UIObject* o, kelBasicEvent* e) {
   }
 }
 void mouseClick(UIObject* o, kelBasicEvent* e) {
-  if (e->errorCode) {
-    ButtonRelease(o);
-    return;
-  }
-  if (disabled(o)) {
-    e->errorCode = kDisabled;
-    return;
-  }
+  if (refused(o, e)) return;
   e->errorCode = ButtonPush(o);
 }
 // The next Button of the field after this one (or before it), wrapping round.

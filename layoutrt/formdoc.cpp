@@ -65,14 +65,7 @@ struct In {
 
 // One record written whole: tag, length with the head, body.
 int writeRecord(BIOSTRUCT* s, std::uint16_t tag, const void* body, std::size_t n) {
-  if (n + 4 > 0x7FFF) return BIOERR_RECLEN;
-  BIORECORD r{};
-  r.tag = SHORT(tag);
-  r.shortLength = SHORT(n + 4);
-  if (int rc = bioOpenRecord(s, &r)) return rc;
-  if (n)
-    if (int rc = bioWrite(s, body, LONG(n))) return rc;
-  return bioCloseRecord(s, &r);
+  return writeClassRecord(s, tag, body, n);
 }
 
 int writeSettings(const FormDocument* d, const FormMgr* f, BIOSTRUCT* s) {

@@ -64,6 +64,8 @@ int savePlacedRecords(FormObj* o, BIOSTRUCT* s);
 int loadPlacedRecords(FormObj* o, BIOSTRUCT* s);
 int resolvePlaced(FormObj* o, UIObject* const* table, std::uint32_t count);
 int FOBtagEndOfRecord(BIOSTRUCT* s);
+// One short record written whole: tag, length with the head, body (the end record is the caller's).
+int writeClassRecord(BIOSTRUCT* s, std::uint16_t tag, const void* body, std::size_t n);
 int loadPlacedPart(UIObject* o, BIOSTRUCT* s, int phase);
 int savePlacedPart(UIObject* o, BIOSTRUCT* s, int phase);
 int resolvePlacedPart(UIObject* o, UIObject* const* table, std::uint32_t count);

@@ -376,6 +376,7 @@ void setupList(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(listGetProperty);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(listNotify);
   FMsetClassEventHandler(kFMTypeList, ListEvent);
+  installFieldParts();
   // Not built: the HTML output (writes nothing), the scroll-bar and resize-by-handle rounding of
   // the designer, the prototype lookup through the field.
 }

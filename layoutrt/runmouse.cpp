@@ -217,8 +217,9 @@ void FDMmouseMessage(UIManager* m, std::uint32_t event, UINT message, WPARAM wPa
   }
   LongPoint point{std::int16_t(LOWORD(lParam)), std::int16_t(HIWORD(lParam))};
   UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, &point, &point, 1);
-  kelMouseEvent e{};
-  kelMouseEventConstruct(&e);
+  kelMouseEvent e;
+  NewMouseEvent(&e);
+  e.errorCode = 0;
   e.methodId = std::int32_t(event);
   e.eventFlags = kEvfEngine;
   e.x = point.x;
@@ -236,6 +237,7 @@ void FDMmouseMessage(UIManager* m, std::uint32_t event, UINT message, WPARAM wPa
   FMgetDC(m);
   FMcallMethod(target, event, &e);
   FMreleaseDC(m);
+  kelEventDestruct(&e);
   run.mouseFlags &= ~bit;
   if (run.mouseFlags & kDeferredLeftUp) {
     run.mouseFlags &= ~kDeferredLeftUp;

@@ -47,8 +47,8 @@ void setupNotebook(UIClassInfo* c);
 void setupNotePage(UIClassInfo* c);
 void setupButton(UIClassInfo* c);
 void setupList(UIClassInfo* c);
-// One short record of a class after the placed-object records (the end record is the caller's).
-int writeClassRecord(BIOSTRUCT* s, std::uint16_t tag, const void* body, std::size_t n);
+// The Field's entries for value lists and the parts' view of their Field.
+void installFieldParts();
 // Reads the class's records up to the end record, handing each body over with its tag.
 template <typename F>
 int readClassRecords(BIOSTRUCT* s, F&& take) {

@@ -136,20 +136,6 @@ int FCcontrolsList(UIObject* field, PRlistValue* out) {
   return 0;
 }
 
-int FFcheckBoxValues(const PRlistValue* from, PRlistValue* out) {
-  *out = PRlistValue{};
-  NewValueProp(&out->currentCopy);
-  if (from && from->count == 2) return PRcloneListProp(out, from);
-  out->items = static_cast<ValueProp*>(std::calloc(2, sizeof(ValueProp)));
-  if (!out->items) return kFMOutOfMemory;
-  out->count = 2;
-  if (textItem(&out->items[0], "FALSE") || textItem(&out->items[1], "TRUE")) {
-    PRfreeListProp(out);
-    return kFMOutOfMemory;
-  }
-  return 0;
-}
-
 int FFbuildRadioButtons(UIObject* field, PRlistValue* list) {
   if (!field || !list) return kFMInternal;
   const std::uint32_t format = formatOf(field);
@@ -286,4 +272,68 @@ int FFfillListFromTable(TableLink* link, std::uint16_t fieldNumber, PRlistValue*
   TLfreeTableLink(clone);
   if (rc) PRfreeListProp(out);
   return rc;
+}
+
+int FFbuildCheckBox(UIObject* field, PRlistValue* list) {
+  if (!field || !list || list->count < 2) return kFMInternal;
+  UIObject* o = nullptr;
+  for (UIObject* b : buttonsOf(field))
+    if (asButton(b)->buttonType == kBtnCheckBox) o = b;
+  const bool made = !o;
+  if (made && !(o = newButton(field, kBtnCheckBox))) return kFMOutOfMemory;
+  FormButton* b = asButton(o);
+  const std::uint32_t format = formatOf(field);
+  if (made || !sameValue(&b->checkedValue, &list->items[1], format)) {
+    if (!(b->objectFlags & 0x10)) FreeValueProp(&b->checkedValue);
+    NewValueProp(&b->checkedValue);
+    PRcloneValueProp(&b->checkedValue, &list->items[1]);
+    labelButton(o);
+  }
+  if (made || !sameValue(&b->uncheckedValue, &list->items[0], format)) {
+    if (!(b->objectFlags & 0x10)) FreeValueProp(&b->uncheckedValue);
+    NewValueProp(&b->uncheckedValue);
+    PRcloneValueProp(&b->uncheckedValue, &list->items[0]);
+  }
+  b->objectFlags &= ~0x10u;
+  if (made) {
+    LongRect inner{0, 0, field->width, field->height};
+    UIop<UICinnerRectOp>(field, kSlotInnerRect)(field, &inner);
+    o->left = std::max(0, inner.left);
+    place(field, o, std::max(0, inner.top));
+  }
+  redraw(field);
+  return 0;
+}
+
+UIObject* FFmakeList(UIObject* field, PRlistValue* list, int dropDown) {
+  UIObject* o = FFlistOf(field);
+  if (!o) {
+    UIManager* m = UIOmanager(field);
+    UIClassInfo* cls = FindUIClassInfo("List");
+    o = m ? FMcreateObjectOfClass(m, cls) : CreateObjectOfClass(0, cls);
+    if (!o) return nullptr;
+    UICinsertChild(field, o, 1, nullptr, 0);
+  }
+  auto* l = static_cast<FormList*>(o);
+  l->owner = field;
+  l->formFlags |= 0x2000;
+  l->listKind = dropDown ? kLstDropDown : kLstListBox;
+  if (dropDown)
+    l->scrollFlags = (l->scrollFlags & ~0xFu) | 0x480u;
+  else
+    l->scrollFlags &= ~0x480u;
+  if (list && UIOputProperty(o, 4, list) != 0) return o;
+  FormListLayout(o, field);
+  redraw(field);
+  return o;
+}
+
+int FFbuildDisplayChildren(UIObject* field, int type, PRlistValue* list) {
+  switch (type) {
+    case kFieldRadio: return FFbuildRadioButtons(field, list);
+    case kFieldCheck: return FFbuildCheckBox(field, list);
+    case kFieldCombo:
+    case kFieldList: return FFmakeList(field, list, type == kFieldCombo) ? 0 : kFMOutOfMemory;
+    default: return 0;
+  }
 }

@@ -487,6 +487,24 @@ TEST_F(Fields, TableNameKeepsASameNamedColumn) {
   char name[300] = "";
   ASSERT_EQ(0, UIOgetProperty(f, 134, name));
   EXPECT_STREQ("OTHERS", name);
+  // Display names of bindings.
+  struct Named {
+    FieldBinding binding;
+    std::uint32_t flags;
+    const char* text;
+  } names[] = {{FieldBinding{}, 0, "(None)"},
+               {FieldBinding{}, 0x40, "Undefined Field"},
+               {*static_cast<const FieldBinding*>(&f->binding), 0, "OTHERS.Name"}};
+  for (const Named& n : names) {
+    char t[300];
+    FMbindingName(f, &n.binding, t, sizeof t, n.flags);
+    EXPECT_STREQ(n.text, t);
+  }
+  FieldBinding sum = f->binding;
+  sum.summaryOp = kFBCount;
+  char t[300];
+  FMbindingName(f, &sum, t, sizeof t, 0x04);
+  EXPECT_NE(nullptr, std::strstr(t, "(OTHERS.Name)")) << t;
   ASSERT_EQ(0, UIOputProperty(g, 134, const_cast<char*>("")));
   EXPECT_EQ(kFBUnbound, g->binding.kind) << "an empty name: undefined";
 }
@@ -646,5 +664,220 @@ TEST_F(Fields, AnEditFieldIsNeverLowerThanItsFontAndFrameNeed) {
   g->displayType = kFDList;
   ASSERT_EQ(0, FOBdragBy(g, 7, LongPoint{0, -1400}));
   EXPECT_LT(g->height, needed);
+}
+}  // namespace field_test
+
+namespace field_test {
+// The text painter on a memory context of 300 x 40 pixels, white.
+class TextPainter : public Fields {
+ protected:
+  void SetUp() override {
+    Fields::SetUp();
+    HDC screen = GetDC(nullptr);
+    dc = CreateCompatibleDC(screen);
+    bitmap = CreateCompatibleBitmap(screen, 300, 40);
+    ReleaseDC(nullptr, screen);
+    old = SelectObject(dc, bitmap);
+  }
+  void TearDown() override {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    Fields::TearDown();
+  }
+  void clear() {
+    RECT all{0, 0, 300, 40};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &all, white);
+    DeleteObject(white);
+  }
+  int count(const RECT& r, COLORREF c) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (GetPixel(dc, x, y) == c) ++n;
+    return n;
+  }
+  int inked(const RECT& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (GetPixel(dc, x, y) != RGB(255, 255, 255)) ++n;
+    return n;
+  }
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+};
+
+TEST_F(TextPainter, DisabledColoursAlignmentAndClipping) {
+  Orders("ORDERS", 1);
+  UIManager* d = Form("ORDERS");
+  FormField* f = field(FormPageAdd(d), "T");
+  Run(d);
+  // A disabled field whose colour is black draws in the grey-text colour.
+  f->fontColour = 0;
+  f->modeBits |= kUIMDisabled;
+  clear();
+  RECT r{10, 5, 290, 35};
+  KELdrawText(f, dc, "Disabled", &r);
+  const RECT all{0, 0, 300, 40};
+  const COLORREF grey = GetSysColor(COLOR_GRAYTEXT) ? GetSysColor(COLOR_GRAYTEXT) : RGB(0x7F, 0x7F, 0x7F);
+  EXPECT_GT(count(all, grey), 5);
+  EXPECT_EQ(0, count(all, RGB(0, 0, 0)));
+  // Another colour is halved towards white.
+  f->fontColour = RGB(200, 0, 100);
+  clear();
+  r = RECT{10, 5, 290, 35};
+  KELdrawText(f, dc, "Dimmed", &r);
+  EXPECT_GT(count(all, RGB(227, 127, 177)), 5);
+  f->modeBits &= ~kUIMDisabled;
+  // A right-aligned text wider than its rectangle starts left of it and is clipped by it.
+  f->fontColour = 0;
+  f->alignment = 2;
+  clear();
+  r = RECT{100, 5, 140, 35};
+  KELdrawText(f, dc, "A text much wider than forty pixels", &r);
+  EXPECT_LT(r.left, 100) << "drawn from left of the rectangle";
+  EXPECT_GT(inked(RECT{100, 5, 140, 35}), 5);
+  EXPECT_EQ(0, inked(RECT{0, 0, 100, 40})) << "clipped on the left";
+  EXPECT_EQ(0, inked(RECT{140, 0, 300, 40})) << "and on the right";
+  // In design mode every text is left-aligned.
+  ASSERT_EQ(0, FMdesignMode(d));
+  clear();
+  r = RECT{100, 5, 140, 35};
+  KELdrawText(f, dc, "Left", &r);
+  EXPECT_EQ(100, r.left);
+}
+}  // namespace field_test
+
+namespace field_test {
+TEST_F(Fields, AMemoShowsItsLeadingTextAndDotsOnlyWhenShort) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "NOTES",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Memo", ZQE_FLD_BLOB, 10, ZQE_SUB_MEMO)},
+                                              {{"", {1}}}, {{"1", ""}, {"2", ""}, {"3", ""}}));
+  UIManager* d = Form("NOTES");
+  UIObject* page = FormPageAdd(d);
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  const std::string longText(249, 'x');
+  const char* texts[3] = {"Short note", longText.c_str(), "x"};
+  FDMbeginEdit(d);
+  for (int i = 0; i < 3; ++i) {
+    const LONG id = i + 1;
+    ASSERT_EQ(0, FMfieldPut(l, 1, &id)) << "the record is locked for the write";
+    ASSERT_EQ(0, FPputMemoBlob(l, 2, l->recordBuffer, ZQE_SUB_MEMO, texts[i])) << i;
+    ASSERT_EQ(0, FDMpostRecord(d, l, 0));
+    if (i < 2) ASSERT_EQ(0, Action(d, kActDataNextRecord));
+  }
+  ASSERT_EQ(0, FDMendEdit(d, 0));
+  FormField* f = field(page, "M");
+  ASSERT_EQ(0, bind(f, l, 2));
+  ASSERT_EQ(0, Action(d, kActDataBegin));
+  char line[256];
+  const char* memo = "[MEMO]";
+  struct Case {
+    std::string shown;
+  } cases[] = {{"Short note . . . "}, {longText}, {memo}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(0, KELmemoLine(f, line));
+    EXPECT_EQ(c.shown, line);
+    Action(d, kActDataNextRecord);
+  }
+}
+}  // namespace field_test
+
+namespace field_test {
+TEST_F(Fields, DamagedRecordsStayWithinThemselves) {
+  Orders("ORDERS", 1);
+  const Bytes head = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  // A picture whose length word says more than its record holds keeps to the record.
+  FormField* f = readAs(Form("ORDERS"), 13, records({{2, head}, {54, {200, 0, 'A', '#', 0}}}));
+  ASSERT_NE(nullptr, f) << FMlastReadError();
+  ASSERT_NE(nullptr, f->binding.picture);
+  EXPECT_STREQ("A#", f->binding.picture);
+  // A head record too short, a display record too short for its version, a link record too
+  // short: the read goes on past the object ("Continuing read."), which keeps its defaults.
+  struct Case {
+    std::vector<Rec> list;
+  } cases[] = {{{{2, Bytes(10, 0)}}}, {{{2, head}, {19, Bytes(20, 0)}}}, {{{2, head}, {3, {1}}}}};
+  for (const Case& c : cases) {
+    FormField* x = readAs(Form("ORDERS"), 13, records(c.list));
+    ASSERT_NE(nullptr, x);
+    EXPECT_EQ(nullptr, x->binding.tableLink);
+    EXPECT_EQ(100, x->magnification);
+  }
+  // A binding kind the class does not know reads as an undefined field.
+  Bytes odd = head;
+  odd[4] = 9;
+  FormField* g = readAs(Form("ORDERS"), 13, records({{2, odd}}));
+  ASSERT_NE(nullptr, g);
+  EXPECT_EQ(kFBUnbound, g->binding.kind);
+}
+}  // namespace field_test
+
+namespace field_test {
+TEST_F(Fields, ClipboardFormatsOfARunningForm) {
+  Orders("ORDERS", 1);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  Run(d);
+  FormField* free = field(page, "Free");
+  FormField* bound = field(page, "Bound");
+  ASSERT_EQ(0, bind(bound, FMrecord(d)->dataModel, 2));
+  FormField* today = field(page, "Today");
+  ASSERT_EQ(0, special(today, nullptr, kFSToday));
+  auto formats = [](FormField* f, int kind) {
+    std::uint16_t list[14] = {};
+    UIop<UIOclipboardFormatsOp>(f, kSlotClipboardFormats)(f, list, kind);
+    std::vector<std::uint16_t> out;
+    for (int i = 0; i < 13 && list[i]; ++i) out.push_back(list[i]);
+    return out;
+  };
+  using V = std::vector<std::uint16_t>;
+  EXPECT_EQ((V{3, 4, 5, 2, 11}), formats(free, 2)) << "an undefined field takes any paste";
+  EXPECT_EQ((V{3}), formats(free, 1));
+  EXPECT_EQ((V{}), formats(bound, 2)) << "outside edit mode a bound field takes no paste";
+  EXPECT_EQ((V{3}), formats(bound, 1)) << "but copies its text";
+  FDMbeginEdit(d);
+  EXPECT_EQ((V{3}), formats(bound, 2));
+  EXPECT_EQ((V{}), formats(today, 0)) << "a special value is never cut";
+  ASSERT_EQ(0, FDMendEdit(d, 0));
+}
+}  // namespace field_test
+
+namespace field_test {
+TEST_F(Fields, FieldNameRebindsByReference) {
+  Orders("ORDERS", 2);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  FormField* f = field(page, "F");
+  struct Case {
+    const char* name;
+    int answer;
+    std::uint8_t kind;
+    std::uint16_t number;
+  } cases[] = {{"ORDERS.Name", 0, kFBTable, 2}, {"Id", 0, kFBTable, 1},       {"Nothing", kFDMInvalidField, kFBTable, 1},
+               {"", 0, kFBUnbound, 0},          {"Id", kFDMInvalidField, kFBUnbound, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.answer, UIOputProperty(f, 184, const_cast<char*>(c.name))) << c.name;
+    EXPECT_EQ(c.kind, f->binding.kind) << c.name;
+    if (c.kind == kFBTable) {
+      EXPECT_EQ(l, f->binding.tableLink);
+      EXPECT_EQ(c.number, f->binding.fieldNumber) << c.name;
+    }
+  }
+  ASSERT_EQ(0, UIOputProperty(f, 184, const_cast<char*>("ORDERS.Name")));
+  char name[300] = "";
+  ASSERT_EQ(0, UIOgetProperty(f, 184, name));
+  EXPECT_STREQ("Name", name);
+  EXPECT_EQ("O1", text(f));
+  std::int32_t number = 1;
+  ASSERT_EQ(0, UIOputProperty(f, 185, &number));
+  EXPECT_EQ("1", text(f));
+  EXPECT_EQ(2, f->alignment) << "a number is right-aligned once bound";
 }
 }  // namespace field_test

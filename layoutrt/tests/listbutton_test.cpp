@@ -10,6 +10,7 @@
 #include "coresvc/errstack.h"
 #include "datafixture.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/field.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/methods.h"
@@ -357,6 +358,7 @@ TEST_F(Parts, ListPropertiesCountSelectionAndValue) {
 
 // Value lists.
 TEST_F(Parts, RadioValuesChangedKeepTheButtonsOfTheValuesThatStay) {
+  FFfield(field)->displayType = kFDRadio;
   PRlistValue abc = listOf({"A", "B", "C"});
   ASSERT_EQ(0, FFbuildRadioButtons(field, &abc));
   PRfreeListProp(&abc);
@@ -404,25 +406,25 @@ TEST_F(Parts, RadioValuesChangedKeepTheButtonsOfTheValuesThatStay) {
 }
 
 TEST_F(Parts, ACheckBoxFromAListNotOfTwoValuesGetsFalseAndTrue) {
-  struct Case {
-    std::vector<const char*> from;
-    const char* unchecked;
-    const char* checked;
-  } cases[] = {
-      {{"No", "Yes"}, "No", "Yes"},
-      {{"one", "two", "three"}, "FALSE", "TRUE"},
-      {{"only"}, "FALSE", "TRUE"},
-      {{}, "FALSE", "TRUE"},
-  };
-  for (const Case& c : cases) {
-    PRlistValue from = listOf(c.from), out{};
-    ASSERT_EQ(0, FFcheckBoxValues(&from, &out));
-    ASSERT_EQ(2u, out.count);
-    EXPECT_EQ(c.unchecked, textOf(&out.items[0]));
-    EXPECT_EQ(c.checked, textOf(&out.items[1]));
-    PRfreeListProp(&from);
-    PRfreeListProp(&out);
+  // Through the field's display type: the list is the field's, the check box built from it.
+  FormField* ff = FFfield(field);
+  ASSERT_NE(nullptr, ff);
+  PRlistValue three = listOf({"one", "two", "three"});
+  ASSERT_EQ(0, FFbuildDisplayChildren(field, kFDRadio, &three));
+  PRfreeListProp(&three);
+  ff->displayType = kFDRadio;
+  ASSERT_EQ(0, FFsetDisplayType(ff, kFDCheckBox));
+  PRlistValue values{};
+  ASSERT_EQ(0, FCcontrolsList(field, &values));
+  ASSERT_EQ(2u, values.count);
+  EXPECT_EQ("FALSE", textOf(&values.items[0]));
+  EXPECT_EQ("TRUE", textOf(&values.items[1]));
+  PRfreeListProp(&values);
+  for (UIObject* c : children(field)) {
+    UICinsertChild(field, c, 0, nullptr, 0);
+    UIOdestroy(c);
   }
+  ff->displayType = kFDCheckBox;
   // A check box's value: its checked value when on, else its unchecked one.
   auto* b = static_cast<FormButton*>(add(field, "Button", nullptr));
   b->owner = field;
@@ -446,12 +448,21 @@ TEST_F(Parts, ACheckBoxFromAListNotOfTwoValuesGetsFalseAndTrue) {
 }
 
 TEST_F(Parts, TextOnAListSelectsTheEntryAndAFailedComparisonKeepsTheStack) {
-  UIObject* o = listIn(field, kLstListBox, {"10", "apple", "Banana"});
+  // A list display made through the field's display type, its items given to its List.
+  FormField* ff = FFfield(field);
+  ASSERT_NE(nullptr, ff);
+  ASSERT_EQ(0, FFsetDisplayType(ff, kFDList));
+  UIObject* o = FFlistOf(field);
+  ASSERT_NE(nullptr, o);
+  EXPECT_EQ(o, ff->linked);
+  EXPECT_EQ(kLstListBox, static_cast<FormList*>(o)->listKind);
+  PRlistValue items = listOf({"10", "apple", "Banana"});
+  ASSERT_EQ(0, UIOputProperty(o, 4, &items));
+  PRfreeListProp(&items);
   auto* l = static_cast<FormList*>(o);
-  ValueProp banana = text("Banana");
-  EXPECT_EQ(1, FFselectListValue(field, &banana));
-  FreeValueProp(&banana);
-  EXPECT_EQ(3u, l->items.current);
+  char banana[256] = "Banana";
+  ASSERT_EQ(0, UIOputProperty(field, 65, banana));
+  EXPECT_EQ(3u, l->items.current) << "Text on a list selects the entry";
   // A number against the texts: the comparisons that fail leave the stack as they found it.
   APInfo* app = AppGetInfo();
   ClearErrorStack(app);

@@ -41,6 +41,7 @@ class Mouse : public runfixture::RunForm {
     for (int i = 0; i < kDsvtBuiltIns; ++i) fieldHandlers[i] = savedField ? savedField[i] : DsvtHandler{};
     for (std::uint32_t e : {8u, 9u, 11u, 12u}) fieldHandlers[e] = DsvtNativeHandlerOf(runfixture::record);
     fieldClass->baseMethods = fieldHandlers;
+    savedHooks = FMfieldPartHooksOf();
     FMsetFieldPartHooks(&kHooks);
     FDMsetAddressOpener(recordOpen);
     opened().clear();
@@ -48,7 +49,7 @@ class Mouse : public runfixture::RunForm {
   }
   void TearDown() override {
     FDMsetAddressOpener(nullptr);
-    FMsetFieldPartHooks(nullptr);
+    FMsetFieldPartHooks(savedHooks);
     fieldClass->baseMethods = savedField;
     RunForm::TearDown();
   }
@@ -81,6 +82,7 @@ class Mouse : public runfixture::RunForm {
     for (const runfixture::Seen& s : seen()) out.push_back(s.object + ":" + std::to_string(s.method));
     return out;
   }
+  const FMfieldPartHooks* savedHooks = nullptr;
   UIClassInfo* fieldClass = nullptr;
   DsvtHandler* savedField = nullptr;
   DsvtHandler fieldHandlers[kDsvtBuiltIns] = {};

@@ -181,6 +181,10 @@ LRTAPI int FFpropertyFitsType(FormField* field, std::uint32_t id, std::uint16_t 
 LRTAPI void KELdrawText(FormField* field, HDC dc, const char* text, RECT* rect);
 LRTAPI void KELdrawMemo(FormField* field, UIObject* region, HDC dc, const LongRect* update);
 LRTAPI void KELdrawMemoExit(FormField* field);
+// The one line a memo field shows when it is not edited (text holds 256): "[MEMO]" for a dBASE
+// table or a memo shorter than 2 characters, else its leading text, followed by " . . . " when
+// that has 1 to 248 characters. 0 or the read's error.
+LRTAPI int KELmemoLine(FormField* field, char* text);
 
 // ---- The binding context of an object ------------------------------------------------------------
 struct FOBbindContext {

@@ -126,12 +126,15 @@ LRTAPI int FCcontrolsList(UIObject* field, PRlistValue* out);
 LRTAPI int FFfillListFromTable(TableLink* link, std::uint16_t fieldNumber, PRlistValue* out, std::uint32_t format);
 LRTAPI int FFselectListValue(UIObject* field, ValueProp* value);
 LRTAPI int FFsyncButtonsTo(UIObject* field, ValueProp* value);
-// The two values a check box is built from: a list of two values as it is, any other list
-// "FALSE" and "TRUE" (item 0 unchecked, item 1 checked); the caller frees the list.
-LRTAPI int FFcheckBoxValues(const PRlistValue* from, PRlistValue* out);
 // Rebuilds the radio buttons of a field for a new list of values: buttons whose value stays keep
 // their place in the new order; the others go; new values get buttons below. 0 or an error.
 LRTAPI int FFbuildRadioButtons(UIObject* field, PRlistValue* newList);
+// The check box of a field from a list of two values (item 0 unchecked, item 1 checked).
+LRTAPI int FFbuildCheckBox(UIObject* field, PRlistValue* list);
+// The List of a combo (drop-down) or list display, made or taken, holding a copy of the list.
+LRTAPI UIObject* FFmakeList(UIObject* field, PRlistValue* list, int dropDown);
+// The children of a list-style display type (1 to 4) from its list of values.
+LRTAPI int FFbuildDisplayChildren(UIObject* field, int type, PRlistValue* list);
 
 // ---------------------------------------------------------------------------------------------
 // Mouse events of running forms.

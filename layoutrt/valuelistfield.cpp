@@ -1,0 +1,89 @@
+// What lists and buttons ask of their Field and what the Field asks of them: the parts' view of
+// the field (display type, edit check, value, modified mark, format) and the field's entries for
+// value lists, filled when the engine builds its classes.
+#include "layoutrt/field.h"
+#include "layoutrt/listbutton.h"
+
+namespace {
+FormField* asField(UIObject* o) { return FFfield(o); }
+
+int displayType(UIObject* o) {
+  FormField* f = asField(o);
+  return f ? FFrealDisplayType(f) : 0;
+}
+int canEdit(UIObject* o, int report) {
+  FormField* f = asField(o);
+  return f && FFfieldParts().canEdit ? FFfieldParts().canEdit(f, report) : 0;
+}
+// The part writes the field's value with the field told that the value comes from its part.
+int setValue(UIObject* o, ValueProp* value) {
+  FormField* f = asField(o);
+  if (!f) return 0;
+  const std::uint32_t was = f->editorFlags & kFEReading;
+  f->editorFlags |= kFEReading;
+  const int rc = FFsetValue(f, value);
+  f->editorFlags = (f->editorFlags & ~kFEReading) | was;
+  return rc;
+}
+int valueAsText(UIObject* o, char* buffer, int size) {
+  FormField* f = asField(o);
+  if (!f || size < 256) return 1;
+  if (int rc = FFgetValueText(f, buffer)) return rc;
+  return buffer[0] ? 0 : 1;
+}
+void setModified(UIObject* o, int on) {
+  FormField* f = asField(o);
+  if (!f) return;
+  if (FFfieldParts().setModified)
+    FFfieldParts().setModified(f, on);
+  else
+    f->state = on ? f->state | kFFStateModified : f->state & ~kFFStateModified;
+}
+std::uint32_t valueType(UIObject* o) {
+  FormField* f = asField(o);
+  return f ? FFvalueType(f, 1, nullptr) : kVTText;
+}
+std::uint32_t format(UIObject* o) {
+  FormField* f = asField(o);
+  return f ? FFgetFormat(f) : 0;
+}
+void openEditor(UIObject* o) {
+  if (FormField* f = asField(o)) FFopenEditor(f);
+}
+void setFieldView(UIObject* o, int on) {
+  FormField* f = asField(o);
+  if (f && FFfieldParts().setFieldView) FFfieldParts().setFieldView(f, on);
+}
+// Not built: the field's newValue event (the field's built-in events raise it) and the field's
+// font for measuring lists (the lists measure in the default font).
+const FMfieldPartHooks kHooks = {displayType, canEdit, setValue, valueAsText, setModified, nullptr, valueType,
+                                 format,      openEditor, setFieldView, nullptr, nullptr};
+
+int controlsList(FormField* f, PRlistValue* list) { return FCcontrolsList(f, list); }
+int buildChildren(FormField* f, int type, PRlistValue* list) {
+  const int rc = FFbuildDisplayChildren(f, type, list);
+  // The List of a combo or list display is the field's linked object.
+  if (!rc && (type == kFDCombo || type == kFDList)) f->linked = FFlistOf(f);
+  return rc;
+}
+int selectListValue(FormField* f, ValueProp* v) {
+  FFselectListValue(f, v);
+  return 0;
+}
+int syncButtonsTo(FormField* f, ValueProp* v) { return FFsyncButtonsTo(f, v); }
+int listValue(FormField* f, ValueProp* v) { return FormListValue(f, v); }
+int buttonsValue(FormField* f, ValueProp* v) { return ButtonGroupValue(f, v); }
+}  // namespace
+
+namespace layoutrt {
+void installFieldParts() {
+  if (!FMfieldPartHooksOf()) FMsetFieldPartHooks(&kHooks);
+  FFparts& p = FFfieldParts();
+  p.controlsList = controlsList;
+  p.buildChildren = buildChildren;
+  p.selectListValue = selectListValue;
+  p.syncButtonsTo = syncButtonsTo;
+  p.listValue = listValue;
+  p.buttonsValue = buttonsValue;
+}
+}  // namespace layoutrt
