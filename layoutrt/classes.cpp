@@ -407,8 +407,22 @@ enum Event : std::uint32_t {
 // Not built: the classes' own event handlers are specified with each class (fields, buttons,
 // lists, record containers, graphs, OLE, notebooks) and the Form's run-mode events; until they
 // are, their entries are in the lists and do nothing.
+// A class's own handler of an event, given by the source that builds the class's events.
+struct OwnHandlerEntry {
+  std::uint32_t classKey;
+  std::int32_t event;
+  DsvtNativeHandler handler;
+};
+std::vector<OwnHandlerEntry>& ownHandlers() {
+  static std::vector<OwnHandlerEntry> v;
+  return v;
+}
 void ownHandler(UIObject* o, void* event) {
-  if (o) logNotBuilt(o->cls);
+  if (!o) return;
+  const std::int32_t method = event ? static_cast<kelBasicEvent*>(event)->methodId : -1;
+  for (const OwnHandlerEntry& e : ownHandlers())
+    if (e.classKey == o->cls->key && e.event == method) return e.handler(o, event);
+  logNotBuilt(o->cls);
 }
 void formHandler(UIObject* o, void* event) { formEventDefault(o, event); }
 void libraryErrorHandler(UIObject* o, void* event) { libraryErrorDefault(o, event); }
@@ -610,6 +624,14 @@ UIClassInfo* objectClassAt(int index) {
 }  // namespace layoutrt
 
 using namespace layoutrt;
+void FMsetOwnHandler(std::uint32_t classKey, int event, DsvtNativeHandler handler) {
+  for (OwnHandlerEntry& e : ownHandlers())
+    if (e.classKey == classKey && e.event == event) {
+      e.handler = handler;
+      return;
+    }
+  ownHandlers().push_back({classKey, event, handler});
+}
 
 UIClassInfo* FOBregister(HWND desktop) {
   if (desktop) {

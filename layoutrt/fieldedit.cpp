@@ -4,6 +4,7 @@
 // document's unsaved-changes mark.
 #include "dataint.h"
 #include "fieldint.h"
+#include "layoutrt/commands.h"
 #include "layoutrt/fieldedit.h"
 
 namespace layoutrt {
@@ -127,6 +128,12 @@ int FFcanDepartCheck(FormField* f, int report) {
   return rc;
 }
 
+int FFcommitFocusField(UIManager* document) {
+  FormField* f = FFfield(FMfocusField(document));
+  if (!f || !(f->state & kFFStateEdited) || !FFisModified(f)) return 0;
+  return FFcanDepartCheck(f, 0);
+}
+
 void FFrefreshDisplay(FormField* f) {
   if (!fieldRunning(f) || !(f->editorFlags & kFERefreshPending)) return;
   f->editorFlags &= ~kFERefreshPending;
@@ -182,4 +189,5 @@ void FFsetupEditingParts() {
   parts.refreshDisplay = FFrefreshDisplay;
   parts.openEdit = partOpenEdit;
   parts.closeEdit = KELcloseEdit;
+  FFsetupFieldEvents();
 }

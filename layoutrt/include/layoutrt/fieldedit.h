@@ -66,12 +66,17 @@ LRTAPI UIObject* FFgetEditor(FormField* field);
 LRTAPI int FFrequiredCheck(FormField* field);
 // The departure test (commit of the editor, then the required rule): 0 or the error.
 LRTAPI int FFcanDepartCheck(FormField* field, int report);
+// The focused field's edit committed into its record before the record is posted or left: 0 or
+// the error.
+LRTAPI int FFcommitFocusField(UIManager* document);
 // Brings a pending display refresh up to date: an open editor takes the field's value again.
 LRTAPI void FFrefreshDisplay(FormField* field);
 // Sets or clears the document's unsaved-changes mark.
 LRTAPI void FMsetModified(UIManager* document, int on);
 // Gives the Field its editing parts (permission, modified marks, field view, the editor).
 LRTAPI void FFsetupEditingParts();
+// Gives the Field its own handlers of the built-in events.
+LRTAPI void FFsetupFieldEvents();
 
 // ---------------------------------------------------------------------------------------------
 // The in-place editor.
