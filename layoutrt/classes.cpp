@@ -12,6 +12,7 @@
 #include "layoutrt/runmode.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/shapes.h"
 
 namespace layoutrt {
@@ -142,6 +143,7 @@ std::vector<UIClassInfo>& objectClasses() {
       }
     for (UIClassInfo& c : r) FMsetupShapeClass(&c);
     for (UIClassInfo& c : r) FMsetupFieldClass(&c);
+    for (UIClassInfo& c : r) FMsetupFieldEditingClass(&c);
     return r;
   }();
   return v;

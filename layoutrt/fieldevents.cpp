@@ -289,3 +289,88 @@ void FFsetupFieldEvents() {
   for (const Row& r : rows) FMsetOwnHandler(kFMTypeField, r.event, r.handler);
   // Not built: the menu commands of the field and its editor (menuAction).
 }
+
+namespace layoutrt {
+namespace {
+// A field that shows its table's own summary (not one its container supplies).
+bool ownSummary(const FormField* f) {
+  return f->binding.kind == kFBTable && (f->binding.summaryOp & kFBSummaryMask) &&
+         !(f->editorFlags & kFEContainerSummary);
+}
+int dependence(const FormField* f, TableLink* other) {
+  TableLink* link = f->binding.tableLink;
+  return link && other ? FMdependsOnTable(link, other) : 0;
+}
+void refresh(FormField* f) { FFinvalidate(f, 1); }
+std::uint32_t parentNotify(UIObject* o, FOnotice* n) { return foNotice(o, n); }
+
+// The field-changed notices (21, 42): the same column of the same record refreshes and counts as
+// modified; a detail refreshes when a linking field of its link changed.
+std::uint32_t fieldChanged(FormField* f, FOnotice* n) {
+  if (ownSummary(f) || f->binding.kind != kFBTable) return 0;
+  const int dep = dependence(f, n->link);
+  if (dep >= 2) {
+    TableLink* link = f->binding.tableLink;
+    for (DWORD i = 0; link && i < link->linkFieldCount; ++i)
+      if (link->detailFields && link->detailFields[i] == n->field) return refresh(f), 0;
+    return 0;
+  }
+  if (dep == 1 && n->field == f->binding.fieldNumber && n->object != f) {
+    refresh(f);
+    if (std::uint32_t(FFrecordIndex(f)) == n->value) FFsetModified(f, 1);
+  }
+  return 0;
+}
+
+std::uint32_t fieldNotify(UIObject* o, FOnotice* n) {
+  if (o->objectFlags & kUIODeferred) return 0;
+  FormField* f = FFfield(o);
+  const bool table = f->binding.kind == kFBTable;
+  switch (n->code) {
+    case 1:
+      return table && f->binding.tableLink == n->link ? 2 : 0;
+    case 3:
+      if (!table) return parentNotify(o, n);
+      n->link = f->binding.tableLink;
+      n->field = f->binding.fieldNumber;
+      n->value = std::uint32_t(FFrecordIndex(f));
+      return 0;
+    case 24:
+    case 25:
+    case 41:
+    case 26:
+    case 28:
+      if (ownSummary(f)) return 0;
+      [[fallthrough]];
+    case 37:
+    case 27:
+    case 36:
+    case 40:
+      // Not built: calculated fields recalculate (calculations); the finer rules of records moved
+      // by an offset inside repeated records.
+      if (table && dependence(f, n->link)) {
+        if (n->code == 40 && FFisModified(f)) return 0;
+        refresh(f);
+      }
+      return 0;
+    case 38:
+      if (ownSummary(f) && dependence(f, n->link)) refresh(f);
+      return 0;
+    case 39:
+      if (n->object == o) return 0;
+      return fieldChanged(f, n);
+    case 21:
+    case 42:
+      return fieldChanged(f, n);
+    default:
+      // Not built: claims, link changes, table replacement and renumbering of the data model.
+      return parentNotify(o, n);
+  }
+}
+}  // namespace
+}  // namespace layoutrt
+
+void FMsetupFieldEditingClass(UIClassInfo* cls) {
+  if (!cls || cls->key != kFMTypeField) return;
+  cls->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(fieldNotify);
+}

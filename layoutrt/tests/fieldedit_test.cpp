@@ -150,3 +150,43 @@ TEST_F(FieldEditing, ARequiredBlankFieldCannotBeLeftWhileInsertingInEditMode) {
   EXPECT_EQ(0, FFrequiredCheck(name));
 }
 }  // namespace fieldedit_test
+
+namespace fieldedit_test {
+TEST_F(FieldEditing, NotificationsAnswerTheFieldsTableAndRefreshOnlyWhatDependsOnTheChange) {
+  auto notify = [&](FormField* f, std::uint32_t code, TableLink* l, std::uint16_t column = 0, UIObject* from = nullptr) {
+    FOnotice n{};
+    n.code = code;
+    n.link = l;
+    n.field = column;
+    n.object = from;
+    const std::uint32_t answer = FOnotify(f, &n);
+    return std::make_pair(answer, n);
+  };
+  auto [uses, unused] = notify(name, 1, link());
+  EXPECT_EQ(2u, uses) << "the field uses its table";
+  EXPECT_EQ(0u, notify(loose, 1, link()).first);
+  auto [none, which] = notify(name, 3, nullptr);
+  EXPECT_EQ(link(), which.link);
+  EXPECT_EQ(2, +which.field);
+  // Record changes refresh a plain field, never a summary of its own.
+  FormField* sum = field("Total", kFBTable, 1);
+  sum->binding.summaryOp = kFBSum;
+  for (std::uint32_t code : {24u, 25u, 26u, 28u, 41u}) {
+    name->editorFlags &= ~kFERefreshPending;
+    sum->editorFlags &= ~kFERefreshPending;
+    notify(name, code, link());
+    notify(sum, code, link());
+    EXPECT_TRUE(name->editorFlags & kFERefreshPending) << code;
+    EXPECT_FALSE(sum->editorFlags & kFERefreshPending) << code;
+  }
+  // Another object changed this column of this record: the field shows it and counts as changed;
+  // a change of another column leaves it alone.
+  FFsetModified(name, 0);
+  name->editorFlags &= ~kFERefreshPending;
+  notify(name, 21, link(), 1, loose);
+  EXPECT_FALSE(name->editorFlags & kFERefreshPending);
+  notify(name, 21, link(), 2, loose);
+  EXPECT_TRUE(name->editorFlags & kFERefreshPending);
+  EXPECT_EQ(1, FFisModified(name));
+}
+}  // namespace fieldedit_test

@@ -75,6 +75,8 @@ LRTAPI void FFrefreshDisplay(FormField* field);
 LRTAPI void FMsetModified(UIManager* document, int on);
 // Gives the Field its editing parts (permission, modified marks, field view, the editor).
 LRTAPI void FFsetupEditingParts();
+// The Field's notifications from the data model, set into its class record.
+LRTAPI void FMsetupFieldEditingClass(UIClassInfo* cls);
 // Gives the Field its own handlers of the built-in events.
 LRTAPI void FFsetupFieldEvents();
 
