@@ -11,7 +11,7 @@
 #include "internal.h"
 #include "layoutrt/runmode.h"
 #include "kelrun/ui/events.h"
-#include "layoutrt/field.h"
+#include "fieldint.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/shapes.h"
 
@@ -69,6 +69,7 @@ UIClassInfo gFormObjClass = [] {
   c.ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(foDestroy);
   setupPlacedDesignOps(&c);
   c.ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(FOBmoveAction);
+  setupRebindOps(&c);
   return c;
 }();
 UIClassInfo gFormClass = [] {

@@ -601,4 +601,5 @@ void FMsetupFieldClass(UIClassInfo* c) {
   c->ops[kSlotPropertyType] = reinterpret_cast<UIOpSlot>(fieldPropertyType);
   setupFieldDisplayOps(c);
   setupFieldPropertyOps(c);
+  setupFieldRebind(c);
 }

@@ -460,8 +460,17 @@ void KELdrawText(FormField* f, HDC dc, const char* text, RECT* rect) {
   SetTextColor(dc, shown);
   const int alignment = (record && (record->documentFlags & kFMDocDesign)) ? 0 : f->alignment;
   const bool wrap = (f->fieldFlags & kFFWordWrap) != 0;
+  // The document's clip region when it draws on its own context, else the context's own.
+  const bool own = m && m->dc == dc;
   RECT saved{};
-  const int visible = m ? UIMintersectClipRgn(m, &clip, &saved) : 1;
+  int savedDC = 0;
+  int visible;
+  if (own) {
+    visible = UIMintersectClipRgn(m, &clip, &saved);
+  } else {
+    savedDC = SaveDC(dc);
+    visible = IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom) != NULLREGION;
+  }
   if (visible) {
     if (!wrap) {
       SIZE extent{};
@@ -477,7 +486,10 @@ void KELdrawText(FormField* f, HDC dc, const char* text, RECT* rect) {
       DrawTextA(dc, text, -1, rect, options);
     }
   }
-  if (m) UIMrestoreClipRgn(m, &saved);
+  if (own)
+    UIMrestoreClipRgn(m, &saved);
+  else
+    RestoreDC(dc, savedDC);
   if (old) SelectObject(dc, old);
   if (font) DeleteObject(font);
 }
@@ -498,25 +510,8 @@ void KELdrawMemo(FormField* f, UIObject* region, HDC dc, const LongRect* update)
   }
   RECT px = pixelRectOf(m, inner);
   char text[256] = "";
-  std::uint16_t sub = 0;
-  if (fieldIsBlob(f, &sub)) {
-    // The summary form: the memo's leading text, " . . . " when there is more to it.
-    char* memo = nullptr;
-    std::uint32_t flags = 0;
-    TableLink* link = f->binding.tableLink;
-    if (FMisDbase(link)) {
-      loadText(28346, text, sizeof text);
-    } else {
-      FFmakeRecordCurrent(f, 0);
-      if (link->cursor &&
-          FPgetMemoBlob(link, f->binding.fieldNumber, nullptr, sub, &memo, &flags, 1) == 0 && memo) {
-        std::snprintf(text, sizeof text, "%s", memo);
-        HeapFree(GetProcessHeap(), 0, memo);
-        const std::size_t n = std::strlen(text);
-        if (n < 2) loadText(28346, text, sizeof text);
-        else if (n <= 248) std::strcat(text, " . . . ");
-      }
-    }
+  if (fieldIsBlob(f)) {
+    KELmemoLine(f, text);
   } else {
     // The full form: the whole value, wrapped inside the area.
     FFgetValueText(f, text);
@@ -528,6 +523,33 @@ void KELdrawMemo(FormField* f, UIObject* region, HDC dc, const LongRect* update)
     return;
   }
   if (text[0] && !(f->fieldFlags & kFFNoEcho)) KELdrawText(f, dc, text, &px);
+}
+
+int KELmemoLine(FormField* f, char* text) {
+  text[0] = 0;
+  std::uint16_t sub = 0;
+  if (!fieldIsBlob(f, &sub)) return 0;
+  TableLink* link = f->binding.tableLink;
+  if (FMisDbase(link)) {
+    loadText(28346, text, 256);
+    return 0;
+  }
+  FFmakeRecordCurrent(f, 0);
+  if (!link->cursor) return 33096;  // "Cannot open table"
+  char* memo = nullptr;
+  std::uint32_t flags = 0;
+  const int rc = FPgetMemoBlob(link, f->binding.fieldNumber, link->recordBuffer, sub, &memo, &flags, 1);
+  if (rc || !memo) return rc;
+  // The leading text of the memo, and " . . . " when it has 1 to 248 characters.
+  const std::size_t n = std::strlen(memo);
+  std::snprintf(text, 256, "%s", memo);
+  HeapFree(GetProcessHeap(), 0, memo);
+  if (n < 2) {
+    loadText(28346, text, 256);
+  } else if (n <= 248) {
+    std::strcat(text, " . . . ");
+  }
+  return 0;
 }
 
 void KELdrawMemoExit(FormField* f) {
@@ -659,14 +681,89 @@ void fieldInvalidate(UIObject* o, const LongRect* area, int mode) {
     }
   }
 }
+
+// The clipboard formats a field offers for cut (0), copy (1) and paste (2): 2 bitmap, 3 text,
+// 4 and 5 the engine's own, 11 OLE; the list ends with 0.
+void editorFormats(FormField* f, std::uint16_t* list, int kind) {
+  if (f->editor && (f->editorFlags & kFEEditorMask))
+    UIop<UIOclipboardFormatsOp>(f->editor, kSlotClipboardFormats)(f->editor, list, kind);
+  else
+    list[0] = 3;
+}
+void fieldClipboardFormats(UIObject* o, std::uint16_t* list, int kind) {
+  FormField* f = static_cast<FormField*>(o);
+  const FormMgr* m = FMrecord(fieldDocument(f));
+  if (!m || fieldInDesign(f) || !(m->runState & kFMRunMode)) {
+    baseOp<UIOclipboardFormatsOp>(kSlotClipboardFormats)(o, list, kind);
+    return;
+  }
+  const bool computed = (f->marks & kFFComputed) || f->binding.kind == kFBCalculated ||
+                        f->binding.kind == kFBSpecial || fieldSummarised(f);
+  if (f->binding.kind != kFBUnbound) {
+    if ((kind == 0 || kind == 2) && (!(m->runState & kFMRunEditing) || computed)) return;
+    const int real = FFrealDisplayType(f);
+    if (real == kFDGraphic) {
+      if (f->editorFlags & kFEEditorMask) editorFormats(f, list, kind);
+      else list[0] = 2;
+    } else if (real == kFDOle) {
+      if (kind == 2) return;
+      if (f->editorFlags & kFEEditorMask) editorFormats(f, list, kind);
+      else list[0] = 11;
+    } else {
+      FFopenEditor(f);
+      editorFormats(f, list, kind);
+    }
+    return;
+  }
+  if (kind == 2) {
+    if (computed) return;
+    const std::uint16_t all[5] = {3, 4, 5, 2, 11};
+    for (int i = 0; i < 5; ++i) list[i] = all[i];
+    return;
+  }
+  if (f->binding.value.type == kVTGraphic) list[0] = 2;
+  else if (f->binding.value.type == kVTOle) list[0] = 11;
+  else editorFormats(f, list, kind);
+}
+
+// An edit field is never made lower than its font and frame need.
+int fieldNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
+  FormField* f = static_cast<FormField*>(o);
+  const int mask = baseOp<FOnewBoundsOp>(kFOSlotNewBounds)(o, kind, offset, out);
+  UIManager* d = fieldDocument(f);
+  if (f->displayType != kFDEdit || !d) return mask;
+  LongRect inner{0, 0, 10000, 10000};
+  fieldInner(f, &inner);
+  const std::int32_t insets = inner.top + (10000 - inner.bottom);
+  const std::int32_t needed = FMestimateFieldSize(d, int(f->font), 1).y + insets;
+  LongRect now{};
+  GlobalObjectBounds(o, &now);
+  OffsetLongRect(&now, d->scrollX, d->scrollY);
+  const std::int32_t height = out->bottom - out->top;
+  if (height < needed) {
+    const bool bottomStays = height != o->height ? out->bottom == now.bottom : (kind >= 2 && kind <= 4);
+    if (bottomStays) {
+      const std::int32_t was = out->top;
+      out->top = out->bottom - needed;
+      offset->y += out->top - was;
+    } else {
+      const std::int32_t was = out->bottom;
+      out->bottom = out->top + needed;
+      offset->y += out->bottom - was;
+    }
+  }
+  return out->bottom - out->top == o->height ? mask & ~0xC : mask;
+}
 }  // namespace
 
 void setupFieldDisplayOps(UIClassInfo* c) {
+  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(fieldNewBounds);
+  c->ops[kSlotClipboardFormats] = reinterpret_cast<UIOpSlot>(fieldClipboardFormats);
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(fieldDraw);
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(fieldHitTest);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(fieldInnerRect);
   c->ops[kSlotInvalidate] = reinterpret_cast<UIOpSlot>(fieldInvalidate);
-  // Not built: the clipboard formats, child clip rectangle, minimum height and size-to-fit child
+  // Not built: the child clip rectangle and size-to-fit child
   // requests of fields, and their set-bounds step that applies the display type again.
 }
 }  // namespace layoutrt

@@ -263,12 +263,27 @@ void onMouseExit(UIObject* o, void*) {
     FFinvalidate(f, 0);
   }
 }
+// The default of changeValue: the event's value written to the field (the value writing knows
+// it is inside the event and writes through).
 void onChangeValue(UIObject* o, void* event) {
   auto* e = static_cast<kelValueEvent*>(event);
   if (failed(e)) return;
   ValueProp v{};
   std::memcpy(&v, e->value, sizeof v);
-  e->errorCode = UIOputProperty(o, 88, &v);
+  e->errorCode = FFsetValue(fieldOf(o), &v);
+}
+// A value written to a running field travels as its changeValue event (the form's method first,
+// then the field's); the event's error is the answer.
+int raiseChangeValue(FormField* f, ValueProp* value) {
+  kelValueEvent e;
+  NewValueEvent(&e);
+  e.eventFlags = kEvfEngine;
+  std::memcpy(e.value, value, sizeof *value);
+  FMcallMethod(f, 23, &e);
+  const int rc = e.errorCode;
+  std::memset(e.value, 0, sizeof e.value);  // the value stays the caller's
+  kelEventDestruct(&e);
+  return rc == kFDMNotRunning ? FFputValue(f, value) : rc;
 }
 }  // namespace
 }  // namespace layoutrt
@@ -287,6 +302,7 @@ void FFsetupFieldEvents() {
                       {kEvMouseClick, onMouseClick},   {13, onMouseDouble},           {15, onMouseRightUp},
                       {kEvMouseEnter, onMouseEnter},   {kEvMouseExit, onMouseExit},   {23, onChangeValue}};
   for (const Row& r : rows) FMsetOwnHandler(kFMTypeField, r.event, r.handler);
+  FFfieldParts().changeValue = raiseChangeValue;
   // Not built: the menu commands of the field and its editor (menuAction).
 }
 

@@ -20,6 +20,9 @@ LANGID fieldLanguage(const FormField* f);
 // The operations of drawing and layout, and of the properties.
 void setupFieldDisplayOps(UIClassInfo* c);
 void setupFieldPropertyOps(UIClassInfo* c);
+// The base rebind operation of placed objects and the Field's own.
+void setupRebindOps(UIClassInfo* formObj);
+void setupFieldRebind(UIClassInfo* field);
 // Whether the column of a table field is a BLOB, and its subtype.
 bool fieldIsBlob(const FormField* f, std::uint16_t* subType = nullptr);
 bool fieldSummarised(const FormField* f);

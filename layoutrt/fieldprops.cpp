@@ -15,6 +15,7 @@
 #include "fieldint.h"
 #include "layoutrt/data.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/selection.h"
 
 namespace layoutrt {
 namespace {
@@ -47,15 +48,42 @@ bool active(const FormField* f) {
   const FormMgr* m = FMrecord(fieldDocument(f));
   return m && m->activeObject == f;
 }
-// The table's own picture of the column (its validity check), or null.
-const char* tablePicture(const FormField* f) {
+// The validity check the table gives the column, or null.
+const ZqeValCheckDesc* checkOf(const FormField* f) {
   const FieldBinding& b = f->binding;
   if (b.kind != kFBTable || !b.tableLink || !b.fieldNumber || !b.tableLink->validityChecks) return nullptr;
   for (DWORD i = 0; i < b.tableLink->validityCheckCount; ++i) {
     const ZqeValCheckDesc* check = b.tableLink->validityChecks[i];
-    if (check && check->fieldNum == b.fieldNumber && check->picture[0]) return check->picture;
+    if (check && check->fieldNum == b.fieldNumber) return check;
   }
   return nullptr;
+}
+// The table's own picture of the column, or null.
+const char* tablePicture(const FormField* f) {
+  const ZqeValCheckDesc* check = checkOf(f);
+  return check && check->picture[0] ? check->picture : nullptr;
+}
+// A minimum, maximum or default of the check as text: a special value (today, now, timestamp)
+// as its kind's number, else the stored value in the field's format.
+void checkValueText(FormField* f, std::uint16_t kind, const BYTE* stored, char* out) {
+  out[0] = 0;
+  if (kind == ZQE_VCHK_NONE) return;
+  if (kind >= ZQE_VCHK_TODAY) {
+    std::snprintf(out, 16, "%u", unsigned(kind));
+    return;
+  }
+  const FieldBinding& b = f->binding;
+  const std::uint32_t type =
+      DB2valType(FMfieldType(b.tableLink, b.fieldNumber), FMfieldSubType(b.tableLink, b.fieldNumber));
+  ValueProp v, t;
+  NewValueProp(&v);
+  NewValueProp(&t);
+  PRbufferToValueProp(type, &v, stored);
+  UIManager* d = fieldDocument(f);
+  if (ConvertValueProp(&v, &t, kVTText, FFgetFormat(f), d ? d->window : nullptr) == 0 && VPtext(&t))
+    std::snprintf(out, 256, "%s", VPtext(&t));
+  FreeValueProp(&v);
+  FreeValueProp(&t);
 }
 int bitProperty(FormField* f, std::uint32_t bit, const void* value, bool put) {
   if (put) {
@@ -349,7 +377,7 @@ int fieldGet(UIObject* o, std::uint32_t code, void* value) {
       char* out = static_cast<char*>(value);
       out[0] = 0;
       if (b.kind == kFBTable && (b.summaryOp & kFBSummaryMask)) {
-        FMbindingName(f, &b, out, 256, 0);
+        FMbindingName(f, &b, out, 256, 0x04);
       } else if (table) {
         FMfieldName(b.tableLink, b.fieldNumber, out);
       }
@@ -388,11 +416,51 @@ int fieldGet(UIObject* o, std::uint32_t code, void* value) {
     case kSpecialField: return putInt(b.kind == kFBSpecial ? std::int32_t(b.specialCode) : -1);
     case kCalculatedField: return putInt(b.kind == kFBCalculated ? 1 : 0);
     case 181: return kPRNotValid;
-    case 164 + 1000: break;
+    case 168: {
+      if (!table) return kPRCannotAccess;
+      const ZqeValCheckDesc* check = checkOf(f);
+      return putInt(check && check->required ? 1 : 0);
+    }
+    case 169:
+    case 170:
+    case 171: {
+      if (!table) return kPRCannotAccess;
+      const ZqeValCheckDesc* check = checkOf(f);
+      char* out = static_cast<char*>(value);
+      out[0] = 0;
+      if (!check) return 0;
+      if (id == 169) checkValueText(f, check->hasMin, check->minValue, out);
+      if (id == 170) checkValueText(f, check->hasMax, check->maxValue, out);
+      if (id == 171) checkValueText(f, check->hasDefault, check->defaultValue, out);
+      return 0;
+    }
+    case 173: {
+      if (!table) return kPRCannotAccess;
+      const ZqeValCheckDesc* check = checkOf(f);
+      std::snprintf(static_cast<char*>(value), 256, "%s", check && check->lookupType ? check->lookupTable : "");
+      return 0;
+    }
+    case 174: {
+      if (!table) return kPRCannotAccess;
+      const ZqeValCheckDesc* check = checkOf(f);
+      std::snprintf(static_cast<char*>(value), 64, "%s", GetLkupTypeString(check ? int(check->lookupType) : 0));
+      return 0;
+    }
+    case 183: {
+      if (!table) return kPRCannotAccess;
+      const ZqeFieldDesc* desc = FMfldDesc(b.tableLink, b.fieldNumber);
+      return putInt(desc ? desc->units2 : 0);
+    }
+    case 179: return putInt((f->state & 0x400) ? 1 : 0);
+    case 150: return putInt(0);  // Not built: the repeated Record objects that number their rows
+    case 252: {
+      UIManager* d = fieldDocument(f);
+      return putInt(d ? FMestimateFieldSize(d, int(f->font), 1).x : 0);
+    }
     default: break;
   }
   // The other table-derived values need a table field.
-  static const std::uint16_t kTableIds[] = {168, 169, 170, 171, 173, 174, 183, 163, 179, 203};
+  static const std::uint16_t kTableIds[] = {163, 203};
   for (std::uint16_t t : kTableIds)
     if (id == t && !table) return kPRCannotAccess;
   return base(o, code, value);
@@ -464,10 +532,11 @@ int FFpropertyFitsType(FormField* f, std::uint32_t id, std::uint16_t format) {
 int FFsetValue(FormField* f, ValueProp* value) {
   if (int rc = canEdit(f, 1)) return rc;
   if (f->eventState & 0x20) return FFputValue(f, value);
-  // Not built: the changeValue event that scripts see before the value is written (the field's
-  // built-in events); the default action writes the value.
   f->eventState |= 0x20;
-  const int rc = FFputValue(f, value);
+  // The changeValue event goes to the form and the field; its default action writes the value.
+  // Until the built-in events raise it, the value is written directly.
+  const int rc = FFfieldParts().changeValue && fieldRunning(f) ? FFfieldParts().changeValue(f, value)
+                                                               : FFputValue(f, value);
   f->eventState &= ~std::uint32_t(0x20);
   return rc;
 }
@@ -755,6 +824,7 @@ UIObject* FOBbindingContext(TableLink* root, UIObject* object, FOBbindContext* c
   UIObject* container = object->container;
   UIManager* form = UIOmanager(object);
   const FormMgr* m = FMrecord(form);
+  if (!root && m) root = m->dataModel;
   if (!container || (container->objectFlags & kUIOManager)) {
     c->governing = form;
     c->link = root;
@@ -764,11 +834,9 @@ UIObject* FOBbindingContext(TableLink* root, UIObject* object, FOBbindContext* c
     c->containerFlags = FOnotify(container, &n);
     c->governing = n.object ? n.object : form;
     TableLink* link = n.link;
-    if (link) {
-      if (m && root && root != m->dataModel) {
-        // Not built: mapping a container's link onto another data model (FMtableInDataModel).
-        link = nullptr;
-      }
+    if (link && m && root && root != m->dataModel) {
+      // The container's link in the other data model, found with that model as the form's root.
+      link = FMtableInDataModel(root, link);
     }
     if (link) {
       while (link->master && (link->linkOptions & TLO_ONE_TO_ONE)) link = link->master;

@@ -136,24 +136,61 @@ std::uint32_t FFvalueType(FormField* field, int readingValues, std::uint16_t* su
 int FMbindingName(FormField* field, const FieldBinding* b, char* text, int size, std::uint32_t flags) {
   if (!text || size <= 0) return 0;
   text[0] = 0;
-  char out[kFMRefTextMax + 40] = "";
+  char out[kFMRefTextMax + 40] = "", table[300] = "";
+  if (b->tableLink) FMfmtTable(b->tableLink, table, sizeof table, 0xA0);
+  char name[300] = "";
+  const bool named = b->kind == kFBTable && b->tableLink && b->fieldNumber &&
+                     FMfieldName(b->tableLink, b->fieldNumber, name) == 0 && name[0];
   switch (b->kind) {
-    case kFBUnbound: loadText(28216, out, sizeof out); break;
-    case kFBSpecial: loadText(28217 + b->specialCode, out, sizeof out); break;
-    case kFBCalculated: UIOgetName(field, out); break;
-    case kFBTable: {
-      char table[300] = "", name[300] = "", plain[kFMRefTextMax + 1] = "";
-      if (b->tableLink) FMfmtTable(b->tableLink, table, sizeof table, 0xA0);
-      if (b->tableLink && b->fieldNumber) FMfieldName(b->tableLink, b->fieldNumber, name);
-      FMformatFieldName(table, name, plain, 0x20 | (flags & 0x2));
-      if (b->summaryOp & kFBSummaryMask)
-        FMformatSummaryName(plain, out, int(b->summaryOp & kFBSummaryMask), b->summaryModifiers, 0x10);
+    case kFBTable:
+      if (named) {
+        char plain[kFMRefTextMax + 1] = "";
+        FMformatFieldName(table, name, plain, 0x20 | (flags & 0x2));
+        if (flags & 0x100) {
+          char type[32] = "";
+          FMfieldTypeString(b->tableLink, b->fieldNumber, type);
+          std::snprintf(plain + std::strlen(plain), sizeof plain - std::strlen(plain), " [%s]", type);
+        }
+        if ((flags & 0x04) && (b->summaryOp & kFBSummaryMask))
+          FMformatSummaryName(plain, out, int(b->summaryOp & kFBSummaryMask), b->summaryModifiers, 0x10);
+        else
+          std::snprintf(out, sizeof out, "%s", plain);
+        break;
+      }
+      [[fallthrough]];
+    case kFBUnbound: {
+      char none[64] = "";
+      loadText((flags & 0x40) ? 28286 : 28287, none, sizeof none);
+      FMformatFieldName(table, none, out, 0x20);
+      break;
+    }
+    case kFBCalculated: {
+      char formula[64] = "";
+      loadText(28366, formula, sizeof formula);
+      FMformatFieldName(table, formula, out, 0x20);
+      break;
+    }
+    case kFBSpecial: {
+      if (!(flags & 0x08)) break;
+      char special[64] = "";
+      if (b->specialCode == kFSTableName && (flags & 0x200) && b->tableLink)
+        std::snprintf(special, sizeof special, "%s", table);
       else
-        std::snprintf(out, sizeof out, "%s", plain);
+        loadText(28217 + b->specialCode, special, sizeof special);
+      if (b->specialCode >= kFSRecordNumber && b->specialCode <= kFSFieldCount)
+        FMformatFieldName(table, special, out, 0x20);
+      else
+        std::snprintf(out, sizeof out, "%s", special);
+      if (flags & 0x200) {
+        char wrapped[sizeof out];
+        std::snprintf(wrapped, sizeof wrapped, "<%s>", out);
+        std::snprintf(out, sizeof out, "%s", wrapped);
+      }
       break;
     }
     default: break;
   }
+  (void)field;
   std::snprintf(text, std::size_t(size), "%s", out);
   return int(std::strlen(text));
 }

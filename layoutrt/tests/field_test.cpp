@@ -8,7 +8,9 @@
 #include "coresvc/fonts.h"
 #include "datafixture.h"
 #include "layoutrt/field.h"
+#include "layoutrt/selection.h"
 #include "objsvc/props.h"
+#include "uidriver/uidriver.h"
 
 namespace field_test {
 using data_test::DataTest;
@@ -485,6 +487,24 @@ TEST_F(Fields, TableNameKeepsASameNamedColumn) {
   char name[300] = "";
   ASSERT_EQ(0, UIOgetProperty(f, 134, name));
   EXPECT_STREQ("OTHERS", name);
+  // Display names of bindings.
+  struct Named {
+    FieldBinding binding;
+    std::uint32_t flags;
+    const char* text;
+  } names[] = {{FieldBinding{}, 0, "(None)"},
+               {FieldBinding{}, 0x40, "Undefined Field"},
+               {*static_cast<const FieldBinding*>(&f->binding), 0, "OTHERS.Name"}};
+  for (const Named& n : names) {
+    char t[300];
+    FMbindingName(f, &n.binding, t, sizeof t, n.flags);
+    EXPECT_STREQ(n.text, t);
+  }
+  FieldBinding sum = f->binding;
+  sum.summaryOp = kFBCount;
+  char t[300];
+  FMbindingName(f, &sum, t, sizeof t, 0x04);
+  EXPECT_NE(nullptr, std::strstr(t, "(OTHERS.Name)")) << t;
   ASSERT_EQ(0, UIOputProperty(g, 134, const_cast<char*>("")));
   EXPECT_EQ(kFBUnbound, g->binding.kind) << "an empty name: undefined";
 }
@@ -515,5 +535,314 @@ TEST_F(Fields, AnUndefinedFieldKeepsItsOwnValue) {
   EXPECT_NE(f->binding.picture, static_cast<FormField*>(own)->binding.picture);
   EXPECT_STREQ("&&&", static_cast<FormField*>(own)->binding.picture);
   UIOdestroy(own);
+}
+}  // namespace field_test
+
+namespace field_test {
+namespace ui = vrplat::uidriver;
+
+class FieldPictures : public Fields {
+ protected:
+  // The form shown in a window of its own, running over its tables.
+  HWND shown(UIManager* d, HWND* frame) {
+    *frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 600, 300, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+    return *frame ? CreateFormMgrWindow(*frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr) : nullptr;
+  }
+  static void repaint(HWND w) {
+    InvalidateRect(w, nullptr, TRUE);
+    MSG m;
+    for (int i = 0; i < 50 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&m);
+    UpdateWindow(w);
+  }
+  static int count(HWND w, const RECT& r, COLORREF c) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (ui::PixelAt(w, x, y) == c) ++n;
+    return n;
+  }
+};
+
+TEST_F(FieldPictures, AFieldShowsItsRecordAndNoEchoDrawsTheBoxOnly) {
+  Orders("ORDERS", 3);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  FormField* f = field(page, "Name", {300, 300, 3180, 720});
+  f->formFlags &= ~kFFOptSizeToFit;
+  ASSERT_EQ(0, FFsetDisplayType(f, kFDEdit));
+  f->colour = RGB(255, 255, 0);
+  f->frame = FormFrame{5, 0, 0};
+  HWND frame = nullptr;
+  HWND w = shown(d, &frame);
+  ASSERT_NE(nullptr, w);
+  Run(d);
+  ASSERT_EQ(0, bind(f, FMrecord(d)->dataModel, 2));
+  f->alignment = 0;
+  LongPoint p[2] = {{300, 300}, {3180, 720}};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+  const RECT inside{p[0].x + 2, p[0].y + 2, p[1].x - 2, p[1].y - 2};
+  const int area = (inside.right - inside.left) * (inside.bottom - inside.top);
+  repaint(w);
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  EXPECT_TRUE(ui::SavePng(w, std::string(out ? out : ".") + "/form_field_first_order.png"));
+  const int ink = count(w, inside, RGB(0, 0, 0));
+  EXPECT_GT(ink, 10) << "the first order's name is drawn";
+  EXPECT_GT(count(w, inside, RGB(255, 255, 0)), area / 2) << "on the field's fill";
+  f->fieldFlags |= kFFNoEcho;
+  repaint(w);
+  EXPECT_EQ(0, count(w, inside, RGB(0, 0, 0))) << "NoEcho: no text";
+  EXPECT_GT(count(w, inside, RGB(255, 255, 0)), area * 9 / 10) << "the box is drawn";
+  ASSERT_EQ(0, FMdesignMode(d));
+  DestroyWindow(frame);
+}
+}  // namespace field_test
+
+namespace field_test {
+TEST_F(Fields, BindingContextAndWhoMayBindWhere) {
+  Orders("ORDERS", 2);
+  Orders("OTHERS", 1);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  FormField* f = field(page, "F");
+  TableLink* root = FMrecord(d)->dataModel;
+  FOBbindContext c{};
+  EXPECT_EQ(f, FOBbindingContext(nullptr, f, &c));
+  EXPECT_EQ(static_cast<UIObject*>(d), c.governing) << "a field on the form: the form governs";
+  EXPECT_EQ(root, c.link);
+  EXPECT_EQ(1024u, c.containerFlags);
+  EXPECT_EQ(0u, c.resultFlags & 0x2) << "no rebind";
+  // Against another data model that does not hold the form's table: rebind.
+  TableLink* other = FMcreateTableLink(session, Path("OTHERS").c_str());
+  EXPECT_EQ(f, FOBbindingContext(other, f, &c));
+  EXPECT_EQ(0x2u, c.resultFlags & 0x2);
+  FMdestroyTableLink(other);
+  // Who may take a binding from whom.
+  UIObject* box = placeAt(page, "Box", {0, 1000, 1440, 2000}, "B");
+  FormField* g = field(page, "G");
+  struct Case {
+    UIObject* object;
+    UIObject* governing;
+    std::uint32_t answer;
+    int may;
+  } cases[] = {{f, d, 0x400, 1}, {f, d, 0x410, 0}, {f, g, 0, 0}, {f, d, 0x1000, 1}, {box, d, 0x1000, 0},
+               {box, d, 0x400, 1}};
+  for (const Case& k : cases)
+    EXPECT_EQ(k.may, FOBcanBindInto(k.object, k.governing, k.answer)) << k.object->cls->className << " " << k.answer;
+  // A link outside the data model is refused when it has to be mapped.
+  TableLink* stray = FMcreateTableLink(session, Path("OTHERS").c_str());
+  EXPECT_EQ(32, FOBlinkChange(f, stray, 0, 1));
+  FMdestroyTableLink(stray);
+  EXPECT_EQ(1, FOBcheckRebindInto(page, box)) << "nothing bound inside a box";
+}
+}  // namespace field_test
+
+namespace field_test {
+TEST_F(Fields, AnEditFieldIsNeverLowerThanItsFontAndFrameNeed) {
+  UIManager* d = newDocument();
+  UIObject* page = FormPageAdd(d);
+  FormField* f = field(page, "E", {0, 0, 2880, 1440});
+  ASSERT_EQ(0, FFsetDisplayType(f, kFDEdit));
+  f->frame = FormFrame{0, 0, 30};
+  LongRect inner{0, 0, 10000, 10000};
+  UIop<UICinnerRectOp>(f, kSlotInnerRect)(f, &inner);
+  const std::int32_t insets = inner.top + (10000 - inner.bottom);
+  ASSERT_GT(insets, 0) << "the frame takes room";
+  const std::int32_t needed = FMestimateFieldSize(d, int(f->font), 1).y + insets;
+  // The bottom nib dragged far up keeps the top; the top nib dragged far down keeps the bottom.
+  ASSERT_EQ(0, FOBdragBy(f, 7, LongPoint{0, -1400}));
+  EXPECT_EQ(0, f->top);
+  EXPECT_EQ(needed, f->height);
+  ASSERT_EQ(0, FOBdragBy(f, 7, LongPoint{0, 600}));
+  EXPECT_EQ(needed + 600, f->height) << "growing is free";
+  const std::int32_t bottom = f->top + f->height;
+  ASSERT_EQ(0, FOBdragBy(f, 3, LongPoint{0, 2000}));
+  EXPECT_EQ(needed, f->height);
+  EXPECT_EQ(bottom, f->top + f->height);
+  // A list display has no such limit.
+  FormField* g = field(page, "L", {0, 2000, 2880, 3440});
+  g->displayType = kFDList;
+  ASSERT_EQ(0, FOBdragBy(g, 7, LongPoint{0, -1400}));
+  EXPECT_LT(g->height, needed);
+}
+}  // namespace field_test
+
+namespace field_test {
+// The text painter on a memory context of 300 x 40 pixels, white.
+class TextPainter : public Fields {
+ protected:
+  void SetUp() override {
+    Fields::SetUp();
+    HDC screen = GetDC(nullptr);
+    dc = CreateCompatibleDC(screen);
+    bitmap = CreateCompatibleBitmap(screen, 300, 40);
+    ReleaseDC(nullptr, screen);
+    old = SelectObject(dc, bitmap);
+  }
+  void TearDown() override {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    Fields::TearDown();
+  }
+  void clear() {
+    RECT all{0, 0, 300, 40};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &all, white);
+    DeleteObject(white);
+  }
+  int count(const RECT& r, COLORREF c) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (GetPixel(dc, x, y) == c) ++n;
+    return n;
+  }
+  int inked(const RECT& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (GetPixel(dc, x, y) != RGB(255, 255, 255)) ++n;
+    return n;
+  }
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+};
+
+TEST_F(TextPainter, DisabledColoursAlignmentAndClipping) {
+  Orders("ORDERS", 1);
+  UIManager* d = Form("ORDERS");
+  FormField* f = field(FormPageAdd(d), "T");
+  Run(d);
+  // A disabled field whose colour is black draws in the grey-text colour.
+  f->fontColour = 0;
+  f->modeBits |= kUIMDisabled;
+  clear();
+  RECT r{10, 5, 290, 35};
+  KELdrawText(f, dc, "Disabled", &r);
+  const RECT all{0, 0, 300, 40};
+  const COLORREF grey = GetSysColor(COLOR_GRAYTEXT) ? GetSysColor(COLOR_GRAYTEXT) : RGB(0x7F, 0x7F, 0x7F);
+  EXPECT_GT(count(all, grey), 5);
+  EXPECT_EQ(0, count(all, RGB(0, 0, 0)));
+  // Another colour is halved towards white.
+  f->fontColour = RGB(200, 0, 100);
+  clear();
+  r = RECT{10, 5, 290, 35};
+  KELdrawText(f, dc, "Dimmed", &r);
+  EXPECT_GT(count(all, RGB(227, 127, 177)), 5);
+  f->modeBits &= ~kUIMDisabled;
+  // A right-aligned text wider than its rectangle starts left of it and is clipped by it.
+  f->fontColour = 0;
+  f->alignment = 2;
+  clear();
+  r = RECT{100, 5, 140, 35};
+  KELdrawText(f, dc, "A text much wider than forty pixels", &r);
+  EXPECT_LT(r.left, 100) << "drawn from left of the rectangle";
+  EXPECT_GT(inked(RECT{100, 5, 140, 35}), 5);
+  EXPECT_EQ(0, inked(RECT{0, 0, 100, 40})) << "clipped on the left";
+  EXPECT_EQ(0, inked(RECT{140, 0, 300, 40})) << "and on the right";
+  // In design mode every text is left-aligned.
+  ASSERT_EQ(0, FMdesignMode(d));
+  clear();
+  r = RECT{100, 5, 140, 35};
+  KELdrawText(f, dc, "Left", &r);
+  EXPECT_EQ(100, r.left);
+}
+}  // namespace field_test
+
+namespace field_test {
+TEST_F(Fields, AMemoShowsItsLeadingTextAndDotsOnlyWhenShort) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "NOTES",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Memo", ZQE_FLD_BLOB, 10, ZQE_SUB_MEMO)},
+                                              {{"", {1}}}, {{"1", ""}, {"2", ""}, {"3", ""}}));
+  UIManager* d = Form("NOTES");
+  UIObject* page = FormPageAdd(d);
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  const std::string longText(249, 'x');
+  const char* texts[3] = {"Short note", longText.c_str(), "x"};
+  FDMbeginEdit(d);
+  for (int i = 0; i < 3; ++i) {
+    const LONG id = i + 1;
+    ASSERT_EQ(0, FMfieldPut(l, 1, &id)) << "the record is locked for the write";
+    ASSERT_EQ(0, FPputMemoBlob(l, 2, l->recordBuffer, ZQE_SUB_MEMO, texts[i])) << i;
+    ASSERT_EQ(0, FDMpostRecord(d, l, 0));
+    if (i < 2) ASSERT_EQ(0, Action(d, kActDataNextRecord));
+  }
+  ASSERT_EQ(0, FDMendEdit(d, 0));
+  FormField* f = field(page, "M");
+  ASSERT_EQ(0, bind(f, l, 2));
+  ASSERT_EQ(0, Action(d, kActDataBegin));
+  char line[256];
+  const char* memo = "[MEMO]";
+  struct Case {
+    std::string shown;
+  } cases[] = {{"Short note . . . "}, {longText}, {memo}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(0, KELmemoLine(f, line));
+    EXPECT_EQ(c.shown, line);
+    Action(d, kActDataNextRecord);
+  }
+}
+}  // namespace field_test
+
+namespace field_test {
+TEST_F(Fields, DamagedRecordsStayWithinThemselves) {
+  Orders("ORDERS", 1);
+  const Bytes head = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  // A picture whose length word says more than its record holds keeps to the record.
+  FormField* f = readAs(Form("ORDERS"), 13, records({{2, head}, {54, {200, 0, 'A', '#', 0}}}));
+  ASSERT_NE(nullptr, f) << FMlastReadError();
+  ASSERT_NE(nullptr, f->binding.picture);
+  EXPECT_STREQ("A#", f->binding.picture);
+  // A head record too short, a display record too short for its version, a link record too
+  // short: the read goes on past the object ("Continuing read."), which keeps its defaults.
+  struct Case {
+    std::vector<Rec> list;
+  } cases[] = {{{{2, Bytes(10, 0)}}}, {{{2, head}, {19, Bytes(20, 0)}}}, {{{2, head}, {3, {1}}}}};
+  for (const Case& c : cases) {
+    FormField* x = readAs(Form("ORDERS"), 13, records(c.list));
+    ASSERT_NE(nullptr, x);
+    EXPECT_EQ(nullptr, x->binding.tableLink);
+    EXPECT_EQ(100, x->magnification);
+  }
+  // A binding kind the class does not know reads as an undefined field.
+  Bytes odd = head;
+  odd[4] = 9;
+  FormField* g = readAs(Form("ORDERS"), 13, records({{2, odd}}));
+  ASSERT_NE(nullptr, g);
+  EXPECT_EQ(kFBUnbound, g->binding.kind);
+}
+}  // namespace field_test
+
+namespace field_test {
+TEST_F(Fields, ClipboardFormatsOfARunningForm) {
+  Orders("ORDERS", 1);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  Run(d);
+  FormField* free = field(page, "Free");
+  FormField* bound = field(page, "Bound");
+  ASSERT_EQ(0, bind(bound, FMrecord(d)->dataModel, 2));
+  FormField* today = field(page, "Today");
+  ASSERT_EQ(0, special(today, nullptr, kFSToday));
+  auto formats = [](FormField* f, int kind) {
+    std::uint16_t list[14] = {};
+    UIop<UIOclipboardFormatsOp>(f, kSlotClipboardFormats)(f, list, kind);
+    std::vector<std::uint16_t> out;
+    for (int i = 0; i < 13 && list[i]; ++i) out.push_back(list[i]);
+    return out;
+  };
+  using V = std::vector<std::uint16_t>;
+  EXPECT_EQ((V{3, 4, 5, 2, 11}), formats(free, 2)) << "an undefined field takes any paste";
+  EXPECT_EQ((V{3}), formats(free, 1));
+  EXPECT_EQ((V{}), formats(bound, 2)) << "outside edit mode a bound field takes no paste";
+  EXPECT_EQ((V{3}), formats(bound, 1)) << "but copies its text";
+  FDMbeginEdit(d);
+  EXPECT_EQ((V{3}), formats(bound, 2));
+  EXPECT_EQ((V{}), formats(today, 0)) << "a special value is never cut";
+  ASSERT_EQ(0, FDMendEdit(d, 0));
 }
 }  // namespace field_test

@@ -181,6 +181,10 @@ LRTAPI int FFpropertyFitsType(FormField* field, std::uint32_t id, std::uint16_t 
 LRTAPI void KELdrawText(FormField* field, HDC dc, const char* text, RECT* rect);
 LRTAPI void KELdrawMemo(FormField* field, UIObject* region, HDC dc, const LongRect* update);
 LRTAPI void KELdrawMemoExit(FormField* field);
+// The one line a memo field shows when it is not edited (text holds 256): "[MEMO]" for a dBASE
+// table or a memo shorter than 2 characters, else its leading text, followed by " . . . " when
+// that has 1 to 248 characters. 0 or the read's error.
+LRTAPI int KELmemoLine(FormField* field, char* text);
 
 // ---- The binding context of an object ------------------------------------------------------------
 struct FOBbindContext {
@@ -191,6 +195,16 @@ struct FOBbindContext {
   std::uint32_t resultFlags;  // 0x1 per-record detail, 0x2 must be rebound
 };
 LRTAPI UIObject* FOBbindingContext(TableLink* root, UIObject* object, FOBbindContext* context);
+
+// ---- The data binding of placed objects ------------------------------------------------------------
+// The rebind operation (governing object, link, governing link, own answer, governing answer,
+// mode): non-zero when the object accepts the link. Modes: 0x1 the link is not of the form's data
+// model, 0x2 map links first, 0x4 apply, 0x8 follow the data owners, 0x10 an explicit change.
+constexpr int kFOSlotRebind = 59;
+LRTAPI int FOBcanBindInto(UIObject* object, UIObject* governing, std::uint32_t answer);
+// 0 when done, 32 when the link cannot be used.
+LRTAPI int FOBlinkChange(UIObject* object, TableLink* link, std::uint32_t argument, int map);
+LRTAPI int FOBcheckRebindInto(UIObject* container, UIObject* object);
 
 // ---- What the other field parts give ---------------------------------------------------------------
 // Editing, value lists, buttons, calculations and summaries are built beside the Field; each
@@ -218,5 +232,8 @@ struct FFparts {
   int (*setCalculation)(FormField* field, const char* expression);
   int (*summaryValue)(FormField* field, void* target, std::uint32_t* flags);
   int (*registerSummary)(FormField* field);
+  // The changeValue event raised on the field with the value (its default writes it with
+  // FFputValue); the event's error. Empty: the value is written directly.
+  int (*changeValue)(FormField* field, ValueProp* value);
 };
 LRTAPI FFparts& FFfieldParts();

@@ -1,0 +1,140 @@
+// The data binding of placed objects: whether an object may take its data from a governing
+// object, the base rebind operation, a new table link for an object, and the check that every
+// data-bound object inside an object can take its data in a new container.
+#include "coresvc/tablelink.h"
+#include "fieldint.h"
+
+namespace layoutrt {
+namespace {
+// The governing object, link and answer of an object's place: the form and its root (0x400) on
+// the form, else the container's answer to request 13.
+std::uint32_t governing(UIObject* o, UIObject** object, TableLink** link) {
+  UIObject* c = o->container;
+  UIManager* form = UIOmanager(o);
+  const FormMgr* m = FMrecord(form);
+  if (!c || (c->objectFlags & kUIOManager)) {
+    *object = form;
+    *link = m ? m->dataModel : nullptr;
+    return 0x400;
+  }
+  FOnotice n{nullptr, 0, 0, nullptr, 13};
+  const std::uint32_t answer = FOnotify(c, &n);
+  *object = n.object;
+  *link = n.link;
+  return answer;
+}
+TableLink* realLink(TableLink* l) {
+  while (l && (l->linkOptions & TLO_ONE_TO_ONE) && l->master) l = l->master;
+  return l;
+}
+TableLink* treeTop(TableLink* l) {
+  while (l && l->master) l = l->master;
+  return l;
+}
+using RebindOp = int (*)(UIObject*, UIObject*, TableLink*, TableLink*, std::uint32_t, std::uint32_t, std::uint32_t);
+int rebind(UIObject* o, UIObject* gov, TableLink* link, TableLink* govLink, std::uint32_t own, std::uint32_t govAnswer,
+           std::uint32_t mode) {
+  auto op = reinterpret_cast<RebindOp>(o->cls->ops[kFOSlotRebind]);
+  return op ? op(o, gov, link, govLink, own, govAnswer, mode) : 1;
+}
+
+int foRebind(UIObject* o, UIObject* gov, TableLink* link, TableLink*, std::uint32_t, std::uint32_t govAnswer,
+             std::uint32_t) {
+  if (link) return 0;
+  return FOBcanBindInto(o, gov, govAnswer);
+}
+
+// A field may live under a link of its form's data model.
+int fieldRebind(UIObject* o, UIObject* gov, TableLink* link, TableLink*, std::uint32_t, std::uint32_t govAnswer,
+                std::uint32_t mode) {
+  FormField* f = static_cast<FormField*>(o);
+  if (!FOBcanBindInto(o, gov, govAnswer)) return 0;
+  if (!link) return 1;
+  if (mode & 0x1) return 0;
+  const FormMgr* m = FMrecord(fieldDocument(f));
+  return !m || !m->dataModel || treeTop(link) == m->dataModel ? 1 : 0;
+}
+}  // namespace
+
+void setupRebindOps(UIClassInfo* formObj) { formObj->ops[kFOSlotRebind] = reinterpret_cast<UIOpSlot>(foRebind); }
+void setupFieldRebind(UIClassInfo* field) { field->ops[kFOSlotRebind] = reinterpret_cast<UIOpSlot>(fieldRebind); }
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+int FOBcanBindInto(UIObject* object, UIObject* gov, std::uint32_t answer) {
+  if (answer & 0x10) return 0;
+  if (gov && gov != object && gov->cls && gov->cls->key == kFMTypeField) return 0;
+  UIManager* m = UIOmanager(object);
+  if (m && ((m->deferral & 0x2000) || (m->managerFlags & kUIMgrDestroyed))) return 0;
+  if (answer & 0x1000) return object->cls && (object->cls->key == kFMTypeField || object->cls->key == 32) ? 1 : 0;
+  return 1;
+}
+
+int FOBlinkChange(UIObject* object, TableLink* link, std::uint32_t argument, int map) {
+  UIManager* form = UIOmanager(object);
+  const FormMgr* m = FMrecord(form);
+  TableLink* root = m ? m->dataModel : nullptr;
+  if (map) {
+    link = root ? FMtableInDataModel(root, link) : nullptr;
+    if (!link) return 32;
+  }
+  link = realLink(link);
+  UIObject* gov = nullptr;
+  TableLink* govLink = nullptr;
+  std::uint32_t answer = 0;
+  for (UIObject* at = object; at && !govLink;) {
+    answer = governing(at, &gov, &govLink);
+    if (answer & 0x800) break;
+    if (map && govLink && root) govLink = FMtableInDataModel(root, govLink);
+    if (govLink || (answer & 0x400)) break;
+    at = at->container;
+  }
+  std::uint32_t mode = (map ? 0x2 : 0x4) | 0x10;
+  if (!govLink || !root || FMdependsOnTable(govLink, root) == 0) mode |= 0x1;
+  if (rebind(object, gov, link, govLink, argument, answer, mode)) return 0;
+  if (map) return 32;
+  if (form) FMcloneToUndoStack(form, object);
+  FOnotice n{link, 0, 0, object, 12};
+  FOnotify(object, &n);
+  return 0;
+}
+
+int FOBcheckRebindInto(UIObject* container, UIObject* object) {
+  FOnotice first{nullptr, 0, 0, nullptr, 5};
+  FOnotify(object, &first);
+  if (!first.object) return 1;
+  UIObject* gov = nullptr;
+  TableLink* govLink = nullptr;
+  std::uint32_t answer = 0;
+  if (container->objectFlags & kUIOManager) {
+    const FormMgr* m = FMrecord(container);
+    gov = container;
+    govLink = m ? m->dataModel : nullptr;
+    answer = 0x400;
+  } else {
+    FOnotice n{nullptr, 0, 0, nullptr, 13};
+    answer = FOnotify(container, &n);
+    gov = n.object;
+    govLink = n.link;
+  }
+  if (UIObject* old = object->container) {
+    UIObject* oldGov = nullptr;
+    TableLink* oldLink = nullptr;
+    const std::uint32_t oldAnswer = governing(object, &oldGov, &oldLink);
+    if (!(old->objectFlags & kUIOManager) && oldGov == gov) return 1;
+    if ((old->objectFlags & kUIOManager) && (oldAnswer & 0x400) && (answer & 0x400)) return 1;
+  }
+  const FormMgr* m = FMrecord(UIOmanager(container));
+  std::uint32_t mode = 0;
+  if (!m || treeTop(realLink(govLink)) != m->dataModel) mode |= 0x1;
+  // Each data-bound object inside the object in turn (request 5 continues from the last found).
+  FOnotice n{nullptr, 0, 0, nullptr, 5};
+  for (int guard = 0; guard < 10000; ++guard) {
+    n.link = nullptr;
+    const std::uint32_t own = FOnotify(object, &n);
+    if (!n.object) break;
+    if (!rebind(n.object, gov, realLink(n.link), govLink, own, answer, mode)) return 0;
+  }
+  return 1;
+}
