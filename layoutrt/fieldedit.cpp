@@ -164,6 +164,30 @@ void FFrefreshDisplay(FormField* f) {
   f->state &= ~kFFStateModified;
 }
 
+int FMisLinkField(TableLink* master, TableLink* link, std::uint16_t field) {
+  for (TableLink* l = link; l; l = l->master)
+    if (l->master == master) {
+      for (DWORD i = 0; l->masterFields && i < l->linkFieldCount; ++i)
+        if (l->masterFields[i] == field) return 1;
+      return 0;
+    }
+  return 0;
+}
+
+void FFnotifyFieldChange(FormField* f, int changed) {
+  UIManager* d = documentOfField(f);
+  if (!d) return;
+  TableLink* link = f->binding.tableLink;
+  const std::uint16_t number = tableField(f) ? f->binding.fieldNumber : 0;
+  FOnotice n{};
+  n.link = link;
+  n.field = number;
+  n.value = std::uint32_t(FFrecordIndex(f));
+  n.object = f;
+  n.code = !changed ? 39 : (link && number && FMisIndexField(link, number)) ? 42 : 21;
+  FMnotify(d, &n);
+}
+
 void FMsetModified(UIManager* document, int on) {
   FormMgr* f = FMrecord(document);
   if (!f) return;

@@ -326,9 +326,7 @@ std::uint32_t fieldChanged(FormField* f, FOnotice* n) {
   if (ownSummary(f) || f->binding.kind != kFBTable) return 0;
   const int dep = dependence(f, n->link);
   if (dep >= 2) {
-    TableLink* link = f->binding.tableLink;
-    for (DWORD i = 0; link && i < link->linkFieldCount; ++i)
-      if (link->detailFields && link->detailFields[i] == n->field) return refresh(f), 0;
+    if (FMisLinkField(n->link, f->binding.tableLink, n->field)) refresh(f);
     return 0;
   }
   if (dep == 1 && n->field == f->binding.fieldNumber && n->object != f) {

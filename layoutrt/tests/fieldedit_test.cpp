@@ -1,7 +1,9 @@
 // Editing permission of fields in a running form over a real table: the order of the refusals
 // (the field's option, computed values, the column's rights before the edit mode), unbound
 // fields without edit mode, the modified mark, and the required-field rule when a field is left.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "coresvc/fastmem.h"
 #include "datafixture.h"
@@ -188,5 +190,39 @@ TEST_F(FieldEditing, NotificationsAnswerTheFieldsTableAndRefreshOnlyWhatDependsO
   notify(name, 21, link(), 2, loose);
   EXPECT_TRUE(name->editorFlags & kFERefreshPending);
   EXPECT_EQ(1, FFisModified(name));
+}
+}  // namespace fieldedit_test
+
+namespace fieldedit_test {
+std::vector<std::uint32_t> gCodes;
+std::uint32_t recordCode(UIObject*, FOnotice* n) {
+  gCodes.push_back(n->code);
+  return 0;
+}
+
+TEST_F(FieldEditing, AChangedKeyFieldSends42OthersSend21AndDetailsFollowOnlyTheirLinkingFields) {
+  // The form hears the notices through a box of its page.
+  UIObject* box = add(page, "Box", "Listener");
+  UIClassInfo* boxClass = box->cls;
+  const UIOpSlot kept = boxClass->ops[kFOSlotNotify];
+  boxClass->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(recordCode);
+  FormField* id = field("Id", kFBTable, 1);
+  struct Case {
+    FormField* field;
+    int changed;
+    std::uint32_t code;
+  };
+  for (const Case c : {Case{id, 1, 42}, Case{name, 1, 21}, Case{name, 0, 39}}) {
+    gCodes.clear();
+    FFnotifyFieldChange(c.field, c.changed);
+    EXPECT_EQ(1, std::count(gCodes.begin(), gCodes.end(), c.code)) << c.code;
+  }
+  boxClass->ops[kFOSlotNotify] = kept;
+  // A detail linked on the master's first field: only that field is its linking field.
+  Lines("LINES.DB", 3, 2);
+  TableLink* lines = Detail(d, link(), "LINES.DB");
+  EXPECT_EQ(1, FMisLinkField(link(), lines, 1));
+  EXPECT_EQ(0, FMisLinkField(link(), lines, 2));
+  EXPECT_EQ(0, FMisLinkField(lines, link(), 1)) << "the master is no detail of its detail";
 }
 }  // namespace fieldedit_test
