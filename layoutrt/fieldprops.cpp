@@ -682,6 +682,9 @@ int FFdefineField(FormField* f, const FieldBinding* nb) {
         b.tableLink = nullptr;
       else
         FFrelink(f);
+      // A clock keeps its document's timer notifying once a second.
+      if (FFshowsClock(f))
+        if (FormMgr* m = FMrecord(fieldDocument(f))) m->run.runFlags |= kFDMTimerNotify;
       break;
     case kFBTable:
       if (!b.tableLink) {
@@ -770,6 +773,11 @@ int FFsetFieldName(FormField* f, const char* name) {
   char table[kFMRefTextMax + 1] = "", field[kFMRefTextMax + 1] = "";
   int summary = 0;
   FMparseFieldRef(name, table, field, &summary);
+  // A name without a table part names a field of the field's own table.
+  if (!field[0]) {
+    std::memcpy(field, table, sizeof field);
+    table[0] = 0;
+  }
   TableLink* link = nullptr;
   if (table[0]) {
     link = FMtableFromName(fieldDocument(f), table, 0);

@@ -309,6 +309,10 @@ TEST_F(Fields, SpecialValuesOfARunningForm) {
   EXPECT_EQ("O1", text(order));
   ASSERT_EQ(0, Action(d, kActDataNextRecord));
   EXPECT_EQ("O2", text(order));
+  FormField* clock = field(page, "C");
+  FMrecord(d)->run.runFlags &= ~kFDMTimerNotify;
+  ASSERT_EQ(0, special(clock, nullptr, kFSNow));
+  EXPECT_TRUE(FMrecord(d)->run.runFlags & kFDMTimerNotify) << "a clock keeps the timer notifying";
   FormField* recno = field(page, "R");
   ASSERT_EQ(0, special(recno, l, kFSRecordNumber));
   EXPECT_EQ("2", text(recno));
@@ -844,5 +848,40 @@ TEST_F(Fields, ClipboardFormatsOfARunningForm) {
   EXPECT_EQ((V{3}), formats(bound, 2));
   EXPECT_EQ((V{}), formats(today, 0)) << "a special value is never cut";
   ASSERT_EQ(0, FDMendEdit(d, 0));
+}
+}  // namespace field_test
+
+namespace field_test {
+TEST_F(Fields, FieldNameRebindsByReference) {
+  Orders("ORDERS", 2);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  FormField* f = field(page, "F");
+  struct Case {
+    const char* name;
+    int answer;
+    std::uint8_t kind;
+    std::uint16_t number;
+  } cases[] = {{"ORDERS.Name", 0, kFBTable, 2}, {"Id", 0, kFBTable, 1},       {"Nothing", kFDMInvalidField, kFBTable, 1},
+               {"", 0, kFBUnbound, 0},          {"Id", kFDMInvalidField, kFBUnbound, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.answer, UIOputProperty(f, 184, const_cast<char*>(c.name))) << c.name;
+    EXPECT_EQ(c.kind, f->binding.kind) << c.name;
+    if (c.kind == kFBTable) {
+      EXPECT_EQ(l, f->binding.tableLink);
+      EXPECT_EQ(c.number, f->binding.fieldNumber) << c.name;
+    }
+  }
+  ASSERT_EQ(0, UIOputProperty(f, 184, const_cast<char*>("ORDERS.Name")));
+  char name[300] = "";
+  ASSERT_EQ(0, UIOgetProperty(f, 184, name));
+  EXPECT_STREQ("Name", name);
+  EXPECT_EQ("O1", text(f));
+  std::int32_t number = 1;
+  ASSERT_EQ(0, UIOputProperty(f, 185, &number));
+  EXPECT_EQ("1", text(f));
+  EXPECT_EQ(2, f->alignment) << "a number is right-aligned once bound";
 }
 }  // namespace field_test
