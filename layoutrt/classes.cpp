@@ -12,6 +12,7 @@
 #include "layoutrt/runmode.h"
 #include "kelrun/ui/events.h"
 #include "fieldint.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/shapes.h"
 
 namespace layoutrt {
@@ -143,6 +144,7 @@ std::vector<UIClassInfo>& objectClasses() {
       }
     for (UIClassInfo& c : r) FMsetupShapeClass(&c);
     for (UIClassInfo& c : r) FMsetupFieldClass(&c);
+    for (UIClassInfo& c : r) FMsetupFieldEditingClass(&c);
     return r;
   }();
   return v;
@@ -405,29 +407,32 @@ enum Event : std::uint32_t {
   eEvents
 };
 
-// The classes whose own entries of the handler list have their handlers (by class type).
-struct ClassEventRow {
-  std::uint32_t key;
-  FMclassEventHandler handler;
-};
-std::vector<ClassEventRow>& classEventRows() {
-  static std::vector<ClassEventRow> v;
-  return v;
-}
-FMclassEventHandler classEventHandler(std::uint32_t key) {
-  for (const ClassEventRow& r : classEventRows())
-    if (r.key == key) return r.handler;
-  return nullptr;
-}
 // Not built: the classes' own event handlers are specified with each class (fields, buttons,
 // lists, record containers, graphs, OLE, notebooks) and the Form's run-mode events; until they
 // are, their entries are in the lists and do nothing.
+// A class's own handler of an event, given by the source that builds the class's events: of one
+// event, or (event kAnyEvent) a handler of the class that takes every event it has no other for.
+constexpr std::int32_t kAnyEvent = INT32_MIN;
+struct OwnHandlerEntry {
+  std::uint32_t classKey;
+  std::int32_t event;
+  DsvtNativeHandler handler;
+  FMclassEventHandler whole;
+};
+std::vector<OwnHandlerEntry>& ownHandlers() {
+  static std::vector<OwnHandlerEntry> v;
+  return v;
+}
 void ownHandler(UIObject* o, void* event) {
   if (!o) return;
-  if (FMclassEventHandler h = classEventHandler(o->cls->key)) {
-    h(o, static_cast<kelBasicEvent*>(event));
-    return;
+  const std::int32_t method = event ? static_cast<kelBasicEvent*>(event)->methodId : -1;
+  FMclassEventHandler whole = nullptr;
+  for (const OwnHandlerEntry& e : ownHandlers()) {
+    if (e.classKey != o->cls->key) continue;
+    if (e.event == method && e.handler) return e.handler(o, event);
+    if (e.event == kAnyEvent) whole = e.whole;
   }
+  if (whole) return whole(o, static_cast<kelBasicEvent*>(event));
   logNotBuilt(o->cls);
 }
 void formHandler(UIObject* o, void* event) { formEventDefault(o, event); }
@@ -630,6 +635,14 @@ UIClassInfo* objectClassAt(int index) {
 }  // namespace layoutrt
 
 using namespace layoutrt;
+void FMsetOwnHandler(std::uint32_t classKey, int event, DsvtNativeHandler handler) {
+  for (OwnHandlerEntry& e : ownHandlers())
+    if (e.classKey == classKey && e.event == event) {
+      e.handler = handler;
+      return;
+    }
+  ownHandlers().push_back({classKey, event, handler, nullptr});
+}
 
 UIClassInfo* FOBregister(HWND desktop) {
   if (desktop) {
@@ -796,10 +809,10 @@ void FO_ddt_stringListChange(UIObject* o, void* event) {
 }
 
 void layoutrt::FMsetClassEventHandler(std::uint32_t classKey, FMclassEventHandler handler) {
-  for (ClassEventRow& r : classEventRows())
-    if (r.key == classKey) {
-      r.handler = handler;
+  for (OwnHandlerEntry& e : ownHandlers())
+    if (e.classKey == classKey && e.event == kAnyEvent) {
+      e.whole = handler;
       return;
     }
-  classEventRows().push_back({classKey, handler});
+  ownHandlers().push_back({classKey, kAnyEvent, nullptr, handler});
 }

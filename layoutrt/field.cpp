@@ -14,6 +14,7 @@
 #include "coresvc/tablelink.h"
 #include "fieldint.h"
 #include "layoutrt/data.h"
+#include "layoutrt/runmode.h"
 
 namespace layoutrt {
 namespace {
@@ -514,6 +515,8 @@ int fieldModeChange(UIObject* o, int phase) {
     }
     f->editorFlags &= ~std::uint32_t(0x1F8);
     f->eventState &= ~std::uint32_t(0x30);
+    if (FFshowsClock(f))
+      if (FormMgr* r = FMrecord(fieldDocument(f))) r->run.runFlags |= kFDMTimerNotify;
   }
   return rc;
 }

@@ -726,6 +726,19 @@ void fieldClipboardFormats(UIObject* o, std::uint16_t* list, int kind) {
   else editorFormats(f, list, kind);
 }
 
+// New bounds in a running form build the display's children again for the new size.
+void fieldBoundsChanged(UIObject* o, const LongRect* previous) {
+  baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
+  FormField* f = static_cast<FormField*>(o);
+  const FormMgr* m = FMrecord(fieldDocument(f));
+  // Not built: the labels' hot-key targets given again (the labels' hot keys).
+  if (!m || (m->interactionFlags & 0x10)) return;
+  if (fieldRunning(f) && !(f->state & kFFStateLayout)) {
+    const int real = FFrealDisplayType(f);
+    if (real >= kFDCombo && real <= kFDCheckBox) FFsetDisplayType(f, f->displayType);
+  }
+}
+
 // An edit field is never made lower than its font and frame need.
 int fieldNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
   FormField* f = static_cast<FormField*>(o);
@@ -759,6 +772,7 @@ int fieldNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
 void setupFieldDisplayOps(UIClassInfo* c) {
   c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(fieldNewBounds);
   c->ops[kSlotClipboardFormats] = reinterpret_cast<UIOpSlot>(fieldClipboardFormats);
+  c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(fieldBoundsChanged);
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(fieldDraw);
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(fieldHitTest);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(fieldInnerRect);

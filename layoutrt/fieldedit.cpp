@@ -4,6 +4,7 @@
 // document's unsaved-changes mark.
 #include "dataint.h"
 #include "fieldint.h"
+#include "layoutrt/commands.h"
 #include "layoutrt/fieldedit.h"
 
 namespace layoutrt {
@@ -127,6 +128,12 @@ int FFcanDepartCheck(FormField* f, int report) {
   return rc;
 }
 
+int FFcommitFocusField(UIManager* document) {
+  FormField* f = FFfield(FMfocusField(document));
+  if (!f || !(f->state & kFFStateEdited) || !FFisModified(f)) return 0;
+  return FFcanDepartCheck(f, 0);
+}
+
 void FFrefreshDisplay(FormField* f) {
   if (!fieldRunning(f) || !(f->editorFlags & kFERefreshPending)) return;
   f->editorFlags &= ~kFERefreshPending;
@@ -157,6 +164,30 @@ void FFrefreshDisplay(FormField* f) {
   f->state &= ~kFFStateModified;
 }
 
+int FMisLinkField(TableLink* master, TableLink* link, std::uint16_t field) {
+  for (TableLink* l = link; l; l = l->master)
+    if (l->master == master) {
+      for (DWORD i = 0; l->masterFields && i < l->linkFieldCount; ++i)
+        if (l->masterFields[i] == field) return 1;
+      return 0;
+    }
+  return 0;
+}
+
+void FFnotifyFieldChange(FormField* f, int changed) {
+  UIManager* d = documentOfField(f);
+  if (!d) return;
+  TableLink* link = f->binding.tableLink;
+  const std::uint16_t number = tableField(f) ? f->binding.fieldNumber : 0;
+  FOnotice n{};
+  n.link = link;
+  n.field = number;
+  n.value = std::uint32_t(FFrecordIndex(f));
+  n.object = f;
+  n.code = !changed ? 39 : (link && number && FMisIndexField(link, number)) ? 42 : 21;
+  FMnotify(d, &n);
+}
+
 void FMsetModified(UIManager* document, int on) {
   FormMgr* f = FMrecord(document);
   if (!f) return;
@@ -182,4 +213,5 @@ void FFsetupEditingParts() {
   parts.refreshDisplay = FFrefreshDisplay;
   parts.openEdit = partOpenEdit;
   parts.closeEdit = KELcloseEdit;
+  FFsetupFieldEvents();
 }

@@ -682,6 +682,9 @@ int FFdefineField(FormField* f, const FieldBinding* nb) {
         b.tableLink = nullptr;
       else
         FFrelink(f);
+      // A clock keeps its document's timer notifying once a second.
+      if (FFshowsClock(f))
+        if (FormMgr* m = FMrecord(fieldDocument(f))) m->run.runFlags |= kFDMTimerNotify;
       break;
     case kFBTable:
       if (!b.tableLink) {

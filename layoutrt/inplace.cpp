@@ -54,12 +54,6 @@ bool editorChanged(UIObject* editor) {
 void markEditorChanged(UIObject* editor) {
   if (std::uint32_t* w = editWord(editor)) *w |= kEditorChanged;
 }
-// Copies a property from one object to another when the first answers it.
-template <typename T>
-void copyProperty(UIObject* from, std::uint32_t fromCode, UIObject* to, std::uint32_t toCode) {
-  T value{};
-  if (UIOgetProperty(from, fromCode, &value) == 0) UIOputProperty(to, toCode, &value);
-}
 void setFormFlag(UIManager* d, std::uint32_t bits, bool on) {
   if (FormMgr* f = FMrecord(d)) f->runState = on ? (f->runState | bits) : (f->runState & ~bits);
 }

@@ -8,6 +8,7 @@
 #include "internal.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/status.h"
 
 namespace layoutrt {
@@ -378,7 +379,8 @@ int FDMendEdit(UIManager* document, int force) {
 }
 
 int FDMpostLink(UIManager* document, TableLink* link, std::uint32_t flags) {
-  // Not built: the focused field's own commit first, and posting through record regions.
+  // Not built: posting through record regions.
+  if (int rc = FFcommitFocusField(document)) return rc;
   int r = FDMpostRecord(document, link, flags);
   if (r == 0) r = positionAt(document, nullptr, link, kPosUsual);
   if (r == 0) r = FDMarriveRecord(nullptr, link);
@@ -476,7 +478,7 @@ int FDMcommitCoeditObject(FormMgr* document, void* object, TableLink* link, std:
   (void)posted;
   UIManager* d = documentOf(document);
   if (!d) return 0;
-  // Not built: the focused field's own commit first (fields).
+  if (int rc = FFcommitFocusField(d)) return rc;
   if (!link) link = FMfindEditedLink(document->dataModel);
   link = tupleTop(link);
   if (!has(link, kRecEdit)) return 0;

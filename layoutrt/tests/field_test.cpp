@@ -309,6 +309,10 @@ TEST_F(Fields, SpecialValuesOfARunningForm) {
   EXPECT_EQ("O1", text(order));
   ASSERT_EQ(0, Action(d, kActDataNextRecord));
   EXPECT_EQ("O2", text(order));
+  FormField* clock = field(page, "C");
+  FMrecord(d)->run.runFlags &= ~kFDMTimerNotify;
+  ASSERT_EQ(0, special(clock, nullptr, kFSNow));
+  EXPECT_TRUE(FMrecord(d)->run.runFlags & kFDMTimerNotify) << "a clock keeps the timer notifying";
   FormField* recno = field(page, "R");
   ASSERT_EQ(0, special(recno, l, kFSRecordNumber));
   EXPECT_EQ("2", text(recno));

@@ -1,7 +1,9 @@
 // Editing permission of fields in a running form over a real table: the order of the refusals
 // (the field's option, computed values, the column's rights before the edit mode), unbound
 // fields without edit mode, the modified mark, and the required-field rule when a field is left.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "coresvc/fastmem.h"
 #include "datafixture.h"
@@ -148,5 +150,79 @@ TEST_F(FieldEditing, ARequiredBlankFieldCannotBeLeftWhileInsertingInEditMode) {
   FDMendEdit(d, 1);
   name->state |= kFFStateEdited;
   EXPECT_EQ(0, FFrequiredCheck(name));
+}
+}  // namespace fieldedit_test
+
+namespace fieldedit_test {
+TEST_F(FieldEditing, NotificationsAnswerTheFieldsTableAndRefreshOnlyWhatDependsOnTheChange) {
+  auto notify = [&](FormField* f, std::uint32_t code, TableLink* l, std::uint16_t column = 0, UIObject* from = nullptr) {
+    FOnotice n{};
+    n.code = code;
+    n.link = l;
+    n.field = column;
+    n.object = from;
+    const std::uint32_t answer = FOnotify(f, &n);
+    return std::make_pair(answer, n);
+  };
+  auto [uses, unused] = notify(name, 1, link());
+  EXPECT_EQ(2u, uses) << "the field uses its table";
+  EXPECT_EQ(0u, notify(loose, 1, link()).first);
+  auto [none, which] = notify(name, 3, nullptr);
+  EXPECT_EQ(link(), which.link);
+  EXPECT_EQ(2, +which.field);
+  // Record changes refresh a plain field, never a summary of its own.
+  FormField* sum = field("Total", kFBTable, 1);
+  sum->binding.summaryOp = kFBSum;
+  for (std::uint32_t code : {24u, 25u, 26u, 28u, 41u}) {
+    name->editorFlags &= ~kFERefreshPending;
+    sum->editorFlags &= ~kFERefreshPending;
+    notify(name, code, link());
+    notify(sum, code, link());
+    EXPECT_TRUE(name->editorFlags & kFERefreshPending) << code;
+    EXPECT_FALSE(sum->editorFlags & kFERefreshPending) << code;
+  }
+  // Another object changed this column of this record: the field shows it and counts as changed;
+  // a change of another column leaves it alone.
+  FFsetModified(name, 0);
+  name->editorFlags &= ~kFERefreshPending;
+  notify(name, 21, link(), 1, loose);
+  EXPECT_FALSE(name->editorFlags & kFERefreshPending);
+  notify(name, 21, link(), 2, loose);
+  EXPECT_TRUE(name->editorFlags & kFERefreshPending);
+  EXPECT_EQ(1, FFisModified(name));
+}
+}  // namespace fieldedit_test
+
+namespace fieldedit_test {
+std::vector<std::uint32_t> gCodes;
+std::uint32_t recordCode(UIObject*, FOnotice* n) {
+  gCodes.push_back(n->code);
+  return 0;
+}
+
+TEST_F(FieldEditing, AChangedKeyFieldSends42OthersSend21AndDetailsFollowOnlyTheirLinkingFields) {
+  // The form hears the notices through a box of its page.
+  UIObject* box = add(page, "Box", "Listener");
+  UIClassInfo* boxClass = box->cls;
+  const UIOpSlot kept = boxClass->ops[kFOSlotNotify];
+  boxClass->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(recordCode);
+  FormField* id = field("Id", kFBTable, 1);
+  struct Case {
+    FormField* field;
+    int changed;
+    std::uint32_t code;
+  };
+  for (const Case c : {Case{id, 1, 42}, Case{name, 1, 21}, Case{name, 0, 39}}) {
+    gCodes.clear();
+    FFnotifyFieldChange(c.field, c.changed);
+    EXPECT_EQ(1, std::count(gCodes.begin(), gCodes.end(), c.code)) << c.code;
+  }
+  boxClass->ops[kFOSlotNotify] = kept;
+  // A detail linked on the master's first field: only that field is its linking field.
+  Lines("LINES.DB", 3, 2);
+  TableLink* lines = Detail(d, link(), "LINES.DB");
+  EXPECT_EQ(1, FMisLinkField(link(), lines, 1));
+  EXPECT_EQ(0, FMisLinkField(link(), lines, 2));
+  EXPECT_EQ(0, FMisLinkField(lines, link(), 1)) << "the master is no detail of its detail";
 }
 }  // namespace fieldedit_test

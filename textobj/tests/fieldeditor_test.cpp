@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "coresvc/dbsvc.h"
+#include "coresvc/fastmem.h"
 #include "coresvc/fmtcat.h"
 #include "coresvc/fmtdef.h"
 #include "coresvc/fmttyped.h"
@@ -200,5 +201,59 @@ TEST_F(FieldEditor, AfterARefreshAnEditedFieldKeepsItsValueCaretScrollAndModifie
   KELcloseEdit(name);
   FFrestoreEditState(name, &other);
   EXPECT_FALSE(FFhasTextEditor(name));
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// The whole way of the running form: the focus moved into the field, keys typed through the
+// form's key events, F12 moving to the next record (which posts the edited one), and a required
+// blank field that keeps the focus.
+TEST_F(FieldEditor, KeysTypedIntoTheFocusedFieldPostWhenF12MovesOn) {
+  for (FormField* f : {name, due}) f->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  ASSERT_EQ(static_cast<UIObject*>(name), FMrecord(d)->activeObject);
+  for (char c : std::string("Eve")) FDMkeyEvent(d, 0, c, 0, 0);
+  EXPECT_TRUE(FFhasTextEditor(name));
+  EXPECT_EQ("Eve", editorText(name)) << "typed over the whole value";
+  EXPECT_EQ(0, FDMkeyEvent(d, VK_F12, 0, 0, 0));
+  LONG id = 0;
+  std::uint32_t flags = 0;
+  ASSERT_EQ(0, FMfieldGet(link(), 1, nullptr, &id, &flags));
+  EXPECT_EQ(2, id) << "F12 moved to the next record";
+  EXPECT_EQ("Eve", engineName(1)) << "the move posted the record";
+  EXPECT_EQ("Bob", engineName(2));
+}
+
+TEST_F(FieldEditor, TheFieldsDepartureTestCommitsAndKeepsARequiredBlankFieldFocused) {
+  for (FormField* f : {name, due}) f->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  ASSERT_EQ(0, FFcanEdit(name, 0));
+  KELeditSelect(name, 1, 0);
+  for (char c : std::string("Max")) FDMkeyEvent(d, 0, c, 0, 0);
+  ASSERT_EQ("Max", editorText(name));
+  // Leaving commits the edit into the record buffer and closes the editor.
+  ASSERT_EQ(0, KELmoveTo(d, due, 1));
+  EXPECT_FALSE(FFhasTextEditor(name));
+  char text[64] = {};
+  std::uint32_t flags = 0;
+  ASSERT_EQ(0, FMfieldGet(link(), 2, nullptr, text, &flags));
+  EXPECT_STREQ("Max", text);
+  // Now Name is required and blanked while a record is inserted: leaving it is refused.
+  TableLink* l = link();
+  l->validityCheckCount = l->cursorProps.fields;
+  l->validityChecks = static_cast<ZqeValCheckDesc**>(fastmalloc(sizeof(ZqeValCheckDesc*) * l->validityCheckCount));
+  std::memset(l->validityChecks, 0, sizeof(ZqeValCheckDesc*) * l->validityCheckCount);
+  auto* check = static_cast<ZqeValCheckDesc*>(fastmalloc(sizeof(ZqeValCheckDesc)));
+  std::memset(check, 0, sizeof *check);
+  check->fieldNum = 2;
+  check->required = 1;
+  l->validityChecks[1] = check;
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  ASSERT_EQ(0, FMinsertRecord(d, l));
+  ASSERT_EQ(0, FFcanEdit(name, 1));
+  EXPECT_EQ(kFFCannotBeBlank, KELmoveTo(d, due, 1));
+  EXPECT_EQ(static_cast<UIObject*>(name), FMrecord(d)->activeObject) << "the focus stays";
 }
 }  // namespace fieldeditor_test

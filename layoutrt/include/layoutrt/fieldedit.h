@@ -66,12 +66,25 @@ LRTAPI UIObject* FFgetEditor(FormField* field);
 LRTAPI int FFrequiredCheck(FormField* field);
 // The departure test (commit of the editor, then the required rule): 0 or the error.
 LRTAPI int FFcanDepartCheck(FormField* field, int report);
+// The focused field's edit committed into its record before the record is posted or left: 0 or
+// the error.
+LRTAPI int FFcommitFocusField(UIManager* document);
 // Brings a pending display refresh up to date: an open editor takes the field's value again.
 LRTAPI void FFrefreshDisplay(FormField* field);
+// 1 when the field is a linking field of the detail that, on the masters of link, hangs directly
+// under master.
+LRTAPI int FMisLinkField(TableLink* master, TableLink* link, std::uint16_t field);
+// Tells the form that the field's value changed (21, 42 for a key field of the link's index) or
+// was only touched (39).
+LRTAPI void FFnotifyFieldChange(FormField* field, int changed);
 // Sets or clears the document's unsaved-changes mark.
 LRTAPI void FMsetModified(UIManager* document, int on);
 // Gives the Field its editing parts (permission, modified marks, field view, the editor).
 LRTAPI void FFsetupEditingParts();
+// The Field's notifications from the data model, set into its class record.
+LRTAPI void FMsetupFieldEditingClass(UIClassInfo* cls);
+// Gives the Field its own handlers of the built-in events.
+LRTAPI void FFsetupFieldEvents();
 
 // ---------------------------------------------------------------------------------------------
 // The in-place editor.

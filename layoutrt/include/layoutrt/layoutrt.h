@@ -352,6 +352,9 @@ struct BaseMethodList {
   BaseMethodEntry* entries;
   int count;
 };
+// A class's own handler of a built-in event (the entries its list marks as the class's own);
+// until one is given the entry only notes that the class's events are not built yet.
+LRTAPI void FMsetOwnHandler(std::uint32_t classKey, int event, DsvtNativeHandler handler);
 // The list a class's record points back to, or null.
 LRTAPI const BaseMethodList* FMbaseMethodList(const UIClassInfo* cls);
 // The handlers the lists share: children in turn (open, close) and every top-level object.

@@ -1,0 +1,390 @@
+// The Field's built-in event handlers in a running form: arriving and departing (with the
+// departure test), the focus, keys, actions, the mouse and value changes; each makes the field's
+// record current as the event asks before its own work.
+#include <cstring>
+
+#include "dataint.h"
+#include "fieldint.h"
+#include "kelrun/ui/events.h"
+#include "layoutrt/clipboard.h"
+#include "layoutrt/fieldedit.h"
+
+namespace layoutrt {
+namespace {
+constexpr int kRefused = 33907, kDisabled = 33898;
+constexpr int kReasonNoChecks = 5;
+constexpr std::uint32_t kShift = 0x4, kControl = 0x8, kAlt = 0x20;
+constexpr int kActEditCut = 2569, kActEditCopy = 2570, kActEditPaste = 2573, kActEditCommit = 2574,
+              kActEditProperties = 2577, kActEditReplace = 2576, kActEditDropDown = 2585, kActDataLock = 3080,
+              kActDataPost = 3094;
+constexpr int kRightsNone = 2;
+constexpr std::uint32_t kSuppressCursor = 0x10;  // run word: the field cursor is not shown
+
+FormField* fieldOf(UIObject* o) { return FFfield(o); }
+UIManager* docOf(FormField* f) { return fieldDocument(f); }
+bool failed(void* e) { return FMeventFailed(nullptr, e) != 0; }
+bool isActive(FormField* f) {
+  const FormMgr* m = FMrecord(docOf(f));
+  return m && m->activeObject == f;
+}
+bool disabled(const FormField* f) { return f->modeBits & kUIMDisabled; }
+bool memoColumn(const FormField* f) {
+  std::uint16_t sub = 0;
+  return fieldIsBlob(f, &sub) && (sub == kFSubMemo || sub == kFSubFormattedMemo);
+}
+int takeFocus(FormField* f) { return KELmoveTo(docOf(f), f, 1); }
+void setFormView(FormField* f, std::uint32_t bits, bool on) {
+  if (FormMgr* m = FMrecord(docOf(f))) m->runState = on ? (m->runState | bits) : (m->runState & ~bits);
+}
+bool formView(FormField* f, std::uint32_t bits) {
+  const FormMgr* m = FMrecord(docOf(f));
+  return m && (m->runState & bits);
+}
+
+void onCanArrive(UIObject* o, void* event) {
+  auto* e = static_cast<kelBasicEvent*>(event);
+  if (failed(e)) return;
+  FormField* f = fieldOf(o);
+  bool ok = (f->formFlags & kFOTabStop) && !disabled(f) && (f->objectFlags & kUIOVisible);
+  if (ok && f->binding.kind == kFBTable)
+    ok = f->binding.tableLink && FMfieldRights(f->binding.tableLink, f->binding.fieldNumber) != kRightsNone;
+  // Not built: a field of a repeated record past the link's last record (record containers).
+  if (!ok) e->errorCode = kRefused;
+}
+
+void onSetFocus(UIObject* o, void* event) {
+  FormField* f = fieldOf(o);
+  f->eventState &= ~std::uint32_t(0x100);
+  f->editorFlags &= ~kFEInSetFocus;
+  const int real = FFrealDisplayType(f);
+  if (real == kFDEdit || real == kFDCombo) KELeditSetFocus(f);
+  f->modeBits |= kUIMFocus;
+  if (!(f->modeBits & kSuppressCursor)) FFshowFieldCursor(f);
+  UIManager* d = docOf(f);
+  FDMupdateRecordStatusSoon(d, f->binding.tableLink);
+  FMupdateModeWindow(d);
+  (void)event;
+}
+
+void onRemoveFocus(UIObject* o, void* event) {
+  FormField* f = fieldOf(o);
+  const int real = FFrealDisplayType(f);
+  if (real == kFDEdit || real == kFDCombo) KELeditRemoveFocus(f);
+  f->modeBits &= ~kUIMFocus;
+  FFshowFieldCursor(f);
+  (void)event;
+}
+
+void onArrive(UIObject* o, void* event) {
+  auto* e = static_cast<kelBasicEvent*>(event);
+  if (failed(e)) return;
+  FormField* f = fieldOf(o);
+  // Not built: posting the record of the object that had the focus (FDMpostObjectRecord).
+  setFormView(f, kFMRunMemoView, false);
+  const bool persistent = formView(f, kFMRunPersistView);
+  setFormView(f, kFMRunFieldView, persistent);
+  if (persistent)
+    f->editorFlags &= ~kFEWholeValue;
+  else
+    f->editorFlags |= kFEWholeValue;
+  // Not built: the field's record made current with a full refresh (FFmakeRecordCurrent); for a
+  // field on the link's own record it moves the link off that record.
+  const int real = FFrealDisplayType(f);
+  if ((real == kFDEdit || real == kFDCombo) && (persistent || (f->scrollFlags & 0xC))) FFopenEditor(f);
+  // Not built: lists and buttons take the focus on to their parts; graphic and OLE editors.
+  if (f->binding.kind == kFBUnbound || memoColumn(f)) FFinvalidate(f, 0);
+  if (!e->errorCode && (f->modeBits & kUIMFocus)) onSetFocus(o, event);
+}
+
+void onCanDepart(UIObject* o, void* event) {
+  auto* e = static_cast<kelBasicEvent*>(event);
+  if (failed(e) || e->reason == kReasonNoChecks) return;
+  e->errorCode = FFcanDepartCheck(fieldOf(o), 1);
+}
+
+void onDepart(UIObject* o, void* event) {
+  auto* e = static_cast<kelBasicEvent*>(event);
+  FormField* f = fieldOf(o);
+  UIManager* d = docOf(f);
+  if (e->reason != kReasonNoChecks) {
+    if (int rc = FFcanDepartCheck(f, 0)) {
+      e->errorCode = rc;
+      KELmoveTo(d, f, 1);
+      return;
+    }
+  }
+  setFormView(f, kFMRunMemoView, false);
+  if (!formView(f, kFMRunPersistView)) setFormView(f, kFMRunFieldView, false);
+  const int real = FFrealDisplayType(f);
+  if ((real == kFDEdit || real == kFDCombo) && (f->state & kFFStateEdited)) KELcloseEdit(f);
+  f->state &= ~(kFFStateEdited | kFFStateModified);
+  f->editorFlags &= ~(kFEWholeValue | kFECursorShown);
+  if (f->binding.kind == kFBUnbound || memoColumn(f)) FFinvalidate(f, 0);
+}
+
+void onKeyPhysical(UIObject* o, void* event) {
+  auto* e = static_cast<kelKeyEvent*>(event);
+  FormField* f = fieldOf(o);
+  if (disabled(f)) return dsvtPass(o, e);
+  if (!isActive(f))
+    if (int rc = takeFocus(f)) {
+      e->errorCode = rc;
+      return;
+    }
+  const std::uint32_t mods = e->keyState & (kShift | kControl | kAlt);
+  if (mods == kAlt && (e->virtualKey == VK_DOWN || e->virtualKey == VK_UP) && FFrealDisplayType(f) == kFDCombo) {
+    e->errorCode = FDMdoAction(docOf(f), f, kActEditDropDown);
+    return;
+  }
+  if (e->virtualKey == VK_INSERT && !mods && FFhasTextEditor(f)) {
+    // Not built: the document's switch that lets Insert toggle overwriting (flag 0x100).
+  }
+  KELdispatchKeyPhysical(o, e);
+}
+
+void onKeyChar(UIObject* o, void* event) {
+  auto* e = static_cast<kelKeyEvent*>(event);
+  FormField* f = fieldOf(o);
+  if ((e->keyState & kAlt) && (e->charCode == '\t' || e->charCode == 27)) return dsvtPass(o, e);
+  if (!isActive(f))
+    if (int rc = takeFocus(f)) {
+      e->errorCode = rc;
+      return;
+    }
+  const int real = FFrealDisplayType(f);
+  if (real != kFDEdit && real != kFDCombo) return dsvtPass(o, e);  // Not built: list displays
+  if (KELkeyEdit(f, e) == 33912) {
+    e->errorCode = kFFBadChars;
+    FMerror(docOf(f), f, kFFBadChars, 1);
+  }
+}
+
+void onAction(UIObject* o, void* event) {
+  auto* e = static_cast<kelActionEvent*>(event);
+  if (failed(e)) return;
+  FormField* f = fieldOf(o);
+  UIManager* d = docOf(f);
+  const int action = e->actionId & 0xFFFF;
+  const int real = FFrealDisplayType(f);
+  const bool graphic = real == kFDGraphic || real == kFDOle;
+  if ((action >> 8) == 10 && action != kActEditToggleFieldView && action != kActEditToggleMemoView &&
+      action != kActEditTogglePersistFieldView) {
+    if (!FFopenEditor(f)) {
+      e->errorCode = kFFNoEditor;
+      return;
+    }
+    if (FFhasTextEditor(f) && action != kActEditCommit) FFsetFieldView(f, 1, 0);
+  }
+  switch (action) {
+    case kActEditCut:
+      if (!graphic && !(e->errorCode = FFcanEdit(f, 0))) e->errorCode = FDMcutObject(d, f);
+      break;
+    case kActEditCopy:
+      if (!graphic) e->errorCode = FDMcopyObject(d, f);
+      break;
+    case kActEditPaste:
+      if (!(e->errorCode = FFcanEdit(f, 0))) e->errorCode = FDMpasteIntoObject(d);
+      break;
+    case kActEditCommit:
+    case kActDataUnlockRecord:
+    case kActDataPost:
+      if (int rc = FFcanDepartCheck(f, 0)) e->errorCode = rc;
+      break;
+    case kActEditUndoField:
+      // Not built: the record re-read from the engine; the field shows the record's value again.
+      FFinvalidate(f, 1);
+      FFsetModified(f, 0);
+      FFsetFieldView(f, 1, 0);
+      break;
+    case kActDataLock: break;  // Not built: the record re-read before its lock
+    default: break;
+  }
+  if (failed(e) || action < 2048) return;
+  if (action == kActEditCut || action == kActEditCopy || action == kActEditPaste || action == kActEditUndoField)
+    return;
+  if (real == kFDEdit || real == kFDCombo) {
+    KELactionEdit(f, e);
+    return;
+  }
+  dsvtPass(o, e);  // Not built: list, graphic and OLE displays
+}
+
+void onMouseDown(UIObject* o, void* event) {
+  FormField* f = fieldOf(o);
+  if (isActive(f)) KELeditMouseDown(f, static_cast<kelMouseEvent*>(event));
+}
+void onMouseUp(UIObject* o, void* event) {
+  FormField* f = fieldOf(o);
+  const int real = FFrealDisplayType(f);
+  if (isActive(f) && (real == kFDEdit || real == kFDCombo)) KELeditMouseUp(f, static_cast<kelMouseEvent*>(event));
+  // Not built: the click raised from the release (the mouse events' retargeting).
+}
+void onMouseMove(UIObject* o, void* event) {
+  FormField* f = fieldOf(o);
+  const int real = FFrealDisplayType(f);
+  if (isActive(f) && (real == kFDEdit || real == kFDCombo)) KELeditMouseMove(f, static_cast<kelMouseEvent*>(event));
+}
+void onMouseClick(UIObject* o, void* event) {
+  FormField* f = fieldOf(o);
+  if (!isActive(f) && (f->formFlags & kFOTabStop) && !disabled(f) && !(f->eventState & 0x800))
+    static_cast<kelBasicEvent*>(event)->errorCode = takeFocus(f);
+}
+void onMouseDouble(UIObject* o, void* event) {
+  auto* e = static_cast<kelBasicEvent*>(event);
+  FormField* f = fieldOf(o);
+  if (disabled(f)) {
+    e->errorCode = kDisabled;
+    return;
+  }
+  if (FFgetEditor(f) && !formView(f, kFMRunFieldView))
+    e->errorCode = FDMdoAction(docOf(f), f, FFrealDisplayType(f) == kFDOle ? kActEditLaunchServer : kActEditEnterFieldView);
+}
+void onMouseRightUp(UIObject* o, void* event) {
+  auto* e = static_cast<kelBasicEvent*>(event);
+  FormField* f = fieldOf(o);
+  if (disabled(f)) {
+    e->errorCode = kDisabled;
+    return;
+  }
+  if (!isActive(f)) e->errorCode = takeFocus(f);
+  // Not built: the property pop-up of the field's value (EditProperties).
+}
+void onMouseEnter(UIObject* o, void*) {
+  FormField* f = fieldOf(o);
+  if (f->formFlags & kFFOptFlatLook) {
+    f->formFlags |= kFFOptMouseOver;
+    FFinvalidate(f, 0);
+  }
+}
+void onMouseExit(UIObject* o, void*) {
+  FormField* f = fieldOf(o);
+  if (f->formFlags & kFFOptMouseOver) {
+    f->formFlags &= ~kFFOptMouseOver;
+    FFinvalidate(f, 0);
+  }
+}
+// The default of changeValue: the event's value written to the field (the value writing knows
+// it is inside the event and writes through).
+void onChangeValue(UIObject* o, void* event) {
+  auto* e = static_cast<kelValueEvent*>(event);
+  if (failed(e)) return;
+  ValueProp v{};
+  std::memcpy(&v, e->value, sizeof v);
+  e->errorCode = FFsetValue(fieldOf(o), &v);
+}
+// A value written to a running field travels as its changeValue event (the form's method first,
+// then the field's); the event's error is the answer.
+int raiseChangeValue(FormField* f, ValueProp* value) {
+  kelValueEvent e;
+  NewValueEvent(&e);
+  e.eventFlags = kEvfEngine;
+  std::memcpy(e.value, value, sizeof *value);
+  FMcallMethod(f, 23, &e);
+  const int rc = e.errorCode;
+  std::memset(e.value, 0, sizeof e.value);  // the value stays the caller's
+  kelEventDestruct(&e);
+  return rc == kFDMNotRunning ? FFputValue(f, value) : rc;
+}
+}  // namespace
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+void FFsetupFieldEvents() {
+  struct Row {
+    int event;
+    DsvtNativeHandler handler;
+  };
+  const Row rows[] = {{kEvCanArrive, onCanArrive},   {kEvArrive, onArrive},         {kEvSetFocus, onSetFocus},
+                      {kEvRemoveFocus, onRemoveFocus}, {kEvCanDepart, onCanDepart},   {kEvDepart, onDepart},
+                      {kEvKeyPhysical, onKeyPhysical}, {kEvKeyChar, onKeyChar},       {kEvAction, onAction},
+                      {11, onMouseDown},               {12, onMouseUp},               {10, onMouseMove},
+                      {kEvMouseClick, onMouseClick},   {13, onMouseDouble},           {15, onMouseRightUp},
+                      {kEvMouseEnter, onMouseEnter},   {kEvMouseExit, onMouseExit},   {23, onChangeValue}};
+  for (const Row& r : rows) FMsetOwnHandler(kFMTypeField, r.event, r.handler);
+  FFfieldParts().changeValue = raiseChangeValue;
+  // Not built: the menu commands of the field and its editor (menuAction).
+}
+
+namespace layoutrt {
+namespace {
+// A field that shows its table's own summary (not one its container supplies).
+bool ownSummary(const FormField* f) {
+  return f->binding.kind == kFBTable && (f->binding.summaryOp & kFBSummaryMask) &&
+         !(f->editorFlags & kFEContainerSummary);
+}
+int dependence(const FormField* f, TableLink* other) {
+  TableLink* link = f->binding.tableLink;
+  return link && other ? FMdependsOnTable(link, other) : 0;
+}
+void refresh(FormField* f) { FFinvalidate(f, 1); }
+std::uint32_t parentNotify(UIObject* o, FOnotice* n) { return foNotice(o, n); }
+
+// The field-changed notices (21, 42): the same column of the same record refreshes and counts as
+// modified; a detail refreshes when a linking field of its link changed.
+std::uint32_t fieldChanged(FormField* f, FOnotice* n) {
+  if (ownSummary(f) || f->binding.kind != kFBTable) return 0;
+  const int dep = dependence(f, n->link);
+  if (dep >= 2) {
+    if (FMisLinkField(n->link, f->binding.tableLink, n->field)) refresh(f);
+    return 0;
+  }
+  if (dep == 1 && n->field == f->binding.fieldNumber && n->object != f) {
+    refresh(f);
+    if (std::uint32_t(FFrecordIndex(f)) == n->value) FFsetModified(f, 1);
+  }
+  return 0;
+}
+
+std::uint32_t fieldNotify(UIObject* o, FOnotice* n) {
+  if (o->objectFlags & kUIODeferred) return 0;
+  FormField* f = FFfield(o);
+  const bool table = f->binding.kind == kFBTable;
+  switch (n->code) {
+    case 1:
+      return table && f->binding.tableLink == n->link ? 2 : 0;
+    case 3:
+      if (!table) return parentNotify(o, n);
+      n->link = f->binding.tableLink;
+      n->field = f->binding.fieldNumber;
+      n->value = std::uint32_t(FFrecordIndex(f));
+      return 0;
+    case 24:
+    case 25:
+    case 41:
+    case 26:
+    case 28:
+      if (ownSummary(f)) return 0;
+      [[fallthrough]];
+    case 37:
+    case 27:
+    case 36:
+    case 40:
+      // Not built: calculated fields recalculate (calculations); the finer rules of records moved
+      // by an offset inside repeated records.
+      if (table && dependence(f, n->link)) {
+        if (n->code == 40 && FFisModified(f)) return 0;
+        refresh(f);
+      }
+      return 0;
+    case 38:
+      if (ownSummary(f) && dependence(f, n->link)) refresh(f);
+      return 0;
+    case 39:
+      if (n->object == o) return 0;
+      return fieldChanged(f, n);
+    case 21:
+    case 42:
+      return fieldChanged(f, n);
+    default:
+      // Not built: claims, link changes, table replacement and renumbering of the data model.
+      return parentNotify(o, n);
+  }
+}
+}  // namespace
+}  // namespace layoutrt
+
+void FMsetupFieldEditingClass(UIClassInfo* cls) {
+  if (!cls || cls->key != kFMTypeField) return;
+  cls->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(fieldNotify);
+}
