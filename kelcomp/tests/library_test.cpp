@@ -401,7 +401,8 @@ TEST_F(LibraryCallTest, ATableViewIsRefusedOnlyWhenUsed) {
   EXPECT_EQ(runCaller("", "  var tv TableView endVar\r\n  return 5\r\n", &n, &error), 0u) << error;
   EXPECT_EQ(n, 5);
   const char* uses[] = {"  if tv.isAssigned() then return 1 endIf\r\n", "  tv.open(\"Orders\")\r\n",
-                        "  dlgCopy(\"Orders\")\r\n", "  dlgNetWho()\r\n"};
+                        "  dlgCopy(\"Orders\")\r\n", "  dlgNetWho()\r\n",
+                        "  var tc TCursor endVar tc.attach(tv)\r\n"};
   for (const char* use : uses) {
     SCOPED_TRACE(use);
     clearStack();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kelrun/FORM/tblview.h"
 #include "coresvc/resload.h"
 #include "DB/args.h"
 #include "DB/engine.h"
@@ -422,10 +423,10 @@ int tcLockStatus(int, A a, D* r) {
 
 // ---- Attach forms -----------------------------------------------------------------------------
 
-// A table view's cursor belongs to the full edition.
-int tcAttachTableView(int, A, D*) {
+// A table view's cursor belongs to the full edition: the TableView refuses it.
+int tcAttachTableView(int, A a, D*) {
   kelMethodEnter();
-  kelRaiseCode(kMsgClass, kNotInRuntime);
+  kelTableViewCursorOf(a[1]);
 }
 // A UI object's table is the forms bridge's; without a running form no object resolves, so the
 // attach fails and the cursor stays as it was.
