@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "kelrun/FORM/tblview.h"
 #include "coresvc/resload.h"
 #include "DB/args.h"
 #include "DB/engine.h"
@@ -423,10 +422,10 @@ int tcLockStatus(int, A a, D* r) {
 
 // ---- Attach forms -----------------------------------------------------------------------------
 
-// A table view's cursor belongs to the full edition: the TableView refuses it.
-int tcAttachTableView(int, A a, D*) {
+// A table view's cursor belongs to the full edition.
+int tcAttachTableView(int, A, D*) {
   kelMethodEnter();
-  kelTableViewCursorOf(a[1]);
+  kelRaiseCode(kMsgClass, kNotInRuntime);
 }
 // A UI object's table is the forms bridge's; without a running form no object resolves, so the
 // attach fails and the cursor stays as it was.

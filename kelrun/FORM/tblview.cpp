@@ -137,8 +137,6 @@ void kelInitTableViewFrom(kelDatum* storage, std::uint32_t) {
   refuse();
 }
 
-void kelTableViewCursorOf(kelDatum*) { refuse(); }
-
 const kelRoutineBinding* kelTableViewBindings(int* count) {
   *count = int(sizeof kBindings / sizeof kBindings[0]);
   return kBindings;
