@@ -9,11 +9,12 @@
 #include "kelrun/RTL/library.h"
 #include "maker/menuflags.h"
 
-kelEnvironment::kelEnvironment(std::uint32_t doc) : document(doc) {}
+kelEnvironment::kelEnvironment(std::uint32_t doc) : document(doc) { kelInitAnyType(&returnValue); }
 
 kelEnvironment::~kelEnvironment() {
   // The form's private libraries stay with the variables that hold them.
   kelDetachLibraryList(&privateLibraries);
+  kelDestroy(&returnValue);
   setModule(nullptr);
   kelexec::kelFreeMenuDescription(menuDescription);
   if (dataAddress) kelexec::kelUnmapArea(dataAddress);
@@ -204,4 +205,8 @@ void kelDestroyKelEnv(std::uint32_t document) {
   delete env;
 }
 
+}  // namespace kelexec
+
+namespace kelexec {
+kelDatum* kelReturnSlot(kelEnvironment* env) { return env ? &env->returnValue : nullptr; }
 }  // namespace kelexec

@@ -58,6 +58,8 @@ struct KXTESTAPI kelEnvironment {
   kelMenuNode* menuDescription = nullptr;  // the top level: a node whose items are the menu bar's
   HMENU popUpMenu = nullptr;
   kelMenuCallback menuCallback = nullptr;
+  // The form's return value: what formReturn hands to the form waiting on this one.
+  kelAnyType returnValue{};
   std::uint32_t privateLibraries = 0;  // head of the list of libraries opened PrivateToForm
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "internal.h"
 #include "layoutrt/display.h"
@@ -19,6 +20,17 @@ constexpr int kKindLibrary = 5, kKindScript = 4;
 UIManager* alive(std::uint32_t handle) {
   UIObject* o = handle ? UIOfromHandle(handle) : nullptr;
   return o && (o->objectFlags & kUIOManager) && FMrecord(o) ? static_cast<UIManager*>(o) : nullptr;
+}
+// Run mode in the desktop's document area. A desktop without a document area of its own (no
+// MDI client: a program that embeds the forms engine) gets the document's window as its child.
+HWND openRun(HWND desktop, UIManager* document, const FMplacement* at) {
+  HWND client = desktop ? reinterpret_cast<HWND>(SendMessageA(desktop, WM_GETMDICLIENT, 0, 0)) : nullptr;
+  char cls[32] = {};
+  if (client) GetClassNameA(client, cls, int(sizeof cls));
+  if (client && strcasecmp(cls, "MDIClient") == 0) return DSGNopenRun(desktop, document, at);
+  const FormMgr* f = FMrecord(document);
+  if (f && (f->documentFlags & kFMDocDialog)) return FMopenAsDialog(document, nullptr);
+  return CreateFormMgrWindow(desktop, nullptr, 1, document, 0, at);
 }
 }  // namespace
 
@@ -76,10 +88,10 @@ UIManager* KelLoadDisplay(HWND desktop, int mode, const char* fileName, int kind
         // A library runs hidden; Not built: the toolbar option it clears (the run toolbar).
         f->windowState |= kHiddenWindow;
       }
-      DSGNopenRun(desktop, document, &at);
+      openRun(desktop, document, &at);
       break;
     case kLoadDisplayDesign: DSGNopenDesign(desktop, document, &at); break;
-    case kLoadDisplayRunDirect: DSGNopenRun(desktop, document, &at); break;
+    case kLoadDisplayRunDirect: openRun(desktop, document, &at); break;
     default: break;
   }
   return alive(handle);

@@ -92,7 +92,7 @@ int FMinitInstance(HINSTANCE instance, APInfo* app, int earlierStarts) {
     wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = FormWndProc;
     wc.cbClsExtra = 0;
-    wc.cbWndExtra = 20;  // three words: the manager and the modal record are pointers here
+    wc.cbWndExtra = 28;  // the manager (4), the modal record (12) and the wait record (20), pointers here
     wc.hInstance = instance;
     wc.hIcon = LoadIconA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(7000));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);

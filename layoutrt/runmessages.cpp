@@ -18,7 +18,9 @@ LRESULT passOn(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lP
   auto form = reinterpret_cast<UIMwndProcOp>(FindUIClassInfo("Form")->ops[kSlotWndProc]);
   return form(m, window, message, wParam, lParam);
 }
-bool busyOrInUse(UIManager* m, const FormMgr* f) { return (f->run.modeFlags & kFDMBusy) || UICinUse(m); }
+bool busyOrInUse(UIManager* m, const FormMgr* f) {
+  return (f->run.modeFlags & (kFDMBusy | kFDMCloseDeferred)) || UICinUse(m);
+}
 bool tablesOpen(const FormMgr* f) { return (f->run.runFlags & kFDMTablesOpen) != 0; }
 
 // An object of this document by its identifier, or null: only the document's own objects.

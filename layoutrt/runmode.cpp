@@ -136,6 +136,7 @@ int failEntry(UIManager* document, FormMgr* f, int rc) {
   f->run.runFlags &= ~kFDMTablesOpen;
   FMlogError(document, rc, 1);
   FMcloseErrors(document);
+  if (rc == kFDMSyntaxErrors) f->run.modeFlags |= kFDMCompileErrors;
   f->run.runFlags &= ~(kFDMModuleInit | kFDMRunning);
   f->run.modeFlags &= ~(kFDMEntering | kFDMOpening);
   f->runState &= ~kFMRunMode;
@@ -181,7 +182,7 @@ int FDMdataMode(UIManager* document) {
   f->run.mouseFlags &= ~0xFFFu;
   f->run.modeFlags = (f->run.modeFlags | kFDMEntering) &
                      ~(kFDMClosing | kFDMEventsOn | kFDMCloseRequested | kFDMExitRequested | kFDMDesignRequested |
-                       kFDMUpdatePosted | kFDMOpening | kFDMCursorSet);
+                       kFDMUpdatePosted | kFDMOpening | kFDMCursorSet | kFDMCompileErrors);
   if (f->dataModel) FMsetRecMode(f->dataModel, 0x1, 0x6);
   f->documentFlags &= ~kFMDocDesign;
   f->run.arrowCursor = LoadCursorA(nullptr, IDC_ARROW);
@@ -455,7 +456,8 @@ int FMcheckClose(UIManager* document) {
   if (!f) return 0;
   const bool inUse = UICinUse(document) != 0;
   if ((document->objectFlags & kUIODeferred) && !inUse) OutputDebugStringA("FMcheckClose: delete cleanup now.\r\n");
-  if (!(f->run.modeFlags & (kFDMExitRequested | kFDMCloseRequested)) || (f->run.modeFlags & kFDMBusy) || inUse)
+  if (!(f->run.modeFlags & (kFDMExitRequested | kFDMCloseRequested)) || (f->run.modeFlags & (kFDMBusy | kFDMCloseDeferred)) ||
+      inUse)
     return 0;
   HWND window = document->window;
   if (f->run.modeFlags & kFDMExitRequested) {

@@ -57,6 +57,7 @@ struct VNMSession;
 #define APF_MODAL 0x02
 #define APF_CLOSING 0x04
 #define APF_CLOSE_PENDING 0x08
+#define APF_AUTOMATION_RUN 0x10  // an export is playing a script for a program outside
 
 // A desktop setting, by section and key (WM_GETPROJVAL, WM_SETPROJVAL).
 struct ProjVal {

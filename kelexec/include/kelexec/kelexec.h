@@ -302,6 +302,8 @@ KXAPI kelEnvironment* kelRunEnvironment();
 // owner of the documents (the form services hand it to the executor).
 KXAPI kelEnvironment* kelNewEnvironment(std::uint32_t document);
 KXAPI void kelDeleteEnvironment(kelEnvironment* env);
+// The return-value slot of an environment (an AnyType value; null without an environment).
+KXAPI kelDatum* kelReturnSlot(kelEnvironment* env);
 class kelDLL;
 // The module data base of an environment as a cell address (0: none), and the compiled module it
 // holds (null: none; the module it held is given back).

@@ -130,7 +130,9 @@ constexpr std::uint32_t kFDMModuleInit = 0x1, kFDMTablesOpen = 0x2, kFDMLoadedBy
 constexpr std::uint32_t kFDMClosing = 0x1, kFDMEntering = 0x2, kFDMEventsOn = 0x4, kFDMBusy = 0x8,
                         kFDMCloseRequested = 0x10, kFDMExitRequested = 0x20, kFDMDesignRequested = 0x40,
                         kFDMUpdatePosted = 0x80, kFDMOpening = 0x100, kFDMCursorSet = 0x200, kFDMRecordMove = 0x400,
-                        kFDMBusyOpening = 0x800;
+                        kFDMBusyOpening = 0x800,
+                        kFDMCloseDeferred = 0x1000,  // a modal wait defers the form's close
+                        kFDMCompileErrors = 0x2000;  // the last entry failed on compile errors
 // runWord.
 constexpr std::uint32_t kFDMModalWait = 0x1, kFDMMayDesign = 0x2, kFDMReopenTables = 0x4, kFDMCancelledRun = 0x8,
                         kFDMLayoutChanged = 0x10;

@@ -1,6 +1,7 @@
 // The framework service library: flag words shared between windows and the two hidden
 // font lists of the font page.
 #include "maker/mfcsvc.h"
+#include "maker/pretranslate.h"
 
 #include <cstring>
 #include <string>
@@ -109,6 +110,13 @@ void MFCSVCWindowDestroyed() {
   b_gInOnUpdateMenus = 0;
   OldFontComboBox_ResetContent(OFC_SIZES);
   OldFontComboBox_ResetContent(OFC_FONTS);
+}
+
+// The application's own pre-translation: the windows from the message's window up to the main
+// window, then the main window for a window outside it.
+extern "C" __attribute__((visibility("default"))) int CallPreTranslateMessage(tagMSG* message) {
+  CWinApp* app = message ? AfxGetApp() : nullptr;
+  return app && app->PreTranslateMessage(message) ? 1 : 0;
 }
 
 extern "C" __attribute__((visibility("default"))) const VrOrdinalEntry VrOrdinals_mfcsvc[] = {

@@ -1,0 +1,44 @@
+// Shared steps of the display values' forms-engine side (opening, waiting, playing scripts).
+#pragma once
+#include <string>
+
+#include "internal.h"
+#include "kelexec/kelexec.h"
+#include "layoutrt/display.h"
+#include "layoutrt/runmode.h"
+#include "objsvc/methods.h"
+
+// A Record value's field by name (the class library's lookup), or null.
+kelDatum* kelRecordFieldByName(kelDatum* record, const char* name);
+
+namespace layoutrt::display {
+
+// The document an object handle designates while it lives, or null.
+UIManager* documentOf(std::uint32_t handle);
+inline std::uint32_t handleOf(UIManager* document) { return document ? UIOhandle(document) : 0; }
+// The document of the interpreter's current self, and of its real self.
+UIManager* runningForm();
+UIManager* realSelfForm();
+// The frame window (moved, shown, titled) and the form window (word 4 holds the document).
+HWND frameOf(UIManager* document);
+inline HWND formWindowOf(UIManager* document) { return document ? document->window : nullptr; }
+// The return-value slot of a document's scripting environment, or null without one.
+kelDatum* returnSlotOf(UIManager* document);
+// Document state the display methods test.
+bool inDesign(UIManager* document);
+bool runStarted(UIManager* document);
+bool delivered(UIManager* document);
+bool closeDeferred(UIManager* document);
+// The display value's document when it is open (raising 34995 when it is not), else null.
+UIManager* openDocumentOf(kelDisplay* v);
+// The name argument as text (at most 260 characters); false when it gives none.
+bool argText(kelDatum* value, std::string& out);
+// The desktop window of the running environment (or the application's).
+HWND desktopWindow();
+// Warnings and errors of category 136 (arguments by the message's placeholders).
+void warn(int code, const char* text = nullptr);
+[[noreturn]] void fail(int code, const char* text = nullptr);
+// A Logical result.
+int answer(kelDatum* result, bool value);
+
+}  // namespace layoutrt::display

@@ -1,0 +1,365 @@
+// Display values over real documents: the Form value's open check, dup and addExtension; opening
+// documents with their window styles and requests; a form waiting on another and what formReturn
+// hands back; scripts played, texts of statements executed and the exports that run them.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "docfixture.h"
+#include "kelexec/kelexec.h"
+#include "kelrun/RTL/slots.h"
+#include "kelrun/ui/display.h"
+#include "layoutrt/status.h"
+#include "layoutrt/display.h"
+#include "layoutrt/runmode.h"
+#include "objsvc/methods.h"
+#include "vrplat/hostpath.h"
+#include "win32/variant.h"
+
+namespace display_test {
+
+class Displays : public docfile_test::DocFileBase {
+ protected:
+  void SetUp() override {
+    DocFileBase::SetUp();
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    dir = std::string(temp) + "layoutrt_display" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(dir.c_str(), nullptr);
+    ClearErrorStack(app);
+    leftOver = temporaryFiles();
+  }
+  void TearDown() override {
+    closeAll();
+    for (const std::string& f : saved) DeleteFileA(f.c_str());
+    RemoveDirectoryA(dir.c_str());
+    DocFileBase::TearDown();
+  }
+  // A saved script document whose run method is the text given.
+  std::string saveScript(const char* name, const std::string& body) {
+    UIManager* s = CreateDesignManager(desk->window(), nullptr, 0, 4, 4, nullptr, nullptr);
+    EXPECT_TRUE(s);
+    const std::string source = "method run(var eventInfo Event)\r\n" + body + "\r\nendMethod\r\n";
+    EXPECT_EQ(0, dsvtNewSource(s, kEvRun, "run", source.c_str()));
+    const std::string path = dir + "\\" + name;
+    FMsetDocumentPath(s, path.c_str(), path.c_str());
+    EXPECT_EQ(1, SaveDesign(s, 1)) << lastMessage();
+    UIOdestroy(s);
+    saved.push_back(path + ".ssl");
+    return path;
+  }
+  // The "__Q" files in the private directory.
+  static int temporaryFiles() {
+    char name[VNM_PATH_MAX + 1] = {};
+    VNMuniquePrivName(AppGetDefaultSession(), "__Q", "SSL", name, 0);
+    std::string host;
+    if (!vrplat::HostPathOf(name, host)) return -1;
+    const std::string folder = host.substr(0, host.find_last_of('/'));
+    int n = 0;
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::strncmp(e->d_name, "__Q", 3) == 0 || std::strncmp(e->d_name, "__q", 3) == 0) ++n;
+      closedir(d);
+    }
+    return n;
+  }
+  std::vector<DWORD> codes() {
+    std::vector<DWORD> out;
+    for (LONG i = 0; i < app->errorStack.count; ++i) {
+      DWORD c = 0;
+      GetErrorStack(app, i, &c, nullptr, nullptr, nullptr);
+      out.push_back(c);
+    }
+    return out;
+  }
+  // A saved form whose methods (event id, name, source) are given.
+  std::string saveForm(const char* name, const std::vector<std::tuple<std::uint32_t, const char*, std::string>>& methods,
+                       const char* title = nullptr) {
+    UIManager* f = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    EXPECT_TRUE(f);
+    for (const auto& [id, method, source] : methods) EXPECT_EQ(0, dsvtNewSource(f, id, method, source.c_str()));
+    if (title) {
+      std::free(FMrecord(f)->title);
+      FMrecord(f)->title = strdup(title);
+    }
+    const std::string path = dir + "\\" + name;
+    FMsetDocumentPath(f, path.c_str(), path.c_str());
+    EXPECT_EQ(1, SaveDesign(f, 1)) << lastMessage();
+    UIOdestroy(f);
+    saved.push_back(path + ".fsl");
+    return path;
+  }
+  // A path as a Kelscript string literal.
+  static std::string literal(const std::string& path) {
+    std::string out = "\"";
+    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out + "\"";
+  }
+  // A text played as a script: its formReturn value, or the code of the error that stopped it
+  // (as a positive number) after "try".
+  static long caught(const std::string& body) {
+    const std::string text = "try\r\n" + body +
+                             "\r\nonFail\r\n  n = errorCode()\r\n  if n < 0 then n = n + 65536 endIf\r\n"
+                             "  formReturn(n)\r\nendTry";
+    return ExecuteStringInternal(text.c_str(), "var n LongInt endVar");
+  }
+  // Closes every document window the scripts of a test left open, and lets the closes happen.
+  static BOOL CALLBACK closeOne(HWND w, LPARAM) {
+    char cls[32] = {};
+    GetClassNameA(w, cls, int(sizeof cls));
+    // (The test desktop has no document area: a form's window there is its own frame, so the
+    // document is ended directly.)
+    if (std::strcmp(cls, "RT-FormMgr32") == 0) {
+      if (UIManager* d = FDMdocumentOfWindow(w)) {
+        if (FMrecord(d)->documentFlags & kFMDocDesign)
+          UIOdestroy(d);
+        else
+          SendMessageA(w, WM_COMMAND, 7522, 0);
+      }
+      if (IsWindow(w)) DestroyWindow(w);
+      return TRUE;
+    }
+    EnumChildWindows(w, closeOne, 0);
+    return TRUE;
+  }
+  void closeAll() {
+    MSG m{};
+    for (int round = 0; round < 3; ++round) {
+      EnumWindows(closeOne, 0);
+      for (int i = 0; i < 5; ++i)
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    }
+  }
+  std::string dir;
+  std::vector<std::string> saved;
+  int leftOver = 0;  // temporary files of others before the test
+};
+
+// Display values.
+TEST_F(Displays, AddExtensionKeepsTheKindsExtensionsAndRefusesOthers) {
+  kelDisplay form;
+  kelInitDisplay(&form, kelClassForm);
+  char out[16] = {};
+  struct Case {
+    const char* name;
+    const char* result;  // null: refused with 34997
+  } cases[] = {{"orders", "orders"},   {"orders.FDL", "orders.FDL"}, {"orders.fsl", "orders.fsl"},
+               {"orders.txt", nullptr}, {"orders.ssl", nullptr},     {"averyveryverylongname", nullptr}};
+  for (const Case& c : cases) {
+    if (c.result) {
+      EXPECT_STREQ(c.result, kelDisplay::addExtension(&form, c.name, out, int(sizeof out))) << c.name;
+      continue;
+    }
+    int code = 0;
+    try {
+      kelDisplay::addExtension(&form, c.name, out, int(sizeof out));
+    } catch (const kelScriptError& e) {
+      code = e.messageId;
+    }
+    EXPECT_EQ(kErrBadDocumentName, code) << c.name;
+  }
+  kelDisplay script;
+  kelInitDisplay(&script, kelClassScript);
+  EXPECT_STREQ("play.SDL", kelDisplay::addExtension(&script, "play.SDL", out, int(sizeof out)));
+  kelDestroy(&script);
+  kelDestroy(&form);
+}
+
+TEST_F(Displays, AFormWhoseWindowTheUserClosedIsNotAssignedAndItsMethodsRaise) {
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(d);
+  docs.push_back(d);
+  HWND window = CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr);
+  ASSERT_TRUE(window);
+  kelDisplay form;
+  kelInitDisplayFrom(&form, kelClassForm, UIOhandle(d));
+  form.left = 120;
+  form.top = 45;
+  form.style = std::int32_t(kWinStyleDefault | kWinStyleHidden);
+  EXPECT_TRUE(kelDisplay::isOpen(&form, 0));
+  // kel$dup copies the designation and the window state.
+  kelDisplay copy;
+  kelInitDisplay(&copy, kelClassForm);
+  kelDisplay::dup(&form, &copy);
+  // (Packed fields are read into values first.)
+  EXPECT_EQ(+form.scope, +copy.scope);
+  EXPECT_EQ(+form.frameWindow, +copy.frameWindow);
+  EXPECT_EQ(120, +copy.left);
+  EXPECT_EQ(45, +copy.top);
+  EXPECT_EQ(+form.style, +copy.style);
+  EXPECT_TRUE(kelDisplay::isOpen(&copy, 0));
+  DestroyWindow(window);
+  EXPECT_FALSE(kelDisplay::isOpen(&form, 0)) << "no error without the raise flag";
+  int code = 0;
+  try {
+    kelDisplay::checkOpen(&form, 0);
+  } catch (const kelScriptError& e) {
+    code = e.messageId;
+  }
+  EXPECT_EQ(kErrDocumentNotOpen, code);
+  kelDestroy(&copy);
+  kelDestroy(&form);
+}
+
+// Opening.
+TEST_F(Displays, WindowStylesRequestsAndCompileErrorsDecideTheOpen) {
+  const std::string good = saveForm("GOOD", {});
+  const std::string bad = saveForm("BAD", {{kEvOpen, "open", "method open(var eventInfo Event) x = endMethod"}});
+  // Refusals raise before anything opens.
+  auto raised = [&](std::int32_t style, bool asRecord, int restart) {
+    kelDisplay form;
+    kelInitDisplay(&form, kelClassForm);
+    kelOpenInfo request{};
+    request.name = good.c_str();
+    request.mode = kLoadDisplayRun;
+    request.kind = 1;
+    request.style = style;
+    request.restartOptions = restart;
+    request.left = request.top = request.width = request.height = kWinNotSet;
+    DWORD code = 0;
+    try {
+      kelDisplay::openDocument(&form, &request);
+    } catch (const kelexec::kelScriptFailure&) {
+      lastMessage(&code);
+    }
+    kelDestroy(&form);
+    return code;
+  };
+  EXPECT_EQ(DWORD(kErrBadWinStyle), raised(std::int32_t(kWinStyleModal), false, 2));
+  EXPECT_EQ(DWORD(kErrBadWinStyle), raised(std::int32_t(0x00C00000), false, 2)) << "a title bar needs a dialog";
+  // Through scripts: the answers and the bindings.
+  const std::string decl = "var f Form r Record NAME String RESTARTOPTIONS SmallInt endRecord ok Logical endVar";
+  auto play = [&](const std::string& body) { return ExecuteStringInternal(body.c_str(), decl.c_str()); };
+  EXPECT_EQ(2, play("ok = f.open(" + literal(good) + ", WinStyleModal + WinStyleDialog)\r\n"
+                    "if ok and f.isAssigned() then formReturn(2) return endIf formReturn(3)"));
+  closeAll();
+  EXPECT_EQ(4, play("r.RESTARTOPTIONS = 2 if not f.open(r) then formReturn(4) return endIf formReturn(5)")) << "no NAME";
+  EXPECT_EQ(6, play("ok = f.open(" + literal(bad) + ")\r\n"
+                    "if not ok and not f.isAssigned() then formReturn(6) return endIf formReturn(7)"))
+      << "methods that do not compile";
+  EXPECT_EQ(8, play("try r.NAME = " + literal(good) + " r.RESTARTOPTIONS = 5 f.open(r) formReturn(9) "
+                    "onFail formReturn(8) endTry"))
+      << "RESTARTOPTIONS 5 raises";
+  EXPECT_EQ(10, play("if f.open(" + literal(good) + ") and f.isAssigned() and not f.isDesign() then formReturn(10) "
+                     "return endIf formReturn(11)"));
+  closeAll();
+}
+
+TEST_F(Displays, ExecuteStringInternalReturnsTheFormReturnValue) {
+  EXPECT_EQ(7, ExecuteStringInternal("formReturn(7)", nullptr));
+  EXPECT_EQ(leftOver, temporaryFiles());
+}
+
+TEST_F(Displays, PlayAnswersTheScriptsReturnValueAndAMissingScriptOnlyWarns) {
+  const std::string played = saveScript("PLAYED", "formReturn(42)");
+  EXPECT_EQ(42, ExecuteStringInternal(("formReturn(play(" + literal(played) + "))").c_str(), nullptr));
+  // A name that is no script: the warning, and the caller goes on.
+  EXPECT_EQ(3, ExecuteStringInternal(("play(" + literal(dir + "\\NOPE") + ") formReturn(3)").c_str(), nullptr));
+  ClearErrorStack(app);
+  EXPECT_EQ(kErrPlayNotFound, kelScriptPlay(nullptr, (dir + "\\NOPE").c_str()));
+  EXPECT_EQ(0, kelScriptPlay(nullptr, played.c_str()));
+}
+
+TEST_F(Displays, ExecuteStringWrapsTheTextPlaysItAndLeavesNoTemporaryFile) {
+  // The text and its declarations become the run method of a script played once.
+  EXPECT_EQ(5, ExecuteStringInternal("formReturn(executeString(\"formReturn(5)\"))", nullptr));
+  EXPECT_EQ(11, ExecuteStringInternal("k = 11 formReturn(k)", "var k SmallInt endVar"));
+  EXPECT_EQ(9, ExecuteStringInternal("executeString(\"formReturn(\") formReturn(9)", nullptr))
+      << "a text with a syntax error: its caller goes on";
+  EXPECT_EQ(0, ExecuteStringInternal("formReturn(", nullptr));
+  EXPECT_EQ(0, ExecuteStringInternal("formReturn(\"seven\")", nullptr)) << "a result that is no number answers 0";
+  EXPECT_EQ(leftOver, temporaryFiles());
+  // The wrapped source, byte for byte.
+  const std::string target = dir + "\\WRAPPED";
+  ASSERT_EQ(0, kelScriptCompileText(desk->window(), target.c_str(), "x = 1", "var x SmallInt endVar"));
+  saved.push_back(target + ".ssl");
+  UIManager* s = CreateDesignManager(desk->window(), (target + ".ssl").c_str(), 0, 4, 4, nullptr, nullptr);
+  ASSERT_TRUE(s) << lastMessage();
+  docs.push_back(s);
+  const char* source = nullptr;
+  ASSERT_EQ(0, dsvtGetSource(s, kEvRun, &source));
+  EXPECT_STREQ("var x SmallInt endVar\r\nmethod run(var eventInfo Event)\r\nx = 1\r\nendmethod\r\n", source);
+  // Played for a program outside, a text with a syntax error is not played; a script's own
+  // executeString plays it (and the play reports the compile errors).
+  kelAnyType r;
+  kelInitAnyType(&r);
+  app->flags |= APF_AUTOMATION_RUN;
+  EXPECT_EQ(kErrSyntaxElsewhere, kelScriptExecuteString(&r, "formReturn(", nullptr));
+  app->flags &= ~APF_AUTOMATION_RUN;
+  EXPECT_EQ(kErrPlayNotFound, kelScriptExecuteString(&r, "formReturn(", nullptr)) << "played: it does not open";
+  kelDestroy(&r);
+  EXPECT_EQ(leftOver, temporaryFiles());
+  ClearErrorStack(app);
+}
+
+TEST_F(Displays, ScriptRunOnAValueNotOpenRaises) {
+  EXPECT_EQ(1, ExecuteStringInternal("var s Script endVar try s.run() formReturn(0) onFail formReturn(1) endTry", nullptr));
+  ClearErrorStack(app);
+}
+
+// Waiting.
+HWND gWaited = nullptr;
+UINT_PTR gStep = 0;
+// Ends the wait of the test's script: the first tick makes the waited-on form return 42 from a
+// method of its own, the second closes it.
+LRESULT CALLBACK tickProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER) {
+    KillTimer(window, wParam);
+    HWND form = nullptr;
+    EnumChildWindows(GetParent(window), [](HWND w, LPARAM found) {
+      char cls[32] = {};
+      GetClassNameA(w, cls, int(sizeof cls));
+      if (std::strcmp(cls, "RT-FormMgr32") == 0 && FDMdocumentOfWindow(w)) *reinterpret_cast<HWND*>(found) = w;
+      return TRUE;
+    }, reinterpret_cast<LPARAM>(&form));
+    if (UIManager* d = FDMdocumentOfWindow(form)) {
+      if (wParam == 1) FDMdoAction(d, d, kActDataNextRecord);
+      if (wParam == 2) {
+        // The user closes it (on the test desktop the window goes with its document).
+        SendMessageA(form, WM_COMMAND, 7522, 0);
+        if (IsWindow(form)) DestroyWindow(form);
+      }
+    }
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(Displays, WaitAnswersWhatFormReturnGaveAndASecondWaitFalse) {
+  const std::string waited = saveForm("WAITED", {{kEvAction, "action",
+                                                  "method action(var eventInfo ActionEvent)\r\n"
+                                                  "  var c Form endVar\r\n"
+                                                  "  if formCaller(c) then formReturn(42) endIf\r\n"
+                                                  "endMethod"}});
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = tickProc;
+  wc.lpszClassName = "DisplayTestTicks";
+  RegisterClassA(&wc);
+  HWND ticks = CreateWindowExA(0, "DisplayTestTicks", "", WS_CHILD, 0, 0, 1, 1, desk->window(), nullptr, nullptr, nullptr);
+  ASSERT_TRUE(ticks);
+  SetTimer(ticks, 1, 300, nullptr);
+  SetTimer(ticks, 2, 900, nullptr);
+  const std::string text = "if f.open(" + literal(waited) + ") then\r\n"
+                           "  x = f.wait()\r\n"
+                           "  y = f.wait()\r\n"
+                           "  if x = 42 and y = False then formReturn(1) return endIf\r\n"
+                           "  formReturn(2) return\r\n"
+                           "endIf\r\nformReturn(3)";
+  EXPECT_EQ(1, ExecuteStringInternal(text.c_str(), "var f Form x AnyType y AnyType endVar"));
+  DestroyWindow(ticks);
+  ClearErrorStack(app);
+}
+
+TEST_F(Displays, WaitOnAScriptRunsItsRunMethodToTheEnd) {
+  const std::string script = saveScript("WAITS", "formReturn(12)");
+  EXPECT_EQ(12, ExecuteStringInternal(("var s Script x AnyType endVar\r\n"
+                                       "if s.load(" + literal(script) + ") then x = s.run() formReturn(x) return endIf\r\n"
+                                       "formReturn(13)").c_str(), nullptr));
+  ClearErrorStack(app);
+}
+
+}  // namespace display_test

@@ -1,0 +1,10 @@
+// The framework's pre-translation for message loops of others (a script's wait on a form): the
+// windows of the desktop's frame see a message before it is dispatched, as in the framework's
+// own loop. Apart from the library's other header, so its callers do not see the framework.
+#pragma once
+#include "win32/types.h"
+
+struct tagMSG;
+// Nonzero when a window of the frame took the message (it must not be dispatched then); 0 when
+// it did not, or no application of the framework runs in the process.
+extern "C" int CallPreTranslateMessage(tagMSG* message);
