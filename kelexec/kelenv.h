@@ -58,9 +58,9 @@ struct KXTESTAPI kelEnvironment {
   kelMenuNode* menuDescription = nullptr;  // the top level: a node whose items are the menu bar's
   HMENU popUpMenu = nullptr;
   kelMenuCallback menuCallback = nullptr;
-  std::uint32_t privateLibraries = 0;  // head of the list of libraries opened PrivateToForm
   // The form's return value: what formReturn hands to the form waiting on this one.
   kelAnyType returnValue{};
+  std::uint32_t privateLibraries = 0;  // head of the list of libraries opened PrivateToForm
 };
 
 namespace kelexec {

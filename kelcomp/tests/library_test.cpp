@@ -44,7 +44,8 @@ class LibraryCallTest : public CompilerTest {
   }
   // Compiles the library: its module variable, a procedure of its own and three methods. The
   // module may claim another version, or (delivered) no source.
-  void writeLibrary(std::uint16_t version = kelexec::kModuleVersion, bool sourcePresent = true) {
+  void writeLibrary(std::uint16_t version = kelexec::kModuleVersion, bool sourcePresent = true,
+                    bool withErrors = false) {
     Job lib(true);
     ASSERT_EQ(Job::firstError(lib.request(kelRequestConst, "Const INCREMENT = 5 endConst")), "");
     ASSERT_EQ(Job::firstError(lib.request(kelRequestVar, "Var calls LongInt endVar")), "");
@@ -67,6 +68,7 @@ class LibraryCallTest : public CompilerTest {
     ASSERT_NO_FATAL_FAILURE(compileMethods(lib, methods));
     lib.writer.module.header.version = version;
     lib.writer.setSourcePresent(sourcePresent);
+    lib.writer.setCompiledWithErrors(withErrors);
     ASSERT_EQ(lib.writer.writeFile((priv / "KCMATH.LSL").c_str(), (priv / "KCMATH.LTL").c_str()), 0);
   }
   // Compiles a library of overloads of one name with the same argument count: their mangled
@@ -278,21 +280,25 @@ TEST_F(LibraryCallTest, UnknownMethodsMismatchesAndMissingLibrariesAreRefused) {
               msg(mParenClose));
   }
   // A library that is not there, or whose file is of another version, is not opened: open
-  // answers False with 35003 naming the library, and the method goes on. A method the library lacks fails the call with "not visible". None leaves a library
+  // answers False with 35003 naming the library, and the method goes on; one compiled with errors
+  // answers False with 35002. A method the library lacks fails the call with "not visible". None leaves a library
   // loaded.
   struct OpenCase {
     const char* name;
     bool sourcePresent;
     std::uint16_t version;
     int reason;  // the loader's
+    bool withErrors = false;
+    DWORD code = 35003;
   } opens[] = {
       {"NOSUCH", true, kelexec::kModuleVersion, 34881},
+      {"KCMATH", true, kelexec::kModuleVersion, kelexec::kErrLibraryHasErrors, true, 35002},
       {"KCMATH", true, 0x1000, kelexec::kErrLibraryVersion},  // with its source: open and save it again
       {"KCMATH", false, 0x1000, kelexec::kErrOldDeliveredForm},  // delivered by an earlier version
   };
   for (const OpenCase& c : opens) {
     SCOPED_TRACE(c.reason);
-    writeLibrary(c.version, c.sourcePresent);
+    writeLibrary(c.version, c.sourcePresent, c.withErrors);
     clearStack();
     std::int32_t n = 0;
     std::string error;
@@ -305,8 +311,8 @@ TEST_F(LibraryCallTest, UnknownMethodsMismatchesAndMissingLibrariesAreRefused) {
     EXPECT_EQ(n, 2);
     const std::vector<DWORD> codes = stackCodes();
     ASSERT_GE(codes.size(), 1u);
-    EXPECT_EQ(codes[0], 35003u);
-    EXPECT_NE(newestText().find(c.name), std::string::npos) << newestText();
+    EXPECT_EQ(codes[0], c.code);
+    if (c.code == 35003) EXPECT_NE(newestText().find(c.name), std::string::npos) << newestText();
     EXPECT_EQ(kelexec::kelOpenScriptLibraryCount(), 0);
     ClearErrorStack(app());
   }
@@ -401,7 +407,8 @@ TEST_F(LibraryCallTest, ATableViewIsRefusedOnlyWhenUsed) {
   EXPECT_EQ(runCaller("", "  var tv TableView endVar\r\n  return 5\r\n", &n, &error), 0u) << error;
   EXPECT_EQ(n, 5);
   const char* uses[] = {"  if tv.isAssigned() then return 1 endIf\r\n", "  tv.open(\"Orders\")\r\n",
-                        "  dlgCopy(\"Orders\")\r\n", "  dlgNetWho()\r\n"};
+                        "  dlgCopy(\"Orders\")\r\n", "  dlgNetWho()\r\n",
+                        "  var tc TCursor endVar tc.attach(tv)\r\n"};
   for (const char* use : uses) {
     SCOPED_TRACE(use);
     clearStack();

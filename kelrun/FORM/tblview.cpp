@@ -9,6 +9,7 @@
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/datum.h"
 #include "kelrun/RTL/slots.h"
+#include "RTL/classhooks.h"
 #include "kelrun/ui/display.h"
 
 namespace {
@@ -99,18 +100,7 @@ void* construct(void* storage, std::uintptr_t) {
                 kelFlagFixedClass | kelFlagAssigned | kelFlagOwnsStorage, kTableViewSize);
   return storage;
 }
-int constructSized(void* storage, const void*) {
-  construct(storage, 0);
-  return kTableViewSize;
-}
-int noHook() { return 0; }
-void releaseStorage(void* storage) { kelDestroy(static_cast<kelDatum*>(storage)); }
-const kelEntryPoint kHooks[4] = {
-    reinterpret_cast<kelEntryPoint>(&construct),
-    reinterpret_cast<kelEntryPoint>(&constructSized),
-    reinterpret_cast<kelEntryPoint>(&noHook),
-    reinterpret_cast<kelEntryPoint>(&releaseStorage),
-};
+using Constructors = kelClassConstructors<&construct, kTableViewSize>;
 struct Installer {
   Installer() { kelInstallTableViewClass(); }
 } gInstaller;
@@ -147,17 +137,9 @@ void kelInitTableViewFrom(kelDatum* storage, std::uint32_t) {
   refuse();
 }
 
-void kelTableViewCursorOf(kelDatum*) { refuse(); }
-
 const kelRoutineBinding* kelTableViewBindings(int* count) {
   *count = int(sizeof kBindings / sizeof kBindings[0]);
   return kBindings;
 }
 
-void kelInstallTableViewClass() {
-  kelExternalClassDefinition* c = kelBuiltinClassInfo[kelClassTableView];
-  if (c && c->classId == kelClassTableView) {
-    c->classConstructors = kHooks;
-    c->cConstructors = 4;
-  }
-}
+void kelInstallTableViewClass() { Constructors::install(kelClassTableView); }

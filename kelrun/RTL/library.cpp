@@ -17,6 +17,7 @@
 #include "coresvc/pathutil.h"
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/slots.h"
+#include "RTL/classhooks.h"
 
 namespace {
 
@@ -388,18 +389,7 @@ void* construct(void* storage, std::uintptr_t) {
                 kelFlagFixedClass | kelFlagAssigned | kelFlagOwnsStorage, kLibrarySize);
   return storage;
 }
-int constructSized(void* storage, const void*) {
-  construct(storage, 0);
-  return kLibrarySize;
-}
-int noHook() { return 0; }
-void releaseStorage(void* storage) { kelDestroy(static_cast<kelDatum*>(storage)); }
-const kelEntryPoint kHooks[4] = {
-    reinterpret_cast<kelEntryPoint>(&construct),
-    reinterpret_cast<kelEntryPoint>(&constructSized),
-    reinterpret_cast<kelEntryPoint>(&noHook),
-    reinterpret_cast<kelEntryPoint>(&releaseStorage),
-};
+using Constructors = kelClassConstructors<&construct, kLibrarySize>;
 struct Installer {
   Installer() { kelInstallLibraryClass(); }
 } gInstaller;
@@ -506,10 +496,4 @@ const kelRoutineBinding* kelLibraryBindings(int* count) {
   return kBindings;
 }
 
-void kelInstallLibraryClass() {
-  kelExternalClassDefinition* c = kelBuiltinClassInfo[kelClassLibrary];
-  if (c && c->classId == kelClassLibrary) {
-    c->classConstructors = kHooks;
-    c->cConstructors = 4;
-  }
-}
+void kelInstallLibraryClass() { Constructors::install(kelClassLibrary); }

@@ -39,8 +39,6 @@ TEST(TableViews, DeclaredCostsNothingUsedRefuses) {
     EXPECT_EQ(kelRaised([&] { call(b[i], 1, args); }).messageId, 35062);
   }
   EXPECT_EQ(tableViewMethods, 26);  // isAssigned among them
-  Value cursor;
-  EXPECT_EQ(kelRaised([&] { kelTableViewCursorOf(tv.v()); }).messageId, 35062);
 }
 
 // Every table dialog of System refuses, with its argument or without one.

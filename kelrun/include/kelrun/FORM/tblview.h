@@ -13,8 +13,6 @@ struct kelDatum;
 void kelInitTableView(kelDatum* storage);
 // The TableView of a UI object: built, then refused.
 [[noreturn]] void kelInitTableViewFrom(kelDatum* storage, std::uint32_t object);
-// The cursor of a TableView (TCursor attach to a TableView): refused.
-[[noreturn]] void kelTableViewCursorOf(kelDatum* tableView);
 
 // The registry's bindings of the TableView methods and the System table dialogs.
 const kelRoutineBinding* kelTableViewBindings(int* count);
