@@ -118,6 +118,8 @@ UIObject* fieldCreate(UIClassInfo* cls) {
   NewValueFormat(&f->formats);
   FFbindingFormat(&f->binding, &f->formats);
   o->layoutFlags |= 0x1D;
+  // Focusable: the focus walk lets a field take the focus, as it does a list or a button.
+  f->modeBits |= kFDMAcceptsFocus;
   return o;
 }
 
@@ -297,6 +299,7 @@ int loadFieldRecords(FormField* f, BIOSTRUCT* s, int version) {
 int fieldLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   FormField* f = static_cast<FormField*>(o);
   f->formFlags |= 0x80000;
+  f->modeBits |= kFDMAcceptsFocus;
   if (phase != 1) {
     // Phases 2 to 5 go to an open text editor; a field has none while its document is read.
     return phase == 2 ? baseOp<UIOloadOp>(kSlotLoad)(o, s, phase) : 0;
