@@ -6,6 +6,7 @@
 #include <string>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/fmtcat.h"
@@ -388,12 +389,126 @@ int searchValue(UIManager* d, UIObject* object, bool again) {
 
 }  // namespace
 
+// ---- Fill and lookup -----------------------------------------------------------------------------
+
+namespace {
+
+const FMtableViewServices* gTableView = nullptr;
+constexpr int kMapCapacity = 16;
+constexpr std::uint32_t kMapReportErrors = 0x4;
+constexpr DWORD kLookupAllCorresponding = 2, kLookupHelpAll = 4;
+
+// What a fill hands the table view and gets back with the chosen record.
+struct FillContext {
+  FormMgr* form = nullptr;
+  void* requester = nullptr;  // the target link for a fill on write
+  std::uint16_t field = 0;
+  TableLink* link = nullptr;
+  TableLink* top = nullptr;
+  const ZqeValCheckDesc* check = nullptr;
+  std::uint32_t filled = 0;
+  char table[260] = {};
+  std::uint16_t targets[kMapCapacity] = {};
+  std::uint16_t sources[kMapCapacity] = {};
+  std::uint32_t count = 0;  // at most kMapCapacity
+  std::uint32_t mapFlags = 0;
+};
+
+const ZqeValCheckDesc* validityCheck(const TableLink* link, std::uint16_t field) {
+  if (!link || !link->validityChecks || field < 1 || field > link->validityCheckCount) return nullptr;
+  return link->validityChecks[field - 1];
+}
+
+// Fills one target field from a lookup field; a target before its first record gets a new
+// record first.
+int fillPair(FillContext* c, TableLink* lookup, std::uint16_t source, std::uint16_t target) {
+  ValueProp v{};
+  if (int r = FMfieldGetValueProp(lookup, source, &v)) return r;
+  TableLink* link = c->link;
+  UIManager* d = c->form ? documentOf(c->form) : nullptr;
+  int r = 0;
+  if (d && (link->recordState & kRecBof) && !(link->recordState & kRecOn)) r = FMaddRecord(d, link);
+  if (r == 0) {
+    FDMlinkRun& run = linkRun(link);
+    const DWORD kept = run.runState & kRunFilling;
+    run.runState |= kRunFilling;  // the write starts no fill of its own
+    r = FMfieldPutValueProp(link, target, &v);
+    run.runState = (run.runState & ~kRunFilling) | kept;
+    if (r == 0 && target == c->field) {
+      c->filled = 1;
+      run.dataWord |= kDmLookupWrote;
+    }
+  }
+  FreeValueProp(&v);
+  return r;
+}
+
+}  // namespace
+
+void FMsetTableViewServices(const FMtableViewServices* services) { gTableView = services; }
+
+int FDMfill(TableLink* lookup, void* context) {
+  auto* c = static_cast<FillContext*>(context);
+  if (!lookup || !c || !c->link) return kFDMNoLookup;
+  if (lookup->recordBuffer) {
+    if (int r = fmEngine().getRecord(lookup->cursor, 0, lookup->recordBuffer, nullptr)) return r;
+    lookup->recordState |= kRecOn;
+    lookup->recordState &= ~DWORD(kRecBof | kRecEof);
+  }
+  int r = 0;
+  if (c->count) {
+    for (std::uint32_t i = 0; i < c->count && r == 0; ++i) r = fillPair(c, lookup, c->sources[i], c->targets[i]);
+    if (r == 0 && c->form) {
+      int posted = 0;
+      r = FDMcommitObjectRecord(documentOf(c->form), c->top, 0, &posted);
+    }
+  } else {
+    const ZqeFieldDesc* target = FMfldDesc(c->link, c->field);
+    const ZqeFieldDesc* first = FMfldDesc(lookup, 1);
+    if (target && first && target->type == first->type) r = fillPair(c, lookup, 1, c->field);
+    const DWORD type = c->check ? c->check->lookupType : 0;
+    if (r == 0 && (type == kLookupAllCorresponding || type == kLookupHelpAll)) {
+      // Every field of the lookup table fills the target's field of the same name and type.
+      for (WORD i = 1; i <= lookup->cursorProps.fields && r == 0; ++i) {
+        const ZqeFieldDesc* from = FMfldDesc(lookup, i);
+        for (WORD t = 1; from && t <= c->link->cursorProps.fields; ++t) {
+          const ZqeFieldDesc* to = FMfldDesc(c->link, t);
+          if (!to || t == c->field || to->type != from->type || lstrcmpiA(to->name, from->name) != 0) continue;
+          r = fillPair(c, lookup, i, t);
+          break;
+        }
+      }
+    }
+  }
+  if (r && (c->mapFlags & kMapReportErrors)) {
+    if (APInfo* app = AppGetInfo()) {
+      UIManager* d = c->form ? documentOf(c->form) : nullptr;
+      FMopenErrors(d);
+      LogErrorStack(app, DWORD(r), 1);
+      FMcloseErrors(d);
+    }
+  }
+  return r;
+}
+
 int FMlookupFill(TableLink* link, std::uint16_t field, const void* value) {
-  (void)field, (void)value;
   if (!link) return kFDMNoLookup;
   if (link->cursorProps.openMode == 1) return kFDMReadOnly;
-  // Not built: the table view's fill service.
-  return kFDMNoLookup;
+  FillContext c;
+  c.form = link->owner;
+  c.requester = link;
+  c.field = field;
+  c.link = link;
+  c.top = tupleTop(link);
+  c.check = validityCheck(link, field);
+  if (!c.check || !c.check->lookupTable[0]) return kFDMNoLookup;
+  // Not built: a server table's lookup name converted from its character set.
+  const char* base = link->fullName ? link->fullName : link->tableName;
+  if (!link->session || !base || VNMfullNameOf2nd(link->session, base, c.check->lookupTable, c.table) || !c.table[0])
+    std::snprintf(c.table, sizeof c.table, "%s", c.check->lookupTable);
+  // Without the table view loaded there is no fill service.
+  if (!gTableView || !gTableView->fillBinary) return kFDMNoLookup;
+  return gTableView->fillBinary(link->session, c.table, FMfldDesc(link, field), value, FDMfill, &c);
 }
 
 int FDMlookup(UIManager* document, UIObject* object, int mode) {

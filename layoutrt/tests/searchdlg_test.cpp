@@ -405,4 +405,48 @@ TEST_F(Searches, ARecordNumberOnARangedTableIsRefused) {
   EXPECT_EQ(33894, Action(d, 3092));  // DataSearchRecord
   EXPECT_EQ(5, LongOf(root, 1));
 }
+
+// ---- Fill on write ----------------------------------------------------------------------------------
+
+TEST_F(Searches, AWriteIntoALookupFieldFillsItFromTheLookupTableThroughTheTableView) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Cust", ZQE_FLD_ALPHA, 15),
+                                               testsupport::ZqeField("City", ZQE_FLD_ALPHA, 20)},
+                                              {{"", {1}}}, {{"1", "", ""}}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "CUST",
+                                              {testsupport::ZqeField("Cust", ZQE_FLD_ALPHA, 15),
+                                               testsupport::ZqeField("City", ZQE_FLD_ALPHA, 20)},
+                                              {{"", {1}}}, {{"Acme", "Oslo"}, {"Brix", "Rome"}}));
+  UIManager* d = Form("ORDERS");
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  ZqeValCheckDesc check{};
+  check.fieldNum = 2;
+  check.lookupType = 2;  // all corresponding
+  std::snprintf(check.lookupTable, sizeof check.lookupTable, "%s", Path("CUST").c_str());
+  ZqeValCheckDesc* checks[2] = {nullptr, &check};
+  ZqeValCheckDesc** kept = l->validityChecks;
+  const DWORD keptCount = l->validityCheckCount;
+  l->validityChecks = checks;
+  l->validityCheckCount = 2;
+  ASSERT_EQ(0, Action(d, 3078));  // DataBeginEdit
+  EXPECT_EQ(0, FMfieldPut(l, 2, "Brix"));
+  EXPECT_EQ("Brix", TextOf(l, 2));
+  EXPECT_EQ("Rome", TextOf(l, 3)) << "the same-named field of the lookup table";
+  // A value the lookup table does not have is refused and nothing is written.
+  EXPECT_EQ(34335, FMfieldPut(l, 2, "Zed"));
+  EXPECT_EQ("Brix", TextOf(l, 2));
+  // Help and fill fills the field alone.
+  check.lookupType = 3;
+  EXPECT_EQ(0, FMlookupFill(l, 2, "Acme"));
+  EXPECT_EQ("Acme", TextOf(l, 2));
+  EXPECT_EQ("Rome", TextOf(l, 3));
+  // A check that names no lookup table has no lookup.
+  check.lookupTable[0] = '\0';
+  EXPECT_EQ(33803, FMlookupFill(l, 2, "Acme"));
+  EXPECT_EQ(33803, FMlookupFill(nullptr, 2, "Acme"));
+  l->validityChecks = kept;
+  l->validityCheckCount = keptCount;
+}
 }  // namespace

@@ -12,6 +12,8 @@ struct ValueProp;
 struct Blob;
 struct BitmapRec;
 struct kelActionEvent;
+struct VNMSession;
+struct ZqeFieldDesc;
 
 // Codes of the data layer.
 constexpr int kFDMNotRunMode = 33093, kFDMInvalidTable = 33090, kFDMInvalidField = 33089, kFDMReadOnly = 33097,
@@ -132,6 +134,19 @@ LRTAPI void FDMsetStatusClock(std::uint32_t (*clock)());
 
 // ---- Fill, lookup, locate and replace ----------------------------------------------------------------
 LRTAPI int FMlookupFill(TableLink* link, std::uint16_t field, const void* value);
+// The table view's services that a fill or a lookup runs through; the table view lies above the
+// forms engine and registers them when it loads (none withdraws them). The callback gets the
+// lookup table's link on the chosen record and the context it was given.
+typedef int (*FMfillCallback)(TableLink* lookup, void* context);
+struct FMtableViewServices {
+  int (*fill)(VNMSession* session, const char* table, const ZqeFieldDesc* desc, const char* text,
+              std::uint16_t format, FMfillCallback callback, void* context);
+  int (*fillBinary)(VNMSession* session, const char* table, const ZqeFieldDesc* desc, const void* value,
+                    FMfillCallback callback, void* context);
+};
+LRTAPI void FMsetTableViewServices(const FMtableViewServices* services);
+// The fill of a target from the lookup table's chosen record (context: the fill's own).
+LRTAPI int FDMfill(TableLink* lookup, void* context);
 LRTAPI int FDMlookup(UIManager* document, UIObject* object, int mode);
 LRTAPI int FDMsearchDialog(UIManager* document, UIObject* object, int mode);
 LRTAPI int FDMsearchNext(UIManager* document, UIObject* object);
