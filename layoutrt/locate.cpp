@@ -322,6 +322,20 @@ int replaceRun(UIManager* d, FMsearch* h, std::uint32_t options) {
   }
 }
 
+// What a search found: the form moves to the record, a miss is the warning that names the text,
+// another answer is reported.
+int answerFind(UIManager* d, UIObject* object, FMsearch* h, int result) {
+  if (result == 0) {
+    moveForm(d, h->link);
+  } else if (result == 1) {
+    logNotFound(d, h->text);
+    result = kNotFound;
+  } else {
+    FMerror(d, object, result, 1);
+  }
+  return result;
+}
+
 int searchValue(UIManager* d, UIObject* object, bool again) {
   FormMgr* f = FMrecord(d);
   FDMdocumentRun* run = documentRun(d);
@@ -373,15 +387,7 @@ int searchValue(UIManager* d, UIObject* object, bool again) {
       srchClear(h);
       return e;
     }
-    result = srchFind2(h, options);
-    if (result == 0) {
-      moveForm(d, h->link);
-    } else if (result == 1) {
-      logNotFound(d, h->text);
-      result = kNotFound;
-    } else {
-      FMerror(d, object, result, 1);
-    }
+    result = answerFind(d, object, h, srchFind2(h, options));
   }
   srchClear(h);
   return result;
@@ -537,15 +543,10 @@ int FDMsearchNext(UIManager* document, UIObject* object) {
     return r;
   }
   int result = postBeforeSearch(document, h->link);
-  if (result == 0) result = srchFind2(h, kFMFindForward);
-  if (result == 0) {
-    moveForm(document, h->link);
-  } else if (result == 1) {
-    logNotFound(document, h->text);
-    result = kNotFound;
-  } else {
+  if (result == 0)
+    result = answerFind(document, object, h, srchFind2(h, kFMFindForward));
+  else
     FMerror(document, object, result, 1);
-  }
   srchClear(h);
   return result;
 }

@@ -31,6 +31,18 @@ struct RecordNumber {
   HWND desktop;
 };
 
+// Ends a search dialog with its answer; its record property goes first.
+INT_PTR finish(HWND dialog, INT_PTR answer) {
+  RemovePropA(dialog, kRecordProp);
+  EndDialog(dialog, answer);
+  return TRUE;
+}
+// Sends the desktop the help message with the dialog's context.
+void sendHelp(HWND dialog, HWND known, WPARAM context) {
+  HWND desktop = known ? known : GetDesktop(dialog);
+  if (desktop) SendMessageA(desktop, kHelpMessage, context, 0);
+}
+
 // The number typed, when it is one the table has.
 bool typedNumber(HWND dialog, const RecordNumber* r, LONG* n) {
   char text[22] = {};
@@ -42,10 +54,7 @@ bool typedNumber(HWND dialog, const RecordNumber* r, LONG* n) {
   return true;
 }
 
-void help(HWND dialog, const RecordNumber* r) {
-  HWND desktop = r && r->desktop ? r->desktop : GetDesktop(dialog);
-  if (desktop) SendMessageA(desktop, kHelpMessage, kRecordNumberHelp, 0);
-}
+void help(HWND dialog, const RecordNumber* r) { sendHelp(dialog, r ? r->desktop : nullptr, kRecordNumberHelp); }
 
 INT_PTR CALLBACK recordNumberProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* r = static_cast<RecordNumber*>(GetPropA(dialog, kRecordProp));
@@ -87,14 +96,9 @@ INT_PTR CALLBACK recordNumberProc(HWND dialog, UINT message, WPARAM wParam, LPAR
             return TRUE;
           }
           r->current = n;
-          RemovePropA(dialog, kRecordProp);
-          EndDialog(dialog, 1);
-          return TRUE;
+          return finish(dialog, 1);
         }
-        case IDCANCEL:
-          RemovePropA(dialog, kRecordProp);
-          EndDialog(dialog, 0);
-          return TRUE;
+        case IDCANCEL: return finish(dialog, 0);
         case kHelpButton: help(dialog, r); return TRUE;
         default: return FALSE;
       }
@@ -177,11 +181,6 @@ void enableOk(HWND dialog, const FieldChoice* c) { EnableWindow(GetDlgItem(dialo
 WPARAM helpContext(int dialog) {
   return dialog == kFieldDialog ? kFieldHelp : dialog == kValueDialog ? kValueHelp : kReplaceHelp;
 }
-void sendHelp(HWND dialog, HWND known, WPARAM context) {
-  HWND desktop = known ? known : GetDesktop(dialog);
-  if (desktop) SendMessageA(desktop, kHelpMessage, context, 0);
-}
-
 void setMatchOptions(HWND dialog, std::uint32_t options) {
   const int radio = (options & kFMSearchExact) ? kExactRadio : (options & kFMSearchAdvanced) ? kAdvancedRadio : kWildRadio;
   CheckRadioButton(dialog, kExactRadio, kAdvancedRadio, radio);
@@ -264,14 +263,9 @@ INT_PTR CALLBACK fieldChoiceProc(HWND dialog, UINT message, WPARAM wParam, LPARA
               r->options &= ~kFMSearchCase;
             if (c->dialog == kReplaceDialog) GetDlgItemTextA(dialog, kReplaceEdit, r->replacement, sizeof r->replacement);
           }
-          RemovePropA(dialog, kRecordProp);
-          EndDialog(dialog, 1);
-          return TRUE;
+          return finish(dialog, 1);
         }
-        case IDCANCEL:
-          RemovePropA(dialog, kRecordProp);
-          EndDialog(dialog, 0);
-          return TRUE;
+        case IDCANCEL: return finish(dialog, 0);
         case kHelpButton: sendHelp(dialog, c->desktop, helpContext(c->dialog)); return TRUE;
         default: return FALSE;
       }
@@ -324,11 +318,8 @@ INT_PTR CALLBACK matchProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         case kSkipRadio: *choice = kFMReplaceSkip; return TRUE;
         case kChangeRadio: *choice = kFMReplaceThis; return TRUE;
         case kChangeAllRadio: *choice = kFMReplaceAll; return TRUE;
-        case IDOK:
-        case IDCANCEL:
-          RemovePropA(dialog, kRecordProp);
-          EndDialog(dialog, LOWORD(wParam) == IDOK ? 1 : 0);
-          return TRUE;
+        case IDOK: return finish(dialog, 1);
+        case IDCANCEL: return finish(dialog, 0);
         case kHelpButton: sendHelp(dialog, nullptr, kMatchHelp); return TRUE;
         default: return FALSE;
       }
