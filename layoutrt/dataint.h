@@ -97,6 +97,7 @@ struct FDMdocumentRun {
   DWORD linkCount = 0;
   int notifyDepth = 0;
   int lastError = 0;  // the error an action reported last (reported once)
+  FMsearch* preparedSearch = nullptr;  // the form's prepared search of Locate and Locate Next
 };
 constexpr DWORD kDocEdit = 0x1, kDocReplace = 0x2, kDocShowDeleted = 0x4, kDocFieldView = 0x8, kDocMemoView = 0x10,
                 kDocPersistView = 0x20, kDocDeferredUpdate = 0x40;
@@ -107,6 +108,10 @@ UIManager* documentOf(FormMgr* f);
 // Records that the record belongs to the document (the links know only the record).
 void bindDocument(FormMgr* f, UIManager* document);
 void forgetDocument(FormMgr* f);
+// Frees the document's prepared search.
+void FDMforgetSearch(FDMdocumentRun* run);
+// Whether the link shows a filtered or ranged record set (which has no record numbers).
+bool FMlinkFiltered(const TableLink* link);
 // The focus is in the document's window or one of its children.
 inline bool formHasFocus(const FormMgr* f) {
   if (!f->frame) return false;

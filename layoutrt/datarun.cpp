@@ -74,6 +74,7 @@ void forgetDocument(FormMgr* f) {
   auto& runs = documentRuns();
   auto it = runs.find(f);
   if (it == runs.end()) return;
+  FDMforgetSearch(&it->second);
   delete[] it->second.links;
   runs.erase(it);
 }

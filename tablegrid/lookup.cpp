@@ -5,6 +5,7 @@
 
 #include "coresvc/dbsvc.h"
 #include "coresvc/tablelink.h"
+#include "layoutrt/data.h"
 #include "tglookup.h"
 
 namespace tablegrid {
@@ -164,3 +165,13 @@ int LookupCB(TableLink* lookup, void* data) {
 }
 
 }  // namespace tablegrid
+
+// The forms engine fills fields through the table view's fill services; they are handed over
+// when the library loads and withdrawn when it unloads.
+namespace {
+const FMtableViewServices kFillServices{tablegrid::FillService, tablegrid::FillServiceBinary};
+struct FillServicesRegistration {
+  FillServicesRegistration() { FMsetTableViewServices(&kFillServices); }
+  ~FillServicesRegistration() { FMsetTableViewServices(nullptr); }
+} gFillServicesRegistration;
+}  // namespace

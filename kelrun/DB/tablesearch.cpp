@@ -109,6 +109,8 @@ int regTSSearchVP(RegTSHandle* h, int field, const void* valueProp, int flags, i
     // The value record as a script value of its own class (a blank record a blank value).
     std::uint8_t record[kelRec::Size];
     std::memcpy(record, valueProp, sizeof record);
+    // The caller keeps what the record points to.
+    kelRec::setWord(record, kelRec::Flags, kelRec::word(record, kelRec::Flags) & ~kelRec::Owns);
     Temp value(kelInitValueProp);
     kelSlotOf<int (*)(kelDatum*, std::uint8_t*, int)>(value.v(), kelSlotAssignValueProp)(value.v(), record, 0);
     kelValuePropResolve(value.v());

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/fmtcat.h"
 #include "coresvc/startup.h"
 #include "datafixture.h"
+#include "objsvc/props.h"
 #include "uidriver/uidriver.h"
 
 namespace {
@@ -104,4 +106,347 @@ TEST_F(SearchFields, TheRecordNumberDialogTakesOnlyANumberTheTableHas) {
   EXPECT_EQ(33832, SearchSeq(desk->window(), desk->window(), FMrecord(empty)->dataModel));
 }
 
+
+// ---- The field, value and replace dialogs ----------------------------------------------------------
+
+std::vector<std::string> ComboTexts(HWND dialog, int id, UINT count, UINT get) {
+  std::vector<std::string> out;
+  const LRESULT n = SendDlgItemMessageA(dialog, id, count, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    char text[128] = {};
+    SendDlgItemMessageA(dialog, id, get, WPARAM(i), reinterpret_cast<LPARAM>(text));
+    out.push_back(text);
+  }
+  return out;
+}
+
+TEST_F(SearchFields, TheValueDialogOffersSearchableFieldsAndItsChoicesSetTheOptions) {
+  // The only field that can be searched is the last one.
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ONLY",
+                                              {testsupport::ZqeField("Raw", ZQE_FLD_BYTES, 16),
+                                               testsupport::ZqeField("Pic", ZQE_FLD_BLOB, 0, ZQE_SUB_GRAPHIC),
+                                               testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)},
+                                              {}));
+  UIManager* d = Form("ONLY");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  TableLink* l = FMrecord(d)->dataModel;
+  FMsearchRecord r{};
+  r.link = l;
+  std::snprintf(r.text, sizeof r.text, "%s", "Ann");
+  r.options = kFMSearchExact | kFMSearchAnchored;
+  std::vector<std::string> entries;
+  std::string shown;
+  bool okAtStart = false;
+  ui::AddDialogRule({"", 28303},
+                    {ui::Run([&](HWND dialog) {
+                       entries = ComboTexts(dialog, 513, CB_GETCOUNT, CB_GETLBTEXT);
+                       char text[64] = {};
+                       GetDlgItemTextA(dialog, 514, text, sizeof text);
+                       shown = text;
+                       okAtStart = IsWindowEnabled(GetDlgItem(dialog, IDOK)) != 0;
+                       EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(dialog, 517));
+                     }),
+                     ui::TypeInto(514, "A.."), ui::PressButton(518), ui::SetCheck(516, BST_CHECKED),
+                     ui::PressButton(IDOK)},
+                    true);
+  EXPECT_EQ(0, SearchValue(desk->window(), desk->window(), l, &r));
+  EXPECT_EQ((std::vector<std::string>{"Name"}), entries);
+  EXPECT_EQ("Ann", shown);
+  EXPECT_TRUE(okAtStart);
+  EXPECT_EQ(3, r.field) << "the last field, the only one offered, is preselected";
+  EXPECT_STREQ("A..", r.text);
+  // "@ and .." clears exact and advanced matching (and the anchored option); the box adds case.
+  EXPECT_EQ(kFMSearchCase, r.options);
+  EXPECT_EQ(l, r.link);
+  // Advanced matching clears exact matching; Cancel answers 33091.
+  ui::AddDialogRule({"", 28303}, {ui::PressButton(517), ui::PressButton(519), ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(33091, SearchValue(desk->window(), desk->window(), l, &r));
+  EXPECT_EQ(kFMSearchCase | kFMSearchAdvanced, r.options);
+  // The field dialog lists every field; a double click on one chooses it.
+  std::int32_t field = 3;
+  std::vector<std::string> all;
+  ui::AddDialogRule({"", 28302},
+                    {ui::Run([&](HWND dialog) {
+                       all = ComboTexts(dialog, 512, LB_GETCOUNT, LB_GETTEXT);
+                       SendDlgItemMessageA(dialog, 512, LB_SETCURSEL, 1, 0);
+                       SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(512, LBN_DBLCLK),
+                                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, 512)));
+                     })},
+                    true);
+  EXPECT_EQ(0, SearchField(desk->window(), desk->window(), l, &field));
+  EXPECT_EQ((std::vector<std::string>{"Raw", "Pic", "Name"}), all);
+  EXPECT_EQ(2, field);
+}
+
+TEST_F(SearchFields, ADetailsFieldsAreQualifiedWithItsTableAndTheReplacementIsKept) {
+  Orders("ORDERS", 3);
+  Lines("LINES", 3, 2);
+  UIManager* d = Form("ORDERS");
+  TableLink* lines = Detail(d, FMrecord(d)->dataModel, "LINES");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  FMsearchRecord r{};
+  r.link = lines;
+  r.field = 3;
+  std::vector<std::string> entries;
+  std::string selected;
+  ui::AddDialogRule({"", 28304},
+                    {ui::Run([&](HWND dialog) {
+                       entries = ComboTexts(dialog, 513, CB_GETCOUNT, CB_GETLBTEXT);
+                       selected = std::to_string(SendDlgItemMessageA(dialog, 513, CB_GETCURSEL, 0, 0));
+                     }),
+                     ui::TypeInto(514, "L1.1"), ui::TypeInto(515, "new"), ui::PressButton(IDOK)},
+                    true);
+  EXPECT_EQ(0, SearchReplace(desk->window(), desk->window(), lines, &r));
+  ASSERT_EQ(3u, entries.size());
+  for (const std::string& e : entries) EXPECT_EQ(0u, e.find("LINES")) << e;
+  EXPECT_NE(std::string::npos, entries[2].find("Text"));
+  EXPECT_EQ("2", selected) << "the record's field";
+  EXPECT_STREQ("new", r.replacement);
+  EXPECT_EQ(3, r.field);
+}
+
+TEST_F(SearchFields, FoundAMatchOffersTheChoiceAndPresetsChangingThisOne) {
+  int choice = -1;
+  ui::AddDialogRule({"", 28120}, {ui::PressButton(IDOK)}, true);
+  EXPECT_EQ(1, ReplaceThis(desk->window(), &choice));
+  EXPECT_EQ(kFMReplaceThis, choice);
+  ui::AddDialogRule({"", 28120}, {ui::PressButton(323), ui::PressButton(IDOK)}, true);
+  EXPECT_EQ(1, ReplaceThis(desk->window(), &choice));
+  EXPECT_EQ(kFMReplaceAll, choice);
+  ui::AddDialogRule({"", 28120}, {ui::PressButton(321), ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(0, ReplaceThis(desk->window(), &choice));
+  EXPECT_EQ(kFMReplaceSkip, choice);
+}
+
+// ---- Prepared searches ----------------------------------------------------------------------------
+
+extern "C" void kelFiniKelDatabase(HWND window);
+
+// The searches run through the class library's TCursors, whose defaults (session, database)
+// are released once the tables are closed.
+class Searches : public data_test::DataTest {
+ protected:
+  void TearDown() override {
+    for (UIManager* d : docs) FMcloseAllTables(d);
+    kelFiniKelDatabase(desk->window());
+    DataTest::TearDown();
+  }
+};
+
+TEST_F(Searches, ADateTypedInTheFieldsDisplayFormatIsFoundWhateverTheStoredForm) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(
+                        db, "BORN", {testsupport::ZqeField("Id", ZQE_FLD_LONG), testsupport::ZqeField("Born", ZQE_FLD_DATE)},
+                        {{"", {1}}}, {{"1", "738000"}, {"2", "738957"}, {"3", "739100"}}));
+  UIManager* d = Form("BORN");
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, Action(d, 3072));
+  ASSERT_EQ(2, LongOf(l, 1));
+  WORD dotted = 0, usual = 0;
+  ASSERT_EQ(0u, FmtStr2Hdl(desk->window(), "DD2M2Y3O(%D.%M.%Y)", "dd.mm.yyyy", &dotted, FALSE));
+  ASSERT_EQ(0u, FmtGetVdlDef(ZQE_FLD_DATE, 0, &usual));
+  // The second record's date as the user sees it in each format.
+  ValueProp stored{}, text{};
+  ASSERT_EQ(0, FMrecBufGetValuePropRPOnly(l, nullptr, 2, &stored));
+  ASSERT_EQ(0, ConvertValueProp(&stored, &text, kVTText, dotted, nullptr));
+  const std::string typedDotted = VPtext(&text);
+  FreeValueProp(&text);
+  ASSERT_EQ(0, ConvertValueProp(&stored, &text, kVTText, usual, nullptr));
+  const std::string typedUsual = VPtext(&text);
+  FreeValueProp(&text);
+  ASSERT_NE(typedDotted, typedUsual);
+  ASSERT_EQ(0, Action(d, 3076));
+  for (auto [typed, format] : {std::pair{typedDotted, dotted}, std::pair{typedUsual, usual}}) {
+    ASSERT_EQ(0, Action(d, 3076));
+    FMsearch* h = nullptr;
+    ASSERT_EQ(0, srchPrepare(l, 2, format, typed.c_str(), nullptr, kFMSearchExact, &h)) << typed;
+    EXPECT_EQ(0, srchFind(h, 0)) << typed;
+    EXPECT_EQ(2, LongOf(l, 1)) << typed;
+    srchEnd(h);
+  }
+  // A text that is no date in the format is the conversion's failure; an empty one searches blank.
+  FMsearch* h = nullptr;
+  EXPECT_NE(0, srchPrepare(l, 2, dotted, "31.31.2020", nullptr, kFMSearchExact, &h));
+  EXPECT_EQ(nullptr, h);
+  ASSERT_EQ(0, srchPrepare(l, 2, dotted, "", nullptr, kFMSearchExact, &h));
+  EXPECT_EQ(1, srchFind(h, 0));
+  srchEnd(h);
+}
+
+TEST_F(Searches, AnExactSearchOfAMemoIsAnchoredWithPeriodsAndAtSignsEscaped) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "NOTES",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Note", ZQE_FLD_BLOB, 0, ZQE_SUB_MEMO)},
+                                              {{"", {1}}}));
+  {
+    hZqeCur c = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, Path("NOTES").c_str(), "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+    ZqeCursorProps props;
+    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &props));
+    std::vector<BYTE> rec(props.recBufSize);
+    const char* memos[] = {"axb", "a.b", "a@b", "xa.by", "A.B"};
+    for (LONG id = 1; id <= 5; ++id) {
+      ASSERT_EQ(ZQE_OK, ZqeInitRecord(c, rec.data()));
+      ASSERT_EQ(ZQE_OK, ZqePutField(c, 1, rec.data(), &id));
+      const char* m = memos[id - 1];
+      ASSERT_EQ(ZQE_OK, ZqeOpenBlob(c, rec.data(), 2, ZQE_BLOB_READWRITE));
+      ASSERT_EQ(ZQE_OK, ZqePutBlob(c, rec.data(), 2, 0, DWORD(std::strlen(m)), m));
+      ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+      ZqeFreeBlob(c, rec.data(), 0);
+    }
+    ZqeCloseCursor(&c);
+  }
+  UIManager* d = Form("NOTES");
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  struct Case {
+    const char* text;
+    std::uint32_t options;
+    std::vector<LONG> found;  // in order, from the first record on
+  } cases[] = {
+      {"a.b", kFMSearchExact | kFMSearchCase, {2}},           // not "axb", not inside "xa.by"
+      {"a@b", kFMSearchExact | kFMSearchCase, {3}},           // "@" is itself
+      {"a.b", kFMSearchExact, {2, 5}},                        // ignoring case
+      {"a@b", kFMSearchCase, {1, 2, 3}},                      // a pattern when not exact
+      {"a.b", kFMSearchAdvanced | kFMSearchCase, {2, 4}},     // advanced: anywhere, "." itself
+  };
+  for (const Case& c : cases) {
+    FMsearch* h = nullptr;
+    ASSERT_EQ(0, srchPrepare(l, 2, 0, c.text, nullptr, c.options, &h)) << c.text;
+    std::vector<LONG> found;
+    for (int r = srchFind(h, 0); r == 0 && found.size() < 6; r = srchFind(h, 1)) found.push_back(LongOf(l, 1));
+    EXPECT_EQ(c.found, found) << c.text << " options " << c.options;
+    srchEnd(h);
+  }
+}
+
+// ---- The form's Locate, Locate Next, Locate and Replace and Locate Record Number ------------------------
+
+TEST_F(Searches, TheFormLocatesAValueAndTheNextOnesAndSaysWhenThereIsNone) {
+  Orders("ORDERS", 20);
+  UIManager* d = Form("ORDERS");
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  auto nameField = [](HWND dialog) { SendDlgItemMessageA(dialog, 513, CB_SETCURSEL, 1, 0); };
+  ui::AddDialogRule({"", 28303}, {ui::Run(nameField), ui::TypeInto(514, "O1.."), ui::PressButton(IDOK)}, true);
+  EXPECT_EQ(0, Action(d, 3089));  // DataSearch
+  EXPECT_EQ(1, LongOf(l, 1));
+  EXPECT_EQ(0, Action(d, 3090));  // DataSearchNext goes on from the record
+  EXPECT_EQ(10, LongOf(l, 1));
+  EXPECT_EQ(0, Action(d, 3090));
+  EXPECT_EQ(11, LongOf(l, 1));
+  // A value not there: the record stays, the search text is named in the warning.
+  std::string preset;
+  ui::AddDialogRule({"", 28303},
+                    {ui::Run([&](HWND dialog) {
+                       char text[64] = {};
+                       GetDlgItemTextA(dialog, 514, text, sizeof text);
+                       preset = text;
+                     }),
+                     ui::TypeInto(514, "Q7"), ui::PressButton(517), ui::PressButton(IDOK)},
+                    true);
+  EXPECT_NE(0, Action(d, 3089));
+  EXPECT_EQ("O1..", preset) << "the prepared search comes back into the dialog";
+  EXPECT_EQ(11, LongOf(l, 1));
+  // Cancel changes nothing.
+  ui::AddDialogRule({"", 28303}, {ui::PressButton(IDCANCEL)}, true);
+  Action(d, 3089);
+  EXPECT_EQ(11, LongOf(l, 1));
+}
+
+TEST_F(Searches, ChangingAllOccurrencesReplacesEachMatchAndEndsWithoutAMessage) {
+  Orders("ORDERS", 12);
+  UIManager* d = Form("ORDERS");
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, Action(d, 3078));  // DataBeginEdit
+  ui::AddDialogRule({"", 28304},
+                    {ui::Run([](HWND dialog) { SendDlgItemMessageA(dialog, 513, CB_SETCURSEL, 1, 0); }),
+                     ui::TypeInto(514, "O1@"), ui::TypeInto(515, "Ten-up"), ui::PressButton(IDOK)},
+                    true);
+  // The first match is skipped, the second changed, then all the others (the newest rule
+  // answers first).
+  ui::AddDialogRule({"", 28120}, {ui::PressButton(323), ui::PressButton(IDOK)}, true);
+  ui::AddDialogRule({"", 28120}, {ui::PressButton(IDOK)}, true);
+  ui::AddDialogRule({"", 28120}, {ui::PressButton(321), ui::PressButton(IDOK)}, true);
+  EXPECT_EQ(0, Action(d, 3091));  // DataSearchReplace
+  ASSERT_EQ(0, Action(d, 3079));  // DataEndEdit posts the last change
+  std::vector<std::string> names;
+  hZqeCur cur = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, Path("ORDERS").c_str(), "", "", "", 0, 1, 0, 0, 0, nullptr, &cur));
+  ZqeCursorProps props{};
+  ZqeGetCursorProps(cur, &props);
+  std::vector<BYTE> rec(props.recBufSize);
+  while (ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK) {
+    char name[32] = {};
+    WORD blank = 0;
+    ZqeGetField(cur, 2, rec.data(), name, &blank);
+    names.push_back(name);
+  }
+  ZqeCloseCursor(&cur);
+  ASSERT_EQ(12u, names.size());
+  EXPECT_EQ("O9", names[8]);
+  EXPECT_EQ("O10", names[9]) << "skipped";
+  EXPECT_EQ("Ten-up", names[10]);
+  EXPECT_EQ("Ten-up", names[11]) << "changed with all the others";
+  (void)l;
+}
+
+TEST_F(Searches, ARecordNumberOnARangedTableIsRefused) {
+  Orders("ORDERS", 12);
+  UIManager* d = Form("ORDERS");
+  TableLink* root = FMrecord(d)->dataModel;
+  const std::string range("5\0" "10\0", 5);
+  root->rangeValues = static_cast<BYTE*>(fastmalloc(DWORD(range.size())));
+  std::memcpy(root->rangeValues, range.data(), range.size());
+  root->rangeValuesSize = DWORD(range.size());
+  Run(d);
+  EXPECT_EQ(5, LongOf(root, 1));
+  EXPECT_EQ(33894, Action(d, 3092));  // DataSearchRecord
+  EXPECT_EQ(5, LongOf(root, 1));
+}
+
+// ---- Fill on write ----------------------------------------------------------------------------------
+
+TEST_F(Searches, AWriteIntoALookupFieldFillsItFromTheLookupTableThroughTheTableView) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Cust", ZQE_FLD_ALPHA, 15),
+                                               testsupport::ZqeField("City", ZQE_FLD_ALPHA, 20)},
+                                              {{"", {1}}}, {{"1", "", ""}}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "CUST",
+                                              {testsupport::ZqeField("Cust", ZQE_FLD_ALPHA, 15),
+                                               testsupport::ZqeField("City", ZQE_FLD_ALPHA, 20)},
+                                              {{"", {1}}}, {{"Acme", "Oslo"}, {"Brix", "Rome"}}));
+  UIManager* d = Form("ORDERS");
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  ZqeValCheckDesc check{};
+  check.fieldNum = 2;
+  check.lookupType = 2;  // all corresponding
+  std::snprintf(check.lookupTable, sizeof check.lookupTable, "%s", Path("CUST").c_str());
+  ZqeValCheckDesc* checks[2] = {nullptr, &check};
+  ZqeValCheckDesc** kept = l->validityChecks;
+  const DWORD keptCount = l->validityCheckCount;
+  l->validityChecks = checks;
+  l->validityCheckCount = 2;
+  ASSERT_EQ(0, Action(d, 3078));  // DataBeginEdit
+  EXPECT_EQ(0, FMfieldPut(l, 2, "Brix"));
+  EXPECT_EQ("Brix", TextOf(l, 2));
+  EXPECT_EQ("Rome", TextOf(l, 3)) << "the same-named field of the lookup table";
+  // A value the lookup table does not have is refused and nothing is written.
+  EXPECT_EQ(34335, FMfieldPut(l, 2, "Zed"));
+  EXPECT_EQ("Brix", TextOf(l, 2));
+  // Help and fill fills the field alone.
+  check.lookupType = 3;
+  EXPECT_EQ(0, FMlookupFill(l, 2, "Acme"));
+  EXPECT_EQ("Acme", TextOf(l, 2));
+  EXPECT_EQ("Rome", TextOf(l, 3));
+  // A check that names no lookup table has no lookup.
+  check.lookupTable[0] = '\0';
+  EXPECT_EQ(33803, FMlookupFill(l, 2, "Acme"));
+  EXPECT_EQ(33803, FMlookupFill(nullptr, 2, "Acme"));
+  l->validityChecks = kept;
+  l->validityCheckCount = keptCount;
+}
 }  // namespace

@@ -12,6 +12,8 @@ struct ValueProp;
 struct Blob;
 struct BitmapRec;
 struct kelActionEvent;
+struct VNMSession;
+struct ZqeFieldDesc;
 
 // Codes of the data layer.
 constexpr int kFDMNotRunMode = 33093, kFDMInvalidTable = 33090, kFDMInvalidField = 33089, kFDMReadOnly = 33097,
@@ -156,6 +158,19 @@ LRTAPI void FDMsetStatusClock(std::uint32_t (*clock)());
 
 // ---- Fill, lookup, locate and replace ----------------------------------------------------------------
 LRTAPI int FMlookupFill(TableLink* link, std::uint16_t field, const void* value);
+// The table view's services that a fill or a lookup runs through; the table view lies above the
+// forms engine and registers them when it loads (none withdraws them). The callback gets the
+// lookup table's link on the chosen record and the context it was given.
+typedef int (*FMfillCallback)(TableLink* lookup, void* context);
+struct FMtableViewServices {
+  int (*fill)(VNMSession* session, const char* table, const ZqeFieldDesc* desc, const char* text,
+              std::uint16_t format, FMfillCallback callback, void* context);
+  int (*fillBinary)(VNMSession* session, const char* table, const ZqeFieldDesc* desc, const void* value,
+                    FMfillCallback callback, void* context);
+};
+LRTAPI void FMsetTableViewServices(const FMtableViewServices* services);
+// The fill of a target from the lookup table's chosen record (context: the fill's own).
+LRTAPI int FDMfill(TableLink* lookup, void* context);
 LRTAPI int FDMlookup(UIManager* document, UIObject* object, int mode);
 LRTAPI int FDMsearchDialog(UIManager* document, UIObject* object, int mode);
 LRTAPI int FDMsearchNext(UIManager* document, UIObject* object);
@@ -166,6 +181,46 @@ LRTAPI int FMsearchableField(TableLink* link, std::uint16_t field);
 // The "Locate Record Number" dialog on the link, owned by the owner window or else by the
 // desktop's focus window; OK moves the link to the number typed. 0, or 33091 for Cancel.
 LRTAPI int SearchSeq(HWND caller, HWND owner, TableLink* link);
+
+// The search record of the locate dialogs, in and out.
+constexpr std::uint32_t kFMSearchExact = 0x1, kFMSearchCase = 0x2, kFMSearchAdvanced = 0x4, kFMSearchAnchored = 0x8;
+struct FMsearchRecord {
+  TableLink* link;
+  std::int32_t field;  // 0 for none
+  HWND owner;
+  char text[256];
+  char replacement[256];
+  std::uint32_t options;  // kFMSearch...
+};
+// The dialogs "Locate Field" (all fields), "Locate Value" and "Locate and Replace" (the fields
+// that can be searched) over the top of the link's virtual tuple: 0 for OK, 33091 for Cancel.
+LRTAPI int SearchField(HWND caller, HWND owner, TableLink* link, std::int32_t* field);
+LRTAPI int SearchValue(HWND caller, HWND owner, TableLink* link, FMsearchRecord* record);
+LRTAPI int SearchReplace(HWND caller, HWND owner, TableLink* link, FMsearchRecord* record);
+// "Found a Match": the choice for this match; 1 for OK, 0 for Cancel.
+constexpr int kFMReplaceSkip = 0, kFMReplaceThis = 1, kFMReplaceAll = 2;
+LRTAPI int ReplaceThis(HWND owner, int* choice);
+
+// A prepared search of one field of a link, by value or by pattern, run through the executor's
+// table search. Options as the search record's.
+struct FMsearch;
+// Options of the searches: 0x1 from the first record (no synchronising to the link first), 0x2
+// forward (always), 0x10 a search of a replace run.
+constexpr std::uint32_t kFMFindFromFirst = 0x1, kFMFindForward = 0x2, kFMFindReplaceRun = 0x10;
+// 0, 33025 when out of memory or no table search could be made, or the failure to convert a
+// nonempty text to the field's type with the format.
+LRTAPI int srchPrepare(TableLink* link, std::uint16_t field, std::uint16_t format, const char* text,
+                       const char* replacement, std::uint32_t options, FMsearch** out);
+// A search for a binary value (exact, case-sensitive); no value searches for a blank one.
+LRTAPI FMsearch* srchPrepareBinary(TableLink* link, std::uint16_t field, const void* blob);
+// 0 found (the link stands on the record), 1 not found, else an error code.
+LRTAPI int srchFind(FMsearch* search, int fromLinkRecord);
+LRTAPI int srchFind2(FMsearch* search, std::uint32_t options);
+LRTAPI void srchEnd(FMsearch* search);
+LRTAPI int srchUpdate(FMsearch* search, TableLink* link);
+LRTAPI void srchClear(FMsearch* search);
+LRTAPI TableLink* srchLink(const FMsearch* search);
+LRTAPI std::uint16_t srchField(const FMsearch* search);
 
 // ---- The mode indicators of the status line ----------------------------------------------------------
 // In run mode: "Edit " or "View", "Locked " while the active record is locked, and the view.
