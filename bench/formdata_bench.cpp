@@ -21,9 +21,8 @@
 #include "layoutrt/runmode.h"
 #include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
+#include "form_bench.h"
 #include "zqe_bench_util.h"
-
-extern "C" LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM, LPARAM);
 
 namespace {
 
@@ -140,22 +139,11 @@ long rawWalk(const std::string& dir, long* sum) {
 
 int main(int argc, char** argv) {
   const long n = argc > 1 ? std::atol(argv[1]) : 100000;
-  char tmpl[] = "/tmp/formdatabenchXXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  const std::string dir = tmpl;
-  const std::string dos = vrplat::DosPathOf(dir);
-  APinit(nullptr);
-  DriftalEntry(nullptr, 0, 0, 0);
-  RegisterFormObjects(nullptr);
-  VNMSession* session = nullptr;
-  if (VNMinit(&session, nullptr, nullptr, dos.c_str(), dos.c_str()) || !session) {
-    std::fprintf(stderr, "no engine session\n");
-    return 1;
-  }
-  AppGetInfo()->session = session;
-  hZqeDb db = 0;
-  if (!Check(ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db), "open database"))
-    return 1;
+  formbench::Start start;
+  if (!formbench::StartForms("formdatabench", start)) return 1;
+  const std::string& dir = start.dir;
+  const std::string& dos = start.dos;
+  hZqeDb db = start.db;
   if (!fill(db, n)) return 1;
 
   auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Form")));
@@ -167,9 +155,7 @@ int main(int argc, char** argv) {
   if (!r) r = FMaddTableToDataModel(d, (dos + "\\LINES").c_str(), &lines);
   if (!r) r = FMdmLinkTables(d, "ORDERS", "LINES", id, 1, order, 1, nullptr);
   if (!r) {
-    FMcloseAllTables(d);
-    FMrecord(d)->runState |= kFMRunMode;
-    r = FMopenAllTables(d);
+    r = formbench::OpenInRunMode(d);
   }
   if (r) {
     std::fprintf(stderr, "the form's data model could not be opened (%d)\n", r);
@@ -199,7 +185,7 @@ int main(int argc, char** argv) {
   FMcloseAllTables(d);
   UIOdestroy(d);
   ZqeCloseDatabase(&db);
-  VNMexit(session);
+  VNMexit(AppGetInfo()->session);
   ClearErrorStack(AppGetInfo());
   DriftalEntry(nullptr, 3, 0, 0);
   (void)std::system(("rm -rf '" + dir + "'").c_str());

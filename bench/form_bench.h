@@ -1,0 +1,53 @@
+// The start every benchmark of a running form shares: a scratch folder, the forms engine with its
+// classes, an engine session over the folder and a database in it; and the run-mode open of a
+// form's data model once its tables are added.
+#pragma once
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
+#include "layoutrt/data.h"
+#include "layoutrt/layoutrt.h"
+#include "layoutrt/runmode.h"
+#include "vrplat/hostpath.h"
+#include "zqe/zqe.h"
+#include "zqe_bench_util.h"
+
+extern "C" LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM, LPARAM);
+
+namespace formbench {
+
+struct Start {
+  std::string dir, dos;  // the scratch folder, and its name as the engine sees it
+  hZqeDb db = 0;
+};
+
+// False (with a message) when a step fails.
+inline bool StartForms(const char* name, Start& s) {
+  std::string tmpl = std::string("/tmp/") + name + "XXXXXX";
+  if (!mkdtemp(tmpl.data())) return false;
+  s.dir = tmpl;
+  s.dos = vrplat::DosPathOf(s.dir);
+  APinit(nullptr);
+  DriftalEntry(nullptr, 0, 0, 0);
+  RegisterFormObjects(nullptr);
+  VNMSession* session = nullptr;
+  if (VNMinit(&session, nullptr, nullptr, s.dos.c_str(), s.dos.c_str()) || !session) {
+    std::fprintf(stderr, "no engine session\n");
+    return false;
+  }
+  AppGetInfo()->session = session;
+  return benchzqe::Check(ZqeOpenDatabase(s.dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &s.db),
+                         "open database");
+}
+
+// Opens the data model of a form in run mode: 0, or the error of the open.
+inline int OpenInRunMode(UIManager* d) {
+  FMcloseAllTables(d);
+  FMrecord(d)->runState |= kFMRunMode;
+  return FMopenAllTables(d);
+}
+
+}  // namespace formbench
