@@ -280,19 +280,10 @@ int loadFieldRecords(FormField* f, BIOSTRUCT* s, int version) {
   std::vector<std::uint8_t> body;
   for (;;) {
     if (FMrecordBytesLeft(s) <= 0) return 0;
-    BIORECORD r{};
-    if (int rc = bioOpenRecord(s, &r)) return rc;
-    const LONG length = r.shortLength > 0 ? r.shortLength : r.longLength;
-    const LONG n = length - (bioGetPosition(s) - r.start);
-    if (n < 0 || n > FMrecordBytesLeft(s)) return BIOERR_RECLEN;
-    body.resize(std::size_t(n));
-    if (n > 0) {
-      if (int rc = bioRead(s, body.data(), n)) return rc;
-      if (s->transferCount != n) return BIOERR_READ;
-    }
-    if (int rc = bioCloseRecord(s, &r)) return rc;
-    if (r.tag == kTagEnd) return 0;
-    if (int rc = applyFieldRecord(f, std::uint16_t(r.tag), body.data(), body.size(), version)) return rc;
+    std::uint16_t tag = 0;
+    if (int rc = readRecordBody(s, &tag, body)) return rc;
+    if (tag == kTagEnd) return 0;
+    if (int rc = applyFieldRecord(f, tag, body.data(), body.size(), version)) return rc;
   }
 }
 

@@ -66,6 +66,9 @@ int resolvePlaced(FormObj* o, UIObject* const* table, std::uint32_t count);
 int FOBtagEndOfRecord(BIOSTRUCT* s);
 // One short record written whole: tag, length with the head, body (the end record is the caller's).
 int writeClassRecord(BIOSTRUCT* s, std::uint16_t tag, const void* body, std::size_t n);
+// Opens the next record of an object's records and reads its body whole: 0 with its tag, or the
+// stream's error (BIOERR_RECLEN for a body longer than what is left of the object's record).
+int readRecordBody(BIOSTRUCT* s, std::uint16_t* tag, std::vector<std::uint8_t>& body);
 int loadPlacedPart(UIObject* o, BIOSTRUCT* s, int phase);
 int savePlacedPart(UIObject* o, BIOSTRUCT* s, int phase);
 int resolvePlacedPart(UIObject* o, UIObject* const* table, std::uint32_t count);

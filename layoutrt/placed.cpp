@@ -244,22 +244,29 @@ int loadPlacedRecords(FormObj* o, BIOSTRUCT* s) {
         continue;
       }
     }
-    BIORECORD r{};
-    if (int rc = bioOpenRecord(s, &r)) return rc;
-    const LONG length = r.shortLength > 0 ? r.shortLength : r.longLength;
-    const LONG n = length - (bioGetPosition(s) - r.start);
-    if (n < 0 || n > FMrecordBytesLeft(s)) return BIOERR_RECLEN;
-    body.resize(std::size_t(n));
-    if (n > 0) {
-      if (int rc = bioRead(s, body.data(), n)) return rc;
-      if (s->transferCount != n) return BIOERR_READ;
-    }
-    if (int rc = bioCloseRecord(s, &r)) return rc;
-    const int rc = applyPlacedRecord(o, std::uint16_t(r.tag), body.data(), body.size(), version);
+    std::uint16_t tag = 0;
+    if (int rc = readRecordBody(s, &tag, body)) return rc;
+    const int rc = applyPlacedRecord(o, tag, body.data(), body.size(), version);
     if (rc == kRecordsEnd) return 0;
     if (rc) return rc;
     left = FMrecordBytesLeft(s);
   }
+}
+
+int readRecordBody(BIOSTRUCT* s, std::uint16_t* tag, std::vector<std::uint8_t>& body) {
+  BIORECORD r{};
+  if (int rc = bioOpenRecord(s, &r)) return rc;
+  const LONG length = r.shortLength > 0 ? r.shortLength : r.longLength;
+  const LONG n = length - (bioGetPosition(s) - r.start);
+  if (n < 0 || n > FMrecordBytesLeft(s)) return BIOERR_RECLEN;
+  body.resize(std::size_t(n));
+  if (n > 0) {
+    if (int rc = bioRead(s, body.data(), n)) return rc;
+    if (s->transferCount != n) return BIOERR_READ;
+  }
+  if (int rc = bioCloseRecord(s, &r)) return rc;
+  *tag = std::uint16_t(r.tag);
+  return 0;
 }
 
 // Ids back into objects; an id outside the document (the data owner's too) is refused.

@@ -54,17 +54,10 @@ template <typename F>
 int readClassRecords(BIOSTRUCT* s, F&& take) {
   std::vector<std::uint8_t> body;
   while (FMrecordBytesLeft(s) > 0) {
-    BIORECORD r{};
-    if (int rc = bioOpenRecord(s, &r)) return rc;
-    const LONG length = r.shortLength > 0 ? r.shortLength : r.longLength;
-    const LONG n = length - (bioGetPosition(s) - r.start);
-    if (n < 0 || n > FMrecordBytesLeft(s)) return BIOERR_RECLEN;
-    body.resize(std::size_t(n));
-    if (n > 0)
-      if (int rc = readBytes(s, body.data(), n)) return rc;
-    if (int rc = bioCloseRecord(s, &r)) return rc;
-    if (r.tag == 0) return 0;
-    take(std::uint16_t(r.tag), body);
+    std::uint16_t tag = 0;
+    if (int rc = readRecordBody(s, &tag, body)) return rc;
+    if (tag == 0) return 0;
+    take(tag, body);
   }
   return 0;
 }
