@@ -232,25 +232,14 @@ void bitmapDraw(UIObject* o, const LongRect* area) {
   }
   baseOp<UIOdrawOp>(kSlotDraw)(o, area);
 }
-bool isFrameCode(std::uint32_t code) {
-  const std::uint32_t id = code & 0xFFFF, outer = (code >> 16) & 31;
-  return (code <= 0xFFFF && id == kPropFrame) || (outer == kPropFrame && (id == kPropStyle || id == kPropThickness));
-}
+bool isFrameCode(std::uint32_t code) { return FOBisFrameProperty(code); }
 int bitmapPut(UIObject* o, std::uint32_t code, void* value) {
   const std::uint32_t outer = (code >> 16) & 31;
   if (outer == 8 && refusedId(code, kRefused, int(std::size(kRefused)))) return kPRNotValid;
   FormBitmap* b = asBitmap(o);
   auto base = baseOp<UIOpropertyOp>(kSlotPutProperty);
   if (isFrameCode(code)) {
-    FormFrame v = b->frame;
-    const std::uint32_t id = code & 0xFFFF;
-    if (id == kPropFrame)
-      std::memcpy(&v, value, sizeof v);
-    else if (id == kPropStyle)
-      v.style = *static_cast<const std::uint8_t*>(value);
-    else
-      std::memcpy(&v.thickness, value, sizeof v.thickness);
-    if (!FOBframeChanged(o, &b->frame, id, &v, 3)) return kPRIllegalValue;
+    if (!FOBputFrameProperty(o, &b->frame, code, value, 3)) return kPRIllegalValue;
     return base(o, code, value);
   }
   if (code == kPropMagnification) {

@@ -66,10 +66,7 @@ UIObject* boxClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   return cloneBoxFields(baseOp<UIOcloneOp>(kSlotClone)(o, flags, target), o);
 }
 
-bool isFrameId(std::uint32_t code) {
-  const std::uint32_t id = code & 0xFFFF, outer = (code >> 16) & 31;
-  return (code <= 0xFFFF && id == kPropFrame) || (outer == kPropFrame && (id == kPropStyle || id == kPropThickness));
-}
+bool isFrameId(std::uint32_t code) { return FOBisFrameProperty(code); }
 bool boxRefused(std::uint32_t code) {
   const std::uint32_t id = code & 0xFFFF, outer = (code >> 16) & 31;
   if (code <= 0xFFFF) return id == 33;
@@ -81,15 +78,7 @@ int boxPut(UIObject* o, std::uint32_t code, void* value) {
   if (boxRefused(code)) return kPRNotValid;
   if (isFrameId(code)) {
     FormBox* b = asBox(o);
-    FormFrame v = b->frame;
-    const std::uint32_t id = code & 0xFFFF;
-    if (id == kPropFrame)
-      std::memcpy(&v, value, sizeof v);
-    else if (id == kPropStyle)
-      v.style = *static_cast<const std::uint8_t*>(value);
-    else
-      std::memcpy(&v.thickness, value, sizeof v.thickness);
-    if (!FOBframeChanged(o, &b->frame, id, &v, 3)) return kPRIllegalValue;
+    if (!FOBputFrameProperty(o, &b->frame, code, value, 3)) return kPRIllegalValue;
   }
   return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
 }

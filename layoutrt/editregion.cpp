@@ -250,16 +250,8 @@ int regionPut(UIObject* o, std::uint32_t code, void* value) {
   }
   if (isFrameCode(code)) {
     FormEditRegion* r = asRegion(o);
-    FormFrame v = r->frame;
-    const std::uint32_t id = code & 0xFFFF;
-    if (id == kPropFrame)
-      std::memcpy(&v, value, sizeof v);
-    else if (id == kPropStyle)
-      v.style = *static_cast<const std::uint8_t*>(value);
-    else
-      std::memcpy(&v.thickness, value, sizeof v.thickness);
     const int options = field && (static_cast<FormObj*>(field)->formFlags & kFieldFitsContents) ? 2 : 3;
-    if (!FOBframeChanged(o, &r->frame, id, &v, options)) return kPRIllegalValue;
+    if (!FOBputFrameProperty(o, &r->frame, code, value, options)) return kPRIllegalValue;
     return refit(o, code, value);
   }
   if (code == 57 || code == 58 || code == 265) return refit(o, code, value);

@@ -2,6 +2,7 @@
 // inner box of an object for a frame, drawing an object's box at screen or printer resolution,
 // the checks of frame changes and frame menus, and moving an object's contents.
 #include <algorithm>
+#include <cstring>
 
 #include "coresvc/drawprim.h"
 #include "coresvc/printing.h"
@@ -145,6 +146,26 @@ int FOBdrawBox(UIObject* o, const LongRect* r, std::uint32_t fill, std::uint32_t
   FrameRec line{frame.style, frame.colour, SHORT(std::max<std::int32_t>(1, t.x))};
   DrawBox(m->dc, &px, fill, patternColour, patternStyle, line);
   return 1;
+}
+
+bool layoutrt::FOBisFrameProperty(std::uint32_t code) {
+  constexpr std::uint32_t kFrame = 5, kStyle = 38, kThickness = 40;
+  const std::uint32_t id = code & 0xFFFF, outer = (code >> 16) & 31;
+  return (code <= 0xFFFF && id == kFrame) || (outer == kFrame && (id == kStyle || id == kThickness));
+}
+
+int layoutrt::FOBputFrameProperty(UIObject* o, const FormFrame* current, std::uint32_t code, const void* value,
+                                  int options) {
+  constexpr std::uint32_t kFrame = 5, kStyle = 38;
+  FormFrame v = *current;
+  const std::uint32_t id = code & 0xFFFF;
+  if (id == kFrame)
+    std::memcpy(&v, value, sizeof v);
+  else if (id == kStyle)
+    v.style = *static_cast<const std::uint8_t*>(value);
+  else
+    std::memcpy(&v.thickness, value, sizeof v.thickness);
+  return FOBframeChanged(o, current, id, &v, options);
 }
 
 int FOBframeChanged(UIObject* o, const FormFrame* current, std::uint32_t id, const FormFrame* value, int options) {

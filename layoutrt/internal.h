@@ -69,6 +69,11 @@ int writeClassRecord(BIOSTRUCT* s, std::uint16_t tag, const void* body, std::siz
 // Opens the next record of an object's records and reads its body whole: 0 with its tag, or the
 // stream's error (BIOERR_RECLEN for a body longer than what is left of the object's record).
 int readRecordBody(BIOSTRUCT* s, std::uint16_t* tag, std::vector<std::uint8_t>& body);
+// A put of the frame (5), its style (38) or its thickness (40): the new frame made from the current
+// one and the value, then checked and applied as FOBframeChanged does with the options; 1 when taken.
+// Whether a property code is the frame (5) or, under it, its style (38) or thickness (40).
+bool FOBisFrameProperty(std::uint32_t code);
+int FOBputFrameProperty(UIObject* o, const FormFrame* current, std::uint32_t code, const void* value, int options);
 int loadPlacedPart(UIObject* o, BIOSTRUCT* s, int phase);
 int savePlacedPart(UIObject* o, BIOSTRUCT* s, int phase);
 int resolvePlacedPart(UIObject* o, UIObject* const* table, std::uint32_t count);
