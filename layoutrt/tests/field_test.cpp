@@ -318,6 +318,26 @@ TEST_F(Fields, SpecialValuesOfARunningForm) {
   EXPECT_EQ("2", text(recno));
 }
 
+TEST_F(Fields, ARecordNumberTheEngineCannotGiveIsBlank) {
+  // A record inserted into an empty table has no number yet: the engine answers -1.
+  Orders("EMPTY", 0);
+  UIManager* d = Form("EMPTY");
+  UIObject* page = FormPageAdd(d);
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  FormField* recno = field(page, "R");
+  ASSERT_EQ(0, special(recno, l, kFSRecordNumber));
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, FMinsertRecord(d, l));
+  ASSERT_EQ(-1, FMrecNo(l));
+  ValueProp v{};
+  EXPECT_EQ(0, FFgetValue(recno, &v));
+  EXPECT_TRUE(v.flags & kVPBlank);
+  FreeValueProp(&v);
+  EXPECT_EQ("", text(recno));
+  FDMendEdit(d, 1);
+}
+
 // ---- Display types --------------------------------------------------------------------------------------
 TEST_F(Fields, ALabeledFieldsEditRegionFollowsItsWidth) {
   UIManager* d = newDocument();
