@@ -57,12 +57,17 @@ void FFclearBinding(FieldBinding* binding) {
 
 std::uint16_t FFsummaryType(std::uint32_t op, std::uint16_t type, std::uint16_t) {
   switch (op & kFBSummaryMask) {
-    case kFBCount: return kFTLong;
+    case kFBCount:
     case kFBSum:
     case kFBAvg:
     case kFBStd:
     case kFBVar: return kFTNumber;
-    default: return type;
+    case kFBMin:
+    case kFBMax:
+    case kFBFirst:
+    case kFBLast:
+    case kFBPrev: return type;
+    default: return 0;
   }
 }
 
@@ -130,6 +135,8 @@ std::uint32_t FFvalueType(FormField* field, int readingValues, std::uint16_t* su
   if (b.kind == kFBUnbound || b.kind == kFBCalculated) return b.value.type ? b.value.type : kVTText;
   std::uint16_t type = 0, bsub = 0;
   FFbindingType(&b, &type, &bsub);
+  // A summary reads in the type its aggregator answers in (a Count counts in whole numbers).
+  if (b.kind == kFBTable && (b.summaryOp & kFBSummaryMask) && b.valueType) type = b.valueType;
   return DB2valType(type, bsub);
 }
 

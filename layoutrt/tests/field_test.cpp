@@ -7,6 +7,7 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
 #include "datafixture.h"
+#include "layoutrt/summary.h"
 #include "layoutrt/field.h"
 #include "layoutrt/selection.h"
 #include "objsvc/props.h"
@@ -248,7 +249,7 @@ TEST_F(Fields, BindingTypesAndFormats) {
   struct Case {
     std::uint32_t op;
     std::uint16_t type, subType;
-  } cases[] = {{kFBSumNone, kFTNumber, kFSubMoney}, {kFBCount, kFTLong, 0}, {kFBSum, kFTNumber, kFSubMoney},
+  } cases[] = {{kFBSumNone, kFTNumber, kFSubMoney}, {kFBCount, kFTNumber, 0}, {kFBSum, kFTNumber, kFSubMoney},
                {kFBMax, kFTNumber, kFSubMoney}};
   for (const Case& c : cases) {
     FieldBinding b{};
@@ -281,6 +282,17 @@ TEST_F(Fields, BindingTypesAndFormats) {
   EXPECT_DOUBLE_EQ(2.5, VPget<double>(&v));
   FreeValueProp(&v);
   EXPECT_EQ(2, money->alignment) << "numbers are right-aligned";
+  // A Count field of the running form reads the whole number its aggregator counts.
+  FormField* count = field(FormPageNth(d, 1), "Count");
+  ASSERT_EQ(0, bind(count, l, 2, kFBCount));
+  ASSERT_NE(nullptr, count->binding.summaryEntry);
+  ASSERT_EQ(0, FFrecalcSummaries(l));
+  ValueProp n;
+  ASSERT_EQ(0, FFgetValue(count, &n));
+  EXPECT_EQ(kVTLong, n.type);
+  EXPECT_EQ(1, VPget<std::int32_t>(&n));
+  FreeValueProp(&n);
+  EXPECT_DOUBLE_EQ(1, std::stod(text(count))) << "shown in the number format of its type";
 }
 
 TEST_F(Fields, SpecialValuesOfARunningForm) {
