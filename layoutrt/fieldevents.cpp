@@ -87,8 +87,8 @@ void onArrive(UIObject* o, void* event) {
     f->editorFlags &= ~kFEWholeValue;
   else
     f->editorFlags |= kFEWholeValue;
-  // Not built: the field's record made current with a full refresh (FFmakeRecordCurrent); for a
-  // field on the link's own record it moves the link off that record.
+  // Not built: scrolling the field into view (FOBmakeVisible).
+  FFmakeRecordCurrent(f, 1);
   const int real = FFrealDisplayType(f);
   if ((real == kFDEdit || real == kFDCombo) && (persistent || (f->scrollFlags & 0xC))) FFopenEditor(f);
   // Not built: lists and buttons take the focus on to their parts; graphic and OLE editors.
@@ -376,6 +376,10 @@ std::uint32_t fieldNotify(UIObject* o, FOnotice* n) {
     case 21:
     case 42:
       return fieldChanged(f, n);
+    case 30:
+      // The form's tables are open: a field bound before takes its column's rights now.
+      FFtakeColumnRights(f);
+      return parentNotify(o, n);
     default:
       // Not built: claims, link changes, table replacement and renumbering of the data model.
       return parentNotify(o, n);

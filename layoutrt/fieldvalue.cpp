@@ -57,12 +57,17 @@ void FFclearBinding(FieldBinding* binding) {
 
 std::uint16_t FFsummaryType(std::uint32_t op, std::uint16_t type, std::uint16_t) {
   switch (op & kFBSummaryMask) {
-    case kFBCount: return kFTLong;
+    case kFBCount:
     case kFBSum:
     case kFBAvg:
     case kFBStd:
     case kFBVar: return kFTNumber;
-    default: return type;
+    case kFBMin:
+    case kFBMax:
+    case kFBFirst:
+    case kFBLast:
+    case kFBPrev: return type;
+    default: return 0;
   }
 }
 
@@ -130,6 +135,8 @@ std::uint32_t FFvalueType(FormField* field, int readingValues, std::uint16_t* su
   if (b.kind == kFBUnbound || b.kind == kFBCalculated) return b.value.type ? b.value.type : kVTText;
   std::uint16_t type = 0, bsub = 0;
   FFbindingType(&b, &type, &bsub);
+  // A summary reads in the type its aggregator answers in (a Count counts in whole numbers).
+  if (b.kind == kFBTable && (b.summaryOp & kFBSummaryMask) && b.valueType) type = b.valueType;
   return DB2valType(type, bsub);
 }
 
@@ -408,6 +415,17 @@ int FFgetValueText(FormField* field, char* text) {
   return rc;
 }
 
+void FFtakeColumnRights(FormField* field) {
+  const FieldBinding& b = field->binding;
+  // The column's rights and type are known only while its table is open; a binding made before
+  // takes them when the tables open.
+  if (b.kind != kFBTable || !b.tableLink || !b.fieldNumber || !FMfldDesc(b.tableLink, b.fieldNumber)) return;
+  if (FMfieldRights(b.tableLink, b.fieldNumber) != 0) field->fieldFlags |= kFFReadOnly;
+  std::uint16_t type = 0, sub = 0;
+  FFbindingType(&b, &type, &sub);
+  if (type == kFTBlob && (sub == kFSubMemo || sub == kFSubFormattedMemo)) field->fieldFlags |= kFFWordWrap;
+}
+
 void FFapplyBindingDefaults(FormField* field, int reset) {
   FieldBinding& b = field->binding;
   std::uint16_t type = 0, sub = 0;
@@ -423,10 +441,7 @@ void FFapplyBindingDefaults(FormField* field, int reset) {
     field->fieldFlags &= ~kFFReadOnly;
   }
   if (!readOnly) field->marks &= ~kFFComputed;
-  if (b.kind == kFBTable && b.tableLink && b.fieldNumber) {
-    if (FMfieldRights(b.tableLink, b.fieldNumber) != 0) field->fieldFlags |= kFFReadOnly;
-    if (type == kFTBlob && (sub == kFSubMemo || sub == kFSubFormattedMemo)) field->fieldFlags |= kFFWordWrap;
-  }
+  FFtakeColumnRights(field);
   if (b.kind == kFBUnbound) {
     ValueProp keep = b.value;
     char* picture = b.picture;
@@ -469,17 +484,17 @@ int FFmakeRecordCurrent(FormField* field, int full) {
   UIManager* d = fieldDocument(field);
   if (!link || !d) return 0;
   const std::int32_t index = FFrecordIndex(field);
-  // Index 0 is the record the link stands on: a read moves nothing.
-  const std::int32_t copy = index ? index : -1;
-  const int rc = (index || full) ? FDMpositionLink(d, field, link, copy, 0, full ? 0x307 : 1) : 0;
-  const bool none = rc != 0 || (link->recordState & 0x1);
+  // A move-only read of the record the link stands on moves nothing.
+  const int rc = (index || full) ? FDMpositionLink(d, field, link, index, 0, full ? 0x307 : 1) : 0;
+  const bool none = rc != 0 || !(link->recordState & TLR_CURRENT);
   if (none)
     field->state |= 0x400;
   else
     field->state &= ~std::uint32_t(0x400);
   if (full && none) {
-    const std::uint32_t more = (index == 0 && (link->recordState & 0x2)) ? 8 : 0x80;
-    FDMpositionLink(d, field, link, copy, 0, 0x303 | more);
+    // No record here: the link goes onto its first record, or onto the row after its last.
+    const std::uint32_t more = (index == 0 && (link->recordState & TLR_BOF)) ? 0x8 : 0x80;
+    FDMpositionLink(d, field, link, index, 0, 0x303 | more);
     return 0;
   }
   return rc;

@@ -7,6 +7,7 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
 #include "datafixture.h"
+#include "layoutrt/summary.h"
 #include "layoutrt/field.h"
 #include "layoutrt/selection.h"
 #include "objsvc/props.h"
@@ -248,7 +249,7 @@ TEST_F(Fields, BindingTypesAndFormats) {
   struct Case {
     std::uint32_t op;
     std::uint16_t type, subType;
-  } cases[] = {{kFBSumNone, kFTNumber, kFSubMoney}, {kFBCount, kFTLong, 0}, {kFBSum, kFTNumber, kFSubMoney},
+  } cases[] = {{kFBSumNone, kFTNumber, kFSubMoney}, {kFBCount, kFTNumber, 0}, {kFBSum, kFTNumber, kFSubMoney},
                {kFBMax, kFTNumber, kFSubMoney}};
   for (const Case& c : cases) {
     FieldBinding b{};
@@ -281,6 +282,17 @@ TEST_F(Fields, BindingTypesAndFormats) {
   EXPECT_DOUBLE_EQ(2.5, VPget<double>(&v));
   FreeValueProp(&v);
   EXPECT_EQ(2, money->alignment) << "numbers are right-aligned";
+  // A Count field of the running form reads the whole number its aggregator counts.
+  FormField* count = field(FormPageNth(d, 1), "Count");
+  ASSERT_EQ(0, bind(count, l, 2, kFBCount));
+  ASSERT_NE(nullptr, count->binding.summaryEntry);
+  ASSERT_EQ(0, FFrecalcSummaries(l));
+  ValueProp n;
+  ASSERT_EQ(0, FFgetValue(count, &n));
+  EXPECT_EQ(kVTLong, n.type);
+  EXPECT_EQ(1, VPget<std::int32_t>(&n));
+  FreeValueProp(&n);
+  EXPECT_DOUBLE_EQ(1, std::stod(text(count))) << "shown in the number format of its type";
 }
 
 TEST_F(Fields, SpecialValuesOfARunningForm) {
@@ -316,6 +328,26 @@ TEST_F(Fields, SpecialValuesOfARunningForm) {
   FormField* recno = field(page, "R");
   ASSERT_EQ(0, special(recno, l, kFSRecordNumber));
   EXPECT_EQ("2", text(recno));
+}
+
+TEST_F(Fields, ARecordNumberTheEngineCannotGiveIsBlank) {
+  // A record inserted into an empty table has no number yet: the engine answers -1.
+  Orders("EMPTY", 0);
+  UIManager* d = Form("EMPTY");
+  UIObject* page = FormPageAdd(d);
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  FormField* recno = field(page, "R");
+  ASSERT_EQ(0, special(recno, l, kFSRecordNumber));
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, FMinsertRecord(d, l));
+  ASSERT_EQ(-1, FMrecNo(l));
+  ValueProp v{};
+  EXPECT_EQ(0, FFgetValue(recno, &v));
+  EXPECT_TRUE(v.flags & kVPBlank);
+  FreeValueProp(&v);
+  EXPECT_EQ("", text(recno));
+  FDMendEdit(d, 1);
 }
 
 // ---- Display types --------------------------------------------------------------------------------------

@@ -226,3 +226,75 @@ TEST_F(FieldEditing, AChangedKeyFieldSends42OthersSend21AndDetailsFollowOnlyThei
   EXPECT_EQ(0, FMisLinkField(lines, link(), 1)) << "the master is no detail of its detail";
 }
 }  // namespace fieldedit_test
+
+namespace fieldedit_test {
+// Fields bound while the form's tables are still closed take their columns' rights when the
+// tables open: a plain column stays editable, an auto-incrementing one turns read-only.
+TEST_F(FieldEditing, FieldsBoundBeforeTheTablesOpenTakeTheRightsOfTheirColumnsWhenTheyOpen) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "TICKETS.DB",
+                                              {testsupport::ZqeField("No", ZQE_FLD_LONG, 0, ZQE_SUB_AUTOINC),
+                                               testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 20)},
+                                              {{"", {1}}}, {{"1", "T1"}, {"2", "T2"}}));
+  UIManager* t = Form("TICKETS.DB");
+  UIObject* p = add(t, "Page", "Page1");
+  auto bound = [&](const char* objectName, std::uint16_t number) {
+    auto* f = FFfield(add(p, "Field", objectName));
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = FMrecord(t)->dataModel;
+    b.fieldNumber = number;
+    b.valueType = number == 1 ? kFTLong : kFTAlpha;
+    EXPECT_EQ(0, FFdefineField(f, &b));
+    return f;
+  };
+  ASSERT_FALSE(FMrecord(t)->dataModel->cursor) << "the tables are closed";
+  FormField* text = bound("Text", 2);
+  FormField* number = bound("No", 1);
+  EXPECT_EQ(0u, text->fieldFlags & kFFReadOnly) << "no rights are known yet";
+  Run(t);
+  EXPECT_EQ(0u, text->fieldFlags & kFFReadOnly);
+  EXPECT_NE(0u, number->fieldFlags & kFFReadOnly);
+  ASSERT_EQ(0, FDMbeginEdit(t));
+  ClearErrorStack(app);
+  EXPECT_EQ(0, FFcanEdit(text, 1));
+  EXPECT_EQ(kFFCannotModify, FFcanEdit(number, 1));
+  FDMendEdit(t, 1);
+}
+
+// Arriving at a field makes its record current in full; a field on the link's own record leaves
+// the link there, so a typed value posts into that record.
+TEST_F(FieldEditing, ArrivingLeavesTheLinkOnItsRecordAndAFieldWithoutRecordIsMarked) {
+  ASSERT_EQ(0, FFmakeRecordCurrent(name, 1));
+  EXPECT_EQ(1, LongOf(link(), 1));
+  EXPECT_EQ(0u, link()->recordState & (TLR_NEW | TLR_EOF | TLR_BOF));
+  EXPECT_EQ(0u, name->state & 0x400) << "the field has its record";
+  name->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  EXPECT_EQ(0u, link()->recordState & TLR_NEW);
+  ValueProp v{};
+  NewValueProp(&v);
+  v.type = kVTText;
+  VPset(&v, strdup("Zed"));
+  v.flags = kVPOwns;
+  ASSERT_EQ(0, FMfieldPutValueProp(link(), 2, &v));
+  FreeValueProp(&v);
+  ASSERT_EQ(0, FDMpostRecord(d, link(), 0));
+  EXPECT_EQ((std::vector<LONG>{1, 2, 3}), Ids("ORDERS.DB")) << "no record was added";
+  EXPECT_EQ("Zed", TextOf(link(), 2));
+  // A field over an empty table has no record there.
+  Orders("EMPTY.DB", 0);
+  UIManager* e = Form("EMPTY.DB");
+  UIObject* p = add(e, "Page", "Page1");
+  Run(e);
+  auto* none = FFfield(add(p, "Field", "Name"));
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = FMrecord(e)->dataModel;
+  b.fieldNumber = 2;
+  b.valueType = kFTAlpha;
+  ASSERT_EQ(0, FFdefineField(none, &b));
+  EXPECT_EQ(0, FFmakeRecordCurrent(none, 1));
+  EXPECT_NE(0u, none->state & 0x400);
+}
+}  // namespace fieldedit_test

@@ -125,6 +125,9 @@ LRTAPI int FFgetValueAs(FormField* field, ValueProp* value, std::uint32_t wanted
 // The value as text, at most 255 characters (text holds 256); empty on error.
 LRTAPI int FFgetValueText(FormField* field, char* text);
 LRTAPI void FFapplyBindingDefaults(FormField* field, int reset);
+// A table field takes its column's rights (read-only unless read-write) and the word wrap of a
+// memo column; nothing while the table is closed.
+LRTAPI void FFtakeColumnRights(FormField* field);
 LRTAPI int FFnameFromBinding(FormField* field);
 LRTAPI std::int32_t FFrecordIndex(FormField* field);
 LRTAPI int FFbindingFollowsRecords(const FieldBinding* binding);
