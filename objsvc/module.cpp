@@ -117,13 +117,17 @@ int start(HWND desktop) {
   kelexec::kelSetFormServices(&kServices);
   kelSetObjectLookup(&kLookup);
   eventsRegister(true);
+  // The script run time starts with the runtime: among its start it hands over the event
+  // prototypes, so that the events raised here are working values that script methods can take.
+  kelexec::kelRTLInitialize(desktop);
   kelReleasePropertyTables();  // the compiler's names now come from this catalog
   return rc;
 }
 
-void stop() {
+void stop(HWND desktop) {
   if (gStarts <= 0 || --gStarts) return;
   if (gEngine && gEngine->stop) gEngine->stop(AppGetInfo());
+  kelexec::kelRTLFinalize(desktop);
   eventsRegister(false);
   kelSetObjectLookup(nullptr);
   kelexec::kelSetFormServices(nullptr);
@@ -141,7 +145,7 @@ void ObjSetFormsEngine(const ObjFormsEngine* engine) { gEngine = engine; }
 extern "C" OBJAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam) {
   switch (code) {
     case kModuleStart: start(desktop); return kModuleHandshake;
-    case kModuleStop: stop(); return 0;
+    case kModuleStop: stop(desktop); return 0;
     case 1: return designObjectMenu(reinterpret_cast<const char*>(lParam));
     case 2: return designFileCommand(desktop, std::uint32_t(wParam), reinterpret_cast<const char*>(lParam));
     case 10: return designOpenByName(desktop, reinterpret_cast<const void*>(lParam));

@@ -324,8 +324,17 @@ void uioCallHandler(UIObject* o, const DsvtHandler* h, void* event, int protecte
     kelexec::kelSetSelf(o->handle);
   }
   if (h->kind == kHandlerScript) {
-    const std::uint32_t args[2] = {kelexec::kelCellAddressOf(event), o->handle};
+    // An event record that native code raised (on its own stack, say) lies outside the
+    // executor's areas: it is mapped as an area of its own while the method runs, so that the
+    // method and the default it runs can read and write it.
+    std::uint32_t cell = kelexec::kelCellAddressOf(event), mapped = 0;
+    if (!cell && ev) {
+      if (const std::uint32_t size = EventRecordSize(int(ev->classId) - kelClassEvent))
+        cell = mapped = kelexec::kelMapArea(event, size, true);
+    }
+    const std::uint32_t args[2] = {cell, o->handle};
     const DWORD code = kelexec::kelCallMethodGuarded(&h->method, 0, args, 2);
+    if (mapped) kelexec::kelUnmapArea(mapped);
     if (ev && code && ev->errorCode == 0) ev->errorCode = std::int32_t(code);
   } else if (h->native) {
     h->native(o, event);

@@ -346,7 +346,7 @@ TEST_F(Displays, WaitAnswersWhatFormReturnGaveAndASecondWaitFalse) {
   const std::string waited = saveForm("WAITED", {{kEvAction, "action",
                                                   "method action(var eventInfo ActionEvent)\r\n"
                                                   "  var c Form endVar\r\n"
-                                                  "  if formCaller(c) then formReturn(42) endIf\r\n"
+                                                  "  if formCaller(c) then disableDefault formReturn(42) endIf\r\n"
                                                   "endMethod"}});
   WNDCLASSA wc{};
   wc.lpfnWndProc = tickProc;

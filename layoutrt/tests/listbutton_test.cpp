@@ -9,12 +9,16 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
 #include "datafixture.h"
+#include "kelexec/module.h"
+#include "kelrun/sys/compinfo.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/field.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
+
+extern "C" void kelFiniKelDatabase(HWND window);
 
 namespace listbutton_test {
 using docfile_test::Bytes;
@@ -502,6 +506,82 @@ TEST_F(ListData, AListFillsFromTwentyFiveHundredRecordsAndRefusesOneMore) {
   EXPECT_EQ(kLstTooManyItems, FFfillListFromTable(FMrecord(over)->dataModel, 2, &list, 0));
   EXPECT_EQ(0u, list.count);
   EXPECT_EQ(33096, FFfillListFromTable(nullptr, 1, &list, 0));
+}
+
+class ButtonScripts : public data_test::DataTest {
+ protected:
+  // A running form over the table with a free push button whose pushButton method is the body
+  // given.
+  UIObject* runButton(const char* table, const std::string& body) {
+    UIManager* d = Form(table);
+    UIObject* button = add(add(d, "Page", "Page1"), "Button", "Go");
+    button->width = 1000;
+    button->height = 400;
+    button->objectFlags |= kUIOVisible;
+    const std::string source = "method pushButton(var eventInfo Event)\r\n" + body + "\r\nendMethod\r\n";
+    EXPECT_EQ(0, dsvtNewSource(button, kEvPushButton, "pushButton", source.c_str()));
+    EXPECT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
+    int errors = 0;
+    DsvtDocumentOf(d)->state |= kDocNeedsCompile;
+    EXPECT_EQ(0, dsvtCompile(d, 0, &errors, 0, &writer));
+    EXPECT_EQ(0, errors) << getCompileTimes()->ErrorMessage;
+    Run(d);
+    return button;
+  }
+  void TearDown() override {
+    // The scripts' own session and database, which the desktop ends at its close.
+    kelFiniKelDatabase(desk->window());
+    DataTest::TearDown();
+    if (writer) writer->release();
+  }
+  // A path as a Kelscript string literal.
+  static std::string literal(const std::string& path) {
+    std::string out = "\"";
+    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out + "\"";
+  }
+  kelexec::kelDLLComp* writer = nullptr;
+};
+
+TEST_F(ButtonScripts, APushWhoseMethodAppendsThroughATCursorWritesTheRecordAndAnswersSuccess) {
+  Orders("ORDERS", 2);
+  UIObject* button = runButton("ORDERS",
+                               "  var tc TCursor endVar\r\n"
+                               "  if tc.open(" +
+                                   literal(Path("ORDERS")) +
+                                   ") then\r\n"
+                                   "    tc.edit()\r\n"
+                                   "    tc.insertRecord()\r\n"
+                                   "    tc.Id = 3\r\n"
+                                   "    tc.Name = \"Pushed\"\r\n"
+                                   "    tc.postRecord()\r\n"
+                                   "    tc.endEdit()\r\n"
+                                   "    tc.close()\r\n"
+                                   "  endIf");
+  EXPECT_EQ(0, ButtonPush(button)) << lastMessage();
+  EXPECT_EQ(std::vector<LONG>({1, 2, 3}), Ids("ORDERS")) << "the record is in the table";
+  EXPECT_EQ(0u, static_cast<FormButton*>(button)->buttonState & (kBtnPressed | kBtnTracking)) << "the button is let up";
+}
+
+// The event record a push raises is the one its method reads and writes, with the default run
+// before or after the method.
+TEST_F(ButtonScripts, APushAnswersTheCodeItsMethodLeavesOnTheEvent) {
+  struct Case {
+    const char* body;
+    int answer;
+  } cases[] = {
+      {"", 0},
+      {"  doDefault", 0},
+      {"  eventInfo.setErrorCode(77)", 77},
+      {"  doDefault\r\n  if eventInfo.errorCode() = 0 then eventInfo.setErrorCode(78) endIf", 78},
+  };
+  Orders("ORDERS", 1);
+  for (const Case& c : cases) {
+    UIObject* button = runButton("ORDERS", c.body);
+    EXPECT_EQ(c.answer, ButtonPush(button)) << c.body << ": " << lastMessage();
+    EXPECT_EQ(c.answer, ButtonPush(button)) << c.body << ", pushed again";
+    ClearErrorStack(app);
+  }
 }
 
 }  // namespace listbutton_test

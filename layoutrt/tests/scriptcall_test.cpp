@@ -7,6 +7,7 @@
 #include "docfixture.h"
 #include "kelexec/module.h"
 #include "kelrun/sys/compinfo.h"
+#include "kelrun/ui/events.h"
 #include "objsvc/methods.h"
 #include "testsupport/scripttest.h"
 
@@ -64,6 +65,17 @@ class ObjectMethods : public docfile_test::DocFileBase {
     const int code = event->errorCode;  // the event record is packed
     return code;
   }
+  // The same on an event record that the raiser builds on its own stack, outside the memory of
+  // the scripts, as the forms engine raises its events.
+  static int raiseOnStack(UIObject* o, std::uint32_t id) {
+    kelBasicEvent event;
+    NewBasicEvent(&event);
+    event.errorCode = 0;
+    dsvtCallMethod(o, id, &event);
+    const int code = event.errorCode;
+    kelEventDestruct(&event);
+    return code;
+  }
   static UIObject* boxOf(UIManager* m) {
     UIObject* page = FormPageNth(m, 1);
     return page ? static_cast<UIContainer*>(page)->first : nullptr;
@@ -78,6 +90,7 @@ TEST_F(ObjectMethods, AnEventMethodSetsTheErrorCodeItsRaiserSees) {
   ASSERT_EQ(0, dsvtNewSource(box, kOpen, "open", "method open(var eventInfo Event) eventInfo.setErrorCode(77) endMethod"));
   ASSERT_EQ(0, compile()) << lastMessage();
   EXPECT_EQ(77, raise(box, kOpen)) << lastMessage();
+  EXPECT_EQ(77, raiseOnStack(box, kOpen)) << lastMessage();
   // An event without a method of the box has no code; a failing method gives its failure (a
   // method added after a compile, with the writer kept from it).
   EXPECT_EQ(0, raise(box, kPushButton));
