@@ -445,3 +445,82 @@ TEST_F(Displays, WaitOnAScriptRunsItsRunMethodToTheEnd) {
 }
 
 }  // namespace display_test
+
+namespace display_test {
+
+// The running form whose title is given, among the test desktop's windows.
+UIManager* formTitled(HWND desktop, const char* title) {
+  struct Search {
+    const char* title;
+    UIManager* found;
+  } search{title, nullptr};
+  EnumChildWindows(desktop, [](HWND w, LPARAM p) {
+    auto* s = reinterpret_cast<Search*>(p);
+    char cls[32] = {};
+    GetClassNameA(w, cls, int(sizeof cls));
+    UIManager* d = std::strcmp(cls, "RT-FormMgr32") == 0 ? FDMdocumentOfWindow(w) : nullptr;
+    if (d && FMrecord(d)->title && std::strcmp(FMrecord(d)->title, s->title) == 0) s->found = d;
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+// The user closes a form (on the test desktop its window goes with its document).
+void userCloses(UIManager* d) {
+  if (!d) return;
+  HWND w = d->window;
+  SendMessageA(w, WM_COMMAND, 7522, 0);
+  if (IsWindow(w)) DestroyWindow(w);
+}
+
+// Acts in the forms while the test's script waits on "Hold": the first tick runs the actions of
+// "Asks" and "Returns", the second closes "Hold" (after the closes those actions posted).
+HWND gDesktop = nullptr;
+LRESULT CALLBACK noWaiterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_TIMER) return DefWindowProcA(window, message, wParam, lParam);
+  KillTimer(window, wParam);
+  if (wParam == 1)
+    for (const char* title : {"Asks", "Returns"})
+      if (UIManager* d = formTitled(gDesktop, title)) FDMdoAction(d, d, kActDataNextRecord);
+  if (wParam == 2) userCloses(formTitled(gDesktop, "Hold"));
+  return 0;
+}
+
+TEST_F(Displays, WithoutAWaiterFormCallerAnswersFalseAndFormReturnClosesTheForm) {
+  // "Asks" closes itself only when formCaller answered False and left the Form value (bound
+  // to the running form just before) designating nothing.
+  const std::string asks = saveForm("ASKS", {{kEvAction, "action",
+                                             "method action(var eventInfo ActionEvent)\r\n"
+                                             "  var c Form endVar\r\n"
+                                             "  if c.attach() and not formCaller(c) and not c.isAssigned() then close() endIf\r\n"
+                                             "endMethod"}}, "Asks");
+  const std::string returns = saveForm("RETURNS", {{kEvAction, "action",
+                                                   "method action(var eventInfo ActionEvent)\r\n"
+                                                   "  formReturn(5)\r\n"
+                                                   "endMethod"}}, "Returns");
+  const std::string hold = saveForm("HOLD", {}, "Hold");
+  gDesktop = desk->window();
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = noWaiterProc;
+  wc.lpszClassName = "DisplayTestNoWaiter";
+  RegisterClassA(&wc);
+  HWND ticks = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD, 0, 0, 1, 1, desk->window(), nullptr, nullptr, nullptr);
+  ASSERT_TRUE(ticks);
+  SetTimer(ticks, 1, 300, nullptr);
+  SetTimer(ticks, 2, 600, nullptr);
+  // The script opens both forms without waiting on them, then waits on a third.
+  const std::string text = "if a.open(" + literal(asks) + ") and r.open(" + literal(returns) + ") and h.open(" +
+                           literal(hold) + ") then\r\n"
+                           "  x = h.wait()\r\n"
+                           "  if a.isAssigned() then formReturn(2) return endIf\r\n"
+                           "  if r.isAssigned() then formReturn(4) return endIf\r\n"
+                           "  if x = False then formReturn(1) return endIf\r\n"
+                           "  formReturn(5) return\r\n"
+                           "endIf\r\nformReturn(3)";
+  // 2: formCaller answered True or kept the value bound; 4: formReturn left its form open;
+  // 5: the value reached the script waiting on another form.
+  EXPECT_EQ(1, ExecuteStringInternal(text.c_str(), "var a Form r Form h Form x AnyType endVar"));
+  DestroyWindow(ticks);
+  ClearErrorStack(app);
+}
+
+}  // namespace display_test
