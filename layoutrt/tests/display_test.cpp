@@ -523,4 +523,57 @@ TEST_F(Displays, WithoutAWaiterFormCallerAnswersFalseAndFormReturnClosesTheForm)
   ClearErrorStack(app);
 }
 
+// The chain A waits on B waits on C: the first tick makes B open C and wait on it, the second
+// makes C return 3 (to B), the third makes B hand what it got back to A (A waited all along);
+// the last one, only when something went wrong, closes B so that A stops waiting.
+int gBStillWaitedOn = -1;
+LRESULT CALLBACK chainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_TIMER) return DefWindowProcA(window, message, wParam, lParam);
+  KillTimer(window, wParam);
+  UIManager* b = formTitled(gDesktop, "B");
+  UIManager* c = formTitled(gDesktop, "C");
+  if (wParam == 1 && b) FDMdoAction(b, b, kActDataNextRecord);
+  if (wParam == 2 && c) FDMdoAction(c, c, kActDataNextRecord);
+  if (wParam == 3 && b) {
+    kelWaitRecord* r = kelWaitRecordOf(b->window);
+    gBStillWaitedOn = r && r->callerDocument && !r->waiting ? 1 : 0;
+    FDMdoAction(b, b, kActDataNextRecord);
+  }
+  if (wParam == 4) userCloses(b);
+  return 0;
+}
+
+TEST_F(Displays, InANestedWaitTheInnerFormReturnEndsOnlyTheMiddleWait) {
+  const std::string c = saveForm("CHAINC", {{kEvAction, "action",
+                                            "method action(var eventInfo ActionEvent)\r\n"
+                                            "  formReturn(3)\r\n"
+                                            "endMethod"}}, "C");
+  // y outlives the method's runs: the first waits on C, the second returns ten times what C gave.
+  const std::string b = saveForm("CHAINB", {{kEvAction, "action",
+                                            "var y AnyType endVar\r\n"
+                                            "method action(var eventInfo ActionEvent)\r\n"
+                                            "  var c Form endVar\r\n"
+                                            "  if y.isAssigned() then formReturn(y * 10) return endIf\r\n"
+                                            "  if c.open(" + literal(c) + ") then y = c.wait() endIf\r\n"
+                                            "endMethod"}}, "B");
+  gDesktop = desk->window();
+  gBStillWaitedOn = -1;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = chainProc;
+  wc.lpszClassName = "DisplayTestChain";
+  RegisterClassA(&wc);
+  HWND ticks = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD, 0, 0, 1, 1, desk->window(), nullptr, nullptr, nullptr);
+  ASSERT_TRUE(ticks);
+  SetTimer(ticks, 1, 300, nullptr);
+  SetTimer(ticks, 2, 700, nullptr);
+  SetTimer(ticks, 3, 1100, nullptr);
+  SetTimer(ticks, 4, 4000, nullptr);
+  const std::string text = "if f.open(" + literal(b) + ") then x = f.wait() formReturn(x) return endIf formReturn(-1)";
+  EXPECT_EQ(30, ExecuteStringInternal(text.c_str(), "var f Form x AnyType endVar"))
+      << "A's wait ends with B's own formReturn, after C's gave B 3";
+  EXPECT_EQ(1, gBStillWaitedOn) << "B's wait on C ended, its record still names A";
+  DestroyWindow(ticks);
+  ClearErrorStack(app);
+}
+
 }  // namespace display_test
