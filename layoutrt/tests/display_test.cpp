@@ -576,4 +576,70 @@ TEST_F(Displays, InANestedWaitTheInnerFormReturnEndsOnlyTheMiddleWait) {
   ClearErrorStack(app);
 }
 
+// Ends the run mode of the dialog titled "Dlg" as soon as it has one, while its window stays:
+// a dialog whose window exists but that is not running when its open is checked.
+bool gEndDialogRun = false;
+LRESULT CALLBACK dialogRunProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_USER + 2) return DefWindowProcA(window, message, wParam, lParam);
+  if (!gEndDialogRun) return 0;
+  UIManager* d = nullptr;
+  EnumWindows([](HWND w, LPARAM found) {
+    char cls[32] = {};
+    GetClassNameA(w, cls, int(sizeof cls));
+    UIManager* m = std::strcmp(cls, "RT-FormMgr32") == 0 ? FDMdocumentOfWindow(w) : nullptr;
+    if (m && FMrecord(m)->title && std::strcmp(FMrecord(m)->title, "Dlg") == 0) *reinterpret_cast<UIManager**>(found) = m;
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&d));
+  if (d && (FMrecord(d)->run.runFlags & kFDMTablesOpen)) {
+    FDMexitDataMode(d, 1);
+    gEndDialogRun = false;
+    return 0;
+  }
+  PostMessageA(window, WM_USER + 2, 0, 0);
+  return 0;
+}
+
+TEST_F(Displays, OpenAsDialogByNameNeedsTheWindowAndWithAStyleAlsoRunMode) {
+  const std::string dialog = saveForm("DLG", {}, "Dlg");
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = dialogRunProc;
+  wc.lpszClassName = "DisplayTestDialogRun";
+  RegisterClassA(&wc);
+  HWND helper = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD, 0, 0, 1, 1, desk->window(), nullptr, nullptr, nullptr);
+  ASSERT_TRUE(helper);
+  // The requests of openAsDialog(name) (loaded for design: the window is enough) and of
+  // openAsDialog(name, style) (to run: the dialog must be running too).
+  struct Case {
+    int mode;
+    std::uint32_t style;
+    bool runEnds;  // the dialog's run mode ends before the open is checked
+    bool opens;
+  } cases[] = {
+      {kLoadDisplayDesign, kWinStyleDialogDefault, false, true}, {kLoadDisplayRun, kWinStyleDefault, false, true},
+      {kLoadDisplayDesign, kWinStyleDialogDefault, true, true},  {kLoadDisplayRun, kWinStyleDefault, true, false},
+  };
+  for (const Case& c : cases) {
+    gEndDialogRun = c.runEnds;
+    if (c.runEnds) PostMessageA(helper, WM_USER + 2, 0, 0);
+    ClearErrorStack(app);
+    kelDisplay form;
+    kelInitDisplay(&form, kelClassForm);
+    kelOpenInfo request{};
+    request.name = dialog.c_str();
+    request.mode = c.mode;
+    request.asDialog = 1;
+    request.kind = 1;
+    request.style = std::int32_t(c.style);
+    request.left = request.top = request.width = request.height = kWinNotSet;
+    EXPECT_EQ(c.opens, kelDisplay::openDocument(&form, &request)) << c.mode << (c.runEnds ? " (run mode ended)" : "");
+    EXPECT_TRUE(kelDisplay::hasDocumentWindow(&form)) << c.mode << ": the value designates the dialog";
+    EXPECT_FALSE(gEndDialogRun) << c.mode << ": the dialog opened";
+    gEndDialogRun = false;
+    kelDestroy(&form);
+    closeAll();
+  }
+  DestroyWindow(helper);
+  ClearErrorStack(app);
+}
+
 }  // namespace display_test
