@@ -445,3 +445,201 @@ TEST_F(Displays, WaitOnAScriptRunsItsRunMethodToTheEnd) {
 }
 
 }  // namespace display_test
+
+namespace display_test {
+
+// The running form whose title is given, among the test desktop's windows.
+UIManager* formTitled(HWND desktop, const char* title) {
+  struct Search {
+    const char* title;
+    UIManager* found;
+  } search{title, nullptr};
+  EnumChildWindows(desktop, [](HWND w, LPARAM p) {
+    auto* s = reinterpret_cast<Search*>(p);
+    char cls[32] = {};
+    GetClassNameA(w, cls, int(sizeof cls));
+    UIManager* d = std::strcmp(cls, "RT-FormMgr32") == 0 ? FDMdocumentOfWindow(w) : nullptr;
+    if (d && FMrecord(d)->title && std::strcmp(FMrecord(d)->title, s->title) == 0) s->found = d;
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+// The user closes a form (on the test desktop its window goes with its document).
+void userCloses(UIManager* d) {
+  if (!d) return;
+  HWND w = d->window;
+  SendMessageA(w, WM_COMMAND, 7522, 0);
+  if (IsWindow(w)) DestroyWindow(w);
+}
+
+// Acts in the forms while the test's script waits on "Hold": the first tick runs the actions of
+// "Asks" and "Returns", the second closes "Hold" (after the closes those actions posted).
+HWND gDesktop = nullptr;
+LRESULT CALLBACK noWaiterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_TIMER) return DefWindowProcA(window, message, wParam, lParam);
+  KillTimer(window, wParam);
+  if (wParam == 1)
+    for (const char* title : {"Asks", "Returns"})
+      if (UIManager* d = formTitled(gDesktop, title)) FDMdoAction(d, d, kActDataNextRecord);
+  if (wParam == 2) userCloses(formTitled(gDesktop, "Hold"));
+  return 0;
+}
+
+TEST_F(Displays, WithoutAWaiterFormCallerAnswersFalseAndFormReturnClosesTheForm) {
+  // "Asks" closes itself only when formCaller answered False and left the Form value (bound
+  // to the running form just before) designating nothing.
+  const std::string asks = saveForm("ASKS", {{kEvAction, "action",
+                                             "method action(var eventInfo ActionEvent)\r\n"
+                                             "  var c Form endVar\r\n"
+                                             "  if c.attach() and not formCaller(c) and not c.isAssigned() then close() endIf\r\n"
+                                             "endMethod"}}, "Asks");
+  const std::string returns = saveForm("RETURNS", {{kEvAction, "action",
+                                                   "method action(var eventInfo ActionEvent)\r\n"
+                                                   "  formReturn(5)\r\n"
+                                                   "endMethod"}}, "Returns");
+  const std::string hold = saveForm("HOLD", {}, "Hold");
+  gDesktop = desk->window();
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = noWaiterProc;
+  wc.lpszClassName = "DisplayTestNoWaiter";
+  RegisterClassA(&wc);
+  HWND ticks = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD, 0, 0, 1, 1, desk->window(), nullptr, nullptr, nullptr);
+  ASSERT_TRUE(ticks);
+  SetTimer(ticks, 1, 300, nullptr);
+  SetTimer(ticks, 2, 600, nullptr);
+  // The script opens both forms without waiting on them, then waits on a third.
+  const std::string text = "if a.open(" + literal(asks) + ") and r.open(" + literal(returns) + ") and h.open(" +
+                           literal(hold) + ") then\r\n"
+                           "  x = h.wait()\r\n"
+                           "  if a.isAssigned() then formReturn(2) return endIf\r\n"
+                           "  if r.isAssigned() then formReturn(4) return endIf\r\n"
+                           "  if x = False then formReturn(1) return endIf\r\n"
+                           "  formReturn(5) return\r\n"
+                           "endIf\r\nformReturn(3)";
+  // 2: formCaller answered True or kept the value bound; 4: formReturn left its form open;
+  // 5: the value reached the script waiting on another form.
+  EXPECT_EQ(1, ExecuteStringInternal(text.c_str(), "var a Form r Form h Form x AnyType endVar"));
+  DestroyWindow(ticks);
+  ClearErrorStack(app);
+}
+
+// The chain A waits on B waits on C: the first tick makes B open C and wait on it, the second
+// makes C return 3 (to B), the third makes B hand what it got back to A (A waited all along);
+// the last one, only when something went wrong, closes B so that A stops waiting.
+int gBStillWaitedOn = -1;
+LRESULT CALLBACK chainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_TIMER) return DefWindowProcA(window, message, wParam, lParam);
+  KillTimer(window, wParam);
+  UIManager* b = formTitled(gDesktop, "B");
+  UIManager* c = formTitled(gDesktop, "C");
+  if (wParam == 1 && b) FDMdoAction(b, b, kActDataNextRecord);
+  if (wParam == 2 && c) FDMdoAction(c, c, kActDataNextRecord);
+  if (wParam == 3 && b) {
+    kelWaitRecord* r = kelWaitRecordOf(b->window);
+    gBStillWaitedOn = r && r->callerDocument && !r->waiting ? 1 : 0;
+    FDMdoAction(b, b, kActDataNextRecord);
+  }
+  if (wParam == 4) userCloses(b);
+  return 0;
+}
+
+TEST_F(Displays, InANestedWaitTheInnerFormReturnEndsOnlyTheMiddleWait) {
+  const std::string c = saveForm("CHAINC", {{kEvAction, "action",
+                                            "method action(var eventInfo ActionEvent)\r\n"
+                                            "  formReturn(3)\r\n"
+                                            "endMethod"}}, "C");
+  // y outlives the method's runs: the first waits on C, the second returns ten times what C gave.
+  const std::string b = saveForm("CHAINB", {{kEvAction, "action",
+                                            "var y AnyType endVar\r\n"
+                                            "method action(var eventInfo ActionEvent)\r\n"
+                                            "  var c Form endVar\r\n"
+                                            "  if y.isAssigned() then formReturn(y * 10) return endIf\r\n"
+                                            "  if c.open(" + literal(c) + ") then y = c.wait() endIf\r\n"
+                                            "endMethod"}}, "B");
+  gDesktop = desk->window();
+  gBStillWaitedOn = -1;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = chainProc;
+  wc.lpszClassName = "DisplayTestChain";
+  RegisterClassA(&wc);
+  HWND ticks = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD, 0, 0, 1, 1, desk->window(), nullptr, nullptr, nullptr);
+  ASSERT_TRUE(ticks);
+  SetTimer(ticks, 1, 300, nullptr);
+  SetTimer(ticks, 2, 700, nullptr);
+  SetTimer(ticks, 3, 1100, nullptr);
+  SetTimer(ticks, 4, 4000, nullptr);
+  const std::string text = "if f.open(" + literal(b) + ") then x = f.wait() formReturn(x) return endIf formReturn(-1)";
+  EXPECT_EQ(30, ExecuteStringInternal(text.c_str(), "var f Form x AnyType endVar"))
+      << "A's wait ends with B's own formReturn, after C's gave B 3";
+  EXPECT_EQ(1, gBStillWaitedOn) << "B's wait on C ended, its record still names A";
+  DestroyWindow(ticks);
+  ClearErrorStack(app);
+}
+
+// Ends the run mode of the dialog titled "Dlg" as soon as it has one, while its window stays:
+// a dialog whose window exists but that is not running when its open is checked.
+bool gEndDialogRun = false;
+LRESULT CALLBACK dialogRunProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_USER + 2) return DefWindowProcA(window, message, wParam, lParam);
+  if (!gEndDialogRun) return 0;
+  UIManager* d = nullptr;
+  EnumWindows([](HWND w, LPARAM found) {
+    char cls[32] = {};
+    GetClassNameA(w, cls, int(sizeof cls));
+    UIManager* m = std::strcmp(cls, "RT-FormMgr32") == 0 ? FDMdocumentOfWindow(w) : nullptr;
+    if (m && FMrecord(m)->title && std::strcmp(FMrecord(m)->title, "Dlg") == 0) *reinterpret_cast<UIManager**>(found) = m;
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&d));
+  if (d && (FMrecord(d)->run.runFlags & kFDMTablesOpen)) {
+    FDMexitDataMode(d, 1);
+    gEndDialogRun = false;
+    return 0;
+  }
+  PostMessageA(window, WM_USER + 2, 0, 0);
+  return 0;
+}
+
+TEST_F(Displays, OpenAsDialogByNameNeedsTheWindowAndWithAStyleAlsoRunMode) {
+  const std::string dialog = saveForm("DLG", {}, "Dlg");
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = dialogRunProc;
+  wc.lpszClassName = "DisplayTestDialogRun";
+  RegisterClassA(&wc);
+  HWND helper = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD, 0, 0, 1, 1, desk->window(), nullptr, nullptr, nullptr);
+  ASSERT_TRUE(helper);
+  // The requests of openAsDialog(name) (loaded for design: the window is enough) and of
+  // openAsDialog(name, style) (to run: the dialog must be running too).
+  struct Case {
+    int mode;
+    std::uint32_t style;
+    bool runEnds;  // the dialog's run mode ends before the open is checked
+    bool opens;
+  } cases[] = {
+      {kLoadDisplayDesign, kWinStyleDialogDefault, false, true}, {kLoadDisplayRun, kWinStyleDefault, false, true},
+      {kLoadDisplayDesign, kWinStyleDialogDefault, true, true},  {kLoadDisplayRun, kWinStyleDefault, true, false},
+  };
+  for (const Case& c : cases) {
+    gEndDialogRun = c.runEnds;
+    if (c.runEnds) PostMessageA(helper, WM_USER + 2, 0, 0);
+    ClearErrorStack(app);
+    kelDisplay form;
+    kelInitDisplay(&form, kelClassForm);
+    kelOpenInfo request{};
+    request.name = dialog.c_str();
+    request.mode = c.mode;
+    request.asDialog = 1;
+    request.kind = 1;
+    request.style = std::int32_t(c.style);
+    request.left = request.top = request.width = request.height = kWinNotSet;
+    EXPECT_EQ(c.opens, kelDisplay::openDocument(&form, &request)) << c.mode << (c.runEnds ? " (run mode ended)" : "");
+    EXPECT_TRUE(kelDisplay::hasDocumentWindow(&form)) << c.mode << ": the value designates the dialog";
+    EXPECT_FALSE(gEndDialogRun) << c.mode << ": the dialog opened";
+    gEndDialogRun = false;
+    kelDestroy(&form);
+    closeAll();
+  }
+  DestroyWindow(helper);
+  ClearErrorStack(app);
+}
+
+}  // namespace display_test
