@@ -6,6 +6,7 @@
 #include "coresvc/tablelink.h"
 #include "internal.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/display.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
@@ -270,6 +271,14 @@ LRESULT FDMwndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARA
       if (f->run.mouseFlags & kFDMSysKeyPass) return passOn(m, window, message, wParam, lParam);
       return 0;
     case WM_COMMAND: return command(m, f, window, wParam, lParam);
+    case kFDMEndModalWait:
+      // The end of this form's wait, taken from the queue by a loop that runs inside the wait (a
+      // message box of the waited-on form's default, say): the wait ends at its next look at the
+      // wait record, the value formReturn handed over already in place.
+      if (kelWaitRecord* r = kelWaitRecordOf(window);
+          r && r->waiting && r->waitedWindow == std::uint32_t(HandleToULong(reinterpret_cast<HWND>(wParam))))
+        r->waiting = 0;
+      return 0;
     case WM_SYSCOMMAND:
       FDMclearErrors(m);
       FDMmenuEvent(m, WM_SYSCOMMAND, std::uint32_t(wParam), lParam);

@@ -346,7 +346,7 @@ TEST_F(Displays, WaitAnswersWhatFormReturnGaveAndASecondWaitFalse) {
   const std::string waited = saveForm("WAITED", {{kEvAction, "action",
                                                   "method action(var eventInfo ActionEvent)\r\n"
                                                   "  var c Form endVar\r\n"
-                                                  "  if formCaller(c) then disableDefault formReturn(42) endIf\r\n"
+                                                  "  if formCaller(c) then formReturn(42) endIf\r\n"
                                                   "endMethod"}});
   WNDCLASSA wc{};
   wc.lpfnWndProc = tickProc;
@@ -546,14 +546,13 @@ LRESULT CALLBACK chainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 TEST_F(Displays, InANestedWaitTheInnerFormReturnEndsOnlyTheMiddleWait) {
   const std::string c = saveForm("CHAINC", {{kEvAction, "action",
                                             "method action(var eventInfo ActionEvent)\r\n"
-                                            "  disableDefault formReturn(3)\r\n"
+                                            "  formReturn(3)\r\n"
                                             "endMethod"}}, "C");
   // y outlives the method's runs: the first waits on C, the second returns ten times what C gave.
   const std::string b = saveForm("CHAINB", {{kEvAction, "action",
                                             "var y AnyType endVar\r\n"
                                             "method action(var eventInfo ActionEvent)\r\n"
                                             "  var c Form endVar\r\n"
-                                            "  disableDefault\r\n"
                                             "  if y.isAssigned() then formReturn(y * 10) return endIf\r\n"
                                             "  if c.open(" + literal(c) + ") then y = c.wait() endIf\r\n"
                                             "endMethod"}}, "B");
