@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "testsupport/topwindow.h"
 #include "docfixture.h"
 #include "kelexec/kelexec.h"
 #include "kelrun/RTL/slots.h"
@@ -348,11 +349,8 @@ TEST_F(Displays, WaitAnswersWhatFormReturnGaveAndASecondWaitFalse) {
                                                   "  var c Form endVar\r\n"
                                                   "  if formCaller(c) then formReturn(42) endIf\r\n"
                                                   "endMethod"}});
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = tickProc;
-  wc.lpszClassName = "DisplayTestTicks";
-  RegisterClassA(&wc);
-  HWND ticks = CreateWindowExA(0, "DisplayTestTicks", "", WS_CHILD, 0, 0, 1, 1, desk->window(), nullptr, nullptr, nullptr);
+  testsupport::TopWindows helpers("DisplayTestTicks", tickProc);
+  HWND ticks = helpers.Make("", WS_CHILD, 0, 0, 1, 1, desk->window());
   ASSERT_TRUE(ticks);
   SetTimer(ticks, 1, 300, nullptr);
   SetTimer(ticks, 2, 900, nullptr);
@@ -375,11 +373,8 @@ TEST_F(Displays, ClosingTheCallerWhileItWaitsRaises) {
                                                   "    try c.close() formReturn(1) onFail formReturn(2) endTry\r\n"
                                                   "  endIf\r\n"
                                                   "endMethod"}});
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = tickProc;
-  wc.lpszClassName = "DisplayTestTicks";
-  RegisterClassA(&wc);
-  HWND ticks = CreateWindowExA(0, "DisplayTestTicks", "", WS_CHILD, 0, 0, 1, 1, desk->window(), nullptr, nullptr, nullptr);
+  testsupport::TopWindows helpers("DisplayTestTicks", tickProc);
+  HWND ticks = helpers.Make("", WS_CHILD, 0, 0, 1, 1, desk->window());
   ASSERT_TRUE(ticks);
   SetTimer(ticks, 1, 300, nullptr);
   const std::string text = "if f.open(" + literal(waited) + ") then x = f.wait() f.close() formReturn(x) return endIf\r\n"
@@ -414,11 +409,8 @@ TEST_F(Displays, OnlyTheWaitedOnFormEndsTheWait) {
   gCaller = a->window;
   gWaitedOn = b->window;
   gOther = c->window;
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = relayProc;
-  wc.lpszClassName = "DisplayTestRelay";
-  RegisterClassA(&wc);
-  HWND relay = CreateWindowExA(0, "DisplayTestRelay", "", WS_CHILD, 0, 0, 1, 1, desk->window(), nullptr, nullptr, nullptr);
+  testsupport::TopWindows helpers("DisplayTestRelay", relayProc);
+  HWND relay = helpers.Make("", WS_CHILD, 0, 0, 1, 1, desk->window());
   kelDisplay form;
   kelInitDisplayFrom(&form, kelClassForm, UIOhandle(b));
   kelexec::kelSavedEnv saved{};
@@ -499,11 +491,8 @@ TEST_F(Displays, WithoutAWaiterFormCallerAnswersFalseAndFormReturnClosesTheForm)
                                                    "endMethod"}}, "Returns");
   const std::string hold = saveForm("HOLD", {}, "Hold");
   gDesktop = desk->window();
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = noWaiterProc;
-  wc.lpszClassName = "DisplayTestNoWaiter";
-  RegisterClassA(&wc);
-  HWND ticks = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD, 0, 0, 1, 1, desk->window(), nullptr, nullptr, nullptr);
+  testsupport::TopWindows helpers("DisplayTestNoWaiter", noWaiterProc);
+  HWND ticks = helpers.Make("", WS_CHILD, 0, 0, 1, 1, desk->window());
   ASSERT_TRUE(ticks);
   SetTimer(ticks, 1, 300, nullptr);
   SetTimer(ticks, 2, 600, nullptr);
@@ -558,11 +547,8 @@ TEST_F(Displays, InANestedWaitTheInnerFormReturnEndsOnlyTheMiddleWait) {
                                             "endMethod"}}, "B");
   gDesktop = desk->window();
   gBStillWaitedOn = -1;
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = chainProc;
-  wc.lpszClassName = "DisplayTestChain";
-  RegisterClassA(&wc);
-  HWND ticks = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD, 0, 0, 1, 1, desk->window(), nullptr, nullptr, nullptr);
+  testsupport::TopWindows helpers("DisplayTestChain", chainProc);
+  HWND ticks = helpers.Make("", WS_CHILD, 0, 0, 1, 1, desk->window());
   ASSERT_TRUE(ticks);
   SetTimer(ticks, 1, 300, nullptr);
   SetTimer(ticks, 2, 700, nullptr);
@@ -601,11 +587,8 @@ LRESULT CALLBACK dialogRunProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 TEST_F(Displays, OpenAsDialogByNameNeedsTheWindowAndWithAStyleAlsoRunMode) {
   const std::string dialog = saveForm("DLG", {}, "Dlg");
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = dialogRunProc;
-  wc.lpszClassName = "DisplayTestDialogRun";
-  RegisterClassA(&wc);
-  HWND helper = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD, 0, 0, 1, 1, desk->window(), nullptr, nullptr, nullptr);
+  testsupport::TopWindows helpers("DisplayTestDialogRun", dialogRunProc);
+  HWND helper = helpers.Make("", WS_CHILD, 0, 0, 1, 1, desk->window());
   ASSERT_TRUE(helper);
   // The requests of openAsDialog(name) (loaded for design: the window is enough) and of
   // openAsDialog(name, style) (to run: the dialog must be running too).
