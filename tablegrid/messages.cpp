@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "coresvc/dbsvc.h"
+#include "tgsearch.h"
 #include "tgviewer.h"
 
 namespace tablegrid {
@@ -373,13 +374,19 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       // Not built: writing the pending field value (the editing part); nothing is pending in view mode.
       NoteViewerActivity(v, true);
       return 0;
+    case 1339: return PrepareSearchMessage(v, reinterpret_cast<const TVSearchRequest*>(lParam));
+    case 1340: return RunSearch(v, wParam ? 3 : 2);
+    case 1341: return LocateValue(v);
+    case 1342: return LocateNext(v);
+    case 1343: return LocateAndReplace(v);
+    case 1344: return LocateRecordNumber(v);
     case 1326:
     case 1327:
     case 1329:
     case 1330:
     case 1351: return TV_DDE_NOT_ALLOWED;
     default:
-      // Not built: the messages of editing, selection, search, filters, viewers and lookups
+      // Not built: the messages of editing, selection, filters, viewers and lookups
       // (part 2 of the view) answer 0 until they are built.
       return 0;
   }

@@ -12,6 +12,7 @@
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"
+#include "tgsearch.h"
 #include "tgview.h"
 
 namespace tablegrid {
@@ -242,6 +243,9 @@ int OpenBoundTable(HWND window, HWND desktop, const TableViewBind* bind) {
     v->link = nullptr;
     return fail(cause);
   }
+  // A view that is not a child of the desktop still belongs to its session: the clones of
+  // its link (the locate's search cursor) open their tables through it.
+  if (!v->link->session) TLsetTableSession(v->session, v->link);
   // Not built: the forms engine's table-link call-backs (FLinitTableVtable).
   // 7: query marks and the field descriptors.
   SetState(window, 7);
@@ -356,6 +360,7 @@ void CloseBoundTable(HWND window) {
     v->dragBookmark = v->dropBookmark = nullptr;
   }
   if (state >= 8) free(v->fields);
+  EndSearch(v);
   if (state >= 7) FMdestroyTableLink(v->link);
   if (state >= 6) {
     e.registerCallback(v->cursor, ZQE_CB_STRUCTCHANGED, 0, 0, nullptr, nullptr);

@@ -11,6 +11,8 @@
 
 struct APInfo;
 
+struct FMsearch;
+
 namespace tablegrid {
 
 // ---- Engine ----------------------------------------------------------------------------------
@@ -263,6 +265,10 @@ struct TVWindow {
   LONG selPosA, selPosB, selCompare;
   LONG selFirstColumn, selLastColumn;
   char locatePattern[256];  // the incremental locate's pattern, empty when none
+  FMsearch* search;          // the prepared search, null when none
+  char lastText[256];        // its text, replacement and options, for the next dialog
+  char lastReplacement[256];
+  DWORD lastOptions;
 };
 
 // The language driver the view converts texts with.

@@ -11,6 +11,7 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
 #include "coresvc/resload.h"
+#include "tgsearch.h"
 #include "tgselect.h"
 #include "tgspell.h"
 #include "tgviewers.h"
@@ -290,12 +291,17 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
     case 30653:
     case 30654: ClipboardCommand(v, id); return 1;
     case 30767: RunGridSpellCheck(v); return 1;
+    case 7433: LocateValue(v); return 1;
+    case 7444: LocateNext(v); return 1;
+    case 7434: LocateAndReplace(v); return 1;
+    case 7445: LocateRecordNumber(v); return 1;
+    case 5011: LocateField(v); return 1;
     case 30658:
       if (!(v->style & 0x15)) return 0;
       if (CommitFieldEdit(v) == 0) SelectAll(v);
       return 1;
     default:
-      // Not built: the other commands of the view (selection, search, filters, dialogs).
+      // Not built: the other commands of the view (selection, filters, dialogs).
       return 0;
   }
 }

@@ -1,10 +1,152 @@
-// Locating in the grid: the incremental pattern of the lookup list and the "not found" text.
+// Locating in the grid: locate by value and onward, locate and replace, the record-number
+// dialog, the prepared-search messages, the incremental pattern of the lookup list and the
+// "not found" text.
+#include "layoutrt/data.h"
 #include "tgfixture.h"
 #include "tgsearch.h"
 
 namespace search_test {
 
 using namespace tablegrid;
+namespace ui = vrplat::uidriver;
+
+constexpr UINT kLocateValue = 28303, kLocateReplace = 28304, kLocateNumber = 28301, kFoundMatch = 28120;
+constexpr int kValueEdit = 514, kReplaceEdit = 515, kNumberEdit = 511, kReplaceAllRadio = 323;
+
+// A view over a table of `count` records, standing on the Name column.
+class LocateTest : public ViewTest {
+ protected:
+  // A desktop table window (a child of the desktop) unless another style is asked for.
+  TVWindow* View(const char* table, int count, DWORD style = TV_STYLE_WINDOW) {
+    Create(table, count);
+    TVWindow* v = nullptr;
+    if (style == TV_STYLE_WINDOW) {
+      HWND frame = desk->addChild(table);
+      desk->setActiveChild(frame);
+      v = BindChild(frame, table);
+    } else {
+      v = Open(table, style, 400, 300);
+    }
+    if (v) GoToColumn(v, NameColumn(v), false);
+    return v;
+  }
+  static LONG NameColumn(TVWindow* v) {
+    for (LONG i = 0; i < v->columnCount; ++i)
+      if (v->columns[i].fieldNumber == 2) return i;
+    return -1;
+  }
+  static std::vector<UINT> Dialogs() {
+    std::vector<UINT> ids;
+    for (const auto& d : ui::TakeDialogLog()) ids.push_back(d.templateId);
+    return ids;
+  }
+};
+
+TEST_F(LocateTest, LocateValueThenNextWalkTheMatchesOfAPattern) {
+  TVWindow* v = View("FIND.DB", 12);
+  ASSERT_NE(nullptr, v);
+  ui::TakeDialogLog();
+  // Locate next without a search asks for the value first.
+  ui::AddDialogRule({"", kLocateValue}, {ui::TypeInto(kValueEdit, "N1.."), ui::PressButton(IDOK)}, true);
+  EXPECT_EQ(0, LocateNext(v));
+  EXPECT_EQ(std::vector<UINT>{kLocateValue}, Dialogs());
+  EXPECT_EQ(1, CurrentId(v));
+  EXPECT_EQ(NameColumn(v), v->currentColumn);
+  // Onward, without a dialog, through the rest of the matches.
+  for (LONG id : {10, 11, 12}) {
+    EXPECT_EQ(0, LocateNext(v));
+    EXPECT_EQ(id, CurrentId(v));
+  }
+  EXPECT_TRUE(Dialogs().empty());
+  desk->take(WM_SETSTATUS);
+  EXPECT_EQ(33822, LocateNext(v));
+  EXPECT_EQ(12, CurrentId(v));  // the view stays where it was
+  bool pinned = false;
+  for (const auto& m : desk->take(WM_SETSTATUS)) pinned |= m.text == "\"N1..\" was not found.";
+  EXPECT_TRUE(pinned);
+  // The value dialog offers the last search again; a cancelled dialog moves nothing.
+  ui::AddDialogRule({"", kLocateValue}, {ui::Run([](HWND d) {
+                                           char text[64] = "";
+                                           GetDlgItemTextA(d, kValueEdit, text, sizeof text);
+                                           EXPECT_STREQ("N1..", text);
+                                         }),
+                                         ui::PressButton(IDCANCEL)},
+                    true);
+  EXPECT_EQ(33091, LocateValue(v));
+  EXPECT_EQ(12, CurrentId(v));
+  // An exact value from the first record.
+  ui::AddDialogRule({"", kLocateValue}, {ui::TypeInto(kValueEdit, "N7"), ui::PressButton(IDOK)}, true);
+  EXPECT_EQ(0, LocateValue(v));
+  EXPECT_EQ(7, CurrentId(v));
+}
+
+TEST_F(LocateTest, TheSearchMessagesPrepareRunAndEnd) {
+  TVWindow* v = View("MSG.DB", 6, TV_STYLE_FORM);
+  ASSERT_NE(nullptr, v);
+  TVSearchRequest found{2, 0, 0, "N5", nullptr, 0};
+  ASSERT_EQ(0, SendMessageA(v->window, 1339, 0, (LPARAM)&found));
+  EXPECT_EQ(0, SendMessageA(v->window, 1340, 1, 0));
+  EXPECT_EQ(5, CurrentId(v));
+  // A view that is not a desktop table window answers 33822 and writes no text.
+  TVSearchRequest missing{2, 0, 0, "Nobody", nullptr, 0};
+  ASSERT_EQ(0, SendMessageA(v->window, 1339, 0, (LPARAM)&missing));
+  desk->take(WM_SETSTATUS);
+  EXPECT_EQ(33822, SendMessageA(v->window, 1340, 1, 0));
+  EXPECT_TRUE(desk->take(WM_SETSTATUS).empty());
+  EXPECT_EQ(5, CurrentId(v));
+  // A null request ends the search; running then does nothing.
+  EXPECT_EQ(0, SendMessageA(v->window, 1339, 0, 0));
+  EXPECT_EQ(nullptr, v->search);
+  EXPECT_EQ(0, SendMessageA(v->window, 1340, 1, 0));
+  // A value the field cannot take is refused when prepared.
+  TVSearchRequest bad{1, 0, 0, "not a number", nullptr, kFMSearchExact};
+  EXPECT_NE(0, SendMessageA(v->window, 1339, 0, (LPARAM)&bad));
+  EXPECT_EQ(nullptr, v->search);
+}
+
+TEST_F(LocateTest, ReplaceOneMatchThenAllTheOthers) {
+  TVWindow* v = View("REPL.DB", 12);
+  ASSERT_NE(nullptr, v);
+  ui::TakeDialogLog();
+  // Outside edit mode: 33094 and no dialog.
+  EXPECT_EQ(33094, LocateAndReplace(v));
+  for (UINT id : Dialogs()) EXPECT_NE(kLocateReplace, id);
+  ASSERT_EQ(0, BeginEdit(v));
+  ui::AddDialogRule({"", kLocateReplace},
+                    {ui::TypeInto(kValueEdit, "N1.."), ui::TypeInto(kReplaceEdit, "One"), ui::PressButton(IDOK)}, true);
+  // The first match is changed, the second skipped by cancelling the loop.
+  ui::AddDialogRule({"", kFoundMatch}, {ui::PressButton(IDOK)}, true);
+  EXPECT_EQ(0, LocateAndReplace(v));
+  std::vector<std::string> names = StoredTexts("REPL.DB", 2);
+  ASSERT_EQ(12u, names.size());
+  EXPECT_EQ("One", names[0]);
+  EXPECT_EQ("N10", names[9]);
+  // Again, changing every match left.
+  ui::AddDialogRule({"", kLocateReplace},
+                    {ui::TypeInto(kValueEdit, "N1.."), ui::TypeInto(kReplaceEdit, "Many"), ui::PressButton(IDOK)},
+                    true);
+  ui::AddDialogRule({"", kFoundMatch}, {ui::PressButton(kReplaceAllRadio), ui::PressButton(IDOK)}, true);
+  EXPECT_EQ(0, LocateAndReplace(v));
+  names = StoredTexts("REPL.DB", 2);
+  const std::vector<std::string> expected = {"One", "N2", "N3", "N4", "N5",  "N6",
+                                             "N7",  "N8", "N9", "Many", "Many", "Many"};
+  EXPECT_EQ(expected, names);
+  EXPECT_EQ(nullptr, v->pendingRecord);
+}
+
+TEST_F(LocateTest, TheRecordNumberDialogMovesTheView) {
+  TVWindow* v = View("SEQ.DB", 9);
+  ASSERT_NE(nullptr, v);
+  LONG column = v->currentColumn;
+  ui::AddDialogRule({"", kLocateNumber}, {ui::TypeInto(kNumberEdit, "6"), ui::PressButton(IDOK)}, true);
+  EXPECT_EQ(0, LocateRecordNumber(v));
+  EXPECT_EQ(6, CurrentId(v));
+  EXPECT_EQ(column, v->currentColumn);
+  // An empty table has nothing to locate.
+  TVWindow* empty = View("NONE.DB", 0);
+  ASSERT_NE(nullptr, empty);
+  EXPECT_EQ(TV_TABLE_EMPTY, LocateRecordNumber(empty));
+}
 
 TEST(LocatePattern, TypedCharactersAreAnchoredAndEscapedAndBackspaceTakesPairs) {
   struct Step {
@@ -29,9 +171,18 @@ TEST(LocatePattern, TypedCharactersAreAnchoredAndEscapedAndBackspaceTakesPairs) 
 }
 
 TEST_F(ViewTest, TheLookupListLocatesAsTheUserTypes) {
-  Create("LIST.DB", 5);
-  TVWindow* v = Open("LIST.DB", TV_STYLE_LOOKUP);
+  Create("LIST.DB", 12);
+  TVWindow* v = Open("LIST.DB", TV_STYLE_LOOKUP, 400, 300);
   SetFocus(v->window);
+  for (LONG i = 0; i < v->columnCount; ++i)
+    if (v->columns[i].fieldNumber == 2) GoToColumn(v, i, false);
+  vrplat::uidriver::TypeText("N11");
+  EXPECT_STREQ("^N11", v->locatePattern);
+  EXPECT_EQ(11, CurrentId(v));
+  vrplat::uidriver::PressKey(VK_BACK);
+  EXPECT_EQ(1, CurrentId(v));  // "^N1" matches the first record again
+  for (int i = 0; i < 3; ++i) vrplat::uidriver::PressKey(VK_BACK);
+  EXPECT_STREQ("", v->locatePattern);
   vrplat::uidriver::TypeText("a.b");
   EXPECT_STREQ("^a\\.b", v->locatePattern);
   EXPECT_EQ(nullptr, v->child);  // typing in the list opens no editor

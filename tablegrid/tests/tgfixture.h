@@ -19,6 +19,8 @@
 #include "vrplat/hostpath.h"
 #include "win32/headless.h"
 
+extern "C" void kelFiniKelDatabase(HWND window);
+
 class ViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,6 +51,8 @@ class ViewTest : public ::testing::Test {
       if (IsWindow(w)) DestroyWindow(w);
     windows.clear();
     if (parent) DestroyWindow(parent);
+    // The script database objects a locate's search cursor opened.
+    kelFiniKelDatabase(desk->window());
     UnregisterClassA("TGTESTPARENT", nullptr);
     tablegrid::Engine() = saved;
     tablegrid::SetOpenFailureStep(-1);

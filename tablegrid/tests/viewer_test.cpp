@@ -440,9 +440,9 @@ TEST_F(ViewTest, TheSettingsCommandsSaveLoadAndDeleteTheFile) {
   SendMessageA(v->window, TV_MENU_COMMAND, TV_CMD_DELETE_SETTINGS, 0);
   EXPECT_FALSE(std::ifstream(file).good());
   EXPECT_EQ(spacing, v->gridLines.spacing);
-  // The executor answers whether it handled a command; those of later parts are not yet.
+  // The executor answers whether it handled a command; a command that is not the view's is not.
   EXPECT_EQ(1, ExecuteTableViewCommand(v, TV_CMD_LOAD_SETTINGS));
-  EXPECT_EQ(0, ExecuteTableViewCommand(v, 7433));
+  EXPECT_EQ(0, ExecuteTableViewCommand(v, 12345));
 }
 
 TEST_F(ViewTest, HelpContextsGoToTheDesktop) {
