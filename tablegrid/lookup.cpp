@@ -5,8 +5,13 @@
 
 #include "coresvc/dbsvc.h"
 #include "coresvc/tablelink.h"
+#include "kelrun/DB/tablesearch.h"
 #include "layoutrt/data.h"
+#include "coresvc/apputil.h"
+#include "coresvc/errstack.h"
+#include "coresvc/resload.h"
 #include "tglookup.h"
+#include "tgsearch.h"
 
 namespace tablegrid {
 
@@ -22,24 +27,6 @@ const ZqeValCheckDesc* CheckOf(TVWindow* v, LONG column) {
 
 bool SameShape(const ZqeFieldDesc& a, const ZqeFieldDesc& b) {
   return a.type == b.type && a.units1 == b.units1 && a.units2 == b.units2;
-}
-
-// A value in FPgetField's form, compared by type.
-bool SameValue(const ZqeFieldDesc& d, const BYTE* a, const BYTE* b) {
-  switch (d.type) {
-    case ZQE_FLD_ALPHA: return std::strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b)) == 0;
-    case 4:
-    case 5:
-    case 12: return std::memcmp(a, b, 2) == 0;
-    case 2:
-    case 6:
-    case 10:
-    case 13: return std::memcmp(a, b, 4) == 0;
-    case 7:
-    case 8:
-    case 11: return std::memcmp(a, b, 8) == 0;
-    default: return false;
-  }
 }
 
 }  // namespace
@@ -60,15 +47,143 @@ int LookupHelp(TVWindow* v) {
   if (!HasLookupHelp(v, v->currentColumn)) return TV_NO_LOOKUP;
   int r = LockRecord(v);
   if (r) return r;
-  // Not built: the lookup-help dialog (10218) with its grid; the command ends with the lock
-  // taken, as after a cancelled dialog.
+  // The value typed so far is where the list starts.
+  char start[256] = "";
+  if (OpenEditor(v) && v->child) GetWindowTextA(v->child, start, sizeof start);
+  const TVColumn& c = v->columns[v->currentColumn];
+  r = LookupService(v->desktop ? v->desktop : v->window, CheckOf(v, v->currentColumn)->lookupTable, &c.desc, start,
+                    WORD(c.props.format), LookupCB, v, kLookupHelpContext);
+  return r ? ReportViewError(v, r) : 0;
+}
+
+// ---- The lookup-help dialog ----------------------------------------------------------------------
+
+namespace {
+
+constexpr UINT kLookupDialog = 10218, kMoveHelpCaption = 10220;
+constexpr int kLookupGrid = 10401, kHelpButton = 9;
+constexpr UINT kDeskHelpAsked = 30022, kDeskHelpRequest = 30027;
+constexpr DWORD kExactAndCase = 3;
+const char kRequestProperty[] = "l";
+
+struct LookupRequest {
+  HWND desktop;
+  char table[260];
+  const ZqeFieldDesc* desc;
+  const char* start;
+  WORD format;
+  LookupCallback callback;
+  void* data;
+  DWORD helpContext;
+};
+
+// Binds the dialog's list to the lookup table and puts it on the value typed so far; 0, or
+// the code the dialog ends with.
+int PrepareLookupList(HWND dialog, LookupRequest* request) {
+  HWND grid = GetDlgItem(dialog, kLookupGrid);
+  if (!grid) return TV_LOOKUP_CANNOT_OPEN;
+  TableViewBind bind{};
+  bind.kind = 0;
+  bind.tableName = request->table;
+  bind.askPassword = 1;
+  if (SendMessageA(grid, TVM_BIND, (WPARAM)request->desktop, (LPARAM)&bind) != 0) return TV_LOOKUP_CANNOT_OPEN;
+  // Not built: showing deleted records (message 1345) comes with the view's record-state commands.
+  SendMessageA(grid, TVM_REORDER_COLUMNS, 0, 0);
+  SendMessageA(grid, TVM_SET_FROZEN, 2, 0);
+  SendMessageA(grid, TVM_SET_MARKER, 1, 0);
+  if (request->start && request->start[0] && request->desc) {
+    ZqeFieldDesc first{};
+    SendMessageA(grid, TVM_GET_FIELD_DESC, 1, (LPARAM)&first);
+    if (!SameShape(first, *request->desc)) return TV_LOOKUP_FIELD_TYPE;
+    TVSearchRequest search{1, 0, request->format, request->start, nullptr, kExactAndCase};
+    if (SendMessageA(grid, 1339, 0, (LPARAM)&search) == 0) SendMessageA(grid, 1340, 1, 0);
+    SendMessageA(grid, 1339, 0, 0);
+  } else {
+    SendMessageA(grid, TVM_FIRST_RECORD, 0, 0);
+  }
   return 0;
+}
+
+void AskHelp(HWND dialog) {
+  auto* request = static_cast<LookupRequest*>(GetPropA(dialog, kRequestProperty));
+  if (request && request->desktop) SendMessageA(request->desktop, kDeskHelpRequest, 0, LPARAM(request->helpContext));
+}
+
+INT_PTR CALLBACK LookupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      auto* request = reinterpret_cast<LookupRequest*>(lParam);
+      if (request->helpContext == kMoveHelpContext) {
+        char caption[64] = "";
+        if (APloadStringA(nullptr, kMoveHelpCaption, caption, sizeof caption)) SetWindowTextA(dialog, caption);
+      }
+      SetPropA(dialog, kRequestProperty, request);
+      if (int r = PrepareLookupList(dialog, request)) {
+        EndDialog(dialog, r);
+        return TRUE;
+      }
+      CenterWindow(dialog);
+      SetFocus(GetDlgItem(dialog, kLookupGrid));
+      return FALSE;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDOK: {
+          auto* request = static_cast<LookupRequest*>(GetPropA(dialog, kRequestProperty));
+          if (request && request->callback) {
+            auto* chosen = reinterpret_cast<TableLink*>(SendMessageA(GetDlgItem(dialog, kLookupGrid), TVM_GET_TABLE_LINK, 0, 0));
+            // A call-back that fails keeps the dialog open; it reported its own error.
+            if (!chosen || request->callback(chosen, request->data) != 0) return TRUE;
+          }
+          EndDialog(dialog, 0);
+          return TRUE;
+        }
+        case IDCANCEL: EndDialog(dialog, TV_USER_CANCELLED); return TRUE;
+        case kHelpButton: AskHelp(dialog); return TRUE;
+      }
+      return FALSE;
+    case kDeskHelpAsked:
+      if (wParam == 0) AskHelp(dialog);
+      return TRUE;
+    case WM_DESTROY: RemovePropA(dialog, kRequestProperty); return FALSE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+int LookupService(HWND window, const char* table, const ZqeFieldDesc* desc, const char* start, WORD format,
+                  LookupCallback callback, void* data, DWORD helpContext) {
+  LookupRequest request{};
+  request.desktop = APgetDesktop(window);
+  if (!request.desktop) request.desktop = window;
+  // Not built: the long form of the table name (the names here are the long names already).
+  lstrcpynA(request.table, table ? table : "", sizeof request.table);
+  request.desc = desc;
+  request.start = start;
+  request.format = format;
+  request.callback = callback;
+  request.data = data;
+  request.helpContext = helpContext;
+  APInfo* app = AppGetInfo();
+  if (app) OpenErrorStack(app);
+  HWND owner = VNMgetFocusWindow(request.desktop);
+  bool disabled = false;
+  if (IsIconic(request.desktop)) {
+    // A minimised desktop: the focus window is held off and the dialog stands alone.
+    if (owner) disabled = !EnableWindow(owner, FALSE);
+    owner = nullptr;
+  }
+  INT_PTR r = APdialogBoxParam(nullptr, MAKEINTRESOURCEA(kLookupDialog), owner, LookupDialogProc, LPARAM(&request));
+  if (disabled) EnableWindow(VNMgetFocusWindow(request.desktop), TRUE);
+  if (app) CloseErrorStack(app);
+  return r < 0 ? TV_LOOKUP_CANNOT_OPEN : int(r);
 }
 
 namespace {
 
-int Fill(VNMSession* session, const char* table, const ZqeFieldDesc* desc, const BYTE* wanted, LookupCallback callback,
-         void* data) {
+int Fill(VNMSession* session, const char* table, const ZqeFieldDesc* desc, const char* text, WORD format,
+         const void* raw, bool binary, LookupCallback callback, void* data) {
   TableLink* link = FMcreateTableLink(session, table);
   if (!link) return TV_OUT_OF_MEMORY;
   int r = FMopenTable(link, TLOPEN_DETAILS | TLOPEN_DATA);
@@ -81,19 +196,24 @@ int Fill(VNMSession* session, const char* table, const ZqeFieldDesc* desc, const
     FMdestroyTableLink(link);
     return TV_LOOKUP_FIELD_TYPE;
   }
-  // Not built: the forms engine's search (its pattern and case options); the first field is
-  // matched by value, record by record.
-  std::vector<BYTE> record(link->cursorProps.recBufSize ? link->cursorProps.recBufSize : 1);
-  BYTE value[512];
-  r = TV_LOOKUP_NOT_FOUND;
-  Engine().setToBegin(link->cursor);
-  while (Engine().nextRecord(link->cursor, 0, record.data(), nullptr) == ZQE_OK) {
-    std::memset(value, 0, sizeof value);
-    WORD blank = 0;
-    if (FPgetField(link, 1, record.data(), value, &blank) == 0 && !(blank & 1) && SameValue(*desc, value, wanted)) {
-      r = callback ? callback(link, data) : 0;
-      break;
-    }
+  // The value is looked for in the first field, exactly and with its case; the search leaves
+  // the link on the row it found.
+  FMsearch* search = nullptr;
+  if (binary)
+    search = srchPrepareBinary(link, 1, raw);
+  else if (srchPrepare(link, 1, format, text ? text : "", nullptr, kExactAndCase, &search) != 0)
+    search = nullptr;
+  if (!search) {
+    r = TV_LOOKUP_NOT_FOUND;
+  } else {
+    r = srchFind(search, 0);
+    if (r == 1) r = TV_LOOKUP_NOT_FOUND;
+    // The lookup link stands where the search's own cursor found the value.
+    TableLink* found = r == 0 ? getpTableOfLocate(link) : nullptr;
+    if (found && found != link && found->cursor && Engine().setToCursor(link->cursor, found->cursor) != 0)
+      r = TV_LOOKUP_NOT_FOUND;
+    if (r == 0) r = callback ? callback(link, data) : 0;
+    srchEnd(search);
   }
   FMcloseTable(link);
   FMdestroyTableLink(link);
@@ -105,16 +225,12 @@ int Fill(VNMSession* session, const char* table, const ZqeFieldDesc* desc, const
 int FillService(VNMSession* session, const char* table, const ZqeFieldDesc* desc, const char* text, WORD format,
                 LookupCallback callback, void* data) {
   if (!desc) return TV_LOOKUP_FIELD_TYPE;
-  BYTE value[512] = {};
-  if (int r = ParseFieldText(*desc, format, text ? text : "", value, nullptr)) return r;
-  return Fill(session, table, desc, value, callback, data);
+  return Fill(session, table, desc, text, format, nullptr, false, callback, data);
 }
 
 int FillServiceBinary(VNMSession* session, const char* table, const ZqeFieldDesc* desc, const void* raw,
                       LookupCallback callback, void* data) {
-  BYTE value[512] = {};
-  if (raw && desc) std::memcpy(value, raw, desc->type == ZQE_FLD_ALPHA ? std::strlen(static_cast<const char*>(raw)) : 8);
-  return Fill(session, table, desc, value, callback, data);
+  return Fill(session, table, desc, nullptr, 0, raw, true, callback, data);
 }
 
 int LookupCB(TableLink* lookup, void* data) {

@@ -29,5 +29,11 @@ TGTESTAPI int FillServiceBinary(VNMSession* session, const char* table, const Zq
 // Fills the view's current field (and for types 2 and 4 its same-named fields) from the
 // lookup table's row; data is the view.
 TGTESTAPI int LookupCB(TableLink* lookup, void* data);
+// The lookup-help dialog over a lookup (or master) table, on the row whose first field holds
+// the start text; OK hands the chosen row to the call-back, whose failure keeps the dialog
+// open. 0 chosen, 33091 cancelled, 34334 or 34325 when the list cannot be shown.
+constexpr DWORD kLookupHelpContext = 260, kMoveHelpContext = 251;
+TGTESTAPI int LookupService(HWND window, const char* table, const ZqeFieldDesc* desc, const char* start, WORD format,
+                            LookupCallback callback, void* data, DWORD helpContext);
 
 }  // namespace tablegrid

@@ -145,4 +145,71 @@ TEST_F(LookupTest, ALookupTableWhoseFirstFieldHasAnotherSizeCannotBeUsed) {
   EXPECT_EQ(TV_LOOKUP_NOT_FOUND, FillService(session, Path("CUST.DB").c_str(), &desc, "acme", 0, nullptr, nullptr));
 }
 
+TEST_F(LookupTest, LookupHelpShowsTheTableOnTheTypedValueAndOkFillsTheField) {
+  namespace ui = vrplat::uidriver;
+  TVWindow* v = OpenWithLookup(4);
+  ASSERT_EQ(0, BeginEdit(v));
+  GoToColumn(v, Column(v, 2), false);
+  Type(v, "Brix");
+  std::string shown;
+  ui::AddDialogRule({"", 10218},
+                    {ui::Run([&](HWND d) {
+                       char caption[64] = "";
+                       GetWindowTextA(d, caption, sizeof caption);
+                       EXPECT_STREQ("Lookup Help", caption);
+                       HWND grid = GetDlgItem(d, 10401);
+                       ASSERT_NE(nullptr, grid);
+                       char text[64] = "";
+                       SendMessageA(grid, TVM_GET_FIELD_TEXT, sizeof text, (LPARAM)text);
+                       shown = text;
+                       const char* home = getenv("VANDREL_HOME");
+                       EXPECT_TRUE(ui::SavePng(d, std::string(home ? home : "/tmp") + "/lookup_help.png"));
+                       // The user moves to the first row and chooses it.
+                       SendMessageA(grid, TVM_FIRST_RECORD, 0, 0);
+                     }),
+                     ui::PressButton(IDOK)},
+                    true);
+  EXPECT_EQ(0, LookupHelp(v));
+  EXPECT_EQ("Brix", shown);  // the list started on the value typed
+  ASSERT_EQ(0, PostAndUnlock(v));
+  EXPECT_EQ("Acme", Stored(2));
+  EXPECT_EQ("Oslo", Stored(3));  // and its corresponding field, for type 4
+
+  // Cancel changes nothing; the answer is reported and returned.
+  ui::AddDialogRule({"", 10218}, {ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(33091, LookupHelp(v));
+  CancelRecord(v);
+  EXPECT_EQ("Acme", Stored(2));
+}
+
+TEST_F(LookupTest, LookupHelpRefusesALookupTableOfAnotherFirstFieldAndMoveHelpHasItsCaption) {
+  namespace ui = vrplat::uidriver;
+  TVWindow* v = OpenWithLookup(3, "WIDE.DB");
+  ASSERT_EQ(0, BeginEdit(v));
+  GoToColumn(v, Column(v, 2), false);
+  Type(v, "Acme");
+  ui::TakeDialogLog();
+  EXPECT_EQ(TV_LOOKUP_FIELD_TYPE, LookupHelp(v));
+  CancelRecord(v);
+  // The master lookup's help context names the dialog "Move Help"; without a start text the
+  // list opens on its first row.
+  std::string caption, first;
+  ui::AddDialogRule({"", 10218}, {ui::Run([&](HWND d) {
+                                    char text[64] = "";
+                                    GetWindowTextA(d, text, sizeof text);
+                                    caption = text;
+                                    SendMessageA(GetDlgItem(d, 10401), TVM_GET_FIELD_TEXT, sizeof text, (LPARAM)text);
+                                    first = text;
+                                  }),
+                                  ui::PressButton(IDCANCEL)},
+                    true);
+  const ZqeFieldDesc& desc = v->columns[Column(v, 2)].desc;
+  EXPECT_EQ(33091, LookupService(desk->window(), Path("CUST.DB").c_str(), &desc, nullptr, 0, nullptr, nullptr,
+                                 kMoveHelpContext));
+  EXPECT_EQ("Move Help", caption);
+  EXPECT_EQ("Acme", first);
+  EXPECT_EQ(TV_LOOKUP_CANNOT_OPEN,
+            LookupService(desk->window(), Path("NOSUCH.DB").c_str(), nullptr, nullptr, 0, nullptr, nullptr, 260));
+}
+
 }  // namespace lookup_test
