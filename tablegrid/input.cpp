@@ -117,11 +117,10 @@ bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
     case VK_SPACE:
       if (!ctrl || !(v->style & TV_STYLE_WINDOW)) return false;
       ScrollColumnIntoView(v, v->currentColumn, 0);
-      if (!shift) {
-        int r = LookupHelp(v);
-        if (r && r != TV_NOT_IN_EDIT) ReportViewError(v, r);
+      {
+        int r = shift ? MasterLookup(v) : LookupHelp(v);
+        if (r == TV_NO_LOOKUP || r == TV_NO_MASTER_LOOKUP || r == TV_CANNOT_EDIT_FIELD) ReportViewError(v, r);
       }
-      // Not built: the master lookup (Ctrl+Shift+Space) over the table's referential integrity.
       return true;
     case 'A':
       if (!ctrl || !Styles(v, 0x15)) return false;

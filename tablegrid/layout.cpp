@@ -9,6 +9,7 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
 #include "coresvc/resload.h"
+#include "tglookup.h"
 #include "tgview.h"
 #include "vrplat/lebytes.h"
 
@@ -413,6 +414,7 @@ void InitLookDefaults(TVWindow* v) {
 }
 
 void BuildColumns(TVWindow* v) {
+  FreeMasterLinks(v);
   LONG n = 0;
   if (v->hasRecordNumberColumn) {
     TVColumn& c = v->columns[n++];
@@ -455,6 +457,7 @@ void BuildColumns(TVWindow* v) {
 
 void FreeColumns(TVWindow* v) {
   if (!v->columns) return;
+  FreeMasterLinks(v);
   for (LONG i = 0; i < v->columnCapacity; ++i) v->columns[i].props.ranges = RangeListFree(v->columns[i].props.ranges);
   free(v->columns);
   v->columns = nullptr;

@@ -1,17 +1,19 @@
 // Lookups: a field tied to a lookup table is filled from the lookup table's row whose first
 // field holds the typed value; lookup help offers the table in a dialog.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "coresvc/apputil.h"
 #include "coresvc/dbsvc.h"
+#include "coresvc/errstack.h"
+#include "coresvc/resload.h"
 #include "coresvc/tablelink.h"
 #include "kelrun/DB/tablesearch.h"
 #include "layoutrt/data.h"
-#include "coresvc/apputil.h"
-#include "coresvc/errstack.h"
-#include "coresvc/resload.h"
 #include "tglookup.h"
 #include "tgsearch.h"
+#include "vrplat/lebytes.h"
 
 namespace tablegrid {
 
@@ -41,6 +43,18 @@ bool HasLookupHelp(TVWindow* v, LONG column) {
   return (v->style & TV_STYLE_WINDOW) && InEditMode(v) && ColumnEditable(v, column) && (type == 3 || type == 4);
 }
 
+namespace {
+// The lookup table's name made whole against the view's table, so a bare name means the
+// table's own folder or alias.
+void LookupTableName(TVWindow* v, const char* name, char* out, size_t size) {
+  char full[261] = "";
+  if (VNMfullNameOf2nd(v->session, v->logicalName, name, full) == 0)
+    lstrcpynA(out, full, int(size));
+  else
+    lstrcpynA(out, name, int(size));
+}
+}  // namespace
+
 int LookupHelp(TVWindow* v) {
   if (!InEditMode(v)) return ReportViewError(v, TV_NOT_IN_EDIT);
   if (!ColumnEditable(v, v->currentColumn)) return TV_CANNOT_EDIT_FIELD;
@@ -51,9 +65,77 @@ int LookupHelp(TVWindow* v) {
   char start[256] = "";
   if (OpenEditor(v) && v->child) GetWindowTextA(v->child, start, sizeof start);
   const TVColumn& c = v->columns[v->currentColumn];
-  r = LookupService(v->desktop ? v->desktop : v->window, CheckOf(v, v->currentColumn)->lookupTable, &c.desc, start,
-                    WORD(c.props.format), LookupCB, v, kLookupHelpContext);
+  char table[261];
+  LookupTableName(v, CheckOf(v, v->currentColumn)->lookupTable, table, sizeof table);
+  r = LookupService(v->desktop ? v->desktop : v->window, table, &c.desc, start, WORD(c.props.format), LookupCB, v,
+                    kLookupHelpContext);
   return r ? ReportViewError(v, r) : 0;
+}
+
+int MasterLookup(TVWindow* v) {
+  if (!InEditMode(v)) return ReportViewError(v, TV_NOT_IN_EDIT);
+  LONG column = v->currentColumn;
+  if (column < 0 || column >= v->columnCount || !v->columns[column].master) return TV_NO_MASTER_LOOKUP;
+  if (!ColumnEditable(v, column)) return TV_CANNOT_EDIT_FIELD;
+  int r = LockRecord(v);
+  if (r) return ReportViewError(v, r);
+  const TVColumn& c = v->columns[column];
+  r = LookupService(v->desktop ? v->desktop : v->window, c.master->table, &c.desc, nullptr, 0, RefIntCB, v,
+                    kMoveHelpContext);
+  return r ? ReportViewError(v, r) : 0;
+}
+
+// ---- Master links -------------------------------------------------------------------------------
+
+void BuildMasterLinks(TVWindow* v) {
+  if (!(v->style & TV_STYLE_WINDOW) || !v->database || !v->logicalName || !v->link ||
+      !v->link->cursorProps.refIntChecks)
+    return;
+  EngineCalls& e = Engine();
+  hZqeCur list = 0;
+  // The database is the alias's own; the engine knows the table by the name within it.
+  const char* name = v->logicalName;
+  if (name[0] == ':')
+    if (const char* end = std::strchr(name + 1, ':')) name = end + 1;
+  if (e.openRintList(v->database, name, v->link->tableType, &list) != 0 || !list) return;
+  ZqeCursorProps props{};
+  std::vector<BYTE> record;
+  if (e.cursorProps(list, &props) == 0) record.resize(props.recBufSize > sizeof(ZqeRefIntDesc) ? props.recBufSize
+                                                                                               : sizeof(ZqeRefIntDesc));
+  bool failed = record.empty();
+  while (!failed && e.nextRecord(list, 0, record.data(), nullptr) == 0) {
+    ZqeRefIntDesc d;
+    std::memcpy(&d, record.data(), sizeof d);
+    if (d.kind != 1 || d.fieldCount == 0 || d.fieldCount > 16) continue;
+    LONG column = -1;
+    for (LONG i = 0; i < v->columnCount && column < 0; ++i)
+      if (v->columns[i].fieldNumber == d.thisFields[0]) column = i;
+    if (column < 0 || v->columns[column].master) continue;
+    auto* m = static_cast<MasterLink*>(std::calloc(1, sizeof(MasterLink)));
+    if (!m) {
+      failed = true;
+      break;
+    }
+    char name[261] = "";
+    std::memcpy(name, d.otherTable, sizeof d.otherTable);
+    name[260] = 0;
+    LookupTableName(v, name, m->table, sizeof m->table);
+    m->count = d.fieldCount;
+    for (WORD i = 0; i < d.fieldCount; ++i) {
+      m->viewFields[i] = d.thisFields[i];
+      m->masterFields[i] = d.otherFields[i];
+    }
+    v->columns[column].master = m;
+  }
+  e.closeCursor(&list);
+  if (failed) FreeMasterLinks(v);
+}
+
+void FreeMasterLinks(TVWindow* v) {
+  for (LONG i = 0; v->columns && i < v->columnCapacity; ++i) {
+    std::free(v->columns[i].master);
+    v->columns[i].master = nullptr;
+  }
 }
 
 // ---- The lookup-help dialog ----------------------------------------------------------------------
@@ -87,7 +169,7 @@ int PrepareLookupList(HWND dialog, LookupRequest* request) {
   bind.tableName = request->table;
   bind.askPassword = 1;
   if (SendMessageA(grid, TVM_BIND, (WPARAM)request->desktop, (LPARAM)&bind) != 0) return TV_LOOKUP_CANNOT_OPEN;
-  // Not built: showing deleted records (message 1345) comes with the view's record-state commands.
+  SendMessageA(grid, 1345, 0, 0);  // deleted records shown, where the table keeps them
   SendMessageA(grid, TVM_REORDER_COLUMNS, 0, 0);
   SendMessageA(grid, TVM_SET_FROZEN, 2, 0);
   SendMessageA(grid, TVM_SET_MARKER, 1, 0);
@@ -278,6 +360,43 @@ int LookupCB(TableLink* lookup, void* data) {
   InvalidateCell(v, v->currentRow, column);
   RepaintRows(v);
   return last;
+}
+
+int RefIntCB(TableLink* master, void* data) {
+  TVWindow* v = static_cast<TVWindow*>(data);
+  LONG column = v->currentColumn;
+  const MasterLink* m = column >= 0 && column < v->columnCount ? v->columns[column].master : nullptr;
+  if (!m) return TV_NO_MASTER_LOOKUP;
+  std::vector<BYTE> record(master->cursorProps.recBufSize ? master->cursorProps.recBufSize : 1);
+  int r = Engine().getRecord(master->cursor, 0, record.data(), nullptr);
+  if (!r) r = LockRecord(v);
+  if (!r) {
+    v->viewFlags |= RS_CHANGED;
+    v->editorFlags &= ~DWORD(ES_CHANGED | ES_COMMIT_FAILED);
+    for (WORD i = 0; i < m->count && !r; ++i) {
+      WORD field = WORD(m->viewFields[i]);
+      if (field == 0 || field > v->fieldCount) {
+        r = TV_CANNOT_EDIT_FIELD;
+        break;
+      }
+      DWORD rights = vrplat::le::Get32(v->fields[field - 1].reserved + 4);
+      if (rights == 1 || rights == 2) {
+        r = TV_CANNOT_EDIT_FIELD;
+        break;
+      }
+      BYTE value[512] = {};
+      WORD blank = 0;
+      r = FPgetField(master, WORD(m->masterFields[i]), record.data(), value, &blank);
+      if (!r) r = FPputField(v->link, field, v->pendingRecord, (blank & 1) ? nullptr : value);
+    }
+    ReloadEditor(v);
+    RepaintRows(v);
+  }
+  if (r) {
+    ReportViewError(v, r);
+    ReportViewError(v, TV_MASTER_FILL_FAILED);
+  }
+  return r;
 }
 
 }  // namespace tablegrid

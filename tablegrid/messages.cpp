@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "coresvc/dbsvc.h"
+#include "tglookup.h"
 #include "tgsearch.h"
 #include "tgviewer.h"
 
@@ -374,6 +375,12 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       // Not built: writing the pending field value (the editing part); nothing is pending in view mode.
       NoteViewerActivity(v, true);
       return 0;
+    case 1345: return ShowDeletedRecords(v, 0);
+    case 1346: return ShowDeletedRecords(v, 1);
+    case 1347: return ShowDeletedRecords(v, 2);
+    case 1239: return UndeleteCurrentRecord(v);
+    case 1372: return LookupHelp(v);
+    case 1373: return MasterLookup(v);
     case 1339: return PrepareSearchMessage(v, reinterpret_cast<const TVSearchRequest*>(lParam));
     case 1340: return RunSearch(v, wParam ? 3 : 2);
     case 1341: return LocateValue(v);

@@ -12,6 +12,7 @@
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"
+#include "tglookup.h"
 #include "tgsearch.h"
 #include "tgview.h"
 
@@ -128,7 +129,9 @@ int SizeBuffers(TVWindow* v) {
 int FinishOpening(TVWindow* v) {
   EngineCalls& e = Engine();
   LoadViewProperties(v, nullptr, true);
-  // Not built: lookup tables and master-table links of the columns come with the lookups part.
+  // Lookup tables are made whole when they are used; a desktop table window reads the links
+  // to master tables for move help.
+  BuildMasterLinks(v);
   FMsetRangeCursor(v->link);
   RefreshCount(v);
   int r = e.setToBegin(v->cursor);

@@ -90,6 +90,19 @@ int BlankField(TVWindow* v, LONG column);
 // A viewer's notice (WM_COMMAND from control 217); the answer of the notice.
 LRESULT ViewerNotice(TVWindow* v, WORD code, HWND viewer);
 
+// ---- Other commands (commands.cpp) ---------------------------------------------------------------
+// Showing deleted records of a table with soft deletes: 0 on, 1 off, 2 toggled; 34351 without.
+TGTESTAPI int ShowDeletedRecords(TVWindow* v, int mode);
+// 34372 when the current record is not deleted.
+TGTESTAPI int UndeleteCurrentRecord(TVWindow* v);
+// The preferred form (0), report (1), chart (2) or crosstab (3), chosen in the file dialog.
+TGTESTAPI int ChoosePreferredDocument(TVWindow* v, int which);
+// Lookup help or move help from the menu, in desktop table windows.
+TGTESTAPI int HelpCommand(TVWindow* v, bool master);
+// Commands the in-place editor or viewer of the current cell carries out; the answer of the
+// command executor.
+LRESULT PassToCellWindow(TVWindow* v, WPARAM id);
+
 // ---- Hosting the editor (edit.cpp) ------------------------------------------------------------------
 // Opens the editor or viewer on the current cell; false when none opened.
 TGTESTAPI bool OpenEditor(TVWindow* v, bool draw = true);

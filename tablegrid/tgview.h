@@ -20,6 +20,7 @@ namespace tablegrid {
   X(7, cursorProps)        \
   X(9, fieldDescs)         \
   X(12, closeCursor)       \
+  X(39, openRintList)      \
   X(13, setToBegin)        \
   X(14, setToEnd)          \
   X(15, setToCursor)       \
@@ -149,6 +150,7 @@ struct TVColumnProps {
 struct CellPaintRecord;
 typedef void (*CellRenderer)(CellPaintRecord* cell);
 
+struct MasterLink;
 struct TVColumn {
   char heading[261];
   LONG selectable;
@@ -158,6 +160,7 @@ struct TVColumn {
   ZqeFieldDesc desc;
   TVColumnProps props;
   LONG visibility;
+  MasterLink* master;  // the master table this column's field links to, or none
 };
 
 // The cell paint record a renderer is given.

@@ -291,6 +291,47 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
     case 30653:
     case 30654: ClipboardCommand(v, id); return 1;
     case 30767: RunGridSpellCheck(v); return 1;
+    case 7447: ReportViewError(v, ShowDeletedRecords(v, 2)); return 1;
+    case 7409:
+      if (CommitFieldEdit(v) == 0) InEditMode(v) ? EndEdit(v) : BeginEdit(v);
+      return 1;
+    case 7392:
+    case 7393:
+      // Persistent field view and memo view are field view of the current cell's editor.
+      if (id == 7393 && !IsMemo(v->columns[v->currentColumn].desc)) return 1;
+      if (id == 7392) v->editorFlags |= ES_PERSISTENT;
+      if (OpenEditor(v)) SendMessageA(v->child, FVM_FIELD_VIEW, (v->editorFlags & ES_FIELD_VIEW) ? 0 : 1, 0);
+      return 1;
+    case 30650: CancelRecord(v); return 1;
+    case 7460: HelpCommand(v, false); return 1;
+    case 7461: HelpCommand(v, true); return 1;
+    case 6021:
+    case 6022:
+    case 6023:
+    case 6024: ChoosePreferredDocument(v, int(id - 6021)); return 1;
+    case 30656:
+    case 30660:
+    case 30662:
+    case 30663:
+    case 30664:
+    case 30665:
+    case 30666:
+    case 30667:
+    case 30668:
+    case 30669: return PassToCellWindow(v, id);
+    case 4021:
+    case 4022:
+    case 4023:
+    case 4024:
+    case 4025:
+    case 4027:
+    case 4031:
+    case 4032:
+    case 4033:
+    case 4034:
+    case 4035:
+    case 4041:
+    case 30638: return 1;
     case 7433: LocateValue(v); return 1;
     case 7444: LocateNext(v); return 1;
     case 7434: LocateAndReplace(v); return 1;

@@ -498,4 +498,55 @@ TEST_F(EditTest, AMovedRowLosesNoRecordWhenTheMoveFails) {
   }
 }
 
+TEST_F(ViewTest, DeletedRecordsOfADbaseTableAreShownAndUndeleted) {
+  ZqeCreateBlock b{};
+  std::strcpy(b.tableName, "SOFT.DBF");
+  std::strcpy(b.tableType, "DBASE");
+  ZqeFieldDesc field = testsupport::ZqeField("N", ZQE_FLD_NUMBER, 4);
+  b.fieldCount = 1;
+  b.fields = &field;
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "SOFT.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+  std::vector<BYTE> rec(256);
+  for (int i = 1; i <= 5; ++i) {
+    ZqeInitRecord(c, rec.data());
+    double n = i;
+    ZqePutField(c, 1, rec.data(), &n);
+    ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+  }
+  ZqeSetToBegin(c);
+  for (int i = 1; i <= 5; ++i) {
+    ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, 0, rec.data(), nullptr));
+    if (i == 2 || i == 4) ASSERT_EQ(ZQE_OK, ZqeDeleteRecord(c, nullptr));
+  }
+  ZqeCloseCursor(&c);
+
+  Create("NATIVE.DB", 2);
+  TVWindow* native = Open("NATIVE.DB");
+  EXPECT_EQ(TV_NO_SOFT_DELETES, ShowDeletedRecords(native, 2));
+
+  TVWindow* v = Open("SOFT.DBF");
+  ASSERT_NE(nullptr, v);
+  EXPECT_EQ(3, SendMessageA(v->window, TVM_RECORD_COUNT, 0, 0));
+  DWORD width = v->columns[0].props.width;
+  ASSERT_EQ(1, ExecuteTableViewCommand(v, 7447));
+  EXPECT_TRUE(v->link->linkOptions & TLO_SHOW_DELETED);
+  EXPECT_EQ(width + 16, v->columns[0].props.width);
+  EXPECT_EQ(5, SendMessageA(v->window, TVM_RECORD_COUNT, 0, 0));
+  // The second record is deleted; the first is not.
+  EXPECT_EQ(34372, SendMessageA(v->window, 1239, 0, 0));
+  ASSERT_EQ(0, NextRecord(v, 1, false, false));
+  EXPECT_EQ(0, SendMessageA(v->window, 1239, 0, 0));
+  // Ctrl+Del on a record shown deleted undeletes it too.
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, NextRecord(v, 1, false, false));
+  ASSERT_EQ(0, NextRecord(v, 1, false, false));
+  EXPECT_EQ(0, DeleteRecord(v, false));
+  ASSERT_EQ(0, EndEdit(v));
+  EXPECT_EQ(0, SendMessageA(v->window, 1346, 0, 0));
+  EXPECT_EQ(width, v->columns[0].props.width);
+  EXPECT_EQ(5, SendMessageA(v->window, TVM_RECORD_COUNT, 0, 0));
+}
+
 }  // namespace edit_test

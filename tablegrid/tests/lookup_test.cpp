@@ -212,4 +212,61 @@ TEST_F(LookupTest, LookupHelpRefusesALookupTableOfAnotherFirstFieldAndMoveHelpHa
             LookupService(desk->window(), Path("NOSUCH.DB").c_str(), nullptr, nullptr, 0, nullptr, nullptr, 260));
 }
 
+TEST_F(ViewTest, MoveHelpFillsTheLinkedFieldFromTheMastersChosenRow) {
+  namespace ui = vrplat::uidriver;
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "MASTER.DB",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 10)},
+                                              {{"", {1}}}, {{"1", "One"}, {"2", "Two"}, {"3", "Three"}}));
+  ZqeRefIntDesc rule{};
+  std::strcpy(rule.name, "ToMaster");
+  rule.kind = 1;
+  std::strcpy(rule.otherTable, "MASTER.DB");
+  rule.fieldCount = 1;
+  rule.thisFields[0] = 2;
+  rule.otherFields[0] = 1;
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "DETAIL.DB",
+                                              {testsupport::ZqeField("No", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("MasterId", ZQE_FLD_LONG)},
+                                              {{"", {1}}}, {{"1", "1"}}, {rule}));
+  TVWindow* v = Open("DETAIL.DB");
+  ASSERT_NE(nullptr, v);
+  LONG linked = -1, other = -1;
+  for (LONG i = 0; i < v->columnCount; ++i) {
+    if (v->columns[i].fieldNumber == 2) linked = i;
+    if (v->columns[i].fieldNumber == 1) other = i;
+  }
+  ASSERT_GE(linked, 0);
+  ASSERT_NE(nullptr, v->columns[linked].master);
+  EXPECT_NE(std::string::npos, std::string(v->columns[linked].master->table).find("MASTER.DB"));
+  EXPECT_EQ(nullptr, v->columns[other].master);
+  EXPECT_EQ(TV_NOT_IN_EDIT, MasterLookup(v));
+  ASSERT_EQ(0, BeginEdit(v));
+  GoToColumn(v, other, false);
+  EXPECT_EQ(TV_NO_MASTER_LOOKUP, MasterLookup(v));
+  GoToColumn(v, linked, false);
+  std::string caption;
+  ui::AddDialogRule({"", 10218}, {ui::Run([&](HWND d) {
+                                    char text[64] = "";
+                                    GetWindowTextA(d, text, sizeof text);
+                                    caption = text;
+                                    HWND grid = GetDlgItem(d, 10401);
+                                    SendMessageA(grid, TVM_LAST_RECORD, 0, 0);
+                                  }),
+                                  ui::PressButton(IDOK)},
+                    true);
+  EXPECT_EQ(0, MasterLookup(v));
+  EXPECT_EQ("Move Help", caption);
+  ASSERT_EQ(0, PostAndUnlock(v));
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "DETAIL.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
+  std::vector<BYTE> rec(64);
+  LONG id = 0;
+  WORD blank = 0;
+  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, 0, rec.data(), nullptr));
+  ZqeGetField(c, 2, rec.data(), &id, &blank);
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(3, id);  // the master's last row, chosen in the dialog
+}
+
 }  // namespace lookup_test

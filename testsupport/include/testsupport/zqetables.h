@@ -32,10 +32,12 @@ struct ZqeIndexSpec {
 
 // Creates a native table and fills it with rows of texts: text fields take them as written,
 // whole-number fields their decimal value, floating fields their number and logical fields
-// "1" or "0"; an empty text leaves a field blank. ZQE_OK, or the first failing engine code.
+// "1" or "0"; an empty text leaves a field blank. Referential-integrity rules may be given.
+// ZQE_OK, or the first failing engine code.
 inline ZqeResult MakeZqeTable(hZqeDb db, const char* name, const std::vector<ZqeFieldDesc>& fields,
                               const std::vector<ZqeIndexSpec>& indexes,
-                              const std::vector<std::vector<std::string>>& rows = {}) {
+                              const std::vector<std::vector<std::string>>& rows = {},
+                              const std::vector<ZqeRefIntDesc>& refInts = {}) {
   std::vector<ZqeIndexDesc> ix(indexes.size());
   for (std::size_t i = 0; i < indexes.size(); ++i) {
     ZqeIndexDesc& d = ix[i];
@@ -56,6 +58,8 @@ inline ZqeResult MakeZqeTable(hZqeDb db, const char* name, const std::vector<Zqe
   b.fields = fields.data();
   b.indexCount = WORD(ix.size());
   b.indexes = ix.empty() ? nullptr : ix.data();
+  b.refIntCount = WORD(refInts.size());
+  b.refInts = refInts.empty() ? nullptr : refInts.data();
   ZqeResult r = ZqeCreateTable(db, 1, &b);
   if (r != ZQE_OK || rows.empty()) return r;
   hZqeCur c = 0;
