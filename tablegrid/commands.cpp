@@ -3,6 +3,10 @@
 // commands handed to the in-place editor or viewer of the current cell.
 #include <cstring>
 
+#include <vector>
+
+#include "coresvc/dbsvc.h"
+#include "coresvc/fltstruct.h"
 #include "coresvc/fsselect.h"
 #include "coresvc/resload.h"
 #include "tglookup.h"
@@ -56,6 +60,27 @@ int UndeleteCurrentRecord(TVWindow* v) {
     ShowRecordStatus(v);
   }
   return r;
+}
+
+int TableFilter(TVWindow* v) {
+  if (!v->link) return TV_TABLE_EMPTY;
+  ClearSelection(v);
+  if (int r = PostIfLocked(v)) return r;
+  // The display formats of the fields, in field order, from the columns that show them.
+  std::vector<WORD> formats(v->fieldCount + 1, 0);
+  for (LONG i = 0; i < v->columnCount; ++i)
+    if (v->columns[i].fieldNumber && v->columns[i].fieldNumber <= v->fieldCount)
+      formats[v->columns[i].fieldNumber - 1] = WORD(v->columns[i].props.format);
+  HWND owner = v->desktop ? VNMgetFocusWindow(v->desktop) : nullptr;
+  if (!owner) owner = v->window;
+  const bool changed = FMtableFilterDlg(nullptr, owner, v->window, v->link, formats.data(), 1) != 0;
+  if (changed) {
+    v->cursor = v->link->cursor;
+    Engine().cursorProps(v->cursor, &v->link->cursorProps);
+  }
+  RefreshFromTable(v);
+  if (v->window) InvalidateRect(v->window, nullptr, FALSE);
+  return changed ? 0 : TV_USER_CANCELLED;
 }
 
 int ChoosePreferredDocument(TVWindow* v, int which) {

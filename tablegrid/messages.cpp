@@ -379,6 +379,7 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     case 1346: return ShowDeletedRecords(v, 1);
     case 1347: return ShowDeletedRecords(v, 2);
     case 1239: return UndeleteCurrentRecord(v);
+    case 1371: return TableFilter(v);
     case 1372: return LookupHelp(v);
     case 1373: return MasterLookup(v);
     case 1339: return PrepareSearchMessage(v, reinterpret_cast<const TVSearchRequest*>(lParam));

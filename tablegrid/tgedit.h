@@ -95,6 +95,8 @@ LRESULT ViewerNotice(TVWindow* v, WORD code, HWND viewer);
 TGTESTAPI int ShowDeletedRecords(TVWindow* v, int mode);
 // 34372 when the current record is not deleted.
 TGTESTAPI int UndeleteCurrentRecord(TVWindow* v);
+// The filter dialog of the view's table: 0 when the filter changed, 33091 when not.
+TGTESTAPI int TableFilter(TVWindow* v);
 // The preferred form (0), report (1), chart (2) or crosstab (3), chosen in the file dialog.
 TGTESTAPI int ChoosePreferredDocument(TVWindow* v, int which);
 // Lookup help or move help from the menu, in desktop table windows.

@@ -303,6 +303,9 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
       if (OpenEditor(v)) SendMessageA(v->child, FVM_FIELD_VIEW, (v->editorFlags & ES_FIELD_VIEW) ? 0 : 1, 0);
       return 1;
     case 30650: CancelRecord(v); return 1;
+    case 7465:
+      if (CommitFieldEdit(v) == 0) TableFilter(v);
+      return 1;
     case 7460: HelpCommand(v, false); return 1;
     case 7461: HelpCommand(v, true); return 1;
     case 6021:

@@ -49,8 +49,3 @@
 // The entry of the owner's operation table that the table filter dialog calls afterwards.
 #define TL_OWNER_OP_FILTERS_CHANGED 51
 
-SRVAPI int FMdataFilterDlg(HWND parent, HWND window, TableLink* current, TableLink* root, int immediate);
-SRVAPI int FMtableFilterDlg(FormMgr* owner, HWND parent, HWND window, TableLink* root, const WORD* formats,
-                            int immediate);
-SRVAPI int FMfieldFilterDialog(FormMgr* owner, TableLink* link, WORD field, HWND window, const WORD* formats);
-SRVAPI int FMsetRangeDialog(FilterStruct** structure, HWND parent, HWND window);

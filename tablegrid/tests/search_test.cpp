@@ -134,6 +134,21 @@ TEST_F(LocateTest, ReplaceOneMatchThenAllTheOthers) {
   EXPECT_EQ(nullptr, v->pendingRecord);
 }
 
+TEST_F(LocateTest, TheFilterDialogNarrowsTheRecordsShown) {
+  constexpr UINT kTableFilterDialog = 25000;
+  constexpr int kFirstFieldCondition = 7225;  // the condition of the table's first field
+  TVWindow* v = View("FILT.DB", 12);
+  ASSERT_NE(nullptr, v);
+  ui::AddDialogRule({"", kTableFilterDialog}, {ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(33091, SendMessageA(v->window, 1371, 0, 0));
+  EXPECT_EQ(12, SendMessageA(v->window, TVM_RECORD_COUNT, 0, 0));
+  ui::AddDialogRule({"", kTableFilterDialog}, {ui::TypeInto(kFirstFieldCondition, "> 9"), ui::PressButton(IDOK)},
+                    true);
+  EXPECT_EQ(1, ExecuteTableViewCommand(v, 7465));
+  EXPECT_EQ(3, SendMessageA(v->window, TVM_RECORD_COUNT, 0, 0));
+  EXPECT_EQ(10, CurrentId(v));
+}
+
 TEST_F(LocateTest, TheRecordNumberDialogMovesTheView) {
   TVWindow* v = View("SEQ.DB", 9);
   ASSERT_NE(nullptr, v);

@@ -108,6 +108,13 @@ SRVAPI char* FFrestructureFieldnames(FLRestructureRecord* record, FilterStruct* 
 // ---- The compiler ---------------------------------------------------------------------------
 // With build set, a successful compilation replaces target's compiled block; without, only
 // the syntax is checked. The error position is the read position at a failure.
+// The filter dialogs: of the tables of a data model, of the tables around the current one, of
+// one field, and the range of an index.
+SRVAPI int FMdataFilterDlg(HWND parent, HWND window, TableLink* current, TableLink* root, int immediate);
+SRVAPI int FMtableFilterDlg(FormMgr* owner, HWND parent, HWND window, TableLink* root, const WORD* formats,
+                            int immediate);
+SRVAPI int FMfieldFilterDialog(FormMgr* owner, TableLink* link, WORD field, HWND window, const WORD* formats);
+SRVAPI int FMsetRangeDialog(FilterStruct** structure, HWND parent, HWND window);
 SRVAPI WORD FLcompileFilterExpr(FilterSlot* target, FilterStruct* fs, APInfo* app, WORD field, const char* text,
                                 int build, int* errorPosition);
 // Checks the syntax and marks used[n - 1] = n - 1 for every field n the text names, the
