@@ -149,6 +149,58 @@ TEST_F(LocateTest, TheFilterDialogNarrowsTheRecordsShown) {
   EXPECT_EQ(10, CurrentId(v));
 }
 
+// The view's key map in a desktop table window, one row a key: where the view stands after it,
+// in which mode, and which dialog it opened.
+TEST_F(LocateTest, TheKeyMapOfADesktopTableWindow) {
+  TVWindow* v = View("KEYS.DB", 30);
+  ASSERT_NE(nullptr, v);
+  SetFocus(v->window);
+  struct Row {
+    UINT key;
+    unsigned modifiers;
+    LONG id;            // the record after the key (0: not checked)
+    int field;          // the column's field after the key (-1: not checked)
+    int editMode;       // 1 on, 0 off, -1 not checked
+    UINT dialog;        // the dialog the key opened (0: none)
+  };
+  const Row rows[] = {
+      {VK_F12, 0, 2, -1, 0, 0},                         // next record
+      {VK_F11, 0, 1, -1, 0, 0},                         // previous record
+      {VK_F12, ui::kControl, 30, -1, 0, 0},             // last record
+      {VK_F11, ui::kControl, 1, -1, 0, 0},              // first record
+      {VK_DOWN, 0, 2, -1, 0, 0},
+      {VK_UP, 0, 1, -1, 0, 0},
+      {VK_DOWN, ui::kControl, 30, -1, 0, 0},
+      {VK_UP, ui::kControl, 1, -1, 0, 0},
+      {VK_TAB, 0, 2, 0, 0, 0},                          // from the last column to the next record
+      {VK_END, 0, 2, 2, 0, 0},
+      {VK_HOME, 0, 2, 0, 0, 0},                         // the record-number column
+      {VK_END, 0, 2, 2, 0, 0},                          // the last column
+      {VK_LEFT, 0, 2, 1, 0, 0},
+      {VK_RIGHT, 0, 2, 2, 0, 0},
+      {'Z', ui::kControl, 2, -1, 0, kLocateValue},      // Locate value, cancelled
+      {'A', ui::kControl, 2, -1, 0, kLocateValue},      // Locate next without a search asks too
+      {'Z', ui::kControl | ui::kShift, 2, -1, 0, 0},    // Locate and replace outside edit mode: nothing
+      {VK_F9, 0, 2, -1, 1, 0},                          // edit mode
+      {'Z', ui::kControl | ui::kShift, 2, -1, 1, kLocateReplace},
+      {VK_F9, 0, 2, -1, 0, 0},
+  };
+  ui::TakeDialogLog();
+  for (const Row& r : rows) {
+    SetFocus(v->window);  // a closed dialog gives the focus back to its owner
+    ui::PressKey(r.key, r.modifiers);
+    std::string where = std::to_string(r.key) + " with " + std::to_string(r.modifiers);
+    if (r.id) EXPECT_EQ(r.id, CurrentId(v)) << where;
+    if (r.field >= 0) EXPECT_EQ(r.field, v->columns[v->currentColumn].fieldNumber) << where;
+    if (r.editMode >= 0) EXPECT_EQ(r.editMode == 1, InEditMode(v)) << where;
+    std::vector<UINT> opened = Dialogs();
+    if (r.dialog)
+      EXPECT_EQ(std::vector<UINT>{r.dialog}, opened) << where;
+    else
+      for (UINT id : opened) EXPECT_TRUE(id != kLocateValue && id != kLocateReplace) << where;
+  }
+}
+
 TEST_F(LocateTest, TheRecordNumberDialogMovesTheView) {
   TVWindow* v = View("SEQ.DB", 9);
   ASSERT_NE(nullptr, v);
