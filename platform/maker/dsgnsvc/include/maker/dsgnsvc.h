@@ -6,6 +6,9 @@
 #include "win32/types.h"
 #include "win32/user.h"
 
+// What the library exports; everything else in it is its own.
+#define DSGNSVCAPI __attribute__((visibility("default")))
+
 // ---------------------------------------------------------------------------------------
 // Callbacks of the drop target: the window under a screen point (and through *own whether
 // it is the registered window itself); the documents dropped on it.
@@ -13,7 +16,7 @@ typedef HWND (*DSHitTestProc)(void* clientData, POINT screen, BOOL* own);
 typedef BOOL (*DSOwnWindowProc)(void* clientData, HWND window);
 typedef void (*DSDropProc)(void* clientData, const char* const* names, int count);
 
-class DSDesignServices {
+class DSGNSVCAPI DSDesignServices {
  public:
   virtual ~DSDesignServices();
   virtual BOOL Init();
@@ -46,18 +49,18 @@ class DSDesignServices {
   HWND m_hWnd = nullptr;
 };
 // A new object, null when memory runs out.
-DSDesignServices* DSCreateDesignServices();
+DSGNSVCAPI DSDesignServices* DSCreateDesignServices();
 
 // The key handler: offers a key message to the design window that registered for the
 // target (none yet in this edition). Nonzero: consumed.
 typedef BOOL (*DSKeyProc)(void* data, MSG* msg);
-BOOL DSRegisterKeyHandler(HWND window, DSKeyProc proc, void* data);
-BOOL DSUnregisterKeyHandler(HWND window);
-BOOL DSTranslateKey(MSG* msg, HWND target);
+DSGNSVCAPI BOOL DSRegisterKeyHandler(HWND window, DSKeyProc proc, void* data);
+DSGNSVCAPI BOOL DSUnregisterKeyHandler(HWND window);
+DSGNSVCAPI BOOL DSTranslateKey(MSG* msg, HWND target);
 
 // ---------------------------------------------------------------------------------------
 // Lists.
-class DSLibraryList {  // names with module handles
+class DSGNSVCAPI DSLibraryList {  // names with module handles
  public:
   virtual ~DSLibraryList();
   virtual int FindByName(LPCSTR name);           // exact case; -1 when not listed
@@ -75,7 +78,7 @@ class DSLibraryList {  // names with module handles
   friend DSLibraryList* DSCreateLibraryList();
   void* m_entries = nullptr;
 };
-class DSObjectList {  // pointers
+class DSGNSVCAPI DSObjectList {  // pointers
  public:
   virtual ~DSObjectList();
   virtual int Add(void* object);  // the index
@@ -90,12 +93,12 @@ class DSObjectList {  // pointers
   void* m_items = nullptr;
 };
 // Function 16 and 17: new lists, null when memory runs out.
-DSLibraryList* DSCreateLibraryList();
-DSObjectList* DSCreateObjectList();
+DSGNSVCAPI DSLibraryList* DSCreateLibraryList();
+DSGNSVCAPI DSObjectList* DSCreateObjectList();
 
 // Function 5: the application hands its add-in lists and its interface object to the
 // library, which keeps them (not owned) for its add-in services. False for a null list.
-BOOL DSRegisterAddinLists(DSLibraryList* libraries, DSObjectList* objects, DSObjectList* commands,
+DSGNSVCAPI BOOL DSRegisterAddinLists(DSLibraryList* libraries, DSObjectList* objects, DSObjectList* commands,
                           void* applicationInterface);
 struct DSAddinLists {
   DSLibraryList* libraries;
@@ -103,11 +106,11 @@ struct DSAddinLists {
   DSObjectList* commands;
   void* applicationInterface;
 };
-const DSAddinLists* DSGetAddinLists();
+DSGNSVCAPI const DSAddinLists* DSGetAddinLists();
 
 // A list of texts. Its operations stand in the order of the library's table; operation
 // 25 (SetOwnsTexts) with 1 makes the list keep copies of the texts it is given.
-class DSStringList {
+class DSGNSVCAPI DSStringList {
  public:
   DSStringList();
   virtual ~DSStringList();
@@ -129,4 +132,4 @@ class DSStringList {
 // Not built: the dialog, in this edition; it answers -1 with ERROR_CALL_NOT_IMPLEMENTED and
 // shows nothing.
 typedef BOOL (*DSAddinManagerCallback)(void* data, int code, LPCSTR library);
-int DSRunAddinManager(void* auxRecord, DWORD_PTR firstWord, DSStringList* list, DSAddinManagerCallback callback);
+DSGNSVCAPI int DSRunAddinManager(void* auxRecord, DWORD_PTR firstWord, DSStringList* list, DSAddinManagerCallback callback);

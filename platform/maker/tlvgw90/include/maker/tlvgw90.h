@@ -5,6 +5,9 @@
 #pragma once
 #include "mfc/mfc.h"
 
+// What the library exports; everything else in it is its own.
+#define TLVGW90API __attribute__((visibility("default")))
+
 #ifndef S_OK
 #define S_OK ((HRESULT)0)
 #endif
@@ -25,7 +28,7 @@ class WTolvoDockingManager;
 
 // The application object the panel asks to do things. Positions 1-3, 14, 24 and 25 are
 // the library's; the application gives the others, in this order.
-class IGWAppObject {
+class TLVGW90API IGWAppObject {
  public:
   IGWAppObject() = default;
   virtual ~IGWAppObject() = default;
@@ -61,7 +64,7 @@ class IGWAppObject {
  protected:
   ULONG m_nRefs = 1;
 };
-extern const BYTE IID_IGWAppObject[16];
+TLVGW90API extern const BYTE IID_IGWAppObject[16];
 
 // The layer object the application hands to the window manager.
 struct CUALayer {
@@ -80,7 +83,7 @@ struct GW_MANAGER_INIT {
   DWORD dwReserved2;
 };
 
-class WTolvoGWWindowManager {
+class TLVGW90API WTolvoGWWindowManager {
  public:
   WTolvoGWWindowManager();
   virtual ~WTolvoGWWindowManager();

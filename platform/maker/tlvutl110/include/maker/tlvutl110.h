@@ -4,11 +4,14 @@
 #pragma once
 #include "mfc/mfc.h"
 
-BOOL TLVUTLInitModule();
-BOOL TLVUTLIsInitialized();
+// What the library exports; everything else in it is its own.
+#define TLVUTL110API __attribute__((visibility("default")))
+
+TLVUTL110API BOOL TLVUTLInitModule();
+TLVUTL110API BOOL TLVUTLIsInitialized();
 // Makes the standard controls (buttons, edits, list and combo boxes) of windows created
 // afterwards take the flat look when it is on. Answers true; a second call changes nothing.
-BOOL CTLCLASS_InitControlSubClassing();
+TLVUTL110API BOOL CTLCLASS_InitControlSubClassing();
 
 // The welcome window's parameters: 23 fields, the first one numbered 1 in the comments.
 struct WLCWELCOMEPARAMS {
@@ -39,12 +42,12 @@ struct WLCWELCOMEPARAMS {
 // Shows the welcome window (the show command as the process was given it); a picture that
 // is missing leaves a plain face with the texts. False when a welcome window is up already
 // or the window cannot be made; a null record answers false (ERROR_INVALID_PARAMETER).
-BOOL WLCWelcomeBox(const WLCWELCOMEPARAMS* params, int showCommand);
+TLVUTL110API BOOL WLCWelcomeBox(const WLCWELCOMEPARAMS* params, int showCommand);
 // Replaces the progress message (nothing when no welcome window is up).
-void WLCSetProgressMessage(LPCSTR text);
-void WLCEndWelcomeWindow();
-HWND WLCGetWelcomeWindow();  // null when none is up
-CString WLCGetProgressMessage();
+TLVUTL110API void WLCSetProgressMessage(LPCSTR text);
+TLVUTL110API void WLCEndWelcomeWindow();
+TLVUTL110API HWND WLCGetWelcomeWindow();  // null when none is up
+TLVUTL110API CString WLCGetProgressMessage();
 
 // The About box's settings, 13 fields.
 struct WABOUTBOXDATA {
@@ -62,7 +65,7 @@ struct WABOUTBOXDATA {
   UINT reserved11;
   UINT reserved12;
 };
-class WAboutBox {
+class TLVUTL110API WAboutBox {
  public:
   explicit WAboutBox(CWnd* parent = nullptr);
   virtual ~WAboutBox();
@@ -91,6 +94,6 @@ class WAboutBox {
 
 // Loads resource text `id` of the framework's resource module into the buffer (at most
 // size - 1 characters, always terminated): its length, 0 when there is no such text.
-int UTLLoadString(UINT id, LPSTR buffer, int size);
+TLVUTL110API int UTLLoadString(UINT id, LPSTR buffer, int size);
 // The same as a string (empty when missing); from `module` when one is given.
-CString UTLLoadString(UINT id, HINSTANCE module = nullptr);
+TLVUTL110API CString UTLLoadString(UINT id, HINSTANCE module = nullptr);
