@@ -5,6 +5,11 @@
 #pragma once
 #include "win32/types.h"
 
+#ifndef MFCSVCAPI
+// What the library exports; everything else in it is its own.
+#define MFCSVCAPI __attribute__((visibility("default")))
+#endif
+
 // Flag bits (also those of the text-format toolbar's button words).
 #define MFLAG_DISABLED 0x00000002
 #define MFLAG_GRAYED 0x00000003
@@ -12,7 +17,7 @@
 #define MFLAG_GROUPCHECKED 0x00010000
 
 // One word per command id; a word never written reads 0.
-void SetMenuFlag(UINT commandId, DWORD flags);
-void SetMenuFlagList(const UINT* commandIds, const DWORD* flags, int count);
-DWORD GetMenuFlag(UINT commandId);
-void CleanupMenuFlags();
+MFCSVCAPI void SetMenuFlag(UINT commandId, DWORD flags);
+MFCSVCAPI void SetMenuFlagList(const UINT* commandIds, const DWORD* flags, int count);
+MFCSVCAPI DWORD GetMenuFlag(UINT commandId);
+MFCSVCAPI void CleanupMenuFlags();

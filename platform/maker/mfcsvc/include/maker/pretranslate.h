@@ -4,7 +4,12 @@
 #pragma once
 #include "win32/types.h"
 
+#ifndef MFCSVCAPI
+// What the library exports; everything else in it is its own.
+#define MFCSVCAPI __attribute__((visibility("default")))
+#endif
+
 struct tagMSG;
 // Nonzero when a window of the frame took the message (it must not be dispatched then); 0 when
 // it did not, or no application of the framework runs in the process.
-extern "C" int CallPreTranslateMessage(tagMSG* message);
+extern "C" MFCSVCAPI int CallPreTranslateMessage(tagMSG* message);
