@@ -33,6 +33,9 @@ struct PgServer {
   // nothing.
   std::vector<std::string> pending;
   bool inServerXact = false;  // a BEGIN reached the server
+  // The transaction is one autocommit statement's alone (a cursor's post outside the engine's
+  // transactions): a failed write rolls it back whole, so its writes need no savepoint.
+  bool statementXact = false;
   std::map<std::string, std::string> prepared;  // the writes' statements prepared on the server, by text
   bool failed = false;  // a statement failed inside the running transaction
   std::map<std::string, std::weak_ptr<Table>> tables;  // by table name
@@ -169,13 +172,16 @@ PGresult* RunPiped(PgServer& s, const std::string& sql, const std::vector<const 
 // reads them, whatever the server's own; a write to a row another user locks waits the
 // session's retry period, then answers "locked" (a lock of a record never waits: it asks
 // NOWAIT).
+void SetLockWait(PgServer& s, int seconds) {
+  std::string wait = std::to_string(std::max<int>(1, seconds) * 1000);
+  const char* vals[] = {wait.c_str()};
+  PQclear(PQexecParams(s.conn, "SELECT set_config('lock_timeout', $1, false)", 1, nullptr, vals, nullptr, nullptr, 0));
+}
 void SetUpServerSession(PgServer& s) {
   PQclear(PQexec(s.conn, "SET datestyle = 'ISO'; SET extra_float_digits = 3; SET intervalstyle = 'postgres'"));
   if (s.readOnly) PQclear(PQexec(s.conn, "SET default_transaction_read_only = on"));
   Session* ses = CurrentSessionRec();
-  std::string wait = std::to_string(std::max<int>(1, ses ? ses->retry : 5) * 1000);
-  const char* vals[] = {wait.c_str()};
-  PQclear(PQexecParams(s.conn, "SELECT set_config('lock_timeout', $1, false)", 1, nullptr, vals, nullptr, nullptr, 0));
+  SetLockWait(s, ses ? ses->retry : 5);
 }
 
 // Whether the connection can take a statement. A connection that was cut (the server
@@ -204,7 +210,7 @@ PGresult* Run(PgServer& s, const std::string& sql, const std::vector<const char*
 
 // A write inside the server's transaction (every write is inside one): a savepoint around
 // it, in the same round trip, so that a write the server refuses undoes only itself and the
-// transaction goes on.
+// transaction goes on; a transaction of one statement alone needs none.
 PGresult* RunWrite(PgServer& s, const std::string& sql, const std::vector<const char*>& values,
                    const std::vector<int>& lengths, const std::vector<int>& formats) {
   if (!Alive(s)) return nullptr;
@@ -218,11 +224,14 @@ PGresult* RunWrite(PgServer& s, const std::string& sql, const std::vector<const 
     PQclear(made);
     it = s.prepared.emplace(sql, name).first;
   }
-  s.pending.push_back("SAVEPOINT zqe_write");
+  const bool savepoint = !(s.statementXact && s.xactDepth == 1 && s.locks.empty());
+  if (savepoint) s.pending.push_back("SAVEPOINT zqe_write");
+  std::vector<std::string> after;
+  if (savepoint) after.push_back("RELEASE SAVEPOINT zqe_write");
   PGresult* r = RunPiped(s, it->second, values, lengths.empty() ? nullptr : lengths.data(),
-                         formats.empty() ? nullptr : formats.data(), {"RELEASE SAVEPOINT zqe_write"}, true);
+                         formats.empty() ? nullptr : formats.data(), after, true);
   ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && PQstatus(s.conn) == CONNECTION_OK) {
+  if (savepoint && st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && PQstatus(s.conn) == CONNECTION_OK) {
     PQclear(PQexec(s.conn, "ROLLBACK TO SAVEPOINT zqe_write"));
     PQclear(PQexec(s.conn, "RELEASE SAVEPOINT zqe_write"));
   }
@@ -419,6 +428,7 @@ std::string ServerTypeOf(const ZqeFieldDesc& d, std::string& comment) {
 struct VTab {
   sqlite3_vtab base{};
   PgTable* owner = nullptr;
+  sqlite3* conn = nullptr;  // the connection the table is declared on
   // A dry run (a statement's changing text): the rows it would write are kept here, and
   // nothing reaches the server.
   std::vector<std::vector<sqlite3_value*>>* sink = nullptr;
@@ -463,7 +473,9 @@ int FailServer(sqlite3_vtab* v, PgServer& s, const Res& r) {
 
 int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** err) {
   auto* pt = static_cast<PgTable*>(aux);
-  return DeclareRecords<VTab>(db, RecordsColumns(*pt->owner), pt, out, err);
+  int rc = DeclareRecords<VTab>(db, RecordsColumns(*pt->owner), pt, out, err);
+  if (rc == SQLITE_OK) reinterpret_cast<VTab*>(*out)->conn = db;
+  return rc;
 }
 int xDisconnect(sqlite3_vtab* v) { return DropRecords<VTab>(v); }
 
@@ -857,11 +869,12 @@ bool Command(PgServer& s, const std::string& sql) {
 }
 
 int xBegin(sqlite3_vtab* v) {
-  PgTable& pt = *reinterpret_cast<VTab*>(v)->owner;
-  PgServer& s = *pt.server;
+  VTab& vt = *reinterpret_cast<VTab*>(v);
+  PgServer& s = *vt.owner->server;
   if (s.xactDepth++ == 0) {
     s.failed = false;
     s.pending.push_back("BEGIN");
+    s.statementXact = vt.conn && sqlite3_get_autocommit(vt.conn);
   }
   return SQLITE_OK;
 }
@@ -1035,6 +1048,20 @@ std::vector<std::pair<std::string, std::string>> ServerDefaultParams() {
 
 bool IsServerDatabase(const Database& db) { return db.server != nullptr; }
 bool IsServerTable(const Table& t) { return t.server != nullptr; }
+
+void ServerRetryChanged(DWORD session, WORD seconds) {
+  for (auto& [h, d] : S().dbs)
+    if (d->session == session && d->server && PQstatus(d->server->conn) == CONNECTION_OK)
+      SetLockWait(*d->server, seconds);
+}
+
+std::string ServerSetting(DWORD dbh, const char* name) {
+  auto it = S().dbs.find(dbh);
+  if (it == S().dbs.end() || !it->second->server) return "";
+  const char* vals[] = {name};
+  Res r(PQexecParams(it->second->server->conn, "SELECT current_setting($1)", 1, nullptr, vals, nullptr, nullptr, 0));
+  return r.status() == PGRES_TUPLES_OK && PQntuples(r.r) == 1 ? PQgetvalue(r.r, 0, 0) : "";
+}
 
 ZqeResult OpenServerDatabase(const char* alias, const char* password, WORD count, const ZqeFieldDesc* descs,
                              const void* values, Database& db, std::string& context) {
@@ -1338,6 +1365,7 @@ struct LockXact {
       s.pending.push_back("BEGIN");
       opened = true;
     }
+    s.statementXact = false;
     s.xactDepth++;
     counted = true;
   }

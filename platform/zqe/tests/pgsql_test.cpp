@@ -703,6 +703,42 @@ TEST_F(PgDriver, TableLocksAreTheServersAndNameTheirUser) {
   ZqeCloseDatabase(&other);
 }
 
+// A table opened exclusively holds the server's exclusive lock while it is open: another
+// user's open answers "in use" with the user's name, and the close gives it up. The
+// session's retry period is how long the server lets a write wait for another user's lock,
+// on connections open when it changes too.
+TEST_F(PgDriver, AnExclusiveOpenIsTheServersLockAndTheRetryPeriodItsWait) {
+  ASSERT_EQ(Create("sole", {Fld("N", ZQE_FLD_LONG)}), ZQE_OK) << Context();
+  hZqeCur a = 0;
+  ASSERT_EQ(ZqeOpenTable(db, "sole", "PGSQL", nullptr, nullptr, 0, 0, 1, 2, 0, nullptr, &a), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT mode FROM pg_locks WHERE relation = 'sole'::regclass AND granted"),
+            "AccessExclusiveLock");
+  hZqeDb other = 0;
+  ASSERT_EQ(Open(gServer->password, &other), ZQE_OK);
+  hZqeCur b = 0;
+  EXPECT_EQ(ZqeOpenTable(other, "sole", "PGSQL", nullptr, nullptr, 0, 0, 1, 2, 0, nullptr, &b), ZQE_TABLEINUSE);
+  char user[130] = {};
+  ASSERT_EQ(ZqeGetErrorContext(6, user), ZQE_OK);
+  EXPECT_STREQ(user, gServer->user);
+  EXPECT_EQ(b, 0u);
+  // The holder writes while it holds the table; the writes are the server's at once.
+  Rec r(a);
+  r.Put<LONG>(1, 7);
+  ASSERT_EQ(ZqeInsertRecord(a, 0, r.data()), ZQE_OK) << Context();
+  ZqeCloseCursor(&a);
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM pg_locks WHERE relation = 'sole'::regclass"), "0");
+  EXPECT_EQ(gServer->Query("SELECT string_agg(\"N\"::text, ',') FROM sole"), "7");
+  b = OpenTable("sole", other);
+  ZqeCloseCursor(&b);
+  EXPECT_EQ(zqe::ServerSetting(other, "lock_timeout"), "5s");
+  ASSERT_EQ(ZqeSetRetryPeriod(3), ZQE_OK);
+  EXPECT_EQ(zqe::ServerSetting(other, "lock_timeout"), "3s");
+  EXPECT_EQ(zqe::ServerSetting(db, "lock_timeout"), "3s");
+  ASSERT_EQ(ZqeSetRetryPeriod(0), ZQE_OK);  // no wait at all is a wait of one second
+  EXPECT_EQ(zqe::ServerSetting(db, "lock_timeout"), "1s");
+  ZqeCloseDatabase(&other);
+}
+
 // Two processes edit one server table: a record one of them changed after the other read
 // it answers the changed-record code at the other's post, and the first change stays; a
 // record lock held by one is reported to the other with the user name.
