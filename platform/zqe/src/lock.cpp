@@ -416,7 +416,7 @@ ZqeResult LockOnOpen(Cursor& c) {
     // An exclusive open holds the server's exclusive lock of the table while it is open.
     if (c.shareMode != 1) return ZQE_OK;
     ZqeResult r = LockServerTable(c, ZQE_TLOCK_EXCLUSIVE, LastHolder());
-    return r == ZQE_LOCKED ? ZQE_TABLEINUSE : r;
+    return r == ZQE_LOCKED ? ZqeResult(ZQE_TABLEINUSE) : r;
   }
   bool exclusive = c.shareMode == 1;  // an exclusive open holds an exclusive lock while open
   {

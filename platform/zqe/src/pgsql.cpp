@@ -73,6 +73,8 @@ struct PgTable {
   bool ctid = false;       // the identity is the row's place (the table has no key the driver can use)
   std::vector<PgColumn> cols;
   std::string select;      // "identity, read expressions" over the table
+  // The numbers the server gave the auto-increment fields of the last row inserted, by field.
+  std::vector<std::pair<size_t, sqlite3_int64>> newNumbers;
 };
 
 namespace {
@@ -816,7 +818,8 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
   std::vector<std::string> texts;
   std::vector<int> formats, lengths;
   std::vector<bool> blank;
-  std::string cols, exprs;
+  std::string cols, exprs, numbered;
+  std::vector<size_t> numberedFields;
   texts.reserve(pt.cols.size() + 1);
   if (!insert) texts.push_back(id), formats.push_back(0), lengths.push_back(0), blank.push_back(false);
   for (size_t i = 0; i < pt.cols.size(); i++) {
@@ -825,7 +828,11 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
     if (col.readOnly || sqlite3_value_nochange(val)) continue;
     bool isNull = sqlite3_value_type(val) == SQLITE_NULL;
     // A new row's blank identity column takes the server's next number.
-    if (insert && isNull && pt.owner->fields[i].desc.subType == ZQE_SUB_AUTOINC) continue;
+    if (insert && isNull && pt.owner->fields[i].desc.subType == ZQE_SUB_AUTOINC) {
+      numbered += ", " + col.readExpr;
+      numberedFields.push_back(i);
+      continue;
+    }
     std::string text;
     int format = 0;
     if (!isNull) ParamOf(pt.owner->fields[i], col, val, text, format);
@@ -845,9 +852,9 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
   for (size_t i = 0; i < texts.size(); i++) vals.push_back(blank[i] ? nullptr : texts[i].c_str());
   std::string sql;
   if (insert)
-    sql = cols.empty() ? "INSERT INTO " + pt.qualified + " DEFAULT VALUES RETURNING " + pt.rowidExpr
+    sql = cols.empty() ? "INSERT INTO " + pt.qualified + " DEFAULT VALUES RETURNING " + pt.rowidExpr + numbered
                        : "INSERT INTO " + pt.qualified + " (" + cols + ") VALUES (" + exprs + ") RETURNING " +
-                             pt.rowidExpr;
+                             pt.rowidExpr + numbered;
   else if (exprs.empty())
     return SQLITE_OK;
   else
@@ -857,6 +864,9 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
   if (insert) {
     if (PQntuples(r.r) != 1) return Fail(v, SQLITE_ERROR, "no identity");
     *rowid = std::strtoll(PQgetvalue(r.r, 0, 0), nullptr, 10);
+    pt.newNumbers.clear();
+    for (size_t k = 0; k < numberedFields.size(); k++)
+      pt.newNumbers.emplace_back(numberedFields[k], std::strtoll(PQgetvalue(r.r, 0, int(k) + 1), nullptr, 10));
   } else if (std::atoi(PQcmdTuples(r.r)) == 0) {
     return Fail(v, SQLITE_CORRUPT, "no such record");
   }
@@ -1048,6 +1058,18 @@ std::vector<std::pair<std::string, std::string>> ServerDefaultParams() {
 
 bool IsServerDatabase(const Database& db) { return db.server != nullptr; }
 bool IsServerTable(const Table& t) { return t.server != nullptr; }
+
+void TakeServerNumbers(Table& t, BYTE* rec) {
+  if (!t.server) return;
+  for (auto& [i, n] : t.server->newNumbers) {
+    const ZqeFieldDesc& d = t.fields[i].desc;
+    if (d.type != ZQE_FLD_LONG) continue;
+    LONG v = LONG(n);
+    std::memcpy(rec + d.offset, &v, 4);
+    rec[d.nullOffset] = 0;
+  }
+  t.server->newNumbers.clear();
+}
 
 void ServerRetryChanged(DWORD session, WORD seconds) {
   for (auto& [h, d] : S().dbs)

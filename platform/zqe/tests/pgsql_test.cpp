@@ -866,3 +866,59 @@ TEST_F(PgDriver, ReadOnlyConnectionsWriteNothingAndNumbersAreTheServers) {
 }
 
 }  // namespace pgsql_test
+
+namespace pgsql_test {
+
+// Two processes insert into one table with an auto-increment field at the same time: every
+// record gets a number of its own, as the server's identity gives them, and each process
+// reads back the number its insert got.
+TEST_F(PgDriver, AutoIncrementNumbersOfTwoProcessesNeverMeet) {
+  ASSERT_EQ(Create("counted", {Fld("Id", ZQE_FLD_LONG, ZQE_SUB_AUTOINC), Fld("Who", ZQE_FLD_SHORT)}), ZQE_OK)
+      << Context();
+  ZqeExit();  // each process makes its own connection
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  // Inserts 200 records as `who`; 0 when every insert answered its new number.
+  auto fill = [&](SHORT who) {
+    hZqeDb d = 0;
+    hZqeCur c = 0;
+    if (ZqeInit(nullptr) || Open(gServer->password, &d) ||
+        ZqeOpenTable(d, "counted", "PGSQL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c))
+      return 2;
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    LONG last = 0;
+    for (int i = 0; i < 200; i++) {
+      ZqeInitRecord(c, rec.data());
+      ZqePutField(c, 2, rec.data(), &who);
+      if (ZqeInsertRecord(c, 0, rec.data())) return 3;
+      LONG id = 0;
+      WORD blank = 1;
+      if (ZqeGetField(c, 1, rec.data(), &id, &blank) || blank || id <= last) return 4;
+      last = id;
+    }
+    ZqeCloseCursor(&c);
+    ZqeExit();
+    return 0;
+  };
+  pid_t pid = fork();
+  if (pid == 0) {
+    char m = 0;
+    if (read(go[0], &m, 1) != 1) _exit(1);
+    _exit(fill(2));
+  }
+  char m = 'g';
+  ASSERT_EQ(write(go[1], &m, 1), 1);
+  EXPECT_EQ(fill(1), 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process stopped at step " << WEXITSTATUS(status);
+  close(go[0]);
+  close(go[1]);
+  EXPECT_EQ(gServer->Query("SELECT count(*), count(DISTINCT \"Id\"), count(DISTINCT \"Who\") FROM counted"),
+            "400|400|2");
+  ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
+}
+
+}  // namespace pgsql_test
