@@ -27,6 +27,9 @@ struct PgServer {
   PGconn* conn = nullptr;
   std::string alias, host, schema;
   bool readOnly = false;
+  // SQLQRYMODE "LOCAL": statements read the server's tables whole and filter them here;
+  // otherwise ("SERVER", or none) their conditions on fields go to the server.
+  bool localQueries = false;
   int xactDepth = 0;  // virtual tables in a write transaction (BEGIN at the first, COMMIT at the last)
   // Transaction commands (BEGIN, SAVEPOINT, RELEASE) not sent yet: they go to the server with
   // the next statement, in one round trip, and a transaction in which no statement ran costs
@@ -434,6 +437,7 @@ struct VTab {
   // A dry run (a statement's changing text): the rows it would write are kept here, and
   // nothing reaches the server.
   std::vector<std::vector<sqlite3_value*>>* sink = nullptr;
+  bool statement = false;  // a table of a statement (not a cursor's)
   sqlite3_int64 nextNew = 0;  // the row ids a dry run gives the rows it would insert
 };
 
@@ -503,6 +507,7 @@ char CompareKind(const Field& f, const PgColumn& c) {
 int xBestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
   if (PlanOneRow(info)) return SQLITE_OK;
   PgTable& pt = *reinterpret_cast<VTab*>(v)->owner;
+  const bool local = reinterpret_cast<VTab*>(v)->statement && pt.server->localQueries;
   std::string plan;
   int arg = 0, bounds = 0;
   bool equal = false;
@@ -517,7 +522,7 @@ int xBestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
              : c.op == SQLITE_INDEX_CONSTRAINT_ISNULL  ? 'n'
              : c.op == SQLITE_INDEX_CONSTRAINT_ISNOTNULL ? 'N'
                                                        : 0;
-    if (!k) continue;
+    if (!k || local) continue;
     if (c.iColumn == -1) {
       if (k == '=' || k == 'n' || k == 'N' || bounds >= 2) continue;
       bounds++;
@@ -928,7 +933,10 @@ struct Exposed {
 int xConnectExposed(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** err) {
   auto* e = static_cast<Exposed*>(aux);
   int rc = DeclareRecords<VTab>(db, RecordsColumns(*e->table), e->table->server.get(), out, err);
-  if (rc == SQLITE_OK) reinterpret_cast<VTab*>(*out)->sink = e->sink;
+  if (rc == SQLITE_OK) {
+    reinterpret_cast<VTab*>(*out)->sink = e->sink;
+    reinterpret_cast<VTab*>(*out)->statement = true;
+  }
   return rc;
 }
 int xUpdateExposed(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
@@ -1120,6 +1128,12 @@ ZqeResult OpenServerDatabase(const char* alias, const char* password, WORD count
   s->schema = get("SCHEMA").empty() ? "public" : get("SCHEMA");
   std::string mode = get("OPEN MODE");
   s->readOnly = strcasecmp(mode.c_str(), "READ ONLY") == 0;
+  std::string queries = get("SQLQRYMODE");
+  if (!queries.empty() && strcasecmp(queries.c_str(), "SERVER") != 0 && strcasecmp(queries.c_str(), "LOCAL") != 0) {
+    context = "SQLQRYMODE: " + queries;
+    return ZQE_INVALIDPARAM;
+  }
+  s->localQueries = strcasecmp(queries.c_str(), "LOCAL") == 0;
   std::string port = get("PORT"), dbname = get("DATABASE NAME"), user = get("USER NAME"), ssl = get("SSL MODE");
   if (ssl.empty()) ssl = "prefer";
   // The password goes to libpq from a buffer that is wiped as soon as the connection is made.

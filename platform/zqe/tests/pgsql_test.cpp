@@ -3,6 +3,8 @@
 // names the host, never the password), the table list, tables made, filled, walked, changed
 // and emptied through cursors as psql then sees them, the field types both ways, another
 // user's change found at post, and a connection lost under an open cursor.
+#include <algorithm>
+
 #include "testsupport/pgserver.h"
 #include "pgsql.h"
 #include "param_slots.h"
@@ -623,6 +625,51 @@ TEST_F(PgStatements, AQueryJoiningTwoServerTablesAnswersAsOverNativeCopies) {
   const std::string nobody =
       "SELECT c.Name FROM cust c LEFT JOIN ords o ON o.CUST = c.Id WHERE o.CUST IS NULL";
   EXPECT_EQ(Answer(db, ZQE_LANG_SQL, nobody), std::vector<std::string>{"Dunn|"});
+  // SQLQRYMODE "LOCAL": the same answer from the tables read whole; a mode the driver does
+  // not know opens nothing and is named.
+  for (const char* mode : {"LOCAL", "ANYWHERE"}) {
+    Params p = ServerParams();
+    p.Add("SQLQRYMODE", mode);
+    hZqeDb local = 0;
+    ZqeResult r = ZqeOpenDatabase("SRV", "PGSQL", 0, 0, gServer->password, WORD(p.descs.size()), p.descs.data(),
+                                  p.block.data(), &local);
+    if (std::strcmp(mode, "ANYWHERE") == 0) {
+      EXPECT_EQ(r, ZQE_INVALIDPARAM);
+      EXPECT_EQ(Context(), "SQLQRYMODE: ANYWHERE");
+      continue;
+    }
+    ASSERT_EQ(r, ZQE_OK) << Context();
+    before = zqe::ServerRowsRead();
+    std::vector<std::string> here = Answer(local, ZQE_LANG_QBE, join), want = there;
+    std::sort(here.begin(), here.end());  // CheckPlus keeps the order the join reads in
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(here, want);
+    EXPECT_GE(zqe::ServerRowsRead() - before, 304u);
+    ZqeCloseDatabase(&local);
+  }
+}
+
+// A query's answer named on the server is a table of the server: made (or made again) with
+// the answer's fields, holding its rows as psql sees them; one that a cursor has open is
+// not replaced.
+TEST_F(PgStatements, AnAnswerNamedOnTheServerIsAServerTable) {
+  const std::string q =
+      "Query\r\nANSWER: :SRV:big_orders\r\n\r\ncust | Id | Name      |\r\n     | _c | CheckPlus |\r\n\r\n"
+      "ords | CUST | AMOUNT          |\r\n     | _c   | CheckPlus > 60  |\r\n\r\nEndQuery\r\n";
+  const std::vector<std::string> rows = Answer(db, ZQE_LANG_QBE, q);
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_EQ(gServer->Query("SELECT count(*), sum(\"AMOUNT\"), count(DISTINCT \"Name\") FROM big_orders"),
+            "10|3945|3");
+  EXPECT_EQ(gServer->Query("SELECT string_agg(format_type(atttypid, atttypmod), ',' ORDER BY attnum) FROM "
+                           "pg_attribute WHERE attrelid = 'big_orders'::regclass AND attnum > 0 AND "
+                           "attname <> 'zqe_row'"),
+            "character varying(10),double precision");
+  // Made again by the next run; a cursor open on it keeps it.
+  EXPECT_EQ(Answer(db, ZQE_LANG_QBE, q), rows);
+  hZqeCur held = OpenTable("big_orders");
+  Answer(db, ZQE_LANG_QBE, q, ZQE_TABLEINUSE);
+  ZqeCloseCursor(&held);
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM big_orders"), "10");
 }
 
 TEST_F(PgStatements, ChangingStatementsWriteTheServerThroughTheEngine) {
