@@ -30,6 +30,9 @@ struct PgServer {
   // SQLQRYMODE "LOCAL": statements read the server's tables whole and filter them here;
   // otherwise ("SERVER", or none) their conditions on fields go to the server.
   bool localQueries = false;
+  // LANGDRIVER: the engine's language driver of the tables' records (their texts' code page
+  // and order); the server keeps its texts in UTF-8 whatever it is.
+  std::string langDriver;
   int xactDepth = 0;  // virtual tables in a write transaction (BEGIN at the first, COMMIT at the last)
   // Transaction commands (BEGIN, SAVEPOINT, RELEASE) not sent yet: they go to the server with
   // the next statement, in one round trip, and a transaction in which no statement ran costs
@@ -1134,6 +1137,11 @@ ZqeResult OpenServerDatabase(const char* alias, const char* password, WORD count
     return ZQE_INVALIDPARAM;
   }
   s->localQueries = strcasecmp(queries.c_str(), "LOCAL") == 0;
+  s->langDriver = get("LANGDRIVER");
+  if (!s->langDriver.empty() && !FindDriver(s->langDriver.c_str())) {
+    context = "LANGDRIVER: " + s->langDriver;
+    return ZQE_LDNOTFOUND;
+  }
   std::string port = get("PORT"), dbname = get("DATABASE NAME"), user = get("USER NAME"), ssl = get("SSL MODE");
   if (ssl.empty()) ssl = "prefer";
   // The password goes to libpq from a buffer that is wiped as soon as the connection is made.
@@ -1263,7 +1271,7 @@ ZqeResult OpenServerTable(Database& db, const char* name, bool readOnly, std::sh
   t->path = "";
   if (ZqeResult r = DescribeTable(*sp, pt, *t)) return r;
   t->writable = !sp->readOnly && !readOnly && !pt.ctid;
-  t->langDriver = kAnsiDriver;
+  t->langDriver = sp->langDriver.empty() ? std::string(kAnsiDriver) : sp->langDriver;
   t->ld = FindDriver(t->langDriver.c_str());
   if (!LayoutTable(*t)) return ZQE_NOTATABLE;
   if (sqlite3_open_v2(":memory:", &t->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)

@@ -750,6 +750,42 @@ TEST_F(PgDriver, TableLocksAreTheServersAndNameTheirUser) {
   ZqeCloseDatabase(&other);
 }
 
+// LANGDRIVER: the records' texts are in that driver's code page (here 437), the server's in
+// UTF-8; a driver the engine does not have opens nothing and is named.
+TEST_F(PgDriver, TheLanguageDriverIsTheCodePageOfTheRecords) {
+  ASSERT_EQ(Create("words", {Fld("Word", ZQE_FLD_ALPHA, 0, 10)}), ZQE_OK) << Context();
+  for (const char* driver : {"intl", "NOSUCH"}) {
+    Params p = ServerParams();
+    p.Add("LANGDRIVER", driver);
+    hZqeDb d = 0;
+    ZqeResult r = ZqeOpenDatabase("SRV", "PGSQL", 0, 0, gServer->password, WORD(p.descs.size()), p.descs.data(),
+                                  p.block.data(), &d);
+    if (std::strcmp(driver, "NOSUCH") == 0) {
+      EXPECT_EQ(r, ZQE_LDNOTFOUND);
+      EXPECT_EQ(Context(), "LANGDRIVER: NOSUCH");
+      continue;
+    }
+    ASSERT_EQ(r, ZQE_OK) << Context();
+    hZqeCur c = OpenTable("words", d);
+    Rec rec(c);
+    rec.PutText(1, "caf\x82");  // "café" in code page 437
+    ASSERT_EQ(ZqeInsertRecord(c, 0, rec.data()), ZQE_OK) << Context();
+    EXPECT_EQ(gServer->Query("SELECT \"Word\" FROM words"), "caf\xC3\xA9");
+    ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, rec.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(rec.Text(1), "caf\x82");
+    ZqeCloseCursor(&c);
+    ZqeCloseDatabase(&d);
+  }
+  // The engine's own ANSI set where the alias names none.
+  hZqeCur c = OpenTable("words");
+  Rec rec(c);
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, rec.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(rec.Text(1), "caf\xE9");
+  ZqeCloseCursor(&c);
+}
+
 // A table opened exclusively holds the server's exclusive lock while it is open: another
 // user's open answers "in use" with the user's name, and the close gives it up. The
 // session's retry period is how long the server lets a write wait for another user's lock,
