@@ -53,6 +53,13 @@ class PgDriver : public ::testing::Test {
     return ZqeOpenDatabase("SRV", "PGSQL", 0, 0, password, WORD(p.descs.size()), p.descs.data(), p.block.data(),
                            out);
   }
+  // Opens the server with one parameter more than the fixture's.
+  static ZqeResult OpenWith(const char* param, const char* value, hZqeDb* out) {
+    Params p = ServerParams();
+    p.Add(param, value);
+    return ZqeOpenDatabase("SRV", "PGSQL", 0, 0, gServer->password, WORD(p.descs.size()), p.descs.data(),
+                           p.block.data(), out);
+  }
   static std::string Context() {
     char ctx[256] = {};
     ZqeGetErrorContext(1, ctx);
@@ -628,11 +635,8 @@ TEST_F(PgStatements, AQueryJoiningTwoServerTablesAnswersAsOverNativeCopies) {
   // SQLQRYMODE "LOCAL": the same answer from the tables read whole; a mode the driver does
   // not know opens nothing and is named.
   for (const char* mode : {"LOCAL", "ANYWHERE"}) {
-    Params p = ServerParams();
-    p.Add("SQLQRYMODE", mode);
     hZqeDb local = 0;
-    ZqeResult r = ZqeOpenDatabase("SRV", "PGSQL", 0, 0, gServer->password, WORD(p.descs.size()), p.descs.data(),
-                                  p.block.data(), &local);
+    ZqeResult r = OpenWith("SQLQRYMODE", mode, &local);
     if (std::strcmp(mode, "ANYWHERE") == 0) {
       EXPECT_EQ(r, ZQE_INVALIDPARAM);
       EXPECT_EQ(Context(), "SQLQRYMODE: ANYWHERE");
@@ -755,11 +759,8 @@ TEST_F(PgDriver, TableLocksAreTheServersAndNameTheirUser) {
 TEST_F(PgDriver, TheLanguageDriverIsTheCodePageOfTheRecords) {
   ASSERT_EQ(Create("words", {Fld("Word", ZQE_FLD_ALPHA, 0, 10)}), ZQE_OK) << Context();
   for (const char* driver : {"intl", "NOSUCH"}) {
-    Params p = ServerParams();
-    p.Add("LANGDRIVER", driver);
     hZqeDb d = 0;
-    ZqeResult r = ZqeOpenDatabase("SRV", "PGSQL", 0, 0, gServer->password, WORD(p.descs.size()), p.descs.data(),
-                                  p.block.data(), &d);
+    ZqeResult r = OpenWith("LANGDRIVER", driver, &d);
     if (std::strcmp(driver, "NOSUCH") == 0) {
       EXPECT_EQ(r, ZQE_LDNOTFOUND);
       EXPECT_EQ(Context(), "LANGDRIVER: NOSUCH");
@@ -917,13 +918,8 @@ TEST_F(PgDriver, ReadOnlyConnectionsWriteNothingAndNumbersAreTheServers) {
             "100|100|1|100");
   ZqeCloseCursor(&b);
   ZqeCloseDatabase(&second);
-  Params p = ServerParams();
-  p.Add("OPEN MODE", "READ ONLY");
   hZqeDb reader = 0;
-  ASSERT_EQ(ZqeOpenDatabase("SRV", "PGSQL", 0, 0, gServer->password, WORD(p.descs.size()), p.descs.data(),
-                            p.block.data(), &reader),
-            ZQE_OK)
-      << Context();
+  ASSERT_EQ(OpenWith("OPEN MODE", "READ ONLY", &reader), ZQE_OK) << Context();
   hZqeCur c = OpenTable("numbered", reader);
   DWORD n = 0;
   ASSERT_EQ(ZqeGetRecordCount(c, &n), ZQE_OK);
