@@ -23,6 +23,8 @@ ui::DialogStep Choose(const std::string& alias);
 
 namespace dbserver_test {
 
+const int kErrorReport = 24900, kErrorReportText = 24901;  // the error stack's report
+
 pgtest::Server* gServer = nullptr;
 bool gStarted = false;
 
@@ -97,12 +99,23 @@ TEST_F(ServerAlias, TheLoginIsAskedOnceAgainAfterAWrongPasswordAndCancelStops) {
   EXPECT_EQ(1, prompts);
   EXPECT_NE(0u, db);
   VNMcloseDatabase(session, db);
-  // The newest rule answers first: the wrong password, then the right one.
+  // The newest rule answers first: the wrong password, then the right one; between them the
+  // error report shows why the first was refused, without the password.
   prompts = 0;
   AnswerLogin(gServer->password);
   AnswerLogin("not the password");
+  std::string shown;
+  int promptsBeforeReport = -1;
+  ui::AddDialogRule({"", kErrorReport}, {ui::Run([&](HWND d) {
+                                           shown = dbdialogs_test::TextOf(d, kErrorReportText);
+                                           promptsBeforeReport = prompts;
+                                         }),
+                                         ui::PressButton(IDOK)});
   ASSERT_EQ(0, VNMopenDatabase(session, "SRV", "PGSQL", 0, 0, 0, nullptr, &db));
   EXPECT_EQ(2, prompts);
+  EXPECT_EQ(1, promptsBeforeReport);
+  EXPECT_NE("", shown);
+  EXPECT_EQ(std::string::npos, shown.find("not the password")) << shown;
   VNMcloseDatabase(session, db);
   prompts = 0;
   AnswerLogin(nullptr);
