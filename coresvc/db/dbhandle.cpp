@@ -55,6 +55,10 @@ struct StackBracket {
   void clear() {
     if (app) ClearErrorStack(app);
   }
+  // Shows what the stack holds now, inside the bracket.
+  void show() {
+    if (app) ShowErrorStack(app, ERRDLG_FORCE);
+  }
   APInfo* app;
 };
 
@@ -278,6 +282,7 @@ SRVAPI WORD VNMopenDBinternal(VNMSession* s, LPCSTR aliasName, LPCSTR, LONG open
         continue;
       }
       if (!(ask && server)) break;
+      stack.show();  // why the login failed, before it is asked again
       if (!coresvc::db::AskUser(s, a)) {
         r = VNM_OPEN_CANCELLED;
         break;

@@ -4,6 +4,8 @@
 // opened by its alias path keeps the connection while its cursor lives.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -20,6 +22,8 @@ ui::DialogStep Choose(const std::string& alias);
 }  // namespace dbdialogs_test
 
 namespace dbserver_test {
+
+const int kErrorReport = 24900, kErrorReportText = 24901;  // the error stack's report
 
 pgtest::Server* gServer = nullptr;
 bool gStarted = false;
@@ -38,12 +42,34 @@ class ServerAlias : public DbTest {
     DbTest::SetUp();
     ASSERT_TRUE(gStarted) << "the server alias tests need a PostgreSQL server: " << gServer->error;
     StartOrFail();
-    ASSERT_NE(nullptr, VNMaddAlias(session, "SRV", "PGSQL", ""));
-    ASSERT_EQ(0, VNMsetDBparam(session, "SRV", "SERVER NAME", gServer->socketDir.c_str()));
-    ASSERT_EQ(0, VNMsetDBparam(session, "SRV", "PORT", std::to_string(gServer->port).c_str()));
-    ASSERT_EQ(0, VNMsetDBparam(session, "SRV", "DATABASE NAME", "vrtest"));
-    ASSERT_EQ(0, VNMsetDBparam(session, "SRV", "USER NAME", gServer->user));
+    AddServerAlias(session);
     prompts = 0;
+  }
+  // The alias "SRV" of the private server in a session (made again where a session started
+  // later finds it among the engine's aliases).
+  static void AddServerAlias(VNMSession* s) {
+    if (VNMAlias* known = VNMfindDB(s, "SRV")) VNMremoveAlias(s, known);
+    ASSERT_NE(nullptr, VNMaddAlias(s, "SRV", "PGSQL", ""));
+    ASSERT_EQ(0, VNMsetDBparam(s, "SRV", "SERVER NAME", gServer->socketDir.c_str()));
+    ASSERT_EQ(0, VNMsetDBparam(s, "SRV", "PORT", std::to_string(gServer->port).c_str()));
+    ASSERT_EQ(0, VNMsetDBparam(s, "SRV", "DATABASE NAME", "vrtest"));
+    ASSERT_EQ(0, VNMsetDBparam(s, "SRV", "USER NAME", gServer->user));
+  }
+  // The program's connections to the server; a connection just closed may take its server
+  // process a moment to end, so a count other than the one looked for is asked again a while.
+  static std::string Connections(const std::string& want = "") {
+    std::string n;
+    for (int i = 0; i < 100; i++) {
+      n = gServer->Query("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'Vandrel'");
+      if (want.empty() || n == want) break;
+      usleep(20000);
+    }
+    return n;
+  }
+  static std::string Plus(const std::string& n, int k) { return std::to_string(std::stoi(n) + k); }
+  static std::string LocksOn(const char* table) {
+    return gServer->Query(std::string("SELECT coalesce(string_agg(mode, ',' ORDER BY mode), '-') FROM pg_locks "
+                                      "WHERE relation = '") + table + "'::regclass AND granted");
   }
   // A login prompt answered with a password (or cancelled, for null).
   void AnswerLogin(const char* password) {
@@ -73,12 +99,23 @@ TEST_F(ServerAlias, TheLoginIsAskedOnceAgainAfterAWrongPasswordAndCancelStops) {
   EXPECT_EQ(1, prompts);
   EXPECT_NE(0u, db);
   VNMcloseDatabase(session, db);
-  // The newest rule answers first: the wrong password, then the right one.
+  // The newest rule answers first: the wrong password, then the right one; between them the
+  // error report shows why the first was refused, without the password.
   prompts = 0;
   AnswerLogin(gServer->password);
   AnswerLogin("not the password");
+  std::string shown;
+  int promptsBeforeReport = -1;
+  ui::AddDialogRule({"", kErrorReport}, {ui::Run([&](HWND d) {
+                                           shown = dbdialogs_test::TextOf(d, kErrorReportText);
+                                           promptsBeforeReport = prompts;
+                                         }),
+                                         ui::PressButton(IDOK)});
   ASSERT_EQ(0, VNMopenDatabase(session, "SRV", "PGSQL", 0, 0, 0, nullptr, &db));
   EXPECT_EQ(2, prompts);
+  EXPECT_EQ(1, promptsBeforeReport);
+  EXPECT_NE("", shown);
+  EXPECT_EQ(std::string::npos, shown.find("not the password")) << shown;
   VNMcloseDatabase(session, db);
   prompts = 0;
   AnswerLogin(nullptr);
@@ -144,6 +181,62 @@ TEST_F(ServerAlias, TheAliasManagerConnectsAndDisconnectsTheServer) {
   EXPECT_EQ(std::to_string(std::stoi(before) + 1), whileConnected);
   EXPECT_FALSE(openAfterDisconnect);
   EXPECT_EQ(before, afterDisconnect);
+}
+
+// A session's table locks on a server table are the server's: the first lock logs in to the
+// alias once and keeps the connection while the session holds the table; a second session
+// (its own connection) is refused while they stand, keeps no lock record for the refusal,
+// and its connection ends with the session; releasing the locks gives the table and the
+// connection back.
+TEST_F(ServerAlias, ASessionsTableLocksAreTheServersAndEndWithIt) {
+  ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS held; CREATE TABLE held (id integer PRIMARY KEY); "
+                                 "SELECT 'ok'"));
+  const std::string before = Connections();
+  AnswerLogin(gServer->password);
+  ASSERT_EQ(0, VNMlockTable(session, ":SRV:held", "tag", 2, 1));
+  EXPECT_EQ(1, prompts);
+  EXPECT_EQ("ShareLock", LocksOn("held"));
+  // Read to write: the write lock is had before the read lock is given up.
+  ASSERT_EQ(0, VNMlockTable(session, ":srv:HELD", nullptr, 1, 1));
+  LONG type = 0;
+  ASSERT_EQ(0, VNMtableLockType(session, ":SRV:held", &type));
+  EXPECT_EQ(1, type);
+  EXPECT_NE(std::string::npos, LocksOn("held").find("ExclusiveLock"));
+  EXPECT_EQ(Plus(before, 1), Connections(Plus(before, 1)));
+
+  VNMSession* other = VNMnewSession("other", 0, desk->window());
+  ASSERT_NE(nullptr, other);
+  AddServerAlias(other);
+  EXPECT_EQ(0, VNMgetRetryPeriod(other));
+  AnswerLogin(gServer->password);
+  EXPECT_EQ(ZQE_LOCKED, VNMlockTable(other, ":SRV:held", nullptr, 2, 1));
+  AnswerLogin(gServer->password);
+  EXPECT_EQ(ZQE_TABLEINUSE, VNMlockTable(other, ":SRV:held", nullptr, 4, 1));
+  EXPECT_EQ(VNM_INVALID_TABLE, VNMtableLockType(other, ":SRV:held", &type));
+  EXPECT_EQ(0, type);
+  EXPECT_EQ(3, prompts);  // each attempt of the other session logged in for itself
+  EXPECT_EQ(Plus(before, 1), Connections(Plus(before, 1)));  // and let go again
+
+  // Held exclusively: the table open alone is the lock; given up with the session's locks.
+  ASSERT_EQ(0, VNMlockTable(session, ":SRV:held", nullptr, 0, 1));
+  EXPECT_EQ("-", LocksOn("held"));
+  EXPECT_EQ(before, Connections(before));
+  AnswerLogin(gServer->password);
+  ASSERT_EQ(0, VNMlockTable(session, ":SRV:held", nullptr, 5, 1));
+  ASSERT_EQ(0, VNMtableLockType(session, ":SRV:held", &type));
+  EXPECT_EQ(4, type);
+  EXPECT_EQ("AccessExclusiveLock", LocksOn("held"));
+  ASSERT_EQ(0, VNMlockTable(other, ":SRV:held", nullptr, 0, 1));  // no record: nothing to do
+  AnswerLogin(gServer->password);
+  EXPECT_EQ(ZQE_TABLEINUSE, VNMlockTable(other, ":SRV:held", nullptr, 4, 1));
+  VNMfreeAllTables(session);
+  EXPECT_EQ("-", LocksOn("held"));
+  AnswerLogin(gServer->password);
+  ASSERT_EQ(0, VNMlockTable(other, ":SRV:held", nullptr, 3, 1));
+  EXPECT_EQ(6, prompts);
+  EXPECT_EQ(Plus(before, 1), Connections(Plus(before, 1)));
+  VNMfreeSession(other);
+  EXPECT_EQ(before, Connections(before));
 }
 
 }  // namespace dbserver_test

@@ -1,5 +1,7 @@
 // A compiled script over a table of a server alias, against a private PostgreSQL server
 // started for the run: what the script makes, writes, changes and deletes is what psql sees.
+#include <unistd.h>
+
 #include "coresvc/dbconfig.h"
 #include "dbscript.h"
 #include "testsupport/pgserver.h"
@@ -110,6 +112,79 @@ TEST_F(ServerScriptTest, ADatabaseObjectOpensTheAliasWithItsPassword) {
   EXPECT_EQ(-1, s.run("VIADATABASE", "not the password", &failure));
   EXPECT_EQ(45, s.run("VIADATABASE", gServer->password));
   EXPECT_EQ(gServer->Query("SELECT count(*) FROM kept"), "5");
+}
+
+// A Session started under a name is a session of its own: it defines the server alias with
+// its parameters, a Database opened through it with the password is a connection of its own,
+// and closing the Session closes the Database, its cursors and the connection. A table of
+// the server locked by name is locked on the server (a write lock, then an exclusive one,
+// which is the table held open alone) until it is unlocked.
+TEST_F(ServerScriptTest, ASessionOfItsOwnOpensTheServerAndItsLocksAreTheServers) {
+  ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS kept; CREATE TABLE kept (id integer PRIMARY KEY, n integer); "
+                                 "INSERT INTO kept SELECT g, g FROM generate_series(1, 3) g; SELECT 'ok'"));
+  auto connections = [] {
+    std::string n;
+    for (int i = 0; i < 100; i++) {  // a closed connection's server process may take a moment to end
+      n = gServer->Query("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'Vandrel'");
+      if (n == "1") break;
+      usleep(20000);
+    }
+    return n;
+  };
+  auto locks = [] {
+    return gServer->Query("SELECT coalesce(string_agg(mode, ',' ORDER BY mode), '-') FROM pg_locks "
+                          "WHERE relation = 'kept'::regclass AND granted");
+  };
+  DbScript s(
+      "proc own(args String) LongInt\r\n"
+      "  var se Session d Database p DynArray[] String a Array[] String tc TCursor n LongInt endVar\r\n"
+      "  args.breakApart(a, \"|\")\r\n"
+      "  if not se.open(\"own\") then return -1 endIf\r\n"
+      "  p[\"SERVER NAME\"] = a[1]\r\n"
+      "  p[\"PORT\"] = a[2]\r\n"
+      "  p[\"DATABASE NAME\"] = \"vrtest\"\r\n"
+      "  p[\"USER NAME\"] = a[3]\r\n"
+      "  if not se.addAlias(\"MINE\", \"PGSQL\", p) then return -2 endIf\r\n"
+      "  if se.getAliasProperty(\"MINE\", \"PORT\") <> a[2] then return -3 endIf\r\n"
+      "  if not se.setRetryPeriod(3) or se.retryPeriod() <> 3 then return -4 endIf\r\n"
+      "  p.empty()\r\n"
+      "  p[\"Password\"] = a[4]\r\n"
+      "  if not d.open(\"MINE\", se, p) then return -5 endIf\r\n"
+      "  if not tc.open(\"kept\", d) then return -6 endIf\r\n"
+      "  n = tc.nRecords()\r\n"
+      "  se.close()\r\n"
+      "  if d.isAssigned() or tc.isAssigned() then return -7 endIf\r\n"
+      "  return n\r\n"
+      "endProc\r\n"
+      "proc lockIt(word String) LongInt\r\n"
+      "  var se Session endVar\r\n"
+      "  se.open()\r\n"
+      "  if not se.lock(\":SRV:kept\", word) then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc unlockIt(word String) LongInt\r\n"
+      "  var se Session endVar\r\n"
+      "  se.open()\r\n"
+      "  if not se.unlock(\":SRV:kept\", word) then return -1 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ("1", connections());  // the fixture's own
+  const std::string args =
+      gServer->socketDir + "|" + std::to_string(gServer->port) + "|" + gServer->user + "|" + gServer->password;
+  EXPECT_EQ(3, s.run("OWN", args.c_str()));
+  EXPECT_EQ("1", connections());
+  EXPECT_EQ(nullptr, VNMfindDB(session, "MINE"));  // the alias was the other session's
+
+  EXPECT_EQ(1, s.run("LOCKIT", "Write"));
+  EXPECT_EQ("ExclusiveLock", locks());
+  EXPECT_EQ(1, s.run("UNLOCKIT", "Write"));
+  EXPECT_EQ("-", locks());
+  EXPECT_EQ(1, s.run("LOCKIT", "Exclusive"));
+  EXPECT_NE(std::string::npos, locks().find("AccessExclusiveLock")) << locks();
+  EXPECT_EQ(1, s.run("UNLOCKIT", "Exclusive"));
+  EXPECT_EQ("-", locks());
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM kept"), "3");
 }
 
 }  // namespace srvscript_test

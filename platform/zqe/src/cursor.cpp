@@ -1496,6 +1496,7 @@ ZQEAPI ZqeInsertRecord(hZqeCur cur, WORD lock, BYTE* rec) {
     return Report(r, c->name);
   }
   std::memcpy(rec + t.rowIdOffset, &rowid, 8);
+  TakeServerNumbers(t, rec);
   NotifyChanged(t, c);
   StandOnWritten(*c, rowid);
   if (lock != ZQE_RLOCK_NONE) LockRecord(*c, rowid);  // a new record is nobody else's yet

@@ -411,7 +411,13 @@ StateGuard::~StateGuard() {
 // ---- Hooks of the cursor code ------------------------------------------------------------
 
 ZqeResult LockOnOpen(Cursor& c) {
-  if (!c.table || c.table->server) return ZQE_OK;  // a server keeps its tables' locks
+  if (!c.table) return ZQE_OK;
+  if (c.table->server) {
+    // An exclusive open holds the server's exclusive lock of the table while it is open.
+    if (c.shareMode != 1) return ZQE_OK;
+    ZqeResult r = LockServerTable(c, ZQE_TLOCK_EXCLUSIVE, LastHolder());
+    return r == ZQE_LOCKED ? ZqeResult(ZQE_TABLEINUSE) : r;
+  }
   bool exclusive = c.shareMode == 1;  // an exclusive open holds an exclusive lock while open
   {
     FileLocks& f = Get(c.session, c.table->path);

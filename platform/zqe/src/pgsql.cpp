@@ -27,12 +27,21 @@ struct PgServer {
   PGconn* conn = nullptr;
   std::string alias, host, schema;
   bool readOnly = false;
+  // SQLQRYMODE "LOCAL": statements read the server's tables whole and filter them here;
+  // otherwise ("SERVER", or none) their conditions on fields go to the server.
+  bool localQueries = false;
+  // LANGDRIVER: the engine's language driver of the tables' records (their texts' code page
+  // and order); the server keeps its texts in UTF-8 whatever it is.
+  std::string langDriver;
   int xactDepth = 0;  // virtual tables in a write transaction (BEGIN at the first, COMMIT at the last)
   // Transaction commands (BEGIN, SAVEPOINT, RELEASE) not sent yet: they go to the server with
   // the next statement, in one round trip, and a transaction in which no statement ran costs
   // nothing.
   std::vector<std::string> pending;
   bool inServerXact = false;  // a BEGIN reached the server
+  // The transaction is one autocommit statement's alone (a cursor's post outside the engine's
+  // transactions): a failed write rolls it back whole, so its writes need no savepoint.
+  bool statementXact = false;
   std::map<std::string, std::string> prepared;  // the writes' statements prepared on the server, by text
   bool failed = false;  // a statement failed inside the running transaction
   std::map<std::string, std::weak_ptr<Table>> tables;  // by table name
@@ -70,6 +79,8 @@ struct PgTable {
   bool ctid = false;       // the identity is the row's place (the table has no key the driver can use)
   std::vector<PgColumn> cols;
   std::string select;      // "identity, read expressions" over the table
+  // The numbers the server gave the auto-increment fields of the last row inserted, by field.
+  std::vector<std::pair<size_t, sqlite3_int64>> newNumbers;
 };
 
 namespace {
@@ -169,13 +180,16 @@ PGresult* RunPiped(PgServer& s, const std::string& sql, const std::vector<const 
 // reads them, whatever the server's own; a write to a row another user locks waits the
 // session's retry period, then answers "locked" (a lock of a record never waits: it asks
 // NOWAIT).
+void SetLockWait(PgServer& s, int seconds) {
+  std::string wait = std::to_string(std::max<int>(1, seconds) * 1000);
+  const char* vals[] = {wait.c_str()};
+  PQclear(PQexecParams(s.conn, "SELECT set_config('lock_timeout', $1, false)", 1, nullptr, vals, nullptr, nullptr, 0));
+}
 void SetUpServerSession(PgServer& s) {
   PQclear(PQexec(s.conn, "SET datestyle = 'ISO'; SET extra_float_digits = 3; SET intervalstyle = 'postgres'"));
   if (s.readOnly) PQclear(PQexec(s.conn, "SET default_transaction_read_only = on"));
   Session* ses = CurrentSessionRec();
-  std::string wait = std::to_string(std::max<int>(1, ses ? ses->retry : 5) * 1000);
-  const char* vals[] = {wait.c_str()};
-  PQclear(PQexecParams(s.conn, "SELECT set_config('lock_timeout', $1, false)", 1, nullptr, vals, nullptr, nullptr, 0));
+  SetLockWait(s, ses ? ses->retry : 5);
 }
 
 // Whether the connection can take a statement. A connection that was cut (the server
@@ -204,7 +218,7 @@ PGresult* Run(PgServer& s, const std::string& sql, const std::vector<const char*
 
 // A write inside the server's transaction (every write is inside one): a savepoint around
 // it, in the same round trip, so that a write the server refuses undoes only itself and the
-// transaction goes on.
+// transaction goes on; a transaction of one statement alone needs none.
 PGresult* RunWrite(PgServer& s, const std::string& sql, const std::vector<const char*>& values,
                    const std::vector<int>& lengths, const std::vector<int>& formats) {
   if (!Alive(s)) return nullptr;
@@ -218,11 +232,14 @@ PGresult* RunWrite(PgServer& s, const std::string& sql, const std::vector<const 
     PQclear(made);
     it = s.prepared.emplace(sql, name).first;
   }
-  s.pending.push_back("SAVEPOINT zqe_write");
+  const bool savepoint = !(s.statementXact && s.xactDepth == 1 && s.locks.empty());
+  if (savepoint) s.pending.push_back("SAVEPOINT zqe_write");
+  std::vector<std::string> after;
+  if (savepoint) after.push_back("RELEASE SAVEPOINT zqe_write");
   PGresult* r = RunPiped(s, it->second, values, lengths.empty() ? nullptr : lengths.data(),
-                         formats.empty() ? nullptr : formats.data(), {"RELEASE SAVEPOINT zqe_write"}, true);
+                         formats.empty() ? nullptr : formats.data(), after, true);
   ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && PQstatus(s.conn) == CONNECTION_OK) {
+  if (savepoint && st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && PQstatus(s.conn) == CONNECTION_OK) {
     PQclear(PQexec(s.conn, "ROLLBACK TO SAVEPOINT zqe_write"));
     PQclear(PQexec(s.conn, "RELEASE SAVEPOINT zqe_write"));
   }
@@ -419,9 +436,11 @@ std::string ServerTypeOf(const ZqeFieldDesc& d, std::string& comment) {
 struct VTab {
   sqlite3_vtab base{};
   PgTable* owner = nullptr;
+  sqlite3* conn = nullptr;  // the connection the table is declared on
   // A dry run (a statement's changing text): the rows it would write are kept here, and
   // nothing reaches the server.
   std::vector<std::vector<sqlite3_value*>>* sink = nullptr;
+  bool statement = false;  // a table of a statement (not a cursor's)
   sqlite3_int64 nextNew = 0;  // the row ids a dry run gives the rows it would insert
 };
 
@@ -463,7 +482,9 @@ int FailServer(sqlite3_vtab* v, PgServer& s, const Res& r) {
 
 int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** err) {
   auto* pt = static_cast<PgTable*>(aux);
-  return DeclareRecords<VTab>(db, RecordsColumns(*pt->owner), pt, out, err);
+  int rc = DeclareRecords<VTab>(db, RecordsColumns(*pt->owner), pt, out, err);
+  if (rc == SQLITE_OK) reinterpret_cast<VTab*>(*out)->conn = db;
+  return rc;
 }
 int xDisconnect(sqlite3_vtab* v) { return DropRecords<VTab>(v); }
 
@@ -489,6 +510,7 @@ char CompareKind(const Field& f, const PgColumn& c) {
 int xBestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
   if (PlanOneRow(info)) return SQLITE_OK;
   PgTable& pt = *reinterpret_cast<VTab*>(v)->owner;
+  const bool local = reinterpret_cast<VTab*>(v)->statement && pt.server->localQueries;
   std::string plan;
   int arg = 0, bounds = 0;
   bool equal = false;
@@ -503,7 +525,7 @@ int xBestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
              : c.op == SQLITE_INDEX_CONSTRAINT_ISNULL  ? 'n'
              : c.op == SQLITE_INDEX_CONSTRAINT_ISNOTNULL ? 'N'
                                                        : 0;
-    if (!k) continue;
+    if (!k || local) continue;
     if (c.iColumn == -1) {
       if (k == '=' || k == 'n' || k == 'N' || bounds >= 2) continue;
       bounds++;
@@ -804,7 +826,8 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
   std::vector<std::string> texts;
   std::vector<int> formats, lengths;
   std::vector<bool> blank;
-  std::string cols, exprs;
+  std::string cols, exprs, numbered;
+  std::vector<size_t> numberedFields;
   texts.reserve(pt.cols.size() + 1);
   if (!insert) texts.push_back(id), formats.push_back(0), lengths.push_back(0), blank.push_back(false);
   for (size_t i = 0; i < pt.cols.size(); i++) {
@@ -813,7 +836,11 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
     if (col.readOnly || sqlite3_value_nochange(val)) continue;
     bool isNull = sqlite3_value_type(val) == SQLITE_NULL;
     // A new row's blank identity column takes the server's next number.
-    if (insert && isNull && pt.owner->fields[i].desc.subType == ZQE_SUB_AUTOINC) continue;
+    if (insert && isNull && pt.owner->fields[i].desc.subType == ZQE_SUB_AUTOINC) {
+      numbered += ", " + col.readExpr;
+      numberedFields.push_back(i);
+      continue;
+    }
     std::string text;
     int format = 0;
     if (!isNull) ParamOf(pt.owner->fields[i], col, val, text, format);
@@ -833,9 +860,9 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
   for (size_t i = 0; i < texts.size(); i++) vals.push_back(blank[i] ? nullptr : texts[i].c_str());
   std::string sql;
   if (insert)
-    sql = cols.empty() ? "INSERT INTO " + pt.qualified + " DEFAULT VALUES RETURNING " + pt.rowidExpr
+    sql = cols.empty() ? "INSERT INTO " + pt.qualified + " DEFAULT VALUES RETURNING " + pt.rowidExpr + numbered
                        : "INSERT INTO " + pt.qualified + " (" + cols + ") VALUES (" + exprs + ") RETURNING " +
-                             pt.rowidExpr;
+                             pt.rowidExpr + numbered;
   else if (exprs.empty())
     return SQLITE_OK;
   else
@@ -845,6 +872,9 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
   if (insert) {
     if (PQntuples(r.r) != 1) return Fail(v, SQLITE_ERROR, "no identity");
     *rowid = std::strtoll(PQgetvalue(r.r, 0, 0), nullptr, 10);
+    pt.newNumbers.clear();
+    for (size_t k = 0; k < numberedFields.size(); k++)
+      pt.newNumbers.emplace_back(numberedFields[k], std::strtoll(PQgetvalue(r.r, 0, int(k) + 1), nullptr, 10));
   } else if (std::atoi(PQcmdTuples(r.r)) == 0) {
     return Fail(v, SQLITE_CORRUPT, "no such record");
   }
@@ -857,11 +887,12 @@ bool Command(PgServer& s, const std::string& sql) {
 }
 
 int xBegin(sqlite3_vtab* v) {
-  PgTable& pt = *reinterpret_cast<VTab*>(v)->owner;
-  PgServer& s = *pt.server;
+  VTab& vt = *reinterpret_cast<VTab*>(v);
+  PgServer& s = *vt.owner->server;
   if (s.xactDepth++ == 0) {
     s.failed = false;
     s.pending.push_back("BEGIN");
+    s.statementXact = vt.conn && sqlite3_get_autocommit(vt.conn);
   }
   return SQLITE_OK;
 }
@@ -905,7 +936,10 @@ struct Exposed {
 int xConnectExposed(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** err) {
   auto* e = static_cast<Exposed*>(aux);
   int rc = DeclareRecords<VTab>(db, RecordsColumns(*e->table), e->table->server.get(), out, err);
-  if (rc == SQLITE_OK) reinterpret_cast<VTab*>(*out)->sink = e->sink;
+  if (rc == SQLITE_OK) {
+    reinterpret_cast<VTab*>(*out)->sink = e->sink;
+    reinterpret_cast<VTab*>(*out)->statement = true;
+  }
   return rc;
 }
 int xUpdateExposed(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
@@ -1036,6 +1070,32 @@ std::vector<std::pair<std::string, std::string>> ServerDefaultParams() {
 bool IsServerDatabase(const Database& db) { return db.server != nullptr; }
 bool IsServerTable(const Table& t) { return t.server != nullptr; }
 
+void TakeServerNumbers(Table& t, BYTE* rec) {
+  if (!t.server) return;
+  for (auto& [i, n] : t.server->newNumbers) {
+    const ZqeFieldDesc& d = t.fields[i].desc;
+    if (d.type != ZQE_FLD_LONG) continue;
+    LONG v = LONG(n);
+    std::memcpy(rec + d.offset, &v, 4);
+    rec[d.nullOffset] = 0;
+  }
+  t.server->newNumbers.clear();
+}
+
+void ServerRetryChanged(DWORD session, WORD seconds) {
+  for (auto& [h, d] : S().dbs)
+    if (d->session == session && d->server && PQstatus(d->server->conn) == CONNECTION_OK)
+      SetLockWait(*d->server, seconds);
+}
+
+std::string ServerSetting(DWORD dbh, const char* name) {
+  auto it = S().dbs.find(dbh);
+  if (it == S().dbs.end() || !it->second->server) return "";
+  const char* vals[] = {name};
+  Res r(PQexecParams(it->second->server->conn, "SELECT current_setting($1)", 1, nullptr, vals, nullptr, nullptr, 0));
+  return r.status() == PGRES_TUPLES_OK && PQntuples(r.r) == 1 ? PQgetvalue(r.r, 0, 0) : "";
+}
+
 ZqeResult OpenServerDatabase(const char* alias, const char* password, WORD count, const ZqeFieldDesc* descs,
                              const void* values, Database& db, std::string& context) {
   auto params = ServerDefaultParams();
@@ -1071,6 +1131,17 @@ ZqeResult OpenServerDatabase(const char* alias, const char* password, WORD count
   s->schema = get("SCHEMA").empty() ? "public" : get("SCHEMA");
   std::string mode = get("OPEN MODE");
   s->readOnly = strcasecmp(mode.c_str(), "READ ONLY") == 0;
+  std::string queries = get("SQLQRYMODE");
+  if (!queries.empty() && strcasecmp(queries.c_str(), "SERVER") != 0 && strcasecmp(queries.c_str(), "LOCAL") != 0) {
+    context = "SQLQRYMODE: " + queries;
+    return ZQE_INVALIDPARAM;
+  }
+  s->localQueries = strcasecmp(queries.c_str(), "LOCAL") == 0;
+  s->langDriver = get("LANGDRIVER");
+  if (!s->langDriver.empty() && !FindDriver(s->langDriver.c_str())) {
+    context = "LANGDRIVER: " + s->langDriver;
+    return ZQE_LDNOTFOUND;
+  }
   std::string port = get("PORT"), dbname = get("DATABASE NAME"), user = get("USER NAME"), ssl = get("SSL MODE");
   if (ssl.empty()) ssl = "prefer";
   // The password goes to libpq from a buffer that is wiped as soon as the connection is made.
@@ -1200,7 +1271,7 @@ ZqeResult OpenServerTable(Database& db, const char* name, bool readOnly, std::sh
   t->path = "";
   if (ZqeResult r = DescribeTable(*sp, pt, *t)) return r;
   t->writable = !sp->readOnly && !readOnly && !pt.ctid;
-  t->langDriver = kAnsiDriver;
+  t->langDriver = sp->langDriver.empty() ? std::string(kAnsiDriver) : sp->langDriver;
   t->ld = FindDriver(t->langDriver.c_str());
   if (!LayoutTable(*t)) return ZQE_NOTATABLE;
   if (sqlite3_open_v2(":memory:", &t->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
@@ -1338,6 +1409,7 @@ struct LockXact {
       s.pending.push_back("BEGIN");
       opened = true;
     }
+    s.statementXact = false;
     s.xactDepth++;
     counted = true;
   }

@@ -85,6 +85,15 @@ ZqeResult ExposeServerTable(sqlite3* db, const std::shared_ptr<Table>& t, const 
 // The rows the walks of server tables have read from servers, in all.
 ZQETESTAPI unsigned long long ServerRowsRead();
 
+// Puts the numbers the server gave the auto-increment fields of the row just inserted
+// into the record inserted.
+void TakeServerNumbers(Table& t, BYTE* rec);
+// The session's lock retry period changed: writes on its open server connections wait that
+// long for another user's lock.
+void ServerRetryChanged(DWORD session, WORD seconds);
+// A setting of a server database's connection as the server has it ("" no such database).
+ZQETESTAPI std::string ServerSetting(DWORD db, const char* name);
+
 // The message of the server's last failure within the running operation ("" none), given
 // once: the engine's error context carries it.
 std::string TakeServerMessage();

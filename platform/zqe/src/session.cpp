@@ -121,6 +121,7 @@ ZQEAPI ZqeSetRetryPeriod(WORD seconds) {
   Session* s = CurrentSessionRec();
   if (!s) return Report(ZQE_INVALIDHNDL, "");
   s->retry = seconds;
+  ServerRetryChanged(S().currentSession, seconds);
   return Report(ZQE_OK, "");
 }
 

@@ -678,6 +678,9 @@ ZqeResult AnswerPath(const Stmt& s, std::string& path, std::string& name) {
 ZqeResult WriteRowsTable(const std::string& path, const std::string& name, const std::vector<ZqeFieldDesc>& fields,
                          const std::vector<int>& cols, const Rows& rows);
 
+ZqeResult WriteServerRowsTable(const std::string& path, const std::string& name, const ZqeCreateBlock& b,
+                               const std::vector<int>& cols, const Rows& rows);
+
 ZqeResult WriteAnswer(Stmt& s, const std::vector<ZqeFieldDesc>& fields, const std::vector<int>& cols, const Rows& rows,
                       std::string& path) {
   std::string name;
@@ -691,8 +694,7 @@ ZqeResult WriteAnswer(Stmt& s, const std::vector<ZqeFieldDesc>& fields, const st
 // the rows in their order; cols: the row's value of each field (empty: in order).
 ZqeResult WriteRowsTable(const std::string& path, const std::string& name, const std::vector<ZqeFieldDesc>& fields,
                          const std::vector<int>& cols, const Rows& rows) {
-  if (IsServerTablePath(path)) return Report(ZQE_NOTBUILT, name);  // Not built: an answer table on a server.
-  if (TableInUse(path)) return Report(ZQE_TABLEINUSE, name);
+  if (!IsServerTablePath(path) && TableInUse(path)) return Report(ZQE_TABLEINUSE, name);
   ZqeCreateBlock b;
   std::memset(&b, 0, sizeof b);
   std::strncpy(b.tableName, name.c_str(), sizeof b.tableName - 1);
@@ -705,6 +707,7 @@ ZqeResult WriteRowsTable(const std::string& path, const std::string& name, const
   }
   b.fieldCount = WORD(f.size());
   b.fields = f.data();
+  if (IsServerTablePath(path)) return WriteServerRowsTable(path, name, b, cols, rows);
   // A table of the private directory (the answer, the auxiliary tables) is made again by
   // every run, so its making does not wait for the disk either; a table the user named
   // elsewhere is made as any table is.
@@ -757,8 +760,11 @@ ZqeResult WriteRowsTable(const std::string& path, const std::string& name, const
   return ZQE_OK;
 }
 
+ZqeResult OpenStmtTable(const Stmt& s, const std::string& path, WORD mode, hZqeCur* cur);
+
 ZqeResult OpenAnswer(Stmt& s, const std::string& path, hZqeCur* cur) {
   if (!cur) return ZQE_OK;
+  if (IsServerTablePath(path)) return OpenStmtTable(s, path, 0, cur);
   std::string dos = vrplat::DosPathOf(path);
   return ZqeOpenTable(s.db, dos.c_str(), "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, cur);
 }
@@ -782,6 +788,8 @@ struct WriteJob {
   bool atomic = true;       // the first failure undoes every write of the job
   bool aux = false;         // auxiliary tables: what was written and what could not be
 };
+
+ZqeResult ApplyRows(Stmt& s, const WriteJob& job, const Rows& rows, DWORD* written);
 
 // The error of a record that was not written, kept for the report.
 struct WriteError {
@@ -894,7 +902,7 @@ bool ValueToField(const Table& t, const ZqeFieldDesc& d, sqlite3_value* v, BYTE*
 }
 
 bool IsBlank(sqlite3_value* v) {
-  return sqlite3_value_type(v) == SQLITE_NULL || (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 0);
+  return !v || sqlite3_value_type(v) == SQLITE_NULL || (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 0);
 }
 
 // Whether two values are the same value (a change that changes nothing is none).
@@ -946,6 +954,40 @@ const char* AuxFailed(WriteKind k) {
   return k == WriteKind::Insert   ? ":PRIV:ERRORINS.DB"
          : k == WriteKind::Delete ? ":PRIV:ERRORDEL.DB"
                                   : ":PRIV:ERRORCHG.DB";
+}
+
+// A new table on a server (replacing one of the name that nobody has open), its records
+// written through an engine cursor as one job.
+ZqeResult WriteServerRowsTable(const std::string& path, const std::string& name, const ZqeCreateBlock& block,
+                               const std::vector<int>& cols, const Rows& rows) {
+  DWORD dbh = 0;
+  std::string table;
+  Database* db = SplitServerTablePath(path, dbh, table) ? GetDb(dbh) : nullptr;
+  if (!db) return Report(ZQE_INVALIDHNDL, name);
+  ZqeCreateBlock b = block;
+  std::memset(b.tableName, 0, sizeof b.tableName);
+  std::strncpy(b.tableName, table.c_str(), sizeof b.tableName - 1);
+  std::strcpy(b.tableType, "PGSQL");
+  if (ZqeResult r = CreateServerTable(*db, 1, &b)) return r == ZQE_TABLEINUSE ? ReportLock(r, name) : Report(r, name);
+  WriteJob job;
+  job.kind = WriteKind::Insert;
+  job.path = path;
+  job.name = name;
+  job.rights = kRightInsert;
+  for (WORD i = 0; i < b.fieldCount; i++) job.fields.push_back(int(i));
+  Rows ordered;  // the values in field order (borrowed; none: blank)
+  if (!cols.empty()) {
+    ordered.reserve(rows.size());
+    for (const auto& row : rows) {
+      std::vector<sqlite3_value*> v(b.fieldCount, nullptr);
+      for (size_t i = 0; i < v.size() && i < cols.size(); i++)
+        if (size_t(cols[i]) < row.size()) v[i] = row[size_t(cols[i])];
+      ordered.push_back(std::move(v));
+    }
+  }
+  Stmt writer;
+  writer.db = dbh;
+  return ApplyRows(writer, job, cols.empty() ? rows : ordered, nullptr);
 }
 
 ZqeResult WriteAux(Stmt& s, const char* name, const std::vector<ZqeFieldDesc>& fields, const Rows& rows) {

@@ -3,6 +3,8 @@
 // names the host, never the password), the table list, tables made, filled, walked, changed
 // and emptied through cursors as psql then sees them, the field types both ways, another
 // user's change found at post, and a connection lost under an open cursor.
+#include <algorithm>
+
 #include "testsupport/pgserver.h"
 #include "pgsql.h"
 #include "param_slots.h"
@@ -50,6 +52,13 @@ class PgDriver : public ::testing::Test {
     Params p = ServerParams();
     return ZqeOpenDatabase("SRV", "PGSQL", 0, 0, password, WORD(p.descs.size()), p.descs.data(), p.block.data(),
                            out);
+  }
+  // Opens the server with one parameter more than the fixture's.
+  static ZqeResult OpenWith(const char* param, const char* value, hZqeDb* out) {
+    Params p = ServerParams();
+    p.Add(param, value);
+    return ZqeOpenDatabase("SRV", "PGSQL", 0, 0, gServer->password, WORD(p.descs.size()), p.descs.data(),
+                           p.block.data(), out);
   }
   static std::string Context() {
     char ctx[256] = {};
@@ -623,6 +632,48 @@ TEST_F(PgStatements, AQueryJoiningTwoServerTablesAnswersAsOverNativeCopies) {
   const std::string nobody =
       "SELECT c.Name FROM cust c LEFT JOIN ords o ON o.CUST = c.Id WHERE o.CUST IS NULL";
   EXPECT_EQ(Answer(db, ZQE_LANG_SQL, nobody), std::vector<std::string>{"Dunn|"});
+  // SQLQRYMODE "LOCAL": the same answer from the tables read whole; a mode the driver does
+  // not know opens nothing and is named.
+  for (const char* mode : {"LOCAL", "ANYWHERE"}) {
+    hZqeDb local = 0;
+    ZqeResult r = OpenWith("SQLQRYMODE", mode, &local);
+    if (std::strcmp(mode, "ANYWHERE") == 0) {
+      EXPECT_EQ(r, ZQE_INVALIDPARAM);
+      EXPECT_EQ(Context(), "SQLQRYMODE: ANYWHERE");
+      continue;
+    }
+    ASSERT_EQ(r, ZQE_OK) << Context();
+    before = zqe::ServerRowsRead();
+    std::vector<std::string> here = Answer(local, ZQE_LANG_QBE, join), want = there;
+    std::sort(here.begin(), here.end());  // CheckPlus keeps the order the join reads in
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(here, want);
+    EXPECT_GE(zqe::ServerRowsRead() - before, 304u);
+    ZqeCloseDatabase(&local);
+  }
+}
+
+// A query's answer named on the server is a table of the server: made (or made again) with
+// the answer's fields, holding its rows as psql sees them; one that a cursor has open is
+// not replaced.
+TEST_F(PgStatements, AnAnswerNamedOnTheServerIsAServerTable) {
+  const std::string q =
+      "Query\r\nANSWER: :SRV:big_orders\r\n\r\ncust | Id | Name      |\r\n     | _c | CheckPlus |\r\n\r\n"
+      "ords | CUST | AMOUNT          |\r\n     | _c   | CheckPlus > 60  |\r\n\r\nEndQuery\r\n";
+  const std::vector<std::string> rows = Answer(db, ZQE_LANG_QBE, q);
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_EQ(gServer->Query("SELECT count(*), sum(\"AMOUNT\"), count(DISTINCT \"Name\") FROM big_orders"),
+            "10|3945|3");
+  EXPECT_EQ(gServer->Query("SELECT string_agg(format_type(atttypid, atttypmod), ',' ORDER BY attnum) FROM "
+                           "pg_attribute WHERE attrelid = 'big_orders'::regclass AND attnum > 0 AND "
+                           "attname <> 'zqe_row'"),
+            "character varying(10),double precision");
+  // Made again by the next run; a cursor open on it keeps it.
+  EXPECT_EQ(Answer(db, ZQE_LANG_QBE, q), rows);
+  hZqeCur held = OpenTable("big_orders");
+  Answer(db, ZQE_LANG_QBE, q, ZQE_TABLEINUSE);
+  ZqeCloseCursor(&held);
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM big_orders"), "10");
 }
 
 TEST_F(PgStatements, ChangingStatementsWriteTheServerThroughTheEngine) {
@@ -700,6 +751,75 @@ TEST_F(PgDriver, TableLocksAreTheServersAndNameTheirUser) {
   ZqeCloseCursor(&b);
   EXPECT_EQ(ZqeAcquireTableLock(a, ZQE_TLOCK_EXCLUSIVE), ZQE_OK) << Context();
   ZqeCloseCursor(&a);
+  ZqeCloseDatabase(&other);
+}
+
+// LANGDRIVER: the records' texts are in that driver's code page (here 437), the server's in
+// UTF-8; a driver the engine does not have opens nothing and is named.
+TEST_F(PgDriver, TheLanguageDriverIsTheCodePageOfTheRecords) {
+  ASSERT_EQ(Create("words", {Fld("Word", ZQE_FLD_ALPHA, 0, 10)}), ZQE_OK) << Context();
+  for (const char* driver : {"intl", "NOSUCH"}) {
+    hZqeDb d = 0;
+    ZqeResult r = OpenWith("LANGDRIVER", driver, &d);
+    if (std::strcmp(driver, "NOSUCH") == 0) {
+      EXPECT_EQ(r, ZQE_LDNOTFOUND);
+      EXPECT_EQ(Context(), "LANGDRIVER: NOSUCH");
+      continue;
+    }
+    ASSERT_EQ(r, ZQE_OK) << Context();
+    hZqeCur c = OpenTable("words", d);
+    Rec rec(c);
+    rec.PutText(1, "caf\x82");  // "café" in code page 437
+    ASSERT_EQ(ZqeInsertRecord(c, 0, rec.data()), ZQE_OK) << Context();
+    EXPECT_EQ(gServer->Query("SELECT \"Word\" FROM words"), "caf\xC3\xA9");
+    ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, rec.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(rec.Text(1), "caf\x82");
+    ZqeCloseCursor(&c);
+    ZqeCloseDatabase(&d);
+  }
+  // The engine's own ANSI set where the alias names none.
+  hZqeCur c = OpenTable("words");
+  Rec rec(c);
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, rec.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(rec.Text(1), "caf\xE9");
+  ZqeCloseCursor(&c);
+}
+
+// A table opened exclusively holds the server's exclusive lock while it is open: another
+// user's open answers "in use" with the user's name, and the close gives it up. The
+// session's retry period is how long the server lets a write wait for another user's lock,
+// on connections open when it changes too.
+TEST_F(PgDriver, AnExclusiveOpenIsTheServersLockAndTheRetryPeriodItsWait) {
+  ASSERT_EQ(Create("sole", {Fld("N", ZQE_FLD_LONG)}), ZQE_OK) << Context();
+  hZqeCur a = 0;
+  ASSERT_EQ(ZqeOpenTable(db, "sole", "PGSQL", nullptr, nullptr, 0, 0, 1, 2, 0, nullptr, &a), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT mode FROM pg_locks WHERE relation = 'sole'::regclass AND granted"),
+            "AccessExclusiveLock");
+  hZqeDb other = 0;
+  ASSERT_EQ(Open(gServer->password, &other), ZQE_OK);
+  hZqeCur b = 0;
+  EXPECT_EQ(ZqeOpenTable(other, "sole", "PGSQL", nullptr, nullptr, 0, 0, 1, 2, 0, nullptr, &b), ZQE_TABLEINUSE);
+  char user[130] = {};
+  ASSERT_EQ(ZqeGetErrorContext(6, user), ZQE_OK);
+  EXPECT_STREQ(user, gServer->user);
+  EXPECT_EQ(b, 0u);
+  // The holder writes while it holds the table; the writes are the server's at once.
+  Rec r(a);
+  r.Put<LONG>(1, 7);
+  ASSERT_EQ(ZqeInsertRecord(a, 0, r.data()), ZQE_OK) << Context();
+  ZqeCloseCursor(&a);
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM pg_locks WHERE relation = 'sole'::regclass"), "0");
+  EXPECT_EQ(gServer->Query("SELECT string_agg(\"N\"::text, ',') FROM sole"), "7");
+  b = OpenTable("sole", other);
+  ZqeCloseCursor(&b);
+  EXPECT_EQ(zqe::ServerSetting(other, "lock_timeout"), "5s");
+  ASSERT_EQ(ZqeSetRetryPeriod(3), ZQE_OK);
+  EXPECT_EQ(zqe::ServerSetting(other, "lock_timeout"), "3s");
+  EXPECT_EQ(zqe::ServerSetting(db, "lock_timeout"), "3s");
+  ASSERT_EQ(ZqeSetRetryPeriod(0), ZQE_OK);  // no wait at all is a wait of one second
+  EXPECT_EQ(zqe::ServerSetting(db, "lock_timeout"), "1s");
   ZqeCloseDatabase(&other);
 }
 
@@ -798,13 +918,8 @@ TEST_F(PgDriver, ReadOnlyConnectionsWriteNothingAndNumbersAreTheServers) {
             "100|100|1|100");
   ZqeCloseCursor(&b);
   ZqeCloseDatabase(&second);
-  Params p = ServerParams();
-  p.Add("OPEN MODE", "READ ONLY");
   hZqeDb reader = 0;
-  ASSERT_EQ(ZqeOpenDatabase("SRV", "PGSQL", 0, 0, gServer->password, WORD(p.descs.size()), p.descs.data(),
-                            p.block.data(), &reader),
-            ZQE_OK)
-      << Context();
+  ASSERT_EQ(OpenWith("OPEN MODE", "READ ONLY", &reader), ZQE_OK) << Context();
   hZqeCur c = OpenTable("numbered", reader);
   DWORD n = 0;
   ASSERT_EQ(ZqeGetRecordCount(c, &n), ZQE_OK);
@@ -827,6 +942,62 @@ TEST_F(PgDriver, ReadOnlyConnectionsWriteNothingAndNumbersAreTheServers) {
   ZqeCloseCursor(&c);
   ZqeCloseDatabase(&reader);
   ZqeCloseCursor(&a);
+}
+
+}  // namespace pgsql_test
+
+namespace pgsql_test {
+
+// Two processes insert into one table with an auto-increment field at the same time: every
+// record gets a number of its own, as the server's identity gives them, and each process
+// reads back the number its insert got.
+TEST_F(PgDriver, AutoIncrementNumbersOfTwoProcessesNeverMeet) {
+  ASSERT_EQ(Create("counted", {Fld("Id", ZQE_FLD_LONG, ZQE_SUB_AUTOINC), Fld("Who", ZQE_FLD_SHORT)}), ZQE_OK)
+      << Context();
+  ZqeExit();  // each process makes its own connection
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  // Inserts 200 records as `who`; 0 when every insert answered its new number.
+  auto fill = [&](SHORT who) {
+    hZqeDb d = 0;
+    hZqeCur c = 0;
+    if (ZqeInit(nullptr) || Open(gServer->password, &d) ||
+        ZqeOpenTable(d, "counted", "PGSQL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c))
+      return 2;
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    LONG last = 0;
+    for (int i = 0; i < 200; i++) {
+      ZqeInitRecord(c, rec.data());
+      ZqePutField(c, 2, rec.data(), &who);
+      if (ZqeInsertRecord(c, 0, rec.data())) return 3;
+      LONG id = 0;
+      WORD blank = 1;
+      if (ZqeGetField(c, 1, rec.data(), &id, &blank) || blank || id <= last) return 4;
+      last = id;
+    }
+    ZqeCloseCursor(&c);
+    ZqeExit();
+    return 0;
+  };
+  pid_t pid = fork();
+  if (pid == 0) {
+    char m = 0;
+    if (read(go[0], &m, 1) != 1) _exit(1);
+    _exit(fill(2));
+  }
+  char m = 'g';
+  ASSERT_EQ(write(go[1], &m, 1), 1);
+  EXPECT_EQ(fill(1), 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process stopped at step " << WEXITSTATUS(status);
+  close(go[0]);
+  close(go[1]);
+  EXPECT_EQ(gServer->Query("SELECT count(*), count(DISTINCT \"Id\"), count(DISTINCT \"Who\") FROM counted"),
+            "400|400|2");
+  ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
 }
 
 }  // namespace pgsql_test
