@@ -41,6 +41,9 @@ std::pair<int, int> BmpSize(const std::string& bytes) {
   return {w, h < 0 ? -h : h};
 }
 
+const char kLongName[] = "Flatbed scanner of the second floor 0040";
+static_assert(sizeof kLongName == 41);
+
 class TwainScript : public DbObjectTest {
  protected:
   // The scanner library's test backend alone, at 50 dots an inch (the scanner library takes
@@ -50,6 +53,8 @@ class TwainScript : public DbObjectTest {
     mkdir(dir.c_str(), 0700);
     std::ofstream(dir + "/dll.conf") << "test\n";
     std::ofstream(dir + "/test.conf") << "resolution 50.0\n";
+    // The second device under a name of 40 characters.
+    std::ofstream(dir + "/dll.aliases") << "alias \"" << kLongName << "\" test:1\n";
     setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
     kelsys::kelTwainSetLinkFolder(nullptr);
   }
@@ -70,7 +75,7 @@ const char* const kSource =
     "  t.enumSourceNames(d)\r\n"
     "  r = String(t.getSourceCount())\r\n"
     "  forEach k in d r = r + \"|\" + k + \"=\" + d[k] endForEach\r\n"
-    "  r = r + \"|\" + t.getDefaultSource() + \"|\" + String(t.setSource(\"test:1\")) + \"|\" + t.getSource()\r\n"
+    "  r = r + \"|\" + t.getDefaultSource() + \"|\" + String(t.setSource(x)) + \"|\" + t.getSource()\r\n"
     "  r = r + \"|\" + String(t.setSource(\"no such scanner\")) + \"|\" + t.getSource()\r\n"
     "  return r + \"|\" + String(t.close()) + String(t.isAssigned()) + String(t.close())\r\n"
     "endProc\r\n"
@@ -99,7 +104,11 @@ TEST_F(TwainScript, SessionsAndSourcesOfTheTestBackend) {
 
   kelsys::kelTwainSetLinkFolder(nullptr);
   EXPECT_EQ("True", s.text("opened"));
-  EXPECT_EQ("2|1=test:0|2=test:1|test:0|True|test:1|False|test:1|TrueFalseFalse", s.text("sources"));
+  // A source is named by the first 31 characters of its device's name, and a name asked for
+  // by its first 31.
+  const std::string cut(kLongName, 31);
+  EXPECT_EQ("2|1=test:0|2=" + cut + "|test:0|True|" + cut + "|False|" + cut + "|TrueFalseFalse",
+            s.text("sources", kLongName));
 }
 
 TEST_F(TwainScript, AnAcquisitionGivesAPictureOfThePagesSize) {

@@ -79,6 +79,8 @@ Session* SessionOf(LONG session) {
 }
 
 std::string NameOf(const std::string& device) { return device.substr(0, kTwainNameSize - 1); }
+// A name asked for designates the source whose name is its first 31 characters.
+bool Names(const std::string& device, LPCSTR name) { return name && NameOf(device) == NameOf(name); }
 
 LONG CopyName(const std::string& name, LPSTR buffer, int size) {
   if (!buffer || size <= 0) return 0;
@@ -229,8 +231,8 @@ WINBASEAPI LONG WINAPI TwainGetSourceByIndex(LONG session, LPSTR buffer, int siz
 WINBASEAPI LONG WINAPI TwainGetSourceIndex(LONG session, LPCSTR name) {
   std::lock_guard<std::mutex> guard(Lock());
   Session* s = SessionOf(session);
-  for (std::size_t i = 0; s && name && i < s->devices.size(); ++i)
-    if (NameOf(s->devices[i]) == name) return LONG(i + 1);
+  for (std::size_t i = 0; s && i < s->devices.size(); ++i)
+    if (Names(s->devices[i], name)) return LONG(i + 1);
   return 0;
 }
 
@@ -251,8 +253,8 @@ WINBASEAPI LONG WINAPI TwainGetSource(LONG session, LPSTR buffer, int size) {
 WINBASEAPI LONG WINAPI TwainSetSessionSource(LONG session, LPCSTR name) {
   std::lock_guard<std::mutex> guard(Lock());
   Session* s = SessionOf(session);
-  for (std::size_t i = 0; s && name && i < s->devices.size(); ++i)
-    if (NameOf(s->devices[i]) == name) {
+  for (std::size_t i = 0; s && i < s->devices.size(); ++i)
+    if (Names(s->devices[i], name)) {
       s->current = int(i);
       return 1;
     }
