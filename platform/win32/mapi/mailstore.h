@@ -43,6 +43,7 @@ struct Outgoing {
   Address from;
   std::vector<std::pair<ULONG, Address>> recipients;  // class and address
   std::string subject, text;
+  std::string type;  // the message class; empty for an interpersonal message
   struct File {
     std::string path;  // host path
     std::string name;  // the name it is shown with (Windows-1252)
@@ -50,12 +51,22 @@ struct Outgoing {
   std::vector<File> files;
 };
 // Writes the message as an RFC 5322 file into the outbox and, when the set-up names a
-// program, hands the file to it. The written file's host path goes to *written.
+// program, hands the file to it; a message the program took leaves the outbox, one it refused
+// stays. The written file's host path goes to *written while the file is there.
 ULONG Send(const Settings& s, const Outgoing& m, std::string* written);
+
+// The class of interpersonal messages; a class's own kinds are named after it ("IPM.Note").
+inline constexpr char kInterpersonal[] = "IPM";
+// The header that carries a message's class when it is not an interpersonal one.
+inline constexpr char kTypeHeader[] = "X-Message-Type";
+// Whether a message of a class is found by a search for a class (empty: interpersonal ones):
+// the same class, or one of its kinds, in any case.
+VRMAPITESTAPI bool MatchesType(const std::string& messageType, const std::string& wanted);
 
 // A message read back, its texts in Windows-1252.
 struct Incoming {
   std::string subject, text, date;
+  std::string type = kInterpersonal;  // the message class
   Address from;
   bool hasFrom = false;
   std::vector<std::pair<ULONG, Address>> recipients;

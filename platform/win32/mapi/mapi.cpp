@@ -253,6 +253,12 @@ WINBASEAPI ULONG WINAPI MAPISendMail(LHANDLE session, ULONG_PTR, MapiMessage* me
   }
   out.subject = Text(message->lpszSubject);
   out.text = Text(message->lpszNoteText);
+  // A class is a name of visible characters: it ends at the first other one, and nothing after
+  // that reaches the message's header.
+  for (unsigned char c : Text(message->lpszMessageType)) {
+    if (c <= 0x20 || c >= 0x7F) break;
+    out.type += char(c);
+  }
   for (ULONG i = 0; i < message->nFileCount && message->lpFiles; ++i) {
     const MapiFileDesc& f = message->lpFiles[i];
     std::string host;
@@ -270,9 +276,7 @@ WINBASEAPI ULONG WINAPI MAPIFindNext(LHANDLE session, ULONG_PTR, LPSTR messageTy
   if (!messageId) return MAPI_E_FAILURE;
   Settings s;
   if (ULONG rc = SettingsOf(session, &s)) return rc;
-  // Every message of the inbox is an interpersonal one.
   const std::string type = Text(messageType);
-  if (!type.empty() && type != "IPM" && type.compare(0, 4, "IPM.") != 0) return MAPI_E_NO_MESSAGES;
   std::vector<Entry> entries;
   if (ULONG rc = ListInbox(s, &entries)) return rc;
   std::size_t from = 0;
@@ -284,6 +288,12 @@ WINBASEAPI ULONG WINAPI MAPIFindNext(LHANDLE session, ULONG_PTR, LPSTR messageTy
   }
   for (std::size_t i = from; i < entries.size(); ++i) {
     if ((flags & MAPI_UNREAD_ONLY) && !entries[i].unread) continue;
+    // The class from the envelope: a message without one is an interpersonal one.
+    std::ifstream in(entries[i].path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    Incoming head;
+    if (!ParseMessage(bytes.str(), false, &head) || !MatchesType(head.type, type)) continue;
     std::memcpy(messageId, entries[i].id.c_str(), entries[i].id.size() + 1);
     return SUCCESS_SUCCESS;
   }
@@ -314,6 +324,7 @@ WINBASEAPI ULONG WINAPI MAPIReadMail(LHANDLE session, ULONG_PTR, LPSTR messageId
   MapiMessage& out = block->message;
   if (!m.subject.empty()) out.lpszSubject = block->keep(m.subject);
   if (bodies) out.lpszNoteText = block->keep(m.text);
+  out.lpszMessageType = block->keep(m.type);
   if (m.date.empty()) {
     struct stat st{};
     if (stat(it->path.c_str(), &st) == 0) {

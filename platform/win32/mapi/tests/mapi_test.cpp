@@ -227,10 +227,15 @@ TEST_F(MailLibrary, TheWrittenMessageIsHandedToTheProgramOfTheSetUp) {
   m.lpRecips = &to;
   ASSERT_EQ(SUCCESS_SUCCESS, MAPISendMail(0, 0, &m, 0, 0));
   EXPECT_EQ("-t|-i|", ReadAll(args));  // nothing of the message becomes an argument
-  EXPECT_EQ(ReadAll(OnlyOutboxFile()), ReadAll(input));
+  vrmapi::Incoming taken;
+  ASSERT_TRUE(vrmapi::ParseMessage(ReadAll(input), true, &taken));
+  EXPECT_EQ("$(touch x) -oQ/tmp", taken.subject);
+  EXPECT_TRUE(Names(outbox).empty());  // the program took it
+  // A message the program refuses stays in the outbox, whole.
   setenv("DELIVER_EXIT", "75", 1);
   EXPECT_EQ(MAPI_E_NETWORK_FAILURE, MAPISendMail(0, 0, &m, 0, 0));
   unsetenv("DELIVER_EXIT");
+  EXPECT_EQ(ReadAll(OnlyOutboxFile()), ReadAll(input));
 }
 
 TEST_F(MailLibrary, TheInboxIsFoundInOrderAndReadBack) {
@@ -248,6 +253,16 @@ TEST_F(MailLibrary, TheInboxIsFoundInOrderAndReadBack) {
                    "Content-Disposition: attachment; filename=\"../../evil.txt\"\r\n"
                    "Content-Transfer-Encoding: base64\r\n\r\nAAEC/w==\r\n--XX--\r\n"));
   WriteAll(inbox + "/new/.hidden", "not a message");
+  // A message of another class than the interpersonal one, sent by this library.
+  MapiRecipDesc clerk = Recipient(MAPI_TO, "clerk@example.org");
+  MapiMessage sync{};
+  sync.lpszMessageType = const_cast<LPSTR>("IPC.Vandrel.Sync\r\nBcc: eve@example.org");
+  sync.nRecipCount = 1;
+  sync.lpRecips = &clerk;
+  ASSERT_EQ(SUCCESS_SUCCESS, MAPISendMail(0, 0, &sync, 0, 0));
+  const std::string synced = OnlyOutboxFile();
+  EXPECT_EQ(std::string::npos, ReadAll(synced).find("\nBcc:"));  // no header of its own from a class
+  WriteAll(inbox + "/cur/1700000004.D.host:2,S", ReadAll(synced));
 
   char id[kMapiMessageIdSize] = {};
   std::vector<std::string> all, unread;
@@ -260,10 +275,26 @@ TEST_F(MailLibrary, TheInboxIsFoundInOrderAndReadBack) {
   EXPECT_EQ(2u, unread.size());
   EXPECT_EQ(MAPI_E_INVALID_MESSAGE, MAPIFindNext(0, 0, nullptr, const_cast<LPSTR>("nothing"), 0, 0, id));
   EXPECT_EQ(MAPI_E_NO_MESSAGES, MAPIFindNext(0, 0, const_cast<LPSTR>("Fax"), nullptr, 0, 0, id));
+  // Without a class the interpersonal messages are found, with one its own messages and kinds.
+  struct {
+    const char* type;
+    const char* first;
+  } classes[] = {{"IPM", "1700000001.A.host"},
+                 {"ipm.note", nullptr},
+                 {"IPC.Vandrel", "1700000004.D.host"},
+                 {"IPC.Vandrel.Sync", "1700000004.D.host"},
+                 {"IPC.Van", nullptr}};
+  for (const auto& c : classes) {
+    const ULONG rc = MAPIFindNext(0, 0, const_cast<LPSTR>(c.type), nullptr, 0, 0, id);
+    EXPECT_EQ(c.first ? SUCCESS_SUCCESS : MAPI_E_NO_MESSAGES, rc) << c.type;
+    if (c.first && rc == SUCCESS_SUCCESS) EXPECT_STREQ(c.first, id) << c.type;
+  }
+  EXPECT_EQ(MAPI_E_NO_MESSAGES, MAPIFindNext(0, 0, nullptr, const_cast<LPSTR>("1700000003.C.host"), 0, 0, id));
 
   MapiMessage* m = nullptr;
   ASSERT_EQ(SUCCESS_SUCCESS, MAPIReadMail(0, 0, const_cast<LPSTR>("1700000003.C.host"), MAPI_PEEK, 0, &m));
   EXPECT_STREQ("third", m->lpszSubject);
+  EXPECT_STREQ("IPM", m->lpszMessageType);
   EXPECT_STREQ("See the file.", m->lpszNoteText);
   EXPECT_STREQ("2026/12/15 09:30", m->lpszDateReceived);
   EXPECT_EQ(ULONG(MAPI_UNREAD), m->flFlags & MAPI_UNREAD);
@@ -285,6 +316,9 @@ TEST_F(MailLibrary, TheInboxIsFoundInOrderAndReadBack) {
   EXPECT_EQ(1u, Names(inbox + "/new").size());
   struct stat st{};
   EXPECT_EQ(0, stat((inbox + "/cur/1700000002.B.host:2,S").c_str(), &st));
+  ASSERT_EQ(SUCCESS_SUCCESS, MAPIReadMail(0, 0, const_cast<LPSTR>("1700000004.D.host"), MAPI_PEEK, 0, &m));
+  EXPECT_STREQ("IPC.Vandrel.Sync", m->lpszMessageType);
+  MAPIFreeBuffer(m);
   for (const char* bad : {"../new/1700000002.B.host", "", "1700000009.Z.host"})
     EXPECT_EQ(MAPI_E_INVALID_MESSAGE, MAPIReadMail(0, 0, const_cast<LPSTR>(bad), 0, 0, &m)) << bad;
 }
