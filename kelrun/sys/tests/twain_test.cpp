@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "coresvc/errstack.h"
+#include "coresvc/bitmap.h"
+#include "kelrun/sys/picturetarget.h"
 #include "kelrun/ui/trace.h"
+#include "envrecorder.h"
 #include "sys/sysvalues.h"
 #include "sysscript.h"
 #include "vrplat/hostpath.h"
@@ -125,6 +128,50 @@ TEST_F(TwainScript, AnAcquisitionGivesAPictureOfThePagesSize) {
   EXPECT_EQ("<failed 34840>", s.text("toFile", ""));
 }
 
+// A forms engine of four objects: a graphic object, a field of a form in edit mode, one of a form
+// that is not, and a box; the UIObject value designates the one named by gDesignated.
+std::uint32_t gDesignated = 0;
+std::vector<std::pair<std::uint32_t, std::pair<LONG, LONG>>> gPictures;
+const kelPictureTargetServices kForms{
+    [](kelDatum*) { return gDesignated; },
+    [](std::uint32_t o) { return o == 1 ? kelObjectTypeGraphic : o == 4 ? 5 : kelObjectTypeField; },
+    [](std::uint32_t o) { return o == 2; },
+    [](std::uint32_t o, const BitmapRec* b) {
+      gPictures.push_back({o, {Bitmap_width(b), Bitmap_height(b)}});
+      return true;
+    }};
+
+TEST_F(TwainScript, AnAcquisitionIntoAnObjectTakesGraphicObjectsAndFieldsInEditMode) {
+  Script s(
+      "proc toObject(x String) String var t Twain u UIObject endVar\r\n"
+      "  if not t.open() then return \"closed\" endIf\r\n"
+      "  return String(t.acquire(u, False))\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  UseTestBackend();
+  gPictures.clear();
+  gDesignated = 1;
+  EXPECT_EQ("False", s.text("toObject"));  // no forms engine: no object is designated
+  kelSetPictureTargetServices(&kForms);
+  for (std::uint32_t o : {1u, 2u}) {
+    gDesignated = o;
+    EXPECT_EQ("True", s.text("toObject")) << o;
+  }
+  using Picture = std::pair<std::uint32_t, std::pair<LONG, LONG>>;
+  EXPECT_EQ((std::vector<Picture>{{1, {157, 196}}, {2, {157, 196}}}), gPictures);
+  struct {
+    std::uint32_t object;
+    DWORD warning;
+  } refused[] = {{3, 34933}, {4, 34934}};
+  for (const auto& c : refused) {
+    gDesignated = c.object;
+    EXPECT_EQ("False", s.text("toObject")) << c.object;
+    EXPECT_EQ(c.warning, NewestCode()) << c.object;
+  }
+  EXPECT_EQ(2u, gPictures.size());
+  kelSetPictureTargetServices(nullptr);
+}
+
 // ---- the tracer ----------------------------------------------------------------------------
 
 std::vector<std::string> gTrace;
@@ -146,12 +193,23 @@ TEST_F(TwainScript, TheTracerProceduresReachTheTracerInOrder) {
   EXPECT_TRUE(gTrace.empty());
   kelSetTracerHooks(&kRecorder);
   kelSetTraceSink([](const char* text) { gTrace.push_back(std::string("write ") + text); });
-  EXPECT_EQ("done", s.text("trace"));
+  {
+    // Each but clearing runs with the running script's environment saved.
+    EnvRecorder saves(&gTrace);
+    ASSERT_TRUE(saves.active());
+    EXPECT_EQ("done", s.text("trace"));
+  }
   kelSetTraceSink(nullptr);
   kelSetTracerHooks(nullptr);
-  EXPECT_EQ((std::vector<std::string>{"on", "show", "write step one\n", "toTop", "save trace.txt", "clear", "hide",
-                                      "off"}),
-            gTrace);
+  std::vector<std::string> expected;
+  for (const char* step : {"on", "show", "write step one\n", "toTop", "save trace.txt", "clear", "hide", "off"}) {
+    const std::string what = step;
+    const bool saved = what != "clear" && what.compare(0, 6, "write ") != 0;
+    if (saved) expected.push_back("save");
+    expected.push_back(what);
+    if (saved) expected.push_back("restore");
+  }
+  EXPECT_EQ(expected, gTrace);
 }
 
 }  // namespace twain_test
