@@ -38,6 +38,14 @@ struct Address {
 // MAPI_E_UNKNOWN_RECIPIENT. A text that is itself one mailbox ("Name <a@b>", "a@b") resolves to it.
 ULONG Resolve(const Settings& s, const std::string& name, Address* out);
 
+// The entries of the set-up's address book, in its order.
+std::vector<Address> AddressBook(const Settings& s);
+// The address book dialog over the set-up's book with lists (0 to 3: To, Cc, Bcc) of the
+// recipients chosen, which it starts from: SUCCESS_SUCCESS with the lists as the user left
+// them, or MAPI_USER_ABORT with them as they were.
+ULONG PickAddresses(const Settings& s, HWND owner, const std::string& caption, int lists,
+                    std::vector<std::pair<ULONG, Address>>* chosen);
+
 // One outgoing message, its texts in Windows-1252.
 struct Outgoing {
   Address from;

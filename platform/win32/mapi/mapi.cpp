@@ -392,15 +392,37 @@ WINBASEAPI ULONG WINAPI MAPIResolveName(LHANDLE session, ULONG_PTR, LPSTR name, 
   return SUCCESS_SUCCESS;
 }
 
-WINBASEAPI ULONG WINAPI MAPIAddress(LHANDLE session, ULONG_PTR, LPSTR, ULONG editFields, LPSTR, ULONG, MapiRecipDesc*,
-                                    FLAGS, ULONG, ULONG* newCount, MapiRecipDesc** newRecipients) {
+WINBASEAPI ULONG WINAPI MAPIAddress(LHANDLE session, ULONG_PTR owner, LPSTR caption, ULONG editFields, LPSTR,
+                                    ULONG count, MapiRecipDesc* recipients, FLAGS, ULONG, ULONG* newCount,
+                                    MapiRecipDesc** newRecipients) {
   if (newCount) *newCount = 0;
   if (newRecipients) *newRecipients = nullptr;
   if (editFields > 4) return MAPI_E_INVALID_EDITFIELDS;
+  if (!newCount || !newRecipients) return MAPI_E_FAILURE;
   Settings s;
   if (ULONG rc = SettingsOf(session, &s)) return rc;
-  // Not built: the address-book dialog in which the user picks the recipients.
-  return MAPI_E_NOT_SUPPORTED;
+  // The lists start from the recipients given (4 lists are the three there are).
+  std::vector<std::pair<ULONG, Address>> chosen;
+  for (ULONG i = 0; recipients && i < count; ++i) {
+    const MapiRecipDesc& r = recipients[i];
+    std::string address = Text(r.lpszAddress);
+    if (address.compare(0, 5, "SMTP:") == 0) address.erase(0, 5);
+    if (address.empty()) address = Text(r.lpszName);
+    chosen.push_back({r.ulRecipClass, Address{Text(r.lpszName), address}});
+  }
+  if (ULONG rc = PickAddresses(s, reinterpret_cast<HWND>(owner), Text(caption), int(editFields), &chosen)) return rc;
+  if (chosen.empty()) return SUCCESS_SUCCESS;
+  auto block = std::make_unique<MessageBlock>();
+  block->recipients.resize(chosen.size());
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    Address& a = chosen[i].second;
+    if (a.name.empty()) a.name = a.address;  // a recipient is shown by a name
+    Fill(*block, &block->recipients[i], chosen[i].first, a);
+  }
+  *newCount = ULONG(chosen.size());
+  MapiRecipDesc* first = block->recipients.data();
+  *newRecipients = static_cast<MapiRecipDesc*>(Hand(std::move(block), first));
+  return SUCCESS_SUCCESS;
 }
 
 WINBASEAPI ULONG WINAPI MAPIFreeBuffer(LPVOID memory) {

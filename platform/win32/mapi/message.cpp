@@ -79,19 +79,6 @@ std::vector<Address> ParseAddresses(const std::string& ansi) {
   return out;
 }
 
-std::vector<Address> AddressBook(const Settings& s) {
-  std::vector<Address> book;
-  if (s.addressBook.empty()) return book;
-  std::ifstream in(s.addressBook);
-  std::string line;
-  while (std::getline(in, line)) {
-    line = Trim(line);
-    if (line.empty() || line[0] == '#') continue;
-    for (const Address& a : ParseAddresses(line))
-      if (a.address.find('@') != std::string::npos) book.push_back(a);
-  }
-  return book;
-}
 
 // Line ends: the system's texts end their lines with CR LF, GMime's with LF alone.
 std::string UnixLines(const std::string& text) {
@@ -114,6 +101,21 @@ bool StartsNoCase(const std::string& text, const std::string& prefix) {
 }
 
 }  // namespace
+
+std::vector<Address> AddressBook(const Settings& s) {
+  StartGMime();
+  std::vector<Address> book;
+  if (s.addressBook.empty()) return book;
+  std::ifstream in(s.addressBook);
+  std::string line;
+  while (std::getline(in, line)) {
+    line = Trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    for (const Address& a : ParseAddresses(line))
+      if (a.address.find('@') != std::string::npos) book.push_back(a);
+  }
+  return book;
+}
 
 std::string ToUtf8(const std::string& ansi) { return Convert(ansi, "UTF-8", "WINDOWS-1252"); }
 std::string FromUtf8(const std::string& utf8) { return Convert(utf8, "WINDOWS-1252", "UTF-8"); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mailstore.h"
+#include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
 #include "win32/mapi.h"
 #include "win32/profile.h"
@@ -214,6 +215,61 @@ TEST_F(MailLibrary, RecipientsMustResolveAndHaveAClass) {
   EXPECT_EQ(MAPI_E_FAILURE, MAPIFreeBuffer(&local));
 }
 
+// The address book dialog starts from the recipients given; the user adds entries of the book
+// to the To and Cc lists and takes one off, or cancels and nothing comes back.
+TEST_F(MailLibrary, TheAddressBookDialogFillsTheListsFromTheBook) {
+  namespace ui = vrplat::uidriver;
+  ui::Install();
+  Configure();
+  const std::string book = root + "/book.txt";
+  WriteAll(book, "Ann Lee <ann@example.org>\nbob@example.org\nCarl <carl@example.org>\n");
+  WriteProfileStringA("Mail", "AddressBook", book.c_str());
+  auto choose = [](int entry, int button) {
+    return ui::Run([entry, button](HWND d) {
+      SendDlgItemMessageA(d, 1000, LB_SETCURSEL, WPARAM(entry), 0);
+      SendMessageA(d, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(GetDlgItem(d, button)));
+    });
+  };
+  std::vector<std::string> listed;
+  ui::AddDialogRule({"Pick them", 0},
+                    {ui::Run([&](HWND d) {
+                       for (LRESULT i = 0; i < SendDlgItemMessageA(d, 1000, LB_GETCOUNT, 0, 0); i++) {
+                         char text[128] = {};
+                         SendDlgItemMessageA(d, 1000, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+                         listed.push_back(text);
+                       }
+                     }),
+                     choose(1, 1012), choose(2, 1011), choose(0, 1011), ui::Run([](HWND d) {
+                       // The given recipient, first on the To list, is taken off.
+                       SendDlgItemMessageA(d, 1001, LB_SETCURSEL, 0, 0);
+                       SendMessageA(d, WM_COMMAND, MAKEWPARAM(1001, LBN_DBLCLK), LPARAM(GetDlgItem(d, 1001)));
+                     }),
+                     ui::PressButton(IDOK)},
+                    true);
+  MapiRecipDesc given = Recipient(MAPI_TO, "Dora");
+  given.lpszAddress = const_cast<LPSTR>("SMTP:dora@example.net");
+  ULONG count = 0;
+  MapiRecipDesc* chosen = nullptr;
+  ASSERT_EQ(SUCCESS_SUCCESS, MAPIAddress(0, 0, const_cast<LPSTR>("Pick them"), 2, nullptr, 1, &given, 0, 0, &count,
+                                         &chosen));
+  EXPECT_EQ((std::vector<std::string>{"Ann Lee <ann@example.org>", "bob@example.org", "Carl <carl@example.org>"}),
+            listed);
+  ASSERT_EQ(3u, count);
+  std::vector<std::string> got;
+  for (ULONG i = 0; i < count; ++i)
+    got.push_back(std::to_string(chosen[i].ulRecipClass) + " " + chosen[i].lpszName + " " + chosen[i].lpszAddress);
+  EXPECT_EQ((std::vector<std::string>{"2 bob@example.org SMTP:bob@example.org", "1 Carl SMTP:carl@example.org",
+                                      "1 Ann Lee SMTP:ann@example.org"}),
+            got);
+  EXPECT_EQ(SUCCESS_SUCCESS, MAPIFreeBuffer(chosen));
+  ui::AddDialogRule({"Address Book", 0}, {choose(0, 1011), ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(ULONG(MAPI_USER_ABORT), MAPIAddress(0, 0, nullptr, 3, nullptr, 0, nullptr, 0, 0, &count, &chosen));
+  EXPECT_EQ(0u, count);
+  EXPECT_EQ(nullptr, chosen);
+  EXPECT_EQ(ULONG(MAPI_E_INVALID_EDITFIELDS), MAPIAddress(0, 0, nullptr, 5, nullptr, 0, nullptr, 0, 0, &count, &chosen));
+  ui::ClearDialogRules();
+}
+
 TEST_F(MailLibrary, TheWrittenMessageIsHandedToTheProgramOfTheSetUp) {
   Configure();
   const std::string program = root + "/deliver", args = root + "/args", input = root + "/input";
@@ -287,7 +343,9 @@ TEST_F(MailLibrary, TheInboxIsFoundInOrderAndReadBack) {
   for (const auto& c : classes) {
     const ULONG rc = MAPIFindNext(0, 0, const_cast<LPSTR>(c.type), nullptr, 0, 0, id);
     EXPECT_EQ(c.first ? SUCCESS_SUCCESS : MAPI_E_NO_MESSAGES, rc) << c.type;
-    if (c.first && rc == SUCCESS_SUCCESS) EXPECT_STREQ(c.first, id) << c.type;
+    if (c.first && rc == SUCCESS_SUCCESS) {
+      EXPECT_STREQ(c.first, id) << c.type;
+    }
   }
   EXPECT_EQ(MAPI_E_NO_MESSAGES, MAPIFindNext(0, 0, nullptr, const_cast<LPSTR>("1700000003.C.host"), 0, 0, id));
 
