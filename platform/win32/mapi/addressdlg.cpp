@@ -1,6 +1,6 @@
-// The address book dialog: the entries of the set-up's address book, and up to three lists of
-// recipients (To, Cc, Bcc) that the user fills from it; a recipient is taken off its list by a
-// double click.
+// The mail library's dialogs. The address book: the entries of the set-up's address book, and up
+// to three lists of recipients (To, Cc, Bcc) that the user fills from it; a recipient is taken
+// off its list by a double click. The mail dialog: a message's recipients, subject and text.
 #include "mailstore.h"
 #include "win32/controls.h"
 #include "win32/dlgtemplate.h"
@@ -95,6 +95,73 @@ ULONG PickAddresses(const Settings& s, HWND owner, const std::string& caption, i
     *chosen = before;
     return MAPI_USER_ABORT;
   }
+  return SUCCESS_SUCCESS;
+}
+
+namespace {
+
+constexpr int kTo = 1101, kCc = 1102, kSubject = 1103, kText = 1104, kFiles = 1105;
+
+std::string TextOfItem(HWND dialog, int id) {
+  HWND item = GetDlgItem(dialog, id);
+  std::string text(std::size_t(GetWindowTextLengthA(item)) + 1, '\0');
+  text.resize(std::size_t(GetWindowTextA(item, text.data(), int(text.size()))));
+  return text;
+}
+
+INT_PTR CALLBACK ComposeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* c = reinterpret_cast<Composed*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  if (message == WM_INITDIALOG) {
+    c = reinterpret_cast<Composed*>(lParam);
+    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+    SetWindowTextA(dialog, c->subject.empty() ? "New Message" : c->subject.c_str());
+    SetDlgItemTextA(dialog, kTo, c->to.c_str());
+    SetDlgItemTextA(dialog, kCc, c->cc.c_str());
+    SetDlgItemTextA(dialog, kSubject, c->subject.c_str());
+    SetDlgItemTextA(dialog, kText, c->text.c_str());
+    std::string files;
+    for (const std::string& f : c->files) files += (files.empty() ? "" : "; ") + f;
+    SetDlgItemTextA(dialog, kFiles, files.c_str());
+    return TRUE;
+  }
+  if (message != WM_COMMAND || !c) return FALSE;
+  if (LOWORD(wParam) == IDOK) {
+    c->to = TextOfItem(dialog, kTo);
+    c->cc = TextOfItem(dialog, kCc);
+    c->subject = TextOfItem(dialog, kSubject);
+    c->text = TextOfItem(dialog, kText);
+    EndDialog(dialog, IDOK);
+    return TRUE;
+  }
+  if (LOWORD(wParam) == IDCANCEL) {
+    EndDialog(dialog, IDCANCEL);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+ULONG ComposeMessage(HWND owner, Composed* message) {
+  using vrplat::dialogs::TemplateWriter;
+  using namespace vrplat::dialogs::atoms;
+  TemplateWriter t(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_3DLOOK, 300, 200);
+  t.Item(kStatic, "&To:", 0xFFFF, SS_LEFT, 6, 8, 40, 8);
+  t.Item(kEdit, "", kTo, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 50, 6, 244, 12);
+  t.Item(kStatic, "&Cc:", 0xFFFF, SS_LEFT, 6, 24, 40, 8);
+  t.Item(kEdit, "", kCc, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 50, 22, 244, 12);
+  t.Item(kStatic, "&Subject:", 0xFFFF, SS_LEFT, 6, 40, 40, 8);
+  t.Item(kEdit, "", kSubject, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 50, 38, 244, 12);
+  t.Item(kEdit, "", kText, ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 6, 56,
+         288, 100);
+  t.Item(kStatic, "Attachments:", 0xFFFF, SS_LEFT, 6, 162, 50, 8);
+  t.Item(kStatic, "", kFiles, SS_LEFT | SS_NOPREFIX, 58, 162, 236, 8);
+  t.Item(kButton, "&Send", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 188, 180, 50, 14);
+  t.Item(kButton, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 244, 180, 50, 14);
+  Composed edited = *message;
+  if (DialogBoxIndirectParamA(nullptr, t.Done(), owner, ComposeProc, reinterpret_cast<LPARAM>(&edited)) != IDOK)
+    return MAPI_USER_ABORT;
+  *message = edited;
   return SUCCESS_SUCCESS;
 }
 

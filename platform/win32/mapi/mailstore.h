@@ -46,6 +46,15 @@ std::vector<Address> AddressBook(const Settings& s);
 ULONG PickAddresses(const Settings& s, HWND owner, const std::string& caption, int lists,
                     std::vector<std::pair<ULONG, Address>>* chosen);
 
+// The mail dialog's message: the recipient lines (names separated by ";"), the subject, the
+// text, and the names of the attachments shown. SUCCESS_SUCCESS when the user sends it as left,
+// MAPI_USER_ABORT when the user cancels.
+struct Composed {
+  std::string to, cc, subject, text;
+  std::vector<std::string> files;
+};
+ULONG ComposeMessage(HWND owner, Composed* message);
+
 // One outgoing message, its texts in Windows-1252.
 struct Outgoing {
   Address from;

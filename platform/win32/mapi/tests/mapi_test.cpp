@@ -270,6 +270,58 @@ TEST_F(MailLibrary, TheAddressBookDialogFillsTheListsFromTheBook) {
   ui::ClearDialogRules();
 }
 
+// The mail dialog shows the message given; the user adds a copy recipient and changes the
+// subject, and the message goes as the dialog left it; a cancelled dialog sends nothing.
+TEST_F(MailLibrary, TheMailDialogSendsTheMessageAsTheUserLeftIt) {
+  namespace ui = vrplat::uidriver;
+  ui::Install();
+  Configure();
+  const std::string file = root + "/notes.txt";
+  WriteAll(file, "notes");
+  const std::string dos = vrplat::DosPathOf(file);
+  MapiRecipDesc to = Recipient(MAPI_TO, "Ann Lee");
+  to.lpszAddress = const_cast<LPSTR>("SMTP:ann@example.org");
+  MapiFileDesc attachment{};
+  attachment.lpszPathName = const_cast<LPSTR>(dos.c_str());
+  attachment.lpszFileName = const_cast<LPSTR>("notes.txt");
+  MapiMessage m{};
+  m.lpszSubject = const_cast<LPSTR>("Draft");
+  m.lpszNoteText = const_cast<LPSTR>("Hello");
+  m.nRecipCount = 1;
+  m.lpRecips = &to;
+  m.nFileCount = 1;
+  m.lpFiles = &attachment;
+  std::string shownTo, shownFiles;
+  ui::AddDialogRule({"Draft", 0},
+                    {ui::Run([&](HWND d) {
+                       char text[256] = {};
+                       GetDlgItemTextA(d, 1101, text, sizeof text);
+                       shownTo = text;
+                       GetDlgItemTextA(d, 1105, text, sizeof text);
+                       shownFiles = text;
+                     }),
+                     ui::TypeInto(1102, "bob@example.org"), ui::TypeInto(1103, "Final"), ui::PressButton(IDOK)},
+                    true);
+  ASSERT_EQ(SUCCESS_SUCCESS, MAPISendMail(0, 0, &m, MAPI_DIALOG, 0));
+  EXPECT_EQ("Ann Lee <ann@example.org>", shownTo);
+  EXPECT_EQ("notes.txt", shownFiles);
+  vrmapi::Incoming sent;
+  ASSERT_TRUE(vrmapi::ParseMessage(ReadAll(OnlyOutboxFile()), true, &sent));
+  EXPECT_EQ("Final", sent.subject);
+  EXPECT_EQ("Hello", sent.text.substr(0, 5));
+  ASSERT_EQ(2u, sent.recipients.size());
+  EXPECT_EQ("ann@example.org", sent.recipients[0].second.address);
+  EXPECT_EQ(ULONG(MAPI_CC), sent.recipients[1].first);
+  EXPECT_EQ("bob@example.org", sent.recipients[1].second.address);
+  ASSERT_EQ(1u, sent.files.size());
+  EXPECT_EQ("notes", sent.files[0].bytes);
+  unlink(OnlyOutboxFile().c_str());
+  ui::AddDialogRule({"Draft", 0}, {ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(ULONG(MAPI_USER_ABORT), MAPISendMail(0, 0, &m, MAPI_DIALOG, 0));
+  EXPECT_TRUE(Names(outbox).empty());
+  ui::ClearDialogRules();
+}
+
 TEST_F(MailLibrary, TheWrittenMessageIsHandedToTheProgramOfTheSetUp) {
   Configure();
   const std::string program = root + "/deliver", args = root + "/args", input = root + "/input";
