@@ -129,6 +129,8 @@ int PropertyPartStart(const std::vector<std::string>& names, int classId, bool* 
   *takesNames = false;
   switch (classId) {
     case kelClassOleAuto: *takesNames = true; return 0;
+    // A conversation's names are a property of its item (only Value is served at run time).
+    case kelClassDDE: *takesNames = true; return 0;
     case kelClassUIObject:
     case kelClassForm:
     case kelClassTableView:

@@ -2,6 +2,7 @@
 // and the library's entry, which hands the class library the interpreter's error stack.
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -161,9 +162,20 @@ int trappingWarnings() {
   kelEnvironment* env = kelexec::kelRunEnvironment();
   return env && (env->scriptOptions & 1u) ? 1 : 0;
 }
+static_assert(sizeof(kelEnvImage) == sizeof(kelexec::kelSavedEnv));
+void saveEnv(kelEnvImage* image) {
+  kelexec::kelSavedEnv saved{};
+  kelexec::kelSaveEnv(&saved);
+  std::memcpy(image, &saved, sizeof saved);
+}
+void restoreEnv(const kelEnvImage* image) {
+  kelexec::kelSavedEnv saved{};
+  std::memcpy(&saved, image, sizeof saved);
+  kelexec::kelRestoreEnv(&saved);
+}
 const kelInterpreterHooks kInterpreterHooks{kelexec::kelTFXWarning, kelexec::kelTFXError, kelexec::kelTFClearStack,
                                             kelexec::kelTFFailOrTrap, kelexec::kelRunSession, trappingWarnings,
-                                            kelexec::checkBreak};
+                                            kelexec::checkBreak, saveEnv, restoreEnv};
 // A user break also ends a long RTF load in the rich-text engine, which lies below.
 const RichTextBreakHooks kRichTextBreak{kelexec::isControlBreakHit, kelexec::clearControlBreakHit};
 

@@ -107,7 +107,8 @@ void initSlotParams() {
           case kelClassCPTR:
           case kelClassCLONGDOUBLE:
           case kelClassCHANDLE:
-            gSlotParams[dispatch / kelDispatchSlotWidth].numbers |= std::uint8_t(1u << (i + 1));
+            // The argument classes begin with the receiver's, which is the slot's word 0.
+            gSlotParams[dispatch / kelDispatchSlotWidth].numbers |= std::uint8_t(1u << i);
             break;
           default: break;
         }

@@ -11,6 +11,7 @@
 #include "coresvc/dde.h"
 #include "kelrun/RTL/classhooks.h"
 #include "kelrun/RTL/handles.h"
+#include "sys/envsave.h"
 #include "sys/sysvalues.h"
 #include "win32/user.h"
 
@@ -74,7 +75,10 @@ void resetHeld(D* v) {
 // Ends the conversation and forgets the texts; the held value goes too.
 void clearPort(D* v) {
   kelDDEPort* p = port(v);
-  if (p->conversation) DDETerminate(convOf(v));
+  if (p->conversation) {
+    SavedEnv env;
+    DDETerminate(convOf(v));
+  }
   p->server = dropped(p->server);
   p->topic = dropped(p->topic);
   p->item = dropped(p->item);
@@ -88,6 +92,7 @@ void clearPort(D* v) {
 void transactionDone(HCONV, int code, const char* item, HGLOBAL data, LPARAM user) {
   D* v = reinterpret_cast<D*>(user);
   if (code == DDECB_DATA && data) {
+    SavedEnv env;
     const char* text = static_cast<const char*>(GlobalLock(data));
     if (!text) {
       port(v)->pending = 0;
@@ -110,7 +115,11 @@ bool request(D* v) {
   if (!item || item->empty()) raise(34985);
   if (p->pending) raise(34980);
   p->pending = 1;
-  HGLOBAL got = DDERequest(convOf(v), item->c_str(), CF_TEXT, transactionDone, reinterpret_cast<LPARAM>(v));
+  HGLOBAL got = nullptr;
+  {
+    SavedEnv env;
+    got = DDERequest(convOf(v), item->c_str(), CF_TEXT, transactionDone, reinterpret_cast<LPARAM>(v));
+  }
   if (got == DDE_REQUEST_FAILED || !got) {
     // The server refused, was busy, did not answer in time or went away: the conversation ends.
     if (got == DDE_REQUEST_FAILED) clearPort(v);
@@ -153,7 +162,11 @@ void poke(D* v) {
   const std::string* item = textOf(p->item);
   if (!item || item->empty()) raise(34985);
   HGLOBAL block = textBlock(text);
-  HDDEDATA done = DDEPoke(convOf(v), item->c_str(), block, CF_TEXT);
+  HDDEDATA done = nullptr;
+  {
+    SavedEnv env;
+    done = DDEPoke(convOf(v), item->c_str(), block, CF_TEXT);
+  }
   GlobalFree(block);
   if (!done) raise(34981);
 }
@@ -356,7 +369,11 @@ int execute(int, A a, D* r) {
   if (!port(v)->conversation) raise(kNotOpened);
   if (command.empty()) raise(34986);
   HGLOBAL block = textBlock(command);
-  HDDEDATA done = DDEExecute(convOf(v), block);
+  HDDEDATA done = nullptr;
+  {
+    SavedEnv env;
+    done = DDEExecute(convOf(v), block);
+  }
   GlobalFree(block);
   if (!done) {
     warn(34983);

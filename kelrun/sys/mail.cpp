@@ -11,6 +11,7 @@
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/classhooks.h"
 #include "kelrun/RTL/handles.h"
+#include "sys/envsave.h"
 #include "sys/sysvalues.h"
 
 namespace kelsys {
@@ -207,20 +208,32 @@ int getSender(int, A a, D*) {
 }
 
 // ---- the mail system -----------------------------------------------------------------------
-// Not built: the environment of the running script is not saved around these calls (the
-// interpreter above offers no hook for it yet); the mail library shows no dialog that could
-// run another script meanwhile.
+// The calls that can show a dialog or wait run with the running script's environment saved.
 
-int send(int, A a, D*) { return raiseCode(session(a[0])->send()); }
-int sendDlg(int, A a, D* r) { return answer(r, session(a[0])->sendDlg()); }
+template <typename F>
+DWORD saved(F&& call) {
+  SavedEnv env;
+  return call();
+}
+
+int send(int, A a, D*) {
+  MAILWrapper* w = session(a[0]);
+  return raiseCode(saved([&] { return w->send(); }));
+}
+int sendDlg(int, A a, D* r) {
+  MAILWrapper* w = session(a[0]);
+  return answer(r, saved([&] { return w->sendDlg(); }));
+}
 template <int N>
 int addressBook(int, A a, D*) {
   const std::int32_t lists = N > 1 ? smallArg(a[1]) : 3;
-  return dropped(session(a[0])->addressBook(lists));
+  MAILWrapper* w = session(a[0]);
+  return dropped(saved([&] { return w->addressBook(lists); }));
 }
 int addressBookTo(int, A a, D*) {
   const std::string prompt = textArg(a[1]);
-  return dropped(session(a[0])->addressBook(orNull(prompt), 1, nullptr));
+  MAILWrapper* w = session(a[0]);
+  return dropped(saved([&] { return w->addressBook(orNull(prompt), 1, nullptr); }));
 }
 template <int N>
 int logonDlg(int, A a, D* r) {
@@ -229,14 +242,22 @@ int logonDlg(int, A a, D* r) {
     password = textArg(a[1]);
     profile = textArg(a[2]);
   }
-  return answer(r, session(a[0])->logonDlg(orNull(password), orNull(profile), 0));
+  MAILWrapper* w = session(a[0]);
+  return answer(r, saved([&] { return w->logonDlg(orNull(password), orNull(profile), 0); }));
 }
 int logon(int, A a, D*) {
   const std::string password = textArg(a[1]), profile = textArg(a[2]);
-  return raiseCode(session(a[0])->logon(orNull(password), orNull(profile), 0));
+  MAILWrapper* w = session(a[0]);
+  return raiseCode(saved([&] { return w->logon(orNull(password), orNull(profile), 0); }));
 }
-int logoffDlg(int, A a, D* r) { return answer(r, session(a[0])->logoffDlg()); }
-int logoff(int, A a, D*) { return raiseCode(session(a[0])->logoff()); }
+int logoffDlg(int, A a, D* r) {
+  MAILWrapper* w = session(a[0]);
+  return answer(r, saved([&] { return w->logoffDlg(); }));
+}
+int logoff(int, A a, D*) {
+  MAILWrapper* w = session(a[0]);
+  return raiseCode(saved([&] { return w->logoff(); }));
+}
 
 template <int N>
 int enumInbox(int, A a, D*) {
@@ -253,7 +274,8 @@ int enumInbox(int, A a, D*) {
   std::strncpy(seed, seedId.c_str(), 255);
   for (std::int32_t added = 0; maxCount <= 0 || added < maxCount; ++added) {
     next[0] = 0;
-    const DWORD rc = w->findNextMsg(orNull(type), seed, next, static_cast<kelLogical*>(unread.v())->value != 0 ? TRUE : FALSE);
+    const BOOL unreadOnly = static_cast<kelLogical*>(unread.v())->value != 0 ? TRUE : FALSE;
+    const DWORD rc = saved([&] { return w->findNextMsg(orNull(type), seed, next, unreadOnly); });
     if (rc == MAILERR_NO_MESSAGES) break;
     raiseCode(rc);
     Temp id(kelInitString);
@@ -287,7 +309,11 @@ int addDataTable(int, A a, D*) {
   textOr(a, 1, "AddDataDlg", "tablename");
   return dataArguments(a);
 }
-int addDataCursor(int, A a, D*) { return kelIsAssigned(kelResolveOperand(a[1])) ? dataArguments(a) : 1; }
+int addDataCursor(int, A a, D*) {
+  if (!kelIsAssigned(kelResolveOperand(a[1]))) return 1;
+  SavedEnv env;
+  return dataArguments(a);
+}
 
 // ---- the value -----------------------------------------------------------------------------
 

@@ -11,7 +11,9 @@
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/classhooks.h"
 #include "kelrun/RTL/dynarray.h"
+#include "kelrun/sys/picturetarget.h"
 #include "kelrun/ui/trace.h"
+#include "sys/envsave.h"
 #include "sys/sysvalues.h"
 #include "win32/memory.h"
 #include "win32/module.h"
@@ -311,12 +313,46 @@ int acquireToFile(int, A a, D* r) {
   if (!gLink.acquire(twainOf(a[0])->session, TWAIN_TO_FILE, ui, full.c_str(), toFile, nullptr)) return 1;
   return setLogical(r, wait(a[0]));
 }
-// Not built: acquiring into a graphic or field object of a form, which needs the forms
-// engine's object attach and property writes; the value is checked and the method answers False.
+// Into a graphic object, or a field object of a form in edit mode: the picture is written as
+// the object's Value through the forms engine.
+const kelPictureTargetServices* gTargets = nullptr;
+
+void WINAPI toObject(TwainResult* result) {
+  bool ok = result->success != 0 && result->dib && gTargets;
+  if (ok) {
+    const SIZE_T size = GlobalSize(result->dib);
+    const void* bytes = GlobalLock(result->dib);
+    BitmapRec* b = Bitmap_new();
+    ok = b && bytes && Bitmap_fromPacked(b, bytes, size) &&
+         gTargets->putPicture(std::uint32_t(reinterpret_cast<std::uintptr_t>(result->user)), b);
+    if (b) Bitmap_free(b);
+    GlobalUnlock(result->dib);
+  }
+  if (result->dib) GlobalFree(result->dib);
+  APInfo* app = AppGetInfo();
+  PostMessageA(app ? app->hwndDesktop : nullptr, kAcquired, ok ? 1 : 0, 0);
+}
 int acquireToObject(int, A a, D* r) {
   setLogical(r, false);
-  check(a[0]);
-  return 1;
+  if (!check(a[0])) return 1;
+  const std::uint32_t object = gTargets ? gTargets->attach(kelResolveOperand(a[1])) : 0;
+  if (!object) return 1;
+  const int type = gTargets->objectType(object);
+  if (type == kelObjectTypeField && !gTargets->inEditMode(object)) {
+    warn(34933);
+    leave();
+    return 1;
+  }
+  if (type != kelObjectTypeGraphic && type != kelObjectTypeField) {
+    warn(34934);
+    leave();
+    return 1;
+  }
+  const bool ui = showUIArg(a[2]);
+  if (!gLink.acquire(twainOf(a[0])->session, TWAIN_TO_MEMORY, ui, nullptr, toObject,
+                     reinterpret_cast<void*>(std::uintptr_t(object))))
+    return 1;
+  return setLogical(r, wait(a[0]));
 }
 
 void clearTwain(D* v) {
@@ -352,10 +388,18 @@ const kelConstructorHooks<kelClassTwain, sizeof(kelTwain), &construct> gInstalle
 
 // ---- the tracer ----------------------------------------------------------------------------
 
+// Every operation but clearing the tracer runs with the environment saved (the tracer's window
+// can run other scripts meanwhile).
 template <void (*kelTracerHooks::*Op)()>
 int tracer(int, A, D*) {
   const kelTracerHooks* t = kelGetTracerHooks();
-  if (t && t->*Op) (t->*Op)();
+  if (!t || !(t->*Op)) return 1;
+  if constexpr (Op == &kelTracerHooks::clear) {
+    (t->*Op)();
+    return 1;
+  }
+  SavedEnv env;
+  (t->*Op)();
   return 1;
 }
 int tracerSave(int, A a, D*) {
@@ -363,6 +407,7 @@ int tracerSave(int, A a, D*) {
   const kelTracerHooks* t = kelGetTracerHooks();
   if (!tryTextArg(a[0], &name) || !t || !t->save) return 1;
   if (name.size() > 260) name.resize(260);
+  SavedEnv env;
   t->save(name.c_str());
   return 1;
 }
@@ -393,6 +438,13 @@ const kelRoutineBinding kBindings[] = {
 };
 
 }  // namespace
+
+}  // namespace kelsys
+
+void kelSetPictureTargetServices(const kelPictureTargetServices* services) { kelsys::gTargets = services; }
+const kelPictureTargetServices* kelGetPictureTargetServices() { return kelsys::gTargets; }
+
+namespace kelsys {
 
 void kelTwainSetLinkFolder(const char* folder) {
   if (gBound && gLink.library) FreeLibrary(gLink.library);

@@ -8,6 +8,7 @@
 #include "coresvc/dde.h"
 #include "coresvc/errstack.h"
 #include "dbfixture.h"
+#include "kelcomp/kelcomp.h"
 #include "sysscript.h"
 #include "win32/ddeml.h"
 
@@ -173,6 +174,27 @@ TEST_F(DdeScript, OnlyTheValuePropertyIsSupported) {
   EXPECT_EQ(34887, code(77));
   EXPECT_EQ(34977, code(88));
   kelDestroy(d);
+
+  // In script syntax (the property names of the forms engine's catalog, two of them here):
+  // reading Value requests the item, assigning it pokes, another property fails when it runs.
+  std::vector<std::string> names(89);
+  names[35] = "Name";
+  names[88] = "Value";
+  kelcomp::SetPropertyCatalogForTest(&names, nullptr);
+  Script p(
+      "proc valueProperty(s String) String\r\n"
+      "  var d DDE x String endVar\r\n"
+      "  d.open(\"KELSRV\", \"Orders\", \"Total\")\r\n"
+      "  x = d.Value\r\n"
+      "  d.Value = s\r\n"
+      "  if s = \"name\" then x = d.Name endIf\r\n"
+      "  return x\r\n"
+      "endProc\r\n");
+  kelcomp::SetPropertyCatalogForTest(nullptr, nullptr);
+  DBSCRIPT_ASSERT_COMPILED(p);
+  EXPECT_EQ("10", p.text("valueProperty", "7"));
+  EXPECT_EQ((std::vector<std::string>{"poke Total=7"}), g_heard);
+  EXPECT_EQ("<failed 34887>", p.text("valueProperty", "name"));
 }
 
 }  // namespace dde_test

@@ -12,6 +12,7 @@
 
 #include "coresvc/errstack.h"
 #include "coresvc/mailwrap.h"
+#include "envrecorder.h"
 #include "sysscript.h"
 #include "vrplat/hostpath.h"
 #include "win32/profile.h"
@@ -180,7 +181,14 @@ TEST_F(MailScript, TheInboxIsListedUpToTheCountAsked) {
   rename((inbox + "/new/1700000001.A.host").c_str(), (inbox + "/cur/1700000001.A.host:2,S").c_str());
   EXPECT_EQ("3|1700000001.A.host|1700000002.B.host|1700000003.C.host", s.text("inbox", "all"));
   EXPECT_EQ("1|1700000001.A.host", s.text("inbox", "1"));
-  EXPECT_EQ("2|1700000001.A.host|1700000002.B.host", s.text("inbox", "2"));
+  {
+    // Each look into the inbox runs with the running script's environment saved.
+    std::vector<std::string> marks;
+    EnvRecorder saves(&marks);
+    ASSERT_TRUE(saves.active());
+    EXPECT_EQ("2|1700000001.A.host|1700000002.B.host", s.text("inbox", "2"));
+    EXPECT_EQ((std::vector<std::string>{"save", "restore", "save", "restore"}), marks);
+  }
   EXPECT_EQ("3|1700000001.A.host|1700000002.B.host|1700000003.C.host", s.text("inbox", "0"));
   EXPECT_EQ("2|1700000002.B.host|1700000003.C.host", s.text("inbox", "unread"));
   EXPECT_EQ("1", s.text("after", "1700000002.B.host"));
@@ -195,7 +203,12 @@ TEST_F(MailScript, AMessageSentWithAnAttachmentIsReadBackWithTheSameBytes) {
   for (int i = 0; i < 256; ++i) bytes += char(255 - i);
   const std::string file = hostRoot + "/work/ledger.dat";
   WriteAll(file, bytes);
-  ASSERT_EQ("sent", s.text("sendFile", vrplat::DosPathOf(file).c_str()));
+  {
+    std::vector<std::string> marks;
+    EnvRecorder saves(&marks);
+    ASSERT_EQ("sent", s.text("sendFile", vrplat::DosPathOf(file).c_str()));
+    EXPECT_EQ((std::vector<std::string>{"save", "restore"}), marks);  // around the send
+  }
   std::vector<std::string> written = Names(outbox);
   ASSERT_EQ(1u, written.size());
   const std::string text = ReadAll(outbox + "/" + written[0]);

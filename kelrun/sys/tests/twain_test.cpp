@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "coresvc/errstack.h"
+#include "coresvc/bitmap.h"
+#include "kelrun/sys/picturetarget.h"
 #include "kelrun/ui/trace.h"
+#include "envrecorder.h"
 #include "sys/sysvalues.h"
 #include "sysscript.h"
 #include "vrplat/hostpath.h"
@@ -41,6 +44,9 @@ std::pair<int, int> BmpSize(const std::string& bytes) {
   return {w, h < 0 ? -h : h};
 }
 
+const char kLongName[] = "Flatbed scanner of the second floor 0040";
+static_assert(sizeof kLongName == 41);
+
 class TwainScript : public DbObjectTest {
  protected:
   // The scanner library's test backend alone, at 50 dots an inch (the scanner library takes
@@ -50,6 +56,8 @@ class TwainScript : public DbObjectTest {
     mkdir(dir.c_str(), 0700);
     std::ofstream(dir + "/dll.conf") << "test\n";
     std::ofstream(dir + "/test.conf") << "resolution 50.0\n";
+    // The second device under a name of 40 characters.
+    std::ofstream(dir + "/dll.aliases") << "alias \"" << kLongName << "\" test:1\n";
     setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
     kelsys::kelTwainSetLinkFolder(nullptr);
   }
@@ -70,7 +78,7 @@ const char* const kSource =
     "  t.enumSourceNames(d)\r\n"
     "  r = String(t.getSourceCount())\r\n"
     "  forEach k in d r = r + \"|\" + k + \"=\" + d[k] endForEach\r\n"
-    "  r = r + \"|\" + t.getDefaultSource() + \"|\" + String(t.setSource(\"test:1\")) + \"|\" + t.getSource()\r\n"
+    "  r = r + \"|\" + t.getDefaultSource() + \"|\" + String(t.setSource(x)) + \"|\" + t.getSource()\r\n"
     "  r = r + \"|\" + String(t.setSource(\"no such scanner\")) + \"|\" + t.getSource()\r\n"
     "  return r + \"|\" + String(t.close()) + String(t.isAssigned()) + String(t.close())\r\n"
     "endProc\r\n"
@@ -99,7 +107,11 @@ TEST_F(TwainScript, SessionsAndSourcesOfTheTestBackend) {
 
   kelsys::kelTwainSetLinkFolder(nullptr);
   EXPECT_EQ("True", s.text("opened"));
-  EXPECT_EQ("2|1=test:0|2=test:1|test:0|True|test:1|False|test:1|TrueFalseFalse", s.text("sources"));
+  // A source is named by the first 31 characters of its device's name, and a name asked for
+  // by its first 31.
+  const std::string cut(kLongName, 31);
+  EXPECT_EQ("2|1=test:0|2=" + cut + "|test:0|True|" + cut + "|False|" + cut + "|TrueFalseFalse",
+            s.text("sources", kLongName));
 }
 
 TEST_F(TwainScript, AnAcquisitionGivesAPictureOfThePagesSize) {
@@ -114,6 +126,50 @@ TEST_F(TwainScript, AnAcquisitionGivesAPictureOfThePagesSize) {
   EXPECT_EQ("True", s.text("toFile", vrplat::DosPathOf(file).c_str()));
   EXPECT_EQ(std::make_pair(157, 196), BmpSize(ReadAll(file)));
   EXPECT_EQ("<failed 34840>", s.text("toFile", ""));
+}
+
+// A forms engine of four objects: a graphic object, a field of a form in edit mode, one of a form
+// that is not, and a box; the UIObject value designates the one named by gDesignated.
+std::uint32_t gDesignated = 0;
+std::vector<std::pair<std::uint32_t, std::pair<LONG, LONG>>> gPictures;
+const kelPictureTargetServices kForms{
+    [](kelDatum*) { return gDesignated; },
+    [](std::uint32_t o) { return o == 1 ? kelObjectTypeGraphic : o == 4 ? 5 : kelObjectTypeField; },
+    [](std::uint32_t o) { return o == 2; },
+    [](std::uint32_t o, const BitmapRec* b) {
+      gPictures.push_back({o, {Bitmap_width(b), Bitmap_height(b)}});
+      return true;
+    }};
+
+TEST_F(TwainScript, AnAcquisitionIntoAnObjectTakesGraphicObjectsAndFieldsInEditMode) {
+  Script s(
+      "proc toObject(x String) String var t Twain u UIObject endVar\r\n"
+      "  if not t.open() then return \"closed\" endIf\r\n"
+      "  return String(t.acquire(u, False))\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  UseTestBackend();
+  gPictures.clear();
+  gDesignated = 1;
+  EXPECT_EQ("False", s.text("toObject"));  // no forms engine: no object is designated
+  kelSetPictureTargetServices(&kForms);
+  for (std::uint32_t o : {1u, 2u}) {
+    gDesignated = o;
+    EXPECT_EQ("True", s.text("toObject")) << o;
+  }
+  using Picture = std::pair<std::uint32_t, std::pair<LONG, LONG>>;
+  EXPECT_EQ((std::vector<Picture>{{1, {157, 196}}, {2, {157, 196}}}), gPictures);
+  struct {
+    std::uint32_t object;
+    DWORD warning;
+  } refused[] = {{3, 34933}, {4, 34934}};
+  for (const auto& c : refused) {
+    gDesignated = c.object;
+    EXPECT_EQ("False", s.text("toObject")) << c.object;
+    EXPECT_EQ(c.warning, NewestCode()) << c.object;
+  }
+  EXPECT_EQ(2u, gPictures.size());
+  kelSetPictureTargetServices(nullptr);
 }
 
 // ---- the tracer ----------------------------------------------------------------------------
@@ -137,12 +193,23 @@ TEST_F(TwainScript, TheTracerProceduresReachTheTracerInOrder) {
   EXPECT_TRUE(gTrace.empty());
   kelSetTracerHooks(&kRecorder);
   kelSetTraceSink([](const char* text) { gTrace.push_back(std::string("write ") + text); });
-  EXPECT_EQ("done", s.text("trace"));
+  {
+    // Each but clearing runs with the running script's environment saved.
+    EnvRecorder saves(&gTrace);
+    ASSERT_TRUE(saves.active());
+    EXPECT_EQ("done", s.text("trace"));
+  }
   kelSetTraceSink(nullptr);
   kelSetTracerHooks(nullptr);
-  EXPECT_EQ((std::vector<std::string>{"on", "show", "write step one\n", "toTop", "save trace.txt", "clear", "hide",
-                                      "off"}),
-            gTrace);
+  std::vector<std::string> expected;
+  for (const char* step : {"on", "show", "write step one\n", "toTop", "save trace.txt", "clear", "hide", "off"}) {
+    const std::string what = step;
+    const bool saved = what != "clear" && what.compare(0, 6, "write ") != 0;
+    if (saved) expected.push_back("save");
+    expected.push_back(what);
+    if (saved) expected.push_back("restore");
+  }
+  EXPECT_EQ(expected, gTrace);
 }
 
 }  // namespace twain_test

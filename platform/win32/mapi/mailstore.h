@@ -38,11 +38,29 @@ struct Address {
 // MAPI_E_UNKNOWN_RECIPIENT. A text that is itself one mailbox ("Name <a@b>", "a@b") resolves to it.
 ULONG Resolve(const Settings& s, const std::string& name, Address* out);
 
+// The entries of the set-up's address book, in its order.
+std::vector<Address> AddressBook(const Settings& s);
+// The address book dialog over the set-up's book with lists (0 to 3: To, Cc, Bcc) of the
+// recipients chosen, which it starts from: SUCCESS_SUCCESS with the lists as the user left
+// them, or MAPI_USER_ABORT with them as they were.
+ULONG PickAddresses(const Settings& s, HWND owner, const std::string& caption, int lists,
+                    std::vector<std::pair<ULONG, Address>>* chosen);
+
+// The mail dialog's message: the recipient lines (names separated by ";"), the subject, the
+// text, and the names of the attachments shown. SUCCESS_SUCCESS when the user sends it as left,
+// MAPI_USER_ABORT when the user cancels.
+struct Composed {
+  std::string to, cc, subject, text;
+  std::vector<std::string> files;
+};
+ULONG ComposeMessage(HWND owner, Composed* message);
+
 // One outgoing message, its texts in Windows-1252.
 struct Outgoing {
   Address from;
   std::vector<std::pair<ULONG, Address>> recipients;  // class and address
   std::string subject, text;
+  std::string type;  // the message class; empty for an interpersonal message
   struct File {
     std::string path;  // host path
     std::string name;  // the name it is shown with (Windows-1252)
@@ -50,12 +68,22 @@ struct Outgoing {
   std::vector<File> files;
 };
 // Writes the message as an RFC 5322 file into the outbox and, when the set-up names a
-// program, hands the file to it. The written file's host path goes to *written.
+// program, hands the file to it; a message the program took leaves the outbox, one it refused
+// stays. The written file's host path goes to *written while the file is there.
 ULONG Send(const Settings& s, const Outgoing& m, std::string* written);
+
+// The class of interpersonal messages; a class's own kinds are named after it ("IPM.Note").
+inline constexpr char kInterpersonal[] = "IPM";
+// The header that carries a message's class when it is not an interpersonal one.
+inline constexpr char kTypeHeader[] = "X-Message-Type";
+// Whether a message of a class is found by a search for a class (empty: interpersonal ones):
+// the same class, or one of its kinds, in any case.
+VRMAPITESTAPI bool MatchesType(const std::string& messageType, const std::string& wanted);
 
 // A message read back, its texts in Windows-1252.
 struct Incoming {
   std::string subject, text, date;
+  std::string type = kInterpersonal;  // the message class
   Address from;
   bool hasFrom = false;
   std::vector<std::pair<ULONG, Address>> recipients;

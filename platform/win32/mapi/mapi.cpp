@@ -234,25 +234,85 @@ WINBASEAPI ULONG WINAPI MAPILogoff(LHANDLE session, ULONG_PTR, FLAGS, ULONG) {
   return Sessions().erase(session) ? SUCCESS_SUCCESS : MAPI_E_INVALID_SESSION;
 }
 
-WINBASEAPI ULONG WINAPI MAPISendMail(LHANDLE session, ULONG_PTR, MapiMessage* message, FLAGS, ULONG) {
-  // Not built: the mail dialog (MAPI_DIALOG); the message is sent as it is given.
+namespace {
+
+// A recipient as the mail dialog shows it: "Name <address>", or the one of them there is.
+std::string ShownRecipient(const MapiRecipDesc& r) {
+  std::string address = Text(r.lpszAddress), name = Text(r.lpszName);
+  if (address.compare(0, 5, "SMTP:") == 0) address.erase(0, 5);
+  if (address.empty() || name == address) return name.empty() ? address : name;
+  return name.empty() ? address : name + " <" + address + ">";
+}
+// The names of a dialog's recipient line, separated by ";".
+std::vector<std::string> NamesOf(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  while (from <= line.size()) {
+    const std::size_t semi = std::min(line.find(';', from), line.size());
+    std::string part = line.substr(from, semi - from);
+    part.erase(0, part.find_first_not_of(" \t"));
+    part.erase(part.find_last_not_of(" \t") + 1);
+    if (!part.empty()) out.push_back(part);
+    from = semi + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+WINBASEAPI ULONG WINAPI MAPISendMail(LHANDLE session, ULONG_PTR owner, MapiMessage* message, FLAGS flags, ULONG) {
   if (!message) return MAPI_E_FAILURE;
   Settings s;
   if (ULONG rc = SettingsOf(session, &s)) return rc;
-  if (message->nRecipCount == 0 || !message->lpRecips) return MAPI_E_INVALID_RECIPS;
   Outgoing out;
   out.from = Sender(s);
-  for (ULONG i = 0; i < message->nRecipCount; ++i) {
+  out.subject = Text(message->lpszSubject);
+  out.text = Text(message->lpszNoteText);
+  for (ULONG i = 0; message->lpRecips && i < message->nRecipCount; ++i)
+    if (message->lpRecips[i].ulRecipClass < MAPI_TO || message->lpRecips[i].ulRecipClass > MAPI_BCC)
+      return MAPI_E_BAD_RECIPTYPE;
+  if (flags & MAPI_DIALOG) {
+    // The user edits the recipients (To and Cc; blind copies stay as given), the subject and the
+    // text; the message is sent as the dialog leaves it.
+    Composed c;
+    c.subject = out.subject;
+    c.text = out.text;
+    for (ULONG i = 0; message->lpRecips && i < message->nRecipCount; ++i) {
+      const MapiRecipDesc& r = message->lpRecips[i];
+      if (r.ulRecipClass == MAPI_BCC) continue;
+      std::string& line = r.ulRecipClass == MAPI_TO ? c.to : c.cc;
+      line += (line.empty() ? "" : "; ") + ShownRecipient(r);
+    }
+    for (ULONG i = 0; message->lpFiles && i < message->nFileCount; ++i) {
+      const MapiFileDesc& f = message->lpFiles[i];
+      c.files.push_back(SafeFileName(Text(f.lpszFileName).empty() ? Text(f.lpszPathName) : Text(f.lpszFileName)));
+    }
+    if (ULONG rc = ComposeMessage(reinterpret_cast<HWND>(owner), &c)) return rc;
+    for (const auto& [cls, line] : {std::pair<ULONG, std::string>{MAPI_TO, c.to}, {MAPI_CC, c.cc}})
+      for (const std::string& name : NamesOf(line)) {
+        Address a;
+        if (ULONG rc = Resolve(s, name, &a)) return rc;
+        out.recipients.push_back({cls, a});
+      }
+    out.subject = c.subject;
+    out.text = c.text;
+  }
+  for (ULONG i = 0; message->lpRecips && i < message->nRecipCount; ++i) {
     const MapiRecipDesc& r = message->lpRecips[i];
-    if (r.ulRecipClass < MAPI_TO || r.ulRecipClass > MAPI_BCC) return MAPI_E_BAD_RECIPTYPE;
+    if ((flags & MAPI_DIALOG) && r.ulRecipClass != MAPI_BCC) continue;
     Address a;
     const std::string given = Text(r.lpszAddress).empty() ? Text(r.lpszName) : Text(r.lpszAddress);
     if (ULONG rc = Resolve(s, given, &a)) return rc;
     if (!Text(r.lpszName).empty() && !Text(r.lpszAddress).empty()) a.name = r.lpszName;
     out.recipients.push_back({r.ulRecipClass, a});
   }
-  out.subject = Text(message->lpszSubject);
-  out.text = Text(message->lpszNoteText);
+  if (out.recipients.empty()) return MAPI_E_INVALID_RECIPS;
+  // A class is a name of visible characters: it ends at the first other one, and nothing after
+  // that reaches the message's header.
+  for (unsigned char c : Text(message->lpszMessageType)) {
+    if (c <= 0x20 || c >= 0x7F) break;
+    out.type += char(c);
+  }
   for (ULONG i = 0; i < message->nFileCount && message->lpFiles; ++i) {
     const MapiFileDesc& f = message->lpFiles[i];
     std::string host;
@@ -270,9 +330,7 @@ WINBASEAPI ULONG WINAPI MAPIFindNext(LHANDLE session, ULONG_PTR, LPSTR messageTy
   if (!messageId) return MAPI_E_FAILURE;
   Settings s;
   if (ULONG rc = SettingsOf(session, &s)) return rc;
-  // Every message of the inbox is an interpersonal one.
   const std::string type = Text(messageType);
-  if (!type.empty() && type != "IPM" && type.compare(0, 4, "IPM.") != 0) return MAPI_E_NO_MESSAGES;
   std::vector<Entry> entries;
   if (ULONG rc = ListInbox(s, &entries)) return rc;
   std::size_t from = 0;
@@ -284,6 +342,12 @@ WINBASEAPI ULONG WINAPI MAPIFindNext(LHANDLE session, ULONG_PTR, LPSTR messageTy
   }
   for (std::size_t i = from; i < entries.size(); ++i) {
     if ((flags & MAPI_UNREAD_ONLY) && !entries[i].unread) continue;
+    // The class from the envelope: a message without one is an interpersonal one.
+    std::ifstream in(entries[i].path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    Incoming head;
+    if (!ParseMessage(bytes.str(), false, &head) || !MatchesType(head.type, type)) continue;
     std::memcpy(messageId, entries[i].id.c_str(), entries[i].id.size() + 1);
     return SUCCESS_SUCCESS;
   }
@@ -314,6 +378,7 @@ WINBASEAPI ULONG WINAPI MAPIReadMail(LHANDLE session, ULONG_PTR, LPSTR messageId
   MapiMessage& out = block->message;
   if (!m.subject.empty()) out.lpszSubject = block->keep(m.subject);
   if (bodies) out.lpszNoteText = block->keep(m.text);
+  out.lpszMessageType = block->keep(m.type);
   if (m.date.empty()) {
     struct stat st{};
     if (stat(it->path.c_str(), &st) == 0) {
@@ -381,15 +446,37 @@ WINBASEAPI ULONG WINAPI MAPIResolveName(LHANDLE session, ULONG_PTR, LPSTR name, 
   return SUCCESS_SUCCESS;
 }
 
-WINBASEAPI ULONG WINAPI MAPIAddress(LHANDLE session, ULONG_PTR, LPSTR, ULONG editFields, LPSTR, ULONG, MapiRecipDesc*,
-                                    FLAGS, ULONG, ULONG* newCount, MapiRecipDesc** newRecipients) {
+WINBASEAPI ULONG WINAPI MAPIAddress(LHANDLE session, ULONG_PTR owner, LPSTR caption, ULONG editFields, LPSTR,
+                                    ULONG count, MapiRecipDesc* recipients, FLAGS, ULONG, ULONG* newCount,
+                                    MapiRecipDesc** newRecipients) {
   if (newCount) *newCount = 0;
   if (newRecipients) *newRecipients = nullptr;
   if (editFields > 4) return MAPI_E_INVALID_EDITFIELDS;
+  if (!newCount || !newRecipients) return MAPI_E_FAILURE;
   Settings s;
   if (ULONG rc = SettingsOf(session, &s)) return rc;
-  // Not built: the address-book dialog in which the user picks the recipients.
-  return MAPI_E_NOT_SUPPORTED;
+  // The lists start from the recipients given (4 lists are the three there are).
+  std::vector<std::pair<ULONG, Address>> chosen;
+  for (ULONG i = 0; recipients && i < count; ++i) {
+    const MapiRecipDesc& r = recipients[i];
+    std::string address = Text(r.lpszAddress);
+    if (address.compare(0, 5, "SMTP:") == 0) address.erase(0, 5);
+    if (address.empty()) address = Text(r.lpszName);
+    chosen.push_back({r.ulRecipClass, Address{Text(r.lpszName), address}});
+  }
+  if (ULONG rc = PickAddresses(s, reinterpret_cast<HWND>(owner), Text(caption), int(editFields), &chosen)) return rc;
+  if (chosen.empty()) return SUCCESS_SUCCESS;
+  auto block = std::make_unique<MessageBlock>();
+  block->recipients.resize(chosen.size());
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    Address& a = chosen[i].second;
+    if (a.name.empty()) a.name = a.address;  // a recipient is shown by a name
+    Fill(*block, &block->recipients[i], chosen[i].first, a);
+  }
+  *newCount = ULONG(chosen.size());
+  MapiRecipDesc* first = block->recipients.data();
+  *newRecipients = static_cast<MapiRecipDesc*>(Hand(std::move(block), first));
+  return SUCCESS_SUCCESS;
 }
 
 WINBASEAPI ULONG WINAPI MAPIFreeBuffer(LPVOID memory) {

@@ -79,19 +79,6 @@ std::vector<Address> ParseAddresses(const std::string& ansi) {
   return out;
 }
 
-std::vector<Address> AddressBook(const Settings& s) {
-  std::vector<Address> book;
-  if (s.addressBook.empty()) return book;
-  std::ifstream in(s.addressBook);
-  std::string line;
-  while (std::getline(in, line)) {
-    line = Trim(line);
-    if (line.empty() || line[0] == '#') continue;
-    for (const Address& a : ParseAddresses(line))
-      if (a.address.find('@') != std::string::npos) book.push_back(a);
-  }
-  return book;
-}
 
 // Line ends: the system's texts end their lines with CR LF, GMime's with LF alone.
 std::string UnixLines(const std::string& text) {
@@ -114,6 +101,21 @@ bool StartsNoCase(const std::string& text, const std::string& prefix) {
 }
 
 }  // namespace
+
+std::vector<Address> AddressBook(const Settings& s) {
+  StartGMime();
+  std::vector<Address> book;
+  if (s.addressBook.empty()) return book;
+  std::ifstream in(s.addressBook);
+  std::string line;
+  while (std::getline(in, line)) {
+    line = Trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    for (const Address& a : ParseAddresses(line))
+      if (a.address.find('@') != std::string::npos) book.push_back(a);
+  }
+  return book;
+}
 
 std::string ToUtf8(const std::string& ansi) { return Convert(ansi, "UTF-8", "WINDOWS-1252"); }
 std::string FromUtf8(const std::string& utf8) { return Convert(utf8, "WINDOWS-1252", "UTF-8"); }
@@ -236,6 +238,8 @@ ULONG Send(const Settings& s, const Outgoing& out, std::string* written) {
     AddMailbox(m, cls == MAPI_CC ? GMIME_ADDRESS_TYPE_CC : cls == MAPI_BCC ? GMIME_ADDRESS_TYPE_BCC : GMIME_ADDRESS_TYPE_TO,
                a);
   if (!out.subject.empty()) g_mime_message_set_subject(m, ToUtf8(out.subject).c_str(), "utf-8");
+  if (!out.type.empty() && strcasecmp(out.type.c_str(), kInterpersonal) != 0)
+    g_mime_object_set_header(GMIME_OBJECT(m), kTypeHeader, out.type.c_str(), nullptr);
   GDateTime* now = g_date_time_new_now_local();
   g_mime_message_set_date(m, now);
   g_date_time_unref(now);
@@ -291,8 +295,9 @@ ULONG Send(const Settings& s, const Outgoing& out, std::string* written) {
         unlink(part.c_str());
         rc = MAPI_E_DISK_FULL;
       } else {
-        if (written) *written = name;
         if (!s.sendmail.empty()) rc = HandOver(s.sendmail, name);
+        if (rc == SUCCESS_SUCCESS && !s.sendmail.empty()) unlink(name.c_str());
+        else if (written) *written = name;
       }
     }
   }
@@ -333,6 +338,12 @@ void Recipients(GMimeMessage* m, GMimeAddressType type, ULONG cls, Incoming* out
 
 }  // namespace
 
+bool MatchesType(const std::string& messageType, const std::string& wanted) {
+  const std::string& w = wanted.empty() ? std::string(kInterpersonal) : wanted;
+  if (messageType.size() < w.size() || strncasecmp(messageType.c_str(), w.c_str(), w.size()) != 0) return false;
+  return messageType.size() == w.size() || messageType[w.size()] == '.';
+}
+
 bool ParseMessage(const std::string& bytes, bool bodies, Incoming* out) {
   StartGMime();
   GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size());
@@ -343,6 +354,12 @@ bool ParseMessage(const std::string& bytes, bool bodies, Incoming* out) {
   if (!m) return false;
   *out = Incoming{};
   if (const char* subject = g_mime_message_get_subject(m)) out->subject = FromUtf8(subject);
+  if (const char* type = g_mime_object_get_header(GMIME_OBJECT(m), kTypeHeader)) {
+    std::string t = type;
+    t.erase(0, t.find_first_not_of(" \t"));
+    t.erase(t.find_last_not_of(" \t\r\n") + 1);
+    if (!t.empty()) out->type = t;
+  }
   std::vector<Address> from;
   Mailboxes(g_mime_message_get_from(m), &from);
   if (!from.empty()) {

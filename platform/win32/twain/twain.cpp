@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "vrplat/hostpath.h"
+#include "win32/dlgtemplate.h"
 #include "win32/gdi.h"
 #include "win32/memory.h"
 #include "win32/twain.h"
+#include "win32/user.h"
 
 namespace {
 
@@ -79,6 +81,8 @@ Session* SessionOf(LONG session) {
 }
 
 std::string NameOf(const std::string& device) { return device.substr(0, kTwainNameSize - 1); }
+// A name asked for designates the source whose name is its first 31 characters.
+bool Names(const std::string& device, LPCSTR name) { return name && NameOf(device) == NameOf(name); }
 
 LONG CopyName(const std::string& name, LPSTR buffer, int size) {
   if (!buffer || size <= 0) return 0;
@@ -229,8 +233,8 @@ WINBASEAPI LONG WINAPI TwainGetSourceByIndex(LONG session, LPSTR buffer, int siz
 WINBASEAPI LONG WINAPI TwainGetSourceIndex(LONG session, LPCSTR name) {
   std::lock_guard<std::mutex> guard(Lock());
   Session* s = SessionOf(session);
-  for (std::size_t i = 0; s && name && i < s->devices.size(); ++i)
-    if (NameOf(s->devices[i]) == name) return LONG(i + 1);
+  for (std::size_t i = 0; s && i < s->devices.size(); ++i)
+    if (Names(s->devices[i], name)) return LONG(i + 1);
   return 0;
 }
 
@@ -251,16 +255,87 @@ WINBASEAPI LONG WINAPI TwainGetSource(LONG session, LPSTR buffer, int size) {
 WINBASEAPI LONG WINAPI TwainSetSessionSource(LONG session, LPCSTR name) {
   std::lock_guard<std::mutex> guard(Lock());
   Session* s = SessionOf(session);
-  for (std::size_t i = 0; s && name && i < s->devices.size(); ++i)
-    if (NameOf(s->devices[i]) == name) {
+  for (std::size_t i = 0; s && i < s->devices.size(); ++i)
+    if (Names(s->devices[i], name)) {
       s->current = int(i);
       return 1;
     }
   return 0;
 }
 
-// Not built: the dialog in which the user picks a source; the session keeps its source.
-WINBASEAPI LONG WINAPI TwainSelectSource(LONG) { return 0; }
+namespace {
+
+// The source selection: the sources listed, the session's own chosen; Select takes the one
+// chosen, Cancel (or closing) none.
+constexpr int kSourceList = 1000;
+struct Selection {
+  std::vector<std::string> names;
+  int current = 0;
+  int chosen = -1;
+};
+
+INT_PTR CALLBACK SelectProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* s = reinterpret_cast<Selection*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  switch (message) {
+    case WM_INITDIALOG: {
+      s = reinterpret_cast<Selection*>(lParam);
+      SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+      SetWindowTextA(dialog, "Select Source");
+      HWND list = GetDlgItem(dialog, kSourceList);
+      for (const std::string& n : s->names) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
+      SendMessageA(list, LB_SETCURSEL, WPARAM(s->current), 0);
+      SetFocus(list);
+      return FALSE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || (LOWORD(wParam) == kSourceList && HIWORD(wParam) == LBN_DBLCLK)) {
+        const LRESULT at = SendDlgItemMessageA(dialog, kSourceList, LB_GETCURSEL, 0, 0);
+        if (at == LB_ERR) return TRUE;
+        s->chosen = int(at);
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+// Answers 1 when a source was chosen (it becomes the session's), 0 when none was or there is
+// none to choose.
+WINBASEAPI LONG WINAPI TwainSelectSource(LONG session) {
+  Selection choice;
+  {
+    std::lock_guard<std::mutex> guard(Lock());
+    Session* s = SessionOf(session);
+    if (!s || s->devices.empty()) return 0;
+    for (const std::string& d : s->devices) choice.names.push_back(NameOf(d));
+    choice.current = s->current < 0 ? 0 : s->current;
+  }
+  using vrplat::dialogs::TemplateWriter;
+  using namespace vrplat::dialogs::atoms;
+  TemplateWriter t(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_3DLOOK, 186, 100);
+  t.Item(kStatic, "Sources:", 0xFFFF, SS_LEFT, 6, 6, 120, 8);
+  t.Item(kListBox, "", kSourceList, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP | LBS_NOINTEGRALHEIGHT, 6, 16, 120,
+         78);
+  t.Item(kButton, "Select", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 132, 16, 48, 14);
+  t.Item(kButton, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 132, 34, 48, 14);
+  // Modal to the window that is active, the desktop while a script asks.
+  if (DialogBoxIndirectParamA(nullptr, t.Done(), GetActiveWindow(), SelectProc, reinterpret_cast<LPARAM>(&choice)) !=
+          IDOK ||
+      choice.chosen < 0)
+    return 0;
+  std::lock_guard<std::mutex> guard(Lock());
+  Session* s = SessionOf(session);
+  if (!s || std::size_t(choice.chosen) >= s->devices.size()) return 0;
+  s->current = choice.chosen;
+  return 1;
+}
 
 // The scan runs within the call (the scanner library's own dialogs are not shown, whatever
 // showUI asks); the completion routine is called before it returns.

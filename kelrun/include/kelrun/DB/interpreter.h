@@ -5,6 +5,14 @@
 // the application's default session serves.
 #pragma once
 
+#include <cstdint>
+
+// The interpreter's state that a call which can run other scripts saves and restores around
+// itself (a dialog's message loop, a conversation's callbacks): its selves and environment.
+struct kelEnvImage {
+  std::uint32_t words[4];
+};
+
 struct kelInterpreterHooks {
   void (*warning)(int category, int code, ...);  // logs a warning; arguments by the message's placeholders
   void (*error)(int category, int code, ...);    // logs an error
@@ -13,6 +21,8 @@ struct kelInterpreterHooks {
   void* (*runSession)();                         // the running script's session, or null
   int (*trappingWarnings)();                     // 1 while the running script traps warnings
   int (*confirmBreak)();  // 1 when a Ctrl+Break is pending and the user confirms stopping
+  void (*saveEnv)(kelEnvImage* image);
+  void (*restoreEnv)(const kelEnvImage* image);
 };
 // Registers the hooks (null withdraws them). All are given, or none.
 void kelSetInterpreterHooks(const kelInterpreterHooks* hooks);

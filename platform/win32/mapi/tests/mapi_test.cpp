@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mailstore.h"
+#include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
 #include "win32/mapi.h"
 #include "win32/profile.h"
@@ -214,6 +215,113 @@ TEST_F(MailLibrary, RecipientsMustResolveAndHaveAClass) {
   EXPECT_EQ(MAPI_E_FAILURE, MAPIFreeBuffer(&local));
 }
 
+// The address book dialog starts from the recipients given; the user adds entries of the book
+// to the To and Cc lists and takes one off, or cancels and nothing comes back.
+TEST_F(MailLibrary, TheAddressBookDialogFillsTheListsFromTheBook) {
+  namespace ui = vrplat::uidriver;
+  ui::Install();
+  Configure();
+  const std::string book = root + "/book.txt";
+  WriteAll(book, "Ann Lee <ann@example.org>\nbob@example.org\nCarl <carl@example.org>\n");
+  WriteProfileStringA("Mail", "AddressBook", book.c_str());
+  auto choose = [](int entry, int button) {
+    return ui::Run([entry, button](HWND d) {
+      SendDlgItemMessageA(d, 1000, LB_SETCURSEL, WPARAM(entry), 0);
+      SendMessageA(d, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(GetDlgItem(d, button)));
+    });
+  };
+  std::vector<std::string> listed;
+  ui::AddDialogRule({"Pick them", 0},
+                    {ui::Run([&](HWND d) {
+                       for (LRESULT i = 0; i < SendDlgItemMessageA(d, 1000, LB_GETCOUNT, 0, 0); i++) {
+                         char text[128] = {};
+                         SendDlgItemMessageA(d, 1000, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+                         listed.push_back(text);
+                       }
+                     }),
+                     choose(1, 1012), choose(2, 1011), choose(0, 1011), ui::Run([](HWND d) {
+                       // The given recipient, first on the To list, is taken off.
+                       SendDlgItemMessageA(d, 1001, LB_SETCURSEL, 0, 0);
+                       SendMessageA(d, WM_COMMAND, MAKEWPARAM(1001, LBN_DBLCLK), LPARAM(GetDlgItem(d, 1001)));
+                     }),
+                     ui::PressButton(IDOK)},
+                    true);
+  MapiRecipDesc given = Recipient(MAPI_TO, "Dora");
+  given.lpszAddress = const_cast<LPSTR>("SMTP:dora@example.net");
+  ULONG count = 0;
+  MapiRecipDesc* chosen = nullptr;
+  ASSERT_EQ(SUCCESS_SUCCESS, MAPIAddress(0, 0, const_cast<LPSTR>("Pick them"), 2, nullptr, 1, &given, 0, 0, &count,
+                                         &chosen));
+  EXPECT_EQ((std::vector<std::string>{"Ann Lee <ann@example.org>", "bob@example.org", "Carl <carl@example.org>"}),
+            listed);
+  ASSERT_EQ(3u, count);
+  std::vector<std::string> got;
+  for (ULONG i = 0; i < count; ++i)
+    got.push_back(std::to_string(chosen[i].ulRecipClass) + " " + chosen[i].lpszName + " " + chosen[i].lpszAddress);
+  EXPECT_EQ((std::vector<std::string>{"2 bob@example.org SMTP:bob@example.org", "1 Carl SMTP:carl@example.org",
+                                      "1 Ann Lee SMTP:ann@example.org"}),
+            got);
+  EXPECT_EQ(SUCCESS_SUCCESS, MAPIFreeBuffer(chosen));
+  ui::AddDialogRule({"Address Book", 0}, {choose(0, 1011), ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(ULONG(MAPI_USER_ABORT), MAPIAddress(0, 0, nullptr, 3, nullptr, 0, nullptr, 0, 0, &count, &chosen));
+  EXPECT_EQ(0u, count);
+  EXPECT_EQ(nullptr, chosen);
+  EXPECT_EQ(ULONG(MAPI_E_INVALID_EDITFIELDS), MAPIAddress(0, 0, nullptr, 5, nullptr, 0, nullptr, 0, 0, &count, &chosen));
+  ui::ClearDialogRules();
+}
+
+// The mail dialog shows the message given; the user adds a copy recipient and changes the
+// subject, and the message goes as the dialog left it; a cancelled dialog sends nothing.
+TEST_F(MailLibrary, TheMailDialogSendsTheMessageAsTheUserLeftIt) {
+  namespace ui = vrplat::uidriver;
+  ui::Install();
+  Configure();
+  const std::string file = root + "/notes.txt";
+  WriteAll(file, "notes");
+  const std::string dos = vrplat::DosPathOf(file);
+  MapiRecipDesc to = Recipient(MAPI_TO, "Ann Lee");
+  to.lpszAddress = const_cast<LPSTR>("SMTP:ann@example.org");
+  MapiFileDesc attachment{};
+  attachment.lpszPathName = const_cast<LPSTR>(dos.c_str());
+  attachment.lpszFileName = const_cast<LPSTR>("notes.txt");
+  MapiMessage m{};
+  m.lpszSubject = const_cast<LPSTR>("Draft");
+  m.lpszNoteText = const_cast<LPSTR>("Hello");
+  m.nRecipCount = 1;
+  m.lpRecips = &to;
+  m.nFileCount = 1;
+  m.lpFiles = &attachment;
+  std::string shownTo, shownFiles;
+  ui::AddDialogRule({"Draft", 0},
+                    {ui::Run([&](HWND d) {
+                       char text[256] = {};
+                       GetDlgItemTextA(d, 1101, text, sizeof text);
+                       shownTo = text;
+                       GetDlgItemTextA(d, 1105, text, sizeof text);
+                       shownFiles = text;
+                     }),
+                     ui::TypeInto(1102, "bob@example.org"), ui::TypeInto(1103, "Final"), ui::PressButton(IDOK)},
+                    true);
+  ASSERT_EQ(SUCCESS_SUCCESS, MAPISendMail(0, 0, &m, MAPI_DIALOG, 0));
+  EXPECT_EQ("Ann Lee <ann@example.org>", shownTo);
+  EXPECT_EQ("notes.txt", shownFiles);
+  vrmapi::Incoming sent;
+  ASSERT_TRUE(vrmapi::ParseMessage(ReadAll(OnlyOutboxFile()), true, &sent));
+  EXPECT_EQ("Final", sent.subject);
+  EXPECT_EQ("Hello", sent.text.substr(0, 5));
+  ASSERT_EQ(2u, sent.recipients.size());
+  EXPECT_EQ("ann@example.org", sent.recipients[0].second.address);
+  EXPECT_EQ(ULONG(MAPI_CC), sent.recipients[1].first);
+  EXPECT_EQ("bob@example.org", sent.recipients[1].second.address);
+  ASSERT_EQ(1u, sent.files.size());
+  EXPECT_EQ("notes", sent.files[0].bytes);
+  unlink(OnlyOutboxFile().c_str());
+  ui::AddDialogRule({"Draft", 0}, {ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(ULONG(MAPI_USER_ABORT), MAPISendMail(0, 0, &m, MAPI_DIALOG, 0));
+  EXPECT_TRUE(Names(outbox).empty());
+  ui::ClearDialogRules();
+}
+
 TEST_F(MailLibrary, TheWrittenMessageIsHandedToTheProgramOfTheSetUp) {
   Configure();
   const std::string program = root + "/deliver", args = root + "/args", input = root + "/input";
@@ -227,10 +335,15 @@ TEST_F(MailLibrary, TheWrittenMessageIsHandedToTheProgramOfTheSetUp) {
   m.lpRecips = &to;
   ASSERT_EQ(SUCCESS_SUCCESS, MAPISendMail(0, 0, &m, 0, 0));
   EXPECT_EQ("-t|-i|", ReadAll(args));  // nothing of the message becomes an argument
-  EXPECT_EQ(ReadAll(OnlyOutboxFile()), ReadAll(input));
+  vrmapi::Incoming taken;
+  ASSERT_TRUE(vrmapi::ParseMessage(ReadAll(input), true, &taken));
+  EXPECT_EQ("$(touch x) -oQ/tmp", taken.subject);
+  EXPECT_TRUE(Names(outbox).empty());  // the program took it
+  // A message the program refuses stays in the outbox, whole.
   setenv("DELIVER_EXIT", "75", 1);
   EXPECT_EQ(MAPI_E_NETWORK_FAILURE, MAPISendMail(0, 0, &m, 0, 0));
   unsetenv("DELIVER_EXIT");
+  EXPECT_EQ(ReadAll(OnlyOutboxFile()), ReadAll(input));
 }
 
 TEST_F(MailLibrary, TheInboxIsFoundInOrderAndReadBack) {
@@ -248,6 +361,16 @@ TEST_F(MailLibrary, TheInboxIsFoundInOrderAndReadBack) {
                    "Content-Disposition: attachment; filename=\"../../evil.txt\"\r\n"
                    "Content-Transfer-Encoding: base64\r\n\r\nAAEC/w==\r\n--XX--\r\n"));
   WriteAll(inbox + "/new/.hidden", "not a message");
+  // A message of another class than the interpersonal one, sent by this library.
+  MapiRecipDesc clerk = Recipient(MAPI_TO, "clerk@example.org");
+  MapiMessage sync{};
+  sync.lpszMessageType = const_cast<LPSTR>("IPC.Vandrel.Sync\r\nBcc: eve@example.org");
+  sync.nRecipCount = 1;
+  sync.lpRecips = &clerk;
+  ASSERT_EQ(SUCCESS_SUCCESS, MAPISendMail(0, 0, &sync, 0, 0));
+  const std::string synced = OnlyOutboxFile();
+  EXPECT_EQ(std::string::npos, ReadAll(synced).find("\nBcc:"));  // no header of its own from a class
+  WriteAll(inbox + "/cur/1700000004.D.host:2,S", ReadAll(synced));
 
   char id[kMapiMessageIdSize] = {};
   std::vector<std::string> all, unread;
@@ -260,10 +383,28 @@ TEST_F(MailLibrary, TheInboxIsFoundInOrderAndReadBack) {
   EXPECT_EQ(2u, unread.size());
   EXPECT_EQ(MAPI_E_INVALID_MESSAGE, MAPIFindNext(0, 0, nullptr, const_cast<LPSTR>("nothing"), 0, 0, id));
   EXPECT_EQ(MAPI_E_NO_MESSAGES, MAPIFindNext(0, 0, const_cast<LPSTR>("Fax"), nullptr, 0, 0, id));
+  // Without a class the interpersonal messages are found, with one its own messages and kinds.
+  struct {
+    const char* type;
+    const char* first;
+  } classes[] = {{"IPM", "1700000001.A.host"},
+                 {"ipm.note", nullptr},
+                 {"IPC.Vandrel", "1700000004.D.host"},
+                 {"IPC.Vandrel.Sync", "1700000004.D.host"},
+                 {"IPC.Van", nullptr}};
+  for (const auto& c : classes) {
+    const ULONG rc = MAPIFindNext(0, 0, const_cast<LPSTR>(c.type), nullptr, 0, 0, id);
+    EXPECT_EQ(c.first ? SUCCESS_SUCCESS : MAPI_E_NO_MESSAGES, rc) << c.type;
+    if (c.first && rc == SUCCESS_SUCCESS) {
+      EXPECT_STREQ(c.first, id) << c.type;
+    }
+  }
+  EXPECT_EQ(MAPI_E_NO_MESSAGES, MAPIFindNext(0, 0, nullptr, const_cast<LPSTR>("1700000003.C.host"), 0, 0, id));
 
   MapiMessage* m = nullptr;
   ASSERT_EQ(SUCCESS_SUCCESS, MAPIReadMail(0, 0, const_cast<LPSTR>("1700000003.C.host"), MAPI_PEEK, 0, &m));
   EXPECT_STREQ("third", m->lpszSubject);
+  EXPECT_STREQ("IPM", m->lpszMessageType);
   EXPECT_STREQ("See the file.", m->lpszNoteText);
   EXPECT_STREQ("2026/12/15 09:30", m->lpszDateReceived);
   EXPECT_EQ(ULONG(MAPI_UNREAD), m->flFlags & MAPI_UNREAD);
@@ -285,6 +426,9 @@ TEST_F(MailLibrary, TheInboxIsFoundInOrderAndReadBack) {
   EXPECT_EQ(1u, Names(inbox + "/new").size());
   struct stat st{};
   EXPECT_EQ(0, stat((inbox + "/cur/1700000002.B.host:2,S").c_str(), &st));
+  ASSERT_EQ(SUCCESS_SUCCESS, MAPIReadMail(0, 0, const_cast<LPSTR>("1700000004.D.host"), MAPI_PEEK, 0, &m));
+  EXPECT_STREQ("IPC.Vandrel.Sync", m->lpszMessageType);
+  MAPIFreeBuffer(m);
   for (const char* bad : {"../new/1700000002.B.host", "", "1700000009.Z.host"})
     EXPECT_EQ(MAPI_E_INVALID_MESSAGE, MAPIReadMail(0, 0, const_cast<LPSTR>(bad), 0, 0, &m)) << bad;
 }

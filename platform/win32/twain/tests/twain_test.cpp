@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "uidriver/uidriver.h"
 #include "vrplat/hostpath.h"
 #include "win32/memory.h"
 #include "win32/gdi.h"
@@ -16,6 +18,8 @@ WINBASEAPI LONG WINAPI TwainOpenSession(HWND window, LPCSTR applicationName);
 WINBASEAPI LONG WINAPI TwainCloseSession(LONG session);
 WINBASEAPI LONG WINAPI TwainGetSourceCount(LONG session);
 WINBASEAPI LONG WINAPI TwainGetSourceByIndex(LONG session, LPSTR buffer, int size, int index);
+WINBASEAPI LONG WINAPI TwainGetSource(LONG session, LPSTR buffer, int size);
+WINBASEAPI LONG WINAPI TwainSelectSource(LONG session);
 WINBASEAPI LONG WINAPI TwainAcquire(LONG session, int mode, BOOL showUI, LPCSTR fileName, TwainDoneProc done,
                                     void* user);
 
@@ -50,6 +54,41 @@ TEST(ScannerSources, TheTestBackendsDevicesAndAPageFromOne) {
   GlobalFree(got.dib);
   EXPECT_EQ(1, TwainCloseSession(s));
   EXPECT_EQ(0, TwainCloseSession(s));
+  unsetenv("SANE_CONFIG_DIR");
+}
+
+// The user picks a source in the selection dialog, or cancels it and the session keeps its own.
+TEST(ScannerSources, TheSelectionDialogSetsTheSourceChosen) {
+  namespace ui = vrplat::uidriver;
+  ui::Install();
+  UseTestBackend();
+  const LONG s = TwainOpenSession(nullptr, "Vandrel");
+  std::vector<std::string> listed;
+  auto pick = [&](int index) {
+    return ui::Run([&listed, index](HWND d) {
+      HWND list = GetDlgItem(d, 1000);
+      listed.clear();
+      for (LRESULT i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); i++) {
+        char text[kTwainNameSize] = {};
+        SendMessageA(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+        listed.push_back(text);
+      }
+      SendMessageA(list, LB_SETCURSEL, WPARAM(index), 0);
+    });
+  };
+  char name[kTwainNameSize] = {};
+  ui::AddDialogRule({"Select Source", 0}, {pick(1), ui::PressButton(IDOK)}, true);
+  EXPECT_EQ(1, TwainSelectSource(s));
+  EXPECT_EQ((std::vector<std::string>{"test:0", "test:1"}), listed);
+  ASSERT_EQ(1, TwainGetSource(s, name, sizeof name));
+  EXPECT_STREQ("test:1", name);
+  ui::AddDialogRule({"Select Source", 0}, {pick(0), ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(0, TwainSelectSource(s));
+  ASSERT_EQ(1, TwainGetSource(s, name, sizeof name));
+  EXPECT_STREQ("test:1", name);
+  EXPECT_EQ(0, TwainSelectSource(s + 1));  // no such session: nothing to choose from
+  TwainCloseSession(s);
+  ui::ClearDialogRules();
   unsetenv("SANE_CONFIG_DIR");
 }
 
