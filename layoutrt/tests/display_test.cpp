@@ -297,6 +297,35 @@ TEST_F(Displays, ExecuteStringWrapsTheTextPlaysItAndLeavesNoTemporaryFile) {
   ClearErrorStack(app);
 }
 
+// The persistent cursor a script sets is its form's: kept with the cursor it shows, then
+// cleared with the arrow.
+TEST_F(Displays, APersistentCursorIsKeptByTheFormOfTheScriptUntilCleared) {
+  EXPECT_EQ(3, ExecuteStringInternal("setMouseShape(MouseWait, True)\r\n"
+                                     "if isMousePersistent() then n = 1 endIf\r\n"
+                                     "setMouseShape(MouseIBeam, False)\r\n"
+                                     "if not isMousePersistent() then n = n + 2 endIf\r\n"
+                                     "formReturn(n)",
+                                     "var n SmallInt endVar"));
+  const kelDisplayServices* services = kelGetDisplayServices();
+  ASSERT_TRUE(services && services->setPersistentCursor && services->persistentCursor);
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(d);
+  docs.push_back(d);
+  HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT), arrow = LoadCursorA(nullptr, IDC_ARROW);
+  int on = -1;
+  ASSERT_TRUE(services->setPersistentCursor(UIOhandle(d), 1, wait));
+  EXPECT_TRUE(services->persistentCursor(UIOhandle(d), &on));
+  EXPECT_EQ(1, on);
+  EXPECT_EQ(wait, FMrecord(d)->run.arrowCursor) << "the cursor the form shows over itself";
+  ASSERT_TRUE(services->setPersistentCursor(UIOhandle(d), 1, nullptr));
+  EXPECT_EQ(wait, FMrecord(d)->run.arrowCursor) << "a set without a cursor keeps the form's";
+  ASSERT_TRUE(services->setPersistentCursor(UIOhandle(d), 0, arrow));
+  EXPECT_TRUE(services->persistentCursor(UIOhandle(d), &on));
+  EXPECT_EQ(0, on);
+  EXPECT_EQ(arrow, FMrecord(d)->run.arrowCursor);
+  EXPECT_FALSE(services->persistentCursor(0, &on)) << "no form";
+}
+
 TEST_F(Displays, ScriptRunOnAValueNotOpenRaises) {
   EXPECT_EQ(1, ExecuteStringInternal("var s Script endVar try s.run() formReturn(0) onFail formReturn(1) endTry", nullptr));
   ClearErrorStack(app);
