@@ -16,6 +16,9 @@
 #include "kelrun/DB/interpreter.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/dynarray.h"
+#include "RTL/numeric.h"
+#include "RTL/strprocs.h"
+#include "coresvc/bitmap.h"
 #include "sys/resulttable.h"
 #include "sys/sysvalues.h"
 #include "win32/errors.h"
@@ -500,6 +503,58 @@ int enumExpertsDyn(int, A a, D* r) {
   return setLogical(r, true);
 }
 
+// The picture of an expert's icon file as its packed bytes; false, with 34825 "Could not read
+// from file." logged, when it cannot be read.
+bool iconBytes(const std::string& file, std::string* bytes) {
+  std::uint8_t record[kelRec::Size] = {};
+  if (!ImageReadFromFile(file.c_str(), record)) {
+    if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->warning(136, 34825, resourceRef(27443));
+    return false;
+  }
+  BitmapRec* picture = nullptr;
+  std::memcpy(&picture, record + kelRec::Data, sizeof picture);
+  if (const BITMAPINFOHEADER* dib = picture ? Bitmap_lock(picture) : nullptr) {
+    bytes->assign(reinterpret_cast<const char*>(dib), Bitmap_packedSize(dib));
+    Bitmap_unlock(picture);
+  }
+  kelFreeValueProp(record);
+  return true;
+}
+
+// enumExperts(expertType, tableName): a row for every key below the kind's key that holds a
+// value: the expert's own name, its Name, Description and File Name, and its icon's picture.
+// False when a value could not be read or the table made (the logged message stands).
+int enumExpertsTable(int, A a, D* r) {
+  keldb::MethodBracket bracket;
+  setLogical(r, false);
+  const std::string key = expertKindKey(textArg(a[0]));
+  const std::string table = textArg(a[1]);
+  std::vector<ResultRow> rows;
+  int rc = 0;
+  try {
+    walkKeys(HKEY_CURRENT_USER, key, [&](const std::string& sub) {
+      RegistryKey k(HKEY_CURRENT_USER);
+      if (k.openPath(sub) || !k.valueCount()) return;
+      ResultRow row{sub.substr(sub.find_last_of('\\') + 1), "", "", "", ""};
+      std::string name;
+      for (DWORD i = 0; k.valueNameAt(i, &name); ++i) {
+        const std::string text = stringValue(sub, name.c_str());
+        if (strcasecmp(name.c_str(), "Name") == 0) row[1] = text;
+        if (strcasecmp(name.c_str(), "Description") == 0) row[2] = text;
+        if (strcasecmp(name.c_str(), "File Name") == 0) row[3] = text;
+        if (strcasecmp(name.c_str(), "Icon") == 0 && !text.empty() && !iconBytes(text, &row[4])) rc = 34825;
+      }
+      rows.push_back(row);
+    });
+  } catch (const kelScriptError&) {
+    rc = 34825;
+  }
+  const int made = writeResultTable(
+      table, {{"Expert", 'A', 25}, {"Name", 'A', 25}, {"Description", 'A', 255}, {"File Name", 'A', 255}, {"Icon", 'G', 10}},
+      0, rows);
+  return answerCode(r, rc ? rc : made);
+}
+
 // expertsDir(): the experts' directory as registered, when it exists.
 int expertsDir(int, A, D* r) {
   const std::string dir = stringValue(withLanguage(kExpertsKey), "Directory");
@@ -519,6 +574,7 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 10, "enumRegistryValueNames", enumRegistryValueNames},
     {Sys, 11, "deleteRegistryKey", deleteRegistryKey},
     {Sys, 12, "searchRegistry", searchRegistry},
+    {Sys, 13, "enumExperts", enumExpertsTable},
     {Sys, 14, "enumExperts", enumExpertsDyn},
     {Sys, 17, "expertsDir", expertsDir},
 };

@@ -27,8 +27,9 @@ ZqeFieldDesc describe(const ResultField& f, int number) {
     case 'S': d.type = ZQE_FLD_SHORT; break;
     case 'L': d.type = ZQE_FLD_LOGICAL; break;
     case 'M':
+    case 'G':
       d.type = ZQE_FLD_BLOB;
-      d.subType = ZQE_SUB_MEMO;
+      d.subType = f.type == 'G' ? ZQE_SUB_GRAPHIC : ZQE_SUB_MEMO;
       d.units1 = SHORT(f.size);
       break;
     default:
@@ -56,6 +57,7 @@ bool put(hZqeCur c, BYTE* rec, const ResultField& f, WORD n, const std::string& 
       return ZqePutField(c, n, rec, &v) == ZQE_OK;
     }
     case 'M':
+    case 'G':
       return ZqeOpenBlob(c, rec, n, ZQE_BLOB_READWRITE) == ZQE_OK &&
              ZqePutBlob(c, rec, n, 0, DWORD(text.size()), text.data()) == ZQE_OK;
     default: {

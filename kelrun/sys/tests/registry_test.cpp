@@ -3,6 +3,7 @@
 // plain readers.
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,62 @@ TEST_F(RegistryScript, ExpertsOfAKindAndTheirDirectory) {
   put(experts, "Directory", work + "\\missing");
   EXPECT_EQ("", s.text("dir")) << "a directory that does not exist";
   DeleteTree(experts);
+}
+
+
+// A 2x1 picture file of 24 bits.
+void WriteBitmap(const std::string& path) {
+  std::vector<BYTE> v{'B', 'M'};
+  auto le = [&v](std::uint32_t x, int bytes) {
+    for (int i = 0; i < bytes; ++i) v.push_back(BYTE(x >> (8 * i)));
+  };
+  le(14 + 40 + 8, 4);
+  le(0, 4);
+  le(14 + 40, 4);
+  le(40, 4);
+  le(2, 4);
+  le(1, 4);
+  le(1, 2);
+  le(24, 2);
+  for (int i = 0; i < 6; ++i) le(0, 4);
+  v.insert(v.end(), {0, 0, 255, 0, 255, 0, 0, 0});  // red, green, the row's padding
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(v.data(), 1, v.size(), f);
+  std::fclose(f);
+}
+
+TEST_F(RegistryScript, ExpertsIntoATableWithTheirIcons) {
+  Script s("proc experts(k String) String return String(enumExperts(k, \"EXPERTS\")) endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const std::string kind = base + "\\Experts\\09\\Mine";
+  auto put = [](const std::string& key, const char* name, const std::string& text) {
+    HKEY k = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                                             nullptr));
+    RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), DWORD(text.size() + 1));
+    RegCloseKey(k);
+  };
+  WriteBitmap(hostRoot + "/work/bar.bmp");
+  put(kind + "\\Charts\\Bar", "name", "Bar chart");  // value names in any case
+  put(kind + "\\Charts\\Bar", "DESCRIPTION", "Bars of a table");
+  put(kind + "\\Charts\\Bar", "File Name", "bar.fsl");
+  put(kind + "\\Charts\\Bar", "Icon", "bar.bmp");
+  put(kind + "\\Mailer", "File Name", "mailer.ssl");
+  ASSERT_EQ("True", s.text("experts", (base + "\\Experts\\??\\Mine").c_str()));
+  const TableText t = ReadTable(db, "EXPERTS");
+  EXPECT_EQ("Expert A25, Name A25, Description A255, File Name A255, Icon M10", t.schema);
+  ASSERT_EQ(2u, t.rows.size()) << "the group key holds no value: no row";
+  const std::string bar = "Bar;Bar chart;Bars of a table;bar.fsl;";
+  ASSERT_EQ(0u, t.rows[0].find(bar)) << t.rows[0];
+  const std::string icon = t.rows[0].substr(bar.size());
+  EXPECT_EQ(48u, icon.size()) << "the picture's header and its one row";
+  EXPECT_EQ(0, icon.compare(0, 4, std::string("\x28\0\0\0", 4)));
+  EXPECT_EQ("Mailer;;;mailer.ssl;", t.rows[1]);
+  // An icon that cannot be read: the row without it, and False with the message standing.
+  put(kind + "\\Mailer", "Icon", "missing.bmp");
+  EXPECT_EQ("False", s.text("experts", (base + "\\Experts\\??\\Mine").c_str()));
+  EXPECT_EQ(34825u, newestCode());
 }
 
 }  // namespace registry_test
