@@ -292,6 +292,12 @@ TEST_F(RegistryScript, ExpertsIntoATableWithTheirIcons) {
   put(kind + "\\Mailer", "Icon", "missing.bmp");
   EXPECT_EQ("False", s.text("experts", (base + "\\Experts\\??\\Mine").c_str()));
   EXPECT_EQ(34825u, newestCode());
+  // An expert without a file cannot be run: 35063 names the expert.
+  Script run("proc run(k String) String return String(runExpert(k, \"Nobody\")) endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(run);
+  EXPECT_EQ("False", run.text("run", (base + "\\Experts\\??\\Mine").c_str()));
+  EXPECT_EQ(35063u, newestCode());
+  EXPECT_NE(std::string::npos, NewestText().find("'Nobody'")) << NewestText();
 }
 
 }  // namespace registry_test
