@@ -1,6 +1,7 @@
 // The result tables of the System procedures, written straight through the engine.
 #include "sys/resulttable.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +26,7 @@ ZqeFieldDesc describe(const ResultField& f, int number) {
   switch (f.type) {
     case 'N': d.type = ZQE_FLD_NUMBER; break;
     case 'S': d.type = ZQE_FLD_SHORT; break;
+    case 'I': d.type = ZQE_FLD_LONG; break;
     case 'L': d.type = ZQE_FLD_LOGICAL; break;
     case 'M':
     case 'G':
@@ -50,6 +52,10 @@ bool put(hZqeCur c, BYTE* rec, const ResultField& f, WORD n, const std::string& 
     }
     case 'S': {
       const SHORT v = SHORT(std::strtol(text.c_str(), nullptr, 10));
+      return ZqePutField(c, n, rec, &v) == ZQE_OK;
+    }
+    case 'I': {
+      const std::int32_t v = std::int32_t(std::strtoll(text.c_str(), nullptr, 10));
       return ZqePutField(c, n, rec, &v) == ZQE_OK;
     }
     case 'L': {

@@ -12,7 +12,8 @@ namespace kelsys {
 
 struct ResultField {
   std::string name;
-  char type;      // 'A' alphanumeric, 'N' number, 'S' short number, 'L' logical, 'M' memo, 'G' graphic
+  char type;      // 'A' alphanumeric, 'N' number, 'S' short number, 'I' long integer, 'L' logical, 'M' memo,
+                  // 'G' graphic
   int size = 0;   // characters of 'A', in-record bytes of 'M'
 };
 
