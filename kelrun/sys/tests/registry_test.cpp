@@ -47,6 +47,14 @@ class RegistryScript : public DbObjectTest {
     for (const std::string& s : subs) DeleteTree(s);
     RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());
   }
+  // A string value under the current user's root, the key made when missing.
+  static void Put(const std::string& key, const char* name, const std::string& text) {
+    HKEY k = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                                             nullptr));
+    RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), DWORD(text.size() + 1));
+    RegCloseKey(k);
+  }
   std::string base;
 };
 
@@ -216,24 +224,17 @@ TEST_F(RegistryScript, ExpertsOfAKindAndTheirDirectory) {
   DBSCRIPT_ASSERT_COMPILED(s);
   // A kind that is not one of the three is a key template; "??" is the language code.
   const std::string kind = base + "\\Experts\\09\\Mine";
-  auto put = [](const std::string& key, const char* name, const std::string& text) {
-    HKEY k = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                                             nullptr));
-    RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), DWORD(text.size() + 1));
-    RegCloseKey(k);
-  };
-  put(kind + "\\Mailer", "File Name", "mailer.ssl");
-  put(kind + "\\Group\\Charts", "File Name", "charts.fsl");
-  put(kind + "\\Group", "Name", "no file: left out");
-  put(kind + "\\Blank", "File Name", "");
+  Put(kind + "\\Mailer", "File Name", "mailer.ssl");
+  Put(kind + "\\Group\\Charts", "File Name", "charts.fsl");
+  Put(kind + "\\Group", "Name", "no file: left out");
+  Put(kind + "\\Blank", "File Name", "");
   EXPECT_EQ("Charts=charts.fsl|Mailer=mailer.ssl|", s.text("experts", (base + "\\Experts\\??\\Mine").c_str()));
   EXPECT_EQ("", s.text("experts", (base + "\\Experts\\??\\None").c_str()));
 
   const std::string experts = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\09";
-  put(experts, "Directory", work);
+  Put(experts, "Directory", work);
   EXPECT_EQ(work, s.text("dir"));
-  put(experts, "Directory", work + "\\missing");
+  Put(experts, "Directory", work + "\\missing");
   EXPECT_EQ("", s.text("dir")) << "a directory that does not exist";
   DeleteTree(experts);
 }
@@ -265,19 +266,12 @@ TEST_F(RegistryScript, ExpertsIntoATableWithTheirIcons) {
   Script s("proc experts(k String) String return String(enumExperts(k, \"EXPERTS\")) endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
   const std::string kind = base + "\\Experts\\09\\Mine";
-  auto put = [](const std::string& key, const char* name, const std::string& text) {
-    HKEY k = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                                             nullptr));
-    RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), DWORD(text.size() + 1));
-    RegCloseKey(k);
-  };
   WriteBitmap(hostRoot + "/work/bar.bmp");
-  put(kind + "\\Charts\\Bar", "name", "Bar chart");  // value names in any case
-  put(kind + "\\Charts\\Bar", "DESCRIPTION", "Bars of a table");
-  put(kind + "\\Charts\\Bar", "File Name", "bar.fsl");
-  put(kind + "\\Charts\\Bar", "Icon", "bar.bmp");
-  put(kind + "\\Mailer", "File Name", "mailer.ssl");
+  Put(kind + "\\Charts\\Bar", "name", "Bar chart");  // value names in any case
+  Put(kind + "\\Charts\\Bar", "DESCRIPTION", "Bars of a table");
+  Put(kind + "\\Charts\\Bar", "File Name", "bar.fsl");
+  Put(kind + "\\Charts\\Bar", "Icon", "bar.bmp");
+  Put(kind + "\\Mailer", "File Name", "mailer.ssl");
   ASSERT_EQ("True", s.text("experts", (base + "\\Experts\\??\\Mine").c_str()));
   const TableText t = ReadTable(db, "EXPERTS");
   EXPECT_EQ("Expert A25, Name A25, Description A255, File Name A255, Icon M10", t.schema);
@@ -289,7 +283,7 @@ TEST_F(RegistryScript, ExpertsIntoATableWithTheirIcons) {
   EXPECT_EQ(0, icon.compare(0, 4, std::string("\x28\0\0\0", 4)));
   EXPECT_EQ("Mailer;;;mailer.ssl;", t.rows[1]);
   // An icon that cannot be read: the row without it, and False with the message standing.
-  put(kind + "\\Mailer", "Icon", "missing.bmp");
+  Put(kind + "\\Mailer", "Icon", "missing.bmp");
   EXPECT_EQ("False", s.text("experts", (base + "\\Experts\\??\\Mine").c_str()));
   EXPECT_EQ(34825u, newestCode());
   // An expert without a file cannot be run: 35063 names the expert.
