@@ -308,8 +308,32 @@ bool serviceCloseScript(kelDisplay* v) {
 
 kelDatum* serviceWait(kelDisplay* v);
 
-const kelDisplayServices kServices{serviceDocumentOf, serviceFrameOf, serviceIdOf,  serviceFullName,
-                                   serviceOpen,       serviceClose,   serviceWait, serviceCloseScript};
+// The persistent cursor of an object's form: the flag in its mouse word, the cursor the form
+// shows over itself (a set without a cursor keeps the one it has).
+FormMgr* formOfObject(std::uint32_t object) {
+  UIObject* o = UIOfromHandle(object);
+  return o ? FMrecord(UIOmanager(o)) : nullptr;
+}
+bool servicePersistentCursor(std::uint32_t object, int* persistent) {
+  FormMgr* f = formOfObject(object);
+  if (!f) return false;
+  *persistent = (f->run.mouseFlags & kFDMPersistentCursor) ? 1 : 0;
+  return true;
+}
+bool serviceSetPersistentCursor(std::uint32_t object, int persistent, HCURSOR cursor) {
+  FormMgr* f = formOfObject(object);
+  if (!f) return false;
+  if (persistent)
+    f->run.mouseFlags |= kFDMPersistentCursor;
+  else
+    f->run.mouseFlags &= ~kFDMPersistentCursor;
+  if (cursor) f->run.arrowCursor = cursor;
+  return true;
+}
+
+const kelDisplayServices kServices{serviceDocumentOf,  serviceFrameOf,           serviceIdOf,  serviceFullName,
+                                   serviceOpen,        serviceClose,             serviceWait,  serviceCloseScript,
+                                   servicePersistentCursor, serviceSetPersistentCursor};
 [[gnu::constructor]] void announce() { kelSetDisplayServices(&kServices); }
 
 // Arguments.

@@ -174,6 +174,13 @@ LONG CallHelp(HWND owner, LPCSTR path, UINT command, ULONG_PTR data, bool errorM
   strncpyz(r.path, path ? path : "", sizeof(r.path));
   r.command = command;
   r.data = data;
+  if (command == HELP_KEY && data) {
+    strncpyz(reinterpret_cast<char*>(r.pointed), reinterpret_cast<const char*>(data), sizeof(r.pointed));
+  } else if (command == HELP_MULTIKEY && data) {
+    DWORD size = 0;
+    memcpy(&size, reinterpret_cast<const void*>(data), sizeof size);
+    memcpy(r.pointed, reinterpret_cast<const void*>(data), size < sizeof(r.pointed) ? size : sizeof(r.pointed));
+  }
   helpRequests.push_back(r);
   return 0;
 }

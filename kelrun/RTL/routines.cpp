@@ -145,6 +145,8 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), windows, windows + n);
     const kelRoutineBinding* sources = kelsys::kelSourceListingBindings(&n);
     v.insert(v.end(), sources, sources + n);
+    const kelRoutineBinding* help = kelsys::kelHelpBindings(&n);
+    v.insert(v.end(), help, help + n);
     for (auto more : {kelsys::kelDDEBindings, kelsys::kelMailBindings, kelsys::kelScannerAndTracerBindings}) {
       const kelRoutineBinding* b = more(&n);
       v.insert(v.end(), b, b + n);

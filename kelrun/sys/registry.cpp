@@ -16,6 +16,10 @@
 #include "kelrun/DB/interpreter.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/dynarray.h"
+#include "kelrun/ui/display.h"
+#include "RTL/numeric.h"
+#include "RTL/strprocs.h"
+#include "coresvc/bitmap.h"
 #include "sys/resulttable.h"
 #include "sys/sysvalues.h"
 #include "win32/errors.h"
@@ -500,16 +504,119 @@ int enumExpertsDyn(int, A a, D* r) {
   return setLogical(r, true);
 }
 
+// The picture of an expert's icon file as its packed bytes; false, with 34825 "Could not read
+// from file." logged, when it cannot be read.
+bool iconBytes(const std::string& file, std::string* bytes) {
+  std::uint8_t record[kelRec::Size] = {};
+  if (!ImageReadFromFile(file.c_str(), record)) {
+    if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->warning(136, 34825, resourceRef(27443));
+    return false;
+  }
+  BitmapRec* picture = nullptr;
+  std::memcpy(&picture, record + kelRec::Data, sizeof picture);
+  if (const BITMAPINFOHEADER* dib = picture ? Bitmap_lock(picture) : nullptr) {
+    bytes->assign(reinterpret_cast<const char*>(dib), Bitmap_packedSize(dib));
+    Bitmap_unlock(picture);
+  }
+  kelFreeValueProp(record);
+  return true;
+}
+
+// enumExperts(expertType, tableName): a row for every key below the kind's key that holds a
+// value: the expert's own name, its Name, Description and File Name, and its icon's picture.
+// False when a value could not be read or the table made (the logged message stands).
+int enumExpertsTable(int, A a, D* r) {
+  keldb::MethodBracket bracket;
+  setLogical(r, false);
+  const std::string key = expertKindKey(textArg(a[0]));
+  const std::string table = textArg(a[1]);
+  std::vector<ResultRow> rows;
+  int rc = 0;
+  try {
+    walkKeys(HKEY_CURRENT_USER, key, [&](const std::string& sub) {
+      RegistryKey k(HKEY_CURRENT_USER);
+      if (k.openPath(sub) || !k.valueCount()) return;
+      ResultRow row{sub.substr(sub.find_last_of('\\') + 1), "", "", "", ""};
+      std::string name;
+      for (DWORD i = 0; k.valueNameAt(i, &name); ++i) {
+        const std::string text = stringValue(sub, name.c_str());
+        if (strcasecmp(name.c_str(), "Name") == 0) row[1] = text;
+        if (strcasecmp(name.c_str(), "Description") == 0) row[2] = text;
+        if (strcasecmp(name.c_str(), "File Name") == 0) row[3] = text;
+        if (strcasecmp(name.c_str(), "Icon") == 0 && !text.empty() && !iconBytes(text, &row[4])) rc = 34825;
+      }
+      rows.push_back(row);
+    });
+  } catch (const kelScriptError&) {
+    rc = 34825;
+  }
+  const int made = writeResultTable(
+      table, {{"Expert", 'A', 25}, {"Name", 'A', 25}, {"Description", 'A', 255}, {"File Name", 'A', 255}, {"Icon", 'G', 10}},
+      0, rows);
+  return answerCode(r, rc ? rc : made);
+}
+
 // expertsDir(): the experts' directory as registered, when it exists.
 int expertsDir(int, A, D* r) {
   const std::string dir = stringValue(withLanguage(kExpertsKey), "Directory");
   return setText(r, !dir.empty() && DirExists(dir.c_str()) ? dir : std::string());
 }
 
+// Runs an expert's document: a script is played to its end, a form is opened as a modal dialog
+// and waited on; true when it ran. A name without a folder is the experts' directory's.
+bool runExpertFile(const std::string& file) {
+  if (file.empty()) return false;
+  std::string name = file;
+  const std::string dir = stringValue(withLanguage(kExpertsKey), "Directory");
+  if (name.find_first_of("\\:") == std::string::npos && !dir.empty() && DirExists(dir.c_str()))
+    name = dir + (dir.back() == '\\' ? "" : "\\") + name;
+  const std::size_t dot = name.find_last_of('.');
+  const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  const bool script = strcasecmp(ext.c_str(), "ssl") == 0 || strcasecmp(ext.c_str(), "sdl") == 0;
+  if (!script && strcasecmp(ext.c_str(), "fsl") != 0 && strcasecmp(ext.c_str(), "fdl") != 0) return false;
+  alignas(8) unsigned char storage[sizeof(kelDisplay)];
+  auto* v = reinterpret_cast<kelDisplay*>(storage);
+  kelInitDisplay(v, script ? kelClassScript : kelClassForm);
+  kelOpenInfo request{};
+  request.name = name.c_str();
+  request.left = request.top = request.width = request.height = kWinNotSet;
+  request.mode = 1;  // run
+  request.kind = script ? kDisplayKindScript : kDisplayKindForm;
+  if (!script) {
+    request.asDialog = 1;
+    request.style = std::int32_t(kWinStyleDialogDefault | kWinStyleModal);
+  }
+  bool ran = false;
+  try {
+    ran = kelDisplay::openDocument(v, &request);
+    if (ran) {
+      kelDisplay::waitFor(v);
+      if (kelDisplay::hasDocumentWindow(v)) kelDisplay::closeDocument(v);
+    }
+  } catch (...) {
+    kelDestroy(v);
+    throw;
+  }
+  kelDestroy(v);
+  return ran;
+}
+
+// runExpert([expertType,] expertName): the expert's "File Name" under its kind's key is run;
+// warning 35063 with the file (or the expert's name) when it could not be.
+int runExpertOf(const std::string& kind, const std::string& expert, D* r) {
+  keldb::MethodBracket bracket;
+  setLogical(r, false);
+  const std::string file = stringValue(expertKindKey(kind) + "\\" + expert, "File Name");
+  if (!runExpertFile(file)) {
+    warn(35063, (file.empty() ? expert : file).c_str());
+    return answerCode(r, 35063);
+  }
+  return setLogical(r, true);
+}
+int runExpert(int, A a, D* r) { return runExpertOf("Document", textArg(a[0]), r); }
+int runExpertOfKind(int, A a, D* r) { return runExpertOf(textArg(a[0]), textArg(a[1]), r); }
+
 constexpr std::uint8_t Sys = kelClassSystem;
-// Not built: enumExperts into a table (its "Icon" field holds a picture, which the result
-// tables do not write yet) and runExpert, which opens the expert's document through the
-// desktop's design services.
 const kelRoutineBinding kBindings[] = {
     {Sys, 5, "setRegistryValue", setRegistryValue},
     {Sys, 6, "setRegistryValue", setRegistryValueIn},
@@ -519,7 +626,10 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 10, "enumRegistryValueNames", enumRegistryValueNames},
     {Sys, 11, "deleteRegistryKey", deleteRegistryKey},
     {Sys, 12, "searchRegistry", searchRegistry},
+    {Sys, 13, "enumExperts", enumExpertsTable},
     {Sys, 14, "enumExperts", enumExpertsDyn},
+    {Sys, 15, "runExpert", runExpert},
+    {Sys, 16, "runExpert", runExpertOfKind},
     {Sys, 17, "expertsDir", expertsDir},
 };
 

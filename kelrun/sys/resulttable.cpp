@@ -1,6 +1,7 @@
 // The result tables of the System procedures, written straight through the engine.
 #include "sys/resulttable.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,10 +26,12 @@ ZqeFieldDesc describe(const ResultField& f, int number) {
   switch (f.type) {
     case 'N': d.type = ZQE_FLD_NUMBER; break;
     case 'S': d.type = ZQE_FLD_SHORT; break;
+    case 'I': d.type = ZQE_FLD_LONG; break;
     case 'L': d.type = ZQE_FLD_LOGICAL; break;
     case 'M':
+    case 'G':
       d.type = ZQE_FLD_BLOB;
-      d.subType = ZQE_SUB_MEMO;
+      d.subType = f.type == 'G' ? ZQE_SUB_GRAPHIC : ZQE_SUB_MEMO;
       d.units1 = SHORT(f.size);
       break;
     default:
@@ -51,11 +54,16 @@ bool put(hZqeCur c, BYTE* rec, const ResultField& f, WORD n, const std::string& 
       const SHORT v = SHORT(std::strtol(text.c_str(), nullptr, 10));
       return ZqePutField(c, n, rec, &v) == ZQE_OK;
     }
+    case 'I': {
+      const std::int32_t v = std::int32_t(std::strtoll(text.c_str(), nullptr, 10));
+      return ZqePutField(c, n, rec, &v) == ZQE_OK;
+    }
     case 'L': {
       const WORD v = text == "True" ? 1 : 0;
       return ZqePutField(c, n, rec, &v) == ZQE_OK;
     }
     case 'M':
+    case 'G':
       return ZqeOpenBlob(c, rec, n, ZQE_BLOB_READWRITE) == ZQE_OK &&
              ZqePutBlob(c, rec, n, 0, DWORD(text.size()), text.data()) == ZQE_OK;
     default: {

@@ -12,12 +12,13 @@ namespace kelsys {
 
 struct ResultField {
   std::string name;
-  char type;      // 'A' alphanumeric, 'N' number, 'S' short number, 'L' logical, 'M' memo
+  char type;      // 'A' alphanumeric, 'N' number, 'S' short number, 'I' long integer, 'L' logical, 'M' memo,
+                  // 'G' graphic
   int size = 0;   // characters of 'A', in-record bytes of 'M'
 };
 
 // One row: a text per field, in field order ("" leaves the field blank). A logical field takes
-// "True" or "False", a number field the number's text.
+// "True" or "False", a number field the number's text, a graphic field the picture's packed bytes.
 using ResultRow = std::vector<std::string>;
 
 // The name of a field from the resource library's string table (at most 63 characters).

@@ -8,7 +8,9 @@
 #include "coresvc/ansidrv.h"
 #include "coresvc/fastmem.h"
 #include "kelrun/DB/interpreter.h"
+#include "kelrun/RTL/library.h"
 #include "kelrun/sys/sourcelists.h"
+#include "kelrun/ui/display.h"
 #include "kelrun/ui/events.h"
 #include "sys/resulttable.h"
 #include "sys/sysvalues.h"
@@ -100,36 +102,90 @@ int writeFile(std::uint32_t object, const std::string& name, bool recurse) {
   return written ? 0 : 33026;
 }
 
-// EnumSource and EnumSourceToFile of the running form's document: False for a document loaded
-// in compiled form or an argument that cannot be read, without a message.
+// The arguments from `at` on: the table or file name and the recurse flag (True when omitted);
+// false when one cannot be read.
+bool listingArgs(A a, int at, int count, std::string* name, bool* recurse) {
+  if (!tryTextArg(a[at], name) || name->size() > 260) return false;
+  *recurse = true;
+  if (count < 2) return true;
+  Temp flag(kelInitLogical);
+  try {
+    convertArg(kelResolveOperand(a[at + 1]), flag.v());
+  } catch (const kelScriptError&) {
+    return false;
+  }
+  *recurse = static_cast<kelLogical*>(flag.v())->value != 0;
+  return true;
+}
+
+// Lists from an object: False for a document loaded in compiled form, without a message.
+int listFrom(D* r, std::uint32_t object, bool toFile, const std::string& name, bool recurse) {
+  const std::uint32_t document = object && gObjects ? gObjects->documentOf(object) : 0;
+  if (!document || gObjects->isDelivered(document)) return 1;
+  return answerCode(r, toFile ? writeFile(object, name, recurse) : writeTable(object, name, recurse));
+}
+
+// EnumSource and EnumSourceToFile of the running form's document: False for an argument that
+// cannot be read, without a message.
 template <bool ToFile, int N>
 int enumSource(int, A a, D* r) {
   setLogical(r, false);
   std::string name;
-  if (!tryTextArg(a[0], &name) || name.size() > 260) return 1;
   bool recurse = true;
-  if (N > 1) {
-    Temp flag(kelInitLogical);
-    try {
-      convertArg(kelResolveOperand(a[1]), flag.v());
-    } catch (const kelScriptError&) {
-      return 1;
-    }
-    recurse = static_cast<kelLogical*>(flag.v())->value != 0;
-  }
+  if (!listingArgs(a, 0, N, &name, &recurse)) return 1;
   const std::uint32_t document = gObjects ? gObjects->documentOf(kelHostCurrentSelf()) : 0;
-  if (!document || gObjects->isDelivered(document)) return 1;
-  return answerCode(r, ToFile ? writeFile(document, name, recurse) : writeTable(document, name, recurse));
+  return listFrom(r, document, ToFile, name, recurse);
 }
 
-constexpr std::uint8_t F = kelClassForm;
-// Not built: the forms with a Form, Library, Script or UIObject value, which need those values'
-// objects.
+// The object a Form, Script, Library or UIObject value designates (a document value: its
+// document), 0 for none.
+std::uint32_t designated(D* receiver) {
+  D* v = receiver ? kelResolveOperand(receiver) : nullptr;
+  if (!v) return 0;
+  if (v->classId == kelClassLibrary) return kelLibraryDocument(v);
+  if (kelDisplay* d = kelDisplayOf(v)) return d->object && gObjects ? gObjects->documentOf(d->object) : 0;
+  // Not built: a UIObject value that holds only a name is resolved by the design-object
+  // runtime; until then only a value bound to its object lists.
+  if (v->classId != kelClassUIObject) return 0;
+  kelUIObject plain;  // other values of the class (ports, bindings) keep other records
+  kelInitUIObject(&plain);
+  if (v->table.get() != plain.table.get()) return 0;
+  const std::uint32_t object = static_cast<kelReference*>(v)->object;
+  return object && gObjects && gObjects->documentOf(object) ? object : 0;
+}
+
+// EnumSource and EnumSourceToFile of the value's document or object.
+template <bool ToFile, int N>
+int enumSourceOf(int, A a, D* r) {
+  setLogical(r, false);
+  std::string name;
+  bool recurse = true;
+  if (!listingArgs(a, 1, N, &name, &recurse)) return 1;
+  return listFrom(r, designated(a[0]), ToFile, name, recurse);
+}
+
+constexpr std::uint8_t F = kelClassForm, L = kelClassLibrary, S = kelClassScript, U = kelClassUIObject;
 const kelRoutineBinding kBindings[] = {
     {F, 2, "EnumSource", enumSource<false, 1>},
     {F, 3, "EnumSourceToFile", enumSource<true, 1>},
     {F, 4, "EnumSource", enumSource<false, 2>},
     {F, 5, "EnumSourceToFile", enumSource<true, 2>},
+    {F, 6, "EnumSource", enumSourceOf<false, 2>},
+    {F, 7, "EnumSourceToFile", enumSourceOf<true, 2>},
+    {F, 8, "EnumSource", enumSourceOf<false, 1>},
+    {F, 9, "EnumSourceToFile", enumSourceOf<true, 1>},
+    {S, 4, "EnumSource", enumSourceOf<false, 2>},
+    {S, 5, "EnumSource", enumSourceOf<false, 1>},
+    {S, 6, "EnumSourceToFile", enumSourceOf<true, 2>},
+    {S, 7, "EnumSourceToFile", enumSourceOf<true, 1>},
+    {L, 14, "EnumSource", enumSourceOf<false, 2>},
+    {L, 15, "EnumSourceToFile", enumSourceOf<true, 2>},
+    {L, 16, "EnumSource", enumSourceOf<false, 1>},
+    {L, 17, "EnumSourceToFile", enumSourceOf<true, 1>},
+    {U, 193, "EnumSource", enumSourceOf<false, 2>},
+    {U, 194, "EnumSourceToFile", enumSourceOf<true, 2>},
+    {U, 195, "EnumSource", enumSourceOf<false, 1>},
+    {U, 196, "EnumSourceToFile", enumSourceOf<true, 1>},
 };
 
 }  // namespace

@@ -71,6 +71,7 @@ const kelRoutineBinding* kelKeyBindings(int* count);
 const kelRoutineBinding* kelProjectViewerBindings(int* count);
 const kelRoutineBinding* kelWindowBindings(int* count);
 const kelRoutineBinding* kelSourceListingBindings(int* count);
+const kelRoutineBinding* kelHelpBindings(int* count);
 const kelRoutineBinding* kelDDEBindings(int* count);
 const kelRoutineBinding* kelMailBindings(int* count);
 const kelRoutineBinding* kelScannerAndTracerBindings(int* count);

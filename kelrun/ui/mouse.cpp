@@ -7,6 +7,8 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/appstate.h"
 #include "coresvc/resload.h"
+#include "kelrun/ui/display.h"
+#include "kelrun/ui/events.h"
 #include "sys/sysvalues.h"
 #include "win32/file.h"
 #include "win32/gdi.h"
@@ -67,23 +69,51 @@ HCURSOR argumentCursor(D* arg) {
     warn(35063, full.c_str());
     return nullptr;
   }
-  // Not built: cursor files; the platform has no reader of them yet.
-  return nullptr;
+  // A file's cursor is its own, not kept in the cache.
+  return static_cast<HCURSOR>(LoadImageA(nullptr, full.c_str(), IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE));
 }
 
-// Not built: the persistent cursor lives in the form engine's record of the current self's
-// form; until the forms engine keeps it, persist changes nothing.
+// The persistent cursor of the current self's form, which the forms engine keeps and shows:
+// set with the cursor, or cleared with the arrow as the form's cursor.
+void setPersistent(D* persist, HCURSOR cursor) {
+  D* v = kelResolveOperand(persist);
+  if (!v || !kelIsAssigned(v)) return;
+  Temp flag(kelInitLogical);
+  convertArg(v, flag.v());
+  const bool on = static_cast<kelLogical*>(flag.v())->value != 0;
+  const kelDisplayServices* forms = kelGetDisplayServices();
+  if (forms && forms->setPersistentCursor)
+    forms->setPersistentCursor(kelHostCurrentSelf(), on ? 1 : 0, on ? cursor : shapeCursor(32512));
+}
+
 int setShape(D* shape, D* persist, D* r, bool fromFile) {
   if (fromFile)
     (void)textArg(shape);
   else
     (void)longArg(shape);
-  (void)persist;
   HCURSOR cursor = argumentCursor(shape);
+  if (persist) setPersistent(persist, cursor);
   if (!cursor) return 1;
   HCURSOR previous = SetCursor(cursor);
   return setLong(r, std::int32_t(reinterpret_cast<std::intptr_t>(previous)));
 }
+// isMousePersistent(): whether the current self's form keeps its cursor.
+int isMousePersistent(int, A, D* r) {
+  const kelDisplayServices* forms = kelGetDisplayServices();
+  int on = 0;
+  if (forms && forms->persistentCursor && !forms->persistentCursor(kelHostCurrentSelf(), &on)) on = 0;
+  return setLogical(r, on != 0);
+}
+
+// setNewShell(yesNo): the new look of the controls and dialogs, where the system has the new shell.
+int setNewShell(int, A a, D*) {
+  if (!IsNewShell()) return 1;
+  Temp flag(kelInitLogical);
+  convertArg(a[0], flag.v());
+  SetNewShell(static_cast<kelLogical*>(flag.v())->value != 0 ? 1 : 0);
+  return 1;
+}
+
 int setMouseShape(int, A a, D* r) { return setShape(a[0], nullptr, r, false); }
 int setMouseShapePersist(int, A a, D* r) { return setShape(a[0], a[1], r, false); }
 int setMouseShapeFromFile(int, A a, D* r) { return setShape(a[0], nullptr, r, true); }
@@ -186,9 +216,11 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 51, "SetMouseShape", setMouseShapePersist},
     {Sys, 52, "SetMouseShapeFromFile", setMouseShapeFromFile},
     {Sys, 53, "SetMouseShapeFromFile", setMouseShapeFromFilePersist},
+    {Sys, 54, "isMousePersistent", isMousePersistent},
     {Sys, 55, "SetMouseScreenPosition", setMousePositionPoint},
     {Sys, 56, "SetMouseScreenPosition", setMousePosition},
     {Sys, 57, "GetMouseScreenPosition", getMousePosition},
+    {Sys, 64, "setNewShell", setNewShell},
     {Sys, 113, "twipsToPixels", twipsToPixels},
     {Sys, 114, "pixelsToTwips", pixelsToTwips},
     {Sys, 179, "WinPostMessage", winPostMessage},

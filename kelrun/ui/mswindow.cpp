@@ -14,6 +14,8 @@
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/classhooks.h"
 #include "kelrun/RTL/dynarray.h"
+#include "kelrun/DB/interpreter.h"
+#include "sys/resulttable.h"
 #include "sys/sysvalues.h"
 #include "win32/dialogs.h"
 #include "win32/gdi.h"
@@ -313,9 +315,10 @@ int kindInfo(int, A a, D*) {
 
 // ---- window lists --------------------------------------------------------------------------
 
-// The top-level windows with a title, leaving out the desktop's own windows (its window and the
-// frame around it). Not built: the toolbar windows are not told apart yet, and the desktop
-// forms of the lists (the desktop's document windows) are not built.
+// The windows of the lists with a title: the top-level windows, or the desktop's document
+// windows (the descendants of its frame whose parent's parent is the frame), or the document
+// windows below a window; the desktop's own windows (its window and the frame around it) are
+// left out. Not built: the toolbar windows are not told apart yet.
 struct Listed {
   HWND window;
   std::string title;
@@ -324,15 +327,26 @@ BOOL CALLBACK collect(HWND w, LPARAM p) {
   reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
   return TRUE;
 }
-std::vector<Listed> topLevelWindows(const std::string& filter, bool byMessage) {
-  std::vector<HWND> all;
-  EnumWindows(collect, reinterpret_cast<LPARAM>(&all));
+enum class Scope { TopLevel, Desktop, Below };
+HWND desktopFrame() {
   APInfo* app = AppGetInfo();
   HWND desktop = app ? app->hwndDesktop : nullptr;
   HWND frame = desktop ? GetParent(desktop) : nullptr;
+  return frame ? frame : desktop;
+}
+std::vector<Listed> listedWindows(Scope scope, const std::string& filter, bool byMessage, HWND below = nullptr) {
+  std::vector<HWND> all;
+  HWND frame = desktopFrame();
+  if (scope == Scope::TopLevel)
+    EnumWindows(collect, reinterpret_cast<LPARAM>(&all));
+  else if (HWND parent = scope == Scope::Desktop ? frame : below)
+    EnumChildWindows(parent, collect, reinterpret_cast<LPARAM>(&all));
+  APInfo* app = AppGetInfo();
+  HWND desktop = app ? app->hwndDesktop : nullptr;
   std::vector<Listed> out;
   for (HWND w : all) {
     if (w == desktop || (frame && w == frame)) continue;
+    if (scope != Scope::TopLevel && (!frame || GetParent(GetParent(w)) != frame)) continue;
     if (!filter.empty() && strcasecmp(className(w).c_str(), filter.c_str()) != 0) continue;
     char text[261] = {};
     if (byMessage)
@@ -345,6 +359,48 @@ std::vector<Listed> topLevelWindows(const std::string& filter, bool byMessage) {
   }
   return out;
 }
+std::string handleText(HWND w) { return std::to_string(std::int32_t(reinterpret_cast<std::intptr_t>(w))); }
+
+// The window table: a row per listed window with its title, class, position, size and
+// numbers. The class field is one shorter in the tables of child windows.
+int writeWindowTable(const std::string& table, const std::vector<Listed>& windows, bool children) {
+  std::vector<ResultRow> rows;
+  for (const Listed& l : windows) {
+    RECT rc{};
+    GetWindowRect(l.window, &rc);
+    char position[32], size[32];
+    std::snprintf(position, sizeof position, "(%d,%d)", int(rc.left), int(rc.top));
+    std::snprintf(size, sizeof size, "(%d,%d)", int(rc.right - rc.left + 1), int(rc.bottom - rc.top + 1));
+    rows.push_back({l.title.substr(0, 64), className(l.window).substr(0, children ? 63 : 64), position, size,
+                    handleText(l.window), std::to_string(windowLong(l.window, GWL_ID)),
+                    handleText(GetParent(l.window)), std::to_string(windowLong(l.window, GWLP_HINSTANCE))});
+  }
+  return writeResultTable(table,
+                          {{resultFieldName(27197), 'A', 64},
+                           {resultFieldName(27198), 'A', children ? 63 : 64},
+                           {resultFieldName(27199), 'A', 12},
+                           {resultFieldName(27200), 'A', 12},
+                           {resultFieldName(27201), 'I'},
+                           {resultFieldName(27202), 'I'},
+                           {resultFieldName(27203), 'I'},
+                           {resultFieldName(27204), 'I'}},
+                          0, rows);
+}
+// EnumWindowNames(tableName) and EnumDesktopWindowNames(tableName).
+template <Scope S>
+int windowTable(int, A a, D* r) {
+  setLogical(r, false);
+  const std::string table = textArg(a[0]);
+  return answerCode(r, writeWindowTable(table, listedWindows(S, "", true), S != Scope::TopLevel));
+}
+// MSWindow's EnumWindowNames(tableName): the document windows below the value's window.
+int windowTableBelow(int, A a, D* r) {
+  HWND w = needWindow(a[0]);
+  setLogical(r, false);
+  const std::string table = textArg(a[1]);
+  return answerCode(r, writeWindowTable(table, listedWindows(Scope::Below, "", true, w), true));
+}
+
 // The class-name filter: given, not blank and readable as text.
 std::string filterArg(A a, int index, int count) {
   if (index >= count) return "";
@@ -352,23 +408,23 @@ std::string filterArg(A a, int index, int count) {
   if (!kelIsAssigned(v) || kelIsBlank(v)) return "";
   return textArg(v);
 }
-template <int Count>
+template <int Count, Scope S = Scope::TopLevel>
 int windowNames(int, A a, D*) {
   D* arr = kelResolveOperand(a[0]);
   if (arr->classId != kelClassArray) raise(34818);
   kelArrayClearElements(arr);
-  for (const Listed& l : topLevelWindows(filterArg(a, 1, Count), false)) {
+  for (const Listed& l : listedWindows(S, filterArg(a, 1, Count), false)) {
     Temp t(kelInitString);
     kelAssignString(t.v(), l.title.c_str());
     kelArrayAddLast(arr, t.v());
   }
   return 1;
 }
-template <int Count>
+template <int Count, Scope S = Scope::TopLevel>
 int windowHandles(int, A a, D*) {
   Properties p{dynArg(a[0])};
   kelDynEmpty(p.dyn);
-  for (const Listed& l : topLevelWindows(filterArg(a, 1, Count), true)) {
+  for (const Listed& l : listedWindows(S, filterArg(a, 1, Count), true)) {
     Temp n(kelInitLongInt);
     kelAssignLong(n.v(), std::int32_t(reinterpret_cast<std::intptr_t>(l.window)));
     Temp key(kelInitString);
@@ -377,6 +433,39 @@ int windowHandles(int, A a, D*) {
   }
   return 1;
 }
+// MSWindow's enumProperties(tableName): a row per entry of the property list of every window
+// below the value's window, in the list's order.
+int propertyTable(int, A a, D*) {
+  HWND w = needWindow(a[0]);
+  std::string table;
+  if (!tryTextArg(a[1], &table) || table.size() > 260) return 1;
+  std::vector<HWND> all;
+  EnumChildWindows(w, collect, reinterpret_cast<LPARAM>(&all));
+  std::vector<ResultRow> rows;
+  Temp list(kelInitDynArray), it(kelInitDynIterator), text(kelInitString);
+  for (HWND child : all) {
+    propertiesOf(child, list.v());
+    kelDynIteratorAttach(it.v(), list.v());
+    const char* key = nullptr;
+    D* value = nullptr;
+    while (kelDynIteratorNext(it.v(), &key, &value)) {
+      kelAssign(text.v(), value, 0);
+      rows.push_back({handleText(child), std::to_string(windowLong(child, GWL_ID)), std::string(key).substr(0, 32),
+                      std::string(kelTextOf(text.v())).substr(0, 255)});
+    }
+  }
+  // Not built: the "ChildId" secondary index of the table; the result tables have their primary
+  // key only.
+  const int rc = writeResultTable(
+      table,
+      {{resultFieldName(27201), 'I'}, {resultFieldName(27202), 'I'}, {resultFieldName(27215), 'A', 32},
+       {resultFieldName(27219), 'A', 255}},
+      3, rows);
+  if (rc)
+    if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->failOrTrap();
+  return 1;
+}
+
 int getWindowProperties(int, A a, D*) {
   HWND w = reinterpret_cast<HWND>(std::intptr_t(longArg(a[0])));
   if (!w || !IsWindow(w)) raise(34995);
@@ -413,8 +502,6 @@ void* construct(void* storage, std::uintptr_t) {
 const kelConstructorHooks<kelClassMSWindow, sizeof(kelWindow), &construct> gInstaller;
 
 constexpr std::uint8_t W = kelClassMSWindow;
-// Not built: the window and property tables (enumProperties and EnumWindowNames with a table
-// name) of the window lists.
 const kelRoutineBinding kBindings[] = {
     {W, 0, "windowHandle", windowHandle},
     {W, 1, "attach", attachFocus},
@@ -438,6 +525,8 @@ const kelRoutineBinding kBindings[] = {
     {W, 19, "hide", showAs<SW_HIDE>},
     {W, 20, "bringToTop", bringToTop},
     {W, 21, "enumProperties", enumProperties},
+    {W, 22, "enumProperties", propertyTable},
+    {W, 23, "EnumWindowNames", windowTableBelow},
     {W, 24, "bnInfo", kindInfo<buttonProperties>},
     {W, 25, "cbInfo", kindInfo<comboProperties>},
 };
@@ -478,10 +567,16 @@ int startWebBrowser(int, A a, D* r) {
 
 constexpr std::uint8_t Sys = kelClassSystem;
 const kelRoutineBinding kListBindings[] = {
+    {Sys, 121, "EnumWindowNames", windowTable<Scope::TopLevel>},
     {Sys, 122, "EnumWindowNames", windowNames<1>},
     {Sys, 123, "EnumWindowNames", windowNames<2>},
+    {Sys, 124, "EnumDesktopWindowNames", windowTable<Scope::Desktop>},
+    {Sys, 125, "EnumDesktopWindowNames", windowNames<1, Scope::Desktop>},
+    {Sys, 126, "EnumDesktopWindowNames", windowNames<2, Scope::Desktop>},
     {Sys, 129, "EnumWindowHandles", windowHandles<1>},
     {Sys, 130, "EnumWindowHandles", windowHandles<2>},
+    {Sys, 131, "EnumDesktopWindowHandles", windowHandles<1, Scope::Desktop>},
+    {Sys, 132, "EnumDesktopWindowHandles", windowHandles<2, Scope::Desktop>},
     {Sys, 133, "getWindowProperties", getWindowProperties},
     {Sys, 228, "StartWebBrowser", startWebBrowser<1>},
     {Sys, 229, "StartWebBrowser", startWebBrowser<2>},

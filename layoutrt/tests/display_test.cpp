@@ -19,6 +19,7 @@
 #include "layoutrt/runmode.h"
 #include "objsvc/methods.h"
 #include "vrplat/hostpath.h"
+#include "win32/registry.h"
 #include "win32/variant.h"
 
 namespace display_test {
@@ -295,6 +296,66 @@ TEST_F(Displays, ExecuteStringWrapsTheTextPlaysItAndLeavesNoTemporaryFile) {
   kelDestroy(&r);
   EXPECT_EQ(leftOver, temporaryFiles());
   ClearErrorStack(app);
+}
+
+// The persistent cursor a script sets is its form's: kept with the cursor it shows, then
+// cleared with the arrow.
+TEST_F(Displays, APersistentCursorIsKeptByTheFormOfTheScriptUntilCleared) {
+  EXPECT_EQ(3, ExecuteStringInternal("setMouseShape(MouseWait, True)\r\n"
+                                     "if isMousePersistent() then n = 1 endIf\r\n"
+                                     "setMouseShape(MouseIBeam, False)\r\n"
+                                     "if not isMousePersistent() then n = n + 2 endIf\r\n"
+                                     "formReturn(n)",
+                                     "var n SmallInt endVar"));
+  const kelDisplayServices* services = kelGetDisplayServices();
+  ASSERT_TRUE(services && services->setPersistentCursor && services->persistentCursor);
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(d);
+  docs.push_back(d);
+  HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT), arrow = LoadCursorA(nullptr, IDC_ARROW);
+  int on = -1;
+  ASSERT_TRUE(services->setPersistentCursor(UIOhandle(d), 1, wait));
+  EXPECT_TRUE(services->persistentCursor(UIOhandle(d), &on));
+  EXPECT_EQ(1, on);
+  EXPECT_EQ(wait, FMrecord(d)->run.arrowCursor) << "the cursor the form shows over itself";
+  ASSERT_TRUE(services->setPersistentCursor(UIOhandle(d), 1, nullptr));
+  EXPECT_EQ(wait, FMrecord(d)->run.arrowCursor) << "a set without a cursor keeps the form's";
+  ASSERT_TRUE(services->setPersistentCursor(UIOhandle(d), 0, arrow));
+  EXPECT_TRUE(services->persistentCursor(UIOhandle(d), &on));
+  EXPECT_EQ(0, on);
+  EXPECT_EQ(arrow, FMrecord(d)->run.arrowCursor);
+  EXPECT_FALSE(services->persistentCursor(0, &on)) << "no form";
+}
+
+// An expert registered under a kind runs its document: a script is played to its end.
+TEST_F(Displays, RunExpertPlaysTheExpertsScript) {
+  const std::string mark = "Software\\VandrelTests\\ExpertRan" + std::to_string(GetCurrentProcessId());
+  const std::string played = saveScript("EXPERT", "setRegistryValue(" + literal(mark) + ", \"ran\", \"yes\")");
+  const std::string kinds = "Software\\VandrelTests\\Experts" + std::to_string(GetCurrentProcessId());
+  HKEY k = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, (kinds + "\\09\\Mine\\Runner").c_str(), 0, nullptr, 0,
+                                           KEY_ALL_ACCESS, nullptr, &k, nullptr));
+  const std::string file = played + ".ssl";
+  RegSetValueExA(k, "File Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()), DWORD(file.size() + 1));
+  RegCloseKey(k);
+  const std::string kind = literal(kinds + "\\??\\Mine");
+  EXPECT_EQ(1, ExecuteStringInternal(("if runExpert(" + kind + ", \"Runner\") then formReturn(1) else formReturn(2) endIf").c_str(), nullptr))
+      << lastMessage();
+  char ran[8] = {};
+  DWORD size = sizeof ran;
+  HKEY m = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, mark.c_str(), 0, KEY_READ, &m)) << "the expert ran";
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(m, "ran", nullptr, nullptr, reinterpret_cast<BYTE*>(ran), &size));
+  RegCloseKey(m);
+  EXPECT_STREQ("yes", ran);
+  EXPECT_EQ(2, ExecuteStringInternal(("if runExpert(" + kind + ", \"Nobody\") then formReturn(1) else formReturn(2) endIf").c_str(), nullptr))
+      << "an expert without a file";
+  ClearErrorStack(app);
+  RegDeleteKeyA(HKEY_CURRENT_USER, mark.c_str());
+  RegDeleteKeyA(HKEY_CURRENT_USER, (kinds + "\\09\\Mine\\Runner").c_str());
+  RegDeleteKeyA(HKEY_CURRENT_USER, (kinds + "\\09\\Mine").c_str());
+  RegDeleteKeyA(HKEY_CURRENT_USER, (kinds + "\\09").c_str());
+  RegDeleteKeyA(HKEY_CURRENT_USER, kinds.c_str());
 }
 
 TEST_F(Displays, ScriptRunOnAValueNotOpenRaises) {

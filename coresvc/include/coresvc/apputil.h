@@ -58,6 +58,8 @@ static_assert(sizeof(HelpContext) == 48 && offsetof(HelpContext, procedure) == 4
 #define HELP_CONTEXTPOPUP 0x0008
 #define HELP_FINDER 0x000B
 #define HELP_KEY 0x0101
+#define HELP_HELPONHELP 0x0004
+#define HELP_MULTIKEY 0x0201
 
 SRVAPI HelpContext* InitHelp(HWND owner, HINSTANCE ignored, UINT firstString);
 SRVAPI LONG DoHelp(HelpContext* context, DWORD id);
@@ -125,6 +127,9 @@ struct HelpRequest {
   char path[MAX_PATH];
   UINT command;
   ULONG_PTR data;
+  // What the data pointed to while the call ran: a key's text (HELP_KEY), a multi-key record
+  // (HELP_MULTIKEY), cut to the room here.
+  BYTE pointed[264];
 };
 int HelpRequestCount();
 HelpRequest HelpRequestAt(int i);

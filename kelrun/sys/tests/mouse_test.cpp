@@ -1,10 +1,14 @@
 // The mouse and window-message procedures from compiled scripts: cursors by shape and by the
 // handle a change answered, the position in twips, and message names.
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "coresvc/appstate.h"
+#include "coresvc/startup.h"
 #include "sysscript.h"
+#include "vrplat/lebytes.h"
 #include "win32/gdi.h"
 #include "win32/user.h"
 
@@ -86,6 +90,67 @@ TEST_F(MouseScript, DesktopBarsAndTheTextBarCommand) {
   EXPECT_EQ("True", s.text("bar", "hide"));
   desk->answerMessage = nullptr;
   EXPECT_EQ((std::vector<std::pair<UINT, WPARAM>>{{30084, 17}, {30084, 20}, {30084, 21}}), got);
+}
+
+
+// A cursor file of one 8x8 image of 32 bits with its hot spot at (3, 5).
+std::vector<BYTE> CursorFile() {
+  using vrplat::le::Append16;
+  using vrplat::le::Append32;
+  std::vector<BYTE> image;
+  Append32(image, 40);
+  Append32(image, 8);
+  Append32(image, 16);  // the image and its mask
+  Append16(image, 1);
+  Append16(image, 32);
+  for (int i = 0; i < 6; ++i) Append32(image, 0);
+  for (int i = 0; i < 64; ++i) Append32(image, 0x00FF0000);
+  for (int row = 0; row < 8; ++row) Append32(image, 0);
+  std::vector<BYTE> v;
+  Append16(v, 0);
+  Append16(v, 2);
+  Append16(v, 1);
+  v.insert(v.end(), {8, 8, 0, 0});
+  Append16(v, 3);
+  Append16(v, 5);
+  Append32(v, std::uint32_t(image.size()));
+  Append32(v, 22);
+  v.insert(v.end(), image.begin(), image.end());
+  return v;
+}
+
+TEST_F(MouseScript, ACursorFileBecomesTheCursorAndTheShellLookIsSet) {
+  Script s(
+      "proc fromFile(w String) LongInt return setMouseShapeFromFile(w) endProc\r\n"
+      "proc shell(w String) String setNewShell(w = \"yes\") return \"\" endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const std::vector<BYTE> bytes = CursorFile();
+  FILE* f = std::fopen((hostRoot + "/work/hand.cur").c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  SetCursor(arrow);
+  EXPECT_EQ(reinterpret_cast<std::intptr_t>(arrow), s.run("fromFile", "hand.cur"));
+  HCURSOR shown = GetCursor();
+  ASSERT_NE(arrow, shown);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(shown, &info)) << "the file's own cursor";
+  EXPECT_FALSE(info.fIcon);
+  EXPECT_EQ(3u, info.xHotspot);
+  EXPECT_EQ(5u, info.yHotspot);
+  DeleteObject(info.hbmMask);
+  DeleteObject(info.hbmColor);
+  SetCursor(arrow);
+  DestroyCursor(shown);
+  // The new shell's look, where the system has it.
+  ASSERT_TRUE(IsNewShell());
+  const DWORD was = coresvc::NewShellFlag();
+  s.text("shell", "no");
+  EXPECT_EQ(0u, coresvc::NewShellFlag());
+  s.text("shell", "yes");
+  EXPECT_EQ(1u, coresvc::NewShellFlag());
+  SetNewShell(LONG(was));
 }
 
 }  // namespace mouse_test

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -166,6 +167,79 @@ TEST_F(WindowScript, HyperlinksGoToTheDesktopOrToTheBrowserGiven) {
   }
   EXPECT_EQ("1\n" + address + "\n", words);
   EXPECT_EQ("False", s.text("openWith", ("http://example.test/|" + vrplat::DosPathOf((hostRoot + "/work/none").c_str())).c_str()));
+}
+
+
+// The table forms of the window lists, and the desktop's forms: only its document windows (the
+// grandchildren of its frame) are listed.
+TEST_F(WindowScript, WindowTablesAndTheDesktopsDocumentWindows) {
+  Script s(
+      "proc table(t String) String return String(enumWindowNames(t)) endProc\r\n"
+      "proc deskTable(t String) String return String(enumDesktopWindowNames(t)) endProc\r\n"
+      "proc below(t String) String\r\n"
+      "  var m MSWindow endVar m.attach(LongInt(t.subStr(1, t.search(\"|\") - 1)))\r\n"
+      "  return String(m.enumWindowNames(t.subStr(t.search(\"|\") + 1, t.size())))\r\n"
+      "endProc\r\n"
+      "proc propTable(t String) String\r\n"
+      "  var m MSWindow endVar m.attach(LongInt(t.subStr(1, t.search(\"|\") - 1)))\r\n"
+      "  m.enumProperties(t.subStr(t.search(\"|\") + 1, t.size())) return \"\"\r\n"
+      "endProc\r\n"
+      "proc deskNames(c String) String\r\n"
+      "  var a Array[] String r String i LongInt endVar\r\n"
+      "  r = \"\" enumDesktopWindowNames(a)\r\n"
+      "  for i from 1 to a.size() r = r + a[i] + \"|\" endFor\r\n"
+      "  return r\r\n"
+      "endProc\r\n"
+      "proc deskHandles(c String) String\r\n"
+      "  var d DynArray[] String r String k String endVar\r\n"
+      "  r = \"\" enumDesktopWindowHandles(d, c)\r\n"
+      "  forEach k in d r = r + k + \"=\" + d[k] + \"|\" endForEach\r\n"
+      "  return r\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  auto number = [](HWND w) { return std::to_string(std::int32_t(reinterpret_cast<std::intptr_t>(w))); };
+  auto cls = [](HWND w) {
+    char name[64] = {};
+    GetClassNameA(w, name, sizeof name);
+    return std::string(name);
+  };
+  HWND ledger = Make("STATIC", "  Ledger", WS_POPUP);
+  ASSERT_EQ("True", s.text("table", "WINS"));
+  TableText t = ReadTable(db, "WINS");
+  EXPECT_EQ("WindowName A64, ClassName A64, Position A12, Size A12, Handle I, ChildId I, ParentHandle I, "
+            "InstanceHandle I",
+            t.schema);
+  const std::string row = "Ledger;" + cls(ledger) + ";(30,40);(201,101);" + number(ledger) + ";0;0;";
+  EXPECT_NE(t.rows.end(), std::find_if(t.rows.begin(), t.rows.end(), [&](const std::string& r) {
+              return r.compare(0, row.size(), row) == 0;
+            })) << "the size is one larger than the rectangle";
+
+  // The desktop's document windows: in the client below its frame; deeper ones are not.
+  HWND desktop = desk->window();
+  HWND client = Make("STATIC", "client", WS_CHILD, desktop);
+  HWND orders = Make("STATIC", "Orders", WS_CHILD, client);
+  HWND notes = Make("EDIT", "Notes", WS_CHILD | ES_MULTILINE, client);
+  Make("STATIC", "Deeper", WS_CHILD, orders);
+  EXPECT_EQ("Orders|Notes|", s.text("deskNames"));
+  EXPECT_EQ(number(notes) + "=Notes|", s.text("deskHandles", "edit"));
+  ASSERT_EQ("True", s.text("deskTable", "DESK"));
+  t = ReadTable(db, "DESK");
+  EXPECT_EQ(0u, t.schema.find("WindowName A64, ClassName A63,")) << "the table of child windows";
+  ASSERT_EQ(2u, t.rows.size());
+  EXPECT_EQ(0u, t.rows[0].find("Orders;" + cls(orders) + ";"));
+  EXPECT_NE(std::string::npos, t.rows[0].find(";" + number(orders) + ";0;" + number(client) + ";"));
+  ASSERT_EQ("True", s.text("below", (number(desktop) + "|BELOW").c_str()));
+  EXPECT_EQ(2u, ReadTable(db, "BELOW").rows.size());
+
+  // The property table: every entry of every window below, keyed by handle, id and name.
+  SetWindowTextA(notes, "one\r\n\r\nthree");
+  s.text("propTable", (number(client) + "|PROPS").c_str());
+  t = ReadTable(db, "PROPS");
+  EXPECT_EQ("Handle I, ChildId I, PropertyName A32, PropertyValue A255 key 1 2 3", t.schema);
+  for (const std::string& want : {number(notes) + ";0;Line1;one", number(notes) + ";0;Line3;three",
+                                  number(orders) + ";0;Text;Orders"})
+    EXPECT_NE(t.rows.end(), std::find(t.rows.begin(), t.rows.end(), want)) << want;
+  EXPECT_EQ(t.rows.end(), std::find(t.rows.begin(), t.rows.end(), number(notes) + ";0;Line2;"));
 }
 
 }  // namespace mswindow_test

@@ -3,6 +3,7 @@
 // plain readers.
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,14 @@ class RegistryScript : public DbObjectTest {
     RegCloseKey(k);
     for (const std::string& s : subs) DeleteTree(s);
     RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());
+  }
+  // A string value under the current user's root, the key made when missing.
+  static void Put(const std::string& key, const char* name, const std::string& text) {
+    HKEY k = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                                             nullptr));
+    RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), DWORD(text.size() + 1));
+    RegCloseKey(k);
   }
   std::string base;
 };
@@ -215,26 +224,74 @@ TEST_F(RegistryScript, ExpertsOfAKindAndTheirDirectory) {
   DBSCRIPT_ASSERT_COMPILED(s);
   // A kind that is not one of the three is a key template; "??" is the language code.
   const std::string kind = base + "\\Experts\\09\\Mine";
-  auto put = [](const std::string& key, const char* name, const std::string& text) {
-    HKEY k = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                                             nullptr));
-    RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), DWORD(text.size() + 1));
-    RegCloseKey(k);
-  };
-  put(kind + "\\Mailer", "File Name", "mailer.ssl");
-  put(kind + "\\Group\\Charts", "File Name", "charts.fsl");
-  put(kind + "\\Group", "Name", "no file: left out");
-  put(kind + "\\Blank", "File Name", "");
+  Put(kind + "\\Mailer", "File Name", "mailer.ssl");
+  Put(kind + "\\Group\\Charts", "File Name", "charts.fsl");
+  Put(kind + "\\Group", "Name", "no file: left out");
+  Put(kind + "\\Blank", "File Name", "");
   EXPECT_EQ("Charts=charts.fsl|Mailer=mailer.ssl|", s.text("experts", (base + "\\Experts\\??\\Mine").c_str()));
   EXPECT_EQ("", s.text("experts", (base + "\\Experts\\??\\None").c_str()));
 
   const std::string experts = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\09";
-  put(experts, "Directory", work);
+  Put(experts, "Directory", work);
   EXPECT_EQ(work, s.text("dir"));
-  put(experts, "Directory", work + "\\missing");
+  Put(experts, "Directory", work + "\\missing");
   EXPECT_EQ("", s.text("dir")) << "a directory that does not exist";
   DeleteTree(experts);
+}
+
+
+// A 2x1 picture file of 24 bits.
+void WriteBitmap(const std::string& path) {
+  std::vector<BYTE> v{'B', 'M'};
+  auto le = [&v](std::uint32_t x, int bytes) {
+    for (int i = 0; i < bytes; ++i) v.push_back(BYTE(x >> (8 * i)));
+  };
+  le(14 + 40 + 8, 4);
+  le(0, 4);
+  le(14 + 40, 4);
+  le(40, 4);
+  le(2, 4);
+  le(1, 4);
+  le(1, 2);
+  le(24, 2);
+  for (int i = 0; i < 6; ++i) le(0, 4);
+  v.insert(v.end(), {0, 0, 255, 0, 255, 0, 0, 0});  // red, green, the row's padding
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(v.data(), 1, v.size(), f);
+  std::fclose(f);
+}
+
+TEST_F(RegistryScript, ExpertsIntoATableWithTheirIcons) {
+  Script s("proc experts(k String) String return String(enumExperts(k, \"EXPERTS\")) endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const std::string kind = base + "\\Experts\\09\\Mine";
+  WriteBitmap(hostRoot + "/work/bar.bmp");
+  Put(kind + "\\Charts\\Bar", "name", "Bar chart");  // value names in any case
+  Put(kind + "\\Charts\\Bar", "DESCRIPTION", "Bars of a table");
+  Put(kind + "\\Charts\\Bar", "File Name", "bar.fsl");
+  Put(kind + "\\Charts\\Bar", "Icon", "bar.bmp");
+  Put(kind + "\\Mailer", "File Name", "mailer.ssl");
+  ASSERT_EQ("True", s.text("experts", (base + "\\Experts\\??\\Mine").c_str()));
+  const TableText t = ReadTable(db, "EXPERTS");
+  EXPECT_EQ("Expert A25, Name A25, Description A255, File Name A255, Icon M10", t.schema);
+  ASSERT_EQ(2u, t.rows.size()) << "the group key holds no value: no row";
+  const std::string bar = "Bar;Bar chart;Bars of a table;bar.fsl;";
+  ASSERT_EQ(0u, t.rows[0].find(bar)) << t.rows[0];
+  const std::string icon = t.rows[0].substr(bar.size());
+  EXPECT_EQ(48u, icon.size()) << "the picture's header and its one row";
+  EXPECT_EQ(0, icon.compare(0, 4, std::string("\x28\0\0\0", 4)));
+  EXPECT_EQ("Mailer;;;mailer.ssl;", t.rows[1]);
+  // An icon that cannot be read: the row without it, and False with the message standing.
+  Put(kind + "\\Mailer", "Icon", "missing.bmp");
+  EXPECT_EQ("False", s.text("experts", (base + "\\Experts\\??\\Mine").c_str()));
+  EXPECT_EQ(34825u, newestCode());
+  // An expert without a file cannot be run: 35063 names the expert.
+  Script run("proc run(k String) String return String(runExpert(k, \"Nobody\")) endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(run);
+  EXPECT_EQ("False", run.text("run", (base + "\\Experts\\??\\Mine").c_str()));
+  EXPECT_EQ(35063u, newestCode());
+  EXPECT_NE(std::string::npos, NewestText().find("'Nobody'")) << NewestText();
 }
 
 }  // namespace registry_test

@@ -9,7 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "kelrun/RTL/library.h"
 #include "kelrun/sys/sourcelists.h"
+#include "kelrun/ui/display.h"
+#include "sys/sysvalues.h"
 #include "sysscript.h"
 
 namespace kelsystest {
@@ -119,6 +122,65 @@ TEST_F(SourceListings, CompiledDocumentsAndUnwritableFilesAnswerFalse) {
   Tree::delivered = false;
   EXPECT_EQ("False", s.text("listFile", "missing\\listing.txt"));
   EXPECT_NE(std::string::npos, NewestText().find("could not be opened")) << NewestText();
+}
+
+
+// The method forms over a value: a Form, Script or Library value lists its document, a UIObject
+// value the object it is bound to; one that designates nothing live answers False.
+TEST_F(SourceListings, ValuesListTheirDocumentOrTheirObject) {
+  int count = 0;
+  const kelRoutineBinding* b = kelsys::kelSourceListingBindings(&count);
+  auto routine = [&](std::uint8_t classId, int index) {
+    for (int i = 0; i < count; ++i)
+      if (b[i].classId == classId && b[i].number == index) return b[i].routine;
+    return kelRoutine(nullptr);
+  };
+  alignas(8) unsigned char form[sizeof(kelDisplay)], script[sizeof(kelDisplay)], library[64], object[128];
+  kelInitDisplay(reinterpret_cast<kelDatum*>(form), kelClassForm);
+  kelInitDisplay(reinterpret_cast<kelDatum*>(script), kelClassScript);
+  kelInitLibrary(reinterpret_cast<kelDatum*>(library));
+  kelInitUIObject(reinterpret_cast<kelDatum*>(object));
+  kelDisplay::bindDocument(reinterpret_cast<kelDisplay*>(form), 1);
+  kelDisplay::bindDocument(reinterpret_cast<kelDisplay*>(script), 1);
+  reinterpret_cast<kelLibraryValue*>(library)->document = 1;
+  kelReference::attachTo(reinterpret_cast<kelReference*>(object), "Amount", 1, 2, kelClassUIObject);
+  kelsys::Temp name(kelInitString), no(kelInitLogical), answer(kelInitLogical);
+  static_cast<kelLogical*>(no.v())->value = 0;
+  kelSetPlainAssigned(no.v());
+  auto call = [&](std::uint8_t classId, int index, unsigned char* value, const char* table, bool recurse = true) {
+    kelAssignString(name.v(), table);
+    kelDatum* args[] = {reinterpret_cast<kelDatum*>(value), name.v(), no.v()};
+    kelRoutine r = routine(classId, index);
+    EXPECT_TRUE(r) << int(classId) << "/" << index;
+    if (!r) return std::string("<none>");
+    r(recurse ? 2 : 3, args, answer.v());
+    return std::string(static_cast<kelLogical*>(answer.v())->value ? "True" : "False");
+  };
+  EXPECT_EQ("True", call(kelClassForm, 8, form, "FRM"));
+  EXPECT_EQ(4u, ReadTable(db, "FRM").rows.size()) << "the document and what it holds";
+  EXPECT_EQ("True", call(kelClassForm, 6, form, "FRMA", false));
+  EXPECT_EQ(3u, ReadTable(db, "FRMA").rows.size()) << "recurse False: the document alone";
+  EXPECT_EQ("True", call(kelClassScript, 5, script, "SCR"));
+  EXPECT_EQ("True", call(kelClassLibrary, 16, library, "LIB"));
+  EXPECT_EQ(4u, ReadTable(db, "LIB").rows.size());
+  EXPECT_EQ("True", call(kelClassUIObject, 195, object, "OBJ"));
+  EXPECT_EQ((std::vector<std::string>{"Amount;changeValue;method changeValue()\r\nendMethod"}),
+            ReadTable(db, "OBJ").rows)
+      << "the object's own methods";
+  EXPECT_EQ("True", call(kelClassUIObject, 196, object, "object.txt"));
+  EXPECT_EQ(0u, read("object.txt").find(";|BeginMethod|Amount|changeValue|\r\n"));
+  // Compiled documents and values that designate nothing answer False and write nothing.
+  Tree::delivered = true;
+  EXPECT_EQ("False", call(kelClassForm, 8, form, "DLV"));
+  EXPECT_EQ("False", call(kelClassUIObject, 195, object, "DLV"));
+  EXPECT_EQ("<no table>", ReadTable(db, "DLV").schema);
+  Tree::delivered = false;
+  reinterpret_cast<kelLibraryValue*>(library)->document = 0;
+  EXPECT_EQ("False", call(kelClassLibrary, 16, library, "NONE"));
+  kelDisplay::clear(reinterpret_cast<kelDisplay*>(form));
+  EXPECT_EQ("False", call(kelClassForm, 9, form, "none.txt"));
+  EXPECT_EQ("<no table>", ReadTable(db, "NONE").schema);
+  for (unsigned char* v : {form, script, library, object}) kelDestroy(reinterpret_cast<kelDatum*>(v));
 }
 
 }  // namespace srclist_test

@@ -75,6 +75,7 @@ inline TableText ReadTable(hZqeDb db, const char* name) {
       case ZQE_FLD_NUMBER: out.schema += " N"; break;
       case ZQE_FLD_LOGICAL: out.schema += " L"; break;
       case ZQE_FLD_SHORT: out.schema += " S"; break;
+      case ZQE_FLD_LONG: out.schema += " I"; break;
       case ZQE_FLD_BLOB: out.schema += " M" + std::to_string(d.units1); break;
       default: out.schema += " ?" + std::to_string(d.type); break;
     }
@@ -124,6 +125,12 @@ inline TableText ReadTable(hZqeDb db, const char* name) {
         }
         case ZQE_FLD_SHORT: {
           SHORT v = 0;
+          std::memcpy(&v, buf.data(), sizeof v);
+          row += std::to_string(v);
+          break;
+        }
+        case ZQE_FLD_LONG: {
+          std::int32_t v = 0;
           std::memcpy(&v, buf.data(), sizeof v);
           row += std::to_string(v);
           break;

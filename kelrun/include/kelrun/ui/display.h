@@ -141,6 +141,10 @@ struct kelDisplayServices {
   kelDatum* (*waitFor)(kelDisplay* v);
   // Clear of a Script value: closes a document opened for a script; false when it did not.
   bool (*closeScriptDocument)(kelDisplay* v);
+  // The persistent cursor of the form an object belongs to: the flag into `persistent`, false
+  // when the object belongs to no form; set, the flag and the cursor the form shows.
+  bool (*persistentCursor)(std::uint32_t object, int* persistent);
+  bool (*setPersistentCursor)(std::uint32_t object, int persistent, HCURSOR cursor);
 };
 void kelSetDisplayServices(const kelDisplayServices* services);
 const kelDisplayServices* kelGetDisplayServices();
