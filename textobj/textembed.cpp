@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "layoutrt/field.h"
 
 namespace textobj {
 
@@ -110,9 +111,34 @@ int measureObject(RichTextStore* s, int id, int flags, std::int32_t* out) {
   }
   out[0] = c->width;
   out[1] = c->height;
-  out[2] = 0;
+  out[2] = c->height - txtEmbeddedAscent(c);
   return 3;
 }
+
+namespace {
+// A field that shows its value in an edit region (not a list, buttons or a labeled field).
+FormField* editRegionField(UIObject* o) {
+  FormField* f = o ? FFfield(o) : nullptr;
+  if (!f || FFrealDisplayType(f) != kFDEdit || f->displayType == kFDLabeled) return nullptr;
+  return f;
+}
+// The insets of a field's frame above and below its value.
+void fieldInsets(FormField* f, std::int32_t* top, std::int32_t* bottom) {
+  LongRect r{0, 0, f->width, f->height};
+  UIop<UICinnerRectOp>(f, kSlotInnerRect)(f, &r);
+  *top = r.top;
+  *bottom = f->height - r.bottom;
+}
+// One line of the field's font in document units, on the device the document measures with.
+std::int32_t fieldLineHeight(FormField* f) {
+  FormMgr* m = recordOf(f);
+  const int device = !m || (m->displayFlags & kFMDispScreen) ? 1 : 2;
+  const TEXTMETRICA* tm = fonGetTextMetrics(FontId(f->font), device);
+  int dx = 96, dy = 96;
+  fonLogPixels(device, &dx, &dy);
+  return tm && dy > 0 ? tm->tmHeight * 1440 / dy : 240;
+}
+}  // namespace
 
 int txtCanContain(UIObject* c, UIObject* child, int check) {
   TEXTOBJ* t = asText(c);
@@ -150,14 +176,15 @@ int insertField(TEXTOBJ* t, std::int32_t width, std::int32_t height, bool sizeTo
   UIObject* field = d ? FMcreateObjectOfClass(d, fieldClass) : CreateObjectOfClass(0, fieldClass);
   if (!field) return kTxtOutOfMemory;
   RichTextStore* s = &t->store;
+  FFsetDisplayType(FFfield(field), kFDEdit);
   if (sizeToLine) {
     if (esHasSelection(s) && esDeleteSelection(s)) {
       UIOdestroy(field);
       return 0;
     }
-    int32_t x = 0, y = 0, h = 0;
-    esCaretPoint(s, &x, &y, &h);
-    height = h > 0 ? h : 240;
+    LongRect box{0, 0, field->width, field->height};
+    txtEmbeddedFieldBox(t, field, &box);
+    height = box.bottom - box.top;
     width = 10 * height;
   }
   field->width = width;
@@ -193,6 +220,47 @@ int txtInsertObject(TEXTOBJ* t, UIObject* child) {
 }
 
 UIObject* txtEmbeddedObject(TEXTOBJ* t, int index) { return t ? childAt(t, index) : nullptr; }
+
+std::int32_t txtEmbeddedAscent(UIObject* child) {
+  FormField* f = editRegionField(child);
+  if (!f) return child->height;
+  std::int32_t top = 0, bottom = 0;
+  fieldInsets(f, &top, &bottom);
+  return top + fieldLineHeight(f) - 1;
+}
+
+void txtEmbeddedFieldBox(TEXTOBJ* t, UIObject* field, LongRect* r) {
+  (void)t;
+  FormField* f = editRegionField(field);
+  if (!f) return;
+  std::int32_t top = 0, bottom = 0;
+  fieldInsets(f, &top, &bottom);
+  r->bottom = r->top + fieldLineHeight(f) + top + bottom;
+}
+
+// Each embedded object stands where its reference lies in the laid-out lines, its ascent above
+// the line's baseline; the positions are in the text's own coordinates, as its children's are.
+void txtPlaceEmbedded(TEXTOBJ* t) {
+  if (!t || !t->first || (t->textFlags & kTxComposed)) return;
+  RichTextStore* s = &t->store;
+  LongRect inner;
+  innerBox(t, &inner);
+  if (esBeginLineImages(s, 0, 0x7FFFFFFF) != 0) return;
+  LineImage* im = nullptr;
+  while (esNextLineImage(s, &im) == 0 && im) {
+    for (int i = 0; i < im->itemCount; ++i) {
+      const LineItem& it = im->items[i];
+      if (it.kind != 2 || it.value < 0) continue;
+      if (UIObject* c = childAt(t, it.value)) {
+        c->left = inner.left + esImageX(s, im, it.offset);
+        c->top = inner.top + im->top + im->ascent - it.ascent;
+      }
+    }
+    esFreeLineImage(im);
+    im = nullptr;
+  }
+  esEndLineImages(s);
+}
 
 // A loaded text joins this one at the caret; its objects follow when this text takes embedded
 // objects, else their references are taken out and the objects dropped.

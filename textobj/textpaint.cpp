@@ -27,6 +27,11 @@ std::uint32_t resolve(std::uint32_t c) {
 UIManager* managerOf(TEXTOBJ* t) { return UIOmanager(t); }
 
 void toPixels(UIManager* m, LongPoint* p, int n) { UIop<UIMpointsOp>(m, kSlotPos2Pix)(m, p, p, n); }
+RECT toPixelRect(UIManager* m, const LongRect& r) {
+  LongPoint p[2] = {{r.left, r.top}, {r.right, r.bottom}};
+  toPixels(m, p, 2);
+  return RECT{p[0].x, p[0].y, p[1].x, p[1].y};
+}
 
 // The object's inner box in the coordinates of its window (twips).
 void globalInner(TEXTOBJ* t, LongRect* r) {
@@ -207,10 +212,7 @@ void drawLine(TEXTOBJ* t, UIManager* m, const LineImage* im, const LongRect& inn
     int32_t from = it.offset + (it.kind == 1 || it.kind == 2 ? 1 : 0);
     int32_t to = i + 1 < im->itemCount ? im->items[i + 1].offset : im->textLength;
     while (to > from && (im->text[to - 1] == '\r' || im->text[to - 1] == '\n')) --to;
-    if (it.kind == 2 && it.value >= 0) {
-      // Not built: embedded objects are drawn by their own class's draw operation, which the
-      // field objects do not have yet; the reference keeps its place in the line.
-    }
+    // An embedded object's reference keeps its place in the line; the object draws itself.
     if (to <= from) continue;
     const int32_t x0 = esImageX(s, im, from), x1 = esImageX(s, im, to);
     const TEXTMETRICA* tm = fonGetTextMetrics(font, device);
@@ -283,6 +285,28 @@ void txtPaint(TEXTOBJ* t, const LongRect* area) {
 }
 
 namespace textobj {
+namespace {
+// The embedded objects, each by its own class at the place its reference holds (the layout
+// placed them), inside the text's inner box.
+void drawEmbedded(TEXTOBJ* t, const LongRect* area) {
+  UIManager* m = managerOf(t);
+  if (!t->first || !m || !m->dc) return;
+  LongRect inner, shown;
+  globalInner(t, &inner);
+  if (!IntersectLongRect(&shown, &inner, area ? area : &inner)) return;
+  RECT px = toPixelRect(m, shown), saved{};
+  if (UIMintersectClipRgn(m, &px, &saved))
+    for (UIObject* c = t->first; c; c = c->next) {
+      const bool visible = (c->objectFlags & kUIOVisible) || (m->managerFlags & kUIMgrShowHidden);
+      if (!visible || (c->objectFlags & kUIODestroyed)) continue;
+      LongRect placed, meet;
+      GlobalObjectBounds(c, &placed);
+      if (IntersectLongRect(&meet, &placed, &shown)) UIop<UIOdrawOp>(c, kSlotDraw)(c, &placed);
+    }
+  UIMrestoreClipRgn(m, &saved);
+}
+}  // namespace
+
 void txtDraw(UIObject* o, const LongRect* area) {
   TEXTOBJ* t = asText(o);
   LongRect bounds;
@@ -290,6 +314,7 @@ void txtDraw(UIObject* o, const LongRect* area) {
   if ((t->store.mode & kTsSizing) != 0) t->formFlags &= ~kFODesignFrame;
   FOBdrawBox(o, &bounds, t->colour, t->patternColour, t->patternStyle, t->frame);
   if (!(t->behaviourWord & 0x4000)) txtPaint(t, area);
+  if (!(t->textFlags & kTxComposed)) drawEmbedded(t, area);
   if ((t->formFlags & 0x1) || (t->behaviourWord & 0x30) || (t->textFlags & kTxComposed)) {
     // The base draws selection marks and the design frame; embedded objects are the text's.
     UIObject* children = t->first;
@@ -368,6 +393,7 @@ int txtRelayoutAll(TEXTOBJ* t) {
   if (rc) return rc;
   txtComputeExtent(t, nullptr);
   s->state &= ~ES_LAYOUTPENDING;
+  txtPlaceEmbedded(t);
   return 0;
 }
 

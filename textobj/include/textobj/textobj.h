@@ -201,6 +201,14 @@ TXTAPI int txtMergeLoadedText(TEXTOBJ* t, TEXTOBJ* loaded);
 TXTAPI int txtInsertFieldObject(RichTextStore* store);
 TXTAPI int txtInsertObject(TEXTOBJ* t, UIObject* child);
 TXTAPI UIObject* txtEmbeddedObject(TEXTOBJ* t, int index);
+// How far an embedded object reaches above the text's baseline: for a field shown as an edit
+// region, its top inset and one line of its font (so its first line sits on the baseline); for
+// any other object its height.
+TXTAPI std::int32_t txtEmbeddedAscent(UIObject* child);
+// One line of a field's font with its insets: the rectangle's bottom from its top.
+TXTAPI void txtEmbeddedFieldBox(TEXTOBJ* t, UIObject* field, LongRect* r);
+// Places the embedded objects where the laid-out lines hold their references.
+TXTAPI void txtPlaceEmbedded(TEXTOBJ* t);
 
 // The ruler bar. A mark: kind (1 first-line indent, 2 left indent, 3 right margin, 4-8 tabs,
 // 13 default tab), flag, position in document units from the document's left edge.
