@@ -294,6 +294,9 @@ int txtSaveOp(UIObject* o, BIOSTRUCT* s, int phase) {
 int txtModeChange(UIObject* o, int phase) {
   TEXTOBJ* t = asText(o);
   if (int rc = baseOp<UIOmodeChangeOp>(kSlotModeChange)(o, phase)) return rc;
+  // A copy being made joins its container before it has a store (and a composed copy never
+  // has one of its own).
+  if (!t->store.callbacks) return 0;
   if (phase) {
     if (t->textFlags & kTxRelayoutDue) {
       t->textFlags &= ~kTxRelayoutDue;

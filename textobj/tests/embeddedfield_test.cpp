@@ -90,4 +90,35 @@ TEST_F(EmbeddedField, AFieldInsertedInATextShowsItsValueAndFollowsTheRecord) {
   EXPECT_EQ(first, grab(w, box)) << "back on the first record";
 }
 
+// On a report page the field gives way to its value, in the field's font, on a shared copy of
+// the store; the design keeps its field, and the next composition reads the record then current.
+TEST_F(EmbeddedField, AComposedTextHoldsTheFieldsValueAndTheDesignKeepsItsField) {
+  TEXTOBJ* t = text(page, "Dear , welcome", {300, 300, 300 + 7200, 300 + 900});
+  RichTextStore* s = &t->store;
+  esMoveCaretTo(s, 0, 5);
+  ASSERT_EQ(0, txtInsertFieldObject(s));
+  FormField* f = bind(FFfield(t->first), 2);
+  const FontId bold = fonPutAttributes(esFontAt(s, 0), 0x02);
+  f->font = bold;
+  t->optionWord |= kToFitHeight | kToBreakable;
+  auto composed = [&]() {
+    UIObject* copy = nullptr;
+    TextComposeState* next = nullptr;
+    EXPECT_EQ(0, txtCompose(t, nullptr, 20000, 0, 0, nullptr, &copy, &next));
+    EXPECT_EQ(nullptr, next);
+    RichTextStore* in = copy ? txtComposedStore(copy) : nullptr;
+    std::string text = in ? all(in) : "<none>";
+    if (in) EXPECT_EQ(bold, esFontAt(in, 6)) << "the value in the field's font";
+    if (in) EXPECT_NE(bold, esFontAt(in, 1));
+    if (copy) UIOdestroy(copy);
+    return text;
+  };
+  EXPECT_EQ("Dear Ann, welcome", composed());
+  EXPECT_EQ("Dear *, welcome", all(s)) << "the design is unchanged";
+  EXPECT_EQ(5, esMarkPosition(s, 0));
+  EXPECT_EQ(static_cast<UIObject*>(f), t->first);
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, kActDataNextRecord));
+  EXPECT_EQ("Dear Bob, welcome", composed());
+}
+
 }  // namespace embeddedfield_test
