@@ -92,11 +92,13 @@ void checkingLoop(HWND dialog, SpellDialog* d, const char* start) {
   if (d->check.busy) return;
   d->userTyped = false;
   setState(dialog, d, kStop);
-  // Not built: dispatching the messages waiting between words (Stop during a long check).
+  d->check.dialog = dialog;
   if (spellCheckLoop(&d->check, start)) {
     SetDlgItemTextA(dialog, 7526, d->check.notFound);
     fillSuggestions(dialog, d, d->check.notFound);
     setState(dialog, d, kReplace);
+  } else if (d->check.interrupted) {
+    setState(dialog, d, kStart);
   } else {
     PostMessageA(dialog, kFinished, 0, 0);
   }

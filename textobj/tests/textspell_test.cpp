@@ -98,6 +98,45 @@ TEST_F(Spelling, SkipAllPassesEveryOccurrenceAndASelectionIsCheckedAlone) {
   EXPECT_EQ(28, esCaretPos(s)) << "the selection comes back, out to whole words";
 }
 
+// A long check gives the waiting messages their turn between words: one that stops the check
+// (as Stop does, clearing the busy flag) ends the loop before the misspelt word is reached.
+SpellCheckState* gStopped = nullptr;
+LRESULT CALLBACK stopProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_USER + 7 && gStopped) gStopped->busy = false;
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(Spelling, AMessageBetweenWordsCanStopALongCheck) {
+  std::string words;
+  for (int i = 0; i < 200; ++i) words += "good ";
+  words += "wrnog";
+  TEXTOBJ* t = looseText(words.c_str());
+  TextSpellSession session(t, nullptr);
+  gSession = &session;
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = stopProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "SpellStopper";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowA("SpellStopper", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+  SpellCheckState state;
+  ASSERT_EQ(0, spellConnect(&state, &kCallbacks, "US"));
+  state.dialog = w;
+  gStopped = &state;
+  PostMessageA(w, WM_USER + 7, 0, 0);
+  EXPECT_EQ(0, spellCheckLoop(&state, nullptr)) << "stopped";
+  EXPECT_TRUE(state.interrupted);
+  EXPECT_FALSE(state.busy);
+  EXPECT_STREQ("", state.notFound) << "before the misspelt word";
+  EXPECT_EQ(1, spellCheckLoop(&state, nullptr)) << "going on finds it";
+  EXPECT_FALSE(state.interrupted);
+  EXPECT_STREQ("wrnog", state.notFound);
+  gStopped = nullptr;
+  spellDisconnect(&state);
+  DestroyWindow(w);
+  gSession = nullptr;
+}
+
 TEST_F(Spelling, NoDictionaryInstalledTurnsTheCommandOff) {
   TEXTOBJ* t = looseText("speling");
   char folder[MAX_PATH];

@@ -293,6 +293,10 @@ struct SpellCheckState {
   char language[3];
   bool beep, numbers, capitals;
   bool busy, pending;
+  // The dialog whose waiting messages the loop dispatches between words (none: no dispatch),
+  // and whether the last loop ended because they cleared the busy flag (Stop or Close).
+  HWND dialog = nullptr;
+  bool interrupted = false;
   char notFound[128];
   std::vector<std::string> suggestions;
 };
