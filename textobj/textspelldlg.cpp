@@ -158,9 +158,22 @@ std::string languageName(const char* code) {
   return loadString(7549);
 }
 
+// Help of the spelling dialogs from the help file the registry names.
+// Not built: the check that the help feature is installed (the feature installer); help counts
+// as installed.
+void ShowSpellHelp(HWND window, DWORD context) {
+  char path[144];
+  if (!FindHelpFile(path, sizeof path)) return;
+  DoCallHelp(window, path, context ? HELP_CONTEXT : HELP_FINDER, context);
+}
+
 INT_PTR CALLBACK languageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   SpellDialog* d = gDialog;
   HWND list = GetDlgItem(dialog, 7535);
+  if (message == WM_HELP) {
+    ShowSpellHelp(dialog, 2637);
+    return TRUE;
+  }
   if (message == WM_INITDIALOG) {
     CenterWindow(dialog);
     for (UINT id = 7549; id <= 7582; ++id) {
@@ -223,6 +236,10 @@ INT_PTR CALLBACK languageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) 
   }
   if (id == IDCANCEL) {
     EndDialog(dialog, 0);
+    return TRUE;
+  }
+  if (id == 7540) {
+    ShowSpellHelp(dialog, 2637);
     return TRUE;
   }
   return FALSE;
@@ -331,6 +348,10 @@ INT_PTR CALLBACK spellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     checkingLoop(dialog, d, nullptr);
     return TRUE;
   }
+  if (message == WM_HELP) {
+    ShowSpellHelp(dialog, 2630);
+    return TRUE;
+  }
   if (message == kFinished) {
     UpdateWindow(dialog);
     if (MessageBoxA(dialog, loadString(7585).c_str(), loadString(7584).c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES)
@@ -384,9 +405,7 @@ INT_PTR CALLBACK spellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case 7542: d->check.beep = !d->check.beep; return TRUE;
     case 7543: d->check.numbers = !d->check.numbers; return TRUE;
     case 7544: d->check.capitals = !d->check.capitals; return TRUE;
-    case 7533:
-      // Not built: help through the help feature and the help file.
-      return TRUE;
+    case 7533: ShowSpellHelp(dialog, 2630); return TRUE;
     case IDCANCEL:
       d->check.busy = false;
       EndDialog(dialog, 2);
