@@ -245,6 +245,50 @@ INT_PTR CALLBACK languageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) 
   return FALSE;
 }
 
+// The Options button: an edge after its state, the button face, its caption and a black
+// triangle pointing down at its right.
+void drawOptions(const DRAWITEMSTRUCT* item) {
+  HDC dc = item->hDC;
+  RECT r = item->rcItem;
+  const RECT whole = r;
+  int inset = 1;
+  if (item->itemState & ODS_DISABLED) {
+    DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+  } else if (item->itemState & ODS_SELECTED) {
+    DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+  } else if (item->itemState & ODS_FOCUS) {
+    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_SOFT);
+    inset = 2;
+  } else {
+    DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+  }
+  InflateRect(&r, -inset, -inset);
+  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  if (item->itemState & ODS_FOCUS) {
+    RECT focus = r;
+    InflateRect(&focus, -1, -1);
+    DrawFocusRect(dc, &focus);
+  }
+  char caption[101] = {};
+  GetWindowTextA(item->hwndItem, caption, sizeof caption);
+  RECT text = r;
+  OffsetRect(&text, 0, -1);
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldColour = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(item->hwndItem, WM_GETFONT, 0, 0));
+  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+  DrawTextA(dc, caption, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOCLIP);
+  if (oldFont) SelectObject(dc, oldFont);
+  SetTextColor(dc, oldColour);
+  SetBkMode(dc, oldMode);
+  const POINT triangle[3] = {{whole.right - 19, whole.top + 2}, {whole.right - 9, whole.top + 2}, {whole.right - 14, whole.top + 7}};
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+  Polygon(dc, triangle, 3);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+}
+
 void options(HWND dialog, SpellDialog* d) {
   HMENU menu = CreatePopupMenu();
   AppendMenuA(menu, MF_STRING, 7541, "&Language...");
@@ -334,7 +378,7 @@ void typed(HWND dialog, SpellDialog* d) {
   }
 }
 
-INT_PTR CALLBACK spellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK spellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   SpellDialog* d = gDialog;
   if (message == WM_INITDIALOG) {
     if (!start(dialog, d)) EndDialog(dialog, 0);
@@ -350,6 +394,10 @@ INT_PTR CALLBACK spellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   }
   if (message == WM_HELP) {
     ShowSpellHelp(dialog, 2630);
+    return TRUE;
+  }
+  if (message == WM_DRAWITEM && wParam == 7531) {
+    drawOptions(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     return TRUE;
   }
   if (message == kFinished) {

@@ -305,4 +305,33 @@ TEST_F(SpellDialog, HelpOpensTheHelpFileAtEachDialogsContext) {
   EXPECT_EQ(0, coresvc::HelpRequestCount());
 }
 
+// The Options button is drawn by the dialog: the button face with a black triangle pointing
+// down at its right, its tip 14 pixels from the right edge and 7 below the top.
+TEST_F(SpellDialog, TheOptionsButtonCarriesADownwardTriangle) {
+  gWords = {"the"};
+  gNext = 0;
+  const SpellWordCallbacks callbacks{nextWord, noReplace, noShow, restartWords, nullptr};
+  bool looked = false;
+  ui::AddDialogRule({"", 7523},
+                    {ui::Run([&](HWND d) {
+                       HWND button = ui::FindControl(d, 7531);
+                       ASSERT_TRUE(button);
+                       InvalidateRect(d, nullptr, TRUE);
+                       UpdateWindow(d);
+                       EXPECT_TRUE(ui::SavePng(d, outputPath("spell_dialog.png")));
+                       RECT r{};
+                       GetClientRect(button, &r);
+                       const COLORREF black = RGB(0, 0, 0), face = GetSysColor(COLOR_BTNFACE) & 0xFFFFFF;
+                       EXPECT_EQ(black, ui::PixelAt(button, r.right - 14, r.top + 5)) << "inside the triangle";
+                       EXPECT_EQ(black, ui::PixelAt(button, r.right - 18, r.top + 2)) << "its top edge";
+                       EXPECT_EQ(face, ui::PixelAt(button, r.right - 14, r.top + 10)) << "below its tip";
+                       EXPECT_EQ(face, ui::PixelAt(button, r.right - 5, r.top + 4)) << "right of it";
+                       looked = true;
+                     }),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  StartSpellCheck(nullptr, nullptr, 0, 0, &callbacks);
+  EXPECT_TRUE(looked);
+}
+
 }  // namespace textdialogs_test
