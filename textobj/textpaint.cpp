@@ -2,7 +2,9 @@
 // width, the background behind the text, the caret and the selection highlight, layout width,
 // extent and the frame's negotiation with the text when the object is sized.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "internal.h"
@@ -182,9 +184,42 @@ std::vector<INT> matchedWidths(HDC dc, const char* text, int count, int pixels) 
   return w;
 }
 
-void drawLine(TEXTOBJ* t, UIManager* m, const LineImage* im, const LongRect& inner, bool opaque) {
+// The hot-key character of the last line that holds one: where it was drawn (pixels), in which
+// font and colour, for its underline.
+struct HotKeyMark {
+  bool found;
+  int x, width, lineTop, textHeight, descent;
+  FontId font;
+  COLORREF colour;
+};
+
+// A label with a hot-key target shows its "&"s as underlines: every "&" of a run is taken out
+// (of "&&" one "&" stays) with its width, and a letter or digit after one is the hot key.
+bool showsHotKey(TEXTOBJ* t) {
+  if (!t->hotKeyTarget[0]) return false;
+  const FormMgr* f = recordOf(t);
+  return !f || !(f->documentFlags & (kFMDocDesign | kFMDocReport));
+}
+
+void drawHotKey(HDC dc, const HotKeyMark& k, int zoom) {
+  int width = fonGetPointSize(k.font) * zoom / 8192;
+  if (width < 1) width = 1;
+  LOGBRUSH brush{BS_SOLID, k.colour, 0};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE, DWORD(width), &brush, 0, nullptr);
+  if (!pen) return;
+  HGDIOBJ old = SelectObject(dc, pen);
+  const int y = k.lineTop + k.textHeight - 2 * k.descent / 3;
+  MoveToEx(dc, k.x + k.width / 5, y, nullptr);
+  LineTo(dc, k.x + 9 * k.width / 10, y);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+void drawLine(TEXTOBJ* t, UIManager* m, const LineImage* im, const LongRect& inner, bool opaque, HotKeyMark* hotKey) {
   RichTextStore* s = &t->store;
   HDC dc = m->dc;
+  const bool hotKeys = showsHotKey(t);
+  int removed = 0;  // pixels of the "&"s taken out of this line so far
   const int32_t ox = inner.left - t->scrollX, oy = inner.top - t->scrollY;
   if (im->top - t->scrollY > inner.bottom - inner.top) return;
   LongPoint clipPts[2] = {{inner.left, inner.top}, {inner.right, inner.bottom}};
@@ -219,11 +254,39 @@ void drawLine(TEXTOBJ* t, UIManager* m, const LineImage* im, const LongRect& inn
     int32_t fontAscent = tm ? tm->tmAscent * 1440 / 96 : ascent;
     LongPoint p[2] = {{ox + x0, oy + im->top + ascent - fontAscent}, {ox + x1, 0}};
     toPixels(m, p, 2);
-    const char* text = im->text + from;
-    const int count = int(to - from);
-    std::vector<INT> widths = matchedWidths(dc, text, count, p[1].x - p[0].x);
-    if (t->modeBits & kUIMDisabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    txtDrawRun(dc, p[0].x, p[0].y, options, &clip, text, count, widths.data());
+    std::string text(im->text + from, std::size_t(to - from));
+    std::vector<INT> widths = matchedWidths(dc, text.data(), int(text.size()), p[1].x - p[0].x);
+    p[0].x -= removed;
+    if (hotKeys) {
+      std::string shown;
+      std::vector<INT> kept;
+      int x = p[0].x;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') {
+          removed += widths[i];
+          t->hotKeyWidth += widths[i];
+          if (++i == text.size()) break;
+          // The character after it is drawn as it is: a second "&", or the hot key.
+          const unsigned char c = static_cast<unsigned char>(text[i]);
+          if (std::isalnum(c) && tm) {
+            *hotKey = HotKeyMark{true, x, widths[i], 0, tm->tmHeight, tm->tmDescent, font, GetTextColor(dc)};
+            LongPoint top{0, oy + im->top + ascent - fontAscent};
+            toPixels(m, &top, 1);
+            hotKey->lineTop = top.y;
+          }
+        }
+        shown += text[i];
+        kept.push_back(widths[i]);
+        x += widths[i];
+      }
+      text.swap(shown);
+      widths.swap(kept);
+    }
+    if (t->modeBits & kUIMDisabled) {
+      SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+      if (hotKey->found) hotKey->colour = GetSysColor(COLOR_GRAYTEXT);
+    }
+    txtDrawRun(dc, p[0].x, p[0].y, options, &clip, text.data(), int(text.size()), widths.data());
   }
   if (old) SelectObject(dc, old);
   if (open) DeleteObject(open);
@@ -262,15 +325,17 @@ void txtPaint(TEXTOBJ* t, const LongRect* area) {
   }
   t->hotKeyWidth = 0;
   const int32_t top = shown.top - inner.top + t->scrollY, bottom = shown.bottom - inner.top + t->scrollY;
+  HotKeyMark hotKey{};
   if (esBeginLineImages(s, top - 2000 < 0 ? 0 : top - 2000, bottom) == 0) {
     LineImage* im = nullptr;
     while (esNextLineImage(s, &im) == 0 && im) {
-      if (im->top + im->height >= top) drawLine(t, m, im, inner, opaque);
+      if (im->top + im->height >= top) drawLine(t, m, im, inner, opaque, &hotKey);
       esFreeLineImage(im);
       im = nullptr;
     }
     esEndLineImages(s);
   }
+  if (hotKey.found) drawHotKey(dc, hotKey, FMrecord(m) ? FMrecord(m)->zoomScale : 1024);
   SetBkMode(dc, oldMode);
   SetBkColor(dc, oldBack);
   SetTextColor(dc, oldText);
