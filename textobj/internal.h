@@ -47,6 +47,7 @@ void txtSetBounds(UIObject* o, const LongRect* previous);
 int txtMouseOp(UIObject* o, int message, LongPoint point, int keys);
 int txtMouseMoveOp(UIObject* o, LongPoint point, int keys);
 int txtCanContain(UIObject* c, UIObject* child, int check);
+int txtScrollBar(UIObject* o, std::uint32_t code, std::int32_t x, std::int32_t y, void* record);
 int txtInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keepPlace);
 int markDeleting(RichTextStore* s, int id, int testOnly);
 int measureObject(RichTextStore* s, int id, int flags, std::int32_t* out);

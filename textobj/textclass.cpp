@@ -103,6 +103,7 @@ UIClassInfo gText = [] {
   c.ops[kSlotClipboardFormats] = reinterpret_cast<UIOpSlot>(txtClipboardFormats);
   c.ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(txtPropertyMenu);
   c.ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(txtCanContain);
+  c.ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(txtScrollBar);
   c.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(txtInsertChild);
   c.ops[53] = reinterpret_cast<UIOpSlot>(txtCompose);
   c.ops[55] = reinterpret_cast<UIOpSlot>(txtFreeComposeState);

@@ -622,3 +622,23 @@ int txtMouseMove(RichTextStore* s, LongPoint point, int keys) {
   TEXTOBJ* t = txtObjectOf(s);
   return t ? txtMouseMoveOp(t, point, keys) : 0;
 }
+
+namespace textobj {
+// The scroll bar's steps of a text go by its caret's line: codes 0x4000 to 0x4003 scroll up or
+// down by one line, or by the visible height less one line, after the lines around the view
+// are laid out; every other code is the container's.
+int txtScrollBar(UIObject* o, std::uint32_t code, std::int32_t x, std::int32_t y, void* record) {
+  auto base = baseOp<int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, void*)>(kSlotScrollBar);
+  const std::uint32_t step = code & 0xF;
+  if ((code & 0xC000) != 0x4000 || step > 3) return base(o, code, x, y, record);
+  TEXTOBJ* t = asText(o);
+  txtRelayout(t, -2 - int(step));
+  std::int32_t cx = 0, cy = 0, line = 0;
+  if (esCaretPoint(&t->store, &cx, &cy, &line) || line <= 0) line = 210;
+  LongRect inner;
+  innerBox(t, &inner);
+  const std::int32_t page = std::max<std::int32_t>(inner.bottom - inner.top - line, line);
+  const std::int32_t by = step < 2 ? line : page;
+  return base(o, 0x400A, 0, (step & 1) ? by : -by, record);
+}
+}  // namespace textobj

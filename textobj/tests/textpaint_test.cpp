@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -172,6 +173,39 @@ TEST_F(Painted, ALabelShowsItsHotKeyUnderlined) {
   f->documentFlags |= kFMDocDesign;
   picture("&Name", "Name");
   EXPECT_EQ(5, drawn()) << "in design the text stands as it is";
+}
+
+// The scroll bar's steps move a text by its caret's line or by its visible height less one
+// line, never above the top or below the end of the text.
+TEST_F(Painted, TheScrollBarStepsGoByLinesAndPages) {
+  UIManager* d = nullptr;
+  UIObject* page = nullptr;
+  ASSERT_TRUE(shown(480, 300, &d, &page));
+  std::string lines;
+  for (int i = 1; i <= 30; ++i) lines += "Line " + std::to_string(i) + "\r\n";
+  TEXTOBJ* t = text(page, lines.c_str(), {300, 300, 300 + 3000, 300 + 1200});
+  t->store.mode = std::uint8_t(t->store.mode & ~kTsSizing);
+  t->scrollFlags |= 0x2;  // scrolls vertically
+  ASSERT_EQ(0, txtRelayoutAll(t));
+  std::int32_t x = 0, y = 0, line = 0;
+  esMoveCaretTo(&t->store, 0, 0);
+  ASSERT_EQ(0, esCaretPoint(&t->store, &x, &y, &line));
+  LongRect inner{0, 0, t->width, t->height};
+  UIop<UICinnerRectOp>(t, kSlotInnerRect)(t, &inner);
+  const std::int32_t pageStep = inner.bottom - inner.top - line;
+  auto step = [&](std::uint32_t code) {
+    UIop<int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, void*)>(t, kSlotScrollBar)(t, code, 0, 0, nullptr);
+    return t->scrollY;
+  };
+  struct Case {
+    std::uint32_t code;
+    std::int32_t expected;
+  };
+  const Case cases[] = {{0x4001, line}, {0x4003, line + pageStep}, {0x4000, pageStep}, {0x4002, 0}, {0x4002, 0}};
+  for (const Case& c : cases) EXPECT_NEAR(c.expected, step(c.code), 15) << std::hex << c.code;
+  for (int i = 0; i < 40; ++i) step(0x4003);
+  EXPECT_LE(t->scrollY + (inner.bottom - inner.top), t->extentH + 15) << "not past the end";
+  EXPECT_GT(t->scrollY, 0);
 }
 
 TEST_F(Painted, PicturesOfATextInDesignAndRunMode) {
