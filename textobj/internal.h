@@ -49,6 +49,7 @@ int txtMouseMoveOp(UIObject* o, LongPoint point, int keys);
 int txtCanContain(UIObject* c, UIObject* child, int check);
 int txtScrollBar(UIObject* o, std::uint32_t code, std::int32_t x, std::int32_t y, void* record);
 int txtInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, int keepPlace);
+void txtSetChildBounds(UIObject* c, UIObject* child, const LongRect* r);
 int markDeleting(RichTextStore* s, int id, int testOnly);
 int measureObject(RichTextStore* s, int id, int flags, std::int32_t* out);
 int measureDevice(RichTextStore* s);

@@ -104,6 +104,7 @@ UIClassInfo gText = [] {
   c.ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(txtPropertyMenu);
   c.ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(txtCanContain);
   c.ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(txtScrollBar);
+  c.ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(txtSetChildBounds);
   c.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(txtInsertChild);
   c.ops[53] = reinterpret_cast<UIOpSlot>(txtCompose);
   c.ops[55] = reinterpret_cast<UIOpSlot>(txtFreeComposeState);

@@ -1,6 +1,7 @@
 // Objects embedded in text: the call-back set through which a store reaches its Text object,
 // the container operations that keep children and references in step, new field objects in
 // the text, and the merge of a loaded text with its objects.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -167,6 +168,44 @@ int txtInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, i
   if (int rc = baseOp<UICinsertChildOp>(kSlotInsertChild)(c, child, insert, before, keepPlace)) return rc;
   (void)index;
   return 0;
+}
+
+// New bounds of an embedded object: resized, its reference is measured again; moved, the
+// reference moves to the character position under its new place, so that the object goes
+// with the text from there. An object that left the text for another container is left alone.
+void txtSetChildBounds(UIObject* c, UIObject* child, const LongRect* r) {
+  TEXTOBJ* t = asText(c);
+  auto base = baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds);
+  if (!(t->textFlags & kTxMayEmbed) || (t->textFlags & kTxComposed)) return base(c, child, r);
+  const LongPoint was{child->left, child->top};
+  base(c, child, r);
+  const int index = child->container == t ? childIndex(t, child) : -1;
+  RichTextStore* s = &t->store;
+  const std::int32_t at = index >= 0 ? esMarkPosition(s, index) : 0x7FFFFFFF;
+  if (at == 0x7FFFFFFF) return;
+  if (child->left != was.x || child->top != was.y) {
+    LongRect inner;
+    innerBox(t, &inner);
+    const std::int32_t ascent = std::max<std::int32_t>(1, txtEmbeddedAscent(child));
+    esCaretToPoint(s, 0, 0, child->left - inner.left, child->top - inner.top + ascent);
+    std::int32_t target = esCaretPos(s);
+    if (target > at) --target;  // the reference's own character goes first
+    // The reference moves; the object it stands for stays (no deletion reaches it meanwhile).
+    std::int32_t value = 0;
+    esSetCallbacks(s, freeCallbacks());
+    if (esSetMark(s, index, 2, &value) == 0) {
+      esMoveCaretTo(s, 0, target);
+      if (esSetMark(s, index, 0, &value)) {
+        esMoveCaretTo(s, 0, at);
+        esSetMark(s, index, 0, &value);
+      }
+    }
+    esSetCallbacks(s, textCallbacks());
+  } else {
+    esInvalidateLayout(s);
+  }
+  t->editWord |= kTeChanged;
+  relayout(t);
 }
 
 int insertField(TEXTOBJ* t, std::int32_t width, std::int32_t height, bool sizeToLine) {

@@ -82,4 +82,43 @@ TEST_F(TextTest, ADeletionOverAnObjectInUseIsRefusedAndOthersFreeTheirObjectsOnc
   EXPECT_TRUE(UIOfromHandle(h3));
 }
 
+// An embedded object moved to a new place takes its reference to the character there and stands
+// at that reference; resized in place, it keeps its reference and the line takes its height.
+TEST_F(TextTest, AnEmbeddedObjectMovedTakesItsReferenceAlong) {
+  UIObject* page = nullptr;
+  form(&page);
+  TEXTOBJ* t = text(page, "one two three", {720, 720, 720 + 5000, 720 + 600});
+  t->store.mode = std::uint8_t(t->store.mode & ~kTsSizing);
+  RichTextStore* s = &t->store;
+  esMoveCaretTo(s, 0, 0);
+  UIObject* b = box(100, 100);
+  ASSERT_EQ(0, txtInsertObject(t, b));
+  ASSERT_EQ(0, txtRelayoutAll(t));
+  ASSERT_EQ("*one two three", all(s));
+  const LongPoint start{b->left, b->top};
+  // Moved to just before "three": the caret position at that point of the line.
+  int32_t x = 0, y = 0, h = 0;
+  esMoveCaretTo(s, 0, 9);
+  ASSERT_EQ(0, esCaretPoint(s, &x, &y, &h));
+  LongRect inner{0, 0, t->width, t->height};
+  UIop<UICinnerRectOp>(t, kSlotInnerRect)(t, &inner);
+  LongRect to{inner.left + x + 5, b->top, inner.left + x + 5 + 100, b->top + 100};
+  UIop<UICsetChildBoundsOp>(t, kSlotSetChildBounds)(t, b, &to);
+  EXPECT_EQ("one two *three", all(s));
+  EXPECT_EQ(8, esMarkPosition(s, 0));
+  esMoveCaretTo(s, 0, 8);
+  ASSERT_EQ(0, esCaretPoint(s, &x, &y, &h));
+  EXPECT_EQ(inner.left + x, b->left) << "it stands at its reference";
+  EXPECT_NE(start.x, b->left);
+  EXPECT_EQ(b, t->first) << "the same child";
+  // Resized where it stands: the same reference, a taller line.
+  int32_t w = 0, before = 0, after = 0;
+  esGetExtent(s, 1, &w, &before);
+  LongRect taller{b->left, b->top, b->left + 100, b->top + 900};
+  UIop<UICsetChildBoundsOp>(t, kSlotSetChildBounds)(t, b, &taller);
+  EXPECT_EQ(8, esMarkPosition(s, 0));
+  esGetExtent(s, 1, &w, &after);
+  EXPECT_GE(after, before + 700);
+}
+
 }  // namespace textembed_test
