@@ -112,7 +112,7 @@ int measureObject(RichTextStore* s, int id, int flags, std::int32_t* out) {
   }
   out[0] = c->width;
   out[1] = c->height;
-  out[2] = c->height - txtEmbeddedAscent(c);
+  out[2] = std::max<std::int32_t>(0, c->height - txtEmbeddedAscent(c));
   return 3;
 }
 
