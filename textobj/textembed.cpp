@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "layoutrt/embed.h"
 #include "layoutrt/field.h"
 
 namespace textobj {
@@ -268,11 +269,14 @@ void txtSetChildBounds(UIObject* c, UIObject* child, const LongRect* r) {
   if (!(t->textFlags & kTxMayEmbed) || (t->textFlags & kTxComposed)) return base(c, child, r);
   const LongPoint was{child->left, child->top};
   base(c, child, r);
+  const bool moved = child->left != was.x || child->top != was.y;
+  // Moved where another container takes it: it goes there, and its reference with it.
+  if (moved && FMautoEmbedSelf(child, 2, nullptr) != t) return;
   const int index = child->container == t ? childIndex(t, child) : -1;
   RichTextStore* s = &t->store;
   const std::int32_t at = index >= 0 ? esMarkPosition(s, index) : 0x7FFFFFFF;
   if (at == 0x7FFFFFFF) return;
-  if (child->left != was.x || child->top != was.y) {
+  if (moved) {
     std::int32_t target = positionUnder(t, child);
     if (target > at) --target;  // the reference's own character goes first
     // The reference moves, under the same number; the object it stands for stays.

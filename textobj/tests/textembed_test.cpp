@@ -166,6 +166,30 @@ TEST_F(TextTest, ChildrenJoiningAndLeavingThroughTheContainerTakeTheirReferences
   EXPECT_EQ(nullptr, t->first);
 }
 
+// Moved out of the text onto the page, an embedded object goes to the page and leaves no
+// reference behind; the one after it is numbered first.
+TEST_F(TextTest, AnObjectMovedOutOfTheTextLeavesItsReference) {
+  UIObject* page = nullptr;
+  form(&page);
+  TEXTOBJ* t = text(page, "one two", {720, 720, 720 + 5000, 720 + 600});
+  RichTextStore* s = &t->store;
+  esMoveCaretTo(s, 0, 4);
+  UIObject* a = box(100, 100);
+  UIObject* b = box(150, 150);
+  ASSERT_EQ(0, txtInsertObject(t, a));
+  ASSERT_EQ(0, txtInsertObject(t, b));
+  ASSERT_EQ(0, txtRelayoutAll(t));
+  ASSERT_EQ("one **two", all(s));
+  ASSERT_TRUE(static_cast<FormObj*>(a)->formFlags & kFOAutoEmbed);
+  LongRect below{a->left, t->height + 2000, a->left + 100, t->height + 2100};
+  UIop<UICsetChildBoundsOp>(t, kSlotSetChildBounds)(t, a, &below);
+  EXPECT_EQ(page, a->container);
+  EXPECT_EQ("one *two", all(s));
+  EXPECT_EQ(4, esMarkPosition(s, 0));
+  EXPECT_EQ(b, txtEmbeddedObject(t, 0));
+  EXPECT_EQ(b, t->first);
+}
+
 // An embedded object moved to a new place takes its reference to the character there and stands
 // at that reference; resized in place, it keeps its reference and the line takes its height.
 TEST_F(TextTest, AnEmbeddedObjectMovedTakesItsReferenceAlong) {
@@ -209,7 +233,7 @@ TEST_F(TextTest, AnEmbeddedObjectMovedTakesItsReferenceAlong) {
   ASSERT_EQ(0, txtInsertObject(t, c));
   ASSERT_EQ("one two *three*", all(s));
   const LongPoint p = placeOf(t, 4);
-  LongRect back{p.x + 5, b->top, p.x + 5 + 100, b->top + 900};
+  LongRect back{p.x + 5, b->top, p.x + 5 + 100, b->top + 100};
   UIop<UICsetChildBoundsOp>(t, kSlotSetChildBounds)(t, b, &back);
   EXPECT_EQ("one *two three*", all(s));
   EXPECT_EQ(4, esMarkPosition(s, 0));
