@@ -168,6 +168,31 @@ TEST_F(TextTest, AMergeIntoAnObjectWithoutEmbeddingKeepsTheTextAndDropsTheObject
   ASSERT_EQ(0, txtMergeLoadedText(other, second));
   EXPECT_EQ(box2, other->first);
   EXPECT_EQ(2, esTextSize(&other->store));
+
+  // An object the target refuses (a text not marked for embedding while the target is edited)
+  // loses its reference; the reference of the one after it comes first.
+  TEXTOBJ* edited = text(page, "fixed");
+  edited->formFlags |= kFOContainObjects;
+  esMoveCaretTo(&edited->store, 0, 5);
+  TEXTOBJ* third = text(nullptr, "y");
+  third->formFlags |= kFOContainObjects;
+  UIObject* inner = CreateObjectOfClass(0, txtClass());
+  inner->width = inner->height = 200;
+  UIObject* box3 = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  box3->width = box3->height = 200;
+  esMoveCaretTo(&third->store, 0, 0);
+  ASSERT_EQ(0, txtInsertObject(third, inner));
+  esMoveCaretTo(&third->store, 0, 2);
+  ASSERT_EQ(0, txtInsertObject(third, box3));
+  ASSERT_EQ("*y*", all(&third->store));
+  static_cast<TEXTOBJ*>(inner)->editWord &= ~kTeMayBeEmbedded;
+  edited->editWord |= kTeEditing;
+  ASSERT_EQ(0, txtMergeLoadedText(edited, third));
+  edited->editWord &= ~kTeEditing;
+  EXPECT_EQ("fixedy*", all(&edited->store));
+  EXPECT_EQ(box3, edited->first);
+  EXPECT_EQ(nullptr, box3->next);
+  EXPECT_EQ(6, esMarkPosition(&edited->store, 0));
 }
 
 // The clipboard formats offered for cut, copy and paste: while edited the text's own formats
