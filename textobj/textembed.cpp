@@ -223,7 +223,9 @@ int txtInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, i
   RichTextStore* s = &t->store;
   if (!(t->textFlags & kTxMayEmbed) || (t->textFlags & kTxComposed) || gLinkOnly == s)
     return base(c, child, insert, before, keepPlace);
-  // Not built: the undo snapshot the document's design options ask for before a change.
+  // Not built: the undo snapshot the document's design options ask for before a change, the
+  // document's edit flag that sends the caret to the end, the print document's flag that keeps
+  // a report copy to the base step, and the child's own flag set on insertion.
   if (!insert) {
     const int index = childIndex(t, child);
     if (int rc = base(c, child, insert, before, keepPlace)) return rc;
