@@ -9,6 +9,8 @@
 #include "coresvc/fastmem.h"
 #include "featlog/featlog.h"
 #include "internal.h"
+#include "layoutrt/commands.h"
+#include "layoutrt/propmenu.h"
 #include "maker/txtlist.h"
 
 namespace textobj {
@@ -67,6 +69,8 @@ int txtSaveOp(UIObject* o, BIOSTRUCT* s, int phase);
 UIObject* txtClone(UIObject* o, std::uint32_t flags, UIObject* target);
 int txtModeChange(UIObject* o, int phase);
 void txtRecomputeLayout(UIObject* o);
+void txtClipboardFormats(UIObject* o, std::uint16_t* list, int kind);
+int txtPropertyMenu(UIObject* o, int step, void* request);
 
 UIClassInfo gText = [] {
   UIClassInfo c{};
@@ -96,7 +100,11 @@ UIClassInfo gText = [] {
   c.ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(txtGetProperty);
   c.ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(txtModeChange);
   c.ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(txtMenuCommand);
+  c.ops[kSlotClipboardFormats] = reinterpret_cast<UIOpSlot>(txtClipboardFormats);
+  c.ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(txtPropertyMenu);
   c.ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(txtCanContain);
+  c.ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(txtScrollBar);
+  c.ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(txtSetChildBounds);
   c.ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(txtInsertChild);
   c.ops[53] = reinterpret_cast<UIOpSlot>(txtCompose);
   c.ops[55] = reinterpret_cast<UIOpSlot>(txtFreeComposeState);
@@ -294,6 +302,9 @@ int txtSaveOp(UIObject* o, BIOSTRUCT* s, int phase) {
 int txtModeChange(UIObject* o, int phase) {
   TEXTOBJ* t = asText(o);
   if (int rc = baseOp<UIOmodeChangeOp>(kSlotModeChange)(o, phase)) return rc;
+  // A copy being made joins its container before it has a store (and a composed copy never
+  // has one of its own).
+  if (!t->store.callbacks) return 0;
   if (phase) {
     if (t->textFlags & kTxRelayoutDue) {
       t->textFlags &= ~kTxRelayoutDue;
@@ -513,3 +524,64 @@ UIObject* txtCopyObject(UIObject* source, std::uint32_t cloneFlags, std::uint32_
   }
   return copy;
 }
+
+namespace textobj {
+namespace {
+// The clipboard formats the text offers for cut (0), copy (1) and paste (2), ending with 0: 1
+// embedded objects, 3 plain text, 4 native rich text, 5 RTF, 12 the object itself.
+void txtClipboardFormats(UIObject* o, std::uint16_t* list, int kind) {
+  TEXTOBJ* t = asText(o);
+  int n = 0;
+  auto offer = [&](std::uint16_t code) { list[n++] = code; };
+  const bool uniform = (t->textFlags & kTxUniform) != 0;
+  if (isEditing(t) || (t->editWord & 0x800)) {
+    if (kind == 2) {
+      if (t->formFlags & kFOContainObjects) offer(1);
+      offer(4);
+      if (!uniform) offer(5);
+      offer(3);
+    } else if (uniform) {
+      offer(3);
+    } else {
+      offer(4), offer(5), offer(3);
+    }
+  } else if (kind != 2) {
+    offer(12), offer(5), offer(3), offer(1);
+  }
+  list[n] = 0;
+}
+
+int menuPosition(HMENU menu, UINT command) {
+  const int n = GetMenuItemCount(menu);
+  for (int i = 0; i < n; ++i)
+    if (GetMenuItemID(menu, i) == command) return i;
+  return -1;
+}
+
+// The object's menu: Find and Replace and the spell checker before the engine's items (the
+// checker only where the document can check), Paste From after Paste, and the editing items
+// off where the text may not be edited.
+int txtPropertyMenu(UIObject* o, int step, void* request) {
+  auto base = baseOp<UIOpropertyMenuOp>(kSlotPropertyMenu);
+  auto* r = static_cast<FMmenuRequest*>(request);
+  if (step != 1 || !r || !r->menu) return base(o, step, request);
+  UIManager* d = documentOf(o);
+  char text[48] = {};
+  APloadStringA(nullptr, 7521, text, sizeof text);
+  AppendMenuA(r->menu, MF_STRING, 30661, text);
+  APloadStringA(nullptr, 7536, text, sizeof text);
+  AppendMenuA(r->menu, MF_STRING | (d && FormCanSpellCheck(d) ? 0 : MF_GRAYED), 30766, text);
+  if (int rc = base(o, step, request)) return rc;
+  // Not built: the document's design lock (its flag 0x100) and its permission to edit embedded
+  // text, under which Cut, Paste and Paste From are off; until they exist a text may be edited.
+  const int paste = menuPosition(r->menu, 30653);
+  APloadStringA(nullptr, 7520, text, sizeof text);
+  if (paste >= 0) InsertMenuA(r->menu, UINT(paste + 1), MF_BYPOSITION | MF_STRING, 30662, text);
+  if (!inDesign(o)) {
+    EnableMenuItem(r->menu, 7213, MF_BYCOMMAND | MF_GRAYED);
+    EnableMenuItem(r->menu, 7342, MF_BYCOMMAND | MF_GRAYED);
+  }
+  return 0;
+}
+}  // namespace
+}  // namespace textobj

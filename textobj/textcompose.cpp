@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "internal.h"
+#include "layoutrt/field.h"
+#include "layoutrt/reportplace.h"
 
 struct SharedStore {
   RichTextStore store;
@@ -72,6 +74,48 @@ int childCount(TEXTOBJ* t) {
   return n;
 }
 
+// An embedded field that composes as its value: one shown as a plain edit region whose value
+// is not a formatted memo.
+FormField* valueField(UIObject* o) {
+  FormField* f = o ? FFfield(o) : nullptr;
+  if (!f || f->displayType != kFDEdit || FFrealDisplayType(f) != kFDEdit) return nullptr;
+  std::uint16_t type = 0, sub = 0;
+  FFbindingType(&f->binding, &type, &sub);
+  return type == kFTBlob && sub == kFSubFormattedMemo ? nullptr : f;
+}
+
+// The fields embedded in a shared store give way to their values, as text in the field's font
+// and colour; the references of other objects stay. The ids are the design text's child
+// indexes, so the store's marks are walked by the design's children.
+int composeFieldValues(TEXTOBJ* design, RichTextStore* store) {
+  int index = 0;
+  for (UIObject* c = design->first; c; c = c->next, ++index) {
+    FormField* f = valueField(c);
+    if (!f) continue;
+    // Not built: a field with a table link other than the page's own (the report engine's page
+    // tables), the page number with its prefix and the publishing placeholders of page fields.
+    const std::int32_t at = esMarkPosition(store, index);
+    if (at == 0x7FFFFFFF) continue;
+    char text[256] = {};
+    if (FFgetValueText(f, text) != 0) text[0] = 0;
+    std::int32_t value = 0;
+    if (int rc = esSetMark(store, index, 2, &value)) return rc;
+    const std::int32_t n = std::int32_t(std::strlen(text));
+    if (!n) continue;
+    esMoveCaretTo(store, 0, at);
+    if (int rc = esInsertText(store, text, n, 1)) {
+      esSetMark(store, index, 1, &value);
+      return rc;
+    }
+    esMoveCaretTo(store, 0, at);
+    esMoveCaretTo(store, 1, at + n);
+    esSetFont(store, FontId(f->font), 0);
+    esSetColour(store, f->fontColour & 0xFFFFFF);
+    esMoveCaretTo(store, 0, at + n);
+  }
+  return 0;
+}
+
 }  // namespace
 
 void releaseComposition(TextComposition* view) {
@@ -125,7 +169,7 @@ int txtCompose(UIObject* o, TextComposeState* state, std::int32_t height, std::i
   innerBox(t, &inner);
   const std::int32_t insetTop = inner.top, insetBottom = t->height - inner.bottom;
   const bool mayNotBeEmpty = state || (y != 0 && optionOf(page, 56));
-  // Not built: Can_Instantiate (the report engine's check of the place).
+  if (int rc = Can_Instantiate(o, page, height)) return rc;
 
   // The store in use and the copy.
   std::uint32_t mode = 0;
@@ -141,6 +185,10 @@ int txtCompose(UIObject* o, TextComposeState* state, std::int32_t height, std::i
     shared = sharedNew(t);
     if (!shared) return kTxtOutOfMemory;
     mode = 0x6000;
+    if (int rc = composeFieldValues(t, &shared->store)) {
+      sharedRelease(shared);
+      return rc;
+    }
   } else {
     txtRelayoutAll(t);
     mode = 0x2000;
@@ -158,8 +206,8 @@ int txtCompose(UIObject* o, TextComposeState* state, std::int32_t height, std::i
   copy->composition = view;
   copy->left = x;
   copy->top = y;
-  // Not built: embedded objects compose themselves (their slot 53) and fields give their
-  // values; the field objects have neither yet, so their references stay in the shared text.
+  // Not built: embedded objects other than fields compose themselves (their slot 53) on the
+  // fitted lines; until the report engine places objects their references stay in the text.
 
   // The copy owns the store in use while the text is fitted.
   RichTextStore* ownerStore = store;

@@ -8,6 +8,8 @@
 #include "coresvc/errstack.h"
 #include "coresvc/resload.h"
 #include "internal.h"
+#include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
 
 namespace textobj {
 
@@ -83,10 +85,23 @@ void find(HWND dialog, FindDialog* d) {
   enable(dialog, d);
 }
 
+// A field's text is replaced only where the field may be edited; its refusal is the error the
+// status line shows.
+bool fieldAllows(HWND dialog, FindDialog* d) {
+  FormField* f = d->field ? FFfield(d->field) : nullptr;
+  if (!f) return true;
+  const int rc = FFcanEdit(f, 1);
+  if (!rc) return true;
+  d->run.lastError = rc;
+  d->run.focus = 0;
+  status(dialog, d);
+  return false;
+}
+
 void replace(HWND dialog, FindDialog* d, bool all) {
   if (!mayReplace(d)) return;
   if (!all && !(d->run.options & 0x20)) return;
-  // Not built: a field being edited asks the field's own edit permission first.
+  if (!fieldAllows(dialog, d)) return;
   readTexts(dialog, d);
   d->run.focus = 0;
   if (all) {

@@ -2,7 +2,9 @@
 // width, the background behind the text, the caret and the selection highlight, layout width,
 // extent and the frame's negotiation with the text when the object is sized.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "internal.h"
@@ -27,6 +29,11 @@ std::uint32_t resolve(std::uint32_t c) {
 UIManager* managerOf(TEXTOBJ* t) { return UIOmanager(t); }
 
 void toPixels(UIManager* m, LongPoint* p, int n) { UIop<UIMpointsOp>(m, kSlotPos2Pix)(m, p, p, n); }
+RECT toPixelRect(UIManager* m, const LongRect& r) {
+  LongPoint p[2] = {{r.left, r.top}, {r.right, r.bottom}};
+  toPixels(m, p, 2);
+  return RECT{p[0].x, p[0].y, p[1].x, p[1].y};
+}
 
 // The object's inner box in the coordinates of its window (twips).
 void globalInner(TEXTOBJ* t, LongRect* r) {
@@ -177,9 +184,42 @@ std::vector<INT> matchedWidths(HDC dc, const char* text, int count, int pixels) 
   return w;
 }
 
-void drawLine(TEXTOBJ* t, UIManager* m, const LineImage* im, const LongRect& inner, bool opaque) {
+// The hot-key character of the last line that holds one: where it was drawn (pixels), in which
+// font and colour, for its underline.
+struct HotKeyMark {
+  bool found;
+  int x, width, lineTop, textHeight, descent;
+  FontId font;
+  COLORREF colour;
+};
+
+// A label with a hot-key target shows its "&"s as underlines: every "&" of a run is taken out
+// (of "&&" one "&" stays) with its width, and a letter or digit after one is the hot key.
+bool showsHotKey(TEXTOBJ* t) {
+  if (!t->hotKeyTarget[0]) return false;
+  const FormMgr* f = recordOf(t);
+  return !f || !(f->documentFlags & (kFMDocDesign | kFMDocReport));
+}
+
+void drawHotKey(HDC dc, const HotKeyMark& k, int zoom) {
+  int width = fonGetPointSize(k.font) * zoom / 8192;
+  if (width < 1) width = 1;
+  LOGBRUSH brush{BS_SOLID, k.colour, 0};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE, DWORD(width), &brush, 0, nullptr);
+  if (!pen) return;
+  HGDIOBJ old = SelectObject(dc, pen);
+  const int y = k.lineTop + k.textHeight - 2 * k.descent / 3;
+  MoveToEx(dc, k.x + k.width / 5, y, nullptr);
+  LineTo(dc, k.x + 9 * k.width / 10, y);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+void drawLine(TEXTOBJ* t, UIManager* m, const LineImage* im, const LongRect& inner, bool opaque, HotKeyMark* hotKey) {
   RichTextStore* s = &t->store;
   HDC dc = m->dc;
+  const bool hotKeys = showsHotKey(t);
+  int removed = 0;  // pixels of the "&"s taken out of this line so far
   const int32_t ox = inner.left - t->scrollX, oy = inner.top - t->scrollY;
   if (im->top - t->scrollY > inner.bottom - inner.top) return;
   LongPoint clipPts[2] = {{inner.left, inner.top}, {inner.right, inner.bottom}};
@@ -207,21 +247,46 @@ void drawLine(TEXTOBJ* t, UIManager* m, const LineImage* im, const LongRect& inn
     int32_t from = it.offset + (it.kind == 1 || it.kind == 2 ? 1 : 0);
     int32_t to = i + 1 < im->itemCount ? im->items[i + 1].offset : im->textLength;
     while (to > from && (im->text[to - 1] == '\r' || im->text[to - 1] == '\n')) --to;
-    if (it.kind == 2 && it.value >= 0) {
-      // Not built: embedded objects are drawn by their own class's draw operation, which the
-      // field objects do not have yet; the reference keeps its place in the line.
-    }
+    // An embedded object's reference keeps its place in the line; the object draws itself.
     if (to <= from) continue;
     const int32_t x0 = esImageX(s, im, from), x1 = esImageX(s, im, to);
     const TEXTMETRICA* tm = fonGetTextMetrics(font, device);
     int32_t fontAscent = tm ? tm->tmAscent * 1440 / 96 : ascent;
     LongPoint p[2] = {{ox + x0, oy + im->top + ascent - fontAscent}, {ox + x1, 0}};
     toPixels(m, p, 2);
-    const char* text = im->text + from;
-    const int count = int(to - from);
-    std::vector<INT> widths = matchedWidths(dc, text, count, p[1].x - p[0].x);
-    if (t->modeBits & kUIMDisabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    txtDrawRun(dc, p[0].x, p[0].y, options, &clip, text, count, widths.data());
+    std::string text(im->text + from, std::size_t(to - from));
+    std::vector<INT> widths = matchedWidths(dc, text.data(), int(text.size()), p[1].x - p[0].x);
+    p[0].x -= removed;
+    if (hotKeys) {
+      std::string shown;
+      std::vector<INT> kept;
+      int x = p[0].x;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') {
+          removed += widths[i];
+          t->hotKeyWidth += widths[i];
+          if (++i == text.size()) break;
+          // The character after it is drawn as it is: a second "&", or the hot key.
+          const unsigned char c = static_cast<unsigned char>(text[i]);
+          if (std::isalnum(c) && tm) {
+            *hotKey = HotKeyMark{true, x, widths[i], 0, tm->tmHeight, tm->tmDescent, font, GetTextColor(dc)};
+            LongPoint top{0, oy + im->top + ascent - fontAscent};
+            toPixels(m, &top, 1);
+            hotKey->lineTop = top.y;
+          }
+        }
+        shown += text[i];
+        kept.push_back(widths[i]);
+        x += widths[i];
+      }
+      text.swap(shown);
+      widths.swap(kept);
+    }
+    if (t->modeBits & kUIMDisabled) {
+      SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+      if (hotKey->found) hotKey->colour = GetSysColor(COLOR_GRAYTEXT);
+    }
+    txtDrawRun(dc, p[0].x, p[0].y, options, &clip, text.data(), int(text.size()), widths.data());
   }
   if (old) SelectObject(dc, old);
   if (open) DeleteObject(open);
@@ -260,15 +325,17 @@ void txtPaint(TEXTOBJ* t, const LongRect* area) {
   }
   t->hotKeyWidth = 0;
   const int32_t top = shown.top - inner.top + t->scrollY, bottom = shown.bottom - inner.top + t->scrollY;
+  HotKeyMark hotKey{};
   if (esBeginLineImages(s, top - 2000 < 0 ? 0 : top - 2000, bottom) == 0) {
     LineImage* im = nullptr;
     while (esNextLineImage(s, &im) == 0 && im) {
-      if (im->top + im->height >= top) drawLine(t, m, im, inner, opaque);
+      if (im->top + im->height >= top) drawLine(t, m, im, inner, opaque, &hotKey);
       esFreeLineImage(im);
       im = nullptr;
     }
     esEndLineImages(s);
   }
+  if (hotKey.found) drawHotKey(dc, hotKey, FMrecord(m) ? FMrecord(m)->zoomScale : 1024);
   SetBkMode(dc, oldMode);
   SetBkColor(dc, oldBack);
   SetTextColor(dc, oldText);
@@ -283,6 +350,28 @@ void txtPaint(TEXTOBJ* t, const LongRect* area) {
 }
 
 namespace textobj {
+namespace {
+// The embedded objects, each by its own class at the place its reference holds (the layout
+// placed them), inside the text's inner box.
+void drawEmbedded(TEXTOBJ* t, const LongRect* area) {
+  UIManager* m = managerOf(t);
+  if (!t->first || !m || !m->dc) return;
+  LongRect inner, shown;
+  globalInner(t, &inner);
+  if (!IntersectLongRect(&shown, &inner, area ? area : &inner)) return;
+  RECT px = toPixelRect(m, shown), saved{};
+  if (UIMintersectClipRgn(m, &px, &saved))
+    for (UIObject* c = t->first; c; c = c->next) {
+      const bool visible = (c->objectFlags & kUIOVisible) || (m->managerFlags & kUIMgrShowHidden);
+      if (!visible || (c->objectFlags & kUIODestroyed)) continue;
+      LongRect placed, meet;
+      GlobalObjectBounds(c, &placed);
+      if (IntersectLongRect(&meet, &placed, &shown)) UIop<UIOdrawOp>(c, kSlotDraw)(c, &placed);
+    }
+  UIMrestoreClipRgn(m, &saved);
+}
+}  // namespace
+
 void txtDraw(UIObject* o, const LongRect* area) {
   TEXTOBJ* t = asText(o);
   LongRect bounds;
@@ -290,6 +379,7 @@ void txtDraw(UIObject* o, const LongRect* area) {
   if ((t->store.mode & kTsSizing) != 0) t->formFlags &= ~kFODesignFrame;
   FOBdrawBox(o, &bounds, t->colour, t->patternColour, t->patternStyle, t->frame);
   if (!(t->behaviourWord & 0x4000)) txtPaint(t, area);
+  if (!(t->textFlags & kTxComposed)) drawEmbedded(t, area);
   if ((t->formFlags & 0x1) || (t->behaviourWord & 0x30) || (t->textFlags & kTxComposed)) {
     // The base draws selection marks and the design frame; embedded objects are the text's.
     UIObject* children = t->first;
@@ -368,6 +458,7 @@ int txtRelayoutAll(TEXTOBJ* t) {
   if (rc) return rc;
   txtComputeExtent(t, nullptr);
   s->state &= ~ES_LAYOUTPENDING;
+  txtPlaceEmbedded(t);
   return 0;
 }
 
@@ -531,3 +622,23 @@ int txtMouseMove(RichTextStore* s, LongPoint point, int keys) {
   TEXTOBJ* t = txtObjectOf(s);
   return t ? txtMouseMoveOp(t, point, keys) : 0;
 }
+
+namespace textobj {
+// The scroll bar's steps of a text go by its caret's line: codes 0x4000 to 0x4003 scroll up or
+// down by one line, or by the visible height less one line, after the lines around the view
+// are laid out; every other code is the container's.
+int txtScrollBar(UIObject* o, std::uint32_t code, std::int32_t x, std::int32_t y, void* record) {
+  auto base = baseOp<int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, void*)>(kSlotScrollBar);
+  const std::uint32_t step = code & 0xF;
+  if ((code & 0xC000) != 0x4000 || step > 3) return base(o, code, x, y, record);
+  TEXTOBJ* t = asText(o);
+  txtRelayout(t, -2 - int(step));
+  std::int32_t cx = 0, cy = 0, line = 0;
+  if (esCaretPoint(&t->store, &cx, &cy, &line) || line <= 0) line = 210;
+  LongRect inner;
+  innerBox(t, &inner);
+  const std::int32_t page = std::max<std::int32_t>(inner.bottom - inner.top - line, line);
+  const std::int32_t by = step < 2 ? line : page;
+  return base(o, 0x400A, 0, (step & 1) ? by : -by, record);
+}
+}  // namespace textobj

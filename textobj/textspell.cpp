@@ -148,10 +148,26 @@ void spellDisconnect(SpellCheckState* s) {
 int spellCheckLoop(SpellCheckState* s, const char* start) {
   if (s->busy) return 0;
   s->busy = true;
+  s->interrupted = false;
   s->notFound[0] = 0;
   s->suggestions.clear();
   bool first = true;
   for (;;) {
+    // Between words the dialog stays responsive; Stop and Close clear the busy flag.
+    MSG m;
+    if (s->dialog && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        PostQuitMessage(int(m.wParam));
+        s->busy = false;
+      } else if (!IsDialogMessageA(s->dialog, &m)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+      }
+      if (!s->busy) {
+        s->interrupted = true;
+        return 0;
+      }
+    }
     const char* word = first && start ? start : (s->callbacks.nextWord ? s->callbacks.nextWord() : nullptr);
     first = false;
     if (!word || !*word) {

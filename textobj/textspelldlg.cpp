@@ -92,11 +92,13 @@ void checkingLoop(HWND dialog, SpellDialog* d, const char* start) {
   if (d->check.busy) return;
   d->userTyped = false;
   setState(dialog, d, kStop);
-  // Not built: dispatching the messages waiting between words (Stop during a long check).
+  d->check.dialog = dialog;
   if (spellCheckLoop(&d->check, start)) {
     SetDlgItemTextA(dialog, 7526, d->check.notFound);
     fillSuggestions(dialog, d, d->check.notFound);
     setState(dialog, d, kReplace);
+  } else if (d->check.interrupted) {
+    setState(dialog, d, kStart);
   } else {
     PostMessageA(dialog, kFinished, 0, 0);
   }
@@ -156,9 +158,22 @@ std::string languageName(const char* code) {
   return loadString(7549);
 }
 
+// Help of the spelling dialogs from the help file the registry names.
+// Not built: the check that the help feature is installed (the feature installer); help counts
+// as installed.
+void ShowSpellHelp(HWND window, DWORD context) {
+  char path[144];
+  if (!FindHelpFile(path, sizeof path)) return;
+  DoCallHelp(window, path, context ? HELP_CONTEXT : HELP_FINDER, context);
+}
+
 INT_PTR CALLBACK languageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   SpellDialog* d = gDialog;
   HWND list = GetDlgItem(dialog, 7535);
+  if (message == WM_HELP) {
+    ShowSpellHelp(dialog, 2637);
+    return TRUE;
+  }
   if (message == WM_INITDIALOG) {
     CenterWindow(dialog);
     for (UINT id = 7549; id <= 7582; ++id) {
@@ -223,7 +238,55 @@ INT_PTR CALLBACK languageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) 
     EndDialog(dialog, 0);
     return TRUE;
   }
+  if (id == 7540) {
+    ShowSpellHelp(dialog, 2637);
+    return TRUE;
+  }
   return FALSE;
+}
+
+// The Options button: an edge after its state, the button face, its caption and a black
+// triangle pointing down at its right.
+void drawOptions(const DRAWITEMSTRUCT* item) {
+  HDC dc = item->hDC;
+  RECT r = item->rcItem;
+  const RECT whole = r;
+  int inset = 1;
+  if (item->itemState & ODS_DISABLED) {
+    DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+  } else if (item->itemState & ODS_SELECTED) {
+    DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+  } else if (item->itemState & ODS_FOCUS) {
+    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_SOFT);
+    inset = 2;
+  } else {
+    DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+  }
+  InflateRect(&r, -inset, -inset);
+  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  if (item->itemState & ODS_FOCUS) {
+    RECT focus = r;
+    InflateRect(&focus, -1, -1);
+    DrawFocusRect(dc, &focus);
+  }
+  char caption[101] = {};
+  GetWindowTextA(item->hwndItem, caption, sizeof caption);
+  RECT text = r;
+  OffsetRect(&text, 0, -1);
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldColour = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  HFONT font = reinterpret_cast<HFONT>(SendMessageA(item->hwndItem, WM_GETFONT, 0, 0));
+  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+  DrawTextA(dc, caption, -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOCLIP);
+  if (oldFont) SelectObject(dc, oldFont);
+  SetTextColor(dc, oldColour);
+  SetBkMode(dc, oldMode);
+  const POINT triangle[3] = {{whole.right - 19, whole.top + 2}, {whole.right - 9, whole.top + 2}, {whole.right - 14, whole.top + 7}};
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+  Polygon(dc, triangle, 3);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
 }
 
 void options(HWND dialog, SpellDialog* d) {
@@ -315,7 +378,7 @@ void typed(HWND dialog, SpellDialog* d) {
   }
 }
 
-INT_PTR CALLBACK spellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK spellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   SpellDialog* d = gDialog;
   if (message == WM_INITDIALOG) {
     if (!start(dialog, d)) EndDialog(dialog, 0);
@@ -327,6 +390,14 @@ INT_PTR CALLBACK spellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   }
   if (message == kGoOn) {
     checkingLoop(dialog, d, nullptr);
+    return TRUE;
+  }
+  if (message == WM_HELP) {
+    ShowSpellHelp(dialog, 2630);
+    return TRUE;
+  }
+  if (message == WM_DRAWITEM && wParam == 7531) {
+    drawOptions(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     return TRUE;
   }
   if (message == kFinished) {
@@ -382,9 +453,7 @@ INT_PTR CALLBACK spellProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case 7542: d->check.beep = !d->check.beep; return TRUE;
     case 7543: d->check.numbers = !d->check.numbers; return TRUE;
     case 7544: d->check.capitals = !d->check.capitals; return TRUE;
-    case 7533:
-      // Not built: help through the help feature and the help file.
-      return TRUE;
+    case 7533: ShowSpellHelp(dialog, 2630); return TRUE;
     case IDCANCEL:
       d->check.busy = false;
       EndDialog(dialog, 2);

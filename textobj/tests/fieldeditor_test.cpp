@@ -1,92 +1,22 @@
 // The Text object as the in-place editor of fields in a running form over a real table: the
 // fill-in of a space in a date field, typed values committed and posted to the table, a commit
 // the table refuses, and the editing state a field keeps over a refresh of its record.
-#include <stdlib.h>
-
-#include "coresvc/dbsvc.h"
-#include "coresvc/fastmem.h"
 #include "coresvc/fmtcat.h"
 #include "coresvc/fmtdef.h"
 #include "coresvc/fmttyped.h"
-#include "coresvc/tablelink.h"
 #include "kelrun/ui/events.h"
-#include "layoutrt/data.h"
-#include "layoutrt/field.h"
-#include "layoutrt/fieldedit.h"
-#include "layoutrt/runmode.h"
-#include "testsupport/zqetables.h"
-#include "textfixture.h"
-#include "vrplat/hostpath.h"
-
-namespace layoutrt {
-LRTTESTAPI void FMsetLinkOwner(TableLink* root, FormMgr* owner);
-}
+#include "runningform.h"
 
 namespace fieldeditor_test {
 using namespace textfixture;
 
-class FieldEditor : public TextTest {
+class FieldEditor : public runningform::RunningForm {
  protected:
   void SetUp() override {
-    TextTest::SetUp();
-    char pattern[] = "/tmp/vrfeXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    hostRoot = pattern;
-    ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/work' '" + hostRoot + "/priv'").c_str()));
-    work = vrplat::DosPathOf(hostRoot + "/work");
-    desk->setWorkingDir(work);
-    desk->setPrivateDir(vrplat::DosPathOf(hostRoot + "/priv"));
-    ASSERT_EQ(0, VNMinit(&session, desk->window(), nullptr, nullptr, nullptr));
-    desk->setSession(session);
-    ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
-    // Orders: Id, Name (text of 20), Due (a date, blank).
-    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS.DB",
-                                                {testsupport::ZqeField("Id", ZQE_FLD_LONG),
-                                                 testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20),
-                                                 testsupport::ZqeField("Due", ZQE_FLD_DATE)},
-                                                {{"", {1}}}, {{"1", "Ann", ""}, {"2", "Bob", ""}}));
-    d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Form")));
-    docs.push_back(d);
-    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
-    FormMgr* f = FMrecord(d);
-    f->dataModel = FMcreateTableLink(session, (work + "\\ORDERS.DB").c_str());
-    f->dataModel->linkOptions |= 0x0001;
-    layoutrt::FMsetLinkOwner(f->dataModel, f);
-    page = FormPageAdd(d);
-    ASSERT_EQ(0, FDMdataMode(d));
+    RunningForm::SetUp();
     name = field(2, 0);
     due = field(3, 600);
-    ClearErrorStack(app);
   }
-  void TearDown() override {
-    FDMexitDataMode(d, 1);
-    FMcloseAllTables(d);
-    for (UIManager* doc : docs) UIOdestroy(doc);
-    docs.clear();
-    if (db) ZqeCloseDatabase(&db);
-    if (session) VNMexit(session);
-    desk->setSession(nullptr);
-    TextTest::TearDown();
-    (void)system(("rm -rf '" + hostRoot + "'").c_str());
-  }
-  // A field on the page bound to a column, as an edit field (bound with the table open).
-  FormField* field(std::uint16_t column, std::int32_t top) {
-    UIObject* o = CreateObjectOfClass(0, FindUIClassInfo("Field"));
-    UICinsertChild(page, o, 1, nullptr, 0);
-    FormField* f = FFfield(o);
-    f->formFlags &= ~kFFOptSizeToFit;
-    EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
-    LongRect r{0, top, 2880, top + 400};
-    UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, o, &r);
-    FieldBinding b{};
-    b.kind = kFBTable;
-    b.tableLink = link();
-    b.fieldNumber = column;
-    b.valueType = column == 3 ? kFTDate : kFTAlpha;
-    EXPECT_EQ(0, FFdefineField(f, &b));
-    return f;
-  }
-  TableLink* link() { return FMrecord(d)->dataModel; }
   void activate(FormField* f) { FMrecord(d)->activeObject = f; }
   int type(FormField* f, int character, std::uint32_t state = 0) {
     kelKeyEvent e{};
@@ -118,11 +48,6 @@ class FieldEditor : public TextTest {
     ZqeCloseCursor(&cur);
     return found;
   }
-  std::string hostRoot, work;
-  VNMSession* session = nullptr;
-  hZqeDb db = 0;
-  UIManager* d = nullptr;
-  UIObject* page = nullptr;
   FormField* name = nullptr;
   FormField* due = nullptr;
 };

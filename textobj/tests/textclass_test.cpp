@@ -1,6 +1,8 @@
 // The Text class: its record and the defaults of a new object, the property rules, the
 // object record in documents of both versions, copies, and merging a loaded text.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "textfixture.h"
 
@@ -166,6 +168,63 @@ TEST_F(TextTest, AMergeIntoAnObjectWithoutEmbeddingKeepsTheTextAndDropsTheObject
   ASSERT_EQ(0, txtMergeLoadedText(other, second));
   EXPECT_EQ(box2, other->first);
   EXPECT_EQ(2, esTextSize(&other->store));
+
+  // An object the target refuses (a text not marked for embedding while the target is edited)
+  // loses its reference; the reference of the one after it comes first.
+  TEXTOBJ* edited = text(page, "fixed");
+  edited->formFlags |= kFOContainObjects;
+  esMoveCaretTo(&edited->store, 0, 5);
+  TEXTOBJ* third = text(nullptr, "y");
+  third->formFlags |= kFOContainObjects;
+  UIObject* inner = CreateObjectOfClass(0, txtClass());
+  inner->width = inner->height = 200;
+  UIObject* box3 = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  box3->width = box3->height = 200;
+  esMoveCaretTo(&third->store, 0, 0);
+  ASSERT_EQ(0, txtInsertObject(third, inner));
+  esMoveCaretTo(&third->store, 0, 2);
+  ASSERT_EQ(0, txtInsertObject(third, box3));
+  ASSERT_EQ("*y*", all(&third->store));
+  static_cast<TEXTOBJ*>(inner)->editWord &= ~kTeMayBeEmbedded;
+  edited->editWord |= kTeEditing;
+  ASSERT_EQ(0, txtMergeLoadedText(edited, third));
+  edited->editWord &= ~kTeEditing;
+  EXPECT_EQ("fixedy*", all(&edited->store));
+  EXPECT_EQ(box3, edited->first);
+  EXPECT_EQ(nullptr, box3->next);
+  EXPECT_EQ(6, esMarkPosition(&edited->store, 0));
+}
+
+// The clipboard formats offered for cut, copy and paste: while edited the text's own formats
+// (objects first on paste into a text that contains objects, plain text alone in a text of
+// uniform format), otherwise the object itself on cut and copy and nothing on paste.
+TEST_F(TextTest, TheClipboardFormatsFollowEditingAndFormat) {
+  TEXTOBJ* t = looseText("abc");
+  struct Case {
+    bool editing, uniform, objects;
+    int kind;
+    std::vector<std::uint16_t> formats;
+  };
+  const Case cases[] = {
+      {true, false, false, 0, {4, 5, 3}},       {true, false, false, 1, {4, 5, 3}},
+      {true, true, false, 1, {3}},              {true, false, false, 2, {4, 5, 3}},
+      {true, false, true, 2, {1, 4, 5, 3}},     {true, true, true, 2, {1, 4, 3}},
+      {false, false, false, 0, {12, 5, 3, 1}},  {false, true, false, 1, {12, 5, 3, 1}},
+      {false, false, true, 2, {}},
+  };
+  for (const Case& c : cases) {
+    t->editWord = c.editing ? t->editWord | kTeEditing : t->editWord & ~kTeEditing;
+    t->textFlags = c.uniform ? t->textFlags | kTxUniform : t->textFlags & ~kTxUniform;
+    t->formFlags = c.objects ? t->formFlags | kFOContainObjects : t->formFlags & ~kFOContainObjects;
+    std::uint16_t list[13];
+    std::fill(std::begin(list), std::end(list), 0xFFFF);
+    UIop<UIOclipboardFormatsOp>(t, kSlotClipboardFormats)(t, list, c.kind);
+    std::vector<std::uint16_t> got;
+    for (int i = 0; i < 13 && list[i]; ++i) got.push_back(list[i]);
+    EXPECT_EQ(c.formats, got) << "editing " << c.editing << ", uniform " << c.uniform << ", objects " << c.objects
+                              << ", kind " << c.kind;
+  }
+  t->editWord &= ~kTeEditing;
 }
 
 }  // namespace textclass_test

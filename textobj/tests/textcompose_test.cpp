@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "layoutrt/reportplace.h"
 #include "textfixture.h"
 
 namespace textcompose_test {
@@ -125,6 +126,55 @@ TEST_F(Compose, ATextWithAFieldIsComposedOnASharedStoreAndTheDesignIsUnchanged) 
   EXPECT_EQ(nullptr, t->first->next) << "the design keeps its one field";
   EXPECT_EQ(5, esMarkPosition(&t->store, 0));
   EXPECT_EQ(t, t->store.owner);
+}
+
+// Whether a text may be placed where the composer offers it: never with bit 31 of its flags or
+// a Conditional setting for the other kind of page, not in too little room of a FitHeight
+// container unless it can grow or break.
+TEST_F(Compose, ThePlaceIsCheckedBeforeTheTextIsComposed) {
+  UIObject* fitting = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  UICinsertChild(page, fitting, 1, nullptr, 0);
+  std::uint16_t on = 1;
+  ASSERT_EQ(0, UIOputProperty(fitting, 54, &on));
+  UIObject* fixed = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  UICinsertChild(page, fixed, 1, nullptr, 0);
+  std::uint16_t off = 0;
+  ASSERT_EQ(0, UIOputProperty(fixed, 54, &off));
+  struct Case {
+    const char* what;
+    std::uint32_t objectFlags, conditional, options;
+    UIObject* target;
+    std::int32_t room;
+    int answer;
+  };
+  const Case cases[] = {
+      {"room enough", 0, 0, 0, fitting, 600, 0},
+      {"too little room in a FitHeight container", 0, 0, 0, fitting, 500, 34049},
+      {"too little room elsewhere: clipped there", 0, 0, 0, fixed, 500, 0},
+      {"FitHeight grows", 0, 0, kToFitHeight, fitting, 500, 0},
+      {"Breakable breaks", 0, 0, kToBreakable, fitting, 500, 0},
+      {"no room at all", 0, 0, kToFitHeight, fitting, -1, 34049},
+      {"bit 31 of the flags", 0x80000000u, 0, 0, fitting, 600, 34128},
+      {"only on alternate pages", 0, 0x200, 0, fitting, 600, 34128},
+      {"never on alternate pages", 0, 0x100, 0, fitting, 600, 0},
+  };
+  for (const Case& c : cases) {
+    TEXTOBJ* t = text(page, "Some text", {0, 0, 4000, 600});
+    t->objectFlags |= c.objectFlags;
+    t->formFlags |= c.conditional;
+    t->optionWord = (t->optionWord & ~(kToFitHeight | kToBreakable)) | c.options;
+    EXPECT_EQ(c.answer, Can_Instantiate(t, c.target, c.room)) << c.what;
+    UIObject* copy = nullptr;
+    TextComposeState* next = nullptr;
+    const int rc = txtCompose(t, nullptr, c.room, 0, 0, c.target, &copy, &next);
+    if (c.answer) {
+      EXPECT_EQ(c.answer, rc) << c.what << ": the composition is refused";
+      EXPECT_EQ(nullptr, copy);
+    }
+    if (copy) UIOdestroy(copy);
+    txtFreeComposeState(t, next);
+    t->objectFlags &= ~c.objectFlags;
+  }
 }
 
 }  // namespace textcompose_test

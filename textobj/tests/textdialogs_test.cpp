@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/apputil.h"
 #include "textfixture.h"
 #include "uidriver/uidriver.h"
 #include "win32/headless.h"
@@ -270,6 +271,67 @@ TEST_F(SpellDialog, TheLanguageStartsAsUSAndACodeOfOtherCharactersIsRefused) {
   EXPECT_EQ("US", shown);
   EXPECT_TRUE(refused);
   EXPECT_TRUE(stayed) << "the language dialog stays open";
+}
+
+// Help of the spelling dialogs goes to the help file the registry names, with the dialog's
+// context: 2630 for the checker, 2637 for its language dialog.
+TEST_F(SpellDialog, HelpOpensTheHelpFileAtEachDialogsContext) {
+  const char* keyName = "Software\\Tolvo\\Vandrel Varevur\\11\\Location of Help Files\\EN";
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, keyName, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+  const char folder[] = "C:\\Help";
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder), sizeof folder));
+  RegCloseKey(key);
+  gWords = {"the"};
+  gNext = 0;
+  const SpellWordCallbacks callbacks{nextWord, noReplace, noShow, restartWords, nullptr};
+  coresvc::ClearHelpRequests();
+  ui::AddPopupMenuRule(ui::ChooseCommand(7541));
+  ui::AddDialogRule({"Language", 7534}, {ui::PressButton(7540), ui::PressButton(IDCANCEL)}, true);
+  ui::AddDialogRule({"", 7523}, {ui::PressButton(7533), ui::PressButton(7531), ui::PressButton(IDCANCEL)}, true);
+  StartSpellCheck(nullptr, nullptr, 0, 0, &callbacks);
+  RegDeleteKeyA(HKEY_CURRENT_USER, keyName);
+  ASSERT_EQ(2, coresvc::HelpRequestCount());
+  for (int i = 0; i < 2; ++i) {
+    const coresvc::HelpRequest r = coresvc::HelpRequestAt(i);
+    EXPECT_STREQ("C:\\Help\\Vndl11en.hlp", r.path);
+    EXPECT_EQ(UINT(HELP_CONTEXT), r.command);
+    EXPECT_EQ(ULONG_PTR(i == 0 ? 2630 : 2637), r.data);
+  }
+  // Without the registry's folder there is no help file and nothing is asked.
+  coresvc::ClearHelpRequests();
+  ui::AddDialogRule({"", 7523}, {ui::PressButton(7533), ui::PressButton(IDCANCEL)}, true);
+  StartSpellCheck(nullptr, nullptr, 0, 0, &callbacks);
+  EXPECT_EQ(0, coresvc::HelpRequestCount());
+}
+
+// The Options button is drawn by the dialog: the button face with a black triangle pointing
+// down at its right, its tip 14 pixels from the right edge and 7 below the top.
+TEST_F(SpellDialog, TheOptionsButtonCarriesADownwardTriangle) {
+  gWords = {"the"};
+  gNext = 0;
+  const SpellWordCallbacks callbacks{nextWord, noReplace, noShow, restartWords, nullptr};
+  bool looked = false;
+  ui::AddDialogRule({"", 7523},
+                    {ui::Run([&](HWND d) {
+                       HWND button = ui::FindControl(d, 7531);
+                       ASSERT_TRUE(button);
+                       InvalidateRect(d, nullptr, TRUE);
+                       UpdateWindow(d);
+                       EXPECT_TRUE(ui::SavePng(d, outputPath("spell_dialog.png")));
+                       RECT r{};
+                       GetClientRect(button, &r);
+                       const COLORREF black = RGB(0, 0, 0), face = GetSysColor(COLOR_BTNFACE) & 0xFFFFFF;
+                       EXPECT_EQ(black, ui::PixelAt(button, r.right - 14, r.top + 5)) << "inside the triangle";
+                       EXPECT_EQ(black, ui::PixelAt(button, r.right - 18, r.top + 2)) << "its top edge";
+                       EXPECT_EQ(face, ui::PixelAt(button, r.right - 14, r.top + 10)) << "below its tip";
+                       EXPECT_EQ(face, ui::PixelAt(button, r.right - 5, r.top + 4)) << "right of it";
+                       looked = true;
+                     }),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  StartSpellCheck(nullptr, nullptr, 0, 0, &callbacks);
+  EXPECT_TRUE(looked);
 }
 
 }  // namespace textdialogs_test

@@ -1,5 +1,10 @@
 // Painting text objects on a shown form: runs drawn in pieces, the background behind the text,
 // sizing a new object as it is dragged out, and pictures of a text in design and run mode.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "textfixture.h"
@@ -112,6 +117,95 @@ TEST_F(Painted, ANewObjectDraggedOutWideBecomesAFixedWrappedText) {
     f->currentSelection = nullptr;
     f->interactionFlags &= ~0x2u;
   }
+}
+
+// A label with a hot-key target, in a running form: its "&"s are taken out ("&&" keeps one)
+// and the letter after one is underlined; the picture is the plain text's with the underline
+// under that letter only. In design the text is drawn as it stands.
+TEST_F(Painted, ALabelShowsItsHotKeyUnderlined) {
+  UIManager* d = nullptr;
+  UIObject* page = nullptr;
+  HWND window = shown(480, 200, &d, &page);
+  ASSERT_TRUE(window);
+  FormMgr* f = FMrecord(d);
+  TEXTOBJ* t = text(page, "", {300, 300, 300 + 4000, 300 + 600});
+  t->colour = 0xFFFFFF;
+  t->store.mode = std::uint8_t(t->store.mode & ~kTsSizing);  // the box keeps its size
+  auto picture = [&](const char* characters, const char* target) {
+    esMoveCaretTo(&t->store, 0, 0);
+    esMoveCaretTo(&t->store, 1, esTextSize(&t->store));
+    esInsertText(&t->store, characters, std::int32_t(std::strlen(characters)), 0);
+    std::snprintf(t->hotKeyTarget, sizeof t->hotKeyTarget, "%s", target);
+    gPieces.clear();
+    txtSetRunRecorder(recordPiece);
+    repaint(window);
+    txtSetRunRecorder(nullptr);
+    LongRect b;
+    GlobalObjectBounds(t, &b);
+    LongPoint p[2] = {{b.left, b.top}, {b.right, b.bottom}};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+    std::vector<COLORREF> px;
+    for (int y = p[0].y; y < p[1].y; ++y)
+      for (int x = p[0].x; x < p[1].x; ++x) px.push_back(vrplat::uidriver::PixelAt(window, x, y));
+    return std::make_pair(px, p[1].x - p[0].x);
+  };
+  auto drawn = [] {
+    int n = 0;
+    for (int c : gPieces) n += c;
+    return n;
+  };
+  f->documentFlags &= ~kFMDocDesign;
+  const auto plain = picture("Name and A&B", "");
+  EXPECT_EQ(12, drawn());
+  const auto labelled = picture("&Name and A&&B", "Name");
+  EXPECT_EQ(12, drawn()) << "the \"&\"s are taken out, one of \"&&\" stays";
+  EXPECT_TRUE(vrplat::uidriver::SavePng(window, outputPath("textobj_hotkey.png")));
+  ASSERT_EQ(plain.first.size(), labelled.first.size());
+  int changed = 0, left = 1 << 30, right = -1;
+  for (std::size_t i = 0; i < plain.first.size(); ++i)
+    if (plain.first[i] != labelled.first[i]) {
+      ++changed;
+      const int x = int(i) % plain.second;
+      left = std::min(left, x), right = std::max(right, x);
+    }
+  EXPECT_GT(changed, 2) << "the underline";
+  EXPECT_LT(right - left, 12) << "under the first letter only";
+  f->documentFlags |= kFMDocDesign;
+  picture("&Name", "Name");
+  EXPECT_EQ(5, drawn()) << "in design the text stands as it is";
+}
+
+// The scroll bar's steps move a text by its caret's line or by its visible height less one
+// line, never above the top or below the end of the text.
+TEST_F(Painted, TheScrollBarStepsGoByLinesAndPages) {
+  UIManager* d = nullptr;
+  UIObject* page = nullptr;
+  ASSERT_TRUE(shown(480, 300, &d, &page));
+  std::string lines;
+  for (int i = 1; i <= 30; ++i) lines += "Line " + std::to_string(i) + "\r\n";
+  TEXTOBJ* t = text(page, lines.c_str(), {300, 300, 300 + 3000, 300 + 1200});
+  t->store.mode = std::uint8_t(t->store.mode & ~kTsSizing);
+  t->scrollFlags |= 0x2;  // scrolls vertically
+  ASSERT_EQ(0, txtRelayoutAll(t));
+  std::int32_t x = 0, y = 0, line = 0;
+  esMoveCaretTo(&t->store, 0, 0);
+  ASSERT_EQ(0, esCaretPoint(&t->store, &x, &y, &line));
+  LongRect inner{0, 0, t->width, t->height};
+  UIop<UICinnerRectOp>(t, kSlotInnerRect)(t, &inner);
+  const std::int32_t pageStep = inner.bottom - inner.top - line;
+  auto step = [&](std::uint32_t code) {
+    UIop<int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, void*)>(t, kSlotScrollBar)(t, code, 0, 0, nullptr);
+    return t->scrollY;
+  };
+  struct Case {
+    std::uint32_t code;
+    std::int32_t expected;
+  };
+  const Case cases[] = {{0x4001, line}, {0x4003, line + pageStep}, {0x4000, pageStep}, {0x4002, 0}, {0x4002, 0}};
+  for (const Case& c : cases) EXPECT_NEAR(c.expected, step(c.code), 15) << std::hex << c.code;
+  for (int i = 0; i < 40; ++i) step(0x4003);
+  EXPECT_LE(t->scrollY + (inner.bottom - inner.top), t->extentH + 15) << "not past the end";
+  EXPECT_GT(t->scrollY, 0);
 }
 
 TEST_F(Painted, PicturesOfATextInDesignAndRunMode) {

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "layoutrt/propmenu.h"
 #include "textfixture.h"
 
 namespace textspell_test {
@@ -18,6 +20,31 @@ int replace(const char* text) { return gSession->replaceWord(text) ? 0 : 1; }
 void show() { gSession->showWord(); }
 void restart() { gSession->restart(); }
 const SpellWordCallbacks kCallbacks{next, replace, show, restart, nullptr};
+
+// The commands of a text's object menu, with whether each is greyed.
+struct MenuItem {
+  UINT command;
+  bool greyed;
+  bool operator==(const MenuItem&) const = default;
+};
+std::vector<MenuItem> objectMenu(UIObject* o) {
+  FMmenuRequest r{};
+  std::vector<MenuItem> items;
+  if (UIop<UIOpropertyMenuOp>(o, kSlotPropertyMenu)(o, 0, &r) != 0) return items;
+  EXPECT_EQ(0, UIop<UIOpropertyMenuOp>(o, kSlotPropertyMenu)(o, 1, &r));
+  for (int i = 0; i < GetMenuItemCount(r.menu); ++i) {
+    const UINT id = GetMenuItemID(r.menu, i);
+    if (id != 0 && id != UINT(-1)) items.push_back({id, (GetMenuState(r.menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0});
+  }
+  UIop<UIOpropertyMenuOp>(o, kSlotPropertyMenu)(o, 5, &r);
+  return items;
+}
+bool greyed(const std::vector<MenuItem>& items, UINT command) {
+  for (const MenuItem& m : items)
+    if (m.command == command) return m.greyed;
+  ADD_FAILURE() << command << " is not on the menu";
+  return false;
+}
 
 class Spelling : public TextTest {
  protected:
@@ -71,6 +98,45 @@ TEST_F(Spelling, SkipAllPassesEveryOccurrenceAndASelectionIsCheckedAlone) {
   EXPECT_EQ(28, esCaretPos(s)) << "the selection comes back, out to whole words";
 }
 
+// A long check gives the waiting messages their turn between words: one that stops the check
+// (as Stop does, clearing the busy flag) ends the loop before the misspelt word is reached.
+SpellCheckState* gStopped = nullptr;
+LRESULT CALLBACK stopProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_USER + 7 && gStopped) gStopped->busy = false;
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(Spelling, AMessageBetweenWordsCanStopALongCheck) {
+  std::string words;
+  for (int i = 0; i < 200; ++i) words += "good ";
+  words += "wrnog";
+  TEXTOBJ* t = looseText(words.c_str());
+  TextSpellSession session(t, nullptr);
+  gSession = &session;
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = stopProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "SpellStopper";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowA("SpellStopper", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+  SpellCheckState state;
+  ASSERT_EQ(0, spellConnect(&state, &kCallbacks, "US"));
+  state.dialog = w;
+  gStopped = &state;
+  PostMessageA(w, WM_USER + 7, 0, 0);
+  EXPECT_EQ(0, spellCheckLoop(&state, nullptr)) << "stopped";
+  EXPECT_TRUE(state.interrupted);
+  EXPECT_FALSE(state.busy);
+  EXPECT_STREQ("", state.notFound) << "before the misspelt word";
+  EXPECT_EQ(1, spellCheckLoop(&state, nullptr)) << "going on finds it";
+  EXPECT_FALSE(state.interrupted);
+  EXPECT_STREQ("wrnog", state.notFound);
+  gStopped = nullptr;
+  spellDisconnect(&state);
+  DestroyWindow(w);
+  gSession = nullptr;
+}
+
 TEST_F(Spelling, NoDictionaryInstalledTurnsTheCommandOff) {
   TEXTOBJ* t = looseText("speling");
   char folder[MAX_PATH];
@@ -83,8 +149,28 @@ TEST_F(Spelling, NoDictionaryInstalledTurnsTheCommandOff) {
   EXPECT_EQ(7586, spellConnect(&state, &kCallbacks, "US")) << "the component cannot be had";
   EXPECT_EQ(1, txtSpellCheck(t, nullptr));
   EXPECT_EQ("speling", all(&t->store)) << "nothing breaks and nothing changes";
+  // The object menu of a text in a memo being edited: the checker greyed without a dictionary.
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  TEXTOBJ* placed = text(page, "speling");
+  FMrecord(d)->documentFlags &= ~kFMDocDesign;
+  FMrecord(d)->runState |= kFMRunMemoView | kFMRunEditing;
+  std::vector<MenuItem> menu = objectMenu(placed);
+  auto at = [&](UINT command) {
+    return std::find_if(menu.begin(), menu.end(), [&](const MenuItem& m) { return m.command == command; }) - menu.begin();
+  };
+  ASSERT_LT(at(30661) + 1, std::ptrdiff_t(menu.size()));
+  EXPECT_LT(at(30661), at(7225)) << "Find and Replace before the engine's items";
+  EXPECT_FALSE(menu[std::size_t(at(30661))].greyed);
+  EXPECT_EQ((MenuItem{30766, true}), menu[std::size_t(at(30661) + 1)]) << "the checker after it, greyed";
   spellSetDictionaryFolder(nullptr);
   EXPECT_EQ(1, IsSpellCheckerAvailable());
+  menu = objectMenu(placed);
+  EXPECT_FALSE(greyed(menu, 30766)) << "with a dictionary it is offered";
+  for (std::size_t i = 0; i + 1 < menu.size(); ++i)
+    if (menu[i].command == 30653) EXPECT_EQ(30662u, menu[i + 1].command) << "Paste From after Paste";
+  EXPECT_TRUE(greyed(menu, 7213)) << "design items off in run mode";
+  FMrecord(d)->runState &= ~(kFMRunMemoView | kFMRunEditing);
   EXPECT_NE(std::string::npos, [] {
     std::string codes;
     for (const std::string& c : spellLanguages()) codes += c + " ";

@@ -201,6 +201,14 @@ TXTAPI int txtMergeLoadedText(TEXTOBJ* t, TEXTOBJ* loaded);
 TXTAPI int txtInsertFieldObject(RichTextStore* store);
 TXTAPI int txtInsertObject(TEXTOBJ* t, UIObject* child);
 TXTAPI UIObject* txtEmbeddedObject(TEXTOBJ* t, int index);
+// How far an embedded object reaches above the text's baseline: for a field shown as an edit
+// region, its top inset and one line of its font (so its first line sits on the baseline); for
+// any other object its height.
+TXTAPI std::int32_t txtEmbeddedAscent(UIObject* child);
+// One line of a field's font with its insets: the rectangle's bottom from its top.
+TXTAPI void txtEmbeddedFieldBox(TEXTOBJ* t, UIObject* field, LongRect* r);
+// Places the embedded objects where the laid-out lines hold their references.
+TXTAPI void txtPlaceEmbedded(TEXTOBJ* t);
 
 // The ruler bar. A mark: kind (1 first-line indent, 2 left indent, 3 right margin, 4-8 tabs,
 // 13 default tab), flag, position in document units from the document's left edge.
@@ -285,6 +293,10 @@ struct SpellCheckState {
   char language[3];
   bool beep, numbers, capitals;
   bool busy, pending;
+  // The dialog whose waiting messages the loop dispatches between words (none: no dispatch),
+  // and whether the last loop ended because they cleared the busy flag (Stop or Close).
+  HWND dialog = nullptr;
+  bool interrupted = false;
   char notFound[128];
   std::vector<std::string> suggestions;
 };

@@ -1,0 +1,124 @@
+// A field embedded in a text of a running form: it stands where its reference lies in the
+// line, with its first line on the text's baseline, shows the current record's value and
+// follows the record when the form moves to another.
+#include <string>
+#include <vector>
+
+#include "runningform.h"
+#include "uidriver/uidriver.h"
+
+namespace embeddedfield_test {
+namespace ui = vrplat::uidriver;
+using textfixture::all;
+
+class EmbeddedField : public runningform::RunningForm {
+ protected:
+  EmbeddedField() { shownWidth = 640, shownHeight = 240; }
+  // An object's box on the window, in pixels.
+  RECT pixels(UIObject* o) {
+    LongRect b;
+    GlobalObjectBounds(o, &b);
+    LongPoint p[2] = {{b.left, b.top}, {b.right, b.bottom}};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+    return RECT{p[0].x, p[0].y, p[1].x, p[1].y};
+  }
+  static std::vector<COLORREF> grab(HWND w, const RECT& r) {
+    std::vector<COLORREF> out;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) out.push_back(ui::PixelAt(w, x, y));
+    return out;
+  }
+  static int dark(const std::vector<COLORREF>& px) {
+    int n = 0;
+    for (COLORREF c : px) n += (GetRValue(c) + GetGValue(c) + GetBValue(c)) < 200;
+    return n;
+  }
+  static std::string value(FormField* f) {
+    char text[256] = {};
+    FFgetValueText(f, text);
+    return text;
+  }
+};
+
+TEST_F(EmbeddedField, AFieldInsertedInATextShowsItsValueAndFollowsTheRecord) {
+  HWND w = window;
+  TEXTOBJ* t = text(page, "Dear , thanks for your order.", {300, 300, 300 + 7200, 300 + 900});
+  t->colour = 0xFFFFFF;
+  RichTextStore* s = &t->store;
+  esMoveCaretTo(s, 0, 5);
+  ASSERT_EQ(0, txtInsertFieldObject(s));
+  FormField* f = FFfield(t->first);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(kFDEdit, f->displayType);
+  bind(f, 2);
+  f->colour = 0xFFFFFF;
+  f->frame = FormFrame{5, 0, 0};
+  EXPECT_EQ("Dear *, thanks for your order.", all(s));
+  ASSERT_EQ(0, txtRelayoutAll(t));
+
+  // The field stands at its reference, its first line on the line's baseline.
+  std::int32_t x = 0, y = 0, h = 0;
+  esMoveCaretTo(s, 0, 5);
+  ASSERT_EQ(0, esCaretPoint(s, &x, &y, &h));
+  LongRect inner{0, 0, t->width, t->height};
+  UIop<UICinnerRectOp>(t, kSlotInnerRect)(t, &inner);
+  EXPECT_EQ(inner.left + x, f->left);
+  EXPECT_GE(f->top, inner.top + y);
+  EXPECT_LE(f->top, inner.top + y + h);
+
+  EXPECT_EQ("Ann", value(f));
+  paint(w, true);
+  EXPECT_TRUE(ui::SavePng(w, outputPath("textobj_field_first_record.png")));
+  const RECT box = pixels(f);
+  const std::vector<COLORREF> first = grab(w, box);
+  EXPECT_GT(dark(first), 10) << "the text draws the field, which shows the first record's name";
+  RECT before{pixels(t).left, box.top, box.left, box.bottom};
+  const std::vector<COLORREF> dear = grab(w, before);
+  EXPECT_GT(dark(dear), 10) << "\"Dear \" before it";
+
+  // The form moves on: the field reads the second record and only its part is painted again.
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, kActDataNextRecord));
+  EXPECT_EQ("Bob", value(f));
+  paint(w, false);
+  EXPECT_TRUE(ui::SavePng(w, outputPath("textobj_field_second_record.png")));
+  const std::vector<COLORREF> second = grab(w, box);
+  EXPECT_GT(dark(second), 10);
+  EXPECT_NE(first, second) << "the field follows the record";
+  EXPECT_EQ(dear, grab(w, before)) << "the text around it stays";
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, kActDataPriorRecord));
+  paint(w, false);
+  EXPECT_EQ(first, grab(w, box)) << "back on the first record";
+}
+
+// On a report page the field gives way to its value, in the field's font, on a shared copy of
+// the store; the design keeps its field, and the next composition reads the record then current.
+TEST_F(EmbeddedField, AComposedTextHoldsTheFieldsValueAndTheDesignKeepsItsField) {
+  TEXTOBJ* t = text(page, "Dear , welcome", {300, 300, 300 + 7200, 300 + 900});
+  RichTextStore* s = &t->store;
+  esMoveCaretTo(s, 0, 5);
+  ASSERT_EQ(0, txtInsertFieldObject(s));
+  FormField* f = bind(FFfield(t->first), 2);
+  const FontId bold = fonPutAttributes(esFontAt(s, 0), 0x02);
+  f->font = bold;
+  t->optionWord |= kToFitHeight | kToBreakable;
+  auto composed = [&]() {
+    UIObject* copy = nullptr;
+    TextComposeState* next = nullptr;
+    EXPECT_EQ(0, txtCompose(t, nullptr, 20000, 0, 0, nullptr, &copy, &next));
+    EXPECT_EQ(nullptr, next);
+    RichTextStore* in = copy ? txtComposedStore(copy) : nullptr;
+    std::string text = in ? all(in) : "<none>";
+    if (in) EXPECT_EQ(bold, esFontAt(in, 6)) << "the value in the field's font";
+    if (in) EXPECT_NE(bold, esFontAt(in, 1));
+    if (copy) UIOdestroy(copy);
+    return text;
+  };
+  EXPECT_EQ("Dear Ann, welcome", composed());
+  EXPECT_EQ("Dear *, welcome", all(s)) << "the design is unchanged";
+  EXPECT_EQ(5, esMarkPosition(s, 0));
+  EXPECT_EQ(static_cast<UIObject*>(f), t->first);
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, kActDataNextRecord));
+  EXPECT_EQ("Dear Bob, welcome", composed());
+}
+
+}  // namespace embeddedfield_test
