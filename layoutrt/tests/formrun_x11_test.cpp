@@ -1,7 +1,8 @@
 // The desktop program under a virtual X server, given a form over orders and their lines on its
 // command line: the saved form reads back and runs in this process first, then opens in a window
-// of the desktop with its fields and button drawn, and the X server's picture of the desktop
-// equals the program's own picture of it.
+// of the desktop with its fields and button drawn; the X server's picture of the desktop equals
+// the program's own picture of it, and a click on the button runs its pushButton method, which
+// appends a line through a TCursor.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -115,17 +116,64 @@ class FormFromTheDesktop : public DataTest {
     if (children) XFree(children);
     return found;
   }
+  // A left click at a point of the window.
+  void click(::Window xid, int x, int y) {
+    for (bool down : {true, false}) {
+      XEvent event{};
+      event.xbutton.type = down ? ButtonPress : ButtonRelease;
+      event.xbutton.display = display;
+      event.xbutton.window = xid;
+      event.xbutton.root = DefaultRootWindow(display);
+      event.xbutton.time = CurrentTime;
+      event.xbutton.x = x, event.xbutton.y = y;
+      event.xbutton.button = Button1;
+      event.xbutton.state = down ? 0 : Button1Mask;
+      event.xbutton.same_screen = True;
+      XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
+      XSync(display, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+  // The records of a table as the engine reads them, each as its fields' texts joined by "|"
+  // (kinds: L a long field, A a text field).
+  std::vector<std::string> rows(const char* name, const std::string& kinds) {
+    std::vector<std::string> out;
+    hZqeCur cur = 0;
+    if (ZqeOpenTable(db, Path(name).c_str(), "", "", "", 0, 1, 0, 0, 0, nullptr, &cur)) return out;
+    ZqeCursorProps props{};
+    ZqeGetCursorProps(cur, &props);
+    std::vector<BYTE> rec(props.recBufSize);
+    while (ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK) {
+      std::string line;
+      for (WORD i = 1; i <= kinds.size(); ++i) {
+        if (i > 1) line += "|";
+        WORD blank = 0;
+        if (kinds[i - 1] == 'L') {
+          LONG v = 0;
+          ZqeGetField(cur, i, rec.data(), &v, &blank);
+          if (!blank) line += std::to_string(v);
+        } else {
+          char text[256] = {};
+          ZqeGetField(cur, i, rec.data(), text, &blank);
+          if (!blank) line += text;
+        }
+      }
+      out.push_back(line);
+    }
+    ZqeCloseCursor(&cur);
+    return out;
+  }
   testsupport::Xvfb xvfb;
   Display* display = nullptr;
   pid_t pid = -1;
   kelexec::kelDLLComp* writer = nullptr;
 };
 
-TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineOpensInAWindowOfTheDesktopAsTheDisplayShowsIt) {
+TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineOpensAndAClickOnItsButtonAppendsThroughATCursor) {
   Orders("ORDERS.DB", 3);
   Lines("LINES.DB", 3, 2);
   // The form: Id and Name of the orders, the first line's text, and a button that appends a
-  // line through a TCursor with the order and the name the form shows.
+  // line through a TCursor.
   UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
   ASSERT_TRUE(d);
   docs.push_back(d);
@@ -150,9 +198,9 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineOpensInAWindowOfTheDesktopA
                              ") then\r\n"
                              "    tc.edit()\r\n"
                              "    tc.insertRecord()\r\n"
-                             "    tc.Order = Id.value\r\n"
-                             "    tc.Line = 99\r\n"
-                             "    tc.Text = Name.value\r\n"
+                             "    tc.Order = 9\r\n"
+                             "    tc.Line = 1\r\n"
+                             "    tc.Text = \"Pushed\"\r\n"
                              "    tc.postRecord()\r\n"
                              "    tc.endEdit()\r\n"
                              "    tc.close()\r\n"
@@ -264,6 +312,16 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineOpensInAWindowOfTheDesktopA
   }
   EXPECT_EQ(0, differ) << "pixels differ between the X display and the program's picture";
 
+  // A click on the button (at twips 200, 1800 of the form, whose client area begins at 9, 93 of
+  // the frame) runs its pushButton method.
+  click(xid, 9 + 200 / 15 + 30, 93 + 1800 / 15 + 10);
+  std::vector<std::string> lineRows;
+  for (int tries = 0; tries < 100 && lineRows.size() != 7; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    lineRows = rows("LINES.DB", "LLA");
+  }
+  ASSERT_EQ(7u, lineRows.size()) << readText(errors);
+  EXPECT_EQ("9|1|Pushed", lineRows.back()) << "the line the method appended, read back by the engine";
   kill(pid, SIGTERM);
   for (int i = 0; i < 150 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
