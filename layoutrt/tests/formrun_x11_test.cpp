@@ -264,7 +264,8 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineOpensAndAClickOnItsButtonAp
     for (std::string& l : lines) envp.push_back(l.data());
     envp.push_back(nullptr);
     std::string program = programFolder() + "/deskrun", word = name + ".fsl";
-    std::vector<char*> argv = {program.data(), word.data(), nullptr};
+    std::string workSwitch = "-w" + work;
+    std::vector<char*> argv = {program.data(), workSwitch.data(), word.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
