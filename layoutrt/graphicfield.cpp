@@ -365,34 +365,34 @@ int FFgraphicScroll(FormField* f, int action) {
   return 0;
 }
 
+// The typing actions (deleting a word or line, inserting a line, replacing, and the like) that a
+// picture cannot take.
+static bool typingAction(int action) {
+  return (action >= 2562 && action <= 2567) || action == 2571 || action == 2572 || action == 2576 ||
+         action == 2585 || action == 2593;
+}
+// Outside field view the move, select and field actions belong to the container.
+static bool passedOn(FormField* f, kelActionEvent* e) {
+  const int family = (e->actionId & 0xFFFF) >> 8;
+  if (fieldView(f) || (family != 8 && family != 9 && family != 11)) return false;
+  dsvtPass(f, e);
+  return true;
+}
+
 int KELactionGraphic(FormField* f, kelActionEvent* e) {
-  if (e->errorCode) return e->errorCode;
+  if (e->errorCode || passedOn(f, e)) return e->errorCode;
   const int action = e->actionId & 0xFFFF;
-  const int family = action >> 8;
-  if (!fieldView(f) && (family == 8 || family == 9 || family == 11)) {
-    dsvtPass(f, e);
-    return e->errorCode;
-  }
   int rc = 0;
-  if (action >= kActMoveScrollLeft && action <= kActMoveScrollPageDown) {
+  if (typingAction(action)) {
+    rc = kUnable;
+  } else if (action >= kActMoveScrollLeft && action <= kActMoveScrollPageDown) {
     rc = FFgraphicScroll(f, action);
   } else {
     switch (action) {
       case 2560:
       case 2561:
       case 2568: rc = FFgraphicClear(f); break;
-      case 2562:
-      case 2563:
-      case 2564:
-      case 2565:
-      case 2566:
-      case 2567:
-      case 2571:
-      case 2572:
-      case 2576:
-      case 2585:
-      case kActEditLaunchServer:
-      case 2593: rc = kUnable; break;
+      case kActEditLaunchServer: rc = kUnable; break;
       case 2569: rc = FFgraphicCut(f); break;
       case 2570: rc = FFgraphicCopy(f); break;
       case 2573: rc = FFgraphicPaste(f); break;
@@ -412,32 +412,17 @@ int KELactionGraphic(FormField* f, kelActionEvent* e) {
 }
 
 int KELactionOle(FormField* f, kelActionEvent* e) {
-  if (e->errorCode) return e->errorCode;
+  if (e->errorCode || passedOn(f, e)) return e->errorCode;
   const int action = e->actionId & 0xFFFF;
-  const int family = action >> 8;
-  if (!fieldView(f) && (family == 8 || family == 9 || family == 11)) {
-    dsvtPass(f, e);
-    return e->errorCode;
-  }
-  int rc = 0;
+  int rc = kUnable;
   switch (action) {
-    case 2562:
-    case 2563:
-    case 2564:
-    case 2565:
-    case 2566:
-    case 2567:
-    case 2571:
-    case 2572:
-    case 2576:
     case 2578:
     case 2579:
-    case 2580:
-    case 2585:
-    case 2593: rc = kUnable; break;
+    case 2580: break;
     case kActEditEnterMemoView:
     case kActEditExitMemoView: rc = kFDMNoMemoEdit; break;
     default:
+      if (typingAction(action)) break;
       // Not built: OLE objects in fields (clear, cut, copy, paste and paste link, insert object,
       // update, launch server and scrolling go to the embedded objects).
       dsvtPass(f, e);

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "datafixture.h"
+#include "deskrunfixture.h"
 #include "kelexec/module.h"
 #include "kelrun/sys/compinfo.h"
 #include "kelrun/ui/events.h"
@@ -26,18 +27,11 @@
 #include "objsvc/methods.h"
 #include "testsupport/xvfb.h"
 
-extern char** environ;
 extern "C" void kelFiniKelDatabase(HWND window);
 
 namespace formrun_x11_test {
 using namespace data_test;
 
-std::string programFolder() {
-  char path[4096] = {0};
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  const std::string s(path, n > 0 ? std::size_t(n) : 0);
-  return s.substr(0, s.find_last_of('/'));
-}
 std::string readText(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
@@ -246,32 +240,12 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineOpensAndAClickOnItsButtonAp
   const std::string folder = hostRoot + "/selftest";
   ASSERT_EQ(0, system(("mkdir -p '" + folder + "'").c_str()));
   const std::string errors = folder + "/errors.txt";
-  {
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string s = *e;
-      const std::size_t eq = s.find('=');
-      if (eq != std::string::npos) env[s.substr(0, eq)] = s.substr(eq + 1);
-    }
-    env.erase("VANDREL_HEADLESS");
-    env["DISPLAY"] = xvfb.name();
-    env["VANDREL_DISPLAY"] = "x11";
-    env["VANDREL_DESKTOP_SELFTEST"] = folder;
-    env["VANDREL_DESKTOP_TRACE"] = "1";
-    std::vector<std::string> lines;
-    for (const auto& [k, v] : env) lines.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (std::string& l : lines) envp.push_back(l.data());
-    envp.push_back(nullptr);
-    std::string program = programFolder() + "/deskrun", word = name + ".fsl";
-    std::string workSwitch = "-w" + work;
-    std::vector<char*> argv = {program.data(), workSwitch.data(), word.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_EQ(0, posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()));
-    posix_spawn_file_actions_destroy(&actions);
-  }
+  pid = deskrun_fixture::startDesktop({{"DISPLAY", xvfb.name()},
+                                       {"VANDREL_DISPLAY", "x11"},
+                                       {"VANDREL_DESKTOP_SELFTEST", folder},
+                                       {"VANDREL_DESKTOP_TRACE", "1"}},
+                                      errors, {"-w" + work, name + ".fsl"});
+  ASSERT_GT(pid, 0);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (access((folder + "/ready").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline &&
          waitpid(pid, nullptr, WNOHANG) == 0)
