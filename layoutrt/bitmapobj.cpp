@@ -29,7 +29,7 @@ PRpropEntry gBitmapProperties[] = {
 };
 #pragma GCC diagnostic pop
 const std::uint16_t kRefused[] = {53, 54, 55, 56, 97, 141, 144, 181, 187};
-constexpr std::uint32_t kPropMagnification = 138, kPropFrame = 5, kPropStyle = 38, kPropThickness = 40;
+constexpr std::uint32_t kPropValue = 88, kPropMagnification = 138, kPropFrame = 5, kPropStyle = 38, kPropThickness = 40;
 constexpr std::uint16_t kBlankKind = 0xFFFF;
 
 FormBitmap* asBitmap(UIObject* o) { return static_cast<FormBitmap*>(o); }
@@ -233,6 +233,34 @@ void bitmapDraw(UIObject* o, const LongRect* area) {
   baseOp<UIOdrawOp>(kSlotDraw)(o, area);
 }
 bool isFrameCode(std::uint32_t code) { return FOBisFrameProperty(code); }
+// A graphic value that owns its picture and may give it away is taken over; any other is
+// converted first. The picture replaces the image, and the object is drawn again.
+int putValue(UIObject* o, ValueProp* v) {
+  if (!v) return kPRIllegalValue;
+  BitmapRec* record = nullptr;
+  const std::uint32_t giveable = kVPOwns | kVPShared;
+  if (v->type == kVTGraphic && (v->flags & giveable) == giveable) {
+    record = VPget<BitmapRec*>(v);
+    VPset(v, static_cast<BitmapRec*>(nullptr));
+    v->flags &= ~giveable;
+  } else {
+    ValueProp converted{};
+    NewValueProp(&converted);
+    const int rc = ConvertValueProp(v, &converted, kVTGraphic, 0, nullptr);
+    if (rc || converted.type != kVTGraphic) {
+      FreeValueProp(&converted);
+      return rc ? rc : kPRIllegalValue;
+    }
+    BitmapRec* from = VPget<BitmapRec*>(&converted);
+    record = Bitmap_new();
+    if (record && from && !Bitmap_blank(from)) Bitmap_clone(record, from, 1, GMEM_MOVEABLE);
+    FreeValueProp(&converted);
+  }
+  if (!record && !(record = Bitmap_new())) return kFMOutOfMemory;
+  FormBitmapSetImage(o, record);
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  return 0;
+}
 int bitmapPut(UIObject* o, std::uint32_t code, void* value) {
   const std::uint32_t outer = (code >> 16) & 31;
   if (outer == 8 && refusedId(code, kRefused, int(std::size(kRefused)))) return kPRNotValid;
@@ -249,12 +277,26 @@ int bitmapPut(UIObject* o, std::uint32_t code, void* value) {
     dropCache(b);
     return 0;
   }
-  // Not built: Value (88) takes graphic values with the field displays; Design.SizeToFit
-  // refits the box to the picture with the designer's sizing.
+  if (code == kPropValue) return putValue(o, static_cast<ValueProp*>(value));
+  // Not built: Design.SizeToFit refits the box to the picture with the designer's sizing.
   return base(o, code, value);
 }
 int bitmapGet(UIObject* o, std::uint32_t code, void* value) {
   if (code > 0xFFFF && refusedId(code, kRefused, int(std::size(kRefused)))) return kPRNotValid;
+  if (code == kPropValue) {
+    auto* v = static_cast<ValueProp*>(value);
+    BitmapRec* copy = Bitmap_new();
+    if (!copy) return kFMOutOfMemory;
+    if (!Bitmap_blank(image(o)) && !Bitmap_clone(copy, image(o), 1, GMEM_MOVEABLE)) {
+      Bitmap_free(copy);
+      return kFMOutOfMemory;
+    }
+    NewValueProp(v);
+    v->type = kVTGraphic;
+    VPset(v, copy);
+    v->flags = kVPOwns | (Bitmap_blank(copy) ? kVPBlank : 0);
+    return 0;
+  }
   return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
 }
 }  // namespace

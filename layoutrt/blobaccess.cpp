@@ -202,10 +202,10 @@ int FBreadBitmapBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t f
     Stream st;
     int rc = st.open(cursor, record, field, readOnly ? kStreamReadOnly : kStreamRead);
     if (rc) return rc;
-    std::vector<BYTE> bytes;
-    rc = readAll(st, bytes);
-    // Not built: the graphic BLOB layout's own header; the BLOB is taken as a packed picture.
-    if (rc == 0 && !bytes.empty() && !Bitmap_fromPacked(result, bytes.data(), bytes.size())) rc = BMPERR_HEADER;
+    const LONG size = st.size();
+    Bitmap_free(result);
+    result = nullptr;
+    rc = FBbitmapFromStream(size > 0 ? st.s : nullptr, size, &result);
     if (rc == 0 && !Bitmap_blank(result)) *flags &= ~kFDMReadBlank;
     return st.close(rc);
   });
@@ -222,12 +222,7 @@ int FBwriteBitmapBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t 
   Stream st;
   int r = st.open(cursor, record, field, kStreamWrite);
   if (r) return r;
-  if (bitmap && bitmap->dib) {
-    const SIZE_T n = GlobalSize(bitmap->dib);
-    const void* bytes = GlobalLock(bitmap->dib);
-    r = bytes ? bioWrite(st.s, bytes, LONG(n)) : int(kUIOutOfMemory);
-    GlobalUnlock(bitmap->dib);
-  }
+  if (bitmap) r = FBbitmapToStream(bitmap, st.s);
   return st.close(r);
 }
 

@@ -25,6 +25,7 @@
 #include "kelrun/RTL/strings.h"
 #include "kelrun/kelclass.h"
 #include "layoutrt/data.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/summary.h"
 #include "objsvc/methods.h"
@@ -464,6 +465,62 @@ int FFcalcReferencesTable(FormField* f, TableLink* link) {
     if (e.kind != 0) continue;
     TableLink* l = FMtableFromID(document, std::uint32_t(e.link));
     if (l == link || (l && FMdependsOnTable(l, link))) return 2;
+  }
+  return 0;
+}
+
+int FFcalcFirstTableReference(FormField* f, TableLink** link, std::uint16_t* fieldNumber, std::int32_t* recordIndex) {
+  const AggregatorInfo* info = f ? referencesOf(f) : nullptr;
+  if (!info) return 0;
+  for (const auto& e : info->entries) {
+    if (e.kind != 0) continue;
+    if (link) *link = FMtableFromID(fieldDocument(f), std::uint32_t(e.link));
+    if (fieldNumber) *fieldNumber = std::uint16_t(e.field);
+    if (recordIndex) *recordIndex = f->binding.recordIndex;
+    return 1;
+  }
+  return 0;
+}
+
+int FFcalcNewFieldNumber(FormField* f, std::int32_t paramIndex, std::uint16_t newNumber) {
+  auto* info = const_cast<AggregatorInfo*>(f ? referencesOf(f) : nullptr);
+  if (!info) return 0;
+  if (paramIndex <= 0 || std::size_t(paramIndex) > info->entries.size()) {
+    OutputDebugStringA("FFcalcNewFieldNumber: bad index\r\n");
+    return kFMInternal;
+  }
+  AggregatorInfo::Entry& e = info->entries[std::size_t(paramIndex) - 1];
+  if (e.kind != 0) return kFMInternal;
+  e.field = newNumber;
+  return 0;
+}
+
+int FFcalcDependency(FormField* f, TableLink* link, TableLink** deepest) {
+  const AggregatorInfo* info = f ? referencesOf(f) : nullptr;
+  if (deepest) *deepest = nullptr;
+  if (!info || !link) return 0;
+  int strongest = 0;
+  for (const auto& e : info->entries) {
+    if (e.kind != 0) continue;
+    TableLink* l = FMtableFromID(fieldDocument(f), std::uint32_t(e.link));
+    const int dependency = l ? FMdependsOnTable(l, link) : 0;
+    if (dependency > strongest) {
+      strongest = dependency;
+      if (deepest) *deepest = l;
+    }
+  }
+  return strongest;
+}
+
+int FFcalcUsesField(FormField* f, TableLink* link, std::uint16_t fieldNumber, std::int32_t recordIndex) {
+  const AggregatorInfo* info = f ? referencesOf(f) : nullptr;
+  if (!info || !link) return 0;
+  for (const auto& e : info->entries) {
+    if (e.kind != 0) continue;
+    TableLink* l = FMtableFromID(fieldDocument(f), std::uint32_t(e.link));
+    if (!l) continue;
+    if (l == link && e.field == fieldNumber && f->binding.recordIndex == recordIndex) return 1;
+    if (l != link && FMdependsOnTable(l, link) && FMisLinkField(link, l, fieldNumber)) return 1;
   }
   return 0;
 }

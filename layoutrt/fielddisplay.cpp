@@ -12,6 +12,7 @@
 #include "coresvc/tablelink.h"
 #include "fieldint.h"
 #include "layoutrt/data.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/selection.h"
 
 namespace layoutrt {
@@ -396,8 +397,10 @@ int FFopenEditor(FormField* f) {
       break;
     }
     case kFDGraphic:
+      if (KELopenGraphic(f, FFgetEditRegion(f), 1)) return 0;
+      break;
     case kFDOle:
-      // Not built: the graphic and OLE editors.
+      // Not built: the OLE editor (OLE objects in fields).
       return 0;
     default: break;
   }
@@ -612,8 +615,22 @@ void fieldDraw(UIObject* o, const LongRect* area) {
     }
     case kFDCombo: drawText = true; break;
     case kFDGraphic:
+      // The picture is drawn by the display object: the open editor's, else one made from the
+      // value for this painting only.
+      if (!fieldInDesign(f) && !(f->editorFlags & kFEEditorMask)) {
+        UIMrestoreClipRgn(m, &saved);
+        if (KELattachGraphic(f, FFgetEditRegion(f), 1) == 0) {
+          baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+          KELdetachGraphic(f);
+        } else {
+          baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+        }
+        f->fieldFlags |= kFFTextDrawn;
+        return;
+      }
+      [[fallthrough]];
     case kFDOle:
-      // Not built: graphic and OLE values are drawn by their display objects.
+      // Not built: OLE values are drawn by their display objects (OLE objects in fields).
     case kFDList:
     case kFDRadio:
     case kFDCheckBox:

@@ -121,7 +121,8 @@ int FFcanDepartCheck(FormField* f, int report) {
     const bool memo = fieldIsBlob(f, &sub) && (sub == kFSubMemo || sub == kFSubFormattedMemo);
     // Memo columns commit with memo handling.
     if (real == kFDEdit || real == kFDCombo) rc = KELcanCloseEdit(f, memo ? 1 : 0, 0);
-    // Not built: lists and buttons write their selection, graphic and OLE editors their value.
+    if (real == kFDGraphic) rc = KELcommitGraphic(f, 0);
+    // Not built: lists and buttons write their selection, the OLE editor its value.
   }
   if (!rc) rc = FFrequiredCheck(f);
   if (rc && report) FMerror(documentOfField(f), f, rc, 1);
@@ -145,7 +146,7 @@ void FFrefreshDisplay(FormField* f) {
     f->editorFlags &= ~kFEReading;
     if (rc == 0) {
       value.flags |= kVPShared;
-      if (value.type == kVTMemo) {
+      if (value.type == kVTMemo || value.type == kVTGraphic) {
         UIOputProperty(editor, kPropValue, &value);
       } else {
         ValueProp text{};

@@ -58,6 +58,7 @@ void onSetFocus(UIObject* o, void* event) {
   f->editorFlags &= ~kFEInSetFocus;
   const int real = FFrealDisplayType(f);
   if (real == kFDEdit || real == kFDCombo) KELeditSetFocus(f);
+  if (real == kFDGraphic) KELgraphicSetFocus(f);
   f->modeBits |= kUIMFocus;
   if (!(f->modeBits & kSuppressCursor)) FFshowFieldCursor(f);
   UIManager* d = docOf(f);
@@ -70,6 +71,7 @@ void onRemoveFocus(UIObject* o, void* event) {
   FormField* f = fieldOf(o);
   const int real = FFrealDisplayType(f);
   if (real == kFDEdit || real == kFDCombo) KELeditRemoveFocus(f);
+  if (real == kFDGraphic) KELgraphicRemoveFocus(f);
   f->modeBits &= ~kUIMFocus;
   FFshowFieldCursor(f);
   (void)event;
@@ -117,6 +119,7 @@ void onDepart(UIObject* o, void* event) {
   if (!formView(f, kFMRunPersistView)) setFormView(f, kFMRunFieldView, false);
   const int real = FFrealDisplayType(f);
   if ((real == kFDEdit || real == kFDCombo) && (f->state & kFFStateEdited)) KELcloseEdit(f);
+  if (real == kFDGraphic && (f->state & kFFStateEdited)) KELcloseGraphic(f);
   f->state &= ~(kFFStateEdited | kFFStateModified);
   f->editorFlags &= ~(kFEWholeValue | kFECursorShown);
   if (f->binding.kind == kFBUnbound || memoColumn(f)) FFinvalidate(f, 0);
@@ -183,7 +186,7 @@ void onAction(UIObject* o, void* event) {
       if (!graphic) e->errorCode = FDMcopyObject(d, f);
       break;
     case kActEditPaste:
-      if (!(e->errorCode = FFcanEdit(f, 0))) e->errorCode = FDMpasteIntoObject(d);
+      if (!graphic && !(e->errorCode = FFcanEdit(f, 0))) e->errorCode = FDMpasteIntoObject(d);
       break;
     case kActEditCommit:
     case kActDataUnlockRecord:
@@ -200,13 +203,21 @@ void onAction(UIObject* o, void* event) {
     default: break;
   }
   if (failed(e) || action < 2048) return;
-  if (action == kActEditCut || action == kActEditCopy || action == kActEditPaste || action == kActEditUndoField)
-    return;
+  if (action == kActEditUndoField) return;
+  if (!graphic && (action == kActEditCut || action == kActEditCopy || action == kActEditPaste)) return;
   if (real == kFDEdit || real == kFDCombo) {
     KELactionEdit(f, e);
     return;
   }
-  dsvtPass(o, e);  // Not built: list, graphic and OLE displays
+  if (real == kFDGraphic) {
+    KELactionGraphic(f, e);
+    return;
+  }
+  if (real == kFDOle) {
+    KELactionOle(f, e);
+    return;
+  }
+  dsvtPass(o, e);  // Not built: list displays
 }
 
 void onMouseDown(UIObject* o, void* event) {

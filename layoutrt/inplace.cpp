@@ -204,7 +204,8 @@ int KELopenEdit(FormField* f, UIObject* region) {
 }
 
 int KELcanCloseEdit(FormField* f, int asInteger, int keepView) {
-  if (f->editorFlags & (kFEGraphicEditor | kFEOleEditor)) return 0;  // Not built: graphic and OLE editors
+  if (f->editorFlags & kFEGraphicEditor) return KELcommitGraphic(f, asInteger);
+  if (f->editorFlags & kFEOleEditor) return 0;  // Not built: the OLE editor
   if (!FFhasTextEditor(f)) return 0;
   if (editorChanged(f->editor)) f->state |= kFFStateModified;
   if (!(f->state & kFFStateModified)) return 0;
@@ -256,8 +257,12 @@ int KELcanCloseEdit(FormField* f, int asInteger, int keepView) {
 
 void KELcloseEdit(FormField* f) {
   std::uint32_t& bits = editBits(f);
-  if (f->editorFlags & (kFEGraphicEditor | kFEOleEditor)) {
-    // Not built: graphic and OLE editors close through their own.
+  if (f->editorFlags & kFEGraphicEditor) {
+    KELcloseGraphic(f);
+    return;
+  }
+  if (f->editorFlags & kFEOleEditor) {
+    // Not built: the OLE editor closes through its own.
     f->editorFlags &= ~kFEEditorMask;
     return;
   }

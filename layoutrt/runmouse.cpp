@@ -105,7 +105,7 @@ void direct(UIObject* o, std::uint32_t method, kelMouseEvent* e) {
 }
 void enter(FormMgr* f, UIObject* o, UIObject* stop, kelMouseEvent* e) {
   if (!o || o == stop) return;
-  // Not built: the shared tooltip window of the objects (the common-controls tooltip class).
+  FDMshowObjectToolTip(o);
   if (o->container && !(o->objectFlags & kUIOManager)) enter(f, o->container, stop, e);
   f->run.mouseWithinObject = o;
   raise(o, kEvMouseEnter, e);

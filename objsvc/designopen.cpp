@@ -126,7 +126,8 @@ HWND DSGNopenRun(HWND desktop, UIManager* document, const void*) {
     SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(container), 0);
     return nullptr;
   }
-  if (IsWindow(work) && IsWindowVisible(work)) {
+  // The container is still hidden here: the run window's own style says whether it shows.
+  if (IsWindow(work) && (GetWindowLongA(work, GWL_STYLE) & WS_VISIBLE)) {
     ShowWindow(container, SW_SHOW);
     RECT r{};
     GetClientRect(container, &r);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "coresvc/bitmap.h"
 #include "coresvc/fmtcat.h"
 #include "coresvc/fmttyped.h"
 #include "internal.h"
@@ -257,8 +258,9 @@ void FreeValueProp(ValueProp* v) {
   if (v->flags & kVPOwns) {
     switch (v->type) {
       case kVTText: std::free(VPtext(v)); break;
+      case kVTGraphic: Bitmap_free(VPget<BitmapRec*>(v)); break;
       default:
-        // Not built: rich-text stores, bitmaps, OLE storages and binary blocks in values.
+        // Not built: rich-text stores, OLE storages and binary blocks in values.
         break;
     }
   }

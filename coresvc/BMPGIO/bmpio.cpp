@@ -1,6 +1,7 @@
 // BMP data in files and tagged-record streams: the writer, the reader (12- and 40-byte info
 // headers, checked before anything is allocated), and the error category of the picture
 // services with its message callback.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include "bitmapint.h"
@@ -48,21 +49,25 @@ SRVAPI int Bitmap_writeBmp(GioChannel* channel, const BitmapRec* r) {
   if (!h) return 33025;
   DWORD n = TableLength(h);
   uint64_t table = 4 * uint64_t(n);
-  uint64_t need = 40 + table + h->biSizeImage;
+  // An uncompressed picture may leave its image size 0: its rows are then the image.
+  BITMAPINFOHEADER info = *h;
+  if (info.biSizeImage == 0 && info.biCompression == BI_RGB && info.biWidth > 0)
+    info.biSizeImage = DWORD(uint64_t(RowBytes(info.biWidth, info.biBitCount)) * uint64_t(std::abs(info.biHeight)));
+  uint64_t need = 40 + table + info.biSizeImage;
   int rc = 0;
   if (GlobalSize(r->dib) < need || h->biSize != 40) {
     rc = BMPERR_USING;  // a damaged block is never written out
   } else {
     BYTE head[14];
     Put16(head, 0x4D42);
-    Put32(head + 2, DWORD(54 + table + h->biSizeImage));
+    Put32(head + 2, DWORD(54 + table + info.biSizeImage));
     Put16(head + 6, 0);
     Put16(head + 8, 0);
     Put32(head + 10, DWORD(54 + table));
     const BYTE* p = reinterpret_cast<const BYTE*>(h);
-    if (!gioWrite(channel, head, 14) || !gioWrite(channel, p, 40) ||
+    if (!gioWrite(channel, head, 14) || !gioWrite(channel, &info, 40) ||
         (table && !gioWriteBlock(channel, p + 40, DWORD(table))) ||
-        !gioWriteBlock(channel, p + 40 + table, h->biSizeImage))
+        !gioWriteBlock(channel, p + 40 + table, info.biSizeImage))
       rc = BMPERR_WRITE;
   }
   GlobalUnlock(r->dib);

@@ -86,5 +86,36 @@ TEST_F(Calculations, ASummaryInsideAnExpression) {
   EXPECT_EQ(110, Result(f));
 }
 
+TEST_F(Calculations, TheReferencesAnswerWhatTheyUseAndTakeARenumberedField) {
+  Orders("ORDERS", 2);
+  Lines("LINES", 2, 2);
+  UIManager* d = Form("ORDERS");
+  TableLink* orders = FMrecord(d)->dataModel;
+  TableLink* lines = Detail(d, orders, "LINES");
+  FormField* f = CalcField(d, "[LINES.Line] * 10");
+  Run(d);
+  TableLink* link = nullptr;
+  std::uint16_t number = 0;
+  std::int32_t record = -1;
+  ASSERT_EQ(1, FFcalcFirstTableReference(f, &link, &number, &record));
+  EXPECT_EQ(lines, link);
+  EXPECT_EQ(2, number);
+  EXPECT_EQ(1, FFcalcUsesField(f, lines, 2, record));
+  EXPECT_EQ(0, FFcalcUsesField(f, lines, 3, record));
+  EXPECT_EQ(1, FFcalcUsesField(f, orders, 1, record)) << "the master's linking field";
+  EXPECT_EQ(0, FFcalcUsesField(f, orders, 2, record)) << "another field of the master";
+  TableLink* deepest = nullptr;
+  EXPECT_NE(0, FFcalcDependency(f, orders, &deepest));
+  EXPECT_EQ(lines, deepest);
+  // The table's field 2 became field 3: the reference follows; bad indexes are refused.
+  EXPECT_EQ(0, FFcalcNewFieldNumber(f, 1, 3));
+  EXPECT_EQ(1, FFcalcUsesField(f, lines, 3, record));
+  EXPECT_EQ(kFMInternal, FFcalcNewFieldNumber(f, 0, 3));
+  EXPECT_EQ(kFMInternal, FFcalcNewFieldNumber(f, 9, 3));
+  FormField* plain = FFfield(add(static_cast<UIContainer*>(static_cast<UIObject*>(d))->first, "Field", "Plain"));
+  EXPECT_EQ(0, FFcalcFirstTableReference(plain, &link, &number, &record)) << "no calculation";
+  EXPECT_EQ(0, FFcalcNewFieldNumber(plain, 1, 3));
+}
+
 }  // namespace calc_test
 }  // namespace data_test

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "layoutrt/listbutton.h"
+#include "win32/commctrl.h"
 #include "runfixture.h"
 
 namespace runmouse_test {
@@ -137,6 +138,88 @@ TEST_F(Mouse, MovingToAnotherFieldExitsOnlyTheOldOneAndEntersOnlyTheNew) {
   EXPECT_FALSE(KELmouseRightClicked(page));
   send(WM_RBUTTONUP, 0, at(two));
   EXPECT_FALSE(KELmouseRightClicked(two));
+}
+
+// The tool of the shared tooltip window: its text and rectangle; the number of tools.
+struct Tip {
+  int count = 0;
+  std::string text;
+  RECT rect{};
+};
+Tip sharedTip() {
+  Tip t;
+  HWND w = FindWindowA("tooltips_class32", "Vdl ToolTip Control");
+  if (!w) return t;
+  t.count = int(SendMessageA(w, TTM_GETTOOLCOUNT, 0, 0));
+  char text[256] = {};
+  TOOLINFOA ti{};
+  ti.cbSize = TTTOOLINFOA_V1_SIZE;
+  ti.lpszText = text;
+  if (SendMessageA(w, TTM_ENUMTOOLSA, 0, reinterpret_cast<LPARAM>(&ti))) {
+    t.rect = ti.rect;
+    TOOLINFOA q = ti;
+    q.lpszText = text;
+    SendMessageA(w, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&q));
+    t.text = text;
+  }
+  return t;
+}
+
+TEST_F(Mouse, EnteringAnObjectWithATooltipShowsItsTextOverItsRectangle) {
+  UIObject* one = place(page, "Field", "One", 0, 3000, 2000, 400);
+  UIObject* two = place(page, "Field", "Two", 3000, 3000, 2000, 400);
+  UIObject* plain = place(page, "Field", "Plain", 6000, 3000, 2000, 400);
+  for (UIObject* o : {one, two}) o->tooltip = 1;
+  one->tooltipText = strdup("First tip");
+  two->tooltipText = strdup("Second tip");
+  run();
+  send(WM_MOUSEMOVE, 0, at(one));
+  Tip t = sharedTip();
+  EXPECT_EQ(1, t.count);
+  EXPECT_EQ("First tip", t.text);
+  LongRect r{};
+  GlobalObjectBounds(one, &r);
+  LongPoint corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, corners, corners, 2);
+  EXPECT_EQ(corners[0].x, t.rect.left);
+  EXPECT_EQ(corners[0].y, t.rect.top);
+  EXPECT_EQ(corners[1].x, t.rect.right);
+  EXPECT_EQ(corners[1].y, t.rect.bottom);
+  // An object without a tooltip leaves the window as it is; the next with one replaces the tool.
+  send(WM_MOUSEMOVE, 0, at(plain));
+  EXPECT_EQ("First tip", sharedTip().text);
+  send(WM_MOUSEMOVE, 0, at(two));
+  t = sharedTip();
+  EXPECT_EQ(1, t.count) << "one tool, of the object entered last";
+  EXPECT_EQ("Second tip", t.text);
+  KELdestroyToolTips();
+  EXPECT_EQ(nullptr, FindWindowA("tooltips_class32", "Vdl ToolTip Control"));
+}
+
+TEST_F(Mouse, AnObjectsOwnTooltipTakesANewTextAndItsDestroyEndsTheTooltip) {
+  UIObject* one = place(page, "Field", "One", 0, 3000, 2000, 400);
+  run();
+  EXPECT_EQ(0, KELcreateObjectToolTip(d->window, d->window, one)) << "no tooltip to show";
+  one->tooltip = 1;
+  one->tooltipText = strdup("Before");
+  ASSERT_EQ(1, KELcreateObjectToolTip(d->window, d->window, one));
+  HWND own = FindWindowA("tooltips_class32", "Ole ToolTip Control");
+  ASSERT_NE(nullptr, own);
+  EXPECT_EQ(1, int(SendMessageA(own, TTM_GETTOOLCOUNT, 0, 0))) << "an object without a control: one rectangle";
+  std::free(one->tooltipText);
+  one->tooltipText = strdup("After");
+  EXPECT_EQ(1, KELupdateToolTip(one, d->window, d->window, 0));
+  char text[64] = {};
+  TOOLINFOA ti{};
+  ti.cbSize = TTTOOLINFOA_V1_SIZE;
+  ti.hwnd = d->window;
+  ti.uId = 1;
+  ti.lpszText = text;
+  SendMessageA(own, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
+  EXPECT_STREQ("After", text);
+  KELdestroyObjectToolTip(one);
+  EXPECT_EQ(0u, one->tooltip) << "the show flag is cleared";
+  EXPECT_EQ(nullptr, FindWindowA("tooltips_class32", "Ole ToolTip Control"));
 }
 
 TEST_F(Mouse, AWebAddressOpensInViewModeBeforeMouseUpAndNotInEditMode) {

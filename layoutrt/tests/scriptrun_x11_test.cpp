@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "deskrunfixture.h"
 #include "docfixture.h"
 #include "kelexec/module.h"
 #include "kelrun/sys/compinfo.h"
@@ -19,42 +20,9 @@
 #include "testsupport/zqetables.h"
 #include "vrplat/hostpath.h"
 
-extern char** environ;
-
 namespace scriptrun_x11_test {
 
-std::string programFolder() {
-  char path[4096] = {0};
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  const std::string s(path, n > 0 ? std::size_t(n) : 0);
-  return s.substr(0, s.find_last_of('/'));
-}
-
-pid_t startDesktop(const std::map<std::string, std::string>& settings, const std::string& errors,
-                   const std::string& argument) {
-  std::map<std::string, std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string s = *e;
-    const std::size_t eq = s.find('=');
-    if (eq != std::string::npos) env[s.substr(0, eq)] = s.substr(eq + 1);
-  }
-  env.erase("VANDREL_HEADLESS");
-  for (const auto& [k, v] : settings) env[k] = v;
-  std::vector<std::string> lines;
-  for (const auto& [k, v] : env) lines.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (std::string& l : lines) envp.push_back(l.data());
-  envp.push_back(nullptr);
-  std::string program = programFolder() + "/deskrun", word = argument;
-  std::vector<char*> argv = {program.data(), word.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int r = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return r == 0 ? pid : -1;
-}
+using deskrun_fixture::startDesktop;
 
 // The records of a table, or -1 when it cannot be opened.
 long recordCount(const std::string& hostFolder, const char* name) {
@@ -146,7 +114,7 @@ TEST_F(ScriptFromTheDesktop, AScriptNamedOnTheCommandLineFillsATableThroughATCur
                                   {"VANDREL_DISPLAY", "x11"},
                                   {"VANDREL_DESKTOP_SELFTEST", folder},
                                   {"VANDREL_DESKTOP_TRACE", "1"}},
-                                 errors, name + ".ssl");
+                                 errors, {name + ".ssl"});
   ASSERT_GT(pid, 0);
   long filled = -1;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -29,5 +29,16 @@ LRTAPI void FFregisterFormSummaries(UIManager* document);
 // summary group), else 0.
 LRTAPI int FFcalcHasTableReference(FormField* field);
 LRTAPI int FFcalcReferencesTable(FormField* field, TableLink* link);
+// The first table-field reference (also inside summary groups): 1, or 0 when none.
+LRTAPI int FFcalcFirstTableReference(FormField* field, TableLink** link, std::uint16_t* fieldNumber,
+                                     std::int32_t* recordIndex);
+// A renumbered field: the reference at paramIndex (from 1) takes the new number; 33026 for an
+// index outside the references (traced) or an entry that is no table field; 0 without references.
+LRTAPI int FFcalcNewFieldNumber(FormField* field, std::int32_t paramIndex, std::uint16_t newNumber);
+// The strongest dependency of a reference's table on the link, and that table.
+LRTAPI int FFcalcDependency(FormField* field, TableLink* link, TableLink** deepest);
+// 1 when a reference shows exactly that field of the link at that record index, or a reference's
+// table depends on the link and the field is one of its linking fields.
+LRTAPI int FFcalcUsesField(FormField* field, TableLink* link, std::uint16_t fieldNumber, std::int32_t recordIndex);
 // The data layer's notifications, as they reach the calculated fields of a document.
 LRTAPI void FFcalcHearNotice(UIManager* document, TableLink* link, int code, std::uint16_t fieldNumber);

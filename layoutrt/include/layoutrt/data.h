@@ -41,6 +41,12 @@ LRTAPI int FMvalidBuffer(TableLink* link, int lock);
 LRTAPI int FPgetMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, char** text,
                          std::uint32_t* flags, int readOnly);
 LRTAPI int FPputMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, const char* text);
+// The graphic BLOB layout: a 16-bit entry count (1, or 2 with a 16-bit zero word first), entries
+// of a 16-bit type and a 32-bit length, then the BMP data. A read checks the header against the
+// BLOB's size (33874) and hands out a new picture (an empty one without a stream); a write of a
+// blank picture writes nothing.
+LRTAPI int FBbitmapFromStream(BIOSTRUCT* stream, std::int32_t size, BitmapRec** bitmap);
+LRTAPI int FBbitmapToStream(const BitmapRec* bitmap, BIOSTRUCT* stream);
 LRTAPI int FBreadBitmapBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t field, int subType,
                             BitmapRec** bitmap, std::uint32_t* flags, int readOnly);
 LRTAPI int FBwriteBitmapBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t field, int subType,

@@ -102,6 +102,30 @@ LRTAPI int KELactionEdit(FormField* field, kelActionEvent* event);
 LRTAPI void KELeditMouseDown(FormField* field, kelMouseEvent* event);
 LRTAPI void KELeditMouseUp(FormField* field, kelMouseEvent* event);
 LRTAPI void KELeditMouseMove(FormField* field, kelMouseEvent* event);
+// The graphic editor: a Bitmap object placed in the field (or its edit region) shows its value.
+// Open reads the value for editing; attach makes the object for drawing only; commit writes the
+// object's picture into the field when it changed (asData: the picture itself); close and detach
+// destroy it. The actions answer their error (34366 for the typing actions, 33804 memo view).
+LRTAPI int KELopenGraphic(FormField* field, UIObject* editRegion, int load);
+LRTAPI int KELattachGraphic(FormField* field, UIObject* editRegion, int load);
+LRTAPI void KELcloseGraphic(FormField* field);
+LRTAPI void KELdetachGraphic(FormField* field);
+LRTAPI void KELgraphicSetFocus(FormField* field);
+LRTAPI void KELgraphicRemoveFocus(FormField* field);
+LRTAPI int KELcommitGraphic(FormField* field, int asData);
+LRTAPI int KELactionGraphic(FormField* field, kelActionEvent* event);
+LRTAPI int KELactionOle(FormField* field, kelActionEvent* event);
+// The display object marked active or not, its bounds framed on the screen with frame: 1, or 0
+// when the field has none.
+LRTAPI int FormBitmapSetActive(FormField* field, int show, int frame);
+// The graphic editing actions: clear (33811 without a display object, 34316 for a blank
+// picture), copy (33812), cut (33811 when the copy fails), paste from the clipboard (33813), and
+// scrolling the picture by one of the scroll moves.
+LRTAPI int FFgraphicClear(FormField* field);
+LRTAPI int FFgraphicCopy(FormField* field);
+LRTAPI int FFgraphicCut(FormField* field);
+LRTAPI int FFgraphicPaste(FormField* field);
+LRTAPI int FFgraphicScroll(FormField* field, int action);
 // 0 refused (error set), 1 editing opened now, 2 no editing needed.
 LRTAPI int FFeditGate(FormField* field, int action, int* error);
 LRTAPI void FFsetFieldView(FormField* field, int wholeValue, int force);

@@ -245,3 +245,15 @@ LRTAPI LRESULT FDMwndProc(UIManager* m, HWND window, UINT message, WPARAM wParam
 LRTAPI int FMmakeScript(HWND desktop, const char* title, const char* sourcePath);
 LRTAPI int FMscrOpenForm(UIManager* document, int kind);
 LRTAPI int FMscrSysCommand(UIManager* document, int command);
+
+// Tooltips. The pointer entering an object that shows a tooltip builds the engine's shared
+// tooltip window again with one tool for the object's rectangle. Objects that hold a control
+// window (OLE objects, native controls) have a tooltip window of their own: created, its text
+// updated, the pointer's messages relayed to it, and destroyed; KELdestroyToolTips ends the
+// shared window.
+LRTAPI void FDMshowObjectToolTip(UIObject* object);
+LRTAPI int KELcreateObjectToolTip(HWND owner, HWND parent, UIObject* object);
+LRTAPI void KELdestroyObjectToolTip(UIObject* object);
+LRTAPI void KELrelayToolTipEvent(UIObject* object, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRTAPI int KELupdateToolTip(UIObject* object, HWND parent, HWND owner, int create);
+LRTAPI void KELdestroyToolTips();

@@ -1,0 +1,433 @@
+// Graphic fields: the picture of a graphic column stored in its BLOB layout (a small header of
+// typed entries before the BMP data), and the Bitmap object through which a graphic field shows
+// and edits its value: opened, attached for drawing, committed, closed, and the editing actions
+// routed to it (clear, cut, copy, paste, scroll). OLE fields answer the actions that need no
+// object.
+#include <algorithm>
+#include <cstring>
+
+#include "coresvc/biostream.h"
+#include "coresvc/bitmap.h"
+#include "fieldint.h"
+#include "shapeops.h"
+#include "kelrun/ui/events.h"
+#include "layoutrt/data.h"
+#include "layoutrt/fieldedit.h"
+#include "layoutrt/runmode.h"
+#include "objsvc/methods.h"
+#include "objsvc/props.h"
+
+namespace layoutrt {
+namespace {
+constexpr std::uint16_t kEntryPicture = 0x0100, kEntryPictureWord = 0x0101;
+constexpr int kCannotCut = 33811, kCannotCopy = 33812, kCannotPaste = 33813, kFieldBlank = 34316, kUnable = 34366;
+constexpr std::uint32_t kPropValue = 88, kPropMagnification = 138, kPropRasterOp = 206,
+                        kPropFrameStyle = (5u << 16) | 38;
+// Bits of the display object's edit-state word: active; changed since the field took its value.
+constexpr std::uint32_t kDisplayActive = 0x4, kDisplayModified = 0x40;
+// The display object's base option word: it may become the document's active object.
+constexpr std::uint32_t kDisplayActivatable = 0x4;
+// The scroll-bar operation of placed objects that moves the content by two offsets.
+constexpr int kScrollByOffsets = 49162;
+
+UIClassInfo* bitmapClass() { return FMclassByName("Bitmap"); }
+FormBitmap* displayOf(FormField* f) {
+  return (f->editorFlags & kFEGraphicEditor) && f->editor ? static_cast<FormBitmap*>(f->editor) : nullptr;
+}
+UIManager* docOf(FormField* f) { return fieldDocument(f); }
+bool fieldView(FormField* f) {
+  const FormMgr* m = FMrecord(docOf(f));
+  return m && (m->runState & kFMRunFieldView);
+}
+HWND ownerWindow(FormField* f) {
+  UIManager* d = docOf(f);
+  return d ? d->window : nullptr;
+}
+// The display object fits the picture again after its image changed, and the field redraws.
+void refit(FormField* f, FormBitmap* b) {
+  b->state |= kDisplayModified;
+  if (b->cached) DeleteObject(b->cached);
+  b->cached = nullptr;
+  b->scrollX = b->scrollY = 0;
+  FFinvalidate(f, 0);
+}
+
+// The field's display object is made for its inner rectangle (inside the edit region when it
+// has one), as a child of that region, with the field's magnification, raster operation and no
+// frame of its own.
+FormBitmap* makeDisplay(FormField* f, UIObject* region, int* rc) {
+  UIManager* d = docOf(f);
+  UIClassInfo* cls = bitmapClass();
+  UIObject* o = d && cls ? FMcreateObjectOfClass(d, cls) : nullptr;
+  if (!o) {
+    *rc = kFMOutOfMemory;
+    return nullptr;
+  }
+  UIObject* host = region ? region : static_cast<UIObject*>(f);
+  FMbeginScrollUpdate(d, 4);
+  LongRect inner{0, 0, host->width, host->height};
+  UIop<UICinnerRectOp>(host, kSlotInnerRect)(host, &inner);
+  FMendScrollUpdate(d, 4);
+  LongRect bounds{std::max(0, inner.left), std::max(0, inner.top), 0, 0};
+  bounds.right = bounds.left + std::max(0, inner.right - inner.left);
+  bounds.bottom = bounds.top + std::max(0, inner.bottom - inner.top);
+  UICinsertChild(host, o, 1, nullptr, 0);
+  UIop<UICsetChildBoundsOp>(host, kSlotSetChildBounds)(host, o, &bounds);
+  auto* b = static_cast<FormBitmap*>(o);
+  b->owner = f;
+  b->magnification = f->magnification;
+  b->rasterOp = f->rasterOp;
+  b->frame.style = 5;
+  *rc = 0;
+  return b;
+}
+void dropDisplay(FormField* f) {
+  UIObject* o = f->editor;
+  f->editor = nullptr;
+  f->editorFlags &= ~kFEEditorMask;
+  if (o) UIOdestroy(o);
+}
+// The field's value as a picture record handed over (blank for a blank field): 0, or the read's
+// error with *out null.
+int readPicture(FormField* f, BitmapRec** out) {
+  *out = nullptr;
+  ValueProp value{};
+  NewValueProp(&value);
+  f->editorFlags |= kFEReading;
+  int rc = FFgetValueAs(f, &value, kVTGraphic);
+  f->editorFlags &= ~kFEReading;
+  BitmapRec* picture = nullptr;
+  if (rc == 0 && value.type == kVTGraphic && (value.flags & kVPOwns)) {
+    picture = VPget<BitmapRec*>(&value);
+    value.flags &= ~kVPOwns;  // taken over
+  }
+  FreeValueProp(&value);
+  if (rc) {
+    if (picture) Bitmap_free(picture);
+    return rc;
+  }
+  if (!picture && !(picture = Bitmap_new())) return kFMOutOfMemory;
+  *out = picture;
+  return 0;
+}
+// The scroll bars the field wants are drawn by the display object while it is open, and by the
+// field again after.
+UIContainer* scrollHost(FormField* f) {
+  UIObject* region = FFgetEditRegion(f);
+  return static_cast<UIContainer*>(region ? region : static_cast<UIObject*>(f));
+}
+void restoreBars(FormField* f) {
+  UIContainer* hc = scrollHost(f);
+  if (hc->scrollFlags & 0x8) hc->scrollFlags |= 0x20;
+  if (hc->scrollFlags & 0x4) hc->scrollFlags |= 0x10;
+}
+int scrollStep(FormBitmap* b, int action, LongPoint* step) {
+  LongPoint pixel{1, 1};
+  if (UIManager* m = shapeForm(b)) {
+    LongPoint one[2] = {{0, 0}, {1, 1}};
+    UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, one, one, 2);
+    pixel = {std::max(1, one[1].x - one[0].x), std::max(1, one[1].y - one[0].y)};
+  }
+  switch (action) {
+    case kActMoveScrollLeft: *step = {-pixel.x, 0}; return 1;
+    case kActMoveScrollRight: *step = {pixel.x, 0}; return 1;
+    case kActMoveScrollUp: *step = {0, -pixel.y}; return 1;
+    case kActMoveScrollDown: *step = {0, pixel.y}; return 1;
+    case kActMoveScrollScreenLeft:
+    case kActMoveScrollPageLeft: *step = {-b->width, 0}; return 1;
+    case kActMoveScrollScreenRight:
+    case kActMoveScrollPageRight: *step = {b->width, 0}; return 1;
+    case kActMoveScrollScreenUp:
+    case kActMoveScrollPageUp: *step = {0, -b->height}; return 1;
+    case kActMoveScrollScreenDown:
+    case kActMoveScrollPageDown: *step = {0, b->height}; return 1;
+    default: return 0;
+  }
+}
+}  // namespace
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+// ---- The graphic BLOB layout ----------------------------------------------------------------------
+int FBbitmapFromStream(BIOSTRUCT* s, std::int32_t size, BitmapRec** out) {
+  if (!out) return kFMInternal;
+  *out = nullptr;
+  BitmapRec* r = Bitmap_new();
+  if (!r) return kFMOutOfMemory;
+  if (!s) {
+    *out = r;
+    return 0;
+  }
+  int rc = 0;
+  std::uint16_t count = 0;
+  std::uint8_t entries[12] = {};
+  if (size < 2 || bioRead(s, &count, 2)) rc = kFDMBadBlobHeader;
+  if (!rc && (count < 1 || count > 2 || 2 + 6 * std::int64_t(count) > size || bioRead(s, entries, 6 * count)))
+    rc = kFDMBadBlobHeader;
+  if (!rc) {
+    std::int64_t total = 2 + 6 * std::int64_t(count);
+    std::uint16_t type[2] = {};
+    std::uint32_t length[2] = {};
+    for (int i = 0; i < count; ++i) {
+      std::memcpy(&type[i], entries + 6 * i, 2);
+      std::memcpy(&length[i], entries + 6 * i + 2, 4);
+      total += length[i];
+    }
+    bool good = total == size && type[0] == kEntryPicture;
+    if (good && count == 2) {
+      std::uint16_t word = 1;
+      good = length[0] == 2 && type[1] == kEntryPictureWord && bioRead(s, &word, 2) == 0 && word == 0;
+    }
+    if (!good) rc = kFDMBadBlobHeader;
+  }
+  if (!rc) rc = Bitmap_readBmpBio(r, s);
+  if (rc) {
+    Bitmap_free(r);
+    return rc;
+  }
+  *out = r;
+  return 0;
+}
+
+int FBbitmapToStream(const BitmapRec* bitmap, BIOSTRUCT* s) {
+  if (!bitmap || Bitmap_blank(bitmap) || !s) return 0;
+  const LONG start = bioGetPosition(s);
+  std::uint8_t head[8] = {1, 0, kEntryPicture & 0xFF, kEntryPicture >> 8, 0, 0, 0, 0};
+  if (int rc = bioWrite(s, head, sizeof head)) return rc;
+  if (int rc = Bitmap_writeBmpBio(bitmap, s)) return rc;
+  const std::uint32_t length = std::uint32_t(bioGetPosition(s) - start) - 8;
+  return bioWritePatch(s, start + 4, &length, 4);
+}
+
+// ---- The display object ---------------------------------------------------------------------------
+int FormBitmapSetActive(FormField* f, int show, int frame) {
+  FormBitmap* b = f ? displayOf(f) : nullptr;
+  if (!b) return 0;
+  b->state = show ? (b->state | kDisplayActive) : (b->state & ~kDisplayActive);
+  UIManager* d = docOf(f);
+  if (frame && d && d->dc) {
+    LongRect box{};
+    GlobalObjectBounds(b, &box);
+    RECT px = pixelRectOf(d, box);
+    PatBlt(d->dc, px.left, px.top, px.right - px.left, 1, DSTINVERT);
+    PatBlt(d->dc, px.left, px.bottom - 1, px.right - px.left, 1, DSTINVERT);
+    PatBlt(d->dc, px.left, px.top + 1, 1, px.bottom - px.top - 2, DSTINVERT);
+    PatBlt(d->dc, px.right - 1, px.top + 1, 1, px.bottom - px.top - 2, DSTINVERT);
+  }
+  return 1;
+}
+
+int KELopenGraphic(FormField* f, UIObject* region, int load) {
+  f->state &= ~(kFFStateEdited | kFFStateModified);
+  BitmapRec* picture = nullptr;
+  if (load)
+    if (int rc = readPicture(f, &picture)) return rc;
+  int rc = 0;
+  FormBitmap* b = makeDisplay(f, region, &rc);
+  if (!b) {
+    if (picture) Bitmap_free(picture);
+    return rc;
+  }
+  UIContainer* hc = scrollHost(f);
+  hc->scrollFlags &= ~std::uint32_t(0x30);
+  if (picture) FormBitmapSetImage(b, picture);
+  if (!Bitmap_blank(FMbitmapImage(b))) b->formFlags |= kDisplayActivatable;
+  b->state &= ~kDisplayModified;
+  f->editor = b;
+  f->editorFlags = (f->editorFlags & ~(kFEEditorMask | kFERefreshPending)) | kFEGraphicEditor;
+  f->state |= kFFStateEdited;
+  return 0;
+}
+
+int KELattachGraphic(FormField* f, UIObject* region, int load) {
+  BitmapRec* picture = nullptr;
+  if (load && readPicture(f, &picture)) picture = Bitmap_new();  // an unreadable value shows empty
+  int rc = 0;
+  FormBitmap* b = makeDisplay(f, region, &rc);
+  if (!b) {
+    if (picture) Bitmap_free(picture);
+    return rc;
+  }
+  if (picture) FormBitmapSetImage(b, picture);
+  f->editor = b;
+  f->editorFlags = (f->editorFlags & ~kFEEditorMask) | kFEGraphicEditor;
+  return 0;
+}
+
+void KELcloseGraphic(FormField* f) {
+  dropDisplay(f);
+  f->state &= ~(kFFStateEdited | kFFStateModified);
+  restoreBars(f);
+  const FormMgr* m = FMrecord(docOf(f));
+  if (!(m && (m->run.windowBits & kFDMPainting))) FFinvalidate(f, 0);
+}
+
+void KELdetachGraphic(FormField* f) {
+  dropDisplay(f);
+  restoreBars(f);
+}
+
+void KELgraphicSetFocus(FormField* f) { FormBitmapSetActive(f, 1, 0); }
+void KELgraphicRemoveFocus(FormField* f) { FormBitmapSetActive(f, 0, 0); }
+
+int KELcommitGraphic(FormField* f, int asData) {
+  FormBitmap* b = displayOf(f);
+  if (!b) return 0;
+  // The field is modified exactly when its display object is (a refused clear marked it).
+  f->state = (b->state & kDisplayModified) ? (f->state | kFFStateModified) : (f->state & ~kFFStateModified);
+  if (!(f->state & kFFStateModified)) return 0;
+  const bool wasActive = b->state & kDisplayActive;
+  if (wasActive) FormBitmapSetActive(f, 0, 0);
+  ValueProp value{};
+  NewValueProp(&value);
+  int rc = 0;
+  if (asData) {
+    BitmapRec* copy = Bitmap_new();
+    if (!copy) return kFMOutOfMemory;
+    if (!Bitmap_blank(FMbitmapImage(b))) Bitmap_clone(copy, FMbitmapImage(b), 1, GMEM_MOVEABLE);
+    value.type = kVTGraphic;
+    VPset(&value, copy);
+    value.flags = kVPOwns | (Bitmap_blank(copy) ? kVPBlank : 0);
+  } else {
+    rc = UIOgetProperty(b, kPropValue, &value);
+  }
+  if (!rc) {
+    rc = FFsetValue(f, &value);
+  }
+  FreeValueProp(&value);
+  if (!rc) {
+    f->state &= ~kFFStateModified;
+    b->state &= ~kDisplayModified;
+  }
+  if (wasActive) FormBitmapSetActive(f, 1, 0);
+  return rc;
+}
+
+// ---- The editing actions --------------------------------------------------------------------------
+// Each opens the field's editor first when the field has none.
+static FormBitmap* openDisplay(FormField* f) {
+  if (!displayOf(f)) FFopenEditor(f);
+  return displayOf(f);
+}
+
+int FFgraphicClear(FormField* f) {
+  if (int rc = FFcanEdit(f, 1)) return rc;
+  FormBitmap* b = openDisplay(f);
+  if (!b) return kCannotCut;
+  if (Bitmap_blank(FMbitmapImage(b))) return kFieldBlank;
+  Bitmap_unbind(FMbitmapImage(b));
+  b->formFlags &= ~kDisplayActivatable;
+  refit(f, b);
+  return 0;
+}
+
+int FFgraphicCopy(FormField* f) {
+  FormBitmap* b = openDisplay(f);
+  if (!b || Bitmap_blank(FMbitmapImage(b))) return kCannotCopy;
+  return Bitmap_copy(FMbitmapImage(b), ownerWindow(f), 1) ? 0 : kCannotCopy;
+}
+
+int FFgraphicCut(FormField* f) {
+  if (int rc = FFcanEdit(f, 1)) return rc;
+  int rc = FFgraphicCopy(f);
+  if (rc == kCannotCopy) return kCannotCut;
+  if (rc) return rc;
+  return FFgraphicClear(f);
+}
+
+int FFgraphicPaste(FormField* f) {
+  if (int rc = FFcanEdit(f, 1)) return rc;
+  FormBitmap* b = openDisplay(f);
+  if (!b) return kCannotPaste;
+  BitmapRec* picture = Bitmap_new();
+  if (!picture) return kFMOutOfMemory;
+  if (!Bitmap_paste(picture, ownerWindow(f)) || Bitmap_blank(picture)) {
+    Bitmap_free(picture);
+    return kCannotPaste;
+  }
+  FormBitmapSetImage(b, picture);
+  b->formFlags |= kDisplayActivatable;
+  refit(f, b);
+  return 0;
+}
+
+int FFgraphicScroll(FormField* f, int action) {
+  FormBitmap* b = displayOf(f);
+  LongPoint step{};
+  if (!b || !scrollStep(b, action, &step)) return 0;
+  const bool active = b->state & kDisplayActive;
+  if (active) FormBitmapSetActive(f, 0, 1);
+  using ScrollBarOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, void*);
+  if (auto scroll = UIop<ScrollBarOp>(b, kSlotScrollBar)) scroll(b, kScrollByOffsets, step.x, step.y, nullptr);
+  if (HWND w = ownerWindow(f)) UpdateWindow(w);
+  if (active) FormBitmapSetActive(f, 1, 1);
+  return 0;
+}
+
+// The typing actions (deleting a word or line, inserting a line, replacing, and the like) that a
+// picture cannot take.
+static bool typingAction(int action) {
+  return (action >= 2562 && action <= 2567) || action == 2571 || action == 2572 || action == 2576 ||
+         action == 2585 || action == 2593;
+}
+// Outside field view the move, select and field actions belong to the container.
+static bool passedOn(FormField* f, kelActionEvent* e) {
+  const int family = (e->actionId & 0xFFFF) >> 8;
+  if (fieldView(f) || (family != 8 && family != 9 && family != 11)) return false;
+  dsvtPass(f, e);
+  return true;
+}
+
+int KELactionGraphic(FormField* f, kelActionEvent* e) {
+  if (e->errorCode || passedOn(f, e)) return e->errorCode;
+  const int action = e->actionId & 0xFFFF;
+  int rc = 0;
+  if (typingAction(action)) {
+    rc = kUnable;
+  } else if (action >= kActMoveScrollLeft && action <= kActMoveScrollPageDown) {
+    rc = FFgraphicScroll(f, action);
+  } else {
+    switch (action) {
+      case 2560:
+      case 2561:
+      case 2568: rc = FFgraphicClear(f); break;
+      case kActEditLaunchServer: rc = kUnable; break;
+      case 2569: rc = FFgraphicCut(f); break;
+      case 2570: rc = FFgraphicCopy(f); break;
+      case 2573: rc = FFgraphicPaste(f); break;
+      case 2578:
+      case 2579:
+      case 2580:
+        // Not built: the picture file dialogs (copy to, cut to and paste from a graphic file).
+        rc = kUnable;
+        break;
+      case kActEditEnterMemoView:
+      case kActEditExitMemoView: rc = kFDMNoMemoEdit; break;
+      default: dsvtPass(f, e); return e->errorCode;
+    }
+  }
+  e->errorCode = rc;
+  return rc;
+}
+
+int KELactionOle(FormField* f, kelActionEvent* e) {
+  if (e->errorCode || passedOn(f, e)) return e->errorCode;
+  const int action = e->actionId & 0xFFFF;
+  int rc = kUnable;
+  switch (action) {
+    case 2578:
+    case 2579:
+    case 2580: break;
+    case kActEditEnterMemoView:
+    case kActEditExitMemoView: rc = kFDMNoMemoEdit; break;
+    default:
+      if (typingAction(action)) break;
+      // Not built: OLE objects in fields (clear, cut, copy, paste and paste link, insert object,
+      // update, launch server and scrolling go to the embedded objects).
+      dsvtPass(f, e);
+      return e->errorCode;
+  }
+  e->errorCode = rc;
+  return rc;
+}

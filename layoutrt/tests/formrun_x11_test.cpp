@@ -1,0 +1,305 @@
+// The desktop program under a virtual X server, given a form over orders and their lines on its
+// command line: the saved form reads back and runs in this process first, then opens in a window
+// of the desktop with its fields and button drawn; the X server's picture of the desktop equals
+// the program's own picture of it, and a click on the button runs its pushButton method, which
+// appends a line through a TCursor.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "datafixture.h"
+#include "deskrunfixture.h"
+#include "kelexec/module.h"
+#include "kelrun/sys/compinfo.h"
+#include "kelrun/ui/events.h"
+#include "layoutrt/field.h"
+#include "objsvc/methods.h"
+#include "testsupport/xvfb.h"
+
+extern "C" void kelFiniKelDatabase(HWND window);
+
+namespace formrun_x11_test {
+using namespace data_test;
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+bool readPng(const std::string& path, Picture& out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  out.width = int(image.width);
+  out.height = int(image.height);
+  out.rgb.assign(PNG_IMAGE_SIZE(image), 0);
+  const bool ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
+}
+
+class FormFromTheDesktop : public DataTest {
+ protected:
+  void SetUp() override {
+    if (!testsupport::Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    DataTest::SetUp();
+  }
+  void TearDown() override {
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (display) XCloseDisplay(display);
+    xvfb.Stop();
+    kelFiniKelDatabase(desk->window());
+    DataTest::TearDown();
+    if (writer) writer->release();
+  }
+  static std::string literal(const std::string& path) {
+    std::string out = "\"";
+    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out + "\"";
+  }
+  FormField* field(UIObject* page, const char* name, TableLink* link, std::uint16_t number, std::uint16_t type,
+                   std::int32_t top) {
+    auto* f = FFfield(add(page, "Field", name));
+    f->left = 200, f->top = top, f->width = 2400, f->height = 300;
+    f->objectFlags |= kUIOVisible;
+    f->colour = RGB(255, 255, 0);
+    f->frame = FormFrame{0, 0, 15};
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = link;
+    b.fieldNumber = number;
+    b.valueType = type;
+    EXPECT_EQ(0, FFdefineField(f, &b));
+    UIOputName(f, name);  // the design form names a field after its binding; the script uses these
+    f->left = 200, f->top = top, f->width = 2400, f->height = 300;  // the binding sized it to its font
+    return f;
+  }
+  ::Window findWindow(const std::string& title) {
+    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
+    unsigned int count = 0;
+    ::Window found = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+      char* name = nullptr;
+      if (XFetchName(display, children[i], &name) && name) {
+        if (title == name) found = children[i];
+        XFree(name);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+  // A left click at a point of the window.
+  void click(::Window xid, int x, int y) {
+    for (bool down : {true, false}) {
+      XEvent event{};
+      event.xbutton.type = down ? ButtonPress : ButtonRelease;
+      event.xbutton.display = display;
+      event.xbutton.window = xid;
+      event.xbutton.root = DefaultRootWindow(display);
+      event.xbutton.time = CurrentTime;
+      event.xbutton.x = x, event.xbutton.y = y;
+      event.xbutton.button = Button1;
+      event.xbutton.state = down ? 0 : Button1Mask;
+      event.xbutton.same_screen = True;
+      XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
+      XSync(display, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+  // The records of a table as the engine reads them, each as its fields' texts joined by "|"
+  // (kinds: L a long field, A a text field).
+  std::vector<std::string> rows(const char* name, const std::string& kinds) {
+    std::vector<std::string> out;
+    hZqeCur cur = 0;
+    if (ZqeOpenTable(db, Path(name).c_str(), "", "", "", 0, 1, 0, 0, 0, nullptr, &cur)) return out;
+    ZqeCursorProps props{};
+    ZqeGetCursorProps(cur, &props);
+    std::vector<BYTE> rec(props.recBufSize);
+    while (ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK) {
+      std::string line;
+      for (WORD i = 1; i <= kinds.size(); ++i) {
+        if (i > 1) line += "|";
+        WORD blank = 0;
+        if (kinds[i - 1] == 'L') {
+          LONG v = 0;
+          ZqeGetField(cur, i, rec.data(), &v, &blank);
+          if (!blank) line += std::to_string(v);
+        } else {
+          char text[256] = {};
+          ZqeGetField(cur, i, rec.data(), text, &blank);
+          if (!blank) line += text;
+        }
+      }
+      out.push_back(line);
+    }
+    ZqeCloseCursor(&cur);
+    return out;
+  }
+  testsupport::Xvfb xvfb;
+  Display* display = nullptr;
+  pid_t pid = -1;
+  kelexec::kelDLLComp* writer = nullptr;
+};
+
+TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineOpensAndAClickOnItsButtonAppendsThroughATCursor) {
+  Orders("ORDERS.DB", 3);
+  Lines("LINES.DB", 3, 2);
+  // The form: Id and Name of the orders, the first line's text, and a button that appends a
+  // line through a TCursor.
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(d);
+  docs.push_back(d);
+  static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+  FormMgr* f = FMrecord(d);
+  f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
+  f->dataModel->linkOptions |= 0x0001;
+  FMsetLinkOwner(f->dataModel, f);
+  TableLink* lines = Detail(d, f->dataModel, "LINES.DB");
+  UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
+  if (!page) page = add(d, "Page", "Page1");
+  field(page, "Name", f->dataModel, 2, kFTAlpha, 200);
+  field(page, "Id", f->dataModel, 1, kFTLong, 700);
+  field(page, "Text", lines, 3, kFTAlpha, 1200);
+  UIObject* button = add(page, "Button", "Go");
+  button->left = 200, button->top = 1800, button->width = 1400, button->height = 400;
+  button->objectFlags |= kUIOVisible;
+  const std::string source = "method pushButton(var eventInfo Event)\r\n"
+                             "  var tc TCursor endVar\r\n"
+                             "  if tc.open(" +
+                             literal(Path("LINES.DB")) +
+                             ") then\r\n"
+                             "    tc.edit()\r\n"
+                             "    tc.insertRecord()\r\n"
+                             "    tc.Order = 9\r\n"
+                             "    tc.Line = 1\r\n"
+                             "    tc.Text = \"Pushed\"\r\n"
+                             "    tc.postRecord()\r\n"
+                             "    tc.endEdit()\r\n"
+                             "    tc.close()\r\n"
+                             "  endIf\r\n"
+                             "endMethod\r\n";
+  ASSERT_EQ(0, dsvtNewSource(button, kEvPushButton, "pushButton", source.c_str()));
+  const std::string name = work + "\\ORDERFORM";
+  FMsetDocumentPath(d, name.c_str(), name.c_str());
+  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+  const std::string saved = hostRoot + "/work/ORDERFORM.fsl";
+  ASSERT_EQ(0, access(saved.c_str(), F_OK)) << "saved as a form";
+  (void)lines;
+  for (UIManager* doc : docs) FMcloseAllTables(doc);
+  for (UIManager* doc : docs) UIOdestroy(doc);
+  docs.clear();
+  // The saved form reads back and runs here first: a fault then shows here, not as a message
+  // box that nobody answers on the virtual display.
+  {
+    UIManager* again = CreateDesignManager(desk->window(), (name + ".fsl").c_str(), 0, 1, 1, nullptr, nullptr);
+    ASSERT_TRUE(again) << "the saved form reads back: " << lastMessage();
+    static_cast<FormDocument*>(static_cast<UIObject*>(again))->session = session;
+    HWND w = CreateFormMgrWindow(desk->window(), nullptr, 1, again, 0, nullptr);
+    ASSERT_TRUE(w) << "the saved form runs: " << lastMessage();
+    ASSERT_NE(nullptr, FMrecord(again)->dataModel);
+    // The reloaded fields show the first order and its first line.
+    std::map<std::string, std::string> shown;
+    UIObject* first = static_cast<UIContainer*>(static_cast<UIObject*>(again))->first;
+    for (UIObject* o = first ? static_cast<UIContainer*>(first)->first : nullptr; o; o = o->next)
+      if (FormField* ff = FFfield(o)) {
+        char text[256] = {};
+        FFgetValueText(ff, text);
+        shown[nameOf(o)] = text;
+      }
+    EXPECT_EQ((std::map<std::string, std::string>{{"Id", "1"}, {"Name", "O1"}, {"Text", "L1.1"}}), shown);
+    FMcloseAllTables(again);
+    UIOdestroy(again);
+  }
+
+  ASSERT_TRUE(xvfb.Start(175, 264, "1280x1024x24")) << "Xvfb did not start";
+  display = XOpenDisplay(xvfb.name().c_str());
+  ASSERT_TRUE(display);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const std::string folder = hostRoot + "/selftest";
+  ASSERT_EQ(0, system(("mkdir -p '" + folder + "'").c_str()));
+  const std::string errors = folder + "/errors.txt";
+  pid = deskrun_fixture::startDesktop({{"DISPLAY", xvfb.name()},
+                                       {"VANDREL_DISPLAY", "x11"},
+                                       {"VANDREL_DESKTOP_SELFTEST", folder},
+                                       {"VANDREL_DESKTOP_TRACE", "1"}},
+                                      errors, {"-w" + work, name + ".fsl"});
+  ASSERT_GT(pid, 0);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (access((folder + "/ready").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline &&
+         waitpid(pid, nullptr, WNOHANG) == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(0, access((folder + "/ready").c_str(), F_OK)) << readText(errors);
+  std::string title;
+  {
+    std::istringstream in(readText(folder + "/ready"));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("title ", 0) == 0) title = line.substr(6);
+  }
+  ::Window xid = 0;
+  for (int tries = 0; tries < 600 && !xid; ++tries) {
+    xid = findWindow(title);
+    if (!xid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(0u, xid) << title;
+  // The X server's picture equals the program's own picture of its frame with the form in it.
+  Picture png;
+  ASSERT_TRUE(readPng(folder + "/frame.png", png));
+  // The form's window is in the picture: its three yellow fields.
+  long yellow = 0;
+  for (std::size_t i = 0; i + 2 < png.rgb.size(); i += 3)
+    if (png.rgb[i] == 255 && png.rgb[i + 1] == 255 && png.rgb[i + 2] == 0) ++yellow;
+  EXPECT_GT(yellow, 3 * 150 * 15) << readText(errors);
+  long differ = -1;
+  for (int tries = 0; tries < 300 && differ != 0; ++tries) {
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XImage* image = XGetImage(display, xid, 0, 0, unsigned(png.width), unsigned(png.height), AllPlanes, ZPixmap);
+    if (!image) continue;
+    differ = 0;
+    for (int row = 0; row < png.height; ++row)
+      for (int col = 0; col < png.width; ++col) {
+        const unsigned long pixel = XGetPixel(image, col, row);
+        const std::uint8_t* p = &png.rgb[(std::size_t(row) * png.width + col) * 3];
+        if (((pixel >> 16) & 0xFF) != p[0] || ((pixel >> 8) & 0xFF) != p[1] || (pixel & 0xFF) != p[2]) ++differ;
+      }
+    XDestroyImage(image);
+  }
+  EXPECT_EQ(0, differ) << "pixels differ between the X display and the program's picture";
+
+  // A click on the button (at twips 200, 1800 of the form, whose client area begins at 9, 93 of
+  // the frame) runs its pushButton method.
+  click(xid, 9 + 200 / 15 + 30, 93 + 1800 / 15 + 10);
+  std::vector<std::string> lineRows;
+  for (int tries = 0; tries < 100 && lineRows.size() != 7; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    lineRows = rows("LINES.DB", "LLA");
+  }
+  ASSERT_EQ(7u, lineRows.size()) << readText(errors);
+  EXPECT_EQ("9|1|Pushed", lineRows.back()) << "the line the method appended, read back by the engine";
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 150 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+}  // namespace formrun_x11_test

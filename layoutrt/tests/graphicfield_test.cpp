@@ -1,0 +1,226 @@
+// Graphic fields over a real table: the graphic BLOB layout checked against the BLOB's size and
+// written with its patched length; a focused graphic field's editing actions (typing refused,
+// a blank picture neither cut nor cleared, a pasted picture written to the record when the field
+// is left, and cleared again).
+#include <cstring>
+#include <vector>
+
+#include "coresvc/biostream.h"
+#include "coresvc/bitmap.h"
+#include "datafixture.h"
+#include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
+#include "layoutrt/runmode.h"
+
+namespace graphicfield_test {
+using namespace data_test;
+
+// A picture of w by h pixels, 24 bits, every pixel of one colour; its header leaves the image
+// size 0, as uncompressed pictures may.
+BitmapRec* Picture(int w, int h, BYTE shade) {
+  const DWORD row = DWORD((w * 3 + 3) & ~3);
+  std::vector<BYTE> packed(40 + row * DWORD(h), shade);
+  BITMAPINFOHEADER head{};
+  head.biSize = 40;
+  head.biWidth = w;
+  head.biHeight = h;
+  head.biPlanes = 1;
+  head.biBitCount = 24;
+  std::memcpy(packed.data(), &head, 40);
+  BitmapRec* r = Bitmap_new();
+  EXPECT_NE(0, Bitmap_fromPacked(r, packed.data(), packed.size()));
+  return r;
+}
+
+// The BMP data of a picture as a stream writes it.
+std::vector<BYTE> BmpBytes(const BitmapRec* picture) {
+  BIOSTRUCT* s = nullptr;
+  BIOMEMSOURCE none{nullptr};
+  EXPECT_EQ(0, bioOpen(0, &none, &s, BIO_WRITE | BIO_SRC_MEMORY));
+  EXPECT_EQ(0, Bitmap_writeBmpBio(picture, s));
+  HGLOBAL memory = nullptr;
+  EXPECT_EQ(0, bioClose(s, &memory));
+  std::vector<BYTE> out(GlobalSize(memory));
+  std::memcpy(out.data(), GlobalLock(memory), out.size());
+  GlobalUnlock(memory);
+  GlobalFree(memory);
+  return out;
+}
+
+void Put16(std::vector<BYTE>& v, std::uint16_t x) { v.insert(v.end(), {BYTE(x), BYTE(x >> 8)}); }
+void Put32(std::vector<BYTE>& v, std::uint32_t x) {
+  v.insert(v.end(), {BYTE(x), BYTE(x >> 8), BYTE(x >> 16), BYTE(x >> 24)});
+}
+
+// What FBbitmapFromStream makes of these bytes, as a BLOB of their size.
+int ReadBlob(const std::vector<BYTE>& bytes, BitmapRec** out) {
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size() ? bytes.size() : 1);
+  std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+  GlobalUnlock(memory);
+  BIOSTRUCT* s = nullptr;
+  BIOMEMSOURCE src{memory};
+  EXPECT_EQ(0, bioOpen(0, &src, &s, BIO_READ | BIO_SRC_MEMORY));
+  const int rc = FBbitmapFromStream(s, std::int32_t(bytes.size()), out);
+  bioClose(s, nullptr);
+  GlobalFree(memory);
+  return rc;
+}
+
+TEST(GraphicBlobs, TheHeaderIsCheckedAgainstTheBlobsSize) {
+  BitmapRec* dot = Picture(3, 2, 0x40);
+  const std::vector<BYTE> bmp = BmpBytes(dot);
+  Bitmap_free(dot);
+  const std::uint32_t n = std::uint32_t(bmp.size());
+  struct Case {
+    const char* what;
+    std::uint16_t count;
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> entries;
+    bool word;       // the 16-bit zero word before the picture
+    int sizeChange;  // bytes taken off (negative) the BLOB's end
+    int expected;
+  };
+  const Case cases[] = {
+      {"one picture entry", 1, {{0x0100, n}}, false, 0, 0},
+      {"two entries, the word first", 2, {{0x0100, 2}, {0x0101, n}}, true, 0, 0},
+      {"a first entry of length 4", 2, {{0x0100, 4}, {0x0101, n - 2}}, true, 0, kFDMBadBlobHeader},
+      {"lengths one byte short of the BLOB", 1, {{0x0100, n - 1}}, false, 0, kFDMBadBlobHeader},
+      {"a BLOB one byte short of its lengths", 1, {{0x0100, n}}, false, -1, kFDMBadBlobHeader},
+      {"an OLE entry", 1, {{0x0200, n}}, false, 0, kFDMBadBlobHeader},
+      {"a second entry of another type", 2, {{0x0100, 2}, {0x0102, n}}, true, 0, kFDMBadBlobHeader},
+      {"three entries", 3, {{0x0100, n}, {0x0101, 0}, {0x0101, 0}}, false, 0, kFDMBadBlobHeader},
+      {"no entries", 0, {}, false, 0, kFDMBadBlobHeader},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> blob;
+    Put16(blob, c.count);
+    for (auto [type, length] : c.entries) Put16(blob, type), Put32(blob, length);
+    if (c.word) Put16(blob, 0);
+    blob.insert(blob.end(), bmp.begin(), bmp.end());
+    blob.resize(std::size_t(std::int64_t(blob.size()) + c.sizeChange));
+    BitmapRec* picture = reinterpret_cast<BitmapRec*>(1);
+    EXPECT_EQ(c.expected, ReadBlob(blob, &picture));
+    if (c.expected) {
+      EXPECT_EQ(nullptr, picture) << "a refused BLOB leaves no picture";
+    } else {
+      ASSERT_NE(nullptr, picture);
+      EXPECT_EQ(3, Bitmap_width(picture));
+      EXPECT_EQ(2, Bitmap_height(picture));
+      Bitmap_free(picture);
+    }
+  }
+  // A BLOB too short for its count, and no stream at all (an empty picture).
+  BitmapRec* picture = nullptr;
+  EXPECT_EQ(kFDMBadBlobHeader, ReadBlob({1}, &picture));
+  EXPECT_EQ(0, FBbitmapFromStream(nullptr, 0, &picture));
+  ASSERT_NE(nullptr, picture);
+  EXPECT_NE(0, Bitmap_blank(picture));
+  Bitmap_free(picture);
+}
+
+class GraphicFields : public DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "PICS.DB",
+                                                {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Pic", ZQE_FLD_BLOB, 0, ZQE_SUB_GRAPHIC)},
+                                                {{"", {1}}}, {{"1"}, {"2"}}));
+    d = Form("PICS.DB");
+    page = add(d, "Page", "Page1");
+    Run(d);
+    pic = FFfield(add(page, "Field", "Pic"));
+    pic->left = 0, pic->top = 0, pic->width = 2000, pic->height = 1500;
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = link();
+    b.fieldNumber = 2;
+    b.valueType = kFTBlob;
+    ASSERT_EQ(0, FFdefineField(pic, &b));
+    ASSERT_EQ(kFDGraphic, FFrealDisplayType(pic));
+    ASSERT_EQ(0, FDMbeginEdit(d));
+    ASSERT_EQ(0, KELmoveTo(d, pic, 1));
+    ClearErrorStack(app);
+  }
+  TableLink* link() { return FMrecord(d)->dataModel; }
+  int Act(int code) { return FDMdoAction(d, pic, code); }
+  // The stored BLOB of the link's current record, as bytes.
+  std::vector<BYTE> StoredBlob() {
+    BIOSTRUCT* s = nullptr;
+    BIOBLOBSOURCE src{link()->cursor, 2, link()->recordBuffer};
+    std::vector<BYTE> out;
+    if (bioOpen(0, &src, &s, BIO_READ | BIO_SRC_BLOB)) return out;
+    out.resize(std::size_t(std::max<LONG>(0, bioGetSize(s))));
+    if (!out.empty()) EXPECT_EQ(0, bioRead(s, out.data(), LONG(out.size())));
+    bioClose(s, nullptr);
+    return out;
+  }
+  UIManager* d = nullptr;
+  UIObject* page = nullptr;
+  FormField* pic = nullptr;
+};
+
+TEST_F(GraphicFields, TypingActionsAreRefusedAndABlankPictureIsNeitherCutNorCleared) {
+  for (int typing : {2562, 2563, 2564, 2565, 2566, 2567, 2571, 2572, 2576, 2585, 2586, 2593}) {
+    SCOPED_TRACE(typing);
+    EXPECT_EQ(kFFNoEditor, Act(typing));
+  }
+  EXPECT_NE(0u, pic->editorFlags & kFEGraphicEditor) << "the first action opened the graphic editor";
+  EXPECT_EQ(33811, Act(2569)) << "cutting a blank picture: its copy fails";
+  EXPECT_EQ(34316, Act(2568)) << "clearing a blank picture";
+  EXPECT_EQ(34316, Act(2560));
+  EXPECT_EQ(33812, Act(2570)) << "copying a blank picture";
+  EXPECT_EQ(kFDMNoMemoEdit, Act(kActEditEnterMemoView));
+  // The edit checks of the refused clears marked the field; its commit writes nothing.
+  ASSERT_EQ(0, FFcanDepartCheck(pic, 0));
+  EXPECT_EQ(0, FFisModified(pic));
+  EXPECT_TRUE(StoredBlob().empty());
+  EXPECT_EQ(0u, link()->recordState & kRecChanged) << "the record is unchanged";
+}
+
+TEST_F(GraphicFields, APastedPictureIsWrittenWhenTheFieldIsLeftAndAClearWritesItBlank) {
+  BitmapRec* picture = Picture(5, 4, 0x80);
+  ASSERT_NE(0, Bitmap_copy(picture, desk->window(), 1));
+  Bitmap_free(picture);
+  ASSERT_EQ(0, Act(2573));
+  EXPECT_NE(0, FFisModified(pic)) << "the pasted picture marks the field";
+  EXPECT_TRUE(StoredBlob().empty()) << "nothing is written before the field commits";
+  // The field's Value while it is edited is the display object's picture.
+  ValueProp v{};
+  ASSERT_EQ(0, FFgetValue(pic, &v));
+  ASSERT_EQ(kVTGraphic, v.type);
+  EXPECT_EQ(5, Bitmap_width(VPget<BitmapRec*>(&v)));
+  FreeValueProp(&v);
+
+  ASSERT_EQ(0, FFcanDepartCheck(pic, 0));
+  const std::vector<BYTE> blob = StoredBlob();
+  ASSERT_GT(blob.size(), 8u);
+  std::uint16_t count, type;
+  std::uint32_t length;
+  std::memcpy(&count, blob.data(), 2);
+  std::memcpy(&type, blob.data() + 2, 2);
+  std::memcpy(&length, blob.data() + 4, 4);
+  EXPECT_EQ(1, count);
+  EXPECT_EQ(0x0100, type);
+  EXPECT_EQ(blob.size() - 8, length) << "the length patched after the picture";
+  EXPECT_EQ('B', blob[8]);
+  EXPECT_EQ('M', blob[9]);
+  ASSERT_EQ(0, FDMpostRecord(d, link(), 0));
+  // Read back through the table's own read.
+  BitmapRec* back = nullptr;
+  std::uint32_t flags = 0;
+  ASSERT_EQ(0, FMfieldGet(link(), 2, nullptr, &back, &flags));
+  ASSERT_NE(nullptr, back);
+  EXPECT_EQ(0u, flags & kFDMReadBlank);
+  EXPECT_EQ(5, Bitmap_width(back));
+  EXPECT_EQ(4, Bitmap_height(back));
+  Bitmap_free(back);
+
+  // Cleared, committed: the BLOB is empty and the field reads blank.
+  ASSERT_EQ(0, Act(2568));
+  ASSERT_EQ(0, FFcanDepartCheck(pic, 0));
+  EXPECT_TRUE(StoredBlob().empty());
+  EXPECT_EQ(1, FMfieldIsBlank(link(), 2));
+}
+
+}  // namespace graphicfield_test
