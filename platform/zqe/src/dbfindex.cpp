@@ -366,9 +366,13 @@ Index EngineIndex(const DbaseIndex& x) {
   ix.caseInsensitive = x.key.upper;
   ix.fields = x.key.fields;
   ix.desc.assign(ix.fields.size(), x.tag.descending);
-  // Not built: a walk in the order of a computed key, or over the records a FOR condition
-  // keeps; the engine answers "not built" for such a tag rather than show other records.
+  // A computed key, or one over the records a FOR condition keeps, is walked through its key
+  // column. Not built: such a walk for a tag whose condition this driver does not read.
   ix.computedKey = !x.key.fieldTuple || !x.tag.filter.empty();
+  if (ix.computedKey && !x.frozen && x.key.root && x.id >= 1 && x.id <= kDbaseKeyColumns) {
+    ix.keyColumn = DbaseKeyColumn(x.id);
+    ix.keyColumnId = x.id;
+  }
   // A key of one field by its name is a plain key; anything else is an expression.
   if (!(x.key.fields.size() == 1 && x.key.fieldTuple && !x.key.upper &&
         x.tag.expr.find_first_of("+(") == std::string::npos))
@@ -407,6 +411,7 @@ void ReadFilter(const dbf::Header& h, DbaseIndex& x) {
 ZqeResult Adopt(Table& t, DbaseIndex x) {
   DbaseTable& dt = *t.dbase;
   x.id = NextId(t);
+  DropDbaseOrders(dt);  // an order of the key column with this id was of another index
   dt.indexes.push_back(x);
   t.indexes.push_back(EngineIndex(x));
   return ZQE_OK;
@@ -600,6 +605,7 @@ ZqeResult DeleteDbaseIndex(Table& t, size_t i) {
   bool mdx = it->mdx;
   dt.indexes.erase(it);
   t.indexes.erase(t.indexes.begin() + long(i));
+  DropDbaseOrders(dt);  // a later index may take the id, and so the key column
   bool others = false;
   for (auto& x : dt.indexes) others = others || (x.mdx && x.file == file);
   if (!mdx || !others) {

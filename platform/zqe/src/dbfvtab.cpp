@@ -258,8 +258,7 @@ int xEof(sqlite3_vtab_cursor* cur) {
 int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
   auto* c = reinterpret_cast<VCursor*>(cur);
   if (i == DeletedColumn(*c->dt)) return sqlite3_result_int(ctx, c->rec[0] == '*'), SQLITE_OK;
-  if (i < 0 || size_t(i) >= c->dt->file.header().fields.size() + c->dt->sortCols.size())
-    return sqlite3_result_null(ctx), SQLITE_OK;
+  if (i < 0 || i > DeletedColumn(*c->dt) + kDbaseKeyColumns) return sqlite3_result_null(ctx), SQLITE_OK;
   return ColumnValue(c->dt, c->rec.data(), i, ctx);
 }
 int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* id) {

@@ -522,12 +522,13 @@ static bool ParseSortKeyColumn(const std::string& name, std::pair<int, bool>& ke
 }
 
 static bool HasSortKey(const Table& t, const Index* ix, size_t k) {
-  if (!ix || k >= ix->fields.size()) return false;
+  if (!ix || k >= ix->fields.size() || !ix->keyColumn.empty()) return false;
   int f = ix->fields[k];
   return t.fields[size_t(f)].desc.type == ZQE_FLD_ALPHA && t.sortKeys.count({f, ix->caseInsensitive});
 }
 
 std::string OrderExpr(const Table& t, const Index* ix, size_t k) {
+  if (ix && !ix->keyColumn.empty()) return k == 0 ? Quote(ix->keyColumn) : "rowid";
   if (!ix || k >= ix->fields.size()) return "rowid";
   const Field& f = t.fields[size_t(ix->fields[k])];
   if (HasSortKey(t, ix, k)) return Quote(SortKeyColumnName(ix->fields[k], ix->caseInsensitive));
@@ -546,7 +547,9 @@ std::string OrderValue(const Table& t, const Index* ix, size_t k, const std::str
 }
 
 std::string OrderCollation(const Table& t, const Index* ix, size_t k) {
-  if (!ix || k >= ix->fields.size() || t.fields[size_t(ix->fields[k])].desc.type != ZQE_FLD_ALPHA) return "";
+  if (!ix || k >= ix->fields.size() || !ix->keyColumn.empty() ||
+      t.fields[size_t(ix->fields[k])].desc.type != ZQE_FLD_ALPHA)
+    return "";
   return " COLLATE " + Quote(CollationName(t.ld, ix->caseInsensitive));
 }
 
@@ -558,7 +561,10 @@ std::set<std::pair<int, bool>> NeededSortKeys(const Table& t) {
   return keys;
 }
 
-bool OrderDescending(const Index* ix, size_t k) { return ix && k < ix->desc.size() && ix->desc[k]; }
+bool OrderDescending(const Index* ix, size_t k) {
+  if (ix && !ix->keyColumn.empty()) return k == 0 && ix->descending;
+  return ix && k < ix->desc.size() && ix->desc[k];
+}
 
 // ---- Tables ----------------------------------------------------------------------------
 

@@ -284,6 +284,19 @@ TEST_F(Dbase, ATableTheEngineWritesReadsBackInAnotherReader) {
 }
 
 // The keys of the records in the index's own order, as a sort of the expression gives them.
+// The record numbers a cursor walks from one end to the other.
+std::vector<DWORD> WalkIds(hZqeCur c, bool forward) {
+  Rec w(c);
+  std::vector<DWORD> out;
+  EXPECT_EQ(forward ? ZqeSetToBegin(c) : ZqeSetToEnd(c), ZQE_OK);
+  while ((forward ? ZqeGetNextRecord(c, 0, w.data(), nullptr) : ZqeGetPriorRecord(c, 0, w.data(), nullptr)) == ZQE_OK) {
+    sqlite3_int64 id;
+    std::memcpy(&id, w.data() + w.buf.size() - 8, 8);
+    out.push_back(DWORD(id));
+  }
+  return out;
+}
+
 std::vector<DWORD> ExpectedOrder(const std::string& path, const std::string& expr, bool desc = false) {
   std::vector<BYTE> b;
   EXPECT_TRUE(zqe::dbf::ReadWholeFile(path, b));
@@ -355,8 +368,26 @@ TEST_F(Dbase, IndexFilesKeepTheExpressionsOrder) {
   EXPECT_EQ(walked, ExpectedOrder(dir + "/ORDERS.DBF", "NAME+DTOS(BORN)"));
   // The single index of the table's own name is found by its file name.
   EXPECT_EQ(ZqeSwitchToIndex(c, "orders.ndx", nullptr, 0, 0), ZQE_OK);
-  // A key that is no order of its fields: its file is kept, the engine's walk on it is not built.
-  EXPECT_EQ(ZqeSwitchToIndex(c, "ORDERS.MDX", "CODE", 0, 0), ZQE_NOTBUILT);
+  // A key that is no order of its fields is walked in the key's order, both ways. The keys
+  // "imS" (1, 3), "edB" (5), "beS" (2), "beB" (4, 6) descending; equal keys by record.
+  ASSERT_EQ(ZqeSwitchToIndex(c, "ORDERS.MDX", "CODE", 0, 0), ZQE_OK);
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{1, 3, 5, 2, 4, 6}));
+  EXPECT_EQ(WalkIds(c, false), (std::vector<DWORD>{6, 4, 2, 5, 3, 1}));
+  // An edit moves its record.
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  for (int i = 0; i < 3; i++) ASSERT_EQ(ZqeGetNextRecord(c, 0, w.data(), nullptr), ZQE_OK);  // record 5
+  w.PutText(1, "Amy");
+  ASSERT_EQ(ZqeModifyRecord(c, w.data(), 0), ZQE_OK);  // "myB": first
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{5, 1, 3, 2, 4, 6}));
+  // Seeks and ranges by key values are not built on such a key.
+  w.Clear();
+  w.PutText(1, "Kim");
+  EXPECT_EQ(ZqeGetRecordForKey(c, 0, 1, 0, w.data(), w.data()), ZQE_NOTBUILT);
+  EXPECT_EQ(ZqeSetRange(c, 0, 1, 0, w.data(), 1, 0, 0, nullptr, 0), ZQE_NOTBUILT);
+  ZqeCloseCursor(&c);
+  // A cursor opened on the tag walks it too.
+  c = OpenD("ORDERS.DBF", "ORDERS.MDX", "CODE");
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{5, 1, 3, 2, 4, 6}));
   ZqeCloseCursor(&c);
 }
 
@@ -776,10 +807,45 @@ TEST_F(Dbase, ATagWithAConditionIsWrittenReadAndLeftAlone) {
     return WORD(d.maintained);
   };
   EXPECT_EQ(maintained(), 1);
-  // The engine does not walk a tag over some of the records yet.
+  // A walk of the tag shows the records it holds, in its order; a count counts them; an edit
+  // into or out of the condition adds or takes away its record.
   c = OpenD("F.DBF");
-  EXPECT_EQ(ZqeSwitchToIndex(c, "F.MDX", "BIG", 0, 0), ZQE_NOTBUILT);
+  ASSERT_EQ(ZqeSwitchToIndex(c, "F.MDX", "BIG", 0, 0), ZQE_OK);
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{5, 4, 2}));
+  EXPECT_EQ(WalkIds(c, false), (std::vector<DWORD>{2, 4, 5}));
+  DWORD count = 0;
+  ASSERT_EQ(ZqeGetRecordCount(c, &count), ZQE_OK);
+  EXPECT_EQ(count, 3u);
+  {
+    Rec e(c);
+    ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, e.data(), nullptr), ZQE_OK);  // record 5, "a"
+    e.Put<LONG>(2, 2);
+    ASSERT_EQ(ZqeModifyRecord(c, e.data(), 0), ZQE_OK);
+    hZqeCur all = OpenD("F.DBF");
+    Rec f(all);
+    ASSERT_EQ(ZqeGetNextRecord(all, 0, f.data(), nullptr), ZQE_OK);  // record 1, "e"
+    ASSERT_EQ(ZqeGetNextRecord(all, 0, f.data(), nullptr), ZQE_OK);  // record 2, "d"
+    ASSERT_EQ(ZqeGetNextRecord(all, 0, f.data(), nullptr), ZQE_OK);  // record 3, "c"
+    f.Put<LONG>(2, 7);
+    ASSERT_EQ(ZqeModifyRecord(all, f.data(), 0), ZQE_OK);
+    ZqeCloseCursor(&all);
+  }
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{4, 3, 2}));
   ZqeCloseCursor(&c);
+  // Put back as it was for the rest.
+  c = OpenD("F.DBF");
+  {
+    Rec e(c);
+    for (DWORD n : {3u, 5u}) {
+      ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+      for (DWORD k = 0; k < n; k++) ASSERT_EQ(ZqeGetNextRecord(c, 0, e.data(), nullptr), ZQE_OK);
+      e.Put<LONG>(2, n == 3 ? 3 : 6);
+      ASSERT_EQ(ZqeModifyRecord(c, e.data(), 0), ZQE_OK);
+    }
+  }
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(tagRecords(), (std::vector<DWORD>{5, 4, 2}));
 
   // Another program makes the first record meet the condition and leaves the tag.
   std::string t = ReadFile("F.DBF");
