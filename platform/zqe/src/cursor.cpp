@@ -1582,7 +1582,8 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
       sql += (first ? "" : ", ") + Quote(t.fields[i].nameUtf8) + " = ?" + std::to_string(i + 1);
       first = false;
     }
-    sql += (first ? "rowid = rowid" : "") + std::string(" WHERE rowid = ?") + std::to_string(t.fields.size() + 1);
+    sql += (first ? "rowid = rowid" : "") + std::string(" WHERE rowid = ?") + std::to_string(t.fields.size() + 1) +
+           (c->showDeleted ? kDbaseShowDeleted : "");
     int rc;
     sqlite3_stmt* q = t.stmts.Get(t.db, sql, &rc);
     if (!q) {

@@ -483,6 +483,23 @@ TEST_F(Dbase, DeletedRecordsAreShownOnAskingAndUndeleted) {
   ZqeGetRecordCount(c, &count);
   EXPECT_EQ(count, 5u);
   EXPECT_EQ(walk(other), "1@1 3@3 5@5 ");
+  // A shown deleted record is edited and stays deleted; written back unchanged, the same.
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  r.Put<SHORT>(1, 2);
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 0), ZQE_OK);
+  ASSERT_EQ(ZqeGetRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  r.Put<SHORT>(1, 22);
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 0), ZQE_OK);
+  EXPECT_EQ(ReadFile("U.DBF").substr(65, 25), "    1*  22    3*   4    5");
+  EXPECT_EQ(walk(c), "1@1 22*@2 3@3 4*@4 5@5 ");
+  EXPECT_EQ(walk(other), "1@1 3@3 5@5 ");
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  r.Put<SHORT>(1, 2);
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 0), ZQE_OK);
   // Through the descending tag, deleted records in their places.
   ASSERT_EQ(ZqeSwitchToIndex(c, "U.MDX", "BYN", 0, 0), ZQE_OK);
   EXPECT_EQ(walk(c), "5@5 4*@4 3@3 2*@2 1@1 ");
