@@ -898,3 +898,73 @@ TEST_F(Dbase, ATagWithAConditionIsWrittenReadAndLeftAlone) {
 }
 
 }  // namespace dbase_test
+
+namespace dbase_test {
+
+// The create statement names a dBASE table's unnamed primary index tag "PRIMARY" of the
+// table's ".MDX", a named one by its name: both are tags of the production index, which the
+// header flags, the index list names, and a cursor opens, walks and seeks through.
+TEST_F(Dbase, ATagPrimaryOfTheTablesMdxIsItsProductionIndex) {
+  auto fieldIdx = [](const char* tag, bool primary, std::vector<WORD> fields) {
+    ZqeIndexDesc d;
+    std::memset(&d, 0, sizeof d);
+    std::strcpy(d.name, "ORDERS.MDX");
+    std::strcpy(d.tagName, tag);
+    d.primary = primary;
+    d.maintained = 1;
+    d.keyFieldCount = WORD(fields.size());
+    for (size_t k = 0; k < fields.size(); k++) d.keyFields[k] = fields[k];
+    return d;
+  };
+  ASSERT_EQ(CreateD("ORDERS.DBF", {Fld("ID", ZQE_FLD_NUMBER, 0, 6, 0), Fld("NAME", ZQE_FLD_ALPHA, 0, 10)},
+                    {fieldIdx("PRIMARY", true, {1}), fieldIdx("BYNAME", false, {2, 1})}),
+            ZQE_OK);
+  EXPECT_EQ(BYTE(ReadFile("ORDERS.DBF")[28]), 1);  // the production index flag
+  hZqeCur c = OpenD("ORDERS.DBF");
+  Rec r(c);
+  const int ids[] = {30, 10, 20};
+  const char* names[] = {"b", "c", "a"};
+  for (int i = 0; i < 3; i++) {
+    r.Clear();
+    r.Put<LONG>(1, ids[i]);
+    r.PutText(2, names[i]);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ZqeCloseCursor(&c);
+  std::vector<BYTE> b;
+  ASSERT_TRUE(zqe::dbf::ReadWholeFile(dir + "/ORDERS.MDX", b));
+  std::vector<zqe::dbf::Tag> tags;
+  std::vector<std::vector<zqe::dbf::IndexEntry>> entries;
+  ASSERT_EQ(zqe::dbf::ReadMdx(b.data(), b.size(), tags, &entries), ZQE_OK);
+  ASSERT_EQ(tags.size(), 2u);
+  EXPECT_EQ(tags[0].name, "PRIMARY");
+  EXPECT_EQ(tags[0].expr, "ID");
+  EXPECT_TRUE(tags[0].unique);
+  EXPECT_EQ(tags[1].name, "BYNAME");
+  EXPECT_EQ(tags[1].expr, "NAME+STR(ID,6,0)");
+  std::vector<DWORD> got;
+  for (auto& e : entries[0]) got.push_back(e.record);
+  EXPECT_EQ(got, (std::vector<DWORD>{2, 3, 1}));
+  // The index list names the file and the tag.
+  c = OpenD("ORDERS.DBF", "ORDERS.MDX", "PRIMARY");
+  ZqeIndexDesc d;
+  ASSERT_EQ(ZqeGetIndexDesc(c, 0, &d), ZQE_OK);
+  EXPECT_STREQ(d.name, "ORDERS.MDX");
+  EXPECT_STREQ(d.tagName, "PRIMARY");
+  EXPECT_EQ(WORD(d.unique), 1);
+  EXPECT_EQ(WORD(d.maintained), 1);
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{2, 3, 1}));
+  Rec k(c);
+  k.Put<LONG>(1, 20);
+  ASSERT_EQ(ZqeGetRecordForKey(c, 0, 1, 0, k.data(), k.data()), ZQE_OK);
+  EXPECT_EQ(k.Get<LONG>(1), 20);
+  EXPECT_EQ(k.Text(2), "a");
+  ASSERT_EQ(ZqeSwitchToIndex(c, "ORDERS.MDX", "BYNAME", 0, 0), ZQE_OK);
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{3, 1, 2}));
+  // A second tag of the same name in the file is refused.
+  ZqeIndexDesc again = fieldIdx("primary", false, {2});
+  EXPECT_EQ(ZqeAddIndex(db, c, nullptr, nullptr, &again, nullptr), ZQE_INDEXEXISTS);
+  ZqeCloseCursor(&c);
+}
+
+}  // namespace dbase_test
