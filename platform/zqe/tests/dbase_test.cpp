@@ -968,3 +968,124 @@ TEST_F(Dbase, ATagPrimaryOfTheTablesMdxIsItsProductionIndex) {
 }
 
 }  // namespace dbase_test
+
+namespace dbase_test {
+
+// A numeric tag of a production index keeps its keys in the 12-byte BCD form other programs
+// read (digits before the point plus 0x34, digit count times 4 with the sign bit, packed
+// digits); the keys read back as the numbers, in order, and the tag is current.
+TEST_F(Dbase, NumericTagsOfAnMdxKeepBcdKeys) {
+  ASSERT_EQ(CreateD("N.DBF", {Fld("QTY", ZQE_FLD_NUMBER, 0, 10, 3)}, {ExprIdx("N.MDX", "BYQTY", "QTY")}), ZQE_OK);
+  hZqeCur c = OpenD("N.DBF");
+  Rec r(c);
+  const double values[] = {123.45, -2.5, 0, 1, 0.001, 10, -300};
+  for (double v : values) {
+    r.Clear();
+    r.Put<double>(1, v);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ZqeCloseCursor(&c);
+  std::string mdx = ReadFile("N.MDX");
+  struct {
+    double v;
+    std::string bytes;
+  } cases[] = {
+      {123.45, std::string("\x37\x14\x12\x34\x50", 5)}, {-2.5, std::string("\x35\x88\x25\x00", 4)},
+      {0, std::string("\x35\x04\x00\x00", 4)},            {1, std::string("\x35\x04\x10\x00", 4)},
+      {0.001, std::string("\x32\x04\x10\x00", 4)},        {10, std::string("\x36\x04\x10\x00", 4)},
+      {-300, std::string("\x37\x84\x30\x00", 4)},
+  };
+  for (auto& k : cases) EXPECT_NE(mdx.find(k.bytes + std::string(12 - k.bytes.size(), '\0')), std::string::npos) << k.v;
+  std::vector<BYTE> b(mdx.begin(), mdx.end());
+  std::vector<zqe::dbf::Tag> tags;
+  std::vector<std::vector<zqe::dbf::IndexEntry>> entries;
+  ASSERT_EQ(zqe::dbf::ReadMdx(b.data(), b.size(), tags, &entries), ZQE_OK);
+  ASSERT_EQ(tags.size(), 1u);
+  EXPECT_EQ(tags[0].keyType, 'N');
+  EXPECT_EQ(tags[0].keyLength, 12);
+  std::vector<double> got;
+  for (auto& e : entries[0]) got.push_back(e.key.number);
+  EXPECT_EQ(got, (std::vector<double>{-300, -2.5, 0, 0.001, 1, 10, 123.45}));
+  c = OpenD("N.DBF");
+  ZqeIndexDesc d;
+  ASSERT_EQ(ZqeGetIndexDesc(c, 1, &d), ZQE_OK);
+  EXPECT_EQ(WORD(d.maintained), 1);
+  ZqeCloseCursor(&c);
+}
+
+}  // namespace dbase_test
+
+namespace dbase_test {
+
+// A level-7 table file: the language driver's name after the header, 48-byte descriptors with
+// names of up to 31 characters, field properties after the terminator.
+std::string Dbf7(const std::vector<F>& fields, const std::vector<std::string>& records) {
+  int rl = 1;
+  for (auto& f : fields) rl += f.len;
+  const std::string props(16, '\x01');
+  std::string s(68, '\0');
+  s[0] = 0x04;
+  s[1] = char(121);
+  s[2] = 3;
+  s[3] = 4;
+  Put32(s, 4, unsigned(records.size()));
+  Put16(s, 8, unsigned(68 + 48 * fields.size() + 1 + props.size()));
+  Put16(s, 10, unsigned(rl));
+  s[29] = 0x03;
+  std::memcpy(&s[32], "DBWINUS0", 8);
+  for (auto& f : fields) {
+    std::string d(48, '\0');
+    std::memcpy(&d[0], f.name, std::strlen(f.name));
+    d[32] = f.type;
+    d[33] = char(f.len);
+    d[34] = char(f.dec);
+    s += d;
+  }
+  s += '\x0D';
+  s += props;
+  for (auto& r : records) s += r;
+  return s + '\x1A';
+}
+
+TEST_F(Dbase, ALevel7TableReadsBackFieldByField) {
+  Write("L7.DBF", Dbf7({{"CUSTOMER_FULL_NAME", 'C', 8, 0}, {"AMOUNT", 'N', 7, 2}, {"SINCE", 'D', 8, 0}, {"OK", 'L', 1, 0}},
+                       {" Ada       12.5019991231T", "*Bob       -1.00        F", " Cy             20240229?"}));
+  hZqeCur c = OpenD("L7.DBF");
+  ASSERT_TRUE(c);
+  ZqeFieldDesc fd[4];
+  ASSERT_EQ(ZqeGetFieldDescs(c, fd), ZQE_OK);
+  EXPECT_STREQ(fd[0].name, "CUSTOMER_FULL_NAME");
+  Rec r(c);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(r.Text(1), "Ada");
+  EXPECT_DOUBLE_EQ(r.Get<double>(2), 12.5);
+  LONG day = 0;
+  ASSERT_EQ(ZqeDateEncode(12, 31, 1999, &day), ZQE_OK);
+  EXPECT_EQ(r.Get<LONG>(3), day);
+  EXPECT_EQ(r.Get<WORD>(4), 1);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);  // the deleted one is left out
+  EXPECT_EQ(r.Text(1), "Cy");
+  EXPECT_TRUE(r.IsBlank(2));
+  ASSERT_EQ(ZqeDateEncode(2, 29, 2024, &day), ZQE_OK);
+  EXPECT_EQ(r.Get<LONG>(3), day);
+  EXPECT_TRUE(r.IsBlank(4));
+  EXPECT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_EOF);
+  // An edit writes the record in place and leaves the descriptors as they were.
+  std::string before = ReadFile("L7.DBF");
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  r.Put<double>(2, 7.25);
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 0), ZQE_OK);
+  ZqeCloseCursor(&c);
+  std::string after = ReadFile("L7.DBF");
+  size_t hl = 68 + 48 * 4 + 1 + 16;
+  EXPECT_EQ(after.substr(4, hl - 4), before.substr(4, hl - 4));
+  EXPECT_EQ(after.substr(hl, 25), " Ada        7.2519991231T");
+  // A level-7 header whose descriptors do not fit is damaged.
+  std::string bad = before;
+  bad[68 + 32] = 'X';
+  Write("BAD7.DBF", bad);
+  EXPECT_EQ(OpenAndRead("BAD7.DBF"), ZQE_NOTATABLE);
+}
+
+}  // namespace dbase_test
