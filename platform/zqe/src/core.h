@@ -51,6 +51,7 @@ struct Index {
   std::string keyColumn;
   WORD keyColumnId = 0;
   std::string keyExpr;  // a dBASE index's key expression ("" for a key of plain fields)
+  std::string keyCond;  // a dBASE tag's FOR condition
 };
 
 // Owned prepared statements of one connection, by text.

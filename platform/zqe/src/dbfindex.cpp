@@ -415,6 +415,8 @@ Index EngineIndex(const DbaseIndex& x) {
   if (!(x.key.fields.size() == 1 && x.key.fieldTuple && !x.key.upper &&
         x.tag.expr.find_first_of("+(") == std::string::npos))
     ix.keyExpr = x.tag.expr;
+  ix.keyCond = x.tag.filter;
+  if (!ix.keyCond.empty()) ix.keyExpr = x.tag.expr;
   return ix;
 }
 

@@ -713,7 +713,7 @@ static bool IsDbaseFile(const std::string& path, const BYTE* head, size_t n) {
       sqlite3_stricmp(path.c_str() + dot, ".DBF") == 0)
     return true;
   if (n < 32) return false;
-  static const BYTE kVersions[] = {0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x43, 0x63, 0x83, 0x8B, 0x8E, 0xCB, 0xF5, 0xFB};
+  static const BYTE kVersions[] = {0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x43, 0x63, 0x83, 0x8B, 0x8C, 0x8E, 0xCB, 0xF5, 0xFB};
   if (!std::memchr(kVersions, head[0], sizeof kVersions)) return false;
   unsigned month = head[2], day = head[3], header = head[8] | (head[9] << 8), record = head[10] | (head[11] << 8);
   return month >= 1 && month <= 12 && day >= 1 && day <= 31 && header >= 33 && record >= 1;

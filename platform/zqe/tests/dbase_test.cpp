@@ -1089,3 +1089,96 @@ TEST_F(Dbase, ALevel7TableReadsBackFieldByField) {
 }
 
 }  // namespace dbase_test
+
+namespace dbase_test {
+
+// A restructure writes the dBASE table again in its new form: values, memos and deleted
+// flags carried, tags written again and maintained; one that cannot be made leaves the old
+// files as they were.
+TEST_F(Dbase, ARestructureWritesTheTableAgainInItsNewForm) {
+  auto exists = [&](const char* name) { return std::ifstream(dir + "/" + name).good(); };
+  ZqeIndexDesc code = ExprIdx("R.MDX", "CODE", "UPPER(NAME)+STR(QTY,4)");
+  ASSERT_EQ(CreateD("R.DBF",
+                    {Fld("NAME", ZQE_FLD_ALPHA, 0, 6), Fld("QTY", ZQE_FLD_NUMBER, 0, 4, 0), Fld("NOTES", ZQE_FLD_BLOB, ZQE_SUB_MEMO)},
+                    {ExprIdx("R.MDX", "BYNAME", "NAME"), code}),
+            ZQE_OK);
+  hZqeCur c = OpenD("R.DBF");
+  Rec r(c);
+  const char* names[] = {"cy", "ada", "bob"};
+  for (int i = 0; i < 3; i++) {
+    r.Clear();
+    r.PutText(1, names[i]);
+    r.Put<SHORT>(2, SHORT(10 * (i + 1)));
+    if (i == 0) {
+      ASSERT_EQ(ZqeOpenBlob(c, r.data(), 3, ZQE_BLOB_READWRITE), ZQE_OK);
+      ASSERT_EQ(ZqePutBlob(c, r.data(), 3, 0, 9, "a note of"), ZQE_OK);
+    }
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+    if (i == 0) ZqeFreeBlob(c, r.data(), 3);
+  }
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeDeleteRecord(c, nullptr), ZQE_OK);  // "ada"
+  ZqeCloseCursor(&c);
+
+  auto restructure = [&](std::vector<ZqeFieldDesc> fields, std::vector<DWORD> ops) {
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::strcpy(b.tableName, "R.DBF");
+    std::strcpy(b.tableType, "DBASE");
+    b.fieldCount = WORD(fields.size());
+    b.fields = fields.data();
+    b.fieldOps = ops.data();
+    return ZqeDoRestructure(db, 1, &b, nullptr, nullptr, nullptr, 0);
+  };
+  auto from = [](ZqeFieldDesc d, WORD n) {
+    d.fieldNum = n;
+    return d;
+  };
+  // NAME widened, QTY given a decimal, a date added, the memo kept.
+  ASSERT_EQ(restructure({from(Fld("NAME", ZQE_FLD_ALPHA, 0, 12), 1), from(Fld("QTY", ZQE_FLD_NUMBER, 0, 7, 1), 2),
+                         Fld("BORN", ZQE_FLD_DATE), from(Fld("NOTES", ZQE_FLD_BLOB, ZQE_SUB_MEMO), 3)},
+                        {ZQE_CR_MODIFY, ZQE_CR_MODIFY, ZQE_CR_ADD, ZQE_CR_NOOP}),
+            ZQE_OK);
+  EXPECT_FALSE(exists("R~.DBF") || exists("R~.MDX") || exists("R~.DBT"));
+  std::string file = ReadFile("R.DBF");
+  ASSERT_GT(file.size(), size_t(32 + 4 * 32 + 1));
+  size_t hl = 32 + 4 * 32 + 1;
+  EXPECT_EQ(file.substr(hl, 1 + 12 + 7 + 8), " cy          " "   10.0" "        ");
+  EXPECT_EQ(file.substr(hl + 38, 1 + 12 + 7), "*ada         " "   20.0");  // still deleted
+  c = OpenD("R.DBF", "R.MDX", "BYNAME");
+  Rec w(c);
+  ZqeIndexDesc d;
+  for (WORD x = 1; x <= 2; x++) {
+    ASSERT_EQ(ZqeGetIndexDesc(c, x, &d), ZQE_OK);
+    EXPECT_EQ(WORD(d.maintained), 1) << x;
+  }
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{3, 1}));
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, w.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, w.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(w.Text(1), "cy");
+  EXPECT_DOUBLE_EQ(w.Get<double>(2), 10);
+  EXPECT_TRUE(w.IsBlank(3));
+  EXPECT_EQ(Blob(w, 4), "a note of");
+  ASSERT_EQ(ZqeSwitchToIndex(c, "R.MDX", "CODE", 0, 0), ZQE_OK);
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{3, 1}));
+  ZqeCloseCursor(&c);
+  // A field name no dBASE table can hold: refused, and nothing changes.
+  std::string before = ReadFile("R.DBF"), mdx = ReadFile("R.MDX");
+  EXPECT_EQ(restructure({from(Fld("NAME_TOO_LONG", ZQE_FLD_ALPHA, 0, 12), 1)}, {ZQE_CR_MODIFY}), ZQE_INVALIDPARAM);
+  EXPECT_TRUE(ReadFile("R.DBF") == before);
+  EXPECT_TRUE(ReadFile("R.MDX") == mdx);
+  // Dropping QTY drops the tag over it, as for native tables; the other tag stays.
+  ASSERT_EQ(restructure({from(Fld("NAME", ZQE_FLD_ALPHA, 0, 12), 1), from(Fld("QTY", ZQE_FLD_NUMBER, 0, 7, 1), 2)},
+                        {ZQE_CR_NOOP, ZQE_CR_DROP}),
+            ZQE_OK);
+  c = OpenD("R.DBF", "R.MDX", "BYNAME");
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{3, 1}));
+  EXPECT_EQ(ZqeSwitchToIndex(c, "R.MDX", "CODE", 0, 0), ZQE_INDEXNOTFOUND);
+  ZqeCloseCursor(&c);
+  EXPECT_FALSE(exists("R~.DBF"));
+}
+
+}  // namespace dbase_test
