@@ -350,6 +350,21 @@ ZqeResult CarryRules(const std::string& oldPath, const std::string& tmp, const s
 
 using namespace zqe;
 
+// The create block of a restructure's new table: the request's, with its fields and indexes
+// as they become, under the name it is built as.
+static ZqeCreateBlock RestructuredBlock(const ZqeCreateBlock& in, const std::string& tmp,
+                                        std::vector<ZqeFieldDesc>& fields, std::vector<ZqeIndexDesc>& indexes) {
+  ZqeCreateBlock nb = in;
+  std::strncpy(nb.tableName, tmp.c_str(), 260);
+  nb.fieldCount = WORD(fields.size());
+  nb.fields = fields.data();
+  nb.fieldOps = nullptr;
+  nb.indexCount = WORD(indexes.size());
+  nb.indexes = indexes.empty() ? nullptr : indexes.data();
+  nb.indexOps = nullptr;
+  return nb;
+}
+
 // The files of a dBASE table beside its ".DBF": its memo and production index, in either case.
 static std::vector<std::string> DbaseFamily(const std::string& table) {
   std::string base = table.substr(0, table.rfind('.'));
@@ -371,15 +386,8 @@ static ZqeResult RestructureDbase(std::shared_ptr<Table>& old, const ZqeCreateBl
     for (auto& f : DbaseFamily(tmp)) Unlink(f);
   };
   clear();
-  ZqeCreateBlock nb = in;
-  std::strncpy(nb.tableName, tmp.c_str(), 260);
+  ZqeCreateBlock nb = RestructuredBlock(in, tmp, fields, indexes);
   std::strcpy(nb.tableType, "DBASE");
-  nb.fieldCount = WORD(fields.size());
-  nb.fields = fields.data();
-  nb.fieldOps = nullptr;
-  nb.indexCount = WORD(indexes.size());
-  nb.indexes = indexes.empty() ? nullptr : indexes.data();
-  nb.indexOps = nullptr;
   ZqeResult r = CreateDbaseFile(tmp, 1, &nb);
   std::shared_ptr<Table> nt;
   if (!r) r = LoadTable(tmp, false, nt);
@@ -582,15 +590,8 @@ ZQEAPI ZqeDoRestructure(hZqeDb dbh, WORD count, const ZqeCreateBlock* block, con
     r = RestructureDbase(old, in, fields, indexes, exprs, dest, analyzeOnly != 0, &lost);
     return Report(r ? r : lost ? ZqeResult(ZQE_OBJMODIFIED) : ZqeResult(ZQE_OK), ctx);
   }
-  ZqeCreateBlock nb = in;
   std::string tmp = dest + ".rst";
-  std::strncpy(nb.tableName, tmp.c_str(), 260);
-  nb.fieldCount = WORD(fields.size());
-  nb.fields = fields.data();
-  nb.fieldOps = nullptr;
-  nb.indexCount = WORD(indexes.size());
-  nb.indexes = indexes.empty() ? nullptr : indexes.data();
-  nb.indexOps = nullptr;
+  ZqeCreateBlock nb = RestructuredBlock(in, tmp, fields, indexes);
   DriverParam dp;
   dp.Fill(in, old->langDriver, nb);
   std::string srcPath = old->path;

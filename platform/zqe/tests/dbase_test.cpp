@@ -284,6 +284,14 @@ TEST_F(Dbase, ATableTheEngineWritesReadsBackInAnotherReader) {
 }
 
 // The keys of the records in the index's own order, as a sort of the expression gives them.
+// The tags of an MDX file and each one's entries in file order.
+void ReadTags(const std::string& path, std::vector<zqe::dbf::Tag>& tags,
+              std::vector<std::vector<zqe::dbf::IndexEntry>>& entries) {
+  std::vector<BYTE> b;
+  ASSERT_TRUE(zqe::dbf::ReadWholeFile(path, b));
+  ASSERT_EQ(zqe::dbf::ReadMdx(b.data(), b.size(), tags, &entries), ZQE_OK);
+}
+
 // The record numbers a cursor walks from one end to the other.
 std::vector<DWORD> WalkIds(hZqeCur c, bool forward) {
   Rec w(c);
@@ -337,11 +345,9 @@ TEST_F(Dbase, IndexFilesKeepTheExpressionsOrder) {
   ZqeIndexDesc ndx = ExprIdx("orders.ndx", nullptr, "UPPER(NAME)");
   ASSERT_EQ(ZqeAddIndex(db, c, nullptr, nullptr, &ndx, nullptr), ZQE_OK);
   ZqeCloseCursor(&c);  // the index files are written as the table closes
-  std::vector<BYTE> b;
-  ASSERT_TRUE(zqe::dbf::ReadWholeFile(dir + "/ORDERS.MDX", b));
   std::vector<zqe::dbf::Tag> tags;
   std::vector<std::vector<zqe::dbf::IndexEntry>> entries;
-  ASSERT_EQ(zqe::dbf::ReadMdx(b.data(), b.size(), tags, &entries), ZQE_OK);
+  ASSERT_NO_FATAL_FAILURE(ReadTags(dir + "/ORDERS.MDX", tags, entries));
   ASSERT_EQ(tags.size(), 2u);
   EXPECT_EQ(tags[0].name, "BYNAME");
   EXPECT_EQ(tags[1].expr, "SUBSTR(NAME,2,2)+IIF(QTY>10,'B','S')");
@@ -351,6 +357,7 @@ TEST_F(Dbase, IndexFilesKeepTheExpressionsOrder) {
     for (auto& e : entries[t]) got.push_back(e.record);
     EXPECT_EQ(got, ExpectedOrder(dir + "/ORDERS.DBF", tags[t].expr, tags[t].descending)) << tags[t].name;
   }
+  std::vector<BYTE> b;
   ASSERT_TRUE(zqe::dbf::ReadWholeFile(dir + "/orders.ndx", b));
   zqe::dbf::Tag nt;
   std::vector<zqe::dbf::IndexEntry> ne;
@@ -931,11 +938,9 @@ TEST_F(Dbase, ATagPrimaryOfTheTablesMdxIsItsProductionIndex) {
     ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
   }
   ZqeCloseCursor(&c);
-  std::vector<BYTE> b;
-  ASSERT_TRUE(zqe::dbf::ReadWholeFile(dir + "/ORDERS.MDX", b));
   std::vector<zqe::dbf::Tag> tags;
   std::vector<std::vector<zqe::dbf::IndexEntry>> entries;
-  ASSERT_EQ(zqe::dbf::ReadMdx(b.data(), b.size(), tags, &entries), ZQE_OK);
+  ASSERT_NO_FATAL_FAILURE(ReadTags(dir + "/ORDERS.MDX", tags, entries));
   ASSERT_EQ(tags.size(), 2u);
   EXPECT_EQ(tags[0].name, "PRIMARY");
   EXPECT_EQ(tags[0].expr, "ID");
