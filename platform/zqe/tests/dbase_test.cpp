@@ -30,33 +30,42 @@ struct F {
   int len, dec;
 };
 
-// A table file: header, descriptors, records ('*' first for a deleted one), end mark.
-std::string Dbf(BYTE version, const std::vector<F>& fields, const std::vector<std::string>& records) {
+// A table file: header, descriptors, records ('*' first for a deleted one), end mark. At
+// level 7 the language driver's name follows the header, the descriptors are 48 bytes with
+// names of up to 31 characters, and field properties follow the terminator.
+std::string DbfFile(BYTE version, const std::vector<F>& fields, const std::vector<std::string>& records, bool level7) {
   int rl = 1;
   for (auto& f : fields) rl += f.len;
-  std::string s(32, '\0');
+  const size_t head = level7 ? 68 : 32, desc = level7 ? 48 : 32, type = level7 ? 32 : 11;
+  const std::string props = level7 ? std::string(16, '\x01') : "";
+  std::string s(head, '\0');
   s[0] = char(version);
   s[1] = char(126);
   s[2] = 12;
   s[3] = 15;
   Put32(s, 4, unsigned(records.size()));
-  Put16(s, 8, unsigned(32 + 32 * fields.size() + 1));
+  Put16(s, 8, unsigned(head + desc * fields.size() + 1 + props.size()));
   Put16(s, 10, unsigned(rl));
   s[29] = 0x03;
+  if (level7) std::memcpy(&s[32], "DBWINUS0", 8);
   for (auto& f : fields) {
-    std::string d(32, '\0');
+    std::string d(desc, '\0');
     std::memcpy(&d[0], f.name, std::strlen(f.name));
-    d[11] = f.type;
-    d[16] = char(f.len);
-    d[17] = char(f.dec);
+    d[type] = f.type;
+    d[level7 ? type + 1 : 16] = char(f.len);
+    d[level7 ? type + 2 : 17] = char(f.dec);
     s += d;
   }
   s += '\x0D';
+  s += props;
   for (auto& r : records) {
     EXPECT_EQ(r.size(), size_t(rl)) << r;
     s += r;
   }
   return s + '\x1A';
+}
+std::string Dbf(BYTE version, const std::vector<F>& fields, const std::vector<std::string>& records) {
+  return DbfFile(version, fields, records, false);
 }
 
 // A dBASE IV memo file of 512-byte blocks with the texts from block 1 on.
@@ -1022,39 +1031,9 @@ TEST_F(Dbase, NumericTagsOfAnMdxKeepBcdKeys) {
 
 namespace dbase_test {
 
-// A level-7 table file: the language driver's name after the header, 48-byte descriptors with
-// names of up to 31 characters, field properties after the terminator.
-std::string Dbf7(const std::vector<F>& fields, const std::vector<std::string>& records) {
-  int rl = 1;
-  for (auto& f : fields) rl += f.len;
-  const std::string props(16, '\x01');
-  std::string s(68, '\0');
-  s[0] = 0x04;
-  s[1] = char(121);
-  s[2] = 3;
-  s[3] = 4;
-  Put32(s, 4, unsigned(records.size()));
-  Put16(s, 8, unsigned(68 + 48 * fields.size() + 1 + props.size()));
-  Put16(s, 10, unsigned(rl));
-  s[29] = 0x03;
-  std::memcpy(&s[32], "DBWINUS0", 8);
-  for (auto& f : fields) {
-    std::string d(48, '\0');
-    std::memcpy(&d[0], f.name, std::strlen(f.name));
-    d[32] = f.type;
-    d[33] = char(f.len);
-    d[34] = char(f.dec);
-    s += d;
-  }
-  s += '\x0D';
-  s += props;
-  for (auto& r : records) s += r;
-  return s + '\x1A';
-}
-
 TEST_F(Dbase, ALevel7TableReadsBackFieldByField) {
-  Write("L7.DBF", Dbf7({{"CUSTOMER_FULL_NAME", 'C', 8, 0}, {"AMOUNT", 'N', 7, 2}, {"SINCE", 'D', 8, 0}, {"OK", 'L', 1, 0}},
-                       {" Ada       12.5019991231T", "*Bob       -1.00        F", " Cy             20240229?"}));
+  Write("L7.DBF", DbfFile(0x04, {{"CUSTOMER_FULL_NAME", 'C', 8, 0}, {"AMOUNT", 'N', 7, 2}, {"SINCE", 'D', 8, 0}, {"OK", 'L', 1, 0}},
+                          {" Ada       12.5019991231T", "*Bob       -1.00        F", " Cy             20240229?"}, true));
   hZqeCur c = OpenD("L7.DBF");
   ASSERT_TRUE(c);
   ZqeFieldDesc fd[4];
