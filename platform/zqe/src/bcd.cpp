@@ -22,9 +22,11 @@ void SetNibble(ZqeBcd& b, int i, int v) {
   byte = i % 2 == 0 ? BYTE((byte & 0x0F) | (v << 4)) : BYTE((byte & 0xF0) | v);
 }
 
+}  // namespace
+
 // The digits and decimal exponent of the shortest text that reads back as the value:
 // value = 0.d1d2d3... * 10^exponent.
-void ShortestDigits(double v, std::string& digits, int& exponent) {
+void zqe::ShortestDigits(double v, std::string& digits, int& exponent) {
   char buf[40];
   for (int p = 15; p <= 17; p++) {
     std::snprintf(buf, sizeof buf, "%.*e", p - 1, v);
@@ -38,8 +40,6 @@ void ShortestDigits(double v, std::string& digits, int& exponent) {
     if (*p >= '0' && *p <= '9') digits += *p;
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 }
-
-}  // namespace
 
 ZQEAPI ZqeBcdToFloat(const ZqeBcd* bcd, double* value) {
   if (!bcd || !value) return Report(ZQE_INVALIDPARAM, "");

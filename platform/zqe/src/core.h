@@ -45,7 +45,13 @@ struct Index {
   std::string sqlName;  // the SQLite index
   // A dBASE key computed from its fields in a way their values' order does not give.
   bool computedKey = false;
+  // The hidden column whose order is a computed key's (a dBASE table's key column; "" when
+  // the key is its fields' values). An index with one is walked in the order of that column
+  // and the record number, and leaves out the records where it is NULL (a FOR condition).
+  std::string keyColumn;
+  WORD keyColumnId = 0;
   std::string keyExpr;  // a dBASE index's key expression ("" for a key of plain fields)
+  std::string keyCond;  // a dBASE tag's FOR condition
 };
 
 // Owned prepared statements of one connection, by text.

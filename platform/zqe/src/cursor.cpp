@@ -31,10 +31,27 @@ namespace {
 
 const Index* ActiveIndex(const Cursor& c) { return c.index >= 0 ? &c.table->indexes[size_t(c.index)] : nullptr; }
 // The read of one record by its row id, as the cursor sees the table.
-std::string RowSql(const Cursor& c) { return c.showDeleted ? c.table->rowSql + kDbaseShowDeleted : c.table->rowSql; }
+std::string KeyColumnWhere(const Cursor& c);
+std::string RowSql(const Cursor& c) {
+  return (c.showDeleted ? c.table->rowSql + kDbaseShowDeleted : c.table->rowSql) + KeyColumnWhere(c);
+}
 size_t OrderCount(const Cursor& c) {
   const Index* ix = ActiveIndex(c);
+  if (ix && !ix->keyColumn.empty()) return 2;  // the key column, the record number
   return (ix ? ix->fields.size() : 0) + 1;
+}
+
+// Not built: seeks and ranges by key values on an index walked through its key column (a
+// computed dBASE key); its walks are built.
+bool KeyedByColumn(const Cursor& c) {
+  const Index* ix = ActiveIndex(c);
+  return ix && !ix->keyColumn.empty();
+}
+
+// An index walked through its key column leaves out the records its condition does not hold.
+std::string KeyColumnWhere(const Cursor& c) {
+  const Index* ix = ActiveIndex(c);
+  return ix && !ix->keyColumn.empty() ? " AND " + Quote(ix->keyColumn) + " IS NOT NULL" : "";
 }
 
 struct Binder {
@@ -138,7 +155,7 @@ std::string KeyBound(Cursor& c, Binder& b, const std::vector<sqlite3_value*>& va
 // The low and high keys are the ends by value on each field, whichever way the index
 // orders it (blank the lowest value).
 std::string RangeWhere(Cursor& c, Binder& b) {
-  if (!c.range.active) return FilterWhere(c, b.values) + (c.showDeleted ? kDbaseShowDeleted : "");
+  if (!c.range.active) return FilterWhere(c, b.values) + (c.showDeleted ? kDbaseShowDeleted : "") + KeyColumnWhere(c);
   std::string w;
   if (!c.range.low.empty()) {
     if (!IsNull(c.range.low[0])) {
@@ -160,15 +177,20 @@ std::string RangeWhere(Cursor& c, Binder& b) {
     }
     w += " AND " + KeyBound(c, b, c.range.high, c.range.highPartial, false, c.range.highIncl, true);
   }
-  return w + FilterWhere(c, b.values) + (c.showDeleted ? kDbaseShowDeleted : "");
+  return w + FilterWhere(c, b.values) + (c.showDeleted ? kDbaseShowDeleted : "") + KeyColumnWhere(c);
 }
 
 }  // namespace
 
 void TakeValues(const Cursor& c, sqlite3_stmt* s, std::vector<sqlite3_value*>& out) {
   const Index* ix = ActiveIndex(c);
-  if (ix)
+  if (ix && !ix->keyColumn.empty()) {
+    sqlite3_value* k = DbaseKeyValue(*c.table, ix->keyColumnId, sqlite3_column_int64(s, 0));
+    if (!k) k = sqlite3_value_dup(sqlite3_column_value(s, 0));  // no key read: placed by record number
+    out.push_back(k);
+  } else if (ix) {
     for (int f : ix->fields) out.push_back(sqlite3_value_dup(sqlite3_column_value(s, f + 1)));
+  }
   out.push_back(sqlite3_value_dup(sqlite3_column_value(s, 0)));
 }
 
@@ -557,8 +579,9 @@ ZQEAPI ZqeOpenTable(hZqeDb dbh, const char* tableName, const char* driverType, c
   if (c->table->dbase && (r = OpenDbaseIndexFile(*c->table, indexName))) return Report(r, indexName);
   int x = FindIndex(*c->table, indexName, tagName, indexId);
   if (x == -2) return Report(ZQE_INDEXNOTFOUND, indexName && *indexName ? indexName : ctx);
-  // Not built: the order of a dBASE key that is not its fields' values in turn.
-  if (x >= 0 && c->table->indexes[size_t(x)].computedKey) return Report(ZQE_NOTBUILT, indexName ? indexName : ctx);
+  // Not built: the order of a dBASE key without a key column (a condition the driver cannot read).
+  if (x >= 0 && c->table->indexes[size_t(x)].computedKey && c->table->indexes[size_t(x)].keyColumn.empty())
+    return Report(ZQE_NOTBUILT, indexName ? indexName : ctx);
   c->index = x;
   c->name = ctx;
   c->openMode = c->table->writable ? openMode : 1;
@@ -1042,8 +1065,9 @@ ZQEAPI ZqeSwitchToIndex(hZqeCur cur, const char* indexName, const char* tagName,
     if (ZqeResult r = OpenDbaseIndexFile(t, indexName)) return Report(r, indexName);
   int x = FindIndex(t, indexName, tagName, indexId);
   if (x == -2) return Report(ZQE_INDEXNOTFOUND, indexName ? indexName : "");
-  // Not built: the order of a dBASE key that is not its fields' values in turn.
-  if (x >= 0 && t.indexes[size_t(x)].computedKey) return Report(ZQE_NOTBUILT, indexName ? indexName : "");
+  // Not built: the order of a dBASE key without a key column (a condition the driver cannot read).
+  if (x >= 0 && t.indexes[size_t(x)].computedKey && t.indexes[size_t(x)].keyColumn.empty())
+    return Report(ZQE_NOTBUILT, indexName ? indexName : "");
   bool stay = stayOnRecord && c->pos == Pos::On;
   sqlite3_int64 rowid = c->rowid;
   Park(*c);
@@ -1090,6 +1114,7 @@ ZQEAPI ZqeSetRange(hZqeCur cur, WORD keyItself, WORD lowFields, WORD lowLen, con
   c->pos = Pos::Bof;
   if (!low && !high) return Report(ZQE_OK, "");
   if (c->index < 0) return Report(ZQE_INDEXNOTFOUND, c->name);  // a range needs an index
+  if (KeyedByColumn(*c)) return Report(ZQE_NOTBUILT, c->name);
   if (low && !KeyValues(*c, keyItself, lowFields, low, c->range.low)) return Report(ZQE_INVALIDPARAM, c->name);
   if (high && !KeyValues(*c, keyItself, highFields, high, c->range.high)) {
     c->range.Clear();
@@ -1130,6 +1155,7 @@ ZQEAPI ZqeCompareKeys(hZqeCur cur, const BYTE* key1, const BYTE* key2, WORD fiel
   if (!result || !key1 || !key2) return Report(ZQE_INVALIDPARAM, "");
   const Index* ix = ActiveIndex(*c);
   if (!ix) return Report(ZQE_INDEXNOTFOUND, c->name);
+  if (KeyedByColumn(*c)) return Report(ZQE_NOTBUILT, c->name);
   std::vector<sqlite3_value*> a, b;
   if (!KeyValues(*c, 1, fields, key1, a) || !KeyValues(*c, 1, fields, key2, b)) {
     FreeValues(a);
@@ -1169,6 +1195,7 @@ ZQEAPI ZqeGetRecordForKey(hZqeCur cur, WORD directKey, WORD fields, WORD len, co
   CURSOR_OR_FAIL(cur);
   if (!key) return Report(ZQE_INVALIDPARAM, "");
   if (c->index < 0) return Report(ZQE_INDEXNOTFOUND, c->name);
+  if (KeyedByColumn(*c)) return Report(ZQE_NOTBUILT, c->name);
   std::vector<sqlite3_value*> vals;
   if (!KeyValues(*c, directKey, fields, key, vals)) return Report(ZQE_INVALIDPARAM, c->name);
   Park(*c);
@@ -1556,7 +1583,8 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
       sql += (first ? "" : ", ") + Quote(t.fields[i].nameUtf8) + " = ?" + std::to_string(i + 1);
       first = false;
     }
-    sql += (first ? "rowid = rowid" : "") + std::string(" WHERE rowid = ?") + std::to_string(t.fields.size() + 1);
+    sql += (first ? "rowid = rowid" : "") + std::string(" WHERE rowid = ?") + std::to_string(t.fields.size() + 1) +
+           (c->showDeleted ? kDbaseShowDeleted : "");
     int rc;
     sqlite3_stmt* q = t.stmts.Get(t.db, sql, &rc);
     if (!q) {

@@ -80,6 +80,13 @@ struct DbaseCell {
 bool DbaseCellOf(const DbaseTable& dt, const BYTE* rec, int col, DbaseCell& out);
 // The columns of the virtual table's declaration, the sort-key columns hidden.
 std::string DbaseColumns(const DbaseTable& dt);
+// The hidden key columns after zqe_deleted: column "zqe_key<id>" holds the key of the index
+// with that id (its bytes as the index orders them: text, or a number), or NULL for a record
+// its FOR condition leaves out. An index computing its key is walked in that column's order.
+constexpr WORD kDbaseKeyColumns = 64;
+std::string DbaseKeyColumn(WORD id);
+// The key column's value of a stored record (owned by the caller; null when it cannot be read).
+sqlite3_value* DbaseKeyValue(Table& t, WORD id, long long rowid);
 // The sort-key columns a table keeps: every text field, case exact and case blind.
 void SetDbaseSortColumns(Table& t);
 // A record was written (before: its bytes before, null for an append; after: its bytes

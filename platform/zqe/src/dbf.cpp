@@ -36,6 +36,7 @@ bool Known(BYTE version) {
     case 0x04:
     case 0x8B:
     case 0x05:
+    case 0x8C:
     case 0xCB: return true;
     default: return false;
   }
@@ -108,31 +109,38 @@ ZqeResult ParseHeader(const BYTE* d, size_t n, uint64_t fileSize, Header& h) {
   h.mdx = d[28];
   h.codePage = d[29];
   if (h.headerLength < 33 || h.headerLength > fileSize || h.recordLength < 2) return ZQE_NOTATABLE;
-  // The descriptors run from byte 32 to the 0x0D terminator, inside the header.
+  // The descriptors run to the 0x0D terminator, inside the header: 32 bytes each from byte
+  // 32 on, or at level 7 (versions 0x04 and 0x8C) 48 bytes each from byte 68 on, after the
+  // language driver's name (names of up to 31 characters, type at 32, width and decimals
+  // after it); what follows the terminator there (field properties) is not read.
   size_t end = std::min<size_t>(n, h.headerLength);
-  size_t at = 32;
-  DWORD offset = 1;
-  for (;;) {
-    if (at >= end) return ZQE_NOTATABLE;  // no terminator within the header
-    if (d[at] == 0x0D) break;
-    if (at + 32 > end || h.fields.size() >= 255) return ZQE_NOTATABLE;
-    FieldDef f;
-    const BYTE* p = d + at;
-    size_t len = strnlen(reinterpret_cast<const char*>(p), 11);
-    if (len == 0 || len > 10) return ZQE_NOTATABLE;
-    f.name.assign(reinterpret_cast<const char*>(p), len);
-    f.type = char(p[11]);
-    f.length = p[16];
-    f.decimals = p[17];
-    if (!FieldOk(f)) return ZQE_NOTATABLE;
-    for (auto& o : h.fields)
-      if (strcasecmp(o.name.c_str(), f.name.c_str()) == 0) return ZQE_NOTATABLE;
-    f.offset = WORD(offset);
-    offset += f.length;
-    h.fields.push_back(f);
-    at += 32;
-  }
-  if (h.fields.empty() || offset != h.recordLength) return ZQE_NOTATABLE;
+  auto descriptors = [&](size_t at, size_t size, size_t nameMax, size_t typeAt) {
+    h.fields.clear();
+    DWORD offset = 1;
+    for (;;) {
+      if (at >= end) return false;  // no terminator within the header
+      if (d[at] == 0x0D) break;
+      if (at + size > end || h.fields.size() >= 255) return false;
+      FieldDef f;
+      const BYTE* p = d + at;
+      size_t len = strnlen(reinterpret_cast<const char*>(p), nameMax + 1);
+      if (len == 0 || len > nameMax) return false;
+      f.name.assign(reinterpret_cast<const char*>(p), len);
+      f.type = char(p[typeAt]);
+      f.length = p[size == 32 ? 16 : typeAt + 1];
+      f.decimals = p[size == 32 ? 17 : typeAt + 2];
+      if (!FieldOk(f)) return false;
+      for (auto& o : h.fields)
+        if (strcasecmp(o.name.c_str(), f.name.c_str()) == 0) return false;
+      f.offset = WORD(offset);
+      offset += f.length;
+      h.fields.push_back(f);
+      at += size;
+    }
+    return !h.fields.empty() && offset == h.recordLength;
+  };
+  bool level7 = h.version == 0x04 || h.version == 0x8C;
+  if (!descriptors(32, 32, 10, 11) && !(level7 && descriptors(68, 48, 31, 32))) return ZQE_NOTATABLE;
   // The records the count names lie within the file.
   if (uint64_t(h.headerLength) + uint64_t(h.count) * h.recordLength > fileSize) return ZQE_NOTATABLE;
   return ZQE_OK;

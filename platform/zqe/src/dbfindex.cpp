@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core.h"
 #include "dbase.h"
+#include "zqeinternal.h"
 
 namespace zqe::dbf {
 
@@ -32,10 +35,39 @@ void Put32(BYTE* p, DWORD v) {
   for (int i = 0; i < 4; i++) p[i] = BYTE(v >> (8 * i));
 }
 
+// A numeric key of a production index: 12 bytes, the count of digits before the decimal
+// point plus 0x34, the count of significant digits times 4 with 0x80 for a negative number,
+// then up to 20 digits packed two to a byte from the left.
+constexpr int kBcdKey = 12, kBcdDigits = 20;
+constexpr BYTE kBcdPoint = 0x34;
+
+void PutBcd(BYTE* p, double v) {
+  std::memset(p, 0, kBcdKey);
+  std::string digits = "0";
+  int exponent = 1;
+  if (v != 0 && std::isfinite(v)) ShortestDigits(std::fabs(v), digits, exponent);
+  if (digits.size() > size_t(kBcdDigits)) digits.resize(kBcdDigits);
+  p[0] = BYTE(kBcdPoint + exponent);
+  p[1] = BYTE((digits.size() << 2) | (v < 0 ? 0x80 : 0));
+  for (size_t i = 0; i < digits.size(); i++) p[2 + i / 2] |= BYTE((digits[i] - '0') << (i % 2 ? 0 : 4));
+}
+
+double GetBcd(const BYTE* p) {
+  int count = std::min((p[1] >> 2) & 0x1F, kBcdDigits);
+  std::string text = p[1] & 0x80 ? "-0." : "0.";
+  for (int i = 0; i < count; i++) text += char('0' + std::min((p[2 + i / 2] >> (i % 2 ? 0 : 4)) & 0x0F, 9));
+  text += "e" + std::to_string(int(p[0]) - kBcdPoint);
+  double v = std::strtod(text.c_str(), nullptr);
+  return v == 0 ? 0 : v;
+}
+
+// Key types of the pages: 'C' text, 'N' an 8-byte double, 'B' a numeric key in BCD.
 void PutKey(BYTE* p, char type, int len, const KeyValue& k) {
   if (type == 'C') {
     std::memset(p, ' ', size_t(len));
     std::memcpy(p, k.text.data(), std::min(k.text.size(), size_t(len)));
+  } else if (type == 'B') {
+    PutBcd(p, k.number);
   } else {
     std::memcpy(p, &k.number, 8);
   }
@@ -44,6 +76,8 @@ KeyValue GetKey(const BYTE* p, char type, int len) {
   KeyValue k;
   if (type == 'C')
     k.text.assign(reinterpret_cast<const char*>(p), size_t(len));
+  else if (type == 'B')
+    k.number = GetBcd(p);
   else
     std::memcpy(&k.number, p, 8);
   return k;
@@ -229,7 +263,9 @@ ZqeResult ReadMdx(const BYTE* f, size_t size, std::vector<Tag>& tags, std::vecto
     char type = char(th[9]);
     WORD keyLen = Le16(th + 12), maxKeys = Le16(th + 14), entry = Le16(th + 18);
     if (type != 'C' && type != 'N' && type != 'D') return ZQE_NOTATABLE;
-    if (keyLen < 1 || keyLen > 100 || (type != 'C' && keyLen != 8)) return ZQE_NOTATABLE;
+    // Numeric keys in BCD; dates, and the numbers of files this engine wrote before, as doubles.
+    if (keyLen < 1 || keyLen > 100 || (type == 'D' && keyLen != 8) || (type == 'N' && keyLen != 8 && keyLen != kBcdKey))
+      return ZQE_NOTATABLE;
     if (entry != EntrySize(keyLen, 4) || maxKeys < 2 || 8 + size_t(maxKeys + 1) * entry > kMdxPage)
       return ZQE_NOTATABLE;
     tag.keyType = type;
@@ -243,8 +279,9 @@ ZqeResult ReadMdx(const BYTE* f, size_t size, std::vector<Tag>& tags, std::vecto
     if (fl == 220) return ZQE_NOTATABLE;
     tag.filter.assign(reinterpret_cast<const char*>(th + 244), fl);
     std::vector<IndexEntry> got;
+    char pageType = type == 'C' ? 'C' : keyLen == kBcdKey ? 'B' : 'N';
     Walker w{f,      size, kMdxPage, kMdxUnit,
-             entry,  4,    maxKeys,  type == 'C' ? 'C' : 'N',
+             entry,  4,    maxKeys,  pageType,
              keyLen, true, budget,   entries ? &got : nullptr};
     if (!w.Walk(root, 0)) return ZQE_NOTATABLE;
     budget = w.budget;
@@ -272,12 +309,13 @@ ZqeResult WriteMdx(const std::string& path, const std::string& tableName, const 
         tag.filter.size() > 219)
       return ZQE_INVALIDPARAM;
     char type = tag.keyType == 'C' ? 'C' : tag.keyType == 'D' ? 'D' : 'N';
-    int len = type == 'C' ? tag.keyLength : 8;
+    int len = type == 'C' ? tag.keyLength : type == 'N' ? kBcdKey : 8;
     size_t entry = EntrySize(len, 4);
     size_t maxKeys = (kMdxPage - 8) / entry - 1;
     size_t headPage = file.size() / kMdxUnit;
     file.resize(file.size() + kMdxPage, 0);
-    Builder b{kMdxPage, entry, 4, maxKeys, type == 'C' ? 'C' : 'N', len, true, {}, file.size() / kMdxUnit, kMdxUnit};
+    char pageType = type == 'C' ? 'C' : type == 'N' ? 'B' : 'N';
+    Builder b{kMdxPage, entry, 4, maxKeys, pageType, len, true, {}, file.size() / kMdxUnit, kMdxUnit};
     size_t root = b.Build(sorted[i]);
     BYTE* th = &file[headPage * kMdxUnit];
     Put32(th, DWORD(root));
@@ -366,13 +404,19 @@ Index EngineIndex(const DbaseIndex& x) {
   ix.caseInsensitive = x.key.upper;
   ix.fields = x.key.fields;
   ix.desc.assign(ix.fields.size(), x.tag.descending);
-  // Not built: a walk in the order of a computed key, or over the records a FOR condition
-  // keeps; the engine answers "not built" for such a tag rather than show other records.
+  // A computed key, or one over the records a FOR condition keeps, is walked through its key
+  // column. Not built: such a walk for a tag whose condition this driver does not read.
   ix.computedKey = !x.key.fieldTuple || !x.tag.filter.empty();
+  if (ix.computedKey && !x.frozen && x.key.root && x.id >= 1 && x.id <= kDbaseKeyColumns) {
+    ix.keyColumn = DbaseKeyColumn(x.id);
+    ix.keyColumnId = x.id;
+  }
   // A key of one field by its name is a plain key; anything else is an expression.
   if (!(x.key.fields.size() == 1 && x.key.fieldTuple && !x.key.upper &&
         x.tag.expr.find_first_of("+(") == std::string::npos))
     ix.keyExpr = x.tag.expr;
+  ix.keyCond = x.tag.filter;
+  if (!ix.keyCond.empty()) ix.keyExpr = x.tag.expr;
   return ix;
 }
 
@@ -407,6 +451,7 @@ void ReadFilter(const dbf::Header& h, DbaseIndex& x) {
 ZqeResult Adopt(Table& t, DbaseIndex x) {
   DbaseTable& dt = *t.dbase;
   x.id = NextId(t);
+  DropDbaseOrders(dt);  // an order of the key column with this id was of another index
   dt.indexes.push_back(x);
   t.indexes.push_back(EngineIndex(x));
   return ZQE_OK;
@@ -600,6 +645,7 @@ ZqeResult DeleteDbaseIndex(Table& t, size_t i) {
   bool mdx = it->mdx;
   dt.indexes.erase(it);
   t.indexes.erase(t.indexes.begin() + long(i));
+  DropDbaseOrders(dt);  // a later index may take the id, and so the key column
   bool others = false;
   for (auto& x : dt.indexes) others = others || (x.mdx && x.file == file);
   if (!mdx || !others) {

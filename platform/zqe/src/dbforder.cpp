@@ -136,8 +136,14 @@ std::string Signature(const std::vector<int>& cols, bool desc) {
 // The columns of an index whose order is its fields' (text fields by their sort keys).
 bool IndexColumns(const DbaseTable& dt, const DbaseIndex& x, std::vector<int>& cols) {
   cols.clear();
-  if (!x.key.fieldTuple || !x.tag.filter.empty() || x.key.fields.empty()) return false;
   const dbf::Header& h = dt.file.header();
+  if (!x.key.fieldTuple || !x.tag.filter.empty()) {
+    // A computed key or a FOR condition: the order of the index's key column.
+    if (x.frozen || !x.key.root || x.id < 1 || x.id > kDbaseKeyColumns) return false;
+    cols.push_back(int(h.fields.size() + dt.sortCols.size()) + x.id);
+    return true;
+  }
+  if (x.key.fields.empty()) return false;
   for (int f : x.key.fields) {
     if (size_t(f) >= h.fields.size()) return false;
     char type = h.fields[size_t(f)].type;
@@ -150,6 +156,28 @@ bool IndexColumns(const DbaseTable& dt, const DbaseIndex& x, std::vector<int>& c
     } else {
       return false;
     }
+  }
+  return true;
+}
+
+// The key column of index 'id': the key as the index file orders it, NULL outside its
+// FOR condition (and for an index with no such id).
+bool KeyCell(const DbaseTable& dt, const BYTE* rec, WORD id, DbaseCell& out) {
+  if (id < 1 || id > kDbaseKeyColumns) return false;
+  const dbf::Header& h = dt.file.header();
+  for (const DbaseIndex& x : dt.indexes) {
+    if (x.id != id) continue;
+    if (x.frozen || !x.key.root) return true;
+    if (x.filter.root && !dbf::EvalCondition(x.filter, h, rec)) return true;
+    dbf::KeyValue k = dbf::EvalKey(x.key, h, rec);
+    if (x.key.type == 'C') {
+      out.kind = SQLITE_BLOB;
+      out.bytes = std::move(k.text);
+    } else {
+      out.kind = SQLITE_FLOAT;
+      out.d = k.number;
+    }
+    return true;
   }
   return true;
 }
@@ -175,7 +203,8 @@ bool DbaseCellOf(const DbaseTable& dt, const BYTE* rec, int col, DbaseCell& out)
   if (col < 0) return false;
   if (size_t(col) >= h.fields.size()) {
     size_t k = size_t(col) - h.fields.size();
-    if (k >= dt.sortCols.size()) return false;
+    if (k > dt.sortCols.size()) return KeyCell(dt, rec, WORD(k - dt.sortCols.size()), out);
+    if (k == dt.sortCols.size()) return false;
     const dbf::FieldDef& fd = h.fields[size_t(dt.sortCols[k].first)];
     std::string text;
     if (FieldText(dt, fd, rec + fd.offset, text)) {
@@ -231,7 +260,35 @@ std::string DbaseColumns(const DbaseTable& dt) {
   std::string s = RecordsColumns(*dt.owner);
   s.pop_back();
   for (auto& k : dt.sortCols) s += ", " + Quote(SortKeyColumnName(k.first, k.second)) + " BLOB HIDDEN";
-  return s + ", zqe_deleted INTEGER HIDDEN)";
+  s += ", zqe_deleted INTEGER HIDDEN";
+  for (WORD id = 1; id <= kDbaseKeyColumns; id++) s += ", " + DbaseKeyColumn(id) + " HIDDEN";
+  return s + ")";
+}
+
+std::string DbaseKeyColumn(WORD id) { return "zqe_key" + std::to_string(id); }
+
+sqlite3_value* DbaseKeyValue(Table& t, WORD id, long long rowid) {
+  DbaseTable& dt = *t.dbase;
+  const dbf::Header& h = dt.file.header();
+  std::vector<BYTE> rec(h.recordLength);
+  DbaseCell c;
+  // A record that cannot be read has a NULL key.
+  if (rowid >= 1 && rowid <= (long long)h.count && dt.file.Read(DWORD(rowid), rec.data()))
+    KeyCell(dt, rec.data(), id, c);
+  int rc;
+  sqlite3_stmt* q = t.stmts.Get(t.db, "SELECT ?1", &rc);
+  if (!q) return nullptr;
+  if (c.kind == SQLITE_BLOB)
+    sqlite3_bind_blob(q, 1, c.bytes.data(), int(c.bytes.size()), SQLITE_TRANSIENT);
+  else if (c.kind == SQLITE_FLOAT)
+    sqlite3_bind_double(q, 1, c.d);
+  else
+    sqlite3_bind_null(q, 1);
+  sqlite3_value* v = nullptr;
+  if (sqlite3_step(q) == SQLITE_ROW) v = sqlite3_value_dup(sqlite3_column_value(q, 0));
+  sqlite3_reset(q);
+  sqlite3_clear_bindings(q);
+  return v;
 }
 
 void SetDbaseSortColumns(Table& t) {

@@ -258,8 +258,7 @@ int xEof(sqlite3_vtab_cursor* cur) {
 int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
   auto* c = reinterpret_cast<VCursor*>(cur);
   if (i == DeletedColumn(*c->dt)) return sqlite3_result_int(ctx, c->rec[0] == '*'), SQLITE_OK;
-  if (i < 0 || size_t(i) >= c->dt->file.header().fields.size() + c->dt->sortCols.size())
-    return sqlite3_result_null(ctx), SQLITE_OK;
+  if (i < 0 || i > DeletedColumn(*c->dt) + kDbaseKeyColumns) return sqlite3_result_null(ctx), SQLITE_OK;
   return ColumnValue(c->dt, c->rec.data(), i, ctx);
 }
 int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* id) {
@@ -279,7 +278,9 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
   DWORD n = 0;
   if (!insert) {
     sqlite3_int64 id = sqlite3_value_int64(argv[0]);
-    if (id < 1 || id > sqlite3_int64(h.count) || !f.Read(DWORD(id), rec.data()) || rec[0] == '*')
+    // A record flagged deleted is edited only by a cursor that shows it (SQLite finds it
+    // for no other), and stays deleted.
+    if (id < 1 || id > sqlite3_int64(h.count) || !f.Read(DWORD(id), rec.data()) || (del && rec[0] == '*'))
       return Fail(v, SQLITE_CORRUPT, "no such record");
     n = DWORD(id);
     if (!del && sqlite3_value_int64(argv[1]) != id) return Fail(v, SQLITE_CONSTRAINT, "record numbers stay");
@@ -294,7 +295,7 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
   if (del) {
     rec[0] = '*';
   } else {
-    rec[0] = ' ';
+    if (insert) rec[0] = ' ';
     for (size_t i = 0; i < h.fields.size(); i++)
       if (int rc = PutValue(dt, rec.data(), int(i), argv[2 + i])) return Fail(v, rc, "value does not fit");
   }

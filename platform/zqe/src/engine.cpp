@@ -522,12 +522,13 @@ static bool ParseSortKeyColumn(const std::string& name, std::pair<int, bool>& ke
 }
 
 static bool HasSortKey(const Table& t, const Index* ix, size_t k) {
-  if (!ix || k >= ix->fields.size()) return false;
+  if (!ix || k >= ix->fields.size() || !ix->keyColumn.empty()) return false;
   int f = ix->fields[k];
   return t.fields[size_t(f)].desc.type == ZQE_FLD_ALPHA && t.sortKeys.count({f, ix->caseInsensitive});
 }
 
 std::string OrderExpr(const Table& t, const Index* ix, size_t k) {
+  if (ix && !ix->keyColumn.empty()) return k == 0 ? Quote(ix->keyColumn) : "rowid";
   if (!ix || k >= ix->fields.size()) return "rowid";
   const Field& f = t.fields[size_t(ix->fields[k])];
   if (HasSortKey(t, ix, k)) return Quote(SortKeyColumnName(ix->fields[k], ix->caseInsensitive));
@@ -546,7 +547,9 @@ std::string OrderValue(const Table& t, const Index* ix, size_t k, const std::str
 }
 
 std::string OrderCollation(const Table& t, const Index* ix, size_t k) {
-  if (!ix || k >= ix->fields.size() || t.fields[size_t(ix->fields[k])].desc.type != ZQE_FLD_ALPHA) return "";
+  if (!ix || k >= ix->fields.size() || !ix->keyColumn.empty() ||
+      t.fields[size_t(ix->fields[k])].desc.type != ZQE_FLD_ALPHA)
+    return "";
   return " COLLATE " + Quote(CollationName(t.ld, ix->caseInsensitive));
 }
 
@@ -558,7 +561,10 @@ std::set<std::pair<int, bool>> NeededSortKeys(const Table& t) {
   return keys;
 }
 
-bool OrderDescending(const Index* ix, size_t k) { return ix && k < ix->desc.size() && ix->desc[k]; }
+bool OrderDescending(const Index* ix, size_t k) {
+  if (ix && !ix->keyColumn.empty()) return k == 0 && ix->descending;
+  return ix && k < ix->desc.size() && ix->desc[k];
+}
 
 // ---- Tables ----------------------------------------------------------------------------
 
@@ -707,7 +713,7 @@ static bool IsDbaseFile(const std::string& path, const BYTE* head, size_t n) {
       sqlite3_stricmp(path.c_str() + dot, ".DBF") == 0)
     return true;
   if (n < 32) return false;
-  static const BYTE kVersions[] = {0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x43, 0x63, 0x83, 0x8B, 0x8E, 0xCB, 0xF5, 0xFB};
+  static const BYTE kVersions[] = {0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x43, 0x63, 0x83, 0x8B, 0x8C, 0x8E, 0xCB, 0xF5, 0xFB};
   if (!std::memchr(kVersions, head[0], sizeof kVersions)) return false;
   unsigned month = head[2], day = head[3], header = head[8] | (head[9] << 8), record = head[10] | (head[11] << 8);
   return month >= 1 && month <= 12 && day >= 1 && day <= 31 && header >= 33 && record >= 1;

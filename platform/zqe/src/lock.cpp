@@ -34,6 +34,7 @@
 #include <set>
 #include <thread>
 
+#include "dbase.h"
 #include "pgsql.h"
 #include "win32/textconv.h"
 
@@ -375,7 +376,9 @@ uint64_t HashColumns(sqlite3_stmt* s) {
 bool StoredRowHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r, const Cursor* placeOf,
                    std::vector<sqlite3_value*>* place) {
   int rc;
-  sqlite3_stmt* q = t.stmts.Get(t.db, t.rowSql, &rc);
+  // A cursor showing a dBASE table's deleted records reads and writes them too.
+  const bool deletedToo = placeOf && placeOf->showDeleted;
+  sqlite3_stmt* q = t.stmts.Get(t.db, deletedToo ? t.rowSql + kDbaseShowDeleted : t.rowSql, &rc);
   if (!q) {
     *r = MapSqlite(rc);
     return false;
@@ -389,14 +392,6 @@ bool StoredRowHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r, 
   sqlite3_reset(q);
   return ok;
 }
-
-namespace {
-
-bool StoredHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r) {
-  return StoredRowHash(t, rowid, hash, r);
-}
-
-}  // namespace
 
 StateGuard::StateGuard() {
   S().lock.lock();
@@ -730,7 +725,7 @@ void NoteImage(Cursor& c, sqlite3_int64 rowid, uint64_t hash, BYTE* rec) {
 ZqeResult CheckUnchanged(Cursor& c, sqlite3_int64 rowid) {
   uint64_t h = 0;
   ZqeResult r;
-  if (!StoredHash(*c.table, rowid, &h, &r)) return r;
+  if (!StoredRowHash(*c.table, rowid, &h, &r, &c)) return r;
   for (auto& im : c.images)
     if (im.first == rowid && im.second != h) return ZQE_CHANGED;
   return ZQE_OK;
@@ -741,7 +736,7 @@ void AfterModify(Cursor& c, sqlite3_int64 rowid, bool freeLock, const uint64_t* 
   ZqeResult r;
   if (storedHash)
     KeepImage(c, rowid, *storedHash);
-  else if (StoredHash(*c.table, rowid, &h, &r))
+  else if (StoredRowHash(*c.table, rowid, &h, &r, &c))
     KeepImage(c, rowid, h);
   else
     DropImage(c, rowid);

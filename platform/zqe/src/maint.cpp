@@ -42,12 +42,20 @@ ZqeIndexDesc DescOf(const Index& ix) {
     d.keyFields[k] = WORD(ix.fields[k] + 1);
     d.descFields[k] = ix.desc[k];
   }
+  if (!ix.keyExpr.empty()) {  // a dBASE key expression and its FOR condition
+    d.expIdx = 1;
+    std::strncpy(d.keyExp, ix.keyExpr.c_str(), 220);
+    std::strncpy(d.keyCond, ix.keyCond.c_str(), 220);
+  }
   return d;
 }
 
 bool SameIndex(const Index& ix, const ZqeIndexDesc& d) {
   if (d.primary) return ix.primary;
-  if (d.name[0]) return !ix.primary && sqlite3_stricmp(ix.name.c_str(), d.name) == 0;
+  // The tags of a dBASE production index share its file name.
+  if (d.name[0])
+    return !ix.primary && sqlite3_stricmp(ix.name.c_str(), d.name) == 0 &&
+           (!d.tagName[0] || sqlite3_stricmp(ix.tag.c_str(), d.tagName) == 0);
   return d.indexId != 0 && ix.id == d.indexId;
 }
 
@@ -342,6 +350,102 @@ ZqeResult CarryRules(const std::string& oldPath, const std::string& tmp, const s
 
 using namespace zqe;
 
+// The create block of a restructure's new table: the request's, with its fields and indexes
+// as they become, under the name it is built as.
+static ZqeCreateBlock RestructuredBlock(const ZqeCreateBlock& in, const std::string& tmp,
+                                        std::vector<ZqeFieldDesc>& fields, std::vector<ZqeIndexDesc>& indexes) {
+  ZqeCreateBlock nb = in;
+  std::strncpy(nb.tableName, tmp.c_str(), 260);
+  nb.fieldCount = WORD(fields.size());
+  nb.fields = fields.data();
+  nb.fieldOps = nullptr;
+  nb.indexCount = WORD(indexes.size());
+  nb.indexes = indexes.empty() ? nullptr : indexes.data();
+  nb.indexOps = nullptr;
+  return nb;
+}
+
+// The files of a dBASE table beside its ".DBF": its memo and production index, in either case.
+static std::vector<std::string> DbaseFamily(const std::string& table) {
+  std::string base = table.substr(0, table.rfind('.'));
+  return {base + ".DBT", base + ".dbt", base + ".MDX", base + ".mdx"};
+}
+
+// A dBASE table is restructured into a new table beside it ("name~.DBF", with its memo and
+// production index), filled from the old records through both tables' virtual tables, then
+// moved over the old files; its index files are written once more under their own name.
+static ZqeResult RestructureDbase(std::shared_ptr<Table>& old, const ZqeCreateBlock& in,
+                                  std::vector<ZqeFieldDesc>& fields, std::vector<ZqeIndexDesc>& indexes,
+                                  const std::vector<std::string>& exprs, const std::string& dest, bool analyzeOnly,
+                                  sqlite3_int64* lost) {
+  size_t dot = dest.rfind('.');
+  if (dot == std::string::npos || dest.find('/', dot) != std::string::npos) return ZQE_INVALIDPARAM;
+  const std::string tmp = dest.substr(0, dot) + "~" + dest.substr(dot);
+  auto clear = [&] {
+    Unlink(tmp);
+    for (auto& f : DbaseFamily(tmp)) Unlink(f);
+  };
+  clear();
+  ZqeCreateBlock nb = RestructuredBlock(in, tmp, fields, indexes);
+  std::strcpy(nb.tableType, "DBASE");
+  ZqeResult r = CreateDbaseFile(tmp, 1, &nb);
+  std::shared_ptr<Table> nt;
+  if (!r) r = LoadTable(tmp, false, nt);
+  if (r) {
+    nt.reset();
+    clear();
+    return r;
+  }
+  ConvCounter counter;
+  counter.fromLd = old->ld;
+  counter.toLd = nt->ld;
+  RegisterConversion(nt->db, &counter);
+  std::string cols, sel;
+  for (size_t i = 0; i < nt->fields.size(); i++) {
+    cols += (i ? ", " : "") + Quote(nt->fields[i].nameUtf8);
+    sel += (i ? ", " : "") + exprs[i];
+  }
+  // Records flagged deleted are carried and keep their flag: the n-th record of the old
+  // file is the n-th of the new.
+  std::string deleted;
+  {
+    dbf::File& f = old->dbase->file;
+    std::vector<BYTE> rec(f.header().recordLength);
+    for (DWORD n = 1; n <= f.header().count; n++)
+      if (f.Read(n, rec.data()) && rec[0] == '*') deleted += (deleted.empty() ? "" : ", ") + std::to_string(n);
+  }
+  int rc = SQLITE_OK;
+  r = ExposeDbaseTable(nt->db, old, "temp.zqe_src", 0);
+  if (!r && !Exec(nt->db, "BEGIN; INSERT INTO records(" + cols + ") SELECT " + sel +
+                              " FROM temp.zqe_src AS s WHERE s.zqe_deleted >= 0 ORDER BY s.rowid;" +
+                              (deleted.empty() ? "" : "DELETE FROM records WHERE rowid IN (" + deleted + ");") +
+                              "COMMIT;",
+                  &rc)) {
+    Exec(nt->db, "ROLLBACK");
+    r = MapSqlite(rc);
+  }
+  Exec(nt->db, "DROP TABLE IF EXISTS temp.zqe_src");
+  if (!r) r = WriteDbaseIndexes(*nt);
+  nt.reset();
+  if (r || analyzeOnly) {
+    clear();
+    if (lost) *lost = counter.lost;
+    return r;
+  }
+  old.reset();
+  // The old memo and production index give way to the new table's (or to none).
+  for (auto& f : DbaseFamily(dest)) Unlink(f);
+  auto from = DbaseFamily(tmp), to = DbaseFamily(dest);
+  for (size_t i = 0; i < from.size(); i++)
+    if (FileExists(from[i]) && rename(from[i].c_str(), to[i].c_str()) != 0) r = ZQE_WRITEFAILED;
+  if (rename(tmp.c_str(), dest.c_str()) != 0) r = ZQE_WRITEFAILED;
+  if (r) return r;
+  std::shared_ptr<Table> moved;
+  if ((r = LoadTable(dest, false, moved))) return r;
+  if (lost) *lost = counter.lost;
+  return WriteDbaseIndexes(*moved);
+}
+
 ZQEAPI ZqeDoRestructure(hZqeDb dbh, WORD count, const ZqeCreateBlock* block, const char* saveAs, const char*,
                         const char*, WORD analyzeOnly) {
   DATABASE_OR_FAIL(dbh);
@@ -479,15 +583,15 @@ ZQEAPI ZqeDoRestructure(hZqeDb dbh, WORD count, const ZqeCreateBlock* block, con
     const Field& of = old->fields[size_t(source[i])];
     exprs.push_back(ConvExpr("s." + Quote(of.nameUtf8), of.desc, fields[i]));
   }
-  ZqeCreateBlock nb = in;
+  if (old->dbase) {
+    sqlite3_int64 lost = 0;
+    WholeTableUse destUse;
+    if (dest != path && (r = MayReplace(dest, destUse))) return ReportLock(r, saveAs);
+    r = RestructureDbase(old, in, fields, indexes, exprs, dest, analyzeOnly != 0, &lost);
+    return Report(r ? r : lost ? ZqeResult(ZQE_OBJMODIFIED) : ZqeResult(ZQE_OK), ctx);
+  }
   std::string tmp = dest + ".rst";
-  std::strncpy(nb.tableName, tmp.c_str(), 260);
-  nb.fieldCount = WORD(fields.size());
-  nb.fields = fields.data();
-  nb.fieldOps = nullptr;
-  nb.indexCount = WORD(indexes.size());
-  nb.indexes = indexes.empty() ? nullptr : indexes.data();
-  nb.indexOps = nullptr;
+  ZqeCreateBlock nb = RestructuredBlock(in, tmp, fields, indexes);
   DriverParam dp;
   dp.Fill(in, old->langDriver, nb);
   std::string srcPath = old->path;

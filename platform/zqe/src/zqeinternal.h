@@ -33,6 +33,9 @@ std::string HostUserName();
 
 // Copies text into a fixed field of a record, cut to size - 1 characters, ending with a NUL.
 void CopyText(char* dest, const std::string& text, size_t size);
+// The digits and decimal exponent of the shortest text that reads back as the value (not
+// negative): value = 0.d1d2d3... * 10^exponent.
+void ShortestDigits(double v, std::string& digits, int& exponent);
 // Whether a name matches a table-list pattern: '*' any run, '?' one character, without case.
 bool WildMatch(const char* pattern, const char* name);
 

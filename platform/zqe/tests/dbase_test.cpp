@@ -30,33 +30,42 @@ struct F {
   int len, dec;
 };
 
-// A table file: header, descriptors, records ('*' first for a deleted one), end mark.
-std::string Dbf(BYTE version, const std::vector<F>& fields, const std::vector<std::string>& records) {
+// A table file: header, descriptors, records ('*' first for a deleted one), end mark. At
+// level 7 the language driver's name follows the header, the descriptors are 48 bytes with
+// names of up to 31 characters, and field properties follow the terminator.
+std::string DbfFile(BYTE version, const std::vector<F>& fields, const std::vector<std::string>& records, bool level7) {
   int rl = 1;
   for (auto& f : fields) rl += f.len;
-  std::string s(32, '\0');
+  const size_t head = level7 ? 68 : 32, desc = level7 ? 48 : 32, type = level7 ? 32 : 11;
+  const std::string props = level7 ? std::string(16, '\x01') : "";
+  std::string s(head, '\0');
   s[0] = char(version);
   s[1] = char(126);
   s[2] = 12;
   s[3] = 15;
   Put32(s, 4, unsigned(records.size()));
-  Put16(s, 8, unsigned(32 + 32 * fields.size() + 1));
+  Put16(s, 8, unsigned(head + desc * fields.size() + 1 + props.size()));
   Put16(s, 10, unsigned(rl));
   s[29] = 0x03;
+  if (level7) std::memcpy(&s[32], "DBWINUS0", 8);
   for (auto& f : fields) {
-    std::string d(32, '\0');
+    std::string d(desc, '\0');
     std::memcpy(&d[0], f.name, std::strlen(f.name));
-    d[11] = f.type;
-    d[16] = char(f.len);
-    d[17] = char(f.dec);
+    d[type] = f.type;
+    d[level7 ? type + 1 : 16] = char(f.len);
+    d[level7 ? type + 2 : 17] = char(f.dec);
     s += d;
   }
   s += '\x0D';
+  s += props;
   for (auto& r : records) {
     EXPECT_EQ(r.size(), size_t(rl)) << r;
     s += r;
   }
   return s + '\x1A';
+}
+std::string Dbf(BYTE version, const std::vector<F>& fields, const std::vector<std::string>& records) {
+  return DbfFile(version, fields, records, false);
 }
 
 // A dBASE IV memo file of 512-byte blocks with the texts from block 1 on.
@@ -284,6 +293,27 @@ TEST_F(Dbase, ATableTheEngineWritesReadsBackInAnotherReader) {
 }
 
 // The keys of the records in the index's own order, as a sort of the expression gives them.
+// The tags of an MDX file and each one's entries in file order.
+void ReadTags(const std::string& path, std::vector<zqe::dbf::Tag>& tags,
+              std::vector<std::vector<zqe::dbf::IndexEntry>>& entries) {
+  std::vector<BYTE> b;
+  ASSERT_TRUE(zqe::dbf::ReadWholeFile(path, b));
+  ASSERT_EQ(zqe::dbf::ReadMdx(b.data(), b.size(), tags, &entries), ZQE_OK);
+}
+
+// The record numbers a cursor walks from one end to the other.
+std::vector<DWORD> WalkIds(hZqeCur c, bool forward) {
+  Rec w(c);
+  std::vector<DWORD> out;
+  EXPECT_EQ(forward ? ZqeSetToBegin(c) : ZqeSetToEnd(c), ZQE_OK);
+  while ((forward ? ZqeGetNextRecord(c, 0, w.data(), nullptr) : ZqeGetPriorRecord(c, 0, w.data(), nullptr)) == ZQE_OK) {
+    sqlite3_int64 id;
+    std::memcpy(&id, w.data() + w.buf.size() - 8, 8);
+    out.push_back(DWORD(id));
+  }
+  return out;
+}
+
 std::vector<DWORD> ExpectedOrder(const std::string& path, const std::string& expr, bool desc = false) {
   std::vector<BYTE> b;
   EXPECT_TRUE(zqe::dbf::ReadWholeFile(path, b));
@@ -324,11 +354,9 @@ TEST_F(Dbase, IndexFilesKeepTheExpressionsOrder) {
   ZqeIndexDesc ndx = ExprIdx("orders.ndx", nullptr, "UPPER(NAME)");
   ASSERT_EQ(ZqeAddIndex(db, c, nullptr, nullptr, &ndx, nullptr), ZQE_OK);
   ZqeCloseCursor(&c);  // the index files are written as the table closes
-  std::vector<BYTE> b;
-  ASSERT_TRUE(zqe::dbf::ReadWholeFile(dir + "/ORDERS.MDX", b));
   std::vector<zqe::dbf::Tag> tags;
   std::vector<std::vector<zqe::dbf::IndexEntry>> entries;
-  ASSERT_EQ(zqe::dbf::ReadMdx(b.data(), b.size(), tags, &entries), ZQE_OK);
+  ASSERT_NO_FATAL_FAILURE(ReadTags(dir + "/ORDERS.MDX", tags, entries));
   ASSERT_EQ(tags.size(), 2u);
   EXPECT_EQ(tags[0].name, "BYNAME");
   EXPECT_EQ(tags[1].expr, "SUBSTR(NAME,2,2)+IIF(QTY>10,'B','S')");
@@ -338,6 +366,7 @@ TEST_F(Dbase, IndexFilesKeepTheExpressionsOrder) {
     for (auto& e : entries[t]) got.push_back(e.record);
     EXPECT_EQ(got, ExpectedOrder(dir + "/ORDERS.DBF", tags[t].expr, tags[t].descending)) << tags[t].name;
   }
+  std::vector<BYTE> b;
   ASSERT_TRUE(zqe::dbf::ReadWholeFile(dir + "/orders.ndx", b));
   zqe::dbf::Tag nt;
   std::vector<zqe::dbf::IndexEntry> ne;
@@ -355,8 +384,26 @@ TEST_F(Dbase, IndexFilesKeepTheExpressionsOrder) {
   EXPECT_EQ(walked, ExpectedOrder(dir + "/ORDERS.DBF", "NAME+DTOS(BORN)"));
   // The single index of the table's own name is found by its file name.
   EXPECT_EQ(ZqeSwitchToIndex(c, "orders.ndx", nullptr, 0, 0), ZQE_OK);
-  // A key that is no order of its fields: its file is kept, the engine's walk on it is not built.
-  EXPECT_EQ(ZqeSwitchToIndex(c, "ORDERS.MDX", "CODE", 0, 0), ZQE_NOTBUILT);
+  // A key that is no order of its fields is walked in the key's order, both ways. The keys
+  // "imS" (1, 3), "edB" (5), "beS" (2), "beB" (4, 6) descending; equal keys by record.
+  ASSERT_EQ(ZqeSwitchToIndex(c, "ORDERS.MDX", "CODE", 0, 0), ZQE_OK);
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{1, 3, 5, 2, 4, 6}));
+  EXPECT_EQ(WalkIds(c, false), (std::vector<DWORD>{6, 4, 2, 5, 3, 1}));
+  // An edit moves its record.
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  for (int i = 0; i < 3; i++) ASSERT_EQ(ZqeGetNextRecord(c, 0, w.data(), nullptr), ZQE_OK);  // record 5
+  w.PutText(1, "Amy");
+  ASSERT_EQ(ZqeModifyRecord(c, w.data(), 0), ZQE_OK);  // "myB": first
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{5, 1, 3, 2, 4, 6}));
+  // Seeks and ranges by key values are not built on such a key.
+  w.Clear();
+  w.PutText(1, "Kim");
+  EXPECT_EQ(ZqeGetRecordForKey(c, 0, 1, 0, w.data(), w.data()), ZQE_NOTBUILT);
+  EXPECT_EQ(ZqeSetRange(c, 0, 1, 0, w.data(), 1, 0, 0, nullptr, 0), ZQE_NOTBUILT);
+  ZqeCloseCursor(&c);
+  // A cursor opened on the tag walks it too.
+  c = OpenD("ORDERS.DBF", "ORDERS.MDX", "CODE");
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{5, 1, 3, 2, 4, 6}));
   ZqeCloseCursor(&c);
 }
 
@@ -452,6 +499,23 @@ TEST_F(Dbase, DeletedRecordsAreShownOnAskingAndUndeleted) {
   ZqeGetRecordCount(c, &count);
   EXPECT_EQ(count, 5u);
   EXPECT_EQ(walk(other), "1@1 3@3 5@5 ");
+  // A shown deleted record is edited and stays deleted; written back unchanged, the same.
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  r.Put<SHORT>(1, 2);
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 0), ZQE_OK);
+  ASSERT_EQ(ZqeGetRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  r.Put<SHORT>(1, 22);
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 0), ZQE_OK);
+  EXPECT_EQ(ReadFile("U.DBF").substr(65, 25), "    1*  22    3*   4    5");
+  EXPECT_EQ(walk(c), "1@1 22*@2 3@3 4*@4 5@5 ");
+  EXPECT_EQ(walk(other), "1@1 3@3 5@5 ");
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  r.Put<SHORT>(1, 2);
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 0), ZQE_OK);
   // Through the descending tag, deleted records in their places.
   ASSERT_EQ(ZqeSwitchToIndex(c, "U.MDX", "BYN", 0, 0), ZQE_OK);
   EXPECT_EQ(walk(c), "5@5 4*@4 3@3 2*@2 1@1 ");
@@ -776,10 +840,45 @@ TEST_F(Dbase, ATagWithAConditionIsWrittenReadAndLeftAlone) {
     return WORD(d.maintained);
   };
   EXPECT_EQ(maintained(), 1);
-  // The engine does not walk a tag over some of the records yet.
+  // A walk of the tag shows the records it holds, in its order; a count counts them; an edit
+  // into or out of the condition adds or takes away its record.
   c = OpenD("F.DBF");
-  EXPECT_EQ(ZqeSwitchToIndex(c, "F.MDX", "BIG", 0, 0), ZQE_NOTBUILT);
+  ASSERT_EQ(ZqeSwitchToIndex(c, "F.MDX", "BIG", 0, 0), ZQE_OK);
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{5, 4, 2}));
+  EXPECT_EQ(WalkIds(c, false), (std::vector<DWORD>{2, 4, 5}));
+  DWORD count = 0;
+  ASSERT_EQ(ZqeGetRecordCount(c, &count), ZQE_OK);
+  EXPECT_EQ(count, 3u);
+  {
+    Rec e(c);
+    ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, e.data(), nullptr), ZQE_OK);  // record 5, "a"
+    e.Put<LONG>(2, 2);
+    ASSERT_EQ(ZqeModifyRecord(c, e.data(), 0), ZQE_OK);
+    hZqeCur all = OpenD("F.DBF");
+    Rec f(all);
+    ASSERT_EQ(ZqeGetNextRecord(all, 0, f.data(), nullptr), ZQE_OK);  // record 1, "e"
+    ASSERT_EQ(ZqeGetNextRecord(all, 0, f.data(), nullptr), ZQE_OK);  // record 2, "d"
+    ASSERT_EQ(ZqeGetNextRecord(all, 0, f.data(), nullptr), ZQE_OK);  // record 3, "c"
+    f.Put<LONG>(2, 7);
+    ASSERT_EQ(ZqeModifyRecord(all, f.data(), 0), ZQE_OK);
+    ZqeCloseCursor(&all);
+  }
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{4, 3, 2}));
   ZqeCloseCursor(&c);
+  // Put back as it was for the rest.
+  c = OpenD("F.DBF");
+  {
+    Rec e(c);
+    for (DWORD n : {3u, 5u}) {
+      ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+      for (DWORD k = 0; k < n; k++) ASSERT_EQ(ZqeGetNextRecord(c, 0, e.data(), nullptr), ZQE_OK);
+      e.Put<LONG>(2, n == 3 ? 3 : 6);
+      ASSERT_EQ(ZqeModifyRecord(c, e.data(), 0), ZQE_OK);
+    }
+  }
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(tagRecords(), (std::vector<DWORD>{5, 4, 2}));
 
   // Another program makes the first record meet the condition and leaves the tag.
   std::string t = ReadFile("F.DBF");
@@ -812,6 +911,258 @@ TEST_F(Dbase, ATagWithAConditionIsWrittenReadAndLeftAlone) {
   EXPECT_TRUE(ReadFile("F.MDX") == mdx) << "the index file was written again";
   EXPECT_EQ(maintained(), 0);
   EXPECT_EQ(OpenAndRead("F.DBF"), ZQE_EOF);
+}
+
+}  // namespace dbase_test
+
+namespace dbase_test {
+
+// The create statement names a dBASE table's unnamed primary index tag "PRIMARY" of the
+// table's ".MDX", a named one by its name: both are tags of the production index, which the
+// header flags, the index list names, and a cursor opens, walks and seeks through.
+TEST_F(Dbase, ATagPrimaryOfTheTablesMdxIsItsProductionIndex) {
+  auto fieldIdx = [](const char* tag, bool primary, std::vector<WORD> fields) {
+    ZqeIndexDesc d;
+    std::memset(&d, 0, sizeof d);
+    std::strcpy(d.name, "ORDERS.MDX");
+    std::strcpy(d.tagName, tag);
+    d.primary = primary;
+    d.maintained = 1;
+    d.keyFieldCount = WORD(fields.size());
+    for (size_t k = 0; k < fields.size(); k++) d.keyFields[k] = fields[k];
+    return d;
+  };
+  ASSERT_EQ(CreateD("ORDERS.DBF", {Fld("ID", ZQE_FLD_NUMBER, 0, 6, 0), Fld("NAME", ZQE_FLD_ALPHA, 0, 10)},
+                    {fieldIdx("PRIMARY", true, {1}), fieldIdx("BYNAME", false, {2, 1})}),
+            ZQE_OK);
+  EXPECT_EQ(BYTE(ReadFile("ORDERS.DBF")[28]), 1);  // the production index flag
+  hZqeCur c = OpenD("ORDERS.DBF");
+  Rec r(c);
+  const int ids[] = {30, 10, 20};
+  const char* names[] = {"b", "c", "a"};
+  for (int i = 0; i < 3; i++) {
+    r.Clear();
+    r.Put<LONG>(1, ids[i]);
+    r.PutText(2, names[i]);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ZqeCloseCursor(&c);
+  std::vector<zqe::dbf::Tag> tags;
+  std::vector<std::vector<zqe::dbf::IndexEntry>> entries;
+  ASSERT_NO_FATAL_FAILURE(ReadTags(dir + "/ORDERS.MDX", tags, entries));
+  ASSERT_EQ(tags.size(), 2u);
+  EXPECT_EQ(tags[0].name, "PRIMARY");
+  EXPECT_EQ(tags[0].expr, "ID");
+  EXPECT_TRUE(tags[0].unique);
+  EXPECT_EQ(tags[1].name, "BYNAME");
+  EXPECT_EQ(tags[1].expr, "NAME+STR(ID,6,0)");
+  std::vector<DWORD> got;
+  for (auto& e : entries[0]) got.push_back(e.record);
+  EXPECT_EQ(got, (std::vector<DWORD>{2, 3, 1}));
+  // The index list names the file and the tag.
+  c = OpenD("ORDERS.DBF", "ORDERS.MDX", "PRIMARY");
+  ZqeIndexDesc d;
+  ASSERT_EQ(ZqeGetIndexDesc(c, 0, &d), ZQE_OK);
+  EXPECT_STREQ(d.name, "ORDERS.MDX");
+  EXPECT_STREQ(d.tagName, "PRIMARY");
+  EXPECT_EQ(WORD(d.unique), 1);
+  EXPECT_EQ(WORD(d.maintained), 1);
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{2, 3, 1}));
+  Rec k(c);
+  k.Put<LONG>(1, 20);
+  ASSERT_EQ(ZqeGetRecordForKey(c, 0, 1, 0, k.data(), k.data()), ZQE_OK);
+  EXPECT_EQ(k.Get<LONG>(1), 20);
+  EXPECT_EQ(k.Text(2), "a");
+  ASSERT_EQ(ZqeSwitchToIndex(c, "ORDERS.MDX", "BYNAME", 0, 0), ZQE_OK);
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{3, 1, 2}));
+  // A second tag of the same name in the file is refused.
+  ZqeIndexDesc again = fieldIdx("primary", false, {2});
+  EXPECT_EQ(ZqeAddIndex(db, c, nullptr, nullptr, &again, nullptr), ZQE_INDEXEXISTS);
+  ZqeCloseCursor(&c);
+}
+
+}  // namespace dbase_test
+
+namespace dbase_test {
+
+// A numeric tag of a production index keeps its keys in the 12-byte BCD form other programs
+// read (digits before the point plus 0x34, digit count times 4 with the sign bit, packed
+// digits); the keys read back as the numbers, in order, and the tag is current.
+TEST_F(Dbase, NumericTagsOfAnMdxKeepBcdKeys) {
+  ASSERT_EQ(CreateD("N.DBF", {Fld("QTY", ZQE_FLD_NUMBER, 0, 10, 3)}, {ExprIdx("N.MDX", "BYQTY", "QTY")}), ZQE_OK);
+  hZqeCur c = OpenD("N.DBF");
+  Rec r(c);
+  const double values[] = {123.45, -2.5, 0, 1, 0.001, 10, -300};
+  for (double v : values) {
+    r.Clear();
+    r.Put<double>(1, v);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ZqeCloseCursor(&c);
+  std::string mdx = ReadFile("N.MDX");
+  struct {
+    double v;
+    std::string bytes;
+  } cases[] = {
+      {123.45, std::string("\x37\x14\x12\x34\x50", 5)}, {-2.5, std::string("\x35\x88\x25\x00", 4)},
+      {0, std::string("\x35\x04\x00\x00", 4)},            {1, std::string("\x35\x04\x10\x00", 4)},
+      {0.001, std::string("\x32\x04\x10\x00", 4)},        {10, std::string("\x36\x04\x10\x00", 4)},
+      {-300, std::string("\x37\x84\x30\x00", 4)},
+  };
+  for (auto& k : cases) EXPECT_NE(mdx.find(k.bytes + std::string(12 - k.bytes.size(), '\0')), std::string::npos) << k.v;
+  std::vector<BYTE> b(mdx.begin(), mdx.end());
+  std::vector<zqe::dbf::Tag> tags;
+  std::vector<std::vector<zqe::dbf::IndexEntry>> entries;
+  ASSERT_EQ(zqe::dbf::ReadMdx(b.data(), b.size(), tags, &entries), ZQE_OK);
+  ASSERT_EQ(tags.size(), 1u);
+  EXPECT_EQ(tags[0].keyType, 'N');
+  EXPECT_EQ(tags[0].keyLength, 12);
+  std::vector<double> got;
+  for (auto& e : entries[0]) got.push_back(e.key.number);
+  EXPECT_EQ(got, (std::vector<double>{-300, -2.5, 0, 0.001, 1, 10, 123.45}));
+  c = OpenD("N.DBF");
+  ZqeIndexDesc d;
+  ASSERT_EQ(ZqeGetIndexDesc(c, 1, &d), ZQE_OK);
+  EXPECT_EQ(WORD(d.maintained), 1);
+  ZqeCloseCursor(&c);
+}
+
+}  // namespace dbase_test
+
+namespace dbase_test {
+
+TEST_F(Dbase, ALevel7TableReadsBackFieldByField) {
+  Write("L7.DBF", DbfFile(0x04, {{"CUSTOMER_FULL_NAME", 'C', 8, 0}, {"AMOUNT", 'N', 7, 2}, {"SINCE", 'D', 8, 0}, {"OK", 'L', 1, 0}},
+                          {" Ada       12.5019991231T", "*Bob       -1.00        F", " Cy             20240229?"}, true));
+  hZqeCur c = OpenD("L7.DBF");
+  ASSERT_TRUE(c);
+  ZqeFieldDesc fd[4];
+  ASSERT_EQ(ZqeGetFieldDescs(c, fd), ZQE_OK);
+  EXPECT_STREQ(fd[0].name, "CUSTOMER_FULL_NAME");
+  Rec r(c);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(r.Text(1), "Ada");
+  EXPECT_DOUBLE_EQ(r.Get<double>(2), 12.5);
+  LONG day = 0;
+  ASSERT_EQ(ZqeDateEncode(12, 31, 1999, &day), ZQE_OK);
+  EXPECT_EQ(r.Get<LONG>(3), day);
+  EXPECT_EQ(r.Get<WORD>(4), 1);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);  // the deleted one is left out
+  EXPECT_EQ(r.Text(1), "Cy");
+  EXPECT_TRUE(r.IsBlank(2));
+  ASSERT_EQ(ZqeDateEncode(2, 29, 2024, &day), ZQE_OK);
+  EXPECT_EQ(r.Get<LONG>(3), day);
+  EXPECT_TRUE(r.IsBlank(4));
+  EXPECT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_EOF);
+  // An edit writes the record in place and leaves the descriptors as they were.
+  std::string before = ReadFile("L7.DBF");
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  r.Put<double>(2, 7.25);
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 0), ZQE_OK);
+  ZqeCloseCursor(&c);
+  std::string after = ReadFile("L7.DBF");
+  size_t hl = 68 + 48 * 4 + 1 + 16;
+  EXPECT_EQ(after.substr(4, hl - 4), before.substr(4, hl - 4));
+  EXPECT_EQ(after.substr(hl, 25), " Ada        7.2519991231T");
+  // A level-7 header whose descriptors do not fit is damaged.
+  std::string bad = before;
+  bad[68 + 32] = 'X';
+  Write("BAD7.DBF", bad);
+  EXPECT_EQ(OpenAndRead("BAD7.DBF"), ZQE_NOTATABLE);
+}
+
+}  // namespace dbase_test
+
+namespace dbase_test {
+
+// A restructure writes the dBASE table again in its new form: values, memos and deleted
+// flags carried, tags written again and maintained; one that cannot be made leaves the old
+// files as they were.
+TEST_F(Dbase, ARestructureWritesTheTableAgainInItsNewForm) {
+  auto exists = [&](const char* name) { return std::ifstream(dir + "/" + name).good(); };
+  ZqeIndexDesc code = ExprIdx("R.MDX", "CODE", "UPPER(NAME)+STR(QTY,4)");
+  ASSERT_EQ(CreateD("R.DBF",
+                    {Fld("NAME", ZQE_FLD_ALPHA, 0, 6), Fld("QTY", ZQE_FLD_NUMBER, 0, 4, 0), Fld("NOTES", ZQE_FLD_BLOB, ZQE_SUB_MEMO)},
+                    {ExprIdx("R.MDX", "BYNAME", "NAME"), code}),
+            ZQE_OK);
+  hZqeCur c = OpenD("R.DBF");
+  Rec r(c);
+  const char* names[] = {"cy", "ada", "bob"};
+  for (int i = 0; i < 3; i++) {
+    r.Clear();
+    r.PutText(1, names[i]);
+    r.Put<SHORT>(2, SHORT(10 * (i + 1)));
+    if (i == 0) {
+      ASSERT_EQ(ZqeOpenBlob(c, r.data(), 3, ZQE_BLOB_READWRITE), ZQE_OK);
+      ASSERT_EQ(ZqePutBlob(c, r.data(), 3, 0, 9, "a note of"), ZQE_OK);
+    }
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+    if (i == 0) ZqeFreeBlob(c, r.data(), 3);
+  }
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeDeleteRecord(c, nullptr), ZQE_OK);  // "ada"
+  ZqeCloseCursor(&c);
+
+  auto restructure = [&](std::vector<ZqeFieldDesc> fields, std::vector<DWORD> ops) {
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::strcpy(b.tableName, "R.DBF");
+    std::strcpy(b.tableType, "DBASE");
+    b.fieldCount = WORD(fields.size());
+    b.fields = fields.data();
+    b.fieldOps = ops.data();
+    return ZqeDoRestructure(db, 1, &b, nullptr, nullptr, nullptr, 0);
+  };
+  auto from = [](ZqeFieldDesc d, WORD n) {
+    d.fieldNum = n;
+    return d;
+  };
+  // NAME widened, QTY given a decimal, a date added, the memo kept.
+  ASSERT_EQ(restructure({from(Fld("NAME", ZQE_FLD_ALPHA, 0, 12), 1), from(Fld("QTY", ZQE_FLD_NUMBER, 0, 7, 1), 2),
+                         Fld("BORN", ZQE_FLD_DATE), from(Fld("NOTES", ZQE_FLD_BLOB, ZQE_SUB_MEMO), 3)},
+                        {ZQE_CR_MODIFY, ZQE_CR_MODIFY, ZQE_CR_ADD, ZQE_CR_NOOP}),
+            ZQE_OK);
+  EXPECT_FALSE(exists("R~.DBF") || exists("R~.MDX") || exists("R~.DBT"));
+  std::string file = ReadFile("R.DBF");
+  ASSERT_GT(file.size(), size_t(32 + 4 * 32 + 1));
+  size_t hl = 32 + 4 * 32 + 1;
+  EXPECT_EQ(file.substr(hl, 1 + 12 + 7 + 8), " cy          " "   10.0" "        ");
+  EXPECT_EQ(file.substr(hl + 38, 1 + 12 + 7), "*ada         " "   20.0");  // still deleted
+  c = OpenD("R.DBF", "R.MDX", "BYNAME");
+  Rec w(c);
+  ZqeIndexDesc d;
+  for (WORD x = 1; x <= 2; x++) {
+    ASSERT_EQ(ZqeGetIndexDesc(c, x, &d), ZQE_OK);
+    EXPECT_EQ(WORD(d.maintained), 1) << x;
+  }
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{3, 1}));
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, w.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, w.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(w.Text(1), "cy");
+  EXPECT_DOUBLE_EQ(w.Get<double>(2), 10);
+  EXPECT_TRUE(w.IsBlank(3));
+  EXPECT_EQ(Blob(w, 4), "a note of");
+  ASSERT_EQ(ZqeSwitchToIndex(c, "R.MDX", "CODE", 0, 0), ZQE_OK);
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{3, 1}));
+  ZqeCloseCursor(&c);
+  // A field name no dBASE table can hold: refused, and nothing changes.
+  std::string before = ReadFile("R.DBF"), mdx = ReadFile("R.MDX");
+  EXPECT_EQ(restructure({from(Fld("NAME_TOO_LONG", ZQE_FLD_ALPHA, 0, 12), 1)}, {ZQE_CR_MODIFY}), ZQE_INVALIDPARAM);
+  EXPECT_TRUE(ReadFile("R.DBF") == before);
+  EXPECT_TRUE(ReadFile("R.MDX") == mdx);
+  // Dropping QTY drops the tag over it, as for native tables; the other tag stays.
+  ASSERT_EQ(restructure({from(Fld("NAME", ZQE_FLD_ALPHA, 0, 12), 1), from(Fld("QTY", ZQE_FLD_NUMBER, 0, 7, 1), 2)},
+                        {ZQE_CR_NOOP, ZQE_CR_DROP}),
+            ZQE_OK);
+  c = OpenD("R.DBF", "R.MDX", "BYNAME");
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{3, 1}));
+  EXPECT_EQ(ZqeSwitchToIndex(c, "R.MDX", "CODE", 0, 0), ZQE_INDEXNOTFOUND);
+  ZqeCloseCursor(&c);
+  EXPECT_FALSE(exists("R~.DBF"));
 }
 
 }  // namespace dbase_test
