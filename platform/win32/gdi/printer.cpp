@@ -61,6 +61,21 @@ void FillWords(BitmapImage& image, const RECT& r, uint32_t value) {
   }
 }
 
+// The pixel (x, y) of a picture of pw x ph pixels stretched over w x h: its first pixel, or
+// all it covers combined as the stretch mode combines them, as a transfer picks them.
+uint32_t StretchedPixel(const vrplat::gdi::PrintedDrawing& d, LONG pw, LONG ph, LONG x, LONG y, LONG w, LONG h) {
+  long long fx = (long long)x * pw / w, tx = std::max(fx + 1, ((long long)x + 1) * pw / w);
+  long long fy = (long long)y * ph / h, ty = std::max(fy + 1, ((long long)y + 1) * ph / h);
+  uint32_t v = d.pixels[size_t(fy) * size_t(pw) + size_t(fx)];
+  if (d.stretchMode != BLACKONWHITE && d.stretchMode != WHITEONBLACK) return v;
+  for (long long sy = fy; sy < ty; ++sy)
+    for (long long sx = fx; sx < tx; ++sx) {
+      uint32_t p = d.pixels[size_t(sy) * size_t(pw) + size_t(sx)];
+      v = d.stretchMode == BLACKONWHITE ? (v & p) : (v | p);
+    }
+  return v;
+}
+
 // A page's picture: white, with its drawings painted in as the raster would have drawn them.
 void PaintPicture(BitmapImage& image, LONG width, LONG height, const std::vector<vrplat::gdi::PrintedDrawing>& drawn) {
   image = BitmapImage{};
@@ -76,11 +91,19 @@ void PaintPicture(BitmapImage& image, LONG width, LONG height, const std::vector
         FillWords(image, r, d.colour);
         continue;
       }
-      LONG w = d.box.right - d.box.left;
+      LONG w = d.box.right - d.box.left, h = d.box.bottom - d.box.top;
+      LONG pw = d.width > 0 ? d.width : w, ph = d.height > 0 ? d.height : h;
       for (LONG y = r.top; y < r.bottom; ++y) {
-        const uint32_t* from = d.pixels.data() + size_t(y - d.box.top) * size_t(w) + size_t(r.left - d.box.left);
-        std::memcpy(image.bits.data() + size_t(y) * size_t(image.widthBytes) + size_t(r.left) * 4, from,
-                    size_t(r.right - r.left) * 4);
+        BYTE* to = image.bits.data() + size_t(y) * size_t(image.widthBytes);
+        if (pw == w && ph == h) {
+          const uint32_t* from = d.pixels.data() + size_t(y - d.box.top) * size_t(w) + size_t(r.left - d.box.left);
+          std::memcpy(to + size_t(r.left) * 4, from, size_t(r.right - r.left) * 4);
+          continue;
+        }
+        for (LONG x = r.left; x < r.right; ++x) {
+          uint32_t v = StretchedPixel(d, pw, ph, x - d.box.left, y - d.box.top, w, h);
+          std::memcpy(to + size_t(x) * 4, &v, 4);
+        }
       }
     }
   }
@@ -141,6 +164,21 @@ void Pixels(const Raster& raster) {
 
 void RecordFill(const Raster& raster, int left, int top, int right, int bottom, uint32_t value) {
   for (const RECT& r : ClipRects(raster, left, top, right, bottom)) AddFill(*raster.page, r, value & 0x00FFFFFFu);
+}
+
+void RecordPicture(const Raster& raster, const RECT& box, std::vector<uint32_t> pixels, int width, int height,
+                   int stretchMode) {
+  vrplat::gdi::PrintedDrawing d;
+  d.picture = true;
+  d.box = box;
+  d.pixels = std::move(pixels);
+  d.width = width;
+  d.height = height;
+  d.stretchMode = stretchMode;
+  d.rects = ClipRects(raster, box.left, box.top, box.right, box.bottom);
+  if (d.rects.empty()) return;
+  Touch(*raster.page, BoxOf(d.rects));
+  raster.page->pageDrawings.push_back(std::move(d));
 }
 
 DrawnBox::DrawnBox(const Raster& page, const RECT& box) : page_(page), box_(box) {}
