@@ -88,6 +88,13 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
     RecordDrawn(d, box, [&](Raster& part) { done = Transfer(dst, part, x, y, w, h, src, rop) && done; });
     return done;
   }
+  // Drawing that depends on the pixels beneath: a picture of its box over the page's drawings.
+  if (Drawings(d) && InRange(x) && InRange(y) && InRange(w) && InRange(h) && (!UsesSource(code) || src.raster == nullptr || src.raster->page == nullptr)) {
+    RECT box{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
+    bool done = true;
+    if (RecordOver(d, box, [&](Raster& part) { done = Transfer(dst, part, x, y, w, h, src, rop) && done; }))
+      return done;
+  }
   if (!InRange(x) || !InRange(y) || !InRange(w) || !InRange(h) || !InRange(src.x) || !InRange(src.y) ||
       !InRange(src.w) || !InRange(src.h)) {
     SetLastError(ERROR_INVALID_PARAMETER);

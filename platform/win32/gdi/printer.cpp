@@ -76,8 +76,10 @@ uint32_t StretchedPixel(const vrplat::gdi::PrintedDrawing& d, LONG pw, LONG ph, 
   return v;
 }
 
-// A page's picture: white, with its drawings painted in as the raster would have drawn them.
-void PaintPicture(BitmapImage& image, LONG width, LONG height, const std::vector<vrplat::gdi::PrintedDrawing>& drawn) {
+// The part `area` of a page's picture: white, with its drawings painted in as the raster
+// would have drawn them.
+void PaintPicture(BitmapImage& image, const RECT& area, const std::vector<vrplat::gdi::PrintedDrawing>& drawn) {
+  LONG width = area.right - area.left, height = area.bottom - area.top;
   image = BitmapImage{};
   image.width = width;
   image.height = height;
@@ -86,23 +88,26 @@ void PaintPicture(BitmapImage& image, LONG width, LONG height, const std::vector
   image.bits.resize(size_t(image.widthBytes) * size_t(height));
   FillWords(image, RECT{0, 0, width, height}, 0x00FFFFFFu);
   for (const auto& d : drawn) {
-    for (const RECT& r : d.rects) {
+    for (const RECT& whole : d.rects) {
+      RECT r{std::max(whole.left, area.left), std::max(whole.top, area.top), std::min(whole.right, area.right),
+             std::min(whole.bottom, area.bottom)};
+      if (r.left >= r.right || r.top >= r.bottom) continue;
       if (!d.picture) {
-        FillWords(image, r, d.colour);
+        FillWords(image, RECT{r.left - area.left, r.top - area.top, r.right - area.left, r.bottom - area.top}, d.colour);
         continue;
       }
       LONG w = d.box.right - d.box.left, h = d.box.bottom - d.box.top;
       LONG pw = d.width > 0 ? d.width : w, ph = d.height > 0 ? d.height : h;
       for (LONG y = r.top; y < r.bottom; ++y) {
-        BYTE* to = image.bits.data() + size_t(y) * size_t(image.widthBytes);
+        BYTE* to = image.bits.data() + size_t(y - area.top) * size_t(image.widthBytes);
         if (pw == w && ph == h) {
           const uint32_t* from = d.pixels.data() + size_t(y - d.box.top) * size_t(w) + size_t(r.left - d.box.left);
-          std::memcpy(to + size_t(r.left) * 4, from, size_t(r.right - r.left) * 4);
+          std::memcpy(to + size_t(r.left - area.left) * 4, from, size_t(r.right - r.left) * 4);
           continue;
         }
         for (LONG x = r.left; x < r.right; ++x) {
           uint32_t v = StretchedPixel(d, pw, ph, x - d.box.left, y - d.box.top, w, h);
-          std::memcpy(to + size_t(x) * 4, &v, 4);
+          std::memcpy(to + size_t(x - area.left) * 4, &v, 4);
         }
       }
     }
@@ -155,7 +160,7 @@ void Pixels(const Raster& raster) {
   if (!Drawings(raster)) return;
   PrintJob& job = *raster.page;
   if (job.page.bits.empty()) {
-    PaintPicture(job.page, job.pageWidth, job.pageHeight, job.pageDrawings);
+    PaintPicture(job.page, RECT{0, 0, job.pageWidth, job.pageHeight}, job.pageDrawings);
     job.pageDrawings.clear();
     job.pictures++;
   }
@@ -179,6 +184,39 @@ void RecordPicture(const Raster& raster, const RECT& box, std::vector<uint32_t> 
   if (d.rects.empty()) return;
   Touch(*raster.page, BoxOf(d.rects));
   raster.page->pageDrawings.push_back(std::move(d));
+}
+
+bool BeginOver(const Raster& page, RECT& box, BitmapImage& image, Raster& part) {
+  box.left = std::max(box.left, page.clip.left);
+  box.top = std::max(box.top, page.clip.top);
+  box.right = std::min(box.right, page.clip.right);
+  box.bottom = std::min(box.bottom, page.clip.bottom);
+  if (box.left >= box.right || box.top >= box.bottom) return true;
+  // A box of a quarter of the page or more: the page becomes its picture instead.
+  const PrintJob& job = *page.page;
+  if ((long long)(box.right - box.left) * (box.bottom - box.top) * 4 >= (long long)job.pageWidth * job.pageHeight)
+    return false;
+  PaintPicture(image, box, job.pageDrawings);
+  part = RasterOf(image);
+  part.originX = -box.left;
+  part.originY = -box.top;
+  part.clip = box;
+  part.region = page.region;
+  return true;
+}
+
+void EndOver(const Raster& page, const RECT& box, const BitmapImage& image) {
+  vrplat::gdi::PrintedDrawing d;
+  d.picture = true;
+  d.box = box;
+  d.rects = ClipRects(page, box.left, box.top, box.right, box.bottom);
+  if (d.rects.empty()) return;
+  size_t n = size_t(image.width) * size_t(image.height);
+  d.pixels.resize(n);
+  std::memcpy(d.pixels.data(), image.bits.data(), n * 4);
+  for (uint32_t& v : d.pixels) v &= 0x00FFFFFFu;
+  Touch(*page.page, BoxOf(d.rects));
+  page.page->pageDrawings.push_back(std::move(d));
 }
 
 DrawnBox::DrawnBox(const Raster& page, const RECT& box) : page_(page), box_(box) {}
@@ -519,7 +557,8 @@ bool GetPrintedPage(HDC printer, int index, PrintedPage& page) {
   PrintJob* job = FinishedPageJob(printer, index);
   if (job == nullptr) return false;
   BitmapImage& image = job->pages[size_t(index)];
-  if (image.bits.empty()) PaintPicture(image, job->pageWidth, job->pageHeight, job->drawings[size_t(index)]);
+  if (image.bits.empty())
+    PaintPicture(image, RECT{0, 0, job->pageWidth, job->pageHeight}, job->drawings[size_t(index)]);
   page.width = image.width;
   page.height = image.height;
   page.pixels = reinterpret_cast<const uint32_t*>(image.bits.data());

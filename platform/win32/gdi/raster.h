@@ -131,6 +131,16 @@ struct BrushFill {
 };
 bool MakeBrushFill(DcObject* dc, HGDIOBJ brush, const Raster& raster, BrushFill& fill);
 
+// Records what `draw` draws within `box` over what the page's drawings show there, as a
+// picture of the box that replaces it: for drawing that depends on the pixels beneath. False
+// (nothing drawn) when the box is too large a part of the page, which then becomes its picture.
+template <class Draw>
+bool RecordOver(const Raster& raster, RECT box, Draw draw);
+// The picture of `box` (within the raster's clip) with the page's drawings painted in, and a
+// raster over it; then that picture recorded.
+bool BeginOver(const Raster& page, RECT& box, BitmapImage& image, Raster& part);
+void EndOver(const Raster& page, const RECT& box, const BitmapImage& image);
+
 // The picture of a box of a page kept as drawings: set up (two fillings, to tell drawn
 // pixels from those left alone) and recorded.
 struct DrawnBox {
@@ -163,6 +173,18 @@ void RecordDrawn(const Raster& raster, RECT box, Draw draw) {
     draw(second);
   }
   drawn.Record();
+}
+
+template <class Draw>
+bool RecordOver(const Raster& raster, RECT box, Draw draw) {
+  BitmapImage image;
+  Raster part;
+  if (!BeginOver(raster, box, image, part)) return false;
+  if (box.left < box.right && box.top < box.bottom) {
+    draw(part);
+    EndOver(raster, box, image);
+  }
+  return true;
 }
 
 }  // namespace vrgdi

@@ -110,9 +110,22 @@ void Texts(HDC dc) {
 
 void Inverted(HDC dc) {
   Shapes(dc);
-  RECT r{500, 300, 2000, 1200};
+  RECT r{100, 100, 4000, 4500};  // most of the page
   InvertRect(dc, &r);
   Rectangle(dc, 600, 2600, 1600, 3000);  // drawn after the page became a picture
+}
+
+// An inverted box and XOR-ed pictures and patterns, each a small part of the page: pictures
+// of their own boxes.
+void InvertedBoxes(HDC dc) {
+  Shapes(dc);
+  RECT r{500, 300, 2000, 1200};
+  InvertRect(dc, &r);
+  Blit(dc, 1500, 1000, 800, 600, 0, 0, 40, 30, SRCINVERT);
+  HGDIOBJ brush = SelectObject(dc, GetStockObject(GRAY_BRUSH));
+  PatBlt(dc, 2500, 1500, 600, 900, PATINVERT);
+  SelectObject(dc, brush);
+  Rectangle(dc, 600, 2600, 1600, 3000);
 }
 
 void Xored(HDC dc) {
@@ -137,7 +150,8 @@ TEST(PrinterDrawings, PagesPaintAsTheyAreDrawnPixelByPixel) {
                {"pictures, mirrored, beyond their source and clipped", Pictures, false},
                {"pictures shrunk, their pixels combined by the stretch mode", ShrunkPictures, false},
                {"text backgrounds, underline and strike-out", Texts, false},
-               {"an inverted rectangle", Inverted, true},
+               {"inverted and XOR-ed boxes", InvertedBoxes, false},
+               {"most of the page inverted", Inverted, true},
                {"an XOR pen and an XOR picture", Xored, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
