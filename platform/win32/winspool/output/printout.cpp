@@ -401,6 +401,15 @@ extern "C" __attribute__((visibility("default"))) int VrPrintOutSend(const char*
           sent = cupsWriteRequestData(http, buffer, n) == HTTP_STATUS_CONTINUE;
           if (sent && goOn != nullptr && !goOn(context)) stopped = true, sent = false;
         }
+        // A stopped job is cancelled over a connection of its own before its document is
+        // ended, so that the scheduler never takes it as complete and prints it.
+        if (stopped) {
+          if (http_t* other = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
+                                           nullptr)) {
+            cupsCancelDestJob(other, dest, id);
+            httpClose(other);
+          }
+        }
         sent = cupsFinishDestDocument(http, dest, info) == IPP_STATUS_OK && sent;
       }
       std::fclose(in);
