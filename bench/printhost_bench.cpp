@@ -6,6 +6,7 @@
 //
 //   printhost_bench [jobs]
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,6 +38,18 @@ struct CountingRunner : CQueueCodeProcessor {
 };
 
 PrintQueue* g_queue = nullptr;
+
+// Processor time in milliseconds, of the process or of the calling thread: on a machine shared
+// with other work the wall time of threads that wake one another varies widely.
+double Cpu(clockid_t clock) {
+  timespec t;
+  clock_gettime(clock, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+struct Times {
+  double wall = 0, process = 0, thread = 0;
+};
 
 LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (g_queue && m == kQueueMessage) {
@@ -88,7 +101,7 @@ void Client(int index, int jobs, const std::string& spool) {
   CloseHandle(event);
 }
 
-double PrintJobs(int jobs) {
+Times PrintJobs(int jobs) {
   CPrintJobSubmissionListener listener;
   CountingRunner runner(SpoolFolder());
   PrintQueue queue(listener, runner);
@@ -103,6 +116,7 @@ double PrintJobs(int jobs) {
   listener.Start();
   std::string spool = listener.spoolFolder;
   auto start = std::chrono::steady_clock::now();
+  double process = Cpu(CLOCK_PROCESS_CPUTIME_ID), thread = Cpu(CLOCK_THREAD_CPUTIME_ID);
   std::vector<std::thread> clients;
   for (int i = 0; i < 4; ++i) clients.emplace_back(Client, i, jobs / 4 + (i < jobs % 4 ? 1 : 0), spool);
   while (g_ran < jobs) {
@@ -110,17 +124,20 @@ double PrintJobs(int jobs) {
     if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT) == WAIT_OBJECT_0)
       while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   }
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  Times took;
+  took.wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  took.thread = Cpu(CLOCK_THREAD_CPUTIME_ID) - thread;
   for (std::thread& t : clients) t.join();
+  took.process = Cpu(CLOCK_PROCESS_CPUTIME_ID) - process;
   listener.Stop();
   DestroyWindow(window);
   g_queue = nullptr;
-  return ms;
+  return took;
 }
 
-double SocketRoundTrips(int count) {
+Times SocketRoundTrips(int count) {
   int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return 0;
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return Times{};
   std::thread server([&] {
     CommandBlock c;
     for (int i = 0; i < count; ++i) {
@@ -135,6 +152,7 @@ double SocketRoundTrips(int count) {
     }
   });
   auto start = std::chrono::steady_clock::now();
+  double process = Cpu(CLOCK_PROCESS_CPUTIME_ID);
   CommandBlock c{};
   std::strcpy(c.name, "PRINT");
   for (int i = 0; i < count; ++i) {
@@ -143,22 +161,27 @@ double SocketRoundTrips(int count) {
     uint32_t answer;
     if (read(pair[0], &answer, sizeof(answer)) != ssize_t(sizeof(answer))) break;
   }
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  Times took;
+  took.wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   server.join();
+  took.process = Cpu(CLOCK_PROCESS_CPUTIME_ID) - process;
   close(pair[0]);
   close(pair[1]);
-  return ms;
+  return took;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int jobs = argc > 1 ? std::max(4, std::atoi(argv[1])) : 1000;
-  double print = PrintJobs(jobs);
-  double socket = SocketRoundTrips(jobs);
-  std::printf("%d PRINT jobs from 4 clients, all completed: %.1f ms (%.1f us a job)\n", jobs, print,
-              print * 1000 / jobs);
-  std::printf("%d round trips over a Unix-domain socket: %.1f ms (%.1f us each)\n", jobs, socket, socket * 1000 / jobs);
-  std::printf("ratio: %.2f\n", socket > 0 ? print / socket : 0.0);
+  Times print = PrintJobs(jobs);
+  Times socket = SocketRoundTrips(jobs);
+  std::printf("%d PRINT jobs from 4 clients, all completed: %.1f ms (%.1f us a job); processor %.1f ms, of it the "
+              "queue's thread %.1f ms\n",
+              jobs, print.wall, print.wall * 1000 / jobs, print.process, print.thread);
+  std::printf("%d round trips over a Unix-domain socket: %.1f ms (%.1f us each); processor %.1f ms\n", jobs,
+              socket.wall, socket.wall * 1000 / jobs, socket.process);
+  std::printf("ratio: %.2f (processor time %.2f; aim: at most 3)\n", socket.wall > 0 ? print.wall / socket.wall : 0.0,
+              socket.process > 0 ? print.process / socket.process : 0.0);
   return 0;
 }

@@ -1,11 +1,11 @@
 // Speed of the print path: 100 pages of text, boxes and a picture drawn on a 300 dpi "PDF File"
 // printer context and written as a PDF, against cairo drawing the same pages into a PDF surface
-// in the same run. Prints the milliseconds of each and their ratio (aim: at most 2), after one
-// run of each that is not timed.
+// in the same run. Prints the milliseconds of each and their ratio (aim: at most 2).
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <time.h>
 #include <unistd.h>
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,9 +16,12 @@ namespace {
 
 constexpr int kPages = 100;
 
+// The process's processor time in milliseconds: both sides run on this thread alone, and a
+// machine shared with other work stretches their wall time unevenly.
 double Now() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 double PrintPath(const std::string& file) {
@@ -103,13 +106,18 @@ int main() {
   std::string a = "/tmp/vrprintbench-" + std::to_string(getpid()) + "-a.pdf";
   std::string b = "/tmp/vrprintbench-" + std::to_string(getpid()) + "-b.pdf";
   // One run of each first, so that both find the fonts, libraries and modules they load
-  // already there.
+  // already there; then the fastest of five rounds of each, taken in turn.
   PrintPath(a);
   Cairo(b);
-  double path = PrintPath(a);
-  double cairo = Cairo(b);
-  std::printf("print path: %d pages in %.1f ms\ncairo:      %d pages in %.1f ms\nratio: %.2f (aim: at most 2)\n",
-              kPages, path, kPages, cairo, path / cairo);
+  double path = 1e300, cairo = 1e300;
+  for (int round = 0; round < 5; round++) {
+    path = std::min(path, PrintPath(a));
+    cairo = std::min(cairo, Cairo(b));
+  }
+  std::printf(
+      "print path: %d pages in %.1f ms\ncairo:      %d pages in %.1f ms\n(processor time, the fastest of 5 "
+      "rounds)\nratio: %.2f (aim: at most 2)\n",
+      kPages, path, kPages, cairo, path / cairo);
   unlink(a.c_str());
   unlink(b.c_str());
   return 0;

@@ -624,8 +624,8 @@ TEST_F(Printing, PdfPageMatchesThePageDrawn) {
     int pageNumber, number, w, h;
     std::string type;
     row >> pageNumber >> number >> type >> w >> h;
-    EXPECT_EQ(w, 128);  // 256 printer pixels at the page picture's 150 dpi
-    EXPECT_EQ(h, 128);
+    EXPECT_EQ(w, 64);  // the picture's own pixels, stretched over 256 printer pixels
+    EXPECT_EQ(h, 64);
   }
 }
 

@@ -59,9 +59,13 @@ const StateMap kStates[] = {{32789, 0, true},  {32878, 0, true}, {32790, 2, true
 void CQueueCodeProcessor::Run(JobRecord& record) {
   std::string path(record.path, strnlen(record.path, sizeof(record.path)));
   std::snprintf(settings.documentName, sizeof(settings.documentName), "%s", TitleText(record).c_str());
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  // A spool file goes as its handle closes: the path is looked up once.
+  bool inSpool = PathInsideFolder(path, spool_);
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ | (inSpool ? DELETE : 0), FILE_SHARE_READ | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, inSpool ? FILE_FLAG_DELETE_ON_CLOSE : 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
     errors.push_back("queue-code file missing: " + path);
+    if (inSpool) DeleteFileA(path.c_str());  // one that would not open
   } else {
     uint8_t head[16] = {};
     DWORD got = 0;
@@ -75,7 +79,6 @@ void CQueueCodeProcessor::Run(JobRecord& record) {
       OutputDebugStringA(("printhost: output not built yet; job file " + path + "\n").c_str());
     }
   }
-  if (PathInsideFolder(path, spool_)) DeleteFileA(path.c_str());
   settings.documentName[0] = 0;
 }
 

@@ -40,6 +40,21 @@ struct SourceSide {
   int x = 0, y = 0, w = 0, h = 0;
 };
 
+// Whether a picture copied onto a page kept as drawings keeps its own pixels: copied whole
+// from within its source (not another page), unmirrored, of a size the page can hold, and
+// combined as the page would combine them.
+bool KeepsItsPixels(int x, int y, int w, int h, const SourceSide& src, int stretchMode) {
+  if (src.raster == nullptr || src.raster->page != nullptr || w <= 0 || h <= 0 || src.w <= 0 || src.h <= 0) return false;
+  const Raster& s = *src.raster;
+  if (!InRange(src.x) || !InRange(src.y) || !InRange(src.w) || !InRange(src.h) || src.x < s.clip.left ||
+      src.y < s.clip.top || (long long)src.x + src.w > s.clip.right || (long long)src.y + src.h > s.clip.bottom)
+    return false;
+  if ((long long)src.w * src.h > (1LL << 22) || !InRange(x) || !InRange(y)) return false;
+  // Combined values of colour-table or 5-5-5 pixels are not the combined colours.
+  bool combines = (stretchMode == BLACKONWHITE || stretchMode == WHITEONBLACK) && (src.w > w || src.h > h);
+  return !combines || s.bpp >= 24;
+}
+
 // The destination rectangle (x, y, w, h) from the source rectangle; negative extents
 // mirror. Shrinking combines the source pixels of a destination pixel by the stretch
 // mode: AND (BLACKONWHITE), OR (WHITEONBLACK), or the first one.
@@ -55,9 +70,30 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
       RecordFill(d, box.left, box.top, box.right, box.bottom, Rop3(code, UsesPattern(code) ? fill.values[0] : 0, 0, 0));
       return true;
     }
+    if (code == 0xCC && KeepsItsPixels(x, y, w, h, src, dst->stretchMode)) {
+      const Raster& s = *src.raster;
+      std::vector<uint32_t> pixels(size_t(src.w) * size_t(src.h));
+      for (int j = 0; j < src.h; ++j) {
+        uint32_t* row = pixels.data() + size_t(j) * size_t(src.w);
+        if (s.WholeWords()) {  // 0x00RRGGBB words already
+          for (int i = 0; i < src.w; ++i) row[i] = s.GetWord(src.x + i, src.y + j) & 0x00FFFFFFu;
+          continue;
+        }
+        for (int i = 0; i < src.w; ++i) row[i] = Convert(s, s.Get(src.x + i, src.y + j), src.bk, d, dst) & 0x00FFFFFFu;
+      }
+      RecordPicture(d, box, std::move(pixels), src.w, src.h, dst->stretchMode);
+      return true;
+    }
     bool done = true;
     RecordDrawn(d, box, [&](Raster& part) { done = Transfer(dst, part, x, y, w, h, src, rop) && done; });
     return done;
+  }
+  // Drawing that depends on the pixels beneath: a picture of its box over the page's drawings.
+  if (Drawings(d) && InRange(x) && InRange(y) && InRange(w) && InRange(h) && (!UsesSource(code) || src.raster == nullptr || src.raster->page == nullptr)) {
+    RECT box{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
+    bool done = true;
+    if (RecordOver(d, box, [&](Raster& part) { done = Transfer(dst, part, x, y, w, h, src, rop) && done; }))
+      return done;
   }
   if (!InRange(x) || !InRange(y) || !InRange(w) || !InRange(h) || !InRange(src.x) || !InRange(src.y) ||
       !InRange(src.w) || !InRange(src.h)) {

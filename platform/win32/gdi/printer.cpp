@@ -61,8 +61,25 @@ void FillWords(BitmapImage& image, const RECT& r, uint32_t value) {
   }
 }
 
-// A page's picture: white, with its drawings painted in as the raster would have drawn them.
-void PaintPicture(BitmapImage& image, LONG width, LONG height, const std::vector<vrplat::gdi::PrintedDrawing>& drawn) {
+// The pixel (x, y) of a picture of pw x ph pixels stretched over w x h: its first pixel, or
+// all it covers combined as the stretch mode combines them, as a transfer picks them.
+uint32_t StretchedPixel(const vrplat::gdi::PrintedDrawing& d, LONG pw, LONG ph, LONG x, LONG y, LONG w, LONG h) {
+  long long fx = (long long)x * pw / w, tx = std::max(fx + 1, ((long long)x + 1) * pw / w);
+  long long fy = (long long)y * ph / h, ty = std::max(fy + 1, ((long long)y + 1) * ph / h);
+  uint32_t v = d.pixels[size_t(fy) * size_t(pw) + size_t(fx)];
+  if (d.stretchMode != BLACKONWHITE && d.stretchMode != WHITEONBLACK) return v;
+  for (long long sy = fy; sy < ty; ++sy)
+    for (long long sx = fx; sx < tx; ++sx) {
+      uint32_t p = d.pixels[size_t(sy) * size_t(pw) + size_t(sx)];
+      v = d.stretchMode == BLACKONWHITE ? (v & p) : (v | p);
+    }
+  return v;
+}
+
+// The part `area` of a page's picture: white, with its drawings painted in as the raster
+// would have drawn them.
+void PaintPicture(BitmapImage& image, const RECT& area, const std::vector<vrplat::gdi::PrintedDrawing>& drawn) {
+  LONG width = area.right - area.left, height = area.bottom - area.top;
   image = BitmapImage{};
   image.width = width;
   image.height = height;
@@ -71,16 +88,27 @@ void PaintPicture(BitmapImage& image, LONG width, LONG height, const std::vector
   image.bits.resize(size_t(image.widthBytes) * size_t(height));
   FillWords(image, RECT{0, 0, width, height}, 0x00FFFFFFu);
   for (const auto& d : drawn) {
-    for (const RECT& r : d.rects) {
+    for (const RECT& whole : d.rects) {
+      RECT r{std::max(whole.left, area.left), std::max(whole.top, area.top), std::min(whole.right, area.right),
+             std::min(whole.bottom, area.bottom)};
+      if (r.left >= r.right || r.top >= r.bottom) continue;
       if (!d.picture) {
-        FillWords(image, r, d.colour);
+        FillWords(image, RECT{r.left - area.left, r.top - area.top, r.right - area.left, r.bottom - area.top}, d.colour);
         continue;
       }
-      LONG w = d.box.right - d.box.left;
+      LONG w = d.box.right - d.box.left, h = d.box.bottom - d.box.top;
+      LONG pw = d.width > 0 ? d.width : w, ph = d.height > 0 ? d.height : h;
       for (LONG y = r.top; y < r.bottom; ++y) {
-        const uint32_t* from = d.pixels.data() + size_t(y - d.box.top) * size_t(w) + size_t(r.left - d.box.left);
-        std::memcpy(image.bits.data() + size_t(y) * size_t(image.widthBytes) + size_t(r.left) * 4, from,
-                    size_t(r.right - r.left) * 4);
+        BYTE* to = image.bits.data() + size_t(y - area.top) * size_t(image.widthBytes);
+        if (pw == w && ph == h) {
+          const uint32_t* from = d.pixels.data() + size_t(y - d.box.top) * size_t(w) + size_t(r.left - d.box.left);
+          std::memcpy(to + size_t(r.left - area.left) * 4, from, size_t(r.right - r.left) * 4);
+          continue;
+        }
+        for (LONG x = r.left; x < r.right; ++x) {
+          uint32_t v = StretchedPixel(d, pw, ph, x - d.box.left, y - d.box.top, w, h);
+          std::memcpy(to + size_t(x - area.left) * 4, &v, 4);
+        }
       }
     }
   }
@@ -132,7 +160,7 @@ void Pixels(const Raster& raster) {
   if (!Drawings(raster)) return;
   PrintJob& job = *raster.page;
   if (job.page.bits.empty()) {
-    PaintPicture(job.page, job.pageWidth, job.pageHeight, job.pageDrawings);
+    PaintPicture(job.page, RECT{0, 0, job.pageWidth, job.pageHeight}, job.pageDrawings);
     job.pageDrawings.clear();
     job.pictures++;
   }
@@ -141,6 +169,54 @@ void Pixels(const Raster& raster) {
 
 void RecordFill(const Raster& raster, int left, int top, int right, int bottom, uint32_t value) {
   for (const RECT& r : ClipRects(raster, left, top, right, bottom)) AddFill(*raster.page, r, value & 0x00FFFFFFu);
+}
+
+void RecordPicture(const Raster& raster, const RECT& box, std::vector<uint32_t> pixels, int width, int height,
+                   int stretchMode) {
+  vrplat::gdi::PrintedDrawing d;
+  d.picture = true;
+  d.box = box;
+  d.pixels = std::move(pixels);
+  d.width = width;
+  d.height = height;
+  d.stretchMode = stretchMode;
+  d.rects = ClipRects(raster, box.left, box.top, box.right, box.bottom);
+  if (d.rects.empty()) return;
+  Touch(*raster.page, BoxOf(d.rects));
+  raster.page->pageDrawings.push_back(std::move(d));
+}
+
+bool BeginOver(const Raster& page, RECT& box, BitmapImage& image, Raster& part) {
+  box.left = std::max(box.left, page.clip.left);
+  box.top = std::max(box.top, page.clip.top);
+  box.right = std::min(box.right, page.clip.right);
+  box.bottom = std::min(box.bottom, page.clip.bottom);
+  if (box.left >= box.right || box.top >= box.bottom) return true;
+  // A box of a quarter of the page or more: the page becomes its picture instead.
+  const PrintJob& job = *page.page;
+  if ((long long)(box.right - box.left) * (box.bottom - box.top) * 4 >= (long long)job.pageWidth * job.pageHeight)
+    return false;
+  PaintPicture(image, box, job.pageDrawings);
+  part = RasterOf(image);
+  part.originX = -box.left;
+  part.originY = -box.top;
+  part.clip = box;
+  part.region = page.region;
+  return true;
+}
+
+void EndOver(const Raster& page, const RECT& box, const BitmapImage& image) {
+  vrplat::gdi::PrintedDrawing d;
+  d.picture = true;
+  d.box = box;
+  d.rects = ClipRects(page, box.left, box.top, box.right, box.bottom);
+  if (d.rects.empty()) return;
+  size_t n = size_t(image.width) * size_t(image.height);
+  d.pixels.resize(n);
+  std::memcpy(d.pixels.data(), image.bits.data(), n * 4);
+  for (uint32_t& v : d.pixels) v &= 0x00FFFFFFu;
+  Touch(*page.page, BoxOf(d.rects));
+  page.page->pageDrawings.push_back(std::move(d));
 }
 
 DrawnBox::DrawnBox(const Raster& page, const RECT& box) : page_(page), box_(box) {}
@@ -481,7 +557,8 @@ bool GetPrintedPage(HDC printer, int index, PrintedPage& page) {
   PrintJob* job = FinishedPageJob(printer, index);
   if (job == nullptr) return false;
   BitmapImage& image = job->pages[size_t(index)];
-  if (image.bits.empty()) PaintPicture(image, job->pageWidth, job->pageHeight, job->drawings[size_t(index)]);
+  if (image.bits.empty())
+    PaintPicture(image, RECT{0, 0, job->pageWidth, job->pageHeight}, job->drawings[size_t(index)]);
   page.width = image.width;
   page.height = image.height;
   page.pixels = reinterpret_cast<const uint32_t*>(image.bits.data());

@@ -80,6 +80,10 @@ inline bool IgnoresDestination2(int rop2) {
 inline bool IgnoresDestination3(BYTE code) { return (code & 0x55) == ((code >> 1) & 0x55); }
 // Records the box, through the raster's clip, filled with a native value.
 void RecordFill(const Raster& raster, int left, int top, int right, int bottom, uint32_t value);
+// Records a picture of `width` x `height` pixels (0x00RRGGBB, rows top down) stretched over
+// `box`, through the raster's clip, combining pixels as `stretchMode` does where it shrinks.
+void RecordPicture(const Raster& raster, const RECT& box, std::vector<uint32_t> pixels, int width, int height,
+                   int stretchMode);
 // Records what `draw` draws within `box` as a picture of the box, the pixels it leaves alone
 // left out; `draw` gets a raster over that picture with the page raster's clip.
 template <class Draw>
@@ -127,6 +131,16 @@ struct BrushFill {
 };
 bool MakeBrushFill(DcObject* dc, HGDIOBJ brush, const Raster& raster, BrushFill& fill);
 
+// Records what `draw` draws within `box` over what the page's drawings show there, as a
+// picture of the box that replaces it: for drawing that depends on the pixels beneath. False
+// (nothing drawn) when the box is too large a part of the page, which then becomes its picture.
+template <class Draw>
+bool RecordOver(const Raster& raster, RECT box, Draw draw);
+// The picture of `box` (within the raster's clip) with the page's drawings painted in, and a
+// raster over it; then that picture recorded.
+bool BeginOver(const Raster& page, RECT& box, BitmapImage& image, Raster& part);
+void EndOver(const Raster& page, const RECT& box, const BitmapImage& image);
+
 // The picture of a box of a page kept as drawings: set up (two fillings, to tell drawn
 // pixels from those left alone) and recorded.
 struct DrawnBox {
@@ -159,6 +173,18 @@ void RecordDrawn(const Raster& raster, RECT box, Draw draw) {
     draw(second);
   }
   drawn.Record();
+}
+
+template <class Draw>
+bool RecordOver(const Raster& raster, RECT box, Draw draw) {
+  BitmapImage image;
+  Raster part;
+  if (!BeginOver(raster, box, image, part)) return false;
+  if (box.left < box.right && box.top < box.bottom) {
+    draw(part);
+    EndOver(raster, box, image);
+  }
+  return true;
 }
 
 }  // namespace vrgdi

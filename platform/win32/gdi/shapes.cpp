@@ -559,16 +559,9 @@ bool RectWith(HDC dc, const RECT* rect, HBRUSH brush, int mode) {
   LogicalToDevice(context, rr, b);
   if (l >= rr || t >= b) return true;
   r = RECT{l, t, rr, b};
-  if (mode == 2) {  // invert
-    if (gFastPaths) {
-      FastFillBox(raster, R2_NOT, r.left, r.top, r.right, r.bottom, 0);
-      return true;
-    }
-    for (int y = std::max<int>(r.top, raster.clip.top); y < std::min<int>(r.bottom, raster.clip.bottom); ++y) {
-      for (int x = std::max<int>(r.left, raster.clip.left); x < std::min<int>(r.right, raster.clip.right); ++x) {
-        if (raster.Inside(x, y)) raster.Put(x, y, ~raster.Get(x, y));
-      }
-    }
+  if (mode == 2) {  // invert; on a page kept as drawings, a picture of the box
+    auto invert = [&](Raster& box) { FillBox(box, R2_NOT, r.left, r.top, r.right, r.bottom, 0); };
+    if (!Drawings(raster) || !RecordOver(raster, r, invert)) invert(raster);
     return true;
   }
   BrushFill fill;

@@ -203,8 +203,9 @@ WINBASEAPI HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD
     return Register(f);
   }
 
-  fs::HostInfo info;
-  bool exists = fs::HostInfoOf(r.host, info);
+  // What resolving found out stands; a link is looked at through.
+  fs::HostInfo info = r.info;
+  bool exists = r.haveInfo || (r.exists && fs::HostInfoOf(r.host, info));
   if (!exists && !r.parentExists) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;

@@ -21,6 +21,19 @@ bool IsBadNameChar(unsigned char c);
 // keepTrailing a separator at the end of the input stays. False with the last error set.
 bool Canonicalize(const std::string& ansiPath, bool keepTrailing, std::string& full);
 
+// Facts about a host file.
+struct HostInfo {
+  bool isDirectory = false;
+  bool isRegular = false;
+  bool isOther = false;   // device, pipe, socket
+  bool readOnly = false;  // no write permission bit at all
+  uint64_t size = 0;
+  uint64_t creation = 0, lastAccess = 0, lastWrite = 0;  // FILETIME values
+  uint64_t device = 0, inode = 0;
+  uint32_t links = 0;
+  uint32_t mode = 0;
+};
+
 // What resolving a DOS path found out.
 struct Resolved {
   std::string dos;         // canonical full DOS path
@@ -31,6 +44,9 @@ struct Resolved {
   bool isRoot = false;
   bool parentExists = false;  // every component before the last is an existing folder
   bool exists = false;        // the path itself exists
+  // The entry's facts when resolving already read them and it is no link (else look).
+  bool haveInfo = false;
+  HostInfo info;
 };
 
 // Resolves an ANSI DOS path; false with the last error when it cannot be mapped.
@@ -51,26 +67,17 @@ struct DirEntry {
   std::string ansi;       // Windows-1252 name
   std::string shortName;  // empty when the name already is an 8.3 name
 };
-// Lists a host folder without "." and "..", in host byte order, with short names.
-bool ListDirectory(const std::string& hostDir, std::vector<DirEntry>& entries);
+// Lists a host folder without "." and "..", in host byte order, with short names unless
+// they are not wanted.
+bool ListDirectory(const std::string& hostDir, std::vector<DirEntry>& entries, bool withShortNames = true);
 
 // True when the name is a valid 8.3 name as it stands (any letter case).
 bool FitsShortName(const std::string& ansi);
 
-// Facts about a host file.
-struct HostInfo {
-  bool isDirectory = false;
-  bool isRegular = false;
-  bool isOther = false;   // device, pipe, socket
-  bool readOnly = false;  // no write permission bit at all
-  uint64_t size = 0;
-  uint64_t creation = 0, lastAccess = 0, lastWrite = 0;  // FILETIME values
-  uint64_t device = 0, inode = 0;
-  uint32_t links = 0;
-  uint32_t mode = 0;
-};
 bool HostInfoOf(const std::string& hostPath, HostInfo& info);  // follows links; errno on failure
 bool HostInfoOfFd(int fd, HostInfo& info);
+// The facts of the entry itself, a link not followed; errno on failure.
+bool EntryInfoOf(const std::string& hostPath, HostInfo& info, bool& isLink);
 
 // The Windows attributes of a host file; hostName is its last component.
 DWORD AttributesOf(const HostInfo& info, const std::string& hostName);

@@ -137,6 +137,14 @@ bool HostInfoOf(const std::string& hostPath, HostInfo& info) {
   return true;
 }
 
+bool EntryInfoOf(const std::string& hostPath, HostInfo& info, bool& isLink) {
+  struct statx sx;
+  if (statx(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+  isLink = S_ISLNK(sx.stx_mode);
+  FillInfo(sx, info);
+  return true;
+}
+
 bool HostInfoOfFd(int fd, HostInfo& info) {
   struct statx sx;
   if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
@@ -261,7 +269,7 @@ static void AssignShortNames(const std::string& hostDir, std::vector<DirEntry>& 
   }
 }
 
-bool ListDirectory(const std::string& hostDir, std::vector<DirEntry>& entries) {
+bool ListDirectory(const std::string& hostDir, std::vector<DirEntry>& entries, bool withShortNames) {
   entries.clear();
   DIR* d = opendir(hostDir.empty() ? "/" : hostDir.c_str());
   if (!d) return false;
@@ -280,7 +288,7 @@ bool ListDirectory(const std::string& hostDir, std::vector<DirEntry>& entries) {
   }
   closedir(d);
   std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.host < b.host; });
-  AssignShortNames(hostDir.empty() ? std::string("/") : hostDir, entries);
+  if (withShortNames) AssignShortNames(hostDir.empty() ? std::string("/") : hostDir, entries);
   return true;
 }
 

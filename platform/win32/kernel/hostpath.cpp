@@ -135,19 +135,23 @@ std::string Join(const std::string& prefix, const std::vector<std::string>& part
 // whose name equals it without case, else the one whose 8.3 name it is.
 // `kind` gets the entry's file type when the exact name was there (0 when it was found
 // under another spelling).
+// With `exactTried` the caller has already found no entry of the exact name.
 bool FindEntry(const std::string& hostDir, const std::string& dosName, std::string& hostName,
-               mode_t* kind = nullptr) {
+               mode_t* kind = nullptr, bool exactTried = false) {
   if (kind) *kind = 0;
-  std::string utf8 = AnsiToUtf8(dosName.c_str(), (int)dosName.size());
-  std::string candidate = (hostDir == "/" ? std::string() : hostDir) + "/" + utf8;
-  struct stat st;
-  if (lstat(candidate.c_str(), &st) == 0) {
-    hostName = utf8;
-    if (kind) *kind = st.st_mode & S_IFMT;
-    return true;
+  if (!exactTried) {
+    std::string utf8 = AnsiToUtf8(dosName.c_str(), (int)dosName.size());
+    std::string candidate = (hostDir == "/" ? std::string() : hostDir) + "/" + utf8;
+    struct stat st;
+    if (lstat(candidate.c_str(), &st) == 0) {
+      hostName = utf8;
+      if (kind) *kind = st.st_mode & S_IFMT;
+      return true;
+    }
   }
+  // Short names are worked out only for a name that can be one of them.
   std::vector<fs::DirEntry> entries;
-  if (!fs::ListDirectory(hostDir, entries)) return false;
+  if (!fs::ListDirectory(hostDir, entries, dosName.find('~') != std::string::npos)) return false;
   for (const fs::DirEntry& e : entries)
     if (fs::EqualNoCase(e.ansi, dosName)) {
       hostName = e.host;
@@ -214,6 +218,18 @@ std::string SystemDriveRoot() {
   }
   return root;
 }
+
+namespace {
+// The system drive's folder when it was made before in this process, without looking
+// whether its temporary folder is still there; else empty.
+std::string PreparedSystemDriveRoot() {
+  std::string root = HomePath() + "/c";
+  std::lock_guard<std::mutex> g(StateLock());
+  for (const std::string& r : PreparedRoots())
+    if (r == root) return root;
+  return std::string();
+}
+}  // namespace
 
 std::string DosPathOf(const std::string& hostPath) {
   std::string path = NormalHostPath(hostPath);
@@ -326,9 +342,14 @@ bool Resolve(const std::string& ansiPath, Resolved& out) {
   }
   out.drive = out.dos[0];
   std::string root;
-  if (out.drive == 'C')
-    root = SystemDriveRoot();
-  else if (out.drive == 'Z')
+  // An entry found on the system drive shows that its folder is there; only a path that is
+  // not found looks whether the drive's folders must be made again.
+  bool rootChecked = true;
+  if (out.drive == 'C') {
+    root = PreparedSystemDriveRoot();
+    rootChecked = root.empty();
+    if (rootChecked) root = SystemDriveRoot();
+  } else if (out.drive == 'Z')
     root = "/";
   else {
     SetLastError(ERROR_PATH_NOT_FOUND);  // no such drive
@@ -342,6 +363,39 @@ bool Resolve(const std::string& ansiPath, Resolved& out) {
         SetLastError(ERROR_INVALID_NAME);
         return false;
       }
+  if (!parts.empty()) {
+    std::string parent = root;
+    for (size_t i = 0; i + 1 < parts.size(); i++)
+      parent = HostChild(parent, AnsiToUtf8(parts[i].c_str(), (int)parts[i].size()));
+    std::string exact = HostChild(parent, AnsiToUtf8(parts.back().c_str(), (int)parts.back().size()));
+    // Most paths spell every part as its folder holds it: one look at the whole path then
+    // answers what the walk below finds part by part.
+    bool isLink = false;
+    if (fs::EntryInfoOf(exact, out.info, isLink)) {
+      out.hostParent = parent;
+      out.name = parts.back();
+      out.host = exact;
+      out.parentExists = out.exists = true;
+      out.haveInfo = !isLink;
+      return true;
+    }
+    struct stat st;
+    if (errno == ENOENT && stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      // The folder is there under the exact names; only the last part can be spelt otherwise.
+      out.hostParent = parent;
+      out.name = parts.back();
+      out.parentExists = true;
+      std::string hostName;
+      if (FindEntry(parent, parts.back(), hostName, nullptr, true)) {
+        out.host = HostChild(parent, hostName);
+        out.exists = lstat(out.host.c_str(), &st) == 0;
+      } else {
+        out.host = exact;
+      }
+      return true;
+    }
+  }
+  if (!rootChecked) root = SystemDriveRoot();
   std::string host = root;
   bool existing = true;
   out.isRoot = parts.empty();

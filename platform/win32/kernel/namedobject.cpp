@@ -20,6 +20,7 @@
 
 #include "win32/errors.h"
 #include "win32/sync.h"
+#include "win32/sysinfo.h"
 
 namespace vrplat {
 namespace {
@@ -289,6 +290,10 @@ uint64_t OwnProcessStart() {
 
 bool HostThreadAlive(int32_t pid, uint64_t start, int32_t tid) {
   if (pid <= 0) return false;
+  // A thread of this process other than its first is asked for directly, without reading
+  // the process table (the first can linger as a zombie while the others run).
+  if (pid == static_cast<int32_t>(GetCurrentProcessId()) && start == OwnProcessStart() && tid != 0 && tid != pid)
+    return syscall(SYS_tgkill, pid, tid, 0) == 0 || errno != ESRCH;
   char path[64];
   char state = 0;
   uint64_t s = 0;

@@ -22,11 +22,11 @@ HBITMAP Picture(HDC dc) {
   return bitmap;
 }
 
-void Blit(HDC dc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, DWORD rop) {
+void Blit(HDC dc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, DWORD rop, int mode = COLORONCOLOR) {
   HDC memory = CreateCompatibleDC(dc);
   HBITMAP bitmap = Picture(dc);
   HGDIOBJ old = SelectObject(memory, bitmap);
-  SetStretchBltMode(dc, COLORONCOLOR);
+  SetStretchBltMode(dc, mode);
   StretchBlt(dc, x, y, w, h, memory, sx, sy, sw, sh, rop);
   SelectObject(memory, old);
   DeleteDC(memory);
@@ -89,6 +89,14 @@ void Pictures(HDC dc) {
   DeleteObject(b);
 }
 
+// Shrunk below their own size (the page picture has a quarter of the device's pixels).
+void ShrunkPictures(HDC dc) {
+  Blit(dc, 100, 100, 80, 60, 0, 0, 40, 30, SRCCOPY, BLACKONWHITE);
+  Blit(dc, 400, 100, 100, 40, 0, 0, 40, 30, SRCCOPY, WHITEONBLACK);
+  Blit(dc, 700, 100, 60, 100, 0, 0, 40, 30, SRCCOPY, COLORONCOLOR);
+  Blit(dc, 100, 400, 2000, 1500, 0, 0, 40, 30, SRCCOPY, BLACKONWHITE);  // enlarged: nothing to combine
+}
+
 void Texts(HDC dc) {
   HFONT font = CreateFontA(-120, 0, 0, 0, FW_BOLD, 0, TRUE, TRUE, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
   HGDIOBJ old = SelectObject(dc, font);
@@ -102,9 +110,22 @@ void Texts(HDC dc) {
 
 void Inverted(HDC dc) {
   Shapes(dc);
-  RECT r{500, 300, 2000, 1200};
+  RECT r{100, 100, 4000, 4500};  // most of the page
   InvertRect(dc, &r);
   Rectangle(dc, 600, 2600, 1600, 3000);  // drawn after the page became a picture
+}
+
+// An inverted box and XOR-ed pictures and patterns, each a small part of the page: pictures
+// of their own boxes.
+void InvertedBoxes(HDC dc) {
+  Shapes(dc);
+  RECT r{500, 300, 2000, 1200};
+  InvertRect(dc, &r);
+  Blit(dc, 1500, 1000, 800, 600, 0, 0, 40, 30, SRCINVERT);
+  HGDIOBJ brush = SelectObject(dc, GetStockObject(GRAY_BRUSH));
+  PatBlt(dc, 2500, 1500, 600, 900, PATINVERT);
+  SelectObject(dc, brush);
+  Rectangle(dc, 600, 2600, 1600, 3000);
 }
 
 void Xored(HDC dc) {
@@ -127,8 +148,10 @@ TEST(PrinterDrawings, PagesPaintAsTheyAreDrawnPixelByPixel) {
   } cases[] = {{"boxes, frames, fills, shapes and lines", Shapes, false},
                {"hatched and pattern brushes", Patterns, false},
                {"pictures, mirrored, beyond their source and clipped", Pictures, false},
+               {"pictures shrunk, their pixels combined by the stretch mode", ShrunkPictures, false},
                {"text backgrounds, underline and strike-out", Texts, false},
-               {"an inverted rectangle", Inverted, true},
+               {"inverted and XOR-ed boxes", InvertedBoxes, false},
+               {"most of the page inverted", Inverted, true},
                {"an XOR pen and an XOR picture", Xored, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,6 +191,41 @@ TEST(PrinterDrawings, PagesPaintAsTheyAreDrawnPixelByPixel) {
     EXPECT_GT(inked, 10000u);  // the case drew something
     DeleteDC(dc);
   }
+  vrplat::gdi::SetPrintPath(nullptr);
+}
+
+// A picture copied whole keeps its own pixels for the print path, whatever the size of the
+// box it is shown in; a mirrored one is a picture of its box.
+TEST(PrinterDrawings, ACopiedPictureKeepsItsOwnPixels) {
+  vrplat::gdi::SetPrintPath(&KeepDocument);
+  HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA info{sizeof(DOCINFOA), "Pictures", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  Blit(dc, 400, 400, 1600, 1200, 0, 0, 40, 30, SRCCOPY);
+  Blit(dc, 400, 2000, 80, 60, 0, 0, 40, 30, SRCCOPY, BLACKONWHITE);
+  Blit(dc, 2400, 400, -400, 300, 0, 0, 40, 30, SRCCOPY);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  vrplat::gdi::PrintedPage page;
+  const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
+  ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn));
+  ASSERT_EQ(drawn->size(), 3u);
+  int scale = 600 / vrplat::gdi::PrinterPictureDpi();
+  for (int i = 0; i < 2; i++) {
+    const vrplat::gdi::PrintedDrawing& d = (*drawn)[size_t(i)];
+    EXPECT_TRUE(d.picture);
+    EXPECT_EQ(d.width, 40);
+    EXPECT_EQ(d.height, 30);
+    ASSERT_EQ(d.pixels.size(), 40u * 30u);
+    // the source's pixel (31, 2) as 0x00RRGGBB
+    EXPECT_EQ(d.pixels[2 * 40 + 31], (31u * 6) << 16 | (2u * 8) << 8 | 33u * 3);
+  }
+  EXPECT_EQ((*drawn)[0].box.right - (*drawn)[0].box.left, 1600 / scale);
+  EXPECT_EQ((*drawn)[1].stretchMode, BLACKONWHITE);
+  EXPECT_EQ((*drawn)[2].width, 0);  // mirrored: the picture of its box
+  DeleteDC(dc);
   vrplat::gdi::SetPrintPath(nullptr);
 }
 

@@ -48,6 +48,7 @@ struct VrPrintOutDrawing {
   const int* rects;
   int box[4];              // the picture's place
   const uint32_t* pixels;  // 0x00RRGGBB, rows top down
+  int width, height;       // the picture's pixels, stretched over its box
 };
 struct VrPrintOutJob {
   const char* path;

@@ -71,6 +71,10 @@ struct PrintedDrawing {
   std::vector<RECT> rects;       // the fill, or the part of the picture that shows
   RECT box{0, 0, 0, 0};          // the picture's place
   std::vector<uint32_t> pixels;  // the picture, 0x00RRGGBB, rows top down
+  // A picture copied onto the page keeps its own pixels, stretched over its box (0: the
+  // box's size), and how its pixels combine where the box has fewer (the stretch mode).
+  int width = 0, height = 0;
+  int stretchMode = 0;
 };
 // `page` has null pixels when the page has no picture beneath its drawings. Valid as long as
 // the page.

@@ -64,6 +64,52 @@ TEST_F(PathTest, MapsDrivesAndMatchesNamesWithoutCase) {
   for (const Case& k : cases) EXPECT_EQ(HostOf(k.dos), k.host) << k.dos;
 }
 
+// Opening answers alike whether the path is spelt as the folders hold it or otherwise,
+// through links, and where a part is missing or is a file.
+TEST_F(PathTest, OpensAnswerAlikeForEverySpellingAndKindOfEntry) {
+  ASSERT_EQ(symlink("a.txt", Host("link.txt").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", Host("dangling").c_str()), 0);
+  ASSERT_EQ(symlink("Sub", Host("SubLink").c_str()), 0);
+  struct Case {
+    std::string dos;
+    DWORD disposition;
+    DWORD error;          // the last error after the call
+    const char* content;  // what the opened file reads, or nullptr when it does not open
+  } cases[] = {
+      {Dos("a.txt"), OPEN_EXISTING, NO_ERROR, "a"},
+      {Dos("A.Txt"), OPEN_EXISTING, NO_ERROR, "a"},
+      {Dos("sub\\Inner.DAT"), OPEN_EXISTING, NO_ERROR, "inner"},
+      {Dos("Sub\\inner.dat"), OPEN_EXISTING, NO_ERROR, "inner"},
+      {Dos("link.txt"), OPEN_EXISTING, NO_ERROR, "a"},  // a link opens what it points at
+      {Dos("LINK.TXT"), OPEN_EXISTING, NO_ERROR, "a"},
+      {Dos("SubLink\\Inner.DAT"), OPEN_EXISTING, NO_ERROR, "inner"},
+      {Dos("dangling"), OPEN_EXISTING, ERROR_FILE_NOT_FOUND, nullptr},
+      {Dos("Sub\\INNER.DAT"), CREATE_NEW, ERROR_FILE_EXISTS, nullptr},  // a name in another case is taken
+      {Dos("Sub\\INNER.DAT"), OPEN_ALWAYS, ERROR_ALREADY_EXISTS, "inner"},
+      {Dos("a.txt\\x.txt"), CREATE_NEW, ERROR_PATH_NOT_FOUND, nullptr},  // a file is no folder
+      {Dos("none\\x.txt"), CREATE_NEW, ERROR_PATH_NOT_FOUND, nullptr},
+      {Dos("none\\x.txt"), OPEN_EXISTING, ERROR_PATH_NOT_FOUND, nullptr},
+      {Dos("Sub\\none.txt"), OPEN_EXISTING, ERROR_FILE_NOT_FOUND, nullptr},
+      {Dos("sub\\new.txt"), CREATE_NEW, NO_ERROR, ""},
+  };
+  for (const Case& k : cases) {
+    SetLastError(0xDEAD);
+    HANDLE h = CreateFileA(k.dos.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, k.disposition, 0,
+                           nullptr);
+    EXPECT_EQ(GetLastError(), k.error) << k.dos;
+    ASSERT_EQ(h != INVALID_HANDLE_VALUE, k.content != nullptr) << k.dos;
+    if (!k.content) continue;
+    char buf[16] = "";
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(h, buf, sizeof(buf) - 1, &got, nullptr));
+    EXPECT_EQ(std::string(buf, got), k.content) << k.dos;
+    CloseHandle(h);
+  }
+  struct stat st;
+  EXPECT_EQ(stat(Host("Sub/new.txt").c_str(), &st), 0);  // made in the folder as it is spelt there
+  EXPECT_NE(stat(Host("Sub/INNER.DAT").c_str(), &st), 0);
+}
+
 TEST_F(PathTest, ReachesTmpFileGivenInUpperCase) {
   struct stat st;
   if (stat("/tmp/a.txt", &st) == 0 || stat("/tmp/A.TXT", &st) == 0) GTEST_SKIP() << "/tmp/a.txt is in use";

@@ -404,6 +404,21 @@ TEST(Mutexes, OwnershipRecursionAndAbandonmentByAThread) {
   EXPECT_FALSE(ReleaseMutex(m));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_OWNER));
 
+  // A thread that still runs holding it keeps it from the others.
+  {
+    std::atomic<bool> started{false}, taken{false}, done{false};
+    std::thread keeper([&] {
+      taken = WaitForSingleObject(m, 0) == WAIT_OBJECT_0;
+      started = true;
+      while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ReleaseMutex(m);
+    });
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(taken.load());
+    EXPECT_EQ(WaitForSingleObject(m, 30), DWORD(WAIT_TIMEOUT));
+    done = true;
+    keeper.join();
+  }
   // A thread that ends holding it abandons it; the next wait gets it so, then it is normal.
   std::thread holder([&] { EXPECT_EQ(WaitForSingleObject(m, 0), DWORD(WAIT_OBJECT_0)); });
   holder.join();

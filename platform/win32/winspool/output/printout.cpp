@@ -134,13 +134,16 @@ void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count,
 // A picture's identity from its pixels, so that the PDF holds a picture that recurs (a logo
 // on every page) once.
 void Identify(cairo_surface_t* image, const uint32_t* pixels, int w, int h) {
+  // Two pixels a step, each step multiplied and folded.
   uint64_t hash = 1469598103934665603ull;
-  auto mix = [&hash](uint32_t v) {
-    for (int i = 0; i < 4; i++, v >>= 8) hash = (hash ^ (v & 255)) * 1099511628211ull;
+  auto mix = [&hash](uint64_t v) {
+    hash = (hash ^ v) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
   };
-  mix(uint32_t(w));
-  mix(uint32_t(h));
-  for (size_t i = 0, n = size_t(w) * size_t(h); i < n; i++) mix(pixels[i]);
+  mix(uint64_t(uint32_t(w)) << 32 | uint32_t(h));
+  size_t n = size_t(w) * size_t(h), i = 0;
+  for (; i + 1 < n; i += 2) mix(uint64_t(pixels[i]) << 32 | pixels[i + 1]);
+  if (i < n) mix(pixels[i]);
   char text[40];
   int length = std::snprintf(text, sizeof text, "vrpicture-%016llx", static_cast<unsigned long long>(hash));
   auto* id = static_cast<unsigned char*>(std::malloc(size_t(length)));
@@ -216,14 +219,18 @@ void Draw(cairo_t* cr, const VrPrintOutDrawing* drawings, int count) {
       continue;
     }
     int w = d.box[2] - d.box[0], h = d.box[3] - d.box[1];
-    if (w <= 0 || h <= 0 || d.pixels == nullptr) continue;
-    cairo_surface_t* image = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(d.pixels)), CAIRO_FORMAT_RGB24, w, h, w * 4);
-    Identify(image, d.pixels, w, h);
+    if (w <= 0 || h <= 0 || d.width <= 0 || d.height <= 0 || d.pixels == nullptr) continue;
+    cairo_surface_t* image =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(d.pixels)),
+                                            CAIRO_FORMAT_RGB24, d.width, d.height, d.width * 4);
+    Identify(image, d.pixels, d.width, d.height);
     cairo_save(cr);
     Rectangles(cr, d);
     cairo_clip(cr);
-    cairo_set_source_surface(cr, image, d.box[0], d.box[1]);
+    // A picture of its own size is stretched over its box.
+    cairo_translate(cr, d.box[0], d.box[1]);
+    cairo_scale(cr, double(w) / d.width, double(h) / d.height);
+    cairo_set_source_surface(cr, image, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
     cairo_restore(cr);
@@ -393,6 +400,15 @@ extern "C" __attribute__((visibility("default"))) int VrPrintOutSend(const char*
         while (sent && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
           sent = cupsWriteRequestData(http, buffer, n) == HTTP_STATUS_CONTINUE;
           if (sent && goOn != nullptr && !goOn(context)) stopped = true, sent = false;
+        }
+        // A stopped job is cancelled over a connection of its own before its document is
+        // ended, so that the scheduler never takes it as complete and prints it.
+        if (stopped) {
+          if (http_t* other = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
+                                           nullptr)) {
+            cupsCancelDestJob(other, dest, id);
+            httpClose(other);
+          }
         }
         sent = cupsFinishDestDocument(http, dest, info) == IPP_STATUS_OK && sent;
       }
