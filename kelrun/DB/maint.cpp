@@ -1219,6 +1219,20 @@ int tbRestructure(int, A a, D* r) {
   return setLogical(r, res == 0);
 }
 
+// 111 addRefInt(name), 112 addValCheck(name), 113 addRefInt(TCursor), 114 addValCheck(TCursor):
+// the rules or checks of a structure table added to the table.
+template <int n>
+int tbAddRules(int, A a, D* r) {
+  MethodBracket bracket;
+  const bool checks = n == 112 || n == 114;
+  const char* method = checks ? "addValCheck" : "addRefInt";
+  TableObj* t = tableReady(a[0], method);
+  if (n >= 113) ready(a[1], method);
+  const int res = kelAddStructureRules(t, a[1], n <= 112, checks);
+  kelWarnMethodResult(res, kCtxTable, method);
+  return setLogical(r, res == 0);
+}
+
 int tcEmpty(int, A a, D* r) {
   MethodBracket bracket;
   CursorObj* c = ready(a[0], "empty");
@@ -1316,6 +1330,10 @@ const kelRoutineBinding kBindings[] = {
     {Tb, 104, "protect", tbProtectProc<104>},
     {Tb, 105, "unProtect", tbProtectProc<105>},
     {Tb, 106, "unProtect", tbProtectProc<106>},
+    {Tb, 111, "addRefInt", tbAddRules<111>},
+    {Tb, 112, "addValCheck", tbAddRules<112>},
+    {Tb, 113, "addRefInt", tbAddRules<113>},
+    {Tb, 114, "addValCheck", tbAddRules<114>},
     {Tb, 131, "createIndex", tbCreateIndex},
 };
 
