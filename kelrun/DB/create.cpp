@@ -1042,6 +1042,21 @@ int create(TableObj* t, hZqeCur* temp = nullptr) {
       indexes.insert(indexes.begin(), primary);
     }
   }
+  // A dBASE table's indexes are tags of its production index: an unnamed one (the KEY clause's)
+  // is "PRIMARY", a named one without a tag is tagged with its name.
+  if (strcasecmp(r->type.c_str(), "DBASE") == 0) {
+    const std::size_t slash = name.find_last_of("\\/:"), dot = name.rfind('.');
+    const std::string mdx =
+        (dot == std::string::npos || (slash != std::string::npos && dot < slash) ? name : name.substr(0, dot)) + ".MDX";
+    for (ZqeIndexDesc& ix : indexes) {
+      if (!ix.name[0])
+        std::snprintf(ix.tagName, sizeof ix.tagName, "PRIMARY");
+      else if (!ix.tagName[0])
+        std::snprintf(ix.tagName, sizeof ix.tagName, "%.31s", ix.name);
+      std::snprintf(ix.name, sizeof ix.name, "%s", mdx.c_str());
+      std::memset(ix.format, 0, sizeof ix.format);
+    }
+  }
   ZqeCreateBlock b;
   std::memset(&b, 0, sizeof b);
   std::snprintf(b.tableName, sizeof b.tableName, "%s", name.c_str());
