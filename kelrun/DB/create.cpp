@@ -135,22 +135,21 @@ int kelParseCheckValue(WORD type, const std::string& text, WORD* present, BYTE* 
     return 0;
   };
   constexpr int kUnreadable = 34833;  // Value is illegal or blank.
+  // A value through the parser of its type; the word of the day or the moment, where the type
+  // has one, gives its kind instead.
+  auto read = [&](auto parse, auto value, const char* word, WORD kind) {
+    if (word && strcasecmp(t, word) == 0) {
+      *present = kind;
+      return 0;
+    }
+    return parse(&value, nullptr, t, WORD(0)) ? kUnreadable : put(value);
+  };
   switch (type) {
     case ZQE_FLD_NUMBER:
-    case ZQE_FLD_FLOATIEEE: {
-      double x = 0;
-      return ParseDouble(&x, nullptr, t, 0) ? kUnreadable : put(x);
-    }
-    case ZQE_FLD_DATE: {
-      if (strcasecmp(t, "TODAY") == 0) return *present = ZQE_VCHK_TODAY, 0;
-      LONG x = 0;
-      return ParseDate(&x, nullptr, t, 0) ? kUnreadable : put(x);
-    }
+    case ZQE_FLD_FLOATIEEE: return read(ParseDouble, 0.0, nullptr, 0);
+    case ZQE_FLD_DATE: return read(ParseDate, LONG(0), "TODAY", ZQE_VCHK_TODAY);
     case ZQE_FLD_SHORT:
-    case ZQE_FLD_USHORT: {
-      SHORT x = 0;
-      return ParseShortInt(&x, nullptr, t, 0) ? kUnreadable : put(x);
-    }
+    case ZQE_FLD_USHORT: return read(ParseShortInt, SHORT(0), nullptr, 0);
     case ZQE_FLD_LONG:
     case ZQE_FLD_ULONG: {
       LONG x = 0;
@@ -160,20 +159,9 @@ int kelParseCheckValue(WORD type, const std::string& text, WORD* present, BYTE* 
       if (n != double(LONG(n))) return 37930;  // a number that is not whole
       return put(LONG(n));
     }
-    case ZQE_FLD_TIME: {
-      if (strcasecmp(t, "NOW") == 0) return *present = ZQE_VCHK_NOW, 0;
-      LONG x = 0;
-      return ParseTime(&x, nullptr, t, 0) ? kUnreadable : put(x);
-    }
-    case ZQE_FLD_TIMESTAMP: {
-      if (strcasecmp(t, "TIMESTAMP") == 0) return *present = ZQE_VCHK_TIMESTAMP, 0;
-      double x = 0;
-      return ParseTimeStamp(&x, nullptr, t, 0) ? kUnreadable : put(x);
-    }
-    case ZQE_FLD_LOGICAL: {
-      WORD x = 0;
-      return ParseBool(&x, nullptr, t, 0) ? kUnreadable : put(x);
-    }
+    case ZQE_FLD_TIME: return read(ParseTime, LONG(0), "NOW", ZQE_VCHK_NOW);
+    case ZQE_FLD_TIMESTAMP: return read(ParseTimeStamp, 0.0, "TIMESTAMP", ZQE_VCHK_TIMESTAMP);
+    case ZQE_FLD_LOGICAL: return read(ParseBool, WORD(0), nullptr, 0);
     case ZQE_FLD_ALPHA:
       VNMansiToOem(t, reinterpret_cast<char*>(out));
       *present = ZQE_VCHK_VALUE;

@@ -1022,7 +1022,10 @@ int familyInto(DatabaseObj* db, D* nameValue, D* members) {
   if (!res) {
     std::string full;
     if (!kelResolveTableNameIn(d->session, d->db, t.name.c_str(), &full)) full = t.name;
-    res = Engine().familyList(d->db, full.c_str(), nullptr, &list);
+    char type[32] = {};
+    std::snprintf(type, sizeof type, "%s", t.type.c_str());
+    kelDefaultTableType(full.c_str(), type, sizeof type);
+    res = Engine().familyList(d->db, full.c_str(), type, &list);
   }
   DWORD count = 0;
   if (!res && list) Engine().recordCount(list, &count);

@@ -339,8 +339,8 @@ TEST_F(EnumStructTest, PropertiesAndOpenDatabasesAreListed) {
   EXPECT_EQ("WORK|STANDARD|Shared|ReadWrite;", Rows("OD"));
 }
 
-// The family of a table into a DynArray, emptied first: its file as "Table". A Database that is
-// not open warns 35098 and answers false.
+// The family of a table into a DynArray, emptied first: its file as "Table", and for a dBASE
+// table its index and memo files. A Database that is not open warns 35098 and answers false.
 TEST_F(EnumStructTest, FamiliesAreListedIntoADynArray) {
   DbScript s(
       "proc family(name String) LongInt\r\n"
@@ -352,6 +352,15 @@ TEST_F(EnumStructTest, FamiliesAreListedIntoADynArray) {
       "  if d[\"SRC.DB\"] <> \"Table\" then return -4 endIf\r\n"
       "  return d.size()\r\n"
       "endProc\r\n"
+      "proc dbase(name String) LongInt\r\n"
+      "  var d DynArray[] String t Table endVar\r\n"
+      "  t = create \"FAM.DBF\" with \"NAME\" : \"A10\", \"NOTE\" : \"M10\" key \"NAME\" endCreate\r\n"
+      "  if not enumFamily(d, name) then return -1 endIf\r\n"
+      "  if d[\"FAM.DBF\"] <> \"Table\" then return -2 endIf\r\n"
+      "  if d[\"FAM.MDX\"] <> \"Index\" then return -3 endIf\r\n"
+      "  if d[\"FAM.DBT\"] <> \"Blobfile\" then return -4 endIf\r\n"
+      "  return d.size()\r\n"
+      "endProc\r\n"
       "proc closed(name String) LongInt\r\n"
       "  var d DynArray[] String db Database endVar\r\n"
       "  if db.enumFamily(d, name) then return 1 endIf\r\n"
@@ -359,6 +368,8 @@ TEST_F(EnumStructTest, FamiliesAreListedIntoADynArray) {
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(1, s.run("FAMILY", "SRC"));
+  // A dBASE table's family: the table, its production index and its memo file.
+  EXPECT_EQ(3, s.run("DBASE", "FAM.DBF"));
   EXPECT_EQ(0, s.run("CLOSED", "SRC"));
   const std::vector<DWORD> codes = Codes();
   EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(keldb::kDbNotOpen)));
