@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DB/args.h"
 #include "DB/engine.h"
 #include "DB/keldb.h"
+#include "coresvc/fmttyped.h"
 #include "kelrun/RTL/slots.h"
 #include "win32/registry.h"
 #include "win32/user.h"
@@ -119,6 +121,92 @@ CreateRequest::~CreateRequest() {
     if (t.attach(database, name.c_str(), type.c_str()) == 0) kelDeleteTable(&t);
     t.unAttach(false);
   }
+}
+
+int kelParseCheckValue(WORD type, const std::string& text, WORD* present, BYTE* out) {
+  *present = ZQE_VCHK_NONE;
+  std::memset(out, 0, 256);
+  if (text.empty()) return 0;
+  if (text.size() > 255) return kCreateFailed;
+  const char* t = text.c_str();
+  auto put = [&](const auto& value) {
+    std::memcpy(out, &value, sizeof value);
+    *present = ZQE_VCHK_VALUE;
+    return 0;
+  };
+  constexpr int kUnreadable = 34833;  // Value is illegal or blank.
+  // A value through the parser of its type; the word of the day or the moment, where the type
+  // has one, gives its kind instead.
+  auto read = [&](auto parse, auto value, const char* word, WORD kind) {
+    if (word && strcasecmp(t, word) == 0) {
+      *present = kind;
+      return 0;
+    }
+    return parse(&value, nullptr, t, WORD(0)) ? kUnreadable : put(value);
+  };
+  switch (type) {
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_FLOATIEEE: return read(ParseDouble, 0.0, nullptr, 0);
+    case ZQE_FLD_DATE: return read(ParseDate, LONG(0), "TODAY", ZQE_VCHK_TODAY);
+    case ZQE_FLD_SHORT:
+    case ZQE_FLD_USHORT: return read(ParseShortInt, SHORT(0), nullptr, 0);
+    case ZQE_FLD_LONG:
+    case ZQE_FLD_ULONG: {
+      LONG x = 0;
+      if (ParseLongInt(&x, nullptr, t, 0) == 0) return put(x);
+      double n = 0;
+      if (ParseDouble(&n, nullptr, t, 0)) return kUnreadable;
+      if (n != double(LONG(n))) return 37930;  // a number that is not whole
+      return put(LONG(n));
+    }
+    case ZQE_FLD_TIME: return read(ParseTime, LONG(0), "NOW", ZQE_VCHK_NOW);
+    case ZQE_FLD_TIMESTAMP: return read(ParseTimeStamp, 0.0, "TIMESTAMP", ZQE_VCHK_TIMESTAMP);
+    case ZQE_FLD_LOGICAL: return read(ParseBool, WORD(0), nullptr, 0);
+    case ZQE_FLD_ALPHA:
+      VNMansiToOem(t, reinterpret_cast<char*>(out));
+      *present = ZQE_VCHK_VALUE;
+      return 0;
+    default: return kInternal;
+  }
+}
+
+int kelAddValCheckByName(CreateRequest* r, const std::string& field, bool required, const std::string& min,
+                         const std::string& max, const std::string& dflt, const std::string& picture, int lookupType,
+                         const std::string& lookupTable) {
+  WORD n = 0;
+  for (std::size_t i = 0; i < r->fields.size() && !n; ++i)
+    if (strcasecmp(r->fields[i].name.c_str(), field.c_str()) == 0) n = WORD(i + 1);
+  if (!n) {
+    kelWarnCode2(kMsgClass, kNoFieldName, field.c_str(), r->name.c_str());
+    return kInternal;
+  }
+  if (picture.size() > 175 || lookupTable.size() > 260 || lookupType < 0 || lookupType > 4) {
+    kelWarnCode(kMsgClass, kCreateFailed);
+    return kCreateFailed;
+  }
+  ZqeValCheckDesc v;
+  std::memset(&v, 0, sizeof v);
+  v.fieldNum = n;
+  v.required = required ? 1 : 0;
+  const WORD type = r->fields[n - 1u].desc.type;
+  const std::pair<const std::string*, std::pair<WORD*, BYTE*>> values[] = {
+      {&min, {&v.hasMin, v.minValue}}, {&max, {&v.hasMax, v.maxValue}}, {&dflt, {&v.hasDefault, v.defaultValue}}};
+  for (const auto& [text, to] : values) {
+    if (int e = kelParseCheckValue(type, *text, to.first, to.second)) {
+      kelWarnCode(kMsgClass, e);
+      return e;
+    }
+  }
+  VNMansiToOem(picture.c_str(), v.picture);
+  v.lookupType = DWORD(lookupType);
+  std::snprintf(v.lookupTable, sizeof v.lookupTable, "%s", lookupTable.c_str());
+  for (ZqeValCheckDesc& held : r->valChecks)
+    if (held.fieldNum == n) {
+      held = v;
+      return 0;
+    }
+  r->valChecks.push_back(v);
+  return 0;
 }
 
 int kelMakeTempName(DatabaseObj* d, std::string* out) {
@@ -298,6 +386,11 @@ void dropFromStructures(CreateRequest* r, WORD n) {
   r->refInts.erase(
       std::remove_if(r->refInts.begin(), r->refInts.end(), [](const ZqeRefIntDesc& d) { return d.fieldCount == 0; }),
       r->refInts.end());
+  r->valChecks.erase(std::remove_if(r->valChecks.begin(), r->valChecks.end(),
+                                    [n](const ZqeValCheckDesc& d) { return d.fieldNum == n; }),
+                     r->valChecks.end());
+  for (ZqeValCheckDesc& d : r->valChecks)
+    if (d.fieldNum > n) --d.fieldNum;
   if (n < 1 || n > 256) return;
   for (ZqeSecDesc& d : r->secs) {
     for (std::size_t i = n - 1u; i + 1 < 256; ++i) d.fieldRights[i] = d.fieldRights[i + 1];
@@ -449,6 +542,40 @@ std::string fieldText(CursorObj* c, WORD n) {
   return trim(text);
 }
 
+// The field of an open cursor's table with that name (any case); 0 for none.
+WORD cursorField(CursorObj* c, const std::string& name) {
+  for (WORD i = 1; i <= c->fieldCount(); ++i) {
+    const ZqeFieldDesc* d = FMfldDesc(c->link, i);
+    if (d && strcasecmp(d->name, name.c_str()) == 0) return i;
+  }
+  return 0;
+}
+
+// The validity columns of a field-structure row, in the tables that have them: a check for the
+// field when any of them is given. 0 or the failure's code (reported).
+int fieldChecks(CreateRequest* r, CursorObj* c, const std::string& field) {
+  auto column = [&](const char* name) {
+    const WORD n = cursorField(c, name);
+    return n ? fieldText(c, n) : std::string();
+  };
+  const std::string required = column("_Required Value"), min = column("_Min Value"), max = column("_Max Value"),
+                    dflt = column("_Default Value"), picture = column("_Picture Value"),
+                    lookup = column("_Table Lookup"), lookupText = column("_Table Lookup Type");
+  long lookupType = 0;
+  if (!lookupText.empty()) {
+    char* end = nullptr;
+    lookupType = std::strtol(lookupText.c_str(), &end, 10);
+    if (*end || lookupType < 0 || lookupType > 4) {
+      kelWarnCode(kMsgClass, 34833);  // Value is illegal or blank.
+      return kCreateFailed;
+    }
+  }
+  const bool isRequired = !required.empty() && !std::strchr("NnFf0", required[0]);
+  if (!isRequired && min.empty() && max.empty() && dflt.empty() && picture.empty() && !lookupType && lookup.empty())
+    return 0;
+  return kelAddValCheckByName(r, field, isRequired, min, max, dflt, picture, int(lookupType), lookup);
+}
+
 // STRUCT: one field per record of a field-structure table (name, type, size, decimals, and a
 // "*" in the key column that puts the field into the primary key), from its first record to
 // its last. The first record that gives no field stops the reading.
@@ -476,6 +603,10 @@ void structFields(CreateRequest* r, CursorObj* c) {
     std::snprintf(f.desc.name, sizeof f.desc.name, "%s", name.c_str());
     r->fields.push_back(f);
     if (fieldText(c, 5) == "*" && r->keyFields.size() < 16) r->keyFields.push_back(WORD(r->fields.size()));
+    if (fieldChecks(r, c, name)) {
+      fail(r, kCreateFailed);
+      break;
+    }
   }
 }
 
@@ -574,15 +705,6 @@ class StructTable {
 WORD requestField(const CreateRequest* r, const std::string& name) {
   for (std::size_t i = 0; i < r->fields.size(); ++i)
     if (strcasecmp(r->fields[i].name.c_str(), name.c_str()) == 0) return WORD(i + 1);
-  return 0;
-}
-
-// The field of an open cursor's table with that name (any case); 0 for none.
-WORD cursorField(CursorObj* c, const std::string& name) {
-  for (WORD i = 1; i <= c->fieldCount(); ++i) {
-    const ZqeFieldDesc* d = FMfldDesc(c->link, i);
-    if (d && strcasecmp(d->name, name.c_str()) == 0) return i;
-  }
   return 0;
 }
 
@@ -908,6 +1030,21 @@ int create(TableObj* t, hZqeCur* temp = nullptr) {
       indexes.insert(indexes.begin(), primary);
     }
   }
+  // A dBASE table's indexes are tags of its production index: an unnamed one (the KEY clause's)
+  // is "PRIMARY", a named one without a tag is tagged with its name.
+  if (strcasecmp(r->type.c_str(), "DBASE") == 0) {
+    const std::size_t slash = name.find_last_of("\\/:"), dot = name.rfind('.');
+    const std::string mdx =
+        (dot == std::string::npos || (slash != std::string::npos && dot < slash) ? name : name.substr(0, dot)) + ".MDX";
+    for (ZqeIndexDesc& ix : indexes) {
+      if (!ix.name[0])
+        std::snprintf(ix.tagName, sizeof ix.tagName, "PRIMARY");
+      else if (!ix.tagName[0])
+        std::snprintf(ix.tagName, sizeof ix.tagName, "%.31s", ix.name);
+      std::snprintf(ix.name, sizeof ix.name, "%s", mdx.c_str());
+      std::memset(ix.format, 0, sizeof ix.format);
+    }
+  }
   ZqeCreateBlock b;
   std::memset(&b, 0, sizeof b);
   std::snprintf(b.tableName, sizeof b.tableName, "%s", name.c_str());
@@ -920,6 +1057,8 @@ int create(TableObj* t, hZqeCur* temp = nullptr) {
   b.refInts = r->refInts.empty() ? nullptr : r->refInts.data();
   b.secCount = WORD(r->secs.size());
   b.secs = r->secs.empty() ? nullptr : r->secs.data();
+  b.valCheckCount = WORD(r->valChecks.size());
+  b.valChecks = r->valChecks.empty() ? nullptr : r->valChecks.data();
   // Auxiliary passwords need a master password: the run time's, which the session keeps so that
   // the new table opens.
   if (r->protect) {
@@ -1054,7 +1193,12 @@ DWORD kelRestructureAnswerFor(WORD code, WORD field, bool warnings, bool refuseT
 }
 
 int kelRestructure(TableObj* t, const std::vector<std::pair<std::string, std::string>>& options) {
-  if (options.empty()) return 0;
+  return kelRestructureAdding(t, options, {}, {});
+}
+
+int kelRestructureAdding(TableObj* t, const std::vector<std::pair<std::string, std::string>>& options,
+                         const std::vector<ZqeRefIntDesc>& refInts, const std::vector<ZqeValCheckDesc>& checks) {
+  if (options.empty() && refInts.empty() && checks.empty()) return 0;
   CreateRequest r;
   r.type = t->type.empty() ? "VANDREL" : t->type;
   std::string saveAs, keyViol, problems;
@@ -1132,6 +1276,15 @@ int kelRestructure(TableObj* t, const std::vector<std::pair<std::string, std::st
       // BLOCKSIZE: the engine's tables have no block size to choose; other keys are ignored.
     }
   }
+  r.refInts.insert(r.refInts.end(), refInts.begin(), refInts.end());
+  for (const ZqeValCheckDesc& v : checks) {
+    auto held = std::find_if(r.valChecks.begin(), r.valChecks.end(),
+                             [&v](const ZqeValCheckDesc& h) { return h.fieldNum == v.fieldNum; });
+    if (held != r.valChecks.end())
+      *held = v;
+    else
+      r.valChecks.push_back(v);
+  }
   DatabaseObj* d = t->database;
   const std::string name = t->linkName();
   std::vector<ZqeFieldDesc> fields;
@@ -1159,6 +1312,10 @@ int kelRestructure(TableObj* t, const std::vector<std::pair<std::string, std::st
   b.secCount = WORD(r.secs.size());
   b.secs = r.secs.empty() ? nullptr : r.secs.data();
   b.secOps = secOps.empty() ? nullptr : secOps.data();
+  std::vector<DWORD> checkOps(r.valChecks.size(), ZQE_CR_ADD);
+  b.valCheckCount = WORD(r.valChecks.size());
+  b.valChecks = r.valChecks.empty() ? nullptr : r.valChecks.data();
+  b.valCheckOps = checkOps.empty() ? nullptr : checkOps.data();
   if (r.protect) {
     b.protect = 1;
     if (!defaultTablePassword(b.password, sizeof b.password)) {
@@ -1191,8 +1348,16 @@ int kelRestructure(TableObj* t, const std::vector<std::pair<std::string, std::st
   if (d->session) VNMsetCurrSession(d->session);
   const bool asking = ask.warnings || ask.refuseTruncation;
   if (asking) ZqeRegisterCallback(0, ZQE_CB_RESTRUCTURE, 1, sizeof questionBuffer, questionBuffer, restructureQuestion);
-  int res = ZqeDoRestructure(d->db, 1, &b, saveAs.empty() ? nullptr : saveAs.c_str(),
-                             keyViol.empty() ? nullptr : keyViol.c_str(), problems.empty() ? nullptr : problems.c_str(), 0);
+  auto restructure = [&] {
+    return ZqeDoRestructure(d->db, 1, &b, saveAs.empty() ? nullptr : saveAs.c_str(),
+                            keyViol.empty() ? nullptr : keyViol.c_str(), problems.empty() ? nullptr : problems.c_str(), 0);
+  };
+  int res = restructure();
+  // A field that has a check already: the checks are given again as changes.
+  if (res == ZQE_INVALIDVALCHK && !checkOps.empty()) {
+    checkOps.assign(checkOps.size(), ZQE_CR_MODIFY);
+    res = restructure();
+  }
   if (asking) ZqeRegisterCallback(0, ZQE_CB_RESTRUCTURE, 1, 0, nullptr, nullptr);
   gAsk = before;
   explicit_bzero(b.password, sizeof b.password);
@@ -1200,9 +1365,71 @@ int kelRestructure(TableObj* t, const std::vector<std::pair<std::string, std::st
   return res;
 }
 
-namespace {
-
-}  // namespace
+int kelAddStructureRules(TableObj* t, kelDatum* structure, bool byName, bool checks) {
+  constexpr int kIllegal = 34833;  // Value is illegal or blank.
+  Source s(structure, false, byName);
+  if (s.result()) return s.result();
+  CursorObj* c = s.cursor();
+  auto yes = [&](WORD n) { return strcasecmp(fieldText(c, n).c_str(), "Y") == 0; };
+  auto atRecord = [&](int m) { return m == 0 && !(c->navStatus & 2u); };
+  if (c->fieldCount() != (checks ? 13 : 10) || !atRecord(c->firstRecord())) {
+    kelWarnCode(kMsgClass, kIllegal);
+    return kIllegal;
+  }
+  if (!checks) {
+    // One rule per row with "Y" in its first field; the rows after it give its further field
+    // pairs (this table's field number in field 7, the other table's in field 9).
+    std::vector<ZqeRefIntDesc> rules;
+    for (int m = c->firstRecord(); atRecord(m); m = c->nextRecord()) {
+      if (yes(1)) {
+        const std::string name = fieldText(c, 2), other = fieldText(c, 3);
+        if (name.size() > 31 || other.size() > 260) {
+          kelWarnCode(kMsgClass, kCreateFailed);
+          return kCreateFailed;
+        }
+        ZqeRefIntDesc d;
+        std::memset(&d, 0, sizeof d);
+        d.number = WORD(rules.size() + 1);
+        std::snprintf(d.name, sizeof d.name, "%s", name.c_str());
+        VNMansiToOem(other.c_str(), d.otherTable);
+        d.kind = yes(4) ? 1 : 0;
+        d.modifyRule = yes(5) ? 1 : 0;
+        d.deleteRule = yes(6) ? 1 : 0;
+        rules.push_back(d);
+      } else if (rules.empty()) {
+        kelWarnCode(kMsgClass, kIllegal);
+        return kIllegal;
+      }
+      ZqeRefIntDesc& d = rules.back();
+      const long mine = std::atol(fieldText(c, 7).c_str()), theirs = std::atol(fieldText(c, 9).c_str());
+      if (mine < 1 || theirs < 1) continue;
+      if (d.fieldCount == 16 || mine > 255 || theirs > 255) {
+        kelWarnCode(kMsgClass, kCreateFailed);
+        return kCreateFailed;
+      }
+      d.thisFields[d.fieldCount] = WORD(mine);
+      d.otherFields[d.fieldCount++] = WORD(theirs);
+    }
+    return kelRestructureAdding(t, {}, rules, {});
+  }
+  // One check per row: the field by name (1), required (6 "Y"), minimum, maximum and default (7
+  // to 9, in the field's type), picture (10), lookup table (11) and its type (12, "1" to "4").
+  CreateRequest fields;
+  {
+    TableCursor tc(t);
+    if (tc.res) return tc.res;
+    likeFields(&fields, &tc.c);
+  }
+  fields.name = t->name;
+  for (int m = c->firstRecord(); atRecord(m); m = c->nextRecord()) {
+    const std::string lookupType = fieldText(c, 12);
+    const int type = !lookupType.empty() && lookupType[0] >= '1' && lookupType[0] <= '4' ? lookupType[0] - '0' : 0;
+    if (int e = kelAddValCheckByName(&fields, fieldText(c, 1), yes(6), fieldText(c, 7), fieldText(c, 8),
+                                     fieldText(c, 9), fieldText(c, 10), type, type ? fieldText(c, 11) : std::string()))
+      return e;
+  }
+  return kelRestructureAdding(t, {}, {}, fields.valChecks);
+}
 
 void kelInstallCreateHooks(kelSlotTable& table) {
   table.slot[364] = kelAsSlot(&startTable);

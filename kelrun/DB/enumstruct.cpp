@@ -301,9 +301,12 @@ std::map<WORD, ZqeValCheckDesc> checksOf(CursorObj* c) {
 }
 
 // A value of a validity check as its column shows it: the field's value in the field's type
-// made text, or "TODAY" for a value of the day; empty when the check gives none.
+// made text, or the word of the day or the moment ("TODAY", "NOW", "TIMESTAMP") that the create
+// statement reads back; empty when the check gives none.
 std::string checkValueText(CursorObj* c, WORD n, WORD flag, const BYTE* raw) {
   if (flag == ZQE_VCHK_NONE) return "";
+  if (flag == ZQE_VCHK_NOW) return "NOW";
+  if (flag == ZQE_VCHK_TIMESTAMP) return "TIMESTAMP";
   if (flag != ZQE_VCHK_VALUE) return "TODAY";
   const ZqeFieldDesc* d = FMfldDesc(c->link, n);
   if (!d) return "";
@@ -1022,7 +1025,10 @@ int familyInto(DatabaseObj* db, D* nameValue, D* members) {
   if (!res) {
     std::string full;
     if (!kelResolveTableNameIn(d->session, d->db, t.name.c_str(), &full)) full = t.name;
-    res = Engine().familyList(d->db, full.c_str(), nullptr, &list);
+    char type[32] = {};
+    std::snprintf(type, sizeof type, "%s", t.type.c_str());
+    kelDefaultTableType(full.c_str(), type, sizeof type);
+    res = Engine().familyList(d->db, full.c_str(), type, &list);
   }
   DWORD count = 0;
   if (!res && list) Engine().recordCount(list, &count);

@@ -19,6 +19,8 @@ namespace {
 
 // A stored picture field whose bytes hold no picture.
 constexpr int kNoPicture = 36358;
+// The link's notice state bit under which a field put skips the field's validity check.
+constexpr DWORD kPutUnchecked = 0x0100;
 
 // A script value in local storage, destroyed when it goes out of scope.
 // Whether a link's texts are kept in its table's character set (converted to and from ANSI).
@@ -369,6 +371,15 @@ int CursorObj::storeField(WORD n, kelDatum* value) {
     r = !kelIsAssigned(v) || kelIsBlank(v) ? writeBlob(n, nullptr, 0) : storeBlob(n, d, v);
   } else {
     r = putValue(n, rec, v, true);
+    // The table's validity checks are the engine's at post: a value outside a bound or the
+    // lookup stays in the record as typed, and the post that would write it is refused with
+    // the check's code, so that nothing is written without the value.
+    if (r == ZQE_MINVALERR || r == ZQE_MAXVALERR || r == ZQE_NOTINLOOKUP) {
+      const DWORD state = link->notifyState;
+      link->notifyState |= kPutUnchecked;
+      r = putValue(n, rec, v, true);
+      link->notifyState = state;
+    }
   }
   // A store that failed leaves an unchanged record unchanged, so that a move does not write it.
   if (r && !wasChanged) changed = false;

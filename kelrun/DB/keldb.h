@@ -283,6 +283,7 @@ struct CreateRequest {
   std::string languageDriver;          // LANGUAGEDRIVER: the table's driver (empty: the default)
   std::vector<ZqeIndexDesc> indexes;   // INDEXSTRUCT: indexes beside the KEY clause's primary key
   std::vector<ZqeRefIntDesc> refInts;  // REFINTSTRUCT: rules to master tables (this one the detail)
+  std::vector<ZqeValCheckDesc> valChecks;  // the validity columns of STRUCT, by field number
   std::vector<ZqeSecDesc> secs;        // SECSTRUCT: auxiliary passwords and rights, wiped after the create
   bool protect = false;                // SECSTRUCT gave entries: the table gets the run time's master password
   int pendingError = 0;
@@ -556,6 +557,28 @@ int kelRegenerateIndex(CursorObj* c, const ZqeIndexDesc& d);
 // Restructures the Table's table by the options of the restructure method (option word, value
 // text, in key order); the engine's code (0 when nothing was asked).
 int kelRestructure(TableObj* t, const std::vector<std::pair<std::string, std::string>>& options);
+// The same with rules and validity checks to add beside the options (addRefInt, addValCheck);
+// checks already on a field are replaced.
+int kelRestructureAdding(TableObj* t, const std::vector<std::pair<std::string, std::string>>& options,
+                         const std::vector<ZqeRefIntDesc>& refInts, const std::vector<ZqeValCheckDesc>& checks);
+// addRefInt and addValCheck: the rules (a structure table of 10 fields) or the validity checks
+// (13 fields) of a structure table, given as an open TCursor or by name, added to the Table's
+// table by a restructure. 34833 for a structure table of another shape, without rows, or whose
+// first row starts no rule; the restructure's code otherwise.
+int kelAddStructureRules(TableObj* t, kelDatum* structure, bool byName, bool checks);
+// A validity check's minimum, maximum or default text in the record form of a field of the
+// engine type: *present ZQE_VCHK_VALUE with the value in out (256 bytes), ZQE_VCHK_TODAY,
+// _NOW or _TIMESTAMP for those words on date, time and timestamp fields, ZQE_VCHK_NONE for an
+// empty text. 0; 37930 for a long integer field's number that is not whole; 33026 for a type
+// without checked values; 34833 for a text that does not read as the type.
+int kelParseCheckValue(WORD type, const std::string& text, WORD* present, BYTE* out);
+// The validity check of a field of the request by its name: required, minimum, maximum and
+// default (texts in the field's type), picture, lookup type (0-4) and lookup table. Replaces a
+// check the field had. 0, 33026 for a name that is no field, 35081 for a text too long or a
+// lookup type outside 0-4, or the value parser's code (each reported).
+int kelAddValCheckByName(CreateRequest* r, const std::string& field, bool required, const std::string& min,
+                         const std::string& max, const std::string& dflt, const std::string& picture, int lookupType,
+                         const std::string& lookupTable);
 // A free temporary table name in the Database (the standard one when null): "$$tm0$", then
 // "$$tm1$" up to "$$tm1000$"; 0, or 35081 when every one is taken.
 int kelMakeTempName(DatabaseObj* d, std::string* out);

@@ -86,15 +86,17 @@ bool hasRights(CursorObj* c, DWORD mask, const char* method) {
   return false;
 }
 
-// The full name of a Table's table, as the engine takes it.
-std::string fullNameOf(TableObj* t) { return t->linkName(); }
+// The full name of a Table's table, as the engine takes it. The engine reads table names in the
+// ANSI code page (it makes them UTF-8 paths itself), which is the character set of every
+// Database's driver here, so the name needs no conversion.
+std::string getEngineName(TableObj* t) { return t->linkName(); }
 
 // The batch-move descriptor of a Table.
-ZqeBatTblDesc moveDesc(TableObj* t) {
+ZqeBatTblDesc getMoveDesc(TableObj* t) {
   ZqeBatTblDesc d;
   std::memset(&d, 0, sizeof d);
   d.db = t->database ? t->database->db : 0;
-  std::snprintf(d.tableName, sizeof d.tableName, "%s", fullNameOf(t).c_str());
+  std::snprintf(d.tableName, sizeof d.tableName, "%s", getEngineName(t).c_str());
   std::snprintf(d.tableType, sizeof d.tableType, "%s", t->type.c_str());
   kelDefaultTableType(d.tableName, d.tableType, sizeof d.tableType);
   return d;
@@ -282,7 +284,7 @@ int dbaseFamilyCopy(const std::string& from, const std::string& to) {
 // A dBASE table copied over the Table's table: only when an exclusive lock on that table can be
 // had, so not while another user has it open.
 int dbaseCopyOnto(const std::string& from, TableObj* to) {
-  const std::string dest = fullNameOf(to);
+  const std::string dest = getEngineName(to);
   std::string host;
   if (vrplat::HostPathOf(dest.c_str(), host) && access(host.c_str(), F_OK) == 0) {
     TableCursor tc(to);
@@ -299,8 +301,8 @@ int dbaseCopyOnto(const std::string& from, TableObj* to) {
 // in one piece; the records a range or filter shows, or a table of another type, go by a batch
 // move that makes the destination.
 int copyToTable(CursorObj* c, TableObj* t) {
-  const std::string dest = fullNameOf(t);
-  ZqeBatTblDesc d = moveDesc(t);
+  const std::string dest = getEngineName(t);
+  ZqeBatTblDesc d = getMoveDesc(t);
   int r;
   if (!hasRangeOrFilter(c) && t->database && t->database->db == c->link->database &&
       strcasecmp(d.tableType, c->link->tableType) == 0) {
@@ -321,11 +323,11 @@ int copyToTable(CursorObj* c, TableObj* t) {
 // through a cursor on the source.
 int tableCopy(TableObj* from, TableObj* to) {
   if (from->database && to->database && from->database->db == to->database->db &&
-      strcasecmp(moveDesc(from).tableType, moveDesc(to).tableType) == 0) {
-    const std::string src = fullNameOf(from), dest = fullNameOf(to);
-    int r = isType(moveDesc(from).tableType, "DBASE")
+      strcasecmp(getMoveDesc(from).tableType, getMoveDesc(to).tableType) == 0) {
+    const std::string src = getEngineName(from), dest = getEngineName(to);
+    int r = isType(getMoveDesc(from).tableType, "DBASE")
                 ? dbaseCopyOnto(src, to)
-                : Ops().copyTable(from->database->db, 1, src.c_str(), moveDesc(from).tableType, dest.c_str());
+                : Ops().copyTable(from->database->db, 1, src.c_str(), getMoveDesc(from).tableType, dest.c_str());
     if (r == 0) FileSystemNotifyChange(desktop(), 1, 0, dest.c_str());
     return r;
   }
@@ -410,19 +412,19 @@ int tableRename(TableObj* t, const std::string& newName) {
       }
       to = newName.substr(colon + 1);
     }
-  } else if (int r = renameAllowed(moveDesc(t).tableType, t->name, newName)) {
+  } else if (int r = renameAllowed(getMoveDesc(t).tableType, t->name, newName)) {
     return r;
   }
   TableObj target;
   int r = target.attach(t->database, to.c_str(), t->type.c_str());
   if (r) return r;
-  const std::string from = fullNameOf(t), dest = fullNameOf(&target);
+  const std::string from = getEngineName(t), dest = getEngineName(&target);
   target.unAttach(false);
-  const bool dbase = isType(moveDesc(t).tableType, "DBASE");
+  const bool dbase = isType(getMoveDesc(t).tableType, "DBASE");
   const auto members = dbase ? dbaseMembers(from, dest) : std::vector<std::pair<std::string, std::string>>();
   for (const auto& m : members)
     if (access(m.second.c_str(), F_OK) == 0) return ZQE_FILEEXISTS;  // a member would land on a file
-  r = Ops().renameTable(t->database->db, from.c_str(), moveDesc(t).tableType, dest.c_str());
+  r = Ops().renameTable(t->database->db, from.c_str(), getMoveDesc(t).tableType, dest.c_str());
   if (r) return r;
   // The members follow the table file, or the table goes back: never half a family.
   for (std::size_t i = 0; i < members.size(); ++i) {
@@ -430,7 +432,7 @@ int tableRename(TableObj* t, const std::string& newName) {
     // A member the engine moved along already is in its place.
     if (access(members[i].first.c_str(), F_OK) != 0 && access(members[i].second.c_str(), F_OK) == 0) continue;
     for (std::size_t k = i; k-- > 0;) (void)::rename(members[k].second.c_str(), members[k].first.c_str());
-    (void)Ops().renameTable(t->database->db, dest.c_str(), moveDesc(t).tableType, from.c_str());
+    (void)Ops().renameTable(t->database->db, dest.c_str(), getMoveDesc(t).tableType, from.c_str());
     return ZQE_WRITEFAILED;
   }
   FileSystemNotifyChange(desktop(), 0, 0, nullptr);
@@ -460,10 +462,10 @@ int tbRenameProc(int, A a, D* r) {
 }
 
 int tableDelete(TableObj* t) {
-  const std::string name = fullNameOf(t);
-  const bool dbase = isType(moveDesc(t).tableType, "DBASE");
+  const std::string name = getEngineName(t);
+  const bool dbase = isType(getMoveDesc(t).tableType, "DBASE");
   const auto members = dbase ? dbaseMembers(name, std::string()) : std::vector<std::pair<std::string, std::string>>();
-  const int r = Ops().deleteTable(t->database->db, name.c_str(), moveDesc(t).tableType);
+  const int r = Ops().deleteTable(t->database->db, name.c_str(), getMoveDesc(t).tableType);
   if (r == 0) {
     for (const auto& m : members) (void)unlink(m.first.c_str());
     FileSystemNotifyChange(desktop(), 2, 0, name.c_str());
@@ -524,8 +526,8 @@ int emptyCursor(CursorObj* c) {
 }
 // A Table is emptied by name; when the engine cannot, through a cursor with full rights.
 int tableEmpty(TableObj* t) {
-  const std::string name = fullNameOf(t);
-  int r = Ops().emptyTable(t->database->db, 0, name.c_str(), moveDesc(t).tableType);
+  const std::string name = getEngineName(t);
+  int r = Ops().emptyTable(t->database->db, 0, name.c_str(), getMoveDesc(t).tableType);
   if (r == 0 || r == ZQE_NOSUCHTABLE) return r;
   TableCursor tc(t);
   if (tc.res) return tc.res;
@@ -564,10 +566,10 @@ int packCursor(CursorObj* c, bool regenerate) {
 }
 // A native table is packed by restructuring it onto itself; a dBASE table by the engine's pack.
 int tableCompact(TableObj* t, bool regenerate) {
-  const std::string type = moveDesc(t).tableType;
+  const std::string type = getMoveDesc(t).tableType;
   if (isType(type, "VANDREL")) return kelRestructure(t, {{"PACK", "TRUE"}});
   if (isType(type, "DBASE")) {
-    const std::string name = fullNameOf(t);
+    const std::string name = getEngineName(t);
     return Ops().packTable(t->database->db, 0, name.c_str(), type.c_str(), regenerate ? 1 : 0);
   }
   kelWarnCode2(kMsgClass, kCannotForType, "compact", type.c_str());
@@ -675,8 +677,8 @@ int tableProtect(TableObj* t, std::string password, bool protect) {
   DatabaseObj* d = t->database;
   ZqeCreateBlock b;
   std::memset(&b, 0, sizeof b);
-  std::snprintf(b.tableName, sizeof b.tableName, "%s", fullNameOf(t).c_str());
-  std::snprintf(b.tableType, sizeof b.tableType, "%s", moveDesc(t).tableType);
+  std::snprintf(b.tableName, sizeof b.tableName, "%s", getEngineName(t).c_str());
+  std::snprintf(b.tableType, sizeof b.tableType, "%s", getMoveDesc(t).tableType);
   b.protect = protect ? 1 : 0;
   if (protect) std::snprintf(b.password, sizeof b.password, "%s", password.c_str());
   if (d->session) VNMsetCurrSession(d->session);
@@ -758,7 +760,7 @@ bool tableExists(TableObj* t) {
 // it is missing and appending is asked, copied into a new one.
 int addToTable(CursorObj* c, TableObj* t, bool append, bool update) {
   const Mode m = modeOf(append, update);
-  ZqeBatTblDesc d = moveDesc(t);
+  ZqeBatTblDesc d = getMoveDesc(t);
   if (tableExists(t)) {
     TableCursor dest(t);
     if (dest.res) {
@@ -1011,8 +1013,8 @@ int tbDropIndex(int, A a, D* r) {
     }
   }
   if (res == 0) {
-    const std::string name = fullNameOf(t);
-    res = Ops().deleteIndex(t->database->db, 0, name.c_str(), moveDesc(t).tableType, d.primary ? "" : d.name, d.tagName,
+    const std::string name = getEngineName(t);
+    res = Ops().deleteIndex(t->database->db, 0, name.c_str(), getMoveDesc(t).tableType, d.primary ? "" : d.name, d.tagName,
                             d.indexId);
   }
   if (res == kPrimaryDrop)
@@ -1058,7 +1060,7 @@ int tbUsesIndexes(int count, A a, D* r) {
       return setLogical(r, false);
     }
   }
-  if (!isType(moveDesc(t).tableType, "DBASE")) return setLogical(r, false);
+  if (!isType(getMoveDesc(t).tableType, "DBASE")) return setLogical(r, false);
   std::vector<std::string> names;
   for (int i = 1; i < count; ++i) {
     const std::string name = textArg(a[i], "usesIndexes");
@@ -1219,6 +1221,20 @@ int tbRestructure(int, A a, D* r) {
   return setLogical(r, res == 0);
 }
 
+// 111 addRefInt(name), 112 addValCheck(name), 113 addRefInt(TCursor), 114 addValCheck(TCursor):
+// the rules or checks of a structure table added to the table.
+template <int n>
+int tbAddRules(int, A a, D* r) {
+  MethodBracket bracket;
+  const bool checks = n == 112 || n == 114;
+  const char* method = checks ? "addValCheck" : "addRefInt";
+  TableObj* t = tableReady(a[0], method);
+  if (n >= 113) ready(a[1], method);
+  const int res = kelAddStructureRules(t, a[1], n <= 112, checks);
+  kelWarnMethodResult(res, kCtxTable, method);
+  return setLogical(r, res == 0);
+}
+
 int tcEmpty(int, A a, D* r) {
   MethodBracket bracket;
   CursorObj* c = ready(a[0], "empty");
@@ -1316,6 +1332,10 @@ const kelRoutineBinding kBindings[] = {
     {Tb, 104, "protect", tbProtectProc<104>},
     {Tb, 105, "unProtect", tbProtectProc<105>},
     {Tb, 106, "unProtect", tbProtectProc<106>},
+    {Tb, 111, "addRefInt", tbAddRules<111>},
+    {Tb, 112, "addValCheck", tbAddRules<112>},
+    {Tb, 113, "addRefInt", tbAddRules<113>},
+    {Tb, 114, "addValCheck", tbAddRules<114>},
     {Tb, 131, "createIndex", tbCreateIndex},
 };
 

@@ -754,5 +754,210 @@ TEST_F(CreateScriptTest, ARequestWithoutANameMakesATemporaryTable) {
   EXPECT_TRUE(Codes().empty());
 }
 
+// A validity check's value texts in the record form of the field's type: the words of the day
+// and of the moment, whole numbers for long integers, and the failures.
+TEST_F(CreateScriptTest, CheckValuesAreReadInTheFieldsType) {
+  auto bytes = [](const auto& v) {
+    std::vector<BYTE> out(sizeof v);
+    std::memcpy(out.data(), &v, sizeof v);
+    return out;
+  };
+  const struct {
+    WORD type;
+    const char* text;
+    int code;
+    WORD present;
+    std::vector<BYTE> value;
+  } cases[] = {
+      {ZQE_FLD_NUMBER, "1.5", 0, ZQE_VCHK_VALUE, bytes(1.5)},
+      {ZQE_FLD_LONG, "12", 0, ZQE_VCHK_VALUE, bytes(LONG(12))},
+      {ZQE_FLD_LONG, "12.5", 37930, ZQE_VCHK_NONE, {}},
+      {ZQE_FLD_SHORT, "7", 0, ZQE_VCHK_VALUE, bytes(SHORT(7))},
+      {ZQE_FLD_LOGICAL, "True", 0, ZQE_VCHK_VALUE, bytes(WORD(1))},
+      {ZQE_FLD_ALPHA, "abc", 0, ZQE_VCHK_VALUE, {'a', 'b', 'c', 0}},
+      {ZQE_FLD_DATE, "today", 0, ZQE_VCHK_TODAY, {}},
+      {ZQE_FLD_TIME, "Now", 0, ZQE_VCHK_NOW, {}},
+      {ZQE_FLD_TIMESTAMP, "TIMESTAMP", 0, ZQE_VCHK_TIMESTAMP, {}},
+      {ZQE_FLD_NUMBER, "", 0, ZQE_VCHK_NONE, {}},
+      {ZQE_FLD_NUMBER, "abc", 34833, ZQE_VCHK_NONE, {}},
+      {ZQE_FLD_DATE, "nonsense", 34833, ZQE_VCHK_NONE, {}},
+      {ZQE_FLD_BLOB, "x", 33026, ZQE_VCHK_NONE, {}},
+  };
+  for (const auto& c : cases) {
+    WORD present = 99;
+    BYTE out[256];
+    std::memset(out, 0xAB, sizeof out);
+    EXPECT_EQ(c.code, keldb::kelParseCheckValue(c.type, c.text, &present, out)) << c.text;
+    EXPECT_EQ(c.present, present) << c.text;
+    std::vector<BYTE> expected = c.value;
+    expected.resize(8, 0);
+    EXPECT_EQ(expected, std::vector<BYTE>(out, out + 8)) << c.text;
+  }
+}
+
+// The validity columns of a field structure become the new table's checks, which the engine then
+// keeps; a row whose check cannot be made fails the create and makes no table.
+TEST_F(CreateScriptTest, StructGivesTheValidityChecks) {
+  using testsupport::ZqeField;
+  const std::vector<ZqeFieldDesc> columns{
+      ZqeField("Field Name", ZQE_FLD_ALPHA, 31),    ZqeField("Type", ZQE_FLD_ALPHA, 31),
+      ZqeField("Size", ZQE_FLD_SHORT),              ZqeField("Dec", ZQE_FLD_SHORT),
+      ZqeField("Key", ZQE_FLD_ALPHA, 1),            ZqeField("_Required Value", ZQE_FLD_ALPHA, 1),
+      ZqeField("_Min Value", ZQE_FLD_ALPHA, 255),   ZqeField("_Max Value", ZQE_FLD_ALPHA, 255),
+      ZqeField("_Default Value", ZQE_FLD_ALPHA, 255), ZqeField("_Picture Value", ZQE_FLD_ALPHA, 175),
+      ZqeField("_Table Lookup", ZQE_FLD_ALPHA, 255), ZqeField("_Table Lookup Type", ZQE_FLD_ALPHA, 1)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "VSTRUCT", columns, {},
+                                              {{"Code", "A", "8", "", "*", "N", "", "", "", "&&&", "", ""},
+                                               {"Qty", "S", "", "", "", "T", "1", "10", "", "", "", "0"},
+                                               {"Born", "D", "", "", "", "", "", "", "TODAY", "", "", ""},
+                                               {"Note", "A", "20", "", "", "", "", "", "", "", "", ""}}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "VBADLOOKUP", columns, {},
+                                              {{"Code", "A", "8", "", "", "", "", "", "", "", "SRC", "5"}}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "VBADMIN", columns, {},
+                                              {{"Qty", "S", "", "", "", "", "abc", "", "", "", "", ""}}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "VBADLONG", columns, {},
+                                              {{"Id", "I", "", "", "", "", "1.5", "", "", "", "", ""}}));
+  DbScript s(
+      "proc make(st String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create \"CHK\" struct st endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      );
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("MAKE", "VSTRUCT"));
+  const std::vector<ZqeValCheckDesc> checks = EngineList<ZqeValCheckDesc>(db, ZqeOpenVchkList, "CHK");
+  ASSERT_EQ(3u, checks.size());
+  EXPECT_EQ(1, V(checks[0].fieldNum));
+  EXPECT_EQ(0, V(checks[0].required));
+  EXPECT_STREQ("&&&", checks[0].picture);
+  EXPECT_EQ(2, V(checks[1].fieldNum));
+  EXPECT_EQ(1, V(checks[1].required));
+  EXPECT_EQ(ZQE_VCHK_VALUE, V(checks[1].hasMin));
+  EXPECT_EQ(ZQE_VCHK_VALUE, V(checks[1].hasMax));
+  SHORT low = 0, high = 0;
+  std::memcpy(&low, checks[1].minValue, 2);
+  std::memcpy(&high, checks[1].maxValue, 2);
+  EXPECT_EQ(1, low);
+  EXPECT_EQ(10, high);
+  EXPECT_EQ(3, V(checks[2].fieldNum));
+  EXPECT_EQ(ZQE_VCHK_TODAY, V(checks[2].hasDefault));
+  // The engine keeps them: a quantity above the maximum is refused.
+  for (SHORT q : {SHORT(5), SHORT(20)}) {
+    hZqeCur c = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "CHK", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    ZqeInitRecord(c, rec.data());
+    const char* code = q == 5 ? "ABC" : "ABD";
+    ZqePutField(c, 1, rec.data(), code);
+    ZqePutField(c, 2, rec.data(), &q);
+    EXPECT_EQ(q == 5 ? ZQE_OK : ZQE_MAXVALERR, ZqeInsertRecord(c, 0, rec.data())) << q;
+    ZqeCloseCursor(&c);
+  }
+  EXPECT_EQ(1u, Count("CHK"));
+  DWORD failure = 0;
+  const struct {
+    const char* structure;
+    DWORD code;
+  } bad[] = {{"VBADLOOKUP", 34833}, {"VBADMIN", 34833}, {"VBADLONG", 37930}};
+  ASSERT_EQ(0, unlink((hostRoot + "/work/CHK.DB").c_str()));
+  for (const auto& c : bad) {
+    clearStack();
+    s.run("MAKE", c.structure, &failure);
+    const std::vector<DWORD> codes = Codes();
+    EXPECT_TRUE(Contains(codes, c.code)) << c.structure << ::testing::PrintToString(codes);
+    EXPECT_TRUE(Contains(codes, keldb::kCreateFailed)) << c.structure;
+    EXPECT_NE(0, access((hostRoot + "/work/CHK.DB").c_str(), F_OK)) << c.structure;
+  }
+}
+
+// addValCheck and addRefInt restructure a table that holds records with the checks or rules of a
+// structure table (by name or through a TCursor); a structure table of another shape, a first
+// row that starts no rule or a field that is not in the table change nothing.
+TEST_F(CreateScriptTest, AddValCheckAndAddRefIntRestructureTheTable) {
+  using testsupport::ZqeField;
+  std::vector<ZqeFieldDesc> checkColumns, ruleColumns;
+  for (int i = 1; i <= 13; ++i) checkColumns.push_back(ZqeField(("F" + std::to_string(i)).c_str(), ZQE_FLD_ALPHA, 40));
+  ruleColumns.assign(checkColumns.begin(), checkColumns.begin() + 10);
+  auto checkRow = [](const char* field, const char* required, const char* min, const char* max) {
+    return std::vector<std::string>{field, "", "", "", "", required, min, max, "", "", "", "", ""};
+  };
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "VCS", checkColumns, {},
+                                              {checkRow("Amount", "Y", "0", "1000"), checkRow("Name", "", "", "")}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "VCS2", checkColumns, {}, {checkRow("Id", "Y", "", "")}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "VNOFIELD", checkColumns, {}, {checkRow("Nope", "Y", "", "")}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "DET", {ZqeField("OrdNo", ZQE_FLD_LONG), ZqeField("SrcId", ZQE_FLD_LONG)},
+                                              {{"", {1}}}, {{"1", "1"}, {"2", "2"}}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "RCS", ruleColumns, {},
+                                              {{"Y", "ToSrc", "SRC", "Y", "", "", "2", "", "1", ""}}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "RNOSTART", ruleColumns, {},
+                                              {{"", "ToSrc", "SRC", "Y", "", "", "2", "", "1", ""}}));
+  DbScript s(
+      "proc checks(st String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t.attach(\"SRC\")\r\n"
+      "  if t.addValCheck(st) then return 1 endIf\r\n"
+      "  return 0\r\n"
+      "endProc\r\n"
+      "proc checksByCursor(st String) LongInt\r\n"
+      "  var t Table tc TCursor endVar\r\n"
+      "  t.attach(\"SRC\")\r\n"
+      "  if not tc.open(st) then return -1 endIf\r\n"
+      "  if t.addValCheck(tc) then return 1 endIf\r\n"
+      "  return 0\r\n"
+      "endProc\r\n"
+      "proc rules(st String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t.attach(\"DET\")\r\n"
+      "  if t.addRefInt(st) then return 1 endIf\r\n"
+      "  return 0\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("CHECKS", "VCS"));
+  std::vector<ZqeValCheckDesc> checks = EngineList<ZqeValCheckDesc>(db, ZqeOpenVchkList, "SRC");
+  ASSERT_EQ(2u, checks.size());  // a row without values gives an empty check
+  EXPECT_EQ(2, V(checks[0].fieldNum));
+  EXPECT_EQ(0, V(checks[0].required));
+  EXPECT_EQ(3, V(checks[1].fieldNum));
+  EXPECT_EQ(1, V(checks[1].required));
+  double high = 0;
+  std::memcpy(&high, checks[1].maxValue, sizeof high);
+  EXPECT_EQ(1000.0, high);
+  EXPECT_EQ(2u, Count("SRC"));
+  ASSERT_EQ(1, s.run("CHECKSBYCURSOR", "VCS2"));
+  EXPECT_EQ(3u, EngineList<ZqeValCheckDesc>(db, ZqeOpenVchkList, "SRC").size());
+  // Given again, a field's check is replaced.
+  EXPECT_EQ(1, s.run("CHECKS", "VCS"));
+  EXPECT_EQ(3u, EngineList<ZqeValCheckDesc>(db, ZqeOpenVchkList, "SRC").size());
+
+  const struct {
+    const char* proc;
+    const char* args;
+    DWORD code;
+  } refused[] = {{"CHECKS", "RCS", 34833}, {"CHECKS", "VNOFIELD", 35090}, {"RULES", "RNOSTART", 34833},
+                 {"RULES", "VCS", 34833}};
+  for (const auto& c : refused) {
+    clearStack();
+    EXPECT_EQ(0, s.run(c.proc, c.args)) << c.args;
+    const std::vector<DWORD> codes = Codes();
+    EXPECT_TRUE(Contains(codes, c.code)) << c.args << ::testing::PrintToString(codes);
+    EXPECT_TRUE(Contains(codes, 35074)) << c.args;
+  }
+  EXPECT_EQ(3u, EngineList<ZqeValCheckDesc>(db, ZqeOpenVchkList, "SRC").size());
+  EXPECT_TRUE(EngineList<ZqeRefIntDesc>(db, ZqeOpenRintList, "DET").empty());
+
+  ASSERT_EQ(1, s.run("RULES", "RCS"));
+  const std::vector<ZqeRefIntDesc> rules = EngineList<ZqeRefIntDesc>(db, ZqeOpenRintList, "DET");
+  ASSERT_EQ(1u, rules.size());
+  EXPECT_STREQ("ToSrc", rules[0].name);
+  EXPECT_EQ(1u, V(rules[0].kind));
+  ASSERT_EQ(1, V(rules[0].fieldCount));
+  EXPECT_EQ(2, V(rules[0].thisFields[0]));
+  EXPECT_EQ(1, V(rules[0].otherFields[0]));
+  EXPECT_EQ(2u, Count("DET"));
+}
+
 }  // namespace createscript_test
 }  // namespace keldbtest

@@ -126,6 +126,40 @@ TEST_F(DbaseScriptTest, ACompiledScriptKeepsTheIndexThroughFillEditDeleteAndPack
 // A TCursor's exclusive lock on a dBASE table is a second TCursor that holds the table open
 // exclusively (a Table's, a TCursor of its own): another session cannot open it until the
 // lock is released; a read lock by name cannot be had on dBASE tables (35148).
+// A dBASE table created with a key gets its primary index as the tag "PRIMARY" of its own .MDX,
+// which orders the records and refuses a second record of a key.
+TEST_F(DbaseScriptTest, TheCreatedKeyIsThePrimaryTagOfTheProductionIndex) {
+  DbScript s(
+      "proc make(x String) LongInt\r\n"
+      "  var t Table tc TCursor endVar\r\n"
+      "  t = create \"KEYED.DBF\" with \"NAME\" : \"A10\", \"QTY\" : \"N10\" key \"NAME\" endCreate\r\n"
+      "  if not tc.open(\"KEYED.DBF\") then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  tc.insertRecord()\r\n"
+      "  tc.NAME = \"B\"\r\n"
+      "  if not tc.postRecord() then return -2 endIf\r\n"
+      "  tc.insertRecord()\r\n"
+      "  tc.NAME = \"A\"\r\n"
+      "  if not tc.postRecord() then return -3 endIf\r\n"
+      "  tc.close()\r\n"
+      "  if not tc.open(\"KEYED.DBF\") then return -4 endIf\r\n"
+      "  if not tc.switchIndex(\"KEYED.MDX\", \"PRIMARY\") then return -5 endIf\r\n"
+      "  tc.home()\r\n"
+      "  if tc.NAME <> \"A\" then return -6 endIf\r\n"
+      "  return tc.nRecords()\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ(2, s.run("MAKE", "")) << ::testing::PrintToString(Codes());
+  EXPECT_EQ(0, access((hostRoot + "/work/KEYED.MDX").c_str(), F_OK));
+  hZqeCur list = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenIndexList(db, "KEYED.DBF", "DBASE", &list));
+  ZqeIndexDesc d;
+  std::vector<std::string> tags;
+  while (ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&d), nullptr) == ZQE_OK) tags.push_back(d.tagName);
+  ZqeCloseCursor(&list);
+  EXPECT_EQ(std::vector<std::string>{"PRIMARY"}, tags);
+}
+
 TEST_F(DbaseScriptTest, AnExclusiveDbaseLockIsASecondCursorHoldingTheTable) {
   DbScript s(
       "proc make(x String) LongInt\r\n"

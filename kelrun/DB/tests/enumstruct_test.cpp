@@ -339,8 +339,8 @@ TEST_F(EnumStructTest, PropertiesAndOpenDatabasesAreListed) {
   EXPECT_EQ("WORK|STANDARD|Shared|ReadWrite;", Rows("OD"));
 }
 
-// The family of a table into a DynArray, emptied first: its file as "Table". A Database that is
-// not open warns 35098 and answers false.
+// The family of a table into a DynArray, emptied first: its file as "Table", and for a dBASE
+// table its index and memo files. A Database that is not open warns 35098 and answers false.
 TEST_F(EnumStructTest, FamiliesAreListedIntoADynArray) {
   DbScript s(
       "proc family(name String) LongInt\r\n"
@@ -352,6 +352,15 @@ TEST_F(EnumStructTest, FamiliesAreListedIntoADynArray) {
       "  if d[\"SRC.DB\"] <> \"Table\" then return -4 endIf\r\n"
       "  return d.size()\r\n"
       "endProc\r\n"
+      "proc dbase(name String) LongInt\r\n"
+      "  var d DynArray[] String t Table endVar\r\n"
+      "  t = create \"FAM.DBF\" with \"NAME\" : \"A10\", \"NOTE\" : \"M10\" key \"NAME\" endCreate\r\n"
+      "  if not enumFamily(d, name) then return -1 endIf\r\n"
+      "  if d[\"FAM.DBF\"] <> \"Table\" then return -2 endIf\r\n"
+      "  if d[\"FAM.MDX\"] <> \"Index\" then return -3 endIf\r\n"
+      "  if d[\"FAM.DBT\"] <> \"Blobfile\" then return -4 endIf\r\n"
+      "  return d.size()\r\n"
+      "endProc\r\n"
       "proc closed(name String) LongInt\r\n"
       "  var d DynArray[] String db Database endVar\r\n"
       "  if db.enumFamily(d, name) then return 1 endIf\r\n"
@@ -359,6 +368,8 @@ TEST_F(EnumStructTest, FamiliesAreListedIntoADynArray) {
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
   EXPECT_EQ(1, s.run("FAMILY", "SRC"));
+  // A dBASE table's family: the table, its production index and its memo file.
+  EXPECT_EQ(3, s.run("DBASE", "FAM.DBF"));
   EXPECT_EQ(0, s.run("CLOSED", "SRC"));
   const std::vector<DWORD> codes = Codes();
   EXPECT_NE(codes.end(), std::find(codes.begin(), codes.end(), DWORD(keldb::kDbNotOpen)));
@@ -562,11 +573,13 @@ TEST_F(EnumStructTest, AQuerysAnswerFieldsAreWrittenAsStructureRows) {
 
 // The validity-check columns of the field structure: required as "T" (else "N" on a field with
 // a check), the minimum and maximum in the field's type as text, a default of the day as
-// "TODAY", the picture and the lookup table with its type; a field without a check has none.
+// "TODAY" and of the moment as "NOW", the picture and the lookup table with its type; a field
+// without a check has none. Read back by the create statement they make the same checks.
 TEST_F(EnumStructTest, TheFieldStructureShowsTheValidityChecks) {
   std::vector<ZqeFieldDesc> f{ZqeField("Code", ZQE_FLD_ALPHA, 8), ZqeField("Qty", ZQE_FLD_SHORT),
-                              ZqeField("Price", ZQE_FLD_NUMBER), ZqeField("Born", ZQE_FLD_DATE)};
-  std::vector<ZqeValCheckDesc> v(3);
+                              ZqeField("Price", ZQE_FLD_NUMBER), ZqeField("Born", ZQE_FLD_DATE),
+                              ZqeField("At", ZQE_FLD_TIME)};
+  std::vector<ZqeValCheckDesc> v(4);
   for (ZqeValCheckDesc& d : v) std::memset(&d, 0, sizeof d);
   v[0].fieldNum = 1;
   v[0].required = 1;
@@ -580,6 +593,8 @@ TEST_F(EnumStructTest, TheFieldStructureShowsTheValidityChecks) {
   std::memcpy(v[1].maxValue, &high, sizeof high);
   v[2].fieldNum = 4;
   v[2].hasDefault = ZQE_VCHK_TODAY;
+  v[3].fieldNum = 5;
+  v[3].hasDefault = ZQE_VCHK_NOW;
   ZqeCreateBlock b = BlockOf("CHK", f);
   b.valCheckCount = WORD(v.size());
   b.valChecks = v.data();
@@ -596,8 +611,21 @@ TEST_F(EnumStructTest, TheFieldStructureShowsTheValidityChecks) {
   EXPECT_EQ("Code|Alpha|8|0||T||||&&&|SRC.DB|1|1;"
             "Qty|Short|0|0|||||||||2;"
             "Price|Numeric|0|0||N|1.50|99.00||||0|3;"
-            "Born|Date|0|0||N|||TODAY|||0|4;",
+            "Born|Date|0|0||N|||TODAY|||0|4;"
+            "At|Time|0|0||N|||NOW|||0|5;",
             Rows("CF"));
+  // Read back, the rows make a table with the same checks.
+  DbScript back(
+      "proc make(name String) LongInt\r\n"
+      "  var t Table tc TCursor endVar\r\n"
+      "  t = create \"CHK2\" struct name endCreate\r\n"
+      "  if not tc.open(\"CHK2\") then return -1 endIf\r\n"
+      "  if not tc.enumFieldStruct(name + \"2\") then return -2 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(back);
+  ASSERT_EQ(1, back.run("MAKE", "CF"));
+  EXPECT_EQ(Rows("CF"), Rows("CF2"));
 }
 
 }  // namespace enumstruct_test

@@ -296,5 +296,112 @@ TEST_F(RecScriptTest, FormattedMemoFieldsKeepTheirFormatting) {
     EXPECT_NE(std::string::npos, written.str().find(kept)) << kept << " in " << written.str();
 }
 
+// A post the engine refuses (here a quantity above the field's maximum) answers false with the
+// engine's code on the error stack; the record stays in edit with the value as typed, and
+// neither endEdit, unlockRecord nor close writes it afterwards.
+TEST_F(RecScriptTest, ARefusedPostKeepsTheRecordAndWritesNothing) {
+  using testsupport::ZqeField;
+  const std::vector<ZqeFieldDesc> fields{ZqeField("Code", ZQE_FLD_ALPHA, 8), ZqeField("Qty", ZQE_FLD_SHORT)};
+  ZqeIndexDesc key;
+  std::memset(&key, 0, sizeof key);
+  key.primary = key.unique = key.maintained = 1;
+  key.keyFieldCount = 1;
+  key.keyFields[0] = 1;
+  ZqeValCheckDesc check;
+  std::memset(&check, 0, sizeof check);
+  check.fieldNum = 2;
+  check.hasMax = ZQE_VCHK_VALUE;
+  const SHORT most = 10;
+  std::memcpy(check.maxValue, &most, sizeof most);
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "QTY");
+  std::strcpy(b.tableType, "VANDREL");
+  b.fieldCount = WORD(fields.size());
+  b.fields = fields.data();
+  b.indexCount = 1;
+  b.indexes = &key;
+  b.valCheckCount = 1;
+  b.valChecks = &check;
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  // Each way out of the edit after the refused post: 0 close, 1 endEdit, 2 unlockRecord.
+  DbScript s(
+      "proc refused(how String) LongInt\r\n"
+      "  var tc TCursor q SmallInt endVar\r\n"
+      "  if not tc.open(\"QTY\") then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  tc.insertRecord()\r\n"
+      "  tc.Code = \"A\"\r\n"
+      "  tc.Qty = 20\r\n"
+      "  if tc.postRecord() then return -2 endIf\r\n"
+      "  if not tc.isEdit() then return -3 endIf\r\n"
+      "  q = tc.Qty\r\n"
+      "  if q <> 20 then return -4 endIf\r\n"
+      "  switch\r\n"
+      "    case how = \"endEdit\" : if tc.endEdit() then return -5 endIf\r\n"
+      "      if not tc.isEdit() then return -6 endIf\r\n"
+      "    case how = \"unlockRecord\" : if tc.unlockRecord() then return -7 endIf\r\n"
+      "      if not tc.isEdit() then return -8 endIf\r\n"
+      "  endSwitch\r\n"
+      "  q = tc.Qty\r\n"
+      "  tc.close()\r\n"
+      "  return q\r\n"
+      "endProc\r\n"
+      "proc mended(how String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"QTY\") then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  tc.insertRecord()\r\n"
+      "  tc.Code = \"B\"\r\n"
+      "  tc.Qty = 20\r\n"
+      "  if tc.postRecord() then return -2 endIf\r\n"
+      "  tc.Qty = 7\r\n"
+      "  if not tc.postRecord() then return -3 endIf\r\n"
+      "  tc.endEdit()\r\n"
+      "  tc.close()\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc edited(how String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"QTY\") then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  tc.Qty = 20\r\n"
+      "  if tc.postRecord() then return -2 endIf\r\n"
+      "  if tc.unlockRecord() then return -3 endIf\r\n"
+      "  if tc.Qty <> 20 then return -4 endIf\r\n"
+      "  tc.close()\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const auto aboveTheMaximum = [](const std::vector<DWORD>& codes) {
+    return std::find(codes.begin(), codes.end(), DWORD(ZQE_MAXVALERR)) != codes.end();
+  };
+  for (const char* how : {"close", "endEdit", "unlockRecord"}) {
+    clearStack();
+    EXPECT_EQ(20, s.run("REFUSED", how)) << how;
+    EXPECT_TRUE(aboveTheMaximum(Codes())) << how;
+    EXPECT_EQ(0u, Count("QTY")) << how;
+  }
+  clearStack();
+  EXPECT_EQ(1, s.run("MENDED", ""));
+  EXPECT_EQ(1u, Count("QTY"));
+  // A change to a stored record is refused alike and leaves the stored value.
+  clearStack();
+  EXPECT_EQ(1, s.run("EDITED", ""));
+  EXPECT_TRUE(aboveTheMaximum(Codes()));
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "QTY", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+  ZqeCursorProps p;
+  ZqeGetCursorProps(c, &p);
+  std::vector<BYTE> rec(p.recBufSize);
+  SHORT qty = 0;
+  WORD blank = 1;
+  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, 0, rec.data(), nullptr));
+  EXPECT_EQ(ZQE_OK, ZqeGetField(c, 2, rec.data(), &qty, &blank));
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(7, qty);
+  EXPECT_EQ(0, blank);
+}
+
 }  // namespace recscript_test
 }  // namespace keldbtest

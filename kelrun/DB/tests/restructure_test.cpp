@@ -104,6 +104,32 @@ TEST_F(RestructureTest, AWidenedAndAnAddedFieldKeepEveryRecord) {
   EXPECT_TRUE(Codes().empty());
 }
 
+// The validity columns of a field structure add checks in a restructure; given a second time
+// they replace the checks they gave. Every record stays.
+TEST_F(RestructureTest, TheFieldStructuresChecksAreAddedAndGivenAgain) {
+  const std::vector<ZqeFieldDesc> structure{
+      ZqeField("Field Name", ZQE_FLD_ALPHA, 31), ZqeField("Type", ZQE_FLD_ALPHA, 31),
+      ZqeField("Size", ZQE_FLD_SHORT),           ZqeField("Dec", ZQE_FLD_SHORT),
+      ZqeField("Key", ZQE_FLD_ALPHA, 1),         ZqeField("_Required Value", ZQE_FLD_ALPHA, 1),
+      ZqeField("_Min Value", ZQE_FLD_ALPHA, 255)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "VSTRUCT", structure, {},
+                                              {{"Id", "I", "", "", "*", "", "1"}, {"Name", "A", "10", "", "", "T", ""}}));
+  Val t(Tb);
+  ASSERT_TRUE(Attach(t, "WIDE"));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(1, Restructure(t, {{"FIELDSTRUCT", "VSTRUCT"}})) << round << ::testing::PrintToString(Codes());
+    hZqeCur list = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenVchkList(db, "WIDE", nullptr, &list));
+    std::vector<std::pair<int, int>> checks;  // field, required
+    ZqeValCheckDesc v;
+    while (ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&v), nullptr) == ZQE_OK)
+      checks.push_back({v.fieldNum, v.required});
+    ZqeCloseCursor(&list);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{1, 0}, {2, 1}}), checks) << round;
+    EXPECT_EQ(300u, Count("WIDE"));
+  }
+}
+
 // PACK alone rewrites the table with its own structure; an empty option list changes nothing;
 // a Table that is not attached fails the method.
 TEST_F(RestructureTest, PackAloneKeepsTheStructure) {

@@ -213,6 +213,43 @@ WORD StoredPosition(Target& t, const std::string& member) {
   return 0;
 }
 
+// The list cursor of a family's members, numbered in order.
+ZqeResult MemberList(const std::vector<Member>& members, hZqeCur* list) {
+  std::vector<std::vector<BYTE>> recs;
+  WORD id = 0;
+  for (const Member& m : members) {
+    ZqeFamilyRec r;
+    std::memset(&r, 0, sizeof r);
+    PutOem(r.name, sizeof r.name, m.fileName);
+    r.id = ++id;
+    r.kind = m.kind;
+    PutOem(r.fileName, sizeof r.fileName, m.fileName);
+    recs.emplace_back(sizeof r);
+    std::memcpy(recs.back().data(), &r, sizeof r);
+  }
+  return MakeListCursor(WORD(sizeof(ZqeFamilyRec)), std::move(recs), list);
+}
+
+// A dBASE table's family: the table file (a name without extension is a .DBF file), and beside
+// it its production index, its memo file and its view settings, those that exist.
+ZqeResult DbaseFamily(Database& db, const char* tableName, hZqeCur* list) {
+  std::string name = tableName ? tableName : "";
+  const std::string given = BaseName(name, "\\/:");
+  if (!given.empty() && given.find('.') == std::string::npos) name += ".DBF";
+  std::string path;
+  if (!TablePath(db, name.c_str(), path)) return TablePathError(name.c_str());
+  if (!FileExists(path)) return ZQE_NOSUCHTABLE;
+  const std::string folder = Folder(path), file = BaseName(path, "/"), stem = Stem(file);
+  std::vector<Member> members{{file, ZQE_FML_TABLE}};
+  const std::pair<const char*, DWORD> companions[] = {
+      {".MDX", ZQE_FML_INDEX}, {".DBT", ZQE_FML_BLOBFILE}, {".TVF", ZQE_FML_UNKNOWN}};
+  for (const auto& [extension, kind] : companions) {
+    const std::string onDisk = FindInFolder(folder, stem + extension);
+    if (!onDisk.empty()) members.push_back({onDisk, kind});
+  }
+  return MemberList(members, list);
+}
+
 }  // namespace
 
 ZQEAPI ZqeOpenFamilyList(hZqeDb dbh, const char* tableName, const char* driverType, hZqeCur* list) {
@@ -224,7 +261,7 @@ ZQEAPI ZqeOpenFamilyList(hZqeDb dbh, const char* tableName, const char* driverTy
   const char* ctx = tableName ? tableName : "";
   Driver drv = DriverOf(driverType);
   if (drv == Driver::Unknown) return Report(ZQE_UNKNOWNDRIVER, driverType);
-  if (drv == Driver::DBase) return Report(ZQE_NOTBUILT, ctx);  // Not built: the dBASE driver.
+  if (drv == Driver::DBase) return Report(DbaseFamily(*db, tableName, list), ctx);
   Target t;
   if (ZqeResult r = OpenTarget(*db, tableName, false, t)) return Report(r, ctx);
   std::vector<Member> members;
@@ -246,19 +283,7 @@ ZQEAPI ZqeOpenFamilyList(hZqeDb dbh, const char* tableName, const char* driverTy
     for (const Member& m : members) listed = listed || strcasecmp(m.fileName.c_str(), onDisk.c_str()) == 0;
     if (!listed) members.push_back({onDisk, ZQE_FML_UNKNOWN});
   }
-  std::vector<std::vector<BYTE>> recs;
-  WORD id = 0;
-  for (const Member& m : members) {
-    ZqeFamilyRec r;
-    std::memset(&r, 0, sizeof r);
-    PutOem(r.name, sizeof r.name, m.fileName);
-    r.id = ++id;
-    r.kind = m.kind;
-    PutOem(r.fileName, sizeof r.fileName, m.fileName);
-    recs.emplace_back(sizeof r);
-    std::memcpy(recs.back().data(), &r, sizeof r);
-  }
-  return Report(MakeListCursor(WORD(sizeof(ZqeFamilyRec)), std::move(recs), list), "");
+  return Report(MemberList(members, list), "");
 }
 
 ZQEAPI ZqeAddFamilyMember(hZqeDb dbh, const char* tableName, const char* driverType, ZqeFamilyRec* member) {

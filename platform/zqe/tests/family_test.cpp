@@ -124,7 +124,7 @@ TEST_F(FamilyTest, BadArgumentsAnswerTheirCodes) {
   EXPECT_EQ(ZqeOpenFamilyList(db, "NOSUCH", nullptr, &list), ZQE_NOSUCHTABLE);
   EXPECT_EQ(ZqeOpenFamilyList(db, "", nullptr, &list), ZQE_INVALIDPARAM);
   EXPECT_EQ(ZqeOpenFamilyList(db, "ORDERS", "NOSUCHDRIVER", &list), ZQE_UNKNOWNDRIVER);
-  EXPECT_EQ(ZqeOpenFamilyList(db, "ORDERS", "DBASE", &list), ZQE_NOTBUILT);
+  EXPECT_EQ(ZqeOpenFamilyList(db, "ORDERS", "DBASE", &list), ZQE_NOSUCHTABLE);  // no ORDERS.DBF
 
   Touch("ORDERS.FRM");
   ZqeFamilyRec m = Member("ORDERS.FRM", 9);  // no such kind
