@@ -12,6 +12,9 @@
 
 #include "mfc/mfc.h"
 
+// What the library exports; everything else in it is its own.
+#define TLVUI90API __attribute__((visibility("default")))
+
 class WTolvoToolBar;
 class WTolvoStatusBar;
 class WTolvoToolBarItem;
@@ -34,20 +37,20 @@ struct TTlvUiInitData {
 
 // Keeps copies of the record's texts; the parser must outlive the library's use. A second
 // call replaces the first record. False (ERROR_INVALID_PARAMETER) without a record.
-BOOL TLVUIInit(const TTlvUiInitData* data);
+TLVUI90API BOOL TLVUIInit(const TTlvUiInitData* data);
 // Frees what TLVUIInit and the toolbars hold (the toolbars themselves are destroyed first).
-void TLVUIExit();
+TLVUI90API void TLVUIExit();
 // The process's copy of the start-up record (fields null before TLVUIInit).
-const TTlvUiInitData* TLVUIGetInitData();
+TLVUI90API const TTlvUiInitData* TLVUIGetInitData();
 // Told by the frame when the system colours or settings change: cached colours and fonts
 // are made again and the bars repainted.
-void TLVUISysColorChange();
-void TLVUISettingChange();
+TLVUI90API void TLVUISysColorChange();
+TLVUI90API void TLVUISettingChange();
 
 // The layout file names: configuration folder + "\" + prefix + "bars.cfg" or "sbar.cfg".
 // Without a configuration folder the user's folder of the Windows directory is used.
-CString TLVUIToolBarLayoutPath();
-CString TLVUIStatusBarLayoutPath();
+TLVUI90API CString TLVUIToolBarLayoutPath();
+TLVUI90API CString TLVUIStatusBarLayoutPath();
 
 // ---------------------------------------------------------------------------------------
 // Command texts. Under a command id a text reads "status\nbutton\ntooltip"; under a keyed
@@ -56,7 +59,7 @@ enum WCmdStringPart { CSP_STATUSBAR = 1, CSP_BUTTON = 2, CSP_TOOLTIP = 3, CSP_ME
 // Flag of the text operations: remove the '&' of mnemonics (a literal "&&" stays one '&').
 #define CSP_STRIPMNEMONIC 0x0001
 
-class WCmdStringParser {
+class TLVUI90API WCmdStringParser {
  public:
   WCmdStringParser() = default;
   virtual ~WCmdStringParser();
@@ -73,7 +76,7 @@ class WCmdStringParser {
 };
 
 // The parser of the start-up record, or a plain library parser when none was given.
-WCmdStringParser* TLVUIGetParser();
+TLVUI90API WCmdStringParser* TLVUIGetParser();
 
 // ---------------------------------------------------------------------------------------
 // Customisation.
@@ -116,7 +119,7 @@ struct WCZNButton {
 // The customisation manager: the application's modes, each with its own content of the
 // toolbars that are made per mode (flag TBF_PERMODE). The application derives from it and
 // answers the mode of the moment; one manager serves the process (the last initialised).
-class WCustomizeMgr {
+class TLVUI90API WCustomizeMgr {
  public:
   WCustomizeMgr();
   virtual ~WCustomizeMgr();
@@ -139,17 +142,17 @@ class WCustomizeMgr {
   CUIntArray m_modes;
   BOOL m_bCustomizing = FALSE;
 };
-WCustomizeMgr* TLVUIGetCustomizeMgr();  // null before one is initialised
+TLVUI90API WCustomizeMgr* TLVUIGetCustomizeMgr();  // null before one is initialised
 
 // The customisation sheet and its toolbar page: while it is open the library is in
 // customisation mode (items show the library's texts; buttons can be dragged between
 // toolbars and off them). The toolbar page lists every toolbar with its visibility.
-class WToolPage {
+class TLVUI90API WToolPage {
  public:
   WToolPage() = default;
   virtual ~WToolPage() = default;
 };
-class WCustomizeSheet {
+class TLVUI90API WCustomizeSheet {
  public:
   WCustomizeSheet(LPCSTR title, CWnd* owner, int startPage = 0);
   virtual ~WCustomizeSheet();
@@ -168,7 +171,7 @@ class WCustomizeSheet {
 
 // The toolbar list: a menu of every toolbar, checked when shown; choosing one shows or
 // hides it. Answers the toolbar id chosen, 0 when cancelled.
-UINT TLVUIToolBarListDialog(CWnd* owner);
+TLVUI90API UINT TLVUIToolBarListDialog(CWnd* owner);
 
 // ---------------------------------------------------------------------------------------
 // The item table.
@@ -206,7 +209,7 @@ enum { TBS_SMALL = 0, TBS_LARGE = 1, TBS_SMALLVERTICAL = 2 };
 #define TBI_IMAGECELL(row, column) ((DWORD)(((DWORD)(column) << 16) | ((row)&0xFFFF)))
 
 // The item base. The first operations stand in the order of the item operation table.
-class WTolvoToolBarItem {
+class TLVUI90API WTolvoToolBarItem {
  public:
   WTolvoToolBarItem();
   virtual ~WTolvoToolBarItem();
@@ -273,7 +276,7 @@ class WTolvoToolBarItem {
   BOOL m_bPressed = FALSE;
 };
 
-class WTolvoToolBarSpacer : public WTolvoToolBarItem {
+class TLVUI90API WTolvoToolBarSpacer : public WTolvoToolBarItem {
  public:
   WTolvoToolBarSpacer();
   static WTolvoToolBarItem* ConstructItem();
@@ -282,7 +285,7 @@ class WTolvoToolBarSpacer : public WTolvoToolBarItem {
 };
 
 // A push button with an image cell of the grids.
-class WTolvoToolBarButton : public WTolvoToolBarItem {
+class TLVUI90API WTolvoToolBarButton : public WTolvoToolBarItem {
  public:
   WTolvoToolBarButton();
   static WTolvoToolBarItem* ConstructItem();
@@ -300,14 +303,14 @@ class WTolvoToolBarButton : public WTolvoToolBarItem {
 };
 // A button that stays pressed after a click until another radio of its group (the run of
 // radios it stands in) is clicked.
-class WTolvoToolBarRadio : public WTolvoToolBarButton {
+class TLVUI90API WTolvoToolBarRadio : public WTolvoToolBarButton {
  public:
   WTolvoToolBarRadio();
   static WTolvoToolBarItem* ConstructItem();
   void OnTBButtonClicked() override;
 };
 // A button that toggles between pressed and released.
-class WTolvoToolBarAutoCheck : public WTolvoToolBarButton {
+class TLVUI90API WTolvoToolBarAutoCheck : public WTolvoToolBarButton {
  public:
   WTolvoToolBarAutoCheck();
   static WTolvoToolBarItem* ConstructItem();
@@ -320,7 +323,7 @@ struct TIMBData {
   UINT nCommandId;
   DWORD dwImageCell;  // TBI_IMAGECELL(row, column)
 };
-class WTBImagedMenuButton : public WTolvoToolBarButton {
+class TLVUI90API WTBImagedMenuButton : public WTolvoToolBarButton {
  public:
   WTBImagedMenuButton();
   ~WTBImagedMenuButton() override;
@@ -349,27 +352,27 @@ class WTolvoComboBox;
 class WTolvoToolBarCombo;
 
 // Status-bar items.
-class WTBIStatusText : public WTolvoToolBarItem {
+class TLVUI90API WTBIStatusText : public WTolvoToolBarItem {
  public:
   WTBIStatusText();
   static WTolvoToolBarItem* ConstructItem();
   void Draw(HDC dc) override;
   SIZE GetItemSize(BOOL vertical) override;
 };
-class WTBITime : public WTBIStatusText {
+class TLVUI90API WTBITime : public WTBIStatusText {
  public:
   WTBITime();
   static WTolvoToolBarItem* ConstructItem();
   void UpdateItem() override;  // the local time, "HH:MM"
 };
-class WTBIDate : public WTBIStatusText {
+class TLVUI90API WTBIDate : public WTBIStatusText {
  public:
   WTBIDate();
   static WTolvoToolBarItem* ConstructItem();
   void UpdateItem() override;  // the local date, "DD.MM.YYYY"
 };
 // Keyboard-lock indicators: the text shows while the lock is on.
-class WTBIKeyStateStatus : public WTBIStatusText {
+class TLVUI90API WTBIKeyStateStatus : public WTBIStatusText {
  public:
   WTBIKeyStateStatus(int virtualKey, LPCSTR text);
   void UpdateItem() override;
@@ -380,17 +383,17 @@ class WTBIKeyStateStatus : public WTBIStatusText {
   int m_nKey;
   BOOL m_bOn = FALSE;
 };
-class WTBICapsLockStatus : public WTBIKeyStateStatus {
+class TLVUI90API WTBICapsLockStatus : public WTBIKeyStateStatus {
  public:
   WTBICapsLockStatus();
   static WTolvoToolBarItem* ConstructItem();
 };
-class WTBINumLockStatus : public WTBIKeyStateStatus {
+class TLVUI90API WTBINumLockStatus : public WTBIKeyStateStatus {
  public:
   WTBINumLockStatus();
   static WTolvoToolBarItem* ConstructItem();
 };
-class WTBIScrollLockStatus : public WTBIKeyStateStatus {
+class TLVUI90API WTBIScrollLockStatus : public WTBIKeyStateStatus {
  public:
   WTBIScrollLockStatus();
   static WTolvoToolBarItem* ConstructItem();
@@ -399,7 +402,7 @@ class WTBIScrollLockStatus : public WTBIKeyStateStatus {
 // ---------------------------------------------------------------------------------------
 // Document tabs: a data source of (window, title) entries that tab views show.
 class WDocTabCtrlDataSrc;
-class WLinkedTabCtrl {
+class TLVUI90API WLinkedTabCtrl {
  public:
   WLinkedTabCtrl() = default;
   virtual ~WLinkedTabCtrl();
@@ -412,7 +415,7 @@ class WLinkedTabCtrl {
   WDocTabCtrlDataSrc* m_pSource = nullptr;
 };
 
-class WDocTabCtrlDataSrc {
+class TLVUI90API WDocTabCtrlDataSrc {
  public:
   WDocTabCtrlDataSrc() = default;
   virtual ~WDocTabCtrlDataSrc();  // views forget it
@@ -451,7 +454,7 @@ struct NMDOCTAB {
   int nIndex;    // the clicked tab
   HWND hWindow;  // its window
 };
-class WTBITabCtrl : public WTolvoToolBarItem, public WLinkedTabCtrl {
+class TLVUI90API WTBITabCtrl : public WTolvoToolBarItem, public WLinkedTabCtrl {
  public:
   WTBITabCtrl();
   static WTolvoToolBarItem* ConstructItem();
@@ -473,7 +476,7 @@ enum { TBD_FLOAT = 0, TBD_TOP = 2, TBD_LEFT = 3, TBD_BOTTOM = 4, TBD_RIGHT = 5 }
 // In a per-mode list, this entry ends one mode's content.
 #define TB_MODELIST_BREAK 0xFFFFFFFFu
 
-class WTolvoToolBar : public CWnd {
+class TLVUI90API WTolvoToolBar : public CWnd {
   DECLARE_DYNAMIC(WTolvoToolBar)
  public:
   WTolvoToolBar();
@@ -633,28 +636,28 @@ class WTolvoToolBar : public CWnd {
 // image grids (bitmap resources of the resource library: 8 rows by 33 columns of 24 x 24
 // and of 16 x 16 cells). The storage name, when not empty, replaces the toolbar layout
 // file. The remaining arguments are reserved (0 or null).
-BOOL InitTolvoToolBars(const ItemData* items, int count, UINT largeBitmapId, UINT smallBitmapId, int reserved1,
+TLVUI90API BOOL InitTolvoToolBars(const ItemData* items, int count, UINT largeBitmapId, UINT smallBitmapId, int reserved1,
                        int reserved2, LPCSTR storageName, void* reserved3, int reserved4, void* reserved5,
                        int reserved6, int reserved7);
 // The row of a command id (the first when it occurs twice), or null.
-const ItemData* FindTolvoToolBarItemData(UINT commandId);
+TLVUI90API const ItemData* FindTolvoToolBarItemData(UINT commandId);
 // Registers a toolbar's default content: its command ids, 0 for a separator; for a
 // TBF_PERMODE toolbar one list per registered mode, the lists parted by TB_MODELIST_BREAK.
 // `position` (screen, null: docked at the top) and `order` (its place in the top rows;
 // 0x7FFFFFFF after every other) say where it goes the first time. A second call for the
 // same id replaces the first.
-BOOL AddDefaultTolvoToolBar(LPCSTR name, UINT id, const UINT* list, int count, DWORD flags, const POINT* position,
+TLVUI90API BOOL AddDefaultTolvoToolBar(LPCSTR name, UINT id, const UINT* list, int count, DWORD flags, const POINT* position,
                             int order);
 // Creates the frame's toolbars from the saved layout (`storage`, null: the library's file)
 // and, when `createDefaults` is set, every registered default that the layout lacks.
 // False when the frame has no window.
-BOOL LoadTolvoToolBars(CFrameWnd* frame, LPCSTR storage, int createDefaults, void* reserved);
-BOOL SaveTolvoToolBars(CFrameWnd* frame, LPCSTR storage);
+TLVUI90API BOOL LoadTolvoToolBars(CFrameWnd* frame, LPCSTR storage, int createDefaults, void* reserved);
+TLVUI90API BOOL SaveTolvoToolBars(CFrameWnd* frame, LPCSTR storage);
 // Destroys the frame's toolbar windows (the objects stay) / deletes every toolbar object.
-void DestroyTolvoToolBars(CFrameWnd* frame);
-void DeleteTolvoToolBars();
-BOOL IsTolvoToolBarVisible(UINT id, CWnd* frame);
-BOOL ShowTolvoToolBar(UINT id, BOOL show, CWnd* frame);
+TLVUI90API void DestroyTolvoToolBars(CFrameWnd* frame);
+TLVUI90API void DeleteTolvoToolBars();
+TLVUI90API BOOL IsTolvoToolBarVisible(UINT id, CWnd* frame);
+TLVUI90API BOOL ShowTolvoToolBar(UINT id, BOOL show, CWnd* frame);
 
 // ---------------------------------------------------------------------------------------
 // The status bar: a bar of items in regions, docked at the bottom or the top of the frame,
@@ -664,7 +667,7 @@ BOOL ShowTolvoToolBar(UINT id, BOOL show, CWnd* frame);
 enum { SBD_BOTTOM = 2, SBD_TOP = 3 };
 #define SB_REGIONBREAK 0xFFFFFFFFu
 
-class WTolvoStatusBar : public WTolvoToolBar {
+class TLVUI90API WTolvoStatusBar : public WTolvoToolBar {
   DECLARE_DYNAMIC(WTolvoStatusBar)
  public:
   WTolvoStatusBar();
@@ -708,7 +711,7 @@ class WTolvoStatusBar : public WTolvoToolBar {
 // ---------------------------------------------------------------------------------------
 // The docking manager of a frame: keeps the frame's document-tab data source and the
 // docking configuration (which sides take bars).
-class WTolvoDockingManager {
+class TLVUI90API WTolvoDockingManager {
  public:
   WTolvoDockingManager();
   virtual ~WTolvoDockingManager();    // deletes the data source it keeps
@@ -729,7 +732,7 @@ class WTolvoDockingManager {
 // while idle.
 // The docking sides are the framework's bar alignments (CBRS_ALIGN_*).
 
-class WTolvoMDIFrameWnd : public CMDIFrameWnd {
+class TLVUI90API WTolvoMDIFrameWnd : public CMDIFrameWnd {
   DECLARE_DYNCREATE(WTolvoMDIFrameWnd)
  public:
   WTolvoMDIFrameWnd();
@@ -778,7 +781,7 @@ class WTolvoMDIFrameWnd : public CMDIFrameWnd {
 // and Ok when a choice is completed (the list closed on an entry, or Enter).
 #include "maker/tlvctl90.h"
 
-class WTolvoToolBarCombo : public WTolvoComboBox, public WTolvoToolBarItem {
+class TLVUI90API WTolvoToolBarCombo : public WTolvoComboBox, public WTolvoToolBarItem {
   DECLARE_DYNAMIC(WTolvoToolBarCombo)
  public:
   WTolvoToolBarCombo();
