@@ -7,6 +7,9 @@
 #include <vector>
 #include "win32/types.h"
 
+// What the library exports; everything else in it is its own.
+#define UIDRIVERAPI __attribute__((visibility("default")))
+
 namespace vrplat::uidriver {
 
 // ---------------------------------------------------------------------------------------
@@ -20,11 +23,11 @@ struct WindowQuery {
   HWND within = nullptr;
   bool visibleOnly = false;
 };
-std::vector<HWND> FindWindows(const WindowQuery& query);
-HWND FindFirst(const WindowQuery& query);  // null when none matches
-HWND FindByTitle(const std::string& title);
-HWND FindByClass(const std::string& className);
-HWND FindControl(HWND parent, int id);
+UIDRIVERAPI std::vector<HWND> FindWindows(const WindowQuery& query);
+UIDRIVERAPI HWND FindFirst(const WindowQuery& query);  // null when none matches
+UIDRIVERAPI HWND FindByTitle(const std::string& title);
+UIDRIVERAPI HWND FindByClass(const std::string& className);
+UIDRIVERAPI HWND FindControl(HWND parent, int id);
 
 // ---------------------------------------------------------------------------------------
 // Input. Each call queues the messages that the input would give and runs them through
@@ -33,19 +36,19 @@ HWND FindControl(HWND parent, int id);
 // the default is the middle of the window.
 enum Modifier : unsigned { kShift = 1, kControl = 2, kAlt = 4 };
 
-void Click(HWND window, int x = -1, int y = -1, unsigned modifiers = 0);
-void DoubleClick(HWND window, int x = -1, int y = -1);
-void RightClick(HWND window, int x = -1, int y = -1);
+UIDRIVERAPI void Click(HWND window, int x = -1, int y = -1, unsigned modifiers = 0);
+UIDRIVERAPI void DoubleClick(HWND window, int x = -1, int y = -1);
+UIDRIVERAPI void RightClick(HWND window, int x = -1, int y = -1);
 // The left button goes down at `from`, the pointer moves in `steps` steps, and the button
 // comes up at `to`.
-void Drag(HWND window, POINT from, POINT to, int steps = 4);
+UIDRIVERAPI void Drag(HWND window, POINT from, POINT to, int steps = 4);
 // One key stroke (down and up) to the focus window, with the modifiers held.
-void PressKey(UINT virtualKey, unsigned modifiers = 0);
+UIDRIVERAPI void PressKey(UINT virtualKey, unsigned modifiers = 0);
 // The characters of the text typed one by one to the focus window (Windows-1252; "\n"
 // types Enter, "\t" Tab).
-void TypeText(const std::string& text);
+UIDRIVERAPI void TypeText(const std::string& text);
 // Runs what is queued for the calling thread.
-void Pump();
+UIDRIVERAPI void Pump();
 
 // ---------------------------------------------------------------------------------------
 // Modal dialogs. A rule names a dialog by its title, its template id or both, and lists
@@ -58,25 +61,25 @@ struct DialogStep {
   unsigned modifiers = 0;                // Key's modifiers
   std::function<void(HWND dialog)> run;  // Run's action
 };
-DialogStep PressButton(int id);
-DialogStep TypeInto(int id, const std::string& text);
-DialogStep SetCheck(int id, UINT state);
-DialogStep Key(UINT virtualKey, unsigned modifiers = 0);
-DialogStep CloseDialog();
-DialogStep Run(std::function<void(HWND dialog)> action);
+UIDRIVERAPI DialogStep PressButton(int id);
+UIDRIVERAPI DialogStep TypeInto(int id, const std::string& text);
+UIDRIVERAPI DialogStep SetCheck(int id, UINT state);
+UIDRIVERAPI DialogStep Key(UINT virtualKey, unsigned modifiers = 0);
+UIDRIVERAPI DialogStep CloseDialog();
+UIDRIVERAPI DialogStep Run(std::function<void(HWND dialog)> action);
 
 struct DialogMatch {
   std::string title;    // empty: any title
   UINT templateId = 0;  // 0: any template
 };
 // The newest matching rule answers; a rule with `once` is dropped after it answered.
-void AddDialogRule(const DialogMatch& match, std::vector<DialogStep> steps, bool once = false);
-void ClearDialogRules();
+UIDRIVERAPI void AddDialogRule(const DialogMatch& match, std::vector<DialogStep> steps, bool once = false);
+UIDRIVERAPI void ClearDialogRules();
 
 // What happens to a modal dialog that no rule answers: by default it is cancelled (as if
 // Esc was pressed), so that an unexpected dialog cannot hang a test; Wait leaves it open.
 enum class Unanswered { Cancel, Wait };
-void SetUnansweredDialogs(Unanswered what);
+UIDRIVERAPI void SetUnansweredDialogs(Unanswered what);
 
 struct DialogRecord {
   std::string title;
@@ -84,11 +87,11 @@ struct DialogRecord {
   bool answered;  // false: no rule matched
 };
 // The modal dialogs opened since the last call, oldest first; the log is emptied.
-std::vector<DialogRecord> TakeDialogLog();
+UIDRIVERAPI std::vector<DialogRecord> TakeDialogLog();
 
 // Message boxes are answered by the headless display's rules (win32/headless.h): this
 // adds one of them.
-void AnswerMessageBox(const std::string& textPart, const std::string& captionPart, int answer);
+UIDRIVERAPI void AnswerMessageBox(const std::string& textPart, const std::string& captionPart, int answer);
 
 // ---------------------------------------------------------------------------------------
 // Popup menus (TrackPopupMenu and menus opened from a menu bar). Each menu that opens is
@@ -102,11 +105,11 @@ struct MenuAnswer {
   UINT command = 0;
   std::string text;
 };
-MenuAnswer ChooseCommand(UINT command);
-MenuAnswer ChooseText(const std::string& text);
-MenuAnswer CancelMenu();
-void AddPopupMenuRule(const MenuAnswer& answer, bool once = true);
-void ClearPopupMenuRules();
+UIDRIVERAPI MenuAnswer ChooseCommand(UINT command);
+UIDRIVERAPI MenuAnswer ChooseText(const std::string& text);
+UIDRIVERAPI MenuAnswer CancelMenu();
+UIDRIVERAPI void AddPopupMenuRule(const MenuAnswer& answer, bool once = true);
+UIDRIVERAPI void ClearPopupMenuRules();
 
 struct MenuRecord {
   HMENU menu;
@@ -114,15 +117,15 @@ struct MenuRecord {
   UINT command;   // the command chosen, 0 when the menu was cancelled
 };
 // The popup menus answered since the last call, oldest first; the log is emptied.
-std::vector<MenuRecord> TakeMenuLog();
+UIDRIVERAPI std::vector<MenuRecord> TakeMenuLog();
 
 // ---------------------------------------------------------------------------------------
 // Pictures: the window with its non-client area and children, after pending painting.
-bool SavePng(HWND window, const std::string& path);
-COLORREF PixelAt(HWND window, int x, int y);  // client coordinates
+UIDRIVERAPI bool SavePng(HWND window, const std::string& path);
+UIDRIVERAPI COLORREF PixelAt(HWND window, int x, int y);  // client coordinates
 
 // Installs the driver's answers to modal dialogs and popup menus (done on first use of the
 // rules; tests that only look need not call it).
-void Install();
+UIDRIVERAPI void Install();
 
 }  // namespace vrplat::uidriver
