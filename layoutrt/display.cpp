@@ -236,8 +236,10 @@ bool serviceOpen(kelDisplay* v, kelOpenInfo* request) {
     throw;
   }
   kelexec::kelRestoreEnv(&saved);
+  // The yield may run a close of the new document: it is found again by its handle.
+  const std::uint32_t opened = handleOf(document);
   kelexec::YieldNow(desktop, 100);
-  document = documentOf(handleOf(document));
+  document = documentOf(opened);
   const char* name = request->name ? request->name : "";
 
   if (!document) {
@@ -457,8 +459,9 @@ int create(int, kelDatum* const* a, kelDatum* r) {
     f->run.runFlags |= kFDMLoadedByScript;
     DSGNopenDesign(desktop, document, nullptr);
     kelexec::kelRestoreEnv(&saved);
+    const std::uint32_t opened = handleOf(document);
     kelexec::YieldNow(desktop, 50);
-    if ((document = documentOf(handleOf(document)))) kelDisplay::bindDocument(v, handleOf(document));
+    if ((document = documentOf(opened))) kelDisplay::bindDocument(v, opened);
     ok = kelDisplay::hasDocumentWindow(v);
   } else {
     kelexec::kelRestoreEnv(&saved);

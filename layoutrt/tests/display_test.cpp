@@ -426,6 +426,48 @@ TEST_F(Displays, WaitAnswersWhatFormReturnGaveAndASecondWaitFalse) {
   ClearErrorStack(app);
 }
 
+// Closes the first form that opens after the script that posted the first WM_USER + 2, as the
+// user would; until one opens the message is posted again.
+UIManager* gScriptDocument = nullptr;
+int gCloserPosts = 0;
+LRESULT CALLBACK closeNewFormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_USER + 2) {
+    HWND form = nullptr;
+    EnumChildWindows(GetParent(window), [](HWND w, LPARAM found) {
+      char cls[32] = {};
+      GetClassNameA(w, cls, int(sizeof cls));
+      if (std::strcmp(cls, "RT-FormMgr32") != 0) return TRUE;
+      UIManager* d = FDMdocumentOfWindow(w);
+      if (d && !gScriptDocument) gScriptDocument = d;
+      if (d && d != gScriptDocument) *reinterpret_cast<HWND*>(found) = w;
+      return TRUE;
+    }, reinterpret_cast<LPARAM>(&form));
+    if (form) {
+      SendMessageA(form, WM_COMMAND, 7522, 0);
+      if (IsWindow(form)) DestroyWindow(form);
+    } else if (++gCloserPosts < 100000) {
+      PostMessageA(window, WM_USER + 2, 0, 0);
+    }
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A close that reaches the new form while the open lets messages through (the user closing it
+// at once) leaves the open answering False, not using the form that went.
+TEST_F(Displays, AFormClosedWhileItOpensLeavesTheOpenFalse) {
+  const std::string closed = saveForm("GONE", {});
+  testsupport::TopWindows helpers("DisplayTestCloser", closeNewFormProc);
+  HWND closer = helpers.Make("", WS_CHILD, 0, 0, 1, 1, desk->window());
+  ASSERT_TRUE(closer);
+  PostMessageA(closer, WM_USER + 2, 0, 0);
+  const std::string text = "try\r\n  if f.open(" + literal(closed) + ") then formReturn(1) return endIf\r\n"
+                           "onFail\r\n  formReturn(4) return\r\nendTry\r\nformReturn(3)";
+  EXPECT_EQ(3, ExecuteStringInternal(text.c_str(), "var f Form endVar"));
+  DestroyWindow(closer);
+  ClearErrorStack(app);
+}
+
 TEST_F(Displays, ClosingTheCallerWhileItWaitsRaises) {
   const std::string waited = saveForm("CLOSER", {{kEvAction, "action",
                                                   "method action(var eventInfo ActionEvent)\r\n"

@@ -610,7 +610,9 @@ LRESULT CALLBACK IdleOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 INT_PTR CALLBACK OwnerReportingProc(HWND dialog, UINT message, WPARAM, LPARAM) {
   if (message == WM_INITDIALOG) {
     modalSeen.owner = GetWindow(dialog, GW_OWNER);
-    SetTimer(dialog, 1, 200, nullptr);  // ends a dialog whose idle message reaches nobody
+    // Ends a dialog whose idle message reaches nobody; long enough that a loaded machine
+    // goes idle first.
+    SetTimer(dialog, 1, 1500, nullptr);
     return TRUE;
   }
   if (message == WM_TIMER) {
