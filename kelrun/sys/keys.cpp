@@ -248,9 +248,28 @@ struct Player {
 };
 Player gPlayer;
 
+// The dialog whose navigation a message goes through: the outermost dialog of the window's
+// chain of child windows, or null.
+HWND dialogOf(HWND window) {
+  HWND found = nullptr;
+  for (HWND at = window; at; at = GetParent(at)) {
+    char name[16] = {};
+    if (GetClassNameA(at, name, sizeof name) && std::strcmp(name, "#32770") == 0) found = at;
+    if (!(GetWindowLongA(at, GWL_STYLE) & WS_CHILD)) break;
+  }
+  return found;
+}
+// Runs what is queued as the loop that would have taken it: a key for a dialog's control goes
+// through the dialog's navigation (Tab, Enter, Esc), as in the dialog's own loop.
 void pump() {
   MSG m;
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {  // the program's end goes back to its own loop
+      PostQuitMessage(int(m.wParam));
+      return;
+    }
+    HWND dialog = m.hwnd ? dialogOf(m.hwnd) : nullptr;
+    if (dialog && IsDialogMessageA(dialog, &m)) continue;
     TranslateMessage(&m);
     DispatchMessageA(&m);
   }

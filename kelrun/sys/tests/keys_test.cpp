@@ -1,5 +1,6 @@
 // Key scripts: the compiler's codes for modifiers, groups, counts and failures, the recorded
-// line of an event, and keys typed into an edit control of this program.
+// line of an event, and keys typed into an edit control of this program and into an edit of one
+// of its modal dialogs.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/resload.h"
 #include "sys/keys.h"
 #include "sysscript.h"
+#include "uidriver/uidriver.h"
 #include "win32/gdi.h"
 #include "win32/user.h"
 
@@ -104,6 +107,49 @@ TEST_F(KeysScript, KeysTypedIntoAnEditOfTheProgram) {
   EXPECT_EQ("True", s.text("startRecorder", "KEYS.TXT"));
   EXPECT_EQ("True", s.text("stopRecorder"));
   DestroyWindow(edit);
+}
+
+INT_PTR CALLBACK CancelOnly(HWND dialog, UINT message, WPARAM w, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(w));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// Keys sent while a modal dialog of the program runs go to its focused edit and through the
+// dialog's navigation: the record-number dialog's edit is typed over, a backspace included, and
+// Tab moves on to the next control.
+TEST_F(KeysScript, KeysSentToADialogOfTheProgramFillItsEdit) {
+  namespace ui = vrplat::uidriver;
+  Script s("proc send(k String) String return String(sendKeys(k)) endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  constexpr int kRecordNumberDialog = 28301, kNumberEdit = 511;
+  std::string sent, typed, tabbed;
+  bool focused = false;
+  int next = 0;
+  ui::AddDialogRule({"", kRecordNumberDialog},
+                    {ui::Run([&](HWND dialog) {
+                       HWND edit = GetDlgItem(dialog, kNumberEdit);
+                       SetWindowTextA(edit, "");
+                       SetFocus(edit);
+                       focused = GetFocus() == edit;
+                       sent = s.text("send", "42{BS}7");
+                       char text[32] = {};
+                       GetWindowTextA(edit, text, sizeof text);
+                       typed = text;
+                       tabbed = s.text("send", "{TAB}");
+                       next = GetFocus() ? GetDlgCtrlID(GetFocus()) : 0;
+                     }),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  EXPECT_EQ(IDCANCEL, APdialogBoxParam(nullptr, MAKEINTRESOURCEA(kRecordNumberDialog), desk->window(), CancelOnly, 0));
+  EXPECT_TRUE(focused);
+  EXPECT_EQ("True", sent);
+  EXPECT_EQ("47", typed);
+  EXPECT_EQ("True", tabbed);
+  EXPECT_EQ(IDOK, next) << "Tab moves to the dialog's next control";
 }
 
 // The recorder writes this program's input as key-script lines into a file only its owner
