@@ -545,6 +545,7 @@ const kelRoutineBinding kBindings[] = {
 }  // namespace
 
 double kelKeySpeed() { return gPlayer.speed; }
+std::uint32_t kelKeyDelay() { return gPlayer.keyDelay; }
 
 const kelRoutineBinding* kelKeyBindings(int* count) {
   *count = int(sizeof kBindings / sizeof kBindings[0]);

@@ -104,6 +104,12 @@ TEST_F(KeysScript, KeysTypedIntoAnEditOfTheProgram) {
   EXPECT_EQ("False", s.text("send", "{TAB 0}"));
   EXPECT_EQ("ok", s.text("speed"));
   EXPECT_EQ(1.0, kelsys::kelKeySpeed());
+  // A delay, halved, stays for the playbacks after its own.
+  EXPECT_EQ("True", s.text("send", "{DELAY 8}a"));
+  EXPECT_EQ("True", s.text("send", "b"));
+  EXPECT_EQ(4u, kelsys::kelKeyDelay());
+  EXPECT_EQ("True", s.text("send", "{DELAY 0}"));
+  EXPECT_EQ(0u, kelsys::kelKeyDelay());
   EXPECT_EQ("True", s.text("startRecorder", "KEYS.TXT"));
   EXPECT_EQ("True", s.text("stopRecorder"));
   DestroyWindow(edit);
