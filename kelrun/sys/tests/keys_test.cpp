@@ -126,10 +126,12 @@ INT_PTR CALLBACK CancelOnly(HWND dialog, UINT message, WPARAM w, LPARAM) {
 
 // Keys sent while a modal dialog of the program runs go to its focused edit and through the
 // dialog's navigation: the record-number dialog's edit is typed over, a backspace included, and
-// Tab moves on to the next control.
+// Tab moves on to the next control; keys sent without waiting play in the dialog opened next.
 TEST_F(KeysScript, KeysSentToADialogOfTheProgramFillItsEdit) {
   namespace ui = vrplat::uidriver;
-  Script s("proc send(k String) String return String(sendKeys(k)) endProc\r\n");
+  Script s(
+      "proc send(k String) String return String(sendKeys(k)) endProc\r\n"
+      "proc later(k String) String return String(sendKeys(k, False)) endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
   constexpr int kRecordNumberDialog = 28301, kNumberEdit = 511;
   std::string sent, typed, tabbed;
@@ -156,6 +158,37 @@ TEST_F(KeysScript, KeysSentToADialogOfTheProgramFillItsEdit) {
   EXPECT_EQ("47", typed);
   EXPECT_EQ("True", tabbed);
   EXPECT_EQ(IDOK, next) << "Tab moves to the dialog's next control";
+
+  // Without waiting the call answers at once and the keys play in the loop of the dialog that
+  // opens next.
+  HWND plain = CreateWindowExA(0, "EDIT", "", WS_VISIBLE | WS_CHILD, 0, 0, 200, 20, desk->window(), nullptr,
+                               nullptr, nullptr);
+  SetFocus(plain);
+  EXPECT_EQ("True", s.text("later", "51{TAB}"));
+  EXPECT_TRUE(kelsys::kelKeysPlaying());
+  typed.clear();
+  next = 0;
+  ui::AddDialogRule({"", kRecordNumberDialog},
+                    {ui::Run([&](HWND dialog) {
+                       for (int i = 0; i < 2000 && kelsys::kelKeysPlaying(); ++i) {
+                         ui::Pump();
+                         Sleep(1);
+                       }
+                       char text[32] = {};
+                       GetDlgItemTextA(dialog, kNumberEdit, text, sizeof text);
+                       typed = text;
+                       next = GetFocus() ? GetDlgCtrlID(GetFocus()) : 0;
+                     }),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  EXPECT_EQ(IDCANCEL, APdialogBoxParam(nullptr, MAKEINTRESOURCEA(kRecordNumberDialog), desk->window(), CancelOnly, 0));
+  EXPECT_FALSE(kelsys::kelKeysPlaying());
+  EXPECT_EQ("51", typed);
+  EXPECT_EQ(IDOK, next);
+  char left[16] = {};
+  GetWindowTextA(plain, left, sizeof left);
+  EXPECT_STREQ("", left) << "nothing went to the window that had the focus at the call";
+  DestroyWindow(plain);
 }
 
 // The recorder writes this program's input as key-script lines into a file only its owner
