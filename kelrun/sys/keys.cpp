@@ -13,7 +13,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "coresvc/appinfo.h"
 #include "coresvc/appstate.h"
+#include "coresvc/forms.h"
 #include "kelrun/DB/interpreter.h"
 #include "sys/sysvalues.h"
 #include "win32/file.h"
@@ -272,14 +274,24 @@ HWND dialogOf(HWND window) {
   }
   return found;
 }
-// Runs what is queued as the loop that would have taken it: a key for a dialog's control goes
-// through the dialog's navigation (Tab, Enter, Esc), as in the dialog's own loop.
-void pump() {
+// The waiting playback's loop: runs what is queued as the loop that would have taken it (a key
+// for a dialog's control goes through the dialog's navigation: Tab, Enter, Esc), except the
+// program's exit command, which is held back (the last one kept) until the playback ends.
+struct HeldExit {
+  MSG message{};
+  bool held = false;
+};
+void pump(HeldExit* exit) {
   MSG m;
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
     if (m.message == WM_QUIT) {  // the program's end goes back to its own loop
       PostQuitMessage(int(m.wParam));
       return;
+    }
+    if (m.message == WM_COMMAND && APhasExitMsg(nullptr, &m, 0) == DESKTOP_CMD_EXIT) {
+      exit->message = m;
+      exit->held = true;
+      continue;
     }
     HWND dialog = m.hwnd ? dialogOf(m.hwnd) : nullptr;
     if (dialog && IsDialogMessageA(dialog, &m)) continue;
@@ -287,12 +299,19 @@ void pump() {
     DispatchMessageA(&m);
   }
 }
-void wait(std::uint32_t ms) {
-  const DWORD due = GetTickCount() + ms;
-  do {
-    pump();
-    if (GetTickCount() < due) Sleep(1);
-  } while (GetTickCount() < due);
+bool closing() {
+  const APInfo* app = AppGetInfo();
+  return app && (app->flags & APF_CLOSING);
+}
+// Waits the milliseconds running the loop; false when the program began to close meanwhile.
+bool wait(std::uint32_t ms, HeldExit* exit) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (closing()) return false;
+    pump(exit);
+    if (GetTickCount() - start >= ms) return !closing();
+    Sleep(1);
+  }
 }
 void press(std::uint8_t key, bool up) {
   INPUT in{};
@@ -372,19 +391,24 @@ void finish() {
   p.read = 0;
   p.playing = false;
   p.exact = false;
+  APSetPeeks(1);
 }
 
 // Plays the queue into this program's input queue and waits for its end, running the messages
-// meanwhile. Codes added while it plays join the queue.
+// meanwhile; the program's close ends it. Codes added while it plays join the queue. A held-back
+// exit command is posted again at the end.
 void play() {
   gPlayer.playing = true;
+  HeldExit exit;
   Step s;
-  while (nextStep(&s)) {
-    wait(s.delay);
-    perform(s);
+  bool going = true;
+  while (going && nextStep(&s)) {
+    going = wait(s.delay, &exit);
+    if (going) perform(s);
   }
-  pump();
+  if (going) pump(&exit);
   finish();
+  if (exit.held) PostMessageA(exit.message.hwnd, exit.message.message, exit.message.wParam, exit.message.lParam);
 }
 
 // The timer's turn: the event it waited for, then every event due at once, until one has to
@@ -428,6 +452,7 @@ int sendText(const std::string& text, bool waiting) {
     p.queue.clear();
     return rc;
   }
+  APSetPeeks(0);  // the library's own message peeking stays off while the keys play
   if (waiting) {
     play();
     return 0;
