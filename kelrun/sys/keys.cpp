@@ -13,7 +13,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "coresvc/appinfo.h"
 #include "coresvc/appstate.h"
+#include "coresvc/forms.h"
 #include "kelrun/DB/interpreter.h"
 #include "sys/sysvalues.h"
 #include "win32/file.h"
@@ -235,7 +237,15 @@ namespace {
 using D = kelDatum;
 using A = kelDatum* const*;
 
-// The player: one queue at a time, its key delay and message speed kept between playbacks.
+// The player: one queue at a time, its key delay and message speed kept between playbacks. A
+// playback that the caller does not wait for runs from a timer of this thread, so that its
+// events are taken by whatever loop runs meanwhile (a dialog's, say).
+struct Step {
+  enum Kind { Down, Up, Post } kind = Down;
+  std::uint8_t key = 0;
+  std::uint32_t message = 0, first = 0, second = 0;
+  std::uint32_t delay = 0;  // milliseconds before the event
+};
 struct Player {
   std::vector<std::uint8_t> queue;
   std::size_t read = 0;
@@ -245,22 +255,63 @@ struct Player {
   double speed = 1.0;
   std::int16_t endAction = 0;
   bool shift = false, control = false, alt = false;
+  bool upPending = false;  // a non-modifier key is down
+  std::uint8_t upKey = 0;
+  UINT_PTR timer = 0;  // the timer of a playback nobody waits for
+  bool held = false;   // the timer's event, due when it fires
+  Step next;
 };
 Player gPlayer;
 
-void pump() {
+// The dialog whose navigation a message goes through: the outermost dialog of the window's
+// chain of child windows, or null.
+HWND dialogOf(HWND window) {
+  HWND found = nullptr;
+  for (HWND at = window; at; at = GetParent(at)) {
+    char name[16] = {};
+    if (GetClassNameA(at, name, sizeof name) && std::strcmp(name, "#32770") == 0) found = at;
+    if (!(GetWindowLongA(at, GWL_STYLE) & WS_CHILD)) break;
+  }
+  return found;
+}
+// The waiting playback's loop: runs what is queued as the loop that would have taken it (a key
+// for a dialog's control goes through the dialog's navigation: Tab, Enter, Esc), except the
+// program's exit command, which is held back (the last one kept) until the playback ends.
+struct HeldExit {
+  MSG message{};
+  bool held = false;
+};
+void pump(HeldExit* exit) {
   MSG m;
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {  // the program's end goes back to its own loop
+      PostQuitMessage(int(m.wParam));
+      return;
+    }
+    if (m.message == WM_COMMAND && APhasExitMsg(nullptr, &m, 0) == DESKTOP_CMD_EXIT) {
+      exit->message = m;
+      exit->held = true;
+      continue;
+    }
+    HWND dialog = m.hwnd ? dialogOf(m.hwnd) : nullptr;
+    if (dialog && IsDialogMessageA(dialog, &m)) continue;
     TranslateMessage(&m);
     DispatchMessageA(&m);
   }
 }
-void wait(std::uint32_t ms) {
-  const DWORD due = GetTickCount() + ms;
-  do {
-    pump();
-    if (GetTickCount() < due) Sleep(1);
-  } while (GetTickCount() < due);
+bool closing() {
+  const APInfo* app = AppGetInfo();
+  return app && (app->flags & APF_CLOSING);
+}
+// Waits the milliseconds running the loop; false when the program began to close meanwhile.
+bool wait(std::uint32_t ms, HeldExit* exit) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (closing()) return false;
+    pump(exit);
+    if (GetTickCount() - start >= ms) return !closing();
+    Sleep(1);
+  }
 }
 void press(std::uint8_t key, bool up) {
   INPUT in{};
@@ -276,12 +327,15 @@ std::uint32_t get32(const std::vector<std::uint8_t>& q, std::size_t* at) {
   return v;
 }
 
-// Plays the queue into this program's input queue: each key waits the key delay before it goes
-// down and again before it comes up; a message event waits its own delay divided by the speed
-// and goes to the window with the focus. Codes added while it plays join the queue.
-void play() {
+// The next event of the queue, or false at its end: a key held down comes up first (after the
+// key delay), the modifiers toggle, a message event waits its own delay divided by the speed.
+bool nextStep(Step* s) {
   Player& p = gPlayer;
-  p.playing = true;
+  if (p.upPending) {
+    p.upPending = false;
+    *s = Step{Step::Up, p.upKey, 0, 0, 0, p.keyDelay};
+    return true;
+  }
   while (p.read < p.queue.size()) {
     const std::uint8_t code = p.queue[p.read++];
     switch (code) {
@@ -295,41 +349,95 @@ void play() {
       case kKeyMessage: {
         const std::uint32_t msg = get32(p.queue, &p.read), first = get32(p.queue, &p.read);
         const std::uint32_t second = get32(p.queue, &p.read), delay = get32(p.queue, &p.read);
-        wait(std::uint32_t(delay / p.speed));
-        PostMessageA(GetFocus(), msg, WPARAM(first), LPARAM(second));
-        break;
+        *s = Step{Step::Post, 0, msg, first, second, std::uint32_t(delay / p.speed)};
+        return true;
       }
       case 16:
       case 17:
       case 18: {
         bool& state = code == 16 ? p.shift : code == 17 ? p.control : p.alt;
         state = !state;
-        wait(p.keyDelay);
-        press(code, !state);
-        break;
+        *s = Step{state ? Step::Down : Step::Up, code, 0, 0, 0, p.keyDelay};
+        return true;
       }
       default:
-        wait(p.keyDelay);
-        press(code, false);
-        wait(p.keyDelay);
-        press(code, true);
-        break;
+        p.upPending = true;
+        p.upKey = code;
+        *s = Step{Step::Down, code, 0, 0, 0, p.keyDelay};
+        return true;
     }
   }
-  pump();
+  return false;
+}
+void perform(const Step& s) {
+  if (s.kind == Step::Post)
+    PostMessageA(GetFocus(), s.message, WPARAM(s.first), LPARAM(s.second));
+  else
+    press(s.key, s.kind == Step::Up);
+}
+// The end of a playback: the modifiers still down come up and the queue goes.
+void finish() {
+  Player& p = gPlayer;
   for (std::uint8_t m : {16, 17, 18}) {
     bool& state = m == 16 ? p.shift : m == 17 ? p.control : p.alt;
     if (state) press(m, true);
     state = false;
   }
+  if (p.timer) KillTimer(nullptr, p.timer);
+  p.timer = 0;
+  p.held = false;
+  p.upPending = false;
   p.queue.clear();
   p.read = 0;
   p.playing = false;
   p.exact = false;
+  APSetPeeks(1);
 }
 
-// Compiles onto the running playback's queue, or starts one and plays it.
-int sendText(const std::string& text) {
+// Plays the queue into this program's input queue and waits for its end, running the messages
+// meanwhile; the program's close ends it. Codes added while it plays join the queue. A held-back
+// exit command is posted again at the end.
+void play() {
+  gPlayer.playing = true;
+  HeldExit exit;
+  Step s;
+  bool going = true;
+  while (going && nextStep(&s)) {
+    going = wait(s.delay, &exit);
+    if (going) perform(s);
+  }
+  if (going) pump(&exit);
+  finish();
+  if (exit.held) PostMessageA(exit.message.hwnd, exit.message.message, exit.message.wParam, exit.message.lParam);
+}
+
+// The timer's turn: the event it waited for, then every event due at once, until one has to
+// wait (the timer is set for it) or the queue ends.
+void CALLBACK playTimed(HWND, UINT, UINT_PTR, DWORD) {
+  Player& p = gPlayer;
+  if (p.timer) KillTimer(nullptr, p.timer);
+  p.timer = 0;
+  if (p.held) {
+    p.held = false;
+    perform(p.next);
+  }
+  Step s;
+  while (nextStep(&s)) {
+    if (s.delay) {
+      p.next = s;
+      p.held = true;
+      p.timer = SetTimer(nullptr, 0, s.delay, playTimed);
+      if (p.timer) return;
+      p.held = false;  // without a timer the event goes now
+    }
+    perform(s);
+  }
+  finish();
+}
+
+// Compiles onto the running playback's queue, or starts one: played to its end before the
+// answer when waiting, else from the timer while the caller goes on.
+int sendText(const std::string& text, bool waiting) {
   Player& p = gPlayer;
   if (p.playing) {
     const std::size_t read = p.read;
@@ -344,18 +452,38 @@ int sendText(const std::string& text) {
     p.queue.clear();
     return rc;
   }
-  play();
+  APSetPeeks(0);  // the library's own message peeking stays off while the keys play
+  if (waiting) {
+    play();
+    return 0;
+  }
+  p.playing = true;
+  p.timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, playTimed);
+  if (!p.timer) {
+    finish();
+    return 34904;
+  }
   return 0;
 }
 
+// The wait flag of the two-argument forms; an unreadable flag plays nothing and answers True.
+bool waitArg(D* arg, bool* waiting) {
+  try {
+    *waiting = keldb::truthArg(arg, "sendKeys");
+    return true;
+  } catch (const kelScriptError&) {
+    return false;
+  }
+}
+
+template <bool WithWait>
 int sendKeys(int, A a, D* r) {
   std::string text;
   if (!tryTextArg(a[0], &text)) return setLogical(r, false);
-  return setLogical(r, sendText(text) == 0);
+  bool waiting = true;
+  if (WithWait && !waitArg(a[1], &waiting)) return setLogical(r, true);
+  return setLogical(r, sendText(text, waiting) == 0);
 }
-// Not built: without a wait the keys still play before the call returns; the window layer has no
-// timer-driven playback of injected input yet.
-int sendKeysWait(int, A a, D* r) { return sendKeys(0, a, r); }
 
 int addKeys(int, A a, D* r) {
   std::string text;
@@ -380,7 +508,9 @@ int sendKeysFromFile(int, A a, D* r) {
       CloseHandle(f);
     }
   }
-  return setLogical(r, sendText(text) == 0);
+  bool waiting = true;
+  if (!waitArg(a[1], &waiting)) return setLogical(r, true);
+  return setLogical(r, sendText(text, waiting) == 0);
 }
 
 int sendKeysSpeed(int, A a, D*) {
@@ -509,8 +639,8 @@ int recorderFlush(int, A, D*) {
 
 constexpr std::uint8_t Sys = kelClassSystem;
 const kelRoutineBinding kBindings[] = {
-    {Sys, 183, "sendKeys", sendKeys},
-    {Sys, 184, "sendKeys", sendKeysWait},
+    {Sys, 183, "sendKeys", sendKeys<false>},
+    {Sys, 184, "sendKeys", sendKeys<true>},
     {Sys, 185, "sendKeysActionId", sendKeysActionId},
     {Sys, 186, "addKeys", addKeys},
     {Sys, 187, "sendKeysFromFile", sendKeysFromFile},
@@ -526,6 +656,8 @@ const kelRoutineBinding kBindings[] = {
 }  // namespace
 
 double kelKeySpeed() { return gPlayer.speed; }
+bool kelKeysPlaying() { return gPlayer.playing; }
+std::uint32_t kelKeyDelay() { return gPlayer.keyDelay; }
 
 const kelRoutineBinding* kelKeyBindings(int* count) {
   *count = int(sizeof kBindings / sizeof kBindings[0]);

@@ -23,8 +23,11 @@ int compileKeyScript(const std::string& text, std::vector<std::uint8_t>* queue, 
 
 // The speed that divides the delays of message events: 0 or less gives 1, above 200 gives 200.
 double clampKeySpeed(double speed);
-// The speed the player uses now.
+// The speed the player uses now, and its key delay (kept from one playback to the next).
 double kelKeySpeed();
+std::uint32_t kelKeyDelay();
+// Whether a playback runs (one that its caller did not wait for goes on from a timer).
+bool kelKeysPlaying();
 
 // The line a recorded event is written as, and the event a recorded line plays back as (the
 // mouse messages' points kept in twips).

@@ -1,6 +1,7 @@
 // The result tables of the System procedures, written straight through the engine.
 #include "sys/resulttable.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -76,28 +77,34 @@ bool put(hZqeCur c, BYTE* rec, const ResultField& f, WORD n, const std::string& 
 }  // namespace
 
 int writeResultTable(const std::string& tableName, const std::vector<ResultField>& fields, int keyFields,
-                     const std::vector<ResultRow>& rows, keldb::CursorObj* target) {
+                     const std::vector<ResultRow>& rows, keldb::CursorObj* target, const ResultIndex* secondary) {
   keldb::DatabaseObj* db = keldb::kelGetDefaultDatabase();
   if (!db || !db->db) return 33026;
   std::vector<ZqeFieldDesc> descs;
   for (std::size_t i = 0; i < fields.size(); ++i) descs.push_back(describe(fields[i], int(i + 1)));
-  ZqeIndexDesc key;
-  std::memset(&key, 0, sizeof key);
+  ZqeIndexDesc indexes[2];
+  std::memset(indexes, 0, sizeof indexes);
+  ZqeIndexDesc& key = indexes[0];
   key.primary = 1;
   key.unique = 1;
   key.maintained = 1;
   key.keyFieldCount = WORD(keyFields);
   for (int i = 0; i < keyFields && i < 16; ++i) key.keyFields[i] = WORD(i + 1);
+  if (secondary) {
+    ZqeIndexDesc& other = indexes[keyFields > 0 ? 1 : 0];
+    std::strncpy(other.name, secondary->name.c_str(), sizeof other.name - 1);
+    other.maintained = 1;
+    other.keyFieldCount = WORD(std::min<std::size_t>(secondary->fields.size(), 16));
+    for (WORD i = 0; i < other.keyFieldCount; ++i) other.keyFields[i] = WORD(secondary->fields[i]);
+  }
   ZqeCreateBlock b;
   std::memset(&b, 0, sizeof b);
   std::strncpy(b.tableName, tableName.c_str(), sizeof b.tableName - 1);
   std::strcpy(b.tableType, "VANDREL");
   b.fieldCount = WORD(descs.size());
   b.fields = descs.data();
-  if (keyFields > 0) {
-    b.indexCount = 1;
-    b.indexes = &key;
-  }
+  b.indexCount = WORD((keyFields > 0 ? 1 : 0) + (secondary ? 1 : 0));
+  b.indexes = b.indexCount ? indexes : nullptr;
   hZqeCur c = 0;
   if (target) {
     if (ZqeResult rc = ZqeCreateTempTable(db->db, &b, &c); rc != ZQE_OK) {

@@ -24,13 +24,20 @@ using ResultRow = std::vector<std::string>;
 // The name of a field from the resource library's string table (at most 63 characters).
 std::string resultFieldName(int stringId);
 
+// A secondary index of a result table: its name and its key fields (numbers from 1, in order).
+struct ResultIndex {
+  std::string name;
+  std::vector<int> fields;
+};
+
 // Creates the table with the fields (the first keyFields of them its primary key, in order) and
-// writes the rows. 0, or the engine's code of the create or open that failed (reported as a
+// any secondary index (maintained, not unique), and writes the rows. 0, or the engine's code of the create or open that failed (reported as a
 // warning); a row the engine refuses is left out and the rest are written.
 // With a target TCursor the table is a temporary one of the engine (the name is not used), opened
 // into the target, which it goes with.
 int writeResultTable(const std::string& tableName, const std::vector<ResultField>& fields, int keyFields,
-                     const std::vector<ResultRow>& rows, keldb::CursorObj* target = nullptr);
+                     const std::vector<ResultRow>& rows, keldb::CursorObj* target = nullptr,
+                     const ResultIndex* secondary = nullptr);
 
 // The information tables' texts: a constant's value as the constant table writes it, and a row
 // of the error table.

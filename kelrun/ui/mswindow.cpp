@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/deskbar.h"
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/classhooks.h"
@@ -318,7 +319,7 @@ int kindInfo(int, A a, D*) {
 // The windows of the lists with a title: the top-level windows, or the desktop's document
 // windows (the descendants of its frame whose parent's parent is the frame), or the document
 // windows below a window; the desktop's own windows (its window and the frame around it) are
-// left out. Not built: the toolbar windows are not told apart yet.
+// left out, and so are the toolbar windows and the windows inside them.
 struct Listed {
   HWND window;
   std::string title;
@@ -345,7 +346,7 @@ std::vector<Listed> listedWindows(Scope scope, const std::string& filter, bool b
   HWND desktop = app ? app->hwndDesktop : nullptr;
   std::vector<Listed> out;
   for (HWND w : all) {
-    if (w == desktop || (frame && w == frame)) continue;
+    if (w == desktop || (frame && w == frame) || IsToolBar(w)) continue;
     if (scope != Scope::TopLevel && (!frame || GetParent(GetParent(w)) != frame)) continue;
     if (!filter.empty() && strcasecmp(className(w).c_str(), filter.c_str()) != 0) continue;
     char text[261] = {};
@@ -454,13 +455,12 @@ int propertyTable(int, A a, D*) {
                       std::string(kelTextOf(text.v())).substr(0, 255)});
     }
   }
-  // Not built: the "ChildId" secondary index of the table; the result tables have their primary
-  // key only.
+  const ResultIndex byChildId{"ChildId", {2}};
   const int rc = writeResultTable(
       table,
       {{resultFieldName(27201), 'I'}, {resultFieldName(27202), 'I'}, {resultFieldName(27215), 'A', 32},
        {resultFieldName(27219), 'A', 255}},
-      3, rows);
+      3, rows, nullptr, &byChildId);
   if (rc)
     if (const kelInterpreterHooks* h = keldb::kelInterpreter()) h->failOrTrap();
   return 1;

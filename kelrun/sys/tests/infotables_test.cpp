@@ -8,6 +8,7 @@
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/sys/system.h"
 #include "sys/resulttable.h"
+#include "sys/sysvalues.h"
 #include "sysscript.h"
 #include "vrplat/hostpath.h"
 
@@ -301,6 +302,10 @@ TEST_F(InfoTables, DriverCapabilitiesOfEveryDriverAndOfADatabasesDriver) {
   EXPECT_EQ((std::vector<std::string>{"DBASE;DBASE;DBF;MDX", "DBASE;DBASE;DBF;NDX", "VANDREL;VANDREL;ZQE native 1;PRIMARY",
                                       "VANDREL;VANDREL;ZQE native 1;SECONDARY"}),
             dbIndexes);
+  // The driver name is taken without case: "standard" is the native and the dBASE types, and
+  // no table type is written under "STANDARD" itself.
+  ASSERT_EQ(0, kelsys::kelEnumDriverCapabilities("standard", "LOWTBL", "LOWFLD", ""));
+  EXPECT_EQ((std::vector<std::string>{"DBASE;DBASE", "VANDREL;VANDREL"}), Leading(ReadTable(db, "LOWTBL").rows, 2));
 }
 
 }  // namespace infotables_test

@@ -1,5 +1,6 @@
 // Key scripts: the compiler's codes for modifiers, groups, counts and failures, the recorded
-// line of an event, and keys typed into an edit control of this program.
+// line of an event, and keys typed into an edit control of this program and into an edit of one
+// of its modal dialogs.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/forms.h"
+#include "coresvc/resload.h"
 #include "sys/keys.h"
 #include "sysscript.h"
+#include "uidriver/uidriver.h"
 #include "win32/gdi.h"
 #include "win32/user.h"
 
@@ -99,11 +103,100 @@ TEST_F(KeysScript, KeysTypedIntoAnEditOfTheProgram) {
   GetWindowTextA(edit, text, sizeof text);
   EXPECT_STREQ("Help", text);
   EXPECT_EQ("False", s.text("send", "{TAB 0}"));
+  // The program's exit command, come while the keys play, is held back and posted again after.
+  PostMessageA(desk->window(), WM_COMMAND, DESKTOP_CMD_EXIT, 0);
+  EXPECT_EQ("True", s.text("send", "{DELAY 10}x"));
+  EXPECT_STREQ("Helpx", (GetWindowTextA(edit, text, sizeof text), text));
+  MSG exit{};
+  ASSERT_TRUE(PeekMessageA(&exit, desk->window(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  EXPECT_EQ(WPARAM(DESKTOP_CMD_EXIT), exit.wParam);
   EXPECT_EQ("ok", s.text("speed"));
   EXPECT_EQ(1.0, kelsys::kelKeySpeed());
+  // A delay, halved, stays for the playbacks after its own.
+  EXPECT_EQ("True", s.text("send", "{DELAY 8}a"));
+  EXPECT_EQ("True", s.text("send", "b"));
+  EXPECT_EQ(4u, kelsys::kelKeyDelay());
+  EXPECT_EQ("True", s.text("send", "{DELAY 0}"));
+  EXPECT_EQ(0u, kelsys::kelKeyDelay());
   EXPECT_EQ("True", s.text("startRecorder", "KEYS.TXT"));
   EXPECT_EQ("True", s.text("stopRecorder"));
   DestroyWindow(edit);
+}
+
+INT_PTR CALLBACK CancelOnly(HWND dialog, UINT message, WPARAM w, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(w));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// Keys sent while a modal dialog of the program runs go to its focused edit and through the
+// dialog's navigation: the record-number dialog's edit is typed over, a backspace included, and
+// Tab moves on to the next control; keys sent without waiting play in the dialog opened next.
+TEST_F(KeysScript, KeysSentToADialogOfTheProgramFillItsEdit) {
+  namespace ui = vrplat::uidriver;
+  Script s(
+      "proc send(k String) String return String(sendKeys(k)) endProc\r\n"
+      "proc later(k String) String return String(sendKeys(k, False)) endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  constexpr int kRecordNumberDialog = 28301, kNumberEdit = 511;
+  std::string sent, typed, tabbed;
+  bool focused = false;
+  int next = 0;
+  ui::AddDialogRule({"", kRecordNumberDialog},
+                    {ui::Run([&](HWND dialog) {
+                       HWND edit = GetDlgItem(dialog, kNumberEdit);
+                       SetWindowTextA(edit, "");
+                       SetFocus(edit);
+                       focused = GetFocus() == edit;
+                       sent = s.text("send", "42{BS}7");
+                       char text[32] = {};
+                       GetWindowTextA(edit, text, sizeof text);
+                       typed = text;
+                       tabbed = s.text("send", "{TAB}");
+                       next = GetFocus() ? GetDlgCtrlID(GetFocus()) : 0;
+                     }),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  EXPECT_EQ(IDCANCEL, APdialogBoxParam(nullptr, MAKEINTRESOURCEA(kRecordNumberDialog), desk->window(), CancelOnly, 0));
+  EXPECT_TRUE(focused);
+  EXPECT_EQ("True", sent);
+  EXPECT_EQ("47", typed);
+  EXPECT_EQ("True", tabbed);
+  EXPECT_EQ(IDOK, next) << "Tab moves to the dialog's next control";
+
+  // Without waiting the call answers at once and the keys play in the loop of the dialog that
+  // opens next.
+  HWND plain = CreateWindowExA(0, "EDIT", "", WS_VISIBLE | WS_CHILD, 0, 0, 200, 20, desk->window(), nullptr,
+                               nullptr, nullptr);
+  SetFocus(plain);
+  EXPECT_EQ("True", s.text("later", "51{TAB}"));
+  EXPECT_TRUE(kelsys::kelKeysPlaying());
+  typed.clear();
+  next = 0;
+  ui::AddDialogRule({"", kRecordNumberDialog},
+                    {ui::Run([&](HWND dialog) {
+                       for (int i = 0; i < 2000 && kelsys::kelKeysPlaying(); ++i) {
+                         ui::Pump();
+                         Sleep(1);
+                       }
+                       char text[32] = {};
+                       GetDlgItemTextA(dialog, kNumberEdit, text, sizeof text);
+                       typed = text;
+                       next = GetFocus() ? GetDlgCtrlID(GetFocus()) : 0;
+                     }),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  EXPECT_EQ(IDCANCEL, APdialogBoxParam(nullptr, MAKEINTRESOURCEA(kRecordNumberDialog), desk->window(), CancelOnly, 0));
+  EXPECT_FALSE(kelsys::kelKeysPlaying());
+  EXPECT_EQ("51", typed);
+  EXPECT_EQ(IDOK, next);
+  char left[16] = {};
+  GetWindowTextA(plain, left, sizeof left);
+  EXPECT_STREQ("", left) << "nothing went to the window that had the focus at the call";
+  DestroyWindow(plain);
 }
 
 // The recorder writes this program's input as key-script lines into a file only its owner

@@ -171,7 +171,8 @@ TEST_F(WindowScript, HyperlinksGoToTheDesktopOrToTheBrowserGiven) {
 
 
 // The table forms of the window lists, and the desktop's forms: only its document windows (the
-// grandchildren of its frame) are listed.
+// grandchildren of its frame) are listed; toolbars never are. The property table has its
+// secondary index over the child ids.
 TEST_F(WindowScript, WindowTablesAndTheDesktopsDocumentWindows) {
   Script s(
       "proc table(t String) String return String(enumWindowNames(t)) endProc\r\n"
@@ -220,6 +221,20 @@ TEST_F(WindowScript, WindowTablesAndTheDesktopsDocumentWindows) {
   HWND orders = Make("STATIC", "Orders", WS_CHILD, client);
   HWND notes = Make("EDIT", "Notes", WS_CHILD | ES_MULTILINE, client);
   Make("STATIC", "Deeper", WS_CHILD, orders);
+  // Toolbars and what lies inside them are never listed, wherever they stand.
+  WNDCLASSA bar{};
+  bar.lpfnWndProc = DefWindowProcA;
+  bar.lpszClassName = "VNDLRUNToolbarClass32";
+  RegisterClassA(&bar);  // the desktop's bars may have registered it already
+  HWND tools = Make(bar.lpszClassName, "Tools", WS_CHILD, desktop);
+  Make("EDIT", "Find", WS_CHILD, tools);
+  Make(bar.lpszClassName, "Palette", WS_CHILD, client);
+  Make(bar.lpszClassName, "Floating Tools", WS_POPUP);
+  ASSERT_EQ("True", s.text("table", "WINS"));
+  t = ReadTable(db, "WINS");
+  EXPECT_EQ(t.rows.end(), std::find_if(t.rows.begin(), t.rows.end(), [](const std::string& r) {
+              return r.find("Floating Tools;") == 0;
+            }));
   EXPECT_EQ("Orders|Notes|", s.text("deskNames"));
   EXPECT_EQ(number(notes) + "=Notes|", s.text("deskHandles", "edit"));
   ASSERT_EQ("True", s.text("deskTable", "DESK"));
@@ -240,6 +255,17 @@ TEST_F(WindowScript, WindowTablesAndTheDesktopsDocumentWindows) {
                                   number(orders) + ";0;Text;Orders"})
     EXPECT_NE(t.rows.end(), std::find(t.rows.begin(), t.rows.end(), want)) << want;
   EXPECT_EQ(t.rows.end(), std::find(t.rows.begin(), t.rows.end(), number(notes) + ";0;Line2;"));
+  // ... with the secondary index over the child ids.
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "PROPS", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+  EXPECT_EQ(ZQE_OK, ZqeSwitchToIndex(c, "ChildId", nullptr, 0, 0));
+  ZqeIndexDesc ix{};
+  EXPECT_EQ(ZQE_OK, ZqeGetIndexDesc(c, 0, &ix));
+  EXPECT_STREQ("ChildId", ix.name);
+  EXPECT_EQ(0, ix.primary + ix.unique);
+  ASSERT_EQ(1, int(ix.keyFieldCount));
+  EXPECT_EQ(2, int(ix.keyFields[0]));
+  ZqeCloseCursor(&c);
 }
 
 }  // namespace mswindow_test
