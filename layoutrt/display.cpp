@@ -455,10 +455,12 @@ int create(int, kelDatum* const* a, kelDatum* r) {
   bool ok = false;
   if (FormMgr* f = FMrecord(document)) {
     f->run.runFlags |= kFDMLoadedByScript;
+    // A desktop that only runs refuses the design and closes the document.
+    const std::uint32_t handle = handleOf(document);
     DSGNopenDesign(desktop, document, nullptr);
     kelexec::kelRestoreEnv(&saved);
     kelexec::YieldNow(desktop, 50);
-    if ((document = documentOf(handleOf(document)))) kelDisplay::bindDocument(v, handleOf(document));
+    if ((document = documentOf(handle))) kelDisplay::bindDocument(v, handle);
     ok = kelDisplay::hasDocumentWindow(v);
   } else {
     kelexec::kelRestoreEnv(&saved);
