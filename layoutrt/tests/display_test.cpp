@@ -796,6 +796,10 @@ TEST_F(Displays, ADeliveredDocumentOrARunOnlyDesktopRefusesDesign) {
   EXPECT_EQ(1u, vrplat::headless::TakeMessageBoxLog().size());
   UIManager* running = KelLoadDisplay(desk->window(), kLoadDisplayRun, form.c_str(), 1, nullptr, nullptr, nullptr, 0);
   EXPECT_NE(nullptr, running) << "a run-only desktop still runs forms";
+  // A script's new form: refused, the value designates nothing.
+  EXPECT_EQ(2, ExecuteStringInternal("if f.create() or f.isAssigned() then formReturn(1) return endIf formReturn(2)",
+                                     "var f Form endVar"));
+  EXPECT_EQ(1u, vrplat::headless::TakeMessageBoxLog().size()) << "the message for the new form";
   desk->setDesignAllowed(1);
   DestroyWindow(silent);
   ClearErrorStack(app);
