@@ -806,3 +806,31 @@ TEST_F(Displays, ADeliveredDocumentOrARunOnlyDesktopRefusesDesign) {
 }
 
 }  // namespace display_test
+
+namespace display_test {
+
+// The script's own openAsDialog(name, style) of a dialog whose run mode ends during the open:
+// it answers False, and the play for the program outside shows no error (nothing reaches the
+// error stack's display, which would move it to the previous stack).
+TEST_F(Displays, AScriptsOpenAsDialogWhoseRunEndsDuringTheOpenAnswersFalseAndShowsNoError) {
+  const std::string dialog = saveForm("DLG", {}, "Dlg");
+  testsupport::TopWindows helpers("DisplayTestDialogRunScript", dialogRunProc);
+  HWND helper = helpers.Make("", WS_CHILD, 0, 0, 1, 1, desk->window());
+  ASSERT_TRUE(helper);
+  gEndDialogRun = true;
+  PostMessageA(helper, WM_USER + 2, 0, 0);
+  ClearErrorStack(app);
+  vrplat::headless::TakeMessageBoxLog();
+  const std::string text = "if f.openAsDialog(" + literal(dialog) + ", " + std::to_string(long(kWinStyleDefault)) +
+                           ") then formReturn(1) return endIf formReturn(2)";
+  EXPECT_EQ(2, ExecuteStringInternal(text.c_str(), "var f Form endVar"));
+  EXPECT_FALSE(gEndDialogRun) << "the dialog opened and its run ended";
+  EXPECT_EQ(0, app->errorStack.count);
+  EXPECT_EQ(0, app->prevErrorStack.count) << "no error was shown";
+  EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
+  gEndDialogRun = false;
+  DestroyWindow(helper);
+  ClearErrorStack(app);
+}
+
+}  // namespace display_test
