@@ -457,11 +457,12 @@ int create(int, kelDatum* const* a, kelDatum* r) {
   bool ok = false;
   if (FormMgr* f = FMrecord(document)) {
     f->run.runFlags |= kFDMLoadedByScript;
+    // A desktop that only runs refuses the design and closes the document.
+    const std::uint32_t handle = handleOf(document);
     DSGNopenDesign(desktop, document, nullptr);
     kelexec::kelRestoreEnv(&saved);
-    const std::uint32_t opened = handleOf(document);
     kelexec::YieldNow(desktop, 50);
-    if ((document = documentOf(opened))) kelDisplay::bindDocument(v, opened);
+    if ((document = documentOf(handle))) kelDisplay::bindDocument(v, handle);
     ok = kelDisplay::hasDocumentWindow(v);
   } else {
     kelexec::kelRestoreEnv(&saved);

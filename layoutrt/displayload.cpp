@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "coresvc/appinfo.h"
 #include "internal.h"
 #include "layoutrt/display.h"
 #include "layoutrt/runmode.h"
@@ -88,11 +89,24 @@ void CantEditMessage(HWND window, int kind) {
   MessageBoxA(window, text, nullptr, MB_OK);
 }
 
+int DSGNisRunOnly(HWND desktop) {
+  LONG design = 0;
+  if (!desktop || SendMessageA(desktop, WM_GETDESKINFOLEN, DESKINFO_DESIGN, 0) != LRESULT(sizeof design)) return 1;
+  if (SendMessageA(desktop, WM_GETDESKINFO, DESKINFO_DESIGN, reinterpret_cast<LPARAM>(&design)) != LRESULT(sizeof design))
+    return 1;
+  return design == 1 ? 0 : 1;
+}
+
 HWND DSGNopenDesign(HWND desktop, UIManager* document, const FMplacement* placement) {
   if (!document) return nullptr;
-  // Not built: the design lock of a document and the run-only desktop (the designer settings),
-  // which refuse with CantEditMessage; and the design window (the design services' container
-  // with its rulers and tools): the document's window stands in the desktop itself.
+  const auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(document));
+  if ((d->documentFlags & kFMDelivered) || DSGNisRunOnly(desktop)) {
+    CantEditMessage(desktop, int(d->documentType));
+    UIOdestroy(document);
+    return nullptr;
+  }
+  // Not built: the design window (the design services' container with its rulers and tools):
+  // the document's window stands in the desktop itself.
   return CreateFormMgrWindow(desktop, nullptr, 1, document, 2, placement);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
@@ -92,6 +93,49 @@ bool runLoop(UIManager* caller, HWND callerWindow, HWND waitedWindow) {
   return byReturn;
 }
 }  // namespace
+
+namespace {
+// Documents whose forced close waits for their methods to return, by handle; a thread timer
+// looks at them from the message loop.
+constexpr UINT kForcedCloseTick = 20;
+constexpr std::uint32_t kBeingDestroyed = 0x2000;
+std::vector<std::uint32_t> gForcedCloses;
+UINT_PTR gForcedCloseTimer = 0;
+
+bool stillInUse(UIManager* document) {
+  const FormMgr* f = FMrecord(document);
+  return UICinUse(document) || (f->run.modeFlags & (kFDMBusy | kFDMCloseDeferred));
+}
+void CALLBACK forcedCloseTick(HWND, UINT, UINT_PTR, DWORD) {
+  for (std::size_t i = 0; i < gForcedCloses.size();) {
+    UIManager* d = documentOf(gForcedCloses[i]);
+    if (d && FMrecord(d) && stillInUse(d)) {
+      ++i;
+      continue;
+    }
+    gForcedCloses.erase(gForcedCloses.begin() + std::ptrdiff_t(i));
+    if (d && FMrecord(d)) UIOdestroy(d);
+  }
+  if (gForcedCloses.empty() && gForcedCloseTimer) {
+    KillTimer(nullptr, gForcedCloseTimer);
+    gForcedCloseTimer = 0;
+  }
+}
+}  // namespace
+
+int FDMdeferForcedClose(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !stillInUse(document)) return 0;
+  const std::uint32_t handle = handleOf(document);
+  for (std::uint32_t h : gForcedCloses)
+    if (h == handle) return 1;
+  // Its own wait ends with its window; nothing closes it a second time meanwhile.
+  if (kelWaitRecord* r = kelWaitRecordOf(formWindowOf(document))) r->waiting = 0;
+  f->windowState |= kBeingDestroyed;
+  gForcedCloses.push_back(handle);
+  if (!gForcedCloseTimer) gForcedCloseTimer = SetTimer(nullptr, 0, kForcedCloseTick, forcedCloseTick);
+  return 1;
+}
 
 kelWaitRecord* kelWaitRecordOf(HWND formWindow) {
   if (!formWindow || !IsWindow(formWindow)) return nullptr;

@@ -95,7 +95,7 @@ LRESULT command(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPa
       KelExitModal(m);
       if (owner && IsWindow(owner)) SendMessageA(owner, kFDMModalClosed, 0, 0);
       FMshowStatus(m, "");
-      UIOdestroy(m);
+      if (!FDMdeferForcedClose(m)) UIOdestroy(m);
       if (topLevel && IsWindow(window)) DestroyWindow(window);
       return 1;
     }

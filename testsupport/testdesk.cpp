@@ -190,6 +190,7 @@ LRESULT TestDesktop::itemLength(WPARAM item) {
     case DESKINFO_SESSION: return sizeof(void*);
     case DESKINFO_PRIVDIR: return (LRESULT)privateDir_.size();
     case DESKINFO_STARTUPDIR: return (LRESULT)startUpDir_.size();
+    case DESKINFO_DESIGN: return sizeof designAllowed_;
   }
   return 0;
 }
@@ -205,6 +206,7 @@ LRESULT TestDesktop::copyItem(WPARAM item, LPARAM buffer) {
     case DESKINFO_STARTUPDIR:
       memcpy((void*)buffer, startUpDir_.c_str(), startUpDir_.size() + 1);
       return (LRESULT)startUpDir_.size() + 1;
+    case DESKINFO_DESIGN: memcpy((void*)buffer, &designAllowed_, sizeof designAllowed_); return sizeof designAllowed_;
   }
   return 0;
 }

@@ -19,6 +19,7 @@
 #include "layoutrt/runmode.h"
 #include "objsvc/methods.h"
 #include "vrplat/hostpath.h"
+#include "win32/headless.h"
 #include "win32/registry.h"
 #include "win32/variant.h"
 
@@ -274,7 +275,9 @@ TEST_F(Displays, ExecuteStringWrapsTheTextPlaysItAndLeavesNoTemporaryFile) {
       << "a text with a syntax error: its caller goes on";
   EXPECT_EQ(0, ExecuteStringInternal("formReturn(", nullptr));
   EXPECT_EQ(0, ExecuteStringInternal("formReturn(\"seven\")", nullptr)) << "a result that is no number answers 0";
-  EXPECT_EQ(leftOver, temporaryFiles());
+  EXPECT_EQ(0, ExecuteStringInternal("s.run() formReturn(4)", "var s Script endVar")) << "a run-time error ends the text";
+  ClearErrorStack(app);
+  EXPECT_EQ(leftOver, temporaryFiles()) << "after success, a syntax error and a run-time error";
   // The wrapped source, byte for byte.
   const std::string target = dir + "\\WRAPPED";
   ASSERT_EQ(0, kelScriptCompileText(desk->window(), target.c_str(), "x = 1", "var x SmallInt endVar"));
@@ -724,6 +727,150 @@ TEST_F(Displays, OpenAsDialogByNameNeedsTheWindowAndWithAStyleAlsoRunMode) {
     kelDestroy(&form);
     closeAll();
   }
+  DestroyWindow(helper);
+  ClearErrorStack(app);
+}
+
+}  // namespace display_test
+
+namespace display_test {
+
+// The first tick runs the action of "Waits" (it opens "Inner" and waits on it), the second ends
+// the window of "Waits" as the desktop does when it goes (the forced close, no close check),
+// while that wait still runs; the last one, only when something went wrong, closes "Inner".
+std::uint32_t gWaitsHandle = 0;
+LRESULT CALLBACK forcedCloseProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_TIMER) return DefWindowProcA(window, message, wParam, lParam);
+  KillTimer(window, wParam);
+  UIManager* waits = formTitled(gDesktop, "Waits");
+  if (wParam == 1 && waits) {
+    gWaitsHandle = UIOhandle(waits);
+    FDMdoAction(waits, waits, kActDataNextRecord);
+  }
+  if (wParam == 2) userCloses(waits);
+  if (wParam == 3) userCloses(formTitled(gDesktop, "Inner"));
+  return 0;
+}
+
+TEST_F(Displays, AFormForcedClosedWhileItsMethodWaitsGoesWhenTheMethodHasReturned) {
+  const std::string inner = saveForm("INNER", {}, "Inner");
+  // After its wait the method goes on and closes "Inner".
+  const std::string waits = saveForm("WAITS", {{kEvAction, "action",
+                                               "method action(var eventInfo ActionEvent)\r\n"
+                                               "  var i Form endVar\r\n"
+                                               "  if i.open(" + literal(inner) + ") then\r\n"
+                                               "    i.wait()\r\n"
+                                               "    i.close()\r\n"
+                                               "  endIf\r\n"
+                                               "endMethod"}}, "Waits");
+  gDesktop = desk->window();
+  gWaitsHandle = 0;
+  testsupport::TopWindows helpers("DisplayTestForcedClose", forcedCloseProc);
+  HWND ticks = helpers.Make("", WS_CHILD, 0, 0, 1, 1, desk->window());
+  ASSERT_TRUE(ticks);
+  SetTimer(ticks, 1, 300, nullptr);
+  SetTimer(ticks, 2, 700, nullptr);
+  SetTimer(ticks, 3, 4000, nullptr);
+  const std::string text = "if f.open(" + literal(waits) + ") then f.wait() formReturn(1) return endIf formReturn(2)";
+  EXPECT_EQ(1, ExecuteStringInternal(text.c_str(), "var f Form endVar"));
+  EXPECT_NE(0u, gWaitsHandle);
+  EXPECT_EQ(nullptr, formTitled(gDesktop, "Inner")) << "the method went on after its wait and closed Inner";
+  MSG m{};
+  for (int i = 0; i < 20 && UIOfromHandle(gWaitsHandle); ++i) {
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    Sleep(20);
+  }
+  EXPECT_EQ(nullptr, UIOfromHandle(gWaitsHandle)) << "the document went once its method had returned";
+  DestroyWindow(ticks);
+  ClearErrorStack(app);
+}
+
+}  // namespace display_test
+
+namespace display_test {
+
+// Design is refused, with the "cannot be edited" message and the document closed, for a
+// delivered document and on a desktop whose design item does not allow design.
+TEST_F(Displays, ADeliveredDocumentOrARunOnlyDesktopRefusesDesign) {
+  testsupport::TopWindows helpers("DisplayTestSilent", DefWindowProcA);
+  HWND silent = helpers.Make("", WS_CHILD, 0, 0, 1, 1, desk->window());
+  struct RunOnly {
+    LONG design;
+    int answer;
+  } items[] = {{1, 0}, {0, 1}, {2, 1}};
+  for (const RunOnly& c : items) {
+    desk->setDesignAllowed(c.design);
+    EXPECT_EQ(c.answer, DSGNisRunOnly(desk->window())) << c.design;
+  }
+  EXPECT_EQ(1, DSGNisRunOnly(silent)) << "a desktop that does not answer only runs";
+  EXPECT_EQ(1, DSGNisRunOnly(nullptr));
+
+  const std::string form = saveForm("LOCKED", {});
+  struct Case {
+    const char* what;
+    LONG design;
+    bool deliver;
+    int kind;
+    const char* named;
+  } cases[] = {
+      {"run-only desktop", 0, false, 1, "The design for this Form cannot be edited."},
+      {"delivered form", 1, true, 1, "The design for this Form cannot be edited."},
+      {"delivered script", 1, true, 4, "The design for this Script Design cannot be edited."},
+  };
+  for (const Case& c : cases) {
+    desk->setDesignAllowed(c.design);
+    UIManager* d = CreateDesignManager(desk->window(), c.kind == 1 ? form.c_str() : nullptr, 0, c.kind, c.kind, nullptr,
+                                       nullptr);
+    ASSERT_TRUE(d) << c.what;
+    if (c.deliver) static_cast<FormDocument*>(static_cast<UIObject*>(d))->documentFlags |= kFMDelivered;
+    const std::uint32_t handle = UIOhandle(d);
+    vrplat::headless::TakeMessageBoxLog();
+    EXPECT_EQ(nullptr, DSGNopenDesign(desk->window(), d, nullptr)) << c.what;
+    const auto log = vrplat::headless::TakeMessageBoxLog();
+    ASSERT_EQ(1u, log.size()) << c.what;
+    EXPECT_EQ(c.named, log[0].text) << c.what;
+    EXPECT_EQ(nullptr, UIOfromHandle(handle)) << c.what << ": the document is closed";
+  }
+  // Through KelLoadDisplay: the design open gives no document, the run open still runs.
+  desk->setDesignAllowed(0);
+  vrplat::headless::TakeMessageBoxLog();
+  EXPECT_EQ(nullptr, KelLoadDisplay(desk->window(), kLoadDisplayDesign, form.c_str(), 1, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(1u, vrplat::headless::TakeMessageBoxLog().size());
+  UIManager* running = KelLoadDisplay(desk->window(), kLoadDisplayRun, form.c_str(), 1, nullptr, nullptr, nullptr, 0);
+  EXPECT_NE(nullptr, running) << "a run-only desktop still runs forms";
+  // A script's new form: refused, the value designates nothing.
+  EXPECT_EQ(2, ExecuteStringInternal("if f.create() or f.isAssigned() then formReturn(1) return endIf formReturn(2)",
+                                     "var f Form endVar"));
+  EXPECT_EQ(1u, vrplat::headless::TakeMessageBoxLog().size()) << "the message for the new form";
+  desk->setDesignAllowed(1);
+  DestroyWindow(silent);
+  ClearErrorStack(app);
+}
+
+}  // namespace display_test
+
+namespace display_test {
+
+// The script's own openAsDialog(name, style) of a dialog whose run mode ends during the open:
+// it answers False, and the play for the program outside shows no error (nothing reaches the
+// error stack's display, which would move it to the previous stack).
+TEST_F(Displays, AScriptsOpenAsDialogWhoseRunEndsDuringTheOpenAnswersFalseAndShowsNoError) {
+  const std::string dialog = saveForm("DLG", {}, "Dlg");
+  testsupport::TopWindows helpers("DisplayTestDialogRunScript", dialogRunProc);
+  HWND helper = helpers.Make("", WS_CHILD, 0, 0, 1, 1, desk->window());
+  ASSERT_TRUE(helper);
+  gEndDialogRun = true;
+  PostMessageA(helper, WM_USER + 2, 0, 0);
+  ClearErrorStack(app);
+  vrplat::headless::TakeMessageBoxLog();
+  const std::string text = "if f.openAsDialog(" + literal(dialog) + ", " + std::to_string(long(kWinStyleDefault)) +
+                           ") then formReturn(1) return endIf formReturn(2)";
+  EXPECT_EQ(2, ExecuteStringInternal(text.c_str(), "var f Form endVar"));
+  EXPECT_FALSE(gEndDialogRun) << "the dialog opened and its run ended";
+  EXPECT_EQ(0, app->errorStack.count);
+  EXPECT_EQ(0, app->prevErrorStack.count) << "no error was shown";
+  EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
+  gEndDialogRun = false;
   DestroyWindow(helper);
   ClearErrorStack(app);
 }

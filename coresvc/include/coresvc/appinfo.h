@@ -49,6 +49,7 @@ struct VNMSession;
 #define DESKINFO_SESSION 2
 #define DESKINFO_PRIVDIR 4
 #define DESKINFO_STARTUPDIR 5
+#define DESKINFO_DESIGN 8  // a LONG: 1 design allowed; another value (or none) the desktop only runs
 // Desktop property of the working directory.
 #define DESKPROP_WORKDIR 14
 

@@ -27,6 +27,8 @@ LRTAPI UIManager* KelLoadDisplay(HWND desktop, int mode, const char* fileName, i
 // Opens a design document whose design may be edited (design mode): the window, or null after
 // the "cannot be edited" message (the document is closed then).
 LRTAPI HWND DSGNopenDesign(HWND desktop, UIManager* document, const FMplacement* placement);
+// Whether a desktop only runs applications: 1 unless its design item answers 1 (design allowed).
+LRTAPI int DSGNisRunOnly(HWND desktop);
 // The message "The design for this %s cannot be edited." for a document kind.
 LRTAPI void CantEditMessage(HWND window, int kind);
 // Creates a form from a file and opens it in run mode: 1 when both succeed.
@@ -42,6 +44,12 @@ LRTAPI void kelRetakeDrawing(UIManager* document, int count);
 // The frame window's enabled state across a wait.
 LRTAPI int kelDisableFrame(UIManager* document);
 LRTAPI void kelEnableFrame(UIManager* document, int state);
+
+// A forced close of a document (its window goes without the close check: its frame destroyed,
+// the desktop ending) while a method of it runs, or while it waits on another form: the document
+// is not freed under the method; its wait ends and the document goes once nothing of it is in
+// use. 1 when the close was deferred so, 0 when the document may go at once.
+LRTAPI int FDMdeferForcedClose(UIManager* document);
 
 // The wait record of a form window (null for none) and making it.
 LRTAPI kelWaitRecord* kelWaitRecordOf(HWND formWindow);

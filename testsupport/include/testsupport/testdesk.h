@@ -38,6 +38,8 @@ class TestDesktop {
   void setSession(void* session) { session_ = session; }
   void setPrivateDir(const std::string& dir) { privateDir_ = dir; }
   void setStartUpDir(const std::string& dir) { startUpDir_ = dir; }
+  // The design item (DESKINFO_DESIGN): 1, design allowed, unless a test makes the desktop run only.
+  void setDesignAllowed(LONG value) { designAllowed_ = value; }
   void setWorkingDir(const std::string& dir) { workingDir_ = dir; }
   const std::string& privateDir() const { return privateDir_; }
   const std::string& workingDir() const { return workingDir_; }
@@ -92,6 +94,7 @@ class TestDesktop {
   HWND client_ = nullptr;
   void* session_ = nullptr;
   std::string privateDir_, startUpDir_, workingDir_;
+  LONG designAllowed_ = 1;
   bool workingDirChangeAllowed_ = true;
   std::vector<Section> sections_;
   std::vector<HWND> children_;
