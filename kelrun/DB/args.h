@@ -51,6 +51,10 @@ TableObj* tableReady(kelDatum* self, const char* method);
 // A Table argument's attachment: 35100 only, and the method fails.
 TableObj* tableAttached(kelDatum* self, const char* method);
 
+// The number of a field a value names: by name (any case; 0 for none), or by number within the
+// cursor's fields (0 beyond them).
+WORD fieldOfArg(CursorObj* c, kelDatum* v, const char* method);
+
 // The Session of a method: self, or the default Session for the forms without one.
 SessionObj* sessionOfCall(kelDatum* const* a, int withSelf, const char* method);
 

@@ -54,6 +54,7 @@ enum : WORD {
   kCtxTable = 35074,
   kCtxDatabase = 35075,
   kCtxSession = 35076,
+  kCtxProcedure = 35082,  // a Table procedure that names its table
   kInternal = 33026,
   kNoMemory = 33025,
   kCreateFailed = 35081,

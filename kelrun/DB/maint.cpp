@@ -68,7 +68,6 @@ constexpr int kPrimaryDrop = 35191;
 constexpr int kNeedsIndex = 35131;
 constexpr int kAlreadyProtected = 35141;
 constexpr int kBadArgument = 35139;
-constexpr int kCtxProcedure = 35082;
 
 const char* tableNameOf(CursorObj* c) { return c->link && c->link->tableName ? c->link->tableName : ""; }
 bool isType(const std::string& type, const char* word) { return strcasecmp(type.c_str(), word) == 0; }
@@ -494,6 +493,26 @@ int tbDeleteProc(int, A a, D* r) {
   if (res == 0) res = tableDelete(&t);
   t.unAttach(false);
   kelWarnMethodResult(res, kCtxProcedure, "delete");
+  return setLogical(r, res == 0);
+}
+
+// Database 7 delete(name), 8 delete(name, type): a table of this Database; 9 delete(Table).
+template <int n>
+int dbDelete(int, A a, D* r) {
+  MethodBracket bracket;
+  DatabaseObj* d = dbReady(a[0], "delete");
+  int res;
+  if (n == 9) {
+    res = tableDelete(tableAttached(a[1], "delete"));
+  } else {
+    const std::string name = textArg(a[1], "delete");
+    const std::string type = n == 8 ? textArg(a[2], "delete") : std::string();
+    TableObj t;
+    res = t.attach(d, name.c_str(), type.c_str());
+    if (res == 0) res = tableDelete(&t);
+    t.unAttach(false);
+  }
+  kelWarnMethodResult(res, kCtxDatabase, "delete");
   return setLogical(r, res == 0);
 }
 
@@ -1328,6 +1347,9 @@ const kelRoutineBinding kBindings[] = {
     {Tb, 78, "delete", tbDeleteProc<78>},
     {Tb, 79, "delete", tbDeleteProc<79>},
     {Tb, 80, "delete", tbDelete},
+    {kelClassDatabase, 7, "delete", dbDelete<7>},
+    {kelClassDatabase, 8, "delete", dbDelete<8>},
+    {kelClassDatabase, 9, "delete", dbDelete<9>},
     {Tb, 103, "protect", tbProtectProc<103>},
     {Tb, 104, "protect", tbProtectProc<104>},
     {Tb, 105, "unProtect", tbProtectProc<105>},

@@ -888,8 +888,9 @@ int tbIsEmpty(int, A a, D* r) {
   return setLogical(r, empty);
 }
 
+}  // namespace
 // The number of a field given by name (0 for none) or by number.
-WORD fieldOfArg(CursorObj* c, D* v, const char* method) {
+WORD fieldOfArg(CursorObj* c, kelDatum* v, const char* method) {
   v = kelResolveOperand(v);
   if (kelIsString(v) || kelIsValueProp(v)) {
     std::string name = textArg(v, method);
@@ -898,6 +899,7 @@ WORD fieldOfArg(CursorObj* c, D* v, const char* method) {
   std::int32_t n = longArg(v, method);
   return n >= 1 && n <= c->fieldCount() ? WORD(n) : 0;
 }
+namespace {
 
 // 21: a name is looked up; any other value is answered as a SmallInt, unchanged.
 int tbFieldNo(int, A a, D* r) {

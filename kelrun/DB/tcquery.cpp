@@ -301,6 +301,17 @@ int tcEnumFieldNames(int, A a, D* r) {
 
 // enumFieldNamesInIndex: the key fields' names of the current index, of an index by name, or by
 // name and tag. A resizable Array that cannot take the count answers 1.
+int indexFieldNamesInto(CursorObj* c, const std::string& name, const std::string& tag, D* array) {
+  ZqeIndexDesc d;
+  std::memset(&d, 0, sizeof d);
+  if (!c->findIndex(name.c_str(), tag.c_str(), &d)) return ZQE_INDEXNOTFOUND;
+  std::vector<std::string> names;
+  for (WORD k = 0; k < d.keyFieldCount && k < 16; ++k) {
+    const char* f = FMnameOfField(c->link, d.keyFields[k]);
+    names.push_back(f ? f : "");
+  }
+  return namesInto(kelResolveOperand(array), names, 1);
+}
 template <int Names>
 int tcEnumFieldNamesInIndex(int, A a, D* r) {
   const char* method = "enumFieldNamesInIndex";
@@ -308,17 +319,7 @@ int tcEnumFieldNamesInIndex(int, A a, D* r) {
   CursorObj* c = ready(a[0], method);
   std::string name = Names >= 1 ? textArg(a[1], method) : std::string(c->link->indexDesc.name);
   std::string tag = Names >= 2 ? textArg(a[2], method) : Names == 0 ? std::string(c->link->indexDesc.tagName) : "";
-  ZqeIndexDesc d;
-  std::memset(&d, 0, sizeof d);
-  int res = c->findIndex(name.c_str(), tag.c_str(), &d) ? 0 : int(ZQE_INDEXNOTFOUND);
-  if (res == 0) {
-    std::vector<std::string> names;
-    for (WORD k = 0; k < d.keyFieldCount && k < 16; ++k) {
-      const char* f = FMnameOfField(c->link, d.keyFields[k]);
-      names.push_back(f ? f : "");
-    }
-    res = namesInto(kelResolveOperand(a[Names + 1]), names, 1);
-  }
+  const int res = indexFieldNamesInto(c, name, tag, a[Names + 1]);
   kelWarnMethodResult(res, kCtxTCursor, method);
   bracket.leave();
   return setLogical(r, res == 0);
@@ -548,6 +549,180 @@ int tbEnumFieldNames(int, A a, D* r) {
   return setLogical(r, res == 0);
 }
 
+// 51 to 53: the key fields' names of the Table's own index (its index and tag names), of an index
+// by name, or by name and tag, read through a cursor opened on the Table for the call.
+template <int Names>
+int tbEnumFieldNamesInIndex(int, A a, D* r) {
+  const char* method = "enumFieldNamesInIndex";
+  MethodBracket bracket;
+  TableObj* t = tableReady(a[0], method);
+  std::string name = Names >= 1 ? textArg(a[1], method) : t->indexName;
+  std::string tag = Names >= 2 ? textArg(a[2], method) : Names == 0 ? t->tagName : "";
+  int res;
+  {
+    TableCursor tc(t);
+    res = tc.res ? tc.res : indexFieldNamesInto(&tc.c, name, tag, a[Names + 1]);
+  }
+  kelWarnMethodResult(res, kCtxTable, method);
+  bracket.leave();
+  return setLogical(r, res == 0);
+}
+
+// ---- Table procedures: questions about a table given by name ------------------------------------
+
+// A Table attached to a name (and type) for one call and detached with the scope.
+struct NamedTable {
+  TableObj t;
+  int res;
+  NamedTable(const std::string& name, const std::string& type) { res = t.attach(nullptr, name.c_str(), type.c_str()); }
+  ~NamedTable() { t.unAttach(false); }
+  NamedTable(const NamedTable&) = delete;
+  NamedTable& operator=(const NamedTable&) = delete;
+};
+// A cursor opened on a named table for one call; res is the attach's or the open's code.
+struct NamedCursor {
+  NamedTable nt;
+  CursorObj c;
+  int res;
+  explicit NamedCursor(const std::string& name) : nt(name, "") {
+    res = nt.res ? nt.res : c.openTable(&nt.t, nt.t.database, true);
+  }
+  ~NamedCursor() { c.close(false); }
+  NamedCursor(const NamedCursor&) = delete;
+  NamedCursor& operator=(const NamedCursor&) = delete;
+};
+
+// 81: whether the named table holds no records.
+int tbIsEmptyProc(int, A a, D* r) {
+  MethodBracket bracket;
+  const std::string name = textArg(a[0], "isEmpty");
+  bool empty = false;
+  int res;
+  {
+    NamedCursor nc(name);
+    res = nc.res;
+    DWORD n = 0;
+    if (res == 0 && (res = Engine().recordCount(nc.c.cursor(), &n)) == 0) empty = n == 0;
+  }
+  kelWarnMethodResult(res, kCtxProcedure, "isEmpty");
+  bracket.leave();
+  return setLogical(r, empty);
+}
+// 82 isTable(name), 83 isTable(name, type), 84 isTable(Table): whether the table exists.
+template <int Form>
+int tbIsTableProc(int, A a, D* r) {
+  MethodBracket bracket;
+  bool exists = false;
+  if (Form == 84) {
+    kelProbeTable(tableAttached(a[0], "isTable"), &exists);
+  } else {
+    const std::string name = textArg(a[0], "isTable");
+    NamedTable nt(name, Form == 83 ? textArg(a[1], "isTable") : std::string());
+    if (nt.res == 0) kelProbeTable(&nt.t, &exists);
+    kelWarnMethodResult(nt.res, kCtxProcedure, "isTable");
+  }
+  bracket.leave();
+  return setLogical(r, exists);
+}
+// 85 nKeyFields, 86 nFields, 87 nRecords: 0 when the table does not open.
+template <int What>
+int tbCountProc(int, A a, D* r) {
+  const char* method = What == 0 ? "nrecords" : What == 1 ? "nfields" : "nkeyfields";
+  MethodBracket bracket;
+  const std::string name = textArg(a[0], method);
+  LONG n = 0;
+  int res;
+  {
+    NamedCursor nc(name);
+    res = nc.res;
+    if (res == 0)
+      n = What == 0 ? FMnumberRecords(nc.c.link) : What == 1 ? LONG(nc.c.fieldCount()) : LONG(nc.c.link->keyFieldCount);
+  }
+  kelWarnMethodResult(res, kCtxProcedure, method);
+  bracket.leave();
+  return setLong(r, n < 0 ? 0 : n);
+}
+// 96: the number of a field of the named table (0 when it has none of that name).
+int tbFieldNoProc(int, A a, D* r) {
+  MethodBracket bracket;
+  const std::string name = textArg(a[0], "fieldNo");
+  std::int32_t answer = 0;
+  int res;
+  {
+    NamedCursor nc(name);
+    res = nc.res;
+    if (res == 0) answer = fieldOfArg(&nc.c, a[1], "fieldNo");
+  }
+  kelWarnMethodResult(res, kCtxProcedure, "fieldNo");
+  bracket.leave();
+  return setSmall(r, answer);
+}
+// 97 fieldType, 98 fieldName: empty, and the failure reported, when the field is not there.
+template <bool Type>
+int tbFieldTextProc(int, A a, D* r) {
+  const char* method = Type ? "fieldType" : "fieldName";
+  MethodBracket bracket;
+  const std::string name = textArg(a[0], method);
+  std::string answer;
+  int res;
+  {
+    NamedCursor nc(name);
+    res = nc.res;
+    if (res == 0) {
+      const WORD n = fieldOfArg(&nc.c, a[1], method);
+      const char* text = !n      ? nullptr
+                         : Type ? kelFieldTypeName(FMfieldType(nc.c.link, n), FMfieldSubType(nc.c.link, n))
+                                : FMnameOfField(nc.c.link, n);
+      if (text) answer.assign(text, strnlen(text, 31));
+      else res = kNoSuchField;
+    }
+  }
+  kelWarnMethodResult(res, kCtxProcedure, method);
+  bracket.leave();
+  return setText(r, answer);
+}
+// 99 familyRights, 100 tableRights of the named table.
+template <bool Family>
+int tbRightsProc(int, A a, D* r) {
+  const char* method = Family ? "familyRights" : "tableRights";
+  MethodBracket bracket;
+  const std::string name = textArg(a[0], method), w = textArg(a[1], method);
+  bool answer = false;
+  int res;
+  {
+    NamedCursor nc(name);
+    res = nc.res;
+    if (res == 0) answer = Family ? (nc.c.link->cursorProps.famRights & familyBit(w)) != 0 : tableRightsOf(&nc.c, w);
+  }
+  kelWarnMethodResult(res, kCtxDatabase, method);
+  bracket.leave();
+  return setLogical(r, answer);
+}
+// 101: whether the named table is password protected; nothing is reported.
+int tbIsEncryptedProc(int, A a, D* r) {
+  MethodBracket bracket;
+  const std::string name = textArg(a[0], "isEncrypted");
+  NamedTable nt(name, "");
+  const bool answer = nt.res == 0 && kelTableIsProtected(&nt.t);
+  bracket.leave();
+  return setLogical(r, answer);
+}
+// 102: whether a cursor opened on the named table shares it.
+int tbIsSharedProc(int, A a, D* r) {
+  MethodBracket bracket;
+  const std::string name = textArg(a[0], "isShared");
+  bool answer = false;
+  {
+    NamedCursor nc(name);
+    if (nc.res)
+      kelWarnResult(nc.res);
+    else
+      answer = isSharedCursor(&nc.c);
+  }
+  bracket.leave();
+  return setLogical(r, answer);
+}
+
 // The methods every class has (isFixedType, DataType), on the database classes.
 int commonIsFixedType(int, A a, D* r) { return kelProcIsFixedType(a[0], r); }
 int commonDataType(int, A a, D* r) { return kelProcDataType(a[0], r); }
@@ -558,7 +733,24 @@ constexpr std::uint8_t T = kelClassTCursor, Tb = kelClassTable, B = kelClassData
 const kelRoutineBinding kBindings[] = {
     {Tb, 26, "isEncrypted", tbIsEncrypted},
     {Tb, 27, "isShared", tbIsShared},
+    {Tb, 51, "enumFieldNamesInIndex", tbEnumFieldNamesInIndex<0>},
+    {Tb, 52, "enumFieldNamesInIndex", tbEnumFieldNamesInIndex<1>},
+    {Tb, 53, "enumFieldNamesInIndex", tbEnumFieldNamesInIndex<2>},
     {Tb, 54, "enumFieldNames", tbEnumFieldNames},
+    {Tb, 81, "isEmpty", tbIsEmptyProc},
+    {Tb, 82, "isTable", tbIsTableProc<82>},
+    {Tb, 83, "isTable", tbIsTableProc<83>},
+    {Tb, 84, "isTable", tbIsTableProc<84>},
+    {Tb, 85, "nKeyFields", tbCountProc<2>},
+    {Tb, 86, "nFields", tbCountProc<1>},
+    {Tb, 87, "nRecords", tbCountProc<0>},
+    {Tb, 96, "fieldNo", tbFieldNoProc},
+    {Tb, 97, "fieldType", tbFieldTextProc<true>},
+    {Tb, 98, "fieldName", tbFieldTextProc<false>},
+    {Tb, 99, "familyRights", tbRightsProc<true>},
+    {Tb, 100, "tableRights", tbRightsProc<false>},
+    {Tb, 101, "isEncrypted", tbIsEncryptedProc},
+    {Tb, 102, "isShared", tbIsSharedProc},
     {Tb, 66, "isFixedType", commonIsFixedType},
     {Tb, 67, "DataType", commonDataType},
     {T, 128, "isFixedType", commonIsFixedType},

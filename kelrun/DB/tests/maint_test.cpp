@@ -600,5 +600,190 @@ TEST_F(MaintTest, DbaseRecordsAreAddedAndSubtracted) {
   EXPECT_TRUE(Codes().empty());
 }
 
+// The Table procedures that ask about a table given by name: each answers for the table, and a
+// name that names no table answers false, 0 or "" with the engine's code and the procedure's
+// context (35082; 35075 for the rights tests), except isTable and isEncrypted, which report
+// nothing, and isShared, which reports the engine's code alone.
+TEST_F(MaintTest, TableProceduresAnswerForATableGivenByName) {
+  ASSERT_NO_FATAL_FAILURE(CreateSecret());
+  Create("NONE", 0);
+  enum : int { isEmpty = 81, isTable = 82, isTableType = 83, isTableOf = 84, nKeyFields = 85, nFields = 86,
+               nRecords = 87, fieldNo = 96, fieldType = 97, fieldName = 98, familyRights = 99,
+               tableRights = 100, isEncrypted = 101, isShared = 102 };
+  Val name(kelClassString), none(kelClassString), other(kelClassString), number(kelClassSmallInt);
+  SetText(name, "ORDERS");
+  SetText(none, "NOSUCH");
+  auto text = [&](int method, kelDatum* table, kelDatum* arg) {
+    Val out(kelClassAnyType);
+    Call(Tb, method, {table, arg}, out);
+    return std::string(out.v()->classId == kelClassString && kelTextOf(out.v()) ? kelTextOf(out.v()) : "?");
+  };
+  struct Case {
+    int method;
+    const char* arg;  // the second argument (a text), or null for none
+    long onOrders, onMissing;
+    std::vector<DWORD> missingCodes;
+  };
+  const std::vector<Case> cases{
+      {isEmpty, nullptr, 0, 0, {ZQE_NOSUCHTABLE, kCtxProcedure}},
+      {isTable, nullptr, 1, 0, {}},
+      {isTableType, "VANDREL", 1, 0, {}},
+      {nKeyFields, nullptr, 1, 0, {ZQE_NOSUCHTABLE, kCtxProcedure}},
+      {nFields, nullptr, 3, 0, {ZQE_NOSUCHTABLE, kCtxProcedure}},
+      {nRecords, nullptr, 5, 0, {ZQE_NOSUCHTABLE, kCtxProcedure}},
+      {fieldNo, "amount", 3, 0, {ZQE_NOSUCHTABLE, kCtxProcedure}},
+      {familyRights, "F", 1, 0, {ZQE_NOSUCHTABLE, kCtxDatabase}},
+      {tableRights, "ReadOnly", 1, 0, {ZQE_NOSUCHTABLE, kCtxDatabase}},
+      {isEncrypted, nullptr, 0, 0, {}},
+      {isShared, nullptr, 1, 0, {ZQE_NOSUCHTABLE}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    clearStack();
+    if (c.arg) SetText(other, c.arg);
+    auto args = [&](Val& table) { return c.arg ? std::vector<kelDatum*>{table, other} : std::vector<kelDatum*>{table}; };
+    EXPECT_EQ(c.onOrders, Call(Tb, c.method, args(name)));
+    EXPECT_TRUE(Codes().empty());
+    EXPECT_EQ(c.onMissing, Call(Tb, c.method, args(none)));
+    EXPECT_EQ(c.missingCodes, Codes());
+  }
+  clearStack();
+  Val secret(kelClassString), empty(kelClassString), t(Tb);
+  SetText(secret, "SECRET");
+  SetText(empty, "NONE");
+  EXPECT_EQ(1, Call(Tb, isEncrypted, {secret}));
+  EXPECT_EQ(1, Call(Tb, isEmpty, {empty}));
+  EXPECT_EQ(0, Call(Tb, fieldNo, {name, none}));
+  ASSERT_TRUE(Attach(t, "ORDERS"));
+  EXPECT_EQ(1, Call(Tb, isTableOf, {t}));
+  EXPECT_TRUE(Codes().empty());
+
+  // The field lookups by number and by name; a field beyond the table's answers "" and reports.
+  kelSmallIntAssign(number, 2);
+  EXPECT_EQ("Name", text(fieldName, name, number));
+  EXPECT_EQ("Alpha", text(fieldType, name, number));
+  SetText(other, "Amount");
+  EXPECT_EQ("Numeric", text(fieldType, name, other));
+  EXPECT_TRUE(Codes().empty());
+  kelSmallIntAssign(number, 9);
+  EXPECT_EQ("", text(fieldType, name, number));
+  EXPECT_EQ((std::vector<DWORD>{kNoSuchField, kCtxProcedure}), Codes());
+  clearStack();
+  EXPECT_EQ("", text(fieldName, none, number));
+  EXPECT_EQ((std::vector<DWORD>{ZQE_NOSUCHTABLE, kCtxProcedure}), Codes());
+}
+
+// A Database deletes a table of its own by name, by name and type, or a Table's table; a table
+// that is not there reports the engine's code and 35075.
+TEST_F(MaintTest, ADatabaseDeletesATableByNameOrTable) {
+  Create("GONE1", 1);
+  Create("GONE2", 1);
+  Create("GONE3", 1);
+  enum : int { dbDelete = 7, dbDeleteType = 8, dbDeleteTable = 9 };
+  Val d(kelClassDatabase), name(kelClassString), type(kelClassString), t(Tb);
+  ASSERT_EQ(1, Call(kelClassDatabase, dbOpen0, {d}));
+  SetText(name, "GONE1");
+  EXPECT_EQ(1, Call(kelClassDatabase, dbDelete, {d, name}));
+  SetText(name, "GONE2");
+  SetText(type, "VANDREL");
+  EXPECT_EQ(1, Call(kelClassDatabase, dbDeleteType, {d, name, type}));
+  ASSERT_TRUE(Attach(t, "GONE3"));
+  EXPECT_EQ(1, Call(kelClassDatabase, dbDeleteTable, {d, t}));
+  for (const char* gone : {"GONE1.DB", "GONE2.DB", "GONE3.DB"}) EXPECT_FALSE(Exists(gone)) << gone;
+  EXPECT_TRUE(Exists("ORDERS.DB"));
+  EXPECT_TRUE(Codes().empty());
+  SetText(name, "GONE1");
+  EXPECT_EQ(0, Call(kelClassDatabase, dbDelete, {d, name}));
+  EXPECT_EQ((std::vector<DWORD>{ZQE_NOSUCHTABLE, kCtxDatabase}), Codes());
+}
+
+// A Table's key fields of an index: of its own index (set with setIndex), by name, by name and
+// tag; an index that is not there reports 9997 and 35074.
+TEST_F(MaintTest, ATableListsTheKeyFieldsOfAnIndex) {
+  DbScript s(
+      "proc keys(ix String) LongInt\r\n"
+      "  var t Table a Array[] String endVar\r\n"
+      "  t.attach(\"ORD\")\r\n"
+      "  switch\r\n"
+      "    case ix = \"own\" : if not t.enumFieldNamesInIndex(a) then return -1 endIf\r\n"
+      "    case ix = \"set\" : t.setIndex(\"ByName\")\r\n"
+      "                      if not t.enumFieldNamesInIndex(a) then return -1 endIf\r\n"
+      "    case ix = \"tag\" : if not t.enumFieldNamesInIndex(\"ByName\", \"\", a) then return -1 endIf\r\n"
+      "    otherwise : if not t.enumFieldNamesInIndex(ix, a) then return -1 endIf\r\n"
+      "  endSwitch\r\n"
+      "  if a.size() <> 1 then return -2 endIf\r\n"
+      "  if a[1] = \"Id\" then return 1 endIf\r\n"
+      "  if a[1] = \"Name\" then return 2 endIf\r\n"
+      "  return 0\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ(1, s.run("KEYS", "own"));
+  EXPECT_EQ(2, s.run("KEYS", "set"));
+  EXPECT_EQ(2, s.run("KEYS", "ByName"));
+  EXPECT_EQ(2, s.run("KEYS", "tag"));
+  EXPECT_TRUE(Codes().empty());
+  EXPECT_EQ(-1, s.run("KEYS", "NoSuch"));
+  EXPECT_EQ((std::vector<DWORD>{ZQE_INDEXNOTFOUND, kCtxTable}), Codes());
+}
+
+// A dBASE index that another program left behind its table (a record's key changed in the file
+// and the .MDX not) is regenerated when a TCursor switches to it, and the switch then succeeds
+// in the new order without a report.
+TEST_F(MaintTest, AnIndexLeftOutOfDateIsRegeneratedWhenSwitchedTo) {
+  DbScript s(
+      "proc make(x String) LongInt\r\n"
+      "  var t Table tc TCursor i LongInt endVar\r\n"
+      "  t = create \"STOCK.DBF\" with \"NAME\" : \"A10\", \"QTY\" : \"N10\" endCreate\r\n"
+      "  index \"STOCK.DBF\" on \"NAME\" tag \"BYNAME\" endIndex\r\n"
+      "  if not tc.open(\"STOCK.DBF\") then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  for i from 1 to 3\r\n"
+      "    tc.insertRecord()\r\n"
+      "    tc.NAME = \"N\" + String(i)\r\n"
+      "    tc.QTY = i\r\n"
+      "    if not tc.postRecord() then return -2 endIf\r\n"
+      "  endFor\r\n"
+      "  tc.close()\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc first(x String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"STOCK.DBF\") then return -1 endIf\r\n"
+      "  if not tc.switchIndex(\"STOCK.MDX\", \"BYNAME\") then return -2 endIf\r\n"
+      "  return LongInt(tc.QTY)\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("MAKE", ""));
+  ASSERT_EQ(1, s.run("FIRST", ""));
+  // Another program renames the last record "A3" in the table file and leaves the index.
+  std::string file = hostRoot + "/work/STOCK.DBF";
+  if (access(file.c_str(), F_OK) != 0) file = hostRoot + "/work/stock.dbf";
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 12u);
+  const std::size_t header = std::size_t(BYTE(bytes[8]) | BYTE(bytes[9]) << 8);
+  const std::size_t recordSize = std::size_t(BYTE(bytes[10]) | BYTE(bytes[11]) << 8);
+  const std::size_t third = header + 2 * recordSize + 1;
+  ASSERT_EQ("N3", bytes.substr(third, 2));
+  bytes.replace(third, 2, "A3");
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  auto maintained = [&] {
+    hZqeCur c = 0;
+    ZqeIndexDesc d{};
+    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, "STOCK.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+    EXPECT_EQ(ZQE_OK, ZqeGetIndexDesc(c, 1, &d));
+    ZqeCloseCursor(&c);
+    return int(d.maintained);
+  };
+  ASSERT_EQ(0, maintained());
+  clearStack();
+  EXPECT_EQ(3, s.run("FIRST", ""));
+  EXPECT_TRUE(Codes().empty());
+  EXPECT_EQ(1, maintained());
+}
+
 }  // namespace maint_test
 }  // namespace keldbtest

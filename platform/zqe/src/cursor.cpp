@@ -1068,6 +1068,10 @@ ZQEAPI ZqeSwitchToIndex(hZqeCur cur, const char* indexName, const char* tagName,
   // Not built: the order of a dBASE key without a key column (a condition the driver cannot read).
   if (x >= 0 && t.indexes[size_t(x)].computedKey && t.indexes[size_t(x)].keyColumn.empty())
     return Report(ZQE_NOTBUILT, indexName ? indexName : "");
+  // A dBASE index file that no longer matches the records (another program wrote the table and
+  // left it) is not switched to: the caller regenerates it first.
+  if (t.dbase && x >= 0 && !t.indexes[size_t(x)].maintained)
+    return Report(ZQE_INDEXNOTMAINT, indexName ? indexName : "");
   bool stay = stayOnRecord && c->pos == Pos::On;
   sqlite3_int64 rowid = c->rowid;
   Park(*c);
