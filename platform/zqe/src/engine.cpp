@@ -1062,29 +1062,12 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
     d.name[260] = 0;
     d.tagName[31] = 0;
     Index ix;
-    ix.primary = d.primary != 0;
-    ix.unique = ix.primary || d.unique != 0;
-    ix.maintained = ix.primary || d.maintained != 0;
-    ix.caseInsensitive = !ix.primary && d.caseInsensitive != 0;
-    ix.name = ix.primary ? "" : d.name;
-    ix.tag = d.tagName;
-    if (d.keyFieldCount == 0 || d.keyFieldCount > 16) return ZQE_INVALIDPARAM;
-    bool anyDesc = false;
-    for (WORD k = 0; k < d.keyFieldCount; k++) anyDesc = anyDesc || d.descFields[k];
-    for (WORD k = 0; k < d.keyFieldCount; k++) {
-      WORD fn = d.keyFields[k];
-      if (fn < 1 || fn > nFields || IsBlobType(t.fields[fn - 1].desc.type)) return ZQE_INVALIDPARAM;
-      if (ix.primary && fn != k + 1) return ZQE_INVALIDPARAM;  // the leading fields, in order
-      ix.fields.push_back(fn - 1);
-      ix.desc.push_back(!ix.primary && (anyDesc ? d.descFields[k] != 0 : d.descending != 0));
-    }
-    ix.descending = !ix.primary && d.descending != 0;
+    if (d.primary && t.hasPrimary) return ZQE_INVALIDPARAM;
+    if (ZqeResult r = IndexFromDesc(t, d, ix)) return r;
     if (ix.primary) {
-      if (t.hasPrimary) return ZQE_INVALIDPARAM;
       t.hasPrimary = true;
       ix.id = 0;
     } else {
-      if (ix.name.empty()) return ZQE_INVALIDPARAM;
       for (auto& o : t.indexes)
         if (sqlite3_stricmp(o.name.c_str(), ix.name.c_str()) == 0) return ZQE_INDEXEXISTS;
       ix.id = nextId++;
