@@ -1569,9 +1569,13 @@ ZqeResult DeleteServerIndex(Table& t, size_t x) {
   if (s.readOnly) return ZQE_READONLYFIELD;
   const Index& ix = t.indexes[x];
   std::string schema = QuoteId(s.conn, s.schema) + ".";
-  // Another maker's index has no companion; one that is a constraint's is refused by the server.
-  Res r(Run(s, "DROP INDEX IF EXISTS " + schema + QuoteId(s.conn, ix.sqlName) + ", " + schema +
-                   QuoteId(s.conn, ix.sqlName + "_key")));
+  // The companion of the values goes with it: an index of that name that the engine made for
+  // it, never another maker's. One that is a constraint's is refused by the server.
+  std::string sql = "DROP INDEX " + schema + QuoteId(s.conn, ix.sqlName);
+  std::string companion = schema + QuoteId(s.conn, ix.sqlName + "_key");
+  Res about(Run(s, "SELECT obj_description(to_regclass($1), 'pg_class') = 'zqe:key'", {companion.c_str()}));
+  if (about.ok() && PQntuples(about.r) == 1 && PQgetvalue(about.r, 0, 0)[0] == 't') sql += ", " + companion;
+  Res r(Run(s, sql));
   if (!r.ok()) {
     PendingMessage() = s.host + ": " + ServerMessage(s, r);
     return CodeOf(s, r);

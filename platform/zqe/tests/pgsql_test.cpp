@@ -1131,6 +1131,11 @@ TEST_F(PgDriver, IndexesAreTheServersAndCursorsWalkSeekAndRangeOnThem) {
   EXPECT_EQ(walk(true), codes(cityDown));
   ASSERT_EQ(ZqeSwitchToIndex(c, "ByCity", nullptr, 0, 0), ZQE_OK) << Context();
   EXPECT_EQ(walk(true), codes(byCity));
+  // Dropping another maker's index leaves its other indexes, whatever their names.
+  ASSERT_EQ(gServer->Query("CREATE INDEX other_city_key ON parts (\"N\"); SELECT 'ok'"), "ok");
+  ASSERT_EQ(ZqeDeleteIndex(0, c, nullptr, nullptr, "other_city", nullptr, 0), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT string_agg(indexname, ',') FROM pg_indexes WHERE indexname LIKE 'other%'"),
+            "other_city_key");
   ZqeCloseCursor(&c);
 }
 
