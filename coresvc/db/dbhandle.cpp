@@ -144,6 +144,11 @@ SRVAPI WORD VNMgetDBs(VNMSession* s) {
     a->desc.dbType[31] = 0;
     VNMoemToAnsi(a->desc.name, a->desc.name);
     VNMoemToAnsi(a->desc.phyName, a->desc.phyName);
+    // The alias's optional parameters, from the configured database's list.
+    WORD n = 0;
+    r = VNMloadOptParams(s, &a->paramDescs, &a->paramValues, &n, a->desc.name, 0);
+    a->paramCount = n;
+    if (r != 0) break;
     coresvc::db::SetNameFlags(a);
     coresvc::db::SortIn(s, a);
   }

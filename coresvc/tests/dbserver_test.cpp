@@ -239,4 +239,30 @@ TEST_F(ServerAlias, ASessionsTableLocksAreTheServersAndEndWithIt) {
   EXPECT_EQ(before, Connections(before));
 }
 
+// A session started later takes the server alias from the engine's configuration with its
+// driver's parameters: it sets them and opens the server with them.
+TEST_F(ServerAlias, ASessionStartedLaterHasTheAliasesParameters) {
+  hZqeDb db = 0;
+  AnswerLogin(gServer->password);
+  ASSERT_EQ(0, VNMopenDatabase(session, "SRV", "PGSQL", 0, 0, 0, nullptr, &db));  // the engine knows the alias now
+  VNMcloseDatabase(session, db);
+  prompts = 0;
+  VNMSession* other = VNMnewSession("later", 0, desk->window());
+  ASSERT_NE(nullptr, other);
+  VNMAlias* a = VNMfindDB(other, "SRV");
+  ASSERT_NE(nullptr, a);
+  EXPECT_EQ(9, a->paramCount);  // the driver's, with the values the first session gave
+  char value[VNM_PARAM_VALUE + 1] = "";
+  VNMgetNamedParam(a->paramDescs, a->paramValues, a->paramCount, "SERVER NAME", value, VNM_PARAM_VALUE);
+  EXPECT_EQ(gServer->socketDir, value);
+  EXPECT_EQ(0, VNMsetDBparam(other, "SRV", "PORT", "1"));
+  EXPECT_EQ(0, VNMsetDBparam(other, "SRV", "PORT", std::to_string(gServer->port).c_str()));
+  EXPECT_EQ(VNM_INVALID_ARGUMENT, VNMsetDBparam(other, "SRV", "NO SUCH PARAMETER", "x"));
+  AnswerLogin(gServer->password);
+  ASSERT_EQ(0, VNMopenDatabase(other, "SRV", "PGSQL", 0, 0, 0, nullptr, &db));
+  EXPECT_EQ(1, prompts);
+  VNMcloseDatabase(other, db);
+  VNMfreeSession(other);
+}
+
 }  // namespace dbserver_test

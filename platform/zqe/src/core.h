@@ -336,6 +336,8 @@ ZqeResult SaveAutoInc(Table& t);
 void NotifyChanged(Table& t, Cursor* writer);
 
 int FindIndex(const Table& t, const char* name, const char* tag, WORD id);  // -1 row order, -2 none
+// The index a description asks for on the table's fields, checked (its id not yet given).
+ZqeResult IndexFromDesc(const Table& t, const ZqeIndexDesc& d, Index& ix);
 
 // Cursors.
 // Keeps the position's values and ends the walk (before the table is written).

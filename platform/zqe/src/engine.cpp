@@ -527,13 +527,20 @@ static bool HasSortKey(const Table& t, const Index* ix, size_t k) {
   return t.fields[size_t(f)].desc.type == ZQE_FLD_ALPHA && t.sortKeys.count({f, ix->caseInsensitive});
 }
 
+// The collation of an indexed text field: the language driver's order; a server table's
+// texts are in the server's byte order (its indexes' order), case-blind without it.
+static std::string TextCollation(const Table& t, const Index* ix) {
+  if (t.server) return ix->caseInsensitive ? " COLLATE NOCASE" : "";
+  return " COLLATE " + Quote(CollationName(t.ld, ix->caseInsensitive));
+}
+
 std::string OrderExpr(const Table& t, const Index* ix, size_t k) {
   if (ix && !ix->keyColumn.empty()) return k == 0 ? Quote(ix->keyColumn) : "rowid";
   if (!ix || k >= ix->fields.size()) return "rowid";
   const Field& f = t.fields[size_t(ix->fields[k])];
   if (HasSortKey(t, ix, k)) return Quote(SortKeyColumnName(ix->fields[k], ix->caseInsensitive));
   std::string e = Quote(f.nameUtf8);
-  if (f.desc.type == ZQE_FLD_ALPHA) e += " COLLATE " + Quote(CollationName(t.ld, ix->caseInsensitive));
+  if (f.desc.type == ZQE_FLD_ALPHA) e += TextCollation(t, ix);
   return e;
 }
 
@@ -550,7 +557,7 @@ std::string OrderCollation(const Table& t, const Index* ix, size_t k) {
   if (!ix || k >= ix->fields.size() || !ix->keyColumn.empty() ||
       t.fields[size_t(ix->fields[k])].desc.type != ZQE_FLD_ALPHA)
     return "";
-  return " COLLATE " + Quote(CollationName(t.ld, ix->caseInsensitive));
+  return TextCollation(t, ix);
 }
 
 std::set<std::pair<int, bool>> NeededSortKeys(const Table& t) {
@@ -1055,29 +1062,12 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
     d.name[260] = 0;
     d.tagName[31] = 0;
     Index ix;
-    ix.primary = d.primary != 0;
-    ix.unique = ix.primary || d.unique != 0;
-    ix.maintained = ix.primary || d.maintained != 0;
-    ix.caseInsensitive = !ix.primary && d.caseInsensitive != 0;
-    ix.name = ix.primary ? "" : d.name;
-    ix.tag = d.tagName;
-    if (d.keyFieldCount == 0 || d.keyFieldCount > 16) return ZQE_INVALIDPARAM;
-    bool anyDesc = false;
-    for (WORD k = 0; k < d.keyFieldCount; k++) anyDesc = anyDesc || d.descFields[k];
-    for (WORD k = 0; k < d.keyFieldCount; k++) {
-      WORD fn = d.keyFields[k];
-      if (fn < 1 || fn > nFields || IsBlobType(t.fields[fn - 1].desc.type)) return ZQE_INVALIDPARAM;
-      if (ix.primary && fn != k + 1) return ZQE_INVALIDPARAM;  // the leading fields, in order
-      ix.fields.push_back(fn - 1);
-      ix.desc.push_back(!ix.primary && (anyDesc ? d.descFields[k] != 0 : d.descending != 0));
-    }
-    ix.descending = !ix.primary && d.descending != 0;
+    if (d.primary && t.hasPrimary) return ZQE_INVALIDPARAM;
+    if (ZqeResult r = IndexFromDesc(t, d, ix)) return r;
     if (ix.primary) {
-      if (t.hasPrimary) return ZQE_INVALIDPARAM;
       t.hasPrimary = true;
       ix.id = 0;
     } else {
-      if (ix.name.empty()) return ZQE_INVALIDPARAM;
       for (auto& o : t.indexes)
         if (sqlite3_stricmp(o.name.c_str(), ix.name.c_str()) == 0) return ZQE_INDEXEXISTS;
       ix.id = nextId++;
@@ -1539,6 +1529,42 @@ ZQEAPI ZqeEmptyTable(hZqeDb dbh, hZqeCur curh, const char* tableName, const char
 
 // ---- Indexes: add and drop ----------------------------------------------------------------
 
+// A new index joins the table's: the primary one first.
+static void KeepIndex(Table& t, const Index& ix) {
+  if (ix.primary) {
+    t.indexes.insert(t.indexes.begin(), ix);
+    t.hasPrimary = true;
+    for (Cursor* c : t.cursors)
+      if (c->index >= 0) c->index++;
+  } else {
+    t.indexes.push_back(ix);
+  }
+}
+
+// The index an index description asks for on a table's fields; the description is checked.
+ZqeResult zqe::IndexFromDesc(const Table& t, const ZqeIndexDesc& d, Index& ix) {
+  ix.primary = d.primary != 0;
+  ix.unique = ix.primary || d.unique;
+  ix.maintained = ix.primary || d.maintained;
+  ix.caseInsensitive = !ix.primary && d.caseInsensitive;
+  ix.descending = !ix.primary && d.descending;
+  ix.name = ix.primary ? "" : d.name;
+  ix.tag = d.tagName;
+  if (d.keyFieldCount == 0 || d.keyFieldCount > 16) return ZQE_INVALIDPARAM;
+  bool anyDesc = false;
+  for (WORD k = 0; k < d.keyFieldCount; k++) anyDesc = anyDesc || d.descFields[k];
+  for (WORD k = 0; k < d.keyFieldCount; k++) {
+    WORD fn = d.keyFields[k];
+    if (fn < 1 || fn > t.fields.size() || IsBlobType(t.fields[fn - 1].desc.type)) return ZQE_INVALIDPARAM;
+    if (ix.primary && fn != k + 1) return ZQE_INVALIDPARAM;
+    ix.fields.push_back(fn - 1);
+    ix.desc.push_back(!ix.primary && (anyDesc ? d.descFields[k] != 0 : d.descending != 0));
+  }
+  if (ix.primary && t.hasPrimary) return ZQE_INDEXEXISTS;
+  if (!ix.primary && ix.name.empty()) return ZQE_INVALIDPARAM;
+  return ZQE_OK;
+}
+
 ZQEAPI ZqeAddIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const char*, const ZqeIndexDesc* desc,
                    const char*) {
   LOCKED_STATE;
@@ -1547,7 +1573,9 @@ ZQEAPI ZqeAddIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const char*,
   if (!desc) return Report(ZQE_INVALIDPARAM, ctx);
   std::shared_ptr<Table> tp;
   std::string path;
-  ZqeResult r = TableFor(GetDb(dbh), curh, tableName, tp, path);
+  Database* db = curh ? nullptr : GetDb(dbh);
+  ZqeResult r = db && IsServerDatabase(*db) ? OpenServerTable(*db, tableName, false, tp)
+                                            : TableFor(GetDb(dbh), curh, tableName, tp, path);
   if (r) return Report(r, ctx);
   Table& t = *tp;
   ZqeIndexDesc d;
@@ -1559,25 +1587,7 @@ ZQEAPI ZqeAddIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const char*,
   d.name[260] = 0;
   d.tagName[31] = 0;
   Index ix;
-  ix.primary = d.primary != 0;
-  ix.unique = ix.primary || d.unique;
-  ix.maintained = ix.primary || d.maintained;
-  ix.caseInsensitive = !ix.primary && d.caseInsensitive;
-  ix.descending = !ix.primary && d.descending;
-  ix.name = ix.primary ? "" : d.name;
-  ix.tag = d.tagName;
-  if (d.keyFieldCount == 0 || d.keyFieldCount > 16) return Report(ZQE_INVALIDPARAM, ctx);
-  bool anyDesc = false;
-  for (WORD k = 0; k < d.keyFieldCount; k++) anyDesc = anyDesc || d.descFields[k];
-  for (WORD k = 0; k < d.keyFieldCount; k++) {
-    WORD fn = d.keyFields[k];
-    if (fn < 1 || fn > t.fields.size() || IsBlobType(t.fields[fn - 1].desc.type)) return Report(ZQE_INVALIDPARAM, ctx);
-    if (ix.primary && fn != k + 1) return Report(ZQE_INVALIDPARAM, ctx);
-    ix.fields.push_back(fn - 1);
-    ix.desc.push_back(!ix.primary && (anyDesc ? d.descFields[k] != 0 : d.descending != 0));
-  }
-  if (ix.primary && t.hasPrimary) return Report(ZQE_INDEXEXISTS, ctx);
-  if (!ix.primary && ix.name.empty()) return Report(ZQE_INVALIDPARAM, ctx);
+  if ((r = IndexFromDesc(t, d, ix))) return Report(r, ctx);
   WORD id = ix.primary ? 0 : 1;
   for (auto& o : t.indexes) {
     if (!ix.primary && sqlite3_stricmp(o.name.c_str(), ix.name.c_str()) == 0) return Report(ZQE_INDEXEXISTS, ix.name);
@@ -1585,6 +1595,11 @@ ZQEAPI ZqeAddIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const char*,
   }
   ix.id = id;
   ix.sqlName = IndexSqlName(id);
+  if (t.server) {
+    if ((r = AddServerIndex(t, ix))) return Report(r, ctx);
+    KeepIndex(t, ix);
+    return Report(ZQE_OK, "");
+  }
   BeforeWrite(t, nullptr);
   if ((r = BeginWrite(t))) return Report(r, ctx);
   int rc;
@@ -1624,14 +1639,7 @@ ZQEAPI ZqeAddIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const char*,
     t.sortKeys = keysBefore;
     return Report(r, ctx);
   }
-  if (ix.primary) {
-    t.indexes.insert(t.indexes.begin(), ix);
-    t.hasPrimary = true;
-    for (Cursor* c : t.cursors)
-      if (c->index >= 0) c->index++;
-  } else {
-    t.indexes.push_back(ix);
-  }
+  KeepIndex(t, ix);
   return Report(ZQE_OK, "");
 }
 
@@ -1673,30 +1681,36 @@ ZQEAPI ZqeDeleteIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const cha
   const char* ctx = tableName ? tableName : "";
   std::shared_ptr<Table> tp;
   std::string path;
-  ZqeResult r = TableFor(GetDb(dbh), curh, tableName, tp, path);
+  Database* db = curh ? nullptr : GetDb(dbh);
+  ZqeResult r = db && IsServerDatabase(*db) ? OpenServerTable(*db, tableName, false, tp)
+                                            : TableFor(GetDb(dbh), curh, tableName, tp, path);
   if (r) return Report(r, ctx);
   Table& t = *tp;
   int x = FindIndex(t, indexName, tagName, indexId);
   if (x < 0) return Report(ZQE_INDEXNOTFOUND, indexName ? indexName : ctx);
   for (Cursor* c : t.cursors)
     if (c->index == x) return Report(ZQE_TABLEINUSE, indexName ? indexName : ctx);  // the active index of a cursor
-  BeforeWrite(t, nullptr);
-  if (t.dbase) {
-    if ((r = DeleteDbaseIndex(t, size_t(x)))) return Report(r, ctx);
-    for (Cursor* c : t.cursors) {
-      c->EndStream();
-      c->stmts.Clear();
-      if (c->index > x) c->index--;
+  if (t.server) {
+    if ((r = DeleteServerIndex(t, size_t(x)))) return Report(r, ctx);
+  } else {
+    BeforeWrite(t, nullptr);
+    if (t.dbase) {
+      if ((r = DeleteDbaseIndex(t, size_t(x)))) return Report(r, ctx);
+      for (Cursor* c : t.cursors) {
+        c->EndStream();
+        c->stmts.Clear();
+        if (c->index > x) c->index--;
+      }
+      return Report(ZQE_OK, "");
     }
-    return Report(ZQE_OK, "");
+    if ((r = BeginWrite(t))) return Report(r, ctx);
+    int rc;
+    if (!Exec(t.db, "DROP INDEX " + Quote(t.indexes[size_t(x)].sqlName), &rc)) r = MapSqlite(rc);
+    if (!r && !Exec(t.db, "DELETE FROM zqe_indexes WHERE id = " + std::to_string(t.indexes[size_t(x)].id), &rc))
+      r = MapSqlite(rc);
+    r = EndWrite(t, r);
+    if (r) return Report(r, ctx);
   }
-  if ((r = BeginWrite(t))) return Report(r, ctx);
-  int rc;
-  if (!Exec(t.db, "DROP INDEX " + Quote(t.indexes[size_t(x)].sqlName), &rc)) r = MapSqlite(rc);
-  if (!r && !Exec(t.db, "DELETE FROM zqe_indexes WHERE id = " + std::to_string(t.indexes[size_t(x)].id), &rc))
-    r = MapSqlite(rc);
-  r = EndWrite(t, r);
-  if (r) return Report(r, ctx);
   t.stmts.Clear();
   t.insertStmt = nullptr;
   for (Cursor* c : t.cursors) {

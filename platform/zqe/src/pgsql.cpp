@@ -76,6 +76,7 @@ struct PgTable {
   std::string qualified;   // "schema"."name"
   std::string rowidExpr;   // the row's identity as a 64-bit integer
   std::string rowidWhere;  // a WHERE condition on the identity with parameter $1
+  std::string keyColumn;   // the column of the identity ("" the row's place)
   bool ctid = false;       // the identity is the row's place (the table has no key the driver can use)
   std::vector<PgColumn> cols;
   std::string select;      // "identity, read expressions" over the table
@@ -447,6 +448,7 @@ struct VTab {
 // A condition of a walk sent to the server: `lhs op $n` with the value as a parameter
 // (none for IS NULL and IS NOT NULL).
 struct PgCond {
+  int col = -1;  // the field
   std::string lhs, op, cast;
   bool hasValue = true;
   std::string value;
@@ -459,7 +461,10 @@ struct VCursor {
   int row = 0;
   bool byRowid = false;   // one row by its identity
   bool more = false;      // the server has rows after this page
-  sqlite3_int64 last = 0;  // identity of the page's last row
+  // The walk's order: fields (-1 the identity, always last) and whether each goes down.
+  std::vector<std::pair<int, bool>> order;
+  // The order's keys of the page's last row, as parameters: the next page starts after it.
+  std::vector<std::string> last;
   std::string low, high;  // bounds of the identity given by the statement ("" none)
   bool lowIncl = true, highIncl = true;
   std::vector<PgCond> conds;  // conditions on fields the server checks
@@ -501,6 +506,31 @@ char CompareKind(const Field& f, const PgColumn& c) {
   }
 }
 
+// Walks in the order of fields read the server in the order of each field's key: whether
+// the value is there (blank values come first, as the engine orders them), then the value,
+// never NULL, so that a page starts after the last row read with one row comparison that
+// the server's index on the same keys answers. Indexes the engine makes are on these keys.
+std::string KeyValue(const Field& f, const PgColumn& c) {
+  return CompareKind(f, c) == 't' ? "((" + c.readExpr + ") COLLATE \"C\")" : "(" + c.readExpr + ")";
+}
+// The type of a field's key value as a parameter; its value standing for a blank.
+std::string KeyCast(const Field& f) {
+  switch (f.desc.type) {
+    case ZQE_FLD_ALPHA:
+    case ZQE_FLD_BLOB: return "::text";
+    case ZQE_FLD_SHORT: return "::int2";
+    case ZQE_FLD_TIME: return "::int8";
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_TIMESTAMP: return "::float8";
+    default: return "::int4";
+  }
+}
+const char* BlankKey(const Field& f) { return KeyCast(f) == "::text" ? "" : "0"; }
+std::string KeyPresent(const Field& f, const PgColumn& c) { return "(" + KeyValue(f, c) + " IS NOT NULL)"; }
+std::string KeyOf(const Field& f, const PgColumn& c) {
+  return "coalesce(" + KeyValue(f, c) + ", '" + BlankKey(f) + "'" + KeyCast(f) + ")";
+}
+
 // Plans: 1 one row by its identity; 2 a walk, with the conditions the server takes in
 // idxStr: for each value given, "<field>:<op>;" (field -1 the identity). Conditions on
 // the identity are the walk's bounds and SQLite leaves them to it; conditions on fields
@@ -522,12 +552,13 @@ int xBestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
              : c.op == SQLITE_INDEX_CONSTRAINT_LT      ? '<'
              : c.op == SQLITE_INDEX_CONSTRAINT_LE      ? 'l'
              : c.op == SQLITE_INDEX_CONSTRAINT_EQ      ? '='
+             : c.op == SQLITE_INDEX_CONSTRAINT_IS      ? 'i'
              : c.op == SQLITE_INDEX_CONSTRAINT_ISNULL  ? 'n'
              : c.op == SQLITE_INDEX_CONSTRAINT_ISNOTNULL ? 'N'
                                                        : 0;
     if (!k || local) continue;
     if (c.iColumn == -1) {
-      if (k == '=' || k == 'n' || k == 'N' || bounds >= 2) continue;
+      if (k == '=' || k == 'i' || k == 'n' || k == 'N' || bounds >= 2) continue;
       bounds++;
       info->aConstraintUsage[i].omit = 1;
     } else {
@@ -541,14 +572,29 @@ int xBestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
     info->aConstraintUsage[i].argvIndex = ++arg;
     plan += std::to_string(c.iColumn) + ":" + k + ";";
   }
-  info->idxNum = plan.empty() ? 0 : 2;
-  if (!plan.empty()) {
-    info->idxStr = sqlite3_mprintf("%s", plan.c_str());
+  // An order on fields the server compares as SQLite does goes to the server, which walks
+  // it (on its index of the same keys, where it has one); the identity ends it.
+  std::string order;
+  for (int i = 0; i < info->nOrderBy && !local; i++) {
+    int col = info->aOrderBy[i].iColumn;
+    if (col >= 0 && (size_t(col) >= pt.cols.size() || !CompareKind(pt.owner->fields[size_t(col)], pt.cols[size_t(col)]) ||
+                     i >= 16)) {
+      order.clear();
+      break;
+    }
+    order += std::to_string(col) + (info->aOrderBy[i].desc ? "d," : "a,");
+    if (col < 0 || i + 1 == info->nOrderBy) {
+      info->orderByConsumed = 1;
+      break;
+    }
+  }
+  info->idxNum = plan.empty() && order.empty() ? 0 : 2;
+  if (info->idxNum) {
+    info->idxStr = sqlite3_mprintf("%s|%s", order.c_str(), plan.c_str());
     info->needToFreeIdxStr = 1;
   }
   info->estimatedRows = equal ? 10 : plan.empty() ? 100000 : 10000;
   info->estimatedCost = double(info->estimatedRows) * 4;
-  if (info->nOrderBy == 1 && info->aOrderBy[0].iColumn == -1 && !info->aOrderBy[0].desc) info->orderByConsumed = 1;
   return SQLITE_OK;
 }
 
@@ -563,28 +609,95 @@ int xClose(sqlite3_vtab_cursor* c) {
   return SQLITE_OK;
 }
 
-// Reads the next page of the walk after the identity `last` (the first page when `first`).
+// The keys of order term k (a field's presence and value, or the identity) as the walk
+// compares them.
+void OrderKeys(const PgTable& pt, int col, std::vector<std::string>& out) {
+  if (col < 0) {
+    out.push_back(pt.rowidExpr);
+    return;
+  }
+  const Field& f = pt.owner->fields[size_t(col)];
+  out.push_back(KeyPresent(f, pt.cols[size_t(col)]));
+  out.push_back(KeyOf(f, pt.cols[size_t(col)]));
+}
+
+// "The row's keys come after the values in the walk": terms going one way compared as one
+// row (which the server's index answers), one group after another.
+std::string AfterKeys(const std::vector<std::string>& keys, const std::vector<bool>& down,
+                      const std::vector<std::string>& params) {
+  struct Group {
+    std::string l, r;
+    bool down;
+  };
+  std::vector<Group> groups;
+  for (size_t i = 0; i < keys.size(); i++) {
+    if (groups.empty() || groups.back().down != down[i]) groups.push_back({"", "", down[i]});
+    Group& g = groups.back();
+    g.l += (g.l.empty() ? "" : ", ") + keys[i];
+    g.r += (g.r.empty() ? "" : ", ") + params[i];
+  }
+  auto cmp = [](const Group& g, const char* op) { return "ROW(" + g.l + ") " + op + " ROW(" + g.r + ")"; };
+  if (groups.size() == 1) return cmp(groups[0], groups[0].down ? "<" : ">");
+  // The first group bounds the walk, the rest go on from there.
+  std::string w = cmp(groups[0], groups[0].down ? "<=" : ">=") + " AND (";
+  for (size_t g = 0; g < groups.size(); g++) {
+    w += g ? " OR (" : "(";
+    for (size_t e = 0; e < g; e++) w += cmp(groups[e], "=") + " AND ";
+    w += cmp(groups[g], groups[g].down ? "<" : ">") + ")";
+  }
+  return w + ")";
+}
+
+// Reads the next page of the walk, after the last row read (the first page when `first`).
 int ReadPage(VCursor* c, bool first) {
   PgTable& pt = *c->pt;
   PgServer& s = *pt.server;
   std::string sql = "SELECT " + pt.select + " FROM " + pt.qualified + " WHERE true";
   std::vector<std::string> args;
-  auto bound = [&](const std::string& op, const std::string& v) {
+  auto param = [&](const std::string& v, const std::string& cast) {
     args.push_back(v);
-    sql += " AND " + pt.rowidExpr + " " + op + " $" + std::to_string(args.size()) + "::int8";
+    return "$" + std::to_string(args.size()) + cast;
   };
-  if (!first)
-    bound(">", std::to_string(c->last));
-  else if (!c->low.empty())
-    bound(c->lowIncl ? ">=" : ">", c->low);
-  if (!c->high.empty()) bound(c->highIncl ? "<=" : "<", c->high);
+  if (!c->low.empty()) sql += " AND " + pt.rowidExpr + (c->lowIncl ? " >= " : " > ") + param(c->low, "::int8");
+  if (!c->high.empty()) sql += " AND " + pt.rowidExpr + (c->highIncl ? " <= " : " < ") + param(c->high, "::int8");
   for (const PgCond& k : c->conds) {
     sql += " AND " + k.lhs + " " + k.op;
-    if (!k.hasValue) continue;
-    args.push_back(k.value);
-    sql += " $" + std::to_string(args.size()) + k.cast;
+    if (k.hasValue) sql += " " + param(k.value, k.cast);
+    // A condition on a field of the order is also one on its keys, which the index answers.
+    if (k.col < 0 || std::none_of(c->order.begin(), c->order.end(), [&](auto& o) { return o.first == k.col; }))
+      continue;
+    const Field& f = pt.owner->fields[size_t(k.col)];
+    std::string present = KeyPresent(f, pt.cols[size_t(k.col)]), key = KeyOf(f, pt.cols[size_t(k.col)]);
+    if (!k.hasValue) {
+      sql += " AND " + std::string(k.op == "IS NULL" ? "NOT " : "") + present;
+    } else {
+      std::string v = param(k.value, k.cast);
+      sql += " AND ROW(" + present + ", " + key + ") " + k.op + " ROW(true, " + v + ")";
+      if (k.op[0] == '<') sql += " AND " + present;
+    }
   }
-  sql += " ORDER BY " + pt.rowidExpr + " LIMIT " + std::to_string(kPageRows);
+  std::vector<std::string> keys;
+  std::vector<bool> down;
+  for (auto& o : c->order) {
+    OrderKeys(pt, o.first, keys);
+    down.resize(keys.size(), o.second);
+  }
+  if (!first && c->last.size() == keys.size()) {
+    std::vector<std::string> params;
+    size_t i = 0;
+    for (auto& o : c->order) {
+      if (o.first < 0) {
+        params.push_back(param(c->last[i++], "::int8"));
+      } else {
+        params.push_back(param(c->last[i++], "::bool"));
+        params.push_back(param(c->last[i++], KeyCast(pt.owner->fields[size_t(o.first)])));
+      }
+    }
+    sql += " AND " + AfterKeys(keys, down, params);
+  }
+  sql += " ORDER BY ";
+  for (size_t i = 0; i < keys.size(); i++) sql += (i ? ", " : "") + keys[i] + (down[i] ? " DESC" : "");
+  sql += " LIMIT " + std::to_string(kPageRows);
   std::vector<const char*> vals;
   for (auto& a : args) vals.push_back(a.c_str());
   c->page = std::make_unique<Res>(Run(s, sql, vals));
@@ -597,7 +710,19 @@ int ReadPage(VCursor* c, bool first) {
   }
   int n = PQntuples(c->page->r);
   c->more = n == kPageRows;
-  if (n) c->last = std::strtoll(PQgetvalue(c->page->r, n - 1, 0), nullptr, 10);
+  c->last.clear();
+  if (n) {
+    PGresult* r = c->page->r;
+    for (auto& o : c->order) {
+      if (o.first < 0) {
+        c->last.push_back(PQgetvalue(r, n - 1, 0));
+        continue;
+      }
+      bool blank = PQgetisnull(r, n - 1, o.first + 1);
+      c->last.push_back(blank ? "false" : "true");
+      c->last.push_back(blank ? BlankKey(pt.owner->fields[size_t(o.first)]) : PQgetvalue(r, n - 1, o.first + 1));
+    }
+  }
   return SQLITE_OK;
 }
 
@@ -620,6 +745,8 @@ bool Utf8Ok(const char* t, size_t n) {
 bool FieldCondition(const PgTable& pt, int col, char k, sqlite3_value* v, PgCond& out) {
   const PgColumn& c = pt.cols[size_t(col)];
   char kind = CompareKind(pt.owner->fields[size_t(col)], c);
+  out.col = col;
+  if (k == 'i') k = sqlite3_value_type(v) == SQLITE_NULL ? 'n' : '=';  // "IS": equal, or blank
   if (k == 'n' || k == 'N') {
     out.lhs = c.readExpr;
     out.op = k == 'n' ? "IS NULL" : "IS NOT NULL";
@@ -680,7 +807,21 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
     }
     return SQLITE_OK;
   }
+  // The order ("field" and "a" or "d" for each term; none: the identity's), then the conditions.
+  c->order.clear();
   const char* p = idxNum == 2 ? idxStr : nullptr;
+  while (p && *p && *p != '|') {
+    char* end = nullptr;
+    long col = std::strtol(p, &end, 10);
+    if (!end || (*end != 'a' && *end != 'd')) break;
+    if (col >= 0 && size_t(col) < pt.cols.size()) c->order.push_back({int(col), *end == 'd'});
+    if (col < 0) c->order.push_back({-1, *end == 'd'});
+    p = end + 1;
+    if (*p == ',') p++;
+  }
+  if (c->order.empty() || c->order.back().first >= 0)
+    c->order.push_back({-1, !c->order.empty() && c->order.back().second});
+  if (p && *p == '|') p++;
   for (int i = 0; p && *p && i < argc; i++) {
     char* end = nullptr;
     long col = std::strtol(p, &end, 10);
@@ -1233,6 +1374,7 @@ ZqeResult DescribeTable(PgServer& s, PgTable& pt, Table& t) {
     pt.cols.push_back(c);
   }
   if (t.fields.empty() || t.fields.size() > 255) return ZQE_NOTATABLE;
+  pt.keyColumn = keyColumn;
   if (!keyColumn.empty()) {
     pt.rowidExpr = QuoteId(s.conn, keyColumn) + "::int8";
     pt.rowidWhere = QuoteId(s.conn, keyColumn) + " = $1::int8";
@@ -1247,7 +1389,199 @@ ZqeResult DescribeTable(PgServer& s, PgTable& pt, Table& t) {
   return ZQE_OK;
 }
 
+// ---- Indexes ---------------------------------------------------------------------------------
+
+// The server's name of an engine index of a table: the table's name (cut at a character's
+// end to leave room) and the index's number.
+std::string ServerIndexName(const std::string& table, WORD id) {
+  size_t n = std::min<size_t>(table.size(), 40);
+  while (n && n < table.size() && (static_cast<unsigned char>(table[n]) & 0xC0) == 0x80) n--;
+  return table.substr(0, n) + "_zqe_" + std::to_string(id);
+}
+
+// Makes the server's indexes of an engine index: one on the keys its walks are read in
+// (the identity last), and for a unique index one on the values themselves, where blanks
+// repeat as the engine lets them. The first carries the engine's description of the index.
+ZqeResult MakeServerIndex(PgServer& s, const PgTable& pt, Index& ix) {
+  const Table& t = *pt.owner;
+  std::string name = ServerIndexName(pt.name, ix.id);
+  std::string schema = QuoteId(s.conn, s.schema);
+  std::string walk, values, fields, desc;
+  for (size_t k = 0; k < ix.fields.size(); k++) {
+    const Field& f = t.fields[size_t(ix.fields[k])];
+    const PgColumn& c = pt.cols[size_t(ix.fields[k])];
+    const char* dir = ix.desc[k] ? " DESC" : "";
+    std::string present = KeyPresent(f, c), key = KeyOf(f, c), value = KeyValue(f, c);
+    if (ix.caseInsensitive && CompareKind(f, c) == 't') {
+      value = "lower(" + value + ")";
+      present = "(" + value + " IS NOT NULL)";
+      key = "coalesce(" + value + ", ''::text)";
+    }
+    walk += (k ? ", " : "") + present + dir + ", " + key + dir;
+    values += (k ? ", " : "") + value + dir;
+    fields += (k ? "," : "") + std::to_string(ix.fields[k] + 1);
+    desc += ix.desc[k] ? '1' : '0';
+  }
+  walk += ", (" + pt.rowidExpr + ")";
+  std::string flags = std::string(ix.primary ? "p" : "") + (ix.unique ? "u" : "") + (ix.caseInsensitive ? "c" : "");
+  std::string about = "zqe:index:" + std::to_string(ix.id) + ":" + (flags.empty() ? "-" : flags) + ":" + fields + ":" +
+                      desc + ":" + vrplat::AnsiToUtf8(ix.name.c_str());
+  char* literal = PQescapeLiteral(s.conn, about.c_str(), about.size());
+  if (!literal) return ZQE_INVALIDPARAM;
+  std::string quotedAbout = literal;
+  PQfreemem(literal);
+  std::vector<std::string> sql = {"CREATE INDEX " + QuoteId(s.conn, name) + " ON " + pt.qualified + " (" + walk + ")",
+                                  "COMMENT ON INDEX " + schema + "." + QuoteId(s.conn, name) + " IS " + quotedAbout};
+  if (ix.unique) {
+    sql.push_back("CREATE UNIQUE INDEX " + QuoteId(s.conn, name + "_key") + " ON " + pt.qualified + " (" + values + ")");
+    sql.push_back("COMMENT ON INDEX " + schema + "." + QuoteId(s.conn, name + "_key") + " IS 'zqe:key'");
+  }
+  for (auto& q : sql) {
+    Res r(Run(s, q));
+    if (!r.ok()) {
+      PendingMessage() = s.host + ": " + ServerMessage(s, r);
+      return CodeOf(s, r);
+    }
+  }
+  ix.sqlName = name;
+  return ZQE_OK;
+}
+
+// The indexes of a server table the engine can walk: those it made, by the description they
+// carry, and others' indexes on plain fields (the identity's column left out of their keys).
+ZqeResult ReadServerIndexes(PgServer& s, const PgTable& pt, Table& t) {
+  std::string reg = pt.qualified;
+  Res r(Run(s,
+            "SELECT c.relname, i.indisunique, i.indisprimary, coalesce(obj_description(i.indexrelid, 'pg_class'), ''), "
+            "i.indexprs IS NOT NULL OR i.indpred IS NOT NULL, "
+            "(SELECT string_agg(coalesce(a.attname, ''), E'\\x01' ORDER BY k.o) FROM unnest(i.indkey::int2[]) "
+            "WITH ORDINALITY k(n, o) LEFT JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.n "
+            "WHERE k.o <= i.indnkeyatts), i.indoption::text "
+            "FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid WHERE i.indrelid = to_regclass($1) "
+            "ORDER BY c.relname",
+            {reg.c_str()}));
+  if (!r.ok()) return CodeOf(s, r);
+  std::vector<Index> others;
+  WORD nextId = 1;
+  for (int row = 0; row < PQntuples(r.r); row++) {
+    std::string rel = PQgetvalue(r.r, row, 0), about = PQgetvalue(r.r, row, 3);
+    Index ix;
+    ix.sqlName = rel;
+    if (about.compare(0, 10, "zqe:index:") == 0) {
+      // "zqe:index:<id>:<flags>:<fields>:<directions>:<name>"
+      std::vector<std::string> part;
+      size_t at = 10;
+      for (int k = 0; k < 4; k++) {
+        size_t colon = about.find(':', at);
+        if (colon == std::string::npos) break;
+        part.push_back(about.substr(at, colon - at));
+        at = colon + 1;
+      }
+      if (part.size() != 4) continue;
+      ix.id = WORD(std::atoi(part[0].c_str()));
+      ix.primary = part[1].find('p') != std::string::npos;
+      ix.unique = ix.primary || part[1].find('u') != std::string::npos;
+      ix.caseInsensitive = part[1].find('c') != std::string::npos;
+      ix.name = ix.primary ? "" : vrplat::Utf8ToAnsi(about.c_str() + at);
+      bool ok = true;
+      for (const char* p = part[2].c_str(); *p && ok;) {
+        char* e = nullptr;
+        long v = std::strtol(p, &e, 10);
+        ok = e != p && v >= 1 && size_t(v) <= t.fields.size() && !IsBlobType(t.fields[size_t(v - 1)].desc.type);
+        if (ok) ix.fields.push_back(int(v - 1));
+        p = e && *e == ',' ? e + 1 : e;
+      }
+      if (!ok || ix.fields.empty() || ix.fields.size() > 16 || part[3].size() != ix.fields.size()) continue;
+      for (char d : part[3]) ix.desc.push_back(d == '1');
+      ix.descending = std::all_of(ix.desc.begin(), ix.desc.end(), [](bool d) { return d; });
+      if (ix.primary && t.hasPrimary) continue;
+      t.hasPrimary = t.hasPrimary || ix.primary;
+      nextId = std::max<WORD>(nextId, WORD(ix.id + 1));
+      t.indexes.push_back(ix);
+      continue;
+    }
+    if (about == "zqe:key" || PQgetvalue(r.r, row, 4)[0] == 't') continue;
+    // Another maker's index on plain columns.
+    std::vector<std::string> names;
+    std::string all = PQgetvalue(r.r, row, 5);
+    for (size_t at = 0;;) {
+      size_t sep = all.find('\x01', at);
+      names.push_back(all.substr(at, sep == std::string::npos ? std::string::npos : sep - at));
+      if (sep == std::string::npos) break;
+      at = sep + 1;
+    }
+    std::vector<int> options;
+    for (const char* p = PQgetvalue(r.r, row, 6); *p;) {
+      char* e = nullptr;
+      long v = std::strtol(p, &e, 10);
+      if (e == p) break;
+      options.push_back(int(v));
+      p = e;
+    }
+    if (!names.empty() && names.back() == pt.keyColumn) names.pop_back();  // the identity's column: the walk's end
+    bool ok = !names.empty() && names.size() <= 16;
+    for (size_t k = 0; k < names.size() && ok; k++) {
+      auto f = std::find_if(pt.cols.begin(), pt.cols.end(), [&](const PgColumn& c) { return c.name == names[k]; });
+      ok = f != pt.cols.end() && !IsBlobType(t.fields[size_t(f - pt.cols.begin())].desc.type);
+      if (ok) ix.fields.push_back(int(f - pt.cols.begin()));
+      ix.desc.push_back(k < options.size() && (options[k] & 1));
+    }
+    if (!ok) continue;
+    ix.unique = PQgetvalue(r.r, row, 1)[0] == 't';
+    bool leading = true;
+    for (size_t k = 0; k < ix.fields.size(); k++) leading = leading && ix.fields[k] == int(k) && !ix.desc[k];
+    ix.primary = PQgetvalue(r.r, row, 2)[0] == 't' && leading;
+    ix.name = ix.primary ? "" : vrplat::Utf8ToAnsi(rel.c_str());
+    others.push_back(ix);
+  }
+  for (Index& ix : others) {
+    if (ix.primary && t.hasPrimary) ix.primary = false, ix.name = vrplat::Utf8ToAnsi(ix.sqlName.c_str());
+    t.hasPrimary = t.hasPrimary || ix.primary;
+    ix.id = ix.primary ? 0 : nextId++;
+    t.indexes.push_back(ix);
+  }
+  std::stable_sort(t.indexes.begin(), t.indexes.end(), [](const Index& a, const Index& b) {
+    return a.primary != b.primary ? a.primary : a.id < b.id;
+  });
+  return ZQE_OK;
+}
+
 }  // namespace
+
+ZqeResult AddServerIndex(Table& t, Index& ix) {
+  PgTable& pt = *t.server;
+  PgServer& s = *pt.server;
+  if (s.readOnly) return ZQE_READONLYFIELD;
+  bool own = s.xactDepth == 0;
+  if (!Command(s, own ? "BEGIN" : "SAVEPOINT zqe_index")) return ZQE_OPENFAILED;
+  ZqeResult r = MakeServerIndex(s, pt, ix);
+  if (r) {
+    Command(s, own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT zqe_index");
+    return r;
+  }
+  Res done(Run(s, own ? "COMMIT" : "RELEASE SAVEPOINT zqe_index"));
+  return done.ok() ? ZqeResult(ZQE_OK) : CodeOf(s, done);
+}
+
+ZqeResult DeleteServerIndex(Table& t, size_t x) {
+  PgTable& pt = *t.server;
+  PgServer& s = *pt.server;
+  if (s.readOnly) return ZQE_READONLYFIELD;
+  const Index& ix = t.indexes[x];
+  std::string schema = QuoteId(s.conn, s.schema) + ".";
+  // The companion of the values goes with it: an index of that name that the engine made for
+  // it, never another maker's. One that is a constraint's is refused by the server.
+  std::string sql = "DROP INDEX " + schema + QuoteId(s.conn, ix.sqlName);
+  std::string companion = schema + QuoteId(s.conn, ix.sqlName + "_key");
+  Res about(Run(s, "SELECT obj_description(to_regclass($1), 'pg_class') = 'zqe:key'", {companion.c_str()}));
+  if (about.ok() && PQntuples(about.r) == 1 && PQgetvalue(about.r, 0, 0)[0] == 't') sql += ", " + companion;
+  Res r(Run(s, sql));
+  if (!r.ok()) {
+    PendingMessage() = s.host + ": " + ServerMessage(s, r);
+    return CodeOf(s, r);
+  }
+  return ZQE_OK;
+}
 
 ZqeResult OpenServerTable(Database& db, const char* name, bool readOnly, std::shared_ptr<Table>& out) {
   PgServer* sp = ServerOf(db);
@@ -1270,6 +1604,7 @@ ZqeResult OpenServerTable(Database& db, const char* name, bool readOnly, std::sh
   t->tableType = "PGSQL";
   t->path = "";
   if (ZqeResult r = DescribeTable(*sp, pt, *t)) return r;
+  if (ZqeResult r = ReadServerIndexes(*sp, pt, *t)) return r;
   t->writable = !sp->readOnly && !readOnly && !pt.ctid;
   t->langDriver = sp->langDriver.empty() ? std::string(kAnsiDriver) : sp->langDriver;
   t->ld = FindDriver(t->langDriver.c_str());
@@ -1328,18 +1663,6 @@ ZqeResult CreateServerTable(Database& db, WORD overwrite, const ZqeCreateBlock* 
     if (!comment.empty())
       comments.push_back("COMMENT ON COLUMN " + table + "." + QuoteId(sp->conn, name) + " IS '" + comment + "'");
   }
-  // A unique primary index of the block becomes the table's unique constraint.
-  for (WORD x = 0; x < block->indexCount && block->indexes; x++) {
-    ZqeIndexDesc ix;
-    std::memcpy(&ix, block->indexes + x, sizeof ix);
-    if (!ix.primary) continue;
-    std::string keys;
-    for (WORD k = 0; k < ix.keyFieldCount && k < 16; k++) {
-      if (ix.keyFields[k] < 1 || ix.keyFields[k] > names.size()) return ZQE_INVALIDPARAM;
-      keys += (k ? ", " : "") + QuoteId(sp->conn, names[ix.keyFields[k] - 1]);
-    }
-    if (!keys.empty()) sql += ", UNIQUE (" + keys + ")";
-  }
   sql += ")";
   // One transaction (or a savepoint of the one that runs): the old table goes only when the
   // new one is made.
@@ -1359,6 +1682,33 @@ ZqeResult CreateServerTable(Database& db, WORD overwrite, const ZqeCreateBlock* 
   for (auto& c : comments) {
     Res r(Run(*sp, c));
     if (!r.ok()) return fail(r);
+  }
+  // The block's indexes, on the fields as the server now describes them.
+  if (block->indexCount && block->indexes) {
+    Table made;
+    PgTable pt;
+    pt.owner = &made;
+    pt.name = utf8;
+    auto undo = [&](ZqeResult code) {
+      Command(*sp, own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT zqe_create");
+      return code;
+    };
+    if (ZqeResult r = DescribeTable(*sp, pt, made)) return undo(r);
+    WORD nextId = 1;
+    for (WORD x = 0; x < block->indexCount; x++) {
+      ZqeIndexDesc d;
+      std::memcpy(&d, block->indexes + x, sizeof d);
+      d.name[260] = 0;
+      d.tagName[31] = 0;
+      Index ix;
+      if (ZqeResult r = IndexFromDesc(made, d, ix)) return undo(r);
+      for (const Index& o : made.indexes)
+        if (!ix.primary && strcasecmp(o.name.c_str(), ix.name.c_str()) == 0) return undo(ZQE_INDEXEXISTS);
+      ix.id = ix.primary ? 0 : nextId++;
+      if (ZqeResult r = MakeServerIndex(*sp, pt, ix)) return undo(r);
+      made.hasPrimary = made.hasPrimary || ix.primary;
+      made.indexes.push_back(ix);
+    }
   }
   Res done(Run(*sp, own ? "COMMIT" : "RELEASE SAVEPOINT zqe_create"));
   return done.ok() ? ZqeResult(ZQE_OK) : CodeOf(*sp, done);

@@ -17,6 +17,7 @@ namespace zqe {
 
 struct Database;
 struct Table;
+struct Index;
 struct PgServer;
 struct Cursor;
 
@@ -45,6 +46,10 @@ bool NamesLocalTable(const char* name);
 ZqeResult OpenServerTable(Database& db, const char* name, bool readOnly, std::shared_ptr<Table>& out);
 // Creates a table on the server from a create block.
 ZqeResult CreateServerTable(Database& db, WORD overwrite, const ZqeCreateBlock* block);
+// Makes an index of a server table on the server, in the order walks in it read (the
+// engine's index `ix`, its id given); deletes one.
+ZqeResult AddServerIndex(Table& t, Index& ix);
+ZqeResult DeleteServerIndex(Table& t, size_t x);
 // Deletes a table on the server.
 ZqeResult DeleteServerTable(Database& db, const char* name);
 

@@ -4,6 +4,7 @@
 // and emptied through cursors as psql then sees them, the field types both ways, another
 // user's change found at post, and a connection lost under an open cursor.
 #include <algorithm>
+#include <tuple>
 
 #include "testsupport/pgserver.h"
 #include "pgsql.h"
@@ -998,6 +999,144 @@ TEST_F(PgDriver, AutoIncrementNumbersOfTwoProcessesNeverMeet) {
   EXPECT_EQ(gServer->Query("SELECT count(*), count(DISTINCT \"Id\"), count(DISTINCT \"Who\") FROM counted"),
             "400|400|2");
   ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
+}
+
+}  // namespace pgsql_test
+
+namespace pgsql_test {
+
+// The indexes of a create block are the server's, made on the keys the engine's walks read
+// in; cursors walk, seek and range on them a page at a time, read the indexes other makers
+// gave a table, and add and drop indexes on the server.
+TEST_F(PgDriver, IndexesAreTheServersAndCursorsWalkSeekAndRangeOnThem) {
+  ASSERT_EQ(Create("parts", {Fld("Code", ZQE_FLD_LONG), Fld("City", ZQE_FLD_ALPHA, 0, 12), Fld("N", ZQE_FLD_LONG)},
+                   {Idx(nullptr, {1}), Idx("ByCity", {2, 3}), Idx("NDown", {3}, false, false, true)}),
+            ZQE_OK)
+      << Context();
+  EXPECT_EQ(gServer->Query("SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes WHERE tablename = "
+                           "'parts'"),
+            "parts_pkey,parts_zqe_0,parts_zqe_0_key,parts_zqe_1,parts_zqe_2");
+  // More rows than a page, a few blank cities among them, written by another user.
+  ASSERT_EQ(gServer->Query("INSERT INTO parts (\"Code\", \"City\", \"N\") SELECT i, CASE WHEN i % 50 = 0 THEN NULL "
+                           "ELSE 'C' || lpad(((i * 37) % 61)::text, 2, '0') END, i % 13 FROM generate_series(1, "
+                           "5000) i ORDER BY i; ANALYZE parts; SELECT 'ok'"),
+            "ok");
+  struct Row {
+    LONG code;
+    std::string city;
+    LONG n;
+  };
+  std::vector<Row> rows;
+  for (LONG i = 1; i <= 5000; i++) {
+    char city[8] = "";
+    if (i % 50) std::snprintf(city, sizeof city, "C%02d", int(i * 37 % 61));
+    rows.push_back({i, city, i % 13});
+  }
+  auto codes = [](const std::vector<Row>& v) {
+    std::vector<LONG> out;
+    for (auto& r : v) out.push_back(r.code);
+    return out;
+  };
+  std::vector<Row> byCity = rows;  // blanks first, then the city, the number, the order written
+  std::stable_sort(byCity.begin(), byCity.end(), [](const Row& a, const Row& b) {
+    return std::make_tuple(!a.city.empty(), a.city, a.n) < std::make_tuple(!b.city.empty(), b.city, b.n);
+  });
+  std::vector<Row> nDown = rows;
+  std::stable_sort(nDown.begin(), nDown.end(), [](const Row& a, const Row& b) { return a.n > b.n; });
+
+  hZqeCur c = OpenTable("parts");
+  Rec r(c);
+  auto walk = [&](bool forward) {
+    std::vector<LONG> out;
+    Rec w(c);
+    EXPECT_EQ(forward ? ZqeSetToBegin(c) : ZqeSetToEnd(c), ZQE_OK);
+    while ((forward ? ZqeGetNextRecord(c, 0, w.data(), nullptr) : ZqeGetPriorRecord(c, 0, w.data(), nullptr)) ==
+           ZQE_OK)
+      out.push_back(w.Get<LONG>(1));
+    return out;
+  };
+  ASSERT_EQ(ZqeSwitchToIndex(c, "ByCity", nullptr, 0, 0), ZQE_OK) << Context();
+  unsigned long long before = zqe::ServerRowsRead();
+  EXPECT_EQ(walk(true), codes(byCity));
+  EXPECT_LE(zqe::ServerRowsRead() - before, 5000u);  // each row read once, in pages
+  std::vector<LONG> back = codes(byCity);
+  std::reverse(back.begin(), back.end());
+  EXPECT_EQ(walk(false), back);
+
+  // A seek reads the server from the key on, not the whole table.
+  Rec key(c);
+  key.PutText(2, "C30");
+  before = zqe::ServerRowsRead();
+  ASSERT_EQ(ZqeGetRecordForKey(c, 0, 1, 0, key.data(), r.data()), ZQE_OK) << Context();
+  EXPECT_LE(zqe::ServerRowsRead() - before, 2000u);
+  auto at = std::find_if(byCity.begin(), byCity.end(), [](const Row& x) { return x.city == "C30"; });
+  EXPECT_EQ(r.Get<LONG>(1), at->code);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(r.Get<LONG>(1), (at + 1)->code);
+  key.PutText(2, "C30x");  // no such key: the record after it
+  EXPECT_EQ(ZqeGetRecordForKey(c, 0, 1, 0, key.data(), r.data()), ZQE_NOTFOUND);
+
+  // A range on the index's first field, both ends in it.
+  Rec low(c), high(c);
+  low.PutText(2, "C10");
+  high.PutText(2, "C20");
+  ASSERT_EQ(ZqeSetRange(c, 0, 1, 0, low.data(), 1, 1, 0, high.data(), 1), ZQE_OK) << Context();
+  std::vector<LONG> inRange;
+  for (auto& x : byCity)
+    if (x.city >= "C10" && x.city <= "C20") inRange.push_back(x.code);
+  EXPECT_EQ(walk(true), inRange);
+  ASSERT_EQ(ZqeSetRange(c, 0, 0, 0, nullptr, 1, 0, 0, nullptr, 1), ZQE_OK);
+
+  // A descending index, walked both ways.
+  ASSERT_EQ(ZqeSwitchToIndex(c, "NDown", nullptr, 0, 0), ZQE_OK) << Context();
+  EXPECT_EQ(walk(true), codes(nDown));
+  back = codes(nDown);
+  std::reverse(back.begin(), back.end());
+  EXPECT_EQ(walk(false), back);
+
+  // The primary index is the server's unique key.
+  ASSERT_EQ(ZqeSwitchToIndex(c, nullptr, nullptr, 0, 0), ZQE_OK) << Context();
+  EXPECT_EQ(walk(true), codes(rows));
+  r.Clear();
+  r.Put<LONG>(1, 17);
+  r.PutText(2, "Dup");
+  EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_KEYVIOL);
+
+  // Indexes added and dropped through a cursor are the server's; a unique one over repeated
+  // values is refused and leaves nothing.
+  ZqeIndexDesc uniqueN = Idx("ByN", {3}, true);
+  EXPECT_EQ(ZqeAddIndex(0, c, nullptr, nullptr, &uniqueN, nullptr), ZQE_KEYVIOL);
+  ZqeIndexDesc byN = Idx("ByN", {3});
+  ASSERT_EQ(ZqeAddIndex(0, c, nullptr, nullptr, &byN, nullptr), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM pg_indexes WHERE tablename = 'parts'"), "6");
+  ASSERT_EQ(ZqeSwitchToIndex(c, "ByN", nullptr, 0, 0), ZQE_OK) << Context();
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(r.Get<LONG>(1), 13);
+  EXPECT_EQ(ZqeDeleteIndex(0, c, nullptr, nullptr, "ByN", nullptr, 0), ZQE_TABLEINUSE);  // the cursor's index
+  ASSERT_EQ(ZqeSwitchToIndex(c, "ByCity", nullptr, 0, 0), ZQE_OK);
+  ASSERT_EQ(ZqeDeleteIndex(0, c, nullptr, nullptr, "ByN", nullptr, 0), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM pg_indexes WHERE tablename = 'parts'"), "5");
+  ZqeCloseCursor(&c);
+
+  // Another maker's index on a plain field opens with its own name; the engine's keep
+  // theirs when the table is read again.
+  ASSERT_EQ(gServer->Query("CREATE INDEX other_city ON parts (\"City\" DESC); SELECT 'ok'"), "ok");
+  c = OpenTable("parts");
+  ASSERT_EQ(ZqeSwitchToIndex(c, "other_city", nullptr, 0, 0), ZQE_OK) << Context();
+  std::vector<Row> cityDown = rows;
+  std::stable_sort(cityDown.begin(), cityDown.end(), [](const Row& a, const Row& b) {
+    return std::make_tuple(!a.city.empty(), a.city) > std::make_tuple(!b.city.empty(), b.city);
+  });
+  EXPECT_EQ(walk(true), codes(cityDown));
+  ASSERT_EQ(ZqeSwitchToIndex(c, "ByCity", nullptr, 0, 0), ZQE_OK) << Context();
+  EXPECT_EQ(walk(true), codes(byCity));
+  // Dropping another maker's index leaves its other indexes, whatever their names.
+  ASSERT_EQ(gServer->Query("CREATE INDEX other_city_key ON parts (\"N\"); SELECT 'ok'"), "ok");
+  ASSERT_EQ(ZqeDeleteIndex(0, c, nullptr, nullptr, "other_city", nullptr, 0), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT string_agg(indexname, ',') FROM pg_indexes WHERE indexname LIKE 'other%'"),
+            "other_city_key");
+  ZqeCloseCursor(&c);
 }
 
 }  // namespace pgsql_test
