@@ -358,6 +358,31 @@ int CursorObj::storeBlob(WORD n, const ZqeFieldDesc* d, kelDatum* v) {
 
 bool CursorObj::hasRecordForRead() const { return link && (link->recordState & TLR_CURRENT); }
 
+namespace {
+
+// A value into a blob field. A dBASE table's memo, binary and OLE fields take what other programs
+// put there: a store the field's kind refuses is tried again by the value's kind, a picture
+// stored as a graphic's bytes, a binary value as its bytes, an OLE object as a blank.
+int storeBlobField(CursorObj& c, WORD n, const ZqeFieldDesc* d, kelDatum* v) {
+  if (strcasecmp(c.link->tableType, "DBASE") != 0) return c.storeBlob(n, d, v);
+  int r;
+  try {
+    r = c.storeBlob(n, d, v);
+  } catch (const kelScriptError&) {
+    r = 35170;
+  }
+  if (r == 0 || r == VNM_DATA_TOO_LONG) return r;
+  ZqeFieldDesc as = *d;
+  switch (v->classId) {
+    case kelClassGraphic: as.subType = ZQE_SUB_GRAPHIC; return c.storeBlob(n, &as, v);
+    case kelClassBinary: as.subType = ZQE_SUB_BINARY; return c.storeBlob(n, &as, v);
+    case kelClassOle: return c.writeBlob(n, nullptr, 0);
+    default: return r;
+  }
+}
+
+}  // namespace
+
 int CursorObj::storeField(WORD n, kelDatum* value) {
   const ZqeFieldDesc* d = FMfldDesc(link, n);
   if (!d || n > fieldCount()) return 35156;
@@ -368,7 +393,7 @@ int CursorObj::storeField(WORD n, kelDatum* value) {
   BYTE* rec = link->recordBuffer;
   kelDatum* v = kelResolveOperand(value);
   if (d->type == ZQE_FLD_BLOB) {
-    r = !kelIsAssigned(v) || kelIsBlank(v) ? writeBlob(n, nullptr, 0) : storeBlob(n, d, v);
+    r = !kelIsAssigned(v) || kelIsBlank(v) ? writeBlob(n, nullptr, 0) : storeBlobField(*this, n, d, v);
   } else {
     r = putValue(n, rec, v, true);
     // The table's validity checks are the engine's at post: a value outside a bound or the

@@ -879,6 +879,66 @@ TEST_F(BlobFieldTest, MemoGraphicAndBinaryFieldsReadAndWrite) {
   EXPECT_STREQ("Second", kelTextOf(again));
 }
 
+// A dBASE table's memo, binary and OLE fields take what other programs put there: a store the
+// field's kind refuses is tried again by the value's kind (a picture as its bytes, a binary
+// value as its bytes); a value of no such kind is still refused with 35170.
+TEST_F(BlobFieldTest, ADbaseBlobFieldTakesAValueByTheValuesKind) {
+  ZqeFieldDesc f[4];
+  std::memset(f, 0, sizeof f);
+  const char* names[] = {"ID", "NOTES", "DATA", "OBJ"};
+  const WORD subs[] = {0, ZQE_SUB_MEMO, ZQE_SUB_BINARY, ZQE_SUB_OLE};
+  for (int i = 0; i < 4; ++i) {
+    std::strcpy(f[i].name, names[i]);
+    f[i].type = i ? ZQE_FLD_BLOB : ZQE_FLD_LONG;
+    f[i].subType = subs[i];
+  }
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "NOTES.DBF");
+  std::strcpy(b.tableType, "DBASE");
+  b.fieldCount = 4;
+  b.fields = f;
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  Val tc(T), name(kelClassString), id(kelClassLongInt), text(kelClassString), picture(kelClassGraphic),
+      data(kelClassBinary);
+  SetText(name, "NOTES.DBF");
+  ASSERT_EQ(1, Call(T, tcOpen, {tc, name}));
+  ASSERT_EQ(1, Call(T, tcEdit, {tc}));
+  ASSERT_EQ(1, Call(T, tcInsert, {tc}));
+  SetLong(id, 1);
+  ASSERT_TRUE(Store(tc, "ID", id));
+  MakePicture(picture, 0x40);
+  ASSERT_TRUE(Store(tc, "DATA", picture)) << ::testing::PrintToString(Codes());
+  ASSERT_TRUE(Store(tc, "OBJ", picture)) << ::testing::PrintToString(Codes());
+  auto* blob = Blob_newOfSize(4);
+  std::memcpy(GlobalLock(blob->memory), "byte", 4);
+  GlobalUnlock(blob->memory);
+  kelAttachBinaryRecord(static_cast<kelBinary*>(data.v()), blob);
+  kelSetPlainAssigned(data);
+  ASSERT_TRUE(Store(tc, "NOTES", data)) << ::testing::PrintToString(Codes());
+  SetText(text, "no picture");
+  EXPECT_FALSE(Store(tc, "DATA", text));
+  EXPECT_EQ((std::vector<DWORD>{35170, kCtxTCursor}), Codes());
+  ASSERT_EQ(1, Call(T, tcEndEdit, {tc}));
+
+  Val reader(T), memo(kelClassAnyType), binary(kelClassAnyType), object(kelClassAnyType);
+  ASSERT_EQ(1, Call(T, tcOpen, {reader, name}));
+  ASSERT_TRUE(Field(reader, "NOTES", memo));
+  EXPECT_STREQ("byte", kelTextOf(memo));
+  auto bytesOf = [](kelDatum* v) {
+    auto* got = v->classId == kelClassBinary ? static_cast<Blob*>(kelBinaryRecordOf(static_cast<kelBinary*>(v))) : nullptr;
+    if (!got || !got->size) return std::vector<BYTE>{};
+    const auto* p = static_cast<const BYTE*>(GlobalLock(got->memory));
+    std::vector<BYTE> out(p, p + got->size);
+    GlobalUnlock(got->memory);
+    return out;
+  };
+  ASSERT_TRUE(Field(reader, "DATA", binary));
+  EXPECT_EQ(PictureBytes(picture), bytesOf(binary));
+  ASSERT_TRUE(Field(reader, "OBJ", object));
+  EXPECT_EQ(PictureBytes(picture), bytesOf(object));
+}
+
 // A graphic field whose stored header does not fit its bytes (a colour count whose table size
 // wraps in 32 bits) reads as an error, not as a picture; a sound one beside it reads.
 TEST_F(BlobFieldTest, AGraphicFieldWithALyingHeaderIsRefused) {
