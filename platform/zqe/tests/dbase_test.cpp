@@ -1244,3 +1244,37 @@ TEST_F(Dbase, ACopyRenameAndDeleteCarryTheWholeFamily) {
 }
 
 }  // namespace dbase_test
+
+namespace dbase_test {
+
+// A memo read from a record that another program changed meanwhile is answered 13058 when it
+// is let go, so that the caller reads the record again and the memo with it; a memo read from
+// the record as it stands is let go with no complaint.
+TEST_F(Dbase, AMemoReadFromARecordChangedMeanwhileAsksForARereading) {
+  ASSERT_EQ(CreateD("M.DBF", {Fld("NAME", ZQE_FLD_ALPHA, 0, 4), Fld("NOTES", ZQE_FLD_BLOB, ZQE_SUB_MEMO)}), ZQE_OK);
+  hZqeCur c = OpenD("M.DBF");
+  Rec r(c);
+  r.PutText(1, "old");
+  ASSERT_EQ(ZqeOpenBlob(c, r.data(), 2, ZQE_BLOB_READWRITE), ZQE_OK);
+  ASSERT_EQ(ZqePutBlob(c, r.data(), 2, 0, 4, "memo"), ZQE_OK);
+  ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  ZqeFreeBlob(c, r.data(), 2);
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeOpenBlob(c, r.data(), 2, ZQE_BLOB_READONLY), ZQE_OK);
+  // Another program changes the record's name in the file.
+  std::string t = ReadFile("M.DBF");
+  const size_t at = BYTE(t[8]) | (BYTE(t[9]) << 8);
+  t.replace(at + 1, 4, "new ");
+  Write("M.DBF", t);
+  char got[8] = {};
+  DWORD n = 0;
+  ASSERT_EQ(ZqeGetBlob(c, r.data(), 2, 0, 4, got, &n), ZQE_OK);
+  EXPECT_EQ(ZqeFreeBlob(c, r.data(), 2), 13058);
+  ASSERT_EQ(ZqeGetRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(r.Text(1), "new");
+  EXPECT_EQ(Blob(r, 2), "memo");
+  ZqeCloseCursor(&c);
+}
+
+}  // namespace dbase_test
