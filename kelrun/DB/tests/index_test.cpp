@@ -1,5 +1,7 @@
 // TCursor over indexes, ranges, filters and locate, and its memo, graphic and binary fields,
 // through its procedures as the interpreter calls them.
+#include <fstream>
+
 #include "coresvc/blob.h"
 #include "testsupport/zqetables.h"
 #include "DB/engine.h"
@@ -937,6 +939,53 @@ TEST_F(BlobFieldTest, ADbaseBlobFieldTakesAValueByTheValuesKind) {
   EXPECT_EQ(PictureBytes(picture), bytesOf(binary));
   ASSERT_TRUE(Field(reader, "OBJ", object));
   EXPECT_EQ(PictureBytes(picture), bytesOf(object));
+}
+
+// A memo read from a record that another program changed meanwhile is read again with the
+// record: the cursor then holds the record as it stands.
+TEST_F(BlobFieldTest, AMemoReadFromARecordChangedMeanwhileRereadsTheRecord) {
+  ZqeFieldDesc f[2];
+  std::memset(f, 0, sizeof f);
+  std::strcpy(f[0].name, "NAME");
+  f[0].type = ZQE_FLD_ALPHA;
+  f[0].units1 = 4;
+  std::strcpy(f[1].name, "NOTES");
+  f[1].type = ZQE_FLD_BLOB;
+  f[1].subType = ZQE_SUB_MEMO;
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "M.DBF");
+  std::strcpy(b.tableType, "DBASE");
+  b.fieldCount = 2;
+  b.fields = f;
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  Val tc(T), name(kelClassString), text(kelClassString);
+  SetText(name, "M.DBF");
+  ASSERT_EQ(1, Call(T, tcOpen, {tc, name}));
+  ASSERT_EQ(1, Call(T, tcEdit, {tc}));
+  ASSERT_EQ(1, Call(T, tcInsert, {tc}));
+  SetText(text, "old");
+  ASSERT_TRUE(Store(tc, "NAME", text));
+  SetText(text, "a memo");
+  ASSERT_TRUE(Store(tc, "NOTES", text));
+  ASSERT_EQ(1, Call(T, tcEndEdit, {tc}));
+  Val reader(T), memo(kelClassAnyType), now(kelClassAnyType);
+  ASSERT_EQ(1, Call(T, tcOpen, {reader, name}));
+  // Another program changes the record's name in the file.
+  const std::string path = hostRoot + "/work/M.DBF";
+  std::string file;
+  {
+    std::ifstream in(path, std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(file.size(), 40u);
+  const std::size_t at = BYTE(file[8]) | (BYTE(file[9]) << 8);
+  file.replace(at + 1, 4, "new ");
+  std::ofstream(path, std::ios::binary) << file;
+  ASSERT_TRUE(Field(reader, "NOTES", memo)) << ::testing::PrintToString(Codes());
+  EXPECT_STREQ("a memo", kelTextOf(memo));
+  ASSERT_TRUE(Field(reader, "NAME", now));
+  EXPECT_STREQ("new", kelTextOf(now));
 }
 
 // A graphic field whose stored header does not fit its bytes (a colour count whose table size
