@@ -757,27 +757,36 @@ TEST_F(IndexTest, RangeTextsAndTheRecordARangeHolds) {
 
 class BlobFieldTest : public DbObjectTest {
  protected:
-  // NOTES: Id, Notes (memo), Picture (graphic), Data (binary).
-  void CreateBlobs() {
-    ZqeFieldDesc f[4];
-    std::memset(f, 0, sizeof f);
-    std::strcpy(f[0].name, "Id");
-    f[0].type = ZQE_FLD_LONG;
-    const char* names[] = {"Notes", "Picture", "Data"};
-    const WORD subs[] = {ZQE_SUB_MEMO, ZQE_SUB_GRAPHIC, ZQE_SUB_BINARY};
-    for (int i = 0; i < 3; ++i) {
-      std::strcpy(f[i + 1].name, names[i]);
-      f[i + 1].type = ZQE_FLD_BLOB;
-      f[i + 1].subType = subs[i];
-      f[i + 1].units1 = 10;
+  // A table of fields given by name, type, subtype and size.
+  struct FieldSpec {
+    const char* name;
+    WORD type, subType;
+    SHORT size;
+  };
+  void CreateTable(const char* table, const char* type, const std::vector<FieldSpec>& fields) {
+    std::vector<ZqeFieldDesc> f(fields.size());
+    std::memset(f.data(), 0, f.size() * sizeof(ZqeFieldDesc));
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      std::strcpy(f[i].name, fields[i].name);
+      f[i].type = fields[i].type;
+      f[i].subType = fields[i].subType;
+      f[i].units1 = fields[i].size;
     }
     ZqeCreateBlock b;
     std::memset(&b, 0, sizeof b);
-    std::strcpy(b.tableName, "NOTES");
-    std::strcpy(b.tableType, "VANDREL");
-    b.fieldCount = 4;
-    b.fields = f;
+    std::strcpy(b.tableName, table);
+    std::strcpy(b.tableType, type);
+    b.fieldCount = WORD(f.size());
+    b.fields = f.data();
     ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  }
+  // NOTES: Id, Notes (memo), Picture (graphic), Data (binary).
+  void CreateBlobs() {
+    CreateTable("NOTES", "VANDREL",
+                {{"Id", ZQE_FLD_LONG, 0, 0},
+                 {"Notes", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 10},
+                 {"Picture", ZQE_FLD_BLOB, ZQE_SUB_GRAPHIC, 10},
+                 {"Data", ZQE_FLD_BLOB, ZQE_SUB_BINARY, 10}});
   }
   // A 2 x 2 picture of 24 bits a pixel as a Graphic value.
   static void MakePicture(kelDatum* g, BYTE shade) {
@@ -885,22 +894,11 @@ TEST_F(BlobFieldTest, MemoGraphicAndBinaryFieldsReadAndWrite) {
 // field's kind refuses is tried again by the value's kind (a picture as its bytes, a binary
 // value as its bytes); a value of no such kind is still refused with 35170.
 TEST_F(BlobFieldTest, ADbaseBlobFieldTakesAValueByTheValuesKind) {
-  ZqeFieldDesc f[4];
-  std::memset(f, 0, sizeof f);
-  const char* names[] = {"ID", "NOTES", "DATA", "OBJ"};
-  const WORD subs[] = {0, ZQE_SUB_MEMO, ZQE_SUB_BINARY, ZQE_SUB_OLE};
-  for (int i = 0; i < 4; ++i) {
-    std::strcpy(f[i].name, names[i]);
-    f[i].type = i ? ZQE_FLD_BLOB : ZQE_FLD_LONG;
-    f[i].subType = subs[i];
-  }
-  ZqeCreateBlock b;
-  std::memset(&b, 0, sizeof b);
-  std::strcpy(b.tableName, "NOTES.DBF");
-  std::strcpy(b.tableType, "DBASE");
-  b.fieldCount = 4;
-  b.fields = f;
-  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  ASSERT_NO_FATAL_FAILURE(CreateTable("NOTES.DBF", "DBASE",
+                                      {{"ID", ZQE_FLD_LONG, 0, 0},
+                                       {"NOTES", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 0},
+                                       {"DATA", ZQE_FLD_BLOB, ZQE_SUB_BINARY, 0},
+                                       {"OBJ", ZQE_FLD_BLOB, ZQE_SUB_OLE, 0}}));
   Val tc(T), name(kelClassString), id(kelClassLongInt), text(kelClassString), picture(kelClassGraphic),
       data(kelClassBinary);
   SetText(name, "NOTES.DBF");
@@ -944,21 +942,8 @@ TEST_F(BlobFieldTest, ADbaseBlobFieldTakesAValueByTheValuesKind) {
 // A memo read from a record that another program changed meanwhile is read again with the
 // record: the cursor then holds the record as it stands.
 TEST_F(BlobFieldTest, AMemoReadFromARecordChangedMeanwhileRereadsTheRecord) {
-  ZqeFieldDesc f[2];
-  std::memset(f, 0, sizeof f);
-  std::strcpy(f[0].name, "NAME");
-  f[0].type = ZQE_FLD_ALPHA;
-  f[0].units1 = 4;
-  std::strcpy(f[1].name, "NOTES");
-  f[1].type = ZQE_FLD_BLOB;
-  f[1].subType = ZQE_SUB_MEMO;
-  ZqeCreateBlock b;
-  std::memset(&b, 0, sizeof b);
-  std::strcpy(b.tableName, "M.DBF");
-  std::strcpy(b.tableType, "DBASE");
-  b.fieldCount = 2;
-  b.fields = f;
-  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  ASSERT_NO_FATAL_FAILURE(
+      CreateTable("M.DBF", "DBASE", {{"NAME", ZQE_FLD_ALPHA, 0, 4}, {"NOTES", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 0}}));
   Val tc(T), name(kelClassString), text(kelClassString);
   SetText(name, "M.DBF");
   ASSERT_EQ(1, Call(T, tcOpen, {tc, name}));
