@@ -19,6 +19,8 @@ namespace {
 
 // A stored picture field whose bytes hold no picture.
 constexpr int kNoPicture = 36358;
+// The engine's answer when a blob was read from a stored record that changed meanwhile.
+constexpr int kBlobChanged = 13058;
 // The link's notice state bit under which a field put skips the field's validity check.
 constexpr DWORD kPutUnchecked = 0x0100;
 
@@ -229,20 +231,33 @@ bool CursorObj::fillBinary(kelDatum* v, const void* bytes, std::size_t size) {
 int CursorObj::readBlob(WORD n, const ZqeFieldDesc* d, kelDatum* target) {
   EngineOps& e = Engine();
   BYTE* rec = link->recordBuffer;
-  int r = e.openBlob(cursor(), rec, n, ZQE_BLOB_READONLY);
-  const bool opened = r == 0;
-  if (r == ZQE_BLOBOPENED) r = 0;
-  if (r) return r;
-  DWORD size = 0;
   std::vector<char> bytes;
-  r = e.blobSize(cursor(), rec, n, &size);
-  if (r == 0 && size) {
-    bytes.resize(size);
-    DWORD got = 0;
-    r = e.getBlob(cursor(), rec, n, 0, size, bytes.data(), &got);
-    bytes.resize(got);
+  auto readOnce = [&]() {
+    bytes.clear();
+    int r = e.openBlob(cursor(), rec, n, ZQE_BLOB_READONLY);
+    const bool opened = r == 0;
+    if (r == ZQE_BLOBOPENED) r = 0;
+    if (r) return r;
+    DWORD size = 0;
+    r = e.blobSize(cursor(), rec, n, &size);
+    if (r == 0 && size) {
+      bytes.resize(size);
+      DWORD got = 0;
+      r = e.getBlob(cursor(), rec, n, 0, size, bytes.data(), &got);
+      bytes.resize(got);
+    }
+    const int freed = opened ? e.freeBlob(cursor(), rec, n) : 0;
+    return r ? r : freed == kBlobChanged ? freed : 0;
+  };
+  int r = readOnce();
+  // The stored record changed while its blob was read (another user's write): a record this
+  // cursor has not changed is read again, and the blob with it, three times at most; one it
+  // changed keeps its own values and takes the blob as stored now.
+  if (r == kBlobChanged && (changed || isNew)) r = 0;
+  for (int tries = 0; r == kBlobChanged && tries < 3; tries++) {
+    if (e.getRecord(cursor(), 0, rec, nullptr) != 0) break;
+    r = readOnce();
   }
-  if (opened) e.freeBlob(cursor(), rec, n);
   if (r) return r;
   const bool empty = bytes.empty();
   if (d->subType == ZQE_SUB_FMTMEMO) {
@@ -358,6 +373,31 @@ int CursorObj::storeBlob(WORD n, const ZqeFieldDesc* d, kelDatum* v) {
 
 bool CursorObj::hasRecordForRead() const { return link && (link->recordState & TLR_CURRENT); }
 
+namespace {
+
+// A value into a blob field. A dBASE table's memo, binary and OLE fields take what other programs
+// put there: a store the field's kind refuses is tried again by the value's kind, a picture
+// stored as a graphic's bytes, a binary value as its bytes, an OLE object as a blank.
+int storeBlobField(CursorObj& c, WORD n, const ZqeFieldDesc* d, kelDatum* v) {
+  if (strcasecmp(c.link->tableType, "DBASE") != 0) return c.storeBlob(n, d, v);
+  int r;
+  try {
+    r = c.storeBlob(n, d, v);
+  } catch (const kelScriptError&) {
+    r = 35170;
+  }
+  if (r == 0 || r == VNM_DATA_TOO_LONG) return r;
+  ZqeFieldDesc as = *d;
+  switch (v->classId) {
+    case kelClassGraphic: as.subType = ZQE_SUB_GRAPHIC; return c.storeBlob(n, &as, v);
+    case kelClassBinary: as.subType = ZQE_SUB_BINARY; return c.storeBlob(n, &as, v);
+    case kelClassOle: return c.writeBlob(n, nullptr, 0);
+    default: return r;
+  }
+}
+
+}  // namespace
+
 int CursorObj::storeField(WORD n, kelDatum* value) {
   const ZqeFieldDesc* d = FMfldDesc(link, n);
   if (!d || n > fieldCount()) return 35156;
@@ -368,7 +408,7 @@ int CursorObj::storeField(WORD n, kelDatum* value) {
   BYTE* rec = link->recordBuffer;
   kelDatum* v = kelResolveOperand(value);
   if (d->type == ZQE_FLD_BLOB) {
-    r = !kelIsAssigned(v) || kelIsBlank(v) ? writeBlob(n, nullptr, 0) : storeBlob(n, d, v);
+    r = !kelIsAssigned(v) || kelIsBlank(v) ? writeBlob(n, nullptr, 0) : storeBlobField(*this, n, d, v);
   } else {
     r = putValue(n, rec, v, true);
     // The table's validity checks are the engine's at post: a value outside a bound or the

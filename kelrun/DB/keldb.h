@@ -330,6 +330,7 @@ struct TableObj {
   TableObj& operator=(const TableObj&) = delete;
   ~TableObj();
   int lock(WORD kind);
+  int lockPersistent();
   // 35197 when the Table holds no lock of the kind.
   int unlock(WORD kind);
   void unlockAll();

@@ -98,22 +98,25 @@ TableObj::~TableObj() {
   delete pending;
 }
 
+// The engine's persistent exclusive lock on the name, held without a cursor. A dBASE table has
+// no persistent lock by name (35074): a cursor that opens it exclusively is the exclusive lock.
+int TableObj::lockPersistent() {
+  if (!attached()) return kTableNotAttached;
+  if (type == "DBASE") return kCtxTable;
+  std::string full = name;
+  kelResolveTableNameIn(database->session, database->db, name.c_str(), &full);
+  std::vector<char> oem(full.size() + 1);
+  VNMansiToOem(full.c_str(), oem.data());
+  int r = Engine().acquireNameLock(database->db, oem.data(), type.empty() ? "VANDREL" : type.c_str());
+  if (r) return r;
+  heldLocks.insert(heldLocks.begin(), HeldLock{ZQE_TLOCK_EXCLUSIVE, nullptr});
+  return 0;
+}
+
 int TableObj::lock(WORD kind) {
   if (!attached()) return kTableNotAttached;
-  // A dBASE table has no persistent lock by name: a cursor that opens it exclusively is the
-  // exclusive lock.
   const bool dbaseExclusive = kind == ZQE_TLOCK_EXCLUSIVE && type == "DBASE";
-  if (kind == ZQE_TLOCK_EXCLUSIVE && !dbaseExclusive) {
-    // The engine's persistent exclusive lock on the name, held without a cursor.
-    std::string full = name;
-    kelResolveTableNameIn(database->session, database->db, name.c_str(), &full);
-    std::vector<char> oem(full.size() + 1);
-    VNMansiToOem(full.c_str(), oem.data());
-    int r = Engine().acquireNameLock(database->db, oem.data(), type.empty() ? "VANDREL" : type.c_str());
-    if (r) return r;
-    heldLocks.insert(heldLocks.begin(), HeldLock{kind, nullptr});
-    return 0;
-  }
+  if (kind == ZQE_TLOCK_EXCLUSIVE && !dbaseExclusive) return lockPersistent();
   const bool was = exclusive;
   if (dbaseExclusive) exclusive = true;  // for this open only
   auto* c = new CursorObj;

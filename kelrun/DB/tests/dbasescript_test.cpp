@@ -123,11 +123,8 @@ TEST_F(DbaseScriptTest, ACompiledScriptKeepsTheIndexThroughFillEditDeleteAndPack
   ZqeCloseCursor(&c);
 }
 
-// A TCursor's exclusive lock on a dBASE table is a second TCursor that holds the table open
-// exclusively (a Table's, a TCursor of its own): another session cannot open it until the
-// lock is released; a read lock by name cannot be had on dBASE tables (35148).
-// A dBASE table created with a key gets its primary index as the tag "PRIMARY" of its own .MDX,
-// which orders the records and refuses a second record of a key.
+// A dBASE table created with a key gets its primary index as the unique tag "PRIMARY" of its
+// own .MDX, which orders the records.
 TEST_F(DbaseScriptTest, TheCreatedKeyIsThePrimaryTagOfTheProductionIndex) {
   DbScript s(
       "proc make(x String) LongInt\r\n"
@@ -155,11 +152,15 @@ TEST_F(DbaseScriptTest, TheCreatedKeyIsThePrimaryTagOfTheProductionIndex) {
   ASSERT_EQ(ZQE_OK, ZqeOpenIndexList(db, "KEYED.DBF", "DBASE", &list));
   ZqeIndexDesc d;
   std::vector<std::string> tags;
-  while (ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&d), nullptr) == ZQE_OK) tags.push_back(d.tagName);
+  while (ZqeGetNextRecord(list, 0, reinterpret_cast<BYTE*>(&d), nullptr) == ZQE_OK)
+    tags.push_back(std::string(d.name) + ":" + d.tagName + (d.unique ? " unique" : ""));
   ZqeCloseCursor(&list);
-  EXPECT_EQ(std::vector<std::string>{"PRIMARY"}, tags);
+  EXPECT_EQ(std::vector<std::string>{"KEYED.MDX:PRIMARY unique"}, tags);
 }
 
+// A TCursor's exclusive lock on a dBASE table is a second TCursor that holds the table open
+// exclusively (a Table's, a TCursor of its own): another session cannot open it until the
+// lock is released; a read lock by name cannot be had on dBASE tables (35148).
 TEST_F(DbaseScriptTest, AnExclusiveDbaseLockIsASecondCursorHoldingTheTable) {
   DbScript s(
       "proc make(x String) LongInt\r\n"
@@ -206,6 +207,8 @@ TEST_F(DbaseScriptTest, AnExclusiveDbaseLockIsASecondCursorHoldingTheTable) {
   // A Table's exclusive lock is likewise a TCursor that opens the table exclusively.
   keldb::TableObj held;
   ASSERT_EQ(0, held.attach(keldb::kelGetDefaultDatabase(), "LOCKS.DBF", ""));
+  EXPECT_EQ(int(keldb::kCtxTable), held.lockPersistent());  // no lock by name on dBASE tables
+  EXPECT_TRUE(held.heldLocks.empty());
   ASSERT_EQ(0, held.lock(ZQE_TLOCK_EXCLUSIVE));
   ASSERT_EQ(1u, held.heldLocks.size());
   EXPECT_NE(nullptr, held.heldLocks[0].cursor);

@@ -1,5 +1,7 @@
 // TCursor over indexes, ranges, filters and locate, and its memo, graphic and binary fields,
 // through its procedures as the interpreter calls them.
+#include <fstream>
+
 #include "coresvc/blob.h"
 #include "testsupport/zqetables.h"
 #include "DB/engine.h"
@@ -755,27 +757,36 @@ TEST_F(IndexTest, RangeTextsAndTheRecordARangeHolds) {
 
 class BlobFieldTest : public DbObjectTest {
  protected:
-  // NOTES: Id, Notes (memo), Picture (graphic), Data (binary).
-  void CreateBlobs() {
-    ZqeFieldDesc f[4];
-    std::memset(f, 0, sizeof f);
-    std::strcpy(f[0].name, "Id");
-    f[0].type = ZQE_FLD_LONG;
-    const char* names[] = {"Notes", "Picture", "Data"};
-    const WORD subs[] = {ZQE_SUB_MEMO, ZQE_SUB_GRAPHIC, ZQE_SUB_BINARY};
-    for (int i = 0; i < 3; ++i) {
-      std::strcpy(f[i + 1].name, names[i]);
-      f[i + 1].type = ZQE_FLD_BLOB;
-      f[i + 1].subType = subs[i];
-      f[i + 1].units1 = 10;
+  // A table of fields given by name, type, subtype and size.
+  struct FieldSpec {
+    const char* name;
+    WORD type, subType;
+    SHORT size;
+  };
+  void CreateTable(const char* table, const char* type, const std::vector<FieldSpec>& fields) {
+    std::vector<ZqeFieldDesc> f(fields.size());
+    std::memset(f.data(), 0, f.size() * sizeof(ZqeFieldDesc));
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      std::strcpy(f[i].name, fields[i].name);
+      f[i].type = fields[i].type;
+      f[i].subType = fields[i].subType;
+      f[i].units1 = fields[i].size;
     }
     ZqeCreateBlock b;
     std::memset(&b, 0, sizeof b);
-    std::strcpy(b.tableName, "NOTES");
-    std::strcpy(b.tableType, "VANDREL");
-    b.fieldCount = 4;
-    b.fields = f;
+    std::strcpy(b.tableName, table);
+    std::strcpy(b.tableType, type);
+    b.fieldCount = WORD(f.size());
+    b.fields = f.data();
     ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  }
+  // NOTES: Id, Notes (memo), Picture (graphic), Data (binary).
+  void CreateBlobs() {
+    CreateTable("NOTES", "VANDREL",
+                {{"Id", ZQE_FLD_LONG, 0, 0},
+                 {"Notes", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 10},
+                 {"Picture", ZQE_FLD_BLOB, ZQE_SUB_GRAPHIC, 10},
+                 {"Data", ZQE_FLD_BLOB, ZQE_SUB_BINARY, 10}});
   }
   // A 2 x 2 picture of 24 bits a pixel as a Graphic value.
   static void MakePicture(kelDatum* g, BYTE shade) {
@@ -877,6 +888,89 @@ TEST_F(BlobFieldTest, MemoGraphicAndBinaryFieldsReadAndWrite) {
   Val again(kelClassAnyType);
   ASSERT_TRUE(Field(reader, "Notes", again));
   EXPECT_STREQ("Second", kelTextOf(again));
+}
+
+// A dBASE table's memo, binary and OLE fields take what other programs put there: a store the
+// field's kind refuses is tried again by the value's kind (a picture as its bytes, a binary
+// value as its bytes); a value of no such kind is still refused with 35170.
+TEST_F(BlobFieldTest, ADbaseBlobFieldTakesAValueByTheValuesKind) {
+  ASSERT_NO_FATAL_FAILURE(CreateTable("NOTES.DBF", "DBASE",
+                                      {{"ID", ZQE_FLD_LONG, 0, 0},
+                                       {"NOTES", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 0},
+                                       {"DATA", ZQE_FLD_BLOB, ZQE_SUB_BINARY, 0},
+                                       {"OBJ", ZQE_FLD_BLOB, ZQE_SUB_OLE, 0}}));
+  Val tc(T), name(kelClassString), id(kelClassLongInt), text(kelClassString), picture(kelClassGraphic),
+      data(kelClassBinary);
+  SetText(name, "NOTES.DBF");
+  ASSERT_EQ(1, Call(T, tcOpen, {tc, name}));
+  ASSERT_EQ(1, Call(T, tcEdit, {tc}));
+  ASSERT_EQ(1, Call(T, tcInsert, {tc}));
+  SetLong(id, 1);
+  ASSERT_TRUE(Store(tc, "ID", id));
+  MakePicture(picture, 0x40);
+  ASSERT_TRUE(Store(tc, "DATA", picture)) << ::testing::PrintToString(Codes());
+  ASSERT_TRUE(Store(tc, "OBJ", picture)) << ::testing::PrintToString(Codes());
+  auto* blob = Blob_newOfSize(4);
+  std::memcpy(GlobalLock(blob->memory), "byte", 4);
+  GlobalUnlock(blob->memory);
+  kelAttachBinaryRecord(static_cast<kelBinary*>(data.v()), blob);
+  kelSetPlainAssigned(data);
+  ASSERT_TRUE(Store(tc, "NOTES", data)) << ::testing::PrintToString(Codes());
+  SetText(text, "no picture");
+  EXPECT_FALSE(Store(tc, "DATA", text));
+  EXPECT_EQ((std::vector<DWORD>{35170, kCtxTCursor}), Codes());
+  ASSERT_EQ(1, Call(T, tcEndEdit, {tc}));
+
+  Val reader(T), memo(kelClassAnyType), binary(kelClassAnyType), object(kelClassAnyType);
+  ASSERT_EQ(1, Call(T, tcOpen, {reader, name}));
+  ASSERT_TRUE(Field(reader, "NOTES", memo));
+  EXPECT_STREQ("byte", kelTextOf(memo));
+  auto bytesOf = [](kelDatum* v) {
+    auto* got = v->classId == kelClassBinary ? static_cast<Blob*>(kelBinaryRecordOf(static_cast<kelBinary*>(v))) : nullptr;
+    if (!got || !got->size) return std::vector<BYTE>{};
+    const auto* p = static_cast<const BYTE*>(GlobalLock(got->memory));
+    std::vector<BYTE> out(p, p + got->size);
+    GlobalUnlock(got->memory);
+    return out;
+  };
+  ASSERT_TRUE(Field(reader, "DATA", binary));
+  EXPECT_EQ(PictureBytes(picture), bytesOf(binary));
+  ASSERT_TRUE(Field(reader, "OBJ", object));
+  EXPECT_EQ(PictureBytes(picture), bytesOf(object));
+}
+
+// A memo read from a record that another program changed meanwhile is read again with the
+// record: the cursor then holds the record as it stands.
+TEST_F(BlobFieldTest, AMemoReadFromARecordChangedMeanwhileRereadsTheRecord) {
+  ASSERT_NO_FATAL_FAILURE(
+      CreateTable("M.DBF", "DBASE", {{"NAME", ZQE_FLD_ALPHA, 0, 4}, {"NOTES", ZQE_FLD_BLOB, ZQE_SUB_MEMO, 0}}));
+  Val tc(T), name(kelClassString), text(kelClassString);
+  SetText(name, "M.DBF");
+  ASSERT_EQ(1, Call(T, tcOpen, {tc, name}));
+  ASSERT_EQ(1, Call(T, tcEdit, {tc}));
+  ASSERT_EQ(1, Call(T, tcInsert, {tc}));
+  SetText(text, "old");
+  ASSERT_TRUE(Store(tc, "NAME", text));
+  SetText(text, "a memo");
+  ASSERT_TRUE(Store(tc, "NOTES", text));
+  ASSERT_EQ(1, Call(T, tcEndEdit, {tc}));
+  Val reader(T), memo(kelClassAnyType), now(kelClassAnyType);
+  ASSERT_EQ(1, Call(T, tcOpen, {reader, name}));
+  // Another program changes the record's name in the file.
+  const std::string path = hostRoot + "/work/M.DBF";
+  std::string file;
+  {
+    std::ifstream in(path, std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(file.size(), 40u);
+  const std::size_t at = BYTE(file[8]) | (BYTE(file[9]) << 8);
+  file.replace(at + 1, 4, "new ");
+  std::ofstream(path, std::ios::binary) << file;
+  ASSERT_TRUE(Field(reader, "NOTES", memo)) << ::testing::PrintToString(Codes());
+  EXPECT_STREQ("a memo", kelTextOf(memo));
+  ASSERT_TRUE(Field(reader, "NAME", now));
+  EXPECT_STREQ("new", kelTextOf(now));
 }
 
 // A graphic field whose stored header does not fit its bytes (a colour count whose table size

@@ -122,6 +122,12 @@ bool LooksLikeDbase(const std::string& path);
 ZqeResult ExposeDbaseTable(sqlite3* db, const std::shared_ptr<Table>& t, const std::string& name, size_t k);
 ZqeResult LoadDbaseTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out);
 ZqeResult CreateDbaseFile(const std::string& path, WORD overwrite, const ZqeCreateBlock* block);
+// A dBASE table's name as the engine's table operations take it: without an extension, ".DBF"
+// (family.cpp).
+std::string DbaseTableName(const char* name);
+// After a dBASE table's family was copied or moved to tablePath: the production index and a
+// dBASE IV memo file that named the table by oldStem name it by its new name.
+void NameDbaseCompanions(const std::string& tablePath, const std::string& oldStem);
 // The indexes of a table just loaded: the production index's tags and the .ndx of the
 // table's own name; an index file that is missing or out of date is listed as not
 // maintained.

@@ -1349,11 +1349,11 @@ std::string CompanionFor(const std::string& from, const std::string& companion, 
   return FolderOf(to) + "/" + StemOf(to) + companion.substr(std::min(companion.size(), StemOf(from).size()));
 }
 
-bool CopyFileBytes(const std::string& from, const std::string& to) {
+// The bytes of a file into the file 'to' beside its target (false, and nothing left, on failure).
+bool WriteCopy(const std::string& from, const std::string& to) {
   FILE* in = fopen(from.c_str(), "rb");
   if (!in) return false;
-  std::string tmp = to + ".new";
-  FILE* out = fopen(tmp.c_str(), "wb");
+  FILE* out = fopen(to.c_str(), "wb");
   bool ok = out != nullptr;
   char buf[16384];
   size_t n;
@@ -1361,18 +1361,61 @@ bool CopyFileBytes(const std::string& from, const std::string& to) {
   ok = ok && !ferror(in);
   fclose(in);
   if (out && fclose(out) != 0) ok = false;
-  if (ok && rename(tmp.c_str(), to.c_str()) != 0) ok = false;
+  if (!ok) unlink(to.c_str());
+  return ok;
+}
+
+bool CopyFileBytes(const std::string& from, const std::string& to) {
+  std::string tmp = to + ".new";
+  bool ok = WriteCopy(from, tmp) && rename(tmp.c_str(), to.c_str()) == 0;
   if (!ok) unlink(tmp.c_str());
   return ok;
 }
 
+bool IsDbaseType(const char* type) { return type && strcasecmp(type, "DBASE") == 0; }
+
+std::string UpperStemOf(const std::string& path) {
+  std::string stem = StemOf(path);
+  for (char& c : stem) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return stem;
+}
+
+// A dBASE table is its files: the copy is the table file and its companions, each written
+// beside its target and put in place only when all are written; the companions of the table
+// copied over that the copy does not bring go. The index files are brought up to date first.
+ZqeResult CopyDbaseFamily(Table& t, const std::string& from, const std::string& to,
+                          const std::vector<std::string>& oldCompanions) {
+  if (t.dbase->changed)
+    if (ZqeResult r = WriteDbaseIndexes(t)) return r;
+  std::vector<std::pair<std::string, std::string>> files{{from, to}};
+  for (const std::string& c : FamilyCompanions(t, from))
+    files.emplace_back(FolderOf(from) + "/" + c, CompanionFor(from, c, to));
+  for (size_t i = 0; i < files.size(); i++) {
+    if (WriteCopy(files[i].first, files[i].second + ".new")) continue;
+    for (size_t k = 0; k < i; k++) unlink((files[k].second + ".new").c_str());
+    return ZQE_WRITEFAILED;
+  }
+  for (const std::string& c : oldCompanions) {
+    const std::string old = FolderOf(to) + "/" + c;
+    bool replaced = false;
+    for (const auto& f : files) replaced = replaced || strcasecmp(f.second.c_str(), old.c_str()) == 0;
+    if (!replaced) unlink(old.c_str());
+  }
+  for (const auto& f : files)
+    if (rename((f.second + ".new").c_str(), f.second.c_str()) != 0) return ZQE_WRITEFAILED;
+  NameDbaseCompanions(to, UpperStemOf(from));
+  return ZQE_OK;
+}
+
 }  // namespace
 
-ZQEAPI ZqeDeleteTable(hZqeDb dbh, const char* tableName, const char*) {
+ZQEAPI ZqeDeleteTable(hZqeDb dbh, const char* tableName, const char* type) {
   DATABASE_OR_FAIL(dbh);
   std::string path;
   const char* ctx = tableName ? tableName : "";
   if (IsServerDatabase(*db)) return Report(DeleteServerTable(*db, tableName), ctx);
+  const std::string dbaseName = IsDbaseType(type) ? DbaseTableName(tableName) : std::string();
+  if (!dbaseName.empty()) tableName = dbaseName.c_str();
   if (!TablePath(*db, tableName, path)) return Report(TablePathError(tableName), ctx);
   if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
   if (TableInUse(path)) return Report(ZQE_TABLEINUSE, ctx);
@@ -1403,10 +1446,15 @@ ZQEAPI ZqeDeleteTable(hZqeDb dbh, const char* tableName, const char*) {
   return Report(ZQE_OK, "");
 }
 
-ZQEAPI ZqeRenameTable(hZqeDb dbh, const char* oldName, const char*, const char* newName) {
+ZQEAPI ZqeRenameTable(hZqeDb dbh, const char* oldName, const char* type, const char* newName) {
   DATABASE_OR_FAIL(dbh);
   const char* ctx = oldName ? oldName : "";
   std::string from, to;
+  const std::string dbaseOld = DbaseTableName(oldName), dbaseNew = DbaseTableName(newName);
+  if (IsDbaseType(type) && oldName && newName) {
+    oldName = dbaseOld.c_str();
+    newName = dbaseNew.c_str();
+  }
   if (!TablePath(*db, oldName, from)) return Report(TablePathError(oldName), ctx);
   if (!TablePath(*db, newName, to)) return Report(TablePathError(newName), newName ? newName : "");
   if (!FileExists(from)) return Report(ZQE_NOSUCHTABLE, ctx);
@@ -1415,13 +1463,15 @@ ZQEAPI ZqeRenameTable(hZqeDb dbh, const char* oldName, const char*, const char* 
   WholeTableUse use;
   if (ZqeResult r = use.Take(db->session, from)) return ReportLock(r, ctx);
   std::vector<std::string> companions;
+  bool dbase = false;
   {
     std::shared_ptr<Table> t;
     ZqeResult r = LoadTable(from, false, t);
     if (r) return Report(r, ctx);
     // Fold the write-ahead log into the file so that it moves in one piece.
-    if (t->writable) sqlite3_wal_checkpoint_v2(t->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (t->writable && !t->dbase) sqlite3_wal_checkpoint_v2(t->db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     companions = FamilyCompanions(*t, from);
+    dbase = t->dbase != nullptr;
   }
   // The whole family moves or none of it: no member may land on a file that exists, and a
   // member that cannot move brings back those that moved before it.
@@ -1436,19 +1486,26 @@ ZQEAPI ZqeRenameTable(hZqeDb dbh, const char* oldName, const char*, const char* 
       return Report(ZQE_WRITEFAILED, i == 0 ? ctx : members[i].first.c_str());
     }
   }
+  if (dbase) NameDbaseCompanions(to, UpperStemOf(from));
   unlink((from + "-wal").c_str());
   unlink((from + "-shm").c_str());
   return Report(ZQE_OK, "");
 }
 
-ZQEAPI ZqeCopyTable(hZqeDb dbh, WORD overwrite, const char* srcName, const char*, const char* destName) {
+ZQEAPI ZqeCopyTable(hZqeDb dbh, WORD overwrite, const char* srcName, const char* type, const char* destName) {
   DATABASE_OR_FAIL(dbh);
   const char* ctx = srcName ? srcName : "";
   std::string from, to;
+  const std::string dbaseSrc = DbaseTableName(srcName);
+  if (IsDbaseType(type) && srcName) srcName = dbaseSrc.c_str();
   if (!TablePath(*db, srcName, from)) return Report(TablePathError(srcName), ctx);
-  if (!TablePath(*db, destName, to)) return Report(TablePathError(destName), destName ? destName : "");
   if (!FileExists(from)) return Report(ZQE_NOSUCHTABLE, ctx);
+  // A dBASE table's copy named without an extension is a .DBF file too.
+  const std::string dbaseDest = DbaseTableName(destName);
+  if (destName && IsDbaseType(type)) destName = dbaseDest.c_str();
+  if (!TablePath(*db, destName, to)) return Report(TablePathError(destName), destName ? destName : "");
   WholeTableUse use;  // the table copied over, until the copy is in place
+  std::vector<std::string> oldCompanions;
   if (FileExists(to)) {
     if (!overwrite) return Report(ZQE_FILEEXISTS, destName);
     if (TableInUse(to)) return Report(ZQE_TABLEINUSE, destName);
@@ -1456,10 +1513,12 @@ ZQEAPI ZqeCopyTable(hZqeDb dbh, WORD overwrite, const char* srcName, const char*
     std::shared_ptr<Table> old;
     ZqeResult r = LoadTable(to, false, old);
     if (r) return Report(r, destName);  // only a table is replaced
+    if (old->dbase) oldCompanions = FamilyCompanions(*old, to);
   }
   std::shared_ptr<Table> t;
   ZqeResult r = ShareTable(from, true, t);
   if (r) return Report(r, ctx);
+  if (t->dbase) return Report(CopyDbaseFamily(*t, from, to, oldCompanions), destName);
   std::string tmp = to + ".new";
   unlink(tmp.c_str());
   sqlite3_stmt* q = nullptr;

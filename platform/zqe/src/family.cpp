@@ -3,12 +3,15 @@
 // file); and the companions kept beside it whenever they are there: the view-settings
 // file and the lock file. A member whose name begins with the table's
 // name is kept by its ending, so it follows the table when the table is renamed.
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
 #include "core.h"
+#include "dbase.h"
 #include "valid.h"
 #include "vrplat/hostpath.h"
 #include "win32/textconv.h"
@@ -230,23 +233,30 @@ ZqeResult MemberList(const std::vector<Member>& members, hZqeCur* list) {
   return MakeListCursor(WORD(sizeof(ZqeFamilyRec)), std::move(recs), list);
 }
 
-// A dBASE table's family: the table file (a name without extension is a .DBF file), and beside
-// it its production index, its memo file and its view settings, those that exist.
+// The files beside a dBASE table that belong to it: its production index, its memo file, the
+// single index of its own name (opened with the table) and its view settings.
+constexpr std::pair<const char*, DWORD> kDbaseCompanions[] = {
+    {".MDX", ZQE_FML_INDEX}, {".DBT", ZQE_FML_BLOBFILE}, {".NDX", ZQE_FML_INDEX}, {".TVF", ZQE_FML_UNKNOWN}};
+
+std::vector<Member> DbaseMembers(const std::string& tablePath) {
+  const std::string folder = Folder(tablePath), stem = Stem(BaseName(tablePath, "/"));
+  std::vector<Member> out;
+  for (const auto& [extension, kind] : kDbaseCompanions) {
+    const std::string onDisk = FindInFolder(folder, stem + extension);
+    if (!onDisk.empty()) out.push_back({onDisk, kind});
+  }
+  return out;
+}
+
+// A dBASE table's family: the table file (a name without extension is a .DBF file) and its
+// companions, those that exist.
 ZqeResult DbaseFamily(Database& db, const char* tableName, hZqeCur* list) {
-  std::string name = tableName ? tableName : "";
-  const std::string given = BaseName(name, "\\/:");
-  if (!given.empty() && given.find('.') == std::string::npos) name += ".DBF";
+  const std::string name = DbaseTableName(tableName);
   std::string path;
   if (!TablePath(db, name.c_str(), path)) return TablePathError(name.c_str());
   if (!FileExists(path)) return ZQE_NOSUCHTABLE;
-  const std::string folder = Folder(path), file = BaseName(path, "/"), stem = Stem(file);
-  std::vector<Member> members{{file, ZQE_FML_TABLE}};
-  const std::pair<const char*, DWORD> companions[] = {
-      {".MDX", ZQE_FML_INDEX}, {".DBT", ZQE_FML_BLOBFILE}, {".TVF", ZQE_FML_UNKNOWN}};
-  for (const auto& [extension, kind] : companions) {
-    const std::string onDisk = FindInFolder(folder, stem + extension);
-    if (!onDisk.empty()) members.push_back({onDisk, kind});
-  }
+  std::vector<Member> members{{BaseName(path, "/"), ZQE_FML_TABLE}};
+  for (Member& m : DbaseMembers(path)) members.push_back(m);
   return MemberList(members, list);
 }
 
@@ -325,8 +335,40 @@ ZQEAPI ZqeDropFamilyMember(hZqeDb dbh, const char* tableName, const char* driver
 
 namespace zqe {
 
+std::string DbaseTableName(const char* name) {
+  std::string n = name ? name : "";
+  const std::string given = BaseName(n, "\\/:");
+  if (!given.empty() && given.find('.') == std::string::npos) n += ".DBF";
+  return n;
+}
+
+void NameDbaseCompanions(const std::string& tablePath, const std::string& oldStem) {
+  const std::string folder = Folder(tablePath), stem = Upper(Stem(BaseName(tablePath, "/")));
+  // The production index names its table in 16 bytes at 4; a dBASE IV memo file in 8 at 8.
+  const std::pair<const char*, std::pair<off_t, size_t>> fields[] = {{".MDX", {4, 16}}, {".DBT", {8, 8}}};
+  for (const auto& [extension, field] : fields) {
+    const std::string onDisk = FindInFolder(folder, stem + extension);
+    if (onDisk.empty()) continue;
+    int fd = open((folder + "/" + onDisk).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) continue;
+    std::string held(field.second, '\0');
+    if (pread(fd, held.data(), held.size(), field.first) == ssize_t(held.size()) &&
+        strncasecmp(held.c_str(), oldStem.c_str(), held.size()) == 0 &&
+        std::strlen(held.c_str()) == std::min(oldStem.size(), held.size()) && stem.size() <= held.size()) {
+      std::string now(field.second, '\0');
+      std::memcpy(now.data(), stem.data(), stem.size());
+      (void)!pwrite(fd, now.data(), now.size(), field.first);
+    }
+    close(fd);
+  }
+}
+
 std::vector<std::string> FamilyCompanions(Table& table, const std::string& tablePath) {
   std::vector<std::string> out;
+  if (table.dbase) {
+    for (const Member& m : DbaseMembers(tablePath)) out.push_back(m.fileName);
+    return out;
+  }
   Target t;
   t.path = tablePath;
   t.folder = Folder(tablePath);

@@ -1166,3 +1166,115 @@ TEST_F(Dbase, ARestructureWritesTheTableAgainInItsNewForm) {
 }
 
 }  // namespace dbase_test
+
+namespace dbase_test {
+
+// A dBASE table is its family of files: the engine copies, renames and deletes the table file
+// with its memo file, its production index, the single index of its own name and its view
+// settings, and the copy is a dBASE table that reads back (before, the copy was written as
+// another kind of file that no program opened). The index files name their table.
+TEST_F(Dbase, ACopyRenameAndDeleteCarryTheWholeFamily) {
+  ASSERT_EQ(CreateD("ORDERS.DBF", {Fld("NAME", ZQE_FLD_ALPHA, 0, 10), Fld("NOTES", ZQE_FLD_BLOB, ZQE_SUB_MEMO)},
+                    {ExprIdx("ORDERS.MDX", "BYNAME", "UPPER(NAME)", false, true), ExprIdx("ORDERS.NDX", nullptr, "NAME")}),
+            ZQE_OK);
+  Write("ORDERS.TVF", "view settings");
+  Write("ORDERSX.DBT", "another table's memo");
+  hZqeCur c = OpenD("ORDERS.DBF");
+  Rec r(c);
+  const char* names[] = {"bob", "Ann", "cy"};
+  for (const char* n : names) {
+    r.Clear();
+    r.PutText(1, n);
+    ASSERT_EQ(ZqeOpenBlob(c, r.data(), 2, ZQE_BLOB_READWRITE), ZQE_OK);
+    std::string memo = std::string("memo of ") + n;
+    ASSERT_EQ(ZqePutBlob(c, r.data(), 2, 0, DWORD(memo.size()), memo.data()), ZQE_OK);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+    ZqeFreeBlob(c, r.data(), 2);
+  }
+  // Copied while a cursor has it open: the index files are brought up to date first.
+  ASSERT_EQ(ZqeCopyTable(db, 0, "ORDERS.DBF", "DBASE", "COPY.DBF"), ZQE_OK);
+  ZqeCloseCursor(&c);
+  EXPECT_TRUE(ReadFile("COPY.DBF") == ReadFile("ORDERS.DBF"));
+  EXPECT_TRUE(ReadFile("COPY.DBT") == ReadFile("ORDERS.DBT"));
+  EXPECT_EQ(ReadFile("COPY.TVF"), "view settings");
+  EXPECT_FALSE(Exists("COPYX.DBT"));
+  auto checkTable = [&](const char* table, const char* mdx, const char* ndx, const char* stem) {
+    SCOPED_TRACE(table);
+    hZqeCur k = OpenD(table, mdx, "BYNAME");
+    EXPECT_EQ(WalkIds(k, true), (std::vector<DWORD>{3, 1, 2}));
+    ZqeIndexDesc d;
+    ASSERT_EQ(ZqeGetIndexDesc(k, 0, &d), ZQE_OK);
+    EXPECT_EQ(WORD(d.maintained), 1);
+    ASSERT_EQ(ZqeSetToBegin(k), ZQE_OK);
+    Rec w(k);
+    ASSERT_EQ(ZqeGetNextRecord(k, 0, w.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(w.Text(1), "cy");
+    EXPECT_EQ(Blob(w, 2), "memo of cy");
+    ZqeCloseCursor(&k);
+    k = OpenD(table, ndx);
+    EXPECT_EQ(WalkIds(k, true), (std::vector<DWORD>{2, 1, 3}));
+    ZqeCloseCursor(&k);
+    std::string m = ReadFile(mdx);
+    ASSERT_GE(m.size(), 20u);
+    EXPECT_EQ(std::string(m.c_str() + 4), stem);  // the table's name in the production index
+  };
+  checkTable("COPY.DBF", "COPY.MDX", "COPY.NDX", "COPY");
+  checkTable("ORDERS.DBF", "ORDERS.MDX", "ORDERS.NDX", "ORDERS");
+  // A copy over a table replaces its family: a member the source lacks goes.
+  ASSERT_EQ(CreateD("PLAIN.DBF", {Fld("NAME", ZQE_FLD_ALPHA, 0, 10)}), ZQE_OK);
+  EXPECT_EQ(ZqeCopyTable(db, 0, "PLAIN.DBF", "DBASE", "COPY.DBF"), ZQE_FILEEXISTS);
+  ASSERT_EQ(ZqeCopyTable(db, 1, "PLAIN.DBF", "DBASE", "COPY.DBF"), ZQE_OK);
+  EXPECT_TRUE(ReadFile("COPY.DBF") == ReadFile("PLAIN.DBF"));
+  for (const char* gone : {"COPY.DBT", "COPY.MDX", "COPY.NDX", "COPY.TVF"}) EXPECT_FALSE(Exists(gone)) << gone;
+  EXPECT_EQ(OpenAndRead("COPY.DBF"), ZQE_EOF);
+  // Rename: every member follows, or none moves when one would land on a file.
+  Write("NEW.NDX", "in the way");
+  EXPECT_EQ(ZqeRenameTable(db, "ORDERS.DBF", "DBASE", "NEW.DBF"), ZQE_FILEEXISTS);
+  EXPECT_TRUE(Exists("ORDERS.DBF") && Exists("ORDERS.MDX") && !Exists("NEW.DBF"));
+  unlink((dir + "/NEW.NDX").c_str());
+  ASSERT_EQ(ZqeRenameTable(db, "ORDERS.DBF", "DBASE", "NEW.DBF"), ZQE_OK);
+  for (const char* gone : {"ORDERS.DBF", "ORDERS.DBT", "ORDERS.MDX", "ORDERS.NDX", "ORDERS.TVF"})
+    EXPECT_FALSE(Exists(gone)) << gone;
+  EXPECT_EQ(ReadFile("NEW.TVF"), "view settings");
+  checkTable("NEW.DBF", "NEW.MDX", "NEW.NDX", "NEW");
+  // Delete: the whole family goes; another table's file of a longer name stays.
+  ASSERT_EQ(ZqeDeleteTable(db, "NEW.DBF", "DBASE"), ZQE_OK);
+  for (const char* gone : {"NEW.DBF", "NEW.DBT", "NEW.MDX", "NEW.NDX", "NEW.TVF"}) EXPECT_FALSE(Exists(gone)) << gone;
+  EXPECT_TRUE(Exists("ORDERSX.DBT"));
+}
+
+}  // namespace dbase_test
+
+namespace dbase_test {
+
+// A memo read from a record that another program changed meanwhile is answered 13058 when it
+// is let go, so that the caller reads the record again and the memo with it; a memo read from
+// the record as it stands is let go with no complaint.
+TEST_F(Dbase, AMemoReadFromARecordChangedMeanwhileAsksForARereading) {
+  ASSERT_EQ(CreateD("M.DBF", {Fld("NAME", ZQE_FLD_ALPHA, 0, 4), Fld("NOTES", ZQE_FLD_BLOB, ZQE_SUB_MEMO)}), ZQE_OK);
+  hZqeCur c = OpenD("M.DBF");
+  Rec r(c);
+  r.PutText(1, "old");
+  ASSERT_EQ(ZqeOpenBlob(c, r.data(), 2, ZQE_BLOB_READWRITE), ZQE_OK);
+  ASSERT_EQ(ZqePutBlob(c, r.data(), 2, 0, 4, "memo"), ZQE_OK);
+  ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  ZqeFreeBlob(c, r.data(), 2);
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeOpenBlob(c, r.data(), 2, ZQE_BLOB_READONLY), ZQE_OK);
+  // Another program changes the record's name in the file.
+  std::string t = ReadFile("M.DBF");
+  const size_t at = BYTE(t[8]) | (BYTE(t[9]) << 8);
+  t.replace(at + 1, 4, "new ");
+  Write("M.DBF", t);
+  char got[8] = {};
+  DWORD n = 0;
+  ASSERT_EQ(ZqeGetBlob(c, r.data(), 2, 0, 4, got, &n), ZQE_OK);
+  EXPECT_EQ(ZqeFreeBlob(c, r.data(), 2), 13058);
+  ASSERT_EQ(ZqeGetRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  EXPECT_EQ(r.Text(1), "new");
+  EXPECT_EQ(Blob(r, 2), "memo");
+  ZqeCloseCursor(&c);
+}
+
+}  // namespace dbase_test
