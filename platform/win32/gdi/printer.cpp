@@ -1,6 +1,7 @@
 // Printer contexts: the page the spooler works out from the printer's device mode (without a
 // spooler a 600 dpi Letter page with quarter-inch margins), whose pages are kept as what is
-// drawn on them: fills of rectangles and pictures of boxes, in picture pixels at about
+// drawn on them: fills of rectangles, lines of solid pens and pictures of boxes (what depends
+// on the pixels beneath, such as an XOR pen, as a picture of its box), in picture pixels at about
 // 150 dpi, with their texts kept aside as runs of glyphs. Only when something drawn depends
 // on the pixels beneath it does a page become a picture of the printable area, the drawings
 // before it painted in. The pages are kept in memory in order, for the print path (the
@@ -88,6 +89,18 @@ void PaintPicture(BitmapImage& image, const RECT& area, const std::vector<vrplat
   image.bits.resize(size_t(image.widthBytes) * size_t(height));
   FillWords(image, RECT{0, 0, width, height}, 0x00FFFFFFu);
   for (const auto& d : drawn) {
+    if (!d.line.empty()) {
+      RECT box = BoxOf(d.rects);
+      Raster raster = RasterOf(image);
+      raster.originX = -area.left;
+      raster.originY = -area.top;
+      raster.clip = RECT{std::max(box.left, area.left), std::max(box.top, area.top), std::min(box.right, area.right),
+                         std::min(box.bottom, area.bottom)};
+      if (raster.clip.left >= raster.clip.right || raster.clip.top >= raster.clip.bottom) continue;
+      if (d.rects.size() > 1) raster.region = std::make_shared<const Rects>(d.rects);
+      PaintPrintedLine(raster, d);
+      continue;
+    }
     for (const RECT& whole : d.rects) {
       RECT r{std::max(whole.left, area.left), std::max(whole.top, area.top), std::min(whole.right, area.right),
              std::min(whole.bottom, area.bottom)};
@@ -135,7 +148,7 @@ void AddFill(PrintJob& job, const RECT& r, uint32_t colour) {
     return;
   Touch(job, r);
   auto& drawn = job.pageDrawings;
-  if (drawn.empty() || drawn.back().picture || drawn.back().colour != colour) {
+  if (drawn.empty() || drawn.back().picture || !drawn.back().line.empty() || drawn.back().colour != colour) {
     drawn.emplace_back();
     drawn.back().colour = colour;
   }
@@ -169,6 +182,37 @@ void Pixels(const Raster& raster) {
 
 void RecordFill(const Raster& raster, int left, int top, int right, int bottom, uint32_t value) {
   for (const RECT& r : ClipRects(raster, left, top, right, bottom)) AddFill(*raster.page, r, value & 0x00FFFFFFu);
+}
+
+void RecordLine(const Raster& raster, const PenDraw& pen, uint32_t value, int x0, int y0, int x1, int y1) {
+  if (x0 == x1 && y0 == y1) return;  // no pixel: the last one is left out
+  int reach = pen.width > 1 ? pen.width : 0;
+  Rects shown = ClipRects(raster, std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach + 1,
+                          std::max(y0, y1) + reach + 1);
+  if (shown.empty()) return;
+  Touch(*raster.page, BoxOf(shown));
+  // The whole clip, so that the segments of a polyline share it.
+  const RECT& c = raster.clip;
+  Rects clip = raster.region ? *raster.region : Rects{c};
+  value &= 0x00FFFFFFu;
+  int width = std::max(1, pen.width);
+  auto& drawn = raster.page->pageDrawings;
+  // A segment that goes on from the one before, with the same pen and clip, continues its line.
+  if (!drawn.empty()) {
+    vrplat::gdi::PrintedDrawing& last = drawn.back();
+    if (!last.line.empty() && last.colour == value && last.penWidth == width && last.squareEnds == pen.squareEnds &&
+        last.line.back().x == x0 && last.line.back().y == y0 && SameRects(last.rects, clip)) {
+      last.line.push_back(POINT{x1, y1});
+      return;
+    }
+  }
+  vrplat::gdi::PrintedDrawing d;
+  d.colour = value;
+  d.rects = std::move(clip);
+  d.line = {POINT{x0, y0}, POINT{x1, y1}};
+  d.penWidth = width;
+  d.squareEnds = pen.squareEnds;
+  drawn.push_back(std::move(d));
 }
 
 void RecordPicture(const Raster& raster, const RECT& box, std::vector<uint32_t> pixels, int width, int height,

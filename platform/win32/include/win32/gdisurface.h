@@ -63,8 +63,8 @@ bool GetPrintedPage(HDC printer, int index, PrintedPage& page);
 
 // What a finished page was drawn as, for the print path: what lies beneath everything (a
 // picture of the page, only when something drawn on it needed one, else none), then its
-// drawings in the order drawn, in picture pixels: rectangles filled with one colour, and
-// pictures of boxes shown within their clip rectangles. Its texts come after both.
+// drawings in the order drawn, in picture pixels: rectangles filled with one colour, lines of
+// solid pens, and pictures of boxes shown within their clip rectangles. Its texts come after both.
 struct PrintedDrawing {
   bool picture = false;          // false: `rects` filled with `colour`
   uint32_t colour = 0;           // 0x00RRGGBB
@@ -75,6 +75,12 @@ struct PrintedDrawing {
   // box's size), and how its pixels combine where the box has fewer (the stretch mode).
   int width = 0, height = 0;
   int stretchMode = 0;
+  // A line of a solid pen (not a picture): the pixels it runs through, two or more, each
+  // segment leaving out its last pixel as the raster draws it; `penWidth` pixels wide, with
+  // round ends or square ones. `rects` is then its clip.
+  std::vector<POINT> line;
+  int penWidth = 0;
+  bool squareEnds = false;
 };
 // `page` has null pixels when the page has no picture beneath its drawings. Valid as long as
 // the page.
