@@ -67,11 +67,12 @@ void FillWords(BitmapImage& image, const RECT& r, uint32_t value) {
 uint32_t StretchedPixel(const vrplat::gdi::PrintedDrawing& d, LONG pw, LONG ph, LONG x, LONG y, LONG w, LONG h) {
   long long fx = (long long)x * pw / w, tx = std::max(fx + 1, ((long long)x + 1) * pw / w);
   long long fy = (long long)y * ph / h, ty = std::max(fy + 1, ((long long)y + 1) * ph / h);
-  uint32_t v = d.pixels[size_t(fy) * size_t(pw) + size_t(fx)];
+  const uint32_t* pixels = d.Pixels();
+  uint32_t v = pixels[size_t(fy) * size_t(pw) + size_t(fx)];
   if (d.stretchMode != BLACKONWHITE && d.stretchMode != WHITEONBLACK) return v;
   for (long long sy = fy; sy < ty; ++sy)
     for (long long sx = fx; sx < tx; ++sx) {
-      uint32_t p = d.pixels[size_t(sy) * size_t(pw) + size_t(sx)];
+      uint32_t p = pixels[size_t(sy) * size_t(pw) + size_t(sx)];
       v = d.stretchMode == BLACKONWHITE ? (v & p) : (v | p);
     }
   return v;
@@ -114,7 +115,7 @@ void PaintPicture(BitmapImage& image, const RECT& area, const std::vector<vrplat
       for (LONG y = r.top; y < r.bottom; ++y) {
         BYTE* to = image.bits.data() + size_t(y - area.top) * size_t(image.widthBytes);
         if (pw == w && ph == h) {
-          const uint32_t* from = d.pixels.data() + size_t(y - d.box.top) * size_t(w) + size_t(r.left - d.box.left);
+          const uint32_t* from = d.Pixels() + size_t(y - d.box.top) * size_t(w) + size_t(r.left - d.box.left);
           std::memcpy(to + size_t(r.left - area.left) * 4, from, size_t(r.right - r.left) * 4);
           continue;
         }
@@ -215,12 +216,16 @@ void RecordLine(const Raster& raster, const PenDraw& pen, uint32_t value, int x0
   drawn.push_back(std::move(d));
 }
 
-void RecordPicture(const Raster& raster, const RECT& box, std::vector<uint32_t> pixels, int width, int height,
+void RecordPicture(const Raster& raster, const RECT& box, std::vector<uint32_t>& pixels, int width, int height,
                    int stretchMode) {
   vrplat::gdi::PrintedDrawing d;
   d.picture = true;
   d.box = box;
-  d.pixels = std::move(pixels);
+  PrintJob& job = *raster.page;
+  if (job.lastCopied && *job.lastCopied == pixels)
+    d.shared = job.lastCopied;
+  else
+    d.shared = job.lastCopied = std::make_shared<const std::vector<uint32_t>>(std::move(pixels));
   d.width = width;
   d.height = height;
   d.stretchMode = stretchMode;

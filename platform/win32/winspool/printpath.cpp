@@ -98,7 +98,7 @@ bool DrawingsOf(void* context, int index, const VrPrintOutDrawing** drawings, in
                                 int(d.rects.size()),
                                 reinterpret_cast<const int*>(d.rects.data()),
                                 {int(d.box.left), int(d.box.top), int(d.box.right), int(d.box.bottom)},
-                                d.pixels.data(),
+                                d.Pixels(),
                                 d.width > 0 ? d.width : int(d.box.right - d.box.left),
                                 d.height > 0 ? d.height : int(d.box.bottom - d.box.top),
                                 int(d.line.size()),

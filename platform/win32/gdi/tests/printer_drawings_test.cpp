@@ -218,10 +218,11 @@ TEST(PrinterDrawings, ACopiedPictureKeepsItsOwnPixels) {
     EXPECT_TRUE(d.picture);
     EXPECT_EQ(d.width, 40);
     EXPECT_EQ(d.height, 30);
-    ASSERT_EQ(d.pixels.size(), 40u * 30u);
+    ASSERT_NE(d.Pixels(), nullptr);
     // the source's pixel (31, 2) as 0x00RRGGBB
-    EXPECT_EQ(d.pixels[2 * 40 + 31], (31u * 6) << 16 | (2u * 8) << 8 | 33u * 3);
+    EXPECT_EQ(d.Pixels()[2 * 40 + 31], (31u * 6) << 16 | (2u * 8) << 8 | 33u * 3);
   }
+  EXPECT_EQ((*drawn)[0].Pixels(), (*drawn)[1].Pixels()) << "the same pixels copied twice are kept once";
   EXPECT_EQ((*drawn)[0].box.right - (*drawn)[0].box.left, 1600 / scale);
   EXPECT_EQ((*drawn)[1].stretchMode, BLACKONWHITE);
   EXPECT_EQ((*drawn)[2].width, 0);  // mirrored: the picture of its box

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <vector>
 #include "win32/gdi.h"
 
@@ -71,6 +72,10 @@ struct PrintedDrawing {
   std::vector<RECT> rects;       // the fill, or the part of the picture that shows
   RECT box{0, 0, 0, 0};          // the picture's place
   std::vector<uint32_t> pixels;  // the picture, 0x00RRGGBB, rows top down
+  // A picture copied onto pages holds its pixels here instead, shared with the drawings of
+  // the document that copied the same pixels (a logo on every page is kept once).
+  std::shared_ptr<const std::vector<uint32_t>> shared;
+  const uint32_t* Pixels() const { return shared ? shared->data() : pixels.data(); }
   // A picture copied onto the page keeps its own pixels, stretched over its box (0: the
   // box's size), and how its pixels combine where the box has fewer (the stretch mode).
   int width = 0, height = 0;
