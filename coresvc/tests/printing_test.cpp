@@ -503,6 +503,11 @@ void DrawPdfPage(HDC dc, bool rules) {
   POINT zigzag[] = {{100, 1500}, {600, 1700}, {1100, 1500}, {1100, 1800}};
   Polyline(dc, zigzag, 4);
   DeleteObject(SelectObject(dc, pen));
+  // a polygon filled as a path, its outline as lines
+  HGDIOBJ brush = SelectObject(dc, GetStockObject(DKGRAY_BRUSH));
+  POINT triangle[] = {{1300, 1500}, {1900, 1500}, {1500, 1900}};
+  Polygon(dc, triangle, 3);
+  SelectObject(dc, brush);
   LONG rule[4] = {100, 1000, 1500, 1010};
   if (rules) {
     prnFillRect(dc, rule);
@@ -526,7 +531,7 @@ void DrawPdfPage(HDC dc, bool rules) {
 // The PDF rendered by pdftoppm at the printer's resolution equals the same page drawn on a
 // memory context of the printable area at that resolution: at most 1 % of the pixels differ by
 // more than 48 levels in their three channels together (edges of glyphs, which poppler smooths,
-// and of lines, which the page keeps at half the printer's resolution; measured 0.23 %).
+// and of lines, which the page keeps at half the printer's resolution; measured 0.28 %).
 // pdftotext finds every text.
 TEST_F(Printing, PdfPageMatchesThePageDrawn) {
   if (system("command -v pdftoppm > /dev/null 2>&1") != 0 || system("command -v pdftotext > /dev/null 2>&1") != 0)

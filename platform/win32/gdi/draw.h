@@ -34,6 +34,9 @@ Rects PenDisc(int width, bool squareEnds);
 // the record into the raster of the page's picture, pixel for pixel as it was drawn.
 void RecordLine(const Raster& raster, const PenDraw& pen, uint32_t value, int x0, int y0, int x1, int y1);
 void PaintPrintedLine(Raster& raster, const vrplat::gdi::PrintedDrawing& d);
+// The same for polygons filled with one colour.
+void RecordPolygons(const Raster& raster, const std::vector<POINT>& points, const std::vector<int>& counts, int mode,
+                    uint32_t value);
 
 void Plot(Raster& raster, int rop2, int x, int y, uint32_t value);
 // Bresenham from (x0,y0) towards (x1,y1) in device pixels, leaving out the last pixel;

@@ -102,6 +102,13 @@ void PaintPicture(BitmapImage& image, const RECT& area, const std::vector<vrplat
       PaintPrintedLine(raster, d);
       continue;
     }
+    if (!d.polygon.empty()) {
+      RECT near{area.left - 1, area.top - 1, area.right + 1, area.bottom + 1};
+      Rects inside = PolygonRegion(d.polygon.data(), d.counts.data(), int(d.counts.size()), d.fillMode, &near);
+      for (const RECT& r : Combine(Combine(inside, d.rects, RGN_AND), Rects{area}, RGN_AND))
+        FillWords(image, RECT{r.left - area.left, r.top - area.top, r.right - area.left, r.bottom - area.top}, d.colour);
+      continue;
+    }
     for (const RECT& whole : d.rects) {
       RECT r{std::max(whole.left, area.left), std::max(whole.top, area.top), std::min(whole.right, area.right),
              std::min(whole.bottom, area.bottom)};
@@ -149,7 +156,8 @@ void AddFill(PrintJob& job, const RECT& r, uint32_t colour) {
     return;
   Touch(job, r);
   auto& drawn = job.pageDrawings;
-  if (drawn.empty() || drawn.back().picture || !drawn.back().line.empty() || drawn.back().colour != colour) {
+  if (drawn.empty() || drawn.back().picture || !drawn.back().line.empty() || !drawn.back().polygon.empty() ||
+      drawn.back().colour != colour) {
     drawn.emplace_back();
     drawn.back().colour = colour;
   }
@@ -214,6 +222,28 @@ void RecordLine(const Raster& raster, const PenDraw& pen, uint32_t value, int x0
   d.penWidth = width;
   d.squareEnds = pen.squareEnds;
   drawn.push_back(std::move(d));
+}
+
+void RecordPolygons(const Raster& raster, const std::vector<POINT>& points, const std::vector<int>& counts, int mode,
+                    uint32_t value) {
+  if (points.empty()) return;
+  RECT box{points[0].x, points[0].y, points[0].x + 1, points[0].y + 1};
+  for (const POINT& p : points) {
+    box.left = std::min(box.left, p.x);
+    box.top = std::min(box.top, p.y);
+    box.right = std::max(box.right, p.x + 1);
+    box.bottom = std::max(box.bottom, p.y + 1);
+  }
+  Rects shown = ClipRects(raster, box.left, box.top, box.right, box.bottom);
+  if (shown.empty()) return;
+  Touch(*raster.page, BoxOf(shown));
+  vrplat::gdi::PrintedDrawing d;
+  d.colour = value & 0x00FFFFFFu;
+  d.rects = raster.region ? *raster.region : Rects{raster.clip};
+  d.polygon = points;
+  d.counts = counts;
+  d.fillMode = mode;
+  raster.page->pageDrawings.push_back(std::move(d));
 }
 
 void RecordPicture(const Raster& raster, const RECT& box, std::vector<uint32_t>& pixels, int width, int height,

@@ -410,7 +410,10 @@ bool PointsInRange(const POINT* points, size_t count) {
 
 // Polygons in device pixels: the inside by the fill mode, then each outline closed.
 void DrawPolygons(Shape& s, const std::vector<POINT>& points, const std::vector<int>& counts) {
-  if (!s.fill.none) {
+  bool solid = !s.fill.none && s.fill.w == 1 && s.fill.h == 1 && s.fill.skip.empty();
+  if (solid && Drawings(s.raster) && IgnoresDestination2(s.dc->rop2)) {
+    RecordPolygons(s.raster, points, counts, s.dc->polyFillMode, Rop2(s.dc->rop2, s.fill.values[0], 0));
+  } else if (!s.fill.none) {
     RECT near{s.raster.clip.left - 1, s.raster.clip.top - 1, s.raster.clip.right + 1, s.raster.clip.bottom + 1};
     Rects inside = PolygonRegion(points.data(), counts.data(), int(counts.size()), s.dc->polyFillMode, &near);
     BrushRects(s.raster, s.dc->rop2, s.fill, inside);

@@ -104,7 +104,14 @@ bool DrawingsOf(void* context, int index, const VrPrintOutDrawing** drawings, in
                                 int(d.line.size()),
                                 reinterpret_cast<const int*>(d.line.data()),
                                 d.penWidth,
-                                d.squareEnds ? 1 : 0});
+                                d.squareEnds ? 1 : 0,
+                                int(d.counts.size()),
+                                d.counts.data(),
+                                d.fillMode == ALTERNATE ? 1 : 0});
+    if (!d.polygon.empty()) {
+      source->drawings.back().points = int(d.polygon.size());
+      source->drawings.back().line = reinterpret_cast<const int*>(d.polygon.data());
+    }
   }
   *drawings = source->drawings.data();
   *count = int(source->drawings.size());

@@ -235,8 +235,9 @@ TEST(PrinterDrawings, ACopiedPictureKeepsItsOwnPixels) {
 namespace printer_drawings_test {
 
 // Lines of solid pens are kept as lines (in picture pixels, a quarter of the device's), a
-// polyline as one; a dashed pen's dots stay fills, an XOR pen's line a picture of its box.
-TEST(PrinterDrawings, SolidLinesAreKeptAsLines) {
+// polyline as one; a dashed pen's dots stay fills, an XOR pen's line a picture of its box;
+// polygons of a solid brush are kept as polygons with their fill mode.
+TEST(PrinterDrawings, SolidLinesAndPolygonsAreKeptAsPaths) {
   vrplat::gdi::SetPrintPath(&KeepDocument);
   HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
   ASSERT_NE(dc, nullptr);
@@ -259,6 +260,13 @@ TEST(PrinterDrawings, SolidLinesAreKeptAsLines) {
   LineTo(dc, 2000, 3000);
   SetROP2(dc, R2_COPYPEN);
   DeleteObject(SelectObject(dc, pen));
+  HGDIOBJ noPen = SelectObject(dc, GetStockObject(NULL_PEN));
+  HGDIOBJ brush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  SetPolyFillMode(dc, WINDING);
+  POINT star[] = {{2000, 800}, {2300, 1500}, {1700, 1000}, {2400, 1000}, {1800, 1500}};
+  Polygon(dc, star, 5);
+  SelectObject(dc, noPen);
+  SelectObject(dc, brush);
   ASSERT_GT(EndPage(dc), 0);
   ASSERT_GT(EndDoc(dc), 0);
 
@@ -266,7 +274,7 @@ TEST(PrinterDrawings, SolidLinesAreKeptAsLines) {
   const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
   ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn));
   EXPECT_EQ(page.pixels, nullptr);
-  ASSERT_EQ(drawn->size(), 4u);
+  ASSERT_EQ(drawn->size(), 5u);
   const auto& polyline = (*drawn)[0];
   ASSERT_EQ(polyline.line.size(), 3u);
   EXPECT_EQ(polyline.line[0].x, 100);
@@ -282,6 +290,12 @@ TEST(PrinterDrawings, SolidLinesAreKeptAsLines) {
   EXPECT_TRUE((*drawn)[2].line.empty() && !(*drawn)[2].picture) << "the dots as fills";
   EXPECT_TRUE((*drawn)[3].picture) << "the XOR line as a picture";
   EXPECT_LE((*drawn)[3].box.right - (*drawn)[3].box.left, 500);
+  const auto& polygon = (*drawn)[4];
+  ASSERT_EQ(polygon.polygon.size(), 5u);
+  EXPECT_EQ(polygon.polygon[1].x, 575);
+  EXPECT_EQ(polygon.counts, std::vector<int>{5});
+  EXPECT_EQ(polygon.fillMode, WINDING);
+  EXPECT_EQ(polygon.colour, 0u);
   DeleteDC(dc);
   vrplat::gdi::SetPrintPath(nullptr);
 }

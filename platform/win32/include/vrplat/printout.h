@@ -55,6 +55,11 @@ struct VrPrintOutDrawing {
   const int* line;
   int penWidth;
   int squareEnds;
+  // Polygons filled (polygons > 0): `line` holds their points, `counts` the points of each;
+  // evenOdd 1 for the alternate fill mode, 0 for winding.
+  int polygons;
+  const int* counts;
+  int evenOdd;
 };
 struct VrPrintOutJob {
   const char* path;

@@ -86,6 +86,11 @@ struct PrintedDrawing {
   std::vector<POINT> line;
   int penWidth = 0;
   bool squareEnds = false;
+  // Polygons filled with one colour (not a picture, no line): their points, the number of
+  // points of each, and the fill mode (ALTERNATE or WINDING). `rects` is then their clip.
+  std::vector<POINT> polygon;
+  std::vector<int> counts;
+  int fillMode = 0;
 };
 // `page` has null pixels when the page has no picture beneath its drawings. Valid as long as
 // the page.

@@ -241,8 +241,28 @@ void StrokeLine(cairo_t* cr, const VrPrintOutDrawing& d) {
   cairo_restore(cr);
 }
 
-// Fills as paths of their rectangles, lines as paths stroked, pictures as images shown
-// within their rectangles.
+// Polygons as one path filled by their fill mode, within their clip.
+void FillPolygons(cairo_t* cr, const VrPrintOutDrawing& d) {
+  if (d.counts == nullptr || d.line == nullptr) return;
+  cairo_save(cr);
+  Rectangles(cr, d);
+  cairo_clip(cr);
+  cairo_set_fill_rule(cr, d.evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  int at = 0;
+  for (int p = 0; p < d.polygons; p++) {
+    int n = d.counts[p];
+    if (n <= 0 || at + n > d.points) break;
+    cairo_move_to(cr, d.line[2 * at], d.line[2 * at + 1]);
+    for (int i = 1; i < n; i++) cairo_line_to(cr, d.line[2 * (at + i)], d.line[2 * (at + i) + 1]);
+    cairo_close_path(cr);
+    at += n;
+  }
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+// Fills as paths of their rectangles, lines as paths stroked, polygons as paths filled,
+// pictures as images shown within their rectangles.
 void Draw(cairo_t* cr, const VrPrintOutDrawing* drawings, int count) {
   cairo_save(cr);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
@@ -252,7 +272,9 @@ void Draw(cairo_t* cr, const VrPrintOutDrawing* drawings, int count) {
     if (!d.picture) {
       cairo_set_source_rgb(cr, ((d.colour >> 16) & 255) / 255.0, ((d.colour >> 8) & 255) / 255.0,
                            (d.colour & 255) / 255.0);
-      if (d.points > 0)
+      if (d.polygons > 0)
+        FillPolygons(cr, d);
+      else if (d.points > 0)
         StrokeLine(cr, d);
       else
         Fill(cr, d);
