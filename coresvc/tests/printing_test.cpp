@@ -495,7 +495,19 @@ void DrawPdfPage(HDC dc, bool rules) {
   }
   HGDIOBJ pen = SelectObject(dc, CreatePen(PS_SOLID, 4, RGB(0, 0, 0)));
   Rectangle(dc, 100, 600, 900, 900);
+  // lines as paths: a thin diagonal and a wide polyline with round ends and joins
+  DeleteObject(SelectObject(dc, CreatePen(PS_SOLID, 1, RGB(0, 0, 160))));
+  MoveToEx(dc, 100, 1100, nullptr);
+  LineTo(dc, 1400, 1400);
+  DeleteObject(SelectObject(dc, CreatePen(PS_SOLID, 12, RGB(200, 0, 0))));
+  POINT zigzag[] = {{100, 1500}, {600, 1700}, {1100, 1500}, {1100, 1800}};
+  Polyline(dc, zigzag, 4);
   DeleteObject(SelectObject(dc, pen));
+  // a polygon filled as a path, its outline as lines
+  HGDIOBJ brush = SelectObject(dc, GetStockObject(DKGRAY_BRUSH));
+  POINT triangle[] = {{1300, 1500}, {1900, 1500}, {1500, 1900}};
+  Polygon(dc, triangle, 3);
+  SelectObject(dc, brush);
   LONG rule[4] = {100, 1000, 1500, 1010};
   if (rules) {
     prnFillRect(dc, rule);
@@ -519,8 +531,8 @@ void DrawPdfPage(HDC dc, bool rules) {
 // The PDF rendered by pdftoppm at the printer's resolution equals the same page drawn on a
 // memory context of the printable area at that resolution: at most 1 % of the pixels differ by
 // more than 48 levels in their three channels together (edges of glyphs, which poppler smooths,
-// and of lines, which the page picture holds at half the printer's resolution). pdftotext finds
-// every text.
+// and of lines, which the page keeps at half the printer's resolution; measured 0.28 %).
+// pdftotext finds every text.
 TEST_F(Printing, PdfPageMatchesThePageDrawn) {
   if (system("command -v pdftoppm > /dev/null 2>&1") != 0 || system("command -v pdftotext > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "poppler-utils is not installed";

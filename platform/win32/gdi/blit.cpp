@@ -72,7 +72,10 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
     }
     if (code == 0xCC && KeepsItsPixels(x, y, w, h, src, dst->stretchMode)) {
       const Raster& s = *src.raster;
-      std::vector<uint32_t> pixels(size_t(src.w) * size_t(src.h));
+      // Kept from one copy to the next: a picture that recurs on every page then costs no
+      // memory of its own (and the heap is not grown and cut back for each page).
+      thread_local std::vector<uint32_t> pixels;
+      pixels.resize(size_t(src.w) * size_t(src.h));
       for (int j = 0; j < src.h; ++j) {
         uint32_t* row = pixels.data() + size_t(j) * size_t(src.w);
         if (s.WholeWords()) {  // 0x00RRGGBB words already
@@ -81,7 +84,7 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
         }
         for (int i = 0; i < src.w; ++i) row[i] = Convert(s, s.Get(src.x + i, src.y + j), src.bk, d, dst) & 0x00FFFFFFu;
       }
-      RecordPicture(d, box, std::move(pixels), src.w, src.h, dst->stretchMode);
+      RecordPicture(d, box, pixels, src.w, src.h, dst->stretchMode);
       return true;
     }
     bool done = true;

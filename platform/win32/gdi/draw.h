@@ -25,8 +25,18 @@ struct PenDraw {
   int style = PS_SOLID;
   bool inside = false;
   Rects disc;  // the pixels of the round brush around (0, 0), for width > 1
+  bool squareEnds = false;
 };
 bool MakePen(DcObject* dc, const Raster& raster, PenDraw& pen);
+// The round (or square) brush of a wide pen around (0, 0).
+Rects PenDisc(int width, bool squareEnds);
+// A printer page kept as drawings: a solid line recorded as a line, and painted again from
+// the record into the raster of the page's picture, pixel for pixel as it was drawn.
+void RecordLine(const Raster& raster, const PenDraw& pen, uint32_t value, int x0, int y0, int x1, int y1);
+void PaintPrintedLine(Raster& raster, const vrplat::gdi::PrintedDrawing& d);
+// The same for polygons filled with one colour.
+void RecordPolygons(const Raster& raster, const std::vector<POINT>& points, const std::vector<int>& counts, int mode,
+                    uint32_t value);
 
 void Plot(Raster& raster, int rop2, int x, int y, uint32_t value);
 // Bresenham from (x0,y0) towards (x1,y1) in device pixels, leaving out the last pixel;

@@ -155,6 +155,7 @@ struct PrintJob {
   std::vector<BitmapImage> pages;
   int pictures = 0;  // pages of the document that have a picture
   std::vector<vrplat::gdi::PrintedDrawing> pageDrawings;
+  std::shared_ptr<const std::vector<uint32_t>> lastCopied;  // the last picture copied onto a page
   RECT drawnBox{0, 0, 0, 0};  // what the page's drawings cover so far (empty: none)
   std::vector<std::vector<vrplat::gdi::PrintedDrawing>> drawings;
   // The texts of the page being drawn and of the pages done, which the pictures leave out.

@@ -1,6 +1,7 @@
 // Printer contexts: the page the spooler works out from the printer's device mode (without a
 // spooler a 600 dpi Letter page with quarter-inch margins), whose pages are kept as what is
-// drawn on them: fills of rectangles and pictures of boxes, in picture pixels at about
+// drawn on them: fills of rectangles, lines of solid pens and pictures of boxes (what depends
+// on the pixels beneath, such as an XOR pen, as a picture of its box), in picture pixels at about
 // 150 dpi, with their texts kept aside as runs of glyphs. Only when something drawn depends
 // on the pixels beneath it does a page become a picture of the printable area, the drawings
 // before it painted in. The pages are kept in memory in order, for the print path (the
@@ -66,11 +67,12 @@ void FillWords(BitmapImage& image, const RECT& r, uint32_t value) {
 uint32_t StretchedPixel(const vrplat::gdi::PrintedDrawing& d, LONG pw, LONG ph, LONG x, LONG y, LONG w, LONG h) {
   long long fx = (long long)x * pw / w, tx = std::max(fx + 1, ((long long)x + 1) * pw / w);
   long long fy = (long long)y * ph / h, ty = std::max(fy + 1, ((long long)y + 1) * ph / h);
-  uint32_t v = d.pixels[size_t(fy) * size_t(pw) + size_t(fx)];
+  const uint32_t* pixels = d.Pixels();
+  uint32_t v = pixels[size_t(fy) * size_t(pw) + size_t(fx)];
   if (d.stretchMode != BLACKONWHITE && d.stretchMode != WHITEONBLACK) return v;
   for (long long sy = fy; sy < ty; ++sy)
     for (long long sx = fx; sx < tx; ++sx) {
-      uint32_t p = d.pixels[size_t(sy) * size_t(pw) + size_t(sx)];
+      uint32_t p = pixels[size_t(sy) * size_t(pw) + size_t(sx)];
       v = d.stretchMode == BLACKONWHITE ? (v & p) : (v | p);
     }
   return v;
@@ -88,6 +90,25 @@ void PaintPicture(BitmapImage& image, const RECT& area, const std::vector<vrplat
   image.bits.resize(size_t(image.widthBytes) * size_t(height));
   FillWords(image, RECT{0, 0, width, height}, 0x00FFFFFFu);
   for (const auto& d : drawn) {
+    if (!d.line.empty()) {
+      RECT box = BoxOf(d.rects);
+      Raster raster = RasterOf(image);
+      raster.originX = -area.left;
+      raster.originY = -area.top;
+      raster.clip = RECT{std::max(box.left, area.left), std::max(box.top, area.top), std::min(box.right, area.right),
+                         std::min(box.bottom, area.bottom)};
+      if (raster.clip.left >= raster.clip.right || raster.clip.top >= raster.clip.bottom) continue;
+      if (d.rects.size() > 1) raster.region = std::make_shared<const Rects>(d.rects);
+      PaintPrintedLine(raster, d);
+      continue;
+    }
+    if (!d.polygon.empty()) {
+      RECT near{area.left - 1, area.top - 1, area.right + 1, area.bottom + 1};
+      Rects inside = PolygonRegion(d.polygon.data(), d.counts.data(), int(d.counts.size()), d.fillMode, &near);
+      for (const RECT& r : Combine(Combine(inside, d.rects, RGN_AND), Rects{area}, RGN_AND))
+        FillWords(image, RECT{r.left - area.left, r.top - area.top, r.right - area.left, r.bottom - area.top}, d.colour);
+      continue;
+    }
     for (const RECT& whole : d.rects) {
       RECT r{std::max(whole.left, area.left), std::max(whole.top, area.top), std::min(whole.right, area.right),
              std::min(whole.bottom, area.bottom)};
@@ -101,7 +122,7 @@ void PaintPicture(BitmapImage& image, const RECT& area, const std::vector<vrplat
       for (LONG y = r.top; y < r.bottom; ++y) {
         BYTE* to = image.bits.data() + size_t(y - area.top) * size_t(image.widthBytes);
         if (pw == w && ph == h) {
-          const uint32_t* from = d.pixels.data() + size_t(y - d.box.top) * size_t(w) + size_t(r.left - d.box.left);
+          const uint32_t* from = d.Pixels() + size_t(y - d.box.top) * size_t(w) + size_t(r.left - d.box.left);
           std::memcpy(to + size_t(r.left - area.left) * 4, from, size_t(r.right - r.left) * 4);
           continue;
         }
@@ -135,7 +156,8 @@ void AddFill(PrintJob& job, const RECT& r, uint32_t colour) {
     return;
   Touch(job, r);
   auto& drawn = job.pageDrawings;
-  if (drawn.empty() || drawn.back().picture || drawn.back().colour != colour) {
+  if (drawn.empty() || drawn.back().picture || !drawn.back().line.empty() || !drawn.back().polygon.empty() ||
+      drawn.back().colour != colour) {
     drawn.emplace_back();
     drawn.back().colour = colour;
   }
@@ -171,12 +193,69 @@ void RecordFill(const Raster& raster, int left, int top, int right, int bottom, 
   for (const RECT& r : ClipRects(raster, left, top, right, bottom)) AddFill(*raster.page, r, value & 0x00FFFFFFu);
 }
 
-void RecordPicture(const Raster& raster, const RECT& box, std::vector<uint32_t> pixels, int width, int height,
+void RecordLine(const Raster& raster, const PenDraw& pen, uint32_t value, int x0, int y0, int x1, int y1) {
+  if (x0 == x1 && y0 == y1) return;  // no pixel: the last one is left out
+  int reach = pen.width > 1 ? pen.width : 0;
+  Rects shown = ClipRects(raster, std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach + 1,
+                          std::max(y0, y1) + reach + 1);
+  if (shown.empty()) return;
+  Touch(*raster.page, BoxOf(shown));
+  // The whole clip, so that the segments of a polyline share it.
+  const RECT& c = raster.clip;
+  Rects clip = raster.region ? *raster.region : Rects{c};
+  value &= 0x00FFFFFFu;
+  int width = std::max(1, pen.width);
+  auto& drawn = raster.page->pageDrawings;
+  // A segment that goes on from the one before, with the same pen and clip, continues its line.
+  if (!drawn.empty()) {
+    vrplat::gdi::PrintedDrawing& last = drawn.back();
+    if (!last.line.empty() && last.colour == value && last.penWidth == width && last.squareEnds == pen.squareEnds &&
+        last.line.back().x == x0 && last.line.back().y == y0 && SameRects(last.rects, clip)) {
+      last.line.push_back(POINT{x1, y1});
+      return;
+    }
+  }
+  vrplat::gdi::PrintedDrawing d;
+  d.colour = value;
+  d.rects = std::move(clip);
+  d.line = {POINT{x0, y0}, POINT{x1, y1}};
+  d.penWidth = width;
+  d.squareEnds = pen.squareEnds;
+  drawn.push_back(std::move(d));
+}
+
+void RecordPolygons(const Raster& raster, const std::vector<POINT>& points, const std::vector<int>& counts, int mode,
+                    uint32_t value) {
+  if (points.empty()) return;
+  RECT box{points[0].x, points[0].y, points[0].x + 1, points[0].y + 1};
+  for (const POINT& p : points) {
+    box.left = std::min(box.left, p.x);
+    box.top = std::min(box.top, p.y);
+    box.right = std::max(box.right, p.x + 1);
+    box.bottom = std::max(box.bottom, p.y + 1);
+  }
+  Rects shown = ClipRects(raster, box.left, box.top, box.right, box.bottom);
+  if (shown.empty()) return;
+  Touch(*raster.page, BoxOf(shown));
+  vrplat::gdi::PrintedDrawing d;
+  d.colour = value & 0x00FFFFFFu;
+  d.rects = raster.region ? *raster.region : Rects{raster.clip};
+  d.polygon = points;
+  d.counts = counts;
+  d.fillMode = mode;
+  raster.page->pageDrawings.push_back(std::move(d));
+}
+
+void RecordPicture(const Raster& raster, const RECT& box, std::vector<uint32_t>& pixels, int width, int height,
                    int stretchMode) {
   vrplat::gdi::PrintedDrawing d;
   d.picture = true;
   d.box = box;
-  d.pixels = std::move(pixels);
+  PrintJob& job = *raster.page;
+  if (job.lastCopied && *job.lastCopied == pixels)
+    d.shared = job.lastCopied;
+  else
+    d.shared = job.lastCopied = std::make_shared<const std::vector<uint32_t>>(std::move(pixels));
   d.width = width;
   d.height = height;
   d.stretchMode = stretchMode;

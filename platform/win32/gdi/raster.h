@@ -82,7 +82,9 @@ inline bool IgnoresDestination3(BYTE code) { return (code & 0x55) == ((code >> 1
 void RecordFill(const Raster& raster, int left, int top, int right, int bottom, uint32_t value);
 // Records a picture of `width` x `height` pixels (0x00RRGGBB, rows top down) stretched over
 // `box`, through the raster's clip, combining pixels as `stretchMode` does where it shrinks.
-void RecordPicture(const Raster& raster, const RECT& box, std::vector<uint32_t> pixels, int width, int height,
+// The pixels are taken (left empty) unless they equal the last picture recorded, which the
+// drawing then shares.
+void RecordPicture(const Raster& raster, const RECT& box, std::vector<uint32_t>& pixels, int width, int height,
                    int stretchMode);
 // Records what `draw` draws within `box` as a picture of the box, the pixels it leaves alone
 // left out; `draw` gets a raster over that picture with the page raster's clip.

@@ -33,14 +33,15 @@ bool MakePen(DcObject* dc, const Raster& raster, PenDraw& pen) {
   pen.width = std::max(1, std::min(width, 1 << 12));
   // Styles draw only with one-pixel pens; wider ones are solid.
   if (pen.width > 1 && pen.style != PS_INSIDEFRAME) pen.style = PS_SOLID;
-  if (pen.width > 1) {
-    int before = pen.width / 2;
-    if (object->squareEnds)
-      pen.disc = Rects{RECT{-before, -before, pen.width - before, pen.width - before}};
-    else
-      pen.disc = RoundRegion(-before, -before, pen.width - before, pen.width - before, pen.width, pen.width);
-  }
+  pen.squareEnds = object->squareEnds;
+  if (pen.width > 1) pen.disc = PenDisc(pen.width, pen.squareEnds);
   return true;
+}
+
+Rects PenDisc(int width, bool squareEnds) {
+  int before = width / 2;
+  if (squareEnds) return Rects{RECT{-before, -before, width - before, width - before}};
+  return RoundRegion(-before, -before, width - before, width - before, width, width);
 }
 
 void Plot(Raster& raster, int rop2, int x, int y, uint32_t value) {
@@ -160,9 +161,29 @@ void Line(Raster& raster, int rop2, const PenDraw& pen, int x0, int y0, int x1, 
   if (!CoordInRange(x0) || !CoordInRange(y0) || !CoordInRange(x1) || !CoordInRange(y1)) return;
   int length = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
   const RECT& c = raster.clip;
+  bool solid = pen.style != PS_DASH && pen.style != PS_DOT && pen.style != PS_DASHDOT && pen.style != PS_DASHDOTDOT;
+  if (Drawings(raster) && IgnoresDestination2(rop2) && (solid || pen.width > 1)) {
+    // A printer page keeps it as a line, for the print path to draw as one.
+    RecordLine(raster, pen, Rop2(rop2, pen.value, 0), x0, y0, x1, y1);
+    step += length;
+    return;
+  }
+  if (Drawings(raster) && !IgnoresDestination2(rop2)) {
+    // Over what lies beneath (an inverting pen): a picture of the line's box, not of the page.
+    int reach = pen.width;
+    RECT box{std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach + 1,
+             std::max(y0, y1) + reach + 1};
+    int from = step;
+    if (RecordOver(raster, box, [&](Raster& part) {
+          int at = from;
+          Line(part, rop2, pen, x0, y0, x1, y1, at);
+        })) {
+      step += length;
+      return;
+    }
+  }
   if (pen.width <= 1) {
     int base = step;
-    bool solid = pen.style != PS_DASH && pen.style != PS_DOT && pen.style != PS_DASHDOT && pen.style != PS_DASHDOTDOT;
     if (gFastPaths && solid && !Drawings(raster) && (raster.surface != nullptr || raster.bpp == 32)) {
       // A solid pen on 32-bit pixels: each pixel written in place.
       uint32_t value = pen.value;
@@ -203,6 +224,18 @@ void Line(Raster& raster, int rop2, const PenDraw& pen, int x0, int y0, int x1, 
   });
   step += length;
   ValueRects(raster, rop2, pen.value, RowsRegion(top, rows));
+}
+
+void PaintPrintedLine(Raster& raster, const vrplat::gdi::PrintedDrawing& d) {
+  PenDraw pen;
+  pen.none = false;
+  pen.value = d.colour;
+  pen.width = std::max(1, d.penWidth);
+  pen.squareEnds = d.squareEnds;
+  if (pen.width > 1) pen.disc = PenDisc(pen.width, pen.squareEnds);
+  int step = 0;
+  for (size_t i = 0; i + 1 < d.line.size(); ++i)
+    Line(raster, R2_COPYPEN, pen, d.line[i].x, d.line[i].y, d.line[i + 1].x, d.line[i + 1].y, step);
 }
 
 void FillBox(Raster& raster, int rop2, int left, int top, int right, int bottom, uint32_t value) {
@@ -377,7 +410,10 @@ bool PointsInRange(const POINT* points, size_t count) {
 
 // Polygons in device pixels: the inside by the fill mode, then each outline closed.
 void DrawPolygons(Shape& s, const std::vector<POINT>& points, const std::vector<int>& counts) {
-  if (!s.fill.none) {
+  bool solid = !s.fill.none && s.fill.w == 1 && s.fill.h == 1 && s.fill.skip.empty();
+  if (solid && Drawings(s.raster) && IgnoresDestination2(s.dc->rop2)) {
+    RecordPolygons(s.raster, points, counts, s.dc->polyFillMode, Rop2(s.dc->rop2, s.fill.values[0], 0));
+  } else if (!s.fill.none) {
     RECT near{s.raster.clip.left - 1, s.raster.clip.top - 1, s.raster.clip.right + 1, s.raster.clip.bottom + 1};
     Rects inside = PolygonRegion(points.data(), counts.data(), int(counts.size()), s.dc->polyFillMode, &near);
     BrushRects(s.raster, s.dc->rop2, s.fill, inside);

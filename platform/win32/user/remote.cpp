@@ -378,9 +378,13 @@ int Request(DWORD process, uint32_t kind, uint64_t target, UINT message, WPARAM 
   return fd;
 }
 
-// Waits for the answer on `fd`, handling the messages that come in for this thread
-// meanwhile; `timeoutMs` < 0 waits as long as the other process lives.
-bool AwaitAnswer(int fd, AnswerHead& a, int timeoutMs) {
+// Waits for the answer on `fd`; `timeoutMs` < 0 waits as long as the other process lives.
+// A message's answer may need this process first, so the messages that come in for this
+// thread are handled meanwhile (`serve`). A list is answered by the other process's endpoint
+// thread without waiting for anyone, so its wait handles nothing: a window procedure that
+// looks at a window of another process would otherwise run the later messages of its own
+// sender inside the earlier one, out of the order they were sent.
+bool AwaitAnswer(int fd, AnswerHead& a, int timeoutMs, bool serve) {
   Endpoint();
   int waited = 0;
   for (;;) {
@@ -390,7 +394,7 @@ bool AwaitAnswer(int fd, AnswerHead& a, int timeoutMs) {
     if (r < 0 && errno != EINTR) return false;
     if (r > 0 && (pf.revents & (POLLIN | POLLHUP | POLLERR)))
       return ReadAll(fd, &a, sizeof a, kRequestReadMs) && a.magic == kAnswerMagic;
-    ServeRemoteRequests();
+    if (serve) ServeRemoteRequests();
     if (r == 0) waited += slice;
     if (timeoutMs >= 0 && waited >= timeoutMs) return false;
   }
@@ -401,7 +405,7 @@ bool ListProcess(DWORD process, std::vector<HWND>& out) {
   int fd = Request(process, kList, 0, 0, 0, 0);
   if (fd < 0) return false;
   AnswerHead a{};
-  bool ok = AwaitAnswer(fd, a, kListWaitMs) && a.status == 1;
+  bool ok = AwaitAnswer(fd, a, kListWaitMs, false) && a.status == 1;
   std::vector<HWND> found;
   ok = ok && ReadEntries(fd, process, a.count, &found);
   close(fd);
@@ -510,7 +514,7 @@ LRESULT RemoteSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   int fd = Request(ProcessOf(window), kSend, HandleThere(window), message, wParam, lParam);
   if (fd < 0) return 0;
   AnswerHead a{};
-  bool ok = AwaitAnswer(fd, a, -1) && ReadEntries(fd, ProcessOf(window), a.count, nullptr);
+  bool ok = AwaitAnswer(fd, a, -1, true) && ReadEntries(fd, ProcessOf(window), a.count, nullptr);
   close(fd);
   if (!ok || a.status != 1) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);

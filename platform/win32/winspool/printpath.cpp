@@ -90,7 +90,7 @@ bool DrawingsOf(void* context, int index, const VrPrintOutDrawing** drawings, in
   vrplat::gdi::PrintedPage page;
   const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
   if (!vrplat::gdi::GetPrintedDrawings(source->dc, index, page, drawn)) return false;
-  static_assert(sizeof(RECT) == 4 * sizeof(int), "rectangles are four ints");
+  static_assert(sizeof(RECT) == 4 * sizeof(int) && sizeof(POINT) == 2 * sizeof(int), "rectangles and points are ints");
   source->drawings.clear();
   for (const auto& d : *drawn) {
     source->drawings.push_back({d.picture ? 1 : 0,
@@ -98,9 +98,20 @@ bool DrawingsOf(void* context, int index, const VrPrintOutDrawing** drawings, in
                                 int(d.rects.size()),
                                 reinterpret_cast<const int*>(d.rects.data()),
                                 {int(d.box.left), int(d.box.top), int(d.box.right), int(d.box.bottom)},
-                                d.pixels.data(),
+                                d.Pixels(),
                                 d.width > 0 ? d.width : int(d.box.right - d.box.left),
-                                d.height > 0 ? d.height : int(d.box.bottom - d.box.top)});
+                                d.height > 0 ? d.height : int(d.box.bottom - d.box.top),
+                                int(d.line.size()),
+                                reinterpret_cast<const int*>(d.line.data()),
+                                d.penWidth,
+                                d.squareEnds ? 1 : 0,
+                                int(d.counts.size()),
+                                d.counts.data(),
+                                d.fillMode == ALTERNATE ? 1 : 0});
+    if (!d.polygon.empty()) {
+      source->drawings.back().points = int(d.polygon.size());
+      source->drawings.back().line = reinterpret_cast<const int*>(d.polygon.data());
+    }
   }
   *drawings = source->drawings.data();
   *count = int(source->drawings.size());

@@ -152,7 +152,7 @@ TEST(PrinterDrawings, PagesPaintAsTheyAreDrawnPixelByPixel) {
                {"text backgrounds, underline and strike-out", Texts, false},
                {"inverted and XOR-ed boxes", InvertedBoxes, false},
                {"most of the page inverted", Inverted, true},
-               {"an XOR pen and an XOR picture", Xored, true}};
+               {"an XOR pen and an XOR picture, each a picture of its box", Xored, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
@@ -218,13 +218,84 @@ TEST(PrinterDrawings, ACopiedPictureKeepsItsOwnPixels) {
     EXPECT_TRUE(d.picture);
     EXPECT_EQ(d.width, 40);
     EXPECT_EQ(d.height, 30);
-    ASSERT_EQ(d.pixels.size(), 40u * 30u);
+    ASSERT_NE(d.Pixels(), nullptr);
     // the source's pixel (31, 2) as 0x00RRGGBB
-    EXPECT_EQ(d.pixels[2 * 40 + 31], (31u * 6) << 16 | (2u * 8) << 8 | 33u * 3);
+    EXPECT_EQ(d.Pixels()[2 * 40 + 31], (31u * 6) << 16 | (2u * 8) << 8 | 33u * 3);
   }
+  EXPECT_EQ((*drawn)[0].Pixels(), (*drawn)[1].Pixels()) << "the same pixels copied twice are kept once";
   EXPECT_EQ((*drawn)[0].box.right - (*drawn)[0].box.left, 1600 / scale);
   EXPECT_EQ((*drawn)[1].stretchMode, BLACKONWHITE);
   EXPECT_EQ((*drawn)[2].width, 0);  // mirrored: the picture of its box
+  DeleteDC(dc);
+  vrplat::gdi::SetPrintPath(nullptr);
+}
+
+}  // namespace printer_drawings_test
+
+namespace printer_drawings_test {
+
+// Lines of solid pens are kept as lines (in picture pixels, a quarter of the device's), a
+// polyline as one; a dashed pen's dots stay fills, an XOR pen's line a picture of its box;
+// polygons of a solid brush are kept as polygons with their fill mode.
+TEST(PrinterDrawings, SolidLinesAndPolygonsAreKeptAsPaths) {
+  vrplat::gdi::SetPrintPath(&KeepDocument);
+  HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA info{sizeof(DOCINFOA), "Lines", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  POINT bend[] = {{400, 400}, {2000, 400}, {2400, 1600}};
+  Polyline(dc, bend, 3);
+  HGDIOBJ pen = SelectObject(dc, CreatePen(PS_SOLID, 12, RGB(200, 0, 0)));
+  MoveToEx(dc, 100, 2000, nullptr);
+  LineTo(dc, 2500, 2100);
+  DeleteObject(SelectObject(dc, CreatePen(PS_DOT, 1, RGB(0, 0, 0))));
+  SetBkMode(dc, TRANSPARENT);
+  MoveToEx(dc, 100, 2400, nullptr);
+  LineTo(dc, 2000, 2400);
+  SetBkMode(dc, OPAQUE);
+  DeleteObject(SelectObject(dc, CreatePen(PS_SOLID, 1, RGB(0, 0, 0))));
+  SetROP2(dc, R2_XORPEN);
+  MoveToEx(dc, 100, 2800, nullptr);
+  LineTo(dc, 2000, 3000);
+  SetROP2(dc, R2_COPYPEN);
+  DeleteObject(SelectObject(dc, pen));
+  HGDIOBJ noPen = SelectObject(dc, GetStockObject(NULL_PEN));
+  HGDIOBJ brush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  SetPolyFillMode(dc, WINDING);
+  POINT star[] = {{2000, 800}, {2300, 1500}, {1700, 1000}, {2400, 1000}, {1800, 1500}};
+  Polygon(dc, star, 5);
+  SelectObject(dc, noPen);
+  SelectObject(dc, brush);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+
+  vrplat::gdi::PrintedPage page;
+  const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
+  ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn));
+  EXPECT_EQ(page.pixels, nullptr);
+  ASSERT_EQ(drawn->size(), 5u);
+  const auto& polyline = (*drawn)[0];
+  ASSERT_EQ(polyline.line.size(), 3u);
+  EXPECT_EQ(polyline.line[0].x, 100);
+  EXPECT_EQ(polyline.line[1].x, 500);
+  EXPECT_EQ(polyline.line[2].y, 400);
+  EXPECT_EQ(polyline.penWidth, 1);
+  EXPECT_EQ(polyline.colour, 0u);
+  const auto& wide = (*drawn)[1];
+  ASSERT_EQ(wide.line.size(), 2u);
+  EXPECT_EQ(wide.penWidth, 3);
+  EXPECT_EQ(wide.colour, 0xC80000u);
+  EXPECT_FALSE(wide.picture);
+  EXPECT_TRUE((*drawn)[2].line.empty() && !(*drawn)[2].picture) << "the dots as fills";
+  EXPECT_TRUE((*drawn)[3].picture) << "the XOR line as a picture";
+  EXPECT_LE((*drawn)[3].box.right - (*drawn)[3].box.left, 500);
+  const auto& polygon = (*drawn)[4];
+  ASSERT_EQ(polygon.polygon.size(), 5u);
+  EXPECT_EQ(polygon.polygon[1].x, 575);
+  EXPECT_EQ(polygon.counts, std::vector<int>{5});
+  EXPECT_EQ(polygon.fillMode, WINDING);
+  EXPECT_EQ(polygon.colour, 0u);
   DeleteDC(dc);
   vrplat::gdi::SetPrintPath(nullptr);
 }

@@ -40,7 +40,7 @@ struct VrPrintOutText {
   const VrPrintOutGlyph* glyphs;
 };
 // A drawing of a page, in picture pixels: rectangles (left, top, right, bottom each) filled
-// with a colour, or a picture of a box shown within them.
+// with a colour, a picture of a box shown within them, or a line clipped to them.
 struct VrPrintOutDrawing {
   int picture;
   uint32_t colour;  // 0x00RRGGBB
@@ -49,6 +49,17 @@ struct VrPrintOutDrawing {
   int box[4];              // the picture's place
   const uint32_t* pixels;  // 0x00RRGGBB, rows top down
   int width, height;       // the picture's pixels, stretched over its box
+  // A line (points > 0): the pixels it runs through (x, y each), every segment leaving out
+  // its last pixel; its pen's width in pixels and ends (1: square, 0: round).
+  int points;
+  const int* line;
+  int penWidth;
+  int squareEnds;
+  // Polygons filled (polygons > 0): `line` holds their points, `counts` the points of each;
+  // evenOdd 1 for the alternate fill mode, 0 for winding.
+  int polygons;
+  const int* counts;
+  int evenOdd;
 };
 struct VrPrintOutJob {
   const char* path;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <vector>
 #include "win32/gdi.h"
 
@@ -63,18 +64,33 @@ bool GetPrintedPage(HDC printer, int index, PrintedPage& page);
 
 // What a finished page was drawn as, for the print path: what lies beneath everything (a
 // picture of the page, only when something drawn on it needed one, else none), then its
-// drawings in the order drawn, in picture pixels: rectangles filled with one colour, and
-// pictures of boxes shown within their clip rectangles. Its texts come after both.
+// drawings in the order drawn, in picture pixels: rectangles filled with one colour, lines of
+// solid pens, and pictures of boxes shown within their clip rectangles. Its texts come after both.
 struct PrintedDrawing {
   bool picture = false;          // false: `rects` filled with `colour`
   uint32_t colour = 0;           // 0x00RRGGBB
   std::vector<RECT> rects;       // the fill, or the part of the picture that shows
   RECT box{0, 0, 0, 0};          // the picture's place
   std::vector<uint32_t> pixels;  // the picture, 0x00RRGGBB, rows top down
+  // A picture copied onto pages holds its pixels here instead, shared with the drawings of
+  // the document that copied the same pixels (a logo on every page is kept once).
+  std::shared_ptr<const std::vector<uint32_t>> shared;
+  const uint32_t* Pixels() const { return shared ? shared->data() : pixels.data(); }
   // A picture copied onto the page keeps its own pixels, stretched over its box (0: the
   // box's size), and how its pixels combine where the box has fewer (the stretch mode).
   int width = 0, height = 0;
   int stretchMode = 0;
+  // A line of a solid pen (not a picture): the pixels it runs through, two or more, each
+  // segment leaving out its last pixel as the raster draws it; `penWidth` pixels wide, with
+  // round ends or square ones. `rects` is then its clip.
+  std::vector<POINT> line;
+  int penWidth = 0;
+  bool squareEnds = false;
+  // Polygons filled with one colour (not a picture, no line): their points, the number of
+  // points of each, and the fill mode (ALTERNATE or WINDING). `rects` is then their clip.
+  std::vector<POINT> polygon;
+  std::vector<int> counts;
+  int fillMode = 0;
 };
 // `page` has null pixels when the page has no picture beneath its drawings. Valid as long as
 // the page.

@@ -26,9 +26,26 @@ namespace otherprocess_test {
 
 constexpr char kAsk[] = "Vandrel other-process question";
 constexpr char kReply[] = "Vandrel other-process reply";
+constexpr ULONG_PTR kBurst = 0xB5;
+
+// How many messages of a burst came in the order they were sent, counted from the first;
+// -1 once one came out of its turn.
+long burstInOrder = 0;
 
 LRESULT CALLBACK ChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == RegisterWindowMessageA(kAsk)) return 1000 + LRESULT(wParam);
+  if (message == WM_COPYDATA && reinterpret_cast<const COPYDATASTRUCT*>(lParam)->dwData == kBurst) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    long number = -1;
+    if (data->cbData == sizeof number) std::memcpy(&number, data->lpData, sizeof number);
+    // The sender's window is described by asking its process, while later messages of the
+    // burst are arriving.
+    char title[64] = {};
+    GetWindowTextA(reinterpret_cast<HWND>(wParam), title, sizeof title);
+    bool fits = std::strcmp(title, "Burst sender") == 0 && number == burstInOrder;
+    burstInOrder = burstInOrder >= 0 && fits ? burstInOrder + 1 : -1;
+    return 1;
+  }
   if (message == WM_COPYDATA) {
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     bool hello = data->cbData == 5 && std::memcmp(data->lpData, "hello", 5) == 0;
@@ -40,6 +57,7 @@ LRESULT CALLBACK ChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     PostQuitMessage(0);
     return 0;
   }
+  if (message == WM_USER + 6) return LRESULT(burstInOrder);
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -103,16 +121,8 @@ bool PumpUntil(const std::function<bool()>& done) {
   return true;
 }
 
-TEST(OtherProcessWindows, AreFoundDescribedAndSentTo) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = ParentProc;
-  wc.lpszClassName = "VrOtherParent";
-  RegisterClassA(&wc);
-  HWND own = CreateWindowExA(0, "VrOtherParent", "Other parent", WS_OVERLAPPED, 0, 0, 20, 20, nullptr, nullptr,
-                             nullptr, nullptr);
-  ASSERT_NE(own, nullptr);
-  EXPECT_EQ(FindWindowA(nullptr, "Other child"), nullptr) << "no such window anywhere yet";
-
+// Starts the other process; its id, or -1.
+pid_t StartChild() {
   std::string program = ::testing::internal::GetArgvs()[0];
   std::vector<std::string> args{program, "--gtest_filter=OtherProcessChild.Serves"};
   std::vector<char*> argv;
@@ -124,16 +134,32 @@ TEST(OtherProcessWindows, AreFoundDescribedAndSentTo) {
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t child = -1;
-  ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-  struct Reaper {
-    pid_t pid;
-    ~Reaper() {
-      if (pid > 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-      }
+  return posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? child : -1;
+}
+
+struct Reaper {
+  pid_t pid;
+  ~Reaper() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
     }
-  } reaper{child};
+  }
+};
+
+TEST(OtherProcessWindows, AreFoundDescribedAndSentTo) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = ParentProc;
+  wc.lpszClassName = "VrOtherParent";
+  RegisterClassA(&wc);
+  HWND own = CreateWindowExA(0, "VrOtherParent", "Other parent", WS_OVERLAPPED, 0, 0, 20, 20, nullptr, nullptr,
+                             nullptr, nullptr);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(FindWindowA(nullptr, "Other child"), nullptr) << "no such window anywhere yet";
+
+  pid_t child = StartChild();
+  ASSERT_GT(child, 0);
+  Reaper reaper{child};
 
   HWND other = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (other = FindWindowA(nullptr, "other CHILD")) != nullptr; }))
@@ -191,6 +217,46 @@ TEST(OtherProcessWindows, AreFoundDescribedAndSentTo) {
   DestroyWindow(own);
 }
 
+// Messages that one thread sends to one window of another process are handled there in the
+// order sent, also when handling one waits on this process (here to describe the sender's
+// window) while the later ones are arriving.
+TEST(OtherProcessWindows, ABurstOfSendsIsHandledInTheOrderSent) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = ParentProc;
+  wc.lpszClassName = "VrOtherParent";
+  RegisterClassA(&wc);  // or already registered
+  HWND own = CreateWindowExA(0, "VrOtherParent", "Burst sender", WS_OVERLAPPED, 0, 0, 20, 20, nullptr, nullptr,
+                             nullptr, nullptr);
+  ASSERT_NE(own, nullptr);
+  pid_t child = StartChild();
+  ASSERT_GT(child, 0);
+  Reaper reaper{child};
+  HWND other = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (other = FindWindowA(nullptr, "Other child")) != nullptr; }));
+  // This process answers slowly, as under load: its endpoint is kept busy by a request that
+  // stalls half-way until the burst has been sent and a while has passed.
+  int stall = vrplat::ConnectProcessChannel(GetCurrentProcessId());
+  ASSERT_GE(stall, 0);
+  ASSERT_TRUE(vrplat::WriteSocket(stall, "VRWM", 4));
+  constexpr long kCount = 200;
+  std::vector<long> numbers(kCount);
+  Answer answers;
+  for (long i = 0; i < kCount; ++i) {
+    numbers[i] = i;
+    COPYDATASTRUCT data{kBurst, sizeof(long), &numbers[i]};
+    ASSERT_TRUE(SendMessageCallbackA(other, WM_COPYDATA, reinterpret_cast<WPARAM>(own),
+                                     reinterpret_cast<LPARAM>(&data), Answered, ULONG_PTR(&answers)));
+  }
+  usleep(300 * 1000);
+  close(stall);
+  ASSERT_TRUE(PumpUntil([&] { return answers.calls == kCount; }));
+  EXPECT_EQ(SendMessageA(other, WM_USER + 6, 0, 0), kCount) << "every one in its turn";
+  ASSERT_TRUE(PostMessageA(other, WM_USER + 5, 0, 0));
+  int status = -1;
+  ASSERT_TRUE(PumpUntil([&] { return waitpid(child, &status, WNOHANG) == child; }));
+  reaper.pid = 0;
+  DestroyWindow(own);
+}
 
 // What another process may send is read within its limits: a frame that breaks them is
 // dropped unanswered and the endpoint goes on answering.

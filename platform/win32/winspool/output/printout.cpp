@@ -1,13 +1,15 @@
 // The spooler's output module, loaded only when a printer list or a PDF is needed, so that
 // CUPS and cairo (and what they load) stay out of every program that merely links the spooler:
-// the host's CUPS destinations, a PDF of the pages (pictures where a page needed one, fills as
-// paths, pictures of boxes as images, texts set as text) through cairo, and a CUPS job.
+// the host's CUPS destinations, a PDF of the pages (pictures where a page needed one, fills and
+// lines as paths, pictures of boxes as images, texts set as text) through cairo, and a CUPS job.
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cups/cups.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -205,7 +207,62 @@ void Fill(cairo_t* cr, const VrPrintOutDrawing& d) {
   cairo_restore(cr);
 }
 
-// Fills as paths of their rectangles, pictures as images shown within theirs.
+// A line as a path stroked with its pen, within its clip. The raster puts a one-pixel line's
+// pixels from its first point up to its last, and a wide pen's brush centred on each of them
+// (its centre half a pixel before the point when the width is even); the path runs through
+// those centres and stops one pixel short of the last point, its ends as the pen's.
+void StrokeLine(cairo_t* cr, const VrPrintOutDrawing& d) {
+  if (d.points < 2 || d.line == nullptr) return;
+  cairo_save(cr);
+  Rectangles(cr, d);
+  cairo_clip(cr);
+  int width = d.penWidth > 1 ? d.penWidth : 1;
+  double centre = width / 2.0 - width / 2;  // from the pixel's corner
+  cairo_set_line_width(cr, width);
+  bool square = width == 1 || d.squareEnds;
+  cairo_set_line_cap(cr, square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, square ? CAIRO_LINE_JOIN_MITER : CAIRO_LINE_JOIN_ROUND);
+  if (square) cairo_set_miter_limit(cr, 2.0);
+  cairo_move_to(cr, d.line[0] + centre, d.line[1] + centre);
+  for (int i = 1; i < d.points; i++) {
+    double x = d.line[2 * i], y = d.line[2 * i + 1];
+    if (i == d.points - 1) {
+      // one step of the major axis back from the last point
+      double dx = x - d.line[2 * i - 2], dy = y - d.line[2 * i - 1];
+      double major = std::max(std::abs(dx), std::abs(dy));
+      if (major > 0) {
+        x -= dx / major;
+        y -= dy / major;
+      }
+    }
+    cairo_line_to(cr, x + centre, y + centre);
+  }
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+// Polygons as one path filled by their fill mode, within their clip.
+void FillPolygons(cairo_t* cr, const VrPrintOutDrawing& d) {
+  if (d.counts == nullptr || d.line == nullptr) return;
+  cairo_save(cr);
+  Rectangles(cr, d);
+  cairo_clip(cr);
+  cairo_set_fill_rule(cr, d.evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  int at = 0;
+  for (int p = 0; p < d.polygons; p++) {
+    int n = d.counts[p];
+    if (n <= 0 || at + n > d.points) break;
+    cairo_move_to(cr, d.line[2 * at], d.line[2 * at + 1]);
+    for (int i = 1; i < n; i++) cairo_line_to(cr, d.line[2 * (at + i)], d.line[2 * (at + i) + 1]);
+    cairo_close_path(cr);
+    at += n;
+  }
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+// Fills as paths of their rectangles, lines as paths stroked, polygons as paths filled,
+// pictures as images shown within their rectangles.
 void Draw(cairo_t* cr, const VrPrintOutDrawing* drawings, int count) {
   cairo_save(cr);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
@@ -215,7 +272,12 @@ void Draw(cairo_t* cr, const VrPrintOutDrawing* drawings, int count) {
     if (!d.picture) {
       cairo_set_source_rgb(cr, ((d.colour >> 16) & 255) / 255.0, ((d.colour >> 8) & 255) / 255.0,
                            (d.colour & 255) / 255.0);
-      Fill(cr, d);
+      if (d.polygons > 0)
+        FillPolygons(cr, d);
+      else if (d.points > 0)
+        StrokeLine(cr, d);
+      else
+        Fill(cr, d);
       continue;
     }
     int w = d.box[2] - d.box[0], h = d.box[3] - d.box[1];
