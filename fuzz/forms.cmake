@@ -17,3 +17,7 @@ vr_fuzz(formdoc SOURCES fuzz_formdoc.cpp LIBS layoutrt objsvc coresvc winkernel 
 
 # The forms engine's clipboard files, read into a page and without a target.
 vr_fuzz(formclip SOURCES fuzz_formclip.cpp LIBS layoutrt objsvc coresvc winkernel winuser)
+
+# A graphic field's stored bytes, in the field's layout or bare, as forms and the table view read
+# them, written in the layout and read again.
+vr_fuzz(graphic_blob SOURCES fuzz_graphic_blob.cpp LIBS layoutrt coresvc wingdi winuser winkernel)

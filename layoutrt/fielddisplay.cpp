@@ -604,7 +604,7 @@ void fieldDraw(UIObject* o, const LongRect* area) {
       const bool memo = fieldIsBlob(f, &sub) && (sub == kFSubMemo || sub == kFSubFormattedMemo) &&
                         !(f->binding.summaryOp & kFBSummaryMask);
       if (f->binding.kind == kFBUnbound || f->binding.kind == kFBCalculated || memo) {
-        if (f->displayType != kFDLabeled) KELdrawMemo(f, nullptr, m->dc, area);
+        if (!FFgetEditRegion(f)) KELdrawMemo(f, nullptr, m->dc, area);
         f->fieldFlags |= kFFTextDrawn;
         UIMrestoreClipRgn(m, &saved);
         baseOp<UIOdrawOp>(kSlotDraw)(o, area);
@@ -644,7 +644,9 @@ void fieldDraw(UIObject* o, const LongRect* area) {
   if (drawText) {
     if (f->editorFlags & kFEEditorMask) {
       f->fieldFlags |= kFFTextDrawn;
-    } else if (f->displayType != kFDLabeled && !fieldInDesign(f)) {
+    } else if (!FFgetEditRegion(f) && !fieldInDesign(f)) {
+      // A labeled field's region draws the value; a labeled field that has none (a field
+      // placed or read without its label and region) draws it itself, as an edit field.
       char text[256];
       if (FFgetValueText(f, text) == 0 && text[0]) {
         LongRect t = inner;

@@ -200,6 +200,68 @@ int FBbitmapToStream(const BitmapRec* bitmap, BIOSTRUCT* s) {
   return bioWritePatch(s, start + 4, &length, 4);
 }
 
+int FBbitmapFromBytes(const void* data, std::size_t size, BitmapRec** out) {
+  if (!out) return kFMInternal;
+  *out = nullptr;
+  if (!data || size == 0) return FBbitmapFromStream(nullptr, 0, out);
+  if (size > 0x7FFFFFFF) return kFDMBadBlobHeader;
+  std::uint16_t count = 0;
+  std::memcpy(&count, data, std::min<std::size_t>(2, size));
+  if (size < 2 || count == 1 || count == 2) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+    void* at = memory ? GlobalLock(memory) : nullptr;
+    if (!at) {
+      if (memory) GlobalFree(memory);
+      return kFMOutOfMemory;
+    }
+    std::memcpy(at, data, size);
+    GlobalUnlock(memory);
+    BIOMEMSOURCE source{memory};
+    BIOSTRUCT* s = nullptr;
+    int rc = bioOpen(0, &source, &s, BIO_READ | BIO_SRC_MEMORY);
+    if (!rc) {
+      s->sourceSize = LONG(size);
+      rc = FBbitmapFromStream(s, LONG(size), out);
+      bioClose(s, nullptr);
+    }
+    GlobalFree(memory);
+    return rc;
+  }
+  // A bare packed DIB: its header's size (40 or more) comes first, never an entry count.
+  BitmapRec* r = Bitmap_new();
+  if (!r) return kFMOutOfMemory;
+  if (!Bitmap_fromPacked(r, data, size)) {
+    Bitmap_free(r);
+    return kFDMBadBlobHeader;
+  }
+  *out = r;
+  return 0;
+}
+
+int FBbitmapToBytes(const BitmapRec* bitmap, HGLOBAL* memory, std::uint32_t* size) {
+  if (!memory || !size) return kFMInternal;
+  *memory = nullptr;
+  *size = 0;
+  if (!bitmap || Bitmap_blank(bitmap)) return 0;
+  BIOMEMSOURCE none{nullptr};
+  BIOSTRUCT* s = nullptr;
+  if (int rc = bioOpen(0, &none, &s, BIO_WRITE | BIO_SRC_MEMORY)) return rc;
+  const int rc = FBbitmapToStream(bitmap, s);
+  const LONG written = bioGetPosition(s);
+  HGLOBAL block = nullptr;
+  if (const int closed = bioClose(s, rc ? nullptr : &block); rc || closed) {
+    if (block) GlobalFree(block);
+    return rc ? rc : closed;
+  }
+  if (!block || written <= 0 || GlobalSize(block) < SIZE_T(written)) {
+    if (block) GlobalFree(block);
+    return kFMOutOfMemory;
+  }
+  *memory = block;
+  *size = std::uint32_t(written);
+  return 0;
+}
+
 // ---- The display object ---------------------------------------------------------------------------
 int FormBitmapSetActive(FormField* f, int show, int frame) {
   FormBitmap* b = f ? displayOf(f) : nullptr;

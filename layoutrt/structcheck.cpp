@@ -2,7 +2,8 @@
 // fields its objects use; when the table changed, fields are found again by name (or, for a field
 // renamed in place, by its place, type and subtype), their objects rebound to the new numbers,
 // and a field that is gone is reported once, whatever the number of objects that show it, before
-// those objects become undefined.
+// those objects become undefined. A detail whose link fields are gone or no longer of one type
+// is asked about, and its link broken: it stands at the root level of the data model.
 #include <windows.h>
 
 #include <cstdio>
@@ -19,7 +20,7 @@
 namespace layoutrt {
 namespace {
 
-constexpr unsigned kFieldMissing = 28197;
+constexpr unsigned kFieldMissing = 28197, kLinkBreaks = 28196, kLinkFieldMissing = 28282, kLinkTypesDiffer = 28283;
 constexpr int kCancelled = 33091, kChanged = 31;
 
 struct UsedFields {
@@ -92,6 +93,85 @@ std::uint16_t checkBinding(UIObject* o, void* data) {
   return 0;
 }
 
+// One message of the link-field check with its tail; false when the user cancels.
+bool askLinkBreaks(UIManager* form, const char* text) {
+  char tail[256] = {}, whole[1200] = {};
+  loadText(kLinkBreaks, tail, sizeof tail);
+  std::snprintf(whole, sizeof whole, "%s%s", text, tail);
+  return MessageBoxA(form->window, whole, nullptr, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDCANCEL;
+}
+
+// The link fields of one side of a link, mapped to their side's present fields: 0 when all
+// are there, kChanged when one is gone (asked, interactive only), kCancelled on Cancel.
+int mapLinkFields(UIManager* form, TableLink* side, WORD* numbers, DWORD count, bool messages) {
+  for (DWORD i = 0; i < count; ++i) {
+    int entry = -1;
+    const std::uint16_t now = FMsrMapField(side, numbers[i], &entry);
+    if (entry < 0) return kChanged;  // not remembered: the link cannot be trusted
+    if (now) {
+      numbers[i] = now;
+      continue;
+    }
+    if (messages) {
+      char format[256] = {}, table[300] = {}, text[900] = {};
+      loadText(kLinkFieldMissing, format, sizeof format);
+      FMfmtTable(side, table, sizeof table, 0);
+      const char* name = side->savedStructure->entries[entry].name;
+      std::snprintf(text, sizeof text, format, name, name, table);
+      if (!askLinkBreaks(form, text)) return kCancelled;
+    }
+    return kChanged;
+  }
+  return 0;
+}
+
+// The link fields of a detail or one-to-one link against both tables' present fields; kChanged
+// marks the link as to be broken.
+int checkLinkFields(UIManager* form, TableLink* l, bool messages, std::vector<TableLink*>& broken) {
+  TableLink* m = l->master;
+  if (!m || !l->linkFieldCount || !l->masterFields || !l->detailFields) return 0;
+  if (!m->savedStructure || !l->savedStructure) return 0;
+  int rc = mapLinkFields(form, m, l->masterFields, l->linkFieldCount, messages);
+  if (!rc) rc = mapLinkFields(form, l, l->detailFields, l->linkFieldCount, messages);
+  for (DWORD i = 0; !rc && i < l->linkFieldCount; ++i) {
+    const ZqeFieldDesc* a = FMfldDesc(m, l->masterFields[i]);
+    const ZqeFieldDesc* b = FMfldDesc(l, l->detailFields[i]);
+    if (!a || !b || (a->type == b->type && a->length == b->length)) continue;
+    if (messages) {
+      char format[256] = {}, master[300] = {}, detail[300] = {}, text[1000] = {};
+      loadText(kLinkTypesDiffer, format, sizeof format);
+      FMfmtTable(m, master, sizeof master, 0);
+      FMfmtTable(l, detail, sizeof detail, 0);
+      std::snprintf(text, sizeof text, format, master, a->name, detail, b->name);
+      if (!askLinkBreaks(form, text)) return kCancelled;
+    }
+    rc = kChanged;
+  }
+  if (rc == kChanged) broken.push_back(l);
+  return rc;
+}
+
+// A link whose link fields no longer hold leaves its master's chain and stands at the root
+// level, without link kind, master or link fields.
+void detachToRoot(FormMgr* f, TableLink* l) {
+  TableLink* m = l->master;
+  TableLink** head = (l->linkOptions & TLO_ONE_TO_ONE) ? &m->firstOneToOne : &m->firstOneToMany;
+  for (TableLink** at = head; *at; at = &(*at)->next)
+    if (*at == l) {
+      *at = l->next;
+      break;
+    }
+  l->next = nullptr;
+  l->master = nullptr;
+  l->linkOptions &= ~DWORD(TLO_DETAIL_KINDS);
+  if (l->masterFields) fastfree(l->masterFields);
+  if (l->detailFields) fastfree(l->detailFields);
+  l->masterFields = l->detailFields = nullptr;
+  l->linkFieldCount = 0;
+  TableLink** end = &f->dataModel;
+  while (*end) end = &(*end)->next;
+  *end = l;
+}
 
 }  // namespace
 }  // namespace layoutrt
@@ -184,10 +264,26 @@ int FMsoftRestructure(UIManager* form, void*) {
     UIOenumerate(form, checkBinding, &c, 0, 1);
     if (c.answer) answer = c.answer;
   });
-  // Not built: the link-field check, the rewrite of field filters and dropping links that can no
-  // longer be used (links keep their fields here).
+  // The link fields of every link that has a master, asked about as the bindings are.
+  std::vector<TableLink*> broken;
+  if (answer != kCancelled)
+    eachTreeLink(f->dataModel, [&](TableLink* l) {
+      if (answer == kCancelled || !l->master) return;
+      const int rc = checkLinkFields(form, l, true, broken);
+      if (rc) answer = rc;
+    });
+  // Not built: the rewrite of field filters for the new field numbers, and undefined links
+  // (their tables unusable) taken out of the data model with their dependants.
   eachTreeLink(f->dataModel, [](TableLink* l) { freeInfo(l); });
   if (answer == kCancelled) return kCancelled;
+  if (!broken.empty()) {
+    FMcloseAllTables(form);
+    for (TableLink* l : broken) detachToRoot(f, l);
+    FOnotice replaced{};
+    replaced.code = 6;
+    FMnotify(form, &replaced);
+    FMopenAllTables(form);
+  }
   if (answer == kChanged) {
     FOnotice n{};
     n.code = 11;

@@ -132,6 +132,9 @@ HWND DSGNopenRun(HWND desktop, UIManager* document, const void*) {
     RECT r{};
     GetClientRect(container, &r);
     MoveWindow(work, 0, 0, r.right, r.bottom, TRUE);
+    // Shown after its creation, the container is made the active child here, which gives the
+    // document's window the keyboard focus.
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(container), 0);
   }
   // Not built: the desktop's menu flags of 7410 and 7394 (the design windows' menu-flag store).
   return container;

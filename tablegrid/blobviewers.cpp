@@ -9,6 +9,7 @@
 #include "coresvc/blob.h"
 #include "coresvc/fonts.h"
 #include "coresvc/resload.h"
+#include "layoutrt/data.h"
 #include "tgedit.h"
 #include "tgviewers.h"
 
@@ -255,13 +256,10 @@ void GraphicPaint(ViewerState* s, HDC dc, const RECT& client) {
 int GraphicRead(ViewerState* s, const ViewerRecordArgs& args, bool readOnly, void** value) {
   std::vector<BYTE> bytes;
   int r = ReadBlobBytes(args.link, args.record, s->info.fieldNumber, readOnly, bytes);
-  BitmapRec* p = Bitmap_new();
-  if (!p) return TV_OUT_OF_MEMORY;
-  if (!r && !bytes.empty() && !Bitmap_fromPacked(p, bytes.data(), bytes.size())) r = BMPERR_HEADER;
-  if (r) {
-    Bitmap_free(p);
-    return r;
-  }
+  if (r) return r;
+  // The field's layout, as forms read and write it (a bare packed DIB is taken too).
+  BitmapRec* p = nullptr;
+  if ((r = FBbitmapFromBytes(bytes.data(), bytes.size(), &p)) != 0) return r;
   *value = p;
   s->editBegun = 0;
   return 0;
@@ -280,10 +278,15 @@ void GraphicRelease(ViewerState* s) {
 bool GraphicBlank(ViewerState* s) { return !Picture(s) || Bitmap_blank(Picture(s)); }
 
 int GraphicWrite(ViewerState* s, const ViewerRecordArgs& args) {
-  BitmapRec* p = Picture(s);
-  const BITMAPINFOHEADER* dib = p && !Bitmap_blank(p) ? Bitmap_lock(p) : nullptr;
-  int r = WriteBlobBytes(args.link, args.record, s->info.fieldNumber, dib, dib ? Bitmap_packedSize(dib) : 0);
-  if (dib) Bitmap_unlock(p);
+  HGLOBAL stored = nullptr;
+  std::uint32_t size = 0;
+  if (int r = FBbitmapToBytes(Picture(s), &stored, &size)) return r;
+  const void* bytes = stored ? GlobalLock(stored) : nullptr;
+  int r = WriteBlobBytes(args.link, args.record, s->info.fieldNumber, bytes, bytes ? DWORD(size) : 0);
+  if (stored) {
+    GlobalUnlock(stored);
+    GlobalFree(stored);
+  }
   return r;
 }
 

@@ -2,6 +2,7 @@
 // (cursor properties, field descriptors, validity checks, the current index, the language
 // driver), and the questions about fields that forms, table views and scripts ask.
 #include <cstring>
+#include <vector>
 
 #include "dbengine.h"
 #include "coresvc/fastmem.h"
@@ -152,8 +153,20 @@ SRVAPI int FMgetTableInfo(TableLink* link, hZqeCur cursor, LONG withBuffer) {
     link->openState |= TLS_STRUCTURE;
   } else {
     if (!cursor) return TL_INTERNAL_ERROR;
+    const DWORD oldFields = link->cursorProps.fields;
     r = Calls().cursorProps(cursor, &link->cursorProps);
     if (r) return r;
+    // A table opened again after its restructure: descriptors kept from before that no longer
+    // match the table are read again (their count follows the table).
+    if (link->fieldDescs && !link->sqlStatement && !link->qbeStatement) {
+      std::vector<ZqeFieldDesc> now(link->cursorProps.fields ? link->cursorProps.fields : 1);
+      const bool same = oldFields == link->cursorProps.fields && Calls().fieldDescs(cursor, now.data()) == 0 &&
+                        std::memcmp(now.data(), link->fieldDescs, sizeof(ZqeFieldDesc) * oldFields) == 0;
+      if (!same) {
+        fastfree(link->fieldDescs);
+        link->fieldDescs = nullptr;
+      }
+    }
     if (link->recordBuffer) {
       void* grown = fastrealloc(link->recordBuffer, link->cursorProps.recBufSize ? link->cursorProps.recBufSize : 1);
       if (!grown) return TL_NO_MEMORY;

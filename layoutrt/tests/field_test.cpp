@@ -629,6 +629,13 @@ TEST_F(FieldPictures, AFieldShowsItsRecordAndNoEchoDrawsTheBoxOnly) {
   repaint(w);
   EXPECT_EQ(0, count(w, inside, RGB(0, 0, 0))) << "NoEcho: no text";
   EXPECT_GT(count(w, inside, RGB(255, 255, 0)), area * 9 / 10) << "the box is drawn";
+  // A labeled field without its label and edit region (as a field is made, or read without
+  // them) draws its value itself.
+  f->fieldFlags &= ~kFFNoEcho;
+  f->displayType = kFDLabeled;
+  ASSERT_EQ(nullptr, FFgetEditRegion(f));
+  repaint(w);
+  EXPECT_GT(count(w, inside, RGB(0, 0, 0)), 10) << "the value is drawn without a region";
   ASSERT_EQ(0, FMdesignMode(d));
   DestroyWindow(frame);
 }

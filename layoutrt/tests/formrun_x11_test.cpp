@@ -1,10 +1,12 @@
 // The desktop program under a virtual X server, given a form over orders and their lines on its
 // command line: the saved form reads back and runs in this process first, then opens in a window
-// of the desktop with its fields and button drawn; the X server's picture of the desktop equals
-// the program's own picture of it, and a click on the button runs its pushButton method, which
-// appends a line through a TCursor.
+// of the desktop with its fields showing the first order and its button drawn; the X server's
+// picture of the desktop equals the program's own picture of it; F12 and F11 move between the
+// orders, a value typed in edit mode posts to the table, and a click on the button runs its
+// pushButton method, which appends a line through a TCursor.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
@@ -110,6 +112,62 @@ class FormFromTheDesktop : public DataTest {
     if (children) XFree(children);
     return found;
   }
+  // What the X server holds of the window.
+  Picture shot(::Window xid, int width, int height) {
+    Picture out;
+    XImage* image = XGetImage(display, xid, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image) return out;
+    out.width = width, out.height = height;
+    out.rgb.resize(std::size_t(width) * height * 3);
+    for (int row = 0; row < height; ++row)
+      for (int col = 0; col < width; ++col) {
+        const unsigned long pixel = XGetPixel(image, col, row);
+        std::uint8_t* p = &out.rgb[(std::size_t(row) * width + col) * 3];
+        p[0] = (pixel >> 16) & 0xFF, p[1] = (pixel >> 8) & 0xFF, p[2] = pixel & 0xFF;
+      }
+    XDestroyImage(image);
+    return out;
+  }
+  // The pixels of a rectangle that differ between two pictures (all of them when a picture is
+  // missing).
+  static long differing(const Picture& a, const Picture& b, const RECT& r) {
+    if (a.width != b.width || a.height != b.height) return long(r.right - r.left) * (r.bottom - r.top);
+    long n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const std::size_t i = (std::size_t(y) * a.width + x) * 3;
+        if (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2]) ++n;
+      }
+    return n;
+  }
+  // The dark pixels of a rectangle: text drawn in black.
+  static long ink(const Picture& p, const RECT& r) {
+    long n = 0;
+    for (int y = r.top; y < r.bottom && y < p.height; ++y)
+      for (int x = r.left; x < r.right && x < p.width; ++x) {
+        const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
+        if (q[0] < 96 && q[1] < 96 && q[2] < 96) ++n;
+      }
+    return n;
+  }
+  // A key pressed and released; a key pressed or released.
+  void key(::Window xid, KeySym symbol, unsigned int state = 0) {
+    for (bool down : {true, false}) press(xid, symbol, down, state);
+  }
+  void press(::Window xid, KeySym symbol, bool down, unsigned int state) {
+    XEvent event{};
+    event.xkey.type = down ? KeyPress : KeyRelease;
+    event.xkey.display = display;
+    event.xkey.window = xid;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.time = CurrentTime;
+    event.xkey.state = state;
+    event.xkey.keycode = XKeysymToKeycode(display, symbol);
+    event.xkey.same_screen = True;
+    XSendEvent(display, xid, False, down ? KeyPressMask : KeyReleaseMask, &event);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
   // A left click at a point of the window.
   void click(::Window xid, int x, int y) {
     for (bool down : {true, false}) {
@@ -163,7 +221,7 @@ class FormFromTheDesktop : public DataTest {
   kelexec::kelDLLComp* writer = nullptr;
 };
 
-TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineOpensAndAClickOnItsButtonAppendsThroughATCursor) {
+TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineShowsMovesPostsAndItsButtonAppendsThroughATCursor) {
   Orders("ORDERS.DB", 3);
   Lines("LINES.DB", 3, 2);
   // The form: Id and Name of the orders, the first line's text, and a button that appends a
@@ -179,8 +237,14 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineOpensAndAClickOnItsButtonAp
   TableLink* lines = Detail(d, f->dataModel, "LINES.DB");
   UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
   if (!page) page = add(d, "Page", "Page1");
-  field(page, "Name", f->dataModel, 2, kFTAlpha, 200);
-  field(page, "Id", f->dataModel, 1, kFTLong, 700);
+  // Name an edit field, Id labeled with its label and edit region, and Text a labeled field as
+  // it is made, without them (it draws its value itself).
+  FormField* nameField = field(page, "Name", f->dataModel, 2, kFTAlpha, 200);
+  ASSERT_EQ(0, FFsetDisplayType(nameField, kFDEdit));
+  FormField* idField = field(page, "Id", f->dataModel, 1, kFTLong, 700);
+  idField->formFlags &= ~kFFOptSizeToFit;  // the region sized within the field, not to the page
+  ASSERT_EQ(0, FFsetDisplayType(idField, kFDLabeled));
+  ASSERT_NE(nullptr, FFgetEditRegion(idField));
   field(page, "Text", lines, 3, kFTAlpha, 1200);
   UIObject* button = add(page, "Button", "Go");
   button->left = 200, button->top = 1800, button->width = 1400, button->height = 400;
@@ -229,6 +293,10 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineOpensAndAClickOnItsButtonAp
         shown[nameOf(o)] = text;
       }
     EXPECT_EQ((std::map<std::string, std::string>{{"Id", "1"}, {"Name", "O1"}, {"Text", "L1.1"}}), shown);
+    for (UIObject* o = first ? static_cast<UIContainer*>(first)->first : nullptr; o; o = o->next)
+      if (FormField* ff = FFfield(o)) {
+        EXPECT_EQ(nameOf(o) == std::string("Id"), FFgetEditRegion(ff) != nullptr) << nameOf(o) << " kept its kind";
+      }
     FMcloseAllTables(again);
     UIOdestroy(again);
   }
@@ -271,21 +339,58 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineOpensAndAClickOnItsButtonAp
   for (std::size_t i = 0; i + 2 < png.rgb.size(); i += 3)
     if (png.rgb[i] == 255 && png.rgb[i + 1] == 255 && png.rgb[i + 2] == 0) ++yellow;
   EXPECT_GT(yellow, 3 * 150 * 15) << readText(errors);
+  const RECT whole{0, 0, png.width, png.height};
   long differ = -1;
   for (int tries = 0; tries < 300 && differ != 0; ++tries) {
     if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    XImage* image = XGetImage(display, xid, 0, 0, unsigned(png.width), unsigned(png.height), AllPlanes, ZPixmap);
-    if (!image) continue;
-    differ = 0;
-    for (int row = 0; row < png.height; ++row)
-      for (int col = 0; col < png.width; ++col) {
-        const unsigned long pixel = XGetPixel(image, col, row);
-        const std::uint8_t* p = &png.rgb[(std::size_t(row) * png.width + col) * 3];
-        if (((pixel >> 16) & 0xFF) != p[0] || ((pixel >> 8) & 0xFF) != p[1] || (pixel & 0xFF) != p[2]) ++differ;
-      }
-    XDestroyImage(image);
+    differ = differing(shot(xid, png.width, png.height), png, whole);
   }
   EXPECT_EQ(0, differ) << "pixels differ between the X display and the program's picture";
+  // Each field shows its value of the first order: text drawn inside its box (at twips 200 and
+  // 200, 700, 1200 down the form, 2400 by 300, in a client area at 9, 93 of the frame).
+  auto box = [](std::int32_t top) {
+    return RECT{9 + 200 / 15 + 2, 93 + top / 15 + 2, 9 + 2600 / 15 - 2, 93 + (top + 300) / 15 - 2};
+  };
+  const RECT boxes[3] = {box(200), box(700), box(1200)};
+  for (const RECT& r : boxes) EXPECT_GT(ink(png, r), 10) << "a value drawn at " << r.top;
+
+  // A click on the Id field gives the form the focus. F12 moves to the second order: every
+  // field shows another value; F11 comes back to the first, drawn as before.
+  click(xid, boxes[1].left + 20, boxes[1].top + 5);
+  const Picture focused = shot(xid, png.width, png.height);
+  key(xid, XK_F12);
+  Picture moved;
+  for (int tries = 0; tries < 50; ++tries) {
+    moved = shot(xid, png.width, png.height);
+    if (differing(moved, focused, boxes[0]) && differing(moved, focused, boxes[1]) &&
+        differing(moved, focused, boxes[2]))
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  for (const RECT& r : boxes) {
+    EXPECT_NE(0, differing(moved, focused, r)) << "F12 changed the value at " << r.top;
+    EXPECT_GT(ink(moved, r), 10) << "a value drawn at " << r.top;
+  }
+  key(xid, XK_F11);
+  for (int tries = 0; tries < 50 && differing(shot(xid, png.width, png.height), focused, whole); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(0, differing(shot(xid, png.width, png.height), focused, whole)) << "F11 shows the first order again";
+
+  // In edit mode (F9), Shift+Tab goes back to the Name; a value typed there replaces the whole
+  // value and posts when F12 moves on.
+  key(xid, XK_F9);
+  press(xid, XK_Shift_L, true, 0);
+  key(xid, XK_Tab, ShiftMask);
+  key(xid, XK_Z, ShiftMask);
+  press(xid, XK_Shift_L, false, ShiftMask);
+  for (KeySym k : {XK_e, XK_d}) key(xid, k);
+  key(xid, XK_F12);
+  std::vector<std::string> orderRows;
+  for (int tries = 0; tries < 50 && (orderRows.empty() || orderRows[0] != "1|Zed"); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    orderRows = rows("ORDERS.DB", "LA");
+  }
+  EXPECT_EQ((std::vector<std::string>{"1|Zed", "2|O2", "3|O3"}), orderRows) << "read back by the engine";
 
   // A click on the button (at twips 200, 1800 of the form, whose client area begins at 9, 93 of
   // the frame) runs its pushButton method.

@@ -118,6 +118,59 @@ TEST(GraphicBlobs, TheHeaderIsCheckedAgainstTheBlobsSize) {
   Bitmap_free(picture);
 }
 
+// Bytes in memory, as the table view reads and writes a graphic field: the layout, or a bare
+// packed DIB.
+TEST(GraphicBlobs, BytesInMemoryReadTheLayoutOrABarePackedPicture) {
+  BitmapRec* dot = Picture(3, 2, 0x40);
+  HGLOBAL memory = nullptr;
+  std::uint32_t size = 0;
+  ASSERT_EQ(0, FBbitmapToBytes(dot, &memory, &size));
+  ASSERT_NE(nullptr, memory);
+  std::vector<BYTE> stored(size);
+  std::memcpy(stored.data(), GlobalLock(memory), size);
+  GlobalUnlock(memory);
+  GlobalFree(memory);
+  EXPECT_EQ(std::vector<BYTE>({1, 0, 0x00, 0x01}), std::vector<BYTE>(stored.begin(), stored.begin() + 4));
+  EXPECT_EQ(stored.size() - 8, std::size_t(stored[4] | stored[5] << 8 | stored[6] << 16 | stored[7] << 24));
+  const BITMAPINFOHEADER* h = Bitmap_lock(dot);
+  const std::vector<BYTE> bare(reinterpret_cast<const BYTE*>(h), reinterpret_cast<const BYTE*>(h) + Bitmap_packedSize(h));
+  Bitmap_unlock(dot);
+  struct Case {
+    const char* what;
+    std::vector<BYTE> bytes;
+    int expected;
+  } cases[] = {
+      {"the layout", stored, 0},
+      {"a bare packed picture", bare, 0},
+      {"the layout one byte short", std::vector<BYTE>(stored.begin(), stored.end() - 1), kFDMBadBlobHeader},
+      {"a bare picture cut short", std::vector<BYTE>(bare.begin(), bare.begin() + 30), kFDMBadBlobHeader},
+      {"one byte", {1}, kFDMBadBlobHeader},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BitmapRec* picture = nullptr;
+    EXPECT_EQ(c.expected, FBbitmapFromBytes(c.bytes.data(), c.bytes.size(), &picture));
+    if (c.expected) {
+      EXPECT_EQ(nullptr, picture);
+    } else {
+      ASSERT_NE(nullptr, picture);
+      EXPECT_EQ(3, Bitmap_width(picture));
+      EXPECT_EQ(2, Bitmap_height(picture));
+      Bitmap_free(picture);
+    }
+  }
+  // No bytes: a blank picture; a blank picture: no bytes.
+  BitmapRec* blank = nullptr;
+  ASSERT_EQ(0, FBbitmapFromBytes(nullptr, 0, &blank));
+  ASSERT_NE(nullptr, blank);
+  EXPECT_NE(0, Bitmap_blank(blank));
+  EXPECT_EQ(0, FBbitmapToBytes(blank, &memory, &size));
+  EXPECT_EQ(nullptr, memory);
+  EXPECT_EQ(0u, size);
+  Bitmap_free(blank);
+  Bitmap_free(dot);
+}
+
 class GraphicFields : public DataTest {
  protected:
   void SetUp() override {

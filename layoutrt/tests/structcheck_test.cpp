@@ -74,5 +74,70 @@ TEST_F(StructureCheck, CancelStopsTheCheckAndLeavesTheObjectsBound) {
   EXPECT_EQ(kFBTable, age->binding.kind);
 }
 
+// The link fields of a detail after its table changed: a link field gone, or of another type,
+// asks once; OK breaks the link (the detail stands at the root level, its fields still bound to
+// its table), Cancel stops the check with the link kept.
+TEST_F(StructureCheck, ADetailWhoseLinkFieldChangedIsAskedForAndBreaksToTheRootLevel) {
+  struct Case {
+    const char* what;
+    std::vector<ZqeFieldDesc> fields;  // LINES.DB after the restructure: Line stays, at some place
+    const char* asked;
+    int button;
+    bool breaks;
+  } cases[] = {
+      {"the link field gone",
+       {testsupport::ZqeField("Line", ZQE_FLD_LONG), testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 20)},
+       "You have a link that depends on field Order. Cannot find field Order in ", IDOK, true},
+      {"the link field of another type",
+       {testsupport::ZqeField("Order", ZQE_FLD_ALPHA, 8), testsupport::ZqeField("Line", ZQE_FLD_LONG),
+        testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 20)},
+       "no longer have the same types.  If you do not cancel, the link will break.", IDOK, true},
+      {"the same, cancelled",
+       {testsupport::ZqeField("Order", ZQE_FLD_ALPHA, 8), testsupport::ZqeField("Line", ZQE_FLD_LONG),
+        testsupport::ZqeField("Text", ZQE_FLD_ALPHA, 20)},
+       "no longer have the same types.", IDCANCEL, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Orders("ORDERS", 2);
+    Lines("LINES", 2, 1);
+    UIManager* d = Form("ORDERS");
+    TableLink* root = FMrecord(d)->dataModel;
+    TableLink* lines = Detail(d, root, "LINES");
+    UIObject* page = add(d, "Page", "Page1");
+    ASSERT_EQ(0, FMopenAllTables(d));
+    FormField* line = FFfield(add(page, "Field", "Line"));
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = lines;
+    b.fieldNumber = 2;
+    ASSERT_EQ(0, FFdefineField(line, &b));
+    ASSERT_EQ(0, FMbuildAllSRInfo(d));
+    FMcloseAllTables(d);
+    ASSERT_EQ(ZQE_OK, ZqeDeleteTable(db, Path("LINES").c_str(), nullptr));
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "LINES", c.fields, {}, {}));
+    ASSERT_EQ(0, FMopenAllTables(d));
+    vrplat::headless::TakeMessageBoxLog();
+    vrplat::headless::AddMessageBoxRule("", "", c.button);
+    EXPECT_EQ(c.button == IDCANCEL ? 33091 : 0, FMsoftRestructure(d, nullptr));
+    vrplat::headless::ClearMessageBoxRules();
+    const auto log = vrplat::headless::TakeMessageBoxLog();
+    ASSERT_EQ(1u, log.size()) << "asked once";
+    EXPECT_NE(std::string::npos, log[0].text.find(c.asked)) << log[0].text;
+    EXPECT_EQ(c.breaks ? nullptr : root, lines->master);
+    EXPECT_EQ(c.breaks ? lines : nullptr, root->next) << "at the root level";
+    EXPECT_EQ(c.breaks ? nullptr : lines, root->firstOneToMany);
+    EXPECT_EQ(c.breaks ? 0u : 1u, lines->linkFieldCount);
+    EXPECT_EQ(kFBTable, line->binding.kind);
+    EXPECT_EQ(lines, line->binding.tableLink);
+    EXPECT_EQ(c.breaks && c.fields.size() == 2 ? 1 : 2, line->binding.fieldNumber) << "Line found again";
+    FMcloseAllTables(d);
+    for (UIManager* doc : docs) UIOdestroy(doc);
+    docs.clear();
+    ASSERT_EQ(ZQE_OK, ZqeDeleteTable(db, Path("LINES").c_str(), nullptr));
+    ASSERT_EQ(ZQE_OK, ZqeDeleteTable(db, Path("ORDERS").c_str(), nullptr));
+  }
+}
+
 }  // namespace structcheck_test
 }  // namespace data_test

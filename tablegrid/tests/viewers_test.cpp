@@ -1,6 +1,8 @@
 // The binary and graphic field viewers over blob fields of real tables.
 #include <cstring>
 
+#include "coresvc/bitmap.h"
+#include "layoutrt/data.h"
 #include "tgedit.h"
 #include "tgfixture.h"
 #include "tgviewers.h"
@@ -163,6 +165,30 @@ TEST_F(BlobViewerTest, TheGraphicViewerDrawsABmpFieldAndScrollsByTheExcess) {
   EXPECT_EQ(0, high);
   GetScrollRange(w, SB_VERT, &low, &high);
   EXPECT_EQ(0, high);
+}
+
+// A picture stored as forms store it (its entries before the BMP data) shows as one stored bare.
+TEST_F(BlobViewerTest, TheGraphicViewerReadsThePictureAFormStored) {
+  const std::vector<BYTE> packed = Picture(30, 20, 0, 0, 255);
+  BitmapRec* p = Bitmap_new();
+  ASSERT_NE(0, Bitmap_fromPacked(p, packed.data(), packed.size()));
+  HGLOBAL memory = nullptr;
+  std::uint32_t size = 0;
+  ASSERT_EQ(0, FBbitmapToBytes(p, &memory, &size));
+  Bitmap_free(p);
+  std::vector<BYTE> stored(size);
+  std::memcpy(stored.data(), GlobalLock(memory), size);
+  GlobalUnlock(memory);
+  GlobalFree(memory);
+  MakeBlobTable("FORMPIC.DB", 26, stored);
+  TVWindow* v = Open("FORMPIC.DB", TV_STYLE_WINDOW, 400, 200);
+  HWND w = ViewerOn(v, 2);
+  ASSERT_NE(nullptr, w);
+  EXPECT_EQ(0, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  auto* picture = static_cast<BitmapRec*>(ViewerOf(w)->value);
+  ASSERT_NE(nullptr, picture);
+  EXPECT_EQ(30, Bitmap_width(picture));
+  EXPECT_EQ(20, Bitmap_height(picture));
 }
 
 }  // namespace viewers_test

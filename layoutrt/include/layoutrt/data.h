@@ -47,6 +47,10 @@ LRTAPI int FPputMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* rec
 // blank picture writes nothing.
 LRTAPI int FBbitmapFromStream(BIOSTRUCT* stream, std::int32_t size, BitmapRec** bitmap);
 LRTAPI int FBbitmapToStream(const BitmapRec* bitmap, BIOSTRUCT* stream);
+// The same over bytes in memory: a read takes the layout above or a bare packed DIB; a write
+// gives the layout in a new movable block, of *size bytes (none for a blank picture).
+LRTAPI int FBbitmapFromBytes(const void* data, std::size_t size, BitmapRec** bitmap);
+LRTAPI int FBbitmapToBytes(const BitmapRec* bitmap, HGLOBAL* memory, std::uint32_t* size);
 LRTAPI int FBreadBitmapBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t field, int subType,
                             BitmapRec** bitmap, std::uint32_t* flags, int readOnly);
 LRTAPI int FBwriteBitmapBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t field, int subType,
