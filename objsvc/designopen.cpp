@@ -132,6 +132,8 @@ HWND DSGNopenRun(HWND desktop, UIManager* document, const void*) {
     RECT r{};
     GetClientRect(container, &r);
     MoveWindow(work, 0, 0, r.right, r.bottom, TRUE);
+    // The document opened is the active one, its window with the focus.
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(container), 0);
   }
   // Not built: the desktop's menu flags of 7410 and 7394 (the design windows' menu-flag store).
   return container;
