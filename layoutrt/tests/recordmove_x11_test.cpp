@@ -237,9 +237,9 @@ TEST_F(RecordsFromTheDesktop, F12MovesTheOrdersWithTheirLinesAndTheStatusLineSho
   }
   EXPECT_NE(std::string::npos, last.find("2 of 10")) << readText(folder + "/status.txt") << "\n" << readText(errors);
   EXPECT_NE(std::string::npos, last.find("ORDERS")) << "the table's name: " << last;
-  // The X server's picture of the desktop after the move.
-  // The status bar does not paint its main area's text yet, nor does the desktop's form draw
-  // its fields' values: the picture keeps the frame with the active form as it stands.
+  // The X server's picture of the desktop after the move, its status bar saying "2 of 10".
+  // The fields of a form in the desktop show no values in the picture yet (in this process
+  // they read them, above).
   const std::vector<std::uint8_t> after = picture(xid, width, height);
   ASSERT_FALSE(after.empty());
   png_image image{};
