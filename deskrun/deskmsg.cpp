@@ -2,7 +2,10 @@
 // answers of the messages that the desktop handles itself.
 #include "deskrun/deskmsg.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
@@ -135,6 +138,13 @@ void setStatus(DesktopRecord& d, size_t pane, const char* given) {
   }
   if (pane < d.paneTexts.size()) d.paneTexts[pane] = text;
   if (d.statusWindow) InvalidateRect(d.statusWindow, nullptr, FALSE);
+  // The self-test (VANDREL_DESKTOP_SELFTEST names a host folder) keeps each text shown, so that
+  // a test outside the program can read what the status line said.
+  if (const char* folder = std::getenv("VANDREL_DESKTOP_SELFTEST"))
+    if (FILE* f = std::fopen((std::string(folder) + "/status.txt").c_str(), "a")) {
+      std::fprintf(f, "%zu %s\n", pane, text.c_str());
+      std::fclose(f);
+    }
 }
 
 // The id that an entry's owner gave, searched in the tree the number belongs to.

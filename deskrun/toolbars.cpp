@@ -4,15 +4,36 @@
 
 #include <iterator>
 #include <map>
+#include <string>
 
 #include "commands.h"
+#include "coresvc/appinfo.h"
 
 namespace deskrun {
 
 namespace {
 
-// The message pane takes the room its region leaves.
-class MessagePane : public WTBIStatusText {
+// A status pane shows the text its area of the status line was given last (the application's
+// status slot of that area, which WM_SETSTATUS fills); a prompt the bar shows itself stays
+// until the slot changes.
+template <int Area>
+class AreaPane : public WTBIStatusText {
+ public:
+  void UpdateItem() override {
+    APInfo* app = AppGetInfo();
+    if (!app || !app->statusSlots || Area >= app->statusSlotCount) return;
+    const char* text = app->statusSlots[Area];
+    if (seen_ == text) return;
+    seen_ = text;
+    SetItemText(text);
+  }
+
+ private:
+  std::string seen_;
+};
+
+// The message pane (area 0) takes the room its region leaves.
+class MessagePane : public AreaPane<0> {
  public:
   MessagePane() { m_dwStyle2 |= TBIS2_STRETCH; }
 };
@@ -41,9 +62,9 @@ WTolvoToolBarItem* MakeWVandrelToolBarToggle() { return make<WTolvoToolBarAutoCh
 WTolvoToolBarItem* MakeVdlWTBImagedMenuButton() { return make<WTBImagedMenuButton>(); }
 // The status panes draw their area's text; the message pane stretches.
 WTolvoToolBarItem* MakeWTBPaintStatusText() { return make<MessagePane>(); }
-WTolvoToolBarItem* MakeWTBPaintStatusState1() { return make<WTBIStatusText>(); }
-WTolvoToolBarItem* MakeWTBPaintStatusState2() { return make<WTBIStatusText>(); }
-WTolvoToolBarItem* MakeWTBPaintStatusState3() { return make<WTBIStatusText>(); }
+WTolvoToolBarItem* MakeWTBPaintStatusState1() { return make<AreaPane<1>>(); }
+WTolvoToolBarItem* MakeWTBPaintStatusState2() { return make<AreaPane<2>>(); }
+WTolvoToolBarItem* MakeWTBPaintStatusState3() { return make<AreaPane<3>>(); }
 WTolvoToolBarItem* MakeVandrelTabCtrl() { return make<WTBITabCtrl>(); }
 // Not built: the four combo boxes (font, size, database, table); their rows make no item, so
 // a toolbar that names them leaves them out.

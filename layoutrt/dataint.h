@@ -25,6 +25,7 @@ namespace layoutrt {
   X(21, recordCount)       \
   X(22, insertRecord)      \
   X(24, deleteRecord)      \
+  X(39, openRintList)      \
   X(66, forceReread)       \
   X(100, openBlob)         \
   X(101, blobSize)         \

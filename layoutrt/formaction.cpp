@@ -58,7 +58,7 @@ int FDMformAction(UIManager* document, kelActionEvent* e) {
     const std::int32_t code = e->errorCode;
     if (code) return code;
   }
-  UIObject* target = UIOfromHandle(e->target);
+  UIObject* target = UIOfromHandle(layoutrt::realTarget(e));
   if (!target) target = document;
   UIObject* object = target;
   for (UIObject* c = target; c && c != document; c = c->container)

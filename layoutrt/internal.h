@@ -124,6 +124,8 @@ LONG currentRecordEnd();
 // form's default handling of its events and the library's error event.
 void installRunClassOps(UIClassInfo& cls);
 void formEventDefault(UIObject* o, void* event);
+// The object an event was raised on, also while the form handles it on the object's behalf.
+std::uint32_t realTarget(const kelBasicEvent* e);
 void libraryErrorDefault(UIObject* o, void* event);
 // The handler of a class's own entries of its handler list (buttons, lists ...), by class type;
 // a class without one logs that its handlers are not built.

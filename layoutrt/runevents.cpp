@@ -42,12 +42,6 @@ std::vector<PendingTarget>& pendingTargets() {
   static std::vector<PendingTarget> v;
   return v;
 }
-std::uint32_t realTarget(const kelBasicEvent* e) {
-  for (auto i = pendingTargets().rbegin(); i != pendingTargets().rend(); ++i)
-    if (i->event == e) return i->target;
-  const std::uint32_t t = e->target;
-  return t;
-}
 
 // The form's own method for the event, with the target kept.
 void callOnForm(UIManager* form, std::uint32_t method, kelBasicEvent* event, UIObject* target) {
@@ -155,6 +149,13 @@ void initDefault(UIManager* document, kelBasicEvent* e) {
   if (int rc = KELopenAll(document)) e->errorCode = rc;
 }
 }  // namespace
+
+std::uint32_t realTarget(const kelBasicEvent* e) {
+  for (auto i = pendingTargets().rbegin(); i != pendingTargets().rend(); ++i)
+    if (i->event == e) return i->target;
+  const std::uint32_t t = e->target;
+  return t;
+}
 
 // The form's default handling of every event it sees (the Form and FormData lists).
 void formEventDefault(UIObject* o, void* event) {

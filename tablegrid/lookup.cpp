@@ -401,10 +401,11 @@ int RefIntCB(TableLink* master, void* data) {
 
 }  // namespace tablegrid
 
-// The forms engine fills fields through the table view's fill services; they are handed over
-// when the library loads and withdrawn when it unloads.
+// The forms engine fills fields and shows lookup lists through the table view's services; they
+// are handed over when the library loads and withdrawn when it unloads.
 namespace {
-const FMtableViewServices kFillServices{tablegrid::FillService, tablegrid::FillServiceBinary};
+const FMtableViewServices kFillServices{tablegrid::FillService, tablegrid::FillServiceBinary,
+                                        tablegrid::LookupService};
 struct FillServicesRegistration {
   FillServicesRegistration() { FMsetTableViewServices(&kFillServices); }
   ~FillServicesRegistration() { FMsetTableViewServices(nullptr); }

@@ -177,11 +177,19 @@ struct FMtableViewServices {
               std::uint16_t format, FMfillCallback callback, void* context);
   int (*fillBinary)(VNMSession* session, const char* table, const ZqeFieldDesc* desc, const void* value,
                     FMfillCallback callback, void* context);
+  // The lookup list over the table, on the start text (a field's descriptor given), whose chosen
+  // record goes to the callback; the title choice 260 "Lookup Help", 251 "Move Help".
+  int (*lookup)(HWND window, const char* table, const ZqeFieldDesc* desc, const char* start, std::uint16_t format,
+                FMfillCallback callback, void* context, DWORD title);
 };
 LRTAPI void FMsetTableViewServices(const FMtableViewServices* services);
 // The fill of a target from the lookup table's chosen record (context: the fill's own).
 LRTAPI int FDMfill(TableLink* lookup, void* context);
+// DataLookup (mode 1: the field's lookup table on its value) and DataLookupMove (mode 2: the
+// master the field's table depends on) on a field, the focused object when none is given.
 LRTAPI int FDMlookup(UIManager* document, UIObject* object, int mode);
+// 1 when the field's table depends on a master by a referential-integrity rule or its link.
+LRTAPI int FDMfieldHasLookup(UIObject* object);
 LRTAPI int FDMsearchDialog(UIManager* document, UIObject* object, int mode);
 LRTAPI int FDMsearchNext(UIManager* document, UIObject* object);
 LRTAPI int FDMsearchRecordNumber(UIManager* document, UIObject* object);
