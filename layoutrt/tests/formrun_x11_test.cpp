@@ -130,6 +130,20 @@ class FormFromTheDesktop : public DataTest {
   }
   // The pixels of a rectangle that differ between two pictures (all of them when a picture is
   // missing).
+  // The window's picture once it has settled: the status line and the focus draw some time
+  // after the input that changes them, so two shots 200 ms apart must agree.
+  Picture settledShot(::Window xid, int width, int height) {
+    Picture last = shot(xid, width, height);
+    const RECT whole{0, 0, width, height};
+    for (int tries = 0; tries < 50; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      Picture next = shot(xid, width, height);
+      const bool same = differing(next, last, whole) == 0;
+      last = std::move(next);
+      if (same) break;
+    }
+    return last;
+  }
   static long differing(const Picture& a, const Picture& b, const RECT& r) {
     if (a.width != b.width || a.height != b.height) return long(r.right - r.left) * (r.bottom - r.top);
     long n = 0;
@@ -357,7 +371,7 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineShowsMovesPostsAndItsButton
   // A click on the Id field gives the form the focus. F12 moves to the second order: every
   // field shows another value; F11 comes back to the first, drawn as before.
   click(xid, boxes[1].left + 20, boxes[1].top + 5);
-  const Picture focused = shot(xid, png.width, png.height);
+  const Picture focused = settledShot(xid, png.width, png.height);
   key(xid, XK_F12);
   Picture moved;
   for (int tries = 0; tries < 50; ++tries) {
