@@ -4,75 +4,29 @@
 // picture of the desktop equals the program's own picture of it; F12 and F11 move between the
 // orders, a value typed in edit mode posts to the table, and a click on the button runs its
 // pushButton method, which appends a line through a TCursor.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <png.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <fstream>
 #include <map>
-#include <sstream>
-#include <thread>
+#include <string>
+#include <vector>
 
-#include "datafixture.h"
-#include "deskrunfixture.h"
 #include "kelexec/module.h"
 #include "kelrun/sys/compinfo.h"
 #include "kelrun/ui/events.h"
-#include "layoutrt/field.h"
 #include "objsvc/methods.h"
-#include "testsupport/xvfb.h"
-
-extern "C" void kelFiniKelDatabase(HWND window);
+#include "xdeskfixture.h"
 
 namespace formrun_x11_test {
 using namespace data_test;
 
-std::string readText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using xdesk_fixture::Picture;
+using xdesk_fixture::readPng;
+using xdesk_fixture::readText;
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-};
-bool readPng(const std::string& path, Picture& out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out.width = int(image.width);
-  out.height = int(image.height);
-  out.rgb.assign(PNG_IMAGE_SIZE(image), 0);
-  const bool ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return ok;
-}
-
-class FormFromTheDesktop : public DataTest {
+class FormFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
  protected:
-  void SetUp() override {
-    if (!testsupport::Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-    DataTest::SetUp();
-  }
   void TearDown() override {
-    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    if (display) XCloseDisplay(display);
-    xvfb.Stop();
-    kelFiniKelDatabase(desk->window());
-    DataTest::TearDown();
+    DesktopOnXTest::TearDown();
     if (writer) writer->release();
   }
   static std::string literal(const std::string& path) {
@@ -80,125 +34,12 @@ class FormFromTheDesktop : public DataTest {
     for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
     return out + "\"";
   }
+  // The fields are yellow, so that the picture shows where they are.
   FormField* field(UIObject* page, const char* name, TableLink* link, std::uint16_t number, std::uint16_t type,
                    std::int32_t top) {
-    auto* f = FFfield(add(page, "Field", name));
-    f->left = 200, f->top = top, f->width = 2400, f->height = 300;
-    f->objectFlags |= kUIOVisible;
+    FormField* f = DesktopOnXTest::field(page, name, link, number, type, top);
     f->colour = RGB(255, 255, 0);
-    f->frame = FormFrame{0, 0, 15};
-    FieldBinding b{};
-    b.kind = kFBTable;
-    b.tableLink = link;
-    b.fieldNumber = number;
-    b.valueType = type;
-    EXPECT_EQ(0, FFdefineField(f, &b));
-    UIOputName(f, name);  // the design form names a field after its binding; the script uses these
-    f->left = 200, f->top = top, f->width = 2400, f->height = 300;  // the binding sized it to its font
     return f;
-  }
-  ::Window findWindow(const std::string& title) {
-    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
-    unsigned int count = 0;
-    ::Window found = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-      char* name = nullptr;
-      if (XFetchName(display, children[i], &name) && name) {
-        if (title == name) found = children[i];
-        XFree(name);
-      }
-    }
-    if (children) XFree(children);
-    return found;
-  }
-  // What the X server holds of the window.
-  Picture shot(::Window xid, int width, int height) {
-    Picture out;
-    XImage* image = XGetImage(display, xid, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    if (!image) return out;
-    out.width = width, out.height = height;
-    out.rgb.resize(std::size_t(width) * height * 3);
-    for (int row = 0; row < height; ++row)
-      for (int col = 0; col < width; ++col) {
-        const unsigned long pixel = XGetPixel(image, col, row);
-        std::uint8_t* p = &out.rgb[(std::size_t(row) * width + col) * 3];
-        p[0] = (pixel >> 16) & 0xFF, p[1] = (pixel >> 8) & 0xFF, p[2] = pixel & 0xFF;
-      }
-    XDestroyImage(image);
-    return out;
-  }
-  // The pixels of a rectangle that differ between two pictures (all of them when a picture is
-  // missing).
-  // The window's picture once it has settled: the status line and the focus draw some time
-  // after the input that changes them, so two shots 200 ms apart must agree.
-  Picture settledShot(::Window xid, int width, int height) {
-    Picture last = shot(xid, width, height);
-    const RECT whole{0, 0, width, height};
-    for (int tries = 0; tries < 50; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      Picture next = shot(xid, width, height);
-      const bool same = differing(next, last, whole) == 0;
-      last = std::move(next);
-      if (same) break;
-    }
-    return last;
-  }
-  static long differing(const Picture& a, const Picture& b, const RECT& r) {
-    if (a.width != b.width || a.height != b.height) return long(r.right - r.left) * (r.bottom - r.top);
-    long n = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) {
-        const std::size_t i = (std::size_t(y) * a.width + x) * 3;
-        if (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2]) ++n;
-      }
-    return n;
-  }
-  // The dark pixels of a rectangle: text drawn in black.
-  static long ink(const Picture& p, const RECT& r) {
-    long n = 0;
-    for (int y = r.top; y < r.bottom && y < p.height; ++y)
-      for (int x = r.left; x < r.right && x < p.width; ++x) {
-        const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
-        if (q[0] < 96 && q[1] < 96 && q[2] < 96) ++n;
-      }
-    return n;
-  }
-  // A key pressed and released; a key pressed or released.
-  void key(::Window xid, KeySym symbol, unsigned int state = 0) {
-    for (bool down : {true, false}) press(xid, symbol, down, state);
-  }
-  void press(::Window xid, KeySym symbol, bool down, unsigned int state) {
-    XEvent event{};
-    event.xkey.type = down ? KeyPress : KeyRelease;
-    event.xkey.display = display;
-    event.xkey.window = xid;
-    event.xkey.root = DefaultRootWindow(display);
-    event.xkey.time = CurrentTime;
-    event.xkey.state = state;
-    event.xkey.keycode = XKeysymToKeycode(display, symbol);
-    event.xkey.same_screen = True;
-    XSendEvent(display, xid, False, down ? KeyPressMask : KeyReleaseMask, &event);
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  }
-  // A left click at a point of the window.
-  void click(::Window xid, int x, int y) {
-    for (bool down : {true, false}) {
-      XEvent event{};
-      event.xbutton.type = down ? ButtonPress : ButtonRelease;
-      event.xbutton.display = display;
-      event.xbutton.window = xid;
-      event.xbutton.root = DefaultRootWindow(display);
-      event.xbutton.time = CurrentTime;
-      event.xbutton.x = x, event.xbutton.y = y;
-      event.xbutton.button = Button1;
-      event.xbutton.state = down ? 0 : Button1Mask;
-      event.xbutton.same_screen = True;
-      XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
-      XSync(display, False);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
   }
   // The records of a table as the engine reads them, each as its fields' texts joined by "|"
   // (kinds: L a long field, A a text field).
@@ -229,9 +70,6 @@ class FormFromTheDesktop : public DataTest {
     ZqeCloseCursor(&cur);
     return out;
   }
-  testsupport::Xvfb xvfb;
-  Display* display = nullptr;
-  pid_t pid = -1;
   kelexec::kelDLLComp* writer = nullptr;
 };
 
@@ -315,36 +153,12 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineShowsMovesPostsAndItsButton
     UIOdestroy(again);
   }
 
-  ASSERT_TRUE(xvfb.Start(175, 264, "1280x1024x24")) << "Xvfb did not start";
-  display = XOpenDisplay(xvfb.name().c_str());
-  ASSERT_TRUE(display);
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  const std::string folder = hostRoot + "/selftest";
-  ASSERT_EQ(0, system(("mkdir -p '" + folder + "'").c_str()));
-  const std::string errors = folder + "/errors.txt";
-  pid = deskrun_fixture::startDesktop({{"DISPLAY", xvfb.name()},
-                                       {"VANDREL_DISPLAY", "x11"},
-                                       {"VANDREL_DESKTOP_SELFTEST", folder},
-                                       {"VANDREL_DESKTOP_TRACE", "1"}},
-                                      errors, {"-w" + work, name + ".fsl"});
-  ASSERT_GT(pid, 0);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (access((folder + "/ready").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline &&
-         waitpid(pid, nullptr, WNOHANG) == 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(0, access((folder + "/ready").c_str(), F_OK)) << readText(errors);
-  std::string title;
-  {
-    std::istringstream in(readText(folder + "/ready"));
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("title ", 0) == 0) title = line.substr(6);
-  }
-  ::Window xid = 0;
-  for (int tries = 0; tries < 600 && !xid; ++tries) {
-    xid = findWindow(title);
-    if (!xid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_NE(0u, xid) << title;
+  xdesk_fixture::Started started;
+  startOnDisplay(175, 264, name + ".fsl", started);
+  if (HasFatalFailure()) return;
+  const std::string& folder = started.folder;
+  const std::string& errors = started.errors;
+  const ::Window xid = started.xid;
   // The X server's picture equals the program's own picture of its frame with the form in it.
   Picture png;
   ASSERT_TRUE(readPng(folder + "/frame.png", png));
@@ -385,10 +199,18 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineShowsMovesPostsAndItsButton
     EXPECT_NE(0, differing(moved, focused, r)) << "F12 changed the value at " << r.top;
     EXPECT_GT(ink(moved, r), 10) << "a value drawn at " << r.top;
   }
+  // F11: each field shows what it showed before (the fields only: the status bar's clock may
+  // have moved on meanwhile).
   key(xid, XK_F11);
-  for (int tries = 0; tries < 50 && differing(shot(xid, png.width, png.height), focused, whole); ++tries)
+  auto backAsBefore = [&] {
+    const xdesk_fixture::Picture back = shot(xid, png.width, png.height);
+    long n = 0;
+    for (const RECT& r : boxes) n += differing(back, focused, r);
+    return n;
+  };
+  for (int tries = 0; tries < 50 && backAsBefore(); ++tries)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(0, differing(shot(xid, png.width, png.height), focused, whole)) << "F11 shows the first order again";
+  EXPECT_EQ(0, backAsBefore()) << "F11 shows the first order again";
 
   // In edit mode (F9), Shift+Tab goes back to the Name; a value typed there replaces the whole
   // value and posts when F12 moves on.
@@ -416,9 +238,7 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineShowsMovesPostsAndItsButton
   }
   ASSERT_EQ(7u, lineRows.size()) << readText(errors);
   EXPECT_EQ("9|1|Pushed", lineRows.back()) << "the line the method appended, read back by the engine";
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 150 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  endDesktop();
 }
 
 }  // namespace formrun_x11_test

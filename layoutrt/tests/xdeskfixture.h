@@ -1,0 +1,245 @@
+// Forms over the data fixture's tables, saved and then run by the desktop program under a
+// virtual X server: the program started on its display, its frame found there, mouse and keys
+// sent to it, and its pictures read back and compared.
+#pragma once
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "datafixture.h"
+#include "deskrunfixture.h"
+#include "layoutrt/field.h"
+#include "testsupport/xvfb.h"
+
+extern "C" void kelFiniKelDatabase(HWND window);
+
+namespace xdesk_fixture {
+
+inline std::string readText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// RGB rows.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+inline bool readPng(const std::string& path, Picture& out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  out.width = int(image.width);
+  out.height = int(image.height);
+  out.rgb.assign(PNG_IMAGE_SIZE(image), 0);
+  const bool ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
+}
+
+// The desktop program started on the display: its frame's title and size from the self-test's
+// "ready" file, and its window on the X server.
+struct Started {
+  std::string folder, errors, title;
+  int width = 0, height = 0;
+  ::Window xid = 0;
+};
+
+class DesktopOnXTest : public data_test::DataTest {
+ protected:
+  void SetUp() override {
+    if (!testsupport::Xvfb::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    DataTest::SetUp();
+  }
+  void TearDown() override {
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (display) XCloseDisplay(display);
+    xvfb.Stop();
+    kelFiniKelDatabase(desk->window());
+    DataTest::TearDown();
+  }
+  // A field bound to a table field, at 200 twips from the left and `top` down, 2400 by 300.
+  FormField* field(UIObject* page, const char* name, TableLink* link, std::uint16_t number, std::uint16_t type,
+                   std::int32_t top) {
+    auto* f = FFfield(add(page, "Field", name));
+    f->left = 200, f->top = top, f->width = 2400, f->height = 300;
+    f->objectFlags |= kUIOVisible;
+    f->frame = FormFrame{0, 0, 15};
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = link;
+    b.fieldNumber = number;
+    b.valueType = type;
+    EXPECT_EQ(0, FFdefineField(f, &b));
+    UIOputName(f, name);  // the design form names a field after its binding; the scripts use these
+    f->left = 200, f->top = top, f->width = 2400, f->height = 300;  // the binding sized it to its font
+    return f;
+  }
+  // Starts the virtual display and the desktop on it with the working folder and a document
+  // named on its command line, and waits for its frame on the display.
+  void startOnDisplay(int displayFrom, int displayTo, const std::string& document, Started& s) {
+    ASSERT_TRUE(xvfb.Start(displayFrom, displayTo, "1280x1024x24")) << "Xvfb did not start";
+    display = XOpenDisplay(xvfb.name().c_str());
+    ASSERT_TRUE(display);
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    s.folder = hostRoot + "/selftest";
+    ASSERT_EQ(0, system(("mkdir -p '" + s.folder + "'").c_str()));
+    s.errors = s.folder + "/errors.txt";
+    pid = deskrun_fixture::startDesktop({{"DISPLAY", xvfb.name()},
+                                         {"VANDREL_DISPLAY", "x11"},
+                                         {"VANDREL_DESKTOP_SELFTEST", s.folder},
+                                         {"VANDREL_DESKTOP_TRACE", "1"}},
+                                        s.errors, {"-w" + work, document});
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (access((s.folder + "/ready").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline &&
+           waitpid(pid, nullptr, WNOHANG) == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(0, access((s.folder + "/ready").c_str(), F_OK)) << readText(s.errors);
+    std::istringstream in(readText(s.folder + "/ready"));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("title ", 0) == 0) s.title = line.substr(6);
+      int l, t, r, b;
+      if (std::sscanf(line.c_str(), "rect %d %d %d %d", &l, &t, &r, &b) == 4) s.width = r - l, s.height = b - t;
+    }
+    ASSERT_GT(s.width, 0);
+    // The frame reaches the display after the program has said it is ready.
+    for (int tries = 0; tries < 600 && !s.xid; ++tries) {
+      s.xid = findWindow(s.title);
+      if (!s.xid) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(0u, s.xid) << s.title;
+  }
+  // Ends the desktop, waiting up to 15 seconds for it.
+  void endDesktop() {
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 150 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ::Window findWindow(const std::string& title) {
+    ::Window root = DefaultRootWindow(display), parent, *children = nullptr;
+    unsigned int count = 0;
+    ::Window found = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+      char* name = nullptr;
+      if (XFetchName(display, children[i], &name) && name) {
+        if (title == name) found = children[i];
+        XFree(name);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+  // What the X server holds of the window.
+  Picture shot(::Window xid, int width, int height) {
+    Picture out;
+    XImage* image = XGetImage(display, xid, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image) return out;
+    out.width = width, out.height = height;
+    out.rgb.resize(std::size_t(width) * height * 3);
+    for (int row = 0; row < height; ++row)
+      for (int col = 0; col < width; ++col) {
+        const unsigned long pixel = XGetPixel(image, col, row);
+        std::uint8_t* p = &out.rgb[(std::size_t(row) * width + col) * 3];
+        p[0] = (pixel >> 16) & 0xFF, p[1] = (pixel >> 8) & 0xFF, p[2] = pixel & 0xFF;
+      }
+    XDestroyImage(image);
+    return out;
+  }
+  // The window's picture once it has settled: the status line and the focus draw some time
+  // after the input that changes them, so two shots 200 ms apart must agree.
+  Picture settledShot(::Window xid, int width, int height) {
+    Picture last = shot(xid, width, height);
+    const RECT whole{0, 0, width, height};
+    for (int tries = 0; tries < 50; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      Picture next = shot(xid, width, height);
+      const bool same = differing(next, last, whole) == 0;
+      last = std::move(next);
+      if (same) break;
+    }
+    return last;
+  }
+  // The pixels of a rectangle that differ between two pictures (all of them when a picture is
+  // missing).
+  static long differing(const Picture& a, const Picture& b, const RECT& r) {
+    if (a.width != b.width || a.height != b.height) return long(r.right - r.left) * (r.bottom - r.top);
+    long n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const std::size_t i = (std::size_t(y) * a.width + x) * 3;
+        if (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2]) ++n;
+      }
+    return n;
+  }
+  // The dark pixels of a rectangle: text drawn in black.
+  static long ink(const Picture& p, const RECT& r) {
+    long n = 0;
+    for (int y = r.top; y < r.bottom && y < p.height; ++y)
+      for (int x = r.left; x < r.right && x < p.width; ++x) {
+        const std::uint8_t* q = &p.rgb[(std::size_t(y) * p.width + x) * 3];
+        if (q[0] < 96 && q[1] < 96 && q[2] < 96) ++n;
+      }
+    return n;
+  }
+  // A key pressed and released; a key pressed or released.
+  void key(::Window xid, KeySym symbol, unsigned int state = 0) {
+    for (bool down : {true, false}) press(xid, symbol, down, state);
+  }
+  void press(::Window xid, KeySym symbol, bool down, unsigned int state) {
+    XEvent event{};
+    event.xkey.type = down ? KeyPress : KeyRelease;
+    event.xkey.display = display;
+    event.xkey.window = xid;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.time = CurrentTime;
+    event.xkey.state = state;
+    event.xkey.keycode = XKeysymToKeycode(display, symbol);
+    event.xkey.same_screen = True;
+    XSendEvent(display, xid, False, down ? KeyPressMask : KeyReleaseMask, &event);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  // A left click at a point of the window.
+  void click(::Window xid, int x, int y) {
+    for (bool down : {true, false}) {
+      XEvent event{};
+      event.xbutton.type = down ? ButtonPress : ButtonRelease;
+      event.xbutton.display = display;
+      event.xbutton.window = xid;
+      event.xbutton.root = DefaultRootWindow(display);
+      event.xbutton.time = CurrentTime;
+      event.xbutton.x = x, event.xbutton.y = y;
+      event.xbutton.button = Button1;
+      event.xbutton.state = down ? 0 : Button1Mask;
+      event.xbutton.same_screen = True;
+      XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
+      XSync(display, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+  testsupport::Xvfb xvfb;
+  Display* display = nullptr;
+  pid_t pid = -1;
+};
+
+}  // namespace xdesk_fixture
