@@ -19,7 +19,8 @@ namespace layoutrt {
 namespace {
 constexpr std::uint16_t kTagButton = 16;
 constexpr std::uint32_t kPropValue = 88, kPropLabelText = 160, kPropCenterLabel = 161, kPropButtonType = 39,
-                        kPropContainObjects = 127, kPropChecked = 263, kPropUnchecked = 264, kPropText = 188;
+                        kPropContainObjects = 127, kPropChecked = 263, kPropUnchecked = 264, kPropText = 188,
+                        kPropDesignSizing = 90, kPropWordWrap = 131;
 constexpr int kFieldRadio = 3, kFieldCheck = 4;
 
 #pragma GCC diagnostic push
@@ -235,7 +236,8 @@ UIObject* buttonClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   b->pressMemory = b->partState = b->pushGuard = 0;
   return copy;
 }
-// The label is centred in a push button that centres its label.
+// The label is centred in a push button that centres its label. A label inside another
+// container of the button is placed by its position relative to the button and moved into it.
 void centerLabel(UIObject* o) {
   FormButton* b = asButton(o);
   UIObject* l = b->label;
@@ -244,11 +246,60 @@ void centerLabel(UIObject* o) {
     detachLabel(b);
     return;
   }
-  if (!(b->buttonState & kBtnCenterLabel) || l->container != o) return;
-  LongRect r{std::max(0, (o->width - l->width) / 2), std::max(0, (o->height - l->height) / 2), 0, 0};
+  LongRect r{l->left, l->top, 0, 0};
+  UIObject* c = l->container;
+  for (; c && c != o; c = c->container) {
+    if (c->objectFlags & kUIOManager) break;
+    const auto* k = static_cast<UIContainer*>(c);
+    r.left += c->left - k->scrollX;
+    r.top += c->top - k->scrollY;
+  }
+  if (c != o) {
+    detachLabel(b);
+    return;
+  }
+  if (b->buttonState & kBtnCenterLabel) {
+    r.left = std::max(0, (o->width - l->width) / 2);
+    r.top = std::max(0, (o->height - l->height) / 2);
+  }
   r.right = r.left + l->width;
   r.bottom = r.top + l->height;
-  UIop<UICsetChildBoundsOp>(o, kSlotSetChildBounds)(o, l, &r);
+  if (l->container == o) {
+    baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, l, &r);
+    return;
+  }
+  UICinsertChild(l->container, l, 0, nullptr, 0);
+  l->left = r.left;
+  l->top = r.top;
+  UICinsertChild(o, l, 1, nullptr, 0);
+}
+// A new label of a button placed in design: a new Text reading "LABEL", sized to its text.
+// Not built: the first Text of the button's prototype copied instead (the prototype operation).
+void makeLabel(UIObject* o) {
+  FormButton* b = asButton(o);
+  UIManager* m = shapeForm(o);
+  if (!m) return;
+  UIObject* l = FMcreateObjectOfClass(m, FMclassByName("Text"));
+  if (!l) return;
+  const bool push = b->buttonType == kBtnPush;
+  UICinsertChild(o, l, 1, nullptr, 0);
+  static_cast<FormObj*>(l)->state &= ~std::uint32_t(0x4);
+  std::uint8_t sizing = 1;
+  UIOputProperty(l, kPropDesignSizing, &sizing);
+  std::uint16_t wrap = 0;
+  UIOputProperty(l, kPropWordWrap, &wrap);
+  char text[64] = {};
+  loadText(28204, text, sizeof text);
+  const char* put = text[0] ? text : "LABEL";
+  UIOputProperty(l, kPropText, &put);
+  b->label = l;
+  static_cast<FormObj*>(l)->owner = o;
+  b->buttonState |= kBtnCenterLabel;
+  // At (0, 0) in a push button; 250 twips in and centred in height in the others.
+  LongRect r{push ? 0 : 250, push ? 0 : std::max(0, (o->height - l->height) / 2), 0, 0};
+  r.right = r.left + l->width;
+  r.bottom = r.top + l->height;
+  baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, l, &r);
 }
 int refusedProperty(std::uint32_t code) {
   return code <= 0xFFFF && refusedId(code, kRefused, int(std::size(kRefused)));
@@ -409,6 +460,24 @@ int buttonInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before
   }
   return rc;
 }
+// New bounds in design give a button without a label one; a label is centred again.
+void buttonBoundsChanged(UIObject* o, const LongRect* previous) {
+  baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
+  FormButton* b = asButton(o);
+  const FormMgr* f = FMrecord(shapeForm(o));
+  if (f && (f->interactionFlags & 0x2) && !(f->interactionFlags & 0x10) && !b->label) makeLabel(o);
+  // Not built: the label's hot-key target given the button's name (the labels' hot keys).
+  if (b->label) centerLabel(o);
+}
+// A label moved by hand in design no longer centres; after the move it is centred again.
+void buttonSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
+  FormButton* b = asButton(o);
+  const FormMgr* f = FMrecord(shapeForm(o));
+  const bool label = child == b->label && child->container == o;
+  if (label && f && (f->interactionFlags & 0x4)) b->buttonState &= ~kBtnCenterLabel;
+  baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, child, r);
+  if (label && !(f && (f->interactionFlags & 0x10))) centerLabel(o);
+}
 std::uint32_t buttonNotify(UIObject* o, FOnotice* n) {
   UIObject* owner = static_cast<FormObj*>(o)->owner;
   if (n && n->code == 3 && owner) return FOnotify(owner, n);
@@ -435,9 +504,11 @@ void setupButton(UIClassInfo* c) {
   c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(buttonModeChange);
   c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(buttonInsertChild);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(buttonNotify);
+  c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(buttonBoundsChanged);
+  c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(buttonSetChildBounds);
   FMsetClassEventHandler(kFMTypeButton, ButtonEvent);
-  // Not built: the label made at set bounds in design, resizing around the label, the hot-key
-  // activation and the HTML output (the design-time and publishing work drives them).
+  // Not built: resizing around the label, the hot-key activation and the HTML output (the
+  // design-time and publishing work drives them).
 }
 }  // namespace layoutrt
 

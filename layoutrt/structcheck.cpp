@@ -10,7 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "coresvc/appinfo.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/fltstruct.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
 #include "internal.h"
@@ -21,7 +23,7 @@ namespace layoutrt {
 namespace {
 
 constexpr unsigned kFieldMissing = 28197, kLinkBreaks = 28196, kLinkFieldMissing = 28282, kLinkTypesDiffer = 28283;
-constexpr int kCancelled = 33091, kChanged = 31;
+constexpr int kCancelled = 33091, kChanged = 31, kUndefined = -1;
 
 struct UsedFields {
   TableLink* link;
@@ -102,12 +104,13 @@ bool askLinkBreaks(UIManager* form, const char* text) {
 }
 
 // The link fields of one side of a link, mapped to their side's present fields: 0 when all
-// are there, kChanged when one is gone (asked, interactive only), kCancelled on Cancel.
+// are there, kChanged when one is gone (asked, interactive only), kCancelled on Cancel,
+// kUndefined when one was never remembered (the link cannot be trusted).
 int mapLinkFields(UIManager* form, TableLink* side, WORD* numbers, DWORD count, bool messages) {
   for (DWORD i = 0; i < count; ++i) {
     int entry = -1;
     const std::uint16_t now = FMsrMapField(side, numbers[i], &entry);
-    if (entry < 0) return kChanged;  // not remembered: the link cannot be trusted
+    if (entry < 0) return kUndefined;
     if (now) {
       numbers[i] = now;
       continue;
@@ -125,14 +128,31 @@ int mapLinkFields(UIManager* form, TableLink* side, WORD* numbers, DWORD count, 
   return 0;
 }
 
+bool listed(const std::vector<TableLink*>& links, const TableLink* l) {
+  for (const TableLink* k : links)
+    if (k == l) return true;
+  return false;
+}
+
 // The link fields of a detail or one-to-one link against both tables' present fields; kChanged
-// marks the link as to be broken.
-int checkLinkFields(UIManager* form, TableLink* l, bool messages, std::vector<TableLink*>& broken) {
+// marks the link as to be broken, or as undefined (taken out with its dependants) when a link
+// field was never remembered. A link under an undefined master breaks.
+int checkLinkFields(UIManager* form, TableLink* l, bool messages, std::vector<TableLink*>& broken,
+                    std::vector<TableLink*>& undefined) {
   TableLink* m = l->master;
-  if (!m || !l->linkFieldCount || !l->masterFields || !l->detailFields) return 0;
+  if (!m) return 0;
+  if (listed(undefined, m)) {
+    broken.push_back(l);
+    return kChanged;
+  }
+  if (!l->linkFieldCount || !l->masterFields || !l->detailFields) return 0;
   if (!m->savedStructure || !l->savedStructure) return 0;
   int rc = mapLinkFields(form, m, l->masterFields, l->linkFieldCount, messages);
   if (!rc) rc = mapLinkFields(form, l, l->detailFields, l->linkFieldCount, messages);
+  if (rc == kUndefined) {
+    undefined.push_back(l);
+    return kChanged;
+  }
   for (DWORD i = 0; !rc && i < l->linkFieldCount; ++i) {
     const ZqeFieldDesc* a = FMfldDesc(m, l->masterFields[i]);
     const ZqeFieldDesc* b = FMfldDesc(l, l->detailFields[i]);
@@ -151,26 +171,111 @@ int checkLinkFields(UIManager* form, TableLink* l, bool messages, std::vector<Ta
   return rc;
 }
 
-// A link whose link fields no longer hold leaves its master's chain and stands at the root
-// level, without link kind, master or link fields.
-void detachToRoot(FormMgr* f, TableLink* l) {
+// Takes a link out of the chain that holds it (its master's, or the root level).
+void unchain(FormMgr* f, TableLink* l) {
   TableLink* m = l->master;
-  TableLink** head = (l->linkOptions & TLO_ONE_TO_ONE) ? &m->firstOneToOne : &m->firstOneToMany;
+  TableLink** head = !m ? &f->dataModel : (l->linkOptions & TLO_ONE_TO_ONE) ? &m->firstOneToOne : &m->firstOneToMany;
   for (TableLink** at = head; *at; at = &(*at)->next)
     if (*at == l) {
       *at = l->next;
       break;
     }
   l->next = nullptr;
+}
+
+// A link that loses its master: no link kind, master or link fields.
+void loseMaster(TableLink* l) {
   l->master = nullptr;
   l->linkOptions &= ~DWORD(TLO_DETAIL_KINDS);
   if (l->masterFields) fastfree(l->masterFields);
   if (l->detailFields) fastfree(l->detailFields);
   l->masterFields = l->detailFields = nullptr;
   l->linkFieldCount = 0;
+}
+
+void appendAtRoot(FormMgr* f, TableLink* l) {
   TableLink** end = &f->dataModel;
   while (*end) end = &(*end)->next;
   *end = l;
+}
+
+// A link whose link fields no longer hold leaves its master's chain and stands at the root
+// level, without link kind, master or link fields.
+void detachToRoot(FormMgr* f, TableLink* l) {
+  if (!l->master) return;  // at the root level already: no link to break
+  unchain(f, l);
+  loseMaster(l);
+  appendAtRoot(f, l);
+}
+
+// The objects bound to a link that goes become undefined.
+std::uint16_t undefineBindings(UIObject* o, void* data) {
+  FormField* f = FFfield(o);
+  if (f && f->binding.kind == kFBTable && f->binding.tableLink == data) {
+    FieldBinding none{};
+    FFdefineField(f, &none);
+  }
+  return 0;
+}
+
+// An undefined link leaves the data model, its objects undefined; its one-to-one and detail
+// links stand at the root level. When the root goes, its first one-to-one link, else its next
+// link, else its first detail link takes its place. The caller frees the link once the form
+// has been told.
+void dropUndefined(UIManager* form, FormMgr* f, TableLink* l) {
+  UIOenumerate(form, undefineBindings, l, 0, 1);
+  const bool root = f->dataModel == l;
+  unchain(f, l);
+  std::vector<TableLink*> children;
+  for (TableLink* c = l->firstOneToOne; c; c = c->next) children.push_back(c);
+  const std::size_t oneToOne = children.size();
+  for (TableLink* c = l->firstOneToMany; c; c = c->next) children.push_back(c);
+  l->firstOneToOne = l->firstOneToMany = nullptr;
+  for (TableLink* c : children) c->next = nullptr, loseMaster(c);
+  std::size_t i = 0;
+  if (root)
+    for (; i < oneToOne; ++i) {
+      children[i]->next = f->dataModel;
+      f->dataModel = children[i];
+    }
+  for (; i < children.size(); ++i) appendAtRoot(f, children[i]);
+  if (root && f->dataModel) f->dataModel->linkOptions |= 0x0001;
+  l->master = nullptr;
+}
+
+// The field filters of a link, carried to the fields' new numbers with the field names inside
+// them rewritten; a filter of a field that is gone is dropped.
+void rewriteFilters(TableLink* l) {
+  TLSavedStructure* s = l->savedStructure;
+  FilterStruct* old = l->filter;
+  if (!s || !old || (old->flags & FLT_RESTRUCTURED) || !l->cursorProps.fields) return;
+  FilterStruct* fs = FLgetFilterStruct(l, l->cursorProps.fields);
+  if (!fs) return;
+  fs->flags &= ~DWORD(FLT_UNUSABLE);
+  APInfo* app = HWNDtoAPInfo(l->session ? l->session->desktop : nullptr);
+  int position = 0;
+  // A record of the same size comes with the old texts at their old places.
+  for (WORD n = 1; n <= fs->fieldCount; ++n)
+    if (fs->slots[n - 1]) FLsetFldFilterExpr(fs, app, n, "", &position);
+  FLRestructureRecord record{s->entries, s->count, 0, l};
+  for (DWORD k = 1; k <= old->fieldCount; ++k) {
+    const char* text = old->slots[k - 1] ? old->slots[k - 1]->text : nullptr;
+    if (!text || !text[0]) continue;
+    const std::uint16_t now = FMsrMapField(l, std::uint16_t(k), nullptr);
+    if (!now) continue;
+    char* renamed = FFrestructureFieldnames(&record, fs, now, text);
+    FLsetFldFilterExpr(fs, app, now, renamed ? renamed : text, &position);
+    if (renamed) fastfree(renamed);
+  }
+  fs->flags |= FLT_RESTRUCTURED;
+  // The cursor takes the new filter in place (the data model's resynchronisation to another
+  // cursor is not built, so the form is not passed).
+  const WORD r = FLapplyFilterStruct(l, nullptr, 0, fs, &position);
+  if (r) {
+    if (l->filter != fs) FLfreeFilterStruct(fs);
+    return;
+  }
+  if (l->filter) l->filter->flags &= ~DWORD(FLT_RESTRUCTURED);
 }
 
 }  // namespace
@@ -189,6 +294,13 @@ int FMbuildSRInfo(UIManager* form, TableLink* link) {
   for (TableLink* d = link->firstOneToMany; d; d = d->next)
     for (DWORD i = 0; i < d->linkFieldCount; ++i)
       if (d->masterFields) markUsed(used, d->masterFields[i]);
+  for (TableLink* d = link->firstOneToOne; d; d = d->next)
+    for (DWORD i = 0; i < d->linkFieldCount; ++i)
+      if (d->masterFields) markUsed(used, d->masterFields[i]);
+  // Fields with a field filter: the filter moves with its field.
+  if (FilterStruct* fs = link->filter)
+    for (DWORD k = 1; k <= fs->fieldCount; ++k)
+      if (fs->slots[k - 1] && fs->slots[k - 1]->text && fs->slots[k - 1]->text[0]) markUsed(used, std::uint16_t(k));
   if (used.numbers.empty()) return 0;
   auto* s = static_cast<TLSavedStructure*>(fastmalloc(sizeof(TLSavedStructure)));
   if (!s) return kFMOutOfMemory;
@@ -263,25 +375,27 @@ int FMsoftRestructure(UIManager* form, void*) {
     Check c{form, l, true};
     UIOenumerate(form, checkBinding, &c, 0, 1);
     if (c.answer) answer = c.answer;
+    if (answer != kCancelled) rewriteFilters(l);
   });
   // The link fields of every link that has a master, asked about as the bindings are.
-  std::vector<TableLink*> broken;
+  std::vector<TableLink*> broken, undefined;
   if (answer != kCancelled)
     eachTreeLink(f->dataModel, [&](TableLink* l) {
       if (answer == kCancelled || !l->master) return;
-      const int rc = checkLinkFields(form, l, true, broken);
+      const int rc = checkLinkFields(form, l, true, broken, undefined);
       if (rc) answer = rc;
     });
-  // Not built: the rewrite of field filters for the new field numbers, and undefined links
-  // (their tables unusable) taken out of the data model with their dependants.
   eachTreeLink(f->dataModel, [](TableLink* l) { freeInfo(l); });
   if (answer == kCancelled) return kCancelled;
-  if (!broken.empty()) {
+  if (!broken.empty() || !undefined.empty()) {
     FMcloseAllTables(form);
-    for (TableLink* l : broken) detachToRoot(f, l);
+    for (TableLink* l : broken)
+      if (!listed(undefined, l)) detachToRoot(f, l);
+    for (TableLink* l : undefined) dropUndefined(form, f, l);
     FOnotice replaced{};
     replaced.code = 6;
     FMnotify(form, &replaced);
+    for (TableLink* l : undefined) TLfreeTableLink(l);
     FMopenAllTables(form);
   }
   if (answer == kChanged) {

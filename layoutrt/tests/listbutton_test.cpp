@@ -172,6 +172,57 @@ TEST_F(Parts, ButtonPropertiesValueAndTheRefusedOnes) {
   EXPECT_EQ(kPRCannotAccess, UIOputProperty(b, 161, &centre)) << "a radio button centres nothing";
 }
 
+// A button placed in design gets a "LABEL" label: centred in a push button, 250 twips in and
+// centred in height in a radio button. A label moved by hand stops centring; CenterLabel
+// centres it again.
+TEST_F(Parts, AButtonPlacedInDesignGetsACentredLabelThatAMoveByHandUncentres) {
+  FormMgr* f = FMrecord(d);
+  auto place = [&](UIObject* c, UIObject* o, LongRect r) { UIop<UICsetChildBoundsOp>(c, kSlotSetChildBounds)(c, o, &r); };
+  UIObject* push = add(page, "Button", "Push");
+  UIObject* radio = add(page, "Button", "Radio");
+  static_cast<FormButton*>(radio)->buttonType = kBtnRadio;
+  f->interactionFlags |= 0x2;
+  place(page, push, {0, 0, 2000, 600});
+  auto* b = static_cast<FormButton*>(push);
+  ASSERT_NE(nullptr, b->label);
+  UIObject* l = b->label;
+  EXPECT_EQ(push, l->container);
+  EXPECT_EQ(push, static_cast<FormObj*>(l)->owner);
+  EXPECT_TRUE(b->buttonState & kBtnCenterLabel);
+  // The label's size comes from its text (the Text object's own sizing); given one here, a
+  // wider button centres its label again and a second placing makes no second label.
+  l->width = 800;
+  l->height = 240;
+  place(page, push, {0, 0, 3000, 600});
+  EXPECT_EQ(l, b->label);
+  EXPECT_EQ(1, [&] { int n = 0; for (UIObject* c = static_cast<UIContainer*>(push)->first; c; c = c->next) ++n; return n; }());
+  EXPECT_EQ(1100, l->left);
+  EXPECT_EQ(180, l->top);
+  // Moved by hand: it stays where it was put and no longer centres.
+  f->interactionFlags |= 0x4;
+  place(push, l, {10, 20, 10 + l->width, 20 + l->height});
+  f->interactionFlags &= ~0x4u;
+  EXPECT_FALSE(b->buttonState & kBtnCenterLabel);
+  EXPECT_EQ(10, l->left);
+  EXPECT_EQ(20, l->top);
+  std::uint16_t centre = 1;
+  ASSERT_EQ(0, UIOputProperty(push, 161, &centre));
+  EXPECT_EQ(1100, l->left);
+  EXPECT_EQ(180, l->top);
+
+  place(page, radio, {0, 1000, 1500, 1000 + 800});
+  UIObject* rl = static_cast<FormButton*>(radio)->label;
+  ASSERT_NE(nullptr, rl);
+  EXPECT_EQ(250, rl->left);
+  EXPECT_EQ(std::max(0, (800 - rl->height) / 2), rl->top);
+
+  // Outside design placing a button makes no label.
+  f->interactionFlags &= ~0x2u;
+  UIObject* plain = add(page, "Button", "Plain");
+  place(page, plain, {0, 2000, 1000, 2400});
+  EXPECT_EQ(nullptr, static_cast<FormButton*>(plain)->label);
+}
+
 TEST_F(Parts, ListRecordsRoundTripAndTheSelectionIsCheckedAgainstTheItems) {
   UIObject* o = listIn(field, kLstDropDown, {"one", "two", "three"});
   UIOputName(o, "L");

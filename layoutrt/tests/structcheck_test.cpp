@@ -1,6 +1,7 @@
 // The structure check after a restructure, over a real table made again with other fields: a
 // field renamed in place stays bound without a word, a removed one is reported once for all the
 // objects that show it, which become undefined; Cancel stops the check.
+#include "coresvc/fltstruct.h"
 #include "datafixture.h"
 #include "layoutrt/field.h"
 #include "layoutrt/structcheck.h"
@@ -137,6 +138,100 @@ TEST_F(StructureCheck, ADetailWhoseLinkFieldChangedIsAskedForAndBreaksToTheRootL
     ASSERT_EQ(ZQE_OK, ZqeDeleteTable(db, Path("LINES").c_str(), nullptr));
     ASSERT_EQ(ZQE_OK, ZqeDeleteTable(db, Path("ORDERS").c_str(), nullptr));
   }
+}
+
+// The field filters of a restructured table follow their fields: a moved field keeps its
+// filter at its new number, a removed field's filter is dropped, and the form's records obey
+// the rewritten filters.
+TEST_F(StructureCheck, FieldFiltersMoveWithTheirFieldsAndARemovedFieldsFilterIsDropped) {
+  using testsupport::ZqeField;
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(
+                        db, "PEOPLE",
+                        {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 20), ZqeField("City", ZQE_FLD_ALPHA, 20)},
+                        {{"", {1}}}, {{"1", "Ann", "Oslo"}, {"2", "Bo", "Rome"}, {"3", "Cy", "Oslo"}}));
+  UIManager* d = Form("PEOPLE");
+  TableLink* root = FMrecord(d)->dataModel;
+  UIObject* page = add(d, "Page", "Page1");
+  Run(d);
+  Bound(page, "Id", 1);
+  auto shown = [&] {
+    std::vector<LONG> ids;
+    EXPECT_EQ(0, FMmoveBOF(root));
+    LONG moved = 0;
+    while (FMmoveRelative(root, 1, &moved) == 0 && moved == 1) ids.push_back(LongOf(root, 1));
+    return ids;
+  };
+  FilterStruct* fs = FLgetFilterStruct(root, -1);
+  ASSERT_NE(nullptr, fs);
+  int position = 0;
+  ASSERT_EQ(0, FLsetFldFilterExpr(fs, nullptr, 2, "Cy", &position));
+  ASSERT_EQ(0, FLsetFldFilterExpr(fs, nullptr, 3, "Oslo", &position));
+  ASSERT_EQ(0, FLapplyFilterStruct(root, nullptr, 0, fs, &position));
+  ASSERT_EQ(std::vector<LONG>{3}, shown());
+  ASSERT_EQ(0, FMbuildAllSRInfo(d));
+  EXPECT_EQ(3u, root->savedStructure->count) << "the bound field and the two filtered ones";
+  FMcloseAllTables(d);
+  // Name is removed, City moves to the second place.
+  ASSERT_EQ(ZQE_OK, ZqeDeleteTable(db, Path("PEOPLE").c_str(), nullptr));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(
+                        db, "PEOPLE",
+                        {ZqeField("Id", ZQE_FLD_LONG), ZqeField("City", ZQE_FLD_ALPHA, 20), ZqeField("Zip", ZQE_FLD_LONG)},
+                        {{"", {1}}}, {{"1", "Oslo", "10"}, {"2", "Rome", "20"}, {"3", "Oslo", "30"}}));
+  ASSERT_EQ(0, FMopenAllTables(d));
+  vrplat::headless::TakeMessageBoxLog();
+  EXPECT_EQ(0, FMsoftRestructure(d, nullptr));
+  EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty()) << "no object showed Name";
+  ASSERT_NE(nullptr, root->filter);
+  ASSERT_EQ(3u, root->filter->fieldCount);
+  ASSERT_NE(nullptr, FLgetFldFilterExpr(root->filter, 2));
+  EXPECT_EQ(0u, std::string(FLgetFldFilterExpr(root->filter, 2)).find("Oslo")) << "City's filter at its new place";
+  EXPECT_EQ(nullptr, FLgetFldFilterExpr(root->filter, 3)) << "the filter of Name is not carried to Zip";
+  EXPECT_EQ((std::vector<LONG>{1, 3}), shown());
+}
+
+// A link whose link field the stored structure does not know cannot be trusted: it leaves the
+// data model without a question, the objects that showed it become undefined, and its own
+// detail stands at the root level with its objects still bound.
+TEST_F(StructureCheck, AnUndefinedDetailLeavesTheDataModelAndItsDetailStandsAtTheRootLevel) {
+  Orders("ORDERS", 2);
+  Lines("LINES", 2, 1);
+  Orders("NOTES", 2);
+  UIManager* d = Form("ORDERS");
+  TableLink* root = FMrecord(d)->dataModel;
+  TableLink* lines = Detail(d, root, "LINES");
+  TableLink* notes = Detail(d, lines, "NOTES");
+  UIObject* page = add(d, "Page", "Page1");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  auto bind = [&](const char* name, TableLink* link, std::uint16_t number) {
+    FormField* f = FFfield(add(page, "Field", name));
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = link;
+    b.fieldNumber = number;
+    EXPECT_EQ(0, FFdefineField(f, &b));
+    return f;
+  };
+  FormField* line = bind("Line", lines, 2);
+  FormField* note = bind("Note", notes, 2);
+  ASSERT_EQ(0, FMbuildAllSRInfo(d));
+  // The stored structure of the orders lacks their link field (a form saved without it).
+  TLSavedStructure* s = root->savedStructure;
+  ASSERT_NE(nullptr, s);
+  for (DWORD i = 0; i < s->count; ++i)
+    if (s->entries[i].offset == 1) s->entries[i].offset = 99;
+  vrplat::headless::TakeMessageBoxLog();
+  EXPECT_EQ(0, FMsoftRestructure(d, nullptr));
+  EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
+  EXPECT_EQ(root, FMrecord(d)->dataModel);
+  EXPECT_EQ(nullptr, root->firstOneToMany) << "the lines are gone";
+  EXPECT_EQ(notes, root->next) << "the notes stand at the root level";
+  EXPECT_EQ(nullptr, notes->master);
+  EXPECT_EQ(0u, notes->linkFieldCount);
+  EXPECT_EQ(0u, notes->linkOptions & TLO_DETAIL_KINDS);
+  EXPECT_EQ(kFBUnbound, line->binding.kind);
+  EXPECT_EQ(kFBTable, note->binding.kind);
+  EXPECT_EQ(notes, note->binding.tableLink);
+  EXPECT_EQ(2, note->binding.fieldNumber);
 }
 
 }  // namespace structcheck_test
