@@ -1,17 +1,18 @@
 // cSum, cAverage and cMax of one numeric field over a million records, as a compiled Kelscript
-// script through a Table value (each statistic one scan of the table through the engine),
-// beside SELECT sum(), avg(), max() written by hand against SQLite over the same table file
-// (the engine keeps a native table as an SQLite file whose "records" table holds the fields).
-// The figures are CPU seconds of the runs; the ratio is the script's over SQLite's. The engine
-// keeps a whole table's column summary while the file is unchanged, so the first statistic
-// reads the records and the others are answered from it; the first round is also shown alone,
-// from a file whose summary nothing kept, against one SQLite statement.
+// script through a Table value, beside SELECT sum(), avg(), max() written by hand against
+// SQLite over the same table file (the engine keeps a native table as an SQLite file whose
+// "records" table holds the fields). The figures are CPU seconds; the ratios are the script's
+// over SQLite's. The engine answers the three statistics from one summary of the column, one
+// pass over the records, kept while the file is unchanged; so the headline is the first round
+// after a write (one record written back as it was, nothing kept), measured several times,
+// against one SQLite statement. Three rounds in a row, which read the records once, follow.
 //
 //   aggregate_bench [records] [runs]
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +37,8 @@ using namespace kelexec;
 
 namespace {
 
-int gRuns = 3;
+int gRuns = 5;       // first rounds after a write, and SQLite statements
+const int kRounds = 3;  // the rounds of runStats
 
 const char kSource[] =
     "proc runStats(name String) LongInt\r\n"
@@ -82,10 +84,29 @@ double sqliteRuns(const std::string& work, double* sum) {
   return t;
 }
 
+// Writes the first record back as it was: the file changes, so nothing kept of it counts.
+bool touch(const std::string& work) {
+  hZqeDb db = 0;
+  if (ZqeOpenDatabase(work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK) return false;
+  bool done = false;
+  hZqeCur c = 0;
+  if (ZqeOpenTable(db, "ITEMS", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c) == ZQE_OK) {
+    ZqeCursorProps p{};
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    done = ZqeSetToBegin(c) == ZQE_OK && ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, rec.data(), nullptr) == ZQE_OK &&
+           ZqeModifyRecord(c, rec.data(), 1) == ZQE_OK;
+    ZqeCloseCursor(&c);
+  }
+  ZqeCloseDatabase(&db);
+  return done;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
+  if (argc > 2 && std::atoi(argv[2]) > 0) gRuns = std::atoi(argv[2]);
   benchpeer::ScriptBench bench("aggregate_bench");
   if (!bench.start()) return 1;
   const std::string& scratch = bench.scratch;
@@ -103,52 +124,57 @@ int main(int argc, char** argv) {
   kelInitLongIntWith(result, 0);
   kelInitString(text);
   kelAssignString(text, "ITEMS");
-  const kelCompiledMethod method = bench.method("RUNSTATS");
   const std::uint32_t args[] = {bench.cellAddress(128), bench.cellAddress(0)};
+  bool ran = true;
+
+  // The first round after a write, gRuns times.
+  const kelCompiledMethod round = bench.method("ONEROUND");
+  std::vector<double> firsts;
+  for (int i = 0; i < gRuns && ran; ++i) {
+    ran = touch(bench.work);
+    const double r0 = benchpeer::cpuSeconds();
+    const DWORD roundRc = kelCallMethodGuarded(&round, 0, args, 2);
+    firsts.push_back(benchpeer::cpuSeconds() - r0);
+    if (roundRc != 0 || kelLongIntValue(result) != 1) {
+      std::fprintf(stderr, "aggregate_bench: the first round failed (%u)\n", unsigned(roundRc));
+      ran = false;
+    }
+  }
+
+  // Three rounds in a row, after a write too.
+  ran = ran && touch(bench.work);
+  const kelCompiledMethod method = bench.method("RUNSTATS");
   const double c0 = benchpeer::cpuSeconds();
   const DWORD rc = kelCallMethodGuarded(&method, 0, args, 2);
   const double cpu = benchpeer::cpuSeconds() - c0;
-  bool ran = rc == 0 && kelLongIntValue(result) == gRuns;
-  if (!ran)
+  if (rc != 0 || kelLongIntValue(result) != kRounds) {
     std::fprintf(stderr, "aggregate_bench: the script failed (%u, %ld)\n", unsigned(rc), long(kelLongIntValue(result)));
-
-  // The first round alone, after a write that leaves nothing kept: the same records, the file
-  // changed (one record written back as it was).
-  if (ZqeOpenDatabase(bench.work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) == ZQE_OK) {
-    hZqeCur c = 0;
-    if (ZqeOpenTable(db, "ITEMS", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c) == ZQE_OK) {
-      ZqeCursorProps p{};
-      ZqeGetCursorProps(c, &p);
-      std::vector<BYTE> rec(p.recBufSize);
-      if (ZqeSetToBegin(c) != ZQE_OK || ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, rec.data(), nullptr) != ZQE_OK ||
-          ZqeModifyRecord(c, rec.data(), 1) != ZQE_OK)
-        ran = false;
-      ZqeCloseCursor(&c);
-    }
-    ZqeCloseDatabase(&db);
-  }
-  const kelCompiledMethod round = bench.method("ONEROUND");
-  const double r0 = benchpeer::cpuSeconds();
-  const DWORD roundRc = kelCallMethodGuarded(&round, 0, args, 2);
-  const double first = benchpeer::cpuSeconds() - r0;
-  if (roundRc != 0 || kelLongIntValue(result) != 1) {
-    std::fprintf(stderr, "aggregate_bench: the first round failed (%u)\n", unsigned(roundRc));
     ran = false;
   }
 
   double sum = 0;
   const double peer = sqliteRuns(scratch + "/work", &sum);
-  std::printf("cSum, cAverage and cMax of %d records, %d times\n", records, gRuns);
-  std::printf("  Kelscript Table   %8.3f s CPU\n", cpu);
-  if (peer > 0)
-    std::printf("  SQLite by hand    %8.3f s CPU  (sum %.1f)  Kelscript / SQLite %.2f\n", peer, sum, cpu / peer);
-  if (peer > 0)
-    std::printf("  first round alone %8.3f s CPU  against one statement %.3f s: %.2f\n", first, peer / gRuns,
-                first / (peer / gRuns));
-  else
+  if (peer <= 0 || firsts.empty()) {
     std::printf("  SQLite by hand    failed\n");
+    kelClear(text);
+    bench.finish();
+    return 1;
+  }
+  const double statement = peer / gRuns;
+  std::vector<double> sorted = firsts;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  std::printf("cSum, cAverage and cMax of %d records\n", records);
+  std::printf("  SQLite by hand    %8.3f s CPU a statement (%d statements, sum %.1f)\n", statement, gRuns, sum);
+  std::printf("  first round after a write, %d runs:", gRuns);
+  for (double f : firsts) std::printf(" %.3f", f);
+  std::printf(" s CPU\n");
+  std::printf("  first round after a write  median %.3f s  Kelscript / SQLite %.2f (best %.2f, worst %.2f)\n", median,
+              median / statement, sorted.front() / statement, sorted.back() / statement);
+  std::printf("  %d rounds in a row   %8.3f s CPU  against %d statements: %.2f\n", kRounds, cpu, kRounds,
+              cpu / (statement * kRounds));
 
   kelClear(text);
   bench.finish();
-  return ran && peer > 0 ? 0 : 1;
+  return ran ? 0 : 1;
 }

@@ -247,6 +247,8 @@ void SetupConnection(sqlite3* db);
 // zqe_memotext(value, driver number): the plain text of a formatted memo that criteria
 // compare (qbe_functions.cpp).
 void RegisterMemoText(sqlite3* db);
+// zqe_summary(value): a column summary in one pass (cursor.cpp).
+void RegisterColumnSummary(sqlite3* db);
 
 // Tables.
 ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out);

@@ -1791,7 +1791,74 @@ bool SummarisedType(WORD type) {
   }
 }
 
+// zqe_summary(value): the whole column summary in one pass, one read of the field per record
+// (six aggregates over the field cost three times as much). The sums add each value as a
+// double in record order, as total() does, so the answers are those of the six aggregates. A
+// text or blob value (no number) makes the caller ask the six aggregates instead, which
+// order such values their own way.
+struct SummaryRun {
+  sqlite3_int64 records, values;
+  double sum, squares, least, greatest;
+  bool notNumber;
+};
+
+void SummaryStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* s = static_cast<SummaryRun*>(sqlite3_aggregate_context(ctx, sizeof(SummaryRun)));
+  if (!s) return sqlite3_result_error_nomem(ctx);
+  s->records++;
+  const int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL) return;
+  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
+    s->notNumber = true;
+    return;
+  }
+  const double x = sqlite3_value_double(argv[0]);
+  if (s->values++ == 0) {
+    s->least = s->greatest = x;
+  } else if (x < s->least) {
+    s->least = x;
+  } else if (x > s->greatest) {
+    s->greatest = x;
+  }
+  s->sum += x;
+  s->squares += x * x;
+}
+
+void SummaryFinal(sqlite3_context* ctx) {
+  auto* s = static_cast<SummaryRun*>(sqlite3_aggregate_context(ctx, 0));
+  const SummaryRun none{};
+  sqlite3_result_blob(ctx, s ? s : &none, sizeof(SummaryRun), SQLITE_TRANSIENT);
+}
+
+// Runs the summary's statement; false with *rc set when it fails, *notNumber when a value
+// was no number.
+bool RunSummary(Cursor& c, Binder& b, bool one, ZqeColumnSummary* s, bool* notNumber, int* rc) {
+  sqlite3_stmt* q = Prepare(c, c.stmts, b, rc);
+  if (!q) return false;
+  *rc = sqlite3_step(q);
+  if (*rc == SQLITE_ROW && one) {
+    SummaryRun run{};
+    if (sqlite3_column_bytes(q, 0) == int(sizeof run)) std::memcpy(&run, sqlite3_column_blob(q, 0), sizeof run);
+    *s = {DWORD(run.records), DWORD(run.values), run.sum, run.squares, run.least, run.greatest};
+    *notNumber = run.notNumber;
+  } else if (*rc == SQLITE_ROW) {
+    s->records = DWORD(sqlite3_column_int64(q, 0));
+    s->values = DWORD(sqlite3_column_int64(q, 1));
+    s->sum = sqlite3_column_double(q, 2);
+    s->squares = sqlite3_column_double(q, 3);
+    s->least = sqlite3_column_double(q, 4);
+    s->greatest = sqlite3_column_double(q, 5);
+  }
+  sqlite3_reset(q);
+  return *rc == SQLITE_ROW;
+}
+
 }  // namespace
+
+void zqe::RegisterColumnSummary(sqlite3* db) {
+  sqlite3_create_function(db, "zqe_summary", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, SummaryStep,
+                          SummaryFinal);
+}
 
 ZQEAPI ZqeGetColumnSummary(hZqeCur cur, WORD field, ZqeColumnSummary* out) {
   ANY_CURSOR(cur);
@@ -1804,9 +1871,9 @@ ZQEAPI ZqeGetColumnSummary(hZqeCur cur, WORD field, ZqeColumnSummary* out) {
     return Report(ZQE_NOTSUPPORTED, c->name);
   Binder b;
   const std::string col = Quote(t.fields[field - 1].nameUtf8);
-  b.sql = "SELECT count(*), count(" + col + "), total(" + col + "), total(CAST(" + col + " AS REAL) * " + col +
-          "), min(" + col + "), max(" + col + ") FROM records WHERE 1";
-  b.sql += RangeWhere(*c, b);
+  b.sql = "SELECT zqe_summary(" + col + ") FROM records WHERE 1";
+  const std::string where = RangeWhere(*c, b);
+  b.sql += where;
   // Over every record (no range, no filter), the summary stays good while nobody writes.
   sqlite3_int64 version = -1, changes = -1;
   const bool whole = b.values.empty() && DataVersion(t, &version);
@@ -1827,20 +1894,16 @@ ZQEAPI ZqeGetColumnSummary(hZqeCur cur, WORD field, ZqeColumnSummary* out) {
     }
   }
   int rc;
-  sqlite3_stmt* q = Prepare(*c, c->stmts, b, &rc);
-  if (!q) return Report(MapSqlite(rc), c->name);
-  rc = sqlite3_step(q);
   ZqeColumnSummary s{};
-  if (rc == SQLITE_ROW) {
-    s.records = DWORD(sqlite3_column_int64(q, 0));
-    s.values = DWORD(sqlite3_column_int64(q, 1));
-    s.sum = sqlite3_column_double(q, 2);
-    s.squares = sqlite3_column_double(q, 3);
-    s.least = sqlite3_column_double(q, 4);
-    s.greatest = sqlite3_column_double(q, 5);
+  bool notNumber = false;
+  if (!RunSummary(*c, b, true, &s, &notNumber, &rc)) return Report(MapSqlite(rc), c->name);
+  if (notNumber) {
+    // The same range again, bound the same way, through the six aggregates.
+    b.sql = "SELECT count(*), count(" + col + "), total(" + col + "), total(CAST(" + col + " AS REAL) * " + col +
+            "), min(" + col + "), max(" + col + ") FROM records WHERE 1" + where;
+    s = {};
+    if (!RunSummary(*c, b, false, &s, &notNumber, &rc)) return Report(MapSqlite(rc), c->name);
   }
-  sqlite3_reset(q);
-  if (rc != SQLITE_ROW) return Report(MapSqlite(rc), c->name);
   *out = s;
   if (whole) {
     t.summary = {field, version, changes, s};

@@ -222,6 +222,7 @@ void SetupConnection(sqlite3* db) {
   sqlite3_extended_result_codes(db, 0);
   RegisterDriverCollations(db);
   RegisterMemoText(db);
+  RegisterColumnSummary(db);
 }
 
 // ---- BCD -------------------------------------------------------------------------------

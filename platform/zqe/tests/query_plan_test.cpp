@@ -371,6 +371,56 @@ TEST_F(QueryPlans, AColumnSummaryIsOneStatementAndFollowsWrites) {
   ZqeCloseCursor(&c);
 }
 
+// The summary answers exactly what count, total, min and max answer over the same records,
+// the sums added in the same order, blanks left out: fractions whose sum depends on the order,
+// negative values, only blanks, no record, integers beyond a double's exact range, and values
+// another program stored as text or bytes in a number field (SQLite orders those above every
+// number).
+TEST_F(QueryPlans, AColumnSummaryAnswersWhatTheAggregatesAnswer) {
+  ASSERT_EQ(Create("SUMS", {Fld("Id", ZQE_FLD_LONG), Fld("Amt", ZQE_FLD_NUMBER), Fld("Big", ZQE_FLD_LONG)},
+                   {Idx(nullptr, {kId})}),
+            ZQE_OK);
+  struct Case {
+    const char* what;
+    WORD field;
+    const char* values;  // the rows (Id, Amt, Big) of the table, "" for none
+  } cases[] = {
+      {"order counts", 2, "(1, 0.1, 0), (2, 1e16, 0), (3, 0.2, 0), (4, -1e16, 0), (5, 0.3, 0), (6, 0.7, 0)"},
+      {"negatives, the first the greatest", 2, "(1, 3.5, 0), (2, -5, 0), (3, NULL, 0), (4, -7.25, 0), (5, 2, 0)"},
+      {"only blanks", 2, "(1, NULL, 0), (2, NULL, 0)"},
+      {"no record", 2, ""},
+      {"large integers", 3, "(1, 0, 9007199254740993), (2, 0, 9007199254740995), (3, 0, -3), (4, 0, 1)"},
+      {"a text value", 2, "(1, 4.5, 0), (2, 'abc', 0), (3, -1, 0)"},
+      {"a bytes value", 2, "(1, 4.5, 0), (2, x'00ff', 0), (3, 9, 0)"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Sql("SUMS.DB", "DELETE FROM records");
+    if (*k.values) Sql("SUMS.DB", std::string("INSERT INTO records(\"Id\", \"Amt\", \"Big\") VALUES ") + k.values);
+    hZqeCur c = Open("SUMS");
+    ZqeColumnSummary s{};
+    ASSERT_EQ(ZqeGetColumnSummary(c, k.field, &s), ZQE_OK);
+    ZqeCloseCursor(&c);
+
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/SUMS.DB").c_str(), &h), SQLITE_OK);
+    const std::string col = k.field == 2 ? "\"Amt\"" : "\"Big\"";
+    const std::string sql = "SELECT count(*), count(" + col + "), total(" + col + "), total(CAST(" + col +
+                            " AS REAL) * " + col + "), min(" + col + "), max(" + col + ") FROM records";
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &q, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+    EXPECT_EQ(s.records, DWORD(sqlite3_column_int64(q, 0)));
+    EXPECT_EQ(s.values, DWORD(sqlite3_column_int64(q, 1)));
+    EXPECT_EQ(s.sum, sqlite3_column_double(q, 2));  // the same double, not a near one
+    EXPECT_EQ(s.squares, sqlite3_column_double(q, 3));
+    EXPECT_EQ(s.least, sqlite3_column_double(q, 4));
+    EXPECT_EQ(s.greatest, sqlite3_column_double(q, 5));
+    sqlite3_finalize(q);
+    sqlite3_close(h);
+  }
+}
+
 // The summary of a whole table outlives the table's last close: another open of the file reads
 // no record while nothing was written to it, and a write by this process's engine or by another
 // connection (open or closed table) makes the next summary read the records again.
