@@ -1,8 +1,8 @@
 // Two desktop programs under a virtual X server edit one table of a private PostgreSQL server,
 // each running a saved script named on its command line. The scripts log in through a Session
 // with the password they are given, take turns by waiting for the record the other writes into
-// a table of steps, and write there what their posts and locks answered; the test reads that
-// table and the edited one with psql.
+// a table of steps, and write there how their posts and locks went; the test reads that table
+// and the edited one with psql.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,9 +149,8 @@ class TwoDesktopsOnOneServerTable : public docfile_test::DocFileBase {
 };
 
 // The first desktop makes the tables and changes record 1 after the second has read it; the
-// second's post of the same record then answers the changed-record code and the first change
-// stays. The second locks record 2; the first's lock of it is refused with the locked code and
-// the user holding it.
+// second then changes another field of that record, and both changes stay. The second locks
+// record 2: its lock is a transaction on the server, and the first's lock of it is refused.
 TEST_F(TwoDesktopsOnOneServerTable, TheFirstsChangeStaysUnderTheSecondsAndAHeldLockIsRefused) {
   pgtest::Server server;
   ASSERT_TRUE(server.Start()) << server.error;
@@ -282,13 +281,13 @@ TEST_F(TwoDesktopsOnOneServerTable, TheFirstsChangeStaysUnderTheSecondsAndAHeldL
   const std::string logs = read(folder + "/first.txt") + read(folder + "/second.txt");
   EXPECT_EQ("1", held) << "the second desktop's lock is a transaction on the server";
   EXPECT_EQ("2", done) << server.Query(steps) << "\n" << logs;
-  // Each step in turn, with the codes of the refused post (changed by another user) and the
-  // refused lock (locked by another user).
+  // Each step in turn: the second's post went in over the first's change (its record read
+  // again with that change), and the first's lock of the record the second holds was refused.
   EXPECT_EQ("A:A done:0,A:A met the lock:0,A:A posted:0,A:A ready:0,"
             "B:B done:0,B:B locked:0,B:B posted:10,B:B read:0,T:T checked:0",
             server.Query(steps))
       << logs;
-  // The refused post lost nothing: the first desktop's change stands, the other record as it was.
+  // Nothing was lost: the first desktop's change and the second's stand together.
   EXPECT_EQ("2|0,10|5", server.Query("SELECT string_agg(\"N\" || '|' || \"M\", ',' ORDER BY \"N\") FROM shared"));
   if (!HasFailure()) (void)system(("rm -rf '" + folder + "'").c_str());
 }
