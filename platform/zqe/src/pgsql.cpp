@@ -443,6 +443,9 @@ struct VTab {
   std::vector<std::vector<sqlite3_value*>>* sink = nullptr;
   bool statement = false;  // a table of a statement (not a cursor's)
   sqlite3_int64 nextNew = 0;  // the row ids a dry run gives the rows it would insert
+  // The table counts in its connection's xactDepth: SQLite also commits and rolls back a table
+  // declared inside a transaction, whose xBegin it never called.
+  bool counted = false;
 };
 
 // A condition of a walk sent to the server: `lhs op $n` with the value as a parameter
@@ -1030,6 +1033,8 @@ bool Command(PgServer& s, const std::string& sql) {
 int xBegin(sqlite3_vtab* v) {
   VTab& vt = *reinterpret_cast<VTab*>(v);
   PgServer& s = *vt.owner->server;
+  if (vt.counted) return SQLITE_OK;
+  vt.counted = true;
   if (s.xactDepth++ == 0) {
     s.failed = false;
     s.pending.push_back("BEGIN");
@@ -1039,8 +1044,10 @@ int xBegin(sqlite3_vtab* v) {
 }
 int xSync(sqlite3_vtab*) { return SQLITE_OK; }
 int xCommit(sqlite3_vtab* v) {
-  PgTable& pt = *reinterpret_cast<VTab*>(v)->owner;
-  PgServer& s = *pt.server;
+  VTab& vt = *reinterpret_cast<VTab*>(v);
+  PgServer& s = *vt.owner->server;
+  if (!vt.counted) return SQLITE_OK;  // another table's transaction, or the locks', goes on
+  vt.counted = false;
   if (s.xactDepth > 0 && --s.xactDepth == 0) {
     PGresult* out = nullptr;
     bool ok = EndServerXact(s, true, &out);
@@ -1050,8 +1057,10 @@ int xCommit(sqlite3_vtab* v) {
   return SQLITE_OK;
 }
 int xRollback(sqlite3_vtab* v) {
-  PgTable& pt = *reinterpret_cast<VTab*>(v)->owner;
-  PgServer& s = *pt.server;
+  VTab& vt = *reinterpret_cast<VTab*>(v);
+  PgServer& s = *vt.owner->server;
+  if (!vt.counted) return SQLITE_OK;
+  vt.counted = false;
   if (s.xactDepth > 0 && --s.xactDepth == 0) {
     EndServerXact(s, false);
   } else if (s.xactDepth == 1 && !s.locks.empty()) {
