@@ -1,7 +1,7 @@
 // Fuzz target: a graphic field's stored bytes as the forms engine and the table view read them,
 // in the field's layout (the entries checked against the bytes' size) or as a bare packed DIB.
-// A picture taken is written in the layout and read again to the same size; bytes refused leave
-// no picture.
+// A picture taken is written in the layout and read again to the same size (a picture held top
+// down reads back bottom up); bytes refused leave no picture.
 //
 // Input: the field's bytes.
 #include <cstdint>
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BitmapRec* again = nullptr;
     const void* bytes = GlobalLock(memory);
     if (FBbitmapFromBytes(bytes, stored, &again) || !again || Bitmap_width(again) != Bitmap_width(picture) ||
-        Bitmap_height(again) != Bitmap_height(picture))
+        std::labs(Bitmap_height(again)) != std::labs(Bitmap_height(picture)))
       std::abort();
     GlobalUnlock(memory);
     GlobalFree(memory);

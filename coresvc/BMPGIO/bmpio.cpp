@@ -51,9 +51,16 @@ SRVAPI int Bitmap_writeBmp(GioChannel* channel, const BitmapRec* r) {
   uint64_t table = 4 * uint64_t(n);
   // An uncompressed picture may leave its image size 0: its rows are then the image.
   BITMAPINFOHEADER info = *h;
+  // A picture of more than 256 colours may carry a table its pixels do not use; the file is
+  // written without it, as the reader takes such pictures.
+  const uint64_t tableHeld = table;
+  if (info.biBitCount > 8 && table) {
+    table = 0;
+    info.biClrUsed = info.biClrImportant = 0;
+  }
   if (info.biSizeImage == 0 && info.biCompression == BI_RGB && info.biWidth > 0)
     info.biSizeImage = DWORD(uint64_t(RowBytes(info.biWidth, info.biBitCount)) * uint64_t(std::abs(info.biHeight)));
-  uint64_t need = 40 + table + info.biSizeImage;
+  uint64_t need = 40 + tableHeld + info.biSizeImage;
   int rc = 0;
   if (GlobalSize(r->dib) < need || h->biSize != 40) {
     rc = BMPERR_USING;  // a damaged block is never written out
@@ -65,10 +72,24 @@ SRVAPI int Bitmap_writeBmp(GioChannel* channel, const BitmapRec* r) {
     Put16(head + 8, 0);
     Put32(head + 10, DWORD(54 + table));
     const BYTE* p = reinterpret_cast<const BYTE*>(h);
-    if (!gioWrite(channel, head, 14) || !gioWrite(channel, &info, 40) ||
-        (table && !gioWriteBlock(channel, p + 40, DWORD(table))) ||
-        !gioWriteBlock(channel, p + 40 + table, info.biSizeImage))
-      rc = BMPERR_WRITE;
+    // A picture held top down (a negative height) is written bottom up, as the reader takes
+    // pictures: its rows last to first under a positive height.
+    const bool topDown = info.biHeight < 0 && info.biCompression == BI_RGB;
+    const DWORD rowBytes = DWORD(RowBytes(info.biWidth, info.biBitCount));
+    if (topDown) {
+      info.biHeight = -info.biHeight;
+      info.biSizeImage = DWORD(uint64_t(rowBytes) * uint64_t(info.biHeight));
+      Put32(head + 2, DWORD(54 + table + info.biSizeImage));
+    }
+    bool written = gioWrite(channel, head, 14) && gioWrite(channel, &info, 40) &&
+                   (!table || gioWriteBlock(channel, p + 40, DWORD(table)));
+    if (topDown) {
+      for (LONG row = info.biHeight; written && row-- > 0;)
+        written = gioWriteBlock(channel, p + 40 + tableHeld + uint64_t(row) * rowBytes, rowBytes);
+    } else if (written) {
+      written = gioWriteBlock(channel, p + 40 + tableHeld, info.biSizeImage);
+    }
+    if (!written) rc = BMPERR_WRITE;
   }
   GlobalUnlock(r->dib);
   return rc;

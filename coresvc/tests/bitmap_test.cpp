@@ -318,6 +318,23 @@ TEST(BmpData, WrittenAndReadBack) {
   ASSERT_EQ(0, ReadFromStream(&back, streamed));
   EXPECT_EQ(packed, Prefix(back.dib, packed.size()));
   Bitmap_unbind(&back);
+  // A picture held top down is written bottom up, its rows in the other order, and reads back.
+  Bytes topDown = Packed(3, 2, 8, 0, 256, 0);
+  vrplat::le::Put32(&topDown[8], DWORD(-2));
+  vrplat::le::Put32(&topDown[20], 0);  // image size left 0, as uncompressed pictures may
+  const std::size_t bitsAt = 40 + 4 * 256;
+  for (std::size_t i = 0; i < 4; ++i) topDown[bitsAt + i] = 0x11, topDown[bitsAt + 4 + i] = 0x22;  // top, bottom row
+  BitmapRec held;
+  Hold(&held, topDown);
+  Bytes flipped = WriteToStream(&held, &rc);
+  ASSERT_EQ(0, rc);
+  ASSERT_EQ(0, ReadFromStream(&back, flipped));
+  EXPECT_EQ(2, Bitmap_height(&back));
+  const Bytes rows = Prefix(back.dib, bitsAt + 8);
+  EXPECT_EQ(0x22, rows[bitsAt]) << "the bottom row first";
+  EXPECT_EQ(0x11, rows[bitsAt + 4]);
+  Bitmap_unbind(&back);
+  Bitmap_unbind(&held);
   // A blank record writes nothing and succeeds.
   BitmapRec blank;
   Bitmap_init(&blank);
