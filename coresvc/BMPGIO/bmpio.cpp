@@ -21,6 +21,18 @@ using vrplat::le::Put32;
 
 namespace {
 
+// What the reader refuses of an info header: the depth and planes, run-length coding only at
+// its own depth, a positive bounded size, a colour count within the depth's.
+int HeaderFault(const BITMAPINFOHEADER& h) {
+  const int bits = h.biBitCount;
+  if (h.biPlanes != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 24)) return BMPERR_HEADER;
+  if (h.biCompression > 2 || (h.biCompression == 1 && bits != 8) || (h.biCompression == 2 && bits != 4))
+    return BMPERR_HEADER;
+  if (h.biWidth <= 0 || h.biHeight <= 0 || h.biWidth > kMaxSide || h.biHeight > kMaxSide) return BMPERR_HEADER;
+  if (h.biClrUsed > FullCount(bits)) return BMPERR_PALETTE;
+  return 0;
+}
+
 // The most bytes of pixel rows a picture read here may hold.
 constexpr uint64_t kMaxImage = 256u << 20;
 
@@ -49,7 +61,6 @@ SRVAPI int Bitmap_writeBmp(GioChannel* channel, const BitmapRec* r) {
   if (!h) return 33025;
   DWORD n = TableLength(h);
   uint64_t table = 4 * uint64_t(n);
-  // An uncompressed picture may leave its image size 0: its rows are then the image.
   BITMAPINFOHEADER info = *h;
   // A picture of more than 256 colours may carry a table its pixels do not use; the file is
   // written without it, as the reader takes such pictures.
@@ -58,8 +69,11 @@ SRVAPI int Bitmap_writeBmp(GioChannel* channel, const BitmapRec* r) {
     table = 0;
     info.biClrUsed = info.biClrImportant = 0;
   }
-  if (info.biSizeImage == 0 && info.biCompression == BI_RGB && info.biWidth > 0)
-    info.biSizeImage = DWORD(uint64_t(RowBytes(info.biWidth, info.biBitCount)) * uint64_t(std::abs(info.biHeight)));
+  // An uncompressed picture's rows are its image, whatever size its header gives (0 is allowed).
+  if (info.biCompression == BI_RGB && info.biWidth > 0) {
+    const uint64_t rows = uint64_t(RowBytes(info.biWidth, info.biBitCount)) * uint64_t(std::abs(info.biHeight));
+    if (info.biSizeImage < rows && rows <= 0xFFFFFFFFu) info.biSizeImage = DWORD(rows);
+  }
   uint64_t need = 40 + tableHeld + info.biSizeImage;
   int rc = 0;
   if (GlobalSize(r->dib) < need || h->biSize != 40) {
@@ -80,6 +94,11 @@ SRVAPI int Bitmap_writeBmp(GioChannel* channel, const BitmapRec* r) {
       info.biHeight = -info.biHeight;
       info.biSizeImage = DWORD(uint64_t(rowBytes) * uint64_t(info.biHeight));
       Put32(head + 2, DWORD(54 + table + info.biSizeImage));
+    }
+    // What the reader would refuse is not written: the failure shows now, not at the next read.
+    if (HeaderFault(info) || info.biSizeImage > kMaxImage) {
+      GlobalUnlock(r->dib);
+      return BMPERR_USING;
     }
     bool written = gioWrite(channel, head, 14) && gioWrite(channel, &info, 40) &&
                    (!table || gioWriteBlock(channel, p + 40, DWORD(table)));
@@ -135,12 +154,8 @@ SRVAPI int Bitmap_readBmp(GioChannel* channel, BitmapRec* r) {
   // size, a colour count within the depth's, run-length coding only at its own depth, and
   // rows that fill the picture.
   int bits = h.biBitCount;
-  if (h.biPlanes != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 24)) return BMPERR_HEADER;
-  if (h.biCompression > 2 || (h.biCompression == 1 && bits != 8) || (h.biCompression == 2 && bits != 4))
-    return BMPERR_HEADER;
-  if (h.biWidth <= 0 || h.biHeight <= 0 || h.biWidth > kMaxSide || h.biHeight > kMaxSide) return BMPERR_HEADER;
+  if (int fault = HeaderFault(h)) return fault;
   DWORD full = FullCount(bits);
-  if (h.biClrUsed > full) return BMPERR_PALETTE;
   uint64_t rows = uint64_t(RowBytes(h.biWidth, bits)) * uint64_t(h.biHeight);
   if (h.biCompression == BI_RGB) {
     if (h.biSizeImage == 0) {

@@ -335,6 +335,25 @@ TEST(BmpData, WrittenAndReadBack) {
   EXPECT_EQ(0x11, rows[bitsAt + 4]);
   Bitmap_unbind(&back);
   Bitmap_unbind(&held);
+  // A 24-bit picture with a colour table its pixels do not use is written without it; one the
+  // reader would refuse (32 bits a pixel, run-length coding at another depth) is not written.
+  const struct {
+    Bytes picture;
+    int rc;
+  } deep[] = {{Packed(2, 2, 24, 8, 8, 0x33), 0}, {Packed(2, 2, 32, 0, 0), BMPERR_USING}};
+  for (const auto& c : deep) {
+    BitmapRec d;
+    Hold(&d, c.picture);
+    Bytes out = WriteToStream(&d, &rc);
+    EXPECT_EQ(c.rc, rc);
+    if (rc == 0) {
+      ASSERT_EQ(0, ReadFromStream(&back, out));
+      EXPECT_EQ(0u, Prefix(back.dib, 40)[32]) << "no colour table";
+      EXPECT_EQ(0x33, Prefix(back.dib, 41)[40]) << "the pixels follow the header";
+      Bitmap_unbind(&back);
+    }
+    Bitmap_unbind(&d);
+  }
   // A blank record writes nothing and succeeds.
   BitmapRec blank;
   Bitmap_init(&blank);
