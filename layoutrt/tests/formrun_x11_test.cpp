@@ -78,17 +78,12 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineShowsMovesPostsAndItsButton
   Lines("LINES.DB", 3, 2);
   // The form: Id and Name of the orders, the first line's text, and a button that appends a
   // line through a TCursor.
-  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
-  ASSERT_TRUE(d);
-  docs.push_back(d);
-  static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+  const OrdersForm form = ordersForm();
+  ASSERT_TRUE(form.document);
+  UIManager* d = form.document;
   FormMgr* f = FMrecord(d);
-  f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
-  f->dataModel->linkOptions |= 0x0001;
-  FMsetLinkOwner(f->dataModel, f);
-  TableLink* lines = Detail(d, f->dataModel, "LINES.DB");
-  UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
-  if (!page) page = add(d, "Page", "Page1");
+  TableLink* lines = form.lines;
+  UIObject* page = form.page;
   // Name an edit field, Id labeled with its label and edit region, and Text a labeled field as
   // it is made, without them (it draws its value itself).
   FormField* nameField = field(page, "Name", f->dataModel, 2, kFTAlpha, 200);

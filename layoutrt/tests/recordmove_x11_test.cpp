@@ -35,17 +35,12 @@ class RecordsFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
 TEST_F(RecordsFromTheDesktop, F12MovesTheOrdersWithTheirLinesAndTheStatusLineShowsTwoOfTen) {
   Orders("ORDERS.DB", 10);
   Lines("LINES.DB", 10, 2);
-  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
-  ASSERT_TRUE(d);
-  docs.push_back(d);
-  static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+  const OrdersForm form = ordersForm();
+  ASSERT_TRUE(form.document);
+  UIManager* d = form.document;
   FormMgr* f = FMrecord(d);
-  f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
-  f->dataModel->linkOptions |= 0x0001;
-  FMsetLinkOwner(f->dataModel, f);
-  TableLink* lines = Detail(d, f->dataModel, "LINES.DB");
-  UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
-  if (!page) page = add(d, "Page", "Page1");
+  TableLink* lines = form.lines;
+  UIObject* page = form.page;
   field(page, "Id", f->dataModel, 1, kFTLong, 200);
   field(page, "Name", f->dataModel, 2, kFTAlpha, 700);
   field(page, "Text", lines, 3, kFTAlpha, 1200);

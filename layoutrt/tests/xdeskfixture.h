@@ -76,6 +76,31 @@ class DesktopOnXTest : public data_test::DataTest {
     kelFiniKelDatabase(desk->window());
     DataTest::TearDown();
   }
+  // A new form over ORDERS.DB with LINES.DB as its detail, and its first page.
+  struct OrdersForm {
+    UIManager* document = nullptr;
+    TableLink* orders = nullptr;
+    TableLink* lines = nullptr;
+    UIObject* page = nullptr;
+  };
+  OrdersForm ordersForm() {
+    OrdersForm out;
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    EXPECT_TRUE(d);
+    if (!d) return out;
+    docs.push_back(d);
+    static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
+    FormMgr* f = FMrecord(d);
+    f->dataModel = FMcreateTableLink(session, Path("ORDERS.DB").c_str());
+    f->dataModel->linkOptions |= 0x0001;
+    layoutrt::FMsetLinkOwner(f->dataModel, f);
+    out.document = d;
+    out.orders = f->dataModel;
+    out.lines = Detail(d, f->dataModel, "LINES.DB");
+    out.page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
+    if (!out.page) out.page = add(d, "Page", "Page1");
+    return out;
+  }
   // A field bound to a table field, at 200 twips from the left and `top` down, 2400 by 300.
   FormField* field(UIObject* page, const char* name, TableLink* link, std::uint16_t number, std::uint16_t type,
                    std::int32_t top) {
