@@ -609,7 +609,15 @@ int recorderStart(int, A a, D* r) {
     rec.recording = true;
   }
   rec.hook = SetWindowsHookExA(WH_JOURNALRECORD, journalRecordHook, nullptr, 0);
-  if (!rec.hook) MessageBeep(0);
+  if (!rec.hook) {
+    // Without the hook nothing would be recorded: the recorder is not left saying it records.
+    MessageBeep(0);
+    std::lock_guard<std::mutex> g(rec.lock);
+    std::fclose(rec.file);
+    rec.file = nullptr;
+    rec.recording = false;
+    return setLogical(r, false);
+  }
   return setLogical(r, true);
 }
 
