@@ -59,9 +59,13 @@ void setEnvironment(std::uint32_t document, kelEnvironment* env) {
   if (DsvtDocumentInfo* d = o ? DsvtDocumentOf(o) : nullptr) d->environment = env;
 }
 
-// The object half of the form services and the documents' environments; the rest of the
-// document half is the forms engine's.
-// Not built: the forms engine's documents (application, window, mode words ...).
+// A document's application record: the program's own, whose error stack the scripts of every
+// document report on (errorCode, errorMessage and the warnings of failed methods).
+APInfo* appOf(std::uint32_t document) { return UIOfromHandle(document) ? AppGetInfo() : nullptr; }
+
+// The object half of the form services, the documents' environments and their application
+// record; the rest of the document half is the forms engine's.
+// Not built: the forms engine's documents (window, mode words ...).
 const kelexec::kelFormServices kServices = [] {
   kelexec::kelFormServices s{};
   s.managerOf = managerOf;
@@ -73,6 +77,7 @@ const kelexec::kelFormServices kServices = [] {
   s.methodName = methodName;
   s.environmentOf = environmentOf;
   s.setEnvironment = setEnvironment;
+  s.appOf = appOf;
   return s;
 }();
 

@@ -502,7 +502,11 @@ int CursorObj::lockForChange(bool markChanged) {
       }
     }
     if (!isNew && !holdsRecordLock()) {
-      r = Engine().getRecord(cursor(), ZQE_RLOCK_WRITE, link->recordBuffer, nullptr);
+      // A server table's record is locked on the server but kept as it was read: the post
+      // compares it with the row there, so that another user's change since is refused with
+      // the changed-record code rather than written over.
+      const bool server = database && database->isServer();
+      r = Engine().getRecord(cursor(), ZQE_RLOCK_WRITE, server ? nullptr : link->recordBuffer, nullptr);
       if (r == ZQE_LOCKEDSESSION) {
         kelWarnCode(kMsgClass, kLockedInSession);
         return kLockedInSession;

@@ -852,8 +852,9 @@ TEST_F(Displays, ADeliveredDocumentOrARunOnlyDesktopRefusesDesign) {
 namespace display_test {
 
 // The script's own openAsDialog(name, style) of a dialog whose run mode ends during the open:
-// it answers False, and the play for the program outside shows no error (nothing reaches the
-// error stack's display, which would move it to the previous stack).
+// it answers False, and the play for the program outside shows no error: what the close of its
+// bracket showed (and moved to the previous stack) is the open's warning 35003 alone, on the
+// status line, with no message box.
 TEST_F(Displays, AScriptsOpenAsDialogWhoseRunEndsDuringTheOpenAnswersFalseAndShowsNoError) {
   const std::string dialog = saveForm("DLG", {}, "Dlg");
   testsupport::TopWindows helpers("DisplayTestDialogRunScript", dialogRunProc);
@@ -868,7 +869,9 @@ TEST_F(Displays, AScriptsOpenAsDialogWhoseRunEndsDuringTheOpenAnswersFalseAndSho
   EXPECT_EQ(2, ExecuteStringInternal(text.c_str(), "var f Form endVar"));
   EXPECT_FALSE(gEndDialogRun) << "the dialog opened and its run ended";
   EXPECT_EQ(0, app->errorStack.count);
-  EXPECT_EQ(0, app->prevErrorStack.count) << "no error was shown";
+  ASSERT_EQ(1, app->prevErrorStack.count) << "the open's warning";
+  EXPECT_EQ(35003u, app->prevErrorStack.entries[0].code);
+  EXPECT_EQ(0, app->prevErrorStack.entries[0].isError) << "no error was shown";
   EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
   gEndDialogRun = false;
   DestroyWindow(helper);

@@ -33,8 +33,10 @@ class TwoDesktopsOnOneServerTable : public docfile_test::DocFileBase {
   }
 
   // The script's run method: it logs in as `who` and then runs `body`. STEP(name) in the body
-  // writes a step record, STEPCODE(name) one with the error code and message of the last
-  // failure, WAIT(name) waits (up to a minute) for the other's step record of that name.
+  // writes a step record, STEPCODE(name) one with the code of the newest error and the codes
+  // and messages of the whole error stack, newest first (each one popped), STEPVALUE(name) one
+  // with the value of i, WAIT(name) waits (up to a minute) for the other's step record of that
+  // name.
   std::string script(const pgtest::Server& server, const std::string& who, const std::string& body) {
     const std::string step =
         "  if w.open(\"turns\", steps) then\r\n"
@@ -78,8 +80,13 @@ class TwoDesktopsOnOneServerTable : public docfile_test::DocFileBase {
         return line.substr(open + 1, line.rfind(')') - open - 1);
       };
       if (line.rfind("STEPCODE(", 0) == 0)
-        out += "  code = errorCode()\r\n  info = errorMessage()\r\n"
- +
+        out += "  code = errorCode()\r\n"
+               "  info = \"\"\r\n"
+               "  for j from 1 to 4\r\n"
+               "    if errorCode() = 0 then quitLoop endIf\r\n"
+               "    info = info + String(errorCode()) + \" \" + errorMessage() + \"|\"\r\n"
+               "    errorPop()\r\n"
+               "  endFor\r\n" +
                replace(replace(replace(step, "$NAME", arg("STEPCODE")), "$CODE", "code"), "$INFO", "info");
       else if (line.rfind("STEPVALUE(", 0) == 0)
         out += replace(replace(replace(step, "$NAME", arg("STEPVALUE")), "$CODE", "i"), "$INFO", "\"\"");
@@ -92,7 +99,8 @@ class TwoDesktopsOnOneServerTable : public docfile_test::DocFileBase {
     }
     return "method run(var eventInfo Event)\r\n"
            "  var se Session own Session d Database steps Database p DynArray[] String t Table\r\n"
-           "      tc TCursor l TCursor w TCursor found Logical i SmallInt code SmallInt info String endVar\r\n"
+           "      tc TCursor l TCursor w TCursor found Logical i SmallInt j SmallInt code SmallInt\r\n"
+           "      info String endVar\r\n"
            "  se.open()\r\n"
            "  p[\"SERVER NAME\"] = \"" +
            server.socketDir + "\"\r\n  p[\"PORT\"] = \"" + std::to_string(server.port) +
@@ -149,9 +157,10 @@ class TwoDesktopsOnOneServerTable : public docfile_test::DocFileBase {
 };
 
 // The first desktop makes the tables and changes record 1 after the second has read it; the
-// second then changes another field of that record, and both changes stay. The second locks
-// record 2: its lock is a transaction on the server, and the first's lock of it is refused.
-TEST_F(TwoDesktopsOnOneServerTable, TheFirstsChangeStaysUnderTheSecondsAndAHeldLockIsRefused) {
+// second's post of another field of that record is refused with the changed-record code, and
+// read again it goes in: both changes stay. The second locks record 2: its lock is a
+// transaction on the server, and the first's lock of it is refused with the second's user name.
+TEST_F(TwoDesktopsOnOneServerTable, AChangedRecordsPostIsRefusedAndAHeldLockNamesItsUser) {
   pgtest::Server server;
   ASSERT_TRUE(server.Start()) << server.error;
   const std::string folder = "/tmp/layoutrt_twodesk_" + std::to_string(getpid());
@@ -160,7 +169,7 @@ TEST_F(TwoDesktopsOnOneServerTable, TheFirstsChangeStaysUnderTheSecondsAndAHeldL
 
   const std::string first = script(server, "A",
                                    "t = create \":SRV:turns\" with \"Who\" : \"A10\", \"Stage\" : \"A20\", "
-                                   "\"Code\" : \"I\", \"Info\" : \"A200\" endCreate\n"
+                                   "\"Code\" : \"I\", \"Info\" : \"A255\" endCreate\n"
                                    "t = create \":SRV:shared\" with \"N\" : \"I\", \"M\" : \"I\" endCreate\n"
                                    "if not tc.open(\":SRV:shared\") then return endIf\n"
                                    "tc.edit()\n"
@@ -190,13 +199,14 @@ TEST_F(TwoDesktopsOnOneServerTable, TheFirstsChangeStaysUnderTheSecondsAndAHeldL
                                    "if l.lockRecord() then\n"
                                    "STEP(A locked too)\n"
                                    "else\n"
-                                   "STEP(A met the lock)\n"
+                                   "STEPCODE(A met the lock)\n"
                                    "endIf\n"
                                    "l.endEdit()\n"
                                    "l.close()\n"
                                    "STEP(A done)\n");
   // The second reads record 1 before the first changes it, then changes another field of it:
-  // its first change locks the record and reads it again, so the first's change stays.
+  // its post is refused, the record having changed since it was read; read again, the record
+  // takes the second's change beside the first's.
   const std::string second = script(server, "B",
                                     "WAIT(A ready)\n"
                                     "if not tc.open(\":SRV:shared\") then return endIf\n"
@@ -206,10 +216,18 @@ TEST_F(TwoDesktopsOnOneServerTable, TheFirstsChangeStaysUnderTheSecondsAndAHeldL
                                     "WAIT(A posted)\n"
                                     "tc.M = 5\n"
                                     "if tc.postRecord() then\n"
+                                    "STEP(B posted over it)\n"
+                                    "else\n"
+                                    "STEPCODE(B post refused)\n"
+                                    "endIf\n"
+                                    "tc.cancelEdit()\n"
+                                    "tc.edit()\n"
+                                    "tc.M = 5\n"
+                                    "if tc.postRecord() then\n"
                                     "i = tc.N\n"
                                     "STEPVALUE(B posted)\n"
                                     "else\n"
-                                    "STEPCODE(B post refused)\n"
+                                    "STEPCODE(B post failed)\n"
                                     "endIf\n"
                                     "tc.endEdit()\n"
                                     "tc.close()\n"
@@ -281,12 +299,23 @@ TEST_F(TwoDesktopsOnOneServerTable, TheFirstsChangeStaysUnderTheSecondsAndAHeldL
   const std::string logs = read(folder + "/first.txt") + read(folder + "/second.txt");
   EXPECT_EQ("1", held) << "the second desktop's lock is a transaction on the server";
   EXPECT_EQ("2", done) << server.Query(steps) << "\n" << logs;
-  // Each step in turn: the second's post went in over the first's change (its record read
-  // again with that change), and the first's lock of the record the second holds was refused.
-  EXPECT_EQ("A:A done:0,A:A met the lock:0,A:A posted:0,A:A ready:0,"
-            "B:B done:0,B:B locked:0,B:B posted:10,B:B read:0,T:T checked:0",
+  // Each step in turn: the second's post of the record the first had changed since was
+  // refused, and went in once the record was read again; the first's lock of the record the
+  // second holds was refused. The newest error of each refusal is the method's (35073, read as
+  // a SmallInt); the engine's code and message lie under it.
+  EXPECT_EQ("A:A done:0,A:A met the lock:-30463,A:A posted:0,A:A ready:0,"
+            "B:B done:0,B:B locked:0,B:B post refused:-30463,B:B posted:10,B:B read:0,T:T checked:0",
             server.Query(steps))
       << logs;
+  auto stack = [&](const char* stage) {
+    return server.Query(std::string("SELECT \"Info\" FROM turns WHERE \"Stage\" = '") + stage + "'");
+  };
+  const std::string refused = stack("B post refused"), met = stack("A met the lock");
+  EXPECT_NE(std::string::npos, refused.find("-30463 An error was triggered in the 'postRecord' method")) << refused;
+  EXPECT_NE(std::string::npos, refused.find("|10259 Record changed by another user.")) << refused;
+  EXPECT_NE(std::string::npos, met.find("-30463 An error was triggered in the 'lockRecord' method")) << met;
+  EXPECT_NE(std::string::npos, met.find("|10241 This record in ")) << met;
+  EXPECT_NE(std::string::npos, met.find(std::string(" is already locked by ") + server.user + ".")) << met;
   // Nothing was lost: the first desktop's change and the second's stand together.
   EXPECT_EQ("2|0,10|5", server.Query("SELECT string_agg(\"N\" || '|' || \"M\", ',' ORDER BY \"N\") FROM shared"));
   if (!HasFailure()) (void)system(("rm -rf '" + folder + "'").c_str());

@@ -187,5 +187,51 @@ TEST_F(ServerScriptTest, ASessionOfItsOwnOpensTheServerAndItsLocksAreTheServers)
   EXPECT_EQ(gServer->Query("SELECT count(*) FROM kept"), "3");
 }
 
+// A record changed by another user after this cursor read it: the first change of another
+// field locks the row on the server but keeps the record as read, so the post is refused and
+// writes nothing; read again, the change goes in beside the other user's.
+TEST_F(ServerScriptTest, APostOfARecordAnotherUserChangedSinceItWasReadIsRefused) {
+  ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS kept; CREATE TABLE kept (id integer PRIMARY KEY, n integer, "
+                                 "m integer); INSERT INTO kept VALUES (1, 1, 0), (2, 2, 0); SELECT 'ok'"));
+  DbScript s(
+      "proc changed(args String) LongInt\r\n"
+      "  var se Session d Database p DynArray[] String a Array[] String tc TCursor other TCursor endVar\r\n"
+      "  args.breakApart(a, \"|\")\r\n"
+      "  if not se.open(\"other\") then return -1 endIf\r\n"
+      "  p[\"SERVER NAME\"] = a[1]\r\n"
+      "  p[\"PORT\"] = a[2]\r\n"
+      "  p[\"DATABASE NAME\"] = \"vrtest\"\r\n"
+      "  p[\"USER NAME\"] = a[3]\r\n"
+      "  if not se.addAlias(\"OTHER\", \"PGSQL\", p) then return -2 endIf\r\n"
+      "  p.empty()\r\n"
+      "  p[\"Password\"] = a[4]\r\n"
+      "  if not d.open(\"OTHER\", se, p) then return -3 endIf\r\n"
+      "  if not tc.open(\":SRV:kept\") or not other.open(\"kept\", d) then return -4 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  if not tc.locate(\"id\", 1) then return -5 endIf\r\n"
+      "  other.edit()\r\n"
+      "  if not other.locate(\"id\", 1) then return -6 endIf\r\n"
+      "  other.n = 10\r\n"
+      "  if not other.postRecord() then return -7 endIf\r\n"
+      "  other.endEdit()\r\n"
+      "  tc.m = 5\r\n"
+      "  if tc.postRecord() then return -8 endIf\r\n"
+      "  tc.cancelEdit()\r\n"
+      "  if tc.n <> 10 then return -9 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  tc.m = 5\r\n"
+      "  if not tc.postRecord() then return -10 endIf\r\n"
+      "  tc.endEdit()\r\n"
+      "  tc.close()\r\n"
+      "  se.close()\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const std::string args =
+      gServer->socketDir + "|" + std::to_string(gServer->port) + "|" + gServer->user + "|" + gServer->password;
+  EXPECT_EQ(1, s.run("CHANGED", args.c_str()));
+  EXPECT_EQ(gServer->Query("SELECT string_agg(n || '|' || m, ',' ORDER BY id) FROM kept"), "10|5,2|0");
+}
+
 }  // namespace srvscript_test
 }  // namespace keldbtest
