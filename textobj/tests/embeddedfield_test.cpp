@@ -121,4 +121,48 @@ TEST_F(EmbeddedField, AComposedTextHoldsTheFieldsValueAndTheDesignKeepsItsField)
   EXPECT_EQ("Dear Bob, welcome", composed());
 }
 
+// A field that shows a formatted memo gives its value with the memo's own formatting; a text
+// field's value, which its open editor answers as formatted text, goes in as text in the field's
+// font. The design keeps its field either way.
+TEST_F(EmbeddedField, AFormattedMemoValueKeepsItsFormattingAndATextValueTakesTheFieldsFont) {
+  struct Case {
+    const char* name;
+    std::uint32_t valueType;
+    bool memoFormatting;
+  };
+  std::int32_t top = 300;
+  for (const Case& c : {Case{"formatted memo", kVTMemo, true}, Case{"text", kVTText, false}}) {
+    SCOPED_TRACE(c.name);
+    TEXTOBJ* t = text(page, "Dear , welcome", {300, top, 300 + 7200, top + 900});
+    top += 1200;
+    RichTextStore* s = &t->store;
+    esMoveCaretTo(s, 0, 5);
+    ASSERT_EQ(0, txtInsertFieldObject(s));
+    FormField* f = FFfield(t->first);
+    f->binding.value.type = c.valueType;  // an unbound field of that type
+    const FontId italic = fonPutAttributes(esFontAt(s, 0), 0x04), bold = fonPutAttributes(esFontAt(s, 0), 0x02);
+    f->font = italic;
+    ASSERT_EQ(0, KELopenEdit(f, nullptr));
+    ASSERT_TRUE(FFhasTextEditor(f));
+    RichTextStore* e = txtGetI(f->editor);
+    ASSERT_EQ(0, esInsertText(e, "Ann", 3, 0));
+    esMoveCaretTo(e, 0, 0);
+    esMoveCaretTo(e, 1, 3);
+    ASSERT_EQ(0, esSetFont(e, bold, 0));
+    t->optionWord |= kToFitHeight | kToBreakable;
+
+    UIObject* copy = nullptr;
+    TextComposeState* next = nullptr;
+    ASSERT_EQ(0, txtCompose(t, nullptr, 20000, 0, 0, nullptr, &copy, &next));
+    RichTextStore* in = txtComposedStore(copy);
+    ASSERT_TRUE(in);
+    EXPECT_EQ("Dear Ann, welcome", all(in));
+    EXPECT_EQ(c.memoFormatting ? bold : italic, esFontAt(in, 6));
+    EXPECT_NE(esFontAt(in, 6), esFontAt(in, 1));
+    UIOdestroy(copy);
+    EXPECT_EQ("Dear *, welcome", all(s)) << "the design is unchanged";
+    EXPECT_EQ(5, esMarkPosition(s, 0));
+  }
+}
+
 }  // namespace embeddedfield_test
