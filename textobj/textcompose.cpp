@@ -122,16 +122,25 @@ void plainText(RichTextStore* s, char* text) {
 }
 
 // The store in use takes a formatted value at the caret, without references to objects of its
-// own (they belong to no object on the page).
-int insertFormatted(RichTextStore* store, RichTextStore* memo) {
-  if (!esRunCount(memo, RL_MARK)) return esInsertStore(store, memo);
+// own (they belong to no object on the page): the count of characters inserted, or an error.
+int insertFormatted(RichTextStore* store, RichTextStore* memo, std::int32_t* inserted) {
+  if (!esRunCount(memo, RL_MARK)) {
+    *inserted = esTextSize(memo);
+    return esInsertStore(store, memo);
+  }
   RichTextStore* bare = nullptr;
   if (int rc = txtMemo2Memo(memo, &bare)) return rc;
-  esSetCallbacks(bare, freeCallbacks());
-  for (int id = 0; esRunCount(bare, RL_MARK) > 0 && id < 0x10000; ++id) {
+  // A reference taken out numbers the others again from 0.
+  for (int id = 0; esRunCount(bare, RL_MARK) > 0 && id < 0x10000;) {
     std::int32_t value = 0;
-    if (esMarkPosition(bare, id) != 0x7FFFFFFF) esSetMark(bare, id, 2, &value);
+    if (esMarkPosition(bare, id) == 0x7FFFFFFF) {
+      ++id;
+    } else {
+      esSetMark(bare, id, 2, &value);
+      id = 0;
+    }
   }
+  *inserted = esTextSize(bare);
   const int rc = esInsertStore(store, bare);
   txtClose(bare);
   return rc;
@@ -140,15 +149,15 @@ int insertFormatted(RichTextStore* store, RichTextStore* memo) {
 // The fields embedded in a shared store give way to their values: a formatted memo with its
 // own formatting, any other value as text in the field's font and colour; the references of
 // other objects stay. The ids are the design text's child indexes, so the store's marks are
-// walked by the design's children.
+// walked by the design's children; a reference taken out numbers those after it one lower.
 int composeFieldValues(TEXTOBJ* design, RichTextStore* store) {
-  int index = 0;
-  for (UIObject* c = design->first; c; c = c->next, ++index) {
+  int id = 0;
+  for (UIObject* c = design->first; c; c = c->next, ++id) {
     FormField* f = valueField(c);
     if (!f) continue;
     // Not built: a field with a table link other than the page's own (the report engine's page
     // tables), the page number with its prefix and the publishing placeholders of page fields.
-    const std::int32_t at = esMarkPosition(store, index);
+    const std::int32_t at = esMarkPosition(store, id);
     if (at == 0x7FFFFFFF) continue;
     bool owned = false;
     RichTextStore* memo = memoValue(f, &owned);
@@ -159,14 +168,14 @@ int composeFieldValues(TEXTOBJ* design, RichTextStore* store) {
     else if (!memo && FFgetValueText(f, text) != 0)
       text[0] = 0;
     std::int32_t value = 0;
-    int rc = esSetMark(store, index, 2, &value);
-    const std::int32_t n = formatted ? esTextSize(memo) : std::int32_t(std::strlen(text));
+    int rc = esSetMark(store, id, 2, &value);
+    std::int32_t n = formatted ? esTextSize(memo) : std::int32_t(std::strlen(text));
     if (!rc && n) {
       esMoveCaretTo(store, 0, at);
-      rc = formatted ? insertFormatted(store, memo) : esInsertText(store, text, n, 1);
+      rc = formatted ? insertFormatted(store, memo, &n) : esInsertText(store, text, n, 1);
       if (rc) {
         esMoveCaretTo(store, 0, at);
-        esSetMark(store, index, 1, &value);
+        esSetMark(store, id, 1, &value);
       } else if (!formatted) {
         esMoveCaretTo(store, 0, at);
         esMoveCaretTo(store, 1, at + n);
@@ -175,6 +184,7 @@ int composeFieldValues(TEXTOBJ* design, RichTextStore* store) {
       }
       if (!rc) esMoveCaretTo(store, 0, at + n);
     }
+    if (!rc) --id;
     if (owned) txtClose(memo);
     if (rc) return rc;
   }

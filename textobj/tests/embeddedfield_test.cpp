@@ -165,4 +165,37 @@ TEST_F(EmbeddedField, AFormattedMemoValueKeepsItsFormattingAndATextValueTakesThe
   }
 }
 
+// Two fields in a text each give their value: the first field's reference taken out leaves the
+// second's to be found, and a formatted memo value that holds a reference of its own goes in
+// without it.
+TEST_F(EmbeddedField, TwoFieldsGiveTheirValuesAndAMemoBringsNoReferenceOfItsOwn) {
+  TEXTOBJ* t = text(page, "From  to ", {300, 300, 300 + 7200, 300 + 900});
+  RichTextStore* s = &t->store;
+  esMoveCaretTo(s, 0, 5);
+  ASSERT_EQ(0, txtInsertFieldObject(s));
+  esMoveCaretTo(s, 0, 10);
+  ASSERT_EQ(0, txtInsertFieldObject(s));
+  ASSERT_EQ("From * to *", all(s));
+  FormField* memo = FFfield(t->first);
+  FormField* name = bind(FFfield(t->first->next), 2);
+  memo->binding.value.type = kVTMemo;
+  ASSERT_EQ(0, KELopenEdit(memo, nullptr));
+  RichTextStore* e = txtGetI(memo->editor);
+  ASSERT_EQ(0, esInsertText(e, "Eve", 3, 0));
+  std::int32_t markValue = 0;
+  ASSERT_EQ(0, esSetMark(e, 1, 0, &markValue));  // the memo's own reference, numbered as the second field's
+  t->optionWord |= kToFitHeight | kToBreakable;
+  UIObject* copy = nullptr;
+  TextComposeState* next = nullptr;
+  ASSERT_EQ(0, txtCompose(t, nullptr, 20000, 0, 0, nullptr, &copy, &next));
+  RichTextStore* in = txtComposedStore(copy);
+  ASSERT_TRUE(in);
+  EXPECT_EQ("From Eve to Ann", all(in));
+  EXPECT_EQ(0, esRunCount(in, RL_MARK));
+  EXPECT_EQ("Ann", value(name));
+  UIOdestroy(copy);
+  EXPECT_EQ("From * to *", all(s)) << "the design keeps both references";
+  EXPECT_EQ(10, esMarkPosition(s, 1));
+}
+
 }  // namespace embeddedfield_test
