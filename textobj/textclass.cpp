@@ -11,6 +11,7 @@
 #include "internal.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/shapes.h"
 #include "maker/txtlist.h"
 
 namespace textobj {
@@ -352,9 +353,18 @@ UIClassInfo* FormTextRegister(HWND desktop) {
   return RegisterUIClass(&gText, name[0] ? name : "Text") == 0 ? &gText : nullptr;
 }
 
+// The texts of the error category of text objects, for the error stack.
+static LONG WINAPI txtErrorCallback(ErrorCallbackInfo* info) {
+  unsigned id = 0;
+  if (const int rc = txtErrorText(int(info->code), &id)) return rc;
+  info->textModule = LONG(LONG_PTR(GetResourceInst()));
+  info->stringId = LONG(id);
+  info->text = nullptr;
+  return 0;
+}
+
 int txtInit(int startCount) {
-  // Not built: the error category call-back (RegisterErrorCallback); txtErrorText answers the
-  // texts of the category for the error stack.
+  RegisterErrorCallback(AppGetInfo(), 0x90, txtErrorCallback);
   return startCount == 0 ? esStartup() : 0;
 }
 
@@ -490,7 +500,7 @@ UIObject* txtCopyObject(UIObject* source, std::uint32_t cloneFlags, std::uint32_
   to->patternColour = from->patternColour;
   to->patternStyle = from->patternStyle;
   to->frame = from->frame;
-  if (to->frame.thickness == 0) to->frame.thickness = 15;  // Not built: FMgetDefaultThickness (one pixel)
+  if (to->frame.thickness == 0) to->frame.thickness = FMgetDefaultThickness(documentOf(from));
   to->stringId = from->stringId;
   std::memcpy(to->hotKeyTarget, from->hotKeyTarget, sizeof to->hotKeyTarget);
   to->hotKey = from->hotKey;

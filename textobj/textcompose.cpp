@@ -2,11 +2,13 @@
 // fits the height left on a page and a continuation state carries the rest to the next page.
 // A text without embedded objects is composed on its own store; one with embedded objects (or
 // a scroll bar) on a shared copy of it, so the design text never changes.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "internal.h"
 #include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/reportplace.h"
 
 struct SharedStore {
@@ -74,8 +76,8 @@ int childCount(TEXTOBJ* t) {
   return n;
 }
 
-// An embedded field that composes as its value: one shown as a plain edit region whose value
-// is not a formatted memo.
+// An embedded field that composes as its value: one shown as a plain edit region that is not a
+// formatted memo column of its table (that one composes itself).
 FormField* valueField(UIObject* o) {
   FormField* f = o ? FFfield(o) : nullptr;
   if (!f || f->displayType != kFDEdit || FFrealDisplayType(f) != kFDEdit) return nullptr;
@@ -84,34 +86,107 @@ FormField* valueField(UIObject* o) {
   return type == kFTBlob && sub == kFSubFormattedMemo ? nullptr : f;
 }
 
-// The fields embedded in a shared store give way to their values, as text in the field's font
-// and colour; the references of other objects stay. The ids are the design text's child
-// indexes, so the store's marks are walked by the design's children.
+// A field's value as a rich-text store, when it comes as one: the value of a field that shows
+// a formatted memo. A memo column read from a table is handed out as its plain text, so only a
+// field that is not read from a table, or one open in its text editor, gives a store. The caller
+// frees the store with txtClose when *owned is set.
+RichTextStore* memoValue(FormField* f, bool* owned) {
+  *owned = false;
+  const bool editing = FFhasTextEditor(f) != 0;
+  if (!editing && (f->binding.kind == kFBTable || FFvalueType(f, 1, nullptr) != kVTMemo)) return nullptr;
+  ValueProp v;
+  NewValueProp(&v);
+  RichTextStore* store = nullptr;
+  if (FFgetValue(f, &v) == 0 && v.type == kVTMemo && !(v.flags & kVPEmpty)) store = VPget<RichTextStore*>(&v);
+  if (store) *owned = (v.flags & kVPOwns) != 0;
+  if (!store) FreeValueProp(&v);
+  return store;
+}
+
+// Whether the field shows a formatted memo: a column of that type, or a value of the memo type,
+// which the engine keeps as one.
+bool showsFormattedMemo(FormField* f) {
+  std::uint16_t type = 0, sub = 0;
+  if (f->binding.kind == kFBTable) {
+    FFbindingType(&f->binding, &type, &sub);
+    return type == kFTBlob && sub == kFSubFormattedMemo;
+  }
+  int subType = 0;
+  return ValType2DB(FFvalueType(f, 1, nullptr), &subType) == kFTBlob && subType == kFSubFormattedMemo;
+}
+
+// The characters of a store, at most 255 of them.
+void plainText(RichTextStore* s, char* text) {
+  const std::int32_t n = esGetText(s, 0, text, std::min<std::int32_t>(esTextSize(s), 255));
+  text[n > 0 ? n : 0] = 0;
+}
+
+// The store in use takes a formatted value at the caret, without references to objects of its
+// own (they belong to no object on the page): the count of characters inserted, or an error.
+int insertFormatted(RichTextStore* store, RichTextStore* memo, std::int32_t* inserted) {
+  if (!esRunCount(memo, RL_MARK)) {
+    *inserted = esTextSize(memo);
+    return esInsertStore(store, memo);
+  }
+  RichTextStore* bare = nullptr;
+  if (int rc = txtMemo2Memo(memo, &bare)) return rc;
+  // A reference taken out numbers the others again from 0.
+  for (int id = 0; esRunCount(bare, RL_MARK) > 0 && id < 0x10000;) {
+    std::int32_t value = 0;
+    if (esMarkPosition(bare, id) == 0x7FFFFFFF) {
+      ++id;
+    } else {
+      esSetMark(bare, id, 2, &value);
+      id = 0;
+    }
+  }
+  *inserted = esTextSize(bare);
+  const int rc = esInsertStore(store, bare);
+  txtClose(bare);
+  return rc;
+}
+
+// The fields embedded in a shared store give way to their values: a formatted memo with its
+// own formatting, any other value as text in the field's font and colour; the references of
+// other objects stay. The ids are the design text's child indexes, so the store's marks are
+// walked by the design's children; a reference taken out numbers those after it one lower.
 int composeFieldValues(TEXTOBJ* design, RichTextStore* store) {
-  int index = 0;
-  for (UIObject* c = design->first; c; c = c->next, ++index) {
+  int id = 0;
+  for (UIObject* c = design->first; c; c = c->next, ++id) {
     FormField* f = valueField(c);
     if (!f) continue;
     // Not built: a field with a table link other than the page's own (the report engine's page
     // tables), the page number with its prefix and the publishing placeholders of page fields.
-    const std::int32_t at = esMarkPosition(store, index);
+    const std::int32_t at = esMarkPosition(store, id);
     if (at == 0x7FFFFFFF) continue;
+    bool owned = false;
+    RichTextStore* memo = memoValue(f, &owned);
+    const bool formatted = memo && showsFormattedMemo(f);
     char text[256] = {};
-    if (FFgetValueText(f, text) != 0) text[0] = 0;
+    if (memo && !formatted)
+      plainText(memo, text);
+    else if (!memo && FFgetValueText(f, text) != 0)
+      text[0] = 0;
     std::int32_t value = 0;
-    if (int rc = esSetMark(store, index, 2, &value)) return rc;
-    const std::int32_t n = std::int32_t(std::strlen(text));
-    if (!n) continue;
-    esMoveCaretTo(store, 0, at);
-    if (int rc = esInsertText(store, text, n, 1)) {
-      esSetMark(store, index, 1, &value);
-      return rc;
+    int rc = esSetMark(store, id, 2, &value);
+    std::int32_t n = formatted ? esTextSize(memo) : std::int32_t(std::strlen(text));
+    if (!rc && n) {
+      esMoveCaretTo(store, 0, at);
+      rc = formatted ? insertFormatted(store, memo, &n) : esInsertText(store, text, n, 1);
+      if (rc) {
+        esMoveCaretTo(store, 0, at);
+        esSetMark(store, id, 1, &value);
+      } else if (!formatted) {
+        esMoveCaretTo(store, 0, at);
+        esMoveCaretTo(store, 1, at + n);
+        esSetFont(store, FontId(f->font), 0);
+        esSetColour(store, f->fontColour & 0xFFFFFF);
+      }
+      if (!rc) esMoveCaretTo(store, 0, at + n);
     }
-    esMoveCaretTo(store, 0, at);
-    esMoveCaretTo(store, 1, at + n);
-    esSetFont(store, FontId(f->font), 0);
-    esSetColour(store, f->fontColour & 0xFFFFFF);
-    esMoveCaretTo(store, 0, at + n);
+    if (!rc) --id;
+    if (owned) txtClose(memo);
+    if (rc) return rc;
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // The txt interface: stores loaded, saved, converted and hooked into Text objects; typed
 // characters and editing actions with picture fill-in; the design-time keys and the menu
 // commands of the class.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -435,6 +436,30 @@ void moveVisible(TEXTOBJ* t, RichTextStore* s, bool extend, bool top) {
   esCaretToPoint(s, extend, 0, x, y < 0 ? 0 : y);
 }
 
+// The text's scroll-bar operation (scroll-bar codes of the container).
+void scrollOp(TEXTOBJ* t, std::uint32_t code, std::int32_t x, std::int32_t y) {
+  UIop<int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, void*)>(t, kSlotScrollBar)(t, code, x, y,
+                                                                                            nullptr);
+}
+
+// The caret moves a line or the visible height up or down, keeping its x, and the text scrolls
+// by as much as the caret moved.
+void scrollWithCaret(TEXTOBJ* t, RichTextStore* s, bool extend, bool up, bool screen) {
+  std::int32_t x = 0, y = 0, h = 0;
+  esCaretPoint(s, &x, &y, &h);
+  if (screen) {
+    LongRect r;
+    innerBox(t, &r);
+    const std::int32_t by = r.bottom - r.top;
+    esCaretToPoint(s, extend, 0, x, std::max<std::int32_t>(0, up ? y - by : y + by));
+  } else {
+    esMoveCaretLine(s, extend, up ? 14 : 15);
+  }
+  std::int32_t nx = 0, ny = 0;
+  esCaretPoint(s, &nx, &ny, &h);
+  if (ny != y) scrollOp(t, 0x400A, 0, ny - y);
+}
+
 }  // namespace
 
 int txtKeyEdit(RichTextStore* s, int c, TxtEvent* event, const char* picture, void* context, DWORD options) {
@@ -488,12 +513,25 @@ int txtActionEdit(RichTextStore* s, int action, TxtEvent* event, const char* pic
       case 11: if (memo) esMoveCaretUnit(s, ext, 3); break;
       case 13: if (t) moveVisible(t, s, ext, false); esMoveCaretLine(s, ext, 12); break;
       case 14: if (t) moveVisible(t, s, ext, true); esMoveCaretLine(s, ext, 13); break;
-      case 18: case 19: if (memo) esMoveCaretLine(s, ext, code == 18 ? 14 : 15); break;
+      case 16: case 17: if (memo && t) scrollOp(t, code == 16 ? 0x8000 : 0x8001, 0, 0); break;
+      case 20: case 24: if (memo && t) scrollOp(t, 0x8002, 0, 0); break;
+      case 21: case 25: if (memo && t) scrollOp(t, 0x8003, 0, 0); break;
+      case 18: case 19:
+        if (memo && t)
+          scrollWithCaret(t, s, ext, code == 18, false);
+        else if (memo)
+          esMoveCaretLine(s, ext, code == 18 ? 14 : 15);
+        break;
+      case 22: case 23: if (memo && t) scrollWithCaret(t, s, ext, code == 22, true); break;
+      case 26: case 27:
+        if (t && (memoFlags(t, kFMRunMemoView) || (ext && memoFlags(t, kFMRunFieldView))))
+          scrollWithCaret(t, s, ext, code == 26, true);
+        break;
       case 31:
         esMoveCaretClamped(s, ext, std::int32_t(reinterpret_cast<std::intptr_t>(picture)));
         break;
       case 32: selectAll(s); break;
-      default: break;  // scrolls by a step or a screen: Not built (the scroll-bar operation)
+      default: break;
     }
   } else if (kind == 10) {
     FillIn fill = startFillIn(s, picture, context);
@@ -626,13 +664,13 @@ int txtDesignKey(UIObject* o, int key, int character, std::uint32_t flags) {
       if (ctrl)
         moveVisible(t, s, shift, true);
       else
-        esMoveCaretLine(s, shift, 14);  // Not built: a screen at a time; one line up
+        scrollWithCaret(t, s, shift, true, true);
       return motion;
     case VK_NEXT:
       if (ctrl)
         moveVisible(t, s, shift, false);
       else
-        esMoveCaretLine(s, shift, 15);
+        scrollWithCaret(t, s, shift, false, true);
       return motion;
     case VK_END:
       if (ctrl)
@@ -648,10 +686,19 @@ int txtDesignKey(UIObject* o, int key, int character, std::uint32_t flags) {
       return motion;
     case VK_LEFT: esMoveCaretUnit(s, shift, ctrl ? 6 : 0); return motion;
     case VK_RIGHT: esMoveCaretUnit(s, shift, ctrl ? 7 : 1); return motion;
-    case VK_UP: esMoveCaretLine(s, shift, 14); return motion;
+    case VK_UP:
+      if (ctrl)
+        scrollWithCaret(t, s, shift, true, false);
+      else
+        esMoveCaretLine(s, shift, 14);
+      return motion;
     case VK_DOWN:
-      if (!ctrl) txtFixWrapWidth(s, 1);
-      esMoveCaretLine(s, shift, 15);
+      if (ctrl) {
+        scrollWithCaret(t, s, shift, false, false);
+      } else {
+        txtFixWrapWidth(s, 1);
+        esMoveCaretLine(s, shift, 15);
+      }
       return motion;
     case VK_INSERT:
       if (ctrl || shift) return 3;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "layoutrt/status.h"
 #include "textspell.h"
 
 namespace textobj {
@@ -112,7 +113,7 @@ int TextSpellSession::replaceWord(const char* replacement) {
   const std::int32_t n = replacement ? std::int32_t(std::strlen(replacement)) : 0;
   if (esInsertText(s, replacement ? replacement : "", n, 0)) {
     highlight(text_, 1);
-    // Not built: "Text will not fit in field." on the form's status line.
+    if (UIManager* d = documentOf(text_)) FMshowStatusId(d, 10383);  // "Text will not fit in field."
     return 0;
   }
   SpellSession::replaceWord(replacement);

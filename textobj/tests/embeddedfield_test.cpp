@@ -121,4 +121,81 @@ TEST_F(EmbeddedField, AComposedTextHoldsTheFieldsValueAndTheDesignKeepsItsField)
   EXPECT_EQ("Dear Bob, welcome", composed());
 }
 
+// A field that shows a formatted memo gives its value with the memo's own formatting; a text
+// field's value, which its open editor answers as formatted text, goes in as text in the field's
+// font. The design keeps its field either way.
+TEST_F(EmbeddedField, AFormattedMemoValueKeepsItsFormattingAndATextValueTakesTheFieldsFont) {
+  struct Case {
+    const char* name;
+    std::uint32_t valueType;
+    bool memoFormatting;
+  };
+  std::int32_t top = 300;
+  for (const Case& c : {Case{"formatted memo", kVTMemo, true}, Case{"text", kVTText, false}}) {
+    SCOPED_TRACE(c.name);
+    TEXTOBJ* t = text(page, "Dear , welcome", {300, top, 300 + 7200, top + 900});
+    top += 1200;
+    RichTextStore* s = &t->store;
+    esMoveCaretTo(s, 0, 5);
+    ASSERT_EQ(0, txtInsertFieldObject(s));
+    FormField* f = FFfield(t->first);
+    f->binding.value.type = c.valueType;  // an unbound field of that type
+    const FontId italic = fonPutAttributes(esFontAt(s, 0), 0x04), bold = fonPutAttributes(esFontAt(s, 0), 0x02);
+    f->font = italic;
+    ASSERT_EQ(0, KELopenEdit(f, nullptr));
+    ASSERT_TRUE(FFhasTextEditor(f));
+    RichTextStore* e = txtGetI(f->editor);
+    ASSERT_EQ(0, esInsertText(e, "Ann", 3, 0));
+    esMoveCaretTo(e, 0, 0);
+    esMoveCaretTo(e, 1, 3);
+    ASSERT_EQ(0, esSetFont(e, bold, 0));
+    t->optionWord |= kToFitHeight | kToBreakable;
+
+    UIObject* copy = nullptr;
+    TextComposeState* next = nullptr;
+    ASSERT_EQ(0, txtCompose(t, nullptr, 20000, 0, 0, nullptr, &copy, &next));
+    RichTextStore* in = txtComposedStore(copy);
+    ASSERT_TRUE(in);
+    EXPECT_EQ("Dear Ann, welcome", all(in));
+    EXPECT_EQ(c.memoFormatting ? bold : italic, esFontAt(in, 6));
+    EXPECT_NE(esFontAt(in, 6), esFontAt(in, 1));
+    UIOdestroy(copy);
+    EXPECT_EQ("Dear *, welcome", all(s)) << "the design is unchanged";
+    EXPECT_EQ(5, esMarkPosition(s, 0));
+  }
+}
+
+// Two fields in a text each give their value: the first field's reference taken out leaves the
+// second's to be found, and a formatted memo value that holds a reference of its own goes in
+// without it.
+TEST_F(EmbeddedField, TwoFieldsGiveTheirValuesAndAMemoBringsNoReferenceOfItsOwn) {
+  TEXTOBJ* t = text(page, "From  to ", {300, 300, 300 + 7200, 300 + 900});
+  RichTextStore* s = &t->store;
+  esMoveCaretTo(s, 0, 5);
+  ASSERT_EQ(0, txtInsertFieldObject(s));
+  esMoveCaretTo(s, 0, 10);
+  ASSERT_EQ(0, txtInsertFieldObject(s));
+  ASSERT_EQ("From * to *", all(s));
+  FormField* memo = FFfield(t->first);
+  FormField* name = bind(FFfield(t->first->next), 2);
+  memo->binding.value.type = kVTMemo;
+  ASSERT_EQ(0, KELopenEdit(memo, nullptr));
+  RichTextStore* e = txtGetI(memo->editor);
+  ASSERT_EQ(0, esInsertText(e, "Eve", 3, 0));
+  std::int32_t markValue = 0;
+  ASSERT_EQ(0, esSetMark(e, 1, 0, &markValue));  // the memo's own reference, numbered as the second field's
+  t->optionWord |= kToFitHeight | kToBreakable;
+  UIObject* copy = nullptr;
+  TextComposeState* next = nullptr;
+  ASSERT_EQ(0, txtCompose(t, nullptr, 20000, 0, 0, nullptr, &copy, &next));
+  RichTextStore* in = txtComposedStore(copy);
+  ASSERT_TRUE(in);
+  EXPECT_EQ("From Eve to Ann", all(in));
+  EXPECT_EQ(0, esRunCount(in, RL_MARK));
+  EXPECT_EQ("Ann", value(name));
+  UIOdestroy(copy);
+  EXPECT_EQ("From * to *", all(s)) << "the design keeps both references";
+  EXPECT_EQ(10, esMarkPosition(s, 1));
+}
+
 }  // namespace embeddedfield_test

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "coresvc/errstack.h"
+#include "coresvc/fastmem.h"
+#include "layoutrt/shapes.h"
 #include "textfixture.h"
 
 namespace textclass_test {
@@ -138,6 +141,41 @@ TEST_F(TextTest, ACopyHasItsOwnStore) {
   EXPECT_TRUE(copy->textFlags & kTxCloned);
   esInsertText(&copy->store, "!", 1, 0);
   EXPECT_EQ("Original", all(&t->store));
+}
+
+// A frame of no thickness takes its document's default in a copy: a form measured on the
+// printer has frames of 20 units, and without a document a frame is one screen pixel.
+TEST_F(TextTest, ACopyOfAFrameWithoutThicknessTakesTheDocumentsDefault) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  TEXTOBJ* onForm = text(page, "Framed");
+  TEXTOBJ* alone = looseText("Framed");
+  for (TEXTOBJ* t : {onForm, alone}) {
+    t->frame.thickness = 0;
+    auto* copy = static_cast<TEXTOBJ*>(UIop<UIOcloneOp>(t, kSlotClone)(t, 0, nullptr));
+    ASSERT_TRUE(copy);
+    loose.push_back(copy);
+    EXPECT_EQ(FMgetDefaultThickness(t == onForm ? d : nullptr), copy->frame.thickness);
+    EXPECT_GT(copy->frame.thickness, 0);
+  }
+  EXPECT_EQ(20, FMgetDefaultThickness(d));
+}
+
+// The error stack finds the texts of the text objects' own errors.
+TEST_F(TextTest, TheTextErrorsHaveTheirTextsOnTheErrorStack) {
+  struct Case {
+    DWORD code;
+    const char* text;
+  };
+  for (const Case& c : {Case{0x9000, "No such group in search string."}, Case{0x9001, "Character limit in field exeeded."},
+                        Case{0x9002, "This is not an RTF file."}, Case{0x9003, "Only ANSI RTF files are supported."},
+                        Case{0x9004, "Cannot delete object in text."}}) {
+    LPSTR text = ErrorToString(app, c.code);
+    ASSERT_TRUE(text) << c.code;
+    EXPECT_STREQ(c.text, text);
+    fastfree(text);
+  }
+  EXPECT_EQ(nullptr, ErrorToString(app, 0x9005)) << "not a code of the category";
 }
 
 TEST_F(TextTest, AMergeIntoAnObjectWithoutEmbeddingKeepsTheTextAndDropsTheObjects) {

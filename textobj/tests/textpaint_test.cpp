@@ -208,6 +208,67 @@ TEST_F(Painted, TheScrollBarStepsGoByLinesAndPages) {
   EXPECT_GT(t->scrollY, 0);
 }
 
+// With the memo flags the scroll actions move the caret and the text together, so the caret
+// keeps its place in the view: by a line, by the visible height, and sideways by a step or a
+// screen; Page Up and Page Down in design go by a screen. Without the flags nothing moves.
+TEST_F(Painted, TheScrollActionsMoveTheCaretAndTheTextTogether) {
+  UIManager* d = nullptr;
+  UIObject* page = nullptr;
+  ASSERT_TRUE(shown(480, 300, &d, &page));
+  std::string lines = "Line 1 " + std::string(300, 'w') + "\r\n";
+  for (int i = 2; i <= 40; ++i) lines += "Line " + std::to_string(i) + "\r\n";
+  TEXTOBJ* t = text(page, lines.c_str(), {300, 300, 300 + 3000, 300 + 1200});
+  RichTextStore* s = &t->store;
+  t->store.mode = std::uint8_t(t->store.mode & ~kTsSizing);
+  t->scrollFlags |= 0x3;  // scrolls both ways
+  ASSERT_EQ(0, txtRelayoutAll(t));
+  LongRect inner{0, 0, t->width, t->height};
+  UIop<UICinnerRectOp>(t, kSlotInnerRect)(t, &inner);
+  const std::int32_t visible = inner.bottom - inner.top;
+  esMoveCaretTo(s, 0, 0);
+  auto caret = [&]() {
+    std::int32_t x = 0, y = 0, h = 0;
+    esCaretPoint(s, &x, &y, &h);
+    return std::pair<std::int32_t, std::int32_t>(y, h);
+  };
+  const std::int32_t line = caret().second;
+  auto act = [&](int action) { return txtActionEdit(s, action, nullptr, nullptr, nullptr, 0, 1); };
+
+  EXPECT_EQ(1, act(0x813));
+  EXPECT_EQ(0, caret().first) << "without the memo flags MoveScrollDown does nothing";
+  EXPECT_EQ(0, t->scrollY);
+  FMrecord(d)->runState |= kFMRunFieldView | kFMRunMemoView;
+  struct Case {
+    int action;
+    std::int32_t moved;  // how far the caret goes down
+  };
+  const Case cases[] = {{0x813, line}, {0x817, visible}, {0x816, -visible}, {0x812, -line}, {0x81B, visible},
+                        {0x91A, -visible}};
+  for (const Case& c : cases) {
+    const auto [before, h] = caret();
+    const std::int32_t shown = before - t->scrollY;
+    EXPECT_EQ(1, act(c.action));
+    EXPECT_NEAR(before + c.moved, caret().first, line) << std::hex << c.action;
+    EXPECT_EQ(shown, caret().first - t->scrollY) << std::hex << c.action << ": the text scrolls with the caret";
+  }
+  EXPECT_EQ(0, t->scrollY);
+  EXPECT_EQ(1, act(0x811));
+  EXPECT_GT(t->scrollX, 0) << "MoveScrollRight";
+  const std::int32_t step = t->scrollX;
+  EXPECT_EQ(1, act(0x815));
+  EXPECT_GT(t->scrollX - step, step) << "MoveScrollScreenRight goes further than a step";
+  EXPECT_EQ(0, esCaretPos(s)) << "sideways the caret stays";
+
+  FMrecord(d)->runState &= ~(kFMRunFieldView | kFMRunMemoView);
+  const std::int32_t top = caret().first;
+  EXPECT_EQ(2, txtDesignKey(t, VK_NEXT, 0, 0));
+  EXPECT_NEAR(top + visible, caret().first, line) << "Page Down in design goes by a screen";
+  EXPECT_NEAR(visible, t->scrollY, line);
+  EXPECT_EQ(2, txtDesignKey(t, VK_PRIOR, 0, 0));
+  EXPECT_EQ(top, caret().first);
+  EXPECT_EQ(0, t->scrollY);
+}
+
 TEST_F(Painted, PicturesOfATextInDesignAndRunMode) {
   UIManager* d = nullptr;
   UIObject* page = nullptr;

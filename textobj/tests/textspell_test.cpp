@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "layoutrt/propmenu.h"
-#include "textfixture.h"
+#include "runningform.h"
 
 namespace textspell_test {
 using textfixture::all;
@@ -74,6 +74,37 @@ TEST_F(Spelling, AMisspeltWordIsOfferedTheDictionarysSuggestionAndReplacedInTheT
   EXPECT_EQ(0, spellReplace(&state, "jumped")) << "the replacement is checked, then no further misspelt word";
   EXPECT_EQ("The quick brown fox jumped over the dog", all(&t->store));
   EXPECT_TRUE(t->editWord & kTeChanged);
+  spellDisconnect(&state);
+  gSession = nullptr;
+}
+
+// A replacement beyond the text's character limit leaves the text as it was and says so on the
+// status line.
+class SpellingInAForm : public runningform::RunningForm {
+ protected:
+  SpellingInAForm() { shownWidth = 320, shownHeight = 200; }
+  void SetUp() override {
+    RunningForm::SetUp();
+    if (!IsSpellCheckerAvailable()) GTEST_SKIP() << "no dictionary installed";
+  }
+};
+
+TEST_F(SpellingInAForm, AReplacementThatDoesNotFitLeavesTheTextAndSaysSo) {
+  TEXTOBJ* t = text(page, "The quick brwn fox");
+  txtSetCharLimit(&t->store, 18);
+  TextSpellSession session(t, nullptr);
+  gSession = &session;
+  SpellCheckState state;
+  ASSERT_EQ(0, spellConnect(&state, &kCallbacks, "US"));
+  ASSERT_EQ(1, spellCheckLoop(&state, nullptr));
+  EXPECT_STREQ("brwn", state.notFound);
+  desk->clearLog();
+  spellReplace(&state, "brown");
+  EXPECT_EQ("The quick brwn fox", all(&t->store));
+  EXPECT_FALSE(t->editWord & kTeChanged);
+  const auto status = desk->take(WM_SETSTATUS);
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ("Text will not fit in field.", status.back().text);
   spellDisconnect(&state);
   gSession = nullptr;
 }
