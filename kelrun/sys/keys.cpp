@@ -17,6 +17,8 @@
 #include "coresvc/appstate.h"
 #include "coresvc/forms.h"
 #include "kelrun/DB/interpreter.h"
+#include "kelrun/ui/display.h"
+#include "kelrun/ui/events.h"
 #include "sys/sysvalues.h"
 #include "win32/file.h"
 #include "vrplat/hostpath.h"
@@ -260,8 +262,43 @@ struct Player {
   UINT_PTR timer = 0;  // the timer of a playback nobody waits for
   bool held = false;   // the timer's event, due when it fires
   Step next;
+  // The running form when the playback started, which its actions and menu commands reach.
+  std::uint32_t form = 0;
+  HWND formWindow = nullptr;
 };
 Player gPlayer;
+
+// The running form of the script that starts a playback: the document of its current self.
+void captureForm() {
+  Player& p = gPlayer;
+  p.form = 0;
+  p.formWindow = nullptr;
+  const kelDisplayServices* forms = kelGetDisplayServices();
+  const std::uint32_t self = kelHostCurrentSelf();
+  if (!forms || !forms->documentOf || !forms->formWindowOf || !self) return;
+  p.form = forms->documentOf(self);
+  p.formWindow = p.form ? forms->formWindowOf(p.form) : nullptr;
+}
+// The captured form while its window is still the one it had; 0 once it has gone.
+std::uint32_t liveForm() {
+  const Player& p = gPlayer;
+  const kelDisplayServices* forms = kelGetDisplayServices();
+  if (!p.form || !p.formWindow || !forms || !IsWindow(p.formWindow)) return 0;
+  return forms->formWindowOf(p.form) == p.formWindow ? p.form : 0;
+}
+// Whom the form's commands go to: its active object, else the form itself.
+std::uint32_t commandTarget(std::uint32_t form) {
+  const kelDisplayServices* forms = kelGetDisplayServices();
+  const std::uint32_t active = forms && forms->activeObjectOf ? forms->activeObjectOf(form) : 0;
+  return active ? active : form;
+}
+// The end action of a playback, posted to the form window for its command target to perform.
+void postEndAction() {
+  const Player& p = gPlayer;
+  const std::uint32_t form = p.endAction ? liveForm() : 0;
+  const kelDisplayServices* forms = kelGetDisplayServices();
+  if (form && forms->postAction) forms->postAction(commandTarget(form), p.endAction);
+}
 
 // The dialog whose navigation a message goes through: the outermost dialog of the window's
 // chain of child windows, or null.
@@ -342,10 +379,18 @@ bool nextStep(Step* s) {
       case kKeyDelay: p.keyDelay = get32(p.queue, &p.read); break;
       case kKeyBreak: break;
       case kKeyAction:
-      case kKeyMenu:
-        // Not built: actions and menu commands reach the running form through the forms engine.
-        get32(p.queue, &p.read);
+      case kKeyMenu: {
+        const std::uint32_t id = get32(p.queue, &p.read);
+        if (const std::uint32_t form = liveForm()) {
+          const std::uint32_t target = commandTarget(form);
+          if (code == kKeyAction)
+            UI_ddt_action(target, id);
+          else
+            UI_ddt_menu_action(target, id);
+          if (!p.playing) return false;  // the command ended the playback
+        }
         break;
+      }
       case kKeyMessage: {
         const std::uint32_t msg = get32(p.queue, &p.read), first = get32(p.queue, &p.read);
         const std::uint32_t second = get32(p.queue, &p.read), delay = get32(p.queue, &p.read);
@@ -396,16 +441,23 @@ void finish() {
 
 // Plays the queue into this program's input queue and waits for its end, running the messages
 // meanwhile; the program's close ends it. Codes added while it plays join the queue. A held-back
-// exit command is posted again at the end.
+// exit command is posted again at the end. A script failure that an action or menu command
+// raises ends the playback and goes on to the caller.
 void play() {
   gPlayer.playing = true;
   HeldExit exit;
   Step s;
   bool going = true;
-  while (going && nextStep(&s)) {
-    going = wait(s.delay, &exit);
-    if (going) perform(s);
+  try {
+    while (going && nextStep(&s)) {
+      going = wait(s.delay, &exit);
+      if (going) perform(s);
+    }
+  } catch (...) {
+    finish();
+    throw;
   }
+  if (going && gPlayer.playing) postEndAction();
   if (going) pump(&exit);
   finish();
   if (exit.held) PostMessageA(exit.message.hwnd, exit.message.message, exit.message.wParam, exit.message.lParam);
@@ -413,6 +465,7 @@ void play() {
 
 // The timer's turn: the event it waited for, then every event due at once, until one has to
 // wait (the timer is set for it) or the queue ends.
+// No script waits for it, so a script failure that a command raises only ends the playback.
 void CALLBACK playTimed(HWND, UINT, UINT_PTR, DWORD) {
   Player& p = gPlayer;
   if (p.timer) KillTimer(nullptr, p.timer);
@@ -422,16 +475,22 @@ void CALLBACK playTimed(HWND, UINT, UINT_PTR, DWORD) {
     perform(p.next);
   }
   Step s;
-  while (nextStep(&s)) {
-    if (s.delay) {
-      p.next = s;
-      p.held = true;
-      p.timer = SetTimer(nullptr, 0, s.delay, playTimed);
-      if (p.timer) return;
-      p.held = false;  // without a timer the event goes now
+  try {
+    while (nextStep(&s)) {
+      if (s.delay) {
+        p.next = s;
+        p.held = true;
+        p.timer = SetTimer(nullptr, 0, s.delay, playTimed);
+        if (p.timer) return;
+        p.held = false;  // without a timer the event goes now
+      }
+      perform(s);
     }
-    perform(s);
+  } catch (...) {
+    finish();
+    return;
   }
+  if (p.playing) postEndAction();
   finish();
 }
 
@@ -453,6 +512,7 @@ int sendText(const std::string& text, bool waiting) {
     return rc;
   }
   APSetPeeks(0);  // the library's own message peeking stays off while the keys play
+  captureForm();
   if (waiting) {
     play();
     return 0;
@@ -587,7 +647,8 @@ FILE* createPrivateFile(const std::string& dosName) {
   return f;
 }
 
-// RecorderStart (fileName [, everyEvent]).
+// RecorderStart (fileName [, everyEvent]). A hook that cannot be installed records nothing, so
+// the start answers False (with the beep), and the file is left as it was.
 template <bool WithMode>
 int recorderStart(int, A a, D* r) {
   Recorder& rec = gRecorder;
@@ -597,19 +658,26 @@ int recorderStart(int, A a, D* r) {
   if (rec.recording) return setLogical(r, false);
   if (name.size() > 127) name.resize(127);
   std::string full;
-  FILE* f = expandName(name, &full) == 0 ? createPrivateFile(full) : nullptr;
-  if (!f) return setLogical(r, false);
-  {
-    std::lock_guard<std::mutex> g(rec.lock);
-    rec.file = f;
-    rec.everyEvent = every;
-    rec.lastTime = 0;
-    rec.held = EVENTMSG{};
-    rec.paused = false;
-    rec.recording = true;
+  if (expandName(name, &full) != 0) return setLogical(r, false);
+  // Installed before anything is recording: until then the hook passes every event on.
+  HHOOK hook = SetWindowsHookExA(WH_JOURNALRECORD, journalRecordHook, nullptr, 0);
+  if (!hook) {
+    MessageBeep(0);
+    return setLogical(r, false);
   }
-  rec.hook = SetWindowsHookExA(WH_JOURNALRECORD, journalRecordHook, nullptr, 0);
-  if (!rec.hook) MessageBeep(0);
+  FILE* f = createPrivateFile(full);
+  if (!f) {
+    UnhookWindowsHookEx(hook);
+    return setLogical(r, false);
+  }
+  std::lock_guard<std::mutex> g(rec.lock);
+  rec.hook = hook;
+  rec.file = f;
+  rec.everyEvent = every;
+  rec.lastTime = 0;
+  rec.held = EVENTMSG{};
+  rec.paused = false;
+  rec.recording = true;
   return setLogical(r, true);
 }
 
