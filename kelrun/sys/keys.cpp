@@ -15,6 +15,8 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/appstate.h"
+#include "coresvc/biostream.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/forms.h"
 #include "kelrun/DB/interpreter.h"
 #include "kelrun/ui/display.h"
@@ -536,10 +538,43 @@ bool waitArg(D* arg, bool* waiting) {
   }
 }
 
+// The text of a key file (none when it cannot be read: a missing file plays nothing).
+std::string keyFileText(const std::string& full) {
+  std::string text;
+  HANDLE f = CreateFileA(full.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return text;
+  char buffer[4096];
+  DWORD n = 0;
+  while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+  CloseHandle(f);
+  return text;
+}
+
+// A Memo's keys: its plain text written to sendkeys.tmp in the private folder (kept there
+// afterwards) and played from that file. False when the file cannot be written.
+bool memoKeys(D* memo, std::string* text) {
+  char name[VNM_PATH_MAX + 1] = {};
+  std::string full;
+  if (VNMcombineAlias(VNMprivateString(), "sendkeys.tmp", name) || expandName(name, &full)) return false;
+  BIOSTRUCT* stream = nullptr;
+  if (bioOpen(0, full.c_str(), &stream, BIO_WRITE) || !stream) return false;
+  const char* content = kelMemoTextOf(static_cast<kelMemo*>(memo));
+  const LONG length = content ? LONG(std::strlen(content)) : 0;
+  const int wrote = length ? bioWrite(stream, content, length) : 0;
+  if (bioClose(stream, nullptr) || wrote) return false;
+  *text = keyFileText(full);
+  return true;
+}
+
 template <bool WithWait>
 int sendKeys(int, A a, D* r) {
   std::string text;
-  if (!tryTextArg(a[0], &text)) return setLogical(r, false);
+  D* keys = WithWait ? kelResolveOperand(a[0]) : nullptr;
+  if (keys && keys->classId == kelClassMemo) {
+    if (!kelIsAssigned(keys) || !memoKeys(keys, &text)) return setLogical(r, false);
+  } else if (!tryTextArg(a[0], &text)) {
+    return setLogical(r, false);
+  }
   bool waiting = true;
   if (WithWait && !waitArg(a[1], &waiting)) return setLogical(r, true);
   return setLogical(r, sendText(text, waiting) == 0);
@@ -559,15 +594,7 @@ int sendKeysFromFile(int, A a, D* r) {
   if (!tryTextArg(a[0], &name)) return 1;
   if (name.size() > 260) name.resize(260);
   std::string full, text;
-  if (expandName(name, &full) == 0) {
-    HANDLE f = CreateFileA(full.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f != INVALID_HANDLE_VALUE) {
-      char buffer[4096];
-      DWORD n = 0;
-      while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
-      CloseHandle(f);
-    }
-  }
+  if (expandName(name, &full) == 0) text = keyFileText(full);
   bool waiting = true;
   if (!waitArg(a[1], &waiting)) return setLogical(r, true);
   return setLogical(r, sendText(text, waiting) == 0);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,7 +93,9 @@ TEST_F(KeysScript, KeysTypedIntoAnEditOfTheProgram) {
       "proc send(k String) String return String(sendKeys(k)) endProc\r\n"
       "proc speed(w String) String sendKeysSpeed(0) return \"ok\" endProc\r\n"
       "proc startRecorder(w String) String return String(recorderStart(w)) endProc\r\n"
-      "proc stopRecorder(w String) String return String(recorderStop()) endProc\r\n");
+      "proc stopRecorder(w String) String return String(recorderStop()) endProc\r\n"
+      "proc sendMemo(k String) String var m Memo endVar m = Memo(k) return String(sendKeys(m, True)) endProc\r\n"
+      "proc sendNoMemo(k String) String var m Memo endVar return String(sendKeys(m, True)) endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
   HWND edit = CreateWindowExA(0, "EDIT", "", WS_VISIBLE | WS_CHILD, 0, 0, 200, 20, desk->window(), nullptr,
                               nullptr, nullptr);
@@ -120,6 +123,14 @@ TEST_F(KeysScript, KeysTypedIntoAnEditOfTheProgram) {
   EXPECT_EQ(0u, kelsys::kelKeyDelay());
   EXPECT_EQ("True", s.text("startRecorder", "KEYS.TXT"));
   EXPECT_EQ("True", s.text("stopRecorder"));
+  // A Memo's keys play from the file sendkeys.tmp of the private folder, which stays; an
+  // unassigned Memo plays nothing.
+  SetWindowTextA(edit, "");
+  EXPECT_EQ("True", s.text("sendMemo", "+ok"));
+  EXPECT_STREQ("Ok", (GetWindowTextA(edit, text, sizeof text), text));
+  std::ifstream kept(hostRoot + "/priv/sendkeys.tmp", std::ios::binary);
+  EXPECT_EQ("+ok", std::string(std::istreambuf_iterator<char>(kept), {}));
+  EXPECT_EQ("False", s.text("sendNoMemo"));
   DestroyWindow(edit);
 }
 
