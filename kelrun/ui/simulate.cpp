@@ -6,11 +6,12 @@
 #include "DB/keldb.h"
 #include "kelrun/ui/display.h"
 #include "kelrun/ui/events.h"
+#include "sys/envsave.h"
 
 namespace {
 
 constexpr std::uint32_t kMethodAction = 19, kMethodMenuAction = 20;
-constexpr int kStoppedAtRequest = 34864;
+constexpr int kStoppedAtRequest = 34864, kNotRunning = 33093;
 constexpr std::int32_t kMenuControl = 2;
 constexpr unsigned kTaskList = 0xF130, kScreenSaver = 0xF140;
 
@@ -23,14 +24,13 @@ int deliver(std::uint32_t object, std::uint32_t method, kelBasicEvent* event) {
   event->target = event->handler = object;
   const kelDisplayServices* forms = kelGetDisplayServices();
   if (!forms || !forms->callMethodUI) {
-    event->errorCode = 0;  // without the forms engine no form runs: nothing receives it
-    return 0;
+    event->errorCode = kNotRunning;  // without the forms engine no form runs to receive it
+    return kNotRunning;
   }
-  kelEnvImage saved{};
-  const bool save = h && h->saveEnv && h->restoreEnv;
-  if (save) h->saveEnv(&saved);
-  forms->callMethodUI(object, method, event);
-  if (save) h->restoreEnv(&saved);
+  {
+    kelsys::SavedEnv saved;
+    forms->callMethodUI(object, method, event);
+  }
   const int code = event->errorCode;
   if (code && h) {
     if (code == kStoppedAtRequest)

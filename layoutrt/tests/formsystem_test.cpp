@@ -24,8 +24,9 @@ namespace {
 
 class FormSystem : public data_test::DataTest {
  protected:
-  // A running form over ORDERS (five records) whose button Go runs the body given when pushed.
-  UIObject* runButton(const std::string& body, bool screen = true) {
+  // A running form over ORDERS whose button Go runs the body given when pushed.
+  // The form's own method source, when given, is its action method.
+  UIObject* runButton(const std::string& body, bool screen = true, const char* formAction = nullptr) {
     UIManager* d = Form("ORDERS");
     static_cast<FormDocument*>(static_cast<UIObject*>(d))->screenLayout = screen ? 1 : 0;
     UIObject* button = add(add(d, "Page", "Page1"), "Button", "Go");
@@ -34,6 +35,7 @@ class FormSystem : public data_test::DataTest {
     button->objectFlags |= kUIOVisible;
     const std::string source = "method pushButton(var eventInfo Event)\r\n" + body + "\r\nendMethod\r\n";
     EXPECT_EQ(0, dsvtNewSource(button, kEvPushButton, "pushButton", source.c_str()));
+    if (formAction) EXPECT_EQ(0, dsvtNewSource(d, kEvAction, "action", formAction));
     EXPECT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
     int errors = 0;
     DsvtDocumentOf(d)->state |= kDocNeedsCompile;
@@ -114,6 +116,19 @@ TEST_F(FormSystem, KeyScriptsDeliverActionsAndMenuCommandsToTheRunningForm) {
     EXPECT_EQ(c.record, record()) << c.keys;
     ClearErrorStack(app);
   }
+
+  // A command the form refuses leaves the record where it was; the keys and the method go on,
+  // and the next playback starts afresh.
+  UIObject* refused = runButton("  sendKeys(\"{ACTION 3072}a\", true)\r\n  eventInfo.setErrorCode(7)", true,
+                                "method action(var eventInfo ActionEvent)\r\n"
+                                "  if eventInfo.actionClass() = 12 then eventInfo.setErrorCode(12345) endIf\r\n"
+                                "endMethod\r\n");
+  EXPECT_EQ(7, ButtonPush(refused)) << lastMessage();
+  EXPECT_EQ(1, record());
+  ClearErrorStack(app);
+  UIObject* again = runButton("  sendKeys(\"{ACTION 3072}\", true)");
+  EXPECT_EQ(0, ButtonPush(again)) << lastMessage();
+  EXPECT_EQ(2, record());
 
   // Without waiting the keys play from the message loop that runs next.
   UIObject* go = runButton("  sendKeys(\"{ACTION 3072}{ACTION 3072}\", false)");
