@@ -416,8 +416,33 @@ bool nextStep(Step* s) {
   }
   return false;
 }
+// A mouse event of a recording: the pointer goes to its point (screen pixels) and the button
+// goes down or up there, through this program's own input, so that the window under the point
+// (or the one that holds the capture) receives it as the user's.
+void playMouse(const Step& s) {
+  SetCursorPos(int(std::int32_t(s.first)), int(std::int32_t(s.second)));
+  DWORD button = 0;
+  switch (s.message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: button = MOUSEEVENTF_LEFTDOWN; break;
+    case WM_LBUTTONUP: button = MOUSEEVENTF_LEFTUP; break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK: button = MOUSEEVENTF_RIGHTDOWN; break;
+    case WM_RBUTTONUP: button = MOUSEEVENTF_RIGHTUP; break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: button = MOUSEEVENTF_MIDDLEDOWN; break;
+    case WM_MBUTTONUP: button = MOUSEEVENTF_MIDDLEUP; break;
+    default: return;  // a move: the pointer has moved
+  }
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = button;
+  SendInput(1, &in, sizeof in);
+}
 void perform(const Step& s) {
-  if (s.kind == Step::Post)
+  if (s.kind == Step::Post && s.message >= WM_MOUSEMOVE && s.message <= WM_MBUTTONDBLCLK)
+    playMouse(s);
+  else if (s.kind == Step::Post)
     PostMessageA(GetFocus(), s.message, WPARAM(s.first), LPARAM(s.second));
   else
     press(s.key, s.kind == Step::Up);

@@ -301,5 +301,50 @@ TEST_F(KeysScript, TheRecorderWritesThisProgramsInputForItsOwnerAlone) {
   DestroyWindow(edit);
 }
 
+// A recorded click plays back as a click where it was made: the pointer goes there and the
+// button goes down and up through this program's input, so the check box under it toggles again.
+TEST_F(KeysScript, ARecordedClickPlaysBackWhereItWasMade) {
+  Script s(
+      "proc start(w String) String return String(recorderStart(w)) endProc\r\n"
+      "proc stop(w String) String return String(recorderStop()) endProc\r\n"
+      "proc play(w String) String sendKeysFromFile(w, True) return \"ok\" endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  auto pump = [] {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+  };
+  // A check box of its own on top of the screen, so that the point of the box is the box's.
+  HWND box = CreateWindowExA(WS_EX_TOPMOST, "BUTTON", "Check", WS_VISIBLE | WS_POPUP | BS_AUTOCHECKBOX, 10, 10, 120, 24,
+                             nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, box);
+  RECT r{};
+  GetWindowRect(box, &r);
+  const POINT at{r.left + 8, (r.top + r.bottom) / 2};
+  // Away from the box first, so that the recording begins elsewhere.
+  SetCursorPos(r.right + 40, r.bottom + 40);
+  pump();
+  ASSERT_EQ("True", s.text("start", "CLICK.TXT"));
+  SetCursorPos(at.x, at.y);
+  mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+  mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  pump();
+  ASSERT_EQ("True", s.text("stop"));
+  ASSERT_EQ(BST_CHECKED, SendMessageA(box, BM_GETCHECK, 0, 0)) << "the click that was recorded";
+  SetCursorPos(r.right + 40, r.bottom + 40);
+  SetFocus(nullptr);  // the click goes where it was made, not to the focus
+  pump();
+  EXPECT_EQ("ok", s.text("play", "CLICK.TXT"));
+  pump();
+  EXPECT_EQ(BST_UNCHECKED, SendMessageA(box, BM_GETCHECK, 0, 0)) << "the click played back";
+  POINT now{};
+  GetCursorPos(&now);
+  EXPECT_EQ(at.x, now.x);
+  EXPECT_EQ(at.y, now.y);
+  DestroyWindow(box);
+}
+
 }  // namespace keys_test
 }  // namespace kelsystest
