@@ -21,6 +21,27 @@ UIManager* documentOf(std::uint32_t handle) {
   UIObject* o = handle ? UIOfromHandle(handle) : nullptr;
   return o && (o->objectFlags & kUIOManager) && FMrecord(o) ? static_cast<UIManager*>(o) : nullptr;
 }
+std::uint32_t resolveReference(kelDatum* value) {
+  if (!value || value->classId != kelClassUIObject) return 0;
+  auto* r = static_cast<kelReference*>(value);
+  if (r->object && UIOfromHandle(r->object)) return r->object;
+  const char* name = kelReference::nameOf(r);
+  if (!name || !*name) return 0;
+  kelexec::kelRunEnv* env = kelexec::_get_gEnv();
+  UIObject* from = UIOfromHandle(r->scope ? r->scope : env ? env->self : 0);
+  if (!from) return 0;
+  // The name below the scope, as a path from the scope's form (looked up in capitals); else
+  // the name anywhere in the form.
+  UIObject* form = UIOmanager(from);
+  if (!form) return 0;
+  char scopePath[256] = "";
+  if (from != form) UIOpathName(from, form, scopePath);
+  std::string path = *scopePath ? std::string(scopePath) + "." + name : std::string(name);
+  CharUpperA(path.data());
+  UIObject* found = UICfindName(form, path.c_str(), 1, 0);
+  if (!found) found = UICfindNameAbsolute(form, name);
+  return found ? UIOhandle(found) : 0;
+}
 UIManager* runningForm() {
   kelexec::kelRunEnv* env = kelexec::_get_gEnv();
   UIObject* self = env && env->self ? UIOfromHandle(env->self) : nullptr;
@@ -333,9 +354,54 @@ bool serviceSetPersistentCursor(std::uint32_t object, int persistent, HCURSOR cu
   return true;
 }
 
-const kelDisplayServices kServices{serviceDocumentOf,  serviceFrameOf,           serviceIdOf,  serviceFullName,
-                                   serviceOpen,        serviceClose,             serviceWait,  serviceCloseScript,
-                                   servicePersistentCursor, serviceSetPersistentCursor};
+// What the key player and the listings ask of a running document: its form window and active
+// object, a simulated event on one of its objects, and the device it is laid out for.
+HWND serviceFormWindowOf(std::uint32_t document) { return formWindowOf(documentOf(document)); }
+std::uint32_t serviceActiveObjectOf(std::uint32_t document) {
+  FormMgr* f = FMrecord(documentOf(document));
+  return f && f->activeObject ? UIOhandle(f->activeObject) : 0;
+}
+void serviceCallMethodUI(std::uint32_t object, std::uint32_t method, kelBasicEvent* event) {
+  UIObject* o = object ? UIOfromHandle(object) : nullptr;
+  if (!o) {
+    if (event) event->errorCode = kFDMNotRunning;
+    return;
+  }
+  FMcallMethodUI(o, method, event);
+}
+// The form window knows its objects by their numbers in the document's catalogue.
+bool servicePostAction(std::uint32_t object, int action) {
+  UIObject* o = object ? UIOfromHandle(object) : nullptr;
+  UIManager* document = o ? UIOmanager(o) : nullptr;
+  HWND window = formWindowOf(document);
+  if (!window || !IsWindow(window)) return false;
+  const std::uint32_t number = (o->objectFlags & kUIOContainer) ? static_cast<UIContainer*>(o)->number : 0;
+  return PostMessageA(window, kFDMObjectAction, WPARAM(number & 0xFFFF),
+                      LPARAM(MAKELONG(std::uint16_t(action), kEvAction))) != 0;
+}
+int serviceLayoutDevice(std::uint32_t object) {
+  UIObject* o = object ? UIOfromHandle(object) : nullptr;
+  UIManager* document = o ? UIOmanager(o) : nullptr;
+  if (!document || !FMrecord(document)) return 0;
+  return static_cast<FormDocument*>(static_cast<UIObject*>(document))->screenLayout ? 1 : 2;
+}
+
+const kelDisplayServices kServices{serviceDocumentOf,
+                                   serviceFrameOf,
+                                   serviceIdOf,
+                                   serviceFullName,
+                                   serviceOpen,
+                                   serviceClose,
+                                   serviceWait,
+                                   serviceCloseScript,
+                                   servicePersistentCursor,
+                                   serviceSetPersistentCursor,
+                                   resolveReference,
+                                   serviceFormWindowOf,
+                                   serviceActiveObjectOf,
+                                   serviceCallMethodUI,
+                                   servicePostAction,
+                                   serviceLayoutDevice};
 [[gnu::constructor]] void announce() { kelSetDisplayServices(&kServices); }
 
 // Arguments.

@@ -16,6 +16,10 @@ namespace layoutrt::display {
 // The document an object handle designates while it lives, or null.
 UIManager* documentOf(std::uint32_t handle);
 inline std::uint32_t handleOf(UIManager* document) { return document ? UIOhandle(document) : 0; }
+// The object a UIObject value designates: bound directly, the value's object while it lives; by
+// name, the object found from the value's scope, or from the current self and then its whole
+// form; 0 for none.
+std::uint32_t resolveReference(kelDatum* value);
 // The document of the interpreter's current self, and of its real self.
 UIManager* runningForm();
 UIManager* realSelfForm();

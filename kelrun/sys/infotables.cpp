@@ -21,6 +21,8 @@
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/dynarray.h"
 #include "kelrun/sys/system.h"
+#include "kelrun/ui/display.h"
+#include "kelrun/ui/events.h"
 #include "sys/resulttable.h"
 #include "sys/sysvalues.h"
 #include "win32/file.h"
@@ -57,13 +59,21 @@ std::vector<std::string> facesOf(int context) {
   return faces;
 }
 
-// enumFonts(tableName): a row for every face, size and attribute bit of the current design
-// context. Not built: the running form's device (screen or printer) picks the context; the
-// forms engine does not say it here yet, so the current context serves.
+// The design context of the running form: the screen or the printer it is laid out for; the
+// current context when no form runs.
+int runningFormContext() {
+  const kelDisplayServices* forms = kelGetDisplayServices();
+  const std::uint32_t self = kelHostCurrentSelf();
+  const int device = forms && forms->layoutDevice && self ? forms->layoutDevice(self) : 0;
+  return device == 1 ? FON_SCREEN : device == 2 ? FON_PRINTER : 0;
+}
+
+// enumFonts(tableName): a row for every face, size and attribute bit of the running form's
+// design context.
 int enumFontsTable(int, A a, D* r) {
   const std::string table = textArg(a[0]);
   const UINT mode = SetErrorMode(SEM_NOOPENFILEERRORBOX | SEM_FAILCRITICALERRORS);
-  const int context = 0;
+  const int context = runningFormContext();
   std::vector<ResultRow> rows;
   int rc = 0;
   FontId id = 1;

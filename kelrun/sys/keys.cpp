@@ -15,8 +15,12 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/appstate.h"
+#include "coresvc/biostream.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/forms.h"
 #include "kelrun/DB/interpreter.h"
+#include "kelrun/ui/display.h"
+#include "kelrun/ui/events.h"
 #include "sys/sysvalues.h"
 #include "win32/file.h"
 #include "vrplat/hostpath.h"
@@ -260,8 +264,43 @@ struct Player {
   UINT_PTR timer = 0;  // the timer of a playback nobody waits for
   bool held = false;   // the timer's event, due when it fires
   Step next;
+  // The running form when the playback started, which its actions and menu commands reach.
+  std::uint32_t form = 0;
+  HWND formWindow = nullptr;
 };
 Player gPlayer;
+
+// The running form of the script that starts a playback: the document of its current self.
+void captureForm() {
+  Player& p = gPlayer;
+  p.form = 0;
+  p.formWindow = nullptr;
+  const kelDisplayServices* forms = kelGetDisplayServices();
+  const std::uint32_t self = kelHostCurrentSelf();
+  if (!forms || !forms->documentOf || !forms->formWindowOf || !self) return;
+  p.form = forms->documentOf(self);
+  p.formWindow = p.form ? forms->formWindowOf(p.form) : nullptr;
+}
+// The captured form while its window is still the one it had; 0 once it has gone.
+std::uint32_t liveForm() {
+  const Player& p = gPlayer;
+  const kelDisplayServices* forms = kelGetDisplayServices();
+  if (!p.form || !p.formWindow || !forms || !IsWindow(p.formWindow)) return 0;
+  return forms->formWindowOf(p.form) == p.formWindow ? p.form : 0;
+}
+// Whom the form's commands go to: its active object, else the form itself.
+std::uint32_t commandTarget(std::uint32_t form) {
+  const kelDisplayServices* forms = kelGetDisplayServices();
+  const std::uint32_t active = forms && forms->activeObjectOf ? forms->activeObjectOf(form) : 0;
+  return active ? active : form;
+}
+// The end action of a playback, posted to the form window for its command target to perform.
+void postEndAction() {
+  const Player& p = gPlayer;
+  const std::uint32_t form = p.endAction ? liveForm() : 0;
+  const kelDisplayServices* forms = kelGetDisplayServices();
+  if (form && forms->postAction) forms->postAction(commandTarget(form), p.endAction);
+}
 
 // The dialog whose navigation a message goes through: the outermost dialog of the window's
 // chain of child windows, or null.
@@ -342,10 +381,18 @@ bool nextStep(Step* s) {
       case kKeyDelay: p.keyDelay = get32(p.queue, &p.read); break;
       case kKeyBreak: break;
       case kKeyAction:
-      case kKeyMenu:
-        // Not built: actions and menu commands reach the running form through the forms engine.
-        get32(p.queue, &p.read);
+      case kKeyMenu: {
+        const std::uint32_t id = get32(p.queue, &p.read);
+        if (const std::uint32_t form = liveForm()) {
+          const std::uint32_t target = commandTarget(form);
+          if (code == kKeyAction)
+            UI_ddt_action(target, id);
+          else
+            UI_ddt_menu_action(target, id);
+          if (!p.playing) return false;  // the command ended the playback
+        }
         break;
+      }
       case kKeyMessage: {
         const std::uint32_t msg = get32(p.queue, &p.read), first = get32(p.queue, &p.read);
         const std::uint32_t second = get32(p.queue, &p.read), delay = get32(p.queue, &p.read);
@@ -369,8 +416,33 @@ bool nextStep(Step* s) {
   }
   return false;
 }
+// A mouse event of a recording: the pointer goes to its point (screen pixels) and the button
+// goes down or up there, through this program's own input, so that the window under the point
+// (or the one that holds the capture) receives it as the user's.
+void playMouse(const Step& s) {
+  SetCursorPos(int(std::int32_t(s.first)), int(std::int32_t(s.second)));
+  DWORD button = 0;
+  switch (s.message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: button = MOUSEEVENTF_LEFTDOWN; break;
+    case WM_LBUTTONUP: button = MOUSEEVENTF_LEFTUP; break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK: button = MOUSEEVENTF_RIGHTDOWN; break;
+    case WM_RBUTTONUP: button = MOUSEEVENTF_RIGHTUP; break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: button = MOUSEEVENTF_MIDDLEDOWN; break;
+    case WM_MBUTTONUP: button = MOUSEEVENTF_MIDDLEUP; break;
+    default: return;  // a move: the pointer has moved
+  }
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = button;
+  SendInput(1, &in, sizeof in);
+}
 void perform(const Step& s) {
-  if (s.kind == Step::Post)
+  if (s.kind == Step::Post && s.message >= WM_MOUSEMOVE && s.message <= WM_MBUTTONDBLCLK)
+    playMouse(s);
+  else if (s.kind == Step::Post)
     PostMessageA(GetFocus(), s.message, WPARAM(s.first), LPARAM(s.second));
   else
     press(s.key, s.kind == Step::Up);
@@ -396,16 +468,23 @@ void finish() {
 
 // Plays the queue into this program's input queue and waits for its end, running the messages
 // meanwhile; the program's close ends it. Codes added while it plays join the queue. A held-back
-// exit command is posted again at the end.
+// exit command is posted again at the end. A script failure that an action or menu command
+// raises ends the playback and goes on to the caller.
 void play() {
   gPlayer.playing = true;
   HeldExit exit;
   Step s;
   bool going = true;
-  while (going && nextStep(&s)) {
-    going = wait(s.delay, &exit);
-    if (going) perform(s);
+  try {
+    while (going && nextStep(&s)) {
+      going = wait(s.delay, &exit);
+      if (going) perform(s);
+    }
+  } catch (...) {
+    finish();
+    throw;
   }
+  if (going && gPlayer.playing) postEndAction();
   if (going) pump(&exit);
   finish();
   if (exit.held) PostMessageA(exit.message.hwnd, exit.message.message, exit.message.wParam, exit.message.lParam);
@@ -413,6 +492,7 @@ void play() {
 
 // The timer's turn: the event it waited for, then every event due at once, until one has to
 // wait (the timer is set for it) or the queue ends.
+// No script waits for it, so a script failure that a command raises only ends the playback.
 void CALLBACK playTimed(HWND, UINT, UINT_PTR, DWORD) {
   Player& p = gPlayer;
   if (p.timer) KillTimer(nullptr, p.timer);
@@ -422,16 +502,22 @@ void CALLBACK playTimed(HWND, UINT, UINT_PTR, DWORD) {
     perform(p.next);
   }
   Step s;
-  while (nextStep(&s)) {
-    if (s.delay) {
-      p.next = s;
-      p.held = true;
-      p.timer = SetTimer(nullptr, 0, s.delay, playTimed);
-      if (p.timer) return;
-      p.held = false;  // without a timer the event goes now
+  try {
+    while (nextStep(&s)) {
+      if (s.delay) {
+        p.next = s;
+        p.held = true;
+        p.timer = SetTimer(nullptr, 0, s.delay, playTimed);
+        if (p.timer) return;
+        p.held = false;  // without a timer the event goes now
+      }
+      perform(s);
     }
-    perform(s);
+  } catch (...) {
+    finish();
+    return;
   }
+  if (p.playing) postEndAction();
   finish();
 }
 
@@ -453,6 +539,7 @@ int sendText(const std::string& text, bool waiting) {
     return rc;
   }
   APSetPeeks(0);  // the library's own message peeking stays off while the keys play
+  captureForm();
   if (waiting) {
     play();
     return 0;
@@ -476,10 +563,43 @@ bool waitArg(D* arg, bool* waiting) {
   }
 }
 
+// The text of a key file (none when it cannot be read: a missing file plays nothing).
+std::string keyFileText(const std::string& full) {
+  std::string text;
+  HANDLE f = CreateFileA(full.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return text;
+  char buffer[4096];
+  DWORD n = 0;
+  while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+  CloseHandle(f);
+  return text;
+}
+
+// A Memo's keys: its plain text written to sendkeys.tmp in the private folder (kept there
+// afterwards) and played from that file. False when the file cannot be written.
+bool memoKeys(D* memo, std::string* text) {
+  char name[VNM_PATH_MAX + 1] = {};
+  std::string full;
+  if (VNMcombineAlias(VNMprivateString(), "sendkeys.tmp", name) || expandName(name, &full)) return false;
+  BIOSTRUCT* stream = nullptr;
+  if (bioOpen(0, full.c_str(), &stream, BIO_WRITE) || !stream) return false;
+  const char* content = kelMemoTextOf(static_cast<kelMemo*>(memo));
+  const LONG length = content ? LONG(std::strlen(content)) : 0;
+  const int wrote = length ? bioWrite(stream, content, length) : 0;
+  if (bioClose(stream, nullptr) || wrote) return false;
+  *text = keyFileText(full);
+  return true;
+}
+
 template <bool WithWait>
 int sendKeys(int, A a, D* r) {
   std::string text;
-  if (!tryTextArg(a[0], &text)) return setLogical(r, false);
+  D* keys = WithWait ? kelResolveOperand(a[0]) : nullptr;
+  if (keys && keys->classId == kelClassMemo) {
+    if (!kelIsAssigned(keys) || !memoKeys(keys, &text)) return setLogical(r, false);
+  } else if (!tryTextArg(a[0], &text)) {
+    return setLogical(r, false);
+  }
   bool waiting = true;
   if (WithWait && !waitArg(a[1], &waiting)) return setLogical(r, true);
   return setLogical(r, sendText(text, waiting) == 0);
@@ -499,15 +619,7 @@ int sendKeysFromFile(int, A a, D* r) {
   if (!tryTextArg(a[0], &name)) return 1;
   if (name.size() > 260) name.resize(260);
   std::string full, text;
-  if (expandName(name, &full) == 0) {
-    HANDLE f = CreateFileA(full.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f != INVALID_HANDLE_VALUE) {
-      char buffer[4096];
-      DWORD n = 0;
-      while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
-      CloseHandle(f);
-    }
-  }
+  if (expandName(name, &full) == 0) text = keyFileText(full);
   bool waiting = true;
   if (!waitArg(a[1], &waiting)) return setLogical(r, true);
   return setLogical(r, sendText(text, waiting) == 0);
@@ -587,7 +699,8 @@ FILE* createPrivateFile(const std::string& dosName) {
   return f;
 }
 
-// RecorderStart (fileName [, everyEvent]).
+// RecorderStart (fileName [, everyEvent]). A hook that cannot be installed records nothing, so
+// the start answers False (with the beep), and the file is left as it was.
 template <bool WithMode>
 int recorderStart(int, A a, D* r) {
   Recorder& rec = gRecorder;
@@ -597,27 +710,26 @@ int recorderStart(int, A a, D* r) {
   if (rec.recording) return setLogical(r, false);
   if (name.size() > 127) name.resize(127);
   std::string full;
-  FILE* f = expandName(name, &full) == 0 ? createPrivateFile(full) : nullptr;
-  if (!f) return setLogical(r, false);
-  {
-    std::lock_guard<std::mutex> g(rec.lock);
-    rec.file = f;
-    rec.everyEvent = every;
-    rec.lastTime = 0;
-    rec.held = EVENTMSG{};
-    rec.paused = false;
-    rec.recording = true;
-  }
-  rec.hook = SetWindowsHookExA(WH_JOURNALRECORD, journalRecordHook, nullptr, 0);
-  if (!rec.hook) {
-    // Without the hook nothing would be recorded: the recorder is not left saying it records.
+  if (expandName(name, &full) != 0) return setLogical(r, false);
+  // Installed before anything is recording: until then the hook passes every event on.
+  HHOOK hook = SetWindowsHookExA(WH_JOURNALRECORD, journalRecordHook, nullptr, 0);
+  if (!hook) {
     MessageBeep(0);
-    std::lock_guard<std::mutex> g(rec.lock);
-    std::fclose(rec.file);
-    rec.file = nullptr;
-    rec.recording = false;
     return setLogical(r, false);
   }
+  FILE* f = createPrivateFile(full);
+  if (!f) {
+    UnhookWindowsHookEx(hook);
+    return setLogical(r, false);
+  }
+  std::lock_guard<std::mutex> g(rec.lock);
+  rec.hook = hook;
+  rec.file = f;
+  rec.everyEvent = every;
+  rec.lastTime = 0;
+  rec.held = EVENTMSG{};
+  rec.paused = false;
+  rec.recording = true;
   return setLogical(r, true);
 }
 

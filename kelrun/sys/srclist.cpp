@@ -144,13 +144,15 @@ std::uint32_t designated(D* receiver) {
   if (!v) return 0;
   if (v->classId == kelClassLibrary) return kelLibraryDocument(v);
   if (kelDisplay* d = kelDisplayOf(v)) return d->object && gObjects ? gObjects->documentOf(d->object) : 0;
-  // Not built: a UIObject value that holds only a name is resolved by the design-object
-  // runtime; until then only a value bound to its object lists.
   if (v->classId != kelClassUIObject) return 0;
   kelUIObject plain;  // other values of the class (ports, bindings) keep other records
   kelInitUIObject(&plain);
   if (v->table.get() != plain.table.get()) return 0;
-  const std::uint32_t object = static_cast<kelReference*>(v)->object;
+  // Bound to its object, or named: resolved relative to its scope or the running self as the
+  // value resolves itself.
+  const kelDisplayServices* forms = kelGetDisplayServices();
+  std::uint32_t object = forms && forms->resolve ? forms->resolve(v) : 0;
+  if (!object && !(forms && forms->resolve)) object = static_cast<kelReference*>(v)->object;
   return object && gObjects && gObjects->documentOf(object) ? object : 0;
 }
 

@@ -762,6 +762,7 @@ void kelEventDebugImage(kelDatum* v) {
 
 void kelSetEventHost(const kelEventHost* host) { gHost = host; }
 std::uint32_t kelHostCurrentSelf() { return currentSelf(); }
+HWND kelHostDesktop() { return desktop(); }
 
 void kelSetEventRuntime(const kelEventRuntime* runtime) {
   gRuntime = runtime;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,7 +93,9 @@ TEST_F(KeysScript, KeysTypedIntoAnEditOfTheProgram) {
       "proc send(k String) String return String(sendKeys(k)) endProc\r\n"
       "proc speed(w String) String sendKeysSpeed(0) return \"ok\" endProc\r\n"
       "proc startRecorder(w String) String return String(recorderStart(w)) endProc\r\n"
-      "proc stopRecorder(w String) String return String(recorderStop()) endProc\r\n");
+      "proc stopRecorder(w String) String return String(recorderStop()) endProc\r\n"
+      "proc sendMemo(k String) String var m Memo endVar m = Memo(k) return String(sendKeys(m, True)) endProc\r\n"
+      "proc sendNoMemo(k String) String var m Memo endVar return String(sendKeys(m, True)) endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
   HWND edit = CreateWindowExA(0, "EDIT", "", WS_VISIBLE | WS_CHILD, 0, 0, 200, 20, desk->window(), nullptr,
                               nullptr, nullptr);
@@ -120,6 +123,14 @@ TEST_F(KeysScript, KeysTypedIntoAnEditOfTheProgram) {
   EXPECT_EQ(0u, kelsys::kelKeyDelay());
   EXPECT_EQ("True", s.text("startRecorder", "KEYS.TXT"));
   EXPECT_EQ("True", s.text("stopRecorder"));
+  // A Memo's keys play from the file sendkeys.tmp of the private folder, which stays; an
+  // unassigned Memo plays nothing.
+  SetWindowTextA(edit, "");
+  EXPECT_EQ("True", s.text("sendMemo", "+ok"));
+  EXPECT_STREQ("Ok", (GetWindowTextA(edit, text, sizeof text), text));
+  std::ifstream kept(hostRoot + "/priv/sendkeys.tmp", std::ios::binary);
+  EXPECT_EQ("+ok", std::string(std::istreambuf_iterator<char>(kept), {}));
+  EXPECT_EQ("False", s.text("sendNoMemo"));
   DestroyWindow(edit);
 }
 
@@ -288,6 +299,51 @@ TEST_F(KeysScript, TheRecorderWritesThisProgramsInputForItsOwnerAlone) {
   for (std::size_t at = 0; (at = heldText.find(" 0x44 ", at)) != std::string::npos; ++at) ++keyLines;
   EXPECT_EQ(2u, keyLines) << heldText;
   DestroyWindow(edit);
+}
+
+// A recorded click plays back as a click where it was made: the pointer goes there and the
+// button goes down and up through this program's input, so the check box under it toggles again.
+TEST_F(KeysScript, ARecordedClickPlaysBackWhereItWasMade) {
+  Script s(
+      "proc start(w String) String return String(recorderStart(w)) endProc\r\n"
+      "proc stop(w String) String return String(recorderStop()) endProc\r\n"
+      "proc play(w String) String sendKeysFromFile(w, True) return \"ok\" endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  auto pump = [] {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+  };
+  // A check box of its own on top of the screen, so that the point of the box is the box's.
+  HWND box = CreateWindowExA(WS_EX_TOPMOST, "BUTTON", "Check", WS_VISIBLE | WS_POPUP | BS_AUTOCHECKBOX, 10, 10, 120, 24,
+                             nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, box);
+  RECT r{};
+  GetWindowRect(box, &r);
+  const POINT at{r.left + 8, (r.top + r.bottom) / 2};
+  // Away from the box first, so that the recording begins elsewhere.
+  SetCursorPos(r.right + 40, r.bottom + 40);
+  pump();
+  ASSERT_EQ("True", s.text("start", "CLICK.TXT"));
+  SetCursorPos(at.x, at.y);
+  mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+  mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  pump();
+  ASSERT_EQ("True", s.text("stop"));
+  ASSERT_EQ(BST_CHECKED, SendMessageA(box, BM_GETCHECK, 0, 0)) << "the click that was recorded";
+  SetCursorPos(r.right + 40, r.bottom + 40);
+  SetFocus(nullptr);  // the click goes where it was made, not to the focus
+  pump();
+  EXPECT_EQ("ok", s.text("play", "CLICK.TXT"));
+  pump();
+  EXPECT_EQ(BST_UNCHECKED, SendMessageA(box, BM_GETCHECK, 0, 0)) << "the click played back";
+  POINT now{};
+  GetCursorPos(&now);
+  EXPECT_EQ(at.x, now.x);
+  EXPECT_EQ(at.y, now.y);
+  DestroyWindow(box);
 }
 
 }  // namespace keys_test

@@ -145,6 +145,23 @@ struct kelDisplayServices {
   // when the object belongs to no form; set, the flag and the cursor the form shows.
   bool (*persistentCursor)(std::uint32_t object, int* persistent);
   bool (*setPersistentCursor)(std::uint32_t object, int persistent, HCURSOR cursor);
+  // The object a UIObject value designates, found as the value's own resolution does (bound
+  // directly, or by its name relative to its scope or the current self); 0 for none.
+  std::uint32_t (*resolve)(kelDatum* value);
+  // The form window of a document (null for none) and its active object (0 for none).
+  HWND (*formWindowOf)(std::uint32_t document);
+  std::uint32_t (*activeObjectOf)(std::uint32_t document);
+  // Runs a built-in event method of an object of a running document as a script's simulated
+  // event (in design mode only the error field answers); the event's error field carries the
+  // answer.
+  void (*callMethodUI)(std::uint32_t object, std::uint32_t method, struct kelBasicEvent* event);
+  // Posts an action for an object of a running document to its form window, which performs it
+  // when it takes the message (an action method's event, as the user's would be); false when
+  // the object's document has no window.
+  bool (*postAction)(std::uint32_t object, int action);
+  // The device the object's document is laid out for: 1 the screen, 2 the printer, 0 when the
+  // object belongs to no document.
+  int (*layoutDevice)(std::uint32_t object);
 };
 void kelSetDisplayServices(const kelDisplayServices* services);
 const kelDisplayServices* kelGetDisplayServices();

@@ -102,6 +102,16 @@ struct kelEventHost {
 KELAPI void kelSetEventHost(const kelEventHost* host);
 // The current self of the running script, as the host tells it (0 without one).
 std::uint32_t kelHostCurrentSelf();
+// The desktop window the run-time environment records, else the application's, else the one
+// that owns the focus window.
+HWND kelHostDesktop();
+
+// Deliver an action (as method 19, action) or a menu command (as method 20, menuAction) to an
+// object of a running form, as the user's would be; the answer is the event's error code (0:
+// carried out), which a refusal also logs as a warning. The window system's task list and
+// screen saver commands go to the desktop window instead, answering 0.
+KELAPI int UI_ddt_action(std::uint32_t object, unsigned action);
+KELAPI int UI_ddt_menu_action(std::uint32_t object, unsigned menuId);
 
 // What the design-object runtime registers: it receives the prototypes (null when the run time
 // stops), and runs the built-in defaults and the passing on of events.
