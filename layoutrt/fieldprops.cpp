@@ -14,6 +14,7 @@
 #include "dataint.h"
 #include "fieldint.h"
 #include "layoutrt/data.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 
@@ -140,6 +141,7 @@ int fieldPut(UIObject* o, std::uint32_t code, void* value) {
     } else if (editing && (f->editorFlags & kFEEditorMask) && f->editor) {
       rc = UIop<UIOpropertyOp>(f->editor, kSlotPutProperty)(f->editor, kValue, v);
       if (!rc) {
+        if (f->editorFlags & kFEGraphicEditor) KELgraphicReplaced(f);
         if (FFfieldParts().setFieldView) FFfieldParts().setFieldView(f, 1);
         setModified(f, 1);
         f->editorFlags &= ~kFERefreshPending;

@@ -330,6 +330,10 @@ void KELdetachGraphic(FormField* f) {
   restoreBars(f);
 }
 
+void KELgraphicReplaced(FormField* f) {
+  if (FormBitmap* b = displayOf(f)) refit(f, b);
+}
+
 void KELgraphicSetFocus(FormField* f) { FormBitmapSetActive(f, 1, 0); }
 void KELgraphicRemoveFocus(FormField* f) { FormBitmapSetActive(f, 0, 0); }
 

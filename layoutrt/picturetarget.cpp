@@ -23,18 +23,26 @@ bool inEditMode(std::uint32_t object) {
   UIManager* form = o ? UIOmanager(o) : nullptr;
   return form && FMrecord(form) && FDMinEditMode(form);
 }
-// A graphic value of a borrowed copy of the record: the object takes its own copy of the picture.
+// A graphic value that owns a copy of the picture and gives it away: the object (a graphic
+// object, or a field's graphic editor) takes it over as its image. A value it does not take is
+// freed here.
 bool putPicture(std::uint32_t object, const BitmapRec* picture) {
   UIObject* o = UIOfromHandle(object);
   if (!o || !picture) return false;
-  BitmapRec borrowed = *picture;
-  borrowed.kind = 0;
-  borrowed.borrowed = 1;
+  BitmapRec* copy = Bitmap_new();
+  if (!copy) return false;
+  if (!Bitmap_blank(picture) && !Bitmap_clone(copy, picture, 1, GMEM_MOVEABLE)) {
+    Bitmap_free(copy);
+    return false;
+  }
   ValueProp v;
   NewValueProp(&v);
   v.type = kVTGraphic;
-  VPset(&v, &borrowed);
-  return UIOputProperty(o, kPropValue, &v) == 0;
+  VPset(&v, copy);
+  v.flags = kVPOwns | kVPShared;
+  const int rc = UIOputProperty(o, kPropValue, &v);
+  FreeValueProp(&v);
+  return rc == 0;
 }
 
 const kelPictureTargetServices kServices{attach, objectType, inEditMode, putPicture};

@@ -1,10 +1,12 @@
 // The client side of conversations with other programs: one exchange instance for the
 // process, a table of what each conversation last asked for, and a table of the exchange
 // layer's conversation information with the window that asked for each conversation.
+#include <signal.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +24,8 @@ namespace {
 
 constexpr DWORD kTimeoutMs = 20000;
 constexpr int kLaunchRounds = 5;
+// How long a started program that is still running is given to take its service.
+constexpr auto kLaunchStartLimit = std::chrono::seconds(30);
 constexpr int kLaunchMessages = 300;
 
 struct InfoEntry {
@@ -321,11 +325,17 @@ SRVAPI HCONV DDEInitiate(HWND window, LPCSTR service, LPCSTR topic, BOOL launch)
       if (strcasecmp(topicText.c_str(), "System") != 0 && strcasecmp(topicText.c_str(), "Command") != 0 &&
           !topicText.empty() && topicText[0] != '-')
         argv.push_back(topicText);
-      if (vrplat::SpawnReaped(argv, false) != 0) {
+      if (const pid_t child = vrplat::SpawnReaped(argv, false)) {
         APInfo* app = AppGetInfo();
         const bool closing = app && (app->flags & (APF_CLOSING | APF_CLOSE_PENDING));
-        for (int round = 0; round < kLaunchRounds && !closing; ++round) {
+        // The start of a program waits until it is ready: the rounds go on past the five while
+        // the program still runs without having taken its service, up to the limit.
+        const auto started = std::chrono::steady_clock::now();
+        for (int round = 0; !closing; ++round) {
           if (IsThisAppRunning(newService.c_str())) break;
+          if (round >= kLaunchRounds &&
+              (kill(child, 0) != 0 || std::chrono::steady_clock::now() - started > kLaunchStartLimit))
+            break;
           if (!LetMessagesThrough(window)) break;
         }
         c = Connect(newService, topicText);

@@ -1,6 +1,7 @@
 // Conversations through the client and server services: the server's "System" topic and a
-// registered topic, an advise loop that delivers a changed value, the client's topic retry, a
-// server that does not answer, and the start of a service's program.
+// registered topic, an advise loop that delivers a changed value (within this process and from
+// a server in another), the client's topic retry, a server that does not answer, and the start
+// of a service's program, with the conversation made once the program answers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +17,9 @@
 #include <vector>
 
 #include "coresvc/dde.h"
+#include "ddepeer/orderstopic.h"
 #include "vrplat/hostpath.h"
+#include "vrplat/spawn.h"
 #include "win32/sysinfo.h"
 #include "win32/testhooks.h"
 #include "win32/user.h"
@@ -42,16 +45,6 @@ HGLOBAL TextBlock(const std::string& text) {
   return g;
 }
 
-// A DDE data block: flags, format, value.
-HGLOBAL DataBlock(const std::string& value) {
-  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 4 + value.size() + 1);
-  auto* p = static_cast<BYTE*>(GlobalLock(g));
-  p[2] = CF_TEXT;
-  std::memcpy(p + 4, value.c_str(), value.size());
-  GlobalUnlock(g);
-  return g;
-}
-
 void Pump(const std::function<bool()>& done) {
   for (int i = 0; i < 500 && !done(); ++i) {
     MSG msg;
@@ -60,35 +53,9 @@ void Pump(const std::function<bool()>& done) {
   }
 }
 
-// The object behind the registered topic "Orders": its value, what it was told, its advises.
-struct Orders {
-  std::string total = "10";
-  std::vector<std::string> heard;
-  HGLOBAL advises = nullptr;
-  HSZ topic = nullptr;
-};
-
-LRESULT CALLBACK OrdersTopic(HCONV conv, int code, LPCSTR item, void* data, LPARAM user) {
-  Orders& o = *reinterpret_cast<Orders*>(user);
-  switch (code) {
-    case DDETOPIC_CONNECT: o.heard.push_back("connect"); return 1;
-    case DDETOPIC_DISCONNECT: o.heard.push_back("disconnect"); return 0;
-    case DDETOPIC_EXECUTE: o.heard.push_back(std::string("execute ") + static_cast<const char*>(data)); return 1;
-    case DDETOPIC_ADVSTART:
-      o.heard.push_back(std::string("advise ") + item);
-      o.advises = DDERegisterAdvise(o.advises, conv, item, 1, 2, 3, o.topic);
-      return o.advises != nullptr;
-    case DDETOPIC_REQUEST:
-    case DDETOPIC_ADVREQ: {
-      if (std::strcmp(item, "Total") != 0) return 0;
-      HGLOBAL value = DataBlock(o.total);
-      HDDEDATA answer = DDESendData(code == DDETOPIC_ADVREQ ? o.advises : nullptr, conv, code, item, &value);
-      if (value) GlobalFree(value);
-      return reinterpret_cast<LRESULT>(answer);
-    }
-    default: return 0;
-  }
-}
+using ddepeer::DataBlock;
+using ddepeer::Orders;
+using ddepeer::OrdersTopic;
 
 struct Advised {
   std::vector<std::string> values;
@@ -98,6 +65,21 @@ void AdviseCallback(HCONV, int code, const char* item, HGLOBAL data, LPARAM user
   auto* p = static_cast<const char*>(GlobalLock(data));
   reinterpret_cast<Advised*>(user)->values.push_back(std::string(item) + "=" + p);
   GlobalUnlock(data);
+}
+
+// Lets the messages that are there through, without waiting for more.
+void Drain() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+// Waits until a service answers a connection, up to 30 seconds.
+bool Answers(const char* service) {
+  for (int i = 0; i < 300; ++i) {
+    if (IsThisAppRunning(service)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
 }
 
 class Conversations : public ::testing::Test {
@@ -206,6 +188,44 @@ TEST_F(Conversations, ARegisteredTopicIsServedAndItsAdviseLoopDeliversAChangedVa
   EXPECT_EQ((std::vector<std::string>{"connect", "execute [Recalc]", "advise Total", "disconnect"}), orders.heard);
   EXPECT_EQ(nullptr, DDEGetConvHandle(served));  // the server let the conversation's advises go
   DDEUnregisterAdvise(orders.advises, nullptr, nullptr);
+}
+
+// The server is the serving program in a process of its own.
+TEST_F(Conversations, AnAdviseLoopOfAServerInAnotherProcessDeliversAChangedValue) {
+  ASSERT_GT(vrplat::SpawnReaped({VR_DDEPEER, "VRDDEPEER"}, false), 0);
+  ASSERT_TRUE(Answers("VRDDEPEER"));
+  HCONV conv = DDEInitiate(window_, "VRDDEPEER", "Orders", FALSE);
+  ASSERT_NE(nullptr, conv);
+  EXPECT_EQ("10", TextOf(DDERequest(conv, "Total", CF_TEXT, nullptr, 0)));
+  Advised advised;
+  DDEADVISE hot{0, CF_TEXT};
+  HGLOBAL started = DDEAdvise(conv, "Total", &hot, AdviseCallback, reinterpret_cast<LPARAM>(&advised));
+  ASSERT_NE(nullptr, started);
+  if (started != DDE_REQUEST_FAILED) GlobalFree(started);
+  // The value changes in the server's process: its loop is told there, asks for the item, and
+  // the new value comes over to this one.
+  HGLOBAL command = TextBlock("[Set 25]");
+  EXPECT_NE(nullptr, DDEExecute(conv, command));
+  GlobalFree(command);
+  Pump([&] { return !advised.values.empty(); });
+  EXPECT_EQ((std::vector<std::string>{"Total=25"}), advised.values);
+  // Once the loop has stopped, a change is not sent (the server tells its loops before it
+  // answers the command); another conversation reads it.
+  EXPECT_NE(nullptr, DDEUnadvise(conv, "Total"));
+  command = TextBlock("[Set 30]");
+  EXPECT_NE(nullptr, DDEExecute(conv, command));
+  GlobalFree(command);
+  Drain();
+  EXPECT_EQ(1u, advised.values.size());
+  HCONV other = DDEInitiate(window_, "VRDDEPEER", "Orders", FALSE);
+  ASSERT_NE(nullptr, other);
+  EXPECT_NE(conv, other);
+  EXPECT_EQ("30", TextOf(DDERequest(other, "Total", CF_TEXT, nullptr, 0)));
+  EXPECT_TRUE(DDETerminate(other));
+  EXPECT_TRUE(DDETerminate(conv));  // the serving program ends with its last conversation
+  for (int i = 0; i < 100 && IsThisAppRunning("VRDDEPEER"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(IsThisAppRunning("VRDDEPEER"));
 }
 
 TEST_F(Conversations, TopicsTheServerHoldsAtMost) {
@@ -331,6 +351,36 @@ TEST_F(Conversations, AServicesProgramStartsWithTheTopicAsItsOneArgument) {
   Pump([&] { return lines().size() >= 3; });
   EXPECT_EQ((std::vector<std::string>{"1 [C:\\DATA\\My Orders.DB; rm -rf x]", "0", "0"}), lines());
   unlink((folder + "/DDELAUNCH").c_str());
+}
+
+// A started program that takes its service and answers: the conversation is made with it once
+// it does, though it takes a while to come up. It serves the topic it was given as its argument,
+// and only that one.
+TEST_F(Conversations, AStartedServicesProgramIsConnectedOnceItAnswers) {
+  char windows[MAX_PATH] = {};
+  GetWindowsDirectoryA(windows, sizeof windows);
+  std::string folder;
+  ASSERT_TRUE(vrplat::HostPathOf(windows, folder));
+  {
+    std::ofstream program(folder + "/DDEPEER");
+    program << "#!/bin/sh\nsleep 1.5\nexec '" << VR_DDEPEER << "' DDEPEER \"$@\"\n";
+  }
+  chmod((folder + "/DDEPEER").c_str(), 0755);
+  ASSERT_FALSE(IsThisAppRunning("DDEPEER"));
+  HCONV conv = DDEInitiate(window_, "DDEPEER", "Invoices", TRUE);
+  ASSERT_NE(nullptr, conv);
+  EXPECT_EQ("10", TextOf(DDERequest(conv, "Total", CF_TEXT, nullptr, 0)));
+  EXPECT_EQ(nullptr, DDEInitiate(window_, "DDEPEER", "Orders", FALSE));
+  // A second start is not needed while the program answers: the service's own conversation.
+  HCONV again = DDEInitiate(window_, "DDEPEER", "Invoices", TRUE);
+  ASSERT_NE(nullptr, again);
+  EXPECT_EQ("10", TextOf(DDERequest(again, "Total", CF_TEXT, nullptr, 0)));
+  EXPECT_TRUE(DDETerminate(again));
+  HGLOBAL command = TextBlock("[Quit]");
+  EXPECT_NE(nullptr, DDEExecute(conv, command));
+  GlobalFree(command);
+  DDETerminate(conv);
+  unlink((folder + "/DDEPEER").c_str());
 }
 
 }  // namespace

@@ -339,7 +339,11 @@ int open(int, A a, D* r) {
   p->window = std::uint32_t(reinterpret_cast<std::uintptr_t>(desktop));
   const char* t = N > 1 ? textOf(p->topic)->c_str() : "";
   HCONV c = DDEInitiate(desktop, server.c_str(), t, FALSE);
-  if (!c) c = DDEInitiate(desktop, server.c_str(), t, TRUE);
+  if (!c) {
+    // Starting the service's program lets messages through, and other scripts may run.
+    SavedEnv env;
+    c = DDEInitiate(desktop, server.c_str(), t, TRUE);
+  }
   p->conversation = std::uint32_t(reinterpret_cast<std::uintptr_t>(c));
   if (!c) {
     p->open = 0;

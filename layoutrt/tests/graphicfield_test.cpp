@@ -1,8 +1,12 @@
 // Graphic fields over a real table: the graphic BLOB layout checked against the BLOB's size and
 // written with its patched length; a focused graphic field's editing actions (typing refused,
 // a blank picture neither cut nor cleared, a pasted picture written to the record when the field
-// is left, and cleared again).
+// is left, and cleared again); a scan from a script written as the field's Value and posted.
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "coresvc/biostream.h"
@@ -11,6 +15,9 @@
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/runmode.h"
+#include "kelrun/RTL/datum.h"
+#include "kelrun/ui/display.h"
+#include "testsupport/scripttest.h"
 
 namespace graphicfield_test {
 using namespace data_test;
@@ -273,6 +280,58 @@ TEST_F(GraphicFields, APastedPictureIsWrittenWhenTheFieldIsLeftAndAClearWritesIt
   ASSERT_EQ(0, Act(2568));
   ASSERT_EQ(0, FFcanDepartCheck(pic, 0));
   EXPECT_TRUE(StoredBlob().empty());
+  EXPECT_EQ(1, FMfieldIsBlank(link(), 2));
+}
+
+// A scan acquired by a script into the field, designated by a UIObject value bound to it: the
+// picture becomes the field's Value, and posting the record writes it to the table. The scanner
+// library's test backend alone, at 50 dots an inch, gives a page of 157 by 196.
+TEST_F(GraphicFields, AScanAcquiredIntoTheFieldIsItsValueAndPostedIsInTheTable) {
+  const std::string sane = vrplat::VandrelHome() + "/sane";
+  mkdir(sane.c_str(), 0700);
+  std::ofstream(sane + "/dll.conf") << "test\n";
+  std::ofstream(sane + "/test.conf") << "resolution 50.0\n";
+  setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
+  kctest::Job job;
+  ASSERT_EQ("", kctest::Job::firstError(job.procs(
+                    "proc scanInto(u UIObject) Logical var t Twain endVar\r\n"
+                    "  if not t.open() then return False endIf\r\n"
+                    "  return t.acquire(u, False)\r\n"
+                    "endProc\r\n")));
+  ASSERT_EQ(0, job.finish());
+  kctest::Module module(*job.parser.output());
+  std::uint32_t target = 0, result = 0;
+  auto* u = static_cast<kelReference*>(module.scratch(kelClassUIObject, &target));
+  kelReference::attachTo(u, nullptr, 0, UIOhandle(pic), kelClassUIObject);
+  auto* answer = static_cast<kelLogical*>(module.scratch(kelClassLogical, &result));
+  ASSERT_EQ(0u, module.call("SCANINTO", {target, result}));
+  unsetenv("SANE_CONFIG_DIR");
+  const std::uint32_t scanned = answer->value;  // the value record is packed
+  EXPECT_NE(0u, scanned);
+
+  ValueProp v{};
+  ASSERT_EQ(0, FFgetValue(pic, &v));
+  ASSERT_EQ(kVTGraphic, v.type);
+  EXPECT_EQ(157, Bitmap_width(VPget<BitmapRec*>(&v)));
+  EXPECT_EQ(196, Bitmap_height(VPget<BitmapRec*>(&v)));
+  FreeValueProp(&v);
+  EXPECT_NE(0, FFisModified(pic)) << "the scan marks the field";
+  EXPECT_TRUE(StoredBlob().empty()) << "nothing is written before the field commits";
+
+  ASSERT_EQ(0, FFcanDepartCheck(pic, 0));
+  EXPECT_GT(StoredBlob().size(), 8u) << "the field's commit writes the picture";
+  ASSERT_EQ(0, FDMpostRecord(d, link(), 0));
+  BitmapRec* back = nullptr;
+  std::uint32_t flags = 0;
+  ASSERT_EQ(0, FMfieldGet(link(), 2, nullptr, &back, &flags));
+  ASSERT_NE(nullptr, back);
+  EXPECT_EQ(0u, flags & kFDMReadBlank);
+  EXPECT_EQ(157, Bitmap_width(back));
+  EXPECT_EQ(196, Bitmap_height(back));
+  Bitmap_free(back);
+  // The other record keeps its blank picture.
+  ASSERT_EQ(0, Action(d, kActDataNextRecord));
+  ASSERT_EQ(2, LongOf(link(), 1));
   EXPECT_EQ(1, FMfieldIsBlank(link(), 2));
 }
 

@@ -8,6 +8,7 @@
 #include "coresvc/dde.h"
 #include "coresvc/errstack.h"
 #include "dbfixture.h"
+#include "envrecorder.h"
 #include "kelcomp/kelcomp.h"
 #include "sysscript.h"
 #include "win32/ddeml.h"
@@ -150,6 +151,36 @@ TEST_F(DdeScript, AServerThatDoesNotAnswerAndAVariableThatWasNeverOpened) {
   EXPECT_EQ("<failed 34977>", s.text("neverOpened", "execute"));
   EXPECT_EQ("<failed 34977>", s.text("neverOpened", "read"));
   EXPECT_EQ("True False", s.text("closeTwice"));
+}
+
+// The running script's environment is saved around the calls that wait for the other program:
+// the start of a service's program, the request (and, inside it, the storing of the data that
+// came), the poke, the command and the end of the conversation; not around a connection made
+// at once.
+TEST_F(DdeScript, TheEnvironmentIsSavedAroundTheCallsThatWait) {
+  Script s(
+      "proc around(s String) String\r\n"
+      "  var d DDE e DDE x String endVar\r\n"
+      "  e.open(\"NOSUCHSRV\", \"System\")\r\n"
+      "  d.open(\"KELSRV\", \"Orders\", \"Total\")\r\n"
+      "  x = d\r\n"
+      "  d = s\r\n"
+      "  d.execute(\"[Recalc]\")\r\n"
+      "  d.close()\r\n"
+      "  return x\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  {
+    EnvRecorder saves(&g_heard);
+    ASSERT_TRUE(saves.active());
+    EXPECT_EQ("10", s.text("around", "7"));
+  }
+  EXPECT_EQ((std::vector<std::string>{"save", "restore",                        // the start
+                                      "save", "save", "restore", "restore",     // the request
+                                      "save", "poke Total=7", "restore",        // the poke
+                                      "save", "execute [Recalc]", "restore",    // the command
+                                      "save", "restore"}),                      // the end
+            g_heard);
 }
 
 // Of the properties, only Value, which reads the item (here: of a variable never opened).

@@ -161,6 +161,55 @@ TEST_F(MailScript, AttachmentPositionsAndIndexes) {
   EXPECT_EQ("<failed 39187>", s.text("positions", "C:\\NO\\SUCH\\FILE.TXT"));
 }
 
+// A script cannot copy a Mail (the compiler takes no assignment of one, no passing by value and
+// no container of them); the value model duplicates one with the class's own copy: a message of
+// its own, so that what is changed in the copy leaves the first as it was, and both go without
+// freeing anything twice. A value without a message copies as one without, and a copy replaces
+// the message its target had.
+TEST_F(MailScript, ADuplicatedValueHasAMessageOfItsOwn) {
+  Script s(
+      "proc fill(var m Mail, p String) String\r\n"
+      "  m.setSubject(\"Figures\") m.setMessage(\"Hello\")\r\n"
+      "  m.addAddress(\"Ann Lee <ann@example.org>\") m.addAttachment(p, \"ledger.bin\")\r\n"
+      "  return \"filled\"\r\n"
+      "endProc\r\n"
+      "proc change(var m Mail, p String) String\r\n"
+      "  m.setSubject(\"Other\") m.addAddress(\"bob@example.org\", 2)\r\n"
+      "  return \"changed\"\r\n"
+      "endProc\r\n"
+      "proc shown(var m Mail, p String) String var f String nm String pos LongInt r String endVar\r\n"
+      "  r = \"[\" + m.getSubject() + \"|\" + m.getMessage() + \"|\" + String(m.getAddressCount())\r\n"
+      "  if m.getAttachmentCount() > 0 then m.getAttachment(1, f, nm, pos) r = r + \"|\" + nm endIf\r\n"
+      "  return r + \"]\"\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const std::string file = hostRoot + "/work/ledger.bin";
+  WriteAll(file, "ledger");
+  kctest::Module& module = *s.module;
+  std::uint32_t first = 0, second = 0, blank = 0, path = 0, result = 0;
+  kelDatum* m = module.scratch(kelClassMail, &first);
+  kelDatum* n = module.scratch(kelClassMail, &second);
+  kelDatum* none = module.scratch(kelClassMail, &blank);
+  kelAssignString(module.scratch(kelClassString, &path), vrplat::DosPathOf(file).c_str());
+  kelDatum* r = module.scratch(kelClassString, &result);
+  // The arguments go last first.
+  auto call = [&](const char* name, std::uint32_t mail) -> std::string {
+    if (module.call(Script::upper(name), {path, mail, result})) return "<failed " + NewestText() + ">";
+    return kelTextOf(r);
+  };
+  auto duplicate = [](kelDatum* from, kelDatum* to) { kelSlotOf<int (*)(kelDatum*, kelDatum*)>(from, 360)(from, to); };
+  ASSERT_EQ("filled", call("fill", first));
+  ASSERT_EQ("changed", call("change", second));  // a message the copy replaces
+  duplicate(m, n);
+  EXPECT_EQ("[Figures|Hello|1|ledger.bin]", call("shown", second));
+  ASSERT_EQ("changed", call("change", second));
+  EXPECT_EQ("[Other|Hello|2|ledger.bin]", call("shown", second));
+  EXPECT_EQ("[Figures|Hello|1|ledger.bin]", call("shown", first));
+  duplicate(none, n);
+  EXPECT_EQ("[||0]", call("shown", second));
+  EXPECT_EQ("[Figures|Hello|1|ledger.bin]", call("shown", first));
+}
+
 TEST_F(MailScript, RecipientsByIndexAndClass) {
   Script s(kSource);
   DBSCRIPT_ASSERT_COMPILED(s);

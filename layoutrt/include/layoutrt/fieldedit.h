@@ -113,6 +113,9 @@ LRTAPI void KELdetachGraphic(FormField* field);
 LRTAPI void KELgraphicSetFocus(FormField* field);
 LRTAPI void KELgraphicRemoveFocus(FormField* field);
 LRTAPI int KELcommitGraphic(FormField* field, int asData);
+// The display object's picture was replaced (a Value written to the field while it is edited):
+// it counts as changed, so that the commit writes it, and fits the new picture.
+LRTAPI void KELgraphicReplaced(FormField* field);
 LRTAPI int KELactionGraphic(FormField* field, kelActionEvent* event);
 LRTAPI int KELactionOle(FormField* field, kelActionEvent* event);
 // The display object marked active or not, its bounds framed on the screen with frame: 1, or 0
