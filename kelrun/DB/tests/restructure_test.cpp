@@ -35,6 +35,12 @@ std::string Shell(const std::string& file, const std::string& sql) {
   return out;
 }
 
+// The columns of a field-structure table: name, type, size, decimals, key mark.
+std::vector<ZqeFieldDesc> FieldStructColumns() {
+  return {ZqeField("Field Name", ZQE_FLD_ALPHA, 31), ZqeField("Type", ZQE_FLD_ALPHA, 31),
+          ZqeField("Size", ZQE_FLD_SHORT), ZqeField("Dec", ZQE_FLD_SHORT), ZqeField("Key", ZQE_FLD_ALPHA, 1)};
+}
+
 class RestructureTest : public DbObjectTest {
  protected:
   // WIDE: Id (key) and Name A10, 300 records "R<id>"; FSTRUCT: Id, Name widened to A40 and a
@@ -46,11 +52,8 @@ class RestructureTest : public DbObjectTest {
     ASSERT_EQ(ZQE_OK,
               testsupport::MakeZqeTable(db, "WIDE", {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 10)},
                                         {{"", {1}}}, rows));
-    const std::vector<ZqeFieldDesc> structure{ZqeField("Field Name", ZQE_FLD_ALPHA, 31),
-                                              ZqeField("Type", ZQE_FLD_ALPHA, 31), ZqeField("Size", ZQE_FLD_SHORT),
-                                              ZqeField("Dec", ZQE_FLD_SHORT), ZqeField("Key", ZQE_FLD_ALPHA, 1)};
     ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(
-                          db, "FSTRUCT", structure, {},
+                          db, "FSTRUCT", FieldStructColumns(), {},
                           {{"Id", "I", "", "", "*"}, {"Name", "A", "40", "", ""}, {"City", "A", "20", "", ""}}));
   }
   bool Attach(Val& t, const char* name) {
@@ -97,6 +100,17 @@ class RestructureTest : public DbObjectTest {
     char* argv[] = {self, filter.data(), nullptr};
     pid_t pid = 0;
     return posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()) == 0 ? pid : 0;
+  }
+  // Waits for the second process; true when it was killed. The folder it made goes.
+  bool Reap(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string ready = hostRoot + "/ready";
+    std::string own;
+    std::getline(std::ifstream(ready), own);
+    if (own.rfind("/tmp/keldb", 0) == 0) (void)system(("rm -rf '" + own + "'").c_str());
+    unlink(ready.c_str());
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }
   // The names in the work folder that a replacement of a table's files uses on the way.
   std::vector<std::string> Leftovers() {
@@ -196,20 +210,22 @@ TEST_F(RestructureTest, TheQuestionsOfARestructureAreAnswered) {
   }
 }
 
-// A restructure killed part way (the second process dies by SIGKILL while it copies the
-// records) leaves the table whole: every record and the old structure, or the new one complete.
+// A restructure killed part way (the second process dies by SIGKILL while its Table.restructure
+// copies the records) leaves the table whole: every record and the old structure, or the new one complete.
 TEST_F(RestructureTest, AKilledRestructureLeavesTheTableWhole) {
   Create("BIG", 60000);
+  for (const char* width : {"20", "40"})
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(
+                          db, (std::string("FS") + width).c_str(), FieldStructColumns(), {},
+                          {{"Id", "I", "", "", "*"}, {"Name", "A", width, "", ""}, {"Amount", "N", "", "", ""}}));
   const pid_t pid = Victim("WidensABigTable", {});
   ASSERT_NE(0, pid);
   const std::string ready = hostRoot + "/ready";
   for (int i = 0; i < 600 && access(ready.c_str(), F_OK) != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // past the first round
   kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the restructure ended before it was killed";
+  ASSERT_TRUE(Reap(pid)) << "the restructure ended before it was killed";
   EXPECT_EQ(60000u, Count("BIG"));
   const std::string sizes = Sizes("BIG");
   EXPECT_TRUE(sizes == "Id:0 Name:20 Amount:0" || sizes == "Id:0 Name:40 Amount:0") << sizes;
@@ -308,9 +324,7 @@ TEST_F(DbaseRestructureTest, AKilledReplacementLeavesOneWholeTable) {
     const std::vector<std::string> before = Files();
     const pid_t pid = Victim("WidensTheDbaseTable", {"VANDREL_TEST_RESTRUCTURE_STOP=kill " + std::to_string(step)});
     ASSERT_NE(0, pid);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the restructure was not stopped";
+    ASSERT_TRUE(Reap(pid)) << "the restructure was not stopped";
     EXPECT_EQ(step < 6 ? "NAME:10 NOTE:0" : "NAME:20 NOTE:0", Sizes("PEOPLE.DBF", "DBASE"));
     if (step < 6) EXPECT_TRUE(before == Files()) << "the old files are not as they were";
     EXPECT_EQ(40, script->run("CHECK", ""));
@@ -351,40 +365,36 @@ TEST_F(DbaseRestructureTest, AFailedReplacementLeavesTheOldTableWhole) {
   ExpectWhole(20);
 }
 
-// The second process of the test above: restructures BIG (Name widened) until it is killed.
-TEST(RestructureVictim, WidensABigTable) {
-  const char* dir = getenv("KELDB_RESTRUCTURE_DIR");
-  if (!dir) GTEST_SKIP() << "runs only as the second process of the restructure test";
-  ASSERT_EQ(0, chdir(getenv("KELDB_RESTRUCTURE_HOST")));
-  ASSERT_EQ(ZQE_OK, ZqeInit(nullptr));
-  hZqeDb d = 0;
-  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dir, "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &d));
-  std::vector<ZqeFieldDesc> f{ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 40),
-                              ZqeField("Amount", ZQE_FLD_NUMBER)};
-  std::vector<DWORD> ops(3, ZQE_CR_MODIFY);
-  for (WORD i = 0; i < 3; ++i) f[i].fieldNum = WORD(i + 1);
-  ZqeCreateBlock b;
-  std::memset(&b, 0, sizeof b);
-  std::strcpy(b.tableName, "BIG");
-  std::strcpy(b.tableType, "VANDREL");
-  b.fieldCount = 3;
-  b.fields = f.data();
-  b.fieldOps = ops.data();
-  std::ofstream(std::string(getenv("KELDB_RESTRUCTURE_HOST")) + "/ready") << "1";
-  // Again and again, between two widths, so that the kill finds it copying.
-  for (int n = 0;; ++n) {
-    f[1].units1 = n % 2 ? 20 : 40;
-    ZqeDoRestructure(d, 1, &b, nullptr, nullptr, nullptr, 0);
+// The second process of the kill tests, started by Victim(): it works on the first process's
+// tables, and tells its own folder in the file "ready" (for the first process to remove: this
+// one ends killed).
+class RestructureVictim : public RestructureTest {
+ protected:
+  void SetUp() override {
+    dir = getenv("KELDB_RESTRUCTURE_DIR");
+    host = getenv("KELDB_RESTRUCTURE_HOST");
+    if (!dir || !host) GTEST_SKIP() << "runs only as the second process of the restructure tests";
+    RestructureTest::SetUp();
+    ASSERT_EQ(0, chdir(host));
+    std::ofstream(std::string(host) + "/ready") << hostRoot;
   }
+  const char* dir = nullptr;
+  const char* host = nullptr;
+};
+
+// Restructures BIG through Table.restructure again and again, between two widths of Name, so
+// that the kill finds it copying.
+TEST_F(RestructureVictim, WidensABigTable) {
+  Val t(Tb);
+  const std::string in = std::string(dir) + "\\";
+  ASSERT_TRUE(Attach(t, (in + "BIG").c_str()));
+  const std::string narrow = in + "FS20", wide = in + "FS40";
+  for (int n = 0;; ++n) Restructure(t, {{"FIELDSTRUCT", n % 2 ? narrow.c_str() : wide.c_str()}});
 }
 
-// The second process of the dBASE kill test: restructures PEOPLE.DBF once (NAME widened), to
-// be stopped on the way by the engine's test stop.
-TEST(RestructureVictim, WidensTheDbaseTable) {
-  const char* dir = getenv("KELDB_RESTRUCTURE_DIR");
-  if (!dir) GTEST_SKIP() << "runs only as the second process of the restructure test";
-  ASSERT_EQ(0, chdir(getenv("KELDB_RESTRUCTURE_HOST")));
-  ASSERT_EQ(ZQE_OK, ZqeInit(nullptr));
+// Restructures PEOPLE.DBF once (NAME widened), to be stopped on the way by the engine's test
+// stop.
+TEST_F(RestructureVictim, WidensTheDbaseTable) {
   hZqeDb d = 0;
   ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dir, "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &d));
   WidenPeople(d, 20);
