@@ -262,6 +262,35 @@ TEST_F(MaintTest, SubtractRemovesMatchingKeys) {
   EXPECT_EQ(3u, Count("ORD"));
 }
 
+// The records an add refuses for their key are kept in the private table KEYVIOL; the records
+// of the destination an update changes, as they were, in the private table CHANGED.
+TEST_F(MaintTest, RefusedAndChangedRecordsAreKeptInThePrivateSideTables) {
+  Create("SRC", 3);
+  const std::vector<ZqeFieldDesc> f{ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 20),
+                                    ZqeField("Amount", ZQE_FLD_NUMBER)};
+  const std::string priv = vrplat::DosPathOf(hostRoot + "/priv") + "\\";
+  struct Case {
+    bool append, update;
+    const char* keyViol;  // "none": no such table
+    const char* changed;
+  };
+  for (const Case& k :
+       {Case{true, false, "2:N2", "none"}, Case{false, true, "none", "2:OLD"}, Case{true, true, "none", "2:OLD"}}) {
+    SCOPED_TRACE(std::to_string(k.append) + " " + std::to_string(k.update));
+    for (const char* side : {"KEYVIOL", "CHANGED"})
+      for (const char* ext : {".DB", ".db"}) unlink((hostRoot + "/priv/" + side + ext).c_str());
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "DST", f, {{"", {1}}}, {{"2", "OLD", "1"}, {"9", "N9", "1"}}));
+    Val t(Tb), name(kelClassString), append(kelClassLogical), update(kelClassLogical);
+    ASSERT_TRUE(Attach(t, "SRC"));
+    SetText(name, "DST");
+    kelAssignLong(append.v(), k.append);
+    kelAssignLong(update.v(), k.update);
+    EXPECT_EQ(1, Call(Tb, tbAddNameFlags, {t, name, append, update}));
+    EXPECT_EQ(k.keyViol, Names((priv + "KEYVIOL").c_str()));
+    EXPECT_EQ(k.changed, Names((priv + "CHANGED").c_str()));
+  }
+}
+
 // The Table forms of subtract and empty ask for the rights to insert and delete (15) on the
 // table they delete from: with a password of fewer rights they fail with 35142 and every record
 // stays; with those rights they go through. GUARD<n>: ORD's records, protected by "Boss1" with
