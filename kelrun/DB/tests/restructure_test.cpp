@@ -374,10 +374,15 @@ class RestructureVictim : public RestructureTest {
     dir = getenv("KELDB_RESTRUCTURE_DIR");
     host = getenv("KELDB_RESTRUCTURE_HOST");
     if (!dir || !host) GTEST_SKIP() << "runs only as the second process of the restructure tests";
+    started = true;
     RestructureTest::SetUp();
     ASSERT_EQ(0, chdir(host));
     std::ofstream(std::string(host) + "/ready") << hostRoot;
   }
+  void TearDown() override {
+    if (started) RestructureTest::TearDown();
+  }
+  bool started = false;
   const char* dir = nullptr;
   const char* host = nullptr;
 };
