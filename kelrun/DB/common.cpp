@@ -11,6 +11,7 @@
 #include "coresvc/ansidrv.h"
 #include "coresvc/appinfo.h"
 #include "coresvc/pathutil.h"
+#include "coresvc/resload.h"
 #include "DB/engine.h"
 #include "DB/keldb.h"
 #include "kelrun/DB/interpreter.h"
@@ -387,6 +388,27 @@ bool isAliasWord(const char* name, const char* alias) {
 
 bool kelIsWorkAlias(const char* name) { return isAliasWord(name, VNMprojectString()); }
 bool kelIsPrivAlias(const char* name) { return isAliasWord(name, VNMprivateString()); }
+
+namespace {
+// The full name of a private side table: its word (a text of the resource library) under the
+// private alias, expanded through the session's aliases. The engine takes table names in the
+// ANSI code page, so the name is not converted.
+WORD sideTableName(VNMSession* session, UINT textId, char* out) {
+  char word[261] = {}, combined[VNM_PATH_MAX + 2] = {};
+  *out = '\0';
+  if (APloadStringA(nullptr, textId, word, sizeof word) <= 0 || !word[0]) return ZQE_INVALIDPARAM;
+  if (WORD r = VNMcombineAlias(VNMprivateString(), word, combined)) return r;
+  char full[VNM_PATH_MAX + 2] = {};
+  if (WORD r = VNMfullPathname(session, combined, full)) return r;
+  if (std::strlen(full) > 260) return ZQE_INVALIDPARAM;
+  std::memcpy(out, full, std::strlen(full) + 1);
+  return 0;
+}
+}  // namespace
+
+WORD kelKeyViolTableName(VNMSession* session, char* out) { return sideTableName(session, 20021, out); }
+WORD kelProblemsTableName(VNMSession* session, char* out) { return sideTableName(session, 20022, out); }
+WORD kelChangedTableName(VNMSession* session, char* out) { return sideTableName(session, 20023, out); }
 
 bool kelResolveTableNameIn(VNMSession* session, hZqeDb db, const char* name, std::string* out) {
   if (!name) name = "";

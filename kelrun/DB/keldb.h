@@ -191,6 +191,11 @@ bool kelIsExclusiveLockWord(const char* w);
 WORD kelLockKindOfWord(const char* w);
 bool kelIsWorkAlias(const char* name);
 bool kelIsPrivAlias(const char* name);
+// The full names (at most 260 characters, into out) of the private side tables of the batch
+// moves, KEYVIOL, PROBLEMS and CHANGED, through the session's aliases; 0 or the failure's code.
+WORD kelKeyViolTableName(VNMSession* session, char* out);
+WORD kelProblemsTableName(VNMSession* session, char* out);
+WORD kelChangedTableName(VNMSession* session, char* out);
 // The isolation level of a transaction word ("RepeatableRead", "DirtyRead", "ReadCommitted", in
 // any case); -1 for another word.
 int kelIsolationOfWord(const char* word);

@@ -177,6 +177,13 @@ int kelBatchMove(CursorObj* src, ZqeBatTblDesc* dst, CursorObj* dstCursor, WORD 
   std::snprintf(s.tableType, sizeof s.tableType, "%s", src->link->tableType);
   kelDefaultTableType(s.tableName, s.tableType, sizeof s.tableType);
   if (!dst->tableType[0]) kelDefaultTableType(dst->tableName, dst->tableType, sizeof dst->tableType);
+  // The side tables of the move: the records refused for their key, those that lost a value
+  // on the way, and the destination's records as they were before an update changed them.
+  VNMSession* session = src->database ? src->database->session : kelGetDefaultDatabase()->session;
+  char keyViol[261], problemsTable[261], changedTable[261];
+  kelKeyViolTableName(session, keyViol);
+  kelProblemsTableName(session, problemsTable);
+  kelChangedTableName(session, changedTable);
   hZqeCur clone = 0;
   int r = e.cloneCursor(src->cursor(), 1, 0, &clone);
   if (r) return r;
@@ -188,7 +195,7 @@ int kelBatchMove(CursorObj* src, ZqeBatTblDesc* dst, CursorObj* dstCursor, WORD 
     r = moveRecords(clone, dstCursor->cursor(), mode);
   else
     r = Ops().batchMove(&s, clone, dst, dstCursor ? dstCursor->cursor() : 0, mode, 0, nullptr, nullptr, nullptr, 0,
-                        nullptr, nullptr, nullptr, &problems, &keyViols, &changed, 0, 0, nullptr, 1);
+                        keyViol, problemsTable, changedTable, &problems, &keyViols, &changed, 0, 0, nullptr, 1);
   if (r == ZQE_INVALIDPARAM && mode != ZQE_BAT_COPY) {
     kelWarnCode(kMsgClass, kNeedsIndex);
     kelWarnCode(kMsgClass, kCtxDatabase, mode == ZQE_BAT_SUBTRACT ? "subtract" : "add");

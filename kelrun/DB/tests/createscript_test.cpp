@@ -36,6 +36,43 @@ class CreateScriptTest : public DbObjectTest {
     ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "BADSTRUCT", structure, {},
                                                 {{"Code", "A", "8", "", ""}, {"Odd", "NoSuchType", "", "", ""}}));
   }
+  // The run time's master-password setting for protected tables ("" when it is not set).
+  static constexpr const char* kSettingKey = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Configuration";
+  std::string MasterSetting() {
+    HKEY k;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingKey, 0, KEY_READ, &k) != ERROR_SUCCESS) return "";
+    char text[64] = {};
+    DWORD type = 0, length = sizeof text - 1;
+    LONG rc = RegQueryValueExA(k, "defaultTablePassword", nullptr, &type, reinterpret_cast<BYTE*>(text), &length);
+    RegCloseKey(k);
+    return rc == ERROR_SUCCESS ? std::string(text) : std::string();
+  }
+  // Sets the setting (nullptr: removes it).
+  bool SetMasterSetting(const char* value) {
+    HKEY k;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingKey, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) !=
+        ERROR_SUCCESS)
+      return false;
+    if (value)
+      RegSetValueExA(k, "defaultTablePassword", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                     DWORD(std::strlen(value) + 1));
+    else
+      RegDeleteValueA(k, "defaultTablePassword");
+    RegCloseKey(k);
+    return true;
+  }
+  // Whether the table opens with every table right with the password alone.
+  bool opensWithAllRights(const char* table, const std::string& password) {
+    ZqeDropPassword(nullptr);
+    EXPECT_EQ(ZQE_OK, ZqeAddPassword(password.c_str()));
+    hZqeCur cur = 0;
+    ZqeResult r = ZqeOpenTable(db, table, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &cur);
+    ZqeCursorProps p{};
+    if (r == ZQE_OK) EXPECT_EQ(ZQE_OK, ZqeGetCursorProps(cur, &p));
+    if (cur) ZqeCloseCursor(&cur);
+    ZqeDropPassword(nullptr);
+    return r == ZQE_OK && (p.rights & 0x1F) == 31;
+  }
 };
 
 // LIKE copies the source's fields in order, from a table name, a Table or an open TCursor;
@@ -631,27 +668,6 @@ TEST_F(CreateScriptTest, TheMasterPasswordIsTheRunTimesSetting) {
       "  return 1\r\n"
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
-  const char* key = "Software\\Tolvo\\Vandrel Varevur\\11.0\\Configuration";
-  auto setting = [&]() -> std::string {
-    HKEY k;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return "";
-    char text[64] = {};
-    DWORD type = 0, length = sizeof text - 1;
-    LONG rc = RegQueryValueExA(k, "defaultTablePassword", nullptr, &type, reinterpret_cast<BYTE*>(text), &length);
-    RegCloseKey(k);
-    return rc == ERROR_SUCCESS ? std::string(text) : std::string();
-  };
-  auto opensWithAllRights = [&](const char* table, const std::string& password) {
-    ZqeDropPassword(nullptr);
-    EXPECT_EQ(ZQE_OK, ZqeAddPassword(password.c_str()));
-    hZqeCur cur = 0;
-    ZqeResult r = ZqeOpenTable(db, table, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &cur);
-    ZqeCursorProps p{};
-    if (r == ZQE_OK) EXPECT_EQ(ZQE_OK, ZqeGetCursorProps(cur, &p));
-    if (cur) ZqeCloseCursor(&cur);
-    ZqeDropPassword(nullptr);
-    return r == ZQE_OK && (p.rights & 0x1F) == 31;
-  };
   struct Case {
     const char* table;
     const char* setting;  // nullptr: not set
@@ -663,16 +679,9 @@ TEST_F(CreateScriptTest, TheMasterPasswordIsTheRunTimesSetting) {
   vrplat::headless::TakeMessageBoxLog();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
-    HKEY k;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr));
-    if (c.setting)
-      RegSetValueExA(k, "defaultTablePassword", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.setting),
-                     DWORD(std::strlen(c.setting) + 1));
-    else
-      RegDeleteValueA(k, "defaultTablePassword");
-    RegCloseKey(k);
+    ASSERT_TRUE(SetMasterSetting(c.setting));
     ASSERT_EQ(1, s.run("MAKE", c.table));
-    std::string master = setting();
+    std::string master = MasterSetting();
     std::vector<vrplat::headless::MessageBoxRecord> told = vrplat::headless::TakeMessageBoxLog();
     if (c.generated) {
       EXPECT_EQ(24u, master.size());
@@ -688,25 +697,69 @@ TEST_F(CreateScriptTest, TheMasterPasswordIsTheRunTimesSetting) {
     EXPECT_TRUE(opensWithAllRights(c.table, master));
   }
   // The next create takes the password made before, without telling again.
-  HKEY k;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr));
-  RegDeleteValueA(k, "defaultTablePassword");
-  RegCloseKey(k);
+  ASSERT_TRUE(SetMasterSetting(nullptr));
   ASSERT_EQ(1, s.run("MAKE", "MP5"));
-  std::string first = setting();
+  std::string first = MasterSetting();
   vrplat::headless::TakeMessageBoxLog();
   ASSERT_EQ(1, s.run("MAKE", "MP6"));
-  EXPECT_EQ(first, setting());
+  EXPECT_EQ(first, MasterSetting());
   EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
   EXPECT_TRUE(opensWithAllRights("MP6", first));
   // The registry file that keeps it is the user's alone.
   struct stat st {};
   ASSERT_EQ(0, stat((vrplat::VandrelHome() + "/registry.txt").c_str(), &st));
   EXPECT_EQ(mode_t(0600), st.st_mode & 0777);
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_WRITE, &k) == ERROR_SUCCESS) {
-    RegDeleteValueA(k, "defaultTablePassword");
-    RegCloseKey(k);
+  SetMasterSetting(nullptr);
+}
+
+// A restructure that gives a table a security structure protects it with the same master
+// password as the create statement: the setting, or one made once and kept there; the
+// records stay and the auxiliary password opens the table with its rights only.
+TEST_F(CreateScriptTest, ARestructureWithASecurityStructureTakesTheSettingsMasterPassword) {
+  ASSERT_EQ(ZQE_OK,
+            testsupport::MakeZqeTable(db, "SSTRUCT", SecColumns(), {},
+                                      {{"Y", "1", "1", "ReadOnly", "0", "None", "reader", "1", "1", "ReadOnly"}}));
+  DbScript s(
+      "proc secure(name String) LongInt\r\n"
+      "  var t Table d DynArray[] AnyType endVar\r\n"
+      "  if not t.attach(name) then return -1 endIf\r\n"
+      "  d[\"SECSTRUCT\"] = \"SSTRUCT\"\r\n"
+      "  if not t.restructure(d) then return 0 endIf\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  struct Case {
+    const char* table;
+    const char* setting;  // nullptr: not set
+  } cases[] = {{"RS1", "chestnut"}, {"RS2", nullptr}};
+  vrplat::headless::TakeMessageBoxLog();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    Create(c.table, 5);
+    ASSERT_TRUE(SetMasterSetting(c.setting));
+    ASSERT_EQ(1, s.run("SECURE", c.table));
+    const std::string master = MasterSetting();
+    const std::vector<vrplat::headless::MessageBoxRecord> told = vrplat::headless::TakeMessageBoxLog();
+    if (c.setting) {
+      EXPECT_EQ(c.setting, master);
+      EXPECT_TRUE(told.empty());
+    } else {
+      EXPECT_EQ(24u, master.size());
+      EXPECT_EQ(1u, told.size());
+    }
+    EXPECT_TRUE(opensWithAllRights(c.table, master));
+    EXPECT_FALSE(opensWithAllRights(c.table, "walnut"));
+    EXPECT_FALSE(opensWithAllRights(c.table, "reader"));
+    // Without a password the table does not open; with the master password every record is there.
+    ZqeDropPassword(nullptr);
+    hZqeCur cur = 0;
+    EXPECT_NE(ZQE_OK, ZqeOpenTable(db, c.table, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &cur));
+    if (cur) ZqeCloseCursor(&cur);
+    ASSERT_EQ(ZQE_OK, ZqeAddPassword(master.c_str()));
+    EXPECT_EQ(5u, Count(c.table));
+    ZqeDropPassword(nullptr);
   }
+  SetMasterSetting(nullptr);
 }
 
 // A request made without a name takes the first free temporary name, "$$tm0$" and then

@@ -262,6 +262,99 @@ TEST_F(MaintTest, SubtractRemovesMatchingKeys) {
   EXPECT_EQ(3u, Count("ORD"));
 }
 
+// The records an add refuses for their key are kept in the private table KEYVIOL; the records
+// of the destination an update changes, as they were, in the private table CHANGED.
+TEST_F(MaintTest, RefusedAndChangedRecordsAreKeptInThePrivateSideTables) {
+  Create("SRC", 3);
+  const std::vector<ZqeFieldDesc> f{ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 20),
+                                    ZqeField("Amount", ZQE_FLD_NUMBER)};
+  const std::string priv = vrplat::DosPathOf(hostRoot + "/priv") + "\\";
+  struct Case {
+    bool append, update;
+    const char* keyViol;  // "none": no such table
+    const char* changed;
+  };
+  for (const Case& k :
+       {Case{true, false, "2:N2", "none"}, Case{false, true, "none", "2:OLD"}, Case{true, true, "none", "2:OLD"}}) {
+    SCOPED_TRACE(std::to_string(k.append) + " " + std::to_string(k.update));
+    for (const char* side : {"KEYVIOL", "CHANGED"})
+      for (const char* ext : {".DB", ".db"}) unlink((hostRoot + "/priv/" + side + ext).c_str());
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "DST", f, {{"", {1}}}, {{"2", "OLD", "1"}, {"9", "N9", "1"}}));
+    Val t(Tb), name(kelClassString), append(kelClassLogical), update(kelClassLogical);
+    ASSERT_TRUE(Attach(t, "SRC"));
+    SetText(name, "DST");
+    kelAssignLong(append.v(), k.append);
+    kelAssignLong(update.v(), k.update);
+    EXPECT_EQ(1, Call(Tb, tbAddNameFlags, {t, name, append, update}));
+    EXPECT_EQ(k.keyViol, Names((priv + "KEYVIOL").c_str()));
+    EXPECT_EQ(k.changed, Names((priv + "CHANGED").c_str()));
+  }
+}
+
+// The Table forms of subtract and empty ask for the rights to insert and delete (15) on the
+// table they delete from: with a password of fewer rights they fail with 35142 and every record
+// stays; with those rights they go through. GUARD<n>: ORD's records, protected by "Boss1" with
+// the auxiliary passwords "reader" (1), "writer" (7) and "deleter" (15).
+TEST_F(MaintTest, TheTableFormsOfSubtractAndEmptyAskForTheRightsToDelete) {
+  Create("SRC", 3);
+  auto guard = [&](const std::string& name) {
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(
+                          db, name.c_str(),
+                          {testsupport::ZqeField("Id", ZQE_FLD_LONG), testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 10)},
+                          {{"", {1}}}, {{"1", "C"}, {"2", "B"}, {"3", "A"}}));
+    std::vector<ZqeSecDesc> secs(3);
+    const std::pair<const char*, DWORD> aux[] = {{"reader", 1}, {"writer", 7}, {"deleter", 15}};
+    for (int i = 0; i < 3; ++i) {
+      std::memset(&secs[i], 0, sizeof secs[i]);
+      secs[i].number = WORD(i + 1);
+      secs[i].tableRights = aux[i].second;
+      secs[i].familyRights = 0x0F;
+      std::strcpy(secs[i].password, aux[i].first);
+      for (DWORD& f : secs[i].fieldRights) f = 1;
+    }
+    std::vector<DWORD> ops(3, ZQE_CR_ADD);
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::snprintf(b.tableName, sizeof b.tableName, "%s", name.c_str());
+    std::strcpy(b.tableType, "VANDREL");
+    std::strcpy(b.password, "Boss1");
+    b.protect = 1;
+    b.secCount = 3;
+    b.secs = secs.data();
+    b.secOps = ops.data();
+    ASSERT_EQ(ZQE_OK, ZqeDoRestructure(db, 1, &b, nullptr, nullptr, nullptr, 0));
+  };
+  enum Form { kEmpty, kSubtractName, kSubtractTable };
+  struct Case {
+    Form form;
+    const char* password;
+    bool allowed;
+  } cases[] = {{kEmpty, "reader", false},         {kEmpty, "writer", false},         {kEmpty, "deleter", true},
+               {kSubtractName, "reader", false},  {kSubtractName, "writer", false},  {kSubtractName, "deleter", true},
+               {kSubtractTable, "reader", false}, {kSubtractTable, "writer", false}, {kSubtractTable, "deleter", true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "GUARD" + std::to_string(++n);
+    SCOPED_TRACE(name + " " + c.password);
+    ASSERT_NO_FATAL_FAILURE(guard(name));
+    ZqeDropPassword(nullptr);
+    ASSERT_EQ(ZQE_OK, ZqeAddPassword(c.password));
+    clearStack();
+    Val src(Tb), dest(Tb);
+    ASSERT_TRUE(Attach(src, "SRC"));
+    ASSERT_TRUE(Attach(dest, name.c_str()));
+    const long answer = c.form == kEmpty          ? Call(Tb, tbEmpty, {dest})
+                        : c.form == kSubtractName ? WithText(Tb, tbSubtractName, src, name.c_str())
+                                                  : Call(Tb, tbSubtractTable, {src, dest});
+    EXPECT_EQ(c.allowed ? 1 : 0, answer);
+    EXPECT_EQ(!c.allowed, Has(35142)) << ::testing::PrintToString(Codes());
+    ZqeDropPassword(nullptr);
+    ASSERT_EQ(ZQE_OK, ZqeAddPassword("Boss1"));
+    EXPECT_EQ(c.allowed ? "" : "1:C 2:B 3:A", Names(name.c_str()));
+    ZqeDropPassword(nullptr);
+  }
+}
+
 // empty: a Table by name; compact on a native Table restructures it, on a native TCursor it is
 // refused naming the type; reIndex of a known and an unknown index.
 TEST_F(MaintTest, EmptyCompactAndReindex) {

@@ -1,11 +1,15 @@
 // The Table's restructure: a field widened and a field added keep every record (read back with
 // the stock sqlite3 shell), packing alone, option words in any case, the answers to the engine's
-// questions, and a restructure killed part way that leaves the old table whole.
+// questions, and a restructure killed part way (or failing) that leaves the old table whole,
+// native and dBASE.
+#include <dirent.h>
 #include <signal.h>
 
 #include <cstdio>
+#include <iterator>
 
 #include "dbfixture.h"
+#include "dbscript.h"
 #include "kelrun/RTL/dynarray.h"
 #include "testsupport/zqetables.h"
 
@@ -31,6 +35,12 @@ std::string Shell(const std::string& file, const std::string& sql) {
   return out;
 }
 
+// The columns of a field-structure table: name, type, size, decimals, key mark.
+std::vector<ZqeFieldDesc> FieldStructColumns() {
+  return {ZqeField("Field Name", ZQE_FLD_ALPHA, 31), ZqeField("Type", ZQE_FLD_ALPHA, 31),
+          ZqeField("Size", ZQE_FLD_SHORT), ZqeField("Dec", ZQE_FLD_SHORT), ZqeField("Key", ZQE_FLD_ALPHA, 1)};
+}
+
 class RestructureTest : public DbObjectTest {
  protected:
   // WIDE: Id (key) and Name A10, 300 records "R<id>"; FSTRUCT: Id, Name widened to A40 and a
@@ -42,11 +52,8 @@ class RestructureTest : public DbObjectTest {
     ASSERT_EQ(ZQE_OK,
               testsupport::MakeZqeTable(db, "WIDE", {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 10)},
                                         {{"", {1}}}, rows));
-    const std::vector<ZqeFieldDesc> structure{ZqeField("Field Name", ZQE_FLD_ALPHA, 31),
-                                              ZqeField("Type", ZQE_FLD_ALPHA, 31), ZqeField("Size", ZQE_FLD_SHORT),
-                                              ZqeField("Dec", ZQE_FLD_SHORT), ZqeField("Key", ZQE_FLD_ALPHA, 1)};
     ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(
-                          db, "FSTRUCT", structure, {},
+                          db, "FSTRUCT", FieldStructColumns(), {},
                           {{"Id", "I", "", "", "*"}, {"Name", "A", "40", "", ""}, {"City", "A", "20", "", ""}}));
   }
   bool Attach(Val& t, const char* name) {
@@ -65,9 +72,9 @@ class RestructureTest : public DbObjectTest {
     return Call(Tb, tbRestructure, {t, opts});
   }
   // The size of each field of a table ("Id:0 Name:40").
-  std::string Sizes(const char* table) {
+  std::string Sizes(const char* table, const char* type = "VANDREL") {
     hZqeCur c = 0;
-    if (ZqeOpenTable(db, table, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c) != ZQE_OK) return "none";
+    if (ZqeOpenTable(db, table, type, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c) != ZQE_OK) return "none";
     ZqeCursorProps p;
     ZqeGetCursorProps(c, &p);
     std::vector<ZqeFieldDesc> f(p.fields);
@@ -76,6 +83,44 @@ class RestructureTest : public DbObjectTest {
     std::string out;
     for (auto& d : f)
       out += (out.empty() ? "" : " ") + std::string(d.name) + ":" + std::to_string(d.type == 1 ? d.units1 : 0);
+    return out;
+  }
+  // Runs the second process of these tests (a RestructureVictim test) with the extra
+  // environment; answers its process id (0 when it could not be started).
+  pid_t Victim(const char* test, std::vector<std::string> env) {
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 0;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back("KELDB_RESTRUCTURE_DIR=" + work);
+    env.push_back("KELDB_RESTRUCTURE_HOST=" + hostRoot);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string filter = std::string("--gtest_filter=RestructureVictim.") + test;
+    char* argv[] = {self, filter.data(), nullptr};
+    pid_t pid = 0;
+    return posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()) == 0 ? pid : 0;
+  }
+  // Waits for the second process; true when it was killed. The folder it made goes.
+  bool Reap(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string ready = hostRoot + "/ready";
+    std::string own;
+    std::getline(std::ifstream(ready), own);
+    if (own.rfind("/tmp/keldb", 0) == 0) (void)system(("rm -rf '" + own + "'").c_str());
+    unlink(ready.c_str());
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+  // The names in the work folder that a replacement of a table's files uses on the way.
+  std::vector<std::string> Leftovers() {
+    std::vector<std::string> out;
+    if (DIR* d = opendir((hostRoot + "/work").c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::strchr(e->d_name, '~')) out.push_back(e->d_name);
+      closedir(d);
+    }
+    std::sort(out.begin(), out.end());
     return out;
   }
   std::string TableFile(const char* table) {
@@ -165,31 +210,22 @@ TEST_F(RestructureTest, TheQuestionsOfARestructureAreAnswered) {
   }
 }
 
-// A restructure killed part way (the second process dies by SIGKILL while it copies the
-// records) leaves the table whole: every record and the old structure, or the new one complete.
+// A restructure killed part way (the second process dies by SIGKILL while its Table.restructure
+// copies the records) leaves the table whole: every record and the old structure, or the new one complete.
 TEST_F(RestructureTest, AKilledRestructureLeavesTheTableWhole) {
   Create("BIG", 60000);
-  char self[4096] = {};
-  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
-  env.push_back("KELDB_RESTRUCTURE_DIR=" + work);
-  env.push_back("KELDB_RESTRUCTURE_HOST=" + hostRoot);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string filter = "--gtest_filter=RestructureVictim.*";
-  char* argv[] = {self, filter.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(0, posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()));
+  for (const char* width : {"20", "40"})
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(
+                          db, (std::string("FS") + width).c_str(), FieldStructColumns(), {},
+                          {{"Id", "I", "", "", "*"}, {"Name", "A", width, "", ""}, {"Amount", "N", "", "", ""}}));
+  const pid_t pid = Victim("WidensABigTable", {});
+  ASSERT_NE(0, pid);
   const std::string ready = hostRoot + "/ready";
   for (int i = 0; i < 600 && access(ready.c_str(), F_OK) != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // past the first round
   kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the restructure ended before it was killed";
+  ASSERT_TRUE(Reap(pid)) << "the restructure ended before it was killed";
   EXPECT_EQ(60000u, Count("BIG"));
   const std::string sizes = Sizes("BIG");
   EXPECT_TRUE(sizes == "Id:0 Name:20 Amount:0" || sizes == "Id:0 Name:40 Amount:0") << sizes;
@@ -201,31 +237,172 @@ TEST_F(RestructureTest, AKilledRestructureLeavesTheTableWhole) {
   EXPECT_EQ(60000u, Count("BIG"));
 }
 
-// The second process of the test above: restructures BIG (Name widened) until it is killed.
-TEST(RestructureVictim, WidensABigTable) {
-  const char* dir = getenv("KELDB_RESTRUCTURE_DIR");
-  if (!dir) GTEST_SKIP() << "runs only as the second process of the restructure test";
-  ASSERT_EQ(0, chdir(getenv("KELDB_RESTRUCTURE_HOST")));
-  ASSERT_EQ(ZQE_OK, ZqeInit(nullptr));
-  hZqeDb d = 0;
-  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dir, "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &d));
-  std::vector<ZqeFieldDesc> f{ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 40),
-                              ZqeField("Amount", ZQE_FLD_NUMBER)};
-  std::vector<DWORD> ops(3, ZQE_CR_MODIFY);
-  for (WORD i = 0; i < 3; ++i) f[i].fieldNum = WORD(i + 1);
+// PEOPLE.DBF: NAME (the key: the production index's PRIMARY tag) and a memo NOTE, 40 records
+// N40 ... N01 in that order, each with the memo "note " and its name.
+const char* const kPeopleScript =
+    "proc make(x String) LongInt\r\n"
+    "  var t Table tc TCursor i LongInt n String endVar\r\n"
+    "  t = create \"PEOPLE.DBF\" with \"NAME\" : \"A10\", \"NOTE\" : \"M10\" key \"NAME\" endCreate\r\n"
+    "  if not tc.open(\"PEOPLE.DBF\") then return -1 endIf\r\n"
+    "  tc.edit()\r\n"
+    "  for i from 1 to 40\r\n"
+    "    n = \"N\" + format(\"W2,EZ\", 41 - i)\r\n"
+    "    tc.insertRecord()\r\n"
+    "    tc.NAME = n\r\n"
+    "    tc.NOTE = \"note \" + n\r\n"
+    "    if not tc.postRecord() then return -2 endIf\r\n"
+    "  endFor\r\n"
+    "  tc.close()\r\n"
+    "  return 1\r\n"
+    "endProc\r\n"
+    // The records in the order of the index, with their memos: the number of records when
+    // every one is as made.
+    "proc check(x String) LongInt\r\n"
+    "  var tc TCursor s String i LongInt endVar\r\n"
+    "  if not tc.open(\"PEOPLE.DBF\") then return -1 endIf\r\n"
+    "  if not tc.switchIndex(\"PEOPLE.MDX\", \"PRIMARY\") then return -2 endIf\r\n"
+    "  i = 0\r\n"
+    "  scan tc:\r\n"
+    "    i = i + 1\r\n"
+    "    if tc.NAME <> \"N\" + format(\"W2,EZ\", i) then return -100 - i endIf\r\n"
+    "    s = tc.NOTE\r\n"
+    "    if s <> \"note \" + tc.NAME then return -200 - i endIf\r\n"
+    "  endScan\r\n"
+    "  return i\r\n"
+    "endProc\r\n";
+
+class DbaseRestructureTest : public RestructureTest {
+ protected:
+  void SetUp() override {
+    RestructureTest::SetUp();
+    script = std::make_unique<DbScript>(kPeopleScript);
+    ASSERT_EQ(script->errors, "") << "the compiler refuses the script";
+    ASSERT_EQ(1, script->run("MAKE", ""));
+    ASSERT_EQ("NAME:10 NOTE:0", Sizes("PEOPLE.DBF", "DBASE"));
+  }
+  // The table as made (40 records in the index's order, each with its memo) with NAME of
+  // the width; no file of a replacement is left.
+  void ExpectWhole(int width) {
+    EXPECT_EQ(40, script->run("CHECK", ""));
+    EXPECT_EQ("NAME:" + std::to_string(width) + " NOTE:0", Sizes("PEOPLE.DBF", "DBASE"));
+    EXPECT_EQ(std::vector<std::string>{}, Leftovers());
+  }
+  // The bytes of the table's files.
+  std::vector<std::string> Files() {
+    std::vector<std::string> out;
+    for (const char* ext : {".DBF", ".DBT", ".MDX"}) {
+      std::ifstream in(hostRoot + "/work/PEOPLE" + ext, std::ios::binary);
+      out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return out;
+  }
+  std::unique_ptr<DbScript> script;
+};
+
+// The engine's restructure of PEOPLE.DBF that widens NAME, as Table.restructure gives it.
+ZqeResult WidenPeople(hZqeDb d, SHORT width) {
+  std::vector<ZqeFieldDesc> f{ZqeField("NAME", ZQE_FLD_ALPHA, width), ZqeField("NOTE", ZQE_FLD_UNKNOWN)};
+  std::vector<DWORD> ops{ZQE_CR_MODIFY, ZQE_CR_NOOP};
+  for (WORD i = 0; i < 2; ++i) f[i].fieldNum = WORD(i + 1);
   ZqeCreateBlock b;
   std::memset(&b, 0, sizeof b);
-  std::strcpy(b.tableName, "BIG");
-  std::strcpy(b.tableType, "VANDREL");
-  b.fieldCount = 3;
+  std::strcpy(b.tableName, "PEOPLE.DBF");
+  std::strcpy(b.tableType, "DBASE");
+  b.fieldCount = 2;
   b.fields = f.data();
   b.fieldOps = ops.data();
-  std::ofstream(std::string(getenv("KELDB_RESTRUCTURE_HOST")) + "/ready") << "1";
-  // Again and again, between two widths, so that the kill finds it copying.
-  for (int n = 0;; ++n) {
-    f[1].units1 = n % 2 ? 20 : 40;
-    ZqeDoRestructure(d, 1, &b, nullptr, nullptr, nullptr, 0);
+  return ZqeDoRestructure(d, 1, &b, nullptr, nullptr, nullptr, 0);
+}
+
+// A dBASE restructure killed between the steps that replace the table's files (old files kept
+// aside, new memo and index in, new .DBF in, index written for it, kept files dropped): the
+// next open finds the old table whole (its memos and index), or, once the kept .DBF is gone,
+// the new one. The table restructures afterwards.
+TEST_F(DbaseRestructureTest, AKilledReplacementLeavesOneWholeTable) {
+  for (int step = 1; step <= 6; ++step) {
+    SCOPED_TRACE(step);
+    const std::vector<std::string> before = Files();
+    const pid_t pid = Victim("WidensTheDbaseTable", {"VANDREL_TEST_RESTRUCTURE_STOP=kill " + std::to_string(step)});
+    ASSERT_NE(0, pid);
+    ASSERT_TRUE(Reap(pid)) << "the restructure was not stopped";
+    EXPECT_EQ(step < 6 ? "NAME:10 NOTE:0" : "NAME:20 NOTE:0", Sizes("PEOPLE.DBF", "DBASE"));
+    if (step < 6) EXPECT_TRUE(before == Files()) << "the old files are not as they were";
+    EXPECT_EQ(40, script->run("CHECK", ""));
+    if (step > 1) {  // once the .DBF was kept, the open put everything in order
+      const std::vector<std::string> left =
+          step < 6 ? std::vector<std::string>{} : std::vector<std::string>{"PEOPLE.DBT~old", "PEOPLE.MDX~old"};
+      EXPECT_EQ(left, Leftovers());
+    }
+    // A restructure afterwards goes through and leaves nothing behind.
+    ASSERT_EQ(ZQE_OK, WidenPeople(db, 10));
+    ExpectWhole(10);
   }
+}
+
+// A step of the replacement that fails puts the old files back: the restructure fails and the
+// old table stands whole; so does a real failure (a name the old memo is to be kept under is
+// taken by a folder). Once nothing stands in the way, the restructure goes through.
+TEST_F(DbaseRestructureTest, AFailedReplacementLeavesTheOldTableWhole) {
+  for (int step = 1; step <= 5; ++step) {
+    SCOPED_TRACE(step);
+    const std::vector<std::string> before = Files();
+    setenv("VANDREL_TEST_RESTRUCTURE_STOP", ("fail " + std::to_string(step)).c_str(), 1);
+    const ZqeResult r = WidenPeople(db, 20);
+    unsetenv("VANDREL_TEST_RESTRUCTURE_STOP");
+    EXPECT_NE(ZQE_OK, r);
+    EXPECT_TRUE(before == Files()) << "the old files are not as they were";
+    ExpectWhole(10);
+  }
+  const std::string taken = hostRoot + "/work/PEOPLE.DBT~old";
+  ASSERT_EQ(0, mkdir(taken.c_str(), 0755));
+  const std::vector<std::string> before = Files();
+  EXPECT_NE(ZQE_OK, WidenPeople(db, 20));
+  EXPECT_TRUE(before == Files()) << "the old files are not as they were";
+  EXPECT_EQ(40, script->run("CHECK", ""));
+  EXPECT_EQ("NAME:10 NOTE:0", Sizes("PEOPLE.DBF", "DBASE"));
+  ASSERT_EQ(0, rmdir(taken.c_str()));
+  EXPECT_EQ(ZQE_OK, WidenPeople(db, 20));
+  ExpectWhole(20);
+}
+
+// The second process of the kill tests, started by Victim(): it works on the first process's
+// tables, and tells its own folder in the file "ready" (for the first process to remove: this
+// one ends killed).
+class RestructureVictim : public RestructureTest {
+ protected:
+  void SetUp() override {
+    dir = getenv("KELDB_RESTRUCTURE_DIR");
+    host = getenv("KELDB_RESTRUCTURE_HOST");
+    if (!dir || !host) GTEST_SKIP() << "runs only as the second process of the restructure tests";
+    started = true;
+    RestructureTest::SetUp();
+    ASSERT_EQ(0, chdir(host));
+    std::ofstream(std::string(host) + "/ready") << hostRoot;
+  }
+  void TearDown() override {
+    if (started) RestructureTest::TearDown();
+  }
+  bool started = false;
+  const char* dir = nullptr;
+  const char* host = nullptr;
+};
+
+// Restructures BIG through Table.restructure again and again, between two widths of Name, so
+// that the kill finds it copying.
+TEST_F(RestructureVictim, WidensABigTable) {
+  Val t(Tb);
+  const std::string in = std::string(dir) + "\\";
+  ASSERT_TRUE(Attach(t, (in + "BIG").c_str()));
+  const std::string narrow = in + "FS20", wide = in + "FS40";
+  for (int n = 0;; ++n) Restructure(t, {{"FIELDSTRUCT", n % 2 ? narrow.c_str() : wide.c_str()}});
+}
+
+// Restructures PEOPLE.DBF once (NAME widened), to be stopped on the way by the engine's test
+// stop.
+TEST_F(RestructureVictim, WidensTheDbaseTable) {
+  hZqeDb d = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dir, "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &d));
+  WidenPeople(d, 20);
 }
 
 }  // namespace restructure_test

@@ -22,6 +22,7 @@
 #include "langdrv.h"
 #include "valid.h"
 #include "lock.h"
+#include "maint.h"
 #include "textdrv.h"
 #include "vrplat/hostpath.h"
 #include "win32/textconv.h"
@@ -728,6 +729,7 @@ static bool IsDbaseFile(const std::string& path, const BYTE* head, size_t n) {
 }
 
 ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out) {
+  RecoverDbaseReplacement(path);  // a dBASE table a dead process left half replaced
   {
     // A table file is an SQLite database; a dBASE table needs the dBASE driver.
     BYTE head[32] = {};

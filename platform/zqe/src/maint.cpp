@@ -1,9 +1,12 @@
 // Table maintenance: restructure, pack and index regeneration. A restructure builds the new
 // table file beside the old one, copies the records in one transaction and then renames
 // it over the old file, so a process that dies part way leaves the old table as it was.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "langdrv.h"
@@ -371,20 +374,157 @@ static std::vector<std::string> DbaseFamily(const std::string& table) {
   return {base + ".DBT", base + ".dbt", base + ".MDX", base + ".mdx"};
 }
 
+// ---- Replacing a dBASE table's files ---------------------------------------------------------
+//
+// A dBASE table is several files (the .DBF, its memo and production index), which no one rename
+// replaces together. The old files are first kept under a second name ("NAME.DBF~old", ... as
+// hard links, so the table stays as it was); the .DBF's is made last, and its presence says a
+// replacement is under way. Then the new files take the table's names, the .DBF last, and the
+// index is written for its table's name. Only then does what was kept go, its .DBF first. A
+// failure on the way puts the old files back; so does the next open after a process died on
+// the way (RecoverDbaseReplacement). Between the steps the test suites may stop the process
+// (VANDREL_TEST_RESTRUCTURE_STOP="kill N") or fail the step ("fail N").
+
+namespace {
+
+// The files of a dBASE table, its .DBF last.
+std::vector<std::string> DbaseMembers(const std::string& table) {
+  std::vector<std::string> m = DbaseFamily(table);
+  m.push_back(table);
+  return m;
+}
+std::string Kept(const std::string& f) { return f + "~old"; }
+std::string Spare(const std::string& f) { return f + "~put"; }
+// The name a dBASE table is restructured under ("name~.DBF"); empty when it has no extension.
+std::string BuiltName(const std::string& table) {
+  size_t dot = table.rfind('.');
+  if (dot == std::string::npos || table.find('/', dot) != std::string::npos) return "";
+  return table.substr(0, dot) + "~" + table.substr(dot);
+}
+void RemoveBuilt(const std::string& tmp) {
+  if (tmp.empty()) return;
+  for (auto& f : DbaseMembers(tmp)) Unlink(f);
+}
+
+// The tables this process is replacing (the engine's lock serialises their use).
+std::vector<std::string>& Replacing() {
+  static std::vector<std::string> paths;
+  return paths;
+}
+struct ReplacingMark {
+  std::string path;
+  explicit ReplacingMark(const std::string& p) : path(p) { Replacing().push_back(p); }
+  ~ReplacingMark() {
+    auto& v = Replacing();
+    v.erase(std::find(v.begin(), v.end(), path));
+  }
+};
+
+// The test suites' stop between two steps: true when the step is to fail.
+bool StopAt(int step) {
+  const char* v = std::getenv("VANDREL_TEST_RESTRUCTURE_STOP");
+  if (!v) return false;
+  char what[8] = {};
+  int n = 0;
+  if (std::sscanf(v, "%7s %d", what, &n) != 2 || n != step) return false;
+  if (std::strcmp(what, "kill") == 0) raise(SIGKILL);
+  return std::strcmp(what, "fail") == 0;
+}
+
+// Forgets the kept files, the .DBF's first (the table stands whole either way); 'done' when
+// the new table has replaced the old.
+void DropKept(const std::string& dest, bool done = false) {
+  unlink(Kept(dest).c_str());
+  if (done) StopAt(6);
+  for (auto& f : DbaseMembers(dest)) {
+    unlink(Kept(f).c_str());
+    unlink(Spare(f).c_str());
+  }
+}
+
+// Puts the kept files back under the table's names (a member without one goes), the .DBF
+// last, and removes the new table's files. Repeating it after it was cut off gives the same.
+ZqeResult PutKeptBack(const std::string& dest) {
+  for (auto& f : DbaseMembers(dest)) {
+    const std::string kept = Kept(f), spare = Spare(f);
+    if (FileExists(kept)) {
+      unlink(spare.c_str());
+      if (link(kept.c_str(), spare.c_str()) != 0 || rename(spare.c_str(), f.c_str()) != 0) {
+        unlink(spare.c_str());
+        return ZQE_WRITEFAILED;  // the kept files stay for the next attempt
+      }
+    } else if (FileExists(f) && unlink(f.c_str()) != 0) {
+      return ZQE_WRITEFAILED;
+    }
+  }
+  DropKept(dest);
+  RemoveBuilt(BuiltName(dest));
+  return ZQE_OK;
+}
+
+// Moves the finished table 'tmp' (with its memo and production index) over 'dest', or leaves
+// the old table whole.
+ZqeResult ReplaceDbaseFiles(const std::string& tmp, const std::string& dest) {
+  ReplacingMark mark(dest);
+  if (FileExists(Kept(dest))) {  // an earlier replacement was cut off: its old table first
+    if (ZqeResult r = PutKeptBack(dest)) return r;
+  } else {
+    DropKept(dest);
+  }
+  // The old files are kept under their second names, the .DBF's last.
+  bool kept = true;
+  for (auto& f : DbaseMembers(dest)) {
+    if (f == dest && StopAt(1)) kept = false;
+    if (kept && FileExists(f) && link(f.c_str(), Kept(f).c_str()) != 0) kept = false;
+    if (!kept) break;
+  }
+  if (!kept || StopAt(2)) {  // the table's own files are untouched
+    DropKept(dest);
+    RemoveBuilt(tmp);
+    return ZQE_WRITEFAILED;
+  }
+  // The new files take the table's names, the .DBF last; then the index is written again
+  // for the table's name (the files of a production index name their table).
+  auto from = DbaseFamily(tmp), to = DbaseFamily(dest);
+  bool moved = true;
+  for (size_t i = 0; i < to.size() && moved; i++) moved = !FileExists(to[i]) || unlink(to[i].c_str()) == 0;
+  for (size_t i = 0; i < from.size() && moved; i++)
+    moved = !FileExists(from[i]) || rename(from[i].c_str(), to[i].c_str()) == 0;
+  if (moved && !StopAt(3) && rename(tmp.c_str(), dest.c_str()) == 0 && !StopAt(4)) {
+    std::shared_ptr<Table> t;
+    moved = LoadTable(dest, false, t) == ZQE_OK && WriteDbaseIndexes(*t) == ZQE_OK && !StopAt(5);
+    t.reset();
+    if (moved) {
+      DropKept(dest, true);
+      return ZQE_OK;
+    }
+  }
+  PutKeptBack(dest);
+  RemoveBuilt(tmp);
+  return ZQE_WRITEFAILED;
+}
+
+}  // namespace
+
+void zqe::RecoverDbaseReplacement(const std::string& path) {
+  if (!FileExists(Kept(path))) return;
+  auto& v = Replacing();
+  if (std::find(v.begin(), v.end(), path) != v.end()) return;
+  WholeTableUse use;  // a replacement another user is at is left to them
+  if (use.Take(S().currentSession, path)) return;
+  PutKeptBack(path);
+}
+
 // A dBASE table is restructured into a new table beside it ("name~.DBF", with its memo and
 // production index), filled from the old records through both tables' virtual tables, then
-// moved over the old files; its index files are written once more under their own name.
+// moved over the old files (ReplaceDbaseFiles).
 static ZqeResult RestructureDbase(std::shared_ptr<Table>& old, const ZqeCreateBlock& in,
                                   std::vector<ZqeFieldDesc>& fields, std::vector<ZqeIndexDesc>& indexes,
                                   const std::vector<std::string>& exprs, const std::string& dest, bool analyzeOnly,
                                   sqlite3_int64* lost) {
-  size_t dot = dest.rfind('.');
-  if (dot == std::string::npos || dest.find('/', dot) != std::string::npos) return ZQE_INVALIDPARAM;
-  const std::string tmp = dest.substr(0, dot) + "~" + dest.substr(dot);
-  auto clear = [&] {
-    Unlink(tmp);
-    for (auto& f : DbaseFamily(tmp)) Unlink(f);
-  };
+  const std::string tmp = BuiltName(dest);
+  if (tmp.empty()) return ZQE_INVALIDPARAM;
+  auto clear = [&] { RemoveBuilt(tmp); };
   clear();
   ZqeCreateBlock nb = RestructuredBlock(in, tmp, fields, indexes);
   std::strcpy(nb.tableType, "DBASE");
@@ -433,17 +573,9 @@ static ZqeResult RestructureDbase(std::shared_ptr<Table>& old, const ZqeCreateBl
     return r;
   }
   old.reset();
-  // The old memo and production index give way to the new table's (or to none).
-  for (auto& f : DbaseFamily(dest)) Unlink(f);
-  auto from = DbaseFamily(tmp), to = DbaseFamily(dest);
-  for (size_t i = 0; i < from.size(); i++)
-    if (FileExists(from[i]) && rename(from[i].c_str(), to[i].c_str()) != 0) r = ZQE_WRITEFAILED;
-  if (rename(tmp.c_str(), dest.c_str()) != 0) r = ZQE_WRITEFAILED;
-  if (r) return r;
-  std::shared_ptr<Table> moved;
-  if ((r = LoadTable(dest, false, moved))) return r;
+  if ((r = ReplaceDbaseFiles(tmp, dest))) return r;
   if (lost) *lost = counter.lost;
-  return WriteDbaseIndexes(*moved);
+  return ZQE_OK;
 }
 
 ZQEAPI ZqeDoRestructure(hZqeDb dbh, WORD count, const ZqeCreateBlock* block, const char* saveAs, const char*,

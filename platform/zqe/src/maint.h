@@ -54,5 +54,8 @@ ZqeResult MoveOver(const std::string& tmp, const std::string& dest);
 // ZQE_OK when dest is absent or a table nobody, in this process or another, has open;
 // 'use' then keeps it so until the caller has replaced it.
 ZqeResult MayReplace(const std::string& path, WholeTableUse& use);
+// Puts back the old files of a dBASE table whose replacement by a restructure was cut off
+// (the process died on the way), unless a user is at work on the table.
+void RecoverDbaseReplacement(const std::string& path);
 
 }  // namespace zqe
