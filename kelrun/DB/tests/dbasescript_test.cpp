@@ -70,6 +70,22 @@ TEST_F(DbaseScriptTest, ACompiledScriptKeepsTheIndexThroughFillEditDeleteAndPack
       "  tc.showDeleted(False)\r\n"
       "  back = tc.nRecords()\r\n"
       "  return gone * 10000 + back\r\n"
+      "endProc\r\n"
+      "proc seek(x String) LongInt\r\n"
+      "  var tc TCursor a, b LongInt endVar\r\n"
+      "  index \"PEOPLE.DBF\" on \"NAME\", \"QTY\" tag \"NQ\" endIndex\r\n"
+      "  if not tc.open(\"PEOPLE.DBF\") then return -1 endIf\r\n"
+      "  if not tc.switchIndex(\"PEOPLE.MDX\", \"NB\") then return -2 endIf\r\n"
+      "  if not tc.qLocate(\"A0\") then return -3 endIf\r\n"
+      "  a = tc.QTY\r\n"
+      "  if not tc.switchIndex(\"PEOPLE.MDX\", \"NQ\") then return -4 endIf\r\n"
+      "  if not tc.qLocate(\"N501\") then return -5 endIf\r\n"
+      "  b = tc.QTY\r\n"
+      "  if tc.qLocate(\"N501\", 0) then return -6 endIf\r\n"
+      "  if tc.QTY <> b then return -7 endIf\r\n"
+      "  if not tc.qLocate(\"N501\", b) then return -8 endIf\r\n"
+      "  if tc.NAME <> \"N501\" then return -9 endIf\r\n"
+      "  return a * 100000 + b\r\n"
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
   ASSERT_EQ(10000, s.run("FILL", ""));
@@ -120,6 +136,18 @@ TEST_F(DbaseScriptTest, ACompiledScriptKeepsTheIndexThroughFillEditDeleteAndPack
     at++;
   }
   EXPECT_EQ(records.size(), at);
+  ZqeCloseCursor(&c);
+  // Seeks by key: through NB on the renamed record, and through a tag whose key is computed
+  // (NAME+STR(QTY)) on the first N501 of its order, then on that record's whole key.
+  double renamed = 0, firstN501 = 1e9;
+  for (auto& r : records) {
+    if (std::get<0>(r) == "A0") renamed = std::get<2>(r);
+    if (std::get<0>(r) == "N501") firstN501 = std::min(firstN501, std::get<2>(r));
+  }
+  EXPECT_EQ(LONG(renamed) * 100000 + LONG(firstN501), s.run("SEEK", "")) << ::testing::PrintToString(Codes());
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "PEOPLE.DBF", "DBASE", "PEOPLE.MDX", "NQ", 0, 0, 0, 2, 0, nullptr, &c));
+  ASSERT_EQ(ZQE_OK, ZqeGetIndexDesc(c, 0, &d));
+  EXPECT_NE(nullptr, std::strstr(d.keyExp, "STR(QTY")) << d.keyExp;
   ZqeCloseCursor(&c);
 }
 

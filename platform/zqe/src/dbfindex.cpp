@@ -420,10 +420,14 @@ Index EngineIndex(const DbaseIndex& x) {
   return ix;
 }
 
+// The smallest id no index has, so that ids (and with them the key columns) stay few however
+// often indexes are added and deleted.
 WORD NextId(const Table& t) {
-  WORD id = 1;
-  for (auto& o : t.indexes) id = std::max<WORD>(id, WORD(o.id + 1));
-  return id;
+  for (WORD id = 1;; id++) {
+    bool taken = false;
+    for (auto& o : t.indexes) taken = taken || o.id == id;
+    if (!taken) return id;
+  }
 }
 
 // Whether the file's keys are those of the records now.

@@ -395,11 +395,69 @@ TEST_F(Dbase, IndexFilesKeepTheExpressionsOrder) {
   w.PutText(1, "Amy");
   ASSERT_EQ(ZqeModifyRecord(c, w.data(), 0), ZQE_OK);  // "myB": first
   EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{5, 1, 3, 2, 4, 6}));
-  // Seeks and ranges by key values are not built on such a key.
-  w.Clear();
-  w.PutText(1, "Kim");
-  EXPECT_EQ(ZqeGetRecordForKey(c, 0, 1, 0, w.data(), w.data()), ZQE_NOTBUILT);
-  EXPECT_EQ(ZqeSetRange(c, 0, 1, 0, w.data(), 1, 0, 0, nullptr, 0), ZQE_NOTBUILT);
+  // Seeks look for the key the values make: NAME alone decides its first two characters,
+  // NAME and QTY the whole key. Keys now "myB" (5), "imS" (1, 3), "beS" (2), "beB" (4, 6).
+  auto idOf = [&](Rec& x) {
+    sqlite3_int64 id;
+    std::memcpy(&id, x.data() + x.buf.size() - 8, 8);
+    return DWORD(id);
+  };
+  struct Seek {
+    const char* name;
+    LONG qty;
+    WORD fields;
+    ZqeResult want;
+    DWORD at;  // the record found, or the one a step forward reaches
+  };
+  const Seek seeks[] = {{"Kim", 0, 1, ZQE_OK, 1},       {"Xjz", 0, 1, ZQE_NOTFOUND, 1},
+                        {"Abe", 25, 2, ZQE_OK, 4},      {"Abe", 5, 2, ZQE_OK, 2},
+                        {"Zzz", 0, 1, ZQE_NOTFOUND, 5}, {"Amy", 0, 0, ZQE_NOTFOUND, 5}};
+  for (const Seek& k : seeks) {
+    w.Clear();
+    w.PutText(1, k.name);
+    w.Put<LONG>(3, k.qty);
+    ZqeResult got = ZqeGetRecordForKey(c, 0, k.fields, 0, w.data(), w.data());
+    EXPECT_EQ(got, k.want) << k.name << " " << k.fields;
+    if (got == ZQE_NOTFOUND) ASSERT_EQ(ZqeGetNextRecord(c, 0, w.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(idOf(w), k.at) << k.name << " " << k.fields;
+  }
+  // A range by value from "be" to "im": both ends inclusive, then the high end left out.
+  Rec lo(c), hi(c);
+  lo.PutText(1, "Abe");
+  hi.PutText(1, "Kim");
+  ASSERT_EQ(ZqeSetRange(c, 0, 1, 0, lo.data(), 1, 1, 0, hi.data(), 1), ZQE_OK);
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{1, 3, 2, 4, 6}));
+  EXPECT_EQ(WalkIds(c, false), (std::vector<DWORD>{6, 4, 2, 3, 1}));
+  ASSERT_EQ(ZqeSetRange(c, 0, 1, 0, lo.data(), 1, 1, 0, hi.data(), 0), ZQE_OK);
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{2, 4, 6}));
+  hi.PutText(1, "Abe");
+  hi.Put<LONG>(3, 15);  // up to "beB" by value
+  ASSERT_EQ(ZqeSetRange(c, 0, 0, 0, nullptr, 0, 2, 0, hi.data(), 1), ZQE_OK);
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{4, 6}));
+  ASSERT_EQ(ZqeSetRange(c, 0, 0, 0, nullptr, 0, 0, 0, nullptr, 0), ZQE_OK);
+  // Keys compare in the tag's order (descending), on as many fields as asked.
+  auto keyOf = [&](DWORD n) {
+    std::vector<BYTE> key(512);
+    EXPECT_EQ(ZqeSetToBegin(c), ZQE_OK);
+    for (DWORD i = 0; i < 6; i++) {
+      EXPECT_EQ(ZqeGetNextRecord(c, 0, w.data(), nullptr), ZQE_OK);
+      if (idOf(w) == n) break;
+    }
+    EXPECT_EQ(ZqeExtractKey(c, w.data(), key.data()), ZQE_OK);
+    return key;
+  };
+  struct Cmp {
+    DWORD a, b;
+    WORD fields;
+    SHORT want;
+  };
+  const Cmp cmps[] = {{1, 5, 0, 1}, {1, 5, 1, 1}, {1, 3, 0, 0}, {2, 4, 1, 0}, {2, 4, 2, -1}, {4, 6, 0, 0}};
+  for (const Cmp& k : cmps) {
+    SHORT result = 9;
+    std::vector<BYTE> a = keyOf(k.a), b = keyOf(k.b);
+    EXPECT_EQ(ZqeCompareKeys(c, a.data(), b.data(), k.fields, 0, &result), ZQE_OK);
+    EXPECT_EQ(result, k.want) << k.a << " " << k.b << " " << k.fields;
+  }
   ZqeCloseCursor(&c);
   // A cursor opened on the tag walks it too.
   c = OpenD("ORDERS.DBF", "ORDERS.MDX", "CODE");
@@ -891,6 +949,30 @@ TEST_F(Dbase, ATagWithAConditionIsWrittenReadAndLeftAlone) {
   ZqeCloseCursor(&c);
   EXPECT_EQ(tagRecords(), (std::vector<DWORD>{5, 4, 2, 1}));
   EXPECT_EQ(maintained(), 1);
+  // Seeks and ranges find only the records the condition keeps ("c" is not one).
+  c = OpenD("F.DBF", "F.MDX", "BIG");
+  {
+    Rec k(c);
+    auto seek = [&](const char* name, WORD chars = 0) {
+      k.Clear();
+      k.PutText(1, name);
+      ZqeResult r = ZqeGetRecordForKey(c, 0, 1, chars, k.data(), k.data());
+      if (r == ZQE_NOTFOUND) EXPECT_EQ(ZqeGetNextRecord(c, 0, k.data(), nullptr), ZQE_OK);
+      sqlite3_int64 id;
+      std::memcpy(&id, k.data() + k.buf.size() - 8, 8);
+      return std::make_pair(r, DWORD(id));
+    };
+    EXPECT_EQ(seek("d"), std::make_pair(ZqeResult(ZQE_OK), DWORD(2)));
+    EXPECT_EQ(seek("c"), std::make_pair(ZqeResult(ZQE_NOTFOUND), DWORD(2)));
+    EXPECT_EQ(seek("dx", 1), std::make_pair(ZqeResult(ZQE_OK), DWORD(2)));  // its first character
+    EXPECT_EQ(seek("dx"), std::make_pair(ZqeResult(ZQE_NOTFOUND), DWORD(1)));
+    Rec lo(c), hi(c);
+    lo.PutText(1, "b");
+    hi.PutText(1, "d");
+    ASSERT_EQ(ZqeSetRange(c, 0, 1, 0, lo.data(), 1, 1, 0, hi.data(), 1), ZQE_OK);
+    EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{4, 2}));
+  }
+  ZqeCloseCursor(&c);
 
   // A condition of a form this driver does not read: the table opens, the tag is listed as
   // not maintained, and neither writes nor a new tag change its file.
@@ -910,6 +992,13 @@ TEST_F(Dbase, ATagWithAConditionIsWrittenReadAndLeftAlone) {
   ZqeCloseCursor(&c);
   EXPECT_TRUE(ReadFile("F.MDX") == mdx) << "the index file was written again";
   EXPECT_EQ(maintained(), 0);
+  // Nor is such a tag walked: it answers as not maintained, which regenerating cannot mend.
+  c = OpenD("F.DBF", "F.MDX", "BIG", ZQE_INDEXNOTMAINT);
+  c = OpenD("F.DBF");
+  EXPECT_EQ(ZqeSwitchToIndex(c, "F.MDX", "BIG", 0, 0), ZQE_INDEXNOTMAINT);
+  EXPECT_EQ(ZqeRegenIndexes(c), ZQE_OK);
+  EXPECT_EQ(ZqeSwitchToIndex(c, "F.MDX", "BIG", 0, 0), ZQE_INDEXNOTMAINT);
+  ZqeCloseCursor(&c);
   EXPECT_EQ(OpenAndRead("F.DBF"), ZQE_EOF);
 }
 
