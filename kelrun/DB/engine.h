@@ -51,6 +51,7 @@ namespace keldb {
   X(126, netUserName)         \
   X(207, getField)            \
   X(208, putField)            \
+  X(212, openIndex)           \
   X(214, switchToIndex)       \
   X(215, indexDescAt)         \
   X(216, extractKey)          \

@@ -64,7 +64,7 @@ int tcOpenTable(int, A a, D* r) {
   MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   TableObj* t = tableAttached(a[1], "open");
-  int res = c->openTable(t, t->database, true);
+  int res = c->openTable(t, t->database, true, true);
   if (res) {
     c->close(false);
     kelWarnCode(kMsgClass, kCtxTCursor, "open");

@@ -246,5 +246,54 @@ TEST_F(DbaseScriptTest, AnExclusiveDbaseLockIsASecondCursorHoldingTheTable) {
   EXPECT_EQ(ZQE_OK, otherOpens());
 }
 
+// A Table's options for the TCursors opened through it: the index files it uses are opened
+// and kept up to date as the cursor writes, its index orders the cursor, and its deleted
+// records are shown when it says so.
+TEST_F(DbaseScriptTest, ATcursorOpenedThroughATableTakesItsIndexesAndShownDeletedRecords) {
+  DbScript s(
+      "proc make(x String) LongInt\r\n"
+      "  var t Table tc, all TCursor shown, first LongInt endVar\r\n"
+      "  t = create \"USES.DBF\" with \"NAME\" : \"A10\", \"QTY\" : \"N10\" endCreate\r\n"
+      "  index \"USES.DBF\" on \"NAME\" to \"BYNAME\" endIndex\r\n"
+      "  if not t.usesIndexes(\"BYNAME.NDX\") then return -1 endIf\r\n"
+      "  if not t.setIndex(\"BYNAME.NDX\") then return -2 endIf\r\n"
+      "  if not tc.open(t) then return -3 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  tc.insertRecord() tc.NAME = \"c\" tc.QTY = 1 if not tc.postRecord() then return -4 endIf\r\n"
+      "  tc.insertRecord() tc.NAME = \"a\" tc.QTY = 2 if not tc.postRecord() then return -5 endIf\r\n"
+      "  tc.insertRecord() tc.NAME = \"b\" tc.QTY = 3 if not tc.postRecord() then return -6 endIf\r\n"
+      "  tc.home()\r\n"
+      "  first = tc.QTY\r\n"
+      "  if not tc.locate(\"NAME\", \"c\") then return -7 endIf\r\n"
+      "  if not tc.deleteRecord() then return -8 endIf\r\n"
+      "  t.showDeleted()\r\n"
+      "  if not all.open(t) then return -9 endIf\r\n"
+      "  shown = all.nRecords()\r\n"
+      "  all.close()\r\n"
+      "  return first * 100 + shown * 10 + tc.nRecords()\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ(232, s.run("MAKE", "")) << ::testing::PrintToString(Codes());
+  // The index file holds the records as they are: it opens as maintained, in name order.
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "USES.DBF", "DBASE", "BYNAME.NDX", nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+  ZqeIndexDesc d;
+  std::memset(&d, 0, sizeof d);
+  ASSERT_EQ(ZQE_OK, ZqeGetIndexDesc(c, 0, &d));
+  EXPECT_EQ(1, int(d.maintained));
+  ZqeCursorProps p;
+  ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
+  std::vector<BYTE> rec(p.recBufSize);
+  std::vector<std::string> names;
+  while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+    char name[32] = {};
+    WORD blank = 0;
+    ZqeGetField(c, 1, rec.data(), name, &blank);
+    names.push_back(name);
+  }
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
+}
+
 }  // namespace dbasescript_test
 }  // namespace keldbtest

@@ -1062,6 +1062,9 @@ static void FillIndexDesc(const Table& t, const Index& ix, ZqeIndexDesc& d) {
 
 ZQEAPI ZqeOpenIndex(hZqeCur cur, const char* indexName, WORD indexId) {
   CURSOR_OR_FAIL(cur);
+  // A dBASE index file beside the table joins its indexes, kept up to date from now on.
+  if (t.dbase)
+    if (ZqeResult r = OpenDbaseIndexFile(t, indexName)) return Report(r, indexName);
   if (FindIndex(t, indexName, nullptr, indexId) == -2) return Report(ZQE_INDEXNOTFOUND, indexName ? indexName : "");
   return Report(ZQE_OK, "");  // every index of a native table is kept open
 }
