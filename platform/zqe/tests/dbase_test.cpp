@@ -1367,3 +1367,86 @@ TEST_F(Dbase, AMemoReadFromARecordChangedMeanwhileAsksForARereading) {
 }
 
 }  // namespace dbase_test
+
+namespace dbase_test {
+
+// Batch moves between native and dBASE tables: appends either way, and copies that make a
+// native table from a dBASE one (its deleted records left out) and a dBASE table, in the
+// files other programs read, from a native one.
+TEST_F(Dbase, BatchMovesCarryRecordsBetweenNativeAndDbaseTables) {
+  const std::vector<ZqeFieldDesc> fields = {Fld("ID", ZQE_FLD_LONG, 0, 9, 0), Fld("NAME", ZQE_FLD_ALPHA, 0, 8),
+                                            Fld("NOTE", ZQE_FLD_BLOB, ZQE_SUB_MEMO)};
+  ASSERT_EQ(Create("N", fields, {Idx(nullptr, {1})}), ZQE_OK);
+  hZqeCur c = Open("N");
+  {
+    Rec r(c);
+    for (LONG i = 1; i <= 3; i++) {
+      r.Clear();
+      r.Put<LONG>(1, i);
+      r.PutText(2, std::string(1, char('a' + i - 1)).c_str());
+      if (i != 2) {
+        ASSERT_EQ(ZqeOpenBlob(c, r.data(), 3, ZQE_BLOB_READWRITE), ZQE_OK);
+        std::string memo = "memo " + std::to_string(i);
+        ASSERT_EQ(ZqePutBlob(c, r.data(), 3, 0, DWORD(memo.size()), memo.data()), ZQE_OK);
+      }
+      ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+      if (i != 2) ZqeFreeBlob(c, r.data(), 3);
+    }
+  }
+  ZqeCloseCursor(&c);
+  auto rows = [&](hZqeCur cur) {
+    std::vector<std::string> out;
+    Rec r(cur);
+    while (ZqeGetNextRecord(cur, 0, r.data(), nullptr) == ZQE_OK)
+      out.push_back(std::to_string(r.Get<LONG>(1)) + "|" + r.Text(2) + "|" + Blob(r, 3));
+    ZqeCloseCursor(&cur);
+    return out;
+  };
+  auto desc = [&](const char* name, const char* type) {
+    ZqeBatTblDesc d;
+    std::memset(&d, 0, sizeof d);
+    d.db = db;
+    std::strcpy(d.tableName, name);
+    std::strcpy(d.tableType, type);
+    return d;
+  };
+  auto move = [&](const ZqeBatTblDesc& from, const ZqeBatTblDesc& to, WORD mode) {
+    DWORD problems = 0, keyViols = 0, changed = 0;
+    return ZqeBatchMove(&from, 0, &to, 0, mode, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, &problems,
+                        &keyViols, &changed, 0, 0, nullptr, 1);
+  };
+  const ZqeBatTblDesc native = desc("N.DB", "VANDREL"), copied = desc("C.DBF", "DBASE");
+  const std::vector<std::string> three = {"1|a|memo 1", "2|b|", "3|c|memo 3"};
+
+  // A copy into a dBASE table writes its files; its memos are in its memo file.
+  ASSERT_EQ(move(native, copied, ZQE_BAT_COPY), ZQE_OK);
+  ASSERT_TRUE(Exists("C.DBF") && Exists("C.DBT"));
+  EXPECT_EQ(BYTE(ReadFile("C.DBF")[0]), 0x83);
+  EXPECT_EQ(rows(OpenD("C.DBF")), three);
+  if (system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0) {
+    std::string cmd = "/usr/bin/python3 -c \"import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1]):"
+                      "\n print('|'.join(str(v) for v in r.values()))\" '" +
+                      dir + "/C.DBF' > '" + dir + "/out.txt'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    EXPECT_EQ(ReadFile("out.txt"), "1|a|memo 1\n2|b|None\n3|c|memo 3\n");
+  }
+  // A record deleted there stays behind in a copy to a native table.
+  c = OpenD("C.DBF");
+  {
+    Rec r(c);
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    ASSERT_EQ(ZqeDeleteRecord(c, r.data()), ZQE_OK);
+  }
+  ZqeCloseCursor(&c);
+  ASSERT_EQ(move(copied, desc("B.DB", "VANDREL"), ZQE_BAT_COPY), ZQE_OK);
+  EXPECT_EQ(rows(Open("B")), (std::vector<std::string>{"1|a|memo 1", "3|c|memo 3"}));
+  // Appends either way.
+  ASSERT_EQ(move(copied, native, ZQE_BAT_APPEND), ZQE_OK);  // key violations stay out
+  ASSERT_EQ(move(native, copied, ZQE_BAT_APPEND), ZQE_OK);
+  EXPECT_EQ(rows(OpenD("C.DBF")),
+            (std::vector<std::string>{"1|a|memo 1", "3|c|memo 3", "1|a|memo 1", "2|b|", "3|c|memo 3"}));
+  EXPECT_EQ(OpenAndRead("C.DBF"), ZQE_EOF);
+}
+
+}  // namespace dbase_test
