@@ -458,6 +458,17 @@ TEST_F(Dbase, IndexFilesKeepTheExpressionsOrder) {
     EXPECT_EQ(ZqeCompareKeys(c, a.data(), b.data(), k.fields, 0, &result), ZQE_OK);
     EXPECT_EQ(result, k.want) << k.a << " " << k.b << " " << k.fields;
   }
+  // Values that decide no part of the key are refused: QTY alone chooses between NAME and a
+  // constant. With both, the key is found.
+  ZqeIndexDesc odd = ExprIdx("odd.ndx", nullptr, "IIF(QTY>10,NAME,'--------')");
+  ASSERT_EQ(ZqeAddIndex(db, c, nullptr, nullptr, &odd, nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeSwitchToIndex(c, "odd.ndx", nullptr, 0, 0), ZQE_OK);
+  w.Clear();
+  w.Put<LONG>(3, 20);
+  EXPECT_EQ(ZqeGetRecordForKey(c, 0, 1, 0, w.data(), w.data()), ZQE_INVALIDPARAM);
+  w.PutText(1, "Abe");
+  ASSERT_EQ(ZqeGetRecordForKey(c, 0, 2, 0, w.data(), w.data()), ZQE_OK);
+  EXPECT_EQ(idOf(w), 6u);
   ZqeCloseCursor(&c);
   // A cursor opened on the tag walks it too.
   c = OpenD("ORDERS.DBF", "ORDERS.MDX", "CODE");
