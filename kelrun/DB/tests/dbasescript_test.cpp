@@ -295,5 +295,28 @@ TEST_F(DbaseScriptTest, ATcursorOpenedThroughATableTakesItsIndexesAndShownDelete
   EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
 }
 
+// fieldSize and fieldUnits2 of a dBASE table's fields are the widths and decimals of its file.
+TEST_F(DbaseScriptTest, FieldSizesAreTheWidthsAndDecimalsOfTheFile) {
+  DbScript s(
+      "proc make(x String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create \"SZ.DBF\" with \"NAME\" : \"A10\", \"QTY\" : \"N10\", \"PAY\" : \"N8,2\", \"BORN\" : \"D\" endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc size(field String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"SZ.DBF\") then return -1 endIf\r\n"
+      "  return LongInt(tc.fieldSize(field)) * 100 + LongInt(tc.fieldUnits2(field))\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("MAKE", ""));
+  const struct {
+    const char* field;
+    long sizeAndDecimals;
+  } cases[] = {{"NAME", 1000}, {"QTY", 1000}, {"PAY", 802}, {"BORN", 800}};
+  for (const auto& c : cases) EXPECT_EQ(c.sizeAndDecimals, s.run("SIZE", c.field)) << c.field;
+  EXPECT_TRUE(Codes().empty()) << ::testing::PrintToString(Codes());
+}
+
 }  // namespace dbasescript_test
 }  // namespace keldbtest

@@ -8,6 +8,7 @@
 // value L+1, for L from the deepest level up, so each level is one index-driven query.
 #define _FILE_OFFSET_BITS 64  // folders and files with 64-bit inode numbers and sizes
 #include <sqlite3.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstring>
@@ -1133,6 +1134,30 @@ ZQEAPI ZqeOpenIndexList(hZqeDb dbh, const char* tableName, const char*, hZqeCur*
     std::memcpy(recs.back().data(), &d, sizeof d);
   }
   return Report(MakeListCursor(sizeof(ZqeIndexDesc), std::move(recs), list), ctx);
+}
+
+ZQEAPI ZqeOpenFieldList(hZqeDb dbh, const char* tableName, const char* driverType, WORD physical, hZqeCur* list) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!list) return Report(ZQE_INVALIDPARAM, "");
+  *list = 0;
+  NEED_DATABASE(dbh);
+  const char* ctx = tableName ? tableName : "";
+  // A dBASE table's name without extension is its .DBF file.
+  const bool dbase = driverType && strcasecmp(driverType, "DBASE") == 0;
+  const std::string name = dbase ? DbaseTableName(tableName) : std::string(ctx);
+  std::string path;
+  if (!TablePath(*db, name.c_str(), path)) return Report(TablePathError(name.c_str()), ctx);
+  if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
+  std::shared_ptr<Table> t;
+  if (ZqeResult r = ShareTable(path, true, t)) return Report(r, ctx);
+  std::vector<std::vector<BYTE>> recs;
+  for (size_t i = 0; i < t->fields.size(); i++) {
+    const ZqeFieldDesc d = physical ? PhysicalFieldDesc(*t, i) : t->fields[i].desc;
+    recs.emplace_back(sizeof d);
+    std::memcpy(recs.back().data(), &d, sizeof d);
+  }
+  return Report(MakeListCursor(sizeof(ZqeFieldDesc), std::move(recs), list), ctx);
 }
 
 // ---- Ranges and keys ----------------------------------------------------------------------
