@@ -1460,4 +1460,41 @@ TEST_F(Dbase, BatchMovesCarryRecordsBetweenNativeAndDbaseTables) {
   EXPECT_EQ(OpenAndRead("C.DBF"), ZQE_EOF);
 }
 
+// The list of a table's fields: physical, each dBASE field its letter's number with the file's
+// width and decimals; logical, the engine's types as a cursor gives them.
+TEST_F(Dbase, TheFieldListGivesTheFilesTypesWidthsAndDecimals) {
+  ASSERT_EQ(CreateD("L.DBF", {Fld("NAME", ZQE_FLD_ALPHA, 0, 12), Fld("PAY", ZQE_FLD_NUMBER, 0, 9, 2),
+                              Fld("BORN", ZQE_FLD_DATE), Fld("NOTES", ZQE_FLD_BLOB, ZQE_SUB_MEMO)}),
+            ZQE_OK);
+  auto list = [&](const char* name, WORD physical, std::vector<ZqeFieldDesc>* out) {
+    hZqeCur l = 0;
+    ZqeResult r = ZqeOpenFieldList(db, name, "DBASE", physical, &l);
+    if (r) return r;
+    ZqeFieldDesc d;
+    while (ZqeGetNextRecord(l, 0, reinterpret_cast<BYTE*>(&d), nullptr) == ZQE_OK) out->push_back(d);
+    ZqeCloseCursor(&l);
+    return ZqeResult(ZQE_OK);
+  };
+  std::vector<ZqeFieldDesc> phys, logical;
+  ASSERT_EQ(list("L", 1, &phys), ZQE_OK);  // without its extension: the .DBF file
+  ASSERT_EQ(list("L.DBF", 0, &logical), ZQE_OK);
+  ASSERT_EQ(phys.size(), 4u);
+  ASSERT_EQ(logical.size(), 4u);
+  const struct {
+    WORD type;
+    SHORT width, decimals;
+  } want[] = {{1, 12, 0}, {2, 9, 2}, {4, 8, 0}, {6, 10, 0}};  // C, N, D, M
+  for (size_t i = 0; i < 4; i++) {
+    EXPECT_EQ(phys[i].type, want[i].type) << i;
+    EXPECT_EQ(phys[i].units1, want[i].width) << i;
+    EXPECT_EQ(phys[i].units2, want[i].decimals) << i;
+    EXPECT_STREQ(phys[i].name, logical[i].name);
+  }
+  EXPECT_EQ(logical[1].type, ZQE_FLD_NUMBER);
+  EXPECT_EQ(logical[3].type, ZQE_FLD_BLOB);
+  std::vector<ZqeFieldDesc> none;
+  EXPECT_EQ(list("NOSUCH.DBF", 1, &none), ZQE_NOSUCHTABLE);
+  EXPECT_EQ(ZqeOpenFieldList(db, "L.DBF", "DBASE", 1, nullptr), ZQE_INVALIDPARAM);
+}
+
 }  // namespace dbase_test
