@@ -1143,6 +1143,7 @@ ZQEAPI ZqeOpenFieldList(hZqeDb dbh, const char* tableName, const char* driverTyp
   *list = 0;
   NEED_DATABASE(dbh);
   const char* ctx = tableName ? tableName : "";
+  if (IsTextDriver(driverType)) return Report(ZQE_NOTSUPPORTED, ctx);  // a text file's fields are its map's
   // A dBASE table's name without extension is its .DBF file.
   const bool dbase = driverType && strcasecmp(driverType, "DBASE") == 0;
   const std::string name = dbase ? DbaseTableName(tableName) : std::string(ctx);
