@@ -1458,6 +1458,27 @@ TEST_F(Dbase, BatchMovesCarryRecordsBetweenNativeAndDbaseTables) {
   EXPECT_EQ(rows(OpenD("C.DBF")),
             (std::vector<std::string>{"1|a|memo 1", "3|c|memo 3", "1|a|memo 1", "2|b|", "3|c|memo 3"}));
   EXPECT_EQ(OpenAndRead("C.DBF"), ZQE_EOF);
+  // Updates and subtractions find a dBASE table's records through its tag.
+  ASSERT_EQ(CreateD("K.DBF", fields, {ExprIdx("K.MDX", "ID", "ID")}), ZQE_OK);
+  const ZqeBatTblDesc keyed = desc("K.DBF", "DBASE");
+  ASSERT_EQ(move(native, keyed, ZQE_BAT_APPEND), ZQE_OK);
+  c = Open("N");
+  {
+    Rec r(c);
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    r.PutText(2, "z");
+    ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+  }
+  ZqeCloseCursor(&c);
+  auto keyedMove = [&](WORD mode) {
+    DWORD problems = 0, keyViols = 0, changed = 0;
+    return ZqeBatchMove(&native, 0, &keyed, 0, mode, 0, nullptr, "K.MDX", "ID", 0, nullptr, nullptr, nullptr, &problems,
+                        &keyViols, &changed, 0, 0, nullptr, 1);
+  };
+  ASSERT_EQ(keyedMove(ZQE_BAT_UPDATE), ZQE_OK);
+  EXPECT_EQ(rows(OpenD("K.DBF")), (std::vector<std::string>{"1|z|memo 1", "2|b|", "3|c|memo 3"}));
+  ASSERT_EQ(keyedMove(ZQE_BAT_SUBTRACT), ZQE_OK);
+  EXPECT_TRUE(rows(OpenD("K.DBF")).empty());
 }
 
 // The list of a table's fields: physical, each dBASE field its letter's number with the file's
