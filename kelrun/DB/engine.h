@@ -26,7 +26,7 @@ namespace keldb {
   X(23, modifyRecord)         \
   X(24, deleteRecord)         \
   X(28, setRange)             \
-  X(36, fieldList)           \
+  X(36, fieldList)            \
   X(38, valCheckList)         \
   X(39, refIntList)           \
   X(40, familyList)           \

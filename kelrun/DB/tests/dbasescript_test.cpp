@@ -300,7 +300,8 @@ TEST_F(DbaseScriptTest, FieldSizesAreTheWidthsAndDecimalsOfTheFile) {
   DbScript s(
       "proc make(x String) LongInt\r\n"
       "  var t Table endVar\r\n"
-      "  t = create \"SZ.DBF\" with \"NAME\" : \"A10\", \"QTY\" : \"N10\", \"PAY\" : \"N8,2\", \"BORN\" : \"D\" endCreate\r\n"
+      "  t = create \"SZ.DBF\" with \"NAME\" : \"A10\", \"QTY\" : \"N10\", \"PAY\" : \"N8,2\", \"BORN\" : \"D\" "
+      "endCreate\r\n"
       "  return 1\r\n"
       "endProc\r\n"
       "proc size(field String) LongInt\r\n"

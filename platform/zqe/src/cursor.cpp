@@ -501,8 +501,8 @@ bool KeyValues(Cursor& c, WORD directKey, WORD fields, const BYTE* key, std::vec
 // the characters of the last that count ('len', 0 all). An index walked through its key
 // column looks for one value, the key its first 'fields' fields make, or the leading bytes
 // of it that they decide.
-bool SoughtValues(Cursor& c, WORD directKey, WORD fields, WORD len, const BYTE* key,
-                  std::vector<sqlite3_value*>& out, size_t* partial) {
+bool SoughtValues(Cursor& c, WORD directKey, WORD fields, WORD len, const BYTE* key, std::vector<sqlite3_value*>& out,
+                  size_t* partial) {
   *partial = len;
   if (!KeyedByColumn(c)) return KeyValues(c, directKey, fields, key, out);
   const Index* ix = ActiveIndex(c);
@@ -1272,8 +1272,8 @@ ZQEAPI ZqeGetRecordForKey(hZqeCur cur, WORD directKey, WORD fields, WORD len, co
   const Index* ix = ActiveIndex(*c);
   if (!OrderDescending(ix, 0) && !IsNull(vals[0])) {
     // A key column's value is cut to its leading bytes already.
-    bool partial = !KeyedByColumn(*c) && vals.size() == 1 && part &&
-                   t.fields[size_t(ix->fields[0])].desc.type == ZQE_FLD_ALPHA;
+    bool partial =
+        !KeyedByColumn(*c) && vals.size() == 1 && part && t.fields[size_t(ix->fields[0])].desc.type == ZQE_FLD_ALPHA;
     std::string value = partial ? "substr(?, 1, " + std::to_string(part) + ")" : "?";
     b.values.push_back(vals[0]);
     b.sql += " AND " + OrderExpr(t, ix, 0) + " >= " + OrderValue(t, ix, 0, value);

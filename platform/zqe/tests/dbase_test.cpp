@@ -409,9 +409,8 @@ TEST_F(Dbase, IndexFilesKeepTheExpressionsOrder) {
     ZqeResult want;
     DWORD at;  // the record found, or the one a step forward reaches
   };
-  const Seek seeks[] = {{"Kim", 0, 1, ZQE_OK, 1},       {"Xjz", 0, 1, ZQE_NOTFOUND, 1},
-                        {"Abe", 25, 2, ZQE_OK, 4},      {"Abe", 5, 2, ZQE_OK, 2},
-                        {"Zzz", 0, 1, ZQE_NOTFOUND, 5}, {"Amy", 0, 0, ZQE_NOTFOUND, 5}};
+  const Seek seeks[] = {{"Kim", 0, 1, ZQE_OK, 1}, {"Xjz", 0, 1, ZQE_NOTFOUND, 1}, {"Abe", 25, 2, ZQE_OK, 4},
+                        {"Abe", 5, 2, ZQE_OK, 2}, {"Zzz", 0, 1, ZQE_NOTFOUND, 5}, {"Amy", 0, 0, ZQE_NOTFOUND, 5}};
   for (const Seek& k : seeks) {
     w.Clear();
     w.PutText(1, k.name);
@@ -1435,9 +1434,10 @@ TEST_F(Dbase, BatchMovesCarryRecordsBetweenNativeAndDbaseTables) {
   EXPECT_EQ(BYTE(ReadFile("C.DBF")[0]), 0x83);
   EXPECT_EQ(rows(OpenD("C.DBF")), three);
   if (system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0) {
-    std::string cmd = "/usr/bin/python3 -c \"import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1]):"
-                      "\n print('|'.join(str(v) for v in r.values()))\" '" +
-                      dir + "/C.DBF' > '" + dir + "/out.txt'";
+    std::string cmd =
+        "/usr/bin/python3 -c \"import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1]):"
+        "\n print('|'.join(str(v) for v in r.values()))\" '" +
+        dir + "/C.DBF' > '" + dir + "/out.txt'";
     ASSERT_EQ(system(cmd.c_str()), 0);
     EXPECT_EQ(ReadFile("out.txt"), "1|a|memo 1\n2|b|None\n3|c|memo 3\n");
   }
