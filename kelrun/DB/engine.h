@@ -26,6 +26,7 @@ namespace keldb {
   X(23, modifyRecord)         \
   X(24, deleteRecord)         \
   X(28, setRange)             \
+  X(36, fieldList)            \
   X(38, valCheckList)         \
   X(39, refIntList)           \
   X(40, familyList)           \
@@ -51,6 +52,7 @@ namespace keldb {
   X(126, netUserName)         \
   X(207, getField)            \
   X(208, putField)            \
+  X(212, openIndex)           \
   X(214, switchToIndex)       \
   X(215, indexDescAt)         \
   X(216, extractKey)          \

@@ -379,7 +379,9 @@ struct CursorObj {
   bool isOpen() const { return link && link->cursor; }
   hZqeCur cursor() const { return link ? link->cursor : 0; }
   // Opening and closing.
-  int openTable(TableObj* t, DatabaseObj* db, bool fromTableValue);
+  // fromTableValue: the Table's read-only, exclusive and used-index options apply; asOpened:
+  // its index and show-deleted options too, as a TCursor opened through the Table takes them.
+  int openTable(TableObj* t, DatabaseObj* db, bool fromTableValue, bool asOpened = false);
   int openByName(const char* name, DatabaseObj* db);
   int attachLink(TableLink* l);
   int attachCursorHandle(hZqeCur handle);
@@ -522,6 +524,9 @@ int kelProbeTable(TableObj* t, bool* exists);
 // without asking for a password. A refusal for want of a password answers true and clears the
 // error stack; another failure answers false; an open table answers its protected flag.
 bool kelTableIsProtected(TableObj* t);
+// Shows or hides the deleted records of the cursor's table (a table with soft deletes; else
+// the code that it has none).
+int showDeletedWorker(CursorObj* c, bool on);
 
 // The registry's bindings of the four classes.
 const kelRoutineBinding* kelDatabaseObjectBindings(int* count);

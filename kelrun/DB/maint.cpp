@@ -119,55 +119,6 @@ int kelRegenerateIndex(CursorObj* c, const ZqeIndexDesc& d) {
 // clone of the source from its first record, the source's table read-locked and a destination
 // cursor's write-locked for the move. An update without an index on the destination gives
 // 35131 and the Database's context.
-namespace {
-
-// The engine's batch move reads native tables only: the records of a dBASE source are moved
-// one by one, each value put into the destination field of the same position when its type
-// is the same (a field of another type stays blank). Appends that would repeat a key are left
-// out; updates and subtractions find the destination's record by its current index (an
-// update without one answers as the engine's move does, ZQE_INVALIDPARAM).
-int moveRecords(hZqeCur src, hZqeCur dst, WORD mode) {
-  EngineOps& e = Engine();
-  ZqeCursorProps sp{}, dp{};
-  if (int r = e.cursorProps(src, &sp)) return r;
-  if (int r = e.cursorProps(dst, &dp)) return r;
-  std::vector<ZqeFieldDesc> sd(sp.fields), dd(dp.fields);
-  if (sp.fields)
-    if (int r = e.fieldDescs(src, sd.data())) return r;
-  if (dp.fields)
-    if (int r = e.fieldDescs(dst, dd.data())) return r;
-  std::vector<BYTE> in(sp.recBufSize), out(dp.recBufSize), found(dp.recBufSize), value(65536);
-  int r = 0;
-  while ((r = e.nextRecord(src, 0, in.data(), nullptr)) == 0) {
-    e.initRecord(dst, out.data());
-    for (std::size_t k = 0; k < dd.size() && k < sd.size(); ++k) {
-      WORD blank = 0;
-      if (sd[k].type != dd[k].type) continue;
-      if (e.getField(src, WORD(k + 1), in.data(), value.data(), &blank) == 0 && !blank)
-        e.putField(dst, WORD(k + 1), out.data(), value.data());
-    }
-    if (mode == ZQE_BAT_APPEND) {
-      const int put = e.insertRecord(dst, 0, out.data());
-      if (put && put != ZQE_KEYVIOL) return put;
-      continue;
-    }
-    const int at = e.recordForKey(dst, 0, 0, 0, out.data(), found.data());
-    if (at == ZQE_INDEXNOTFOUND) return ZQE_INVALIDPARAM;
-    if (at && at != ZQE_NOTFOUND) return at;
-    int w = 0;
-    if (at == 0 && mode == ZQE_BAT_SUBTRACT)
-      w = e.deleteRecord(dst, found.data());
-    else if (at == 0)
-      w = e.modifyRecord(dst, out.data(), 1);
-    else if (mode == ZQE_BAT_APPENDUPDATE)
-      w = e.insertRecord(dst, 0, out.data());
-    if (w && w != ZQE_KEYVIOL) return w;
-  }
-  return r == ZQE_EOF ? 0 : r;
-}
-
-}  // namespace
-
 int kelBatchMove(CursorObj* src, ZqeBatTblDesc* dst, CursorObj* dstCursor, WORD mode) {
   EngineOps& e = Engine();
   ZqeBatTblDesc s;
@@ -191,11 +142,8 @@ int kelBatchMove(CursorObj* src, ZqeBatTblDesc* dst, CursorObj* dstCursor, WORD 
   const bool srcLocked = e.acquireTableLock(clone, 2) == 0;
   const bool dstLocked = dstCursor && e.acquireTableLock(dstCursor->cursor(), 1) == 0;
   DWORD problems = 0, keyViols = 0, changed = 0;
-  if (dstCursor && mode != ZQE_BAT_COPY && isType(s.tableType, "DBASE"))
-    r = moveRecords(clone, dstCursor->cursor(), mode);
-  else
-    r = Ops().batchMove(&s, clone, dst, dstCursor ? dstCursor->cursor() : 0, mode, 0, nullptr, nullptr, nullptr, 0,
-                        keyViol, problemsTable, changedTable, &problems, &keyViols, &changed, 0, 0, nullptr, 1);
+  r = Ops().batchMove(&s, clone, dst, dstCursor ? dstCursor->cursor() : 0, mode, 0, nullptr, nullptr, nullptr, 0,
+                      keyViol, problemsTable, changedTable, &problems, &keyViols, &changed, 0, 0, nullptr, 1);
   if (r == ZQE_INVALIDPARAM && mode != ZQE_BAT_COPY) {
     kelWarnCode(kMsgClass, kNeedsIndex);
     kelWarnCode(kMsgClass, kCtxDatabase, mode == ZQE_BAT_SUBTRACT ? "subtract" : "add");

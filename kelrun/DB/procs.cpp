@@ -64,7 +64,7 @@ int tcOpenTable(int, A a, D* r) {
   MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   TableObj* t = tableAttached(a[1], "open");
-  int res = c->openTable(t, t->database, true);
+  int res = c->openTable(t, t->database, true, true);
   if (res) {
     c->close(false);
     kelWarnCode(kMsgClass, kCtxTCursor, "open");
@@ -525,10 +525,23 @@ int tcFieldType(int, A a, D* r) {
   bracket.leave();
   return setText(r, name);
 }
-// Size (units1) or decimals (units2) of a field. The engine gives no list of the table's physical
-// descriptors, so both come from the logical descriptor of the link: fixed-size types have no size
-// of their own in a native table (Number, SmallInt, LongInt, Date, Time, ...), texts, bytes, memos
-// and BCD fields keep theirs; decimals are a dBASE table's only.
+// Field n's descriptor in the types of its table's driver, from the engine's list of the table's
+// fields (a dBASE field's width and decimals); false when the engine gives none.
+bool physicalFieldDesc(CursorObj* c, WORD n, ZqeFieldDesc* out) {
+  EngineOps& e = Engine();
+  hZqeCur list = 0;
+  if (!c->link->tableName || e.fieldList(c->link->database, c->link->tableName, c->link->tableType, 1, &list) != 0)
+    return false;
+  bool found = false;
+  for (WORD i = 1; !found && e.nextRecord(list, 0, reinterpret_cast<BYTE*>(out), nullptr) == 0; ++i) found = i == n;
+  e.closeCursor(&list);
+  return found;
+}
+
+// Size (units1) or decimals (units2) of a field: from its physical descriptor, else from the
+// logical descriptor of the link: fixed-size types have no size of their own in a native table
+// (Number, SmallInt, LongInt, Date, Time, ...), texts, bytes, memos and BCD fields keep theirs;
+// decimals are a dBASE table's only.
 template <bool Decimals>
 int tcFieldUnits(int, A a, D* r) {
   MethodBracket bracket;
@@ -539,6 +552,8 @@ int tcFieldUnits(int, A a, D* r) {
   if (!n) {
     kelWarnCode(kMsgClass, 35156);
     kelWarnCode(kMsgClass, kCtxTCursor, what);
+  } else if (ZqeFieldDesc p{}; physicalFieldDesc(c, n, &p)) {
+    units = Decimals ? p.units2 : p.units1;
   } else if (const ZqeFieldDesc* d = FMfldDesc(c->link, n)) {
     const bool native = strcasecmp(c->link->tableType, "VANDREL") == 0;
     if (Decimals) {

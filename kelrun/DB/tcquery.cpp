@@ -211,6 +211,8 @@ int tcGetLanguageDriver(int, A a, D* r) {
 constexpr DWORD kShowDeletedBit = 0x200;
 constexpr DWORD kPropShowDeleted = 0x50009;
 
+}  // namespace
+
 int showDeletedWorker(CursorObj* c, bool on) {
   if (!c->link->cursorProps.softDeletes || !c->cursor()) return kNoDeletedRecords;
   int res = Engine().setProp(c->cursor(), kPropShowDeleted, on ? 1 : 0);
@@ -223,6 +225,9 @@ int showDeletedWorker(CursorObj* c, bool on) {
     c->link->linkOptions &= ~kShowDeletedBit;
   return res;
 }
+
+namespace {
+
 bool showsDeleted(CursorObj* c) { return c->link->cursorProps.softDeletes && (c->link->linkOptions & kShowDeletedBit); }
 
 int tcIsRecordDeleted(int, A a, D* r) {

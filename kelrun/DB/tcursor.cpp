@@ -48,7 +48,7 @@ bool hasRecord(TableLink* l) { return l && (l->recordState & TLR_CURRENT); }
 
 // ---- Open and close ------------------------------------------------------------------------------
 
-int CursorObj::openTable(TableObj* t, DatabaseObj* db, bool fromTableValue) {
+int CursorObj::openTable(TableObj* t, DatabaseObj* db, bool fromTableValue, bool asOpened) {
   close(false);
   // A name that is too long, or becomes so with its alias, makes no link.
   const std::size_t aliased = t->alias.empty() || kelIsWorkAlias(t->alias.c_str()) ? 0 : t->alias.size() + 2;
@@ -94,7 +94,14 @@ int CursorObj::openTable(TableObj* t, DatabaseObj* db, bool fromTableValue) {
   for (WORD i = 1; i <= fieldCount(); ++i)
     if (FMfieldType(link, i) == ZQE_FLD_BLOB) blobs = true;
   if (!blobs) cursorFlags |= kCfNoBlobs;
-  r = Engine().cursorProps(link->cursor, &link->cursorProps);
+  // The index files the Table uses (a dBASE table's) are opened to be kept up to date.
+  if (fromTableValue)
+    for (const std::string& index : t->dbaseIndexes)
+      if (int opened = Engine().openIndex(link->cursor, index.c_str(), 0)) r = opened;
+  if (r == 0) r = Engine().cursorProps(link->cursor, &link->cursorProps);
+  if (r == 0 && asOpened && (!t->indexName.empty() || !t->tagName.empty()))
+    r = switchIndex(t->indexName.c_str(), t->tagName.c_str(), false);
+  if (r == 0 && asOpened && t->showDeleted && link->cursorProps.softDeletes) r = showDeletedWorker(this, true);
   if (r == 0) {
     r = firstRecord();
     if (isEndCode(r)) r = 0;

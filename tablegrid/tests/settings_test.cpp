@@ -263,6 +263,42 @@ TEST_F(ViewTest, ClosingOffersAChangedLookForSavingAndTheFileCanBeDeleted) {
   EXPECT_EQ(0, DeleteViewProperties(v));
 }
 
+// A dBASE table's settings file is named after it (".TVF"), joins its family as it is written
+// and leaves it as it is deleted, with no error on the way.
+TEST_F(ViewTest, ADbaseTablesSettingsFileJoinsItsFamily) {
+  ZqeCreateBlock b{};
+  std::strcpy(b.tableName, "PEOPLE.DBF");
+  std::strcpy(b.tableType, "DBASE");
+  ZqeFieldDesc field = testsupport::ZqeField("N", ZQE_FLD_NUMBER, 4);
+  b.fieldCount = 1;
+  b.fields = &field;
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  TVWindow* v = Open("PEOPLE.DBF");
+  ASSERT_NE(nullptr, v);
+  ASSERT_NE(nullptr, v->app);
+  EXPECT_EQ(1u, v->layoutState);
+  auto logged = [&](auto step) {
+    ClearErrorStack(v->app);
+    OpenErrorStack(v->app);
+    step();
+    LONG count = -1;
+    CloseErrorStackNoShow(v->app, &count);
+    ClearErrorStack(v->app);
+    return count;
+  };
+  EXPECT_EQ(0, logged([&] { EXPECT_EQ(0, SendMessageA(v->window, TVM_SAVE_SETTINGS, 0, 0)); }));
+  std::string file = hostRoot + "/work/PEOPLE.TVF";
+  EXPECT_TRUE(std::ifstream(file).good());
+  auto family = Family(db, Path("PEOPLE.DBF"));
+  EXPECT_EQ(1, std::count(family.begin(), family.end(), "PEOPLE.TVF")) << ::testing::PrintToString(family);
+  vrplat::headless::AddMessageBoxRule("delete this property file", "", IDOK);
+  EXPECT_EQ(0, logged([&] { EXPECT_EQ(1, DeleteViewProperties(v)); }));
+  vrplat::headless::ClearMessageBoxRules();
+  EXPECT_FALSE(std::ifstream(file).good());
+  family = Family(db, Path("PEOPLE.DBF"));
+  EXPECT_EQ(0, std::count(family.begin(), family.end(), "PEOPLE.TVF"));
+}
+
 TEST_F(ViewTest, AShorterSavedColumnListRestoresTheTablesOrder) {
   Create("ORDERS.DB", 2);
   TVWindow* v = Open("ORDERS.DB");

@@ -70,6 +70,22 @@ TEST_F(DbaseScriptTest, ACompiledScriptKeepsTheIndexThroughFillEditDeleteAndPack
       "  tc.showDeleted(False)\r\n"
       "  back = tc.nRecords()\r\n"
       "  return gone * 10000 + back\r\n"
+      "endProc\r\n"
+      "proc seek(x String) LongInt\r\n"
+      "  var tc TCursor a, b LongInt endVar\r\n"
+      "  index \"PEOPLE.DBF\" on \"NAME\", \"QTY\" tag \"NQ\" endIndex\r\n"
+      "  if not tc.open(\"PEOPLE.DBF\") then return -1 endIf\r\n"
+      "  if not tc.switchIndex(\"PEOPLE.MDX\", \"NB\") then return -2 endIf\r\n"
+      "  if not tc.qLocate(\"A0\") then return -3 endIf\r\n"
+      "  a = tc.QTY\r\n"
+      "  if not tc.switchIndex(\"PEOPLE.MDX\", \"NQ\") then return -4 endIf\r\n"
+      "  if not tc.qLocate(\"N501\") then return -5 endIf\r\n"
+      "  b = tc.QTY\r\n"
+      "  if tc.qLocate(\"N501\", 0) then return -6 endIf\r\n"
+      "  if tc.QTY <> b then return -7 endIf\r\n"
+      "  if not tc.qLocate(\"N501\", b) then return -8 endIf\r\n"
+      "  if tc.NAME <> \"N501\" then return -9 endIf\r\n"
+      "  return a * 100000 + b\r\n"
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
   ASSERT_EQ(10000, s.run("FILL", ""));
@@ -120,6 +136,18 @@ TEST_F(DbaseScriptTest, ACompiledScriptKeepsTheIndexThroughFillEditDeleteAndPack
     at++;
   }
   EXPECT_EQ(records.size(), at);
+  ZqeCloseCursor(&c);
+  // Seeks by key: through NB on the renamed record, and through a tag whose key is computed
+  // (NAME+STR(QTY)) on the first N501 of its order, then on that record's whole key.
+  double renamed = 0, firstN501 = 1e9;
+  for (auto& r : records) {
+    if (std::get<0>(r) == "A0") renamed = std::get<2>(r);
+    if (std::get<0>(r) == "N501") firstN501 = std::min(firstN501, std::get<2>(r));
+  }
+  EXPECT_EQ(LONG(renamed) * 100000 + LONG(firstN501), s.run("SEEK", "")) << ::testing::PrintToString(Codes());
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "PEOPLE.DBF", "DBASE", "PEOPLE.MDX", "NQ", 0, 0, 0, 2, 0, nullptr, &c));
+  ASSERT_EQ(ZQE_OK, ZqeGetIndexDesc(c, 0, &d));
+  EXPECT_NE(nullptr, std::strstr(d.keyExp, "STR(QTY")) << d.keyExp;
   ZqeCloseCursor(&c);
 }
 
@@ -216,6 +244,79 @@ TEST_F(DbaseScriptTest, AnExclusiveDbaseLockIsASecondCursorHoldingTheTable) {
   EXPECT_NE(ZQE_OK, otherOpens());
   EXPECT_EQ(0, held.unlock(ZQE_TLOCK_EXCLUSIVE));
   EXPECT_EQ(ZQE_OK, otherOpens());
+}
+
+// A Table's options for the TCursors opened through it: the index files it uses are opened
+// and kept up to date as the cursor writes, its index orders the cursor, and its deleted
+// records are shown when it says so.
+TEST_F(DbaseScriptTest, ATcursorOpenedThroughATableTakesItsIndexesAndShownDeletedRecords) {
+  DbScript s(
+      "proc make(x String) LongInt\r\n"
+      "  var t Table tc, all TCursor shown, first LongInt endVar\r\n"
+      "  t = create \"USES.DBF\" with \"NAME\" : \"A10\", \"QTY\" : \"N10\" endCreate\r\n"
+      "  index \"USES.DBF\" on \"NAME\" to \"BYNAME\" endIndex\r\n"
+      "  if not t.usesIndexes(\"BYNAME.NDX\") then return -1 endIf\r\n"
+      "  if not t.setIndex(\"BYNAME.NDX\") then return -2 endIf\r\n"
+      "  if not tc.open(t) then return -3 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  tc.insertRecord() tc.NAME = \"c\" tc.QTY = 1 if not tc.postRecord() then return -4 endIf\r\n"
+      "  tc.insertRecord() tc.NAME = \"a\" tc.QTY = 2 if not tc.postRecord() then return -5 endIf\r\n"
+      "  tc.insertRecord() tc.NAME = \"b\" tc.QTY = 3 if not tc.postRecord() then return -6 endIf\r\n"
+      "  tc.home()\r\n"
+      "  first = tc.QTY\r\n"
+      "  if not tc.locate(\"NAME\", \"c\") then return -7 endIf\r\n"
+      "  if not tc.deleteRecord() then return -8 endIf\r\n"
+      "  t.showDeleted()\r\n"
+      "  if not all.open(t) then return -9 endIf\r\n"
+      "  shown = all.nRecords()\r\n"
+      "  all.close()\r\n"
+      "  return first * 100 + shown * 10 + tc.nRecords()\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ(232, s.run("MAKE", "")) << ::testing::PrintToString(Codes());
+  // The index file holds the records as they are: it opens as maintained, in name order.
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "USES.DBF", "DBASE", "BYNAME.NDX", nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+  ZqeIndexDesc d;
+  std::memset(&d, 0, sizeof d);
+  ASSERT_EQ(ZQE_OK, ZqeGetIndexDesc(c, 0, &d));
+  EXPECT_EQ(1, int(d.maintained));
+  ZqeCursorProps p;
+  ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &p));
+  std::vector<BYTE> rec(p.recBufSize);
+  std::vector<std::string> names;
+  while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+    char name[32] = {};
+    WORD blank = 0;
+    ZqeGetField(c, 1, rec.data(), name, &blank);
+    names.push_back(name);
+  }
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
+}
+
+// fieldSize and fieldUnits2 of a dBASE table's fields are the widths and decimals of its file.
+TEST_F(DbaseScriptTest, FieldSizesAreTheWidthsAndDecimalsOfTheFile) {
+  DbScript s(
+      "proc make(x String) LongInt\r\n"
+      "  var t Table endVar\r\n"
+      "  t = create \"SZ.DBF\" with \"NAME\" : \"A10\", \"QTY\" : \"N10\", \"PAY\" : \"N8,2\", \"BORN\" : \"D\" "
+      "endCreate\r\n"
+      "  return 1\r\n"
+      "endProc\r\n"
+      "proc size(field String) LongInt\r\n"
+      "  var tc TCursor endVar\r\n"
+      "  if not tc.open(\"SZ.DBF\") then return -1 endIf\r\n"
+      "  return LongInt(tc.fieldSize(field)) * 100 + LongInt(tc.fieldUnits2(field))\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  ASSERT_EQ(1, s.run("MAKE", ""));
+  const struct {
+    const char* field;
+    long sizeAndDecimals;
+  } cases[] = {{"NAME", 1000}, {"QTY", 1000}, {"PAY", 802}, {"BORN", 800}};
+  for (const auto& c : cases) EXPECT_EQ(c.sizeAndDecimals, s.run("SIZE", c.field)) << c.field;
+  EXPECT_TRUE(Codes().empty()) << ::testing::PrintToString(Codes());
 }
 
 }  // namespace dbasescript_test

@@ -625,7 +625,7 @@ TEST_F(MaintTest, NamesOfTheEnginesIndexFilesAreNotOpened) {
   EXPECT_TRUE(Codes().empty());
 }
 
-// add and subtract from a dBASE table into a native one, record by record: appends leave out
+// add and subtract from a dBASE table into a native one: appends leave out
 // repeated keys, updates change the records whose key the source has, subtract removes them.
 TEST_F(MaintTest, DbaseRecordsAreAddedAndSubtracted) {
   DbScript s(

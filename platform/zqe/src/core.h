@@ -383,6 +383,9 @@ std::vector<std::string> FamilyCompanions(Table& t, const std::string& tablePath
 // A native field descriptor in its physical form: the id of the native field-type list
 // instead of the logical type (translate.cpp).
 void ToPhysicalDesc(ZqeFieldDesc& d);
+// Field i's descriptor in the types of the table's driver (a dBASE field's with its width and
+// decimals).
+ZqeFieldDesc PhysicalFieldDesc(const Table& t, size_t i);
 
 // Transactions: a table opened in a database with a running transaction joins it.
 void JoinTransaction(Database& db, const std::shared_ptr<Table>& t);

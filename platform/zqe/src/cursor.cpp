@@ -8,6 +8,7 @@
 // value L+1, for L from the deepest level up, so each level is one index-driven query.
 #define _FILE_OFFSET_BITS 64  // folders and files with 64-bit inode numbers and sizes
 #include <sqlite3.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstring>
@@ -41,8 +42,8 @@ size_t OrderCount(const Cursor& c) {
   return (ix ? ix->fields.size() : 0) + 1;
 }
 
-// Not built: seeks and ranges by key values on an index walked through its key column (a
-// computed dBASE key); its walks are built.
+// An index walked through its key column (a computed dBASE key): its seeks, ranges and key
+// comparisons go by the key the values make.
 bool KeyedByColumn(const Cursor& c) {
   const Index* ix = ActiveIndex(c);
   return ix && !ix->keyColumn.empty();
@@ -115,6 +116,8 @@ std::string Equal(Binder& b, const Col& e, sqlite3_value* v) {
 Col KeyExpr(const Cursor& c, size_t k, size_t partial) {
   const Index* ix = ActiveIndex(c);
   if (!partial) return OrderCol(c, k);
+  // A key column's leading bytes (the value bound is cut to them already).
+  if (!ix->keyColumn.empty()) return {"substr(" + Quote(ix->keyColumn) + ", 1, " + std::to_string(partial) + ")", "?"};
   const Field& f = c.table->fields[size_t(ix->fields[k])];
   if (f.desc.type != ZQE_FLD_ALPHA) return OrderCol(c, k);
   return {"substr(" + Quote(f.nameUtf8) + ", 1, " + std::to_string(partial) + ")" + OrderCollation(*c.table, ix, k),
@@ -494,6 +497,24 @@ bool KeyValues(Cursor& c, WORD directKey, WORD fields, const BYTE* key, std::vec
   return true;
 }
 
+// The values a seek, a range or a key comparison looks for, from a key or record buffer, and
+// the characters of the last that count ('len', 0 all). An index walked through its key
+// column looks for one value, the key its first 'fields' fields make, or the leading bytes
+// of it that they decide.
+bool SoughtValues(Cursor& c, WORD directKey, WORD fields, WORD len, const BYTE* key, std::vector<sqlite3_value*>& out,
+                  size_t* partial) {
+  *partial = len;
+  if (!KeyedByColumn(c)) return KeyValues(c, directKey, fields, key, out);
+  const Index* ix = ActiveIndex(c);
+  std::vector<sqlite3_value*> given;
+  if (!KeyValues(c, directKey, fields, key, given)) return false;
+  sqlite3_value* v = DbaseSoughtKey(*c.table, ix->keyColumnId, ix->fields, given, len, partial);
+  FreeValues(given);
+  if (!v) return false;
+  out.push_back(v);
+  return true;
+}
+
 ZqeResult ReadCurrent(Cursor& c, BYTE* rec) {
   if (c.pos == Pos::Bof) return ZQE_BOF;
   if (c.pos == Pos::Eof) return ZQE_EOF;
@@ -539,6 +560,15 @@ ZqeResult ValuesOfRow(Cursor& c, sqlite3_int64 rowid, std::vector<sqlite3_value*
   return r;
 }
 
+// Whether index x can order a cursor: a dBASE key computed with no key column cannot. Such a
+// key is a tag whose FOR condition this driver does not read, which it neither keeps nor
+// walks (not maintained, which regenerating cannot mend), or one index more than the table
+// has key columns for.
+ZqeResult UnwalkableIndex(const Table& t, int x) {
+  if (x < 0 || !t.indexes[size_t(x)].computedKey || !t.indexes[size_t(x)].keyColumn.empty()) return ZQE_OK;
+  return t.indexes[size_t(x)].maintained ? ZqeResult(ZQE_NOTSUPPORTED) : ZqeResult(ZQE_INDEXNOTMAINT);
+}
+
 constexpr DWORD kBookmarkMagic = 0x4D42515A;  // "ZQBM"
 constexpr WORD kBookmarkSize = 16;
 
@@ -579,9 +609,7 @@ ZQEAPI ZqeOpenTable(hZqeDb dbh, const char* tableName, const char* driverType, c
   if (c->table->dbase && (r = OpenDbaseIndexFile(*c->table, indexName))) return Report(r, indexName);
   int x = FindIndex(*c->table, indexName, tagName, indexId);
   if (x == -2) return Report(ZQE_INDEXNOTFOUND, indexName && *indexName ? indexName : ctx);
-  // Not built: the order of a dBASE key without a key column (a condition the driver cannot read).
-  if (x >= 0 && c->table->indexes[size_t(x)].computedKey && c->table->indexes[size_t(x)].keyColumn.empty())
-    return Report(ZQE_NOTBUILT, indexName ? indexName : ctx);
+  if (ZqeResult u = UnwalkableIndex(*c->table, x)) return Report(u, indexName ? indexName : ctx);
   c->index = x;
   c->name = ctx;
   c->openMode = c->table->writable ? openMode : 1;
@@ -1035,6 +1063,9 @@ static void FillIndexDesc(const Table& t, const Index& ix, ZqeIndexDesc& d) {
 
 ZQEAPI ZqeOpenIndex(hZqeCur cur, const char* indexName, WORD indexId) {
   CURSOR_OR_FAIL(cur);
+  // A dBASE index file beside the table joins its indexes, kept up to date from now on.
+  if (t.dbase)
+    if (ZqeResult r = OpenDbaseIndexFile(t, indexName)) return Report(r, indexName);
   if (FindIndex(t, indexName, nullptr, indexId) == -2) return Report(ZQE_INDEXNOTFOUND, indexName ? indexName : "");
   return Report(ZQE_OK, "");  // every index of a native table is kept open
 }
@@ -1065,9 +1096,7 @@ ZQEAPI ZqeSwitchToIndex(hZqeCur cur, const char* indexName, const char* tagName,
     if (ZqeResult r = OpenDbaseIndexFile(t, indexName)) return Report(r, indexName);
   int x = FindIndex(t, indexName, tagName, indexId);
   if (x == -2) return Report(ZQE_INDEXNOTFOUND, indexName ? indexName : "");
-  // Not built: the order of a dBASE key without a key column (a condition the driver cannot read).
-  if (x >= 0 && t.indexes[size_t(x)].computedKey && t.indexes[size_t(x)].keyColumn.empty())
-    return Report(ZQE_NOTBUILT, indexName ? indexName : "");
+  if (ZqeResult u = UnwalkableIndex(t, x)) return Report(u, indexName ? indexName : "");
   // A dBASE index file that no longer matches the records (another program wrote the table and
   // left it) is not switched to: the caller regenerates it first.
   if (t.dbase && x >= 0 && !t.indexes[size_t(x)].maintained)
@@ -1107,6 +1136,31 @@ ZQEAPI ZqeOpenIndexList(hZqeDb dbh, const char* tableName, const char*, hZqeCur*
   return Report(MakeListCursor(sizeof(ZqeIndexDesc), std::move(recs), list), ctx);
 }
 
+ZQEAPI ZqeOpenFieldList(hZqeDb dbh, const char* tableName, const char* driverType, WORD physical, hZqeCur* list) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  if (!list) return Report(ZQE_INVALIDPARAM, "");
+  *list = 0;
+  NEED_DATABASE(dbh);
+  const char* ctx = tableName ? tableName : "";
+  if (IsTextDriver(driverType)) return Report(ZQE_NOTSUPPORTED, ctx);  // a text file's fields are its map's
+  // A dBASE table's name without extension is its .DBF file.
+  const bool dbase = driverType && strcasecmp(driverType, "DBASE") == 0;
+  const std::string name = dbase ? DbaseTableName(tableName) : std::string(ctx);
+  std::string path;
+  if (!TablePath(*db, name.c_str(), path)) return Report(TablePathError(name.c_str()), ctx);
+  if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
+  std::shared_ptr<Table> t;
+  if (ZqeResult r = ShareTable(path, true, t)) return Report(r, ctx);
+  std::vector<std::vector<BYTE>> recs;
+  for (size_t i = 0; i < t->fields.size(); i++) {
+    const ZqeFieldDesc d = physical ? PhysicalFieldDesc(*t, i) : t->fields[i].desc;
+    recs.emplace_back(sizeof d);
+    std::memcpy(recs.back().data(), &d, sizeof d);
+  }
+  return Report(MakeListCursor(sizeof(ZqeFieldDesc), std::move(recs), list), ctx);
+}
+
 // ---- Ranges and keys ----------------------------------------------------------------------
 
 ZQEAPI ZqeSetRange(hZqeCur cur, WORD keyItself, WORD lowFields, WORD lowLen, const BYTE* low, WORD lowIncl,
@@ -1118,14 +1172,17 @@ ZQEAPI ZqeSetRange(hZqeCur cur, WORD keyItself, WORD lowFields, WORD lowLen, con
   c->pos = Pos::Bof;
   if (!low && !high) return Report(ZQE_OK, "");
   if (c->index < 0) return Report(ZQE_INDEXNOTFOUND, c->name);  // a range needs an index
-  if (KeyedByColumn(*c)) return Report(ZQE_NOTBUILT, c->name);
-  if (low && !KeyValues(*c, keyItself, lowFields, low, c->range.low)) return Report(ZQE_INVALIDPARAM, c->name);
-  if (high && !KeyValues(*c, keyItself, highFields, high, c->range.high)) {
+  size_t lowPart = 0, highPart = 0;
+  if (low && !SoughtValues(*c, keyItself, lowFields, lowLen, low, c->range.low, &lowPart)) {
     c->range.Clear();
     return Report(ZQE_INVALIDPARAM, c->name);
   }
-  c->range.lowPartial = lowLen;
-  c->range.highPartial = highLen;
+  if (high && !SoughtValues(*c, keyItself, highFields, highLen, high, c->range.high, &highPart)) {
+    c->range.Clear();
+    return Report(ZQE_INVALIDPARAM, c->name);
+  }
+  c->range.lowPartial = lowPart;
+  c->range.highPartial = highPart;
   c->range.lowIncl = lowIncl != 0;
   c->range.highIncl = highIncl != 0;
   c->range.active = true;  // the low and the high value, whichever way the index orders its fields
@@ -1159,15 +1216,16 @@ ZQEAPI ZqeCompareKeys(hZqeCur cur, const BYTE* key1, const BYTE* key2, WORD fiel
   if (!result || !key1 || !key2) return Report(ZQE_INVALIDPARAM, "");
   const Index* ix = ActiveIndex(*c);
   if (!ix) return Report(ZQE_INDEXNOTFOUND, c->name);
-  if (KeyedByColumn(*c)) return Report(ZQE_NOTBUILT, c->name);
   std::vector<sqlite3_value*> a, b;
-  if (!KeyValues(*c, 1, fields, key1, a) || !KeyValues(*c, 1, fields, key2, b)) {
+  size_t part = 0;
+  if (!SoughtValues(*c, 1, fields, len, key1, a, &part) || !SoughtValues(*c, 1, fields, len, key2, b, &part)) {
     FreeValues(a);
     FreeValues(b);
     return Report(ZQE_INVALIDPARAM, c->name);
   }
   int cmp = 0;
-  for (size_t k = 0; k < a.size() && cmp == 0; k++) {
+  if (KeyedByColumn(*c)) cmp = CompareValues(*c, 0, a[0], b[0]);  // the keys' leading bytes, as sought
+  for (size_t k = 0; !KeyedByColumn(*c) && k < a.size() && cmp == 0; k++) {
     const ZqeFieldDesc& d = t.fields[size_t(ix->fields[k])].desc;
     if (len && k + 1 == a.size() && d.type == ZQE_FLD_ALPHA && !IsNull(a[k]) && !IsNull(b[k])) {
       // the first 'len' characters of the last field
@@ -1199,27 +1257,28 @@ ZQEAPI ZqeGetRecordForKey(hZqeCur cur, WORD directKey, WORD fields, WORD len, co
   CURSOR_OR_FAIL(cur);
   if (!key) return Report(ZQE_INVALIDPARAM, "");
   if (c->index < 0) return Report(ZQE_INDEXNOTFOUND, c->name);
-  if (KeyedByColumn(*c)) return Report(ZQE_NOTBUILT, c->name);
   std::vector<sqlite3_value*> vals;
-  if (!KeyValues(*c, directKey, fields, key, vals)) return Report(ZQE_INVALIDPARAM, c->name);
+  size_t part = 0;
+  if (!SoughtValues(*c, directKey, fields, len, key, vals, &part)) return Report(ZQE_INVALIDPARAM, c->name);
   Park(*c);
   Binder b;
   b.sql = "SELECT " + SelectList(t) + ", (";
   for (size_t j = 0; j < vals.size(); j++)
-    b.sql += (j ? " AND " : "") + Equal(b, KeyExpr(*c, j, j + 1 == vals.size() ? len : 0), vals[j]);
+    b.sql += (j ? " AND " : "") + Equal(b, KeyExpr(*c, j, j + 1 == vals.size() ? part : 0), vals[j]);
   b.sql += ") FROM records WHERE 1";
   b.sql += RangeWhere(*c, b);
   // A plain bound on the first field, for one search of the index: the bound below alone
   // is a union of searches, each sorted.
   const Index* ix = ActiveIndex(*c);
   if (!OrderDescending(ix, 0) && !IsNull(vals[0])) {
-    const Field& f = t.fields[size_t(ix->fields[0])];
-    bool partial = vals.size() == 1 && len && f.desc.type == ZQE_FLD_ALPHA;
-    std::string value = partial ? "substr(?, 1, " + std::to_string(len) + ")" : "?";
+    // A key column's value is cut to its leading bytes already.
+    bool partial =
+        !KeyedByColumn(*c) && vals.size() == 1 && part && t.fields[size_t(ix->fields[0])].desc.type == ZQE_FLD_ALPHA;
+    std::string value = partial ? "substr(?, 1, " + std::to_string(part) + ")" : "?";
     b.values.push_back(vals[0]);
     b.sql += " AND " + OrderExpr(t, ix, 0) + " >= " + OrderValue(t, ix, 0, value);
   }
-  b.sql += " AND " + KeyBound(*c, b, vals, len, true, true);
+  b.sql += " AND " + KeyBound(*c, b, vals, part, true, true);
   b.sql += OrderBy(*c, true) + " LIMIT 1";
   int rc;
   sqlite3_stmt* q = Prepare(*c, c->stmts, b, &rc);

@@ -87,6 +87,16 @@ constexpr WORD kDbaseKeyColumns = 64;
 std::string DbaseKeyColumn(WORD id);
 // The key column's value of a stored record (owned by the caller; null when it cannot be read).
 sqlite3_value* DbaseKeyValue(Table& t, WORD id, long long rowid);
+// The key that a seek by key values looks for in the key column of index 'id': the key of a
+// record whose first fields of the index hold the values (the others blank), or its first
+// 'prefix' bytes when those fields decide only them (prefix 0: the whole key); 'chars'
+// counts only the first characters of the last field given. Null when the values decide no
+// part of the key or do not fit their fields.
+sqlite3_value* DbaseSoughtKey(Table& t, WORD id, const std::vector<int>& fields,
+                              const std::vector<sqlite3_value*>& values, size_t chars, size_t* prefix);
+// Puts a value into field i of a record's bytes; SQLITE_MISMATCH when it does not fit. A
+// memo field's value is written to the memo file.
+int DbasePutField(DbaseTable& dt, BYTE* rec, int i, sqlite3_value* v);
 // The sort-key columns a table keeps: every text field, case exact and case blind.
 void SetDbaseSortColumns(Table& t);
 // A record was written (before: its bytes before, null for an append; after: its bytes

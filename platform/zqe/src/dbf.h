@@ -118,6 +118,12 @@ struct KeyValue {
   double number = 0;
 };
 ZQETESTAPI KeyValue EvalKey(const KeyExpr& e, const Header& h, const BYTE* record);
+// The bytes of a text key that the fields given decide: those of the leading terms of its
+// concatenation that read none but them (the whole key, or the whole number or date, when
+// they are all the fields it reads). With 'chars', the term that is the last field given
+// (alone or in UPPER) counts only its first 'chars' characters, and ends the part.
+ZQETESTAPI size_t KeyPrefix(const KeyExpr& e, const Header& h, const BYTE* record, const std::vector<int>& given,
+                            size_t chars);
 // A tag's FOR condition over the header's fields, and whether a record meets it.
 ZQETESTAPI bool ParseCondition(const std::string& text, const Header& h, KeyExpr& out, std::string* error = nullptr);
 ZQETESTAPI bool EvalCondition(const KeyExpr& e, const Header& h, const BYTE* record);

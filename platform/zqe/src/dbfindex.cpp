@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -420,10 +421,14 @@ Index EngineIndex(const DbaseIndex& x) {
   return ix;
 }
 
+// The smallest id no index has, so that ids (and with them the key columns) stay few however
+// often indexes are added and deleted.
 WORD NextId(const Table& t) {
-  WORD id = 1;
-  for (auto& o : t.indexes) id = std::max<WORD>(id, WORD(o.id + 1));
-  return id;
+  for (WORD id = 1;; id++) {
+    bool taken = false;
+    for (auto& o : t.indexes) taken = taken || o.id == id;
+    if (!taken) return id;
+  }
 }
 
 // Whether the file's keys are those of the records now.
@@ -508,17 +513,23 @@ ZqeResult OpenDbaseIndexFile(Table& t, const char* name) {
   size_t slash = n.find_last_of("\\/:");
   if (slash != std::string::npos) n = n.substr(slash + 1);
   size_t dot = n.rfind('.');
-  if (dot == std::string::npos || strcasecmp(n.c_str() + dot, ".NDX") != 0) return ZQE_OK;
+  if (dot == std::string::npos) return ZQE_OK;
+  // An .ndx file, or a multiple-index file beside the production one.
+  const bool mdx = strcasecmp(n.c_str() + dot, ".MDX") == 0;
+  if (!mdx && strcasecmp(n.c_str() + dot, ".NDX") != 0) return ZQE_OK;
   for (auto& x : t.dbase->indexes)
-    if (!x.mdx && strcasecmp(FileName(x.file).c_str(), n.c_str()) == 0) return ZQE_OK;
+    if (x.mdx == mdx && strcasecmp(FileName(x.file).c_str(), n.c_str()) == 0) return ZQE_OK;
   std::string dir = t.path.substr(0, t.path.rfind('/') + 1);
   std::string path = dir + n;
   if (!FileExists(path)) {
-    std::string other = dir + BaseOf(n).substr(0) + (n[dot + 1] == 'n' ? ".NDX" : ".ndx");
+    const bool lower = std::islower(static_cast<unsigned char>(n[dot + 1]));
+    std::string other = dir + BaseOf(n) + (mdx ? (lower ? ".MDX" : ".mdx") : (lower ? ".NDX" : ".ndx"));
     if (!FileExists(other)) return ZQE_INDEXNOTFOUND;
     path = other;
   }
-  return ReadIndexFile(t, path, false);
+  for (auto& x : t.dbase->indexes)
+    if (x.file == path) return ZQE_OK;  // the production index, named otherwise
+  return ReadIndexFile(t, path, mdx);
 }
 
 ZqeResult WriteDbaseIndexes(Table& t) {

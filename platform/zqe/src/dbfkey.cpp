@@ -470,6 +470,47 @@ KeyValue EvalKey(const KeyExpr& e, const Header& h, const BYTE* record) {
   return k;
 }
 
+namespace {
+
+void Terms(const std::shared_ptr<Expr>& e, std::vector<const Expr*>& out) {
+  if (e->kind == Expr::Concat) {
+    Terms(e->args[0], out);
+    Terms(e->args[1], out);
+  } else {
+    out.push_back(e.get());
+  }
+}
+
+}  // namespace
+
+size_t KeyPrefix(const KeyExpr& e, const Header& h, const BYTE* record, const std::vector<int>& given, size_t chars) {
+  if (!e.root) return 0;
+  auto isGiven = [&](int f) { return std::find(given.begin(), given.end(), f) != given.end(); };
+  bool all = true;
+  for (int f : e.fields) all = all && isGiven(f);
+  if (all && !chars) return size_t(e.type == 'C' ? e.length : 8);
+  if (e.type != 'C') return all ? 8 : 0;  // a number or a date has no leading part
+  std::vector<const Expr*> terms;
+  Terms(e.root, terms);
+  size_t n = 0;
+  for (const Expr* t : terms) {
+    std::vector<int> reads;
+    CollectFields(*t, reads);
+    bool own = true;
+    for (int f : reads) own = own && isGiven(f);
+    if (!own) break;
+    size_t len = Eval(*t, h, record).s.size();
+    // The last field given counts only its first characters: so does its own term.
+    const Expr* plain = t->kind == Expr::Upper ? t->args[0].get() : t;
+    if (chars && !given.empty() && plain->kind == Expr::Field && plain->field == given.back()) {
+      n += std::min(len, chars);
+      break;
+    }
+    n += len;
+  }
+  return std::min(n, size_t(e.length));
+}
+
 int CompareKeys(char type, const KeyValue& a, const KeyValue& b) {
   if (type == 'C') {
     int c = std::memcmp(a.text.data(), b.text.data(), std::min(a.text.size(), b.text.size()));

@@ -267,14 +267,10 @@ std::string DbaseColumns(const DbaseTable& dt) {
 
 std::string DbaseKeyColumn(WORD id) { return "zqe_key" + std::to_string(id); }
 
-sqlite3_value* DbaseKeyValue(Table& t, WORD id, long long rowid) {
-  DbaseTable& dt = *t.dbase;
-  const dbf::Header& h = dt.file.header();
-  std::vector<BYTE> rec(h.recordLength);
-  DbaseCell c;
-  // A record that cannot be read has a NULL key.
-  if (rowid >= 1 && rowid <= (long long)h.count && dt.file.Read(DWORD(rowid), rec.data()))
-    KeyCell(dt, rec.data(), id, c);
+namespace {
+
+// A cell as an SQLite value (owned by the caller).
+sqlite3_value* CellValue(Table& t, const DbaseCell& c) {
   int rc;
   sqlite3_stmt* q = t.stmts.Get(t.db, "SELECT ?1", &rc);
   if (!q) return nullptr;
@@ -289,6 +285,50 @@ sqlite3_value* DbaseKeyValue(Table& t, WORD id, long long rowid) {
   sqlite3_reset(q);
   sqlite3_clear_bindings(q);
   return v;
+}
+
+}  // namespace
+
+sqlite3_value* DbaseKeyValue(Table& t, WORD id, long long rowid) {
+  DbaseTable& dt = *t.dbase;
+  const dbf::Header& h = dt.file.header();
+  std::vector<BYTE> rec(h.recordLength);
+  DbaseCell c;
+  // A record that cannot be read has a NULL key.
+  if (rowid >= 1 && rowid <= (long long)h.count && dt.file.Read(DWORD(rowid), rec.data()))
+    KeyCell(dt, rec.data(), id, c);
+  return CellValue(t, c);
+}
+
+sqlite3_value* DbaseSoughtKey(Table& t, WORD id, const std::vector<int>& fields,
+                              const std::vector<sqlite3_value*>& values, size_t chars, size_t* prefix) {
+  DbaseTable& dt = *t.dbase;
+  const dbf::Header& h = dt.file.header();
+  const DbaseIndex* x = nullptr;
+  for (const DbaseIndex& o : dt.indexes)
+    if (o.id == id) x = &o;
+  if (!x || !x->key.root || fields.size() < values.size()) return nullptr;
+  std::vector<BYTE> rec(h.recordLength, ' ');
+  std::vector<int> given(fields.begin(), fields.begin() + long(values.size()));
+  for (size_t k = 0; k < values.size(); k++) {
+    if (size_t(given[k]) >= h.fields.size()) return nullptr;
+    if (!std::strchr("CNFDL", h.fields[size_t(given[k])].type)) continue;  // memo kinds make no key
+    if (DbasePutField(dt, rec.data(), given[k], values[k])) return nullptr;
+  }
+  const size_t whole = x->key.type == 'C' ? size_t(x->key.length) : 8;
+  const size_t part = dbf::KeyPrefix(x->key, h, rec.data(), given, chars);
+  if (!part) return nullptr;
+  *prefix = part < whole ? part : 0;
+  dbf::KeyValue k = dbf::EvalKey(x->key, h, rec.data());
+  DbaseCell c;
+  if (x->key.type == 'C') {
+    c.kind = SQLITE_BLOB;
+    c.bytes = k.text.substr(0, part);
+  } else {
+    c.kind = SQLITE_FLOAT;
+    c.d = k.number;
+  }
+  return CellValue(t, c);
 }
 
 void SetDbaseSortColumns(Table& t) {

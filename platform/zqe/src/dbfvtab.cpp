@@ -376,6 +376,8 @@ const sqlite3_module kModule = {
 
 }  // namespace
 
+int DbasePutField(DbaseTable& dt, BYTE* rec, int i, sqlite3_value* v) { return PutValue(&dt, rec, i, v); }
+
 bool DateOfText(const BYTE* p, LONG* day) {
   int v[3] = {0, 0, 0};
   const int w[3] = {4, 2, 2};

@@ -155,8 +155,20 @@ struct MemberCall {
   Target target;
   std::string member;
   bool viewForm = false;  // the table was named by its view-settings file
+  bool dbase = false;     // target.table stays null: the call needs only the table's path
   DWORD kind = ZQE_FML_UNKNOWN;
 };
+
+// A dBASE table's target: its path (a name without extension is a .DBF file), which must
+// be there.
+ZqeResult DbaseTarget(Database& db, const std::string& name, Target& out) {
+  const std::string n = DbaseTableName(name.c_str());
+  if (!TablePath(db, n.c_str(), out.path)) return TablePathError(n.c_str());
+  if (!FileExists(out.path)) return ZQE_NOSUCHTABLE;
+  out.folder = Folder(out.path);
+  out.fileName = BaseName(out.path, "/");
+  return ZQE_OK;
+}
 
 ZqeResult PrepareMemberCall(hZqeDb dbh, const char* tableName, const char* driverType, ZqeFamilyRec* rec,
                             MemberCall& call) {
@@ -168,13 +180,19 @@ ZqeResult PrepareMemberCall(hZqeDb dbh, const char* tableName, const char* drive
   Driver drv = DriverOf(driverType);
   if (drv == Driver::Native && (!driverType || !*driverType) && EndsWithNoCase(name, ".TVF")) drv = Driver::DBase;
   if (drv == Driver::Unknown) return ZQE_UNKNOWNDRIVER;
-  if (drv == Driver::DBase) return ZQE_NOTBUILT;  // Not built: the dBASE driver.
   if (!rec) return ZQE_INVALIDPARAM;
+  call.dbase = drv == Driver::DBase;
   std::string tablePart = name;
-  if (call.viewForm) tablePart = name.substr(0, name.rfind('.')) + ".DB";
-  if (ZqeResult r = OpenTarget(*db, tablePart.c_str(), true, call.target)) return r;
+  if (call.viewForm) tablePart = name.substr(0, name.rfind('.')) + (call.dbase ? ".DBF" : ".DB");
+  ZqeResult opened =
+      call.dbase ? DbaseTarget(*db, tablePart, call.target) : OpenTarget(*db, tablePart.c_str(), true, call.target);
+  if (opened) return opened;
+  if (call.target.table && call.target.table->dbase) {  // a dBASE table named without its type
+    call.dbase = true;
+    call.target.table.reset();
+  }
   if (call.viewForm) {
-    call.member = Stem(call.target.fileName) + ".TV";
+    call.member = Stem(call.target.fileName) + (call.dbase ? ".TVF" : ".TV");
     return ZQE_OK;
   }
   char given[262] = {};
@@ -260,6 +278,31 @@ ZqeResult DbaseFamily(Database& db, const char* tableName, hZqeCur* list) {
   return MemberList(members, list);
 }
 
+// Operations 41 and 42 on a dBASE table, which keeps no list of members: its family is the
+// files of its own name beside it. Entering one of those that is there answers its place in
+// the family; another file cannot be entered, the table's files having no room for its name.
+// The view settings may be taken out (they belong while they are there, as for any table);
+// the other companions belong by their names and stay.
+ZqeResult DbaseMemberCall(const MemberCall& call, bool add, WORD* id) {
+  *id = 0;
+  const std::string stem = Stem(call.target.fileName);
+  bool companion = false;
+  for (const auto& [extension, kind] : kDbaseCompanions)
+    companion = companion || strcasecmp(call.member.c_str(), (stem + extension).c_str()) == 0;
+  if (!add) {
+    if (IsViewSettingsName(call.member) && companion) return ZQE_OK;
+    return companion ? ZQE_NOTSUPPORTED : ZQE_FMLMEMBERNOTFOUND;
+  }
+  if (!companion) return ZQE_NOTSUPPORTED;
+  const std::vector<Member> members = DbaseMembers(call.target.path);
+  for (size_t i = 0; i < members.size(); i++)
+    if (strcasecmp(members[i].fileName.c_str(), call.member.c_str()) == 0) {
+      *id = WORD(i + 2);  // the table is 1
+      return ZQE_OK;
+    }
+  return ZQE_FMLMEMBERNOTFOUND;  // a companion's name, but no such file
+}
+
 }  // namespace
 
 ZQEAPI ZqeOpenFamilyList(hZqeDb dbh, const char* tableName, const char* driverType, hZqeCur* list) {
@@ -274,6 +317,7 @@ ZQEAPI ZqeOpenFamilyList(hZqeDb dbh, const char* tableName, const char* driverTy
   if (drv == Driver::DBase) return Report(DbaseFamily(*db, tableName, list), ctx);
   Target t;
   if (ZqeResult r = OpenTarget(*db, tableName, false, t)) return Report(r, ctx);
+  if (t.table->dbase) return Report(DbaseFamily(*db, tableName, list), ctx);  // named without its type
   std::vector<Member> members;
   members.push_back({t.fileName, ZQE_FML_TABLE});
   std::vector<Member> stored;
@@ -302,9 +346,14 @@ ZQEAPI ZqeAddFamilyMember(hZqeDb dbh, const char* tableName, const char* driverT
   const char* ctx = tableName ? tableName : "";
   MemberCall call;
   if (ZqeResult r = PrepareMemberCall(dbh, tableName, driverType, member, call)) return Report(r, ctx);
-  std::string key = std::string(kMemberKey) + StoredName(call.target, call.member);
-  if (ZqeResult r = WriteMember(*call.target.table, key, &call.kind)) return Report(r, ctx);
-  WORD pos = StoredPosition(call.target, call.member);
+  WORD pos = 0;
+  if (call.dbase) {
+    if (ZqeResult r = DbaseMemberCall(call, true, &pos)) return Report(r, call.member);
+  } else {
+    std::string key = std::string(kMemberKey) + StoredName(call.target, call.member);
+    if (ZqeResult r = WriteMember(*call.target.table, key, &call.kind)) return Report(r, ctx);
+    pos = StoredPosition(call.target, call.member);
+  }
   if (call.viewForm) {
     std::memcpy(member, &pos, sizeof pos);  // the caller's output word
   } else {
@@ -321,6 +370,10 @@ ZQEAPI ZqeDropFamilyMember(hZqeDb dbh, const char* tableName, const char* driver
   if (ZqeResult r = PrepareMemberCall(dbh, tableName, driverType, member, call)) return Report(r, ctx);
   WORD none = 0;
   if (call.viewForm) std::memcpy(member, &none, sizeof none);
+  if (call.dbase) {
+    ZqeResult r = DbaseMemberCall(call, false, &none);
+    return Report(r, r ? call.member : std::string());
+  }
   if (!StoredPosition(call.target, call.member)) {
     // The view-settings file belongs to the family while it is there, entered or not.
     if (IsViewSettingsName(call.member) &&

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dbase.h"
 #include "lock.h"
 
 using namespace zqe;
@@ -36,6 +37,12 @@ std::map<DWORD, std::vector<Batch>>& Batches() {
 }  // namespace
 
 bool zqe::DataVersion(Table& t, sqlite3_int64* v) {
+  if (t.dbase) {
+    // A dBASE file's version: the times its time or size showed another program's write.
+    if (t.dbase->file.Refresh()) return false;
+    *v = sqlite3_int64(t.dbase->file.generation());
+    return true;
+  }
   int rc;
   sqlite3_stmt* q = t.stmts.Get(t.db, "PRAGMA data_version", &rc);
   if (!q) return false;

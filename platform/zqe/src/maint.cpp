@@ -96,6 +96,31 @@ void Checkpoint(Table& t) {
   if (t.writable) sqlite3_wal_checkpoint_v2(t.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
+// The module that shows a dBASE source to the connection it is attached to.
+constexpr size_t kSourceModule = 9999;
+
+ZqeResult AttachSource(sqlite3* db, const std::string& srcPath) {
+  const bool dbase = LooksLikeDbase(srcPath);
+  sqlite3_stmt* q = nullptr;
+  sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS zqe_src", -1, &q, nullptr);
+  sqlite3_bind_text(q, 1, dbase ? ":memory:" : srcPath.c_str(), -1, SQLITE_TRANSIENT);
+  int rc = q ? sqlite3_step(q) : SQLITE_ERROR;
+  sqlite3_finalize(q);
+  if (rc != SQLITE_DONE) return MapSqlite(rc);
+  if (!dbase) return ZQE_OK;
+  std::shared_ptr<Table> t;
+  ZqeResult r = ShareTable(srcPath, true, t);
+  if (!r) r = ExposeDbaseTable(db, t, "zqe_src.records", kSourceModule);
+  if (r) DetachSource(db);
+  return r;
+}
+
+void DetachSource(sqlite3* db) {
+  Exec(db, "DETACH DATABASE zqe_src");
+  // The module held the source table open.
+  sqlite3_create_module_v2(db, ("zqe_dbf_" + std::to_string(kSourceModule)).c_str(), nullptr, nullptr, nullptr);
+}
+
 // A new table file at 'tmp' with the fields and indexes, filled from the table at
 // 'srcPath' (attached to the copy's connection) with one expression per new field.
 ZqeResult BuildCopy(const std::string& tmp, const ZqeCreateBlock& block, const std::string& srcPath,
@@ -119,14 +144,7 @@ ZqeResult BuildCopy(const std::string& tmp, const ZqeCreateBlock& block, const s
     Unlink(tmp);
     return code;
   };
-  {
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(nt->db, "ATTACH DATABASE ?1 AS zqe_src", -1, &q, nullptr);
-    sqlite3_bind_text(q, 1, srcPath.c_str(), -1, SQLITE_TRANSIENT);
-    rc = q ? sqlite3_step(q) : SQLITE_ERROR;
-    sqlite3_finalize(q);
-    if (rc != SQLITE_DONE) return fail(MapSqlite(rc));
-  }
+  if ((r = AttachSource(nt->db, srcPath))) return fail(r);
   std::string where;
   if (only) {
     if ((r = KeepRows(nt->db, *only))) return fail(r);
@@ -155,7 +173,7 @@ ZqeResult BuildCopy(const std::string& tmp, const ZqeCreateBlock& block, const s
     return fail(MapSqlite(rc));
   }
   Exec(nt->db, "DROP TABLE IF EXISTS temp.zqe_keep");
-  Exec(nt->db, "DETACH DATABASE zqe_src");
+  DetachSource(nt->db);
   Checkpoint(*nt);
   if (lost) *lost = counter.lost;
   nt.reset();

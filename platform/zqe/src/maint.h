@@ -45,6 +45,11 @@ ZqeResult BuildCopy(const std::string& tmp, const ZqeCreateBlock& block, const s
                     const std::vector<std::string>& exprs, const std::vector<sqlite3_int64>* only,
                     const std::string& order, bool keepRowids, sqlite3_int64* lost,
                     const LangDriver* sourceLd = nullptr);
+// Attaches the table at srcPath to a connection as zqe_src, its records zqe_src.records: a
+// native table file itself, a dBASE table through a virtual table over its file (which the
+// detach lets go again).
+ZqeResult AttachSource(sqlite3* db, const std::string& srcPath);
+void DetachSource(sqlite3* db);
 // Fills temp.zqe_keep(id) of the connection with the row ids.
 ZqeResult KeepRows(sqlite3* db, const std::vector<sqlite3_int64>& rows);
 // Folds the table's write-ahead log into its file.

@@ -1,11 +1,15 @@
 // Sorting a table into a new one (or in place) and moving records between tables in the
 // batch-move modes: append, update, append and update, subtract, and copy.
+#include <dirent.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "callbacks.h"
+#include "dbase.h"
 #include "langdrv.h"
 #include "lock.h"
 #include "maint.h"
@@ -98,6 +102,86 @@ struct NewTable {
     block.optParamValues = driver.c_str();
   }
 };
+
+// Whether a batch descriptor names a dBASE table: by its type, or by a ".DBF" name given
+// without one.
+bool NamesDbaseTable(const ZqeBatTblDesc* d, const std::string& path) {
+  if (d->tableType[0]) return strcasecmp(d->tableType, "DBASE") == 0;
+  return path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".DBF") == 0;
+}
+
+// The files beside a dBASE table of its own name with an index or memo extension.
+std::vector<std::string> DbaseCompanionFiles(const std::string& tablePath) {
+  std::vector<std::string> out;
+  const size_t slash = tablePath.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : tablePath.substr(0, slash);
+  std::string stem = tablePath.substr(slash == std::string::npos ? 0 : slash + 1);
+  stem = stem.substr(0, stem.rfind('.'));
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return out;
+  while (dirent* e = readdir(dir))
+    for (const char* ext : {".MDX", ".DBT", ".NDX"})
+      if (strcasecmp(e->d_name, (stem + ext).c_str()) == 0) out.push_back(folder + "/" + e->d_name);
+  closedir(dir);
+  return out;
+}
+
+// A copy into a dBASE table at dest: the table (and its memo file) written beside dest from
+// the fields and records, then put in place of dest's files, those of the old table that the
+// copy has no counterpart of removed. The copy has no indexes: the source's keys name fields
+// a dBASE index would need tags and expressions for.
+ZqeResult BuildDbaseCopy(const std::string& dest, NewTable& nt, const std::string& srcPath,
+                         const std::vector<std::string>& exprs, const std::vector<sqlite3_int64>* only) {
+  nt.indexes.clear();
+  if (!dbf::CodePageOfDriver(nt.driver.c_str())) nt.driver.clear();  // the driver dBASE files default to
+  const std::string tmp = dest + ".bm";
+  nt.Make(tmp);
+  std::strcpy(nt.block.tableType, "DBASE");
+  if (nt.driver.empty()) nt.block.optParamCount = 0;
+  const size_t dot = dest.rfind('.'), slash = dest.rfind('/');
+  const bool lower = dot != std::string::npos && dot + 1 < dest.size() && std::islower(BYTE(dest[dot + 1]));
+  const std::string tmpMemo = dest + ".dbt";  // the memo file of "X.DBF.bm"
+  const std::string memo = dest.substr(0, dot) + (lower ? ".dbt" : ".DBT");
+  unlink(tmp.c_str());
+  unlink(tmpMemo.c_str());
+  ZqeResult r = CreateDbaseFile(tmp, 1, &nt.block);
+  if (!r) {
+    std::shared_ptr<Table> t;
+    r = LoadDbaseTable(tmp, false, t);
+    if (!r) r = AttachSource(t->db, srcPath);
+    if (!r) {
+      if (only) r = KeepRows(t->db, *only);
+      std::string cols, sel;
+      for (size_t i = 0; i < t->fields.size() && i < exprs.size(); i++) {
+        cols += (i ? ", " : "") + Quote(t->fields[i].nameUtf8);
+        sel += (i ? ", " : "") + exprs[i];
+      }
+      int rc;
+      const std::string sql = "INSERT INTO main.records(" + cols + ") SELECT " + sel + " FROM zqe_src.records AS s" +
+                              (only ? " WHERE s.rowid IN (SELECT id FROM temp.zqe_keep)" : "") + " ORDER BY s.rowid";
+      if (!r && !Exec(t->db, sql, &rc)) r = MapSqlite(rc);
+      DetachSource(t->db);
+    }
+  }
+  if (r) {
+    unlink(tmp.c_str());
+    unlink(tmpMemo.c_str());
+    return r;
+  }
+  for (const std::string& old : DbaseCompanionFiles(dest)) unlink(old.c_str());
+  if (FileExists(tmpMemo) && rename(tmpMemo.c_str(), memo.c_str()) != 0) r = ZQE_WRITEFAILED;
+  if (!r && rename(tmp.c_str(), dest.c_str()) != 0) r = ZQE_WRITEFAILED;
+  if (r) {
+    unlink(tmp.c_str());
+    unlink(tmpMemo.c_str());
+    return r;
+  }
+  // A dBASE IV memo file names its table: the one written, whose stem is dest's file name.
+  std::string written = dest.substr(slash == std::string::npos ? 0 : slash + 1);
+  for (char& ch : written) ch = char(std::toupper(BYTE(ch)));
+  NameDbaseCompanions(dest, written);
+  return ZQE_OK;
+}
 
 ZqeIndexDesc IndexDescOf(const Index& ix) {
   ZqeIndexDesc d;
@@ -402,6 +486,11 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     if (!fieldCount)
       for (auto& ix : s.indexes) nt.indexes.push_back(IndexDescOf(ix));
     nt.driver = s.langDriver;
+    if (NamesDbaseTable(dst, dest)) {
+      if ((r = BuildDbaseCopy(dest, nt, s.path, exprs, some ? &rows : nullptr))) return Report(r, dctx);
+      if (changedCount) *changedCount = some ? DWORD(rows.size()) : 0;
+      return Report(ZQE_OK, "");
+    }
     std::string tmp = dest + ".bm";
     nt.Make(tmp);
     if ((r = BuildCopy(tmp, nt.block, s.path, exprs, some ? &rows : nullptr, "s.rowid", false, nullptr)))
@@ -514,14 +603,7 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
   } holds{ses, d.path, s.path};
   BeforeWrite(d, nullptr);
   int rc;
-  {
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(d.db, "ATTACH DATABASE ?1 AS zqe_src", -1, &q, nullptr);
-    sqlite3_bind_text(q, 1, s.path.c_str(), -1, SQLITE_TRANSIENT);
-    rc = q ? sqlite3_step(q) : SQLITE_ERROR;
-    sqlite3_finalize(q);
-    if (rc != SQLITE_DONE) return Report(MapSqlite(rc), dctx);
-  }
+  if (ZqeResult ar = AttachSource(d.db, s.path)) return Report(ar, dctx);
   ConvCounter counter;
   counter.fromLd = s.ld;
   counter.toLd = d.ld;
@@ -716,7 +798,7 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
   }
   if (keyViolCount) *keyViolCount = DWORD(violations.size());
   Exec(d.db, "DROP TABLE IF EXISTS temp.zqe_keep; DROP TABLE IF EXISTS temp.zqe_bm; DROP TABLE IF EXISTS temp.zqe_chg");
-  Exec(d.db, "DETACH DATABASE zqe_src");
+  DetachSource(d.db);
   sqlite3_create_function_v2(d.db, "zqe_conv", 7, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
   sqlite3_create_function_v2(d.db, "zqe_rowlost", 0, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
   if (r) return Report(r, dctx);

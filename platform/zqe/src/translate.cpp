@@ -235,14 +235,33 @@ void ToPhysicalDesc(ZqeFieldDesc& d) {
 
 namespace zqe {
 
-ZqeResult DBaseFieldToLogical(char type, int width, int decimals, ZqeFieldDesc& d) {
+// The dBASE driver's own descriptor of a field: its type letter's number (1 C, 2 N, 3 F, 4 D,
+// 5 L, 6 M, 7 B, 8 G), its width and decimals; false for a letter of no such type.
+static bool DBasePhysical(char type, int width, int decimals, ZqeFieldDesc& d) {
   static const char kLetters[] = "CNFDLMBG";
   const char* at = type ? std::strchr(kLetters, type) : nullptr;
-  if (!at) return ZQE_BADFIELDTYPE;
+  if (!at) return false;
+  d.type = WORD(at - kLetters + 1);
+  d.subType = 0;
+  d.units1 = SHORT(width);
+  d.units2 = SHORT(decimals);
+  return true;
+}
+
+ZqeFieldDesc PhysicalFieldDesc(const Table& t, size_t i) {
+  ZqeFieldDesc d = t.fields[i].desc;
+  if (!t.dbase) {
+    ToPhysicalDesc(d);
+    return d;
+  }
+  const dbf::FieldDef& f = t.dbase->file.header().fields[i];
+  DBasePhysical(f.type, f.length, f.decimals, d);
+  return d;
+}
+
+ZqeResult DBaseFieldToLogical(char type, int width, int decimals, ZqeFieldDesc& d) {
   ZqeFieldDesc phys{};
-  phys.type = WORD(at - kLetters + 1);
-  phys.units1 = SHORT(width);
-  phys.units2 = SHORT(decimals);
+  if (!DBasePhysical(type, width, decimals, phys)) return ZQE_BADFIELDTYPE;
   Logical l;
   if (ZqeResult r = DBaseToLogical(phys, l)) return r;
   d.type = l.type;

@@ -395,11 +395,79 @@ TEST_F(Dbase, IndexFilesKeepTheExpressionsOrder) {
   w.PutText(1, "Amy");
   ASSERT_EQ(ZqeModifyRecord(c, w.data(), 0), ZQE_OK);  // "myB": first
   EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{5, 1, 3, 2, 4, 6}));
-  // Seeks and ranges by key values are not built on such a key.
+  // Seeks look for the key the values make: NAME alone decides its first two characters,
+  // NAME and QTY the whole key. Keys now "myB" (5), "imS" (1, 3), "beS" (2), "beB" (4, 6).
+  auto idOf = [&](Rec& x) {
+    sqlite3_int64 id;
+    std::memcpy(&id, x.data() + x.buf.size() - 8, 8);
+    return DWORD(id);
+  };
+  struct Seek {
+    const char* name;
+    LONG qty;
+    WORD fields;
+    ZqeResult want;
+    DWORD at;  // the record found, or the one a step forward reaches
+  };
+  const Seek seeks[] = {{"Kim", 0, 1, ZQE_OK, 1}, {"Xjz", 0, 1, ZQE_NOTFOUND, 1}, {"Abe", 25, 2, ZQE_OK, 4},
+                        {"Abe", 5, 2, ZQE_OK, 2}, {"Zzz", 0, 1, ZQE_NOTFOUND, 5}, {"Amy", 0, 0, ZQE_NOTFOUND, 5}};
+  for (const Seek& k : seeks) {
+    w.Clear();
+    w.PutText(1, k.name);
+    w.Put<LONG>(3, k.qty);
+    ZqeResult got = ZqeGetRecordForKey(c, 0, k.fields, 0, w.data(), w.data());
+    EXPECT_EQ(got, k.want) << k.name << " " << k.fields;
+    if (got == ZQE_NOTFOUND) ASSERT_EQ(ZqeGetNextRecord(c, 0, w.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(idOf(w), k.at) << k.name << " " << k.fields;
+  }
+  // A range by value from "be" to "im": both ends inclusive, then the high end left out.
+  Rec lo(c), hi(c);
+  lo.PutText(1, "Abe");
+  hi.PutText(1, "Kim");
+  ASSERT_EQ(ZqeSetRange(c, 0, 1, 0, lo.data(), 1, 1, 0, hi.data(), 1), ZQE_OK);
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{1, 3, 2, 4, 6}));
+  EXPECT_EQ(WalkIds(c, false), (std::vector<DWORD>{6, 4, 2, 3, 1}));
+  ASSERT_EQ(ZqeSetRange(c, 0, 1, 0, lo.data(), 1, 1, 0, hi.data(), 0), ZQE_OK);
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{2, 4, 6}));
+  hi.PutText(1, "Abe");
+  hi.Put<LONG>(3, 15);  // up to "beB" by value
+  ASSERT_EQ(ZqeSetRange(c, 0, 0, 0, nullptr, 0, 2, 0, hi.data(), 1), ZQE_OK);
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{4, 6}));
+  ASSERT_EQ(ZqeSetRange(c, 0, 0, 0, nullptr, 0, 0, 0, nullptr, 0), ZQE_OK);
+  // Keys compare in the tag's order (descending), on as many fields as asked.
+  auto keyOf = [&](DWORD n) {
+    std::vector<BYTE> key(512);
+    EXPECT_EQ(ZqeSetToBegin(c), ZQE_OK);
+    for (DWORD i = 0; i < 6; i++) {
+      EXPECT_EQ(ZqeGetNextRecord(c, 0, w.data(), nullptr), ZQE_OK);
+      if (idOf(w) == n) break;
+    }
+    EXPECT_EQ(ZqeExtractKey(c, w.data(), key.data()), ZQE_OK);
+    return key;
+  };
+  struct Cmp {
+    DWORD a, b;
+    WORD fields;
+    SHORT want;
+  };
+  const Cmp cmps[] = {{1, 5, 0, 1}, {1, 5, 1, 1}, {1, 3, 0, 0}, {2, 4, 1, 0}, {2, 4, 2, -1}, {4, 6, 0, 0}};
+  for (const Cmp& k : cmps) {
+    SHORT result = 9;
+    std::vector<BYTE> a = keyOf(k.a), b = keyOf(k.b);
+    EXPECT_EQ(ZqeCompareKeys(c, a.data(), b.data(), k.fields, 0, &result), ZQE_OK);
+    EXPECT_EQ(result, k.want) << k.a << " " << k.b << " " << k.fields;
+  }
+  // Values that decide no part of the key are refused: QTY alone chooses between NAME and a
+  // constant. With both, the key is found.
+  ZqeIndexDesc odd = ExprIdx("odd.ndx", nullptr, "IIF(QTY>10,NAME,'--------')");
+  ASSERT_EQ(ZqeAddIndex(db, c, nullptr, nullptr, &odd, nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeSwitchToIndex(c, "odd.ndx", nullptr, 0, 0), ZQE_OK);
   w.Clear();
-  w.PutText(1, "Kim");
-  EXPECT_EQ(ZqeGetRecordForKey(c, 0, 1, 0, w.data(), w.data()), ZQE_NOTBUILT);
-  EXPECT_EQ(ZqeSetRange(c, 0, 1, 0, w.data(), 1, 0, 0, nullptr, 0), ZQE_NOTBUILT);
+  w.Put<LONG>(3, 20);
+  EXPECT_EQ(ZqeGetRecordForKey(c, 0, 1, 0, w.data(), w.data()), ZQE_INVALIDPARAM);
+  w.PutText(1, "Abe");
+  ASSERT_EQ(ZqeGetRecordForKey(c, 0, 2, 0, w.data(), w.data()), ZQE_OK);
+  EXPECT_EQ(idOf(w), 6u);
   ZqeCloseCursor(&c);
   // A cursor opened on the tag walks it too.
   c = OpenD("ORDERS.DBF", "ORDERS.MDX", "CODE");
@@ -891,6 +959,30 @@ TEST_F(Dbase, ATagWithAConditionIsWrittenReadAndLeftAlone) {
   ZqeCloseCursor(&c);
   EXPECT_EQ(tagRecords(), (std::vector<DWORD>{5, 4, 2, 1}));
   EXPECT_EQ(maintained(), 1);
+  // Seeks and ranges find only the records the condition keeps ("c" is not one).
+  c = OpenD("F.DBF", "F.MDX", "BIG");
+  {
+    Rec k(c);
+    auto seek = [&](const char* name, WORD chars = 0) {
+      k.Clear();
+      k.PutText(1, name);
+      ZqeResult r = ZqeGetRecordForKey(c, 0, 1, chars, k.data(), k.data());
+      if (r == ZQE_NOTFOUND) EXPECT_EQ(ZqeGetNextRecord(c, 0, k.data(), nullptr), ZQE_OK);
+      sqlite3_int64 id;
+      std::memcpy(&id, k.data() + k.buf.size() - 8, 8);
+      return std::make_pair(r, DWORD(id));
+    };
+    EXPECT_EQ(seek("d"), std::make_pair(ZqeResult(ZQE_OK), DWORD(2)));
+    EXPECT_EQ(seek("c"), std::make_pair(ZqeResult(ZQE_NOTFOUND), DWORD(2)));
+    EXPECT_EQ(seek("dx", 1), std::make_pair(ZqeResult(ZQE_OK), DWORD(2)));  // its first character
+    EXPECT_EQ(seek("dx"), std::make_pair(ZqeResult(ZQE_NOTFOUND), DWORD(1)));
+    Rec lo(c), hi(c);
+    lo.PutText(1, "b");
+    hi.PutText(1, "d");
+    ASSERT_EQ(ZqeSetRange(c, 0, 1, 0, lo.data(), 1, 1, 0, hi.data(), 1), ZQE_OK);
+    EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{4, 2}));
+  }
+  ZqeCloseCursor(&c);
 
   // A condition of a form this driver does not read: the table opens, the tag is listed as
   // not maintained, and neither writes nor a new tag change its file.
@@ -910,6 +1002,13 @@ TEST_F(Dbase, ATagWithAConditionIsWrittenReadAndLeftAlone) {
   ZqeCloseCursor(&c);
   EXPECT_TRUE(ReadFile("F.MDX") == mdx) << "the index file was written again";
   EXPECT_EQ(maintained(), 0);
+  // Nor is such a tag walked: it answers as not maintained, which regenerating cannot mend.
+  c = OpenD("F.DBF", "F.MDX", "BIG", ZQE_INDEXNOTMAINT);
+  c = OpenD("F.DBF");
+  EXPECT_EQ(ZqeSwitchToIndex(c, "F.MDX", "BIG", 0, 0), ZQE_INDEXNOTMAINT);
+  EXPECT_EQ(ZqeRegenIndexes(c), ZQE_OK);
+  EXPECT_EQ(ZqeSwitchToIndex(c, "F.MDX", "BIG", 0, 0), ZQE_INDEXNOTMAINT);
+  ZqeCloseCursor(&c);
   EXPECT_EQ(OpenAndRead("F.DBF"), ZQE_EOF);
 }
 
@@ -1275,6 +1374,148 @@ TEST_F(Dbase, AMemoReadFromARecordChangedMeanwhileAsksForARereading) {
   EXPECT_EQ(r.Text(1), "new");
   EXPECT_EQ(Blob(r, 2), "memo");
   ZqeCloseCursor(&c);
+}
+
+}  // namespace dbase_test
+
+namespace dbase_test {
+
+// Batch moves between native and dBASE tables: appends either way, and copies that make a
+// native table from a dBASE one (its deleted records left out) and a dBASE table, in the
+// files other programs read, from a native one.
+TEST_F(Dbase, BatchMovesCarryRecordsBetweenNativeAndDbaseTables) {
+  const std::vector<ZqeFieldDesc> fields = {Fld("ID", ZQE_FLD_LONG, 0, 9, 0), Fld("NAME", ZQE_FLD_ALPHA, 0, 8),
+                                            Fld("NOTE", ZQE_FLD_BLOB, ZQE_SUB_MEMO)};
+  ASSERT_EQ(Create("N", fields, {Idx(nullptr, {1})}), ZQE_OK);
+  hZqeCur c = Open("N");
+  {
+    Rec r(c);
+    for (LONG i = 1; i <= 3; i++) {
+      r.Clear();
+      r.Put<LONG>(1, i);
+      r.PutText(2, std::string(1, char('a' + i - 1)).c_str());
+      if (i != 2) {
+        ASSERT_EQ(ZqeOpenBlob(c, r.data(), 3, ZQE_BLOB_READWRITE), ZQE_OK);
+        std::string memo = "memo " + std::to_string(i);
+        ASSERT_EQ(ZqePutBlob(c, r.data(), 3, 0, DWORD(memo.size()), memo.data()), ZQE_OK);
+      }
+      ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+      if (i != 2) ZqeFreeBlob(c, r.data(), 3);
+    }
+  }
+  ZqeCloseCursor(&c);
+  auto rows = [&](hZqeCur cur) {
+    std::vector<std::string> out;
+    Rec r(cur);
+    while (ZqeGetNextRecord(cur, 0, r.data(), nullptr) == ZQE_OK)
+      out.push_back(std::to_string(r.Get<LONG>(1)) + "|" + r.Text(2) + "|" + Blob(r, 3));
+    ZqeCloseCursor(&cur);
+    return out;
+  };
+  auto desc = [&](const char* name, const char* type) {
+    ZqeBatTblDesc d;
+    std::memset(&d, 0, sizeof d);
+    d.db = db;
+    std::strcpy(d.tableName, name);
+    std::strcpy(d.tableType, type);
+    return d;
+  };
+  auto move = [&](const ZqeBatTblDesc& from, const ZqeBatTblDesc& to, WORD mode) {
+    DWORD problems = 0, keyViols = 0, changed = 0;
+    return ZqeBatchMove(&from, 0, &to, 0, mode, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, &problems,
+                        &keyViols, &changed, 0, 0, nullptr, 1);
+  };
+  const ZqeBatTblDesc native = desc("N.DB", "VANDREL"), copied = desc("C.DBF", "DBASE");
+  const std::vector<std::string> three = {"1|a|memo 1", "2|b|", "3|c|memo 3"};
+
+  // A copy into a dBASE table writes its files; its memos are in its memo file.
+  ASSERT_EQ(move(native, copied, ZQE_BAT_COPY), ZQE_OK);
+  ASSERT_TRUE(Exists("C.DBF") && Exists("C.DBT"));
+  EXPECT_EQ(BYTE(ReadFile("C.DBF")[0]), 0x83);
+  EXPECT_EQ(rows(OpenD("C.DBF")), three);
+  if (system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0) {
+    std::string cmd =
+        "/usr/bin/python3 -c \"import dbfread,sys\nfor r in dbfread.DBF(sys.argv[1]):"
+        "\n print('|'.join(str(v) for v in r.values()))\" '" +
+        dir + "/C.DBF' > '" + dir + "/out.txt'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    EXPECT_EQ(ReadFile("out.txt"), "1|a|memo 1\n2|b|None\n3|c|memo 3\n");
+  }
+  // A record deleted there stays behind in a copy to a native table.
+  c = OpenD("C.DBF");
+  {
+    Rec r(c);
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    ASSERT_EQ(ZqeDeleteRecord(c, r.data()), ZQE_OK);
+  }
+  ZqeCloseCursor(&c);
+  ASSERT_EQ(move(copied, desc("B.DB", "VANDREL"), ZQE_BAT_COPY), ZQE_OK);
+  EXPECT_EQ(rows(Open("B")), (std::vector<std::string>{"1|a|memo 1", "3|c|memo 3"}));
+  // Appends either way.
+  ASSERT_EQ(move(copied, native, ZQE_BAT_APPEND), ZQE_OK);  // key violations stay out
+  ASSERT_EQ(move(native, copied, ZQE_BAT_APPEND), ZQE_OK);
+  EXPECT_EQ(rows(OpenD("C.DBF")),
+            (std::vector<std::string>{"1|a|memo 1", "3|c|memo 3", "1|a|memo 1", "2|b|", "3|c|memo 3"}));
+  EXPECT_EQ(OpenAndRead("C.DBF"), ZQE_EOF);
+  // Updates and subtractions find a dBASE table's records through its tag.
+  ASSERT_EQ(CreateD("K.DBF", fields, {ExprIdx("K.MDX", "ID", "ID")}), ZQE_OK);
+  const ZqeBatTblDesc keyed = desc("K.DBF", "DBASE");
+  ASSERT_EQ(move(native, keyed, ZQE_BAT_APPEND), ZQE_OK);
+  c = Open("N");
+  {
+    Rec r(c);
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    r.PutText(2, "z");
+    ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+  }
+  ZqeCloseCursor(&c);
+  auto keyedMove = [&](WORD mode) {
+    DWORD problems = 0, keyViols = 0, changed = 0;
+    return ZqeBatchMove(&native, 0, &keyed, 0, mode, 0, nullptr, "K.MDX", "ID", 0, nullptr, nullptr, nullptr, &problems,
+                        &keyViols, &changed, 0, 0, nullptr, 1);
+  };
+  ASSERT_EQ(keyedMove(ZQE_BAT_UPDATE), ZQE_OK);
+  EXPECT_EQ(rows(OpenD("K.DBF")), (std::vector<std::string>{"1|z|memo 1", "2|b|", "3|c|memo 3"}));
+  ASSERT_EQ(keyedMove(ZQE_BAT_SUBTRACT), ZQE_OK);
+  EXPECT_TRUE(rows(OpenD("K.DBF")).empty());
+}
+
+// The list of a table's fields: physical, each dBASE field its letter's number with the file's
+// width and decimals; logical, the engine's types as a cursor gives them.
+TEST_F(Dbase, TheFieldListGivesTheFilesTypesWidthsAndDecimals) {
+  ASSERT_EQ(CreateD("L.DBF", {Fld("NAME", ZQE_FLD_ALPHA, 0, 12), Fld("PAY", ZQE_FLD_NUMBER, 0, 9, 2),
+                              Fld("BORN", ZQE_FLD_DATE), Fld("NOTES", ZQE_FLD_BLOB, ZQE_SUB_MEMO)}),
+            ZQE_OK);
+  auto list = [&](const char* name, WORD physical, std::vector<ZqeFieldDesc>* out) {
+    hZqeCur l = 0;
+    ZqeResult r = ZqeOpenFieldList(db, name, "DBASE", physical, &l);
+    if (r) return r;
+    ZqeFieldDesc d;
+    while (ZqeGetNextRecord(l, 0, reinterpret_cast<BYTE*>(&d), nullptr) == ZQE_OK) out->push_back(d);
+    ZqeCloseCursor(&l);
+    return ZqeResult(ZQE_OK);
+  };
+  std::vector<ZqeFieldDesc> phys, logical;
+  ASSERT_EQ(list("L", 1, &phys), ZQE_OK);  // without its extension: the .DBF file
+  ASSERT_EQ(list("L.DBF", 0, &logical), ZQE_OK);
+  ASSERT_EQ(phys.size(), 4u);
+  ASSERT_EQ(logical.size(), 4u);
+  const struct {
+    WORD type;
+    SHORT width, decimals;
+  } want[] = {{1, 12, 0}, {2, 9, 2}, {4, 8, 0}, {6, 10, 0}};  // C, N, D, M
+  for (size_t i = 0; i < 4; i++) {
+    EXPECT_EQ(phys[i].type, want[i].type) << i;
+    EXPECT_EQ(phys[i].units1, want[i].width) << i;
+    EXPECT_EQ(phys[i].units2, want[i].decimals) << i;
+    EXPECT_STREQ(phys[i].name, logical[i].name);
+  }
+  EXPECT_EQ(logical[1].type, ZQE_FLD_NUMBER);
+  EXPECT_EQ(logical[3].type, ZQE_FLD_BLOB);
+  std::vector<ZqeFieldDesc> none;
+  EXPECT_EQ(list("NOSUCH.DBF", 1, &none), ZQE_NOSUCHTABLE);
+  EXPECT_EQ(ZqeOpenFieldList(db, "L.DBF", "DBASE", 1, nullptr), ZQE_INVALIDPARAM);
 }
 
 }  // namespace dbase_test

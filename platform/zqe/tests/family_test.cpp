@@ -116,6 +116,54 @@ TEST_F(FamilyTest, ViewSettingsNameHoldsTheViewFile) {
   EXPECT_EQ(ZqeDropFamilyMember(db, "ORDERS", nullptr, nullptr), ZQE_INVALIDPARAM);
 }
 
+// A dBASE table's family is the files of its own name beside it: entering one of them answers
+// its place, another file cannot be entered; the view settings may be taken out, the other
+// companions stay.
+TEST_F(FamilyTest, ADbaseTablesMembersAreTheFilesOfItsName) {
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "PEOPLE.DBF");
+  std::strcpy(b.tableType, "DBASE");
+  ZqeFieldDesc name = Fld("NAME", ZQE_FLD_ALPHA, 0, 10);
+  b.fieldCount = 1;
+  b.fields = &name;
+  ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
+  Touch("PEOPLE.TVF");
+  Touch("NOTES.TXT");
+  const std::vector<std::pair<std::string, DWORD>> family = {{"PEOPLE.DBF", ZQE_FML_TABLE},
+                                                             {"PEOPLE.TVF", ZQE_FML_UNKNOWN}};
+  struct Case {
+    const char* table;
+    const char* type;
+    const char* member;
+    ZqeResult add, drop;
+    WORD id;
+  };
+  const Case cases[] = {
+      {"PEOPLE.DBF", "DBASE", "PEOPLE.TVF", ZQE_OK, ZQE_OK, 2},
+      {"PEOPLE", "DBASE", "people.tvf", ZQE_OK, ZQE_OK, 2},
+      {"PEOPLE.DBF", nullptr, "PEOPLE.TVF", ZQE_OK, ZQE_OK, 2},  // known by its file
+      {"PEOPLE.DBF", "DBASE", "NOTES.TXT", ZQE_NOTSUPPORTED, ZQE_FMLMEMBERNOTFOUND, 0},
+      {"PEOPLE.DBF", "DBASE", "PEOPLE.MDX", ZQE_FMLMEMBERNOTFOUND, ZQE_NOTSUPPORTED, 0},
+      {"NOSUCH.DBF", "DBASE", "NOSUCH.TVF", ZQE_NOSUCHTABLE, ZQE_NOSUCHTABLE, 0},
+  };
+  for (const Case& k : cases) {
+    ZqeFamilyRec m = Member(k.member, ZQE_FML_UNKNOWN);
+    m.id = 77;
+    EXPECT_EQ(ZqeAddFamilyMember(db, k.table, k.type, &m), k.add) << k.table << " " << k.member;
+    if (k.add == ZQE_OK) EXPECT_EQ(+m.id, k.id) << k.member;
+    EXPECT_EQ(ZqeDropFamilyMember(db, k.table, k.type, &m), k.drop) << k.table << " " << k.member;
+    EXPECT_EQ(Family("PEOPLE.DBF"), family) << k.member;  // nothing entered or taken out
+  }
+  // Named by its view-settings file, the fourth argument is only an output word.
+  std::string tvf = dosDir + "\\PEOPLE.TVF";
+  WORD out = 0xBEEF;
+  ASSERT_EQ(ZqeAddFamilyMember(db, tvf.c_str(), nullptr, reinterpret_cast<ZqeFamilyRec*>(&out)), ZQE_OK);
+  EXPECT_EQ(out, 2);
+  ASSERT_EQ(ZqeDropFamilyMember(db, tvf.c_str(), nullptr, reinterpret_cast<ZqeFamilyRec*>(&out)), ZQE_OK);
+  EXPECT_EQ(out, 0);
+}
+
 TEST_F(FamilyTest, BadArgumentsAnswerTheirCodes) {
   hZqeCur list = 7;
   EXPECT_EQ(ZqeOpenFamilyList(db, "ORDERS", nullptr, nullptr), ZQE_INVALIDPARAM);
@@ -139,7 +187,7 @@ TEST_F(FamilyTest, BadArgumentsAnswerTheirCodes) {
   EXPECT_EQ(ZqeAddFamilyMember(db, "NOSUCH", nullptr, &m), ZQE_NOSUCHTABLE);
   EXPECT_EQ(ZqeAddFamilyMember(0x7777, "ORDERS", nullptr, &m), ZQE_OPENDBFIRST);
   EXPECT_EQ(ZqeAddFamilyMember(db, "ORDERS", nullptr, nullptr), ZQE_INVALIDPARAM);
-  EXPECT_EQ(ZqeAddFamilyMember(db, "ORDERS", "DBASE", &m), ZQE_NOTBUILT);
+  EXPECT_EQ(ZqeAddFamilyMember(db, "ORDERS", "DBASE", &m), ZQE_NOSUCHTABLE);  // no ORDERS.DBF
   EXPECT_EQ(ZqeAddFamilyMember(db, nullptr, nullptr, &m), ZQE_INVALIDPARAM);
   EXPECT_EQ(Family().size(), 1u);  // nothing was entered
 }

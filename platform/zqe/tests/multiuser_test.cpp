@@ -19,6 +19,13 @@ using namespace zqetest;
 namespace multiuser_test {
 
 constexpr const char* kDirVar = "ZQE_MULTIUSER_DIR";
+constexpr const char* kDbaseVar = "ZQE_MULTIUSER_DBASE";  // the table is ORDERS.DBF, through its tag ID
+
+// Opens the table of the test: ORDERS.DB, or the dBASE table ORDERS.DBF on its tag ID.
+ZqeResult OpenOrders(hZqeDb db, bool dbase, hZqeCur* cur) {
+  if (dbase) return ZqeOpenTable(db, "ORDERS.DBF", "DBASE", "ORDERS.MDX", "ID", 0, 0, 0, 2, 0, nullptr, cur);
+  return ZqeOpenTable(db, "ORDERS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, cur);
+}
 
 // ---- The second process -----------------------------------------------------------------
 
@@ -35,7 +42,7 @@ class Child : public ::testing::Test {
     ASSERT_EQ(ZqeSetRetryPeriod(0), ZQE_OK);
     std::string dos = vrplat::DosPathOf(dir);
     ASSERT_EQ(ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db), ZQE_OK);
-    ASSERT_EQ(ZqeOpenTable(db, "ORDERS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &cur), ZQE_OK);
+    ASSERT_EQ(OpenOrders(db, std::getenv(kDbaseVar) != nullptr, &cur), ZQE_OK);
   }
   void TearDown() override {
     if (std::getenv(kDirVar)) ZqeExit();
@@ -94,11 +101,48 @@ TEST_F(Child, HoldTableThenRead) {
 
 class MultiUser : public LockDir {
  protected:
+  bool dbase = false;  // the tests run over ORDERS.DBF, made with the same records
   void SetUp() override {
     LockDir::SetUp();
     MakeTable(5);
     ASSERT_EQ(ZqeSetRetryPeriod(0), ZQE_OK);
   }
+  void UseDbase() {
+    dbase = true;
+    std::vector<ZqeFieldDesc> f = {Fld("ID", ZQE_FLD_LONG, 0, 9, 0), Fld("NAME", ZQE_FLD_ALPHA, 0, 20)};
+    ZqeIndexDesc tag;
+    std::memset(&tag, 0, sizeof tag);
+    std::strcpy(tag.name, "ORDERS.MDX");
+    std::strcpy(tag.tagName, "ID");
+    std::strcpy(tag.keyExp, "ID");
+    tag.expIdx = tag.maintained = 1;
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::strcpy(b.tableName, "ORDERS.DBF");
+    std::strcpy(b.tableType, "DBASE");
+    b.fieldCount = WORD(f.size());
+    b.fields = f.data();
+    b.indexCount = 1;
+    b.indexes = &tag;
+    ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
+    hZqeCur c = Orders();
+    Rec r(c);
+    for (LONG i = 1; i <= 5; i++) {
+      r.Clear();
+      r.Put<LONG>(1, i);
+      r.PutText(2, ("name" + std::to_string(i)).c_str());
+      ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+    }
+    ASSERT_EQ(ZqeCloseCursor(&c), ZQE_OK);
+  }
+  const char* TableName() const { return dbase ? "ORDERS.DBF" : "ORDERS.DB"; }
+  hZqeCur Orders() {
+    hZqeCur c = 0;
+    EXPECT_EQ(OpenOrders(db, dbase, &c), ZQE_OK);
+    return c;
+  }
+  void RecordLockOfAnotherProcess();
+  void WritesOfAnotherProcess();
   pid_t Start(const char* childTest) {
     char self[4096] = {};
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -107,6 +151,7 @@ class MultiUser : public LockDir {
     pid_t pid = fork();
     if (pid == 0) {
       setenv(kDirVar, dir.c_str(), 1);
+      if (dbase) setenv(kDbaseVar, "1", 1);
       execl(self, self, filter.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -127,8 +172,13 @@ class MultiUser : public LockDir {
   }
 };
 
-TEST_F(MultiUser, RecordLockOfAnotherProcessHoldsForTheRetryPeriodAndDiesWithIt) {
-  hZqeCur c = Open("ORDERS.DB");
+DWORD WINAPI CountRefresh(DWORD, ULONG_PTR client, void*) {
+  ++*reinterpret_cast<int*>(client);
+  return 0;
+}
+
+void MultiUser::RecordLockOfAnotherProcess() {
+  hZqeCur c = Orders();
   pid_t child = Start("HoldLock");
   ASSERT_GT(child, 0);
   ASSERT_TRUE(WaitFor("locked"));
@@ -143,7 +193,7 @@ TEST_F(MultiUser, RecordLockOfAnotherProcessHoldsForTheRetryPeriodAndDiesWithIt)
   ASSERT_EQ(ZqeGetErrorContext(3, table), ZQE_OK);
   ASSERT_EQ(ZqeGetErrorContext(6, user), ZQE_OK);
   ASSERT_EQ(ZqeGetNetUserName(me), ZQE_OK);
-  EXPECT_STREQ(table, "ORDERS.DB");
+  EXPECT_STREQ(table, TableName());
   EXPECT_STREQ(user, me);
   EXPECT_GE(waited, std::chrono::milliseconds(950));
   EXPECT_LT(waited, std::chrono::seconds(10));
@@ -173,13 +223,8 @@ TEST_F(MultiUser, RecordLockOfAnotherProcessHoldsForTheRetryPeriodAndDiesWithIt)
   EXPECT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
 }
 
-DWORD WINAPI CountRefresh(DWORD, ULONG_PTR client, void*) {
-  ++*reinterpret_cast<int*>(client);
-  return 0;
-}
-
-TEST_F(MultiUser, AnotherProcessesWritesShowOnRefreshAndAreNotLost) {
-  hZqeCur c = Open("ORDERS.DB");
+void MultiUser::WritesOfAnotherProcess() {
+  hZqeCur c = Orders();
   int refreshed = 0;
   ASSERT_EQ(ZqeRegisterCallback(c, ZQE_CB_RECORDSCHANGED, ULONG_PTR(&refreshed), 0, nullptr, &CountRefresh), ZQE_OK);
   ASSERT_EQ(ZqeRefreshCursors(), ZQE_OK);
@@ -222,6 +267,22 @@ TEST_F(MultiUser, AnotherProcessesWritesShowOnRefreshAndAreNotLost) {
   std::vector<LONG> ids;
   while (ZqeGetNextRecord(c, 0, walk.data(), nullptr) == ZQE_OK) ids.push_back(walk.Get<LONG>(1));
   EXPECT_EQ(ids, (std::vector<LONG>{1, 3, 4, 5}));
+}
+
+TEST_F(MultiUser, RecordLockOfAnotherProcessHoldsForTheRetryPeriodAndDiesWithIt) { RecordLockOfAnotherProcess(); }
+
+TEST_F(MultiUser, AnotherProcessesWritesShowOnRefreshAndAreNotLost) { WritesOfAnotherProcess(); }
+
+// A dBASE table has the record and table locks of a native one between processes, and
+// another process's writes show and are not lost over it the same way.
+TEST_F(MultiUser, ADbaseTablesRecordLockOfAnotherProcessHoldsAndDiesWithIt) {
+  UseDbase();
+  RecordLockOfAnotherProcess();
+}
+
+TEST_F(MultiUser, AnotherProcessesWritesOfADbaseTableShowAndAreNotLost) {
+  UseDbase();
+  WritesOfAnotherProcess();
 }
 
 // Every operation that removes or replaces a whole table is refused while another process
