@@ -15,6 +15,7 @@
 #include "kelrun/RTL/routines.h"
 #include "kelrun/ui/display.h"
 #include "kelrun/sys/compinfo.h"
+#include "kelrun/sys/sourcelists.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
@@ -338,6 +339,43 @@ TEST_F(FormSystem, ASourceListingOfAnObjectAValueNames) {
   kelReference::reset(value);
   kelDestroy(name);
   kelDestroy(result);
+  ClearErrorStack(app);
+}
+
+// A listing runs on the listed object's behalf: while its names are read the document is the
+// current self, and the calling method's self comes back after it (the next listing starts from
+// the button again).
+TEST_F(FormSystem, AListingRunsWithTheListedObjectAsSelf) {
+  Orders("ORDERS", 1);
+  static std::vector<std::string> seen;
+  static const kelSourceObjects* real = nullptr;
+  static std::uint32_t go = 0, document = 0;
+  seen.clear();
+  real = kelSourceObjectEntries();
+  ASSERT_TRUE(real);
+  auto who = [] {
+    const std::uint32_t self = kelHostCurrentSelf();
+    return std::string(self == go ? "Go" : self == document ? "document" : "other");
+  };
+  static std::string (*whoIs)() = who;
+  kelSourceObjects watched = *real;
+  watched.documentOf = [](std::uint32_t o) {
+    seen.push_back("ask:" + whoIs());
+    return real->documentOf(o);
+  };
+  watched.fullName = [](std::uint32_t o, char* buffer) {
+    seen.push_back("list:" + whoIs());
+    real->fullName(o, buffer);
+  };
+  UIObject* button = runButton("  enumSource(" + literal(Path("ONE")) + ", false)\r\n  enumSource(" +
+                               literal(Path("TWO")) + ", false)");
+  go = UIOhandle(button);
+  document = UIOhandle(form);
+  kelSetSourceObjects(&watched);
+  const int rc = ButtonPush(button);
+  kelSetSourceObjects(real);
+  EXPECT_EQ(0, rc) << lastMessage();
+  EXPECT_EQ((std::vector<std::string>{"ask:Go", "ask:Go", "list:document", "ask:Go", "ask:Go", "list:document"}), seen);
   ClearErrorStack(app);
 }
 
