@@ -173,9 +173,14 @@ void restoreEnv(const kelEnvImage* image) {
   std::memcpy(&saved, image, sizeof saved);
   kelexec::kelRestoreEnv(&saved);
 }
+// An object of a document becomes the current self; any other leaves the state as it is.
+void setSelf(std::uint32_t object) {
+  const kelexec::kelFormServices* s = kelexec::kelGetFormServices();
+  if (object && s && s->managerOf && s->managerOf(object)) kelexec::kelSetSelf(object);
+}
 const kelInterpreterHooks kInterpreterHooks{kelexec::kelTFXWarning, kelexec::kelTFXError, kelexec::kelTFClearStack,
                                             kelexec::kelTFFailOrTrap, kelexec::kelRunSession, trappingWarnings,
-                                            kelexec::checkBreak, saveEnv, restoreEnv};
+                                            kelexec::checkBreak, saveEnv, restoreEnv, setSelf};
 // A user break also ends a long RTF load in the rich-text engine, which lies below.
 const RichTextBreakHooks kRichTextBreak{kelexec::isControlBreakHit, kelexec::clearControlBreakHit};
 

@@ -12,6 +12,7 @@
 #include "kelrun/sys/sourcelists.h"
 #include "kelrun/ui/display.h"
 #include "kelrun/ui/events.h"
+#include "sys/envsave.h"
 #include "sys/resulttable.h"
 #include "sys/sysvalues.h"
 #include "win32/file.h"
@@ -64,7 +65,21 @@ std::vector<Method> methodsOf(std::uint32_t object, bool recurse) {
   return out;
 }
 
+// A listing runs on the listed object's behalf: it is the current self, with its form's context,
+// until the listing ends, when the caller's state comes back.
+class ListedSelf {
+ public:
+  explicit ListedSelf(std::uint32_t object) {
+    const kelInterpreterHooks* h = keldb::kelInterpreter();
+    if (h && h->setSelf) h->setSelf(object);
+  }
+
+ private:
+  SavedEnv saved_;
+};
+
 int writeTable(std::uint32_t object, const std::string& table, bool recurse) {
+  ListedSelf self(object);
   std::vector<ResultRow> rows;
   for (const Method& m : methodsOf(object, recurse)) {
     // Tabs are written as spaces to the next column of three.
@@ -82,6 +97,7 @@ int writeTable(std::uint32_t object, const std::string& table, bool recurse) {
 
 // The file is made anew (or emptied) and written in one pass.
 int writeFile(std::uint32_t object, const std::string& name, bool recurse) {
+  ListedSelf self(object);
   std::string full;
   if (int rc = expandName(name, &full)) return rc;
   const HFILE file = _lcreat(full.c_str(), 0);

@@ -266,7 +266,8 @@ int noTrap() { return 0; }
 int confirmAfter() { return ++gBreakAsks > gNodesBeforeBreak ? 1 : 0; }
 
 TEST(RegEngine, AConfirmedCtrlBreakStopsTheMatch) {
-  const kelInterpreterHooks hooks{noLog, noLog, nothing, nothing, noSession, noTrap, confirmAfter, nullptr, nullptr};
+  const kelInterpreterHooks hooks{noLog,        noLog,   nothing, nothing, noSession, noTrap,
+                                  confirmAfter, nullptr, nullptr, nullptr};
   kelSetInterpreterHooks(&hooks);
   Handle p;
   ASSERT_EQ(p.compile("(a|b)*c", 1), 0);

@@ -1,7 +1,10 @@
 // System procedures of scripts over the form that runs them: key scripts whose actions and menu
-// commands the form carries out, the source listing of an object the script names, and the font
-// table of the device the form is laid out for.
+// commands the form carries out (and a refusal that fails a script trapping warnings), the
+// source listings of the running form and of an object the script names, and the font table of
+// the device the form is laid out for.
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "kelrun/RTL/routines.h"
 #include "kelrun/ui/display.h"
 #include "kelrun/sys/compinfo.h"
+#include "kelrun/sys/sourcelists.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
@@ -64,6 +68,12 @@ class FormSystem : public data_test::DataTest {
       }
       Sleep(1);
     }
+  }
+  static std::string readText(const std::string& host) {
+    std::ifstream in(host, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
   static std::string literal(const std::string& path) {
     std::string out = "\"";
@@ -150,6 +160,41 @@ TEST_F(FormSystem, KeyScriptsDeliverActionsAndMenuCommandsToTheRunningForm) {
   ClearErrorStack(app);
 }
 
+// A script that traps warnings fails where a delivered action is refused: the playback ends
+// there (the commands after it do not run), the refusal is on the error stack, and the next
+// playback starts afresh.
+TEST_F(FormSystem, ARefusedActionFailsAScriptThatTrapsWarnings) {
+  Orders("ORDERS", 5);
+  const char* refuseNext =
+      "method action(var eventInfo ActionEvent)\r\n"
+      "  if eventInfo.id() = 3072 then eventInfo.setErrorCode(12345) endIf\r\n"
+      "endMethod\r\n";
+  UIObject* trapped = runButton("  errorTrapOnWarnings(true)\r\n"
+                                "  sendKeys(\"{ACTION 3072}{MENU 7425}\", true)\r\n"
+                                "  eventInfo.setErrorCode(7)",
+                                true, refuseNext);
+  const int code = ButtonPush(trapped);
+  EXPECT_NE(0, code);
+  EXPECT_NE(7, code) << "the method stops at sendKeys";
+  EXPECT_EQ(1, record()) << "DataEnd after the refusal does not run";
+  DWORD refusal = 0;
+  lastMessage(&refusal);
+  EXPECT_EQ(12345u, refusal) << "the refusal is on the error stack";
+  ClearErrorStack(app);
+
+  // Without the trap the refusal is a warning only: the keys and the method go on.
+  UIObject* warned = runButton("  sendKeys(\"{ACTION 3072}{MENU 7425}\", true)\r\n"
+                               "  eventInfo.setErrorCode(7)",
+                               true, refuseNext);
+  EXPECT_EQ(7, ButtonPush(warned)) << lastMessage();
+  EXPECT_EQ(5, record());
+  ClearErrorStack(app);
+  UIObject* again = runButton("  sendKeys(\"{ACTION 3072}\", true)");
+  EXPECT_EQ(0, ButtonPush(again)) << lastMessage();
+  EXPECT_EQ(2, record()) << "the player is ready again";
+  ClearErrorStack(app);
+}
+
 // A menu command reaches the object's menuAction method, with the reason MenuControl for the
 // window system's commands; the task list and the screen saver go to the desktop window as a
 // system command instead, without a menu event.
@@ -188,6 +233,61 @@ TEST_F(FormSystem, MenuCommandsAndTheWindowSystemsCommands) {
   pump(50);
   SetWindowLongPtrA(desktop, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
   EXPECT_EQ((std::vector<WPARAM>{0xF130, 0xF140}), commands);
+  ClearErrorStack(app);
+}
+
+// The source listing of a running form the system compiled: the document's module sections
+// first, then its methods by id whatever order they were written in, then what it contains
+// (named within the document); the marked file is written anew each time.
+TEST_F(FormSystem, TheSourceListingOfACompiledFormIsInMethodIdOrder) {
+  Orders("ORDERS", 1);
+  UIManager* d = Form("ORDERS");
+  UIOputName(d, "Orders");
+  UIObject* go = add(add(d, "Page", "Page1"), "Button", "Go");
+  const std::string table = literal(Path("SRC")), file = literal(Path("listing.txt"));
+  // Written last-id first; the custom method takes the next id the catalogue gives.
+  const char* report = "method report()\r\n  n = n + 1\r\nendMethod";
+  const char* action = "method action(var eventInfo ActionEvent)\r\n\tn = 2\r\nendMethod";
+  const char* open = "method open(var eventInfo Event)\r\n  n = 0\r\nendMethod";
+  const char* var = "var\r\n  n SmallInt\r\nendVar";
+  ASSERT_EQ(0, dsvtSetMethodByName(d, "report", report));
+  ASSERT_EQ(0, dsvtNewSource(d, kEvAction, "action", action));
+  ASSERT_EQ(0, dsvtNewSource(d, kEvOpen, "open", open));
+  ASSERT_EQ(0, dsvtSetMethodByName(d, "Var", var));
+  const std::string push = "method pushButton(var eventInfo Event)\r\n"
+                           "  if n = 0 then\r\n"
+                           "    if not enumSource(" + table + ") or not enumSourceToFile(" + file + ") then\r\n"
+                           "      eventInfo.setErrorCode(1)\r\n"
+                           "    endIf\r\n"
+                           "  else\r\n"
+                           "    if not enumSourceToFile(" + file + ", false) then eventInfo.setErrorCode(2) endIf\r\n"
+                           "  endIf\r\n"
+                           "  report()\r\n"
+                           "endMethod";
+  ASSERT_EQ(0, dsvtNewSource(go, kEvPushButton, "pushButton", push.c_str()));
+  ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
+  int errors = 0;
+  DsvtDocumentOf(d)->state |= kDocNeedsCompile;
+  ASSERT_EQ(0, dsvtCompile(d, 0, &errors, 0, &writer));
+  ASSERT_EQ(0, errors) << getCompileTimes()->ErrorMessage;
+  Run(d);
+
+  ASSERT_EQ(0, ButtonPush(go)) << lastMessage();
+  EXPECT_EQ((std::vector<std::string>{"Orders;Var", "Orders;open", "Orders;action", "Orders;report",
+                                      "Page1.Go;pushButton"}),
+            Rows("SRC", 2));
+  const std::string host = hostRoot + "/work/listing.txt";
+  auto marked = [](const std::string& object, const char* name, const std::string& source) {
+    return ";|BeginMethod|" + object + "|" + name + "|\r\n" + source + "\r\n;|EndMethod|" + object + "|" + name +
+           "|\r\n";
+  };
+  const std::string document =
+      marked("Orders", "Var", var) + marked("Orders", "open", open) + marked("Orders", "action", action) +
+      marked("Orders", "report", report);
+  EXPECT_EQ(document + marked("Page1.Go", "pushButton", push), readText(host));
+  // Listed again without what the document contains, the file holds only the new listing.
+  ASSERT_EQ(0, ButtonPush(go)) << lastMessage();
+  EXPECT_EQ(document, readText(host));
   ClearErrorStack(app);
 }
 
@@ -239,6 +339,43 @@ TEST_F(FormSystem, ASourceListingOfAnObjectAValueNames) {
   kelReference::reset(value);
   kelDestroy(name);
   kelDestroy(result);
+  ClearErrorStack(app);
+}
+
+// A listing runs on the listed object's behalf: while its names are read the document is the
+// current self, and the calling method's self comes back after it (the next listing starts from
+// the button again).
+TEST_F(FormSystem, AListingRunsWithTheListedObjectAsSelf) {
+  Orders("ORDERS", 1);
+  static std::vector<std::string> seen;
+  static const kelSourceObjects* real = nullptr;
+  static std::uint32_t go = 0, document = 0;
+  seen.clear();
+  real = kelSourceObjectEntries();
+  ASSERT_TRUE(real);
+  auto who = [] {
+    const std::uint32_t self = kelHostCurrentSelf();
+    return std::string(self == go ? "Go" : self == document ? "document" : "other");
+  };
+  static std::string (*whoIs)() = who;
+  kelSourceObjects watched = *real;
+  watched.documentOf = [](std::uint32_t o) {
+    seen.push_back("ask:" + whoIs());
+    return real->documentOf(o);
+  };
+  watched.fullName = [](std::uint32_t o, char* buffer) {
+    seen.push_back("list:" + whoIs());
+    real->fullName(o, buffer);
+  };
+  UIObject* button = runButton("  enumSource(" + literal(Path("ONE")) + ", false)\r\n  enumSource(" +
+                               literal(Path("TWO")) + ", false)");
+  go = UIOhandle(button);
+  document = UIOhandle(form);
+  kelSetSourceObjects(&watched);
+  const int rc = ButtonPush(button);
+  kelSetSourceObjects(real);
+  EXPECT_EQ(0, rc) << lastMessage();
+  EXPECT_EQ((std::vector<std::string>{"ask:Go", "ask:Go", "list:document", "ask:Go", "ask:Go", "list:document"}), seen);
   ClearErrorStack(app);
 }
 

@@ -23,6 +23,7 @@ struct kelInterpreterHooks {
   int (*confirmBreak)();  // 1 when a Ctrl+Break is pending and the user confirms stopping
   void (*saveEnv)(kelEnvImage* image);
   void (*restoreEnv)(const kelEnvImage* image);
+  void (*setSelf)(std::uint32_t object);  // makes an object of a document the current self
 };
 // Registers the hooks (null withdraws them). All are given, or none.
 void kelSetInterpreterHooks(const kelInterpreterHooks* hooks);
