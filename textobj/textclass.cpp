@@ -355,7 +355,9 @@ UIClassInfo* FormTextRegister(HWND desktop) {
 int txtInit(int startCount) {
   // Not built: the error category call-back (RegisterErrorCallback); txtErrorText answers the
   // texts of the category for the error stack.
-  return startCount == 0 ? esStartup() : 0;
+  if (startCount != 0) return 0;
+  registerMemoCalls();
+  return esStartup();
 }
 
 void txtExit(int startCount) {

@@ -96,16 +96,25 @@ int composeFieldValues(TEXTOBJ* design, RichTextStore* store) {
     // tables), the page number with its prefix and the publishing placeholders of page fields.
     const std::int32_t at = esMarkPosition(store, index);
     if (at == 0x7FFFFFFF) continue;
-    char text[256] = {};
-    if (FFgetValueText(f, text) != 0) text[0] = 0;
+    // The value's whole text (a memo's too).
+    ValueProp v;
+    const char* text = FFgetValueAs(f, &v, kVTText) == 0 && !(v.flags & kVPBlank) ? VPtext(&v) : nullptr;
     std::int32_t value = 0;
-    if (int rc = esSetMark(store, index, 2, &value)) return rc;
-    const std::int32_t n = std::int32_t(std::strlen(text));
-    if (!n) continue;
-    esMoveCaretTo(store, 0, at);
-    if (int rc = esInsertText(store, text, n, 1)) {
-      esSetMark(store, index, 1, &value);
+    const std::int32_t n = text ? std::int32_t(std::strlen(text)) : 0;
+    if (int rc = esSetMark(store, index, 2, &value)) {
+      FreeValueProp(&v);
       return rc;
+    }
+    if (!n) {
+      FreeValueProp(&v);
+      continue;
+    }
+    esMoveCaretTo(store, 0, at);
+    const int inserted = esInsertText(store, text, n, 1);
+    FreeValueProp(&v);
+    if (inserted) {
+      esSetMark(store, index, 1, &value);
+      return inserted;
     }
     esMoveCaretTo(store, 0, at);
     esMoveCaretTo(store, 1, at + n);
