@@ -192,6 +192,22 @@ TEST_F(MemoField, AMemoValueReadAndWrittenBackKeepsItsStoredBytes) {
   FreeValueProp(&v);
 }
 
+TEST_F(MemoField, AMemoWrittenThroughAPictureIsMatchedByItsText) {
+  FormField* plain = field(kPlain, 0);
+  char upper[] = "*!";
+  ASSERT_EQ(0, UIOputProperty(plain, 172, upper));
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, FDMlockRecord(d, link()));
+  ValueProp text{}, memo{};
+  text.type = kVTText;
+  VPset(&text, const_cast<char*>("quiet note"));
+  ASSERT_EQ(0, ConvertValueProp(&text, &memo, kVTMemo, 0, nullptr));
+  ASSERT_EQ(0, FFsetValue(plain, &memo));
+  FreeValueProp(&memo);
+  ASSERT_EQ(0, FDMpostRecord(d, link(), 0));
+  EXPECT_EQ("QUIET NOTE", stored(1, kPlain));
+}
+
 TEST_F(MemoField, MemoValuesConvertToAndFromTexts) {
   auto textValue = [](const char* t) {
     ValueProp v{};
@@ -239,6 +255,14 @@ TEST_F(MemoField, MemoValuesConvertToAndFromTexts) {
   ASSERT_EQ(0, ConvertValueProp(&memo, &back, kVTText, 0, nullptr));
   EXPECT_EQ(longText, VPtext(&back));
   FreeValueProp(&back);
+  FreeValueProp(&memo);
+
+  // A memo given to a property is taken by its text.
+  ValueProp colour = textValue("255");
+  ASSERT_EQ(0, ConvertValueProp(&colour, &memo, kVTMemo, 0, nullptr));
+  TEXTOBJ* coloured = textfixture::TextTest::text(page, "x");
+  ASSERT_EQ(0, PRputPropValue(coloured, 37, &memo));
+  EXPECT_EQ(255u, coloured->colour);
   FreeValueProp(&memo);
 }
 
