@@ -85,6 +85,12 @@ int withRetries(hZqeCur cursor, BYTE* record, std::uint32_t* flags, Read readOnc
   return r;
 }
 
+// The subtype a memo is read and written by: a dBASE table's memos all by the dBASE marker.
+int memoSubType(TableLink* link, const ZqeFieldDesc* d) { return FMisDbase(link) ? kFPdbaseMemo : d->subType; }
+
+// The text kind of a memo's store by its subtype.
+int memoKind(int subType) { return subType == kSubFmtMemo ? 8 : subType == kFPdbaseMemo ? 9 : 7; }
+
 // The whole BLOB as bytes.
 int readAll(Stream& st, std::vector<BYTE>& out) {
   const LONG n = st.size();
@@ -100,7 +106,7 @@ int readBlobField(TableLink* link, WORD field, BYTE* record, void* value, DWORD*
   std::uint32_t f = 0;
   int r;
   if (d->subType == kSubMemo || d->subType == kSubFmtMemo)
-    r = FPgetMemoBlob(link, field, record, d->subType, static_cast<char**>(value), &f, readOnly);
+    r = FPgetMemoBlob(link, field, record, memoSubType(link, d), static_cast<RichTextStore**>(value), &f, readOnly);
   else if (d->subType == kSubGraphic && d->type == ZQE_FLD_BLOB)
     r = FBreadBitmapBlob(link->cursor, record, field, d->subType, static_cast<BitmapRec**>(value), &f, readOnly);
   else if (VNMfieldIsBinary(link, field))
@@ -117,7 +123,8 @@ int writeBlobField(TableLink* link, WORD field, BYTE* record, const void* value)
   const ZqeFieldDesc* d = descOf(link, field);
   if (!d) return kFDMInvalidField;
   if (d->subType == kSubMemo || d->subType == kSubFmtMemo)
-    return FPputMemoBlob(link, field, record, d->subType, static_cast<const char*>(value));
+    return FPputMemoBlob(link, field, record, memoSubType(link, d),
+                         static_cast<RichTextStore*>(const_cast<void*>(value)));
   if (d->subType == kSubGraphic && d->type == ZQE_FLD_BLOB)
     return FBwriteBitmapBlob(link->cursor, record, field, d->subType, static_cast<const BitmapRec*>(value));
   if (VNMfieldIsBinary(link, field))
@@ -130,57 +137,53 @@ int writeBlobField(TableLink* link, WORD field, BYTE* record, const void* value)
 
 using namespace layoutrt;
 
-int FPgetMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, char** text,
+int FPgetMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, RichTextStore** store,
                   std::uint32_t* flags, int readOnly) {
   std::uint32_t scratch = 0;
   if (!flags) flags = &scratch;
+  if (store) *store = nullptr;
   if (!link) return kUIRefused;
-  if (text) *text = nullptr;
-  const hZqeLd ld = (link->linkOptions & kNoTranslation) ? 0 : link->languageDriver;
-  // Not built: the rich-text store of formatted memos; a memo is handed out as plain text.
-  char* result = nullptr;
+  const PRmemoCalls* m = PRmemoCallsOf();
+  if (!m) return kUIRefused;  // no text library: no memo values
+  const DWORD ld = (link->linkOptions & kNoTranslation) ? 0 : DWORD(link->languageDriver);
+  const int kind = memoKind(subType);
+  RichTextStore* result = nullptr;
   const int r = withRetries(link->cursor, record, flags, [&]() {
-    if (result) HeapFree(GetProcessHeap(), 0, result);
+    if (result) m->close(result);
     result = nullptr;
     *flags |= kFDMReadBlank;
     Stream st;
     int rc = st.open(link->cursor, record, field, readOnly ? kStreamReadOnly : kStreamRead);
     if (rc) return rc;
-    std::vector<BYTE> bytes;
-    rc = readAll(st, bytes);
-    if (rc == 0 && subType == kSubFmtMemo && bytes.size() < 2) bytes.clear();
-    if (rc == 0 && !bytes.empty()) {
-      result = static_cast<char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes.size() + 1));
-      if (!result) rc = kUIOutOfMemory;
-    }
-    if (rc == 0 && result) {
-      std::memcpy(result, bytes.data(), bytes.size());
-      WORD lost = 0;
-      if (ld) fmEngine().nativeToAnsi(ld, result, result, DWORD(bytes.size()), &lost);
-      if (result[0]) *flags &= ~kFDMReadBlank;
+    LONG size = st.size();
+    // A formatted memo shorter than its block count is empty.
+    if (subType == kSubFmtMemo && size < 2) size = 0;
+    int lost = 0;
+    rc = m->load(size > 0 ? st.s : nullptr, kind, size, ld, &result, &lost);
+    if (rc == 0) {
+      if (result && !m->blank(result)) *flags &= ~kFDMReadBlank;
       if (lost) *flags |= kFDMReadLost;
     }
     return st.close(rc);
   });
-  if (r == 0 && text)
-    *text = result;
+  if (r == 0 && store)
+    *store = result;
   else if (result)
-    HeapFree(GetProcessHeap(), 0, result);
+    m->close(result);
   return r;
 }
 
-int FPputMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, const char* text) {
-  (void)subType;
+int FPputMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, RichTextStore* store) {
   if (!link) return kUIRefused;
+  const PRmemoCalls* m = PRmemoCallsOf();
+  if (store && !m) return kUIRefused;
   Stream st;
   int r = st.open(link->cursor, record, field, kStreamWrite);
   if (r) return r;
-  WORD lost = 0;
-  if (text && text[0]) {
-    std::vector<char> native(text, text + std::strlen(text) + 1);
-    if (!(link->linkOptions & kNoTranslation) && link->languageDriver)
-      fmEngine().ansiToNative(link->languageDriver, native.data(), text, DWORD(native.size() - 1), &lost);
-    r = bioWrite(st.s, native.data(), LONG(native.size() - 1));
+  int lost = 0;
+  if (store) {
+    const DWORD ld = (link->linkOptions & kNoTranslation) ? 0 : DWORD(link->languageDriver);
+    r = m->save(store, st.s, memoKind(subType), ld, &lost);
   }
   r = st.close(r);
   if (r == 0 && lost && (link->linkOptions & kStrictChars)) return kFDMCharsLost;

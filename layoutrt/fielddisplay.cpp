@@ -539,14 +539,16 @@ int KELmemoLine(FormField* f, char* text) {
   }
   FFmakeRecordCurrent(f, 0);
   if (!link->cursor) return 33096;  // "Cannot open table"
-  char* memo = nullptr;
+  RichTextStore* memo = nullptr;
   std::uint32_t flags = 0;
   const int rc = FPgetMemoBlob(link, f->binding.fieldNumber, link->recordBuffer, sub, &memo, &flags, 1);
   if (rc || !memo) return rc;
   // The leading text of the memo, and " . . . " when it has 1 to 248 characters.
-  const std::size_t n = std::strlen(memo);
-  std::snprintf(text, 256, "%s", memo);
-  HeapFree(GetProcessHeap(), 0, memo);
+  const PRmemoCalls* m = PRmemoCallsOf();
+  const std::int32_t n = m->size(memo);
+  std::int32_t length = 256;
+  m->toText(memo, text, &length);
+  m->close(memo);
   if (n < 2) {
     loadText(28346, text, 256);
   } else if (n <= 248) {

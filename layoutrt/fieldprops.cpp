@@ -554,7 +554,10 @@ int FFputValue(FormField* f, ValueProp* value) {
     if (!picture && (f->binding.kind == kFBUnbound || f->binding.kind == kFBTable)) picture = f->binding.picture;
     if (picture && picture[0]) {
       char text[512] = "";
-      if (VPtext(value)) std::snprintf(text, sizeof text, "%s", VPtext(value));
+      if (value->type == kVTMemo)
+        PRgetValueAsText(value, text, sizeof text);
+      else if (VPtext(value))
+        std::snprintf(text, sizeof text, "%s", VPtext(value));
       char filled[512] = "";
       std::snprintf(filled, sizeof filled, "%s", text);
       hZqeLd driver = f->binding.kind == kFBTable && f->binding.tableLink ? f->binding.tableLink->languageDriver : 0;

@@ -365,6 +365,12 @@ int FFgetValue(FormField* field, ValueProp* value) {
   } else if (pointerValue) {
     void* out = nullptr;
     rc = FDMfieldValue(document, field, &b, &out, sizeof out, &outFlags);
+    // A memo read as nothing is blank, with an empty store.
+    if (const PRmemoCalls* m = PRmemoCallsOf(); !out && t == kVTMemo && m) {
+      RichTextStore* empty = nullptr;
+      m->load(nullptr, 7, 0, 0, &empty, nullptr);
+      out = empty;
+    }
     VPset(value, out);
     if (!out) value->flags &= ~kVPOwns;
   } else {

@@ -159,6 +159,8 @@ int KELopenEdit(FormField* f, UIObject* region) {
 
   if (read == 0 && !(value.flags & kVPEmpty)) {
     if (value.type == kVTMemo) {
+      // The editor takes the memo's store over.
+      value.flags |= kVPShared;
       UIOputProperty(editor, kPropValue, &value);
     } else {
       ValueProp text{};

@@ -167,8 +167,9 @@ int FMfieldIsBlank(TableLink* link, std::uint16_t field) {
     // Only the question was asked: what a read handed out goes again.
     const ZqeFieldDesc* d = descOf(link, field);
     const std::uint32_t type = valueTypeOf(d);
-    if (type == kVTMemo) HeapFree(GetProcessHeap(), 0, blob);
-    else if (type == kVTBinary) Blob_free(static_cast<Blob*>(blob));
+    if (type == kVTMemo) {
+      if (const PRmemoCalls* m = PRmemoCallsOf()) m->close(static_cast<RichTextStore*>(blob));
+    } else if (type == kVTBinary) Blob_free(static_cast<Blob*>(blob));
     else if (type == kVTGraphic) Bitmap_free(static_cast<BitmapRec*>(blob));
   }
   return r || (flags & kFDMReadBlank) ? 1 : 0;

@@ -539,11 +539,20 @@ int PRputPropValue(UIObject* o, std::uint32_t code, ValueProp* v) {
   if ((v->type != kVTText && v->type != kVTMemo) || type == kVTFormat) {
     rc = ConvertValueProp(v, &temp, type, 0, documentWindow(o));
   } else {
-    rc = PRchoice2Value(o, code, VPtext(v) ? VPtext(v) : "", &temp);
-    if (rc && VPtext(v) && *VPtext(v)) {
+    // A memo is tried by its text.
+    ValueProp text;
+    NewValueProp(&text);
+    const char* name = VPtext(v);
+    if (v->type == kVTMemo) {
+      rc = ConvertValueProp(v, &text, kVTText, 0, nullptr);
+      name = rc ? nullptr : VPtext(&text);
+    }
+    rc = PRchoice2Value(o, code, name ? name : "", &temp);
+    if (rc && name && *name) {
       FreeValueProp(&temp);
       rc = ConvertValueProp(v, &temp, type, 0, documentWindow(o));
     }
+    FreeValueProp(&text);
   }
   if (!rc) rc = putData(&temp);
   FreeValueProp(&temp);

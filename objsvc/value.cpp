@@ -236,10 +236,61 @@ int numberTo(double v, ValueProp* t, std::uint32_t type, std::uint32_t sourceTyp
   }
 }
 
+PRmemoCalls gMemoCalls{};
+bool gHaveMemoCalls = false;
+const PRmemoCalls* memoCalls() { return gHaveMemoCalls ? &gMemoCalls : nullptr; }
+
+RichTextStore* storeOf(const ValueProp* v) { return VPget<RichTextStore*>(v); }
+
+// The text of a memo value's store, at most limit characters (-1: the whole text), as an owned
+// copy; an empty memo gives an empty text.
+int memoText(const ValueProp* s, std::int32_t limit, char** out) {
+  *out = nullptr;
+  const PRmemoCalls* m = memoCalls();
+  if (!m) return kUIRefused;
+  RichTextStore* store = storeOf(s);
+  std::int32_t n = store ? m->size(store) : 0;
+  if (n < 0) n = 0;
+  if (limit >= 0 && n > limit) n = limit;
+  char* text = static_cast<char*>(std::malloc(std::size_t(n) + 1));
+  if (!text) return kUIOutOfMemory;
+  text[0] = 0;
+  std::int32_t length = n + 1;
+  if (store && n)
+    if (int rc = m->toText(store, text, &length)) {
+      std::free(text);
+      return rc;
+    }
+  *out = text;
+  return 0;
+}
+
+// The target becomes a new owned store holding the text (none: empty).
+int setMemo(ValueProp* t, const char* text) {
+  const PRmemoCalls* m = memoCalls();
+  if (!m) return kUIRefused;
+  RichTextStore* store = nullptr;
+  if (int rc = m->load(nullptr, 7, 0, 0, &store, nullptr)) return rc;
+  if (text && *text)
+    if (int rc = m->fromText(store, text, -1)) {
+      m->close(store);
+      return rc;
+    }
+  VPset(t, store);
+  t->flags |= kVPOwns;
+  return 0;
+}
+
 }  // namespace
 }  // namespace objsvc
 
 using namespace objsvc;
+
+void PRsetMemoCalls(const PRmemoCalls* calls) {
+  gHaveMemoCalls = calls != nullptr;
+  gMemoCalls = calls ? *calls : PRmemoCalls{};
+}
+const PRmemoCalls* PRmemoCallsOf() { return memoCalls(); }
 
 ValueProp* NewValueProp(ValueProp* v) {
   if (!v) v = static_cast<ValueProp*>(std::calloc(1, sizeof(ValueProp)));
@@ -259,8 +310,11 @@ void FreeValueProp(ValueProp* v) {
     switch (v->type) {
       case kVTText: std::free(VPtext(v)); break;
       case kVTGraphic: Bitmap_free(VPget<BitmapRec*>(v)); break;
+      case kVTMemo:
+        if (storeOf(v) && memoCalls()) memoCalls()->close(storeOf(v));
+        break;
       default:
-        // Not built: rich-text stores, OLE storages and binary blocks in values.
+        // Not built: OLE storages and binary blocks in values.
         break;
     }
   }
@@ -279,7 +333,7 @@ void* ValuePropData(ValueProp* v, int textByPointer) {
 }
 
 int ConvertValueProp(ValueProp* s, ValueProp* t, std::uint32_t type, std::uint32_t format, HWND context) {
-  if (s->type == kVTText && !VPtext(s)) s->flags |= kVPBlank;
+  if ((s->type == kVTText || s->type == kVTMemo) && !VPget<void*>(s)) s->flags |= kVPBlank;
   if (type == s->type)
     std::memcpy(t, s, sizeof *t);
   else
@@ -297,9 +351,33 @@ int ConvertValueProp(ValueProp* s, ValueProp* t, std::uint32_t type, std::uint32
       return setText(t, text);
     }
     if (type == kVTOle) t->flags |= kVPBlank;
+    if (type == kVTMemo) return setMemo(t, nullptr);
     return 0;
   }
   const std::uint16_t handle = chooseFormat(s, type, format);
+  if (s->type == kVTMemo && type != kVTMemo) {
+    // The memo's text stands for it: the whole text as a text, else its first 256 characters
+    // taken as a text source. An empty memo gives a blank.
+    char* text = nullptr;
+    if (int rc = memoText(s, type == kVTText ? -1 : 256, &text)) return rc;
+    if (!*text) t->flags |= kVPBlank;
+    if (type == kVTText) {
+      VPset(t, text);
+      t->flags |= kVPOwns;
+      return 0;
+    }
+    if (!*text) {
+      std::free(text);
+      return 0;
+    }
+    ValueProp source = *s;
+    source.type = kVTText;
+    source.flags = (s->flags & ~kVPShared) | kVPOwns;
+    VPset(&source, text);
+    const int rc = ConvertValueProp(&source, t, type, format, context);
+    FreeValueProp(&source);
+    return rc;
+  }
   double number = 0;
   const bool isNumber = numberOf(s, &number);
   switch (type) {
@@ -343,6 +421,26 @@ int ConvertValueProp(ValueProp* s, ValueProp* t, std::uint32_t type, std::uint32
       if (s->type == kVTText) return fromText(VPtext(s), t, type, handle, context);
       return s->type == kVTFormat ? 0 : kUIRefused;
     case kVTField: return s->type == kVTField ? 0 : kUIRefused;
+    case kVTMemo: {
+      if (s->type == kVTMemo) {
+        // A memo is duplicated.
+        VPset<void*>(t, nullptr);
+        if (!memoCalls()) return kUIRefused;
+        RichTextStore* copy = nullptr;
+        if (int rc = memoCalls()->duplicate(storeOf(s), &copy)) return rc;
+        VPset(t, copy);
+        t->flags |= kVPOwns;
+        return 0;
+      }
+      if (s->type == kVTText) return setMemo(t, VPtext(s));
+      ValueProp text;
+      NewValueProp(&text);
+      int rc = toText(s, &text, handle);
+      if (!rc) rc = setMemo(t, VPtext(&text));
+      if (text.flags & kVPFormatBack) t->flags |= kVPFormatBack;
+      FreeValueProp(&text);
+      return rc;
+    }
     case kVTOle:
       if (s->type == kVTText && (!VPtext(s) || !*VPtext(s))) {
         VPset<void*>(t, nullptr);
@@ -351,7 +449,7 @@ int ConvertValueProp(ValueProp* s, ValueProp* t, std::uint32_t type, std::uint32
       }
       return kUIRefused;
     default:
-      // Not built: memo, graphic and binary values need the rich-text store, bitmaps and blobs.
+      // Not built: graphic and binary values need bitmaps and blobs.
       return kUIRefused;
   }
 }
@@ -467,9 +565,18 @@ int PRequalValue(const ValueProp* a, const ValueProp* b) {
       const char* y = VPtext(b) ? VPtext(b) : "";
       return std::strcmp(x, y) == 0;
     }
-    case 9:
+    case 9: {
+      // Memos compare as their texts.
+      char* x = nullptr;
+      char* y = nullptr;
+      const bool read = memoText(a, -1, &x) == 0 && memoText(b, -1, &y) == 0;
+      const bool equal = read && std::strcmp(x, y) == 0;
+      std::free(x);
+      std::free(y);
+      return equal;
+    }
     case 17:
-      // Not built: memo texts and field bindings compare through their own libraries.
+      // Not built: field bindings compare through the forms engine.
       return 0;
     case 10:
     case 11:
@@ -493,7 +600,8 @@ int PRequalVPconvert(ValueProp* a, ValueProp* b, std::uint32_t format) {
 }
 
 int PRcloneValueProp(ValueProp* target, ValueProp* source) {
-  if (source->type == kVTText && (source->flags & kVPOwns) && !(source->flags & kVPShared))
+  if ((source->type == kVTText || source->type == kVTMemo) && (source->flags & kVPOwns) &&
+      !(source->flags & kVPShared))
     return ConvertValueProp(source, target, source->type, 0, nullptr);
   std::memcpy(target, source, sizeof *target);
   source->flags &= ~(kVPOwns | kVPShared);

@@ -21,6 +21,8 @@ bool isEditing(const TEXTOBJ* t);
 const RichTextCallbacks* textCallbacks();
 const RichTextCallbacks* freeCallbacks();
 int initStore(RichTextStore* s, TEXTOBJ* owner);
+// Gives the value layer the calls by which memo values are made, read, written and released.
+void registerMemoCalls();
 
 // Update bracket: the selection kept and given back.
 struct Bracket {

@@ -365,7 +365,9 @@ static LONG WINAPI txtErrorCallback(ErrorCallbackInfo* info) {
 
 int txtInit(int startCount) {
   RegisterErrorCallback(AppGetInfo(), 0x90, txtErrorCallback);
-  return startCount == 0 ? esStartup() : 0;
+  if (startCount != 0) return 0;
+  registerMemoCalls();
+  return esStartup();
 }
 
 void txtExit(int startCount) {

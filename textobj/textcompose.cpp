@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "internal.h"
 #include "layoutrt/field.h"
@@ -86,14 +87,13 @@ FormField* valueField(UIObject* o) {
   return type == kFTBlob && sub == kFSubFormattedMemo ? nullptr : f;
 }
 
-// A field's value as a rich-text store, when it comes as one: the value of a field that shows
-// a formatted memo. A memo column read from a table is handed out as its plain text, so only a
-// field that is not read from a table, or one open in its text editor, gives a store. The caller
-// frees the store with txtClose when *owned is set.
+// A field's value as a rich-text store, when it comes as one: the value of a memo field (a
+// memo column read from a table, a memo value of its own) or of a field open in its text
+// editor. The caller frees the store with txtClose when *owned is set.
 RichTextStore* memoValue(FormField* f, bool* owned) {
   *owned = false;
   const bool editing = FFhasTextEditor(f) != 0;
-  if (!editing && (f->binding.kind == kFBTable || FFvalueType(f, 1, nullptr) != kVTMemo)) return nullptr;
+  if (!editing && FFvalueType(f, 1, nullptr) != kVTMemo) return nullptr;
   ValueProp v;
   NewValueProp(&v);
   RichTextStore* store = nullptr;
@@ -115,10 +115,21 @@ bool showsFormattedMemo(FormField* f) {
   return ValType2DB(FFvalueType(f, 1, nullptr), &subType) == kFTBlob && subType == kFSubFormattedMemo;
 }
 
-// The characters of a store, at most 255 of them.
-void plainText(RichTextStore* s, char* text) {
-  const std::int32_t n = esGetText(s, 0, text, std::min<std::int32_t>(esTextSize(s), 255));
-  text[n > 0 ? n : 0] = 0;
+// The whole text of a store.
+std::string wholeText(RichTextStore* s) {
+  std::string text(std::size_t(std::max<std::int32_t>(esTextSize(s), 0)) + 1, '\0');
+  const std::int32_t n = esGetText(s, 0, text.data(), std::int32_t(text.size() - 1));
+  text.resize(std::size_t(n > 0 ? n : 0));
+  return text;
+}
+
+// The whole text of a field's value that is no memo.
+std::string valueText(FormField* f) {
+  ValueProp v;
+  std::string text;
+  if (FFgetValueAs(f, &v, kVTText) == 0 && !(v.flags & kVPBlank) && VPtext(&v)) text = VPtext(&v);
+  FreeValueProp(&v);
+  return text;
 }
 
 // The store in use takes a formatted value at the caret, without references to objects of its
@@ -162,17 +173,13 @@ int composeFieldValues(TEXTOBJ* design, RichTextStore* store) {
     bool owned = false;
     RichTextStore* memo = memoValue(f, &owned);
     const bool formatted = memo && showsFormattedMemo(f);
-    char text[256] = {};
-    if (memo && !formatted)
-      plainText(memo, text);
-    else if (!memo && FFgetValueText(f, text) != 0)
-      text[0] = 0;
+    const std::string text = memo ? (formatted ? std::string() : wholeText(memo)) : valueText(f);
     std::int32_t value = 0;
     int rc = esSetMark(store, id, 2, &value);
-    std::int32_t n = formatted ? esTextSize(memo) : std::int32_t(std::strlen(text));
+    std::int32_t n = formatted ? esTextSize(memo) : std::int32_t(text.size());
     if (!rc && n) {
       esMoveCaretTo(store, 0, at);
-      rc = formatted ? insertFormatted(store, memo, &n) : esInsertText(store, text, n, 1);
+      rc = formatted ? insertFormatted(store, memo, &n) : esInsertText(store, text.c_str(), n, 1);
       if (rc) {
         esMoveCaretTo(store, 0, at);
         esSetMark(store, id, 1, &value);

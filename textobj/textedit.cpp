@@ -160,6 +160,39 @@ int txtMemo2Memo(RichTextStore* s, RichTextStore** out) {
 
 std::int32_t txtMemoSize(RichTextStore* s) { return s ? esTextSize(s) : 0; }
 
+namespace textobj {
+namespace {
+// A memo value's store: made empty in a text kind, then read from the stream through the
+// language driver.
+int memoLoad(BIOSTRUCT* stream, int kind, std::int32_t length, DWORD driver, RichTextStore** out, int* lost) {
+  if (lost) *lost = 0;
+  *out = nullptr;
+  const TxtKind* k = txtKindEntry(kind);
+  if (!k || k->loadCode < 0) return kind;
+  if (int rc = txtLoadErr(nullptr, kind, length, nullptr, nullptr, out)) return rc;
+  if (!stream) return 0;
+  if (int rc = esLoad(*out, stream, k->loadCode, length, driver, lost)) {
+    txtClose(*out);
+    *out = nullptr;
+    return rc;
+  }
+  return 0;
+}
+int memoSave(RichTextStore* s, BIOSTRUCT* stream, int kind, DWORD driver, int* lost) {
+  if (lost) *lost = 0;
+  const TxtKind* k = txtKindEntry(kind);
+  if (!s || !k || k->objectRecord || (k->saveCode & ES_SELECTION_ONLY)) return kTxtBadArgument;
+  return esSave(s, stream, k->saveCode, driver, lost);
+}
+}  // namespace
+
+void registerMemoCalls() {
+  static const PRmemoCalls calls{memoLoad,     memoSave,    txtClose,     txtMemo2Memo,
+                                 txtMemoSize,  txtMemo2Text, txtText2Memo, txtBlank};
+  PRsetMemoCalls(&calls);
+}
+}  // namespace textobj
+
 int txtInsert(RichTextStore* s, RichTextStore* other, int append) {
   if (!s || !other) return kTxtBadArgument;
   if (append) esMoveCaretTo(s, 0, esTextSize(s));

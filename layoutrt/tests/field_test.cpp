@@ -11,6 +11,7 @@
 #include "layoutrt/field.h"
 #include "layoutrt/selection.h"
 #include "objsvc/props.h"
+#include "textobj/textobj.h"
 #include "uidriver/uidriver.h"
 
 namespace field_test {
@@ -796,6 +797,8 @@ TEST_F(TextPainter, DisabledColoursAlignmentAndClipping) {
 
 namespace field_test {
 TEST_F(Fields, AMemoShowsItsLeadingTextAndDotsOnlyWhenShort) {
+  // Memo values are stores of the Text library.
+  ASSERT_EQ(0, txtInit(0));
   ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "NOTES",
                                               {testsupport::ZqeField("Id", ZQE_FLD_LONG),
                                                testsupport::ZqeField("Memo", ZQE_FLD_BLOB, 10, ZQE_SUB_MEMO)},
@@ -810,7 +813,10 @@ TEST_F(Fields, AMemoShowsItsLeadingTextAndDotsOnlyWhenShort) {
   for (int i = 0; i < 3; ++i) {
     const LONG id = i + 1;
     ASSERT_EQ(0, FMfieldPut(l, 1, &id)) << "the record is locked for the write";
-    ASSERT_EQ(0, FPputMemoBlob(l, 2, l->recordBuffer, ZQE_SUB_MEMO, texts[i])) << i;
+    ValueProp memo{};
+    memo.type = kVTText;
+    VPset(&memo, texts[i]);
+    ASSERT_EQ(0, FMfieldPutValueProp(l, 2, &memo)) << i;
     ASSERT_EQ(0, FDMpostRecord(d, l, 0));
     if (i < 2) ASSERT_EQ(0, Action(d, kActDataNextRecord));
   }
@@ -828,6 +834,7 @@ TEST_F(Fields, AMemoShowsItsLeadingTextAndDotsOnlyWhenShort) {
     EXPECT_EQ(c.shown, line);
     Action(d, kActDataNextRecord);
   }
+  txtExit(0);
 }
 }  // namespace field_test
 

@@ -1,6 +1,7 @@
 // A running form over a real table for the Text object's tests: a working folder and engine
-// session of the test's own, the table Orders (Id, Name, Due) of two records, a form whose data
-// model is that table, run with its tables open, and fields on its page bound to the columns.
+// session of the test's own, the table Orders (Id, Name, Due) of two records (or a table the
+// test makes), a form whose data model is that table, run with its tables open, and fields on
+// its page bound to the columns.
 #pragma once
 #include <stdlib.h>
 
@@ -35,17 +36,13 @@ class RunningForm : public textfixture::TextTest {
     ASSERT_EQ(0, VNMinit(&session, desk->window(), nullptr, nullptr, nullptr));
     desk->setSession(session);
     ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
-    // Orders: Id, Name (text of 20), Due (a date, blank).
-    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS.DB",
-                                                {testsupport::ZqeField("Id", ZQE_FLD_LONG),
-                                                 testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20),
-                                                 testsupport::ZqeField("Due", ZQE_FLD_DATE)},
-                                                {{"", {1}}}, {{"1", "Ann", ""}, {"2", "Bob", ""}}));
+    makeTable();
+    if (HasFatalFailure()) return;
     d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Form")));
     docs.push_back(d);
     static_cast<FormDocument*>(static_cast<UIObject*>(d))->session = session;
     FormMgr* f = FMrecord(d);
-    f->dataModel = FMcreateTableLink(session, (work + "\\ORDERS.DB").c_str());
+    f->dataModel = FMcreateTableLink(session, (work + "\\" + tableFile).c_str());
     f->dataModel->linkOptions |= 0x0001;
     layoutrt::FMsetLinkOwner(f->dataModel, f);
     page = FormPageAdd(d);
@@ -86,6 +83,16 @@ class RunningForm : public textfixture::TextTest {
     return bind(FFfield(o), column);
   }
   TableLink* link() { return FMrecord(d)->dataModel; }
+  // The form's table, made in the working folder.
+  virtual void makeTable() {
+    // Orders: Id, Name (text of 20), Due (a date, blank).
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS.DB",
+                                                {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20),
+                                                 testsupport::ZqeField("Due", ZQE_FLD_DATE)},
+                                                {{"", {1}}}, {{"1", "Ann", ""}, {"2", "Bob", ""}}));
+  }
+  std::string tableFile = "ORDERS.DB";
   // The form shown in a window of its own (before it runs, as the desktop shows it).
   HWND show(int width, int height) {
     HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,

@@ -37,10 +37,15 @@ LRTAPI int FMfieldValidValueProp(TableLink* link, std::uint16_t field, ValueProp
 LRTAPI int FMvalidBuffer(TableLink* link, int lock);
 
 // ---- Memo and BLOB access -------------------------------------------------------------------------
-// A memo is handed out as a zero-terminated ANSI text on the process heap (free with HeapFree).
-LRTAPI int FPgetMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, char** text,
-                         std::uint32_t* flags, int readOnly);
-LRTAPI int FPputMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, const char* text);
+// A memo is handed out as a new rich-text store (the value of a memo value; the caller closes
+// it), read in the text kind of its subtype: 24 formatted memo, 4095 (passed for every memo of a
+// dBASE table) dBASE memo, any other plain memo. A write without a store leaves the memo empty.
+struct RichTextStore;
+constexpr int kFPdbaseMemo = 4095;
+LRTAPI int FPgetMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType,
+                         RichTextStore** store, std::uint32_t* flags, int readOnly);
+LRTAPI int FPputMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType,
+                         RichTextStore* store);
 // The graphic BLOB layout: a 16-bit entry count (1, or 2 with a 16-bit zero word first), entries
 // of a 16-bit type and a 32-bit length, then the BMP data. A read checks the header against the
 // BLOB's size (33874) and hands out a new picture (an empty one without a stream); a write of a

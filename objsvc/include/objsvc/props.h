@@ -76,6 +76,30 @@ OBJAPI int PRequalValue(const ValueProp* a, const ValueProp* b);
 OBJAPI int PRequalVPconvert(ValueProp* a, ValueProp* b, std::uint32_t format);
 OBJAPI int PRcloneValueProp(ValueProp* target, ValueProp* source);
 OBJAPI int PRgetValueAsText(ValueProp* v, char* buffer, int size);
+// Memo values (type 9) hold a store of the rich-text engine. The Text library, which lies above
+// this one, makes, reads, writes and releases those stores; it gives these calls when it starts.
+// Without them no memo value can be made or converted (33026).
+struct RichTextStore;
+struct BIOSTRUCT;
+struct PRmemoCalls {
+  // A new store, empty without a stream, else read from it in a text kind (7 plain memo, 8
+  // formatted memo, 9 dBASE memo) through a language driver (0 none); *lost tells of characters
+  // the driver could not convert.
+  int (*load)(BIOSTRUCT* stream, int kind, std::int32_t length, DWORD driver, RichTextStore** out, int* lost);
+  // The whole store written in a text kind.
+  int (*save)(RichTextStore* store, BIOSTRUCT* stream, int kind, DWORD driver, int* lost);
+  void (*close)(RichTextStore* store);
+  int (*duplicate)(RichTextStore* store, RichTextStore** out);
+  std::int32_t (*size)(RichTextStore* store);
+  // The plain text into a buffer (*length in: its size, out: the characters copied).
+  int (*toText)(RichTextStore* store, char* buffer, std::int32_t* length);
+  // Characters inserted at the caret (length -1: up to the terminating zero).
+  int (*fromText)(RichTextStore* store, const char* text, std::int32_t length);
+  // 1 when the store holds no text.
+  int (*blank)(RichTextStore* store);
+};
+OBJAPI void PRsetMemoCalls(const PRmemoCalls* calls);
+OBJAPI const PRmemoCalls* PRmemoCallsOf();  // null until the Text library starts
 OBJAPI void PRblankToZero(ValueProp* v);
 // The stored form in a memory block: the record, with a text's length in place of its pointer,
 // then the text's bytes. Values that point elsewhere (memo, graphic, OLE, binary) are not

@@ -1,0 +1,285 @@
+// Memo columns in a running form: a plain memo and a formatted memo shown in their fields,
+// opened in place in the Text object, typed into and posted to the table; memo values converted
+// to and from texts; a plain memo field embedded in a text composing as its value.
+#include <string>
+#include <vector>
+
+#include "kelrun/ui/events.h"
+#include "runningform.h"
+
+namespace memofield_test {
+using namespace textfixture;
+
+constexpr WORD kPlain = 2, kRich = 3;
+
+// The bytes a store writes in a text kind.
+std::string savedBytes(RichTextStore* s, int kind) {
+  BIOMEMSOURCE none{nullptr};
+  BIOSTRUCT* st = nullptr;
+  if (bioOpen(7, &none, &st, BIO_WRITE | BIO_SRC_MEMORY)) return "<no stream>";
+  const int rc = txtSaveAll(s, st, kind, nullptr, nullptr);
+  HGLOBAL memory = nullptr;
+  bioClose(st, &memory);
+  const SIZE_T size = memory ? GlobalSize(memory) : 0;
+  std::string out;
+  if (!rc && size > 0) out.assign(static_cast<const char*>(GlobalLock(memory)), std::size_t(size));
+  if (memory) GlobalUnlock(memory), GlobalFree(memory);
+  return rc ? "<save failed>" : out;
+}
+
+// A store read from bytes in a text kind (null when they do not read).
+RichTextStore* storeOfBytes(const std::string& bytes, int kind) {
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+  std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+  GlobalUnlock(memory);
+  BIOMEMSOURCE src{memory};
+  BIOSTRUCT* st = nullptr;
+  RichTextStore* s = nullptr;
+  if (bioOpen(0, &src, &st, BIO_READ | BIO_SRC_MEMORY) == 0) {
+    st->sourceSize = LONG(bytes.size());
+    txtLoadErr(st, 8, LONG(bytes.size()), nullptr, nullptr, &s);
+    bioClose(st, nullptr);
+  }
+  GlobalFree(memory);
+  return s;
+}
+
+class MemoField : public runningform::RunningForm {
+ protected:
+  MemoField() { tableFile = "NOTES.DB"; }
+  void makeTable() override {
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "NOTES.DB",
+                                                {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Plain", ZQE_FLD_BLOB, 10, ZQE_SUB_MEMO),
+                                                 testsupport::ZqeField("Rich", ZQE_FLD_BLOB, 10, ZQE_SUB_FMTMEMO)},
+                                                {{"", {1}}}));
+    // The formatted memo: "Bold plain" with its first word bold, as the text engine stores it.
+    RichTextStore* s = nullptr;
+    ASSERT_EQ(0, txtLoadErr(nullptr, 8, 0, nullptr, nullptr, &s));
+    ASSERT_EQ(0, txtText2Memo(s, "Bold plain", -1));
+    bold = fonPutAttributes(esFontAt(s, 0), 0x02);
+    esMoveCaretTo(s, 0, 0);
+    esMoveCaretTo(s, 1, 4);
+    esSetFont(s, bold, 0);
+    rich = savedBytes(s, 8);
+    txtClose(s);
+    ASSERT_GT(rich.size(), 20u);
+    insert(1, "First line\r\nsecond", rich);
+    insert(2, "Other", "");
+  }
+  // A record written through a cursor of the engine's own.
+  void insert(LONG id, const std::string& plain, const std::string& formatted) {
+    hZqeCur c = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, (work + "\\NOTES.DB").c_str(), "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0,
+                                   nullptr, &c));
+    ZqeCursorProps props;
+    ASSERT_EQ(ZQE_OK, ZqeGetCursorProps(c, &props));
+    std::vector<BYTE> rec(props.recBufSize);
+    ASSERT_EQ(ZQE_OK, ZqeInitRecord(c, rec.data()));
+    ASSERT_EQ(ZQE_OK, ZqePutField(c, 1, rec.data(), &id));
+    for (auto [n, bytes] : {std::pair{kPlain, &plain}, std::pair{kRich, &formatted}}) {
+      if (bytes->empty()) continue;
+      ASSERT_EQ(ZQE_OK, ZqeOpenBlob(c, rec.data(), n, ZQE_BLOB_READWRITE));
+      ASSERT_EQ(ZQE_OK, ZqePutBlob(c, rec.data(), n, 0, DWORD(bytes->size()), bytes->data()));
+    }
+    ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+    ZqeFreeBlob(c, rec.data(), 0);
+    ZqeCloseCursor(&c);
+  }
+  // The stored bytes of a memo column of the record with the Id, read by the engine.
+  std::string stored(LONG id, WORD n) {
+    hZqeCur c = 0;
+    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, (work + "\\NOTES.DB").c_str(), "", "", "", 0, 1, 0, 0, 0, nullptr, &c));
+    ZqeCursorProps props{};
+    ZqeGetCursorProps(c, &props);
+    std::vector<BYTE> rec(props.recBufSize);
+    std::string found = "<none>";
+    while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+      LONG v = 0;
+      WORD blank = 0;
+      ZqeGetField(c, 1, rec.data(), &v, &blank);
+      if (v != id) continue;
+      found.clear();
+      DWORD size = 0, got = 0;
+      if (ZqeOpenBlob(c, rec.data(), n, ZQE_BLOB_READONLY) == ZQE_OK &&
+          ZqeGetBlobSize(c, rec.data(), n, &size) == ZQE_OK && size) {
+        found.assign(size, '\0');
+        ZqeGetBlob(c, rec.data(), n, 0, size, found.data(), &got);
+        found.resize(got);
+      }
+      ZqeFreeBlob(c, rec.data(), n);
+    }
+    ZqeCloseCursor(&c);
+    return found;
+  }
+  int type(FormField* f, int character) {
+    kelKeyEvent e{};
+    e.methodId = kEvKeyChar;
+    e.target = UIOhandle(f);
+    e.charCode = character;
+    return KELkeyEdit(f, &e);
+  }
+  static RichTextStore* editorStore(FormField* f) {
+    return f->editor ? &static_cast<TEXTOBJ*>(static_cast<FormObj*>(f->editor))->store : nullptr;
+  }
+  // The focus moved into the field, which opens in place in field view (F2), the caret put after
+  // its last character.
+  void openAtEnd(FormField* f) {
+    f->modeBits |= kFDMAcceptsFocus;
+    ASSERT_EQ(0, KELmoveTo(d, f, 1));
+    ASSERT_EQ(0, FFcanEdit(f, 0));
+    ASSERT_TRUE(FFhasTextEditor(f));
+    ASSERT_EQ(0, FDMdoAction(d, f, kActEditEnterFieldView));
+    std::int32_t end = esTextSize(editorStore(f));
+    ASSERT_EQ(0, UIOputProperty(f->editor, 155, &end));
+    ASSERT_EQ(0, UIOputProperty(f->editor, 154, &end));
+  }
+  FontId bold = 0;
+  std::string rich;
+};
+
+TEST_F(MemoField, BothKindsOfMemoOpenInPlaceAndTypedTextPostsToTheTable) {
+  FormField* plain = field(kPlain, 0);
+  FormField* formatted = field(kRich, 600);
+  ASSERT_EQ(0, FDMbeginEdit(d));
+
+  openAtEnd(plain);
+  EXPECT_EQ("First line\r\nsecond", all(editorStore(plain))) << "the editor shows the memo's text";
+  for (char c : std::string(" and more")) ASSERT_EQ(0, type(plain, c));
+  // Leaving the field commits it.
+  formatted->modeBits |= kFDMAcceptsFocus;
+  openAtEnd(formatted);
+  EXPECT_FALSE(FFhasTextEditor(plain));
+  RichTextStore* s = editorStore(formatted);
+  EXPECT_EQ("Bold plain", all(s));
+  EXPECT_EQ(bold, esFontAt(s, 1)) << "the formatting is shown";
+  EXPECT_NE(bold, esFontAt(s, 6));
+  ASSERT_EQ(0, type(formatted, '!'));
+  EXPECT_EQ(0, KELcanCloseEdit(formatted, 0, 0));
+  KELcloseEdit(formatted);
+  ASSERT_EQ(0, FDMpostRecord(d, link(), 0));
+
+  // A plain memo is stored as its text, its paragraph ends as line feeds.
+  EXPECT_EQ("First line\nsecond and more", stored(1, kPlain));
+  // A formatted memo keeps its formatting.
+  RichTextStore* back = storeOfBytes(stored(1, kRich), 8);
+  ASSERT_TRUE(back);
+  EXPECT_EQ("Bold plain!", all(back));
+  EXPECT_EQ(bold, esFontAt(back, 1));
+  EXPECT_NE(bold, esFontAt(back, 6));
+  txtClose(back);
+  EXPECT_EQ("Other", stored(2, kPlain)) << "the other record is untouched";
+}
+
+TEST_F(MemoField, AMemoValueReadAndWrittenBackKeepsItsStoredBytes) {
+  FormField* formatted = field(kRich, 0);
+  ValueProp v{};
+  ASSERT_EQ(0, FFgetValue(formatted, &v));
+  ASSERT_EQ(kVTMemo, v.type);
+  EXPECT_EQ(0u, v.flags & kVPBlank);
+  EXPECT_EQ("Bold plain", all(VPget<RichTextStore*>(&v)));
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, FDMlockRecord(d, link()));
+  ASSERT_EQ(0, FMfieldPutValueProp(link(), kRich, &v));
+  FreeValueProp(&v);
+  ASSERT_EQ(0, FDMpostRecord(d, link(), 0));
+  EXPECT_EQ(rich, stored(1, kRich));
+  // The second record's formatted memo is empty: a blank memo value.
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, kActDataNextRecord));
+  ASSERT_EQ(0, FFgetValue(formatted, &v));
+  EXPECT_EQ(kVTMemo, v.type);
+  EXPECT_NE(0u, v.flags & kVPBlank);
+  FreeValueProp(&v);
+}
+
+TEST_F(MemoField, AMemoWrittenThroughAPictureIsMatchedByItsText) {
+  FormField* plain = field(kPlain, 0);
+  char upper[] = "*!";
+  ASSERT_EQ(0, UIOputProperty(plain, 172, upper));
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, FDMlockRecord(d, link()));
+  ValueProp text{}, memo{};
+  text.type = kVTText;
+  VPset(&text, const_cast<char*>("quiet note"));
+  ASSERT_EQ(0, ConvertValueProp(&text, &memo, kVTMemo, 0, nullptr));
+  ASSERT_EQ(0, FFsetValue(plain, &memo));
+  FreeValueProp(&memo);
+  ASSERT_EQ(0, FDMpostRecord(d, link(), 0));
+  EXPECT_EQ("QUIET NOTE", stored(1, kPlain));
+}
+
+TEST_F(MemoField, MemoValuesConvertToAndFromTexts) {
+  auto textValue = [](const char* t) {
+    ValueProp v{};
+    v.type = kVTText;
+    VPset(&v, const_cast<char*>(t));
+    return v;
+  };
+  ValueProp text = textValue("a line\r\nanother"), memo{}, back{};
+  ASSERT_EQ(0, ConvertValueProp(&text, &memo, kVTMemo, 0, nullptr));
+  ASSERT_EQ(kVTMemo, memo.type);
+  EXPECT_NE(0u, memo.flags & kVPOwns);
+  EXPECT_EQ("a line\r\nanother", all(VPget<RichTextStore*>(&memo)));
+  ASSERT_EQ(0, ConvertValueProp(&memo, &back, kVTText, 0, nullptr));
+  EXPECT_STREQ("a line\r\nanother", VPtext(&back));
+  FreeValueProp(&back);
+  // A copy is a store of its own that compares equal; another text does not.
+  ASSERT_EQ(0, PRcloneValueProp(&back, &memo));
+  EXPECT_NE(VPget<RichTextStore*>(&memo), VPget<RichTextStore*>(&back));
+  EXPECT_EQ(1, PRequalValue(&memo, &back));
+  FreeValueProp(&back);
+  ValueProp other = textValue("a line"), otherMemo{};
+  ASSERT_EQ(0, ConvertValueProp(&other, &otherMemo, kVTMemo, 0, nullptr));
+  EXPECT_EQ(0, PRequalValue(&memo, &otherMemo));
+  FreeValueProp(&otherMemo);
+  FreeValueProp(&memo);
+
+  // A memo's text is parsed for other types; an empty memo gives a blank.
+  ValueProp number = textValue("42"), blank{};
+  ASSERT_EQ(0, ConvertValueProp(&number, &memo, kVTMemo, 0, nullptr));
+  ASSERT_EQ(0, ConvertValueProp(&memo, &back, kVTLong, 0, nullptr));
+  EXPECT_EQ(42, VPget<std::int32_t>(&back));
+  FreeValueProp(&memo);
+  ValueProp empty = textValue("");
+  ASSERT_EQ(0, ConvertValueProp(&empty, &memo, kVTMemo, 0, nullptr));
+  ASSERT_EQ(0, ConvertValueProp(&memo, &blank, kVTLong, 0, nullptr));
+  EXPECT_NE(0u, blank.flags & kVPBlank);
+  FreeValueProp(&memo);
+  // A long memo becomes a text of its whole length.
+  const std::string longText(1000, 'm');
+  ValueProp big = textValue(longText.c_str());
+  ASSERT_EQ(0, ConvertValueProp(&big, &memo, kVTMemo, 0, nullptr));
+  char shown[16] = {};
+  ASSERT_EQ(0, PRgetValueAsText(&memo, shown, sizeof shown));
+  EXPECT_STREQ("mmmmmmmmmmmmmmm", shown);
+  ASSERT_EQ(0, ConvertValueProp(&memo, &back, kVTText, 0, nullptr));
+  EXPECT_EQ(longText, VPtext(&back));
+  FreeValueProp(&back);
+  FreeValueProp(&memo);
+
+  // A memo given to a property is taken by its text.
+  ValueProp colour = textValue("255");
+  ASSERT_EQ(0, ConvertValueProp(&colour, &memo, kVTMemo, 0, nullptr));
+  TEXTOBJ* coloured = textfixture::TextTest::text(page, "x");
+  ASSERT_EQ(0, PRputPropValue(coloured, 37, &memo));
+  EXPECT_EQ(255u, coloured->colour);
+  FreeValueProp(&memo);
+}
+
+TEST_F(MemoField, APlainMemoFieldInATextComposesAsItsValue) {
+  TEXTOBJ* t = text(page, "Note: .", {300, 300, 300 + 7200, 300 + 900});
+  RichTextStore* s = &t->store;
+  esMoveCaretTo(s, 0, 6);
+  ASSERT_EQ(0, txtInsertFieldObject(s));
+  bind(FFfield(t->first), kPlain);
+  t->optionWord |= kToFitHeight | kToBreakable;
+  UIObject* copy = nullptr;
+  TextComposeState* next = nullptr;
+  ASSERT_EQ(0, txtCompose(t, nullptr, 20000, 0, 0, nullptr, &copy, &next));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ("Note: First line\r\nsecond.", all(txtComposedStore(copy)));
+  UIOdestroy(copy);
+  EXPECT_EQ("Note: *.", all(s)) << "the design keeps its field";
+}
+
+}  // namespace memofield_test
