@@ -22,10 +22,17 @@ void deliverErrorEvent(UIManager* document, FormMgr* f, APInfo* app) {
   LONG isError = 0;
   GetErrorStack(app, 0, &code, &isError, nullptr, nullptr);
   UIObject* target = f->activeObject ? f->activeObject : static_cast<UIObject*>(document);
+  FMdeliverErrorEvent(target, isError ? 1 : 2, int(code));
+}
+}  // namespace
+
+void FMdeliverErrorEvent(UIObject* target, int reason, int code) {
+  FormMgr* f = target ? FMrecord(UIOmanager(target)) : nullptr;
+  if (!f) return;
   kelErrorEvent event;
   NewErrorEvent(&event);
   event.target = UIOhandle(target);
-  event.reason = isError ? 1 : 2;
+  event.reason = reason;
   event.errorCode = std::int32_t(code);
   // The form sees the event first once its module runs; before that the target's own method.
   if (f->run.runFlags & kFDMModuleInit)
@@ -34,7 +41,6 @@ void deliverErrorEvent(UIManager* document, FormMgr* f, APInfo* app) {
     dsvtCallMethod(target, kErrorMethod, &event);
   kelEventDestruct(&event);
 }
-}  // namespace
 
 void FMopenErrors(UIManager* document) {
   FormMgr* f = FMrecord(document);

@@ -56,8 +56,14 @@ struct OpenHooks {
   }
   static HWND asDialog(UIManager* document) { return FMopenAsDialog(document, nullptr); }
 };
-const ObjFormsEngine kEngine{StartHooks::start, StartHooks::stop, OpenHooks::create, OpenHooks::runWindow,
-                             OpenHooks::isDialog, OpenHooks::asDialog};
+// What the scripts of a document reach through the runtime: its error events and its session.
+struct ScriptHooks {
+  static void* session(UIManager* document) {
+    return FMrecord(document) ? static_cast<FormDocument*>(static_cast<UIObject*>(document))->session : nullptr;
+  }
+};
+const ObjFormsEngine kEngine{StartHooks::start,   StartHooks::stop,    OpenHooks::create, OpenHooks::runWindow,
+                             OpenHooks::isDialog, OpenHooks::asDialog, FMdeliverErrorEvent, ScriptHooks::session};
 // The engine makes itself known to the design-object runtime when it is loaded.
 [[gnu::constructor]] void announce() { ObjSetFormsEngine(&kEngine); }
 [[gnu::destructor]] void withdraw() { ObjSetFormsEngine(nullptr); }

@@ -308,6 +308,11 @@ struct ObjFormsEngine {
   // 1 when the document is a dialog form (it opens as a dialog of its own).
   int (*isDialog)(UIManager* document);
   HWND (*openAsDialog)(UIManager* document);
+  // The error event (method 28) of a failure, with its reason (1 error, 2 warning) and code,
+  // delivered to an object as the document delivers its events.
+  void (*deliverErrorEvent)(UIObject* target, int reason, int code);
+  // The database session of a document (null: none).
+  void* (*sessionOf)(UIManager* document);
 };
 OBJAPI void ObjSetFormsEngine(const ObjFormsEngine* engine);
 // Opening documents from the desktop: the kind of a file by its extension (0 none), and a
