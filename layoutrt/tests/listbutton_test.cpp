@@ -1,7 +1,7 @@
 // Lists and buttons: their records (texts kept within their records), measuring and scrolling
 // a list, type-ahead and the page keys, the drop-down giving the focus back, the value lists of
-// radio buttons and check boxes, selecting a field's value in its list, and filling a list from
-// a table column.
+// radio buttons and check boxes, selecting a field's value in its list, filling a list from a
+// table column, and the pushButton methods of running forms with the errors they raise.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -635,9 +635,6 @@ TEST_F(ButtonScripts, APushAnswersTheCodeItsMethodLeavesOnTheEvent) {
   }
 }
 
-}  // namespace listbutton_test
-
-namespace listbutton_test {
 namespace ui = vrplat::uidriver;
 
 // The errors of a pushButton method: gathered on the error stack while its call runs and shown
@@ -674,7 +671,8 @@ class ButtonErrors : public ButtonScripts {
   // The code and kind of an entry as stack() gives it.
   static std::string codeOf(const std::string& entry) { return entry.substr(0, entry.find(' ')); }
   static constexpr UINT kErrorReport = 24900;
-  static constexpr int kFailedOpen = 35073;  // "An error was triggered in the 'open' method ..."
+  // "An error was triggered in the '...' method on an object of TCursor type."
+  static constexpr int kMethodFailed = 35073;
   std::vector<std::vector<std::string>> reports;  // the stacks of the error reports shown
 };
 
@@ -692,12 +690,12 @@ TEST_F(ButtonErrors, AFailedTCursorCallShowsItsEntriesOnceWhenTheCallEnds) {
                                "  tc.close()");
   desk->take(WM_SETSTATUS);
   const int rc = ButtonPush(button);
-  EXPECT_EQ(kFailedOpen, rc) << "the newest entry's code";
+  EXPECT_EQ(kMethodFailed, rc) << "the newest entry's code";
   ASSERT_EQ(1u, reports.size()) << "one report";
   const std::vector<std::string>& shown = reports[0];
   ASSERT_EQ(2u, shown.size()) << ::testing::PrintToString(shown);
-  EXPECT_NE(std::to_string(kFailedOpen), codeOf(shown[0]).substr(0, 5)) << "the engine's entry first";
-  EXPECT_EQ(std::to_string(kFailedOpen) + "E", codeOf(shown[1])) << "the method's failure is the newest, an error";
+  EXPECT_NE(std::to_string(kMethodFailed), codeOf(shown[0]).substr(0, 5)) << "the engine's entry first";
+  EXPECT_EQ(std::to_string(kMethodFailed) + "E", codeOf(shown[1])) << "the method's failure is the newest, an error";
   EXPECT_TRUE(desk->take(WM_SETSTATUS).empty()) << "no warning went to the status line on its own";
   expectClosed(button);
   // An error outside any script is shown at once, by itself.
@@ -724,7 +722,7 @@ TEST_F(ButtonErrors, AMethodThatOnlyWarnsShowsTheWarningOnceOnTheStatusLine) {
   ASSERT_EQ(1u, said.size()) << ::testing::PrintToString(said);
   EXPECT_NE(std::string::npos, said[0].find("'open' method")) << said[0];
   ASSERT_EQ(2, app->prevErrorStack.count);
-  EXPECT_EQ(DWORD(kFailedOpen), app->prevErrorStack.entries[1].code);
+  EXPECT_EQ(DWORD(kMethodFailed), app->prevErrorStack.entries[1].code);
   EXPECT_EQ(0, app->prevErrorStack.entries[1].isError);
   expectClosed(button);
 }
@@ -760,14 +758,43 @@ TEST_F(ButtonErrors, ANestedProtectedCallShowsNothingUntilTheOuterCallEnds) {
   event.target = UIOhandle(form);
   UIop<UIOcallHandlerOp>(form, kSlotCallHandler)(form, &outer, &event, 1);
   kelEventDestruct(&event);
-  EXPECT_EQ(kFailedOpen, inside.rc) << "the inner event has the newest entry's code";
+  EXPECT_EQ(kMethodFailed, inside.rc) << "the inner event has the newest entry's code";
   EXPECT_EQ(0, inside.reports) << "nothing shown inside the outer call";
   EXPECT_EQ(2, inside.entries) << "the entries wait for the outer call";
   EXPECT_EQ(1, inside.nesting);
   EXPECT_EQ(1, inside.depth);
   ASSERT_EQ(1u, reports.size()) << "shown once the outer call ended";
   ASSERT_EQ(2u, reports[0].size());
-  EXPECT_EQ(std::to_string(kFailedOpen) + "E", codeOf(reports[0][1]));
+  EXPECT_EQ(std::to_string(kMethodFailed) + "E", codeOf(reports[0][1]));
   expectClosed(button);
 }
+// The failure (an edit of a cursor that is not open) reaches the button's own error method as
+// an error event; a method that handles it without the default shows no report, and the stack
+// is left empty.
+TEST_F(ButtonErrors, TheFailureIsAnErrorEventThatTheButtonsErrorMethodHandles) {
+  Orders("ORDERS", 1);
+  UIObject* button = runButton("ORDERS",
+                               "  var tc TCursor endVar\r\n"
+                               "  tc.edit()");
+  ASSERT_EQ(0, dsvtNewSource(button, kEvError, "error",
+                             "method error(var eventInfo ErrorEvent)\r\n"
+                             "  msgInfo(\"Seen\", \"by the error method\")\r\n"
+                             "  disableDefault\r\n"
+                             "endMethod\r\n"));
+  FDMexitDataMode(UIOmanager(button), 1);
+  int errors = 0;
+  DsvtDocumentOf(button)->state |= kDocNeedsCompile;
+  ASSERT_EQ(0, dsvtCompile(UIOmanager(button), 0, &errors, 0, &writer));
+  ASSERT_EQ(0, errors) << getCompileTimes()->ErrorMessage;
+  Run(UIOmanager(button));
+  vrplat::headless::TakeMessageBoxLog();
+  EXPECT_EQ(kMethodFailed, ButtonPush(button)) << "the push answers the failure";
+  const auto boxes = vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("Seen", boxes[0].caption);
+  EXPECT_EQ("by the error method", boxes[0].text);
+  EXPECT_TRUE(reports.empty());
+  expectClosed(button);
+}
+
 }  // namespace listbutton_test
