@@ -367,7 +367,8 @@ struct ProtectedBracket {
 };
 
 // Guarded call of an event handler: a compiled method gets the event first, a native handler
-// the object first. A protected call (a method of the script) runs in the bracket above.
+// the object first; a failure of either ends the call here. A protected call (a method of the
+// script) runs in the bracket above.
 void uioCallHandler(UIObject* o, const DsvtHandler* h, void* event, int protectedCall) {
   if (!h || h->kind == kHandlerNone) return;
   auto* ev = static_cast<kelBasicEvent*>(event);
@@ -398,10 +399,11 @@ void uioCallHandler(UIObject* o, const DsvtHandler* h, void* event, int protecte
     const std::uint32_t args[2] = {cell, o->handle};
     failure = kelexec::kelCallMethodGuarded(&h->method, 0, args, 2);
     if (mapped) kelexec::kelUnmapArea(mapped);
-    if (failure && bracket) bracket->failed(ev);
   } else if (h->native) {
-    h->native(o, event);
+    // A native handler's failure ends the call here too: it does not unwind past it.
+    failure = kelexec::kelRunGuarded([&] { h->native(o, event); });
   }
+  if (failure && bracket) bracket->failed(ev);
   if (bracket) bracket->close(ev, true);
   // A failure is never reported as success, even when no code came with it.
   if (failure && ev && ev->errorCode == 0) ev->errorCode = std::int32_t(failure);
