@@ -22,24 +22,24 @@ void deliverErrorEvent(UIManager* document, FormMgr* f, APInfo* app) {
   LONG isError = 0;
   GetErrorStack(app, 0, &code, &isError, nullptr, nullptr);
   UIObject* target = f->activeObject ? f->activeObject : static_cast<UIObject*>(document);
-  FMdeliverErrorEvent(target, isError ? 1 : 2, int(code));
-}
-}  // namespace
-
-void FMdeliverErrorEvent(UIObject* target, int reason, int code) {
-  FormMgr* f = target ? FMrecord(UIOmanager(target)) : nullptr;
-  if (!f) return;
   kelErrorEvent event;
   NewErrorEvent(&event);
   event.target = UIOhandle(target);
-  event.reason = reason;
+  event.reason = isError ? 1 : 2;
   event.errorCode = std::int32_t(code);
+  FMdeliverEvent(target, kErrorMethod, &event);
+  kelEventDestruct(&event);
+}
+}  // namespace
+
+void FMdeliverEvent(UIObject* target, std::uint32_t method, kelBasicEvent* event) {
+  FormMgr* f = target ? FMrecord(UIOmanager(target)) : nullptr;
+  if (!f || !event) return;
   // The form sees the event first once its module runs; before that the target's own method.
   if (f->run.runFlags & kFDMModuleInit)
-    FMcallMethod(target, kErrorMethod, &event);
+    FMcallMethod(target, method, event);
   else
-    dsvtCallMethod(target, kErrorMethod, &event);
-  kelEventDestruct(&event);
+    dsvtCallMethod(target, method, event);
 }
 
 void FMopenErrors(UIManager* document) {

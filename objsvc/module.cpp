@@ -69,22 +69,22 @@ void* sessionOf(std::uint32_t document) {
   UIManager* m = UIOmanager(UIOfromHandle(document));
   return m && gEngine && gEngine->sessionOf ? gEngine->sessionOf(m) : nullptr;
 }
-// The error event of a failure that reached the outermost protected call: the forms engine
-// delivers it as its documents deliver their events; without the engine the object's own
-// method has it.
+// The error event of a failure that reached the outermost protected call: a basic event for
+// the error method, delivered by the forms engine as its documents deliver their events
+// (without the engine the object's own method has it).
 void deliverErrorEvent(std::uint32_t target, int reason, int code) {
   UIObject* o = UIOfromHandle(target);
   if (!o) return;
-  if (gEngine && gEngine->deliverErrorEvent) {
-    gEngine->deliverErrorEvent(o, reason, code);
-    return;
-  }
-  kelErrorEvent event;
-  NewErrorEvent(&event);
+  kelBasicEvent event;
+  NewBasicEvent(&event);
+  event.methodId = std::int32_t(kErrorEventMethod);
   event.target = target;
   event.reason = reason;
   event.errorCode = code;
-  dsvtCallMethod(o, kErrorEventMethod, &event);
+  if (gEngine && gEngine->deliverEvent)
+    gEngine->deliverEvent(o, kErrorEventMethod, &event);
+  else
+    dsvtCallMethod(o, kErrorEventMethod, &event);
   kelEventDestruct(&event);
 }
 

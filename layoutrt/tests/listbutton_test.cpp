@@ -769,8 +769,8 @@ TEST_F(ButtonErrors, ANestedProtectedCallShowsNothingUntilTheOuterCallEnds) {
   expectClosed(button);
 }
 // The failure (an edit of a cursor that is not open) reaches the button's own error method as
-// an error event; a method that handles it without the default shows no report, and the stack
-// is left empty.
+// an error event that the method reads; a method that handles it without the default shows no
+// report, and the stack is left empty.
 TEST_F(ButtonErrors, TheFailureIsAnErrorEventThatTheButtonsErrorMethodHandles) {
   Orders("ORDERS", 1);
   UIObject* button = runButton("ORDERS",
@@ -778,7 +778,7 @@ TEST_F(ButtonErrors, TheFailureIsAnErrorEventThatTheButtonsErrorMethodHandles) {
                                "  tc.edit()");
   ASSERT_EQ(0, dsvtNewSource(button, kEvError, "error",
                              "method error(var eventInfo ErrorEvent)\r\n"
-                             "  msgInfo(\"Seen\", \"by the error method\")\r\n"
+                             "  msgInfo(\"Seen\", String(eventInfo.reason()))\r\n"
                              "  disableDefault\r\n"
                              "endMethod\r\n"));
   FDMexitDataMode(UIOmanager(button), 1);
@@ -792,7 +792,7 @@ TEST_F(ButtonErrors, TheFailureIsAnErrorEventThatTheButtonsErrorMethodHandles) {
   const auto boxes = vrplat::headless::TakeMessageBoxLog();
   ASSERT_EQ(1u, boxes.size());
   EXPECT_EQ("Seen", boxes[0].caption);
-  EXPECT_EQ("by the error method", boxes[0].text);
+  EXPECT_EQ("1", boxes[0].text) << "the reason of an error, read from the event";
   EXPECT_TRUE(reports.empty());
   expectClosed(button);
 }

@@ -283,9 +283,6 @@ LRTAPI int FMsubstituteError(int code, int specific);
 // The default handling of a run-mode error event: the stack shown once (a second error while
 // it shows is cleared); its stop answer cancels run mode.
 LRTAPI void FMdisplayError(UIManager* document, void* errorEvent);
-// An error event (reason 1 error, 2 warning) delivered to an object of a document: through the
-// form once its module runs, to the object's own method before.
-LRTAPI void FMdeliverErrorEvent(UIObject* target, int reason, int code);
 // Asks the document to leave run mode (the mode-switch command posted to its window).
 LRTAPI void FMcancelRunMode(UIManager* document);
 LRTAPI int FMeventFailed(void* reserved, void* event);  // 1 when the event's error code is set

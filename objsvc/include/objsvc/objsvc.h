@@ -308,9 +308,9 @@ struct ObjFormsEngine {
   // 1 when the document is a dialog form (it opens as a dialog of its own).
   int (*isDialog)(UIManager* document);
   HWND (*openAsDialog)(UIManager* document);
-  // The error event (method 28) of a failure, with its reason (1 error, 2 warning) and code,
-  // delivered to an object as the document delivers its events.
-  void (*deliverErrorEvent)(UIObject* target, int reason, int code);
+  // An event (a record of the script run time's event classes) delivered to an object as its
+  // document delivers its events.
+  void (*deliverEvent)(UIObject* target, std::uint32_t method, void* event);
   // The database session of a document (null: none).
   void* (*sessionOf)(UIManager* document);
 };
