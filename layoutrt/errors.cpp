@@ -27,14 +27,20 @@ void deliverErrorEvent(UIManager* document, FormMgr* f, APInfo* app) {
   event.target = UIOhandle(target);
   event.reason = isError ? 1 : 2;
   event.errorCode = std::int32_t(code);
-  // The form sees the event first once its module runs; before that the target's own method.
-  if (f->run.runFlags & kFDMModuleInit)
-    FMcallMethod(target, kErrorMethod, &event);
-  else
-    dsvtCallMethod(target, kErrorMethod, &event);
+  FMdeliverEvent(target, kErrorMethod, &event);
   kelEventDestruct(&event);
 }
 }  // namespace
+
+void FMdeliverEvent(UIObject* target, std::uint32_t method, kelBasicEvent* event) {
+  FormMgr* f = target ? FMrecord(UIOmanager(target)) : nullptr;
+  if (!f || !event) return;
+  // The form sees the event first once its module runs; before that the target's own method.
+  if (f->run.runFlags & kFDMModuleInit)
+    FMcallMethod(target, method, event);
+  else
+    dsvtCallMethod(target, method, event);
+}
 
 void FMopenErrors(UIManager* document) {
   FormMgr* f = FMrecord(document);

@@ -1,11 +1,13 @@
 // The forms engine's entry: the document window class, the clipboard formats, the error-message
-// callback and the start and stop that the design-object runtime's module hands on.
+// callback, the start and stop that the design-object runtime's module hands on, and what the
+// runtime asks of the engine's documents.
 #include <cstring>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
 #include "coresvc/startup.h"
 #include "internal.h"
+#include "layoutrt/runmode.h"
 
 namespace layoutrt {
 namespace {
@@ -56,8 +58,17 @@ struct OpenHooks {
   }
   static HWND asDialog(UIManager* document) { return FMopenAsDialog(document, nullptr); }
 };
-const ObjFormsEngine kEngine{StartHooks::start, StartHooks::stop, OpenHooks::create, OpenHooks::runWindow,
-                             OpenHooks::isDialog, OpenHooks::asDialog};
+// What the scripts of a document reach through the runtime: its events and its session.
+struct ScriptHooks {
+  static void deliver(UIObject* target, std::uint32_t method, void* event) {
+    FMdeliverEvent(target, method, static_cast<kelBasicEvent*>(event));
+  }
+  static void* session(UIManager* document) {
+    return FMrecord(document) ? static_cast<FormDocument*>(static_cast<UIObject*>(document))->session : nullptr;
+  }
+};
+const ObjFormsEngine kEngine{StartHooks::start,   StartHooks::stop,    OpenHooks::create, OpenHooks::runWindow,
+                             OpenHooks::isDialog, OpenHooks::asDialog, ScriptHooks::deliver, ScriptHooks::session};
 // The engine makes itself known to the design-object runtime when it is loaded.
 [[gnu::constructor]] void announce() { ObjSetFormsEngine(&kEngine); }
 [[gnu::destructor]] void withdraw() { ObjSetFormsEngine(nullptr); }

@@ -6,6 +6,7 @@
 #include "internal.h"
 #include "coresvc/appinfo.h"
 #include "kelcomp/kelcomp.h"
+#include "kelrun/ui/events.h"
 #include "win32/module.h"
 
 namespace objsvc {
@@ -15,6 +16,7 @@ constexpr UINT kModuleStart = 0, kModuleStop = 3;
 constexpr LRESULT kModuleHandshake = 0x4D4F4455L;
 int gStarts = 0;
 const ObjFormsEngine* gEngine = nullptr;
+constexpr std::uint32_t kErrorEventMethod = 28;
 
 std::uint32_t managerOf(std::uint32_t h) { return UIOhandle(UIOmanager(UIOfromHandle(h))); }
 std::uint32_t containerOf(std::uint32_t h) {
@@ -62,10 +64,34 @@ void setEnvironment(std::uint32_t document, kelEnvironment* env) {
 // A document's application record: the program's own, whose error stack the scripts of every
 // document report on (errorCode, errorMessage and the warnings of failed methods).
 APInfo* appOf(std::uint32_t document) { return UIOfromHandle(document) ? AppGetInfo() : nullptr; }
+// Its database session, which the forms engine keeps.
+void* sessionOf(std::uint32_t document) {
+  UIManager* m = UIOmanager(UIOfromHandle(document));
+  return m && gEngine && gEngine->sessionOf ? gEngine->sessionOf(m) : nullptr;
+}
+// The error event of a failure that reached the outermost protected call: a basic event for
+// the error method, delivered by the forms engine as its documents deliver their events
+// (without the engine the object's own method has it).
+void deliverErrorEvent(std::uint32_t target, int reason, int code) {
+  UIObject* o = UIOfromHandle(target);
+  if (!o) return;
+  kelBasicEvent event;
+  NewBasicEvent(&event);
+  event.methodId = std::int32_t(kErrorEventMethod);
+  event.target = target;
+  event.reason = reason;
+  event.errorCode = code;
+  if (gEngine && gEngine->deliverEvent)
+    gEngine->deliverEvent(o, kErrorEventMethod, &event);
+  else
+    dsvtCallMethod(o, kErrorEventMethod, &event);
+  kelEventDestruct(&event);
+}
 
-// The object half of the form services, the documents' environments and their application
-// record; the rest of the document half is the forms engine's.
-// Not built: the forms engine's documents (window, mode words ...).
+// The object half of the form services, the documents' environments, application record and
+// session, and their error events; the rest of the document half is the forms engine's.
+// Not built: the forms engine's documents' window, mode, flag and menu words and their
+// callbacks.
 const kelexec::kelFormServices kServices = [] {
   kelexec::kelFormServices s{};
   s.managerOf = managerOf;
@@ -78,6 +104,8 @@ const kelexec::kelFormServices kServices = [] {
   s.environmentOf = environmentOf;
   s.setEnvironment = setEnvironment;
   s.appOf = appOf;
+  s.sessionOf = sessionOf;
+  s.deliverErrorEvent = deliverErrorEvent;
   return s;
 }();
 

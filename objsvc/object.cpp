@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "coresvc/appinfo.h"
@@ -310,19 +311,82 @@ int uioPropertyMenu(UIObject*, int, void*) {
 }
 void uioOutline(UIObject*, int) {}
 
+// The bracket of a protected handler call: the caller's interpreter environment kept and the
+// object made the current self, the error stack of the document's application record opened
+// and the document's protected-call depth raised; closed, restored and lowered at the end.
+struct ProtectedBracket {
+  std::uint32_t object;
+  APInfo* app = nullptr;
+  DsvtDocumentInfo* document = nullptr;
+  kelexec::kelSavedEnv saved{};
+  bool open = false;
+
+  explicit ProtectedBracket(UIObject* o) : object(o->handle) {
+    kelexec::kelSaveEnv(&saved);
+    kelexec::kelSetSelf(o->handle);
+    const kelexec::kelFormServices* fs = kelexec::kelGetFormServices();
+    const std::uint32_t form = fs && fs->managerOf ? fs->managerOf(o->handle) : 0;
+    app = form && fs->appOf ? fs->appOf(form) : nullptr;
+    if (app) OpenErrorStack(app);
+    document = DsvtDocumentOf(o);
+    if (document) ++document->protectedDepth;
+    open = true;
+  }
+  int depth() const { return document ? document->protectedDepth : 1; }
+  // The failure code rules of the call's end: at the outermost protected call the pending
+  // failure becomes an error event; deeper, the event takes the newest entry's code and the
+  // stack keeps its entries for the outer call. An error field still 0 then takes the
+  // environment's failure code (close).
+  void failed(kelBasicEvent* ev) {
+    if (depth() <= 1) {
+      kelexec::kelTFUIFail();
+      return;
+    }
+    DWORD code = 0;
+    if (app) GetErrorStack(app, 0, &code, nullptr, nullptr, nullptr);
+    if (ev && code) ev->errorCode = std::int32_t(code);
+  }
+  void close(kelBasicEvent* ev, bool show) {
+    if (!open) return;
+    open = false;
+    if (ev && ev->errorCode == 0) ev->errorCode = std::int32_t(kelexec::_get_gEnv()->pendingFailure);
+    kelexec::kelRestoreEnv(&saved);
+    if (app) {
+      if (show)
+        CloseErrorStack(app);
+      else
+        CloseErrorStackNoShow(app, nullptr);
+    }
+    // The object or its document may have gone while the handler ran.
+    UIObject* o = UIOfromHandle(object);
+    if (document && o && DsvtDocumentOf(o) == document && document->protectedDepth > 0) --document->protectedDepth;
+  }
+  // A failure that leaves the call unwinds past here: the bracket closes without showing, so
+  // that the stack is not left open; the outer caller reports what it holds.
+  ~ProtectedBracket() { close(nullptr, false); }
+};
+
 // Guarded call of an event handler: a compiled method gets the event first, a native handler
-// the object first.
+// the object first; a failure of either ends the call here. A protected call (a method of the
+// script) runs in the bracket above.
 void uioCallHandler(UIObject* o, const DsvtHandler* h, void* event, int protectedCall) {
   if (!h || h->kind == kHandlerNone) return;
   auto* ev = static_cast<kelBasicEvent*>(event);
   UIObject* target = ev ? UIOfromHandle(ev->target) : nullptr;
+  const std::uint32_t self = o->handle, targetHandle = target ? target->handle : 0;
   ++o->inUse;
   if (target) ++target->inUse;
-  kelexec::kelSavedEnv saved{};
-  if (protectedCall) {
-    kelexec::kelSaveEnv(&saved);
-    kelexec::kelSetSelf(o->handle);
-  }
+  struct InUse {
+    std::uint32_t self, target;
+    // The counts go down again, never below zero, on objects still there.
+    ~InUse() {
+      for (std::uint32_t h : {self, target})
+        if (UIObject* x = h ? UIOfromHandle(h) : nullptr; x && x->inUse > 0) --x->inUse;
+    }
+  } inUse{self, targetHandle};
+  std::optional<ProtectedBracket> bracket;
+  if (protectedCall) bracket.emplace(o);
+  DWORD failure = 0;
   if (h->kind == kHandlerScript) {
     // An event record that native code raised (on its own stack, say) lies outside the
     // executor's areas: it is mapped as an area of its own while the method runs, so that the
@@ -333,15 +397,16 @@ void uioCallHandler(UIObject* o, const DsvtHandler* h, void* event, int protecte
         cell = mapped = kelexec::kelMapArea(event, size, true);
     }
     const std::uint32_t args[2] = {cell, o->handle};
-    const DWORD code = kelexec::kelCallMethodGuarded(&h->method, 0, args, 2);
+    failure = kelexec::kelCallMethodGuarded(&h->method, 0, args, 2);
     if (mapped) kelexec::kelUnmapArea(mapped);
-    if (ev && code && ev->errorCode == 0) ev->errorCode = std::int32_t(code);
   } else if (h->native) {
-    h->native(o, event);
+    // A native handler's failure ends the call here too: it does not unwind past it.
+    failure = kelexec::kelRunGuarded([&] { h->native(o, event); });
   }
-  if (protectedCall) kelexec::kelRestoreEnv(&saved);
-  if (o->inUse > 0) --o->inUse;
-  if (target && target->inUse > 0) --target->inUse;
+  if (failure && bracket) bracket->failed(ev);
+  if (bracket) bracket->close(ev, true);
+  // A failure is never reported as success, even when no code came with it.
+  if (failure && ev && ev->errorCode == 0) ev->errorCode = std::int32_t(failure);
 }
 }  // namespace
 

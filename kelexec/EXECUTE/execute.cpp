@@ -1391,15 +1391,7 @@ int kelCurrentOperandDepth() {
 }
 
 DWORD kelCallMethodGuarded(const kelCompiledMethod* m, std::uint32_t self, const std::uint32_t* args, int argCount) {
-  try {
-    kelCallCompiledMethod(m, self, args, argCount);
-    return 0;
-  } catch (const kelScriptFailure& f) {
-    return f.code;
-  } catch (const kelScriptError& e) {
-    kelLogValueError(e);
-    return kScriptException;
-  }
+  return kelRunGuarded([&] { kelCallCompiledMethod(m, self, args, argCount); });
 }
 
 }  // namespace kelexec

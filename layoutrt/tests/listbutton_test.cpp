@@ -1,7 +1,7 @@
 // Lists and buttons: their records (texts kept within their records), measuring and scrolling
 // a list, type-ahead and the page keys, the drop-down giving the focus back, the value lists of
-// radio buttons and check boxes, selecting a field's value in its list, and filling a list from
-// a table column.
+// radio buttons and check boxes, selecting a field's value in its list, filling a list from a
+// table column, and the pushButton methods of running forms with the errors they raise.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -633,6 +633,168 @@ TEST_F(ButtonScripts, APushAnswersTheCodeItsMethodLeavesOnTheEvent) {
     EXPECT_EQ(c.answer, ButtonPush(button)) << c.body << ", pushed again";
     ClearErrorStack(app);
   }
+}
+
+namespace ui = vrplat::uidriver;
+
+// The errors of a pushButton method: gathered on the error stack while its call runs and shown
+// once, when the outermost protected call ends.
+class ButtonErrors : public ButtonScripts {
+ protected:
+  void SetUp() override {
+    ButtonScripts::SetUp();
+    ui::TakeDialogLog();
+    ui::AddDialogRule({"", kErrorReport}, {ui::Run([this](HWND) { reports.push_back(stack()); }), ui::PressButton(IDOK)});
+  }
+  void TearDown() override {
+    ui::ClearDialogRules();
+    ButtonScripts::TearDown();
+  }
+  // The entries of the error stack, oldest first, as code and kind (E error, W warning).
+  std::vector<std::string> stack() const {
+    std::vector<std::string> out;
+    for (LONG i = 0; i < app->errorStack.count; ++i) {
+      const ErrorEntry& e = app->errorStack.entries[i];
+      out.push_back(std::to_string(e.code) + (e.isError ? "E " : "W ") + (e.text ? e.text : ""));
+    }
+    return out;
+  }
+  // The stack is empty and closed after the call, the document outside any protected call, and
+  // no object in use.
+  void expectClosed(UIObject* button) {
+    EXPECT_EQ(0, app->errorStack.count);
+    EXPECT_EQ(0, app->errorStack.nesting);
+    EXPECT_EQ(0, DsvtDocumentOf(button)->protectedDepth);
+    EXPECT_EQ(0u, button->inUse);
+    EXPECT_EQ(0u, UIOmanager(button)->inUse);
+  }
+  // The code and kind of an entry as stack() gives it.
+  static std::string codeOf(const std::string& entry) { return entry.substr(0, entry.find(' ')); }
+  static constexpr UINT kErrorReport = 24900;
+  // "An error was triggered in the '...' method on an object of TCursor type."
+  static constexpr int kMethodFailed = 35073;
+  std::vector<std::vector<std::string>> reports;  // the stacks of the error reports shown
+};
+
+// The method's first open fails with warnings; with warnings trapped, the second one fails
+// the method (each call starts the stack afresh). Nothing shows while the method runs: the
+// failure's entries, the engine's under the method's, show together in one report when its call
+// ends, and the push answers the newest code.
+TEST_F(ButtonErrors, AFailedTCursorCallShowsItsEntriesOnceWhenTheCallEnds) {
+  Orders("ORDERS", 1);
+  UIObject* button = runButton("ORDERS",
+                               "  var tc TCursor endVar\r\n"
+                               "  tc.open(" + literal(Path("NOSUCH1")) + ")\r\n"
+                               "  errorTrapOnWarnings(true)\r\n"
+                               "  tc.open(" + literal(Path("NOSUCH2")) + ")\r\n"
+                               "  tc.close()");
+  desk->take(WM_SETSTATUS);
+  const int rc = ButtonPush(button);
+  EXPECT_EQ(kMethodFailed, rc) << "the newest entry's code";
+  ASSERT_EQ(1u, reports.size()) << "one report";
+  const std::vector<std::string>& shown = reports[0];
+  ASSERT_EQ(2u, shown.size()) << ::testing::PrintToString(shown);
+  EXPECT_NE(std::to_string(kMethodFailed), codeOf(shown[0]).substr(0, 5)) << "the engine's entry first";
+  EXPECT_EQ(std::to_string(kMethodFailed) + "E", codeOf(shown[1])) << "the method's failure is the newest, an error";
+  EXPECT_TRUE(desk->take(WM_SETSTATUS).empty()) << "no warning went to the status line on its own";
+  expectClosed(button);
+  // An error outside any script is shown at once, by itself.
+  LogErrorStack(app, SRVERR_INTERNAL_ERROR, 1);
+  ASSERT_EQ(2u, reports.size());
+  ASSERT_EQ(1u, reports[1].size());
+  EXPECT_EQ(std::to_string(SRVERR_INTERNAL_ERROR) + "E", codeOf(reports[1][0]));
+  EXPECT_EQ(0, app->errorStack.count);
+}
+
+// A method whose open only warns goes on to its end: the close of its call shows the warning
+// once, on the status line, and the engine's entry under it goes with it to the previous stack.
+TEST_F(ButtonErrors, AMethodThatOnlyWarnsShowsTheWarningOnceOnTheStatusLine) {
+  Orders("ORDERS", 1);
+  UIObject* button = runButton("ORDERS",
+                               "  var tc TCursor endVar\r\n"
+                               "  tc.open(" + literal(Path("NOSUCH")) + ")\r\n"
+                               "  eventInfo.setErrorCode(0)");
+  desk->take(WM_SETSTATUS);
+  EXPECT_EQ(0, ButtonPush(button));
+  EXPECT_TRUE(reports.empty());
+  std::vector<std::string> said;
+  for (const auto& m : desk->take(WM_SETSTATUS)) said.push_back(m.text);
+  ASSERT_EQ(1u, said.size()) << ::testing::PrintToString(said);
+  EXPECT_NE(std::string::npos, said[0].find("'open' method")) << said[0];
+  ASSERT_EQ(2, app->prevErrorStack.count);
+  EXPECT_EQ(DWORD(kMethodFailed), app->prevErrorStack.entries[1].code);
+  EXPECT_EQ(0, app->prevErrorStack.entries[1].isError);
+  expectClosed(button);
+}
+
+// A method that fails inside a protected call of the same document keeps its entries for the
+// outer call: the event carries the newest code, nothing shows until the outer call ends, and
+// then the entries show once.
+TEST_F(ButtonErrors, ANestedProtectedCallShowsNothingUntilTheOuterCallEnds) {
+  Orders("ORDERS", 1);
+  UIObject* button = runButton("ORDERS",
+                               "  var tc TCursor endVar\r\n"
+                               "  errorTrapOnWarnings(true)\r\n"
+                               "  tc.open(" + literal(Path("NOSUCH")) + ")");
+  UIManager* form = UIOmanager(button);
+  static std::vector<std::vector<std::string>>* shown;
+  static UIObject* inner;
+  shown = &reports;
+  inner = button;
+  struct Inside {
+    int rc = -1, reports = -1, entries = -1, nesting = -1, depth = -1;
+  };
+  static Inside inside;
+  inside = Inside{};
+  const DsvtHandler outer = DsvtNativeHandlerOf([](UIObject*, void*) {
+    inside.rc = ButtonPush(inner);
+    inside.reports = int(shown->size());
+    inside.entries = int(AppGetInfo()->errorStack.count);
+    inside.nesting = int(AppGetInfo()->errorStack.nesting);
+    inside.depth = DsvtDocumentOf(inner)->protectedDepth;
+  });
+  kelBasicEvent event;
+  NewBasicEvent(&event);
+  event.target = UIOhandle(form);
+  UIop<UIOcallHandlerOp>(form, kSlotCallHandler)(form, &outer, &event, 1);
+  kelEventDestruct(&event);
+  EXPECT_EQ(kMethodFailed, inside.rc) << "the inner event has the newest entry's code";
+  EXPECT_EQ(0, inside.reports) << "nothing shown inside the outer call";
+  EXPECT_EQ(2, inside.entries) << "the entries wait for the outer call";
+  EXPECT_EQ(1, inside.nesting);
+  EXPECT_EQ(1, inside.depth);
+  ASSERT_EQ(1u, reports.size()) << "shown once the outer call ended";
+  ASSERT_EQ(2u, reports[0].size());
+  EXPECT_EQ(std::to_string(kMethodFailed) + "E", codeOf(reports[0][1]));
+  expectClosed(button);
+}
+// The failure (an edit of a cursor that is not open) reaches the button's own error method as
+// an error event that the method reads; a method that handles it without the default shows no
+// report, and the stack is left empty.
+TEST_F(ButtonErrors, TheFailureIsAnErrorEventThatTheButtonsErrorMethodHandles) {
+  Orders("ORDERS", 1);
+  UIObject* button = runButton("ORDERS",
+                               "  var tc TCursor endVar\r\n"
+                               "  tc.edit()");
+  ASSERT_EQ(0, dsvtNewSource(button, kEvError, "error",
+                             "method error(var eventInfo ErrorEvent)\r\n"
+                             "  msgInfo(\"Seen\", String(eventInfo.reason()))\r\n"
+                             "  disableDefault\r\n"
+                             "endMethod\r\n"));
+  FDMexitDataMode(UIOmanager(button), 1);
+  int errors = 0;
+  DsvtDocumentOf(button)->state |= kDocNeedsCompile;
+  ASSERT_EQ(0, dsvtCompile(UIOmanager(button), 0, &errors, 0, &writer));
+  ASSERT_EQ(0, errors) << getCompileTimes()->ErrorMessage;
+  Run(UIOmanager(button));
+  vrplat::headless::TakeMessageBoxLog();
+  EXPECT_EQ(kMethodFailed, ButtonPush(button)) << "the push answers the failure";
+  const auto boxes = vrplat::headless::TakeMessageBoxLog();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ("Seen", boxes[0].caption);
+  EXPECT_EQ("1", boxes[0].text) << "the reason of an error, read from the event";
+  EXPECT_TRUE(reports.empty());
+  expectClosed(button);
 }
 
 }  // namespace listbutton_test

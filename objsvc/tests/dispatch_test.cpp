@@ -1,8 +1,10 @@
 // Method dispatch (compiled method, built-in handler, the containers) and the object timers on
 // the settable clock.
 #include <algorithm>
+#include <stdexcept>
 
 #include "coresvc/dbsvc.h"
+#include "coresvc/errstack.h"
 #include "objtest.h"
 #include "testsupport/scripttest.h"
 #include "win32/testhooks.h"
@@ -94,6 +96,63 @@ TEST_F(Dispatch, ScriptBaseAndDeferredObjects) {
   event.methodId = 5;
   dsvtPass(o, &event);
   EXPECT_EQ(inUse, form->inUse);
+}
+
+// A handler that logs an error and fails as script code fails, or with another exception; what
+// the error stack and the document's protected-call depth were while it ran.
+struct Inside {
+  LONG nesting = -1;
+  std::int32_t depth = -1;
+};
+Inside gInside;
+bool gOtherException = false;
+void failing(UIObject* o, void*) {
+  APInfo* app = AppGetInfo();
+  gInside = {app->errorStack.nesting, DsvtDocumentOf(o)->protectedDepth};
+  LogErrorStack(app, SRVERR_INTERNAL_ERROR, 1);
+  if (gOtherException) throw std::runtime_error("not a script failure");
+  throw kelexec::kelScriptFailure{};
+}
+
+// A failure inside a protected call ends the call there: at the outermost one it becomes an
+// error event and the event's error field takes the failure's code; the bracket is closed, the
+// depth lowered and the in-use counts restored. Unprotected, the event takes the failure's own
+// code. Another exception passes on, with the bracket closed all the same and the entry kept,
+// unshown, for whoever catches it.
+TEST_F(Dispatch, AFailureEndsAProtectedCallAndItsBracketCloses) {
+  APInfo* app = AppGetInfo();
+  ClearErrorStack(app);
+  const DsvtHandler h = DsvtNativeHandlerOf(failing);
+  auto call = [&](int protectedCall) {
+    kelBasicEvent event;
+    NewBasicEvent(&event);
+    event.target = UIOhandle(o);
+    UIop<UIOcallHandlerOp>(o, kSlotCallHandler)(o, &h, &event, protectedCall);
+    const std::int32_t code = event.errorCode;  // a packed field
+    kelEventDestruct(&event);
+    return code;
+  };
+  EXPECT_EQ(SRVERR_INTERNAL_ERROR, call(1));
+  EXPECT_EQ(1, gInside.nesting) << "the stack was open while the handler ran";
+  EXPECT_EQ(1, gInside.depth);
+  EXPECT_EQ(0, app->errorStack.nesting);
+  EXPECT_EQ(0, app->errorStack.count) << "the failure went out as an error event";
+  EXPECT_EQ(0, DsvtDocumentOf(form)->protectedDepth);
+  EXPECT_EQ(0u, o->inUse);
+  // Outside a protected call the failure stops there too, with its own code.
+  OpenErrorStack(app);
+  EXPECT_EQ(std::int32_t(kelexec::kScriptException), call(0));
+  EXPECT_EQ(1, app->errorStack.count);
+  CloseErrorStackNoShow(app, nullptr);
+  ClearErrorStack(app);
+  gOtherException = true;
+  EXPECT_THROW(call(1), std::runtime_error);
+  gOtherException = false;
+  EXPECT_EQ(0, app->errorStack.nesting);
+  EXPECT_EQ(1, app->errorStack.count);
+  EXPECT_EQ(0, DsvtDocumentOf(form)->protectedDepth);
+  EXPECT_EQ(0u, o->inUse);
+  ClearErrorStack(app);
 }
 
 void calculate(UIObject*, void* result) { static_cast<ValueProp*>(result)->type = kVTLong; }

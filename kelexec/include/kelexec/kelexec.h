@@ -362,6 +362,20 @@ KXAPI LONG WINAPI kelMessageCallback(ErrorCallbackInfo* info);
 KXAPI void kelLogValueError(const kelScriptError& e);
 // Where the last internal error (kelTFError1) was raised.
 KXAPI void kelTFLastInternalError(const char** file, int* line);
+// Runs native code that may fail as script code fails, guarded as callers of script methods
+// guard them: answers 0, or the failure code (its messages are then on the error stack).
+template <typename F>
+DWORD kelRunGuarded(F&& code) {
+  try {
+    code();
+    return 0;
+  } catch (const kelScriptFailure& f) {
+    return f.code;
+  } catch (const kelScriptError& e) {
+    kelLogValueError(e);
+    return kScriptException;
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Method lookup and invocation.

@@ -176,6 +176,9 @@ LRTAPI UIManager* FDMdocumentOfWindow(HWND window);
 // ---------------------------------------------------------------------------------------------
 // Events and how they travel.
 LRTAPI void FMcallMethod(UIObject* object, std::uint32_t method, kelBasicEvent* event);
+// An event delivered to an object of a document: through the form (FMcallMethod) once its
+// module runs, to the object's own method before.
+LRTAPI void FMdeliverEvent(UIObject* target, std::uint32_t method, kelBasicEvent* event);
 LRTAPI int FMcallMethodDirect(UIManager* document, std::uint32_t method, kelBasicEvent* event);
 LRTAPI void FMcallMethodUI(UIObject* object, std::uint32_t method, kelBasicEvent* event);
 LRTAPI int FMrunScript(UIManager* document);

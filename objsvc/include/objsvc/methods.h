@@ -178,6 +178,8 @@ struct DsvtDocumentInfo {
   // The document's script environment while a module is bound (owned): it holds the module's
   // data, which the executor reaches through the form services.
   kelEnvironment* environment = nullptr;
+  // How many protected handler calls of the document's objects are running, nested ones each.
+  std::int32_t protectedDepth = 0;
 };
 constexpr std::uint32_t kDocNeedsCompile = 0x2000;
 OBJAPI DsvtDocumentInfo* DsvtDocumentOf(UIObject* o);  // the record of the object's document

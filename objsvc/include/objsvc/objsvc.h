@@ -308,6 +308,11 @@ struct ObjFormsEngine {
   // 1 when the document is a dialog form (it opens as a dialog of its own).
   int (*isDialog)(UIManager* document);
   HWND (*openAsDialog)(UIManager* document);
+  // An event (a record of the script run time's event classes) delivered to an object as its
+  // document delivers its events.
+  void (*deliverEvent)(UIObject* target, std::uint32_t method, void* event);
+  // The database session of a document (null: none).
+  void* (*sessionOf)(UIManager* document);
 };
 OBJAPI void ObjSetFormsEngine(const ObjFormsEngine* engine);
 // Opening documents from the desktop: the kind of a file by its extension (0 none), and a
