@@ -161,7 +161,7 @@ TEST_F(FormSystem, KeyScriptsDeliverActionsAndMenuCommandsToTheRunningForm) {
 }
 
 // A script that traps warnings fails where a delivered action is refused: the playback ends
-// there (the commands after it do not run), the refusal is on the error stack, and the next
+// there (the commands after it do not run), the refusal is reported, and the next
 // playback starts afresh.
 TEST_F(FormSystem, ARefusedActionFailsAScriptThatTrapsWarnings) {
   Orders("ORDERS", 5);
@@ -177,9 +177,14 @@ TEST_F(FormSystem, ARefusedActionFailsAScriptThatTrapsWarnings) {
   EXPECT_NE(0, code);
   EXPECT_NE(7, code) << "the method stops at sendKeys";
   EXPECT_EQ(1, record()) << "DataEnd after the refusal does not run";
-  DWORD refusal = 0;
-  lastMessage(&refusal);
-  EXPECT_EQ(12345u, refusal) << "the refusal is on the error stack";
+  // The method's call ends its error bracket, which shows the stack and keeps it as the
+  // previous one.
+  const auto holds = [](const ErrorStackRecord& s, DWORD code) {
+    for (LONG i = 0; i < s.count; ++i)
+      if (s.entries[i].code == code) return true;
+    return false;
+  };
+  EXPECT_TRUE(holds(app->errorStack, 12345) || holds(app->prevErrorStack, 12345)) << "the refusal was reported";
   ClearErrorStack(app);
 
   // Without the trap the refusal is a warning only: the keys and the method go on.
