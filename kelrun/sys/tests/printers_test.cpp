@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sys/printers.h"
+#include "win32/winspool.h"
 #include "sysscript.h"
 
 namespace kelsystest {
@@ -160,6 +161,44 @@ TEST_F(PrinterScript, TheListTheCurrentPrinterAndBadDescriptions) {
   ASSERT_NE("False", papers);
   const std::string first = papers.substr(papers.find(' ') + 1);
   EXPECT_EQ(3, std::count(first.begin(), first.end(), '|')) << papers;
+}
+
+// A printer whose driver takes no copies: a Record asking for one copy is applied (the
+// printer's default), one asking for two is refused with 34895 and the procedure answers False.
+TEST_F(PrinterScript, CopiesOnAPrinterWithoutCopies) {
+  namespace spool = vrplat::spool;
+  spool::SetPrinterSource(spool::PrinterSource::TestOnly);
+  spool::RemoveTestPrinters();
+  spool::TestPrinter t;
+  t.name = "Single";
+  t.isDefault = true;
+  t.copies = 1;
+  t.fields &= ~DWORD(DM_COPIES | DM_COLLATE);
+  spool::AddTestPrinter(t);
+  Script s(
+      "proc copies(w String) String\r\n"
+      "  var r Record Copies SmallInt endRecord endVar\r\n"
+      "  r.Copies = SmallInt(w)\r\n"
+      "  return String(printerSetOptions(r))\r\n"
+      "endProc\r\n"
+      "proc choose(w String) String return String(printerSetCurrent(w)) endProc\r\n"
+      "proc current(w String) String return printerGetCurrent() endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const std::string before = s.text("current");
+  ASSERT_EQ("True", s.text("choose", "Single,VRTEST,LPT1:"));
+  PrinterSettings settings{};
+  ASSERT_EQ(0, prnGetPrinterSettings(desk->window(), &settings));
+  EXPECT_EQ(0u, settings.fields & 0x100) << "the printer lacks copies";
+  clearStack();
+  EXPECT_EQ("True", s.text("copies", "1"));
+  clearStack();
+  EXPECT_EQ("False", s.text("copies", "2"));
+  EXPECT_EQ(34895u, newestCode());
+  clearStack();
+  spool::RemoveTestPrinters();
+  spool::SetPrinterSource(spool::PrinterSource::Host);
+  s.text("choose", before.c_str());
+  clearStack();
 }
 
 }  // namespace printers_test
