@@ -322,6 +322,13 @@ std::int32_t alongBar(UIObject* o, const UIScrollBarRecord& r, std::int32_t x, s
   if (m) UIop<UIMpointsOp>(m, kSlotPos2Pix)(m, &p, &in, 1);
   return horizontalOf(r.code) ? p.x - r.left : p.y - r.top;
 }
+// The object's own scroll-bar operation: a class that steps by its rows or lines steps so
+// while the mouse holds a part too.
+using ScrollBarOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+ScrollBarOp scrollBarOf(UIObject* o) {
+  ScrollBarOp own = UIop<ScrollBarOp>(o, kSlotScrollBar);
+  return own ? own : UIScrollBar;
+}
 // Runs the action of the pressed part once, at the point (thumb: dragged there).
 void partAction(UIObject* o, UIScrollBarRecord* r, std::int32_t x, std::int32_t y) {
   auto* c = static_cast<UIContainer*>(o);
@@ -334,10 +341,10 @@ void partAction(UIObject* o, UIScrollBarRecord* r, std::int32_t x, std::int32_t 
       if (at >= 0 && at + r->thumbLength <= trackOf(*r)) r->framePosition = at;
       return;
     }
-    scrollToThumb(o, *r, std::max(0, std::min(at, room)), room);
+    scrollBarOf(o)(o, axis | 4, std::max(0, std::min(at, room)), room, r);
     return;
   }
-  UIScrollBar(o, axis | part, 0, 0, nullptr);
+  scrollBarOf(o)(o, axis | part, 0, 0, nullptr);
 }
 }  // namespace
 

@@ -191,6 +191,7 @@ struct FDMrunFields {
   std::uint32_t runWord, runFlags, modeFlags, deferFlags, mouseFlags;
   std::uint32_t windowBits;  // painting, repaint-all, data-ready, record-move guard ...
   HWND linkedWindow;         // a script's linked window
+  std::uint32_t hitBar;      // the hit record: the scroll-bar part of the last hit (axis bits and part), or 0
 };
 struct FormMgr {
   std::uint32_t documentFlags;
