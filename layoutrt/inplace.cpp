@@ -120,7 +120,11 @@ int KELopenEdit(FormField* f, UIObject* region) {
   bits &= ~(kEdPlainText | kEdLockedSource | kEdAligned | kEdActive);
 
   // The editor fills the inner rectangle of the region (or field), less the drop button of a
-  // drop-down edit with a list.
+  // drop-down edit with a list. The bars the region (or field) drew are the editor's from now
+  // on: the rectangle takes their room, where the editor draws them.
+  auto* hc = static_cast<UIContainer*>(host);
+  if (hc->scrollFlags & 0x8) hc->scrollFlags &= ~std::uint32_t(0x20);
+  if (hc->scrollFlags & 0x4) hc->scrollFlags &= ~std::uint32_t(0x10);
   FMbeginScrollUpdate(d, 4);
   LongRect inner{0, 0, host->width, host->height};
   UIop<UICinnerRectOp>(host, kSlotInnerRect)(host, &inner);
@@ -150,7 +154,6 @@ int KELopenEdit(FormField* f, UIObject* region) {
   UIop<UICsetChildBoundsOp>(host, kSlotSetChildBounds)(host, editor, &bounds);
 
   // The scroll bars the field (or region) wants are drawn by the editor.
-  auto* hc = static_cast<UIContainer*>(host);
   const bool vertical = hc->scrollFlags & 0x8, horizontal = hc->scrollFlags & 0x4;
   std::uint16_t on = 1;
   if (vertical) hc->scrollFlags &= ~std::uint32_t(0x20), UIOputProperty(editor, kPropVerticalBar, &on);

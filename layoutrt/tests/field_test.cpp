@@ -428,6 +428,45 @@ TEST_F(Fields, RealDisplayTypes) {
 }
 
 // ---- Properties and writing --------------------------------------------------------------------------------
+// The scroll-bar properties are the field's bar bits: set and read back without touching the
+// rest of the object, refused for displays without bars and across a wrapping edit field, and
+// given to a labeled field's edit region too.
+TEST_F(Fields, TheScrollBarPropertiesAreTheFieldsBarsAndItsRegionsToo) {
+  UIManager* d = newDocument();
+  UIObject* page = FormPageAdd(d);
+  FormField* f = field(page, "Memo", {0, 0, 2880, 900});
+  ASSERT_EQ(0, FFsetDisplayType(f, kFDEdit));
+  UIClassInfo* cls = f->cls;
+  std::int32_t on = 1, got = 0;
+  ASSERT_EQ(0, UIOputProperty(f, 58, &on));
+  EXPECT_EQ(cls, f->cls) << "the object is intact";
+  EXPECT_EQ(0x28u, f->scrollFlags & 0x28) << "the vertical bar, shown";
+  ASSERT_EQ(0, UIOgetProperty(f, 58, &got));
+  EXPECT_NE(0, got);
+  LongRect inner{0, 0, f->width, f->height};
+  UIop<UICinnerRectOp>(f, kSlotInnerRect)(f, &inner);
+  EXPECT_LT(inner.right, f->width) << "the bar takes its width off the inner area";
+  std::int32_t off = 0;
+  ASSERT_EQ(0, UIOputProperty(f, 58, &off));
+  EXPECT_EQ(0u, f->scrollFlags & 0x28);
+  // Across, an edit field that wraps has none; a list display has no bars at all.
+  f->fieldFlags |= kFFWordWrap;
+  EXPECT_EQ(kPRCannotAccess, UIOputProperty(f, 57, &on));
+  f->fieldFlags &= ~kFFWordWrap;
+  EXPECT_EQ(0, UIOputProperty(f, 57, &on));
+  EXPECT_EQ(0x14u, f->scrollFlags & 0x14);
+  FormField* list = field(page, "List", {0, 1000, 2880, 1900});
+  ASSERT_EQ(0, FFsetDisplayType(list, kFDList));
+  EXPECT_EQ(kPRCannotAccess, UIOputProperty(list, 58, &on));
+  // A labeled field: its edit region, where the value stands, has the bar too.
+  FormField* labeled = field(page, "Labeled", {0, 2000, 2880, 2900});
+  ASSERT_EQ(0, FFsetDisplayType(labeled, kFDLabeled));
+  UIObject* region = FFgetEditRegion(labeled);
+  ASSERT_NE(nullptr, region);
+  ASSERT_EQ(0, UIOputProperty(labeled, 58, &on));
+  EXPECT_EQ(0x28u, static_cast<UIContainer*>(region)->scrollFlags & 0x28);
+}
+
 TEST_F(Fields, PropertiesThatAreRefusedOrChecked) {
   Orders("ORDERS", 3);
   UIManager* d = Form("ORDERS");
