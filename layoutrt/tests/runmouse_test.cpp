@@ -478,6 +478,53 @@ TEST_F(Mouse, APressOnTheBarOfAFieldThatCannotTakeTheFocusIsAnOrdinaryPress) {
   EXPECT_EQ(std::vector<std::string>{"Memo"}, events(12));
 }
 
+TEST_F(Mouse, AClickOnARowOfAnOpenDropDownChoosesItAndItsBarScrollsIt) {
+  UIObject* field = place(page, "Field", "Pick", 0, 3000, 3000, 400);
+  FormField* f2 = FFfield(field);
+  f2->formFlags &= ~kFFOptSizeToFit;
+  ASSERT_EQ(0, FFsetDisplayType(f2, kFDCombo));
+  UIObject* list = FFlistOf(field);
+  ASSERT_NE(nullptr, list);
+  PRlistValue v{};
+  v.count = 12;
+  v.items = static_cast<ValueProp*>(std::calloc(v.count + 1, sizeof(ValueProp)));
+  for (std::uint32_t i = 0; i < v.count; ++i) {
+    NewValueProp(&v.items[i]);
+    v.items[i].type = kVTText;
+    VPset(&v.items[i], strdup(("Item " + std::to_string(i + 1)).c_str()));
+    v.items[i].flags = kVPOwns;
+  }
+  NewValueProp(&v.currentCopy);
+  ASSERT_EQ(0, UIOputProperty(list, 4, &v));
+  PRfreeListProp(&v);
+  run();
+  FormListOpenDropDown(list);
+  auto* l = static_cast<FormList*>(list);
+  ASSERT_EQ(list, FMopenDropDown(d));
+  ASSERT_TRUE(l->scrollFlags & 0x20) << "twelve items in five rows: the bar is shown";
+  // Its bar scrolls it a row, and it stays open.
+  UIScrollBarRecord g{};
+  UICscrollBarGeometry(list, kSBVertical, &g);
+  const LPARAM arrow = MAKELPARAM((g.left + g.right) / 2, g.bottom - 2);
+  const std::int32_t was = l->scrollY;
+  press(d->window, arrow);
+  release(d->window, arrow);
+  EXPECT_EQ(was + l->itemHeight, l->scrollY);
+  EXPECT_EQ(list, FMopenDropDown(d)) << "still open";
+  // A click on its second row below the field chooses that item.
+  const std::uint32_t row = std::uint32_t(l->scrollY / l->itemHeight) + 2;
+  LongRect r{};
+  GlobalObjectBounds(list, &r);
+  LongPoint p{r.left + 300, r.top + l->itemHeight + l->itemHeight / 2};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &p, &p, 1);
+  send(WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+  send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  send(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+  EXPECT_EQ(row, l->items.current);
+  EXPECT_EQ(nullptr, FMopenDropDown(d)) << "the choice closes it";
+  drain();
+}
+
 // The list on a running form over a table, in a window of its own (a form paints once its
 // tables are open).
 class ListBarPictures : public data_test::DataTest {
