@@ -577,7 +577,7 @@ void mouseEnter(UIObject* o) {
   if (f && f->run.arrowCursor) SetCursor(f->run.arrowCursor);
   if (l->listFlags & kLstPressOnButton) l->listFlags = (l->listFlags | kLstTracking) & ~kLstPressOnButton;
   if (l->listFlags & kLstTracking) {
-    if (f) f->run.mouseFlags &= ~0x200u;
+    if (f) f->run.mouseFlags &= ~kFDMDragRepeat;
     l->listFlags &= ~kLstOutside;
   }
   FormListDrawSelection(o, l->items.current, 1);
@@ -590,14 +590,14 @@ void mouseExit(UIObject* o, kelMouseEvent* e) {
       l->listFlags |= kLstOutside;
       FormListDrawSelection(o, l->items.current, 0);
     }
-    if (f) f->run.mouseFlags |= 0x200u;
+    if (f) f->run.mouseFlags |= kFDMDragRepeat;
   }
 }
 void mouseUp(UIObject* o, kelMouseEvent* e) {
   FormList* l = asList(o);
   UIManager* m = UIOmanager(o);
   FormMgr* f = FMrecord(m);
-  if (f) f->run.mouseFlags &= ~0x200u;
+  if (f) f->run.mouseFlags &= ~kFDMDragRepeat;
   UIObject* field = fieldOf(o);
   if (int rc = canEdit(field, 1)) {
     e->errorCode = rc;

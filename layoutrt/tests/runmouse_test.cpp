@@ -447,6 +447,31 @@ TEST_F(ListBars, AnArrowStepsARowAPageStepsFiveAndTheThumbPutsARowAtTheTop) {
   EXPECT_EQ(2u, l->items.current);
 }
 
+TEST_F(ListBars, DraggedPastItsEdgeTheListGoesOnScrollingWhileTheButtonIsHeld) {
+  run();
+  const std::int32_t row = l->itemHeight, last = l->totalHeight - 5 * row;
+  const LPARAM second = at(list, 300, row + row / 2);
+  send(WM_MOUSEMOVE, 0, second);
+  press(second);
+  EXPECT_EQ(2u, l->items.current) << "the press chooses the row under it";
+  // Below the list, the button held: the moves come again by themselves.
+  LongRect r{};
+  GlobalObjectBounds(list, &r);
+  const LPARAM below = at(list, 300, r.bottom - r.top + row / 2);
+  send(WM_MOUSEMOVE, MK_LBUTTON, below);
+  MSG m;
+  for (int i = 0; i < 40 && PeekMessageA(&m, d->window, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE); ++i)
+    DispatchMessageA(&m);
+  EXPECT_EQ(last, l->scrollY) << "scrolled on to the end";
+  EXPECT_EQ(12u, l->items.current) << "the last row reached";
+  // Released: no more moves.
+  release(below);
+  EXPECT_FALSE(PeekMessageA(&m, d->window, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE) &&
+               PeekMessageA(&m, d->window, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE))
+      << "at most the one waiting";
+  EXPECT_FALSE(f->run.mouseFlags & kFDMDragRepeat);
+}
+
 TEST_F(ListBars, AMoveWithoutTheButtonEndsADragWhoseReleaseWasLost) {
   run();
   press(onThumb());
