@@ -13,6 +13,7 @@
 #include "fieldint.h"
 #include "layoutrt/data.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 
 namespace layoutrt {
@@ -666,6 +667,15 @@ void fieldInnerRect(UIObject* o, LongRect* r) {
   baseOp<UICinnerRectOp>(kSlotInnerRect)(o, r);
 }
 
+// A hot key moves the focus to the field, which keeps editing when it has the focus already.
+int fieldHotKey(UIObject* o) {
+  UIManager* m = fieldDocument(static_cast<FormField*>(o));
+  const FormMgr* f = FMrecord(m);
+  if (!f) return kFDMNoMove;
+  if (f->activeObject == o) return 0;
+  return KELmoveTo(m, o, 0);
+}
+
 UIObject* fieldHitTest(UIObject* o, LongPoint point) {
   UIObject* hit = baseOp<UIOhitTestOp>(kSlotHitTest)(o, point);
   FormField* f = static_cast<FormField*>(o);
@@ -794,6 +804,7 @@ void setupFieldDisplayOps(UIClassInfo* c) {
   c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(fieldBoundsChanged);
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(fieldDraw);
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(fieldHitTest);
+  c->ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(fieldHotKey);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(fieldInnerRect);
   c->ops[kSlotInvalidate] = reinterpret_cast<UIOpSlot>(fieldInvalidate);
   // Not built: the child clip rectangle and size-to-fit child

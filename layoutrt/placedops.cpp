@@ -11,6 +11,7 @@
 #include "coresvc/appinfo.h"
 #include "internal.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/runmode.h"
 #include "layoutrt/embed.h"
 #include "layoutrt/selection.h"
 #include "objsvc/props.h"
@@ -445,6 +446,12 @@ int FOBloadToolTip(FormObj* o) {
   }
   std::free(text);
   return answer;
+}
+
+// The hot-key activation: the focus moves to the object.
+int layoutrt::foHotKey(UIObject* object) {
+  UIManager* m = formOf(asPlaced(object));
+  return m ? KELmoveTo(m, object, 0) : kFDMNoMove;
 }
 
 int layoutrt::foReloadToolTips(UIObject* object) {

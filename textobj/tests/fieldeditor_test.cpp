@@ -5,6 +5,7 @@
 #include "coresvc/fmtdef.h"
 #include "coresvc/fmttyped.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/listbutton.h"
 #include "objsvc/scroll_forms.h"
 #include "runningform.h"
 #include "uidriver/uidriver.h"
@@ -285,5 +286,44 @@ TEST_F(MemoBars, APressOnTheBarFocusesTheFieldAndItsEditorScrollsTheDragAndTheRe
   EXPECT_GT(std::count(dragged.begin(), dragged.end(), RGB(0, 0, 0)), 20) << "the lines are drawn";
   paint(window, true);
   EXPECT_EQ(pixels(), dragged);
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// Alt and a label's hot key: a button's label names the button (also after the button is
+// renamed), which takes the focus and is pushed; a label naming a field moves the focus there.
+TEST_F(FieldEditor, AHotKeyPushesTheButtonItsLabelNamesAndMovesTheFocusToAField) {
+  for (FormField* f : {name, due}) f->modeBits |= kFDMAcceptsFocus;
+  UIOputName(due, "Due");
+  UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Button"));
+  UIOputName(box, "Agree");
+  UICinsertChild(page, box, 1, nullptr, 0);
+  LongRect r{0, 1500, 2000, 1900};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, box, &r);
+  auto* b = static_cast<FormButton*>(box);
+  b->buttonType = kBtnCheckBox;
+  box->modeBits |= kFDMAcceptsFocus;
+  box->objectFlags |= kUIOVisible;
+  TEXTOBJ* label = text(box, "I &agree", {300, 0, 1900, 400});
+  char target[257] = {};
+  ASSERT_EQ(0, UIOgetProperty(label, 297, target));
+  EXPECT_STREQ("Agree", target) << "the label names its button";
+  TEXTOBJ* dueLabel = text(page, "&Due", {3000, 600, 4000, 1000});
+  ASSERT_EQ(0, UIOputProperty(dueLabel, 297, const_cast<char*>("Due")));
+  FDMcollectHotKeys(d);
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  auto alt = [&](char key) { return FDMkeyEvent(d, std::toupper(key), key, kelStateAlt, LPARAM(1) << 29); };
+  alt('a');
+  EXPECT_EQ(box, FMrecord(d)->activeObject) << "the button has the focus";
+  EXPECT_TRUE(b->buttonState & kBtnOn) << "and is pushed: the check box is checked";
+  alt('d');
+  EXPECT_EQ(static_cast<UIObject*>(due), FMrecord(d)->activeObject) << "the field has the focus";
+  // Renamed, the button is still its label's.
+  ASSERT_EQ(0, UIOputProperty(box, 35, const_cast<char*>("Consent")));
+  ASSERT_EQ(0, UIOgetProperty(label, 297, target));
+  EXPECT_STREQ("Consent", target);
+  alt('a');
+  EXPECT_EQ(box, FMrecord(d)->activeObject);
+  EXPECT_FALSE(b->buttonState & kBtnOn) << "pushed again: unchecked";
 }
 }  // namespace fieldeditor_test

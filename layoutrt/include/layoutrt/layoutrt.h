@@ -139,8 +139,9 @@ struct FOnotice {
   UIObject* object;
   std::uint32_t code;
 };
-// Operations of placed objects beyond the container's: notify, detach, reload tooltip texts.
-constexpr int kFOSlotNotify = 54, kFOSlotDetach = 57, kFOSlotReloadToolTips = 61;
+// Operations of placed objects beyond the container's: notify, detach, reload tooltip texts,
+// the hot-key activation (int (*)(UIObject*): the focus moves to the object, 0 when it did).
+constexpr int kFOSlotNotify = 54, kFOSlotDetach = 57, kFOSlotReloadToolTips = 61, kFOSlotHotKey = 67;
 inline std::uint32_t FOnotify(UIObject* o, FOnotice* n) {
   return UIop<std::uint32_t (*)(UIObject*, FOnotice*)>(o, kFOSlotNotify)(o, n);
 }
