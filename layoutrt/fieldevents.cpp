@@ -6,6 +6,7 @@
 #include "dataint.h"
 #include "fieldint.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/selection.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/fieldedit.h"
 
@@ -89,7 +90,7 @@ void onArrive(UIObject* o, void* event) {
     f->editorFlags &= ~kFEWholeValue;
   else
     f->editorFlags |= kFEWholeValue;
-  // Not built: scrolling the field into view (FOBmakeVisible).
+  FOBmakeVisible(f);
   FFmakeRecordCurrent(f, 1);
   const int real = FFrealDisplayType(f);
   if ((real == kFDEdit || real == kFDCombo) && (persistent || (f->scrollFlags & 0xC))) FFopenEditor(f);

@@ -14,6 +14,7 @@
 #include "layoutrt/runmode.h"
 #include "layoutrt/embed.h"
 #include "layoutrt/selection.h"
+#include "objsvc/scroll_forms.h"
 #include "objsvc/props.h"
 #include "maker/txtlist.h"
 
@@ -446,6 +447,15 @@ int FOBloadToolTip(FormObj* o) {
   }
   std::free(text);
   return answer;
+}
+
+void FOBmakeVisible(UIObject* o) {
+  if (!o || UICinView(o, nullptr)) return;
+  auto into = UIop<int (*)(UIObject*, UIScrollPoint*, UIScrollRect*)>(o, kSlotScrollIntoView);
+  if (!into) return;
+  UIScrollPoint point{};
+  UIScrollRect whole{LongRect{0, 0, o->width, o->height}, nullptr};
+  into(o, &point, &whole);
 }
 
 // The hot-key activation: the focus moves to the object.

@@ -678,6 +678,37 @@ TEST_F(FieldPictures, AFieldShowsItsRecordAndNoEchoDrawsTheBoxOnly) {
   ASSERT_EQ(0, FMdesignMode(d));
   DestroyWindow(frame);
 }
+// A field that takes the focus below the window's part of the form is scrolled into view, and
+// one above it again when the focus goes back.
+TEST_F(FieldPictures, AFieldThatTakesTheFocusIsScrolledIntoView) {
+  Orders("ORDERS", 3);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  FormField* top = field(page, "Top", {300, 300, 3180, 660});
+  FormField* far = field(page, "Far", {300, 9000, 3180, 9360});
+  HWND frame = nullptr;
+  HWND w = shown(d, &frame);
+  ASSERT_NE(nullptr, w);
+  MoveWindow(w, 0, 0, 600, 300, TRUE);  // the window shows the top of the form
+  Run(d);
+  for (FormField* f : {top, far}) {
+    f->modeBits |= kFDMAcceptsFocus;
+    f->formFlags &= ~kFFOptSizeToFit;
+    ASSERT_EQ(0, bind(f, FMrecord(d)->dataModel, 2));
+  }
+  ASSERT_EQ(0, KELmoveTo(d, top, 1));
+  ASSERT_EQ(0, d->scrollY);
+  ASSERT_FALSE(UICinView(far, nullptr)) << "below the window";
+  ASSERT_EQ(0, KELmoveTo(d, far, 1));
+  EXPECT_TRUE(UICinView(far, nullptr));
+  EXPECT_GT(d->scrollY, 0) << "the form scrolled down";
+  ASSERT_EQ(0, KELmoveTo(d, top, 1));
+  EXPECT_TRUE(UICinView(top, nullptr));
+  EXPECT_EQ(300, d->scrollY) << "back up, to the field's top";
+  ASSERT_EQ(0, FMdesignMode(d));
+  DestroyWindow(frame);
+}
+
 }  // namespace field_test
 
 namespace field_test {
