@@ -175,6 +175,8 @@ int FFmakeEditRegion(UIManager* document, FormField* f, UIObject** out) {
   }
   r->scrollFlags = (r->scrollFlags & ~std::uint32_t(0x40)) | (f->scrollFlags & 0x40);
   UICaddObject(f, region, 1);
+  // A part made while the form runs belongs to the form's window as the others do.
+  UIop<UIOmodeChangeOp>(region, kSlotModeChange)(region, 0);
   region->objectFlags |= kUIOVisible;
   setBounds(region, 15, 15, width, height);
   auto* placed = static_cast<FormObj*>(region);
@@ -193,6 +195,7 @@ UIObject* FFmakeLabel(UIManager* document, FormField* f) {
   auto* placed = static_cast<FormObj*>(label);
   placed->formFlags = (placed->formFlags & ~std::uint32_t(0x1008)) | 0x2000;
   UICaddObject(f, label, 0);
+  UIop<UIOmodeChangeOp>(label, kSlotModeChange)(label, 0);
   label->objectFlags |= kUIOVisible;
   label->left = x;
   label->top = y;

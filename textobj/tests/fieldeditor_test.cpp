@@ -287,6 +287,27 @@ TEST_F(MemoBars, APressOnTheBarFocusesTheFieldAndItsEditorScrollsTheDragAndTheRe
   paint(window, true);
   EXPECT_EQ(pixels(), dragged);
 }
+// A labeled display made while the form runs: its edit region has the field's bar, which the
+// editor takes in the region.
+TEST_F(MemoBars, ALabeledFieldsRegionHandsItsBarToTheEditorAndThePressScrollsIt) {
+  longName();
+  ASSERT_EQ(0, FFsetDisplayType(memo, kFDLabeled));
+  UIObject* region = FFgetEditRegion(memo);
+  ASSERT_NE(nullptr, region);
+  LongRect r{0, 0, region->width, 900};
+  UIop<UICsetChildBoundsOp>(memo, kSlotSetChildBounds)(memo, region, &r);
+  ASSERT_EQ(0x28u, static_cast<UIContainer*>(region)->scrollFlags & 0x28) << "the region has the field's bar";
+  FFrefreshDisplay(memo);
+  paint(window, true);
+  press(onBar(region, -2));
+  ASSERT_EQ(static_cast<UIObject*>(memo), FMrecord(d)->activeObject) << "the field has the focus";
+  ASSERT_TRUE(FFhasTextEditor(memo));
+  EXPECT_EQ(region, memo->editor->container) << "the editor stands in the region";
+  EXPECT_GT(static_cast<UIContainer*>(memo->editor)->scrollY, 0) << "a line down";
+  release(onBar(memo->editor, -2));
+  EXPECT_EQ(nullptr, FMrecord(d)->mouseObject);
+}
+
 }  // namespace fieldeditor_test
 
 namespace fieldeditor_test {
