@@ -386,6 +386,8 @@ int buttonGet(UIObject* o, std::uint32_t code, void* value) {
   if (code > 0xFFFF) return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
   switch (code) {
     case kPropValue: {
+      // A button of a field shows the field's current value first.
+      if (UIObject* field = fieldOf(o); field && gHooks && gHooks->refreshDisplay) gHooks->refreshDisplay(field);
       auto* v = static_cast<ValueProp*>(value);
       NewValueProp(v);
       v->type = kVTLogical;
@@ -622,7 +624,7 @@ int ButtonGroupValue(UIObject* field, ValueProp* out) {
 }
 
 int ButtonGroupCommit(UIObject* field) {
-  if (!gHooks || !gHooks->setValue) return 0;
+  if (!gHooks || !gHooks->setValue || !gHooks->isModified || !gHooks->isModified(field)) return 0;
   ValueProp v;
   if (int rc = ButtonGroupValue(field, &v)) return rc;
   const int rc = gHooks->setValue(field, &v);

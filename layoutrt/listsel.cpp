@@ -416,14 +416,19 @@ int FormListValue(UIObject* field, ValueProp* out) {
   return PRcloneValueProp(out, &l->items.currentCopy);
 }
 
+// The choice is written when the field is modified: by the list, or by a value given to the
+// field while it is edited, which selects the entry only.
 int FormListCommit(UIObject* field) {
   UIObject* o = FFlistOf(field);
-  if (!o || !(asList(o)->partState & kFPModified) || !hooks() || !hooks()->setValue) return 0;
+  if (!o || !hooks() || !hooks()->setValue || !hooks()->isModified || !hooks()->isModified(field)) return 0;
   ValueProp v;
   if (int rc = FormListValue(field, &v)) return rc;
   const int rc = hooks()->setValue(field, &v);
   FreeValueProp(&v);
-  if (!rc) asList(o)->partState &= ~kFPModified;
+  if (!rc) {
+    asList(o)->partState &= ~kFPModified;
+    if (hooks()->setModified) hooks()->setModified(field, 0);
+  }
   return rc;
 }
 
