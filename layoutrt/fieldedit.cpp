@@ -164,17 +164,22 @@ void FFrefreshDisplay(FormField* f) {
     FreeValueProp(&value);
     if (std::uint32_t* word = editWordOf(editor)) *word &= ~kEditorChanged;
   }
-  const int real = FFrealDisplayType(f);
-  if ((real == kFDList || real == kFDCombo || real == kFDRadio || real == kFDCheckBox) && FFfieldParts().showChoice) {
-    ValueProp value{};
-    NewValueProp(&value);
-    f->editorFlags |= kFEReading;
-    const int rc = FFgetValue(f, &value);
-    f->editorFlags &= ~kFEReading;
-    if (rc == 0) FFfieldParts().showChoice(f, &value);
-    FreeValueProp(&value);
-  }
+  FFshowChoice(f);
   f->state &= ~kFFStateModified;
+}
+
+void FFshowChoice(FormField* f) {
+  const int real = FFrealDisplayType(f);
+  if ((real != kFDList && real != kFDCombo && real != kFDRadio && real != kFDCheckBox) || !FFfieldParts().showChoice)
+    return;
+  ValueProp value{};
+  NewValueProp(&value);
+  const std::uint32_t was = f->editorFlags & kFEReading;
+  f->editorFlags |= kFEReading;
+  const int rc = FFgetValue(f, &value);
+  f->editorFlags = (f->editorFlags & ~kFEReading) | was;
+  if (rc == 0) FFfieldParts().showChoice(f, &value);
+  FreeValueProp(&value);
 }
 
 int FMisLinkField(TableLink* master, TableLink* link, std::uint16_t field) {

@@ -94,7 +94,13 @@ void onArrive(UIObject* o, void* event) {
   FFmakeRecordCurrent(f, 1);
   const int real = FFrealDisplayType(f);
   if ((real == kFDEdit || real == kFDCombo) && (persistent || (f->scrollFlags & 0xC))) FFopenEditor(f);
-  // Not built: lists and buttons take the focus on to their parts; graphic and OLE editors.
+  // A list box and the buttons take the focus on from a field that is the move's target, the
+  // buttons showing the record's value first.
+  if (real == kFDRadio || real == kFDCheckBox) FFshowChoice(f);
+  if ((real == kFDList || real == kFDRadio || real == kFDCheckBox) &&
+      UIOfromHandle(static_cast<kelMoveEvent*>(event)->destination) == o && FFfieldParts().focusPart)
+    if (UIObject* part = FFfieldParts().focusPart(f)) KELmoveTo(docOf(f), part, 1);
+  // Not built: the graphic and OLE editors.
   if (f->binding.kind == kFBUnbound || memoColumn(f)) FFinvalidate(f, 0);
   if (!e->errorCode && (f->modeBits & kUIMFocus)) onSetFocus(o, event);
 }

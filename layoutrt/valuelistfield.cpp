@@ -90,6 +90,14 @@ int commitChoice(FormField* f) {
     default: return 0;
   }
 }
+UIObject* focusPart(FormField* f) {
+  switch (FFrealDisplayType(f)) {
+    case kFDList: return FFlistOf(f);
+    case kFDRadio:
+    case kFDCheckBox: return ButtonGroupFindChecked(f);
+    default: return nullptr;
+  }
+}
 void showChoice(FormField* f, ValueProp* v) {
   switch (FFrealDisplayType(f)) {
     case kFDList:
@@ -118,5 +126,6 @@ void installFieldParts() {
   p.buttonsValue = buttonsValue;
   p.commitChoice = commitChoice;
   p.showChoice = showChoice;
+  p.focusPart = focusPart;
 }
 }  // namespace layoutrt

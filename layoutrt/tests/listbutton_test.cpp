@@ -613,7 +613,9 @@ TEST_F(ListData, AChoiceIsWrittenWhenTheFieldIsLeftAndTheNextRecordShowsItsOwnVa
     };
     ASSERT_EQ(1u, shown()) << "the first record's name";
     ASSERT_EQ(0, Action(d, 3078));  // DataBeginEdit
+    ASSERT_EQ(0, KELmoveTo(d, id, 1));
     ASSERT_EQ(0, KELmoveTo(d, pick, 1));
+    EXPECT_EQ(type == kFDList ? list : buttons[0], FMrecord(d)->activeObject) << "the focus goes on to the part";
     if (type == kFDList)
       ASSERT_EQ(0, FormListChoose(list, 4));
     else
@@ -625,6 +627,17 @@ TEST_F(ListData, AChoiceIsWrittenWhenTheFieldIsLeftAndTheNextRecordShowsItsOwnVa
     EXPECT_EQ((std::vector<std::string>{"Z", "O2", "O3"}), Names(table));
     ASSERT_EQ(0, Action(d, kActDataNextRecord));
     EXPECT_EQ(2u, shown()) << "the second record's name";
+    // Coming back, the focus goes to the button of the record's value; a list box's key steps
+    // its choice, written when the field is left.
+    ASSERT_EQ(0, KELmoveTo(d, id, 1));
+    ASSERT_EQ(0, KELmoveTo(d, pick, 1));
+    EXPECT_EQ(type == kFDList ? list : buttons[1], FMrecord(d)->activeObject);
+    if (type == kFDList) {
+      ASSERT_EQ(0, Action(d, 3078));
+      ASSERT_EQ(0, Action(d, kActMoveDown, list));
+      ASSERT_EQ(0, KELmoveTo(d, id, 1));
+      EXPECT_EQ("O3", TextOf(l, 2));
+    }
   }
 }
 

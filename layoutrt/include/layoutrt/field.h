@@ -232,6 +232,9 @@ struct FFparts {
   // the value shown again by them, their own modified marks cleared.
   int (*commitChoice)(FormField* field);
   void (*showChoice)(FormField* field, ValueProp* value);
+  // The part that takes the focus on from the field: its List, or the button that is on (the
+  // first one when none is).
+  UIObject* (*focusPart)(FormField* field);
   // Calculations and summaries.
   void (*unregisterField)(FormField* field);
   void (*freeCalc)(FormField* field, int deleteCompiled);
