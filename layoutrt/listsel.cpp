@@ -378,7 +378,12 @@ void FormListOpenDropDown(UIObject* o) {
 
 void FormListCollapse(UIObject* o) {
   FormList* l = asList(o);
-  redraw(o);
+  // The area the open list covered, below its field too.
+  if (UIManager* m = UIOmanager(o); m && m->window) {
+    LongRect covered{};
+    GlobalObjectBounds(o, &covered);
+    UIop<UIMinvalidateRectOp>(m, kSlotInvalidateRect)(m, nullptr, &covered, 1);
+  }
   l->listFlags &= ~kLstOpen;
   l->scrollFlags = (l->scrollFlags & ~0x0Fu) | 0x480u;
   FormListLayout(o, fieldOf(o));

@@ -610,3 +610,63 @@ TEST_F(ListBarPictures, WhatAStepOfTheBarRepaintsIsWhatAWholePaintShows) {
 }
 
 }  // namespace runmouse_test
+
+namespace runmouse_test {
+// An open drop-down reaches below its field: what shows there is the list, its chosen row
+// highlighted, and closing it gives the place back to the form.
+TEST_F(ListBarPictures, AnOpenDropDownIsDrawnBelowItsFieldAndClosedItLeavesNothingThere) {
+  Orders("ORDERS", 3);
+  d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  UIObject* field = add(page, "Field", "Pick");
+  LongRect r{300, 300, 3300, 660};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, field, &r);
+  FormField* f = FFfield(field);
+  f->formFlags &= ~kFFOptSizeToFit;
+  field->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FFsetDisplayType(f, kFDCombo));
+  list = FFlistOf(field);
+  ASSERT_NE(nullptr, list);
+  PRlistValue v{};
+  v.count = 12;
+  v.items = static_cast<ValueProp*>(std::calloc(v.count + 1, sizeof(ValueProp)));
+  for (std::uint32_t i = 0; i < v.count; ++i) {
+    NewValueProp(&v.items[i]);
+    v.items[i].type = kVTText;
+    VPset(&v.items[i], strdup(("Item " + std::to_string(i + 1)).c_str()));
+    v.items[i].flags = kVPOwns;
+  }
+  NewValueProp(&v.currentCopy);
+  ASSERT_EQ(0, UIOputProperty(list, 4, &v));
+  PRfreeListProp(&v);
+  frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                          GetModuleHandleA(nullptr), nullptr);
+  window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  ASSERT_TRUE(window);
+  Run(d);
+  FormListMeasure(list, nullptr);  // the rows measured on the window's context
+  // The pixels of the form below the field, as far down as the open list reaches.
+  auto below = [&](LongRect open) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    UpdateWindow(window);
+    LongPoint c[2] = {{open.left, r.bottom + 30}, {open.right, open.bottom}};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, c, c, 2);
+    int highlighted = 0;
+    for (int y = c[0].y; y < c[1].y; ++y)
+      for (int x = c[0].x; x < c[1].x; ++x) highlighted += vrplat::uidriver::PixelAt(window, x, y) == GetSysColor(COLOR_HIGHLIGHT);
+    return highlighted;
+  };
+  ASSERT_EQ(0, KELmoveTo(d, field, 1));
+  FormListOpenDropDown(list);
+  ASSERT_EQ(list, FMopenDropDown(d));
+  LongRect open{};
+  GlobalObjectBounds(list, &open);
+  ASSERT_GE(open.bottom, r.bottom + 5 * static_cast<FormList*>(list)->itemHeight) << "five rows below the field";
+  InvalidateRect(window, nullptr, TRUE);
+  EXPECT_GT(below(open), 100 * 8) << "the chosen row below the field";
+  FormListEndDropDown(list);
+  EXPECT_EQ(0, below(open)) << "nothing is left of it";
+  ASSERT_EQ(0, FMdesignMode(d));
+}
+}  // namespace runmouse_test
