@@ -167,6 +167,7 @@ void onKeyChar(UIObject* o, void* event) {
     e->errorCode = kFFBadChars;
     FMerror(docOf(f), f, kFFBadChars, 1);
   }
+  if (real == kFDCombo && FFfieldParts().followText) FFfieldParts().followText(f);
 }
 
 void onAction(UIObject* o, void* event) {

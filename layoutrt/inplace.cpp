@@ -61,19 +61,6 @@ bool formFlag(UIManager* d, std::uint32_t bits) {
   const FormMgr* f = FMrecord(d);
   return f && (f->runState & bits);
 }
-// The editor's text; empty when it has none.
-std::string editorText(UIObject* editor) {
-  const FMtextEditorHooks* h = hooks();
-  RichTextStore* s = storeOf(editor);
-  if (!h || !s) return {};
-  std::int32_t length = h->textLength(s) + 1;
-  if (length <= 1) return {};
-  std::string text(std::size_t(length), '\0');
-  if (h->memoToText(s, text.data(), &length)) return {};
-  text.resize(std::size_t(length > 0 ? length : 0));
-  while (!text.empty() && text.back() == '\0') text.pop_back();
-  return text;
-}
 void redrawField(FormField* field) { FFinvalidate(field, 0); }
 void activate(FormField* field, bool on) {
   const FMtextEditorHooks* h = hooks();
@@ -96,6 +83,20 @@ std::uint16_t blobSubType(const FormField* f) {
   return fieldIsBlob(f, &sub) ? sub : 0;
 }
 }  // namespace
+
+// The editor's text; empty when it has none.
+std::string FFeditorText(UIObject* editor) {
+  const FMtextEditorHooks* h = hooks();
+  RichTextStore* s = storeOf(editor);
+  if (!h || !s) return {};
+  std::int32_t length = h->textLength(s) + 1;
+  if (length <= 1) return {};
+  std::string text(std::size_t(length), '\0');
+  if (h->memoToText(s, text.data(), &length)) return {};
+  text.resize(std::size_t(length > 0 ? length : 0));
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
 }  // namespace layoutrt
 
 using namespace layoutrt;
@@ -229,7 +230,7 @@ int KELcanCloseEdit(FormField* f, int asInteger, int keepView) {
   if (!asInteger && isMemoColumn(f) && !(bits & kEdAligned)) {
     rc = UIOgetProperty(f->editor, kPropValue, &value);
   } else {
-    const std::string text = editorText(f->editor);
+    const std::string text = FFeditorText(f->editor);
     value.type = kVTText;
     if (text.empty()) {
       value.flags |= kVPBlank;
@@ -636,7 +637,7 @@ int FFsaveEditState(UIObject* o, FFeditSnapshot* s, int keepValue) {
     if (isMemoColumn(f)) {
       if (UIOgetProperty(f->editor, kPropValue, &v) == 0) s->value = v, s->valueKept = 1;
     } else {
-      const std::string text = editorText(f->editor);
+      const std::string text = FFeditorText(f->editor);
       s->value.type = kVTText;
       if (text.empty()) {
         s->value.flags = kVPBlank;

@@ -98,6 +98,9 @@ UIObject* focusPart(FormField* f) {
     default: return nullptr;
   }
 }
+void followText(FormField* f) {
+  if (UIObject* list = FFlistOf(f)) FormListSyncToField(list);
+}
 void showChoice(FormField* f, ValueProp* v) {
   switch (FFrealDisplayType(f)) {
     case kFDList:
@@ -127,5 +130,6 @@ void installFieldParts() {
   p.commitChoice = commitChoice;
   p.showChoice = showChoice;
   p.focusPart = focusPart;
+  p.followText = followText;
 }
 }  // namespace layoutrt

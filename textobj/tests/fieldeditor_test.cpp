@@ -348,3 +348,44 @@ TEST_F(FieldEditor, AHotKeyPushesTheButtonItsLabelNamesAndMovesTheFocusToAField)
   EXPECT_FALSE(b->buttonState & kBtnOn) << "pushed again: unchecked";
 }
 }  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// Typing into a drop-down field selects the first item of its list that begins with the text,
+// without choosing it: the field keeps what was typed.
+TEST_F(FieldEditor, TypingIntoADropDownFieldSelectsTheItemThatBeginsWithTheText) {
+  name->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FFsetDisplayType(name, kFDCombo));
+  UIObject* list = FFlistOf(name);
+  ASSERT_NE(nullptr, list);
+  PRlistValue v{};
+  const char* items[] = {"Ann", "Bob", "Bobby", "Carol"};
+  v.count = 4;
+  v.items = static_cast<ValueProp*>(std::calloc(v.count + 1, sizeof(ValueProp)));
+  for (std::uint32_t i = 0; i < v.count; ++i) {
+    NewValueProp(&v.items[i]);
+    v.items[i].type = kVTText;
+    VPset(&v.items[i], strdup(items[i]));
+    v.items[i].flags = kVPOwns;
+  }
+  NewValueProp(&v.currentCopy);
+  ASSERT_EQ(0, UIOputProperty(list, 4, &v));
+  PRfreeListProp(&v);
+  auto* l = static_cast<FormList*>(list);
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  struct Step {
+    char typed;
+    const char* text;
+    std::uint32_t selected;
+  } steps[] = {{'b', "b", 2}, {'o', "bo", 2}, {'b', "bob", 2}, {'b', "bobb", 3}, {'x', "bobbx", 3}};
+  for (const Step& s : steps) {
+    FDMkeyEvent(d, 0, s.typed, 0, 0);
+    EXPECT_EQ(s.text, editorText(name));
+    EXPECT_EQ(s.selected, l->items.current) << s.text << ": no item begins with it, the last stays";
+  }
+  // What the field shows while it is edited is the editor's text.
+  char shown[256] = {};
+  EXPECT_EQ(0, FFgetValueText(name, shown));
+  EXPECT_STREQ("bobbx", shown);
+}
+}  // namespace fieldeditor_test

@@ -235,6 +235,8 @@ struct FFparts {
   // The part that takes the focus on from the field: its List, or the button that is on (the
   // first one when none is).
   UIObject* (*focusPart)(FormField* field);
+  // A drop-down's List selects the item that begins with the text typed into the field.
+  void (*followText)(FormField* field);
   // Calculations and summaries.
   void (*unregisterField)(FormField* field);
   void (*freeCalc)(FormField* field, int deleteCompiled);
