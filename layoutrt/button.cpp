@@ -20,7 +20,7 @@ namespace {
 constexpr std::uint16_t kTagButton = 16;
 constexpr std::uint32_t kPropValue = 88, kPropLabelText = 160, kPropCenterLabel = 161, kPropButtonType = 39,
                         kPropContainObjects = 127, kPropChecked = 263, kPropUnchecked = 264, kPropText = 188,
-                        kPropDesignSizing = 90, kPropWordWrap = 131;
+                        kPropDesignSizing = 90, kPropWordWrap = 131, kPropName = 35, kPropHotKeyTarget = 297;
 constexpr int kFieldRadio = 3, kFieldCheck = 4;
 
 #pragma GCC diagnostic push
@@ -314,12 +314,18 @@ int labelText(FormButton* b, char* out) {
   }
   return 0;
 }
+void giveLabelTarget(UIObject* o, bool force);
 int buttonPut(UIObject* o, std::uint32_t code, void* value) {
   FormButton* b = asButton(o);
   if (refusedProperty(code)) return kPRNotValid;
   const std::uint32_t id = code & 0xFFFF;
   if (code > 0xFFFF) return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
   switch (id) {
+    case kPropName: {
+      const int rc = baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
+      if (!rc) giveLabelTarget(o, true);
+      return rc;
+    }
     case kPropValue: {
       ValueProp truth;
       NewValueProp(&truth);
@@ -380,6 +386,8 @@ int buttonGet(UIObject* o, std::uint32_t code, void* value) {
   if (code > 0xFFFF) return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
   switch (code) {
     case kPropValue: {
+      // A button of a field shows the field's current value first.
+      if (UIObject* field = fieldOf(o); field && gHooks && gHooks->refreshDisplay) gHooks->refreshDisplay(field);
       auto* v = static_cast<ValueProp*>(value);
       NewValueProp(v);
       v->type = kVTLogical;
@@ -443,6 +451,23 @@ void buttonDraw(UIObject* o, const LongRect* area) {
     DrawFocusRect(m->dc, &focus);
   }
 }
+// A hot key moves the focus to the button and pushes it.
+int buttonHotKey(UIObject* o) {
+  const int rc = baseOp<int (*)(UIObject*)>(kFOSlotHotKey)(o);
+  if (rc == 0) ButtonPush(o);
+  return rc;
+}
+// The label names the button as the object its hot key goes to: always when the button's name
+// changed, else only while the label names none.
+void giveLabelTarget(UIObject* o, bool force) {
+  UIObject* label = asButton(o)->label;
+  if (!label) return;
+  char name[257] = {}, target[257] = {};
+  UIOgetName(o, name);
+  if (!name[0]) return;
+  if (!force && UIOgetProperty(label, kPropHotKeyTarget, target) == 0 && target[0]) return;
+  UIOputProperty(label, kPropHotKeyTarget, name);
+}
 int buttonModeChange(UIObject* o, int phase) {
   const int rc = baseOp<UIOmodeChangeOp>(kSlotModeChange)(o, phase);
   if (phase) asButton(o)->buttonState &= ~(kBtnOn | kBtnPressed);
@@ -455,6 +480,7 @@ int buttonInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before
     b->label = child;
     static_cast<FormObj*>(child)->owner = c;
     b->buttonState &= ~kBtnCenterLabel;
+    giveLabelTarget(c, false);
   } else if (!rc && !insert && child == b->label) {
     detachLabel(b);
   }
@@ -466,8 +492,10 @@ void buttonBoundsChanged(UIObject* o, const LongRect* previous) {
   FormButton* b = asButton(o);
   const FormMgr* f = FMrecord(shapeForm(o));
   if (f && (f->interactionFlags & 0x2) && !(f->interactionFlags & 0x10) && !b->label) makeLabel(o);
-  // Not built: the label's hot-key target given the button's name (the labels' hot keys).
-  if (b->label) centerLabel(o);
+  if (b->label) {
+    giveLabelTarget(o, false);
+    centerLabel(o);
+  }
 }
 // A label moved by hand in design no longer centres; after the move it is centred again.
 void buttonSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
@@ -506,9 +534,10 @@ void setupButton(UIClassInfo* c) {
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(buttonNotify);
   c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(buttonBoundsChanged);
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(buttonSetChildBounds);
+  c->ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(buttonHotKey);
   FMsetClassEventHandler(kFMTypeButton, ButtonEvent);
-  // Not built: resizing around the label, the hot-key activation and the HTML output (the
-  // design-time and publishing work drives them).
+  // Not built: resizing around the label and the HTML output (the design-time and publishing
+  // work drives them).
 }
 }  // namespace layoutrt
 
@@ -595,7 +624,7 @@ int ButtonGroupValue(UIObject* field, ValueProp* out) {
 }
 
 int ButtonGroupCommit(UIObject* field) {
-  if (!gHooks || !gHooks->setValue) return 0;
+  if (!gHooks || !gHooks->setValue || !gHooks->isModified || !gHooks->isModified(field)) return 0;
   ValueProp v;
   if (int rc = ButtonGroupValue(field, &v)) return rc;
   const int rc = gHooks->setValue(field, &v);

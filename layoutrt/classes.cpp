@@ -61,6 +61,7 @@ UIClassInfo gFormObjClass = [] {
   c.ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(foNotice);
   c.ops[kFOSlotDetach] = reinterpret_cast<UIOpSlot>(foDetach);
   c.ops[kFOSlotReloadToolTips] = reinterpret_cast<UIOpSlot>(foReloadToolTips);
+  c.ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(foHotKey);
   c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(foCreate);
   c.ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(foResolveIds);
   c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(foClone);

@@ -9,6 +9,7 @@
 #include "coresvc/fonts.h"
 #include "internal.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/listbutton.h"
 #include "layoutrt/status.h"
 #include "objsvc/methods.h"
 
@@ -73,7 +74,16 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, out, in, 2);
       // The document's own coordinates: its content from the scroll position on.
       LongRect whole{0, 0, out[1].x + m->scrollX, out[1].y + m->scrollY};
-      UIop<UIOdrawOp>(m, kSlotDraw)(m, &whole);
+      // An open drop-down list reaches past its field: the form is drawn when the update reaches
+      // outside the list, and the list last, over it.
+      UIObject* open = FMopenDropDown(m);
+      LongRect list{};
+      if (open) GlobalObjectBounds(open, &list);
+      const LongRect update{out[0].x + m->scrollX, out[0].y + m->scrollY, out[1].x + m->scrollX, out[1].y + m->scrollY};
+      if (!open || update.left < list.left || update.top < list.top || update.right > list.right ||
+          update.bottom > list.bottom)
+        UIop<UIOdrawOp>(m, kSlotDraw)(m, &whole);
+      if (open) UIop<UIOdrawOp>(open, kSlotDraw)(open, &list);
       m->dc = saved;
       EndPaint(window, &ps);
       return 0;

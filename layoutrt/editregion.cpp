@@ -117,6 +117,12 @@ void unpackRecord(FormEditRegion* r, const std::uint8_t* in) {
   r->frame = FormFrame{in[4], colour, thickness};
 }
 
+// A hot key that names the region moves the focus to its field.
+int regionHotKey(UIObject* o) {
+  UIObject* field = fieldOf(o);
+  if (!field) return baseOp<int (*)(UIObject*)>(kFOSlotHotKey)(o);
+  return UIop<int (*)(UIObject*)>(field, kFOSlotHotKey)(field);
+}
 UIObject* regionCreate(UIClassInfo* cls) {
   UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
   if (!o) return nullptr;
@@ -288,6 +294,7 @@ void FMsetupEditRegionClass(UIClassInfo* c) {
   c->oldestVersion = 1;
   c->minReader = 1;
   c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(regionCreate);
+  c->ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(regionHotKey);
   c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(regionLoad);
   c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(regionSave);
   c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(regionClone);

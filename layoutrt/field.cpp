@@ -60,11 +60,11 @@ PRpropEntry gFieldProperties[] = {
     {50, std::uint32_t(offsetof(UIObject, objectFlags)), nullptr, 0xB03},
     {97, 0, nullptr, 0xF03},           {141, AT(formFlags), nullptr, 0xF03},
     {144, 0, nullptr, 0x703},          {187, 0, nullptr, 0x703},
-    {57, 0, nullptr, 0x707},           {58, 0, nullptr, 0x707},
+    {57, AT(scrollFlags), nullptr, 0x707}, {58, AT(scrollFlags), nullptr, 0x707},
     {208, 0, nullptr, 0x101},          {214, 0, nullptr, 0x303},
     {247, 0, nullptr, 0x323},          {248, 0, nullptr, 0x303},
     {249, 0, nullptr, 0x303},          {252, 0, nullptr, 0x101},
-    {265, 0, nullptr, 0x707},          {288, 0, nullptr, 0x303},
+    {265, AT(scrollFlags), nullptr, 0x707}, {288, 0, nullptr, 0x303},
 };
 #undef AT
 #pragma GCC diagnostic pop

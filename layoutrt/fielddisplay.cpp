@@ -13,6 +13,7 @@
 #include "fieldint.h"
 #include "layoutrt/data.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 
 namespace layoutrt {
@@ -174,6 +175,8 @@ int FFmakeEditRegion(UIManager* document, FormField* f, UIObject** out) {
   }
   r->scrollFlags = (r->scrollFlags & ~std::uint32_t(0x40)) | (f->scrollFlags & 0x40);
   UICaddObject(f, region, 1);
+  // A part made while the form runs belongs to the form's window as the others do.
+  UIop<UIOmodeChangeOp>(region, kSlotModeChange)(region, 0);
   region->objectFlags |= kUIOVisible;
   setBounds(region, 15, 15, width, height);
   auto* placed = static_cast<FormObj*>(region);
@@ -192,6 +195,7 @@ UIObject* FFmakeLabel(UIManager* document, FormField* f) {
   auto* placed = static_cast<FormObj*>(label);
   placed->formFlags = (placed->formFlags & ~std::uint32_t(0x1008)) | 0x2000;
   UICaddObject(f, label, 0);
+  UIop<UIOmodeChangeOp>(label, kSlotModeChange)(label, 0);
   label->objectFlags |= kUIOVisible;
   label->left = x;
   label->top = y;
@@ -668,6 +672,15 @@ void fieldInnerRect(UIObject* o, LongRect* r) {
   baseOp<UICinnerRectOp>(kSlotInnerRect)(o, r);
 }
 
+// A hot key moves the focus to the field, which keeps editing when it has the focus already.
+int fieldHotKey(UIObject* o) {
+  UIManager* m = fieldDocument(static_cast<FormField*>(o));
+  const FormMgr* f = FMrecord(m);
+  if (!f) return kFDMNoMove;
+  if (f->activeObject == o) return 0;
+  return KELmoveTo(m, o, 0);
+}
+
 UIObject* fieldHitTest(UIObject* o, LongPoint point) {
   UIObject* hit = baseOp<UIOhitTestOp>(kSlotHitTest)(o, point);
   FormField* f = static_cast<FormField*>(o);
@@ -796,6 +809,7 @@ void setupFieldDisplayOps(UIClassInfo* c) {
   c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(fieldBoundsChanged);
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(fieldDraw);
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(fieldHitTest);
+  c->ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(fieldHotKey);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(fieldInnerRect);
   c->ops[kSlotInvalidate] = reinterpret_cast<UIOpSlot>(fieldInvalidate);
   // Not built: the child clip rectangle and size-to-fit child

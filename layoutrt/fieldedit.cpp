@@ -115,15 +115,18 @@ int FFrequiredCheck(FormField* f) {
 
 int FFcanDepartCheck(FormField* f, int report) {
   int rc = 0;
+  const int real = FFrealDisplayType(f);
   if (f->state & kFFStateEdited) {
-    const int real = FFrealDisplayType(f);
     std::uint16_t sub = 0;
     const bool memo = fieldIsBlob(f, &sub) && (sub == kFSubMemo || sub == kFSubFormattedMemo);
     // Memo columns commit with memo handling.
     if (real == kFDEdit || real == kFDCombo) rc = KELcanCloseEdit(f, memo ? 1 : 0, 0);
     if (real == kFDGraphic) rc = KELcommitGraphic(f, 0);
-    // Not built: lists and buttons write their selection, the OLE editor its value.
+    // Not built: the OLE editor writes its value (OLE objects in fields).
   }
+  // A list box and the buttons write a modified choice, edited or not.
+  if ((real == kFDList || real == kFDRadio || real == kFDCheckBox) && FFfieldParts().commitChoice)
+    rc = FFfieldParts().commitChoice(f);
   if (!rc) rc = FFrequiredCheck(f);
   if (rc && report) FMerror(documentOfField(f), f, rc, 1);
   return rc;
@@ -161,8 +164,22 @@ void FFrefreshDisplay(FormField* f) {
     FreeValueProp(&value);
     if (std::uint32_t* word = editWordOf(editor)) *word &= ~kEditorChanged;
   }
-  // Not built: list and button displays select or check the value (their parts).
+  FFshowChoice(f);
   f->state &= ~kFFStateModified;
+}
+
+void FFshowChoice(FormField* f) {
+  const int real = FFrealDisplayType(f);
+  if ((real != kFDList && real != kFDCombo && real != kFDRadio && real != kFDCheckBox) || !FFfieldParts().showChoice)
+    return;
+  ValueProp value{};
+  NewValueProp(&value);
+  const std::uint32_t was = f->editorFlags & kFEReading;
+  f->editorFlags |= kFEReading;
+  const int rc = FFgetValue(f, &value);
+  f->editorFlags = (f->editorFlags & ~kFEReading) | was;
+  if (rc == 0) FFfieldParts().showChoice(f, &value);
+  FreeValueProp(&value);
 }
 
 int FMisLinkField(TableLink* master, TableLink* link, std::uint16_t field) {

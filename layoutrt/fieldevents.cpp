@@ -6,6 +6,7 @@
 #include "dataint.h"
 #include "fieldint.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/selection.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/fieldedit.h"
 
@@ -89,11 +90,17 @@ void onArrive(UIObject* o, void* event) {
     f->editorFlags &= ~kFEWholeValue;
   else
     f->editorFlags |= kFEWholeValue;
-  // Not built: scrolling the field into view (FOBmakeVisible).
+  FOBmakeVisible(f);
   FFmakeRecordCurrent(f, 1);
   const int real = FFrealDisplayType(f);
   if ((real == kFDEdit || real == kFDCombo) && (persistent || (f->scrollFlags & 0xC))) FFopenEditor(f);
-  // Not built: lists and buttons take the focus on to their parts; graphic and OLE editors.
+  // A list box and the buttons take the focus on from a field that is the move's target, the
+  // buttons showing the record's value first.
+  if (real == kFDRadio || real == kFDCheckBox) FFshowChoice(f);
+  if ((real == kFDList || real == kFDRadio || real == kFDCheckBox) &&
+      UIOfromHandle(static_cast<kelMoveEvent*>(event)->destination) == o && FFfieldParts().focusPart)
+    if (UIObject* part = FFfieldParts().focusPart(f)) KELmoveTo(docOf(f), part, 1);
+  // Not built: the graphic and OLE editors.
   if (f->binding.kind == kFBUnbound || memoColumn(f)) FFinvalidate(f, 0);
   if (!e->errorCode && (f->modeBits & kUIMFocus)) onSetFocus(o, event);
 }
@@ -160,6 +167,7 @@ void onKeyChar(UIObject* o, void* event) {
     e->errorCode = kFFBadChars;
     FMerror(docOf(f), f, kFFBadChars, 1);
   }
+  if (real == kFDCombo && FFfieldParts().followText) FFfieldParts().followText(f);
 }
 
 void onAction(UIObject* o, void* event) {

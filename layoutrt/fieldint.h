@@ -1,6 +1,7 @@
 // What the Field's sources share: the field's document and mode, and each source's class set-up.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "internal.h"
 #include "layoutrt/field.h"
@@ -26,4 +27,6 @@ void setupFieldRebind(UIClassInfo* field);
 // Whether the column of a table field is a BLOB, and its subtype.
 bool fieldIsBlob(const FormField* f, std::uint16_t* subType = nullptr);
 bool fieldSummarised(const FormField* f);
+// The text in a field's text editor; empty when it has none.
+std::string FFeditorText(UIObject* editor);
 }  // namespace layoutrt

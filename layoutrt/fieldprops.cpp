@@ -276,6 +276,28 @@ int fieldPut(UIObject* o, std::uint32_t code, void* value) {
       }
       return rc;
     }
+    case 57:
+    case 58:
+    case 265: {
+      // The scroll bars: edit, labeled, graphic and OLE displays; across only without WordWrap
+      // on an edit display. An open editor takes them first (its bars are the field's while it
+      // is open); a labeled field's edit region takes them too.
+      const int type = f->displayType;
+      if (type != kFDEdit && type != kFDLabeled && type != kFDGraphic && type != kFDOle) return kPRCannotAccess;
+      if (id == 57 && (f->fieldFlags & kFFWordWrap) && FFrealDisplayType(f) == kFDEdit) return kPRCannotAccess;
+      const std::uint32_t fit = f->formFlags & kFFOptSizeToFit;
+      if (!fieldInDesign(f)) f->formFlags &= ~kFFOptSizeToFit;
+      int rc = 0;
+      const bool editor = f->editor && (f->editorFlags & kFEEditorMask);
+      if (editor) rc = UIop<UIOpropertyOp>(f->editor, kSlotPutProperty)(f->editor, code, value);
+      if (!rc) rc = base(o, code, value);
+      if (!rc && editor) f->scrollFlags &= ~std::uint32_t(0x10 | 0x20);
+      if (!rc && f->displayType == kFDLabeled)
+        if (UIObject* region = FFgetEditRegion(f)) rc = UIop<UIOpropertyOp>(region, kSlotPutProperty)(region, code, value);
+      f->formFlags |= fit;
+      if (!rc) FFinvalidate(f, 0);
+      return rc;
+    }
     case 55:
     case 127: return kPRNotValid;
     case kReadonly:

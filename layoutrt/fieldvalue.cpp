@@ -302,6 +302,22 @@ int FFgetValue(FormField* field, ValueProp* value) {
     if ((field->state & kFFStateEdited) && !(field->editorFlags & kFEReading)) {
       if ((field->editorFlags & kFEEditorMask) && field->editor) {
         NewValueProp(value);
+        // A text editor over anything but a memo shows its value as its text.
+        std::uint16_t sub = 0;
+        const bool memo = fieldIsBlob(field, &sub) && (sub == kFSubMemo || sub == kFSubFormattedMemo);
+        if ((field->editorFlags & kFETextEditor) && !memo) {
+          const std::string text = FFeditorText(field->editor);
+          value->type = kVTText;
+          if (text.empty()) {
+            value->flags = kVPBlank;
+            return 0;
+          }
+          char* own = strdup(text.c_str());
+          if (!own) return kFMOutOfMemory;
+          VPset(value, own);
+          value->flags = kVPOwns;
+          return 0;
+        }
         return UIop<UIOpropertyOp>(field->editor, kSlotGetProperty)(field->editor, 88, value);
       }
       const int real = FFrealDisplayType(field);

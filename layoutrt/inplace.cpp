@@ -61,19 +61,6 @@ bool formFlag(UIManager* d, std::uint32_t bits) {
   const FormMgr* f = FMrecord(d);
   return f && (f->runState & bits);
 }
-// The editor's text; empty when it has none.
-std::string editorText(UIObject* editor) {
-  const FMtextEditorHooks* h = hooks();
-  RichTextStore* s = storeOf(editor);
-  if (!h || !s) return {};
-  std::int32_t length = h->textLength(s) + 1;
-  if (length <= 1) return {};
-  std::string text(std::size_t(length), '\0');
-  if (h->memoToText(s, text.data(), &length)) return {};
-  text.resize(std::size_t(length > 0 ? length : 0));
-  while (!text.empty() && text.back() == '\0') text.pop_back();
-  return text;
-}
 void redrawField(FormField* field) { FFinvalidate(field, 0); }
 void activate(FormField* field, bool on) {
   const FMtextEditorHooks* h = hooks();
@@ -96,6 +83,20 @@ std::uint16_t blobSubType(const FormField* f) {
   return fieldIsBlob(f, &sub) ? sub : 0;
 }
 }  // namespace
+
+// The editor's text; empty when it has none.
+std::string FFeditorText(UIObject* editor) {
+  const FMtextEditorHooks* h = hooks();
+  RichTextStore* s = storeOf(editor);
+  if (!h || !s) return {};
+  std::int32_t length = h->textLength(s) + 1;
+  if (length <= 1) return {};
+  std::string text(std::size_t(length), '\0');
+  if (h->memoToText(s, text.data(), &length)) return {};
+  text.resize(std::size_t(length > 0 ? length : 0));
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
 }  // namespace layoutrt
 
 using namespace layoutrt;
@@ -120,7 +121,11 @@ int KELopenEdit(FormField* f, UIObject* region) {
   bits &= ~(kEdPlainText | kEdLockedSource | kEdAligned | kEdActive);
 
   // The editor fills the inner rectangle of the region (or field), less the drop button of a
-  // drop-down edit with a list.
+  // drop-down edit with a list. The bars the region (or field) drew are the editor's from now
+  // on: the rectangle takes their room, where the editor draws them.
+  auto* hc = static_cast<UIContainer*>(host);
+  if (hc->scrollFlags & 0x8) hc->scrollFlags &= ~std::uint32_t(0x20);
+  if (hc->scrollFlags & 0x4) hc->scrollFlags &= ~std::uint32_t(0x10);
   FMbeginScrollUpdate(d, 4);
   LongRect inner{0, 0, host->width, host->height};
   UIop<UICinnerRectOp>(host, kSlotInnerRect)(host, &inner);
@@ -150,7 +155,6 @@ int KELopenEdit(FormField* f, UIObject* region) {
   UIop<UICsetChildBoundsOp>(host, kSlotSetChildBounds)(host, editor, &bounds);
 
   // The scroll bars the field (or region) wants are drawn by the editor.
-  auto* hc = static_cast<UIContainer*>(host);
   const bool vertical = hc->scrollFlags & 0x8, horizontal = hc->scrollFlags & 0x4;
   std::uint16_t on = 1;
   if (vertical) hc->scrollFlags &= ~std::uint32_t(0x20), UIOputProperty(editor, kPropVerticalBar, &on);
@@ -228,7 +232,7 @@ int KELcanCloseEdit(FormField* f, int asInteger, int keepView) {
   if (!asInteger && isMemoColumn(f) && !(bits & kEdAligned)) {
     rc = UIOgetProperty(f->editor, kPropValue, &value);
   } else {
-    const std::string text = editorText(f->editor);
+    const std::string text = FFeditorText(f->editor);
     value.type = kVTText;
     if (text.empty()) {
       value.flags |= kVPBlank;
@@ -635,7 +639,7 @@ int FFsaveEditState(UIObject* o, FFeditSnapshot* s, int keepValue) {
     if (isMemoColumn(f)) {
       if (UIOgetProperty(f->editor, kPropValue, &v) == 0) s->value = v, s->valueKept = 1;
     } else {
-      const std::string text = editorText(f->editor);
+      const std::string text = FFeditorText(f->editor);
       s->value.type = kVTText;
       if (text.empty()) {
         s->value.flags = kVPBlank;

@@ -96,6 +96,7 @@ int foGetProperty(UIObject* o, std::uint32_t code, void* value);
 int foMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t extra);
 int foPropertyMenu(UIObject* o, int step, void* request);
 int foReloadToolTips(UIObject* o);
+int foHotKey(UIObject* o);
 UIObject* foHitTest(UIObject* o, LongPoint point);
 void foDraw(UIObject* o, const LongRect* area);
 int foModeChange(UIObject* o, int phase);

@@ -188,8 +188,10 @@ void FDMformKeyChar(UIManager* document, kelKeyEvent* e) {
           UIObject* target = UICfindNameAbsolute(page, name);
           // Not built: the counterpart in the record copy of a table frame (record containers).
           if (target && (target->objectFlags & kUIOVisible) && !(target->modeBits & kUIMDisabled)) {
-            // Not built: the hot-key operation of fields (they keep editing); the focus moves.
-            KELmoveTo(document, target, 1);
+            if (auto hotKey = UIop<int (*)(UIObject*)>(target, kFOSlotHotKey))
+              hotKey(target);
+            else
+              KELmoveTo(document, target, 0);
             return;
           }
         }

@@ -10,6 +10,7 @@
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/props.h"
+#include "objsvc/scroll_forms.h"
 #include "shapeops.h"
 
 namespace layoutrt {
@@ -233,6 +234,29 @@ void listInnerRect(UIObject* o, LongRect* r) {
     r->bottom -= h;
   }
 }
+// The scroll bar of a list steps by its rows, or across by a character, and the thumb puts a
+// row at the top; on the horizontal bar the selection shows its focus mark again at the release.
+int listScrollBar(UIObject* o, std::uint32_t code, std::int32_t x, std::int32_t y, UIScrollBarRecord* r) {
+  using ScrollBarOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  FormList* l = asList(o);
+  const auto base = baseOp<ScrollBarOp>(kSlotScrollBar);
+  const bool horizontal = (code & kSBHorizontal) != 0;
+  const std::uint32_t op = code & 0xF;
+  const std::int32_t step = horizontal ? l->charWidth : l->itemHeight;
+  if ((op == 0 || op == 1) && step > 0) {
+    const std::int32_t by = op == 0 ? -step : step;
+    return base(o, kSBHorizontal | kSBVertical | 10, horizontal ? by : 0, horizontal ? 0 : by, r);
+  }
+  if (op == 4 && step > 0) {
+    UIScrollBarRecord own;
+    if (!r) UICscrollBarGeometry(o, code, r = &own);
+    std::int32_t to = y ? std::int32_t(std::int64_t(r->range - r->page) * x / y) : 0;
+    to = std::max(0, (to + step / 2) / step * step);
+    return base(o, (code & (kSBHorizontal | kSBVertical)) | 11, horizontal ? to : 0, horizontal ? 0 : to, r);
+  }
+  if (horizontal && (op == 8 || op == 9)) FormListDrawSelection(o, l->items.current, op == 8 ? 1 : 0);
+  return base(o, code, x, y, r);
+}
 std::uint32_t listNotify(UIObject* o, FOnotice* n) {
   UIObject* owner = ownerOf(o);
   if (n && n->code == 3 && owner) return FOnotify(owner, n);
@@ -294,9 +318,15 @@ void listDraw(UIObject* o, const LongRect* area) {
     return;
   }
   const bool open = l->listKind == kLstDropDown && (l->listFlags & kLstOpen);
+  // The area is where the list stands in the document; an open drop-down's button stands at
+  // the right of its field.
   if (l->listKind == kLstDropDown) {
-    LongRect button{o->left, o->top, o->left + o->width, o->top + o->height};
-    if (open && field) button = LongRect{field->width - kLstDropButton, 0, field->width, field->height};
+    LongRect button = *area;
+    if (open && field) {
+      const auto* c = static_cast<const UIContainer*>(field);
+      const LongPoint at{area->left - o->left + c->scrollX, area->top - o->top + c->scrollY};
+      button = LongRect{at.x + field->width - kLstDropButton, at.y, at.x + field->width, at.y + field->height};
+    }
     RECT px = pixelRectOf(m, button);
     DrawFrameControl(m->dc, &px, DFC_SCROLL,
                      DFCS_SCROLLDOWN | ((l->listFlags & kLstButtonPushed) ? DFCS_PUSHED | DFCS_FLAT : 0));
@@ -307,10 +337,10 @@ void listDraw(UIObject* o, const LongRect* area) {
   }
   if (l->measuredWidth == 0) FormListMeasure(o, m->dc);
   LongRect inner = innerOf(o);
-  inner.left += o->left;
-  inner.right += o->left;
-  inner.top += o->top;
-  inner.bottom += o->top;
+  inner.left += area->left;
+  inner.right += area->left;
+  inner.top += area->top;
+  inner.bottom += area->top;
   RECT clip = pixelRectOf(m, inner);
   FontScope font(m, field, m->dc);
   const bool printer = (m->managerFlags & kUIMgrPrinter) != 0;
@@ -372,6 +402,7 @@ void setupList(UIClassInfo* c) {
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(listDraw);
   c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(listBoundsChanged);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(listInnerRect);
+  c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(listScrollBar);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(listPutProperty);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(listGetProperty);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(listNotify);
@@ -389,6 +420,8 @@ void FormListSetHeight(UIObject* o, std::uint32_t count) {
   l->totalHeight = std::max<std::int32_t>(std::int32_t(count) * l->itemHeight, l->itemHeight);
   const std::int32_t minimum = count == 0 && l->listKind == kLstListBox ? kLstEmptyWidth : l->charWidth;
   l->measuredWidth = std::max(l->measuredWidth, minimum);
+  l->extentW = l->measuredWidth;
+  l->extentH = l->totalHeight;
 }
 
 int FormListMeasure(UIObject* o, HDC given) {
@@ -497,6 +530,9 @@ int FormListUpdateScrollBars(UIObject* o) {
   FormList* l = asList(o);
   const LongRect inner = innerOf(o);
   const std::uint32_t was = l->scrollFlags & 0x10;
+  // The bars scroll over the items: the measured width and the height of all rows.
+  l->extentW = l->measuredWidth;
+  l->extentH = l->totalHeight;
   if (inner.right - inner.left >= l->measuredWidth)
     l->scrollFlags &= ~0x10u;
   else if (!(l->listKind == kLstDropDown && (l->listFlags & kLstOpen)))

@@ -378,7 +378,12 @@ void FormListOpenDropDown(UIObject* o) {
 
 void FormListCollapse(UIObject* o) {
   FormList* l = asList(o);
-  redraw(o);
+  // The area the open list covered, below its field too.
+  if (UIManager* m = UIOmanager(o); m && m->window) {
+    LongRect covered{};
+    GlobalObjectBounds(o, &covered);
+    UIop<UIMinvalidateRectOp>(m, kSlotInvalidateRect)(m, nullptr, &covered, 1);
+  }
   l->listFlags &= ~kLstOpen;
   l->scrollFlags = (l->scrollFlags & ~0x0Fu) | 0x480u;
   FormListLayout(o, fieldOf(o));
@@ -416,14 +421,19 @@ int FormListValue(UIObject* field, ValueProp* out) {
   return PRcloneValueProp(out, &l->items.currentCopy);
 }
 
+// The choice is written when the field is modified: by the list, or by a value given to the
+// field while it is edited, which selects the entry only.
 int FormListCommit(UIObject* field) {
   UIObject* o = FFlistOf(field);
-  if (!o || !(asList(o)->partState & kFPModified) || !hooks() || !hooks()->setValue) return 0;
+  if (!o || !hooks() || !hooks()->setValue || !hooks()->isModified || !hooks()->isModified(field)) return 0;
   ValueProp v;
   if (int rc = FormListValue(field, &v)) return rc;
   const int rc = hooks()->setValue(field, &v);
   FreeValueProp(&v);
-  if (!rc) asList(o)->partState &= ~kFPModified;
+  if (!rc) {
+    asList(o)->partState &= ~kFPModified;
+    if (hooks()->setModified) hooks()->setModified(field, 0);
+  }
   return rc;
 }
 
@@ -577,7 +587,7 @@ void mouseEnter(UIObject* o) {
   if (f && f->run.arrowCursor) SetCursor(f->run.arrowCursor);
   if (l->listFlags & kLstPressOnButton) l->listFlags = (l->listFlags | kLstTracking) & ~kLstPressOnButton;
   if (l->listFlags & kLstTracking) {
-    if (f) f->run.mouseFlags &= ~0x200u;
+    if (f) f->run.mouseFlags &= ~kFDMDragRepeat;
     l->listFlags &= ~kLstOutside;
   }
   FormListDrawSelection(o, l->items.current, 1);
@@ -590,14 +600,14 @@ void mouseExit(UIObject* o, kelMouseEvent* e) {
       l->listFlags |= kLstOutside;
       FormListDrawSelection(o, l->items.current, 0);
     }
-    if (f) f->run.mouseFlags |= 0x200u;
+    if (f) f->run.mouseFlags |= kFDMDragRepeat;
   }
 }
 void mouseUp(UIObject* o, kelMouseEvent* e) {
   FormList* l = asList(o);
   UIManager* m = UIOmanager(o);
   FormMgr* f = FMrecord(m);
-  if (f) f->run.mouseFlags &= ~0x200u;
+  if (f) f->run.mouseFlags &= ~kFDMDragRepeat;
   UIObject* field = fieldOf(o);
   if (int rc = canEdit(field, 1)) {
     e->errorCode = rc;

@@ -11,8 +11,10 @@
 #include "coresvc/appinfo.h"
 #include "internal.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/runmode.h"
 #include "layoutrt/embed.h"
 #include "layoutrt/selection.h"
+#include "objsvc/scroll_forms.h"
 #include "objsvc/props.h"
 #include "maker/txtlist.h"
 
@@ -445,6 +447,21 @@ int FOBloadToolTip(FormObj* o) {
   }
   std::free(text);
   return answer;
+}
+
+void FOBmakeVisible(UIObject* o) {
+  if (!o || UICinView(o, nullptr)) return;
+  auto into = UIop<int (*)(UIObject*, UIScrollPoint*, UIScrollRect*)>(o, kSlotScrollIntoView);
+  if (!into) return;
+  UIScrollPoint point{};
+  UIScrollRect whole{LongRect{0, 0, o->width, o->height}, nullptr};
+  into(o, &point, &whole);
+}
+
+// The hot-key activation: the focus moves to the object.
+int layoutrt::foHotKey(UIObject* object) {
+  UIManager* m = formOf(asPlaced(object));
+  return m ? KELmoveTo(m, object, 0) : kFDMNoMove;
 }
 
 int layoutrt::foReloadToolTips(UIObject* object) {

@@ -251,6 +251,15 @@ LRESULT FDMwndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARA
       if (f->run.mouseDownObject && !(wParam & MK_LBUTTON)) FDMmouseMessage(m, 12, WM_LBUTTONUP, wParam, lParam);
       if (f->run.rightDownObject && !(wParam & MK_RBUTTON)) FDMmouseMessage(m, 15, WM_RBUTTONUP, wParam, lParam);
       FDMmouseMessage(m, 10, message, wParam, lParam);
+      // While a list is dragged through past its edge and the button is held, the same move
+      // comes again (unless another waits), so that the list goes on scrolling.
+      if ((f->run.mouseFlags & kFDMDragRepeat) && (GetAsyncKeyState(VK_LBUTTON) & 0x8000)) {
+        MSG queued{};
+        if (!PeekMessageA(&queued, window, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE | PM_NOYIELD)) {
+          UpdateWindow(window);
+          PostMessageA(window, WM_MOUSEMOVE, wParam, lParam);
+        }
+      }
       return 0;
     case WM_LBUTTONDOWN: FDMmouseMessage(m, 11, message, wParam, lParam); return 0;
     case WM_LBUTTONUP: FDMmouseMessage(m, 12, message, wParam, lParam); return 0;

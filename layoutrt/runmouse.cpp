@@ -1,16 +1,20 @@
 // Mouse events of a running form: one window message becomes one event aimed at the object under
 // the pointer; the chains of the objects under the pointer, pressed and right-pressed; mouseEnter
 // and mouseExit as the pointer crosses object boundaries; releases sent to the pressed object
-// (a release during its press deferred and replayed once after it); a click on a web address.
+// (a release during its press deferred and replayed once after it); a click on a web address;
+// a press on an object's scroll bar, which the document's scroll tracking follows to the release.
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "coresvc/hyperlink.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/data.h"
+#include "layoutrt/field.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/methods.h"
+#include "objsvc/scroll_forms.h"
 
 namespace {
 // Re-entry bits of the document's mouse word, one per message kind, the deferred releases and
@@ -82,6 +86,49 @@ UIObject* hitDocument(UIManager* m, LongPoint p) {
   }
   return nullptr;
 }
+using ScrollBarOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+// The part of an object's own scroll bars under a point of the document, with its axis bits; 0
+// off them.
+std::uint32_t barPartAt(UIObject* o, LongPoint p, std::uint32_t axes) {
+  if (!o || (o->objectFlags & kUIOManager) || !(o->objectFlags & kUIOContainer)) return 0;
+  LongRect r{};
+  GlobalObjectBounds(o, &r);
+  if (!LongPtInRect(&p, &r)) return 0;
+  auto bar = UIop<ScrollBarOp>(o, kSlotScrollBar);
+  return bar ? std::uint32_t(bar(o, axes | 12, p.x, p.y, nullptr)) & (kSBHorizontal | kSBVertical | 0xF) : 0;
+}
+bool dragRuns(const FormMgr* f) { return f->mouseObject && (f->deferredFlags & kFMDefScrollUpdate); }
+// The hit test of a mouse message: while the mouse tracks a scroll bar, the object holding it;
+// then the drop-down list a field has open; then the object under the point. The part of a
+// scroll bar under the point goes into the hit record: the outermost object on the chain whose
+// bar it is answers (its bars lie over its children's area). A dragged thumb stays hit wherever
+// the pointer goes, as the thumb follows it.
+UIObject* hitMessage(UIManager* m, LongPoint p, std::uint32_t* bar) {
+  FormMgr* f = FMrecord(m);
+  *bar = 0;
+  if (dragRuns(f)) {
+    const std::uint32_t axis = f->scrollHit & (kSBHorizontal | kSBVertical);
+    *bar = (f->scrollHit & 0xF) == kSBThumb ? f->scrollHit : barPartAt(f->mouseObject, p, axis);
+    return f->mouseObject;
+  }
+  if (UIObject* open = FMopenDropDown(m)) {
+    LongRect r{};
+    GlobalObjectBounds(open, &r);
+    if ((open->objectFlags & kUIOVisible) && LongPtInRect(&p, &r)) {
+      *bar = barPartAt(open, p, kSBHorizontal | kSBVertical);
+      return open;
+    }
+  }
+  UIObject* hit = hitDocument(m, p);
+  std::vector<UIObject*> chain;
+  for (UIObject* c = hit; c && !(c->objectFlags & kUIOManager); c = c->container) chain.push_back(c);
+  for (auto c = chain.rbegin(); c != chain.rend(); ++c)
+    if (const std::uint32_t part = barPartAt(*c, p, kSBHorizontal | kSBVertical)) {
+      *bar = part;
+      return *c;
+    }
+  return hit;
+}
 bool isField(const UIObject* o) { return o && o->cls && o->cls->key == kFMTypeField; }
 // A copy of the event aimed at another object.
 kelMouseEvent retargeted(UIObject* to, const kelMouseEvent* e) {
@@ -128,6 +175,27 @@ bool addressOf(UIObject* o, char* text) {
     return false;
   }
   return IsHyperlink(text) != 0 || schemeIs(text, "https://");
+}
+bool onFocusPath(const FormMgr* f, UIObject* o) {
+  for (UIObject* c = f->activeObject; c; c = (c->objectFlags & kUIOManager) ? nullptr : c->container)
+    if (c == o) return true;
+  return false;
+}
+// A press on a scroll bar of a field (or of its edit region) that is not on the focus path
+// moves the focus to the field first; its bars are then its open editor's, which the press
+// scrolls. A field that does not take the focus scrolls nothing: the press is an ordinary one.
+// Answers the bar part under the point of the object that takes the press, or 0.
+std::uint32_t focusForBar(UIManager* m, UIObject** object, LongPoint global, std::uint32_t bar) {
+  UIObject* field = *object;
+  if (field->cls->key == kFMTypeEditRegion && isField(field->container)) field = field->container;
+  if (!isField(field) || onFocusPath(FMrecord(m), field)) return bar;
+  if (KELmoveTo(m, field, 1) != 0) return 0;
+  for (UIObject* o : {FFfield(field)->editor, *object, field})
+    if (const std::uint32_t part = barPartAt(o, global, kSBHorizontal | kSBVertical)) {
+      *object = o;
+      return part;
+    }
+  return 0;
 }
 }  // namespace
 
@@ -228,7 +296,9 @@ void FDMmouseMessage(UIManager* m, std::uint32_t event, UINT message, WPARAM wPa
   e.mouseState = ((wParam & MK_LBUTTON) ? kelStateLeft : 0) | ((wParam & MK_RBUTTON) ? kelStateRight : 0) |
                  ((wParam & MK_SHIFT) ? kelStateShift : 0) | ((wParam & MK_CONTROL) ? kelStateControl : 0) |
                  ((wParam & MK_MBUTTON) ? kelStateMiddle : 0);
-  UIObject* hit = hitDocument(m, point);
+  std::uint32_t bar = 0;
+  UIObject* hit = hitMessage(m, point, &bar);
+  run.hitBar = bar;
   UIObject* target = hit ? hit : static_cast<UIObject*>(m);
   FDMretargetMouseEvent(target, &e);
   if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_LBUTTONDBLCLK ||
@@ -257,9 +327,25 @@ void FDMmouseRoute(UIManager* m, kelBasicEvent* event) {
   auto* e = reinterpret_cast<kelMouseEvent*>(event);
   if (!f || !e) return;
   e->eventFlags |= kEvfPassed;
-  // Not built: scroll-bar drags of objects (the hit record's scroll-bar parts).
+  const std::uint32_t method = std::uint32_t(e->methodId);
+  const bool dragging = dragRuns(f);
   UIObject* object = UIOfromHandle(e->target);
   if (!object) object = m;
+  // A scroll bar under the pointer (only for the engine's own mouse messages): the press
+  // goes to the bar, the form stands for the object meanwhile.
+  std::uint32_t bar = (e->eventFlags & kEvfEngine) == kEvfEngine ? f->run.hitBar : 0;
+  const LongPoint origin = originOf(object);
+  const LongPoint global{e->x + origin.x, e->y + origin.y};
+  UIObject* barObject = nullptr;
+  if (bar && object != m) {
+    if (!dragging && method == kEvMouseDown) bar = focusForBar(m, &object, global, bar);
+    if (bar) {
+      barObject = object;
+      f->run.scrollBarObject = object;
+      object = m;
+      if (!dragging) SetCursor(f->run.arrowCursor ? f->run.arrowCursor : LoadCursorA(nullptr, IDC_ARROW));
+    }
+  }
   UIObject* old = f->run.mouseWithinObject;
   if (object != old) {
     UIObject* stop = old ? KELcommonContainer(object, old) : nullptr;
@@ -272,8 +358,16 @@ void FDMmouseRoute(UIManager* m, kelBasicEvent* event) {
   }
   FDMretargetMouseEvent(object, e);
   UIObject* form = m;
-  switch (std::uint32_t(e->methodId)) {
+  switch (method) {
     case kEvMouseMove: {
+      if (dragging) {
+        // A move without the left button ends the drag, as a release lost elsewhere would.
+        if (!(e->mouseState & kelStateLeft))
+          FMscrolling(m, global, 2);
+        else if (bar)
+          FMscrolling(m, global, 1);
+        return;
+      }
       UIObject* to = f->run.mouseDownObject   ? f->run.mouseDownObject
                      : f->run.rightDownObject ? f->run.rightDownObject
                                               : object;
@@ -282,10 +376,23 @@ void FDMmouseRoute(UIManager* m, kelBasicEvent* event) {
     }
     case kEvMouseDown:
     case kEvMouseDouble:
+      if (barObject) {
+        // The press is the bar's: no object is pressed, so the release is no click.
+        f->run.mouseDownObject = nullptr;
+        if (dragging) return;
+        f->mouseObject = barObject;
+        f->scrollHit = bar;
+        FMscrolling(m, global, 0);
+        return;
+      }
       f->run.mouseDownObject = object;
-      if (object != form) direct(object, std::uint32_t(e->methodId), e);
+      if (object != form) direct(object, method, e);
       return;
     case kEvMouseUp: {
+      if (dragging) {
+        FMscrolling(m, global, 2);
+        return;
+      }
       UIObject* to = f->run.mouseDownObject;
       if (!to || to == form) return;
       char text[260];
@@ -296,7 +403,7 @@ void FDMmouseRoute(UIManager* m, kelBasicEvent* event) {
     case kEvMouseRightDown:
     case kEvMouseRightDouble:
       f->run.rightDownObject = object;
-      if (object != form) direct(object, std::uint32_t(e->methodId), e);
+      if (object != form) direct(object, method, e);
       return;
     case kEvMouseRightUp:
       if (f->run.rightDownObject && f->run.rightDownObject != form) direct(f->run.rightDownObject, kEvMouseRightUp, e);

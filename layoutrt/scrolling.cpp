@@ -1,6 +1,7 @@
 // Mouse tracking on the scroll bars of a document's objects: the press, the repeat while the
 // mouse holds a part (the repeat command posts itself), and the release.
 #include "internal.h"
+#include "layoutrt/listbutton.h"
 #include "objsvc/scroll_forms.h"
 
 namespace {
@@ -46,8 +47,11 @@ void FMscrolling(UIManager* document, LongPoint point, int phase) {
   auto request = [&](std::uint32_t nibble) { return scrollRequest(target, axis | nibble, point, record); };
   switch (phase) {
     case 0:
-      // Not built: closing another list object's open drop-down list (run mode).
-      if (!(f->runState & kFMRunMode) && f->activeObject && f->activeObject != target) f->activeObject = nullptr;
+      if (f->runState & kFMRunMode) {
+        if (UIObject* open = FMopenDropDown(document); open && open != target) FormListCloseDropDown(open, target);
+      } else if (f->activeObject && f->activeObject != target) {
+        f->activeObject = nullptr;
+      }
       if (!(target->objectFlags & kUIOManager)) deselectAll(document);
       FMbeginScrollUpdate(document, kFMDefScrollUpdate);
       f->pressTick = GetTickCount();

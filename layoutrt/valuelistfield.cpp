@@ -2,6 +2,7 @@
 // the field (display type, edit check, value, modified mark, format) and the field's entries for
 // value lists, filled when the engine builds its classes.
 #include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
 
 namespace {
@@ -56,8 +57,16 @@ void setFieldView(UIObject* o, int on) {
 }
 // Not built: the field's newValue event (the field's built-in events raise it) and the field's
 // font for measuring lists (the lists measure in the default font).
-const FMfieldPartHooks kHooks = {displayType, canEdit, setValue, valueAsText, setModified, nullptr, valueType,
-                                 format,      openEditor, setFieldView, nullptr, nullptr};
+int isModified(UIObject* o) {
+  FormField* f = asField(o);
+  return f ? FFisModified(f) : 0;
+}
+void refreshDisplay(UIObject* o) {
+  if (FormField* f = asField(o)) FFrefreshDisplay(f);
+}
+const FMfieldPartHooks kHooks = {displayType, canEdit,      setValue, valueAsText, setModified, nullptr,
+                                 valueType,   format,       openEditor, setFieldView, nullptr,   nullptr,
+                                 isModified,  refreshDisplay};
 
 int controlsList(FormField* f, PRlistValue* list) { return FCcontrolsList(f, list); }
 int buildChildren(FormField* f, int type, PRlistValue* list) {
@@ -73,6 +82,39 @@ int selectListValue(FormField* f, ValueProp* v) {
 int syncButtonsTo(FormField* f, ValueProp* v) { return FFsyncButtonsTo(f, v); }
 int listValue(FormField* f, ValueProp* v) { return FormListValue(f, v); }
 int buttonsValue(FormField* f, ValueProp* v) { return ButtonGroupValue(f, v); }
+int commitChoice(FormField* f) {
+  switch (FFrealDisplayType(f)) {
+    case kFDList: return FormListCommit(f);
+    case kFDRadio:
+    case kFDCheckBox: return ButtonGroupCommit(f);
+    default: return 0;
+  }
+}
+UIObject* focusPart(FormField* f) {
+  switch (FFrealDisplayType(f)) {
+    case kFDList: return FFlistOf(f);
+    case kFDRadio:
+    case kFDCheckBox: return ButtonGroupFindChecked(f);
+    default: return nullptr;
+  }
+}
+void followText(FormField* f) {
+  if (UIObject* list = FFlistOf(f)) FormListSyncToField(list);
+}
+void showChoice(FormField* f, ValueProp* v) {
+  switch (FFrealDisplayType(f)) {
+    case kFDList:
+    case kFDCombo:
+      if (UIObject* list = FFlistOf(f)) {
+        FFselectListValue(f, v);
+        static_cast<FormList*>(list)->partState &= ~kFPModified;
+      }
+      break;
+    case kFDRadio:
+    case kFDCheckBox: FFsyncButtonsTo(f, v); break;
+    default: break;
+  }
+}
 }  // namespace
 
 namespace layoutrt {
@@ -85,5 +127,9 @@ void installFieldParts() {
   p.syncButtonsTo = syncButtonsTo;
   p.listValue = listValue;
   p.buttonsValue = buttonsValue;
+  p.commitChoice = commitChoice;
+  p.showChoice = showChoice;
+  p.focusPart = focusPart;
+  p.followText = followText;
 }
 }  // namespace layoutrt

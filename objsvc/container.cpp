@@ -663,6 +663,7 @@ UIClassInfo gUIContainerClass = [] {
   c.ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(uicRecordAction);
   c.ops[kSlotChildClipRect] = reinterpret_cast<UIOpSlot>(uicChildClipRect);
   c.ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(UIScrollBar);
+  c.ops[kSlotScrollIntoView] = reinterpret_cast<UIOpSlot>(UICscrollIntoView);
   return c;
 }();
 

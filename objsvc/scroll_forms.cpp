@@ -2,6 +2,7 @@
 // part a point falls on, and the scroll-bar operation that scrolls, paints and tracks them.
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "coresvc/drawprim.h"
 
@@ -322,6 +323,13 @@ std::int32_t alongBar(UIObject* o, const UIScrollBarRecord& r, std::int32_t x, s
   if (m) UIop<UIMpointsOp>(m, kSlotPos2Pix)(m, &p, &in, 1);
   return horizontalOf(r.code) ? p.x - r.left : p.y - r.top;
 }
+// The object's own scroll-bar operation: a class that steps by its rows or lines steps so
+// while the mouse holds a part too.
+using ScrollBarOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+ScrollBarOp scrollBarOf(UIObject* o) {
+  ScrollBarOp own = UIop<ScrollBarOp>(o, kSlotScrollBar);
+  return own ? own : UIScrollBar;
+}
 // Runs the action of the pressed part once, at the point (thumb: dragged there).
 void partAction(UIObject* o, UIScrollBarRecord* r, std::int32_t x, std::int32_t y) {
   auto* c = static_cast<UIContainer*>(o);
@@ -334,10 +342,10 @@ void partAction(UIObject* o, UIScrollBarRecord* r, std::int32_t x, std::int32_t 
       if (at >= 0 && at + r->thumbLength <= trackOf(*r)) r->framePosition = at;
       return;
     }
-    scrollToThumb(o, *r, std::max(0, std::min(at, room)), room);
+    scrollBarOf(o)(o, axis | 4, std::max(0, std::min(at, room)), room, r);
     return;
   }
-  UIScrollBar(o, axis | part, 0, 0, nullptr);
+  scrollBarOf(o)(o, axis | part, 0, 0, nullptr);
 }
 }  // namespace
 
@@ -478,4 +486,95 @@ int UICsetSize(UIObject* o) {
     if (code & kSBVertical) c->scrollY = p[1];
   }
   return 1;
+}
+
+namespace {
+// The change along one axis that brings the chain into the visible span [low, high).
+std::int32_t changeFor(const UIScrollRect* chain, std::int32_t point, std::int32_t fraction, std::int32_t low,
+                       std::int32_t high, bool horizontal) {
+  auto from = [&](const LongRect& r) { return horizontal ? r.left : r.top; };
+  auto to = [&](const LongRect& r) { return horizontal ? r.right : r.bottom; };
+  const std::int32_t span = high - low;
+  const UIScrollRect* fits = chain;
+  while (fits && to(fits->rect) - from(fits->rect) > span) fits = fits->next;
+  std::int32_t change = 0;
+  if (fits) {
+    if (from(fits->rect) < low)
+      change = from(fits->rect) - low;
+    else if (to(fits->rect) > high)
+      change = to(fits->rect) - high;
+    // The wider ones before it cover as much of the span as they can.
+    for (const UIScrollRect* w = chain; w && w != fits; w = w->next) {
+      const std::int32_t start = from(w->rect) - change, end = to(w->rect) - change;
+      if (start > low)
+        change = from(w->rect) - low;
+      else if (end < high)
+        change = to(w->rect) - high;
+    }
+  } else if (point < low || point >= high) {
+    change = point - low - std::int32_t(std::int64_t(span) * fraction / 1024);
+  }
+  return change;
+}
+}  // namespace
+
+int UICscrollIntoView(UIObject* o, UIScrollPoint* point, UIScrollRect* chain) {
+  if (!o || !point || !chain) return 0;
+  auto* c = static_cast<UIContainer*>(o);
+  const bool manager = (o->objectFlags & kUIOManager) != 0;
+  LongRect inner = innerUnitsOf(o);
+  // A window manager shows its content through its window's client area.
+  if (manager)
+    if (UIManager* m = static_cast<UIManager*>(o); m->window) {
+      RECT client{};
+      GetClientRect(m->window, &client);
+      const LongPoint size = unitsOfPixels(m, LongPoint{client.right - client.left, client.bottom - client.top});
+      inner = LongRect{0, 0, size.x, size.y};
+    }
+  LongPoint change{0, 0};
+  if (c->scrollFlags & kScrollsH)
+    change.x = changeFor(chain, point->x, point->fx, inner.left, inner.right, true);
+  if ((c->scrollFlags & kScrollsV) && !(c->scrollFlags & kClassScrollsV))
+    change.y = changeFor(chain, point->y, point->fy, inner.top, inner.bottom, false);
+  int moved = 0;
+  if ((change.x || change.y) && manager) {
+    // The window shows the content from the scroll position on, up to the content's end.
+    UIManager* m = static_cast<UIManager*>(o);
+    const LongPoint was{c->scrollX, c->scrollY};
+    c->scrollX = std::max(0, std::min(c->scrollX + change.x, c->extentW - (inner.right - inner.left)));
+    c->scrollY = std::max(0, std::min(c->scrollY + change.y, c->extentH - (inner.bottom - inner.top)));
+    change = LongPoint{c->scrollX - was.x, c->scrollY - was.y};
+    moved = change.x || change.y;
+    if (moved) {
+      UIop<UIOmovedOp>(o, kSlotMoved)(o);
+      if (m->window) InvalidateRect(m->window, nullptr, TRUE);
+    }
+  } else if (change.x || change.y) {
+    const LongPoint was{c->scrollX, c->scrollY};
+    const std::uint32_t axes = (change.x ? kSBHorizontal : 0) | (change.y ? kSBVertical : 0);
+    auto own = UIop<int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*)>(o, kSlotScrollBar);
+    (own ? own : UIScrollBar)(o, axes | 10, change.x, change.y, nullptr);
+    change = LongPoint{c->scrollX - was.x, c->scrollY - was.y};
+    moved = change.x || change.y;
+  }
+  UIObject* parent = o->container;
+  if (manager || !parent || parent == o) return moved;
+  // Into the container's coordinates: by this container's place in it, less the change, cut
+  // to this container's area there.
+  const auto* pc = static_cast<const UIContainer*>(parent);
+  const LongPoint by{o->left - pc->scrollX - change.x, o->top - pc->scrollY - change.y};
+  const LongRect area{o->left - pc->scrollX + inner.left, o->top - pc->scrollY + inner.top,
+                      o->left - pc->scrollX + inner.right, o->top - pc->scrollY + inner.bottom};
+  std::vector<UIScrollRect> moved_chain;
+  for (const UIScrollRect* r = chain; r; r = r->next) {
+    LongRect out{r->rect.left + by.x, r->rect.top + by.y, r->rect.right + by.x, r->rect.bottom + by.y};
+    LongRect cut;
+    if (!IntersectLongRect(&cut, &out, &area)) cut = out;
+    moved_chain.push_back(UIScrollRect{cut, nullptr});
+  }
+  for (std::size_t i = 0; i + 1 < moved_chain.size(); ++i) moved_chain[i].next = &moved_chain[i + 1];
+  UIScrollPoint p{point->x + by.x, point->y + by.y, point->fx, point->fy};
+  auto up = UIop<int (*)(UIObject*, UIScrollPoint*, UIScrollRect*)>(parent, kSlotScrollIntoView);
+  if (up && up(parent, &p, moved_chain.data())) moved = 1;
+  return moved;
 }

@@ -51,11 +51,11 @@ const PRpropEntry kProperties[] = {
     {54, std::uint32_t(offsetof(TEXTOBJ, optionWord)), nullptr, 0x323},
     {56, std::uint32_t(offsetof(TEXTOBJ, optionWord)), nullptr, 0x323},
     {50, std::uint32_t(offsetof(UIObject, objectFlags)), nullptr, 0xB03},
-    {58, std::uint32_t(offsetof(TEXTOBJ, behaviourWord)), nullptr, 0xB07},
-    {57, std::uint32_t(offsetof(TEXTOBJ, behaviourWord)), nullptr, 0x703},
+    {58, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0xB07},
+    {57, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x703},
     {252, 65535, nullptr, 0x101},
     {262, 65535, nullptr, 0x303},
-    {265, std::uint32_t(offsetof(TEXTOBJ, behaviourWord)), nullptr, 0xB07},
+    {265, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0xB07},
     {295, 65535, nullptr, 0x307},
     {297, 65535, nullptr, 0xF03},
 };
@@ -171,7 +171,7 @@ UIObject* txtCreate(UIClassInfo* cls) {
   if (!o) return nullptr;
   auto* t = static_cast<TEXTOBJ*>(o);
   t->optionWord |= kToFitWidth | kToFitHeight | kToBreakable;
-  t->behaviourWord = (t->behaviourWord | 0x3) & ~std::uint32_t(0x80 | 0x400);
+  t->scrollFlags = (t->scrollFlags | 0x3) & ~std::uint32_t(0x80 | 0x400);
   t->formFlags = (t->formFlags & ~std::uint32_t(0x1 | 0x20)) | kFOEditsText;
   if (initStore(&t->store, t)) {
     baseOp<UIOdestroyOp>(kSlotDestroy)(o);
@@ -496,7 +496,7 @@ UIObject* txtCopyObject(UIObject* source, std::uint32_t cloneFlags, std::uint32_
   if (!copy) return nullptr;
   auto* to = static_cast<TEXTOBJ*>(copy);
   to->optionWord = from->optionWord;
-  to->behaviourWord = from->behaviourWord;
+  to->scrollFlags = from->scrollFlags;
   to->editWord = 0;
   to->colour = from->colour;
   to->patternColour = from->patternColour;

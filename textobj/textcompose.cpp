@@ -260,7 +260,7 @@ int txtCompose(UIObject* o, TextComposeState* state, std::int32_t height, std::i
     mode = state->mode;
     shared = state->shared;
     sharedRef(shared);
-  } else if (childCount(t) || (t->behaviourWord & 0x28)) {
+  } else if (childCount(t) || (t->scrollFlags & 0x28)) {
     for (UIObject* c = t->first; c; c = c->next)
       if (DescendedFrom(c, kFMTypeText)) asText(c)->editWord &= ~kTeFetched;
     txtRelayoutAll(t);
@@ -282,7 +282,7 @@ int txtCompose(UIObject* o, TextComposeState* state, std::int32_t height, std::i
     return kTxtOutOfMemory;
   }
   TEXTOBJ* copy = asText(made);
-  copy->behaviourWord &= ~std::uint32_t(0xC | 0x28 | 0x14);
+  copy->scrollFlags &= ~std::uint32_t(0xC | 0x28 | 0x14);
   copy->scrollX = copy->scrollY = 0;
   auto* view = new TextComposition{store, shared, 0, 0, 0, nullptr, 0};
   copy->composition = view;

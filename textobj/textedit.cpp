@@ -249,7 +249,7 @@ int txtHookUp(UIObject* o, RichTextStore* record, int freeRecord) {
     ruRelease(ruler);
   }
   t->formFlags |= kFOEditsText;
-  t->behaviourWord = (t->behaviourWord | 0x3) & ~std::uint32_t(0x80);
+  t->scrollFlags = (t->scrollFlags | 0x3) & ~std::uint32_t(0x80);
   t->store.owner = t;
   t->textFlags |= kTxBoundsStale;
   esSetCallbacks(&t->store, textCallbacks());

@@ -378,9 +378,9 @@ void txtDraw(UIObject* o, const LongRect* area) {
   GlobalObjectBounds(o, &bounds);
   if ((t->store.mode & kTsSizing) != 0) t->formFlags &= ~kFODesignFrame;
   FOBdrawBox(o, &bounds, t->colour, t->patternColour, t->patternStyle, t->frame);
-  if (!(t->behaviourWord & 0x4000)) txtPaint(t, area);
+  if (!(t->scrollFlags & 0x4000)) txtPaint(t, area);
   if (!(t->textFlags & kTxComposed)) drawEmbedded(t, area);
-  if ((t->formFlags & 0x1) || (t->behaviourWord & 0x30) || (t->textFlags & kTxComposed)) {
+  if ((t->formFlags & 0x1) || (t->scrollFlags & 0x30) || (t->textFlags & kTxComposed)) {
     // The base draws selection marks and the design frame; embedded objects are the text's.
     UIObject* children = t->first;
     if (!(t->textFlags & kTxComposed)) t->first = nullptr;

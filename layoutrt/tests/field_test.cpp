@@ -429,6 +429,45 @@ TEST_F(Fields, RealDisplayTypes) {
 }
 
 // ---- Properties and writing --------------------------------------------------------------------------------
+// The scroll-bar properties are the field's bar bits: set and read back without touching the
+// rest of the object, refused for displays without bars and across a wrapping edit field, and
+// given to a labeled field's edit region too.
+TEST_F(Fields, TheScrollBarPropertiesAreTheFieldsBarsAndItsRegionsToo) {
+  UIManager* d = newDocument();
+  UIObject* page = FormPageAdd(d);
+  FormField* f = field(page, "Memo", {0, 0, 2880, 900});
+  ASSERT_EQ(0, FFsetDisplayType(f, kFDEdit));
+  UIClassInfo* cls = f->cls;
+  std::int32_t on = 1, got = 0;
+  ASSERT_EQ(0, UIOputProperty(f, 58, &on));
+  EXPECT_EQ(cls, f->cls) << "the object is intact";
+  EXPECT_EQ(0x28u, f->scrollFlags & 0x28) << "the vertical bar, shown";
+  ASSERT_EQ(0, UIOgetProperty(f, 58, &got));
+  EXPECT_NE(0, got);
+  LongRect inner{0, 0, f->width, f->height};
+  UIop<UICinnerRectOp>(f, kSlotInnerRect)(f, &inner);
+  EXPECT_LT(inner.right, f->width) << "the bar takes its width off the inner area";
+  std::int32_t off = 0;
+  ASSERT_EQ(0, UIOputProperty(f, 58, &off));
+  EXPECT_EQ(0u, f->scrollFlags & 0x28);
+  // Across, an edit field that wraps has none; a list display has no bars at all.
+  f->fieldFlags |= kFFWordWrap;
+  EXPECT_EQ(kPRCannotAccess, UIOputProperty(f, 57, &on));
+  f->fieldFlags &= ~kFFWordWrap;
+  EXPECT_EQ(0, UIOputProperty(f, 57, &on));
+  EXPECT_EQ(0x14u, f->scrollFlags & 0x14);
+  FormField* list = field(page, "List", {0, 1000, 2880, 1900});
+  ASSERT_EQ(0, FFsetDisplayType(list, kFDList));
+  EXPECT_EQ(kPRCannotAccess, UIOputProperty(list, 58, &on));
+  // A labeled field: its edit region, where the value stands, has the bar too.
+  FormField* labeled = field(page, "Labeled", {0, 2000, 2880, 2900});
+  ASSERT_EQ(0, FFsetDisplayType(labeled, kFDLabeled));
+  UIObject* region = FFgetEditRegion(labeled);
+  ASSERT_NE(nullptr, region);
+  ASSERT_EQ(0, UIOputProperty(labeled, 58, &on));
+  EXPECT_EQ(0x28u, static_cast<UIContainer*>(region)->scrollFlags & 0x28);
+}
+
 TEST_F(Fields, PropertiesThatAreRefusedOrChecked) {
   Orders("ORDERS", 3);
   UIManager* d = Form("ORDERS");
@@ -640,6 +679,37 @@ TEST_F(FieldPictures, AFieldShowsItsRecordAndNoEchoDrawsTheBoxOnly) {
   ASSERT_EQ(0, FMdesignMode(d));
   DestroyWindow(frame);
 }
+// A field that takes the focus below the window's part of the form is scrolled into view, and
+// one above it again when the focus goes back.
+TEST_F(FieldPictures, AFieldThatTakesTheFocusIsScrolledIntoView) {
+  Orders("ORDERS", 3);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  FormField* top = field(page, "Top", {300, 300, 3180, 660});
+  FormField* far = field(page, "Far", {300, 9000, 3180, 9360});
+  HWND frame = nullptr;
+  HWND w = shown(d, &frame);
+  ASSERT_NE(nullptr, w);
+  MoveWindow(w, 0, 0, 600, 300, TRUE);  // the window shows the top of the form
+  Run(d);
+  for (FormField* f : {top, far}) {
+    f->modeBits |= kFDMAcceptsFocus;
+    f->formFlags &= ~kFFOptSizeToFit;
+    ASSERT_EQ(0, bind(f, FMrecord(d)->dataModel, 2));
+  }
+  ASSERT_EQ(0, KELmoveTo(d, top, 1));
+  ASSERT_EQ(0, d->scrollY);
+  ASSERT_FALSE(UICinView(far, nullptr)) << "below the window";
+  ASSERT_EQ(0, KELmoveTo(d, far, 1));
+  EXPECT_TRUE(UICinView(far, nullptr));
+  EXPECT_GT(d->scrollY, 0) << "the form scrolled down";
+  ASSERT_EQ(0, KELmoveTo(d, top, 1));
+  EXPECT_TRUE(UICinView(top, nullptr));
+  EXPECT_EQ(300, d->scrollY) << "back up, to the field's top";
+  ASSERT_EQ(0, FMdesignMode(d));
+  DestroyWindow(frame);
+}
+
 }  // namespace field_test
 
 namespace field_test {

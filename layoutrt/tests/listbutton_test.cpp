@@ -13,6 +13,7 @@
 #include "kelrun/sys/compinfo.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/methods.h"
@@ -536,7 +537,109 @@ TEST_F(Parts, TextOnAListSelectsTheEntryAndAFailedComparisonKeepsTheStack) {
   ClearErrorStack(app);
 }
 
-class ListData : public data_test::DataTest {};
+class ListData : public data_test::DataTest {
+ protected:
+  UIObject* field(UIManager* d, const char* name, std::uint16_t number, std::int32_t top) {
+    UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(d))->first;
+    if (!page) page = FormPageAdd(d);
+    UIObject* o = add(page, "Field", name);
+    o->top = top;
+    o->width = 3000;
+    o->height = 1500;
+    o->objectFlags |= kUIOVisible;
+    o->modeBits |= kFDMAcceptsFocus;
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = FMrecord(d)->dataModel;
+    b.fieldNumber = number;
+    EXPECT_EQ(0, FFdefineField(FFfield(o), &b));
+    return o;
+  }
+  // The names of the table's records, read through a cursor of the engine's own.
+  std::vector<std::string> Names(const char* table) {
+    std::vector<std::string> out;
+    hZqeCur cur = 0;
+    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, Path(table).c_str(), "", "", "", 0, 1, 0, 0, 0, nullptr, &cur));
+    ZqeCursorProps props{};
+    ZqeGetCursorProps(cur, &props);
+    std::vector<BYTE> rec(props.recBufSize);
+    while (ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK) {
+      char t[64] = {};
+      WORD blank = 0;
+      ZqeGetField(cur, 2, rec.data(), t, &blank);
+      out.push_back(t);
+    }
+    ZqeCloseCursor(&cur);
+    return out;
+  }
+};
+
+// A radio display and a list box over the names: the choice made while the field has the focus
+// is the field's value once it is left, the table's once the record is posted, and the next
+// record shows its own name.
+TEST_F(ListData, AChoiceIsWrittenWhenTheFieldIsLeftAndTheNextRecordShowsItsOwnValue) {
+  for (const int type : {kFDRadio, kFDList}) {
+    SCOPED_TRACE(type);
+    const char* table = type == kFDList ? "LISTED" : "RADIO";
+    Orders(table, 3);
+    UIManager* d = Form(table);
+    UIObject* pick = field(d, "Pick", 2, 0);
+    UIObject* id = field(d, "Id", 1, 2000);
+    FormField* f = FFfield(pick);
+    PRlistValue names = listOf({"O1", "O2", "O3", "Z"});
+    ASSERT_EQ(0, FFbuildDisplayChildren(pick, type, &names));
+    PRfreeListProp(&names);
+    f->displayType = std::uint8_t(type);
+    Run(d);
+    TableLink* l = FMrecord(d)->dataModel;
+    std::vector<UIObject*> buttons = children(pick);
+    UIObject* list = FFlistOf(pick);
+    // What the display shows: the button that is on, or the list's selection.
+    auto shown = [&]() -> std::uint32_t {
+      if (type == kFDList) {
+        FFinvalidate(f, 1);
+        FFrefreshDisplay(f);
+        return static_cast<FormList*>(list)->items.current;
+      }
+      FFinvalidate(f, 1);  // the record changed under the buttons
+      for (std::size_t i = 0; i < buttons.size(); ++i) {
+        ValueProp on;
+        EXPECT_EQ(0, UIOgetProperty(buttons[i], 88, &on));
+        const bool checked = VPget<std::uint16_t>(&on) != 0;
+        FreeValueProp(&on);
+        if (checked) return std::uint32_t(i + 1);
+      }
+      return 0;
+    };
+    ASSERT_EQ(1u, shown()) << "the first record's name";
+    ASSERT_EQ(0, Action(d, 3078));  // DataBeginEdit
+    ASSERT_EQ(0, KELmoveTo(d, id, 1));
+    ASSERT_EQ(0, KELmoveTo(d, pick, 1));
+    EXPECT_EQ(type == kFDList ? list : buttons[0], FMrecord(d)->activeObject) << "the focus goes on to the part";
+    if (type == kFDList)
+      ASSERT_EQ(0, FormListChoose(list, 4));
+    else
+      ASSERT_EQ(0, ButtonPush(buttons[3]));
+    EXPECT_EQ("O1", TextOf(l, 2)) << "chosen, not yet written";
+    ASSERT_EQ(0, KELmoveTo(d, id, 1));
+    EXPECT_EQ("Z", TextOf(l, 2)) << "written when the field is left";
+    ASSERT_EQ(0, Action(d, 3079));  // DataEndEdit posts the record
+    EXPECT_EQ((std::vector<std::string>{"Z", "O2", "O3"}), Names(table));
+    ASSERT_EQ(0, Action(d, kActDataNextRecord));
+    EXPECT_EQ(2u, shown()) << "the second record's name";
+    // Coming back, the focus goes to the button of the record's value; a list box's key steps
+    // its choice, written when the field is left.
+    ASSERT_EQ(0, KELmoveTo(d, id, 1));
+    ASSERT_EQ(0, KELmoveTo(d, pick, 1));
+    EXPECT_EQ(type == kFDList ? list : buttons[1], FMrecord(d)->activeObject);
+    if (type == kFDList) {
+      ASSERT_EQ(0, Action(d, 3078));
+      ASSERT_EQ(0, Action(d, kActMoveDown, list));
+      ASSERT_EQ(0, KELmoveTo(d, id, 1));
+      EXPECT_EQ("O3", TextOf(l, 2));
+    }
+  }
+}
 
 TEST_F(ListData, AListFillsFromTwentyFiveHundredRecordsAndRefusesOneMore) {
   Orders("FULL", 2500);

@@ -548,6 +548,43 @@ TEST_F(Scrolling, AHeldArrowRepaintsFirstAndTracksFrom200ms) {
   DestroyWindow(frame);
 }
 
+// Scrolling into view in a container that scrolls its content: a rectangle below the visible
+// part comes to its bottom edge, one above to its top edge; a wider one than the container
+// covers it from its start; a point with nothing that fits is put at its fraction of the height.
+TEST_F(Scrolling, ScrollIntoViewBringsTheRectangleToTheNearerEdge) {
+  UIManager* d = newDocument();
+  UIObject* page = add(d, "Page", "Page1");
+  UIObject* box = add(page, "Box", "Scroller");
+  LongRect r{1440, 1440, 4320, 4320};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, box, &r);
+  auto* c = static_cast<UIContainer*>(box);
+  c->scrollFlags = (c->scrollFlags & ~0x4B0u) | 0x3;  // scrolls both ways, no bars
+  c->extentW = 2880;
+  c->extentH = 2880 * 4;
+  LongRect inner{0, 0, box->width, box->height};
+  UIop<UICinnerRectOp>(box, kSlotInnerRect)(box, &inner);
+  const std::int32_t h = inner.bottom - inner.top;
+  auto into = [&](LongRect rect, UIScrollPoint p = {}) {
+    UIScrollRect chain{rect, nullptr};
+    return UICscrollIntoView(box, &p, &chain);
+  };
+  EXPECT_EQ(0, into({100, 100, 500, 500})) << "in view: nothing scrolls";
+  EXPECT_EQ(1, into({100, 5000, 500, 5400}));
+  EXPECT_EQ(5400 - inner.bottom, c->scrollY) << "its bottom at the bottom edge";
+  const std::int32_t at = c->scrollY;
+  EXPECT_EQ(1, into({100, 1000 - at, 500, 1400 - at}));
+  EXPECT_EQ(1000 - inner.top, c->scrollY) << "its top at the top edge";
+  c->scrollY = 0;
+  UIScrollRect narrow{{100, 6000, 500, 6200}, nullptr};
+  UIScrollRect wide{{100, 6000, 500, 6000 + 2 * h}, &narrow};
+  UIScrollPoint none{};
+  EXPECT_EQ(1, UICscrollIntoView(box, &none, &wide));
+  EXPECT_EQ(6000 - inner.top, c->scrollY) << "the wide one starts at the top edge, the narrow one is in view";
+  c->scrollY = 0;
+  EXPECT_EQ(1, into({100, 7000, 500, 7000 + 2 * h}, UIScrollPoint{100, 7000, 0, 512}));
+  EXPECT_EQ(7000 - inner.top - h / 2, c->scrollY) << "nothing fits: the point at half the height";
+}
+
 TEST_F(Scrolling, ScrollByLimitsAndWholePixels) {
   UIManager* d = newDocument();
   UIMsetScaleFactors(d, 96, 96, 0);

@@ -1,12 +1,17 @@
 // Mouse events of a running form, sent as window messages to the form's window: a release
 // during a long press, entering and leaving objects, a click on a web address, and the presses
-// of radio buttons and check boxes.
+// of radio buttons and check boxes, and a press, a drag and a release on a scroll bar.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "datafixture.h"
+#include "layoutrt/field.h"
 #include "layoutrt/listbutton.h"
+#include "objsvc/props.h"
+#include "objsvc/scroll_forms.h"
+#include "uidriver/uidriver.h"
 #include "win32/commctrl.h"
 #include "runfixture.h"
 
@@ -308,4 +313,360 @@ TEST_F(Mouse, ARadioButtonThatIsOnStaysOnAndAReleaseOutsideDoesNotToggle) {
   EXPECT_FALSE(check->buttonState & kBtnOn);
 }
 
+// A list field of twelve items whose list box is five rows high, its third item selected.
+UIObject* twelveItems(UIObject* field) {
+  FormField* f = FFfield(field);
+  f->formFlags &= ~kFFOptSizeToFit;  // the list keeps the size it is given
+  EXPECT_EQ(0, FFsetDisplayType(f, kFDList));
+  UIObject* list = FFlistOf(field);
+  EXPECT_NE(nullptr, list);
+  if (!list) return nullptr;
+  PRlistValue v{};
+    v.count = 12;
+    v.items = static_cast<ValueProp*>(std::calloc(v.count + 1, sizeof(ValueProp)));
+    for (std::uint32_t i = 0; i < v.count; ++i) {
+      NewValueProp(&v.items[i]);
+      v.items[i].type = kVTText;
+      VPset(&v.items[i], strdup(("Item " + std::to_string(i + 1)).c_str()));
+      v.items[i].flags = kVPOwns;
+    }
+  NewValueProp(&v.currentCopy);
+  EXPECT_EQ(0, UIOputProperty(list, 4, &v));
+  PRfreeListProp(&v);
+  FormListMeasure(list, nullptr);
+  LongRect r{100, 100, 2600, 100};
+  while (true) {
+    UIop<UICsetChildBoundsOp>(field, kSlotSetChildBounds)(field, list, &r);
+    if (FormListVisibleRows(list) >= 5) break;
+    r.bottom += 15;
+  }
+  FormListSetSelection(list, 3, 0);
+  return list;
+}
+// The window point of a place on a list's vertical scroll bar: pixels along the bar from its
+// top, or from its end when negative; or on its thumb, moved by pixels.
+LPARAM onBar(UIObject* list, int along) {
+  UIScrollBarRecord g{};
+  UICscrollBarGeometry(list, kSBVertical, &g);
+  return MAKELPARAM((g.left + g.right) / 2, along >= 0 ? g.top + along : g.bottom + along);
+}
+LPARAM onThumb(UIObject* list, int by = 0) {
+  UIScrollBarRecord g{};
+  UICscrollBarGeometry(list, kSBVertical, &g);
+  return MAKELPARAM((g.left + g.right) / 2, g.top + g.arrow - 1 + g.thumbPosition + g.thumbLength / 2 + by);
+}
+// The left button held down for the document's tracking (which asks the button's state) and
+// pressed through the window; released likewise.
+void press(HWND window, LPARAM where) {
+  SetCursorPos(700, 700);  // away from the windows of the test
+  mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+  SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
+}
+void release(HWND window, LPARAM where) {
+  mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  SendMessageA(window, WM_LBUTTONUP, 0, where);
+}
+void drain() {
+  mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
+class ListBars : public Mouse {
+ protected:
+  void SetUp() override {
+    Mouse::SetUp();
+    field = place(page, "Field", "Choice", 0, 3000, 3000, 3000);
+    list = twelveItems(field);
+    l = static_cast<FormList*>(list);
+  }
+  void TearDown() override {
+    drain();
+    Mouse::TearDown();
+  }
+  LPARAM onBar(int along) { return runmouse_test::onBar(list, along); }
+  LPARAM onThumb(int by = 0) { return runmouse_test::onThumb(list, by); }
+  void press(LPARAM where) { runmouse_test::press(d->window, where); }
+  void release(LPARAM where) { runmouse_test::release(d->window, where); }
+  bool tracking() const { return f->mouseObject || (f->deferredFlags & kFMDefScrollUpdate); }
+  UIObject* field = nullptr;
+  UIObject* list = nullptr;
+  FormList* l = nullptr;
+};
+
+TEST_F(ListBars, AnArrowStepsARowAPageStepsFiveAndTheThumbPutsARowAtTheTop) {
+  run();
+  ASSERT_TRUE(l->scrollFlags & 0x20) << "the list shows its vertical bar";
+  const std::int32_t row = l->itemHeight, last = l->totalHeight - 5 * row;
+  // The lower arrow: one row. The press and release are the bar's, not the list's: its
+  // selection stays, no object is pressed and the field sees neither.
+  send(WM_MOUSEMOVE, 0, onBar(-2));
+  press(onBar(-2));
+  EXPECT_EQ(row, l->scrollY);
+  EXPECT_EQ(list, f->mouseObject);
+  EXPECT_EQ(nullptr, f->run.mouseDownObject);
+  release(onBar(-2));
+  EXPECT_FALSE(tracking()) << "the release ends the tracking";
+  EXPECT_EQ(row, l->scrollY);
+  EXPECT_EQ(3u, l->items.current);
+  EXPECT_TRUE(events(11).empty());
+  EXPECT_TRUE(events(12).empty());
+  EXPECT_TRUE(events(30).empty()) << "no click";
+  // Below the thumb: a page of five rows; the upper arrow a row back.
+  UIScrollBarRecord g{};
+  UICscrollBarGeometry(list, kSBVertical, &g);
+  const int belowThumb = g.arrow - 1 + g.thumbPosition + g.thumbLength + 2;
+  press(onBar(belowThumb));
+  release(onBar(belowThumb));
+  EXPECT_EQ(std::min(6 * row, last), l->scrollY);
+  press(onBar(2));
+  release(onBar(2));
+  EXPECT_EQ(std::min(6 * row, last) - row, l->scrollY);
+
+  // The thumb dragged to the end and back: the list follows the moves, a row at the top each
+  // time, also where the pointer drifts off the narrow bar.
+  l->scrollY = 0;
+  press(onThumb());
+  send(WM_MOUSEMOVE, MK_LBUTTON, onThumb(g.bottom - g.top));
+  EXPECT_EQ(last, l->scrollY) << "at the end";
+  const LPARAM halfway = onThumb(-(g.bottom - g.top) / 4);
+  send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(LOWORD(halfway) - 60, HIWORD(halfway)));
+  EXPECT_GT(l->scrollY, 0);
+  EXPECT_LT(l->scrollY, last);
+  EXPECT_EQ(0, l->scrollY % row) << "a whole row at the top";
+  EXPECT_TRUE(events(10).empty()) << "the moves are the drag's";
+  send(WM_MOUSEMOVE, MK_LBUTTON, onThumb(-(g.bottom - g.top)));
+  EXPECT_EQ(0, l->scrollY) << "back at the top";
+  release(onThumb());
+  EXPECT_FALSE(tracking());
+  // After the drag the mouse reaches the list as before: a press on a row selects it.
+  FormListSetSelection(list, 1, 0);
+  send(WM_MOUSEMOVE, 0, at(list, 300, row + row / 2));
+  send(WM_LBUTTONDOWN, MK_LBUTTON, at(list, 300, row + row / 2));
+  send(WM_LBUTTONUP, 0, at(list, 300, row + row / 2));
+  EXPECT_EQ(2u, l->items.current);
+}
+
+TEST_F(ListBars, DraggedPastItsEdgeTheListGoesOnScrollingWhileTheButtonIsHeld) {
+  run();
+  const std::int32_t row = l->itemHeight, last = l->totalHeight - 5 * row;
+  const LPARAM second = at(list, 300, row + row / 2);
+  send(WM_MOUSEMOVE, 0, second);
+  press(second);
+  EXPECT_EQ(2u, l->items.current) << "the press chooses the row under it";
+  // Below the list, the button held: the moves come again by themselves.
+  LongRect r{};
+  GlobalObjectBounds(list, &r);
+  const LPARAM below = at(list, 300, r.bottom - r.top + row / 2);
+  send(WM_MOUSEMOVE, MK_LBUTTON, below);
+  MSG m;
+  for (int i = 0; i < 40 && PeekMessageA(&m, d->window, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE); ++i)
+    DispatchMessageA(&m);
+  EXPECT_EQ(last, l->scrollY) << "scrolled on to the end";
+  EXPECT_EQ(12u, l->items.current) << "the last row reached";
+  // Released: no more moves.
+  release(below);
+  EXPECT_FALSE(PeekMessageA(&m, d->window, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE) &&
+               PeekMessageA(&m, d->window, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE))
+      << "at most the one waiting";
+  EXPECT_FALSE(f->run.mouseFlags & kFDMDragRepeat);
+}
+
+TEST_F(ListBars, AMoveWithoutTheButtonEndsADragWhoseReleaseWasLost) {
+  run();
+  press(onThumb());
+  ASSERT_TRUE(tracking());
+  mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  send(WM_MOUSEMOVE, 0, at(field, 100, 100));
+  EXPECT_FALSE(tracking());
+  seen().clear();
+  send(WM_MOUSEMOVE, 0, at(field, 200, 100));
+  EXPECT_EQ(std::vector<std::string>{"Choice"}, events(8)) << "moves reach the objects again";
+}
+
+TEST_F(Mouse, APressOnTheBarOfAFieldThatCannotTakeTheFocusIsAnOrdinaryPress) {
+  UIObject* memo = place(page, "Field", "Memo", 0, 3000, 3000, 1500);
+  auto* c = static_cast<UIContainer*>(memo);
+  c->scrollFlags |= 0x2 | 0x8 | 0x20;  // scrolls down, has and shows a vertical bar
+  c->extentH = 3 * memo->height;
+  memo->modeBits &= ~kFDMAcceptsFocus;
+  run();
+  UIScrollBarRecord g{};
+  UICscrollBarGeometry(memo, kSBVertical, &g);
+  const LPARAM arrow = MAKELPARAM((g.left + g.right) / 2, g.bottom - 2);
+  send(WM_MOUSEMOVE, 0, arrow);
+  send(WM_LBUTTONDOWN, MK_LBUTTON, arrow);
+  EXPECT_EQ(0, c->scrollY) << "nothing scrolled";
+  EXPECT_EQ(nullptr, f->mouseObject);
+  EXPECT_EQ(std::vector<std::string>{"Memo"}, events(11)) << "the field has the press";
+  send(WM_LBUTTONUP, 0, arrow);
+  EXPECT_EQ(std::vector<std::string>{"Memo"}, events(12));
+}
+
+TEST_F(Mouse, AClickOnARowOfAnOpenDropDownChoosesItAndItsBarScrollsIt) {
+  UIObject* field = place(page, "Field", "Pick", 0, 3000, 3000, 400);
+  FormField* f2 = FFfield(field);
+  f2->formFlags &= ~kFFOptSizeToFit;
+  ASSERT_EQ(0, FFsetDisplayType(f2, kFDCombo));
+  UIObject* list = FFlistOf(field);
+  ASSERT_NE(nullptr, list);
+  PRlistValue v{};
+  v.count = 12;
+  v.items = static_cast<ValueProp*>(std::calloc(v.count + 1, sizeof(ValueProp)));
+  for (std::uint32_t i = 0; i < v.count; ++i) {
+    NewValueProp(&v.items[i]);
+    v.items[i].type = kVTText;
+    VPset(&v.items[i], strdup(("Item " + std::to_string(i + 1)).c_str()));
+    v.items[i].flags = kVPOwns;
+  }
+  NewValueProp(&v.currentCopy);
+  ASSERT_EQ(0, UIOputProperty(list, 4, &v));
+  PRfreeListProp(&v);
+  run();
+  FormListOpenDropDown(list);
+  auto* l = static_cast<FormList*>(list);
+  ASSERT_EQ(list, FMopenDropDown(d));
+  ASSERT_TRUE(l->scrollFlags & 0x20) << "twelve items in five rows: the bar is shown";
+  // Its bar scrolls it a row, and it stays open.
+  UIScrollBarRecord g{};
+  UICscrollBarGeometry(list, kSBVertical, &g);
+  const LPARAM arrow = MAKELPARAM((g.left + g.right) / 2, g.bottom - 2);
+  const std::int32_t was = l->scrollY;
+  press(d->window, arrow);
+  release(d->window, arrow);
+  EXPECT_EQ(was + l->itemHeight, l->scrollY);
+  EXPECT_EQ(list, FMopenDropDown(d)) << "still open";
+  // A click on its second row below the field chooses that item.
+  const std::uint32_t row = std::uint32_t(l->scrollY / l->itemHeight) + 2;
+  LongRect r{};
+  GlobalObjectBounds(list, &r);
+  LongPoint p{r.left + 300, r.top + l->itemHeight + l->itemHeight / 2};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &p, &p, 1);
+  send(WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+  send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  send(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+  EXPECT_EQ(row, l->items.current);
+  EXPECT_EQ(nullptr, FMopenDropDown(d)) << "the choice closes it";
+  drain();
+}
+
+// The list on a running form over a table, in a window of its own (a form paints once its
+// tables are open).
+class ListBarPictures : public data_test::DataTest {
+ protected:
+  void TearDown() override {
+    drain();
+    if (frame) DestroyWindow(frame);
+    DataTest::TearDown();
+  }
+  // The list's pixels with its bar, once what waits is painted.
+  std::vector<COLORREF> picture() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    UpdateWindow(window);
+    LongRect r{};
+    GlobalObjectBounds(list, &r);
+    LongPoint corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, corners, corners, 2);
+    std::vector<COLORREF> out;
+    for (int y = corners[0].y; y < corners[1].y; ++y)
+      for (int x = corners[0].x; x < corners[1].x; ++x) out.push_back(vrplat::uidriver::PixelAt(window, x, y));
+    return out;
+  }
+  UIManager* d = nullptr;
+  UIObject* list = nullptr;
+  HWND frame = nullptr, window = nullptr;
+};
+
+TEST_F(ListBarPictures, WhatAStepOfTheBarRepaintsIsWhatAWholePaintShows) {
+  Orders("ORDERS", 3);
+  d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  UIObject* field = add(page, "Field", "Choice");
+  LongRect r{300, 300, 3300, 3300};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, field, &r);
+  frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                          GetModuleHandleA(nullptr), nullptr);
+  window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  ASSERT_TRUE(window);
+  Run(d);
+  // The items given while the form runs, as a script gives them.
+  list = twelveItems(field);
+  ASSERT_TRUE(list);
+  auto* l = static_cast<FormList*>(list);
+  InvalidateRect(window, nullptr, TRUE);
+  const std::vector<COLORREF> before = picture();
+  // The list is drawn where it stands: its selected row's highlight is inside its rectangle.
+  const std::int32_t rowPixels = std::int32_t(std::count(before.begin(), before.end(), GetSysColor(COLOR_HIGHLIGHT)));
+  EXPECT_GT(rowPixels, 100 * 8) << "the selected row in the list's rectangle";
+  press(window, onBar(list, -2));
+  release(window, onBar(list, -2));
+  ASSERT_EQ(l->itemHeight, l->scrollY);
+  const std::vector<COLORREF> stepped = picture();
+  EXPECT_NE(before, stepped) << "the rows and the thumb moved";
+  InvalidateRect(window, nullptr, TRUE);
+  EXPECT_EQ(picture(), stepped) << "the moved pixels and the repainted rest are the whole picture";
+  ASSERT_EQ(0, FMdesignMode(d));
+}
+
+}  // namespace runmouse_test
+
+namespace runmouse_test {
+// An open drop-down reaches below its field: what shows there is the list, its chosen row
+// highlighted, and closing it gives the place back to the form.
+TEST_F(ListBarPictures, AnOpenDropDownIsDrawnBelowItsFieldAndClosedItLeavesNothingThere) {
+  Orders("ORDERS", 3);
+  d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  UIObject* field = add(page, "Field", "Pick");
+  LongRect r{300, 300, 3300, 660};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, field, &r);
+  FormField* f = FFfield(field);
+  f->formFlags &= ~kFFOptSizeToFit;
+  field->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FFsetDisplayType(f, kFDCombo));
+  list = FFlistOf(field);
+  ASSERT_NE(nullptr, list);
+  PRlistValue v{};
+  v.count = 12;
+  v.items = static_cast<ValueProp*>(std::calloc(v.count + 1, sizeof(ValueProp)));
+  for (std::uint32_t i = 0; i < v.count; ++i) {
+    NewValueProp(&v.items[i]);
+    v.items[i].type = kVTText;
+    VPset(&v.items[i], strdup(("Item " + std::to_string(i + 1)).c_str()));
+    v.items[i].flags = kVPOwns;
+  }
+  NewValueProp(&v.currentCopy);
+  ASSERT_EQ(0, UIOputProperty(list, 4, &v));
+  PRfreeListProp(&v);
+  frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                          GetModuleHandleA(nullptr), nullptr);
+  window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  ASSERT_TRUE(window);
+  Run(d);
+  FormListMeasure(list, nullptr);  // the rows measured on the window's context
+  // The pixels of the form below the field, as far down as the open list reaches.
+  auto below = [&](LongRect open) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    UpdateWindow(window);
+    LongPoint c[2] = {{open.left, r.bottom + 30}, {open.right, open.bottom}};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, c, c, 2);
+    int highlighted = 0;
+    for (int y = c[0].y; y < c[1].y; ++y)
+      for (int x = c[0].x; x < c[1].x; ++x) highlighted += vrplat::uidriver::PixelAt(window, x, y) == GetSysColor(COLOR_HIGHLIGHT);
+    return highlighted;
+  };
+  ASSERT_EQ(0, KELmoveTo(d, field, 1));
+  FormListOpenDropDown(list);
+  ASSERT_EQ(list, FMopenDropDown(d));
+  LongRect open{};
+  GlobalObjectBounds(list, &open);
+  ASSERT_GE(open.bottom, r.bottom + 5 * static_cast<FormList*>(list)->itemHeight) << "five rows below the field";
+  InvalidateRect(window, nullptr, TRUE);
+  EXPECT_GT(below(open), 100 * 8) << "the chosen row below the field";
+  FormListEndDropDown(list);
+  EXPECT_EQ(0, below(open)) << "nothing is left of it";
+  ASSERT_EQ(0, FMdesignMode(d));
+}
 }  // namespace runmouse_test

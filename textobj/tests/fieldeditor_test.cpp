@@ -5,7 +5,10 @@
 #include "coresvc/fmtdef.h"
 #include "coresvc/fmttyped.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/listbutton.h"
+#include "objsvc/scroll_forms.h"
 #include "runningform.h"
+#include "uidriver/uidriver.h"
 
 namespace fieldeditor_test {
 using namespace textfixture;
@@ -180,5 +183,209 @@ TEST_F(FieldEditor, TheFieldsDepartureTestCommitsAndKeepsARequiredBlankFieldFocu
   ASSERT_EQ(0, FFcanEdit(name, 1));
   EXPECT_EQ(kFFCannotBeBlank, KELmoveTo(d, due, 1));
   EXPECT_EQ(static_cast<UIObject*>(name), FMrecord(d)->activeObject) << "the focus stays";
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// A field with a vertical scroll bar on a form shown in a window, holding more lines than it
+// shows, and the mouse on its bar through the form's window.
+class MemoBars : public FieldEditor {
+ protected:
+  void SetUp() override {
+    shownWidth = 500;
+    shownHeight = 400;
+    FieldEditor::SetUp();
+    memo = field(2, 1200);
+    memo->modeBits |= kFDMAcceptsFocus;
+    name->modeBits |= kFDMAcceptsFocus;
+    std::int32_t on = 1;
+    ASSERT_EQ(0, UIOputProperty(memo, 58, &on));
+    LongRect r{0, 1200, 2880, 1200 + 900};
+    UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, memo, &r);
+    ASSERT_EQ(0x28u, static_cast<UIContainer*>(memo)->scrollFlags & 0x28) << "it has and shows the bar";
+    ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  }
+  void TearDown() override {
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    paint(window, false);
+    FieldEditor::TearDown();
+  }
+  // The record's Name made long, as seven lines the field shows three of.
+  void longName() {
+    ASSERT_EQ(0, FDMbeginEdit(d));
+    ASSERT_EQ(0, FMfieldPut(link(), 2, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7"));
+    FFrefreshDisplay(memo);
+  }
+  // A window point on the vertical bar of an object: pixels from its top, or from its end when
+  // negative.
+  LPARAM onBar(UIObject* o, int along) {
+    UIScrollBarRecord g{};
+    UICscrollBarGeometry(o, kSBVertical, &g);
+    return MAKELPARAM((g.left + g.right) / 2, along >= 0 ? g.top + along : g.bottom + along);
+  }
+  LPARAM onThumb(UIObject* o, int by = 0) {
+    UIScrollBarRecord g{};
+    UICscrollBarGeometry(o, kSBVertical, &g);
+    return MAKELPARAM((g.left + g.right) / 2, g.top + g.arrow - 1 + g.thumbPosition + g.thumbLength / 2 + by);
+  }
+  void press(LPARAM where) {
+    SetCursorPos(700, 700);  // away from the windows of the test
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    SendMessageA(window, WM_MOUSEMOVE, 0, where);
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
+  }
+  void move(LPARAM where) { SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, where); }
+  void release(LPARAM where) {
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    SendMessageA(window, WM_LBUTTONUP, 0, where);
+  }
+  FormField* memo = nullptr;
+};
+
+TEST_F(MemoBars, APressOnTheBarFocusesTheFieldAndItsEditorScrollsTheDragAndTheRelease) {
+  longName();
+  paint(window, true);
+  // The lower arrow of the field's own bar, while another field has the focus: the focus moves
+  // to the field, its editor takes the bar and the press scrolls the editor a line.
+  press(onBar(memo, -2));
+  ASSERT_EQ(static_cast<UIObject*>(memo), FMrecord(d)->activeObject) << "the field has the focus";
+  ASSERT_TRUE(FFhasTextEditor(memo));
+  auto* editor = static_cast<UIContainer*>(memo->editor);
+  const std::int32_t line = editor->scrollY;
+  EXPECT_GT(line, 0) << "a line down";
+  release(onBar(memo->editor, -2));
+  EXPECT_EQ(nullptr, FMrecord(d)->mouseObject);
+  EXPECT_EQ(line, editor->scrollY);
+  // The thumb dragged to the end and back to the top.
+  LongRect inner{0, 0, editor->width, editor->height};
+  UIop<UICinnerRectOp>(editor, kSlotInnerRect)(editor, &inner);
+  const std::int32_t last = editor->extentH - (inner.bottom - inner.top);
+  ASSERT_GT(last, line) << "more than a line to scroll";
+  press(onThumb(memo->editor));
+  move(onThumb(memo->editor, 400));
+  EXPECT_EQ(last, editor->scrollY) << "at the end";
+  move(onThumb(memo->editor, -400));
+  EXPECT_EQ(0, editor->scrollY) << "back at the top";
+  move(onThumb(memo->editor, 400));
+  release(onThumb(memo->editor));
+  EXPECT_EQ(nullptr, FMrecord(d)->mouseObject);
+  EXPECT_EQ(last, editor->scrollY) << "released at the end";
+  // The editor's pixels after the drag (its last lines, its bar) are what a whole paint shows.
+  paint(window, false);
+  LongRect b{};
+  GlobalObjectBounds(memo, &b);
+  LongPoint corners[2] = {{b.left, b.top}, {b.right, b.bottom}};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, corners, corners, 2);
+  auto pixels = [&] {
+    std::vector<COLORREF> out;
+    for (int y = corners[0].y; y < corners[1].y; ++y)
+      for (int x = corners[0].x; x < corners[1].x; ++x) out.push_back(vrplat::uidriver::PixelAt(window, x, y));
+    return out;
+  };
+  const std::vector<COLORREF> dragged = pixels();
+  EXPECT_GT(std::count(dragged.begin(), dragged.end(), RGB(0, 0, 0)), 20) << "the lines are drawn";
+  paint(window, true);
+  EXPECT_EQ(pixels(), dragged);
+}
+// A labeled display made while the form runs: its edit region has the field's bar, which the
+// editor takes in the region.
+TEST_F(MemoBars, ALabeledFieldsRegionHandsItsBarToTheEditorAndThePressScrollsIt) {
+  longName();
+  ASSERT_EQ(0, FFsetDisplayType(memo, kFDLabeled));
+  UIObject* region = FFgetEditRegion(memo);
+  ASSERT_NE(nullptr, region);
+  LongRect r{0, 0, region->width, 900};
+  UIop<UICsetChildBoundsOp>(memo, kSlotSetChildBounds)(memo, region, &r);
+  ASSERT_EQ(0x28u, static_cast<UIContainer*>(region)->scrollFlags & 0x28) << "the region has the field's bar";
+  FFrefreshDisplay(memo);
+  paint(window, true);
+  press(onBar(region, -2));
+  ASSERT_EQ(static_cast<UIObject*>(memo), FMrecord(d)->activeObject) << "the field has the focus";
+  ASSERT_TRUE(FFhasTextEditor(memo));
+  EXPECT_EQ(region, memo->editor->container) << "the editor stands in the region";
+  EXPECT_GT(static_cast<UIContainer*>(memo->editor)->scrollY, 0) << "a line down";
+  release(onBar(memo->editor, -2));
+  EXPECT_EQ(nullptr, FMrecord(d)->mouseObject);
+}
+
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// Alt and a label's hot key: a button's label names the button (also after the button is
+// renamed), which takes the focus and is pushed; a label naming a field moves the focus there.
+TEST_F(FieldEditor, AHotKeyPushesTheButtonItsLabelNamesAndMovesTheFocusToAField) {
+  for (FormField* f : {name, due}) f->modeBits |= kFDMAcceptsFocus;
+  UIOputName(due, "Due");
+  UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Button"));
+  UIOputName(box, "Agree");
+  UICinsertChild(page, box, 1, nullptr, 0);
+  LongRect r{0, 1500, 2000, 1900};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, box, &r);
+  auto* b = static_cast<FormButton*>(box);
+  b->buttonType = kBtnCheckBox;
+  box->modeBits |= kFDMAcceptsFocus;
+  box->objectFlags |= kUIOVisible;
+  TEXTOBJ* label = text(box, "I &agree", {300, 0, 1900, 400});
+  char target[257] = {};
+  ASSERT_EQ(0, UIOgetProperty(label, 297, target));
+  EXPECT_STREQ("Agree", target) << "the label names its button";
+  TEXTOBJ* dueLabel = text(page, "&Due", {3000, 600, 4000, 1000});
+  ASSERT_EQ(0, UIOputProperty(dueLabel, 297, const_cast<char*>("Due")));
+  FDMcollectHotKeys(d);
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  auto alt = [&](char key) { return FDMkeyEvent(d, std::toupper(key), key, kelStateAlt, LPARAM(1) << 29); };
+  alt('a');
+  EXPECT_EQ(box, FMrecord(d)->activeObject) << "the button has the focus";
+  EXPECT_TRUE(b->buttonState & kBtnOn) << "and is pushed: the check box is checked";
+  alt('d');
+  EXPECT_EQ(static_cast<UIObject*>(due), FMrecord(d)->activeObject) << "the field has the focus";
+  // Renamed, the button is still its label's.
+  ASSERT_EQ(0, UIOputProperty(box, 35, const_cast<char*>("Consent")));
+  ASSERT_EQ(0, UIOgetProperty(label, 297, target));
+  EXPECT_STREQ("Consent", target);
+  alt('a');
+  EXPECT_EQ(box, FMrecord(d)->activeObject);
+  EXPECT_FALSE(b->buttonState & kBtnOn) << "pushed again: unchecked";
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// Typing into a drop-down field selects the first item of its list that begins with the text,
+// without choosing it: the field keeps what was typed.
+TEST_F(FieldEditor, TypingIntoADropDownFieldSelectsTheItemThatBeginsWithTheText) {
+  name->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FFsetDisplayType(name, kFDCombo));
+  UIObject* list = FFlistOf(name);
+  ASSERT_NE(nullptr, list);
+  PRlistValue v{};
+  const char* items[] = {"Ann", "Bob", "Bobby", "Carol"};
+  v.count = 4;
+  v.items = static_cast<ValueProp*>(std::calloc(v.count + 1, sizeof(ValueProp)));
+  for (std::uint32_t i = 0; i < v.count; ++i) {
+    NewValueProp(&v.items[i]);
+    v.items[i].type = kVTText;
+    VPset(&v.items[i], strdup(items[i]));
+    v.items[i].flags = kVPOwns;
+  }
+  NewValueProp(&v.currentCopy);
+  ASSERT_EQ(0, UIOputProperty(list, 4, &v));
+  PRfreeListProp(&v);
+  auto* l = static_cast<FormList*>(list);
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  struct Step {
+    char typed;
+    const char* text;
+    std::uint32_t selected;
+  } steps[] = {{'b', "b", 2}, {'o', "bo", 2}, {'b', "bob", 2}, {'b', "bobb", 3}, {'x', "bobbx", 3}};
+  for (const Step& s : steps) {
+    FDMkeyEvent(d, 0, s.typed, 0, 0);
+    EXPECT_EQ(s.text, editorText(name));
+    EXPECT_EQ(s.selected, l->items.current) << s.text << ": no item begins with it, the last stays";
+  }
+  // What the field shows while it is edited is the editor's text.
+  char shown[256] = {};
+  EXPECT_EQ(0, FFgetValueText(name, shown));
+  EXPECT_STREQ("bobbx", shown);
 }
 }  // namespace fieldeditor_test

@@ -228,6 +228,15 @@ struct FFparts {
   int (*syncButtonsTo)(FormField* field, ValueProp* value);
   int (*listValue)(FormField* field, ValueProp* value);
   int (*buttonsValue)(FormField* field, ValueProp* value);
+  // A list's or the buttons' modified choice written to the field's value (0 or the error), and
+  // the value shown again by them, their own modified marks cleared.
+  int (*commitChoice)(FormField* field);
+  void (*showChoice)(FormField* field, ValueProp* value);
+  // The part that takes the focus on from the field: its List, or the button that is on (the
+  // first one when none is).
+  UIObject* (*focusPart)(FormField* field);
+  // A drop-down's List selects the item that begins with the text typed into the field.
+  void (*followText)(FormField* field);
   // Calculations and summaries.
   void (*unregisterField)(FormField* field);
   void (*freeCalc)(FormField* field, int deleteCompiled);

@@ -71,6 +71,8 @@ LRTAPI int FFcanDepartCheck(FormField* field, int report);
 LRTAPI int FFcommitFocusField(UIManager* document);
 // Brings a pending display refresh up to date: an open editor takes the field's value again.
 LRTAPI void FFrefreshDisplay(FormField* field);
+// The record's value shown by a list's selection or by the buttons that are on.
+LRTAPI void FFshowChoice(FormField* field);
 // 1 when the field is a linking field of the detail that, on the masters of link, hangs directly
 // under master.
 LRTAPI int FMisLinkField(TableLink* master, TableLink* link, std::uint16_t field);

@@ -139,8 +139,9 @@ struct FOnotice {
   UIObject* object;
   std::uint32_t code;
 };
-// Operations of placed objects beyond the container's: notify, detach, reload tooltip texts.
-constexpr int kFOSlotNotify = 54, kFOSlotDetach = 57, kFOSlotReloadToolTips = 61;
+// Operations of placed objects beyond the container's: notify, detach, reload tooltip texts,
+// the hot-key activation (int (*)(UIObject*): the focus moves to the object, 0 when it did).
+constexpr int kFOSlotNotify = 54, kFOSlotDetach = 57, kFOSlotReloadToolTips = 61, kFOSlotHotKey = 67;
 inline std::uint32_t FOnotify(UIObject* o, FOnotice* n) {
   return UIop<std::uint32_t (*)(UIObject*, FOnotice*)>(o, kFOSlotNotify)(o, n);
 }
@@ -191,6 +192,7 @@ struct FDMrunFields {
   std::uint32_t runWord, runFlags, modeFlags, deferFlags, mouseFlags;
   std::uint32_t windowBits;  // painting, repaint-all, data-ready, record-move guard ...
   HWND linkedWindow;         // a script's linked window
+  std::uint32_t hitBar;      // the hit record: the scroll-bar part of the last hit (axis bits and part), or 0
 };
 struct FormMgr {
   std::uint32_t documentFlags;

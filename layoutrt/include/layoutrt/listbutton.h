@@ -53,6 +53,8 @@ struct FMfieldPartHooks {
   void (*setFieldView)(UIObject* field, int on);
   HFONT (*font)(UIObject* field, HDC dc);  // the field's font for the context (the field keeps it)
   void (*editorText)(UIObject* field, const char* text);  // the editor's text, all of it selected
+  int (*isModified)(UIObject* field);  // the field's modified mark (empty: never modified)
+  void (*refreshDisplay)(UIObject* field);  // a pending refresh of the display brought up to date
 };
 LRTAPI void FMsetFieldPartHooks(const FMfieldPartHooks* hooks);
 LRTAPI const FMfieldPartHooks* FMfieldPartHooksOf();

@@ -140,6 +140,8 @@ constexpr std::uint32_t kFDMModalWait = 0x1, kFDMMayDesign = 0x2, kFDMReopenTabl
 constexpr std::uint32_t kFDMKeyDownGuard = 0x100, kFDMStatusPending = 0x200, kFDMStatusHeld = 0x400;
 // mouseFlags.
 constexpr std::uint32_t kFDMSysKeyPass = 0x1000, kFDMActivationGuard = 0x2000, kFDMToolbarGuard = 0x4000;
+// mouseFlags: a list is dragged through past its edge; a held button keeps producing moves.
+constexpr std::uint32_t kFDMDragRepeat = 0x200;
 // mouseFlags: the form keeps the cursor a script gave it (its arrowCursor) as persistent.
 constexpr std::uint32_t kFDMPersistentCursor = 0x8000;
 // windowBits.

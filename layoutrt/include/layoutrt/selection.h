@@ -19,6 +19,8 @@ LRTAPI void FOBmarkSelectedAncestors(UIObject* o, int on);
 // nibs from top-left clockwise).
 LRTAPI UIObject* FOBchildAtPoint(UIObject* o, LongPoint point, int* part);
 LRTAPI int FOBsetCursor(UIObject* o, int part);
+// Scrolls the object into view (its containers scroll) unless it is in view already.
+LRTAPI void FOBmakeVisible(UIObject* o);
 // Inverts the eight nibs of the object on its form's device context.
 LRTAPI void FOBdrawNibs(UIObject* o);
 

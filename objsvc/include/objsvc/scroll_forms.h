@@ -46,3 +46,17 @@ OBJAPI void UICneedPaintScrollBar(UIObject* c, std::uint32_t code, UIScrollBarRe
 OBJAPI int UICgetScrollBarSize(UIObject* c, LongPoint* size);
 // Keeps the scroll position inside the content; 1 when it had to change.
 OBJAPI int UICsetSize(UIObject* c);
+
+// Scrolling into view: a point with the fractions of the visible size (1/1024) where it is put
+// when nothing fits, and a chain of rectangles, widest first; both in the container's
+// coordinates less its scroll position (its visible area is its inner rectangle). The
+// container scrolls what it can and hands the rest to its own container; 1 when anything
+// scrolled.
+struct UIScrollPoint {
+  std::int32_t x, y, fx, fy;
+};
+struct UIScrollRect {
+  LongRect rect;
+  UIScrollRect* next;
+};
+OBJAPI int UICscrollIntoView(UIObject* c, UIScrollPoint* point, UIScrollRect* chain);

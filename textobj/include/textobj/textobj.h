@@ -50,11 +50,11 @@ constexpr std::uint32_t kTeWholeFormat = 0x1, kTeEditing = 0x4, kTeChanged = 0x4
 struct TextComposition;
 
 // The instance record. The base words that this build's placed-object record does not carry
-// (option, behaviour and edit words) are kept here; the state word is the placed object's
-// formFlags, the display word its modeBits, the status word its objectFlags.
+// (option and edit words) are kept here; the state word is the placed object's formFlags, the
+// display word its modeBits, the status word its objectFlags, the behaviour word (the scroll
+// bars among it) its container's scrollFlags.
 struct TEXTOBJ : FormObj {
   std::uint32_t optionWord;
-  std::uint32_t behaviourWord;
   std::uint32_t editWord;
   std::uint32_t textFlags;
   RichTextStore store;
