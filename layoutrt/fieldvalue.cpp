@@ -302,9 +302,8 @@ int FFgetValue(FormField* field, ValueProp* value) {
     if ((field->state & kFFStateEdited) && !(field->editorFlags & kFEReading)) {
       if ((field->editorFlags & kFEEditorMask) && field->editor) {
         NewValueProp(value);
-        // A text editor over anything but a memo shows its value as its text.
-        std::uint16_t sub = 0;
-        const bool memo = fieldIsBlob(field, &sub) && (sub == kFSubMemo || sub == kFSubFormattedMemo);
+        // A text editor over anything but a memo value shows its value as its text.
+        const bool memo = FFvalueType(field, 1, nullptr) == kVTMemo;
         if ((field->editorFlags & kFETextEditor) && !memo) {
           const std::string text = FFeditorText(field->editor);
           value->type = kVTText;
