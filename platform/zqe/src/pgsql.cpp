@@ -457,10 +457,40 @@ struct PgCond {
   std::string value;
 };
 
+// The rows the walks hold from the server now, and the most they held at once.
+std::atomic<long long> gRowsHeld{0}, gRowsHeldMost{0};
+
+// The page of rows a walk holds: one at a time, counted while it is held.
+struct HeldPage {
+  std::unique_ptr<Res> res;
+  int rows = 0;
+  HeldPage() = default;
+  HeldPage(const HeldPage&) = delete;
+  HeldPage& operator=(const HeldPage&) = delete;
+  ~HeldPage() { reset(); }
+  void reset() {
+    res.reset();
+    gRowsHeld -= rows;
+    rows = 0;
+  }
+  HeldPage& operator=(std::unique_ptr<Res> r) {
+    reset();
+    res = std::move(r);
+    rows = res && res->status() == PGRES_TUPLES_OK ? PQntuples(res->r) : 0;
+    long long now = gRowsHeld += rows, most = gRowsHeldMost;
+    while (now > most && !gRowsHeldMost.compare_exchange_weak(most, now)) {
+    }
+    return *this;
+  }
+  Res* operator->() const { return res.get(); }
+  Res& operator*() const { return *res; }
+  explicit operator bool() const { return res != nullptr; }
+};
+
 struct VCursor {
   sqlite3_vtab_cursor base{};
   PgTable* pt = nullptr;
-  std::unique_ptr<Res> page;
+  HeldPage page;
   int row = 0;
   bool byRowid = false;   // one row by its identity
   bool more = false;      // the server has rows after this page
@@ -703,6 +733,7 @@ int ReadPage(VCursor* c, bool first) {
   sql += " LIMIT " + std::to_string(kPageRows);
   std::vector<const char*> vals;
   for (auto& a : args) vals.push_back(a.c_str());
+  c->page.reset();  // the page read is let go before the next comes
   c->page = std::make_unique<Res>(Run(s, sql, vals));
   c->row = 0;
   CountRowsRead(c->page->status() == PGRES_TUPLES_OK ? PQntuples(c->page->r) : 0);
@@ -800,6 +831,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc, 
     }
     std::string id = std::to_string(sqlite3_value_int64(argv[0]));
     const char* vals[] = {id.c_str()};
+    c->page.reset();
     c->page = std::make_unique<Res>(
         Run(*pt.server, "SELECT " + pt.select + " FROM " + pt.qualified + " WHERE " + pt.rowidWhere, {vals[0]}));
     c->row = 0;
@@ -1130,6 +1162,11 @@ std::string TakeServerMessage() {
 }
 
 unsigned long long ServerRowsRead() { return RowsReadCounter(); }
+
+unsigned long long ServerRowsHeldMost(bool restart) {
+  long long most = restart ? gRowsHeldMost.exchange(gRowsHeld) : gRowsHeldMost.load();
+  return most > 0 ? static_cast<unsigned long long>(most) : 0;
+}
 
 bool IsServerTablePath(const std::string& path) { return path.compare(0, 7, "\x01PGSQL\x01") == 0; }
 

@@ -89,6 +89,9 @@ ZqeResult ExposeServerTable(sqlite3* db, const std::shared_ptr<Table>& t, const 
                             std::vector<std::vector<sqlite3_value*>>* sink);
 // The rows the walks of server tables have read from servers, in all.
 ZQETESTAPI unsigned long long ServerRowsRead();
+// The most rows the walks of server tables held from servers at once (restart: counted
+// again from what they hold now, the count before given).
+ZQETESTAPI unsigned long long ServerRowsHeldMost(bool restart = false);
 
 // Puts the numbers the server gave the auto-increment fields of the row just inserted
 // into the record inserted.

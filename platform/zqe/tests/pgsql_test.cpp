@@ -1008,6 +1008,79 @@ namespace pgsql_test {
 // The indexes of a create block are the server's, made on the keys the engine's walks read
 // in; cursors walk, seek and range on them a page at a time, read the indexes other makers
 // gave a table, and add and drop indexes on the server.
+// A walk over a table many pages long holds one page of rows at a time, and reads each row
+// once.
+TEST_F(PgDriver, AScanOfManyRowsHoldsOnePageAtATime) {
+  ASSERT_EQ(Create("many", {Fld("Id", ZQE_FLD_LONG), Fld("Label", ZQE_FLD_ALPHA, 0, 16)}, {Idx(nullptr, {1})}),
+            ZQE_OK)
+      << Context();
+  constexpr int kRows = 25000;  // more than twelve pages
+  ASSERT_EQ(gServer->Query("INSERT INTO many (\"Id\", \"Label\") SELECT i, 'row ' || i FROM generate_series(1, " +
+                           std::to_string(kRows) + ") i; SELECT 'ok'"),
+            "ok");
+  hZqeCur c = OpenTable("many");
+  Rec r(c);
+  zqe::ServerRowsHeldMost(true);
+  const unsigned long long before = zqe::ServerRowsRead();
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  long long sum = 0;
+  int n = 0;
+  while (ZqeGetNextRecord(c, 0, r.data(), nullptr) == ZQE_OK) {
+    sum += r.Get<LONG>(1);
+    n++;
+  }
+  EXPECT_EQ(n, kRows);
+  EXPECT_EQ(sum, 1LL * kRows * (kRows + 1) / 2);
+  const unsigned long long most = zqe::ServerRowsHeldMost();
+  EXPECT_GT(most, 0u);
+  EXPECT_LE(most, 2000u);  // one page
+  EXPECT_LT(zqe::ServerRowsRead() - before, 2u * kRows);
+  ZqeCloseCursor(&c);
+}
+
+// A bookmark is the record's identity on the server: rows another user inserts before and
+// after it leave it on its record, and the walk goes on from there over what is there now.
+// So for a table with a key and one the server knows by the rows' places alone.
+TEST_F(PgDriver, ABookmarkSurvivesOtherUsersInserts) {
+  ASSERT_EQ(Create("marked", {Fld("Id", ZQE_FLD_LONG), Fld("Label", ZQE_FLD_ALPHA, 0, 16)}, {Idx(nullptr, {1})}),
+            ZQE_OK)
+      << Context();
+  ASSERT_EQ(gServer->Query("CREATE TABLE loose (\"Id\" integer, \"Label\" varchar(16)); SELECT 'ok'"), "ok");
+  for (const char* table : {"marked", "loose"}) {
+    SCOPED_TRACE(table);
+    const std::string t = table;
+    ASSERT_EQ(gServer->Query("INSERT INTO " + t + " (\"Id\", \"Label\") SELECT i * 10, 'row ' || i * 10 FROM generate_series(1, 3000) "
+                             "i; SELECT 'ok'"),
+              "ok");
+    hZqeCur c = OpenTable(table);
+    Rec r(c);
+    ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+    ASSERT_EQ(ZqeGetRelativeRecord(c, 2500, 0, r.data(), nullptr), ZQE_OK);  // on the second page
+    ASSERT_EQ(r.Get<LONG>(1), 25000);
+    BYTE mark[16] = {};
+    ASSERT_EQ(ZqeGetBookMark(c, mark), ZQE_OK);
+    ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+    // Another user: rows before the marked one, and one right after it.
+    ASSERT_EQ(gServer->Query("INSERT INTO " + t + " (\"Id\", \"Label\") SELECT i * 10 + 5, 'new' FROM generate_series(0, 2000) i; "
+                             "INSERT INTO " + t + " (\"Id\", \"Label\") VALUES (25005, 'new 25005'); SELECT 'ok'"),
+              "ok");
+    ASSERT_EQ(ZqeSetToBookMark(c, mark), ZQE_OK) << Context();
+    ASSERT_EQ(ZqeGetRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(r.Get<LONG>(1), 25000);
+    EXPECT_EQ(r.Text(2), "row 25000");
+    if (t == "marked") {  // in the key's order the new row comes next
+      ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+      EXPECT_EQ(r.Get<LONG>(1), 25005);
+    }
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(r.Get<LONG>(1), 25010);
+    DWORD count = 0;
+    ASSERT_EQ(ZqeGetRecordCount(c, &count), ZQE_OK);
+    EXPECT_EQ(count, 5002u);
+    ZqeCloseCursor(&c);
+  }
+}
+
 TEST_F(PgDriver, IndexesAreTheServersAndCursorsWalkSeekAndRangeOnThem) {
   ASSERT_EQ(Create("parts", {Fld("Code", ZQE_FLD_LONG), Fld("City", ZQE_FLD_ALPHA, 0, 12), Fld("N", ZQE_FLD_LONG)},
                    {Idx(nullptr, {1}), Idx("ByCity", {2, 3}), Idx("NDown", {3}, false, false, true)}),
