@@ -690,6 +690,9 @@ TEST_F(PgStatements, AStatementOverOneServersTablesRunsOnThatServer) {
       {ZQE_LANG_SQL, "SELECT Name, Id FROM cust ORDER BY Name DESC", 5},  // the blank last
       {ZQE_LANG_SQL, "SELECT DISTINCT o.CUST FROM ords o WHERE o.CUST IN (SELECT Id FROM cust WHERE Name > 'B') ORDER BY 1",
        2},
+      // A value is a bound parameter, never text of the statement.
+      {ZQE_LANG_SQL, "SELECT Id FROM cust WHERE Name = 'Dunn'' OR ''a'' = ''a' OR Name = 'O''Hara' ORDER BY Id", 0},
+      {ZQE_LANG_QBE, "Query\r\n\r\ncust | Id    | Name        |\r\n     | Check | Check Baker |\r\n\r\nEndQuery\r\n", 1},
       {ZQE_LANG_QBE,
        "Query\r\n\r\ncust | Id | Name  |\r\n     | _c | Check |\r\n\r\n"
        "ords | CUST | AMOUNT      |\r\n     | _c   | Check > 60  |\r\n\r\nEndQuery\r\n",
@@ -704,6 +707,7 @@ TEST_F(PgStatements, AStatementOverOneServersTablesRunsOnThatServer) {
     EXPECT_EQ(zqe::ServerStatementsRun() - run, 1u);
     EXPECT_EQ(zqe::ServerRowsRead() - read, 0u);  // no table was walked here
   }
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM cust"), "5");
   const std::vector<std::string> blanks = Answer(db, ZQE_LANG_SQL, "SELECT Name, Id FROM cust ORDER BY Name");
   ASSERT_FALSE(blanks.empty());
   EXPECT_EQ(blanks.front(), "-|5|");
