@@ -20,6 +20,9 @@ struct Table;
 struct Index;
 struct PgServer;
 struct Cursor;
+namespace qbe {
+struct Param;
+}
 
 // Whether a driver type names the server driver.
 bool IsServerDriver(const char* type);
@@ -87,8 +90,21 @@ size_t TableOffTheServer(const std::vector<std::string>& paths);
 // for an insert, then every field's value); without, writes are refused.
 ZqeResult ExposeServerTable(sqlite3* db, const std::shared_ptr<Table>& t, const std::string& name, size_t k,
                             std::vector<std::vector<sqlite3_value*>>* sink);
+// Runs a statement's SELECT on the server of its tables (`paths`, all on one) when every
+// construct of its text (table k named "zqe_t<k>".records, as the statement compiles it)
+// means there what it means here (pgsql.cpp lists them); `needOrder`: only when it orders
+// its answer itself. ZQE_OK: its rows, `columns` values each, made as SQLite gives them on
+// `db`; ZQE_NOTSUPPORTED: it runs here (the server kept nothing of it).
+ZqeResult RunSelectOnServer(sqlite3* db, const std::vector<std::string>& paths, const std::string& text,
+                            const std::vector<qbe::Param>& params, bool needOrder, int columns,
+                            std::vector<std::vector<sqlite3_value*>>& rows);
+// The statements that ran on servers as one, in all.
+ZQETESTAPI unsigned long long ServerStatementsRun();
 // The rows the walks of server tables have read from servers, in all.
 ZQETESTAPI unsigned long long ServerRowsRead();
+// The most rows the walks of server tables held from servers at once (restart: counted
+// again from what they hold now, the count before given).
+ZQETESTAPI unsigned long long ServerRowsHeldMost(bool restart = false);
 
 // Puts the numbers the server gave the auto-increment fields of the row just inserted
 // into the record inserted.

@@ -643,11 +643,22 @@ ZqeResult RunSelect(const Stmt& s, const std::string& text, const std::vector<qb
   }
   BindParams(q, params);
   int n = sqlite3_column_count(q);
-  while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
-    std::vector<sqlite3_value*> row;
-    for (int i = 0; i < n; i++) row.push_back(sqlite3_value_dup(sqlite3_column_value(q, i)));
-    rows.push_back(std::move(row));
-  }
+  // A statement over the tables of one server runs there as one when its text translates;
+  // one whose user may stop it as it runs stays here, where the progress callback is called.
+  // A query by example answers in the order of its own ORDER BY there, else in the order
+  // its join reads here.
+  const bool select = s.lang == ZQE_LANG_QBE ? s.comp.kind == qbe::Compiled::Select
+                                             : s.sql.kind == qbe::SqlStatement::Select;
+  const bool stoppable = progress != s.callbacks.end() && progress->second.fn;
+  if (select && !stoppable && !s.paths.empty() && IsServerTablePath(s.paths[0]) &&
+      RunSelectOnServer(c.db, s.paths, text, params, s.lang == ZQE_LANG_QBE, n, rows) == ZQE_OK)
+    rc = SQLITE_DONE;
+  else
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+      std::vector<sqlite3_value*> row;
+      for (int i = 0; i < n; i++) row.push_back(sqlite3_value_dup(sqlite3_column_value(q, i)));
+      rows.push_back(std::move(row));
+    }
   if (rc != SQLITE_DONE) {
     ZqeResult r = rc == SQLITE_INTERRUPT ? Report(ZQE_QRYCANCELLED, "") : SqliteError(c.db, rc, "");
     sqlite3_finalize(q);

@@ -654,6 +654,90 @@ TEST_F(PgStatements, AQueryJoiningTwoServerTablesAnswersAsOverNativeCopies) {
   }
 }
 
+// A statement whose tables are all on one server runs there as one statement: the walks of
+// its tables read nothing, and the answer is the one the native copies give, blanks ordered
+// as the engine orders them. A statement with a construct that has no sure translation (LIKE
+// ignores case here, a division by nothing is blank here and refused there) runs here, also
+// inside a transaction, which goes on.
+TEST_F(PgStatements, AStatementOverOneServersTablesRunsOnThatServer) {
+  for (hZqeDb in : {db, native}) {  // a customer without a name
+    hZqeCur c = 0;
+    ASSERT_EQ(ZqeOpenTable(in, "cust", in == db ? "PGSQL" : "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c),
+              ZQE_OK);
+    Rec r(c);
+    r.Put<LONG>(1, 5);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+    ZqeCloseCursor(&c);
+  }
+  struct Case {
+    WORD lang;
+    const char* text;
+    size_t rows;
+  };
+  const Case onServer[] = {
+      {ZQE_LANG_SQL, "SELECT c.Name, o.AMOUNT FROM cust c, ords o WHERE c.Id = o.CUST AND o.AMOUNT > 60 ORDER BY o.AMOUNT",
+       10},
+      {ZQE_LANG_SQL,
+       "SELECT c.Name, COUNT(*), SUM(o.AMOUNT), AVG(o.CUST), MAX(o.AMOUNT) FROM cust c JOIN ords o ON o.CUST = c.Id "
+       "WHERE o.AMOUNT BETWEEN 11 AND 300 GROUP BY c.Name HAVING COUNT(*) > 2 ORDER BY c.Name DESC",
+       3},
+      {ZQE_LANG_SQL, "SELECT c.Name FROM cust c LEFT JOIN ords o ON o.CUST = c.Id WHERE o.CUST IS NULL ORDER BY c.Id", 2},
+      {ZQE_LANG_SQL,
+       "SELECT o.AMOUNT * 2, c.Id FROM cust c, ords o WHERE c.Id = o.CUST AND c.Name = 'Baker' AND o.AMOUNT > 100.5 "
+       "ORDER BY 1 DESC",
+       3},
+      {ZQE_LANG_SQL, "SELECT Name, Id FROM cust ORDER BY Name", 5},  // the blank first
+      {ZQE_LANG_SQL, "SELECT Name, Id FROM cust ORDER BY Name DESC", 5},  // the blank last
+      {ZQE_LANG_SQL, "SELECT DISTINCT o.CUST FROM ords o WHERE o.CUST IN (SELECT Id FROM cust WHERE Name > 'B') ORDER BY 1",
+       2},
+      // A value is a bound parameter, never text of the statement.
+      {ZQE_LANG_SQL, "SELECT Id FROM cust WHERE Name = 'Dunn'' OR ''a'' = ''a' OR Name = 'O''Hara' ORDER BY Id", 0},
+      {ZQE_LANG_QBE, "Query\r\n\r\ncust | Id    | Name        |\r\n     | Check | Check Baker |\r\n\r\nEndQuery\r\n", 1},
+      {ZQE_LANG_QBE,
+       "Query\r\n\r\ncust | Id | Name  |\r\n     | _c | Check |\r\n\r\n"
+       "ords | CUST | AMOUNT      |\r\n     | _c   | Check > 60  |\r\n\r\nEndQuery\r\n",
+       10},
+  };
+  for (const Case& k : onServer) {
+    SCOPED_TRACE(k.text);
+    const std::vector<std::string> want = Answer(native, k.lang, k.text);
+    EXPECT_EQ(want.size(), k.rows);
+    const unsigned long long read = zqe::ServerRowsRead(), run = zqe::ServerStatementsRun();
+    EXPECT_EQ(Answer(db, k.lang, k.text), want);
+    EXPECT_EQ(zqe::ServerStatementsRun() - run, 1u);
+    EXPECT_EQ(zqe::ServerRowsRead() - read, 0u);  // no table was walked here
+  }
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM cust"), "5");
+  const std::vector<std::string> blanks = Answer(db, ZQE_LANG_SQL, "SELECT Name, Id FROM cust ORDER BY Name");
+  ASSERT_FALSE(blanks.empty());
+  EXPECT_EQ(blanks.front(), "-|5|");
+  const char* here[] = {
+      "SELECT c.Name, o.AMOUNT FROM cust c, ords o WHERE c.Id = o.CUST AND c.Name LIKE 'a%' AND o.AMOUNT > 12 ORDER BY "
+      "o.AMOUNT",
+      "SELECT c.Name, o.AMOUNT / 0 FROM cust c, ords o WHERE c.Id = o.CUST AND o.AMOUNT > 300 ORDER BY c.Name",
+      "SELECT UPPER(Name) FROM cust ORDER BY Id",
+  };
+  for (const char* text : here) {
+    SCOPED_TRACE(text);
+    const std::vector<std::string> want = Answer(native, ZQE_LANG_SQL, text);
+    EXPECT_FALSE(want.empty());
+    const unsigned long long read = zqe::ServerRowsRead(), run = zqe::ServerStatementsRun();
+    EXPECT_EQ(Answer(db, ZQE_LANG_SQL, text), want);
+    EXPECT_EQ(zqe::ServerStatementsRun(), run);
+    EXPECT_GT(zqe::ServerRowsRead() - read, 0u);
+  }
+  // Refused by the server inside a transaction: the statement runs here, and what the
+  // transaction wrote before it is committed.
+  hZqeXact x = 0;
+  ASSERT_EQ(ZqeBeginTran(db, 0, &x), ZQE_OK);
+  Answer(db, ZQE_LANG_SQL, "UPDATE cust SET Name = 'Abel' WHERE Id = 1");
+  const unsigned long long run = zqe::ServerStatementsRun();
+  EXPECT_EQ(Answer(db, ZQE_LANG_SQL, here[1]).size(), 10u);
+  EXPECT_EQ(zqe::ServerStatementsRun(), run);
+  ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_COMMIT), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT \"Name\" FROM cust WHERE \"Id\" = 1"), "Abel");
+}
+
 // A query's answer named on the server is a table of the server: made (or made again) with
 // the answer's fields, holding its rows as psql sees them; one that a cursor has open is
 // not replaced.
@@ -1008,6 +1092,79 @@ namespace pgsql_test {
 // The indexes of a create block are the server's, made on the keys the engine's walks read
 // in; cursors walk, seek and range on them a page at a time, read the indexes other makers
 // gave a table, and add and drop indexes on the server.
+// A walk over a table many pages long holds one page of rows at a time, and reads each row
+// once.
+TEST_F(PgDriver, AScanOfManyRowsHoldsOnePageAtATime) {
+  ASSERT_EQ(Create("many", {Fld("Id", ZQE_FLD_LONG), Fld("Label", ZQE_FLD_ALPHA, 0, 16)}, {Idx(nullptr, {1})}),
+            ZQE_OK)
+      << Context();
+  constexpr int kRows = 25000;  // more than twelve pages
+  ASSERT_EQ(gServer->Query("INSERT INTO many (\"Id\", \"Label\") SELECT i, 'row ' || i FROM generate_series(1, " +
+                           std::to_string(kRows) + ") i; SELECT 'ok'"),
+            "ok");
+  hZqeCur c = OpenTable("many");
+  Rec r(c);
+  zqe::ServerRowsHeldMost(true);
+  const unsigned long long before = zqe::ServerRowsRead();
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  long long sum = 0;
+  int n = 0;
+  while (ZqeGetNextRecord(c, 0, r.data(), nullptr) == ZQE_OK) {
+    sum += r.Get<LONG>(1);
+    n++;
+  }
+  EXPECT_EQ(n, kRows);
+  EXPECT_EQ(sum, 1LL * kRows * (kRows + 1) / 2);
+  const unsigned long long most = zqe::ServerRowsHeldMost();
+  EXPECT_GT(most, 0u);
+  EXPECT_LE(most, 2000u);  // one page
+  EXPECT_LT(zqe::ServerRowsRead() - before, 2u * kRows);
+  ZqeCloseCursor(&c);
+}
+
+// A bookmark is the record's identity on the server: rows another user inserts before and
+// after it leave it on its record, and the walk goes on from there over what is there now.
+// So for a table with a key and one the server knows by the rows' places alone.
+TEST_F(PgDriver, ABookmarkSurvivesOtherUsersInserts) {
+  ASSERT_EQ(Create("marked", {Fld("Id", ZQE_FLD_LONG), Fld("Label", ZQE_FLD_ALPHA, 0, 16)}, {Idx(nullptr, {1})}),
+            ZQE_OK)
+      << Context();
+  ASSERT_EQ(gServer->Query("CREATE TABLE loose (\"Id\" integer, \"Label\" varchar(16)); SELECT 'ok'"), "ok");
+  for (const char* table : {"marked", "loose"}) {
+    SCOPED_TRACE(table);
+    const std::string t = table;
+    ASSERT_EQ(gServer->Query("INSERT INTO " + t + " (\"Id\", \"Label\") SELECT i * 10, 'row ' || i * 10 FROM generate_series(1, 3000) "
+                             "i; SELECT 'ok'"),
+              "ok");
+    hZqeCur c = OpenTable(table);
+    Rec r(c);
+    ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+    ASSERT_EQ(ZqeGetRelativeRecord(c, 2500, 0, r.data(), nullptr), ZQE_OK);  // on the second page
+    ASSERT_EQ(r.Get<LONG>(1), 25000);
+    BYTE mark[16] = {};
+    ASSERT_EQ(ZqeGetBookMark(c, mark), ZQE_OK);
+    ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+    // Another user: rows before the marked one, and one right after it.
+    ASSERT_EQ(gServer->Query("INSERT INTO " + t + " (\"Id\", \"Label\") SELECT i * 10 + 5, 'new' FROM generate_series(0, 2000) i; "
+                             "INSERT INTO " + t + " (\"Id\", \"Label\") VALUES (25005, 'new 25005'); SELECT 'ok'"),
+              "ok");
+    ASSERT_EQ(ZqeSetToBookMark(c, mark), ZQE_OK) << Context();
+    ASSERT_EQ(ZqeGetRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(r.Get<LONG>(1), 25000);
+    EXPECT_EQ(r.Text(2), "row 25000");
+    if (t == "marked") {  // in the key's order the new row comes next
+      ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+      EXPECT_EQ(r.Get<LONG>(1), 25005);
+    }
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(r.Get<LONG>(1), 25010);
+    DWORD count = 0;
+    ASSERT_EQ(ZqeGetRecordCount(c, &count), ZQE_OK);
+    EXPECT_EQ(count, 5002u);
+    ZqeCloseCursor(&c);
+  }
+}
+
 TEST_F(PgDriver, IndexesAreTheServersAndCursorsWalkSeekAndRangeOnThem) {
   ASSERT_EQ(Create("parts", {Fld("Code", ZQE_FLD_LONG), Fld("City", ZQE_FLD_ALPHA, 0, 12), Fld("N", ZQE_FLD_LONG)},
                    {Idx(nullptr, {1}), Idx("ByCity", {2, 3}), Idx("NDown", {3}, false, false, true)}),
