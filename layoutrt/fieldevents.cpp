@@ -297,10 +297,16 @@ int raiseChangeValue(FormField* f, ValueProp* value) {
   kelValueEvent e;
   NewValueEvent(&e);
   e.eventFlags = kEvfEngine;
-  std::memcpy(e.value, value, sizeof *value);
+  // The event lends the caller's value; a value a method sets in its place is the event's own,
+  // freed here after the event.
+  ValueProp lent = *value;
+  lent.flags &= ~kVPOwns;
+  std::memcpy(e.value, &lent, sizeof lent);
   FMcallMethod(f, 23, &e);
   const int rc = e.errorCode;
-  std::memset(e.value, 0, sizeof e.value);  // the value stays the caller's
+  std::memcpy(&lent, e.value, sizeof lent);
+  if (lent.flags & kVPOwns) FreeValueProp(&lent);
+  std::memset(e.value, 0, sizeof e.value);
   kelEventDestruct(&e);
   return rc == kFDMNotRunning ? FFputValue(f, value) : rc;
 }

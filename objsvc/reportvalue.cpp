@@ -308,9 +308,20 @@ class PropValue : public RPValue {
           VPset(&copy, static_cast<char*>(nullptr));
           copy.flags |= kVPBlank;
         }
+      } else if (copy.type == kVTMemo && VPget<RichTextStore*>(v)) {
+        // A memo is a copy of its store, with its formatting.
+        const PRmemoCalls* m = PRmemoCallsOf();
+        RichTextStore* store = nullptr;
+        if (m && m->duplicate(VPget<RichTextStore*>(v), &store) == 0 && store) {
+          VPset(&copy, store);
+          copy.flags |= kVPOwns;
+        } else {
+          VPset(&copy, static_cast<void*>(nullptr));
+          copy.flags |= kVPBlank;
+        }
       } else if (copy.type == kVTText || copy.type == kVTMemo || copy.type == kVTGraphic || copy.type == kVTOle ||
                  copy.type == kVTBinary) {
-        // Not built: copies of rich-text stores, bitmaps, OLE storages and binary blocks.
+        // Not built: copies of bitmaps, OLE storages and binary blocks.
         VPset(&copy, static_cast<void*>(nullptr));
         copy.flags |= kVPBlank;
       }

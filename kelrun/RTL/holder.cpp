@@ -180,7 +180,13 @@ unsigned kelValuePropResolve(kelDatum* v) {
     case kelClassLogical: static_cast<kelLogical*>(v)->value = kelRec::word(r, kelRec::Data) != 0 ? 1 : 0; break;
     case kelClassString:
     case kelClassMemo: {
-      if (type != kelRec::Text && type != 16 && type != 9) notBuilt("Reading this property value as text");
+      if (type != kelRec::Text && type != 16 && type != kelRec::Memo) notBuilt("Reading this property value as text");
+      if (type == kelRec::Memo) {
+        // A memo's store: a Memo keeps its formatting, a String takes its characters.
+        storeRecord(v, r, 0);
+        kelFreeValueProp(r);
+        break;
+      }
       const char* text;
       std::memcpy(&text, r + kelRec::Data, sizeof text);
       kelAssignString(v, text ? text : "");

@@ -1,6 +1,7 @@
 // The Memo value. A Memo holds its text; a text that came in as RTF (or was joined from one)
 // also holds a store of the rich-text engine with its fonts, colours and paragraphs, from which
-// its RTF form is written. A memo record (type 9) carries the text of the Memo.
+// its RTF form is written. A memo record (type 9) carries a store of the engine: the Memo's
+// formatted form, or a store of its plain text kept with the text, lent to the record.
 // Conversions, append, "+" and the Memo procedures.
 #include <cstdlib>
 #include <cstring>
@@ -120,14 +121,75 @@ FormattedRef formOf(const char* text) {
   auto it = formattedForms().find(text);
   return it == formattedForms().end() ? nullptr : it->second;
 }
+// The stores lent to memo records: a plain text's store of its own (by its text), and the text
+// each lent store was last lent for (by the store), so that a record of a Memo's store given back
+// takes its text and its formatted form without reading the store.
+std::unordered_map<const char*, FormattedRef>& plainStores() {
+  static std::unordered_map<const char*, FormattedRef> stores;
+  return stores;
+}
+std::unordered_map<const RichTextStore*, const char*>& lentStores() {
+  static std::unordered_map<const RichTextStore*, const char*> lent;
+  return lent;
+}
+void forgetLent(const char* text, const FormattedRef& form) {
+  if (!form) return;
+  auto it = lentStores().find(&form->store);
+  if (it != lentStores().end() && it->second == text) lentStores().erase(it);
+}
 void closeStore(D* v) {
   M* m = memo(v);
   if (m->text) {
     char* text = kelMemoTexts().release(m->text);
+    if (text && !lentStores().empty()) {
+      forgetLent(text, formOf(text));
+      auto plain = plainStores().find(text);
+      if (plain != plainStores().end()) {
+        forgetLent(text, plain->second);
+        plainStores().erase(plain);
+      }
+    }
     if (text && !formattedForms().empty()) formattedForms().erase(text);
     std::free(text);
   }
   m->text = 0;
+}
+// The store a memo record of the Memo carries: its formatted form, else a store of its plain
+// text made once for the text. Null when the Memo has no text.
+RichTextStore* lendStore(D* v) {
+  const char* t = kelMemoTextOf(memo(v));
+  if (!t) return nullptr;
+  FormattedRef form = formOf(t);
+  if (!form) {
+    FormattedRef& plain = plainStores()[t];
+    if (!plain) {
+      plain = newFormatted();
+      if (!plain || appendToStore(&plain->store, t, nullptr)) {
+        plainStores().erase(t);
+        kelTFError(136, 34822);
+      }
+    }
+    form = plain;
+  }
+  lentStores()[&form->store] = t;
+  return &form->store;
+}
+// The text of a store lent to a record, when it is one (null else).
+const char* lentText(const RichTextStore* s) {
+  if (!s || lentStores().empty()) return nullptr;
+  auto it = lentStores().find(s);
+  return it == lentStores().end() ? nullptr : it->second;
+}
+// A formatted form copied from a store that came from elsewhere (null when it cannot be made).
+FormattedRef copiedForm(const RichTextStore* s) {
+  FormattedRef form = newFormatted();
+  if (!form) return nullptr;
+  esFreeStore(&form->store);
+  if (esCopyText(s, &form->store)) {
+    esInitStore(&form->store, nullptr);
+    return nullptr;
+  }
+  return form;
 }
 // Gives the Memo a store holding a copy of n characters of text (the old one closed).
 void newStore(D* v, const char* text, std::size_t n) {
@@ -149,6 +211,24 @@ void newRichStore(D* v, FormattedRef form) {
   const std::string text = storeCharacters(&form->store);
   newStore(v, text.data(), text.size());
   formattedForms()[kelMemoTextOf(memo(v))] = std::move(form);
+}
+// The Memo takes the content of a memo record's store: the text (and formatted form) of the
+// Memo it was lent by, or a copy of a store from elsewhere with its formatting; none is empty.
+void takeStore(D* v, const RichTextStore* s) {
+  if (!s) {
+    newStore(v, "", 0);
+  } else if (const char* t = lentText(s)) {
+    newStore(v, t, std::strlen(t));
+  } else if (FormattedRef form = copiedForm(s)) {
+    newRichStore(v, std::move(form));
+  } else {
+    kelTFError(136, 34822);
+  }
+}
+RichTextStore* recordStore(const std::uint8_t* r) {
+  RichTextStore* s = nullptr;
+  std::memcpy(&s, r + kelRec::Data, sizeof s);
+  return s;
 }
 // The store in the RTF layout, through the engine's writer: the formatted form, or a store of
 // the text in the default font and ruler. Answers an engine error.
@@ -235,8 +315,8 @@ void toValueProp(D* v, std::uint8_t* record) {
   if (!memo(v)->text) flags |= kelRec::Blank;
   kelRec::setWord(record, kelRec::Flags, flags);
   kelRec::setWord(record, kelRec::Type, kelRec::Memo);
-  const char* text = kelMemoTextOf(memo(v));
-  std::memcpy(record + kelRec::Data, &text, sizeof text);
+  RichTextStore* store = lendStore(v);
+  std::memcpy(record + kelRec::Data, &store, sizeof store);
 }
 int assignValueProp(D* v, std::uint8_t* p, int flags) {
   std::int32_t type = kelRec::word(p, kelRec::Type);
@@ -245,8 +325,13 @@ int assignValueProp(D* v, std::uint8_t* p, int flags) {
     blank(v);
     return 1;
   }
-  const char* text = recordText(p);
-  if (type == kelRec::Memo || type == kelRec::Text) {
+  const char* text = type == kelRec::Text ? recordText(p) : nullptr;
+  if (type == kelRec::Memo) {
+    // The record's store is read, not taken: an owned one is freed with the record below.
+    takeStore(v, recordStore(p));
+    kelSetPlainAssigned(v);
+    if (!*storeText(v)) v->flags |= kelFlagBlank;
+  } else if (type == kelRec::Text) {
     if ((flags & 1) && (kelRec::word(p, kelRec::Flags) & kelRec::Owns) && text) {
       // The record's own text becomes the store; the record no longer frees it.
       kelRec::setWord(p, kelRec::Flags, kelRec::word(p, kelRec::Flags) & ~kelRec::Owns);
@@ -258,7 +343,7 @@ int assignValueProp(D* v, std::uint8_t* p, int flags) {
     if (!text || !*text) v->flags |= kelFlagBlank;
   } else {
     std::uint8_t out[kelRec::Size];
-    if (!kelFillFromValueProp(p, out, kelRec::Memo, 0)) {
+    if (!kelFillFromValueProp(p, out, kelRec::Text, 0)) {
       kelClearAssigned(v);
       result = 0;
     } else if (kelRec::isBlank(out) || !recordText(out)) {
@@ -375,9 +460,16 @@ int kelMemoAppendValueProp(kelDatum* v, std::uint8_t* p, int flags) {
   std::int32_t type = kelRec::word(p, kelRec::Type);
   if (type == kelRec::Memo) {
     if (!kelIsAssigned(v)) null(v);
-    const char* add = recordText(p);
-    appendText(v, add ? add : "", formOf(add));
+    const RichTextStore* s = recordStore(p);
+    if (const char* add = s ? lentText(s) : "") {
+      appendText(v, add, formOf(add));
+    } else {
+      FormattedRef form = copiedForm(s);
+      if (!form) kelTFError(136, 34822);
+      appendText(v, storeCharacters(&form->store), form);
+    }
     kelSetPlainAssigned(v);
+    if (flags & 1) kelFreeValueProp(p);
     return 1;
   }
   kelMemo temp;
@@ -655,6 +747,41 @@ const kelRoutineBinding kBindings[] = {
     {Mm, 8, "writeToRTFFile", writeFile<true>},
 };
 }  // namespace
+
+RichTextStore* kelNewMemoStore(const char* text, std::size_t n) {
+  if (!engineStarted()) return nullptr;
+  auto* s = static_cast<RichTextStore*>(std::calloc(1, sizeof(RichTextStore)));
+  if (!s) return nullptr;
+  if (esInitStore(s, nullptr)) {
+    std::free(s);
+    return nullptr;
+  }
+  if (n && esInsertText(s, text, int32_t(n), 0)) {
+    kelFreeMemoStore(s);
+    return nullptr;
+  }
+  return s;
+}
+RichTextStore* kelCopyMemoStore(const RichTextStore* s) {
+  if (!s) return kelNewMemoStore("", 0);
+  auto* c = static_cast<RichTextStore*>(std::calloc(1, sizeof(RichTextStore)));
+  if (!c) return nullptr;
+  if (esCopyText(s, c)) {
+    std::free(c);
+    return nullptr;
+  }
+  return c;
+}
+void kelFreeMemoStore(RichTextStore* s) {
+  if (!s) return;
+  esFreeStore(s);
+  std::free(s);
+}
+std::string kelMemoStoreText(const RichTextStore* s) {
+  if (!s) return std::string();
+  if (const char* t = lentText(s)) return t;
+  return storeCharacters(s);
+}
 
 void kelInitMemo(kelDatum* v) { kelInitHeader(v, &kMemoTable, kelClassMemo, 0x11, sizeof(kelMemo)); }
 

@@ -58,10 +58,10 @@ bool catalogueExists() {
   FmtGetDefFormat(FMT_SLOT_NUMBER, &h);
   return h != 0;
 }
-const char* recordText(const std::uint8_t* r) {
-  const char* text = nullptr;
-  std::memcpy(&text, r + kelRec::Data, sizeof text);
-  return text ? text : "";
+RichTextStore* recordStore(const std::uint8_t* r) {
+  RichTextStore* s = nullptr;
+  std::memcpy(&s, r + kelRec::Data, sizeof s);
+  return s;
 }
 bool onlySpaces(const char* s) {
   for (; *s; ++s)
@@ -71,7 +71,8 @@ bool onlySpaces(const char* s) {
 // A text read as a value of the wanted type by the format of a handle; without the catalogue
 // (no handles exist) by the default of the type. An empty text (or one of blanks) gives blank.
 int textToRecord(const std::uint8_t* source, std::uint8_t* out, std::int32_t wanted, int format) {
-  const char* text = recordText(source);
+  const std::string held = kelRecordText(source);
+  const char* text = held.c_str();
   if (onlySpaces(text)) {
     kelRec::setWord(out, kelRec::Flags, kelRec::Blank);
     return 1;
@@ -204,8 +205,40 @@ int recordToText(const std::uint8_t* source, std::uint8_t* out, std::int32_t wan
 }
 }  // namespace
 
+std::string kelRecordText(const std::uint8_t* r) {
+  if (kelRec::word(r, kelRec::Type) == kelRec::Memo) return kelMemoStoreText(recordStore(r));
+  const char* text = nullptr;
+  std::memcpy(&text, r + kelRec::Data, sizeof text);
+  return text ? text : "";
+}
+
+bool kelOwnRecordCopy(const std::uint8_t* from, std::uint8_t* to) {
+  std::memcpy(to, from, kelRec::Size);
+  kelRec::setWord(to, kelRec::Flags, kelRec::word(from, kelRec::Flags) & ~kelRec::Owns);
+  const std::int32_t type = kelRec::word(from, kelRec::Type);
+  if (type == kelRec::Memo) {
+    RichTextStore* copy = kelCopyMemoStore(recordStore(from));
+    if (!copy) return false;
+    kelRec::setWord(to, kelRec::Flags, kelRec::word(to, kelRec::Flags) | kelRec::Owns);
+    std::memcpy(to + kelRec::Data, &copy, sizeof copy);
+    return true;
+  }
+  if (type != kelRec::Text) return true;
+  const char* text = nullptr;
+  std::memcpy(&text, from + kelRec::Data, sizeof text);
+  return kelCopyTextRecord(to, text ? text : "", type);
+}
+
 bool kelCopyTextRecord(std::uint8_t* r, const char* text, std::int32_t type) {
   std::size_t n = std::strlen(text);
+  if (type == kelRec::Memo) {
+    RichTextStore* store = kelNewMemoStore(text, n);
+    if (!store) return false;
+    kelRec::setWord(r, kelRec::Type, type);
+    kelRec::setWord(r, kelRec::Flags, kelRec::word(r, kelRec::Flags) | kelRec::Owns);
+    std::memcpy(r + kelRec::Data, &store, sizeof store);
+    return true;
+  }
   char* copy = static_cast<char*>(std::malloc(n + 1));
   if (!copy) return false;
   std::memcpy(copy, text, n + 1);
@@ -277,7 +310,7 @@ int kelFillFromValueProp(const std::uint8_t* source, std::uint8_t* out, std::int
   }
   if ((type == kelRec::Text || type == kelRec::Memo) && wanted == kPointType) {
     POINT p{0, 0};
-    DWORD code = ParseLongPoint(&p, nullptr, recordText(source));
+    DWORD code = ParseLongPoint(&p, nullptr, kelRecordText(source).c_str());
     if (code) {
       logCode(int(code));
       return 0;
@@ -291,6 +324,15 @@ int kelFillFromValueProp(const std::uint8_t* source, std::uint8_t* out, std::int
   if (opaque(type) || opaque(wanted)) {
     logCode(34835);
     return 0;
+  }
+  // A memo into a memo is a copy of its store, with its formatting.
+  if (type == kelRec::Memo && wanted == kelRec::Memo) {
+    if (!kelOwnRecordCopy(source, out)) {
+      logCode(34822);
+      return 0;
+    }
+    kelRec::setFormat(out, format);
+    return 1;
   }
   if (type == kelRec::Text || type == kelRec::Memo) return textToRecord(source, out, wanted, format);
   if (wanted == kelRec::Text || wanted == kelRec::Memo) return recordToText(source, out, wanted);
@@ -333,10 +375,12 @@ int kelFillFromValueProp(const std::uint8_t* source, std::uint8_t* out, std::int
 // pictures and OLE objects own; no record made here owns any, so there is nothing more to free.
 void kelFreeValueProp(std::uint8_t* record) {
   std::int32_t type = kelRec::word(record, kelRec::Type);
-  if ((kelRec::word(record, kelRec::Flags) & kelRec::Owns) && (type == kelRec::Text || type == kelRec::Memo)) {
+  if ((kelRec::word(record, kelRec::Flags) & kelRec::Owns) && type == kelRec::Text) {
     char* text = nullptr;
     std::memcpy(&text, record + kelRec::Data, sizeof text);
     std::free(text);
+  } else if ((kelRec::word(record, kelRec::Flags) & kelRec::Owns) && type == kelRec::Memo) {
+    kelFreeMemoStore(recordStore(record));
   } else if ((kelRec::word(record, kelRec::Flags) & kelRec::Owns) && type == kelRec::Graphic) {
     BitmapRec* bitmap = nullptr;
     std::memcpy(&bitmap, record + kelRec::Data, sizeof bitmap);

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include "kelrun/RTL/slots.h"
+
+struct RichTextStore;
 
 // The property-value record: type at 0, subtype at 4, flags at 8, format handle at 16 and the
 // datum at 22.
@@ -52,11 +55,26 @@ void kelNewValueProp(std::uint8_t* record, const kelDatum* v, std::int32_t type,
 // conversion). Answers 1 and fills `out`, or 0 after logging the converter's code. A source
 // flagged unassigned raises 34832.
 int kelFillFromValueProp(const std::uint8_t* source, std::uint8_t* out, std::int32_t wantedType, int format);
-// Makes the record a text (or memo) record owning a copy of the text (flag 0x8); false when
-// memory runs out (the record unchanged then).
+// Makes the record a text record owning a copy of the text, or a memo record owning a store
+// of the engine holding it (flag 0x8); false when memory runs out (the record unchanged then).
 bool kelCopyTextRecord(std::uint8_t* record, const char* text, std::int32_t type);
-// Frees what a record owns (flag 1 of the record stores): the text of a text record with 0x8.
+// A record's own copy of another: a text's characters, a memo's store with its formatting;
+// other data is lent. False when memory runs out.
+bool kelOwnRecordCopy(const std::uint8_t* from, std::uint8_t* to);
+// The characters of a text or memo record (empty for none).
+std::string kelRecordText(const std::uint8_t* record);
+// Frees what a record owns (flag 1 of the record stores): the text of a text record, the store
+// of a memo record, the bitmap of a picture, with 0x8.
 void kelFreeValueProp(std::uint8_t* record);
+
+// The stores of the engine that memo records carry, allocated as a block of their own (freed
+// by esFreeStore and free, as the stores of the Text library are): one holding n characters of
+// a text, a copy of one with its formatting (a new empty one for none), their release, and the
+// characters of one. The makers answer null when memory runs out.
+RichTextStore* kelNewMemoStore(const char* text, std::size_t n);
+RichTextStore* kelCopyMemoStore(const RichTextStore* store);
+void kelFreeMemoStore(RichTextStore* store);
+std::string kelMemoStoreText(const RichTextStore* store);
 
 // The mathematical error flag: set by a guarded computation that the floating-point status
 // shows failed (domain, pole, overflow, underflow), taken back by kelMathErrorPending.

@@ -208,11 +208,12 @@ int readFromFile(int, A a, D* r) {
     kelReasonError(27443, 4);
     return 1;
   }
+  // The file's text comes in as a memo record.
   std::uint8_t record[kelRec::Size] = {};
-  kelRec::setWord(record, kelRec::Type, kelRec::Memo);
-  const char* t = text.c_str();
-  std::memcpy(record + kelRec::Data, &t, sizeof t);
-  if (!kelSlotOf<int (*)(D*, std::uint8_t*, int)>(self, kelSlotAssignValueProp)(self, record, 4)) {
+  if (!kelCopyTextRecord(record, text.c_str(), kelRec::Memo)) kelTFError(136, 34822);
+  const int taken = kelSlotOf<int (*)(D*, std::uint8_t*, int)>(self, kelSlotAssignValueProp)(self, record, 4);
+  kelFreeValueProp(record);
+  if (!taken) {
     kelReasonError(27443, 4);
     return 1;
   }

@@ -1,6 +1,8 @@
 // The property-value holder: filled from records, resolved in place, copied, and read by the
 // typed receivers without resolving.
 #include <gtest/gtest.h>
+#include "kelrun/RTL/strings.h"
+#include "RTL/numeric.h"
 #include "RTL/numprocs.h"
 #include "numeric_fixtures.h"
 
@@ -86,6 +88,37 @@ TEST_F(Holder, ResolveAsAWantedClass) {
   holder(h, r);
   EXPECT_EQ(kelValuePropResolveAs(h.v(), kelClassLongInt), unsigned(kelClassLongInt));
   EXPECT_TRUE(kelIsBlank(h.v()));
+}
+
+// A memo record carries a store of the engine: held, copied and resolved, it comes to a Memo of
+// the store's characters, whose own record lends a store of them again; a String takes them.
+TEST_F(Holder, AMemoRecordsStoreResolvesToItsText) {
+  std::uint8_t r[32] = {};
+  ASSERT_TRUE(kelCopyTextRecord(r, "two\r\nlines", kelRec::Memo));
+  Slot h, c, t;
+  holder(h, r);
+  EXPECT_EQ(kelValueClassId(h.v()), kelClassMemo);
+  kelInitValueProp(c.v());
+  ASSERT_EQ(1, kelValuePropCopyTo(h.v(), c.v(), 0));
+  for (Slot* s : {&h, &c}) {
+    ASSERT_EQ(unsigned(kelClassMemo), kelValuePropResolveAs(s->v(), kelClassString));
+    const char* text = kelMemoTextOf(static_cast<kelMemo*>(s->v()));
+    ASSERT_TRUE(text);
+    EXPECT_STREQ("two\r\nlines", text);
+  }
+  kelInitString(t.v());
+  ASSERT_EQ(1, kelAssign(t.v(), c.v(), 0));
+  EXPECT_STREQ("two\r\nlines", kelStringText(t.v()));
+  std::uint8_t back[32];
+  kelSlotOf<void (*)(kelDatum*, std::uint8_t*)>(h.v(), kelSlotToValueProp)(h.v(), back);
+  EXPECT_EQ(kelRec::Memo, kelRec::word(back, kelRec::Type));
+  RichTextStore* store = nullptr;
+  std::memcpy(&store, back + kelRec::Data, sizeof store);
+  ASSERT_TRUE(store);
+  RichTextStore* copy = kelCopyMemoStore(store);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ("two\r\nlines", kelMemoStoreText(copy)) << "read from the engine's copy";
+  kelFreeMemoStore(copy);
 }
 
 TEST_F(Holder, ReceiversReadItWithoutResolving) {

@@ -471,19 +471,6 @@ int menuChoice(int, A a, D* r) {
 
 // ---- ValueEvent, StatusEvent and MoveEvent -----------------------------------------------------
 
-// An owned copy of a record: a text of a text record is copied.
-bool ownCopy(const std::uint8_t* from, std::uint8_t* to) {
-  std::memcpy(to, from, kelRec::Size);
-  const std::int32_t type = kelRec::word(from, kelRec::Type);
-  if (type != kelRec::Text && type != kelRec::Memo) {
-    kelRec::setWord(to, kelRec::Flags, kelRec::word(from, kelRec::Flags) & ~kelRec::Owns);
-    return true;
-  }
-  const char* text = nullptr;
-  std::memcpy(&text, from + kelRec::Data, sizeof text);
-  kelRec::setWord(to, kelRec::Flags, kelRec::word(from, kelRec::Flags) & ~kelRec::Owns);
-  return kelCopyTextRecord(to, text ? text : "", type);
-}
 int newValue(int, A a, D* r) {
   const std::uint8_t* rec = valueRecord(a[0]);
   const std::int32_t type = kelRec::word(rec, kelRec::Type);
@@ -492,7 +479,7 @@ int newValue(int, A a, D* r) {
     return 1;
   }
   std::uint8_t copy[kelRec::Size];
-  if (!ownCopy(rec, copy)) {
+  if (!kelOwnRecordCopy(rec, copy)) {
     kelClear(r);
     return 0;
   }
@@ -513,7 +500,7 @@ int setNewValue(int, A a, D*) {
   const std::int32_t type = kelRec::word(rec, kelRec::Type);
   const std::int32_t from = kelRec::word(source, kelRec::Type);
   if (type == 0 || type == from) {
-    if (!ownCopy(source, out)) return 0;
+    if (!kelOwnRecordCopy(source, out)) return 0;
   } else if (!kelFillFromValueProp(source, out, type, kelRec::format(rec))) {
     return 0;  // the field keeps its value
   }

@@ -4,8 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "kelexec/module.h"
+#include "kelrun/sys/compinfo.h"
 #include "kelrun/ui/events.h"
+#include "objsvc/methods.h"
+#include "objsvc/reportvalue.h"
 #include "runningform.h"
+
+extern "C" void kelFiniKelDatabase(HWND window);
 
 namespace memofield_test {
 using namespace textfixture;
@@ -206,6 +212,129 @@ TEST_F(MemoField, AMemoWrittenThroughAPictureIsMatchedByItsText) {
   FreeValueProp(&memo);
   ASSERT_EQ(0, FDMpostRecord(d, link(), 0));
   EXPECT_EQ("QUIET NOTE", stored(1, kPlain));
+}
+
+// Methods of the form's fields, compiled while the form runs.
+class MemoMethods : public MemoField {
+ protected:
+  void TearDown() override {
+    kelFiniKelDatabase(desk->window());
+    MemoField::TearDown();
+    if (writer) writer->release();
+  }
+  FormField* named(WORD column, std::int32_t top, const char* name) {
+    FormField* f = field(column, top);
+    UIOputName(f, name);
+    return f;
+  }
+  void compile(UIObject* o, const char* name, const std::string& source) {
+    ASSERT_EQ(0, dsvtNewSource(o, 23, name, source.c_str()));
+    int errors = 0;
+    DsvtDocumentOf(d)->state |= kDocNeedsCompile;
+    if (writer) writer->release();
+    writer = nullptr;
+    ASSERT_EQ(0, dsvtCompile(d, 0, &errors, 0, &writer));
+    ASSERT_EQ(0, errors) << getCompileTimes()->ErrorMessage << " at line " << getCompileTimes()->ErrorLine;
+  }
+  // A memo value of a text; a field's value as the text of its store.
+  static ValueProp memoOf(const char* text) {
+    ValueProp t{}, m{};
+    t.type = kVTText;
+    VPset(&t, const_cast<char*>(text));
+    EXPECT_EQ(0, ConvertValueProp(&t, &m, kVTMemo, 0, nullptr));
+    return m;
+  }
+  static std::string valueText(FormField* f) {
+    ValueProp v{};
+    if (FFgetValue(f, &v) || v.type != kVTMemo) return "<no memo>";
+    std::string out = all(VPget<RichTextStore*>(&v));
+    FreeValueProp(&v);
+    return out;
+  }
+  kelexec::kelDLLComp* writer = nullptr;
+};
+
+// A changeValue method reads the new memo value as a Memo, makes a String of it, and sets the
+// memo it makes of the two.
+TEST_F(MemoMethods, AChangeValueMethodReadsAndSetsMemoValues) {
+  FormField* plain = named(kPlain, 0, "PlainNote");
+  compile(plain, "changeValue",
+          "method changeValue(var eventInfo ValueEvent)\r\n"
+          "  var m, made Memo  s String endVar\r\n"
+          "  m = eventInfo.newValue()\r\n"
+          "  s = String(m)\r\n"
+          "  made = Memo(s + \"|\")\r\n"
+          "  made = made + m\r\n"
+          "  eventInfo.setNewValue(made)\r\n"
+          "endMethod\r\n");
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, FDMlockRecord(d, link()));
+  ValueProp v = memoOf("new\r\nnote");
+  ASSERT_EQ(0, FFsetValue(plain, &v));
+  FreeValueProp(&v);
+  EXPECT_EQ("new\r\nnote|new\r\nnote", valueText(plain));
+  ASSERT_EQ(0, FDMpostRecord(d, link(), 0));
+  EXPECT_EQ("new\nnote|new\nnote", stored(1, kPlain));
+}
+
+// A formatted memo that passes through a method as a Memo keeps its formatting.
+TEST_F(MemoMethods, AFormattedMemoPassedOnByAMethodKeepsItsFormatting) {
+  FormField* formatted = named(kRich, 0, "RichNote");
+  compile(formatted, "changeValue",
+          "method changeValue(var eventInfo ValueEvent)\r\n"
+          "  var m Memo endVar\r\n"
+          "  m = eventInfo.newValue()\r\n"
+          "  eventInfo.setNewValue(m)\r\n"
+          "endMethod\r\n");
+  ValueProp v{};
+  ASSERT_EQ(0, FFgetValue(formatted, &v));
+  ASSERT_EQ(kVTMemo, v.type);
+  RichTextStore* s = VPget<RichTextStore*>(&v);
+  esMoveCaretTo(s, 0, 0);
+  ASSERT_EQ(0, esInsertText(s, "x", 1, 0));  // before the bold word
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, FDMlockRecord(d, link()));
+  ASSERT_EQ(0, FFsetValue(formatted, &v));
+  FreeValueProp(&v);
+  ASSERT_EQ(0, FDMpostRecord(d, link(), 0));
+  RichTextStore* back = storeOfBytes(stored(1, kRich), 8);
+  ASSERT_TRUE(back);
+  EXPECT_EQ("xBold plain", all(back));
+  EXPECT_EQ(bold, esFontAt(back, 2));
+  EXPECT_NE(bold, esFontAt(back, 7));
+  txtClose(back);
+}
+
+// A report's value-property value holds a memo as a copy of its store, formatting and all.
+TEST_F(MemoField, AReportValueHoldsACopyOfAMemosStore) {
+  struct Held : RPReadable {
+    const ValueProp* v = nullptr;
+    bool isBlank() const override { return false; }
+    std::int16_t asShort() const override { return 0; }
+    std::int32_t asLong() const override { return 0; }
+    std::uint32_t asUnsigned() const override { return 0; }
+    double asNumber() const override { return 0; }
+    double asWide() const override { return 0; }
+    const char* asText() const override { return ""; }
+    const ValueProp* asValueProp() const override { return v; }
+  } held;
+  ValueProp v{};
+  ASSERT_EQ(0, FFgetValue(field(kRich, 0), &v));
+  ASSERT_EQ(kVTMemo, v.type);
+  held.v = &v;
+  RPValue* p = RPNewValue(kRPProp, 0);
+  ASSERT_TRUE(p);
+  p->assign(held);
+  FreeValueProp(&v);
+  const ValueProp* copy = p->asValueProp();
+  ASSERT_EQ(kVTMemo, copy->type);
+  EXPECT_EQ(0u, copy->flags & kVPBlank);
+  RichTextStore* s = VPget<RichTextStore*>(copy);
+  ASSERT_TRUE(s);
+  EXPECT_EQ("Bold plain", all(s));
+  EXPECT_EQ(bold, esFontAt(s, 1));
+  EXPECT_NE(bold, esFontAt(s, 6));
+  delete p;
 }
 
 TEST_F(MemoField, MemoValuesConvertToAndFromTexts) {
