@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "coresvc/bitmap.h"
+#include "coresvc/fsselect.h"
 #include "layoutrt/data.h"
 #include "tgedit.h"
 #include "tgfixture.h"
@@ -29,6 +30,55 @@ class BlobViewerTest : public ViewTest {
     ASSERT_EQ(ZQE_OK, ZqePutBlob(c, rec.data(), 2, 0, DWORD(bytes.size()), bytes.data()));
     ASSERT_EQ(ZQE_OK, ZqeModifyRecord(c, rec.data(), 1));
     ZqeCloseCursor(&c);
+  }
+
+  // The bytes of the blob field of the record with Id 2 as stored.
+  std::vector<BYTE> StoredBlob(const char* name) {
+    hZqeCur c = 0;
+    std::vector<BYTE> out;
+    if (ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c) != ZQE_OK) return out;
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    DWORD size = 0, got = 0;
+    if (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK && ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK &&
+        ZqeOpenBlob(c, rec.data(), 2, ZQE_BLOB_READONLY) == ZQE_OK && ZqeGetBlobSize(c, rec.data(), 2, &size) == ZQE_OK) {
+      out.resize(size);
+      if (size && ZqeGetBlob(c, rec.data(), 2, 0, size, out.data(), &got) != ZQE_OK) out.clear();
+      ZqeFreeBlob(c, rec.data(), 2);
+    }
+    ZqeCloseCursor(&c);
+    return out;
+  }
+
+  // The file dialog's user: each dialog is logged and answered with the next name ("" cancels).
+  struct FileDialog {
+    std::string title;
+    LONG kind;
+    LONG option;
+  };
+  static inline std::vector<FileDialog> dialogs;
+  static inline std::vector<std::string> answers;
+  static int AnswerFileDialog(HWND, FSINFO* record) {
+    dialogs.push_back({record->title ? record->title : "", record->types ? record->types[0] : -1, record->helpId});
+    std::string name = answers.empty() ? "" : answers.front();
+    if (!answers.empty()) answers.erase(answers.begin());
+    lstrcpynA(record->fileName, name.c_str(), FS_NAME_MAX);
+    return name.empty() ? 0 : 1;
+  }
+  void TearDown() override {
+    FSsetSelectSeam(nullptr);
+    dialogs.clear();
+    answers.clear();
+    ViewTest::TearDown();
+  }
+  static std::vector<BYTE> FileBytes(const std::string& host) {
+    std::vector<BYTE> out;
+    if (FILE* f = std::fopen(host.c_str(), "rb")) {
+      for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(BYTE(c));
+      std::fclose(f);
+    }
+    return out;
   }
 
   // A 24-bit packed picture of one colour.
@@ -165,6 +215,101 @@ TEST_F(BlobViewerTest, TheGraphicViewerDrawsABmpFieldAndScrollsByTheExcess) {
   EXPECT_EQ(0, high);
   GetScrollRange(w, SB_VERT, &low, &high);
   EXPECT_EQ(0, high);
+}
+
+// The binary viewer's value goes to a file and comes back from one through the file dialog; a
+// blank value is never written and opens no dialog, a cancelled dialog changes nothing.
+TEST_F(BlobViewerTest, BinaryValuesGoToAndComeFromFilesThroughTheFileDialog) {
+  MakeBlobTable("BINF.DB", 23, {1, 2, 3, 4});
+  FSsetSelectSeam(AnswerFileDialog);
+  TVWindow* v = Open("BINF.DB", TV_STYLE_WINDOW, 500, 200);
+  ASSERT_EQ(0, BeginEdit(v));
+  HWND blank = ViewerOn(v, 1);
+  ASSERT_NE(nullptr, blank);
+  EXPECT_EQ(0, SendMessageA(blank, TV_MENU_COMMAND, 30660, 0));
+  EXPECT_EQ(0, SendMessageA(blank, FVM_ACTION, 2579, 0));
+  EXPECT_EQ(0, SendMessageA(blank, TV_MENU_COMMAND, 30659, 0));
+  EXPECT_TRUE(dialogs.empty());
+  CloseEditor(v);
+  HWND w = ViewerOn(v, 2);
+  ASSERT_NE(nullptr, w);
+  // Copy to a file, then a cancelled copy.
+  const std::string out = hostRoot + "/work/out.bin";
+  answers = {work + "\\out.bin", ""};
+  EXPECT_EQ(0, SendMessageA(w, TV_MENU_COMMAND, 30660, 0));
+  EXPECT_EQ((std::vector<BYTE>{1, 2, 3, 4}), FileBytes(out));
+  vrplat::headless::TakeMessageBoxLog();
+  EXPECT_EQ(33091, SendMessageA(w, FVM_ACTION, 2579, 0));
+  EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());  // a cancel reports nothing
+  ASSERT_EQ(2u, dialogs.size());
+  EXPECT_EQ("Copy To File", dialogs[0].title);
+  EXPECT_EQ(0, dialogs[0].kind);
+  EXPECT_EQ(19, dialogs[0].option);
+  EXPECT_EQ(nullptr, v->pendingRecord);  // copying changes nothing
+  // Paste from another file; the record is posted with it.
+  {
+    FILE* f = std::fopen((hostRoot + "/work/in.bin").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fwrite("\x09\x08\x07", 1, 3, f);
+    std::fclose(f);
+  }
+  answers = {work + "\\in.bin"};
+  EXPECT_EQ(1, SendMessageA(w, FVM_COMMAND_AVAILABLE, 30662, 0));
+  EXPECT_EQ(0, SendMessageA(w, TV_MENU_COMMAND, 30662, 0));
+  ASSERT_EQ(3u, dialogs.size());
+  EXPECT_EQ("Paste From File", dialogs[2].title);
+  EXPECT_EQ(78, dialogs[2].option);
+  ASSERT_NE(nullptr, v->pendingRecord);  // the change locked the record
+  ASSERT_EQ(0, CommitFieldEdit(v));
+  ASSERT_EQ(0, CommitRecord(v, POST_CLOSE_BLANK));
+  EXPECT_EQ((std::vector<BYTE>{9, 8, 7}), StoredBlob("BINF.DB"));
+  // A file that cannot be read is reported and leaves the value.
+  w = ViewerOn(v, 2);
+  ASSERT_NE(nullptr, w);
+  answers = {work + "\\missing.bin"};
+  EXPECT_EQ(33042, SendMessageA(w, TV_MENU_COMMAND, 30662, 0));
+  EXPECT_EQ(0, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  // Cut to a file writes it and empties the value.
+  answers = {work + "\\cut.bin"};
+  EXPECT_EQ(0, SendMessageA(w, FVM_ACTION, 2578, 0));
+  EXPECT_EQ((std::vector<BYTE>{9, 8, 7}), FileBytes(hostRoot + "/work/cut.bin"));
+  EXPECT_EQ(1, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  EXPECT_EQ("Cut To File", dialogs.back().title);
+  EXPECT_EQ(115, dialogs.back().option);
+}
+
+// The graphic viewer writes its picture to a BMP file and reads one back.
+TEST_F(BlobViewerTest, TheGraphicViewerWritesAndReadsBmpFiles) {
+  MakeBlobTable("PICF.DB", 26, Picture(40, 30, 0, 255, 0));
+  FSsetSelectSeam(AnswerFileDialog);
+  TVWindow* v = Open("PICF.DB", TV_STYLE_WINDOW, 400, 200);
+  ASSERT_EQ(0, BeginEdit(v));
+  HWND w = ViewerOn(v, 2);
+  ASSERT_NE(nullptr, w);
+  answers = {work + "\\pic.bmp"};
+  EXPECT_EQ(0, SendMessageA(w, TV_MENU_COMMAND, 30659, 0));  // cut
+  EXPECT_EQ(1, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  ASSERT_EQ(1u, dialogs.size());
+  EXPECT_EQ("Cut To Graphic File", dialogs[0].title);
+  EXPECT_EQ(23, dialogs[0].kind);
+  answers = {work + "\\pic.bmp"};
+  EXPECT_EQ(0, SendMessageA(w, FVM_ACTION, 2580, 0));  // paste from file
+  EXPECT_EQ("Paste From Graphic File", dialogs.back().title);
+  EXPECT_EQ(7, dialogs.back().kind);
+  auto* picture = static_cast<BitmapRec*>(ViewerOf(w)->value);
+  ASSERT_NE(nullptr, picture);
+  EXPECT_EQ(40, Bitmap_width(picture));
+  EXPECT_EQ(30, Bitmap_height(picture));
+  // A file that is no picture is reported with the picture functions' code.
+  {
+    FILE* f = std::fopen((hostRoot + "/work/bad.bmp").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fputs("not a picture", f);
+    std::fclose(f);
+  }
+  answers = {work + "\\bad.bmp"};
+  EXPECT_NE(0, SendMessageA(w, TV_MENU_COMMAND, 30662, 0));
+  EXPECT_EQ(40, Bitmap_width(static_cast<BitmapRec*>(ViewerOf(w)->value)));
 }
 
 // A picture stored as forms store it (its entries before the BMP data) shows as one stored bare.
