@@ -45,6 +45,20 @@ int WriteBlobBytes(TableLink* link, BYTE* record, WORD field, const void* data, 
   return r;
 }
 
+void DrawPictureIn(BitmapRec* p, HDC dc, const RECT& area, LONG magnification, DWORD a) {
+  const int zoom = magnification == -1 ? Bitmap_bestFit(p, area.right - area.left, area.bottom - area.top)
+                   : magnification > 0 ? int(magnification)
+                                       : 100;
+  const DWORD size = Bitmap_dimensions(p, zoom, zoom);
+  const LONG width = LOWORD(size), height = HIWORD(size);
+  // The offset is taken from the area's top-left corner.
+  const LONG roomX = area.right - area.left, roomY = area.bottom - area.top;
+  POINT offset;
+  offset.x = (a & VIEWER_CENTRE) ? roomX / 2 - width / 2 : (a & VIEWER_RIGHT) ? roomX - width : 0;
+  offset.y = (a & VIEWER_VCENTRE) ? roomY / 2 - height / 2 : (a & VIEWER_BOTTOM) ? roomY - height : 0;
+  Bitmap_draw(p, dc, &area, offset, zoom, zoom, SRCCOPY);
+}
+
 namespace {
 
 struct BinaryState {
@@ -330,19 +344,11 @@ void GraphicPaint(ViewerState* s, HDC dc, const RECT& client) {
   FillRect(dc, &client, GetCachedBrush(s->info.color));
   BitmapRec* p = Picture(s);
   if (!p || Bitmap_blank(p)) return;
-  int zoom = 100;
-  POINT offset{-g->hScroll, -g->vScroll};
   if (!InFieldView(s)) {
-    zoom = s->info.magnification == -1 ? Bitmap_bestFit(p, client.right - client.left, client.bottom - client.top)
-                                       : s->info.magnification > 0 ? int(s->info.magnification) : 100;
-    DWORD size = Bitmap_dimensions(p, zoom, zoom);
-    LONG width = LOWORD(size), height = HIWORD(size);
-    DWORD a = s->info.alignment;
-    offset.x = (a & VIEWER_CENTRE) ? (client.left + client.right) / 2 - width / 2 : (a & VIEWER_RIGHT) ? client.right - width : 0;
-    offset.y = (a & VIEWER_VCENTRE) ? (client.top + client.bottom) / 2 - height / 2
-                                    : (a & VIEWER_BOTTOM) ? client.bottom - height : 0;
+    DrawPictureIn(p, dc, client, s->info.magnification, s->info.alignment);
+    return;
   }
-  Bitmap_draw(p, dc, &client, offset, zoom, zoom, SRCCOPY);
+  Bitmap_draw(p, dc, &client, POINT{-g->hScroll, -g->vScroll}, 100, 100, SRCCOPY);
 }
 
 int GraphicRead(ViewerState* s, const ViewerRecordArgs& args, bool readOnly, void** value) {

@@ -202,8 +202,17 @@ void PaintCells(TVWindow* v, HDC dc, LONG firstRow, LONG lastRow, LONG firstColu
       cell.textFlags = WORD(c.props.dataTextFlags);
       cell.heightOrMode = c.props.dataFontHeight;
       cell.options = 1 | (c.props.dataColorSolid ? 2 : 0);
+      BlobCellContext blob{};
       if (c.desc.type == 3) {
         text[0] = 0;
+        blob.link = v->link;
+        blob.record = v->record;
+        blob.fieldNumber = c.fieldNumber;
+        blob.subType = c.desc.subType;
+        blob.textLength = c.desc.units1;
+        blob.magnification = c.props.magnification;
+        blob.placeholder = !c.props.completeDisplay && !(row == v->currentRow && i == v->currentColumn);
+        cell.blob = &blob;
         cell.placeholder = 10110;
         static const struct {
           WORD sub;
@@ -481,7 +490,16 @@ void ChooseRenderers(TVColumn& c) {
     case 8:
     case 12:
     case 13: c.dataRenderer = NumberRenderer; break;
-    case 3: c.dataRenderer = PlaceholderRenderer; break;  // Not built: memo, binary, OLE and graphic renderers
+    case 3:
+      switch (c.desc.subType) {
+        case 22:
+        case 24: c.dataRenderer = MemoRenderer; break;
+        case 25:
+        case 27: c.dataRenderer = OleRenderer; break;
+        case 26: c.dataRenderer = GraphicRenderer; break;
+        default: c.dataRenderer = BinaryRenderer; break;
+      }
+      break;
     case 16:
     case 17: c.dataRenderer = nullptr; break;
     default: c.dataRenderer = TextRenderer; break;

@@ -163,6 +163,17 @@ struct TVColumn {
   MasterLink* master;  // the master table this column's field links to, or none
 };
 
+// What a BLOB cell's renderer reads its value through.
+struct BlobCellContext {
+  TableLink* link;
+  BYTE* record;
+  WORD fieldNumber;
+  WORD subType;
+  SHORT textLength;     // the length of the text a memo keeps in the record (0: none)
+  LONG magnification;   // graphic cells: percent, or -1 for the best fit
+  bool placeholder;     // the placeholder is shown rather than the content
+};
+
 // The cell paint record a renderer is given.
 struct CellPaintRecord {
   HDC dc;
@@ -176,6 +187,7 @@ struct CellPaintRecord {
   HWND window;
   DWORD result;
   LONG placeholder;  // BLOB cells: the resource string of the placeholder
+  const BlobCellContext* blob;  // BLOB cells: where the value is read
 };
 
 // ---- The window record ------------------------------------------------------------------------
@@ -450,6 +462,11 @@ TGTESTAPI void HeadingRenderer(CellPaintRecord* cell);
 TGTESTAPI void TextRenderer(CellPaintRecord* cell);
 TGTESTAPI void NumberRenderer(CellPaintRecord* cell);
 void PlaceholderRenderer(CellPaintRecord* cell);
+// BLOB cells (blobcells.cpp): the content, or the placeholder outside complete display.
+TGTESTAPI void MemoRenderer(CellPaintRecord* cell);
+TGTESTAPI void BinaryRenderer(CellPaintRecord* cell);
+TGTESTAPI void GraphicRenderer(CellPaintRecord* cell);
+TGTESTAPI void OleRenderer(CellPaintRecord* cell);
 
 // ---- Brush and pen caches (cache.cpp) ------------------------------------------------------------------
 TGTESTAPI HBRUSH GetCachedBrush(DWORD color);

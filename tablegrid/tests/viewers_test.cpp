@@ -7,6 +7,7 @@
 #include "tgedit.h"
 #include "tgfixture.h"
 #include "tgviewers.h"
+#include "win32/testhooks.h"
 
 namespace viewers_test {
 
@@ -310,6 +311,149 @@ TEST_F(BlobViewerTest, TheGraphicViewerWritesAndReadsBmpFiles) {
   answers = {work + "\\bad.bmp"};
   EXPECT_NE(0, SendMessageA(w, TV_MENU_COMMAND, 30662, 0));
   EXPECT_EQ(40, Bitmap_width(static_cast<BitmapRec*>(ViewerOf(w)->value)));
+}
+
+// A cell of a renderer drawn into a memory picture of 200 x 100 white pixels.
+class CellPicture {
+ public:
+  CellPicture() {
+    HDC screen = GetDC(nullptr);
+    dc = CreateCompatibleDC(screen);
+    bitmap = CreateCompatibleBitmap(screen, 200, 100);
+    ReleaseDC(nullptr, screen);
+    old = SelectObject(dc, bitmap);
+    RECT all{0, 0, 200, 100};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  ~CellPicture() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  // The renderer over the cell from (10, 10) to (110, 60); the result word it answered.
+  DWORD Draw(CellRenderer renderer, const BlobCellContext& blob, WORD textFlags, LONG placeholder) {
+    CellPaintRecord cell{};
+    cell.dc = dc;
+    cell.cell = RECT{10, 10, 110, 60};
+    cell.options = 1;
+    cell.brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    cell.textFlags = textFlags;
+    cell.placeholder = placeholder;
+    cell.blob = &blob;
+    renderer(&cell);
+    return cell.result;
+  }
+  COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
+  // The lowest row with a pixel of another colour than white, -1 for none.
+  int LowestInk() const {
+    for (int y = 99; y >= 0; --y)
+      for (int x = 0; x < 200; ++x)
+        if (GetPixel(dc, x, y) != RGB(255, 255, 255)) return y;
+    return -1;
+  }
+  HDC dc;
+
+ private:
+  HBITMAP bitmap;
+  HGDIOBJ old;
+};
+
+// Graphic cells show their picture at the column's magnification (best fit for -1), placed by
+// the alignment; outside complete display a cell shows its placeholder. The grid gives complete
+// display to its cells.
+TEST_F(BlobViewerTest, GraphicCellsShowThePictureAtTheColumnsMagnification) {
+  MakeBlobTable("PICC.DB", 26, Picture(40, 20, 255, 0, 0));
+  TVWindow* v = Open("PICC.DB", TV_STYLE_WINDOW, 400, 200);
+  ASSERT_EQ(0, NextRecord(v, 1, false, false));
+  ASSERT_EQ(0, Engine().getRecord(v->cursor, 0, v->record, nullptr));
+  BlobCellContext blob{v->link, v->record, 2, 26, 10, -1, false};
+  {
+    CellPicture p;  // best fit: 250 percent fills the 100 x 50 cell
+    EXPECT_EQ(0u, p.Draw(GraphicRenderer, blob, 0, 10104));
+    EXPECT_EQ(RGB(255, 0, 0), p.At(11, 11));
+    EXPECT_EQ(RGB(255, 0, 0), p.At(108, 58));
+    EXPECT_EQ(RGB(255, 255, 255), p.At(112, 30));  // nothing outside the cell
+  }
+  {
+    CellPicture p;  // full size, centred both ways: from (40, 25) to (80, 45)
+    blob.magnification = 100;
+    p.Draw(GraphicRenderer, blob, 1 | 4, 10104);
+    EXPECT_EQ(RGB(255, 0, 0), p.At(41, 26));
+    EXPECT_EQ(RGB(255, 0, 0), p.At(78, 43));
+    EXPECT_EQ(RGB(255, 255, 255), p.At(20, 20));
+    EXPECT_EQ(RGB(255, 255, 255), p.At(90, 50));
+  }
+  {
+    CellPicture p;
+    blob.placeholder = true;
+    p.Draw(GraphicRenderer, blob, 0, 10104);
+    for (int x = 10; x < 110; x += 3)
+      for (int y = 10; y < 60; y += 3) ASSERT_NE(RGB(255, 0, 0), p.At(x, y)) << x << "," << y;
+  }
+  // In the grid: a cell with complete display shows the picture, one without its placeholder.
+  const LONG data = v->columnCount - 1;
+  v->columns[data].props.completeDisplay = 1;
+  v->columns[data].props.magnification = -1;
+  v->columns[data].props.width = 120;
+  RelayoutColumns(v);
+  ASSERT_EQ(0, GoToColumn(v, 0, false));  // the picture's cell is not the current one
+  InvalidateRect(v->window, nullptr, FALSE);
+  UpdateWindow(v->window);
+  const RECT cell = CellRect(v, v->currentRow, data, true);
+  auto redInCell = [&] {
+    for (int x = cell.left; x < cell.right; ++x)
+      for (int y = cell.top; y < cell.bottom; ++y)
+        if (vrplat::ui::ReadPixel(v->window, x, y) == RGB(255, 0, 0)) return true;
+    return false;
+  };
+  EXPECT_TRUE(redInCell());
+  v->columns[data].props.completeDisplay = 0;
+  InvalidateRect(v->window, nullptr, FALSE);
+  UpdateWindow(v->window);
+  EXPECT_FALSE(redInCell());
+}
+
+// A binary cell with complete display reads its value and tells a blank one; in placeholder mode
+// it reads nothing. A memo cell in placeholder mode shows its first line only.
+TEST_F(BlobViewerTest, BinaryAndMemoCellsShowTheirValueOrTheirFirstLine) {
+  MakeBlobTable("BINC.DB", 23, {1, 2, 3});
+  TVWindow* v = Open("BINC.DB", TV_STYLE_WINDOW, 400, 200);
+  ASSERT_EQ(0, Engine().getRecord(v->cursor, 0, v->record, nullptr));
+  BlobCellContext blob{v->link, v->record, 2, 23, 10, 100, false};
+  {
+    CellPicture p;
+    EXPECT_EQ(1u, p.Draw(BinaryRenderer, blob, 0, 10101));  // record 1: blank
+    EXPECT_NE(-1, p.LowestInk());
+  }
+  ASSERT_EQ(0, NextRecord(v, 1, false, false));
+  ASSERT_EQ(0, Engine().getRecord(v->cursor, 0, v->record, nullptr));
+  {
+    CellPicture p;
+    EXPECT_EQ(0u, p.Draw(BinaryRenderer, blob, 0, 10101));
+  }
+  const std::string memo = "first line\r\nsecond line\r\nthird line";
+  MakeBlobTable("MEMO.DB", 22, std::vector<BYTE>(memo.begin(), memo.end()));
+  TVWindow* m = Open("MEMO.DB", TV_STYLE_WINDOW, 400, 200);
+  ASSERT_EQ(0, NextRecord(m, 1, false, false));
+  ASSERT_EQ(0, Engine().getRecord(m->cursor, 0, m->record, nullptr));
+  BlobCellContext text{m->link, m->record, 2, 22, 10, 100, true};
+  TEXTMETRICA tm{};
+  int oneLine, allLines;
+  {
+    CellPicture p;
+    GetTextMetricsA(p.dc, &tm);
+    p.Draw(MemoRenderer, text, 0, 10100);
+    oneLine = p.LowestInk();
+  }
+  {
+    CellPicture p;
+    text.placeholder = false;
+    p.Draw(MemoRenderer, text, 0, 10100);
+    allLines = p.LowestInk();
+  }
+  EXPECT_GT(oneLine, 10);
+  EXPECT_LT(oneLine, 10 + tm.tmHeight);
+  EXPECT_GE(allLines, 10 + 2 * tm.tmHeight);
 }
 
 // A picture stored as forms store it (its entries before the BMP data) shows as one stored bare.
