@@ -473,13 +473,12 @@ void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p) {
     UpdateWindow(v->window);
     if (!(v->style & TV_STYLE_FORM)) return;
   }
-  // Not built: the column's command test (message 513) of the cell renderers; every cell
-  // but the record number's takes the click.
-  if (v->columns[v->currentColumn].fieldNumber == 0) return;
+  RECT cell = CellRect(v, v->currentRow, v->currentColumn, true);
+  const LPARAM at = MAKELPARAM(p.x - cell.left, p.y - cell.top);
+  if (v->columns[v->currentColumn].fieldNumber == 0 || !CellAccepts(v, WM_LBUTTONDOWN, 0, at)) return;
   if (!OpenEditor(v)) return;
   ReleaseCapture();
-  RECT cell = CellRect(v, v->currentRow, v->currentColumn, true);
-  SendMessageA(v->child, WM_LBUTTONDOWN, keys, MAKELPARAM(p.x - cell.left, p.y - cell.top));
+  SendMessageA(v->child, WM_LBUTTONDOWN, keys, at);
 }
 
 void TVLButtonUp(TVWindow* v, WPARAM, POINT) {
@@ -499,10 +498,11 @@ void TVLButtonDblClk(TVWindow* v, WPARAM keys, POINT p) {
   LONG row = TVRowAt(v, p.y, false);
   LONG column = TVColumnAt(v, true, p.x, false);
   if (row != v->currentRow || column != v->currentColumn || p.y < Band(v)) return;
-  if (v->columns[column].fieldNumber == 0) return;
-  if (!OpenEditor(v)) return;
   RECT cell = CellRect(v, v->currentRow, v->currentColumn, true);
-  SendMessageA(v->child, WM_LBUTTONDBLCLK, keys, MAKELPARAM(p.x - cell.left, p.y - cell.top));
+  const LPARAM at = MAKELPARAM(p.x - cell.left, p.y - cell.top);
+  if (v->columns[column].fieldNumber == 0 || !CellAccepts(v, WM_LBUTTONDBLCLK, 0, at)) return;
+  if (!OpenEditor(v)) return;
+  SendMessageA(v->child, WM_LBUTTONDBLCLK, keys, at);
 }
 
 // ---- Moving a row ------------------------------------------------------------------------------------

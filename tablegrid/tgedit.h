@@ -112,6 +112,24 @@ TGTESTAPI void CloseEditor(TVWindow* v);
 void PlaceEditor(TVWindow* v);
 void ReloadEditor(TVWindow* v);
 
+// ---- Field view and the owners' editing messages (hosting.cpp) --------------------------------------
+// Field view of the current cell: entering opens its editor or viewer; leaving closes it unless
+// the field was changed or the cell keeps its viewer.
+TGTESTAPI int EnterFieldView(TVWindow* v);
+TGTESTAPI int LeaveFieldView(TVWindow* v);
+// Command 7704: leaves the field, then field view off when on, else on.
+TGTESTAPI int ToggleFieldView(TVWindow* v);
+// Command 7392 and message 1415: persistent field view, which stays on across moves.
+TGTESTAPI int TogglePersistentFieldView(TVWindow* v);
+TGTESTAPI bool CellKeepsViewer(TVWindow* v);
+// Messages 1364 and 1365: a field's value in its native form, through the current record.
+TGTESTAPI int PutRawField(TVWindow* v, WORD field, const void* value);
+TGTESTAPI int GetRawField(TVWindow* v, WORD field, void* buffer);
+// Message 1322: the current field's text replaced through the editor; the record is locked.
+TGTESTAPI int SetCurrentFieldText(TVWindow* v, const char* text);
+// The editing messages among 1225 to 1473; *handled false for the others.
+LRESULT DispatchEditMessage(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+
 // ---- Values as text (fieldedit.cpp) -----------------------------------------------------------------
 // Parses text into a value of the field's type (a buffer of the field's length or 8 bytes).
 TGTESTAPI int ParseFieldText(const ZqeFieldDesc& d, WORD format, const char* text, void* value, HWND desktop);

@@ -149,6 +149,17 @@ struct TVColumnProps {
 
 struct CellPaintRecord;
 typedef void (*CellRenderer)(CellPaintRecord* cell);
+// What a column's command test is asked: a message (and for 1482 the command in wParam).
+struct CellCommandRecord {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  HWND view;
+  const ZqeFieldDesc* field;
+  HWND desktop;
+};
+// 1 when a cell of the column accepts the message.
+typedef int (*CellCommandTest)(const CellCommandRecord* request);
 
 struct MasterLink;
 struct TVColumn {
@@ -156,6 +167,7 @@ struct TVColumn {
   LONG selectable;
   LONG left, right;
   CellRenderer dataRenderer, headingRenderer;
+  CellCommandTest commandTest;  // none for kinds whose cells take no commands
   WORD fieldNumber;
   ZqeFieldDesc desc;
   TVColumnProps props;
@@ -450,6 +462,8 @@ void PaintArea(TVWindow* v, const RECT& area, HDC dc);
 void AlignBrushOrigin(TVWindow* v, HDC dc);
 void RepaintDataCells(TVWindow* v);
 void ChooseRenderers(TVColumn& c);
+// Whether the current cell's column accepts a message (its command test; none refuses).
+TGTESTAPI bool CellAccepts(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam);
 void LoadViewFonts(TVWindow* v);
 TGTESTAPI void ReleaseViewFonts();
 // The screen font of a font-catalogue id (0 the default screen font), opened once.

@@ -277,9 +277,7 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
       if (CommitFieldEdit(v) == 0) CommitRecord(v, POST_KEEP_LOCK);
       return 1;
     case 7449: CancelRecord(v); return 1;
-    case 7704:
-      if (OpenEditor(v)) SendMessageA(v->child, FVM_FIELD_VIEW, (v->editorFlags & ES_FIELD_VIEW) ? 0 : 1, 0);
-      return 1;
+    case 7704: ToggleFieldView(v); return 1;
     case 7420: FirstRecord(v, 1); return 1;
     case 7422: PriorRecord(v, 1, false); return 1;
     case 7423: NextRecord(v, 1, false, true); return 1;
@@ -297,10 +295,11 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
       return 1;
     case 7392:
     case 7393:
-      // Persistent field view and memo view are field view of the current cell's editor.
-      if (id == 7393 && !IsMemo(v->columns[v->currentColumn].desc)) return 1;
-      if (id == 7392) v->editorFlags |= ES_PERSISTENT;
-      if (OpenEditor(v)) SendMessageA(v->child, FVM_FIELD_VIEW, (v->editorFlags & ES_FIELD_VIEW) ? 0 : 1, 0);
+      if (id == 7392) {
+        if (CommitFieldEdit(v) == 0) TogglePersistentFieldView(v);
+      } else if (IsMemo(v->columns[v->currentColumn].desc)) {
+        ToggleFieldView(v);  // memo view is field view of a memo
+      }
       return 1;
     case 30650: CancelRecord(v); return 1;
     case 7465:

@@ -549,4 +549,91 @@ TEST_F(ViewTest, DeletedRecordsOfADbaseTableAreShownAndUndeleted) {
   EXPECT_EQ(5, SendMessageA(v->window, TVM_RECORD_COUNT, 0, 0));
 }
 
+// The editing messages an owner drives a view with, one step a row over one view: each
+// message's answer and what it leaves (edit mode, a locked record, the records stored).
+TEST_F(EditTest, TheOwnersEditingMessagesAnswerAndChangeAsTheCommands) {
+  Create("MSGS.DB", 3, false);  // unkeyed: a changed Id does not move the record
+  TVWindow* v = Open("MSGS.DB", TV_STYLE_FORM);
+  ASSERT_NE(nullptr, v);
+  LONG nameColumn = -1;
+  for (LONG i = 0; i < v->columnCount; ++i)
+    if (v->columns[i].fieldNumber == 2) nameColumn = i;
+  ASSERT_EQ(0, GoToColumn(v, nameColumn, false));
+  const char* zed = "Zed";
+  LONG raw = 0, answer = 0;
+  struct Step {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result;
+    int editMode, locked;  // 1 on, 0 off, -1 not checked
+  };
+  const Step steps[] = {
+      {"lock outside edit mode", 1381, 0, 0, TV_NOT_IN_EDIT, 0, 0},
+      {"edit mode on", 1298, 0, 0, 0, 1, 0},
+      {"edit mode toggled off", 1380, 0, 0, 0, 0, 0},
+      {"edit mode toggled on", 1380, 0, 0, 0, 1, 0},
+      {"lock", 1311, 0, 0, 0, 1, 1},
+      {"the lock toggled: posted and given up", 1381, 0, 0, 0, 1, 0},
+      {"the lock toggled again", 1381, 0, 0, 0, 1, 1},
+      {"cancel", 1319, 0, 0, 0, 1, 0},
+      {"text through the editor", 1322, 0, LPARAM(zed), 0, 1, 1},
+      {"post keeping the lock", 1312, 1, 0, 0, 1, 1},
+      {"a raw value written", 1364, 1, LPARAM(&raw), 0, 1, 1},
+      {"and read back from the edit buffer", 1365, 1, LPARAM(&answer), 0, 1, 1},
+      {"post", 1312, 0, 0, 0, 1, 0},
+      {"field view needs a memo when asked", 1303, 1, 0, 33804, 1, 0},
+      {"field view on", 1303, 0, 0, 0, 1, 0},
+      {"field view is on", 1331, 0, 0, 1, 1, 0},
+      {"field view off", 1304, 0, 0, 0, 1, 0},
+      {"field view is off", 1331, 0, 0, 0, 1, 0},
+      {"no soft deletes", 1240, 0, 0, TV_NO_SOFT_DELETES, 1, 0},
+      {"a record that is not blank stays", 1396, 0, 0, 0, 1, 0},
+      {"insert", 1299, 0, 0, 0, 1, 1},
+      {"the blank record deleted", 1396, 0, 0, 0, 1, 0},
+      {"delete", 1301, 0, 0, 0, 1, 0},
+      {"edit mode left", 1427, 0, 0, 0, 0, 0},
+      {"and left again", 1427, 0, 0, 0, 0, 0},
+  };
+  raw = 42;
+  for (const Step& s : steps) {
+    EXPECT_EQ(s.result, SendMessageA(v->window, s.message, s.wParam, s.lParam)) << s.what;
+    if (s.editMode >= 0) EXPECT_EQ(s.editMode == 1, InEditMode(v)) << s.what;
+    if (s.locked >= 0) EXPECT_EQ(s.locked == 1, v->pendingRecord != nullptr) << s.what;
+    if (s.message == 1365) EXPECT_EQ(42, answer) << s.what;
+    if (s.message == 1304) EXPECT_EQ(nullptr, v->child) << "leaving field view closes the editor";
+    if (s.message == 1299) EXPECT_EQ(4u, Count("MSGS.DB")) << s.what;
+  }
+  // The first record got the text and the raw value; the delete took the last record, where the
+  // deleted blank record (appended to the unkeyed table) left the view.
+  EXPECT_EQ(2u, Count("MSGS.DB"));
+  EXPECT_EQ((std::vector<std::string>{"Zed", "N2"}), StoredTexts("MSGS.DB", 2));
+  SendMessageA(v->window, TVM_FIRST_RECORD, 0, 0);
+  EXPECT_EQ(42, CurrentId(v));
+}
+
+// A blank field read raw gives 34316; a raw value for a field the engine gives out read-only
+// is refused without locking the record; the editor's window is handed out by 1358.
+TEST_F(EditTest, RawFieldAccessRefusesBlankAndReadOnlyFields) {
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "RAW.DB", fields, {{"", {1}}}, {{"1", ""}}));
+  TVWindow* v = Open("RAW.DB", TV_STYLE_FORM);
+  ASSERT_EQ(0, BeginEdit(v));
+  char buffer[32] = "untouched";
+  EXPECT_EQ(34316, SendMessageA(v->window, 1365, 2, LPARAM(buffer)));
+  LONG nameColumn = -1;
+  for (LONG i = 0; i < v->columnCount; ++i)
+    if (v->columns[i].fieldNumber == 2) nameColumn = i;
+  const DWORD readOnly = 1;
+  std::memcpy(v->columns[nameColumn].desc.reserved + 4, &readOnly, sizeof readOnly);
+  EXPECT_EQ(TV_CANNOT_EDIT_FIELD, SendMessageA(v->window, 1364, 2, LPARAM("text")));
+  EXPECT_EQ(nullptr, v->pendingRecord);
+  ASSERT_EQ(0, GoToColumn(v, nameColumn, false));
+  const LRESULT editor = SendMessageA(v->window, 1358, 0, 0);
+  EXPECT_NE(0, editor);
+  EXPECT_EQ(LRESULT(v->child), editor);
+}
+
 }  // namespace edit_test

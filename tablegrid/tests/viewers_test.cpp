@@ -456,6 +456,47 @@ TEST_F(BlobViewerTest, BinaryAndMemoCellsShowTheirValueOrTheirFirstLine) {
   EXPECT_GE(allLines, 10 + 2 * tm.tmHeight);
 }
 
+// A click into the current cell opens its editor only where the cell's kind takes clicks: text
+// and number cells do, a binary cell never, a graphic cell on a double click (into field view).
+TEST_F(BlobViewerTest, ClicksOpenTheEditorOnlyInCellsThatTakeThem) {
+  auto clickAt = [](TVWindow* v, LONG column, bool twice) {
+    RECT cell = CellRect(v, v->currentRow, column, true);
+    const int x = (cell.left + cell.right) / 2, y = (cell.top + cell.bottom) / 2;
+    if (twice)
+      vrplat::uidriver::DoubleClick(v->window, x, y);
+    else
+      vrplat::uidriver::Click(v->window, x, y);
+  };
+  MakeBlobTable("CLKB.DB", 23, {1, 2});
+  TVWindow* b = Open("CLKB.DB", TV_STYLE_WINDOW, 400, 200);
+  const LONG data = b->columnCount - 1;
+  ASSERT_EQ(0, GoToColumn(b, data, false));
+  clickAt(b, data, false);
+  EXPECT_EQ(nullptr, b->child);
+  clickAt(b, data, true);
+  EXPECT_EQ(nullptr, b->child);
+  ASSERT_EQ(0, GoToColumn(b, data - 1, false));  // the Id cell
+  clickAt(b, data - 1, false);
+  EXPECT_NE(nullptr, b->child);
+  CloseEditor(b);
+  DestroyWindow(b->window);  // the next view lies where this one did
+  MakeBlobTable("CLKG.DB", 26, Picture(20, 10, 0, 0, 255));
+  TVWindow* g = Open("CLKG.DB", TV_STYLE_WINDOW, 400, 200);
+  ASSERT_EQ(0, GoToColumn(g, data, false));
+  clickAt(g, data, false);
+  EXPECT_EQ(nullptr, g->child);
+  clickAt(g, data, true);
+  ASSERT_NE(nullptr, g->child);
+  EXPECT_TRUE(g->editorFlags & ES_FIELD_VIEW);
+  // In field view the viewer covers the cell; its double click leaves field view, and the
+  // unchanged picture's viewer closes.
+  RECT r;
+  GetClientRect(g->child, &r);
+  vrplat::uidriver::DoubleClick(g->child, r.right / 2, r.bottom / 2);
+  EXPECT_EQ(nullptr, g->child);
+  EXPECT_FALSE(g->editorFlags & ES_FIELD_VIEW);
+}
+
 // A picture stored as forms store it (its entries before the BMP data) shows as one stored bare.
 TEST_F(BlobViewerTest, TheGraphicViewerReadsThePictureAFormStored) {
   const std::vector<BYTE> packed = Picture(30, 20, 0, 0, 255);
