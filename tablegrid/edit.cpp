@@ -3,6 +3,7 @@
 // cancelling and ditto; and the editor over the current cell.
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
@@ -191,6 +192,52 @@ int LockRecord(TVWindow* v) {
 }
 
 // ---- Committing the field --------------------------------------------------------------------------
+namespace {
+
+// Today (and the time of day in milliseconds) as the engine counts them: days from the first of
+// January of the year 1, in local time.
+LONG Today(LONG* ms) {
+  const time_t now = time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  const time_t seconds = now + local.tm_gmtoff;
+  if (ms) *ms = LONG((seconds % 86400) * 1000);
+  return LONG(719163 + seconds / 86400);  // 1 January 1970 is day 719163
+}
+
+// The validity limit a value broke, as the column shows values: "today" and "now" come from the
+// clock, a BCD limit is made a number first. False when it cannot be told.
+bool LimitText(const TVColumn& c, const ZqeValCheckDesc& check, bool minimum, char* out) {
+  const WORD kind = minimum ? check.hasMin : check.hasMax;
+  const BYTE* stored = minimum ? check.minValue : check.maxValue;
+  union {
+    BYTE raw[256];
+    double d;
+    LONG l;
+  } value;
+  std::memset(&value, 0, sizeof value);
+  if (kind == ZQE_VCHK_NONE) return false;
+  if (kind >= ZQE_VCHK_TODAY) {
+    LONG ms = 0;
+    const LONG day = Today(&ms);
+    if (c.desc.type == ZQE_FLD_DATE)
+      value.l = day;
+    else if (c.desc.type == ZQE_FLD_TIME)
+      value.l = ms;
+    else if (c.desc.type == ZQE_FLD_TIMESTAMP)
+      value.d = double(day) * 86400000.0 + (kind == ZQE_VCHK_TODAY ? 0 : ms);
+    else
+      return false;
+  } else if (c.desc.type == ZQE_FLD_BCD) {
+    if (Engine().bcdToFloat(reinterpret_cast<const ZqeBcd*>(stored), &value.d) != 0) return false;
+  } else {
+    std::memcpy(value.raw, stored, sizeof value.raw);
+  }
+  return FormatFieldValue(c.desc, WORD(c.props.format), &value, out, 256, nullptr) == 0 && out[0];
+}
+
+}  // namespace
+
 int StoreFieldText(TVWindow* v, LONG column, const char* text) {
   const TVColumn& c = v->columns[column];
   if (c.desc.type == 0 || !c.selectable) return TV_CANNOT_EDIT_FIELD;
@@ -215,10 +262,12 @@ int StoreFieldText(TVWindow* v, LONG column, const char* text) {
   }
   int r = FPputField(v->link, c.fieldNumber, v->pendingRecord, put);
   if (r == 0) return 0;
-  if ((r == 9730 || r == 9731) && check) {
-    MessageBeep(MB_OK);
-    // Not built: the range-error variant with the formatted limit (10156, 10157); the engine's
-    // code is reported as it is.
+  if ((r == ZQE_MINVALERR || r == ZQE_MAXVALERR) && check) {
+    char limit[256] = "";
+    if (LimitText(c, *check, r == ZQE_MINVALERR, limit)) {
+      MessageBeep(MB_OK);
+      return ReportViewErrorWithText(v, r, r == ZQE_MINVALERR ? 10156 : 10157, limit);
+    }
   }
   return ReportViewError(v, r);
 }

@@ -60,6 +60,7 @@ namespace tablegrid {
   X(790, ldStrnCmp)        \
   X(905, qryFree)          \
   X(1071, getProp)         \
+  X(1077, bcdToFloat)      \
   X(1072, setProp)
 
 struct EngineCalls {
@@ -333,6 +334,8 @@ struct TVHelpRequest {
 };
 #define TV_HELP_MENU_ITEM 2
 int ReportViewError(TVWindow* v, int code);
+// Reports a code with a text of its own: the resource string formatId filled with detail.
+int ReportViewErrorWithText(TVWindow* v, int code, UINT formatId, const char* detail);
 TGTESTAPI void ShowRecordStatus(TVWindow* v);
 void ShowStatusMessage(TVWindow* v, UINT id, LONG state);
 void ShowStatusText(TVWindow* v, const char* text, LONG state);

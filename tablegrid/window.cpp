@@ -65,6 +65,20 @@ int ReportViewError(TVWindow* v, int code) {
   return code;
 }
 
+int ReportViewErrorWithText(TVWindow* v, int code, UINT formatId, const char* detail) {
+  if (code == 0 || (v->style & TV_STYLE_DIALOG_BITS)) return code;
+  char format[100] = "";
+  APloadStringA(nullptr, formatId, format, sizeof format);
+  char text[256] = "";
+  std::snprintf(text, sizeof text, format, detail ? detail : "");
+  APInfo* app = v->app ? v->app : AppGetInfo();
+  if (!app) return code;
+  OpenErrorStack(app);
+  LogErrorStackString(app, DWORD(code), 1, text);
+  CloseErrorStack(app);
+  return code;
+}
+
 // ---- Status line -------------------------------------------------------------------------------------
 namespace {
 

@@ -636,4 +636,53 @@ TEST_F(EditTest, RawFieldAccessRefusesBlankAndReadOnlyFields) {
   EXPECT_EQ(LRESULT(v->child), editor);
 }
 
+// A value outside the table's range for the field is refused with the limit it broke, written
+// as the column shows values.
+TEST_F(EditTest, AValueOutOfRangeIsRefusedWithTheLimitItBroke) {
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)};
+  ZqeValCheckDesc range{};
+  range.fieldNum = 1;
+  range.hasMin = range.hasMax = ZQE_VCHK_VALUE;
+  const LONG low = 10, high = 99;
+  std::memcpy(range.minValue, &low, 4);
+  std::memcpy(range.maxValue, &high, 4);
+  ZqeCreateBlock b{};
+  std::strcpy(b.tableName, "RANGE.DB");
+  std::strcpy(b.tableType, "VANDREL");
+  b.fieldCount = WORD(fields.size());
+  b.fields = fields.data();
+  b.valCheckCount = 1;
+  b.valChecks = &range;
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  TVWindow* v = OpenOnDesk("RANGE.DB");
+  ASSERT_EQ(0, BeginEdit(v));  // the empty table gets a blank record to type into
+  ASSERT_NE(nullptr, v->pendingRecord);
+  LONG idColumn = -1;
+  for (LONG i = 0; i < v->columnCount; ++i)
+    if (v->columns[i].fieldNumber == 1) idColumn = i;
+  const struct {
+    const char* typed;
+    int code;
+    const char* shown;
+  } cases[] = {
+      {"5", ZQE_MINVALERR, "A value no less than 10 is expected."},
+      {"150", ZQE_MAXVALERR, "A value no more than 99 is expected."},
+      {"50", 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    if (c.shown)
+      ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
+                                        char text[512] = "";
+                                        GetWindowTextA(ui::FindControl(d, 24901), text, sizeof text);
+                                        shown = text;
+                                      }),
+                                      ui::PressButton(IDOK)},
+                        true);
+    EXPECT_EQ(c.code, StoreFieldText(v, idColumn, c.typed)) << c.typed;
+    if (c.shown) EXPECT_NE(std::string::npos, shown.find(c.shown)) << shown;
+  }
+}
+
 }  // namespace edit_test
