@@ -7,6 +7,7 @@
 #include "coresvc/dbsvc.h"
 #include "tglookup.h"
 #include "tgsearch.h"
+#include "tgselect.h"
 
 namespace tablegrid {
 
@@ -318,6 +319,28 @@ void Feedback(TVWindow* v) {
       InvertBar(v, r);
       break;
     }
+    case 0: {
+      RECT r{0, 0, client.right, LONG(v->headingHeight) + v->dragY - v->dragStartY};
+      LONG limit = LONG(MaxHeadingHeight(v));
+      if (r.bottom < 7) r.bottom = 7;
+      if (r.bottom > limit) r.bottom = limit;
+      InvertBar(v, r);
+      break;
+    }
+    case 3: {
+      // A line at the drop place: right of the drop column when it lies right of the dragged
+      // one, left of it when it lies left, both when they are the same.
+      auto line = [&](LONG column) {
+        RECT r = ColumnSeparatorRect(v, column, true);
+        InflateRect(&r, 2, 0);
+        r.top = 0;
+        r.bottom = client.bottom;
+        InvertBar(v, r);
+      };
+      if (v->dropColumn >= v->dragColumn) line(v->dropColumn);
+      if (v->dropColumn <= v->dragColumn && v->dropColumn > 0) line(v->dropColumn - 1);
+      break;
+    }
     case 6: {
       RECT r = RowSeparatorRect(v, v->currentRow, true);
       InflateRect(&r, 0, 2);
@@ -326,6 +349,17 @@ void Feedback(TVWindow* v) {
     }
     default: break;
   }
+}
+
+// The column a column move may drop on at x: never the first in form style, past columns
+// without a field; -1 for none.
+LONG DropColumnAt(TVWindow* v, LONG x) {
+  LONG column = TVColumnAt(v, true, x, true);
+  if (column < 0 || column >= v->columnCount) return -1;
+  while (column < v->columnCount && v->columns[column].fieldNumber == 0) ++column;
+  if (column >= v->columnCount) return -1;
+  if ((v->style & TV_STYLE_FORM) && column == 0) return -1;
+  return column;
 }
 
 int BookmarkOfRow(TVWindow* v, LONG row, BYTE* out) {
@@ -369,8 +403,38 @@ void StartDrag(TVWindow* v, POINT p) {
       ShowDragStatus(v, 6);
       break;
     }
+    case 0:
+      v->dragStartY = v->dragY = p.y;
+      ShowDragStatus(v, 0);
+      break;
+    case 3: {
+      LONG column = TVColumnAt(v, true, p.x, false);
+      if (column <= 0 || column >= v->columnCount || v->columns[column].fieldNumber == 0) {
+        v->dragMode = -1;
+        break;
+      }
+      v->dragColumn = v->dropColumn = column;
+      if (ScrolledOut(v, column) || ColumnVisibility(v, column, true, 0) != 0) {
+        ScrollColumnIntoView(v, column, 0);
+        if (v->window) UpdateWindow(v->window);
+      }
+      ShowDragStatus(v, 3);
+      break;
+    }
+    case 5: {
+      // Selecting fields needs the record unlocked.
+      LONG row = TVRowAt(v, p.y, false), column = TVColumnAt(v, true, p.x, false);
+      if (v->pendingRecord || row < 0 || column < 0 || GoToRowColumn(v, row, column) != 0) {
+        v->dragMode = -1;
+        break;
+      }
+      ClearSelection(v);
+      if (v->window) UpdateWindow(v->window);
+      ShowDragStatus(v, 5);
+      break;
+    }
     default:
-      // Not built: the heading-height, column-move, frozen-column and field-selection drags.
+      // Not built: the frozen-column boundary drag (its freeze box is not drawn).
       v->dragMode = -1;
       break;
   }
@@ -380,7 +444,38 @@ void MoveDrag(TVWindow* v, POINT p) {
   if (v->dragFlags & 1) Feedback(v);
   switch (v->dragMode) {
     case 1: v->dragX = p.x < 0 ? 0 : p.x > v->clientWidth ? v->clientWidth : p.x; break;
+    case 0:
     case 2: v->dragY = p.y < 0 ? 0 : p.y > v->clientHeight ? v->clientHeight : p.y; break;
+    case 3: {
+      LONG column = DropColumnAt(v, p.x);
+      if (column >= 0 && column != v->dropColumn) {
+        v->dropColumn = column;
+        ScrollColumnIntoView(v, column, 0);
+        if (v->window) UpdateWindow(v->window);
+      }
+      break;
+    }
+    case 5: {
+      // Extending the selection to the cell under the point; above or below the rows, one
+      // record up or down.
+      LONG column = TVColumnAt(v, true, p.x, true);
+      if (column < 0 || column >= v->columnCount) break;
+      LONG row = p.y < Band(v) ? -1 : TVRowAt(v, p.y, false);
+      if (row == v->currentRow && column == v->currentColumn) break;
+      if (v->selectionMode == 0) ExtendSelection(v, true);  // anchored on the cell the drag began in
+      v->extendSelection = 1;
+      int r = 0;
+      if (row < 0 && p.y < Band(v))
+        r = PriorRecord(v, 0, true);
+      else if (row < 0)
+        r = NextRecord(v, 0, true, false);
+      else if (row != v->currentRow)
+        r = GoToRowColumn(v, row, v->currentColumn);
+      if (r == 0 && column != v->currentColumn) GoToColumn(v, column, true);
+      ExtendSelection(v, true);
+      if (v->window) UpdateWindow(v->window);
+      break;
+    }
     case 6: {
       LONG row = TVRowAt(v, p.y, true);
       if (row >= 0 && row != v->currentRow && BookmarkOfRow(v, row, v->dropBookmark) == 0)
@@ -404,6 +499,15 @@ void EndDrag(TVWindow* v) {
       SetHeight(v, false, DWORD(h < 0 ? 0 : h));
       break;
     }
+    case 0: {
+      LONG h = LONG(v->headingHeight) + v->dragY - v->dragStartY;
+      SetHeight(v, true, DWORD(h < 0 ? 0 : h));
+      break;
+    }
+    case 3:
+      if (v->dropColumn != v->dragColumn) MoveColumn(v, v->dragColumn, v->dropColumn, 1);
+      break;
+    case 5: v->extendSelection = 0; break;
     case 6: MoveRecord(v); break;
     default: break;
   }

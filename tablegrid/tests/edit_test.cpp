@@ -13,6 +13,7 @@
 #include "coresvc/dberrtext.h"
 #include "tgedit.h"
 #include "tgfixture.h"
+#include "tgselect.h"
 
 namespace edit_test {
 
@@ -461,6 +462,41 @@ TEST_F(EditTest, AColumnBorderDraggedPastItsLeftEdgeHidesTheColumnAndTabSkipsIt)
   v->currentColumn = name - 1;
   NextField(v, 2, false, false);
   EXPECT_NE(name, v->currentColumn);
+}
+
+// Dragging the record-number heading's bottom sets the heading height; dragging a heading moves
+// its column; dragging across cells selects the block between them.
+TEST_F(EditTest, HeadingAndCellDragsSizeMoveAndSelect) {
+  Create("DRAGS.DB", 5);
+  TVWindow* v = Open("DRAGS.DB", TV_STYLE_WINDOW, 500, 300);
+  const LONG name = NameColumn(v), id = name - 1;
+  ASSERT_EQ(1, v->columns[id].fieldNumber);
+  // The heading height: from the record-number heading down by 12 pixels.
+  RECT heading = HeadingRect(v, 0, true);
+  POINT from{(heading.left + heading.right) / 2, (heading.top + heading.bottom) / 2};
+  ASSERT_EQ(0, TVDragHitTest(v, from));
+  const DWORD height = v->headingHeight;
+  ui::Drag(v->window, from, POINT{from.x, from.y + 12});
+  EXPECT_EQ(height + 12, v->headingHeight);
+  // The Name column dragged onto the Id column's place.
+  RECT nameHeading = HeadingRect(v, name, true), idHeading = HeadingRect(v, id, true);
+  from = POINT{(nameHeading.left + nameHeading.right) / 2, (nameHeading.top + nameHeading.bottom) / 2};
+  ASSERT_EQ(3, TVDragHitTest(v, from));
+  ui::Drag(v->window, from, POINT{(idHeading.left + idHeading.right) / 2, from.y});
+  EXPECT_EQ(2, v->columns[id].fieldNumber);
+  EXPECT_EQ(1, v->columns[name].fieldNumber);
+  // A block down the first field (now Name) from the second record to the fourth.
+  RECT a = CellRect(v, 1, id, true), b = CellRect(v, 3, id, true);
+  from = POINT{(a.left + a.right) / 2, (a.top + a.bottom) / 2};
+  ASSERT_EQ(5, TVDragHitTest(v, from));
+  ui::Drag(v->window, from, POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+  EXPECT_EQ(1, v->selectionMode);
+  EXPECT_EQ(4, CurrentId(v));
+  EXPECT_EQ(0, v->extendSelection);
+  std::string text;
+  std::vector<BYTE> block;
+  ASSERT_TRUE(RenderSelection(v, text, block));
+  EXPECT_EQ("N2\r\nN3\r\nN4", text);
 }
 
 TEST_F(EditTest, ARowDroppedOnItselfTellsTheParentAndChangesNothing) {
