@@ -601,7 +601,32 @@ void TVLButtonUp(TVWindow* v, WPARAM, POINT) {
 void TVLButtonDblClk(TVWindow* v, WPARAM keys, POINT p) {
   LONG row = TVRowAt(v, p.y, false);
   LONG column = TVColumnAt(v, true, p.x, false);
-  if (row != v->currentRow || column != v->currentColumn || p.y < Band(v)) return;
+  // A heading toggles its column in the column selection (the first heading selects all).
+  if (p.y < Band(v)) {
+    for (LONG i = 0; i < v->columnCount; ++i) {
+      if (v->columns[i].visibility != 0 || !InRect(HeadingRect(v, i, true), p)) continue;
+      if (Styles(v, 0x15)) {
+        if (i == 0 && v->hasRecordNumberColumn)
+          SelectAll(v);
+        else
+          ToggleColumn(v, i);
+      }
+      return;
+    }
+    return;
+  }
+  if (row < 0 || row >= v->rowsInView || column < 0 || column >= v->columnCount) return;
+  // The deletion mark of the current row deletes it; the record number selects the record.
+  const bool marks = v->link && v->link->cursorProps.softDeletes && (v->link->linkOptions & TLO_SHOW_DELETED);
+  if (marks && row == v->currentRow && column == 0 && p.x < CellRect(v, row, 0, true).left + 16) {
+    ExecuteTableViewCommand(v, 7432);
+    return;
+  }
+  if (v->columns[column].fieldNumber == 0 && Styles(v, 0x15)) {
+    if (row == v->currentRow || GoToRowColumn(v, row, v->currentColumn) == 0) SelectRecord(v);
+    return;
+  }
+  if (row != v->currentRow || column != v->currentColumn) return;
   RECT cell = CellRect(v, v->currentRow, v->currentColumn, true);
   const LPARAM at = MAKELPARAM(p.x - cell.left, p.y - cell.top);
   if (v->columns[column].fieldNumber == 0 || !CellAccepts(v, WM_LBUTTONDBLCLK, 0, at)) return;

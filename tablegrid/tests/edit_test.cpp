@@ -499,6 +499,33 @@ TEST_F(EditTest, HeadingAndCellDragsSizeMoveAndSelect) {
   EXPECT_EQ("N2\r\nN3\r\nN4", text);
 }
 
+// Double clicks: a heading toggles its column in the column selection, the record-number heading
+// selects everything, a record number selects its record.
+TEST_F(EditTest, DoubleClicksOnHeadingsAndRecordNumbersSelect) {
+  Create("DBL.DB", 4);
+  TVWindow* v = Open("DBL.DB", TV_STYLE_WINDOW, 500, 300);
+  const LONG name = NameColumn(v);
+  auto middle = [](RECT r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+  POINT p = middle(HeadingRect(v, name, true));
+  ui::DoubleClick(v->window, p.x, p.y);
+  EXPECT_EQ(2, v->selectionMode);
+  EXPECT_TRUE(v->selectedColumns[name]);
+  ui::DoubleClick(v->window, p.x, p.y);
+  EXPECT_FALSE(v->selectedColumns[name]);
+  p = middle(HeadingRect(v, 0, true));
+  ui::DoubleClick(v->window, p.x, p.y);
+  EXPECT_EQ(4, v->selectionMode);
+  ClearSelection(v);
+  p = middle(RecordNumberCellRect(v, 2, true));
+  ui::DoubleClick(v->window, p.x, p.y);
+  EXPECT_EQ(3, v->selectionMode);
+  EXPECT_EQ(3, CurrentId(v));
+  std::string text;
+  std::vector<BYTE> block;
+  ASSERT_TRUE(RenderSelection(v, text, block));
+  EXPECT_EQ("3\tN3", text);
+}
+
 TEST_F(EditTest, ARowDroppedOnItselfTellsTheParentAndChangesNothing) {
   Create("ROWS.DB", 3, false);
   notices.clear();
