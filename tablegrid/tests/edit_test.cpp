@@ -748,4 +748,69 @@ TEST_F(EditTest, AValueOutOfRangeIsRefusedWithTheLimitItBroke) {
   }
 }
 
+// The script actions of the editor over "alpha beta gamma" with the caret in "beta" (at 8):
+// moves, selections that keep the anchor, deletions of the range they select, insertions.
+TEST_F(EditTest, TheEditorsScriptActionsMoveSelectAndDelete) {
+  Create("ACTS.DB", 1);
+  TVWindow* v = Open("ACTS.DB");
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, NameColumn(v), false));
+  const struct {
+    LONG action;
+    LRESULT result;
+    const char* text;
+    WORD anchor, caret;
+  } cases[] = {
+      {2048, 0, "alpha beta gamma", 7, 7},    // MoveLeft
+      {2049, 0, "alpha beta gamma", 9, 9},    // MoveRight
+      {2052, 0, "alpha beta gamma", 6, 6},    // MoveLeftWord
+      {2053, 0, "alpha beta gamma", 11, 11},  // MoveRightWord
+      {2054, 0, "alpha beta gamma", 0, 0},    // MoveBeginLine
+      {2059, 0, "alpha beta gamma", 16, 16},  // MoveEnd
+      {2304, 0, "alpha beta gamma", 8, 7},    // SelectLeft
+      {2309, 0, "alpha beta gamma", 8, 11},   // SelectRightWord
+      {2560, 0, "alpha bta gamma", 7, 7},     // EditDeleteLeft
+      {2561, 0, "alpha bea gamma", 8, 8},     // EditDeleteRight
+      {2562, 0, "alpha ta gamma", 6, 6},      // EditDeleteLeftWord
+      {2563, 0, "alpha begamma", 8, 8},       // EditDeleteRightWord
+      {2564, 0, "ta gamma", 0, 0},            // EditDeleteBeginLine
+      {2565, 0, "alpha be", 8, 8},            // EditDeleteEndLine
+      {2566, 0, "alpha gamma", 6, 6},         // EditDeleteWord
+      {2567, 0, "", 0, 0},                    // EditDeleteLine
+      {2571, 0, "alpha be ta gamma", 9, 9},   // EditInsertBlank
+      {2572, TV_ACTION_DOES_NOT_APPLY, "alpha beta gamma", 8, 8},  // EditInsertLine: refused
+      {2050, TV_ACTION_DOES_NOT_APPLY, "alpha beta gamma", 8, 8},  // MoveUp: no lines here
+  };
+  for (const auto& c : cases) {
+    CloseEditor(v);
+    ASSERT_TRUE(OpenEditor(v));
+    SendMessageA(v->child, FVM_FIELD_VIEW, 1, 0);
+    SendMessageA(v->child, WM_SETTEXT, 0, (LPARAM) "alpha beta gamma");
+    SendMessageA(v->child, 1507, 8, 8);
+    EXPECT_EQ(c.result, SendMessageA(v->child, FVM_ACTION, WPARAM(c.action), 0)) << c.action;
+    char text[64] = "";
+    GetWindowTextA(v->child, text, sizeof text);
+    EXPECT_STREQ(c.text, text) << c.action;
+    FieldEditorState* e = FieldEditorOf(v->child);
+    EXPECT_EQ(c.anchor, e->anchor) << c.action;
+    EXPECT_EQ(c.caret, e->caret) << c.action;
+  }
+  // A click in field view puts the caret at the character boundary nearest to it.
+  CloseEditor(v);
+  ASSERT_TRUE(OpenEditor(v));
+  SendMessageA(v->child, FVM_FIELD_VIEW, 1, 0);
+  SendMessageA(v->child, WM_SETTEXT, 0, (LPARAM) "alpha beta gamma");
+  HDC dc = GetDC(v->child);
+  HGDIOBJ old = SelectObject(dc, v->columns[v->currentColumn].props.dataFont);  // the editor's font
+  SIZE five{}, six{};
+  GetTextExtentPoint32A(dc, "alpha beta gamma", 5, &five);
+  GetTextExtentPoint32A(dc, "alpha beta gamma", 6, &six);
+  SelectObject(dc, old);
+  ReleaseDC(v->child, dc);
+  SendMessageA(v->child, WM_LBUTTONDOWN, 0, MAKELPARAM(five.cx + 1, 2));
+  EXPECT_EQ(5, FieldEditorOf(v->child)->caret);
+  SendMessageA(v->child, WM_LBUTTONDOWN, 0, MAKELPARAM(six.cx - 1, 2));
+  EXPECT_EQ(6, FieldEditorOf(v->child)->caret);
+}
+
 }  // namespace edit_test
