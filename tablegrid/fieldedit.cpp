@@ -488,6 +488,49 @@ LRESULT Paste(FieldEditorState* s) {
   return 1;
 }
 
+UINT LinkFormat() {
+  static const UINT format = RegisterClipboardFormatA("Link");
+  return format;
+}
+
+bool PasteLinkPossible(FieldEditorState* s) {
+  return s->base.info.editable && s->base.info.field.type == ZQE_FLD_ALPHA && SelStart(s) == 0 &&
+         SelEnd(s) == Length(s) && IsClipboardFormatAvailable(LinkFormat());
+}
+
+// Paste Link: the "Link" format's server, topic and item become the link text
+// "@DDE:server!topic!item!@". The block is read within its size; a part missing ends it.
+LRESULT PasteLink(FieldEditorState* s) {
+  if (!s->base.info.editable) {
+    ViewerNotify(&s->base, VN_READ_ONLY);
+    return 0;
+  }
+  if (!PasteLinkPossible(s) || !OpenClipboard(s->base.window)) return 0;
+  std::string parts[3];
+  bool whole = false;
+  if (HANDLE h = GetClipboardData(LinkFormat())) {
+    const SIZE_T size = GlobalSize(h);
+    if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+      SIZE_T at = 0;
+      int part = 0;
+      for (; part < 3 && at < size; ++part) {
+        const SIZE_T start = at;
+        while (at < size && p[at]) ++at;
+        if (at >= size) break;  // no terminator inside the block
+        parts[part].assign(p + start, at - start);
+        ++at;
+      }
+      whole = part == 3;
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+  if (!whole) return 0;
+  const std::string link = "@DDE:" + parts[0] + "!" + parts[1] + "!" + parts[2] + "!@";
+  Insert(s, link.c_str(), 2, false);
+  return 1;
+}
+
 LRESULT RunCommand(FieldEditorState* s, WPARAM id) {
   switch (id) {
     case 30651:  // Cut
@@ -511,8 +554,10 @@ LRESULT RunCommand(FieldEditorState* s, WPARAM id) {
       DeleteSelection(s);
       Repaint(s);
       return 1;
+    case 30656: return PasteLink(s);
     default:
-      // Not built: Paste Link and the file commands (30656, 30659, 30660, 30662).
+      // Not built: the file commands (30659, 30660, 30662), which ask for the file through
+      // the text-file dialog of the file services.
       return 0;
   }
 }
@@ -524,6 +569,7 @@ LRESULT CommandPossible(FieldEditorState* s, WPARAM id) {
     case 30654: return s->base.info.editable && selection;
     case 30652: return selection;
     case 30653: return s->base.info.editable && IsClipboardFormatAvailable(CF_TEXT);
+    case 30656: return PasteLinkPossible(s);
     default: return 0;
   }
 }

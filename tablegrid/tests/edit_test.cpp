@@ -813,4 +813,42 @@ TEST_F(EditTest, TheEditorsScriptActionsMoveSelectAndDelete) {
   EXPECT_EQ(6, FieldEditorOf(v->child)->caret);
 }
 
+// Paste Link puts a DDE link made of the "Link" format's three parts into the whole field; a
+// link longer than the field is refused with 34388 and the field keeps its text.
+TEST_F(EditTest, PasteLinkWritesTheLinkTextOfTheClipboardsLinkFormat) {
+  Create("LINK.DB", 1);
+  TVWindow* v = Open("LINK.DB");
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, NameColumn(v), false));
+  auto putLink = [](const std::string& parts) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, parts.size());
+    std::memcpy(GlobalLock(h), parts.data(), parts.size());
+    GlobalUnlock(h);
+    SetClipboardData(RegisterClipboardFormatA("Link"), h);
+    CloseClipboard();
+  };
+  auto text = [&] {
+    char t[64] = "";
+    if (v->child) GetWindowTextA(v->child, t, sizeof t);
+    return std::string(t);
+  };
+  putLink(std::string("Srv\0Doc\0R1\0", 11));
+  EXPECT_EQ(1, ExecuteTableViewCommand(v, 30656));
+  EXPECT_EQ("@DDE:Srv!Doc!R1!@", text());
+  ASSERT_EQ(0, CommitFieldEdit(v));
+  ASSERT_EQ(0, CommitRecord(v, POST_CLOSE_BLANK));
+  EXPECT_EQ("@DDE:Srv!Doc!R1!@", StoredName("LINK.DB", 1));
+  // Too long for the field: refused, and the text stays.
+  putLink(std::string("Server\0Topic\0Item\0", 19));
+  ExecuteTableViewCommand(v, 30656);
+  EXPECT_EQ("@DDE:Srv!Doc!R1!@", text());
+  // A block without its third part pastes nothing.
+  CloseEditor(v);
+  putLink(std::string("A\0B\0C", 5));
+  ExecuteTableViewCommand(v, 30656);
+  EXPECT_EQ("@DDE:Srv!Doc!R1!@", text());
+}
+
 }  // namespace edit_test
