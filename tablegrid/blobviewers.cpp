@@ -562,7 +562,11 @@ const char* ViewerClassFor(const ZqeFieldDesc& d) {
     case 23:
     case 28: return BINARY_VIEWER_CLASS;
     case 26: return GRAPHIC_VIEWER_CLASS;
-    default: return nullptr;  // Not built: the memo and OLE viewers
+    // Not built: the memo viewer over the forms' memo editor; until it is, a memo opens in
+    // the in-place editor's text mode.
+    case 22:
+    case 24: return FIELD_EDITOR_CLASS;
+    default: return nullptr;  // Not built: the OLE viewer
   }
 }
 

@@ -68,6 +68,10 @@ void PutOnValidRecord(TVWindow* v) {
   if (RecordCount(v) != 0) ResyncCursor(v);
 }
 
+// A record that went past an end of the range it was edited in is re-read by the next move
+// towards that end. An answer of 2 means no end could be compared (the record stood first or
+// last, so one end is missing) and leaves the state alone: taking it for "past the last end"
+// would keep the next move on the record just posted.
 void SetBookEnds(TVWindow* v, bool appended) {
   if (!v->link) return;
   int check = FMcheckBookEnds(v->link);
@@ -75,7 +79,7 @@ void SetBookEnds(TVWindow* v, bool appended) {
     v->bookEndState = appended ? 1 : 2;
   else if (check < 0)
     v->bookEndState = 1;
-  else if (check > 0)
+  else if (check == 1)
     v->bookEndState = 2;
 }
 

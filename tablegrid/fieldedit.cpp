@@ -6,11 +6,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "coresvc/dbsvc.h"
 #include "coresvc/resload.h"
 #include "coresvc/fmttyped.h"
 #include "coresvc/pix.h"
+#include "layoutrt/data.h"
 #include "layoutrt/runmode.h"
 #include "tgedit.h"
 
@@ -131,6 +133,10 @@ void Repaint(FieldEditorState* s) {
 
 // Before any change: the owner grants the first one.
 bool BeginChange(FieldEditorState* s) {
+  if (s->memoCut) {
+    ViewerNotify(&s->base, VN_READ_ONLY);
+    return false;
+  }
   if (s->base.editBegun) return true;
   if (!s->base.info.editable) {
     ViewerNotify(&s->base, VN_READ_ONLY);
@@ -732,6 +738,37 @@ LRESULT Action(FieldEditorState* s, LONG action, const char* data) {
   return 0;
 }
 
+// A memo in the editor's text mode: its text is read whole; one longer than the editor holds
+// is shown read-only, so that no part of it can be lost by writing the shorter text back.
+LRESULT ReadMemo(FieldEditorState* s, const ViewerRecordArgs& args, bool readOnly) {
+  char* memo = nullptr;
+  std::uint32_t flags = 0;
+  const ZqeFieldDesc& d = s->base.info.field;
+  int r = FPgetMemoBlob(args.link, s->base.info.fieldNumber, args.record, d.subType, &memo, &flags, readOnly ? 1 : 0);
+  if (r != 0 && !readOnly) r = FPgetMemoBlob(args.link, s->base.info.fieldNumber, args.record, d.subType, &memo, &flags, 1);
+  if (r != 0) {
+    Report(s, r);
+    return 0;
+  }
+  const char* text = memo ? memo : "";
+  std::string line(text);
+  for (char& ch : line)
+    if ((unsigned char)ch < 32) ch = ' ';  // the editor holds one line
+  s->memoCut = line.size() > 255 || line != text;
+  if (s->memoCut) {
+    s->base.info.editable = 0;
+    line.resize(line.size() > 255 ? 255 : line.size());
+  }
+  if (memo) HeapFree(GetProcessHeap(), 0, memo);
+  SetText(s, line.c_str());
+  return 1;
+}
+
+LRESULT WriteMemo(FieldEditorState* s, const ViewerRecordArgs& args) {
+  if (s->memoCut) return 0;  // a memo the editor cannot hold whole is never written
+  return FPputMemoBlob(args.link, s->base.info.fieldNumber, args.record, s->base.info.field.subType, s->text);
+}
+
 LRESULT EditorMessage(ViewerState* base, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
   FieldEditorState* s = reinterpret_cast<FieldEditorState*>(base);
   *handled = true;
@@ -800,7 +837,11 @@ LRESULT EditorMessage(ViewerState* base, UINT message, WPARAM wParam, LPARAM lPa
     case FVM_ACTION: return Action(s, LONG(wParam), reinterpret_cast<const char*>(lParam));
     case TV_MENU_COMMAND: return RunCommand(s, wParam);
     case FVM_WRITE_VALUE:
+      if (!IsMemo(s->base.info.field)) return 0;
+      return WriteMemo(s, *reinterpret_cast<const ViewerRecordArgs*>(lParam));
     case FVM_READ_VALUE:
+      if (!IsMemo(s->base.info.field) || !lParam) return 0;
+      return ReadMemo(s, *reinterpret_cast<const ViewerRecordArgs*>(lParam), wParam != 0);
     case FVM_IS_BLANK:
     case FVM_TAKE_VALUE:
     case FVM_OPEN_OBJECT:

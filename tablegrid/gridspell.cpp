@@ -72,11 +72,7 @@ GridSpellSession::GridSpellSession(TVWindow* view) : v_(view) { loadCell(); }
 
 void GridSpellSession::loadCell() {
   const ZqeFieldDesc& d = v_->columns[v_->currentColumn].desc;
-  if (d.type == ZQE_FLD_BLOB) {
-    // Not built: memo cells are read through the memo viewer's text (the memo viewer part);
-    // the session keeps the text it had.
-    return;
-  }
+  if (d.type == ZQE_FLD_BLOB && !IsMemo(d)) return;  // other BLOBs keep the text the session had
   // A move within the record keeps the editor of the cell it left: its edit was committed by
   // the move, and the cell arrived at gets an editor of its own.
   if (v_->child) {
