@@ -357,7 +357,8 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
         GetCurrentFieldText(v, LONG(wParam), reinterpret_cast<char*>(lParam));
         return 0;
       }
-      // Not built: with field view on the editor answers (the editing part); it is never on here.
+      // With field view on the editor answers with its selection.
+      if ((v->editorFlags & ES_FIELD_VIEW) && v->child) return SendMessageA(v->child, 1506, wParam, lParam);
       char text[256];
       return GetCurrentFieldText(v, sizeof text, text);
     }

@@ -420,6 +420,9 @@ int PriorField(TVWindow* v, DWORD skipMask);
 // The leaving and after-move phases of every move.
 int PrepareMove(TVWindow* v, bool check, LONG target);
 void FinishMove(TVWindow* v);
+// Leaves the current field without moving (the parent may refuse; the edit is committed and the
+// editor closed): 0, or 34309.
+int LeaveFieldInPlace(TVWindow* v);
 int GoToFirstSelectable(TVWindow* v);
 void RepaintRows(TVWindow* v);
 void InvalidateCell(TVWindow* v, LONG row, LONG column);

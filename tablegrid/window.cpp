@@ -416,7 +416,8 @@ void FormatChanged(TVWindow* v, WPARAM format) {
     if (v->columns[i].props.format != DWORD(format)) continue;
     InvalidateFromColumn(v, i);
     v->layoutState |= 2;
-    // Not built: the open editor's format of the current column (the editing part).
+    // The current cell's editor shows the new format unless its field has been typed in.
+    if (i == v->currentColumn && !(v->editorFlags & ES_CHANGED)) ReloadEditor(v);
   }
 }
 

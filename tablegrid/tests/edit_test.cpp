@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "coresvc/dberrtext.h"
+#include "coresvc/fmtcat.h"
 #include "layoutrt/data.h"
 #include "tgedit.h"
 #include "tgfixture.h"
@@ -650,6 +651,7 @@ TEST_F(EditTest, TheOwnersEditingMessagesAnswerAndChangeAsTheCommands) {
       {"field view needs a memo when asked", 1303, 1, 0, 33804, 1, 0},
       {"field view on", 1303, 0, 0, 0, 1, 0},
       {"field view is on", 1331, 0, 0, 1, 1, 0},
+      {"the text length asked in field view is the editor's selection", TVM_FIELD_TEXT_LENGTH, 0, 0, MAKELONG(3, 3), 1, 0},
       {"field view off", 1304, 0, 0, 0, 1, 0},
       {"field view is off", 1331, 0, 0, 0, 1, 0},
       {"no soft deletes", 1240, 0, 0, TV_NO_SOFT_DELETES, 1, 0},
@@ -908,6 +910,62 @@ TEST_F(EditTest, AMemoOpensInTheEditorsTextModeAndOnlyAWholeOneIsChanged) {
   ASSERT_EQ(0, FPgetMemoBlob(v->link, 2, v->record, 22, &memo, nullptr, 1));
   EXPECT_EQ(std::string(300, 'm'), std::string(memo ? memo : ""));
   if (memo) HeapFree(GetProcessHeap(), 0, memo);
+}
+
+// Moving a column leaves the field first: a typed value is kept in the record and the editor
+// closes; a parent that refuses the unchanged field being left keeps the columns as they were.
+TEST_F(EditTest, MovingAColumnLeavesTheEditedFieldFirst) {
+  Create("MOVE.DB", 2);
+  TVWindow* v = Open("MOVE.DB");
+  const LONG name = NameColumn(v), id = name - 1;
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, name, false));
+  ASSERT_TRUE(OpenEditor(v));
+  refuseLeavingField = true;
+  EXPECT_EQ(TV_CANNOT_EXIT_FIELD, MoveColumn(v, name, id, 1));
+  EXPECT_EQ(2u, v->columns[name].fieldNumber);
+  EXPECT_NE(nullptr, v->child);
+  refuseLeavingField = false;
+  ASSERT_EQ(1, SendMessageA(v->child, FVM_CHAR, 'q', 0));
+  ASSERT_EQ(0, MoveColumn(v, name, id, 1));
+  EXPECT_EQ(nullptr, v->child);
+  EXPECT_EQ(2u, v->columns[id].fieldNumber);
+  EXPECT_EQ(id, v->currentColumn);  // the current column followed its field
+  ASSERT_EQ(0, PostAndUnlock(v));
+  EXPECT_EQ("q", StoredName("MOVE.DB", 1));
+}
+
+// A catalogue format changed while the current cell's editor shows it: the editor shows the
+// value in the new format, unless its field has been typed in.
+TEST_F(EditTest, AChangedFormatRefreshesTheCurrentCellsEditorUnlessTypedIn) {
+  Create("FMTED.DB", 2);
+  TVWindow* v = Open("FMTED.DB");
+  const LONG id = NameColumn(v) - 1;
+  WORD mine = 0;
+  ASSERT_EQ(0u, FmtStr2Hdl(v->window, "W.0", "Mine", &mine, FALSE));
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_SET_FORMAT, WPARAM(id), mine));
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, id, false));
+  ASSERT_TRUE(OpenEditor(v));
+  auto shown = [&] {
+    char text[32] = "";
+    if (v->child) GetWindowTextA(v->child, text, sizeof text);
+    return std::string(text);
+  };
+  EXPECT_EQ("1", shown());
+  // The catalogue's dialog changes a format in place; here the column takes another handle
+  // behind the editor's back, which the editor has not seen either.
+  auto changeFormat = [&](const char* spec, const char* name) {
+    WORD handle = 0;
+    ASSERT_EQ(0u, FmtStr2Hdl(v->window, spec, name, &handle, FALSE));
+    v->columns[id].props.format = handle;
+    SendMessageA(v->window, WM_FORMATCHANGE, handle, 0);
+  };
+  changeFormat("W.2", "Two");
+  EXPECT_EQ("1.00", shown());
+  ASSERT_EQ(1, SendMessageA(v->child, FVM_CHAR, '7', 0));
+  changeFormat("W.1", "One");
+  EXPECT_EQ("7", shown());  // typed in: kept
 }
 
 }  // namespace edit_test
