@@ -677,8 +677,12 @@ LRESULT ViewerNotice(TVWindow* v, WORD code, HWND viewer) {
       v->editorFlags |= ES_FIELD_VIEW;
       if (!(v->editorFlags & ES_PERSISTENT))
         ShowStatusMessage(v, IsMemo(v->columns[v->currentColumn].desc) ? 10146 : 10140, 3);
+      ShowFieldViewPane(v);
       return 0;
-    case VN_FIELD_VIEW_OFF: v->editorFlags &= ~DWORD(ES_FIELD_VIEW); return 0;
+    case VN_FIELD_VIEW_OFF:
+      v->editorFlags &= ~DWORD(ES_FIELD_VIEW);
+      ShowFieldViewPane(v);
+      return 0;
     case VN_READ_ONLY:
       if (InEditMode(v)) {
         if (!ColumnEditable(v, v->currentColumn)) ShowStatusMessage(v, 10151, 1);

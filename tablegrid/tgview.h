@@ -337,6 +337,8 @@ int ReportViewError(TVWindow* v, int code);
 // Reports a code with a text of its own: the resource string formatId filled with detail.
 int ReportViewErrorWithText(TVWindow* v, int code, UINT formatId, const char* detail);
 TGTESTAPI void ShowRecordStatus(TVWindow* v);
+// The field-view pane: "Memo ", "Persist ", "Field " or empty.
+void ShowFieldViewPane(TVWindow* v);
 void ShowStatusMessage(TVWindow* v, UINT id, LONG state);
 void ShowStatusText(TVWindow* v, const char* text, LONG state);
 void ClearRecordPane(TVWindow* v);

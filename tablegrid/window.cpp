@@ -132,8 +132,23 @@ void ShowRecordStatus(TVWindow* v) {
   APloadStringA(nullptr, (v->modeFlags & 1) ? 10163 : 10169, text, sizeof text);
   WritePane(v, 1, text);
   WritePane(v, 2, v->pendingRecord ? "Locked " : "");
-  // Not built: the field-view pane's texts (field view is the editing part); it stays empty.
-  WritePane(v, (v->style & TV_STYLE_FORM) ? 2 : 3, "");
+  ShowFieldViewPane(v);
+}
+
+void ShowFieldViewPane(TVWindow* v) {
+  const bool fieldView = v->editorFlags & ES_FIELD_VIEW;
+  const bool memo = v->currentColumn >= 0 && v->currentColumn < v->columnCount &&
+                    IsMemo(v->columns[v->currentColumn].desc);
+  UINT id = 0;
+  if (fieldView && memo)
+    id = 10167;
+  else if (v->editorFlags & ES_PERSISTENT)
+    id = 10166;
+  else if (fieldView)
+    id = 10165;
+  char text[64] = "";
+  if (id) APloadStringA(nullptr, id, text, sizeof text);
+  WritePane(v, (v->style & TV_STYLE_FORM) ? 2 : 3, text);
 }
 
 void ClearRecordPane(TVWindow* v) {

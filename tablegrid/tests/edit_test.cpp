@@ -968,4 +968,36 @@ TEST_F(EditTest, AChangedFormatRefreshesTheCurrentCellsEditorUnlessTypedIn) {
   EXPECT_EQ("7", shown());  // typed in: kept
 }
 
+// The status line's field-view pane follows field view and persistent field view.
+TEST_F(EditTest, TheFieldViewPaneNamesTheKindOfFieldView) {
+  Create("PANE.DB", 2);
+  TVWindow* v = OpenOnDesk("PANE.DB");
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, NameColumn(v), false));
+  auto pane = [&] {
+    std::string last = "(not written)";
+    for (const auto& m : desk->take(WM_SETSTATUS))
+      if (m.wParam == 3 * 256 + 1) last = m.text;
+    return last;
+  };
+  pane();
+  const struct {
+    UINT command;
+    const char* shown;
+  } steps[] = {{7704, "Field "}, {7704, ""}, {7392, "Persist "}, {7392, ""}};
+  for (const auto& s : steps) {
+    ExecuteTableViewCommand(v, s.command);
+    EXPECT_EQ(s.shown, pane()) << s.command;
+  }
+  // On a memo column it names the memo view.
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("Notes", ZQE_FLD_BLOB, 10, 22)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "PANEMEMO.DB", fields, {{"", {1}}}, {{"1", ""}}));
+  TVWindow* m = OpenOnDesk("PANEMEMO.DB");
+  ASSERT_EQ(0, GoToColumn(m, m->columnCount - 1, false));
+  pane();
+  ExecuteTableViewCommand(m, 7704);
+  EXPECT_EQ("Memo ", pane());
+}
+
 }  // namespace edit_test
