@@ -41,13 +41,16 @@ void FreeEditBuffer(TVWindow* v) {
   v->pendingRecord = nullptr;
 }
 
-// The table's validity record of a field, null when it has none.
+}  // namespace
+
 const ZqeValCheckDesc* Validity(TVWindow* v, WORD field) {
   if (!v->link || !v->link->validityChecks) return nullptr;
   for (DWORD i = 0; i < v->link->validityCheckCount; ++i)
     if (v->link->validityChecks[i] && v->link->validityChecks[i]->fieldNum == field) return v->link->validityChecks[i];
   return nullptr;
 }
+
+namespace {
 
 bool IsDbase(TVWindow* v) { return v->link && lstrcmpiA(v->link->cursorProps.tableType, "DBASE") == 0; }
 bool IsNative(TVWindow* v) { return v->link && lstrcmpiA(v->link->cursorProps.tableType, "VANDREL") == 0; }

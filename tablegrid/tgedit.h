@@ -111,6 +111,8 @@ TGTESTAPI bool OpenEditor(TVWindow* v, bool draw = true);
 TGTESTAPI void CloseEditor(TVWindow* v);
 void PlaceEditor(TVWindow* v);
 void ReloadEditor(TVWindow* v);
+// The table's validity record of a field, null when it has none.
+const ZqeValCheckDesc* Validity(TVWindow* v, WORD field);
 
 // ---- Field view and the owners' editing messages (hosting.cpp) --------------------------------------
 // Field view of the current cell: entering opens its editor or viewer; leaving closes it unless
