@@ -170,9 +170,22 @@ bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
         Command(v, 7704);
         return true;
       }
-      // Not built: Shift+F2 (DDE links, OLE objects, memo field view) and the persistent
-      // field view of Ctrl+F2 come with the viewers.
-      return false;
+      if (ctrl) {
+        TogglePersistentFieldView(v);
+        return true;
+      }
+      {
+        // Shift+F2: memo view in and out; Not built: following an alpha field's DDE link and
+        // opening an OLE field's object (the link and OLE container parts).
+        const bool memo = v->currentColumn >= 0 && v->currentColumn < v->columnCount &&
+                          IsMemo(v->columns[v->currentColumn].desc);
+        if (!memo) return false;
+        if (v->editorFlags & ES_FIELD_VIEW)
+          LeaveFieldView(v);
+        else
+          EnterFieldView(v);
+        return true;
+      }
     case VK_F3:
       if (shift) return false;
       if (ctrl) {

@@ -968,7 +968,8 @@ TEST_F(EditTest, AChangedFormatRefreshesTheCurrentCellsEditorUnlessTypedIn) {
   EXPECT_EQ("7", shown());  // typed in: kept
 }
 
-// The status line's field-view pane follows field view and persistent field view.
+// The status line's field-view pane follows field view, memo view (Shift+F2) and persistent
+// field view (Ctrl+F2).
 TEST_F(EditTest, TheFieldViewPaneNamesTheKindOfFieldView) {
   Create("PANE.DB", 2);
   TVWindow* v = OpenOnDesk("PANE.DB");
@@ -998,6 +999,17 @@ TEST_F(EditTest, TheFieldViewPaneNamesTheKindOfFieldView) {
   pane();
   ExecuteTableViewCommand(m, 7704);
   EXPECT_EQ("Memo ", pane());
+  // Shift+F2 leaves memo view and enters it again; Ctrl+F2 toggles persistent field view.
+  ui::PressKey(VK_F2, ui::kShift);
+  EXPECT_EQ("", pane());
+  EXPECT_FALSE(m->editorFlags & ES_FIELD_VIEW);
+  ui::PressKey(VK_F2, ui::kShift);
+  EXPECT_EQ("Memo ", pane());
+  ui::PressKey(VK_F2, ui::kShift);
+  ASSERT_EQ(0, GoToColumn(m, m->columnCount - 2, false));
+  pane();
+  ui::PressKey(VK_F2, ui::kControl);
+  EXPECT_EQ("Persist ", pane());
 }
 
 }  // namespace edit_test
