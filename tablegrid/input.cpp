@@ -354,6 +354,13 @@ void Feedback(TVWindow* v) {
       if (v->dropColumn <= v->dragColumn && v->dropColumn > 0) line(v->dropColumn - 1);
       break;
     }
+    case 4: {
+      RECT r = FreezeBox(v);
+      InflateRect(&r, 3, 3);
+      OffsetRect(&r, ColumnLeftOnWindow(v, v->dropColumn) - ColumnLeftOnWindow(v, v->dragColumn), 0);
+      InvertBar(v, r);
+      break;
+    }
     case 6: {
       RECT r = RowSeparatorRect(v, v->currentRow, true);
       InflateRect(&r, 0, 2);
@@ -362,6 +369,19 @@ void Feedback(TVWindow* v) {
     }
     default: break;
   }
+}
+
+// Whether the first scrollable column may be set to the column.
+bool MayFreezeAt(TVWindow* v, LONG column) { return column >= 1 && column < v->columnCount; }
+
+// The boundary a frozen-column drag reaches at x: the column there, or the next one past its
+// middle when another follows.
+LONG FreezeColumnAt(TVWindow* v, LONG x) {
+  LONG column = TVColumnAt(v, true, x, true);
+  if (column < 0 || column >= v->columnCount) return -1;
+  const LONG left = ColumnLeftOnWindow(v, column), right = v->columns[column].right + XShift(v, column, true);
+  if (x > (left + right) / 2 && column + 1 < v->columnCount) ++column;
+  return column;
 }
 
 // The column a column move may drop on at x: never the first in form style, past columns
@@ -446,8 +466,11 @@ void StartDrag(TVWindow* v, POINT p) {
       ShowDragStatus(v, 5);
       break;
     }
+    case 4:
+      v->dragColumn = v->dropColumn = v->frozenCount;
+      ShowDragStatus(v, 4);
+      break;
     default:
-      // Not built: the frozen-column boundary drag (its freeze box is not drawn).
       v->dragMode = -1;
       break;
   }
@@ -466,6 +489,11 @@ void MoveDrag(TVWindow* v, POINT p) {
         ScrollColumnIntoView(v, column, 0);
         if (v->window) UpdateWindow(v->window);
       }
+      break;
+    }
+    case 4: {
+      LONG column = FreezeColumnAt(v, p.x);
+      if (MayFreezeAt(v, column) && column != v->dropColumn) v->dropColumn = column;
       break;
     }
     case 5: {
@@ -520,6 +548,9 @@ void EndDrag(TVWindow* v) {
     case 3:
       if (v->dropColumn != v->dragColumn) MoveColumn(v, v->dragColumn, v->dropColumn, 1);
       break;
+    case 4:
+      if (MayFreezeAt(v, v->dropColumn)) SetFrozenColumns(v, v->dropColumn);
+      break;
     case 5: v->extendSelection = 0; break;
     case 6: MoveRecord(v); break;
     default: break;
@@ -538,6 +569,8 @@ LONG TVDragHitTest(TVWindow* v, POINT p) {
     for (LONG row = 0; row < v->rowsInView; ++row)
       if (InRect(RowSeparatorRect(v, row, true), p)) return 2;
   }
+  if (Styles(v, 0x19) && v->firstVisibleColumn == v->frozenCount && FreezeBar(v) && InRect(FreezeHitRect(v), p))
+    return 4;
   for (LONG i = 0; i < v->columnCount; ++i) {
     if (v->columns[i].visibility != 0) continue;
     if (InRect(HeadingRect(v, i, true), p)) {

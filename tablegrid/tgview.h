@@ -390,6 +390,11 @@ TGTESTAPI RECT HeadingRect(TVWindow* v, LONG column, bool onWindow);
 TGTESTAPI RECT RecordNumberCellRect(TVWindow* v, LONG row, bool onWindow);
 RECT RowRect(TVWindow* v, LONG row, bool onWindow);
 TGTESTAPI RECT ColumnSeparatorRect(TVWindow* v, LONG column, bool onWindow);
+// The freeze box at the bottom left of the first scrollable column, and the area a press in
+// starts the frozen-column drag from.
+RECT FreezeBox(TVWindow* v);
+LONG ColumnLeftOnWindow(TVWindow* v, LONG column);  // the right end of the grid past the last
+TGTESTAPI RECT FreezeHitRect(TVWindow* v);
 RECT RowSeparatorRect(TVWindow* v, LONG row, bool onWindow);
 RECT MarkerRect(TVWindow* v, bool onWindow);
 TGTESTAPI LONG TVRowAt(TVWindow* v, LONG y, bool clamp);

@@ -467,8 +467,9 @@ TEST_F(EditTest, AColumnBorderDraggedPastItsLeftEdgeHidesTheColumnAndTabSkipsIt)
 }
 
 // Dragging the record-number heading's bottom sets the heading height; dragging a heading moves
-// its column; dragging across cells selects the block between them.
-TEST_F(EditTest, HeadingAndCellDragsSizeMoveAndSelect) {
+// its column; dragging across cells selects the block between them; dragging the freeze box
+// moves the frozen-column boundary.
+TEST_F(EditTest, HeadingCellAndFreezeDragsSizeMoveSelectAndFreeze) {
   Create("DRAGS.DB", 5);
   TVWindow* v = Open("DRAGS.DB", TV_STYLE_WINDOW, 500, 300);
   const LONG name = NameColumn(v), id = name - 1;
@@ -499,6 +500,16 @@ TEST_F(EditTest, HeadingAndCellDragsSizeMoveAndSelect) {
   std::vector<BYTE> block;
   ASSERT_TRUE(RenderSelection(v, text, block));
   EXPECT_EQ("N2\r\nN3\r\nN4", text);
+  // The freeze box at the foot of the first scrollable column dragged past the middle of the
+  // next column freezes the one after it too.
+  ASSERT_EQ(1, v->frozenCount);
+  RECT box = FreezeHitRect(v);
+  from = POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+  ASSERT_EQ(4, TVDragHitTest(v, from));
+  RECT idCell = CellRect(v, 0, id, true);
+  ui::Drag(v->window, from, POINT{idCell.right - 2, from.y});
+  EXPECT_EQ(2, v->frozenCount);
+  EXPECT_EQ(2, v->firstVisibleColumn);
 }
 
 // Double clicks: a heading toggles its column in the column selection, the record-number heading
