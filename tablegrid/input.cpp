@@ -591,9 +591,41 @@ LONG TVDragHitTest(TVWindow* v, POINT p) {
   return -1;
 }
 
+namespace {
+
+// The left margin of the auto-scroll zone: the grid's outer border.
+LONG ScrollMargin(TVWindow* v) { return Frame(v) ? 3 : 0; }
+
+// Whether a point during a drag lies outside the data area, where the view scrolls on.
+bool OutsideDataArea(TVWindow* v, POINT p) {
+  const LONG margin = ScrollMargin(v);
+  return p.x < margin || p.x > v->clientWidth - margin - 1 || p.y < Band(v) || p.y >= DataBottom(v);
+}
+
+}  // namespace
+
 void TVMouseMove(TVWindow* v, WPARAM, POINT p) {
   if (v->dragMode < 0) return;
   MoveDrag(v, p);
+  if (!(v->dragFlags & 2) && v->window && OutsideDataArea(v, p)) {
+    v->dragFlags |= 2;
+    SetTimer(v->window, TV_AUTOSCROLL_TIMER, 100, nullptr);
+  }
+}
+
+void AutoScrollTick(TVWindow* v) {
+  POINT p{};
+  if (v->dragMode >= 0 && v->window && GetCursorPos(&p) && ScreenToClient(v->window, &p)) {
+    const LONG margin = ScrollMargin(v);
+    if (p.x == margin) --p.x;
+    if (p.x == v->clientWidth - margin - 1) ++p.x;
+    if (OutsideDataArea(v, p)) {
+      TVMouseMove(v, MK_LBUTTON, p);
+      return;
+    }
+  }
+  if (v->window) KillTimer(v->window, TV_AUTOSCROLL_TIMER);
+  v->dragFlags &= ~DWORD(2);
 }
 
 void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p) {

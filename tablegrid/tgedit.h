@@ -166,6 +166,10 @@ TGTESTAPI bool TVSysKeyDown(TVWindow* v, WPARAM key, LPARAM data);
 // WM_CHAR: the characters that open the editor; true when used.
 bool TVTypeAhead(TVWindow* v, WPARAM character);
 void TVMouseMove(TVWindow* v, WPARAM keys, POINT p);
+// The auto-scroll timer of a drag: while the pointer stays outside the data area each tick moves
+// the drag on (the view scrolls one step); inside, or with the drag over, the timer ends.
+#define TV_AUTOSCROLL_TIMER 4369
+void AutoScrollTick(TVWindow* v);
 void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p);
 void TVLButtonUp(TVWindow* v, WPARAM keys, POINT p);
 void TVLButtonDblClk(TVWindow* v, WPARAM keys, POINT p);

@@ -569,7 +569,11 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       // Not built: the right button opens the property menus (the design-object part).
       return 0;
     case WM_TIMER:
-      // Not built: the auto-scroll of a drag and the heading animation of live query views.
+      if (wParam == TV_AUTOSCROLL_TIMER) {
+        AutoScrollTick(v);
+        return 0;
+      }
+      // Not built: the heading animation of live query views.
       KillTimer(window, wParam);
       return 0;
     case WM_COMMAND:

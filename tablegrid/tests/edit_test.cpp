@@ -1023,4 +1023,39 @@ TEST_F(EditTest, TheFieldViewPaneNamesTheKindOfFieldView) {
   EXPECT_EQ("Persist ", pane());
 }
 
+// A field selection dragged below the last row keeps moving on while the pointer stays there;
+// once the button is up the timer ends on its next tick.
+TEST_F(EditTest, ADragHeldBelowTheRowsScrollsOnUntilReleased) {
+  Create("AUTO.DB", 40);
+  TVWindow* v = Open("AUTO.DB", TV_STYLE_WINDOW, 400, 200);
+  const LONG name = NameColumn(v);
+  RECT cell = CellRect(v, 0, name, true);
+  POINT from{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+  ASSERT_EQ(5, TVDragHitTest(v, from));
+  SendMessageA(v->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+  POINT below{from.x, v->clientHeight - 2};
+  SendMessageA(v->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(below.x, below.y));
+  EXPECT_TRUE(v->dragFlags & 2);
+  POINT screen = below;
+  ClientToScreen(v->window, &screen);
+  SetCursorPos(screen.x, screen.y);
+  const LONG reached = CurrentId(v);
+  auto pump = [](int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  pump(800);
+  EXPECT_GE(CurrentId(v), reached + 2);  // a record a tick
+  SendMessageA(v->window, WM_LBUTTONUP, 0, MAKELPARAM(below.x, below.y));
+  pump(250);
+  EXPECT_FALSE(v->dragFlags & 2);
+  const LONG stopped = CurrentId(v);
+  pump(250);
+  EXPECT_EQ(stopped, CurrentId(v));
+}
+
 }  // namespace edit_test
