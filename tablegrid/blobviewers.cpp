@@ -5,9 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "coresvc/appinfo.h"
 #include "coresvc/bitmap.h"
 #include "coresvc/blob.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/fonts.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/resload.h"
 #include "layoutrt/data.h"
 #include "tgedit.h"
@@ -42,6 +45,20 @@ int WriteBlobBytes(TableLink* link, BYTE* record, WORD field, const void* data, 
   return r;
 }
 
+void DrawPictureIn(BitmapRec* p, HDC dc, const RECT& area, LONG magnification, DWORD a) {
+  const int zoom = magnification == -1 ? Bitmap_bestFit(p, area.right - area.left, area.bottom - area.top)
+                   : magnification > 0 ? int(magnification)
+                                       : 100;
+  const DWORD size = Bitmap_dimensions(p, zoom, zoom);
+  const LONG width = LOWORD(size), height = HIWORD(size);
+  // The offset is taken from the area's top-left corner.
+  const LONG roomX = area.right - area.left, roomY = area.bottom - area.top;
+  POINT offset;
+  offset.x = (a & VIEWER_CENTRE) ? roomX / 2 - width / 2 : (a & VIEWER_RIGHT) ? roomX - width : 0;
+  offset.y = (a & VIEWER_VCENTRE) ? roomY / 2 - height / 2 : (a & VIEWER_BOTTOM) ? roomY - height : 0;
+  Bitmap_draw(p, dc, &area, offset, zoom, zoom, SRCCOPY);
+}
+
 namespace {
 
 struct BinaryState {
@@ -57,6 +74,104 @@ Blob* BinaryValue(ViewerState* s) { return static_cast<Blob*>(s->value); }
 BitmapRec* Picture(ViewerState* s) { return static_cast<BitmapRec*>(s->value); }
 
 void Report(ViewerState* s, int code) { SendMessageA(s->view, TVM_REPORT_ERROR, WPARAM(code), 0); }
+
+// ---- Files ------------------------------------------------------------------------------------------
+// What a viewer's file commands differ in: the file kind and dialog texts, and how the value
+// goes to and from a file (0 or the code to report).
+struct FileCommands {
+  LONG saveKind, openKind;
+  UINT copyTitle, cutTitle, pasteTitle;
+  LONG copyOption, cutOption, pasteOption;
+  bool (*blank)(ViewerState* s);
+  int (*write)(ViewerState* s, const char* path);
+  int (*read)(ViewerState* s, const char* path);
+  void (*empty)(ViewerState* s);    // the value emptied by a cut
+  void (*changed)(ViewerState* s);  // after the viewer changed its value itself
+};
+
+// The file the user chooses in the file dialog, as a full path (FS_NAME_MAX characters):
+// 0, 33091 when the dialog was cancelled or gave no name, 33025 (reported) without memory.
+int ChooseFile(ViewerState* s, LONG kind, UINT title, LONG option, bool save, char* path) {
+  path[0] = 0;
+  FSINFO* record = FScreateFSinfo(s->info.desktop, FSF_DATABASES | FSF_NOSERVERS, 1, 0, 0);
+  if (!record) {
+    Report(s, TV_OUT_OF_MEMORY);
+    return TV_OUT_OF_MEMORY;
+  }
+  if (record->types) record->types[0] = kind;
+  char text[256] = "";
+  APloadStringA(nullptr, title, text, sizeof text);
+  record->title = text;
+  record->titleOwned = 0;
+  record->helpId = option;
+  record->fileName[0] = 0;
+  const int chosen = save ? FSfileSave(s->window, record) : FSfileSelect(s->window, record);
+  int r = TV_USER_CANCELLED;
+  if (chosen && record->fileName[0]) {
+    VNMSession* session = nullptr;
+    if (s->info.desktop) SendMessageA(s->info.desktop, WM_GETDESKINFO, DESKINFO_SESSION, (LPARAM)&session);
+    char name[FS_NAME_MAX];
+    lstrcpynA(name, record->fileName, sizeof name);
+    if (!session || VNMfullPathname(session, name, path) != 0 || !path[0]) lstrcpynA(path, name, FS_NAME_MAX);
+    r = 0;
+  }
+  record->title = nullptr;
+  FSdestroyFSinfo(record);
+  return r;
+}
+
+// Copy to file (30660) and cut to file (30659).
+int ToFile(ViewerState* s, const FileCommands& f, bool cut) {
+  if (cut && !s->info.editable) {
+    ViewerNotify(s, VN_READ_ONLY);
+    return 0;
+  }
+  if (f.blank(s)) return 0;  // nothing to write: no dialog
+  if (cut && !ViewerMayChange(s)) return TV_ACTION_DOES_NOT_APPLY;
+  char path[FS_NAME_MAX];
+  int r = ChooseFile(s, f.saveKind, cut ? f.cutTitle : f.copyTitle, cut ? f.cutOption : f.copyOption, true, path);
+  if (r) return r;
+  if ((r = f.write(s, path)) != 0) {
+    Report(s, r);
+    return r;
+  }
+  if (cut) {
+    f.empty(s);
+    if (f.changed) f.changed(s);
+  }
+  InvalidateRect(s->window, nullptr, TRUE);
+  return 0;
+}
+
+// Paste from file (30662).
+int FromFile(ViewerState* s, const FileCommands& f) {
+  if (!s->info.editable) {
+    ViewerNotify(s, VN_READ_ONLY);
+    return 0;
+  }
+  if (!s->value) return 0;
+  if (!ViewerMayChange(s)) return TV_ACTION_DOES_NOT_APPLY;
+  char path[FS_NAME_MAX];
+  int r = ChooseFile(s, f.openKind, f.pasteTitle, f.pasteOption, false, path);
+  if (r) return r;
+  if ((r = f.read(s, path)) != 0) {
+    Report(s, r);
+    return r;
+  }
+  if (f.changed) f.changed(s);
+  InvalidateRect(s->window, nullptr, TRUE);
+  return 0;
+}
+
+// The file actions of scripts: 2578 cut to file, 2579 copy to file, 2580 paste from file.
+LRESULT FileAction(ViewerState* s, const FileCommands& f, WPARAM action) {
+  switch (action) {
+    case 2578: return ViewerMayChange(s) ? ToFile(s, f, true) : TV_ACTION_DOES_NOT_APPLY;
+    case 2579: return ToFile(s, f, false);
+    case 2580: return ViewerMayChange(s) ? FromFile(s, f) : TV_ACTION_DOES_NOT_APPLY;
+    default: return TV_ACTION_DOES_NOT_APPLY;
+  }
+}
 
 // ---- The binary viewer ------------------------------------------------------------------------------
 void BinaryPaint(ViewerState* s, HDC dc, const RECT& client) {
@@ -135,27 +250,21 @@ int BinaryClear(ViewerState* s) {
   return 0;
 }
 
-// Copy to file (30660) and cut to file (30659).
-int BinaryToFile(ViewerState* s, bool cut) {
-  if (cut && !s->info.editable) {
-    ViewerNotify(s, VN_READ_ONLY);
-    return 0;
-  }
-  if (BinaryBlank(s)) return 0;  // nothing to write: no dialog
-  if (cut && !ViewerMayChange(s)) return TV_ACTION_DOES_NOT_APPLY;
-  // Not built: the file-selection dialog of the file services (FScreateFSinfo, FSfileSave);
-  // without it no file is chosen, as after a cancelled dialog.
-  return 33091;
-}
+int BinaryWriteFile(ViewerState* s, const char* path) { return Blob_writeBlobFile(BinaryValue(s), path) ? 0 : 33044; }
+int BinaryReadFile(ViewerState* s, const char* path) { return Blob_readBlobFile(BinaryValue(s), path) ? 0 : 33042; }
+void BinaryEmpty(ViewerState* s) { Blob_unbind(BinaryValue(s)); }
+
+// Any file; "Copy To File", "Cut To File", "Paste From File".
+const FileCommands kBinaryFiles = {0, 0, 10128, 10129, 10127, 19, 115, 78,
+                                   BinaryBlank, BinaryWriteFile, BinaryReadFile, BinaryEmpty, nullptr};
 
 LRESULT BinaryCommand(ViewerState* s, WPARAM id) {
   switch (id) {
     case 30654: return BinaryClear(s);
-    case 30659: return BinaryToFile(s, true);
-    case 30660: return BinaryToFile(s, false);
-    default:
-      // Not built: paste from file (30662) needs the file-selection dialog.
-      return 0;
+    case 30659: return ToFile(s, kBinaryFiles, true);
+    case 30660: return ToFile(s, kBinaryFiles, false);
+    case 30662: return FromFile(s, kBinaryFiles);
+    default: return 0;
   }
 }
 
@@ -190,10 +299,7 @@ LRESULT BinaryMessage(ViewerState* s, UINT message, WPARAM wParam, LPARAM lParam
       s->editBegun = 0;
       InvalidateRect(s->window, nullptr, TRUE);
       return 1;
-    case FVM_ACTION:
-      if (wParam == 2579) return BinaryToFile(s, false);
-      if (wParam == 2578) return ViewerMayChange(s) ? BinaryToFile(s, true) : TV_ACTION_DOES_NOT_APPLY;
-      return TV_ACTION_DOES_NOT_APPLY;
+    case FVM_ACTION: return FileAction(s, kBinaryFiles, wParam);
     default: *handled = false; return 0;
   }
 }
@@ -238,19 +344,11 @@ void GraphicPaint(ViewerState* s, HDC dc, const RECT& client) {
   FillRect(dc, &client, GetCachedBrush(s->info.color));
   BitmapRec* p = Picture(s);
   if (!p || Bitmap_blank(p)) return;
-  int zoom = 100;
-  POINT offset{-g->hScroll, -g->vScroll};
   if (!InFieldView(s)) {
-    zoom = s->info.magnification == -1 ? Bitmap_bestFit(p, client.right - client.left, client.bottom - client.top)
-                                       : s->info.magnification > 0 ? int(s->info.magnification) : 100;
-    DWORD size = Bitmap_dimensions(p, zoom, zoom);
-    LONG width = LOWORD(size), height = HIWORD(size);
-    DWORD a = s->info.alignment;
-    offset.x = (a & VIEWER_CENTRE) ? (client.left + client.right) / 2 - width / 2 : (a & VIEWER_RIGHT) ? client.right - width : 0;
-    offset.y = (a & VIEWER_VCENTRE) ? (client.top + client.bottom) / 2 - height / 2
-                                    : (a & VIEWER_BOTTOM) ? client.bottom - height : 0;
+    DrawPictureIn(p, dc, client, s->info.magnification, s->info.alignment);
+    return;
   }
-  Bitmap_draw(p, dc, &client, offset, zoom, zoom, SRCCOPY);
+  Bitmap_draw(p, dc, &client, POINT{-g->hScroll, -g->vScroll}, 100, 100, SRCCOPY);
 }
 
 int GraphicRead(ViewerState* s, const ViewerRecordArgs& args, bool readOnly, void** value) {
@@ -302,6 +400,15 @@ int GraphicClear(ViewerState* s) {
   return 0;
 }
 
+int GraphicWriteFile(ViewerState* s, const char* path) { return Bitmap_writeBmpFile(Picture(s), path); }
+int GraphicReadFile(ViewerState* s, const char* path) { return Bitmap_readBmpFile(Picture(s), path); }
+void GraphicEmpty(ViewerState* s) { Bitmap_unbind(Picture(s)); }
+void GraphicChanged(ViewerState* s) { UpdateScrollBars(reinterpret_cast<GraphicState*>(s), -1, -1); }
+
+// Graphic files; "Copy To Graphic File", "Cut To Graphic File", "Paste From Graphic File".
+const FileCommands kGraphicFiles = {23, 7, 10125, 10126, 10124, 23, 23, 79,
+                                    GraphicBlank, GraphicWriteFile, GraphicReadFile, GraphicEmpty, GraphicChanged};
+
 LRESULT GraphicCommand(ViewerState* s, WPARAM id) {
   GraphicState* g = reinterpret_cast<GraphicState*>(s);
   switch (id) {
@@ -330,9 +437,10 @@ LRESULT GraphicCommand(ViewerState* s, WPARAM id) {
       InvalidateRect(s->window, nullptr, TRUE);
       return 0;
     case 30654: return GraphicClear(s);
-    default:
-      // Not built: the graphic file commands (30659, 30660, 30662) need the file-selection dialog.
-      return 0;
+    case 30659: return ToFile(s, kGraphicFiles, true);
+    case 30660: return ToFile(s, kGraphicFiles, false);
+    case 30662: return FromFile(s, kGraphicFiles);
+    default: return 0;
   }
 }
 
@@ -427,7 +535,7 @@ LRESULT GraphicMessage(ViewerState* s, UINT message, WPARAM wParam, LPARAM lPara
       InvalidateRect(s->window, nullptr, TRUE);
       return 1;
     case 1495: return s->info.editable ? 2 : 0;
-    case FVM_ACTION: return TV_ACTION_DOES_NOT_APPLY;  // Not built: the file actions need the file dialog
+    case FVM_ACTION: return FileAction(s, kGraphicFiles, wParam);
     default: *handled = false; return 0;
   }
 }
@@ -454,7 +562,11 @@ const char* ViewerClassFor(const ZqeFieldDesc& d) {
     case 23:
     case 28: return BINARY_VIEWER_CLASS;
     case 26: return GRAPHIC_VIEWER_CLASS;
-    default: return nullptr;  // Not built: the memo and OLE viewers
+    // Not built: the memo viewer over the forms' memo editor; until it is, a memo opens in
+    // the in-place editor's text mode.
+    case 22:
+    case 24: return FIELD_EDITOR_CLASS;
+    default: return nullptr;  // Not built: the OLE viewer
   }
 }
 

@@ -3,6 +3,7 @@
 // cancelling and ditto; and the editor over the current cell.
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
@@ -40,13 +41,16 @@ void FreeEditBuffer(TVWindow* v) {
   v->pendingRecord = nullptr;
 }
 
-// The table's validity record of a field, null when it has none.
+}  // namespace
+
 const ZqeValCheckDesc* Validity(TVWindow* v, WORD field) {
   if (!v->link || !v->link->validityChecks) return nullptr;
   for (DWORD i = 0; i < v->link->validityCheckCount; ++i)
     if (v->link->validityChecks[i] && v->link->validityChecks[i]->fieldNum == field) return v->link->validityChecks[i];
   return nullptr;
 }
+
+namespace {
 
 bool IsDbase(TVWindow* v) { return v->link && lstrcmpiA(v->link->cursorProps.tableType, "DBASE") == 0; }
 bool IsNative(TVWindow* v) { return v->link && lstrcmpiA(v->link->cursorProps.tableType, "VANDREL") == 0; }
@@ -67,6 +71,10 @@ void PutOnValidRecord(TVWindow* v) {
   if (RecordCount(v) != 0) ResyncCursor(v);
 }
 
+// A record that went past an end of the range it was edited in is re-read by the next move
+// towards that end. An answer of 2 means no end could be compared (the record stood first or
+// last, so one end is missing) and leaves the state alone: taking it for "past the last end"
+// would keep the next move on the record just posted.
 void SetBookEnds(TVWindow* v, bool appended) {
   if (!v->link) return;
   int check = FMcheckBookEnds(v->link);
@@ -74,7 +82,7 @@ void SetBookEnds(TVWindow* v, bool appended) {
     v->bookEndState = appended ? 1 : 2;
   else if (check < 0)
     v->bookEndState = 1;
-  else if (check > 0)
+  else if (check == 1)
     v->bookEndState = 2;
 }
 
@@ -191,6 +199,52 @@ int LockRecord(TVWindow* v) {
 }
 
 // ---- Committing the field --------------------------------------------------------------------------
+namespace {
+
+// Today (and the time of day in milliseconds) as the engine counts them: days from the first of
+// January of the year 1, in local time.
+LONG Today(LONG* ms) {
+  const time_t now = time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  const time_t seconds = now + local.tm_gmtoff;
+  if (ms) *ms = LONG((seconds % 86400) * 1000);
+  return LONG(719163 + seconds / 86400);  // 1 January 1970 is day 719163
+}
+
+// The validity limit a value broke, as the column shows values: "today" and "now" come from the
+// clock, a BCD limit is made a number first. False when it cannot be told.
+bool LimitText(const TVColumn& c, const ZqeValCheckDesc& check, bool minimum, char* out) {
+  const WORD kind = minimum ? check.hasMin : check.hasMax;
+  const BYTE* stored = minimum ? check.minValue : check.maxValue;
+  union {
+    BYTE raw[256];
+    double d;
+    LONG l;
+  } value;
+  std::memset(&value, 0, sizeof value);
+  if (kind == ZQE_VCHK_NONE) return false;
+  if (kind >= ZQE_VCHK_TODAY) {
+    LONG ms = 0;
+    const LONG day = Today(&ms);
+    if (c.desc.type == ZQE_FLD_DATE)
+      value.l = day;
+    else if (c.desc.type == ZQE_FLD_TIME)
+      value.l = ms;
+    else if (c.desc.type == ZQE_FLD_TIMESTAMP)
+      value.d = double(day) * 86400000.0 + (kind == ZQE_VCHK_TODAY ? 0 : ms);
+    else
+      return false;
+  } else if (c.desc.type == ZQE_FLD_BCD) {
+    if (Engine().bcdToFloat(reinterpret_cast<const ZqeBcd*>(stored), &value.d) != 0) return false;
+  } else {
+    std::memcpy(value.raw, stored, sizeof value.raw);
+  }
+  return FormatFieldValue(c.desc, WORD(c.props.format), &value, out, 256, nullptr) == 0 && out[0];
+}
+
+}  // namespace
+
 int StoreFieldText(TVWindow* v, LONG column, const char* text) {
   const TVColumn& c = v->columns[column];
   if (c.desc.type == 0 || !c.selectable) return TV_CANNOT_EDIT_FIELD;
@@ -215,10 +269,12 @@ int StoreFieldText(TVWindow* v, LONG column, const char* text) {
   }
   int r = FPputField(v->link, c.fieldNumber, v->pendingRecord, put);
   if (r == 0) return 0;
-  if ((r == 9730 || r == 9731) && check) {
-    MessageBeep(MB_OK);
-    // Not built: the range-error variant with the formatted limit (10156, 10157); the engine's
-    // code is reported as it is.
+  if ((r == ZQE_MINVALERR || r == ZQE_MAXVALERR) && check) {
+    char limit[256] = "";
+    if (LimitText(c, *check, r == ZQE_MINVALERR, limit)) {
+      MessageBeep(MB_OK);
+      return ReportViewErrorWithText(v, r, r == ZQE_MINVALERR ? 10156 : 10157, limit);
+    }
   }
   return ReportViewError(v, r);
 }
@@ -624,8 +680,12 @@ LRESULT ViewerNotice(TVWindow* v, WORD code, HWND viewer) {
       v->editorFlags |= ES_FIELD_VIEW;
       if (!(v->editorFlags & ES_PERSISTENT))
         ShowStatusMessage(v, IsMemo(v->columns[v->currentColumn].desc) ? 10146 : 10140, 3);
+      ShowFieldViewPane(v);
       return 0;
-    case VN_FIELD_VIEW_OFF: v->editorFlags &= ~DWORD(ES_FIELD_VIEW); return 0;
+    case VN_FIELD_VIEW_OFF:
+      v->editorFlags &= ~DWORD(ES_FIELD_VIEW);
+      ShowFieldViewPane(v);
+      return 0;
     case VN_READ_ONLY:
       if (InEditMode(v)) {
         if (!ColumnEditable(v, v->currentColumn)) ShowStatusMessage(v, 10151, 1);

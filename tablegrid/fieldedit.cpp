@@ -6,14 +6,34 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "coresvc/dbsvc.h"
 #include "coresvc/resload.h"
 #include "coresvc/fmttyped.h"
 #include "coresvc/pix.h"
+#include "layoutrt/data.h"
+#include "layoutrt/runmode.h"
 #include "tgedit.h"
 
 namespace tablegrid {
+
+namespace {
+// The editing actions of scripts that the move actions do not cover.
+enum : LONG {
+  kActEditDeleteLeft = 2560,
+  kActEditDeleteRight = 2561,
+  kActEditDeleteLeftWord = 2562,
+  kActEditDeleteRightWord = 2563,
+  kActEditDeleteBeginLine = 2564,
+  kActEditDeleteEndLine = 2565,
+  kActEditDeleteWord = 2566,
+  kActEditDeleteLine = 2567,
+  kActEditDeleteSelection = 2568,
+  kActEditInsertBlank = 2571,
+  kActEditInsertLine = 2572,
+};
+}  // namespace
 
 // ---- Values and text -------------------------------------------------------------------------------
 int ParseFieldText(const ZqeFieldDesc& d, WORD format, const char* text, void* value, HWND desktop) {
@@ -113,6 +133,10 @@ void Repaint(FieldEditorState* s) {
 
 // Before any change: the owner grants the first one.
 bool BeginChange(FieldEditorState* s) {
+  if (s->memoCut) {
+    ViewerNotify(&s->base, VN_READ_ONLY);
+    return false;
+  }
   if (s->base.editBegun) return true;
   if (!s->base.info.editable) {
     ViewerNotify(&s->base, VN_READ_ONLY);
@@ -470,6 +494,49 @@ LRESULT Paste(FieldEditorState* s) {
   return 1;
 }
 
+UINT LinkFormat() {
+  static const UINT format = RegisterClipboardFormatA("Link");
+  return format;
+}
+
+bool PasteLinkPossible(FieldEditorState* s) {
+  return s->base.info.editable && s->base.info.field.type == ZQE_FLD_ALPHA && SelStart(s) == 0 &&
+         SelEnd(s) == Length(s) && IsClipboardFormatAvailable(LinkFormat());
+}
+
+// Paste Link: the "Link" format's server, topic and item become the link text
+// "@DDE:server!topic!item!@". The block is read within its size; a part missing ends it.
+LRESULT PasteLink(FieldEditorState* s) {
+  if (!s->base.info.editable) {
+    ViewerNotify(&s->base, VN_READ_ONLY);
+    return 0;
+  }
+  if (!PasteLinkPossible(s) || !OpenClipboard(s->base.window)) return 0;
+  std::string parts[3];
+  bool whole = false;
+  if (HANDLE h = GetClipboardData(LinkFormat())) {
+    const SIZE_T size = GlobalSize(h);
+    if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+      SIZE_T at = 0;
+      int part = 0;
+      for (; part < 3 && at < size; ++part) {
+        const SIZE_T start = at;
+        while (at < size && p[at]) ++at;
+        if (at >= size) break;  // no terminator inside the block
+        parts[part].assign(p + start, at - start);
+        ++at;
+      }
+      whole = part == 3;
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+  if (!whole) return 0;
+  const std::string link = "@DDE:" + parts[0] + "!" + parts[1] + "!" + parts[2] + "!@";
+  Insert(s, link.c_str(), 2, false);
+  return 1;
+}
+
 LRESULT RunCommand(FieldEditorState* s, WPARAM id) {
   switch (id) {
     case 30651:  // Cut
@@ -493,8 +560,10 @@ LRESULT RunCommand(FieldEditorState* s, WPARAM id) {
       DeleteSelection(s);
       Repaint(s);
       return 1;
+    case 30656: return PasteLink(s);
     default:
-      // Not built: Paste Link and the file commands (30656, 30659, 30660, 30662).
+      // Not built: the file commands (30659, 30660, 30662), which ask for the file through
+      // the text-file dialog of the file services.
       return 0;
   }
 }
@@ -506,17 +575,155 @@ LRESULT CommandPossible(FieldEditorState* s, WPARAM id) {
     case 30654: return s->base.info.editable && selection;
     case 30652: return selection;
     case 30653: return s->base.info.editable && IsClipboardFormatAvailable(CF_TEXT);
+    case 30656: return PasteLinkPossible(s);
     default: return 0;
   }
 }
 
-// Script actions: 2600 replaces the selection by the data text.
+// The width of the first count characters in the editor's font.
+LONG TextExtent(FieldEditorState* s, LONG count) {
+  HDC dc = GetDC(s->base.window);
+  if (!dc) return 0;
+  HGDIOBJ old = SelectObject(dc, ScreenFont(WORD(s->base.info.fontId)));
+  SIZE size{};
+  GetTextExtentPoint32A(dc, s->text, int(count), &size);
+  SelectObject(dc, old);
+  ReleaseDC(s->base.window, dc);
+  return size.cx;
+}
+
+LONG ClientWidth(FieldEditorState* s) {
+  RECT r;
+  GetClientRect(s->base.window, &r);
+  return r.right - r.left;
+}
+
+// Scrolls to an offset: a multiple of 8 (remainders up to 3 down, above 3 up); 0 when the text
+// fits or the offset is negative; at most the text width less half the window, rounded up.
+void ScrollTo(FieldEditorState* s, LONG offset) {
+  const LONG width = TextExtent(s, Length(s)), window = ClientWidth(s);
+  LONG to = (offset / 8) * 8 + ((offset % 8) > 3 ? 8 : 0);
+  if (width <= window || offset < 0) {
+    to = 0;
+  } else {
+    LONG most = width - window / 2;
+    most = (most + 7) / 8 * 8;
+    if (to > most) to = most;
+  }
+  if (to == LONG(s->scroll)) return;
+  s->scroll = WORD(to);
+  Repaint(s);
+}
+
+// The character boundary nearest to an x of the window (editing draws the text from the left).
+WORD BoundaryAt(FieldEditorState* s, LONG x) {
+  if (x < 0) x = 0;
+  if (x > 32766) x = 32766;
+  x += s->scroll;
+  const LONG n = Length(s);
+  if (n == 0) return 0;
+  const LONG average = s->charWidth > 0 ? s->charWidth : 1;
+  LONG i = x / average;
+  if (i > n) i = n;
+  while (i > 0 && TextExtent(s, i) > x) --i;
+  while (i < n && TextExtent(s, i + 1) <= x) ++i;
+  if (i < n && x - TextExtent(s, i) > TextExtent(s, i + 1) - x) ++i;
+  return WORD(i);
+}
+
+// A caret move of a script (Select moves keep the anchor); false for no move.
+bool MoveAction(FieldEditorState* s, LONG move, bool select) {
+  const WORD end = WORD(Length(s));
+  WORD to;
+  switch (move) {
+    case kActMoveLeft: to = s->caret > 0 ? WORD(s->caret - 1) : 0; break;
+    case kActMoveRight: to = s->caret < end ? WORD(s->caret + 1) : end; break;
+    case kActMoveLeftWord: to = PreviousWordStart(s, s->caret); break;
+    case kActMoveRightWord: to = NextWordStart(s, s->caret); break;
+    case kActMoveBeginLine:
+    case kActMoveBegin:
+    case kActMoveTopLeft:
+    case kActMoveBottomLeft: to = 0; break;
+    case kActMoveEndLine:
+    case kActMoveEnd:
+    case kActMoveTopRight:
+    case kActMoveBottomRight: to = end; break;
+    default: return false;
+  }
+  s->caret = to;
+  if (!select) s->anchor = to;
+  Repaint(s);
+  return true;
+}
+
+// The delete actions: the range they select, then the deletion.
+bool DeleteAction(FieldEditorState* s, LONG action) {
+  const WORD end = WORD(Length(s));
+  switch (action) {
+    case kActEditDeleteLeft:
+      s->anchor = s->caret;
+      if (s->caret > 0) s->caret = WORD(s->caret - 1);
+      break;
+    case kActEditDeleteRight:
+      s->anchor = s->caret;
+      if (s->caret < end) s->caret = WORD(s->caret + 1);
+      break;
+    case kActEditDeleteLeftWord:
+      s->anchor = s->caret;
+      s->caret = PreviousWordStart(s, s->caret);
+      break;
+    case kActEditDeleteRightWord:
+      s->anchor = s->caret;
+      s->caret = NextWordStart(s, s->caret);
+      break;
+    case kActEditDeleteBeginLine:
+      s->anchor = s->caret;
+      s->caret = 0;
+      break;
+    case kActEditDeleteEndLine:
+      s->anchor = s->caret;
+      s->caret = end;
+      break;
+    case kActEditDeleteWord:
+      s->anchor = PreviousWordStart(s, s->caret);
+      s->caret = NextWordStart(s, s->anchor);
+      break;
+    case kActEditDeleteLine:
+      s->anchor = 0;
+      s->caret = end;
+      break;
+    case kActEditDeleteSelection: break;
+    default: return false;
+  }
+  DeleteSelection(s);
+  Repaint(s);
+  return true;
+}
+
+// Script actions: moves and selections, deletions, insertions, and 2600, which replaces the
+// selection by the data text.
 LRESULT Action(FieldEditorState* s, LONG action, const char* data) {
   if (int r = ViewerActionGate(&s->base, action)) return r;
-  if (action != 2600) {
-    // Not built: the move, select and delete actions of scripts.
-    return TV_ACTION_DOES_NOT_APPLY;
+  if (action >= kActMoveLeft && action <= kActMoveScrollPageDown) {
+    switch (action) {
+      case kActMoveScrollLeft: ScrollTo(s, LONG(s->scroll) - 8); return 0;
+      case kActMoveScrollRight: ScrollTo(s, LONG(s->scroll) + 8); return 0;
+      case kActMoveScrollScreenLeft:
+      case kActMoveScrollPageLeft: ScrollTo(s, LONG(s->scroll) - ClientWidth(s)); return 0;
+      case kActMoveScrollScreenRight:
+      case kActMoveScrollPageRight: ScrollTo(s, LONG(s->scroll) + ClientWidth(s)); return 0;
+      default: return MoveAction(s, action, false) ? 0 : TV_ACTION_DOES_NOT_APPLY;
+    }
   }
+  if (action >= kActSelectFirst && action <= kActSelectLast)
+    return MoveAction(s, action - (kActSelectFirst - kActMoveLeft), true) ? 0 : TV_ACTION_DOES_NOT_APPLY;
+  if (action >= kActEditDeleteLeft && action <= kActEditDeleteSelection) {
+    if (!BeginChange(s)) return TV_ACTION_DOES_NOT_APPLY;
+    return DeleteAction(s, action) ? 0 : TV_ACTION_DOES_NOT_APPLY;
+  }
+  if (action == kActEditInsertBlank) return Insert(s, " ", 3, false) ? 0 : TV_ACTION_DOES_NOT_APPLY;
+  if (action == kActEditInsertLine) return Insert(s, "\n", 3, false) ? 0 : TV_ACTION_DOES_NOT_APPLY;
+  if (action != 2600) return TV_ACTION_DOES_NOT_APPLY;
   if (!BeginChange(s)) return TV_ACTION_DOES_NOT_APPLY;
   std::string text = data ? data : "";
   LONG length = Length(s) - (SelEnd(s) - SelStart(s)) + LONG(text.size());
@@ -529,6 +736,37 @@ LRESULT Action(FieldEditorState* s, LONG action, const char* data) {
   s->anchor = s->caret;
   Repaint(s);
   return 0;
+}
+
+// A memo in the editor's text mode: its text is read whole; one longer than the editor holds
+// is shown read-only, so that no part of it can be lost by writing the shorter text back.
+LRESULT ReadMemo(FieldEditorState* s, const ViewerRecordArgs& args, bool readOnly) {
+  char* memo = nullptr;
+  std::uint32_t flags = 0;
+  const ZqeFieldDesc& d = s->base.info.field;
+  int r = FPgetMemoBlob(args.link, s->base.info.fieldNumber, args.record, d.subType, &memo, &flags, readOnly ? 1 : 0);
+  if (r != 0 && !readOnly) r = FPgetMemoBlob(args.link, s->base.info.fieldNumber, args.record, d.subType, &memo, &flags, 1);
+  if (r != 0) {
+    Report(s, r);
+    return 0;
+  }
+  const char* text = memo ? memo : "";
+  std::string line(text);
+  for (char& ch : line)
+    if ((unsigned char)ch < 32) ch = ' ';  // the editor holds one line
+  s->memoCut = line.size() > 255 || line != text;
+  if (s->memoCut) {
+    s->base.info.editable = 0;
+    line.resize(line.size() > 255 ? 255 : line.size());
+  }
+  if (memo) HeapFree(GetProcessHeap(), 0, memo);
+  SetText(s, line.c_str());
+  return 1;
+}
+
+LRESULT WriteMemo(FieldEditorState* s, const ViewerRecordArgs& args) {
+  if (s->memoCut) return 0;  // a memo the editor cannot hold whole is never written
+  return FPputMemoBlob(args.link, s->base.info.fieldNumber, args.record, s->base.info.field.subType, s->text);
 }
 
 LRESULT EditorMessage(ViewerState* base, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
@@ -555,7 +793,7 @@ LRESULT EditorMessage(ViewerState* base, UINT message, WPARAM wParam, LPARAM lPa
         s->base.info.fieldView = 1;
         ViewerNotify(&s->base, VN_FIELD_VIEW_ON);
       }
-      s->anchor = s->caret = WORD(Length(s));  // Not built: the boundary nearest to the click
+      s->anchor = s->caret = BoundaryAt(s, SHORT(LOWORD(lParam)));
       Repaint(s);
       return 0;
     case FVM_FIELD_VIEW:
@@ -599,7 +837,11 @@ LRESULT EditorMessage(ViewerState* base, UINT message, WPARAM wParam, LPARAM lPa
     case FVM_ACTION: return Action(s, LONG(wParam), reinterpret_cast<const char*>(lParam));
     case TV_MENU_COMMAND: return RunCommand(s, wParam);
     case FVM_WRITE_VALUE:
+      if (!IsMemo(s->base.info.field)) return 0;
+      return WriteMemo(s, *reinterpret_cast<const ViewerRecordArgs*>(lParam));
     case FVM_READ_VALUE:
+      if (!IsMemo(s->base.info.field) || !lParam) return 0;
+      return ReadMemo(s, *reinterpret_cast<const ViewerRecordArgs*>(lParam), wParam != 0);
     case FVM_IS_BLANK:
     case FVM_TAKE_VALUE:
     case FVM_OPEN_OBJECT:

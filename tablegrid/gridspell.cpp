@@ -2,10 +2,65 @@
 // cells of its scope, shows a word by selecting it in the cell's editor, and writes a
 // replacement through the editor and the view's posting.
 #include <cstring>
+#include <vector>
 
+#include "textobj/textobj.h"
 #include "tgspell.h"
 
 namespace tablegrid {
+
+namespace {
+
+// The session the spell-check dialog works on while it runs (one check at a time).
+GridSpellSession* gSession = nullptr;
+
+const char* SessionNext() { return gSession ? gSession->nextWord() : nullptr; }
+int SessionReplace(const char* text) { return gSession && gSession->replaceWord(text) ? 0 : 1; }
+void SessionShow() {
+  if (gSession) gSession->showWord();
+}
+void SessionRestart() {
+  if (gSession) gSession->restart();
+}
+void SessionScope(int* scope) {
+  if (gSession && scope) gSession->setScope(*scope);
+}
+
+// The record number of a bookmark, read on a clone of the view's cursor; 0 when it cannot be read.
+LONG RecordNumberAt(TVWindow* v, const BYTE* mark) {
+  EngineCalls& e = Engine();
+  hZqeCur clone = 0;
+  if (e.cloneCursor(v->cursor, 1, 0, &clone) != 0) return 0;
+  decltype(v->recordProps) props{};
+  LONG n = 0;
+  if (e.setToBookMark(clone, const_cast<BYTE*>(mark)) == 0 && e.getRecord(clone, 0, nullptr, &props) == 0)
+    n = LONG(TableKind(v) == 1 ? props.seqNo : props.recNo);
+  e.closeCursor(&clone);
+  return n;
+}
+
+}  // namespace
+
+bool SelectedBlock(TVWindow* v, SpellBlock* block) {
+  // A single selected cell is no block.
+  if (v->selectionMode == 0 || v->selectionMode == 5 || !v->selectedColumns) return false;
+  SpellBlock b;
+  b.firstColumn = b.lastColumn = -1;
+  for (LONG i = 0; i < v->columnCount; ++i) {
+    if (!v->selectedColumns[i]) continue;
+    if (b.firstColumn < 0) b.firstColumn = i;
+    b.lastColumn = i;
+  }
+  if (b.firstColumn < 0) return false;
+  // The corners in the block's direction: A before B unless B lies before A.
+  const BYTE* first = v->selCompare <= 0 ? v->bookmarks[0] : v->bookmarks[1];
+  const BYTE* last = v->selCompare <= 0 ? v->bookmarks[1] : v->bookmarks[0];
+  b.firstRecord = RecordNumberAt(v, first);
+  b.lastRecord = RecordNumberAt(v, last);
+  if (b.firstRecord <= 0 || b.lastRecord <= 0) return false;
+  *block = b;
+  return true;
+}
 
 bool CellCanBeChecked(TVWindow* v) {
   if (!IsSpellCheckerAvailable() || !InEditMode(v) || !ColumnEditable(v, v->currentColumn)) return false;
@@ -17,10 +72,12 @@ GridSpellSession::GridSpellSession(TVWindow* view) : v_(view) { loadCell(); }
 
 void GridSpellSession::loadCell() {
   const ZqeFieldDesc& d = v_->columns[v_->currentColumn].desc;
-  if (d.type == ZQE_FLD_BLOB) {
-    // Not built: memo cells are read through the memo viewer's text (the memo viewer part);
-    // the session keeps the text it had.
-    return;
+  if (d.type == ZQE_FLD_BLOB && !IsMemo(d)) return;  // other BLOBs keep the text the session had
+  // A move within the record keeps the editor of the cell it left: its edit was committed by
+  // the move, and the cell arrived at gets an editor of its own.
+  if (v_->child) {
+    if (CommitFieldEdit(v_) != 0) return;
+    CloseEditor(v_);
   }
   if (!OpenEditor(v_)) {
     loading_ = true;
@@ -44,9 +101,16 @@ bool GridSpellSession::moveToNextCell() {
       case SCOPE_TABLE: r = NextField(v_, 2, false, true); break;
       case SCOPE_ROW: r = NextField(v_, 2, false, false); break;
       case SCOPE_COLUMN: r = NextRecord(v_, 1, false, false); break;
-      default:
-        // Not built: the scope of a selected block; it ends like a single cell.
-        return false;
+      case SCOPE_SELECTION:
+        if (v_->currentColumn < block_.lastColumn) {
+          r = GoToColumn(v_, v_->currentColumn + 1, true);
+        } else {
+          if (LONG(CurrentNumber(v_)) >= block_.lastRecord) return false;
+          r = NextRecord(v_, 1, false, false);
+          if (!r) r = GoToColumn(v_, block_.firstColumn, true);
+        }
+        break;
+      default: return false;
     }
     if (r) return false;
     if (!CellCanBeChecked(v_)) continue;
@@ -77,6 +141,10 @@ void GridSpellSession::restart() {
     case SCOPE_TABLE: FirstRecord(v_, 0); break;
     case SCOPE_ROW: GoToColumn(v_, 0, true); break;
     case SCOPE_COLUMN: FirstRecord(v_, 1); break;
+    case SCOPE_SELECTION:
+      GoToRecordNumber(v_, block_.firstRecord);
+      GoToColumn(v_, block_.firstColumn, true);
+      break;
     default: break;
   }
   loadCell();
@@ -101,13 +169,23 @@ int GridSpellSession::replaceWord(const char* replacement) {
 }
 
 int RunGridSpellCheck(TVWindow* v) {
+  if (gSession) return 0;  // one check at a time
+  SpellBlock block;
+  const bool selected = SelectedBlock(v, &block);
+  if (selected) {
+    if (int r = GoToRecordNumber(v, block.firstRecord)) return r;
+    if (int r = GoToColumn(v, block.firstColumn, true)) return r;
+  }
   if (v->editorFlags & ES_FIELD_VIEW) {
     if (int r = PostIfLocked(v)) return r;
   }
   GridSpellSession session(v);
-  // Not built: the spell-check dialog of the text objects (StartSpellCheck), which asks the
-  // session for words and replacements; without it the command ends here.
-  return 0;
+  if (selected) session.setBlock(block);
+  gSession = &session;
+  const SpellWordCallbacks callbacks{SessionNext, SessionReplace, SessionShow, SessionRestart, SessionScope};
+  const int rc = StartSpellCheck(v->window, nullptr, 1, selected ? 1 : 0, &callbacks);
+  gSession = nullptr;
+  return rc;
 }
 
 }  // namespace tablegrid

@@ -7,6 +7,7 @@
 #include "coresvc/dbsvc.h"
 #include "tglookup.h"
 #include "tgsearch.h"
+#include "tgselect.h"
 
 namespace tablegrid {
 
@@ -169,9 +170,22 @@ bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
         Command(v, 7704);
         return true;
       }
-      // Not built: Shift+F2 (DDE links, OLE objects, memo field view) and the persistent
-      // field view of Ctrl+F2 come with the viewers.
-      return false;
+      if (ctrl) {
+        TogglePersistentFieldView(v);
+        return true;
+      }
+      {
+        // Shift+F2: memo view in and out; Not built: following an alpha field's DDE link and
+        // opening an OLE field's object (the link and OLE container parts).
+        const bool memo = v->currentColumn >= 0 && v->currentColumn < v->columnCount &&
+                          IsMemo(v->columns[v->currentColumn].desc);
+        if (!memo) return false;
+        if (v->editorFlags & ES_FIELD_VIEW)
+          LeaveFieldView(v);
+        else
+          EnterFieldView(v);
+        return true;
+      }
     case VK_F3:
       if (shift) return false;
       if (ctrl) {
@@ -318,6 +332,35 @@ void Feedback(TVWindow* v) {
       InvertBar(v, r);
       break;
     }
+    case 0: {
+      RECT r{0, 0, client.right, LONG(v->headingHeight) + v->dragY - v->dragStartY};
+      LONG limit = LONG(MaxHeadingHeight(v));
+      if (r.bottom < 7) r.bottom = 7;
+      if (r.bottom > limit) r.bottom = limit;
+      InvertBar(v, r);
+      break;
+    }
+    case 3: {
+      // A line at the drop place: right of the drop column when it lies right of the dragged
+      // one, left of it when it lies left, both when they are the same.
+      auto line = [&](LONG column) {
+        RECT r = ColumnSeparatorRect(v, column, true);
+        InflateRect(&r, 2, 0);
+        r.top = 0;
+        r.bottom = client.bottom;
+        InvertBar(v, r);
+      };
+      if (v->dropColumn >= v->dragColumn) line(v->dropColumn);
+      if (v->dropColumn <= v->dragColumn && v->dropColumn > 0) line(v->dropColumn - 1);
+      break;
+    }
+    case 4: {
+      RECT r = FreezeBox(v);
+      InflateRect(&r, 3, 3);
+      OffsetRect(&r, ColumnLeftOnWindow(v, v->dropColumn) - ColumnLeftOnWindow(v, v->dragColumn), 0);
+      InvertBar(v, r);
+      break;
+    }
     case 6: {
       RECT r = RowSeparatorRect(v, v->currentRow, true);
       InflateRect(&r, 0, 2);
@@ -326,6 +369,30 @@ void Feedback(TVWindow* v) {
     }
     default: break;
   }
+}
+
+// Whether the first scrollable column may be set to the column.
+bool MayFreezeAt(TVWindow* v, LONG column) { return column >= 1 && column < v->columnCount; }
+
+// The boundary a frozen-column drag reaches at x: the column there, or the next one past its
+// middle when another follows.
+LONG FreezeColumnAt(TVWindow* v, LONG x) {
+  LONG column = TVColumnAt(v, true, x, true);
+  if (column < 0 || column >= v->columnCount) return -1;
+  const LONG left = ColumnLeftOnWindow(v, column), right = v->columns[column].right + XShift(v, column, true);
+  if (x > (left + right) / 2 && column + 1 < v->columnCount) ++column;
+  return column;
+}
+
+// The column a column move may drop on at x: never the first in form style, past columns
+// without a field; -1 for none.
+LONG DropColumnAt(TVWindow* v, LONG x) {
+  LONG column = TVColumnAt(v, true, x, true);
+  if (column < 0 || column >= v->columnCount) return -1;
+  while (column < v->columnCount && v->columns[column].fieldNumber == 0) ++column;
+  if (column >= v->columnCount) return -1;
+  if ((v->style & TV_STYLE_FORM) && column == 0) return -1;
+  return column;
 }
 
 int BookmarkOfRow(TVWindow* v, LONG row, BYTE* out) {
@@ -369,8 +436,41 @@ void StartDrag(TVWindow* v, POINT p) {
       ShowDragStatus(v, 6);
       break;
     }
+    case 0:
+      v->dragStartY = v->dragY = p.y;
+      ShowDragStatus(v, 0);
+      break;
+    case 3: {
+      LONG column = TVColumnAt(v, true, p.x, false);
+      if (column <= 0 || column >= v->columnCount || v->columns[column].fieldNumber == 0) {
+        v->dragMode = -1;
+        break;
+      }
+      v->dragColumn = v->dropColumn = column;
+      if (ScrolledOut(v, column) || ColumnVisibility(v, column, true, 0) != 0) {
+        ScrollColumnIntoView(v, column, 0);
+        if (v->window) UpdateWindow(v->window);
+      }
+      ShowDragStatus(v, 3);
+      break;
+    }
+    case 5: {
+      // Selecting fields needs the record unlocked.
+      LONG row = TVRowAt(v, p.y, false), column = TVColumnAt(v, true, p.x, false);
+      if (v->pendingRecord || row < 0 || column < 0 || GoToRowColumn(v, row, column) != 0) {
+        v->dragMode = -1;
+        break;
+      }
+      ClearSelection(v);
+      if (v->window) UpdateWindow(v->window);
+      ShowDragStatus(v, 5);
+      break;
+    }
+    case 4:
+      v->dragColumn = v->dropColumn = v->frozenCount;
+      ShowDragStatus(v, 4);
+      break;
     default:
-      // Not built: the heading-height, column-move, frozen-column and field-selection drags.
       v->dragMode = -1;
       break;
   }
@@ -380,7 +480,43 @@ void MoveDrag(TVWindow* v, POINT p) {
   if (v->dragFlags & 1) Feedback(v);
   switch (v->dragMode) {
     case 1: v->dragX = p.x < 0 ? 0 : p.x > v->clientWidth ? v->clientWidth : p.x; break;
+    case 0:
     case 2: v->dragY = p.y < 0 ? 0 : p.y > v->clientHeight ? v->clientHeight : p.y; break;
+    case 3: {
+      LONG column = DropColumnAt(v, p.x);
+      if (column >= 0 && column != v->dropColumn) {
+        v->dropColumn = column;
+        ScrollColumnIntoView(v, column, 0);
+        if (v->window) UpdateWindow(v->window);
+      }
+      break;
+    }
+    case 4: {
+      LONG column = FreezeColumnAt(v, p.x);
+      if (MayFreezeAt(v, column) && column != v->dropColumn) v->dropColumn = column;
+      break;
+    }
+    case 5: {
+      // Extending the selection to the cell under the point; above or below the rows, one
+      // record up or down.
+      LONG column = TVColumnAt(v, true, p.x, true);
+      if (column < 0 || column >= v->columnCount) break;
+      LONG row = p.y < Band(v) ? -1 : TVRowAt(v, p.y, false);
+      if (row == v->currentRow && column == v->currentColumn) break;
+      if (v->selectionMode == 0) ExtendSelection(v, true);  // anchored on the cell the drag began in
+      v->extendSelection = 1;
+      int r = 0;
+      if (row < 0 && p.y < Band(v))
+        r = PriorRecord(v, 0, true);
+      else if (row < 0)
+        r = NextRecord(v, 0, true, false);
+      else if (row != v->currentRow)
+        r = GoToRowColumn(v, row, v->currentColumn);
+      if (r == 0 && column != v->currentColumn) GoToColumn(v, column, true);
+      ExtendSelection(v, true);
+      if (v->window) UpdateWindow(v->window);
+      break;
+    }
     case 6: {
       LONG row = TVRowAt(v, p.y, true);
       if (row >= 0 && row != v->currentRow && BookmarkOfRow(v, row, v->dropBookmark) == 0)
@@ -404,6 +540,18 @@ void EndDrag(TVWindow* v) {
       SetHeight(v, false, DWORD(h < 0 ? 0 : h));
       break;
     }
+    case 0: {
+      LONG h = LONG(v->headingHeight) + v->dragY - v->dragStartY;
+      SetHeight(v, true, DWORD(h < 0 ? 0 : h));
+      break;
+    }
+    case 3:
+      if (v->dropColumn != v->dragColumn) MoveColumn(v, v->dragColumn, v->dropColumn, 1);
+      break;
+    case 4:
+      if (MayFreezeAt(v, v->dropColumn)) SetFrozenColumns(v, v->dropColumn);
+      break;
+    case 5: v->extendSelection = 0; break;
     case 6: MoveRecord(v); break;
     default: break;
   }
@@ -421,6 +569,8 @@ LONG TVDragHitTest(TVWindow* v, POINT p) {
     for (LONG row = 0; row < v->rowsInView; ++row)
       if (InRect(RowSeparatorRect(v, row, true), p)) return 2;
   }
+  if (Styles(v, 0x19) && v->firstVisibleColumn == v->frozenCount && FreezeBar(v) && InRect(FreezeHitRect(v), p))
+    return 4;
   for (LONG i = 0; i < v->columnCount; ++i) {
     if (v->columns[i].visibility != 0) continue;
     if (InRect(HeadingRect(v, i, true), p)) {
@@ -441,9 +591,41 @@ LONG TVDragHitTest(TVWindow* v, POINT p) {
   return -1;
 }
 
+namespace {
+
+// The left margin of the auto-scroll zone: the grid's outer border.
+LONG ScrollMargin(TVWindow* v) { return Frame(v) ? 3 : 0; }
+
+// Whether a point during a drag lies outside the data area, where the view scrolls on.
+bool OutsideDataArea(TVWindow* v, POINT p) {
+  const LONG margin = ScrollMargin(v);
+  return p.x < margin || p.x > v->clientWidth - margin - 1 || p.y < Band(v) || p.y >= DataBottom(v);
+}
+
+}  // namespace
+
 void TVMouseMove(TVWindow* v, WPARAM, POINT p) {
   if (v->dragMode < 0) return;
   MoveDrag(v, p);
+  if (!(v->dragFlags & 2) && v->window && OutsideDataArea(v, p)) {
+    v->dragFlags |= 2;
+    SetTimer(v->window, TV_AUTOSCROLL_TIMER, 100, nullptr);
+  }
+}
+
+void AutoScrollTick(TVWindow* v) {
+  POINT p{};
+  if (v->dragMode >= 0 && v->window && GetCursorPos(&p) && ScreenToClient(v->window, &p)) {
+    const LONG margin = ScrollMargin(v);
+    if (p.x == margin) --p.x;
+    if (p.x == v->clientWidth - margin - 1) ++p.x;
+    if (OutsideDataArea(v, p)) {
+      TVMouseMove(v, MK_LBUTTON, p);
+      return;
+    }
+  }
+  if (v->window) KillTimer(v->window, TV_AUTOSCROLL_TIMER);
+  v->dragFlags &= ~DWORD(2);
 }
 
 void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p) {
@@ -473,13 +655,12 @@ void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p) {
     UpdateWindow(v->window);
     if (!(v->style & TV_STYLE_FORM)) return;
   }
-  // Not built: the column's command test (message 513) of the cell renderers; every cell
-  // but the record number's takes the click.
-  if (v->columns[v->currentColumn].fieldNumber == 0) return;
+  RECT cell = CellRect(v, v->currentRow, v->currentColumn, true);
+  const LPARAM at = MAKELPARAM(p.x - cell.left, p.y - cell.top);
+  if (v->columns[v->currentColumn].fieldNumber == 0 || !CellAccepts(v, WM_LBUTTONDOWN, 0, at)) return;
   if (!OpenEditor(v)) return;
   ReleaseCapture();
-  RECT cell = CellRect(v, v->currentRow, v->currentColumn, true);
-  SendMessageA(v->child, WM_LBUTTONDOWN, keys, MAKELPARAM(p.x - cell.left, p.y - cell.top));
+  SendMessageA(v->child, WM_LBUTTONDOWN, keys, at);
 }
 
 void TVLButtonUp(TVWindow* v, WPARAM, POINT) {
@@ -498,11 +679,37 @@ void TVLButtonUp(TVWindow* v, WPARAM, POINT) {
 void TVLButtonDblClk(TVWindow* v, WPARAM keys, POINT p) {
   LONG row = TVRowAt(v, p.y, false);
   LONG column = TVColumnAt(v, true, p.x, false);
-  if (row != v->currentRow || column != v->currentColumn || p.y < Band(v)) return;
-  if (v->columns[column].fieldNumber == 0) return;
-  if (!OpenEditor(v)) return;
+  // A heading toggles its column in the column selection (the first heading selects all).
+  if (p.y < Band(v)) {
+    for (LONG i = 0; i < v->columnCount; ++i) {
+      if (v->columns[i].visibility != 0 || !InRect(HeadingRect(v, i, true), p)) continue;
+      if (Styles(v, 0x15)) {
+        if (i == 0 && v->hasRecordNumberColumn)
+          SelectAll(v);
+        else
+          ToggleColumn(v, i);
+      }
+      return;
+    }
+    return;
+  }
+  if (row < 0 || row >= v->rowsInView || column < 0 || column >= v->columnCount) return;
+  // The deletion mark of the current row deletes it; the record number selects the record.
+  const bool marks = v->link && v->link->cursorProps.softDeletes && (v->link->linkOptions & TLO_SHOW_DELETED);
+  if (marks && row == v->currentRow && column == 0 && p.x < CellRect(v, row, 0, true).left + 16) {
+    ExecuteTableViewCommand(v, 7432);
+    return;
+  }
+  if (v->columns[column].fieldNumber == 0 && Styles(v, 0x15)) {
+    if (row == v->currentRow || GoToRowColumn(v, row, v->currentColumn) == 0) SelectRecord(v);
+    return;
+  }
+  if (row != v->currentRow || column != v->currentColumn) return;
   RECT cell = CellRect(v, v->currentRow, v->currentColumn, true);
-  SendMessageA(v->child, WM_LBUTTONDBLCLK, keys, MAKELPARAM(p.x - cell.left, p.y - cell.top));
+  const LPARAM at = MAKELPARAM(p.x - cell.left, p.y - cell.top);
+  if (v->columns[column].fieldNumber == 0 || !CellAccepts(v, WM_LBUTTONDBLCLK, 0, at)) return;
+  if (!OpenEditor(v)) return;
+  SendMessageA(v->child, WM_LBUTTONDBLCLK, keys, at);
 }
 
 // ---- Moving a row ------------------------------------------------------------------------------------

@@ -174,7 +174,7 @@ int MoveColumn(TVWindow* v, LONG from, LONG to, LONG follow) {
   if ((v->style & TV_STYLE_FORM) && (from == 0 || to == 0)) return TV_BAD_COLUMN;
   if (v->columns[from].fieldNumber == 0 || v->columns[to].fieldNumber == 0) return TV_BAD_COLUMN;
   if (from == to) return 0;
-  // Not built: the leaving check of an edited field and the in-place editor (editing part).
+  if (int r = LeaveFieldInPlace(v)) return r;
   HideMarker(v);
   LONG low = from < to ? from : to;
   if (v->firstVisibleColumn != v->frozenCount && v->firstVisibleColumn < low && low >= v->frozenCount)

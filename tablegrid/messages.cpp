@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "coresvc/dbsvc.h"
+#include "tgedit.h"
 #include "tglookup.h"
 #include "tgsearch.h"
 #include "tgviewer.h"
@@ -356,7 +357,8 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
         GetCurrentFieldText(v, LONG(wParam), reinterpret_cast<char*>(lParam));
         return 0;
       }
-      // Not built: with field view on the editor answers (the editing part); it is never on here.
+      // With field view on the editor answers with its selection.
+      if ((v->editorFlags & ES_FIELD_VIEW) && v->child) return SendMessageA(v->child, 1506, wParam, lParam);
       char text[256];
       return GetCurrentFieldText(v, sizeof text, text);
     }
@@ -393,10 +395,13 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     case 1329:
     case 1330:
     case 1351: return TV_DDE_NOT_ALLOWED;
-    default:
-      // Not built: the messages of editing, selection, filters, viewers and lookups
-      // (part 2 of the view) answer 0 until they are built.
-      return 0;
+    default: {
+      bool handled = false;
+      LRESULT r = DispatchEditMessage(v, message, wParam, lParam, &handled);
+      // Not built: the view-settings snapshot (1420, 1421), taking over another link's filter
+      // (1384) and saving a live query view (1404) answer 0.
+      return handled ? r : 0;
+    }
   }
 }
 

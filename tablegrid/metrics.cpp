@@ -71,6 +71,29 @@ RECT ColumnSeparatorRect(TVWindow* v, LONG column, bool onWindow) {
   return RECT{v->columns[column].right + shift, top, v->columns[column].right + ColumnLineWidth(v) + shift, bottom};
 }
 
+LONG ColumnLeftOnWindow(TVWindow* v, LONG column) {
+  if (column < 0 || column >= v->columnCount) return LastRight(v, true);
+  return v->columns[column].left + XShift(v, column, true);
+}
+
+// The left edge, on the window, of the first scrollable column (the right end of the grid
+// when every column is frozen).
+LONG FrozenEdge(TVWindow* v) {
+  return ColumnLeftOnWindow(v, v->frozenCount);
+}
+
+RECT FreezeBox(TVWindow* v) {
+  LONG edge = FrozenEdge(v), cw = ColumnLineWidth(v), bottom = v->clientHeight - Frame(v) - 2;
+  return RECT{edge - cw - 8, bottom - FreezeBar(v), edge - cw, bottom};
+}
+
+RECT FreezeHitRect(TVWindow* v) {
+  RECT r = FreezeBox(v);
+  LONG edge = FrozenEdge(v);
+  r.right = ScrolledOut(v, v->currentColumn) ? edge - ColumnLineWidth(v) : edge + 8;
+  return r;
+}
+
 RECT RowSeparatorRect(TVWindow* v, LONG row, bool onWindow) {
   if (row < 0 || row >= v->rowsInView) return Empty();
   LONG bottom = Band(v) + (row + 1) * Pitch(v);

@@ -62,6 +62,15 @@ int PrepareMove(TVWindow* v, bool check, LONG target) {
   return 0;
 }
 
+int LeaveFieldInPlace(TVWindow* v) {
+  if (v->rowsInView > 0 && !CanLeaveField(v, true, true)) return TV_CANNOT_EXIT_FIELD;
+  v->targetColumn = 0;
+  CloseEditor(v);
+  if (v->child) return TV_CANNOT_EXIT_FIELD;
+  if (v->window) UpdateWindow(v->window);
+  return 0;
+}
+
 namespace {
 
 void AfterMoveNotify(TVWindow* v) {

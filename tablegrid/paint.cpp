@@ -3,10 +3,12 @@
 // painting, never more), the record marker, and the heading, text and number renderers.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
+#include "coresvc/bitmap.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/resload.h"
-#include "tgview.h"
+#include "tgviewer.h"
 #include "vrplat/lebytes.h"
 
 namespace tablegrid {
@@ -202,8 +204,17 @@ void PaintCells(TVWindow* v, HDC dc, LONG firstRow, LONG lastRow, LONG firstColu
       cell.textFlags = WORD(c.props.dataTextFlags);
       cell.heightOrMode = c.props.dataFontHeight;
       cell.options = 1 | (c.props.dataColorSolid ? 2 : 0);
+      BlobCellContext blob{};
       if (c.desc.type == 3) {
         text[0] = 0;
+        blob.link = v->link;
+        blob.record = v->record;
+        blob.fieldNumber = c.fieldNumber;
+        blob.subType = c.desc.subType;
+        blob.textLength = c.desc.units1;
+        blob.magnification = c.props.magnification;
+        blob.placeholder = !c.props.completeDisplay && !(row == v->currentRow && i == v->currentColumn);
+        cell.blob = &blob;
         cell.placeholder = 10110;
         static const struct {
           WORD sub;
@@ -471,9 +482,79 @@ void PlaceholderRenderer(CellPaintRecord* c) {
   TextRenderer(&copy);
 }
 
+// ---- Command tests -------------------------------------------------------------------------------------
+namespace {
+
+bool OneOf(WPARAM id, std::initializer_list<WPARAM> ids) {
+  for (WPARAM i : ids)
+    if (i == id) return true;
+  return false;
+}
+
+bool ClipboardHas(UINT format) { return IsClipboardFormatAvailable(format) != 0; }
+
+int TextTest(const CellCommandRecord* r) {
+  if (r->message == WM_SETTEXT || r->message == WM_LBUTTONDOWN || r->message == WM_LBUTTONDBLCLK) return 1;
+  if (r->message != FVM_COMMAND_AVAILABLE) return 0;
+  if (OneOf(r->wParam, {30651, 30652, 30654, 30659, 30660, 30662})) return 1;
+  if (r->wParam == 30653) return ClipboardHas(CF_TEXT);
+  if (r->wParam == 30656) return r->field && r->field->type == ZQE_FLD_ALPHA && ClipboardHas(RegisterClipboardFormatA("Link"));
+  return 0;
+}
+
+int MemoTest(const CellCommandRecord* r) {
+  if (r->message == WM_SETTEXT || r->message == WM_LBUTTONDOWN || r->message == WM_LBUTTONDBLCLK) return 1;
+  return r->message == FVM_COMMAND_AVAILABLE && OneOf(r->wParam, {30652, 30661});
+}
+
+int BinaryTest(const CellCommandRecord* r) {
+  return r->message == FVM_COMMAND_AVAILABLE && OneOf(r->wParam, {30654, 30659, 30660, 30662});
+}
+
+int OleTest(const CellCommandRecord* r) {
+  if (OneOf(r->message, {WM_LBUTTONDBLCLK, 1499, 1502, 1505})) return 1;
+  return r->message == FVM_COMMAND_AVAILABLE && OneOf(r->wParam, {30651, 30652, 30653, 30654, 30656, 30663, 30664});
+}
+
+int GraphicTest(const CellCommandRecord* r) {
+  if (r->message == WM_LBUTTONDBLCLK) return 1;
+  if (r->message != FVM_COMMAND_AVAILABLE) return 0;
+  if (r->wParam == 30653) return Bitmap_canPaste(r->view);
+  return OneOf(r->wParam, {30651, 30652, 30654, 30659, 30660, 30662});
+}
+
+}  // namespace
+
+bool CellAccepts(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (v->currentColumn < 0 || v->currentColumn >= v->columnCount) return false;
+  const TVColumn& c = v->columns[v->currentColumn];
+  if (!c.commandTest) return false;
+  const CellCommandRecord r{message, wParam, lParam, v->window, &c.desc, v->desktop};
+  return c.commandTest(&r) != 0;
+}
+
 void ChooseRenderers(TVColumn& c) {
   c.headingRenderer = HeadingRenderer;
   WORD t = c.desc.type;
+  switch (t) {
+    case 9:
+    case 14:
+    case 15:
+    case 16:
+    case 17: c.commandTest = nullptr; break;
+    case 3:
+      switch (c.desc.subType) {
+        case 22:
+        case 24: c.commandTest = MemoTest; break;
+        case 23: c.commandTest = BinaryTest; break;
+        case 25:
+        case 27: c.commandTest = OleTest; break;
+        case 26: c.commandTest = GraphicTest; break;
+        default: c.commandTest = nullptr; break;
+      }
+      break;
+    default: c.commandTest = t > 17 ? nullptr : TextTest; break;
+  }
   switch (t) {
     case 5:
     case 6:
@@ -481,7 +562,16 @@ void ChooseRenderers(TVColumn& c) {
     case 8:
     case 12:
     case 13: c.dataRenderer = NumberRenderer; break;
-    case 3: c.dataRenderer = PlaceholderRenderer; break;  // Not built: memo, binary, OLE and graphic renderers
+    case 3:
+      switch (c.desc.subType) {
+        case 22:
+        case 24: c.dataRenderer = MemoRenderer; break;
+        case 25:
+        case 27: c.dataRenderer = OleRenderer; break;
+        case 26: c.dataRenderer = GraphicRenderer; break;
+        default: c.dataRenderer = BinaryRenderer; break;
+      }
+      break;
     case 16:
     case 17: c.dataRenderer = nullptr; break;
     default: c.dataRenderer = TextRenderer; break;

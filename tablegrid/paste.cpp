@@ -133,8 +133,15 @@ int PasteBlockValidate(PasteBlock& b) {
       const void* put = nullptr;
       std::fill(value.begin(), value.end(), 0);
       if (empty) {
-        if (IsDbase(v)) {
-          // Not built: dBASE tables' required and range checks of blank values (9732, 9730).
+        // A dBASE table's engine lets a blank through its checks: a required field and one
+        // with validity checks refuse it here.
+        if (IsDbase(v) && c.fieldNumber) {
+          if (const ZqeValCheckDesc* check = Validity(v, c.fieldNumber)) {
+            DWORD checked = 0;
+            std::memcpy(&checked, c.desc.reserved, sizeof checked);
+            if (check->required) return fail(9732);
+            if (checked) return fail(9730);
+          }
         }
       } else {
         if (c.desc.type == ZQE_FLD_ALPHA && LONG(std::strlen(cell)) > LONG(c.desc.length) - 1) return fail(TV_WONT_FIT);

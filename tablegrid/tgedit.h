@@ -111,6 +111,26 @@ TGTESTAPI bool OpenEditor(TVWindow* v, bool draw = true);
 TGTESTAPI void CloseEditor(TVWindow* v);
 void PlaceEditor(TVWindow* v);
 void ReloadEditor(TVWindow* v);
+// The table's validity record of a field, null when it has none.
+const ZqeValCheckDesc* Validity(TVWindow* v, WORD field);
+
+// ---- Field view and the owners' editing messages (hosting.cpp) --------------------------------------
+// Field view of the current cell: entering opens its editor or viewer; leaving closes it unless
+// the field was changed or the cell keeps its viewer.
+TGTESTAPI int EnterFieldView(TVWindow* v);
+TGTESTAPI int LeaveFieldView(TVWindow* v);
+// Command 7704: leaves the field, then field view off when on, else on.
+TGTESTAPI int ToggleFieldView(TVWindow* v);
+// Command 7392 and message 1415: persistent field view, which stays on across moves.
+TGTESTAPI int TogglePersistentFieldView(TVWindow* v);
+TGTESTAPI bool CellKeepsViewer(TVWindow* v);
+// Messages 1364 and 1365: a field's value in its native form, through the current record.
+TGTESTAPI int PutRawField(TVWindow* v, WORD field, const void* value);
+TGTESTAPI int GetRawField(TVWindow* v, WORD field, void* buffer);
+// Message 1322: the current field's text replaced through the editor; the record is locked.
+TGTESTAPI int SetCurrentFieldText(TVWindow* v, const char* text);
+// The editing messages among 1225 to 1473; *handled false for the others.
+LRESULT DispatchEditMessage(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 
 // ---- Values as text (fieldedit.cpp) -----------------------------------------------------------------
 // Parses text into a value of the field's type (a buffer of the field's length or 8 bytes).
@@ -131,6 +151,7 @@ struct FieldEditorState {
   WORD scroll;
   WORD mouseMode;
   WORD charHeight, charWidth;
+  bool memoCut;  // a memo the editor cannot hold whole: shown, never changed
 };
 TGTESTAPI FieldEditorState* FieldEditorOf(HWND window);
 // Inserts text as typed (kind 0), pasted (1), a pasted link (2), replaced by the view (3) or
@@ -145,6 +166,10 @@ TGTESTAPI bool TVSysKeyDown(TVWindow* v, WPARAM key, LPARAM data);
 // WM_CHAR: the characters that open the editor; true when used.
 bool TVTypeAhead(TVWindow* v, WPARAM character);
 void TVMouseMove(TVWindow* v, WPARAM keys, POINT p);
+// The auto-scroll timer of a drag: while the pointer stays outside the data area each tick moves
+// the drag on (the view scrolls one step); inside, or with the drag over, the timer ends.
+#define TV_AUTOSCROLL_TIMER 4369
+void AutoScrollTick(TVWindow* v);
 void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p);
 void TVLButtonUp(TVWindow* v, WPARAM keys, POINT p);
 void TVLButtonDblClk(TVWindow* v, WPARAM keys, POINT p);

@@ -18,7 +18,14 @@ TGTESTAPI std::vector<std::string> SpellerSuggest(const char* word);
 TGTESTAPI void SetSpellDictionary(const char* base);
 
 // ---- The grid's session (gridspell.cpp) -------------------------------------------------------------
-enum SpellScope : LONG { SCOPE_SELECTION = 7611, SCOPE_TABLE = 7612, SCOPE_CELL = 7613, SCOPE_ROW = 7614, SCOPE_COLUMN = 7615 };
+// The scopes are the texts the spell-check dialog lists them by.
+enum SpellScope : LONG { SCOPE_TABLE = 7597, SCOPE_ROW = 7599, SCOPE_COLUMN = 7610, SCOPE_SELECTION = 7611, SCOPE_CELL = 7613 };
+
+// A selected block: its first and last record numbers and columns.
+struct SpellBlock {
+  LONG firstRecord = 0, lastRecord = 0;
+  LONG firstColumn = 0, lastColumn = 0;
+};
 
 class TGTESTAPI GridSpellSession : public SpellSession {
  public:
@@ -29,18 +36,27 @@ class TGTESTAPI GridSpellSession : public SpellSession {
   void showWord() override;
   void setScope(int scope) override { scope_ = scope; }
   int scope() const { return scope_; }
+  // Checks the block's cells (scope "Selection").
+  void setBlock(const SpellBlock& block) {
+    block_ = block;
+    scope_ = SCOPE_SELECTION;
+  }
 
  private:
   bool moveToNextCell();
   void loadCell();
   TVWindow* v_;
   int scope_ = SCOPE_CELL;
+  SpellBlock block_;
   bool loading_ = false;  // the base's setText restarts the scan only
 };
 
 // Whether the current cell's field can be checked.
 TGTESTAPI bool CellCanBeChecked(TVWindow* v);
-// The view's spelling command.
+// The selected block's corners; false when nothing is selected or a corner cannot be read.
+TGTESTAPI bool SelectedBlock(TVWindow* v, SpellBlock* block);
+// The view's spelling command: the spell-check dialog over the current cell, or over the
+// selected block at once. The dialog's answer.
 TGTESTAPI int RunGridSpellCheck(TVWindow* v);
 
 }  // namespace tablegrid

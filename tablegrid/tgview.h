@@ -60,6 +60,7 @@ namespace tablegrid {
   X(790, ldStrnCmp)        \
   X(905, qryFree)          \
   X(1071, getProp)         \
+  X(1077, bcdToFloat)      \
   X(1072, setProp)
 
 struct EngineCalls {
@@ -149,6 +150,17 @@ struct TVColumnProps {
 
 struct CellPaintRecord;
 typedef void (*CellRenderer)(CellPaintRecord* cell);
+// What a column's command test is asked: a message (and for 1482 the command in wParam).
+struct CellCommandRecord {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  HWND view;
+  const ZqeFieldDesc* field;
+  HWND desktop;
+};
+// 1 when a cell of the column accepts the message.
+typedef int (*CellCommandTest)(const CellCommandRecord* request);
 
 struct MasterLink;
 struct TVColumn {
@@ -156,11 +168,23 @@ struct TVColumn {
   LONG selectable;
   LONG left, right;
   CellRenderer dataRenderer, headingRenderer;
+  CellCommandTest commandTest;  // none for kinds whose cells take no commands
   WORD fieldNumber;
   ZqeFieldDesc desc;
   TVColumnProps props;
   LONG visibility;
   MasterLink* master;  // the master table this column's field links to, or none
+};
+
+// What a BLOB cell's renderer reads its value through.
+struct BlobCellContext {
+  TableLink* link;
+  BYTE* record;
+  WORD fieldNumber;
+  WORD subType;
+  SHORT textLength;     // the length of the text a memo keeps in the record (0: none)
+  LONG magnification;   // graphic cells: percent, or -1 for the best fit
+  bool placeholder;     // the placeholder is shown rather than the content
 };
 
 // The cell paint record a renderer is given.
@@ -176,6 +200,7 @@ struct CellPaintRecord {
   HWND window;
   DWORD result;
   LONG placeholder;  // BLOB cells: the resource string of the placeholder
+  const BlobCellContext* blob;  // BLOB cells: where the value is read
 };
 
 // ---- The window record ------------------------------------------------------------------------
@@ -309,7 +334,11 @@ struct TVHelpRequest {
 };
 #define TV_HELP_MENU_ITEM 2
 int ReportViewError(TVWindow* v, int code);
+// Reports a code with a text of its own: the resource string formatId filled with detail.
+int ReportViewErrorWithText(TVWindow* v, int code, UINT formatId, const char* detail);
 TGTESTAPI void ShowRecordStatus(TVWindow* v);
+// The field-view pane: "Memo ", "Persist ", "Field " or empty.
+void ShowFieldViewPane(TVWindow* v);
 void ShowStatusMessage(TVWindow* v, UINT id, LONG state);
 void ShowStatusText(TVWindow* v, const char* text, LONG state);
 void ClearRecordPane(TVWindow* v);
@@ -361,6 +390,11 @@ TGTESTAPI RECT HeadingRect(TVWindow* v, LONG column, bool onWindow);
 TGTESTAPI RECT RecordNumberCellRect(TVWindow* v, LONG row, bool onWindow);
 RECT RowRect(TVWindow* v, LONG row, bool onWindow);
 TGTESTAPI RECT ColumnSeparatorRect(TVWindow* v, LONG column, bool onWindow);
+// The freeze box at the bottom left of the first scrollable column, and the area a press in
+// starts the frozen-column drag from.
+RECT FreezeBox(TVWindow* v);
+LONG ColumnLeftOnWindow(TVWindow* v, LONG column);  // the right end of the grid past the last
+TGTESTAPI RECT FreezeHitRect(TVWindow* v);
 RECT RowSeparatorRect(TVWindow* v, LONG row, bool onWindow);
 RECT MarkerRect(TVWindow* v, bool onWindow);
 TGTESTAPI LONG TVRowAt(TVWindow* v, LONG y, bool clamp);
@@ -393,6 +427,9 @@ int PriorField(TVWindow* v, DWORD skipMask);
 // The leaving and after-move phases of every move.
 int PrepareMove(TVWindow* v, bool check, LONG target);
 void FinishMove(TVWindow* v);
+// Leaves the current field without moving (the parent may refuse; the edit is committed and the
+// editor closed): 0, or 34309.
+int LeaveFieldInPlace(TVWindow* v);
 int GoToFirstSelectable(TVWindow* v);
 void RepaintRows(TVWindow* v);
 void InvalidateCell(TVWindow* v, LONG row, LONG column);
@@ -438,6 +475,8 @@ void PaintArea(TVWindow* v, const RECT& area, HDC dc);
 void AlignBrushOrigin(TVWindow* v, HDC dc);
 void RepaintDataCells(TVWindow* v);
 void ChooseRenderers(TVColumn& c);
+// Whether the current cell's column accepts a message (its command test; none refuses).
+TGTESTAPI bool CellAccepts(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam);
 void LoadViewFonts(TVWindow* v);
 TGTESTAPI void ReleaseViewFonts();
 // The screen font of a font-catalogue id (0 the default screen font), opened once.
@@ -450,6 +489,11 @@ TGTESTAPI void HeadingRenderer(CellPaintRecord* cell);
 TGTESTAPI void TextRenderer(CellPaintRecord* cell);
 TGTESTAPI void NumberRenderer(CellPaintRecord* cell);
 void PlaceholderRenderer(CellPaintRecord* cell);
+// BLOB cells (blobcells.cpp): the content, or the placeholder outside complete display.
+TGTESTAPI void MemoRenderer(CellPaintRecord* cell);
+TGTESTAPI void BinaryRenderer(CellPaintRecord* cell);
+TGTESTAPI void GraphicRenderer(CellPaintRecord* cell);
+TGTESTAPI void OleRenderer(CellPaintRecord* cell);
 
 // ---- Brush and pen caches (cache.cpp) ------------------------------------------------------------------
 TGTESTAPI HBRUSH GetCachedBrush(DWORD color);

@@ -65,6 +65,20 @@ int ReportViewError(TVWindow* v, int code) {
   return code;
 }
 
+int ReportViewErrorWithText(TVWindow* v, int code, UINT formatId, const char* detail) {
+  if (code == 0 || (v->style & TV_STYLE_DIALOG_BITS)) return code;
+  char format[100] = "";
+  APloadStringA(nullptr, formatId, format, sizeof format);
+  char text[256] = "";
+  std::snprintf(text, sizeof text, format, detail ? detail : "");
+  APInfo* app = v->app ? v->app : AppGetInfo();
+  if (!app) return code;
+  OpenErrorStack(app);
+  LogErrorStackString(app, DWORD(code), 1, text);
+  CloseErrorStack(app);
+  return code;
+}
+
 // ---- Status line -------------------------------------------------------------------------------------
 namespace {
 
@@ -118,8 +132,23 @@ void ShowRecordStatus(TVWindow* v) {
   APloadStringA(nullptr, (v->modeFlags & 1) ? 10163 : 10169, text, sizeof text);
   WritePane(v, 1, text);
   WritePane(v, 2, v->pendingRecord ? "Locked " : "");
-  // Not built: the field-view pane's texts (field view is the editing part); it stays empty.
-  WritePane(v, (v->style & TV_STYLE_FORM) ? 2 : 3, "");
+  ShowFieldViewPane(v);
+}
+
+void ShowFieldViewPane(TVWindow* v) {
+  const bool fieldView = v->editorFlags & ES_FIELD_VIEW;
+  const bool memo = v->currentColumn >= 0 && v->currentColumn < v->columnCount &&
+                    IsMemo(v->columns[v->currentColumn].desc);
+  UINT id = 0;
+  if (fieldView && memo)
+    id = 10167;
+  else if (v->editorFlags & ES_PERSISTENT)
+    id = 10166;
+  else if (fieldView)
+    id = 10165;
+  char text[64] = "";
+  if (id) APloadStringA(nullptr, id, text, sizeof text);
+  WritePane(v, (v->style & TV_STYLE_FORM) ? 2 : 3, text);
 }
 
 void ClearRecordPane(TVWindow* v) {
@@ -277,9 +306,7 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
       if (CommitFieldEdit(v) == 0) CommitRecord(v, POST_KEEP_LOCK);
       return 1;
     case 7449: CancelRecord(v); return 1;
-    case 7704:
-      if (OpenEditor(v)) SendMessageA(v->child, FVM_FIELD_VIEW, (v->editorFlags & ES_FIELD_VIEW) ? 0 : 1, 0);
-      return 1;
+    case 7704: ToggleFieldView(v); return 1;
     case 7420: FirstRecord(v, 1); return 1;
     case 7422: PriorRecord(v, 1, false); return 1;
     case 7423: NextRecord(v, 1, false, true); return 1;
@@ -297,10 +324,11 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
       return 1;
     case 7392:
     case 7393:
-      // Persistent field view and memo view are field view of the current cell's editor.
-      if (id == 7393 && !IsMemo(v->columns[v->currentColumn].desc)) return 1;
-      if (id == 7392) v->editorFlags |= ES_PERSISTENT;
-      if (OpenEditor(v)) SendMessageA(v->child, FVM_FIELD_VIEW, (v->editorFlags & ES_FIELD_VIEW) ? 0 : 1, 0);
+      if (id == 7392) {
+        if (CommitFieldEdit(v) == 0) TogglePersistentFieldView(v);
+      } else if (IsMemo(v->columns[v->currentColumn].desc)) {
+        ToggleFieldView(v);  // memo view is field view of a memo
+      }
       return 1;
     case 30650: CancelRecord(v); return 1;
     case 7465:
@@ -403,7 +431,8 @@ void FormatChanged(TVWindow* v, WPARAM format) {
     if (v->columns[i].props.format != DWORD(format)) continue;
     InvalidateFromColumn(v, i);
     v->layoutState |= 2;
-    // Not built: the open editor's format of the current column (the editing part).
+    // The current cell's editor shows the new format unless its field has been typed in.
+    if (i == v->currentColumn && !(v->editorFlags & ES_CHANGED)) ReloadEditor(v);
   }
 }
 
@@ -540,7 +569,11 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       // Not built: the right button opens the property menus (the design-object part).
       return 0;
     case WM_TIMER:
-      // Not built: the auto-scroll of a drag and the heading animation of live query views.
+      if (wParam == TV_AUTOSCROLL_TIMER) {
+        AutoScrollTick(v);
+        return 0;
+      }
+      // Not built: the heading animation of live query views.
       KillTimer(window, wParam);
       return 0;
     case WM_COMMAND:

@@ -206,6 +206,54 @@ TEST_F(ClipTest, TwoRowsIntoAKeyedTableAreRefusedAndChangeNothing) {
   EXPECT_EQ(nullptr, v->pendingRecord);
 }
 
+// A blank pasted into a dBASE field with a validity record: a required field gives 9732, one
+// whose descriptor says it has validity checks 9730; a field without either takes the blank.
+TEST_F(ClipTest, ABlankPastedIntoACheckedDbaseFieldIsRefused) {
+  ZqeCreateBlock b{};
+  std::strcpy(b.tableName, "CHECKED.DBF");
+  std::strcpy(b.tableType, "DBASE");
+  ZqeFieldDesc fields[] = {testsupport::ZqeField("N", ZQE_FLD_NUMBER, 4),
+                           testsupport::ZqeField("M", ZQE_FLD_NUMBER, 4)};
+  b.fieldCount = 2;
+  b.fields = fields;
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "CHECKED.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+  std::vector<BYTE> rec(256);
+  ZqeInitRecord(c, rec.data());
+  ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+  ZqeCloseCursor(&c);
+  TVWindow* v = OpenInFrame("CHECKED.DBF");
+  SendMessageA(v->window, TV_MENU_COMMAND, 7394, 0);
+  LONG first = -1;
+  for (LONG i = 0; i < v->columnCount; ++i)
+    if (v->columns[i].fieldNumber == 1) first = i;
+  ASSERT_GE(first, 0);
+  ZqeValCheckDesc check{};
+  check.fieldNum = 1;
+  ZqeValCheckDesc* checks[1] = {&check};
+  ZqeValCheckDesc** savedChecks = v->link->validityChecks;
+  DWORD savedCount = v->link->validityCheckCount;
+  v->link->validityChecks = checks;
+  v->link->validityCheckCount = 1;
+  const DWORD on = 1, off = 0;
+  const struct {
+    WORD required;
+    DWORD flagged;
+    int code;
+  } cases[] = {{1, 0, 9732}, {0, 1, 9730}, {0, 0, 0}};
+  for (const auto& k : cases) {
+    check.required = k.required;
+    std::memcpy(v->columns[first].desc.reserved, k.flagged ? &on : &off, sizeof on);
+    ASSERT_EQ(0, GoToColumn(v, first, false));
+    int code = -1;
+    PasteText(v, "\t8", &code);
+    EXPECT_EQ(k.code, code) << k.required << k.flagged;
+  }
+  v->link->validityChecks = savedChecks;
+  v->link->validityCheckCount = savedCount;
+}
+
 TEST_F(ClipTest, ARefusedRowLeavesTheRecordBeingEditedAsItWas) {
   std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
                                       testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20),

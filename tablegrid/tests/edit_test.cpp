@@ -11,8 +11,11 @@
 #include <thread>
 
 #include "coresvc/dberrtext.h"
+#include "coresvc/fmtcat.h"
+#include "layoutrt/data.h"
 #include "tgedit.h"
 #include "tgfixture.h"
+#include "tgselect.h"
 
 namespace edit_test {
 
@@ -463,6 +466,79 @@ TEST_F(EditTest, AColumnBorderDraggedPastItsLeftEdgeHidesTheColumnAndTabSkipsIt)
   EXPECT_NE(name, v->currentColumn);
 }
 
+// Dragging the record-number heading's bottom sets the heading height; dragging a heading moves
+// its column; dragging across cells selects the block between them; dragging the freeze box
+// moves the frozen-column boundary.
+TEST_F(EditTest, HeadingCellAndFreezeDragsSizeMoveSelectAndFreeze) {
+  Create("DRAGS.DB", 5);
+  TVWindow* v = Open("DRAGS.DB", TV_STYLE_WINDOW, 500, 300);
+  const LONG name = NameColumn(v), id = name - 1;
+  ASSERT_EQ(1, v->columns[id].fieldNumber);
+  // The heading height: from the record-number heading down by 12 pixels.
+  RECT heading = HeadingRect(v, 0, true);
+  POINT from{(heading.left + heading.right) / 2, (heading.top + heading.bottom) / 2};
+  ASSERT_EQ(0, TVDragHitTest(v, from));
+  const DWORD height = v->headingHeight;
+  ui::Drag(v->window, from, POINT{from.x, from.y + 12});
+  EXPECT_EQ(height + 12, v->headingHeight);
+  // The Name column dragged onto the Id column's place.
+  RECT nameHeading = HeadingRect(v, name, true), idHeading = HeadingRect(v, id, true);
+  from = POINT{(nameHeading.left + nameHeading.right) / 2, (nameHeading.top + nameHeading.bottom) / 2};
+  ASSERT_EQ(3, TVDragHitTest(v, from));
+  ui::Drag(v->window, from, POINT{(idHeading.left + idHeading.right) / 2, from.y});
+  EXPECT_EQ(2, v->columns[id].fieldNumber);
+  EXPECT_EQ(1, v->columns[name].fieldNumber);
+  // A block down the first field (now Name) from the second record to the fourth.
+  RECT a = CellRect(v, 1, id, true), b = CellRect(v, 3, id, true);
+  from = POINT{(a.left + a.right) / 2, (a.top + a.bottom) / 2};
+  ASSERT_EQ(5, TVDragHitTest(v, from));
+  ui::Drag(v->window, from, POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+  EXPECT_EQ(1, v->selectionMode);
+  EXPECT_EQ(4, CurrentId(v));
+  EXPECT_EQ(0, v->extendSelection);
+  std::string text;
+  std::vector<BYTE> block;
+  ASSERT_TRUE(RenderSelection(v, text, block));
+  EXPECT_EQ("N2\r\nN3\r\nN4", text);
+  // The freeze box at the foot of the first scrollable column dragged past the middle of the
+  // next column freezes the one after it too.
+  ASSERT_EQ(1, v->frozenCount);
+  RECT box = FreezeHitRect(v);
+  from = POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+  ASSERT_EQ(4, TVDragHitTest(v, from));
+  RECT idCell = CellRect(v, 0, id, true);
+  ui::Drag(v->window, from, POINT{idCell.right - 2, from.y});
+  EXPECT_EQ(2, v->frozenCount);
+  EXPECT_EQ(2, v->firstVisibleColumn);
+}
+
+// Double clicks: a heading toggles its column in the column selection, the record-number heading
+// selects everything, a record number selects its record.
+TEST_F(EditTest, DoubleClicksOnHeadingsAndRecordNumbersSelect) {
+  Create("DBL.DB", 4);
+  TVWindow* v = Open("DBL.DB", TV_STYLE_WINDOW, 500, 300);
+  const LONG name = NameColumn(v);
+  auto middle = [](RECT r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+  POINT p = middle(HeadingRect(v, name, true));
+  ui::DoubleClick(v->window, p.x, p.y);
+  EXPECT_EQ(2, v->selectionMode);
+  EXPECT_TRUE(v->selectedColumns[name]);
+  ui::DoubleClick(v->window, p.x, p.y);
+  EXPECT_FALSE(v->selectedColumns[name]);
+  p = middle(HeadingRect(v, 0, true));
+  ui::DoubleClick(v->window, p.x, p.y);
+  EXPECT_EQ(4, v->selectionMode);
+  ClearSelection(v);
+  p = middle(RecordNumberCellRect(v, 2, true));
+  ui::DoubleClick(v->window, p.x, p.y);
+  EXPECT_EQ(3, v->selectionMode);
+  EXPECT_EQ(3, CurrentId(v));
+  std::string text;
+  std::vector<BYTE> block;
+  ASSERT_TRUE(RenderSelection(v, text, block));
+  EXPECT_EQ("3\tN3", text);
+}
+
 TEST_F(EditTest, ARowDroppedOnItselfTellsTheParentAndChangesNothing) {
   Create("ROWS.DB", 3, false);
   notices.clear();
@@ -547,6 +623,439 @@ TEST_F(ViewTest, DeletedRecordsOfADbaseTableAreShownAndUndeleted) {
   EXPECT_EQ(0, SendMessageA(v->window, 1346, 0, 0));
   EXPECT_EQ(width, v->columns[0].props.width);
   EXPECT_EQ(5, SendMessageA(v->window, TVM_RECORD_COUNT, 0, 0));
+}
+
+// The editing messages an owner drives a view with, one step a row over one view: each
+// message's answer and what it leaves (edit mode, a locked record, the records stored).
+TEST_F(EditTest, TheOwnersEditingMessagesAnswerAndChangeAsTheCommands) {
+  Create("MSGS.DB", 3, false);  // unkeyed: a changed Id does not move the record
+  TVWindow* v = Open("MSGS.DB", TV_STYLE_FORM);
+  ASSERT_NE(nullptr, v);
+  LONG nameColumn = -1;
+  for (LONG i = 0; i < v->columnCount; ++i)
+    if (v->columns[i].fieldNumber == 2) nameColumn = i;
+  ASSERT_EQ(0, GoToColumn(v, nameColumn, false));
+  const char* zed = "Zed";
+  LONG raw = 0, answer = 0;
+  struct Step {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result;
+    int editMode, locked;  // 1 on, 0 off, -1 not checked
+  };
+  const Step steps[] = {
+      {"lock outside edit mode", 1381, 0, 0, TV_NOT_IN_EDIT, 0, 0},
+      {"edit mode on", 1298, 0, 0, 0, 1, 0},
+      {"edit mode toggled off", 1380, 0, 0, 0, 0, 0},
+      {"edit mode toggled on", 1380, 0, 0, 0, 1, 0},
+      {"lock", 1311, 0, 0, 0, 1, 1},
+      {"the lock toggled: posted and given up", 1381, 0, 0, 0, 1, 0},
+      {"the lock toggled again", 1381, 0, 0, 0, 1, 1},
+      {"cancel", 1319, 0, 0, 0, 1, 0},
+      {"text through the editor", 1322, 0, LPARAM(zed), 0, 1, 1},
+      {"post keeping the lock", 1312, 1, 0, 0, 1, 1},
+      {"a raw value written", 1364, 1, LPARAM(&raw), 0, 1, 1},
+      {"and read back from the edit buffer", 1365, 1, LPARAM(&answer), 0, 1, 1},
+      {"post", 1312, 0, 0, 0, 1, 0},
+      {"field view needs a memo when asked", 1303, 1, 0, 33804, 1, 0},
+      {"field view on", 1303, 0, 0, 0, 1, 0},
+      {"field view is on", 1331, 0, 0, 1, 1, 0},
+      {"the text length asked in field view is the editor's selection", TVM_FIELD_TEXT_LENGTH, 0, 0, MAKELONG(3, 3), 1, 0},
+      {"field view off", 1304, 0, 0, 0, 1, 0},
+      {"field view is off", 1331, 0, 0, 0, 1, 0},
+      {"no soft deletes", 1240, 0, 0, TV_NO_SOFT_DELETES, 1, 0},
+      {"a record that is not blank stays", 1396, 0, 0, 0, 1, 0},
+      {"insert", 1299, 0, 0, 0, 1, 1},
+      {"the blank record deleted", 1396, 0, 0, 0, 1, 0},
+      {"delete", 1301, 0, 0, 0, 1, 0},
+      {"edit mode left", 1427, 0, 0, 0, 0, 0},
+      {"and left again", 1427, 0, 0, 0, 0, 0},
+  };
+  raw = 42;
+  for (const Step& s : steps) {
+    EXPECT_EQ(s.result, SendMessageA(v->window, s.message, s.wParam, s.lParam)) << s.what;
+    if (s.editMode >= 0) EXPECT_EQ(s.editMode == 1, InEditMode(v)) << s.what;
+    if (s.locked >= 0) EXPECT_EQ(s.locked == 1, v->pendingRecord != nullptr) << s.what;
+    if (s.message == 1365) EXPECT_EQ(42, answer) << s.what;
+    if (s.message == 1304) EXPECT_EQ(nullptr, v->child) << "leaving field view closes the editor";
+    if (s.message == 1299) EXPECT_EQ(4u, Count("MSGS.DB")) << s.what;
+  }
+  // The first record got the text and the raw value; the delete took the last record, where the
+  // deleted blank record (appended to the unkeyed table) left the view.
+  EXPECT_EQ(2u, Count("MSGS.DB"));
+  EXPECT_EQ((std::vector<std::string>{"Zed", "N2"}), StoredTexts("MSGS.DB", 2));
+  SendMessageA(v->window, TVM_FIRST_RECORD, 0, 0);
+  EXPECT_EQ(42, CurrentId(v));
+}
+
+// A blank field read raw gives 34316; a raw value for a field the engine gives out read-only
+// is refused without locking the record; the editor's window is handed out by 1358.
+TEST_F(EditTest, RawFieldAccessRefusesBlankAndReadOnlyFields) {
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "RAW.DB", fields, {{"", {1}}}, {{"1", ""}}));
+  TVWindow* v = Open("RAW.DB", TV_STYLE_FORM);
+  ASSERT_EQ(0, BeginEdit(v));
+  char buffer[32] = "untouched";
+  EXPECT_EQ(34316, SendMessageA(v->window, 1365, 2, LPARAM(buffer)));
+  LONG nameColumn = -1;
+  for (LONG i = 0; i < v->columnCount; ++i)
+    if (v->columns[i].fieldNumber == 2) nameColumn = i;
+  const DWORD readOnly = 1;
+  std::memcpy(v->columns[nameColumn].desc.reserved + 4, &readOnly, sizeof readOnly);
+  EXPECT_EQ(TV_CANNOT_EDIT_FIELD, SendMessageA(v->window, 1364, 2, LPARAM("text")));
+  EXPECT_EQ(nullptr, v->pendingRecord);
+  ASSERT_EQ(0, GoToColumn(v, nameColumn, false));
+  const LRESULT editor = SendMessageA(v->window, 1358, 0, 0);
+  EXPECT_NE(0, editor);
+  EXPECT_EQ(LRESULT(v->child), editor);
+}
+
+// A value outside the table's range for the field is refused with the limit it broke, written
+// as the column shows values.
+TEST_F(EditTest, AValueOutOfRangeIsRefusedWithTheLimitItBroke) {
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)};
+  ZqeValCheckDesc range{};
+  range.fieldNum = 1;
+  range.hasMin = range.hasMax = ZQE_VCHK_VALUE;
+  const LONG low = 10, high = 99;
+  std::memcpy(range.minValue, &low, 4);
+  std::memcpy(range.maxValue, &high, 4);
+  ZqeCreateBlock b{};
+  std::strcpy(b.tableName, "RANGE.DB");
+  std::strcpy(b.tableType, "VANDREL");
+  b.fieldCount = WORD(fields.size());
+  b.fields = fields.data();
+  b.valCheckCount = 1;
+  b.valChecks = &range;
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  TVWindow* v = OpenOnDesk("RANGE.DB");
+  ASSERT_EQ(0, BeginEdit(v));  // the empty table gets a blank record to type into
+  ASSERT_NE(nullptr, v->pendingRecord);
+  LONG idColumn = -1;
+  for (LONG i = 0; i < v->columnCount; ++i)
+    if (v->columns[i].fieldNumber == 1) idColumn = i;
+  const struct {
+    const char* typed;
+    int code;
+    const char* shown;
+  } cases[] = {
+      {"5", ZQE_MINVALERR, "A value no less than 10 is expected."},
+      {"150", ZQE_MAXVALERR, "A value no more than 99 is expected."},
+      {"50", 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    if (c.shown)
+      ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
+                                        char text[512] = "";
+                                        GetWindowTextA(ui::FindControl(d, 24901), text, sizeof text);
+                                        shown = text;
+                                      }),
+                                      ui::PressButton(IDOK)},
+                        true);
+    EXPECT_EQ(c.code, StoreFieldText(v, idColumn, c.typed)) << c.typed;
+    if (c.shown) EXPECT_NE(std::string::npos, shown.find(c.shown)) << shown;
+  }
+}
+
+// The script actions of the editor over "alpha beta gamma" with the caret in "beta" (at 8):
+// moves, selections that keep the anchor, deletions of the range they select, insertions.
+TEST_F(EditTest, TheEditorsScriptActionsMoveSelectAndDelete) {
+  Create("ACTS.DB", 1);
+  TVWindow* v = Open("ACTS.DB");
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, NameColumn(v), false));
+  const struct {
+    LONG action;
+    LRESULT result;
+    const char* text;
+    WORD anchor, caret;
+  } cases[] = {
+      {2048, 0, "alpha beta gamma", 7, 7},    // MoveLeft
+      {2049, 0, "alpha beta gamma", 9, 9},    // MoveRight
+      {2052, 0, "alpha beta gamma", 6, 6},    // MoveLeftWord
+      {2053, 0, "alpha beta gamma", 11, 11},  // MoveRightWord
+      {2054, 0, "alpha beta gamma", 0, 0},    // MoveBeginLine
+      {2059, 0, "alpha beta gamma", 16, 16},  // MoveEnd
+      {2304, 0, "alpha beta gamma", 8, 7},    // SelectLeft
+      {2309, 0, "alpha beta gamma", 8, 11},   // SelectRightWord
+      {2560, 0, "alpha bta gamma", 7, 7},     // EditDeleteLeft
+      {2561, 0, "alpha bea gamma", 8, 8},     // EditDeleteRight
+      {2562, 0, "alpha ta gamma", 6, 6},      // EditDeleteLeftWord
+      {2563, 0, "alpha begamma", 8, 8},       // EditDeleteRightWord
+      {2564, 0, "ta gamma", 0, 0},            // EditDeleteBeginLine
+      {2565, 0, "alpha be", 8, 8},            // EditDeleteEndLine
+      {2566, 0, "alpha gamma", 6, 6},         // EditDeleteWord
+      {2567, 0, "", 0, 0},                    // EditDeleteLine
+      {2571, 0, "alpha be ta gamma", 9, 9},   // EditInsertBlank
+      {2572, TV_ACTION_DOES_NOT_APPLY, "alpha beta gamma", 8, 8},  // EditInsertLine: refused
+      {2050, TV_ACTION_DOES_NOT_APPLY, "alpha beta gamma", 8, 8},  // MoveUp: no lines here
+  };
+  for (const auto& c : cases) {
+    CloseEditor(v);
+    ASSERT_TRUE(OpenEditor(v));
+    SendMessageA(v->child, FVM_FIELD_VIEW, 1, 0);
+    SendMessageA(v->child, WM_SETTEXT, 0, (LPARAM) "alpha beta gamma");
+    SendMessageA(v->child, 1507, 8, 8);
+    EXPECT_EQ(c.result, SendMessageA(v->child, FVM_ACTION, WPARAM(c.action), 0)) << c.action;
+    char text[64] = "";
+    GetWindowTextA(v->child, text, sizeof text);
+    EXPECT_STREQ(c.text, text) << c.action;
+    FieldEditorState* e = FieldEditorOf(v->child);
+    EXPECT_EQ(c.anchor, e->anchor) << c.action;
+    EXPECT_EQ(c.caret, e->caret) << c.action;
+  }
+  // A click in field view puts the caret at the character boundary nearest to it.
+  CloseEditor(v);
+  ASSERT_TRUE(OpenEditor(v));
+  SendMessageA(v->child, FVM_FIELD_VIEW, 1, 0);
+  SendMessageA(v->child, WM_SETTEXT, 0, (LPARAM) "alpha beta gamma");
+  HDC dc = GetDC(v->child);
+  HGDIOBJ old = SelectObject(dc, v->columns[v->currentColumn].props.dataFont);  // the editor's font
+  SIZE five{}, six{};
+  GetTextExtentPoint32A(dc, "alpha beta gamma", 5, &five);
+  GetTextExtentPoint32A(dc, "alpha beta gamma", 6, &six);
+  SelectObject(dc, old);
+  ReleaseDC(v->child, dc);
+  SendMessageA(v->child, WM_LBUTTONDOWN, 0, MAKELPARAM(five.cx + 1, 2));
+  EXPECT_EQ(5, FieldEditorOf(v->child)->caret);
+  SendMessageA(v->child, WM_LBUTTONDOWN, 0, MAKELPARAM(six.cx - 1, 2));
+  EXPECT_EQ(6, FieldEditorOf(v->child)->caret);
+}
+
+// Paste Link puts a DDE link made of the "Link" format's three parts into the whole field; a
+// link longer than the field is refused with 34388 and the field keeps its text.
+TEST_F(EditTest, PasteLinkWritesTheLinkTextOfTheClipboardsLinkFormat) {
+  Create("LINK.DB", 1);
+  TVWindow* v = Open("LINK.DB");
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, NameColumn(v), false));
+  auto putLink = [](const std::string& parts) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, parts.size());
+    std::memcpy(GlobalLock(h), parts.data(), parts.size());
+    GlobalUnlock(h);
+    SetClipboardData(RegisterClipboardFormatA("Link"), h);
+    CloseClipboard();
+  };
+  auto text = [&] {
+    char t[64] = "";
+    if (v->child) GetWindowTextA(v->child, t, sizeof t);
+    return std::string(t);
+  };
+  putLink(std::string("Srv\0Doc\0R1\0", 11));
+  EXPECT_EQ(1, ExecuteTableViewCommand(v, 30656));
+  EXPECT_EQ("@DDE:Srv!Doc!R1!@", text());
+  ASSERT_EQ(0, CommitFieldEdit(v));
+  ASSERT_EQ(0, CommitRecord(v, POST_CLOSE_BLANK));
+  EXPECT_EQ("@DDE:Srv!Doc!R1!@", StoredName("LINK.DB", 1));
+  // Too long for the field: refused, and the text stays.
+  putLink(std::string("Server\0Topic\0Item\0", 19));
+  ExecuteTableViewCommand(v, 30656);
+  EXPECT_EQ("@DDE:Srv!Doc!R1!@", text());
+  // A block without its third part pastes nothing.
+  CloseEditor(v);
+  putLink(std::string("A\0B\0C", 5));
+  ExecuteTableViewCommand(v, 30656);
+  EXPECT_EQ("@DDE:Srv!Doc!R1!@", text());
+}
+
+// A memo opens in the editor's text mode: a one-line memo is edited and posted; a memo of
+// several lines or longer than the editor holds is shown and cannot be changed, so that none of
+// it is lost.
+TEST_F(EditTest, AMemoOpensInTheEditorsTextModeAndOnlyAWholeOneIsChanged) {
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("Notes", ZQE_FLD_BLOB, 10, 22)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "MEMO.DB", fields, {{"", {1}}}, {{"1", ""}, {"2", ""}, {"3", ""}}));
+  {
+    const std::string texts[] = {"short memo", "first line\r\nsecond line", std::string(300, 'm')};
+    hZqeCur c = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "MEMO.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    for (const std::string& t : texts) {
+      ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, rec.data(), nullptr));
+      ASSERT_EQ(ZQE_OK, ZqeOpenBlob(c, rec.data(), 2, ZQE_BLOB_READWRITE));
+      ASSERT_EQ(ZQE_OK, ZqePutBlob(c, rec.data(), 2, 0, DWORD(t.size()), t.data()));
+      ASSERT_EQ(ZQE_OK, ZqeModifyRecord(c, rec.data(), 1));
+    }
+    ZqeCloseCursor(&c);
+  }
+  TVWindow* v = Open("MEMO.DB");
+  ASSERT_EQ(0, BeginEdit(v));
+  const LONG notes = v->columnCount - 1;
+  ASSERT_EQ(0, GoToColumn(v, notes, false));
+  auto editorText = [&] {
+    CloseEditor(v);
+    EXPECT_TRUE(OpenEditor(v));
+    char text[300] = "";
+    if (v->child) GetWindowTextA(v->child, text, sizeof text);
+    return std::string(text);
+  };
+  EXPECT_EQ("short memo", editorText());
+  EXPECT_EQ(0, SetCurrentFieldText(v, "a changed memo"));
+  ASSERT_EQ(0, CommitFieldEdit(v));
+  ASSERT_EQ(0, CommitRecord(v, 0));
+  EXPECT_EQ("a changed memo", editorText());
+  // Several lines: shown on one line, refused. (The first record was posted: the next move
+  // goes on to the second, not back onto the first.)
+  ASSERT_EQ(0, NextRecord(v, 1, false, false));
+  EXPECT_EQ("first line  second line", editorText());
+  EXPECT_NE(0, SetCurrentFieldText(v, "lost"));
+  CommitFieldEdit(v);
+  CancelRecord(v);
+  EXPECT_EQ("first line  second line", editorText());
+  // Longer than the editor: the first 255 characters shown, refused.
+  ASSERT_EQ(0, NextRecord(v, 1, false, false));
+  EXPECT_EQ(std::string(255, 'm'), editorText());
+  EXPECT_NE(0, SetCurrentFieldText(v, "lost"));
+  CancelRecord(v);
+  char* memo = nullptr;
+  ASSERT_EQ(0, Engine().getRecord(v->cursor, 0, v->record, nullptr));
+  ASSERT_EQ(0, FPgetMemoBlob(v->link, 2, v->record, 22, &memo, nullptr, 1));
+  EXPECT_EQ(std::string(300, 'm'), std::string(memo ? memo : ""));
+  if (memo) HeapFree(GetProcessHeap(), 0, memo);
+}
+
+// Moving a column leaves the field first: a typed value is kept in the record and the editor
+// closes; a parent that refuses the unchanged field being left keeps the columns as they were.
+TEST_F(EditTest, MovingAColumnLeavesTheEditedFieldFirst) {
+  Create("MOVE.DB", 2);
+  TVWindow* v = Open("MOVE.DB");
+  const LONG name = NameColumn(v), id = name - 1;
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, name, false));
+  ASSERT_TRUE(OpenEditor(v));
+  refuseLeavingField = true;
+  EXPECT_EQ(TV_CANNOT_EXIT_FIELD, MoveColumn(v, name, id, 1));
+  EXPECT_EQ(2u, v->columns[name].fieldNumber);
+  EXPECT_NE(nullptr, v->child);
+  refuseLeavingField = false;
+  ASSERT_EQ(1, SendMessageA(v->child, FVM_CHAR, 'q', 0));
+  ASSERT_EQ(0, MoveColumn(v, name, id, 1));
+  EXPECT_EQ(nullptr, v->child);
+  EXPECT_EQ(2u, v->columns[id].fieldNumber);
+  EXPECT_EQ(id, v->currentColumn);  // the current column followed its field
+  ASSERT_EQ(0, PostAndUnlock(v));
+  EXPECT_EQ("q", StoredName("MOVE.DB", 1));
+}
+
+// A catalogue format changed while the current cell's editor shows it: the editor shows the
+// value in the new format, unless its field has been typed in.
+TEST_F(EditTest, AChangedFormatRefreshesTheCurrentCellsEditorUnlessTypedIn) {
+  Create("FMTED.DB", 2);
+  TVWindow* v = Open("FMTED.DB");
+  const LONG id = NameColumn(v) - 1;
+  WORD mine = 0;
+  ASSERT_EQ(0u, FmtStr2Hdl(v->window, "W.0", "Mine", &mine, FALSE));
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_SET_FORMAT, WPARAM(id), mine));
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, id, false));
+  ASSERT_TRUE(OpenEditor(v));
+  auto shown = [&] {
+    char text[32] = "";
+    if (v->child) GetWindowTextA(v->child, text, sizeof text);
+    return std::string(text);
+  };
+  EXPECT_EQ("1", shown());
+  // The catalogue's dialog changes a format in place; here the column takes another handle
+  // behind the editor's back, which the editor has not seen either.
+  auto changeFormat = [&](const char* spec, const char* name) {
+    WORD handle = 0;
+    ASSERT_EQ(0u, FmtStr2Hdl(v->window, spec, name, &handle, FALSE));
+    v->columns[id].props.format = handle;
+    SendMessageA(v->window, WM_FORMATCHANGE, handle, 0);
+  };
+  changeFormat("W.2", "Two");
+  EXPECT_EQ("1.00", shown());
+  ASSERT_EQ(1, SendMessageA(v->child, FVM_CHAR, '7', 0));
+  changeFormat("W.1", "One");
+  EXPECT_EQ("7", shown());  // typed in: kept
+}
+
+// The status line's field-view pane follows field view, memo view (Shift+F2) and persistent
+// field view (Ctrl+F2).
+TEST_F(EditTest, TheFieldViewPaneNamesTheKindOfFieldView) {
+  Create("PANE.DB", 2);
+  TVWindow* v = OpenOnDesk("PANE.DB");
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, NameColumn(v), false));
+  auto pane = [&] {
+    std::string last = "(not written)";
+    for (const auto& m : desk->take(WM_SETSTATUS))
+      if (m.wParam == 3 * 256 + 1) last = m.text;
+    return last;
+  };
+  pane();
+  const struct {
+    UINT command;
+    const char* shown;
+  } steps[] = {{7704, "Field "}, {7704, ""}, {7392, "Persist "}, {7392, ""}};
+  for (const auto& s : steps) {
+    ExecuteTableViewCommand(v, s.command);
+    EXPECT_EQ(s.shown, pane()) << s.command;
+  }
+  // On a memo column it names the memo view.
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("Notes", ZQE_FLD_BLOB, 10, 22)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "PANEMEMO.DB", fields, {{"", {1}}}, {{"1", ""}}));
+  TVWindow* m = OpenOnDesk("PANEMEMO.DB");
+  ASSERT_EQ(0, GoToColumn(m, m->columnCount - 1, false));
+  pane();
+  ExecuteTableViewCommand(m, 7704);
+  EXPECT_EQ("Memo ", pane());
+  // Shift+F2 leaves memo view and enters it again; Ctrl+F2 toggles persistent field view.
+  ui::PressKey(VK_F2, ui::kShift);
+  EXPECT_EQ("", pane());
+  EXPECT_FALSE(m->editorFlags & ES_FIELD_VIEW);
+  ui::PressKey(VK_F2, ui::kShift);
+  EXPECT_EQ("Memo ", pane());
+  ui::PressKey(VK_F2, ui::kShift);
+  ASSERT_EQ(0, GoToColumn(m, m->columnCount - 2, false));
+  pane();
+  ui::PressKey(VK_F2, ui::kControl);
+  EXPECT_EQ("Persist ", pane());
+}
+
+// A field selection dragged below the last row keeps moving on while the pointer stays there;
+// once the button is up the timer ends on its next tick.
+TEST_F(EditTest, ADragHeldBelowTheRowsScrollsOnUntilReleased) {
+  Create("AUTO.DB", 40);
+  TVWindow* v = Open("AUTO.DB", TV_STYLE_WINDOW, 400, 200);
+  const LONG name = NameColumn(v);
+  RECT cell = CellRect(v, 0, name, true);
+  POINT from{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+  ASSERT_EQ(5, TVDragHitTest(v, from));
+  SendMessageA(v->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+  POINT below{from.x, v->clientHeight - 2};
+  SendMessageA(v->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(below.x, below.y));
+  EXPECT_TRUE(v->dragFlags & 2);
+  POINT screen = below;
+  ClientToScreen(v->window, &screen);
+  SetCursorPos(screen.x, screen.y);
+  const LONG reached = CurrentId(v);
+  auto pump = [](int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  pump(800);
+  EXPECT_GE(CurrentId(v), reached + 2);  // a record a tick
+  SendMessageA(v->window, WM_LBUTTONUP, 0, MAKELPARAM(below.x, below.y));
+  pump(250);
+  EXPECT_FALSE(v->dragFlags & 2);
+  const LONG stopped = CurrentId(v);
+  pump(250);
+  EXPECT_EQ(stopped, CurrentId(v));
 }
 
 }  // namespace edit_test

@@ -37,6 +37,7 @@ class ViewTest : public ::testing::Test {
     desk->setPrivateDir(priv);
     vrplat::uidriver::ClearDialogRules();
     vrplat::headless::ClearMessageBoxRules();
+    refuseLeavingField = false;
     ASSERT_EQ(0, VNMinit(&session, desk->window(), nullptr, nullptr, nullptr));
     desk->setSession(session);
     ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
@@ -70,6 +71,7 @@ class ViewTest : public ::testing::Test {
     if (m >= 1725 && m <= 1738) {
       notices.push_back(m);
       if (m == TVN_SKIP_FIELD && lp && LONG(wp) == skipColumn) *reinterpret_cast<LONG*>(lp) = 1;
+      if (m == TVN_CAN_LEAVE_FIELD && lp && refuseLeavingField) *reinterpret_cast<LONG*>(lp) = 1;
       return 0;
     }
     return DefWindowProcA(w, m, wp, lp);
@@ -175,4 +177,5 @@ class ViewTest : public ::testing::Test {
   std::vector<HWND> windows;
   static inline std::vector<UINT> notices;
   static inline LONG skipColumn = -1;
+  static inline bool refuseLeavingField = false;  // the parent's answer to 1725
 };

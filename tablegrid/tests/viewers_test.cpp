@@ -2,10 +2,12 @@
 #include <cstring>
 
 #include "coresvc/bitmap.h"
+#include "coresvc/fsselect.h"
 #include "layoutrt/data.h"
 #include "tgedit.h"
 #include "tgfixture.h"
 #include "tgviewers.h"
+#include "win32/testhooks.h"
 
 namespace viewers_test {
 
@@ -29,6 +31,55 @@ class BlobViewerTest : public ViewTest {
     ASSERT_EQ(ZQE_OK, ZqePutBlob(c, rec.data(), 2, 0, DWORD(bytes.size()), bytes.data()));
     ASSERT_EQ(ZQE_OK, ZqeModifyRecord(c, rec.data(), 1));
     ZqeCloseCursor(&c);
+  }
+
+  // The bytes of the blob field of the record with Id 2 as stored.
+  std::vector<BYTE> StoredBlob(const char* name) {
+    hZqeCur c = 0;
+    std::vector<BYTE> out;
+    if (ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c) != ZQE_OK) return out;
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    DWORD size = 0, got = 0;
+    if (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK && ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK &&
+        ZqeOpenBlob(c, rec.data(), 2, ZQE_BLOB_READONLY) == ZQE_OK && ZqeGetBlobSize(c, rec.data(), 2, &size) == ZQE_OK) {
+      out.resize(size);
+      if (size && ZqeGetBlob(c, rec.data(), 2, 0, size, out.data(), &got) != ZQE_OK) out.clear();
+      ZqeFreeBlob(c, rec.data(), 2);
+    }
+    ZqeCloseCursor(&c);
+    return out;
+  }
+
+  // The file dialog's user: each dialog is logged and answered with the next name ("" cancels).
+  struct FileDialog {
+    std::string title;
+    LONG kind;
+    LONG option;
+  };
+  static inline std::vector<FileDialog> dialogs;
+  static inline std::vector<std::string> answers;
+  static int AnswerFileDialog(HWND, FSINFO* record) {
+    dialogs.push_back({record->title ? record->title : "", record->types ? record->types[0] : -1, record->helpId});
+    std::string name = answers.empty() ? "" : answers.front();
+    if (!answers.empty()) answers.erase(answers.begin());
+    lstrcpynA(record->fileName, name.c_str(), FS_NAME_MAX);
+    return name.empty() ? 0 : 1;
+  }
+  void TearDown() override {
+    FSsetSelectSeam(nullptr);
+    dialogs.clear();
+    answers.clear();
+    ViewTest::TearDown();
+  }
+  static std::vector<BYTE> FileBytes(const std::string& host) {
+    std::vector<BYTE> out;
+    if (FILE* f = std::fopen(host.c_str(), "rb")) {
+      for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(BYTE(c));
+      std::fclose(f);
+    }
+    return out;
   }
 
   // A 24-bit packed picture of one colour.
@@ -165,6 +216,285 @@ TEST_F(BlobViewerTest, TheGraphicViewerDrawsABmpFieldAndScrollsByTheExcess) {
   EXPECT_EQ(0, high);
   GetScrollRange(w, SB_VERT, &low, &high);
   EXPECT_EQ(0, high);
+}
+
+// The binary viewer's value goes to a file and comes back from one through the file dialog; a
+// blank value is never written and opens no dialog, a cancelled dialog changes nothing.
+TEST_F(BlobViewerTest, BinaryValuesGoToAndComeFromFilesThroughTheFileDialog) {
+  MakeBlobTable("BINF.DB", 23, {1, 2, 3, 4});
+  FSsetSelectSeam(AnswerFileDialog);
+  TVWindow* v = Open("BINF.DB", TV_STYLE_WINDOW, 500, 200);
+  ASSERT_EQ(0, BeginEdit(v));
+  HWND blank = ViewerOn(v, 1);
+  ASSERT_NE(nullptr, blank);
+  EXPECT_EQ(0, SendMessageA(blank, TV_MENU_COMMAND, 30660, 0));
+  EXPECT_EQ(0, SendMessageA(blank, FVM_ACTION, 2579, 0));
+  EXPECT_EQ(0, SendMessageA(blank, TV_MENU_COMMAND, 30659, 0));
+  EXPECT_TRUE(dialogs.empty());
+  CloseEditor(v);
+  HWND w = ViewerOn(v, 2);
+  ASSERT_NE(nullptr, w);
+  // Copy to a file, then a cancelled copy.
+  const std::string out = hostRoot + "/work/out.bin";
+  answers = {work + "\\out.bin", ""};
+  EXPECT_EQ(0, SendMessageA(w, TV_MENU_COMMAND, 30660, 0));
+  EXPECT_EQ((std::vector<BYTE>{1, 2, 3, 4}), FileBytes(out));
+  vrplat::headless::TakeMessageBoxLog();
+  EXPECT_EQ(33091, SendMessageA(w, FVM_ACTION, 2579, 0));
+  EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());  // a cancel reports nothing
+  ASSERT_EQ(2u, dialogs.size());
+  EXPECT_EQ("Copy To File", dialogs[0].title);
+  EXPECT_EQ(0, dialogs[0].kind);
+  EXPECT_EQ(19, dialogs[0].option);
+  EXPECT_EQ(nullptr, v->pendingRecord);  // copying changes nothing
+  // Paste from another file; the record is posted with it.
+  {
+    FILE* f = std::fopen((hostRoot + "/work/in.bin").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fwrite("\x09\x08\x07", 1, 3, f);
+    std::fclose(f);
+  }
+  answers = {work + "\\in.bin"};
+  EXPECT_EQ(1, SendMessageA(w, FVM_COMMAND_AVAILABLE, 30662, 0));
+  EXPECT_EQ(0, SendMessageA(w, TV_MENU_COMMAND, 30662, 0));
+  ASSERT_EQ(3u, dialogs.size());
+  EXPECT_EQ("Paste From File", dialogs[2].title);
+  EXPECT_EQ(78, dialogs[2].option);
+  ASSERT_NE(nullptr, v->pendingRecord);  // the change locked the record
+  ASSERT_EQ(0, CommitFieldEdit(v));
+  ASSERT_EQ(0, CommitRecord(v, POST_CLOSE_BLANK));
+  EXPECT_EQ((std::vector<BYTE>{9, 8, 7}), StoredBlob("BINF.DB"));
+  // A file that cannot be read is reported and leaves the value.
+  w = ViewerOn(v, 2);
+  ASSERT_NE(nullptr, w);
+  answers = {work + "\\missing.bin"};
+  EXPECT_EQ(33042, SendMessageA(w, TV_MENU_COMMAND, 30662, 0));
+  EXPECT_EQ(0, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  // Cut to a file writes it and empties the value.
+  answers = {work + "\\cut.bin"};
+  EXPECT_EQ(0, SendMessageA(w, FVM_ACTION, 2578, 0));
+  EXPECT_EQ((std::vector<BYTE>{9, 8, 7}), FileBytes(hostRoot + "/work/cut.bin"));
+  EXPECT_EQ(1, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  EXPECT_EQ("Cut To File", dialogs.back().title);
+  EXPECT_EQ(115, dialogs.back().option);
+}
+
+// The graphic viewer writes its picture to a BMP file and reads one back.
+TEST_F(BlobViewerTest, TheGraphicViewerWritesAndReadsBmpFiles) {
+  MakeBlobTable("PICF.DB", 26, Picture(40, 30, 0, 255, 0));
+  FSsetSelectSeam(AnswerFileDialog);
+  TVWindow* v = Open("PICF.DB", TV_STYLE_WINDOW, 400, 200);
+  ASSERT_EQ(0, BeginEdit(v));
+  HWND w = ViewerOn(v, 2);
+  ASSERT_NE(nullptr, w);
+  answers = {work + "\\pic.bmp"};
+  EXPECT_EQ(0, SendMessageA(w, TV_MENU_COMMAND, 30659, 0));  // cut
+  EXPECT_EQ(1, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  ASSERT_EQ(1u, dialogs.size());
+  EXPECT_EQ("Cut To Graphic File", dialogs[0].title);
+  EXPECT_EQ(23, dialogs[0].kind);
+  answers = {work + "\\pic.bmp"};
+  EXPECT_EQ(0, SendMessageA(w, FVM_ACTION, 2580, 0));  // paste from file
+  EXPECT_EQ("Paste From Graphic File", dialogs.back().title);
+  EXPECT_EQ(7, dialogs.back().kind);
+  auto* picture = static_cast<BitmapRec*>(ViewerOf(w)->value);
+  ASSERT_NE(nullptr, picture);
+  EXPECT_EQ(40, Bitmap_width(picture));
+  EXPECT_EQ(30, Bitmap_height(picture));
+  // A file that is no picture is reported with the picture functions' code.
+  {
+    FILE* f = std::fopen((hostRoot + "/work/bad.bmp").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fputs("not a picture", f);
+    std::fclose(f);
+  }
+  answers = {work + "\\bad.bmp"};
+  EXPECT_NE(0, SendMessageA(w, TV_MENU_COMMAND, 30662, 0));
+  EXPECT_EQ(40, Bitmap_width(static_cast<BitmapRec*>(ViewerOf(w)->value)));
+}
+
+// A cell of a renderer drawn into a memory picture of 200 x 100 white pixels.
+class CellPicture {
+ public:
+  CellPicture() {
+    HDC screen = GetDC(nullptr);
+    dc = CreateCompatibleDC(screen);
+    bitmap = CreateCompatibleBitmap(screen, 200, 100);
+    ReleaseDC(nullptr, screen);
+    old = SelectObject(dc, bitmap);
+    RECT all{0, 0, 200, 100};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  ~CellPicture() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  // The renderer over the cell from (10, 10) to (110, 60); the result word it answered.
+  DWORD Draw(CellRenderer renderer, const BlobCellContext& blob, WORD textFlags, LONG placeholder) {
+    CellPaintRecord cell{};
+    cell.dc = dc;
+    cell.cell = RECT{10, 10, 110, 60};
+    cell.options = 1;
+    cell.brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    cell.textFlags = textFlags;
+    cell.placeholder = placeholder;
+    cell.blob = &blob;
+    renderer(&cell);
+    return cell.result;
+  }
+  COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
+  // The lowest row with a pixel of another colour than white, -1 for none.
+  int LowestInk() const {
+    for (int y = 99; y >= 0; --y)
+      for (int x = 0; x < 200; ++x)
+        if (GetPixel(dc, x, y) != RGB(255, 255, 255)) return y;
+    return -1;
+  }
+  HDC dc;
+
+ private:
+  HBITMAP bitmap;
+  HGDIOBJ old;
+};
+
+// Graphic cells show their picture at the column's magnification (best fit for -1), placed by
+// the alignment; outside complete display a cell shows its placeholder. The grid gives complete
+// display to its cells.
+TEST_F(BlobViewerTest, GraphicCellsShowThePictureAtTheColumnsMagnification) {
+  MakeBlobTable("PICC.DB", 26, Picture(40, 20, 255, 0, 0));
+  TVWindow* v = Open("PICC.DB", TV_STYLE_WINDOW, 400, 200);
+  ASSERT_EQ(0, NextRecord(v, 1, false, false));
+  ASSERT_EQ(0, Engine().getRecord(v->cursor, 0, v->record, nullptr));
+  BlobCellContext blob{v->link, v->record, 2, 26, 10, -1, false};
+  {
+    CellPicture p;  // best fit: 250 percent fills the 100 x 50 cell
+    EXPECT_EQ(0u, p.Draw(GraphicRenderer, blob, 0, 10104));
+    EXPECT_EQ(RGB(255, 0, 0), p.At(11, 11));
+    EXPECT_EQ(RGB(255, 0, 0), p.At(108, 58));
+    EXPECT_EQ(RGB(255, 255, 255), p.At(112, 30));  // nothing outside the cell
+  }
+  {
+    CellPicture p;  // full size, centred both ways: from (40, 25) to (80, 45)
+    blob.magnification = 100;
+    p.Draw(GraphicRenderer, blob, 1 | 4, 10104);
+    EXPECT_EQ(RGB(255, 0, 0), p.At(41, 26));
+    EXPECT_EQ(RGB(255, 0, 0), p.At(78, 43));
+    EXPECT_EQ(RGB(255, 255, 255), p.At(20, 20));
+    EXPECT_EQ(RGB(255, 255, 255), p.At(90, 50));
+  }
+  {
+    CellPicture p;
+    blob.placeholder = true;
+    p.Draw(GraphicRenderer, blob, 0, 10104);
+    for (int x = 10; x < 110; x += 3)
+      for (int y = 10; y < 60; y += 3) ASSERT_NE(RGB(255, 0, 0), p.At(x, y)) << x << "," << y;
+  }
+  // In the grid: a cell with complete display shows the picture, one without its placeholder.
+  const LONG data = v->columnCount - 1;
+  v->columns[data].props.completeDisplay = 1;
+  v->columns[data].props.magnification = -1;
+  v->columns[data].props.width = 120;
+  RelayoutColumns(v);
+  ASSERT_EQ(0, GoToColumn(v, 0, false));  // the picture's cell is not the current one
+  InvalidateRect(v->window, nullptr, FALSE);
+  UpdateWindow(v->window);
+  const RECT cell = CellRect(v, v->currentRow, data, true);
+  auto redInCell = [&] {
+    for (int x = cell.left; x < cell.right; ++x)
+      for (int y = cell.top; y < cell.bottom; ++y)
+        if (vrplat::ui::ReadPixel(v->window, x, y) == RGB(255, 0, 0)) return true;
+    return false;
+  };
+  EXPECT_TRUE(redInCell());
+  v->columns[data].props.completeDisplay = 0;
+  InvalidateRect(v->window, nullptr, FALSE);
+  UpdateWindow(v->window);
+  EXPECT_FALSE(redInCell());
+}
+
+// A binary cell with complete display reads its value and tells a blank one; in placeholder mode
+// it reads nothing. A memo cell in placeholder mode shows its first line only.
+TEST_F(BlobViewerTest, BinaryAndMemoCellsShowTheirValueOrTheirFirstLine) {
+  MakeBlobTable("BINC.DB", 23, {1, 2, 3});
+  TVWindow* v = Open("BINC.DB", TV_STYLE_WINDOW, 400, 200);
+  ASSERT_EQ(0, Engine().getRecord(v->cursor, 0, v->record, nullptr));
+  BlobCellContext blob{v->link, v->record, 2, 23, 10, 100, false};
+  {
+    CellPicture p;
+    EXPECT_EQ(1u, p.Draw(BinaryRenderer, blob, 0, 10101));  // record 1: blank
+    EXPECT_NE(-1, p.LowestInk());
+  }
+  ASSERT_EQ(0, NextRecord(v, 1, false, false));
+  ASSERT_EQ(0, Engine().getRecord(v->cursor, 0, v->record, nullptr));
+  {
+    CellPicture p;
+    EXPECT_EQ(0u, p.Draw(BinaryRenderer, blob, 0, 10101));
+  }
+  const std::string memo = "first line\r\nsecond line\r\nthird line";
+  MakeBlobTable("MEMO.DB", 22, std::vector<BYTE>(memo.begin(), memo.end()));
+  TVWindow* m = Open("MEMO.DB", TV_STYLE_WINDOW, 400, 200);
+  ASSERT_EQ(0, NextRecord(m, 1, false, false));
+  ASSERT_EQ(0, Engine().getRecord(m->cursor, 0, m->record, nullptr));
+  BlobCellContext text{m->link, m->record, 2, 22, 10, 100, true};
+  TEXTMETRICA tm{};
+  int oneLine, allLines;
+  {
+    CellPicture p;
+    GetTextMetricsA(p.dc, &tm);
+    p.Draw(MemoRenderer, text, 0, 10100);
+    oneLine = p.LowestInk();
+  }
+  {
+    CellPicture p;
+    text.placeholder = false;
+    p.Draw(MemoRenderer, text, 0, 10100);
+    allLines = p.LowestInk();
+  }
+  EXPECT_GT(oneLine, 10);
+  EXPECT_LT(oneLine, 10 + tm.tmHeight);
+  EXPECT_GE(allLines, 10 + 2 * tm.tmHeight);
+}
+
+// A click into the current cell opens its editor only where the cell's kind takes clicks: text
+// and number cells do, a binary cell never, a graphic cell on a double click (into field view).
+TEST_F(BlobViewerTest, ClicksOpenTheEditorOnlyInCellsThatTakeThem) {
+  auto clickAt = [](TVWindow* v, LONG column, bool twice) {
+    RECT cell = CellRect(v, v->currentRow, column, true);
+    const int x = (cell.left + cell.right) / 2, y = (cell.top + cell.bottom) / 2;
+    if (twice)
+      vrplat::uidriver::DoubleClick(v->window, x, y);
+    else
+      vrplat::uidriver::Click(v->window, x, y);
+  };
+  MakeBlobTable("CLKB.DB", 23, {1, 2});
+  TVWindow* b = Open("CLKB.DB", TV_STYLE_WINDOW, 400, 200);
+  const LONG data = b->columnCount - 1;
+  ASSERT_EQ(0, GoToColumn(b, data, false));
+  clickAt(b, data, false);
+  EXPECT_EQ(nullptr, b->child);
+  clickAt(b, data, true);
+  EXPECT_EQ(nullptr, b->child);
+  ASSERT_EQ(0, GoToColumn(b, data - 1, false));  // the Id cell
+  clickAt(b, data - 1, false);
+  EXPECT_NE(nullptr, b->child);
+  CloseEditor(b);
+  DestroyWindow(b->window);  // the next view lies where this one did
+  MakeBlobTable("CLKG.DB", 26, Picture(20, 10, 0, 0, 255));
+  TVWindow* g = Open("CLKG.DB", TV_STYLE_WINDOW, 400, 200);
+  ASSERT_EQ(0, GoToColumn(g, data, false));
+  clickAt(g, data, false);
+  EXPECT_EQ(nullptr, g->child);
+  clickAt(g, data, true);
+  ASSERT_NE(nullptr, g->child);
+  EXPECT_TRUE(g->editorFlags & ES_FIELD_VIEW);
+  // In field view the viewer covers the cell; its double click leaves field view, and the
+  // unchanged picture's viewer closes.
+  RECT r;
+  GetClientRect(g->child, &r);
+  vrplat::uidriver::DoubleClick(g->child, r.right / 2, r.bottom / 2);
+  EXPECT_EQ(nullptr, g->child);
+  EXPECT_FALSE(g->editorFlags & ES_FIELD_VIEW);
 }
 
 // A picture stored as forms store it (its entries before the BMP data) shows as one stored bare.

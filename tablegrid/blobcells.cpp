@@ -1,0 +1,101 @@
+// The renderers of BLOB cells: a memo's text, whether a binary field holds a value, a picture;
+// outside complete display (and off the current cell) the placeholder of the field's kind.
+#include <cstring>
+#include <vector>
+
+#include "coresvc/blob.h"
+#include "coresvc/resload.h"
+#include "layoutrt/data.h"
+#include "tgviewers.h"
+
+namespace tablegrid {
+
+namespace {
+
+void Fill(CellPaintRecord* c) {
+  if (c->brush) FillRect(c->dc, &c->cell, c->brush);
+}
+
+// A resource text drawn as a text cell.
+void DrawString(CellPaintRecord* c, UINT id) {
+  char text[256] = "";
+  APloadStringA(nullptr, id, text, sizeof text);
+  CellPaintRecord copy = *c;
+  copy.text = text;
+  TextRenderer(&copy);
+}
+
+// A text drawn with word breaks and expanded tabs in the filled cell.
+void DrawWrapped(CellPaintRecord* c, const char* text, int length) {
+  Fill(c);
+  RECT r = c->cell;
+  InflateRect(&r, -2, 0);
+  UINT format = DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX;
+  if (c->textFlags & 1) format |= DT_CENTER;
+  else if (c->textFlags & 2) format |= DT_RIGHT;
+  int oldMode = SetBkMode(c->dc, TRANSPARENT);
+  DrawTextA(c->dc, text, length, &r, format);
+  SetBkMode(c->dc, oldMode);
+}
+
+}  // namespace
+
+void MemoRenderer(CellPaintRecord* c) {
+  const BlobCellContext* b = c->blob;
+  if (!b) return PlaceholderRenderer(c);
+  char* text = nullptr;
+  std::uint32_t flags = 0;
+  const bool kept = b->textLength != 0;  // only a memo that keeps text in the record shows a line
+  if (b->placeholder && !kept) return PlaceholderRenderer(c);
+  if (FPgetMemoBlob(b->link, b->fieldNumber, b->record, b->subType, &text, &flags, 1) != 0 || !text) {
+    if (b->placeholder) return PlaceholderRenderer(c);
+    return Fill(c);
+  }
+  if (b->placeholder) {
+    // The first line only.
+    int n = 0;
+    while (text[n] && text[n] != '\r' && text[n] != '\n') ++n;
+    if (n)
+      DrawWrapped(c, text, n);
+    else
+      PlaceholderRenderer(c);
+  } else if (text[0]) {
+    // Not built: the rich-text painting of formatted memos (the memo viewer's part); the text
+    // of a memo is drawn with word breaks.
+    DrawWrapped(c, text, int(std::strlen(text)));
+  } else {
+    Fill(c);
+  }
+  HeapFree(GetProcessHeap(), 0, text);
+}
+
+void BinaryRenderer(CellPaintRecord* c) {
+  const BlobCellContext* b = c->blob;
+  if (!b || b->subType != 23 || b->placeholder) return PlaceholderRenderer(c);
+  std::vector<BYTE> bytes;
+  if (ReadBlobBytes(b->link, b->record, b->fieldNumber, true, bytes) != 0) return Fill(c);
+  DrawString(c, bytes.empty() ? 10112 : 10111);  // "<Binary Blank>", "<Binary Value>"
+  if (bytes.empty()) c->result |= 1;
+}
+
+void GraphicRenderer(CellPaintRecord* c) {
+  const BlobCellContext* b = c->blob;
+  if (!b || b->placeholder) return PlaceholderRenderer(c);
+  Fill(c);
+  std::vector<BYTE> bytes;
+  if (ReadBlobBytes(b->link, b->record, b->fieldNumber, true, bytes) != 0) return;
+  BitmapRec* picture = nullptr;
+  if (FBbitmapFromBytes(bytes.data(), bytes.size(), &picture) != 0 || !picture) return;
+  if (!Bitmap_blank(picture))
+    DrawPictureIn(picture, c->dc, c->cell, b->magnification, c->textFlags & 0x0F);  // the viewers' flags
+  else
+    c->result |= 1;
+  Bitmap_free(picture);
+}
+
+void OleRenderer(CellPaintRecord* c) {
+  // Not built: OLE objects in cells (the OLE container part); the cell shows its placeholder.
+  PlaceholderRenderer(c);
+}
+
+}  // namespace tablegrid
