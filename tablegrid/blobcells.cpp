@@ -1,6 +1,7 @@
 // The renderers of BLOB cells: a memo's text, whether a binary field holds a value, a picture;
 // outside complete display (and off the current cell) the placeholder of the field's kind.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "coresvc/blob.h"
@@ -43,14 +44,14 @@ void DrawWrapped(CellPaintRecord* c, const char* text, int length) {
 void MemoRenderer(CellPaintRecord* c) {
   const BlobCellContext* b = c->blob;
   if (!b) return PlaceholderRenderer(c);
-  char* text = nullptr;
-  std::uint32_t flags = 0;
   const bool kept = b->textLength != 0;  // only a memo that keeps text in the record shows a line
   if (b->placeholder && !kept) return PlaceholderRenderer(c);
-  if (FPgetMemoBlob(b->link, b->fieldNumber, b->record, b->subType, &text, &flags, 1) != 0 || !text) {
+  std::string memo;
+  if (ReadMemoText(b->link, b->fieldNumber, b->record, b->subType, 1, &memo) != 0) {
     if (b->placeholder) return PlaceholderRenderer(c);
     return Fill(c);
   }
+  const char* text = memo.c_str();
   if (b->placeholder) {
     // The first line only.
     int n = 0;
@@ -62,11 +63,10 @@ void MemoRenderer(CellPaintRecord* c) {
   } else if (text[0]) {
     // Not built: the rich-text painting of formatted memos (the memo viewer's part); the text
     // of a memo is drawn with word breaks.
-    DrawWrapped(c, text, int(std::strlen(text)));
+    DrawWrapped(c, text, int(memo.size()));
   } else {
     Fill(c);
   }
-  HeapFree(GetProcessHeap(), 0, text);
 }
 
 void BinaryRenderer(CellPaintRecord* c) {

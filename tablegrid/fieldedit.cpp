@@ -741,16 +741,15 @@ LRESULT Action(FieldEditorState* s, LONG action, const char* data) {
 // A memo in the editor's text mode: its text is read whole; one longer than the editor holds
 // is shown read-only, so that no part of it can be lost by writing the shorter text back.
 LRESULT ReadMemo(FieldEditorState* s, const ViewerRecordArgs& args, bool readOnly) {
-  char* memo = nullptr;
-  std::uint32_t flags = 0;
+  std::string memo;
   const ZqeFieldDesc& d = s->base.info.field;
-  int r = FPgetMemoBlob(args.link, s->base.info.fieldNumber, args.record, d.subType, &memo, &flags, readOnly ? 1 : 0);
-  if (r != 0 && !readOnly) r = FPgetMemoBlob(args.link, s->base.info.fieldNumber, args.record, d.subType, &memo, &flags, 1);
+  int r = ReadMemoText(args.link, s->base.info.fieldNumber, args.record, d.subType, readOnly ? 1 : 0, &memo);
+  if (r != 0 && !readOnly) r = ReadMemoText(args.link, s->base.info.fieldNumber, args.record, d.subType, 1, &memo);
   if (r != 0) {
     Report(s, r);
     return 0;
   }
-  const char* text = memo ? memo : "";
+  const std::string& text = memo;
   std::string line(text);
   for (char& ch : line)
     if ((unsigned char)ch < 32) ch = ' ';  // the editor holds one line
@@ -759,14 +758,13 @@ LRESULT ReadMemo(FieldEditorState* s, const ViewerRecordArgs& args, bool readOnl
     s->base.info.editable = 0;
     line.resize(line.size() > 255 ? 255 : line.size());
   }
-  if (memo) HeapFree(GetProcessHeap(), 0, memo);
   SetText(s, line.c_str());
   return 1;
 }
 
 LRESULT WriteMemo(FieldEditorState* s, const ViewerRecordArgs& args) {
   if (s->memoCut) return 0;  // a memo the editor cannot hold whole is never written
-  return FPputMemoBlob(args.link, s->base.info.fieldNumber, args.record, s->base.info.field.subType, s->text);
+  return WriteMemoText(args.link, s->base.info.fieldNumber, args.record, s->base.info.field.subType, s->text);
 }
 
 LRESULT EditorMessage(ViewerState* base, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {

@@ -4,6 +4,9 @@
 // edit permission handshake, the keyboard chain, the focus rectangle, the redraw flag and the
 // appearance messages; a ViewerClass adds what one kind of viewer does with its value.
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include "tgview.h"
 
 namespace tablegrid {
@@ -143,5 +146,12 @@ TGTESTAPI bool IsModifyingAction(LONG action);
 TGTESTAPI void NoteViewerActivity(TVWindow* v, bool bringIntoView);
 // Keys that neither a viewer nor the grid used.
 LRESULT ForwardUnhandledKey(TVWindow* v, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A memo's plain text, through the forms engine's store of it (its text kind by subtype); 0 or
+// the engine's code, the text empty then.
+TGTESTAPI int ReadMemoText(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, int readOnly,
+                           std::string* text);
+// A memo written as the plain text given.
+int WriteMemoText(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, const char* text);
 
 }  // namespace tablegrid

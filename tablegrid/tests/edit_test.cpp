@@ -916,11 +916,10 @@ TEST_F(EditTest, AMemoOpensInTheEditorsTextModeAndOnlyAWholeOneIsChanged) {
   EXPECT_EQ(std::string(255, 'm'), editorText());
   EXPECT_NE(0, SetCurrentFieldText(v, "lost"));
   CancelRecord(v);
-  char* memo = nullptr;
+  std::string memo;
   ASSERT_EQ(0, Engine().getRecord(v->cursor, 0, v->record, nullptr));
-  ASSERT_EQ(0, FPgetMemoBlob(v->link, 2, v->record, 22, &memo, nullptr, 1));
-  EXPECT_EQ(std::string(300, 'm'), std::string(memo ? memo : ""));
-  if (memo) HeapFree(GetProcessHeap(), 0, memo);
+  ASSERT_EQ(0, ReadMemoText(v->link, 2, v->record, 22, 1, &memo));
+  EXPECT_EQ(std::string(300, 'm'), memo);
 }
 
 // Moving a column leaves the field first: a typed value is kept in the record and the editor

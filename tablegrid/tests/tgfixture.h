@@ -19,6 +19,10 @@
 #include "vrplat/hostpath.h"
 #include "win32/headless.h"
 
+// The Text library's start (textobj/textobj.h, whose spelling entries the table view's own
+// would meet here).
+int txtInit(int startCount);
+
 extern "C" void kelFiniKelDatabase(HWND window);
 
 class ViewTest : public ::testing::Test {
@@ -27,6 +31,8 @@ class ViewTest : public ::testing::Test {
     desk = std::make_unique<vrtest::TestDesktop>();
     APinit(desk->window());
     app = AppGetInfo();
+    // Memos are stores of the Text library, which the desktop starts.
+    ASSERT_EQ(0, txtInit(0));
     char pattern[] = "/tmp/vrtgXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
     hostRoot = pattern;
