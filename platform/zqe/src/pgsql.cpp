@@ -387,8 +387,20 @@ void MapServerType(const std::string& type, const std::string& comment, bool ide
     c.readExpr = q + "::int";
     c.castTo = "::int::boolean";
   } else if (type == "bytea") {
-    d.type = ZQE_FLD_BLOB;
-    d.subType = comment == "zqe:graphic" ? ZQE_SUB_GRAPHIC : comment == "zqe:ole" ? ZQE_SUB_OLE : ZQE_SUB_BINARY;
+    // Bytes of the record itself carry their kind and size in the column's comment
+    // ("zqe:bytes:<n>", "zqe:varbytes:<n>"); any other bytea is a BLOB.
+    int size = 0;
+    char rest = 0;
+    if (std::sscanf(comment.c_str(), "zqe:bytes:%d%c", &size, &rest) == 1 && size >= 1 && size <= 255) {
+      d.type = ZQE_FLD_BYTES;
+      d.units1 = SHORT(size);
+    } else if (std::sscanf(comment.c_str(), "zqe:varbytes:%d%c", &size, &rest) == 1 && size >= 1 && size <= 4096) {
+      d.type = ZQE_FLD_VARBYTES;
+      d.units1 = SHORT(size);
+    } else {
+      d.type = ZQE_FLD_BLOB;
+      d.subType = comment == "zqe:graphic" ? ZQE_SUB_GRAPHIC : comment == "zqe:ole" ? ZQE_SUB_OLE : ZQE_SUB_BINARY;
+    }
     c.readExpr = q;
     c.binary = true;
   } else {
@@ -431,7 +443,10 @@ std::string ServerTypeOf(const ZqeFieldDesc& d, std::string& comment) {
     case ZQE_FLD_TIMESTAMP: return "timestamp(3)";
     case ZQE_FLD_LOGICAL: return "boolean";
     case ZQE_FLD_BYTES:
-    case ZQE_FLD_VARBYTES: return "bytea";
+    case ZQE_FLD_VARBYTES:
+      if (d.units1 < 1 || d.units1 > (d.type == ZQE_FLD_BYTES ? 255 : 4096)) return "";
+      comment = (d.type == ZQE_FLD_BYTES ? "zqe:bytes:" : "zqe:varbytes:") + std::to_string(d.units1);
+      return "bytea";
     case ZQE_FLD_BLOB:
       if (d.subType == ZQE_SUB_MEMO) return "text";
       if (d.subType == ZQE_SUB_FMTMEMO) return comment = "zqe:fmtmemo", "text";
@@ -561,6 +576,8 @@ std::string KeyCast(const Field& f) {
   switch (f.desc.type) {
     case ZQE_FLD_ALPHA:
     case ZQE_FLD_BLOB: return "::text";
+    case ZQE_FLD_BYTES:
+    case ZQE_FLD_VARBYTES: return "::bytea";
     case ZQE_FLD_SHORT: return "::int2";
     case ZQE_FLD_TIME: return "::int8";
     case ZQE_FLD_NUMBER:
@@ -568,7 +585,10 @@ std::string KeyCast(const Field& f) {
     default: return "::int4";
   }
 }
-const char* BlankKey(const Field& f) { return KeyCast(f) == "::text" ? "" : "0"; }
+const char* BlankKey(const Field& f) {
+  std::string cast = KeyCast(f);
+  return cast == "::text" || cast == "::bytea" ? "" : "0";
+}
 std::string KeyPresent(const Field& f, const PgColumn& c) { return "(" + KeyValue(f, c) + " IS NOT NULL)"; }
 std::string KeyOf(const Field& f, const PgColumn& c) {
   return "coalesce(" + KeyValue(f, c) + ", '" + BlankKey(f) + "'" + KeyCast(f) + ")";
@@ -934,6 +954,14 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
     size_t n = 0;
     unsigned char* b = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
     if (!b) return SQLITE_NOMEM;
+    // Bytes longer than the field (written by another program) are refused, never cut.
+    size_t room = d.type == ZQE_FLD_BYTES || d.type == ZQE_FLD_VARBYTES ? size_t(d.units1) : n;
+    if (n > room) {
+      PQfreemem(b);
+      PendingMessage() = "field " + pt.owner->fields[size_t(i)].nameUtf8 + " holds " + std::to_string(n) +
+                         " bytes on the server, more than its size " + std::to_string(room);
+      return Fail(cur->pVtab, SQLITE_MISMATCH, PendingMessage());
+    }
     sqlite3_result_blob(ctx, b, int(n), SQLITE_TRANSIENT);
     PQfreemem(b);
     return SQLITE_OK;
@@ -1716,6 +1744,9 @@ ZqeResult CreateServerTable(Database& db, WORD overwrite, const ZqeCreateBlock* 
     std::string comment, type = ServerTypeOf(d, comment);
     if (type.empty()) return ZQE_BADFIELDTYPE;
     sql += ", " + QuoteId(sp->conn, name) + " " + type;
+    // The server refuses bytes longer than the field too, from whichever program.
+    if (d.type == ZQE_FLD_BYTES || d.type == ZQE_FLD_VARBYTES)
+      sql += " CHECK (octet_length(" + QuoteId(sp->conn, name) + ") <= " + std::to_string(d.units1) + ")";
     if (!comment.empty())
       comments.push_back("COMMENT ON COLUMN " + table + "." + QuoteId(sp->conn, name) + " IS '" + comment + "'");
   }

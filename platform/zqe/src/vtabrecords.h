@@ -17,7 +17,8 @@ inline std::string RecordsColumns(const Table& t) {
     const ZqeFieldDesc& d = t.fields[i].desc;
     const char* aff = d.type == ZQE_FLD_ALPHA || d.type == ZQE_FLD_BCD || IsMemo(d) ? "TEXT"
                       : d.type == ZQE_FLD_NUMBER || d.type == ZQE_FLD_TIMESTAMP    ? "REAL"
-                      : d.type == ZQE_FLD_BLOB || d.type == ZQE_FLD_BYTES          ? "BLOB"
+                      : d.type == ZQE_FLD_BLOB || d.type == ZQE_FLD_BYTES ||
+                              d.type == ZQE_FLD_VARBYTES                           ? "BLOB"
                                                                                    : "INTEGER";
     s += (i ? ", " : "") + Quote(t.fields[i].nameUtf8) + " " + aff;
   }

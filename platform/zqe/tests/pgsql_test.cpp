@@ -243,6 +243,194 @@ TEST_F(PgDriver, FieldTypesGoToTheServerAndBack) {
   ZqeCloseCursor(&c);
 }
 
+// BLOB kinds and the record's own bytes: made on the server as psql expects them, written,
+// and read back with their type and size, byte for byte (NULs and high bytes included).
+TEST_F(PgDriver, BlobKindsAndBytesGoToTheServerAndBackByteForByte) {
+  struct Case {
+    const char* name;
+    WORD type, sub;
+    SHORT size;
+    const char* serverType;  // as psql shows it, with the column's comment
+    std::string value;
+    bool blob;
+  };
+  std::string bin("\x00\x01\xff\x80 bin\x00", 9), ole("\xd0\xcf\x11\xe0\x00\x00ole", 9);
+  std::string gif("GIF89a\x00\x10\x00\xfe", 10), bytes8("\x00\xff\x7f\x01\x02\x03\x00\x09", 8);
+  std::string var(300, '\0');
+  for (size_t i = 0; i < var.size(); i++) var[i] = char((i * 37) & 0xff);
+  const std::vector<Case> cases = {
+      {"FM", ZQE_FLD_BLOB, ZQE_SUB_FMTMEMO, 0, "text zqe:fmtmemo", "{\\rtf1 Gr\xfc\xdf" "e \\b bold\\b0}", true},
+      {"BI", ZQE_FLD_BLOB, ZQE_SUB_BINARY, 0, "bytea ", bin, true},
+      {"OL", ZQE_FLD_BLOB, ZQE_SUB_OLE, 0, "bytea zqe:ole", ole, true},
+      {"GR", ZQE_FLD_BLOB, ZQE_SUB_GRAPHIC, 0, "bytea zqe:graphic", gif, true},
+      {"BY", ZQE_FLD_BYTES, 0, 8, "bytea zqe:bytes:8", bytes8, false},
+      {"VB", ZQE_FLD_VARBYTES, 0, 400, "bytea zqe:varbytes:400", var, false},
+  };
+  std::vector<ZqeFieldDesc> fields;
+  for (const Case& k : cases) fields.push_back(Fld(k.name, k.type, k.sub, k.size));
+  fields.push_back(Fld("K", ZQE_FLD_LONG));
+  ASSERT_EQ(Create("kinds", fields), ZQE_OK) << Context();
+  std::string seen;
+  for (const Case& k : cases) seen += std::string(k.serverType) + ";";
+  EXPECT_EQ(gServer->Query("SELECT string_agg(format_type(atttypid, atttypmod) || ' ' || "
+                           "coalesce(col_description(attrelid, attnum), ''), ';' ORDER BY attnum) || ';' FROM "
+                           "pg_attribute WHERE attrelid = 'kinds'::regclass AND attnum > 1 AND attnum < 8"),
+            seen);
+
+  // The record's bytes as ZqePutField takes them: fixed bytes as they are, varbytes after
+  // their length.
+  auto inRecord = [](const Case& k) {
+    if (k.type != ZQE_FLD_VARBYTES) return k.value;
+    WORD len = WORD(k.value.size());
+    return std::string(reinterpret_cast<const char*>(&len), 2) + k.value;
+  };
+  hZqeCur c = OpenTable("kinds");
+  Rec r(c);
+  for (size_t i = 0; i < cases.size(); i++) {
+    const Case& k = cases[i];
+    WORD f = WORD(i + 1);
+    if (k.blob) {
+      ASSERT_EQ(ZqeOpenBlob(c, r.data(), f, ZQE_BLOB_READWRITE), ZQE_OK) << k.name;
+      ASSERT_EQ(ZqePutBlob(c, r.data(), f, 0, DWORD(k.value.size()), k.value.data()), ZQE_OK) << k.name;
+    } else {
+      ASSERT_EQ(ZqePutField(c, f, r.data(), inRecord(k).data()), ZQE_OK) << k.name;
+    }
+  }
+  r.Put<LONG>(7, 1);
+  ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK) << Context();
+  ASSERT_EQ(ZqeFreeBlob(c, r.data(), 0), ZQE_OK);
+  // A varbytes value longer than its size is refused, and the record keeps the one it had.
+  {
+    std::string tooLong(2 + 401, 'x');
+    WORD len = 401;
+    std::memcpy(tooLong.data(), &len, 2);
+    EXPECT_EQ(ZqePutField(c, 6, r.data(), tooLong.data()), ZQE_INVALIDPARAM);
+  }
+  ZqeCloseCursor(&c);
+
+  // psql sees the same bytes (the formatted memo as UTF-8 text).
+  EXPECT_EQ(gServer->Query("SELECT \"FM\", encode(\"BI\", 'hex'), encode(\"OL\", 'hex'), encode(\"GR\", 'hex'), "
+                           "encode(\"BY\", 'hex'), md5(\"VB\") = md5(decode('" + [&] {
+                             std::string h;
+                             for (unsigned char b : var) {
+                               char x[3];
+                               std::snprintf(x, sizeof x, "%02x", b);
+                               h += x;
+                             }
+                             return h;
+                           }() + "', 'hex')) FROM kinds"),
+            "{\\rtf1 Gr\xc3\xbc\xc3\x9f" "e \\b bold\\b0}|0001ff802062696e00|d0cf11e000006f6c65|"
+            "474946383961001000fe|00ff7f0102030009|t");
+
+  // Read back through a new cursor: the engine's types and sizes, and every byte.
+  c = OpenTable("kinds");
+  std::vector<ZqeFieldDesc> descs(cases.size() + 1);
+  ASSERT_EQ(ZqeGetFieldDescs(c, descs.data()), ZQE_OK);
+  Rec back(c);
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, back.data(), nullptr), ZQE_OK) << Context();
+  for (size_t i = 0; i < cases.size(); i++) {
+    const Case& k = cases[i];
+    WORD f = WORD(i + 1);
+    EXPECT_EQ(descs[i].type, k.type) << k.name;
+    EXPECT_EQ(descs[i].subType, k.sub) << k.name;
+    EXPECT_EQ(descs[i].units1, k.size) << k.name;
+    std::string got;
+    if (k.blob) {
+      ASSERT_EQ(ZqeOpenBlob(c, back.data(), f, ZQE_BLOB_READONLY), ZQE_OK) << k.name;
+      DWORD size = 0, read = 0;
+      ASSERT_EQ(ZqeGetBlobSize(c, back.data(), f, &size), ZQE_OK) << k.name;
+      got.assign(size, '?');
+      ASSERT_EQ(ZqeGetBlob(c, back.data(), f, 0, size, got.data(), &read), ZQE_OK) << k.name;
+      got.resize(read);
+      ASSERT_EQ(ZqeFreeBlob(c, back.data(), f), ZQE_OK);
+    } else {
+      std::string out(descs[i].length, '?');
+      WORD blank = 9;
+      ASSERT_EQ(ZqeGetField(c, f, back.data(), out.data(), &blank), ZQE_OK) << k.name;
+      EXPECT_EQ(blank, 0) << k.name;
+      got = out.substr(0, inRecord(k).size());
+    }
+    EXPECT_EQ(got, k.blob ? k.value : inRecord(k)) << k.name;
+  }
+  // A change of the bytes is written back.
+  std::string changed("\x01\x00\x00\x00\x00\x00\x00\xee", 8);
+  ASSERT_EQ(ZqePutField(c, 5, back.data(), changed.data()), ZQE_OK);
+  ASSERT_EQ(ZqeModifyRecord(c, back.data(), 1), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT encode(\"BY\", 'hex') FROM kinds"), "01000000000000ee");
+  ZqeCloseCursor(&c);
+
+  // The server refuses bytes longer than the field from psql too; a table whose check is
+  // gone gives an error for such a value at the read, which neither cuts it nor loses it.
+  EXPECT_NE(gServer->Query("UPDATE kinds SET \"BY\" = '\\x000102030405060708'::bytea").find("(failed)"),
+            std::string::npos);
+  ASSERT_EQ(gServer->Query("DO $$ DECLARE k text; BEGIN FOR k IN SELECT conname FROM pg_constraint WHERE "
+                           "conrelid = 'kinds'::regclass AND contype = 'c' LOOP EXECUTE 'ALTER TABLE kinds DROP "
+                           "CONSTRAINT ' || quote_ident(k); END LOOP; END $$; UPDATE kinds SET \"BY\" = "
+                           "'\\x000102030405060708'::bytea; SELECT 'ok'"),
+            "ok");
+  c = OpenTable("kinds");
+  Rec longer(c);
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ZqeResult tooLong = ZqeGetNextRecord(c, 0, longer.data(), nullptr);
+  EXPECT_EQ(tooLong, ZQE_INVALIDPARAM);
+  EXPECT_NE(Context().find("field BY holds 9 bytes"), std::string::npos) << Context();
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(gServer->Query("SELECT encode(\"BY\", 'hex') FROM kinds"), "000102030405060708");
+
+  // Sizes the engine has no bytes of are refused at the create.
+  EXPECT_EQ(Create("badbytes", {Fld("B", ZQE_FLD_BYTES, 0, 0)}), ZQE_BADFIELDTYPE);
+  EXPECT_EQ(Create("badbytes", {Fld("B", ZQE_FLD_BYTES, 0, 256)}), ZQE_BADFIELDTYPE);
+  EXPECT_EQ(Create("badbytes", {Fld("B", ZQE_FLD_VARBYTES, 0, 4097)}), ZQE_BADFIELDTYPE);
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM pg_tables WHERE tablename = 'badbytes'"), "0");
+}
+
+// Bytes as keys: walks in the index's order over more than a page of rows, the order the
+// bytes have (0x00 before 0xff), and a varbytes index going down.
+TEST_F(PgDriver, BytesFieldsAreKeysWalkedInTheirOrder) {
+  ASSERT_EQ(Create("bykey", {Fld("K", ZQE_FLD_BYTES, 0, 2), Fld("V", ZQE_FLD_VARBYTES, 0, 3)},
+                   {Idx(nullptr, {1}), Idx("VDown", {2}, false, false, true)}),
+            ZQE_OK)
+      << Context();
+  hZqeCur c = OpenTable("bykey");
+  Rec r(c);
+  const int rows = 2100;  // more than one page of the server
+  for (int i = 0; i < rows; i++) {
+    int n = (i * 7919) % rows;  // every number once, out of order
+    BYTE k[2] = {BYTE(n >> 8), BYTE(n & 0xff)};
+    BYTE v[5] = {BYTE(n % 3 + 1), 0, BYTE(n & 1 ? 0xff : 0x00), BYTE(n % 7), 0};
+    r.Clear();
+    ASSERT_EQ(ZqePutField(c, 1, r.data(), k), ZQE_OK);
+    ASSERT_EQ(ZqePutField(c, 2, r.data(), v), ZQE_OK);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK) << i << " " << Context();
+  }
+  BYTE dup[2] = {0, 5};
+  ASSERT_EQ(ZqePutField(c, 1, r.data(), dup), ZQE_OK);
+  EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_KEYVIOL);
+  auto walk = [&](int field, size_t width) {
+    std::vector<std::string> seen;
+    EXPECT_EQ(ZqeSetToBegin(c), ZQE_OK);
+    while (ZqeGetNextRecord(c, 0, r.data(), nullptr) == ZQE_OK) {
+      BYTE out[8] = {};
+      EXPECT_EQ(ZqeGetField(c, WORD(field), r.data(), out, nullptr), ZQE_OK);
+      seen.emplace_back(reinterpret_cast<const char*>(out), width);
+    }
+    return seen;
+  };
+  std::vector<std::string> keys = walk(1, 2);
+  ASSERT_EQ(keys.size(), size_t(rows));
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+  ASSERT_EQ(ZqeSwitchToIndex(c, "VDown", nullptr, 0, 0), ZQE_OK) << Context();
+  std::vector<std::string> values = walk(2, 5);  // length and bytes
+  ASSERT_EQ(values.size(), size_t(rows));
+  std::vector<std::string> bytes;
+  for (auto& v : values) bytes.push_back(v.substr(2, size_t(BYTE(v[0]))));
+  EXPECT_TRUE(std::is_sorted(bytes.rbegin(), bytes.rend())) << "the bytes go down";
+  EXPECT_EQ(bytes.front(), std::string("\xff\x06\x00", 3));
+  ZqeCloseCursor(&c);
+}
+
 TEST_F(PgDriver, ServerTablesOfOtherMakersOpenAndUnknownTypesShowTheirText) {
   ASSERT_TRUE(gServer->Query("CREATE TABLE made_outside (id integer PRIMARY KEY, spot point, born timestamptz, "
                              "big bigint, n numeric); INSERT INTO made_outside VALUES (3, '(1,2)', "
