@@ -306,6 +306,7 @@ TEST_F(ServerAlias, ItsPasswordsReachNoFileAndNoErrorEntry) {
     for (LONG i = 0; i < app->errorStack.count; i++)
       if (const char* text = app->errorStack.entries[i].text) reported.push_back(text);
   };
+  VNMregisterEngineErr(desk->window());  // the engine's texts in the reports, as the desktop has them
   hZqeDb db = 0;
   // At the prompt: the wrong password, the report, then the right one.
   AnswerLogin(right.c_str());
@@ -341,7 +342,7 @@ TEST_F(ServerAlias, ItsPasswordsReachNoFileAndNoErrorEntry) {
 
   ASSERT_GE(reported.size(), 2u);
   for (const std::string& text : reported) {
-    EXPECT_NE("", text);
+    EXPECT_NE(std::string::npos, text.find(gServer->socketDir)) << text;  // the host and why, without either
     EXPECT_EQ(std::string::npos, text.find(wrong)) << text;
     EXPECT_EQ(std::string::npos, text.find(right)) << text;
   }
