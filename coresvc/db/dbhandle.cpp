@@ -295,9 +295,12 @@ SRVAPI WORD VNMopenDBinternal(VNMSession* s, LPCSTR aliasName, LPCSTR, LONG open
       stack.clear();
       CopyText(pass, a->password ? a->password : "", 31);
     }
-    // The record holds a password only until the open that needs it is over.
+    // The record holds a password only until the open that needs it is over; the parameters
+    // may carry one too (a script's PASSWORD), so their copy is wiped before it is let go.
     FreePassword(a);
     Wipe(pass, sizeof pass);
+    if (v) Wipe(v, size_t(count) * 128);
+    if (!mergedValues.empty()) Wipe(mergedValues.data(), mergedValues.size());
     fastfree(d);
     fastfree(v);
     if (r != ZQE_OK) return r;

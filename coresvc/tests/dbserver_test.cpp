@@ -4,10 +4,13 @@
 // opened by its alias path keeps the connection while its cursor lives.
 #include <gtest/gtest.h>
 
+#include <ftw.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "coresvc/dbconfig.h"
 #include "dbfixture.h"
@@ -263,6 +266,97 @@ TEST_F(ServerAlias, ASessionStartedLaterHasTheAliasesParameters) {
   EXPECT_EQ(1, prompts);
   VNMcloseDatabase(other, db);
   VNMfreeSession(other);
+}
+
+// The files under a folder (walked to every depth) that hold `secret` as bytes.
+std::vector<std::string>* gHolders = nullptr;
+std::string gSecret;
+int CheckFile(const char* path, const struct stat*, int kind, struct FTW*) {
+  if (kind != FTW_F) return 0;
+  std::string text;
+  if (FILE* f = std::fopen(path, "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+  }
+  if (text.find(gSecret) != std::string::npos) gHolders->push_back(path);
+  return 0;
+}
+std::vector<std::string> FilesHolding(const std::string& folder, const std::string& secret) {
+  std::vector<std::string> holders;
+  gHolders = &holders;
+  gSecret = secret;
+  nftw(folder.c_str(), CheckFile, 16, FTW_PHYS);
+  gHolders = nullptr;
+  return holders;
+}
+
+// A server alias's passwords, the right one and a wrong one, given at the login prompt and
+// as the open's parameter: after the opens and the refusals (with their error reports) and
+// the configuration saved, no file of the program's home or folders holds either, and no
+// entry of the error stack names them.
+TEST_F(ServerAlias, ItsPasswordsReachNoFileAndNoErrorEntry) {
+  const std::string right = gServer->password, wrong = "wr0ng;Pass word";
+  std::vector<std::string> reported;  // the report's text and every entry of the stack under it
+  int reports = 0;
+  auto takeReport = [&](HWND d) {
+    reports++;
+    reported.push_back(dbdialogs_test::TextOf(d, kErrorReportText));
+    for (LONG i = 0; i < app->errorStack.count; i++)
+      if (const char* text = app->errorStack.entries[i].text) reported.push_back(text);
+  };
+  VNMregisterEngineErr(desk->window());  // the engine's texts in the reports, as the desktop has them
+  hZqeDb db = 0;
+  // At the prompt: the wrong password, the report, then the right one.
+  AnswerLogin(right.c_str());
+  AnswerLogin(wrong.c_str());
+  ui::AddDialogRule({"", kErrorReport}, {ui::Run(takeReport), ui::PressButton(IDOK)});
+  ASSERT_EQ(0, VNMopenDatabase(session, "SRV", "PGSQL", 0, 0, 0, nullptr, &db));
+  EXPECT_EQ(2, prompts);
+  EXPECT_EQ(1, reports);
+  VNMcloseDatabase(session, db);
+
+  // As the open's parameter, the way a script's database opens with a PASSWORD: no prompt.
+  auto openWith = [&](const std::string& password) {
+    ZqeFieldDesc d;
+    std::memset(&d, 0, sizeof d);
+    std::strcpy(d.name, "PASSWORD");
+    d.type = ZQE_FLD_ALPHA;
+    d.length = d.units1 = VNM_PARAM_VALUE;
+    std::vector<BYTE> value(VNM_PARAM_VALUE, 0);
+    std::memcpy(value.data(), password.c_str(), password.size());
+    db = 0;
+    return VNMopenDBinternal(session, "SRV", "PGSQL", 0, 0, password.c_str(), 1, &d, value.data(), &db, 0);
+  };
+  prompts = 0;
+  ui::AddDialogRule({"", kErrorReport}, {ui::Run(takeReport), ui::PressButton(IDOK)}, true);
+  EXPECT_EQ(ZQE_INVALIDPASSWORD, openWith(wrong));
+  EXPECT_EQ(0u, db);
+  for (LONG i = 0; i < app->errorStack.count; i++)
+    if (const char* text = app->errorStack.entries[i].text) reported.push_back(text);
+  ASSERT_EQ(0, openWith(right));
+  EXPECT_EQ(0, prompts);
+  VNMcloseDatabase(session, db);
+  EXPECT_EQ(nullptr, VNMfindDB(session, "SRV")->password);
+
+  ASSERT_GE(reported.size(), 2u);
+  for (const std::string& text : reported) {
+    EXPECT_NE(std::string::npos, text.find(gServer->socketDir)) << text;  // the host and why, without either
+    EXPECT_EQ(std::string::npos, text.find(wrong)) << text;
+    EXPECT_EQ(std::string::npos, text.find(right)) << text;
+  }
+  // Saved into the test's own folder: a file in the home would carry the alias into later tests.
+  ASSERT_EQ(0, VNMsaveCfg(session, (work + "\\VNDLTEST.CFG").c_str()));
+  ASSERT_EQ(0, VNMsaveSessionAliases(session, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegFlushKey(HKEY_CURRENT_USER));
+  const char* home = std::getenv("VANDREL_HOME");
+  ASSERT_NE(nullptr, home);
+  for (const std::string& folder : {std::string(home), hostRoot})
+    for (const std::string& secret : {right, wrong})
+      EXPECT_EQ(std::vector<std::string>{}, FilesHolding(folder, secret)) << secret;
+  // The walk does see the files: the saved configuration names the alias's server.
+  EXPECT_FALSE(FilesHolding(home, gServer->socketDir).empty() && FilesHolding(hostRoot, gServer->socketDir).empty());
 }
 
 }  // namespace dbserver_test

@@ -233,5 +233,54 @@ TEST_F(ServerScriptTest, APostOfARecordAnotherUserChangedSinceItWasReadIsRefused
   EXPECT_EQ(gServer->Query("SELECT string_agg(n || '|' || m, ',' ORDER BY id) FROM kept"), "10|5,2|0");
 }
 
+// The create statement of a script names a server table and its fields with a double quote,
+// a semicolon, spaces and mixed case in them: the server holds exactly those names, and the
+// script's records, change and delete under them are what psql sees; nothing else changes.
+TEST_F(ServerScriptTest, AScriptsNamesWithQuotesAndSemicolonsAreTheServersNames) {
+  ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS victim; CREATE TABLE victim (id integer); INSERT INTO victim "
+                                 "VALUES (1); SELECT 'ok'"));
+  DbScript s(
+      "proc odd(name String) LongInt\r\n"
+      "  var t Table tc TCursor i LongInt n LongInt fKey String fQty String fNote String endVar\r\n"
+      "  fKey = \"Part \" + chr(34) + \"No\" + chr(34) + \"; Id\"\r\n"
+      "  fQty = \"Qty Left\"\r\n"
+      "  fNote = \"N\" + chr(34) + \";DROP TABLE victim--\"\r\n"
+      "  t = create name with fKey : \"I\", fQty : \"I\", fNote : \"A20\" endCreate\r\n"
+      "  if not tc.open(name) then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  for i from 1 to 20\r\n"
+      "    tc.insertRecord()\r\n"
+      "    tc.(1) = i\r\n"
+      "    tc.(2) = i * 10\r\n"
+      "    tc.(3) = \"row \" + String(i)\r\n"
+      "    if not tc.postRecord() then return -2 endIf\r\n"
+      "  endFor\r\n"
+      "  if not tc.locate(fKey, 7) then return -3 endIf\r\n"
+      "  tc.(3) = \"changed; \" + chr(34) + \"x\" + chr(34)\r\n"
+      "  if not tc.postRecord() then return -4 endIf\r\n"
+      "  if not tc.locate(fQty, 80) then return -5 endIf\r\n"
+      "  if not tc.deleteRecord() then return -6 endIf\r\n"
+      "  tc.endEdit()\r\n"
+      "  n = 0\r\n"
+      "  scan tc :\r\n"
+      "    n = n + tc.(2)\r\n"
+      "  endScan\r\n"
+      "  tc.close()\r\n"
+      "  return n\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  const std::string table = "Odd \"Stock\"; DROP TABLE victim; --";
+  EXPECT_EQ(2020, s.run("ODD", (":SRV:" + table).c_str()));
+  const std::string from = " FROM public.\"Odd \"\"Stock\"\"; DROP TABLE victim; --\"";
+  EXPECT_EQ(gServer->Query("SELECT string_agg(attname, '|' ORDER BY attnum) FROM pg_attribute WHERE attrelid = "
+                           "'public.\"Odd \"\"Stock\"\"; DROP TABLE victim; --\"'::regclass AND attnum > 0 AND "
+                           "attname <> 'zqe_row'"),
+            "Part \"No\"; Id|Qty Left|N\";DROP TABLE victim--");
+  EXPECT_EQ(gServer->Query("SELECT count(*), sum(\"Qty Left\")" + from), "19|2020");
+  EXPECT_EQ(gServer->Query("SELECT \"N\"\";DROP TABLE victim--\"" + from + " WHERE \"Part \"\"No\"\"; Id\" = 7"),
+            "changed; \"x\"");
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM victim"), "1");
+}
+
 }  // namespace srvscript_test
 }  // namespace keldbtest

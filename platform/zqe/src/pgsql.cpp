@@ -190,6 +190,9 @@ void SetLockWait(PgServer& s, int seconds) {
   PQclear(PQexecParams(s.conn, "SELECT set_config('lock_timeout', $1, false)", 1, nullptr, vals, nullptr, nullptr, 0));
 }
 void SetUpServerSession(PgServer& s) {
+  // The server's notices (a table dropped that was not there, and the like) are no output of
+  // the program: libpq would write them to its standard error with the names they quote.
+  PQsetNoticeProcessor(s.conn, [](void*, const char*) {}, nullptr);
   PQclear(PQexec(s.conn, "SET datestyle = 'ISO'; SET extra_float_digits = 3; SET intervalstyle = 'postgres'"));
   if (s.readOnly) PQclear(PQexec(s.conn, "SET default_transaction_read_only = on"));
   Session* ses = CurrentSessionRec();

@@ -1484,4 +1484,82 @@ TEST_F(PgDriver, IndexesAreTheServersAndCursorsWalkSeekAndRangeOnThem) {
   ZqeCloseCursor(&c);
 }
 
+// Names that are no plain identifiers on the server (a double quote, a semicolon, spaces,
+// mixed case, and SQL after them) are the table's and fields' own names: the table is made,
+// filled, walked, sought, changed and emptied through the engine and asked by a statement
+// run on the server, psql sees exactly those rows, and nothing else on the server changes.
+TEST_F(PgDriver, NamesHoldingQuotesAndSemicolonsAreTheirOwnNamesOnTheServer) {
+  ASSERT_EQ(gServer->Query("DROP TABLE IF EXISTS victim; CREATE TABLE victim (id integer); INSERT INTO victim "
+                           "VALUES (1), (2); SELECT 'ok'"),
+            "ok");
+  const std::string others = gServer->Query(
+      "SELECT string_agg(c.relname || ':' || c.relkind, ',' ORDER BY c.relname) FROM pg_class c JOIN pg_namespace n "
+      "ON n.oid = c.relnamespace WHERE n.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast')");
+  const char* table = "Mix \"Stock\"; DROP TABLE victim; --";
+  const char* fields[] = {"Part \"No\"; Id", "Qty Left", "N\";DROP TABLE victim--"};
+  ASSERT_EQ(Create((std::string(":SRV:") + table).c_str(),
+                   {Fld(fields[0], ZQE_FLD_LONG), Fld(fields[1], ZQE_FLD_LONG), Fld(fields[2], ZQE_FLD_ALPHA, 0, 20)},
+                   {Idx(nullptr, {1})}),
+            ZQE_OK)
+      << Context();
+  EXPECT_EQ(gServer->Query("SELECT string_agg(attname, '|' ORDER BY attnum) FROM pg_attribute WHERE attrelid = "
+                           "'public.\"Mix \"\"Stock\"\"; DROP TABLE victim; --\"'::regclass AND attnum > 0 AND attname <> "
+                           "'zqe_row'"),
+            std::string(fields[0]) + "|" + fields[1] + "|" + fields[2]);
+  hZqeCur c = OpenTable((std::string(":SRV:") + table).c_str());
+  ASSERT_NE(0u, c);
+  Rec r(c);
+  for (LONG i = 1; i <= 30; i++) {
+    r.Clear();
+    r.Put<LONG>(1, i);
+    r.Put<LONG>(2, i * 10);
+    r.PutText(3, ("it's \"" + std::to_string(i) + "\";").c_str());
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK) << i << " " << Context();
+  }
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  LONG n = 0, sum = 0;
+  while (ZqeGetNextRecord(c, 0, r.data(), nullptr) == ZQE_OK) {
+    n++;
+    sum += r.Get<LONG>(2);
+  }
+  EXPECT_EQ(30, n);
+  EXPECT_EQ(4650, sum);
+  Rec key(c);
+  key.Put<LONG>(1, 7);
+  ASSERT_EQ(ZqeGetRecordForKey(c, 0, 1, 0, key.data(), r.data()), ZQE_OK) << Context();
+  EXPECT_EQ("it's \"7\";", r.Text(3));
+  r.Put<LONG>(2, 7000);
+  r.PutText(3, "changed; \"x\"");
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK) << Context();
+  key.Put<LONG>(1, 8);
+  ASSERT_EQ(ZqeGetRecordForKey(c, 0, 1, 0, key.data(), r.data()), ZQE_OK) << Context();
+  ASSERT_EQ(ZqeDeleteRecord(c, nullptr), ZQE_OK) << Context();
+  ZqeCloseCursor(&c);
+
+  const std::string onServer = "FROM public.\"Mix \"\"Stock\"\"; DROP TABLE victim; --\"";
+  EXPECT_EQ(gServer->Query("SELECT count(*), sum(\"Qty Left\") " + onServer), "29|11500");
+  EXPECT_EQ(gServer->Query("SELECT \"N\"\";DROP TABLE victim--\" " + onServer + " WHERE \"Part \"\"No\"\"; Id\" = 7"),
+            "changed; \"x\"");
+  EXPECT_EQ(gServer->Query("SELECT count(*) " + onServer + " WHERE \"Part \"\"No\"\"; Id\" = 8"), "0");
+
+  // A statement over the table runs on the server and names it and its fields as they are.
+  unsigned long long before = zqe::ServerStatementsRun();
+  std::vector<std::string> rows = Answer(
+      db, ZQE_LANG_SQL,
+      "SELECT t.\"Qty Left\", t.\"N\"\";DROP TABLE victim--\" FROM \":SRV:Mix \"\"Stock\"\"; DROP TABLE victim; --\" t "
+      "WHERE t.\"Part \"\"No\"\"; Id\" < 10 ORDER BY t.\"Qty Left\" DESC");
+  EXPECT_EQ(1u, zqe::ServerStatementsRun() - before);
+  ASSERT_EQ(8u, rows.size());
+  EXPECT_EQ("7000|changed; \"x\"|", rows[0]);
+
+  // Nothing else on the server was touched; the table goes with its own name.
+  EXPECT_EQ(gServer->Query("SELECT count(*) FROM victim"), "2");
+  EXPECT_EQ(ZqeDeleteTable(db, table, nullptr), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query(
+                "SELECT string_agg(c.relname || ':' || c.relkind, ',' ORDER BY c.relname) FROM pg_class c JOIN "
+                "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname NOT IN ('pg_catalog', 'information_schema', "
+                "'pg_toast')"),
+            others);
+}
+
 }  // namespace pgsql_test
