@@ -21,6 +21,7 @@
 #include "kelrun/DB/interpreter.h"
 #include "kelrun/ui/display.h"
 #include "kelrun/ui/events.h"
+#include "RTL/strprocs.h"
 #include "sys/sysvalues.h"
 #include "win32/file.h"
 #include "vrplat/hostpath.h"
@@ -566,12 +567,7 @@ bool waitArg(D* arg, bool* waiting) {
 // The text of a key file (none when it cannot be read: a missing file plays nothing).
 std::string keyFileText(const std::string& full) {
   std::string text;
-  HANDLE f = CreateFileA(full.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return text;
-  char buffer[4096];
-  DWORD n = 0;
-  while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
-  CloseHandle(f);
+  if (!kelReadWholeFile(full.c_str(), &text)) text.clear();
   return text;
 }
 
