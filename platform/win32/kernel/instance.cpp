@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -367,9 +368,10 @@ int ConnectProcessChannel(DWORD process) {
   if (fd < 0) {
     int e = errno;
     struct stat st {};
-    // Left behind by a process that ended without closing it.
+    // Left behind by a process that ended without closing it. A process that lives may be
+    // between binding its endpoint and listening on it, which refuses too: its endpoint stays.
     if (e == ECONNREFUSED && !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
-        st.st_uid == geteuid())
+        st.st_uid == geteuid() && kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH)
       unlink(path.c_str());
     SetLastError(e == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
     return -1;

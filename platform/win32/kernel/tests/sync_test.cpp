@@ -887,6 +887,54 @@ TEST(InstanceChannel, ClosingTheProcessEndpointRemovesItsSocketAndMakesNoFolder)
   rmdir(home);
 }
 
+// A process that has bound its endpoint but does not listen on it yet refuses connections as
+// a dead one's endpoint does; only the dead one's is taken away, or a process starting up
+// would lose its endpoint to the first peer that looked for it.
+TEST(InstanceChannel, AnEndpointNotYetListeningIsKeptWhileItsProcessLives) {
+  char home[] = "/tmp/vrchanXXXXXX";
+  ASSERT_NE(mkdtemp(home), nullptr);
+  const std::string ipc = std::string(home) + "/ipc";
+  WithChannelHome(home, [&] {
+    int own = vrplat::ListenProcessChannel();
+    ASSERT_GE(own, 0);
+    std::string ownLeaf;
+    if (DIR* d = opendir(ipc.c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') ownLeaf = e->d_name;
+      closedir(d);
+    }
+    const std::string ownId = std::to_string(getpid()) + ".sock";
+    ASSERT_GT(ownLeaf.size(), ownId.size());
+    ASSERT_EQ(ownLeaf.compare(ownLeaf.size() - ownId.size(), ownId.size(), ownId), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      pause();
+      _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    const std::string path =
+        ipc + "/" + ownLeaf.substr(0, ownLeaf.size() - ownId.size()) + std::to_string(child) + ".sock";
+    int bound = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    struct stat st {};
+    EXPECT_EQ(vrplat::ConnectProcessChannel(DWORD(child)), -1);
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << "kept: its process lives";
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(vrplat::ConnectProcessChannel(DWORD(child)), -1);
+    EXPECT_NE(lstat(path.c_str(), &st), 0) << "taken away: its process has ended";
+    close(bound);
+    unlink(path.c_str());
+    vrplat::CloseProcessChannel(own);
+  });
+  rmdir(ipc.c_str());
+  rmdir(home);
+}
+
 TEST(InstanceChannel, AnAbstractEndpointRefusesAnotherUsersRequests) {
   if (geteuid() != 0) GTEST_SKIP() << "a second user needs root";
   // A system folder too deep for a socket path: the endpoint is an abstract name, which any
