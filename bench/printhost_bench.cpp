@@ -1,10 +1,10 @@
 // Speed of the print server's submission path: four client threads hand 1,000 PRINT jobs of
-// empty queue-code files to a server in the same process (listener thread, shared queue, the
+// empty queue-code files (written before the clock starts) to a server in the same process (listener thread, shared queue, the
 // queue loop in the window's thread, the least form of the job run) until every job has
 // completed; then the same number of request and answer round trips over a Unix-domain
 // socket pair. Prints both times and their ratio.
 //
-//   printhost_bench [jobs]
+//   printhost_bench [jobs [rounds]]
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "peer_run.h"
 #include "printhost/server.h"
 #include "win32/file.h"
 #include "win32/sync.h"
@@ -63,17 +64,28 @@ LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(w, m, wp, lp);
 }
 
+std::string JobPath(const std::string& spool, int index, int job) {
+  return spool + "\\B" + std::to_string(index) + "_" + std::to_string(job) + ".QC";
+}
+
+// A client's empty queue-code files, written before the clock starts: what is timed is the
+// submission and the server's work on each job, not the client program making its output.
+void WriteJobFiles(int index, int jobs, const std::string& spool) {
+  for (int j = 0; j < jobs; ++j) {
+    HANDLE f = CreateFileA(JobPath(spool, index, j).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const uint8_t head[16] = {0xFF, 'N', 'W', 'C', 16, 0, 0, 0, 0x01, 0x1C, 0x01, 0x00};
+    DWORD wrote = 0;
+    WriteFile(f, head, sizeof(head), &wrote, nullptr);
+    CloseHandle(f);
+  }
+}
+
 void Client(int index, int jobs, const std::string& spool) {
   SharedTable submit;
   OpenSubmitBlock(&submit);
   HANDLE event = CreateEventA(nullptr, FALSE, FALSE, kSubmitEventName);
   for (int j = 0; j < jobs; ++j) {
-    std::string path = spool + "\\B" + std::to_string(index) + "_" + std::to_string(j) + ".QC";
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    const uint8_t head[16] = {0xFF, 'N', 'W', 'C', 16, 0, 0, 0, 0x01, 0x1C, 0x01, 0x00};
-    DWORD wrote = 0;
-    WriteFile(f, head, sizeof(head), &wrote, nullptr);
-    CloseHandle(f);
+    std::string path = JobPath(spool, index, j);
     CommandBlock c{};
     std::strcpy(c.name, "PRINT");
     c.clientCode = ClientCode("VR9");
@@ -115,6 +127,7 @@ Times PrintJobs(int jobs) {
   queue.window = window;
   listener.Start();
   std::string spool = listener.spoolFolder;
+  for (int i = 0; i < 4; ++i) WriteJobFiles(i, jobs / 4 + (i < jobs % 4 ? 1 : 0), spool);
   auto start = std::chrono::steady_clock::now();
   double process = Cpu(CLOCK_PROCESS_CPUTIME_ID), thread = Cpu(CLOCK_THREAD_CPUTIME_ID);
   std::vector<std::thread> clients;
@@ -170,18 +183,47 @@ Times SocketRoundTrips(int count) {
   return took;
 }
 
+// One measurement in a process of its own: the wall seconds first, then the processor seconds
+// (and for the jobs the queue's thread's).
+int MeasureOnce(bool print, int jobs) {
+  if (print) {
+    Times t = PrintJobs(jobs);
+    if (t.wall <= 0) return 1;
+    std::printf("%.6f %.6f %.6f\n", t.wall / 1e3, t.process / 1e3, t.thread / 1e3);
+  } else {
+    Times t = SocketRoundTrips(jobs);
+    if (t.wall <= 0) return 1;
+    std::printf("%.6f %.6f\n", t.wall / 1e3, t.process / 1e3);
+  }
+  return 0;
+}
+
 }  // namespace
 
+// printhost_bench [jobs [rounds]]: the jobs beside the socket round trips by the alternating-
+// process method. printhost_bench --print|--socket <jobs>: one measurement.
 int main(int argc, char** argv) {
-  int jobs = argc > 1 ? std::max(4, std::atoi(argv[1])) : 1000;
-  Times print = PrintJobs(jobs);
-  Times socket = SocketRoundTrips(jobs);
-  std::printf("%d PRINT jobs from 4 clients, all completed: %.1f ms (%.1f us a job); processor %.1f ms, of it the "
-              "queue's thread %.1f ms\n",
-              jobs, print.wall, print.wall * 1000 / jobs, print.process, print.thread);
-  std::printf("%d round trips over a Unix-domain socket: %.1f ms (%.1f us each); processor %.1f ms\n", jobs,
-              socket.wall, socket.wall * 1000 / jobs, socket.process);
-  std::printf("ratio: %.2f (processor time %.2f; aim: at most 3)\n", socket.wall > 0 ? print.wall / socket.wall : 0.0,
-              socket.process > 0 ? print.process / socket.process : 0.0);
-  return 0;
+  if (argc > 2 && (std::strcmp(argv[1], "--print") == 0 || std::strcmp(argv[1], "--socket") == 0))
+    return MeasureOnce(std::strcmp(argv[1], "--print") == 0, std::max(4, std::atoi(argv[2])));
+  const int jobs = argc > 1 ? std::max(4, std::atoi(argv[1])) : 1000;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+  // The rounds share one scratch home, removed at the end, unless the caller gave one.
+  std::string scratch;
+  if (!std::getenv("VANDREL_HOME")) {
+    char folder[] = "/tmp/printhost_bench_XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    scratch = folder;
+    setenv("VANDREL_HOME", folder, 1);
+  }
+  const std::string self = benchpeer::selfPath(), n = std::to_string(jobs);
+  const benchpeer::Alternation a = benchpeer::alternate({{self, "--print", n}, {self, "--socket", n}}, rounds);
+  std::printf("%d PRINT jobs from 4 clients until all completed, beside %d round trips over a Unix-domain socket, "
+              "%d alternating rounds (wall seconds; aim: at most 3)\n",
+              jobs, jobs, rounds);
+  benchpeer::printAlternation(a, {"print server", "Unix-domain socket"});
+  if (!scratch.empty()) {
+    const std::string remove = "rm -rf '" + scratch + "'";
+    if (std::system(remove.c_str()) != 0) std::fprintf(stderr, "printhost_bench: %s left behind\n", scratch.c_str());
+  }
+  return a.times[0].runs > 0 && a.times[1].runs > 0 ? 0 : 1;
 }
