@@ -18,6 +18,7 @@ namespace printhost {
 namespace {
 constexpr int kStatusControl = 1000, kQueueControl = 1001, kDocumentControl = 1002, kProgressControl = 1003;
 constexpr UINT kTemplate = 133;
+constexpr UINT kIcon = 134;  // the language bundle's, the shown window's large icon
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPrintHostMainDlg, CDialog)
@@ -48,6 +49,8 @@ bool CPrintHostMainDlg::Create(bool visible) {
     if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) ::GetWindowRect(GetDesktopWindow(), &area);
     ::GetWindowRect(m_hWnd, &own);
     int width = own.right - own.left, height = own.bottom - own.top;
+    HICON icon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(kIcon));
+    if (icon) ::SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, area.right - 2 - width, area.bottom - 2 - height, 0, 0, SWP_NOSIZE);
     ::ShowWindow(m_hWnd, SW_SHOW);
   }

@@ -147,6 +147,17 @@ TEST_F(Application, VisibleStatusWindowSitsAtTheWorkAreasCorner) {
   GetWindowRect(window, &own);
   EXPECT_EQ(own.right, area.right - 2);
   EXPECT_EQ(own.bottom, area.bottom - 2);
+  // its large icon is the language bundle's 134
+  HICON icon = reinterpret_cast<HICON>(SendMessageA(window, WM_GETICON, ICON_BIG, 0));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon, LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(134)));
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(icon, &info));
+  BITMAP picture{};
+  GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof picture, &picture);
+  EXPECT_EQ(picture.bmWidth, 32);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
 }
 
 // Starts the program of the build's program folder; its process id, or 0.

@@ -178,6 +178,8 @@ struct Window {
   DWORD thread = 0;             // the thread that created the window and owns its queue
   bool pendingVisible = false;  // created with WS_VISIBLE: shown when creation ends
   std::string text;
+  HICON bigIcon = nullptr;  // WM_SETICON's, the window's own; not drawn
+  HICON smallIcon = nullptr;
   std::vector<BYTE> extra;
   LONG_PTR userData = 0;
   std::vector<Property> properties;

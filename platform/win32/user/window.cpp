@@ -483,6 +483,21 @@ WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wPara
       std::shared_ptr<Window> record = FindWindowRecord(window);
       return record ? static_cast<LRESULT>(record->text.size()) : 0;
     }
+    case WM_SETICON:
+    case WM_GETICON: {
+      // The window's large and small icons; a window without a small one answers its large
+      // one for ICON_SMALL2.
+      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      std::shared_ptr<Window> record = FindWindowRecord(window);
+      if (!record || wParam > ICON_SMALL2 || (message == WM_SETICON && wParam == ICON_SMALL2)) return 0;
+      HICON& slot = wParam == ICON_BIG ? record->bigIcon : record->smallIcon;
+      HICON previous = slot;
+      if (message == WM_SETICON)
+        slot = reinterpret_cast<HICON>(lParam);
+      else if (wParam == ICON_SMALL2 && previous == nullptr)
+        previous = record->bigIcon;
+      return reinterpret_cast<LRESULT>(previous);
+    }
     case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN:

@@ -289,6 +289,26 @@ TEST_F(Windows, TextThroughTheDefaultProcedure) {
   EXPECT_FALSE(IsWindow(window));
 }
 
+// A window's large and small icons: each set answers the one before; the small one falls back
+// to the large one only when asked as ICON_SMALL2.
+TEST_F(Windows, IconsThroughTheDefaultProcedure) {
+  HWND window = Make(WS_POPUP, nullptr, "Iconed");
+  HICON big = LoadIconA(nullptr, IDI_APPLICATION), other = LoadIconA(nullptr, IDI_ASTERISK);
+  ASSERT_NE(big, nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(SendMessageA(window, WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_EQ(SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big)), 0);
+  EXPECT_EQ(SendMessageA(window, WM_GETICON, ICON_BIG, 0), reinterpret_cast<LRESULT>(big));
+  EXPECT_EQ(SendMessageA(window, WM_GETICON, ICON_SMALL, 0), 0);
+  EXPECT_EQ(SendMessageA(window, WM_GETICON, ICON_SMALL2, 0), reinterpret_cast<LRESULT>(big));
+  EXPECT_EQ(SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(other)), 0);
+  EXPECT_EQ(SendMessageA(window, WM_GETICON, ICON_SMALL2, 0), reinterpret_cast<LRESULT>(other));
+  EXPECT_EQ(SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(other)), reinterpret_cast<LRESULT>(big));
+  EXPECT_EQ(SendMessageA(window, WM_SETICON, 7, reinterpret_cast<LPARAM>(big)), 0) << "no such icon";
+  EXPECT_EQ(SendMessageA(window, WM_GETICON, ICON_BIG, 0), reinterpret_cast<LRESULT>(other));
+  DestroyWindow(window);
+}
+
 TEST_F(Windows, PropertiesByNameAndAtom) {
   HWND window = Make(WS_POPUP, nullptr);
   int a = 1, b = 2;
