@@ -758,6 +758,7 @@ bool OpenEditor(TVWindow* v, bool draw) {
     PlaceEditor(v);
     ShowWindow(w, SW_SHOW);
     if (v->active) SetFocus(w);
+    if (v->cursorOverride) SendMessageA(w, TVM_SET_CURSOR_OVERRIDE, WPARAM(v->cursorOverride), 0);
   }
   return true;
 }

@@ -605,7 +605,14 @@ bool OutsideDataArea(TVWindow* v, POINT p) {
 }  // namespace
 
 void TVMouseMove(TVWindow* v, WPARAM, POINT p) {
-  if (v->dragMode < 0) return;
+  if (v->dragMode < 0) {
+    // Without a drag: the override, else the cursor of the mode the point would start.
+    LONG mode = v->cursorOverride ? -1 : TVDragHitTest(v, p);
+    HCURSOR shown = v->cursorOverride ? v->cursorOverride : GridCursor(mode >= 0 ? int(mode) : GRID_CURSOR_NONE);
+    if (shown) SetCursor(shown);
+    return;
+  }
+  if (HCURSOR moving = GridCursor(GRID_CURSOR_MOVING + int(v->dragMode))) SetCursor(moving);
   MoveDrag(v, p);
   if (!(v->dragFlags & 2) && v->window && OutsideDataArea(v, p)) {
     v->dragFlags |= 2;
@@ -636,6 +643,7 @@ void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p) {
     if (v->dragMode >= 0) {
       StartDrag(v, p);
       if (v->dragMode >= 0) {
+        if (HCURSOR hover = GridCursor(int(v->dragMode))) SetCursor(hover);
         v->dragFlags |= 1;
         Feedback(v);
         return;
@@ -695,8 +703,7 @@ void TVLButtonDblClk(TVWindow* v, WPARAM keys, POINT p) {
   }
   if (row < 0 || row >= v->rowsInView || column < 0 || column >= v->columnCount) return;
   // The deletion mark of the current row deletes it; the record number selects the record.
-  const bool marks = v->link && v->link->cursorProps.softDeletes && (v->link->linkOptions & TLO_SHOW_DELETED);
-  if (marks && row == v->currentRow && column == 0 && p.x < CellRect(v, row, 0, true).left + 16) {
+  if (ShowsDeletionMarks(v) && row == v->currentRow && column == 0 && p.x < CellRect(v, row, 0, true).left + 16) {
     ExecuteTableViewCommand(v, 7432);
     return;
   }

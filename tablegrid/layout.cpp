@@ -68,9 +68,7 @@ DWORD EstimateColumnWidth(TVWindow* v, LONG column, LONG mode) {
   SelectObject(dc, old);
   if (release) ReleaseDC(nullptr, dc);
   DWORD heading = DWORD(extent.cx);
-  if ((v->link && (v->link->linkOptions & TLO_QUERY_KINDS) && (v->link->linkState & TLL_LIVE_ANSWER)) &&
-      c.desc.type != 0)
-    heading += 16;
+  if (IsLiveQueryView(v) && c.desc.type != 0) heading += 16;  // the field-type icon
   DWORD w = mode == 2 ? data : mode == 4 ? heading : (data > heading ? data : heading);
   DWORD half = MaxColumnWidth(v) / 2;
   return w < half ? w : half;

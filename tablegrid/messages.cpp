@@ -370,6 +370,10 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       return 0;
     case TVM_IN_EDIT_MODE: return (v->modeFlags & 1) ? 1 : 0;
     case TVM_CHILD_HOLDS_MOUSE: return v->child && SendMessageA(v->child, 1504, 0, 0) ? 1 : 0;
+    case TVM_SET_CURSOR_OVERRIDE:
+      v->cursorOverride = HCURSOR(wParam);
+      if (v->child) SendMessageA(v->child, TVM_SET_CURSOR_OVERRIDE, wParam, lParam);
+      return 0;
     case TVM_ASK_HELP:
       SendMessageA(v->window, TV_HELP_REQUEST, 0, 0);
       return 0;

@@ -87,6 +87,14 @@ RECT FreezeBox(TVWindow* v) {
   return RECT{edge - cw - 8, bottom - FreezeBar(v), edge - cw, bottom};
 }
 
+RECT FreezeBox2(TVWindow* v) {
+  if (v->firstVisibleColumn != v->frozenCount) return Empty();
+  RECT r = FreezeBox(v);
+  r.left = FrozenEdge(v);
+  r.right = r.left + 8;
+  return r;
+}
+
 RECT FreezeHitRect(TVWindow* v) {
   RECT r = FreezeBox(v);
   LONG edge = FrozenEdge(v);

@@ -155,6 +155,10 @@ int FinishOpening(TVWindow* v) {
   if (client.right > 0 && client.bottom > 0) SizeTableView(v, client.right, client.bottom);
   if (GetFocus() == v->window) SendMessageA(v->window, WM_ACTIVATE, 1, (LPARAM)v->window);
   ShowRecordStatus(v);
+  if (HeadingsAnimate(v)) {
+    v->animationFrame = GRID_BITMAP_TURN_FIRST;
+    SetTimer(v->window, TV_ANIMATION_TIMER, TV_ANIMATION_MS, nullptr);
+  }
   return 0;
 }
 
@@ -192,6 +196,7 @@ int OpenBoundTable(HWND window, HWND desktop, const TableViewBind* bind) {
   if (!bind) return fail(33026);
   // Not built: the design-object classes of the view (the design-object part).
   LoadViewFonts(nullptr);
+  if (!LoadGridCursors() || !LoadGridBitmaps()) return fail(33025);
   v = Injected(0) ? nullptr : new (std::nothrow) TVWindow{};
   if (!v) return fail(33025);
   // 1: the record and the name buffers.
@@ -338,6 +343,7 @@ void CloseBoundTable(HWND window) {
   if (!v) return;
   EngineCalls& e = Engine();
   if (state >= 16) {
+    if (HeadingsAnimate(v)) KillTimer(window, TV_ANIMATION_TIMER);
     if (v->savedDc) RestoreDC(v->dc, v->savedDc);
     v->modeFlags &= ~1u;
     if (v->child) DestroyWindow(v->child);
@@ -399,7 +405,7 @@ LONG RecordCount(TVWindow* v) {
 }
 
 void RefreshCount(TVWindow* v) {
-  bool live = (v->link->linkOptions & TLO_QUERY_KINDS) && (v->link->linkState & TLL_LIVE_ANSWER);
+  bool live = IsLiveQueryView(v);
   v->countFlags &= ~2u;
   if (!VNMisServer(v->session, v->database) && !v->link->filter && !live) RecordCount(v);
 }

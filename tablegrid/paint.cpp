@@ -1,10 +1,12 @@
 // Painting the grid: the area outside it, the separator strips and grid lines in their
 // looks, the headings, the data cells of the rows in view (read from the engine while
 // painting, never more), the record marker, and the heading, text and number renderers.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
+#include "coresvc/apputil.h"
 #include "coresvc/bitmap.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/resload.h"
@@ -28,10 +30,6 @@ void Line(HDC dc, HPEN pen, int x1, int y1, int x2, int y2) {
   SelectObject(dc, old);
 }
 
-bool LiveQuery(TVWindow* v) {
-  return v->link && (v->link->linkOptions & TLO_QUERY_KINDS) && (v->link->linkState & TLL_LIVE_ANSWER);
-}
-
 void PaintBackground(TVWindow* v, HDC dc) {
   RECT client{0, 0, v->clientWidth, v->clientHeight};
   RECT g = GridRect(v, true);
@@ -40,10 +38,17 @@ void PaintBackground(TVWindow* v, HDC dc) {
   if (g.right < client.right) Fill(dc, RECT{g.right, g.top, client.right, g.bottom}, v->backgroundColor);
   if (g.bottom < client.bottom) Fill(dc, RECT{g.left, g.bottom, client.right, client.bottom}, v->backgroundColor);
   if (FreezeBar(v)) {
-    // The freeze bar along the bottom; Not built: its freeze-box images and tip.
+    // The freeze bar along the bottom, with its two freeze boxes: the second only while the
+    // columns are not scrolled.
     RECT panel{g.left, client.bottom - f - 2 - FreezeBar(v) - 2, g.right, client.bottom - f};
     Fill(dc, panel, 0x80000000 | COLOR_MENU);
     DrawEdge(dc, &panel, BDR_RAISEDINNER, BF_RECT);
+    RECT first = FreezeBox(v), second = FreezeBox2(v);
+    DrawGridBitmap(dc, v->memoryDc, GRID_BITMAP_FIRST, first.left, first.top, 8, 8, SRCAND);
+    if (second.right > second.left)
+      DrawGridBitmap(dc, v->memoryDc, GRID_BITMAP_FIRST + 1, second.left, second.top, 8, 8, SRCAND);
+    if (dc == v->dc)
+      SetFreezeBoxTip(v, RECT{first.left, first.top, std::max(first.right, second.right), first.bottom});
   }
   if (f) {
     HPEN white = GetCachedPen(0xFFFFFF, PS_SOLID), grey = GetCachedPen(0x808080, PS_SOLID);
@@ -136,7 +141,12 @@ void PaintHeadings(TVWindow* v, HDC dc, LONG first, LONG last) {
     if (c.visibility == 1) break;
     RECT r = HeadingRect(v, i, true);
     if (r.right <= r.left) continue;
-    if (LiveQuery(v) && c.desc.type != 0) r.left += 16;  // Not built: the field-type icon
+    if (IsLiveQueryView(v) && c.desc.type != 0) {
+      // The field-type icon at the left, clipped to the heading.
+      DrawGridBitmap(dc, v->memoryDc, GRID_BITMAP_FIELD_TYPE, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SRCCOPY);
+      r.left += GridBitmapOf(GRID_BITMAP_FIELD_TYPE).width;
+    }
     CellPaintRecord cell{};
     cell.dc = dc;
     cell.cell = r;
@@ -161,6 +171,21 @@ void PaintHeadings(TVWindow* v, HDC dc, LONG first, LONG last) {
   }
 }
 
+// A cell's tip: a BLOB cell's shows its column's heading; another's shows its text when the
+// text needs more room than the cell has.
+void CellTip(TVWindow* v, LONG row, LONG column, const RECT& cell, const char* text) {
+  const TVColumn& c = v->columns[column];
+  bool wide = c.desc.type == 3;
+  if (!wide && text && *text) {
+    RECT need = cell;
+    HGDIOBJ old = SelectObject(v->dc, c.props.dataFont);
+    DrawTextA(v->dc, text, -1, &need, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(v->dc, old);
+    wide = need.right > cell.right;
+  }
+  SetCellTip(v, row, column, cell, wide ? text : nullptr);
+}
+
 void FillRows(TVWindow* v, HDC dc, LONG fromRow) {
   for (LONG r = fromRow; r < v->rowsInView; ++r) Fill(dc, RowRect(v, r, true), v->backgroundColor);
 }
@@ -178,7 +203,8 @@ void PaintCells(TVWindow* v, HDC dc, LONG firstRow, LONG lastRow, LONG firstColu
   DWORD number = v->hasRecordNumberColumn && firstColumn == 0 ? CurrentNumber(v) : 0;
   if (number) number = DWORD(LONG(number) - v->currentRow + firstRow);
   r = SkipRecords(v, firstRow - v->currentRow);
-  if (!r) r = e.getRecord(v->cursor, 0, v->record, nullptr);
+  ZqeRecProps props{};
+  if (!r) r = e.getRecord(v->cursor, 0, v->record, &props);
   if (r) {
     ReportViewError(v, r);
     FillRows(v, dc, firstRow);
@@ -242,6 +268,13 @@ void PaintCells(TVWindow* v, HDC dc, LONG firstRow, LONG lastRow, LONG firstColu
         FillRect(dc, &cellRect, cell.brush);
       SelectObject(dc, oldFont);
       if (i == 0 && v->hasRecordNumberColumn && IsThreeStyle(v)) DrawEdge(dc, &cellRect, BDR_RAISEDINNER, BF_RECT);
+      if (i == 0 && ShowsDeletionMarks(v)) {
+        RECT mark{cellRect.left, cellRect.top, std::min(cellRect.left + 16, cellRect.right), cellRect.bottom};
+        if (cell.brush) FillRect(dc, &mark, cell.brush);
+        DrawGridBitmap(dc, v->memoryDc, props.deleted ? GRID_BITMAP_DELETED : GRID_BITMAP_KEPT,
+                       (mark.left + mark.right - 13) / 2, (mark.top + mark.bottom - 11) / 2, 13, 11, SRCCOPY);
+      }
+      if (dc == v->dc) CellTip(v, row, i, cellRect, c.desc.type == 3 ? c.heading : text);
       if (row == v->currentRow && i == v->currentColumn && v->frameColor != 0xFFFFFFFF) {
         // The current-cell frame.
         HBRUSH frame = GetCachedBrush(v->frameColor);
@@ -249,7 +282,8 @@ void PaintCells(TVWindow* v, HDC dc, LONG firstRow, LONG lastRow, LONG firstColu
       }
     }
     if (row < lastRow) {
-      r = e.nextRecord(v->cursor, 0, v->record, nullptr);
+      props = ZqeRecProps{};
+      r = e.nextRecord(v->cursor, 0, v->record, &props);
       if (r) {
         ReportViewError(v, r);
         OutputDebugStringA("DbiGetNextRecord returned an error\r\n");
@@ -299,6 +333,23 @@ CellLook ResolveCellLook(TVWindow* v, const TVColumn& c, BYTE* record) {
 }
 
 bool CanPaint(TVWindow* v) { return (v->displayFlags & 1) && (v->displayFlags & 8); }
+
+bool HeadingsAnimate(TVWindow* v) { return IsLiveQueryView(v) && AreWeHavingFunYet(v->desktop); }
+
+void AnimateHeadings(TVWindow* v) {
+  v->animationFrame = v->animationFrame >= GRID_BITMAP_LAST || v->animationFrame < GRID_BITMAP_TURN_FIRST
+                          ? GRID_BITMAP_TURN_FIRST
+                          : v->animationFrame + 1;
+  if (!v->dc) return;
+  CacheVisibility(v);
+  for (LONG i = 0; i < v->columnCount; ++i) {
+    const TVColumn& c = v->columns[i];
+    if (c.visibility == -1 || c.desc.type == 0) continue;
+    if (c.visibility == 1) break;
+    RECT r = HeadingRect(v, i, true);
+    DrawGridBitmap(v->dc, v->memoryDc, v->animationFrame, r.left, r.top, r.right - r.left, r.bottom - r.top, SRCCOPY);
+  }
+}
 
 void AlignBrushOrigin(TVWindow* v, HDC dc) {
   POINT origin{0, 0};

@@ -297,7 +297,67 @@ struct TVWindow {
   char lastText[256];        // its text, replacement and options, for the next dialog
   char lastReplacement[256];
   DWORD lastOptions;
+  HCURSOR cursorOverride;  // shown over the grid when no drag runs (1367), null for the hit test's
+  LONG animationFrame;     // the heading animation's bitmap, 10006-10009
 };
+
+// ---- The grid's cursors and bitmaps (gridres.cpp) ------------------------------------------
+// Loaded once for the process at the first binding; false when one cannot be loaded (the
+// view does not bind then). Cursor entries 0-6 hover over the drag modes 0-6, 7-13 follow
+// their drags, 14 is the cursor where no mode applies.
+#define GRID_CURSORS 15
+#define GRID_CURSOR_MOVING 7
+#define GRID_CURSOR_NONE 14
+// Bitmaps: 10001 and 10002 the freeze boxes, 10003 and 10004 the marks of deleted and kept
+// records, 10005 the field-type icon of live query columns, 10006-10009 its animation.
+#define GRID_BITMAP_FIRST 10001
+#define GRID_BITMAP_DELETED 10003
+#define GRID_BITMAP_KEPT 10004
+#define GRID_BITMAP_FIELD_TYPE 10005
+#define GRID_BITMAP_TURN_FIRST 10006
+#define GRID_BITMAP_LAST 10009
+struct GridBitmap {
+  HBITMAP handle;
+  LONG width, height;
+};
+TGTESTAPI bool LoadGridCursors();
+void FreeGridCursors();
+TGTESTAPI HCURSOR GridCursor(int entry);
+TGTESTAPI bool LoadGridBitmaps();
+void FreeGridBitmaps();
+TGTESTAPI GridBitmap GridBitmapOf(int id);
+// Draws a grid bitmap at (x, y), at most `maxWidth` by `maxHeight`, through `memory` (a
+// memory context, or null for one made for the call).
+void DrawGridBitmap(HDC dc, HDC memory, int id, int x, int y, int maxWidth, int maxHeight, DWORD rop);
+
+// The two tooltip windows all views share: 0 the cells', 1 the freeze boxes'. Made at the
+// first binding, made anew when a view takes the focus, destroyed when any view goes.
+void EnsureTipWindows();
+void DestroyTipWindows();
+TGTESTAPI HWND TipWindow(int which);
+// Passes a mouse message of a view to both.
+void RelayToTips(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The freeze boxes' tip over both boxes; a cell's tip (tool id column | row << 16), removed
+// when `text` is null.
+void SetFreezeBoxTip(TVWindow* v, const RECT& boxes);
+void SetCellTip(TVWindow* v, LONG row, LONG column, const RECT& cell, const char* text);
+
+// A view of a query's live answer.
+inline bool IsLiveQueryView(const TVWindow* v) {
+  return v->link && (v->link->linkOptions & TLO_QUERY_KINDS) && (v->link->linkState & TLL_LIVE_ANSWER);
+}
+// Column 0 shows each record's deletion mark (a table with soft deletes whose deleted records
+// are shown); the mark takes its first 16 pixels.
+inline bool ShowsDeletionMarks(const TVWindow* v) {
+  return v->link && v->link->cursorProps.softDeletes && (v->link->linkOptions & TLO_SHOW_DELETED);
+}
+// The heading animation of live query views, while the desktop's "HavingFun" is "True": a
+// frame every 60000 / (4 x 72) ms.
+#define TV_ANIMATION_TIMER 8738
+#define TV_ANIMATION_MS (60000 / (4 * 72))
+TGTESTAPI bool HeadingsAnimate(TVWindow* v);
+// The next frame over the field-type icons of the visible columns.
+TGTESTAPI void AnimateHeadings(TVWindow* v);
 
 // The language driver the view converts texts with.
 inline hZqeLd ViewLd(const TVWindow* v) {
@@ -392,7 +452,8 @@ RECT RowRect(TVWindow* v, LONG row, bool onWindow);
 TGTESTAPI RECT ColumnSeparatorRect(TVWindow* v, LONG column, bool onWindow);
 // The freeze box at the bottom left of the first scrollable column, and the area a press in
 // starts the frozen-column drag from.
-RECT FreezeBox(TVWindow* v);
+TGTESTAPI RECT FreezeBox(TVWindow* v);
+TGTESTAPI RECT FreezeBox2(TVWindow* v);  // empty while the columns are scrolled
 LONG ColumnLeftOnWindow(TVWindow* v, LONG column);  // the right end of the grid past the last
 TGTESTAPI RECT FreezeHitRect(TVWindow* v);
 RECT RowSeparatorRect(TVWindow* v, LONG row, bool onWindow);

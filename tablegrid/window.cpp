@@ -107,7 +107,7 @@ bool CheapCount(TVWindow* v) {
   if (!v->link) return false;
   if (lstrcmpiA(v->link->tableType, "VANDREL") != 0 && lstrcmpiA(v->link->cursorProps.tableType, "VANDREL") != 0)
     return false;
-  if ((v->link->linkOptions & TLO_QUERY_KINDS) && (v->link->linkState & TLL_LIVE_ANSWER)) return false;
+  if (IsLiveQueryView(v)) return false;
   return v->link->filter == nullptr;
 }
 
@@ -445,10 +445,13 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   }
   if (message == WM_DESTROY) {
     if (APInfo* app = AppGetInfo()) app->tableViewFlag = 0;
+    DestroyTipWindows();
     CloseBoundTable(window);
     if (--gLiveWindows <= 0) {
       gLiveWindows = 0;
       ReleaseViewFonts();
+      FreeGridCursors();
+      FreeGridBitmaps();
     }
     FlushBrushCache();
     FlushPenCache();
@@ -458,6 +461,7 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   }
   if (message == TVM_BIND) {
     if (OpenState(window) != 0) return 0;
+    EnsureTipWindows();
     int r = OpenBoundTable(window, (HWND)wParam, reinterpret_cast<const TableViewBind*>(lParam));
     if (r != 0) CloseBoundTable(window);
     return r;
@@ -471,6 +475,8 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ACTIVATE: SetTableViewActive(v, WM_ACTIVATE, LOWORD(wParam) != WA_INACTIVE); return 0;
     case WM_SETFOCUS:
       SetTableViewActive(v, WM_SETFOCUS, true);
+      DestroyTipWindows();
+      EnsureTipWindows();
       UpdateWindow(window);
       return 0;
     case WM_KILLFOCUS:
@@ -546,10 +552,12 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_HSCROLL: ScrollColumns(v, LOWORD(wParam), SHORT(HIWORD(wParam))); return 0;
     case WM_VSCROLL: ScrollRecords(v, LOWORD(wParam), SHORT(HIWORD(wParam))); return 0;
     case WM_MOUSEMOVE:
+      RelayToTips(window, message, wParam, lParam);
       if (v->statusState == 2 && v->dragMode < 0) ShowRecordStatus(v);
       TVMouseMove(v, wParam, POINT{SHORT(LOWORD(lParam)), SHORT(HIWORD(lParam))});
       return 0;
     case WM_LBUTTONDOWN:
+      RelayToTips(window, message, wParam, lParam);
       if (!((v->style & TV_STYLE_FORM) && GetTopWindow(v->parent) == window)) {
         BringWindowToTop(window);
         SetFocus(window);
@@ -561,11 +569,15 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       }
       TVLButtonDown(v, wParam, POINT{SHORT(LOWORD(lParam)), SHORT(HIWORD(lParam))});
       return 0;
-    case WM_LBUTTONUP: TVLButtonUp(v, wParam, POINT{SHORT(LOWORD(lParam)), SHORT(HIWORD(lParam))}); return 0;
+    case WM_LBUTTONUP:
+      RelayToTips(window, message, wParam, lParam);
+      TVLButtonUp(v, wParam, POINT{SHORT(LOWORD(lParam)), SHORT(HIWORD(lParam))});
+      return 0;
     case WM_LBUTTONDBLCLK: TVLButtonDblClk(v, wParam, POINT{SHORT(LOWORD(lParam)), SHORT(HIWORD(lParam))}); return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
     case WM_RBUTTONDBLCLK:
+      RelayToTips(window, message, wParam, lParam);
       // Not built: the right button opens the property menus (the design-object part).
       return 0;
     case WM_TIMER:
@@ -573,7 +585,10 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         AutoScrollTick(v);
         return 0;
       }
-      // Not built: the heading animation of live query views.
+      if (wParam == TV_ANIMATION_TIMER && HeadingsAnimate(v)) {
+        if (!IsIconicChain(window)) AnimateHeadings(v);
+        return 0;
+      }
       KillTimer(window, wParam);
       return 0;
     case WM_COMMAND:

@@ -16,6 +16,7 @@
 #include "tgedit.h"
 #include "tgfixture.h"
 #include "tgselect.h"
+#include "win32/testhooks.h"
 
 namespace edit_test {
 
@@ -466,6 +467,38 @@ TEST_F(EditTest, AColumnBorderDraggedPastItsLeftEdgeHidesTheColumnAndTabSkipsIt)
   EXPECT_NE(name, v->currentColumn);
 }
 
+// The cursor over the grid: the hover cursor of the drag a press would start, the moving cursor
+// while it runs, and an owner's override (1367) over both hover cursors.
+TEST_F(EditTest, TheCursorFollowsTheDragModesAndAnOverrideWins) {
+  Create("CURSORS.DB", 3);
+  TVWindow* v = Open("CURSORS.DB");
+  LONG name = NameColumn(v);
+  RECT line = ColumnSeparatorRect(v, name, true);
+  RECT cell = CellRect(v, 0, name, true);
+  POINT border{line.left, (cell.top + cell.bottom) / 2 + Pitch(v)};
+  POINT inside{(cell.left + cell.right) / 2, border.y};
+  ASSERT_EQ(1, TVDragHitTest(v, border));
+  for (int entry = 0; entry < GRID_CURSORS; ++entry) EXPECT_NE(nullptr, GridCursor(entry)) << entry;
+  EXPECT_NE(GridCursor(1), GridCursor(8)) << "hovering and dragging look apart";
+  EXPECT_NE(GridCursor(1), GridCursor(0)) << "across and up-down look apart";
+  auto moveTo = [&](POINT p, WPARAM keys = 0) {
+    SendMessageA(v->window, WM_MOUSEMOVE, keys, MAKELPARAM(p.x, p.y));
+    return GetCursor();
+  };
+  EXPECT_EQ(GridCursor(1), moveTo(border));
+  EXPECT_EQ(LoadCursorA(nullptr, IDC_ARROW), moveTo(inside)) << "field selection hovers with the arrow";
+  SendMessageA(v->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(border.x, border.y));
+  EXPECT_EQ(GridCursor(1), GetCursor());
+  EXPECT_EQ(GridCursor(GRID_CURSOR_MOVING + 1), moveTo(POINT{border.x + 4, border.y}, MK_LBUTTON));
+  SendMessageA(v->window, WM_LBUTTONUP, 0, MAKELPARAM(border.x + 4, border.y));
+  HCURSOR cross = LoadCursorA(nullptr, IDC_CROSS);
+  SendMessageA(v->window, TVM_SET_CURSOR_OVERRIDE, WPARAM(cross), 0);
+  EXPECT_EQ(cross, moveTo(border));
+  SendMessageA(v->window, TVM_SET_CURSOR_OVERRIDE, 0, 0);
+  border.x = ColumnSeparatorRect(v, name, true).left;  // the drag widened the column
+  EXPECT_EQ(GridCursor(1), moveTo(border));
+}
+
 // Dragging the record-number heading's bottom sets the heading height; dragging a heading moves
 // its column; dragging across cells selects the block between them; dragging the freeze box
 // moves the frozen-column boundary.
@@ -610,6 +643,19 @@ TEST_F(ViewTest, DeletedRecordsOfADbaseTableAreShownAndUndeleted) {
   EXPECT_TRUE(v->link->linkOptions & TLO_SHOW_DELETED);
   EXPECT_EQ(width + 16, v->columns[0].props.width);
   EXPECT_EQ(5, SendMessageA(v->window, TVM_RECORD_COUNT, 0, 0));
+  // Each row's first 16 pixels show its mark: a crossed box for the deleted second record, an
+  // empty one for the first.
+  InvalidateRect(v->window, nullptr, FALSE);
+  UpdateWindow(v->window);
+  auto markPixel = [&](LONG row, int dx, int dy) {
+    RECT cell = CellRect(v, row, 0, true);
+    LONG right = std::min(cell.left + 16, cell.right);
+    return vrplat::ui::ReadPixel(v->window, (cell.left + right - 13) / 2 + dx, (cell.top + cell.bottom - 11) / 2 + dy);
+  };
+  EXPECT_EQ(RGB(200, 40, 40), markPixel(1, 4, 2));
+  EXPECT_NE(RGB(200, 40, 40), markPixel(0, 4, 2));
+  EXPECT_EQ(RGB(0, 0, 0), markPixel(0, 3, 1));
+  EXPECT_EQ(RGB(0, 0, 0), markPixel(1, 3, 1));
   // The second record is deleted; the first is not.
   EXPECT_EQ(34372, SendMessageA(v->window, 1239, 0, 0));
   ASSERT_EQ(0, NextRecord(v, 1, false, false));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tgfixture.h"
+#include "win32/commctrl.h"
 #include "win32/testhooks.h"
 
 namespace paint_test {
@@ -73,6 +74,83 @@ TEST_F(Painting, EveryFieldTypeDrawsInBothLooks) {
   EXPECT_EQ(frozenRight, CellRect(v, 0, 1, true).right);
   EXPECT_GT(CellRect(v, 0, 1, true).right, CellRect(v, 0, 3, true).left - 8);
   ASSERT_TRUE(vrplat::ui::CaptureWindowPng(v->window, Picture("grid-scrolled.png").c_str()));
+}
+
+// The grid's bitmaps are loaded with the first view and freed with the last; a window's
+// freeze boxes carry their tip, and a cell whose text does not fit carries its text as a tip.
+TEST_F(Painting, GridBitmapsFreezeBoxTipAndCellTips) {
+  TVWindow* v = Open("TYPES.DB", TV_STYLE_WINDOW, 600, 200);
+  ASSERT_NE(nullptr, v);
+  const struct {
+    int id;
+    LONG width, height;
+  } kSizes[] = {{10001, 8, 8}, {10002, 8, 8}, {10003, 13, 11}, {10004, 13, 11}, {10005, 16, 16}, {10009, 16, 16}};
+  for (const auto& s : kSizes) {
+    GridBitmap b = GridBitmapOf(s.id);
+    EXPECT_NE(nullptr, b.handle) << s.id;
+    EXPECT_EQ(s.width, b.width) << s.id;
+    EXPECT_EQ(s.height, b.height) << s.id;
+  }
+  LONG name = -1;
+  for (LONG i = 0; i < v->columnCount; ++i)
+    if (v->columns[i].fieldNumber == 1) name = i;
+  ASSERT_GE(name, 0);
+  SendMessageA(v->window, TVM_SET_WIDTH, WPARAM(name), MAKELPARAM(12, 0));  // narrower than "Row 1"
+  InvalidateRect(v->window, nullptr, FALSE);
+  UpdateWindow(v->window);
+  // The freeze boxes' tip.
+  char text[80] = {};
+  TOOLINFOA info{};
+  info.cbSize = sizeof info;
+  info.hwnd = v->window;
+  info.uId = 1;
+  info.lpszText = text;
+  ASSERT_NE(nullptr, TipWindow(1));
+  ASSERT_TRUE(SendMessageA(TipWindow(1), TTM_GETTOOLINFOA, 0, LPARAM(&info)));
+  EXPECT_STREQ("Freeze column scrolling", text);
+  RECT box = FreezeBox(v);
+  EXPECT_EQ(box.left, info.rect.left);
+  // The cut name of the first row has its tip; the record number, which fits, has none.
+  text[0] = 0;
+  info.uId = UINT_PTR(name);
+  ASSERT_TRUE(SendMessageA(TipWindow(0), TTM_GETTOOLINFOA, 0, LPARAM(&info)));
+  EXPECT_STREQ("Row 1", text);
+  info.uId = 0;
+  EXPECT_FALSE(SendMessageA(TipWindow(0), TTM_GETTOOLINFOA, 0, LPARAM(&info)));
+  // The second freeze box shows only while the columns are not scrolled.
+  EXPECT_GT(FreezeBox2(v).right, FreezeBox2(v).left);
+  SendMessageA(v->window, WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_EQ(FreezeBox2(v).right, FreezeBox2(v).left);
+  // The last view gone, the bitmaps go too.
+  DestroyWindow(v->window);
+  EXPECT_EQ(nullptr, GridBitmapOf(10001).handle);
+}
+
+// Live query views animate their headings while the desktop is "having fun": the frames go
+// round 10006 to 10009.
+TEST_F(Painting, TheHeadingAnimationGoesRoundItsFourFrames) {
+  TVWindow* v = Open("TYPES.DB", TV_STYLE_WINDOW, 600, 200);
+  ASSERT_NE(nullptr, v);
+  EXPECT_FALSE(HeadingsAnimate(v));
+  v->link->linkOptions |= 0x0008;
+  v->link->linkState |= TLL_LIVE_ANSWER;
+  EXPECT_FALSE(HeadingsAnimate(v)) << "the desktop does not have fun";
+  desk->setSetting("Properties", "HavingFun", "True");
+  ASSERT_TRUE(HeadingsAnimate(v));
+  v->animationFrame = 10006;
+  InvalidateRect(v->window, nullptr, FALSE);
+  UpdateWindow(v->window);  // the headings with their field-type icons
+  std::vector<LONG> frames;
+  for (int i = 0; i < 5; ++i) {
+    SendMessageA(v->window, WM_TIMER, TV_ANIMATION_TIMER, 0);
+    frames.push_back(v->animationFrame);
+  }
+  EXPECT_EQ((std::vector<LONG>{10007, 10008, 10009, 10006, 10007}), frames);
+  // Over a column with a field type the frame is drawn where the field-type icon stands.
+  RECT heading = HeadingRect(v, 1, true);
+  EXPECT_EQ(RGB(200, 40, 40), vrplat::ui::ReadPixel(v->window, heading.left + 5, heading.top + 5));
+  v->link->linkOptions &= ~DWORD(0x0008);
+  v->link->linkState &= ~DWORD(TLL_LIVE_ANSWER);
 }
 
 TEST_F(Painting, PaintingReadsOnlyTheRowsInView) {

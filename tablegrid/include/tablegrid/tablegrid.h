@@ -165,6 +165,7 @@ enum TableViewMessage : UINT {
   TVM_ALIGN_BRUSH = 1248,          // wParam a device context
   TVM_SET_LANGUAGE_DRIVER = 1397,  // lParam a language driver, 0 keeps the one in use
   TVM_CHILD_HOLDS_MOUSE = 1405,
+  TVM_SET_CURSOR_OVERRIDE = 1367,  // wParam the cursor over the grid, 0 for the grid's own
   TVM_ASK_HELP = 1414,
   TVM_IN_EDIT_MODE = 1426,
   TVM_COPY_FIELD_TEXT = 1424,    // wParam size, lParam buffer: the current field's text; answers 0
