@@ -203,8 +203,11 @@ void PaintCells(TVWindow* v, HDC dc, LONG firstRow, LONG lastRow, LONG firstColu
   DWORD number = v->hasRecordNumberColumn && firstColumn == 0 ? CurrentNumber(v) : 0;
   if (number) number = DWORD(LONG(number) - v->currentRow + firstRow);
   r = SkipRecords(v, firstRow - v->currentRow);
+  // The record properties only for the deletion marks: asking them costs the engine the
+  // record's place in the cursor's order.
   ZqeRecProps props{};
-  if (!r) r = e.getRecord(v->cursor, 0, v->record, &props);
+  ZqeRecProps* asked = ShowsDeletionMarks(v) ? &props : nullptr;
+  if (!r) r = e.getRecord(v->cursor, 0, v->record, asked);
   if (r) {
     ReportViewError(v, r);
     FillRows(v, dc, firstRow);
@@ -283,7 +286,7 @@ void PaintCells(TVWindow* v, HDC dc, LONG firstRow, LONG lastRow, LONG firstColu
     }
     if (row < lastRow) {
       props = ZqeRecProps{};
-      r = e.nextRecord(v->cursor, 0, v->record, &props);
+      r = e.nextRecord(v->cursor, 0, v->record, asked);
       if (r) {
         ReportViewError(v, r);
         OutputDebugStringA("DbiGetNextRecord returned an error\r\n");
