@@ -1,11 +1,15 @@
 // Commands of the table view that are not moves, edits or searches: showing deleted records,
-// undeleting one, the preferred-document dialogs, lookup and move help from the menu, and the
-// commands handed to the in-place editor or viewer of the current cell.
+// undeleting one, the preferred-document dialogs, lookup and move help from the menu, the
+// commands handed to the in-place editor or viewer of the current cell, and the view's
+// settings of its table link: the snapshot an owner takes and puts back, and taking over
+// another link's filter, range and index.
+#include <cstdlib>
 #include <cstring>
 
 #include <vector>
 
 #include "coresvc/dbsvc.h"
+#include "coresvc/fastmem.h"
 #include "coresvc/fltstruct.h"
 #include "coresvc/fsselect.h"
 #include "coresvc/resload.h"
@@ -23,6 +27,28 @@ bool HasSoftDeletes(TVWindow* v) { return v->link && v->link->cursorProps.softDe
 
 }  // namespace
 
+namespace {
+
+// The display formats of the fields, in field order, from the columns that show them.
+std::vector<WORD> FieldFormats(TVWindow* v) {
+  std::vector<WORD> formats(v->fieldCount + 1, 0);
+  for (LONG i = 0; i < v->columnCount; ++i)
+    if (v->columns[i].fieldNumber && v->columns[i].fieldNumber <= v->fieldCount)
+      formats[v->columns[i].fieldNumber - 1] = WORD(v->columns[i].props.format);
+  return formats;
+}
+
+// The record-number column makes room for the deleted marks or gives it back; the settings
+// stay unchanged.
+void FitDeletedMarks(TVWindow* v, bool shown) {
+  if (!v->hasRecordNumberColumn || v->columnCount <= 0) return;
+  LONG width = LONG(v->columns[0].props.width) + (shown ? kDeletedMarkWidth : -kDeletedMarkWidth);
+  v->columns[0].props.width = DWORD(width > 0 ? width : 0);
+  RelayoutColumns(v);
+}
+
+}  // namespace
+
 int ShowDeletedRecords(TVWindow* v, int mode) {
   if (!HasSoftDeletes(v)) return TV_NO_SOFT_DELETES;
   ClearSelection(v);
@@ -34,12 +60,7 @@ int ShowDeletedRecords(TVWindow* v, int mode) {
     v->link->linkOptions |= TLO_SHOW_DELETED;
   else
     v->link->linkOptions &= ~DWORD(TLO_SHOW_DELETED);
-  // The record-number column makes room for the deleted mark; the settings stay unchanged.
-  if (v->hasRecordNumberColumn && v->columnCount > 0) {
-    LONG width = LONG(v->columns[0].props.width) + (show ? kDeletedMarkWidth : -kDeletedMarkWidth);
-    v->columns[0].props.width = DWORD(width > 0 ? width : 0);
-    RelayoutColumns(v);
-  }
+  FitDeletedMarks(v, show);
   int r = FMsetRangeCursor(v->link);
   RefreshFromTable(v);
   if (v->window) InvalidateRect(v->window, nullptr, FALSE);
@@ -66,11 +87,7 @@ int TableFilter(TVWindow* v) {
   if (!v->link) return TV_TABLE_EMPTY;
   ClearSelection(v);
   if (int r = PostIfLocked(v)) return r;
-  // The display formats of the fields, in field order, from the columns that show them.
-  std::vector<WORD> formats(v->fieldCount + 1, 0);
-  for (LONG i = 0; i < v->columnCount; ++i)
-    if (v->columns[i].fieldNumber && v->columns[i].fieldNumber <= v->fieldCount)
-      formats[v->columns[i].fieldNumber - 1] = WORD(v->columns[i].props.format);
+  std::vector<WORD> formats = FieldFormats(v);
   HWND owner = v->desktop ? VNMgetFocusWindow(v->desktop) : nullptr;
   if (!owner) owner = v->window;
   const bool changed = FMtableFilterDlg(nullptr, owner, v->window, v->link, formats.data(), 1) != 0;
@@ -125,6 +142,164 @@ LRESULT PassToCellWindow(TVWindow* v, WPARAM id) {
   if (OpenEditor(v) && v->child && SendMessageA(v->child, FVM_COMMAND_AVAILABLE, id, 1))
     SendMessageA(v->child, TV_MENU_COMMAND, id, 0);
   return 1;
+}
+
+// ---- The view-settings snapshot, and taking over another link -------------------------------
+
+struct ViewSettings {
+  DWORD linkOptions;  // the show-deleted and partial-range bits are what restoring looks at
+  DWORD rangeState;   // the link's marks that go with its range
+  ZqeIndexDesc indexDesc;
+  DWORD keyFieldCount;
+  BYTE* range;  // a copy of the range values, or null
+  DWORD rangeSize;
+  FilterStruct* filter;  // a copy of the filter, or null
+  ZqeFieldDesc* fields;  // the fields the filter was made with
+  DWORD fieldCount;
+};
+
+namespace {
+
+constexpr DWORD kRangeMarks = TLL_RANGE_VALUES | TLL_DERIVED_RANGE | TLL_LOADED_RANGE;
+
+void FreeViewSettings(ViewSettings* s) {
+  if (!s) return;
+  if (s->range) fastfree(s->range);
+  if (s->filter) FLfreeFilterStruct(s->filter);
+  free(s->fields);
+  free(s);
+}
+
+// The range and index of a link put in place of its own (a borrowed link's range is its
+// source's and is left to it).
+bool PutRange(TableLink* link, const ZqeIndexDesc& index, DWORD keys, const BYTE* range, DWORD size, DWORD options,
+              DWORD marks) {
+  BYTE* copy = nullptr;
+  if (range && size) {
+    if (!(copy = static_cast<BYTE*>(fastmalloc(size)))) return false;
+    std::memcpy(copy, range, size);
+  }
+  if (link->rangeValues && !(link->openState & TLS_BORROWED)) fastfree(link->rangeValues);
+  link->rangeValues = copy;
+  link->rangeValuesSize = copy ? size : 0;
+  link->indexDesc = index;
+  link->keyFieldCount = keys;
+  link->linkOptions = (link->linkOptions & ~DWORD(TLO_PARTIAL_RANGE)) | (options & TLO_PARTIAL_RANGE);
+  link->linkState = (link->linkState & ~kRangeMarks) | (marks & kRangeMarks);
+  return true;
+}
+
+// An old field of the snapshot's filter is the field of the same name now, else the one of
+// the same number, else none.
+WORD MapSnapshotField(LONG_PTR user, TableLink*, TableLink* link, WORD old) {
+  const ViewSettings* s = reinterpret_cast<const ViewSettings*>(user);
+  if (!s->fields || old == 0 || old > s->fieldCount) return 0;
+  const char* name = s->fields[old - 1].name;
+  for (DWORD i = 0; i < link->cursorProps.fields; ++i)
+    if (lstrcmpiA(link->fieldDescs[i].name, name) == 0) return WORD(i + 1);
+  return old <= link->cursorProps.fields ? old : 0;
+}
+
+void Reread(TVWindow* v) {
+  v->cursor = v->link->cursor;
+  Engine().cursorProps(v->cursor, &v->link->cursorProps);
+  RefreshFromTable(v);
+  if (v->window) InvalidateRect(v->window, nullptr, FALSE);
+}
+
+}  // namespace
+
+ViewSettings* TakeViewSettings(TVWindow* v) {
+  TableLink* link = v->link;
+  if (!link) return nullptr;
+  ViewSettings* s = static_cast<ViewSettings*>(calloc(1, sizeof(ViewSettings)));
+  if (!s) return nullptr;
+  s->linkOptions = link->linkOptions;
+  s->rangeState = link->linkState & kRangeMarks;
+  s->indexDesc = link->indexDesc;
+  s->keyFieldCount = link->keyFieldCount;
+  bool ok = true;
+  if (link->rangeValues && link->rangeValuesSize) {
+    ok = (s->range = static_cast<BYTE*>(fastmalloc(link->rangeValuesSize))) != nullptr;
+    if (ok) {
+      std::memcpy(s->range, link->rangeValues, link->rangeValuesSize);
+      s->rangeSize = link->rangeValuesSize;
+    }
+  }
+  if (ok && link->filter) {
+    s->filter = FLgetFilterStruct(link, -1);
+    s->fieldCount = link->cursorProps.fields;
+    s->fields = static_cast<ZqeFieldDesc*>(malloc(sizeof(ZqeFieldDesc) * (s->fieldCount ? s->fieldCount : 1)));
+    ok = s->filter && s->fields;
+    if (ok && s->fieldCount) std::memcpy(s->fields, link->fieldDescs, sizeof(ZqeFieldDesc) * s->fieldCount);
+  }
+  if (!ok) {
+    FreeViewSettings(s);
+    return nullptr;
+  }
+  return s;
+}
+
+int RestoreViewSettings(TVWindow* v, ViewSettings* s) {
+  TableLink* link = v->link;
+  if (!s) return 0;
+  if (!link) {
+    FreeViewSettings(s);
+    return TV_TABLE_EMPTY;
+  }
+  int result = 0;
+  const bool shown = (link->linkOptions & TLO_SHOW_DELETED) != 0, wanted = (s->linkOptions & TLO_SHOW_DELETED) != 0;
+  if (shown != wanted && HasSoftDeletes(v)) result = ShowDeletedRecords(v, wanted ? 0 : 1);
+  // The snapshot's filter, fitted to the fields as they are now (none when it held none); it
+  // goes onto the cursor with the index.
+  if (s->filter) {
+    std::vector<WORD> formats = FieldFormats(v);
+    if (WORD r = FLuserRestructureFilter(v->window, s->filter, link, MapSnapshotField, LONG_PTR(s), formats.data()))
+      if (!result) result = r;
+  } else if (link->filter) {
+    FLdropFilterStruct(link);
+  }
+  // The snapshot's range and index; when the index cannot be switched back, the kept ones.
+  ViewSettings kept{};
+  kept.linkOptions = link->linkOptions;
+  kept.rangeState = link->linkState & kRangeMarks;
+  kept.indexDesc = link->indexDesc;
+  kept.keyFieldCount = link->keyFieldCount;
+  std::vector<BYTE> keptRange(link->rangeValues, link->rangeValues + (link->rangeValues ? link->rangeValuesSize : 0));
+  if (!PutRange(link, s->indexDesc, s->keyFieldCount, s->range, s->rangeSize, s->linkOptions, s->rangeState)) {
+    result = TV_OUT_OF_MEMORY;
+  } else if (int r = FMswitchIndex(link, 0)) {
+    ReportViewError(v, r);
+    result = r;
+    PutRange(link, kept.indexDesc, kept.keyFieldCount, keptRange.empty() ? nullptr : keptRange.data(),
+             DWORD(keptRange.size()), kept.linkOptions, kept.rangeState);
+    FMswitchIndex(link, 0);
+  }
+  Reread(v);
+  FreeViewSettings(s);
+  return result;
+}
+
+int TakeOverTableLink(TVWindow* v, WORD field, TableLink* other) {
+  TableLink* link = v->link;
+  if (!link || !other || other == link) return TV_TABLE_EMPTY;
+  v->displayFlags &= ~1u;
+  ClearSelection(v);
+  int result = PostIfLocked(v);
+  if (!result) {
+    const bool shown = (link->linkOptions & TLO_SHOW_DELETED) != 0;
+    const bool theirs = (other->linkOptions & TLO_SHOW_DELETED) != 0;
+    result = FMinheritFilter(link, other, 1, 1);  // takes their show-deleted bit too
+    if (shown != theirs) FitDeletedMarks(v, theirs);
+    if (!result) result = FMswitchIndex(link, 0);
+    Reread(v);
+    // To the other cursor's record and the column of the field.
+    if (!result && other->cursor) result = SyncToCursor(v, field, other->cursor);
+  }
+  v->displayFlags |= 1u;
+  if (v->window) InvalidateRect(v->window, nullptr, FALSE);
+  if (v->child) InvalidateRect(v->child, nullptr, FALSE);
+  return result;
 }
 
 }  // namespace tablegrid

@@ -393,6 +393,9 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     case 1341: return LocateValue(v);
     case 1342: return LocateNext(v);
     case 1343: return LocateAndReplace(v);
+    case TVM_TAKE_OVER_LINK: return TakeOverTableLink(v, WORD(wParam), reinterpret_cast<TableLink*>(lParam));
+    case TVM_TAKE_SETTINGS: return LRESULT(TakeViewSettings(v));
+    case TVM_RESTORE_SETTINGS: return RestoreViewSettings(v, reinterpret_cast<ViewSettings*>(lParam));
     case 1344: return LocateRecordNumber(v);
     case 1326:
     case 1327:
@@ -402,8 +405,7 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     default: {
       bool handled = false;
       LRESULT r = DispatchEditMessage(v, message, wParam, lParam, &handled);
-      // Not built: the view-settings snapshot (1420, 1421), taking over another link's filter
-      // (1384) and saving a live query view (1404) answer 0.
+      // Not built: saving a live query view (1404) answers 0.
       return handled ? r : 0;
     }
   }

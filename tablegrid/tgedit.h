@@ -93,6 +93,14 @@ LRESULT ViewerNotice(TVWindow* v, WORD code, HWND viewer);
 // ---- Other commands (commands.cpp) ---------------------------------------------------------------
 // Showing deleted records of a table with soft deletes: 0 on, 1 off, 2 toggled; 34351 without.
 TGTESTAPI int ShowDeletedRecords(TVWindow* v, int mode);
+// The view's settings of its table link (messages 1420 and 1421): show-deleted, range, index
+// and filter; null when the snapshot cannot be made. Restoring frees it.
+struct ViewSettings;
+TGTESTAPI ViewSettings* TakeViewSettings(TVWindow* v);
+TGTESTAPI int RestoreViewSettings(TVWindow* v, ViewSettings* s);
+// Message 1384: the filter, range and index of another link; then to its record and the
+// column of `field`.
+TGTESTAPI int TakeOverTableLink(TVWindow* v, WORD field, TableLink* other);
 // 34372 when the current record is not deleted.
 TGTESTAPI int UndeleteCurrentRecord(TVWindow* v);
 // The filter dialog of the view's table: 0 when the filter changed, 33091 when not.

@@ -496,7 +496,7 @@ void RepaintRows(TVWindow* v);
 void InvalidateCell(TVWindow* v, LONG row, LONG column);
 int FirstRecord(TVWindow* v, int kind);
 TGTESTAPI int LastRecord(TVWindow* v, int kind);
-int PriorRecord(TVWindow* v, int kind, bool scroll);
+TGTESTAPI int PriorRecord(TVWindow* v, int kind, bool scroll);
 TGTESTAPI int NextRecord(TVWindow* v, int kind, bool scroll, bool append);
 int PageDown(TVWindow* v);
 int PageUp(TVWindow* v);

@@ -669,6 +669,14 @@ TEST_F(ViewTest, DeletedRecordsOfADbaseTableAreShownAndUndeleted) {
   EXPECT_EQ(0, SendMessageA(v->window, 1346, 0, 0));
   EXPECT_EQ(width, v->columns[0].props.width);
   EXPECT_EQ(5, SendMessageA(v->window, TVM_RECORD_COUNT, 0, 0));
+  // A snapshot taken with deleted records hidden hides them again, and gives the marks' room back.
+  LRESULT hidden = SendMessageA(v->window, TVM_TAKE_SETTINGS, 0, 0);
+  ASSERT_NE(0, hidden);
+  ASSERT_EQ(1, ExecuteTableViewCommand(v, 7447));
+  ASSERT_EQ(width + 16, v->columns[0].props.width);
+  EXPECT_EQ(0, SendMessageA(v->window, TVM_RESTORE_SETTINGS, 0, hidden));
+  EXPECT_FALSE(v->link->linkOptions & TLO_SHOW_DELETED);
+  EXPECT_EQ(width, v->columns[0].props.width);
 }
 
 // The editing messages an owner drives a view with, one step a row over one view: each

@@ -149,6 +149,55 @@ TEST_F(LocateTest, TheFilterDialogNarrowsTheRecordsShown) {
   EXPECT_EQ(10, CurrentId(v));
 }
 
+// The snapshot an owner takes of the view's link settings puts back the filter it held, or
+// none; and a second view takes over the first one's filter and stands on its record.
+TEST_F(LocateTest, SettingsAreSnapshottedRestoredAndTakenOver) {
+  constexpr UINT kTableFilterDialog = 25000;
+  constexpr int kFirstFieldCondition = 7225;
+  TVWindow* v = View("SNAP.DB", 12);
+  ASSERT_NE(nullptr, v);
+  auto filterBy = [&](const char* condition) {
+    ui::AddDialogRule({"", kTableFilterDialog}, {ui::TypeInto(kFirstFieldCondition, condition), ui::PressButton(IDOK)},
+                      true);
+    EXPECT_EQ(1, ExecuteTableViewCommand(v, 7465));
+  };
+  LRESULT unfiltered = SendMessageA(v->window, TVM_TAKE_SETTINGS, 0, 0);
+  ASSERT_NE(0, unfiltered);
+  filterBy("> 9");
+  ASSERT_EQ(3, SendMessageA(v->window, TVM_RECORD_COUNT, 0, 0));
+  EXPECT_EQ(0, SendMessageA(v->window, TVM_RESTORE_SETTINGS, 0, unfiltered));
+  EXPECT_EQ(nullptr, v->link->filter);
+  EXPECT_EQ(12, SendMessageA(v->window, TVM_RECORD_COUNT, 0, 0));
+
+  filterBy("< 5");
+  LRESULT below5 = SendMessageA(v->window, TVM_TAKE_SETTINGS, 0, 0);
+  ASSERT_NE(0, below5);
+  filterBy("> 9");
+  ASSERT_EQ(3, SendMessageA(v->window, TVM_RECORD_COUNT, 0, 0));
+  EXPECT_EQ(0, SendMessageA(v->window, TVM_RESTORE_SETTINGS, 0, below5));
+  EXPECT_EQ(4, SendMessageA(v->window, TVM_RECORD_COUNT, 0, 0));
+  // Null is no snapshot and changes nothing.
+  EXPECT_EQ(0, SendMessageA(v->window, TVM_RESTORE_SETTINGS, 0, 0));
+  EXPECT_EQ(4, SendMessageA(v->window, TVM_RECORD_COUNT, 0, 0));
+
+  // A second view of the table takes over the first one's filter and moves to its record.
+  ASSERT_EQ(0, LastRecord(v, 1));
+  ASSERT_EQ(0, PriorRecord(v, 1, false));
+  ASSERT_EQ(3, CurrentId(v));
+  HWND frame = desk->addChild("second");
+  TVWindow* w = BindChild(frame, "SNAP.DB");
+  ASSERT_NE(nullptr, w);
+  ASSERT_EQ(12, SendMessageA(w->window, TVM_RECORD_COUNT, 0, 0));
+  EXPECT_EQ(0, SendMessageA(w->window, TVM_TAKE_OVER_LINK, 2, LPARAM(v->link)));
+  EXPECT_EQ(4, SendMessageA(w->window, TVM_RECORD_COUNT, 0, 0));
+  EXPECT_EQ(3, CurrentId(w));
+  EXPECT_EQ(2, w->columns[w->currentColumn].fieldNumber);
+  EXPECT_NE(nullptr, w->link->filter);
+  // Taking over its own link or none is refused.
+  EXPECT_NE(0, SendMessageA(w->window, TVM_TAKE_OVER_LINK, 1, LPARAM(w->link)));
+  EXPECT_NE(0, SendMessageA(w->window, TVM_TAKE_OVER_LINK, 1, 0));
+}
+
 // The view's key map in a desktop table window, one row a key: where the view stands after it,
 // in which mode, and which dialog it opened.
 TEST_F(LocateTest, TheKeyMapOfADesktopTableWindow) {

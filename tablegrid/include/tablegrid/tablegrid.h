@@ -166,6 +166,9 @@ enum TableViewMessage : UINT {
   TVM_SET_LANGUAGE_DRIVER = 1397,  // lParam a language driver, 0 keeps the one in use
   TVM_CHILD_HOLDS_MOUSE = 1405,
   TVM_SET_CURSOR_OVERRIDE = 1367,  // wParam the cursor over the grid, 0 for the grid's own
+  TVM_TAKE_OVER_LINK = 1384,       // wParam a field number, lParam a table link
+  TVM_TAKE_SETTINGS = 1420,        // answers a snapshot of the view's link settings
+  TVM_RESTORE_SETTINGS = 1421,     // lParam a snapshot: put back and freed
   TVM_ASK_HELP = 1414,
   TVM_IN_EDIT_MODE = 1426,
   TVM_COPY_FIELD_TEXT = 1424,    // wParam size, lParam buffer: the current field's text; answers 0
