@@ -12,6 +12,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/fltstruct.h"
 #include "coresvc/fsselect.h"
+#include "coresvc/pathutil.h"
 #include "coresvc/resload.h"
 #include "tglookup.h"
 #include "tgselect.h"
@@ -300,6 +301,58 @@ int TakeOverTableLink(TVWindow* v, WORD field, TableLink* other) {
   if (v->window) InvalidateRect(v->window, nullptr, FALSE);
   if (v->child) InvalidateRect(v->child, nullptr, FALSE);
   return result;
+}
+
+// ---- Saving a live query view ---------------------------------------------------------------
+
+int SaveLiveQueryView(TVWindow* v, bool ask, char* name) {
+  if (!v->link || !(v->link->linkOptions & TLO_QUERY_KINDS) || !v->statement) return TV_NOT_LIVE_QUERY_VIEW;
+  EngineCalls& e = Engine();
+  char ansi[MAX_PATH + 1] = "", oem[MAX_PATH + 1] = "";  // the engine writes names of 260 and their end
+  int r = 0;
+  if (ask) {
+    FSINFO* record = FScreateFSinfo(v->desktop, 6, 1, 0, 0);
+    if (!record) return ReportViewError(v, TV_OUT_OF_MEMORY);
+    if (record->types) record->types[0] = FILEOBJ_TABLES;
+    record->curKind = 0;
+    char title[128] = "";
+    APloadStringA(nullptr, 10013, title, sizeof title);
+    record->title = title;
+    record->titleOwned = 0;
+    record->helpId = 263;
+    if (!FSfileSave(v->desktop ? v->desktop : v->window, record) || !record->fileName[0]) {
+      r = TV_USER_CANCELLED;
+    } else {
+      char chosen[MAX_PATH] = "";
+      lstrcpynA(chosen, record->fileName, sizeof chosen);
+      if (VNMfullPathname(v->session, chosen, ansi) != 0) lstrcpynA(ansi, chosen, sizeof ansi);
+      CharToOemA(ansi, oem);
+    }
+    record->title = nullptr;
+    FSdestroyFSinfo(record);
+  } else {
+    char type[32] = "";
+    r = e.qryGetAnswer(v->statement, oem, type, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (!r && !oem[0]) r = TV_BAD_FILE_NAME;
+    if (!r) OemToCharA(oem, ansi);
+  }
+  if (r) return r == TV_USER_CANCELLED ? r : ReportViewError(v, r);
+  // The driver follows the extension: a native or a dBASE table, else the engine's choice.
+  const char* dot = std::strrchr(ansi, '.');
+  const char* slash = std::strrchr(ansi, '\\');
+  const char* extension = dot && (!slash || dot > slash) ? dot + 1 : "";
+  const char* driver = VNMmatchFileObjExtension(11, extension)   ? "VANDREL"
+                       : VNMmatchFileObjExtension(12, extension) ? "DBASE"
+                                                                 : nullptr;
+  hZqeCur clone = 0;
+  if ((r = e.cloneCursor(v->cursor, 1, 0, &clone)) == 0) {
+    r = e.qryInstantiate(v->statement, clone, oem, driver, 1, nullptr);
+    e.closeCursor(&clone);
+  }
+  if (r) return ReportViewError(v, r);
+  if (name) lstrcpynA(name, ansi, MAX_PATH);
+  FileSystemNotifyChange(v->desktop, 1, 0, ansi);
+  return 0;
 }
 
 }  // namespace tablegrid

@@ -114,6 +114,28 @@ int GetRawField(TVWindow* v, WORD field, void* buffer) {
   return (blank & 1) ? kFieldBlank : 0;
 }
 
+int SendToAllEditors(TVWindow* v, WPARAM wParam) {
+  if (!(v->style & TV_STYLE_FORM)) return 0;
+  const DWORD drawing = v->displayFlags & 1u;
+  v->displayFlags &= ~1u;
+  int r = LockRecord(v);
+  if (r == 0) {
+    const LONG start = v->currentColumn;
+    auto tell = [&] {
+      if (OpenEditor(v, false) && v->child) SendMessageA(v->child, 1493, wParam, 0);
+    };
+    for (LONG column = 1; column < v->columnCount; ++column)
+      if (column != start && GoToColumn(v, column, true) == 0) tell();
+    if (v->currentColumn != start) GoToColumn(v, start, true);
+    tell();
+  }
+  v->displayFlags |= drawing;
+  if (v->window) InvalidateRect(v->window, nullptr, FALSE);
+  UpdateScrollBars(v);
+  if (v->child) PlaceEditor(v);
+  return r;
+}
+
 int SetCurrentFieldText(TVWindow* v, const char* text) {
   if (!OpenEditor(v) || !v->child) return kCannotSetValue;
   if (int r = LockRecord(v)) return r;
@@ -163,6 +185,7 @@ LRESULT DispatchEditMessage(TVWindow* v, UINT message, WPARAM wParam, LPARAM lPa
     case 1364: return PutRawField(v, WORD(wParam), reinterpret_cast<const void*>(lParam));
     case 1365: return GetRawField(v, WORD(wParam), reinterpret_cast<void*>(lParam));
     case 1358: return OpenEditor(v) ? LRESULT(v->child) : 0;
+    case TVM_SEND_TO_ALL_EDITORS: return SendToAllEditors(v, wParam);
     case 1303: return SetFieldView(v, true, wParam != 0);
     case 1304: return SetFieldView(v, false, wParam != 0);
     case 1390:

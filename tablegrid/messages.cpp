@@ -275,6 +275,8 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       return 0;
     case TVM_SYNC_TO_CURSOR: return SyncToCursor(v, WORD(wParam), hZqeCur(lParam));
     case TVM_GO_TO_SEQ_NO: return GoToSequenceNumber(v, LONG(lParam));
+    case TVM_SELECT_TO_CELL:
+    case TVM_EXTEND_TO_CELL: return SelectToCell(v, LONG(wParam), LONG(lParam), message == TVM_EXTEND_TO_CELL);
     case TVM_GET_SEQ_NO: {
       DWORD n = 0;
       int r = e.getRecord(v->cursor, 0, nullptr, &v->recordProps);
@@ -396,6 +398,7 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     case TVM_TAKE_OVER_LINK: return TakeOverTableLink(v, WORD(wParam), reinterpret_cast<TableLink*>(lParam));
     case TVM_TAKE_SETTINGS: return LRESULT(TakeViewSettings(v));
     case TVM_RESTORE_SETTINGS: return RestoreViewSettings(v, reinterpret_cast<ViewSettings*>(lParam));
+    case TVM_SAVE_LIVE_VIEW: return SaveLiveQueryView(v, wParam == 1, reinterpret_cast<char*>(lParam));
     case 1344: return LocateRecordNumber(v);
     case 1326:
     case 1327:
@@ -405,7 +408,6 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     default: {
       bool handled = false;
       LRESULT r = DispatchEditMessage(v, message, wParam, lParam, &handled);
-      // Not built: saving a live query view (1404) answers 0.
       return handled ? r : 0;
     }
   }

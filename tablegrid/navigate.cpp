@@ -6,6 +6,7 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/fmttyped.h"
 #include "tgedit.h"
+#include "tgselect.h"
 
 namespace tablegrid {
 
@@ -57,6 +58,7 @@ int PrepareMove(TVWindow* v, bool check, LONG target) {
   v->targetColumn = target;
   CloseEditor(v);
   HideMarker(v);
+  if (IsThreeStyle(v) && v->extendSelection) ExtendSelection(v, false);
   v->previousColumn = v->currentColumn;
   v->previousRow = v->currentRow;
   return 0;
@@ -80,13 +82,25 @@ void AfterMoveNotify(TVWindow* v) {
 
 }  // namespace
 
+// A move with the extend flag set grows the field selection to the new cell; any other
+// move in the three styles clears it.
+static void FinishFieldSelection(TVWindow* v) {
+  if (IsThreeStyle(v)) {
+    if (v->extendSelection)
+      ExtendSelection(v, true);
+    else
+      ClearSelection(v);
+  }
+  v->extendSelection = 0;
+}
+
 void FinishMove(TVWindow* v) {
   v->bookEndState = 0;
   ShowMarker(v);
   ShowRecordStatus(v);
   if (v->rowsInView > 0) Notify(v, TVN_MOVE_DONE);
   AfterMoveNotify(v);
-  v->extendSelection = 0;
+  FinishFieldSelection(v);
 }
 
 void RepaintRows(TVWindow* v) {
@@ -207,6 +221,7 @@ int GoToColumn(TVWindow* v, LONG column, bool check) {
   if (IsThreeStyle(v) && v->extendSelection && v->pendingRecord) return ReportViewError(v, TV_SELECT_WHILE_LOCKED);
   if (check && !CanLeaveField(v, true, false)) return TV_CANNOT_EXIT_FIELD;
   v->targetColumn = column;
+  if (IsThreeStyle(v) && v->extendSelection) ExtendSelection(v, false);
   InvalidateCell(v, v->currentRow, v->currentColumn);
   v->previousColumn = v->currentColumn;
   v->previousRow = v->currentRow;
@@ -215,12 +230,25 @@ int GoToColumn(TVWindow* v, LONG column, bool check) {
   InvalidateCell(v, v->currentRow, column);
   ShowRecordStatus(v);
   AfterMoveNotify(v);
+  FinishFieldSelection(v);
   if (v->window) {
     RECT band{0, 0, v->clientWidth, Band(v)};
     InvalidateRect(v->window, &band, FALSE);
   }
   if (v->desktop) PostMessageA(v->desktop, 30083, 0, 0);
   return 0;
+}
+
+int SelectToCell(TVWindow* v, LONG column, LONG record, bool extendMoves) {
+  if (v->pendingRecord) return ReportViewError(v, TV_SELECT_WHILE_LOCKED);
+  v->extendSelection = extendMoves ? 1 : 0;
+  int r = GoToSequenceNumber(v, record);
+  if (!r) {
+    v->extendSelection = extendMoves ? 1 : 0;
+    r = GoToColumn(v, column, true);
+  }
+  v->extendSelection = 1;
+  return r;
 }
 
 int GoToRowColumn(TVWindow* v, LONG row, LONG column) {

@@ -101,6 +101,10 @@ TGTESTAPI int RestoreViewSettings(TVWindow* v, ViewSettings* s);
 // Message 1384: the filter, range and index of another link; then to its record and the
 // column of `field`.
 TGTESTAPI int TakeOverTableLink(TVWindow* v, WORD field, TableLink* other);
+// Message 1404: the answer of a live query view stored as a table, named by the user (ask)
+// or as the query names its answer; `name` (at least 260 characters) receives the name.
+// 34382 for a view that is not a query view, 33091 when the user chose no name.
+TGTESTAPI int SaveLiveQueryView(TVWindow* v, bool ask, char* name);
 // 34372 when the current record is not deleted.
 TGTESTAPI int UndeleteCurrentRecord(TVWindow* v);
 // The filter dialog of the view's table: 0 when the filter changed, 33091 when not.
@@ -123,6 +127,10 @@ void ReloadEditor(TVWindow* v);
 const ZqeValCheckDesc* Validity(TVWindow* v, WORD field);
 
 // ---- Field view and the owners' editing messages (hosting.cpp) --------------------------------------
+// Message 1350 (table frames only): with the record locked, each column's editor in turn is
+// opened without drawing and sent 1493 with wParam, the view's own column last; 0 or the
+// lock's error.
+TGTESTAPI int SendToAllEditors(TVWindow* v, WPARAM wParam);
 // Field view of the current cell: entering opens its editor or viewer; leaving closes it unless
 // the field was changed or the cell keeps its viewer.
 TGTESTAPI int EnterFieldView(TVWindow* v);

@@ -59,6 +59,8 @@ namespace tablegrid {
   X(42, dropFamilyMember)  \
   X(790, ldStrnCmp)        \
   X(905, qryFree)          \
+  X(921, qryGetAnswer)     \
+  X(933, qryInstantiate)   \
   X(1071, getProp)         \
   X(1077, bcdToFloat)      \
   X(1072, setProp)
@@ -506,6 +508,9 @@ int GoToSequenceNumber(TVWindow* v, LONG n);
 TGTESTAPI int GoToRecordNumber(TVWindow* v, LONG n);
 LONG GetSequenceNumber(TVWindow* v);
 int SyncToCursor(TVWindow* v, WORD field, hZqeCur other);
+// Messages 1305 and 1306: to the record (its sequence number or position) and the column, then
+// the next move extends the selection; with extendMoves these moves extend it already.
+TGTESTAPI int SelectToCell(TVWindow* v, LONG column, LONG record, bool extendMoves);
 int ResyncCursor(TVWindow* v);
 int SkipRecords(TVWindow* v, LONG n);
 void ScrollColumnIntoView(TVWindow* v, LONG column, LONG extra);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "coresvc/dberrtext.h"
+#include "tgedit.h"
 #include "tgfixture.h"
 #include "tgselect.h"
 
@@ -160,6 +161,67 @@ TEST_F(ClipTest, DeletingSelectedRecordsAsksAboutOneLockedInThisSession) {
 }
 
 // ---- Paste ------------------------------------------------------------------------------------------
+// A move with Shift held grows the field selection from the cell it started in; a plain move
+// clears it. Messages 1305 and 1306 go to a cell and leave the next move extending; 1306's own
+// moves extend already. Neither selects while a record is locked.
+TEST_F(ClipTest, ShiftedMovesAndTheCellMessagesGrowTheSelection) {
+  Create("SEL.DB", 5);
+  TVWindow* v = Open("SEL.DB");
+  ASSERT_NE(nullptr, v);
+  SetFocus(v->window);
+  const LONG column = v->currentColumn;
+  ui::PressKey(VK_DOWN, ui::kShift);
+  ui::PressKey(VK_DOWN, ui::kShift);
+  EXPECT_EQ(3, CurrentId(v));
+  EXPECT_EQ(1, v->selectionMode);
+  EXPECT_EQ(0, v->extendSelection);
+  EXPECT_TRUE(v->selectedColumns[column]);
+  ui::PressKey(VK_DOWN);
+  EXPECT_EQ(4, CurrentId(v));
+  EXPECT_EQ(0, v->selectionMode);
+
+  // 1306 from record 4 to record 2 and the last column: a block of three records.
+  const LONG last = v->columnCount - 1;
+  EXPECT_EQ(0, SendMessageA(v->window, TVM_EXTEND_TO_CELL, WPARAM(last), 2));
+  EXPECT_EQ(2, CurrentId(v));
+  EXPECT_EQ(last, v->currentColumn);
+  EXPECT_NE(0, v->selectionMode);
+  EXPECT_TRUE(v->selectedColumns[last]);
+  EXPECT_EQ(1, v->extendSelection);
+  // 1305 goes there without selecting, and the move after it extends.
+  EXPECT_EQ(0, SendMessageA(v->window, TVM_SELECT_TO_CELL, WPARAM(column), 5));
+  EXPECT_EQ(5, CurrentId(v));
+  EXPECT_EQ(0, v->selectionMode);
+  EXPECT_EQ(1, v->extendSelection);
+  EXPECT_EQ(0, SendMessageA(v->window, TVM_PRIOR_RECORD, 0, 0));
+  EXPECT_EQ(1, v->selectionMode);
+  EXPECT_EQ(0, v->extendSelection);
+
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, LockRecord(v));
+  EXPECT_EQ(TV_SELECT_WHILE_LOCKED, SendMessageA(v->window, TVM_SELECT_TO_CELL, WPARAM(column), 1));
+  EXPECT_EQ(4, CurrentId(v));
+}
+
+// Message 1350 is a table frame's: with the record locked it visits every column's editor and
+// comes back to the column it started in; other views answer 0 and lock nothing.
+TEST_F(ClipTest, EveryEditorOfATableFrameIsToldInTurn) {
+  Create("ALL.DB", 2);
+  TVWindow* window = Open("ALL.DB");
+  ASSERT_EQ(0, BeginEdit(window));
+  EXPECT_EQ(0, SendMessageA(window->window, TVM_SEND_TO_ALL_EDITORS, 7, 0));
+  EXPECT_EQ(nullptr, window->pendingRecord);
+  TVWindow* frame = Open("ALL.DB", TV_STYLE_FORM);
+  ASSERT_NE(nullptr, frame);
+  ASSERT_EQ(0, BeginEdit(frame));
+  const LONG start = frame->currentColumn;
+  EXPECT_EQ(0, SendMessageA(frame->window, TVM_SEND_TO_ALL_EDITORS, 7, 0));
+  EXPECT_NE(nullptr, frame->pendingRecord);
+  EXPECT_EQ(start, frame->currentColumn);
+  EXPECT_NE(nullptr, frame->child);
+  EXPECT_EQ(1u, frame->displayFlags & 1u);
+}
+
 TEST_F(ClipTest, DelimitedTextParsesIntoRowsAndCells) {
   struct Case {
     const char* text;

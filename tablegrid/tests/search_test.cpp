@@ -1,6 +1,7 @@
 // Locating in the grid: locate by value and onward, locate and replace, the record-number
 // dialog, the prepared-search messages, the incremental pattern of the lookup list and the
 // "not found" text.
+#include "coresvc/fsselect.h"
 #include "layoutrt/data.h"
 #include "tgfixture.h"
 #include "tgsearch.h"
@@ -196,6 +197,53 @@ TEST_F(LocateTest, SettingsAreSnapshottedRestoredAndTakenOver) {
   // Taking over its own link or none is refused.
   EXPECT_NE(0, SendMessageA(w->window, TVM_TAKE_OVER_LINK, 1, LPARAM(w->link)));
   EXPECT_NE(0, SendMessageA(w->window, TVM_TAKE_OVER_LINK, 1, 0));
+}
+
+// A live query view's answer stored as a table: under the name the user gives, or the one the
+// query names; a plain table's view refuses, and a cancelled name stores nothing.
+namespace {
+std::vector<std::string> savedNames;
+int AnswerSave(HWND, FSINFO* record) {
+  std::string name = savedNames.empty() ? "" : savedNames.front();
+  if (!savedNames.empty()) savedNames.erase(savedNames.begin());
+  lstrcpynA(record->fileName, name.c_str(), FS_NAME_MAX);
+  return name.empty() ? 0 : 1;
+}
+}  // namespace
+
+TEST_F(LocateTest, ALiveQueryViewSavesItsAnswerAsATable) {
+  TVWindow* plain = View("LQ.DB", 12);
+  ASSERT_NE(nullptr, plain);
+  EXPECT_EQ(TV_NOT_LIVE_QUERY_VIEW, SendMessageA(plain->window, TVM_SAVE_LIVE_VIEW, 0, 0));
+  hZqeStmt statement = 0;
+  ASSERT_EQ(ZQE_OK, ZqeQryPrepare(db, ZQE_LANG_QBE, "Query\nANSWER: KEPT.DB\n\nLQ.DB | Id |\nCheck | > 9 |\n\nEndQuery\n",
+                                  0, &statement));
+  ASSERT_EQ(ZQE_OK, ZqeQrySetProp(statement, ZQE_QPROP_ANSWERKIND, 1));
+  hZqeCur cursor = 0;
+  ASSERT_EQ(ZQE_OK, ZqeQryExecute(statement, &cursor));
+  HWND w = MakeView(TV_STYLE_WINDOW);
+  TableViewBind b{};
+  b.kind = 2;
+  b.cursor = cursor;
+  b.statement = statement;
+  ASSERT_EQ(0, SendMessageA(w, TVM_BIND, (WPARAM)desk->window(), (LPARAM)&b));
+  TVWindow* v = ViewOf(w);
+  ASSERT_TRUE(IsLiveQueryView(v));
+  ASSERT_EQ(3, SendMessageA(w, TVM_RECORD_COUNT, 0, 0));
+  FSsetSelectSeam(AnswerSave);
+  savedNames = {""};
+  EXPECT_EQ(33091, SendMessageA(w, TVM_SAVE_LIVE_VIEW, 1, 0));
+  savedNames = {work + "\\SAVED.DB"};
+  char name[MAX_PATH + 1] = "";
+  EXPECT_EQ(0, SendMessageA(w, TVM_SAVE_LIVE_VIEW, 1, LPARAM(name)));
+  FSsetSelectSeam(nullptr);
+  EXPECT_EQ(0, lstrcmpiA((work + "\\SAVED.DB").c_str(), name)) << name;
+  EXPECT_EQ(3u, Count("SAVED.DB"));
+  // Without asking: the query's own answer name.
+  EXPECT_EQ(0, SendMessageA(w, TVM_SAVE_LIVE_VIEW, 0, LPARAM(name)));
+  EXPECT_STREQ("KEPT.DB", name);
+  EXPECT_EQ(3u, Count("KEPT.DB"));
+  EXPECT_EQ(12u, Count("LQ.DB"));
 }
 
 // The view's key map in a desktop table window, one row a key: where the view stands after it,

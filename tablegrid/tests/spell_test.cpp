@@ -148,9 +148,11 @@ TEST_F(SpellTest, ASelectedBlockIsCheckedAtOnceCellByCell) {
   ASSERT_EQ(0, GoToRecordNumber(v, 3));
   GoToColumn(v, columnOf(4), false);
   ExtendSelection(v, true);
+  // The moves extend the selection, as with Shift held.
+  v->extendSelection = 1;
   ASSERT_EQ(0, GoToRecordNumber(v, 2));
+  v->extendSelection = 1;
   GoToColumn(v, columnOf(3), false);
-  ExtendSelection(v, true);
   ASSERT_EQ(1, v->selectionMode);
   std::vector<std::string> stops;
   std::string scope;

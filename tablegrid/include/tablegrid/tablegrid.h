@@ -46,6 +46,7 @@ enum : WORD {
   TV_NO_SOFT_DELETES = 34351,
   TV_BAD_PROPERTY_HEADING = 34355,
   TV_SELECT_WHILE_LOCKED = 34370,
+  TV_NOT_LIVE_QUERY_VIEW = 34382,
   TV_OPEN_OLE_SERVER = 34391,
   TV_PASSWORD_CANCELLED = 37388,
 };
@@ -138,6 +139,9 @@ enum TableViewMessage : UINT {
   TVM_SYNC_TO_CURSOR = 1334,
   TVM_SETTINGS_CHANGED = 1336,
   TVM_GO_TO_SEQ_NO = 1337,
+  TVM_SELECT_TO_CELL = 1305,         // wParam a column, lParam a record number
+  TVM_EXTEND_TO_CELL = 1306,         // as 1305, the moves extending the selection
+  TVM_SEND_TO_ALL_EDITORS = 1350,    // table frames: wParam passed to each column's editor
   TVM_GO_TO_FIELD = 1338,
   TVM_GET_CURSOR = 1348,
   TVM_SHOW_STATUS = 1349,
@@ -169,6 +173,7 @@ enum TableViewMessage : UINT {
   TVM_TAKE_OVER_LINK = 1384,       // wParam a field number, lParam a table link
   TVM_TAKE_SETTINGS = 1420,        // answers a snapshot of the view's link settings
   TVM_RESTORE_SETTINGS = 1421,     // lParam a snapshot: put back and freed
+  TVM_SAVE_LIVE_VIEW = 1404,       // wParam 1 asks for a name; lParam null or receives the name
   TVM_ASK_HELP = 1414,
   TVM_IN_EDIT_MODE = 1426,
   TVM_COPY_FIELD_TEXT = 1424,    // wParam size, lParam buffer: the current field's text; answers 0
