@@ -505,12 +505,10 @@ int FMsaveClipboardFile(UIManager* document, BIOSTRUCT* s, int count, UIObject* 
   FMclassTable t{};
   t.stream = s;
   std::uint16_t saved = 1;
-  if (!rc && !designMode(f)) {
-    // Run mode: the root's class chain only, one object.
-    for (UIClassInfo* c = root->cls; c && t.classCount < kFMMaxClasses; c = c->parent) t.classes[t.classCount++] = c;
-    root->fileNumber = 1;
-    t.objectCount = 1;
-  } else if (!rc) {
+  // In either mode the whole tree of the root is numbered and every class in it listed: a
+  // clip of the root's own class chain alone could not be read back when the object holds
+  // objects of other classes (a box with a field in it, a field with its buttons).
+  if (!rc) {
     UIOenumerate(document, clearNumber, nullptr, 0, 1);
     rc = numberTree(root, &t);
     saved = t.objectCount;
@@ -530,17 +528,7 @@ int FMsaveClipboardFile(UIManager* document, BIOSTRUCT* s, int count, UIObject* 
     rc = writeClassList(s, t);
     if (!rc) rc = dsvtBeginWrite(document, s, t.sourceTotal, t.compiledTotal);
     if (!rc) rc = FMsaveClipTableLinks(document, f->dataModel, s);
-    if (!rc) {
-      if (designMode(f)) {
-        rc = writeTreeRecords(root, &t);
-      } else {
-        BIORECORD r{};
-        r.tag = SHORT(0xFF00);
-        rc = bioOpenRecord(s, &r);
-        if (!rc) rc = UIop<UIOsaveOp>(root, kSlotSave)(root, s, 1);
-        if (!rc) rc = bioCloseRecord(s, &r);
-      }
-    }
+    if (!rc) rc = writeTreeRecords(root, &t);
     if (!rc && PutV10Disk(s) != 0) rc = kFMInternal;
     dsvtCloseWrite(document);
     if (!rc) rc = section(s, kRulersTag, [] { return 0; });  // Not built: ruSave

@@ -10,6 +10,7 @@
 #include "internal.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/formprint.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/status.h"
 #include "maker/menuflags.h"
@@ -124,8 +125,7 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
                                 : f->activeObject;
     return FMapplyMenuProperty(d, o, command);
   }
-  // Not built: the design services' own commands (DSGNhandleCmd) are offered first; a document
-  // without a design window has none.
+  if (DSGNhandleCmd(f->frame, d, command)) return 0;
   switch (command) {
     case 7301: case 7302: case 7303: case 7304: case 7305: case 7306: case 7307: case 7308:
       FMzoom(d, int(command) - 7303);
@@ -135,7 +135,8 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       KelDestroyDisplay(d->window, 0);
       return 0;
     case 30638:
-      // Not built: printing a form (FMprint) and a report's print mode (the report engine).
+      // Not built: a report's print mode (the report engine).
+      if (!isReport(f)) FMprint(d);
       return 0;
     case 30651:
       FMclearUndoStack(d);

@@ -10,6 +10,9 @@
 #include "coresvc/biostream.h"
 #include "coresvc/drawprim.h"
 #include "layoutrt/notebook.h"
+#include "kelrun/ui/events.h"
+#include "layoutrt/runmode.h"
+#include "objsvc/methods.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
 
@@ -22,6 +25,10 @@ constexpr std::uint32_t kPropText = 188, kPropPosition = 31, kPropSize = 32, kPr
                         kPropTabsAcross = 272, kPropTabsOnTop = 273, kPropNumberPages = 274, kPropSquareTabs = 275,
                         kPropTabHeight = 276, kPropCurrentPage = 277;
 constexpr std::int32_t kSlant = 45;
+// The arrows of the scrolling row repeat on a posted command, at most every 300 ms.
+constexpr std::uint32_t kRepeatDelay = 300;
+constexpr std::uint32_t kArrows = kNBLeftArrow | kNBRightArrow;
+constexpr std::int32_t kMouseDown = 11, kMouseUp = 12, kMouseDouble = 13;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -125,6 +132,7 @@ UIObject* npgCreate(UIClassInfo* cls) {
   p->tabOffset = p->column = p->row = 0;
   p->label = nullptr;
   o->objectFlags |= 0x1800;
+  o->modeBits |= kFDMAcceptsFocus;
   return o;
 }
 UIObject* notebookCreate(UIClassInfo* cls) {
@@ -138,6 +146,7 @@ UIObject* notebookCreate(UIClassInfo* cls) {
   nb->tabHeight = 360;
   nb->tabWidth = 4320 / 3;
   nb->pressTick = 0;
+  o->modeBits |= kFDMAcceptsFocus;
   // Prototypes and objects being read get their pages from the file.
   NotebookAddPage(o);
   NotebookAddPage(o);
@@ -255,6 +264,7 @@ UIObject* notebookClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   if (!copy) return nullptr;
   const FormNotebook* a = asNotebook(o);
   FormNotebook* b = asNotebook(copy);
+  copy->modeBits |= kFDMAcceptsFocus;
   b->notebookFlags = a->notebookFlags & 0x7;
   b->tabsAcross = a->tabsAcross;
   b->tabHeight = a->tabHeight;
@@ -272,6 +282,7 @@ UIObject* npgClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   if (!copy) return nullptr;
   const FormNotePage* a = asPage(o);
   FormNotePage* b = asPage(copy);
+  copy->modeBits |= kFDMAcceptsFocus;
   b->pageFlags = a->pageFlags & ~kNPBusy;
   b->tabOffset = a->tabOffset;
   b->column = a->column;
@@ -335,7 +346,9 @@ void npgDrawOp(UIObject* o, const LongRect* area) {
   UIManager* m = shapeForm(o);
   if (!(o->objectFlags & kUIOVisible) || !nb) return;
   const bool current = (p->pageFlags & kNPCurrent) != 0;
-  const bool tabs = NotebookTabsShown(nb) && !(single(nb) && (p->column < nb->firstVisible || p->tabOffset >= nb->width));
+  // In the scrolling row a tab shows only whole, left of the two arrows.
+  const bool tabs = NotebookTabsShown(nb) &&
+                    !(single(nb) && (p->column < nb->firstVisible || p->tabOffset + nb->tabWidth > nb->width - 2 * nb->tabHeight));
   if (!current && !tabs) return;
   const bool top = (nb->notebookFlags & kNBTabsOnTop) != 0;
   if (m && m->dc) {
@@ -376,6 +389,53 @@ void npgDrawOp(UIObject* o, const LongRect* area) {
   }
   o->modeBits &= ~0x10u;
 }
+// The two arrows at the right end of the tab band: squares 45 twips in from the strip's outer
+// edge, drawn pressed while held.
+LongRect arrowRect(const FormNotebook* nb, std::uint32_t arrow) {
+  const std::int32_t h = nb->tabHeight, side = std::max(1, h - kSlant);
+  LongRect r{};
+  r.left = nb->width - (arrow == kNBRightArrow ? h : 2 * h);
+  r.right = r.left + side;
+  r.top = (nb->notebookFlags & kNBTabsOnTop) ? kSlant : nb->height - h;
+  r.bottom = r.top + side;
+  return r;
+}
+void drawArrows(UIObject* o, UIManager* m, const LongRect* area) {
+  FormNotebook* nb = asNotebook(o);
+  ScrollBarDraw bar{};
+  bar.style = 0xA000;
+  SCRLdrawInit(nullptr, &bar);
+  for (std::uint32_t arrow : {kNBLeftArrow, kNBRightArrow}) {
+    LongRect r = arrowRect(nb, arrow);
+    r.left += area->left, r.right += area->left, r.top += area->top, r.bottom += area->top;
+    RECT px = pixelRectOf(m, r);
+    const bool held = (nb->notebookFlags & kNBArrowHeld) && (nb->notebookFlags & arrow);
+    SCRLdrawArrow(m->dc, &bar, &px, (arrow == kNBRightArrow ? 1 : 0) | (held ? 0x20 : 0));
+  }
+  SCRLdrawDestroy(nullptr, &bar);
+}
+// The repeat command comes again after a wait, never at once: while the pointer is off the
+// arrow (or the time has not come) the command would otherwise chase itself through the queue.
+void CALLBACK repeatTimer(HWND window, UINT, UINT_PTR id, DWORD) {
+  KillTimer(window, id);
+  PostMessageA(window, WM_COMMAND, kNotebookRepeatCommand, LPARAM(std::uint32_t(id)));
+}
+constexpr UINT_PTR kRepeatTimerBase = UINT_PTR(0x7523) << 32;
+static_assert(sizeof(UINT_PTR) == 8, "the timer's id holds the notebook's handle");
+void postRepeat(UIObject* o, std::uint32_t wait) {
+  UIManager* m = shapeForm(o);
+  if (!m || !m->window) return;
+  const std::uint32_t handle = UIOhandle(o);
+  if (wait == 0)
+    PostMessageA(m->window, WM_COMMAND, kNotebookRepeatCommand, LPARAM(handle));
+  else
+    SetTimer(m->window, kRepeatTimerBase | handle, wait, repeatTimer);
+}
+// The arrows are drawn with the notebook: it is painted again (its strip with them).
+void repaintArrows(UIObject* o) {
+  o->modeBits &= ~kUIMRepaintPending;
+  repaint(o);
+}
 void notebookDraw(UIObject* o, const LongRect* area) {
   FormNotebook* nb = asNotebook(o);
   if (nb->notebookFlags & kNBLayoutPending) NotebookLayout(o, 0);
@@ -393,13 +453,24 @@ void notebookDraw(UIObject* o, const LongRect* area) {
     for (UIObject* p : pages)
       if (p != current && asPage(p)->row == row) drawOne(p);
   if (current) drawOne(current);
-  // Not built: the two arrows of the scrolling row and their repeat (the run-mode mouse input
-  // that holds them).
+  o->modeBits &= ~kUIMRepaintPending;
+  UIManager* m = shapeForm(o);
+  if (single(nb) && m && m->dc) drawArrows(o, m, area);
+  // A scroll made by a held arrow repeats once it has been painted.
+  if (nb->notebookFlags & kNBRepeatAfterPaint) {
+    nb->notebookFlags &= ~kNBRepeatAfterPaint;
+    if (nb->notebookFlags & kNBArrowHeld) {
+      nb->pressTick = GetTickCount();
+      postRepeat(o, 0);
+    }
+  }
 }
 UIObject* npgHitTest(UIObject* o, LongPoint point) {
+  FormNotebook* nb = notebookOf(o);
+  // The notebook's arrows lie over the pages' tab band: a point on them is the notebook's.
+  if (nb && NotebookArrowAt(nb, point)) return nullptr;
   UIObject* hit = baseOp<UIOhitTestOp>(kSlotHitTest)(o, point);
   FormNotePage* p = asPage(o);
-  FormNotebook* nb = notebookOf(o);
   if (!hit || !nb || hit == p->label || hit != o) return hit;
   const bool top = (nb->notebookFlags & kNBTabsOnTop) != 0;
   const std::int32_t y = point.y - o->top;
@@ -415,6 +486,7 @@ UIObject* notebookHitTest(UIObject* o, LongPoint point) {
   ObjectBounds(o, &r);
   if (!LongPtInRect(&point, &r)) return nullptr;
   const LongPoint inner{point.x - o->left, point.y - o->top};
+  if (NotebookArrowAt(o, inner)) return o;
   if (UIObject* c = NotebookCurrentPage(o))
     if (UIObject* hit = UIop<UIOhitTestOp>(c, kSlotHitTest)(c, inner)) return hit;
   for (UIObject* p : pagesOf(o))
@@ -609,6 +681,191 @@ int npgGet(UIObject* o, std::uint32_t code, void* value) {
     default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
   }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Running notebooks: the arrows held down, the pages reached by the focus, and the actions.
+bool running(UIObject* o) {
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && (f->runState & kFMRunMode);
+}
+bool designing(UIObject* o) {
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && !(f->runState & kFMRunMode);
+}
+bool enabled(UIObject* page) { return designing(page) || !(page->modeBits & kUIMDisabled); }
+bool leftButtonDown() { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }
+
+// The arrow under the pointer now, in the notebook's coordinates.
+std::uint32_t arrowUnderPointer(UIObject* o) {
+  UIManager* m = shapeForm(o);
+  if (!m || !m->window) return 0;
+  POINT at{};
+  if (!GetCursorPos(&at) || !ScreenToClient(m->window, &at)) return 0;
+  LongPoint p{at.x, at.y};
+  UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, &p, &p, 1);
+  LongRect r{};
+  GlobalObjectBounds(o, &r);
+  return NotebookArrowAt(o, LongPoint{p.x - r.left, p.y - r.top});
+}
+void releaseArrow(UIObject* o) {
+  FormNotebook* nb = asNotebook(o);
+  if (UIManager* m = shapeForm(o); m && m->window) KillTimer(m->window, kRepeatTimerBase | UIOhandle(o));
+  nb->notebookFlags &= ~(kArrows | kNBArrowHeld | kNBRepeatAfterPaint);
+  repaintArrows(o);
+}
+// A press on an arrow scrolls once; the arrow is then held and repeats after the paint.
+int pressArrow(UIObject* o, std::uint32_t arrow) {
+  FormNotebook* nb = asNotebook(o);
+  nb->notebookFlags = (nb->notebookFlags & ~kArrows) | arrow;
+  const int rc = NotebookScrollTabs(o, arrow == kNBRightArrow);
+  if (rc) {
+    nb->notebookFlags &= ~kArrows;
+    return rc;
+  }
+  nb->notebookFlags |= kNBArrowHeld | kNBRepeatAfterPaint;
+  repaintArrows(o);
+  return 0;
+}
+// The repeat command: the arrow released when the button is found up; another step when the
+// pointer is on the held arrow and 300 ms have passed since the last one was painted; else the
+// command comes again once the rest of the 300 ms (or, when they are past, another 300 ms) has
+// gone by.
+void repeatArrow(UIObject* o) {
+  FormNotebook* nb = asNotebook(o);
+  if (!(nb->notebookFlags & kNBArrowHeld) || (nb->notebookFlags & kNBRepeatAfterPaint)) return;
+  if (!leftButtonDown()) {
+    releaseArrow(o);
+    return;
+  }
+  const std::uint32_t held = nb->notebookFlags & kArrows;
+  const std::uint32_t elapsed = GetTickCount() - nb->pressTick;
+  if (elapsed >= kRepeatDelay && held && arrowUnderPointer(o) == held) {
+    if (NotebookScrollTabs(o, held == kNBRightArrow) == 0) {
+      nb->notebookFlags |= kNBRepeatAfterPaint;
+      return;
+    }
+  }
+  postRepeat(o, elapsed < kRepeatDelay ? kRepeatDelay - elapsed : kRepeatDelay);
+}
+
+// The page at a place of the tab order, or none.
+UIObject* pageAt(UIObject* o, int row, int column) {
+  for (UIObject* p : pagesOf(o))
+    if (asPage(p)->row == row && asPage(p)->column == column) return p;
+  return nullptr;
+}
+int goTo(UIObject* o, UIObject* page) { return page ? NotebookGoToPage(o, NotePageIndex(page), 1) : kCannotMove; }
+
+void notebookOpen(UIObject* o, kelBasicEvent* e) {
+  FOchildrenEvent(o, e);
+  UIObject* current = NotebookCurrentPage(o);
+  if (current && enabled(current)) return;
+  std::vector<UIObject*> pages = pagesOf(o);
+  UIObject* show = nullptr;
+  for (UIObject* p : pages)
+    if (!show && enabled(p)) show = p;
+  if (!show && !pages.empty()) show = pages.front();
+  if (show) NotebookShowPage(o, NotePageIndex(show));
+}
+bool arrivedAsTarget(UIObject* o, kelBasicEvent* e) {
+  const auto* move = reinterpret_cast<kelMoveEvent*>(e);
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && UIOfromHandle(move->destination) == o && f->activeObject == o && e->reason >= 1 && e->reason <= 3;
+}
+void notebookAction(UIObject* o, kelBasicEvent* e) {
+  if (e->errorCode) return;
+  switch (reinterpret_cast<kelActionEvent*>(e)->actionId) {
+    case 2064: e->errorCode = NotebookScrollTabs(o, 0); return;
+    case 2065: e->errorCode = NotebookScrollTabs(o, 1); return;
+    case kActFieldGroupForward:
+      if (NotebookNextPage(o) == kCannotMove) e->errorCode = NotebookFirstPage(o);
+      return;
+    case kActFieldGroupBackward:
+      if (NotebookPriorPage(o) == kCannotMove) e->errorCode = NotebookLastPage(o);
+      return;
+    case kActFieldNextPage: e->errorCode = NotebookNextPage(o); return;
+    case kActFieldPriorPage: e->errorCode = NotebookPriorPage(o); return;
+    case kActFieldRotate: e->errorCode = NotebookRotatePages(o); return;
+    default: dsvtPass(o, e); return;
+  }
+}
+void notebookEvent(UIObject* o, kelBasicEvent* e) {
+  auto* mouse = reinterpret_cast<kelMouseEvent*>(e);
+  const bool mine = UIOfromHandle(e->target) == o;
+  FormNotebook* nb = asNotebook(o);
+  switch (e->methodId) {
+    case kEvOpen: notebookOpen(o, e); return;
+    case kEvArrive:
+      if (arrivedAsTarget(o, e)) NotebookShowPage(o, std::max(1, NotePageIndex(NotebookCurrentPage(o))));
+      return;
+    case kEvAction: notebookAction(o, e); return;
+    case kMouseDown:
+    case kMouseDouble:
+      if (mine && !e->errorCode)
+        if (const std::uint32_t arrow = NotebookArrowAt(o, LongPoint{mouse->x, mouse->y})) {
+          e->errorCode = pressArrow(o, arrow);
+          return;
+        }
+      dsvtPass(o, e);
+      return;
+    case kMouseUp:
+      if (nb->notebookFlags & kNBArrowHeld) {
+        releaseArrow(o);
+        return;
+      }
+      dsvtPass(o, e);
+      return;
+    default: dsvtPass(o, e); return;
+  }
+}
+void pageEvent(UIObject* o, kelBasicEvent* e) {
+  FormNotebook* nb = notebookOf(o);
+  UIManager* m = shapeForm(o);
+  switch (e->methodId) {
+    case kEvArrive:
+      if (!nb) return;
+      NotebookShowPage(nb, NotePageIndex(o));
+      if (arrivedAsTarget(o, e) && m) {
+        // The focus goes on into the page's first field.
+        FormMgr* f = FMrecord(m);
+        const std::uint32_t before = f->run.windowBits;
+        f->run.windowBits |= kFDMGroupMove;
+        UIop<UICrecordActionOp>(o, kSlotRecordAction)(o, nullptr, kActFieldForward);
+        f->run.windowBits = (f->run.windowBits & ~kFDMGroupMove) | (before & kFDMGroupMove);
+      }
+      return;
+    case kEvMouseClick: {
+      UIObject* hit = UIOfromHandle(e->target);
+      if (!e->errorCode && m && !(o->modeBits & kUIMArrived) && (hit == o || (hit && hit == asPage(o)->label)))
+        KELmoveTo(m, o, 1);
+      dsvtPass(o, e);
+      return;
+    }
+    default: dsvtPass(o, e); return;
+  }
+}
+
+// The design tools' page commands and the held arrow's repeat.
+int notebookCommand(UIObject* o, std::uint32_t command, std::uint32_t extra) {
+  UIManager* m = shapeForm(o);
+  switch (command) {
+    case 2514: NotebookNextPage(o); return 1;
+    case 2515: NotebookPriorPage(o); return 1;
+    case 2516: NotebookFirstPage(o); return 1;
+    case 2517: NotebookLastPage(o); return 1;
+    case 2519:
+      if (m) FMclearUndoStack(m);
+      NotebookAddPage(o);
+      NotebookLayout(o, 1);
+      return 1;
+    case 2520:
+      if (m) FMclearUndoStack(m);
+      NotebookRotatePages(o);
+      return 1;
+    case kNotebookRepeatCommand: repeatArrow(o); return 1;
+    default: return baseOp<UIOmenuCommandOp>(kSlotMenuCommand)(o, command, extra);
+  }
+}
 }  // namespace
 
 void setupNotebook(UIClassInfo* c) {
@@ -626,8 +883,10 @@ void setupNotebook(UIClassInfo* c) {
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(notebookCanContain);
   c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(notebookBoundsChanged);
   c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(notebookChildMove);
-  // Not built: the run-mode events (open, arrive, action, the arrows' mouse events), the keys
-  // and page commands of the design tools, the property menu's Page items and the HTML output.
+  c->ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(notebookCommand);
+  FMsetClassEventHandler(kFMTypeNotebook, notebookEvent);
+  // Not built: the Insert and Delete keys of the design tools, the property menu's Page items
+  // and the HTML output.
 }
 void setupNotePage(UIClassInfo* c) {
   c->objectSize = sizeof(FormNotePage);
@@ -645,6 +904,7 @@ void setupNotePage(UIClassInfo* c) {
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(npgHitTest);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(npgPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(npgGet);
+  FMsetClassEventHandler(kFMTypeNotePage, pageEvent);
 }
 }  // namespace layoutrt
 
@@ -794,6 +1054,25 @@ int NotebookScrollTabs(UIObject* o, int right) {
     --nb->firstVisible;
   }
   NotebookLayout(o, 0);
+  // A current page whose tab went out of the strip gives way to the nearest one left in it.
+  std::vector<UIObject*> pages = pagesOf(o);
+  UIObject* current = NotebookCurrentPage(o);
+  const auto at = std::find(pages.begin(), pages.end(), current);
+  if (current && at != pages.end()) {
+    const std::int32_t limit = o->width - nb->tabWidth;
+    UIObject* instead = nullptr;
+    if (asPage(current)->tabOffset > limit) {
+      for (auto p = std::make_reverse_iterator(at); !instead && p != pages.rend(); ++p)
+        if (asPage(*p)->tabOffset <= limit) instead = *p;
+    } else if (asPage(current)->tabOffset < 0) {
+      for (auto p = at + 1; !instead && p != pages.end(); ++p)
+        if (asPage(*p)->tabOffset >= 0) instead = *p;
+    }
+    if (instead) {
+      for (UIObject* p : pages) setCurrent(p, p == instead);
+      NotebookLayout(o, 0);
+    }
+  }
   return 0;
 }
 LongRect NotePageTabRect(UIObject* page, int forDrawing) {
@@ -811,3 +1090,89 @@ LongRect NotePageTabRect(UIObject* page, int forDrawing) {
   return r;
 }
 int NotebookTabsShown(UIObject* o) { return asNotebook(o)->tabHeight >= 20 ? 1 : 0; }
+
+std::uint32_t NotebookArrowAt(UIObject* o, LongPoint p) {
+  const FormNotebook* nb = asNotebook(o);
+  if (!single(nb)) return 0;
+  const std::int32_t h = nb->tabHeight;
+  const bool band = (nb->notebookFlags & kNBTabsOnTop) ? p.y >= 0 && p.y < h : p.y >= o->height - h && p.y < o->height;
+  if (!band || h <= 0) return 0;
+  if (p.x >= o->width - h && p.x <= o->width) return kNBRightArrow;
+  if (p.x >= o->width - 2 * h && p.x < o->width - h) return kNBLeftArrow;
+  return 0;
+}
+int NotebookGoToPage(UIObject* o, int n, int mode) {
+  std::vector<UIObject*> pages = pagesOf(o);
+  if (n < 1 || n > int(pages.size())) return kInvalidPage;
+  UIObject* page = pages[std::size_t(n - 1)];
+  if (page == NotebookCurrentPage(o)) return 0;
+  if (!running(o)) return NotebookShowPage(o, n);
+  return KELmoveTo(shapeForm(o), page, mode);
+}
+int NotebookNextPage(UIObject* o) {
+  FormNotebook* nb = asNotebook(o);
+  if (nb->notebookFlags & kNBLayoutPending) NotebookLayout(o, 0);
+  const int across = single(nb) ? std::max(1, nb->pageCount) : nb->tabsAcross;
+  const FormNotePage* c = asPage(NotebookCurrentPage(o));
+  int row = c ? c->row : 0, column = c ? c->column + 1 : 0;
+  for (; row < nb->rows; ++row, column = 0)
+    for (; column < across; ++column)
+      if (UIObject* p = pageAt(o, row, column); p && enabled(p)) return goTo(o, p);
+  return kCannotMove;
+}
+int NotebookPriorPage(UIObject* o) {
+  FormNotebook* nb = asNotebook(o);
+  if (nb->notebookFlags & kNBLayoutPending) NotebookLayout(o, 0);
+  const int across = single(nb) ? std::max(1, nb->pageCount) : nb->tabsAcross;
+  const FormNotePage* c = asPage(NotebookCurrentPage(o));
+  int row = c ? c->row : 0, column = c ? c->column : across;
+  for (int tries = 0; tries < nb->pageCount; ++tries) {
+    if (--column < 0) column = across - 1, ++row;
+    if (UIObject* p = pageAt(o, row, column); p && enabled(p)) return goTo(o, p);
+  }
+  return kCannotMove;
+}
+int NotebookFirstPage(UIObject* o) {
+  for (UIObject* p : pagesOf(o))
+    if (enabled(p)) return goTo(o, p);
+  return kCannotMove;
+}
+int NotebookLastPage(UIObject* o) {
+  std::vector<UIObject*> pages = pagesOf(o);
+  for (auto p = pages.rbegin(); p != pages.rend(); ++p)
+    if (enabled(*p)) return goTo(o, *p);
+  return kCannotMove;
+}
+int NotebookRotatePages(UIObject* o) {
+  UIObject* current = NotebookCurrentPage(o);
+  if (!current || !current->next || !isPage(current->next)) return 0;
+  setCurrent(current, false);
+  UICinsertChild(o, current, 0, nullptr, 0);
+  UICinsertChild(o, current, 1, nullptr, 0);
+  NotebookLayout(o, 1);
+  return 0;
+}
+int FMfocusInNotebook(UIManager* m) {
+  const FormMgr* f = FMrecord(m);
+  if (!f) return 0;
+  UIObject* o = f->activeObject;
+  if (!o) {
+    auto first = [](auto&& self, UIObject* c) -> UIObject* {
+      if (!(c->objectFlags & kUIOContainer)) return nullptr;
+      for (UIObject* k = static_cast<UIContainer*>(c)->first; k; k = k->next) {
+        if (DescendedFrom(k, kFMTypeFormObj) && (static_cast<FormObj*>(k)->selectState & 0x1)) return k;
+        if (UIObject* inner = self(self, k)) return inner;
+      }
+      return nullptr;
+    };
+    o = first(first, m);
+  }
+  for (UIObject* c = o; c && !(c->objectFlags & kUIOManager); c = c->container)
+    if (isNotebook(c)) return 1;
+  return 0;
+}
+void NotebookRepeatCommand(UIManager* m, std::uint32_t handle) {
+  UIObject* o = UIOfromHandle(handle);
+  if (!o || !isNotebook(o) || shapeForm(o) != m) return;
+  UIop<UIOmenuCommandOp>(o, kSlotMenuCommand)(o, kNotebookRepeatCommand, 0);
+}

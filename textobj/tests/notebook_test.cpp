@@ -1,11 +1,13 @@
 // Notebooks and their pages: a new notebook's pages and labels, the properties that bound their
-// values, removing pages, rows of tabs, the single scrolling row, and tabs hidden when low. The
-// run-mode cases (clicks on tabs and arrows, keys, page commands) wait for the run-mode issue.
+// values, removing pages, rows of tabs, the single scrolling row, and tabs hidden when low; in a
+// running form, a click on a tab, the page actions, and an arrow held down.
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "layoutrt/notebook.h"
+#include "layoutrt/runmode.h"
+#include "runningform.h"
 #include "textfixture.h"
 #include "uidriver/uidriver.h"
 
@@ -189,6 +191,151 @@ TEST_F(Notebooks, ATabHeightUnderTwentyHidesTheTabs) {
   EXPECT_EQ(0, dark(w, d, LongRect{300 + 1500, 300 + 30, 300 + 2800, 300 + 300})) << "no second tab";
   ASSERT_EQ(0, put(nb, 276, 20));
   EXPECT_EQ(1, NotebookTabsShown(nb));
+}
+
+// A notebook in a running form shown in a window.
+class RunningNotebook : public runningform::RunningForm {
+ protected:
+  void SetUp() override {
+    shownWidth = 520;
+    shownHeight = 300;
+    RunningForm::SetUp();
+    if (HasFatalFailure()) return;
+    nb = CreateObjectOfClass(0, FindUIClassInfo("Notebook"));
+    ASSERT_NE(nullptr, nb);
+    UICinsertChild(page, nb, 1, nullptr, 0);
+    LongRect r{300, 300, 300 + 4320, 300 + 2880};
+    UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, nb, &r);
+  }
+  // The pixel of the window at a point of the notebook (twips, the notebook's coordinates).
+  LPARAM at(std::int32_t x, std::int32_t y) {
+    LongRect r{};
+    GlobalObjectBounds(nb, &r);
+    LongPoint p{r.left + x, r.top + y};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &p, &p, 1);
+    return MAKELPARAM(p.x, p.y);
+  }
+  void pointTo(LPARAM where) {
+    POINT s{std::int16_t(LOWORD(where)), std::int16_t(HIWORD(where))};
+    ClientToScreen(window, &s);
+    SetCursorPos(s.x, s.y);
+  }
+  // Messages handled for a time; the number of the held arrow's repeat commands among them.
+  int pump(DWORD ms) {
+    int repeats = 0;
+    const DWORD end = GetTickCount() + ms;
+    while (GetTickCount() < end) {
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_COMMAND && LOWORD(m.wParam) == kNotebookRepeatCommand) ++repeats;
+        DispatchMessageA(&m);
+      }
+      UpdateWindow(window);
+      Sleep(5);
+    }
+    return repeats;
+  }
+  void click(LPARAM where) {
+    SendMessageA(window, WM_MOUSEMOVE, 0, where);
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    SendMessageA(window, WM_LBUTTONUP, 0, where);
+  }
+  FormNotebook* book() { return static_cast<FormNotebook*>(nb); }
+  UIObject* nb = nullptr;
+};
+
+TEST_F(RunningNotebook, AClickOnATabShowsItsPageAndTheFocusGoesIntoIt) {
+  std::int32_t three = 3;
+  ASSERT_EQ(0, UIOputProperty(nb, 274, &three));
+  UIObject* second = NotebookNthPage(nb, 2);
+  // A field on the second page, bound to the table's names.
+  UIObject* o = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+  UICinsertChild(second, o, 1, nullptr, 0);
+  LongRect fr{300, 800, 300 + 2880, 800 + 400};
+  UIop<UICsetChildBoundsOp>(second, kSlotSetChildBounds)(second, o, &fr);
+  bind(FFfield(o), 2);
+  paint(window, true);
+  EXPECT_EQ(NotebookNthPage(nb, 1), NotebookCurrentPage(nb));
+  // The middle of the second tab (right of the first, 45 twips down for a page behind).
+  click(at(1440 + 720, 45 + 150));
+  EXPECT_EQ(second, NotebookCurrentPage(nb));
+  UIObject* active = FMrecord(d)->activeObject;
+  ASSERT_NE(nullptr, active);
+  EXPECT_TRUE(active == second || FOBisInside(second, active)) << active->cls->className;
+  EXPECT_EQ(o, active) << "the focus went on into the page's field, not " << active->cls->className;
+}
+
+TEST_F(RunningNotebook, PageActionsMoveInTabOrderAndStopOrWrapAtTheEnds) {
+  std::int32_t three = 3;
+  ASSERT_EQ(0, UIOputProperty(nb, 274, &three));
+  struct Case {
+    int from, action, rc, to;
+  };
+  const Case cases[] = {
+      {1, kActFieldNextPage, 0, 2},      {3, kActFieldNextPage, 33878, 3},   {1, kActFieldPriorPage, 33878, 1},
+      {3, kActFieldPriorPage, 0, 2},     {3, kActFieldGroupForward, 0, 1},   {1, kActFieldGroupBackward, 0, 3},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(0, NotebookShowPage(nb, c.from));
+    ASSERT_EQ(0, KELmoveTo(d, NotebookCurrentPage(nb), 0));
+    EXPECT_EQ(c.rc, FDMdoAction(d, nb, c.action)) << c.action << " from " << c.from;
+    EXPECT_EQ(c.to, NotePageIndex(NotebookCurrentPage(nb))) << c.action << " from " << c.from;
+  }
+  // Rotating sends the current page to the end and shows the one after it.
+  ASSERT_EQ(0, NotebookShowPage(nb, 1));
+  UIObject* first = NotebookNthPage(nb, 1);
+  UIObject* next = NotebookNthPage(nb, 2);
+  EXPECT_EQ(0, FDMdoAction(d, nb, kActFieldRotate));
+  EXPECT_EQ(first, NotebookNthPage(nb, 3));
+  EXPECT_EQ(next, NotebookCurrentPage(nb));
+  // A page that does not exist.
+  EXPECT_EQ(33834, NotebookGoToPage(nb, 9, 1));
+}
+
+TEST_F(RunningNotebook, AHeldArrowRepeatsEveryThreeHundredMillisecondsOnlyWhileThePointerIsOnIt) {
+  std::int32_t ten = 10, four = 4;
+  std::uint16_t on = 1;
+  ASSERT_EQ(0, UIOputProperty(nb, 274, &ten));
+  ASSERT_EQ(0, UIOputProperty(nb, 272, &four));
+  ASSERT_EQ(0, UIOputProperty(nb, 57, &on));
+  paint(window, true);
+  EXPECT_TRUE(ui::SavePng(window, outputPath("form_notebook_arrows.png")));
+  const std::int32_t h = book()->tabHeight;
+  const LPARAM right = at(4320 - h / 2, h / 2), away = at(1000, 1500);
+  ASSERT_EQ(kNBRightArrow, NotebookArrowAt(nb, LongPoint{4320 - h / 2, h / 2}));
+  ASSERT_EQ(kNBLeftArrow, NotebookArrowAt(nb, LongPoint{4320 - 3 * h / 2, h / 2}));
+  // The button goes down with the pointer away from the test's windows (the press they see is
+  // the one sent), then the pointer is put on the arrow.
+  SetCursorPos(700, 700);
+  mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+  pointTo(right);
+  SendMessageA(window, WM_MOUSEMOVE, 0, right);
+  SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, right);
+  EXPECT_EQ(1, book()->firstVisible) << "the press scrolls once";
+  EXPECT_TRUE(book()->notebookFlags & kNBArrowHeld);
+  pump(150);
+  EXPECT_EQ(1, book()->firstVisible) << "no repeat before 300 ms";
+  pump(900);
+  const int reached = book()->firstVisible;
+  EXPECT_GE(reached, 2) << "the held arrow repeats";
+  EXPECT_LE(reached, 4) << "at most every 300 ms";
+  // Off the arrow the strip stays still and the command comes only now and then.
+  pointTo(away);
+  const int repeats = pump(900);
+  EXPECT_EQ(reached, book()->firstVisible);
+  EXPECT_LE(repeats, 5) << "the repeat waits instead of chasing itself";
+  EXPECT_TRUE(book()->notebookFlags & kNBArrowHeld);
+  pointTo(right);
+  pump(700);
+  EXPECT_GT(book()->firstVisible, reached) << "back on the arrow it goes on";
+  // The release ends it.
+  SetCursorPos(700, 700);
+  mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  SendMessageA(window, WM_LBUTTONUP, 0, right);
+  EXPECT_FALSE(book()->notebookFlags & (kNBArrowHeld | kNBRightArrow | kNBLeftArrow));
+  const int released = book()->firstVisible;
+  pump(500);
+  EXPECT_EQ(released, book()->firstVisible);
 }
 
 }  // namespace notebook_test
