@@ -10,6 +10,8 @@
 #include "coresvc/biostream.h"
 #include "coresvc/drawprim.h"
 #include "layoutrt/notebook.h"
+#include "layoutrt/propmenu.h"
+#include "layoutrt/selection.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/methods.h"
@@ -97,6 +99,8 @@ void makeLabel(UIObject* page) {
     (void)zero;
     p->label = l;
     static_cast<FormObj*>(l)->owner = page;
+    // The label stays a label: objects dropped on the notebook go into the page, not the tab's text.
+    static_cast<FormObj*>(l)->formFlags &= ~kFOContainObjects;
   }
   char format[32] = {}, text[64];
   loadText(28204, format, sizeof format);
@@ -305,6 +309,31 @@ int notebookCanContain(UIObject* o, UIObject* child, int inserting) {
   return 0;
 }
 int notebookChildMove(UIObject*, UIObject*, LongPoint*, LongRect*, int) { return 0; }
+// A page takes objects on its body, and in the tab band only within its own tab; a page behind
+// the current one only while the document lets objects into hidden pages. Its label stays.
+int npgCanContain(UIObject* o, UIObject* child, int inserting) {
+  FormNotePage* p = asPage(o);
+  if (!inserting && child == p->label) return 4;
+  if (int rc = baseOp<UICcanContainOp>(kSlotCanContain)(o, child, inserting)) return rc;
+  FormNotebook* nb = notebookOf(o);
+  if (!inserting || !nb || child == p->label) return 0;
+  LongRect c{}, at{};
+  GlobalObjectBounds(child, &c);
+  GlobalObjectBounds(o, &at);
+  c.left -= at.left, c.right -= at.left, c.top -= at.top, c.bottom -= at.top;
+  const bool top = (nb->notebookFlags & kNBTabsOnTop) != 0;
+  const std::int32_t bandTop = top ? 0 : o->height - nb->tabHeight, bandBottom = bandTop + nb->tabHeight;
+  if (c.top < bandBottom && c.bottom > bandTop) {
+    const LongRect tab = NotePageTabRect(o, 0);
+    if (c.left < tab.left || c.right > tab.right || c.top < tab.top || c.bottom > tab.bottom) return kUIDoesNotFit;
+  }
+  if (!(p->pageFlags & kNPCurrent)) {
+    UIManager* m = shapeForm(o);
+    const FormMgr* f = FMrecord(m);
+    if (!f || (f->state & 0x200000) || !(static_cast<UIContainer*>(m)->scrollFlags & 0x10)) return kUIDoesNotFit;
+  }
+  return 0;
+}
 // A new size lays the pages and tabs out again.
 void notebookBoundsChanged(UIObject* o, const LongRect* previous) {
   baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
@@ -494,6 +523,27 @@ UIObject* notebookHitTest(UIObject* o, LongPoint point) {
   return o;
 }
 
+// A child of a page belongs to its tab when it is the label or when more than half of its
+// height lies in the tab band; the others are the page's body.
+bool ofTab(UIObject* page, UIObject* child) {
+  FormNotebook* nb = notebookOf(page);
+  if (!nb || child == asPage(page)->label) return true;
+  const std::int32_t bandTop = (nb->notebookFlags & kNBTabsOnTop) ? 0 : page->height - nb->tabHeight;
+  const std::int32_t bandBottom = bandTop + nb->tabHeight;
+  const std::int32_t inside =
+      std::min(child->top + child->height, bandBottom) - std::max(child->top, bandTop);
+  return inside > 0 && 2 * inside > child->height;
+}
+// Moves the body objects of every page down (or up) by dy.
+void shiftBodies(UIObject* o, std::int32_t dy) {
+  if (!dy) return;
+  for (UIObject* p : pagesOf(o)) {
+    std::vector<UIObject*> body;
+    for (UIObject* c = static_cast<UIContainer*>(p)->first; c; c = c->next)
+      if (!ofTab(p, c)) body.push_back(c);
+    for (UIObject* c : body) c->top += dy;
+  }
+}
 int setPageCount(UIObject* o, std::int32_t n) {
   n = std::clamp(n, 1, 50);
   std::vector<UIObject*> pages = pagesOf(o);
@@ -551,10 +601,14 @@ int notebookPut(UIObject* o, std::uint32_t code, void* value) {
       break;
     }
     case kPropNumberPages: rc = setPageCount(o, number()); break;
-    case kPropTabsOnTop:
-      nb->notebookFlags = logical() ? nb->notebookFlags | kNBTabsOnTop : nb->notebookFlags & ~kNBTabsOnTop;
+    case kPropTabsOnTop: {
+      const bool top = logical(), was = (nb->notebookFlags & kNBTabsOnTop) != 0;
+      // The pages' body objects keep their place below the tabs, or above them.
+      if (top != was) shiftBodies(o, top ? nb->tabHeight : -nb->tabHeight);
+      nb->notebookFlags = top ? nb->notebookFlags | kNBTabsOnTop : nb->notebookFlags & ~kNBTabsOnTop;
       NotebookLayout(o, 0);
       break;
+    }
     case kPropSquareTabs:
       nb->notebookFlags = logical() ? nb->notebookFlags | kNBSquareTabs : nb->notebookFlags & ~kNBSquareTabs;
       NotebookLayout(o, 0);
@@ -866,6 +920,118 @@ int notebookCommand(UIObject* o, std::uint32_t command, std::uint32_t extra) {
     default: return baseOp<UIOmenuCommandOp>(kSlotMenuCommand)(o, command, extra);
   }
 }
+
+// The design tools: Insert adds a page, Delete removes the current one.
+int notebookKey(UIObject* o, int key, int flags, void* data) {
+  UIManager* m = shapeForm(o);
+  if (key == VK_INSERT || key == VK_DELETE) {
+    if (m) FMclearUndoStack(m);
+    if (key == VK_INSERT) {
+      NotebookAddPage(o);
+      NotebookLayout(o, 1);
+    } else {
+      NotebookRemovePage(o, nullptr);
+    }
+    return 1;
+  }
+  return baseOp<UIOkeyboardOp>(kSlotKeyboard)(o, key, flags, data);
+}
+// The property menu: a Page submenu of the page commands, and Rotate Pages.
+int notebookMenu(UIObject* o, int n, void* request) {
+  const int rc = baseOp<UIOpropertyMenuOp>(kSlotPropertyMenu)(o, n, request);
+  auto* r = static_cast<FMmenuRequest*>(request);
+  if (n != 1 || rc || !r->menu) return rc;
+  auto text = [](unsigned id, const char* fallback) {
+    static char buffer[64];
+    return loadText(id, buffer, sizeof buffer) > 0 ? buffer : fallback;
+  };
+  HMENU pages = CreatePopupMenu();
+  if (!pages) return kFMInternal;
+  const struct {
+    unsigned id;
+    UINT command;
+    const char* fallback;
+  } items[] = {{28388, 2514, "&Next"}, {28389, 2515, "&Previous"}, {28390, 2516, "&First"},
+               {28391, 2517, "&Last"}, {28393, 2519, "&Add Page"}};
+  for (const auto& item : items) AppendMenuA(pages, MF_STRING, item.command, text(item.id, item.fallback));
+  if (!AppendMenuA(r->menu, MF_POPUP, UINT_PTR(pages), text(28387, "Pa&ge"))) {
+    DestroyMenu(pages);
+    return kFMInternal;
+  }
+  return AppendMenuA(r->menu, MF_STRING, 2520, text(28394, "&Rotate Pages")) ? 0 : kFMInternal;
+}
+// Resizing by a nib: the nib on the tab side changes the tab height, not the notebook's height
+// (the body objects move with the tabs' lower edge); in rows of tabs the notebook keeps holding
+// the objects of its pages and stays as large as the largest label.
+int notebookNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
+  FormNotebook* nb = asNotebook(o);
+  const bool top = (nb->notebookFlags & kNBTabsOnTop) != 0;
+  const LongRect before{o->left, o->top, o->left + o->width, o->top + o->height};
+  if (kind < 2 || kind > 9) return FOBnewBounds(o, kind, offset, out);
+  // The pages fill the notebook: they follow its size, so they hold back no edge.
+  std::int32_t edges[4] = {};
+  FOBsnapToGrid(o, kind, offset, edges);
+  *out = LongRect{before.left + edges[0], before.top + edges[1], before.right + edges[2], before.bottom + edges[3]};
+  if ((top && kind == 3) || (!top && kind == 7)) {
+    const std::int32_t grow = o->height - (out->bottom - out->top);
+    if (grow != 0 && !(grow < 0 && nb->tabHeight <= 0)) {
+      const std::int32_t height = std::max(0, nb->tabHeight + grow);
+      if (top) shiftBodies(o, height - nb->tabHeight);
+      nb->tabHeight = height;
+      NotebookLayout(o, 0);
+      *out = before;
+      *offset = LongPoint{0, 0};
+      return 0;
+    }
+  }
+  std::int32_t needW = 1, needH = 1;
+  for (UIObject* p : single(nb) ? std::vector<UIObject*>{} : pagesOf(o))
+    for (UIObject* c = static_cast<UIContainer*>(p)->first; c; c = c->next) {
+      if (c == asPage(p)->label) {
+        needW = std::max(needW, c->width), needH = std::max(needH, c->height);
+        continue;
+      }
+      needW = std::max(needW, p->left + c->left + c->width);
+      needH = std::max(needH, p->top + c->top + c->height);
+    }
+  const bool leftSide = kind == 2 || kind == 8 || kind == 9, topSide = kind == 2 || kind == 3 || kind == 4;
+  if (out->right - out->left < needW) (leftSide ? out->left = out->right - needW : out->right = out->left + needW);
+  if (out->bottom - out->top < needH) (topSide ? out->top = out->bottom - needH : out->bottom = out->top + needH);
+  int mask = 0;
+  if (out->left != before.left) mask |= 0x1;
+  if (out->right != before.right) mask |= 0x2;
+  if (out->top != before.top) mask |= 0x4;
+  if (out->bottom != before.bottom) mask |= 0x8;
+  offset->x = (mask & 0x1) ? out->left - before.left : (mask & 0x2) ? out->right - before.right : 0;
+  offset->y = (mask & 0x4) ? out->top - before.top : (mask & 0x8) ? out->bottom - before.bottom : 0;
+  return mask;
+}
+// Pages are not resized by their nibs.
+int pageNewBounds(UIObject* o, int, LongPoint* offset, LongRect* out) {
+  *out = LongRect{o->left, o->top, o->left + o->width, o->top + o->height};
+  *offset = LongPoint{0, 0};
+  return 0;
+}
+// The record and field actions of pages and notebooks: the arrow-key fields become moves, the
+// group moves are the notebook's, and what finds no target cannot move that way.
+int tabAction(UIObject* o, UIObject* current, int action, bool page) {
+  action = FMmapMoveAction(action);
+  if (action == kActFieldGroupForward || action == kActFieldGroupBackward) return kFDMNotHandled;
+  auto failed = [](int rc) { return rc == kFDMNotHandled || rc == kFDMNoMove; };
+  int rc = FOBmoveAction(o, current, action);
+  if (!failed(rc)) return rc;
+  const bool field = action == kActFieldForward || action == kActFieldBackward;
+  if (field && current) {
+    // A page tries once more from its own start; a notebook leaves the move to its container.
+    if (!page) return rc;
+    rc = FOBmoveAction(o, nullptr, action);
+    if (!failed(rc)) return rc;
+  }
+  if (field || (action >= kActMoveLeft && action <= kActMoveDown)) return kCannotMove;
+  return rc;
+}
+int pageAction(UIObject* o, UIObject* current, int action) { return tabAction(o, current, action, true); }
+int notebookRecordAction(UIObject* o, UIObject* current, int action) { return tabAction(o, current, action, false); }
 }  // namespace
 
 void setupNotebook(UIClassInfo* c) {
@@ -884,9 +1050,12 @@ void setupNotebook(UIClassInfo* c) {
   c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(notebookBoundsChanged);
   c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(notebookChildMove);
   c->ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(notebookCommand);
+  c->ops[kSlotKeyboard] = reinterpret_cast<UIOpSlot>(notebookKey);
+  c->ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(notebookMenu);
+  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(notebookNewBounds);
+  c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(notebookRecordAction);
   FMsetClassEventHandler(kFMTypeNotebook, notebookEvent);
-  // Not built: the Insert and Delete keys of the design tools, the property menu's Page items
-  // and the HTML output.
+  // Not built: the HTML output (the export of forms).
 }
 void setupNotePage(UIClassInfo* c) {
   c->objectSize = sizeof(FormNotePage);
@@ -904,6 +1073,9 @@ void setupNotePage(UIClassInfo* c) {
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(npgHitTest);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(npgPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(npgGet);
+  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(pageNewBounds);
+  c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(npgCanContain);
+  c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(pageAction);
   FMsetClassEventHandler(kFMTypeNotePage, pageEvent);
 }
 }  // namespace layoutrt

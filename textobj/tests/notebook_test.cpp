@@ -5,7 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "layoutrt/commands.h"
 #include "layoutrt/notebook.h"
+#include "layoutrt/propmenu.h"
+#include "layoutrt/selection.h"
 #include "layoutrt/runmode.h"
 #include "runningform.h"
 #include "textfixture.h"
@@ -191,6 +194,125 @@ TEST_F(Notebooks, ATabHeightUnderTwentyHidesTheTabs) {
   EXPECT_EQ(0, dark(w, d, LongRect{300 + 1500, 300 + 30, 300 + 2800, 300 + 300})) << "no second tab";
   ASSERT_EQ(0, put(nb, 276, 20));
   EXPECT_EQ(1, NotebookTabsShown(nb));
+}
+
+TEST_F(Notebooks, TheDesignToolsAddRemoveAndVisitPagesByKeysCommandsAndTheMenu) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  UIObject* nb = notebook(page);
+  ASSERT_NE(nullptr, nb);
+  auto key = [&](int k) { return UIop<UIOkeyboardOp>(nb, kSlotKeyboard)(nb, k, 0, nullptr); };
+  EXPECT_NE(0, key(VK_INSERT));
+  EXPECT_NE(0, key(VK_INSERT));
+  EXPECT_EQ(4, number(nb, 274));
+  EXPECT_EQ("LABEL4", label(NotebookNthPage(nb, 4)));
+  ASSERT_EQ(0, NotebookShowPage(nb, 2));
+  EXPECT_NE(0, key(VK_DELETE));
+  EXPECT_EQ(3, number(nb, 274));
+  EXPECT_EQ(2, NotePageIndex(NotebookCurrentPage(nb))) << "the page after the removed one";
+  // The page commands, straight and from the form for an object inside the notebook.
+  auto command = [&](std::uint32_t c) { return UIop<UIOmenuCommandOp>(nb, kSlotMenuCommand)(nb, c, 0); };
+  struct Case {
+    std::uint32_t command;
+    int page;
+  } cases[] = {{2516, 1}, {2514, 2}, {2514, 3}, {2515, 2}, {2517, 3}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(1, command(c.command)) << c.command;
+    EXPECT_EQ(c.page, NotePageIndex(NotebookCurrentPage(nb))) << c.command;
+  }
+  FMrecord(d)->pressObject = static_cast<FormNotePage*>(NotebookNthPage(nb, 2))->label;
+  FMformCommand(d, 2516, 0);
+  EXPECT_EQ(1, NotePageIndex(NotebookCurrentPage(nb)));
+  FMformCommand(d, 2519, 0);
+  EXPECT_EQ(4, number(nb, 274));
+  FMrecord(d)->pressObject = nullptr;
+  // The property menu offers them: a Page submenu, then Rotate Pages.
+  FMmenuRequest r{};
+  ASSERT_EQ(0, UIop<UIOpropertyMenuOp>(nb, kSlotPropertyMenu)(nb, 0, &r));
+  ASSERT_EQ(0, UIop<UIOpropertyMenuOp>(nb, kSlotPropertyMenu)(nb, 1, &r));
+  const int count = GetMenuItemCount(r.menu);
+  ASSERT_GE(count, 2);
+  char text[64] = {};
+  GetMenuStringA(r.menu, UINT(count - 2), text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ("Pa&ge", text);
+  HMENU sub = GetSubMenu(r.menu, count - 2);
+  ASSERT_NE(nullptr, sub);
+  std::vector<UINT> ids;
+  for (int i = 0; i < GetMenuItemCount(sub); ++i) ids.push_back(GetMenuItemID(sub, i));
+  EXPECT_EQ((std::vector<UINT>{2514, 2515, 2516, 2517, 2519}), ids);
+  EXPECT_EQ(2520u, GetMenuItemID(r.menu, count - 1));
+  UIop<UIOpropertyMenuOp>(nb, kSlotPropertyMenu)(nb, 5, &r);
+  // The focus or selection in a notebook enables the form's page commands.
+  EXPECT_EQ(0, FMfocusInNotebook(d));
+  static_cast<FormObj*>(static_cast<FormNotePage*>(NotebookNthPage(nb, 1))->label)->selectState |= 0x1;
+  EXPECT_EQ(1, FMfocusInNotebook(d));
+}
+
+TEST_F(Notebooks, TheTabsSideCarriesTheBodyAndTheTabSideNibSetsTheTabHeight) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  UIObject* nb = notebook(page);
+  ASSERT_NE(nullptr, nb);
+  UIObject* first = NotebookNthPage(nb, 1);
+  UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  UICinsertChild(first, box, 1, nullptr, 0);
+  box->left = 500, box->top = 1000, box->width = 1000, box->height = 500;
+  auto* n = static_cast<FormNotebook*>(nb);
+  std::uint16_t off = 0, on = 1;
+  ASSERT_EQ(0, UIOputProperty(nb, 273, &off));
+  EXPECT_EQ(1000 - 360, box->top) << "the body moves up as the tabs go to the bottom";
+  ASSERT_EQ(0, UIOputProperty(nb, 273, &on));
+  EXPECT_EQ(1000, box->top);
+  // The top nib dragged down makes the tabs taller and leaves the notebook's height.
+  const std::int32_t height = nb->height;
+  ASSERT_EQ(0, FOBdragBy(nb, 3, LongPoint{0, 200}));
+  EXPECT_EQ(height, nb->height);
+  EXPECT_EQ(560, n->tabHeight);
+  EXPECT_EQ(1200, box->top) << "the body object moves with the tabs";
+  // The right nib cannot shrink it past the objects of its pages.
+  ASSERT_EQ(0, FOBdragBy(nb, 5, LongPoint{-4000, 0}));
+  EXPECT_EQ(1500, nb->width) << "the box's right edge";
+  // A page is not resized by its nibs.
+  LongPoint by{300, 300};
+  LongRect out{};
+  EXPECT_EQ(0, UIop<FOnewBoundsOp>(first, kFOSlotNewBounds)(first, 6, &by, &out));
+  EXPECT_EQ(first->width, out.right - out.left);
+  // Field moves that find nothing cannot move; group moves are the notebook's.
+  struct Case {
+    UIObject* object;
+    int action, rc;
+  } cases[] = {{first, kActFieldLeft, 33878}, {first, kActFieldDown, 33878}, {first, kActFieldForward, 33878},
+               {first, kActFieldGroupForward, 33927}, {nb, kActFieldUp, 33878}};
+  for (const Case& c : cases)
+    EXPECT_EQ(c.rc, UIop<UICrecordActionOp>(c.object, kSlotRecordAction)(c.object, nullptr, c.action)) << c.action;
+  (void)d;
+}
+
+TEST_F(Notebooks, AnObjectDroppedOnTheNotebookLandsInTheCurrentPage) {
+  UIObject* page = nullptr;
+  form(&page);
+  UIObject* nb = notebook(page);
+  ASSERT_NE(nullptr, nb);
+  auto box = [&](LongRect r) {
+    UIObject* o = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+    UICinsertChild(page, o, 1, nullptr, 0);
+    UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, o, &r);
+    return o;
+  };
+  // From beside the notebook onto the body of its second page (current).
+  ASSERT_EQ(0, NotebookShowPage(nb, 2));
+  UIObject* onBody = box({6000, 2000, 6500, 2400});
+  ASSERT_EQ(0, FOBdragBy(onBody, 1, LongPoint{300 + 1000 - 6000, 0}));
+  EXPECT_EQ(NotebookNthPage(nb, 2), onBody->container) << onBody->container->cls->className;
+  EXPECT_EQ(1000, onBody->left) << "where it was dropped, in the page's coordinates";
+  // Across the tab of another page it cannot go into either page.
+  UIObject* onTab = box({6000, 300, 6500, 500});
+  ASSERT_EQ(0, FOBdragBy(onTab, 1, LongPoint{300 + 200 - 6000, 0}));
+  EXPECT_EQ(page, onTab->container) << "the first page's tab, while the second is shown";
+  // Within the shown page's own tab it goes into that page.
+  UIObject* inTab = box({6000, 300 + 50, 6100, 300 + 150});
+  ASSERT_EQ(0, FOBdragBy(inTab, 1, LongPoint{300 + 1500 - 6000, 0}));
+  EXPECT_EQ(NotebookNthPage(nb, 2), inTab->container);
 }
 
 // A notebook in a running form shown in a window.
