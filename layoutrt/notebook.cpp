@@ -31,6 +31,15 @@ constexpr std::int32_t kSlant = 45;
 constexpr std::uint32_t kRepeatDelay = 300;
 constexpr std::uint32_t kArrows = kNBLeftArrow | kNBRightArrow;
 constexpr std::int32_t kMouseDown = 11, kMouseUp = 12, kMouseDouble = 13;
+// Pages the notebook inserts, removes or reorders itself: its own steps follow, not those of a
+// page that comes or goes from outside (a paste, a deletion, an undo).
+int gOwnMoves = 0;
+struct OwnMove {
+  OwnMove() { ++gOwnMoves; }
+  ~OwnMove() { --gOwnMoves; }
+  OwnMove(const OwnMove&) = delete;
+  OwnMove& operator=(const OwnMove&) = delete;
+};
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -184,6 +193,7 @@ std::int32_t i32At(const std::vector<std::uint8_t>& b, std::size_t at) {
 int notebookLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   if (phase != 1) return 0;
   // The pages come from the file: the two of creation go.
+  OwnMove own;
   for (UIObject* p : pagesOf(o)) {
     UICinsertChild(o, p, 0, nullptr, 0);
     UIOdestroy(p);
@@ -264,6 +274,7 @@ int npgDestroy(UIObject* o) {
   return reinterpret_cast<UIOdestroyOp>(FMclassByName("FormObj")->ops[kSlotDestroy])(o);
 }
 UIObject* notebookClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  OwnMove own;  // the pages are cloned into the copy, which counts and lays them out below
   UIObject* copy = baseOp<UIOcloneOp>(kSlotClone)(o, flags, target);
   if (!copy) return nullptr;
   const FormNotebook* a = asNotebook(o);
@@ -309,6 +320,30 @@ int notebookCanContain(UIObject* o, UIObject* child, int inserting) {
   return 0;
 }
 int notebookChildMove(UIObject*, UIObject*, LongPoint*, LongRect*, int) { return 0; }
+// A page that comes from outside is counted, labelled and laid out; when the current page
+// goes, the page that takes its place is shown.
+int notebookInsertChild(UIObject* o, UIObject* child, int insert, UIObject* before, int keep) {
+  const bool page = isPage(child);
+  const bool wasCurrent = page && !insert && (asPage(child)->pageFlags & kNPCurrent);
+  const int index = page && !insert ? NotePageIndex(child) : 0;
+  const int rc = baseOp<UICinsertChildOp>(kSlotInsertChild)(o, child, insert, before, keep);
+  const FormMgr* f = FMrecord(shapeForm(o));
+  if (rc || !page || gOwnMoves || (f && (f->state & 0x4000))) return rc;
+  OwnMove own;
+  NotebookCountPages(o);
+  if (insert) {
+    if (!asPage(child)->label) makeLabel(child);
+    setCurrent(child, (asPage(child)->pageFlags & kNPCurrent) != 0);
+    NotebookLayout(o, 1);
+  } else if (wasCurrent && !(f && (f->state & 0x100000))) {
+    const int left = int(pagesOf(o).size());
+    if (left > 0) {
+      NotebookLayout(o, 1);
+      NotebookShowPage(o, index <= left ? index : 1);
+    }
+  }
+  return rc;
+}
 // A page takes objects on its body, and in the tab band only within its own tab; a page behind
 // the current one only while the document lets objects into hidden pages. Its label stays.
 int npgCanContain(UIObject* o, UIObject* child, int inserting) {
@@ -546,6 +581,7 @@ void shiftBodies(UIObject* o, std::int32_t dy) {
 }
 int setPageCount(UIObject* o, std::int32_t n) {
   n = std::clamp(n, 1, 50);
+  OwnMove own;
   std::vector<UIObject*> pages = pagesOf(o);
   while (int(pages.size()) < n) {
     if (!NotebookAddPage(o)) return kFMOutOfMemory;
@@ -700,6 +736,7 @@ int npgPut(UIObject* o, std::uint32_t code, void* value) {
       for (UIObject* q : pagesOf(nb))
         if (q != o) others.push_back(q);
       if (n < 1 || n > int(others.size()) + 1) return kPRIllegalValue;
+      OwnMove own;
       UICinsertChild(nb, o, 0, nullptr, 0);
       UICinsertChild(nb, o, 1, n <= int(others.size()) ? others[std::size_t(n - 1)] : nullptr, 0);
       NotebookLayout(nb, 1);
@@ -1050,6 +1087,7 @@ void setupNotebook(UIClassInfo* c) {
   c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(notebookBoundsChanged);
   c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(notebookChildMove);
   c->ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(notebookCommand);
+  c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(notebookInsertChild);
   c->ops[kSlotKeyboard] = reinterpret_cast<UIOpSlot>(notebookKey);
   c->ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(notebookMenu);
   c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(notebookNewBounds);
@@ -1173,6 +1211,7 @@ UIObject* NotebookAddPage(UIObject* o) {
   UIObject* page = m ? FMcreateObjectOfClass(m, cls) : CreateObjectOfClass(0, cls);
   if (!page) return nullptr;
   const int count = int(pagesOf(o).size());
+  OwnMove own;
   FormNotePage* p = asPage(page);
   p->column = count % std::max(1, nb->tabsAcross);
   p->row = count / std::max(1, nb->tabsAcross);
@@ -1193,6 +1232,7 @@ int NotebookRemovePage(UIObject* o, UIObject* page) {
   const bool wasCurrent = (asPage(page)->pageFlags & kNPCurrent) != 0;
   const int index = NotePageIndex(page);
   const int show = wasCurrent && index < int(pages.size()) ? index : 1;
+  OwnMove own;
   UIManager* m = shapeForm(o);
   if (m)
     FMdeleteToUndoStack(m, page);
@@ -1319,6 +1359,7 @@ int NotebookRotatePages(UIObject* o) {
   UIObject* current = NotebookCurrentPage(o);
   if (!current || !current->next || !isPage(current->next)) return 0;
   setCurrent(current, false);
+  OwnMove own;
   UICinsertChild(o, current, 0, nullptr, 0);
   UICinsertChild(o, current, 1, nullptr, 0);
   NotebookLayout(o, 1);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "coresvc/biostream.h"
+#include "layoutrt/clipboard.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/notebook.h"
 #include "layoutrt/propmenu.h"
@@ -313,6 +315,46 @@ TEST_F(Notebooks, AnObjectDroppedOnTheNotebookLandsInTheCurrentPage) {
   UIObject* inTab = box({6000, 300 + 50, 6100, 300 + 150});
   ASSERT_EQ(0, FOBdragBy(inTab, 1, LongPoint{300 + 1500 - 6000, 0}));
   EXPECT_EQ(NotebookNthPage(nb, 2), inTab->container);
+}
+
+TEST_F(Notebooks, APageDeletedOrPastedFromOutsideIsCountedLabelledAndShown) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  UIObject* nb = notebook(page);
+  ASSERT_NE(nullptr, nb);
+  ASSERT_EQ(0, put(nb, 274, 3));
+  ASSERT_EQ(0, NotebookShowPage(nb, 2));
+  UIObject* third = NotebookNthPage(nb, 3);
+  // The document's delete of the current page: the page after it takes its place and is shown.
+  ASSERT_EQ(0, FMdeleteToUndoStack(d, NotebookNthPage(nb, 2)));
+  EXPECT_EQ(2, number(nb, 274));
+  EXPECT_EQ(third, NotebookCurrentPage(nb));
+  // A copied page pasted on a page of the notebook goes into the notebook, behind the shown one.
+  BIOMEMSOURCE out{nullptr};
+  BIOSTRUCT* w = nullptr;
+  ASSERT_EQ(0, bioOpen(7, &out, &w, BIO_WRITE | BIO_SRC_MEMORY));
+  UIObject* first = NotebookNthPage(nb, 1);
+  ASSERT_EQ(0, FMsaveClipboardFile(d, w, 1, &first));
+  const LONG size = bioGetPosition(w);
+  HGLOBAL memory = nullptr;
+  bioClose(w, &memory);
+  ASSERT_TRUE(memory);
+  BIOMEMSOURCE in{memory};
+  BIOSTRUCT* r = nullptr;
+  ASSERT_EQ(0, bioOpen(0, &in, &r, BIO_READ | BIO_SRC_MEMORY));
+  r->sourceSize = size;
+  UIObject* pasted = nullptr;
+  EXPECT_EQ(0, FMLoadNativeObject(d, r, third, &pasted));
+  bioClose(r, nullptr);
+  GlobalFree(memory);
+  EXPECT_EQ(3, number(nb, 274));
+  UIObject* added = NotebookNthPage(nb, 3);
+  ASSERT_NE(nullptr, added);
+  EXPECT_NE(first, added);
+  EXPECT_NE(nullptr, static_cast<FormNotePage*>(added)->label) << "the pasted page has its label";
+  EXPECT_EQ("LABEL1", label(added)) << "the copied label's text, read back with its rulers";
+  EXPECT_EQ(third, NotebookCurrentPage(nb)) << "the shown page stays shown";
+  EXPECT_EQ(2, static_cast<FormNotePage*>(added)->column);
 }
 
 // A notebook in a running form shown in a window.
