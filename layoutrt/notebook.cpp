@@ -25,7 +25,7 @@ constexpr std::uint16_t kTagNotebook = 58, kTagNotePage = 59;
 constexpr std::uint32_t kPropText = 188, kPropPosition = 31, kPropSize = 32, kPropColour = 37, kPropHScroll = 57,
                         kPropLabelText = 160, kPropCenterLabel = 161, kPropOrder = 234, kPropInactive = 271,
                         kPropTabsAcross = 272, kPropTabsOnTop = 273, kPropNumberPages = 274, kPropSquareTabs = 275,
-                        kPropTabHeight = 276, kPropCurrentPage = 277;
+                        kPropTabHeight = 276, kPropCurrentPage = 277, kPropName = 35, kPropHotKeyTarget = 297;
 constexpr std::int32_t kSlant = 45;
 // The arrows of the scrolling row repeat on a posted command, at most every 300 ms.
 constexpr std::uint32_t kRepeatDelay = 300;
@@ -89,6 +89,7 @@ void centreLabel(UIObject* page) {
   l->top = nb->tabHeight / 2 - l->height / 2;
   if (!(nb->notebookFlags & kNBTabsOnTop)) l->top = page->height + l->top - nb->tabHeight;
 }
+void giveLabelTarget(UIObject* o, bool force);
 void makeLabel(UIObject* page) {
   FormNotePage* p = asPage(page);
   FormNotebook* nb = notebookOf(page);
@@ -121,6 +122,7 @@ void makeLabel(UIObject* page) {
   std::free(now);
   const char* put = text;
   if (!has || empty) UIop<UIOpropertyOp>(p->label, kSlotPutProperty)(p->label, kPropText, &put);
+  giveLabelTarget(page, false);
   centreLabel(page);
 }
 void setCurrent(UIObject* page, bool on) {
@@ -696,6 +698,17 @@ int notebookGet(UIObject* o, std::uint32_t code, void* value) {
     default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
   }
 }
+// The label names its page as the object its hot key goes to: always when the page's name
+// changed, else only while the label names none.
+void giveLabelTarget(UIObject* o, bool force) {
+  UIObject* label = asPage(o)->label;
+  if (!label) return;
+  char name[257] = {}, target[257] = {};
+  UIOgetName(o, name);
+  if (!name[0]) return;
+  if (!force && UIOgetProperty(label, kPropHotKeyTarget, target) == 0 && target[0]) return;
+  UIOputProperty(label, kPropHotKeyTarget, name);
+}
 int npgPut(UIObject* o, std::uint32_t code, void* value) {
   FormNotePage* p = asPage(o);
   const std::uint32_t id = code & 0xFFFF, outer = (code >> 16) & 31;
@@ -710,6 +723,23 @@ int npgPut(UIObject* o, std::uint32_t code, void* value) {
     case 139:
     case 159: return kPRNotValid;
     case kPropPosition: return kPRReadOnly;
+    case kPropSize: {
+      // The notebook takes the page's size as its own.
+      if (int rc = base(o, code, value)) return rc;
+      if (FormNotebook* nb = notebookOf(o)) {
+        repaint(nb);
+        nb->width = o->width;
+        nb->height = o->height;
+        NotebookLayout(nb, 1);
+        repaint(nb);
+      }
+      return 0;
+    }
+    case kPropName: {
+      if (int rc = base(o, code, value)) return rc;
+      giveLabelTarget(o, true);
+      return 0;
+    }
     case kPropColour:
     case kPropInactive: {
       std::uint32_t v;
@@ -746,6 +776,29 @@ int npgPut(UIObject* o, std::uint32_t code, void* value) {
   }
   FOBnotify(p, 11, 0, id);
   return 0;
+}
+// A page not current that is selected is shown first, the notebook's selection cleared.
+int npgSelect(UIObject* o, int mode) {
+  FormNotebook* nb = notebookOf(o);
+  if (nb && (mode & 0x1) && !(asPage(o)->pageFlags & kNPCurrent)) {
+    FOBselectAll(nb, 0, 0);
+    NotebookShowPage(nb, NotePageIndex(o));
+    repaint(nb);
+  }
+  return baseOp<FOselectOp>(kFOSlotSelect)(o, mode);
+}
+// A page's hot key moves the focus to the page, then into its first child that takes the focus.
+int npgHotKey(UIObject* o) {
+  const int rc = baseOp<int (*)(UIObject*)>(kFOSlotHotKey)(o);
+  if (rc) return rc;
+  for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next)
+    if (c->modeBits & kFDMAcceptsFocus) return KELmoveTo(shapeForm(o), c, 0);
+  return 0;
+}
+// A move of a page inside its notebook is always granted.
+int nbChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect* r, int keep) {
+  if (isPage(child)) return 0;
+  return baseOp<UICchildMoveRequestOp>(kSlotChildMoveRequest)(o, child, delta, r, keep);
 }
 int npgGet(UIObject* o, std::uint32_t code, void* value) {
   FormNotePage* p = asPage(o);
@@ -1088,6 +1141,7 @@ void setupNotebook(UIClassInfo* c) {
   c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(notebookChildMove);
   c->ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(notebookCommand);
   c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(notebookInsertChild);
+  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(nbChildMoveRequest);
   c->ops[kSlotKeyboard] = reinterpret_cast<UIOpSlot>(notebookKey);
   c->ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(notebookMenu);
   c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(notebookNewBounds);
@@ -1114,6 +1168,8 @@ void setupNotePage(UIClassInfo* c) {
   c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(pageNewBounds);
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(npgCanContain);
   c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(pageAction);
+  c->ops[kFOSlotSelect] = reinterpret_cast<UIOpSlot>(npgSelect);
+  c->ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(npgHotKey);
   FMsetClassEventHandler(kFMTypeNotePage, pageEvent);
 }
 }  // namespace layoutrt

@@ -1,6 +1,7 @@
 // Notebooks and their pages: a new notebook's pages and labels, the properties that bound their
-// values, removing pages, rows of tabs, the single scrolling row, and tabs hidden when low; in a
-// running form, a click on a tab, the page actions, and an arrow held down.
+// values, removing pages, rows of tabs, the single scrolling row, tabs hidden when low, and pages
+// selected, resized and renamed; in a running form, a click on a tab, a page's hot key, the page
+// actions, and an arrow held down.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -317,6 +318,42 @@ TEST_F(Notebooks, AnObjectDroppedOnTheNotebookLandsInTheCurrentPage) {
   EXPECT_EQ(NotebookNthPage(nb, 2), inTab->container);
 }
 
+TEST_F(Notebooks, APageSelectedIsShownAndAPageResizedOrRenamedCarriesItsNotebookAndLabel) {
+  UIObject* page = nullptr;
+  form(&page);
+  UIObject* nb = notebook(page);
+  ASSERT_NE(nullptr, nb);
+  UIObject* first = NotebookNthPage(nb, 1);
+  UIObject* second = NotebookNthPage(nb, 2);
+  auto select = [](UIObject* o, int mode) { return UIop<FOselectOp>(o, kFOSlotSelect)(o, mode); };
+  // Selecting the page behind shows it; the notebook itself is no longer selected.
+  ASSERT_EQ(0, FOBSelect(nb, 1));
+  ASSERT_EQ(first, NotebookCurrentPage(nb));
+  select(second, 1);
+  EXPECT_EQ(second, NotebookCurrentPage(nb));
+  EXPECT_EQ(0u, static_cast<FormObj*>(nb)->selectState & 1);
+  EXPECT_EQ(1u, static_cast<FormObj*>(second)->selectState & 1);
+  // Deselecting leaves the page shown; selecting it again while it is current changes nothing.
+  select(second, 0);
+  select(second, 1);
+  EXPECT_EQ(second, NotebookCurrentPage(nb));
+  // A page made larger than its notebook: the notebook takes its size, and so do its pages.
+  LongPoint size{6000, 4000};
+  ASSERT_EQ(0, UIOputProperty(second, 32, &size));
+  EXPECT_EQ(6000, nb->width);
+  EXPECT_EQ(4000, nb->height);
+  EXPECT_EQ(6000, first->width) << "the other page follows the notebook";
+  EXPECT_EQ(300, nb->left) << "the notebook keeps its place";
+  // A page's name becomes its label's hot-key target, also over one the label had.
+  UIObject* label = static_cast<FormNotePage*>(second)->label;
+  ASSERT_NE(nullptr, label);
+  ASSERT_EQ(0, UIOputProperty(label, 297, const_cast<char*>("Elsewhere")));
+  ASSERT_EQ(0, UIOputProperty(second, 35, const_cast<char*>("Shipping")));
+  char target[257] = {};
+  ASSERT_EQ(0, UIOgetProperty(label, 297, target));
+  EXPECT_STREQ("Shipping", target);
+}
+
 TEST_F(Notebooks, APageDeletedOrPastedFromOutsideIsCountedLabelledAndShown) {
   UIObject* page = nullptr;
   UIManager* d = form(&page);
@@ -427,6 +464,20 @@ TEST_F(RunningNotebook, AClickOnATabShowsItsPageAndTheFocusGoesIntoIt) {
   ASSERT_NE(nullptr, active);
   EXPECT_TRUE(active == second || FOBisInside(second, active)) << active->cls->className;
   EXPECT_EQ(o, active) << "the focus went on into the page's field, not " << active->cls->className;
+}
+
+TEST_F(RunningNotebook, APagesHotKeyShowsItAndTakesTheFocusIntoItsFirstFieldPastTheLabel) {
+  UIObject* second = NotebookNthPage(nb, 2);
+  UIObject* o = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+  UICinsertChild(second, o, 1, nullptr, 0);
+  LongRect fr{300, 800, 300 + 2880, 800 + 400};
+  UIop<UICsetChildBoundsOp>(second, kSlotSetChildBounds)(second, o, &fr);
+  bind(FFfield(o), 2);
+  paint(window, true);
+  ASSERT_EQ(NotebookNthPage(nb, 1), NotebookCurrentPage(nb));
+  ASSERT_EQ(0, UIop<int (*)(UIObject*)>(second, kFOSlotHotKey)(second));
+  EXPECT_EQ(second, NotebookCurrentPage(nb));
+  EXPECT_EQ(o, FMrecord(d)->activeObject);
 }
 
 TEST_F(RunningNotebook, PageActionsMoveInTabOrderAndStopOrWrapAtTheEnds) {
