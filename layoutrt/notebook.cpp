@@ -9,6 +9,7 @@
 
 #include "coresvc/biostream.h"
 #include "coresvc/drawprim.h"
+#include "coresvc/startup.h"
 #include "layoutrt/notebook.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/selection.h"
@@ -558,6 +559,86 @@ UIObject* notebookHitTest(UIObject* o, LongPoint point) {
   for (UIObject* p : pagesOf(o))
     if (UIObject* hit = UIop<UIOhitTestOp>(p, kSlotHitTest)(p, inner)) return hit;
   return o;
+}
+
+// The object at a point of the document (twips) for the designer and the mouse: on an arrow the
+// notebook itself (hit code 11 in design, whose cursor is the notebook's own), else the current
+// page and then the others, the first object found on a part other than the body winning.
+constexpr int kArrowPart = 11;
+UIObject* notebookChildAt(UIObject* o, LongPoint point, int* part) {
+  int local = 0;
+  int& hit = part ? *part : local;
+  hit = 0;
+  FormObj* p = static_cast<FormObj*>(o);
+  const FormMgr* f = FMrecord(shapeForm(o));
+  const bool run = f && (f->runState & kFMRunMode), design = f && (f->documentFlags & kFMDocDesign);
+  if (run && (!(o->objectFlags & kUIOVisible) || (o->objectFlags & kUIODestroyed))) return nullptr;
+  LongRect r;
+  GlobalObjectBounds(o, &r);
+  const bool inside = LongPtInRect(&point, &r) != 0;
+  const LongPoint inner{point.x - r.left, point.y - r.top};
+  if ((inside && NotebookArrowAt(o, inner)) || (!inside && (p->selectState & 0x2000))) {
+    hit = design ? kArrowPart : 1;
+    return o;
+  }
+  // The nibs of a selected notebook, which lie half outside it.
+  if (design && (p->selectState & 0x1)) {
+    int nib = 0;
+    if (UIObject* found = FOBchildAtPoint(o, point, &nib); found == o && nib >= 2 && nib <= 9) {
+      hit = nib;
+      return o;
+    }
+  }
+  if (!inside) return nullptr;
+  if (!(f && (f->displayFlags & 0x8000)) || (p->selectState & 0x10) || !design) {
+    std::vector<UIObject*> pages = pagesOf(o);
+    if (UIObject* c = NotebookCurrentPage(o)) {
+      pages.erase(std::remove(pages.begin(), pages.end(), c), pages.end());
+      pages.insert(pages.begin(), c);
+    }
+    UIObject* held = nullptr;
+    for (UIObject* page : pages) {
+      int code = 0;
+      UIObject* found = UIop<FOchildAtOp>(page, kFOSlotChildAt)(page, point, &code);
+      if (!found) continue;
+      if (code != 1 || run) {
+        hit = code;
+        return found;
+      }
+      if (!held) held = found;
+    }
+    if (held) {
+      hit = 1;
+      return held;
+    }
+  }
+  hit = 1;
+  return o;
+}
+// A page answers for itself on its own tab, and on its body only while it is current.
+UIObject* pageChildAt(UIObject* o, LongPoint point, int* part) {
+  int local = 0;
+  int& hit = part ? *part : local;
+  UIObject* found = FOBchildAtPoint(o, point, &hit);
+  FormNotebook* nb = notebookOf(o);
+  if (found != o || hit != 1 || !nb) return found;
+  const FormNotePage* p = asPage(o);
+  LongRect r;
+  GlobalObjectBounds(o, &r);
+  const bool top = (nb->notebookFlags & kNBTabsOnTop) != 0;
+  const std::int32_t y = point.y - r.top, x = point.x - r.left;
+  const bool inBand = top ? y < nb->tabHeight : y >= o->height - nb->tabHeight;
+  const bool stands = inBand ? x >= p->tabOffset && x < p->tabOffset + nb->tabWidth : (p->pageFlags & kNPCurrent) != 0;
+  if (stands) return o;
+  hit = 0;
+  return nullptr;
+}
+// Over an arrow the notebook's cursor; when the resources hold none, the standard arrow.
+int notebookSetCursor(UIObject* o, int part) {
+  if (part != kArrowPart) return FOBsetCursor(o, part);
+  HCURSOR c = LoadCursorA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(10005));
+  SetCursor(c ? c : LoadCursorA(nullptr, IDC_ARROW));
+  return 1;
 }
 
 // A child of a page belongs to its tab when it is the label or when more than half of its
@@ -1142,6 +1223,8 @@ void setupNotebook(UIClassInfo* c) {
   c->ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(notebookCommand);
   c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(notebookInsertChild);
   c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(nbChildMoveRequest);
+  c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(notebookChildAt);
+  c->ops[kFOSlotSetCursor] = reinterpret_cast<UIOpSlot>(notebookSetCursor);
   c->ops[kSlotKeyboard] = reinterpret_cast<UIOpSlot>(notebookKey);
   c->ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(notebookMenu);
   c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(notebookNewBounds);
@@ -1170,6 +1253,7 @@ void setupNotePage(UIClassInfo* c) {
   c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(pageAction);
   c->ops[kFOSlotSelect] = reinterpret_cast<UIOpSlot>(npgSelect);
   c->ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(npgHotKey);
+  c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(pageChildAt);
   FMsetClassEventHandler(kFMTypeNotePage, pageEvent);
 }
 }  // namespace layoutrt

@@ -354,6 +354,60 @@ TEST_F(Notebooks, APageSelectedIsShownAndAPageResizedOrRenamedCarriesItsNotebook
   EXPECT_STREQ("Shipping", target);
 }
 
+TEST_F(Notebooks, TheArrowsTabsAndBodyAnswerForThePointsOverThem) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  UIObject* nb = notebook(page);
+  ASSERT_NE(nullptr, nb);
+  ASSERT_EQ(0, put(nb, 274, 3));
+  FMrecord(d)->displayFlags &= ~0x8000u;  // the objects inside are searched, not the outer first
+  std::uint16_t on = 1;
+  ASSERT_EQ(0, UIOputProperty(nb, 57, &on));
+  UIObject* first = NotebookNthPage(nb, 1);
+  UIObject* second = NotebookNthPage(nb, 2);
+  UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  UICinsertChild(first, box, 1, nullptr, 0);
+  LongRect br{2000, 1400, 2600, 1800};
+  UIop<UICsetChildBoundsOp>(first, kSlotSetChildBounds)(first, box, &br);
+  LongRect r{};
+  GlobalObjectBounds(nb, &r);
+  // One row of three 1200-twip tabs, then the two 360-twip arrow squares at the right end.
+  struct Case {
+    const char* where;
+    std::int32_t x, y;
+    UIObject* object;
+    int part;
+  };
+  const Case cases[] = {
+      {"the right arrow", 4100, 100, nb, 11},
+      {"the left arrow", 3700, 100, nb, 11},
+      {"the current page's body", 1000, 2000, first, 1},
+      {"a box on the current page", 2300, 1600, box, 1},
+      {"outside", -100, 1000, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    int part = -1;
+    UIObject* found = FOBchildAtPoint(page, LongPoint{r.left + c.x, r.top + c.y}, &part);
+    if (!c.object) {
+      EXPECT_TRUE(found != nb && (!found || !FOBisInside(nb, found))) << c.where;
+      continue;
+    }
+    EXPECT_EQ(c.object, found) << c.where << ": " << (found ? found->cls->className : "nothing");
+    EXPECT_EQ(c.part, part) << c.where;
+  }
+  // The second page's tab (while the first is current) gives that page or its label.
+  int part = 0;
+  UIObject* onTab = FOBchildAtPoint(page, LongPoint{r.left + 1800, r.top + 200}, &part);
+  ASSERT_NE(nullptr, onTab);
+  EXPECT_TRUE(onTab == second || onTab->container == second) << onTab->cls->className;
+  // With the outer objects first, the notebook answers for its pages.
+  FMrecord(d)->displayFlags |= 0x8000u;
+  EXPECT_EQ(nb, UIop<FOchildAtOp>(nb, kFOSlotChildAt)(nb, LongPoint{r.left + 2300, r.top + 1600}, &part));
+  EXPECT_EQ(1, part);
+  // Over an arrow the notebook sets its own cursor.
+  EXPECT_EQ(1, UIop<int (*)(UIObject*, int)>(nb, kFOSlotSetCursor)(nb, 11));
+}
+
 TEST_F(Notebooks, APageDeletedOrPastedFromOutsideIsCountedLabelledAndShown) {
   UIObject* page = nullptr;
   UIManager* d = form(&page);
@@ -478,6 +532,16 @@ TEST_F(RunningNotebook, APagesHotKeyShowsItAndTakesTheFocusIntoItsFirstFieldPast
   ASSERT_EQ(0, UIop<int (*)(UIObject*)>(second, kFOSlotHotKey)(second));
   EXPECT_EQ(second, NotebookCurrentPage(nb));
   EXPECT_EQ(o, FMrecord(d)->activeObject);
+}
+
+TEST_F(RunningNotebook, AnArrowIsTheNotebooksBodyToTheMouse) {
+  std::uint16_t on = 1;
+  ASSERT_EQ(0, UIOputProperty(nb, 57, &on));
+  LongRect r{};
+  GlobalObjectBounds(nb, &r);
+  int part = -1;
+  EXPECT_EQ(nb, UIop<FOchildAtOp>(nb, kFOSlotChildAt)(nb, LongPoint{r.left + 4100, r.top + 100}, &part));
+  EXPECT_EQ(1, part) << "no design cursor in a running form";
 }
 
 TEST_F(RunningNotebook, PageActionsMoveInTabOrderAndStopOrWrapAtTheEnds) {
