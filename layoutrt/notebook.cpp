@@ -876,6 +876,64 @@ int npgHotKey(UIObject* o) {
     if (c->modeBits & kFDMAcceptsFocus) return KELmoveTo(shapeForm(o), c, 0);
   return 0;
 }
+// The label stays on its tab, 45 twips in from its sides: a drag is held on the side where it
+// would leave; any other move that leaves is refused unless the label wraps its words.
+constexpr std::uint32_t kPropWordWrap = 131;
+constexpr std::int32_t kLabelInset = 45;
+bool wraps(UIObject* label) {
+  std::uint16_t on = 0;
+  return UIOgetProperty(label, kPropWordWrap, &on) == 0 && on;
+}
+int npgChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect* r, int keep) {
+  FormNotePage* p = asPage(o);
+  if (!notebookOf(o) || child != p->label)
+    return baseOp<UICchildMoveRequestOp>(kSlotChildMoveRequest)(o, child, delta, r, keep);
+  LongRect tab = NotePageTabRect(o, 0);
+  tab.left += kLabelInset;
+  tab.right -= kLabelInset;
+  LongRect want = *r;
+  NormalizeLongRect(&want);
+  const bool fitsX = want.left >= tab.left && want.right <= tab.right;
+  const bool fitsY = want.top >= tab.top && want.bottom <= tab.bottom;
+  if (fitsX && fitsY) return 0;
+  const FormMgr* f = FMrecord(shapeForm(o));
+  if (f && (f->interactionFlags & (0x4 | 0x8))) {
+    int flags = 0;
+    if (!fitsX) {
+      flags |= 0x8;
+      r->left = child->left, r->right = child->left + child->width, delta->x = 0;
+    }
+    if (!fitsY) {
+      flags |= 0x10;
+      r->top = child->top, r->bottom = child->top + child->height, delta->y = 0;
+    }
+    return flags;
+  }
+  if (wraps(child)) return 0;
+  *delta = LongPoint{0, 0};
+  *r = LongRect{child->left, child->top, child->left + child->width, child->top + child->height};
+  return 0x4;
+}
+// A label placed by hand: moved in design it no longer centres; wider than its tab it wraps its
+// words; taller than the tabs, the tabs grow to hold it.
+void npgSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
+  FormNotePage* p = asPage(o);
+  FormNotebook* nb = notebookOf(o);
+  const bool label = nb && child == p->label;
+  const FormMgr* f = FMrecord(shapeForm(o));
+  if (label && f && (f->interactionFlags & 0x4)) p->pageFlags &= ~kNPCenterLabel;
+  baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, child, r);
+  if (!label) return;
+  if (child->width > nb->tabWidth - 2 * kLabelInset && !wraps(child)) {
+    std::uint16_t on = 1;
+    UIOputProperty(child, kPropWordWrap, &on);
+  }
+  if (child->height > nb->tabHeight) {
+    nb->tabHeight = child->height + kLabelInset;
+    NotebookLayout(nb, 1);
+  }
+  centreLabel(o);
+}
 // A move of a page inside its notebook is always granted.
 int nbChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect* r, int keep) {
   if (isPage(child)) return 0;
@@ -1254,6 +1312,8 @@ void setupNotePage(UIClassInfo* c) {
   c->ops[kFOSlotSelect] = reinterpret_cast<UIOpSlot>(npgSelect);
   c->ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(npgHotKey);
   c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(pageChildAt);
+  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(npgChildMoveRequest);
+  c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(npgSetChildBounds);
   FMsetClassEventHandler(kFMTypeNotePage, pageEvent);
 }
 }  // namespace layoutrt

@@ -408,6 +408,61 @@ TEST_F(Notebooks, TheArrowsTabsAndBodyAnswerForThePointsOverThem) {
   EXPECT_EQ(1, UIop<int (*)(UIObject*, int)>(nb, kFOSlotSetCursor)(nb, 11));
 }
 
+TEST_F(Notebooks, ALabelStaysOnItsTabAndTheTabsGrowToHoldIt) {
+  UIObject* page = nullptr;
+  form(&page);
+  UIObject* nb = notebook(page);
+  ASSERT_NE(nullptr, nb);
+  UIObject* first = NotebookNthPage(nb, 1);
+  UIObject* label = static_cast<FormNotePage*>(first)->label;
+  ASSERT_NE(nullptr, label);
+  auto place = [&](LongRect r) { UIop<UICsetChildBoundsOp>(first, kSlotSetChildBounds)(first, label, &r); };
+  auto centred = [&] {
+    std::uint16_t on = 0;
+    EXPECT_EQ(0, UIOgetProperty(first, 161, &on));
+    return on != 0;
+  };
+  auto wraps = [&] {
+    std::uint16_t on = 0;
+    EXPECT_EQ(0, UIOgetProperty(label, 131, &on));
+    return on != 0;
+  };
+  // The first of three 1440-twip tabs, 360 high; a 600-twip label placed in it is centred.
+  place({0, 0, 600, 270});
+  EXPECT_EQ(720 - 300, label->left);
+  EXPECT_TRUE(centred());
+  // Dragged within the tab it moves and no longer centres; past the tab's side or below the tab
+  // it is held on that side.
+  ASSERT_EQ(0, FOBdragBy(label, 1, LongPoint{200, 0}));
+  EXPECT_EQ(620, label->left);
+  EXPECT_FALSE(centred());
+  ASSERT_EQ(0, FOBdragBy(label, 1, LongPoint{500, 0}));
+  EXPECT_EQ(620, label->left) << "its right side would pass 1440 - 45";
+  const std::int32_t top = label->top;
+  ASSERT_EQ(0, FOBdragBy(label, 1, LongPoint{-100, 200}));
+  EXPECT_EQ(520, label->left) << "the side that fits still moves";
+  EXPECT_EQ(top, label->top) << "below the tab";
+  EXPECT_EQ(first, label->container);
+  // A move asked outside a drag that leaves the tab is refused, unless the label wraps.
+  auto ask = [&](LongPoint d) {
+    LongRect r{label->left + d.x, label->top + d.y, label->left + label->width + d.x, label->top + label->height + d.y};
+    return UIop<UICchildMoveRequestOp>(first, kSlotChildMoveRequest)(first, label, &d, &r, 0);
+  };
+  EXPECT_EQ(0x4, ask(LongPoint{2000, 0}));
+  EXPECT_EQ(0, ask(LongPoint{100, 0}));
+  EXPECT_FALSE(wraps());
+  // Wider than the tab less 90: it wraps its words (and then may leave).
+  place({0, 0, 1400, 270});
+  EXPECT_TRUE(wraps());
+  EXPECT_EQ(0, ask(LongPoint{2000, 0}));
+  // Taller than the tabs: a label of several wrapped lines; the tabs grow to its height and 45.
+  const char* words = "Shipping and handling of the parcels";
+  ASSERT_EQ(0, UIOputProperty(first, 160, &words));
+  place({45, 45, 600, 45 + 270});
+  ASSERT_GT(label->height, 360);
+  EXPECT_EQ(label->height + 45, number(nb, 276));
+}
+
 TEST_F(Notebooks, APageDeletedOrPastedFromOutsideIsCountedLabelledAndShown) {
   UIObject* page = nullptr;
   UIManager* d = form(&page);
