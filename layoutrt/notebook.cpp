@@ -276,7 +276,13 @@ int npgDestroy(UIObject* o) {
   if (UIObject* l = asPage(o)->label) static_cast<FormObj*>(l)->owner = nullptr;
   return reinterpret_cast<UIOdestroyOp>(FMclassByName("FormObj")->ops[kSlotDestroy])(o);
 }
+// Reports hold no notebooks: a notebook of one, or copied into one, gives no copy.
+bool ofReport(UIObject* o) {
+  const FormMgr* f = o ? FMrecord(shapeForm(o)) : nullptr;
+  return f && (f->documentFlags & kFMDocReport);
+}
 UIObject* notebookClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  if (ofReport(o) || ofReport(target)) return nullptr;
   OwnMove own;  // the pages are cloned into the copy, which counts and lays them out below
   UIObject* copy = baseOp<UIOcloneOp>(kSlotClone)(o, flags, target);
   if (!copy) return nullptr;

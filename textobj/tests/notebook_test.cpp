@@ -151,6 +151,28 @@ TEST_F(Notebooks, OneScrollingRowOfTenPagesStopsAtTheLast) {
   EXPECT_EQ(8, n->firstVisible);
 }
 
+TEST_F(Notebooks, ACopyKeepsTheTabsAndPagesButAReportTakesNone) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  UIObject* nb = notebook(page);
+  ASSERT_NE(nullptr, nb);
+  ASSERT_EQ(0, put(nb, 274, 4));
+  ASSERT_EQ(0, put(nb, 272, 2));
+  UIObject* copy = UIop<UIOcloneOp>(nb, kSlotClone)(nb, 2, page);
+  ASSERT_NE(nullptr, copy);
+  EXPECT_EQ(4, number(copy, 274));
+  EXPECT_EQ(2, number(copy, 272));
+  EXPECT_EQ(2, static_cast<FormNotebook*>(copy)->rows);
+  // The same notebook, or one copied onto a report's page, gives no copy.
+  UIObject* reportPage = nullptr;
+  UIManager* report = form(&reportPage);
+  FMrecord(report)->documentFlags |= kFMDocReport;
+  EXPECT_EQ(nullptr, UIop<UIOcloneOp>(nb, kSlotClone)(nb, 2, reportPage));
+  FMrecord(d)->documentFlags |= kFMDocReport;
+  EXPECT_EQ(nullptr, UIop<UIOcloneOp>(nb, kSlotClone)(nb, 2, page));
+  FMrecord(d)->documentFlags &= ~kFMDocReport;
+}
+
 TEST_F(Notebooks, NotebookRecordsRoundTrip) {
   UIObject* page = nullptr;
   UIManager* d = form(&page);
