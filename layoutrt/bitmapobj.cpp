@@ -31,6 +31,7 @@ PRpropEntry gBitmapProperties[] = {
 const std::uint16_t kRefused[] = {53, 54, 55, 56, 97, 141, 144, 181, 187};
 constexpr std::uint32_t kPropValue = 88, kPropMagnification = 138, kPropFrame = 5, kPropStyle = 38, kPropThickness = 40;
 constexpr std::uint16_t kBlankKind = 0xFFFF;
+constexpr int kCannotCopy = 33812;
 
 FormBitmap* asBitmap(UIObject* o) { return static_cast<FormBitmap*>(o); }
 BitmapRec* image(UIObject* o) { return FMbitmapImage(asBitmap(o)); }
@@ -152,7 +153,42 @@ int loadVersioned(UIObject* o, BIOSTRUCT* s, std::uint16_t version) {
   b->magnification = magnification;
   return 0;
 }
+// The in-memory transfer of one process (phase 2): a device-dependent bitmap and a palette (0:
+// the default one) as two 32-bit handles. A handle read is only taken when the drawing layer's
+// tables hold an object of that kind under it: the bytes may come from anywhere.
+int loadHandles(UIObject* o, BIOSTRUCT* s) {
+  std::uint32_t words[2] = {};
+  if (payloadLeft(s) < LONG(sizeof words) || bioRead(s, words, sizeof words) != 0) return kFMDiskReadError;
+  HBITMAP bitmap = static_cast<HBITMAP>(LongToHandle(LONG(words[0])));
+  HPALETTE palette = static_cast<HPALETTE>(LongToHandle(LONG(words[1])));
+  if (!bitmap || GetObjectType(bitmap) != OBJ_BITMAP) return kFMDiskReadError;
+  if (palette && GetObjectType(palette) != OBJ_PAL) return kFMDiskReadError;
+  BitmapRec* picture = Bitmap_new();
+  if (!picture) return kFMOutOfMemory;
+  HDC dc = GetDC(nullptr);
+  const int made = Bitmap_fromDDB(picture, bitmap, palette, dc);
+  ReleaseDC(nullptr, dc);
+  if (!made) {
+    Bitmap_free(picture);
+    return kFMDiskReadError;
+  }
+  FormBitmapSetImage(o, picture);
+  if (UIManager* m = shapeForm(o); m && m->window) UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  return 0;
+}
+int saveHandles(UIObject* o, BIOSTRUCT* s) {
+  HBITMAP bitmap = nullptr;
+  HPALETTE palette = nullptr;
+  if (Bitmap_blank(image(o))) return kCannotCopy;
+  HDC dc = GetDC(nullptr);
+  const int made = Bitmap_toDDB(image(o), &bitmap, &palette, dc);
+  ReleaseDC(nullptr, dc);
+  if (!made) return kCannotCopy;
+  const std::uint32_t words[2] = {std::uint32_t(HandleToLong(bitmap)), std::uint32_t(HandleToLong(palette))};
+  return bioWrite(s, words, sizeof words);
+}
 int bitmapLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (phase == 2) return loadHandles(o, s);
   if (phase != 1) return 0;
   if (int rc = loadPlacedPart(o, s, phase)) return rc;
   FormBitmap* b = asBitmap(o);
@@ -163,6 +199,7 @@ int bitmapLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   return keepRecordRest(o, s);
 }
 int bitmapSave(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (phase == 2) return saveHandles(o, s);
   if (int rc = savePlacedPart(o, s, phase)) return rc;
   if (phase != 1) return 0;
   FormBitmap* b = asBitmap(o);
@@ -319,7 +356,7 @@ void setupBitmap(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(bitmapPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(bitmapGet);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(bitmapInnerRect);
-  // Not built: the in-memory transfer of phase 2, the cached picture, size to fit, the Value
+  // Not built: the cached picture, size to fit, the Value
   // property, pasting and the picture files, the menus, the scanner and the publishing output
   // (the graphic fields and the design-time work that drive them).
 }

@@ -14,6 +14,7 @@
 #include "coresvc/tablelink.h"
 #include "featlog/featlog.h"
 #include "internal.h"
+#include "richtext/richtext.h"
 #include "layoutrt/clipboard.h"
 #include "objtree.h"
 
@@ -127,9 +128,13 @@ int openTagged(BIOSTRUCT* s, std::uint16_t tag, BIORECORD* r) {
   if (int rc = bioOpenRecord(s, r)) return rc;
   return std::uint16_t(r->tag) == tag ? 0 : kFMBadFile;
 }
-int closeTagged(BIOSTRUCT* s, BIORECORD* r) {
+// What is left of a record's body.
+LONG recordLeft(BIOSTRUCT* s, const BIORECORD* r) {
   const LONG length = r->shortLength > 0 ? r->shortLength : r->longLength;
-  const LONG left = r->start + length - bioGetPosition(s);
+  return r->start + length - bioGetPosition(s);
+}
+int closeTagged(BIOSTRUCT* s, BIORECORD* r) {
+  const LONG left = recordLeft(s, r);
   if (left > 0) {
     if (int rc = bioSeekForRead(s, left)) return rc;
     if (s->transferCount != left) return BIOERR_READ;
@@ -505,12 +510,10 @@ int FMsaveClipboardFile(UIManager* document, BIOSTRUCT* s, int count, UIObject* 
   FMclassTable t{};
   t.stream = s;
   std::uint16_t saved = 1;
-  if (!rc && !designMode(f)) {
-    // Run mode: the root's class chain only, one object.
-    for (UIClassInfo* c = root->cls; c && t.classCount < kFMMaxClasses; c = c->parent) t.classes[t.classCount++] = c;
-    root->fileNumber = 1;
-    t.objectCount = 1;
-  } else if (!rc) {
+  // In either mode the whole tree of the root is numbered and every class in it listed: a
+  // clip of the root's own class chain alone could not be read back when the object holds
+  // objects of other classes (a box with a field in it, a field with its buttons).
+  if (!rc) {
     UIOenumerate(document, clearNumber, nullptr, 0, 1);
     rc = numberTree(root, &t);
     saved = t.objectCount;
@@ -525,25 +528,17 @@ int FMsaveClipboardFile(UIManager* document, BIOSTRUCT* s, int count, UIObject* 
   }
   if (!rc) {
     fonPreSave();
-    // Not built: ruPreSave (the rich text engine's rulers).
+    // The texts' rulers, when the rich text engine has its catalogues (it started).
+    const bool rulers = ruParagraphCount() > 0 && ruPreSave() == 0;
     FmtPreSave();
     rc = writeClassList(s, t);
     if (!rc) rc = dsvtBeginWrite(document, s, t.sourceTotal, t.compiledTotal);
     if (!rc) rc = FMsaveClipTableLinks(document, f->dataModel, s);
-    if (!rc) {
-      if (designMode(f)) {
-        rc = writeTreeRecords(root, &t);
-      } else {
-        BIORECORD r{};
-        r.tag = SHORT(0xFF00);
-        rc = bioOpenRecord(s, &r);
-        if (!rc) rc = UIop<UIOsaveOp>(root, kSlotSave)(root, s, 1);
-        if (!rc) rc = bioCloseRecord(s, &r);
-      }
-    }
+    if (!rc) rc = writeTreeRecords(root, &t);
     if (!rc && PutV10Disk(s) != 0) rc = kFMInternal;
     dsvtCloseWrite(document);
-    if (!rc) rc = section(s, kRulersTag, [] { return 0; });  // Not built: ruSave
+    if (!rc) rc = section(s, kRulersTag, [&] { return rulers ? ruSave(s) : 0; });
+    if (rulers) ruSaveDone();
     if (!rc) rc = section(s, kFontsTag, [&] { return fonSave(fontWriter, s); });
     fonSaveDone();
     if (!rc) rc = section(s, kFormatsTag, [&] { return int(FmtSave(s)); });
@@ -641,6 +636,12 @@ int FMloadClipboardFile(UIManager* document, BIOSTRUCT* s, UIObject* target, UIO
     r = BIORECORD{};
     rc = openTagged(s, tag, &r);
     const CatVersionInfo* v = GetCatInfo(SHORT(tag));
+    if (!rc && tag == kRulersTag && recordLeft(s, &r) > 0) {
+      if (!(s->flags & BIO_SRC_MODULE) && recordLeft(s, &r) > bioGetRestSize(s))
+        rc = BIOERR_READ;  // a length past the end of the clip
+      else
+        rc = ruLoad(s, v ? v->current : 1);
+    }
     if (!rc && tag == kFontsTag) rc = fonLoad(fontReader, s, v ? v->current : 2);
     if (!rc && tag == kFormatsTag) rc = int(FmtLoad(s, v ? v->current : 3));
     if (!rc) rc = closeTagged(s, &r);
@@ -656,6 +657,7 @@ int FMloadClipboardFile(UIManager* document, BIOSTRUCT* s, UIObject* target, UIO
     dismantleObjects(objects);
     dsvtCloseRead(document, nullptr);
     fonLoadDone();
+    ruLoadDone();
     FmtLoadDone();
     restoreModel();
     return rc;
@@ -663,6 +665,7 @@ int FMloadClipboardFile(UIManager* document, BIOSTRUCT* s, UIObject* target, UIO
   static_cast<UIContainer*>(first)->manager = nullptr;
   dsvtCloseRead(document, nullptr);
   fonLoadDone();
+  ruLoadDone();
   FmtLoadDone();
   if (!target) {
     dropKept();
@@ -699,6 +702,8 @@ int FMinsertPastedObject(UIManager* document, UIObject* target, UIObject* o, int
     FMerror(document, nullptr, code, 1);
     return code;
   };
+  // A notebook page goes into the notebook, also when the target is one of its pages.
+  if (type == kTypeNotePage && typeOf(target) == kTypeNotePage && target->container) target = target->container;
   if (type == kTypeNotePage && typeOf(target) != kTypeNotebook) return refuse(kOutside);
   if (type == kFMTypePage) {
     if (isReport(f) || doc->documentType > 1) return refuse(kPageOnlyIntoForm);

@@ -5,6 +5,7 @@
 #include "coresvc/apputil.h"
 #include "coresvc/forms.h"
 #include "internal.h"
+#include "layoutrt/commands.h"
 #include "layoutrt/status.h"
 
 namespace {
@@ -34,8 +35,7 @@ int KelDestroyDisplay(HWND window, int find) {
   }
   FormMgr* f = FMrecord(d);
   if (f->windowState & kBeingDestroyed) return 1;
-  // Not built: the design window's agreement (DSGNcanClose) of the design services; a document
-  // without a design window always agrees.
+  if (!DSGNcanClose(d)) return 0;
   if (f->runState & kInModalWait) {
     // Not built: the windows the modal wait disabled (the data views' FDMdisableOtherWindows).
   }

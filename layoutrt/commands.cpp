@@ -10,13 +10,15 @@
 #include "internal.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/formprint.h"
+#include "layoutrt/notebook.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/status.h"
 #include "maker/menuflags.h"
 
 namespace layoutrt {
 namespace {
-constexpr std::uint32_t kTypeBand = 16, kTypeNotebook = 47;
+constexpr std::uint32_t kTypeBand = 16;
 constexpr std::int32_t kFitLimit = 92160;  // 64 inches
 constexpr UINT kMenuEvent = 30032;
 constexpr std::uint32_t kScriptLoaded = 0x10;     // run state: a script opened the document
@@ -46,11 +48,6 @@ UIObject* firstSelected(UIObject* c) {
       if (UIObject* inner = firstSelected(o)) return inner;
   }
   return nullptr;
-}
-bool insideNotebook(const UIObject* o) {
-  for (; o; o = o->container)
-    if (o->cls && o->cls->key == kTypeNotebook) return true;
-  return false;
 }
 int pageCount(UIManager* d) {
   int n = 0;
@@ -124,8 +121,7 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
                                 : f->activeObject;
     return FMapplyMenuProperty(d, o, command);
   }
-  // Not built: the design services' own commands (DSGNhandleCmd) are offered first; a document
-  // without a design window has none.
+  if (DSGNhandleCmd(f->frame, d, command)) return 0;
   switch (command) {
     case 7301: case 7302: case 7303: case 7304: case 7305: case 7306: case 7307: case 7308:
       FMzoom(d, int(command) - 7303);
@@ -135,7 +131,8 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       KelDestroyDisplay(d->window, 0);
       return 0;
     case 30638:
-      // Not built: printing a form (FMprint) and a report's print mode (the report engine).
+      // Not built: a report's print mode (the report engine).
+      if (!isReport(f)) FMprint(d);
       return 0;
     case 30651:
       FMclearUndoStack(d);
@@ -159,6 +156,13 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       if (!isReport(f)) showPageCommand(d, command);  // Not built: the report's pages
       return 0;
     case 7455: FMgoToPage(d); return 0;
+    case 2514: case 2515: case 2516: case 2517: case 2519: case 2520: {
+      // The page commands of a notebook's menu: the notebook of the object the menu was for.
+      UIObject* o = f->pressObject ? f->pressObject : f->activeObject ? f->activeObject : firstSelected(d);
+      while (o && !(o->objectFlags & kUIOManager) && o->cls->key != kFMTypeNotebook) o = o->container;
+      if (!o || (o->objectFlags & kUIOManager)) return 0;
+      return UIop<UIOmenuCommandOp>(o, kSlotMenuCommand)(o, command, 0);
+    }
     case 7456: case 7457: case 7458:
       if (!isReport(f)) SetPageView(d, command == 7456 ? kFMDispStacked : command == 7457 ? kFMDispHorizontal : 0);
       return 0;
@@ -223,8 +227,7 @@ void FMupdateMenus(UIManager* d, HMENU menu) {
   // The page entries.
   if (!report || !design) {
     const int count = pageCount(d);
-    UIObject* focus = f->activeObject ? f->activeObject : firstSelected(d);
-    const bool several = count > 1 || insideNotebook(focus);
+    const bool several = count > 1 || FMfocusInNotebook(d);
     for (UINT id : {7451u, 7452u, 7453u, 7454u, 7405u}) setFlag(id, several ? kFMMenuEnabled : kFMMenuDisabled);
     const bool single = count <= 1 || blocked;
     for (UINT id : {7455u, 7456u, 7457u, 7458u}) setFlag(id, single ? kFMMenuDisabled : kFMMenuEnabled);

@@ -9,6 +9,7 @@
 #include "coresvc/printing.h"
 #include "coresvc/tablelink.h"
 #include "internal.h"
+#include "layoutrt/commands.h"
 #include "layoutrt/convert.h"
 #include "kelexec/kelexec.h"
 
@@ -261,3 +262,9 @@ void FMsetNeedsCompile(UIManager* document, int on) {
     info->state = on ? info->state | kDocNeedsCompile : info->state & ~kDocNeedsCompile;
   if (FormMgr* f = FMrecord(document)) f->state = on ? f->state | kFMStNeedsCompile : f->state & ~kFMStNeedsCompile;
 }
+
+// Not built: the design window and its services; until it exists no view command or system
+// command is the design window's, and a document without one may always close.
+int DSGNhandleCmd(HWND, UIManager*, std::uint32_t) { return 0; }
+int DSGNsysCommand(HWND, WPARAM, LPARAM) { return 0; }
+int DSGNcanClose(UIManager*) { return 1; }

@@ -10,6 +10,7 @@
 #include "internal.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/listbutton.h"
+#include "layoutrt/notebook.h"
 #include "layoutrt/status.h"
 #include "objsvc/methods.h"
 
@@ -89,6 +90,10 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     }
     case WM_COMMAND:
+      if (LOWORD(wParam) == kNotebookRepeatCommand) {
+        NotebookRepeatCommand(m, std::uint32_t(lParam));
+        return 0;
+      }
       UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)), 0);
       return 0;
     case kMenuCommand:
@@ -107,7 +112,8 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
         KelDestroyDisplay(window, 0);
         return 0;
       }
-      // Not built: the design window's own system commands (DSGNsysCommand).
+      if (const FormMgr* f = FMrecord(m); f && f->frame && f->frame != window && DSGNsysCommand(f->frame, wParam, lParam))
+        return 0;
       return parentWndProc()(m, window, message, wParam, lParam);
     case kButtonHelp:
       if (FormMgr* f = FMrecord(m)) f->errorState |= kFMErrButtonHelp;

@@ -195,7 +195,9 @@ int FOBdragBy(UIObject* o, int kind, LongPoint offset) {
   LongRect r;
   UIop<FOnewBoundsOp>(o, kFOSlotNewBounds)(o, kind, &offset, &r);
   UIObject* c = o->container;
-  UIop<UICchildMoveRequestOp>(c, kSlotChildMoveRequest)(c, o, &offset, &r, 1);
+  // A move may take the object out of its container when it lands in another one; a resize
+  // keeps it inside.
+  UIop<UICchildMoveRequestOp>(c, kSlotChildMoveRequest)(c, o, &offset, &r, kind == 1 ? 0 : 1);
   UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
   UIop<UICsetChildBoundsOp>(c, kSlotSetChildBounds)(c, o, &r);
   f->interactionFlags = kept;

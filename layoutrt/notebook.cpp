@@ -9,7 +9,13 @@
 
 #include "coresvc/biostream.h"
 #include "coresvc/drawprim.h"
+#include "coresvc/startup.h"
 #include "layoutrt/notebook.h"
+#include "layoutrt/propmenu.h"
+#include "layoutrt/selection.h"
+#include "kelrun/ui/events.h"
+#include "layoutrt/runmode.h"
+#include "objsvc/methods.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
 
@@ -20,8 +26,21 @@ constexpr std::uint16_t kTagNotebook = 58, kTagNotePage = 59;
 constexpr std::uint32_t kPropText = 188, kPropPosition = 31, kPropSize = 32, kPropColour = 37, kPropHScroll = 57,
                         kPropLabelText = 160, kPropCenterLabel = 161, kPropOrder = 234, kPropInactive = 271,
                         kPropTabsAcross = 272, kPropTabsOnTop = 273, kPropNumberPages = 274, kPropSquareTabs = 275,
-                        kPropTabHeight = 276, kPropCurrentPage = 277;
+                        kPropTabHeight = 276, kPropCurrentPage = 277, kPropName = 35, kPropHotKeyTarget = 297;
 constexpr std::int32_t kSlant = 45;
+// The arrows of the scrolling row repeat on a posted command, at most every 300 ms.
+constexpr std::uint32_t kRepeatDelay = 300;
+constexpr std::uint32_t kArrows = kNBLeftArrow | kNBRightArrow;
+constexpr std::int32_t kMouseDown = 11, kMouseUp = 12, kMouseDouble = 13;
+// Pages the notebook inserts, removes or reorders itself: its own steps follow, not those of a
+// page that comes or goes from outside (a paste, a deletion, an undo).
+int gOwnMoves = 0;
+struct OwnMove {
+  OwnMove() { ++gOwnMoves; }
+  ~OwnMove() { --gOwnMoves; }
+  OwnMove(const OwnMove&) = delete;
+  OwnMove& operator=(const OwnMove&) = delete;
+};
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -71,6 +90,7 @@ void centreLabel(UIObject* page) {
   l->top = nb->tabHeight / 2 - l->height / 2;
   if (!(nb->notebookFlags & kNBTabsOnTop)) l->top = page->height + l->top - nb->tabHeight;
 }
+void giveLabelTarget(UIObject* o, bool force);
 void makeLabel(UIObject* page) {
   FormNotePage* p = asPage(page);
   FormNotebook* nb = notebookOf(page);
@@ -90,6 +110,8 @@ void makeLabel(UIObject* page) {
     (void)zero;
     p->label = l;
     static_cast<FormObj*>(l)->owner = page;
+    // The label stays a label: objects dropped on the notebook go into the page, not the tab's text.
+    static_cast<FormObj*>(l)->formFlags &= ~kFOContainObjects;
   }
   char format[32] = {}, text[64];
   loadText(28204, format, sizeof format);
@@ -101,6 +123,7 @@ void makeLabel(UIObject* page) {
   std::free(now);
   const char* put = text;
   if (!has || empty) UIop<UIOpropertyOp>(p->label, kSlotPutProperty)(p->label, kPropText, &put);
+  giveLabelTarget(page, false);
   centreLabel(page);
 }
 void setCurrent(UIObject* page, bool on) {
@@ -125,6 +148,7 @@ UIObject* npgCreate(UIClassInfo* cls) {
   p->tabOffset = p->column = p->row = 0;
   p->label = nullptr;
   o->objectFlags |= 0x1800;
+  o->modeBits |= kFDMAcceptsFocus;
   return o;
 }
 UIObject* notebookCreate(UIClassInfo* cls) {
@@ -138,6 +162,7 @@ UIObject* notebookCreate(UIClassInfo* cls) {
   nb->tabHeight = 360;
   nb->tabWidth = 4320 / 3;
   nb->pressTick = 0;
+  o->modeBits |= kFDMAcceptsFocus;
   // Prototypes and objects being read get their pages from the file.
   NotebookAddPage(o);
   NotebookAddPage(o);
@@ -171,6 +196,7 @@ std::int32_t i32At(const std::vector<std::uint8_t>& b, std::size_t at) {
 int notebookLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   if (phase != 1) return 0;
   // The pages come from the file: the two of creation go.
+  OwnMove own;
   for (UIObject* p : pagesOf(o)) {
     UICinsertChild(o, p, 0, nullptr, 0);
     UIOdestroy(p);
@@ -250,11 +276,19 @@ int npgDestroy(UIObject* o) {
   if (UIObject* l = asPage(o)->label) static_cast<FormObj*>(l)->owner = nullptr;
   return reinterpret_cast<UIOdestroyOp>(FMclassByName("FormObj")->ops[kSlotDestroy])(o);
 }
+// Reports hold no notebooks: a notebook of one, or copied into one, gives no copy.
+bool ofReport(UIObject* o) {
+  const FormMgr* f = o ? FMrecord(shapeForm(o)) : nullptr;
+  return f && (f->documentFlags & kFMDocReport);
+}
 UIObject* notebookClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  if (ofReport(o) || ofReport(target)) return nullptr;
+  OwnMove own;  // the pages are cloned into the copy, which counts and lays them out below
   UIObject* copy = baseOp<UIOcloneOp>(kSlotClone)(o, flags, target);
   if (!copy) return nullptr;
   const FormNotebook* a = asNotebook(o);
   FormNotebook* b = asNotebook(copy);
+  copy->modeBits |= kFDMAcceptsFocus;
   b->notebookFlags = a->notebookFlags & 0x7;
   b->tabsAcross = a->tabsAcross;
   b->tabHeight = a->tabHeight;
@@ -272,6 +306,7 @@ UIObject* npgClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   if (!copy) return nullptr;
   const FormNotePage* a = asPage(o);
   FormNotePage* b = asPage(copy);
+  copy->modeBits |= kFDMAcceptsFocus;
   b->pageFlags = a->pageFlags & ~kNPBusy;
   b->tabOffset = a->tabOffset;
   b->column = a->column;
@@ -294,6 +329,55 @@ int notebookCanContain(UIObject* o, UIObject* child, int inserting) {
   return 0;
 }
 int notebookChildMove(UIObject*, UIObject*, LongPoint*, LongRect*, int) { return 0; }
+// A page that comes from outside is counted, labelled and laid out; when the current page
+// goes, the page that takes its place is shown.
+int notebookInsertChild(UIObject* o, UIObject* child, int insert, UIObject* before, int keep) {
+  const bool page = isPage(child);
+  const bool wasCurrent = page && !insert && (asPage(child)->pageFlags & kNPCurrent);
+  const int index = page && !insert ? NotePageIndex(child) : 0;
+  const int rc = baseOp<UICinsertChildOp>(kSlotInsertChild)(o, child, insert, before, keep);
+  const FormMgr* f = FMrecord(shapeForm(o));
+  if (rc || !page || gOwnMoves || (f && (f->state & 0x4000))) return rc;
+  OwnMove own;
+  NotebookCountPages(o);
+  if (insert) {
+    if (!asPage(child)->label) makeLabel(child);
+    setCurrent(child, (asPage(child)->pageFlags & kNPCurrent) != 0);
+    NotebookLayout(o, 1);
+  } else if (wasCurrent && !(f && (f->state & 0x100000))) {
+    const int left = int(pagesOf(o).size());
+    if (left > 0) {
+      NotebookLayout(o, 1);
+      NotebookShowPage(o, index <= left ? index : 1);
+    }
+  }
+  return rc;
+}
+// A page takes objects on its body, and in the tab band only within its own tab; a page behind
+// the current one only while the document lets objects into hidden pages. Its label stays.
+int npgCanContain(UIObject* o, UIObject* child, int inserting) {
+  FormNotePage* p = asPage(o);
+  if (!inserting && child == p->label) return 4;
+  if (int rc = baseOp<UICcanContainOp>(kSlotCanContain)(o, child, inserting)) return rc;
+  FormNotebook* nb = notebookOf(o);
+  if (!inserting || !nb || child == p->label) return 0;
+  LongRect c{}, at{};
+  GlobalObjectBounds(child, &c);
+  GlobalObjectBounds(o, &at);
+  c.left -= at.left, c.right -= at.left, c.top -= at.top, c.bottom -= at.top;
+  const bool top = (nb->notebookFlags & kNBTabsOnTop) != 0;
+  const std::int32_t bandTop = top ? 0 : o->height - nb->tabHeight, bandBottom = bandTop + nb->tabHeight;
+  if (c.top < bandBottom && c.bottom > bandTop) {
+    const LongRect tab = NotePageTabRect(o, 0);
+    if (c.left < tab.left || c.right > tab.right || c.top < tab.top || c.bottom > tab.bottom) return kUIDoesNotFit;
+  }
+  if (!(p->pageFlags & kNPCurrent)) {
+    UIManager* m = shapeForm(o);
+    const FormMgr* f = FMrecord(m);
+    if (!f || (f->state & 0x200000) || !(static_cast<UIContainer*>(m)->scrollFlags & 0x10)) return kUIDoesNotFit;
+  }
+  return 0;
+}
 // A new size lays the pages and tabs out again.
 void notebookBoundsChanged(UIObject* o, const LongRect* previous) {
   baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
@@ -335,7 +419,9 @@ void npgDrawOp(UIObject* o, const LongRect* area) {
   UIManager* m = shapeForm(o);
   if (!(o->objectFlags & kUIOVisible) || !nb) return;
   const bool current = (p->pageFlags & kNPCurrent) != 0;
-  const bool tabs = NotebookTabsShown(nb) && !(single(nb) && (p->column < nb->firstVisible || p->tabOffset >= nb->width));
+  // In the scrolling row a tab shows only whole, left of the two arrows.
+  const bool tabs = NotebookTabsShown(nb) &&
+                    !(single(nb) && (p->column < nb->firstVisible || p->tabOffset + nb->tabWidth > nb->width - 2 * nb->tabHeight));
   if (!current && !tabs) return;
   const bool top = (nb->notebookFlags & kNBTabsOnTop) != 0;
   if (m && m->dc) {
@@ -376,6 +462,53 @@ void npgDrawOp(UIObject* o, const LongRect* area) {
   }
   o->modeBits &= ~0x10u;
 }
+// The two arrows at the right end of the tab band: squares 45 twips in from the strip's outer
+// edge, drawn pressed while held.
+LongRect arrowRect(const FormNotebook* nb, std::uint32_t arrow) {
+  const std::int32_t h = nb->tabHeight, side = std::max(1, h - kSlant);
+  LongRect r{};
+  r.left = nb->width - (arrow == kNBRightArrow ? h : 2 * h);
+  r.right = r.left + side;
+  r.top = (nb->notebookFlags & kNBTabsOnTop) ? kSlant : nb->height - h;
+  r.bottom = r.top + side;
+  return r;
+}
+void drawArrows(UIObject* o, UIManager* m, const LongRect* area) {
+  FormNotebook* nb = asNotebook(o);
+  ScrollBarDraw bar{};
+  bar.style = 0xA000;
+  SCRLdrawInit(nullptr, &bar);
+  for (std::uint32_t arrow : {kNBLeftArrow, kNBRightArrow}) {
+    LongRect r = arrowRect(nb, arrow);
+    r.left += area->left, r.right += area->left, r.top += area->top, r.bottom += area->top;
+    RECT px = pixelRectOf(m, r);
+    const bool held = (nb->notebookFlags & kNBArrowHeld) && (nb->notebookFlags & arrow);
+    SCRLdrawArrow(m->dc, &bar, &px, (arrow == kNBRightArrow ? 1 : 0) | (held ? 0x20 : 0));
+  }
+  SCRLdrawDestroy(nullptr, &bar);
+}
+// The repeat command comes again after a wait, never at once: while the pointer is off the
+// arrow (or the time has not come) the command would otherwise chase itself through the queue.
+void CALLBACK repeatTimer(HWND window, UINT, UINT_PTR id, DWORD) {
+  KillTimer(window, id);
+  PostMessageA(window, WM_COMMAND, kNotebookRepeatCommand, LPARAM(std::uint32_t(id)));
+}
+constexpr UINT_PTR kRepeatTimerBase = UINT_PTR(0x7523) << 32;
+static_assert(sizeof(UINT_PTR) == 8, "the timer's id holds the notebook's handle");
+void postRepeat(UIObject* o, std::uint32_t wait) {
+  UIManager* m = shapeForm(o);
+  if (!m || !m->window) return;
+  const std::uint32_t handle = UIOhandle(o);
+  if (wait == 0)
+    PostMessageA(m->window, WM_COMMAND, kNotebookRepeatCommand, LPARAM(handle));
+  else
+    SetTimer(m->window, kRepeatTimerBase | handle, wait, repeatTimer);
+}
+// The arrows are drawn with the notebook: it is painted again (its strip with them).
+void repaintArrows(UIObject* o) {
+  o->modeBits &= ~kUIMRepaintPending;
+  repaint(o);
+}
 void notebookDraw(UIObject* o, const LongRect* area) {
   FormNotebook* nb = asNotebook(o);
   if (nb->notebookFlags & kNBLayoutPending) NotebookLayout(o, 0);
@@ -393,13 +526,24 @@ void notebookDraw(UIObject* o, const LongRect* area) {
     for (UIObject* p : pages)
       if (p != current && asPage(p)->row == row) drawOne(p);
   if (current) drawOne(current);
-  // Not built: the two arrows of the scrolling row and their repeat (the run-mode mouse input
-  // that holds them).
+  o->modeBits &= ~kUIMRepaintPending;
+  UIManager* m = shapeForm(o);
+  if (single(nb) && m && m->dc) drawArrows(o, m, area);
+  // A scroll made by a held arrow repeats once it has been painted.
+  if (nb->notebookFlags & kNBRepeatAfterPaint) {
+    nb->notebookFlags &= ~kNBRepeatAfterPaint;
+    if (nb->notebookFlags & kNBArrowHeld) {
+      nb->pressTick = GetTickCount();
+      postRepeat(o, 0);
+    }
+  }
 }
 UIObject* npgHitTest(UIObject* o, LongPoint point) {
+  FormNotebook* nb = notebookOf(o);
+  // The notebook's arrows lie over the pages' tab band: a point on them is the notebook's.
+  if (nb && NotebookArrowAt(nb, point)) return nullptr;
   UIObject* hit = baseOp<UIOhitTestOp>(kSlotHitTest)(o, point);
   FormNotePage* p = asPage(o);
-  FormNotebook* nb = notebookOf(o);
   if (!hit || !nb || hit == p->label || hit != o) return hit;
   const bool top = (nb->notebookFlags & kNBTabsOnTop) != 0;
   const std::int32_t y = point.y - o->top;
@@ -415,6 +559,7 @@ UIObject* notebookHitTest(UIObject* o, LongPoint point) {
   ObjectBounds(o, &r);
   if (!LongPtInRect(&point, &r)) return nullptr;
   const LongPoint inner{point.x - o->left, point.y - o->top};
+  if (NotebookArrowAt(o, inner)) return o;
   if (UIObject* c = NotebookCurrentPage(o))
     if (UIObject* hit = UIop<UIOhitTestOp>(c, kSlotHitTest)(c, inner)) return hit;
   for (UIObject* p : pagesOf(o))
@@ -422,8 +567,110 @@ UIObject* notebookHitTest(UIObject* o, LongPoint point) {
   return o;
 }
 
+// The object at a point of the document (twips) for the designer and the mouse: on an arrow the
+// notebook itself (hit code 11 in design, whose cursor is the notebook's own), else the current
+// page and then the others, the first object found on a part other than the body winning.
+constexpr int kArrowPart = 11;
+UIObject* notebookChildAt(UIObject* o, LongPoint point, int* part) {
+  int local = 0;
+  int& hit = part ? *part : local;
+  hit = 0;
+  FormObj* p = static_cast<FormObj*>(o);
+  const FormMgr* f = FMrecord(shapeForm(o));
+  const bool run = f && (f->runState & kFMRunMode), design = f && (f->documentFlags & kFMDocDesign);
+  if (run && (!(o->objectFlags & kUIOVisible) || (o->objectFlags & kUIODestroyed))) return nullptr;
+  LongRect r;
+  GlobalObjectBounds(o, &r);
+  const bool inside = LongPtInRect(&point, &r) != 0;
+  const LongPoint inner{point.x - r.left, point.y - r.top};
+  if ((inside && NotebookArrowAt(o, inner)) || (!inside && (p->selectState & 0x2000))) {
+    hit = design ? kArrowPart : 1;
+    return o;
+  }
+  // The nibs of a selected notebook, which lie half outside it.
+  if (design && (p->selectState & 0x1)) {
+    int nib = 0;
+    if (UIObject* found = FOBchildAtPoint(o, point, &nib); found == o && nib >= 2 && nib <= 9) {
+      hit = nib;
+      return o;
+    }
+  }
+  if (!inside) return nullptr;
+  if (!(f && (f->displayFlags & 0x8000)) || (p->selectState & 0x10) || !design) {
+    std::vector<UIObject*> pages = pagesOf(o);
+    if (UIObject* c = NotebookCurrentPage(o)) {
+      pages.erase(std::remove(pages.begin(), pages.end(), c), pages.end());
+      pages.insert(pages.begin(), c);
+    }
+    UIObject* held = nullptr;
+    for (UIObject* page : pages) {
+      int code = 0;
+      UIObject* found = UIop<FOchildAtOp>(page, kFOSlotChildAt)(page, point, &code);
+      if (!found) continue;
+      if (code != 1 || run) {
+        hit = code;
+        return found;
+      }
+      if (!held) held = found;
+    }
+    if (held) {
+      hit = 1;
+      return held;
+    }
+  }
+  hit = 1;
+  return o;
+}
+// A page answers for itself on its own tab, and on its body only while it is current.
+UIObject* pageChildAt(UIObject* o, LongPoint point, int* part) {
+  int local = 0;
+  int& hit = part ? *part : local;
+  UIObject* found = FOBchildAtPoint(o, point, &hit);
+  FormNotebook* nb = notebookOf(o);
+  if (found != o || hit != 1 || !nb) return found;
+  const FormNotePage* p = asPage(o);
+  LongRect r;
+  GlobalObjectBounds(o, &r);
+  const bool top = (nb->notebookFlags & kNBTabsOnTop) != 0;
+  const std::int32_t y = point.y - r.top, x = point.x - r.left;
+  const bool inBand = top ? y < nb->tabHeight : y >= o->height - nb->tabHeight;
+  const bool stands = inBand ? x >= p->tabOffset && x < p->tabOffset + nb->tabWidth : (p->pageFlags & kNPCurrent) != 0;
+  if (stands) return o;
+  hit = 0;
+  return nullptr;
+}
+// Over an arrow the notebook's cursor; when the resources hold none, the standard arrow.
+int notebookSetCursor(UIObject* o, int part) {
+  if (part != kArrowPart) return FOBsetCursor(o, part);
+  HCURSOR c = LoadCursorA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(10005));
+  SetCursor(c ? c : LoadCursorA(nullptr, IDC_ARROW));
+  return 1;
+}
+
+// A child of a page belongs to its tab when it is the label or when more than half of its
+// height lies in the tab band; the others are the page's body.
+bool ofTab(UIObject* page, UIObject* child) {
+  FormNotebook* nb = notebookOf(page);
+  if (!nb || child == asPage(page)->label) return true;
+  const std::int32_t bandTop = (nb->notebookFlags & kNBTabsOnTop) ? 0 : page->height - nb->tabHeight;
+  const std::int32_t bandBottom = bandTop + nb->tabHeight;
+  const std::int32_t inside =
+      std::min(child->top + child->height, bandBottom) - std::max(child->top, bandTop);
+  return inside > 0 && 2 * inside > child->height;
+}
+// Moves the body objects of every page down (or up) by dy.
+void shiftBodies(UIObject* o, std::int32_t dy) {
+  if (!dy) return;
+  for (UIObject* p : pagesOf(o)) {
+    std::vector<UIObject*> body;
+    for (UIObject* c = static_cast<UIContainer*>(p)->first; c; c = c->next)
+      if (!ofTab(p, c)) body.push_back(c);
+    for (UIObject* c : body) c->top += dy;
+  }
+}
 int setPageCount(UIObject* o, std::int32_t n) {
   n = std::clamp(n, 1, 50);
+  OwnMove own;
   std::vector<UIObject*> pages = pagesOf(o);
   while (int(pages.size()) < n) {
     if (!NotebookAddPage(o)) return kFMOutOfMemory;
@@ -479,10 +726,14 @@ int notebookPut(UIObject* o, std::uint32_t code, void* value) {
       break;
     }
     case kPropNumberPages: rc = setPageCount(o, number()); break;
-    case kPropTabsOnTop:
-      nb->notebookFlags = logical() ? nb->notebookFlags | kNBTabsOnTop : nb->notebookFlags & ~kNBTabsOnTop;
+    case kPropTabsOnTop: {
+      const bool top = logical(), was = (nb->notebookFlags & kNBTabsOnTop) != 0;
+      // The pages' body objects keep their place below the tabs, or above them.
+      if (top != was) shiftBodies(o, top ? nb->tabHeight : -nb->tabHeight);
+      nb->notebookFlags = top ? nb->notebookFlags | kNBTabsOnTop : nb->notebookFlags & ~kNBTabsOnTop;
       NotebookLayout(o, 0);
       break;
+    }
     case kPropSquareTabs:
       nb->notebookFlags = logical() ? nb->notebookFlags | kNBSquareTabs : nb->notebookFlags & ~kNBSquareTabs;
       NotebookLayout(o, 0);
@@ -534,6 +785,17 @@ int notebookGet(UIObject* o, std::uint32_t code, void* value) {
     default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
   }
 }
+// The label names its page as the object its hot key goes to: always when the page's name
+// changed, else only while the label names none.
+void giveLabelTarget(UIObject* o, bool force) {
+  UIObject* label = asPage(o)->label;
+  if (!label) return;
+  char name[257] = {}, target[257] = {};
+  UIOgetName(o, name);
+  if (!name[0]) return;
+  if (!force && UIOgetProperty(label, kPropHotKeyTarget, target) == 0 && target[0]) return;
+  UIOputProperty(label, kPropHotKeyTarget, name);
+}
 int npgPut(UIObject* o, std::uint32_t code, void* value) {
   FormNotePage* p = asPage(o);
   const std::uint32_t id = code & 0xFFFF, outer = (code >> 16) & 31;
@@ -548,6 +810,23 @@ int npgPut(UIObject* o, std::uint32_t code, void* value) {
     case 139:
     case 159: return kPRNotValid;
     case kPropPosition: return kPRReadOnly;
+    case kPropSize: {
+      // The notebook takes the page's size as its own.
+      if (int rc = base(o, code, value)) return rc;
+      if (FormNotebook* nb = notebookOf(o)) {
+        repaint(nb);
+        nb->width = o->width;
+        nb->height = o->height;
+        NotebookLayout(nb, 1);
+        repaint(nb);
+      }
+      return 0;
+    }
+    case kPropName: {
+      if (int rc = base(o, code, value)) return rc;
+      giveLabelTarget(o, true);
+      return 0;
+    }
     case kPropColour:
     case kPropInactive: {
       std::uint32_t v;
@@ -574,6 +853,7 @@ int npgPut(UIObject* o, std::uint32_t code, void* value) {
       for (UIObject* q : pagesOf(nb))
         if (q != o) others.push_back(q);
       if (n < 1 || n > int(others.size()) + 1) return kPRIllegalValue;
+      OwnMove own;
       UICinsertChild(nb, o, 0, nullptr, 0);
       UICinsertChild(nb, o, 1, n <= int(others.size()) ? others[std::size_t(n - 1)] : nullptr, 0);
       NotebookLayout(nb, 1);
@@ -583,6 +863,87 @@ int npgPut(UIObject* o, std::uint32_t code, void* value) {
   }
   FOBnotify(p, 11, 0, id);
   return 0;
+}
+// A page not current that is selected is shown first, the notebook's selection cleared.
+int npgSelect(UIObject* o, int mode) {
+  FormNotebook* nb = notebookOf(o);
+  if (nb && (mode & 0x1) && !(asPage(o)->pageFlags & kNPCurrent)) {
+    FOBselectAll(nb, 0, 0);
+    NotebookShowPage(nb, NotePageIndex(o));
+    repaint(nb);
+  }
+  return baseOp<FOselectOp>(kFOSlotSelect)(o, mode);
+}
+// A page's hot key moves the focus to the page, then into its first child that takes the focus.
+int npgHotKey(UIObject* o) {
+  const int rc = baseOp<int (*)(UIObject*)>(kFOSlotHotKey)(o);
+  if (rc) return rc;
+  for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next)
+    if (c->modeBits & kFDMAcceptsFocus) return KELmoveTo(shapeForm(o), c, 0);
+  return 0;
+}
+// The label stays on its tab, 45 twips in from its sides: a drag is held on the side where it
+// would leave; any other move that leaves is refused unless the label wraps its words.
+constexpr std::uint32_t kPropWordWrap = 131;
+constexpr std::int32_t kLabelInset = 45;
+bool wraps(UIObject* label) {
+  std::uint16_t on = 0;
+  return UIOgetProperty(label, kPropWordWrap, &on) == 0 && on;
+}
+int npgChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect* r, int keep) {
+  FormNotePage* p = asPage(o);
+  if (!notebookOf(o) || child != p->label)
+    return baseOp<UICchildMoveRequestOp>(kSlotChildMoveRequest)(o, child, delta, r, keep);
+  LongRect tab = NotePageTabRect(o, 0);
+  tab.left += kLabelInset;
+  tab.right -= kLabelInset;
+  LongRect want = *r;
+  NormalizeLongRect(&want);
+  const bool fitsX = want.left >= tab.left && want.right <= tab.right;
+  const bool fitsY = want.top >= tab.top && want.bottom <= tab.bottom;
+  if (fitsX && fitsY) return 0;
+  const FormMgr* f = FMrecord(shapeForm(o));
+  if (f && (f->interactionFlags & (0x4 | 0x8))) {
+    int flags = 0;
+    if (!fitsX) {
+      flags |= 0x8;
+      r->left = child->left, r->right = child->left + child->width, delta->x = 0;
+    }
+    if (!fitsY) {
+      flags |= 0x10;
+      r->top = child->top, r->bottom = child->top + child->height, delta->y = 0;
+    }
+    return flags;
+  }
+  if (wraps(child)) return 0;
+  *delta = LongPoint{0, 0};
+  *r = LongRect{child->left, child->top, child->left + child->width, child->top + child->height};
+  return 0x4;
+}
+// A label placed by hand: moved in design it no longer centres; wider than its tab it wraps its
+// words; taller than the tabs, the tabs grow to hold it.
+void npgSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
+  FormNotePage* p = asPage(o);
+  FormNotebook* nb = notebookOf(o);
+  const bool label = nb && child == p->label;
+  const FormMgr* f = FMrecord(shapeForm(o));
+  if (label && f && (f->interactionFlags & 0x4)) p->pageFlags &= ~kNPCenterLabel;
+  baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, child, r);
+  if (!label) return;
+  if (child->width > nb->tabWidth - 2 * kLabelInset && !wraps(child)) {
+    std::uint16_t on = 1;
+    UIOputProperty(child, kPropWordWrap, &on);
+  }
+  if (child->height > nb->tabHeight) {
+    nb->tabHeight = child->height + kLabelInset;
+    NotebookLayout(nb, 1);
+  }
+  centreLabel(o);
+}
+// A move of a page inside its notebook is always granted.
+int nbChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect* r, int keep) {
+  if (isPage(child)) return 0;
+  return baseOp<UICchildMoveRequestOp>(kSlotChildMoveRequest)(o, child, delta, r, keep);
 }
 int npgGet(UIObject* o, std::uint32_t code, void* value) {
   FormNotePage* p = asPage(o);
@@ -609,6 +970,303 @@ int npgGet(UIObject* o, std::uint32_t code, void* value) {
     default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
   }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Running notebooks: the arrows held down, the pages reached by the focus, and the actions.
+bool running(UIObject* o) {
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && (f->runState & kFMRunMode);
+}
+bool designing(UIObject* o) {
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && !(f->runState & kFMRunMode);
+}
+bool enabled(UIObject* page) { return designing(page) || !(page->modeBits & kUIMDisabled); }
+bool leftButtonDown() { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }
+
+// The arrow under the pointer now, in the notebook's coordinates.
+std::uint32_t arrowUnderPointer(UIObject* o) {
+  UIManager* m = shapeForm(o);
+  if (!m || !m->window) return 0;
+  POINT at{};
+  if (!GetCursorPos(&at) || !ScreenToClient(m->window, &at)) return 0;
+  LongPoint p{at.x, at.y};
+  UIop<UIMpointsOp>(m, kSlotPix2Pos)(m, &p, &p, 1);
+  LongRect r{};
+  GlobalObjectBounds(o, &r);
+  return NotebookArrowAt(o, LongPoint{p.x - r.left, p.y - r.top});
+}
+void releaseArrow(UIObject* o) {
+  FormNotebook* nb = asNotebook(o);
+  if (UIManager* m = shapeForm(o); m && m->window) KillTimer(m->window, kRepeatTimerBase | UIOhandle(o));
+  nb->notebookFlags &= ~(kArrows | kNBArrowHeld | kNBRepeatAfterPaint);
+  repaintArrows(o);
+}
+// A press on an arrow scrolls once; the arrow is then held and repeats after the paint.
+int pressArrow(UIObject* o, std::uint32_t arrow) {
+  FormNotebook* nb = asNotebook(o);
+  nb->notebookFlags = (nb->notebookFlags & ~kArrows) | arrow;
+  const int rc = NotebookScrollTabs(o, arrow == kNBRightArrow);
+  if (rc) {
+    nb->notebookFlags &= ~kArrows;
+    return rc;
+  }
+  nb->notebookFlags |= kNBArrowHeld | kNBRepeatAfterPaint;
+  repaintArrows(o);
+  return 0;
+}
+// The repeat command: the arrow released when the button is found up; another step when the
+// pointer is on the held arrow and 300 ms have passed since the last one was painted; else the
+// command comes again once the rest of the 300 ms (or, when they are past, another 300 ms) has
+// gone by.
+void repeatArrow(UIObject* o) {
+  FormNotebook* nb = asNotebook(o);
+  if (!(nb->notebookFlags & kNBArrowHeld) || (nb->notebookFlags & kNBRepeatAfterPaint)) return;
+  if (!leftButtonDown()) {
+    releaseArrow(o);
+    return;
+  }
+  const std::uint32_t held = nb->notebookFlags & kArrows;
+  const std::uint32_t elapsed = GetTickCount() - nb->pressTick;
+  if (elapsed >= kRepeatDelay && held && arrowUnderPointer(o) == held) {
+    if (NotebookScrollTabs(o, held == kNBRightArrow) == 0) {
+      nb->notebookFlags |= kNBRepeatAfterPaint;
+      return;
+    }
+  }
+  postRepeat(o, elapsed < kRepeatDelay ? kRepeatDelay - elapsed : kRepeatDelay);
+}
+
+// The page at a place of the tab order, or none.
+UIObject* pageAt(UIObject* o, int row, int column) {
+  for (UIObject* p : pagesOf(o))
+    if (asPage(p)->row == row && asPage(p)->column == column) return p;
+  return nullptr;
+}
+int goTo(UIObject* o, UIObject* page) { return page ? NotebookGoToPage(o, NotePageIndex(page), 1) : kCannotMove; }
+
+void notebookOpen(UIObject* o, kelBasicEvent* e) {
+  FOchildrenEvent(o, e);
+  UIObject* current = NotebookCurrentPage(o);
+  if (current && enabled(current)) return;
+  std::vector<UIObject*> pages = pagesOf(o);
+  UIObject* show = nullptr;
+  for (UIObject* p : pages)
+    if (!show && enabled(p)) show = p;
+  if (!show && !pages.empty()) show = pages.front();
+  if (show) NotebookShowPage(o, NotePageIndex(show));
+}
+bool arrivedAsTarget(UIObject* o, kelBasicEvent* e) {
+  const auto* move = reinterpret_cast<kelMoveEvent*>(e);
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && UIOfromHandle(move->destination) == o && f->activeObject == o && e->reason >= 1 && e->reason <= 3;
+}
+void notebookAction(UIObject* o, kelBasicEvent* e) {
+  if (e->errorCode) return;
+  switch (reinterpret_cast<kelActionEvent*>(e)->actionId) {
+    case 2064: e->errorCode = NotebookScrollTabs(o, 0); return;
+    case 2065: e->errorCode = NotebookScrollTabs(o, 1); return;
+    case kActFieldGroupForward:
+      if (NotebookNextPage(o) == kCannotMove) e->errorCode = NotebookFirstPage(o);
+      return;
+    case kActFieldGroupBackward:
+      if (NotebookPriorPage(o) == kCannotMove) e->errorCode = NotebookLastPage(o);
+      return;
+    case kActFieldNextPage: e->errorCode = NotebookNextPage(o); return;
+    case kActFieldPriorPage: e->errorCode = NotebookPriorPage(o); return;
+    case kActFieldRotate: e->errorCode = NotebookRotatePages(o); return;
+    default: dsvtPass(o, e); return;
+  }
+}
+void notebookEvent(UIObject* o, kelBasicEvent* e) {
+  auto* mouse = reinterpret_cast<kelMouseEvent*>(e);
+  const bool mine = UIOfromHandle(e->target) == o;
+  FormNotebook* nb = asNotebook(o);
+  switch (e->methodId) {
+    case kEvOpen: notebookOpen(o, e); return;
+    case kEvArrive:
+      if (arrivedAsTarget(o, e)) NotebookShowPage(o, std::max(1, NotePageIndex(NotebookCurrentPage(o))));
+      return;
+    case kEvAction: notebookAction(o, e); return;
+    case kMouseDown:
+    case kMouseDouble:
+      if (mine && !e->errorCode)
+        if (const std::uint32_t arrow = NotebookArrowAt(o, LongPoint{mouse->x, mouse->y})) {
+          e->errorCode = pressArrow(o, arrow);
+          return;
+        }
+      dsvtPass(o, e);
+      return;
+    case kMouseUp:
+      if (nb->notebookFlags & kNBArrowHeld) {
+        releaseArrow(o);
+        return;
+      }
+      dsvtPass(o, e);
+      return;
+    default: dsvtPass(o, e); return;
+  }
+}
+void pageEvent(UIObject* o, kelBasicEvent* e) {
+  FormNotebook* nb = notebookOf(o);
+  UIManager* m = shapeForm(o);
+  switch (e->methodId) {
+    case kEvArrive:
+      if (!nb) return;
+      NotebookShowPage(nb, NotePageIndex(o));
+      if (arrivedAsTarget(o, e) && m) {
+        // The focus goes on into the page's first field.
+        FormMgr* f = FMrecord(m);
+        const std::uint32_t before = f->run.windowBits;
+        f->run.windowBits |= kFDMGroupMove;
+        UIop<UICrecordActionOp>(o, kSlotRecordAction)(o, nullptr, kActFieldForward);
+        f->run.windowBits = (f->run.windowBits & ~kFDMGroupMove) | (before & kFDMGroupMove);
+      }
+      return;
+    case kEvMouseClick: {
+      UIObject* hit = UIOfromHandle(e->target);
+      if (!e->errorCode && m && !(o->modeBits & kUIMArrived) && (hit == o || (hit && hit == asPage(o)->label)))
+        KELmoveTo(m, o, 1);
+      dsvtPass(o, e);
+      return;
+    }
+    default: dsvtPass(o, e); return;
+  }
+}
+
+// The design tools' page commands and the held arrow's repeat.
+int notebookCommand(UIObject* o, std::uint32_t command, std::uint32_t extra) {
+  UIManager* m = shapeForm(o);
+  switch (command) {
+    case 2514: NotebookNextPage(o); return 1;
+    case 2515: NotebookPriorPage(o); return 1;
+    case 2516: NotebookFirstPage(o); return 1;
+    case 2517: NotebookLastPage(o); return 1;
+    case 2519:
+      if (m) FMclearUndoStack(m);
+      NotebookAddPage(o);
+      NotebookLayout(o, 1);
+      return 1;
+    case 2520:
+      if (m) FMclearUndoStack(m);
+      NotebookRotatePages(o);
+      return 1;
+    case kNotebookRepeatCommand: repeatArrow(o); return 1;
+    default: return baseOp<UIOmenuCommandOp>(kSlotMenuCommand)(o, command, extra);
+  }
+}
+
+// The design tools: Insert adds a page, Delete removes the current one.
+int notebookKey(UIObject* o, int key, int flags, void* data) {
+  UIManager* m = shapeForm(o);
+  if (key == VK_INSERT || key == VK_DELETE) {
+    if (m) FMclearUndoStack(m);
+    if (key == VK_INSERT) {
+      NotebookAddPage(o);
+      NotebookLayout(o, 1);
+    } else {
+      NotebookRemovePage(o, nullptr);
+    }
+    return 1;
+  }
+  return baseOp<UIOkeyboardOp>(kSlotKeyboard)(o, key, flags, data);
+}
+// The property menu: a Page submenu of the page commands, and Rotate Pages.
+int notebookMenu(UIObject* o, int n, void* request) {
+  const int rc = baseOp<UIOpropertyMenuOp>(kSlotPropertyMenu)(o, n, request);
+  auto* r = static_cast<FMmenuRequest*>(request);
+  if (n != 1 || rc || !r->menu) return rc;
+  auto text = [](unsigned id, const char* fallback) {
+    static char buffer[64];
+    return loadText(id, buffer, sizeof buffer) > 0 ? buffer : fallback;
+  };
+  HMENU pages = CreatePopupMenu();
+  if (!pages) return kFMInternal;
+  const struct {
+    unsigned id;
+    UINT command;
+    const char* fallback;
+  } items[] = {{28388, 2514, "&Next"}, {28389, 2515, "&Previous"}, {28390, 2516, "&First"},
+               {28391, 2517, "&Last"}, {28393, 2519, "&Add Page"}};
+  for (const auto& item : items) AppendMenuA(pages, MF_STRING, item.command, text(item.id, item.fallback));
+  if (!AppendMenuA(r->menu, MF_POPUP, UINT_PTR(pages), text(28387, "Pa&ge"))) {
+    DestroyMenu(pages);
+    return kFMInternal;
+  }
+  return AppendMenuA(r->menu, MF_STRING, 2520, text(28394, "&Rotate Pages")) ? 0 : kFMInternal;
+}
+// Resizing by a nib: the nib on the tab side changes the tab height, not the notebook's height
+// (the body objects move with the tabs' lower edge); in rows of tabs the notebook keeps holding
+// the objects of its pages and stays as large as the largest label.
+int notebookNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
+  FormNotebook* nb = asNotebook(o);
+  const bool top = (nb->notebookFlags & kNBTabsOnTop) != 0;
+  const LongRect before{o->left, o->top, o->left + o->width, o->top + o->height};
+  if (kind < 2 || kind > 9) return FOBnewBounds(o, kind, offset, out);
+  // The pages fill the notebook: they follow its size, so they hold back no edge.
+  std::int32_t edges[4] = {};
+  FOBsnapToGrid(o, kind, offset, edges);
+  *out = LongRect{before.left + edges[0], before.top + edges[1], before.right + edges[2], before.bottom + edges[3]};
+  if ((top && kind == 3) || (!top && kind == 7)) {
+    const std::int32_t grow = o->height - (out->bottom - out->top);
+    if (grow != 0 && !(grow < 0 && nb->tabHeight <= 0)) {
+      const std::int32_t height = std::max(0, nb->tabHeight + grow);
+      if (top) shiftBodies(o, height - nb->tabHeight);
+      nb->tabHeight = height;
+      NotebookLayout(o, 0);
+      *out = before;
+      *offset = LongPoint{0, 0};
+      return 0;
+    }
+  }
+  std::int32_t needW = 1, needH = 1;
+  for (UIObject* p : single(nb) ? std::vector<UIObject*>{} : pagesOf(o))
+    for (UIObject* c = static_cast<UIContainer*>(p)->first; c; c = c->next) {
+      if (c == asPage(p)->label) {
+        needW = std::max(needW, c->width), needH = std::max(needH, c->height);
+        continue;
+      }
+      needW = std::max(needW, p->left + c->left + c->width);
+      needH = std::max(needH, p->top + c->top + c->height);
+    }
+  const bool leftSide = kind == 2 || kind == 8 || kind == 9, topSide = kind == 2 || kind == 3 || kind == 4;
+  if (out->right - out->left < needW) (leftSide ? out->left = out->right - needW : out->right = out->left + needW);
+  if (out->bottom - out->top < needH) (topSide ? out->top = out->bottom - needH : out->bottom = out->top + needH);
+  int mask = 0;
+  if (out->left != before.left) mask |= 0x1;
+  if (out->right != before.right) mask |= 0x2;
+  if (out->top != before.top) mask |= 0x4;
+  if (out->bottom != before.bottom) mask |= 0x8;
+  offset->x = (mask & 0x1) ? out->left - before.left : (mask & 0x2) ? out->right - before.right : 0;
+  offset->y = (mask & 0x4) ? out->top - before.top : (mask & 0x8) ? out->bottom - before.bottom : 0;
+  return mask;
+}
+// Pages are not resized by their nibs.
+int pageNewBounds(UIObject* o, int, LongPoint* offset, LongRect* out) {
+  *out = LongRect{o->left, o->top, o->left + o->width, o->top + o->height};
+  *offset = LongPoint{0, 0};
+  return 0;
+}
+// The record and field actions of pages and notebooks: the arrow-key fields become moves, the
+// group moves are the notebook's, and what finds no target cannot move that way.
+int tabAction(UIObject* o, UIObject* current, int action, bool page) {
+  action = FMmapMoveAction(action);
+  if (action == kActFieldGroupForward || action == kActFieldGroupBackward) return kFDMNotHandled;
+  auto failed = [](int rc) { return rc == kFDMNotHandled || rc == kFDMNoMove; };
+  int rc = FOBmoveAction(o, current, action);
+  if (!failed(rc)) return rc;
+  const bool field = action == kActFieldForward || action == kActFieldBackward;
+  if (field && current) {
+    // A page tries once more from its own start; a notebook leaves the move to its container.
+    if (!page) return rc;
+    rc = FOBmoveAction(o, nullptr, action);
+    if (!failed(rc)) return rc;
+  }
+  if (field || (action >= kActMoveLeft && action <= kActMoveDown)) return kCannotMove;
+  return rc;
+}
+int pageAction(UIObject* o, UIObject* current, int action) { return tabAction(o, current, action, true); }
+int notebookRecordAction(UIObject* o, UIObject* current, int action) { return tabAction(o, current, action, false); }
 }  // namespace
 
 void setupNotebook(UIClassInfo* c) {
@@ -626,8 +1284,17 @@ void setupNotebook(UIClassInfo* c) {
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(notebookCanContain);
   c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(notebookBoundsChanged);
   c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(notebookChildMove);
-  // Not built: the run-mode events (open, arrive, action, the arrows' mouse events), the keys
-  // and page commands of the design tools, the property menu's Page items and the HTML output.
+  c->ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(notebookCommand);
+  c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(notebookInsertChild);
+  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(nbChildMoveRequest);
+  c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(notebookChildAt);
+  c->ops[kFOSlotSetCursor] = reinterpret_cast<UIOpSlot>(notebookSetCursor);
+  c->ops[kSlotKeyboard] = reinterpret_cast<UIOpSlot>(notebookKey);
+  c->ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(notebookMenu);
+  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(notebookNewBounds);
+  c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(notebookRecordAction);
+  FMsetClassEventHandler(kFMTypeNotebook, notebookEvent);
+  // Not built: the HTML output (the export of forms).
 }
 void setupNotePage(UIClassInfo* c) {
   c->objectSize = sizeof(FormNotePage);
@@ -645,6 +1312,15 @@ void setupNotePage(UIClassInfo* c) {
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(npgHitTest);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(npgPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(npgGet);
+  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(pageNewBounds);
+  c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(npgCanContain);
+  c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(pageAction);
+  c->ops[kFOSlotSelect] = reinterpret_cast<UIOpSlot>(npgSelect);
+  c->ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(npgHotKey);
+  c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(pageChildAt);
+  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(npgChildMoveRequest);
+  c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(npgSetChildBounds);
+  FMsetClassEventHandler(kFMTypeNotePage, pageEvent);
 }
 }  // namespace layoutrt
 
@@ -741,6 +1417,7 @@ UIObject* NotebookAddPage(UIObject* o) {
   UIObject* page = m ? FMcreateObjectOfClass(m, cls) : CreateObjectOfClass(0, cls);
   if (!page) return nullptr;
   const int count = int(pagesOf(o).size());
+  OwnMove own;
   FormNotePage* p = asPage(page);
   p->column = count % std::max(1, nb->tabsAcross);
   p->row = count / std::max(1, nb->tabsAcross);
@@ -761,6 +1438,7 @@ int NotebookRemovePage(UIObject* o, UIObject* page) {
   const bool wasCurrent = (asPage(page)->pageFlags & kNPCurrent) != 0;
   const int index = NotePageIndex(page);
   const int show = wasCurrent && index < int(pages.size()) ? index : 1;
+  OwnMove own;
   UIManager* m = shapeForm(o);
   if (m)
     FMdeleteToUndoStack(m, page);
@@ -794,6 +1472,25 @@ int NotebookScrollTabs(UIObject* o, int right) {
     --nb->firstVisible;
   }
   NotebookLayout(o, 0);
+  // A current page whose tab went out of the strip gives way to the nearest one left in it.
+  std::vector<UIObject*> pages = pagesOf(o);
+  UIObject* current = NotebookCurrentPage(o);
+  const auto at = std::find(pages.begin(), pages.end(), current);
+  if (current && at != pages.end()) {
+    const std::int32_t limit = o->width - nb->tabWidth;
+    UIObject* instead = nullptr;
+    if (asPage(current)->tabOffset > limit) {
+      for (auto p = std::make_reverse_iterator(at); !instead && p != pages.rend(); ++p)
+        if (asPage(*p)->tabOffset <= limit) instead = *p;
+    } else if (asPage(current)->tabOffset < 0) {
+      for (auto p = at + 1; !instead && p != pages.end(); ++p)
+        if (asPage(*p)->tabOffset >= 0) instead = *p;
+    }
+    if (instead) {
+      for (UIObject* p : pages) setCurrent(p, p == instead);
+      NotebookLayout(o, 0);
+    }
+  }
   return 0;
 }
 LongRect NotePageTabRect(UIObject* page, int forDrawing) {
@@ -811,3 +1508,90 @@ LongRect NotePageTabRect(UIObject* page, int forDrawing) {
   return r;
 }
 int NotebookTabsShown(UIObject* o) { return asNotebook(o)->tabHeight >= 20 ? 1 : 0; }
+
+std::uint32_t NotebookArrowAt(UIObject* o, LongPoint p) {
+  const FormNotebook* nb = asNotebook(o);
+  if (!single(nb)) return 0;
+  const std::int32_t h = nb->tabHeight;
+  const bool band = (nb->notebookFlags & kNBTabsOnTop) ? p.y >= 0 && p.y < h : p.y >= o->height - h && p.y < o->height;
+  if (!band || h <= 0) return 0;
+  if (p.x >= o->width - h && p.x <= o->width) return kNBRightArrow;
+  if (p.x >= o->width - 2 * h && p.x < o->width - h) return kNBLeftArrow;
+  return 0;
+}
+int NotebookGoToPage(UIObject* o, int n, int mode) {
+  std::vector<UIObject*> pages = pagesOf(o);
+  if (n < 1 || n > int(pages.size())) return kInvalidPage;
+  UIObject* page = pages[std::size_t(n - 1)];
+  if (page == NotebookCurrentPage(o)) return 0;
+  if (!running(o)) return NotebookShowPage(o, n);
+  return KELmoveTo(shapeForm(o), page, mode);
+}
+int NotebookNextPage(UIObject* o) {
+  FormNotebook* nb = asNotebook(o);
+  if (nb->notebookFlags & kNBLayoutPending) NotebookLayout(o, 0);
+  const int across = single(nb) ? std::max(1, nb->pageCount) : nb->tabsAcross;
+  const FormNotePage* c = asPage(NotebookCurrentPage(o));
+  int row = c ? c->row : 0, column = c ? c->column + 1 : 0;
+  for (; row < nb->rows; ++row, column = 0)
+    for (; column < across; ++column)
+      if (UIObject* p = pageAt(o, row, column); p && enabled(p)) return goTo(o, p);
+  return kCannotMove;
+}
+int NotebookPriorPage(UIObject* o) {
+  FormNotebook* nb = asNotebook(o);
+  if (nb->notebookFlags & kNBLayoutPending) NotebookLayout(o, 0);
+  const int across = single(nb) ? std::max(1, nb->pageCount) : nb->tabsAcross;
+  const FormNotePage* c = asPage(NotebookCurrentPage(o));
+  int row = c ? c->row : 0, column = c ? c->column : across;
+  for (int tries = 0; tries < nb->pageCount; ++tries) {
+    if (--column < 0) column = across - 1, ++row;
+    if (UIObject* p = pageAt(o, row, column); p && enabled(p)) return goTo(o, p);
+  }
+  return kCannotMove;
+}
+int NotebookFirstPage(UIObject* o) {
+  for (UIObject* p : pagesOf(o))
+    if (enabled(p)) return goTo(o, p);
+  return kCannotMove;
+}
+int NotebookLastPage(UIObject* o) {
+  std::vector<UIObject*> pages = pagesOf(o);
+  for (auto p = pages.rbegin(); p != pages.rend(); ++p)
+    if (enabled(*p)) return goTo(o, *p);
+  return kCannotMove;
+}
+int NotebookRotatePages(UIObject* o) {
+  UIObject* current = NotebookCurrentPage(o);
+  if (!current || !current->next || !isPage(current->next)) return 0;
+  setCurrent(current, false);
+  OwnMove own;
+  UICinsertChild(o, current, 0, nullptr, 0);
+  UICinsertChild(o, current, 1, nullptr, 0);
+  NotebookLayout(o, 1);
+  return 0;
+}
+int FMfocusInNotebook(UIManager* m) {
+  const FormMgr* f = FMrecord(m);
+  if (!f) return 0;
+  UIObject* o = f->activeObject;
+  if (!o) {
+    auto first = [](auto&& self, UIObject* c) -> UIObject* {
+      if (!(c->objectFlags & kUIOContainer)) return nullptr;
+      for (UIObject* k = static_cast<UIContainer*>(c)->first; k; k = k->next) {
+        if (DescendedFrom(k, kFMTypeFormObj) && (static_cast<FormObj*>(k)->selectState & 0x1)) return k;
+        if (UIObject* inner = self(self, k)) return inner;
+      }
+      return nullptr;
+    };
+    o = first(first, m);
+  }
+  for (UIObject* c = o; c && !(c->objectFlags & kUIOManager); c = c->container)
+    if (isNotebook(c)) return 1;
+  return 0;
+}
+void NotebookRepeatCommand(UIManager* m, std::uint32_t handle) {
+  UIObject* o = UIOfromHandle(handle);
+  if (!o || !isNotebook(o) || shapeForm(o) != m) return;
+  UIop<UIOmenuCommandOp>(o, kSlotMenuCommand)(o, kNotebookRepeatCommand, 0);
+}

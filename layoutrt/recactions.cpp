@@ -6,6 +6,7 @@
 #include "coresvc/dbsvc.h"
 #include "dataint.h"
 #include "internal.h"
+#include "layoutrt/formprint.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/fieldedit.h"
@@ -251,7 +252,8 @@ int dataActionWork(UIManager* d, UIObject* object, int action, TableLink* given,
       if (f->frame) PostMessageA(f->frame, WM_COMMAND, kCmdDesign, 1);
       return 0;
     case kDataPrint:
-      // Not built: printing the form (the printing of forms).
+      // The form's print dialog and its pages; what fails was reported there.
+      FMprint(d);
       FDMupdateRecordStatus(d, nullptr);
       return 0;
     case kDataRefresh: return refreshAction(d, link);

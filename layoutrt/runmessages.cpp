@@ -38,6 +38,8 @@ bool fromThisProcess() { return vrplat::MessageSenderProcess() == GetCurrentProc
 
 LRESULT command(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lParam) {
   const std::uint32_t id = LOWORD(wParam);
+  // A held notebook arrow's repeat (its lParam is the notebook, no control).
+  if (id == 7523) return passOn(m, window, WM_COMMAND, wParam, lParam);
   HWND control = reinterpret_cast<HWND>(lParam);
   if (control && IsWindow(control) && control != GetParent(window) && GetParent(control) == window)
     SendMessageA(control, WM_COMMAND, wParam, lParam);

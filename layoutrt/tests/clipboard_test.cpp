@@ -1,7 +1,11 @@
 // The clipboard of a document's objects: what can be cut, copied or pasted, the clipboard file a
 // copy writes (one object as itself, several as a group of clones) and reading it into a page.
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +13,8 @@
 #include "docfixture.h"
 #include "coresvc/fastmem.h"
 #include "layoutrt/clipboard.h"
+
+extern char** environ;
 
 namespace clipboard_test {
 using docfile_test::Bytes;
@@ -301,5 +307,92 @@ TEST_F(Clipboard, CopyingABandCopiesWhatIsInIt) {
   EXPECT_EQ(200, inside[1]->left - inside[0]->left);
   UIOdestroy(group);
   EXPECT_EQ(std::vector<UIObject*>({a, b}), children(band));
+}
+
+TEST_F(Clipboard, ACopyInARunningFormWritesEveryClassOfTheObjectsItHolds) {
+  UIManager* d = newDocument();
+  UIObject* page = FormPageAdd(d);
+  UIObject* box = add(page, "Box", "Outer");
+  box->width = 2880, box->height = 1440;
+  UIObject* inner = add(box, "Ellipse", "Inner");
+  inner->left = 100, inner->width = 700, inner->height = 500;
+  UIObject* line = add(inner, "Line", "Deep");
+  line->left = 300, line->top = 200, line->width = 100, line->height = 100;
+  FMrecord(d)->runState |= kFMRunMode;
+  int rc = -1;
+  const Bytes clip = saveClip(d, {box}, &rc);
+  FMrecord(d)->runState &= ~kFMRunMode;
+  ASSERT_EQ(0, rc);
+  EXPECT_EQ(3, clip[58] | clip[59] << 8) << "the box and the two objects inside it";
+  const std::vector<std::string> classes = classList(clip);
+  for (const char* cls : {"Box", "Ellipse", "Line"})
+    EXPECT_NE(std::find(classes.begin(), classes.end(), cls), classes.end()) << cls;
+  // The clip reads back whole.
+  UIObject* read = nullptr;
+  ASSERT_EQ(0, loadClip(d, clip, nullptr, &read));
+  ASSERT_TRUE(read);
+  EXPECT_EQ("Box", std::string(read->cls->className));
+  const std::vector<UIObject*> got = children(read);
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ("Ellipse", std::string(got[0]->cls->className));
+  EXPECT_EQ(100, got[0]->left);
+  ASSERT_EQ(1u, children(got[0]).size());
+  EXPECT_EQ("Line", std::string(children(got[0])[0]->cls->className));
+  UIOdestroy(read);
+}
+
+// The other process's half of the test between processes: it keeps the clipboard as it finds it
+// and pastes what is there into a page of its own form.
+class ClipboardChild : public Clipboard {
+ protected:
+  void SetUp() override {
+    DocFileBase::SetUp();
+    app->errorStack.flags |= ERRSTACK_SILENT;
+  }
+};
+TEST_F(ClipboardChild, PastesWhatAnotherProcessCopied) {
+  if (!std::getenv("VR_FORMCLIP_CHILD")) GTEST_SKIP() << "run by Clipboard.ACopyInOneProcessPastesInAnother";
+  UIManager* d = newDocument();
+  UIObject* page = FormPageAdd(d);
+  const Bytes clip = clipboardData(FMclipboardFormat(1));
+  ASSERT_GE(clip.size(), 66u) << "the other process's clip is on the clipboard";
+  UIObject* pasted = nullptr;
+  ASSERT_EQ(0, fromMemory(clip, [&](BIOSTRUCT* s, bool*) { return FMLoadNativeObject(d, s, page, &pasted); }));
+  const std::vector<UIObject*> got = children(page);
+  ASSERT_EQ(2u, got.size());
+  char one[64] = {}, two[64] = {};
+  UIOgetName(got[0], one);
+  UIOgetName(got[1], two);
+  EXPECT_STREQ("One", one);
+  EXPECT_STREQ("Two", two);
+  EXPECT_EQ(720, got[1]->top - got[0]->top);
+  EXPECT_EQ(1440, got[0]->width);
+}
+
+TEST_F(Clipboard, ACopyInOneProcessPastesInAnother) {
+  UIManager* d = newDocument();
+  UIObject* page = FormPageAdd(d);
+  UIObject* one = add(page, "Field", "One");
+  UIObject* two = add(page, "Field", "Two");
+  one->left = 1440, one->top = 720, one->width = 1440, one->height = 360;
+  two->left = 1440, two->top = 1440, two->width = 1440, two->height = 360;
+  select({one, two});
+  ASSERT_EQ(0, FMcopyToClipboard(d, 1, nullptr));
+  std::string program = ::testing::internal::GetArgvs()[0];
+  std::vector<std::string> args{program, "--gtest_filter=ClipboardChild.PastesWhatAnotherProcessCopied"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env{"VR_FORMCLIP_CHILD=1"};
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t child = 0;
+  ASSERT_EQ(0, posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()));
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "the other process pasted the two fields";
 }
 }  // namespace clipboard_test

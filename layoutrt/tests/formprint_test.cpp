@@ -1,14 +1,17 @@
 // Printing forms: the passes for copies, collation, the printer's own copies, reverse order,
-// page ranges beyond the form, and forms shown one page at a time; the pages are taken from a
-// print path of the test's, each page's colour telling which page of the form it shows.
+// page ranges beyond the form, forms shown one page at a time, printing without the dialog, and
+// a running form's print command; the pages are taken from a print path of the test's, each
+// page's colour telling which page of the form it shows.
 #include <cstring>
 #include <vector>
 
 #include "coresvc/printing.h"
 #include "docfixture.h"
 #include "layoutrt/formprint.h"
+#include "layoutrt/runmode.h"
 #include "layoutrt/shapes.h"
 #include "win32/gdisurface.h"
+#include "uidriver/uidriver.h"
 #include "win32/winspool.h"
 
 namespace formprint_test {
@@ -113,5 +116,50 @@ TEST_F(FormPrint, AFormShownOnePageAtATimePrintsAllItsPages) {
   FMrecord(d)->displayFlags |= kFMDispStacked;
   FormPageGoto(d, 2);
   EXPECT_EQ((std::vector<int>{1, 2, 3}), print(d, options(1, 0, 0), 1));
+}
+
+TEST_F(FormPrint, WithoutTheDialogTheGivenOrStoredSettingsPrintWithCopiesCollated) {
+  UIManager* d = threePages();
+  ASSERT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
+  FormMgr* f = FMrecord(d);
+  using V = std::vector<int>;
+  auto printed = [&](PrintOptions* o) {
+    EXPECT_EQ(0, FMnoDlgPrintForm(d, o, nullptr, nullptr, nullptr));
+    V out = gPrinted;
+    gPrinted.clear();
+    return out;
+  };
+  PrintOptions two = options(2, 1, 3);
+  EXPECT_EQ((V{1, 2, 3, 1, 2, 3}), printed(&two)) << "copies always collated";
+  EXPECT_EQ(2, f->printCopies) << "the settings are kept by the form";
+  PrintOptions back = options(1, 1, 3, 0x8);
+  EXPECT_EQ((V{3, 2, 1}), printed(&back));
+  // No options: the form's own; a last page of 0 is the last page of the form.
+  f->printCopies = 1;
+  f->printFirst = 2;
+  f->printLast = 0;
+  f->printFlags &= ~0x8u;
+  EXPECT_EQ((V{2, 3}), printed(nullptr));
+  EXPECT_EQ(1, f->printFirstNumber);
+  // A form that is printing already prints nothing more.
+  f->windowState |= 0x1;
+  EXPECT_EQ(V{}, printed(&two));
+  f->windowState &= ~0x1u;
+  EXPECT_EQ(nullptr, d->dc);
+}
+
+TEST_F(FormPrint, ARunningFormPrintsFromItsPrintCommandThroughTheDialog) {
+  UIManager* d = threePages();
+  HWND window = CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr);
+  ASSERT_TRUE(window);
+  ASSERT_EQ(0, FDMdataMode(d));
+  ASSERT_TRUE(FMrecord(d)->runState & kFMRunMode);
+  namespace ui = vrplat::uidriver;
+  ui::AddDialogRule({"Print File", 0}, {ui::PressButton(IDOK)}, true);
+  SendMessageA(window, WM_COMMAND, 30638, 0);
+  ui::ClearDialogRules();
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), gPrinted);
+  EXPECT_EQ(0u, FMrecord(d)->windowState & 0x1);
+  FDMexitDataMode(d, 1);
 }
 }  // namespace formprint_test

@@ -2,6 +2,7 @@
 // showing the menu), the menu-info table behind the items, and the value menus of typefaces,
 // font styles, sizes and justification.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "layoutrt/shapes.h"
 #include "objsvc/props.h"
 #include "uidriver/uidriver.h"
+#include "win32/testhooks.h"
 
 namespace propmenus_test {
 namespace ui = vrplat::uidriver;
@@ -112,6 +114,51 @@ TEST_F(PropMenus, TheMenuOpensOnTheFormAndItsItemsComeFromTheTable) {
   ASSERT_EQ(1u, log.size());
   EXPECT_TRUE(log[0].answered);
   EXPECT_EQ(7213u, log[0].command);
+  DestroyWindow(frame);
+}
+
+// The picture of an open menu, taken from its popup window, and the menu cancelled.
+struct MenuShot {
+  std::string path;
+  bool saved = false;
+  int itemRows = 0;  // rows of the picture holding dark pixels (the items' texts)
+};
+bool pictureMenu(const vrplat::ui::PopupMenuInfo& info, void* context) {
+  auto* shot = static_cast<MenuShot*>(context);
+  if (info.popup && !shot->saved) {
+    shot->saved = ui::SavePng(info.popup, shot->path);
+    RECT r{};
+    GetClientRect(info.popup, &r);
+    for (int y = 0; y < r.bottom; ++y)
+      for (int x = 0; x < r.right; ++x) {
+        const COLORREF c = ui::PixelAt(info.popup, x, y);
+        if (GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80) {
+          ++shot->itemRows;
+          break;
+        }
+      }
+  }
+  EndMenu();
+  return false;
+}
+
+TEST_F(PropMenus, ABoxMenuOpenOnTheFormIsDrawnWithItsItems) {
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_NE(nullptr, d);
+  docs.push_back(d);
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  HWND w = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  ASSERT_NE(nullptr, w);
+  UIObject* box = add(FormPageNth(d, 1), "Box", "Pictured");
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  MenuShot shot{std::string(out ? out : ".") + "/form_box_menu.png"};
+  vrplat::ui::SetPopupMenuHook(pictureMenu, &shot);
+  POINT at{40, 40};
+  FMpropertyMenu(d, box, 0, 0, &at, 0);
+  ui::Install();  // the driver answers menus again
+  EXPECT_TRUE(shot.saved);
+  EXPECT_GT(shot.itemRows, 8 * 5) << "the header and the fixed items are drawn";
   DestroyWindow(frame);
 }
 

@@ -170,18 +170,19 @@ TEST_F(Selection, ContainersTakeChildrenByContainObjectsAndDroppedObjectsAreEmbe
   EXPECT_EQ(box, loose->container);
   EXPECT_EQ(1000, loose->left);
   EXPECT_EQ(1000, loose->top);
-  // Dragged towards its edge it stays inside the box, held at the box's right edge.
+  // Dragged out past the box's edge it leaves the box and lands on the page where it was
+  // dropped (the box at 1000, the ellipse 1000 into it, then 5000 further).
   ASSERT_EQ(0, FOBdragBy(loose, 1, LongPoint{5000, 0}));
-  EXPECT_EQ(box, loose->container);
-  EXPECT_EQ(4000 - 500, loose->left);
-  // Not built: dragging an object out of its container (the form's mouse tracking moves it in
-  // form coordinates; that tracking comes with the design-time work).
+  EXPECT_EQ(page, loose->container);
+  EXPECT_EQ(1000 + 1000 + 5000, loose->left);
+  EXPECT_EQ(2000, loose->top);
+  EXPECT_EQ(nullptr, static_cast<UIContainer*>(box)->first) << "the box is empty";
   placeAt(page, "Box", {6000, 6000, 7000, 7000}, "Other");
   EXPECT_EQ(1, FOBobjectIndex(page, page));
   EXPECT_EQ(box, FOBobjectAt(page, 2));
   LongRect both{0, 0, 10000, 10000};
-  EXPECT_EQ(nullptr, FOBchildInRect(page, &both)) << "two children overlap it";
-  EXPECT_EQ(2, FOBcountChildrenInRect(page, &both));
+  EXPECT_EQ(nullptr, FOBchildInRect(page, &both)) << "several children overlap it";
+  EXPECT_EQ(3, FOBcountChildrenInRect(page, &both)) << "the box, the ellipse dragged out of it, the other box";
   (void)d;
 }
 

@@ -329,6 +329,68 @@ TEST_F(Shapes, BitmapRecordsOfEveryVersionGiveTheirMagnification) {
   EXPECT_EQ(4, Bitmap_width(FMbitmapImage(fresh)));
 }
 
+TEST_F(Shapes, APictureCrossesInMemoryAsHandlesAndOnlyHandlesOfTheDrawingLayerAreTaken) {
+  UIObject* page = nullptr;
+  form(&page);
+  UIObject* bmp = placeAt(page, "Bitmap", {0, 0, 1440, 1440}, "Pic");
+  UIObject* other = placeAt(page, "Bitmap", {1440, 0, 2880, 1440}, "Other");
+  auto save = [](UIObject* o, int* rc) {
+    return intoMemory([&](BIOSTRUCT* s) { *rc = UIop<UIOsaveOp>(o, kSlotSave)(o, s, 2); });
+  };
+  auto load = [](UIObject* o, const Bytes& b) {
+    return fromMemory(b, [&](BIOSTRUCT* s, bool*) { return UIop<UIOloadOp>(o, kSlotLoad)(o, s, 2); });
+  };
+  int rc = -1;
+  save(bmp, &rc);
+  EXPECT_EQ(33812, rc) << "a blank picture has no handles";
+  BitmapRec* picture = Bitmap_new();
+  const std::uint32_t pixels[12] = {0xFF0000, 0x00FF00, 0x0000FF};
+  HBITMAP ddb = CreateBitmap(3, 4, 1, 32, pixels);
+  HDC dc = GetDC(nullptr);
+  ASSERT_NE(0, Bitmap_fromDDB(picture, ddb, nullptr, dc));
+  ReleaseDC(nullptr, dc);
+  DeleteObject(ddb);
+  ASSERT_EQ(0, FormBitmapSetImage(bmp, picture));
+  const Bytes handles = save(bmp, &rc);
+  ASSERT_EQ(0, rc);
+  ASSERT_EQ(8u, handles.size());
+  ASSERT_EQ(0, load(other, handles));
+  EXPECT_EQ(3, Bitmap_width(FMbitmapImage(static_cast<FormBitmap*>(other))));
+  EXPECT_EQ(4, Bitmap_height(FMbitmapImage(static_cast<FormBitmap*>(other))));
+  HBITMAP made = static_cast<HBITMAP>(LongToHandle(LONG(handles[0] | handles[1] << 8 | handles[2] << 16 | handles[3] << 24)));
+  // Words that name no bitmap of the drawing layer are refused and leave the picture blank.
+  HPEN pen = CreatePen(PS_SOLID, 1, 0);
+  HBRUSH brush = CreateSolidBrush(0);
+  HBITMAP gone = CreateBitmap(2, 2, 1, 32, pixels);
+  DeleteObject(gone);
+  auto words = [](HGDIOBJ a, HGDIOBJ b) {
+    const std::uint32_t w[2] = {std::uint32_t(HandleToLong(a)), std::uint32_t(HandleToLong(b))};
+    return Bytes(reinterpret_cast<const std::uint8_t*>(w), reinterpret_cast<const std::uint8_t*>(w) + 8);
+  };
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"no bitmap", words(nullptr, nullptr)},
+      {"a number no table holds", words(LongToHandle(0x5EC0FFEE), nullptr)},
+      {"a pen as the bitmap", words(pen, nullptr)},
+      {"a brush as the palette", words(made, brush)},
+      {"a deleted bitmap", words(gone, nullptr)},
+      {"half a record", Bytes(handles.begin(), handles.begin() + 4)},
+  };
+  UIObject* third = placeAt(page, "Bitmap", {0, 1440, 1440, 2880}, "Third");
+  for (const Case& c : cases) {
+    EXPECT_EQ(kFMDiskReadError, load(third, c.bytes)) << c.what;
+    EXPECT_NE(0, Bitmap_blank(FMbitmapImage(static_cast<FormBitmap*>(third)))) << c.what;
+  }
+  DeleteObject(pen);
+  DeleteObject(brush);
+  HPALETTE palette = static_cast<HPALETTE>(LongToHandle(LONG(handles[4] | handles[5] << 8 | handles[6] << 16 | handles[7] << 24)));
+  DeleteObject(made);
+  if (palette) DeleteObject(palette);
+}
+
 TEST_F(Shapes, TheGridSnapsToTheNearestLineOnEitherSideOfTheOrigin) {
   UIObject* page = nullptr;
   UIManager* d = form(&page);

@@ -8,6 +8,11 @@
 // Carries out a command of a form, report, script or library window: the command's answer. For
 // 2501 lParam, when not 0, points at a LongPoint that gets the last mouse position.
 LRTAPI int FMformCommand(UIManager* document, std::uint32_t command, std::intptr_t lParam);
+// The design services of a document's design window: its view commands (non-zero when it
+// handled one), its system commands (non-zero when handled) and its agreement to close.
+LRTAPI int DSGNhandleCmd(HWND frame, UIManager* document, std::uint32_t command);
+LRTAPI int DSGNsysCommand(HWND frame, WPARAM wParam, LPARAM lParam);
+LRTAPI int DSGNcanClose(UIManager* document);
 // Sets the states of the document's menu and toolbar entries (the menu flag words).
 LRTAPI void FMupdateMenus(UIManager* document, HMENU menu);
 // The help topic of a command, 0 when it has none; F1 help posted to the desktop (kind 1: on a

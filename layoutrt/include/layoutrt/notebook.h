@@ -43,3 +43,25 @@ LRTAPI int NotebookScrollTabs(UIObject* notebook, int right);
 LRTAPI LongRect NotePageTabRect(UIObject* page, int forDrawing);
 // 1 when the tabs are shown (a tab height of 20 twips or more).
 LRTAPI int NotebookTabsShown(UIObject* notebook);
+
+// The arrow of the scrolling row under a point of the notebook (its own coordinates):
+// kNBRightArrow, kNBLeftArrow, or 0 off them or outside the scrolling mode.
+LRTAPI std::uint32_t NotebookArrowAt(UIObject* notebook, LongPoint point);
+// Goes to page n: shows it, or in a running form moves the focus to it (mode of KELmoveTo);
+// 33834 for a page that does not exist.
+LRTAPI int NotebookGoToPage(UIObject* notebook, int n, int mode);
+// Page navigation in tab order (row by row, each row by column), skipping disabled pages
+// outside design; 33878 when there is no page that way.
+LRTAPI int NotebookNextPage(UIObject* notebook);
+LRTAPI int NotebookPriorPage(UIObject* notebook);
+LRTAPI int NotebookFirstPage(UIObject* notebook);
+LRTAPI int NotebookLastPage(UIObject* notebook);
+// The current page goes to the end of the page order; the next one becomes current.
+LRTAPI int NotebookRotatePages(UIObject* notebook);
+// 1 when the document's active object (none: its first selected object) is a notebook or
+// lies in one.
+LRTAPI int FMfocusInNotebook(UIManager* document);
+// The private command a held arrow posts to its document's window (the notebook's handle in
+// lParam), and its handling there.
+constexpr unsigned kNotebookRepeatCommand = 7523;
+LRTAPI void NotebookRepeatCommand(UIManager* document, std::uint32_t notebookHandle);
