@@ -248,6 +248,10 @@ struct Procedure {
   kelFastProc fast;      // what the interpreter computes of it inline
   std::uint8_t fastWords;  // the operand words of an inline Mod or Abs (with a result after
                            // them) or of an inline loop test; 0 when it is always called
+  // The words pushed just before an opForCompare (fusedFor) or an opCallProc (fusedCall) that a
+  // sequence computes inline; 0 when none does (also while unresolved).
+  std::uint8_t fusedFor;
+  std::uint8_t fusedCall;
 };
 // The most words a variable argument list gives a procedure: 30 arguments and the receiver.
 constexpr int kMaxListWords = 31;
@@ -278,6 +282,8 @@ const Procedure& procedureOf(std::uint16_t selector) {
       break;
     default: break;
   }
+  p.fusedFor = p.fast.kind == kelFastProcForCompare ? p.fastWords : 0;
+  p.fusedCall = p.fast.kind != kelFastProcForCompare && p.fastWords ? std::uint8_t(p.fastWords + 1) : 0;
   p.state = 1;
   return p;
 }
@@ -327,7 +333,7 @@ int callProcedure(std::uint16_t selector, std::uint32_t at, int* taken) {
   if (!x || (n > 1 && !y) || !z) return false;
   if (p.fast.kind == kelFastProcModNumber ? !kelFastNumberMod(x, y, z) : !kelFastIntegerProc(p.fast, x, y, z))
     return false;
-  kelClearErrorStack();
+  kelClearErrorStackIfHeld();
   *taken = n + 1;
   return true;
 }
@@ -369,27 +375,25 @@ int callProcedure(std::uint16_t selector, std::uint32_t at, int* taken) {
                                                   std::uint32_t second, std::uint32_t third,
                                                   const std::uint8_t** next) {
   const Procedure& p = gProcedures[rd16(c + 3)];
-  if (!p.state || !p.fastWords) return false;
+  const bool loopTest = *c == opForCompare;
+  if ((loopTest ? p.fusedFor : p.fusedCall) != count) return false;
   const kelDatum* x = operandDatum(top);
   const kelDatum* y = operandDatum(second);
   if (!x || !y) return false;
-  if (*c == opForCompare) {
+  if (loopTest) {
     const kelDatum* step = count > 2 ? operandDatum(third) : nullptr;
     bool runs;
-    if (p.fast.kind != kelFastProcForCompare || p.fastWords != count || (count > 2 && !step) ||
-        !kelFastForCompare(x, y, step, &runs))
-      return false;
+    if ((count > 2 && !step) || !kelFastForCompare(x, y, step, &runs)) return false;
     *next = c + 9 + (runs ? 0 : std::int32_t(rd32(c + 5)));
     return true;
   }
-  if (p.fast.kind == kelFastProcForCompare || p.fastWords + 1 != count) return false;
   kelDatum* z = stackDatum(count > 2 ? third : second);
   if (!z) return false;
   const kelDatum* operand = count > 2 ? y : nullptr;
   if (p.fast.kind == kelFastProcModNumber ? !kelFastNumberMod(x, operand, z)
                                           : !kelFastIntegerProc(p.fast, x, operand, z))
     return false;
-  kelClearErrorStack();
+  kelClearErrorStackIfHeld();
   *next = c + 5;
   return true;
 }

@@ -218,10 +218,16 @@ kelFastProc kelFastProcedureOf(int (*routine)(int, kelDatum* const*, kelDatum*))
 // The counted loop's test over plain numbers: *runs is set as kel$ForCompare answers. False:
 // call the procedure (another class, a counter, end or step not plainly assigned).
 KEL_FAST_INLINE bool kelFastForCompare(const kelDatum* counter, const kelDatum* end, const kelDatum* step, bool* runs) {
+  if (!kelIsPlainAssigned(counter) || !kelIsPlainAssigned(end) || (step && !kelIsPlainAssigned(step))) return false;
+  // Integers compare as integers (every SmallInt and LongInt is exact as a double, so the
+  // answer is the same).
+  std::int64_t ic, ie, is = 1;
+  if (kelFastInteger(counter, &ic) && kelFastInteger(end, &ie) && (!step || kelFastInteger(step, &is))) {
+    *runs = is < 0 ? !(ie > ic) : ie >= ic;
+    return true;
+  }
   double c, e, s = 1;
-  if (!kelIsPlainAssigned(counter) || !kelIsPlainAssigned(end) || (step && !kelIsPlainAssigned(step)) ||
-      !kelFastReal(counter, &c) || !kelFastReal(end, &e) || (step && !kelFastReal(step, &s)))
-    return false;
+  if (!kelFastReal(counter, &c) || !kelFastReal(end, &e) || (step && !kelFastReal(step, &s))) return false;
   *runs = s < 0 ? !(e > c) : e >= c;
   return true;
 }
@@ -267,8 +273,10 @@ KEL_FAST_INLINE bool kelFastNumberMod(const kelDatum* x, const kelDatum* y, kelD
   // of the library's trunc on the path).
   const std::int64_t ia = std::fabs(a) < kExact ? std::int64_t(a) : 0, ib = std::fabs(b) < kExact ? std::int64_t(b) : 0;
   if (std::fabs(a) < kExact && std::fabs(b) < kExact && double(ia) == a && double(ib) == b) {
-    // Whole numbers: the integer remainder is the same, with the receiver's sign on a zero.
-    const std::int64_t q = ia % ib;
+    // Whole numbers: the integer remainder is the same, with the receiver's sign on a zero;
+    // in 32 bits where both fit (the shorter division).
+    const bool narrow = ia == std::int32_t(ia) && ib == std::int32_t(ib) && !(ia == INT32_MIN && ib == -1);
+    const std::int64_t q = narrow ? std::int32_t(ia) % std::int32_t(ib) : ia % ib;
     r = q == 0 ? std::copysign(0.0, a) : double(q);
   } else {
     r = std::fmod(a, b);
