@@ -489,12 +489,21 @@ TEST_F(CompilerTest, InlineLoopsAndIntegerBuiltInsAnswerAsTheRoutines) {
       "if a.mod(2) = -1.5 and b.mod(c) = 2 and a.mod(k) = -3.5 and d.mod(3) = -2 and b.mod(-3) = 1 then "
       "return 1 endIf return 0 endProc\r\n"
       "proc numberModZero() LongInt var a Number endVar a = 7.5 if a.mod(0) = 0 then return 1 endIf return 0 "
-      "endProc\r\n");
+      "endProc\r\n"
+      // Whole numbers at and beyond 32 bits take the wider division.
+      "proc numberModsWide() LongInt var a, b, c, d Number endVar a = 6000000000 b = -6000000000 "
+      "c = -2147483648 d = 2147483647 "
+      "if a.mod(7) = 1 and b.mod(7) = -1 and c.mod(10) = -8 and c.mod(-1) = 0 and d.mod(2) = 1 then "
+      "return 1 endIf return 0 endProc\r\n"
+      // An integer counter with a Number end compares as numbers.
+      "proc numberEnd() LongInt var i, s LongInt e Number endVar s = 0 e = -0.5 for i from -3 to e s = s + 1 "
+      "endFor return s * 100 + i endProc\r\n");
   ASSERT_EQ(c.errors, "");
   const ValueCase runs[] = {
       {"UPLONG", 55 * 100 + 11},  {"UPSMALL", 15 * 100 + 6},     {"DOWNSTEP", (10 + 6 + 2 - 2) * 100 - 6},
       {"NUMBERLOOP", 2 * 100 + 25}, {"NEVER", 5},                {"ENDKEPT", 3},
       {"BLANKEND", 0},            {"MODS", -1 * 1000 + 100 + 70 + 3}, {"NUMBERMODS", 1},
+      {"NUMBERMODSWIDE", 1},      {"NUMBEREND", 3 * 100 + 0},
   };
   for (const ValueCase& r : runs) EXPECT_EQ(kelLongIntValue(c.result(r.name, kelClassLongInt)), r.want) << r.name;
   // The failures carry the routines' errors.

@@ -222,7 +222,8 @@ KEL_FAST_INLINE bool kelFastForCompare(const kelDatum* counter, const kelDatum* 
   // Integers compare as integers (every SmallInt and LongInt is exact as a double, so the
   // answer is the same).
   std::int64_t ic, ie, is = 1;
-  if (kelFastInteger(counter, &ic) && kelFastInteger(end, &ie) && (!step || kelFastInteger(step, &is))) {
+  if (counter->classId != kelClassNumber && kelFastInteger(counter, &ic) && kelFastInteger(end, &ie) &&
+      (!step || kelFastInteger(step, &is))) {
     *runs = is < 0 ? !(ie > ic) : ie >= ic;
     return true;
   }
@@ -265,18 +266,28 @@ KEL_FAST_INLINE bool kelFastIntegerProc(const kelFastProc& p, const kelDatum* x,
 KEL_FAST_INLINE bool kelFastNumberMod(const kelDatum* x, const kelDatum* y, kelDatum* z) {
   double a, b;
   if (z->classId != kelClassNumber || !kelIsPlainAssigned(x) || !kelIsPlainAssigned(y) || !kelFastReal(x, &a) ||
-      !kelFastReal(y, &b) || !std::isfinite(a) || !std::isfinite(b) || b == 0)
+      !kelFastReal(y, &b))
     return false;
   double r;
+  // Whole numbers: the integer remainder is the same, with the receiver's sign on a zero. Below
+  // 2^31 (the common case, a NaN fails the test) in 32 bits, the shorter division.
+  constexpr double kNarrow = 2147483648.0;
+  if (std::fabs(a) < kNarrow && std::fabs(b) < kNarrow) {
+    const std::int32_t ia = std::int32_t(a), ib = std::int32_t(b);
+    if (ib != 0 && double(ia) == a && double(ib) == b) {
+      const std::int32_t q = ia % ib;
+      kelSetPlainAssigned(z);
+      static_cast<kelNumber*>(z)->value = q == 0 ? std::copysign(0.0, a) : double(q);
+      return true;
+    }
+  }
+  if (!std::isfinite(a) || !std::isfinite(b) || b == 0) return false;
   constexpr double kExact = 9007199254740992.0;  // 2^53: every integer below it is a double
   // Below 2^53 a number is whole when it survives the trip through a 64-bit integer (no call
   // of the library's trunc on the path).
   const std::int64_t ia = std::fabs(a) < kExact ? std::int64_t(a) : 0, ib = std::fabs(b) < kExact ? std::int64_t(b) : 0;
   if (std::fabs(a) < kExact && std::fabs(b) < kExact && double(ia) == a && double(ib) == b) {
-    // Whole numbers: the integer remainder is the same, with the receiver's sign on a zero;
-    // in 32 bits where both fit (the shorter division).
-    const bool narrow = ia == std::int32_t(ia) && ib == std::int32_t(ib) && !(ia == INT32_MIN && ib == -1);
-    const std::int64_t q = narrow ? std::int32_t(ia) % std::int32_t(ib) : ia % ib;
+    const std::int64_t q = ia % ib;
     r = q == 0 ? std::copysign(0.0, a) : double(q);
   } else {
     r = std::fmod(a, b);
