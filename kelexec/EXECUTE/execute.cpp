@@ -672,6 +672,22 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
 // stores have reached the cache.
 #define KX_APART(a, b, c, d) __asm__("" : "+r"(a), "+r"(b), "+r"(c), "+r"(d))
 
+// After a counted loop's step: the jump back to the loop's test (two pushes and an
+// opForCompare) and the test itself run here too when the test takes the inline path, as
+// the instructions one by one would; otherwise the jump is left to run. `ip` is at the jump.
+#define KX_LOOP_BACK() \
+  if (*ip == opJump && !gBreakFlag.load(std::memory_order_relaxed) && sp >= kStackMargin + 16) { \
+    const std::uint8_t* const test = ip + 5 + std::int32_t(rd32(ip + 1)); \
+    const std::uint8_t* after; \
+    if ((*test == opPushRefStack || *test == opPushRefData) && \
+        (test[5] == opPushRefStack || test[5] == opPushRefData) && test[10] == opForCompare && \
+        fusedProcedure(test + 10, 2, pushedCell(test + 5, F, dataBase), pushedCell(test, F, dataBase), 0, &after)) { \
+      ip = after; \
+      I.sp = sp - 8; \
+      KX_NEXT(); \
+    } \
+  }
+
 // The compiler's common sequences that start with the push of a local, temporary or
 // constant `cell` (the operands of an operator, of a Mod or Abs, of a loop test, of a step)
 // run here in one step when every operand takes the inline path, with the effect of the
@@ -704,6 +720,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
           if (kelFastStepBy(*f, v, nullptr)) { \
             KX_BREAK(); \
             ip = q + 4; \
+            KX_LOOP_BACK(); \
             KX_NEXT(); \
           } \
         } \
@@ -746,6 +763,31 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
               ip = next; \
               I.sp = sp - 12; \
               KX_NEXT(); \
+            } \
+            /* This push alone (or with the next), then the three of a procedure's sequence: \
+               the target and the receiver of an operator pushed before its operand is \
+               computed. */ \
+            if (*t == opPushRefStack || *t == opPushRefData) { \
+              if ((t[5] == opForCompare || t[5] == opCallProc) && \
+                  fusedProcedure(t + 5, 3, pushedCell(t, F, dataBase), pushedCell(r, F, dataBase), \
+                                 pushedCell(q, F, dataBase), &next)) { \
+                sp -= 4; \
+                wr32(S + sp, first), KX_TAG(0) = kValueCell; \
+                ip = next; \
+                I.sp = sp - 12; \
+                KX_NEXT(); \
+              } \
+              if ((t[5] == opPushRefStack || t[5] == opPushRefData) && \
+                  (t[10] == opForCompare || t[10] == opCallProc) && sp >= kStackMargin + 20 && \
+                  fusedProcedure(t + 10, 3, pushedCell(t + 5, F, dataBase), pushedCell(t, F, dataBase), \
+                                 pushedCell(r, F, dataBase), &next)) { \
+                sp -= 8; \
+                wr32(S + sp + 4, first), KX_TAG(1) = kValueCell; \
+                wr32(S + sp, pushedCell(q, F, dataBase)), KX_TAG(0) = kValueCell; \
+                ip = next; \
+                I.sp = sp - 12; \
+                KX_NEXT(); \
+              } \
             } \
             break; \
           } \
