@@ -667,6 +667,16 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
     }                                                 \
   } while (0)
 #define KX_NEXT() goto* kTable[*ip++]
+// After a sequence run in one step: the next push of a local or temporary (what the compiler
+// puts after nearly every one) is reached by a plain jump.
+#define KX_NEXT_AFTER_SEQUENCE()   \
+  do {                             \
+    if (*ip == opPushRefStack) {   \
+      ++ip;                        \
+      goto h_opPushRefStack;       \
+    }                              \
+    KX_NEXT();                     \
+  } while (0)
 // Words and tags that the last pushes stored one by one are read one by one: a wider read
 // that joins two of them (the compiler would turn a swap into one rotate) waits until both
 // stores have reached the cache.
@@ -684,7 +694,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
         fusedProcedure(test + 10, 2, pushedCell(test + 5, F, dataBase), pushedCell(test, F, dataBase), 0, &after)) { \
       ip = after; \
       I.sp = sp - 8; \
-      KX_NEXT(); \
+      KX_NEXT_AFTER_SEQUENCE(); \
     } \
   }
 
@@ -752,7 +762,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
             if (fusedProcedure(r, 2, pushedCell(q, F, dataBase), first, 0, &next)) { \
               ip = next; \
               I.sp = sp - 8; \
-              KX_NEXT(); \
+              KX_NEXT_AFTER_SEQUENCE(); \
             } \
             break; \
           case opPushRefStack: \
@@ -762,7 +772,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
                 fusedProcedure(t, 3, pushedCell(r, F, dataBase), pushedCell(q, F, dataBase), first, &next)) { \
               ip = next; \
               I.sp = sp - 12; \
-              KX_NEXT(); \
+              KX_NEXT_AFTER_SEQUENCE(); \
             } \
             /* This push alone (or with the next), then the three of a procedure's sequence: \
                the target and the receiver of an operator pushed before its operand is \
@@ -775,7 +785,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
                 wr32(S + sp, first), KX_TAG(0) = kValueCell; \
                 ip = next; \
                 I.sp = sp - 12; \
-                KX_NEXT(); \
+                KX_NEXT_AFTER_SEQUENCE(); \
               } \
               if ((t[5] == opPushRefStack || t[5] == opPushRefData) && \
                   (t[10] == opForCompare || t[10] == opCallProc) && sp >= kStackMargin + 20 && \
@@ -786,7 +796,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
                 wr32(S + sp, pushedCell(q, F, dataBase)), KX_TAG(0) = kValueCell; \
                 ip = next; \
                 I.sp = sp - 12; \
-                KX_NEXT(); \
+                KX_NEXT_AFTER_SEQUENCE(); \
               } \
             } \
             break; \
@@ -919,7 +929,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
         KX_SYNC();
         KX_BREAK();
         if (static_cast<const kelLogical*>(z)->value == 0) ip += rel;
-        KX_NEXT();
+        KX_NEXT_AFTER_SEQUENCE();
       }
       if (*ip == opCallSwitch && KX_TAG(1) == kValueCell) {
         kelDatum* target = stackDatum(KX_WORD(1));
@@ -929,6 +939,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
           ip += 4;
           sp += 8;
           KX_BREAK();
+          KX_NEXT_AFTER_SEQUENCE();
         }
       }
       KX_NEXT();
