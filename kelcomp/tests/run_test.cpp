@@ -489,12 +489,21 @@ TEST_F(CompilerTest, InlineLoopsAndIntegerBuiltInsAnswerAsTheRoutines) {
       "if a.mod(2) = -1.5 and b.mod(c) = 2 and a.mod(k) = -3.5 and d.mod(3) = -2 and b.mod(-3) = 1 then "
       "return 1 endIf return 0 endProc\r\n"
       "proc numberModZero() LongInt var a Number endVar a = 7.5 if a.mod(0) = 0 then return 1 endIf return 0 "
-      "endProc\r\n");
+      "endProc\r\n"
+      // Whole numbers at and beyond 32 bits take the wider division.
+      "proc numberModsWide() LongInt var a, b, c, d Number endVar a = 6000000000 b = -6000000000 "
+      "c = -2147483648 d = 2147483647 "
+      "if a.mod(7) = 1 and b.mod(7) = -1 and c.mod(10) = -8 and c.mod(-1) = 0 and d.mod(2) = 1 then "
+      "return 1 endIf return 0 endProc\r\n"
+      // An integer counter with a Number end compares as numbers.
+      "proc numberEnd() LongInt var i, s LongInt e Number endVar s = 0 e = -0.5 for i from -3 to e s = s + 1 "
+      "endFor return s * 100 + i endProc\r\n");
   ASSERT_EQ(c.errors, "");
   const ValueCase runs[] = {
       {"UPLONG", 55 * 100 + 11},  {"UPSMALL", 15 * 100 + 6},     {"DOWNSTEP", (10 + 6 + 2 - 2) * 100 - 6},
       {"NUMBERLOOP", 2 * 100 + 25}, {"NEVER", 5},                {"ENDKEPT", 3},
       {"BLANKEND", 0},            {"MODS", -1 * 1000 + 100 + 70 + 3}, {"NUMBERMODS", 1},
+      {"NUMBERMODSWIDE", 1},      {"NUMBEREND", 3 * 100 + 0},
   };
   for (const ValueCase& r : runs) EXPECT_EQ(kelLongIntValue(c.result(r.name, kelClassLongInt)), r.want) << r.name;
   // The failures carry the routines' errors.
@@ -534,22 +543,40 @@ TEST_F(CompilerTest, SequencesRunInOneStepAnswerAsTheInstructionsOneByOne) {
       "proc overflow() LongInt var i, s LongInt endVar s = 1 for i from 1 to 40 s = s + s endFor "
       "return s endProc\r\n"
       "proc caught() LongInt var i, s, big, n LongInt endVar s = 0 n = 0 big = 2147483000 "
-      "for i from 1 to 5 try s = big + i * 1000 onFail n = n + 1 endTry endFor return n * 10 + i endProc\r\n");
+      "for i from 1 to 5 try s = big + i * 1000 onFail n = n + 1 endTry endFor return n * 10 + i endProc\r\n"
+      // The loop's test after its step leaves the inline path when the counter goes blank.
+      "proc counterBlanked() LongInt var i, s, e LongInt endVar s = 0 e = 10 for i from 1 to e "
+      "if i.isBlank() then quitLoop endIf s = s + 1 if i = 3 then i.blank() endIf endFor return s endProc\r\n"
+      // A Mod that the routine refuses, inside the sequence of a target, a receiver and the Mod's
+      // operands: its error, caught in the loop, which goes on with the stack as it was.
+      "proc modCaught() LongInt var i, s, d, n, three LongInt endVar s = 0 n = 0 three = 3 "
+      "for i from 1 to 6 d = i.mod(three) try s = s + i.mod(d) onFail n = n + 1 endTry endFor "
+      "return n * 1000 + s endProc\r\n"
+      // The target of the assignment is not the operator's receiver.
+      "proc targetApart() LongInt var i, x, y, seven LongInt endVar y = 100 seven = 7 "
+      "for i from 1 to 10 x = y + i.mod(seven) endFor return x * 1000 + y endProc\r\n"
+      "proc modRefused() LongInt var s, a, b LongInt endVar s = 1 a = 5 b = 0 s = s + a.mod(b) return s "
+      "endProc\r\n");
   ASSERT_EQ(c.errors, "");
   std::int32_t typed = 0, number = 0, stepped = 0, chain = 0, i = 0;
   for (i = 1; i <= 1000; ++i) typed += i % 7;
   number = typed;
   for (i = 1; i <= 20; i += 3) stepped = stepped * 2 - i + 3 * stepped;
   for (int k = 0; k < 50; ++k) chain = k * 3 - chain;
+  std::int32_t modCaught = 0;  // i.mod(i.mod(3)), the two passes with i.mod(3) = 0 failing
+  for (int k = 1; k <= 6; ++k)
+    if (k % 3) modCaught += k % (k % 3);
   std::int32_t ordered = 0;
   for (int k = 1; k <= 12; ++k) ordered = ordered * 3 + (k % 7 - 3) - (3 - k % 5) - (k % 4 < 3 ? 1 : 0);
   const ValueCase runs[] = {
       {"TYPEDLOOP", typed * 100 + 10}, {"NUMBERLOOP", number * 100 + 10}, {"STEPPED", stepped * 100 + i},
       {"WHILELOOP", chain},            {"BLANKOPERAND", 1},                {"MIXEDMOD", 25},
       {"STRINGS", 5},                  {"CAUGHT", 5 * 10 + 6},         {"ORDERED", ordered},
+      {"COUNTERBLANKED", 3},           {"TARGETAPART", 103100},               {"MODCAUGHT", 2 * 1000 + modCaught},
   };
   for (const ValueCase& r : runs) EXPECT_EQ(kelLongIntValue(c.result(r.name, kelClassLongInt)), r.want) << r.name;
   EXPECT_EQ(failureOf(c, "OVERFLOW"), 33539u);
+  EXPECT_EQ(failureOf(c, "MODREFUSED"), 34849u);
 }
 
 }  // namespace run_test

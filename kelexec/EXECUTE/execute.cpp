@@ -248,6 +248,10 @@ struct Procedure {
   kelFastProc fast;      // what the interpreter computes of it inline
   std::uint8_t fastWords;  // the operand words of an inline Mod or Abs (with a result after
                            // them) or of an inline loop test; 0 when it is always called
+  // The words pushed just before an opForCompare (fusedFor) or an opCallProc (fusedCall) that a
+  // sequence computes inline; 0 when none does (also while unresolved).
+  std::uint8_t fusedFor;
+  std::uint8_t fusedCall;
 };
 // The most words a variable argument list gives a procedure: 30 arguments and the receiver.
 constexpr int kMaxListWords = 31;
@@ -278,6 +282,8 @@ const Procedure& procedureOf(std::uint16_t selector) {
       break;
     default: break;
   }
+  p.fusedFor = p.fast.kind == kelFastProcForCompare ? p.fastWords : 0;
+  p.fusedCall = p.fast.kind != kelFastProcForCompare && p.fastWords ? std::uint8_t(p.fastWords + 1) : 0;
   p.state = 1;
   return p;
 }
@@ -327,7 +333,7 @@ int callProcedure(std::uint16_t selector, std::uint32_t at, int* taken) {
   if (!x || (n > 1 && !y) || !z) return false;
   if (p.fast.kind == kelFastProcModNumber ? !kelFastNumberMod(x, y, z) : !kelFastIntegerProc(p.fast, x, y, z))
     return false;
-  kelClearErrorStack();
+  kelClearErrorStackIfHeld();
   *taken = n + 1;
   return true;
 }
@@ -369,27 +375,25 @@ int callProcedure(std::uint16_t selector, std::uint32_t at, int* taken) {
                                                   std::uint32_t second, std::uint32_t third,
                                                   const std::uint8_t** next) {
   const Procedure& p = gProcedures[rd16(c + 3)];
-  if (!p.state || !p.fastWords) return false;
+  const bool loopTest = *c == opForCompare;
+  if ((loopTest ? p.fusedFor : p.fusedCall) != count) return false;
   const kelDatum* x = operandDatum(top);
   const kelDatum* y = operandDatum(second);
   if (!x || !y) return false;
-  if (*c == opForCompare) {
+  if (loopTest) {
     const kelDatum* step = count > 2 ? operandDatum(third) : nullptr;
     bool runs;
-    if (p.fast.kind != kelFastProcForCompare || p.fastWords != count || (count > 2 && !step) ||
-        !kelFastForCompare(x, y, step, &runs))
-      return false;
+    if ((count > 2 && !step) || !kelFastForCompare(x, y, step, &runs)) return false;
     *next = c + 9 + (runs ? 0 : std::int32_t(rd32(c + 5)));
     return true;
   }
-  if (p.fast.kind == kelFastProcForCompare || p.fastWords + 1 != count) return false;
   kelDatum* z = stackDatum(count > 2 ? third : second);
   if (!z) return false;
   const kelDatum* operand = count > 2 ? y : nullptr;
   if (p.fast.kind == kelFastProcModNumber ? !kelFastNumberMod(x, operand, z)
                                           : !kelFastIntegerProc(p.fast, x, operand, z))
     return false;
-  kelClearErrorStack();
+  kelClearErrorStackIfHeld();
   *next = c + 5;
   return true;
 }
@@ -663,10 +667,36 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
     }                                                 \
   } while (0)
 #define KX_NEXT() goto* kTable[*ip++]
+// After a sequence run in one step: the next push of a local or temporary (what the compiler
+// puts after nearly every one) is reached by a plain jump.
+#define KX_NEXT_AFTER_SEQUENCE()   \
+  do {                             \
+    if (*ip == opPushRefStack) {   \
+      ++ip;                        \
+      goto h_opPushRefStack;       \
+    }                              \
+    KX_NEXT();                     \
+  } while (0)
 // Words and tags that the last pushes stored one by one are read one by one: a wider read
 // that joins two of them (the compiler would turn a swap into one rotate) waits until both
 // stores have reached the cache.
 #define KX_APART(a, b, c, d) __asm__("" : "+r"(a), "+r"(b), "+r"(c), "+r"(d))
+
+// After a counted loop's step: the jump back to the loop's test (two pushes and an
+// opForCompare) and the test itself run here too when the test takes the inline path, as
+// the instructions one by one would; otherwise the jump is left to run. `ip` is at the jump.
+#define KX_LOOP_BACK() \
+  if (*ip == opJump && !gBreakFlag.load(std::memory_order_relaxed) && sp >= kStackMargin + 16) { \
+    const std::uint8_t* const test = ip + 5 + std::int32_t(rd32(ip + 1)); \
+    const std::uint8_t* after; \
+    if ((*test == opPushRefStack || *test == opPushRefData) && \
+        (test[5] == opPushRefStack || test[5] == opPushRefData) && test[10] == opForCompare && \
+        fusedProcedure(test + 10, 2, pushedCell(test + 5, F, dataBase), pushedCell(test, F, dataBase), 0, &after)) { \
+      ip = after; \
+      I.sp = sp - 8; \
+      KX_NEXT_AFTER_SEQUENCE(); \
+    } \
+  }
 
 // The compiler's common sequences that start with the push of a local, temporary or
 // constant `cell` (the operands of an operator, of a Mod or Abs, of a loop test, of a step)
@@ -700,6 +730,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
           if (kelFastStepBy(*f, v, nullptr)) { \
             KX_BREAK(); \
             ip = q + 4; \
+            KX_LOOP_BACK(); \
             KX_NEXT(); \
           } \
         } \
@@ -731,7 +762,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
             if (fusedProcedure(r, 2, pushedCell(q, F, dataBase), first, 0, &next)) { \
               ip = next; \
               I.sp = sp - 8; \
-              KX_NEXT(); \
+              KX_NEXT_AFTER_SEQUENCE(); \
             } \
             break; \
           case opPushRefStack: \
@@ -741,7 +772,32 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
                 fusedProcedure(t, 3, pushedCell(r, F, dataBase), pushedCell(q, F, dataBase), first, &next)) { \
               ip = next; \
               I.sp = sp - 12; \
-              KX_NEXT(); \
+              KX_NEXT_AFTER_SEQUENCE(); \
+            } \
+            /* This push alone (or with the next), then the three of a procedure's sequence: \
+               the target and the receiver of an operator pushed before its operand is \
+               computed. */ \
+            if (*t == opPushRefStack || *t == opPushRefData) { \
+              if ((t[5] == opForCompare || t[5] == opCallProc) && \
+                  fusedProcedure(t + 5, 3, pushedCell(t, F, dataBase), pushedCell(r, F, dataBase), \
+                                 pushedCell(q, F, dataBase), &next)) { \
+                sp -= 4; \
+                wr32(S + sp, first), KX_TAG(0) = kValueCell; \
+                ip = next; \
+                I.sp = sp - 12; \
+                KX_NEXT_AFTER_SEQUENCE(); \
+              } \
+              if ((t[5] == opPushRefStack || t[5] == opPushRefData) && \
+                  (t[10] == opForCompare || t[10] == opCallProc) && sp >= kStackMargin + 20 && \
+                  fusedProcedure(t + 10, 3, pushedCell(t + 5, F, dataBase), pushedCell(t, F, dataBase), \
+                                 pushedCell(r, F, dataBase), &next)) { \
+                sp -= 8; \
+                wr32(S + sp + 4, first), KX_TAG(1) = kValueCell; \
+                wr32(S + sp, pushedCell(q, F, dataBase)), KX_TAG(0) = kValueCell; \
+                ip = next; \
+                I.sp = sp - 12; \
+                KX_NEXT_AFTER_SEQUENCE(); \
+              } \
             } \
             break; \
           } \
@@ -873,7 +929,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
         KX_SYNC();
         KX_BREAK();
         if (static_cast<const kelLogical*>(z)->value == 0) ip += rel;
-        KX_NEXT();
+        KX_NEXT_AFTER_SEQUENCE();
       }
       if (*ip == opCallSwitch && KX_TAG(1) == kValueCell) {
         kelDatum* target = stackDatum(KX_WORD(1));
@@ -883,6 +939,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
           ip += 4;
           sp += 8;
           KX_BREAK();
+          KX_NEXT_AFTER_SEQUENCE();
         }
       }
       KX_NEXT();

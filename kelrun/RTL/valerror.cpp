@@ -22,11 +22,14 @@ kelScriptError message(int id, unsigned a = 0, unsigned b = 0) {
 }
 }  // namespace
 
+bool kelErrorStackHeld = false;
+
 void kelRaise(const kelScriptError& e) { throw e; }
 
 void kelLogWarning(const kelScriptError& e) {
   if (gWarnings.size() >= kMaxWarnings) gWarnings.erase(gWarnings.begin());
   gWarnings.push_back(e);
+  kelErrorStackHeld = true;
 }
 
 void kelRaiseOrLog(const kelScriptError& e, int flags) {
@@ -128,6 +131,7 @@ void kelNotInVarevurError() { kelRaise(message(35062)); }
 
 void kelClearErrorStack() {
   if (!gWarnings.empty()) gWarnings.clear();
+  kelErrorStackHeld = false;
 }
 
 int kelWarningCount() { return int(gWarnings.size()); }

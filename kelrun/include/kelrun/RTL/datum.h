@@ -459,6 +459,11 @@ void kelGetPropertyError(kelDatum* object, const char* propertyName, std::int32_
 [[noreturn]] void kelNotInVarevurError();
 // Frees the entries of the running script's error stack, when it has any.
 void kelClearErrorStack();
+// Set while the error stack holds entries: a caller on a hot path clears it only then.
+extern bool kelErrorStackHeld;
+inline void kelClearErrorStackIfHeld() {
+  if (kelErrorStackHeld) kelClearErrorStack();
+}
 // Least form of the error stack of the running script: logged warnings, oldest first.
 // Not built: the interpreter's error stack.
 int kelWarningCount();

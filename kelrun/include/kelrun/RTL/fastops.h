@@ -218,10 +218,17 @@ kelFastProc kelFastProcedureOf(int (*routine)(int, kelDatum* const*, kelDatum*))
 // The counted loop's test over plain numbers: *runs is set as kel$ForCompare answers. False:
 // call the procedure (another class, a counter, end or step not plainly assigned).
 KEL_FAST_INLINE bool kelFastForCompare(const kelDatum* counter, const kelDatum* end, const kelDatum* step, bool* runs) {
+  if (!kelIsPlainAssigned(counter) || !kelIsPlainAssigned(end) || (step && !kelIsPlainAssigned(step))) return false;
+  // Integers compare as integers (every SmallInt and LongInt is exact as a double, so the
+  // answer is the same).
+  std::int64_t ic, ie, is = 1;
+  if (counter->classId != kelClassNumber && kelFastInteger(counter, &ic) && kelFastInteger(end, &ie) &&
+      (!step || kelFastInteger(step, &is))) {
+    *runs = is < 0 ? !(ie > ic) : ie >= ic;
+    return true;
+  }
   double c, e, s = 1;
-  if (!kelIsPlainAssigned(counter) || !kelIsPlainAssigned(end) || (step && !kelIsPlainAssigned(step)) ||
-      !kelFastReal(counter, &c) || !kelFastReal(end, &e) || (step && !kelFastReal(step, &s)))
-    return false;
+  if (!kelFastReal(counter, &c) || !kelFastReal(end, &e) || (step && !kelFastReal(step, &s))) return false;
   *runs = s < 0 ? !(e > c) : e >= c;
   return true;
 }
@@ -259,15 +266,27 @@ KEL_FAST_INLINE bool kelFastIntegerProc(const kelFastProc& p, const kelDatum* x,
 KEL_FAST_INLINE bool kelFastNumberMod(const kelDatum* x, const kelDatum* y, kelDatum* z) {
   double a, b;
   if (z->classId != kelClassNumber || !kelIsPlainAssigned(x) || !kelIsPlainAssigned(y) || !kelFastReal(x, &a) ||
-      !kelFastReal(y, &b) || !std::isfinite(a) || !std::isfinite(b) || b == 0)
+      !kelFastReal(y, &b))
     return false;
   double r;
+  // Whole numbers: the integer remainder is the same, with the receiver's sign on a zero. Below
+  // 2^31 (the common case, a NaN fails the test) in 32 bits, the shorter division.
+  constexpr double kNarrow = 2147483648.0;
+  if (std::fabs(a) < kNarrow && std::fabs(b) < kNarrow) {
+    const std::int32_t ia = std::int32_t(a), ib = std::int32_t(b);
+    if (ib != 0 && double(ia) == a && double(ib) == b) {
+      const std::int32_t q = ia % ib;
+      kelSetPlainAssigned(z);
+      static_cast<kelNumber*>(z)->value = q == 0 ? std::copysign(0.0, a) : double(q);
+      return true;
+    }
+  }
+  if (!std::isfinite(a) || !std::isfinite(b) || b == 0) return false;
   constexpr double kExact = 9007199254740992.0;  // 2^53: every integer below it is a double
   // Below 2^53 a number is whole when it survives the trip through a 64-bit integer (no call
   // of the library's trunc on the path).
   const std::int64_t ia = std::fabs(a) < kExact ? std::int64_t(a) : 0, ib = std::fabs(b) < kExact ? std::int64_t(b) : 0;
   if (std::fabs(a) < kExact && std::fabs(b) < kExact && double(ia) == a && double(ib) == b) {
-    // Whole numbers: the integer remainder is the same, with the receiver's sign on a zero.
     const std::int64_t q = ia % ib;
     r = q == 0 ? std::copysign(0.0, a) : double(q);
   } else {
