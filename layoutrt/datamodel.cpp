@@ -255,9 +255,12 @@ LONG_PTR cbNotify(FormMgr* document, TLNotifyRecord* record) {
   return LONG_PTR(notifyDocument(document, record->link, record->kind));
 }
 
-int cbResynchToPosition(FormMgr*, TableLink*, LONG) {
-  // Not built: resynchronising the form to a cursor's position.
-  return 0;
+// The form follows a cursor over one of its tables, from its active object (else the form).
+int cbResynchToPosition(FormMgr* document, TableLink* source, LONG options) {
+  UIManager* d = documentOf(document);
+  if (!d) return kFDMInvalidTable;
+  UIObject* from = document->activeObject ? document->activeObject : static_cast<UIObject*>(d);
+  return FMresynchToPosition(from, source, std::uint32_t(options));
 }
 
 int cbFieldNumber(TableLink* link, LONG, LPCSTR name, WORD oldField, WORD oldType, WORD oldSubType) {
@@ -285,9 +288,8 @@ int cbError(FormMgr* document, LONG, WORD code, LONG flag) {
 
 void cbRemoveLocate(TableLink* link) { link->hasLocateCursor = 0; }
 
-int cbResynchDataModel(FormMgr*, TableLink*, TableLink*, LONG) {
-  // Not built: repositioning the data model to another cursor.
-  return 0;
+int cbResynchDataModel(FormMgr*, TableLink* link, TableLink* source, LONG options) {
+  return FMresynchDataModel(nullptr, link, source, std::uint32_t(options));
 }
 
 void numberInto(FDMdocumentRun* run, TableLink* root) {
