@@ -292,7 +292,7 @@ int cbResynchDataModel(FormMgr*, TableLink* link, TableLink* source, LONG option
   return FMresynchDataModel(nullptr, link, source, std::uint32_t(options));
 }
 
-void numberInto(FDMdocumentRun* run, TableLink* root) {
+void numberInto(FDMrunFields* run, TableLink* root) {
   const std::uint32_t n = FMnumberTableLinks(root);
   delete[] run->links;
   run->links = n ? new TableLink*[n] : nullptr;
@@ -347,7 +347,7 @@ int FMopenAllTables(UIManager* document) {
   if (!f) return kUIRefused;
   bindDocument(f, document);
   installLinkHooks();
-  FDMdocumentRun* run = documentRun(f);
+  FDMrunFields* run = documentRun(f);
   TableLink* root = f->dataModel;
   if (!root) return 0;
   const bool data = inRunMode(f);
@@ -373,11 +373,8 @@ int FMopenAllTables(UIManager* document) {
     if (r) FMcloseTable(root);
   }
   if (r) {
-    run->tablesFailed = true;
     FMlogError(document, r, 1);
   } else {
-    run->tablesFailed = false;
-    run->tablesOpen = true;
     for (DWORD i = 0; i < run->linkCount; i++) {
       FDMlinkRun& lr = linkRun(run->links[i]);
       lr.copy = run->links[i]->recordState & TLR_CURRENT ? 0 : -1;
@@ -395,7 +392,6 @@ int FMcloseAllTables(UIManager* document) {
   // Not built: the private copies of objects.
   FFfreeSummaries(f->dataModel);
   const int r = FMcloseTable(f->dataModel);
-  if (FDMdocumentRun* run = documentRun(f)) run->tablesOpen = false;
   return r;
 }
 

@@ -370,7 +370,7 @@ int postBeforeSearch(UIManager* d, TableLink* link) {
 }
 
 FMsearch*& preparedOf(UIManager* d) {
-  FDMdocumentRun* run = documentRun(d);
+  FDMrunFields* run = documentRun(d);
   static FMsearch* none = nullptr;
   none = nullptr;
   return run ? run->preparedSearch : none;
@@ -451,7 +451,7 @@ int answerFind(UIManager* d, UIObject* object, UIObject* target, FMsearch* h, in
 
 int searchValue(UIManager* d, UIObject* object, bool again) {
   FormMgr* f = FMrecord(d);
-  FDMdocumentRun* run = documentRun(d);
+  FDMrunFields* run = documentRun(d);
   if (!f || !run) return kNotSearchable;
   std::uint32_t options = kFMFindForward | (again ? 0 : kFMFindFromFirst);
   Target t;
@@ -459,8 +459,8 @@ int searchValue(UIManager* d, UIObject* object, bool again) {
     FMerror(d, object, kNotSearchable, 1);
     return kNotSearchable;
   }
-  bool replace = (run->runFlags & kDocReplace) != 0;
-  run->runFlags &= ~kDocReplace;
+  bool replace = (run->runFlags & kFDMReplaceMode) != 0;
+  run->runFlags &= ~kFDMReplaceMode;
   if (replace && !FDMinEditMode(d)) replace = false;
   FMsearchRecord r{};
   r.owner = f->frame;
@@ -574,7 +574,7 @@ int FDMsearchRecordNumber(UIManager* document, UIObject* object) {
   return r;
 }
 
-void layoutrt::FDMforgetSearch(FDMdocumentRun* run) {
+void layoutrt::FDMforgetSearch(FDMrunFields* run) {
   if (!run || !run->preparedSearch) return;
   srchEnd(run->preparedSearch);
   run->preparedSearch = nullptr;

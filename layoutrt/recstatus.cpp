@@ -82,9 +82,9 @@ void FDMsetStatusClock(std::uint32_t (*clock)()) { g_clock = clock ? clock : sys
 
 void FDMupdateRecordStatus(UIManager* document, TableLink* link) {
   FormMgr* f = FMrecord(document);
-  FDMdocumentRun* run = documentRun(document);
+  FDMrunFields* run = documentRun(document);
   if (!f || !run) return;
-  run->deferFlags &= ~kDeferStatusPending;
+  run->deferFlags &= ~kFDMStatusPending;
   run->lastStatusTick = g_clock();
   if (!inRunMode(f) || !formHasFocus(f) || (f->deferredFlags & kDefStatusHeld)) return;
   UIObject* focused = f->activeObject;
@@ -106,18 +106,18 @@ void FDMupdateRecordStatus(UIManager* document, TableLink* link) {
 }
 
 void FDMupdateRecordStatusSoon(UIManager* document, TableLink* link) {
-  FDMdocumentRun* run = documentRun(document);
+  FDMrunFields* run = documentRun(document);
   if (!run) return;
   // Unsigned: a wrapped tick count gives a large difference, which rebuilds at once.
   const std::uint32_t since = g_clock() - run->lastStatusTick;
   if (since < kRateLimit) {
-    run->deferFlags |= kDeferStatusPending;
+    run->deferFlags |= kFDMStatusPending;
     return;
   }
   FDMupdateRecordStatus(document, link);
 }
 
 void FDMserveRecordStatus(UIManager* document) {
-  FDMdocumentRun* run = documentRun(document);
-  if (run && (run->deferFlags & kDeferStatusPending)) FDMupdateRecordStatus(document, nullptr);
+  FDMrunFields* run = documentRun(document);
+  if (run && (run->deferFlags & kFDMStatusPending)) FDMupdateRecordStatus(document, nullptr);
 }
