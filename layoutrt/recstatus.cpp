@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kTextLookupHelp = 28254, kTextEmpty = 28297, kTextOf = 28228, kTextRecord = 28231, kTextNamed = 28229,
               kTextDeleted = 28193;
-constexpr std::uint32_t kDefStatusHeld = 0x2000;  // deferred flag: the main area's text is held
 constexpr DWORD kRateLimit = 301;
 constexpr DWORD kTemporaryAnswer = 0x20;
 constexpr DWORD kRanged = TLO_PARTIAL_RANGE;
@@ -86,7 +85,7 @@ void FDMupdateRecordStatus(UIManager* document, TableLink* link) {
   if (!f || !run) return;
   run->deferFlags &= ~kFDMStatusPending;
   run->lastStatusTick = g_clock();
-  if (!inRunMode(f) || !formHasFocus(f) || (f->deferredFlags & kDefStatusHeld)) return;
+  if (!inRunMode(f) || !formHasFocus(f) || (f->run.deferFlags & kFDMStatusHeld)) return;
   UIObject* focused = f->activeObject;
   std::string shown;
   if (UIObject* field = (f->runState & kFMRunEditing) ? FMfocusField(document) : nullptr) {

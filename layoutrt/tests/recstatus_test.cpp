@@ -83,6 +83,25 @@ TEST_F(Status, MovesInABurstShowTheFirstAtOnceAndTheLastAtTheNextTick) {
   EXPECT_NE(std::string::npos, Seen().back().find("2 of 5")) << Seen().back();
 }
 
+// A warning the desktop puts on the line holds the main area: record moves leave it there until
+// the form's error stack is cleared, which brings the record status back.
+TEST_F(Status, AWarningHoldsTheLineUntilTheErrorsAreCleared) {
+  Orders("ORDERS", 5);
+  UIManager* d = Shown("ORDERS");
+  SendMessageA(d->window, 30043, 0, LPARAM("Careful."));
+  ASSERT_FALSE(Seen().empty());
+  EXPECT_EQ("Careful.", Seen().back());
+  Seen().clear();
+  ASSERT_EQ(0, NextRecord(d));
+  gNow += 1000;
+  FDMserveRecordStatus(d);
+  EXPECT_TRUE(Seen().empty()) << Seen().front();
+  gNow += 1000;
+  FDMclearErrors(d);
+  ASSERT_EQ(1u, Seen().size());
+  EXPECT_NE(std::string::npos, Seen().back().find("2 of 5")) << Seen().back();
+}
+
 TEST_F(Status, AnEmptyTableShowsItsName) {
   Orders("EMPTY", 0);
   UIManager* d = Shown("EMPTY");
