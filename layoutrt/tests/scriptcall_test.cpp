@@ -113,7 +113,7 @@ TEST_F(ObjectMethods, ErrorAndTimerEventsReachTheirMethodsAsWorkingValues) {
                              "  then eventInfo.setErrorCode(5) else eventInfo.setErrorCode(6) endIf\r\n"
                              "endMethod"));
   ASSERT_EQ(0, dsvtNewSource(box, kTimer, "timer",
-                             "method timer(var eventInfo TimerEvent) eventInfo.setErrorCode(9) endMethod"));
+                             "method timer(var eventInfo TimerEvent) eventInfo.setErrorCode(peCannotArrive) endMethod"));
   ASSERT_EQ(0, compile()) << lastMessage();
   const struct {
     int reason, code, answer;
@@ -134,7 +134,7 @@ TEST_F(ObjectMethods, ErrorAndTimerEventsReachTheirMethodsAsWorkingValues) {
   EXPECT_EQ(kelClassTimerEvent, timer.classId);
   dsvtCallMethod(box, kTimer, &timer);
   const int code = timer.errorCode;
-  EXPECT_EQ(9, code) << lastMessage();
+  EXPECT_EQ(33907, code) << "a code above 32767 reaches the raiser whole: " << lastMessage();
   kelEventDestruct(&timer);
   ClearErrorStack(app);
 }

@@ -376,6 +376,39 @@ TEST_F(Searches, TheFormLocatesAValueAndTheNextOnesAndSaysWhenThereIsNone) {
   EXPECT_EQ(11, LongOf(l, 1));
 }
 
+// Locate Next goes on with the prepared search while the focus field shows its table; a field of
+// another table asks for a new search.
+TEST_F(Searches, LocateNextInAFieldOfAnotherTableAsksAgain) {
+  Orders("ORDERS", 12);
+  Lines("LINES", 12, 2);
+  UIManager* d = Form("ORDERS");
+  TableLink* orders = FMrecord(d)->dataModel;
+  TableLink* lines = Detail(d, orders, "LINES");
+  UIObject* name = FieldOn(d, orders, 2);
+  UIObject* text = FieldOn(d, lines, 3);
+  Run(d);
+  Focus(d, name);
+  int asked = 0;
+  ui::AddDialogRule({"", 28303},
+                    {ui::Run([&](HWND dialog) {
+                       ++asked;
+                       SendDlgItemMessageA(dialog, 513, CB_SETCURSEL, 1, 0);
+                     }),
+                     ui::TypeInto(514, "O1.."), ui::PressButton(IDOK)},
+                    true);
+  EXPECT_EQ(0, Action(d, 3089));
+  EXPECT_EQ(1, asked);
+  EXPECT_EQ(1, LongOf(orders, 1));
+  EXPECT_EQ(0, Action(d, 3090));
+  EXPECT_EQ(1, asked) << "the prepared search goes on";
+  EXPECT_EQ(10, LongOf(orders, 1));
+  Focus(d, text);
+  ui::AddDialogRule({"", 28303}, {ui::Run([&](HWND) { ++asked; }), ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(33091, Action(d, 3090));
+  EXPECT_EQ(2, asked) << "a field of the lines asks for a new search";
+  EXPECT_EQ(10, LongOf(orders, 1));
+}
+
 TEST_F(Searches, ChangingAllOccurrencesReplacesEachMatchAndEndsWithoutAMessage) {
   Orders("ORDERS", 12);
   UIManager* d = Form("ORDERS");
