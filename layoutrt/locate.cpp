@@ -266,7 +266,7 @@ bool searchable(UIObject* o, bool recordNumbers, Target* t) {
 
 // What a search runs on: the Field (or record region) the object lies in, else the form's
 // focus field, which is tried once more when the first answer cannot be searched.
-bool searchTarget(UIManager* d, UIObject* object, Target* t, bool recordNumbers = false) {
+bool FMsearchTarget(UIManager* d, UIObject* object, Target* t, bool recordNumbers = false) {
   if (!FMrecord(d)) return false;
   UIObject* focus = FMfocusField(d);
   UIObject* first = walkToTarget(d, object);
@@ -277,7 +277,7 @@ bool searchTarget(UIManager* d, UIObject* object, Target* t, bool recordNumbers 
 
 // The object shows the link: a Field through its binding, another object through the link it
 // reports; one-to-one links count as their tuple.
-bool showsLink(UIObject* o, TableLink* link) {
+bool FMobjectShowsLink(UIObject* o, TableLink* link) {
   TableLink* shown = nullptr;
   if (FormField* f = FFfield(o))
     shown = f->binding.tableLink;
@@ -286,14 +286,17 @@ bool showsLink(UIObject* o, TableLink* link) {
   return shown && link && tupleTop(shown) == tupleTop(link);
 }
 
+// The object as a Field bound to the link and field, or null.
+FormField* boundTo(UIObject* o, TableLink* link, std::uint16_t field) {
+  FormField* f = FFfield(o);
+  return f && f->binding.kind == kFBTable && f->binding.tableLink == link && f->binding.fieldNumber == field ? f
+                                                                                                            : nullptr;
+}
+
 // The Field of the target's region bound to the link and field: the target itself when it is,
 // else another Field of the nearest Record around it (of the form without one).
 FormField* fieldShowing(UIManager* d, UIObject* target, TableLink* link, std::uint16_t field) {
-  auto bound = [&](UIObject* o) -> FormField* {
-    FormField* f = FFfield(o);
-    return f && f->binding.kind == kFBTable && f->binding.tableLink == link && f->binding.fieldNumber == field ? f
-                                                                                                              : nullptr;
-  };
+  auto bound = [&](UIObject* o) { return boundTo(o, link, field); };
   if (FormField* f = bound(target)) return f;
   UIObject* region = enclosingRecord(d, target);
   if (!region) region = static_cast<UIObject*>(d);
@@ -313,12 +316,21 @@ FormField* fieldShowing(UIManager* d, UIObject* target, TableLink* link, std::ui
   return found;
 }
 
-// The display format of the field for turning typed text into its value: the Field's own
-// format when a Field shows the field, else the default of the field's type.
-std::uint16_t fieldFormat(UIManager* d, UIObject* target, TableLink* link, std::uint16_t field) {
-  const ZqeFieldDesc* desc = FMfldDesc(link, field);
+// The display format that turns typed text into the field's value: the format of the Field that
+// shows the field (it replaces the given object; null and 0 when no Field does).
+std::uint16_t FMfieldFormatFor(UIManager* d, UIObject** field, TableLink* link, std::uint16_t number) {
+  FormField* f = fieldShowing(d, *field, link, number);
+  *field = f;
+  return f ? FFgetFormat(f) : 0;
+}
+
+// The same for a search: without a Field that shows the field, the default of the field's type.
+std::uint16_t searchFormat(UIManager* d, UIObject* target, TableLink* link, std::uint16_t number) {
+  const ZqeFieldDesc* desc = FMfldDesc(link, number);
   if (!desc || desc->type == ZQE_FLD_BLOB || desc->type == ZQE_FLD_BYTES) return 0;
-  if (FormField* f = fieldShowing(d, target, link, field)) return FFgetFormat(f);
+  UIObject* shown = target;
+  const std::uint16_t format = FMfieldFormatFor(d, &shown, link, number);
+  if (shown) return format;
   WORD handle = 0;
   if (FmtGetVdlDef(desc->type, desc->subType, &handle)) return 0;
   return handle;
@@ -358,7 +370,7 @@ void moveFormTo(UIManager* d, UIObject* target, TableLink* link, TableLink* sour
   f->run.windowBits &= ~kFDMMoveGuard;
   if (f->frame) InvalidateRect(f->frame, nullptr, FALSE);
   Target again;
-  TableLink* shown = searchTarget(d, target, &again, true) ? again.link : link;
+  TableLink* shown = FMsearchTarget(d, target, &again, true) ? again.link : link;
   FDMupdateRecordStatusSoon(d, shown);
 }
 void moveForm(UIManager* d, UIObject* target, TableLink* link) { moveFormTo(d, target, link, getpTableOfLocate(link)); }
@@ -413,7 +425,7 @@ int replaceRun(UIManager* d, UIObject* target, FMsearch* h, std::uint32_t option
     }
     moveForm(d, target, link);
     Target again;
-    if (!searchTarget(d, target, &again)) {
+    if (!FMsearchTarget(d, target, &again)) {
       FMerror(d, nullptr, kNotSearchable, 1);
       return kNotSearchable;
     }
@@ -455,7 +467,7 @@ int searchValue(UIManager* d, UIObject* object, bool again) {
   if (!f || !run) return kNotSearchable;
   std::uint32_t options = kFMFindForward | (again ? 0 : kFMFindFromFirst);
   Target t;
-  if (!searchTarget(d, object, &t)) {
+  if (!FMsearchTarget(d, object, &t)) {
     FMerror(d, object, kNotSearchable, 1);
     return kNotSearchable;
   }
@@ -465,7 +477,7 @@ int searchValue(UIManager* d, UIObject* object, bool again) {
   FMsearchRecord r{};
   r.owner = f->frame;
   FMsearch*& prepared = preparedOf(d);
-  if (prepared && tupleTop(prepared->link) == tupleTop(t.link) && showsLink(t.object, prepared->link)) {
+  if (prepared && tupleTop(prepared->link) == tupleTop(t.link) && FMobjectShowsLink(t.object, prepared->link)) {
     r.link = prepared->link;
     r.field = prepared->field;
     std::snprintf(r.text, sizeof r.text, "%s", prepared->text);
@@ -473,7 +485,7 @@ int searchValue(UIManager* d, UIObject* object, bool again) {
     r.options = prepared->options & ~kFMSearchAnchored;
   } else {
     r.link = tupleTop(t.link);
-    if (!showsLink(t.object, r.link)) {
+    if (!FMobjectShowsLink(t.object, r.link)) {
       FMerror(d, object, kNotSearchable, 1);
       return kNotSearchable;
     }
@@ -486,7 +498,7 @@ int searchValue(UIManager* d, UIObject* object, bool again) {
     if (shown) return shown;
     srchEnd(prepared);
     prepared = nullptr;
-    const int p = srchPrepare(r.link, std::uint16_t(r.field), fieldFormat(d, t.object, r.link, std::uint16_t(r.field)), r.text,
+    const int p = srchPrepare(r.link, std::uint16_t(r.field), searchFormat(d, t.object, r.link, std::uint16_t(r.field)), r.text,
                               replace ? r.replacement : nullptr, r.options, &h);
     if (p == kOutOfMemory) {
       FMerror(d, object, p, 1);
@@ -499,7 +511,7 @@ int searchValue(UIManager* d, UIObject* object, bool again) {
   int result;
   if (replace) {
     // The replacement is written into the field the form shows.
-    if (!fieldShowing(d, t.object, h->link, h->field) || FFfield(t.object) == nullptr) {
+    if (!boundTo(t.object, h->link, h->field)) {
       FMerror(d, object, kNotEditMode, 1);
       srchClear(h);
       return kNotEditMode;
@@ -526,11 +538,11 @@ int FDMsearchDialog(UIManager* document, UIObject* object, int mode) {
 int FDMsearchNext(UIManager* document, UIObject* object) {
   FMsearch*& prepared = preparedOf(document);
   Target t;
-  if (!searchTarget(document, object, &t)) {
+  if (!FMsearchTarget(document, object, &t)) {
     FMerror(document, object, kNotSearchable, 1);
     return kNotSearchable;
   }
-  if (!prepared || !showsLink(t.object, prepared->link) || prepared->field > tupleTop(t.link)->cursorProps.fields)
+  if (!prepared || !FMobjectShowsLink(t.object, prepared->link) || prepared->field > tupleTop(t.link)->cursorProps.fields)
     return searchValue(document, object, true);
   FMsearch* h = prepared;
   if (int r = srchUpdate(h, tupleTop(t.link))) {
@@ -549,7 +561,7 @@ int FDMsearchNext(UIManager* document, UIObject* object) {
 int FDMsearchRecordNumber(UIManager* document, UIObject* object) {
   FormMgr* f = FMrecord(document);
   Target t;
-  if (!f || !searchTarget(document, object, &t, true)) {
+  if (!f || !FMsearchTarget(document, object, &t, true)) {
     FMerror(document, object, kNotSearchable, 1);
     return kNotSearchable;
   }

@@ -417,6 +417,13 @@ TEST_F(Searches, ChangingAllOccurrencesReplacesEachMatchAndEndsWithoutAMessage) 
   Run(d);
   Focus(d, name);
   ASSERT_EQ(0, Action(d, 3078));  // DataBeginEdit
+  // The replacement goes into the field the focus is in: another field chosen is refused.
+  ui::AddDialogRule({"", 28304},
+                    {ui::Run([](HWND dialog) { SendDlgItemMessageA(dialog, 513, CB_SETCURSEL, 0, 0); }),
+                     ui::TypeInto(514, "1"), ui::TypeInto(515, "2"), ui::PressButton(IDOK)},
+                    true);
+  EXPECT_EQ(33094, Action(d, 3091));
+  EXPECT_EQ(1, LongOf(l, 1));
   ui::AddDialogRule({"", 28304},
                     {ui::Run([](HWND dialog) { SendDlgItemMessageA(dialog, 513, CB_SETCURSEL, 1, 0); }),
                      ui::TypeInto(514, "O1@"), ui::TypeInto(515, "Ten-up"), ui::PressButton(IDOK)},
