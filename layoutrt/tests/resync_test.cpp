@@ -101,5 +101,29 @@ TEST_F(Resync, TheServicesCallBackIntoTheFormThroughItsLinks) {
   EXPECT_EQ(6, LongOf(root, 1));
 }
 
+// A changed index in the root's descriptor takes effect: the records follow it, the record
+// stays where it was, and a form without a data model has no table.
+TEST_F(Resync, ANewIndexOrdersTheRecordsAndKeepsTheRecord) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "PEOPLE",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)},
+                                              {{"", {1}}, {"ByName", {2}}},
+                                              {{"1", "Dora"}, {"2", "Anna"}, {"3", "Carl"}, {"4", "Bert"}}));
+  UIManager* d = Form("PEOPLE");
+  Run(d);
+  TableLink* root = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, Action(d, 3072));
+  ASSERT_EQ(2, LongOf(root, 1));
+  std::snprintf(root->indexDesc.name, sizeof root->indexDesc.name, "%s", "ByName");
+  ASSERT_EQ(0, FMnewIndex(d));
+  EXPECT_EQ(2, LongOf(root, 1)) << "Anna stays the record";
+  std::vector<LONG> order;
+  ASSERT_EQ(0, Action(d, 3076));
+  do order.push_back(LongOf(root, 1));
+  while (Action(d, 3072) == 0 && order.size() < 5);
+  EXPECT_EQ((std::vector<LONG>{2, 4, 3, 1}), order);
+  EXPECT_EQ(kFDMInvalidTable, FMnewIndex(newDocument()));
+}
+
 }  // namespace resync_test
 }  // namespace data_test

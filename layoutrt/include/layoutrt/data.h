@@ -130,6 +130,9 @@ LRTAPI int FMresynchToPosition(UIObject* object, TableLink* source, std::uint32_
 LRTAPI int FMresynchToFraction(UIObject* object, TableLink* link, std::int32_t position);
 // The table link that governs an object (the data model's root for the form).
 LRTAPI TableLink* FMgetObjectTable(UIObject* object);
+// Applies the index of the data model root's descriptor after it changed: the record the active
+// object edits is committed first; 0, 33090 without a root, or the first failure.
+LRTAPI int FMnewIndex(UIManager* document);
 // 1 when both links have the same record layout.
 LRTAPI int FMsameTableStructure(TableLink* a, TableLink* b);
 
