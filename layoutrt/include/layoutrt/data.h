@@ -14,6 +14,7 @@ struct BitmapRec;
 struct kelActionEvent;
 struct VNMSession;
 struct ZqeFieldDesc;
+struct ZqeIndexDesc;
 
 // Codes of the data layer.
 constexpr int kFDMNotRunMode = 33093, kFDMInvalidTable = 33090, kFDMInvalidField = 33089, kFDMReadOnly = 33097,
@@ -107,6 +108,11 @@ LRTAPI const char* GetLkupTypeString(int type);
 LRTAPI int FMdmLinkTables(UIManager* document, const char* master, const char* detail, const char* const* masterFields,
                           int masterCount, const char* const* detailFields, int detailCount, const char* index);
 LRTAPI int FMunlinkTables(UIManager* document, TableLink* master, TableLink* detail);
+// The same link by field numbers over a given index list (chosen by the wanted leading key
+// fields), moving the detail in the document's tree; the tables are not reopened.
+LRTAPI int FMRLinkTables(UIManager* document, TableLink* master, TableLink* detail, const std::uint16_t* masterFields,
+                         int masterCount, const std::uint16_t* wantedKeys, int wantedCount, const ZqeIndexDesc* indexes,
+                         int indexCount);
 LRTAPI void FMendLinkStates(TableLink* link, std::uint32_t which);
 
 // ---- Record editing over link trees ----------------------------------------------------------------
