@@ -179,8 +179,11 @@ int FMdmLinkTables(UIManager* document, const char* masterName, const char* deta
   if (inRunMode(f) && !(f->documentFlags & kFMDocDesign)) return kRunModeChange;
   TableLink* detail = FMtableFromName(document, detailName, 1);
   if (!detail) return kFDMInvalidTable;
-  if (!masterFields || !masterCount || ((!detailFields || !detailCount) && !indexName))
-    return FMunlinkTables(document, nullptr, detail);
+  if (!masterFields || !masterCount || ((!detailFields || !detailCount) && !indexName)) {
+    const int r = FMunlinkTables(document, nullptr, detail);
+    if (r == 0) f->state |= kFMStModified;
+    return r;
+  }
   TableLink* master = masterName ? FMtableFromName(document, masterName, 1) : nullptr;
   if (!master || master == detail) return kFDMInvalidTable;
   std::vector<ZqeIndexDesc> indexes = indexList(detail);
@@ -211,6 +214,11 @@ int FMdmLinkTables(UIManager* document, const char* masterName, const char* deta
   if (detail->master != master || (detail->linkOptions & kLinkKinds) != kind) {
     FMendLinkStates(master, kEndRefresh | kEndLinkMode);
     FMendLinkStates(detail, kEndRefresh | kEndLinkMode);
+    // A one-to-one detail shares its master's record: the master shows the rows it showed.
+    if (kind == TLO_ONE_TO_ONE && detail->windowSize > 1) {
+      master->windowSize = detail->windowSize;
+      detail->windowSize = 1;
+    }
     if (detail->master)
       FMremoveTableLink(f->dataModel, detail);
     else
@@ -229,6 +237,7 @@ int FMdmLinkTables(UIManager* document, const char* masterName, const char* deta
     notifyDocument(f, master, kNoticeMasterRefresh);
     FDMforceRefresh(f, master, 1, 1, 1);
   }
+  f->state |= kFMStModified;
   return 0;
 }
 
@@ -247,6 +256,7 @@ int FMRLinkTables(UIManager* document, TableLink* master, TableLink* detail, con
   KeptIndex kept{};
   if (const int r = linkOverIndex(master, detail, list[std::size_t(chosen)], masterFields, masterCount, &kind, &kept))
     return r;
+  f->state |= kFMStModified;
   if (detail->master == master && (detail->linkOptions & kLinkKinds) == kind) return 0;
   if (detail->master)
     FMremoveTableLink(f->dataModel, detail);

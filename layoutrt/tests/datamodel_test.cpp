@@ -190,8 +190,13 @@ TEST_F(Linking, AWholeUniqueKeyLinksOneToOneALeadingPartOneToMany) {
   ASSERT_EQ(0, FMopenAllTables(d));
   const char* id[] = {"Id"};
   const char* order[] = {"Order"};
+  FMrecord(d)->state &= ~kFMStModified;
+  FMrecord(d)->dataModel->next->windowSize = 3;
   EXPECT_EQ(0, FMdmLinkTables(d, "ORDERS", "NOTES", id, 1, id, 1, nullptr));
+  EXPECT_TRUE(FMrecord(d)->state & kFMStModified) << "the design has changed";
   TableLink* notes = FMtableFromName(d, "NOTES", 1);
+  EXPECT_EQ(1, notes->windowSize) << "a one-to-one detail shows its master's record";
+  EXPECT_EQ(3, FMrecord(d)->dataModel->windowSize) << "the master takes over the rows it showed";
   EXPECT_EQ(DWORD(TLO_ONE_TO_ONE), notes->linkOptions & TLO_DETAIL_KINDS);
   EXPECT_EQ(FMrecord(d)->dataModel, notes->master);
   EXPECT_EQ(0, FMdmLinkTables(d, "ORDERS", "LINES", id, 1, order, 1, nullptr));
@@ -221,6 +226,7 @@ TEST_F(Linking, ANumericMasterFieldOnAnAlphaKeyIsRefusedAndLeavesTheIndex) {
   EXPECT_EQ(kFDMInvalidField, FMdmLinkTables(d, "ORDERS", "CODES", id, 1, code, 1, nullptr));
   EXPECT_EQ(0, std::memcmp(&before, &codes->indexDesc, sizeof before));
   EXPECT_EQ(nullptr, codes->master);
+  EXPECT_FALSE(FMrecord(d)->state & kFMStModified) << "a refusal changes nothing";
   EXPECT_EQ(33897, FMdmLinkTables(d, "ORDERS", "CODES", id, 1, nullptr, 0, "NoSuchIndex"));
   // Run mode refuses every change.
   FMrecord(d)->runState |= kFMRunMode;
