@@ -51,7 +51,7 @@ const DWORD kCategories[] = {136, 137, 152, 0, 1, 2, 3, 4, 5, 6, 7};
 
 // What the event values read of the running script.
 void failEventMethod() { kelTFFail(); }
-const kelEventHost kEventHost = {kelRealSelf, kelSelfc, kelAPInfo, kelRunWindow, failEventMethod};
+const kelEventHost kEventHost = {kelRealSelf, kelSelfc, kelAPInfo, kelRunDesktop, failEventMethod};
 }  // namespace
 
 kelInitEntry* kelPrototypes() {

@@ -1,5 +1,7 @@
 // The interpreter environment: whose behalf script code runs on, saved and restored around every
 // interpreter frame and every call that can run other scripts.
+#include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
 #include "kelexec/kelexec.h"
 
 #include "kelenv.h"
@@ -92,5 +94,9 @@ APInfo* kelAPInfo() { return gEnv.appInfo; }
 kelEnvironment* kelRunEnvironment() { return gEnv.environment; }
 void* kelRunSession() { return gEnv.session; }
 HWND kelRunWindow() { return gEnv.window; }
+HWND kelRunDesktop() {
+  if (gEnv.appInfo && gEnv.appInfo->hwndDesktop) return gEnv.appInfo->hwndDesktop;
+  return GetDesktop(gEnv.window);
+}
 
 }  // namespace kelexec

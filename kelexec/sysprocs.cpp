@@ -290,7 +290,7 @@ int messageBox(D* captionArg, D* textArg, UINT style) {
   kelSaveEnv(&saved);
   const std::string shownCaption = withoutControls(caption);
   HWND frame = frameWindow();
-  HWND desktop = _get_gEnv()->window;
+  HWND desktop = kelRunDesktop();
   int code = 0;
   std::vector<HWND> painted;
   {
@@ -388,7 +388,7 @@ int message(int n, A a, D*) {
 // request of the desktop ends the wait and is posted again so that the desktop still closes.
 void pump(bool once, double ms) {
   HWND frame = frameWindow();
-  HWND desktop = _get_gEnv()->window;
+  HWND desktop = kelRunDesktop();
   const bool hadFocus = frame && APhasFocus(frame);
   kelSavedEnv saved;
   kelSaveEnv(&saved);

@@ -85,32 +85,20 @@ constexpr DWORD kEditBlankInit = 0x1000, kEditPostMasterFirst = 0x20000, kEditFo
 LRTTESTAPI FDMlinkRun& linkRun(TableLink* link);
 void forgetLinkRuns(const FormMgr* owner);
 
-// ---- What the data layer keeps beside each document ------------------------------------------------
-struct FDMdocumentRun {
-  UIManager* document = nullptr;
-  DWORD runFlags = 0;  // kDocEdit ...
-  DWORD deferFlags = 0;
-  DWORD lastStatusTick = 0;
-  bool tablesFailed = false;
-  bool recordLocked = false;
-  bool tablesOpen = false;
-  TableLink** links = nullptr;  // the table of links, link number - 1 indexing it
-  DWORD linkCount = 0;
-  int notifyDepth = 0;
-  int lastError = 0;  // the error an action reported last (reported once)
-  FMsearch* preparedSearch = nullptr;  // the form's prepared search of Locate and Locate Next
-};
-constexpr DWORD kDocEdit = 0x1, kDocReplace = 0x2, kDocShowDeleted = 0x4, kDocFieldView = 0x8, kDocMemoView = 0x10,
-                kDocPersistView = 0x20, kDocDeferredUpdate = 0x40;
-constexpr DWORD kDeferStatusPending = 0x1, kDeferStatusHeld = 0x2, kDeferStatusByDesktop = 0x4;
-FDMdocumentRun* documentRun(FormMgr* f);
-FDMdocumentRun* documentRun(UIManager* document);
+// ---- The document's run record --------------------------------------------------------------------
+// The data layer keeps its part of a running document in the document record's run fields. A
+// record counts as the data layer's once it is bound to its document; a table link's owner that
+// is not (a cursor of the class library has a record of its own) has no run fields here.
+FDMrunFields* documentRun(FormMgr* f);
+// The same, binding the record to the document when it is not yet.
+FDMrunFields* documentRun(UIManager* document);
 UIManager* documentOf(FormMgr* f);
 // Records that the record belongs to the document (the links know only the record).
 void bindDocument(FormMgr* f, UIManager* document);
+// Drops the binding and the data layer's run fields (the table of links, the prepared search).
 void forgetDocument(FormMgr* f);
 // Frees the document's prepared search.
-void FDMforgetSearch(FDMdocumentRun* run);
+void FDMforgetSearch(FDMrunFields* run);
 // Whether the link shows a filtered or ranged record set (which has no record numbers).
 bool FMlinkFiltered(const TableLink* link);
 // The focus is in the document's window or one of its children.

@@ -255,9 +255,12 @@ LONG_PTR cbNotify(FormMgr* document, TLNotifyRecord* record) {
   return LONG_PTR(notifyDocument(document, record->link, record->kind));
 }
 
-int cbResynchToPosition(FormMgr*, TableLink*, LONG) {
-  // Not built: resynchronising the form to a cursor's position.
-  return 0;
+// The form follows a cursor over one of its tables, from its active object (else the form).
+int cbResynchToPosition(FormMgr* document, TableLink* source, LONG options) {
+  UIManager* d = documentOf(document);
+  if (!d) return kFDMInvalidTable;
+  UIObject* from = document->activeObject ? document->activeObject : static_cast<UIObject*>(d);
+  return FMresynchToPosition(from, source, std::uint32_t(options));
 }
 
 int cbFieldNumber(TableLink* link, LONG, LPCSTR name, WORD oldField, WORD oldType, WORD oldSubType) {
@@ -285,12 +288,11 @@ int cbError(FormMgr* document, LONG, WORD code, LONG flag) {
 
 void cbRemoveLocate(TableLink* link) { link->hasLocateCursor = 0; }
 
-int cbResynchDataModel(FormMgr*, TableLink*, TableLink*, LONG) {
-  // Not built: repositioning the data model to another cursor.
-  return 0;
+int cbResynchDataModel(FormMgr*, TableLink* link, TableLink* source, LONG options) {
+  return FMresynchDataModel(nullptr, link, source, std::uint32_t(options));
 }
 
-void numberInto(FDMdocumentRun* run, TableLink* root) {
+void numberInto(FDMrunFields* run, TableLink* root) {
   const std::uint32_t n = FMnumberTableLinks(root);
   delete[] run->links;
   run->links = n ? new TableLink*[n] : nullptr;
@@ -345,7 +347,7 @@ int FMopenAllTables(UIManager* document) {
   if (!f) return kUIRefused;
   bindDocument(f, document);
   installLinkHooks();
-  FDMdocumentRun* run = documentRun(f);
+  FDMrunFields* run = documentRun(f);
   TableLink* root = f->dataModel;
   if (!root) return 0;
   const bool data = inRunMode(f);
@@ -371,11 +373,8 @@ int FMopenAllTables(UIManager* document) {
     if (r) FMcloseTable(root);
   }
   if (r) {
-    run->tablesFailed = true;
     FMlogError(document, r, 1);
   } else {
-    run->tablesFailed = false;
-    run->tablesOpen = true;
     for (DWORD i = 0; i < run->linkCount; i++) {
       FDMlinkRun& lr = linkRun(run->links[i]);
       lr.copy = run->links[i]->recordState & TLR_CURRENT ? 0 : -1;
@@ -393,7 +392,6 @@ int FMcloseAllTables(UIManager* document) {
   // Not built: the private copies of objects.
   FFfreeSummaries(f->dataModel);
   const int r = FMcloseTable(f->dataModel);
-  if (FDMdocumentRun* run = documentRun(f)) run->tablesOpen = false;
   return r;
 }
 

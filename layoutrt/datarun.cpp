@@ -2,6 +2,7 @@
 // table link, the link-tree helpers every part of the layer uses, and the way from the layer to
 // the document's notifications and actions.
 #include <unordered_map>
+#include <unordered_set>
 
 #include "coresvc/appinfo.h"
 #include "dataint.h"
@@ -21,10 +22,12 @@ std::unordered_map<const TableLink*, FDMlinkRun>& linkRuns() {
   return runs;
 }
 
-std::unordered_map<const FormMgr*, FDMdocumentRun>& documentRuns() {
-  static std::unordered_map<const FormMgr*, FDMdocumentRun> runs;
-  return runs;
+// The records bound to their documents.
+std::unordered_set<const FormMgr*>& boundRecords() {
+  static std::unordered_set<const FormMgr*> bound;
+  return bound;
 }
+bool bound(const FormMgr* f) { return f && boundRecords().count(f) != 0; }
 
 }  // namespace
 
@@ -46,37 +49,36 @@ void forgetLinkRuns(const FormMgr* owner) {
   }
 }
 
-FDMdocumentRun* documentRun(FormMgr* f) {
-  if (!f) return nullptr;
-  return &documentRuns()[f];
-}
+FDMrunFields* documentRun(FormMgr* f) { return bound(f) ? &f->run : nullptr; }
 
-FDMdocumentRun* documentRun(UIManager* document) {
+FDMrunFields* documentRun(UIManager* document) {
   FormMgr* f = FMrecord(document);
   if (!f) return nullptr;
-  FDMdocumentRun* r = documentRun(f);
-  if (!r->document) r->document = document;
-  return r;
+  if (!bound(f)) bindDocument(f, document);
+  return &f->run;
 }
 
-UIManager* documentOf(FormMgr* f) {
-  if (!f) return nullptr;
-  auto& runs = documentRuns();
-  auto it = runs.find(f);
-  return it == runs.end() ? nullptr : it->second.document;
-}
+UIManager* documentOf(FormMgr* f) { return bound(f) ? f->run.dataDocument : nullptr; }
 
 void bindDocument(FormMgr* f, UIManager* document) {
-  if (f && document) documentRun(f)->document = document;
+  if (!f || !document) return;
+  boundRecords().insert(f);
+  f->run.dataDocument = document;
 }
 
 void forgetDocument(FormMgr* f) {
-  auto& runs = documentRuns();
-  auto it = runs.find(f);
-  if (it == runs.end()) return;
-  FDMforgetSearch(&it->second);
-  delete[] it->second.links;
-  runs.erase(it);
+  if (!bound(f)) return;
+  FDMrunFields& run = f->run;
+  FDMforgetSearch(&run);
+  delete[] run.links;
+  run.links = nullptr;
+  run.linkCount = 0;
+  run.lastError = 0;
+  run.lastStatusTick = 0;
+  run.runFlags &= ~kFDMReplaceMode;
+  run.deferFlags &= ~kFDMStatusPending;
+  run.dataDocument = nullptr;
+  boundRecords().erase(f);
 }
 
 bool isOneToOne(const TableLink* link) { return link && link->master && (link->linkOptions & TLO_ONE_TO_ONE); }

@@ -88,7 +88,7 @@ bool argText(kelDatum* value, std::string& out) {
   return true;
 }
 HWND desktopWindow() {
-  if (HWND w = kelexec::kelRunWindow()) return w;
+  if (HWND w = kelexec::kelRunDesktop()) return w;
   APInfo* app = AppGetInfo();
   return app ? app->hwndDesktop : nullptr;
 }

@@ -46,6 +46,79 @@ void putAfterRoot(FormMgr* f, TableLink* detail) {
 }  // namespace
 }  // namespace layoutrt
 
+namespace layoutrt {
+namespace {
+
+// The index whose leading key fields are the wanted fields: the first one, unless one with exactly
+// that many key fields comes later, which wins; -1 for none.
+int chooseByLeadingFields(const std::vector<ZqeIndexDesc>& indexes, const std::vector<WORD>& wanted) {
+  int chosen = -1;
+  for (std::size_t i = 0; i < indexes.size(); i++) {
+    const ZqeIndexDesc& x = indexes[i];
+    if (x.keyFieldCount < wanted.size()) continue;
+    bool leads = true;
+    for (std::size_t k = 0; k < wanted.size() && leads; k++) leads = wanted[k] && x.keyFields[k] == wanted[k];
+    if (!leads) continue;
+    if (chosen < 0 || (x.keyFieldCount == wanted.size() && indexes[std::size_t(chosen)].keyFieldCount != wanted.size()))
+      chosen = int(i);
+  }
+  return chosen;
+}
+
+// The link itself over a chosen index: the master fields (numbers) checked against the index's
+// key fields, the detail given the index and the field lists, the kind decided. On a refusal the
+// detail keeps its index and fields; `kept` receives the index it had, for the caller to put back.
+struct KeptIndex {
+  ZqeIndexDesc index;
+  DWORD keyFields;
+};
+int linkOverIndex(TableLink* master, TableLink* detail, const ZqeIndexDesc& index, const WORD* masterNumbers,
+                  int masterCount, DWORD* kind, KeptIndex* kept) {
+  if (!(index.keyFieldCount >= masterCount || (index.expIdx && masterCount < 2))) return kFDMInvalidField;
+  const DWORD count = index.expIdx ? 1 : DWORD(masterCount);
+  WORD* mf = fieldList(count);
+  WORD* df = fieldList(count);
+  if (!mf || !df) {
+    if (mf) fastfree(mf);
+    if (df) fastfree(df);
+    return kUIOutOfMemory;
+  }
+  int r = 0;
+  if (index.expIdx) {
+    mf[0] = masterNumbers[0];
+    if (!mf[0]) r = kFDMInvalidField;
+  } else {
+    for (DWORD i = 0; i < count && r == 0; i++) {
+      mf[i] = masterNumbers[i];
+      df[i] = index.keyFields[i];
+      const ZqeFieldDesc* a = FMfldDesc(master, mf[i]);
+      const ZqeFieldDesc* b = FMfldDesc(detail, df[i]);
+      if (!mf[i] || !a || !b) r = kFDMInvalidField;
+      else if (mf[i] != kAnyField && (a->type != b->type || a->length != b->length)) r = kFDMInvalidField;
+    }
+  }
+  if (r) {
+    fastfree(mf);
+    fastfree(df);
+    return r;
+  }
+  *kept = {detail->indexDesc, detail->keyFieldCount};
+  detail->indexDesc = index;
+  detail->keyFieldCount = index.keyFieldCount;
+  if (!(detail->openState & TLS_BORROWED)) {
+    if (detail->masterFields) fastfree(detail->masterFields);
+    if (detail->detailFields) fastfree(detail->detailFields);
+  }
+  detail->masterFields = mf;
+  detail->detailFields = df;
+  detail->linkFieldCount = count;
+  *kind = (count >= index.keyFieldCount && index.unique) ? TLO_ONE_TO_ONE : TLO_ONE_TO_MANY;
+  return 0;
+}
+
+}  // namespace
+}  // namespace layoutrt
+
 using namespace layoutrt;
 
 void FMendLinkStates(TableLink* link, std::uint32_t which) {
@@ -106,8 +179,11 @@ int FMdmLinkTables(UIManager* document, const char* masterName, const char* deta
   if (inRunMode(f) && !(f->documentFlags & kFMDocDesign)) return kRunModeChange;
   TableLink* detail = FMtableFromName(document, detailName, 1);
   if (!detail) return kFDMInvalidTable;
-  if (!masterFields || !masterCount || ((!detailFields || !detailCount) && !indexName))
-    return FMunlinkTables(document, nullptr, detail);
+  if (!masterFields || !masterCount || ((!detailFields || !detailCount) && !indexName)) {
+    const int r = FMunlinkTables(document, nullptr, detail);
+    if (r == 0) f->state |= kFMStModified;
+    return r;
+  }
   TableLink* master = masterName ? FMtableFromName(document, masterName, 1) : nullptr;
   if (!master || master == detail) return kFDMInvalidTable;
   std::vector<ZqeIndexDesc> indexes = indexList(detail);
@@ -121,66 +197,28 @@ int FMdmLinkTables(UIManager* document, const char* masterName, const char* deta
         chosen = int(i);
     }
     if (chosen < 0) return kNoIndex;
-    detailCount = indexes[std::size_t(chosen)].keyFieldCount;
   } else {
     std::vector<WORD> wanted;
     for (int i = 0; i < detailCount; i++) wanted.push_back(FMfieldNumber(detail, detailFields[i], 0));
-    for (std::size_t i = 0; i < indexes.size(); i++) {
-      const ZqeIndexDesc& x = indexes[i];
-      if (x.keyFieldCount < wanted.size()) continue;
-      bool leads = true;
-      for (std::size_t k = 0; k < wanted.size() && leads; k++) leads = wanted[k] && x.keyFields[k] == wanted[k];
-      if (!leads) continue;
-      if (chosen < 0 || (x.keyFieldCount == wanted.size() && indexes[std::size_t(chosen)].keyFieldCount != wanted.size()))
-        chosen = int(i);
-    }
+    chosen = chooseByLeadingFields(indexes, wanted);
     if (chosen < 0) return kFDMInvalidField;
   }
   const ZqeIndexDesc& index = indexes[std::size_t(chosen)];
-  if (!(index.keyFieldCount >= masterCount || (index.expIdx && masterCount < 2))) return kFDMInvalidField;
-  const DWORD count = index.expIdx ? 1 : DWORD(masterCount);
-  WORD* mf = fieldList(count);
-  WORD* df = fieldList(count);
-  if (!mf || !df) {
-    if (mf) fastfree(mf);
-    if (df) fastfree(df);
-    return kUIOutOfMemory;
-  }
-  int r = 0;
-  if (index.expIdx) {
-    mf[0] = FMfieldNumber(master, masterFields[0], 0);
-    if (!mf[0]) r = kFDMInvalidField;
-  } else {
-    for (DWORD i = 0; i < count && r == 0; i++) {
-      mf[i] = FMfieldNumber(master, masterFields[i], 0);
-      df[i] = index.keyFields[i];
-      const ZqeFieldDesc* a = FMfldDesc(master, mf[i]);
-      const ZqeFieldDesc* b = FMfldDesc(detail, df[i]);
-      if (!mf[i] || !a || !b) r = kFDMInvalidField;
-      else if (mf[i] != kAnyField && (a->type != b->type || a->length != b->length)) r = kFDMInvalidField;
-    }
-  }
-  if (r) {
-    // The detail keeps its index and fields.
-    fastfree(mf);
-    fastfree(df);
-    return r;
-  }
-  const ZqeIndexDesc kept = detail->indexDesc;
-  const DWORD keptKeys = detail->keyFieldCount;
-  detail->indexDesc = index;
-  detail->keyFieldCount = index.keyFieldCount;
-  if (!(detail->openState & TLS_BORROWED)) {
-    if (detail->masterFields) fastfree(detail->masterFields);
-    if (detail->detailFields) fastfree(detail->detailFields);
-  }
-  detail->masterFields = mf;
-  detail->detailFields = df;
-  detail->linkFieldCount = count;
-  const DWORD kind = (count >= index.keyFieldCount && index.unique) ? TLO_ONE_TO_ONE : TLO_ONE_TO_MANY;
+  // An expression index takes only the first master field.
+  std::vector<WORD> numbers;
+  for (int i = 0; i < masterCount; i++) numbers.push_back(FMfieldNumber(master, masterFields[i], 0));
+  DWORD kind = 0;
+  KeptIndex kept{};
+  int r = linkOverIndex(master, detail, index, numbers.data(), masterCount, &kind, &kept);
+  if (r) return r;
   if (detail->master != master || (detail->linkOptions & kLinkKinds) != kind) {
     FMendLinkStates(master, kEndRefresh | kEndLinkMode);
     FMendLinkStates(detail, kEndRefresh | kEndLinkMode);
+    // A one-to-one detail shares its master's record: the master shows the rows it showed.
+    if (kind == TLO_ONE_TO_ONE && detail->windowSize > 1) {
+      master->windowSize = detail->windowSize;
+      detail->windowSize = 1;
+    }
     if (detail->master)
       FMremoveTableLink(f->dataModel, detail);
     else
@@ -190,14 +228,50 @@ int FMdmLinkTables(UIManager* document, const char* masterName, const char* deta
   }
   if (r == 0 && (f->dataModel && f->dataModel->cursor)) r = FMopenAllTables(document);
   if (r) {
-    detail->indexDesc = kept;
-    detail->keyFieldCount = keptKeys;
+    detail->indexDesc = kept.index;
+    detail->keyFieldCount = kept.keyFields;
     return r;
   }
   notifyDocument(f, detail, kNoticeDataModel);
   if (master->cursor) {
     notifyDocument(f, master, kNoticeMasterRefresh);
     FDMforceRefresh(f, master, 1, 1, 1);
+  }
+  f->state |= kFMStModified;
+  return 0;
+}
+
+int FMRLinkTables(UIManager* document, TableLink* master, TableLink* detail, const WORD* masterFields, int masterCount,
+                  const WORD* wantedKeys, int wantedCount, const ZqeIndexDesc* indexes, int indexCount) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !f->dataModel) return kUIRefused;
+  if (!master || !detail || master == detail) return kFDMInvalidTable;
+  if (!indexes || indexCount <= 0) return kNoKeyField;
+  if (!masterFields || masterCount <= 0) return kFDMInvalidField;
+  const std::vector<ZqeIndexDesc> list(indexes, indexes + indexCount);
+  const std::vector<WORD> wanted(wantedKeys, wantedKeys + (wantedKeys && wantedCount > 0 ? wantedCount : 0));
+  const int chosen = chooseByLeadingFields(list, wanted);
+  if (chosen < 0) return kFDMInvalidField;
+  DWORD kind = 0;
+  KeptIndex kept{};
+  if (const int r = linkOverIndex(master, detail, list[std::size_t(chosen)], masterFields, masterCount, &kind, &kept))
+    return r;
+  f->state |= kFMStModified;
+  if (detail->master == master && (detail->linkOptions & kLinkKinds) == kind) return 0;
+  if (detail->master)
+    FMremoveTableLink(f->dataModel, detail);
+  else
+    f->dataModel = FMremoveTableLink(f->dataModel, detail);
+  detail->linkOptions = (detail->linkOptions & ~kLinkKinds) | kind;
+  if (const int r = FMaddTableLinkMnk(detail, master, f->dataModel, kind)) {
+    detail->indexDesc = kept.index;
+    detail->keyFieldCount = kept.keyFields;
+    return r;
+  }
+  if (kind == TLO_ONE_TO_ONE || detail->linkExpression) {
+    for (TableLink* l = detail; l; l = l->next) l->linkOptions |= kLinkFlag10;
+  } else if (!(linkRun(detail).dataWord & kDmNoLockTest)) {
+    detail->linkOptions &= ~kLinkFlag10;
   }
   return 0;
 }

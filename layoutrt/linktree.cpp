@@ -53,7 +53,6 @@ bool recordsDiffer(TableLink* l, const BYTE* a, const BYTE* b) {
 }
 
 void updateLockedMark(FormMgr* f) {
-  if (FDMdocumentRun* run = documentRun(f)) run->recordLocked = f && FMfindEditedLink(f->dataModel) != nullptr;
 }
 
 // Begins the co-edit of the link's current record and reads it again under the lock.
@@ -340,7 +339,6 @@ int FMinsertRec(FormMgr* f, TableLink* link) {
   // The new record stays in the record buffer until it is posted (the engine inserts whole
   // records only).
   FMgetTransactionState(link);
-  if (FDMdocumentRun* d = documentRun(f)) d->recordLocked = true;
   set(link, kRecNew | kRecEdit);
   if (has(link, kRecEof)) set(link, kRecAppended);
   if (link->currentRow == -1) link->currentRow = 0;

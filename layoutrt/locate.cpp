@@ -13,6 +13,9 @@
 #include "dataint.h"
 #include "internal.h"
 #include "kelrun/DB/tablesearch.h"
+#include "layoutrt/commands.h"
+#include "layoutrt/field.h"
+#include "layoutrt/runmode.h"
 #include "objsvc/props.h"
 
 using namespace layoutrt;
@@ -203,34 +206,133 @@ struct Target {
   std::uint16_t field = 0;
 };
 
-// What the search runs on. Not built: the walk over Field, Record, TableFrame and Multirecord
-// objects and the form's focus field (they come with the Field object); until then the object
-// answers the link it shows, with the field it reports, and else the form's data model serves.
-bool searchTarget(UIManager* d, UIObject* object, Target* t) {
-  FormMgr* f = FMrecord(d);
-  if (!f) return false;
-  t->object = object;
-  t->link = nullptr;
-  t->field = 0;
-  if (object && object != static_cast<UIObject*>(d) && DescendedFrom(object, kFMTypeFormObj)) {
-    FOnotice n{};
-    n.code = 3;  // the link of the object
-    n.object = object;
-    FOnotify(object, &n);
-    t->link = n.link;
-    t->field = n.field;
-  }
-  if (!t->link) t->link = f->dataModel;
-  return t->link && t->link->cursor;
+constexpr std::uint32_t kClassMultirecord = 38;
+constexpr std::uint32_t kNoticeLinkOfObject = 3;
+constexpr int kFieldForward = 2816;
+
+std::uint32_t classOf(const UIObject* o) { return o && o->cls ? o->cls->key : 0; }
+
+// The link a record region or another placed object shows (notification 3), or null.
+TableLink* linkShownBy(UIObject* o) {
+  if (!o || !DescendedFrom(o, kFMTypeFormObj)) return nullptr;
+  FOnotice n{};
+  n.code = kNoticeLinkOfObject;
+  n.object = o;
+  FOnotify(o, &n);
+  return n.link;
 }
 
-// The display format of the field for turning typed text into its value: the default of the
-// field's type. Not built: the Field object's own formats.
-std::uint16_t fieldFormat(TableLink* link, std::uint16_t field) {
-  const ZqeFieldDesc* d = FMfldDesc(link, field);
+// The nearest Record around the object, or null.
+UIObject* enclosingRecord(UIManager* d, UIObject* object) {
+  for (UIObject* o = object ? object->container : nullptr; o && o != static_cast<UIObject*>(d); o = o->container) {
+    if (classOf(o) == kFMTypeRecord) return o;
+    if (o->container == o) break;
+  }
+  return nullptr;
+}
+
+// From the object up its containers: the Field it lies in, or the Record that holds it when
+// that shows a table. The repeated record copies of table frames and multi-record regions are
+// not made yet, so inside one of them nothing answers and the focus field serves.
+UIObject* walkToTarget(UIManager* d, UIObject* object) {
+  for (UIObject* o = object; o && o != static_cast<UIObject*>(d); o = o->container) {
+    const std::uint32_t cls = classOf(o);
+    if (cls == kFMTypeField) return o;
+    if (cls == kFMTypeRecord) return linkShownBy(o) ? o : nullptr;
+    if (cls == kFMTypeTableFrame || cls == kClassMultirecord) return nullptr;
+    if (o->container == o) break;
+  }
+  return nullptr;
+}
+
+// A Field bound to a table field with its link, or showing the record number of a link when
+// record numbers are asked for; a Record that shows a table.
+bool searchable(UIObject* o, bool recordNumbers, Target* t) {
+  if (!o) return false;
+  if (FormField* f = FFfield(o)) {
+    const FieldBinding& b = f->binding;
+    const bool table = b.kind == kFBTable && b.tableLink && b.fieldNumber;
+    const bool number = recordNumbers && b.kind == kFBSpecial && b.specialCode == kFSRecordNumber && b.tableLink;
+    if (!table && !number) return false;
+    *t = {o, b.tableLink, std::uint16_t(table ? b.fieldNumber : 0)};
+    return t->link->cursor != 0;
+  }
+  if (classOf(o) != kFMTypeRecord) return false;
+  TableLink* l = linkShownBy(o);
+  if (!l || !l->cursor) return false;
+  *t = {o, l, 0};
+  return true;
+}
+
+// What a search runs on: the Field (or record region) the object lies in, else the form's
+// focus field, which is tried once more when the first answer cannot be searched.
+bool FMsearchTarget(UIManager* d, UIObject* object, Target* t, bool recordNumbers = false) {
+  if (!FMrecord(d)) return false;
+  UIObject* focus = FMfocusField(d);
+  UIObject* first = walkToTarget(d, object);
+  if (!first) first = focus;
+  if (searchable(first, recordNumbers, t)) return true;
+  return focus && focus != first && searchable(focus, recordNumbers, t);
+}
+
+// The object shows the link: a Field through its binding, another object through the link it
+// reports; one-to-one links count as their tuple.
+bool FMobjectShowsLink(UIObject* o, TableLink* link) {
+  TableLink* shown = nullptr;
+  if (FormField* f = FFfield(o))
+    shown = f->binding.tableLink;
+  else
+    shown = linkShownBy(o);
+  return shown && link && tupleTop(shown) == tupleTop(link);
+}
+
+// The object as a Field bound to the link and field, or null.
+FormField* boundTo(UIObject* o, TableLink* link, std::uint16_t field) {
+  FormField* f = FFfield(o);
+  return f && f->binding.kind == kFBTable && f->binding.tableLink == link && f->binding.fieldNumber == field ? f
+                                                                                                            : nullptr;
+}
+
+// The Field of the target's region bound to the link and field: the target itself when it is,
+// else another Field of the nearest Record around it (of the form without one).
+FormField* fieldShowing(UIManager* d, UIObject* target, TableLink* link, std::uint16_t field) {
+  auto bound = [&](UIObject* o) { return boundTo(o, link, field); };
+  if (FormField* f = bound(target)) return f;
+  UIObject* region = enclosingRecord(d, target);
+  if (!region) region = static_cast<UIObject*>(d);
+  FormField* found = nullptr;
+  auto walk = [&](auto&& self, UIObject* c) -> void {
+    if (found || !c || !(c->objectFlags & kUIOContainer)) return;
+    UIObject* first = static_cast<UIContainer*>(c)->first;
+    UIObject* o = first;
+    while (o && !found) {
+      if (FormField* f = bound(o)) found = f;
+      self(self, o);
+      o = o->next;
+      if (o == first) break;
+    }
+  };
+  walk(walk, region);
+  return found;
+}
+
+// The display format that turns typed text into the field's value: the format of the Field that
+// shows the field (it replaces the given object; null and 0 when no Field does).
+std::uint16_t FMfieldFormatFor(UIManager* d, UIObject** field, TableLink* link, std::uint16_t number) {
+  FormField* f = fieldShowing(d, *field, link, number);
+  *field = f;
+  return f ? FFgetFormat(f) : 0;
+}
+
+// The same for a search: without a Field that shows the field, the default of the field's type.
+std::uint16_t searchFormat(UIManager* d, UIObject* target, TableLink* link, std::uint16_t number) {
+  const ZqeFieldDesc* desc = FMfldDesc(link, number);
+  if (!desc || desc->type == ZQE_FLD_BLOB || desc->type == ZQE_FLD_BYTES) return 0;
+  UIObject* shown = target;
+  const std::uint16_t format = FMfieldFormatFor(d, &shown, link, number);
+  if (shown) return format;
   WORD handle = 0;
-  if (!d || d->type == ZQE_FLD_BLOB || d->type == ZQE_FLD_BYTES) return 0;
-  if (FmtGetVdlDef(d->type, d->subType, &handle)) return 0;
+  if (FmtGetVdlDef(desc->type, desc->subType, &handle)) return 0;
   return handle;
 }
 
@@ -245,16 +347,33 @@ void logNotFound(UIManager* d, const char* text) {
   FMcloseErrors(d);
 }
 
-// The form follows the record its link was moved to.
-void moveForm(UIManager* d, TableLink* link) {
+// The form follows the record the search found: the focus goes to the object that shows it (the
+// target, or the Record around a Field of another link) and the form is brought onto the
+// search's cursor, its objects told by DataArriveRecord.
+void moveFormTo(UIManager* d, UIObject* target, TableLink* link, TableLink* source) {
   FormMgr* f = FMrecord(d);
+  f->run.windowBits |= kFDMMoveGuard;
+  UIObject* shows = target;
+  if (FormField* field = FFfield(target); field && field->binding.tableLink != link)
+    if (UIObject* record = enclosingRecord(d, target)) shows = record;
+  if (shows && shows != FMfocusField(d)) {
+    if (FFfield(shows))
+      KELmoveTo(d, shows, 1);
+    else
+      FDMdoAction(d, shows, kFieldForward);
+  }
   FDMlinkRun& run = linkRun(link);
   run.runState |= kRunGuard;
-  FMrefreshDependants(f, link, 1, 1, 0);
+  if (FMresynchToPosition(shows ? shows : static_cast<UIObject*>(d), source, 0) != 0)
+    FMrefreshDependants(f, link, 1, 1, 0);
   run.runState &= ~kRunGuard;
+  f->run.windowBits &= ~kFDMMoveGuard;
   if (f->frame) InvalidateRect(f->frame, nullptr, FALSE);
-  FDMupdateRecordStatusSoon(d, link);
+  Target again;
+  TableLink* shown = FMsearchTarget(d, target, &again, true) ? again.link : link;
+  FDMupdateRecordStatusSoon(d, shown);
 }
+void moveForm(UIManager* d, UIObject* target, TableLink* link) { moveFormTo(d, target, link, getpTableOfLocate(link)); }
 
 // A changed record is posted before the search leaves it.
 int postBeforeSearch(UIManager* d, TableLink* link) {
@@ -263,7 +382,7 @@ int postBeforeSearch(UIManager* d, TableLink* link) {
 }
 
 FMsearch*& preparedOf(UIManager* d) {
-  FDMdocumentRun* run = documentRun(d);
+  FDMrunFields* run = documentRun(d);
   static FMsearch* none = nullptr;
   none = nullptr;
   return run ? run->preparedSearch : none;
@@ -283,7 +402,7 @@ int writeReplacement(TableLink* link, std::uint16_t field, std::uint16_t format,
   return r;
 }
 
-int replaceRun(UIManager* d, FMsearch* h, std::uint32_t options) {
+int replaceRun(UIManager* d, UIObject* target, FMsearch* h, std::uint32_t options) {
   FormMgr* f = FMrecord(d);
   TableLink* link = h->link;
   const ZqeFieldDesc* desc = FMfldDesc(link, h->field);
@@ -304,7 +423,13 @@ int replaceRun(UIManager* d, FMsearch* h, std::uint32_t options) {
       FMerror(d, nullptr, r, 1);
       return r;
     }
-    moveForm(d, link);
+    moveForm(d, target, link);
+    Target again;
+    if (!FMsearchTarget(d, target, &again)) {
+      FMerror(d, nullptr, kNotSearchable, 1);
+      return kNotSearchable;
+    }
+    target = again.object;
     if (!all) {
       if (!ReplaceThis(f->frame, &choice)) return kCancelled;
       all = choice == kFMReplaceAll;
@@ -324,9 +449,9 @@ int replaceRun(UIManager* d, FMsearch* h, std::uint32_t options) {
 
 // What a search found: the form moves to the record, a miss is the warning that names the text,
 // another answer is reported.
-int answerFind(UIManager* d, UIObject* object, FMsearch* h, int result) {
+int answerFind(UIManager* d, UIObject* object, UIObject* target, FMsearch* h, int result) {
   if (result == 0) {
-    moveForm(d, h->link);
+    moveForm(d, target, h->link);
   } else if (result == 1) {
     logNotFound(d, h->text);
     result = kNotFound;
@@ -338,21 +463,21 @@ int answerFind(UIManager* d, UIObject* object, FMsearch* h, int result) {
 
 int searchValue(UIManager* d, UIObject* object, bool again) {
   FormMgr* f = FMrecord(d);
-  FDMdocumentRun* run = documentRun(d);
+  FDMrunFields* run = documentRun(d);
   if (!f || !run) return kNotSearchable;
   std::uint32_t options = kFMFindForward | (again ? 0 : kFMFindFromFirst);
   Target t;
-  if (!searchTarget(d, object, &t)) {
+  if (!FMsearchTarget(d, object, &t)) {
     FMerror(d, object, kNotSearchable, 1);
     return kNotSearchable;
   }
-  bool replace = (run->runFlags & kDocReplace) != 0;
-  run->runFlags &= ~kDocReplace;
+  bool replace = (run->runFlags & kFDMReplaceMode) != 0;
+  run->runFlags &= ~kFDMReplaceMode;
   if (replace && !FDMinEditMode(d)) replace = false;
   FMsearchRecord r{};
   r.owner = f->frame;
   FMsearch*& prepared = preparedOf(d);
-  if (prepared && tupleTop(prepared->link) == tupleTop(t.link)) {
+  if (prepared && tupleTop(prepared->link) == tupleTop(t.link) && FMobjectShowsLink(t.object, prepared->link)) {
     r.link = prepared->link;
     r.field = prepared->field;
     std::snprintf(r.text, sizeof r.text, "%s", prepared->text);
@@ -360,7 +485,12 @@ int searchValue(UIManager* d, UIObject* object, bool again) {
     r.options = prepared->options & ~kFMSearchAnchored;
   } else {
     r.link = tupleTop(t.link);
-    r.field = t.field ? t.field : 1;
+    if (!FMobjectShowsLink(t.object, r.link)) {
+      FMerror(d, object, kNotSearchable, 1);
+      return kNotSearchable;
+    }
+    // The dialog offers the fields of the tuple's top link.
+    r.field = t.field && t.link == r.link ? t.field : 1;
   }
   FMsearch* h = nullptr;
   for (;;) {
@@ -368,7 +498,7 @@ int searchValue(UIManager* d, UIObject* object, bool again) {
     if (shown) return shown;
     srchEnd(prepared);
     prepared = nullptr;
-    const int p = srchPrepare(r.link, std::uint16_t(r.field), fieldFormat(r.link, std::uint16_t(r.field)), r.text,
+    const int p = srchPrepare(r.link, std::uint16_t(r.field), searchFormat(d, t.object, r.link, std::uint16_t(r.field)), r.text,
                               replace ? r.replacement : nullptr, r.options, &h);
     if (p == kOutOfMemory) {
       FMerror(d, object, p, 1);
@@ -380,14 +510,20 @@ int searchValue(UIManager* d, UIObject* object, bool again) {
   prepared = h;
   int result;
   if (replace) {
-    result = replaceRun(d, h, options);
+    // The replacement is written into the field the form shows.
+    if (!boundTo(t.object, h->link, h->field)) {
+      FMerror(d, object, kNotEditMode, 1);
+      srchClear(h);
+      return kNotEditMode;
+    }
+    result = replaceRun(d, t.object, h, options);
   } else {
     if (int e = postBeforeSearch(d, h->link)) {
       FMerror(d, object, e, 1);
       srchClear(h);
       return e;
     }
-    result = answerFind(d, object, h, srchFind2(h, options));
+    result = answerFind(d, object, t.object, h, srchFind2(h, options));
   }
   srchClear(h);
   return result;
@@ -402,12 +538,11 @@ int FDMsearchDialog(UIManager* document, UIObject* object, int mode) {
 int FDMsearchNext(UIManager* document, UIObject* object) {
   FMsearch*& prepared = preparedOf(document);
   Target t;
-  if (!searchTarget(document, object, &t)) {
+  if (!FMsearchTarget(document, object, &t)) {
     FMerror(document, object, kNotSearchable, 1);
     return kNotSearchable;
   }
-  if (!prepared || tupleTop(prepared->link) != tupleTop(t.link) ||
-      prepared->field > tupleTop(t.link)->cursorProps.fields)
+  if (!prepared || !FMobjectShowsLink(t.object, prepared->link) || prepared->field > tupleTop(t.link)->cursorProps.fields)
     return searchValue(document, object, true);
   FMsearch* h = prepared;
   if (int r = srchUpdate(h, tupleTop(t.link))) {
@@ -416,7 +551,7 @@ int FDMsearchNext(UIManager* document, UIObject* object) {
   }
   int result = postBeforeSearch(document, h->link);
   if (result == 0)
-    result = answerFind(document, object, h, srchFind2(h, kFMFindForward));
+    result = answerFind(document, object, t.object, h, srchFind2(h, kFMFindForward));
   else
     FMerror(document, object, result, 1);
   srchClear(h);
@@ -426,26 +561,32 @@ int FDMsearchNext(UIManager* document, UIObject* object) {
 int FDMsearchRecordNumber(UIManager* document, UIObject* object) {
   FormMgr* f = FMrecord(document);
   Target t;
-  if (!f || !searchTarget(document, object, &t)) {
+  if (!f || !FMsearchTarget(document, object, &t, true)) {
     FMerror(document, object, kNotSearchable, 1);
     return kNotSearchable;
   }
   TableLink* top = tupleTop(t.link);
+  if (t.link != top) {
+    // A Field of a one-to-one link: the Record around it shows the tuple.
+    UIObject* record = enclosingRecord(document, t.object);
+    if (!record) {
+      FMerror(document, object, kNotSearchable, 1);
+      return kNotSearchable;
+    }
+    t.object = record;
+  }
   if (FMisVandrel(top) && FMlinkFiltered(top)) return kFiltered;
   // The dialog moves a clone; the form follows when it moved.
   TableLink* clone = FMcreateClonedCursor(top, 8);
   if (!clone) return kNotForObject;
   int r = postBeforeSearch(document, top);
   if (r == 0) r = SearchSeq(f->frame, nullptr, clone);
-  if (r == 0 && fmEngine().setToCursor(top->cursor, clone->cursor) == 0) {
-    FMresynchRecord(top, 0);
-    moveForm(document, top);
-  }
+  if (r == 0) moveFormTo(document, t.object, top, clone);
   TLfreeTableLink(clone);
   return r;
 }
 
-void layoutrt::FDMforgetSearch(FDMdocumentRun* run) {
+void layoutrt::FDMforgetSearch(FDMrunFields* run) {
   if (!run || !run->preparedSearch) return;
   srchEnd(run->preparedSearch);
   run->preparedSearch = nullptr;

@@ -71,8 +71,13 @@ int fillPair(FillContext* c, TableLink* lookup, std::uint16_t source, std::uint1
 
 // A table name taken from the link's table (a check's lookup table, a rule's master) completed
 // relative to that table.
+// A server table keeps the name in its own character set: it is read through the link's
+// language driver first.
 void completeName(TableLink* link, const char* name, char* out) {
-  // Not built: a server table's names converted from its character set.
+  char ansi[260] = {};
+  if (link->session && link->database && VNMisServer(link->session, link->database) &&
+      std::strlen(name) < sizeof ansi && VNMoemToAnsiLd(name, ansi, link->languageDriver) == 0)
+    name = ansi;
   const char* base = link->fullName ? link->fullName : link->tableName;
   out[0] = 0;
   if (!link->session || !base || VNMfullNameOf2nd(link->session, base, name, out) || !out[0])

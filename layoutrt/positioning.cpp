@@ -56,8 +56,8 @@ int FDMseekCopy(TableLink* link, LONG copy, int* moved) {
   if (has(link, kRecNew) && went == 0 && r == ZQE_EOF) return 0;
   if (delta && went && moved) *moved = 1;
   if ((went < 0 ? -went : went) < (delta < 0 ? -delta : delta)) {
-    FDMdocumentRun* d = documentRun(link->owner);
-    if (inReadAhead && !(run.runState & kRunGuard) && !(d && (d->runFlags & kDocDeferredUpdate)))
+    const FDMrunFields* d = documentRun(link->owner);
+    if (inReadAhead && !(run.runState & kRunGuard) && !(d && (d->runFlags & kFDMUpdating)))
       FDMforceRefresh(link->owner, link, 1, 0, 0);
     if (endCode(r)) r = kFDMPastEnd;
   }

@@ -240,7 +240,7 @@ int dataActionWork(UIManager* d, UIObject* object, int action, TableLink* given,
     case kDataSearchNext: return FDMsearchNext(d, object);
     case kDataSearchReplace:
       if (int r = FMcanModifyTable(link)) return r;
-      if (FDMdocumentRun* run = documentRun(d)) run->runFlags |= kDocReplace;
+      if (FDMrunFields* run = documentRun(d)) run->runFlags |= kFDMReplaceMode;
       return FDMsearchDialog(d, object, 0);
     case kDataSearchRecord: return FDMsearchRecordNumber(d, object);
     case kDataFilter:
@@ -279,7 +279,7 @@ int FDMdataAction(UIManager* d, UIObject* object, kelActionEvent* event) {
     if (status) FMcallStatusID(d, object, status);
     FDMupdateRecordStatusSoon(d, nullptr);
   } else if (!internalCode(r) && r != TL_CANCELLED) {
-    if (FDMdocumentRun* run = documentRun(d)) {
+    if (FDMrunFields* run = documentRun(d)) {
       FMobjectState state{run->lastError, run->lastError == r};
       FMreportObjectErrorOnce(d, object, &state, r, 1);
       run->lastError = r;

@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kTextLookupHelp = 28254, kTextEmpty = 28297, kTextOf = 28228, kTextRecord = 28231, kTextNamed = 28229,
               kTextDeleted = 28193;
-constexpr std::uint32_t kDefStatusHeld = 0x2000;  // deferred flag: the main area's text is held
 constexpr DWORD kRateLimit = 301;
 constexpr DWORD kTemporaryAnswer = 0x20;
 constexpr DWORD kRanged = TLO_PARTIAL_RANGE;
@@ -82,11 +81,11 @@ void FDMsetStatusClock(std::uint32_t (*clock)()) { g_clock = clock ? clock : sys
 
 void FDMupdateRecordStatus(UIManager* document, TableLink* link) {
   FormMgr* f = FMrecord(document);
-  FDMdocumentRun* run = documentRun(document);
+  FDMrunFields* run = documentRun(document);
   if (!f || !run) return;
-  run->deferFlags &= ~kDeferStatusPending;
+  run->deferFlags &= ~kFDMStatusPending;
   run->lastStatusTick = g_clock();
-  if (!inRunMode(f) || !formHasFocus(f) || (f->deferredFlags & kDefStatusHeld)) return;
+  if (!inRunMode(f) || !formHasFocus(f) || (f->run.deferFlags & kFDMStatusHeld)) return;
   UIObject* focused = f->activeObject;
   std::string shown;
   if (UIObject* field = (f->runState & kFMRunEditing) ? FMfocusField(document) : nullptr) {
@@ -106,18 +105,18 @@ void FDMupdateRecordStatus(UIManager* document, TableLink* link) {
 }
 
 void FDMupdateRecordStatusSoon(UIManager* document, TableLink* link) {
-  FDMdocumentRun* run = documentRun(document);
+  FDMrunFields* run = documentRun(document);
   if (!run) return;
   // Unsigned: a wrapped tick count gives a large difference, which rebuilds at once.
   const std::uint32_t since = g_clock() - run->lastStatusTick;
   if (since < kRateLimit) {
-    run->deferFlags |= kDeferStatusPending;
+    run->deferFlags |= kFDMStatusPending;
     return;
   }
   FDMupdateRecordStatus(document, link);
 }
 
 void FDMserveRecordStatus(UIManager* document) {
-  FDMdocumentRun* run = documentRun(document);
-  if (run && (run->deferFlags & kDeferStatusPending)) FDMupdateRecordStatus(document, nullptr);
+  FDMrunFields* run = documentRun(document);
+  if (run && (run->deferFlags & kFDMStatusPending)) FDMupdateRecordStatus(document, nullptr);
 }

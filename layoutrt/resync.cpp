@@ -125,6 +125,29 @@ TableLink* FMgetObjectTable(UIObject* object) {
   return nullptr;
 }
 
+int FMnewIndex(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  TableLink* root = f ? f->dataModel : nullptr;
+  if (!root) return kFDMInvalidTable;
+  TableLink* governing = f->activeObject ? FMgetObjectTable(f->activeObject) : nullptr;
+  if (const int r = FDMcommitObjectRecord(document, governing ? governing : root, 1, nullptr)) return r;
+  if (const int r = FLinitTableVtable(root)) return r;
+  // The answers of an index switch that keep the record where it can are accepted, as a
+  // resynchronisation accepts them.
+  int r = FMswitchIndex(root, 1);
+  if (!indexAnswerAccepted(r)) return r;
+  if ((r = FMnewCurProps(root)) != 0) return r;
+  r = FMsetRangeCursor(root);
+  if (!indexAnswerAccepted(r)) return r;
+  // The cursor kept its record; the buffer is read again under the new layout.
+  FMresynchRecord(root, 1);
+  FOnotice n{};
+  n.code = kNoticeIndexChanged;
+  n.link = root;
+  FMnotify(document, &n);
+  return 0;
+}
+
 int FMresynchToPosition(UIObject* object, TableLink* source, std::uint32_t options) {
   TableLink* link = FMgetObjectTable(object);
   return link ? FMresynchDataModel(object, link, source, options) : kFDMInvalidTable;

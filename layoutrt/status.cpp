@@ -20,7 +20,6 @@
 namespace {
 constexpr UINT kSetStatus = 30005, kStatusFormat = 30039;
 constexpr std::uint32_t kStatusMethod = 29;
-constexpr std::uint32_t kDefStatusHeld = 0x2000;  // deferred flag: the main area's text is held
 constexpr std::uint32_t kMemoWindow = 0x100;      // manager flag: a memo window keeps the status line
 constexpr std::uint32_t kLeaveStatusAlone = 0x5800;
 constexpr std::uint32_t kNoModeIndicators = 0x1000;  // manager flag: the mode areas stay empty
@@ -50,7 +49,6 @@ using namespace layoutrt;
 void FMsetStatusText(UIManager* document, const char* text, int area, std::uint32_t) {
   FormMgr* f = FMrecord(document);
   if (!f) return;
-  if (area == 0) f->deferredFlags &= ~kDefStatusHeld;
   if (document->managerFlags & (kUIMgrNoWindow | kMemoWindow)) return;
   APInfo* app = AppGetInfo();
   // The area already shows this text (or, for none, is empty).
@@ -81,7 +79,7 @@ void FMcallStatusReason(UIManager* document, UIObject* object, const char* text,
     FMsetStatusText(document, text, reason, 0);
     return;
   }
-  if (reason == 0 && (f->deferredFlags & kDefStatusHeld)) return;
+  if (reason == 0 && (f->run.deferFlags & kFDMStatusHeld)) return;
   inStatusEvent().push_back(o);
   kelStatusEvent event;
   NewStatusEvent(&event);
@@ -172,11 +170,10 @@ void FDMclearErrors(UIManager* document) {
   FormMgr* f = FMrecord(document);
   APInfo* app = AppGetInfo();
   if (!f || !app) return;
-  if (f->deferredFlags & kDefStatusHeld) {
-    // The held status is released first.
-    f->deferredFlags &= ~kDefStatusHeld;
-    // Not built: the record status line of run mode is rebuilt soon after (the data views).
-  }
+  const bool held = (f->run.deferFlags & kFDMStatusHeld) != 0;
+  f->run.deferFlags &= ~kFDMStatusHeld;
   ClearErrorStack(app);
   f->errorState &= ~kFMErrHolding;
+  // The warning that held the main area is gone: the record status comes back soon.
+  if (held) FDMupdateRecordStatusSoon(document, nullptr);
 }

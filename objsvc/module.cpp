@@ -69,6 +69,11 @@ void* sessionOf(std::uint32_t document) {
   UIManager* m = UIOmanager(UIOfromHandle(document));
   return m && gEngine && gEngine->sessionOf ? gEngine->sessionOf(m) : nullptr;
 }
+// Its window: the run window once it has one, else the desktop it was made on.
+HWND windowOf(std::uint32_t document) {
+  UIManager* m = UIOmanager(UIOfromHandle(document));
+  return m ? m->window : nullptr;
+}
 // The error event of a failure that reached the outermost protected call: a basic event for
 // the error method, delivered by the forms engine as its documents deliver their events
 // (without the engine the object's own method has it).
@@ -89,9 +94,8 @@ void deliverErrorEvent(std::uint32_t target, int reason, int code) {
 }
 
 // The object half of the form services, the documents' environments, application record and
-// session, and their error events; the rest of the document half is the forms engine's.
-// Not built: the forms engine's documents' window, mode, flag and menu words and their
-// callbacks.
+// session, window and their error events; the rest of the document half is the forms engine's.
+// Not built: the forms engine's documents' mode, flag and menu words and their callbacks.
 const kelexec::kelFormServices kServices = [] {
   kelexec::kelFormServices s{};
   s.managerOf = managerOf;
@@ -105,6 +109,7 @@ const kelexec::kelFormServices kServices = [] {
   s.setEnvironment = setEnvironment;
   s.appOf = appOf;
   s.sessionOf = sessionOf;
+  s.windowOf = windowOf;
   s.deliverErrorEvent = deliverErrorEvent;
   return s;
 }();

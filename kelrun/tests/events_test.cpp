@@ -114,8 +114,9 @@ TEST_F(EventValues, PrototypesAreBuiltOnceAndHandedOver) {
   ASSERT_EQ(ImageSink::lastCount, kelEventKinds);
   const EventImage* t = ImageSink::last;
   const unsigned ids[kelEventKinds] = {kelClassEvent,     kelClassMouseEvent, kelClassKeyEvent,    kelClassActionEvent,
-                                       kelClassMenuEvent, kelClassValueEvent, kelClassStatusEvent, kelClassMoveEvent};
-  const std::uint32_t sizes[kelEventKinds] = {38, 54, 54, 46, 46, 70, 70, 42};
+                                       kelClassMenuEvent, kelClassValueEvent, kelClassStatusEvent, kelClassMoveEvent,
+                                       kelClassErrorEvent, kelClassTimerEvent};
+  const std::uint32_t sizes[kelEventKinds] = {38, 54, 54, 46, 46, 70, 70, 42, 38, 38};
   for (int k = 0; k < kelEventKinds; ++k) {
     EXPECT_EQ(t[k].image->classId, ids[k]);
     EXPECT_EQ(t[k].size, sizes[k]);

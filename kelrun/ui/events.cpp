@@ -173,6 +173,8 @@ kelMenuEvent gMenu;
 kelValueEvent gValue;
 kelStatusEvent gStatus;
 kelMoveEvent gMove;
+kelErrorEvent gError;
+kelTimerEvent gTimer;
 EventImage gImages[kelEventKinds];
 
 void buildPrototypes() {
@@ -185,7 +187,8 @@ void buildPrototypes() {
   } kinds[kelEventKinds] = {{&gBasic, kelClassEvent},        {&gMouse, kelClassMouseEvent},
                             {&gKey, kelClassKeyEvent},       {&gAction, kelClassActionEvent},
                             {&gMenu, kelClassMenuEvent},     {&gValue, kelClassValueEvent},
-                            {&gStatus, kelClassStatusEvent}, {&gMove, kelClassMoveEvent}};
+                            {&gStatus, kelClassStatusEvent}, {&gMove, kelClassMoveEvent},
+                            {&gError, kelClassErrorEvent},   {&gTimer, kelClassTimerEvent}};
   for (int k = 0; k < kelEventKinds; ++k) {
     build(kinds[k].image, kinds[k].id);
     gImages[k] = {kinds[k].image, std::uint32_t(infoOf(kinds[k].id).size)};

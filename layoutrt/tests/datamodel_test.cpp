@@ -190,8 +190,13 @@ TEST_F(Linking, AWholeUniqueKeyLinksOneToOneALeadingPartOneToMany) {
   ASSERT_EQ(0, FMopenAllTables(d));
   const char* id[] = {"Id"};
   const char* order[] = {"Order"};
+  FMrecord(d)->state &= ~kFMStModified;
+  FMrecord(d)->dataModel->next->windowSize = 3;
   EXPECT_EQ(0, FMdmLinkTables(d, "ORDERS", "NOTES", id, 1, id, 1, nullptr));
+  EXPECT_TRUE(FMrecord(d)->state & kFMStModified) << "the design has changed";
   TableLink* notes = FMtableFromName(d, "NOTES", 1);
+  EXPECT_EQ(1, notes->windowSize) << "a one-to-one detail shows its master's record";
+  EXPECT_EQ(3, FMrecord(d)->dataModel->windowSize) << "the master takes over the rows it showed";
   EXPECT_EQ(DWORD(TLO_ONE_TO_ONE), notes->linkOptions & TLO_DETAIL_KINDS);
   EXPECT_EQ(FMrecord(d)->dataModel, notes->master);
   EXPECT_EQ(0, FMdmLinkTables(d, "ORDERS", "LINES", id, 1, order, 1, nullptr));
@@ -221,11 +226,56 @@ TEST_F(Linking, ANumericMasterFieldOnAnAlphaKeyIsRefusedAndLeavesTheIndex) {
   EXPECT_EQ(kFDMInvalidField, FMdmLinkTables(d, "ORDERS", "CODES", id, 1, code, 1, nullptr));
   EXPECT_EQ(0, std::memcmp(&before, &codes->indexDesc, sizeof before));
   EXPECT_EQ(nullptr, codes->master);
+  EXPECT_FALSE(FMrecord(d)->state & kFMStModified) << "a refusal changes nothing";
   EXPECT_EQ(33897, FMdmLinkTables(d, "ORDERS", "CODES", id, 1, nullptr, 0, "NoSuchIndex"));
   // Run mode refuses every change.
   FMrecord(d)->runState |= kFMRunMode;
   FMrecord(d)->documentFlags &= ~kFMDocDesign;
   EXPECT_EQ(34079, FMdmLinkTables(d, "ORDERS", "CODES", id, 1, code, 1, nullptr));
+}
+
+// By field numbers over a given index list: the index whose leading key field is the one wanted,
+// the kind from it, the detail moved under its master and marked one-to-one; mismatches and an
+// empty list are refused and leave the detail where it was.
+TEST_F(Linking, ByNumbersOverAGivenIndexList) {
+  Orders("ORDERS", 2);
+  Orders("NOTES", 2);
+  Lines("LINES", 2, 2);
+  UIManager* d = Form("ORDERS");
+  TableLink* root = FMrecord(d)->dataModel;
+  root->next = FMcreateTableLink(session, Path("NOTES").c_str());
+  root->next->next = FMcreateTableLink(session, Path("LINES").c_str());
+  ASSERT_EQ(0, FMopenAllTables(d));
+  TableLink* notes = FMtableFromName(d, "NOTES", 1);
+  TableLink* lines = FMtableFromName(d, "LINES", 1);
+  auto indexes = [](TableLink* l) {
+    std::vector<ZqeIndexDesc> out;
+    for (WORD n = 1; n <= l->cursorProps.indexes; n++) {
+      ZqeIndexDesc x{};
+      if (layoutrt::fmEngine().indexDesc(l->cursor, n, &x)) break;
+      out.push_back(x);
+    }
+    return out;
+  };
+  const WORD id[] = {1}, name[] = {2};
+  std::vector<ZqeIndexDesc> lineIndexes = indexes(lines);
+  ASSERT_FALSE(lineIndexes.empty());
+  EXPECT_EQ(33845, FMRLinkTables(d, root, lines, id, 1, id, 1, nullptr, 0));
+  EXPECT_EQ(kFDMInvalidField, FMRLinkTables(d, root, lines, id, 1, name, 1, lineIndexes.data(), int(lineIndexes.size())))
+      << "no index of the lines starts with its second field";
+  EXPECT_EQ(kFDMInvalidField, FMRLinkTables(d, root, lines, name, 1, id, 1, lineIndexes.data(), int(lineIndexes.size())))
+      << "a text master field on a number key";
+  EXPECT_EQ(nullptr, lines->master);
+  EXPECT_EQ(kFDMInvalidTable, FMRLinkTables(d, lines, lines, id, 1, id, 1, lineIndexes.data(), 1));
+  ASSERT_EQ(0, FMRLinkTables(d, root, lines, id, 1, id, 1, lineIndexes.data(), int(lineIndexes.size())));
+  EXPECT_EQ(root, lines->master);
+  EXPECT_EQ(DWORD(TLO_ONE_TO_MANY), lines->linkOptions & TLO_DETAIL_KINDS);
+  EXPECT_EQ(1u, lines->linkFieldCount);
+  std::vector<ZqeIndexDesc> noteIndexes = indexes(notes);
+  ASSERT_EQ(0, FMRLinkTables(d, root, notes, id, 1, id, 1, noteIndexes.data(), int(noteIndexes.size())));
+  EXPECT_EQ(DWORD(TLO_ONE_TO_ONE), notes->linkOptions & TLO_DETAIL_KINDS);
+  EXPECT_EQ(root, notes->master);
+  EXPECT_TRUE(notes->linkOptions & 0x0010) << "a one-to-one detail shares its master's record";
 }
 
 }  // namespace

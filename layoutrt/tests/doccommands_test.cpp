@@ -141,7 +141,7 @@ TEST_F(DocCommands, StatusTextsGoToTheLineOrToTheObjectsStatusEvent) {
   EXPECT_EQ(1, gStatus.reason);
   EXPECT_TRUE(gStatus.noText) << "an empty text is marked as none";
   // While the main area's text is held, reason 0 is dropped; reason 1 still goes.
-  f->deferredFlags |= 0x2000;
+  f->run.deferFlags |= kFDMStatusHeld;
   FMcallStatusReason(d, nullptr, "dropped", 0);
   FMcallStatusReason(d, nullptr, "Edit ", 1);
   EXPECT_EQ(4, gStatus.calls);
@@ -149,7 +149,7 @@ TEST_F(DocCommands, StatusTextsGoToTheLineOrToTheObjectsStatusEvent) {
   // FDMclearErrors releases the held text and empties the stack.
   LogErrorStack(app, 33811, 1);
   FDMclearErrors(d);
-  EXPECT_EQ(0u, f->deferredFlags & 0x2000);
+  EXPECT_EQ(0u, f->run.deferFlags & kFDMStatusHeld);
   EXPECT_EQ(0, app->errorStack.count);
   f->runState &= ~kFMRunMode;
   f->run.runFlags &= ~kFDMModuleInit;

@@ -32,6 +32,32 @@ TEST_F(Records, MovingPastTheLastRecordAnswers33911AndStaysThere) {
   EXPECT_EQ(kFDMPastEnd, Action(d, 3073));
 }
 
+// Moving past the last record still marks the position as changed: the form's objects hear of
+// the move although the record stays.
+std::vector<std::uint32_t> gNotices;
+std::uint32_t (*gPageNotify)(UIObject*, FOnotice*) = nullptr;
+std::uint32_t recordNotice(UIObject* o, FOnotice* n) {
+  if (n->code == 24 || n->code == 25) gNotices.push_back(n->code);
+  return gPageNotify(o, n);
+}
+
+TEST_F(Records, MovingPastTheLastRecordStillTellsTheFormOfTheMove) {
+  Orders("ORDERS", 3);
+  UIManager* d = Form("ORDERS");
+  add(d, "Page", "Page1");
+  Run(d);
+  ASSERT_EQ(0, Action(d, 3077));
+  UIClassInfo* page = FindUIClassInfo("Page");
+  gPageNotify = reinterpret_cast<std::uint32_t (*)(UIObject*, FOnotice*)>(page->ops[kFOSlotNotify]);
+  page->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(recordNotice);
+  gNotices.clear();
+  const int r = Action(d, 3072);
+  page->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(gPageNotify);
+  EXPECT_EQ(kFDMPastEnd, r);
+  EXPECT_EQ(3, LongOf(FMrecord(d)->dataModel, 1));
+  EXPECT_EQ((std::vector<std::uint32_t>{24}), gNotices) << "moved within the set, not scrolled";
+}
+
 TEST_F(Records, DataFastForwardMovesTenOnAFormOfOneRecordASet) {
   UIManager* d = Running("ORDERS", 20);
   TableLink* l = FMrecord(d)->dataModel;

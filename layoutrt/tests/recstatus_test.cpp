@@ -1,6 +1,7 @@
 // The record status line of a running form on the settable clock.
 #include "datafixture.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/listbutton.h"
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
 
@@ -61,6 +62,16 @@ TEST_F(Status, MovesInABurstShowTheFirstAtOnceAndTheLastAtTheNextTick) {
   EXPECT_NE(std::string::npos, Seen().back().find("3 of 5")) << Seen().back();
   FDMserveRecordStatus(d);
   EXPECT_EQ(2u, Seen().size()) << "nothing more is owed";
+  // What the record status owes is the running form's own: a mouse button let go serves it too.
+  FDMupdateRecordStatus(d, nullptr);
+  Seen().clear();
+  gNow += 100;
+  ASSERT_EQ(0, NextRecord(d));
+  EXPECT_TRUE(Seen().empty());
+  FDMmouseMessage(d, 12, WM_LBUTTONUP, 0, 0);
+  ASSERT_EQ(1u, Seen().size());
+  EXPECT_NE(std::string::npos, Seen().back().find("4 of 5")) << Seen().back();
+  ASSERT_EQ(0, Action(d, 3076));
   // A tick count below the stored one (the counter wrapped past it) gives a large unsigned
   // difference: the rebuild is made at once.
   gNow = 0x10;
@@ -69,7 +80,26 @@ TEST_F(Status, MovesInABurstShowTheFirstAtOnceAndTheLastAtTheNextTick) {
   gNow = 0x08;
   ASSERT_EQ(0, NextRecord(d));
   ASSERT_EQ(1u, Seen().size());
-  EXPECT_NE(std::string::npos, Seen().back().find("4 of 5")) << Seen().back();
+  EXPECT_NE(std::string::npos, Seen().back().find("2 of 5")) << Seen().back();
+}
+
+// A warning the desktop puts on the line holds the main area: record moves leave it there until
+// the form's error stack is cleared, which brings the record status back.
+TEST_F(Status, AWarningHoldsTheLineUntilTheErrorsAreCleared) {
+  Orders("ORDERS", 5);
+  UIManager* d = Shown("ORDERS");
+  SendMessageA(d->window, 30043, 0, LPARAM("Careful."));
+  ASSERT_FALSE(Seen().empty());
+  EXPECT_EQ("Careful.", Seen().back());
+  Seen().clear();
+  ASSERT_EQ(0, NextRecord(d));
+  gNow += 1000;
+  FDMserveRecordStatus(d);
+  EXPECT_TRUE(Seen().empty()) << Seen().front();
+  gNow += 1000;
+  FDMclearErrors(d);
+  ASSERT_EQ(1u, Seen().size());
+  EXPECT_NE(std::string::npos, Seen().back().find("2 of 5")) << Seen().back();
 }
 
 TEST_F(Status, AnEmptyTableShowsItsName) {

@@ -1,5 +1,6 @@
 // Resynchronisation of a running form's link onto another cursor over its table: a record in
 // the middle, the end, a table that is not equivalent, and positioning by a fraction.
+#include "coresvc/fltstruct.h"
 #include "datafixture.h"
 
 namespace data_test {
@@ -68,6 +69,60 @@ TEST_F(Resync, AFractionOfTheTable) {
     EXPECT_EQ(c.id, LongOf(root, 1)) << c.position;
   }
   EXPECT_EQ(root, FMgetObjectTable(d));
+}
+
+// The data-model services call back into the form through its links: a filter applied to a
+// running form's link brings the form onto the first record that passes, and a cursor the form
+// is told to follow takes it to that cursor's record.
+TEST_F(Resync, TheServicesCallBackIntoTheFormThroughItsLinks) {
+  Orders("ORDERS", 8);
+  UIManager* d = Form("ORDERS");
+  Run(d);
+  TableLink* root = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, Action(d, 3072));
+  ASSERT_EQ(2, LongOf(root, 1));
+  FilterStruct* fs = FLgetFilterStruct(root, -1);
+  ASSERT_NE(nullptr, fs);
+  int position = 0;
+  ASSERT_EQ(0, FLsetFldFilterExpr(fs, AppGetInfo(), 1, "> 5", &position));
+  ASSERT_EQ(0, FLapplyFilterStruct(root, FMrecord(d), 0, fs, &position));
+  EXPECT_EQ(6, LongOf(root, 1));
+  EXPECT_EQ(0, Action(d, 3072));
+  EXPECT_EQ(7, LongOf(root, 1));
+  EXPECT_EQ(0, Action(d, 3072));
+  EXPECT_EQ(kFDMPastEnd, Action(d, 3072)) << "the filter holds";
+  // The form follows another cursor to its record.
+  TableLink* source = Cursor("ORDERS");
+  LONG moved = 0;
+  ASSERT_EQ(0, FMmoveRecord(source, 5, &moved));
+  ASSERT_NE(nullptr, root->callbacks);
+  ASSERT_NE(nullptr, root->callbacks->resynchToPosition);
+  EXPECT_EQ(0, root->callbacks->resynchToPosition(FMrecord(d), source, 0));
+  EXPECT_EQ(6, LongOf(root, 1));
+}
+
+// A changed index in the root's descriptor takes effect: the records follow it, the record
+// stays where it was, and a form without a data model has no table.
+TEST_F(Resync, ANewIndexOrdersTheRecordsAndKeepsTheRecord) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "PEOPLE",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)},
+                                              {{"", {1}}, {"ByName", {2}}},
+                                              {{"1", "Dora"}, {"2", "Anna"}, {"3", "Carl"}, {"4", "Bert"}}));
+  UIManager* d = Form("PEOPLE");
+  Run(d);
+  TableLink* root = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, Action(d, 3072));
+  ASSERT_EQ(2, LongOf(root, 1));
+  std::snprintf(root->indexDesc.name, sizeof root->indexDesc.name, "%s", "ByName");
+  ASSERT_EQ(0, FMnewIndex(d));
+  EXPECT_EQ(2, LongOf(root, 1)) << "Anna stays the record";
+  std::vector<LONG> order;
+  ASSERT_EQ(0, Action(d, 3076));
+  do order.push_back(LongOf(root, 1));
+  while (Action(d, 3072) == 0 && order.size() < 5);
+  EXPECT_EQ((std::vector<LONG>{2, 4, 3, 1}), order);
+  EXPECT_EQ(kFDMInvalidTable, FMnewIndex(newDocument()));
 }
 
 }  // namespace resync_test

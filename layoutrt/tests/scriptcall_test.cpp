@@ -102,6 +102,61 @@ TEST_F(ObjectMethods, AnEventMethodSetsTheErrorCodeItsRaiserSees) {
   ClearErrorStack(app);
 }
 
+// Error and timer events are built from the run time's prototypes as the other kinds are, so a
+// method takes them as working values: it reads the reason and a code above 32767 as the
+// constants name them, and the code it sets reaches the raiser.
+TEST_F(ObjectMethods, ErrorAndTimerEventsReachTheirMethodsAsWorkingValues) {
+  constexpr std::uint32_t kError = 28, kTimer = 21;
+  ASSERT_EQ(0, dsvtNewSource(box, kError, "error",
+                             "method error(var eventInfo ErrorEvent)\r\n"
+                             "  if eventInfo.reason() = ErrorWarning and eventInfo.errorCode() = peCannotDepart\r\n"
+                             "  then eventInfo.setErrorCode(5) else eventInfo.setErrorCode(6) endIf\r\n"
+                             "endMethod"));
+  ASSERT_EQ(0, dsvtNewSource(box, kTimer, "timer",
+                             "method timer(var eventInfo TimerEvent) eventInfo.setErrorCode(peCannotArrive) endMethod"));
+  ASSERT_EQ(0, compile()) << lastMessage();
+  const struct {
+    int reason, code, answer;
+  } cases[] = {{2, 33905, 5}, {1, 33905, 6}, {2, 33907, 6}};
+  for (const auto& c : cases) {
+    kelErrorEvent error;
+    NewErrorEvent(&error);
+    EXPECT_EQ(kelClassErrorEvent, error.classId);
+    error.reason = c.reason;
+    error.errorCode = c.code;
+    dsvtCallMethod(box, kError, &error);
+    const int code = error.errorCode;
+    EXPECT_EQ(c.answer, code) << c.reason << " " << c.code << ": " << lastMessage();
+    kelEventDestruct(&error);
+  }
+  kelTimerEvent timer;
+  NewTimerEvent(&timer);
+  EXPECT_EQ(kelClassTimerEvent, timer.classId);
+  dsvtCallMethod(box, kTimer, &timer);
+  const int code = timer.errorCode;
+  EXPECT_EQ(33907, code) << "a code above 32767 reaches the raiser whole: " << lastMessage();
+  kelEventDestruct(&timer);
+  ClearErrorStack(app);
+}
+
+// While an object's method runs, the run window is its form's own window, and the desktop (the
+// parent of the documents a script opens) is found from it, not taken to be that window.
+TEST_F(ObjectMethods, TheRunWindowIsTheFormsOwnAndTheDesktopIsFoundFromIt) {
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 200, 100, desk->window(), nullptr, nullptr, nullptr);
+  ASSERT_TRUE(frame);
+  HWND before = d->window;
+  d->window = frame;
+  kelexec::kelSavedEnv saved{};
+  kelexec::kelSaveEnv(&saved);
+  kelexec::kelSetSelf(UIOhandle(box));
+  EXPECT_EQ(frame, kelexec::kelRunWindow());
+  EXPECT_EQ(desk->window(), kelexec::kelRunDesktop());
+  kelexec::kelRestoreEnv(&saved);
+  EXPECT_EQ(nullptr, kelexec::kelRunWindow()) << "no script runs";
+  d->window = before;
+  DestroyWindow(frame);
+}
+
 TEST_F(ObjectMethods, EventMethodsCallTheObjectsOwnMethodOverTheModulesData) {
   counter();
   ASSERT_EQ(0, compile()) << lastMessage();

@@ -6,6 +6,8 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/startup.h"
 #include "datafixture.h"
+#include "layoutrt/commands.h"
+#include "layoutrt/field.h"
 #include "objsvc/props.h"
 #include "uidriver/uidriver.h"
 
@@ -226,6 +228,24 @@ extern "C" void kelFiniKelDatabase(HWND window);
 // are released once the tables are closed.
 class Searches : public data_test::DataTest {
  protected:
+  // A Field on the form's first page bound to a field of the link (or, with `special`, showing
+  // that special value of it).
+  UIObject* FieldOn(UIManager* d, TableLink* link, std::uint16_t number, bool special = false) {
+    UIObject* page = FormPageNth(d, 1);
+    if (!page) page = add(d, "Page", "Page1");
+    UIObject* o = add(page, "Field");
+    FieldBinding b{};
+    b.kind = special ? kFBSpecial : kFBTable;
+    b.tableLink = link;
+    if (special)
+      b.specialCode = number;
+    else
+      b.fieldNumber = number;
+    EXPECT_EQ(0, FFdefineField(FFfield(o), &b));
+    return o;
+  }
+  // The running form with the focus on the object.
+  static void Focus(UIManager* d, UIObject* o) { FMrecord(d)->activeObject = o; }
   void TearDown() override {
     for (UIManager* d : docs) FMcloseAllTables(d);
     kelFiniKelDatabase(desk->window());
@@ -325,8 +345,10 @@ TEST_F(Searches, AnExactSearchOfAMemoIsAnchoredWithPeriodsAndAtSignsEscaped) {
 TEST_F(Searches, TheFormLocatesAValueAndTheNextOnesAndSaysWhenThereIsNone) {
   Orders("ORDERS", 20);
   UIManager* d = Form("ORDERS");
-  Run(d);
   TableLink* l = FMrecord(d)->dataModel;
+  UIObject* id = FieldOn(d, l, 1);
+  Run(d);
+  Focus(d, id);
   auto nameField = [](HWND dialog) { SendDlgItemMessageA(dialog, 513, CB_SETCURSEL, 1, 0); };
   ui::AddDialogRule({"", 28303}, {ui::Run(nameField), ui::TypeInto(514, "O1.."), ui::PressButton(IDOK)}, true);
   EXPECT_EQ(0, Action(d, 3089));  // DataSearch
@@ -354,12 +376,54 @@ TEST_F(Searches, TheFormLocatesAValueAndTheNextOnesAndSaysWhenThereIsNone) {
   EXPECT_EQ(11, LongOf(l, 1));
 }
 
+// Locate Next goes on with the prepared search while the focus field shows its table; a field of
+// another table asks for a new search.
+TEST_F(Searches, LocateNextInAFieldOfAnotherTableAsksAgain) {
+  Orders("ORDERS", 12);
+  Lines("LINES", 12, 2);
+  UIManager* d = Form("ORDERS");
+  TableLink* orders = FMrecord(d)->dataModel;
+  TableLink* lines = Detail(d, orders, "LINES");
+  UIObject* name = FieldOn(d, orders, 2);
+  UIObject* text = FieldOn(d, lines, 3);
+  Run(d);
+  Focus(d, name);
+  int asked = 0;
+  ui::AddDialogRule({"", 28303},
+                    {ui::Run([&](HWND dialog) {
+                       ++asked;
+                       SendDlgItemMessageA(dialog, 513, CB_SETCURSEL, 1, 0);
+                     }),
+                     ui::TypeInto(514, "O1.."), ui::PressButton(IDOK)},
+                    true);
+  EXPECT_EQ(0, Action(d, 3089));
+  EXPECT_EQ(1, asked);
+  EXPECT_EQ(1, LongOf(orders, 1));
+  EXPECT_EQ(0, Action(d, 3090));
+  EXPECT_EQ(1, asked) << "the prepared search goes on";
+  EXPECT_EQ(10, LongOf(orders, 1));
+  Focus(d, text);
+  ui::AddDialogRule({"", 28303}, {ui::Run([&](HWND) { ++asked; }), ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(33091, Action(d, 3090));
+  EXPECT_EQ(2, asked) << "a field of the lines asks for a new search";
+  EXPECT_EQ(10, LongOf(orders, 1));
+}
+
 TEST_F(Searches, ChangingAllOccurrencesReplacesEachMatchAndEndsWithoutAMessage) {
   Orders("ORDERS", 12);
   UIManager* d = Form("ORDERS");
-  Run(d);
   TableLink* l = FMrecord(d)->dataModel;
+  UIObject* name = FieldOn(d, l, 2);
+  Run(d);
+  Focus(d, name);
   ASSERT_EQ(0, Action(d, 3078));  // DataBeginEdit
+  // The replacement goes into the field the focus is in: another field chosen is refused.
+  ui::AddDialogRule({"", 28304},
+                    {ui::Run([](HWND dialog) { SendDlgItemMessageA(dialog, 513, CB_SETCURSEL, 0, 0); }),
+                     ui::TypeInto(514, "1"), ui::TypeInto(515, "2"), ui::PressButton(IDOK)},
+                    true);
+  EXPECT_EQ(33094, Action(d, 3091));
+  EXPECT_EQ(1, LongOf(l, 1));
   ui::AddDialogRule({"", 28304},
                     {ui::Run([](HWND dialog) { SendDlgItemMessageA(dialog, 513, CB_SETCURSEL, 1, 0); }),
                      ui::TypeInto(514, "O1@"), ui::TypeInto(515, "Ten-up"), ui::PressButton(IDOK)},
@@ -400,10 +464,54 @@ TEST_F(Searches, ARecordNumberOnARangedTableIsRefused) {
   root->rangeValues = static_cast<BYTE*>(fastmalloc(DWORD(range.size())));
   std::memcpy(root->rangeValues, range.data(), range.size());
   root->rangeValuesSize = DWORD(range.size());
+  UIObject* number = FieldOn(d, root, kFSRecordNumber, true);
   Run(d);
+  Focus(d, number);
   EXPECT_EQ(5, LongOf(root, 1));
   EXPECT_EQ(33894, Action(d, 3092));  // DataSearchRecord
   EXPECT_EQ(5, LongOf(root, 1));
+}
+
+// The search runs on the Field the focus is in: a form without one, or with only a field that
+// shows the record number, has nothing to search (33821) and shows no dialog; the Field's own
+// display format reads the typed value, and the dialog offers its field first.
+TEST_F(Searches, TheSearchRunsOnTheFocusFieldAndReadsTheValueInItsFormat) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(
+                        db, "BORN", {testsupport::ZqeField("Id", ZQE_FLD_LONG), testsupport::ZqeField("Born", ZQE_FLD_DATE)},
+                        {{"", {1}}}, {{"1", "738000"}, {"2", "738957"}, {"3", "739100"}}));
+  UIManager* d = Form("BORN");
+  TableLink* l = FMrecord(d)->dataModel;
+  int shown = 0;
+  ui::AddDialogRule({"", 28303}, {ui::Run([&](HWND) { ++shown; }), ui::PressButton(IDCANCEL)}, true);
+  UIObject* number = FieldOn(d, l, kFSRecordNumber, true);
+  Run(d);
+  EXPECT_EQ(33821, Action(d, 3089)) << "no Field";
+  Focus(d, number);
+  EXPECT_EQ(33821, Action(d, 3089)) << "a record number is no value to search";
+  EXPECT_EQ(0, shown);
+  // A Field of the date in the dotted format: the date typed so is found.
+  UIObject* born = FieldOn(d, l, 2);
+  WORD dotted = 0;
+  ASSERT_EQ(0u, FmtStr2Hdl(desk->window(), "DD2M2Y3O(%D.%M.%Y)", "dd.mm.yyyy", &dotted, FALSE));
+  FFfield(born)->formats.date = dotted;
+  ValueProp stored{}, text{};
+  ASSERT_EQ(0, Action(d, 3072));
+  ASSERT_EQ(0, FMrecBufGetValuePropRPOnly(l, nullptr, 2, &stored));
+  ASSERT_EQ(0, ConvertValueProp(&stored, &text, kVTText, dotted, nullptr));
+  const std::string typed = VPtext(&text);
+  FreeValueProp(&text);
+  ASSERT_EQ(0, Action(d, 3076));
+  ASSERT_EQ(1, LongOf(l, 1));
+  Focus(d, born);
+  int offered = -1;
+  ui::AddDialogRule({"", 28303},
+                    {ui::Run([&](HWND dialog) { offered = int(SendDlgItemMessageA(dialog, 513, CB_GETCURSEL, 0, 0)); }),
+                     ui::TypeInto(514, typed), ui::PressButton(IDOK)},
+                    true);
+  EXPECT_EQ(0, Action(d, 3089)) << typed;
+  EXPECT_EQ(2, LongOf(l, 1));
+  EXPECT_EQ(1, offered) << "the Born field is preset";
+  EXPECT_EQ(born, FMfocusField(d));
 }
 
 // ---- Fill on write ----------------------------------------------------------------------------------

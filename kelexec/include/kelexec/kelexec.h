@@ -310,7 +310,9 @@ class kelDLL;
 KXAPI void kelSetEnvironmentData(kelEnvironment* env, std::uint32_t dataAddress);
 KXAPI void kelSetEnvironmentModule(kelEnvironment* env, kelDLL* module);
 KXAPI void* kelRunSession();
+// The running form's window, and the desktop found from it (the application's desktop first).
 KXAPI HWND kelRunWindow();
+KXAPI HWND kelRunDesktop();
 KXAPI kelRunEnv* _get_gEnv();
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@ struct BitmapRec;
 struct kelActionEvent;
 struct VNMSession;
 struct ZqeFieldDesc;
+struct ZqeIndexDesc;
 
 // Codes of the data layer.
 constexpr int kFDMNotRunMode = 33093, kFDMInvalidTable = 33090, kFDMInvalidField = 33089, kFDMReadOnly = 33097,
@@ -107,6 +108,11 @@ LRTAPI const char* GetLkupTypeString(int type);
 LRTAPI int FMdmLinkTables(UIManager* document, const char* master, const char* detail, const char* const* masterFields,
                           int masterCount, const char* const* detailFields, int detailCount, const char* index);
 LRTAPI int FMunlinkTables(UIManager* document, TableLink* master, TableLink* detail);
+// The same link by field numbers over a given index list (chosen by the wanted leading key
+// fields), moving the detail in the document's tree; the tables are not reopened.
+LRTAPI int FMRLinkTables(UIManager* document, TableLink* master, TableLink* detail, const std::uint16_t* masterFields,
+                         int masterCount, const std::uint16_t* wantedKeys, int wantedCount, const ZqeIndexDesc* indexes,
+                         int indexCount);
 LRTAPI void FMendLinkStates(TableLink* link, std::uint32_t which);
 
 // ---- Record editing over link trees ----------------------------------------------------------------
@@ -130,6 +136,9 @@ LRTAPI int FMresynchToPosition(UIObject* object, TableLink* source, std::uint32_
 LRTAPI int FMresynchToFraction(UIObject* object, TableLink* link, std::int32_t position);
 // The table link that governs an object (the data model's root for the form).
 LRTAPI TableLink* FMgetObjectTable(UIObject* object);
+// Applies the index of the data model root's descriptor after it changed: the record the active
+// object edits is committed first; 0, 33090 without a root, or the first failure.
+LRTAPI int FMnewIndex(UIManager* document);
 // 1 when both links have the same record layout.
 LRTAPI int FMsameTableStructure(TableLink* a, TableLink* b);
 

@@ -132,6 +132,7 @@ LRTAPI int FOBloadToolTip(FormObj* o);
 LRTAPI void FOBnotify(FormObj* o, int kind, std::uint32_t detail, std::uint32_t property);
 // The notification record placed objects pass among themselves (their notify operation).
 struct TableLink;
+struct FMsearch;
 struct FOnotice {
   TableLink* link;
   std::uint16_t field;
@@ -193,6 +194,14 @@ struct FDMrunFields {
   std::uint32_t windowBits;  // painting, repaint-all, data-ready, record-move guard ...
   HWND linkedWindow;         // a script's linked window
   std::uint32_t hitBar;      // the hit record: the scroll-bar part of the last hit (axis bits and part), or 0
+  // The data layer's part: the document whose data model this is (null until its tables are
+  // bound), the table of links (link number - 1 indexing it), the prepared search of Locate and
+  // Locate Next, and the error an action reported last (reported once).
+  UIManager* dataDocument;
+  TableLink** links;
+  std::uint32_t linkCount;
+  FMsearch* preparedSearch;
+  std::int32_t lastError;
 };
 struct FormMgr {
   std::uint32_t documentFlags;

@@ -125,7 +125,8 @@ constexpr int kFDMNotRunning = 33093, kFDMCancelled = 33091, kFDMStackOverflow =
 // runFlags.
 constexpr std::uint32_t kFDMModuleInit = 0x1, kFDMTablesOpen = 0x2, kFDMLoadedByScript = 0x4, kFDMWindowShown = 0x8,
                         kFDMUpdating = 0x10, kFDMRunning = 0x20, kFDMTimerNotify = 0x40, kFDMChildrenOpen = 0x80,
-                        kFDMSkipWait = 0x100;
+                        kFDMSkipWait = 0x100,
+                        kFDMReplaceMode = 0x200;  // the next value search is a Locate and Replace
 // modeFlags.
 constexpr std::uint32_t kFDMClosing = 0x1, kFDMEntering = 0x2, kFDMEventsOn = 0x4, kFDMBusy = 0x8,
                         kFDMCloseRequested = 0x10, kFDMExitRequested = 0x20, kFDMDesignRequested = 0x40,

@@ -88,7 +88,7 @@ struct EventImage {
   std::uint32_t size;
 };
 static_assert(sizeof(EventImage) == 16);
-constexpr int kelEventKinds = 8;  // basic, mouse, key, action, menu, value, status, move
+constexpr int kelEventKinds = 10;  // basic, mouse, key, action, menu, value, status, move, error, timer
 
 // What the event values read of the interpreter above them; the run time registers it at start.
 // Without one, no script runs: self and real self are 0 and nothing fails a method.
