@@ -22,6 +22,7 @@
 #include "kelexec/kelexec.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/datum.h"
+#include "kelrun/RTL/slots.h"
 #include "kelrun/RTL/strings.h"
 #include "kelrun/kelclass.h"
 #include "layoutrt/data.h"
@@ -64,7 +65,23 @@ bool fieldReference(const kelCompileDocument* unit, const char* table, const cha
 }
 
 // ---- Values into and out of the script array ------------------------------------------------
-// Stores a value into element i of the array (a blank as a blank value of its class).
+// Stores a value into element i of the array (a blank as a blank value of its class). Memos,
+// pictures and binary blocks go through their class's own record store, which copies what the
+// value holds, so the value stays the caller's.
+void storeRecord(kelDatum* array, std::uint32_t i, const ValueProp& v) {
+  const unsigned cls = kelValuePropClassIdOfType(std::int32_t(v.type), 0);
+  if (!cls) return;
+  kelDatum* e = kelArrayElementAt(array, i, 0);
+  if (!e) return;
+  if (!kelIsFixedClass(e)) kelRetype(e, cls);
+  std::uint8_t record[sizeof(ValueProp)];
+  ValueProp lent = v;
+  lent.flags &= ~kVPOwns;
+  if (!VPget<void*>(&lent)) lent.flags |= kVPBlank;
+  std::memcpy(record, &lent, sizeof record);
+  kelSlotOf<int (*)(kelDatum*, std::uint8_t*, int)>(e, kelSlotAssignValueProp)(e, record, 0);
+}
+
 void storeElement(kelDatum* array, std::uint32_t i, const ValueProp& v) {
   const bool blank = (v.flags & (kVPBlank | kVPError)) != 0;
   alignas(8) std::uint8_t cell[64] = {};
@@ -96,7 +113,9 @@ void storeElement(kelDatum* array, std::uint32_t i, const ValueProp& v) {
       kelStringAssignText(d, t ? t : "", t ? std::strlen(t) : 0);
       break;
     }
-    // Not built: memo, graphic and binary values as calculation arguments.
+    case kVTMemo:
+    case kVTGraphic:
+    case kVTBinary: storeRecord(array, i, v); return;
     default: return;
   }
   if (blank) {
@@ -107,10 +126,12 @@ void storeElement(kelDatum* array, std::uint32_t i, const ValueProp& v) {
   kelDestroy(d);
 }
 
-// The result in element 0 as a value property.
+// The result in element 0 as a value property that owns what it holds: a memo a copy of the
+// result's store, a picture or binary block taken out of the result (the array goes next).
 void readResult(kelDatum* array, ValueProp* out) {
   FreeValueProp(out);
   kelDatum* r = kelArrayElementAt(array, 0, 0);
+  if (r) r = kelResolveOperand(r);
   if (!r || !kelIsAssigned(r) || kelIsBlank(r) || kelIsError(r)) {
     out->type = kVTNumber;
     out->flags |= kVPBlank;
@@ -123,8 +144,10 @@ void readResult(kelDatum* array, ValueProp* out) {
       out->type = kVTLogical, VPset(out, std::int16_t(reinterpret_cast<kelLogical*>(r)->value ? 1 : 0));
       break;
     case kelClassNumber: out->type = kVTNumber, VPset(out, reinterpret_cast<kelNumber*>(r)->value); break;
+    case kelClassCurrency: out->type = kVTNumber, VPset(out, reinterpret_cast<kelMoney*>(r)->value / 1000000.0); break;
     case kelClassDate: out->type = kVTDate, VPset(out, reinterpret_cast<kelDate*>(r)->value); break;
     case kelClassTime: out->type = kVTTime, VPset(out, reinterpret_cast<kelTime*>(r)->value); break;
+    case kelClassDateTime: out->type = kVTTimestamp, VPset(out, reinterpret_cast<kelDateTime*>(r)->value); break;
     case kelClassString: {
       const char* t = kelStringText(r);
       char* copy = static_cast<char*>(std::malloc((t ? std::strlen(t) : 0) + 1));
@@ -135,8 +158,53 @@ void readResult(kelDatum* array, ValueProp* out) {
       if (!copy) out->flags |= kVPBlank;
       break;
     }
+    case kelClassMemo: {
+      // The result lends its store; the field keeps a copy with its formatting.
+      std::uint8_t record[sizeof(ValueProp)];
+      kelSlotOf<void (*)(kelDatum*, std::uint8_t*)>(r, kelSlotToValueProp)(r, record);
+      ValueProp lent;
+      std::memcpy(&lent, record, sizeof lent);
+      lent.flags &= ~kVPOwns;
+      out->type = kVTMemo;
+      RichTextStore* store = nullptr;
+      const PRmemoCalls* m = PRmemoCallsOf();
+      if (m && VPget<RichTextStore*>(&lent) && m->duplicate(VPget<RichTextStore*>(&lent), &store) == 0 && store) {
+        VPset(out, store);
+        out->flags |= kVPOwns;
+      } else {
+        out->flags |= m ? kVPBlank : kVPError;
+      }
+      break;
+    }
+    case kelClassGraphic:
+    case kelClassBinary: {
+      const bool picture = r->classId == kelClassGraphic;
+      void* record = picture ? kelDetachGraphicRecord(reinterpret_cast<kelGraphic*>(r))
+                             : kelDetachBinaryRecord(reinterpret_cast<kelBinary*>(r));
+      out->type = picture ? kVTGraphic : kVTBinary;
+      VPset(out, record);
+      out->flags |= record ? kVPOwns : kVPBlank;
+      break;
+    }
+    case kelClassValueProp: {
+      // A property's value handed on as it was read: its record, copied where it holds a text.
+      std::uint8_t record[sizeof(ValueProp)];
+      kelSlotOf<void (*)(kelDatum*, std::uint8_t*)>(r, kelSlotToValueProp)(r, record);
+      ValueProp lent;
+      std::memcpy(&lent, record, sizeof lent);
+      lent.flags &= ~kVPOwns;
+      if (lent.type == kVTText || lent.type == kVTMemo) {
+        if (ConvertValueProp(&lent, out, lent.type, 0, nullptr)) out->flags |= kVPError;
+      } else if (lent.type && lent.type != kVTGraphic && lent.type != kVTOle && lent.type != kVTBinary) {
+        *out = lent;
+      } else {
+        out->type = kVTNumber;
+        out->flags |= kVPError;
+      }
+      break;
+    }
     default:
-      // Not built: results of other classes (memos, graphics, money by its own type).
+      // Values that no field shows (points, arrays, objects) make the calculation fail.
       out->type = kVTNumber;
       out->flags |= kVPError;
       break;

@@ -60,6 +60,12 @@ TEST_F(Calculations, ABadExpressionKeepsTheOldOneWithTheCompilersFirstMessage) {
   ASSERT_EQ(0, FDMdoAction(d, nullptr, 3072));
   ASSERT_EQ(0, CallFFCalcEval(f, 0));
   EXPECT_EQ(2 * LongOf(FMrecord(d)->dataModel, 1), Result(f)) << "the record the form moved to";
+  // The field's own value is the result.
+  ValueProp shown;
+  ASSERT_EQ(0, FFgetValue(f, &shown));
+  ASSERT_EQ(f->binding.value.type, shown.type);
+  EXPECT_EQ(0, std::memcmp(f->binding.value.data, shown.data, sizeof shown.data));
+  FreeValueProp(&shown);
   // A calculation that is being evaluated refers to itself.
   f->eventState |= 0x10;
   EXPECT_EQ(kCalcSelfReference, CallFFCalcEval(f, 0));
