@@ -223,6 +223,23 @@ void tableValue(UIManager* document, const AggregatorInfo::Entry& e, ValueProp* 
   }
 }
 
+// The value of an object reference: the object's Value (88) by its own value operation, else the
+// property; blank when the object is gone.
+void objectValue(UIManager* document, FormField* f, const AggregatorInfo::Entry& e, ValueProp* v) {
+  NewValueProp(v);
+  UIObject* o = FFcalcObjectFromId(document, f, std::uint32_t(e.link));
+  int rc = kCalcBadExpression;
+  if (o && std::uint32_t(e.field) == 88 && FFisField(o))
+    rc = FFgetValue(FFfield(o), v);
+  else if (o)
+    rc = PRgetPropValue(o, std::uint32_t(e.field), v);
+  if (rc) {
+    FreeValueProp(v);
+    v->type = kVTNumber;
+    v->flags |= kVPBlank;
+  }
+}
+
 void summaryValueAt(FormField* f, std::size_t i, ValueProp* v) {
   NewValueProp(v);
   const FieldBinding* sb = f->binding.summaryBindings;
@@ -239,7 +256,9 @@ int collect(FormField* f, UIManager* document, const AggregatorInfo& info, int i
   const auto& es = info.entries;
   auto value = [&](std::size_t i) {
     ValueProp v;
-    if (es[i].code & 0x1F)
+    if (es[i].kind == 1)
+      objectValue(document, f, es[i], &v);
+    else if (es[i].code & 0x1F)
       summaryValueAt(f, i, &v);
     else
       tableValue(document, es[i], &v);
@@ -595,6 +614,169 @@ int FFcalcUsesField(FormField* f, TableLink* link, std::uint16_t fieldNumber, st
 
 namespace layoutrt {
 namespace {
+// Each table-field reference with the operator it is summarised by (its own, or its group's).
+template <typename Visit>
+int eachTableReference(FormField* f, Visit visit) {
+  const AggregatorInfo* info = f ? referencesOf(f) : nullptr;
+  if (!info) return 0;
+  const auto& es = info->entries;
+  std::size_t groupEnd = 0;
+  std::uint32_t groupOp = 0;
+  for (std::size_t i = 0; i < es.size(); ++i) {
+    const auto& e = es[i];
+    if (e.kind == 2) {
+      groupOp = e.code;
+      groupEnd = i + 1 + e.count;
+      continue;
+    }
+    if (i >= groupEnd) groupOp = 0;
+    if (e.kind != 0) continue;
+    const std::uint32_t op = (e.code & 0x1F) ? e.code & 0x1F : groupOp;
+    if (const int r = visit(e, op)) return r;
+  }
+  return 0;
+}
+TableLink* aliasTop(TableLink* l) {
+  while (l && (l->linkOptions & TLO_ONE_TO_ONE) && l->master) l = l->master;
+  return l;
+}
+}  // namespace
+}  // namespace layoutrt
+
+int FFcalcForEachTableReference(FormField* f, FFcalcTableVisit visit, void* data) {
+  if (!visit) return 0;
+  UIManager* document = f ? fieldDocument(f) : nullptr;
+  return eachTableReference(f, [&](const AggregatorInfo::Entry& e, std::uint32_t op) {
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = FMtableFromID(document, std::uint32_t(e.link));
+    b.fieldNumber = std::uint16_t(e.field);
+    b.recordIndex = f->binding.recordIndex;
+    b.summaryOp = op;
+    return visit(&b, data);
+  });
+}
+
+int FFcalcReportReferences(FormField* f, FFcalcReferenceReport report, void* data) {
+  if (!report) return 0;
+  UIManager* document = f ? fieldDocument(f) : nullptr;
+  return eachTableReference(f, [&](const AggregatorInfo::Entry& e, std::uint32_t) {
+    report(f, FMtableFromID(document, std::uint32_t(e.link)), std::uint16_t(e.field), f->binding.recordIndex, data);
+    return 0;
+  });
+}
+
+int FFcalcCollectTables(FormField* f, std::vector<TableLink*>* tables) {
+  if (!tables) return 0;
+  UIManager* document = f ? fieldDocument(f) : nullptr;
+  eachTableReference(f, [&](const AggregatorInfo::Entry& e, std::uint32_t) {
+    TableLink* l = FMtableFromID(document, std::uint32_t(e.link));
+    if (l && std::find(tables->begin(), tables->end(), l) == tables->end()) tables->push_back(l);
+    return 0;
+  });
+  return 0;
+}
+
+UIObject* FFcalcObjectFromId(UIManager* document, FormField*, std::uint32_t id) {
+  // Objects inside Record containers are their own copies until record containers are built.
+  return document && document->ids ? UIDlistByIndex(document->ids, id) : nullptr;
+}
+
+int FFcalcForEachObjectReference(FormField* f, FFcalcObjectVisit visit, void* data) {
+  const AggregatorInfo* info = f ? referencesOf(f) : nullptr;
+  if (!info || !visit || (f->editorFlags & kFEWalkingRefs)) return 0;
+  f->editorFlags |= kFEWalkingRefs;
+  UIManager* document = fieldDocument(f);
+  int r = 0;
+  for (const auto& e : info->entries) {
+    if (e.kind != 1) continue;
+    if (UIObject* o = FFcalcObjectFromId(document, f, std::uint32_t(e.link)))
+      if ((r = visit(o, data)) != 0) break;
+  }
+  f->editorFlags &= ~kFEWalkingRefs;
+  return r;
+}
+
+int FFcalcUsesObject(FormField* f, UIObject* object) {
+  if (!object) return 0;
+  return FFcalcForEachObjectReference(
+      f, [](UIObject* o, void* wanted) { return o == static_cast<UIObject*>(wanted) ? 1 : 0; }, object);
+}
+
+int FFcalcNextSourceReference(UIManager* document, FFcalcSourceQuery* q) {
+  if (!q || !q->field) return 0;
+  std::uint32_t at = 0;
+  const int r = eachTableReference(q->field, [&](const AggregatorInfo::Entry& e, std::uint32_t op) {
+    if (at++ < q->position) return 0;
+    q->position = at;
+    q->link = FMtableFromID(document, std::uint32_t(e.link));
+    q->fieldNumber = std::uint16_t(e.field);
+    q->recordIndex = q->field->binding.recordIndex;
+    return op ? 520 : 136;
+  });
+  if (!r) q->link = nullptr, q->fieldNumber = 0;
+  return r;
+}
+
+int FFcalcRemapLinks(FormField* f, TableLink* fromTree) {
+  auto* info = const_cast<AggregatorInfo*>(f ? referencesOf(f) : nullptr);
+  UIManager* document = f ? fieldDocument(f) : nullptr;
+  FormMgr* m = FMrecord(document);
+  if (!info || !m) return 0;
+  if (m->documentFlags & kFMDocReport) m->state |= kFMStNeedsCompile;
+  int rc = 0;
+  for (auto& e : info->entries) {
+    if (e.kind != 0) continue;
+    TableLink* old = TLtableFromID(fromTree, std::uint32_t(e.link));
+    TableLink* now = old && m->dataModel ? FMtableInDataModel(m->dataModel, old) : nullptr;
+    if (!now) {
+      e.link = 0;
+      rc = kFMInternal;
+      continue;
+    }
+    if (std::strcmp(now->tableName ? now->tableName : "", old->tableName ? old->tableName : "") != 0)
+      m->state |= kFMStModified;
+    e.link = std::int32_t(now->linkId);
+  }
+  return rc;
+}
+
+int FFcalcRebind(FormField* f, int resolve, int final) {
+  if (!f || !referencesOf(f)) return 0;
+  UIManager* document = fieldDocument(f);
+  const FormMgr* m = FMrecord(document);
+  TableLink* root = m ? m->dataModel : nullptr;
+  UIObject* governing = nullptr;
+  TableLink* source = nullptr;
+  const std::uint32_t answer = FOBrecordSource(f, resolve, &governing, &source);
+  source = aliasTop(source);
+  std::uint32_t mode = resolve ? 0x2 : 0x4;
+  if (!source || !root || FMdependsOnTable(source, root) == 0) mode |= 0x1;
+  if (final) mode |= 0x10;
+  bool refused = false;
+  const int r = eachTableReference(f, [&](const AggregatorInfo::Entry& e, std::uint32_t op) {
+    TableLink* link = aliasTop(FMtableFromID(document, std::uint32_t(e.link)));
+    if (FOBrebindTo(f, governing, link, source, op ? 520 : 136, answer, mode)) return 0;
+    refused = true;
+    return resolve ? 32 : 0;
+  });
+  if (r) return r;
+  if (!refused) return 0;
+  if (document) FMcloneToUndoStack(document, f);
+  FOnotice n{source, 0, 0, f, 12};
+  FOnotify(f, &n);
+  return 32;
+}
+
+void FFmarkCalcSummariesDirty(FormField* f) {
+  const FieldBinding* sb = f ? f->binding.summaryBindings : nullptr;
+  if (!sb) return;
+  for (std::int32_t i = 0; i < f->binding.paramCount; ++i)
+    if (SummaryEntry* e = sb[i].summaryEntry) e->flags |= kSummaryDirty;
+}
+
+namespace layoutrt {
+namespace {
 struct Notice {
   TableLink* link;
   int code;
@@ -618,6 +800,11 @@ std::uint16_t hearNotice(UIObject* o, void* data) {
       touched = true;
   }
   if (touched) {
+    // The summaries inside the expression are recalculated in a full pass.
+    if (f->binding.summaryBindings) {
+      FFmarkCalcSummariesDirty(f);
+      FDMdeferPaint(document);
+    }
     f->eventState |= kNeedsRecalc;
     FFinvalidate(f, 1);
   }

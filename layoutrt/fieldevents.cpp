@@ -7,6 +7,7 @@
 #include "fieldint.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/selection.h"
+#include "layoutrt/calc.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/fieldedit.h"
 
@@ -365,10 +366,21 @@ std::uint32_t fieldNotify(UIObject* o, FOnotice* n) {
   if (o->objectFlags & kUIODeferred) return 0;
   FormField* f = FFfield(o);
   const bool table = f->binding.kind == kFBTable;
+  const bool calculated = f->binding.kind == kFBCalculated;
   switch (n->code) {
     case 1:
+      if (calculated) return std::uint32_t(FFcalcReferencesTable(f, n->link));
       return table && f->binding.tableLink == n->link ? 2 : 0;
     case 3:
+      if (calculated) {
+        // The calculation's first table reference stands for the field.
+        TableLink* link = nullptr;
+        std::uint16_t number = 0;
+        std::int32_t record = 0;
+        if (!FFcalcFirstTableReference(f, &link, &number, &record)) return 0;
+        n->link = link, n->field = number, n->value = std::uint32_t(record);
+        return 0;
+      }
       if (!table) return parentNotify(o, n);
       n->link = f->binding.tableLink;
       n->field = f->binding.fieldNumber;
