@@ -10,6 +10,7 @@
 #include "layoutrt/calc.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/listbutton.h"
 
 namespace layoutrt {
 namespace {
@@ -236,8 +237,17 @@ void onMouseDown(UIObject* o, void* event) {
 void onMouseUp(UIObject* o, void* event) {
   FormField* f = fieldOf(o);
   const int real = FFrealDisplayType(f);
-  if (isActive(f) && (real == kFDEdit || real == kFDCombo)) KELeditMouseUp(f, static_cast<kelMouseEvent*>(event));
-  // Not built: the click raised from the release (the mouse events' retargeting).
+  auto* e = static_cast<kelMouseEvent*>(event);
+  if (isActive(f) && (real == kFDEdit || real == kFDCombo)) KELeditMouseUp(f, e);
+  // A release inside the field that was pressed, under the pointer, is its click.
+  kelMouseEvent copy;
+  std::memcpy(&copy, e, sizeof copy);
+  if (!e->errorCode && FDMretargetMouseEvent(o, &copy) && KELmouseClicked(o) && KELmouseWithin(o)) {
+    copy.errorCode = 0;
+    copy.eventFlags &= ~kEvfPassed;
+    FMcallMethod(o, kEvMouseClick, &copy);
+    e->errorCode = copy.errorCode;
+  }
 }
 void onMouseMove(UIObject* o, void* event) {
   FormField* f = fieldOf(o);

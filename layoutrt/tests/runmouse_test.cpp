@@ -121,6 +121,9 @@ TEST_F(Mouse, ALeftReleaseDuringALongMouseDownArrivesOnceAfterIt) {
 TEST_F(Mouse, MovingToAnotherFieldExitsOnlyTheOldOneAndEntersOnlyTheNew) {
   UIObject* one = place(page, "Field", "One", 0, 3000, 2000, 400);
   UIObject* two = place(page, "Field", "Two", 3000, 3000, 2000, 400);
+  // The fields' own release (which makes the click) and their recorded click.
+  fieldHandlers[12] = savedField ? savedField[12] : DsvtHandler{};
+  fieldHandlers[30] = DsvtNativeHandlerOf(runfixture::record);
   run();
   send(WM_MOUSEMOVE, 0, at(one));
   EXPECT_EQ(std::vector<std::string>{"One"}, events(8));
@@ -138,6 +141,14 @@ TEST_F(Mouse, MovingToAnotherFieldExitsOnlyTheOldOneAndEntersOnlyTheNew) {
   EXPECT_TRUE(KELmouseClicked(page));
   EXPECT_FALSE(KELmouseClicked(one));
   send(WM_LBUTTONUP, 0, at(two));
+  EXPECT_EQ(std::vector<std::string>{"Two"}, events(30)) << "the release is the field's click, once";
+  EXPECT_EQ(nullptr, f->run.mouseDownObject);
+  // A release over the other field is nobody's click.
+  seen().clear();
+  send(WM_LBUTTONDOWN, MK_LBUTTON, at(two));
+  send(WM_MOUSEMOVE, MK_LBUTTON, at(one));
+  send(WM_LBUTTONUP, 0, at(one));
+  EXPECT_TRUE(events(30).empty());
   send(WM_RBUTTONDOWN, MK_RBUTTON, at(two));
   EXPECT_TRUE(KELmouseRightClicked(two));
   EXPECT_FALSE(KELmouseRightClicked(page));
