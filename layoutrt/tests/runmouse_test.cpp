@@ -208,6 +208,20 @@ TEST_F(Mouse, EnteringAnObjectWithATooltipShowsItsTextOverItsRectangle) {
   t = sharedTip();
   EXPECT_EQ(1, t.count) << "one tool, of the object entered last";
   EXPECT_EQ("Second tip", t.text);
+  // A new text, or the tooltip switched, takes the shown tooltip away; entering shows the new.
+  char text[] = "New tip";
+  ASSERT_EQ(0, UIOputProperty(two, 290, text));
+  EXPECT_EQ(nullptr, FindWindowA("tooltips_class32", "Vdl ToolTip Control"));
+  send(WM_MOUSEMOVE, 0, at(plain));
+  send(WM_MOUSEMOVE, 0, at(two));
+  EXPECT_EQ("New tip", sharedTip().text);
+  std::int32_t off = 0;
+  ASSERT_EQ(0, UIOputProperty(two, 289, &off));
+  EXPECT_EQ(nullptr, FindWindowA("tooltips_class32", "Vdl ToolTip Control"));
+  send(WM_MOUSEMOVE, 0, at(plain));
+  send(WM_MOUSEMOVE, 0, at(two));
+  EXPECT_EQ(nullptr, FindWindowA("tooltips_class32", "Vdl ToolTip Control")) << "no tooltip any more";
+  send(WM_MOUSEMOVE, 0, at(one));
   KELdestroyToolTips();
   EXPECT_EQ(nullptr, FindWindowA("tooltips_class32", "Vdl ToolTip Control"));
 }
