@@ -107,6 +107,7 @@ UIObject* listCreate(UIClassInfo* cls) {
   return o;
 }
 int listDestroy(UIObject* o) {
+  FMforgetDropDown(o);
   freeItems(asList(o));
   return baseOp<UIOdestroyOp>(kSlotDestroy)(o);
 }
@@ -129,7 +130,7 @@ int listLoad(UIObject* o, BIOSTRUCT* s, int phase) {
     };
     if (tag == kTagHeader) {
       if (b.size() < 2) return;
-      l->listFlags = b[0];
+      l->listFlags = b[0] & ~kLstOpen;  // a list is read closed
       l->listKind = b[1];
       at = 2;
       const std::size_t length = word();
@@ -197,7 +198,7 @@ UIObject* listClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   if (!copy) return nullptr;
   FormList* a = asList(o);
   FormList* b = asList(copy);
-  b->listFlags = a->listFlags;
+  b->listFlags = a->listFlags & ~kLstOpen;  // only the list itself is its document's open one
   b->listKind = a->listKind;
   b->items = PRlistValue{};
   blank(&b->items.currentCopy);

@@ -384,6 +384,25 @@ TEST_F(Parts, ReturningTheFocusFromADropDownRaisesTheMoveSerial) {
   EXPECT_NE(0xFFFFFFEFu, f->run.moveSerial) << "never lowered";
 }
 
+// The document knows its open drop-down from its opening to its closing, and not after the
+// list is gone; a copy of an open list is a closed one.
+TEST_F(Parts, TheOpenDropDownIsItsDocumentsUntilItClosesOrGoes) {
+  UIObject* drop = listIn(field, kLstDropDown, {"x", "y"});
+  EXPECT_EQ(nullptr, FMopenDropDown(d));
+  FormListOpenDropDown(drop);
+  EXPECT_EQ(drop, FMopenDropDown(d));
+  UIObject* copy = UIop<UIOcloneOp>(drop, kSlotClone)(drop, 0, nullptr);
+  ASSERT_NE(nullptr, copy);
+  EXPECT_FALSE(static_cast<FormList*>(copy)->listFlags & kLstOpen);
+  UIOdestroy(copy);
+  EXPECT_EQ(drop, FMopenDropDown(d));
+  act(drop, 2585);
+  EXPECT_EQ(nullptr, FMopenDropDown(d));
+  FormListOpenDropDown(drop);
+  UIOdestroy(drop);
+  EXPECT_EQ(nullptr, FMopenDropDown(d)) << "a list destroyed while open";
+}
+
 TEST_F(Parts, ListPropertiesCountSelectionAndValue) {
   UIObject* o = listIn(field, kLstListBox, {"a", "b"});
   auto* l = static_cast<FormList*>(o);

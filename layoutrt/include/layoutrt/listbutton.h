@@ -119,6 +119,8 @@ LRTAPI int FormListCommit(UIObject* field);
 LRTAPI void ListEvent(UIObject* list, kelBasicEvent* event);
 // The document's open drop-down (the one List whose drop-down is open), or null.
 LRTAPI UIObject* FMopenDropDown(UIManager* document);
+// The list is no longer its document's open drop-down (it closed or goes).
+LRTAPI void FMforgetDropDown(UIObject* list);
 // The List child of a Field, or null.
 LRTAPI UIObject* FFlistOf(UIObject* field);
 
