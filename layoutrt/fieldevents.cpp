@@ -134,6 +134,24 @@ void onDepart(UIObject* o, void* event) {
   if (f->binding.kind == kFBUnbound || memoColumn(f)) FFinvalidate(f, 0);
 }
 
+// A list or combo field hands keys and actions aimed at it to its List directly; what the List
+// passes back up reaches the field again and then takes the field's own way.
+UIObject*& handingField() {
+  static UIObject* field = nullptr;
+  return field;
+}
+bool handToList(FormField* f, std::uint32_t method, kelBasicEvent* e) {
+  UIObject* o = f;
+  if (handingField() == o || UIOfromHandle(e->target) != o) return false;
+  UIObject* list = FFlistOf(o);
+  if (!list) return false;
+  UIObject* outer = handingField();
+  handingField() = o;
+  dsvtCallMethod(list, method, e);
+  handingField() = outer;
+  return true;
+}
+
 void onKeyPhysical(UIObject* o, void* event) {
   auto* e = static_cast<kelKeyEvent*>(event);
   FormField* f = fieldOf(o);
@@ -164,7 +182,8 @@ void onKeyChar(UIObject* o, void* event) {
       return;
     }
   const int real = FFrealDisplayType(f);
-  if (real != kFDEdit && real != kFDCombo) return dsvtPass(o, e);  // Not built: list displays
+  if (real == kFDList && handToList(f, kEvKeyChar, e)) return;
+  if (real != kFDEdit && real != kFDCombo) return dsvtPass(o, e);
   if (KELkeyEdit(f, e) == 33912) {
     e->errorCode = kFFBadChars;
     FMerror(docOf(f), f, kFFBadChars, 1);
@@ -179,6 +198,14 @@ void onAction(UIObject* o, void* event) {
   UIManager* d = docOf(f);
   const int action = e->actionId & 0xFFFF;
   const int real = FFrealDisplayType(f);
+  if (handingField() == o) {
+    // Passed back up by the field's List: a combo's editor takes it, a list box passes it.
+    if (real == kFDCombo && action >= 2048)
+      KELactionEdit(f, e);
+    else
+      dsvtPass(o, e);
+    return;
+  }
   const bool graphic = real == kFDGraphic || real == kFDOle;
   if ((action >> 8) == 10 && action != kActEditToggleFieldView && action != kActEditToggleMemoView &&
       action != kActEditTogglePersistFieldView) {
@@ -215,6 +242,7 @@ void onAction(UIObject* o, void* event) {
   if (failed(e) || action < 2048) return;
   if (action == kActEditUndoField) return;
   if (!graphic && (action == kActEditCut || action == kActEditCopy || action == kActEditPaste)) return;
+  if ((real == kFDCombo || real == kFDList) && handToList(f, kEvAction, e)) return;
   if (real == kFDEdit || real == kFDCombo) {
     KELactionEdit(f, e);
     return;
@@ -227,7 +255,7 @@ void onAction(UIObject* o, void* event) {
     KELactionOle(f, e);
     return;
   }
-  dsvtPass(o, e);  // Not built: list displays
+  dsvtPass(o, e);
 }
 
 void onMouseDown(UIObject* o, void* event) {

@@ -387,5 +387,41 @@ TEST_F(FieldEditor, TypingIntoADropDownFieldSelectsTheItemThatBeginsWithTheText)
   char shown[256] = {};
   EXPECT_EQ(0, FFgetValueText(name, shown));
   EXPECT_STREQ("bobbx", shown);
+  // The field's actions go to its List first: what the List does not take reaches the editor
+  // (outside field view a deletion takes the whole value), a step down the List chooses the
+  // next item as the field's value.
+  ASSERT_EQ(0, FDMdoAction(d, name, 2560));  // EditDeleteLeft
+  EXPECT_EQ("", editorText(name));
+  ASSERT_EQ(0, FDMdoAction(d, name, kActMoveDown));
+  EXPECT_EQ(4u, l->items.current);
+  EXPECT_EQ(0, FFgetValueText(name, shown));
+  EXPECT_STREQ("Carol", shown);
+}
+// A list-box field that has the focus hands the keys typed at it to its List, whose type-ahead
+// chooses the item.
+TEST_F(FieldEditor, AListFieldHandsTypedKeysToItsList) {
+  name->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FFsetDisplayType(name, kFDList));
+  UIObject* list = FFlistOf(name);
+  ASSERT_NE(nullptr, list);
+  PRlistValue v{};
+  const char* items[] = {"Ann", "Bob", "Carol"};
+  v.count = 3;
+  v.items = static_cast<ValueProp*>(std::calloc(v.count + 1, sizeof(ValueProp)));
+  for (std::uint32_t i = 0; i < v.count; ++i) {
+    NewValueProp(&v.items[i]);
+    v.items[i].type = kVTText;
+    VPset(&v.items[i], strdup(items[i]));
+    v.items[i].flags = kVPOwns;
+  }
+  NewValueProp(&v.currentCopy);
+  ASSERT_EQ(0, UIOputProperty(list, 4, &v));
+  PRfreeListProp(&v);
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  FDMkeyEvent(d, 0, 'c', 0, 0);
+  EXPECT_EQ(3u, static_cast<FormList*>(list)->items.current);
+  FDMkeyEvent(d, 0, 'a', 0, 0);
+  EXPECT_EQ(1u, static_cast<FormList*>(list)->items.current);
 }
 }  // namespace fieldeditor_test
