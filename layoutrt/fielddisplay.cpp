@@ -694,7 +694,7 @@ UIObject* fieldHitTest(UIObject* o, LongPoint point) {
 
 void fieldInvalidate(UIObject* o, const LongRect* area, int mode) {
   FormField* f = static_cast<FormField*>(o);
-  if (f->eventState & 0x8) mode = 0;
+  if (f->eventState & kFFInNewValue) mode = 0;
   if (!area && f->displayType == kFDLabeled && fieldRunning(f))
     if (UIObject* region = FFgetEditRegion(f)) o = region;
   baseOp<UIOinvalidateOp>(kSlotInvalidate)(o, area, mode);

@@ -55,8 +55,11 @@ void setFieldView(UIObject* o, int on) {
   FormField* f = asField(o);
   if (f && FFfieldParts().setFieldView) FFfieldParts().setFieldView(f, on);
 }
-// Not built: the field's newValue event (the field's built-in events raise it) and the field's
-// font for measuring lists (the lists measure in the default font).
+// A choice made in the field's list or buttons is an edit of its value.
+void newValue(UIObject* o) {
+  if (FormField* f = asField(o)) FFcallNewValue(f, 1);
+}
+// Not built: the field's font for measuring lists (the lists measure in the default font).
 int isModified(UIObject* o) {
   FormField* f = asField(o);
   return f ? FFisModified(f) : 0;
@@ -64,7 +67,7 @@ int isModified(UIObject* o) {
 void refreshDisplay(UIObject* o) {
   if (FormField* f = asField(o)) FFrefreshDisplay(f);
 }
-const FMfieldPartHooks kHooks = {displayType, canEdit,      setValue, valueAsText, setModified, nullptr,
+const FMfieldPartHooks kHooks = {displayType, canEdit,      setValue, valueAsText, setModified, newValue,
                                  valueType,   format,       openEditor, setFieldView, nullptr,   nullptr,
                                  isModified,  refreshDisplay};
 

@@ -303,9 +303,19 @@ TEST_F(Mouse, ARadioButtonThatIsOnStaysOnAndAReleaseOutsideDoesNotToggle) {
   }
   auto* check = static_cast<FormButton*>(place(page, "Button", "Check", 4000, 3000, 1440, 360));
   check->buttonType = kBtnCheckBox;
+  // The Field's own newValue for its parts, and the event recorded.
+  static FMfieldPartHooks hooks;
+  hooks = kHooks;
+  ASSERT_NE(nullptr, savedHooks);
+  hooks.newValue = savedHooks->newValue;
+  FMsetFieldPartHooks(&hooks);
+  fieldHandlers[26] = DsvtNativeHandlerOf(runfixture::record);
   run();
   click(r1);
   EXPECT_TRUE(r1->buttonState & kBtnOn);
+  ASSERT_EQ(std::vector<std::string>{"Choice"}, events(26)) << "the field's newValue, once";
+  for (const runfixture::Seen& s : seen())
+    if (s.method == 26) EXPECT_EQ(1, s.reason) << "an edit";
   click(r1);
   EXPECT_TRUE(r1->buttonState & kBtnOn) << "a radio button that is on stays on";
   click(r2);
