@@ -397,6 +397,39 @@ TEST_F(FieldEditor, TypingIntoADropDownFieldSelectsTheItemThatBeginsWithTheText)
   EXPECT_EQ(0, FFgetValueText(name, shown));
   EXPECT_STREQ("Carol", shown);
 }
+// A value written to a field whose editor is open is an edit: the field raises newValue once,
+// with the edit as its reason.
+std::vector<int>& newValues() {
+  static std::vector<int> v;
+  return v;
+}
+TEST_F(FieldEditor, AValueWrittenWhileTheEditorIsOpenRaisesNewValue) {
+  newValues().clear();
+  // The Field's newValue does nothing of its own: a recorder stands in for it.
+  UIClassInfo* cls = FindUIClassInfo("Field");
+  DsvtHandler* saved = cls->baseMethods;
+  DsvtHandler handlers[kDsvtBuiltIns] = {};
+  for (int i = 0; i < kDsvtBuiltIns; ++i) handlers[i] = saved ? saved[i] : DsvtHandler{};
+  handlers[26] = DsvtNativeHandlerOf([](UIObject*, void* e) {
+    const int reason = static_cast<kelBasicEvent*>(e)->reason;
+    newValues().push_back(reason);
+  });
+  cls->baseMethods = handlers;
+  name->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  FDMkeyEvent(d, 0, 'x', 0, 0);
+  ASSERT_TRUE(FFhasTextEditor(name));
+  char text[] = "Written";
+  ValueProp v{};
+  v.type = kVTText;
+  VPset(&v, text);
+  EXPECT_EQ(0, UIOputProperty(name, 88, &v));
+  cls->baseMethods = saved;
+  EXPECT_EQ(std::vector<int>{1}, newValues());
+  EXPECT_EQ("Written", editorText(name));
+}
+
 // A list-box field that has the focus hands the keys typed at it to its List, whose type-ahead
 // chooses the item.
 TEST_F(FieldEditor, AListFieldHandsTypedKeysToItsList) {
