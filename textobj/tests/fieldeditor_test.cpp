@@ -346,6 +346,23 @@ TEST_F(FieldEditor, AHotKeyPushesTheButtonItsLabelNamesAndMovesTheFocusToAField)
   alt('a');
   EXPECT_EQ(box, FMrecord(d)->activeObject);
   EXPECT_FALSE(b->buttonState & kBtnOn) << "pushed again: unchecked";
+
+  // A labeled field's label names the field's edit region: its hot key moves the focus to the
+  // field.
+  ASSERT_EQ(0, FFsetDisplayType(name, kFDLabeled));
+  UIObject* region = FFgetEditRegion(name);
+  ASSERT_NE(nullptr, region);
+  UIObject* own = name->linked;
+  ASSERT_NE(nullptr, own);
+  char regionName[257] = {};
+  UIOgetName(region, regionName);
+  ASSERT_NE('\0', regionName[0]);
+  ASSERT_EQ(0, UIOgetProperty(own, 297, target));
+  EXPECT_STREQ(regionName, target);
+  ASSERT_EQ(0, UIOputProperty(own, 65, const_cast<char*>("&Name:")));
+  FDMcollectHotKeys(d);
+  alt('n');
+  EXPECT_EQ(static_cast<UIObject*>(name), FMrecord(d)->activeObject) << "the labeled field has the focus";
 }
 }  // namespace fieldeditor_test
 
