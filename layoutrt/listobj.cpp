@@ -276,13 +276,15 @@ struct FontScope {
       own = true;
     }
     const FMfieldPartHooks* h = FMfieldPartHooksOf();
-    HFONT font = h && h->font && field ? h->font(field, dc) : nullptr;
+    font = h && h->font && field ? h->font(field, dc) : nullptr;
     saved = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
   }
   ~FontScope() {
     if (saved) SelectObject(dc, saved);
+    if (font) DeleteObject(font);
     if (own) DeleteDC(dc);
   }
+  HFONT font = nullptr;
 };
 std::int32_t toTwipsX(UIManager* m, std::int32_t px) {
   LongPoint p{px, 0};

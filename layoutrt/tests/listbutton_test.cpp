@@ -8,6 +8,7 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
+#include "coresvc/fonts.h"
 #include "datafixture.h"
 #include "kelexec/module.h"
 #include "kelrun/sys/compinfo.h"
@@ -382,6 +383,19 @@ TEST_F(Parts, ReturningTheFocusFromADropDownRaisesTheMoveSerial) {
   FormListOpenDropDown(drop);
   act(drop, 2585);
   EXPECT_NE(0xFFFFFFEFu, f->run.moveSerial) << "never lowered";
+}
+
+// A list measures its items in its field's font: a larger font, taller rows and a wider list.
+TEST_F(Parts, AListMeasuresInItsFieldsFont) {
+  UIObject* o = listIn(field, kLstListBox, {"apple", "Banana", "berry"});
+  auto* l = static_cast<FormList*>(o);
+  FormListMeasure(o, nullptr);
+  const std::int32_t height = l->itemHeight, width = l->measuredWidth;
+  ASSERT_GT(height, 0);
+  FFfield(field)->font = fonPutSize(fonGetDefaultFont(1), 28);
+  FormListMeasure(o, nullptr);
+  EXPECT_GT(l->itemHeight, height);
+  EXPECT_GT(l->measuredWidth, width);
 }
 
 // The document knows its open drop-down from its opening to its closing, and not after the
