@@ -9,6 +9,7 @@
 #include "coresvc/biostream.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/selection.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
 #include "shapeops.h"
@@ -235,6 +236,37 @@ void listInnerRect(UIObject* o, LongRect* r) {
     r->bottom -= h;
   }
 }
+// Resized by a nib, a list keeps whole characters across and whole rows down inside its frame;
+// an edge whose change rounds to nothing stays where it was.
+int listNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
+  int mask = baseOp<FOnewBoundsOp>(kFOSlotNewBounds)(o, kind, offset, out);
+  FormList* l = asList(o);
+  if (kind == 1 || l->charWidth <= 0 || l->itemHeight <= 0) return mask;
+  LongRect inner{0, 0, o->width, o->height};
+  listInnerRect(o, &inner);
+  const std::int32_t marginX = o->width - (inner.right - inner.left), marginY = o->height - (inner.bottom - inner.top);
+  auto rounded = [](std::int32_t q, std::int32_t h) { return q <= 0 ? 0 : h * ((q + h / 2) / h); };
+  auto fit = [&](std::int32_t& low, std::int32_t& high, std::int32_t old, std::int32_t margin, std::int32_t step,
+                 int lowBit, int highBit) {
+    if (!(mask & (lowBit | highBit))) return;
+    const std::int32_t size = margin + rounded(high - low - margin, step);
+    if (size == old) {
+      // Back to where the edge was.
+      if (mask & lowBit) low = high - old;
+      else high = low + old;
+      mask &= ~(lowBit | highBit);
+      return;
+    }
+    if (mask & lowBit)
+      low = high - size;
+    else
+      high = low + size;
+  };
+  fit(out->left, out->right, o->width, marginX, l->charWidth, 0x1, 0x2);
+  fit(out->top, out->bottom, o->height, marginY, l->itemHeight, 0x4, 0x8);
+  return mask;
+}
+
 // The scroll bar of a list steps by its rows, or across by a character, and the thumb puts a
 // row at the top; on the horizontal bar the selection shows its focus mark again at the release.
 int listScrollBar(UIObject* o, std::uint32_t code, std::int32_t x, std::int32_t y, UIScrollBarRecord* r) {
@@ -406,13 +438,13 @@ void setupList(UIClassInfo* c) {
   c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(listBoundsChanged);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(listInnerRect);
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(listScrollBar);
+  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(listNewBounds);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(listPutProperty);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(listGetProperty);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(listNotify);
   FMsetClassEventHandler(kFMTypeList, ListEvent);
   installFieldParts();
-  // Not built: the HTML output (writes nothing), the scroll-bar and resize-by-handle rounding of
-  // the designer, the prototype lookup through the field.
+  // Not built: the HTML output (writes nothing), the prototype lookup through the field.
 }
 }  // namespace layoutrt
 

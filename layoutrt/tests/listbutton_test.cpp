@@ -17,6 +17,7 @@
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/selection.h"
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
 
@@ -396,6 +397,33 @@ TEST_F(Parts, AListMeasuresInItsFieldsFont) {
   FormListMeasure(o, nullptr);
   EXPECT_GT(l->itemHeight, height);
   EXPECT_GT(l->measuredWidth, width);
+}
+
+// Resized by its bottom-right nib, a list box takes whole characters across and whole rows
+// down inside its frame; a drag that rounds to nothing leaves it as it was.
+TEST_F(Parts, AResizedListKeepsWholeCharactersAndRows) {
+  UIObject* o = listIn(field, kLstListBox, {"apple", "Banana", "berry"});
+  auto* l = static_cast<FormList*>(o);
+  FormListMeasure(o, nullptr);
+  ASSERT_GT(l->charWidth, 4);
+  ASSERT_GT(l->itemHeight, 4);
+  o->width = 1500;
+  o->height = 900;
+  LongRect inner{0, 0, o->width, o->height};
+  UIop<UICinnerRectOp>(o, kSlotInnerRect)(o, &inner);
+  const std::int32_t marginX = o->width - (inner.right - inner.left), marginY = o->height - (inner.bottom - inner.top);
+  LongPoint by{3 * l->charWidth + 7, 2 * l->itemHeight + 3};
+  LongRect out{};
+  const int mask = UIop<FOnewBoundsOp>(o, kFOSlotNewBounds)(o, 6, &by, &out);
+  EXPECT_EQ(0x2 | 0x8, mask) << "the right and bottom edges move";
+  EXPECT_EQ(0, (out.right - out.left - marginX) % l->charWidth);
+  EXPECT_EQ(0, (out.bottom - out.top - marginY) % l->itemHeight);
+  o->width = out.right - out.left;
+  o->height = out.bottom - out.top;
+  LongPoint little{l->charWidth / 4, l->itemHeight / 4};
+  EXPECT_EQ(0, UIop<FOnewBoundsOp>(o, kFOSlotNewBounds)(o, 6, &little, &out)) << "nothing moves";
+  EXPECT_EQ(o->width, out.right - out.left);
+  EXPECT_EQ(o->height, out.bottom - out.top);
 }
 
 // The document knows its open drop-down from its opening to its closing, and not after the
