@@ -226,6 +226,66 @@ TEST_F(Parts, AButtonPlacedInDesignGetsACentredLabelThatAMoveByHandUncentres) {
   EXPECT_EQ(nullptr, static_cast<FormButton*>(plain)->label);
 }
 
+// A push button that centres its label is resized around it: the label holds no edge, yet the
+// inside stays as large as the label, and the label stays the button's child.
+TEST_F(Parts, APushButtonResizedByANibStaysAsLargeAsItsCentredLabel) {
+  FormMgr* f = FMrecord(d);
+  auto place = [&](UIObject* c, UIObject* o, LongRect r) { UIop<UICsetChildBoundsOp>(c, kSlotSetChildBounds)(c, o, &r); };
+  UIObject* push = add(page, "Button", "Push");
+  f->interactionFlags |= 0x2;
+  place(page, push, {0, 0, 3000, 600});
+  auto* b = static_cast<FormButton*>(push);
+  ASSERT_NE(nullptr, b->label);
+  UIObject* l = b->label;
+  l->width = 800;
+  l->height = 240;
+  LongRect inner{0, 0, push->width, push->height};
+  UIop<UICinnerRectOp>(push, kSlotInnerRect)(push, &inner);
+  const std::int32_t needW = l->width + push->width - (inner.right - inner.left);
+  const std::int32_t needH = l->height + push->height - (inner.bottom - inner.top);
+  const auto resize = UIop<FOnewBoundsOp>(push, kFOSlotNewBounds);
+  struct Case {
+    int nib;
+    LongPoint by;
+    LongRect want;
+    int mask;
+  };
+  const Case cases[] = {
+      {9, {2500, 0}, {3000 - needW, 0, 3000, 600}, 0x1},      // the left edge stops at the label
+      {5, {-2500, 0}, {0, 0, needW, 600}, 0x2},               // so does the right
+      {3, {0, 500}, {0, 600 - needH, 3000, 600}, 0x4},        // and the top
+      {6, {-2900, -500}, {0, 0, needW, needH}, 0x2 | 0x8},    // both at once
+      {6, {400, 100}, {0, 0, 3400, 700}, 0x2 | 0x8},          // growing is free
+  };
+  for (const Case& c : cases) {
+    LongPoint by = c.by;
+    LongRect out{};
+    EXPECT_EQ(c.mask, resize(push, c.nib, &by, &out)) << "nib " << c.nib;
+    EXPECT_EQ(c.want.left, out.left) << "nib " << c.nib;
+    EXPECT_EQ(c.want.top, out.top) << "nib " << c.nib;
+    EXPECT_EQ(c.want.right, out.right) << "nib " << c.nib;
+    EXPECT_EQ(c.want.bottom, out.bottom) << "nib " << c.nib;
+    EXPECT_TRUE(b->buttonState & kBtnCenterLabel);
+    EXPECT_EQ(push, l->container);
+    EXPECT_EQ(l, static_cast<UIContainer*>(push)->first);
+  }
+  // At its smallest already, a nib pulled further inwards moves nothing.
+  push->width = needW;
+  LongPoint in{300, 0};
+  LongRect out{};
+  EXPECT_EQ(0, resize(push, 9, &in, &out));
+  EXPECT_EQ(needW, out.right - out.left);
+  // A label moved by hand no longer centres: it holds the edges like any child then.
+  push->width = 3000;
+  f->interactionFlags |= 0x4;
+  place(push, l, {10, 20, 10 + l->width, 20 + l->height});
+  f->interactionFlags &= ~0x4u;
+  ASSERT_FALSE(b->buttonState & kBtnCenterLabel);
+  LongPoint by{2500, 0};
+  resize(push, 9, &by, &out);
+  EXPECT_EQ(10, out.left);
+}
+
 TEST_F(Parts, ListRecordsRoundTripAndTheSelectionIsCheckedAgainstTheItems) {
   UIObject* o = listIn(field, kLstDropDown, {"one", "two", "three"});
   UIOputName(o, "L");
