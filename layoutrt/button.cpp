@@ -11,6 +11,7 @@
 #include "kelrun/ui/events.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/selection.h"
 #include "objsvc/props.h"
 #include "buttonint.h"
 #include "shapeops.h"
@@ -486,6 +487,48 @@ int buttonInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before
   }
   return rc;
 }
+// A push button that centres its label is resized around it: the label does not hold the
+// edges (it is centred again afterwards), but the inner rectangle stays as large as the label.
+int buttonNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
+  const auto base = baseOp<FOnewBoundsOp>(kFOSlotNewBounds);
+  FormButton* b = asButton(o);
+  UIObject* l = b->label;
+  if (!(b->buttonState & kBtnCenterLabel) || b->buttonType != kBtnPush || !isText(l) || l->container != o ||
+      kind < 2 || kind > 9)
+    return base(o, kind, offset, out);
+  UIObject* after = l->next;
+  UICremoveObject(o, l);
+  base(o, kind, offset, out);
+  UICinsertObject(o, l, after);
+  b->buttonState |= kBtnCenterLabel;
+  LongRect inner{0, 0, 10000, 10000};
+  UIop<UICinnerRectOp>(o, kSlotInnerRect)(o, &inner);
+  const std::int32_t needW = l->width + 10000 - (inner.right - inner.left);
+  const std::int32_t needH = l->height + 10000 - (inner.bottom - inner.top);
+  const bool leftSide = kind == 2 || kind == 8 || kind == 9, topSide = kind >= 2 && kind <= 4;
+  if (out->right - out->left < needW) {
+    if (leftSide)
+      out->left = out->right - needW;
+    else
+      out->right = out->left + needW;
+  }
+  if (out->bottom - out->top < needH) {
+    if (topSide)
+      out->top = out->bottom - needH;
+    else
+      out->bottom = out->top + needH;
+  }
+  LongRect before{};
+  ObjectBounds(o, &before);
+  int mask = 0;
+  if (out->left != before.left) mask |= 0x1;
+  if (out->right != before.right) mask |= 0x2;
+  if (out->top != before.top) mask |= 0x4;
+  if (out->bottom != before.bottom) mask |= 0x8;
+  offset->x = (mask & 0x1) ? out->left - before.left : out->right - before.right;
+  offset->y = (mask & 0x4) ? out->top - before.top : out->bottom - before.bottom;
+  return mask;
+}
 // New bounds in design give a button without a label one; a label is centred again.
 void buttonBoundsChanged(UIObject* o, const LongRect* previous) {
   baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
@@ -535,9 +578,9 @@ void setupButton(UIClassInfo* c) {
   c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(buttonBoundsChanged);
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(buttonSetChildBounds);
   c->ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(buttonHotKey);
+  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(buttonNewBounds);
   FMsetClassEventHandler(kFMTypeButton, ButtonEvent);
-  // Not built: resizing around the label and the HTML output (the design-time and publishing
-  // work drives them).
+  // Not built: the HTML output (the publishing work drives it).
 }
 }  // namespace layoutrt
 

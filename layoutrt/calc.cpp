@@ -22,6 +22,7 @@
 #include "kelexec/kelexec.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/datum.h"
+#include "kelrun/RTL/slots.h"
 #include "kelrun/RTL/strings.h"
 #include "kelrun/kelclass.h"
 #include "layoutrt/data.h"
@@ -64,7 +65,23 @@ bool fieldReference(const kelCompileDocument* unit, const char* table, const cha
 }
 
 // ---- Values into and out of the script array ------------------------------------------------
-// Stores a value into element i of the array (a blank as a blank value of its class).
+// Stores a value into element i of the array (a blank as a blank value of its class). Memos,
+// pictures and binary blocks go through their class's own record store, which copies what the
+// value holds, so the value stays the caller's.
+void storeRecord(kelDatum* array, std::uint32_t i, const ValueProp& v) {
+  const unsigned cls = kelValuePropClassIdOfType(std::int32_t(v.type), 0);
+  if (!cls) return;
+  kelDatum* e = kelArrayElementAt(array, i, 0);
+  if (!e) return;
+  if (!kelIsFixedClass(e)) kelRetype(e, cls);
+  std::uint8_t record[sizeof(ValueProp)];
+  ValueProp lent = v;
+  lent.flags &= ~kVPOwns;
+  if (!VPget<void*>(&lent)) lent.flags |= kVPBlank;
+  std::memcpy(record, &lent, sizeof record);
+  kelSlotOf<int (*)(kelDatum*, std::uint8_t*, int)>(e, kelSlotAssignValueProp)(e, record, 0);
+}
+
 void storeElement(kelDatum* array, std::uint32_t i, const ValueProp& v) {
   const bool blank = (v.flags & (kVPBlank | kVPError)) != 0;
   alignas(8) std::uint8_t cell[64] = {};
@@ -96,7 +113,9 @@ void storeElement(kelDatum* array, std::uint32_t i, const ValueProp& v) {
       kelStringAssignText(d, t ? t : "", t ? std::strlen(t) : 0);
       break;
     }
-    // Not built: memo, graphic and binary values as calculation arguments.
+    case kVTMemo:
+    case kVTGraphic:
+    case kVTBinary: storeRecord(array, i, v); return;
     default: return;
   }
   if (blank) {
@@ -107,10 +126,12 @@ void storeElement(kelDatum* array, std::uint32_t i, const ValueProp& v) {
   kelDestroy(d);
 }
 
-// The result in element 0 as a value property.
+// The result in element 0 as a value property that owns what it holds: a memo a copy of the
+// result's store, a picture or binary block taken out of the result (the array goes next).
 void readResult(kelDatum* array, ValueProp* out) {
   FreeValueProp(out);
   kelDatum* r = kelArrayElementAt(array, 0, 0);
+  if (r) r = kelResolveOperand(r);
   if (!r || !kelIsAssigned(r) || kelIsBlank(r) || kelIsError(r)) {
     out->type = kVTNumber;
     out->flags |= kVPBlank;
@@ -123,8 +144,10 @@ void readResult(kelDatum* array, ValueProp* out) {
       out->type = kVTLogical, VPset(out, std::int16_t(reinterpret_cast<kelLogical*>(r)->value ? 1 : 0));
       break;
     case kelClassNumber: out->type = kVTNumber, VPset(out, reinterpret_cast<kelNumber*>(r)->value); break;
+    case kelClassCurrency: out->type = kVTNumber, VPset(out, reinterpret_cast<kelMoney*>(r)->value / 1000000.0); break;
     case kelClassDate: out->type = kVTDate, VPset(out, reinterpret_cast<kelDate*>(r)->value); break;
     case kelClassTime: out->type = kVTTime, VPset(out, reinterpret_cast<kelTime*>(r)->value); break;
+    case kelClassDateTime: out->type = kVTTimestamp, VPset(out, reinterpret_cast<kelDateTime*>(r)->value); break;
     case kelClassString: {
       const char* t = kelStringText(r);
       char* copy = static_cast<char*>(std::malloc((t ? std::strlen(t) : 0) + 1));
@@ -135,8 +158,53 @@ void readResult(kelDatum* array, ValueProp* out) {
       if (!copy) out->flags |= kVPBlank;
       break;
     }
+    case kelClassMemo: {
+      // The result lends its store; the field keeps a copy with its formatting.
+      std::uint8_t record[sizeof(ValueProp)];
+      kelSlotOf<void (*)(kelDatum*, std::uint8_t*)>(r, kelSlotToValueProp)(r, record);
+      ValueProp lent;
+      std::memcpy(&lent, record, sizeof lent);
+      lent.flags &= ~kVPOwns;
+      out->type = kVTMemo;
+      RichTextStore* store = nullptr;
+      const PRmemoCalls* m = PRmemoCallsOf();
+      if (m && VPget<RichTextStore*>(&lent) && m->duplicate(VPget<RichTextStore*>(&lent), &store) == 0 && store) {
+        VPset(out, store);
+        out->flags |= kVPOwns;
+      } else {
+        out->flags |= m ? kVPBlank : kVPError;
+      }
+      break;
+    }
+    case kelClassGraphic:
+    case kelClassBinary: {
+      const bool picture = r->classId == kelClassGraphic;
+      void* record = picture ? kelDetachGraphicRecord(reinterpret_cast<kelGraphic*>(r))
+                             : kelDetachBinaryRecord(reinterpret_cast<kelBinary*>(r));
+      out->type = picture ? kVTGraphic : kVTBinary;
+      VPset(out, record);
+      out->flags |= record ? kVPOwns : kVPBlank;
+      break;
+    }
+    case kelClassValueProp: {
+      // A property's value handed on as it was read: its record, copied where it holds a text.
+      std::uint8_t record[sizeof(ValueProp)];
+      kelSlotOf<void (*)(kelDatum*, std::uint8_t*)>(r, kelSlotToValueProp)(r, record);
+      ValueProp lent;
+      std::memcpy(&lent, record, sizeof lent);
+      lent.flags &= ~kVPOwns;
+      if (lent.type == kVTText || lent.type == kVTMemo) {
+        if (ConvertValueProp(&lent, out, lent.type, 0, nullptr)) out->flags |= kVPError;
+      } else if (lent.type && lent.type != kVTGraphic && lent.type != kVTOle && lent.type != kVTBinary) {
+        *out = lent;
+      } else {
+        out->type = kVTNumber;
+        out->flags |= kVPError;
+      }
+      break;
+    }
     default:
-      // Not built: results of other classes (memos, graphics, money by its own type).
+      // Values that no field shows (points, arrays, objects) make the calculation fail.
       out->type = kVTNumber;
       out->flags |= kVPError;
       break;
@@ -149,6 +217,23 @@ void tableValue(UIManager* document, const AggregatorInfo::Entry& e, ValueProp* 
   NewValueProp(v);
   TableLink* l = FMtableFromID(document, std::uint32_t(e.link));
   if (!l || FMfieldGetValueProp(l, std::uint16_t(e.field), v) != 0) {
+    FreeValueProp(v);
+    v->type = kVTNumber;
+    v->flags |= kVPBlank;
+  }
+}
+
+// The value of an object reference: the object's Value (88) by its own value operation, else the
+// property; blank when the object is gone.
+void objectValue(UIManager* document, FormField* f, const AggregatorInfo::Entry& e, ValueProp* v) {
+  NewValueProp(v);
+  UIObject* o = FFcalcObjectFromId(document, f, std::uint32_t(e.link));
+  int rc = kCalcBadExpression;
+  if (o && std::uint32_t(e.field) == 88 && FFisField(o))
+    rc = FFgetValue(FFfield(o), v);
+  else if (o)
+    rc = PRgetPropValue(o, std::uint32_t(e.field), v);
+  if (rc) {
     FreeValueProp(v);
     v->type = kVTNumber;
     v->flags |= kVPBlank;
@@ -171,7 +256,9 @@ int collect(FormField* f, UIManager* document, const AggregatorInfo& info, int i
   const auto& es = info.entries;
   auto value = [&](std::size_t i) {
     ValueProp v;
-    if (es[i].code & 0x1F)
+    if (es[i].kind == 1)
+      objectValue(document, f, es[i], &v);
+    else if (es[i].code & 0x1F)
       summaryValueAt(f, i, &v);
     else
       tableValue(document, es[i], &v);
@@ -527,6 +614,169 @@ int FFcalcUsesField(FormField* f, TableLink* link, std::uint16_t fieldNumber, st
 
 namespace layoutrt {
 namespace {
+// Each table-field reference with the operator it is summarised by (its own, or its group's).
+template <typename Visit>
+int eachTableReference(FormField* f, Visit visit) {
+  const AggregatorInfo* info = f ? referencesOf(f) : nullptr;
+  if (!info) return 0;
+  const auto& es = info->entries;
+  std::size_t groupEnd = 0;
+  std::uint32_t groupOp = 0;
+  for (std::size_t i = 0; i < es.size(); ++i) {
+    const auto& e = es[i];
+    if (e.kind == 2) {
+      groupOp = e.code;
+      groupEnd = i + 1 + e.count;
+      continue;
+    }
+    if (i >= groupEnd) groupOp = 0;
+    if (e.kind != 0) continue;
+    const std::uint32_t op = (e.code & 0x1F) ? e.code & 0x1F : groupOp;
+    if (const int r = visit(e, op)) return r;
+  }
+  return 0;
+}
+TableLink* aliasTop(TableLink* l) {
+  while (l && (l->linkOptions & TLO_ONE_TO_ONE) && l->master) l = l->master;
+  return l;
+}
+}  // namespace
+}  // namespace layoutrt
+
+int FFcalcForEachTableReference(FormField* f, FFcalcTableVisit visit, void* data) {
+  if (!visit) return 0;
+  UIManager* document = f ? fieldDocument(f) : nullptr;
+  return eachTableReference(f, [&](const AggregatorInfo::Entry& e, std::uint32_t op) {
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = FMtableFromID(document, std::uint32_t(e.link));
+    b.fieldNumber = std::uint16_t(e.field);
+    b.recordIndex = f->binding.recordIndex;
+    b.summaryOp = op;
+    return visit(&b, data);
+  });
+}
+
+int FFcalcReportReferences(FormField* f, FFcalcReferenceReport report, void* data) {
+  if (!report) return 0;
+  UIManager* document = f ? fieldDocument(f) : nullptr;
+  return eachTableReference(f, [&](const AggregatorInfo::Entry& e, std::uint32_t) {
+    report(f, FMtableFromID(document, std::uint32_t(e.link)), std::uint16_t(e.field), f->binding.recordIndex, data);
+    return 0;
+  });
+}
+
+int FFcalcCollectTables(FormField* f, std::vector<TableLink*>* tables) {
+  if (!tables) return 0;
+  UIManager* document = f ? fieldDocument(f) : nullptr;
+  eachTableReference(f, [&](const AggregatorInfo::Entry& e, std::uint32_t) {
+    TableLink* l = FMtableFromID(document, std::uint32_t(e.link));
+    if (l && std::find(tables->begin(), tables->end(), l) == tables->end()) tables->push_back(l);
+    return 0;
+  });
+  return 0;
+}
+
+UIObject* FFcalcObjectFromId(UIManager* document, FormField*, std::uint32_t id) {
+  // Objects inside Record containers are their own copies until record containers are built.
+  return document && document->ids ? UIDlistByIndex(document->ids, id) : nullptr;
+}
+
+int FFcalcForEachObjectReference(FormField* f, FFcalcObjectVisit visit, void* data) {
+  const AggregatorInfo* info = f ? referencesOf(f) : nullptr;
+  if (!info || !visit || (f->editorFlags & kFEWalkingRefs)) return 0;
+  f->editorFlags |= kFEWalkingRefs;
+  UIManager* document = fieldDocument(f);
+  int r = 0;
+  for (const auto& e : info->entries) {
+    if (e.kind != 1) continue;
+    if (UIObject* o = FFcalcObjectFromId(document, f, std::uint32_t(e.link)))
+      if ((r = visit(o, data)) != 0) break;
+  }
+  f->editorFlags &= ~kFEWalkingRefs;
+  return r;
+}
+
+int FFcalcUsesObject(FormField* f, UIObject* object) {
+  if (!object) return 0;
+  return FFcalcForEachObjectReference(
+      f, [](UIObject* o, void* wanted) { return o == static_cast<UIObject*>(wanted) ? 1 : 0; }, object);
+}
+
+int FFcalcNextSourceReference(UIManager* document, FFcalcSourceQuery* q) {
+  if (!q || !q->field) return 0;
+  std::uint32_t at = 0;
+  const int r = eachTableReference(q->field, [&](const AggregatorInfo::Entry& e, std::uint32_t op) {
+    if (at++ < q->position) return 0;
+    q->position = at;
+    q->link = FMtableFromID(document, std::uint32_t(e.link));
+    q->fieldNumber = std::uint16_t(e.field);
+    q->recordIndex = q->field->binding.recordIndex;
+    return op ? 520 : 136;
+  });
+  if (!r) q->link = nullptr, q->fieldNumber = 0;
+  return r;
+}
+
+int FFcalcRemapLinks(FormField* f, TableLink* fromTree) {
+  auto* info = const_cast<AggregatorInfo*>(f ? referencesOf(f) : nullptr);
+  UIManager* document = f ? fieldDocument(f) : nullptr;
+  FormMgr* m = FMrecord(document);
+  if (!info || !m) return 0;
+  if (m->documentFlags & kFMDocReport) m->state |= kFMStNeedsCompile;
+  int rc = 0;
+  for (auto& e : info->entries) {
+    if (e.kind != 0) continue;
+    TableLink* old = TLtableFromID(fromTree, std::uint32_t(e.link));
+    TableLink* now = old && m->dataModel ? FMtableInDataModel(m->dataModel, old) : nullptr;
+    if (!now) {
+      e.link = 0;
+      rc = kFMInternal;
+      continue;
+    }
+    if (std::strcmp(now->tableName ? now->tableName : "", old->tableName ? old->tableName : "") != 0)
+      m->state |= kFMStModified;
+    e.link = std::int32_t(now->linkId);
+  }
+  return rc;
+}
+
+int FFcalcRebind(FormField* f, int resolve, int final) {
+  if (!f || !referencesOf(f)) return 0;
+  UIManager* document = fieldDocument(f);
+  const FormMgr* m = FMrecord(document);
+  TableLink* root = m ? m->dataModel : nullptr;
+  UIObject* governing = nullptr;
+  TableLink* source = nullptr;
+  const std::uint32_t answer = FOBrecordSource(f, resolve, &governing, &source);
+  source = aliasTop(source);
+  std::uint32_t mode = resolve ? 0x2 : 0x4;
+  if (!source || !root || FMdependsOnTable(source, root) == 0) mode |= 0x1;
+  if (final) mode |= 0x10;
+  bool refused = false;
+  const int r = eachTableReference(f, [&](const AggregatorInfo::Entry& e, std::uint32_t op) {
+    TableLink* link = aliasTop(FMtableFromID(document, std::uint32_t(e.link)));
+    if (FOBrebindTo(f, governing, link, source, op ? 520 : 136, answer, mode)) return 0;
+    refused = true;
+    return resolve ? 32 : 0;
+  });
+  if (r) return r;
+  if (!refused) return 0;
+  if (document) FMcloneToUndoStack(document, f);
+  FOnotice n{source, 0, 0, f, 12};
+  FOnotify(f, &n);
+  return 32;
+}
+
+void FFmarkCalcSummariesDirty(FormField* f) {
+  const FieldBinding* sb = f ? f->binding.summaryBindings : nullptr;
+  if (!sb) return;
+  for (std::int32_t i = 0; i < f->binding.paramCount; ++i)
+    if (SummaryEntry* e = sb[i].summaryEntry) e->flags |= kSummaryDirty;
+}
+
+namespace layoutrt {
+namespace {
 struct Notice {
   TableLink* link;
   int code;
@@ -550,6 +800,11 @@ std::uint16_t hearNotice(UIObject* o, void* data) {
       touched = true;
   }
   if (touched) {
+    // The summaries inside the expression are recalculated in a full pass.
+    if (f->binding.summaryBindings) {
+      FFmarkCalcSummariesDirty(f);
+      FDMdeferPaint(document);
+    }
     f->eventState |= kNeedsRecalc;
     FFinvalidate(f, 1);
   }

@@ -56,6 +56,26 @@ int fieldRebind(UIObject* o, UIObject* gov, TableLink* link, TableLink*, std::ui
 }
 }  // namespace
 
+std::uint32_t FOBrecordSource(UIObject* object, int map, UIObject** gov, TableLink** govLink) {
+  const FormMgr* m = FMrecord(UIOmanager(object));
+  TableLink* root = m ? m->dataModel : nullptr;
+  *gov = nullptr;
+  *govLink = nullptr;
+  std::uint32_t answer = 0;
+  for (UIObject* at = object; at && !*govLink;) {
+    answer = governing(at, gov, govLink);
+    if (answer & 0x800) break;
+    if (map && *govLink && root) *govLink = FMtableInDataModel(root, *govLink);
+    if (*govLink || (answer & 0x400)) break;
+    at = at->container;
+  }
+  return answer;
+}
+int FOBrebindTo(UIObject* o, UIObject* gov, TableLink* link, TableLink* govLink, std::uint32_t own,
+                std::uint32_t answer, std::uint32_t mode) {
+  return rebind(o, gov, link, govLink, own, answer, mode);
+}
+
 void setupRebindOps(UIClassInfo* formObj) { formObj->ops[kFOSlotRebind] = reinterpret_cast<UIOpSlot>(foRebind); }
 void setupFieldRebind(UIClassInfo* field) { field->ops[kFOSlotRebind] = reinterpret_cast<UIOpSlot>(fieldRebind); }
 }  // namespace layoutrt
@@ -82,14 +102,7 @@ int FOBlinkChange(UIObject* object, TableLink* link, std::uint32_t argument, int
   link = realLink(link);
   UIObject* gov = nullptr;
   TableLink* govLink = nullptr;
-  std::uint32_t answer = 0;
-  for (UIObject* at = object; at && !govLink;) {
-    answer = governing(at, &gov, &govLink);
-    if (answer & 0x800) break;
-    if (map && govLink && root) govLink = FMtableInDataModel(root, govLink);
-    if (govLink || (answer & 0x400)) break;
-    at = at->container;
-  }
+  const std::uint32_t answer = FOBrecordSource(object, map, &gov, &govLink);
   std::uint32_t mode = (map ? 0x2 : 0x4) | 0x10;
   if (!govLink || !root || FMdependsOnTable(govLink, root) == 0) mode |= 0x1;
   if (rebind(object, gov, link, govLink, argument, answer, mode)) return 0;

@@ -19,6 +19,7 @@
 namespace layoutrt {
 namespace {
 constexpr std::int32_t kButtonWidth = 360;
+constexpr std::uint32_t kPropHotKeyTarget = 297;
 
 void frameWords(const FormFrame& f, std::uint32_t* first, std::uint32_t* second) {
   *first = f.style | (f.colour & 0xFFFFFF) << 8;
@@ -204,6 +205,24 @@ UIObject* FFmakeLabel(UIManager* document, FormField* f) {
   return label;
 }
 
+void FFsetHotKeyTargets(FormField* f, int force) {
+  if (!f) return;
+  if (f->displayType != kFDLabeled) {
+    for (UIObject* c = f->first; c; c = c->next)
+      if (FormField* inner = FFfield(c)) FFsetHotKeyTargets(inner, force);
+    return;
+  }
+  // The label names the field's edit region, which stands for the field.
+  UIObject* region = FFgetEditRegion(f);
+  UIObject* label = f->linked;
+  if (!region || !label || label == region) return;
+  char name[257] = {}, target[257] = {};
+  UIOgetName(region, name);
+  if (!name[0]) return;
+  if (!force && UIOgetProperty(label, kPropHotKeyTarget, target) == 0 && target[0]) return;
+  UIOputProperty(label, kPropHotKeyTarget, name);
+}
+
 UIObject* FFupdateLabel(FormField* f) {
   UIManager* d = fieldDocument(f);
   if (!d) return f->linked;
@@ -315,6 +334,7 @@ int FFsetDisplayType(FormField* f, int type) {
     }
     f->fieldFlags |= kFFHasLabel;
     static_cast<FormObj*>(f->linked)->owner = f;
+    FFsetHotKeyTargets(f, 0);
     f->state &= ~kFFStateLayout;
     return 0;
   }
@@ -694,7 +714,7 @@ UIObject* fieldHitTest(UIObject* o, LongPoint point) {
 
 void fieldInvalidate(UIObject* o, const LongRect* area, int mode) {
   FormField* f = static_cast<FormField*>(o);
-  if (f->eventState & 0x8) mode = 0;
+  if (f->eventState & kFFInNewValue) mode = 0;
   if (!area && f->displayType == kFDLabeled && fieldRunning(f))
     if (UIObject* region = FFgetEditRegion(f)) o = region;
   baseOp<UIOinvalidateOp>(kSlotInvalidate)(o, area, mode);
@@ -765,7 +785,7 @@ void fieldBoundsChanged(UIObject* o, const LongRect* previous) {
   baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
   FormField* f = static_cast<FormField*>(o);
   const FormMgr* m = FMrecord(fieldDocument(f));
-  // Not built: the labels' hot-key targets given again (the labels' hot keys).
+  if (m && !(m->documentFlags & kFMDocReport) && !(m->interactionFlags & (0x4 | 0x8))) FFsetHotKeyTargets(f, 0);
   if (!m || (m->interactionFlags & 0x10)) return;
   if (fieldRunning(f) && !(f->state & kFFStateLayout)) {
     const int real = FFrealDisplayType(f);

@@ -206,6 +206,20 @@ void FFnotifyFieldChange(FormField* f, int changed) {
   FMnotify(d, &n);
 }
 
+void FFcallNewValue(FormField* f, int reason) {
+  // A newValue method that sets the value again does not raise another one.
+  if (!f || (f->eventState & kFFInNewValue)) return;
+  kelBasicEvent e;
+  NewBasicEvent(&e);
+  e.eventFlags = kEvfEngine;
+  e.reason = reason;
+  f->eventState |= kFFInNewValue;
+  e.errorCode = FFmakeRecordCurrent(f, 0);
+  FMcallMethod(f, kEvNewValue, &e);
+  f->eventState &= ~kFFInNewValue;
+  kelEventDestruct(&e);
+}
+
 void FMsetModified(UIManager* document, int on) {
   FormMgr* f = FMrecord(document);
   if (!f) return;

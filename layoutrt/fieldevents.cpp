@@ -7,8 +7,10 @@
 #include "fieldint.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/selection.h"
+#include "layoutrt/calc.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/listbutton.h"
 
 namespace layoutrt {
 namespace {
@@ -132,6 +134,24 @@ void onDepart(UIObject* o, void* event) {
   if (f->binding.kind == kFBUnbound || memoColumn(f)) FFinvalidate(f, 0);
 }
 
+// A list or combo field hands keys and actions aimed at it to its List directly; what the List
+// passes back up reaches the field again and then takes the field's own way.
+UIObject*& handingField() {
+  static UIObject* field = nullptr;
+  return field;
+}
+bool handToList(FormField* f, std::uint32_t method, kelBasicEvent* e) {
+  UIObject* o = f;
+  if (handingField() == o || UIOfromHandle(e->target) != o) return false;
+  UIObject* list = FFlistOf(o);
+  if (!list) return false;
+  UIObject* outer = handingField();
+  handingField() = o;
+  dsvtCallMethod(list, method, e);
+  handingField() = outer;
+  return true;
+}
+
 void onKeyPhysical(UIObject* o, void* event) {
   auto* e = static_cast<kelKeyEvent*>(event);
   FormField* f = fieldOf(o);
@@ -162,7 +182,8 @@ void onKeyChar(UIObject* o, void* event) {
       return;
     }
   const int real = FFrealDisplayType(f);
-  if (real != kFDEdit && real != kFDCombo) return dsvtPass(o, e);  // Not built: list displays
+  if (real == kFDList && handToList(f, kEvKeyChar, e)) return;
+  if (real != kFDEdit && real != kFDCombo) return dsvtPass(o, e);
   if (KELkeyEdit(f, e) == 33912) {
     e->errorCode = kFFBadChars;
     FMerror(docOf(f), f, kFFBadChars, 1);
@@ -177,6 +198,14 @@ void onAction(UIObject* o, void* event) {
   UIManager* d = docOf(f);
   const int action = e->actionId & 0xFFFF;
   const int real = FFrealDisplayType(f);
+  if (handingField() == o) {
+    // Passed back up by the field's List: a combo's editor takes it, a list box passes it.
+    if (real == kFDCombo && action >= 2048)
+      KELactionEdit(f, e);
+    else
+      dsvtPass(o, e);
+    return;
+  }
   const bool graphic = real == kFDGraphic || real == kFDOle;
   if ((action >> 8) == 10 && action != kActEditToggleFieldView && action != kActEditToggleMemoView &&
       action != kActEditTogglePersistFieldView) {
@@ -213,6 +242,7 @@ void onAction(UIObject* o, void* event) {
   if (failed(e) || action < 2048) return;
   if (action == kActEditUndoField) return;
   if (!graphic && (action == kActEditCut || action == kActEditCopy || action == kActEditPaste)) return;
+  if ((real == kFDCombo || real == kFDList) && handToList(f, kEvAction, e)) return;
   if (real == kFDEdit || real == kFDCombo) {
     KELactionEdit(f, e);
     return;
@@ -225,7 +255,7 @@ void onAction(UIObject* o, void* event) {
     KELactionOle(f, e);
     return;
   }
-  dsvtPass(o, e);  // Not built: list displays
+  dsvtPass(o, e);
 }
 
 void onMouseDown(UIObject* o, void* event) {
@@ -235,8 +265,17 @@ void onMouseDown(UIObject* o, void* event) {
 void onMouseUp(UIObject* o, void* event) {
   FormField* f = fieldOf(o);
   const int real = FFrealDisplayType(f);
-  if (isActive(f) && (real == kFDEdit || real == kFDCombo)) KELeditMouseUp(f, static_cast<kelMouseEvent*>(event));
-  // Not built: the click raised from the release (the mouse events' retargeting).
+  auto* e = static_cast<kelMouseEvent*>(event);
+  if (isActive(f) && (real == kFDEdit || real == kFDCombo)) KELeditMouseUp(f, e);
+  // A release inside the field that was pressed, under the pointer, is its click.
+  kelMouseEvent copy;
+  std::memcpy(&copy, e, sizeof copy);
+  if (!e->errorCode && FDMretargetMouseEvent(o, &copy) && KELmouseClicked(o) && KELmouseWithin(o)) {
+    copy.errorCode = 0;
+    copy.eventFlags &= ~kEvfPassed;
+    FMcallMethod(o, kEvMouseClick, &copy);
+    e->errorCode = copy.errorCode;
+  }
 }
 void onMouseMove(UIObject* o, void* event) {
   FormField* f = fieldOf(o);
@@ -365,10 +404,21 @@ std::uint32_t fieldNotify(UIObject* o, FOnotice* n) {
   if (o->objectFlags & kUIODeferred) return 0;
   FormField* f = FFfield(o);
   const bool table = f->binding.kind == kFBTable;
+  const bool calculated = f->binding.kind == kFBCalculated;
   switch (n->code) {
     case 1:
+      if (calculated) return std::uint32_t(FFcalcReferencesTable(f, n->link));
       return table && f->binding.tableLink == n->link ? 2 : 0;
     case 3:
+      if (calculated) {
+        // The calculation's first table reference stands for the field.
+        TableLink* link = nullptr;
+        std::uint16_t number = 0;
+        std::int32_t record = 0;
+        if (!FFcalcFirstTableReference(f, &link, &number, &record)) return 0;
+        n->link = link, n->field = number, n->value = std::uint32_t(record);
+        return 0;
+      }
       if (!table) return parentNotify(o, n);
       n->link = f->binding.tableLink;
       n->field = f->binding.fieldNumber;

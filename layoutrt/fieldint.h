@@ -24,6 +24,13 @@ void setupFieldPropertyOps(UIClassInfo* c);
 // The base rebind operation of placed objects and the Field's own.
 void setupRebindOps(UIClassInfo* formObj);
 void setupFieldRebind(UIClassInfo* field);
+// The record source of an object's place: walking up its containers to the first that answers
+// with its final bit (0x800) or names a source (mapped into the form's data model when `map` is
+// set), the form and its root (0x400) at the top. The answer, the governing object and link.
+std::uint32_t FOBrecordSource(UIObject* object, int map, UIObject** governing, TableLink** link);
+// The object's rebind operation: non-zero when it accepts the link.
+int FOBrebindTo(UIObject* object, UIObject* governing, TableLink* link, TableLink* governingLink, std::uint32_t own,
+                std::uint32_t answer, std::uint32_t mode);
 // Whether the column of a table field is a BLOB, and its subtype.
 bool fieldIsBlob(const FormField* f, std::uint16_t* subType = nullptr);
 bool fieldSummarised(const FormField* f);

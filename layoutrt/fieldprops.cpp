@@ -134,10 +134,17 @@ int fieldPut(UIObject* o, std::uint32_t code, void* value) {
     const int real = FFrealDisplayType(f);
     if (editing && real == kFDList && FFfieldParts().selectListValue) {
       rc = FFfieldParts().selectListValue(f, v);
-      if (!rc) setModified(f, 1);
+      if (!rc) {
+        setModified(f, 1);
+        FFnotifyFieldChange(f, 0);
+      }
     } else if (editing && (real == kFDRadio || real == kFDCheckBox) && FFfieldParts().syncButtonsTo) {
       rc = FFfieldParts().syncButtonsTo(f, v);
-      if (!rc) setModified(f, 1);
+      if (!rc) {
+        setModified(f, 1);
+        FFnotifyFieldChange(f, 0);
+        FFcallNewValue(f, 1);
+      }
     } else if (editing && (f->editorFlags & kFEEditorMask) && f->editor) {
       rc = UIop<UIOpropertyOp>(f->editor, kSlotPutProperty)(f->editor, kValue, v);
       if (!rc) {
@@ -146,6 +153,8 @@ int fieldPut(UIObject* o, std::uint32_t code, void* value) {
         setModified(f, 1);
         f->editorFlags &= ~kFERefreshPending;
         FFinvalidate(f, 0);
+        FFnotifyFieldChange(f, 0);
+        FFcallNewValue(f, 1);
       } else {
         FMerror(fieldDocument(f), f, rc, 1);
       }

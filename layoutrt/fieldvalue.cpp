@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "coresvc/bitmap.h"
+#include "coresvc/blob.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/fmtcat.h"
 #include "coresvc/fmtdef.h"
@@ -202,7 +204,54 @@ int FMbindingName(FormField* field, const FieldBinding* b, char* text, int size,
   return int(std::strlen(text));
 }
 
-int FDMfieldValue(UIManager* document, FormField* field, FieldBinding* b, void* target, std::uint32_t,
+namespace layoutrt {
+namespace {
+// A calculated field's stored result in a reader's buffer, as a column's value would be there:
+// a text's characters, a copy of a memo, picture or binary block by its pointer, else the datum.
+int calculatedValue(UIManager* document, ValueProp& stored, void* target, std::uint32_t size, std::uint32_t* flags) {
+  *flags |= stored.flags & 0x7;
+  const std::uint32_t t = stored.type;
+  if (t == kVTGraphic || t == kVTBinary || t == kVTOle) {
+    void* copy = nullptr;
+    if (void* held = (stored.flags & 0x7) ? nullptr : VPget<void*>(&stored)) {
+      if (t == kVTGraphic) {
+        BitmapRec* b = Bitmap_new();
+        if (b && !Bitmap_clone(b, static_cast<const BitmapRec*>(held), 1, GMEM_MOVEABLE)) Bitmap_free(b), b = nullptr;
+        copy = b;
+      } else if (t == kVTBinary) {
+        Blob* b = Blob_new();
+        if (b && !Blob_clone(b, static_cast<const Blob*>(held), 1)) Blob_free(b), b = nullptr;
+        copy = b;
+      }
+      if (!copy) return kFMOutOfMemory;
+    }
+    std::memcpy(target, &copy, sizeof copy);
+    if (!copy) *flags |= 0x1;
+    return 0;
+  }
+  ValueProp v;
+  NewValueProp(&v);
+  if (const int rc = ConvertValueProp(&stored, &v, t, 0, document ? document->window : nullptr)) {
+    FreeValueProp(&v);
+    return rc;
+  }
+  if (t == kVTText) {
+    const char* text = VPtext(&v);
+    if (size) std::snprintf(static_cast<char*>(target), size, "%s", text ? text : "");
+  } else if (t == kVTMemo) {
+    void* held = (v.flags & kVPOwns) ? VPget<void*>(&v) : nullptr;
+    std::memcpy(target, &held, sizeof held);
+    v.flags &= ~kVPOwns;
+  } else {
+    std::memcpy(target, v.data, std::min<std::size_t>(size, sizeof v.data));
+  }
+  FreeValueProp(&v);
+  return 0;
+}
+}  // namespace
+}  // namespace layoutrt
+
+int FDMfieldValue(UIManager* document, FormField* field, FieldBinding* b, void* target, std::uint32_t size,
                   std::uint32_t* flags) {
   std::uint32_t scratch = 0;
   if (!flags) flags = &scratch;
@@ -218,12 +267,7 @@ int FDMfieldValue(UIManager* document, FormField* field, FieldBinding* b, void* 
       if (b->summaryEntry && FFfieldParts().summaryValue) return FFfieldParts().summaryValue(field, target, flags);
       if (!b->tableLink) return 0;
       return FMfieldGet(b->tableLink, b->fieldNumber, nullptr, target, flags);
-    case kFBCalculated: {
-      auto* v = static_cast<ValueProp*>(target);
-      const int rc = ConvertValueProp(&b->value, v, b->value.type, 0, document ? document->window : nullptr);
-      if (v->flags & 0x7) *flags |= v->flags & 0x7;
-      return rc;
-    }
+    case kFBCalculated: return calculatedValue(document, b->value, target, size, flags);
     case kFBSpecial: break;
     default: return 0;
   }

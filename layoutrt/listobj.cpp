@@ -9,6 +9,7 @@
 #include "coresvc/biostream.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/selection.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
 #include "shapeops.h"
@@ -107,6 +108,7 @@ UIObject* listCreate(UIClassInfo* cls) {
   return o;
 }
 int listDestroy(UIObject* o) {
+  FMforgetDropDown(o);
   freeItems(asList(o));
   return baseOp<UIOdestroyOp>(kSlotDestroy)(o);
 }
@@ -129,7 +131,7 @@ int listLoad(UIObject* o, BIOSTRUCT* s, int phase) {
     };
     if (tag == kTagHeader) {
       if (b.size() < 2) return;
-      l->listFlags = b[0];
+      l->listFlags = b[0] & ~kLstOpen;  // a list is read closed
       l->listKind = b[1];
       at = 2;
       const std::size_t length = word();
@@ -197,7 +199,7 @@ UIObject* listClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   if (!copy) return nullptr;
   FormList* a = asList(o);
   FormList* b = asList(copy);
-  b->listFlags = a->listFlags;
+  b->listFlags = a->listFlags & ~kLstOpen;  // only the list itself is its document's open one
   b->listKind = a->listKind;
   b->items = PRlistValue{};
   blank(&b->items.currentCopy);
@@ -234,6 +236,37 @@ void listInnerRect(UIObject* o, LongRect* r) {
     r->bottom -= h;
   }
 }
+// Resized by a nib, a list keeps whole characters across and whole rows down inside its frame;
+// an edge whose change rounds to nothing stays where it was.
+int listNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
+  int mask = baseOp<FOnewBoundsOp>(kFOSlotNewBounds)(o, kind, offset, out);
+  FormList* l = asList(o);
+  if (kind == 1 || l->charWidth <= 0 || l->itemHeight <= 0) return mask;
+  LongRect inner{0, 0, o->width, o->height};
+  listInnerRect(o, &inner);
+  const std::int32_t marginX = o->width - (inner.right - inner.left), marginY = o->height - (inner.bottom - inner.top);
+  auto rounded = [](std::int32_t q, std::int32_t h) { return q <= 0 ? 0 : h * ((q + h / 2) / h); };
+  auto fit = [&](std::int32_t& low, std::int32_t& high, std::int32_t old, std::int32_t margin, std::int32_t step,
+                 int lowBit, int highBit) {
+    if (!(mask & (lowBit | highBit))) return;
+    const std::int32_t size = margin + rounded(high - low - margin, step);
+    if (size == old) {
+      // Back to where the edge was.
+      if (mask & lowBit) low = high - old;
+      else high = low + old;
+      mask &= ~(lowBit | highBit);
+      return;
+    }
+    if (mask & lowBit)
+      low = high - size;
+    else
+      high = low + size;
+  };
+  fit(out->left, out->right, o->width, marginX, l->charWidth, 0x1, 0x2);
+  fit(out->top, out->bottom, o->height, marginY, l->itemHeight, 0x4, 0x8);
+  return mask;
+}
+
 // The scroll bar of a list steps by its rows, or across by a character, and the thumb puts a
 // row at the top; on the horizontal bar the selection shows its focus mark again at the release.
 int listScrollBar(UIObject* o, std::uint32_t code, std::int32_t x, std::int32_t y, UIScrollBarRecord* r) {
@@ -275,13 +308,15 @@ struct FontScope {
       own = true;
     }
     const FMfieldPartHooks* h = FMfieldPartHooksOf();
-    HFONT font = h && h->font && field ? h->font(field, dc) : nullptr;
+    font = h && h->font && field ? h->font(field, dc) : nullptr;
     saved = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
   }
   ~FontScope() {
     if (saved) SelectObject(dc, saved);
+    if (font) DeleteObject(font);
     if (own) DeleteDC(dc);
   }
+  HFONT font = nullptr;
 };
 std::int32_t toTwipsX(UIManager* m, std::int32_t px) {
   LongPoint p{px, 0};
@@ -403,13 +438,13 @@ void setupList(UIClassInfo* c) {
   c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(listBoundsChanged);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(listInnerRect);
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(listScrollBar);
+  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(listNewBounds);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(listPutProperty);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(listGetProperty);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(listNotify);
   FMsetClassEventHandler(kFMTypeList, ListEvent);
   installFieldParts();
-  // Not built: the HTML output (writes nothing), the scroll-bar and resize-by-handle rounding of
-  // the designer, the prototype lookup through the field.
+  // Not built: the HTML output (writes nothing), the prototype lookup through the field.
 }
 }  // namespace layoutrt
 

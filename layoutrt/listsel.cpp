@@ -7,6 +7,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include <unordered_map>
+
 #include "coresvc/appinfo.h"
 #include "coresvc/tablelink.h"
 #include "kelrun/ui/events.h"
@@ -31,6 +33,11 @@ UIObject* fieldOf(UIObject* o) { return static_cast<FormObj*>(o)->owner; }
 const FMfieldPartHooks* hooks() { return FMfieldPartHooksOf(); }
 bool dropDown(const FormList* l) { return l->listKind == kLstDropDown; }
 bool isOpen(const FormList* l) { return dropDown(l) && (l->listFlags & kLstOpen); }
+// The open drop-down of each document, set when it opens and cleared when it closes or goes.
+std::unordered_map<const UIManager*, UIObject*>& openDropDowns() {
+  static std::unordered_map<const UIManager*, UIObject*> open;
+  return open;
+}
 int canEdit(UIObject* field, int report) {
   return field && hooks() && hooks()->canEdit ? hooks()->canEdit(field, report) : 0;
 }
@@ -340,23 +347,23 @@ int FormListSyncToField(UIObject* o) {
 }
 
 UIObject* FMopenDropDown(UIManager* document) {
-  const FormMgr* f = FMrecord(document);
-  if (!f) return nullptr;
-  // The one open List of the document's pages.
-  UIObject* found = nullptr;
-  auto walk = [&](auto&& self, UIObject* c) -> void {
-    for (UIObject* o = static_cast<UIContainer*>(c)->first; o && !found; o = o->next) {
-      if (isList(o) && isOpen(asList(o))) found = o;
-      if (o->objectFlags & kUIOContainer) self(self, o);
+  auto it = openDropDowns().find(document);
+  if (it == openDropDowns().end()) return nullptr;
+  return isList(it->second) && isOpen(asList(it->second)) ? it->second : nullptr;
+}
+
+void FMforgetDropDown(UIObject* list) {
+  for (auto it = openDropDowns().begin(); it != openDropDowns().end(); ++it)
+    if (it->second == list) {
+      openDropDowns().erase(it);
+      return;
     }
-  };
-  walk(walk, document);
-  return found;
 }
 
 void FormListOpenDropDown(UIObject* o) {
   FormList* l = asList(o);
   UIObject* field = fieldOf(o);
+  if (UIManager* m = UIOmanager(o)) openDropDowns()[m] = o;
   l->listFlags |= kLstOpen;
   l->scrollFlags = (l->scrollFlags | 0x0F) & ~0x4B0u;
   FormListLayout(o, field);
@@ -385,6 +392,7 @@ void FormListCollapse(UIObject* o) {
     UIop<UIMinvalidateRectOp>(m, kSlotInvalidateRect)(m, nullptr, &covered, 1);
   }
   l->listFlags &= ~kLstOpen;
+  FMforgetDropDown(o);
   l->scrollFlags = (l->scrollFlags & ~0x0Fu) | 0x480u;
   FormListLayout(o, fieldOf(o));
   l->scrollX = l->scrollY = 0;

@@ -346,7 +346,8 @@ int layoutrt::foPutProperty(UIObject* object, std::uint32_t code, void* value) {
       break;
     default: rc = parent(object, code, value); break;
   }
-  // Not built: the run-mode tooltip window is reset after ToolTip and ToolTipText (run mode).
+  // The shared tooltip shows the old text: it goes, and the next entry builds it again.
+  if ((id == kPropToolTip || id == kPropToolTipText) && !rc) KELdestroyToolTips();
   return rc;
 }
 

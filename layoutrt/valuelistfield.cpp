@@ -1,6 +1,7 @@
 // What lists and buttons ask of their Field and what the Field asks of them: the parts' view of
 // the field (display type, edit check, value, modified mark, format) and the field's entries for
 // value lists, filled when the engine builds its classes.
+#include "coresvc/fonts.h"
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
@@ -55,8 +56,20 @@ void setFieldView(UIObject* o, int on) {
   FormField* f = asField(o);
   if (f && FFfieldParts().setFieldView) FFfieldParts().setFieldView(f, on);
 }
-// Not built: the field's newValue event (the field's built-in events raise it) and the field's
-// font for measuring lists (the lists measure in the default font).
+// A choice made in the field's list or buttons is an edit of its value.
+void newValue(UIObject* o) {
+  if (FormField* f = asField(o)) FFcallNewValue(f, 1);
+}
+// The field's font for its lists, for the context's device at the form's zoom (the caller
+// deletes it).
+HFONT font(UIObject* o, HDC) {
+  FormField* f = asField(o);
+  if (!f || !f->font) return nullptr;
+  UIManager* m = UIOmanager(f);
+  const FormMgr* record = FMrecord(m);
+  const int device = m && (m->managerFlags & kUIMgrPrinter) ? 2 : 1;
+  return fonOpenFont(FontId(f->font), device, record ? record->zoomScale : 1024);
+}
 int isModified(UIObject* o) {
   FormField* f = asField(o);
   return f ? FFisModified(f) : 0;
@@ -64,8 +77,8 @@ int isModified(UIObject* o) {
 void refreshDisplay(UIObject* o) {
   if (FormField* f = asField(o)) FFrefreshDisplay(f);
 }
-const FMfieldPartHooks kHooks = {displayType, canEdit,      setValue, valueAsText, setModified, nullptr,
-                                 valueType,   format,       openEditor, setFieldView, nullptr,   nullptr,
+const FMfieldPartHooks kHooks = {displayType, canEdit,      setValue, valueAsText, setModified, newValue,
+                                 valueType,   format,       openEditor, setFieldView, font,      nullptr,
                                  isModified,  refreshDisplay};
 
 int controlsList(FormField* f, PRlistValue* list) { return FCcontrolsList(f, list); }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "coresvc/bitmap.h"
+#include "coresvc/blob.h"
 #include "coresvc/fmtcat.h"
 #include "coresvc/fmttyped.h"
 #include "internal.h"
@@ -310,11 +311,12 @@ void FreeValueProp(ValueProp* v) {
     switch (v->type) {
       case kVTText: std::free(VPtext(v)); break;
       case kVTGraphic: Bitmap_free(VPget<BitmapRec*>(v)); break;
+      case kVTBinary: Blob_free(VPget<Blob*>(v)); break;
       case kVTMemo:
         if (storeOf(v) && memoCalls()) memoCalls()->close(storeOf(v));
         break;
       default:
-        // Not built: OLE storages and binary blocks in values.
+        // Not built: OLE storages in values.
         break;
     }
   }

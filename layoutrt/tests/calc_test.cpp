@@ -2,8 +2,10 @@
 // new one does not compile), evaluated in run mode through its compiled method, a self-reference,
 // a blank reference of an empty table, and a summary inside an expression.
 #include <cmath>
+#include <vector>
 
 #include "datafixture.h"
+#include "kelcomp/kelcomp.h"
 #include "layoutrt/calc.h"
 #include "layoutrt/summary.h"
 #include "objsvc/methods.h"
@@ -60,6 +62,12 @@ TEST_F(Calculations, ABadExpressionKeepsTheOldOneWithTheCompilersFirstMessage) {
   ASSERT_EQ(0, FDMdoAction(d, nullptr, 3072));
   ASSERT_EQ(0, CallFFCalcEval(f, 0));
   EXPECT_EQ(2 * LongOf(FMrecord(d)->dataModel, 1), Result(f)) << "the record the form moved to";
+  // The field's own value is the result.
+  ValueProp shown;
+  ASSERT_EQ(0, FFgetValue(f, &shown));
+  ASSERT_EQ(f->binding.value.type, shown.type);
+  EXPECT_EQ(0, std::memcmp(f->binding.value.data, shown.data, sizeof shown.data));
+  FreeValueProp(&shown);
   // A calculation that is being evaluated refers to itself.
   f->eventState |= 0x10;
   EXPECT_EQ(kCalcSelfReference, CallFFCalcEval(f, 0));
@@ -84,6 +92,21 @@ TEST_F(Calculations, ASummaryInsideAnExpression) {
   ASSERT_EQ(0, FFrecalcSummaries(FMrecord(d)->dataModel));
   ASSERT_EQ(0, CallFFCalcEval(f, 0));
   EXPECT_EQ(110, Result(f));
+  // A changed record makes the summary inside the expression wait for a full pass.
+  TableLink* l = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, FFrecalcSummaries(l));
+  SummaryEntry* entry = nullptr;
+  for (std::int32_t i = 0; i < f->binding.paramCount && !entry; ++i) entry = f->binding.summaryBindings[i].summaryEntry;
+  ASSERT_NE(nullptr, entry);
+  ASSERT_FALSE(entry->flags & kSummaryDirty);
+  const LONG id = 11;
+  ASSERT_EQ(0, FMfieldPut(l, 1, &id));
+  EXPECT_TRUE(entry->flags & kSummaryDirty);
+  ASSERT_EQ(0, FDMpostRecord(d, l, 0));
+  ASSERT_EQ(0, FFrecalcSummaries(l));
+  ASSERT_EQ(0, CallFFCalcEval(f, 0));
+  EXPECT_EQ(120, Result(f));
 }
 
 TEST_F(Calculations, TheReferencesAnswerWhatTheyUseAndTakeARenumberedField) {
@@ -104,6 +127,14 @@ TEST_F(Calculations, TheReferencesAnswerWhatTheyUseAndTakeARenumberedField) {
   EXPECT_EQ(0, FFcalcUsesField(f, lines, 3, record));
   EXPECT_EQ(1, FFcalcUsesField(f, orders, 1, record)) << "the master's linking field";
   EXPECT_EQ(0, FFcalcUsesField(f, orders, 2, record)) << "another field of the master";
+  // The data model's questions: the calculation uses the detail (and so its master's records),
+  // and its first reference stands for the field.
+  FOnotice uses{lines, 0, 0, nullptr, 1};
+  EXPECT_EQ(2u, FOnotify(f, &uses));
+  FOnotice which{nullptr, 0, 0, nullptr, 3};
+  EXPECT_EQ(0u, FOnotify(f, &which));
+  EXPECT_EQ(lines, which.link);
+  EXPECT_EQ(2, which.field);
   TableLink* deepest = nullptr;
   EXPECT_NE(0, FFcalcDependency(f, orders, &deepest));
   EXPECT_EQ(lines, deepest);
@@ -115,6 +146,132 @@ TEST_F(Calculations, TheReferencesAnswerWhatTheyUseAndTakeARenumberedField) {
   FormField* plain = FFfield(add(static_cast<UIContainer*>(static_cast<UIObject*>(d))->first, "Field", "Plain"));
   EXPECT_EQ(0, FFcalcFirstTableReference(plain, &link, &number, &record)) << "no calculation";
   EXPECT_EQ(0, FFcalcNewFieldNumber(plain, 1, 3));
+}
+
+// The walks over a calculation's references: each table reference with the operator that
+// summarises it, the tables a copy takes, the document-level steps, and the link numbers of a
+// paste from another data model.
+TEST_F(Calculations, TheTableReferencesAreWalkedAndFollowAnotherDataModel) {
+  Orders("ORDERS", 2);
+  Lines("LINES", 2, 2);
+  UIManager* d = Form("ORDERS");
+  TableLink* orders = FMrecord(d)->dataModel;
+  TableLink* lines = Detail(d, orders, "LINES");
+  FormField* f = CalcField(d, "SUM([LINES.Line]) + [ORDERS.Id]");
+  Run(d);
+  struct Seen {
+    TableLink* link;
+    std::uint16_t field;
+    std::uint32_t op;
+  };
+  std::vector<Seen> seen;
+  auto record = [](FieldBinding* b, void* data) {
+    static_cast<std::vector<Seen>*>(data)->push_back({b->tableLink, b->fieldNumber, b->summaryOp});
+    return 0;
+  };
+  ASSERT_EQ(0, FFcalcForEachTableReference(f, record, &seen));
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ(lines, seen[0].link);
+  EXPECT_EQ(2, seen[0].field);
+  EXPECT_EQ(1u, seen[0].op) << "the Sum";
+  EXPECT_EQ(orders, seen[1].link);
+  EXPECT_EQ(1, seen[1].field);
+  EXPECT_EQ(0u, seen[1].op);
+  // A non-zero answer ends the walk.
+  int calls = 0;
+  EXPECT_EQ(7, FFcalcForEachTableReference(f, [](FieldBinding*, void* n) { return ++*static_cast<int*>(n), 7; }, &calls));
+  EXPECT_EQ(1, calls);
+
+  std::vector<TableLink*> tables{orders};
+  FFcalcCollectTables(f, &tables);
+  EXPECT_EQ((std::vector<TableLink*>{orders, lines}), tables) << "each table once";
+
+  FFcalcSourceQuery q{f, 0, nullptr, 0, 0};
+  EXPECT_EQ(520, FFcalcNextSourceReference(d, &q));
+  EXPECT_EQ(lines, q.link);
+  EXPECT_EQ(136, FFcalcNextSourceReference(d, &q));
+  EXPECT_EQ(orders, q.link);
+  EXPECT_EQ(0, FFcalcNextSourceReference(d, &q));
+
+  // The field is rebound to its place on the form: the form's own tables are taken.
+  EXPECT_EQ(0, FFcalcRebind(f, 1, 0));
+  EXPECT_EQ(0, FFcalcRebind(f, 0, 1));
+
+  // Pasted from a form whose numbers run the other way (LINES its root): the references are
+  // renumbered for this form; from a form without LINES one reference has no match.
+  UIManager* other = Form("LINES");
+  TableLink* linesThere = FMrecord(other)->dataModel;
+  TableLink* ordersThere = Detail(other, linesThere, "ORDERS");
+  Run(other);
+  ASSERT_NE(lines->linkId, linesThere->linkId);
+  auto* refs = static_cast<AggregatorInfo*>(dsvtGetMethodParam(f, 24));
+  ASSERT_NE(nullptr, refs);
+  for (auto& e : refs->entries)
+    if (e.kind == 0) e.link = std::int32_t((FMtableFromID(d, std::uint32_t(e.link)) == lines ? linesThere : ordersThere)->linkId);
+  EXPECT_EQ(0, FFcalcRemapLinks(f, FMrecord(other)->dataModel));
+  seen.clear();
+  FFcalcForEachTableReference(f, record, &seen);
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ(lines, seen[0].link);
+  EXPECT_EQ(orders, seen[1].link);
+  UIManager* alone = Form("ORDERS");
+  Run(alone);
+  EXPECT_EQ(kFMInternal, FFcalcRemapLinks(f, FMrecord(alone)->dataModel));
+  seen.clear();
+  FFcalcForEachTableReference(f, record, &seen);
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ(nullptr, seen[0].link) << "no LINES there";
+  EXPECT_EQ(orders, seen[1].link);
+}
+
+// An object reference: the other field's value enters the calculation, the calculation uses that
+// object and no other, and a walk started inside a walk of the same field does nothing.
+TEST_F(Calculations, AnObjectReferenceEntersWithItsObjectsValue) {
+  Orders("ORDERS", 2);
+  UIManager* d = Form("ORDERS");
+  FormField* f = CalcField(d, "[ORDERS.Name] + [ORDERS.Name]");
+  FormField* other = FFfield(add(static_cast<UIContainer*>(static_cast<UIObject*>(d))->first, "Field", "Other"));
+  FieldBinding unbound{};
+  ASSERT_EQ(0, FFdefineField(other, &unbound));
+  Run(d);
+  char text[] = " and more";
+  ValueProp more{};
+  more.type = kVTText;
+  VPset(&more, text);
+  ASSERT_EQ(0, FFsetValue(other, &more));
+  // The second reference designates the other field's Value.
+  auto* refs = static_cast<AggregatorInfo*>(dsvtGetMethodParam(f, 24));
+  ASSERT_NE(nullptr, refs);
+  ASSERT_EQ(2u, refs->entries.size());
+  const std::uint32_t id = static_cast<UIContainer*>(static_cast<UIObject*>(other))->number;
+  ASSERT_EQ(static_cast<UIObject*>(other), FFcalcObjectFromId(d, f, id));
+  refs->entries[1].kind = 1;
+  refs->entries[1].link = std::int32_t(id);
+  refs->entries[1].field = 88;
+  auto shown = [&] {
+    const ValueProp& v = f->binding.value;
+    return v.type == kVTText && !(v.flags & (kVPBlank | kVPError)) && VPtext(&v) ? std::string(VPtext(&v)) : "<none>";
+  };
+  ASSERT_EQ(0, CallFFCalcEval(f, 0));
+  EXPECT_EQ(TextOf(FMrecord(d)->dataModel, 2) + " and more", shown());
+  EXPECT_EQ(1, FFcalcUsesObject(f, other));
+  EXPECT_EQ(0, FFcalcUsesObject(f, f));
+  static FormField* walked;
+  walked = f;
+  int inner = -1;
+  auto nested = [](UIObject*, void* out) {
+    *static_cast<int*>(out) =
+        FFcalcForEachObjectReference(walked, [](UIObject*, void*) { return 5; }, nullptr);
+    return 0;
+  };
+  EXPECT_EQ(0, FFcalcForEachObjectReference(f, nested, &inner));
+  EXPECT_EQ(0, inner) << "the nested walk found nothing";
+  EXPECT_EQ(5, FFcalcForEachObjectReference(f, [](UIObject*, void*) { return 5; }, nullptr)) << "free again";
+  // Gone from the document, the object leaves its place blank: text and blank do not add, and
+  // the field shows the failure.
+  refs->entries[1].link = 9999;
+  EXPECT_NE(0, CallFFCalcEval(f, 0));
+  EXPECT_NE(0u, f->binding.value.flags & kVPError);
 }
 
 }  // namespace calc_test

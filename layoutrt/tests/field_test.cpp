@@ -351,6 +351,33 @@ TEST_F(Fields, ARecordNumberTheEngineCannotGiveIsBlank) {
   FDMendEdit(d, 1);
 }
 
+// A BCD column of 32 digits is read as a number: its value, not the column's own width in the
+// value's ten-byte datum.
+TEST_F(Fields, ABcdColumnIsReadAsANumber) {
+  ZqeFieldDesc price = testsupport::ZqeField("Price", ZQE_FLD_BCD, 32);
+  price.units2 = 2;
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "PRICES", {testsupport::ZqeField("Id", ZQE_FLD_LONG), price},
+                                              {{"", {1}}}, {{"1"}}));
+  UIManager* d = Form("PRICES");
+  UIObject* page = FormPageAdd(d);
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  FormField* f = field(page, "Price");
+  ASSERT_EQ(0, bind(f, l, 2));
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  for (double amount : {12.34, -5.0, 98765.4}) {
+    SCOPED_TRACE(amount);
+    ASSERT_EQ(0, FMfieldPut(l, 2, &amount));
+    ValueProp v{};
+    ASSERT_EQ(0, FFgetValue(f, &v));
+    ASSERT_EQ(kVTNumber, v.type);
+    EXPECT_DOUBLE_EQ(amount, VPget<double>(&v));
+    EXPECT_EQ(0, v.data[8] | v.data[9]) << "nothing past the number";
+    FreeValueProp(&v);
+  }
+  FDMendEdit(d, 1);
+}
+
 // ---- Display types --------------------------------------------------------------------------------------
 TEST_F(Fields, ALabeledFieldsEditRegionFollowsItsWidth) {
   UIManager* d = newDocument();

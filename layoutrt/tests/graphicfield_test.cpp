@@ -12,6 +12,7 @@
 #include "coresvc/biostream.h"
 #include "coresvc/bitmap.h"
 #include "datafixture.h"
+#include "layoutrt/calc.h"
 #include "layoutrt/field.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/runmode.h"
@@ -281,6 +282,40 @@ TEST_F(GraphicFields, APastedPictureIsWrittenWhenTheFieldIsLeftAndAClearWritesIt
   ASSERT_EQ(0, FFcanDepartCheck(pic, 0));
   EXPECT_TRUE(StoredBlob().empty());
   EXPECT_EQ(1, FMfieldIsBlank(link(), 2));
+}
+
+// A calculation over the picture column hands the picture to its method and keeps the result;
+// the field's value is a copy of it, so the stored result outlives what a reader frees.
+TEST_F(GraphicFields, ACalculationOverAPictureKeepsAPictureOfItsOwn) {
+  BitmapRec* picture = Picture(5, 4, 0x80);
+  ASSERT_NE(0, Bitmap_copy(picture, desk->window(), 1));
+  Bitmap_free(picture);
+  ASSERT_EQ(0, Act(2573));
+  ASSERT_EQ(0, FFcanDepartCheck(pic, 0));
+  ASSERT_EQ(0, FDMpostRecord(d, link(), 0));
+  FormField* calc = FFfield(add(page, "Field", "Copy"));
+  FieldBinding b{};
+  b.kind = kFBCalculated;
+  ASSERT_EQ(0, FFdefineField(calc, &b));
+  ASSERT_EQ(1, FFsetCalculation(calc, "[PICS.Pic]"));
+  ASSERT_EQ(0, CallFFCalcEval(calc, 0));
+  ASSERT_EQ(kVTGraphic, calc->binding.value.type);
+  ASSERT_EQ(0u, calc->binding.value.flags & (kVPBlank | kVPError));
+  auto* result = VPget<BitmapRec*>(&calc->binding.value);
+  EXPECT_EQ(5, Bitmap_width(result));
+  EXPECT_EQ(4, Bitmap_height(result));
+  for (int read = 0; read < 2; ++read) {
+    ValueProp v{};
+    ASSERT_EQ(0, FFgetValue(calc, &v));
+    ASSERT_EQ(kVTGraphic, v.type);
+    EXPECT_NE(result, VPget<BitmapRec*>(&v)) << "a copy";
+    EXPECT_EQ(5, Bitmap_width(VPget<BitmapRec*>(&v)));
+    FreeValueProp(&v);
+  }
+  // The second record has no picture: the result is blank.
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, 3072));
+  ASSERT_EQ(0, CallFFCalcEval(calc, 0));
+  EXPECT_NE(0u, calc->binding.value.flags & kVPBlank);
 }
 
 // A scan acquired by a script into the field, designated by a UIObject value bound to it: the

@@ -8,6 +8,7 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
+#include "coresvc/fonts.h"
 #include "datafixture.h"
 #include "kelexec/module.h"
 #include "kelrun/sys/compinfo.h"
@@ -16,6 +17,7 @@
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/selection.h"
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
 
@@ -224,6 +226,66 @@ TEST_F(Parts, AButtonPlacedInDesignGetsACentredLabelThatAMoveByHandUncentres) {
   EXPECT_EQ(nullptr, static_cast<FormButton*>(plain)->label);
 }
 
+// A push button that centres its label is resized around it: the label holds no edge, yet the
+// inside stays as large as the label, and the label stays the button's child.
+TEST_F(Parts, APushButtonResizedByANibStaysAsLargeAsItsCentredLabel) {
+  FormMgr* f = FMrecord(d);
+  auto place = [&](UIObject* c, UIObject* o, LongRect r) { UIop<UICsetChildBoundsOp>(c, kSlotSetChildBounds)(c, o, &r); };
+  UIObject* push = add(page, "Button", "Push");
+  f->interactionFlags |= 0x2;
+  place(page, push, {0, 0, 3000, 600});
+  auto* b = static_cast<FormButton*>(push);
+  ASSERT_NE(nullptr, b->label);
+  UIObject* l = b->label;
+  l->width = 800;
+  l->height = 240;
+  LongRect inner{0, 0, push->width, push->height};
+  UIop<UICinnerRectOp>(push, kSlotInnerRect)(push, &inner);
+  const std::int32_t needW = l->width + push->width - (inner.right - inner.left);
+  const std::int32_t needH = l->height + push->height - (inner.bottom - inner.top);
+  const auto resize = UIop<FOnewBoundsOp>(push, kFOSlotNewBounds);
+  struct Case {
+    int nib;
+    LongPoint by;
+    LongRect want;
+    int mask;
+  };
+  const Case cases[] = {
+      {9, {2500, 0}, {3000 - needW, 0, 3000, 600}, 0x1},      // the left edge stops at the label
+      {5, {-2500, 0}, {0, 0, needW, 600}, 0x2},               // so does the right
+      {3, {0, 500}, {0, 600 - needH, 3000, 600}, 0x4},        // and the top
+      {6, {-2900, -500}, {0, 0, needW, needH}, 0x2 | 0x8},    // both at once
+      {6, {400, 100}, {0, 0, 3400, 700}, 0x2 | 0x8},          // growing is free
+  };
+  for (const Case& c : cases) {
+    LongPoint by = c.by;
+    LongRect out{};
+    EXPECT_EQ(c.mask, resize(push, c.nib, &by, &out)) << "nib " << c.nib;
+    EXPECT_EQ(c.want.left, out.left) << "nib " << c.nib;
+    EXPECT_EQ(c.want.top, out.top) << "nib " << c.nib;
+    EXPECT_EQ(c.want.right, out.right) << "nib " << c.nib;
+    EXPECT_EQ(c.want.bottom, out.bottom) << "nib " << c.nib;
+    EXPECT_TRUE(b->buttonState & kBtnCenterLabel);
+    EXPECT_EQ(push, l->container);
+    EXPECT_EQ(l, static_cast<UIContainer*>(push)->first);
+  }
+  // At its smallest already, a nib pulled further inwards moves nothing.
+  push->width = needW;
+  LongPoint in{300, 0};
+  LongRect out{};
+  EXPECT_EQ(0, resize(push, 9, &in, &out));
+  EXPECT_EQ(needW, out.right - out.left);
+  // A label moved by hand no longer centres: it holds the edges like any child then.
+  push->width = 3000;
+  f->interactionFlags |= 0x4;
+  place(push, l, {10, 20, 10 + l->width, 20 + l->height});
+  f->interactionFlags &= ~0x4u;
+  ASSERT_FALSE(b->buttonState & kBtnCenterLabel);
+  LongPoint by{2500, 0};
+  resize(push, 9, &by, &out);
+  EXPECT_EQ(10, out.left);
+}
+
 TEST_F(Parts, ListRecordsRoundTripAndTheSelectionIsCheckedAgainstTheItems) {
   UIObject* o = listIn(field, kLstDropDown, {"one", "two", "three"});
   UIOputName(o, "L");
@@ -382,6 +444,65 @@ TEST_F(Parts, ReturningTheFocusFromADropDownRaisesTheMoveSerial) {
   FormListOpenDropDown(drop);
   act(drop, 2585);
   EXPECT_NE(0xFFFFFFEFu, f->run.moveSerial) << "never lowered";
+}
+
+// A list measures its items in its field's font: a larger font, taller rows and a wider list.
+TEST_F(Parts, AListMeasuresInItsFieldsFont) {
+  UIObject* o = listIn(field, kLstListBox, {"apple", "Banana", "berry"});
+  auto* l = static_cast<FormList*>(o);
+  FormListMeasure(o, nullptr);
+  const std::int32_t height = l->itemHeight, width = l->measuredWidth;
+  ASSERT_GT(height, 0);
+  FFfield(field)->font = fonPutSize(fonGetDefaultFont(1), 28);
+  FormListMeasure(o, nullptr);
+  EXPECT_GT(l->itemHeight, height);
+  EXPECT_GT(l->measuredWidth, width);
+}
+
+// Resized by its bottom-right nib, a list box takes whole characters across and whole rows
+// down inside its frame; a drag that rounds to nothing leaves it as it was.
+TEST_F(Parts, AResizedListKeepsWholeCharactersAndRows) {
+  UIObject* o = listIn(field, kLstListBox, {"apple", "Banana", "berry"});
+  auto* l = static_cast<FormList*>(o);
+  FormListMeasure(o, nullptr);
+  ASSERT_GT(l->charWidth, 4);
+  ASSERT_GT(l->itemHeight, 4);
+  o->width = 1500;
+  o->height = 900;
+  LongRect inner{0, 0, o->width, o->height};
+  UIop<UICinnerRectOp>(o, kSlotInnerRect)(o, &inner);
+  const std::int32_t marginX = o->width - (inner.right - inner.left), marginY = o->height - (inner.bottom - inner.top);
+  LongPoint by{3 * l->charWidth + 7, 2 * l->itemHeight + 3};
+  LongRect out{};
+  const int mask = UIop<FOnewBoundsOp>(o, kFOSlotNewBounds)(o, 6, &by, &out);
+  EXPECT_EQ(0x2 | 0x8, mask) << "the right and bottom edges move";
+  EXPECT_EQ(0, (out.right - out.left - marginX) % l->charWidth);
+  EXPECT_EQ(0, (out.bottom - out.top - marginY) % l->itemHeight);
+  o->width = out.right - out.left;
+  o->height = out.bottom - out.top;
+  LongPoint little{l->charWidth / 4, l->itemHeight / 4};
+  EXPECT_EQ(0, UIop<FOnewBoundsOp>(o, kFOSlotNewBounds)(o, 6, &little, &out)) << "nothing moves";
+  EXPECT_EQ(o->width, out.right - out.left);
+  EXPECT_EQ(o->height, out.bottom - out.top);
+}
+
+// The document knows its open drop-down from its opening to its closing, and not after the
+// list is gone; a copy of an open list is a closed one.
+TEST_F(Parts, TheOpenDropDownIsItsDocumentsUntilItClosesOrGoes) {
+  UIObject* drop = listIn(field, kLstDropDown, {"x", "y"});
+  EXPECT_EQ(nullptr, FMopenDropDown(d));
+  FormListOpenDropDown(drop);
+  EXPECT_EQ(drop, FMopenDropDown(d));
+  UIObject* copy = UIop<UIOcloneOp>(drop, kSlotClone)(drop, 0, nullptr);
+  ASSERT_NE(nullptr, copy);
+  EXPECT_FALSE(static_cast<FormList*>(copy)->listFlags & kLstOpen);
+  UIOdestroy(copy);
+  EXPECT_EQ(drop, FMopenDropDown(d));
+  act(drop, 2585);
+  EXPECT_EQ(nullptr, FMopenDropDown(d));
+  FormListOpenDropDown(drop);
+  UIOdestroy(drop);
+  EXPECT_EQ(nullptr, FMopenDropDown(d)) << "a list destroyed while open";
 }
 
 TEST_F(Parts, ListPropertiesCountSelectionAndValue) {

@@ -17,6 +17,7 @@ struct Seen {
   std::uint32_t method;
   std::int32_t action;  // action events: the action code
   std::uint32_t flags;
+  std::int32_t reason = 0;
 };
 inline std::vector<Seen>& seen() {
   static std::vector<Seen> v;
@@ -33,7 +34,7 @@ inline void record(UIObject* o, void* event) {
   UIOgetName(o, name);
   const std::uint32_t method = std::uint32_t(e->methodId), flags = e->eventFlags;
   const std::int32_t action = method == kEvAction ? reinterpret_cast<kelActionEvent*>(e)->actionId : 0;
-  seen().push_back({name, method, action, flags});
+  seen().push_back({name, method, action, flags, e->reason});
   if (reaction()) reaction()(o, e);
   // Actions, menus and keys go on to the containers as the box's own default does.
   if (method == kEvAction || method == kEvMenuAction || method == kEvKeyPhysical || method == kEvKeyChar)

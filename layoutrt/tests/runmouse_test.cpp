@@ -121,6 +121,9 @@ TEST_F(Mouse, ALeftReleaseDuringALongMouseDownArrivesOnceAfterIt) {
 TEST_F(Mouse, MovingToAnotherFieldExitsOnlyTheOldOneAndEntersOnlyTheNew) {
   UIObject* one = place(page, "Field", "One", 0, 3000, 2000, 400);
   UIObject* two = place(page, "Field", "Two", 3000, 3000, 2000, 400);
+  // The fields' own release (which makes the click) and their recorded click.
+  fieldHandlers[12] = savedField ? savedField[12] : DsvtHandler{};
+  fieldHandlers[30] = DsvtNativeHandlerOf(runfixture::record);
   run();
   send(WM_MOUSEMOVE, 0, at(one));
   EXPECT_EQ(std::vector<std::string>{"One"}, events(8));
@@ -138,6 +141,14 @@ TEST_F(Mouse, MovingToAnotherFieldExitsOnlyTheOldOneAndEntersOnlyTheNew) {
   EXPECT_TRUE(KELmouseClicked(page));
   EXPECT_FALSE(KELmouseClicked(one));
   send(WM_LBUTTONUP, 0, at(two));
+  EXPECT_EQ(std::vector<std::string>{"Two"}, events(30)) << "the release is the field's click, once";
+  EXPECT_EQ(nullptr, f->run.mouseDownObject);
+  // A release over the other field is nobody's click.
+  seen().clear();
+  send(WM_LBUTTONDOWN, MK_LBUTTON, at(two));
+  send(WM_MOUSEMOVE, MK_LBUTTON, at(one));
+  send(WM_LBUTTONUP, 0, at(one));
+  EXPECT_TRUE(events(30).empty());
   send(WM_RBUTTONDOWN, MK_RBUTTON, at(two));
   EXPECT_TRUE(KELmouseRightClicked(two));
   EXPECT_FALSE(KELmouseRightClicked(page));
@@ -197,6 +208,20 @@ TEST_F(Mouse, EnteringAnObjectWithATooltipShowsItsTextOverItsRectangle) {
   t = sharedTip();
   EXPECT_EQ(1, t.count) << "one tool, of the object entered last";
   EXPECT_EQ("Second tip", t.text);
+  // A new text, or the tooltip switched, takes the shown tooltip away; entering shows the new.
+  char text[] = "New tip";
+  ASSERT_EQ(0, UIOputProperty(two, 290, text));
+  EXPECT_EQ(nullptr, FindWindowA("tooltips_class32", "Vdl ToolTip Control"));
+  send(WM_MOUSEMOVE, 0, at(plain));
+  send(WM_MOUSEMOVE, 0, at(two));
+  EXPECT_EQ("New tip", sharedTip().text);
+  std::int32_t off = 0;
+  ASSERT_EQ(0, UIOputProperty(two, 289, &off));
+  EXPECT_EQ(nullptr, FindWindowA("tooltips_class32", "Vdl ToolTip Control"));
+  send(WM_MOUSEMOVE, 0, at(plain));
+  send(WM_MOUSEMOVE, 0, at(two));
+  EXPECT_EQ(nullptr, FindWindowA("tooltips_class32", "Vdl ToolTip Control")) << "no tooltip any more";
+  send(WM_MOUSEMOVE, 0, at(one));
   KELdestroyToolTips();
   EXPECT_EQ(nullptr, FindWindowA("tooltips_class32", "Vdl ToolTip Control"));
 }
@@ -278,9 +303,19 @@ TEST_F(Mouse, ARadioButtonThatIsOnStaysOnAndAReleaseOutsideDoesNotToggle) {
   }
   auto* check = static_cast<FormButton*>(place(page, "Button", "Check", 4000, 3000, 1440, 360));
   check->buttonType = kBtnCheckBox;
+  // The Field's own newValue for its parts, and the event recorded.
+  static FMfieldPartHooks hooks;
+  hooks = kHooks;
+  ASSERT_NE(nullptr, savedHooks);
+  hooks.newValue = savedHooks->newValue;
+  FMsetFieldPartHooks(&hooks);
+  fieldHandlers[26] = DsvtNativeHandlerOf(runfixture::record);
   run();
   click(r1);
   EXPECT_TRUE(r1->buttonState & kBtnOn);
+  ASSERT_EQ(std::vector<std::string>{"Choice"}, events(26)) << "the field's newValue, once";
+  for (const runfixture::Seen& s : seen())
+    if (s.method == 26) EXPECT_EQ(1, s.reason) << "an edit";
   click(r1);
   EXPECT_TRUE(r1->buttonState & kBtnOn) << "a radio button that is on stays on";
   click(r2);

@@ -346,6 +346,23 @@ TEST_F(FieldEditor, AHotKeyPushesTheButtonItsLabelNamesAndMovesTheFocusToAField)
   alt('a');
   EXPECT_EQ(box, FMrecord(d)->activeObject);
   EXPECT_FALSE(b->buttonState & kBtnOn) << "pushed again: unchecked";
+
+  // A labeled field's label names the field's edit region: its hot key moves the focus to the
+  // field.
+  ASSERT_EQ(0, FFsetDisplayType(name, kFDLabeled));
+  UIObject* region = FFgetEditRegion(name);
+  ASSERT_NE(nullptr, region);
+  UIObject* own = name->linked;
+  ASSERT_NE(nullptr, own);
+  char regionName[257] = {};
+  UIOgetName(region, regionName);
+  ASSERT_NE('\0', regionName[0]);
+  ASSERT_EQ(0, UIOgetProperty(own, 297, target));
+  EXPECT_STREQ(regionName, target);
+  ASSERT_EQ(0, UIOputProperty(own, 65, const_cast<char*>("&Name:")));
+  FDMcollectHotKeys(d);
+  alt('n');
+  EXPECT_EQ(static_cast<UIObject*>(name), FMrecord(d)->activeObject) << "the labeled field has the focus";
 }
 }  // namespace fieldeditor_test
 
@@ -387,5 +404,74 @@ TEST_F(FieldEditor, TypingIntoADropDownFieldSelectsTheItemThatBeginsWithTheText)
   char shown[256] = {};
   EXPECT_EQ(0, FFgetValueText(name, shown));
   EXPECT_STREQ("bobbx", shown);
+  // The field's actions go to its List first: what the List does not take reaches the editor
+  // (outside field view a deletion takes the whole value), a step down the List chooses the
+  // next item as the field's value.
+  ASSERT_EQ(0, FDMdoAction(d, name, 2560));  // EditDeleteLeft
+  EXPECT_EQ("", editorText(name));
+  ASSERT_EQ(0, FDMdoAction(d, name, kActMoveDown));
+  EXPECT_EQ(4u, l->items.current);
+  EXPECT_EQ(0, FFgetValueText(name, shown));
+  EXPECT_STREQ("Carol", shown);
+}
+// A value written to a field whose editor is open is an edit: the field raises newValue once,
+// with the edit as its reason.
+std::vector<int>& newValues() {
+  static std::vector<int> v;
+  return v;
+}
+TEST_F(FieldEditor, AValueWrittenWhileTheEditorIsOpenRaisesNewValue) {
+  newValues().clear();
+  // The Field's newValue does nothing of its own: a recorder stands in for it.
+  UIClassInfo* cls = FindUIClassInfo("Field");
+  DsvtHandler* saved = cls->baseMethods;
+  DsvtHandler handlers[kDsvtBuiltIns] = {};
+  for (int i = 0; i < kDsvtBuiltIns; ++i) handlers[i] = saved ? saved[i] : DsvtHandler{};
+  handlers[26] = DsvtNativeHandlerOf([](UIObject*, void* e) {
+    const int reason = static_cast<kelBasicEvent*>(e)->reason;
+    newValues().push_back(reason);
+  });
+  cls->baseMethods = handlers;
+  name->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  FDMkeyEvent(d, 0, 'x', 0, 0);
+  ASSERT_TRUE(FFhasTextEditor(name));
+  char text[] = "Written";
+  ValueProp v{};
+  v.type = kVTText;
+  VPset(&v, text);
+  EXPECT_EQ(0, UIOputProperty(name, 88, &v));
+  cls->baseMethods = saved;
+  EXPECT_EQ(std::vector<int>{1}, newValues());
+  EXPECT_EQ("Written", editorText(name));
+}
+
+// A list-box field that has the focus hands the keys typed at it to its List, whose type-ahead
+// chooses the item.
+TEST_F(FieldEditor, AListFieldHandsTypedKeysToItsList) {
+  name->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FFsetDisplayType(name, kFDList));
+  UIObject* list = FFlistOf(name);
+  ASSERT_NE(nullptr, list);
+  PRlistValue v{};
+  const char* items[] = {"Ann", "Bob", "Carol"};
+  v.count = 3;
+  v.items = static_cast<ValueProp*>(std::calloc(v.count + 1, sizeof(ValueProp)));
+  for (std::uint32_t i = 0; i < v.count; ++i) {
+    NewValueProp(&v.items[i]);
+    v.items[i].type = kVTText;
+    VPset(&v.items[i], strdup(items[i]));
+    v.items[i].flags = kVPOwns;
+  }
+  NewValueProp(&v.currentCopy);
+  ASSERT_EQ(0, UIOputProperty(list, 4, &v));
+  PRfreeListProp(&v);
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  FDMkeyEvent(d, 0, 'c', 0, 0);
+  EXPECT_EQ(3u, static_cast<FormList*>(list)->items.current);
+  FDMkeyEvent(d, 0, 'a', 0, 0);
+  EXPECT_EQ(1u, static_cast<FormList*>(list)->items.current);
 }
 }  // namespace fieldeditor_test

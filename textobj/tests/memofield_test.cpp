@@ -7,6 +7,7 @@
 #include "kelexec/module.h"
 #include "kelrun/sys/compinfo.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/calc.h"
 #include "objsvc/methods.h"
 #include "objsvc/reportvalue.h"
 #include "runningform.h"
@@ -196,6 +197,43 @@ TEST_F(MemoField, AMemoValueReadAndWrittenBackKeepsItsStoredBytes) {
   EXPECT_EQ(kVTMemo, v.type);
   EXPECT_NE(0u, v.flags & kVPBlank);
   FreeValueProp(&v);
+}
+
+// Calculated fields over memo columns: a memo enters the calculation with its formatting and a
+// memo result is the field's value, drawn and read as a memo of its own.
+TEST_F(MemoField, ACalculationTakesAndGivesMemos) {
+  auto calculated = [&](const char* expression) {
+    FormField* f = field(kPlain, 1200);
+    FieldBinding b{};
+    b.kind = kFBCalculated;
+    EXPECT_EQ(0, FFdefineField(f, &b));
+    EXPECT_EQ(1, FFsetCalculation(f, expression)) << expression;
+    EXPECT_EQ(0, CallFFCalcEval(f, 0)) << expression;
+    return f;
+  };
+  FormField* same = calculated("[NOTES.Rich]");
+  ASSERT_EQ(kVTMemo, same->binding.value.type);
+  ASSERT_EQ(0u, same->binding.value.flags & (kVPBlank | kVPError));
+  RichTextStore* kept = VPget<RichTextStore*>(&same->binding.value);
+  EXPECT_EQ("Bold plain", all(kept));
+  EXPECT_EQ(bold, esFontAt(kept, 1)) << "the formatting went through the calculation";
+  ValueProp v{};
+  ASSERT_EQ(0, FFgetValue(same, &v));
+  ASSERT_EQ(kVTMemo, v.type);
+  EXPECT_NE(kept, VPget<RichTextStore*>(&v)) << "the reader gets a copy";
+  EXPECT_EQ("Bold plain", all(VPget<RichTextStore*>(&v)));
+  FreeValueProp(&v);
+
+  FormField* joined = calculated("[NOTES.Plain] + \" end\"");
+  ValueProp text{};
+  ASSERT_EQ(0, FFgetValueAs(joined, &text, kVTText));
+  EXPECT_STREQ("First line\r\nsecond end", VPtext(&text));
+  FreeValueProp(&text);
+
+  // The second record's formatted memo is empty: so is the result.
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, kActDataNextRecord));
+  ASSERT_EQ(0, CallFFCalcEval(same, 0));
+  EXPECT_NE(0u, same->binding.value.flags & kVPBlank);
 }
 
 TEST_F(MemoField, AMemoWrittenThroughAPictureIsMatchedByItsText) {

@@ -4,6 +4,7 @@
 // data the expression uses changes.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "layoutrt/field.h"
 
@@ -42,3 +43,43 @@ LRTAPI int FFcalcDependency(FormField* field, TableLink* link, TableLink** deepe
 LRTAPI int FFcalcUsesField(FormField* field, TableLink* link, std::uint16_t fieldNumber, std::int32_t recordIndex);
 // The data layer's notifications, as they reach the calculated fields of a document.
 LRTAPI void FFcalcHearNotice(UIManager* document, TableLink* link, int code, std::uint16_t fieldNumber);
+
+// Each table-field reference (also inside summary groups) as a binding of its own: a table
+// binding of the reference's link and field, the field's record index and the operator that
+// summarises it (its own or its group's). The first non-zero answer ends the walk and is returned.
+using FFcalcTableVisit = int (*)(FieldBinding* binding, void* data);
+LRTAPI int FFcalcForEachTableReference(FormField* field, FFcalcTableVisit visit, void* data);
+// Hands the link, field number and record index of every table-field reference to the report.
+using FFcalcReferenceReport = void (*)(UIObject* field, TableLink* link, std::uint16_t fieldNumber,
+                                       std::int32_t recordIndex, void* data);
+LRTAPI int FFcalcReportReferences(FormField* field, FFcalcReferenceReport report, void* data);
+// Adds the table of every table-field reference to the list (each once), for a copy.
+LRTAPI int FFcalcCollectTables(FormField* field, std::vector<TableLink*>* tables);
+// The object an object reference designates (its id in the document's object-id list).
+LRTAPI UIObject* FFcalcObjectFromId(UIManager* document, FormField* field, std::uint32_t id);
+// Each object reference's object; a walk started inside a walk of the same field does nothing.
+// The first non-zero answer ends the walk and is returned.
+using FFcalcObjectVisit = int (*)(UIObject* object, void* data);
+LRTAPI int FFcalcForEachObjectReference(FormField* field, FFcalcObjectVisit visit, void* data);
+// 1 when an object reference designates the object.
+LRTAPI int FFcalcUsesObject(FormField* field, UIObject* object);
+// A document-level walk through the table references of one calculation, resumed at `position`:
+// 520 for a summarised reference, 136 for a plain one (the reference in the query), 0 at the end.
+struct FFcalcSourceQuery {
+  FormField* field;
+  std::uint32_t position;  // references already stepped over
+  TableLink* link;
+  std::uint16_t fieldNumber;
+  std::int32_t recordIndex;
+};
+LRTAPI int FFcalcNextSourceReference(UIManager* document, FFcalcSourceQuery* query);
+// After a paste or load into another data model: each reference's link number (of `fromTree`)
+// becomes that of the matching link of the field's form; a reference without match gets 0 and
+// the answer is 33026. In a report the document is marked to be compiled again.
+LRTAPI int FFcalcRemapLinks(FormField* field, TableLink* fromTree);
+// Re-binds the field to the record source of its place for each table reference (mapped when
+// resolving): 0, or 32 when a reference's link is refused (at once when resolving; otherwise the
+// field is unbound by notice 12 after its state went to the undo stack).
+LRTAPI int FFcalcRebind(FormField* field, int resolve, int final);
+// Marks the summaries of the field's summary references to be recalculated.
+LRTAPI void FFmarkCalcSummariesDirty(FormField* field);

@@ -158,6 +158,9 @@ LRTAPI UIObject* FFgetEditRegion(FormField* field);
 LRTAPI int FFmakeEditRegion(UIManager* document, FormField* field, UIObject** region);
 LRTAPI UIObject* FFmakeLabel(UIManager* document, FormField* field);
 LRTAPI UIObject* FFupdateLabel(FormField* field);
+// A labeled field's label names the field's edit region as the object its hot key goes to (with
+// force, also when it names another); other fields hand this to the fields inside them.
+LRTAPI void FFsetHotKeyTargets(FormField* field, int force);
 // The two values of a check box: the new list unless one of the lists holds exactly two
 // values, then "FALSE" and "TRUE".
 LRTAPI void FFdefaultCheckValues(int newType, PRlistValue* oldList, PRlistValue* newList);

@@ -79,6 +79,11 @@ LRTAPI int FMisLinkField(TableLink* master, TableLink* link, std::uint16_t field
 // Tells the form that the field's value changed (21, 42 for a key field of the link's index) or
 // was only touched (39).
 LRTAPI void FFnotifyFieldChange(FormField* field, int changed);
+// Raises the field's newValue event with its reason (0 the data changed, 1 an edit, 3 at start);
+// nothing while the field's newValue event runs.
+constexpr std::uint32_t kFFInNewValue = 0x8;
+constexpr int kEvNewValue = 26;
+LRTAPI void FFcallNewValue(FormField* field, int reason);
 // Sets or clears the document's unsaved-changes mark.
 LRTAPI void FMsetModified(UIManager* document, int on);
 // Gives the Field its editing parts (permission, modified marks, field view, the editor).

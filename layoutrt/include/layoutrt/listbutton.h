@@ -51,7 +51,7 @@ struct FMfieldPartHooks {
   std::uint32_t (*format)(UIObject* field);
   void (*openEditor)(UIObject* field);
   void (*setFieldView)(UIObject* field, int on);
-  HFONT (*font)(UIObject* field, HDC dc);  // the field's font for the context (the field keeps it)
+  HFONT (*font)(UIObject* field, HDC dc);  // the field's font for the context (the caller deletes it)
   void (*editorText)(UIObject* field, const char* text);  // the editor's text, all of it selected
   int (*isModified)(UIObject* field);  // the field's modified mark (empty: never modified)
   void (*refreshDisplay)(UIObject* field);  // a pending refresh of the display brought up to date
@@ -119,6 +119,8 @@ LRTAPI int FormListCommit(UIObject* field);
 LRTAPI void ListEvent(UIObject* list, kelBasicEvent* event);
 // The document's open drop-down (the one List whose drop-down is open), or null.
 LRTAPI UIObject* FMopenDropDown(UIManager* document);
+// The list is no longer its document's open drop-down (it closed or goes).
+LRTAPI void FMforgetDropDown(UIObject* list);
 // The List child of a Field, or null.
 LRTAPI UIObject* FFlistOf(UIObject* field);
 
