@@ -127,13 +127,30 @@ std::string compiledName(const std::string& name) {
   return name;
 }
 
+// The file of a library name: its compiled library when there is one, else the saved library
+// document of the name (a module too), found with the documents' extensions.
+bool resolveLibrary(const std::string& name, std::string& path) {
+  if (kelResolveScriptLibrary(compiledName(name).c_str(), path) == 0) return true;
+  const size_t slash = name.find_last_of("\\/:");
+  const size_t dot = name.find_last_of('.');
+  const bool bare = dot == std::string::npos || (slash != std::string::npos && dot < slash);
+  if (!bare) {
+    const char* ext = name.c_str() + dot;
+    return (strcasecmp(ext, ".LSL") == 0 || strcasecmp(ext, ".LDL") == 0) &&
+           kelResolveScriptLibrary(name.c_str(), path) == 0;
+  }
+  for (const char* ext : {".LSL", ".LDL"})
+    if (kelResolveScriptLibrary((name + ext).c_str(), path) == 0) return true;
+  return false;
+}
+
 // Each open loads the library as a document of its own: sharing one between variables is the
 // Library class's work.
 int openLibrary(const char* name, std::uint32_t* document) {
   *document = 0;
   if (!name || !*name) return kErrModuleNotFound;
   std::string path;
-  if (kelResolveScriptLibrary(compiledName(name).c_str(), path) != 0) return kErrModuleNotFound;
+  if (!resolveLibrary(name, path)) return kErrModuleNotFound;
   std::string host;
   if (!vrplat::HostPathOf(path.c_str(), host)) return kErrModuleNotFound;
   int error = 0;
@@ -201,11 +218,11 @@ bool closeLibrary(std::uint32_t document) {
   unload(document);
   return true;
 }
-// A library's full name: the path of its compiled file when it is found, else the name as given
-// (whose open then fails).
+// A library's full name: the path of its file when it is found, else the name as given (whose
+// open then fails).
 bool fullPath(const char* name, char* out, std::size_t room) {
   std::string path;
-  if (kelResolveScriptLibrary(compiledName(name).c_str(), path) != 0) path = name;
+  if (!resolveLibrary(name, path)) path = name;
   if (path.size() >= room) return false;
   std::memcpy(out, path.c_str(), path.size() + 1);
   return true;

@@ -181,7 +181,11 @@ extern "C" OBJAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM wParam, L
     case kModuleStop: stop(desktop); return 0;
     case 1: return designObjectMenu(reinterpret_cast<const char*>(lParam));
     case 2: return designFileCommand(desktop, std::uint32_t(wParam), reinterpret_cast<const char*>(lParam));
+    case 9:
+      if (wParam == 0) return designOpenMenu();
+      return designOpenCommand(desktop, std::uint32_t(wParam), reinterpret_cast<const char*>(lParam));
     case 10: return designOpenByName(desktop, reinterpret_cast<const void*>(lParam));
+    case 14: return designClaimsKind(reinterpret_cast<const void*>(lParam));
     default: return 0;
   }
 }

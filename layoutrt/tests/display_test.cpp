@@ -879,3 +879,39 @@ TEST_F(Displays, AScriptsOpenAsDialogWhoseRunEndsDuringTheOpenAnswersFalseAndSho
 }
 
 }  // namespace display_test
+namespace display_test {
+
+// A library document saved here opens by its name with or without its extension, in any case,
+// and a script that uses it calls its method.
+TEST_F(Displays, ALibraryDocumentOpensByItsNameAndItsMethodsAnswerAUser) {
+  UIManager* tools = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
+  ASSERT_TRUE(tools);
+  ASSERT_EQ(0, dsvtSetMethodByName(tools, "twice", "method twice(n LongInt) LongInt\r\n  return n * 2\r\nendMethod\r\n"));
+  const std::string path = dir + "\\TOOLS";
+  FMsetDocumentPath(tools, path.c_str(), path.c_str());
+  ASSERT_EQ(1, SaveDesign(tools, 1)) << lastMessage();
+  UIOdestroy(tools);
+  saved.push_back(path + ".lsl");
+  for (const std::string& name : {path, path + ".lsl", dir + "\\tools.LSL"})
+    EXPECT_EQ(1, ExecuteStringInternal(("if lib.open(" + literal(name) + ") then formReturn(1) endIf").c_str(),
+                                       "var lib Library endVar"))
+        << name;
+  ClearErrorStack(app);
+
+  UIManager* user = CreateDesignManager(desk->window(), nullptr, 0, 4, 4, nullptr, nullptr);
+  ASSERT_TRUE(user);
+  ASSERT_EQ(0, dsvtNewSource(user, 0x8001, "uses", ("Uses KELSCRIPT " + literal(path + ".lsl") + " endUses").c_str()));
+  ASSERT_EQ(0, dsvtNewSource(user, kEvRun, "run",
+                             ("method run(var eventInfo Event)\r\n  var lib Library endVar\r\n  if lib.open(" +
+                              literal(path) + ", GlobalToDesktop) then formReturn(lib.twice(21)) endIf\r\nendMethod\r\n")
+                                 .c_str()));
+  const std::string userPath = dir + "\\USER";
+  FMsetDocumentPath(user, userPath.c_str(), userPath.c_str());
+  ASSERT_EQ(1, SaveDesign(user, 1)) << lastMessage();
+  UIOdestroy(user);
+  saved.push_back(userPath + ".ssl");
+  EXPECT_EQ(42, ExecuteStringInternal(("formReturn(play(" + literal(userPath) + "))").c_str(), nullptr));
+  EXPECT_TRUE(codes().empty());
+}
+
+}  // namespace display_test
