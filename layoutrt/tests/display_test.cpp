@@ -12,6 +12,7 @@
 #include "testsupport/topwindow.h"
 #include "docfixture.h"
 #include "kelexec/kelexec.h"
+#include "kelexec/module.h"
 #include "kelrun/RTL/slots.h"
 #include "kelrun/ui/display.h"
 #include "layoutrt/status.h"
@@ -912,6 +913,43 @@ TEST_F(Displays, ALibraryDocumentOpensByItsNameAndItsMethodsAnswerAUser) {
   saved.push_back(userPath + ".ssl");
   EXPECT_EQ(42, ExecuteStringInternal(("formReturn(play(" + literal(userPath) + "))").c_str(), nullptr));
   EXPECT_TRUE(codes().empty());
+}
+
+// A library document read by the forms engine answers its methods by their mangled names as the
+// executor's own library of the same file does; a form answers none.
+TEST_F(Displays, ALibraryDocumentAnswersItsMethodsByTheirMangledNames) {
+  UIManager* tools = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
+  ASSERT_TRUE(tools);
+  ASSERT_EQ(0, dsvtSetMethodByName(tools, "twice", "method twice(n LongInt) LongInt\r\n  return n * 2\r\nendMethod\r\n"));
+  ASSERT_EQ(0, dsvtSetMethodByName(tools, "greet", "method greet(var s String)\r\n  s = \"hello\"\r\nendMethod\r\n"));
+  const std::string path = dir + "\\NAMED";
+  FMsetDocumentPath(tools, path.c_str(), path.c_str());
+  ASSERT_EQ(1, SaveDesign(tools, 1)) << lastMessage();
+  UIOdestroy(tools);
+  saved.push_back(path + ".lsl");
+
+  UIManager* read = CreateDesignManager(desk->window(), (path + ".lsl").c_str(), 0, 5, 5, nullptr, nullptr);
+  ASSERT_TRUE(read) << lastMessage();
+  docs.push_back(read);
+  const DsvtDocumentInfo* info = DsvtDocumentOf(read);
+  ASSERT_TRUE(info && info->bound);
+  ASSERT_EQ(2u, info->bound->exported.size());
+  std::uint32_t executors = 0;
+  ASSERT_EQ(0, kelexec::kelOpenScriptLibrary((path + ".lsl").c_str(), &executors));
+  const kelexec::kelFormServices* services = kelexec::kelGetFormServices();
+  ASSERT_TRUE(services && services->methodByName);
+  for (const auto& [mangled, method] : info->bound->exported) {
+    EXPECT_EQ(&method, services->methodByName(UIOhandle(read), mangled.data(), mangled.size()));
+    EXPECT_NE(nullptr, services->methodByName(executors, mangled.data(), mangled.size())) << "the same names";
+  }
+  EXPECT_EQ(nullptr, services->methodByName(UIOhandle(read), "TWICE", 5)) << "only whole names";
+  kelexec::kelReleaseScriptLibrary(executors);
+
+  UIManager* form = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(form);
+  docs.push_back(form);
+  const std::string& name = info->bound->exported.begin()->first;
+  EXPECT_EQ(nullptr, services->methodByName(UIOhandle(form), name.data(), name.size()));
 }
 
 }  // namespace display_test
