@@ -173,36 +173,10 @@ bool fullPath(const char* name, char* out, std::size_t room) {
   std::memcpy(out, path.c_str(), path.size() + 1);
   return true;
 }
-std::uint32_t* listHead(int scope) {
-  kelRunEnv* e = _get_gEnv();
-  if (scope == 1) {
-    kelEnvironment* env = e->form ? environmentOf(e->form) : nullptr;
-    if (!env) env = e->environment;
-    return env ? &env->privateLibraries : nullptr;
-  }
-  APInfo* app = e->appInfo ? e->appInfo : AppGetInfo();
-  return scope == 2 && app ? &app->globalLibraries : nullptr;
-}
-// The module's variables come from its datum list (9-byte entries: offset in the data area,
-// class, image), which stands inline in its release routine.
+std::uint32_t* listHead(int scope) { return kelLibraryListHead(scope); }
 int variables(std::uint32_t document, kelLibraryValue** out, int room) {
   OpenLibrary* l = libraryOf(document);
-  if (!l || !l->bound) return 0;
-  const kelModuleHeader& h = l->bound->header;
-  const std::vector<std::uint8_t>& code = l->bound->code;
-  int n = 0;
-  for (std::uint32_t k = 0; k < h.datumCount; ++k) {
-    const std::uint64_t at = std::uint64_t(h.datumOffset) + 9u * k;
-    if (at + 9 > code.size()) break;
-    std::uint32_t offset = 0;
-    std::memcpy(&offset, &code[at], 4);
-      if (code[at + 4] != kelClassLibrary || (l->env && offset >= l->env->dataSize)) continue;
-    auto* v = static_cast<kelDatum*>(kelCellPointer(l->bound->dataBase + offset, sizeof(kelLibraryValue)));
-    if (!v || v->classId != kelClassLibrary) continue;
-    if (n < room && out) out[n] = static_cast<kelLibraryValue*>(v);
-    ++n;
-  }
-  return n;
+  return l ? kelModuleLibraryVariables(l->bound.get(), l->env.get(), out, room) : 0;
 }
 bool openCompleted(std::uint32_t document) {
   const OpenLibrary* l = libraryOf(document);
@@ -261,8 +235,10 @@ const kelCompiledMethod* methodOf(std::uint32_t o, int id) {
 }
 std::uint32_t designate(kelDatum* v, std::uint32_t self) {
   if (v && v->classId == kelClassLibrary) {
+    // The executor's own library, or a library document of the registered services.
     const std::uint32_t d = kelLibraryDocument(v);
-    return libraryOf(d) ? d : 0;
+    if (libraryOf(d)) return d;
+    return d && user().classType && user().classType(d) == kLibraryDocument ? d : 0;
   }
   return user().designate ? user().designate(v, self) : 0;
 }
@@ -375,13 +351,46 @@ const kelFormServices kMerged{
 }  // namespace
 
 const kelFormServices* kelServicesWithLibraries(const kelFormServices* services) {
-  kelSetLibraryHooks(&kHooks);
+  // Library documents of the forms engine, when it has registered hooks of its own, stay its.
+  if (!kelGetLibraryHooks() || kelGetLibraryHooks() == &kHooks) kelSetLibraryHooks(&kHooks);
   gUser = services;
   if (!services) return nullptr;
   return &kMerged;
 }
 
 int kelOpenScriptLibrary(const char* name, std::uint32_t* document) { return openLibrary(name, document); }
+// The module's variables come from its datum list (9-byte entries: offset in the data area,
+// class, image), which stands inline in its release routine.
+int kelModuleLibraryVariables(const kelBoundModule* bound, const kelEnvironment* env, kelLibraryValue** out,
+                              int room) {
+  if (!bound) return 0;
+  const kelModuleHeader& h = bound->header;
+  const std::vector<std::uint8_t>& code = bound->code;
+  int n = 0;
+  for (std::uint32_t k = 0; k < h.datumCount; ++k) {
+    const std::uint64_t at = std::uint64_t(h.datumOffset) + 9u * k;
+    if (at + 9 > code.size()) break;
+    std::uint32_t offset = 0;
+    std::memcpy(&offset, &code[at], 4);
+    if (code[at + 4] != kelClassLibrary || (env && offset >= env->dataSize)) continue;
+    auto* v = static_cast<kelDatum*>(kelCellPointer(bound->dataBase + offset, sizeof(kelLibraryValue)));
+    if (!v || v->classId != kelClassLibrary) continue;
+    if (n < room && out) out[n] = static_cast<kelLibraryValue*>(v);
+    ++n;
+  }
+  return n;
+}
+std::uint32_t* kelLibraryListHead(int scope) {
+  kelRunEnv* e = _get_gEnv();
+  if (scope == 1) {
+    kelEnvironment* env = e->form ? kelGetFormServices() && kelGetFormServices()->environmentOf ? kelGetFormServices()->environmentOf(e->form) : nullptr : nullptr;
+    if (!env) env = e->environment;
+    return env ? &env->privateLibraries : nullptr;
+  }
+  APInfo* app = e->appInfo ? e->appInfo : AppGetInfo();
+  return scope == 2 && app ? &app->globalLibraries : nullptr;
+}
+
 void kelReleaseScriptLibrary(std::uint32_t document) { unload(document); }
 int kelOpenScriptLibraryCount() {
   int n = 0;

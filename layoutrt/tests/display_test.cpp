@@ -13,6 +13,8 @@
 #include "docfixture.h"
 #include "kelexec/kelexec.h"
 #include "kelexec/module.h"
+#include "kelrun/RTL/library.h"
+#include "layoutrt/status.h"
 #include "kelrun/RTL/slots.h"
 #include "kelrun/ui/display.h"
 #include "layoutrt/status.h"
@@ -913,6 +915,79 @@ TEST_F(Displays, ALibraryDocumentOpensByItsNameAndItsMethodsAnswerAUser) {
   saved.push_back(userPath + ".ssl");
   EXPECT_EQ(42, ExecuteStringInternal(("formReturn(play(" + literal(userPath) + "))").c_str(), nullptr));
   EXPECT_TRUE(codes().empty());
+}
+
+// Forms opening one library GlobalToDesktop, by its name and by its file's name, share one
+// library document of the forms engine (the executor opens none of its own): the first form's
+// close leaves it to the second, whose close ends it. A library whose methods do not compile
+// gives 35002 and stays out of the list.
+TEST_F(Displays, FormsShareALibraryDocumentThatEndsWithTheLastOfThem) {
+  UIManager* tools = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
+  ASSERT_TRUE(tools);
+  ASSERT_EQ(0, dsvtSetMethodByName(tools, "twice", "method twice(n LongInt) LongInt\r\n  return n * 2\r\nendMethod\r\n"));
+  const std::string library = dir + "\\SHARED";
+  FMsetDocumentPath(tools, library.c_str(), library.c_str());
+  ASSERT_EQ(1, SaveDesign(tools, 1)) << lastMessage();
+  UIOdestroy(tools);
+  saved.push_back(library + ".lsl");
+  auto holder = [&](const char* name, const std::string& opened) {
+    return saveForm(name, {{0x8003, "var", "var lib Library endVar"},
+                           {kEvOpen, "open",
+                            "method open(var eventInfo Event)\r\n  lib.open(" + literal(opened) +
+                                ", GlobalToDesktop)\r\nendMethod"}});
+  };
+  const std::string first = holder("HOLDA", library), second = holder("HOLDB", dir + "\\shared.LSL");
+  const int executors = kelexec::kelOpenScriptLibraryCount();
+  EXPECT_EQ(1, ExecuteStringInternal(("if a.open(" + literal(first) + ") and b.open(" + literal(second) +
+                                      ") then formReturn(1) endIf")
+                                         .c_str(),
+                                     "var a, b Form endVar"))
+      << lastMessage();
+  std::uint32_t shared[4] = {};
+  ASSERT_EQ(1, kelLibraryListDocuments(&app->globalLibraries, shared, 4));
+  EXPECT_EQ(2, kelLibraryReferences(shared[0]));
+  UIObject* document = UIOfromHandle(shared[0]);
+  ASSERT_TRUE(document);
+  EXPECT_EQ(kFMTypeLibrary, document->cls->key) << "a document of the forms engine";
+  EXPECT_EQ(executors, kelexec::kelOpenScriptLibraryCount());
+  // The forms, in the order they opened.
+  std::vector<HWND> forms;
+  EnumChildWindows(desk->window(), [](HWND w, LPARAM out) {
+    char cls[32] = {};
+    GetClassNameA(w, cls, int(sizeof cls));
+    UIManager* d = std::strcmp(cls, "RT-FormMgr32") == 0 ? FDMdocumentOfWindow(w) : nullptr;
+    if (d && static_cast<FormDocument*>(static_cast<UIObject*>(d))->documentType == 1)
+      reinterpret_cast<std::vector<HWND>*>(out)->push_back(w);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&forms));
+  ASSERT_EQ(2u, forms.size());
+  MSG m{};
+  KelDestroyDisplay(forms[0], 0);
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_EQ(1, kelLibraryReferences(shared[0]));
+  EXPECT_TRUE(UIOfromHandle(shared[0])) << "kept by the second form";
+  KelDestroyDisplay(forms[1], 0);
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_FALSE(UIOfromHandle(shared[0])) << "gone with its last holder";
+  EXPECT_EQ(0, kelLibraryListDocuments(&app->globalLibraries, shared, 4));
+  ClearErrorStack(app);
+
+  // Methods that do not compile.
+  UIManager* broken = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
+  ASSERT_TRUE(broken);
+  ASSERT_EQ(0, dsvtSetMethodByName(broken, "twice", "method twice(n LongInt) LongInt\r\n  return n *\r\nendMethod\r\n"));
+  const std::string brokenPath = dir + "\\BROKEN";
+  FMsetDocumentPath(broken, brokenPath.c_str(), brokenPath.c_str());
+  SaveDesign(broken, 1);
+  UIOdestroy(broken);
+  saved.push_back(brokenPath + ".lsl");
+  ClearErrorStack(app);
+  EXPECT_EQ(35002, ExecuteStringInternal(("if lib.open(" + literal(brokenPath) + ", GlobalToDesktop) then formReturn(1) endIf\r\n"
+                                          "n = errorCode()\r\nif n < 0 then n = n + 65536 endIf\r\nformReturn(n)")
+                                             .c_str(),
+                                         "var lib Library n LongInt endVar"));
+  EXPECT_EQ(0, kelLibraryListDocuments(&app->globalLibraries, shared, 4));
+  ClearErrorStack(app);
 }
 
 // A library document read by the forms engine answers its methods by their mangled names as the

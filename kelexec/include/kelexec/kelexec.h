@@ -22,6 +22,7 @@
 
 struct APInfo;
 struct kelEnvironment;
+struct kelLibraryValue;
 
 namespace kelexec {
 
@@ -260,6 +261,14 @@ KXAPI void kelReleaseScriptLibrary(std::uint32_t document);
 KXAPI int kelOpenScriptLibraryCount();
 // Unloads every library still open (the run time's last finalisation does it).
 KXAPI void kelCloseScriptLibraries();
+// What library documents of any kind share: the Library variables among a bound module's global
+// variables (its datum list over the data area), into `out` (at most `room`), answering how many
+// there are; and the head word of a scope's list for the running form (PrivateToForm in its
+// scripting environment, GlobalToDesktop in its application record), or null.
+struct kelBoundModule;
+KXAPI int kelModuleLibraryVariables(const kelBoundModule* bound, const kelEnvironment* env, kelLibraryValue** out,
+                                    int room);
+KXAPI std::uint32_t* kelLibraryListHead(int scope);
 
 // ---------------------------------------------------------------------------------------------
 // Interpreter environment.
