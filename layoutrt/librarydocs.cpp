@@ -1,7 +1,7 @@
 // Library documents for the Library values of the script run time: a library opens as a hidden
 // document of kind 5 in run mode (KelLoadDisplay), its methods answer through the document's
-// bound module, its Library variables are those among the module's global variables, and it
-// closes as every document window does.
+// bound module, its Library variables are those among the module's global variables, its close
+// method is its close event, and it ends when the last reference to it goes.
 #include <cstring>
 #include <set>
 

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -14,7 +15,6 @@
 #include "kelexec/kelexec.h"
 #include "kelexec/module.h"
 #include "kelrun/RTL/library.h"
-#include "layoutrt/status.h"
 #include "kelrun/RTL/slots.h"
 #include "kelrun/ui/display.h"
 #include "layoutrt/status.h"
@@ -987,6 +987,77 @@ TEST_F(Displays, FormsShareALibraryDocumentThatEndsWithTheLastOfThem) {
                                              .c_str(),
                                          "var lib Library n LongInt endVar"));
   EXPECT_EQ(0, kelLibraryListDocuments(&app->globalLibraries, shared, 4));
+  ClearErrorStack(app);
+}
+
+// Two library documents that hold each other end together when the last variable outside them
+// goes; an outside holder keeps them until it goes too.
+TEST_F(Displays, LibraryDocumentsHoldingEachOtherEndWithTheLastOutsideHolder) {
+  auto library = [&](const char* name) {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
+    EXPECT_TRUE(d);
+    EXPECT_EQ(0, dsvtNewSource(d, 0x8003, "var", "var other Library endVar"));
+    EXPECT_EQ(0, dsvtSetMethodByName(d, "hold", "method hold(name String)\r\n  other.open(name, GlobalToDesktop)\r\nendMethod\r\n"));
+    const std::string path = dir + "\\" + name;
+    FMsetDocumentPath(d, path.c_str(), path.c_str());
+    EXPECT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+    UIOdestroy(d);
+    saved.push_back(path + ".lsl");
+    return path;
+  };
+  const std::string a = library("RINGA"), b = library("RINGB");
+  const std::string ring = saveForm(
+      "RING", {{0x8001, "uses", "Uses KELSCRIPT " + literal(a + ".lsl") + " endUses"},
+               {0x8003, "var", "var x, y Library endVar"},
+               {kEvOpen, "open",
+                "method open(var eventInfo Event)\r\n  x.open(" + literal(a) + ", GlobalToDesktop)\r\n  y.open(" +
+                    literal(b) + ", GlobalToDesktop)\r\n  x.hold(" + literal(b) + ")\r\n  y.hold(" + literal(a) +
+                    ")\r\nendMethod"}});
+  const std::string keeper = saveForm(
+      "KEEPER", {{0x8003, "var", "var k Library endVar"},
+                 {kEvOpen, "open", "method open(var eventInfo Event)\r\n  k.open(" + literal(a) + ", GlobalToDesktop)\r\nendMethod"}});
+  auto forms = [&] {
+    std::vector<HWND> out;
+    EnumChildWindows(desk->window(), [](HWND w, LPARAM list) {
+      char cls[32] = {};
+      GetClassNameA(w, cls, int(sizeof cls));
+      UIManager* d = std::strcmp(cls, "RT-FormMgr32") == 0 ? FDMdocumentOfWindow(w) : nullptr;
+      if (d && static_cast<FormDocument*>(static_cast<UIObject*>(d))->documentType == 1)
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
+      return TRUE;
+    }, reinterpret_cast<LPARAM>(&out));
+    // The ring's form first, the keeper after it.
+    std::stable_partition(out.begin(), out.end(), [](HWND w) {
+      const char* name = static_cast<FormDocument*>(static_cast<UIObject*>(FDMdocumentOfWindow(w)))->fileName;
+      return !(name && std::strstr(name, "KEEPER"));
+    });
+    return out;
+  };
+  auto closeForm = [](HWND w) {
+    KelDestroyDisplay(w, 0);
+    MSG m{};
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  };
+  for (bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept by another form" : "alone");
+    const std::string opens = kept ? "if f.open(" + literal(ring) + ") and g.open(" + literal(keeper) + ") then formReturn(1) endIf"
+                                   : "if f.open(" + literal(ring) + ") then formReturn(1) endIf";
+    ASSERT_EQ(1, ExecuteStringInternal(opens.c_str(), "var f, g Form endVar")) << lastMessage();
+    std::uint32_t shared[4] = {};
+    ASSERT_EQ(2, kelLibraryListDocuments(&app->globalLibraries, shared, 4));
+    EXPECT_EQ(kept ? 3 : 2, kelLibraryReferences(shared[0]));
+    EXPECT_EQ(2, kelLibraryReferences(shared[1]));
+    const std::vector<HWND> open = forms();
+    ASSERT_EQ(kept ? 2u : 1u, open.size());
+    closeForm(open[0]);
+    if (kept) {
+      EXPECT_TRUE(UIOfromHandle(shared[0]) && UIOfromHandle(shared[1])) << "the keeper holds the ring";
+      closeForm(open[1]);
+    }
+    EXPECT_FALSE(UIOfromHandle(shared[0]));
+    EXPECT_FALSE(UIOfromHandle(shared[1]));
+    EXPECT_EQ(0, kelLibraryListDocuments(&app->globalLibraries, shared, 4));
+  }
   ClearErrorStack(app);
 }
 
