@@ -919,8 +919,8 @@ TEST_F(Displays, ALibraryDocumentOpensByItsNameAndItsMethodsAnswerAUser) {
 
 // Forms opening one library GlobalToDesktop, by its name and by its file's name, share one
 // library document of the forms engine (the executor opens none of its own): the first form's
-// close leaves it to the second, whose close ends it. A library whose methods do not compile
-// gives 35002 and stays out of the list.
+// close leaves it to the second, whose close ends it. Opened PrivateToForm, each form has one of
+// its own. A library whose methods do not compile gives 35002 and stays out of the list.
 TEST_F(Displays, FormsShareALibraryDocumentThatEndsWithTheLastOfThem) {
   UIManager* tools = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
   ASSERT_TRUE(tools);
@@ -930,11 +930,11 @@ TEST_F(Displays, FormsShareALibraryDocumentThatEndsWithTheLastOfThem) {
   ASSERT_EQ(1, SaveDesign(tools, 1)) << lastMessage();
   UIOdestroy(tools);
   saved.push_back(library + ".lsl");
-  auto holder = [&](const char* name, const std::string& opened) {
+  auto holder = [&](const char* name, const std::string& opened, const char* scope = "GlobalToDesktop") {
     return saveForm(name, {{0x8003, "var", "var lib Library endVar"},
                            {kEvOpen, "open",
-                            "method open(var eventInfo Event)\r\n  lib.open(" + literal(opened) +
-                                ", GlobalToDesktop)\r\nendMethod"}});
+                            "method open(var eventInfo Event)\r\n  lib.open(" + literal(opened) + ", " + scope +
+                                ")\r\nendMethod"}});
   };
   const std::string first = holder("HOLDA", library), second = holder("HOLDB", dir + "\\shared.LSL");
   const int executors = kelexec::kelOpenScriptLibraryCount();
@@ -971,6 +971,25 @@ TEST_F(Displays, FormsShareALibraryDocumentThatEndsWithTheLastOfThem) {
   EXPECT_FALSE(UIOfromHandle(shared[0])) << "gone with its last holder";
   EXPECT_EQ(0, kelLibraryListDocuments(&app->globalLibraries, shared, 4));
   ClearErrorStack(app);
+
+  // Opened PrivateToForm, each form has a document of its own.
+  const std::string own1 = holder("OWNA", library, "PrivateToForm"), own2 = holder("OWNB", library, "PrivateToForm");
+  EXPECT_EQ(1, ExecuteStringInternal(("if a.open(" + literal(own1) + ") and b.open(" + literal(own2) +
+                                      ") then formReturn(1) endIf")
+                                         .c_str(),
+                                     "var a, b Form endVar"));
+  std::vector<HWND> libraries;
+  EnumChildWindows(desk->window(), [](HWND w, LPARAM out) {
+    char cls[32] = {};
+    GetClassNameA(w, cls, int(sizeof cls));
+    UIManager* d = std::strcmp(cls, "RT-FormMgr32") == 0 ? FDMdocumentOfWindow(w) : nullptr;
+    if (d && static_cast<FormDocument*>(static_cast<UIObject*>(d))->documentType == 5)
+      reinterpret_cast<std::vector<HWND>*>(out)->push_back(w);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&libraries));
+  EXPECT_EQ(2u, libraries.size());
+  EXPECT_EQ(0, kelLibraryListDocuments(&app->globalLibraries, shared, 4));
+  closeAll();
 
   // Methods that do not compile.
   UIManager* broken = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
