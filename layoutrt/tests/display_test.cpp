@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "coresvc/dbsvc.h"
 #include "testsupport/topwindow.h"
 #include "docfixture.h"
 #include "kelexec/kelexec.h"
@@ -884,8 +885,8 @@ TEST_F(Displays, AScriptsOpenAsDialogWhoseRunEndsDuringTheOpenAnswersFalseAndSho
 }  // namespace display_test
 namespace display_test {
 
-// A library document saved here opens by its name with or without its extension, in any case,
-// and a script that uses it calls its method.
+// A library document saved here opens by its name with or without its extension, in any case
+// and through an alias, and a script that uses it calls its method.
 TEST_F(Displays, ALibraryDocumentOpensByItsNameAndItsMethodsAnswerAUser) {
   UIManager* tools = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
   ASSERT_TRUE(tools);
@@ -895,10 +896,17 @@ TEST_F(Displays, ALibraryDocumentOpensByItsNameAndItsMethodsAnswerAUser) {
   ASSERT_EQ(1, SaveDesign(tools, 1)) << lastMessage();
   UIOdestroy(tools);
   saved.push_back(path + ".lsl");
-  for (const std::string& name : {path, path + ".lsl", dir + "\\tools.LSL"})
+  // The alias lives in the desktop's session.
+  VNMSession* session = nullptr;
+  ASSERT_EQ(0, VNMinit(&session, desk->window(), nullptr, nullptr, nullptr));
+  desk->setSession(session);
+  ASSERT_TRUE(VNMaddAlias(session, "DISPLIB", "STANDARD", dir.c_str()));
+  for (const std::string& name : {path, path + ".lsl", dir + "\\tools.LSL", std::string(":DISPLIB:TOOLS")})
     EXPECT_EQ(1, ExecuteStringInternal(("if lib.open(" + literal(name) + ") then formReturn(1) endIf").c_str(),
                                        "var lib Library endVar"))
         << name;
+  desk->setSession(nullptr);
+  VNMexit(session);
   ClearErrorStack(app);
 
   UIManager* user = CreateDesignManager(desk->window(), nullptr, 0, 4, 4, nullptr, nullptr);
