@@ -1017,13 +1017,31 @@ TEST_F(Displays, FormsShareALibraryDocumentThatEndsWithTheLastOfThem) {
   ClearErrorStack(app);
 }
 
-// Two library documents that hold each other end together when the last variable outside them
-// goes; an outside holder keeps them until it goes too.
+// Two library documents that hold each other end together, both running their close events, when
+// the last variable outside them goes; an outside holder keeps them until it goes too.
 TEST_F(Displays, LibraryDocumentsHoldingEachOtherEndWithTheLastOutsideHolder) {
+  // The close events mark themselves in the registry.
+  const std::string mark = "Software\\VandrelTests\\LibraryCloses" + std::to_string(GetCurrentProcessId());
+  auto closed = [&] {
+    std::vector<std::string> out;
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, mark.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return out;
+    for (const char* name : {"RINGA", "RINGB"}) {
+      char value[16] = {};
+      DWORD size = sizeof value;
+      if (RegQueryValueExA(k, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS)
+        out.push_back(name + std::string("=") + value);
+    }
+    RegCloseKey(k);
+    return out;
+  };
   auto library = [&](const char* name) {
     UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
     EXPECT_TRUE(d);
     EXPECT_EQ(0, dsvtNewSource(d, 0x8003, "var", "var other Library endVar"));
+    const std::string close = "method close(var eventInfo Event)\r\n  setRegistryValue(" + literal(mark) + ", \"" +
+                              name + "\", \"closed\")\r\nendMethod\r\n";
+    EXPECT_EQ(0, dsvtNewSource(d, kEvClose, "close", close.c_str()));
     EXPECT_EQ(0, dsvtSetMethodByName(d, "hold", "method hold(name String)\r\n  other.open(name, GlobalToDesktop)\r\nendMethod\r\n"));
     const std::string path = dir + "\\" + name;
     FMsetDocumentPath(d, path.c_str(), path.c_str());
@@ -1074,17 +1092,21 @@ TEST_F(Displays, LibraryDocumentsHoldingEachOtherEndWithTheLastOutsideHolder) {
     ASSERT_EQ(2, kelLibraryListDocuments(&app->globalLibraries, shared, 4));
     EXPECT_EQ(kept ? 3 : 2, kelLibraryReferences(shared[0]));
     EXPECT_EQ(2, kelLibraryReferences(shared[1]));
+    RegDeleteKeyA(HKEY_CURRENT_USER, mark.c_str());
     const std::vector<HWND> open = forms();
     ASSERT_EQ(kept ? 2u : 1u, open.size());
     closeForm(open[0]);
     if (kept) {
       EXPECT_TRUE(UIOfromHandle(shared[0]) && UIOfromHandle(shared[1])) << "the keeper holds the ring";
+      EXPECT_TRUE(closed().empty());
       closeForm(open[1]);
     }
     EXPECT_FALSE(UIOfromHandle(shared[0]));
     EXPECT_FALSE(UIOfromHandle(shared[1]));
     EXPECT_EQ(0, kelLibraryListDocuments(&app->globalLibraries, shared, 4));
+    EXPECT_EQ((std::vector<std::string>{"RINGA=closed", "RINGB=closed"}), closed()) << "both close events ran";
   }
+  RegDeleteKeyA(HKEY_CURRENT_USER, mark.c_str());
   ClearErrorStack(app);
 }
 
