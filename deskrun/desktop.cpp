@@ -509,6 +509,7 @@ void PrepareMenu(DesktopRecord& d, HMENU menu) {
   // Not built: simple mail; sending mail is never available.
   SetMenuFlag(kCmdSendMail, MFLAG_GRAYED);
   if (menu && APcbtPresent() != 0) RemoveQuickTour(menu);
+  if (menu && d.modules) FillModuleSlots(d.window, menu, *d.modules, d.slotTrees);
   // Not built: the printer services; no printer is installed as far as the desktop knows.
   SetMenuFlag(kCmdPrint, MFLAG_GRAYED);
   SetMenuFlag(7215, 0);

@@ -159,6 +159,58 @@ HMENU BuildModuleMenu(HWND desktop, const ModuleTable& table, MenuEntry& tree, U
   return BuildMenu(tree, true, true);
 }
 
+namespace {
+
+// Where a slot's item stands in the menu bar: the item of its own id while the slot was never
+// filled, then the item or popup that the filling put there (its id, or its popup's first id,
+// in the slot's block).
+bool findSlotItem(HMENU menu, UINT itemId, UINT first, HMENU& parent, int& position, int depth = 0) {
+  if (!menu || depth > 4) return false;
+  const auto inBlock = [&](UINT id) { return id == itemId || (id >= first && id < first + 50); };
+  for (int i = 0, n = GetMenuItemCount(menu); i < n; i++) {
+    HMENU sub = GetSubMenu(menu, i);
+    const UINT id = GetMenuItemID(menu, i);
+    if ((!sub && inBlock(id)) || (sub && GetMenuItemCount(sub) > 0 && inBlock(GetMenuItemID(sub, 0)) &&
+                                  ModuleSlotOfCommand(GetMenuItemID(sub, 0)) >= 0)) {
+      parent = menu, position = i;
+      return true;
+    }
+    if (sub && findSlotItem(sub, itemId, first, parent, position, depth + 1)) return true;
+  }
+  return false;
+}
+
+// The first "&" of a text taken out.
+std::string withoutMnemonic(std::string text) {
+  const size_t amp = text.find('&');
+  if (amp != std::string::npos) text.erase(amp, 1);
+  return text;
+}
+
+}  // namespace
+
+void FillModuleSlots(HWND desktop, HMENU bar, const ModuleTable& table, MenuEntry* slotTrees) {
+  for (int slot = 0; slot < kModuleSlotTitled; slot++) {
+    const UINT first = ModuleSlotFirstId(slot);
+    HMENU parent = nullptr;
+    int position = 0;
+    if (!findSlotItem(bar, kModuleSlotItems[slot], first, parent, position)) continue;
+    HMENU popup = BuildModuleMenu(desktop, table, slotTrees[slot], kModuleSlotCodes[slot], LONG(first), true);
+    const std::string title = GetRCString(nullptr, kModuleSlotTitles + UINT(slot));
+    if (!popup) {
+      RemoveMenu(parent, UINT(position), MF_BYPOSITION);
+    } else if (GetMenuItemCount(popup) < 2 && !GetSubMenu(popup, 0)) {
+      char text[256] = {0};
+      GetMenuStringA(popup, 0, text, sizeof text, MF_BYPOSITION);
+      const std::string one = title + " " + withoutMnemonic(text);
+      ModifyMenuA(parent, UINT(position), MF_BYPOSITION | MF_STRING, GetMenuItemID(popup, 0), one.c_str());
+      DestroyMenu(popup);
+    } else {
+      ModifyMenuA(parent, UINT(position), MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(popup), title.c_str());
+    }
+  }
+}
+
 LRESULT CreateNewDocumentOfKind(HWND desktop, const ModuleTable& table, int kindIndex) {
   if (kindIndex < 0 || kindIndex >= 9) return 0;
   NewDocumentRequest request{1, kDocumentKinds[kindIndex]};

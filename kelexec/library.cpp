@@ -6,7 +6,6 @@
 #include <strings.h>
 
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,8 +35,6 @@ struct OpenLibrary {
   std::unique_ptr<kelEnvironment> env;
   std::unique_ptr<kelBoundModule> bound;
   bool initialised = false;
-  // The library's methods by their whole mangled name (without the terminating zero).
-  std::map<std::string, kelCompiledMethod> methods;
   // The document that opened the library: the application, session and window its code sees
   // when it runs on its own.
   std::uint32_t opener = 0;
@@ -50,53 +47,6 @@ const kelFormServices* gUser = nullptr;
 OpenLibrary* libraryOf(std::uint32_t o) {
   if (o <= kLibraryHandleBase || o > kLibraryHandleBase + gLibraries.size()) return nullptr;
   return gLibraries[o - kLibraryHandleBase - 1].get();
-}
-
-// The library's methods from its symbol block: the routines flagged callable from other modules
-// that are methods, under the mangled name of their prototype.
-void readMethods(OpenLibrary& l, kelModuleBlock symbols) {
-  const std::uint8_t* p = symbols.data;
-  const std::uint32_t n = symbols.size;
-  auto has = [&](std::uint32_t at, std::uint32_t len) { return at <= n && len <= n - at; };
-  auto u8 = [&](std::uint32_t at) -> std::uint32_t { return has(at, 1) ? p[at] : 0; };
-  auto u32 = [&](std::uint32_t at) -> std::uint32_t {
-    std::uint32_t v = 0;
-    if (has(at, 4)) std::memcpy(&v, p + at, 4);
-    return v;
-  };
-  auto classOf = [&](std::uint32_t at) -> int {
-    const std::uint32_t w = u32(at), table = w & 0xFF, offset = (w >> 8) | u8(at + 4) << 24;
-    if (table == 1) return offset <= 255 ? int(offset) : -1;
-    return table == 0 && has(offset, 1) ? int(p[offset]) : -1;
-  };
-  const std::uint32_t scope = u32(6);
-  const std::uint32_t mask = u8(scope);
-  if ((mask != 1 && mask != 15 && mask != 63) || !has(scope, 22 + 4 * (mask + 1))) return;
-  for (std::uint32_t b = 0; b <= mask; ++b) {
-    std::uint32_t e = u32(scope + 22 + 4 * b);
-    for (std::uint32_t steps = 0; e && steps < n / 8 + 1 && has(e, 7); ++steps, e = u32(e)) {
-      const std::uint32_t len = u8(e + 5);
-      if (u8(e + 4) != 3 || len == 0 || len > 64 || !has(e, 7 + len)) continue;
-      std::uint32_t at = e + 7 + len;
-      const std::uint32_t count = u8(at++);
-      if (count > 30 || !has(at, 6 * count + 5 + 10)) continue;
-      std::string mangled(reinterpret_cast<const char*>(p + e + 6), len);
-      mangled += char(count + 1);
-      bool ok = true;
-      for (std::uint32_t k = 0; k < count; ++k, at += 6) {
-        const int c = classOf(at);
-        if (c <= 0) ok = false;
-        mangled += char(u8(at + 5)), mangled += char(c);
-      }
-      const int result = classOf(at);
-      at += 5;
-      if (!ok || result < 0 || u8(at) != 1 || u8(at + 9) != 1) continue;
-      if (result) mangled += char(result);
-      const std::uint32_t entry = u32(at + 1);
-      if (entry >= l.bound->code.size()) continue;
-      l.methods.emplace(mangled, kelCompiledMethod{kelExecuteMethod, l.bound->codeBase + entry, l.bound->dataBase});
-    }
-  }
 }
 
 // Unloads a library: its release routine runs, then its code, data and module go.
@@ -127,13 +77,30 @@ std::string compiledName(const std::string& name) {
   return name;
 }
 
+// The file of a library name: its compiled library when there is one, else the saved library
+// document of the name (a module too), found with the documents' extensions.
+bool resolveLibrary(const std::string& name, std::string& path) {
+  if (kelResolveScriptLibrary(compiledName(name).c_str(), path) == 0) return true;
+  const size_t slash = name.find_last_of("\\/:");
+  const size_t dot = name.find_last_of('.');
+  const bool bare = dot == std::string::npos || (slash != std::string::npos && dot < slash);
+  if (!bare) {
+    const char* ext = name.c_str() + dot;
+    return (strcasecmp(ext, ".LSL") == 0 || strcasecmp(ext, ".LDL") == 0) &&
+           kelResolveScriptLibrary(name.c_str(), path) == 0;
+  }
+  for (const char* ext : {".LSL", ".LDL"})
+    if (kelResolveScriptLibrary((name + ext).c_str(), path) == 0) return true;
+  return false;
+}
+
 // Each open loads the library as a document of its own: sharing one between variables is the
 // Library class's work.
 int openLibrary(const char* name, std::uint32_t* document) {
   *document = 0;
   if (!name || !*name) return kErrModuleNotFound;
   std::string path;
-  if (kelResolveScriptLibrary(compiledName(name).c_str(), path) != 0) return kErrModuleNotFound;
+  if (!resolveLibrary(name, path)) return kErrModuleNotFound;
   std::string host;
   if (!vrplat::HostPathOf(path.c_str(), host)) return kErrModuleNotFound;
   int error = 0;
@@ -167,11 +134,7 @@ int openLibrary(const char* name, std::uint32_t* document) {
              : kErrLibraryHasErrors;
   if (rc == 0 && !l.bound->runnable) rc = kErrImportMissing;
   if (rc == 0) {
-    const kelModuleBlock symbols = file->symbolBlock();
-    if (!symbols)
-      rc = kErrLibraryNoSymbols;
-    else
-      readMethods(l, symbols);
+    if (!file->symbolBlock()) rc = kErrLibraryNoSymbols;
     file->releaseBlock();
   }
   if (rc == 0 && l.bound->initialiser.entry) {
@@ -201,45 +164,19 @@ bool closeLibrary(std::uint32_t document) {
   unload(document);
   return true;
 }
-// A library's full name: the path of its compiled file when it is found, else the name as given
-// (whose open then fails).
+// A library's full name: the path of its file when it is found, else the name as given (whose
+// open then fails).
 bool fullPath(const char* name, char* out, std::size_t room) {
   std::string path;
-  if (kelResolveScriptLibrary(compiledName(name).c_str(), path) != 0) path = name;
+  if (!resolveLibrary(name, path)) path = name;
   if (path.size() >= room) return false;
   std::memcpy(out, path.c_str(), path.size() + 1);
   return true;
 }
-std::uint32_t* listHead(int scope) {
-  kelRunEnv* e = _get_gEnv();
-  if (scope == 1) {
-    kelEnvironment* env = e->form ? environmentOf(e->form) : nullptr;
-    if (!env) env = e->environment;
-    return env ? &env->privateLibraries : nullptr;
-  }
-  APInfo* app = e->appInfo ? e->appInfo : AppGetInfo();
-  return scope == 2 && app ? &app->globalLibraries : nullptr;
-}
-// The module's variables come from its datum list (9-byte entries: offset in the data area,
-// class, image), which stands inline in its release routine.
+std::uint32_t* listHead(int scope) { return kelLibraryListHead(scope); }
 int variables(std::uint32_t document, kelLibraryValue** out, int room) {
   OpenLibrary* l = libraryOf(document);
-  if (!l || !l->bound) return 0;
-  const kelModuleHeader& h = l->bound->header;
-  const std::vector<std::uint8_t>& code = l->bound->code;
-  int n = 0;
-  for (std::uint32_t k = 0; k < h.datumCount; ++k) {
-    const std::uint64_t at = std::uint64_t(h.datumOffset) + 9u * k;
-    if (at + 9 > code.size()) break;
-    std::uint32_t offset = 0;
-    std::memcpy(&offset, &code[at], 4);
-      if (code[at + 4] != kelClassLibrary || (l->env && offset >= l->env->dataSize)) continue;
-    auto* v = static_cast<kelDatum*>(kelCellPointer(l->bound->dataBase + offset, sizeof(kelLibraryValue)));
-    if (!v || v->classId != kelClassLibrary) continue;
-    if (n < room && out) out[n] = static_cast<kelLibraryValue*>(v);
-    ++n;
-  }
-  return n;
+  return l ? kelModuleLibraryVariables(l->bound.get(), l->env.get(), out, room) : 0;
 }
 bool openCompleted(std::uint32_t document) {
   const OpenLibrary* l = libraryOf(document);
@@ -251,12 +188,12 @@ void closeEvent(std::uint32_t document) {
   if (!l || l->closeEventDone) return;
   l->closeEventDone = true;
   const std::string mangled = std::string("CLOSE") + char(1);
-  auto it = l->methods.find(mangled);
-  if (it == l->methods.end()) return;
+  const kelCompiledMethod* close = l->bound ? l->bound->exportedMethod(mangled.data(), mangled.size()) : nullptr;
+  if (!close) return;
   const std::uint32_t self[] = {document};
   kelSavedEnv saved{};
   kelSaveEnv(&saved);
-  kelCallMethodGuarded(&it->second, 0, self, 1);
+  kelCallMethodGuarded(close, 0, self, 1);
   kelRestoreEnv(&saved);
 }
 
@@ -298,16 +235,15 @@ const kelCompiledMethod* methodOf(std::uint32_t o, int id) {
 }
 std::uint32_t designate(kelDatum* v, std::uint32_t self) {
   if (v && v->classId == kelClassLibrary) {
+    // The executor's own library, or a library document of the registered services.
     const std::uint32_t d = kelLibraryDocument(v);
-    return libraryOf(d) ? d : 0;
+    if (libraryOf(d)) return d;
+    return d && user().classType && user().classType(d) == kLibraryDocument ? d : 0;
   }
   return user().designate ? user().designate(v, self) : 0;
 }
 const kelCompiledMethod* methodByName(std::uint32_t o, const char* mangled, std::size_t length) {
-  if (OpenLibrary* l = libraryOf(o)) {
-    auto it = l->methods.find(std::string(mangled, length));
-    return it == l->methods.end() ? nullptr : &it->second;
-  }
+  if (OpenLibrary* l = libraryOf(o)) return l->bound ? l->bound->exportedMethod(mangled, length) : nullptr;
   return user().methodByName ? user().methodByName(o, mangled, length) : nullptr;
 }
 const char* methodName(std::uint32_t d, int id) {
@@ -415,13 +351,46 @@ const kelFormServices kMerged{
 }  // namespace
 
 const kelFormServices* kelServicesWithLibraries(const kelFormServices* services) {
-  kelSetLibraryHooks(&kHooks);
+  // Library documents of the forms engine, when it has registered hooks of its own, stay its.
+  if (!kelGetLibraryHooks() || kelGetLibraryHooks() == &kHooks) kelSetLibraryHooks(&kHooks);
   gUser = services;
   if (!services) return nullptr;
   return &kMerged;
 }
 
 int kelOpenScriptLibrary(const char* name, std::uint32_t* document) { return openLibrary(name, document); }
+// The module's variables come from its datum list (9-byte entries: offset in the data area,
+// class, image), which stands inline in its release routine.
+int kelModuleLibraryVariables(const kelBoundModule* bound, const kelEnvironment* env, kelLibraryValue** out,
+                              int room) {
+  if (!bound) return 0;
+  const kelModuleHeader& h = bound->header;
+  const std::vector<std::uint8_t>& code = bound->code;
+  int n = 0;
+  for (std::uint32_t k = 0; k < h.datumCount; ++k) {
+    const std::uint64_t at = std::uint64_t(h.datumOffset) + 9u * k;
+    if (at + 9 > code.size()) break;
+    std::uint32_t offset = 0;
+    std::memcpy(&offset, &code[at], 4);
+    if (code[at + 4] != kelClassLibrary || (env && offset >= env->dataSize)) continue;
+    auto* v = static_cast<kelDatum*>(kelCellPointer(bound->dataBase + offset, sizeof(kelLibraryValue)));
+    if (!v || v->classId != kelClassLibrary) continue;
+    if (n < room && out) out[n] = static_cast<kelLibraryValue*>(v);
+    ++n;
+  }
+  return n;
+}
+std::uint32_t* kelLibraryListHead(int scope) {
+  kelRunEnv* e = _get_gEnv();
+  if (scope == 1) {
+    kelEnvironment* env = e->form ? kelGetFormServices() && kelGetFormServices()->environmentOf ? kelGetFormServices()->environmentOf(e->form) : nullptr : nullptr;
+    if (!env) env = e->environment;
+    return env ? &env->privateLibraries : nullptr;
+  }
+  APInfo* app = e->appInfo ? e->appInfo : AppGetInfo();
+  return scope == 2 && app ? &app->globalLibraries : nullptr;
+}
+
 void kelReleaseScriptLibrary(std::uint32_t document) { unload(document); }
 int kelOpenScriptLibraryCount() {
   int n = 0;

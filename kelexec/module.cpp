@@ -938,6 +938,62 @@ const kelCompiledMethod* kelBoundModule::method(std::uint16_t object, std::uint3
   return nullptr;
 }
 
+const kelCompiledMethod* kelBoundModule::exportedMethod(const char* mangled, std::size_t length) const {
+  if (!mangled) return nullptr;
+  const auto it = exported.find(std::string(mangled, length));
+  return it == exported.end() ? nullptr : &it->second;
+}
+
+namespace {
+// The methods of a module's symbol block that other modules may call: the routines flagged
+// callable from other modules that are methods, under the mangled name of their prototype.
+void readExported(kelBoundModule& module, kelModuleBlock symbols) {
+  const std::uint8_t* p = symbols.data;
+  const std::uint32_t n = symbols.size;
+  auto has = [&](std::uint32_t at, std::uint32_t len) { return at <= n && len <= n - at; };
+  auto u8 = [&](std::uint32_t at) -> std::uint32_t { return has(at, 1) ? p[at] : 0; };
+  auto u32 = [&](std::uint32_t at) -> std::uint32_t {
+    std::uint32_t v = 0;
+    if (has(at, 4)) std::memcpy(&v, p + at, 4);
+    return v;
+  };
+  auto classOf = [&](std::uint32_t at) -> int {
+    const std::uint32_t w = u32(at), table = w & 0xFF, offset = (w >> 8) | u8(at + 4) << 24;
+    if (table == 1) return offset <= 255 ? int(offset) : -1;
+    return table == 0 && has(offset, 1) ? int(p[offset]) : -1;
+  };
+  const std::uint32_t scope = u32(6);
+  const std::uint32_t mask = u8(scope);
+  if ((mask != 1 && mask != 15 && mask != 63) || !has(scope, 22 + 4 * (mask + 1))) return;
+  for (std::uint32_t b = 0; b <= mask; ++b) {
+    std::uint32_t e = u32(scope + 22 + 4 * b);
+    for (std::uint32_t steps = 0; e && steps < n / 8 + 1 && has(e, 7); ++steps, e = u32(e)) {
+      const std::uint32_t len = u8(e + 5);
+      if (u8(e + 4) != 3 || len == 0 || len > 64 || !has(e, 7 + len)) continue;
+      std::uint32_t at = e + 7 + len;
+      const std::uint32_t count = u8(at++);
+      if (count > 30 || !has(at, 6 * count + 5 + 10)) continue;
+      std::string mangled(reinterpret_cast<const char*>(p + e + 6), len);
+      mangled += char(count + 1);
+      bool ok = true;
+      for (std::uint32_t k = 0; k < count; ++k, at += 6) {
+        const int c = classOf(at);
+        if (c <= 0) ok = false;
+        mangled += char(u8(at + 5)), mangled += char(c);
+      }
+      const int result = classOf(at);
+      at += 5;
+      if (!ok || result < 0 || u8(at) != 1 || u8(at + 9) != 1) continue;
+      if (result) mangled += char(result);
+      const std::uint32_t entry = u32(at + 1);
+      if (entry >= module.code.size()) continue;
+      module.exported.emplace(mangled, kelCompiledMethod{kelExecuteMethod, module.codeBase + entry, module.dataBase});
+    }
+  }
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // String constants of the running module.
 const void* gConstantSite = nullptr;
@@ -1227,6 +1283,8 @@ int kelBindModule(kelDLL* module, std::uint32_t form, kelImportResolver resolver
   }
   if (init) b->initialiser = kelCompiledMethod{kelExecuteMethod, b->codeBase + init, b->dataBase};
   if (fini) b->finaliser = kelCompiledMethod{kelExecuteMethod, b->codeBase + fini, b->dataBase};
+  if (const kelModuleBlock symbols = module->symbolBlock()) readExported(*b, symbols);
+  module->releaseBlock();
   b->runnable = !b->importMissing;
   module->addRef();
   b->module = module;

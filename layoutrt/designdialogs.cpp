@@ -47,6 +47,19 @@ int SaveDesignDocumentDialog(HWND desktop, HWND owner, char* name, int designTyp
   return result > 0 && name[0] ? 1 : 0;
 }
 
+int DSGNgiveName(UIManager* document) {
+  const FormMgr* f = document ? FMrecord(document) : nullptr;
+  if (!f) return 0;
+  const auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(document));
+  if (d->fileName && *d->fileName) return 1;
+  char name[FS_NAME_MAX] = {};
+  if (f->title) copyName(name, f->title, sizeof name);
+  HWND desktop = d->owner;
+  if (!SaveDesignDocumentDialog(desktop, desktop, name, int(d->documentType ? d->documentType : 1))) return 0;
+  FMsetDocumentPath(document, name, name);
+  return 2;
+}
+
 int OpenDesignDocumentDialog(HWND window, char* name, char* output, int* kind) {
   return fcOpenDocumentDialog(window, name, output, kind);
 }

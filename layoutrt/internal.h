@@ -124,6 +124,8 @@ LONG currentRecordEnd();
 // Run mode: the run-mode operations of the document classes (FormData, Script, Library), the
 // form's default handling of its events and the library's error event.
 void installRunClassOps(UIClassInfo& cls);
+// The Library values' hooks over library documents of this engine: registered while it runs.
+void registerLibraryDocuments(bool on);
 void formEventDefault(UIObject* o, void* event);
 // The object an event was raised on, also while the form handles it on the object's behalf.
 std::uint32_t realTarget(const kelBasicEvent* e);

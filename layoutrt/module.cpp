@@ -38,8 +38,13 @@ LONG WINAPI errorCallback(ErrorCallbackInfo* info) {
 }
 
 struct StartHooks {
-  static int start(HINSTANCE instance, APInfo* app, int earlier) { return FMinitInstance(instance, app, earlier); }
+  static int start(HINSTANCE instance, APInfo* app, int earlier) {
+    const int rc = FMinitInstance(instance, app, earlier);
+    registerLibraryDocuments(true);
+    return rc;
+  }
   static void stop(APInfo* app) {
+    registerLibraryDocuments(false);
     FMreleaseStyleSheets(app);
     resetRegistration();
   }

@@ -9,6 +9,7 @@
 #include "internal.h"
 #include "kelexec/kelexec.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/designdialogs.h"
 #include "layoutrt/runmode.h"
 
 namespace {
@@ -154,15 +155,12 @@ int FMmakeScript(HWND desktop, const char* title, const char* sourcePath) {
     std::free(f->title);
     f->title = strdup(title);
   }
-  // Not built: asking the user for a name (the design services' DSGNgiveName); a script without
-  // a file name cannot be saved.
-  if (!d->fileName || !*d->fileName) {
-    if (title && *title) FMsetDocumentPath(document, title, title);
-  }
+  // A script without a file name cannot be saved: the user names it.
+  const bool named = DSGNgiveName(document) != 0 && d->fileName && *d->fileName;
   HANDLE in = INVALID_HANDLE_VALUE;
-  if (d->fileName && *d->fileName && sourcePath)
+  if (named && sourcePath)
     in = CreateFileA(sourcePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (!d->fileName || !*d->fileName || in == INVALID_HANDLE_VALUE) {
+  if (!named || in == INVALID_HANDLE_VALUE) {
     rc = kFMInternal;
   } else {
     const DWORD size = GetFileSize(in, nullptr);

@@ -14,6 +14,7 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "displayint.h"
+#include "layoutrt/designdialogs.h"
 #include "layoutrt/status.h"
 #include "vrplat/hostpath.h"
 #include "win32/variant.h"
@@ -198,11 +199,9 @@ int kelScriptCompileText(HWND frameWindow, const char* fileName, const char* tex
   UIManager* document = CreateDesignManager(frameWindow, nullptr, 0, 4, 4, nullptr, nullptr);
   if (!document) return kOutOfMemory;
   if (fileName && *fileName) FMsetDocumentPath(document, fileName, fileName);
-  // Not built: asking the user for a name (the design services' DSGNgiveName); a document
-  // without a file name has none.
   auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(document));
   int code = 0;
-  if (!d->fileName || !*d->fileName) {
+  if (!DSGNgiveName(document) || !d->fileName || !*d->fileName) {
     code = kNoName;
   } else {
     std::string source;

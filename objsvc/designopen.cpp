@@ -7,6 +7,7 @@
 #include <string>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/startup.h"
 #include "internal.h"
 
@@ -14,6 +15,9 @@ namespace {
 constexpr char kContainerClass[] = "VR-DesignRun";
 constexpr int kWorkArea = 1;
 constexpr UINT kViewData = 7802, kViewWith = 7804, kRunReport = 7803, kRunWith = 7805;
+constexpr UINT kOpenMenu = 7850;
+// The ways of opening that the open-document dialog answers.
+constexpr int kWayView = 1, kWayDesign = 2, kWayPrint = 3;
 
 // The extension lists of the kinds, in the order of testing.
 struct KindList {
@@ -191,4 +195,40 @@ LRESULT objsvc::designOpenByName(HWND desktop, const void* saved) {
   HWND opened =
       (record->openMode & 0x1) ? DSGNopenRun(desktop, document, nullptr) : DSGNopenView(desktop, document, nullptr);
   return reinterpret_cast<LRESULT>(opened);
+}
+
+LRESULT objsvc::designOpenMenu() {
+  HMENU loaded = LoadMenuA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(kOpenMenu));
+  if (!loaded) return 0;
+  HMENU popup = GetSubMenu(loaded, 0);
+  if (popup) RemoveMenu(loaded, 0, MF_BYPOSITION);
+  DestroyMenu(loaded);
+  return reinterpret_cast<LRESULT>(popup);
+}
+
+LRESULT objsvc::designOpenCommand(HWND desktop, std::uint32_t command, const char* extension) {
+  int kind = extension ? DesignKindFromExtension(extension) : int(command) - int(kOpenMenu);
+  if (kind != 1 && kind != 2 && kind != 4 && kind != 5) return 0;
+  char file[FS_NAME_MAX] = {}, table[FS_NAME_MAX] = {};
+  const int way = fcOpenDocumentDialog(desktop, file, table, &kind);
+  if (way == 0 || !file[0]) return 0;
+  // Designing opens nothing in this edition. Not built: the table chosen with "Change Table"
+  // (the engine's document creation takes no table yet).
+  if (way == kWayDesign) return 0;
+  HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  const int fileKind = DesignKindOfFile(file);
+  UIManager* document = createDocument(desktop, file, fileKind ? fileKind : kind);
+  HWND opened = nullptr;
+  if (document) opened = way == kWayView || way == kWayPrint ? DSGNopenRun(desktop, document, nullptr) : nullptr;
+  SetCursor(previous);
+  return opened ? 1 : 0;
+}
+
+LRESULT objsvc::designClaimsKind(const void* request) {
+  if (!request) return 0;
+  std::uint16_t kind = 0;
+  const char* extension = nullptr;
+  std::memcpy(&kind, request, sizeof kind);
+  std::memcpy(&extension, static_cast<const char*>(request) + sizeof kind, sizeof extension);
+  return kind == 1 && DesignKindFromExtension(extension) ? 1 : 0;
 }

@@ -76,5 +76,11 @@ const ObjFormsEngine* formsEngine();
 LRESULT designObjectMenu(const char* file);
 LRESULT designFileCommand(HWND desktop, std::uint32_t command, const char* file);
 LRESULT designOpenByName(HWND desktop, const void* saved);
+// The Open menu (code 9 without a command), one of its commands or a kind's short name
+// (code 9): the open-document dialog and the document it names; whether a file kind is served
+// (code 14).
+LRESULT designOpenMenu();
+LRESULT designOpenCommand(HWND desktop, std::uint32_t command, const char* extension);
+LRESULT designClaimsKind(const void* request);
 
 }  // namespace objsvc

@@ -6,6 +6,7 @@
 #include "internal.h"
 #include "coresvc/appinfo.h"
 #include "kelcomp/kelcomp.h"
+#include "kelexec/module.h"
 #include "kelrun/ui/events.h"
 #include "win32/module.h"
 
@@ -43,6 +44,13 @@ const kelexec::kelCompiledMethod* methodOf(std::uint32_t h, int id) {
   if (!o || !o->methods || id < 0) return nullptr;
   DVtrio* e = o->methods->find(std::uint32_t(id));
   return e && e->entry.kind == kHandlerScript ? &e->entry.method : nullptr;
+}
+// A method that other modules may call, by its mangled name: a document answers for the module
+// bound to it (a library document for its methods).
+const kelexec::kelCompiledMethod* methodByName(std::uint32_t document, const char* mangled, std::size_t length) {
+  UIObject* o = UIOfromHandle(document);
+  const DsvtDocumentInfo* d = o && (o->objectFlags & kUIOManager) ? DsvtDocumentOf(o) : nullptr;
+  return d && d->bound ? d->bound->exportedMethod(mangled, length) : nullptr;
 }
 const char* methodName(std::uint32_t document, int id) {
   DsvtCatalog* c = DsvtCatalogOf(UIOfromHandle(document));
@@ -104,6 +112,7 @@ const kelexec::kelFormServices kServices = [] {
   s.classType = classType;
   s.objectName = objectName;
   s.methodOf = methodOf;
+  s.methodByName = methodByName;
   s.methodName = methodName;
   s.environmentOf = environmentOf;
   s.setEnvironment = setEnvironment;
@@ -186,7 +195,11 @@ extern "C" OBJAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM wParam, L
     case kModuleStop: stop(desktop); return 0;
     case 1: return designObjectMenu(reinterpret_cast<const char*>(lParam));
     case 2: return designFileCommand(desktop, std::uint32_t(wParam), reinterpret_cast<const char*>(lParam));
+    case 9:
+      if (wParam == 0) return designOpenMenu();
+      return designOpenCommand(desktop, std::uint32_t(wParam), reinterpret_cast<const char*>(lParam));
     case 10: return designOpenByName(desktop, reinterpret_cast<const void*>(lParam));
+    case 14: return designClaimsKind(reinterpret_cast<const void*>(lParam));
     default: return 0;
   }
 }

@@ -451,6 +451,7 @@ const kelRoutineBinding kBindings[] = {
 }  // namespace
 
 void kelSetLibraryHooks(const kelLibraryHooks* hooks) { gHooks = hooks; }
+const kelLibraryHooks* kelGetLibraryHooks() { return gHooks; }
 
 std::uint32_t kelLibraryDocument(const kelDatum* v) {
   return v && v->classId == kelClassLibrary ? static_cast<const kelLibraryValue*>(v)->document : 0;

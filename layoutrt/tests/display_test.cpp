@@ -4,14 +4,18 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "coresvc/dbsvc.h"
 #include "testsupport/topwindow.h"
 #include "docfixture.h"
 #include "kelexec/kelexec.h"
+#include "kelexec/module.h"
+#include "kelrun/RTL/library.h"
 #include "kelrun/RTL/slots.h"
 #include "kelrun/ui/display.h"
 #include "layoutrt/status.h"
@@ -876,6 +880,271 @@ TEST_F(Displays, AScriptsOpenAsDialogWhoseRunEndsDuringTheOpenAnswersFalseAndSho
   gEndDialogRun = false;
   DestroyWindow(helper);
   ClearErrorStack(app);
+}
+
+}  // namespace display_test
+namespace display_test {
+
+// A library document saved here opens by its name with or without its extension, in any case
+// and through an alias, and a script that uses it calls its method.
+TEST_F(Displays, ALibraryDocumentOpensByItsNameAndItsMethodsAnswerAUser) {
+  UIManager* tools = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
+  ASSERT_TRUE(tools);
+  ASSERT_EQ(0, dsvtSetMethodByName(tools, "twice", "method twice(n LongInt) LongInt\r\n  return n * 2\r\nendMethod\r\n"));
+  const std::string path = dir + "\\TOOLS";
+  FMsetDocumentPath(tools, path.c_str(), path.c_str());
+  ASSERT_EQ(1, SaveDesign(tools, 1)) << lastMessage();
+  UIOdestroy(tools);
+  saved.push_back(path + ".lsl");
+  // The alias lives in the desktop's session.
+  VNMSession* session = nullptr;
+  ASSERT_EQ(0, VNMinit(&session, desk->window(), nullptr, nullptr, nullptr));
+  desk->setSession(session);
+  ASSERT_TRUE(VNMaddAlias(session, "DISPLIB", "STANDARD", dir.c_str()));
+  for (const std::string& name : {path, path + ".lsl", dir + "\\tools.LSL", std::string(":DISPLIB:TOOLS")})
+    EXPECT_EQ(1, ExecuteStringInternal(("if lib.open(" + literal(name) + ") then formReturn(1) endIf").c_str(),
+                                       "var lib Library endVar"))
+        << name;
+  desk->setSession(nullptr);
+  VNMexit(session);
+  ClearErrorStack(app);
+
+  UIManager* user = CreateDesignManager(desk->window(), nullptr, 0, 4, 4, nullptr, nullptr);
+  ASSERT_TRUE(user);
+  ASSERT_EQ(0, dsvtNewSource(user, 0x8001, "uses", ("Uses KELSCRIPT " + literal(path + ".lsl") + " endUses").c_str()));
+  ASSERT_EQ(0, dsvtNewSource(user, kEvRun, "run",
+                             ("method run(var eventInfo Event)\r\n  var lib Library endVar\r\n  if lib.open(" +
+                              literal(path) + ", GlobalToDesktop) then formReturn(lib.twice(21)) endIf\r\nendMethod\r\n")
+                                 .c_str()));
+  const std::string userPath = dir + "\\USER";
+  FMsetDocumentPath(user, userPath.c_str(), userPath.c_str());
+  ASSERT_EQ(1, SaveDesign(user, 1)) << lastMessage();
+  UIOdestroy(user);
+  saved.push_back(userPath + ".ssl");
+  EXPECT_EQ(42, ExecuteStringInternal(("formReturn(play(" + literal(userPath) + "))").c_str(), nullptr));
+  EXPECT_TRUE(codes().empty());
+}
+
+// Forms opening one library GlobalToDesktop, by its name and by its file's name, share one
+// library document of the forms engine (the executor opens none of its own): the first form's
+// close leaves it to the second, whose close ends it. Opened PrivateToForm, each form has one of
+// its own. A library whose methods do not compile gives 35002 and stays out of the list.
+TEST_F(Displays, FormsShareALibraryDocumentThatEndsWithTheLastOfThem) {
+  UIManager* tools = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
+  ASSERT_TRUE(tools);
+  ASSERT_EQ(0, dsvtSetMethodByName(tools, "twice", "method twice(n LongInt) LongInt\r\n  return n * 2\r\nendMethod\r\n"));
+  const std::string library = dir + "\\SHARED";
+  FMsetDocumentPath(tools, library.c_str(), library.c_str());
+  ASSERT_EQ(1, SaveDesign(tools, 1)) << lastMessage();
+  UIOdestroy(tools);
+  saved.push_back(library + ".lsl");
+  auto holder = [&](const char* name, const std::string& opened, const char* scope = "GlobalToDesktop") {
+    return saveForm(name, {{0x8003, "var", "var lib Library endVar"},
+                           {kEvOpen, "open",
+                            "method open(var eventInfo Event)\r\n  lib.open(" + literal(opened) + ", " + scope +
+                                ")\r\nendMethod"}});
+  };
+  const std::string first = holder("HOLDA", library), second = holder("HOLDB", dir + "\\shared.LSL");
+  const int executors = kelexec::kelOpenScriptLibraryCount();
+  EXPECT_EQ(1, ExecuteStringInternal(("if a.open(" + literal(first) + ") and b.open(" + literal(second) +
+                                      ") then formReturn(1) endIf")
+                                         .c_str(),
+                                     "var a, b Form endVar"))
+      << lastMessage();
+  std::uint32_t shared[4] = {};
+  ASSERT_EQ(1, kelLibraryListDocuments(&app->globalLibraries, shared, 4));
+  EXPECT_EQ(2, kelLibraryReferences(shared[0]));
+  UIObject* document = UIOfromHandle(shared[0]);
+  ASSERT_TRUE(document);
+  EXPECT_EQ(kFMTypeLibrary, document->cls->key) << "a document of the forms engine";
+  EXPECT_EQ(executors, kelexec::kelOpenScriptLibraryCount());
+  // The forms, in the order they opened.
+  std::vector<HWND> forms;
+  EnumChildWindows(desk->window(), [](HWND w, LPARAM out) {
+    char cls[32] = {};
+    GetClassNameA(w, cls, int(sizeof cls));
+    UIManager* d = std::strcmp(cls, "RT-FormMgr32") == 0 ? FDMdocumentOfWindow(w) : nullptr;
+    if (d && static_cast<FormDocument*>(static_cast<UIObject*>(d))->documentType == 1)
+      reinterpret_cast<std::vector<HWND>*>(out)->push_back(w);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&forms));
+  ASSERT_EQ(2u, forms.size());
+  MSG m{};
+  KelDestroyDisplay(forms[0], 0);
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_EQ(1, kelLibraryReferences(shared[0]));
+  EXPECT_TRUE(UIOfromHandle(shared[0])) << "kept by the second form";
+  KelDestroyDisplay(forms[1], 0);
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  EXPECT_FALSE(UIOfromHandle(shared[0])) << "gone with its last holder";
+  EXPECT_EQ(0, kelLibraryListDocuments(&app->globalLibraries, shared, 4));
+  ClearErrorStack(app);
+
+  // Opened PrivateToForm, each form has a document of its own.
+  const std::string own1 = holder("OWNA", library, "PrivateToForm"), own2 = holder("OWNB", library, "PrivateToForm");
+  EXPECT_EQ(1, ExecuteStringInternal(("if a.open(" + literal(own1) + ") and b.open(" + literal(own2) +
+                                      ") then formReturn(1) endIf")
+                                         .c_str(),
+                                     "var a, b Form endVar"));
+  std::vector<HWND> libraries;
+  EnumChildWindows(desk->window(), [](HWND w, LPARAM out) {
+    char cls[32] = {};
+    GetClassNameA(w, cls, int(sizeof cls));
+    UIManager* d = std::strcmp(cls, "RT-FormMgr32") == 0 ? FDMdocumentOfWindow(w) : nullptr;
+    if (d && static_cast<FormDocument*>(static_cast<UIObject*>(d))->documentType == 5)
+      reinterpret_cast<std::vector<HWND>*>(out)->push_back(w);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&libraries));
+  EXPECT_EQ(2u, libraries.size());
+  EXPECT_EQ(0, kelLibraryListDocuments(&app->globalLibraries, shared, 4));
+  closeAll();
+
+  // Methods that do not compile.
+  UIManager* broken = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
+  ASSERT_TRUE(broken);
+  ASSERT_EQ(0, dsvtSetMethodByName(broken, "twice", "method twice(n LongInt) LongInt\r\n  return n *\r\nendMethod\r\n"));
+  const std::string brokenPath = dir + "\\BROKEN";
+  FMsetDocumentPath(broken, brokenPath.c_str(), brokenPath.c_str());
+  SaveDesign(broken, 1);
+  UIOdestroy(broken);
+  saved.push_back(brokenPath + ".lsl");
+  ClearErrorStack(app);
+  EXPECT_EQ(35002, ExecuteStringInternal(("if lib.open(" + literal(brokenPath) + ", GlobalToDesktop) then formReturn(1) endIf\r\n"
+                                          "n = errorCode()\r\nif n < 0 then n = n + 65536 endIf\r\nformReturn(n)")
+                                             .c_str(),
+                                         "var lib Library n LongInt endVar"));
+  EXPECT_EQ(0, kelLibraryListDocuments(&app->globalLibraries, shared, 4));
+  ClearErrorStack(app);
+}
+
+// Two library documents that hold each other end together, both running their close events, when
+// the last variable outside them goes; an outside holder keeps them until it goes too.
+TEST_F(Displays, LibraryDocumentsHoldingEachOtherEndWithTheLastOutsideHolder) {
+  // The close events mark themselves in the registry.
+  const std::string mark = "Software\\VandrelTests\\LibraryCloses" + std::to_string(GetCurrentProcessId());
+  auto closed = [&] {
+    std::vector<std::string> out;
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, mark.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return out;
+    for (const char* name : {"RINGA", "RINGB"}) {
+      char value[16] = {};
+      DWORD size = sizeof value;
+      if (RegQueryValueExA(k, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS)
+        out.push_back(name + std::string("=") + value);
+    }
+    RegCloseKey(k);
+    return out;
+  };
+  auto library = [&](const char* name) {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
+    EXPECT_TRUE(d);
+    EXPECT_EQ(0, dsvtNewSource(d, 0x8003, "var", "var other Library endVar"));
+    const std::string close = "method close(var eventInfo Event)\r\n  setRegistryValue(" + literal(mark) + ", \"" +
+                              name + "\", \"closed\")\r\nendMethod\r\n";
+    EXPECT_EQ(0, dsvtNewSource(d, kEvClose, "close", close.c_str()));
+    EXPECT_EQ(0, dsvtSetMethodByName(d, "hold", "method hold(name String)\r\n  other.open(name, GlobalToDesktop)\r\nendMethod\r\n"));
+    const std::string path = dir + "\\" + name;
+    FMsetDocumentPath(d, path.c_str(), path.c_str());
+    EXPECT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+    UIOdestroy(d);
+    saved.push_back(path + ".lsl");
+    return path;
+  };
+  const std::string a = library("RINGA"), b = library("RINGB");
+  const std::string ring = saveForm(
+      "RING", {{0x8001, "uses", "Uses KELSCRIPT " + literal(a + ".lsl") + " endUses"},
+               {0x8003, "var", "var x, y Library endVar"},
+               {kEvOpen, "open",
+                "method open(var eventInfo Event)\r\n  x.open(" + literal(a) + ", GlobalToDesktop)\r\n  y.open(" +
+                    literal(b) + ", GlobalToDesktop)\r\n  x.hold(" + literal(b) + ")\r\n  y.hold(" + literal(a) +
+                    ")\r\nendMethod"}});
+  const std::string keeper = saveForm(
+      "KEEPER", {{0x8003, "var", "var k Library endVar"},
+                 {kEvOpen, "open", "method open(var eventInfo Event)\r\n  k.open(" + literal(a) + ", GlobalToDesktop)\r\nendMethod"}});
+  auto forms = [&] {
+    std::vector<HWND> out;
+    EnumChildWindows(desk->window(), [](HWND w, LPARAM list) {
+      char cls[32] = {};
+      GetClassNameA(w, cls, int(sizeof cls));
+      UIManager* d = std::strcmp(cls, "RT-FormMgr32") == 0 ? FDMdocumentOfWindow(w) : nullptr;
+      if (d && static_cast<FormDocument*>(static_cast<UIObject*>(d))->documentType == 1)
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(w);
+      return TRUE;
+    }, reinterpret_cast<LPARAM>(&out));
+    // The ring's form first, the keeper after it.
+    std::stable_partition(out.begin(), out.end(), [](HWND w) {
+      const char* name = static_cast<FormDocument*>(static_cast<UIObject*>(FDMdocumentOfWindow(w)))->fileName;
+      return !(name && std::strstr(name, "KEEPER"));
+    });
+    return out;
+  };
+  auto closeForm = [](HWND w) {
+    KelDestroyDisplay(w, 0);
+    MSG m{};
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  };
+  for (bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept by another form" : "alone");
+    const std::string opens = kept ? "if f.open(" + literal(ring) + ") and g.open(" + literal(keeper) + ") then formReturn(1) endIf"
+                                   : "if f.open(" + literal(ring) + ") then formReturn(1) endIf";
+    ASSERT_EQ(1, ExecuteStringInternal(opens.c_str(), "var f, g Form endVar")) << lastMessage();
+    std::uint32_t shared[4] = {};
+    ASSERT_EQ(2, kelLibraryListDocuments(&app->globalLibraries, shared, 4));
+    EXPECT_EQ(kept ? 3 : 2, kelLibraryReferences(shared[0]));
+    EXPECT_EQ(2, kelLibraryReferences(shared[1]));
+    RegDeleteKeyA(HKEY_CURRENT_USER, mark.c_str());
+    const std::vector<HWND> open = forms();
+    ASSERT_EQ(kept ? 2u : 1u, open.size());
+    closeForm(open[0]);
+    if (kept) {
+      EXPECT_TRUE(UIOfromHandle(shared[0]) && UIOfromHandle(shared[1])) << "the keeper holds the ring";
+      EXPECT_TRUE(closed().empty());
+      closeForm(open[1]);
+    }
+    EXPECT_FALSE(UIOfromHandle(shared[0]));
+    EXPECT_FALSE(UIOfromHandle(shared[1]));
+    EXPECT_EQ(0, kelLibraryListDocuments(&app->globalLibraries, shared, 4));
+    EXPECT_EQ((std::vector<std::string>{"RINGA=closed", "RINGB=closed"}), closed()) << "both close events ran";
+  }
+  RegDeleteKeyA(HKEY_CURRENT_USER, mark.c_str());
+  ClearErrorStack(app);
+}
+
+// A library document read by the forms engine answers its methods by their mangled names as the
+// executor's own library of the same file does; a form answers none.
+TEST_F(Displays, ALibraryDocumentAnswersItsMethodsByTheirMangledNames) {
+  UIManager* tools = CreateDesignManager(desk->window(), nullptr, 0, 5, 5, nullptr, nullptr);
+  ASSERT_TRUE(tools);
+  ASSERT_EQ(0, dsvtSetMethodByName(tools, "twice", "method twice(n LongInt) LongInt\r\n  return n * 2\r\nendMethod\r\n"));
+  ASSERT_EQ(0, dsvtSetMethodByName(tools, "greet", "method greet(var s String)\r\n  s = \"hello\"\r\nendMethod\r\n"));
+  const std::string path = dir + "\\NAMED";
+  FMsetDocumentPath(tools, path.c_str(), path.c_str());
+  ASSERT_EQ(1, SaveDesign(tools, 1)) << lastMessage();
+  UIOdestroy(tools);
+  saved.push_back(path + ".lsl");
+
+  UIManager* read = CreateDesignManager(desk->window(), (path + ".lsl").c_str(), 0, 5, 5, nullptr, nullptr);
+  ASSERT_TRUE(read) << lastMessage();
+  docs.push_back(read);
+  const DsvtDocumentInfo* info = DsvtDocumentOf(read);
+  ASSERT_TRUE(info && info->bound);
+  ASSERT_EQ(2u, info->bound->exported.size());
+  std::uint32_t executors = 0;
+  ASSERT_EQ(0, kelexec::kelOpenScriptLibrary((path + ".lsl").c_str(), &executors));
+  const kelexec::kelFormServices* services = kelexec::kelGetFormServices();
+  ASSERT_TRUE(services && services->methodByName);
+  for (const auto& [mangled, method] : info->bound->exported) {
+    EXPECT_EQ(&method, services->methodByName(UIOhandle(read), mangled.data(), mangled.size()));
+    EXPECT_NE(nullptr, services->methodByName(executors, mangled.data(), mangled.size())) << "the same names";
+  }
+  EXPECT_EQ(nullptr, services->methodByName(UIOhandle(read), "TWICE", 5)) << "only whole names";
+  kelexec::kelReleaseScriptLibrary(executors);
+
+  UIManager* form = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(form);
+  docs.push_back(form);
+  const std::string& name = info->bound->exported.begin()->first;
+  EXPECT_EQ(nullptr, services->methodByName(UIOhandle(form), name.data(), name.size()));
 }
 
 }  // namespace display_test

@@ -1,7 +1,11 @@
 // Documents in compiled modules: a form saved as its saved module reopens by name with its
 // methods bound and running; the delivered module alone opens without design; a module changed
-// by someone else is not overwritten unless forced.
+// by someone else is not overwritten unless forced; the module's Open menu asks for a document of
+// a kind.
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "coresvc/errstack.h"
 #include "docfixture.h"
@@ -164,6 +168,46 @@ TEST_F(Modules, AModuleChangedByAnotherIsNotOverwrittenUnlessForced) {
   // A document without a name is not saved.
   UIManager* unnamed = newDocument();
   EXPECT_EQ(0, SaveDesign(unnamed, 0));
+}
+
+}  // namespace module_test
+
+namespace module_test {
+
+// The module's Open menu offers the kinds; each of its commands asks with the open-document
+// dialog of its kind, and a cancelled dialog opens nothing. Whether the module serves a file
+// kind goes by the form kind and the extension.
+TEST_F(Modules, TheOpenMenuAsksForADocumentOfItsKind) {
+  namespace ui = vrplat::uidriver;
+  auto* menu = reinterpret_cast<HMENU>(DriftalEntry(desk->window(), 9, 0, 0));
+  ASSERT_NE(nullptr, menu);
+  std::vector<UINT> ids;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) ids.push_back(GetMenuItemID(menu, i));
+  EXPECT_EQ((std::vector<UINT>{7851, 7852, 7854}), ids);
+  DestroyMenu(menu);
+  (void)ui::TakeDialogLog();
+  for (const auto& [command, title] : {std::pair<WPARAM, const char*>{7851, "Open Form"}, {7854, "Open Script"}}) {
+    ui::AddDialogRule({title, 0}, {ui::PressButton(IDCANCEL)}, true);
+    EXPECT_EQ(0, DriftalEntry(desk->window(), 9, command, 0)) << title;
+    const std::vector<ui::DialogRecord> shown = ui::TakeDialogLog();
+    ASSERT_EQ(1u, shown.size()) << title;
+    EXPECT_EQ(title, shown[0].title);
+  }
+  EXPECT_EQ(0, DriftalEntry(desk->window(), 9, 7853, 0)) << "no kind of its own: no dialog";
+  EXPECT_TRUE(ui::TakeDialogLog().empty());
+
+  const struct {
+    std::uint16_t kind;
+    const char* extension;
+    LRESULT serves;
+  } cases[] = {{1, "lsl", 1}, {1, "FDL", 1}, {2, "fsl", 0}, {1, "dm", 0}, {1, nullptr, 0}};
+  for (const auto& c : cases) {
+    unsigned char request[2 + sizeof(const char*)];
+    std::memcpy(request, &c.kind, 2);
+    std::memcpy(request + 2, &c.extension, sizeof c.extension);
+    EXPECT_EQ(c.serves, DriftalEntry(desk->window(), 14, 0, reinterpret_cast<LPARAM>(request)))
+        << c.kind << " " << (c.extension ? c.extension : "none");
+  }
 }
 
 }  // namespace module_test

@@ -1,8 +1,10 @@
 // Script documents: entering run mode runs the script's run method, leaves run mode at once and
 // closes the window; a script refuses the form's window and data properties; a text file
-// becomes a saved script document up to 65500 bytes.
+// becomes a saved script document up to 65500 bytes, named by the user.
+#include <cstring>
 #include <string>
 
+#include "coresvc/fsselect.h"
 #include "docfixture.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/runmode.h"
@@ -52,7 +54,17 @@ TEST_F(ScriptDocs, AScriptRefusesTheFormsWindowAndDataProperties) {
   EXPECT_EQ(33859, UIop<UIOpropertyOp>(d, kSlotPutProperty)(d, 32, value));
 }
 
-TEST_F(ScriptDocs, MakeScriptTakesATextUpTo65500Bytes) {
+// The user names the new script in the save-as dialog, which proposes its title.
+std::string gProposed;
+const char* gNamed = nullptr;  // null: the user cancels
+int nameScript(HWND, FSINFO* record) {
+  gProposed = record->fileName;
+  if (!gNamed) return 0;
+  std::strcpy(record->fileName, gNamed);
+  return 1;
+}
+
+TEST_F(ScriptDocs, MakeScriptTakesATextUpTo65500BytesUnderTheNameTheUserGives) {
   char dir[MAX_PATH];
   GetTempPathA(MAX_PATH, dir);
   const std::string body = "method run(var eventInfo Event)\r\nendMethod\r\n";
@@ -63,12 +75,23 @@ TEST_F(ScriptDocs, MakeScriptTakesATextUpTo65500Bytes) {
     return writeScratch("mkscript", ".txt", text.c_str());
   };
   const std::string target = std::string(dir) + "madescript" + std::to_string(GetCurrentProcessId());
+  const std::string other = target + "b";
   scratch.push_back(target + ".ssl");
-  EXPECT_EQ(0, FMmakeScript(desk->window(), target.c_str(), source(65500).c_str())) << lastMessage();
+  scratch.push_back(other + ".ssl");
+  FSsetSelectSeam(nameScript);
+  gNamed = target.c_str();
+  EXPECT_EQ(0, FMmakeScript(desk->window(), "Fill the orders", source(65500).c_str())) << lastMessage();
+  EXPECT_EQ("Fill the orders", gProposed) << "the title is proposed";
   EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((target + ".ssl").c_str()));
-  EXPECT_EQ(kFMInternal, FMmakeScript(desk->window(), target.c_str(), source(65501).c_str()));
-  EXPECT_EQ(kFMInternal, FMmakeScript(desk->window(), target.c_str(), (target + ".missing").c_str()));
-  EXPECT_EQ(kFMInternal, FMmakeScript(desk->window(), nullptr, source(100).c_str())) << "no file name";
+  EXPECT_EQ(kFMInternal, FMmakeScript(desk->window(), nullptr, source(65501).c_str()));
+  EXPECT_EQ(kFMInternal, FMmakeScript(desk->window(), nullptr, (target + ".missing").c_str()));
+  gNamed = other.c_str();
+  EXPECT_EQ(0, FMmakeScript(desk->window(), nullptr, source(100).c_str())) << lastMessage();
+  EXPECT_EQ("", gProposed);
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((other + ".ssl").c_str()));
+  gNamed = nullptr;
+  EXPECT_EQ(kFMInternal, FMmakeScript(desk->window(), "Untitled", source(100).c_str())) << "no name given";
+  FSsetSelectSeam(nullptr);
   ClearErrorStack(app);
 }
 

@@ -1,6 +1,9 @@
-// The desktop program under a virtual X server, given a script document on its command line:
-// the document opens from the desktop through the design runtime's module and runs its run
-// method, which fills a table through a TCursor.
+// The desktop program under a virtual X server, given a script document on its command line or
+// through File|Open|Script: the document opens from the desktop through the design runtime's
+// module and runs its run method, which fills a table through a TCursor.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -139,6 +142,258 @@ TEST_F(ScriptFromTheDesktop, AScriptNamedOnTheCommandLineFillsATableThroughATCur
   }
   EXPECT_EQ(5, filled) << log << "(the files stay in " << folder << ")";
   if (filled == 5) (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
+// A script opened from the desktop through File|Open|Script, the open-document dialog answered
+// from the keyboard of the X display, plays a second script, runs a text of statements and opens
+// a shared library, and writes what each answered to a table; named on the command line, the
+// same file writes the same rows.
+class ScriptOpenedFromTheDesktop : public ScriptFromTheDesktop {
+ protected:
+  void TearDown() override {
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (display) XCloseDisplay(display);
+    xvfb.Stop();
+    ScriptFromTheDesktop::TearDown();
+  }
+  // A document of a kind saved under a name of the folder from its methods (name, source).
+  void save(int kind, const std::string& name, const std::vector<std::pair<std::string, std::string>>& methods) {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, kind, kind, nullptr, nullptr);
+    ASSERT_TRUE(d);
+    for (const auto& [method, source] : methods)
+      ASSERT_EQ(0, method == "run"    ? dsvtNewSource(d, 25, "run", source.c_str())
+                   : method == "uses" ? dsvtNewSource(d, 0x8001, "uses", source.c_str())
+                                      : dsvtSetMethodByName(d, method.c_str(), source.c_str()))
+          << method;
+    const std::string path = dos + "\\" + name;
+    FMsetDocumentPath(d, path.c_str(), path.c_str());
+    EXPECT_EQ(1, SaveDesign(d, 1)) << name << ": " << lastMessage();
+    // Its methods compile here: a fault then shows here, not as a message box that nobody
+    // answers on the virtual display.
+    int errors = 0;
+    kelexec::kelDLLComp* writer = nullptr;
+    DsvtDocumentOf(d)->state |= kDocNeedsCompile;
+    EXPECT_EQ(0, dsvtCompile(d, 0, &errors, 1, &writer)) << name;
+    EXPECT_EQ(0, errors) << name << ": " << getCompileTimes()->ErrorMessage;
+    UIOdestroy(d);
+  }
+  // The results table, empty.
+  void emptyResults() {
+    hZqeDb db = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+    (void)ZqeDeleteTable(db, "RESULTS.DB", "VANDREL");
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "RESULTS.DB",
+                                                {testsupport::ZqeField("Action", ZQE_FLD_ALPHA, 20),
+                                                 testsupport::ZqeField("Answer", ZQE_FLD_ALPHA, 40)},
+                                                {}, {}));
+    ZqeCloseDatabase(&db);
+  }
+  // The rows of the results table as "action=answer", or none when it cannot be read.
+  std::vector<std::string> results() {
+    std::vector<std::string> out;
+    hZqeDb db = 0;
+    if (ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK) return out;
+    hZqeCur c = 0;
+    if (ZqeOpenTable(db, "RESULTS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c) == ZQE_OK) {
+      ZqeCursorProps props{};
+      ZqeGetCursorProps(c, &props);
+      std::vector<BYTE> rec(props.recBufSize);
+      while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+        char action[64] = {}, answer[64] = {};
+        WORD blank = 0;
+        ZqeGetField(c, 1, rec.data(), action, &blank);
+        ZqeGetField(c, 2, rec.data(), answer, &blank);
+        out.push_back(std::string(action) + "=" + answer);
+      }
+      ZqeCloseCursor(&c);
+    }
+    ZqeCloseDatabase(&db);
+    return out;
+  }
+  // Starts the desktop on the display with the folder as its working directory and waits for
+  // its frame; the arguments follow.
+  ::Window start(const std::vector<std::string>& arguments) {
+    (void)unlink((folder + "/ready").c_str());
+    std::vector<std::string> all = {"-w" + dos};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    pid = startDesktop({{"DISPLAY", xvfb.name()},
+                        {"VANDREL_DISPLAY", "x11"},
+                        {"VANDREL_DESKTOP_SELFTEST", folder},
+                        {"VANDREL_DESKTOP_TRACE", "1"}},
+                       errors, all);
+    if (pid <= 0) return 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (access((folder + "/ready").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline &&
+           waitpid(pid, nullptr, WNOHANG) == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string title;
+    if (FILE* f = std::fopen((folder + "/ready").c_str(), "r")) {
+      char line[512];
+      while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "title ", 6) == 0) title = std::string(line + 6, std::strcspn(line + 6, "\n"));
+      std::fclose(f);
+    }
+    return title.empty() ? 0 : waitWindow(title);
+  }
+  // The newest top-level window of the display with the title, waited for up to 30 seconds.
+  ::Window waitWindow(const std::string& title) {
+    for (int tries = 0; tries < 600; ++tries) {
+      ::Window root = DefaultRootWindow(display), parent, *children = nullptr, found = 0;
+      unsigned int count = 0;
+      if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+          char* name = nullptr;
+          if (XFetchName(display, children[i], &name) && name) {
+            if (title == name) found = children[i];
+            XFree(name);
+          }
+        }
+        if (children) XFree(children);
+      }
+      if (found) return found;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+  }
+  void key(::Window xid, KeySym symbol, unsigned int state = 0) {
+    for (bool down : {true, false}) press(xid, symbol, down, state);
+  }
+  void press(::Window xid, KeySym symbol, bool down, unsigned int state) {
+    XEvent event{};
+    event.xkey.type = down ? KeyPress : KeyRelease;
+    event.xkey.display = display;
+    event.xkey.window = xid;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.time = CurrentTime;
+    event.xkey.state = state;
+    event.xkey.keycode = XKeysymToKeycode(display, symbol);
+    event.xkey.same_screen = True;
+    XSendEvent(display, xid, False, down ? KeyPressMask : KeyReleaseMask, &event);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  }
+  void type(::Window xid, const std::string& text) {
+    for (char c : text) {
+      if (c == '.') key(xid, XK_period);
+      else key(xid, XStringToKeysym(std::string(1, c).c_str()));
+    }
+  }
+  // Waits until the results table holds `rows` rows, the desktop ends or a minute passes.
+  std::vector<std::string> waitResults(std::size_t rows) {
+    std::vector<std::string> got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && got.size() < rows && waitpid(pid, nullptr, WNOHANG) == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      got = results();
+    }
+    return got;
+  }
+  void endDesktop() {
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 150 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+  }
+  std::string log() {
+    std::string text;
+    if (FILE* e = std::fopen(errors.c_str(), "r")) {
+      char buffer[8192];
+      text.assign(buffer, std::fread(buffer, 1, sizeof buffer - 1, e));
+      std::fclose(e);
+    }
+    return text;
+  }
+  std::string folder, dos, errors;
+  testsupport::Xvfb xvfb;
+  Display* display = nullptr;
+  pid_t pid = -1;
+};
+
+TEST_F(ScriptOpenedFromTheDesktop, FileOpenScriptAndTheCommandLineWriteTheSameRows) {
+  folder = "/tmp/layoutrt_scriptopen_" + std::to_string(getpid());
+  (void)system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str());
+  dos = vrplat::DosPathOf(folder);
+  errors = folder + "/errors.txt";
+  const ZqeResult started = ZqeInit(nullptr);  // the engine stays started after an earlier test
+  ASSERT_TRUE(started == ZQE_OK || started == ZQE_ALREADYINIT) << started;
+  emptyResults();
+  std::string escaped = dos;
+  for (std::size_t at = 0; (at = escaped.find('\\', at)) != std::string::npos; at += 2) escaped.insert(at, 1, '\\');
+  save(4, "SECOND", {{"run", "method run(var eventInfo Event)\r\n  formReturn(\"second ran\")\r\nendMethod\r\n"}});
+  save(5, "TOOLS", {{"twice", "method twice(n LongInt) LongInt\r\n  return n * 2\r\nendMethod\r\n"}});
+  save(4, "MAIN",
+       {{"uses", "Uses KELSCRIPT \"" + escaped + "\\\\TOOLS.lsl\" endUses"},
+        {"run", "method run(var eventInfo Event)\r\n"
+                "  var tc TCursor lib Library played, executed, doubled AnyType endVar\r\n"
+                "  played = play(\"" + escaped + "\\\\SECOND\")\r\n"
+                "  executed = executeString(\"formReturn(6 * 7)\")\r\n"
+                "  if lib.open(\"" + escaped + "\\\\TOOLS\", GlobalToDesktop) then doubled = lib.twice(21) endIf\r\n"
+                "  if tc.open(\"" + escaped + "\\\\RESULTS.DB\") then\r\n"
+                "    tc.edit()\r\n"
+                "    tc.insertRecord()\r\n"
+                "    tc.Action = \"play\"\r\n"
+                "    tc.Answer = String(played)\r\n"
+                "    tc.postRecord()\r\n"
+                "    tc.insertRecord()\r\n"
+                "    tc.Action = \"executeString\"\r\n"
+                "    tc.Answer = String(executed)\r\n"
+                "    tc.postRecord()\r\n"
+                "    tc.insertRecord()\r\n"
+                "    tc.Action = \"library\"\r\n"
+                "    tc.Answer = String(doubled)\r\n"
+                "    tc.postRecord()\r\n"
+                "    tc.endEdit()\r\n"
+                "    tc.close()\r\n"
+                "  endIf\r\n"
+                "endMethod\r\n"}});
+  for (const char* file : {"SECOND.ssl", "TOOLS.lsl", "MAIN.ssl"})
+    ASSERT_EQ(0, access((folder + "/" + file).c_str(), F_OK)) << file;
+  for (UIManager* d : docs) UIOdestroy(d);
+  docs.clear();
+  const std::vector<std::string> expected = {"play=second ran", "executeString=42", "library=42"};
+
+  ASSERT_TRUE(xvfb.Start(173, 262, "1024x768x24")) << "Xvfb did not start";
+  display = XOpenDisplay(xvfb.name().c_str());
+  ASSERT_TRUE(display);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+  // File | Open | Script: the Open popup lists the kinds sorted (Form, Report, Script).
+  ::Window frame = start({});
+  ASSERT_NE(0u, frame) << log();
+  key(frame, XK_Alt_L);
+  key(frame, XK_f, Mod1Mask);
+  key(frame, XK_Right);
+  key(frame, XK_Down);
+  key(frame, XK_Down);
+  key(frame, XK_Return);
+  ::Window dialog = waitWindow("Open Script");
+  ASSERT_NE(0u, dialog) << log();
+  // The file name's field (Alt+N) once the dialog has settled on the display.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  press(dialog, XK_Alt_L, true, 0);
+  key(dialog, XK_n, Mod1Mask);
+  press(dialog, XK_Alt_L, false, Mod1Mask);
+  type(dialog, "main.ssl");
+  key(dialog, XK_Return);
+  const std::vector<std::string> fromTheDialog = waitResults(expected.size());
+  endDesktop();
+  EXPECT_EQ(expected, fromTheDialog) << log();
+
+  // The same file on the command line.
+  emptyResults();
+  ASSERT_EQ(0u, results().size());
+  ASSERT_NE(0u, start({dos + "\\MAIN.ssl"})) << log();
+  const std::vector<std::string> fromTheCommandLine = waitResults(expected.size());
+  endDesktop();
+  EXPECT_EQ(fromTheDialog, fromTheCommandLine) << log();
+  if (!HasFailure()) (void)system(("rm -rf '" + folder + "'").c_str());
 }
 
 }  // namespace scriptrun_x11_test

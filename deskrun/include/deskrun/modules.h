@@ -49,6 +49,14 @@ LRESULT CreateNewDocumentOfKind(HWND desktop, const ModuleTable& table, int kind
 void NotifyModulesStarted(HWND desktop, const ModuleTable& table);
 void FreeModules(HWND desktop, ModuleTable& table);
 LRESULT DesktopModuleEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam);
+// The menu items that slots 0 to 4 fill (30600 + slot) and their titles (resource texts 14015
+// + slot).
+constexpr int kModuleSlotTitled = 5;
+constexpr UINT kModuleSlotItems[kModuleSlotTitled] = {30600, 30601, 30602, 30603, 30604};
+constexpr UINT kModuleSlotTitles = 14015;
+// Fills the menu items of slots 0 to 4 in a menu bar from the modules' menus: a popup under the
+// slot's title, one item named by the title and its entry, or no item when no module offers one.
+void FillModuleSlots(HWND desktop, HMENU bar, const ModuleTable& table, MenuEntry* slotTrees);
 // 1 when an owner took the command of a module menu slot.
 int RunSlotCommand(HWND desktop, LONG number, MenuEntry& slotTree, UINT slotCode);
 

@@ -70,6 +70,7 @@ extern "C" __attribute__((visibility("default"))) LRESULT DriftalEntry(HWND, UIN
       return kind && std::strcmp(kind, "FSL") == 0;
     }
     case DRIFTAL_OPEN_MENU: return wParam == 1 ? 77 : 0;
+    case DRIFTAL_SETTINGS_MENU: return wParam ? 0 : reinterpret_cast<LRESULT>(menuOf({{"&Repair", 20}}));
   }
   return 0;
 #endif

@@ -22,6 +22,7 @@
 
 struct APInfo;
 struct kelEnvironment;
+struct kelLibraryValue;
 
 namespace kelexec {
 
@@ -245,12 +246,14 @@ struct kelFormServices {
 // themselves, every other object as the registered services say.
 KXAPI void kelSetFormServices(const kelFormServices* services);
 KXAPI const kelFormServices* kelGetFormServices();
-// The services a registration gives (null for null); installs the Library class's hooks.
+// The services a registration gives (null for null); installs the Library class's hooks over the
+// libraries below unless the forms engine has registered hooks of its own.
 KXAPI const kelFormServices* kelServicesWithLibraries(const kelFormServices* services);
 
 // ---------------------------------------------------------------------------------------------
-// Script libraries opened by Library values. A library name without an extension (or with
-// ".LSL") names its compiled file ".LTL", found where `Uses` libraries are. The first open in the
+// Script libraries opened by Library values while no forms engine opens library documents. A
+// library name without an extension (or with ".LSL") names its compiled file ".LTL", found where
+// `Uses` libraries are, else the saved library document of the name. The first open in the
 // process loads, binds and initialises it; each open takes a reference and the last release
 // runs its release routine and unloads it. Answers 0 and the library's document, or 34881 (not
 // found), 27576 (compiled with errors or not compiled), 27573 (no symbols), 35042, or the
@@ -260,6 +263,14 @@ KXAPI void kelReleaseScriptLibrary(std::uint32_t document);
 KXAPI int kelOpenScriptLibraryCount();
 // Unloads every library still open (the run time's last finalisation does it).
 KXAPI void kelCloseScriptLibraries();
+// What library documents of any kind share: the Library variables among a bound module's global
+// variables (its datum list over the data area), into `out` (at most `room`), answering how many
+// there are; and the head word of a scope's list for the running form (PrivateToForm in its
+// scripting environment, GlobalToDesktop in its application record), or null.
+struct kelBoundModule;
+KXAPI int kelModuleLibraryVariables(const kelBoundModule* bound, const kelEnvironment* env, kelLibraryValue** out,
+                                    int room);
+KXAPI std::uint32_t* kelLibraryListHead(int scope);
 
 // ---------------------------------------------------------------------------------------------
 // Interpreter environment.

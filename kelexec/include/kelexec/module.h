@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -372,9 +373,14 @@ struct KXAPI kelBoundModule {
   bool runnable = false;
   bool needsCompile = false;  // no code, compiled with errors, or of another version
   kelDLL* module = nullptr;   // one reference while bound
+  // The methods that other modules may call (a library's), by their whole mangled name without
+  // the terminating zero; read from the module's symbol block.
+  std::map<std::string, kelCompiledMethod> exported;
 
   // The descriptor of an object's method, or null.
   const kelCompiledMethod* method(std::uint16_t object, std::uint32_t id) const;
+  // The descriptor of a method other modules may call, by its mangled name, or null.
+  const kelCompiledMethod* exportedMethod(const char* mangled, std::size_t length) const;
 };
 
 // How outside procedures of imports are found: answers the procedure's address or null (the

@@ -49,6 +49,7 @@ struct kelLibraryHooks {
 };
 // Registers the hooks (null withdraws them: open then says it is not available yet).
 void kelSetLibraryHooks(const kelLibraryHooks* hooks);
+const kelLibraryHooks* kelGetLibraryHooks();
 
 // The document of a Library value; 0 for none or another class.
 std::uint32_t kelLibraryDocument(const kelDatum* v);
