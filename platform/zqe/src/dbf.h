@@ -2,6 +2,7 @@
 // fixed-length records, the ".dbt" memo blocks, and the ".ndx" / ".mdx" index files.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,6 +155,48 @@ ZqeResult WriteNdx(const std::string& path, const Tag& tag, const std::vector<In
 ZqeResult WriteMdx(const std::string& path, const std::string& tableName, const std::vector<Tag>& tags,
                    const std::vector<std::vector<IndexEntry>>& sorted);
 ZQETESTAPI bool ReadWholeFile(const std::string& path, std::vector<BYTE>& out);
+
+// The changes one write makes to the trees of an index file, page by page, the file locked
+// against the other writers meanwhile. A page that grows past its keys splits; pages are
+// only ever added at the end, written before the file's page count, and pointed to only
+// once written, so a program stopped half way leaves a tree that still walks (whose keys at
+// worst no longer match the records, which the next open sees and reports).
+class ZQETESTAPI IndexEditor {
+ public:
+  IndexEditor() = default;
+  IndexEditor(const IndexEditor&) = delete;
+  IndexEditor& operator=(const IndexEditor&) = delete;
+  ~IndexEditor();
+  ZqeResult Open(const std::string& path, bool mdx);
+  // Puts the key of a record into a tag (an MDX tag's name; ignored for an NDX). A unique
+  // tag keeps the lowest record of a key.
+  ZqeResult Insert(const std::string& tag, const KeyValue& key, DWORD record);
+  // Takes the key of a record out of a tag; 'removed' tells whether the tag held it (a
+  // unique tag may hold another record of the key). ZQE_NOTFOUND when the tag does not hold
+  // the key as it should.
+  ZqeResult Remove(const std::string& tag, const KeyValue& key, DWORD record, bool* removed);
+
+ private:
+  struct Tree;
+  struct Node;
+  struct Step;
+  ZqeResult TreeOf(const std::string& tag, Tree& t);
+  bool Page(DWORD no, std::vector<BYTE>*& out);
+  bool Decode(const Tree& t, DWORD no, Node& n);
+  void Encode(const Tree& t, DWORD no, const Node& n);
+  bool LastUnder(const Tree& t, DWORD no, int depth, std::string& key, DWORD& record);
+  int Compare(const Tree& t, const KeyValue& key, long long record, const std::string& raw, long long other);
+  bool Descend(const Tree& t, const KeyValue& key, long long record, std::vector<Step>& path);
+  DWORD NewPage();
+  ZqeResult Flush(const Tree& t);
+  int fd_ = -1;
+  bool mdx_ = false;
+  uint64_t size_ = 0;
+  DWORD next_ = 0;  // the page number a new page takes
+  std::map<DWORD, std::vector<BYTE>> pages_, dirty_;
+  std::vector<DWORD> added_;
+  DWORD newRoot_ = 0;
+};
 
 // Orders two keys as the index does.
 int CompareKeys(char type, const KeyValue& a, const KeyValue& b);

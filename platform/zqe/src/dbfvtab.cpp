@@ -303,19 +303,28 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
   if (r) return Fail(v, r == ZQE_NOTATABLE ? SQLITE_CORRUPT : SQLITE_IOERR, "write failed");
   if (insert) *rowid = n;
   DbaseOrdersFollow(*dt, n, insert ? nullptr : u.bytes.data(), rec.data());
+  DbaseIndexesFollow(*dt, n, insert ? nullptr : u.bytes.data(), rec.data());
   if (dt->inTransaction) dt->undo.push_back(std::move(u));
-  dt->changed = true;
   return SQLITE_OK;
 }
 
 void UndoTo(DbaseTable* dt, size_t mark) {
   if (dt->undo.size() > mark) DropDbaseOrders(*dt);  // made again when next walked
+  const size_t length = dt->file.header().recordLength;
+  std::vector<BYTE> now(length);
   while (dt->undo.size() > mark) {
     Undo& u = dt->undo.back();
-    if (u.record)
-      dt->file.Write(u.record, u.bytes.data());
-    else
-      dt->file.Truncate(u.count);
+    if (u.record) {
+      if (dt->file.Read(u.record, now.data()) && dt->file.Write(u.record, u.bytes.data()) == ZQE_OK)
+        DbaseIndexesFollow(*dt, u.record, now.data(), u.bytes.data());
+    } else {
+      // The appended records go, and then their keys.
+      std::vector<std::pair<DWORD, std::vector<BYTE>>> gone;
+      for (DWORD n = u.count + 1; n <= dt->file.header().count; n++)
+        if (dt->file.Read(n, now.data())) gone.emplace_back(n, now);
+      if (dt->file.Truncate(u.count) == ZQE_OK)
+        for (auto& [n, bytes] : gone) DbaseIndexesFollow(*dt, n, bytes.data(), nullptr);
+    }
     dt->undo.pop_back();
   }
 }
@@ -422,8 +431,8 @@ ZqeResult UndeleteDbaseRecord(Table& t, long long n) {
   rec[0] = ' ';
   if (ZqeResult r = f.Write(u.record, rec.data())) return r;
   DbaseOrdersFollow(dt, u.record, u.bytes.data(), rec.data());
+  DbaseIndexesFollow(dt, u.record, u.bytes.data(), rec.data());
   if (dt.inTransaction) dt.undo.push_back(std::move(u));
-  dt.changed = true;
   return ZQE_OK;
 }
 

@@ -985,7 +985,8 @@ TEST_F(Dbase, ATagWithAConditionIsWrittenReadAndLeftAlone) {
   ZqeCloseCursor(&c);
 
   // A condition of a form this driver does not read: the table opens, the tag is listed as
-  // not maintained, and neither writes nor a new tag change its file.
+  // not maintained, and writes leave its keys as they stand; the other tags of its file are
+  // kept, added and deleted as ever.
   std::string mdx = ReadFile("F.MDX");
   size_t at = mdx.find("QTY > 5");
   ASSERT_NE(at, std::string::npos);
@@ -997,11 +998,39 @@ TEST_F(Dbase, ATagWithAConditionIsWrittenReadAndLeftAlone) {
   more.PutText(1, "f");
   more.Put<LONG>(2, 50);
   ASSERT_EQ(ZqeInsertRecord(c, 0, more.data()), ZQE_OK);
+  EXPECT_TRUE(ReadFile("F.MDX") == mdx) << "the tag's keys were written again";
   ZqeIndexDesc other = ExprIdx("F.MDX", "OTHER", "NAME");
-  EXPECT_EQ(ZqeAddIndex(db, c, nullptr, nullptr, &other, nullptr), ZQE_NOTSUPPORTED);
+  ASSERT_EQ(ZqeAddIndex(db, c, nullptr, nullptr, &other, nullptr), ZQE_OK);
+  more.PutText(1, "0");
+  ASSERT_EQ(ZqeInsertRecord(c, 0, more.data()), ZQE_OK);
+  auto both = [&] {
+    std::vector<BYTE> b;
+    EXPECT_TRUE(zqe::dbf::ReadWholeFile(dir + "/F.MDX", b));
+    std::vector<zqe::dbf::Tag> tags;
+    std::vector<std::vector<zqe::dbf::IndexEntry>> entries;
+    EXPECT_EQ(zqe::dbf::ReadMdx(b.data(), b.size(), tags, &entries), ZQE_OK);
+    std::vector<std::string> out;
+    for (size_t i = 0; i < tags.size(); i++) {
+      std::string line = tags[i].name + " " + tags[i].filter + ":";
+      for (auto& e : entries[i]) line += " " + std::to_string(e.record);
+      out.push_back(line);
+    }
+    return out;
+  };
+  EXPECT_EQ(both(), (std::vector<std::string>{"BIG QTY $ 5: 5 4 2 1", "OTHER : 7 5 4 3 2 1 6"}));
+  {
+    ZqeIndexDesc d;
+    ASSERT_EQ(ZqeGetIndexDesc(c, 1, &d), ZQE_OK);
+    EXPECT_EQ(WORD(d.maintained), 0);
+    ASSERT_EQ(ZqeGetIndexDesc(c, 2, &d), ZQE_OK);
+    EXPECT_EQ(WORD(d.maintained), 1);
+  }
   ZqeCloseCursor(&c);
-  EXPECT_TRUE(ReadFile("F.MDX") == mdx) << "the index file was written again";
   EXPECT_EQ(maintained(), 0);
+  c = OpenD("F.DBF");
+  ASSERT_EQ(ZqeDeleteIndex(db, c, nullptr, nullptr, "F.MDX", "OTHER", 0), ZQE_OK);
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(both(), (std::vector<std::string>{"BIG QTY $ 5: 5 4 2 1"}));
   // Nor is such a tag walked: it answers as not maintained, which regenerating cannot mend.
   c = OpenD("F.DBF", "F.MDX", "BIG", ZQE_INDEXNOTMAINT);
   c = OpenD("F.DBF");
