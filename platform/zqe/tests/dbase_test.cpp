@@ -1510,6 +1510,102 @@ TEST_F(Dbase, BatchMovesCarryRecordsBetweenNativeAndDbaseTables) {
   EXPECT_TRUE(rows(OpenD("K.DBF")).empty());
 }
 
+// A copy into a dBASE table carries its source's indexes: a native table's keys as tags of
+// the copy's production index (one whose name no tag can have left out), a dBASE table's tags,
+// conditions and own .ndx as they are, under the copy's name.
+TEST_F(Dbase, ACopyIntoADbaseTableCarriesItsIndexes) {
+  ASSERT_EQ(Create("N", {Fld("ID", ZQE_FLD_LONG, 0, 9, 0), Fld("NAME", ZQE_FLD_ALPHA, 0, 8)},
+                   {Idx(nullptr, {1}), Idx("ByName", {2}, false, true), Idx("ALongIndexName", {2})}),
+            ZQE_OK);
+  hZqeCur c = Open("N");
+  {
+    Rec r(c);
+    const LONG ids[] = {3, 1, 2};
+    const char* names[] = {"b", "C", "a"};
+    for (int i = 0; i < 3; i++) {
+      r.Clear();
+      r.Put<LONG>(1, ids[i]);
+      r.PutText(2, names[i]);
+      ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+    }
+  }
+  ZqeCloseCursor(&c);
+  auto desc = [&](const char* name, const char* type) {
+    ZqeBatTblDesc d;
+    std::memset(&d, 0, sizeof d);
+    d.db = db;
+    std::strcpy(d.tableName, name);
+    std::strcpy(d.tableType, type);
+    return d;
+  };
+  auto copy = [&](const ZqeBatTblDesc& from, const ZqeBatTblDesc& to) {
+    DWORD problems = 0, keyViols = 0, changed = 0;
+    return ZqeBatchMove(&from, 0, &to, 0, ZQE_BAT_COPY, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                        &problems, &keyViols, &changed, 0, 0, nullptr, 1);
+  };
+  // Each tag: name, expression, condition, flags, then its records in order.
+  auto tagLines = [&](const char* file) {
+    std::vector<zqe::dbf::Tag> tags;
+    std::vector<std::vector<zqe::dbf::IndexEntry>> entries;
+    std::vector<std::string> out;
+    ReadTags(dir + "/" + file, tags, entries);
+    for (size_t i = 0; i < tags.size(); i++) {
+      std::string line = tags[i].name + " " + tags[i].expr + " [" + tags[i].filter + "]" +
+                         (tags[i].unique ? " unique" : "") + (tags[i].descending ? " descending" : "") + ":";
+      for (auto& e : entries[i]) line += " " + std::to_string(e.record);
+      out.push_back(line);
+    }
+    return out;
+  };
+  ASSERT_EQ(copy(desc("N.DB", "VANDREL"), desc("C.DBF", "DBASE")), ZQE_OK);
+  EXPECT_EQ(tagLines("C.MDX"), (std::vector<std::string>{"PRIMARY ID [] unique: 2 3 1", "BYNAME UPPER(NAME) []: 3 1 2"}));
+  EXPECT_EQ(BYTE(ReadFile("C.DBF")[28]), 1);
+  c = OpenD("C.DBF", "C.MDX", "BYNAME");
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{3, 1, 2}));
+  ZqeCloseCursor(&c);
+
+  ZqeIndexDesc big = ExprIdx("S.MDX", "BIG", "NAME");
+  std::strcpy(big.keyCond, "QTY > 5");
+  ASSERT_EQ(CreateD("S.DBF", {Fld("NAME", ZQE_FLD_ALPHA, 0, 8), Fld("QTY", ZQE_FLD_NUMBER, 0, 4, 0)},
+                    {ExprIdx("S.MDX", "BYQTY", "QTY", false, true), big, ExprIdx("S.NDX", nullptr, "UPPER(NAME)")}),
+            ZQE_OK);
+  c = OpenD("S.DBF");
+  {
+    Rec r(c);
+    const char* names[] = {"x", "Y", "w"};
+    const LONG qty[] = {9, 2, 7};
+    for (int i = 0; i < 3; i++) {
+      r.Clear();
+      r.PutText(1, names[i]);
+      r.Put<LONG>(2, qty[i]);
+      ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+    }
+  }
+  ZqeCloseCursor(&c);
+  ASSERT_EQ(copy(desc("S.DBF", "DBASE"), desc("T2.DBF", "DBASE")), ZQE_OK);
+  const std::vector<std::string> want = {"BYQTY QTY [] descending: 1 3 2", "BIG NAME [QTY > 5]: 3 1"};
+  EXPECT_EQ(tagLines("S.MDX"), want);
+  EXPECT_EQ(tagLines("T2.MDX"), want);
+  EXPECT_EQ(ReadFile("T2.MDX").substr(4, 3), std::string("T2\0", 3));  // it names its table
+  std::vector<BYTE> b;
+  ASSERT_TRUE(zqe::dbf::ReadWholeFile(dir + "/T2.NDX", b));
+  zqe::dbf::Tag tag;
+  std::vector<zqe::dbf::IndexEntry> keys;
+  ASSERT_EQ(zqe::dbf::ReadNdx(b.data(), b.size(), tag, &keys), ZQE_OK);
+  EXPECT_EQ(tag.expr, "UPPER(NAME)");
+  std::vector<DWORD> got;
+  for (auto& e : keys) got.push_back(e.record);
+  EXPECT_EQ(got, (std::vector<DWORD>{3, 1, 2}));
+  c = OpenD("T2.DBF");
+  for (WORD i = 1; i <= 3; i++) {
+    ZqeIndexDesc d;
+    ASSERT_EQ(ZqeGetIndexDesc(c, i, &d), ZQE_OK);
+    EXPECT_EQ(WORD(d.maintained), 1) << i;
+  }
+  ZqeCloseCursor(&c);
+  EXPECT_FALSE(Exists("T2.DBF.mdx") || Exists("T2.DBF.ndx") || Exists("T2.DBF.bm"));
+}
+
 // The list of a table's fields: physical, each dBASE field its letter's number with the file's
 // width and decimals; logical, the engine's types as a cursor gives them.
 TEST_F(Dbase, TheFieldListGivesTheFilesTypesWidthsAndDecimals) {
