@@ -1638,6 +1638,20 @@ TEST_F(Dbase, TheFieldListGivesTheFilesTypesWidthsAndDecimals) {
   }
   EXPECT_EQ(logical[1].type, ZQE_FLD_NUMBER);
   EXPECT_EQ(logical[3].type, ZQE_FLD_BLOB);
+  // A cursor's descriptors: untranslated, the file's; translated, the engine's types.
+  for (WORD mode : {0, 2}) {
+    hZqeCur c = 0;
+    ASSERT_EQ(ZqeOpenTable(db, "L.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, mode, 0, nullptr, &c), ZQE_OK);
+    ZqeFieldDesc got[4];
+    ASSERT_EQ(ZqeGetFieldDescs(c, got), ZQE_OK);
+    ZqeCloseCursor(&c);
+    const std::vector<ZqeFieldDesc>& same = mode == 0 ? phys : logical;
+    for (size_t i = 0; i < 4; i++) {
+      EXPECT_EQ(got[i].type, same[i].type) << mode << " " << i;
+      EXPECT_EQ(got[i].units1, same[i].units1) << mode << " " << i;
+      EXPECT_EQ(got[i].units2, same[i].units2) << mode << " " << i;
+    }
+  }
   std::vector<ZqeFieldDesc> none;
   EXPECT_EQ(list("NOSUCH.DBF", 1, &none), ZQE_NOSUCHTABLE);
   EXPECT_EQ(ZqeOpenFieldList(db, "L.DBF", "DBASE", 1, nullptr), ZQE_INVALIDPARAM);
