@@ -814,6 +814,38 @@ TEST_F(Dbase, AQueryJoinsANativeAndADbaseTableAsTwoNativeOnes) {
   std::vector<std::string> native = QueryRows(db, query("ordn.db"));
   EXPECT_EQ(native.size(), 4u);
   EXPECT_EQ(QueryRows(db, query("ordd.dbf")), native);
+
+  // An answer named as a dBASE table, or given the type, is one, in the files other programs
+  // read; its field names take the form dBASE gives them.
+  const std::string dbfQuery = "Query\r\nANSWER: ANS.DBF\r\n\r\n" + query("ordd.dbf").substr(7);
+  EXPECT_EQ(QueryRows(db, dbfQuery), native);
+  std::string bytes = ReadFile("ANS.DBF");
+  ASSERT_GT(bytes.size(), 32u);
+  EXPECT_EQ(BYTE(bytes[0]), 0x03);
+  if (system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0) {
+    std::string cmd =
+        "/usr/bin/python3 -c \"import dbfread,sys\nt=dbfread.DBF(sys.argv[1])\nprint(t.field_names)\n"
+        "for r in t:\n print('|'.join(str(v) for v in r.values()))\" '" +
+        dir + "/ANS.DBF' > '" + dir + "/out.txt'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    EXPECT_EQ(ReadFile("out.txt"),
+              "['NAME', 'AMOUNT']\nAdams|150.0\nBaker|250.5\nClark|120.0\nClark|80.0\n");
+  }
+  hZqeStmt st = 0;
+  ASSERT_EQ(ZqeQryPrepare(db, ZQE_LANG_QBE, query("ordn.db").c_str(), 0, &st), ZQE_OK);
+  ASSERT_EQ(ZqeQrySetAnswer(st, "TYPED", "DBASE", 0, nullptr, 0, nullptr), ZQE_OK);
+  char name[261] = {}, type[32] = {};
+  ASSERT_EQ(ZqeQryGetAnswer(st, name, type, nullptr, nullptr, nullptr, nullptr, nullptr), ZQE_OK);
+  EXPECT_STREQ(name, "TYPED.DBF");
+  EXPECT_STREQ(type, "DBASE");
+  hZqeCur a = 0;
+  ASSERT_EQ(ZqeQryExecute(st, &a), ZQE_OK);
+  DWORD count = 0;
+  ASSERT_EQ(ZqeGetRecordCount(a, &count), ZQE_OK);
+  EXPECT_EQ(count, 4u);
+  ZqeCloseCursor(&a);
+  ZqeQryFree(&st);
+  EXPECT_EQ(BYTE(ReadFile("TYPED.DBF")[0]), 0x03);
 }
 
 // FOR conditions of tags over a file written here: which records each keeps, and the
