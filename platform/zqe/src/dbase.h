@@ -59,6 +59,9 @@ struct DbaseTable {
     std::vector<BYTE> bytes;
   };
   std::vector<Entry> undo;
+  // The records written in the running transaction, each with its bytes before the first of
+  // those writes (none: appended), for the index files when it commits.
+  std::map<DWORD, std::vector<BYTE>> written;
   // The sort-key columns after the fields (field, case-blind): the order of the text fields
   // of indexes, as native tables keep them.
   std::vector<std::pair<int, bool>> sortCols;
@@ -147,10 +150,19 @@ ZqeResult AddDbaseIndex(Table& t, const ZqeIndexDesc& d);
 ZqeResult DeleteDbaseIndex(Table& t, size_t index);
 // Writes every index file again from the records (on making, packing and on request).
 ZqeResult WriteDbaseIndexes(Table& t);
-// A record was written (before: its bytes before, null for an append; after: its bytes now,
-// null for a record taken away): the index files that are up to date follow, page by page;
-// one that cannot is listed as not maintained.
-void DbaseIndexesFollow(DbaseTable& dt, DWORD n, const BYTE* before, const BYTE* after);
+// Records were written (before: a record's bytes before, null for an append; after: its
+// bytes now, null for a record taken away): the index files that are up to date follow, page
+// by page, each file's pages written together; an index that cannot is listed as not
+// maintained.
+struct DbaseWrite {
+  DWORD record = 0;
+  const BYTE* before = nullptr;
+  const BYTE* after = nullptr;
+};
+void DbaseIndexesFollow(DbaseTable& dt, const std::vector<DbaseWrite>& writes);
+// The writes of a statement (or of the batch or transaction it is part of) reach the index
+// files when it ends (dbfvtab.cpp).
+void CommitDbaseWrites(DbaseTable& dt);
 // Removes the records flagged deleted and writes the indexes again.
 ZqeResult PackDbaseTable(Table& t);
 // The engine's day number of "YYYYMMDD" and back.

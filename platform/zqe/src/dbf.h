@@ -156,11 +156,12 @@ ZqeResult WriteMdx(const std::string& path, const std::string& tableName, const 
                    const std::vector<std::vector<IndexEntry>>& sorted);
 ZQETESTAPI bool ReadWholeFile(const std::string& path, std::vector<BYTE>& out);
 
-// The changes one write makes to the trees of an index file, page by page, the file locked
-// against the other writers meanwhile. A page that grows past its keys splits; pages are
-// only ever added at the end, written before the file's page count, and pointed to only
-// once written, so a program stopped half way leaves a tree that still walks (whose keys at
-// worst no longer match the records, which the next open sees and reports).
+// Changes to the trees of an index file, page by page, the file locked against the other
+// writers meanwhile. A page that grows past its keys splits; pages are only ever added at
+// the end. Commit writes the new pages first, then the file's page count, the pages that
+// point to them and the new roots last, so that a program stopped half way leaves a tree
+// that still walks (whose keys at worst no longer match the records, which the next open
+// sees and reports).
 class ZQETESTAPI IndexEditor {
  public:
   IndexEditor() = default;
@@ -175,27 +176,30 @@ class ZQETESTAPI IndexEditor {
   // unique tag may hold another record of the key). ZQE_NOTFOUND when the tag does not hold
   // the key as it should.
   ZqeResult Remove(const std::string& tag, const KeyValue& key, DWORD record, bool* removed);
+  // Writes the changes (none are written before; an editor given up writes none).
+  ZqeResult Commit();
 
  private:
   struct Tree;
   struct Node;
   struct Step;
   ZqeResult TreeOf(const std::string& tag, Tree& t);
+  ZqeResult ReadTree(const std::string& tag, Tree& t);
   bool Page(DWORD no, std::vector<BYTE>*& out);
   bool Decode(const Tree& t, DWORD no, Node& n);
   void Encode(const Tree& t, DWORD no, const Node& n);
   bool LastUnder(const Tree& t, DWORD no, int depth, std::string& key, DWORD& record);
-  int Compare(const Tree& t, const KeyValue& key, long long record, const std::string& raw, long long other);
-  bool Descend(const Tree& t, const KeyValue& key, long long record, std::vector<Step>& path);
+  int Compare(const Tree& t, const std::string& key, long long record, const std::string& raw, long long other);
+  bool Descend(const Tree& t, const std::string& key, long long record, std::vector<Step>& path);
   DWORD NewPage();
-  ZqeResult Flush(const Tree& t);
   int fd_ = -1;
   bool mdx_ = false;
   uint64_t size_ = 0;
   DWORD next_ = 0;  // the page number a new page takes
   std::map<DWORD, std::vector<BYTE>> pages_, dirty_;
   std::vector<DWORD> added_;
-  DWORD newRoot_ = 0;
+  std::map<DWORD, DWORD> roots_;  // new roots by the page that holds the tree's root
+  std::map<std::string, std::unique_ptr<Tree>> trees_;
 };
 
 // Orders two keys as the index does.

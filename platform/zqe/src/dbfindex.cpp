@@ -426,6 +426,19 @@ ZqeResult IndexEditor::Open(const std::string& path, bool mdx) {
 }
 
 ZqeResult IndexEditor::TreeOf(const std::string& tag, Tree& t) {
+  // The headers do not change while the file is locked: each tag's is read once.
+  auto known = trees_.find(tag);
+  if (known == trees_.end()) {
+    auto read = std::make_unique<Tree>();
+    if (ZqeResult r = ReadTree(tag, *read)) return r;
+    known = trees_.emplace(tag, std::move(read)).first;
+  }
+  t = *known->second;
+  if (roots_.count(t.head)) t.g.root = roots_[t.head];
+  return ZQE_OK;
+}
+
+ZqeResult IndexEditor::ReadTree(const std::string& tag, Tree& t) {
   t = Tree{};
   t.page = mdx_ ? kMdxPage : kNdxPage;
   t.base = mdx_ ? 8 : 4;
@@ -516,18 +529,63 @@ bool IndexEditor::LastUnder(const Tree& t, DWORD no, int depth, std::string& key
   return true;
 }
 
-// The tree's order: the key, then the record (a descending tag inverts both).
-int IndexEditor::Compare(const Tree& t, const KeyValue& key, long long record, const std::string& raw,
+// Orders two numeric keys in BCD by their values: the sign, then the power of ten of the
+// first digit that is not 0, then the digits.
+static int CompareBcd(const BYTE* a, const BYTE* b) {
+  struct Number {
+    int sign = 0, exponent = 0, count = 0;
+    int digits[kBcdDigits] = {};  // from the first that is not 0
+  };
+  auto read = [](const BYTE* p, Number& n) {
+    int count = std::min((p[1] >> 2) & 0x1F, kBcdDigits), lead = 0;
+    for (int i = 0; i < count; i++) {
+      int d = std::min((p[2 + i / 2] >> (i % 2 ? 0 : 4)) & 0x0F, 9);
+      if (n.count == 0 && d == 0)
+        lead++;
+      else
+        n.digits[n.count++] = d;
+    }
+    while (n.count > 0 && n.digits[n.count - 1] == 0) n.count--;
+    if (n.count == 0) return;
+    n.sign = p[1] & 0x80 ? -1 : 1;
+    n.exponent = int(p[0]) - kBcdPoint - lead;
+  };
+  Number x, y;
+  read(a, x);
+  read(b, y);
+  if (x.sign != y.sign) return x.sign < y.sign ? -1 : 1;
+  if (x.sign == 0) return 0;
+  int c = x.exponent < y.exponent ? -1 : x.exponent > y.exponent ? 1 : 0;
+  for (int i = 0; c == 0 && i < std::max(x.count, y.count); i++) {
+    int dx = i < x.count ? x.digits[i] : 0, dy = i < y.count ? y.digits[i] : 0;
+    c = dx < dy ? -1 : dx > dy ? 1 : 0;
+  }
+  return c * x.sign;
+}
+
+// The tree's order: the key, then the record (a descending tag inverts both). Keys as the
+// pages hold them: text byte by byte, numbers by their values.
+int IndexEditor::Compare(const Tree& t, const std::string& key, long long record, const std::string& raw,
                          long long other) {
-  int c = CompareKeys(t.g.type == 'C' ? 'C' : 'N', key, GetKey(reinterpret_cast<const BYTE*>(raw.data()),
-                                                                 t.g.pageType, t.g.len));
+  int c;
+  if (t.g.pageType == 'C') {
+    c = std::memcmp(key.data(), raw.data(), size_t(t.g.len));
+    c = c < 0 ? -1 : c > 0 ? 1 : 0;
+  } else if (t.g.pageType == 'B') {
+    c = CompareBcd(reinterpret_cast<const BYTE*>(key.data()), reinterpret_cast<const BYTE*>(raw.data()));
+  } else {
+    double x, y;
+    std::memcpy(&x, key.data(), 8);
+    std::memcpy(&y, raw.data(), 8);
+    c = x < y ? -1 : x > y ? 1 : 0;
+  }
   if (c == 0) c = record < other ? -1 : record > other ? 1 : 0;
   return t.g.descending ? -c : c;
 }
 
 // The path from the root to the place of (key, record) in its leaf: in each inner page the
 // first child whose last entry is not before it.
-bool IndexEditor::Descend(const Tree& t, const KeyValue& key, long long record, std::vector<Step>& path) {
+bool IndexEditor::Descend(const Tree& t, const std::string& key, long long record, std::vector<Step>& path) {
   path.clear();
   DWORD no = t.g.root;
   for (int depth = 0; depth <= kMaxDepth; depth++) {
@@ -573,14 +631,13 @@ DWORD IndexEditor::NewPage() {
   return no;
 }
 
-// New pages first, then the count that takes them in, the pages that point to them, and a
-// new root last.
-ZqeResult IndexEditor::Flush(const Tree& t) {
-  auto put = [&](const BYTE* b, size_t n, uint64_t at) {
-    return pwrite(fd_, b, n, off_t(at)) == ssize_t(n);
-  };
-  bool ok = true;
-  for (DWORD no : added_) ok = ok && put(dirty_[no].data(), t.page, uint64_t(no) * kMdxUnit);
+// New pages first, then the count that takes them in, the pages that point to them, and the
+// new roots last.
+ZqeResult IndexEditor::Commit() {
+  const size_t page = mdx_ ? kMdxPage : kNdxPage;
+  auto put = [&](const BYTE* b, size_t n, uint64_t at) { return pwrite(fd_, b, n, off_t(at)) == ssize_t(n); };
+  bool ok = fd_ >= 0;
+  for (DWORD no : added_) ok = ok && put(dirty_[no].data(), page, uint64_t(no) * kMdxUnit);
   if (!added_.empty()) {
     BYTE c[4];
     Put32(c, next_);
@@ -589,16 +646,18 @@ ZqeResult IndexEditor::Flush(const Tree& t) {
   }
   for (auto& d : dirty_)
     if (std::find(added_.begin(), added_.end(), d.first) == added_.end())
-      ok = ok && put(d.second.data(), t.page, uint64_t(d.first) * kMdxUnit);
-  if (newRoot_) {
+      ok = ok && put(d.second.data(), page, uint64_t(d.first) * kMdxUnit);
+  for (auto& [head, root] : roots_) {
     BYTE r[4];
-    Put32(r, newRoot_);
-    ok = ok && put(r, 4, uint64_t(t.head) * kMdxUnit);
+    Put32(r, root);
+    ok = ok && put(r, 4, uint64_t(head) * kMdxUnit);
+    for (auto& known : trees_)
+      if (known.second->head == head) known.second->g.root = root;
   }
   for (auto& d : dirty_) pages_[d.first] = std::move(d.second);
   dirty_.clear();
   added_.clear();
-  newRoot_ = 0;
+  roots_.clear();
   return ok ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_WRITEFAILED);
 }
 
@@ -617,8 +676,7 @@ long long FirstOf(bool descending) { return descending ? (1LL << 40) : -1; }
 ZqeResult IndexEditor::Insert(const std::string& tag, const KeyValue& key, DWORD record) {
   Tree t;
   if (ZqeResult r = TreeOf(tag, t)) return r;
-  std::string raw = RawKey(t.g.pageType, t.g.len, key);
-  KeyValue k = GetKey(reinterpret_cast<const BYTE*>(raw.data()), t.g.pageType, t.g.len);
+  const std::string k = RawKey(t.g.pageType, t.g.len, key);
   std::vector<Step> path;
   if (!Descend(t, k, t.g.unique ? FirstOf(t.g.descending) : record, path)) return ZQE_NOTATABLE;
   Step& leaf = path.back();
@@ -628,11 +686,11 @@ ZqeResult IndexEditor::Insert(const std::string& tag, const KeyValue& key, DWORD
       if (leaf.node.ptr[leaf.at] <= record) return ZQE_OK;
       leaf.node.ptr[leaf.at] = record;
       Encode(t, leaf.no, leaf.node);
-      return Flush(t);
+      return ZQE_OK;
     }
     if (Compare(t, k, record, leaf.node.keys[leaf.at], leaf.node.ptr[leaf.at]) == 0) return ZQE_OK;
   }
-  leaf.node.keys.insert(leaf.node.keys.begin() + long(leaf.at), raw);
+  leaf.node.keys.insert(leaf.node.keys.begin() + long(leaf.at), k);
   leaf.node.ptr.insert(leaf.node.ptr.begin() + long(leaf.at), record);
   // A page past its keys splits: its first half moves to a new page, whose last key goes up.
   for (size_t level = path.size(); level-- > 0;) {
@@ -667,23 +725,23 @@ ZqeResult IndexEditor::Insert(const std::string& tag, const KeyValue& key, DWORD
       root.inner = true;
       root.ptr = {no, path[0].no};
       root.keys = {up};
-      newRoot_ = NewPage();
-      Encode(t, newRoot_, root);
+      DWORD no = NewPage();
+      Encode(t, no, root);
+      roots_[t.head] = no;
       break;
     }
     Step& parent = path[level - 1];
     parent.node.keys.insert(parent.node.keys.begin() + long(parent.at), up);
     parent.node.ptr.insert(parent.node.ptr.begin() + long(parent.at), no);
   }
-  return Flush(t);
+  return ZQE_OK;
 }
 
 ZqeResult IndexEditor::Remove(const std::string& tag, const KeyValue& key, DWORD record, bool* removed) {
   *removed = false;
   Tree t;
   if (ZqeResult r = TreeOf(tag, t)) return r;
-  std::string raw = RawKey(t.g.pageType, t.g.len, key);
-  KeyValue k = GetKey(reinterpret_cast<const BYTE*>(raw.data()), t.g.pageType, t.g.len);
+  const std::string k = RawKey(t.g.pageType, t.g.len, key);
   std::vector<Step> path;
   if (!Descend(t, k, t.g.unique ? FirstOf(t.g.descending) : record, path)) return ZQE_NOTATABLE;
   Step& leaf = path.back();
@@ -724,7 +782,7 @@ ZqeResult IndexEditor::Remove(const std::string& tag, const KeyValue& key, DWORD
     }
     break;
   }
-  return Flush(t);
+  return ZQE_OK;
 }
 
 }  // namespace zqe::dbf
@@ -906,41 +964,52 @@ void ShowMaintained(Table& t, const DbaseIndex& x) {
 
 }  // namespace
 
-void DbaseIndexesFollow(DbaseTable& dt, DWORD n, const BYTE* before, const BYTE* after) {
+void DbaseIndexesFollow(DbaseTable& dt, const std::vector<DbaseWrite>& writes) {
   Table& t = *dt.owner;
   struct Change {
     DbaseIndex* x;
+    DWORD n;
     bool had, has;
     dbf::KeyValue was, now;
   };
   std::vector<std::pair<std::string, std::vector<Change>>> files;
   for (auto& x : dt.indexes) {
     if (!x.current) continue;  // out of date until regenerated: not kept meanwhile
-    Change c{&x, false, false, {}, {}};
-    c.had = before && KeyIn(dt, x, before, c.was);
-    c.has = after && KeyIn(dt, x, after, c.now);
-    if (c.had == c.has && (!c.had || dbf::CompareKeys(x.key.type, c.was, c.now) == 0)) continue;
-    auto f = std::find_if(files.begin(), files.end(), [&](auto& e) { return e.first == x.file; });
-    if (f == files.end()) f = files.insert(files.end(), {x.file, {}});
-    f->second.push_back(c);
+    for (const DbaseWrite& w : writes) {
+      Change c{&x, w.record, false, false, {}, {}};
+      c.had = w.before && KeyIn(dt, x, w.before, c.was);
+      c.has = w.after && KeyIn(dt, x, w.after, c.now);
+      if (c.had == c.has && (!c.had || dbf::CompareKeys(x.key.type, c.was, c.now) == 0)) continue;
+      auto f = std::find_if(files.begin(), files.end(), [&](auto& e) { return e.first == x.file; });
+      if (f == files.end()) f = files.insert(files.end(), {x.file, {}});
+      f->second.push_back(c);
+    }
   }
   for (auto& [file, changes] : files) {
     dbf::IndexEditor ed;
     ZqeResult opened = ed.Open(file, changes[0].x->mdx);
+    std::vector<DbaseIndex*> failed, kept;
     for (Change& c : changes) {
       DbaseIndex& x = *c.x;
+      if (std::find(failed.begin(), failed.end(), &x) != failed.end()) continue;
       ZqeResult r = opened;
       if (!r && c.had) {
         bool removed = false;
-        r = ed.Remove(x.tag.name, c.was, n, &removed);
+        r = ed.Remove(x.tag.name, c.was, c.n, &removed);
         if (!r && removed && x.tag.unique)
-          if (DWORD other = LowestOther(dt, x, c.was, n)) r = ed.Insert(x.tag.name, c.was, other);
+          if (DWORD other = LowestOther(dt, x, c.was, c.n)) r = ed.Insert(x.tag.name, c.was, other);
       }
-      if (!r && c.has) r = ed.Insert(x.tag.name, c.now, n);
-      if (r) {
-        x.current = false;
-        ShowMaintained(t, x);
-      }
+      if (!r && c.has) r = ed.Insert(x.tag.name, c.now, c.n);
+      if (r)
+        failed.push_back(&x);
+      else if (std::find(kept.begin(), kept.end(), &x) == kept.end())
+        kept.push_back(&x);
+    }
+    // The pages are written together: when they cannot be, none of the file's indexes holds.
+    if (!opened && ed.Commit() != ZQE_OK) failed.insert(failed.end(), kept.begin(), kept.end());
+    for (DbaseIndex* x : failed) {
+      x->current = false;
+      ShowMaintained(t, *x);
     }
   }
 }

@@ -268,6 +268,16 @@ int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* id) {
 
 int Fail(sqlite3_vtab* v, int rc, const std::string& what) { return VtabFail(v, rc, what); }
 
+// Record n was written (before: its bytes before, null for an append): in a transaction
+// noted for its commit, else given to the index files now.
+void Written(DbaseTable& dt, DWORD n, const std::vector<BYTE>* before, const BYTE* after) {
+  if (dt.inTransaction) {
+    dt.written.emplace(n, before ? *before : std::vector<BYTE>());
+    return;
+  }
+  DbaseIndexesFollow(dt, {{n, before ? before->data() : nullptr, after}});
+}
+
 int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
   auto* dt = reinterpret_cast<VTab*>(v)->owner;
   dbf::File& f = dt->file;
@@ -303,28 +313,19 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
   if (r) return Fail(v, r == ZQE_NOTATABLE ? SQLITE_CORRUPT : SQLITE_IOERR, "write failed");
   if (insert) *rowid = n;
   DbaseOrdersFollow(*dt, n, insert ? nullptr : u.bytes.data(), rec.data());
-  DbaseIndexesFollow(*dt, n, insert ? nullptr : u.bytes.data(), rec.data());
+  Written(*dt, n, insert ? nullptr : &u.bytes, rec.data());
   if (dt->inTransaction) dt->undo.push_back(std::move(u));
   return SQLITE_OK;
 }
 
 void UndoTo(DbaseTable* dt, size_t mark) {
   if (dt->undo.size() > mark) DropDbaseOrders(*dt);  // made again when next walked
-  const size_t length = dt->file.header().recordLength;
-  std::vector<BYTE> now(length);
   while (dt->undo.size() > mark) {
     Undo& u = dt->undo.back();
-    if (u.record) {
-      if (dt->file.Read(u.record, now.data()) && dt->file.Write(u.record, u.bytes.data()) == ZQE_OK)
-        DbaseIndexesFollow(*dt, u.record, now.data(), u.bytes.data());
-    } else {
-      // The appended records go, and then their keys.
-      std::vector<std::pair<DWORD, std::vector<BYTE>>> gone;
-      for (DWORD n = u.count + 1; n <= dt->file.header().count; n++)
-        if (dt->file.Read(n, now.data())) gone.emplace_back(n, now);
-      if (dt->file.Truncate(u.count) == ZQE_OK)
-        for (auto& [n, bytes] : gone) DbaseIndexesFollow(*dt, n, bytes.data(), nullptr);
-    }
+    if (u.record)
+      dt->file.Write(u.record, u.bytes.data());
+    else
+      dt->file.Truncate(u.count);
     dt->undo.pop_back();
   }
 }
@@ -342,11 +343,13 @@ int xCommit(sqlite3_vtab* v) {
   dt->inTransaction = false;
   dt->undo.clear();
   dt->marks.clear();
+  CommitDbaseWrites(*dt);
   return SQLITE_OK;
 }
 int xRollback(sqlite3_vtab* v) {
   auto* dt = reinterpret_cast<VTab*>(v)->owner;
   UndoTo(dt, 0);
+  dt->written.clear();  // the records are as they were, and so are the index files
   return xCommit(v);
 }
 int xSavepoint(sqlite3_vtab* v, int i) {
@@ -386,6 +389,22 @@ const sqlite3_module kModule = {
 }  // namespace
 
 int DbasePutField(DbaseTable& dt, BYTE* rec, int i, sqlite3_value* v) { return PutValue(&dt, rec, i, v); }
+
+void CommitDbaseWrites(DbaseTable& dt) {
+  if (dt.written.empty()) return;
+  const dbf::Header& h = dt.file.header();
+  std::vector<std::vector<BYTE>> now;
+  now.reserve(dt.written.size());
+  std::vector<DbaseWrite> writes;
+  for (auto& [n, before] : dt.written) {
+    now.emplace_back(h.recordLength);
+    // A record appended and taken back again has no bytes now.
+    bool there = n <= h.count && dt.file.Read(n, now.back().data());
+    writes.push_back({n, before.empty() ? nullptr : before.data(), there ? now.back().data() : nullptr});
+  }
+  DbaseIndexesFollow(dt, writes);
+  dt.written.clear();
+}
 
 bool DateOfText(const BYTE* p, LONG* day) {
   int v[3] = {0, 0, 0};
@@ -431,7 +450,7 @@ ZqeResult UndeleteDbaseRecord(Table& t, long long n) {
   rec[0] = ' ';
   if (ZqeResult r = f.Write(u.record, rec.data())) return r;
   DbaseOrdersFollow(dt, u.record, u.bytes.data(), rec.data());
-  DbaseIndexesFollow(dt, u.record, u.bytes.data(), rec.data());
+  Written(dt, u.record, &u.bytes, rec.data());
   if (dt.inTransaction) dt.undo.push_back(std::move(u));
   return ZQE_OK;
 }

@@ -1,5 +1,5 @@
 // The index files of a dBASE table follow every write while the table stays open: after
-// appends, edits, deletes and a rolled back transaction, a walk of the pages written here
+// appends, edits, deletes, a batch and transactions, a walk of the pages written here
 // from the format finds each tag's records in the order of a sort of the records, every key
 // of an inner page the last key below it. A page that cannot be kept leaves its index
 // reported out of date, the record written.
@@ -198,7 +198,7 @@ TEST_F(DbasePages, EveryWriteKeepsTheIndexPagesInTheRecordsOrder) {
       char name[16];
       std::snprintf(name, sizeof name, "m%04u", unsigned(n % 50));
       e.PutText(1, name);
-      e.Put<LONG>(2, LONG((n * 13) % 1000));
+      e.Put<LONG>(2, LONG((n * 13) % 1000) - 500);  // numbers below 0 too
     });
   for (DWORD n = 1; n <= 1500; n++) {
     Rec e(c);
@@ -216,19 +216,32 @@ TEST_F(DbasePages, EveryWriteKeepsTheIndexPagesInTheRecordsOrder) {
     ASSERT_EQ(ZqeDeleteRecord(c, nullptr), ZQE_OK);
   }
   check("deletes");
-  // A transaction given up takes its appends and edits out of the indexes again.
-  std::string before = Slurp(table);
+  // The writes of a batch or a transaction reach the indexes when it ends; one given up
+  // leaves them as they were.
+  auto writes = [&](int base) {
+    for (int i = 0; i < 40; i++) {
+      r.PutText(1, i % 2 ? "a new one" : "n0450");
+      r.Put<LONG>(2, 900 + i);
+      ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+    }
+    for (DWORD n = DWORD(base); n < 300; n += 11) Edit(c, n, [](Rec& e) { e.Put<LONG>(2, 999); });
+    for (DWORD n = DWORD(base) + 1; n < 300; n += 13) Edit(c, n, [](Rec& e) { e.PutText(1, "n0001"); });
+  };
+  ASSERT_EQ(ZqeBeginBatch(c), ZQE_OK);
+  writes(3);
+  ASSERT_EQ(ZqeEndBatch(c), ZQE_OK);
+  check("a batch");
   hZqeXact x = 0;
   ASSERT_EQ(ZqeBeginTran(db, ZQE_XIL_READCOMMITTED, &x), ZQE_OK);
-  for (int i = 0; i < 40; i++) {
-    r.PutText(1, "a new one");
-    r.Put<LONG>(2, 900 + i);
-    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
-  }
-  for (DWORD n = 3; n < 300; n += 11) Edit(c, n, [](Rec& e) { e.Put<LONG>(2, 999); });
-  check("writes in a transaction");
+  writes(4);
+  ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_COMMIT), ZQE_OK);
+  check("a transaction");
+  std::string before = Slurp(table), mdxBefore = Slurp(dir + "/P.MDX");
+  ASSERT_EQ(ZqeBeginTran(db, ZQE_XIL_READCOMMITTED, &x), ZQE_OK);
+  writes(5);
   ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_ROLLBACK), ZQE_OK);
   EXPECT_EQ(Slurp(table).substr(4), before.substr(4));
+  EXPECT_TRUE(Slurp(dir + "/P.MDX") == mdxBefore);
   check("a rollback");
   for (WORD i = 1; i <= 5; i++) EXPECT_EQ(Maintained(c, i), 1) << i;
   ZqeCloseCursor(&c);
