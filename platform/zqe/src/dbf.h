@@ -164,7 +164,7 @@ ZQETESTAPI bool ReadWholeFile(const std::string& path, std::vector<BYTE>& out);
 // sees and reports).
 class ZQETESTAPI IndexEditor {
  public:
-  IndexEditor() = default;
+  IndexEditor();
   IndexEditor(const IndexEditor&) = delete;
   IndexEditor& operator=(const IndexEditor&) = delete;
   ~IndexEditor();
@@ -186,10 +186,12 @@ class ZQETESTAPI IndexEditor {
   ZqeResult TreeOf(const std::string& tag, Tree& t);
   ZqeResult ReadTree(const std::string& tag, Tree& t);
   bool Page(DWORD no, std::vector<BYTE>*& out);
+  const BYTE* Raw(const Tree& t, DWORD no, DWORD& count, bool& inner);
   bool Decode(const Tree& t, DWORD no, Node& n);
+  bool Load(const Tree& t, Step& s);
   void Encode(const Tree& t, DWORD no, const Node& n);
   bool LastUnder(const Tree& t, DWORD no, int depth, std::string& key, DWORD& record);
-  int Compare(const Tree& t, const std::string& key, long long record, const std::string& raw, long long other);
+  int Compare(const Tree& t, const std::string& key, long long record, const BYTE* raw, long long other);
   bool Descend(const Tree& t, const std::string& key, long long record, std::vector<Step>& path);
   DWORD NewPage();
   int fd_ = -1;

@@ -400,9 +400,12 @@ struct IndexEditor::Node {
 };
 struct IndexEditor::Step {
   DWORD no = 0;
-  Node node;
   size_t at = 0;  // the child taken, or the place in the leaf
+  bool loaded = false;
+  Node node;  // read when the page is to change
 };
+
+IndexEditor::IndexEditor() = default;
 
 IndexEditor::~IndexEditor() {
   if (fd_ >= 0) close(fd_);  // and with it the lock
@@ -519,15 +522,42 @@ void IndexEditor::Encode(const Tree& t, DWORD no, const Node& n) {
   dirty_[no] = std::move(b);
 }
 
-bool IndexEditor::LastUnder(const Tree& t, DWORD no, int depth, std::string& key, DWORD& record) {
-  Node n;
-  if (depth > kMaxDepth || !Decode(t, no, n)) return false;
-  if (n.inner) return LastUnder(t, n.ptr.back(), depth + 1, key, record);
-  if (n.keys.empty()) return false;
-  key = n.keys.back();
-  record = n.ptr.back();
-  return true;
+const BYTE* IndexEditor::Raw(const Tree& t, DWORD no, DWORD& count, bool& inner) {
+  std::vector<BYTE>* b = nullptr;
+  if (!Page(no, b)) return nullptr;
+  const BYTE* p = b->data();
+  count = Le32(p);
+  if (count > t.g.maxKeys) return nullptr;
+  inner = mdx_ ? Le32(p + t.base + count * t.g.entry) != 0 : Le32(p + t.base) != 0;
+  return p;
 }
+
+bool IndexEditor::Load(const Tree& t, Step& s) {
+  if (!s.loaded) s.loaded = Decode(t, s.no, s.node);
+  return s.loaded;
+}
+
+bool IndexEditor::LastUnder(const Tree& t, DWORD no, int depth, std::string& key, DWORD& record) {
+  for (; depth <= kMaxDepth; depth++) {
+    DWORD count = 0;
+    bool inner = false;
+    const BYTE* p = Raw(t, no, count, inner);
+    if (!p) return false;
+    const BYTE* e = p + t.base + size_t(count) * t.g.entry;
+    if (inner) {
+      no = Le32(e);
+      continue;
+    }
+    if (count == 0) return false;
+    e -= t.g.entry;
+    key.assign(reinterpret_cast<const char*>(e + t.keyOff), size_t(t.g.len));
+    record = mdx_ ? Le32(e) : Le32(e + 4);
+    return true;
+  }
+  return false;
+}
+
+static const BYTE* Bytes(const std::string& s) { return reinterpret_cast<const BYTE*>(s.data()); }
 
 // Orders two numeric keys in BCD by their values: the sign, then the power of ten of the
 // first digit that is not 0, then the digits.
@@ -565,18 +595,17 @@ static int CompareBcd(const BYTE* a, const BYTE* b) {
 
 // The tree's order: the key, then the record (a descending tag inverts both). Keys as the
 // pages hold them: text byte by byte, numbers by their values.
-int IndexEditor::Compare(const Tree& t, const std::string& key, long long record, const std::string& raw,
-                         long long other) {
+int IndexEditor::Compare(const Tree& t, const std::string& key, long long record, const BYTE* raw, long long other) {
   int c;
   if (t.g.pageType == 'C') {
-    c = std::memcmp(key.data(), raw.data(), size_t(t.g.len));
+    c = std::memcmp(key.data(), raw, size_t(t.g.len));
     c = c < 0 ? -1 : c > 0 ? 1 : 0;
   } else if (t.g.pageType == 'B') {
-    c = CompareBcd(reinterpret_cast<const BYTE*>(key.data()), reinterpret_cast<const BYTE*>(raw.data()));
+    c = CompareBcd(reinterpret_cast<const BYTE*>(key.data()), raw);
   } else {
     double x, y;
     std::memcpy(&x, key.data(), 8);
-    std::memcpy(&y, raw.data(), 8);
+    std::memcpy(&y, raw, 8);
     c = x < y ? -1 : x > y ? 1 : 0;
   }
   if (c == 0) c = record < other ? -1 : record > other ? 1 : 0;
@@ -589,23 +618,25 @@ bool IndexEditor::Descend(const Tree& t, const std::string& key, long long recor
   path.clear();
   DWORD no = t.g.root;
   for (int depth = 0; depth <= kMaxDepth; depth++) {
-    Step s;
-    s.no = no;
-    if (!Decode(t, no, s.node)) return false;
-    const Node& n = s.node;
-    size_t lo = 0, hi = n.keys.size();
+    DWORD count = 0;
+    bool inner = false;
+    const BYTE* p = Raw(t, no, count, inner);
+    if (!p) return false;
+    auto entry = [&](size_t k) { return p + t.base + k * t.g.entry; };
+    size_t lo = 0, hi = count;
     while (lo < hi) {
       size_t mid = (lo + hi) / 2;
-      int c = Compare(t, key, 0, n.keys[mid], 0);
+      const BYTE* e = entry(mid);
+      int c = Compare(t, key, 0, e + t.keyOff, 0);
       if (c == 0) {
-        if (n.inner) {
+        if (inner) {
           // The key ends this child: the records decide, by the child's last one.
           std::string lk;
           DWORD lr = 0;
-          if (!LastUnder(t, n.ptr[mid], depth + 1, lk, lr)) return false;
-          c = Compare(t, key, record, lk, lr);
+          if (!LastUnder(t, Le32(e), depth + 1, lk, lr)) return false;
+          c = Compare(t, key, record, Bytes(lk), lr);
         } else {
-          c = Compare(t, key, record, n.keys[mid], n.ptr[mid]);
+          c = Compare(t, key, record, e + t.keyOff, mdx_ ? Le32(e) : Le32(e + 4));
         }
       }
       if (c <= 0)
@@ -613,11 +644,13 @@ bool IndexEditor::Descend(const Tree& t, const std::string& key, long long recor
       else
         lo = mid + 1;
     }
+    Step s;
+    s.no = no;
     s.at = lo;
-    bool inner = n.inner;
     path.push_back(std::move(s));
     if (!inner) return true;
-    no = path.back().node.ptr[lo];
+    no = Le32(entry(lo));
+    if (no == 0) return false;
     for (auto& up : path)
       if (up.no == no) return false;  // a loop
   }
@@ -680,15 +713,16 @@ ZqeResult IndexEditor::Insert(const std::string& tag, const KeyValue& key, DWORD
   std::vector<Step> path;
   if (!Descend(t, k, t.g.unique ? FirstOf(t.g.descending) : record, path)) return ZQE_NOTATABLE;
   Step& leaf = path.back();
+  if (!Load(t, leaf)) return ZQE_NOTATABLE;
   if (leaf.at < leaf.node.keys.size()) {
-    if (t.g.unique && Compare(t, k, 0, leaf.node.keys[leaf.at], 0) == 0) {
+    if (t.g.unique && Compare(t, k, 0, Bytes(leaf.node.keys[leaf.at]), 0) == 0) {
       // The lowest record of a key stands for it.
       if (leaf.node.ptr[leaf.at] <= record) return ZQE_OK;
       leaf.node.ptr[leaf.at] = record;
       Encode(t, leaf.no, leaf.node);
       return ZQE_OK;
     }
-    if (Compare(t, k, record, leaf.node.keys[leaf.at], leaf.node.ptr[leaf.at]) == 0) return ZQE_OK;
+    if (Compare(t, k, record, Bytes(leaf.node.keys[leaf.at]), leaf.node.ptr[leaf.at]) == 0) return ZQE_OK;
   }
   leaf.node.keys.insert(leaf.node.keys.begin() + long(leaf.at), k);
   leaf.node.ptr.insert(leaf.node.ptr.begin() + long(leaf.at), record);
@@ -731,6 +765,7 @@ ZqeResult IndexEditor::Insert(const std::string& tag, const KeyValue& key, DWORD
       break;
     }
     Step& parent = path[level - 1];
+    if (!Load(t, parent)) return ZQE_NOTATABLE;
     parent.node.keys.insert(parent.node.keys.begin() + long(parent.at), up);
     parent.node.ptr.insert(parent.node.ptr.begin() + long(parent.at), no);
   }
@@ -745,11 +780,13 @@ ZqeResult IndexEditor::Remove(const std::string& tag, const KeyValue& key, DWORD
   std::vector<Step> path;
   if (!Descend(t, k, t.g.unique ? FirstOf(t.g.descending) : record, path)) return ZQE_NOTATABLE;
   Step& leaf = path.back();
+  if (!Load(t, leaf)) return ZQE_NOTATABLE;
   if (leaf.at >= leaf.node.keys.size()) return ZQE_NOTFOUND;
   if (t.g.unique) {
-    if (Compare(t, k, 0, leaf.node.keys[leaf.at], 0) != 0 || leaf.node.ptr[leaf.at] > record) return ZQE_NOTFOUND;
+    if (Compare(t, k, 0, Bytes(leaf.node.keys[leaf.at]), 0) != 0 || leaf.node.ptr[leaf.at] > record)
+      return ZQE_NOTFOUND;
     if (leaf.node.ptr[leaf.at] < record) return ZQE_OK;  // a lower record stands for the key
-  } else if (Compare(t, k, record, leaf.node.keys[leaf.at], leaf.node.ptr[leaf.at]) != 0) {
+  } else if (Compare(t, k, record, Bytes(leaf.node.keys[leaf.at]), leaf.node.ptr[leaf.at]) != 0) {
     return ZQE_NOTFOUND;
   }
   *removed = true;
@@ -759,6 +796,7 @@ ZqeResult IndexEditor::Remove(const std::string& tag, const KeyValue& key, DWORD
   size_t level = path.size() - 1;
   while (level > 0 && path[level].node.ptr.empty()) {
     Step& up = path[level - 1];
+    if (!Load(t, up)) return ZQE_NOTATABLE;
     if (up.at < up.node.keys.size()) {
       up.node.keys.erase(up.node.keys.begin() + long(up.at));
       up.node.ptr.erase(up.node.ptr.begin() + long(up.at));
@@ -773,6 +811,7 @@ ZqeResult IndexEditor::Remove(const std::string& tag, const KeyValue& key, DWORD
   // The key above a page whose last entry changed follows it.
   for (size_t i = level; i-- > 0;) {
     Step& s = path[i];
+    if (!Load(t, s)) return ZQE_NOTATABLE;
     if (s.at >= s.node.keys.size()) continue;  // its last child: no key here, the change goes up
     std::string last;
     DWORD lr = 0;
