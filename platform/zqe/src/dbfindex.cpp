@@ -1,6 +1,7 @@
 // dBASE index files: ".ndx" single indexes and ".mdx" production files of up to 47 tags,
-// read with every page checked against the file's size and written whole as B-trees built
-// from the sorted keys; and the engine's indexes of a dBASE table made from them.
+// read with every page checked against the file's size, written whole as B-trees built from
+// the sorted keys and kept page by page as the records are written; and the engine's indexes
+// of a dBASE table made from them.
 #define _FILE_OFFSET_BITS 64
 #include <fcntl.h>
 #include <sqlite3.h>
