@@ -151,9 +151,8 @@ ZqeResult DeleteDbaseIndex(Table& t, size_t index);
 // Writes every index file again from the records (on making, packing and on request).
 ZqeResult WriteDbaseIndexes(Table& t);
 // Records were written (before: a record's bytes before, null for an append; after: its
-// bytes now, null for a record taken away): the index files that are up to date follow, page
-// by page, each file's pages written together; an index that cannot is listed as not
-// maintained.
+// bytes now, null for a record taken away): the index files follow, page by page, each
+// file's pages written together; an index that cannot is listed as not maintained.
 struct DbaseWrite {
   DWORD record = 0;
   const BYTE* before = nullptr;

@@ -5,6 +5,7 @@
 #include "dbf.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -368,6 +369,14 @@ ZqeResult File::Write(DWORD n, const BYTE* buf) {
 
 ZqeResult File::Append(const BYTE* buf, DWORD* n) {
   if (!write_) return ZQE_READONLYFIELD;
+  // Another process appending at the same time would take the same place: the file is
+  // locked from reading its count to writing the new one.
+  struct Held {
+    int fd;
+    ~Held() { flock(fd, LOCK_UN); }
+  };
+  if (flock(fd_, LOCK_EX) != 0) return ZQE_WRITEFAILED;
+  Held held{fd_};
   if (ZqeResult r = Refresh()) return r;
   if (h_.count == 0xFFFFFFFFu) return ZQE_WRITEFAILED;
   off_t at = off_t(h_.headerLength) + off_t(h_.count) * h_.recordLength;

@@ -1014,7 +1014,9 @@ void DbaseIndexesFollow(DbaseTable& dt, const std::vector<DbaseWrite>& writes) {
   };
   std::vector<std::pair<std::string, std::vector<Change>>> files;
   for (auto& x : dt.indexes) {
-    if (!x.current) continue;  // out of date until regenerated: not kept meanwhile
+    // An index found out of date is kept all the same: it may have been so only for the
+    // moment another process took between writing a record and its keys.
+    if (x.frozen) continue;
     for (const DbaseWrite& w : writes) {
       Change c{&x, w.record, false, false, {}, {}};
       c.had = w.before && KeyIn(dt, x, w.before, c.was);

@@ -4,6 +4,8 @@
 // of an inner page the last key below it. A page that cannot be kept leaves its index
 // reported out of date, the record written.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -279,6 +281,51 @@ TEST_F(DbasePages, AnIndexWhosePagesCannotBeKeptIsReportedOutOfDate) {
   EXPECT_EQ(Maintained(c, 1), 1);
   now = Slurp(dir + "/D.MDX");
   EXPECT_EQ(Records(now, MdxTree(now, "BYNAME")), (std::vector<DWORD>{2, 1}));
+  ZqeCloseCursor(&c);
+}
+
+// Two processes appending to one table at once: every record of both is in the index, in
+// its place.
+TEST_F(DbasePages, TwoProcessesAppendingAtOnceLoseNoKey) {
+  ASSERT_EQ(CreateD("TWO.DBF", {Fld("NAME", ZQE_FLD_ALPHA, 0, 30)}, {Idx("TWO.MDX", "BYNAME", "NAME")}), ZQE_OK);
+  ZqeExit();
+  std::vector<pid_t> kids;
+  for (int who = 0; who < 2; who++) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      hZqeDb d2 = 0;
+      if (ZqeInit(nullptr) || ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &d2))
+        _exit(2);
+      hZqeCur k = 0;
+      if (ZqeOpenTable(d2, "TWO.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &k)) _exit(3);
+      std::vector<BYTE> rec(64, 0);
+      ZqeInitRecord(k, rec.data());
+      for (int i = 0; i < 400; i++) {
+        char name[31];
+        std::snprintf(name, sizeof name, "p%d name %03d", who, (i * 7919) % 400);
+        ZqePutField(k, 1, rec.data(), name);
+        ZqeResult r = ZqeInsertRecord(k, 0, rec.data());
+        if (r) _exit(r % 200 + 10);
+      }
+      ZqeCloseCursor(&k);
+      ZqeExit();
+      _exit(0);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t pid : kids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+  }
+  ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db), ZQE_OK);
+  std::vector<DWORD> sorted = Sorted(dir + "/TWO.DBF", "NAME");
+  EXPECT_EQ(sorted.size(), 800u);
+  std::string mdx = Slurp(dir + "/TWO.MDX");
+  EXPECT_EQ(Records(mdx, MdxTree(mdx, "BYNAME")), sorted);
+  hZqeCur c = OpenD("TWO.DBF");
+  EXPECT_EQ(Maintained(c, 1), 1);
   ZqeCloseCursor(&c);
 }
 
