@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 
@@ -284,10 +285,12 @@ TEST_F(DbasePages, AnIndexWhosePagesCannotBeKeptIsReportedOutOfDate) {
   ZqeCloseCursor(&c);
 }
 
-// Two processes appending to one table at once: every record of both is in the index, in
-// its place.
-TEST_F(DbasePages, TwoProcessesAppendingAtOnceLoseNoKey) {
-  ASSERT_EQ(CreateD("TWO.DBF", {Fld("NAME", ZQE_FLD_ALPHA, 0, 30)}, {Idx("TWO.MDX", "BYNAME", "NAME")}), ZQE_OK);
+// Two processes appending to one table at once: every record of both is there with its own
+// memo, and in the index in its place.
+TEST_F(DbasePages, TwoProcessesAppendingAtOnceLoseNoRecordMemoOrKey) {
+  ASSERT_EQ(CreateD("TWO.DBF", {Fld("NAME", ZQE_FLD_ALPHA, 0, 30), Fld("NOTE", ZQE_FLD_BLOB, ZQE_SUB_MEMO)},
+                    {Idx("TWO.MDX", "BYNAME", "NAME")}),
+            ZQE_OK);
   ZqeExit();
   std::vector<pid_t> kids;
   for (int who = 0; who < 2; who++) {
@@ -298,14 +301,26 @@ TEST_F(DbasePages, TwoProcessesAppendingAtOnceLoseNoKey) {
         _exit(2);
       hZqeCur k = 0;
       if (ZqeOpenTable(d2, "TWO.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &k)) _exit(3);
-      std::vector<BYTE> rec(64, 0);
-      ZqeInitRecord(k, rec.data());
+      ZqeCursorProps p;
+      ZqeGetCursorProps(k, &p);
+      std::vector<BYTE> rec(p.recBufSize, 0);
       for (int i = 0; i < 400; i++) {
         char name[31];
         std::snprintf(name, sizeof name, "p%d name %03d", who, (i * 7919) % 400);
+        ZqeInitRecord(k, rec.data());
         ZqePutField(k, 1, rec.data(), name);
+        std::string memo = std::string("memo of ") + name;
+        if (ZqeOpenBlob(k, rec.data(), 2, ZQE_BLOB_READWRITE) ||
+            ZqePutBlob(k, rec.data(), 2, 0, DWORD(memo.size()), memo.data())) {
+          std::fprintf(stderr, "process %d, memo %d\n", who, i);
+          _exit(5);
+        }
         ZqeResult r = ZqeInsertRecord(k, 0, rec.data());
-        if (r) _exit(r % 200 + 10);
+        ZqeFreeBlob(k, rec.data(), 2);
+        if (r) {
+          std::fprintf(stderr, "process %d, record %d: %d\n", who, i, int(r));
+          _exit(4);
+        }
       }
       ZqeCloseCursor(&k);
       ZqeExit();
@@ -316,7 +331,7 @@ TEST_F(DbasePages, TwoProcessesAppendingAtOnceLoseNoKey) {
   for (pid_t pid : kids) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
   ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
   ASSERT_EQ(ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db), ZQE_OK);
@@ -326,6 +341,18 @@ TEST_F(DbasePages, TwoProcessesAppendingAtOnceLoseNoKey) {
   EXPECT_EQ(Records(mdx, MdxTree(mdx, "BYNAME")), sorted);
   hZqeCur c = OpenD("TWO.DBF");
   EXPECT_EQ(Maintained(c, 1), 1);
+  Rec r(c);
+  int mismatched = 0;
+  while (ZqeGetNextRecord(c, 0, r.data(), nullptr) == ZQE_OK) {
+    std::string memo(64, '\0');
+    DWORD size = 0, got = 0;
+    EXPECT_EQ(ZqeOpenBlob(c, r.data(), 2, ZQE_BLOB_READONLY), ZQE_OK);
+    EXPECT_EQ(ZqeGetBlobSize(c, r.data(), 2, &size), ZQE_OK);
+    if (size && size <= memo.size()) EXPECT_EQ(ZqeGetBlob(c, r.data(), 2, 0, size, memo.data(), &got), ZQE_OK);
+    ZqeFreeBlob(c, r.data(), 2);
+    if (memo.substr(0, got) != "memo of " + r.Text(1)) mismatched++;
+  }
+  EXPECT_EQ(mismatched, 0);
   ZqeCloseCursor(&c);
 }
 
