@@ -391,18 +391,23 @@ const sqlite3_module kModule = {
 int DbasePutField(DbaseTable& dt, BYTE* rec, int i, sqlite3_value* v) { return PutValue(&dt, rec, i, v); }
 
 void CommitDbaseWrites(DbaseTable& dt) {
-  if (dt.written.empty()) return;
+  // Some thousands of records at a time, so that a long batch holds no more of them (nor
+  // of the index pages they change) than that.
+  constexpr size_t kChunk = 8192;
   const dbf::Header& h = dt.file.header();
-  std::vector<std::vector<BYTE>> now;
-  now.reserve(dt.written.size());
+  std::vector<BYTE> now;
   std::vector<DbaseWrite> writes;
-  for (auto& [n, before] : dt.written) {
-    now.emplace_back(h.recordLength);
-    // A record appended and taken back again has no bytes now.
-    bool there = n <= h.count && dt.file.Read(n, now.back().data());
-    writes.push_back({n, before.empty() ? nullptr : before.data(), there ? now.back().data() : nullptr});
+  for (auto at = dt.written.begin(); at != dt.written.end();) {
+    writes.clear();
+    now.assign(kChunk * h.recordLength, 0);
+    for (size_t k = 0; k < kChunk && at != dt.written.end(); k++, ++at) {
+      BYTE* bytes = now.data() + k * h.recordLength;
+      // A record appended and taken back again has no bytes now.
+      bool there = at->first <= h.count && dt.file.Read(at->first, bytes);
+      writes.push_back({at->first, at->second.empty() ? nullptr : at->second.data(), there ? bytes : nullptr});
+    }
+    DbaseIndexesFollow(dt, writes);
   }
-  DbaseIndexesFollow(dt, writes);
   dt.written.clear();
 }
 
