@@ -404,6 +404,19 @@ ZqeResult File::Append(const BYTE* buf, DWORD* n) {
   return ZQE_OK;
 }
 
+ZqeResult File::TakeBack(DWORD n) {
+  if (!write_) return ZQE_READONLYFIELD;
+  AppendLock held(fd_);
+  if (!held.ok) return ZQE_WRITEFAILED;
+  if (ZqeResult r = Refresh()) return r;
+  if (n == 0 || n > h_.count) return ZQE_OK;  // gone already
+  if (n == h_.count) return Truncate(n - 1);
+  std::vector<BYTE> rec(h_.recordLength);
+  if (!Read(n, rec.data())) return ZQE_NOTATABLE;
+  rec[0] = '*';
+  return Write(n, rec.data());
+}
+
 ZqeResult File::Truncate(DWORD count) {
   if (count > h_.count) return ZQE_INVALIDPARAM;
   h_.count = count;

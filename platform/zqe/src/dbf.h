@@ -62,8 +62,12 @@ class File {
   // Appends a record: the record and the end-of-file byte first, the header's count last, so
   // a program stopped in between leaves a file that reads as it was.
   ZqeResult Append(const BYTE* buf, DWORD* n);
-  // Sets the count back (undoing appends of a failed write).
+  // Sets the count back.
   ZqeResult Truncate(DWORD count);
+  // Takes back record n that this process appended (a failed write's): the file ends before
+  // it when it is the last record; one that another program appended after it is kept, and
+  // it stays, flagged deleted.
+  ZqeResult TakeBack(DWORD n);
   // Memo blocks (0 = none).
   ZqeResult ReadMemo(DWORD block, std::string& out);
   ZqeResult WriteMemo(const std::string& data, DWORD* block);

@@ -311,7 +311,10 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
   }
   ZqeResult r = insert ? f.Append(rec.data(), &n) : f.Write(n, rec.data());
   if (r) return Fail(v, r == ZQE_NOTATABLE ? SQLITE_CORRUPT : SQLITE_IOERR, "write failed");
-  if (insert) *rowid = n;
+  if (insert) {
+    *rowid = n;
+    u.count = n - 1;  // the count it was appended to (another program may have appended meanwhile)
+  }
   DbaseOrdersFollow(*dt, n, insert ? nullptr : u.bytes.data(), rec.data());
   Written(*dt, n, insert ? nullptr : &u.bytes, rec.data());
   if (dt->inTransaction) dt->undo.push_back(std::move(u));
@@ -325,7 +328,7 @@ void UndoTo(DbaseTable* dt, size_t mark) {
     if (u.record)
       dt->file.Write(u.record, u.bytes.data());
     else
-      dt->file.Truncate(u.count);
+      dt->file.TakeBack(u.count + 1);
     dt->undo.pop_back();
   }
 }
@@ -348,8 +351,9 @@ int xCommit(sqlite3_vtab* v) {
 }
 int xRollback(sqlite3_vtab* v) {
   auto* dt = reinterpret_cast<VTab*>(v)->owner;
+  // The records are as they were, but for one kept, flagged deleted, because another program
+  // appended after it: its keys go into the index files.
   UndoTo(dt, 0);
-  dt->written.clear();  // the records are as they were, and so are the index files
   return xCommit(v);
 }
 int xSavepoint(sqlite3_vtab* v, int i) {

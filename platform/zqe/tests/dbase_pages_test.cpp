@@ -285,6 +285,36 @@ TEST_F(DbasePages, AnIndexWhosePagesCannotBeKeptIsReportedOutOfDate) {
   ZqeCloseCursor(&c);
 }
 
+// A transaction given up takes back the records it appended; one after which another
+// program appended stays, flagged deleted, so that the other program's record is kept.
+TEST_F(DbasePages, AnAppendGivenUpAfterAnotherProgramsAppendLeavesThatRecord) {
+  ASSERT_EQ(CreateD("R.DBF", {Fld("NAME", ZQE_FLD_ALPHA, 0, 8)}, {Idx("R.MDX", "BYNAME", "NAME")}), ZQE_OK);
+  hZqeCur c = OpenD("R.DBF");
+  Rec r(c);
+  hZqeXact x = 0;
+  ASSERT_EQ(ZqeBeginTran(db, ZQE_XIL_READCOMMITTED, &x), ZQE_OK);
+  r.PutText(1, "mine");
+  ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  // Another program appends a record meanwhile.
+  std::string t = Slurp(dir + "/R.DBF");
+  t.pop_back();
+  t += " other   \x1A";
+  t[4] = 2;
+  std::ofstream(dir + "/R.DBF", std::ios::binary) << t;
+  r.PutText(1, "mine too");
+  ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);  // record 3
+  ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_ROLLBACK), ZQE_OK);
+  ZqeCloseCursor(&c);
+  std::string now = Slurp(dir + "/R.DBF");
+  const size_t head = BYTE(now[8]) | BYTE(now[9]) << 8;
+  EXPECT_EQ(BYTE(now[4]), 2);
+  EXPECT_EQ(now.substr(head), "*mine     other   \x1A");
+  // The record kept has its key, as deleted records do.
+  std::string mdx = Slurp(dir + "/R.MDX");
+  std::vector<DWORD> got = Records(mdx, MdxTree(mdx, "BYNAME"));
+  EXPECT_NE(std::find(got.begin(), got.end(), 1u), got.end());
+}
+
 // Two processes appending to one table at once: every record of both is there with its own
 // memo, and in the index in its place.
 TEST_F(DbasePages, TwoProcessesAppendingAtOnceLoseNoRecordMemoOrKey) {
