@@ -764,7 +764,7 @@ ZQEAPI ZqeGetFieldDescs(hZqeCur cur, ZqeFieldDesc* descs) {
   if (!descs) return Report(ZQE_INVALIDPARAM, "");
   for (size_t i = 0; i < t.fields.size(); i++) {
     ZqeFieldDesc d = t.fields[i].desc;
-    if (c->translateMode == 0) ToPhysicalDesc(d);  // untranslated: the driver's own field types
+    if (c->translateMode == 0) d = PhysicalFieldDesc(t, i);  // untranslated: the driver's own field types
     std::memcpy(&descs[i], &d, sizeof d);
   }
   MarkFieldDescs(*c, descs);

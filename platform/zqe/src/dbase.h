@@ -28,8 +28,8 @@ struct DbaseIndex {
   dbf::Tag tag;
   dbf::KeyExpr key;
   dbf::KeyExpr filter;  // the tag's FOR condition, when it has one
-  // A FOR condition this driver does not read: the file is left as it stands, never
-  // written again, and the tag is listed as not maintained.
+  // A FOR condition this driver does not read: the tag's keys are left as they stand (kept
+  // when its file is written again) and it is listed as not maintained.
   bool frozen = false;
   bool current = true;  // the file's keys match the records
 };
@@ -50,7 +50,6 @@ struct DbaseTable {
   dbf::File file;
   Table* owner = nullptr;
   bool inTransaction = false;
-  bool changed = false;  // records written since the index files were last written
   std::vector<DbaseIndex> indexes;
   std::vector<size_t> marks;  // savepoints: the log size at each
   // The log of the running transaction: records as they were, appends by the count before.
@@ -60,6 +59,9 @@ struct DbaseTable {
     std::vector<BYTE> bytes;
   };
   std::vector<Entry> undo;
+  // The records written in the running transaction, each with its bytes before the first of
+  // those writes (none: appended), for the index files when it commits.
+  std::map<DWORD, std::vector<BYTE>> written;
   // The sort-key columns after the fields (field, case-blind): the order of the text fields
   // of indexes, as native tables keep them.
   std::vector<std::pair<int, bool>> sortCols;
@@ -146,8 +148,20 @@ ZqeResult LoadDbaseIndexes(Table& t);
 ZqeResult OpenDbaseIndexFile(Table& t, const char* name);
 ZqeResult AddDbaseIndex(Table& t, const ZqeIndexDesc& d);
 ZqeResult DeleteDbaseIndex(Table& t, size_t index);
-// Writes every index file again from the records (after writes, and on request).
+// Writes every index file again from the records (on making, packing and on request).
 ZqeResult WriteDbaseIndexes(Table& t);
+// Records were written (before: a record's bytes before, null for an append; after: its
+// bytes now, null for a record taken away): the index files follow, page by page, each
+// file's pages written together; an index that cannot is listed as not maintained.
+struct DbaseWrite {
+  DWORD record = 0;
+  const BYTE* before = nullptr;
+  const BYTE* after = nullptr;
+};
+void DbaseIndexesFollow(DbaseTable& dt, const std::vector<DbaseWrite>& writes);
+// The writes of a statement (or of the batch or transaction it is part of) reach the index
+// files when it ends (dbfvtab.cpp).
+void CommitDbaseWrites(DbaseTable& dt);
 // Removes the records flagged deleted and writes the indexes again.
 ZqeResult PackDbaseTable(Table& t);
 // The engine's day number of "YYYYMMDD" and back.

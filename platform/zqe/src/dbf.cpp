@@ -5,6 +5,7 @@
 #include "dbf.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -231,6 +232,10 @@ void File::NoteOwnWrite() {
 }
 
 ZqeResult File::Refresh() {
+  // The count before the size: another program's append writes its record before the count,
+  // so the size seen after a count holds the records it counts.
+  BYTE head[32];
+  if (!FullRead(fd_, head, 32, 0)) return ZQE_NOTATABLE;
   struct stat st;
   if (fstat(fd_, &st) != 0) return ZQE_OPENFAILED;
   if (StampTime(st) != stampTime_ || int64_t(st.st_size) != stampSize_) {
@@ -240,8 +245,6 @@ ZqeResult File::Refresh() {
     stampSize_ = int64_t(st.st_size);
     cacheCount_ = 0;
   }
-  BYTE head[32];
-  if (!FullRead(fd_, head, 32, 0)) return ZQE_NOTATABLE;
   WORD hl = Le16(head + 8);
   if (!h_.fields.empty() && hl == h_.headerLength) {
     // The descriptors do not change while the table is open: only the count is read.
@@ -366,8 +369,26 @@ ZqeResult File::Write(DWORD n, const BYTE* buf) {
   return ZQE_OK;
 }
 
+namespace {
+// A lock of a file between the processes that append to it, for as long as it lives.
+struct AppendLock {
+  int fd;
+  bool ok;
+  explicit AppendLock(int f) : fd(f), ok(flock(f, LOCK_EX) == 0) {}
+  ~AppendLock() {
+    if (ok) flock(fd, LOCK_UN);
+  }
+  AppendLock(const AppendLock&) = delete;
+  AppendLock& operator=(const AppendLock&) = delete;
+};
+}  // namespace
+
 ZqeResult File::Append(const BYTE* buf, DWORD* n) {
   if (!write_) return ZQE_READONLYFIELD;
+  // Another process appending at the same time would take the same place: the file is
+  // locked from reading its count to writing the new one.
+  AppendLock held(fd_);
+  if (!held.ok) return ZQE_WRITEFAILED;
   if (ZqeResult r = Refresh()) return r;
   if (h_.count == 0xFFFFFFFFu) return ZQE_WRITEFAILED;
   off_t at = off_t(h_.headerLength) + off_t(h_.count) * h_.recordLength;
@@ -381,6 +402,19 @@ ZqeResult File::Append(const BYTE* buf, DWORD* n) {
   }
   *n = h_.count;
   return ZQE_OK;
+}
+
+ZqeResult File::TakeBack(DWORD n) {
+  if (!write_) return ZQE_READONLYFIELD;
+  AppendLock held(fd_);
+  if (!held.ok) return ZQE_WRITEFAILED;
+  if (ZqeResult r = Refresh()) return r;
+  if (n == 0 || n > h_.count) return ZQE_OK;  // gone already
+  if (n == h_.count) return Truncate(n - 1);
+  std::vector<BYTE> rec(h_.recordLength);
+  if (!Read(n, rec.data())) return ZQE_NOTATABLE;
+  rec[0] = '*';
+  return Write(n, rec.data());
 }
 
 ZqeResult File::Truncate(DWORD count) {
@@ -457,6 +491,8 @@ ZqeResult File::WriteMemo(const std::string& data, DWORD* block) {
   if (!write_) return ZQE_READONLYFIELD;
   if (memoFd_ < 0) return ZQE_NOTATABLE;
   if (data.size() > kMaxMemo) return ZQE_INVALIDPARAM;
+  AppendLock held(memoFd_);  // from reading the next free block to writing the next one
+  if (!held.ok) return ZQE_WRITEFAILED;
   BYTE head[4];
   if (!FullRead(memoFd_, head, 4, 0)) return ZQE_NOTATABLE;
   DWORD next = Le32(head);

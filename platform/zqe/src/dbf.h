@@ -2,6 +2,7 @@
 // fixed-length records, the ".dbt" memo blocks, and the ".ndx" / ".mdx" index files.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,8 +62,12 @@ class File {
   // Appends a record: the record and the end-of-file byte first, the header's count last, so
   // a program stopped in between leaves a file that reads as it was.
   ZqeResult Append(const BYTE* buf, DWORD* n);
-  // Sets the count back (undoing appends of a failed write).
+  // Sets the count back.
   ZqeResult Truncate(DWORD count);
+  // Takes back record n that this process appended (a failed write's): the file ends before
+  // it when it is the last record; one that another program appended after it is kept, and
+  // it stays, flagged deleted.
+  ZqeResult TakeBack(DWORD n);
   // Memo blocks (0 = none).
   ZqeResult ReadMemo(DWORD block, std::string& out);
   ZqeResult WriteMemo(const std::string& data, DWORD* block);
@@ -154,6 +159,54 @@ ZqeResult WriteNdx(const std::string& path, const Tag& tag, const std::vector<In
 ZqeResult WriteMdx(const std::string& path, const std::string& tableName, const std::vector<Tag>& tags,
                    const std::vector<std::vector<IndexEntry>>& sorted);
 ZQETESTAPI bool ReadWholeFile(const std::string& path, std::vector<BYTE>& out);
+
+// Changes to the trees of an index file, page by page, the file locked against the other
+// writers meanwhile. A page that grows past its keys splits; pages are only ever added at
+// the end. Commit writes the new pages first, then the file's page count, the pages that
+// point to them and the new roots last, so that a program stopped half way leaves a tree
+// that still walks (whose keys at worst no longer match the records, which the next open
+// sees and reports).
+class ZQETESTAPI IndexEditor {
+ public:
+  IndexEditor();
+  IndexEditor(const IndexEditor&) = delete;
+  IndexEditor& operator=(const IndexEditor&) = delete;
+  ~IndexEditor();
+  ZqeResult Open(const std::string& path, bool mdx);
+  // Puts the key of a record into a tag (an MDX tag's name; ignored for an NDX). A unique
+  // tag keeps the lowest record of a key.
+  ZqeResult Insert(const std::string& tag, const KeyValue& key, DWORD record);
+  // Takes the key of a record out of a tag; 'removed' tells whether the tag held it (a
+  // unique tag may hold another record of the key). ZQE_NOTFOUND when the tag does not hold
+  // the key as it should.
+  ZqeResult Remove(const std::string& tag, const KeyValue& key, DWORD record, bool* removed);
+  // Writes the changes (none are written before; an editor given up writes none).
+  ZqeResult Commit();
+
+ private:
+  struct Tree;
+  struct Node;
+  struct Step;
+  ZqeResult TreeOf(const std::string& tag, Tree& t);
+  ZqeResult ReadTree(const std::string& tag, Tree& t);
+  bool Page(DWORD no, std::vector<BYTE>*& out);
+  const BYTE* Raw(const Tree& t, DWORD no, DWORD& count, bool& inner);
+  bool Decode(const Tree& t, DWORD no, Node& n);
+  bool Load(const Tree& t, Step& s);
+  void Encode(const Tree& t, DWORD no, const Node& n);
+  bool LastUnder(const Tree& t, DWORD no, int depth, std::string& key, DWORD& record);
+  int Compare(const Tree& t, const std::string& key, long long record, const BYTE* raw, long long other);
+  bool Descend(const Tree& t, const std::string& key, long long record, std::vector<Step>& path);
+  DWORD NewPage();
+  int fd_ = -1;
+  bool mdx_ = false;
+  uint64_t size_ = 0;
+  DWORD next_ = 0;  // the page number a new page takes
+  std::map<DWORD, std::vector<BYTE>> pages_, dirty_;
+  std::vector<DWORD> added_;
+  std::map<DWORD, DWORD> roots_;  // new roots by the page that holds the tree's root
+  std::map<std::string, std::unique_ptr<Tree>> trees_;
+};
 
 // Orders two keys as the index does.
 int CompareKeys(char type, const KeyValue& a, const KeyValue& b);

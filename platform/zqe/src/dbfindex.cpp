@@ -1,10 +1,12 @@
 // dBASE index files: ".ndx" single indexes and ".mdx" production files of up to 47 tags,
-// read with every page checked against the file's size and written whole as B-trees built
-// from the sorted keys; and the engine's indexes of a dBASE table made from them.
+// read with every page checked against the file's size, written whole as B-trees built from
+// the sorted keys and kept page by page as the records are written; and the engine's indexes
+// of a dBASE table made from them.
 #define _FILE_OFFSET_BITS 64
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,24 +203,79 @@ bool WriteFileAtomic(const std::string& path, const std::vector<BYTE>& b) {
 
 size_t EntrySize(int keyLen, size_t head) { return (size_t(keyLen) + head + 3) / 4 * 4; }
 
+// How a tree's pages hold its keys, from the header that describes them.
+struct Geometry {
+  DWORD root = 0;
+  char type = 'C';      // the key's type: C, N or D
+  char pageType = 'C';  // how the pages hold it (PutKey)
+  int len = 0;
+  size_t entry = 0, maxKeys = 0;
+  bool unique = false, descending = false;
+};
+
+// An .ndx file's header (its first page).
+bool NdxGeometry(const BYTE* f, Geometry& g) {
+  WORD keyLen = Le16(f + 12), maxKeys = Le16(f + 14), keyType = Le16(f + 16), entry = Le16(f + 18);
+  if (keyLen < 1 || keyLen > 100 || keyType > 1 || (keyType == 1 && keyLen != 8)) return false;
+  if (entry != EntrySize(keyLen, 8) || maxKeys < 2 || 4 + size_t(maxKeys + 1) * entry > kNdxPage) return false;
+  g.root = Le32(f);
+  g.type = g.pageType = keyType ? 'N' : 'C';
+  g.len = keyLen;
+  g.entry = entry;
+  g.maxKeys = maxKeys;
+  g.unique = Le16(f + 22) != 0;
+  g.descending = false;
+  return true;
+}
+
+// A production index's tag header page.
+bool MdxGeometry(const BYTE* th, Geometry& g) {
+  BYTE format = th[8];
+  char type = char(th[9]);
+  WORD keyLen = Le16(th + 12), maxKeys = Le16(th + 14), entry = Le16(th + 18);
+  if (type != 'C' && type != 'N' && type != 'D') return false;
+  // Numeric keys in BCD; dates, and the numbers of files this engine wrote before, as doubles.
+  if (keyLen < 1 || keyLen > 100 || (type == 'D' && keyLen != 8) || (type == 'N' && keyLen != 8 && keyLen != kBcdKey))
+    return false;
+  if (entry != EntrySize(keyLen, 4) || maxKeys < 2 || 8 + size_t(maxKeys + 1) * entry > kMdxPage) return false;
+  g.root = Le32(th);
+  g.type = type;
+  g.pageType = type == 'C' ? 'C' : keyLen == kBcdKey ? 'B' : 'N';
+  g.len = keyLen;
+  g.entry = entry;
+  g.maxKeys = maxKeys;
+  g.descending = (format & 0x08) != 0;
+  g.unique = (format & 0x40) != 0 || th[22] != 0;
+  return true;
+}
+
+// A production index's file header: the tags it holds. Pages past the count are those of a
+// write stopped before it counted them.
+bool MdxHeader(const BYTE* f, size_t size, WORD& used) {
+  if (size < kMdxFirstPage * kMdxUnit || size % kMdxUnit || f[0] != 2) return false;
+  if (Le16(f + 20) != kMdxPage / kMdxUnit || Le16(f + 22) != kMdxPage || f[25] != kMdxTags || f[26] != 32)
+    return false;
+  used = Le16(f + 28);
+  DWORD count = Le32(f + 32);
+  return used <= kMdxTags - 1 && count >= kMdxFirstPage && count <= size / kMdxUnit;
+}
+
 }  // namespace
 
 ZqeResult ReadNdx(const BYTE* f, size_t size, Tag& tag, std::vector<IndexEntry>* entries) {
   tag = Tag{};
   if (size < kNdxPage || size % kNdxPage) return ZQE_NOTATABLE;
-  DWORD root = Le32(f), blocks = Le32(f + 4);
-  WORD keyLen = Le16(f + 12), maxKeys = Le16(f + 14), keyType = Le16(f + 16), entry = Le16(f + 18);
-  if (blocks != size / kNdxPage || keyLen < 1 || keyLen > 100 || keyType > 1) return ZQE_NOTATABLE;
-  if (keyType == 1 && keyLen != 8) return ZQE_NOTATABLE;
-  if (entry != EntrySize(keyLen, 8) || maxKeys < 2 || 4 + size_t(maxKeys + 1) * entry > kNdxPage) return ZQE_NOTATABLE;
-  tag.unique = Le16(f + 22) != 0;
-  tag.keyType = keyType ? 'N' : 'C';
-  tag.keyLength = keyLen;
+  DWORD blocks = Le32(f + 4);
+  Geometry g;
+  if (blocks < 1 || blocks > size / kNdxPage || !NdxGeometry(f, g)) return ZQE_NOTATABLE;
+  tag.unique = g.unique;
+  tag.keyType = g.type;
+  tag.keyLength = g.len;
   size_t e = strnlen(reinterpret_cast<const char*>(f + 24), kNdxPage - 24);
   if (e == kNdxPage - 24 || e == 0) return ZQE_NOTATABLE;
   tag.expr.assign(reinterpret_cast<const char*>(f + 24), e);
-  Walker w{f, size, kNdxPage, kNdxPage, entry, 8, maxKeys, tag.keyType, keyLen, false, blocks, entries};
-  return w.Walk(root, 0) ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_NOTATABLE);
+  Walker w{f, size, kNdxPage, kNdxPage, g.entry, 8, g.maxKeys, g.pageType, g.len, false, size / kNdxPage, entries};
+  return w.Walk(g.root, 0) ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_NOTATABLE);
 }
 
 ZqeResult WriteNdx(const std::string& path, const Tag& tag, const std::vector<IndexEntry>& sorted) {
@@ -244,11 +301,8 @@ ZqeResult WriteNdx(const std::string& path, const Tag& tag, const std::vector<In
 ZqeResult ReadMdx(const BYTE* f, size_t size, std::vector<Tag>& tags, std::vector<std::vector<IndexEntry>>* entries) {
   tags.clear();
   if (entries) entries->clear();
-  if (size < kMdxFirstPage * kMdxUnit || size % kMdxUnit || f[0] != 2) return ZQE_NOTATABLE;
-  if (Le16(f + 20) != kMdxPage / kMdxUnit || Le16(f + 22) != kMdxPage || f[25] != kMdxTags || f[26] != 32)
-    return ZQE_NOTATABLE;
-  WORD used = Le16(f + 28);
-  if (used > kMdxTags - 1 || Le32(f + 32) != size / kMdxUnit) return ZQE_NOTATABLE;
+  WORD used = 0;
+  if (!MdxHeader(f, size, used)) return ZQE_NOTATABLE;
   size_t budget = size / kMdxUnit;
   for (WORD i = 0; i < used; i++) {
     const BYTE* te = f + kMdxTagTable + size_t(i) * 32;
@@ -259,20 +313,12 @@ ZqeResult ReadMdx(const BYTE* f, size_t size, std::vector<Tag>& tags, std::vecto
     DWORD hp = Le32(te);
     if (hp < kMdxFirstPage || uint64_t(hp) * kMdxUnit + kMdxPage > size) return ZQE_NOTATABLE;
     const BYTE* th = f + size_t(hp) * kMdxUnit;
-    DWORD root = Le32(th);
-    BYTE format = th[8];
-    char type = char(th[9]);
-    WORD keyLen = Le16(th + 12), maxKeys = Le16(th + 14), entry = Le16(th + 18);
-    if (type != 'C' && type != 'N' && type != 'D') return ZQE_NOTATABLE;
-    // Numeric keys in BCD; dates, and the numbers of files this engine wrote before, as doubles.
-    if (keyLen < 1 || keyLen > 100 || (type == 'D' && keyLen != 8) || (type == 'N' && keyLen != 8 && keyLen != kBcdKey))
-      return ZQE_NOTATABLE;
-    if (entry != EntrySize(keyLen, 4) || maxKeys < 2 || 8 + size_t(maxKeys + 1) * entry > kMdxPage)
-      return ZQE_NOTATABLE;
-    tag.keyType = type;
-    tag.keyLength = keyLen;
-    tag.descending = (format & 0x08) != 0;
-    tag.unique = (format & 0x40) != 0 || th[22] != 0;
+    Geometry g;
+    if (!MdxGeometry(th, g)) return ZQE_NOTATABLE;
+    tag.keyType = g.type;
+    tag.keyLength = g.len;
+    tag.descending = g.descending;
+    tag.unique = g.unique;
     size_t el = strnlen(reinterpret_cast<const char*>(th + 24), 220);
     if (el == 0 || el == 220) return ZQE_NOTATABLE;
     tag.expr.assign(reinterpret_cast<const char*>(th + 24), el);
@@ -280,11 +326,9 @@ ZqeResult ReadMdx(const BYTE* f, size_t size, std::vector<Tag>& tags, std::vecto
     if (fl == 220) return ZQE_NOTATABLE;
     tag.filter.assign(reinterpret_cast<const char*>(th + 244), fl);
     std::vector<IndexEntry> got;
-    char pageType = type == 'C' ? 'C' : keyLen == kBcdKey ? 'B' : 'N';
-    Walker w{f,      size, kMdxPage, kMdxUnit,
-             entry,  4,    maxKeys,  pageType,
-             keyLen, true, budget,   entries ? &got : nullptr};
-    if (!w.Walk(root, 0)) return ZQE_NOTATABLE;
+    Walker w{f,     size, kMdxPage, kMdxUnit, g.entry, 4, g.maxKeys, g.pageType, g.len, true, budget,
+             entries ? &got : nullptr};
+    if (!w.Walk(g.root, 0)) return ZQE_NOTATABLE;
     budget = w.budget;
     tags.push_back(tag);
     if (entries) entries->push_back(std::move(got));
@@ -339,6 +383,446 @@ ZqeResult WriteMdx(const std::string& path, const std::string& tableName, const 
   }
   Put32(&file[32], DWORD(file.size() / kMdxUnit));
   return WriteFileAtomic(path, file) ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_WRITEFAILED);
+}
+
+// ---- Keeping a tree page by page ----------------------------------------------------------
+
+struct IndexEditor::Tree {
+  DWORD head = 0;  // the tag's header page (MDX); 0, the file's own first page (NDX)
+  Geometry g;
+  size_t page = 0, base = 0, keyOff = 0;
+};
+// A page's entries: a leaf's records, or an inner page's children (one more than its keys,
+// each key the last of the child before it); keys as the page holds them.
+struct IndexEditor::Node {
+  bool inner = false;
+  std::vector<DWORD> ptr;
+  std::vector<std::string> keys;
+};
+struct IndexEditor::Step {
+  DWORD no = 0;
+  size_t at = 0;  // the child taken, or the place in the leaf
+  bool loaded = false;
+  Node node;  // read when the page is to change
+};
+
+IndexEditor::IndexEditor() = default;
+
+IndexEditor::~IndexEditor() {
+  if (fd_ >= 0) close(fd_);  // and with it the lock
+}
+
+ZqeResult IndexEditor::Open(const std::string& path, bool mdx) {
+  mdx_ = mdx;
+  fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) return ZQE_OPENFAILED;
+  if (flock(fd_, LOCK_EX) != 0) return ZQE_OPENFAILED;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return ZQE_OPENFAILED;
+  size_ = uint64_t(st.st_size);
+  BYTE head[36];
+  if (size_ < (mdx ? kMdxFirstPage * kMdxUnit : kNdxPage) || pread(fd_, head, sizeof head, 0) != ssize_t(sizeof head))
+    return ZQE_NOTATABLE;
+  DWORD count = Le32(head + (mdx ? 32 : 4));
+  next_ = std::max<DWORD>(count, DWORD((size_ + kMdxUnit - 1) / kMdxUnit));
+  if (mdx && next_ % 2) next_++;  // pages of two units
+  return ZQE_OK;
+}
+
+ZqeResult IndexEditor::TreeOf(const std::string& tag, Tree& t) {
+  // The headers do not change while the file is locked: each tag's is read once.
+  auto known = trees_.find(tag);
+  if (known == trees_.end()) {
+    auto read = std::make_unique<Tree>();
+    if (ZqeResult r = ReadTree(tag, *read)) return r;
+    known = trees_.emplace(tag, std::move(read)).first;
+  }
+  t = *known->second;
+  if (roots_.count(t.head)) t.g.root = roots_[t.head];
+  return ZQE_OK;
+}
+
+ZqeResult IndexEditor::ReadTree(const std::string& tag, Tree& t) {
+  t = Tree{};
+  t.page = mdx_ ? kMdxPage : kNdxPage;
+  t.base = mdx_ ? 8 : 4;
+  t.keyOff = mdx_ ? 4 : 8;
+  std::vector<BYTE> head(mdx_ ? kMdxTagTable + (kMdxTags - 1) * 32 : kNdxPage);
+  if (pread(fd_, head.data(), head.size(), 0) != ssize_t(head.size())) return ZQE_NOTATABLE;
+  if (!mdx_) return NdxGeometry(head.data(), t.g) ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_NOTATABLE);
+  WORD used = 0;
+  // The header's own checks want the whole file's size only for its page count.
+  if (!MdxHeader(head.data(), size_t(std::max<uint64_t>(size_, head.size()) / kMdxUnit * kMdxUnit), used))
+    return ZQE_NOTATABLE;
+  for (WORD i = 0; i < used; i++) {
+    const BYTE* te = &head[kMdxTagTable + size_t(i) * 32];
+    std::string name(reinterpret_cast<const char*>(te + 4), strnlen(reinterpret_cast<const char*>(te + 4), 11));
+    if (strcasecmp(name.c_str(), tag.c_str()) != 0) continue;
+    DWORD hp = Le32(te);
+    BYTE th[kMdxPage];
+    if (hp < kMdxFirstPage || uint64_t(hp) * kMdxUnit + kMdxPage > size_ ||
+        pread(fd_, th, kMdxPage, off_t(hp) * kMdxUnit) != ssize_t(kMdxPage) || !MdxGeometry(th, t.g))
+      return ZQE_NOTATABLE;
+    t.head = hp;
+    return ZQE_OK;
+  }
+  return ZQE_INDEXNOTFOUND;
+}
+
+bool IndexEditor::Page(DWORD no, std::vector<BYTE>*& out) {
+  size_t page = mdx_ ? kMdxPage : kNdxPage;
+  auto d = dirty_.find(no);
+  if (d != dirty_.end()) return out = &d->second, true;
+  auto c = pages_.find(no);
+  if (c != pages_.end()) return out = &c->second, true;
+  uint64_t at = uint64_t(no) * kMdxUnit;
+  if (no < (mdx_ ? kMdxFirstPage : 1) || at + page > size_) return false;
+  std::vector<BYTE> b(page);
+  if (pread(fd_, b.data(), page, off_t(at)) != ssize_t(page)) return false;
+  out = &(pages_[no] = std::move(b));
+  return true;
+}
+
+bool IndexEditor::Decode(const Tree& t, DWORD no, Node& n) {
+  std::vector<BYTE>* b = nullptr;
+  if (!Page(no, b)) return false;
+  const BYTE* p = b->data();
+  DWORD count = Le32(p);
+  if (count > t.g.maxKeys) return false;
+  n = Node{};
+  n.inner = mdx_ ? Le32(p + t.base + count * t.g.entry) != 0 : Le32(p + t.base) != 0;
+  for (DWORD k = 0; k < count; k++) {
+    const BYTE* e = p + t.base + k * t.g.entry;
+    n.keys.emplace_back(reinterpret_cast<const char*>(e + t.keyOff), size_t(t.g.len));
+    n.ptr.push_back(n.inner || mdx_ ? Le32(e) : Le32(e + 4));
+  }
+  if (n.inner) n.ptr.push_back(Le32(p + t.base + count * t.g.entry));
+  for (DWORD c : n.ptr)
+    if (n.inner && c == 0) return false;
+  return true;
+}
+
+void IndexEditor::Encode(const Tree& t, DWORD no, const Node& n) {
+  std::vector<BYTE> b;
+  std::vector<BYTE>* was = nullptr;
+  if (Page(no, was))
+    b = *was;
+  else
+    b.assign(t.page, 0);
+  std::memset(b.data() + t.base, 0, t.page - t.base);
+  BYTE* p = b.data();
+  Put32(p, DWORD(n.keys.size()));
+  for (size_t k = 0; k < n.ptr.size(); k++) {
+    BYTE* e = p + t.base + k * t.g.entry;
+    if (mdx_ || n.inner)
+      Put32(e, n.ptr[k]);
+    else
+      Put32(e + 4, n.ptr[k]);
+    if (k < n.keys.size()) std::memcpy(e + t.keyOff, n.keys[k].data(), size_t(t.g.len));
+  }
+  dirty_[no] = std::move(b);
+}
+
+const BYTE* IndexEditor::Raw(const Tree& t, DWORD no, DWORD& count, bool& inner) {
+  std::vector<BYTE>* b = nullptr;
+  if (!Page(no, b)) return nullptr;
+  const BYTE* p = b->data();
+  count = Le32(p);
+  if (count > t.g.maxKeys) return nullptr;
+  inner = mdx_ ? Le32(p + t.base + count * t.g.entry) != 0 : Le32(p + t.base) != 0;
+  return p;
+}
+
+bool IndexEditor::Load(const Tree& t, Step& s) {
+  if (!s.loaded) s.loaded = Decode(t, s.no, s.node);
+  return s.loaded;
+}
+
+bool IndexEditor::LastUnder(const Tree& t, DWORD no, int depth, std::string& key, DWORD& record) {
+  for (; depth <= kMaxDepth; depth++) {
+    DWORD count = 0;
+    bool inner = false;
+    const BYTE* p = Raw(t, no, count, inner);
+    if (!p) return false;
+    const BYTE* e = p + t.base + size_t(count) * t.g.entry;
+    if (inner) {
+      no = Le32(e);
+      continue;
+    }
+    if (count == 0) return false;
+    e -= t.g.entry;
+    key.assign(reinterpret_cast<const char*>(e + t.keyOff), size_t(t.g.len));
+    record = mdx_ ? Le32(e) : Le32(e + 4);
+    return true;
+  }
+  return false;
+}
+
+static const BYTE* Bytes(const std::string& s) { return reinterpret_cast<const BYTE*>(s.data()); }
+
+// Orders two numeric keys in BCD by their values: the sign, then the power of ten of the
+// first digit that is not 0, then the digits.
+static int CompareBcd(const BYTE* a, const BYTE* b) {
+  struct Number {
+    int sign = 0, exponent = 0, count = 0;
+    int digits[kBcdDigits] = {};  // from the first that is not 0
+  };
+  auto read = [](const BYTE* p, Number& n) {
+    int count = std::min((p[1] >> 2) & 0x1F, kBcdDigits), lead = 0;
+    for (int i = 0; i < count; i++) {
+      int d = std::min((p[2 + i / 2] >> (i % 2 ? 0 : 4)) & 0x0F, 9);
+      if (n.count == 0 && d == 0)
+        lead++;
+      else
+        n.digits[n.count++] = d;
+    }
+    while (n.count > 0 && n.digits[n.count - 1] == 0) n.count--;
+    if (n.count == 0) return;
+    n.sign = p[1] & 0x80 ? -1 : 1;
+    n.exponent = int(p[0]) - kBcdPoint - lead;
+  };
+  Number x, y;
+  read(a, x);
+  read(b, y);
+  if (x.sign != y.sign) return x.sign < y.sign ? -1 : 1;
+  if (x.sign == 0) return 0;
+  int c = x.exponent < y.exponent ? -1 : x.exponent > y.exponent ? 1 : 0;
+  for (int i = 0; c == 0 && i < std::max(x.count, y.count); i++) {
+    int dx = i < x.count ? x.digits[i] : 0, dy = i < y.count ? y.digits[i] : 0;
+    c = dx < dy ? -1 : dx > dy ? 1 : 0;
+  }
+  return c * x.sign;
+}
+
+// The tree's order: the key, then the record (a descending tag inverts both). Keys as the
+// pages hold them: text byte by byte, numbers by their values.
+int IndexEditor::Compare(const Tree& t, const std::string& key, long long record, const BYTE* raw, long long other) {
+  int c;
+  if (t.g.pageType == 'C') {
+    c = std::memcmp(key.data(), raw, size_t(t.g.len));
+    c = c < 0 ? -1 : c > 0 ? 1 : 0;
+  } else if (t.g.pageType == 'B') {
+    c = CompareBcd(reinterpret_cast<const BYTE*>(key.data()), raw);
+  } else {
+    double x, y;
+    std::memcpy(&x, key.data(), 8);
+    std::memcpy(&y, raw, 8);
+    c = x < y ? -1 : x > y ? 1 : 0;
+  }
+  if (c == 0) c = record < other ? -1 : record > other ? 1 : 0;
+  return t.g.descending ? -c : c;
+}
+
+// The path from the root to the place of (key, record) in its leaf: in each inner page the
+// first child whose last entry is not before it.
+bool IndexEditor::Descend(const Tree& t, const std::string& key, long long record, std::vector<Step>& path) {
+  path.clear();
+  DWORD no = t.g.root;
+  for (int depth = 0; depth <= kMaxDepth; depth++) {
+    DWORD count = 0;
+    bool inner = false;
+    const BYTE* p = Raw(t, no, count, inner);
+    if (!p) return false;
+    auto entry = [&](size_t k) { return p + t.base + k * t.g.entry; };
+    size_t lo = 0, hi = count;
+    while (lo < hi) {
+      size_t mid = (lo + hi) / 2;
+      const BYTE* e = entry(mid);
+      int c = Compare(t, key, 0, e + t.keyOff, 0);
+      if (c == 0) {
+        if (inner) {
+          // The key ends this child: the records decide, by the child's last one.
+          std::string lk;
+          DWORD lr = 0;
+          if (!LastUnder(t, Le32(e), depth + 1, lk, lr)) return false;
+          c = Compare(t, key, record, Bytes(lk), lr);
+        } else {
+          c = Compare(t, key, record, e + t.keyOff, mdx_ ? Le32(e) : Le32(e + 4));
+        }
+      }
+      if (c <= 0)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    Step s;
+    s.no = no;
+    s.at = lo;
+    path.push_back(std::move(s));
+    if (!inner) return true;
+    no = Le32(entry(lo));
+    if (no == 0) return false;
+    for (auto& up : path)
+      if (up.no == no) return false;  // a loop
+  }
+  return false;
+}
+
+DWORD IndexEditor::NewPage() {
+  DWORD no = next_;
+  next_ += DWORD((mdx_ ? kMdxPage : kNdxPage) / kMdxUnit);
+  added_.push_back(no);
+  return no;
+}
+
+// New pages first, then the count that takes them in, the pages that point to them, and the
+// new roots last.
+ZqeResult IndexEditor::Commit() {
+  const size_t page = mdx_ ? kMdxPage : kNdxPage;
+  auto put = [&](const BYTE* b, size_t n, uint64_t at) { return pwrite(fd_, b, n, off_t(at)) == ssize_t(n); };
+  bool ok = fd_ >= 0;
+  for (DWORD no : added_) ok = ok && put(dirty_[no].data(), page, uint64_t(no) * kMdxUnit);
+  if (!added_.empty()) {
+    BYTE c[4];
+    Put32(c, next_);
+    ok = ok && put(c, 4, mdx_ ? 32 : 4);
+    size_ = std::max<uint64_t>(size_, uint64_t(next_) * kMdxUnit);
+  }
+  for (auto& d : dirty_)
+    if (std::find(added_.begin(), added_.end(), d.first) == added_.end())
+      ok = ok && put(d.second.data(), page, uint64_t(d.first) * kMdxUnit);
+  for (auto& [head, root] : roots_) {
+    BYTE r[4];
+    Put32(r, root);
+    ok = ok && put(r, 4, uint64_t(head) * kMdxUnit);
+    for (auto& known : trees_)
+      if (known.second->head == head) known.second->g.root = root;
+  }
+  for (auto& d : dirty_) pages_[d.first] = std::move(d.second);
+  dirty_.clear();
+  added_.clear();
+  roots_.clear();
+  return ok ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_WRITEFAILED);
+}
+
+namespace {
+// A key as the pages hold it, and read back from those bytes.
+std::string RawKey(char pageType, int len, const KeyValue& k) {
+  std::string raw(size_t(std::max(len, kBcdKey)), '\0');
+  PutKey(reinterpret_cast<BYTE*>(raw.data()), pageType, len, k);
+  raw.resize(size_t(len));
+  return raw;
+}
+// A unique tag's place of a key: before every record of it.
+long long FirstOf(bool descending) { return descending ? (1LL << 40) : -1; }
+}  // namespace
+
+ZqeResult IndexEditor::Insert(const std::string& tag, const KeyValue& key, DWORD record) {
+  Tree t;
+  if (ZqeResult r = TreeOf(tag, t)) return r;
+  const std::string k = RawKey(t.g.pageType, t.g.len, key);
+  std::vector<Step> path;
+  if (!Descend(t, k, t.g.unique ? FirstOf(t.g.descending) : record, path)) return ZQE_NOTATABLE;
+  Step& leaf = path.back();
+  if (!Load(t, leaf)) return ZQE_NOTATABLE;
+  if (leaf.at < leaf.node.keys.size()) {
+    if (t.g.unique && Compare(t, k, 0, Bytes(leaf.node.keys[leaf.at]), 0) == 0) {
+      // The lowest record of a key stands for it.
+      if (leaf.node.ptr[leaf.at] <= record) return ZQE_OK;
+      leaf.node.ptr[leaf.at] = record;
+      Encode(t, leaf.no, leaf.node);
+      return ZQE_OK;
+    }
+    if (Compare(t, k, record, Bytes(leaf.node.keys[leaf.at]), leaf.node.ptr[leaf.at]) == 0) return ZQE_OK;
+  }
+  leaf.node.keys.insert(leaf.node.keys.begin() + long(leaf.at), k);
+  leaf.node.ptr.insert(leaf.node.ptr.begin() + long(leaf.at), record);
+  // A page past its keys splits: its first half moves to a new page, whose last key goes up.
+  for (size_t level = path.size(); level-- > 0;) {
+    Node& n = path[level].node;
+    if (n.keys.size() <= t.g.maxKeys) {
+      Encode(t, path[level].no, n);
+      break;
+    }
+    Node left;
+    left.inner = n.inner;
+    std::string up;
+    if (!n.inner) {
+      size_t j = (n.keys.size() + 1) / 2;
+      left.keys.assign(n.keys.begin(), n.keys.begin() + long(j));
+      left.ptr.assign(n.ptr.begin(), n.ptr.begin() + long(j));
+      up = left.keys.back();
+      n.keys.erase(n.keys.begin(), n.keys.begin() + long(j));
+      n.ptr.erase(n.ptr.begin(), n.ptr.begin() + long(j));
+    } else {
+      size_t j = n.keys.size() / 2;
+      left.keys.assign(n.keys.begin(), n.keys.begin() + long(j));
+      left.ptr.assign(n.ptr.begin(), n.ptr.begin() + long(j) + 1);
+      up = n.keys[j];
+      n.keys.erase(n.keys.begin(), n.keys.begin() + long(j) + 1);
+      n.ptr.erase(n.ptr.begin(), n.ptr.begin() + long(j) + 1);
+    }
+    DWORD no = NewPage();
+    Encode(t, no, left);
+    Encode(t, path[level].no, n);
+    if (level == 0) {
+      Node root;
+      root.inner = true;
+      root.ptr = {no, path[0].no};
+      root.keys = {up};
+      DWORD no = NewPage();
+      Encode(t, no, root);
+      roots_[t.head] = no;
+      break;
+    }
+    Step& parent = path[level - 1];
+    if (!Load(t, parent)) return ZQE_NOTATABLE;
+    parent.node.keys.insert(parent.node.keys.begin() + long(parent.at), up);
+    parent.node.ptr.insert(parent.node.ptr.begin() + long(parent.at), no);
+  }
+  return ZQE_OK;
+}
+
+ZqeResult IndexEditor::Remove(const std::string& tag, const KeyValue& key, DWORD record, bool* removed) {
+  *removed = false;
+  Tree t;
+  if (ZqeResult r = TreeOf(tag, t)) return r;
+  const std::string k = RawKey(t.g.pageType, t.g.len, key);
+  std::vector<Step> path;
+  if (!Descend(t, k, t.g.unique ? FirstOf(t.g.descending) : record, path)) return ZQE_NOTATABLE;
+  Step& leaf = path.back();
+  if (!Load(t, leaf)) return ZQE_NOTATABLE;
+  if (leaf.at >= leaf.node.keys.size()) return ZQE_NOTFOUND;
+  if (t.g.unique) {
+    if (Compare(t, k, 0, Bytes(leaf.node.keys[leaf.at]), 0) != 0 || leaf.node.ptr[leaf.at] > record)
+      return ZQE_NOTFOUND;
+    if (leaf.node.ptr[leaf.at] < record) return ZQE_OK;  // a lower record stands for the key
+  } else if (Compare(t, k, record, Bytes(leaf.node.keys[leaf.at]), leaf.node.ptr[leaf.at]) != 0) {
+    return ZQE_NOTFOUND;
+  }
+  *removed = true;
+  leaf.node.keys.erase(leaf.node.keys.begin() + long(leaf.at));
+  leaf.node.ptr.erase(leaf.node.ptr.begin() + long(leaf.at));
+  // An empty page leaves its parent (it is not used again); an empty root is an empty leaf.
+  size_t level = path.size() - 1;
+  while (level > 0 && path[level].node.ptr.empty()) {
+    Step& up = path[level - 1];
+    if (!Load(t, up)) return ZQE_NOTATABLE;
+    if (up.at < up.node.keys.size()) {
+      up.node.keys.erase(up.node.keys.begin() + long(up.at));
+      up.node.ptr.erase(up.node.ptr.begin() + long(up.at));
+    } else {
+      up.node.ptr.pop_back();
+      if (!up.node.keys.empty()) up.node.keys.pop_back();
+    }
+    level--;
+  }
+  if (level == 0 && path[0].node.ptr.empty()) path[0].node.inner = false;
+  Encode(t, path[level].no, path[level].node);
+  // The key above a page whose last entry changed follows it.
+  for (size_t i = level; i-- > 0;) {
+    Step& s = path[i];
+    if (!Load(t, s)) return ZQE_NOTATABLE;
+    if (s.at >= s.node.keys.size()) continue;  // its last child: no key here, the change goes up
+    std::string last;
+    DWORD lr = 0;
+    if (LastUnder(t, path[i + 1].no, 0, last, lr) && last != s.node.keys[s.at]) {
+      s.node.keys[s.at] = last;
+      Encode(t, s.no, s.node);
+    }
+    break;
+  }
+  return ZQE_OK;
 }
 
 }  // namespace zqe::dbf
@@ -493,7 +977,84 @@ ZqeResult ReadIndexFile(Table& t, const std::string& path, bool mdx) {
   return Adopt(t, x);
 }
 
+// A record's key in an index; false when the index's FOR condition leaves the record out.
+bool KeyIn(const DbaseTable& dt, const DbaseIndex& x, const BYTE* rec, dbf::KeyValue& k) {
+  const dbf::Header& h = dt.file.header();
+  if (!x.tag.filter.empty() && !dbf::EvalCondition(x.filter, h, rec)) return false;
+  k = dbf::EvalKey(x.key, h, rec);
+  return true;
+}
+
+// The lowest record but n that a unique index would take for key k (0 for none).
+DWORD LowestOther(DbaseTable& dt, const DbaseIndex& x, const dbf::KeyValue& k, DWORD n) {
+  const dbf::Header& h = dt.file.header();
+  std::vector<BYTE> rec(h.recordLength);
+  dbf::KeyValue o;
+  for (DWORD m = 1; m <= h.count; m++)
+    if (m != n && dt.file.Read(m, rec.data()) && KeyIn(dt, x, rec.data(), o) &&
+        dbf::CompareKeys(x.key.type, o, k) == 0)
+      return m;
+  return 0;
+}
+
+void ShowMaintained(Table& t, const DbaseIndex& x) {
+  for (auto& ix : t.indexes)
+    if (ix.id == x.id) ix.maintained = x.current;
+}
+
 }  // namespace
+
+void DbaseIndexesFollow(DbaseTable& dt, const std::vector<DbaseWrite>& writes) {
+  Table& t = *dt.owner;
+  struct Change {
+    DbaseIndex* x;
+    DWORD n;
+    bool had, has;
+    dbf::KeyValue was, now;
+  };
+  std::vector<std::pair<std::string, std::vector<Change>>> files;
+  for (auto& x : dt.indexes) {
+    // An index found out of date is kept all the same: it may have been so only for the
+    // moment another process took between writing a record and its keys.
+    if (x.frozen) continue;
+    for (const DbaseWrite& w : writes) {
+      Change c{&x, w.record, false, false, {}, {}};
+      c.had = w.before && KeyIn(dt, x, w.before, c.was);
+      c.has = w.after && KeyIn(dt, x, w.after, c.now);
+      if (c.had == c.has && (!c.had || dbf::CompareKeys(x.key.type, c.was, c.now) == 0)) continue;
+      auto f = std::find_if(files.begin(), files.end(), [&](auto& e) { return e.first == x.file; });
+      if (f == files.end()) f = files.insert(files.end(), {x.file, {}});
+      f->second.push_back(c);
+    }
+  }
+  for (auto& [file, changes] : files) {
+    dbf::IndexEditor ed;
+    ZqeResult opened = ed.Open(file, changes[0].x->mdx);
+    std::vector<DbaseIndex*> failed, kept;
+    for (Change& c : changes) {
+      DbaseIndex& x = *c.x;
+      if (std::find(failed.begin(), failed.end(), &x) != failed.end()) continue;
+      ZqeResult r = opened;
+      if (!r && c.had) {
+        bool removed = false;
+        r = ed.Remove(x.tag.name, c.was, c.n, &removed);
+        if (!r && removed && x.tag.unique)
+          if (DWORD other = LowestOther(dt, x, c.was, c.n)) r = ed.Insert(x.tag.name, c.was, other);
+      }
+      if (!r && c.has) r = ed.Insert(x.tag.name, c.now, c.n);
+      if (r)
+        failed.push_back(&x);
+      else if (std::find(kept.begin(), kept.end(), &x) == kept.end())
+        kept.push_back(&x);
+    }
+    // The pages are written together: when they cannot be, none of the file's indexes holds.
+    if (!opened && ed.Commit() != ZQE_OK) failed.insert(failed.end(), kept.begin(), kept.end());
+    for (DbaseIndex* x : failed) {
+      x->current = false;
+      ShowMaintained(t, *x);
+    }
+  }
+}
 
 const char* DbaseDefaultDriver() { return "ascii"; }
 
@@ -540,14 +1101,27 @@ ZqeResult WriteDbaseIndexes(Table& t) {
   for (auto& x : dt.indexes)
     if (x.mdx && std::find(mdxFiles.begin(), mdxFiles.end(), x.file) == mdxFiles.end()) mdxFiles.push_back(x.file);
   for (const std::string& mf : mdxFiles) {
-    if (Frozen(dt, mf)) continue;
+    // A tag whose condition this driver does not read keeps the keys the file holds for it.
+    std::vector<dbf::Tag> held;
+    std::vector<std::vector<dbf::IndexEntry>> heldKeys;
+    if (Frozen(dt, mf)) {
+      std::vector<BYTE> b;
+      if (!dbf::ReadWholeFile(mf, b)) return ZQE_OPENFAILED;
+      if (ZqeResult r = dbf::ReadMdx(b.data(), b.size(), held, &heldKeys)) return r;
+    }
     std::vector<dbf::Tag> tags;
     std::vector<std::vector<dbf::IndexEntry>> sorted;
-    for (auto& x : dt.indexes)
-      if (x.mdx && x.file == mf) {
-        tags.push_back(x.tag);
-        sorted.push_back(SortedKeys(dt, x));
+    for (auto& x : dt.indexes) {
+      if (!x.mdx || x.file != mf) continue;
+      tags.push_back(x.tag);
+      sorted.emplace_back();
+      if (!x.frozen) {
+        sorted.back() = SortedKeys(dt, x);
+        continue;
       }
+      for (size_t i = 0; i < held.size(); i++)
+        if (held[i].name == x.tag.name) sorted.back() = std::move(heldKeys[i]);
+    }
     std::string base = FileName(BaseOf(t.path));
     for (char& ch : base) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     if (ZqeResult r = dbf::WriteMdx(mf, base, tags, sorted)) return r;
@@ -555,12 +1129,10 @@ ZqeResult WriteDbaseIndexes(Table& t) {
   for (auto& x : dt.indexes)
     if (!x.mdx && !x.frozen)
       if (ZqeResult r = dbf::WriteNdx(x.file, x.tag, SortedKeys(dt, x))) return r;
-  // The tags of a file left as it stands no longer match the records written since.
-  for (auto& x : dt.indexes) x.current = !Frozen(dt, x.file) || (x.current && !dt.changed);
-  for (auto& ix : t.indexes)
-    for (auto& x : dt.indexes)
-      if (x.id == ix.id) ix.maintained = x.current;
-  dt.changed = false;
+  for (auto& x : dt.indexes) {
+    x.current = !x.frozen;
+    ShowMaintained(t, x);
+  }
   return ZQE_OK;
 }
 
@@ -625,8 +1197,6 @@ ZqeResult AddDbaseIndex(Table& t, const ZqeIndexDesc& in) {
   }
   for (auto& o : dt.indexes)
     if (!o.mdx && ndx && strcasecmp(FileName(o.file).c_str(), name.c_str()) == 0) return ZQE_INDEXEXISTS;
-  // A production index with a tag this driver cannot write is not changed.
-  if (x.mdx && Frozen(dt, x.file)) return ZQE_NOTSUPPORTED;
   if (ZqeResult r = Adopt(t, x)) return r;
   if (ZqeResult r = WriteDbaseIndexes(t)) {
     t.indexes.pop_back();
@@ -651,7 +1221,6 @@ ZqeResult DeleteDbaseIndex(Table& t, size_t i) {
   WORD id = t.indexes[i].id;
   auto it = std::find_if(dt.indexes.begin(), dt.indexes.end(), [&](const DbaseIndex& x) { return x.id == id; });
   if (it == dt.indexes.end()) return ZQE_INDEXNOTFOUND;
-  if (it->mdx && !it->frozen && Frozen(dt, it->file)) return ZQE_NOTSUPPORTED;
   std::string file = it->file;
   bool mdx = it->mdx;
   dt.indexes.erase(it);

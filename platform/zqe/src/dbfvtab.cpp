@@ -268,6 +268,16 @@ int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* id) {
 
 int Fail(sqlite3_vtab* v, int rc, const std::string& what) { return VtabFail(v, rc, what); }
 
+// Record n was written (before: its bytes before, null for an append): in a transaction
+// noted for its commit, else given to the index files now.
+void Written(DbaseTable& dt, DWORD n, const std::vector<BYTE>* before, const BYTE* after) {
+  if (dt.inTransaction) {
+    dt.written.emplace(n, before ? *before : std::vector<BYTE>());
+    return;
+  }
+  DbaseIndexesFollow(dt, {{n, before ? before->data() : nullptr, after}});
+}
+
 int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
   auto* dt = reinterpret_cast<VTab*>(v)->owner;
   dbf::File& f = dt->file;
@@ -301,10 +311,13 @@ int xUpdate(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowi
   }
   ZqeResult r = insert ? f.Append(rec.data(), &n) : f.Write(n, rec.data());
   if (r) return Fail(v, r == ZQE_NOTATABLE ? SQLITE_CORRUPT : SQLITE_IOERR, "write failed");
-  if (insert) *rowid = n;
+  if (insert) {
+    *rowid = n;
+    u.count = n - 1;  // the count it was appended to (another program may have appended meanwhile)
+  }
   DbaseOrdersFollow(*dt, n, insert ? nullptr : u.bytes.data(), rec.data());
+  Written(*dt, n, insert ? nullptr : &u.bytes, rec.data());
   if (dt->inTransaction) dt->undo.push_back(std::move(u));
-  dt->changed = true;
   return SQLITE_OK;
 }
 
@@ -315,7 +328,7 @@ void UndoTo(DbaseTable* dt, size_t mark) {
     if (u.record)
       dt->file.Write(u.record, u.bytes.data());
     else
-      dt->file.Truncate(u.count);
+      dt->file.TakeBack(u.count + 1);
     dt->undo.pop_back();
   }
 }
@@ -333,10 +346,13 @@ int xCommit(sqlite3_vtab* v) {
   dt->inTransaction = false;
   dt->undo.clear();
   dt->marks.clear();
+  CommitDbaseWrites(*dt);
   return SQLITE_OK;
 }
 int xRollback(sqlite3_vtab* v) {
   auto* dt = reinterpret_cast<VTab*>(v)->owner;
+  // The records are as they were, but for one kept, flagged deleted, because another program
+  // appended after it: its keys go into the index files.
   UndoTo(dt, 0);
   return xCommit(v);
 }
@@ -377,6 +393,27 @@ const sqlite3_module kModule = {
 }  // namespace
 
 int DbasePutField(DbaseTable& dt, BYTE* rec, int i, sqlite3_value* v) { return PutValue(&dt, rec, i, v); }
+
+void CommitDbaseWrites(DbaseTable& dt) {
+  // Some thousands of records at a time, so that a long batch holds no more of them (nor
+  // of the index pages they change) than that.
+  constexpr size_t kChunk = 8192;
+  const dbf::Header& h = dt.file.header();
+  std::vector<BYTE> now;
+  std::vector<DbaseWrite> writes;
+  for (auto at = dt.written.begin(); at != dt.written.end();) {
+    writes.clear();
+    now.assign(kChunk * h.recordLength, 0);
+    for (size_t k = 0; k < kChunk && at != dt.written.end(); k++, ++at) {
+      BYTE* bytes = now.data() + k * h.recordLength;
+      // A record appended and taken back again has no bytes now.
+      bool there = at->first <= h.count && dt.file.Read(at->first, bytes);
+      writes.push_back({at->first, at->second.empty() ? nullptr : at->second.data(), there ? bytes : nullptr});
+    }
+    DbaseIndexesFollow(dt, writes);
+  }
+  dt.written.clear();
+}
 
 bool DateOfText(const BYTE* p, LONG* day) {
   int v[3] = {0, 0, 0};
@@ -422,8 +459,8 @@ ZqeResult UndeleteDbaseRecord(Table& t, long long n) {
   rec[0] = ' ';
   if (ZqeResult r = f.Write(u.record, rec.data())) return r;
   DbaseOrdersFollow(dt, u.record, u.bytes.data(), rec.data());
+  Written(dt, u.record, &u.bytes, rec.data());
   if (dt.inTransaction) dt.undo.push_back(std::move(u));
-  dt.changed = true;
   return ZQE_OK;
 }
 

@@ -76,7 +76,6 @@ void StmtCache::Clear() {
 }
 
 Table::~Table() {
-  if (dbase && dbase->changed) WriteDbaseIndexes(*this);
   if (db && batchDepth > 0) {
     SaveAutoInc(*this);
     Exec(db, "COMMIT");
@@ -1385,11 +1384,9 @@ std::string UpperStemOf(const std::string& path) {
 
 // A dBASE table is its files: the copy is the table file and its companions, each written
 // beside its target and put in place only when all are written; the companions of the table
-// copied over that the copy does not bring go. The index files are brought up to date first.
+// copied over that the copy does not bring go.
 ZqeResult CopyDbaseFamily(Table& t, const std::string& from, const std::string& to,
                           const std::vector<std::string>& oldCompanions) {
-  if (t.dbase->changed)
-    if (ZqeResult r = WriteDbaseIndexes(t)) return r;
   std::vector<std::pair<std::string, std::string>> files{{from, to}};
   for (const std::string& c : FamilyCompanions(t, from))
     files.emplace_back(FolderOf(from) + "/" + c, CompanionFor(from, c, to));

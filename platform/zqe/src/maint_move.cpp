@@ -126,12 +126,68 @@ std::vector<std::string> DbaseCompanionFiles(const std::string& tablePath) {
   return out;
 }
 
-// A copy into a dBASE table at dest: the table (and its memo file) written beside dest from
-// the fields and records, then put in place of dest's files, those of the old table that the
-// copy has no counterpart of removed. The copy has no indexes: the source's keys name fields
-// a dBASE index would need tags and expressions for.
+ZqeIndexDesc IndexDescOf(const Index& ix) {
+  ZqeIndexDesc d;
+  std::memset(&d, 0, sizeof d);
+  std::strncpy(d.name, ix.name.c_str(), 260);
+  d.primary = ix.primary;
+  d.unique = ix.unique;
+  d.descending = ix.descending;
+  d.maintained = ix.maintained;
+  d.caseInsensitive = ix.caseInsensitive;
+  d.keyFieldCount = WORD(ix.fields.size());
+  for (size_t k = 0; k < ix.fields.size(); k++) {
+    d.keyFields[k] = WORD(ix.fields[k] + 1);
+    d.descFields[k] = ix.desc[k];
+  }
+  return d;
+}
+
+// The indexes a copy into a dBASE table at dest takes from its source: a dBASE table's tags
+// and the .ndx of its own name as they are (a tag whose condition is not read left out), a
+// native table's keys as tags of the production index, the primary key's named "PRIMARY".
+// A .ndx is made beside dest as "<dest>.ndx", until the copy takes dest's names.
+std::vector<ZqeIndexDesc> DbaseCopyIndexes(const Table& s, const std::string& dest) {
+  std::vector<ZqeIndexDesc> out;
+  auto stem = [](const std::string& path) {
+    std::string f = path.substr(path.rfind('/') + 1);
+    return f.substr(0, f.rfind('.'));
+  };
+  const std::string ndx = dest.substr(dest.rfind('/') + 1) + ".ndx";
+  if (s.dbase) {
+    for (const DbaseIndex& x : s.dbase->indexes) {
+      if (x.frozen || (!x.mdx && strcasecmp(stem(x.file).c_str(), stem(s.path).c_str()) != 0)) continue;
+      ZqeIndexDesc d;
+      std::memset(&d, 0, sizeof d);
+      std::strncpy(d.name, x.mdx ? "" : ndx.c_str(), 260);
+      if (x.mdx) std::strncpy(d.tagName, x.tag.name.c_str(), 31);
+      std::strncpy(d.keyExp, x.tag.expr.c_str(), 220);
+      std::strncpy(d.keyCond, x.tag.filter.c_str(), 220);
+      d.expIdx = 1;
+      d.unique = x.tag.unique;
+      d.descending = x.tag.descending;
+      d.maintained = 1;
+      out.push_back(d);
+    }
+    return out;
+  }
+  for (const Index& ix : s.indexes) {
+    if (ix.fields.empty() || !ix.keyExpr.empty()) continue;
+    ZqeIndexDesc d = IndexDescOf(ix);
+    std::memset(d.name, 0, sizeof d.name);
+    std::strncpy(d.tagName, ix.primary ? "PRIMARY" : ix.name.c_str(), 31);
+    out.push_back(d);
+  }
+  return out;
+}
+
+// A copy into a dBASE table at dest: the table (and its memo file and indexes) written beside
+// dest from the fields and records, then put in place of dest's files, those of the old table
+// that the copy has no counterpart of removed. A source index that has no dBASE form (a name
+// no tag can have, a key on a field no dBASE index reads) is left out.
 ZqeResult BuildDbaseCopy(const std::string& dest, NewTable& nt, const std::string& srcPath,
-                         const std::vector<std::string>& exprs, const std::vector<sqlite3_int64>* only) {
+                         const std::vector<std::string>& exprs, const std::vector<sqlite3_int64>* only,
+                         const std::vector<ZqeIndexDesc>& indexes) {
   nt.indexes.clear();
   if (!dbf::CodePageOfDriver(nt.driver.c_str())) nt.driver.clear();  // the driver dBASE files default to
   const std::string tmp = dest + ".bm";
@@ -140,10 +196,21 @@ ZqeResult BuildDbaseCopy(const std::string& dest, NewTable& nt, const std::strin
   if (nt.driver.empty()) nt.block.optParamCount = 0;
   const size_t dot = dest.rfind('.'), slash = dest.rfind('/');
   const bool lower = dot != std::string::npos && dot + 1 < dest.size() && std::islower(BYTE(dest[dot + 1]));
-  const std::string tmpMemo = dest + ".dbt";  // the memo file of "X.DBF.bm"
-  const std::string memo = dest.substr(0, dot) + (lower ? ".dbt" : ".DBT");
-  unlink(tmp.c_str());
-  unlink(tmpMemo.c_str());
+  // The companions of "X.DBF.bm": "X.DBF.dbt", "X.DBF.mdx", "X.DBF.ndx".
+  struct Companion {
+    std::string built, final;
+  };
+  std::vector<Companion> companions;
+  for (const char* ext : {".dbt", ".mdx", ".ndx"}) {
+    std::string upper = ext;
+    for (char& ch : upper) ch = char(std::toupper(BYTE(ch)));
+    companions.push_back({dest + ext, dest.substr(0, dot) + (lower ? ext : upper)});
+  }
+  auto clear = [&] {
+    unlink(tmp.c_str());
+    for (auto& f : companions) unlink(f.built.c_str());
+  };
+  clear();
   ZqeResult r = CreateDbaseFile(tmp, 1, &nt.block);
   if (!r) {
     std::shared_ptr<Table> t;
@@ -161,19 +228,23 @@ ZqeResult BuildDbaseCopy(const std::string& dest, NewTable& nt, const std::strin
                               (only ? " WHERE s.rowid IN (SELECT id FROM temp.zqe_keep)" : "") + " ORDER BY s.rowid";
       if (!r && !Exec(t->db, sql, &rc)) r = MapSqlite(rc);
       DetachSource(t->db);
+      // The indexes, made from the records written.
+      for (size_t i = 0; i < indexes.size() && !r; i++) {
+        ZqeResult x = AddDbaseIndex(*t, indexes[i]);
+        if (x != ZQE_INVALIDPARAM && x != ZQE_INDEXEXISTS) r = x;
+      }
     }
   }
   if (r) {
-    unlink(tmp.c_str());
-    unlink(tmpMemo.c_str());
+    clear();
     return r;
   }
   for (const std::string& old : DbaseCompanionFiles(dest)) unlink(old.c_str());
-  if (FileExists(tmpMemo) && rename(tmpMemo.c_str(), memo.c_str()) != 0) r = ZQE_WRITEFAILED;
+  for (auto& f : companions)
+    if (!r && FileExists(f.built) && rename(f.built.c_str(), f.final.c_str()) != 0) r = ZQE_WRITEFAILED;
   if (!r && rename(tmp.c_str(), dest.c_str()) != 0) r = ZQE_WRITEFAILED;
   if (r) {
-    unlink(tmp.c_str());
-    unlink(tmpMemo.c_str());
+    clear();
     return r;
   }
   // A dBASE IV memo file names its table: the one written, whose stem is dest's file name.
@@ -183,22 +254,6 @@ ZqeResult BuildDbaseCopy(const std::string& dest, NewTable& nt, const std::strin
   return ZQE_OK;
 }
 
-ZqeIndexDesc IndexDescOf(const Index& ix) {
-  ZqeIndexDesc d;
-  std::memset(&d, 0, sizeof d);
-  std::strncpy(d.name, ix.name.c_str(), 260);
-  d.primary = ix.primary;
-  d.unique = ix.unique;
-  d.descending = ix.descending;
-  d.maintained = ix.maintained;
-  d.caseInsensitive = ix.caseInsensitive;
-  d.keyFieldCount = WORD(ix.fields.size());
-  for (size_t k = 0; k < ix.fields.size(); k++) {
-    d.keyFields[k] = WORD(ix.fields[k] + 1);
-    d.descFields[k] = ix.desc[k];
-  }
-  return d;
-}
 
 // Numbers the auto-increment fields of the rows appended after row id 'after', in their
 // order, from the table's next number on (as a single insert would), and moves it on.
@@ -487,7 +542,9 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
       for (auto& ix : s.indexes) nt.indexes.push_back(IndexDescOf(ix));
     nt.driver = s.langDriver;
     if (NamesDbaseTable(dst, dest)) {
-      if ((r = BuildDbaseCopy(dest, nt, s.path, exprs, some ? &rows : nullptr))) return Report(r, dctx);
+      std::vector<ZqeIndexDesc> carried;
+      if (!fieldCount) carried = DbaseCopyIndexes(s, dest);
+      if ((r = BuildDbaseCopy(dest, nt, s.path, exprs, some ? &rows : nullptr, carried))) return Report(r, dctx);
       if (changedCount) *changedCount = some ? DWORD(rows.size()) : 0;
       return Report(ZQE_OK, "");
     }

@@ -61,6 +61,7 @@ struct Stmt {
   std::vector<ZqeFieldDesc> answer;  // the answer's fields (a changing query has none)
   std::vector<int> answerCols;       // SQL: the result column of each answer field
   std::string answerName;            // "" the default
+  bool dbaseAnswer = false;          // the answer's type given as "DBASE"
   std::vector<WORD> order, sort;
   std::map<WORD, DWORD> props;
   WORD restart = ZQE_QRESTART_DEFAULT;  // 911's restart option
@@ -676,9 +677,25 @@ ZqeResult RunSelect(const Stmt& s, const std::string& text, const std::vector<qb
   return ZQE_OK;
 }
 
+// Whether the answer is a dBASE table: asked for by its type, or named with ".DBF".
+bool DbaseAnswer(const Stmt& s) {
+  const std::string& n = s.answerName;
+  return s.dbaseAnswer || (n.size() > 4 && strcasecmp(n.c_str() + n.size() - 4, ".DBF") == 0);
+}
+
+// The answer's name: a dBASE answer named without an extension is a .DBF file.
+std::string AnswerName(const Stmt& s) {
+  std::string name = s.answerName.empty() ? kDefaultAnswer : s.answerName;
+  if (!s.dbaseAnswer) return name;
+  if (s.answerName.empty()) return ":PRIV:ANSWER.DBF";
+  size_t dot = name.rfind('.'), sep = name.find_last_of("\\/:");
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) name += ".DBF";
+  return name;
+}
+
 // The answer table's host path.
 ZqeResult AnswerPath(const Stmt& s, std::string& path, std::string& name) {
-  name = s.answerName.empty() ? kDefaultAnswer : s.answerName;
+  name = AnswerName(s);
   qbe::Error e;
   if (ResolveTable(s, name, path, e)) return ReportResolve(e);
   return ZQE_OK;
@@ -691,6 +708,8 @@ ZqeResult WriteRowsTable(const std::string& path, const std::string& name, const
 
 ZqeResult WriteServerRowsTable(const std::string& path, const std::string& name, const ZqeCreateBlock& b,
                                const std::vector<int>& cols, const Rows& rows);
+ZqeResult WriteDbaseRowsTable(const std::string& path, const std::string& name, const std::vector<ZqeFieldDesc>& fields,
+                              const std::vector<int>& cols, const Rows& rows);
 
 ZqeResult WriteAnswer(Stmt& s, const std::vector<ZqeFieldDesc>& fields, const std::vector<int>& cols, const Rows& rows,
                       std::string& path) {
@@ -698,7 +717,126 @@ ZqeResult WriteAnswer(Stmt& s, const std::vector<ZqeFieldDesc>& fields, const st
   if (ZqeResult r = AnswerPath(s, path, name)) return r;
   for (const std::string& p : s.paths)
     if (p == path) return Report(ZQE_TABLEINUSE, name);  // the answer would replace a table it reads
+  if (DbaseAnswer(s)) return WriteDbaseRowsTable(path, name, fields, cols, rows);
   return WriteRowsTable(path, name, fields, cols, rows);
+}
+
+// Writes the rows into the table "records" of a connection, field i under names[i], in one
+// transaction; cols: the row's value of each field (empty: in order).
+ZqeResult InsertRows(sqlite3* db, const std::vector<std::string>& names, const std::vector<ZqeFieldDesc>& f,
+                     const std::vector<int>& cols, const Rows& rows) {
+  std::string list, vals;
+  for (size_t i = 0; i < f.size(); i++) {
+    list += (i ? ", " : "") + Quote(names[i]);
+    vals += (i ? ", ?" : "?") + std::to_string(i + 1);
+  }
+  std::string sql = "INSERT INTO records(" + list + ") VALUES(" + vals + ")";
+  sqlite3_stmt* q = nullptr;
+  if (!Exec(db, "BEGIN") || sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(q);
+    return ZQE_WRITEFAILED;
+  }
+  for (const auto& row : rows) {
+    sqlite3_reset(q);
+    for (size_t i = 0; i < f.size(); i++) {
+      size_t col = i < cols.size() ? size_t(cols[i]) : i;
+      if (col >= row.size()) continue;
+      sqlite3_value* v = row[col];
+      // A blank text is no value; BCD keeps its decimal text.
+      if (!v)
+        sqlite3_bind_null(q, int(i + 1));
+      else if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 0)
+        sqlite3_bind_null(q, int(i + 1));
+      else if (f[i].type == ZQE_FLD_BCD && sqlite3_value_type(v) != SQLITE_NULL && sqlite3_value_type(v) != SQLITE_TEXT)
+        sqlite3_bind_text(q, int(i + 1), (const char*)sqlite3_value_text(v), -1, SQLITE_TRANSIENT);
+      else
+        sqlite3_bind_value(q, int(i + 1), v);
+    }
+    if (sqlite3_step(q) != SQLITE_DONE) {
+      sqlite3_finalize(q);
+      Exec(db, "ROLLBACK");
+      return ZQE_WRITEFAILED;
+    }
+  }
+  sqlite3_finalize(q);
+  return Exec(db, "COMMIT") ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_WRITEFAILED);
+}
+
+// The answer's fields as a new table takes them: numbering its own, with no checks or rights.
+std::vector<ZqeFieldDesc> AnswerFields(const std::vector<ZqeFieldDesc>& fields) {
+  std::vector<ZqeFieldDesc> f = fields;
+  for (size_t i = 0; i < f.size(); i++) {
+    f[i].fieldNum = WORD(i + 1);
+    if (f[i].subType == ZQE_SUB_AUTOINC) f[i].subType = 0;  // the answer numbers nothing itself
+    std::memset(f[i].reserved, 0, sizeof f[i].reserved);    // nor carries checks or rights
+  }
+  return f;
+}
+
+// A new dBASE table of the fields at path, holding the rows in their order: written beside
+// it ("<path>.bm" and its memo file), then put in place of the old table's files. Field
+// names take the form dBASE gives them: letters, digits and "_", at most ten, each its own.
+ZqeResult WriteDbaseRowsTable(const std::string& path, const std::string& name, const std::vector<ZqeFieldDesc>& fields,
+                              const std::vector<int>& cols, const Rows& rows) {
+  if (TableInUse(path)) return Report(ZQE_TABLEINUSE, name);
+  std::vector<ZqeFieldDesc> f = AnswerFields(fields);
+  std::vector<std::string> taken;
+  for (auto& d : f) {
+    std::string base;
+    for (const char* p = d.name; *p && base.size() < 10; p++) {
+      unsigned char ch = static_cast<unsigned char>(*p);
+      base += ch < 0x80 && std::isalnum(ch) ? char(std::toupper(ch)) : '_';
+    }
+    if (base.empty()) base = "FIELD";
+    std::string n = base;
+    for (int k = 1; std::find(taken.begin(), taken.end(), n) != taken.end(); k++) {
+      std::string suffix = std::to_string(k);
+      n = base.substr(0, 10 - suffix.size()) + suffix;
+    }
+    taken.push_back(n);
+    std::memset(d.name, 0, sizeof d.name);
+    std::memcpy(d.name, n.data(), n.size());
+  }
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strncpy(b.tableName, name.c_str(), sizeof b.tableName - 1);
+  std::strcpy(b.tableType, "DBASE");
+  b.fieldCount = WORD(f.size());
+  b.fields = f.data();
+  const std::string tmp = path + ".bm", tmpMemo = path + ".dbt";  // the memo file of "X.DBF.bm"
+  const size_t dot = path.rfind('.');
+  const std::string stem = path.substr(0, dot);
+  const bool lower = dot + 1 < path.size() && std::islower(static_cast<unsigned char>(path[dot + 1]));
+  auto clear = [&] {
+    unlink(tmp.c_str());
+    unlink(tmpMemo.c_str());
+  };
+  clear();
+  ZqeResult r = CreateDbaseFile(tmp, 1, &b);
+  if (!r) {
+    std::shared_ptr<Table> t;
+    r = LoadDbaseTable(tmp, false, t);
+    if (!r) {
+      std::vector<std::string> names;
+      for (auto& fld : t->fields) names.push_back(fld.nameUtf8);
+      r = InsertRows(t->db, names, f, cols, rows);
+    }
+  }
+  if (r) {
+    clear();
+    return Report(r, name);
+  }
+  for (const char* ext : {".DBT", ".dbt", ".MDX", ".mdx", ".NDX", ".ndx"}) unlink((stem + ext).c_str());
+  if ((FileExists(tmpMemo) && rename(tmpMemo.c_str(), (stem + (lower ? ".dbt" : ".DBT")).c_str()) != 0) ||
+      rename(tmp.c_str(), path.c_str()) != 0) {
+    clear();
+    return Report(ZQE_WRITEFAILED, name);
+  }
+  std::string written = path.substr(path.rfind('/') + 1);
+  for (char& ch : written) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  NameDbaseCompanions(path, written);  // a dBASE IV memo file names its table
+  NoteMadeTable(path);
+  return ZQE_OK;
 }
 
 // A new native table of the fields at path (replacing one that nobody has open), holding
@@ -710,12 +848,7 @@ ZqeResult WriteRowsTable(const std::string& path, const std::string& name, const
   std::memset(&b, 0, sizeof b);
   std::strncpy(b.tableName, name.c_str(), sizeof b.tableName - 1);
   std::strcpy(b.tableType, "VANDREL");
-  std::vector<ZqeFieldDesc> f = fields;
-  for (size_t i = 0; i < f.size(); i++) {
-    f[i].fieldNum = WORD(i + 1);
-    if (f[i].subType == ZQE_SUB_AUTOINC) f[i].subType = 0;  // the answer numbers nothing itself
-    std::memset(f[i].reserved, 0, sizeof f[i].reserved);    // nor carries checks or rights
-  }
+  std::vector<ZqeFieldDesc> f = AnswerFields(fields);
   b.fieldCount = WORD(f.size());
   b.fields = f.data();
   if (IsServerTablePath(path)) return WriteServerRowsTable(path, name, b, cols, rows);
@@ -727,42 +860,9 @@ ZqeResult WriteRowsTable(const std::string& path, const std::string& name, const
   // place; an answer is made again by every run, so they need not wait for the disk.
   auto fill = [&](sqlite3* db) -> ZqeResult {
     Exec(db, "PRAGMA synchronous = OFF");
-    std::string names, vals;
-    for (size_t i = 0; i < f.size(); i++) {
-      names += (i ? ", " : "") + Quote(vrplat::AnsiToUtf8(f[i].name));
-      vals += (i ? ", ?" : "?") + std::to_string(i + 1);
-    }
-    std::string sql = "INSERT INTO records(" + names + ") VALUES(" + vals + ")";
-    sqlite3_stmt* q = nullptr;
-    if (!Exec(db, "BEGIN") || sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(q);
-      return ZQE_WRITEFAILED;
-    }
-    for (const auto& row : rows) {
-      sqlite3_reset(q);
-      for (size_t i = 0; i < f.size(); i++) {
-        size_t col = i < cols.size() ? size_t(cols[i]) : i;
-        if (col >= row.size()) continue;
-        sqlite3_value* v = row[col];
-        // A blank text is no value; BCD keeps its decimal text.
-        if (!v)
-          sqlite3_bind_null(q, int(i + 1));
-        else if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) == 0)
-          sqlite3_bind_null(q, int(i + 1));
-        else if (f[i].type == ZQE_FLD_BCD && sqlite3_value_type(v) != SQLITE_NULL &&
-                 sqlite3_value_type(v) != SQLITE_TEXT)
-          sqlite3_bind_text(q, int(i + 1), (const char*)sqlite3_value_text(v), -1, SQLITE_TRANSIENT);
-        else
-          sqlite3_bind_value(q, int(i + 1), v);
-      }
-      if (sqlite3_step(q) != SQLITE_DONE) {
-        sqlite3_finalize(q);
-        Exec(db, "ROLLBACK");
-        return ZQE_WRITEFAILED;
-      }
-    }
-    sqlite3_finalize(q);
-    return Exec(db, "COMMIT") ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_WRITEFAILED);
+    std::vector<std::string> names;
+    for (auto& d : f) names.push_back(vrplat::AnsiToUtf8(d.name));
+    return InsertRows(db, names, f, cols, rows);
   };
   ZqeResult r = CreateTableFile(path, 1, &b, name, !scratch, fill);
   if (r == ZQE_WRITEFAILED) return Report(r, name);
@@ -777,7 +877,8 @@ ZqeResult OpenAnswer(Stmt& s, const std::string& path, hZqeCur* cur) {
   if (!cur) return ZQE_OK;
   if (IsServerTablePath(path)) return OpenStmtTable(s, path, 0, cur);
   std::string dos = vrplat::DosPathOf(path);
-  return ZqeOpenTable(s.db, dos.c_str(), "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, cur);
+  return ZqeOpenTable(s.db, dos.c_str(), DbaseAnswer(s) ? "DBASE" : "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr,
+                      cur);
 }
 
 // ---- Writes through the engine's own write path ----------------------------------------
@@ -1629,10 +1730,10 @@ ZqeResult Give(const void* data, WORD needed, void* buffer, WORD size, WORD* len
 
 void AnswerProps(const Stmt& s, ZqeCursorProps& p) {
   std::memset(&p, 0, sizeof p);
-  std::string name = s.answerName.empty() ? kDefaultAnswer : s.answerName;
+  std::string name = AnswerName(s);
   std::strncpy(p.tableName, name.c_str(), sizeof p.tableName - 1);
   p.fileNameSize = 260;
-  std::strcpy(p.tableType, "VANDREL");
+  std::strcpy(p.tableType, DbaseAnswer(s) ? "DBASE" : "VANDREL");
   p.fields = WORD(s.answer.size());
   DWORD size = 0;
   for (auto& d : s.answer) {
@@ -1683,7 +1784,7 @@ bool StatementProperty(DWORD obj, DWORD prop, void* buffer, WORD size, WORD* len
         s->answerName = t ? t : "";
         return done(ZQE_OK);
       }
-      std::string n = s->answerName.empty() ? kDefaultAnswer : s->answerName;
+      std::string n = AnswerName(*s);
       return done(Give(n.c_str(), WORD(n.size() + 1), buffer, size, length));
     }
     case ZQE_SPROP_BLANKASZERO:
@@ -2215,8 +2316,8 @@ ZQEAPI ZqeQryText(hZqeStmt stmt, WORD prop, WORD, char* buffer, WORD length) {
   return Report(ZQE_OK, "");
 }
 
-ZQEAPI ZqeQrySetAnswer(hZqeStmt stmt, const char* name, const char*, WORD orderCount, const WORD* order, WORD sortCount,
-                       const WORD* sort) {
+ZQEAPI ZqeQrySetAnswer(hZqeStmt stmt, const char* name, const char* type, WORD orderCount, const WORD* order,
+                       WORD sortCount, const WORD* sort) {
   STMT_OR_FAIL(stmt);
   if ((orderCount && !order) || (sortCount && !sort) || (name && strnlen(name, 261) > 260))
     return Report(ZQE_INVALIDPARAM, "");
@@ -2225,6 +2326,7 @@ ZQEAPI ZqeQrySetAnswer(hZqeStmt stmt, const char* name, const char*, WORD orderC
   auto oldOrder = s->order, oldSort = s->sort;
   auto oldQ = s->q;
   s->answerName = name ? name : "";
+  s->dbaseAnswer = type && strcasecmp(type, "DBASE") == 0;
   s->order.assign(order, order + orderCount);
   s->sort.assign(sort, sort + sortCount);
   if (s->lang == ZQE_LANG_QBE) s->q.answer = s->answerName;
@@ -2245,13 +2347,13 @@ ZQEAPI ZqeQryGetAnswer(hZqeStmt stmt, char* name, char* type, WORD* fieldCount, 
                        WORD* sortCount, WORD* sort) {
   STMT_OR_FAIL(stmt);
   if (name) {
-    std::string n = s->answerName.empty() ? kDefaultAnswer : s->answerName;
+    std::string n = AnswerName(*s);
     std::memset(name, 0, 261);
     std::strncpy(name, n.c_str(), 260);
   }
   if (type) {
     std::memset(type, 0, 32);
-    std::strcpy(type, "VANDREL");
+    std::strcpy(type, DbaseAnswer(*s) ? "DBASE" : "VANDREL");
   }
   if (fieldCount) *fieldCount = WORD(s->answer.size());
   if (orderCount) {

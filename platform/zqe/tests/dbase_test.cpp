@@ -814,6 +814,38 @@ TEST_F(Dbase, AQueryJoinsANativeAndADbaseTableAsTwoNativeOnes) {
   std::vector<std::string> native = QueryRows(db, query("ordn.db"));
   EXPECT_EQ(native.size(), 4u);
   EXPECT_EQ(QueryRows(db, query("ordd.dbf")), native);
+
+  // An answer named as a dBASE table, or given the type, is one, in the files other programs
+  // read; its field names take the form dBASE gives them.
+  const std::string dbfQuery = "Query\r\nANSWER: ANS.DBF\r\n\r\n" + query("ordd.dbf").substr(7);
+  EXPECT_EQ(QueryRows(db, dbfQuery), native);
+  std::string bytes = ReadFile("ANS.DBF");
+  ASSERT_GT(bytes.size(), 32u);
+  EXPECT_EQ(BYTE(bytes[0]), 0x03);
+  if (system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0) {
+    std::string cmd =
+        "/usr/bin/python3 -c \"import dbfread,sys\nt=dbfread.DBF(sys.argv[1])\nprint(t.field_names)\n"
+        "for r in t:\n print('|'.join(str(v) for v in r.values()))\" '" +
+        dir + "/ANS.DBF' > '" + dir + "/out.txt'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    EXPECT_EQ(ReadFile("out.txt"),
+              "['NAME', 'AMOUNT']\nAdams|150.0\nBaker|250.5\nClark|120.0\nClark|80.0\n");
+  }
+  hZqeStmt st = 0;
+  ASSERT_EQ(ZqeQryPrepare(db, ZQE_LANG_QBE, query("ordn.db").c_str(), 0, &st), ZQE_OK);
+  ASSERT_EQ(ZqeQrySetAnswer(st, "TYPED", "DBASE", 0, nullptr, 0, nullptr), ZQE_OK);
+  char name[261] = {}, type[32] = {};
+  ASSERT_EQ(ZqeQryGetAnswer(st, name, type, nullptr, nullptr, nullptr, nullptr, nullptr), ZQE_OK);
+  EXPECT_STREQ(name, "TYPED.DBF");
+  EXPECT_STREQ(type, "DBASE");
+  hZqeCur a = 0;
+  ASSERT_EQ(ZqeQryExecute(st, &a), ZQE_OK);
+  DWORD count = 0;
+  ASSERT_EQ(ZqeGetRecordCount(a, &count), ZQE_OK);
+  EXPECT_EQ(count, 4u);
+  ZqeCloseCursor(&a);
+  ZqeQryFree(&st);
+  EXPECT_EQ(BYTE(ReadFile("TYPED.DBF")[0]), 0x03);
 }
 
 // FOR conditions of tags over a file written here: which records each keeps, and the
@@ -985,7 +1017,8 @@ TEST_F(Dbase, ATagWithAConditionIsWrittenReadAndLeftAlone) {
   ZqeCloseCursor(&c);
 
   // A condition of a form this driver does not read: the table opens, the tag is listed as
-  // not maintained, and neither writes nor a new tag change its file.
+  // not maintained, and writes leave its keys as they stand; the other tags of its file are
+  // kept, added and deleted as ever.
   std::string mdx = ReadFile("F.MDX");
   size_t at = mdx.find("QTY > 5");
   ASSERT_NE(at, std::string::npos);
@@ -997,11 +1030,39 @@ TEST_F(Dbase, ATagWithAConditionIsWrittenReadAndLeftAlone) {
   more.PutText(1, "f");
   more.Put<LONG>(2, 50);
   ASSERT_EQ(ZqeInsertRecord(c, 0, more.data()), ZQE_OK);
+  EXPECT_TRUE(ReadFile("F.MDX") == mdx) << "the tag's keys were written again";
   ZqeIndexDesc other = ExprIdx("F.MDX", "OTHER", "NAME");
-  EXPECT_EQ(ZqeAddIndex(db, c, nullptr, nullptr, &other, nullptr), ZQE_NOTSUPPORTED);
+  ASSERT_EQ(ZqeAddIndex(db, c, nullptr, nullptr, &other, nullptr), ZQE_OK);
+  more.PutText(1, "0");
+  ASSERT_EQ(ZqeInsertRecord(c, 0, more.data()), ZQE_OK);
+  auto both = [&] {
+    std::vector<BYTE> b;
+    EXPECT_TRUE(zqe::dbf::ReadWholeFile(dir + "/F.MDX", b));
+    std::vector<zqe::dbf::Tag> tags;
+    std::vector<std::vector<zqe::dbf::IndexEntry>> entries;
+    EXPECT_EQ(zqe::dbf::ReadMdx(b.data(), b.size(), tags, &entries), ZQE_OK);
+    std::vector<std::string> out;
+    for (size_t i = 0; i < tags.size(); i++) {
+      std::string line = tags[i].name + " " + tags[i].filter + ":";
+      for (auto& e : entries[i]) line += " " + std::to_string(e.record);
+      out.push_back(line);
+    }
+    return out;
+  };
+  EXPECT_EQ(both(), (std::vector<std::string>{"BIG QTY $ 5: 5 4 2 1", "OTHER : 7 5 4 3 2 1 6"}));
+  {
+    ZqeIndexDesc d;
+    ASSERT_EQ(ZqeGetIndexDesc(c, 1, &d), ZQE_OK);
+    EXPECT_EQ(WORD(d.maintained), 0);
+    ASSERT_EQ(ZqeGetIndexDesc(c, 2, &d), ZQE_OK);
+    EXPECT_EQ(WORD(d.maintained), 1);
+  }
   ZqeCloseCursor(&c);
-  EXPECT_TRUE(ReadFile("F.MDX") == mdx) << "the index file was written again";
   EXPECT_EQ(maintained(), 0);
+  c = OpenD("F.DBF");
+  ASSERT_EQ(ZqeDeleteIndex(db, c, nullptr, nullptr, "F.MDX", "OTHER", 0), ZQE_OK);
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(both(), (std::vector<std::string>{"BIG QTY $ 5: 5 4 2 1"}));
   // Nor is such a tag walked: it answers as not maintained, which regenerating cannot mend.
   c = OpenD("F.DBF", "F.MDX", "BIG", ZQE_INDEXNOTMAINT);
   c = OpenD("F.DBF");
@@ -1481,6 +1542,102 @@ TEST_F(Dbase, BatchMovesCarryRecordsBetweenNativeAndDbaseTables) {
   EXPECT_TRUE(rows(OpenD("K.DBF")).empty());
 }
 
+// A copy into a dBASE table carries its source's indexes: a native table's keys as tags of
+// the copy's production index (one whose name no tag can have left out), a dBASE table's tags,
+// conditions and own .ndx as they are, under the copy's name.
+TEST_F(Dbase, ACopyIntoADbaseTableCarriesItsIndexes) {
+  ASSERT_EQ(Create("N", {Fld("ID", ZQE_FLD_LONG, 0, 9, 0), Fld("NAME", ZQE_FLD_ALPHA, 0, 8)},
+                   {Idx(nullptr, {1}), Idx("ByName", {2}, false, true), Idx("ALongIndexName", {2})}),
+            ZQE_OK);
+  hZqeCur c = Open("N");
+  {
+    Rec r(c);
+    const LONG ids[] = {3, 1, 2};
+    const char* names[] = {"b", "C", "a"};
+    for (int i = 0; i < 3; i++) {
+      r.Clear();
+      r.Put<LONG>(1, ids[i]);
+      r.PutText(2, names[i]);
+      ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+    }
+  }
+  ZqeCloseCursor(&c);
+  auto desc = [&](const char* name, const char* type) {
+    ZqeBatTblDesc d;
+    std::memset(&d, 0, sizeof d);
+    d.db = db;
+    std::strcpy(d.tableName, name);
+    std::strcpy(d.tableType, type);
+    return d;
+  };
+  auto copy = [&](const ZqeBatTblDesc& from, const ZqeBatTblDesc& to) {
+    DWORD problems = 0, keyViols = 0, changed = 0;
+    return ZqeBatchMove(&from, 0, &to, 0, ZQE_BAT_COPY, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                        &problems, &keyViols, &changed, 0, 0, nullptr, 1);
+  };
+  // Each tag: name, expression, condition, flags, then its records in order.
+  auto tagLines = [&](const char* file) {
+    std::vector<zqe::dbf::Tag> tags;
+    std::vector<std::vector<zqe::dbf::IndexEntry>> entries;
+    std::vector<std::string> out;
+    ReadTags(dir + "/" + file, tags, entries);
+    for (size_t i = 0; i < tags.size(); i++) {
+      std::string line = tags[i].name + " " + tags[i].expr + " [" + tags[i].filter + "]" +
+                         (tags[i].unique ? " unique" : "") + (tags[i].descending ? " descending" : "") + ":";
+      for (auto& e : entries[i]) line += " " + std::to_string(e.record);
+      out.push_back(line);
+    }
+    return out;
+  };
+  ASSERT_EQ(copy(desc("N.DB", "VANDREL"), desc("C.DBF", "DBASE")), ZQE_OK);
+  EXPECT_EQ(tagLines("C.MDX"), (std::vector<std::string>{"PRIMARY ID [] unique: 2 3 1", "BYNAME UPPER(NAME) []: 3 1 2"}));
+  EXPECT_EQ(BYTE(ReadFile("C.DBF")[28]), 1);
+  c = OpenD("C.DBF", "C.MDX", "BYNAME");
+  EXPECT_EQ(WalkIds(c, true), (std::vector<DWORD>{3, 1, 2}));
+  ZqeCloseCursor(&c);
+
+  ZqeIndexDesc big = ExprIdx("S.MDX", "BIG", "NAME");
+  std::strcpy(big.keyCond, "QTY > 5");
+  ASSERT_EQ(CreateD("S.DBF", {Fld("NAME", ZQE_FLD_ALPHA, 0, 8), Fld("QTY", ZQE_FLD_NUMBER, 0, 4, 0)},
+                    {ExprIdx("S.MDX", "BYQTY", "QTY", false, true), big, ExprIdx("S.NDX", nullptr, "UPPER(NAME)")}),
+            ZQE_OK);
+  c = OpenD("S.DBF");
+  {
+    Rec r(c);
+    const char* names[] = {"x", "Y", "w"};
+    const LONG qty[] = {9, 2, 7};
+    for (int i = 0; i < 3; i++) {
+      r.Clear();
+      r.PutText(1, names[i]);
+      r.Put<LONG>(2, qty[i]);
+      ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+    }
+  }
+  ZqeCloseCursor(&c);
+  ASSERT_EQ(copy(desc("S.DBF", "DBASE"), desc("T2.DBF", "DBASE")), ZQE_OK);
+  const std::vector<std::string> want = {"BYQTY QTY [] descending: 1 3 2", "BIG NAME [QTY > 5]: 3 1"};
+  EXPECT_EQ(tagLines("S.MDX"), want);
+  EXPECT_EQ(tagLines("T2.MDX"), want);
+  EXPECT_EQ(ReadFile("T2.MDX").substr(4, 3), std::string("T2\0", 3));  // it names its table
+  std::vector<BYTE> b;
+  ASSERT_TRUE(zqe::dbf::ReadWholeFile(dir + "/T2.NDX", b));
+  zqe::dbf::Tag tag;
+  std::vector<zqe::dbf::IndexEntry> keys;
+  ASSERT_EQ(zqe::dbf::ReadNdx(b.data(), b.size(), tag, &keys), ZQE_OK);
+  EXPECT_EQ(tag.expr, "UPPER(NAME)");
+  std::vector<DWORD> got;
+  for (auto& e : keys) got.push_back(e.record);
+  EXPECT_EQ(got, (std::vector<DWORD>{3, 1, 2}));
+  c = OpenD("T2.DBF");
+  for (WORD i = 1; i <= 3; i++) {
+    ZqeIndexDesc d;
+    ASSERT_EQ(ZqeGetIndexDesc(c, i, &d), ZQE_OK);
+    EXPECT_EQ(WORD(d.maintained), 1) << i;
+  }
+  ZqeCloseCursor(&c);
+  EXPECT_FALSE(Exists("T2.DBF.mdx") || Exists("T2.DBF.ndx") || Exists("T2.DBF.bm"));
+}
+
 // The list of a table's fields: physical, each dBASE field its letter's number with the file's
 // width and decimals; logical, the engine's types as a cursor gives them.
 TEST_F(Dbase, TheFieldListGivesTheFilesTypesWidthsAndDecimals) {
@@ -1513,6 +1670,20 @@ TEST_F(Dbase, TheFieldListGivesTheFilesTypesWidthsAndDecimals) {
   }
   EXPECT_EQ(logical[1].type, ZQE_FLD_NUMBER);
   EXPECT_EQ(logical[3].type, ZQE_FLD_BLOB);
+  // A cursor's descriptors: untranslated, the file's; translated, the engine's types.
+  for (WORD mode : {0, 2}) {
+    hZqeCur c = 0;
+    ASSERT_EQ(ZqeOpenTable(db, "L.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, mode, 0, nullptr, &c), ZQE_OK);
+    ZqeFieldDesc got[4];
+    ASSERT_EQ(ZqeGetFieldDescs(c, got), ZQE_OK);
+    ZqeCloseCursor(&c);
+    const std::vector<ZqeFieldDesc>& same = mode == 0 ? phys : logical;
+    for (size_t i = 0; i < 4; i++) {
+      EXPECT_EQ(got[i].type, same[i].type) << mode << " " << i;
+      EXPECT_EQ(got[i].units1, same[i].units1) << mode << " " << i;
+      EXPECT_EQ(got[i].units2, same[i].units2) << mode << " " << i;
+    }
+  }
   std::vector<ZqeFieldDesc> none;
   EXPECT_EQ(list("NOSUCH.DBF", 1, &none), ZQE_NOSUCHTABLE);
   EXPECT_EQ(ZqeOpenFieldList(db, "L.DBF", "DBASE", 1, nullptr), ZQE_INVALIDPARAM);
