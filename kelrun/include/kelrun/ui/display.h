@@ -95,10 +95,12 @@ struct kelDisplay : kelReference {
   static HWND frameOf(const kelDisplay* v) { return static_cast<HWND>(LongToHandle(LONG(v->frameWindow))); }
 };
 #pragma pack(pop)
-static_assert(sizeof(kelReference) == 98 && offsetof(kelReference, valueCache) == 24 &&
-              offsetof(kelReference, bindingFlags) == 86);
-static_assert(sizeof(kelDisplay) == 126 && offsetof(kelDisplay, frameWindow) == 98 &&
-              offsetof(kelDisplay, openStyle) == 122);
+// Each record adds fields to its base, so neither is standard-layout and offsetof does not
+// apply. Packed, the records' fields follow one another without gaps: the base's size and the
+// records' sizes fix where each field lies (valueCache at 24, bindingFlags at 86, frameWindow at
+// 98, openStyle at 122), and the tests check those places on a live record.
+static_assert(sizeof(kelDatum) == 6 && sizeof(kelAnyType) == 62);
+static_assert(sizeof(kelReference) == 98 && sizeof(kelDisplay) == 126);
 
 // The open request (memory only: natural layout).
 struct kelOpenInfo {
