@@ -4,7 +4,7 @@
 # A library exports what its export macros mark (SRVAPI, ZQEAPI, WINBASEAPI, KXAPI, ...); its
 # other symbols are hidden, so the marked declarations are its export list. The libraries named
 # here do not mark their exports yet and export every symbol.
-set(VR_UNMARKED_LIBRARIES winkernel wingdi winuser coresvc kelrun vrmfc vrtestdesk)
+set(VR_UNMARKED_LIBRARIES coresvc kelrun)
 
 # vr_library(<target> [OUTPUT_NAME <file name without lib prefix>] SOURCES ... [LIBS ...]
 #            [PRIVATE_LIBS ...])
