@@ -2,9 +2,9 @@
 # program folder with RPATH $ORIGIN, tests as GoogleTest executables under CTest.
 
 # A library exports what its export macros mark (SRVAPI, ZQEAPI, WINBASEAPI, KXAPI, ...); its
-# other symbols are hidden, so the marked declarations are its export list. The libraries named
-# here do not mark their exports yet and export every symbol.
-set(VR_UNMARKED_LIBRARIES winkernel wingdi winuser coresvc kelrun vrmfc vrtestdesk)
+# other symbols are hidden, so the marked declarations are its export list. A library named
+# here would not mark its exports yet and export every symbol; none is left.
+set(VR_UNMARKED_LIBRARIES)
 
 # vr_library(<target> [OUTPUT_NAME <file name without lib prefix>] SOURCES ... [LIBS ...]
 #            [PRIVATE_LIBS ...])

@@ -13,7 +13,7 @@ struct TabRecord {
   char title[255] = {};
 };
 
-struct TabStrip {
+struct SRVTESTAPI TabStrip {
   HWND window = nullptr;
   int x = 0, y = 0, width = 0, height = 0;
   int selected = -1, pressed = -1;
@@ -37,7 +37,6 @@ struct TabStrip {
   void ReleaseStripDC(HDC dc);
   void MeasureText(HDC dc);
 };
-
 
 class DocTabBar {
  public:
@@ -71,7 +70,7 @@ class DocTabBar {
 };
 
 // The title as a tab of `room` pixels shows it: whole, or cut with "..." at its end.
-std::string ShortenedTitle(HDC dc, const char* title, int room);
-DocTabBar* CurrentDocTabBar();
+SRVTESTAPI std::string ShortenedTitle(HDC dc, const char* title, int room);
+SRVTESTAPI DocTabBar* CurrentDocTabBar();
 
 }  // namespace coresvc::appbar

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <cstdint>
 #include "bitmapint.h"
+#include "coresvc/coresvcapi.h"
 
 namespace coresvc::bmp {
 
@@ -71,7 +72,7 @@ constexpr uint64_t kMaxImportImage = 256u << 20;
 // The import DIB: a fixed block of the 40-byte header, the full colour table of the depth
 // (zero beyond the palette's colours) and zero-filled rows, handed out from the top down or
 // by index from the top. The block is freed unless it was taken.
-class ImportDib {
+class SRVTESTAPI ImportDib {
  public:
   ImportDib() = default;
   ImportDib(const ImportDib&) = delete;
@@ -95,17 +96,17 @@ class ImportDib {
 };
 
 // The decoders: a finished DIB block (unlocked), or null when the file is refused.
-HGLOBAL Pcx_import(const char* path);
-HGLOBAL Tif_import(const char* path);
+SRVTESTAPI HGLOBAL Pcx_import(const char* path);
+SRVTESTAPI HGLOBAL Tif_import(const char* path);
 HGLOBAL Eps_import(const char* path);
-HGLOBAL Gif_import(const char* path);
+SRVTESTAPI HGLOBAL Gif_import(const char* path);
 
 // The folder the outside reader library is loaded from: the program's own folder, or for
 // tests another one (null goes back to the program's folder).
-void SetOutsideReaderFolder(const char* folder);
+SRVTESTAPI void SetOutsideReaderFolder(const char* folder);
 
 // The missing-reader message with the texts of `resources`; without them (no resource
 // library) a log line instead. 1 when the message was shown.
-int ReportReaderMissing(HINSTANCE resources, const char* library, int entryMissing);
+SRVTESTAPI int ReportReaderMissing(HINSTANCE resources, const char* library, int entryMissing);
 
 }  // namespace coresvc::bmp

@@ -68,7 +68,7 @@ inline bool IsTracerToolbar(LONG id) { return id == 15120 || id == 15117; }
 
 // ---- items ----
 
-class ToolbarItem {
+class SRVTESTAPI ToolbarItem {
  public:
   ToolbarItem(const ToolbarItemDef& def, Toolbar* owner, bool copy = false);
   virtual ~ToolbarItem();
@@ -148,7 +148,7 @@ int GroupStart(int k);
 
 // The auto-repeat schedule of a pressed button: Due() says whether a repeat is due at the
 // given time, and moves the schedule on when it is.
-struct RepeatSchedule {
+struct SRVTESTAPI RepeatSchedule {
   BYTE interval = 200;
   int counter = 1;
   DWORD last = 0;
@@ -167,7 +167,7 @@ struct GroupRecord {
   int paged;
 };
 
-class Toolbar {
+class SRVTESTAPI Toolbar {
  public:
   Toolbar(DeskBar* bar, LONG id, LPCSTR name, DWORD flags);
   virtual ~Toolbar();
@@ -205,7 +205,7 @@ class Toolbar {
   DWORD comboState = 1;
 };
 
-class ButtonToolbar : public Toolbar {
+class SRVTESTAPI ButtonToolbar : public Toolbar {
  public:
   ButtonToolbar(DeskBar* bar, LONG id, LPCSTR name, DWORD flags, LONG parent, ToolbarCallback callback);
   ~ButtonToolbar() override;
@@ -251,7 +251,7 @@ class ButtonToolbar : public Toolbar {
   ToolbarItem* hotItem = nullptr;
 };
 
-class TabGroupToolbar : public Toolbar {
+class SRVTESTAPI TabGroupToolbar : public Toolbar {
  public:
   TabGroupToolbar(DeskBar* bar, LONG id, LPCSTR name, DWORD flags, LONG parent);
   ~TabGroupToolbar() override;
@@ -283,10 +283,11 @@ struct DragTargets {
 };
 enum class DragChoice { H, V, F };
 // The frame chosen for the candidates H, V and F against the targets.
-DragChoice ChooseDragFrame(const RECT& h, const RECT& v, const RECT& f, const DragTargets& targets, bool horizontalOnly,
-                           bool mayFloat, bool haveV, DragChoice previous, LONG* position);
+SRVTESTAPI DragChoice ChooseDragFrame(const RECT& h, const RECT& v, const RECT& f, const DragTargets& targets,
+                                      bool horizontalOnly, bool mayFloat, bool haveV, DragChoice previous,
+                                      LONG* position);
 // Whether a drag from a docked place ends where it began (within 4 pixels).
-bool DragKeepsPlace(const RECT& start, const RECT& end);
+SRVTESTAPI bool DragKeepsPlace(const RECT& start, const RECT& end);
 BOOL TrackToolbarDrag(Toolbar* toolbar, HWND window, int x, int y, LRESULT hit);
 void ApplyToolbarSize(Toolbar* toolbar, SIZE size);
 
@@ -299,7 +300,7 @@ struct DockNode {
   DWORD newRow;
 };
 
-class DockArea {
+class SRVTESTAPI DockArea {
  public:
   explicit DockArea(DeskBar* bar) : deskBar(bar) {}
   virtual ~DockArea();
@@ -387,7 +388,7 @@ class FloatDockArea : public DockArea {
   void ShowToolbar(Toolbar* toolbar, bool visible) override;
 };
 
-class FloatFrameDockArea : public FloatDockArea {
+class SRVTESTAPI FloatFrameDockArea : public FloatDockArea {
  public:
   using FloatDockArea::FloatDockArea;
   BOOL Attach(Toolbar* toolbar, POINT* point, int width, int height) override;
@@ -427,12 +428,13 @@ HWND CreateDockbarWindow(DockArea* dock, HWND parent, int x, int y);
 
 // Builds a definition list from the bytes of a definition resource (LoadToolBar's work once the
 // resource is found): the number of records, 0 with a null list when the blocks run past the end.
-int ParseToolbarDefinition(const BYTE* data, DWORD size, HWND target, HINSTANCE module, ToolbarItemDef*** list);
+SRVTESTAPI int ParseToolbarDefinition(const BYTE* data, DWORD size, HWND target, HINSTANCE module,
+                                      ToolbarItemDef*** list);
 
-Toolbar* FindToolbar(DeskBar* bar, LONG id);
+SRVTESTAPI Toolbar* FindToolbar(DeskBar* bar, LONG id);
 Toolbar* FindToolbarByName(DeskBar* bar, LPCSTR name);
 BOOL ForgetToolbar(DeskBar* bar, LONG id);
-void ShowToolbarProperties(DeskBar* bar, LONG id);
+SRVTESTAPI void ShowToolbarProperties(DeskBar* bar, LONG id);
 void NotifyDeskBarLayout(DeskBar* bar);
 void ToolbarContextMenu(DeskBar* bar, LONG id, HWND window, POINT point);
 int OcxImageIndex(DeskBar* bar, DWORD key);

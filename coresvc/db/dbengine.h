@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include "coresvc/coresvcapi.h"
 #include "zqe/binding.h"
 #include "zqe/zqe.h"
 
@@ -103,7 +104,7 @@ struct EngineCalls {
 };
 
 // The process's table, bound at the first call.
-EngineCalls& Engine();
+SRVTESTAPI EngineCalls& Engine();
 
 // Text helpers shared by the database services.
 // Copies at most max characters and terminates (out holds max + 1 bytes).

@@ -94,6 +94,6 @@ bool AskTablePassword(VNMSession* session, LPCSTR table);
 bool AskUser(VNMSession* session, VNMAlias* alias);
 // Checks a text as a private directory: 0 unusable, 1 usable as it is, 2 usable after being
 // rewritten into the text.
-int CheckPrivateDirectory(VNMSession* session, std::string& text);
+SRVTESTAPI int CheckPrivateDirectory(VNMSession* session, std::string& text);
 
 }  // namespace coresvc::db

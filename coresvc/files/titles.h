@@ -35,5 +35,5 @@ SRVAPI void StripFileNameQuotes(LPSTR text);
 
 namespace coresvc {
 // Abbreviates a path for a title into at most n - 1 characters (see FormatWindowTitle).
-void AbbreviateName(LPCSTR name, int n, LPSTR output);
+SRVTESTAPI void AbbreviateName(LPCSTR name, int n, LPSTR output);
 }  // namespace coresvc

@@ -16,4 +16,4 @@ SRVAPI int GetOstrelDoubleFormat(char* buffer, WORD handle);
 SRVAPI int GetOstrelLongDoubleFormat(char* buffer, WORD handle);
 
 // The same conversions of a format definition.
-int FmtOstrelPicture(char* buffer, const FormatDef* def, int kind);
+SRVTESTAPI int FmtOstrelPicture(char* buffer, const FormatDef* def, int kind);

@@ -89,7 +89,7 @@ struct State {
   bool loadActive = false;
   int loadVersion = 2;
 };
-State& S();
+SRVTESTAPI State& S();
 
 // Face lists and information contexts.
 void EnsureICs();
@@ -102,7 +102,7 @@ void BuildScripts(FaceEntry* face);
 
 // The catalog.
 FontId Real(FontId id);  // 0 becomes the default font of the current design context
-FontEntry* Entry(FontId id);
+SRVTESTAPI FontEntry* Entry(FontId id);
 // Calls `visit` for every live catalog font.
 template <class F>
 void ForEachEntry(F visit) {
@@ -122,7 +122,7 @@ void FreeMergeTable();
 
 // Width cache.
 void DropPrinterWidths();
-void ResetWidths();
+SRVTESTAPI void ResetWidths();
 
 // Made and measured fonts.
 HFONT MakeScreenFont(FontEntry& entry, LONG zoom, int angle);
@@ -132,5 +132,5 @@ HFONT MakePrinterFont(FontEntry& entry, int angle);
 
 namespace coresvc::fon {
 // The width-cache slot that holds a font, or -1.
-int WidthCacheSlot(FontId id, int context);
+SRVTESTAPI int WidthCacheSlot(FontId id, int context);
 }  // namespace coresvc::fon

@@ -24,7 +24,7 @@ struct State {
   LONG outputPending = 0;
   char output[1024] = "";
 };
-State& S();
+SRVTESTAPI State& S();
 
 // The standard papers: width, height (twips) and name string, rows 0 to 68.
 struct StandardPaper {
@@ -51,6 +51,6 @@ LONG TwipsToTenths(LONG twips);
 // Tests: a function that answers in place of the print-setup component's DisplaySKPSDlg
 // (null: the component).
 typedef int (*DialogRunner)(HWND owner, PrintDialogBlock* block, LONG_PTR value, LPCSTR name);
-void SetDialogRunner(DialogRunner runner);
+SRVTESTAPI void SetDialogRunner(DialogRunner runner);
 
 }  // namespace coresvc::prn

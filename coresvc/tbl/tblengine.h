@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include "coresvc/coresvcapi.h"
 #include "zqe/binding.h"
 #include "zqe/coed.h"
 #include "zqe/zqe.h"
@@ -80,6 +81,6 @@ struct TableCalls {
 };
 
 // The process's table, bound at the first call.
-TableCalls& Calls();
+SRVTESTAPI TableCalls& Calls();
 
 }  // namespace coresvc::tbl

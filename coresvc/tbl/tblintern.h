@@ -8,7 +8,7 @@
 
 namespace coresvc::tbl {
 
-LPSTR DupText(LPCSTR text);
+SRVTESTAPI LPSTR DupText(LPCSTR text);
 void* DupBlock(const void* block, size_t size);
 void FreeText(LPSTR& text);
 bool IsTextMoniker(ULONG_PTR moniker);
@@ -16,14 +16,14 @@ bool IsTextMoniker(ULONG_PTR moniker);
 HWND ClientKey(TableLink* link);
 void CallRemoveLocate(TableLink* link);
 void FreeSavedStructure(TLSavedStructure*& saved);
-void FreeFieldNameIndex(TableLink* link);
+SRVTESTAPI void FreeFieldNameIndex(TableLink* link);
 // The window for prompts and the error stack of a link: the session's desktop window.
 HWND LinkWindow(TableLink* link);
 // The base name of a link's table (monikers).
 void BaseName(TableLink* link, LPSTR out);
 
 // The alias that the opening comment of an SQL text names ("" when none).
-void SqlAlias(const std::string& text, LPSTR alias, size_t size);
+SRVTESTAPI void SqlAlias(const std::string& text, LPSTR alias, size_t size);
 // The hooks the forms engine installed (all null when none).
 const TableLinkOwnerHooks& OwnerHooks();
 // Sets bits of the owner's state word through the owner hooks.
@@ -31,7 +31,8 @@ void OwnerSetState(TableLink* link, DWORD bits);
 // The working record buffers of a link's range: low and high (either may be null, both may
 // be one buffer), the number of key fields and the partial length of the last one; `none`
 // answers true for the range of a detail whose master has no current record (no records).
-int BuildRangeBuffers(TableLink* link, BYTE** low, BYTE** high, WORD* fields, WORD* partial, bool* none = nullptr);
+SRVTESTAPI int BuildRangeBuffers(TableLink* link, BYTE** low, BYTE** high, WORD* fields, WORD* partial,
+                                 bool* none = nullptr);
 
 // Details that follow their masters' records (tbldetail.cpp).
 // 0 when the detail's link fields can hold its cursor on the master's record, else the

@@ -3,6 +3,7 @@
 // the loader does not export answers "not built" (12290). Tests may replace single entries to
 // play an engine answer that the engine itself never gives, and put the table back afterwards.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <windows.h>
 
 #include "zqe/binding.h"
@@ -84,6 +85,6 @@ struct EngineOps {
 };
 
 // The process's table, bound at the first call.
-EngineOps& Engine();
+KELTESTAPI EngineOps& Engine();
 
 }  // namespace keldb

@@ -7,6 +7,7 @@
 // on first use and released when the value is cleared, so a value whose frame goes away leaves
 // nothing behind. A stale or unknown handle raises the internal error.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <windows.h>
 
 #include <cstdint>
@@ -159,36 +160,36 @@ void kelWarnCode2(int cls, int code, const char* first, const char* second);
 void kelWarnConversion(kelDatum* value, int toClass);
 void kelErrorCode(int cls, int code, const char* text = nullptr);
 // The interpreter's error stack and session (kelSetInterpreterHooks), or null without one.
-const kelInterpreterHooks* kelInterpreter();
+KELTESTAPI const kelInterpreterHooks* kelInterpreter();
 [[noreturn]] void kelRaiseCode(int cls, int code, const char* text = nullptr, std::int32_t number = 0);
 void kelWarnResult(int result);
 void kelErrorResult(int result);
-void kelWarnResultIn(int result, int context);
-void kelWarnMethodResult(int result, int context, const char* method);
+KELTESTAPI void kelWarnResultIn(int result, int context);
+KELTESTAPI void kelWarnMethodResult(int result, int context, const char* method);
 // The message class of a result code: 0 for an engine code, kMsgClass otherwise.
-int kelResultClass(int result);
+KELTESTAPI int kelResultClass(int result);
 // Whether warnings make a method unwind (the running script traps them).
 bool kelTrappingWarnings();
 
 // ---- Field types, table types, names, lock words -----------------------------------------------
-WORD kelParseNativeFieldType(const char* text);
-WORD kelParseDbaseFieldType(const char* text);
-WORD kelParseOtherFieldType(const char* text);
+KELTESTAPI WORD kelParseNativeFieldType(const char* text);
+KELTESTAPI WORD kelParseDbaseFieldType(const char* text);
+KELTESTAPI WORD kelParseOtherFieldType(const char* text);
 // The reported name of a logical type and subtype; null for none.
-const char* kelFieldTypeName(WORD type, WORD subType);
+KELTESTAPI const char* kelFieldTypeName(WORD type, WORD subType);
 // The type of a field named for a create, matched against the driver's own list (operation 86)
 // and the synonym tables. size and decimals are in and out (23333: not given). 0 when none matched.
-WORD kelMakeFieldDesc(const char* tableType, const char* level, const char* typeText, bool restructure,
-                      ZqeFieldDesc* desc, SHORT size, SHORT decimals);
+KELTESTAPI WORD kelMakeFieldDesc(const char* tableType, const char* level, const char* typeText, bool restructure,
+                                 ZqeFieldDesc* desc, SHORT size, SHORT decimals);
 bool kelLacksExtension(const char* name);
 // Fills an empty table type from the name's extension ("" or "db": VANDREL, "dbf": DBASE).
-void kelDefaultTableType(const char* name, char* type, int size);
+KELTESTAPI void kelDefaultTableType(const char* name, char* type, int size);
 bool kelIsReadLockWord(const char* w);
 bool kelIsWriteLockWord(const char* w);
 bool kelIsFullLockWord(const char* w);
 bool kelIsExclusiveLockWord(const char* w);
 // The engine's lock kind of a lock word (read 2, write 1, full and exclusive 3); 0 for no word.
-WORD kelLockKindOfWord(const char* w);
+KELTESTAPI WORD kelLockKindOfWord(const char* w);
 bool kelIsWorkAlias(const char* name);
 bool kelIsPrivAlias(const char* name);
 // The full names (at most 260 characters, into out) of the private side tables of the batch
@@ -202,10 +203,10 @@ int kelIsolationOfWord(const char* word);
 bool kelStandardTransactionsAllowed();
 // The full name of a table of a session and engine database: raises 35179 and 35066 for a name
 // over 260 characters; true when the name could be expanded.
-bool kelResolveTableNameIn(VNMSession* session, hZqeDb db, const char* name, std::string* out);
+KELTESTAPI bool kelResolveTableNameIn(VNMSession* session, hZqeDb db, const char* name, std::string* out);
 // Value equality of two values for locate: 1, 0 (with *error set when not comparable), -1 for a
 // missing text.
-int kelValuesEqual(int* error, kelDatum* a, kelDatum* b, bool ignoreCase);
+KELTESTAPI int kelValuesEqual(int* error, kelDatum* a, kelDatum* b, bool ignoreCase);
 
 // ---- The transaction descriptor ---------------------------------------------------------------
 struct XactDesc {
@@ -305,7 +306,7 @@ struct CreateRequest {
   void wipeSecrets();
 };
 
-struct TableObj {
+struct KELTESTAPI TableObj {
   DatabaseObj* database = nullptr;   // registered with it
   DatabaseObj* privateDb = nullptr;  // opened for the name's alias, one share held
   std::string name;                  // the path part of the parsed name
@@ -356,7 +357,7 @@ enum : std::uint32_t {
   kCfNoBlobs = 0x4000,
 };
 
-struct CursorObj {
+struct KELTESTAPI CursorObj {
   TableLink* link = nullptr;
   bool linkIsClone = false;
   int lockMark = 0;
@@ -478,10 +479,10 @@ struct CursorObj {
 
 // ---- Objects of values ------------------------------------------------------------------------
 // The object of a value of the class, made on first use (a value of another class raises 34818).
-CursorObj* cursorOf(kelDatum* v);
-DatabaseObj* databaseOf(kelDatum* v);
+KELTESTAPI CursorObj* cursorOf(kelDatum* v);
+KELTESTAPI DatabaseObj* databaseOf(kelDatum* v);
 SessionObj* sessionOf(kelDatum* v);
-TableObj* tableOf(kelDatum* v);
+KELTESTAPI TableObj* tableOf(kelDatum* v);
 // The handle of a TCursor value's object (made on first use), and the object of a handle: null
 // for 0 or a handle whose object has gone (a cleared TCursor).
 std::uint32_t cursorHandleOf(kelDatum* v);
@@ -490,8 +491,8 @@ CursorObj* cursorOfHandle(std::uint32_t handle);
 // ---- Run-time defaults ------------------------------------------------------------------------
 // The application's default Database (opened on the working directory on first use; raises
 // 35107 when that fails) and default Session.
-DatabaseObj* kelGetDefaultDatabase();
-SessionObj* kelGetDefaultSession();
+KELTESTAPI DatabaseObj* kelGetDefaultDatabase();
+KELTESTAPI SessionObj* kelGetDefaultSession();
 // The default Database when it exists (null otherwise); never opens it.
 DatabaseObj* kelExistingDefaultDatabase();
 
@@ -506,24 +507,24 @@ int kelSetRetryPeriod(SessionObj* s, int period);
 // Opens an engine cursor on a table by name with the engine's open (its arguments as the
 // engine takes them); a name that contains ".XG" in any case is refused with kNotATableFile and
 // nothing is opened.
-int kelOpenTableCursor(hZqeDb db, const char* name, const char* type, const char* indexName, const char* tagName,
-                       WORD indexId, WORD openMode, WORD shareMode, WORD translateMode, WORD oneDirection,
-                       const void* params, hZqeCur* cursor);
+KELTESTAPI int kelOpenTableCursor(hZqeDb db, const char* name, const char* type, const char* indexName,
+                                  const char* tagName, WORD indexId, WORD openMode, WORD shareMode, WORD translateMode,
+                                  WORD oneDirection, const void* params, hZqeCur* cursor);
 // The optional parameters of a driver's database open (the engine's list for the type), with the
 // pairs of a DynArray laid over them: a name the driver has (any case) takes the value in its
 // place, at most that parameter's length; any other is appended as a text parameter behind the
 // values. A pair that would append beyond the room the caller gives (paramRoom records, valueRoom
 // bytes) is left out and the answer is ZQE_BUFTOOSMALL. An empty DynArray leaves *count alone.
 // 0 or the engine's code.
-int kelFillOptionalParams(const char* driverType, ZqeFieldDesc* params, WORD paramRoom, BYTE* values,
-                          std::size_t valueRoom, WORD* count, kelDatum* pairs);
+KELTESTAPI int kelFillOptionalParams(const char* driverType, ZqeFieldDesc* params, WORD paramRoom, BYTE* values,
+                                     std::size_t valueRoom, WORD* count, kelDatum* pairs);
 // Whether a table exists, asked of the engine without a table link (so without a question to
 // the user): the engine's code, *exists true for 0, 10498 and 10503; unexpected codes reported.
 int kelProbeTable(TableObj* t, bool* exists);
 // Whether a Table's table is password protected: its link opened quietly, without data and
 // without asking for a password. A refusal for want of a password answers true and clears the
 // error stack; another failure answers false; an open table answers its protected flag.
-bool kelTableIsProtected(TableObj* t);
+KELTESTAPI bool kelTableIsProtected(TableObj* t);
 // Shows or hides the deleted records of the cursor's table (a table with soft deletes; else
 // the code that it has none).
 int showDeletedWorker(CursorObj* c, bool on);
@@ -543,8 +544,8 @@ const kelRoutineBinding* kelAggregateBindings(int* count);
 const kelRoutineBinding* kelStatementBindings(int* count);
 // The dBASE index file name, key expression, tag and maintained flag of an index statement on
 // the table's name and the key fields (name, engine type); 0, or 35115 when it cannot be made.
-int kelPlanDbaseIndex(const std::string& table, const std::vector<std::pair<std::string, WORD>>& fields,
-                      ZqeIndexDesc* d);
+KELTESTAPI int kelPlanDbaseIndex(const std::string& table, const std::vector<std::pair<std::string, WORD>>& fields,
+                                 ZqeIndexDesc* d);
 // The structure enumerations of TCursor and Table into result tables (enumstruct.cpp).
 const kelRoutineBinding* kelStructEnumBindings(int* count);
 // Splits a field type text ("A20", "N") into its type letters, size and decimals (23333 for a
@@ -583,7 +584,7 @@ int kelAddStructureRules(TableObj* t, kelDatum* structure, bool byName, bool che
 // _NOW or _TIMESTAMP for those words on date, time and timestamp fields, ZQE_VCHK_NONE for an
 // empty text. 0; 37930 for a long integer field's number that is not whole; 33026 for a type
 // without checked values; 34833 for a text that does not read as the type.
-int kelParseCheckValue(WORD type, const std::string& text, WORD* present, BYTE* out);
+KELTESTAPI int kelParseCheckValue(WORD type, const std::string& text, WORD* present, BYTE* out);
 // The validity check of a field of the request by its name: required, minimum, maximum and
 // default (texts in the field's type), picture, lookup type (0-4) and lookup table. Replaces a
 // check the field had. 0, 33026 for a name that is no field, 35081 for a text too long or a
@@ -593,10 +594,10 @@ int kelAddValCheckByName(CreateRequest* r, const std::string& field, bool requir
                          const std::string& lookupTable);
 // A free temporary table name in the Database (the standard one when null): "$$tm0$", then
 // "$$tm1$" up to "$$tm1000$"; 0, or 35081 when every one is taken.
-int kelMakeTempName(DatabaseObj* d, std::string* out);
+KELTESTAPI int kelMakeTempName(DatabaseObj* d, std::string* out);
 // Creates the table of the Table's pending request (a request without a name takes a temporary
 // one); 0 or the failure's code, reported.
-int kelCreatePending(TableObj* t);
+KELTESTAPI int kelCreatePending(TableObj* t);
 // The same request made as a temporary table of the engine, opened into *cursor (deleted when its
 // last cursor closes).
 int kelCreatePendingTemp(TableObj* t, hZqeCur* cursor);
@@ -604,8 +605,8 @@ int kelCreatePendingTemp(TableObj* t, hZqeCur* cursor);
 int kelDeleteTable(TableObj* t);
 // The answer the restructure gives to one of the engine's questions (4 go on, 5 no, 2 abort),
 // with the warning it reports (WARNINGS "TRUE"); names are the request's field names.
-DWORD kelRestructureAnswerFor(WORD code, WORD field, bool warnings, bool refuseTruncation,
-                              const std::vector<std::string>& names);
+KELTESTAPI DWORD kelRestructureAnswerFor(WORD code, WORD field, bool warnings, bool refuseTruncation,
+                                         const std::vector<std::string>& names);
 
 // The create-statement hooks of the Table class, installed in its slot table.
 void kelInstallCreateHooks(kelSlotTable& table);

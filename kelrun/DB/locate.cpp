@@ -202,7 +202,7 @@ class Search {
             p_->pattern->setIgnoreCase(ignoreCase_);
             match = p_->pattern->exec(text.c_str(), text.size());
             // A Ctrl+Break the user confirmed during the match stops the script.
-            if (p_->pattern->matchError() == 34864) kelTFError(136, 34864);
+            if (p_->pattern->matchError() == 34864) kelTFError(kMsgClass, 34864);
           }
         }
       }
@@ -856,7 +856,7 @@ kelDatum* setLogical(kelDatum* r, bool b) {
 int locateMethod(int n, A a, kelDatum* r, const char* method, bool fromStart, bool forward, bool pattern) {
   const int count = n - 1;
   if (count <= 0) kelRaiseCode(kMsgClass, kNoArguments, method);
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   if (!c->isOpen()) {
     kelWarnCode(kMsgClass, kCursorNotOpen);
@@ -892,7 +892,7 @@ int locateMethod(int n, A a, kelDatum* r, const char* method, bool fromStart, bo
       kelWarnResult(parse);
     }
   }
-  kelMethodLeave();
+  bracket.leave();
   setLogical(r, found);
   return 1;
 }
@@ -916,7 +916,7 @@ int tcLocatePatternPrior(int n, A a, kelDatum* r) {
 int tcQLocate(int n, A a, kelDatum* r) {
   const int count = n - 1;
   if (count <= 0) kelRaiseCode(kMsgClass, kNoArguments, "qLocate");
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   if (!c->isOpen()) {
     kelWarnCode(kMsgClass, kCursorNotOpen);
@@ -980,7 +980,7 @@ int tcQLocate(int n, A a, kelDatum* r) {
       kelWarnResult(res);
     }
   }
-  kelMethodLeave();
+  bracket.leave();
   setLogical(r, found);
   return 1;
 }
@@ -991,7 +991,7 @@ int tcQLocate(int n, A a, kelDatum* r) {
 int tcUpdatePairs(int n, A a, kelDatum* r) {
   const int count = n - 1;
   if (count <= 0) kelRaiseCode(kMsgClass, kNoArguments, "update");
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   if (!c->isOpen()) {
     kelWarnCode(kMsgClass, kCursorNotOpen);
@@ -1021,7 +1021,7 @@ int tcUpdatePairs(int n, A a, kelDatum* r) {
     done = res == 0;
     if (!done) kelWarnCode(kMsgClass, kCtxTCursor, "update");
   }
-  kelMethodLeave();
+  bracket.leave();
   setLogical(r, done);
   return 1;
 }
@@ -1029,12 +1029,12 @@ int tcUpdatePairs(int n, A a, kelDatum* r) {
 // getRange(var Array): the texts of the cursor's range, appended to a resizable Array or
 // stored in order into a fixed one as far as it goes.
 int tcGetRange(int, A a, kelDatum* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   if (!c->isOpen()) {
     kelWarnCode(kMsgClass, kCursorNotOpen);
     kelErrorCode(kMsgClass, kCtxTCursor, "getRange");
-    kelMethodLeave();
+    bracket.leave();
     kelRaiseCode(kMsgClass, kCtxTCursor, "getRange");
   }
   kelDatum* arr = kelResolve(a[1]);
@@ -1056,7 +1056,7 @@ int tcGetRange(int, A a, kelDatum* r) {
     }
   }
   if (!ok) kelWarnCode(kMsgClass, kCtxTCursor, "getRange");
-  kelMethodLeave();
+  bracket.leave();
   setLogical(r, ok);
   return 1;
 }

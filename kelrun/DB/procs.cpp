@@ -172,13 +172,13 @@ int tcInsertBlank(int, A a, D* r) {
 template <bool After>
 int tcInsertCopy(int, A a, D* r) {
   const char* method = After ? "insertAfterRecord" : "insertRecord";
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], method);
   CursorObj* other = ready(a[1], method);
   int res = checkRights(c, method, 7);
   if (res == 0) res = c->insertCopy(other, After);
   kelWarnMethodResult(res, kCtxTCursor, method);
-  kelMethodLeave();
+  bracket.leave();
   // A copy from a cursor without a record leaves nothing to write: the script is told so.
   return setLogical(r, res == 0);
 }
@@ -377,7 +377,7 @@ int copyFieldsIn(CursorObj* c, std::uint32_t n, Refuse refuse, ValueOf valueOf, 
 }
 
 int tcCopyToArray(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "copyToArray");
   D* arr = kelResolveOperand(a[1]);
   const bool fits = arr->classId == kelClassArray && plainElements(arr);
@@ -406,11 +406,11 @@ int tcCopyToArray(int, A a, D* r) {
         return f;
       },
       kCopyAll);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 int tcCopyFromArray(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "copyFromArray");
   D* arr = kelResolveOperand(a[1]);
   if (arr->classId != kelClassArray || kelArrayCount(arr) == 0) {
@@ -437,13 +437,13 @@ int tcCopyFromArray(int, A a, D* r) {
         },
         [&](WORD i) { return kelArrayElementAt(arr, i - 1u, 0); }, false, kCopyAll);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 // The DynArray forms: the record's fields go in under their names; into the record goes, for
 // every field, the value stored under its name or else under its number written in decimal.
 int tcCopyToDynArray(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "copyToArray");
   D* d = kelResolveOperand(a[1]);
   const bool fits = d->classId == kelClassDynArray && plainDynElements(d);
@@ -462,11 +462,11 @@ int tcCopyToDynArray(int, A a, D* r) {
         return f;
       },
       kCopyAll);
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 int tcCopyFromDynArray(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   CursorObj* c = ready(a[0], "copyFromArray");
   D* d = kelResolveOperand(a[1]);
   int res = 0;
@@ -484,7 +484,7 @@ int tcCopyFromDynArray(int, A a, D* r) {
         },
         true, kCopyAll);
   }
-  kelMethodLeave();
+  bracket.leave();
   return setLogical(r, res == 0);
 }
 int tcFieldNo(int, A a, D* r) {

@@ -1,6 +1,7 @@
 // The query-by-example model of a Query value: table images with their rows and cells, the
 // answer options, and the engine statement built from the model or the model read from one.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <windows.h>
 
 #include <string>
@@ -57,7 +58,7 @@ struct QbeTable {
   int fieldCount() const { return int(fields.size()); }
 };
 
-class kelQBEModel {
+class KELTESTAPI kelQBEModel {
  public:
   kelQBEModel() = default;
   ~kelQBEModel() { reset(); }
@@ -153,6 +154,6 @@ bool kelQBEValidAnswerName(std::string* name);
 bool kelQueryAnswerAlias(const std::string& text, size_t* from, size_t* to);
 // The query text with the alias of its answer line expanded to a full path; the text
 // unchanged when it has no such line.
-std::string kelQueryRewriteAnswer(const std::string& text);
+KELTESTAPI std::string kelQueryRewriteAnswer(const std::string& text);
 
 }  // namespace keldb

@@ -35,14 +35,14 @@ void sessionFailure(int res, const char* method) {
 template <int Names>
 int dbEnumCapabilities(int, A a, D* r) {
   const char* method = "enumCapabilites";  // the name as the messages spell it
-  kelMethodEnter();
+  MethodBracket bracket;
   setLogical(r, false);
   DatabaseObj* d = databaseOf(kelResolveOperand(a[0]));
   if (!d->isOpen()) kelMethodFailed(method);
   std::string names[3];
   for (int i = 1; i <= Names; ++i) names[i - 1] = textArg(a[i], method);
   const int rc = kelsys::kelEnumDriverCapabilities(d->record->desc.dbType, names[0], names[1], names[2]);
-  kelMethodLeave();  // a table that could not be made was reported as a warning
+  bracket.leave();  // a table that could not be made was reported as a warning
   return setLogical(r, rc == 0);
 }
 
@@ -742,12 +742,12 @@ int seIsBlankZero(int, A a, D* r) {
 // 53 with self; 54 sets the default Session and remembers the setting in the application record.
 template <int WithSelf>
 int seBlankAsZero(int, A a, D* r) {
-  kelMethodEnter();
+  MethodBracket bracket;
   const bool on = logicalArg(a[WithSelf], "blankAsZero");
   SessionObj* s = sessionOfCall(a, WithSelf, "blankAsZero");
   VNMsetBlankAsZero(s->session, on ? 1 : 0);
   if (!WithSelf) s->blankAsZeroSet = on;
-  kelMethodLeave();
+  bracket.leave();
   (void)r;
   return 1;
 }

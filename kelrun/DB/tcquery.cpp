@@ -430,7 +430,7 @@ int tcLockStatus(int, A a, D* r) {
 
 // A table view's cursor belongs to the full edition.
 int tcAttachTableView(int, A, D*) {
-  kelMethodEnter();
+  MethodBracket bracket;
   kelRaiseCode(kMsgClass, kNotInRuntime);
 }
 // A UI object's table is the forms bridge's; without a running form no object resolves, so the

@@ -2,6 +2,7 @@
 // record, the guarded floating-point computation and the mathematical error flag, typed payload
 // readers and the state steps that every operator of these classes takes.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -57,7 +58,7 @@ void kelNewValueProp(std::uint8_t* record, const kelDatum* v, std::int32_t type,
 int kelFillFromValueProp(const std::uint8_t* source, std::uint8_t* out, std::int32_t wantedType, int format);
 // Makes the record a text record owning a copy of the text, or a memo record owning a store
 // of the engine holding it (flag 0x8); false when memory runs out (the record unchanged then).
-bool kelCopyTextRecord(std::uint8_t* record, const char* text, std::int32_t type);
+KELTESTAPI bool kelCopyTextRecord(std::uint8_t* record, const char* text, std::int32_t type);
 // A record's own copy of another: a text's characters, a memo's store with its formatting;
 // other data is lent. False when memory runs out.
 bool kelOwnRecordCopy(const std::uint8_t* from, std::uint8_t* to);
@@ -72,13 +73,13 @@ void kelFreeValueProp(std::uint8_t* record);
 // a text, a copy of one with its formatting (a new empty one for none), their release, and the
 // characters of one. The makers answer null when memory runs out.
 RichTextStore* kelNewMemoStore(const char* text, std::size_t n);
-RichTextStore* kelCopyMemoStore(const RichTextStore* store);
-void kelFreeMemoStore(RichTextStore* store);
-std::string kelMemoStoreText(const RichTextStore* store);
+KELTESTAPI RichTextStore* kelCopyMemoStore(const RichTextStore* store);
+KELTESTAPI void kelFreeMemoStore(RichTextStore* store);
+KELTESTAPI std::string kelMemoStoreText(const RichTextStore* store);
 
 // The mathematical error flag: set by a guarded computation that the floating-point status
 // shows failed (domain, pole, overflow, underflow), taken back by kelMathErrorPending.
-extern std::int32_t kelMathErrorFlag;
+extern KELTESTAPI std::int32_t kelMathErrorFlag;
 int kelMathErrorPending();
 // Floating-point status cleared (exceptions stay masked, as on this target they always are).
 void kelFloatBegin();
@@ -103,7 +104,7 @@ bool kelIsZeroOrSubnormal(double d);
 
 // Payload readers by the value's own class (SmallInt, LongInt, Number, Logical, Currency as its
 // amount, Date, Time, DateTime); false for other classes.
-bool kelIntegerPayload(const kelDatum* v, std::int64_t* out);
+KELTESTAPI bool kelIntegerPayload(const kelDatum* v, std::int64_t* out);
 double kelDoubleOf(const kelDatum* v);
 // Stores into a result of a known class; any other class is a fault of the caller.
 void kelExpectClass(const kelDatum* v, unsigned classId);

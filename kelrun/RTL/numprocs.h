@@ -1,6 +1,7 @@
 // The built-in procedures of the numeric classes, in the routine form of the registry
 // (routines.h): the script arguments first to last, the receiver first, then the result.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/fastops.h"
 
@@ -88,9 +89,9 @@ int kelProcWord(bool high, kelDatum* x, kelDatum* result);
 // The property-value holder: resolved in place into a value of the class its record stands
 // for (answers the class id the storage has then), or of a wanted class (or the class the
 // promotion table gives); copied into a receiver that becomes a holder (flag 1: a move).
-unsigned kelValuePropResolve(kelDatum* holder);
-unsigned kelValuePropResolveAs(kelDatum* holder, unsigned wantedClass);
-int kelValuePropCopyTo(kelDatum* holder, kelDatum* receiver, int flags);
+KELTESTAPI unsigned kelValuePropResolve(kelDatum* holder);
+KELTESTAPI unsigned kelValuePropResolveAs(kelDatum* holder, unsigned wantedClass);
+KELTESTAPI int kelValuePropCopyTo(kelDatum* holder, kelDatum* receiver, int flags);
 
 // The registry's bindings of the numeric classes' procedures.
 const kelRoutineBinding* kelNumericBindings(int* count);

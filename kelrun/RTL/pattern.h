@@ -2,11 +2,12 @@
 // the simple-wildcard style (whole text) or the advanced style, matched over a text with its
 // groups, and the substitution of "&" and "!" digit.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cstddef>
 #include <cstdint>
 #include "kelrun/RTL/regexp.h"
 
-class kelPattern {
+class KELCPPAPI kelPattern {
  public:
   static constexpr int kGroups = RegularExpression::kGroups;
   kelPattern() : re_(&ownRe_), exec_(&ownExec_), compiler_(&ownCompiler_) {}

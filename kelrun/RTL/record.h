@@ -2,6 +2,7 @@
 // for each field its class id byte and its zero-terminated name) and the operations of the
 // class beyond the common slots.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cstdint>
 #include "kelrun/RTL/datum.h"
 
@@ -12,18 +13,18 @@ kelHandleTable<kelRecordBlock>& kelRecordFields();
 // An empty Record (no fields); a Record of the descriptor's fields, each the default value of
 // its class. A missing descriptor is the internal error 34818.
 void kelInitRecord(kelDatum* storage);
-int kelInitRecordFrom(kelDatum* storage, const void* descriptor);
+KELTESTAPI int kelInitRecordFrom(kelDatum* storage, const void* descriptor);
 
-std::uint32_t kelRecordFieldCount(kelDatum* record);
+KELTESTAPI std::uint32_t kelRecordFieldCount(kelDatum* record);
 // Field by 0-based index (outside: the internal error 34818).
-kelDatum* kelRecordFieldAt(kelDatum* record, std::uint32_t index);
+KELTESTAPI kelDatum* kelRecordFieldAt(kelDatum* record, std::uint32_t index);
 // The [] operator: field number 1 to n; any other number raises 34960 with the number.
-kelDatum* kelRecordFieldByNumber(kelDatum* record, std::int16_t number);
+KELTESTAPI kelDatum* kelRecordFieldByNumber(kelDatum* record, std::int16_t number);
 // The first field whose name matches without regard to case; null when none does.
-kelDatum* kelRecordFieldByName(kelDatum* record, const char* name);
+KELCPPAPI kelDatum* kelRecordFieldByName(kelDatum* record, const char* name);
 // Reads a field by name into a receiver; *found 1 when the field is assigned and stored.
-kelDatum* kelRecordReadField(kelDatum* record, const char* name, kelDatum* receiver, int* found);
+KELTESTAPI kelDatum* kelRecordReadField(kelDatum* record, const char* name, kelDatum* receiver, int* found);
 // Stores a value (converted into the field's class) or a property record into field index.
-int kelRecordStoreField(kelDatum* record, std::uint32_t index, kelDatum* value);
+KELTESTAPI int kelRecordStoreField(kelDatum* record, std::uint32_t index, kelDatum* value);
 int kelRecordStoreFieldRecord(kelDatum* record, std::uint32_t index, std::uint8_t* propertyRecord);
 int kelRecordStoreIntoCursor(kelDatum* record, kelDatum* cursor);

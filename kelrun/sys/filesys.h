@@ -1,5 +1,6 @@
 // The FileSystem value's image and the name resolution that other parts of the system share.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ bool kelResolvePath(FileSystemState* st, const std::string& name, std::string* o
 
 // The same through a FileSystem value (the way other parts of the system resolve a name as
 // scripts do); false for a value without its state.
-bool kelFileSystemResolvePath(kelDatum* fileSystem, const std::string& name, std::string* out, bool convert);
+KELTESTAPI bool kelFileSystemResolvePath(kelDatum* fileSystem, const std::string& name, std::string* out, bool convert);
 bool kelFileSystemFileExists(kelDatum* fileSystem, const std::string& name);
 
 }  // namespace kelsys

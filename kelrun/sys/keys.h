@@ -1,6 +1,7 @@
 // Key scripts: the text of keys, braces and modifiers that sendKeys types, compiled into the
 // byte codes of a key queue.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,21 +20,21 @@ enum : std::uint8_t {
 // Compiles a key script onto the end of the queue; 0, or the first failure (34899 missing brace,
 // 34900 unknown key name, 34901 missing parenthesis, 34902 bad repeat count). The exact-mode
 // flag carries over between the parts of one queue.
-int compileKeyScript(const std::string& text, std::vector<std::uint8_t>* queue, bool* exact);
+KELTESTAPI int compileKeyScript(const std::string& text, std::vector<std::uint8_t>* queue, bool* exact);
 
 // The speed that divides the delays of message events: 0 or less gives 1, above 200 gives 200.
-double clampKeySpeed(double speed);
+KELTESTAPI double clampKeySpeed(double speed);
 // The speed the player uses now, and its key delay (kept from one playback to the next).
-double kelKeySpeed();
-std::uint32_t kelKeyDelay();
+KELTESTAPI double kelKeySpeed();
+KELTESTAPI std::uint32_t kelKeyDelay();
 // Whether a playback runs (one that its caller did not wait for goes on from a timer).
-bool kelKeysPlaying();
+KELTESTAPI bool kelKeysPlaying();
 
 // The line a recorded event is written as, and the event a recorded line plays back as (the
 // mouse messages' points kept in twips).
 struct KeyEvent {
   std::uint32_t message, first, second, delay;
 };
-std::string recordedLine(const KeyEvent& e);
+KELTESTAPI std::string recordedLine(const KeyEvent& e);
 
 }  // namespace kelsys

@@ -1,6 +1,7 @@
 // The tables that System procedures write their answers into: a new table of the standard
 // database with the fields and key the procedure names, filled row by row from texts.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ int writeResultTable(const std::string& tableName, const std::vector<ResultField
 
 // The information tables' texts: a constant's value as the constant table writes it, and a row
 // of the error table.
-std::string constantValueText(const struct kelConstantEntry& e);
-ResultRow errorRow(unsigned long code, const std::string& text);
+KELTESTAPI std::string constantValueText(const struct kelConstantEntry& e);
+KELTESTAPI ResultRow errorRow(unsigned long code, const std::string& text);
 
 }  // namespace kelsys

@@ -1,6 +1,7 @@
 // What the system services' value classes share: their slot tables and constructors, argument
 // reading by the value model's conversions, and their reports on the running script's stack.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cstdint>
 #include <string>
 
@@ -43,7 +44,7 @@ void clearStack();
 int answerCode(kelDatum* r, int rc);
 // The text sysInfo gives a keyboard type: "4 -> IBM Enhanced (101 or 102 key) keyboard", and
 // "<n> -> Unknown" for a type it does not know.
-std::string keyboardTypeText(int type);
+KELTESTAPI std::string keyboardTypeText(int type);
 // The session that expands the running script's names: its form's, else the application's.
 VNMSession* runSession();
 // Expands a name as the running form's session does (aliases, "." and ".."); 0 or the code.
@@ -52,8 +53,8 @@ int expandName(const std::string& name, std::string* out);
 // The table-type, field-type and (when its table is named) index-type capabilities of one
 // driver ("STANDARD": the native and the dBASE tables) into new tables. 0, or the code of the
 // first table that could not be made.
-int kelEnumDriverCapabilities(const std::string& driver, const std::string& tableTable, const std::string& fieldTable,
-                              const std::string& indexTable);
+KELTESTAPI int kelEnumDriverCapabilities(const std::string& driver, const std::string& tableTable,
+                                         const std::string& fieldTable, const std::string& indexTable);
 
 // The registry's bindings of the classes.
 const kelRoutineBinding* kelTextStreamBindings(int* count);
@@ -70,13 +71,13 @@ const kelRoutineBinding* kelPrinterBindings(int* count);
 const kelRoutineBinding* kelKeyBindings(int* count);
 const kelRoutineBinding* kelProjectViewerBindings(int* count);
 const kelRoutineBinding* kelWindowBindings(int* count);
-const kelRoutineBinding* kelSourceListingBindings(int* count);
+KELTESTAPI const kelRoutineBinding* kelSourceListingBindings(int* count);
 const kelRoutineBinding* kelHelpBindings(int* count);
 const kelRoutineBinding* kelDDEBindings(int* count);
 const kelRoutineBinding* kelMailBindings(int* count);
 const kelRoutineBinding* kelScannerAndTracerBindings(int* count);
 // Where the scanner link is looked for: the program folder, or (for the tests) the folder given;
 // the link is bound afresh at its next use.
-void kelTwainSetLinkFolder(const char* folder);
+KELTESTAPI void kelTwainSetLinkFolder(const char* folder);
 
 }  // namespace kelsys

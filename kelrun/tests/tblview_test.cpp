@@ -20,6 +20,29 @@ int call(const kelRoutineBinding& b, int n, kelDatum* const* args) {
   return b.routine(n, args, result.v());
 }
 
+// The stored image of the display records: each field where the fixed-width image has it.
+TEST(DisplayRecords, FieldsLieWhereTheStoredImageHasThem) {
+  kelDisplay d{};
+  auto at = [&d](const void* field) { return static_cast<const char*>(field) - reinterpret_cast<const char*>(&d); };
+  struct Case {
+    const char* field;
+    std::ptrdiff_t offset, expected;
+  } cases[] = {
+      {"name", at(&d.name), 6},
+      {"objectId", at(&d.objectId), 22},
+      {"valueCache", at(&d.valueCache), 24},
+      {"bindingFlags", at(&d.bindingFlags), 86},
+      {"spare", at(&d.spare), 90},
+      {"frameWindow", at(&d.frameWindow), 98},
+      {"style", at(&d.style), 102},
+      {"height", at(&d.height), 118},
+      {"openStyle", at(&d.openStyle), 122},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.offset, c.expected) << c.field;
+  // A UIObject value is the leading part of a Form value.
+  EXPECT_EQ(at(static_cast<kelReference*>(&d)), 0);
+}
+
 TEST(TableViews, DeclaredCostsNothingUsedRefuses) {
   {
     Value tv;

@@ -196,7 +196,7 @@ SRVAPI HWND APgetDesktop(HWND window);
 
 namespace coresvc {
 // Reads a desktop setting: a fastmalloc copy of the value, or null when it is missing.
-LPSTR ReadDesktopSetting(HWND desktop, LPCSTR section, LPCSTR key);
+SRVCPPAPI LPSTR ReadDesktopSetting(HWND desktop, LPCSTR section, LPCSTR key);
 // Writes one desktop setting (a null value removes it); the desktop's answer.
-LRESULT WriteDesktopSetting(HWND desktop, LPCSTR section, LPCSTR key, LPCSTR value);
+SRVCPPAPI LRESULT WriteDesktopSetting(HWND desktop, LPCSTR section, LPCSTR key, LPCSTR value);
 }  // namespace coresvc

@@ -43,6 +43,6 @@ SRVAPI LONG APexistProtoFileName(HWND window, int kind, LPSTR name);
 // The home and style-sheet directories, each with a final backslash; the text's length
 // (0 when no style-sheet directory is registered).
 namespace coresvc {
-int APgetHomeDir(LPSTR buffer, int size);
-int APgetStyleSheetDir(LPSTR buffer, int size);
+SRVCPPAPI int APgetHomeDir(LPSTR buffer, int size);
+SRVCPPAPI int APgetStyleSheetDir(LPSTR buffer, int size);
 }  // namespace coresvc

@@ -131,7 +131,7 @@ struct HelpRequest {
   // (HELP_MULTIKEY), cut to the room here.
   BYTE pointed[264];
 };
-int HelpRequestCount();
-HelpRequest HelpRequestAt(int i);
-void ClearHelpRequests();
+SRVCPPAPI int HelpRequestCount();
+SRVCPPAPI HelpRequest HelpRequestAt(int i);
+SRVCPPAPI void ClearHelpRequests();
 }  // namespace coresvc

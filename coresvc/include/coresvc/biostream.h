@@ -90,7 +90,7 @@ struct BIOMODULESOURCE {
 
 // The three operations of a compiled module that streams use, in slot order. Block n is a
 // 16-bit byte count followed by that many bytes.
-class PDllModule {
+class SRVCLASS PDllModule {
  public:
   virtual void FreeBlock(void* block) = 0;
   virtual void* LoadBlock(int index) = 0;  // null when there is no such block

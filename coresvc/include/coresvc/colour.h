@@ -12,6 +12,6 @@ SRVAPI BOOL DLGrgbDialog(HWND owner, DWORD* colour);
 // The Custom page's arithmetic, by model (117 red, green, blue; 118 hue, saturation, value;
 // 119 cyan, magenta, yellow): the three components of a colour, the colour of three
 // components, and a component after a scroll-bar code (with the thumb's position).
-void ColourToComponents(LONG model, COLORREF colour, int components[3]);
-COLORREF ComponentsToColour(LONG model, const int components[3]);
-int ScrollComponent(LONG model, int component, int code, int value, int thumb);
+SRVCPPAPI void ColourToComponents(LONG model, COLORREF colour, int components[3]);
+SRVCPPAPI COLORREF ComponentsToColour(LONG model, const int components[3]);
+SRVCPPAPI int ScrollComponent(LONG model, int component, int code, int value, int thumb);

@@ -6,3 +6,7 @@
 
 #define SRVAPI extern "C" __attribute__((visibility("default")))
 #define SRVCLASS __attribute__((visibility("default")))
+// C++ functions of the public headers that other libraries and tests call.
+#define SRVCPPAPI __attribute__((visibility("default")))
+// Internals that only the library's own tests call (declared in its private headers).
+#define SRVTESTAPI __attribute__((visibility("default")))

@@ -169,7 +169,7 @@ typedef LONG (*GuardedProc)(void* argument);
 SRVAPI DWORD RunGuarded(APInfo* app, GuardedProc procedure, void* argument, LONG* result);
 
 // The exception our own code raises inside a guarded call (RaiseException's stand-in).
-struct VrRaisedException {
+struct SRVCLASS VrRaisedException {
   DWORD code;
   DWORD parameterCount;
   ULONG_PTR parameters[15];
@@ -178,7 +178,7 @@ struct VrRaisedException {
 namespace coresvc {
 // The answer and the button set of the error-report dialog for a stack whose newest entry
 // has the given code: fatal codes get OK and Abort, a set without a main button gets OK.
-DWORD ErrorDialogOptions(DWORD newestCode, DWORD options);
+SRVCPPAPI DWORD ErrorDialogOptions(DWORD newestCode, DWORD options);
 // The category callback of application start-up for 129, 130 and 150, and the mail one.
 LONG WINAPI GeneralErrorCallback(ErrorCallbackInfo* info);
 LONG WINAPI MailErrorCallback(ErrorCallbackInfo* info);

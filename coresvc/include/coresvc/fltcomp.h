@@ -55,7 +55,7 @@ struct TableView {
 };
 
 // The view of a filter structure's link (no fields when it has none).
-TableView ViewOf(FilterStruct* fs);
+SRVCPPAPI TableView ViewOf(FilterStruct* fs);
 
 struct Token {
   int kind;
@@ -68,7 +68,7 @@ WORD Compile(const TableView& view, APInfo* app, WORD field, const char* text, b
              int* errorPosition, WORD* used);
 
 // Scans the whole text, without syntax check, into its tokens (the restructure scan).
-std::vector<Token> ScanAll(const TableView& view, const char* text);
+SRVCPPAPI std::vector<Token> ScanAll(const TableView& view, const char* text);
 
 // ANSI text to the table's character set and back.
 std::string ToTable(hZqeLd ld, const std::string& ansi);
@@ -80,11 +80,11 @@ struct FilterCalls {
   decltype(&ZqeDropFilter) dropFilter;
   decltype(&ZqeActivateFilter) activateFilter;
 };
-FilterCalls& Calls();
+SRVCPPAPI FilterCalls& Calls();
 
 // The range derived from the structure's compiled expressions for the target index's key
 // fields, into the structure's range (none when no value is known).
-WORD DeriveRange(TableLink* link, FilterStruct* fs, const ZqeIndexDesc* target);
+SRVCPPAPI WORD DeriveRange(TableLink* link, FilterStruct* fs, const ZqeIndexDesc* target);
 
 // A resource string of the filters (empty when it cannot be loaded).
 std::string Text(UINT id);

@@ -59,10 +59,10 @@ SRVAPI DWORD GetNumberSeparators(WORD handle, char* point, char* thousand);
 
 // Inside the library: the stored record of a handle (null when none), the last built-in
 // handle, and whether the catalogue exists.
-const FormatDef* FmtLookupHandle(WORD handle);
+SRVCPPAPI const FormatDef* FmtLookupHandle(WORD handle);
 // The format of a handle, 0 replaced by the default slot; null when none.
 const FormatDef* FmtResolveHandle(WORD handle, int slot);
-WORD FmtLastBuiltIn(void);
+SRVCPPAPI WORD FmtLastBuiltIn(void);
 // Overwrites a stored format (the format dialogs).
 DWORD FmtReplaceFormat(WORD handle, const FormatDef* def);
 // Inserts a format as a visible item and answers its handle.

@@ -213,7 +213,7 @@ SRVAPI DWORD LongDateToDateStruct(DateStruct* parts, LONG date);
 SRVAPI LONG FmtGetToday(void);
 SRVAPI LONG FmtGetNow(void);
 // The time value of a clock reading of hour, minute, second and hundredths.
-LONG FmtTimeOfClock(int hour, int minute, int second, int hundredths);
+SRVCPPAPI LONG FmtTimeOfClock(int hour, int minute, int second, int hundredths);
 // 1 January 1901 and 1 January 1901, 13:20:00.000: the example values of the format dialogs.
-LONG FmtSampleDate(void);
-void FmtSampleTimeStamp(double* stamp);
+SRVCPPAPI LONG FmtSampleDate(void);
+SRVCPPAPI void FmtSampleTimeStamp(double* stamp);

@@ -32,7 +32,7 @@ enum : DWORD {
   MAILERR_UNKNOWN = 39212,
 };
 
-class MAILWrapper {
+class SRVCLASS MAILWrapper {
  public:
   explicit MAILWrapper(HWND owner);
   ~MAILWrapper();

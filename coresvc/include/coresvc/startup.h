@@ -49,14 +49,14 @@ SRVAPI void DeleteUseLibs(LPVOID stopArgument);
 namespace coresvc {
 
 // Library-wide state kept by start-up.
-HINSTANCE LibraryInstance();
-HINSTANCE ResourceLibrary();
-DWORD NewShellFlag();
+SRVCPPAPI HINSTANCE LibraryInstance();
+SRVCPPAPI HINSTANCE ResourceLibrary();
+SRVCPPAPI DWORD NewShellFlag();
 void SetNewShellFlag(DWORD flag);
 LONG ButtonImageSet();
 void SetButtonImageSet(LONG set);
 // The 21 system colours captured when the shared drawing objects were made.
-COLORREF SystemColour(int index);
+SRVCPPAPI COLORREF SystemColour(int index);
 // Reads the 21 cached system colours again (a system colour change).
 void RefreshSystemColours();
 

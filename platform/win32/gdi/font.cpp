@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 #include "fontcore.h"
+#include "win32/testhooks.h"
 #include "win32/textconv.h"
 
 namespace vrgdi {

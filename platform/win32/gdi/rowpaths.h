@@ -9,7 +9,7 @@ namespace vrgdi {
 
 // True (the default): the fills, pattern brushes, transfers and glyph spans take the row
 // paths where they apply. False: everything goes pixel by pixel.
-extern bool gFastPaths;
+extern VRPLATTESTAPI bool gFastPaths;
 
 // The parts of [left, right) x [top, bottom) that the raster may draw, in banded order.
 Rects ClipRects(const Raster& raster, int left, int top, int right, int bottom);

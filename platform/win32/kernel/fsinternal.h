@@ -120,7 +120,7 @@ namespace fs {
 // and "?" as the find functions treat them, "*.*" matching every name, "*." and a
 // trailing "." matching names without an extension, "?" matching nothing at a dot or
 // at the end of the name.
-bool WildcardMatches(const std::string& pattern, const std::string& name);
+VRPLATTESTAPI bool WildcardMatches(const std::string& pattern, const std::string& name);
 
 }  // namespace fs
 }  // namespace vrplat

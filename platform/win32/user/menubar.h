@@ -7,7 +7,7 @@ namespace vruser {
 
 // The height of the window's menu bar (its items wrap at `width`), 0 for a child window or
 // a window without a menu.
-int MenuBarHeight(HWND window, int width);
+VRPLATTESTAPI int MenuBarHeight(HWND window, int width);
 // Draws the menu bar into `place` (window coordinates of the window's own DC).
 void DrawMenuBarInto(HWND window, HDC dc, const RECT& place);
 // Whether a point in window coordinates is on the menu bar within `place`; the item's
@@ -15,7 +15,7 @@ void DrawMenuBarInto(HWND window, HDC dc, const RECT& place);
 bool MenuBarHitTest(HWND window, const RECT& place, POINT point, int* item);
 // The default WM_SYSCOMMAND SC_KEYMENU / SC_MOUSEMENU: runs the menu loop of the bar (or
 // of the system menu). Returns false for other commands.
-bool MenuSysCommand(HWND window, WPARAM command, LPARAM lParam);
+VRPLATTESTAPI bool MenuSysCommand(HWND window, WPARAM command, LPARAM lParam);
 // DestroyWindow's part for menus, while the window still exists: a top-level window's menu
 // and its copy of the system menu are destroyed with it.
 void DestroyWindowMenus(HWND window);

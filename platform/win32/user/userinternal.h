@@ -288,7 +288,7 @@ bool RingsShape(const bool (&in)[32][32], int x, int y);
 bool MakeSystemIcon(WORD id, HBITMAP& mask, HBITMAP& image);
 // Shows a message box as a modal dialog with its icon, text and buttons, and waits for
 // one of its buttons; 0 when the box cannot be made (msgbox.cpp).
-int RunMessageBoxWindow(HWND owner, const char* text, const char* caption, UINT type);
+VRPLATTESTAPI int RunMessageBoxWindow(HWND owner, const char* text, const char* caption, UINT type);
 // Serves the requests of other processes to render delayed clipboard formats; called
 // when the thread's queue is idle (clipboard.cpp).
 void ServeClipboardRequests();

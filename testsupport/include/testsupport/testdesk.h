@@ -14,6 +14,9 @@
 
 #include "coresvc/forms.h"
 
+// The test desktop's export list: the classes that tests use.
+#define VRTESTDESKAPI __attribute__((visibility("default")))
+
 namespace vrtest {
 
 struct DeskMessage {
@@ -24,7 +27,7 @@ struct DeskMessage {
   std::string text;  // the text argument, for the messages that carry one
 };
 
-class TestDesktop {
+class VRTESTDESKAPI TestDesktop {
  public:
   TestDesktop();  // creates the desktop window (hidden) and its MDI client
   ~TestDesktop();
@@ -109,7 +112,7 @@ class TestDesktop {
 // A form window registered the way the forms engine registers one: its record in window
 // word 4, a frame (an MDI child of the test desktop, or the form window itself when it is
 // an independent frame).
-class TestForm {
+class VRTESTDESKAPI TestForm {
  public:
   TestForm(TestDesktop& desktop, const char* title, bool mdiChild = true);
   ~TestForm();

@@ -4,6 +4,7 @@
 // in a process without the interpreter, the value layer's own error list takes the entries and
 // the application's default session serves.
 #pragma once
+#include "kelrun/kelrunapi.h"
 
 #include <cstdint>
 
@@ -26,4 +27,4 @@ struct kelInterpreterHooks {
   void (*setSelf)(std::uint32_t object);  // makes an object of a document the current self
 };
 // Registers the hooks (null withdraws them). All are given, or none.
-void kelSetInterpreterHooks(const kelInterpreterHooks* hooks);
+KELCPPAPI void kelSetInterpreterHooks(const kelInterpreterHooks* hooks);

@@ -2,6 +2,7 @@
 // compiler reads, the library descriptor, and the lookups that resolve class names, calls,
 // operators, copies and constants.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -215,34 +216,35 @@ struct kelVocabulary {
 };
 
 // Name hash: each byte upper-cased (ASCII), h = (h + b*b) << 1 in 32 bits; null gives 0.
-uint32_t kelNameHash(const char* name);
-uint32_t kelNameHashN(const char* name, size_t n);
+KELCPPAPI uint32_t kelNameHash(const char* name);
+KELCPPAPI uint32_t kelNameHashN(const char* name, size_t n);
 
 // Fill nameHash, methodClass and the chains of every method entry, in class-array order and
 // method-array order within a class. buckets must hold kelHashBuckets heads.
-void kelLinkMethodChains(kelExternalClassDefinition* classes, int cClasses, kelMethodEntry** buckets);
+KELCPPAPI void kelLinkMethodChains(kelExternalClassDefinition* classes, int cClasses, kelMethodEntry** buckets);
 // Likewise for constants, in header order and entry order within a group.
 void kelLinkConstantChains(kelConstantHeader* groups, int cGroups, kelConstantEntry** buckets);
 
 // The built-in vocabulary, complete before first use.
-const kelVocabulary& kelBuiltinVocabulary();
+KELCPPAPI const kelVocabulary& kelBuiltinVocabulary();
 
 // The lookups over any vocabulary; the exports below apply them to the built-in one.
-int kelVocabLookupMethod(const kelVocabulary& v, const kelSearchMethod* r, kelSearchMethodReturn* out, int mode);
-int kelVocabLookupParmPass(const kelVocabulary& v, const kelSearchMethod* r, kelSearchMethodReturn* out);
-int kelVocabLookupOperator(const kelVocabulary& v, const kelSearchOperator* r, kelSearchOperatorReturn* out);
+KELCPPAPI int kelVocabLookupMethod(const kelVocabulary& v, const kelSearchMethod* r, kelSearchMethodReturn* out,
+                                   int mode);
+KELCPPAPI int kelVocabLookupParmPass(const kelVocabulary& v, const kelSearchMethod* r, kelSearchMethodReturn* out);
+KELCPPAPI int kelVocabLookupOperator(const kelVocabulary& v, const kelSearchOperator* r, kelSearchOperatorReturn* out);
 kelConstantEntry* kelVocabFindConstant(const kelVocabulary& v, const char* name, int length);
 int kelVocabLookupConstant(const kelVocabulary& v, const char* name, kelSearchConstantReturn* out);
 const char* kelVocabLookupConstantName(const kelVocabulary& v, kelConstantId group, int valueClass, const void* value);
 int kelVocabLookupConstantsGroup(const kelVocabulary& v, const char* name, kelConstantId* out);
-int kelVocabFindClassIdOf(const kelVocabulary& v, const char* name);
+KELCPPAPI int kelVocabFindClassIdOf(const kelVocabulary& v, const char* name);
 
 // The last internal error that a library function reported (code, line of the check); 0 when
 // none was reported since the last reset. No script runs while these are read.
-int kelLastLibraryError(int* line);
-void kelResetLibraryError();
+KELCPPAPI int kelLastLibraryError(int* line);
+KELCPPAPI void kelResetLibraryError();
 // How many operator lookups met a left class without a record (each one warned once).
-int kelInvalidKeyClassWarnings();
+KELCPPAPI int kelInvalidKeyClassWarnings();
 
 KELAPI int kelLibraryCount();
 KELAPI int kelLibraryClassCount(int library);

@@ -1,5 +1,6 @@
 // The generated tables of the built-in vocabulary (made from the files in data/ at build time).
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include "kelrun/Grammar/kellibry.h"
 
 // Full counts of each class's tables; the records carry the counts of the tables present.
@@ -12,13 +13,13 @@ struct kelClassTotals {
 };
 
 extern kelLibraryDescriptor kelBuiltinLibrary;
-extern kelExternalClassDefinition* const kelBuiltinClassInfo[kelClassIdSlots];
+extern KELCPPAPI kelExternalClassDefinition* const kelBuiltinClassInfo[kelClassIdSlots];
 extern kelConstantEntry* const kelBuiltinConstantBuckets[kelHashBuckets];
-extern const kelClassTotals kelBuiltinClassTotals[];
-extern const int kelBuiltinClassTotalsCount;
+extern KELCPPAPI const kelClassTotals kelBuiltinClassTotals[];
+extern KELCPPAPI const int kelBuiltinClassTotalsCount;
 
 // Not built: the values of some classes; their constructors report so and make nothing.
-extern const kelEntryPoint kelNotBuiltConstructors[4];
+extern KELCPPAPI const kelEntryPoint kelNotBuiltConstructors[4];
 // Constructor pairs of the value classes by class id (0 to 20): build the default value in
 // given storage (answer the storage), and build one from an initial value in the class's
 // constant form (answer the image size).

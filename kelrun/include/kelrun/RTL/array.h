@@ -1,6 +1,7 @@
 // The Array value: an indexed container of values of one element class, stored in place in
 // blocks of at most 16 KB. The image keeps the handle of its block table.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cstddef>
 #include <cstdint>
 #include "kelrun/RTL/datum.h"
@@ -30,34 +31,34 @@ constexpr std::uint32_t kelArrayBlockLimit = 1024;
 // element class and a size (resizable exactly when the size is 0). Element classes are the
 // value classes (ids below 21); others raise 36001 (arrays of objects come with the objects).
 void kelInitArray(kelDatum* storage);
-void kelInitArrayOf(kelDatum* storage, unsigned elementClass, std::uint32_t size);
+KELCPPAPI void kelInitArrayOf(kelDatum* storage, unsigned elementClass, std::uint32_t size);
 
 // The class-specific operations (0-based indexes).
-kelDatum* kelArrayElementAt(kelDatum* a, std::uint32_t i, int flags);  // 34948 out of range
+KELCPPAPI kelDatum* kelArrayElementAt(kelDatum* a, std::uint32_t i, int flags);  // 34948 out of range
 void kelArrayAllocate(kelDatum* a, unsigned elementClass, std::uint32_t n);
-void kelArrayReleaseStorage(kelDatum* a);
-int kelArrayReSize(kelDatum* a, std::uint32_t n);
+KELCPPAPI void kelArrayReleaseStorage(kelDatum* a);
+KELCPPAPI int kelArrayReSize(kelDatum* a, std::uint32_t n);
 int kelArrayGrow(kelDatum* a, std::int64_t k);
-std::uint32_t kelArrayCount(const kelDatum* a);
-bool kelArrayIsResizable(const kelDatum* a);
+KELCPPAPI std::uint32_t kelArrayCount(const kelDatum* a);
+KELCPPAPI bool kelArrayIsResizable(const kelDatum* a);
 int kelArrayExchangeAt(kelDatum* a, std::uint32_t i, std::uint32_t j);
-int kelArrayStoreAt(kelDatum* a, std::uint32_t i, kelDatum* value);
+KELCPPAPI int kelArrayStoreAt(kelDatum* a, std::uint32_t i, kelDatum* value);
 int kelArrayStoreRecordAt(kelDatum* a, std::uint32_t i, std::uint8_t* record);
 std::int32_t kelArrayCountOf(kelDatum* a, kelDatum* value);
 std::int64_t kelArrayIndexOfRange(kelDatum* a, kelDatum* value, std::int64_t from, std::int64_t to);
 std::int64_t kelArrayIndexOf(kelDatum* a, kelDatum* value);
 int kelArrayInsertFirst(kelDatum* a, kelDatum* value);
-int kelArrayAddLast(kelDatum* a, kelDatum* value);
+KELCPPAPI int kelArrayAddLast(kelDatum* a, kelDatum* value);
 // Appends a String holding the text (the lists that procedures fill into an Array).
 int kelArrayAddText(kelDatum* a, const char* text);
 int kelArrayRemoveRange(kelDatum* a, std::uint32_t start, std::uint32_t n);
 int kelArrayInsertAt(kelDatum* a, std::uint32_t i, std::uint32_t k);
-int kelArrayCopyFrom(kelDatum* a, kelDatum* other);
+KELCPPAPI int kelArrayCopyFrom(kelDatum* a, kelDatum* other);
 int kelArrayAppend(kelDatum* a, kelDatum* other);
 // "Empty": clears the elements; a resizable Array also gives up its storage.
 void kelArrayClearElements(kelDatum* a);
 // Indexing by a script value (1-based): the element, or 34832 / 34948.
-kelDatum* kelArrayIndex(kelDatum* a, kelDatum* index);
+KELCPPAPI kelDatum* kelArrayIndex(kelDatum* a, kelDatum* index);
 // The same element as a cell of the executor (kelReferenceCell), for compiled code.
 std::uint32_t kelArrayIndexCell(kelDatum* a, kelDatum* index);
 

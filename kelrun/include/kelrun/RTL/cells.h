@@ -3,6 +3,7 @@
 // stack and data areas, such as the elements of an Array or a DynArray that the index operators
 // hand to compiled code.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -10,23 +11,23 @@
 // size - 1 characters and a zero) and answers its length, or -1 when the running module has no
 // such constant (or no module runs). The executor sets the loader; null withdraws it.
 typedef int (*kelStringConstLoader)(std::uint32_t id, char* buffer, int size);
-void kelSetStringConstLoader(kelStringConstLoader loader);
+KELCPPAPI void kelSetStringConstLoader(kelStringConstLoader loader);
 // Loads a string constant of the running module into the buffer (emptied first); answers 1.
 // Without a loader, a running module or the constant, and for id 0, it raises the internal
 // error 34818 (the answer is then 0 for callers that catch it).
-int kelLoadStringConst(std::uint32_t id, char* buffer, int size);
+KELCPPAPI int kelLoadStringConst(std::uint32_t id, char* buffer, int size);
 
 // Cells: the executor's area mapper (give a block an area, answer its base cell or 0 when no
 // area is left; take an area back). The executor sets it when it starts.
 typedef std::uint32_t (*kelAreaMapper)(void* block, std::uint32_t size, bool writable);
 typedef void (*kelAreaUnmapper)(std::uint32_t base);
-void kelSetAreaMapper(kelAreaMapper map, kelAreaUnmapper unmap);
+KELCPPAPI void kelSetAreaMapper(kelAreaMapper map, kelAreaUnmapper unmap);
 // What keeps a cell valid while compiled code holds it: the memory where running methods keep
 // their words (frames and operand stacks, the only place compiled code holds a cell), and a way
 // to give an area another block in place (answers false when the base names no mapped area).
 typedef void (*kelLiveWords)(const unsigned char** from, std::size_t* bytes);
 typedef bool (*kelAreaRepointer)(std::uint32_t base, void* block, std::uint32_t size, bool writable);
-void kelSetCellKeeper(kelLiveWords live, kelAreaRepointer repoint);
+KELCPPAPI void kelSetCellKeeper(kelLiveWords live, kelAreaRepointer repoint);
 // The cell of `at`, which lies in the block [base, base + size) of value storage. The value
 // layer keeps kelReferenceAreas mapped blocks: a block mapped already is reused, else the least
 // recently used mapping that no live word names gives way. A block stays in its area while a
@@ -42,4 +43,4 @@ std::uint32_t kelReferenceCell(void* base, std::uint32_t size, const void* at);
 // (34818) instead of reaching whatever block the area would be given next.
 void kelForgetReferenceCells(const void* p, std::size_t size);
 // The areas the value layer holds now (for tests and diagnostics).
-int kelReferenceAreasInUse();
+KELCPPAPI int kelReferenceAreasInUse();

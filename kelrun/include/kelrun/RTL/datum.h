@@ -6,6 +6,7 @@
 // pointer, and every use resolves the handle; a stale or unknown handle raises the internal
 // error 34818 instead of reaching freed memory.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cstddef>
 #include <cstdint>
 #include "kelrun/kelclass.h"
@@ -29,17 +30,17 @@ struct kelSlotTable {
 
 // The value layer's handle tables.
 kelHandleTable<const kelSlotTable>& kelSlotTables();  // class slot tables (never released)
-kelHandleTable<char>& kelStringBuffers();             // String text buffers
-kelHandleTable<char>& kelMemoTexts();                 // Memo texts
-kelHandleTable<void>& kelBinaryRecords();             // Binary contents (Blob records)
+KELCPPAPI kelHandleTable<char>& kelStringBuffers();   // String text buffers
+KELCPPAPI kelHandleTable<char>& kelMemoTexts();       // Memo texts
+KELCPPAPI kelHandleTable<void>& kelBinaryRecords();   // Binary contents (Blob records)
 kelHandleTable<void>& kelGraphicRecords();            // Graphic bitmap records
 kelHandleTable<const void>& kelPropertyEntries();     // property catalogue entries of ValueProp
 
 // The handle of a slot table (registered on first use); 0 for none.
-std::uint32_t kelSlotTableHandle(const kelSlotTable* t);
+KELCPPAPI std::uint32_t kelSlotTableHandle(const kelSlotTable* t);
 // Takes a slot table that goes away out of the table of slot tables: values still referring
 // to it then raise the internal error.
-void kelReleaseSlotTable(const kelSlotTable* t);
+KELCPPAPI void kelReleaseSlotTable(const kelSlotTable* t);
 // The slot table of a handle; raises the internal error for 0, a stale or an unknown handle.
 const kelSlotTable* kelSlotTableOf(std::uint32_t handle);
 
@@ -291,7 +292,7 @@ static_assert(sizeof(kelClassDescription) == 16 && sizeof(kelRecord) == 30);
 // Fault raised inside the interpreter; unwinds to the nearest try block or interpreter frame.
 // The placeholders the message takes: a text (operator, method or property name), up to two
 // class ids and a number (property id, format code, reason id).
-struct kelScriptError {
+struct KELCPPAPI kelScriptError {
   int category;
   int messageId;
   const char* text = nullptr;
@@ -309,64 +310,64 @@ struct kelScriptError {
 enum kelOperandKind { kelCheckUnary = 0, kelCheckArithmetic = 1, kelCheckComparison = 4 };
 
 // Constructors: build an empty value of the class in caller storage (room for its image size).
-void kelInitSmallInt(kelDatum* storage);
-void kelInitLongInt(kelDatum* storage);
-void kelInitNumber(kelDatum* storage);
-void kelInitLogical(kelDatum* storage);
-void kelInitAnyType(kelDatum* storage);
-void kelInitPoint(kelDatum* storage);
-void kelInitBinary(kelDatum* storage);
-void kelInitOle(kelDatum* storage);
+KELCPPAPI void kelInitSmallInt(kelDatum* storage);
+KELCPPAPI void kelInitLongInt(kelDatum* storage);
+KELCPPAPI void kelInitNumber(kelDatum* storage);
+KELCPPAPI void kelInitLogical(kelDatum* storage);
+KELCPPAPI void kelInitAnyType(kelDatum* storage);
+KELCPPAPI void kelInitPoint(kelDatum* storage);
+KELCPPAPI void kelInitBinary(kelDatum* storage);
+KELCPPAPI void kelInitOle(kelDatum* storage);
 void kelInitOleAuto(kelDatum* storage);
-void kelInitGraphic(kelDatum* storage);
-void kelInitMemo(kelDatum* storage);
-void kelInitString(kelDatum* storage);
-void kelInitDateTime(kelDatum* storage);
-void kelInitTime(kelDatum* storage);
-void kelInitDate(kelDatum* storage);
-void kelInitCurrency(kelDatum* storage);
-void kelInitValueProp(kelDatum* storage);
-void kelInitUIObject(kelDatum* storage);
+KELCPPAPI void kelInitGraphic(kelDatum* storage);
+KELCPPAPI void kelInitMemo(kelDatum* storage);
+KELCPPAPI void kelInitString(kelDatum* storage);
+KELCPPAPI void kelInitDateTime(kelDatum* storage);
+KELCPPAPI void kelInitTime(kelDatum* storage);
+KELCPPAPI void kelInitDate(kelDatum* storage);
+KELCPPAPI void kelInitCurrency(kelDatum* storage);
+KELCPPAPI void kelInitValueProp(kelDatum* storage);
+KELCPPAPI void kelInitUIObject(kelDatum* storage);
 // Constructors with a value: fixed class and assigned (a Logical holds 1 for any nonzero n).
-void kelInitSmallIntWith(kelDatum* storage, std::int16_t n);
-void kelInitLongIntWith(kelDatum* storage, std::int32_t n);
-void kelInitNumberWith(kelDatum* storage, double d);
-void kelInitLogicalWith(kelDatum* storage, std::int32_t n);
-void kelInitCurrencyWith(kelDatum* storage, double amount);
+KELCPPAPI void kelInitSmallIntWith(kelDatum* storage, std::int16_t n);
+KELCPPAPI void kelInitLongIntWith(kelDatum* storage, std::int32_t n);
+KELCPPAPI void kelInitNumberWith(kelDatum* storage, double d);
+KELCPPAPI void kelInitLogicalWith(kelDatum* storage, std::int32_t n);
+KELCPPAPI void kelInitCurrencyWith(kelDatum* storage, double amount);
 // Destroys a value in place: its clear work, then the value base's table is put back.
-void kelDestroy(kelDatum* v);
+KELCPPAPI void kelDestroy(kelDatum* v);
 
 // Slot tables of the classes built here.
-const kelSlotTable* kelDatumTable();
+KELCPPAPI const kelSlotTable* kelDatumTable();
 const kelSlotTable* kelAnyTypeTable();
 
 // Slot calls.
-void kelClear(kelDatum* v);
-int kelObjectSize(kelDatum* v);
-int kelGetClassId(kelDatum* v);
-int kelValueClassId(kelDatum* v);
-void kelMarkAssigned(kelDatum* v);
-void kelSetToBlankValue(kelDatum* v);
-void kelSetToNullValue(kelDatum* v);
-int kelAssign(kelDatum* target, kelDatum* source, int flags);
-int kelAssignString(kelDatum* v, const char* text);
-int kelAssignDouble(kelDatum* v, double d);
-int kelAssignLong(kelDatum* v, std::int32_t n);
+KELCPPAPI void kelClear(kelDatum* v);
+KELCPPAPI int kelObjectSize(kelDatum* v);
+KELCPPAPI int kelGetClassId(kelDatum* v);
+KELCPPAPI int kelValueClassId(kelDatum* v);
+KELCPPAPI void kelMarkAssigned(kelDatum* v);
+KELCPPAPI void kelSetToBlankValue(kelDatum* v);
+KELCPPAPI void kelSetToNullValue(kelDatum* v);
+KELCPPAPI int kelAssign(kelDatum* target, kelDatum* source, int flags);
+KELCPPAPI int kelAssignString(kelDatum* v, const char* text);
+KELCPPAPI int kelAssignDouble(kelDatum* v, double d);
+KELCPPAPI int kelAssignLong(kelDatum* v, std::int32_t n);
 kelDatum* kelResolve(kelDatum* v);
-kelDatum* kelResolveOperand(kelDatum* v);
-void kelConvertInto(kelDatum* source, kelDatum* target);
-int kelHasLinkWords(kelDatum* v);
-void kelGetLinkWords(kelDatum* v, std::uint32_t* first, std::uint32_t* second);
-void kelSetLinkWords(kelDatum* v, std::uint32_t first, std::uint32_t second);
-int kelCallBinary(int slot, kelDatum* left, kelDatum* right, kelDatum* result);
-int kelCallUnary(int slot, kelDatum* operand, kelDatum* result);
-int kelCallStep(int slot, kelDatum* value, kelDatum* step);                                // slots 51-60, 62-71
-int kelCallByOne(int slot, kelDatum* value);                                               // slots 50, 61
-int kelCallStore(int slot, kelDatum* source, kelDatum* target);                            // slots 31-49
-int kelCallProperty(int slot, kelDatum* value, std::int32_t propertyId, kelDatum* other);  // 334-339
-int kelFormatValue(kelDatum* v, const char* spec, char* buffer, int size);
-int kelView(kelDatum* v);
-const kelClassDescription* kelClassDescriptionOf(kelDatum* v);
+KELCPPAPI kelDatum* kelResolveOperand(kelDatum* v);
+KELCPPAPI void kelConvertInto(kelDatum* source, kelDatum* target);
+KELCPPAPI int kelHasLinkWords(kelDatum* v);
+KELCPPAPI void kelGetLinkWords(kelDatum* v, std::uint32_t* first, std::uint32_t* second);
+KELCPPAPI void kelSetLinkWords(kelDatum* v, std::uint32_t first, std::uint32_t second);
+KELCPPAPI int kelCallBinary(int slot, kelDatum* left, kelDatum* right, kelDatum* result);
+KELCPPAPI int kelCallUnary(int slot, kelDatum* operand, kelDatum* result);
+KELCPPAPI int kelCallStep(int slot, kelDatum* value, kelDatum* step);      // slots 51-60, 62-71
+KELCPPAPI int kelCallByOne(int slot, kelDatum* value);                     // slots 50, 61
+KELCPPAPI int kelCallStore(int slot, kelDatum* source, kelDatum* target);  // slots 31-49
+KELCPPAPI int kelCallProperty(int slot, kelDatum* value, std::int32_t propertyId, kelDatum* other);  // 334-339
+KELCPPAPI int kelFormatValue(kelDatum* v, const char* spec, char* buffer, int size);
+KELCPPAPI int kelView(kelDatum* v);
+KELCPPAPI const kelClassDescription* kelClassDescriptionOf(kelDatum* v);
 
 // State accessors.
 inline bool kelIsAssigned(const kelDatum* v) { return (v->flags & kelFlagAssigned) != 0; }
@@ -394,13 +395,13 @@ inline void kelSetPlainAssigned(kelDatum* v) {
   v->flags = std::uint8_t((v->flags | kelFlagAssigned) & ~(kelFlagBlank | kelFlagError));
 }
 // Puts the value into the error state: cleared, assigned off, error on.
-void kelSetErrorState(kelDatum* v);
+KELCPPAPI void kelSetErrorState(kelDatum* v);
 
 // Payload accessors.
 inline std::int16_t kelSmallIntValue(const kelDatum* v) { return static_cast<const kelSmallInt*>(v)->value; }
 inline std::int32_t kelLongIntValue(const kelDatum* v) { return static_cast<const kelLongInt*>(v)->value; }
 // The text of a String or Memo ("" when it holds none).
-const char* kelTextOf(const kelDatum* v);
+KELCPPAPI const char* kelTextOf(const kelDatum* v);
 // What the handles of a value's image refer to: null when the field is 0; a stale or unknown
 // handle raises the internal error 34818.
 inline char* kelStringBufferOf(const kelAnnn* s) {
@@ -409,41 +410,41 @@ inline char* kelStringBufferOf(const kelAnnn* s) {
   if (__builtin_expect(p == nullptr, 0)) kelBadHandle(__LINE__);
   return p;
 }
-char* kelMemoTextOf(const kelMemo* m);
-void* kelBinaryRecordOf(const kelBinary* b);
-void* kelGraphicRecordOf(const kelGraphic* g);
-const void* kelPropertyEntryOf(const kelValueProp* p);
+KELCPPAPI char* kelMemoTextOf(const kelMemo* m);
+KELCPPAPI void* kelBinaryRecordOf(const kelBinary* b);
+KELCPPAPI void* kelGraphicRecordOf(const kelGraphic* g);
+KELCPPAPI const void* kelPropertyEntryOf(const kelValueProp* p);
 // Hands a record to a Binary or Graphic value (which must hold none) or takes it back out
 // (0 is left in the field). Attaching fails (answer 0) only when the table is full.
-int kelAttachBinaryRecord(kelBinary* b, void* record);
+KELCPPAPI int kelAttachBinaryRecord(kelBinary* b, void* record);
 void* kelDetachBinaryRecord(kelBinary* b);
-int kelAttachGraphicRecord(kelGraphic* g, void* record);
+KELCPPAPI int kelAttachGraphicRecord(kelGraphic* g, void* record);
 void* kelDetachGraphicRecord(kelGraphic* g);
 // Points a ValueProp at a property catalogue entry (null for none). An entry has one handle
 // however many holders refer to it; kelForgetPropertyEntry takes it out when the catalogue
 // goes away, so that holders still referring to it raise the internal error.
-void kelSetPropertyEntry(kelValueProp* p, const void* entry);
-void kelForgetPropertyEntry(const void* entry);
+KELCPPAPI void kelSetPropertyEntry(kelValueProp* p, const void* entry);
+KELCPPAPI void kelForgetPropertyEntry(const void* entry);
 
 // Base behaviour of every value.
-int kelRetype(kelDatum* v, unsigned classId);
-int kelCheckAssigned(kelDatum* v);
+KELCPPAPI int kelRetype(kelDatum* v, unsigned classId);
+KELCPPAPI int kelCheckAssigned(kelDatum* v);
 int kelCheckOperands(kelDatum* left, kelDatum* right, kelDatum* result);
-int kelResolveOperandStates(kelDatum* left, kelDatum* right, kelDatum* result, int kind);
+KELCPPAPI int kelResolveOperandStates(kelDatum* left, kelDatum* right, kelDatum* result, int kind);
 int kelResolveOperandState(kelDatum* source, kelDatum* target, int kind);
 int kelCheckSelf(kelDatum* source, kelDatum* target);
-int kelSmallIntAssign(kelDatum* v, std::int32_t n);
+KELCPPAPI int kelSmallIntAssign(kelDatum* v, std::int32_t n);
 // The class a property-value type stands for (0 for none).
-unsigned kelValuePropClassIdOfType(std::int32_t type, std::int32_t subtype);
+KELCPPAPI unsigned kelValuePropClassIdOfType(std::int32_t type, std::int32_t subtype);
 // The class a value counts as in messages: a ValueProp counts as the class of its record's type.
-unsigned kelMessageClassOf(kelDatum* v);
+KELCPPAPI unsigned kelMessageClassOf(kelDatum* v);
 
 // Error reporting of the value layer (category 136 unless given); flag 4 logs instead of raising.
-[[noreturn]] void kelRaise(const kelScriptError& e);
+[[noreturn]] KELCPPAPI void kelRaise(const kelScriptError& e);
 void kelLogWarning(const kelScriptError& e);
 void kelRaiseOrLog(const kelScriptError& e, int flags);
 [[noreturn]] void kelTFError(int category, int messageId);
-[[noreturn]] void kelTFError1(int messageId, const char* file, int line);
+[[noreturn]] KELCPPAPI void kelTFError1(int messageId, const char* file, int line);
 void kelTFWarning(int category, int messageId);
 void kelReport(int messageId, int flags);
 void kelConversionError(kelDatum* v, std::int32_t typeA, std::int32_t typeB, int flags);
@@ -458,20 +459,20 @@ void kelSetPropertyError(kelDatum* object, const char* propertyName, std::int32_
 void kelGetPropertyError(kelDatum* object, const char* propertyName, std::int32_t propertyId);
 [[noreturn]] void kelNotInVarevurError();
 // Frees the entries of the running script's error stack, when it has any.
-void kelClearErrorStack();
+KELCPPAPI void kelClearErrorStack();
 // Set while the error stack holds entries: a caller on a hot path clears it only then.
-extern bool kelErrorStackHeld;
+KELCPPAPI extern bool kelErrorStackHeld;
 inline void kelClearErrorStackIfHeld() {
   if (kelErrorStackHeld) kelClearErrorStack();
 }
 // Least form of the error stack of the running script: logged warnings, oldest first.
 // Not built: the interpreter's error stack.
-int kelWarningCount();
-const kelScriptError& kelWarningAt(int index);
+KELCPPAPI int kelWarningCount();
+KELCPPAPI const kelScriptError& kelWarningAt(int index);
 extern "C" __attribute__((visibility("default"))) int kelLoadStringConst(int id, char* buffer, int size);
 // Blank-as-zero setting of the application record.
-void kelSetBlankAsZero(bool on);
-bool kelIsBlankZero();
+KELCPPAPI void kelSetBlankAsZero(bool on);
+KELCPPAPI bool kelIsBlankZero();
 
 // Prototype table and dispatch.
 // An entry of the initialization array. It lives in memory only and is read through this
@@ -483,26 +484,26 @@ struct kelInitEntry {
 static_assert(sizeof(kelInitEntry) == 16 && offsetof(kelInitEntry, size) == 8);
 extern "C" __attribute__((visibility("default"))) kelInitEntry* kelGetInitializationArray();
 extern "C" __attribute__((visibility("default"))) int AnyTypeImageOf(kelDatum* v, unsigned classId);
-unsigned kelPromotion(unsigned left, unsigned right);
-const char* kelOperatorName(int kind);
+KELCPPAPI unsigned kelPromotion(unsigned left, unsigned right);
+KELCPPAPI const char* kelOperatorName(int kind);
 [[noreturn]] void kelOperatorError(int kind, unsigned leftClass, unsigned rightClass);
 [[noreturn]] void kelOperatorClassError(int kind, unsigned classId);
 [[noreturn]] void kelResultClassError(kelDatum* result, unsigned classId);
-int kelDispatchBinary(int kind, kelDatum* left, kelDatum* right, kelDatum* result);
+KELCPPAPI int kelDispatchBinary(int kind, kelDatum* left, kelDatum* right, kelDatum* result);
 int kelDispatchReversed(int kind, kelDatum* right, kelDatum* promotedLeft, kelDatum* result);
 int kelDispatchNegate(int kind, kelDatum* operand, kelDatum* result);
-int kelDispatchNot(int kind, kelDatum* operand, kelDatum* result);
-int kelArithmeticDispatch(int kind, kelDatum* left, kelDatum* right, kelDatum* result);
+KELCPPAPI int kelDispatchNot(int kind, kelDatum* operand, kelDatum* result);
+KELCPPAPI int kelArithmeticDispatch(int kind, kelDatum* left, kelDatum* right, kelDatum* result);
 int kelComparisonDispatch(int kind, kelDatum* left, kelDatum* right, kelDatum* result);
 int kelNegationDispatch(kelDatum* operand, kelDatum* result);
 int kelNotDispatch(kelDatum* operand, kelDatum* result);
 // Which dispatcher temporaries the operation in progress uses (0 between operations).
-std::uint16_t kelTemporariesInUse();
+KELCPPAPI std::uint16_t kelTemporariesInUse();
 
 // Random numbers of the drand48 family.
-double kelRandom();
-void kelSeedRandom(std::uint32_t seed);
+KELCPPAPI double kelRandom();
+KELCPPAPI void kelSeedRandom(std::uint32_t seed);
 
 // Default formats by value kind (0 none, 1 Logical ... 9 DateTime); query mode picks the second table.
 extern "C" __attribute__((visibility("default"))) int fmtSetQueryMode(int mode);
-int fmtGetDefaultFormat(int kind);
+KELCPPAPI int fmtGetDefaultFormat(int kind);

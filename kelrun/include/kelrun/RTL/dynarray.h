@@ -2,6 +2,7 @@
 // The images keep handles: the DynArray the handle of its ordered store, the iterator the
 // handle of the store it walks and of its copy of the last key.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cstdint>
 #include "kelrun/RTL/datum.h"
 #include "kelrun/RTL/routines.h"
@@ -27,28 +28,28 @@ struct kelDynIterator : kelDatum {
 static_assert(sizeof(kelDynArray) == 30 && sizeof(kelDynIterator) == 30);
 
 // An untyped DynArray (AnyType values) or one of an element class (below 21).
-void kelInitDynArray(kelDatum* storage);
-void kelInitDynArrayOf(kelDatum* storage, unsigned elementClass);
-void kelInitDynIterator(kelDatum* storage);
+KELCPPAPI void kelInitDynArray(kelDatum* storage);
+KELCPPAPI void kelInitDynArrayOf(kelDatum* storage, unsigned elementClass);
+KELCPPAPI void kelInitDynIterator(kelDatum* storage);
 
-std::uint32_t kelDynCount(kelDatum* d);
+KELCPPAPI std::uint32_t kelDynCount(kelDatum* d);
 // The value of a key (null for an empty or missing key).
-kelDatum* kelDynFind(kelDatum* d, const char* key);
+KELCPPAPI kelDatum* kelDynFind(kelDatum* d, const char* key);
 // Stores a value under a key (an existing key in any case keeps its spelling); 0 for an empty key.
-int kelDynSetItem(kelDatum* d, const char* key, kelDatum* value);
+KELCPPAPI int kelDynSetItem(kelDatum* d, const char* key, kelDatum* value);
 // Removes an item; 1 when there was one.
-int kelDynRemove(kelDatum* d, const char* key);
-void kelDynEmpty(kelDatum* d);
+KELCPPAPI int kelDynRemove(kelDatum* d, const char* key);
+KELCPPAPI void kelDynEmpty(kelDatum* d);
 // Indexing by a key value: for writing (the item, made empty when new) and for reading (34832
 // when missing); an unassigned or empty key raises 34832.
-kelDatum* kelDynItemForWriting(kelDatum* d, kelDatum* key);
-kelDatum* kelDynItemForReading(kelDatum* d, kelDatum* key);
+KELCPPAPI kelDatum* kelDynItemForWriting(kelDatum* d, kelDatum* key);
+KELCPPAPI kelDatum* kelDynItemForReading(kelDatum* d, kelDatum* key);
 // Assignment (all items replaced) and merge (items added or replaced) from another DynArray.
-void kelDynAssignFrom(kelDatum* d, kelDatum* source, bool merge);
+KELCPPAPI void kelDynAssignFrom(kelDatum* d, kelDatum* source, bool merge);
 // Every key as a String into an Array (emptied first), in key order.
 void kelDynGetKeys(kelDatum* d, kelDatum* array);
 // The iterator: attach, then step (1 with the key and the value, 0 at the end).
-void kelDynIteratorAttach(kelDatum* it, kelDatum* d);
-int kelDynIteratorNext(kelDatum* it, const char** key, kelDatum** value);
+KELCPPAPI void kelDynIteratorAttach(kelDatum* it, kelDatum* d);
+KELCPPAPI int kelDynIteratorNext(kelDatum* it, const char** key, kelDatum** value);
 
 const kelRoutineBinding* kelDynArrayBindings(int* count);

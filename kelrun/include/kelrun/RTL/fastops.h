@@ -8,6 +8,7 @@
 // What each slot of the three classes computes is read from the classes' own slot tables
 // (kelFastInit), so the fast path follows the tables and never guesses.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -49,11 +50,11 @@ struct kelFastClass {
   kelFastOp op[kelSlotCount];
 };
 // SmallInt, LongInt and Number; handles 0 until kelFastInit.
-extern kelFastClass kelFastClasses[3];
+extern KELCPPAPI kelFastClass kelFastClasses[3];
 // Fills the table handles and the slots (once; later calls do nothing).
-void kelFastInit();
+KELCPPAPI void kelFastInit();
 // 33539 "Number is out of range for the given type.", after the wrapped result is stored.
-[[noreturn]] void kelFastOutOfRange();
+[[noreturn]] KELCPPAPI void kelFastOutOfRange();
 
 KEL_FAST_INLINE const kelFastClass* kelFastClassOf(std::uint32_t tableHandle) {
   if (tableHandle == kelFastClasses[1].handle) return &kelFastClasses[1];
@@ -213,7 +214,7 @@ struct kelFastProc {
   std::uint8_t classId;   // Mod and Abs: the integer class of the operands and the result
 };
 // What a routine of the registry computes inline; kelFastProcNone for every other routine.
-kelFastProc kelFastProcedureOf(int (*routine)(int, kelDatum* const*, kelDatum*));
+KELCPPAPI kelFastProc kelFastProcedureOf(int (*routine)(int, kelDatum* const*, kelDatum*));
 
 // The counted loop's test over plain numbers: *runs is set as kel$ForCompare answers. False:
 // call the procedure (another class, a counter, end or step not plainly assigned).

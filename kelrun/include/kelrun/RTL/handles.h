@@ -17,6 +17,7 @@
 // address first. The tables of the value layer are used by the interface thread; the lock
 // only keeps a table sound when another thread adds or releases at the same time.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -176,9 +177,9 @@ class kelHandleTable {
 // The value layer's tables are constant-initialised globals (their accessors in datum.h answer
 // them), so the lookups that every value operation makes can be inline.
 struct kelSlotTable;
-extern kelHandleTable<const kelSlotTable> kelSlotTableTable;
+extern KELCPPAPI kelHandleTable<const kelSlotTable> kelSlotTableTable;
 extern kelHandleTable<char> kelStringBufferTable;
-[[noreturn]] void kelBadHandle(int line);
+[[noreturn]] KELCPPAPI void kelBadHandle(int line);
 
 // The slot table of a handle; raises the internal error for 0, a stale or an unknown handle.
 inline const kelSlotTable* kelSlotTableOf(std::uint32_t handle) {

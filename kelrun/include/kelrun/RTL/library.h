@@ -6,6 +6,7 @@
 // class library holds the values and the lists; what opens and closes documents is registered
 // from above through the hooks.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -48,27 +49,27 @@ struct kelLibraryHooks {
   void (*closeEvent)(std::uint32_t document);
 };
 // Registers the hooks (null withdraws them: open then says it is not available yet).
-void kelSetLibraryHooks(const kelLibraryHooks* hooks);
-const kelLibraryHooks* kelGetLibraryHooks();
+KELCPPAPI void kelSetLibraryHooks(const kelLibraryHooks* hooks);
+KELCPPAPI const kelLibraryHooks* kelGetLibraryHooks();
 
 // The document of a Library value; 0 for none or another class.
-std::uint32_t kelLibraryDocument(const kelDatum* v);
+KELCPPAPI std::uint32_t kelLibraryDocument(const kelDatum* v);
 // Builds an unattached Library value in caller storage (room for a kelLibraryValue).
-void kelInitLibrary(kelDatum* storage);
+KELCPPAPI void kelInitLibrary(kelDatum* storage);
 // Copies a Library value into another: the destination becomes one more reference to the
 // source's shared library.
-int kelLibraryDup(kelDatum* source, kelDatum* destination);
+KELCPPAPI int kelLibraryDup(kelDatum* source, kelDatum* destination);
 
 // The shared library objects of a list head, in list order (for the lists' owners and tests):
 // their documents into `out` (at most `room`); answers how many the list holds.
-int kelLibraryListDocuments(const std::uint32_t* head, std::uint32_t* out, int room);
+KELCPPAPI int kelLibraryListDocuments(const std::uint32_t* head, std::uint32_t* out, int room);
 // The number of references a document's shared library object holds, 0 when it has none.
-int kelLibraryReferences(std::uint32_t document);
+KELCPPAPI int kelLibraryReferences(std::uint32_t document);
 // A list head goes away (its scripting environment or application record): its shared objects
 // stay with their variables but leave the list.
-void kelDetachLibraryList(std::uint32_t* head);
+KELCPPAPI void kelDetachLibraryList(std::uint32_t* head);
 
 // The registry's bindings of the Library class's procedures.
-const kelRoutineBinding* kelLibraryBindings(int* count);
+KELCPPAPI const kelRoutineBinding* kelLibraryBindings(int* count);
 // Installs the Library class's constructors into the class records (done at start-up).
 void kelInstallLibraryClass();

@@ -8,6 +8,7 @@
 // the TCursor's locate call it as well as the forms, the table view and the rich-text search;
 // the interpreter's break check reaches it through the class library's interpreter hooks.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -154,10 +155,10 @@ class KELREG_API PatternCache {
 
 // Translates escapes: \a \b \f \t, \n and \r as carriage return and line feed (\r\n one pair),
 // "\\" kept as an escaped backslash, \ddd a decimal code when asked for.
-KELREG_API std::string regTranslateEscapes(const char* text, bool decimalCodes);
+KELCPPAPI KELREG_API std::string regTranslateEscapes(const char* text, bool decimalCodes);
 
 // The last compile error of any compile, reset as each compile begins.
-KELREG_API int regLastCompileError();
+KELCPPAPI KELREG_API int regLastCompileError();
 
 struct RegHandle;
 extern "C" {
@@ -177,5 +178,5 @@ KELREG_API std::int32_t regGetGroupStart(RegHandle* h, int group);
 KELREG_API std::int32_t regGetGroupEnd(RegHandle* h, int group);
 }
 // The handle's three objects, for callers that need the groups or the substitution.
-KELREG_API RegularExpression* regPattern(RegHandle* h);
-KELREG_API RegularExpressionExec* regExecutor(RegHandle* h);
+KELCPPAPI KELREG_API RegularExpression* regPattern(RegHandle* h);
+KELCPPAPI KELREG_API RegularExpressionExec* regExecutor(RegHandle* h);

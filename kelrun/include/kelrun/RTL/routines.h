@@ -1,6 +1,7 @@
 // The routine registry of the built-in procedures: what a procedure dispatch id (class id x 256
 // + procedure number) that the compiler takes from the vocabulary calls at run time.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cstdint>
 #include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/datum.h"
@@ -26,17 +27,17 @@ constexpr int kelErrNotAvailableYet = 36001;
 
 // Adds the bindings of a library above the class library (the interpreter's procedures); a
 // number already bound keeps its routine. Called while the library loads, before scripts run.
-void kelAddRoutineBindings(const kelRoutineBinding* bindings, int count);
+KELCPPAPI void kelAddRoutineBindings(const kelRoutineBinding* bindings, int count);
 // Every binding, in registry order.
-const kelRoutineBinding* kelRoutineBindings(int* count);
+KELCPPAPI const kelRoutineBinding* kelRoutineBindings(int* count);
 // The routine bound to a procedure dispatch id; null when none is.
-kelRoutine kelProcedureRoutine(std::uint16_t dispatchId);
+KELCPPAPI kelRoutine kelProcedureRoutine(std::uint16_t dispatchId);
 // The static method entry whose procedure cell a dispatch id names; null when the class has no
 // record or no procedure of that number.
-const kelMethodEntry* kelProcedureEntry(std::uint16_t dispatchId);
+KELCPPAPI const kelMethodEntry* kelProcedureEntry(std::uint16_t dispatchId);
 // Calls the procedure a dispatch id names. A dispatch id without a procedure raises the internal
 // error 34818; one whose routine is not built yet raises kelErrNotAvailableYet naming the method.
-int kelCallProcedure(std::uint16_t dispatchId, int cArgs, kelDatum* const* args, kelDatum* result);
+KELCPPAPI int kelCallProcedure(std::uint16_t dispatchId, int cArgs, kelDatum* const* args, kelDatum* result);
 // "<name> is not available in this edition yet" for an error of kelErrNotAvailableYet, into a
 // buffer of the caller; answers the text.
-const char* kelNotAvailableText(const kelScriptError& e, char* buffer, std::size_t size);
+KELCPPAPI const char* kelNotAvailableText(const kelScriptError& e, char* buffer, std::size_t size);

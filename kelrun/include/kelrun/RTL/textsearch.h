@@ -2,6 +2,7 @@
 // with the engine when it starts (esSetPatternHooks), and the engine's find runs its pattern
 // styles through them.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include "richtext/richtext.h"
 
-const RichTextPatternHooks* kelRichTextPatternHooks();
+KELCPPAPI const RichTextPatternHooks* kelRichTextPatternHooks();

@@ -2,6 +2,7 @@
 // document fills it, the System procedures compilerTimeInfo and compileInformation report it to
 // scripts and resetCompileInformation clears it.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -17,4 +18,4 @@ static_assert(offsetof(kelCompilerTimeInfo, zTotal) == 56 && offsetof(kelCompile
 
 // The record (never null). Not built: the compile of a document, which fills it; until then it
 // stays as resetCompileInformation leaves it.
-kelCompilerTimeInfo* kelCompileTimes();
+KELCPPAPI kelCompilerTimeInfo* kelCompileTimes();

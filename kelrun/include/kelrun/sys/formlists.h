@@ -2,6 +2,7 @@
 // it loads (it stands above the class library). StringList's attach and the getString procedure
 // read through it; without it no form has a string list.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cstdint>
 
 #include "maker/txtlist.h"
@@ -13,5 +14,5 @@ struct kelFormStringLists {
   int (*listOf)(std::uint32_t object, char* fileName, int size, HTXTLIST* list);
 };
 // Registers the table (null withdraws it).
-void kelSetFormStringLists(const kelFormStringLists* lists);
-const kelFormStringLists* kelFormStringListEntries();
+KELCPPAPI void kelSetFormStringLists(const kelFormStringLists* lists);
+KELCPPAPI const kelFormStringLists* kelFormStringListEntries();

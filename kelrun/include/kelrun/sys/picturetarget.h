@@ -2,6 +2,7 @@
 // UIObject): a table it registers when it starts (the forms engine stands above the class
 // library). Without it no object can be designated and such an acquisition answers False.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cstdint>
 
 #include "kelrun/RTL/datum.h"
@@ -23,5 +24,5 @@ struct kelPictureTargetServices {
   bool (*putPicture)(std::uint32_t object, const BitmapRec* picture);
 };
 // Registers the table (null withdraws it).
-void kelSetPictureTargetServices(const kelPictureTargetServices* services);
-const kelPictureTargetServices* kelGetPictureTargetServices();
+KELCPPAPI void kelSetPictureTargetServices(const kelPictureTargetServices* services);
+KELCPPAPI const kelPictureTargetServices* kelGetPictureTargetServices();

@@ -2,6 +2,7 @@
 // registers when it loads (it stands above the class library). The source listings (EnumSource,
 // EnumSourceToFile, PrintSourceToTable) read through it; without it nothing is listed.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cstdint>
 
 struct kelSourceObjects {
@@ -18,8 +19,8 @@ struct kelSourceObjects {
   const char* (*methodName)(std::uint32_t object, std::uint32_t methodId);  // from its document's catalogue
 };
 // Registers the table (null withdraws it).
-void kelSetSourceObjects(const kelSourceObjects* objects);
-const kelSourceObjects* kelSourceObjectEntries();
+KELCPPAPI void kelSetSourceObjects(const kelSourceObjects* objects);
+KELCPPAPI const kelSourceObjects* kelSourceObjectEntries();
 
 // Writes the source table of a design object (one row per method) under the table name; 0 or a
 // code.

@@ -2,6 +2,7 @@
 // library registers when it loads (the library stands above the class library). Without it
 // DataTransfer answers that the class is not available yet.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <windows.h>
 
 #include "coresvc/transinfo.h"
@@ -23,5 +24,5 @@ struct kelTransferHooks {
   LONG (*isFileExtValid)(LPCSTR name, LONG type);
 };
 // Registers the table (null withdraws it).
-void kelSetTransferHooks(const kelTransferHooks* hooks);
-const kelTransferHooks* kelTransferEntries();
+KELCPPAPI void kelSetTransferHooks(const kelTransferHooks* hooks);
+KELCPPAPI const kelTransferHooks* kelTransferEntries();

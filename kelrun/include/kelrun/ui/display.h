@@ -7,6 +7,7 @@
 // object handles, windows 32-bit window words (every window handle of the platform is below
 // 2^31), and the owned name a handle into the names table here.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <windows.h>
 
 #include <cstddef>
@@ -36,7 +37,7 @@ constexpr int kErrDocumentNotOpen = 34995, kErrDocumentNotOpenWarn = 34994, kErr
 
 #pragma pack(push, 1)
 // The UIObject value's record (class id 20, 98 bytes).
-struct kelReference : kelDatum {
+struct KELCPPAPI kelReference : kelDatum {
   std::uint32_t name;      // handle in kelReferenceNames(): the owned name, 0 for none
   std::uint32_t scope;     // object handle the name is resolved relative to (0: the current self)
   std::uint32_t object;    // object handle of the designated object, 0 for none
@@ -64,7 +65,7 @@ struct kelReference : kelDatum {
   static HWND windowOf(const kelReference* v) { return static_cast<HWND>(LongToHandle(LONG(v->window))); }
 };
 // The Form value's record (class id 26, 126 bytes) and the base of the other display classes.
-struct kelDisplay : kelReference {
+struct KELCPPAPI kelDisplay : kelReference {
   std::uint32_t frameWindow;  // the document's frame window, 0 when none is designated
   std::int32_t style, left, top, width, height;
   std::uint32_t openStyle;  // the document's window style word as last read
@@ -95,10 +96,12 @@ struct kelDisplay : kelReference {
   static HWND frameOf(const kelDisplay* v) { return static_cast<HWND>(LongToHandle(LONG(v->frameWindow))); }
 };
 #pragma pack(pop)
-static_assert(sizeof(kelReference) == 98 && offsetof(kelReference, valueCache) == 24 &&
-              offsetof(kelReference, bindingFlags) == 86);
-static_assert(sizeof(kelDisplay) == 126 && offsetof(kelDisplay, frameWindow) == 98 &&
-              offsetof(kelDisplay, openStyle) == 122);
+// Each record adds fields to its base, so neither is standard-layout and offsetof does not
+// apply. Packed, the records' fields follow one another without gaps: the base's size and the
+// records' sizes fix where each field lies (valueCache at 24, bindingFlags at 86, frameWindow at
+// 98, openStyle at 122), and the tests check those places on a live record.
+static_assert(sizeof(kelDatum) == 6 && sizeof(kelAnyType) == 62);
+static_assert(sizeof(kelReference) == 98 && sizeof(kelDisplay) == 126);
 
 // The open request (memory only: natural layout).
 struct kelOpenInfo {
@@ -163,21 +166,21 @@ struct kelDisplayServices {
   // object belongs to no document.
   int (*layoutDevice)(std::uint32_t object);
 };
-void kelSetDisplayServices(const kelDisplayServices* services);
-const kelDisplayServices* kelGetDisplayServices();
+KELCPPAPI void kelSetDisplayServices(const kelDisplayServices* services);
+KELCPPAPI const kelDisplayServices* kelGetDisplayServices();
 
 // The owned names of UIObject values.
 kelHandleTable<char>& kelReferenceNames();
 
 // Builds a display value of a class (Form, Report, MailMerge, Script, Library, Application,
 // TableView) in caller storage (126 bytes): unbound, default window state.
-void kelInitDisplay(kelDatum* storage, std::uint8_t classId);
+KELCPPAPI void kelInitDisplay(kelDatum* storage, std::uint8_t classId);
 // The same bound to the document of a UI object (the running form of the procedure forms).
-void kelInitDisplayFrom(kelDatum* storage, std::uint8_t classId, std::uint32_t object);
+KELCPPAPI void kelInitDisplayFrom(kelDatum* storage, std::uint8_t classId, std::uint32_t object);
 // Whether a value is a display value (of any display class).
 bool kelIsDisplay(const kelDatum* v);
 // The display value of an argument (resolved), or null.
-kelDisplay* kelDisplayOf(kelDatum* v);
+KELCPPAPI kelDisplay* kelDisplayOf(kelDatum* v);
 
 // The registry's bindings of the display value's own methods (unAssign, isFixedType,
 // isAssigned, DataType, kel$dup of Form, Script and Library).

@@ -2,6 +2,7 @@
 // their packed records (shared byte for byte with the design-object runtime and the forms
 // engine), the prototypes the run time hands over at start, and the host services they read.
 #pragma once
+#include "kelrun/kelrunapi.h"
 #include <cstddef>
 #include <cstdint>
 #include "coresvc/appinfo.h"
@@ -101,7 +102,7 @@ struct kelEventHost {
 };
 KELAPI void kelSetEventHost(const kelEventHost* host);
 // The current self of the running script, as the host tells it (0 without one).
-std::uint32_t kelHostCurrentSelf();
+KELCPPAPI std::uint32_t kelHostCurrentSelf();
 // The desktop window the run-time environment records, else the application's, else the one
 // that owns the focus window.
 HWND kelHostDesktop();
@@ -149,4 +150,4 @@ KELAPI void kelEventDestruct(void* event);
 KELAPI void kelEventDebugImage(kelDatum* event);
 
 // The routine bindings of the ten classes' script methods.
-const kelRoutineBinding* kelEventBindings(int* count);
+KELCPPAPI const kelRoutineBinding* kelEventBindings(int* count);

@@ -12,7 +12,7 @@
 
 class CString;
 
-class CFile : public CObject {
+class VRMFCAPI CFile : public CObject {
   DECLARE_DYNAMIC(CFile)
  public:
   enum OpenFlags : UINT {
@@ -56,7 +56,7 @@ class CFile : public CObject {
   std::string m_path;
 };
 
-class CMemFile : public CFile {
+class VRMFCAPI CMemFile : public CFile {
   DECLARE_DYNAMIC(CMemFile)
  public:
   explicit CMemFile(UINT growBytes = 1024);
@@ -80,7 +80,7 @@ class CMemFile : public CFile {
   UINT m_growBytes;
 };
 
-class CArchive {
+class VRMFCAPI CArchive {
  public:
   enum Mode { store = 0, load = 1, bNoFlushOnDelete = 2 };
   CArchive(CFile* file, UINT mode, int bufferSize = 4096, void* buffer = nullptr);

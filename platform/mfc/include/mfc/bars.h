@@ -58,7 +58,7 @@
 #define SBPS_DISABLED 0x04000000
 #define SBPS_STRETCH 0x08000000
 
-class CControlBar : public CWnd {
+class VRMFCAPI CControlBar : public CWnd {
   DECLARE_DYNAMIC(CControlBar)
  public:
   CControlBar() = default;
@@ -94,7 +94,7 @@ class CControlBar : public CWnd {
 // A toolbar. Its buttons carry command ids; a click sends WM_COMMAND (the id, code 0) to
 // the command window. While idle each button follows its command's update handler: a
 // button whose command has no handler is disabled.
-class CToolBar : public CControlBar {
+class VRMFCAPI CToolBar : public CControlBar {
   DECLARE_DYNAMIC(CToolBar)
  public:
   CToolBar();
@@ -169,7 +169,7 @@ class CToolBar : public CControlBar {
 // (the resource text of that id) sets its width. While idle each pane with an id follows
 // its command's update handler: SetText sets its text, Enable(FALSE) hides it, SetCheck
 // shows it raised. The first pane of id ID_SEPARATOR shows the frame's prompts.
-class CStatusBar : public CControlBar {
+class VRMFCAPI CStatusBar : public CControlBar {
   DECLARE_DYNAMIC(CStatusBar)
  public:
   CStatusBar();

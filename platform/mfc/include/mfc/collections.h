@@ -14,7 +14,7 @@
 // Arrays. SetSize(size, growBy) sets the used size and the growth step (-1 keeps the step;
 // 0 or less lets the array choose); FreeExtra drops the spare room.
 template <class T>
-class VrArray : public CObject {
+class VRMFCAPI VrArray : public CObject {
  public:
   VrArray() = default;
   INT_PTR GetSize() const { return static_cast<INT_PTR>(m_items.size()); }
@@ -92,28 +92,28 @@ class VrArray : public CObject {
 };
 
 // Arrays whose Serialize writes the count (CArchive::WriteCount) and then the elements.
-class CByteArray : public VrArray<BYTE> {
+class VRMFCAPI CByteArray : public VrArray<BYTE> {
   DECLARE_SERIAL(CByteArray)
  public:
   void Serialize(CArchive& ar) override;
 };
-class CWordArray : public VrArray<WORD> {
+class VRMFCAPI CWordArray : public VrArray<WORD> {
   DECLARE_SERIAL(CWordArray)
  public:
   void Serialize(CArchive& ar) override;
 };
-class CDWordArray : public VrArray<DWORD> {
+class VRMFCAPI CDWordArray : public VrArray<DWORD> {
   DECLARE_SERIAL(CDWordArray)
  public:
   void Serialize(CArchive& ar) override;
 };
-class CUIntArray : public VrArray<UINT> {
+class VRMFCAPI CUIntArray : public VrArray<UINT> {
   DECLARE_DYNAMIC(CUIntArray)
 };
-class CPtrArray : public VrArray<void*> {
+class VRMFCAPI CPtrArray : public VrArray<void*> {
   DECLARE_DYNAMIC(CPtrArray)
 };
-class CStringArray : public VrArray<CString> {
+class VRMFCAPI CStringArray : public VrArray<CString> {
   DECLARE_SERIAL(CStringArray)
  public:
   INT_PTR Add(LPCSTR text) { return VrArray<CString>::Add(CString(text)); }
@@ -125,7 +125,7 @@ class CStringArray : public VrArray<CString> {
 // Lists. A POSITION names one node; null is before the head or after the tail. GetNext and
 // GetPrev return the element at the position and move it on.
 template <class T>
-class VrList : public CObject {
+class VRMFCAPI VrList : public CObject {
   struct Node {
     Node* next;
     Node* prev;
@@ -255,12 +255,12 @@ class VrList : public CObject {
   INT_PTR m_blockSize;
 };
 
-class CPtrList : public VrList<void*> {
+class VRMFCAPI CPtrList : public VrList<void*> {
   DECLARE_DYNAMIC(CPtrList)
  public:
   explicit CPtrList(INT_PTR blockSize = 10) : VrList<void*>(blockSize) {}
 };
-class CStringList : public VrList<CString> {
+class VRMFCAPI CStringList : public VrList<CString> {
   DECLARE_SERIAL(CStringList)
  public:
   explicit CStringList(INT_PTR blockSize = 10) : VrList<CString>(blockSize) {}

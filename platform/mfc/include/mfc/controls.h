@@ -4,7 +4,7 @@
 #include "win32/controls.h"
 
 // The combo box: a CWnd over a window of the "COMBOBOX" class.
-class CComboBox : public CWnd {
+class VRMFCAPI CComboBox : public CWnd {
   DECLARE_DYNAMIC(CComboBox)
  public:
   CComboBox() = default;

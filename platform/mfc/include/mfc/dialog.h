@@ -16,7 +16,7 @@
 #include "mfc/string.h"
 #include "mfc/window.h"
 
-class CDialog : public CWnd {
+class VRMFCAPI CDialog : public CWnd {
  public:
   CDialog() = default;
   explicit CDialog(UINT templateId, CWnd* parent = nullptr) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
@@ -39,7 +39,7 @@ class CDialog : public CWnd {
   BOOL m_bModal = FALSE;
 };
 
-class CCommandLineInfo {
+class VRMFCAPI CCommandLineInfo {
  public:
   virtual ~CCommandLineInfo() = default;
   virtual void ParseParam(const char* param, BOOL flag, BOOL last);
@@ -47,4 +47,4 @@ class CCommandLineInfo {
 };
 
 // Hands every parameter of a command line to the object's ParseParam.
-void AfxParseCommandLine(CCommandLineInfo& info, const std::vector<std::string>& arguments);
+VRMFCAPI void AfxParseCommandLine(CCommandLineInfo& info, const std::vector<std::string>& arguments);

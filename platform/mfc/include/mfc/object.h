@@ -5,6 +5,10 @@
 #pragma once
 #include <windows.h>
 
+// The framework's export list: its classes and functions; everything else in the library is
+// its own.
+#define VRMFCAPI __attribute__((visibility("default")))
+
 class CArchive;
 class CWinApp;
 class CWnd;
@@ -14,7 +18,7 @@ typedef void* POSITION;
 
 // A class's run-time record. Classes register theirs when the program or library that
 // holds them is loaded, so a stored object's class is found again by its name.
-struct CRuntimeClass {
+struct VRMFCAPI CRuntimeClass {
   LPCSTR m_lpszClassName;
   int m_nObjectSize;
   UINT m_wSchema;                   // 0xFFFF: not serialisable
@@ -29,11 +33,11 @@ struct CRuntimeClass {
 };
 
 // Registers a run-time class in the process-wide registry (done by the IMPLEMENT macros).
-struct VrClassRegistration {
+struct VRMFCAPI VrClassRegistration {
   explicit VrClassRegistration(CRuntimeClass* cls);
 };
 
-class CObject {
+class VRMFCAPI CObject {
  public:
   virtual ~CObject() = default;
   virtual CRuntimeClass* GetRuntimeClass() const;
@@ -87,7 +91,7 @@ class CObject {
 
 // ---------------------------------------------------------------------------------------
 // Exceptions. The framework throws them by pointer; the catcher calls Delete() when done.
-class CException : public CObject {
+class VRMFCAPI CException : public CObject {
   DECLARE_DYNAMIC(CException)
  public:
   explicit CException(BOOL autoDelete = TRUE) : m_bAutoDelete(autoDelete) {}
@@ -100,28 +104,28 @@ class CException : public CObject {
 };
 
 // Out of memory. One static instance is thrown, so raising it needs no memory.
-class CMemoryException : public CException {
+class VRMFCAPI CMemoryException : public CException {
   DECLARE_DYNAMIC(CMemoryException)
  public:
   CMemoryException() : CException(FALSE) {}
   BOOL GetErrorMessage(LPSTR buffer, UINT size, UINT* helpContext = nullptr) const override;
 };
 
-class CNotSupportedException : public CException {
+class VRMFCAPI CNotSupportedException : public CException {
   DECLARE_DYNAMIC(CNotSupportedException)
  public:
   CNotSupportedException() : CException(TRUE) {}
   BOOL GetErrorMessage(LPSTR buffer, UINT size, UINT* helpContext = nullptr) const override;
 };
 
-class CInvalidArgException : public CException {
+class VRMFCAPI CInvalidArgException : public CException {
   DECLARE_DYNAMIC(CInvalidArgException)
  public:
   CInvalidArgException() : CException(TRUE) {}
   BOOL GetErrorMessage(LPSTR buffer, UINT size, UINT* helpContext = nullptr) const override;
 };
 
-class CFileException : public CException {
+class VRMFCAPI CFileException : public CException {
   DECLARE_DYNAMIC(CFileException)
  public:
   enum {
@@ -150,7 +154,7 @@ class CFileException : public CException {
   char* m_strFileName;  // owned copy, may be null
 };
 
-class CArchiveException : public CException {
+class VRMFCAPI CArchiveException : public CException {
   DECLARE_DYNAMIC(CArchiveException)
  public:
   enum { none, genericException, readOnly, endOfFile, writeOnly, badIndex, badClass, badSchema };
@@ -161,17 +165,17 @@ class CArchiveException : public CException {
   char* m_strFileName;
 };
 
-[[noreturn]] void AfxThrowMemoryException();
-[[noreturn]] void AfxThrowNotSupportedException();
-[[noreturn]] void AfxThrowInvalidArgException();
-[[noreturn]] void AfxThrowFileException(int cause, LONG osError = -1, LPCSTR fileName = nullptr);
-[[noreturn]] void AfxThrowArchiveException(int cause, LPCSTR fileName = nullptr);
+[[noreturn]] VRMFCAPI void AfxThrowMemoryException();
+[[noreturn]] VRMFCAPI void AfxThrowNotSupportedException();
+[[noreturn]] VRMFCAPI void AfxThrowInvalidArgException();
+[[noreturn]] VRMFCAPI void AfxThrowFileException(int cause, LONG osError = -1, LPCSTR fileName = nullptr);
+[[noreturn]] VRMFCAPI void AfxThrowArchiveException(int cause, LPCSTR fileName = nullptr);
 
 // ---------------------------------------------------------------------------------------
 // Module state. Each module that uses the framework (the program, a library with windows or
 // resources of its own) has one; the current one says where resources are loaded from and
 // which application object serves. AFX_MANAGE_STATE switches for the rest of a scope.
-struct AFX_MODULE_STATE {
+struct VRMFCAPI AFX_MODULE_STATE {
   explicit AFX_MODULE_STATE(HINSTANCE instance = nullptr, LPCSTR moduleName = nullptr);
   HINSTANCE m_hCurrentInstanceHandle;
   HINSTANCE m_hCurrentResourceHandle;
@@ -180,12 +184,12 @@ struct AFX_MODULE_STATE {
   LPCSTR m_lpszModuleName;
 };
 
-AFX_MODULE_STATE* AfxGetModuleState();                         // the current module state
-AFX_MODULE_STATE* AfxGetAppModuleState();                      // the program's own
-AFX_MODULE_STATE* AfxGetStaticModuleState();                   // the framework library's own is the program's
-AFX_MODULE_STATE* AfxSetModuleState(AFX_MODULE_STATE* state);  // returns the previous one
+VRMFCAPI AFX_MODULE_STATE* AfxGetModuleState();                         // the current module state
+VRMFCAPI AFX_MODULE_STATE* AfxGetAppModuleState();                      // the program's own
+VRMFCAPI AFX_MODULE_STATE* AfxGetStaticModuleState();                   // the framework library's own is the program's
+VRMFCAPI AFX_MODULE_STATE* AfxSetModuleState(AFX_MODULE_STATE* state);  // returns the previous one
 
-struct AFX_MAINTAIN_STATE2 {
+struct VRMFCAPI AFX_MAINTAIN_STATE2 {
   explicit AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* state) : m_pPrevModuleState(AfxSetModuleState(state)) {}
   ~AFX_MAINTAIN_STATE2() { AfxSetModuleState(m_pPrevModuleState); }
   AFX_MAINTAIN_STATE2(const AFX_MAINTAIN_STATE2&) = delete;
@@ -194,9 +198,9 @@ struct AFX_MAINTAIN_STATE2 {
 };
 #define AFX_MANAGE_STATE(state) AFX_MAINTAIN_STATE2 vrStateGuard_(state)
 
-HINSTANCE AfxGetInstanceHandle();
-HINSTANCE AfxGetResourceHandle();
-void AfxSetResourceHandle(HINSTANCE resources);
-CWinApp* AfxGetApp();
-CWnd* AfxGetMainWnd();
-LPCSTR AfxGetAppName();
+VRMFCAPI HINSTANCE AfxGetInstanceHandle();
+VRMFCAPI HINSTANCE AfxGetResourceHandle();
+VRMFCAPI void AfxSetResourceHandle(HINSTANCE resources);
+VRMFCAPI CWinApp* AfxGetApp();
+VRMFCAPI CWnd* AfxGetMainWnd();
+VRMFCAPI LPCSTR AfxGetAppName();

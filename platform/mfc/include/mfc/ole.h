@@ -8,24 +8,24 @@
 #define VR_E_NOTIMPL ((SCODE)0x80004001L)
 typedef LONG SCODE;
 
-class COleException : public CException {
+class VRMFCAPI COleException : public CException {
   DECLARE_DYNAMIC(COleException)
  public:
   explicit COleException(SCODE sc = VR_E_NOTIMPL) : CException(TRUE), m_sc(sc) {}
   BOOL GetErrorMessage(LPSTR buffer, UINT size, UINT* helpContext = nullptr) const override;
   SCODE m_sc;
 };
-[[noreturn]] void AfxThrowOleException(SCODE sc);
+[[noreturn]] VRMFCAPI void AfxThrowOleException(SCODE sc);
 
 // Prepares the framework's OLE state; true (the program goes on without OLE objects).
 // AfxOleIsAvailable then answers false.
-BOOL AfxOleInit();
-BOOL AfxOleIsAvailable();
+VRMFCAPI BOOL AfxOleInit();
+VRMFCAPI BOOL AfxOleIsAvailable();
 // There are no controls to contain: nothing to enable.
-void AfxEnableControlContainer();
+VRMFCAPI void AfxEnableControlContainer();
 
 // The server of an application's document templates: nothing can be registered.
-class COleTemplateServer : public CObject {
+class VRMFCAPI COleTemplateServer : public CObject {
  public:
   COleTemplateServer() = default;
   BOOL Register() { return FALSE; }
@@ -34,7 +34,7 @@ class COleTemplateServer : public CObject {
 };
 
 // Dropping OLE data on a window: a target cannot be registered.
-class COleDropTarget : public CCmdTarget {
+class VRMFCAPI COleDropTarget : public CCmdTarget {
   DECLARE_DYNAMIC(COleDropTarget)
  public:
   COleDropTarget() = default;
@@ -43,7 +43,7 @@ class COleDropTarget : public CCmdTarget {
 };
 
 // The resize bar of an in-place frame: its window cannot be made.
-class COleResizeBar : public CWnd {
+class VRMFCAPI COleResizeBar : public CWnd {
   DECLARE_DYNAMIC(COleResizeBar)
  public:
   COleResizeBar() = default;
@@ -57,7 +57,7 @@ class COleResizeBar : public CWnd {
 // archive that holds it fails cleanly).
 class COleClientItem;
 
-class COleDocument : public CCmdTarget {
+class VRMFCAPI COleDocument : public CCmdTarget {
   DECLARE_DYNAMIC(COleDocument)
  public:
   COleDocument() = default;
@@ -67,14 +67,14 @@ class COleDocument : public CCmdTarget {
   virtual void Serialize(CArchive& ar) override {}
 };
 
-class COleServerDoc : public COleDocument {
+class VRMFCAPI COleServerDoc : public COleDocument {
   DECLARE_DYNAMIC(COleServerDoc)
  public:
   COleServerDoc() = default;
   CFrameWnd* m_pInPlaceFrame = nullptr;
 };
 
-class COleClientItem : public CCmdTarget {
+class VRMFCAPI COleClientItem : public CCmdTarget {
   DECLARE_SERIAL(COleClientItem)
  public:
   explicit COleClientItem(COleDocument* container = nullptr) : m_pDocument(container) {}
@@ -94,7 +94,7 @@ class COleClientItem : public CCmdTarget {
   COleDocument* m_pDocument;
 };
 
-class COleServerItem : public CCmdTarget {
+class VRMFCAPI COleServerItem : public CCmdTarget {
   DECLARE_DYNAMIC(COleServerItem)
  public:
   COleServerItem(COleServerDoc* server, BOOL autoDelete) : m_pDocument(server), m_bAutoDelete(autoDelete) {}
@@ -109,7 +109,7 @@ class COleServerItem : public CCmdTarget {
   BOOL m_bAutoDelete;
 };
 
-class CDocObjectServerItem : public COleServerItem {
+class VRMFCAPI CDocObjectServerItem : public COleServerItem {
   DECLARE_DYNAMIC(CDocObjectServerItem)
  public:
   CDocObjectServerItem(COleServerDoc* server, BOOL autoDelete) : COleServerItem(server, autoDelete) {}
@@ -117,7 +117,7 @@ class CDocObjectServerItem : public COleServerItem {
 
 // The frame of a document edited in place inside another program: never activated here,
 // since no program can host this one's documents; as a window it is a plain frame.
-class COleDocIPFrameWnd : public CFrameWnd {
+class VRMFCAPI COleDocIPFrameWnd : public CFrameWnd {
   DECLARE_DYNCREATE(COleDocIPFrameWnd)
  public:
   COleDocIPFrameWnd() = default;

@@ -6,7 +6,7 @@
 #include <string>
 #include "mfc/object.h"
 
-class CString {
+class VRMFCAPI CString {
  public:
   CString() = default;
   CString(const CString& other) = default;
@@ -103,11 +103,11 @@ class CString {
   std::string m_text;
 };
 
-CString operator+(const CString& a, const CString& b);
-CString operator+(const CString& a, LPCSTR b);
-CString operator+(LPCSTR a, const CString& b);
-CString operator+(const CString& a, char b);
-CString operator+(char a, const CString& b);
+VRMFCAPI CString operator+(const CString& a, const CString& b);
+VRMFCAPI CString operator+(const CString& a, LPCSTR b);
+VRMFCAPI CString operator+(LPCSTR a, const CString& b);
+VRMFCAPI CString operator+(const CString& a, char b);
+VRMFCAPI CString operator+(char a, const CString& b);
 inline bool operator==(const CString& a, const CString& b) { return a.Compare(b) == 0; }
 inline bool operator==(const CString& a, LPCSTR b) { return a.Compare(b) == 0; }
 inline bool operator==(LPCSTR a, const CString& b) { return b.Compare(a) == 0; }
@@ -122,4 +122,4 @@ inline bool operator<=(const CString& a, const CString& b) { return a.Compare(b)
 inline bool operator>=(const CString& a, const CString& b) { return a.Compare(b) >= 0; }
 
 // The Windows printf rules into a std::string (what Format uses).
-std::string VrFormatV(LPCSTR format, va_list args);
+VRMFCAPI std::string VrFormatV(LPCSTR format, va_list args);

@@ -50,12 +50,12 @@ struct CCreateContext;
 // The default id of the MDI client window.
 #define AFX_IDW_PANE_FIRST 0xE900
 
-struct AFX_CMDHANDLERINFO {
+struct VRMFCAPI AFX_CMDHANDLERINFO {
   CCmdTarget* pTarget;
 };
 
 // One call through a message map: what the thunk of an entry receives.
-struct VrMsgCall {
+struct VRMFCAPI VrMsgCall {
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
@@ -67,7 +67,7 @@ struct VrMsgCall {
 class CCmdTarget;
 typedef void (*VrMsgThunk)(CCmdTarget* target, VrMsgCall& call);
 
-struct AFX_MSGMAP_ENTRY {
+struct VRMFCAPI AFX_MSGMAP_ENTRY {
   UINT nMessage;  // WM_COMMAND for commands and their updates, WM_NOTIFY, or the message
   UINT nCode;     // the command code (CN_COMMAND, CN_UPDATE_COMMAND_UI, a notification)
   UINT nID;       // first id of the range (0 for window messages)
@@ -75,7 +75,7 @@ struct AFX_MSGMAP_ENTRY {
   VrMsgThunk thunk;
 };
 
-struct AFX_MSGMAP {
+struct VRMFCAPI AFX_MSGMAP {
   const AFX_MSGMAP* (*pfnGetBaseMap)();
   const AFX_MSGMAP_ENTRY* lpEntries;
 };
@@ -166,7 +166,7 @@ struct AFX_MSGMAP {
    VR_THUNK(self->OnSettingChange(static_cast<UINT>(vrCall.wParam), reinterpret_cast<LPCSTR>(vrCall.lParam)))},
 
 // ---------------------------------------------------------------------------------------
-class CCmdTarget : public CObject {
+class VRMFCAPI CCmdTarget : public CObject {
   DECLARE_DYNAMIC(CCmdTarget)
  public:
   CCmdTarget() = default;
@@ -184,7 +184,7 @@ class CCmdTarget : public CObject {
 
 // The state of one command's user interface while it is updated: a menu item (m_pMenu and
 // its position), or another control (m_pOther, a window such as a button).
-class CCmdUI {
+class VRMFCAPI CCmdUI {
  public:
   CCmdUI() = default;
   virtual ~CCmdUI() = default;
@@ -208,7 +208,7 @@ class CCmdUI {
 };
 
 // ---------------------------------------------------------------------------------------
-class CMenu : public CObject {
+class VRMFCAPI CMenu : public CObject {
   DECLARE_DYNCREATE(CMenu)
  public:
   CMenu() = default;
@@ -244,7 +244,7 @@ class CMenu : public CObject {
 };
 
 // ---------------------------------------------------------------------------------------
-class CWnd : public CCmdTarget {
+class VRMFCAPI CWnd : public CCmdTarget {
   DECLARE_DYNCREATE(CWnd)
  public:
   CWnd();
@@ -345,19 +345,19 @@ class CWnd : public CCmdTarget {
 };
 
 // The window procedure of every window class the framework registers.
-LRESULT CALLBACK AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+VRMFCAPI LRESULT CALLBACK AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Registers a class with the framework's procedure (name made from the styles when null);
 // the class name, or null on failure.
-LPCSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
-                           HICON icon = nullptr);
+VRMFCAPI LPCSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
+                                    HICON icon = nullptr);
 
 // ---------------------------------------------------------------------------------------
-struct CCreateContext {
+struct VRMFCAPI CCreateContext {
   CRuntimeClass* m_pNewViewClass = nullptr;
   CFrameWnd* m_pCurrentFrame = nullptr;
 };
 
-class CFrameWnd : public CWnd {
+class VRMFCAPI CFrameWnd : public CWnd {
   DECLARE_DYNCREATE(CFrameWnd)
  public:
   CFrameWnd();
@@ -458,7 +458,7 @@ class CFrameWnd : public CWnd {
 // owner's caption stays active while the mini frame is.
 #define MFS_SYNCACTIVE 0x00000100L
 #define MFS_THICKFRAME 0x00000200L
-class CMiniFrameWnd : public CFrameWnd {
+class VRMFCAPI CMiniFrameWnd : public CFrameWnd {
   DECLARE_DYNCREATE(CMiniFrameWnd)
  public:
   CMiniFrameWnd() = default;
@@ -480,7 +480,7 @@ class CMiniFrameWnd : public CFrameWnd {
   DWORD m_dwMiniStyle = 0;
 };
 
-class CMDIFrameWnd : public CFrameWnd {
+class VRMFCAPI CMDIFrameWnd : public CFrameWnd {
   DECLARE_DYNCREATE(CMDIFrameWnd)
  public:
   CMDIFrameWnd() = default;
@@ -542,7 +542,7 @@ class CMDIFrameWnd : public CFrameWnd {
   DECLARE_MESSAGE_MAP()
 };
 
-class CMDIChildWnd : public CFrameWnd {
+class VRMFCAPI CMDIChildWnd : public CFrameWnd {
   DECLARE_DYNCREATE(CMDIChildWnd)
  public:
   CMDIChildWnd() = default;
@@ -593,7 +593,7 @@ typedef UINT (*AFX_THREADPROC)(LPVOID);
 #define THREAD_PRIORITY_NORMAL 0
 #endif
 
-class CWinThread : public CCmdTarget {
+class VRMFCAPI CWinThread : public CCmdTarget {
   DECLARE_DYNAMIC(CWinThread)
  public:
   CWinThread() = default;
@@ -639,10 +639,10 @@ class CWinThread : public CCmdTarget {
 
 // Makes a worker thread running `proc` with `param` (a priority other than normal is not
 // kept); null when no thread can be made.
-CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority = THREAD_PRIORITY_NORMAL,
-                           UINT stackSize = 0, DWORD flags = 0, LPSECURITY_ATTRIBUTES security = nullptr);
+VRMFCAPI CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority = THREAD_PRIORITY_NORMAL,
+                                    UINT stackSize = 0, DWORD flags = 0, LPSECURITY_ATTRIBUTES security = nullptr);
 
-class CWinApp : public CWinThread {
+class VRMFCAPI CWinApp : public CWinThread {
   DECLARE_DYNAMIC(CWinApp)
  public:
   explicit CWinApp(LPCSTR appName = nullptr);
@@ -673,6 +673,6 @@ class CWinApp : public CWinThread {
 // The framework's entry: sets up the application object (instance, command line, show
 // command), runs InitApplication and InitInstance, then the loop; when start-up fails,
 // ExitInstance gives the exit code.
-int AfxWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+VRMFCAPI int AfxWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 // Frees the temporary window and menu objects (done by the idle processing and at exit).
-void AfxFreeTemporaryMaps();
+VRMFCAPI void AfxFreeTemporaryMaps();

@@ -14,18 +14,18 @@ namespace vrplat {
 // components that do not exist are kept as given (so a file can be created). Returns
 // false and sets the last error (ERROR_PATH_NOT_FOUND, ERROR_INVALID_DRIVE,
 // ERROR_INVALID_NAME) when the path cannot be mapped.
-bool HostPathOf(const char* dosPath, std::string& hostPath);
+VRPLATAPI bool HostPathOf(const char* dosPath, std::string& hostPath);
 
 // The DOS form (Z:\... or C:\...) of a host path; a path below the system drive's folder
 // gets the C: form. The host path may be relative to the host's working directory.
-std::string DosPathOf(const std::string& hostPath);
+VRPLATAPI std::string DosPathOf(const std::string& hostPath);
 
 // Makes a DOS path absolute and canonical: drive letter upper case, '\' separators,
 // "." and ".." resolved, no trailing separator except after "X:".
-bool FullDosPath(const char* dosPath, std::string& fullPath);
+VRPLATAPI bool FullDosPath(const char* dosPath, std::string& fullPath);
 
 // The host folder of the system drive C: (created on first use) and of $VANDREL_HOME.
-std::string SystemDriveRoot();
-std::string VandrelHome();
+VRPLATAPI std::string SystemDriveRoot();
+VRPLATAPI std::string VandrelHome();
 
 }  // namespace vrplat

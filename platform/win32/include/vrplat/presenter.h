@@ -15,18 +15,18 @@
 namespace vrplat::presenter {
 
 // True when the environment asks for a display (VANDREL_DISPLAY=x11, VANDREL_HEADLESS not set).
-bool Requested();
+VRPLATAPI bool Requested();
 // Starts the presenter if the environment asks for it; true when it runs (also when it ran
 // already). The message loops call it by themselves at their first idle moment.
-bool Start();
+VRPLATAPI bool Start();
 // True while a presenter shows the windows.
-bool Active();
+VRPLATAPI bool Active();
 // Shows what changed and takes the display's input now, for the calling thread's windows
 // (the message loops do this when idle).
-void Present();
+VRPLATAPI void Present();
 // Closes the display: the X windows go, the windows stay and the display is headless again
 // until the next Start().
-void Stop();
+VRPLATAPI void Stop();
 
 // The window manager's side that the presenter calls, on the thread that owns the windows.
 struct TopLevel {
@@ -39,23 +39,24 @@ struct TopLevel {
   bool minimized;  // visible and minimised
 };
 // The top-level windows of the calling thread, top of the z-order first.
-std::vector<TopLevel> TopLevelWindows();
+VRPLATAPI std::vector<TopLevel> TopLevelWindows();
 // Brings a copy of the window's pixels (0x00RRGGBB, rows top down, its whole window area)
 // up to date: `copy` gets the surface's size and pixels, and firstRow..lastRow the rows that
 // differed (firstRow > lastRow when none did). False when the window has no surface yet or
 // is gone.
-bool UpdateSurfaceCopy(HWND window, std::vector<uint32_t>& copy, int& width, int& height, int& firstRow, int& lastRow);
+VRPLATAPI bool UpdateSurfaceCopy(HWND window, std::vector<uint32_t>& copy, int& width, int& height, int& firstRow,
+                                 int& lastRow);
 // The window text in UTF-8.
-std::string TitleOf(HWND window);
+VRPLATAPI std::string TitleOf(HWND window);
 // Input from the display: the wheel at a screen point (delta as WM_MOUSEWHEEL carries it,
 // 120 a notch, positive away from the user); a request of the display to close a window
 // (SC_CLOSE).
-void Wheel(int x, int y, int delta);
-void CloseRequest(HWND window);
+VRPLATAPI void Wheel(int x, int y, int delta);
+VRPLATAPI void CloseRequest(HWND window);
 // A request of the display to show a minimised window again (SC_RESTORE), or to minimise one
 // that the display hid (SC_MINIMIZE).
-void RestoreRequest(HWND window);
-void MinimizeRequest(HWND window);
+VRPLATAPI void RestoreRequest(HWND window);
+VRPLATAPI void MinimizeRequest(HWND window);
 
 }  // namespace vrplat::presenter
 

@@ -6,5 +6,5 @@
 
 namespace vrplat {
 typedef void (*WinIniReadHook)(LPCSTR section, LPCSTR key);
-void SetWinIniReadHook(WinIniReadHook hook);
+VRPLATAPI void SetWinIniReadHook(WinIniReadHook hook);
 }  // namespace vrplat

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "win32/types.h"
+
 namespace vrplat {
 
 // Starts argv[0] with the whole vector as its arguments (argv[0] included). With searchPath a
@@ -12,12 +14,13 @@ namespace vrplat {
 // reaped on a thread of its own when it ends; the caller never waits for it. A non-empty
 // folder (a host path) becomes the child's working folder. Returns the child's process id, or
 // 0 (errno set) when it could not be started.
-pid_t SpawnReaped(const std::vector<std::string>& argv, bool searchPath, const std::string& folder = std::string());
+VRPLATAPI pid_t SpawnReaped(const std::vector<std::string>& argv, bool searchPath,
+                            const std::string& folder = std::string());
 
 // Splits a command line by the rules of the Windows C run time: blanks and tabs separate
 // arguments; quotes group; 2n backslashes before a quote give n and the quote groups, 2n + 1
 // give n and a literal quote; other backslashes are literal; the program name (the first
 // argument) takes no backslash rules and ends at its closing quote or the first blank.
-std::vector<std::string> SplitCommandLine(const char* commandLine);
+VRPLATAPI std::vector<std::string> SplitCommandLine(const char* commandLine);
 
 }  // namespace vrplat

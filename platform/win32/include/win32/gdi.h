@@ -752,31 +752,31 @@ struct DisplayFormat {
   int dpiX;
   int dpiY;
 };
-const DisplayFormat& Display();
+VRPLATAPI const DisplayFormat& Display();
 
 // The display context that GetDC hands out for a window (null: the screen). The window
 // manager releases it with ReleaseWindowDC, which is false when dc is not a context that
 // CreateWindowDC made for that window (and then leaves it alone).
-HDC CreateWindowDC(HWND window);
-bool ReleaseWindowDC(HWND window, HDC dc);
+VRPLATAPI HDC CreateWindowDC(HWND window);
+VRPLATAPI bool ReleaseWindowDC(HWND window, HDC dc);
 
 // DeleteDC of a context the window manager handed out is passed to the window manager,
 // which gives a cache context back as ReleaseDC does and answers 0 for an own or class
 // context (which stays). The window manager registers the function when it starts (null:
 // none); without one, DeleteDC frees such a context itself.
 typedef int(WINAPI* WindowDcRelease)(HWND window, HDC dc);
-void SetWindowDcRelease(WindowDcRelease release);
+VRPLATAPI void SetWindowDcRelease(WindowDcRelease release);
 
 // A solid brush that belongs to the system: DeleteObject leaves it alone.
-HBRUSH CreateSystemBrush(COLORREF color);
+VRPLATAPI HBRUSH CreateSystemBrush(COLORREF color);
 // Gives a system brush a new colour (the system colours changed); false for any other handle.
-bool RecolourSystemBrush(HBRUSH brush, COLORREF color);
+VRPLATAPI bool RecolourSystemBrush(HBRUSH brush, COLORREF color);
 
 // The system colours (COLOR_* indexes) belong to the window manager, which registers the
 // function that answers them when it starts; brushes given as COLOR_* + 1 and the edges
 // and frames of controls are drawn in them.
 typedef DWORD(WINAPI* SystemColourSource)(int index);
-void SetSystemColourSource(SystemColourSource source);
+VRPLATAPI void SetSystemColourSource(SystemColourSource source);
 COLORREF SystemColour(int index);
 
 }  // namespace vrplat::gdi

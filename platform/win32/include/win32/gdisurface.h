@@ -26,27 +26,27 @@ struct PackedDib {
   size_t imageBytes = 0;    // bytes of the rows
   size_t totalBytes = 0;    // bitsOffset + imageBytes
 };
-bool ReadPackedDib(const void* bytes, size_t size, PackedDib* out, bool rowsFollow = true);
+VRPLATAPI bool ReadPackedDib(const void* bytes, size_t size, PackedDib* out, bool rowsFollow = true);
 
 // A context that draws into `pixels` (surfaceWidth by surfaceHeight pixels, `stride`
 // pixels per row). Its point (0,0) is the surface's point (originX, originY) and it
 // draws only within width by height pixels from there (and within the surface). The
 // surface must outlive the context; ReleaseWindowDC(window, dc) frees it. Null when the
 // arguments do not describe a surface.
-HDC CreateSurfaceDC(HWND window, uint32_t* pixels, int surfaceWidth, int surfaceHeight, int stride, int originX,
-                    int originY, int width, int height);
+VRPLATAPI HDC CreateSurfaceDC(HWND window, uint32_t* pixels, int surfaceWidth, int surfaceHeight, int stride,
+                              int originX, int originY, int width, int height);
 
 // Points a context that CreateSurfaceDC made at another part of a surface, or another
 // surface, and at the window that now uses it, keeping all of its settings (selected
 // objects, mapping, colours, clip region): the windows' own and class contexts. False when
 // dc is not such a context.
-bool RetargetSurfaceDC(HDC dc, HWND window, uint32_t* pixels, int surfaceWidth, int surfaceHeight, int stride,
-                       int originX, int originY, int width, int height);
+VRPLATAPI bool RetargetSurfaceDC(HDC dc, HWND window, uint32_t* pixels, int surfaceWidth, int surfaceHeight, int stride,
+                                 int originX, int originY, int width, int height);
 
 // The part of a surface context that the window manager lets it draw into (the window's
 // visible region, in the context's device pixels), on top of its own clip region; the
 // region is copied. Null: all of its part of the surface.
-void SetSurfaceDCVisibleRegion(HDC dc, HRGN region);
+VRPLATAPI void SetSurfaceDCVisibleRegion(HDC dc, HRGN region);
 
 // The pages a printer context has finished (EndPage) in its document, for the spooler
 // and the PDF writer: each a picture of the printable area, 32-bit 0x00RRGGBB pixels with
@@ -57,10 +57,10 @@ struct PrintedPage {
   int height = 0;
   const uint32_t* pixels = nullptr;  // valid until the context's next document or deletion
 };
-int PrinterPictureDpi();
-int PrintedPageCount(HDC printer);
+VRPLATAPI int PrinterPictureDpi();
+VRPLATAPI int PrintedPageCount(HDC printer);
 // The picture of a page kept as its drawings is painted from them when it is first asked for.
-bool GetPrintedPage(HDC printer, int index, PrintedPage& page);
+VRPLATAPI bool GetPrintedPage(HDC printer, int index, PrintedPage& page);
 
 // What a finished page was drawn as, for the print path: what lies beneath everything (a
 // picture of the page, only when something drawn on it needed one, else none), then its
@@ -94,7 +94,8 @@ struct PrintedDrawing {
 };
 // `page` has null pixels when the page has no picture beneath its drawings. Valid as long as
 // the page.
-bool GetPrintedDrawings(HDC printer, int index, PrintedPage& page, const std::vector<PrintedDrawing>*& drawings);
+VRPLATAPI bool GetPrintedDrawings(HDC printer, int index, PrintedPage& page,
+                                  const std::vector<PrintedDrawing>*& drawings);
 
 // The texts of a finished page, which its picture leaves out: each run of glyphs in the
 // FreeType face that measured it, at the place the layout gave each glyph (picture pixels,
@@ -115,11 +116,11 @@ struct PrintedText {
   RECT clip{};
   std::vector<PrintedGlyph> glyphs;
 };
-bool GetPrintedTexts(HDC printer, int index, const std::vector<PrintedText>*& texts);
+VRPLATAPI bool GetPrintedTexts(HDC printer, int index, const std::vector<PrintedText>*& texts);
 
 // The device mode a printer context was made with (its fields as the spooler gave them), for
 // the print path's job options; false when the context has none.
-bool PrintedDeviceMode(HDC printer, DEVMODEA& mode);
+VRPLATAPI bool PrintedDeviceMode(HDC printer, DEVMODEA& mode);
 
 // The print path (the spooler and the PDF writer) registers itself here (null: none).
 // Until one is registered a printer context prints nothing: StartDocA, StartPage, EndPage,
@@ -127,7 +128,7 @@ bool PrintedDeviceMode(HDC printer, DEVMODEA& mode);
 // finished document to it, under the drawing lock, with its name and page count (the pages
 // are read with GetPrintedPage); EndDoc answers what it answers (above 0: printed).
 typedef int (*PrintPath)(HDC printer, const char* document, int pages);
-void SetPrintPath(PrintPath path);
+VRPLATAPI void SetPrintPath(PrintPath path);
 
 // A printer's page in its device pixels: resolution, paper, the unprintable offsets and the
 // printable area. The spooler registers the function that works it out from a printer's
@@ -140,14 +141,14 @@ struct PrinterGeometry {
   int printableWidth = 4800, printableHeight = 6300;
 };
 typedef bool (*PrinterGeometryHook)(const char* device, const DEVMODEA* mode, PrinterGeometry& geometry);
-void SetPrinterGeometryHook(PrinterGeometryHook hook);
+VRPLATAPI void SetPrinterGeometryHook(PrinterGeometryHook hook);
 
 // The printer context's device name, document output name (empty: none), geometry and the
 // resolution of its page pictures, for the print path.
-const char* PrintedDevice(HDC printer);
-const char* PrintedOutputName(HDC printer);
-bool PrintedGeometry(HDC printer, PrinterGeometry& geometry, int& pictureDpiX, int& pictureDpiY);
+VRPLATAPI const char* PrintedDevice(HDC printer);
+VRPLATAPI const char* PrintedOutputName(HDC printer);
+VRPLATAPI bool PrintedGeometry(HDC printer, PrinterGeometry& geometry, int& pictureDpiX, int& pictureDpiY);
 // Runs the context's abort procedure (true when there is none or it lets the job go on).
-bool PrintingMayGoOn(HDC printer, int code);
+VRPLATAPI bool PrintingMayGoOn(HDC printer, int code);
 
 }  // namespace vrplat::gdi

@@ -9,7 +9,7 @@ namespace vrplat::headless {
 
 // True unless an X11 presenter shows the windows (the default, and whenever
 // VANDREL_HEADLESS is set).
-bool IsHeadless();
+VRPLATAPI bool IsHeadless();
 
 struct MessageBoxRecord {
   HWND owner;
@@ -22,10 +22,10 @@ struct MessageBoxRecord {
 // When a message box opens whose text contains textPart and whose caption contains
 // captionPart (an empty part matches anything), it is answered with `answer`. The newest
 // matching rule wins. Without a matching rule the box is answered with its default button.
-void AddMessageBoxRule(const std::string& textPart, const std::string& captionPart, int answer);
-void ClearMessageBoxRules();
+VRPLATAPI void AddMessageBoxRule(const std::string& textPart, const std::string& captionPart, int answer);
+VRPLATAPI void ClearMessageBoxRules();
 
 // Every message box shown since the last call, oldest first; the log is emptied.
-std::vector<MessageBoxRecord> TakeMessageBoxLog();
+VRPLATAPI std::vector<MessageBoxRecord> TakeMessageBoxLog();
 
 }  // namespace vrplat::headless

@@ -47,19 +47,19 @@ namespace vrplat {
 // constructor (VR_DLL_ENTRY). When the entry fails inside LoadLibraryA, the load fails
 // and the library is unloaded again; when it fails while the program itself starts, the
 // program reports it and ends, as a program whose import fails to initialise does.
-void RunDllAttach(const void* addressInLibrary, VrDllEntryProc entry);
+VRPLATAPI void RunDllAttach(const void* addressInLibrary, VrDllEntryProc entry);
 // Runs the entry for process detach (from the library's unload-time destructor).
-void RunDllDetach(const void* addressInLibrary, VrDllEntryProc entry);
+VRPLATAPI void RunDllDetach(const void* addressInLibrary, VrDllEntryProc entry);
 
 // The module that holds an address (the handle of its shared object), or null.
-HMODULE ModuleOfAddress(const void* address);
+VRPLATAPI HMODULE ModuleOfAddress(const void* address);
 
 // The resource data of a module: the block its resource directory starts with (the
 // exported symbol VrResourceData with its size VrResourceSize). False when it has none.
-bool ModuleResourceData(HMODULE module, const BYTE** data, DWORD* size);
+VRPLATAPI bool ModuleResourceData(HMODULE module, const BYTE** data, DWORD* size);
 
 // The program folder (host path) that LoadLibraryA searches first.
-const char* ProgramFolder();
+VRPLATAPI const char* ProgramFolder();
 
 }  // namespace vrplat
 

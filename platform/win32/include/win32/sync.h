@@ -121,7 +121,7 @@ namespace vrplat {
 DWORD TryWaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll);
 
 // The listening side of an instance channel. Closing it (destroying it) removes the endpoint.
-class InstanceListener {
+class VRPLATAPI InstanceListener {
  public:
   virtual ~InstanceListener() = default;
   // The descriptor that becomes readable when a request comes in (for a poll in an idle step).
@@ -135,45 +135,45 @@ class InstanceListener {
 // Opens the endpoint `name` of the calling user on this system folder. Null with
 // ERROR_ALREADY_EXISTS when a live program listens there (an endpoint left by a dead one is
 // taken over), ERROR_INVALID_PARAMETER for an empty name, or the host's failure.
-std::unique_ptr<InstanceListener> ListenInstanceChannel(const char* name);
+VRPLATAPI std::unique_ptr<InstanceListener> ListenInstanceChannel(const char* name);
 
 // The folder of the calling user's endpoints: $XDG_RUNTIME_DIR when it is the user's and
 // private, else $VANDREL_HOME/ipc, made 0700 when missing. Empty when the folder is not the
 // user's own or others may enter it (the channel then refuses with ERROR_ACCESS_DENIED).
-std::string InstanceChannelFolder();
+VRPLATAPI std::string InstanceChannelFolder();
 
 // Whether the process at the other end of a connected Unix socket runs as this user.
-bool PeerIsSameUser(int fd);
+VRPLATAPI bool PeerIsSameUser(int fd);
 
 // The socket address of the calling user's endpoint `name` (in InstanceChannelFolder(); an
 // abstract name when the path is too long, `path` then empty). False with the last error.
-bool EndpointAddress(const char* name, sockaddr_un& addr, socklen_t& length, std::string& path);
+VRPLATAPI bool EndpointAddress(const char* name, sockaddr_un& addr, socklen_t& length, std::string& path);
 
 // Sends one request to the endpoint `name` and waits for its answer (no time-out; a listener
 // that ends fails the call). False with ERROR_FILE_NOT_FOUND when no live program listens,
 // ERROR_ACCESS_DENIED when the listener runs as another user, ERROR_BROKEN_PIPE when it went
 // away before answering.
-bool SendInstanceMessage(const char* name, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+VRPLATAPI bool SendInstanceMessage(const char* name, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 // Reads exactly n bytes from a connected socket, waiting at most timeoutMs for each piece
 // (< 0: for ever); false on its end, an error or the time-out. Writes all n bytes; false
 // when the peer has gone.
-bool ReadSocket(int fd, void* data, size_t n, int timeoutMs);
-bool WriteSocket(int fd, const void* data, size_t n);
+VRPLATAPI bool ReadSocket(int fd, void* data, size_t n, int timeoutMs);
+VRPLATAPI bool WriteSocket(int fd, const void* data, size_t n);
 
 // Process endpoints: one per process of this user on this system folder, named by its process
 // id, in the folder of the instance channel (the window manager's messages between processes
 // go over them). Opens this process's endpoint: a listening, non-blocking, close-on-exec
 // descriptor, or -1 with the last error (an endpoint of a dead process of the same id is
 // taken over).
-int ListenProcessChannel();
+VRPLATAPI int ListenProcessChannel();
 // Closes this process's endpoint descriptor and removes the endpoint.
-void CloseProcessChannel(int fd);
+VRPLATAPI void CloseProcessChannel(int fd);
 // A connected descriptor to the endpoint of `process`, its peer checked to run as this user;
 // -1 with ERROR_FILE_NOT_FOUND when that process does not listen (an endpoint left by a dead
 // one is removed) or ERROR_ACCESS_DENIED.
-int ConnectProcessChannel(DWORD process);
+VRPLATAPI int ConnectProcessChannel(DWORD process);
 // The processes other than this one whose endpoints exist (not all need be alive).
-std::vector<DWORD> ProcessChannelPeers();
+VRPLATAPI std::vector<DWORD> ProcessChannelPeers();
 
 }  // namespace vrplat

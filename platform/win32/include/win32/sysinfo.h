@@ -154,11 +154,11 @@ namespace vrplat {
 
 // Every text given to OutputDebugStringA since the last call, oldest first; the record is
 // emptied. The record keeps the newest texts only (a few thousand) when nobody takes them.
-std::vector<std::string> TakeDebugOutput();
+VRPLATAPI std::vector<std::string> TakeDebugOutput();
 
 // Sets the command line GetCommandLineA reports, from the program's arguments (Windows-1252,
 // the first the program's DOS path); arguments with blanks or quotes are quoted as Windows
 // programs expect. Without it the line is built from the host's arguments.
-void SetCommandLineArgs(const std::vector<std::string>& args);
+VRPLATAPI void SetCommandLineArgs(const std::vector<std::string>& args);
 
 }  // namespace vrplat

@@ -13,21 +13,21 @@ namespace vrplat {
 
 // Sets the clock to a UTC time; it stands still until advanced or set again. The tick
 // count stands still too, at its value when the clock was set.
-void SetClock(const SYSTEMTIME& utc);
+VRPLATAPI void SetClock(const SYSTEMTIME& utc);
 // Moves a set clock (and the tick count) forward; on the running clock it adds an offset.
-void AdvanceClock(DWORD ms);
+VRPLATAPI void AdvanceClock(DWORD ms);
 // Sets the tick count of a set clock (for tests of the 2^32 wrap).
-void SetTickCount64(ULONGLONG ms);
+VRPLATAPI void SetTickCount64(ULONGLONG ms);
 // Back to the host's running clock and time zone.
-void UseRealClock();
+VRPLATAPI void UseRealClock();
 // Fixes the time zone: UTC = local + minutes, no daylight saving time.
-void SetTimeZoneBias(LONG minutes);
-void UseHostTimeZone();
+VRPLATAPI void SetTimeZoneBias(LONG minutes);
+VRPLATAPI void UseHostTimeZone();
 
 // Overrides a user value of the locale, as a user's setting in the control panel would
 // (null restores the default). LOCALE_NOUSEROVERRIDE still returns the default.
-void SetLocaleValue(LCTYPE type, const char* text);
-void ResetLocaleValues();
+VRPLATAPI void SetLocaleValue(LCTYPE type, const char* text);
+VRPLATAPI void ResetLocaleValues();
 
 }  // namespace vrplat
 
@@ -36,21 +36,21 @@ namespace vrplat {
 
 // Saves what the context shows (its selected bitmap, its surface part, or the screen) as
 // a PNG file; false when the context is unknown or the file cannot be written.
-bool SaveSurfacePng(HDC dc, const char* path);
+VRPLATAPI bool SaveSurfacePng(HDC dc, const char* path);
 // Saves a bitmap as a PNG file (monochrome and paletted ones through their colours).
-bool SaveBitmapPng(HBITMAP bitmap, const char* path);
+VRPLATAPI bool SaveBitmapPng(HBITMAP bitmap, const char* path);
 
 // Switches the drawing layer's row paths (whole rows at a time where the clip allows) on
 // (the default) or off (everything pixel by pixel), to compare or time the two; answers
 // whether they were on.
-bool SetRowPaths(bool on);
+VRPLATAPI bool SetRowPaths(bool on);
 
 // Adds a face to the face enumeration (drawn with the Arial stand-in): its font type
 // (RASTER_FONTTYPE lists the given point sizes, one enumeration record each), the character
 // sets it offers (none: the stand-in's). RemoveTestFaces takes every added face away.
-void AddTestFace(const char* name, DWORD fontType, const int* points, int pointCount, const BYTE* charSets,
-                 int charSetCount);
-void RemoveTestFaces();
+VRPLATAPI void AddTestFace(const char* name, DWORD fontType, const int* points, int pointCount, const BYTE* charSets,
+                           int charSetCount);
+VRPLATAPI void RemoveTestFaces();
 
 }  // namespace vrplat
 
@@ -61,12 +61,12 @@ namespace vrplat::ui {
 // non-client area and its children too) as a PNG file. The screen (the desktop window)
 // is saved with the top-level windows on it. False for an unknown window or an unwritable
 // file.
-bool CaptureWindowPng(HWND window, const char* path);
+VRPLATAPI bool CaptureWindowPng(HWND window, const char* path);
 
 // The colour of one pixel of a window after its pending painting, in client coordinates
 // (window coordinates when `windowCoordinates`); CLR_INVALID (0xFFFFFFFF) outside its
 // surface or for an unknown window.
-COLORREF ReadPixel(HWND window, int x, int y, bool windowCoordinates = false);
+VRPLATAPI COLORREF ReadPixel(HWND window, int x, int y, bool windowCoordinates = false);
 
 // What a modal dialog is: its window, the template it came from (a resource id, or 0 for
 // a template in memory or a name) and its title.
@@ -81,7 +81,7 @@ struct ModalDialogInfo {
 // idle (its queue empty), and again each time the loop goes idle while the hook's last
 // call returned true. Test drivers install it to answer dialogs; null removes it.
 typedef bool (*ModalDialogHook)(const ModalDialogInfo& info, void* context);
-void SetModalDialogHook(ModalDialogHook hook, void* context);
+VRPLATAPI void SetModalDialogHook(ModalDialogHook hook, void* context);
 
 // What an open popup menu is: its menu, the window that owns the loop and the popup
 // window showing it (null while only an item of the menu bar is selected; `menu` is then
@@ -98,10 +98,10 @@ struct PopupMenuInfo {
 // first. Without a hook the headless display cancels an idle menu, as nobody is there to
 // choose. Test drivers install it; null removes it.
 typedef bool (*PopupMenuHook)(const PopupMenuInfo& info, void* context);
-void SetPopupMenuHook(PopupMenuHook hook, void* context);
+VRPLATAPI void SetPopupMenuHook(PopupMenuHook hook, void* context);
 
 // Chooses the item of the open menu loop with this command (searched in the open menus
 // and their submenus) as a click would: false when no enabled item has it.
-bool ChooseMenuItem(UINT command);
+VRPLATAPI bool ChooseMenuItem(UINT command);
 
 }  // namespace vrplat::ui

@@ -6,28 +6,28 @@
 
 namespace vrplat {
 
-std::string AnsiToUtf8(const char* text, int length = -1);
-std::string Utf8ToAnsi(const char* text, int length = -1);  // unmappable characters become '?'
+VRPLATAPI std::string AnsiToUtf8(const char* text, int length = -1);
+VRPLATAPI std::string Utf8ToAnsi(const char* text, int length = -1);  // unmappable characters become '?'
 std::u16string AnsiToUtf16(const char* text, int length = -1);
-std::string Utf16ToAnsi(const char16_t* text, int length = -1);
-std::string Utf16ToUtf8(const char16_t* text, int length = -1);
-std::u16string Utf8ToUtf16(const char* text, int length = -1);
+VRPLATAPI std::string Utf16ToAnsi(const char16_t* text, int length = -1);
+VRPLATAPI std::string Utf16ToUtf8(const char16_t* text, int length = -1);
+VRPLATAPI std::u16string Utf8ToUtf16(const char* text, int length = -1);
 
 // OEM (437) text and conversions between the two pages through Unicode; characters the
 // target page lacks take their best fit (base letter) or become '?'.
-std::string OemToUtf8(const char* text, int length = -1);
-std::string Utf8ToOem(const char* text, int length = -1);
+VRPLATAPI std::string OemToUtf8(const char* text, int length = -1);
+VRPLATAPI std::string Utf8ToOem(const char* text, int length = -1);
 std::u16string OemToUtf16(const char* text, int length = -1);
 std::string Utf16ToOem(const char16_t* text, int length = -1);
-std::string AnsiToOem(const char* text, int length = -1);
-std::string OemToAnsi(const char* text, int length = -1);
+VRPLATAPI std::string AnsiToOem(const char* text, int length = -1);
+VRPLATAPI std::string OemToAnsi(const char* text, int length = -1);
 
 // Single characters. The byte forms return -1 when the page has no such character; with
 // bestFit they first try the page's closest character (A for U+0100 and so on).
-char16_t AnsiCharToUnicode(unsigned char c);
-char16_t OemCharToUnicode(unsigned char c);
-int UnicodeToAnsiChar(char16_t c, bool bestFit = false);
-int UnicodeToOemChar(char16_t c, bool bestFit = false);
+VRPLATAPI char16_t AnsiCharToUnicode(unsigned char c);
+VRPLATAPI char16_t OemCharToUnicode(unsigned char c);
+VRPLATAPI int UnicodeToAnsiChar(char16_t c, bool bestFit = false);
+VRPLATAPI int UnicodeToOemChar(char16_t c, bool bestFit = false);
 unsigned char AnsiCharToOem(unsigned char c);  // best fit, else '?'
 unsigned char OemCharToAnsi(unsigned char c);  // best fit, else '?'
 

@@ -25,6 +25,9 @@
 #define WINBASEAPI extern "C" __attribute__((visibility("default")))
 // The platform's own C++ services (namespace vrplat) that other libraries and tests call.
 #define VRPLATAPI __attribute__((visibility("default")))
+// Internals of a platform area that only the area's own tests call (declared in the area's
+// private headers).
+#define VRPLATTESTAPI __attribute__((visibility("default")))
 
 typedef int BOOL;
 typedef unsigned char BYTE;

@@ -12,13 +12,13 @@ namespace vrplat::ui {
 // its queue (client or non-client, double clicks by CS_DBLCLKS and the double-click time
 // and size). `button`: one of the values below.
 enum MouseButtonId { kLeftButton = 0, kRightButton = 1, kMiddleButton = 2 };
-void MouseMove(int x, int y);
-void MouseButton(int x, int y, int button, bool down);
+VRPLATAPI void MouseMove(int x, int y);
+VRPLATAPI void MouseButton(int x, int y, int button, bool down);
 // A key going down or up: WM_KEYDOWN/WM_KEYUP to the focus window, WM_SYSKEYDOWN/UP with
 // Alt (or without a focus window, to the active window). The key state follows.
-void Key(UINT vk, bool down);
+VRPLATAPI void Key(UINT vk, bool down);
 // Types text on the US layout: each character as its key presses (with Shift as needed
 // and Caps Lock in mind); characters without a key come as WM_CHAR alone.
-void Type(const char* text);
+VRPLATAPI void Type(const char* text);
 
 }  // namespace vrplat::ui

@@ -1462,7 +1462,7 @@ namespace vrplat {
 
 // The process that sent the message the calling thread handles: another process of the user
 // while its message is being handled here, else this process.
-DWORD MessageSenderProcess();
+VRPLATAPI DWORD MessageSenderProcess();
 
 }  // namespace vrplat
 
@@ -1470,6 +1470,6 @@ namespace vrplat::headless {
 
 // Every MessageBeep since the last call (its type argument), oldest first; the log is
 // emptied.
-std::vector<UINT> TakeBeepLog();
+VRPLATAPI std::vector<UINT> TakeBeepLog();
 
 }  // namespace vrplat::headless

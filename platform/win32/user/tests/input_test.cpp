@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 #include <windows.h>
+#include "testsupport/topwindow.h"
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
 namespace input_test {
 
-const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
+const HINSTANCE kInstance = testsupport::TopWindows::Instance();
 const char* const kClass = "VrInputTestWindow";
 const char* const kDoubleClass = "VrInputTestDouble";
 
@@ -59,16 +60,8 @@ class Input : public ::testing::Test {
     std::vector<HWND> tops;
     EnumWindows(Collect, reinterpret_cast<LPARAM>(&tops));
     for (HWND top : tops) DestroyWindow(top);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = kInstance;
-    wc.lpszClassName = kClass;
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    wc.lpszClassName = kDoubleClass;
-    wc.style = CS_DBLCLKS;
-    ASSERT_NE(RegisterClassA(&wc), 0);
+    ASSERT_TRUE(windows_.registered());
+    ASSERT_TRUE(doubleClickWindows_.registered());
     SYSTEMTIME t{};
     t.wYear = 2024;
     t.wMonth = 5;
@@ -99,9 +92,21 @@ class Input : public ::testing::Test {
     for (HWND top : tops) DestroyWindow(top);
     Pump();
     vrplat::UseRealClock();
-    EXPECT_TRUE(UnregisterClassA(kClass, kInstance));
-    EXPECT_TRUE(UnregisterClassA(kDoubleClass, kInstance));
+    EXPECT_TRUE(windows_.Close());
+    EXPECT_TRUE(doubleClickWindows_.Close());
   }
+  // The two classes: an I-beam cursor over the window colour, the second also taking double clicks.
+  static WNDCLASSA Class(const char* name, UINT style) {
+    WNDCLASSA wc{};
+    wc.style = style;
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = name;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
+    return wc;
+  }
+  testsupport::TopWindows windows_{Class(kClass, 0)};
+  testsupport::TopWindows doubleClickWindows_{Class(kDoubleClass, CS_DBLCLKS)};
   static void Pump() {
     MSG msg;
     for (int i = 0; i < 2000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {

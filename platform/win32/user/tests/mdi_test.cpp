@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 #include <windows.h>
+#include "testsupport/topwindow.h"
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
 namespace mdi_test {
 
-const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
+const HINSTANCE kInstance = testsupport::TopWindows::Instance();
 const char* const kFrameClass = "VrMdiTestFrame";
 const char* const kChildClass = "VrMdiTestChild";
 constexpr UINT kFirstChild = 500;
@@ -65,21 +66,12 @@ class Mdi : public ::testing::Test {
     std::vector<HWND> tops;
     EnumWindows(Collect, reinterpret_cast<LPARAM>(&tops));
     for (HWND top : tops) DestroyWindow(top);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = FrameProc;
-    wc.hInstance = kInstance;
-    wc.lpszClassName = kFrameClass;
-    RegisterClassA(&wc);
-    wc.lpfnWndProc = ChildProc;
-    wc.lpszClassName = kChildClass;
-    RegisterClassA(&wc);
     bar_ = CreateMenu();
     windowMenu_ = CreatePopupMenu();
     AppendMenuA(windowMenu_, MF_STRING, 40, "&Cascade");
     AppendMenuA(bar_, MF_STRING, 30, "&File");
     AppendMenuA(bar_, MF_POPUP, reinterpret_cast<UINT_PTR>(windowMenu_), "&Window");
-    frame_ = CreateWindowExA(0, kFrameClass, "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480, nullptr, bar_,
-                             kInstance, nullptr);
+    frame_ = frames_.MakeEx(0, "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480, nullptr, bar_);
     CLIENTCREATESTRUCT ccs{windowMenu_, kFirstChild};
     client = CreateWindowExA(WS_EX_CLIENTEDGE, "MDIClient", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 600,
                              400, frame_, reinterpret_cast<HMENU>(1), kInstance, &ccs);
@@ -89,11 +81,13 @@ class Mdi : public ::testing::Test {
     seen.clear();
   }
   void TearDown() override {
-    DestroyWindow(frame_);
+    frames_.Close();
     client = nullptr;
-    UnregisterClassA(kFrameClass, kInstance);
-    UnregisterClassA(kChildClass, kInstance);
+    children_.Close();
   }
+  // The frame's class, and the document windows' class (made through the client).
+  testsupport::TopWindows frames_{kFrameClass, FrameProc};
+  testsupport::TopWindows children_{kChildClass, ChildProc};
   HWND Child(const char* title) {
     MDICREATESTRUCTA mcs{kChildClass,   title, kInstance, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                          CW_USEDEFAULT, 0,     0};

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 #include <windows.h>
+#include "testsupport/topwindow.h"
 #include "win32/testhooks.h"
 
 namespace menucalls {
 
-const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kClass = "VrMenuCallsWindow";
 
 // What the owner does when a loop starts: ask for another popup menu.
@@ -53,23 +53,16 @@ class MenuCalls : public ::testing::Test {
     std::vector<HWND> tops;
     EnumWindows(CollectTops, reinterpret_cast<LPARAM>(&tops));
     for (HWND top : tops) DestroyWindow(top);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = NestingOwnerProc;
-    wc.hInstance = kInstance;
-    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    wc.lpszClassName = kClass;
-    RegisterClassA(&wc);
     nested = NestedAsk{};
-    owner = CreateWindowExA(0, kClass, "Menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 360, 240, nullptr, nullptr,
-                            kInstance, nullptr);
+    owner = windows_.Make("Menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 360, 240);
     ASSERT_NE(owner, nullptr);
   }
   void TearDown() override {
     vrplat::ui::SetPopupMenuHook(nullptr, nullptr);
     nested = NestedAsk{};
-    DestroyWindow(owner);
-    UnregisterClassA(kClass, kInstance);
+    windows_.Close();
   }
+  testsupport::TopWindows windows_{kClass, NestingOwnerProc, GetSysColorBrush(COLOR_WINDOW)};
   HWND owner = nullptr;
 };
 

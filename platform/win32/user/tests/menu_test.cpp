@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 #include <windows.h>
+#include "testsupport/topwindow.h"
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
 #include "../menubar.h"
 
 namespace menu_test {
 
-const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
+const HINSTANCE kInstance = testsupport::TopWindows::Instance();
 const char* const kClass = "VrMenuTestWindow";
 
 struct Seen {
@@ -92,27 +93,20 @@ class Menus : public ::testing::Test {
     std::vector<HWND> tops;
     EnumWindows(Collect, reinterpret_cast<LPARAM>(&tops));
     for (HWND top : tops) DestroyWindow(top);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = RecordingProc;
-    wc.hInstance = kInstance;
-    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    wc.lpszClassName = kClass;
-    RegisterClassA(&wc);
     seen.clear();
   }
   void TearDown() override {
     vrplat::ui::SetPopupMenuHook(nullptr, nullptr);
-    if (window_) DestroyWindow(window_);
-    UnregisterClassA(kClass, kInstance);
+    windows_.Close();
   }
   HWND Frame(HMENU menu = nullptr) {
-    window_ = CreateWindowExA(0, kClass, "Menu test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 360, 240, nullptr, menu,
-                              kInstance, nullptr);
+    window_ = windows_.MakeEx(0, "Menu test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 360, 240, nullptr, menu);
     SetFocus(window_);
     Pump();
     seen.clear();
     return window_;
   }
+  testsupport::TopWindows windows_{kClass, RecordingProc, GetSysColorBrush(COLOR_WINDOW)};
   HWND window_ = nullptr;
 };
 

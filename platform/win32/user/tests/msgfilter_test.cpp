@@ -5,6 +5,7 @@
 #include <vector>
 #include <windows.h>
 #include "win32/journal.h"
+#include "testsupport/topwindow.h"
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
@@ -133,13 +134,8 @@ LRESULT CALLBACK EatMenuEscape(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST(MessageFilter, MenuLoopAsksWithMenuCode) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.hInstance = reinterpret_cast<HINSTANCE>(0x00400000);
-  wc.lpszClassName = "VrMsgFilterMenuOwner";
-  RegisterClassA(&wc);
-  HWND owner = CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, nullptr,
-                               nullptr, wc.hInstance, nullptr);
+  testsupport::TopWindows windows("VrMsgFilterMenuOwner", DefWindowProcA);
+  HWND owner = windows.Make("", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150);
   HMENU menu = CreatePopupMenu();
   AppendMenuA(menu, MF_STRING, 41, "&First");
   struct Step {
@@ -170,7 +166,6 @@ TEST(MessageFilter, MenuLoopAsksWithMenuCode) {
   ASSERT_FALSE(codes.empty());
   for (int code : codes) EXPECT_EQ(code, MSGF_MENU);
   DestroyMenu(menu);
-  DestroyWindow(owner);
 }
 
 // A journal-record hook sees the input the window layer takes, with the key's parameters, a

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include <windows.h>
+#include "testsupport/topwindow.h"
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
 namespace nonclient_test {
 
-const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kClass = "VrNonClientWindow";
 std::vector<UINT> seen;
 POINT minTrack{0, 0};
@@ -33,12 +33,7 @@ class NonClient : public ::testing::Test {
     std::vector<HWND> tops;
     EnumWindows(Collect, reinterpret_cast<LPARAM>(&tops));
     for (HWND top : tops) DestroyWindow(top);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = kInstance;
-    wc.lpszClassName = kClass;
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    ASSERT_NE(RegisterClassA(&wc), 0);
+    ASSERT_TRUE(windows_.registered());
     seen.clear();
     minTrack = POINT{0, 0};
   }
@@ -48,12 +43,12 @@ class NonClient : public ::testing::Test {
     for (HWND top : tops) DestroyWindow(top);
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    EXPECT_TRUE(UnregisterClassA(kClass, kInstance));
+    EXPECT_TRUE(windows_.Close());
   }
-  static HWND Make(DWORD style, DWORD exStyle = 0, int x = 10) {
-    return CreateWindowExA(exStyle, kClass, "Frame", style | WS_VISIBLE, x, 10, 160, 100, nullptr, nullptr, kInstance,
-                           nullptr);
+  HWND Make(DWORD style, DWORD exStyle = 0, int x = 10) {
+    return windows_.MakeEx(exStyle, "Frame", style | WS_VISIBLE, x, 10, 160, 100);
   }
+  testsupport::TopWindows windows_{kClass, Proc, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)};
   static COLORREF Px(HWND w, int x, int y) { return vrplat::ui::ReadPixel(w, x, y, true); }
 };
 

@@ -7,12 +7,13 @@
 #include <sys/stat.h>
 #include <vector>
 #include <windows.h>
+#include "testsupport/topwindow.h"
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
 
 namespace paint_test {
 
-const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
+const HINSTANCE kInstance = testsupport::TopWindows::Instance();
 const char* const kClass = "VrPaintTestWindow";
 const char* const kBlackClass = "VrPaintTestBlack";
 
@@ -51,15 +52,8 @@ class Paint : public ::testing::Test {
     std::vector<HWND> tops;
     EnumWindows(Collect, reinterpret_cast<LPARAM>(&tops));
     for (HWND top : tops) DestroyWindow(top);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = kInstance;
-    wc.lpszClassName = kClass;
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    wc.lpszClassName = kBlackClass;
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    ASSERT_NE(RegisterClassA(&wc), 0);
+    ASSERT_TRUE(windows_.registered());
+    ASSERT_TRUE(blackWindows_.registered());
     recordPaintMessages = true;
   }
   void TearDown() override {
@@ -67,9 +61,12 @@ class Paint : public ::testing::Test {
     EnumWindows(Collect, reinterpret_cast<LPARAM>(&tops));
     for (HWND top : tops) DestroyWindow(top);
     Drain();
-    EXPECT_TRUE(UnregisterClassA(kClass, kInstance));
-    EXPECT_TRUE(UnregisterClassA(kBlackClass, kInstance));
+    EXPECT_TRUE(windows_.Close());
+    EXPECT_TRUE(blackWindows_.Close());
   }
+  // The two classes: the window colour, and black.
+  testsupport::TopWindows windows_{kClass, Proc, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)};
+  testsupport::TopWindows blackWindows_{kBlackClass, Proc, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))};
   // Dispatches everything, paints included, until the queue is empty.
   static void Drain() {
     MSG msg;

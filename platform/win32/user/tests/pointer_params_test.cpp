@@ -13,10 +13,11 @@
 #include <vector>
 #include <windows.h>
 #include "testsupport/highmemory.h"
+#include "testsupport/topwindow.h"
 
 namespace pointer_params_test {
 
-const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
+const HINSTANCE kInstance = testsupport::TopWindows::Instance();
 const char* const kHostClass = "VrPointerHost";
 const char* const kMdiChildClass = "VrPointerMdiChild";
 constexpr int kHostExtra = 2 * sizeof(LONG_PTR);
@@ -95,18 +96,9 @@ class PointerParams : public ::testing::Test {
     ASSERT_TRUE(memory_.High());
     high_ = reinterpret_cast<char*>(memory_.data());
     std::strcpy(high_, "Far text");
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = HostProc;
-    wc.cbWndExtra = kHostExtra;
-    wc.hInstance = kInstance;
-    wc.lpszClassName = kHostClass;
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    wc.lpfnWndProc = MdiChildProc;
-    wc.cbWndExtra = 0;
-    wc.lpszClassName = kMdiChildClass;
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    host_ =
-        CreateWindowExA(0, kHostClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, kInstance, nullptr);
+    ASSERT_TRUE(hosts_.registered());
+    ASSERT_TRUE(mdiChildren_.registered());
+    host_ = hosts_.Make("", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200);
     ASSERT_NE(host_, nullptr);
     observed.clear();
   }
@@ -114,9 +106,19 @@ class PointerParams : public ::testing::Test {
     if (host_) DestroyWindow(host_);
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
-    UnregisterClassA(kMdiChildClass, kInstance);
-    UnregisterClassA(kHostClass, kInstance);
+    mdiChildren_.Close();
+    hosts_.Close();
   }
+  // The host's class keeps two pointer-sized words of its own.
+  static WNDCLASSA HostClass() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = HostProc;
+    wc.cbWndExtra = kHostExtra;
+    wc.lpszClassName = kHostClass;
+    return wc;
+  }
+  testsupport::TopWindows hosts_{HostClass()};
+  testsupport::TopWindows mdiChildren_{kMdiChildClass, MdiChildProc};
   // A distinct address above 4 GiB for each use; its first bytes are a string.
   LPARAM High(size_t offset = 0) const { return reinterpret_cast<LPARAM>(high_ + offset); }
 

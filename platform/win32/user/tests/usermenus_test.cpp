@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include <windows.h>
+#include "testsupport/topwindow.h"
 #include "win32/uiinput.h"
 
 namespace usermenus_test {
@@ -50,21 +51,23 @@ class ResourceMenus : public ::testing::Test {
   static void SetUpTestSuite() { module_ = LoadLibraryA("VRUSRTST.DLL"); }
   void SetUp() override {
     ASSERT_NE(module_, nullptr) << "VRUSRTST.DLL: " << GetLastError();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = module_;
-    wc.lpszClassName = kClass;
-    wc.lpszMenuName = MAKEINTRESOURCEA(1);
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    wc.lpszClassName = kNamedClass;
-    wc.lpszMenuName = "extended";  // names are found without case
-    ASSERT_NE(RegisterClassA(&wc), 0);
+    ASSERT_TRUE(windows_.registered());
+    ASSERT_TRUE(namedWindows_.registered());
     seen.clear();
   }
   void TearDown() override {
     for (UINT vk : {VK_SHIFT, VK_CONTROL, VK_MENU}) Hold(vk, false);
-    EXPECT_TRUE(UnregisterClassA(kClass, module_));
-    EXPECT_TRUE(UnregisterClassA(kNamedClass, module_));
+    EXPECT_TRUE(windows_.Close());
+    EXPECT_TRUE(namedWindows_.Close());
+  }
+  // A class of the resource library whose menu is the given resource.
+  static WNDCLASSA Class(const char* name, LPCSTR menu) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = module_;
+    wc.lpszClassName = name;
+    wc.lpszMenuName = menu;
+    return wc;
   }
   // The template of a menu resource, as LoadMenuIndirectA takes it.
   static const void* Template(LPCSTR name) {
@@ -73,6 +76,8 @@ class ResourceMenus : public ::testing::Test {
     return LockResource(LoadResource(module_, found));
   }
   static HMODULE module_;
+  testsupport::TopWindows windows_{Class(kClass, MAKEINTRESOURCEA(1))};
+  testsupport::TopWindows namedWindows_{Class(kNamedClass, "extended")};  // names are found without case
 };
 HMODULE ResourceMenus::module_ = nullptr;
 

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include <windows.h>
+#include "testsupport/topwindow.h"
 
 namespace windowstyles {
 
-const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
+const HINSTANCE kInstance = testsupport::TopWindows::Instance();
 
 // A dialog template without items (DLGTEMPLATE, as the resource compiler writes it).
 std::vector<WORD> BareDialogTemplate(DWORD style, DWORD exStyle) {
@@ -27,13 +28,8 @@ std::vector<WORD> BareDialogTemplate(DWORD style, DWORD exStyle) {
 INT_PTR CALLBACK QuietDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
 TEST(WindowStyles, TopLevelWindowsClipSiblingsAndTheWindowEdgeFollowsTheFrame) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.hInstance = kInstance;
-  wc.lpszClassName = "VrStyleRulesWindow";
-  RegisterClassA(&wc);
-  HWND frame = CreateWindowExA(0, wc.lpszClassName, "Frame", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
-                               kInstance, nullptr);
+  testsupport::TopWindows windows("VrStyleRulesWindow", DefWindowProcA);
+  HWND frame = windows.Make("Frame", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200);
   ASSERT_NE(frame, nullptr);
   struct Case {
     const char* name;
@@ -53,25 +49,17 @@ TEST(WindowStyles, TopLevelWindowsClipSiblingsAndTheWindowEdgeFollowsTheFrame) {
       {"child with a caption", 0, WS_CHILD | WS_CAPTION, true, false, true},
   };
   for (const Case& c : cases) {
-    HWND window = CreateWindowExA(c.exStyle, wc.lpszClassName, "", c.style, 0, 0, 80, 60, c.child ? frame : nullptr,
-                                  nullptr, kInstance, nullptr);
+    HWND window = windows.MakeEx(c.exStyle, "", c.style, 0, 0, 80, 60, c.child ? frame : nullptr);
     ASSERT_NE(window, nullptr) << c.name;
     EXPECT_EQ((GetWindowLongA(window, GWL_STYLE) & WS_CLIPSIBLINGS) != 0, c.clipSiblings) << c.name;
     EXPECT_EQ((GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_WINDOWEDGE) != 0, c.windowEdge) << c.name;
     DestroyWindow(window);
   }
-  DestroyWindow(frame);
-  UnregisterClassA(wc.lpszClassName, kInstance);
 }
 
 TEST(WindowStyles, DialogsHaveTheThreeDLookAndAControlDialogNeedsNoOwner) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.hInstance = kInstance;
-  wc.lpszClassName = "VrStyleRulesOwner";
-  RegisterClassA(&wc);
-  HWND owner = CreateWindowExA(0, wc.lpszClassName, "Owner", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
-                               kInstance, nullptr);
+  testsupport::TopWindows windows("VrStyleRulesOwner", DefWindowProcA);
+  HWND owner = windows.Make("Owner", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200);
   struct Case {
     const char* name;
     DWORD style;
@@ -98,18 +86,11 @@ TEST(WindowStyles, DialogsHaveTheThreeDLookAndAControlDialogNeedsNoOwner) {
     }
     DestroyWindow(dialog);
   }
-  DestroyWindow(owner);
-  UnregisterClassA(wc.lpszClassName, kInstance);
 }
 
 TEST(WindowStyles, ButtonSetStyleChangesOnlyTheKind) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.hInstance = kInstance;
-  wc.lpszClassName = "VrStyleRulesButtonParent";
-  RegisterClassA(&wc);
-  HWND parent = CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                                kInstance, nullptr);
+  testsupport::TopWindows windows("VrStyleRulesButtonParent", DefWindowProcA);
+  HWND parent = windows.Make("", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100);
   struct Case {
     const char* name;
     DWORD created;
@@ -133,8 +114,6 @@ TEST(WindowStyles, ButtonSetStyleChangesOnlyTheKind) {
     EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE | WS_TABSTOP), DWORD(WS_CHILD | WS_VISIBLE | WS_TABSTOP)) << c.name;
     DestroyWindow(button);
   }
-  DestroyWindow(parent);
-  UnregisterClassA(wc.lpszClassName, kInstance);
 }
 
 }  // namespace windowstyles

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include <windows.h>
+#include "testsupport/topwindow.h"
 
 namespace winpos_test {
 
-const HINSTANCE kInstance = reinterpret_cast<HINSTANCE>(0x00400000);
 const char* const kClass = "VrPosTestWindow";
 
 struct Seen {
@@ -51,34 +51,30 @@ class WindowPositions : public ::testing::Test {
     std::vector<HWND> tops;
     EnumWindows(Collect, reinterpret_cast<LPARAM>(&tops));
     for (HWND top : tops) DestroyWindow(top);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = RecordingProc;
-    wc.hInstance = kInstance;
-    wc.lpszClassName = kClass;
-    ASSERT_NE(RegisterClassA(&wc), 0);
+    ASSERT_TRUE(windows_.registered());
     Clear();
   }
   void TearDown() override {
     std::vector<HWND> tops;
     EnumWindows(Collect, reinterpret_cast<LPARAM>(&tops));
     for (HWND top : tops) DestroyWindow(top);
-    EXPECT_TRUE(UnregisterClassA(kClass, kInstance));
+    EXPECT_TRUE(windows_.Close());
   }
   static void Clear() {
     seen.clear();
     details.clear();
   }
   HWND Top(DWORD style, int x = 100, int y = 50, int cx = 300, int cy = 200, const char* title = "Top") {
-    HWND w = CreateWindowExA(0, kClass, title, style, x, y, cx, cy, nullptr, nullptr, kInstance, nullptr);
+    HWND w = windows_.Make(title, style, x, y, cx, cy);
     EXPECT_NE(w, nullptr);
     return w;
   }
   HWND Child(HWND parent, DWORD style, int x, int y, int cx, int cy, UINT_PTR id = 1) {
-    HWND w = CreateWindowExA(0, kClass, "", WS_CHILD | style, x, y, cx, cy, parent, reinterpret_cast<HMENU>(id),
-                             kInstance, nullptr);
+    HWND w = windows_.MakeEx(0, "", WS_CHILD | style, x, y, cx, cy, parent, reinterpret_cast<HMENU>(id));
     EXPECT_NE(w, nullptr);
     return w;
   }
+  testsupport::TopWindows windows_{kClass, RecordingProc};
 };
 
 TEST_F(WindowPositions, CreationSequences) {

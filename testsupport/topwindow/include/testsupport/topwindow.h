@@ -15,12 +15,11 @@ class TopWindows {
   static HINSTANCE Instance() { return reinterpret_cast<HINSTANCE>(0x00400000); }
 
   // Registers the class `name` with the procedure (and the background brush, when given).
-  TopWindows(const char* name, WNDPROC proc, HBRUSH background = nullptr) : name_(name) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = proc;
-    wc.hInstance = Instance();
-    wc.lpszClassName = name;
-    wc.hbrBackground = background;
+  TopWindows(const char* name, WNDPROC proc, HBRUSH background = nullptr) : TopWindows(Plain(name, proc, background)) {}
+  // Registers the class as the record describes it (class style, extra bytes, cursor, menu);
+  // a record that names no module gets Instance().
+  explicit TopWindows(WNDCLASSA wc) : name_(wc.lpszClassName), instance_(wc.hInstance ? wc.hInstance : Instance()) {
+    wc.hInstance = instance_;
     registered_ = RegisterClassA(&wc) != 0;
   }
   ~TopWindows() { Close(); }
@@ -31,7 +30,12 @@ class TopWindows {
 
   // A window of the class (top-level unless a parent is given); null when it was not made.
   HWND Make(const char* title, DWORD style, int x, int y, int width, int height, HWND parent = nullptr) {
-    HWND window = CreateWindowExA(0, name_, title, style, x, y, width, height, parent, nullptr, Instance(), nullptr);
+    return MakeEx(0, title, style, x, y, width, height, parent);
+  }
+  // The same with extended styles, and a menu (or a child's id).
+  HWND MakeEx(DWORD exStyle, const char* title, DWORD style, int x, int y, int width, int height, HWND parent = nullptr,
+              HMENU menu = nullptr) {
+    HWND window = CreateWindowExA(exStyle, name_, title, style, x, y, width, height, parent, menu, instance_, nullptr);
     if (window) made_.push_back(window);
     return window;
   }
@@ -48,11 +52,20 @@ class TopWindows {
     DestroyAll();
     if (!registered_) return false;
     registered_ = false;
-    return UnregisterClassA(name_, Instance()) != FALSE;
+    return UnregisterClassA(name_, instance_) != FALSE;
   }
 
  private:
+  static WNDCLASSA Plain(const char* name, WNDPROC proc, HBRUSH background) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = name;
+    wc.hbrBackground = background;
+    return wc;
+  }
+
   const char* name_;
+  HINSTANCE instance_;
   bool registered_ = false;
   std::vector<HWND> made_;
 };
