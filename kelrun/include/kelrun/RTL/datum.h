@@ -417,9 +417,9 @@ KELCPPAPI const void* kelPropertyEntryOf(const kelValueProp* p);
 // Hands a record to a Binary or Graphic value (which must hold none) or takes it back out
 // (0 is left in the field). Attaching fails (answer 0) only when the table is full.
 KELCPPAPI int kelAttachBinaryRecord(kelBinary* b, void* record);
-void* kelDetachBinaryRecord(kelBinary* b);
+KELCPPAPI void* kelDetachBinaryRecord(kelBinary* b);
 KELCPPAPI int kelAttachGraphicRecord(kelGraphic* g, void* record);
-void* kelDetachGraphicRecord(kelGraphic* g);
+KELCPPAPI void* kelDetachGraphicRecord(kelGraphic* g);
 // Points a ValueProp at a property catalogue entry (null for none). An entry has one handle
 // however many holders refer to it; kelForgetPropertyEntry takes it out when the catalogue
 // goes away, so that holders still referring to it raise the internal error.
