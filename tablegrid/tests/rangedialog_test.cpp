@@ -333,6 +333,51 @@ TEST_F(RangeDialogTest, AlphaBoundsAreLimitedToTheFieldAndColumnsWithoutRangesOp
   EXPECT_EQ(RGB(0, 0, 255), background(1));
 }
 
+TEST_F(RangeDialogTest, EntriesAreDrawnInTheirRangesLookWithTheSelectionFramedVisibly) {
+  Create("GRID.DB", 10);
+  TVWindow* v = Open("GRID.DB");
+  ASSERT_NE(nullptr, v);
+  LONG id = ColumnOf(v, 1);
+  COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  constexpr BYTE kBoth = RANGE_LOW_INCLUDED | RANGE_HIGH_INCLUDED;
+  LONG height = v->columns[id].props.dataFontHeight;
+  for (auto r : {LongRange(kBoth, 1, 2, RGB(255, 255, 0)), LongRange(kBoth, 5, 6, highlight)}) {
+    le::Put32(r.data() + RANGE_TEXT_COLOR, RGB(255, 0, 0));
+    le::Put16(r.data() + RANGE_FONT, v->columns[id].props.dataFontId);
+    le::Put16(r.data() + RANGE_FONT_HEIGHT, WORD(height));
+    ASSERT_EQ(0, SendMessageA(v->window, TVM_ADD_RANGE, WPARAM(id), (LPARAM)r.data()));
+  }
+  bool ran = false;
+  ui::AddDialogRule({"", DATA_DEPENDENT_DIALOG},
+                    {ui::Run([&](HWND d) {
+                       ran = true;
+                       HWND list = GetDlgItem(d, DDC_LIST);
+                       EXPECT_EQ(height + 6, SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+                       RECT first{}, second{};
+                       SendMessageA(list, LB_GETITEMRECT, 0, (LPARAM)&first);
+                       SendMessageA(list, LB_GETITEMRECT, 1, (LPARAM)&second);
+                       auto frame = [&](const RECT& r) { return ui::PixelAt(list, r.left + 3, r.top + 3); };
+                       // The selected entry is framed in the highlight colour, the other in its
+                       // own background; the texts are in the ranges' text colour.
+                       EXPECT_EQ(highlight, frame(first));
+                       EXPECT_EQ(highlight, frame(second));
+                       EXPECT_EQ(RGB(255, 255, 0), ui::PixelAt(list, first.right - 8, first.top + 6));
+                       int red = 0;
+                       for (LONG y = first.top; y < first.bottom; ++y)
+                         for (LONG x = first.left; x < first.right; ++x)
+                           red += ui::PixelAt(list, x, y) == RGB(255, 0, 0);
+                       EXPECT_GT(red, 10);
+                       // On a background of the highlight colour the frame turns black.
+                       SendMessageA(list, LB_SETCURSEL, 1, 0);
+                       EXPECT_EQ(RGB(0, 0, 0), frame(second));
+                       EXPECT_EQ(RGB(255, 255, 0), frame(first));
+                     }),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  EXPECT_EQ(0, SendMessageA(v->window, TVM_ADD_RANGE, WPARAM(id), 0));
+  EXPECT_TRUE(ran);
+}
+
 TEST_F(RangeDialogTest, TheFontSampleShowsUpToTwentyCharactersInItsObjectsLook) {
   HWND host = CreateWindowExA(0, "TGTESTPARENT", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 200, nullptr,
                               nullptr, nullptr, nullptr);
