@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "coresvc/dbsvc.h"
+#include "tgdatadep.h"
 #include "tgedit.h"
 #include "tglookup.h"
 #include "tgsearch.h"
@@ -182,8 +183,8 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
       hZqeLd ld = ViewLd(v);
       RangeNode*& list = column.props.ranges;
       if (message == TVM_ADD_RANGE) {
-        // Not built: without a range the Data Dependent dialog runs on the column.
-        if (!range) return 0;
+        // Without a range the user edits the column's list in the Data Dependent dialog.
+        if (!range) return RunDataDependentDialog(v, c);
         list = RangeListInsert(list, range, column.desc, ld, nullptr);
       } else {
         list = range ? RangeListRemove(list, range, column.desc, ld) : RangeListFree(list);

@@ -49,14 +49,14 @@ LONG RangeRecordSize(const ZqeFieldDesc& d) {
   return n ? RANGE_HEAD_SIZE + 2 * n : 0;
 }
 
-namespace {
-
-const BYTE* LowBound(const BYTE* r) { return r[RANGE_FLAGS] & RANGE_LOW_BLANK ? nullptr : r + RANGE_HEAD_SIZE; }
-const BYTE* HighBound(const BYTE* r, const ZqeFieldDesc& d) {
+const BYTE* RangeLowBound(const BYTE* r) { return r[RANGE_FLAGS] & RANGE_LOW_BLANK ? nullptr : r + RANGE_HEAD_SIZE; }
+const BYTE* RangeHighBound(const BYTE* r, const ZqeFieldDesc& d) {
   BYTE f = r[RANGE_FLAGS];
   if ((f & RANGE_LOW_BLANK) && (f & RANGE_HIGH_BLANK)) return nullptr;
   return r + RANGE_HEAD_SIZE + RangeValueSize(d);
 }
+
+namespace {
 
 int Sign(double a, double b) { return a < b ? -1 : a > b ? 1 : 0; }
 
@@ -106,13 +106,13 @@ BYTE* RangeDuplicate(const BYTE* range, const ZqeFieldDesc& d) {
 }
 
 int RangeCompare(const BYTE* a, const BYTE* b, const ZqeFieldDesc& d, hZqeLd ld) {
-  int c = RangeCompareValues(LowBound(a), LowBound(b), d, ld);
+  int c = RangeCompareValues(RangeLowBound(a), RangeLowBound(b), d, ld);
   if (c) return c;
   bool ai = a[RANGE_FLAGS] & RANGE_LOW_INCLUDED, bi = b[RANGE_FLAGS] & RANGE_LOW_INCLUDED;
   if (ai != bi) return ai ? -1 : 1;
   bool an = a[RANGE_FLAGS] & RANGE_NO_HIGH, bn = b[RANGE_FLAGS] & RANGE_NO_HIGH;
   if (an || bn) return an == bn ? 0 : an ? 1 : -1;
-  c = RangeCompareValues(HighBound(a, d), HighBound(b, d), d, ld);
+  c = RangeCompareValues(RangeHighBound(a, d), RangeHighBound(b, d), d, ld);
   if (c) return c;
   ai = a[RANGE_FLAGS] & RANGE_HIGH_INCLUDED;
   bi = b[RANGE_FLAGS] & RANGE_HIGH_INCLUDED;
@@ -121,18 +121,18 @@ int RangeCompare(const BYTE* a, const BYTE* b, const ZqeFieldDesc& d, hZqeLd ld)
 
 const BYTE* RangeContains(const void* value, const BYTE* r, const ZqeFieldDesc& d, hZqeLd ld) {
   BYTE f = r[RANGE_FLAGS];
-  int c = RangeCompareValues(value, LowBound(r), d, ld);
+  int c = RangeCompareValues(value, RangeLowBound(r), d, ld);
   if (c < 0 || (c == 0 && !(f & RANGE_LOW_INCLUDED))) return nullptr;
   if (f & RANGE_NO_HIGH) return r;
-  c = RangeCompareValues(value, HighBound(r, d), d, ld);
+  c = RangeCompareValues(value, RangeHighBound(r, d), d, ld);
   if (c > 0 || (c == 0 && !(f & RANGE_HIGH_INCLUDED))) return nullptr;
   return r;
 }
 
 bool RangeEqual(const BYTE* a, const BYTE* b, const ZqeFieldDesc& d, hZqeLd ld) {
   if (a[RANGE_FLAGS] != b[RANGE_FLAGS] || std::memcmp(a, b, 10) != 0) return false;  // colours and font
-  if (RangeCompareValues(LowBound(a), LowBound(b), d, ld)) return false;
-  return (a[RANGE_FLAGS] & RANGE_NO_HIGH) || RangeCompareValues(HighBound(a, d), HighBound(b, d), d, ld) == 0;
+  if (RangeCompareValues(RangeLowBound(a), RangeLowBound(b), d, ld)) return false;
+  return (a[RANGE_FLAGS] & RANGE_NO_HIGH) || RangeCompareValues(RangeHighBound(a, d), RangeHighBound(b, d), d, ld) == 0;
 }
 
 RangeNode* RangeListInsert(RangeNode* list, const BYTE* range, const ZqeFieldDesc& d, hZqeLd ld, LONG* count) {

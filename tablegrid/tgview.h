@@ -118,6 +118,10 @@ struct RangeNode {
 TGTESTAPI bool FieldAllowsRanges(const ZqeFieldDesc& d);
 TGTESTAPI LONG RangeValueSize(const ZqeFieldDesc& d);   // 0 for fields without ranges
 TGTESTAPI LONG RangeRecordSize(const ZqeFieldDesc& d);  // head and both bounds
+// Where a range's bounds lie, null for a blank bound (the high bound of an open range is no
+// bound at all: RANGE_NO_HIGH tells).
+const BYTE* RangeLowBound(const BYTE* range);
+const BYTE* RangeHighBound(const BYTE* range, const ZqeFieldDesc& d);
 // Values in native form, null for blank; null sorts before every value.
 TGTESTAPI int RangeCompareValues(const void* a, const void* b, const ZqeFieldDesc& d, hZqeLd ld);
 TGTESTAPI BYTE* RangeDuplicate(const BYTE* range, const ZqeFieldDesc& d);

@@ -11,6 +11,7 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
 #include "coresvc/resload.h"
+#include "tgdatadep.h"
 #include "tgsearch.h"
 #include "tgselect.h"
 #include "tgspell.h"
@@ -629,9 +630,9 @@ TGAPI BOOL RegisterTableViewWindowClasses(void) {
   wc.hInstance = gModule;
   wc.lpszClassName = TABLEGRID_CLASS;
   if (!RegisterClassA(&wc)) return FALSE;
-  if (!RegisterFieldEditorClass(gModule) || !RegisterBlobViewerClasses(gModule)) return FALSE;
-  // Not built: the classes of the memo and OLE viewers and the font sample,
-  // and the clipboard formats.
+  if (!RegisterFieldEditorClass(gModule) || !RegisterBlobViewerClasses(gModule) || !RegisterFontSampleClass(gModule))
+    return FALSE;
+  // Not built: the classes of the memo and OLE viewers, and the clipboard formats.
   ++gRegistrations;
   return TRUE;
 }
