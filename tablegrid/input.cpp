@@ -175,15 +175,20 @@ bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
         return true;
       }
       {
-        // Shift+F2: memo view in and out; Not built: following an alpha field's DDE link and
-        // opening an OLE field's object (the link and OLE container parts).
-        const bool memo = v->currentColumn >= 0 && v->currentColumn < v->columnCount &&
-                          IsMemo(v->columns[v->currentColumn].desc);
-        if (!memo) return false;
-        if (v->editorFlags & ES_FIELD_VIEW)
-          LeaveFieldView(v);
-        else
-          EnterFieldView(v);
+        // Shift+F2: memo view in and out, and an alpha field's DDE link followed in a desktop
+        // table window. Not built: opening an OLE field's object (the OLE container part).
+        if (v->currentColumn < 0 || v->currentColumn >= v->columnCount) return false;
+        const TVColumn& c = v->columns[v->currentColumn];
+        if (IsMemo(c.desc)) {
+          if (v->editorFlags & ES_FIELD_VIEW)
+            LeaveFieldView(v);
+          else
+            EnterFieldView(v);
+          return true;
+        }
+        if (c.fieldNumber == 0 || c.desc.type != ZQE_FLD_ALPHA || !(v->style & TV_STYLE_WINDOW) || (v->quietFlags & 1))
+          return false;
+        TVFollowDdeLink(v);
         return true;
       }
     case VK_F3:
@@ -657,11 +662,19 @@ void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p) {
     LONG seq = GetSequenceNumber(v) + row - v->currentRow;
     SendMessageA(v->parent, ctrl ? TVN_CTRL_CLICK : TVN_SHIFT_CLICK, WPARAM(column), LPARAM(seq));
   }
+  // Ctrl alone on an alpha cell in view mode is the gesture that follows the cell's link when
+  // the button comes up on it; that click reaches no editor, and a plain click follows nothing.
+  const bool linkGesture = ctrl && !shift && !InEditMode(v) && v->columns[column].fieldNumber != 0 &&
+                           v->columns[column].desc.type == ZQE_FLD_ALPHA;
   bool moved = row != v->currentRow || column != v->currentColumn;
   if (moved) {
     if (GoToRowColumn(v, row, column) != 0) return;
     UpdateWindow(v->window);
-    if (!(v->style & TV_STYLE_FORM)) return;
+    if (linkGesture) v->linkClick = 1;
+    if (!(v->style & TV_STYLE_FORM) || linkGesture) return;
+  } else if (linkGesture) {
+    v->linkClick = 1;
+    return;
   }
   RECT cell = CellRect(v, v->currentRow, v->currentColumn, true);
   const LPARAM at = MAKELPARAM(p.x - cell.left, p.y - cell.top);
@@ -671,17 +684,21 @@ void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p) {
   SendMessageA(v->child, WM_LBUTTONDOWN, keys, at);
 }
 
-void TVLButtonUp(TVWindow* v, WPARAM, POINT) {
+void TVLButtonUp(TVWindow* v, WPARAM, POINT p) {
+  const bool link = v->linkClick != 0;
+  v->linkClick = 0;
   if (GetCapture() == v->window) ReleaseCapture();
-  if (v->dragMode >= 0) {
+  const bool dragged = v->dragMode >= 0;
+  if (dragged) {
     if (v->dragFlags & 1) Feedback(v);
     v->dragFlags &= ~1u;
     EndDrag(v);
     ShowRecordStatus(v);
   }
   v->dragMode = -1;
-  // Not built: following a hyperlink of the current cell (the renderers' part); a plain
-  // click never follows one.
+  // The link of a Ctrl+click opens when the button comes up on the cell it went down on.
+  if (link && !dragged && v->rowsInView > 0 && InRect(CellRect(v, v->currentRow, v->currentColumn, true), p))
+    TVOpenHyperlink(v);
 }
 
 void TVLButtonDblClk(TVWindow* v, WPARAM keys, POINT p) {
