@@ -96,6 +96,13 @@ LONG TVOpenHyperlink(TVWindow* v) {
   return StartBrowser(text, nullptr, 0);
 }
 
+bool ArmLinkClick(TVWindow* v) {
+  if (!v || InEditMode(v) || !CurrentFieldIsAlpha(v)) return false;
+  v->linkClick = 1;
+  if (v->window) SetCapture(v->window);
+  return true;
+}
+
 bool CellShowsHyperlink(const char* text) {
   // The desktop's setting is asked only for texts that look like links.
   if (!text || !*text || !(isValidURL(text) || isValidEmailAddress(text))) return false;

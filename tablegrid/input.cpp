@@ -664,16 +664,14 @@ void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p) {
   }
   // Ctrl alone on an alpha cell in view mode is the gesture that follows the cell's link when
   // the button comes up on it; that click reaches no editor, and a plain click follows nothing.
-  const bool linkGesture = ctrl && !shift && !InEditMode(v) && v->columns[column].fieldNumber != 0 &&
-                           v->columns[column].desc.type == ZQE_FLD_ALPHA;
+  const bool linkGesture = ctrl && !shift;
   bool moved = row != v->currentRow || column != v->currentColumn;
   if (moved) {
     if (GoToRowColumn(v, row, column) != 0) return;
     UpdateWindow(v->window);
-    if (linkGesture) v->linkClick = 1;
-    if (!(v->style & TV_STYLE_FORM) || linkGesture) return;
-  } else if (linkGesture) {
-    v->linkClick = 1;
+    if (linkGesture && ArmLinkClick(v)) return;
+    if (!(v->style & TV_STYLE_FORM)) return;
+  } else if (linkGesture && ArmLinkClick(v)) {
     return;
   }
   RECT cell = CellRect(v, v->currentRow, v->currentColumn, true);

@@ -206,6 +206,9 @@ TGTESTAPI int TVFollowDdeLink(TVWindow* v);
 // Opens the current alpha field's text when it is a hyperlink and the view is not in edit mode;
 // nonzero when it was handed on.
 TGTESTAPI LONG TVOpenHyperlink(TVWindow* v);
+// A Ctrl+click on the current cell: in view mode on an alpha field the view takes the mouse and
+// opens the cell's link when the button comes up on the cell; false when the click is not one.
+bool ArmLinkClick(TVWindow* v);
 // Whether a cell's text is drawn as a hyperlink.
 bool CellShowsHyperlink(const char* text);
 

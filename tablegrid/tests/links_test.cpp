@@ -133,6 +133,7 @@ TEST_F(Links, ACtrlClickInViewModeOpensTheCellsLinkAndAPlainClickNever) {
     unsigned modifiers;
     bool editMode, releaseElsewhere, linksOff;
     const char* expected;  // the text opened, or null for none
+    bool editorOpen;       // the cell's editor is open before the click
   } cases[] = {
       {"a plain click moving onto a link", 2, 0, 0, false, false, false, nullptr},
       {"a plain click on the current link cell", 0, 0, 0, false, false, false, nullptr},
@@ -144,6 +145,8 @@ TEST_F(Links, ACtrlClickInViewModeOpensTheCellsLinkAndAPlainClickNever) {
       {"Ctrl+click in edit mode", 2, 0, ui::kControl, true, false, false, nullptr},
       {"Ctrl+press released on another cell", 2, 0, ui::kControl, false, true, false, nullptr},
       {"Ctrl+click with links turned off", 2, 0, ui::kControl, false, false, true, nullptr},
+      {"Ctrl+click over the cell's open editor", 0, 0, ui::kControl, false, false, false, "http://example.org/a", true},
+      {"a plain click over the cell's open editor", 0, 0, 0, false, false, false, nullptr, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,6 +156,7 @@ TEST_F(Links, ACtrlClickInViewModeOpensTheCellsLinkAndAPlainClickNever) {
     StandOn(v, c.startRow);
     if (c.editMode) ToggleEditMode(v);
     ASSERT_EQ(c.editMode, InEditMode(v));
+    if (c.editorOpen) ASSERT_TRUE(OpenEditor(v));
     opened.clear();
     POINT at = MiddleOf(CellRect(v, c.row, LinkColumn(v), true));
     if (c.releaseElsewhere) {
