@@ -297,6 +297,8 @@ bool TVTypeAhead(TVWindow* v, WPARAM ch) {
 // ---- Mouse ---------------------------------------------------------------------------------------
 namespace {
 
+LONG Clamped(LONG value, LONG low, LONG high) { return value < low ? low : value > high ? high : value; }
+
 bool InRect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 LONG DataBottom(TVWindow* v) { return Band(v) + v->rowsInView * Pitch(v); }
@@ -325,15 +327,20 @@ void Feedback(TVWindow* v) {
   RECT client{0, 0, v->clientWidth, v->clientHeight};
   switch (v->dragMode) {
     case 1: {
+      // The line where the column's right edge would go, the width kept within its limits.
+      const LONG width = LONG(v->columns[v->dragColumn].props.width);
       RECT r = ColumnSeparatorRect(v, v->dragColumn, true);
-      OffsetRect(&r, v->dragX - v->dragStartX, 0);
+      OffsetRect(&r, Clamped(width + v->dragX - v->dragStartX, 0, LONG(MaxColumnWidth(v))) - width, 0);
       r.top = 0;
       r.bottom = client.bottom;
       InvertBar(v, r);
       break;
     }
     case 2: {
-      RECT r{0, v->dragY - 1, client.right, v->dragY + 1};
+      // The line below the row where the drag began, moved by the change of the height.
+      const LONG height = LONG(v->rowHeight);
+      RECT r = RowSeparatorRect(v, TVRowAt(v, v->dragStartY, true), true);
+      OffsetRect(&r, 0, Clamped(height + v->dragY - v->dragStartY, 0, LONG(MaxRowHeight(v))) - height);
       InvertBar(v, r);
       break;
     }
@@ -367,9 +374,18 @@ void Feedback(TVWindow* v) {
       break;
     }
     case 6: {
-      RECT r = RowSeparatorRect(v, v->currentRow, true);
-      InflateRect(&r, 0, 2);
-      InvertBar(v, r);
+      // A bar above the drop row when it lies at or above the dragged row, below it when it
+      // lies at or below.
+      SHORT order = 0;
+      Engine().compareBookMarks(v->cursor, v->dropBookmark, v->dragBookmark, &order);
+      RECT below = RowSeparatorRect(v, v->currentRow, true);
+      InflateRect(&below, 0, 2);
+      if (order <= 0) {
+        RECT above = below;
+        OffsetRect(&above, 0, -Pitch(v));
+        InvertBar(v, above);
+      }
+      if (order >= 0) InvertBar(v, below);
       break;
     }
     default: break;
@@ -523,9 +539,21 @@ void MoveDrag(TVWindow* v, POINT p) {
       break;
     }
     case 6: {
-      LONG row = TVRowAt(v, p.y, true);
-      if (row >= 0 && row != v->currentRow && BookmarkOfRow(v, row, v->dropBookmark) == 0)
-        GoToRowColumn(v, row, v->currentColumn);
+      // The drop record: the row under the point; above the rows the record before the first
+      // one and at or below the window's bottom the one after the last, the view scrolling by
+      // one.
+      int r = 0;
+      if (p.y < Band(v)) {
+        if (v->currentRow != 0) r = GoToRowColumn(v, 0, v->currentColumn);
+        if (!r) PriorRecord(v, 1, true);
+      } else if (p.y >= v->clientHeight) {
+        if (v->currentRow != v->rowsInView - 1) r = GoToRowColumn(v, v->rowsInView - 1, v->currentColumn);
+        if (!r) NextRecord(v, 1, true, false);
+      } else {
+        LONG row = TVRowAt(v, p.y, true);
+        if (row != v->currentRow) r = GoToRowColumn(v, row, v->currentColumn);
+      }
+      if (!r) BookmarkOfRow(v, v->currentRow, v->dropBookmark);
       break;
     }
     default: break;
