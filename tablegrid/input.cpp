@@ -669,6 +669,7 @@ void AutoScrollTick(TVWindow* v) {
 }
 
 void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p) {
+  v->linkClick = 0;  // only the press that comes up again opens a link
   SetCapture(v->window);
   bool ctrl = keys & MK_CONTROL, shift = keys & MK_SHIFT;
   if (!ctrl && !shift) {
