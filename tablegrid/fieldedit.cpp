@@ -786,6 +786,8 @@ LRESULT EditorMessage(ViewerState* base, UINT message, WPARAM wParam, LPARAM lPa
     }
     case WM_GETTEXTLENGTH: return Length(s);
     case WM_LBUTTONDOWN:
+      // A Ctrl+click in view mode is the view's link gesture, also over an open editor.
+      if ((wParam & (MK_CONTROL | MK_SHIFT)) == MK_CONTROL && ArmLinkClick(ViewOf(s->base.view))) return 0;
       SetFocus(s->base.window);
       if (!InFieldView(s)) {
         s->base.info.fieldView = 1;

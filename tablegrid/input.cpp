@@ -175,15 +175,20 @@ bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
         return true;
       }
       {
-        // Shift+F2: memo view in and out; Not built: following an alpha field's DDE link and
-        // opening an OLE field's object (the link and OLE container parts).
-        const bool memo = v->currentColumn >= 0 && v->currentColumn < v->columnCount &&
-                          IsMemo(v->columns[v->currentColumn].desc);
-        if (!memo) return false;
-        if (v->editorFlags & ES_FIELD_VIEW)
-          LeaveFieldView(v);
-        else
-          EnterFieldView(v);
+        // Shift+F2: memo view in and out, and an alpha field's DDE link followed in a desktop
+        // table window. Not built: opening an OLE field's object (the OLE container part).
+        if (v->currentColumn < 0 || v->currentColumn >= v->columnCount) return false;
+        const TVColumn& c = v->columns[v->currentColumn];
+        if (IsMemo(c.desc)) {
+          if (v->editorFlags & ES_FIELD_VIEW)
+            LeaveFieldView(v);
+          else
+            EnterFieldView(v);
+          return true;
+        }
+        if (c.fieldNumber == 0 || c.desc.type != ZQE_FLD_ALPHA || !(v->style & TV_STYLE_WINDOW) || (v->quietFlags & 1))
+          return false;
+        TVFollowDdeLink(v);
         return true;
       }
     case VK_F3:
@@ -292,6 +297,8 @@ bool TVTypeAhead(TVWindow* v, WPARAM ch) {
 // ---- Mouse ---------------------------------------------------------------------------------------
 namespace {
 
+LONG Clamped(LONG value, LONG low, LONG high) { return value < low ? low : value > high ? high : value; }
+
 bool InRect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 LONG DataBottom(TVWindow* v) { return Band(v) + v->rowsInView * Pitch(v); }
@@ -320,15 +327,20 @@ void Feedback(TVWindow* v) {
   RECT client{0, 0, v->clientWidth, v->clientHeight};
   switch (v->dragMode) {
     case 1: {
+      // The line where the column's right edge would go, the width kept within its limits.
+      const LONG width = LONG(v->columns[v->dragColumn].props.width);
       RECT r = ColumnSeparatorRect(v, v->dragColumn, true);
-      OffsetRect(&r, v->dragX - v->dragStartX, 0);
+      OffsetRect(&r, Clamped(width + v->dragX - v->dragStartX, 0, LONG(MaxColumnWidth(v))) - width, 0);
       r.top = 0;
       r.bottom = client.bottom;
       InvertBar(v, r);
       break;
     }
     case 2: {
-      RECT r{0, v->dragY - 1, client.right, v->dragY + 1};
+      // The line below the row where the drag began, moved by the change of the height.
+      const LONG height = LONG(v->rowHeight);
+      RECT r = RowSeparatorRect(v, TVRowAt(v, v->dragStartY, true), true);
+      OffsetRect(&r, 0, Clamped(height + v->dragY - v->dragStartY, 0, LONG(MaxRowHeight(v))) - height);
       InvertBar(v, r);
       break;
     }
@@ -362,9 +374,18 @@ void Feedback(TVWindow* v) {
       break;
     }
     case 6: {
-      RECT r = RowSeparatorRect(v, v->currentRow, true);
-      InflateRect(&r, 0, 2);
-      InvertBar(v, r);
+      // A bar above the drop row when it lies at or above the dragged row, below it when it
+      // lies at or below.
+      SHORT order = 0;
+      Engine().compareBookMarks(v->cursor, v->dropBookmark, v->dragBookmark, &order);
+      RECT below = RowSeparatorRect(v, v->currentRow, true);
+      InflateRect(&below, 0, 2);
+      if (order <= 0) {
+        RECT above = below;
+        OffsetRect(&above, 0, -Pitch(v));
+        InvertBar(v, above);
+      }
+      if (order >= 0) InvertBar(v, below);
       break;
     }
     default: break;
@@ -518,9 +539,21 @@ void MoveDrag(TVWindow* v, POINT p) {
       break;
     }
     case 6: {
-      LONG row = TVRowAt(v, p.y, true);
-      if (row >= 0 && row != v->currentRow && BookmarkOfRow(v, row, v->dropBookmark) == 0)
-        GoToRowColumn(v, row, v->currentColumn);
+      // The drop record: the row under the point; above the rows the record before the first
+      // one and at or below the window's bottom the one after the last, the view scrolling by
+      // one.
+      int r = 0;
+      if (p.y < Band(v)) {
+        if (v->currentRow != 0) r = GoToRowColumn(v, 0, v->currentColumn);
+        if (!r) PriorRecord(v, 1, true);
+      } else if (p.y >= v->clientHeight) {
+        if (v->currentRow != v->rowsInView - 1) r = GoToRowColumn(v, v->rowsInView - 1, v->currentColumn);
+        if (!r) NextRecord(v, 1, true, false);
+      } else {
+        LONG row = TVRowAt(v, p.y, true);
+        if (row != v->currentRow) r = GoToRowColumn(v, row, v->currentColumn);
+      }
+      if (!r) BookmarkOfRow(v, v->currentRow, v->dropBookmark);
       break;
     }
     default: break;
@@ -636,6 +669,7 @@ void AutoScrollTick(TVWindow* v) {
 }
 
 void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p) {
+  v->linkClick = 0;  // only the press that comes up again opens a link
   SetCapture(v->window);
   bool ctrl = keys & MK_CONTROL, shift = keys & MK_SHIFT;
   if (!ctrl && !shift) {
@@ -657,11 +691,17 @@ void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p) {
     LONG seq = GetSequenceNumber(v) + row - v->currentRow;
     SendMessageA(v->parent, ctrl ? TVN_CTRL_CLICK : TVN_SHIFT_CLICK, WPARAM(column), LPARAM(seq));
   }
+  // Ctrl alone on an alpha cell in view mode is the gesture that follows the cell's link when
+  // the button comes up on it; that click reaches no editor, and a plain click follows nothing.
+  const bool linkGesture = ctrl && !shift;
   bool moved = row != v->currentRow || column != v->currentColumn;
   if (moved) {
     if (GoToRowColumn(v, row, column) != 0) return;
     UpdateWindow(v->window);
+    if (linkGesture && ArmLinkClick(v)) return;
     if (!(v->style & TV_STYLE_FORM)) return;
+  } else if (linkGesture && ArmLinkClick(v)) {
+    return;
   }
   RECT cell = CellRect(v, v->currentRow, v->currentColumn, true);
   const LPARAM at = MAKELPARAM(p.x - cell.left, p.y - cell.top);
@@ -671,17 +711,21 @@ void TVLButtonDown(TVWindow* v, WPARAM keys, POINT p) {
   SendMessageA(v->child, WM_LBUTTONDOWN, keys, at);
 }
 
-void TVLButtonUp(TVWindow* v, WPARAM, POINT) {
+void TVLButtonUp(TVWindow* v, WPARAM, POINT p) {
+  const bool link = v->linkClick != 0;
+  v->linkClick = 0;
   if (GetCapture() == v->window) ReleaseCapture();
-  if (v->dragMode >= 0) {
+  const bool dragged = v->dragMode >= 0;
+  if (dragged) {
     if (v->dragFlags & 1) Feedback(v);
     v->dragFlags &= ~1u;
     EndDrag(v);
     ShowRecordStatus(v);
   }
   v->dragMode = -1;
-  // Not built: following a hyperlink of the current cell (the renderers' part); a plain
-  // click never follows one.
+  // The link of a Ctrl+click opens when the button comes up on the cell it went down on.
+  if (link && !dragged && v->rowsInView > 0 && InRect(CellRect(v, v->currentRow, v->currentColumn, true), p))
+    TVOpenHyperlink(v);
 }
 
 void TVLButtonDblClk(TVWindow* v, WPARAM keys, POINT p) {

@@ -9,7 +9,9 @@
 #include "coresvc/apputil.h"
 #include "coresvc/bitmap.h"
 #include "coresvc/dbsvc.h"
+#include "coresvc/hyperlink.h"
 #include "coresvc/resload.h"
+#include "tgedit.h"
 #include "tgviewer.h"
 #include "vrplat/lebytes.h"
 
@@ -258,8 +260,13 @@ void PaintCells(TVWindow* v, HDC dc, LONG firstRow, LONG lastRow, LONG firstColu
         }
       }
       cell.text = text;
-      // Not built: the look of hyperlink cells (the link part).
       CellLook look = ResolveCellLook(v, c, v->record);
+      if (c.desc.type != 3 && CellShowsHyperlink(text)) {
+        // A link is drawn in the link colour with the column's own data font.
+        look.textColor = GetHyperlinkColor();
+        look.font = c.props.dataFont;
+        look.fontHeight = c.props.dataFontHeight;
+      }
       if (look.color != c.props.dataColor) cell.brush = GetCachedBrush(look.color);
       cell.heightOrMode = look.fontHeight;
       cell.options = 1 | (look.solid ? 2 : 0);

@@ -193,4 +193,23 @@ TGTESTAPI LONG TVDragHitTest(TVWindow* v, POINT p);
 // The row move's end: the dragged record goes before or after the drop record.
 TGTESTAPI int MoveRecord(TVWindow* v);
 
+// ---- Links in cells (hyperlinks.cpp) ------------------------------------------------------------
+// A DDE link's three names, as "@DDE:server!topic!item!@" gives them.
+struct DdeLink {
+  char server[256], topic[256], item[256];
+};
+// True when the text is a DDE link (the prefix in capitals, the last part exactly "@").
+TGTESTAPI bool ParseDdeLink(const char* text, DdeLink* link);
+// Shift+F2 on an alpha field: opens and ends a conversation with the link's server, starting
+// the server when it does not answer; the code reported, 0 when the server answered.
+TGTESTAPI int TVFollowDdeLink(TVWindow* v);
+// Opens the current alpha field's text when it is a hyperlink and the view is not in edit mode;
+// nonzero when it was handed on.
+TGTESTAPI LONG TVOpenHyperlink(TVWindow* v);
+// A Ctrl+click on the current cell: in view mode on an alpha field the view takes the mouse and
+// opens the cell's link when the button comes up on the cell; false when the click is not one.
+bool ArmLinkClick(TVWindow* v);
+// Whether a cell's text is drawn as a hyperlink.
+bool CellShowsHyperlink(const char* text);
+
 }  // namespace tablegrid

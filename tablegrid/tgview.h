@@ -305,6 +305,7 @@ struct TVWindow {
   DWORD lastOptions;
   HCURSOR cursorOverride;  // shown over the grid when no drag runs (1367), null for the hit test's
   LONG animationFrame;     // the heading animation's bitmap, 10006-10009
+  LONG linkClick;          // a Ctrl+click in view mode: its release on the cell opens the cell's link
 };
 
 // ---- The grid's cursors and bitmaps (gridres.cpp) ------------------------------------------

@@ -1076,6 +1076,45 @@ TEST_F(EditTest, TheFieldViewPaneNamesTheKindOfFieldView) {
   EXPECT_EQ("Persist ", pane());
 }
 
+// A row dragged above the rows moves the drop place one record before the first row at each
+// move, the view scrolling, and the row lands there; below the window it goes the other way.
+TEST_F(EditTest, ARowDraggedPastTheRowsScrollsToItsDropPlace) {
+  struct Case {
+    const char* table;
+    bool up;
+  } cases[] = {{"UPMOVE.DB", true}, {"DOWNMOVE.DB", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    Create(c.table, 30, false);
+    TVWindow* v = Open(c.table, TV_STYLE_WINDOW, 400, 200);
+    ASSERT_EQ(0, GoToRecordNumber(v, 15));
+    const LONG top = CurrentId(v) - v->currentRow;
+    ASSERT_GT(top, 3);
+    const LONG row = c.up ? 1 : v->rowsInView - 2;
+    const LONG dragged = top + row;
+    RECT number = RecordNumberCellRect(v, row, true);
+    POINT from{(number.left + number.right) / 2, (number.top + number.bottom) / 2};
+    ASSERT_EQ(6, TVDragHitTest(v, from));
+    SendMessageA(v->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    ASSERT_EQ(6, v->dragMode);
+    const LONG outside = c.up ? 1 : v->clientHeight + 5;
+    for (int i = 0; i < 2; ++i) SendMessageA(v->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from.x, outside));
+    const LONG drop = c.up ? top - 2 : top + v->rowsInView + 1;
+    EXPECT_EQ(drop, CurrentId(v));
+    EXPECT_EQ(c.up ? 0 : v->rowsInView - 1, v->currentRow);
+    notices.clear();
+    SendMessageA(v->window, WM_LBUTTONUP, 0, MAKELPARAM(from.x, outside));
+    EXPECT_NE(notices.end(), std::find(notices.begin(), notices.end(), UINT(TVN_ROW_MOVED)));
+    // The record moved (the engine keeps an unkeyed table in the order records were added, so
+    // the copy goes last) and none is lost.
+    std::vector<std::string> names = StoredTexts(c.table, 2);
+    ASSERT_EQ(30u, names.size());
+    EXPECT_EQ("N" + std::to_string(dragged), names.back());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names.end(), std::adjacent_find(names.begin(), names.end()));
+  }
+}
+
 // A field selection dragged below the last row keeps moving on while the pointer stays there;
 // once the button is up the timer ends on its next tick.
 TEST_F(EditTest, ADragHeldBelowTheRowsScrollsOnUntilReleased) {
