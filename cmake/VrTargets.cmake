@@ -111,7 +111,7 @@ function(_vr_unity_write target batch order)
       continue()
     endif()
     set(own OFF)
-    foreach(p GENERATED SKIP_UNITY_BUILD_INCLUSION HEADER_FILE_ONLY COMPILE_OPTIONS COMPILE_DEFINITIONS
+    foreach(p GENERATED SKIP_UNITY_BUILD_INCLUSION SKIP_PRECOMPILE_HEADERS HEADER_FILE_ONLY COMPILE_OPTIONS COMPILE_DEFINITIONS
               COMPILE_FLAGS INCLUDE_DIRECTORIES)
       get_source_file_property(v ${s} TARGET_DIRECTORY ${target} ${p})
       if(v)
@@ -199,6 +199,10 @@ function(_vr_unity_write target batch order)
   set_property(TARGET ${target} PROPERTY SOURCES ${ordered})
 endfunction()
 
+# The libraries that compile with a precompiled image of <windows.h>: those of many compiles
+# (an image costs about as much as ten of them; the three named save 10 to 25 % of their CPU time).
+set(VR_PCH_LIBRARIES coresvc kelrun layoutrt CACHE STRING "Libraries compiled with a precompiled <windows.h>")
+
 # vr_library(<target> [OUTPUT_NAME <file name without lib prefix>] SOURCES ... [LIBS ...]
 #            [PRIVATE_LIBS ...])
 # LIBS are the libraries that the library's public headers need (its users get them too);
@@ -223,6 +227,22 @@ function(vr_library target)
   endif()
   target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
   vr_unity(${target} ${VR_LIBRARY_UNITY_BATCH})
+  if(target IN_LIST VR_PCH_LIBRARIES)
+    # The image is the library's own (its flags and definitions are); the test programs' is
+    # shared. A file that includes the X headers compiles without it.
+    target_precompile_headers(${target} PRIVATE <windows.h>)
+    vr_test_pch_launcher(${target})
+    foreach(source ${A_SOURCES})
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE path)
+      set(xheaders "")
+      if(EXISTS ${path})
+        file(STRINGS ${path} xheaders REGEX "#include [<\"]X11/")
+      endif()
+      if(xheaders)
+        set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endif()
 endfunction()
 
 # vr_program(<target> SOURCES ... [LIBS ...])
