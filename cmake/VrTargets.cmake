@@ -17,7 +17,7 @@ set(VR_UNMARKED_LIBRARIES winkernel wingdi winuser coresvc kelrun vrmfc vrtestde
 # turn their sources into headers of the target's folder, which would hide them from the others).
 # Files in one unit share one translation unit: their file-local names (static functions and
 # variables, anonymous namespaces, macros) must differ.
-set(VR_LIBRARY_UNITY_BATCH 16 CACHE STRING "Sources per unity unit of a library (0: no unity units)")
+set(VR_LIBRARY_UNITY_BATCH 8 CACHE STRING "Sources per unity unit of a library (0: no unity units)")
 
 function(vr_unity target batch)
   set(order LIBRARY)
