@@ -95,7 +95,14 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
   if (Drawings(d) && InRange(x) && InRange(y) && InRange(w) && InRange(h) && (!UsesSource(code) || src.raster == nullptr || src.raster->page == nullptr)) {
     RECT box{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
     bool done = true;
-    if (RecordOver(d, box, [&](Raster& part) { done = Transfer(dst, part, x, y, w, h, src, rop) && done; }))
+    // At the device's resolution, unless a brush's pattern would come out finer than on the
+    // rest of the page.
+    BrushFill fill;
+    bool fine = !UsesPattern(code) || (MakeBrushFill(dst, dst->brush, d, fill) && !fill.none && fill.w == 1 &&
+                                       fill.h == 1 && fill.skip.empty());
+    if (RecordOver(d, box, fine ? DeviceScale(d) : 1, [&](Raster& part, int scale) {
+          done = Transfer(dst, part, x * scale, y * scale, w * scale, h * scale, src, rop) && done;
+        }))
       return done;
   }
   if (!InRange(x) || !InRange(y) || !InRange(w) || !InRange(h) || !InRange(src.x) || !InRange(src.y) ||

@@ -199,6 +199,7 @@ bool UnclippedRasterOf(DcObject* dc, Raster& raster) {
   }
   if (dc->kind == DcKind::Printer && dc->print && dc->print->inPage) {
     PrintJob& job = *dc->print;
+    Settle(job);
     if (!job.page.bits.empty()) {
       raster = RasterOf(job.page);
       return true;
