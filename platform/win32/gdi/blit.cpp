@@ -78,8 +78,9 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
       pixels.resize(size_t(src.w) * size_t(src.h));
       for (int j = 0; j < src.h; ++j) {
         uint32_t* row = pixels.data() + size_t(j) * size_t(src.w);
-        if (s.WholeWords()) {  // 0x00RRGGBB words already
-          for (int i = 0; i < src.w; ++i) row[i] = s.GetWord(src.x + i, src.y + j) & 0x00FFFFFFu;
+        if (s.WholeWords()) {  // 0x00RRGGBB words already, a row at a time
+          std::memcpy(row, s.WordAt(src.x, src.y + j), size_t(src.w) * 4);
+          for (int i = 0; i < src.w; ++i) row[i] &= 0x00FFFFFFu;
           continue;
         }
         for (int i = 0; i < src.w; ++i) row[i] = Convert(s, s.Get(src.x + i, src.y + j), src.bk, d, dst) & 0x00FFFFFFu;

@@ -43,19 +43,16 @@ struct Raster {
   // A 32-bit bitmap's whole pixel, its fourth (alpha) byte with it: what a copy between two
   // such bitmaps moves. Bitmaps of 32 bits only (not surfaces).
   bool WholeWords() const { return bpp == 32 && bits != nullptr; }
+  // Where such a pixel is; the pixels to its right on its row follow it.
+  BYTE* WordAt(int x, int y) const {
+    return bits + size_t(topDown ? y + originY : height - 1 - (y + originY)) * size_t(stride) + size_t(x + originX) * 4;
+  }
   uint32_t GetWord(int x, int y) const {
     uint32_t word;
-    std::memcpy(
-        &word,
-        bits + size_t(topDown ? y + originY : height - 1 - (y + originY)) * size_t(stride) + size_t(x + originX) * 4,
-        4);
+    std::memcpy(&word, WordAt(x, y), 4);
     return word;
   }
-  void PutWord(int x, int y, uint32_t word) {
-    std::memcpy(
-        bits + size_t(topDown ? y + originY : height - 1 - (y + originY)) * size_t(stride) + size_t(x + originX) * 4,
-        &word, 4);
-  }
+  void PutWord(int x, int y, uint32_t word) { std::memcpy(WordAt(x, y), &word, 4); }
   uint32_t FromColour(COLORREF colour) const;
   COLORREF ToColour(uint32_t value) const;
   // The value a pen, brush or pattern colour draws with, the context's background colour
