@@ -33,7 +33,7 @@ constexpr size_t kMaxPages = 100000;
 // whole fraction of the device's resolution that fits), and 128 M pixels (512 MB) for all of
 // a document's, after which its pictures are made at the page picture's resolution, as large
 // as the page's own picture would be. A box larger than 8 M pixels even at that resolution
-// turns the page into its picture.
+// is drawn on the page's pixels, and what it changed kept as a picture (Settle).
 constexpr long long kMaxBoxPixels = 1LL << 23;
 // Pictures of what calls that drew on a page's pixels changed: pages beyond 256 M of their
 // pixels (1 GB, some 130 whole Letter pages at the page picture's resolution) are refused.

@@ -138,7 +138,7 @@ bool MakeBrushFill(DcObject* dc, HGDIOBJ brush, const Raster& raster, BrushFill&
 // picture has up to `maxScale` pixels each way for a pixel of the page's picture (fewer when
 // it would be too large); `draw` gets a raster over it and the scale, and draws in its pixels
 // (the page's coordinates times the scale). False (nothing drawn) when even the page's own
-// resolution makes too large a picture: the page then becomes its picture.
+// resolution makes too large a picture: the caller then draws on the page's pixels.
 template <class Draw>
 bool RecordOver(const Raster& raster, RECT box, int maxScale, Draw draw);
 // A page's device pixels to one of its picture's, each way: the scale of a picture of a box

@@ -63,8 +63,7 @@ int PrintedPageCount(HDC printer);
 bool GetPrintedPage(HDC printer, int index, PrintedPage& page);
 
 // What a finished page was drawn as, for the print path: what lies beneath everything (a
-// picture of the page, only for a page of a very large paper or a test's reference page, else
-// none), then its drawings in the order drawn, in picture pixels: rectangles filled with one
+// picture of the page, only for a test's reference page, else none), then its drawings in the order drawn, in picture pixels: rectangles filled with one
 // colour, lines of solid pens, polygons, and pictures of boxes shown within their clip
 // rectangles (a picture of what depended on the pixels beneath has the device's own
 // resolution). Its texts come after both.
