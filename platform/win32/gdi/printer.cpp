@@ -230,6 +230,15 @@ void Pixels(const Raster& raster) {
   const_cast<Raster&>(raster).bits = job.page.bits.data();
 }
 
+bool PagePixel(const Raster& page, int x, int y, uint32_t& value) {
+  if (g_pagesStayPictures) return false;
+  BitmapImage pixel;
+  PaintPicture(pixel, RECT{x, y, x + 1, y + 1}, page.page->pageDrawings);
+  std::memcpy(&value, pixel.bits.data(), 4);
+  value &= 0x00FFFFFFu;
+  return true;
+}
+
 // After a call that drew on the page's pixels: the page is its drawings again, with the pixels
 // the call changed as a picture over them; what was drawn before keeps its form (paths, texts),
 // and so does what is drawn after.

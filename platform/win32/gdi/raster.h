@@ -72,6 +72,9 @@ void Pixels(const Raster& raster);
 // Once the call that needed them has drawn: the page back to its drawings, what the call
 // changed a picture over them. Each new raster of the page and the page's end do this first.
 void Settle(PrintJob& job);
+// One pixel of such a page, painted from its drawings alone (false: the page is to become its
+// picture instead, for tests' reference pages).
+bool PagePixel(const Raster& page, int x, int y, uint32_t& value);
 // Whether a binary or ternary raster operation gives the same result over any destination.
 inline bool IgnoresDestination2(int rop2) {
   int index = (rop2 - 1) & 15;

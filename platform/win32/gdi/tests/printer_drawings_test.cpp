@@ -232,6 +232,8 @@ TEST(PrinterDrawings, ADrawingOnThePixelsKeepsThePageItsDrawings) {
   Ellipse(dc, 800, 600, 1600, 1400);
   SetROP2(dc, R2_COPYPEN);
   EXPECT_EQ(GetPixel(dc, 500, 500), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 1000, 700), RGB(255, 255, 255)) << "the black box inverted within the ellipse";
+  EXPECT_EQ(GetPixel(dc, 1400, 1000), RGB(0, 0, 0)) << "white inverted";
   RECT after{2000, 400, 2400, 800};
   FillRect(dc, &after, HBRUSH(GetStockObject(GRAY_BRUSH)));
   TextOutA(dc, 100, 2000, "after", 5);
