@@ -157,6 +157,7 @@ struct PrintJob {
   // next so that nothing still pointing into them is left dangling.
   std::vector<BYTE> painted, retired;
   long long changedPixels = 0;  // pixels of the document's pictures of what such calls changed
+  int paintings = 0;            // times the page being drawn was painted for such a call
   std::vector<BitmapImage> pages;
   int pictures = 0;  // pages of the document that have a picture
   long long finePixels = 0;  // pixels of the document's pictures of boxes at the device's resolution

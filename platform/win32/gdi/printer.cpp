@@ -38,6 +38,9 @@ constexpr long long kMaxBoxPixels = 1LL << 23;
 // Pictures of what calls that drew on a page's pixels changed: pages beyond 256 M of their
 // pixels (1 GB, some 130 whole Letter pages at the page picture's resolution) are refused.
 constexpr long long kMaxChangedPixels = 1LL << 28;
+// A page painted for that many such calls stays its picture from the next on (later drawing
+// then goes on its pixels), so that a page of many costs no more than painting it that often.
+constexpr int kMaxPaintings = 32;
 constexpr long long kMaxFinePixels = 1LL << 27;
 
 int g_nextJob = 1;
@@ -220,7 +223,7 @@ void Pixels(const Raster& raster) {
   PrintJob& job = *raster.page;
   if (job.page.bits.empty()) {
     PaintPicture(job.page, RECT{0, 0, job.pageWidth, job.pageHeight}, job.pageDrawings);
-    if (g_pagesStayPictures) {
+    if (g_pagesStayPictures || ++job.paintings > kMaxPaintings) {
       job.pageDrawings.clear();
       job.pictures++;
     } else {
@@ -588,6 +591,7 @@ WINBASEAPI int WINAPI StartPage(HDC dc) {
   job->pageDrawings.clear();
   job->drawnBox = RECT{0, 0, 0, 0};
   job->pageTexts.clear();
+  job->paintings = 0;
   job->inPage = true;
   return 1;
 }

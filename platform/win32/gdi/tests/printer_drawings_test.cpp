@@ -264,6 +264,32 @@ TEST(PrinterDrawings, ADrawingOnThePixelsKeepsThePageItsDrawings) {
   vrplat::gdi::SetPrintPath(nullptr);
 }
 
+// A page painted for 32 drawings on its pixels stays its picture from the 33rd on.
+TEST(PrinterDrawings, APageOfManyDrawingsOnItsPixelsStaysItsPicture) {
+  vrplat::gdi::SetPrintPath(&KeepDocument);
+  HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA info{sizeof(DOCINFOA), "Many", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &info), 0);
+  SetROP2(dc, R2_NOT);
+  for (int count : {32, 33}) {
+    ASSERT_GT(StartPage(dc), 0);
+    for (int i = 0; i < count; i++) Ellipse(dc, 100 + 100 * i, 100, 180 + 100 * i, 180);
+    ASSERT_GT(EndPage(dc), 0);
+  }
+  ASSERT_GT(EndDoc(dc), 0);
+  vrplat::gdi::PrintedPage page;
+  const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
+  ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn));
+  EXPECT_EQ(page.pixels, nullptr);
+  EXPECT_EQ(drawn->size(), 32u);
+  ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 1, page, drawn));
+  EXPECT_NE(page.pixels, nullptr);
+  EXPECT_TRUE(drawn->empty());
+  DeleteDC(dc);
+  vrplat::gdi::SetPrintPath(nullptr);
+}
+
 // A picture copied whole keeps its own pixels for the print path, whatever the size of the
 // box it is shown in; a mirrored one is a picture of its box.
 TEST(PrinterDrawings, ACopiedPictureKeepsItsOwnPixels) {
