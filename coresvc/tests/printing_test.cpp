@@ -268,7 +268,7 @@ TEST_F(Printing, JobsTheirOutputAndCancellation) {
   std::string named = vrplat::DosPathOf(folder) + "\\out.pdf";
   prnPrinterSetOutput(named.c_str());
   HDC dc = nullptr;
-  char document[40] = "0123456789012345678901234567890123";  // 34 characters
+  char document[40] = "01234567890123456789012345678901";  // 32 characters
   EXPECT_EQ(prnNoDlgBeginPrint(Owner(), 0, document, &dc), PRN_ERR_NOPRINTER);
   AddLaser();
   ASSERT_EQ(prnNoDlgBeginPrint(Owner(), 0, document, &dc), 0);

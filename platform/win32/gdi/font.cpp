@@ -448,6 +448,7 @@ std::shared_ptr<FontRealization> Build(const LOGFONTA& log, int height, int widt
     char16_t u = oem ? vrplat::OemCharToUnicode(BYTE(c)) : vrplat::AnsiCharToUnicode(BYTE(c));
     font->unicode[c] = u;
     FT_UInt glyph = FT_Get_Char_Index(face.face, u);
+    font->glyphIndex[c] = glyph;
     FT_Fixed units = 0;
     if (FT_Get_Advance(face.face, glyph, FT_LOAD_NO_SCALE, &units) != 0) units = 0;
     font->advance[c] = RoundDiv(units, font->ppemX, face.upem) + extra;
@@ -528,7 +529,7 @@ bool FontRealization::FaceFile(std::string& path, int& index) const {
 
 unsigned FontRealization::GlyphIndexOf(unsigned char c) const {
   if (face == nullptr || face->face == nullptr) return 0;
-  return FT_Get_Char_Index(face->face, unicode[c]);
+  return glyphIndex[c];
 }
 
 ABC FontRealization::AbcOf(unsigned char c) {

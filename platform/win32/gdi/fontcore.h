@@ -40,8 +40,9 @@ struct FontRealization {
   int underlineSize = 1;
   int strikeOffset = 0;  // pixels above the baseline of the strike-out's top row
   int strikeSize = 1;
-  char16_t unicode[256] = {};  // the character each byte stands for
-  int advance[256] = {};       // integer advance of each byte, in pixels
+  char16_t unicode[256] = {};     // the character each byte stands for
+  unsigned glyphIndex[256] = {};  // the face's glyph of each byte (0: none)
+  int advance[256] = {};          // integer advance of each byte, in pixels
   Glyph glyphs[256];
   // Escapement in tenths of a degree, 0 to 3599, counter-clockwise on the device: the
   // baseline's direction; turned[] holds the glyphs rendered along it.

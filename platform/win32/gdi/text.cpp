@@ -272,6 +272,7 @@ void DrawRunOn(DcObject* dc, Raster& raster, FontRealization& font, const RunDra
       text.oblique = font.oblique;
       text.colour = ink & 0xFFFFFF;
       text.clip = box;
+      text.glyphs.reserve(size_t(run.count));
       dc->print->pageTexts.push_back(std::move(text));
       printed = &dc->print->pageTexts.back();
     }

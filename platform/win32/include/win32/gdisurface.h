@@ -63,9 +63,10 @@ VRPLATAPI int PrintedPageCount(HDC printer);
 VRPLATAPI bool GetPrintedPage(HDC printer, int index, PrintedPage& page);
 
 // What a finished page was drawn as, for the print path: what lies beneath everything (a
-// picture of the page, only when something drawn on it needed one, else none), then its
-// drawings in the order drawn, in picture pixels: rectangles filled with one colour, lines of
-// solid pens, and pictures of boxes shown within their clip rectangles. Its texts come after both.
+// picture of the page, only for a test's reference page, else none), then its drawings in the order drawn, in picture pixels: rectangles filled with one
+// colour, lines of solid pens, polygons, and pictures of boxes shown within their clip
+// rectangles (a picture of what depended on the pixels beneath has the device's own
+// resolution). Its texts come after both.
 struct PrintedDrawing {
   bool picture = false;          // false: `rects` filled with `colour`
   uint32_t colour = 0;           // 0x00RRGGBB

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -261,9 +262,38 @@ void FillPolygons(cairo_t* cr, const VrPrintOutDrawing& d) {
   cairo_restore(cr);
 }
 
+// The images of one PDF's pictures, one for each picture's pixels (a picture shared by the
+// pages' drawings is one image for them all), alive until the PDF is finished, so that cairo
+// neither copies the pixels of each page's image nor tells them apart again.
+class Images {
+ public:
+  ~Images() {
+    for (auto& [key, image] : images_) cairo_surface_destroy(image);
+  }
+  cairo_surface_t* Of(const uint32_t* pixels, int w, int h) {
+    cairo_surface_t*& image = images_[Key{pixels, w, h}];
+    if (image == nullptr) {
+      image = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels)),
+                                                  CAIRO_FORMAT_RGB24, w, h, w * 4);
+      Identify(image, pixels, w, h);
+    }
+    return image;
+  }
+
+ private:
+  struct Key {
+    const uint32_t* pixels;
+    int w, h;
+    bool operator<(const Key& o) const {
+      return pixels != o.pixels ? std::less<const uint32_t*>()(pixels, o.pixels) : (w != o.w ? w < o.w : h < o.h);
+    }
+  };
+  std::map<Key, cairo_surface_t*> images_;
+};
+
 // Fills as paths of their rectangles, lines as paths stroked, polygons as paths filled,
 // pictures as images shown within their rectangles.
-void Draw(cairo_t* cr, const VrPrintOutDrawing* drawings, int count) {
+void Draw(cairo_t* cr, Images& images, const VrPrintOutDrawing* drawings, int count) {
   cairo_save(cr);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   for (int i = 0; i < count; i++) {
@@ -282,10 +312,7 @@ void Draw(cairo_t* cr, const VrPrintOutDrawing* drawings, int count) {
     }
     int w = d.box[2] - d.box[0], h = d.box[3] - d.box[1];
     if (w <= 0 || h <= 0 || d.width <= 0 || d.height <= 0 || d.pixels == nullptr) continue;
-    cairo_surface_t* image =
-        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(d.pixels)),
-                                            CAIRO_FORMAT_RGB24, d.width, d.height, d.width * 4);
-    Identify(image, d.pixels, d.width, d.height);
+    cairo_surface_t* image = images.Of(d.pixels, d.width, d.height);
     cairo_save(cr);
     Rectangles(cr, d);
     cairo_clip(cr);
@@ -296,7 +323,6 @@ void Draw(cairo_t* cr, const VrPrintOutDrawing* drawings, int count) {
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
     cairo_restore(cr);
-    cairo_surface_destroy(image);
   }
   cairo_restore(cr);
 }
@@ -393,6 +419,7 @@ extern "C" __attribute__((visibility("default"))) int VrPrintOutPdf(const VrPrin
   cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(WriteTo, file, job->width, job->height);
   cairo_t* cr = cairo_create(pdf);
   Faces faces;
+  Images images;
   int result = 1;
   for (int i = 0; i < job->pages && result > 0; i++) {
     const uint32_t* pixels = nullptr;
@@ -415,7 +442,7 @@ extern "C" __attribute__((visibility("default"))) int VrPrintOutPdf(const VrPrin
     }
     const VrPrintOutDrawing* drawings = nullptr;
     int count = 0;
-    if (job->drawings != nullptr && job->drawings(job->context, i, &drawings, &count)) Draw(cr, drawings, count);
+    if (job->drawings != nullptr && job->drawings(job->context, i, &drawings, &count)) Draw(cr, images, drawings, count);
     const VrPrintOutText* texts = nullptr;
     count = 0;
     if (job->texts != nullptr && job->texts(job->context, i, &texts, &count))
