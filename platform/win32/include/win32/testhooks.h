@@ -49,7 +49,7 @@ VRPLATAPI bool SetRowPaths(bool on);
 // the call has drawn, kept again as its drawings with what the call changed as a picture. On:
 // the page stays its picture from then on, drawn pixel by pixel (what the kept drawings are
 // compared with). Answers whether it was on.
-bool SetPrinterPagesStayPictures(bool on);
+VRPLATAPI bool SetPrinterPagesStayPictures(bool on);
 
 // Adds a face to the face enumeration (drawn with the Arial stand-in): its font type
 // (RASTER_FONTTYPE lists the given point sizes, one enumeration record each), the character
