@@ -15,6 +15,7 @@
 #include "docfixture.h"
 #include "kelexec/kelexec.h"
 #include "kelexec/module.h"
+#include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/library.h"
 #include "kelrun/RTL/slots.h"
 #include "kelrun/ui/display.h"
@@ -199,6 +200,37 @@ TEST_F(Displays, AFormWhoseWindowTheUserClosedIsNotAssignedAndItsMethodsRaise) {
   EXPECT_EQ(45, +copy.top);
   EXPECT_EQ(+form.style, +copy.style);
   EXPECT_TRUE(kelDisplay::isOpen(&copy, 0));
+  // The copy the compiler plans for a Form value going into a Form slot: the class table's
+  // kel$dup entry and the slot it names copy as well; into a value of another class they raise.
+  kelSearchMethod request{"kel$dup", 0, 2, {kelClassForm, kelClassForm}};
+  kelSearchMethodReturn entry{};
+  ASSERT_EQ(0, kelLookupMethod(&request, &entry, 0));
+  ASSERT_TRUE(entry.methodFlags & kelMethodVirtual);
+  using DupSlot = int (*)(kelDatum*, kelDatum*);
+  const int slot = entry.dispatchId / kelDispatchSlotWidth;
+  kelDisplay viaSlot;
+  kelInitDisplay(&viaSlot, kelClassForm);
+  EXPECT_EQ(1, kelSlotOf<DupSlot>(&form, slot)(&form, &viaSlot));
+  EXPECT_EQ(+form.frameWindow, +viaSlot.frameWindow);
+  EXPECT_EQ(45, +viaSlot.top);
+  EXPECT_EQ(+form.style, +viaSlot.style);
+  kelDatum* others[] = {nullptr, nullptr};
+  alignas(8) unsigned char library[64] = {}, number[64] = {};
+  kelInitLibrary(reinterpret_cast<kelDatum*>(library));
+  kelInitSmallInt(reinterpret_cast<kelDatum*>(number));
+  others[0] = reinterpret_cast<kelDatum*>(library);
+  others[1] = reinterpret_cast<kelDatum*>(number);
+  for (kelDatum* other : others) {
+    int mismatch = 0;
+    try {
+      kelSlotOf<DupSlot>(&form, slot)(&form, other);
+    } catch (const kelScriptError& e) {
+      mismatch = e.messageId;
+    }
+    EXPECT_EQ(kErrClassMismatch, mismatch) << int(other->classId);
+    kelDestroy(other);
+  }
+  kelDestroy(&viaSlot);
   DestroyWindow(window);
   EXPECT_FALSE(kelDisplay::isOpen(&form, 0)) << "no error without the raise flag";
   int code = 0;
