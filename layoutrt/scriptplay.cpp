@@ -65,6 +65,19 @@ class TemporaryScript {
   std::string dos_, host_;
 };
 
+// While it stands, the files the process creates are their owner's alone (the save writes the
+// script anew beside its name and renames it over the name).
+class OwnerOnlyFiles {
+ public:
+  OwnerOnlyFiles() : previous_(::umask(077)) {}
+  ~OwnerOnlyFiles() { ::umask(previous_); }
+  OwnerOnlyFiles(const OwnerOnlyFiles&) = delete;
+  OwnerOnlyFiles& operator=(const OwnerOnlyFiles&) = delete;
+
+ private:
+  mode_t previous_;
+};
+
 bool automationRun() {
   APInfo* app = AppGetInfo();
   return app && (app->flags & kAutomationRun);
@@ -237,7 +250,11 @@ int kelScriptExecuteString(kelDatum* result, const char* text, const char* decla
     warn(kErrPlayNotFound, "__Q");
     return kErrPlayNotFound;
   }
-  int code = kelScriptCompileText(frame, file.name(), text, declarations);
+  int code = 0;
+  {
+    OwnerOnlyFiles ownerOnly;
+    code = kelScriptCompileText(frame, file.name(), text, declarations);
+  }
   file.restrict();
   if (code == 0 || (code == kErrSyntaxElsewhere && !automationRun())) code = kelScriptPlay(result, file.name());
   kelexec::YieldNow(frame, 100);

@@ -2,11 +2,18 @@
 // documents with their window styles and requests; a form waiting on another and what formReturn
 // hands back; scripts played, texts of statements executed and the exports that run them.
 #include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -335,6 +342,52 @@ TEST_F(Displays, ExecuteStringWrapsTheTextPlaysItAndLeavesNoTemporaryFile) {
   kelDestroy(&r);
   EXPECT_EQ(leftOver, temporaryFiles());
   ClearErrorStack(app);
+}
+
+// The temporary script of executeString: every "__Q" file that appears in the private directory
+// while a text is saved and played (the script and the save's own new copy of it) is a regular
+// file of its owner alone, whatever the process's file-creation mask.
+TEST_F(Displays, TheTemporaryScriptAndItsSavedCopiesAreTheOwnersAlone) {
+  char probe[VNM_PATH_MAX + 1] = {};
+  VNMuniquePrivName(AppGetDefaultSession(), "__Q", "SSL", probe, 0);
+  std::string probeHost;
+  ASSERT_TRUE(vrplat::HostPathOf(probe, probeHost));
+  const std::string folder = probeHost.substr(0, probeHost.find_last_of('/'));
+  auto listing = [&] {
+    std::map<std::string, mode_t> modes;
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d)) {
+        struct stat st {};
+        if (strncasecmp(e->d_name, "__Q", 3) == 0 && lstat((folder + "/" + e->d_name).c_str(), &st) == 0)
+          modes[e->d_name] = st.st_mode;
+      }
+      closedir(d);
+    }
+    return modes;
+  };
+  const auto before = listing();
+  const mode_t mask = umask(022);
+  std::atomic<bool> stop{false};
+  std::map<std::string, mode_t> seen;  // every mode each new name showed that was not owner-only
+  std::set<std::string> names;
+  std::thread watcher([&] {
+    while (!stop) {
+      for (const auto& [name, mode] : listing()) {
+        if (before.count(name)) continue;
+        names.insert(name);
+        if (!S_ISREG(mode) || (mode & 077)) seen[name] = mode;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  EXPECT_EQ(5, ExecuteStringInternal("sleep(300) formReturn(5)", nullptr));
+  stop = true;
+  watcher.join();
+  EXPECT_FALSE(names.empty()) << "the watcher saw the temporary script";
+  for (const auto& [name, mode] : seen) ADD_FAILURE() << name << " mode " << std::oct << mode;
+  umask(mask);
+  ClearErrorStack(app);
+  EXPECT_EQ(leftOver, temporaryFiles());
 }
 
 // The persistent cursor a script sets is its form's: kept with the cursor it shows, then
