@@ -344,6 +344,51 @@ TEST_F(Displays, ExecuteStringWrapsTheTextPlaysItAndLeavesNoTemporaryFile) {
   ClearErrorStack(app);
 }
 
+// What a program outside gets back: the played text's formReturn value in a VARIANT of the
+// value's class (a SmallInt as VT_I2, a Currency as 1/10 000 units, dates as days since
+// 30 December 1899 with the time of day as the fraction); a value of no such class gives
+// VT_EMPTY.
+TEST_F(Displays, PlayStringExHandsTheReturnValueBackInAVariantOfItsClass) {
+  struct Case {
+    const char* text;
+    VARTYPE vt;
+    double number;  // the payload as a number (texts: 0)
+  } cases[] = {
+      {"formReturn(3)", VT_I2, 3},
+      {"formReturn(70000)", VT_I4, 70000},
+      {"formReturn(2.5)", VT_R8, 2.5},
+      {"formReturn(True)", VT_BOOL, -1},
+      {"formReturn(Currency(-12.34))", VT_CY, -123400},
+      {"formReturn(Date(1, 1, 2000))", VT_DATE, 36526},
+      {"formReturn(DateTime(Date(1, 2, 2000)))", VT_DATE, 36527},
+      {"formReturn(Time(\"6:00:00 PM\"))", VT_DATE, 0.75},
+      {"formReturn(Date(12, 30, 1899))", VT_DATE, 0},
+      {"formReturn(\"abc\")", VT_BSTR, 0},
+      {"var p Point endVar p = Point(1, 2) formReturn(p)", VT_EMPTY, 0},
+  };
+  for (const Case& c : cases) {
+    VARIANT v;
+    VariantInit(&v);
+    EXPECT_EQ(0u, PlayStringEx(app, c.text, nullptr, &v)) << c.text;
+    EXPECT_EQ(c.vt, v.vt) << c.text << " " << lastMessage();
+    switch (v.vt) {
+      case VT_I2: EXPECT_EQ(c.number, v.iVal) << c.text; break;
+      case VT_I4: EXPECT_EQ(c.number, v.lVal) << c.text; break;
+      case VT_R8: EXPECT_EQ(c.number, v.dblVal) << c.text; break;
+      case VT_BOOL: EXPECT_EQ(c.number, v.boolVal) << c.text; break;
+      case VT_CY: EXPECT_EQ(LONGLONG(c.number), v.cyVal) << c.text; break;
+      case VT_DATE: EXPECT_DOUBLE_EQ(c.number, v.date) << c.text; break;
+      case VT_BSTR:
+        ASSERT_TRUE(v.bstrVal);
+        EXPECT_EQ(std::u16string(u"abc"), std::u16string(v.bstrVal)) << c.text;
+        break;
+      default: break;
+    }
+    VariantClear(&v);
+  }
+  ClearErrorStack(app);
+}
+
 // The temporary script of executeString: every "__Q" file that appears in the private directory
 // while a text is saved and played (the script and the save's own new copy of it) is a regular
 // file of its owner alone, whatever the process's file-creation mask.
