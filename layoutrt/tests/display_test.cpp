@@ -344,11 +344,11 @@ TEST_F(Displays, ExecuteStringWrapsTheTextPlaysItAndLeavesNoTemporaryFile) {
   ClearErrorStack(app);
 }
 
-// What a program outside gets back: the played text's formReturn value in a VARIANT of the
-// value's class (a SmallInt as VT_I2, a Currency as 1/10 000 units, dates as days since
+// What a program outside gets back: the played text's or script's formReturn value in a VARIANT
+// of the value's class (a SmallInt as VT_I2, a Currency as 1/10 000 units, dates as days since
 // 30 December 1899 with the time of day as the fraction); a value of no such class gives
 // VT_EMPTY.
-TEST_F(Displays, PlayStringExHandsTheReturnValueBackInAVariantOfItsClass) {
+TEST_F(Displays, PlayStringExAndRunScriptExHandTheReturnValueBackInAVariantOfItsClass) {
   struct Case {
     const char* text;
     VARTYPE vt;
@@ -386,6 +386,14 @@ TEST_F(Displays, PlayStringExHandsTheReturnValueBackInAVariantOfItsClass) {
     }
     VariantClear(&v);
   }
+  // A saved script played by name hands back its value the same way.
+  const std::string played = saveScript("OUTSIDE", "formReturn(Currency(2.5))");
+  VARIANT v;
+  VariantInit(&v);
+  EXPECT_EQ(0u, RunScriptEx(app, played.c_str(), &v));
+  EXPECT_EQ(VT_CY, v.vt);
+  EXPECT_EQ(25000, v.cyVal);
+  VariantClear(&v);
   ClearErrorStack(app);
 }
 
