@@ -207,8 +207,8 @@ void regionDraw(UIObject* o, const LongRect* area) {
     UIop<ScrollBarOp>(o, kSlotScrollBar)(o, 32781, 0, 0, nullptr);
     UIop<ScrollBarOp>(o, kSlotScrollBar)(o, 16397, 0, 0, nullptr);
   }
-  // Painting removes the field's inverted cursor.
-  if (field) FFfield(field)->editorFlags &= ~kFECursorShown;
+  // The paint went over the field's inverted cursor: it is drawn again while the field holds it.
+  if (field) FFcursorAfterPaint(FFfield(field));
 }
 
 int regionGet(UIObject* o, std::uint32_t code, void* value) {

@@ -84,7 +84,9 @@ void onArrive(UIObject* o, void* event) {
   auto* e = static_cast<kelBasicEvent*>(event);
   if (failed(e)) return;
   FormField* f = fieldOf(o);
-  // Not built: posting the record of the object that had the focus (FDMpostObjectRecord).
+  // The record the focus leaves is posted before the field's link moves.
+  if (f->binding.kind == kFBTable && e->reason != kReasonNoChecks)
+    if ((e->errorCode = FDMpostObjectRecord(docOf(f), f->binding.tableLink, f, 1))) return;
   setFormView(f, kFMRunMemoView, false);
   const bool persistent = formView(f, kFMRunPersistView);
   setFormView(f, kFMRunFieldView, persistent);
@@ -126,6 +128,7 @@ void onDepart(UIObject* o, void* event) {
   }
   setFormView(f, kFMRunMemoView, false);
   if (!formView(f, kFMRunPersistView)) setFormView(f, kFMRunFieldView, false);
+  FFinvertCursor(f, 0);
   const int real = FFrealDisplayType(f);
   if ((real == kFDEdit || real == kFDCombo) && (f->state & kFFStateEdited)) KELcloseEdit(f);
   if (real == kFDGraphic && (f->state & kFFStateEdited)) KELcloseGraphic(f);

@@ -325,11 +325,13 @@ void FFsetFieldView(FormField* f, int wholeValue, int force) {
     }
     activate(f, false);
     f->editorFlags |= kFEWholeValue;
+    if (!(f->modeBits & 0x10)) FFshowFieldCursor(f);
     KELeditSelect(f, 1, 0);
     return;
   }
   FFopenEditor(f);
   f->editorFlags &= ~kFEWholeValue;
+  FFshowFieldCursor(f);
   if (!f->editor) return;
   if (!persistent) KELeditSelect(f, 1, 0);
   activate(f, true);

@@ -495,6 +495,29 @@ int FDMcommitObjectRecord(UIManager* document, TableLink* link, int post, int* p
   return r;
 }
 
+// Before the focus moves under a link, the record of a locked master is committed, so that the
+// link moves from a record that is no longer edited. The record objects of masters (the
+// repeated record containers) are not there yet: the commit goes through the form.
+int FDMpostObjectRecord(UIManager* document, TableLink* link, UIObject* ignored, int cascade) {
+  (void)ignored;
+  FormMgr* f = FMrecord(document);
+  link = tupleTop(link);
+  if (!f || !link) return 0;
+  int r = 0;
+  if (!has(link, kRecEdit) && cascade) {
+    TableLink* locked = nullptr;
+    for (TableLink* m = tupleTop(link->master); m && !locked; m = tupleTop(m->master))
+      if (has(m, kRecEdit)) locked = m;
+    if (locked) r = FDMcommitCoeditObject(f, nullptr, locked, locked != link ? 1 : 0, 0);
+  }
+  if (r) return r;
+  r = positionAt(document, nullptr, link, 1);
+  if (r) return r;
+  TableLink* master = tupleTop(link->master);
+  if (master && has(master, kRecNew | kRecBof)) return kFDMNoMove;
+  return 0;
+}
+
 int FDMrecordDeleted(UIObject* object) {
   UIManager* d = object ? UIOmanager(object) : nullptr;
   TableLink* link = objectLink(d, object);

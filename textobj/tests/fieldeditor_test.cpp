@@ -475,3 +475,59 @@ TEST_F(FieldEditor, AListFieldHandsTypedKeysToItsList) {
   EXPECT_EQ(1u, static_cast<FormList*>(list)->items.current);
 }
 }  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// The inverted cursor of a field that holds its whole value, on a form shown in a window.
+class FieldCursor : public FieldEditor {
+ protected:
+  void SetUp() override {
+    shownWidth = 400;
+    shownHeight = 300;
+    FieldEditor::SetUp();
+    for (FormField* f : {name, due}) f->modeBits |= kFDMAcceptsFocus;
+    SetFocus(window);
+  }
+  // A window pixel inside the field's box, clear of its text (near its right edge).
+  COLORREF clearOfText(FormField* f) {
+    LongRect b{};
+    GlobalObjectBounds(f, &b);
+    LongPoint p{b.right - 150, (b.top + b.bottom) / 2};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &p, &p, 1);
+    return vrplat::uidriver::PixelAt(window, p.x, p.y);
+  }
+};
+
+TEST_F(FieldCursor, TheFocusedFieldsCursorSurvivesARepaintAndGoesWithTheFocus) {
+  paint(window, true);
+  const COLORREF plain = clearOfText(name);
+  ASSERT_EQ(plain, clearOfText(due)) << "both fields look alike without the focus";
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  paint(window, false);
+  EXPECT_TRUE(name->modeBits & kUIMFocus);
+  EXPECT_TRUE(name->editorFlags & kFEWholeValue);
+  EXPECT_TRUE(name->editorFlags & kFECursorShown);
+  const COLORREF inverted = plain ^ 0xFFFFFF;
+  EXPECT_EQ(inverted, clearOfText(name)) << "the whole value is inverted";
+  // A repaint of the whole window draws the cursor again.
+  paint(window, true);
+  EXPECT_EQ(inverted, clearOfText(name)) << "a repaint keeps the cursor";
+  // Field view takes it away; leaving field view shows it again.
+  constexpr int kEnterFieldView = 2583, kExitFieldView = 2584;
+  ASSERT_EQ(0, FDMdoAction(d, name, kEnterFieldView));
+  paint(window, false);
+  EXPECT_FALSE(name->editorFlags & kFECursorShown);
+  EXPECT_EQ(plain, clearOfText(name)) << "in field view";
+  ASSERT_EQ(0, FDMdoAction(d, name, kExitFieldView));
+  paint(window, false);
+  EXPECT_EQ(inverted, clearOfText(name)) << "back to the whole value";
+  // The cursor goes with the focus.
+  ASSERT_EQ(0, KELmoveTo(d, due, 1));
+  paint(window, false);
+  EXPECT_FALSE(name->editorFlags & kFECursorShown);
+  EXPECT_EQ(plain, clearOfText(name)) << "the field left";
+  EXPECT_EQ(inverted, clearOfText(due)) << "the field arrived at";
+  paint(window, true);
+  EXPECT_EQ(plain, clearOfText(name));
+  EXPECT_EQ(inverted, clearOfText(due));
+}
+}  // namespace fieldeditor_test

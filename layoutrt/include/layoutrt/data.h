@@ -166,6 +166,10 @@ LRTAPI int FDMcanEditData(UIObject* object, int checkField);
 LRTAPI int FDMcommitCoeditObject(FormMgr* document, void* object, TableLink* link, std::int32_t post,
                                  std::int32_t posted);
 LRTAPI int FDMcommitObjectRecord(UIManager* document, TableLink* link, int post, int* posted);
+// Makes sure that the record under a link is no longer edited before the link moves: a locked
+// master is committed (cascade), the link is put on its copy; 33907 while the master holds a new
+// record or stands before its first record.
+LRTAPI int FDMpostObjectRecord(UIManager* document, TableLink* link, UIObject* object, int cascade);
 LRTAPI int FDMrecordDeleted(UIObject* object);
 LRTAPI int FDMrecordLocked(UIManager* document);
 LRTAPI int FDManyLocked(UIManager* document);

@@ -177,6 +177,11 @@ LRTAPI int FFacceptValueKind(FormField* field, ValueProp* value);
 // Invalidates the field (mode bit 0: its value changed).
 LRTAPI void FFinvalidate(FormField* field, int mode);
 LRTAPI void FFshowFieldCursor(FormField* field);
+// The inverted rectangle over the value shown (1) or hidden (0); its mark is the field's state.
+LRTAPI void FFinvertCursor(FormField* field, int show);
+// A paint over the field (or its edit region drawn on its own) draws the rectangle again while
+// the field holds its mark.
+LRTAPI void FFcursorAfterPaint(FormField* field);
 
 // ---- Properties -------------------------------------------------------------------------------------
 constexpr std::uint32_t kFPEOwn = 1, kFPEEditor = 2, kFPEValue = 4;
