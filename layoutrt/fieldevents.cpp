@@ -403,6 +403,33 @@ std::uint32_t fieldChanged(FormField* f, FOnotice* n) {
   return 0;
 }
 
+// The kind of link the field holds to its table, as the data model is told of it.
+std::uint32_t linkKind(const FormField* f) {
+  const FieldBinding& b = f->binding;
+  if (b.kind == kFBCalculated) return (f->editorFlags & kFERefersToSummaries) ? 520 : 136;
+  if (b.kind == kFBSpecial) return b.specialCode == kFSRecordCount ? 4 : 128;
+  if (b.summaryOp & kFBSummaryMask) return (b.summaryModifiers & kFBCumulative) ? 640 : 512;
+  return 128;
+}
+bool tableSpecial(const FormField* f) {
+  return f->binding.kind == kFBSpecial && f->binding.tableLink &&
+         (f->binding.specialCode == kFSRecordNumber || f->binding.specialCode == kFSRecordCount);
+}
+// A design change of the binding: the document is changed (when asked), a report's module
+// compiled again.
+void bindingChanged(FormField* f, bool modified) {
+  UIManager* d = docOf(f);
+  FormMgr* m = FMrecord(d);
+  if (!m) return;
+  if (modified) m->state |= kFMStModified;
+  if ((m->documentFlags & (kFMDocReport | kFMDocDesign)) == (kFMDocReport | kFMDocDesign)) FMsetNeedsCompile(d, 1);
+}
+void reportReference(UIObject* o, TableLink* link, std::uint16_t number, std::int32_t record, void* data) {
+  auto* n = static_cast<FOnotice*>(data);
+  n->link = link, n->field = number, n->value = std::uint32_t(record);
+  if (n->report) n->report(o, n);
+}
+
 std::uint32_t fieldNotify(UIObject* o, FOnotice* n) {
   if (o->objectFlags & kUIODeferred) return 0;
   FormField* f = FFfield(o);
@@ -458,8 +485,44 @@ std::uint32_t fieldNotify(UIObject* o, FOnotice* n) {
       // The form's tables are open: a field bound before takes its column's rights now.
       FFtakeColumnRights(f);
       return parentNotify(o, n);
+    case 4:
+    case 11:
+      // The form asks its objects to bind to their tables again (4: into the data model).
+      if (calculated) return std::uint32_t(FFcalcRebind(f, n->code == 4, 1));
+      if ((table || tableSpecial(f)) && f->binding.tableLink)
+        return std::uint32_t(FOBlinkChange(f, f->binding.tableLink, linkKind(f), n->code == 4));
+      return 0;
+    case 10:
+      // The field reports where its value comes from.
+      if (calculated) return std::uint32_t(FFcalcReportReferences(f, reportReference, n));
+      if (table || tableSpecial(f)) {
+        n->link = f->binding.tableLink;
+        n->field = table ? f->binding.fieldNumber : 0;
+        n->value = std::uint32_t(FFrecordIndex(f));
+        if (n->report) n->report(o, n);
+      }
+      return 0;
+    case 12: {
+      // The claimant's binding is given up: the field becomes undefined.
+      if (n->object != o) return 0;
+      FieldBinding b{};
+      b.kind = kFBUnbound;
+      b.value.type = kVTText;
+      FFdefineField(f, &b);
+      bindingChanged(f, true);
+      refresh(f);
+      return 1;
+    }
+    case 22:
+      // The claimant's column was renumbered (the new number in field, a calculation's
+      // reference by its index in value).
+      if (n->object != o) return 0;
+      if (table) f->binding.fieldNumber = n->field;
+      if (calculated && FFcalcNewFieldNumber(f, std::int32_t(n->value), n->field)) return 0;
+      if (table || calculated) bindingChanged(f, false);
+      return 0;
     default:
-      // Not built: claims, link changes, table replacement and renumbering of the data model.
+      // Not built: claims, table replacement and the other changes of the data model.
       return parentNotify(o, n);
   }
 }
