@@ -6,6 +6,8 @@
 #include "fieldint.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/propmenu.h"
+#include "layoutrt/status.h"
 
 namespace layoutrt {
 namespace {
@@ -76,6 +78,23 @@ int FFcheckWritable(FormField* f) {
   if (refusal < 0 || refusal == kFFCannotInsertHere) return 0;
   if (refusal) return refusal;
   return rightsRefuse(f) ? kFFCannotModify : 0;
+}
+
+// The property pop-up of the field's value: a table column's through the form's inspect command,
+// a memo's or an undefined field's through its editor (which must then be editable); computed
+// values and drop-down lists have none.
+int FFinspect(FormField* f, const LongPoint* point) {
+  UIManager* d = documentOfField(f);
+  FFopenEditor(f);
+  const std::uint8_t kind = f->binding.kind;
+  if (kind == kFBTable && !fieldIsBlob(f)) return FDMinspectObject(d, f, point, 0);
+  const bool computed = kind == kFBCalculated || kind == kFBSpecial || kind == kFBAggregate;
+  if (computed || FFrealDisplayType(f) == kFDCombo || !FFgetEditor(f)) {
+    FMshowStatusId(d, 28325);
+    return kFFNoProperties;
+  }
+  if (int rc = FFcanEdit(f, 0)) return rc;
+  return FDMinspectObject(d, f->editor, point, 0);
 }
 
 int FFisModified(FormField* f) {

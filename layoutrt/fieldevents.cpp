@@ -240,6 +240,7 @@ void onAction(UIObject* o, void* event) {
       FFsetFieldView(f, 1, 0);
       break;
     case kActDataLock: break;  // Not built: the record re-read before its lock
+    case kActEditProperties: e->errorCode = FFinspect(f, nullptr); return;
     default: break;
   }
   if (failed(e) || action < 2048) return;
@@ -307,8 +308,8 @@ void onMouseRightUp(UIObject* o, void* event) {
     e->errorCode = kDisabled;
     return;
   }
-  if (!isActive(f)) e->errorCode = takeFocus(f);
-  // Not built: the property pop-up of the field's value (EditProperties).
+  if (!isActive(f) && (e->errorCode = takeFocus(f))) return;
+  if (isActive(f)) e->errorCode = FDMdoAction(docOf(f), f, kActEditProperties);
 }
 void onMouseEnter(UIObject* o, void*) {
   FormField* f = fieldOf(o);

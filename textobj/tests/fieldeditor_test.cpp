@@ -531,3 +531,40 @@ TEST_F(FieldCursor, TheFocusedFieldsCursorSurvivesARepaintAndGoesWithTheFocus) {
   EXPECT_EQ(inverted, clearOfText(due));
 }
 }  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// The property pop-up of a field's value: a right click on a table field opens it (after giving
+// the field the focus), an undefined field's comes from its editor, computed values have none.
+TEST_F(FieldCursor, ARightClickOpensTheValuesPropertyMenuAndComputedValuesHaveNone) {
+  paint(window, true);
+  vrplat::uidriver::TakeMenuLog();
+  LongRect b{};
+  GlobalObjectBounds(name, &b);
+  LongPoint p{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &p, &p, 1);
+  SendMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
+  SendMessageA(window, WM_RBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+  EXPECT_EQ(static_cast<UIObject*>(name), FMrecord(d)->activeObject) << "the click gave it the focus";
+  EXPECT_EQ(1u, vrplat::uidriver::TakeMenuLog().size()) << "the menu opened (and was cancelled)";
+  EXPECT_EQ(0, FDMdoAction(d, name, 2577)) << "EditProperties";
+  EXPECT_EQ(1u, vrplat::uidriver::TakeMenuLog().size());
+  EXPECT_EQ(0u, FMrecord(d)->interactionFlags & 0x80) << "the menu ended";
+  EXPECT_EQ(nullptr, FMrecord(d)->menuObject);
+
+  UIObject* o = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+  UICinsertChild(page, o, 1, nullptr, 0);
+  FormField* own = FFfield(o);
+  own->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, KELmoveTo(d, own, 1));
+  EXPECT_EQ(0, FFinspect(own, nullptr));
+  EXPECT_EQ(1u, vrplat::uidriver::TakeMenuLog().size()) << "the editor's menu";
+  EXPECT_TRUE(FFhasTextEditor(own));
+
+  FieldBinding today{};
+  today.kind = kFBSpecial;
+  today.specialCode = kFSToday;
+  ASSERT_EQ(0, FFdefineField(own, &today));
+  EXPECT_EQ(kFFNoProperties, FFinspect(own, nullptr));
+  EXPECT_EQ(0u, vrplat::uidriver::TakeMenuLog().size()) << "no menu for a computed value";
+}
+}  // namespace fieldeditor_test
