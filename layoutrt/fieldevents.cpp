@@ -11,11 +11,17 @@
 #include "layoutrt/clipboard.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
+#include "layoutrt/propmenu.h"
+#include "coresvc/appinfo.h"
 
 namespace layoutrt {
 namespace {
 constexpr int kRefused = 33907, kDisabled = 33898;
 constexpr int kReasonNoChecks = 5;
+// The commands a field hands to its editor: 7462 opens an undefined field's editor; 2000 and 2002
+// edit its text; the property items of a menu run from 10240 to 10539.
+constexpr std::uint32_t kCmdFieldEditor = 7462, kCmdEditFirst = 2000, kCmdEditSecond = 2002, kFirstMenuItem = 10240,
+                        kLastMenuItem = 10539;
 constexpr std::uint32_t kShift = 0x4, kControl = 0x8, kAlt = 0x20;
 constexpr int kActEditCut = 2569, kActEditCopy = 2570, kActEditPaste = 2573, kActEditCommit = 2574,
               kActEditProperties = 2577, kActEditReplace = 2576, kActEditDropDown = 2585, kActDataLock = 3080,
@@ -325,6 +331,34 @@ void onMouseExit(UIObject* o, void*) {
     FFinvalidate(f, 0);
   }
 }
+// Menu commands at the field: the edit menu's commands and the property items its editor added
+// go to the open editor (or the field itself without one); others pass on to the form.
+void onMenuAction(UIObject* o, void* event) {
+  auto* e = static_cast<kelMenuEvent*>(event);
+  if (failed(e)) return;
+  FormField* f = fieldOf(o);
+  const std::uint32_t command = std::uint32_t(e->menuId) & 0xFFFF;
+  if (command == kCmdFieldEditor && f->binding.kind == kFBUnbound) FFopenEditor(f);
+  const bool editCommand = command == kCmdEditFirst || command == kCmdEditSecond;
+  bool forEditor = editCommand;
+  if (!forEditor && command >= kFirstMenuItem && command <= kLastMenuItem) {
+    FMmenuInfo info{};
+    const auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(docOf(f)));
+    APInfo* app = AppGetInfo();
+    HWND desktop = doc && doc->owner ? doc->owner : app ? app->hwndDesktop : nullptr;
+    forEditor = CTRLgetMenuInfo(desktop, command, &info) == 0 && (info.flags & kFMInfoNothing);
+  }
+  if (!forEditor) {
+    dsvtPass(o, e);
+    return;
+  }
+  if (editCommand && (!FFhasTextEditor(f) || (f->fieldFlags & kFFReadOnly) || FFcanEdit(f, 0))) {
+    e->errorCode = kFMInternal;
+    return;
+  }
+  UIObject* target = FFgetEditor(f) ? f->editor : static_cast<UIObject*>(f);
+  UIop<UIOmenuCommandOp>(target, kSlotMenuCommand)(target, command, std::uint32_t(e->menuData));
+}
 // The default of changeValue: the event's value written to the field (the value writing knows
 // it is inside the event and writes through).
 void onChangeValue(UIObject* o, void* event) {
@@ -368,10 +402,10 @@ void FFsetupFieldEvents() {
                       {kEvKeyPhysical, onKeyPhysical}, {kEvKeyChar, onKeyChar},       {kEvAction, onAction},
                       {11, onMouseDown},               {12, onMouseUp},               {10, onMouseMove},
                       {kEvMouseClick, onMouseClick},   {13, onMouseDouble},           {15, onMouseRightUp},
-                      {kEvMouseEnter, onMouseEnter},   {kEvMouseExit, onMouseExit},   {23, onChangeValue}};
+                      {kEvMouseEnter, onMouseEnter},   {kEvMouseExit, onMouseExit},   {23, onChangeValue},
+                      {kEvMenuAction, onMenuAction}};
   for (const Row& r : rows) FMsetOwnHandler(kFMTypeField, r.event, r.handler);
   FFfieldParts().changeValue = raiseChangeValue;
-  // Not built: the menu commands of the field and its editor (menuAction).
 }
 
 namespace layoutrt {

@@ -6,6 +6,7 @@
 #include "coresvc/fmttyped.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/listbutton.h"
+#include "layoutrt/propmenu.h"
 #include "objsvc/scroll_forms.h"
 #include "runningform.h"
 #include "uidriver/uidriver.h"
@@ -566,5 +567,45 @@ TEST_F(FieldCursor, ARightClickOpensTheValuesPropertyMenuAndComputedValuesHaveNo
   ASSERT_EQ(0, FFdefineField(own, &today));
   EXPECT_EQ(kFFNoProperties, FFinspect(own, nullptr));
   EXPECT_EQ(0u, vrplat::uidriver::TakeMenuLog().size()) << "no menu for a computed value";
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// Menu commands at a field: the menu update opens an undefined field's editor, a property item
+// its editor added reaches the editor, the editing commands need a field that may be edited.
+std::vector<std::uint32_t> gEditorCommands;
+UIOmenuCommandOp gTextMenuCommand = nullptr;
+int recordEditorCommand(UIObject* o, std::uint32_t command, std::uint32_t data) {
+  gEditorCommands.push_back(command);
+  return gTextMenuCommand(o, command, data);
+}
+
+TEST_F(FieldCursor, MenuCommandsReachTheEditorOfTheField) {
+  UIObject* o = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+  UICinsertChild(page, o, 1, nullptr, 0);
+  FormField* own = FFfield(o);
+  own->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, KELmoveTo(d, own, 1));
+  ASSERT_FALSE(FFhasTextEditor(own));
+  EXPECT_EQ(0, FDMmenuEvent(d, WM_COMMAND, 7462, 0));
+  ASSERT_TRUE(FFhasTextEditor(own)) << "the menu update opened the editor";
+
+  UIClassInfo* text = FindUIClassInfo("Text");
+  gTextMenuCommand = reinterpret_cast<UIOmenuCommandOp>(text->ops[kSlotMenuCommand]);
+  text->ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(recordEditorCommand);
+  gEditorCommands.clear();
+  HWND desktop = AppGetInfo()->hwndDesktop;
+  ASSERT_EQ(0, CTRLpushMenuInfo(desktop));
+  const FMmenuInfo forEditor{0, kFMInfoNothing, 0, 0}, forForm{0, kFMInfoValue, 0, 0};
+  ASSERT_EQ(0, CTRLaddMenuInfo(desktop, &forEditor));
+  ASSERT_EQ(0, CTRLaddMenuInfo(desktop, &forForm));
+  FDMmenuEvent(d, WM_COMMAND, 10240, 0);
+  FDMmenuEvent(d, WM_COMMAND, 10241, 0);
+  CTRLpopMenuInfo(desktop);
+  EXPECT_EQ(0, FDMmenuEvent(d, WM_COMMAND, 2000, 0)) << "an undefined field may be edited";
+  own->fieldFlags |= kFFReadOnly;
+  EXPECT_EQ(33026, FDMmenuEvent(d, WM_COMMAND, 2002, 0)) << "read-only";
+  text->ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(gTextMenuCommand);
+  EXPECT_EQ((std::vector<std::uint32_t>{10240, 2000}), gEditorCommands) << "the editor's item and the edit command";
 }
 }  // namespace fieldeditor_test
