@@ -609,3 +609,26 @@ TEST_F(FieldCursor, MenuCommandsReachTheEditorOfTheField) {
   EXPECT_EQ((std::vector<std::uint32_t>{10240, 2000}), gEditorCommands) << "the editor's item and the edit command";
 }
 }  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// Cancelling the record drops what was typed into the focused field, which shows the record's
+// value again; deleting the record does not write what was typed.
+TEST_F(FieldEditor, CancellingOrDeletingTheRecordDropsWhatWasTypedInTheFocusedField) {
+  for (FormField* f : {name, due}) f->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  for (char c : std::string("Max")) FDMkeyEvent(d, 0, c, 0, 0);
+  ASSERT_EQ("Max", editorText(name));
+  ASSERT_TRUE(FFisModified(name));
+  EXPECT_EQ(0, FDMdoAction(d, nullptr, 3082)) << "DataCancelRecord";
+  EXPECT_FALSE(FFisModified(name));
+  FFrefreshDisplay(name);
+  EXPECT_EQ("Ann", editorText(name)) << "the record's value again";
+  EXPECT_EQ("Ann", engineName(1));
+  for (char c : std::string("Max")) FDMkeyEvent(d, 0, c, 0, 0);
+  ASSERT_EQ("Max", editorText(name));
+  EXPECT_EQ(0, FDMdoAction(d, nullptr, 3085)) << "DataDeleteRecord";
+  EXPECT_EQ("<none>", engineName(1)) << "deleted";
+  EXPECT_EQ("Bob", engineName(2)) << "nothing typed was written";
+}
+}  // namespace fieldeditor_test
