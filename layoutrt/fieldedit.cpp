@@ -66,7 +66,7 @@ int FFcanEdit(FormField* f, int markModified) {
     if (rightsRefuse(f)) return FMerror(d, f, kFFCannotModify, 1), kFFCannotModify;
     // A record being inserted is edited without the document's edit mode.
     if (!inserting(f->binding.tableLink))
-      if (int rc = FDMcanEditData(f, 1)) return FMerror(d, f, rc, 1), rc;
+      if (int rc = FDMcanEditData(f, 0)) return FMerror(d, f, rc, 1), rc;
   }
   FFopenEditor(f);
   if (markModified) FFsetModified(f, 1);

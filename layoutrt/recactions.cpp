@@ -490,14 +490,20 @@ int FDMshowDeleted(UIManager* document, int show) {
 }
 
 int FDMcanEditData(UIObject* object, int checkField) {
-  (void)checkField;  // Not built: the field's own permission (fields).
   UIManager* d = object ? UIOmanager(object) : nullptr;
   FormMgr* f = FMrecord(d);
   if (!f) return kUIRefused;
+  FormField* field = object ? FFfield(object) : nullptr;
+  if (field && checkField)
+    if (int r = FFcanEdit(field, 0)) return r;
   if (!editMode(f)) return kFDMNotEditMode;
   TableLink* link = objectLink(d, object);
   if (!link || has(tupleTop(link), kRecEdit)) return 0;
   if (int r = FMcanModifyTable(link)) return r;
+  if (field) {
+    const int r = FFmakeRecordCurrent(field, 0);
+    if (r && r != ZQE_BOF && r != ZQE_EOF) return r;
+  }
   return performAction(d, object, kDataLock, link);
 }
 
