@@ -148,6 +148,37 @@ TEST_F(Calculations, TheReferencesAnswerWhatTheyUseAndTakeARenumberedField) {
   EXPECT_EQ(0, FFcalcNewFieldNumber(plain, 1, 3));
 }
 
+// A field made calculated in design: a table field's calculation is its own column; an
+// expression that does not compile leaves the field as it was; turned off it is undefined.
+TEST_F(Calculations, AFieldMadeCalculatedTakesItsOwnColumnAndABadExpressionLeavesIt) {
+  Orders("ORDERS", 3);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = add(d, "Page", "Page1");
+  FormField* f = FFfield(add(page, "Field", "Made"));
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = FMrecord(d)->dataModel;
+  b.fieldNumber = 1;
+  ASSERT_EQ(0, FFdefineField(f, &b));
+  FMopenErrors(d);
+  EXPECT_EQ(kFDMInvalidField, FFmakeCalculated(f, "[ORDERS.Id] * ", 0));
+  FMcloseErrors(d);
+  EXPECT_EQ(kFBTable, f->binding.kind) << "kept";
+  std::int32_t on = 1;
+  ASSERT_EQ(0, UIOputProperty(f, 249, &on));
+  ASSERT_EQ(kFBCalculated, f->binding.kind);
+  const char* source = nullptr;
+  ASSERT_EQ(0, dsvtGetSource(f, 24, &source));
+  EXPECT_STREQ("[ORDERS.Id]", source);
+  Run(d);
+  ASSERT_EQ(0, CallFFCalcEval(f, 0));
+  EXPECT_EQ(1, Result(f)) << "the first order's id";
+  FMdesignMode(d);
+  on = 0;
+  ASSERT_EQ(0, UIOputProperty(f, 249, &on));
+  EXPECT_EQ(kFBUnbound, f->binding.kind);
+}
+
 // The data model's notices to fields: where the values come from (10), a renumbered column (22),
 // binding again to the form's tables (11) and giving a binding up (12), each for a calculated and
 // a table field.

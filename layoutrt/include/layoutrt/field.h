@@ -144,6 +144,9 @@ LRTAPI int FFsetValue(FormField* field, ValueProp* value);
 LRTAPI int FFputValue(FormField* field, ValueProp* value);
 LRTAPI int FFwriteTableField(FormField* field, ValueProp* value, std::uint32_t flags);
 LRTAPI int FFdefineField(FormField* field, const FieldBinding* binding);
+// Turns the field into a calculated field of the expression: 33089 when it does not compile (the
+// field keeps its binding).
+LRTAPI int FFmakeCalculated(FormField* field, const char* expression, int repetition);
 LRTAPI int FFrelink(FormField* field);
 LRTAPI int FFrebind(FormField* field, const FieldBinding* binding);
 LRTAPI int FFsetTableName(FormField* field, const char* name);
