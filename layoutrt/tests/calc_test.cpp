@@ -380,6 +380,13 @@ TEST_F(Calculations, AnObjectReferenceEntersWithItsObjectsValue) {
   };
   EXPECT_EQ(0, FFcalcForEachObjectReference(f, nested, &inner));
   EXPECT_EQ(0, inner) << "the nested walk found nothing";
+  // A calculation shows a clock when a field it refers to does.
+  EXPECT_EQ(0, FFshowsClock(f));
+  FieldBinding now{};
+  now.kind = kFBSpecial;
+  now.specialCode = kFSNow;
+  ASSERT_EQ(0, FFdefineField(other, &now));
+  EXPECT_EQ(1, FFshowsClock(f));
   EXPECT_EQ(5, FFcalcForEachObjectReference(f, [](UIObject*, void*) { return 5; }, nullptr)) << "free again";
   // Gone from the document, the object leaves its place blank: text and blank do not add, and
   // the field shows the failure.
