@@ -110,7 +110,8 @@ void onArrive(UIObject* o, void* event) {
   if ((real == kFDList || real == kFDRadio || real == kFDCheckBox) &&
       UIOfromHandle(static_cast<kelMoveEvent*>(event)->destination) == o && FFfieldParts().focusPart)
     if (UIObject* part = FFfieldParts().focusPart(f)) KELmoveTo(docOf(f), part, 1);
-  // Not built: the graphic and OLE editors.
+  // A graphic opens its editor (Not built: the OLE editor).
+  if (real == kFDGraphic) FFopenEditor(f);
   if (f->binding.kind == kFBUnbound || memoColumn(f)) FFinvalidate(f, 0);
   if (!e->errorCode && (f->modeBits & kUIMFocus)) onSetFocus(o, event);
 }
