@@ -17,7 +17,7 @@
 namespace layoutrt {
 namespace {
 constexpr int kRefused = 33907, kDisabled = 33898;
-constexpr int kReasonNoChecks = 5;
+constexpr int kReasonNoChecks = 5, kActDataDitto = 3098;
 // The commands a field hands to its editor: 7462 opens an undefined field's editor; 2000 and 2002
 // edit its text; the property items of a menu run from 10240 to 10539.
 constexpr std::uint32_t kCmdFieldEditor = 7462, kCmdEditFirst = 2000, kCmdEditSecond = 2002, kFirstMenuItem = 10240,
@@ -248,6 +248,13 @@ void onAction(UIObject* o, void* event) {
       break;
     case kActDataLock: break;  // Not built: the record re-read before its lock
     case kActEditProperties: e->errorCode = FFinspect(f, nullptr); return;
+    case kActDataDitto:
+      // The same column's value of the previous record.
+      if (!(e->errorCode = FFcanEdit(f, 0)) && f->binding.kind == kFBTable && FFopenEditor(f)) {
+        e->errorCode = FMditto(f, f->binding.tableLink, f->binding.fieldNumber);
+        if (!e->errorCode && FFhasTextEditor(f)) FFsetFieldView(f, 1, 0);
+      }
+      return;
     default: break;
   }
   if (failed(e) || action < 2048) return;

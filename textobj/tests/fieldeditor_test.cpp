@@ -632,3 +632,22 @@ TEST_F(FieldEditor, CancellingOrDeletingTheRecordDropsWhatWasTypedInTheFocusedFi
   EXPECT_EQ("Bob", engineName(2)) << "nothing typed was written";
 }
 }  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// DataDitto: the field takes the same column's value of the previous record, as typed; on the
+// first record there is nothing to take.
+TEST_F(FieldEditor, DittoTypesThePreviousRecordsValueIntoTheField) {
+  for (FormField* f : {name, due}) f->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  constexpr int kDataDitto = 3098, kDataNextRecord = 3072;
+  EXPECT_EQ(0, FDMdoAction(d, name, kDataDitto)) << "nothing before the first record";
+  EXPECT_FALSE(FFisModified(name));
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, kDataNextRecord));
+  ASSERT_EQ(0, FDMdoAction(d, name, kDataDitto));
+  EXPECT_EQ("Ann", editorText(name));
+  EXPECT_TRUE(FFisModified(name));
+  EXPECT_EQ(0, FDMdoAction(d, nullptr, 3081)) << "DataUnlockRecord posts it";
+  EXPECT_EQ("Ann", engineName(2));
+}
+}  // namespace fieldeditor_test

@@ -30,6 +30,8 @@ LRTAPI int FMfieldGet(TableLink* link, std::uint16_t field, std::uint8_t* record
 LRTAPI int FMfieldGetValueProp(TableLink* link, std::uint16_t field, ValueProp* value);
 LRTAPI int FMrecBufGetValuePropRPOnly(TableLink* link, std::uint8_t* record, std::uint16_t field, ValueProp* value);
 LRTAPI int FMfieldIsBlank(TableLink* link, std::uint16_t field);
+// Copies the same field's value of the previous record into the object (DataDitto): 0 or the error.
+LRTAPI int FMditto(UIObject* object, TableLink* link, std::uint16_t field);
 LRTAPI int FMfieldPut(TableLink* link, std::uint16_t field, const void* value);
 LRTAPI int FMfieldPutValueProp(TableLink* link, std::uint16_t field, ValueProp* value);
 LRTAPI int FMbufPutValueProp(TableLink* link, std::uint16_t field, std::uint8_t* record, ValueProp* value);
