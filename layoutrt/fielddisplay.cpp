@@ -497,8 +497,9 @@ void FFinvertCursor(FormField* f, int show) {
     }
   }
   if (!shownWithContainers(f)) return;
-  if (m->window && (record->run.windowBits & kFDMPainting)) {
-    // The paint under way owns the device context: the next one draws the new state.
+  if (m->window && ((record->run.windowBits & kFDMPainting) || (m->dc && record->dcCount <= 0))) {
+    // A paint (or a drawing of its own) owns the device context: the next paint draws the new
+    // state.
     mark();
     FFinvalidate(f, 2);
     return;
