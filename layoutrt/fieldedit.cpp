@@ -11,6 +11,7 @@
 
 namespace layoutrt {
 namespace {
+constexpr int kRecordDeletedMeanwhile = 8708;
 constexpr int kRightsReadOnly = 1, kRightsNone = 2;
 constexpr DWORD kLinkRestricted = TLN_READ_ONLY, kLinkBulk = TLN_PUTTING_RANGE;
 constexpr std::uint32_t kNoRecordHere = 0x400;  // object state: no record at the field's position
@@ -95,6 +96,27 @@ int FFinspect(FormField* f, const LongPoint* point) {
   }
   if (int rc = FFcanEdit(f, 0)) return rc;
   return FDMinspectObject(d, f->editor, point, 0);
+}
+
+// The record a plain table field shows read again from the engine, unless its link is between
+// states (before the first or after the last record, locked, inside a refresh bracket). A record
+// deleted meanwhile puts the link on a record again; any failure refreshes the link's views.
+int FFresyncRecord(FormField* f, int force) {
+  (void)force;
+  TableLink* link = f->binding.tableLink;
+  if (f->binding.kind != kFBTable || (f->binding.summaryOp & kFBSummaryMask) || !link || !link->cursor) return 0;
+  int r = FFmakeRecordCurrent(f, 0);
+  if (r == ZQE_BOF || r == ZQE_EOF) return 0;
+  if (r) return r;
+  if (link->recordState & (TLR_BOF | TLR_EOF | TLR_LOCKED | TLR_BRACKET)) return 0;
+  fmEngine().forceReread(link->cursor);
+  LONG moved = 0;
+  link->recordState &= ~DWORD(TLR_CURRENT);
+  r = FMmoveRelative(link, 0, &moved);
+  if (r == ZQE_BOF || r == ZQE_EOF) return 0;
+  if (r == kRecordDeletedMeanwhile) FMresynchRecord(link, 0);
+  if (r) FDMforceRefresh(link->owner, link, 1, 0, 1);
+  return r;
 }
 
 int FFisModified(FormField* f) {

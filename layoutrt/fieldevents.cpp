@@ -241,12 +241,15 @@ void onAction(UIObject* o, void* event) {
       if (int rc = FFcanDepartCheck(f, 0)) e->errorCode = rc;
       break;
     case kActEditUndoField:
-      // Not built: the record re-read from the engine; the field shows the record's value again.
+      // The record read again: the field shows its value, unmodified, holding its whole value.
+      FFresyncRecord(f, 0);
       FFinvalidate(f, 1);
       FFsetModified(f, 0);
       FFsetFieldView(f, 1, 0);
       break;
-    case kActDataLock: break;  // Not built: the record re-read before its lock
+    case kActDataLock:
+      if (int rc = FFresyncRecord(f, 0); rc && rc != kFDMInRefresh) e->errorCode = rc;
+      break;
     case kActEditProperties: e->errorCode = FFinspect(f, nullptr); return;
     case kActDataDitto:
       // The same column's value of the previous record.

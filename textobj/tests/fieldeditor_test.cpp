@@ -651,3 +651,30 @@ TEST_F(FieldEditor, DittoTypesThePreviousRecordsValueIntoTheField) {
   EXPECT_EQ("Ann", engineName(2));
 }
 }  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// EditUndoField reads the record again: a change another user made meanwhile shows, and what was
+// typed is gone.
+TEST_F(FieldEditor, UndoingTheFieldReadsTheRecordAgainFromTheTable) {
+  for (FormField* f : {name, due}) f->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  FFrefreshDisplay(name);
+  ASSERT_TRUE(FFopenEditor(name));
+  ASSERT_EQ("Ann", editorText(name));
+  // Another cursor of the engine's own changes the record.
+  hZqeCur cur = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, (work + "\\ORDERS.DB").c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &cur));
+  ZqeCursorProps props{};
+  ZqeGetCursorProps(cur, &props);
+  std::vector<BYTE> rec(props.recBufSize);
+  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(cur, 0, rec.data(), nullptr));
+  ASSERT_EQ(ZQE_OK, ZqePutField(cur, 2, rec.data(), const_cast<char*>("Anne")));
+  ASSERT_EQ(ZQE_OK, ZqeModifyRecord(cur, rec.data(), 1));
+  ZqeCloseCursor(&cur);
+  constexpr int kEditUndoField = 2575;
+  ASSERT_EQ(0, FDMdoAction(d, name, kEditUndoField));
+  FFrefreshDisplay(name);
+  EXPECT_EQ("Anne", editorText(name)) << "read again";
+  EXPECT_FALSE(FFisModified(name));
+}
+}  // namespace fieldeditor_test
