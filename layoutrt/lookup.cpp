@@ -226,8 +226,9 @@ int FDMfieldHasLookup(UIObject* object) {
 int FDMlookup(UIManager* document, UIObject* object, int mode) {
   FormMgr* f = FMrecord(document);
   if (f && !object) object = f->activeObject;
-  // Not built: the field state that holds lookups off (no Field state word refuses them yet).
   FormField* field = f ? lookupField(object) : nullptr;
+  // A disabled field takes no value from a lookup list.
+  if (field && (field->modeBits & kUIMDisabled)) field = nullptr;
   TableLink* link = field ? FMgetObjectTable(object) : nullptr;
   if (!link) return kFDMNoLookup;
   if (link->cursorProps.openMode == 1) return kFDMReadOnly;
