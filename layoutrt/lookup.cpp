@@ -86,7 +86,11 @@ void completeName(TableLink* link, const char* name, char* out) {
 
 }  // namespace
 
-void FMsetTableViewServices(const FMtableViewServices* services) { gTableView = services; }
+const FMtableViewServices* FMsetTableViewServices(const FMtableViewServices* services) {
+  const FMtableViewServices* before = gTableView;
+  gTableView = services;
+  return before;
+}
 
 int FDMfill(TableLink* lookup, void* context) {
   auto* c = static_cast<FillContext*>(context);
