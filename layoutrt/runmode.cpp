@@ -257,8 +257,16 @@ int FDMdataMode(UIManager* document) {
     UpdateWindow(document->window);
   }
   FMgetDC(document);
-  // Not built: the arrival of every table link's first record (DataArriveRecord, the table
-  // links' work) when the data model has links.
+  // Every link of the data model that has not arrived yet arrives on its record, depth first;
+  // a one-to-one link arrives with the top of its tuple.
+  auto arrive = [&](auto&& self, TableLink* l) -> void {
+    for (; l; l = l->next) {
+      if (tupleTop(l) == l && !(linkRun(l).runState & kRunArrived)) FDMarriveRecord(nullptr, l);
+      self(self, l->firstOneToOne);
+      self(self, l->firstOneToMany);
+    }
+  };
+  arrive(arrive, f->dataModel);
   if (!f->activeObject) {
     f->run.windowBits |= kFDMMoveGuard;
     FDMfieldNavigate(document, kActFieldForward, nullptr);
