@@ -170,6 +170,18 @@ std::string HostChild(const std::string& dir, const std::string& name) {
   return (dir == "/" ? std::string() : dir) + "/" + name;
 }
 
+// Adds a DOS name as the next part of a host path; a name of plain ASCII is the same in UTF-8.
+void AppendHostPart(std::string& dir, const std::string& ansi) {
+  if (dir == "/") dir.clear();
+  dir += '/';
+  bool ascii = true;
+  for (unsigned char c : ansi) ascii = ascii && c < 0x80;
+  if (ascii)
+    dir += ansi;
+  else
+    dir += AnsiToUtf8(ansi.c_str(), (int)ansi.size());
+}
+
 }  // namespace
 
 namespace {
@@ -410,9 +422,10 @@ bool Resolve(const std::string& ansiPath, Resolved& out) {
       }
   if (!parts.empty()) {
     std::string parent = root;
-    for (size_t i = 0; i + 1 < parts.size(); i++)
-      parent = HostChild(parent, AnsiToUtf8(parts[i].c_str(), (int)parts[i].size()));
-    std::string exact = HostChild(parent, AnsiToUtf8(parts.back().c_str(), (int)parts.back().size()));
+    parent.reserve(root.size() + out.dos.size() + 1);
+    for (size_t i = 0; i + 1 < parts.size(); i++) AppendHostPart(parent, parts[i]);
+    std::string exact = parent;
+    AppendHostPart(exact, parts.back());
     // Most paths spell every part as its folder holds it: one look at the whole path then
     // answers what the walk below finds part by part.
     bool isLink = false;
