@@ -295,6 +295,10 @@ bool StartLevel(Cursor& c, int* rc) {
   }
   b.sql += OrderBy(c, c.streamForward);
   c.stream = Prepare(c, c.stmts, b, rc);
+  // The walk's read begins at its first step, so the log index read now is as new as the
+  // snapshot it reads, or older; not known when another statement's read is under way.
+  c.streamStamp = c.stream && sqlite3_txn_state(c.table->db, "main") == SQLITE_TXN_NONE ? ReadWalStamp(*c.table)
+                                                                                        : WalStamp();
   return c.stream != nullptr;
 }
 
@@ -848,6 +852,16 @@ static ZqeResult WithProps(Cursor& c, ZqeResult r, void* props) {
   return r;
 }
 
+// Whether the row the walk of c stands on is the stored record of c's position as the file
+// holds it now: the walk's read snapshot is not older than a log index header that no
+// commit, by this connection or any other, has changed since.
+static bool WalkReadIsNewest(Cursor& c) {
+  if (!c.stream || !c.atInStream || c.pos != Pos::On || !c.streamStamp.known) return false;
+  if (sqlite3_stmt_busy(c.stream) == 0 || sqlite3_column_int64(c.stream, 0) != c.rowid) return false;
+  const WalStamp now = ReadWalStamp(*c.table);
+  return now.known && std::memcmp(now.header, c.streamStamp.header, sizeof now.header) == 0;
+}
+
 // Locks the record the cursor stands on, then reads it, so the record read is the one
 // locked; a lock that cannot be had is answered and the cursor stays on the record.
 static ZqeResult LockAndRead(Cursor* c, BYTE* rec, void* props) {
@@ -855,6 +869,16 @@ static ZqeResult LockAndRead(Cursor* c, BYTE* rec, void* props) {
   if (lr)
     return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string()
                                                 : c->name);  // the cursor may be gone when it was closed while waiting
+  if (!props && WalkReadIsNewest(*c)) {
+    // Nothing was committed since the walk's read began: the row it stands on is the
+    // record as stored now, so the walk goes on in the same read.
+    if (rec) {
+      uint64_t hash = 0;
+      RowToBuffer(*c->table, c->stream, rec, CanWrite(*c) ? &hash : nullptr);
+      NoteImage(*c, c->rowid, hash, rec);  // what the caller now holds of the record
+    }
+    return Report(ZQE_OK, c->name);
+  }
   for (Cursor* o : c->table->cursors) Park(*o);              // no walk keeps an older snapshot of the file
   ZqeResult r = WithProps(*c, ReadCurrent(*c, rec), props);
   if (r) UnlockRecord(*c, c->rowid);
