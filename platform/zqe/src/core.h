@@ -86,6 +86,7 @@ struct Table {
   WORD rowIdOffset = 0;  // 8-byte row id of the record a buffer holds (0: new)
   bool writable = true;
   bool wal = false;  // the file is kept with a write-ahead log and its shared index
+  int walCheckpointFrames = 0;  // a commit that leaves this many frames in the log checkpoints it
   bool temporary = false;
   int batchDepth = 0;  // writes share one transaction while above 0
   StmtCache stmts;
@@ -245,6 +246,8 @@ bool Exec(sqlite3* db, const std::string& sql, int* rcOut = nullptr);
 // The log index header of a table in write-ahead mode as it stands now, read from the
 // connection's own mapping of it; not known when the table keeps no such index.
 WalStamp ReadWalStamp(Table& t);
+// The frames in the log when the header was read.
+uint32_t WalFrames(const WalStamp& s);
 ZQETESTAPI bool FileExists(const std::string& p);
 Cursor* GetCursor(hZqeCur h);
 Database* GetDb(hZqeDb h);

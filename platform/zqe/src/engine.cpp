@@ -176,6 +176,12 @@ WalStamp ReadWalStamp(Table& t) {
   return s;
 }
 
+uint32_t WalFrames(const WalStamp& s) {
+  uint32_t frames = 0;
+  std::memcpy(&frames, s.header + 16, sizeof frames);  // in the machine's own order
+  return frames;
+}
+
 bool FileExists(const std::string& p) {
   struct stat st;
   return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -895,6 +901,10 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
       const char* mode = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
       t->wal = mode && strcasecmp(mode, "wal") == 0;
     }
+    sqlite3_finalize(q);
+    q = nullptr;
+    if (sqlite3_prepare_v2(t->db, "PRAGMA wal_autocheckpoint", -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+      t->walCheckpointFrames = sqlite3_column_int(q, 0);
     sqlite3_finalize(q);
   }
   if (!ReadSortKeys(*t)) return ZQE_NOTATABLE;

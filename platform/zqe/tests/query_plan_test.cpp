@@ -25,6 +25,8 @@ std::set<std::pair<sqlite3*, std::string>>* g_seen = nullptr;
 std::vector<std::string>* g_updates = nullptr;
 // Every read of the records meanwhile, in order.
 std::vector<std::string>* g_reads = nullptr;
+// Called once as the next record update starts, before it takes the file's write lock.
+std::function<void()>* g_beforeUpdate = nullptr;
 
 int OnTrace(unsigned, void*, void* p, void*) {
   auto* s = static_cast<sqlite3_stmt*>(p);
@@ -32,6 +34,11 @@ int OnTrace(unsigned, void*, void* p, void*) {
   if (g_seen && sql && std::strncmp(sql, "SELECT", 6) == 0 && std::strstr(sql, " FROM records"))
     g_seen->insert({sqlite3_db_handle(s), sql});
   if (g_updates && sql && std::strncmp(sql, "UPDATE records", 14) == 0) g_updates->push_back(sql);
+  if (g_beforeUpdate && *g_beforeUpdate && sql && std::strncmp(sql, "UPDATE records", 14) == 0) {
+    std::function<void()> once;
+    std::swap(once, *g_beforeUpdate);
+    once();
+  }
   if (g_reads && sql && std::strncmp(sql, "SELECT", 6) == 0 && std::strstr(sql, " FROM records"))
     g_reads->push_back(sql);
   return 0;
@@ -375,6 +382,42 @@ TEST_F(QueryPlans, ALockReadsTheWalksRecordAgainOnlyAfterACommit) {
     EXPECT_EQ(r.Get<LONG>(kPop), want[i - 1]);
   }
   ZqeCloseCursor(&other);
+  ZqeCloseCursor(&c);
+}
+
+// A write under the lock keeps the walk's read when nothing was committed since it began;
+// a commit by another connection that comes between that check and the write's own lock
+// makes the write begin again with a read of its own, and nothing is lost on either side.
+TEST_F(QueryPlans, AWriteBeginsAgainAfterACommitThatCameBeforeItsLock) {
+  StatementRecorder seen;
+  ASSERT_EQ(Create("CITIES", {Fld("Id", ZQE_FLD_LONG), Fld("City", ZQE_FLD_ALPHA, 0, 20), Fld("Pop", ZQE_FLD_LONG)},
+                   {Idx(nullptr, {kId})}),
+            ZQE_OK);
+  hZqeCur c = Open("CITIES");
+  Rec r(c);
+  for (LONG id = 1; id <= 2; id++) {
+    r.Clear();
+    r.Put<LONG>(kId, id);
+    r.Put<LONG>(kPop, 10 * id);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeGetRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_OK);
+  std::function<void()> commit = [&] { Sql("CITIES.DB", "UPDATE records SET \"Pop\" = 99 WHERE \"Id\" = 2"); };
+  g_beforeUpdate = &commit;
+  seen.updates.clear();
+  r.Put<LONG>(kPop, 11);
+  EXPECT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+  g_beforeUpdate = nullptr;
+  // The cursor's, the other connection's, and the cursor's again: the first met a file
+  // newer than its read and was undone.
+  EXPECT_EQ(seen.updates.size(), 3u);
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  for (LONG pop : {11, 99}) {
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(r.Get<LONG>(kPop), pop);
+  }
   ZqeCloseCursor(&c);
 }
 
