@@ -314,7 +314,20 @@ void DrawRunOn(DcObject* dc, Raster& raster, FontRealization& font, const RunDra
         }
       }
     }
-    if (printed != nullptr && printed->glyphs.empty()) dc->print->pageTexts.pop_back();
+    if (printed != nullptr && printed->glyphs.empty()) {
+      dc->print->pageTexts.pop_back();
+    } else if (printed != nullptr) {
+      // A box sure to hold the glyphs' ink: from a character's width before the first pen
+      // position to two beyond the last, the cell's height and a little more.
+      int first = printed->glyphs.front().x, last = first;
+      for (const auto& g : printed->glyphs) {
+        first = std::min(first, g.x);
+        last = std::max(last, g.x);
+      }
+      int wide = std::max<int>(tm.tmMaxCharWidth, font.ppemX), margin = font.ppemY / 4 + 2;
+      PlaceText(*dc->print, RECT{first - wide, baseline - int(tm.tmAscent) - margin, last + 2 * wide,
+                                 baseline + int(tm.tmDescent) + margin});
+    }
     if (font.underline) {
       int top = baseline + font.underlineOffset;
       FillDevice(raster, RECT{left, top, right, top + font.underlineSize}, &box, ink);
