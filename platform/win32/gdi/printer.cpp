@@ -289,12 +289,9 @@ void PaintText(BitmapImage& image, const RECT& whole, int scale, const vrplat::g
 }
 
 // Appends a filled rectangle to the page, joined to the one before when it continues it. White
-// where nothing has been drawn yet changes nothing and is left out.
+// where nothing has been drawn or set yet changes nothing and is left out.
 void AddFill(PrintJob& job, const RECT& r, uint32_t colour) {
-  const RECT& box = job.drawnBox;
-  if (colour == 0x00FFFFFFu &&
-      (r.right <= box.left || r.left >= box.right || r.bottom <= box.top || r.top >= box.bottom))
-    return;
+  if (colour == 0x00FFFFFFu && !Meet(r, job.drawnBox) && !Meet(r, job.textsBox)) return;
   bool joins = Touch(job, r);
   auto& drawn = job.pageDrawings;
   if (!joins || drawn.empty() || drawn.back().picture || !drawn.back().line.empty() || !drawn.back().polygon.empty() ||
@@ -335,7 +332,7 @@ void Pixels(const Raster& raster) {
       job.textAt.clear();
       job.textBoxes.clear();
       job.settledTexts = 0;
-      job.overBox = RECT{0, 0, 0, 0};
+      job.overBox = job.textsBox = RECT{0, 0, 0, 0};
       job.pictures++;
     } else {
       job.painted = job.page.bits;
@@ -414,7 +411,7 @@ void PlaceText(PrintJob& job, const RECT& glyphs) {
   job.textAt.push_back(int(job.pageDrawings.size()));
   job.textBoxes.push_back(box);
   Grow(job.overBox, box);
-  Grow(job.drawnBox, box);  // a white fill over it hides it
+  Grow(job.textsBox, box);
 }
 
 void RecordFill(const Raster& raster, int left, int top, int right, int bottom, uint32_t value) {
@@ -716,7 +713,7 @@ WINBASEAPI int WINAPI StartPage(HDC dc) {
   job->textAt.clear();
   job->textBoxes.clear();
   job->settledTexts = 0;
-  job->overBox = RECT{0, 0, 0, 0};
+  job->overBox = job->textsBox = RECT{0, 0, 0, 0};
   job->paintings = 0;
   job->inPage = true;
   return 1;

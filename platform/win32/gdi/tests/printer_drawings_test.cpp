@@ -403,8 +403,8 @@ namespace printer_drawings_test {
 HFONT BigFont() { return CreateFontA(-160, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial"); }
 
 // Texts lie among the drawings where they were drawn: one under an inverted box (or beneath
-// a fill drawn over it later) is set before that drawing, and the box's picture holds it
-// inverted; texts that nothing covers later lie over everything.
+// a fill drawn over it later, white too) is set before that drawing, and the box's picture
+// holds it inverted; texts that nothing covers later lie over everything.
 TEST(PrinterDrawings, TextsLieBeneathWhatIsDrawnOverThem) {
   vrplat::gdi::SetPrintPath(&KeepDocument);
   HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
@@ -414,16 +414,19 @@ TEST(PrinterDrawings, TextsLieBeneathWhatIsDrawnOverThem) {
   ASSERT_GT(StartPage(dc), 0);
   HGDIOBJ old = SelectObject(dc, BigFont());
   SetBkMode(dc, TRANSPARENT);
+  TextOutA(dc, 2500, 3000, "gone", 4);  // 0: beneath white, where nothing else is drawn
+  RECT blank{2400, 2900, 3400, 3300};
+  FillRect(dc, &blank, HBRUSH(GetStockObject(WHITE_BRUSH)));
   RECT a{2000, 1000, 2400, 1400};
   FillRect(dc, &a, HBRUSH(GetStockObject(BLACK_BRUSH)));
-  TextOutA(dc, 2450, 1050, "hid", 3);  // 0: beneath the fill that goes on from the one before
+  TextOutA(dc, 2450, 1050, "hid", 3);  // 1: beneath the fill that goes on from the one before
   RECT b{2400, 1000, 3000, 1400};
   FillRect(dc, &b, HBRUSH(GetStockObject(BLACK_BRUSH)));
-  TextOutA(dc, 200, 200, "under", 5);  // 1: inverted
+  TextOutA(dc, 200, 200, "under", 5);  // 2: inverted
   RECT box{100, 100, 1500, 500};
   InvertRect(dc, &box);
-  TextOutA(dc, 200, 300, "over", 4);    // 2: after the box, over it
-  TextOutA(dc, 200, 3000, "aside", 5);  // 3: nothing over it
+  TextOutA(dc, 200, 300, "over", 4);    // 3: after the box, over it
+  TextOutA(dc, 200, 3000, "aside", 5);  // 4: nothing over it
   RECT c{200, 3600, 600, 3700};
   FillRect(dc, &c, HBRUSH(GetStockObject(GRAY_BRUSH)));  // beside "aside": leaves it on top
   DeleteObject(SelectObject(dc, old));
@@ -435,17 +438,18 @@ TEST(PrinterDrawings, TextsLieBeneathWhatIsDrawnOverThem) {
   const std::vector<vrplat::gdi::PrintedText>* texts = nullptr;
   ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn));
   ASSERT_TRUE(vrplat::gdi::GetPrintedTexts(dc, 0, texts));
-  ASSERT_EQ(texts->size(), 4u);
-  ASSERT_EQ(drawn->size(), 4u) << "the two black fills apart, the box's picture, the grey fill";
-  EXPECT_EQ((*texts)[0].after, 1) << "beneath the second black fill, over the first";
-  EXPECT_EQ((*texts)[1].after, 2) << "beneath the box's picture";
-  EXPECT_EQ((*texts)[2].after, -1);
+  ASSERT_EQ(texts->size(), 5u);
+  ASSERT_EQ(drawn->size(), 5u) << "the white fill, the two black fills apart, the box's picture, the grey fill";
+  EXPECT_EQ((*texts)[0].after, 0) << "beneath the white fill";
+  EXPECT_EQ((*texts)[1].after, 2) << "beneath the second black fill, over the first";
+  EXPECT_EQ((*texts)[2].after, 3) << "beneath the box's picture";
   EXPECT_EQ((*texts)[3].after, -1);
-  EXPECT_EQ((*drawn)[0].rects.size(), 1u);
+  EXPECT_EQ((*texts)[4].after, -1);
   EXPECT_EQ((*drawn)[1].rects.size(), 1u);
+  EXPECT_EQ((*drawn)[2].rects.size(), 1u);
 
   // The box's picture, at the device's resolution, is black with the text in white.
-  const vrplat::gdi::PrintedDrawing& inverted = (*drawn)[2];
+  const vrplat::gdi::PrintedDrawing& inverted = (*drawn)[3];
   ASSERT_TRUE(inverted.picture);
   ASSERT_GT(inverted.width, inverted.box.right - inverted.box.left) << "finer than the page's picture";
   size_t white = 0, all = size_t(inverted.width) * size_t(inverted.height);
