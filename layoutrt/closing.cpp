@@ -57,6 +57,7 @@ int KelDestroyDisplay(HWND window, int find) {
     EnableWindow(frame, FALSE);
     EnableWindow(window, FALSE);
     f->windowState |= kBeingDestroyed;
+    syncDesktopRecord(d);
     // Not built: the partner document of a report's printing (the report engine) and the notice
     // 3028 of a run-mode form (the data views).
     PostMessageA(window, WM_COMMAND, kCloseCommand, 0);

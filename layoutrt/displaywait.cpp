@@ -132,6 +132,7 @@ int FDMdeferForcedClose(UIManager* document) {
   // Its own wait ends with its window; nothing closes it a second time meanwhile.
   if (kelWaitRecord* r = kelWaitRecordOf(formWindowOf(document))) r->waiting = 0;
   f->windowState |= kBeingDestroyed;
+  syncDesktopRecord(document);
   gForcedCloses.push_back(handle);
   if (!gForcedCloseTimer) gForcedCloseTimer = SetTimer(nullptr, 0, kForcedCloseTick, forcedCloseTick);
   return 1;

@@ -112,6 +112,11 @@ void dropTwin(FormObj* o);
 void dropTwins(UIObject* container);
 // The document's repeat command while the mouse holds a scroll-bar part.
 void scrollRepeat(UIManager* document);
+// The desktop's list of forms: the document's window joins it with a form record of the
+// document's state (registerWithDesktop), which syncDesktopRecord brings up to date when that
+// state changes; the window leaves the list when it or its document ends.
+void registerWithDesktop(UIManager* document, HWND window);
+void syncDesktopRecord(UIManager* document);
 // Run mode and the tables of the data model as the document's windows need them.
 int enterRunMode(UIManager* document);
 int leaveRunMode(UIManager* document, int force);

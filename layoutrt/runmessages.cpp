@@ -48,6 +48,10 @@ LRESULT command(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPa
     FDMclearErrors(m);
   switch (id) {
     case 7101: return 0;
+    case 7102:
+      // Whether the form refuses to close: its menu action's answer (its objects' canDepart by
+      // default), nonzero when it refuses.
+      return FDMmenuEvent(m, WM_COMMAND, id, lParam) != 0;
     case 7360: return passOn(m, window, WM_COMMAND, wParam, lParam);
     case 7400:
       if (f->run.modeFlags & kFDMBusy) KelExitModal(m);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "coresvc/dbsvc.h"
+#include "coresvc/forms.h"
 #include "testsupport/topwindow.h"
 #include "docfixture.h"
 #include "kelexec/kelexec.h"
@@ -1283,6 +1284,119 @@ TEST_F(Displays, ALibraryDocumentAnswersItsMethodsByTheirMangledNames) {
   docs.push_back(form);
   const std::string& name = info->bound->exported.begin()->first;
   EXPECT_EQ(nullptr, services->methodByName(UIOhandle(form), name.data(), name.size()));
+}
+
+}  // namespace display_test
+
+// The desktop's list of forms over real documents.
+namespace display_test {
+namespace {
+std::vector<HWND> registeredForms() {
+  std::vector<HWND> out;
+  APenumForms(
+      nullptr,
+      [](HWND w, LONG_PTR user) -> LONG {
+        reinterpret_cast<std::vector<HWND>*>(user)->push_back(w);
+        return 0;
+      },
+      reinterpret_cast<LONG_PTR>(&out));
+  return out;
+}
+void pumpAll() {
+  MSG m{};
+  for (int i = 0; i < 5; ++i)
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+}  // namespace
+
+TEST_F(Displays, AFormWindowIsARegisteredFormWithARecordOfItsStateWhileItLives) {
+  UIManager* a = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  UIManager* b = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(a && b);
+  HWND wa = CreateFormMgrWindow(desk->window(), nullptr, 1, a, 0, nullptr);
+  ASSERT_TRUE(wa) << lastMessage();
+  HWND wb = FMopenAsDialog(b, nullptr);
+  ASSERT_TRUE(wb) << lastMessage();
+  EXPECT_EQ((std::vector<HWND>{wb, wa}), registeredForms()) << "the newest first";
+  FormMgrView* ra = APgetForm(wa);
+  FormMgrView* rb = APgetForm(wb);
+  ASSERT_TRUE(ra && rb);
+  EXPECT_EQ(a, ra->document);
+  EXPECT_EQ(wa, ra->formWindow);
+  EXPECT_EQ(wa, ra->frameWindow);
+  EXPECT_EQ(DWORD(FORM_STATE_RECORD_WHEEL), ra->stateFlags) << "running, inside the desktop";
+  EXPECT_EQ(DWORD(FORM_STATE_NOT_MDI | FORM_STATE_RECORD_WHEEL), rb->stateFlags) << "a dialog is its own frame";
+  EXPECT_EQ(1, APvalidForm(desk->window(), ra));
+  EXPECT_EQ(0, APvalidForm(desk->window(), reinterpret_cast<FormMgrView*>(a))) << "the document is not the record";
+  // Design mode: the wheel no longer turns records; the mode switch keeps the registration.
+  EXPECT_EQ(0, FMdesignMode(a)) << lastMessage();
+  ASSERT_EQ(ra, APgetForm(wa));
+  EXPECT_EQ(0u, ra->stateFlags & FORM_STATE_RECORD_WHEEL);
+  // The document ends before its window: the window leaves the list with it.
+  UIOdestroy(a);
+  EXPECT_EQ(nullptr, APgetForm(wa));
+  EXPECT_EQ((std::vector<HWND>{wb}), registeredForms());
+  DestroyWindow(wa);
+  // The window ends with its document (the close of a running dialog).
+  SendMessageA(wb, WM_COMMAND, 7522, 0);
+  pumpAll();
+  EXPECT_FALSE(IsWindow(wb));
+  EXPECT_TRUE(registeredForms().empty());
+  // A window whose making fails is never left in the list.
+  UIManager* c = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(c);
+  ASSERT_EQ(0, dsvtNewSource(c, kEvOpen, "open", "method open(var eventInfo Event) x = endMethod"));
+  EXPECT_FALSE(CreateFormMgrWindow(desk->window(), nullptr, 1, c, 0, nullptr)) << "methods that do not compile";
+  EXPECT_TRUE(registeredForms().empty());
+  UIOdestroy(c);
+  ClearErrorStack(app);
+  closeAll();
+}
+
+TEST_F(Displays, TheDesktopRepaintsAndClosesItsFormsThroughTheEngine) {
+  const std::string keep = saveForm("KEEP", {{kEvMenuAction, "menuAction",
+                                              "method menuAction(var eventInfo MenuEvent)\r\n"
+                                              "  eventInfo.setErrorCode(CanNotDepart)\r\n"
+                                              "endMethod\r\n"}});
+  const std::string plain = saveForm("PLAIN", {});
+  EXPECT_EQ(1, ExecuteStringInternal(("if f.open(" + literal(keep) + ", WinStyleDialog) and g.open(" + literal(plain) +
+                                      ") then formReturn(1) return endIf formReturn(2)")
+                                         .c_str(),
+                                     "var f, g Form endVar"))
+      << lastMessage();
+  pumpAll();
+  const std::vector<HWND> forms = registeredForms();
+  ASSERT_EQ(2u, forms.size());
+  HWND dialog = forms[1], form = forms[0];
+  ASSERT_TRUE(APgetForm(dialog) && APgetForm(form));
+  ASSERT_TRUE(APgetForm(dialog)->stateFlags & FORM_STATE_NOT_MDI);
+  // The dialog's menuAction refuses every command, its close among them: the desktop may not
+  // close.
+  EXPECT_EQ(0, APcanCloseNonMDIs());
+  EXPECT_EQ(1, SendMessageA(dialog, WM_COMMAND, 7102, 0));
+  EXPECT_EQ(0, SendMessageA(form, WM_COMMAND, 7102, 0));
+  // The desktop's repaint paints each form as the engine paints it (the dialog is the form
+  // shown: the test desktop is not).
+  pumpAll();
+  InvalidateRect(dialog, nullptr, FALSE);
+  ASSERT_TRUE(GetUpdateRect(dialog, nullptr, FALSE));
+  APupdateWindow(desk->window());
+  EXPECT_FALSE(GetUpdateRect(dialog, nullptr, FALSE));
+  // Closing the desktop's documents goes through the form's own close: it is closing at once,
+  // and its window and document go when its messages have run.
+  SendMessageA(dialog, WM_COMMAND, 7522, 0);
+  ASSERT_EQ((std::vector<HWND>{form}), registeredForms());
+  HWND frame = APgetForm(form)->frameWindow;
+  EXPECT_NE(form, frame) << "framed by its document window";
+  EXPECT_EQ(0, APcloseChildWindows(desk->window(), 0));
+  ASSERT_TRUE(APgetForm(form));
+  EXPECT_TRUE(APgetForm(form)->stateFlags & FORM_STATE_CLOSING);
+  EXPECT_TRUE(IsWindow(form)) << "not destroyed under the engine";
+  pumpAll();
+  EXPECT_FALSE(IsWindow(form));
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_TRUE(registeredForms().empty());
+  ClearErrorStack(app);
 }
 
 }  // namespace display_test
