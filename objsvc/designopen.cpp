@@ -16,6 +16,7 @@ constexpr char kContainerClass[] = "VR-DesignRun";
 constexpr int kWorkArea = 1;
 constexpr UINT kViewData = 7802, kViewWith = 7804, kRunReport = 7803, kRunWith = 7805;
 constexpr UINT kOpenMenu = 7850;
+constexpr UINT kCloseAllQuery = 30068, kRefusesClose = 7102;
 // The ways of opening that the open-document dialog answers.
 constexpr int kWayView = 1, kWayDesign = 2, kWayPrint = 3;
 
@@ -49,6 +50,13 @@ LRESULT CALLBACK containerProc(HWND window, UINT message, WPARAM wParam, LPARAM 
       // The container lives as long as its work area.
       if (LOWORD(wParam) == WM_DESTROY && HIWORD(wParam) == kWorkArea) PostMessageA(window, WM_CLOSE, 0, 0);
       break;
+    case WM_QUERYENDSESSION:
+    case kCloseAllQuery:
+      // The desktop may close only when the document agrees to close.
+      // Not built: the save query of a modified document (the design window's).
+      if (HWND work = GetDlgItem(window, kWorkArea))
+        if (SendMessageA(work, WM_COMMAND, kRefusesClose, 0)) return 0;
+      return 1;
     default: break;
   }
   return DefMDIChildProcA(window, message, wParam, lParam);

@@ -155,6 +155,7 @@ class DesktopOnXTest : public data_test::DataTest {
   }
   // Ends the desktop, waiting up to 15 seconds for it.
   void endDesktop() {
+    if (pid <= 0) return;  // never a signal to every process of the user
     kill(pid, SIGTERM);
     for (int i = 0; i < 150 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
