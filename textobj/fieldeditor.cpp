@@ -1,12 +1,11 @@
 // The Text object as the editor of a field: the editing calls the forms engine's field editors
 // make, given to the engine when the class registers.
 #include "layoutrt/fieldedit.h"
+#include "internal.h"
 #include "textobj/textobj.h"
 
 namespace {
-TEXTOBJ* asText(UIObject* o) {
-  return o && DescendedFrom(o, kFMTypeText) ? static_cast<TEXTOBJ*>(static_cast<FormObj*>(o)) : nullptr;
-}
+using textobj::asText;
 RichTextStore* storeOf(UIObject* o) {
   TEXTOBJ* t = asText(o);
   return t ? &t->store : nullptr;
