@@ -16,6 +16,7 @@
 #include "coresvc/fsselect.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
+#include "coresvc/strutil.h"
 #include "ctlsvc.h"
 #include "fsdlg.h"
 
@@ -29,13 +30,6 @@ constexpr WORD kNoMemory = 33025, kInternal = 33026, kNotFound = 33049, kBadName
 constexpr WORD kIsServer = 37383, kCancelled = 37378;
 constexpr UINT kOverwrite = 25002, kWarningCaption = 25001;
 constexpr char kProp[] = "FSI";
-
-void CopyText(char* out, const char* text, size_t size) {
-  size_t n = text ? std::strlen(text) : 0;
-  if (n >= size) n = size - 1;
-  if (n) std::memcpy(out, text, n);
-  out[n] = 0;
-}
 
 const char* SelectedPath(const FSINFO* fs) {
   return fs->curPath >= 0 && DWORD(fs->curPath) < fs->pathCount ? fs->paths[fs->curPath].path : "";
@@ -108,14 +102,14 @@ int AcceptOpenName(HWND dialog, HWND edit, char* text, FSINFO* fs) {
   VNMcomposePathSpec(&spec, composed);
   char full[FS_NAME_MAX * 2] = {};
   char name[FS_NAME_MAX];
-  CopyText(name, composed, sizeof name);
+  strncpyz(name, composed, sizeof name);
   bool haveFull = VNMfullPathname(fs->session, name, full) == 0;
   DWORD attributes = haveFull ? GetFileAttributesA(full) : INVALID_FILE_ATTRIBUTES;
   bool isDirectory = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   bool wild = VNMhasWildCards(spec.pattern) != 0;
   char found[FS_NAME_MAX] = {};
   if (!wild && !isDirectory && VNMfileExists(fs->session, composed, fs->curKind, found)) {
-    CopyText(fs->fileName, composed, sizeof fs->fileName);
+    strncpyz(fs->fileName, composed, sizeof fs->fileName);
     return 0;
   }
   if (wild || isDirectory || spec.server) {
@@ -159,7 +153,7 @@ int AcceptSaveName(HWND dialog, char* text, FSINFO* fs) {
   }
   char composed[FS_NAME_MAX * 2] = {};
   VNMcomposePathSpec(&spec, composed);
-  CopyText(fs->fileName, composed, sizeof fs->fileName);
+  strncpyz(fs->fileName, composed, sizeof fs->fileName);
   char found[FS_NAME_MAX] = {};
   if (!VNMfileExists(fs->session, composed, fs->curKind, found)) {
     fs->flags &= ~FSF_EXISTS;
@@ -169,7 +163,7 @@ int AcceptSaveName(HWND dialog, char* text, FSINFO* fs) {
   if (fs->flags & FSF_NOOVERWRITEPROMPT) return 0;
   std::string shown = composed;
   char shortName[FS_NAME_MAX];
-  CopyText(shortName, composed, sizeof shortName);
+  strncpyz(shortName, composed, sizeof shortName);
   VNMabrevPathName(dialog, shortName, 26);
   std::string message = GetRCString(nullptr, kOverwrite);
   size_t at = message.find("%s");
@@ -192,7 +186,7 @@ int OkCommand(HWND dialog, FSINFO* fs) {
     if (fs->editChanged)
       GetWindowTextA(save, text, sizeof text);
     else
-      CopyText(text, fs->fileName, sizeof text);
+      strncpyz(text, fs->fileName, sizeof text);
     StrTrimBlanks(text);
     result = AcceptSaveName(dialog, text, fs);
     edit = save;
@@ -213,7 +207,7 @@ int OkCommand(HWND dialog, FSINFO* fs) {
   if (!result) {
     char stripped[FS_NAME_MAX] = {};
     VNMstripProject(fs->owner, fs->fileName, stripped);
-    CopyText(fs->fileName, stripped, sizeof fs->fileName);
+    strncpyz(fs->fileName, stripped, sizeof fs->fileName);
   }
   CloseErrorStack(fs->app);
   return result;
@@ -221,7 +215,7 @@ int OkCommand(HWND dialog, FSINFO* fs) {
 
 void ShowPathLabel(HWND dialog, FSINFO* fs) {
   char name[FS_NAME_MAX], full[FS_NAME_MAX] = {}, shown[FS_NAME_MAX] = {};
-  CopyText(name, SelectedPath(fs), sizeof name);
+  strncpyz(name, SelectedPath(fs), sizeof name);
   if (VNMfullPathname(fs->session, name, full) == 0) FSabbreviatePath(full, shown, 26);
   SetDlgItemTextA(dialog, kPathLabel, shown);
   if (!(fs->flags & FSF_NOTREESYNC))
@@ -456,7 +450,7 @@ SRVAPI int FScommandMsg(HWND dialog, WPARAM wParam, LPARAM lParam, FSINFO* fs) {
         FSfillFileList(dialog, fs);
       } else if (HWND directory = GetDlgItem(dialog, csfsdialog::kDirectory)) {
         csfsdialog::SetEditText(directory, fs, csfsdialog::SelectedPath(fs));
-        csfsdialog::CopyText(fs->fileName, csfsdialog::SelectedPath(fs), sizeof fs->fileName);
+        strncpyz(fs->fileName, csfsdialog::SelectedPath(fs), sizeof fs->fileName);
       }
       return 1;
     }
@@ -471,7 +465,7 @@ SRVAPI int FScommandMsg(HWND dialog, WPARAM wParam, LPARAM lParam, FSINFO* fs) {
         if (VNMdecomposePathSpec(fs->owner, &spec, fs->curKind, name, csfsdialog::SelectedPath(fs)) == 0) {
           char composed[FS_NAME_MAX * 2] = {};
           VNMcomposePathSpec(&spec, composed);
-          csfsdialog::CopyText(fs->fileName, composed, sizeof fs->fileName);
+          strncpyz(fs->fileName, composed, sizeof fs->fileName);
         }
         if (!(fs->flags & FSF_MULTISELECT)) {
           HWND edit = GetDlgItem(dialog, csfsdialog::kNewName) ? GetDlgItem(dialog, csfsdialog::kNewName) : GetDlgItem(dialog, csfsdialog::kName);

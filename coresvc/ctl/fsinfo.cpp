@@ -8,18 +8,11 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/drvtree.h"
 #include "coresvc/fsselect.h"
+#include "coresvc/strutil.h"
 #include "dbenum.h"
 #include "drives.h"
 
 namespace csfsinfo {
-
-void CopyText(char* out, const char* text, size_t size) {
-  if (!out || !size) return;
-  size_t n = text ? std::strlen(text) : 0;
-  if (n >= size) n = size - 1;
-  if (n) std::memcpy(out, text, n);
-  out[n] = 0;
-}
 
 bool GrowPaths(FSINFO* fs, DWORD by) {
   DWORD bytes = DWORD((fs->pathCount + by) * sizeof(FSpathEntry));
@@ -33,7 +26,7 @@ bool GrowPaths(FSINFO* fs, DWORD by) {
 FSpathEntry* Append(FSINFO* fs, const char* path, LONG kind, LONG added) {
   if (!GrowPaths(fs, 1)) return nullptr;
   FSpathEntry* e = &fs->paths[fs->pathCount++];
-  CopyText(e->path, path, sizeof e->path);
+  strncpyz(e->path, path, sizeof e->path);
   e->kind = kind;
   e->added = added;
   return e;
@@ -50,7 +43,7 @@ LONG AddAlias(LONG_PTR user, VNMAlias* alias) {
   if ((alias->flags & VNMA_HIDDEN) || (alias->flags & VNMA_REMOVED)) return 0;
   if ((fs->flags & FSF_NOSERVERS) && VNMdbServer(alias)) return 0;
   char path[40] = ":";
-  CopyText(path + 1, alias->desc.name, 32);
+  strncpyz(path + 1, alias->desc.name, 32);
   std::strcat(path, ":");
   if (!Append(fs, path, VNMgetAliasType(alias), 0)) {
     w->failed = true;
@@ -196,7 +189,7 @@ SRVAPI LPCSTR FSentryText(const FSpathEntry* entry) {
 
 SRVAPI void FSabbreviatePath(LPCSTR full, LPSTR out, int limit) {
   char text[FS_NAME_MAX];
-  csfsinfo::CopyText(text, full, sizeof text);
+  strncpyz(text, full, sizeof text);
   CharLowerA(text);
   int length = int(std::strlen(text));
   if (length <= limit) {
@@ -221,7 +214,7 @@ SRVAPI void FSabbreviatePath(LPCSTR full, LPSTR out, int limit) {
 
 SRVAPI void FSmakeDriveLabel(FSpathEntry* entry) {
   if (!entry) return;
-  csfsinfo::CopyText(entry->label, entry->path, sizeof entry->label);
+  strncpyz(entry->label, entry->path, sizeof entry->label);
   UINT type = GetDriveTypeCached(entry->path);
   if (type == DRIVE_FIXED || type == DRIVE_RAMDISK) {
     char root[4] = {entry->path[0], ':', '\\', 0};
@@ -266,7 +259,7 @@ SRVAPI LONG FSselectPath(HWND dialog, FSINFO* record, LPCSTR text) {
     for (DWORD i = 0; i < record->pathCount; i++) {
       FSpathEntry* e = &record->paths[i];
       if (!e->added) continue;
-      csfsinfo::CopyText(e->path, text, sizeof e->path);
+      strncpyz(e->path, text, sizeof e->path);
       e->kind = VNMgetAliasTypeFromPath(text);
       e->label[0] = 0;
       index = LONG(i);
@@ -290,7 +283,7 @@ SRVAPI LONG FSselectPath(HWND dialog, FSINFO* record, LPCSTR text) {
   if (dialog) {
     // The path label shows the entry's full directory, shortened to 26 characters.
     char name[FS_NAME_MAX], full[FS_NAME_MAX] = {}, shown[FS_NAME_MAX];
-    csfsinfo::CopyText(name, record->paths[index].path, sizeof name);
+    strncpyz(name, record->paths[index].path, sizeof name);
     if (VNMfullPathname(record->session, name, full) == 0) {
       FSabbreviatePath(full, shown, 26);
       SetDlgItemTextA(dialog, 4009, shown);

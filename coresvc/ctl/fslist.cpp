@@ -9,18 +9,12 @@
 #include "coresvc/dlgutil.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fsselect.h"
+#include "coresvc/strutil.h"
 
 namespace csfslist {
 
 constexpr int kFileList = 4002, kNameEdit = 4007, kNewNameEdit = 4012;
 constexpr WORD kNoMemory = 33025, kEnumEnd = 8706;
-
-void CopyText(char* out, const char* text, size_t size) {
-  size_t n = text ? std::strlen(text) : 0;
-  if (n >= size) n = size - 1;
-  if (n) std::memcpy(out, text, n);
-  out[n] = 0;
-}
 
 int IconOfKind(LONG kind) {
   switch (kind) {
@@ -116,7 +110,7 @@ SRVAPI LONG FSaddName(FSINFO* fs, HWND list, LPCSTR name, LPCSTR alias) {
       high = mid;
   }
   char text[FS_NAME_MAX + 4];
-  csfslist::CopyText(text, name, FS_NAME_MAX);
+  strncpyz(text, name, FS_NAME_MAX);
   LONG kind = VNMfileObjFromName(fs->session, alias && alias[0] ? alias : nullptr, name, fs->curKind);
   LRESULT at = DLGinsertIconStringHLB(list, int(low), text, csfslist::IconOfKind(kind));
   if (at < 0) return -1;
