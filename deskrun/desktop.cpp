@@ -107,8 +107,7 @@ std::vector<HWND> documentWindows(DesktopRecord& d) {
   return out;
 }
 
-// The design-services object of the window (its extra bytes at byte 8 of the 32-bit layout).
-constexpr int kDesignServicesWord = 2 * sizeof(LONG_PTR);
+constexpr int kDesignServicesWord = DESKTOP_WORD_DESIGN;
 
 HWND hitTest(void* data, POINT screen, BOOL* own) {
   auto* d = static_cast<DesktopRecord*>(data);
@@ -1224,7 +1223,14 @@ void TranslateWheel(DesktopRecord& d, HWND frame, WPARAM w, LPARAM l) {
     SendMessageA(frame, WM_COMMAND, static_cast<WPARAM>(7300 + g_zoomStep), 0);
   };
   if (form) {
-    auto* record = reinterpret_cast<FormMgrView*>(GetWindowLongPtrA(form, FORM_WORD_RECORD));
+    // The form record is read only from a form registered with the application: the window
+    // words of another form window hold other records.
+    auto registered = [](HWND f) {
+      return APenumForms(nullptr, [](HWND w, LONG_PTR user) -> LONG { return w == reinterpret_cast<HWND>(user); },
+                         reinterpret_cast<LONG_PTR>(f)) != 0;
+    };
+    auto* record =
+        registered(form) ? reinterpret_cast<FormMgrView*>(GetWindowLongPtrA(form, FORM_WORD_RECORD)) : nullptr;
     if (keys == MK_CONTROL) {
       zoom();
     } else if (record && (record->stateFlags & 0x2)) {

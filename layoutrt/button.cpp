@@ -458,17 +458,7 @@ int buttonHotKey(UIObject* o) {
   if (rc == 0) ButtonPush(o);
   return rc;
 }
-// The label names the button as the object its hot key goes to: always when the button's name
-// changed, else only while the label names none.
-void giveLabelTarget(UIObject* o, bool force) {
-  UIObject* label = asButton(o)->label;
-  if (!label) return;
-  char name[257] = {}, target[257] = {};
-  UIOgetName(o, name);
-  if (!name[0]) return;
-  if (!force && UIOgetProperty(label, kPropHotKeyTarget, target) == 0 && target[0]) return;
-  UIOputProperty(label, kPropHotKeyTarget, name);
-}
+void giveLabelTarget(UIObject* o, bool force) { GiveLabelTarget(o, asButton(o)->label, force); }
 int buttonModeChange(UIObject* o, int phase) {
   const int rc = baseOp<UIOmodeChangeOp>(kSlotModeChange)(o, phase);
   if (phase) asButton(o)->buttonState &= ~(kBtnOn | kBtnPressed);
@@ -520,14 +510,7 @@ int buttonNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
   }
   LongRect before{};
   ObjectBounds(o, &before);
-  int mask = 0;
-  if (out->left != before.left) mask |= 0x1;
-  if (out->right != before.right) mask |= 0x2;
-  if (out->top != before.top) mask |= 0x4;
-  if (out->bottom != before.bottom) mask |= 0x8;
-  offset->x = (mask & 0x1) ? out->left - before.left : out->right - before.right;
-  offset->y = (mask & 0x4) ? out->top - before.top : out->bottom - before.bottom;
-  return mask;
+  return FOBboundsChange(before, *out, offset);
 }
 // New bounds in design give a button without a label one; a label is centred again.
 void buttonBoundsChanged(UIObject* o, const LongRect* previous) {
@@ -555,6 +538,15 @@ std::uint32_t buttonNotify(UIObject* o, FOnotice* n) {
   return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n);
 }
 }  // namespace
+
+void GiveLabelTarget(UIObject* o, UIObject* label, bool force) {
+  if (!label) return;
+  char name[257] = {}, target[257] = {};
+  UIOgetName(o, name);
+  if (!name[0]) return;
+  if (!force && UIOgetProperty(label, kPropHotKeyTarget, target) == 0 && target[0]) return;
+  UIOputProperty(label, kPropHotKeyTarget, name);
+}
 
 void setupButton(UIClassInfo* c) {
   c->objectSize = sizeof(FormButton);

@@ -6,7 +6,9 @@
 
 #include "coresvc/biostream.h"
 #include "layoutrt/field.h"
+#include "fieldint.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/propmenu.h"
 #include "objsvc/props.h"
 #include "shapeops.h"
 
@@ -50,7 +52,10 @@ PRpropEntry gRegionProperties[] = {
 static_assert(std::size(gRegionProperties) == 28, "the region's property count");
 
 constexpr std::uint32_t kPropFont = 3, kPropFrame = 5, kPropFormat = 6, kPropSize = 32, kPropStyle = 38,
-                        kPropThickness = 40, kPropDisplayType = 70, kPropValue = 88, kPropColor = 37;
+                        kPropThickness = 40, kPropDisplayType = 70, kPropValue = 88, kPropColor = 37,
+                        kPropAlignment = 84, kPropMagnification = 138, kPropPicture = 172, kPropRasterOperation = 206;
+// The field's option that lets a formatted memo take the region's font and alignment.
+constexpr std::uint32_t kFieldOwnDisplay = 0x80;
 constexpr std::uint32_t kFontColour = 0x30025;  // the font's colour, answered by the field
 constexpr std::uint32_t kFieldSuppressesText = kFFTextDrawn;  // the field drew the value text itself
 constexpr std::uint32_t kFieldFitsContents = kFFOptSizeToFit;
@@ -207,8 +212,8 @@ void regionDraw(UIObject* o, const LongRect* area) {
     UIop<ScrollBarOp>(o, kSlotScrollBar)(o, 32781, 0, 0, nullptr);
     UIop<ScrollBarOp>(o, kSlotScrollBar)(o, 16397, 0, 0, nullptr);
   }
-  // Painting removes the field's inverted cursor.
-  if (field) FFfield(field)->editorFlags &= ~kFECursorShown;
+  // The paint went over the field's inverted cursor: it is drawn again while the field holds it.
+  if (field) FFcursorAfterPaint(FFfield(field));
 }
 
 int regionGet(UIObject* o, std::uint32_t code, void* value) {
@@ -280,6 +285,50 @@ void regionInnerRect(UIObject* o, LongRect* r) {
   regionInnerBox(o, r);
   baseOp<UICinnerRectOp>(kSlotInnerRect)(o, r);
 }
+
+// The property menu and sheet: the item steps are the field's; of the sheet's pages, the field
+// offers Format and Picture, the column decides font, alignment, magnification and raster
+// operation.
+int regionPropertyMenu(UIObject* o, int n, void* request) {
+  auto base = baseOp<UIOpropertyMenuOp>(kSlotPropertyMenu);
+  UIObject* field = fieldOf(o);
+  if (!field) return base(o, n, request);
+  auto parent = [&] { return UIop<UIOpropertyMenuOp>(field, kSlotPropertyMenu)(field, n, request); };
+  if (n == 6) return parent();
+  if (n != 9 || !request) return base(o, n, request);
+  FormField* f = FFfield(field);
+  std::uint16_t sub = 0;
+  const bool blob = fieldIsBlob(f, &sub);
+  const FormMgr* m = FMrecord(shapeForm(o));
+  const bool report = m && (m->documentFlags & kFMDocReport);
+  switch (static_cast<FMsheetRequest*>(request)->property & 0xFFFF) {
+    case kPropFont:
+    case kPropAlignment:
+      if (blob && sub == kFSubFormattedMemo && !(f->formFlags & kFieldOwnDisplay) && !report) return kPRCannotAccess;
+      break;
+    case kPropFormat:
+    case kPropPicture: return parent();
+    case kPropMagnification:
+      if (!blob || (sub != kFSubGraphic && sub != kFSubOle && sub != kFSubOle2)) return kPRCannotAccess;
+      break;
+    case kPropRasterOperation:
+      if (!(f->binding.kind == kFBUnbound || (f->binding.kind == kFBTable && blob && sub == kFSubGraphic)))
+        return kPRCannotAccess;
+      break;
+    default: break;
+  }
+  return base(o, n, request);
+}
+
+// Binding to a table link is the field's question, unless the field itself asks.
+int regionRebind(UIObject* o, UIObject* governing, TableLink* link, TableLink* governingLink, std::uint32_t own,
+                 std::uint32_t answer, std::uint32_t mode) {
+  UIObject* field = fieldOf(o);
+  if (!field || governing == field) return 1;
+  using RebindOp = int (*)(UIObject*, UIObject*, TableLink*, TableLink*, std::uint32_t, std::uint32_t, std::uint32_t);
+  auto op = reinterpret_cast<RebindOp>(field->cls->ops[kFOSlotRebind]);
+  return op ? op(field, governing, link, governingLink, own, answer, mode) : 1;
+}
 }  // namespace
 }  // namespace layoutrt
 
@@ -303,8 +352,10 @@ void FMsetupEditRegionClass(UIClassInfo* c) {
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(regionGet);
   c->ops[kSlotPropertyType] = reinterpret_cast<UIOpSlot>(regionPropertyType);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(regionInnerRect);
+  c->ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(regionPropertyMenu);
+  c->ops[kFOSlotRebind] = reinterpret_cast<UIOpSlot>(regionRebind);
   // The region lives only inside fields; their editing parts come with it.
   FFsetupEditingParts();
-  // Not built: the property menu's checks of the field's column, the rebinding to a table link,
-  // the prototype from the field's, and the publishing operations (HTML, indented HTML, RTF).
+  // Not built: the prototype from the field's (the object base has no prototype operation yet),
+  // and the publishing operations (HTML, indented HTML, RTF).
 }

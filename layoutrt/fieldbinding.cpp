@@ -44,7 +44,8 @@ int foRebind(UIObject* o, UIObject* gov, TableLink* link, TableLink*, std::uint3
   return FOBcanBindInto(o, gov, govAnswer);
 }
 
-// A field may live under a link of its form's data model.
+// A field may live under a link of its form's data model: in the tree of one of its tables at
+// the root level.
 int fieldRebind(UIObject* o, UIObject* gov, TableLink* link, TableLink*, std::uint32_t, std::uint32_t govAnswer,
                 std::uint32_t mode) {
   FormField* f = static_cast<FormField*>(o);
@@ -52,7 +53,11 @@ int fieldRebind(UIObject* o, UIObject* gov, TableLink* link, TableLink*, std::ui
   if (!link) return 1;
   if (mode & 0x1) return 0;
   const FormMgr* m = FMrecord(fieldDocument(f));
-  return !m || !m->dataModel || treeTop(link) == m->dataModel ? 1 : 0;
+  if (!m || !m->dataModel) return 1;
+  const TableLink* top = treeTop(link);
+  for (const TableLink* root = m->dataModel; root; root = root->next)
+    if (root == top) return 1;
+  return 0;
 }
 }  // namespace
 

@@ -451,9 +451,82 @@ int FFacceptValueKind(FormField* f, ValueProp* value) {
   return 0;
 }
 
+namespace layoutrt {
+namespace {
+constexpr std::uint32_t kRunCursorSuppressed = 0x10;  // run word: the field cursor is not shown
+constexpr std::uint32_t kDocInvalidatesCursor = 0x4000;
+// The field whose own drawing is under way: its edit region leaves the cursor to it.
+const FormField* gDrawingField = nullptr;
+
+bool shownWithContainers(const UIObject* o) {
+  for (; o && !(o->objectFlags & kUIOManager); o = o->container)
+    if (!(o->objectFlags & kUIOVisible)) return false;
+  return true;
+}
+// The cursor rectangle in pixels of the document window: the inner box of the open editor, else
+// of the edit region, else of the field (less the drop button of a drop-down without editor).
+RECT cursorPixels(FormField* f, UIManager* m) {
+  UIObject* region = FFgetEditRegion(f);
+  UIObject* target = f->editor ? f->editor : region ? region : static_cast<UIObject*>(f);
+  LongRect r{};
+  GlobalObjectBounds(target, &r);
+  UIop<UICinnerRectOp>(target, kSlotInnerRect)(target, &r);
+  if (!f->editor && !region && FFrealDisplayType(f) == kFDCombo) r.right -= kButtonWidth;
+  return pixelRectOf(m, r);
+}
+void invertCursor(FormField* f, UIManager* m, HDC dc) {
+  RECT px = cursorPixels(f, m), client{}, shown{};
+  GetClientRect(m->window, &client);
+  if (IntersectRect(&shown, &px, &client)) InvertRect(dc, &shown);
+}
+}  // namespace
+}  // namespace layoutrt
+
+// Shows or hides the inverted rectangle over the field's value. The mark (kFECursorShown) is the
+// field's state: a paint of the field draws the rectangle again while the mark is held.
+void FFinvertCursor(FormField* f, int show) {
+  UIManager* m = fieldDocument(f);
+  const FormMgr* record = FMrecord(m);
+  if (!record || bool(f->editorFlags & kFECursorShown) == bool(show) || (m->managerFlags & kUIMgrPrinter)) return;
+  auto mark = [&] { f->editorFlags = show ? (f->editorFlags | kFECursorShown) : (f->editorFlags & ~kFECursorShown); };
+  if (!(m->managerFlags & kUIMgrSuppress)) {
+    if (f->modeBits & kRunCursorSuppressed) return mark();
+    if (record->state & kDocInvalidatesCursor) {
+      FFinvalidate(f, 2);
+      return mark();
+    }
+  }
+  if (!shownWithContainers(f)) return;
+  if (m->window && ((record->run.windowBits & kFDMPainting) || (m->dc && record->dcCount <= 0))) {
+    // A paint (or a drawing of its own) owns the device context: the next paint draws the new
+    // state.
+    mark();
+    FFinvalidate(f, 2);
+    return;
+  }
+  if (m->window) {
+    if (HDC dc = FMgetDC(m)) invertCursor(f, m, dc);
+    FMreleaseDC(m);
+  }
+  mark();
+}
+
 void FFshowFieldCursor(FormField* f) {
-  // Not built: the inverted cursor rectangle of whole-value mode (field view).
-  (void)f;
+  UIManager* m = fieldDocument(f);
+  const FormMgr* record = FMrecord(m);
+  if (!record || record->activeObject != f || (m->managerFlags & kUIMgrPrinter)) return;
+  const int real = FFrealDisplayType(f);
+  if (real != kFDEdit && real != kFDCombo) return;
+  FFinvertCursor(f, (f->editorFlags & kFEWholeValue) && (f->modeBits & kUIMFocus));
+}
+
+// After the field (or its edit region drawn on its own) painted over the cursor: the rectangle is
+// drawn again while the field holds the mark.
+void FFcursorAfterPaint(FormField* f) {
+  if (!f || gDrawingField == f || !(f->editorFlags & kFECursorShown) || (f->modeBits & kRunCursorSuppressed)) return;
+  UIManager* m = fieldDocument(f);
+  if (!m || !m->dc || !m->window || (m->managerFlags & kUIMgrPrinter) || !shownWithContainers(f)) return;
+  invertCursor(f, m, m->dc);
 }
 
 // ---- The text and memo painters ----------------------------------------------------------------------
@@ -588,9 +661,17 @@ void KELdrawMemoExit(FormField* f) {
 namespace layoutrt {
 namespace {
 // ---- The Field's operations of drawing and layout ---------------------------------------------------
+void fieldPaint(FormField* f, UIManager* m, UIObject* o, const LongRect* area);
 void fieldDraw(UIObject* o, const LongRect* area) {
   FormField* f = static_cast<FormField*>(o);
   UIManager* m = fieldDocument(f);
+  const FormField* outer = gDrawingField;
+  gDrawingField = f;
+  fieldPaint(f, m, o, area);
+  gDrawingField = outer;
+  FFcursorAfterPaint(f);
+}
+void fieldPaint(FormField* f, UIManager* m, UIObject* o, const LongRect* area) {
   FOBframeObject(o, area);
   const int real = FFrealDisplayType(f);
   LongRect box = *area;
@@ -683,7 +764,6 @@ void fieldDraw(UIObject* o, const LongRect* area) {
     }
   }
   baseOp<UIOdrawOp>(kSlotDraw)(o, area);
-  f->editorFlags &= ~kFECursorShown;
   UIMrestoreClipRgn(m, &saved);
 }
 

@@ -6,9 +6,12 @@
 #include "fieldint.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/propmenu.h"
+#include "layoutrt/status.h"
 
 namespace layoutrt {
 namespace {
+constexpr int kRecordDeletedMeanwhile = 8708;
 constexpr int kRightsReadOnly = 1, kRightsNone = 2;
 constexpr DWORD kLinkRestricted = TLN_READ_ONLY, kLinkBulk = TLN_PUTTING_RANGE;
 constexpr std::uint32_t kNoRecordHere = 0x400;  // object state: no record at the field's position
@@ -64,7 +67,7 @@ int FFcanEdit(FormField* f, int markModified) {
     if (rightsRefuse(f)) return FMerror(d, f, kFFCannotModify, 1), kFFCannotModify;
     // A record being inserted is edited without the document's edit mode.
     if (!inserting(f->binding.tableLink))
-      if (int rc = FDMcanEditData(f, 1)) return FMerror(d, f, rc, 1), rc;
+      if (int rc = FDMcanEditData(f, 0)) return FMerror(d, f, rc, 1), rc;
   }
   FFopenEditor(f);
   if (markModified) FFsetModified(f, 1);
@@ -76,6 +79,44 @@ int FFcheckWritable(FormField* f) {
   if (refusal < 0 || refusal == kFFCannotInsertHere) return 0;
   if (refusal) return refusal;
   return rightsRefuse(f) ? kFFCannotModify : 0;
+}
+
+// The property pop-up of the field's value: a table column's through the form's inspect command,
+// a memo's or an undefined field's through its editor (which must then be editable); computed
+// values and drop-down lists have none.
+int FFinspect(FormField* f, const LongPoint* point) {
+  UIManager* d = documentOfField(f);
+  FFopenEditor(f);
+  const std::uint8_t kind = f->binding.kind;
+  if (kind == kFBTable && !fieldIsBlob(f)) return FDMinspectObject(d, f, point, 0);
+  const bool computed = kind == kFBCalculated || kind == kFBSpecial || kind == kFBAggregate;
+  if (computed || FFrealDisplayType(f) == kFDCombo || !FFgetEditor(f)) {
+    FMshowStatusId(d, 28325);
+    return kFFNoProperties;
+  }
+  if (int rc = FFcanEdit(f, 0)) return rc;
+  return FDMinspectObject(d, f->editor, point, 0);
+}
+
+// The record a plain table field shows read again from the engine, unless its link is between
+// states (before the first or after the last record, locked, inside a refresh bracket). A record
+// deleted meanwhile puts the link on a record again; any failure refreshes the link's views.
+int FFresyncRecord(FormField* f, int force) {
+  (void)force;
+  TableLink* link = f->binding.tableLink;
+  if (f->binding.kind != kFBTable || (f->binding.summaryOp & kFBSummaryMask) || !link || !link->cursor) return 0;
+  int r = FFmakeRecordCurrent(f, 0);
+  if (r == ZQE_BOF || r == ZQE_EOF) return 0;
+  if (r) return r;
+  if (link->recordState & (TLR_BOF | TLR_EOF | TLR_LOCKED | TLR_BRACKET)) return 0;
+  fmEngine().forceReread(link->cursor);
+  LONG moved = 0;
+  link->recordState &= ~DWORD(TLR_CURRENT);
+  r = FMmoveRelative(link, 0, &moved);
+  if (r == ZQE_BOF || r == ZQE_EOF) return 0;
+  if (r == kRecordDeletedMeanwhile) FMresynchRecord(link, 0);
+  if (r) FDMforceRefresh(link->owner, link, 1, 0, 1);
+  return r;
 }
 
 int FFisModified(FormField* f) {

@@ -11,11 +11,17 @@
 #include "layoutrt/clipboard.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
+#include "layoutrt/propmenu.h"
+#include "coresvc/appinfo.h"
 
 namespace layoutrt {
 namespace {
 constexpr int kRefused = 33907, kDisabled = 33898;
-constexpr int kReasonNoChecks = 5;
+constexpr int kReasonNoChecks = 5, kActDataDitto = 3098;
+// The commands a field hands to its editor: 7462 opens an undefined field's editor; 2000 and 2002
+// edit its text; the property items of a menu run from 10240 to 10539.
+constexpr std::uint32_t kCmdFieldEditor = 7462, kCmdEditFirst = 2000, kCmdEditSecond = 2002, kFirstMenuItem = 10240,
+                        kLastMenuItem = 10539;
 constexpr std::uint32_t kShift = 0x4, kControl = 0x8, kAlt = 0x20;
 constexpr int kActEditCut = 2569, kActEditCopy = 2570, kActEditPaste = 2573, kActEditCommit = 2574,
               kActEditProperties = 2577, kActEditReplace = 2576, kActEditDropDown = 2585, kActDataLock = 3080,
@@ -84,7 +90,9 @@ void onArrive(UIObject* o, void* event) {
   auto* e = static_cast<kelBasicEvent*>(event);
   if (failed(e)) return;
   FormField* f = fieldOf(o);
-  // Not built: posting the record of the object that had the focus (FDMpostObjectRecord).
+  // The record the focus leaves is posted before the field's link moves.
+  if (f->binding.kind == kFBTable && e->reason != kReasonNoChecks)
+    if ((e->errorCode = FDMpostObjectRecord(docOf(f), f->binding.tableLink, f, 1))) return;
   setFormView(f, kFMRunMemoView, false);
   const bool persistent = formView(f, kFMRunPersistView);
   setFormView(f, kFMRunFieldView, persistent);
@@ -102,7 +110,8 @@ void onArrive(UIObject* o, void* event) {
   if ((real == kFDList || real == kFDRadio || real == kFDCheckBox) &&
       UIOfromHandle(static_cast<kelMoveEvent*>(event)->destination) == o && FFfieldParts().focusPart)
     if (UIObject* part = FFfieldParts().focusPart(f)) KELmoveTo(docOf(f), part, 1);
-  // Not built: the graphic and OLE editors.
+  // A graphic opens its editor (Not built: the OLE editor).
+  if (real == kFDGraphic) FFopenEditor(f);
   if (f->binding.kind == kFBUnbound || memoColumn(f)) FFinvalidate(f, 0);
   if (!e->errorCode && (f->modeBits & kUIMFocus)) onSetFocus(o, event);
 }
@@ -126,6 +135,7 @@ void onDepart(UIObject* o, void* event) {
   }
   setFormView(f, kFMRunMemoView, false);
   if (!formView(f, kFMRunPersistView)) setFormView(f, kFMRunFieldView, false);
+  FFinvertCursor(f, 0);
   const int real = FFrealDisplayType(f);
   if ((real == kFDEdit || real == kFDCombo) && (f->state & kFFStateEdited)) KELcloseEdit(f);
   if (real == kFDGraphic && (f->state & kFFStateEdited)) KELcloseGraphic(f);
@@ -231,12 +241,23 @@ void onAction(UIObject* o, void* event) {
       if (int rc = FFcanDepartCheck(f, 0)) e->errorCode = rc;
       break;
     case kActEditUndoField:
-      // Not built: the record re-read from the engine; the field shows the record's value again.
+      // The record read again: the field shows its value, unmodified, holding its whole value.
+      FFresyncRecord(f, 0);
       FFinvalidate(f, 1);
       FFsetModified(f, 0);
       FFsetFieldView(f, 1, 0);
       break;
-    case kActDataLock: break;  // Not built: the record re-read before its lock
+    case kActDataLock:
+      if (int rc = FFresyncRecord(f, 0); rc && rc != kFDMInRefresh) e->errorCode = rc;
+      break;
+    case kActEditProperties: e->errorCode = FFinspect(f, nullptr); return;
+    case kActDataDitto:
+      // The same column's value of the previous record.
+      if (!(e->errorCode = FFcanEdit(f, 0)) && f->binding.kind == kFBTable && FFopenEditor(f)) {
+        e->errorCode = FMditto(f, f->binding.tableLink, f->binding.fieldNumber);
+        if (!e->errorCode && FFhasTextEditor(f)) FFsetFieldView(f, 1, 0);
+      }
+      return;
     default: break;
   }
   if (failed(e) || action < 2048) return;
@@ -304,8 +325,8 @@ void onMouseRightUp(UIObject* o, void* event) {
     e->errorCode = kDisabled;
     return;
   }
-  if (!isActive(f)) e->errorCode = takeFocus(f);
-  // Not built: the property pop-up of the field's value (EditProperties).
+  if (!isActive(f) && (e->errorCode = takeFocus(f))) return;
+  if (isActive(f)) e->errorCode = FDMdoAction(docOf(f), f, kActEditProperties);
 }
 void onMouseEnter(UIObject* o, void*) {
   FormField* f = fieldOf(o);
@@ -320,6 +341,34 @@ void onMouseExit(UIObject* o, void*) {
     f->formFlags &= ~kFFOptMouseOver;
     FFinvalidate(f, 0);
   }
+}
+// Menu commands at the field: the edit menu's commands and the property items its editor added
+// go to the open editor (or the field itself without one); others pass on to the form.
+void onMenuAction(UIObject* o, void* event) {
+  auto* e = static_cast<kelMenuEvent*>(event);
+  if (failed(e)) return;
+  FormField* f = fieldOf(o);
+  const std::uint32_t command = std::uint32_t(e->menuId) & 0xFFFF;
+  if (command == kCmdFieldEditor && f->binding.kind == kFBUnbound) FFopenEditor(f);
+  const bool editCommand = command == kCmdEditFirst || command == kCmdEditSecond;
+  bool forEditor = editCommand;
+  if (!forEditor && command >= kFirstMenuItem && command <= kLastMenuItem) {
+    FMmenuInfo info{};
+    const auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(docOf(f)));
+    APInfo* app = AppGetInfo();
+    HWND desktop = doc && doc->owner ? doc->owner : app ? app->hwndDesktop : nullptr;
+    forEditor = CTRLgetMenuInfo(desktop, command, &info) == 0 && (info.flags & kFMInfoNothing);
+  }
+  if (!forEditor) {
+    dsvtPass(o, e);
+    return;
+  }
+  if (editCommand && (!FFhasTextEditor(f) || (f->fieldFlags & kFFReadOnly) || FFcanEdit(f, 0))) {
+    e->errorCode = kFMInternal;
+    return;
+  }
+  UIObject* target = FFgetEditor(f) ? f->editor : static_cast<UIObject*>(f);
+  UIop<UIOmenuCommandOp>(target, kSlotMenuCommand)(target, command, std::uint32_t(e->menuData));
 }
 // The default of changeValue: the event's value written to the field (the value writing knows
 // it is inside the event and writes through).
@@ -364,10 +413,10 @@ void FFsetupFieldEvents() {
                       {kEvKeyPhysical, onKeyPhysical}, {kEvKeyChar, onKeyChar},       {kEvAction, onAction},
                       {11, onMouseDown},               {12, onMouseUp},               {10, onMouseMove},
                       {kEvMouseClick, onMouseClick},   {13, onMouseDouble},           {15, onMouseRightUp},
-                      {kEvMouseEnter, onMouseEnter},   {kEvMouseExit, onMouseExit},   {23, onChangeValue}};
+                      {kEvMouseEnter, onMouseEnter},   {kEvMouseExit, onMouseExit},   {23, onChangeValue},
+                      {kEvMenuAction, onMenuAction}};
   for (const Row& r : rows) FMsetOwnHandler(kFMTypeField, r.event, r.handler);
   FFfieldParts().changeValue = raiseChangeValue;
-  // Not built: the menu commands of the field and its editor (menuAction).
 }
 
 namespace layoutrt {
@@ -398,6 +447,33 @@ std::uint32_t fieldChanged(FormField* f, FOnotice* n) {
     if (std::uint32_t(FFrecordIndex(f)) == n->value) FFsetModified(f, 1);
   }
   return 0;
+}
+
+// The kind of link the field holds to its table, as the data model is told of it.
+std::uint32_t linkKind(const FormField* f) {
+  const FieldBinding& b = f->binding;
+  if (b.kind == kFBCalculated) return (f->editorFlags & kFERefersToSummaries) ? 520 : 136;
+  if (b.kind == kFBSpecial) return b.specialCode == kFSRecordCount ? 4 : 128;
+  if (b.summaryOp & kFBSummaryMask) return (b.summaryModifiers & kFBCumulative) ? 640 : 512;
+  return 128;
+}
+bool tableSpecial(const FormField* f) {
+  return f->binding.kind == kFBSpecial && f->binding.tableLink &&
+         (f->binding.specialCode == kFSRecordNumber || f->binding.specialCode == kFSRecordCount);
+}
+// A design change of the binding: the document is changed (when asked), a report's module
+// compiled again.
+void bindingChanged(FormField* f, bool modified) {
+  UIManager* d = docOf(f);
+  FormMgr* m = FMrecord(d);
+  if (!m) return;
+  if (modified) m->state |= kFMStModified;
+  if ((m->documentFlags & (kFMDocReport | kFMDocDesign)) == (kFMDocReport | kFMDocDesign)) FMsetNeedsCompile(d, 1);
+}
+void reportReference(UIObject* o, TableLink* link, std::uint16_t number, std::int32_t record, void* data) {
+  auto* n = static_cast<FOnotice*>(data);
+  n->link = link, n->field = number, n->value = std::uint32_t(record);
+  if (n->report) n->report(o, n);
 }
 
 std::uint32_t fieldNotify(UIObject* o, FOnotice* n) {
@@ -455,8 +531,44 @@ std::uint32_t fieldNotify(UIObject* o, FOnotice* n) {
       // The form's tables are open: a field bound before takes its column's rights now.
       FFtakeColumnRights(f);
       return parentNotify(o, n);
+    case 4:
+    case 11:
+      // The form asks its objects to bind to their tables again (4: into the data model).
+      if (calculated) return std::uint32_t(FFcalcRebind(f, n->code == 4, 1));
+      if ((table || tableSpecial(f)) && f->binding.tableLink)
+        return std::uint32_t(FOBlinkChange(f, f->binding.tableLink, linkKind(f), n->code == 4));
+      return 0;
+    case 10:
+      // The field reports where its value comes from.
+      if (calculated) return std::uint32_t(FFcalcReportReferences(f, reportReference, n));
+      if (table || tableSpecial(f)) {
+        n->link = f->binding.tableLink;
+        n->field = table ? f->binding.fieldNumber : 0;
+        n->value = std::uint32_t(FFrecordIndex(f));
+        if (n->report) n->report(o, n);
+      }
+      return 0;
+    case 12: {
+      // The claimant's binding is given up: the field becomes undefined.
+      if (n->object != o) return 0;
+      FieldBinding b{};
+      b.kind = kFBUnbound;
+      b.value.type = kVTText;
+      FFdefineField(f, &b);
+      bindingChanged(f, true);
+      refresh(f);
+      return 1;
+    }
+    case 22:
+      // The claimant's column was renumbered (the new number in field, a calculation's
+      // reference by its index in value).
+      if (n->object != o) return 0;
+      if (table) f->binding.fieldNumber = n->field;
+      if (calculated && FFcalcNewFieldNumber(f, std::int32_t(n->value), n->field)) return 0;
+      if (table || calculated) bindingChanged(f, false);
+      return 0;
     default:
-      // Not built: claims, link changes, table replacement and renumbering of the data model.
+      // Not built: claims, table replacement and the other changes of the data model.
       return parentNotify(o, n);
   }
 }

@@ -13,7 +13,9 @@
 #include "coresvc/tablelink.h"
 #include "dataint.h"
 #include "fieldint.h"
+#include "layoutrt/calc.h"
 #include "layoutrt/data.h"
+#include "layoutrt/summary.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
@@ -257,10 +259,34 @@ int fieldPut(UIObject* o, std::uint32_t code, void* value) {
       }
       return rc;
     }
-    case kCalculatedField:
+    case kCalculatedField: {
       if (!fieldInDesign(f)) return kPRCannotAccess;
-      // Not built: turning a field into a calculated field (the calculations).
-      return kPRCannotAccess;
+      int rc = 0;
+      if (*static_cast<const std::int32_t*>(value)) {
+        if (f->binding.kind == kFBCalculated) return 0;
+        // A table field's calculation is its own column, any other field's the number 1.
+        std::string expression = "1";
+        char table[300] = "", column[300] = "";
+        if (f->binding.kind == kFBTable && f->binding.tableLink &&
+            FMfieldName(f->binding.tableLink, f->binding.fieldNumber, column) == 0 && column[0]) {
+          FMfmtTable(f->binding.tableLink, table, sizeof table, 0xA0);
+          expression = "[" + std::string(table) + "." + column + "]";
+          if (expression.size() > 294) expression.resize(294);
+        }
+        // Not built: the copies of a field in a repeated Record (subsystem 17).
+        rc = FFmakeCalculated(f, expression.c_str(), 0);
+      } else if (f->binding.kind == kFBCalculated) {
+        FieldBinding b{};
+        b.kind = kFBUnbound;
+        b.value.type = kVTText;
+        rc = FFdefineField(f, &b);
+      }
+      if (!rc) {
+        markDirty(f);
+        notifyChange(f, id);
+      }
+      return rc;
+    }
     case kDeleteWhenEmpty:
       if (f->binding.kind != kFBUnbound && f->binding.kind != kFBTable) return kPRCannotAccess;
       bitProperty(f, kFFDeleteWhenEmpty, value, true);
@@ -833,7 +859,7 @@ int FFsetFieldName(FormField* f, const char* name) {
   b.fieldNumber = number;
   const std::uint16_t type = FMfieldType(link, number);
   if (summary > 0) {
-    // Not built: checking a summary operator against the column's type (the summaries).
+    if (!FFaggAllowsType(type, std::uint32_t(summary) & kFBSummaryMask)) return kFDMInvalidField;
     b.summaryOp = std::uint32_t(summary) & kFBSummaryMask;
     b.valueType = FFsummaryType(b.summaryOp, type, FMfieldSubType(link, number));
   } else {
@@ -858,8 +884,31 @@ int FFsetFieldNo(FormField* f, int number) {
 
 int FFshowsClock(FormField* f) {
   if (f->binding.kind == kFBSpecial) return f->binding.specialCode == kFSNow || f->binding.specialCode == kFSTimestamp;
-  // Not built: a calculation's references that show a clock (the calculations).
-  return 0;
+  if (f->binding.kind != kFBCalculated) return 0;
+  // A calculation shows a clock when one of the fields it refers to does.
+  return FFcalcForEachObjectReference(f, [](UIObject* o, void*) {
+           FormField* other = FFfield(o);
+           return other && FFshowsClock(other) ? 1 : 0;
+         }, nullptr) ? 1 : 0;
+}
+
+int FFmakeCalculated(FormField* f, const char* expression, int repetition) {
+  (void)repetition;
+  UIManager* d = fieldDocument(f);
+  FormMgr* m = FMrecord(d);
+  // The focus leaves the field while its binding changes, and comes back after.
+  const bool wasActive = m && m->activeObject == f && fieldRunning(f);
+  if (wasActive) KELmoveTo(d, d, 1);
+  if (FFsetCalculation(f, expression) != 1) {
+    if (wasActive) KELmoveTo(d, f, 1);
+    return kFDMInvalidField;
+  }
+  FieldBinding b{};
+  b.kind = kFBCalculated;
+  const int rc = FFdefineField(f, &b);
+  if (!rc && fieldRunning(f) && FFshowsClock(f) && m) m->run.runFlags |= kFDMTimerNotify;
+  if (wasActive) KELmoveTo(d, f, 1);
+  return rc;
 }
 
 // ---- The binding context -----------------------------------------------------------------------------------

@@ -305,6 +305,15 @@ void KELeditRemoveFocus(FormField* f) {
   if (const FMtextEditorHooks* h = hooks(); h && h->changeFocus) h->changeFocus(f->editor, 0);
 }
 
+int KELeditSetText(FormField* f, const char* text) {
+  const FMtextEditorHooks* h = hooks();
+  RichTextStore* s = storeOf(f->editor);
+  if (!h || !s || !h->replace) return kFFNoEditor;
+  const int rc = h->replace(s, text, 0);
+  markEditorChanged(f->editor);
+  return rc;
+}
+
 void KELeditSelect(FormField* f, int start, int end) {
   (void)end;
   const FMtextEditorHooks* h = hooks();
@@ -325,11 +334,13 @@ void FFsetFieldView(FormField* f, int wholeValue, int force) {
     }
     activate(f, false);
     f->editorFlags |= kFEWholeValue;
+    if (!(f->modeBits & 0x10)) FFshowFieldCursor(f);
     KELeditSelect(f, 1, 0);
     return;
   }
   FFopenEditor(f);
   f->editorFlags &= ~kFEWholeValue;
+  FFshowFieldCursor(f);
   if (!f->editor) return;
   if (!persistent) KELeditSelect(f, 1, 0);
   activate(f, true);

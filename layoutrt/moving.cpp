@@ -135,6 +135,17 @@ void FOBsnapToGrid(UIObject* o, int kind, const LongPoint* offset, std::int32_t 
   if (d.y && moves[3]) e[3] = sy(b.bottom + d.y) - b.bottom;
 }
 
+int FOBboundsChange(const LongRect& before, const LongRect& after, LongPoint* offset) {
+  int mask = 0;
+  if (after.left != before.left) mask |= 0x1;
+  if (after.right != before.right) mask |= 0x2;
+  if (after.top != before.top) mask |= 0x4;
+  if (after.bottom != before.bottom) mask |= 0x8;
+  offset->x = (mask & 0x1) ? after.left - before.left : after.right - before.right;
+  offset->y = (mask & 0x4) ? after.top - before.top : after.bottom - before.bottom;
+  return mask;
+}
+
 int FOBnewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
   std::int32_t e[4];
   FOBsnapToGrid(o, kind, offset, e);
@@ -174,14 +185,7 @@ int FOBnewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
       }
     }
   }
-  int mask = 0;
-  if (out->left != before.left) mask |= 0x1;
-  if (out->right != before.right) mask |= 0x2;
-  if (out->top != before.top) mask |= 0x4;
-  if (out->bottom != before.bottom) mask |= 0x8;
-  offset->x = (mask & 0x1) ? out->left - before.left : out->right - before.right;
-  offset->y = (mask & 0x4) ? out->top - before.top : out->bottom - before.bottom;
-  return mask;
+  return FOBboundsChange(before, *out, offset);
 }
 
 int FOBdragBy(UIObject* o, int kind, LongPoint offset) {

@@ -785,17 +785,7 @@ int notebookGet(UIObject* o, std::uint32_t code, void* value) {
     default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
   }
 }
-// The label names its page as the object its hot key goes to: always when the page's name
-// changed, else only while the label names none.
-void giveLabelTarget(UIObject* o, bool force) {
-  UIObject* label = asPage(o)->label;
-  if (!label) return;
-  char name[257] = {}, target[257] = {};
-  UIOgetName(o, name);
-  if (!name[0]) return;
-  if (!force && UIOgetProperty(label, kPropHotKeyTarget, target) == 0 && target[0]) return;
-  UIOputProperty(label, kPropHotKeyTarget, name);
-}
+void giveLabelTarget(UIObject* o, bool force) { GiveLabelTarget(o, asPage(o)->label, force); }
 int npgPut(UIObject* o, std::uint32_t code, void* value) {
   FormNotePage* p = asPage(o);
   const std::uint32_t id = code & 0xFFFF, outer = (code >> 16) & 31;

@@ -267,6 +267,47 @@ int FMpropertyMenuAt(UIManager* document, UIObject* object, const POINT* screen)
   return FMpropertyMenu(document, object, 0, 0, &at, 0);
 }
 
+// The property menu of an object of a running form, at a point of the form (twips), else at the
+// mouse, else at the object's top right corner. The object is remembered while the menu runs: one
+// destroyed meanwhile leaves the document to end the menu.
+int FDMinspectObject(UIManager* document, UIObject* object, const LongPoint* point, int keyboard) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !object) return kInternal;
+  FMmenuRequest request{};
+  POINT at{};
+  if (point) {
+    LongPoint px{};
+    UIop<UIMpointsOp>(document, kSlotPos2Pix)(document, &px, point, 1);
+    at = POINT{px.x, px.y};
+  } else if (GetCursorPos(&at)) {
+    if (document->window) ScreenToClient(document->window, &at);
+  } else {
+    LongRect r{};
+    GlobalObjectBounds(object, &r);
+    LongPoint corner{r.right, r.top}, px{};
+    UIop<UIMpointsOp>(document, kSlotPos2Pix)(document, &px, &corner, 1);
+    at = POINT{px.x, px.y};
+  }
+  ShowCursor(TRUE);
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  request.window = document->window;
+  request.point[0] = at.x, request.point[1] = at.y;
+  if (keyboard) request.mode |= 0x40;
+  f->interactionFlags |= kMenuRunning;
+  f->menuObject = object;
+  int rc = step(object, 0, &request);
+  if (rc == 0) {
+    rc = step(object, 1, &request);
+    if (rc == kNoAccess || rc == kNotForObject) FMshowStatusId(document, 28203);
+    step(object, 4, &request);
+  }
+  f->interactionFlags &= ~kMenuRunning;
+  UIObject* ending = f->menuObject ? f->menuObject : document;
+  f->menuObject = nullptr;
+  step(ending, 5, &request);
+  return rc;
+}
+
 int FMpropertySheet(UIManager* document, UIObject* object) {
   FormMgr* f = FMrecord(document);
   if (!f || (f->runState & kFMRunMode)) return 0;

@@ -5,6 +5,7 @@
 
 #include "coresvc/dbsvc.h"
 #include "dataint.h"
+#include "fieldint.h"
 #include "internal.h"
 #include "layoutrt/formprint.h"
 #include "kelrun/ui/events.h"
@@ -59,7 +60,7 @@ constexpr int kStatusEditMode = 28194, kStatusLocking = 28290, kStatusLockedHere
               kStatusUndeleted = 28251, kStatusShown = 28159, kStatusHidden = 28160;
 constexpr int kInfiniteInsert = 33873, kInsertHere = 33806, kCannotUndelete = 33867, kCannotModify = 33871;
 constexpr DWORD kPosUsual = 0x307, kPosFirst = 0x8, kPosLast = 0x10, kPosDelta = 0x20, kPosValidate = 0xC00;
-constexpr int kNoticeInserted = 27, kNoticeDeleted = 28;
+constexpr int kNoticeInserted = 27, kNoticeDeleted = 28, kEditCommitField = 2574;
 constexpr UINT kCmdDesign = 7400;
 constexpr DWORD kViewMode = TLN_READ_ONLY;
 
@@ -78,6 +79,13 @@ int positionAt(UIManager* d, UIObject* object, TableLink* link, DWORD flags) {
   return FDMpositionLink(d, object, link, -1, 0, flags);
 }
 
+// The focused field when it shows a column of the link or of a link that depends on it.
+FormField* focusedFieldOn(UIManager* d, TableLink* link) {
+  FormField* f = FFfield(FMfocusField(d));
+  if (!f || f->binding.kind != kFBTable || !f->binding.tableLink || !link) return nullptr;
+  return FMdependsOnTable(f->binding.tableLink, link) > 0 ? f : nullptr;
+}
+
 int lockAction(UIManager* d, UIObject* object, TableLink* link, int* status) {
   TableLink* top = tupleTop(link);
   if (!top) return kFDMInvalidTable;
@@ -86,9 +94,16 @@ int lockAction(UIManager* d, UIObject* object, TableLink* link, int* status) {
     *status = kStatusLockedHere;
     return 0;
   }
-  // Not built: the focused field's edit state kept across the lock (fields).
+  // The focused field keeps what is being typed into it across the lock's re-read.
+  FormField* focused = focusedFieldOn(d, top);
+  FFeditSnapshot kept{};
+  const bool saved = focused && FFsaveEditState(focused, &kept, 1);
   positionAt(d, object, top, 3);
   const int r = FDMlockRecord(d, top);
+  if (saved) {
+    if (fieldIsBlob(focused)) FFinvalidate(focused, 1);
+    FFrestoreEditState(focused, &kept);
+  }
   if (r == 0) *status = kStatusLocking;
   return r;
 }
@@ -113,7 +128,9 @@ int cancelAction(UIManager* d, UIObject* object, TableLink* link) {
   link = tupleTop(link);
   if (!link) return kFDMNotLocked;
   int r = FDMcancelRecord(d, link, onForm ? 12 : 4);
-  // Not built: EditUndoField on the focused field (fields).
+  // The focused field drops what was typed and shows the record's value again.
+  if (r == 0)
+    if (FormField* focused = focusedFieldOn(d, link)) FDMdoAction(d, focused, kActEditUndoField);
   if (r == 0) r = positionAt(d, object, link, kPosUsual);
   return r;
 }
@@ -428,9 +445,17 @@ int FDMdeleteAction(UIManager* document, UIObject* object, TableLink* link) {
   run.editState &= ~kEditMarked;
   // An unsaved new record is abandoned: the form moves back one.
   if (has(link, kRecNew) && !isOneToOne(link)) return performAction(document, object, kDataPrior, link);
-  // Not built: the focused field's commit or undo first (fields).
-  int r = FDMprepareDelete(document, object, link);
   const bool removes = !(link->cursorProps.softDeletes && link->cursorProps.deletedOn);
+  // The focused field under the deleted object first keeps what was typed (a record that stays
+  // shown) or drops it.
+  if (UIObject* focused = FMfocusField(document)) {
+    const bool form = !object || object == static_cast<UIObject*>(document);
+    if (form || focused == object || FOBisInside(object, focused)) {
+      const int r = FDMdoAction(document, focused, removes ? kActEditUndoField : kEditCommitField);
+      if (r && !removes) return r;
+    }
+  }
+  int r = FDMprepareDelete(document, object, link);
   if (r == 0 && !((run.editState & kEditNoDelete) && !link->cursorProps.softDeletes))
     r = FMdeleteRecord(link, has(link, kRecEdit) ? 0 : 1);
   if (r == 0 && removes) notifyDocument(f, link, kNoticeDeleted, run.copy, nullptr);
@@ -465,14 +490,20 @@ int FDMshowDeleted(UIManager* document, int show) {
 }
 
 int FDMcanEditData(UIObject* object, int checkField) {
-  (void)checkField;  // Not built: the field's own permission (fields).
   UIManager* d = object ? UIOmanager(object) : nullptr;
   FormMgr* f = FMrecord(d);
   if (!f) return kUIRefused;
+  FormField* field = object ? FFfield(object) : nullptr;
+  if (field && checkField)
+    if (int r = FFcanEdit(field, 0)) return r;
   if (!editMode(f)) return kFDMNotEditMode;
   TableLink* link = objectLink(d, object);
   if (!link || has(tupleTop(link), kRecEdit)) return 0;
   if (int r = FMcanModifyTable(link)) return r;
+  if (field) {
+    const int r = FFmakeRecordCurrent(field, 0);
+    if (r && r != ZQE_BOF && r != ZQE_EOF) return r;
+  }
   return performAction(d, object, kDataLock, link);
 }
 
@@ -493,6 +524,29 @@ int FDMcommitObjectRecord(UIManager* document, TableLink* link, int post, int* p
   const int r = FDMcommitCoeditObject(FMrecord(document), nullptr, link, post, 0);
   if (posted) *posted = r == 0;
   return r;
+}
+
+// Before the focus moves under a link, the record of a locked master is committed, so that the
+// link moves from a record that is no longer edited. The record objects of masters (the
+// repeated record containers) are not there yet: the commit goes through the form.
+int FDMpostObjectRecord(UIManager* document, TableLink* link, UIObject* ignored, int cascade) {
+  (void)ignored;
+  FormMgr* f = FMrecord(document);
+  link = tupleTop(link);
+  if (!f || !link) return 0;
+  int r = 0;
+  if (!has(link, kRecEdit) && cascade) {
+    TableLink* locked = nullptr;
+    for (TableLink* m = tupleTop(link->master); m && !locked; m = tupleTop(m->master))
+      if (has(m, kRecEdit)) locked = m;
+    if (locked) r = FDMcommitCoeditObject(f, nullptr, locked, locked != link ? 1 : 0, 0);
+  }
+  if (r) return r;
+  r = positionAt(document, nullptr, link, 1);
+  if (r) return r;
+  TableLink* master = tupleTop(link->master);
+  if (master && has(master, kRecNew | kRecBof)) return kFDMNoMove;
+  return 0;
 }
 
 int FDMrecordDeleted(UIObject* object) {

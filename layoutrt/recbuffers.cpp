@@ -12,6 +12,8 @@
 #include "coresvc/pix.h"
 #include "dataint.h"
 #include "internal.h"
+#include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
 #include "objsvc/props.h"
 
 namespace layoutrt {
@@ -22,6 +24,7 @@ constexpr int kNoticeFieldChanged = 21, kNoticeKeyChanged = 42;
 constexpr UINT kRedisplayRecord = 7459;
 constexpr int kLookupAll = 2, kLookupHelpAll = 4;
 constexpr int kPictureFailed = -1;
+constexpr std::uint32_t kPropValueOfField = 88;
 
 const ZqeFieldDesc* descOf(const TableLink* link, WORD field) {
   if (!link || !link->fieldDescs || field < 1 || field > link->cursorProps.fields) return nullptr;
@@ -37,9 +40,11 @@ bool translates(const TableLink* link) { return !(link->linkOptions & kNoTransla
 
 UIManager* formOf(TableLink* link) { return link ? documentOf(link->owner) : nullptr; }
 
-// A refresh that was put off is made before the record is read.
+// A refresh that was put off is made before the record is read, unless the record is being
+// edited: its changes are kept and the refresh waits for the edit's end.
 void servePendingRefresh(TableLink* link) {
-  if ((link->openState & TLS_RECORDS_PENDING) && link->owner && !(link->recordState & kRecRefresh)) {
+  if ((link->openState & TLS_RECORDS_PENDING) && link->owner && !(link->recordState & kRecRefresh) &&
+      !(link->recordState & kRecEdit) && !(tupleTop(link)->recordState & kRecEdit)) {
     link->openState &= ~DWORD(TLS_RECORDS_PENDING);
     FDMforceRefresh(link->owner, link, 1, 0, 1);
   }
@@ -155,6 +160,56 @@ int FMrecBufGetValuePropRPOnly(TableLink* link, std::uint8_t* record, std::uint1
     return kUIRefused;
   }
   return readValue(link, field, record, value);
+}
+
+// The same field's value of the previous record, copied into the object (a field, which must
+// allow editing: typed over the text of its open text editor, else as its Value).
+int FMditto(UIObject* object, TableLink* link, std::uint16_t field) {
+  if (!link) return kFMInternal;
+  TableLink* clone = FMcreateClonedCursor(tupleTop(link), 282);
+  if (!clone) return kFMInternal;
+  // The link in the clone: by its number, by its table for a link never numbered.
+  TableLink* same = link->linkId ? TLtableFromID(clone, link->linkId) : TLtableInVtree(clone, link);
+  int r = 0;
+  // A clone that carries its table's name must carry this one's.
+  if (!same || (same->tableName && link->tableName && std::strcmp(same->tableName, link->tableName) != 0))
+    r = kFMInternal;
+  ValueProp value{};
+  NewValueProp(&value);
+  bool read = false;
+  if (r == 0) {
+    LONG moved = 0;
+    r = FMmoveRecord(clone, -1, &moved);
+    if (r == ZQE_BOF) r = 0;  // on the first record there is nothing to copy
+    if (r == 0 && moved) {
+      FMsynchDetails(clone);
+      r = FMfieldGetValueProp(same, field, &value);
+      read = r == 0;
+      value.flags |= kVPFormatBack;
+    }
+  }
+  if (read) {
+    if (FormField* f = object ? FFfield(object) : nullptr) {
+      r = FFcanEdit(f, 1);
+      if (r == 0) {
+        if (FFhasTextEditor(f)) {
+          ValueProp text{};
+          NewValueProp(&text);
+          r = ConvertValueProp(&value, &text, kVTText, FFgetFormat(f), nullptr);
+          if (r == 0) r = KELeditSetText(f, VPtext(&text) ? VPtext(&text) : "");
+          FreeValueProp(&text);
+        } else {
+          r = UIOputProperty(f, kPropValueOfField, &value);
+        }
+        if (r == 0) FFsetModified(f, 1);
+      }
+    } else {
+      OutputDebugStringA("FMditto -- not field\r\n");
+    }
+  }
+  FreeValueProp(&value);
+  TLfreeTableLink(clone);
+  return r;
 }
 
 int FMfieldIsBlank(TableLink* link, std::uint16_t field) {

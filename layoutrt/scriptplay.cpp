@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "layoutrt/status.h"
 #include "vrplat/hostpath.h"
 #include "win32/variant.h"
+#include "zqe/zqe.h"
 
 namespace {
 using namespace layoutrt;
@@ -65,6 +67,19 @@ class TemporaryScript {
   std::string dos_, host_;
 };
 
+// While it stands, the files the process creates are their owner's alone (the save writes the
+// script anew beside its name and renames it over the name).
+class OwnerOnlyFiles {
+ public:
+  OwnerOnlyFiles() : previous_(::umask(077)) {}
+  ~OwnerOnlyFiles() { ::umask(previous_); }
+  OwnerOnlyFiles(const OwnerOnlyFiles&) = delete;
+  OwnerOnlyFiles& operator=(const OwnerOnlyFiles&) = delete;
+
+ private:
+  mode_t previous_;
+};
+
 bool automationRun() {
   APInfo* app = AppGetInfo();
   return app && (app->flags & kAutomationRun);
@@ -81,9 +96,17 @@ void takeSlot(kelDatum* slot, kelDatum* result) {
   kelInitAnyType(slot);
 }
 
+// An OLE date: days since 30 December 1899 (day 693594 of the engine's count), the time of day
+// as the fraction; a day on or before that date gives the fraction alone.
+double oleDateOf(LONG day, LONG ms) {
+  constexpr LONG kOleDayZero = 693594;
+  const double fraction = double(ms) / 86400000.0;
+  return day > kOleDayZero ? double(day - kOleDayZero) + fraction : fraction;
+}
+
 // A script value's result in a VARIANT: the scalar classes and texts.
-// Not built: the value layer's full VARIANT conversion (dates, currency, binary and OLE values
-// give an empty VARIANT here).
+// Not built: the value layer's own VARIANT operations (binary, graphic and OLE values give an
+// empty VARIANT here).
 void toVariant(kelDatum* value, VARIANT* out) {
   VariantInit(out);
   kelDatum* v = value ? kelResolveOperand(value) : nullptr;
@@ -104,6 +127,29 @@ void toVariant(kelDatum* value, VARIANT* out) {
     case kelClassLogical:
       out->vt = VT_BOOL;
       out->boolVal = static_cast<kelLogical*>(v)->value ? VARIANT_TRUE : VARIANT_FALSE;
+      break;
+    case kelClassCurrency: {
+      // The amount times 1 000 000 becomes a count of 1/10 000 units, cut toward zero.
+      const double payload = static_cast<kelMoney*>(v)->value;
+      const auto units = static_cast<LONGLONG>(std::fabs(payload) / 100.0);
+      out->vt = VT_CY;
+      out->cyVal = payload < 0 ? -units : units;
+      break;
+    }
+    case kelClassDateTime: {
+      LONG day = 0, ms = 0;
+      if (ZqeTimeStampDecode(static_cast<kelDateTime*>(v)->value, &day, &ms) != ZQE_OK) break;
+      out->vt = VT_DATE;
+      out->date = oleDateOf(day, ms);
+      break;
+    }
+    case kelClassDate:
+      out->vt = VT_DATE;
+      out->date = oleDateOf(static_cast<kelDate*>(v)->value, 0);
+      break;
+    case kelClassTime:
+      out->vt = VT_DATE;
+      out->date = oleDateOf(0, static_cast<kelTime*>(v)->value);
       break;
     case kelClassString:
     case kelClassMemo: {
@@ -237,7 +283,11 @@ int kelScriptExecuteString(kelDatum* result, const char* text, const char* decla
     warn(kErrPlayNotFound, "__Q");
     return kErrPlayNotFound;
   }
-  int code = kelScriptCompileText(frame, file.name(), text, declarations);
+  int code = 0;
+  {
+    OwnerOnlyFiles ownerOnly;
+    code = kelScriptCompileText(frame, file.name(), text, declarations);
+  }
   file.restrict();
   if (code == 0 || (code == kErrSyntaxElsewhere && !automationRun())) code = kelScriptPlay(result, file.name());
   kelexec::YieldNow(frame, 100);

@@ -10,6 +10,9 @@
 #include "layoutrt/shapes.h"
 
 namespace layoutrt {
+// The label names its object (a button, a notebook page) as the one its hot key goes to: always
+// when forced (the object's name changed), else only while the label names none.
+void GiveLabelTarget(UIObject* o, UIObject* label, bool force);
 template <typename Op>
 Op baseOp(int slot) {
   return reinterpret_cast<Op>(FMclassByName("FormObj")->ops[slot]);

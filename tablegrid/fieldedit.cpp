@@ -10,6 +10,7 @@
 
 #include "coresvc/dbsvc.h"
 #include "coresvc/resload.h"
+#include "coresvc/fmtdef.h"
 #include "coresvc/fmttyped.h"
 #include "coresvc/pix.h"
 #include "layoutrt/data.h"
@@ -49,8 +50,15 @@ int ParseFieldText(const ZqeFieldDesc& d, WORD format, const char* text, void* v
     }
     case 2: return int(ParseDate(static_cast<LONG*>(value), desktop, text, format));
     case 4: return int(ParseBool(static_cast<WORD*>(value), desktop, text, format));
-    case 5:
-    case 12: return int(ParseShortInt(static_cast<SHORT*>(value), desktop, text, format));
+    case 5: return int(ParseShortInt(static_cast<SHORT*>(value), desktop, text, format));
+    case 12: {
+      // Unsigned 16 bits, shown 0 to 65535: read as a long and held to that range.
+      LONG wide = 0;
+      DWORD r = ParseLongInt(&wide, desktop, text, format);
+      if (r == 0 && (wide < 0 || wide > 65535)) r = FMTERR_OUT_OF_RANGE;
+      if (r == 0) *static_cast<WORD*>(value) = WORD(wide);
+      return int(r);
+    }
     case 7:
     case 8: return int(ParseDouble(static_cast<double*>(value), desktop, text, format));
     case 10: return int(ParseTime(static_cast<LONG*>(value), desktop, text, format));

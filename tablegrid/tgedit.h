@@ -152,7 +152,7 @@ LRESULT DispatchEditMessage(TVWindow* v, UINT message, WPARAM wParam, LPARAM lPa
 // Parses text into a value of the field's type (a buffer of the field's length or 8 bytes).
 TGTESTAPI int ParseFieldText(const ZqeFieldDesc& d, WORD format, const char* text, void* value, HWND desktop);
 // Formats a value; *inexact (may be null) is set when the text is rounded.
-int FormatFieldValue(const ZqeFieldDesc& d, WORD format, const void* value, char* out, LONG size, bool* inexact);
+TGTESTAPI int FormatFieldValue(const ZqeFieldDesc& d, WORD format, const void* value, char* out, LONG size, bool* inexact);
 
 // ---- The in-place editor (fieldedit.cpp) -----------------------------------------------------------
 #define FIELD_EDITOR_CLASS "VWRVIEW Field32"

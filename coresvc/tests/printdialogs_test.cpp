@@ -194,13 +194,35 @@ TEST_F(PrintDialogs, PrintDialogWritesItsRecordOnOk) {
   prnEndPrint(owner, dc, -1);
   EXPECT_TRUE(IsWindowEnabled(owner));
 
-  // The listing's own window.
+  // The listing's own window shows the caller's layout and changes it on OK, answering 0 (on
+  // which the listing prints); a margin that is not a number keeps it open; Cancel changes
+  // nothing.
+  struct Listing {
+    int32_t top, left, right, bottom, numbers, header;
+  } listing{3, 5, 5, 3, 0, 1};
+  static_assert(sizeof(Listing) == 24, "the listing's layout");
+  std::string shownTop;
   ui::AddDialogRule({"Print Script", 0},
-                    {ui::Run([&](HWND d) { EXPECT_TRUE(ui::SavePng(d, Picture("listing_print_dialog.png"))); }),
-                     ui::PressButton(IDOK)},
+                    {ui::Run([&](HWND d) {
+                       shownTop = TextOf(d, 101);
+                       EXPECT_EQ(IsDlgButtonChecked(d, 106), UINT(BST_CHECKED));
+                       EXPECT_TRUE(ui::SavePng(d, Picture("listing_print_dialog.png")));
+                     }),
+                     ui::TypeInto(102, "x"), ui::PressButton(IDOK),
+                     ui::Run([&](HWND d) { EXPECT_TRUE(IsWindow(d)) << "a margin that is not a number"; }),
+                     ui::TypeInto(102, "12"), ui::TypeInto(104, "0"), ui::SetCheck(105, BST_CHECKED),
+                     ui::SetCheck(106, BST_UNCHECKED), ui::PressButton(IDOK)},
                     true);
-  char layout[24] = {};
-  EXPECT_EQ(prnCodePrintDialog(owner, layout), PRN_ERR_PRINT);
+  EXPECT_EQ(prnCodePrintDialog(owner, &listing), 0);
+  EXPECT_EQ(shownTop, "3");
+  EXPECT_EQ(listing.left, 12);
+  EXPECT_EQ(listing.bottom, 0);
+  EXPECT_EQ(listing.top, 3);
+  EXPECT_EQ(listing.numbers, 1);
+  EXPECT_EQ(listing.header, 0);
+  ui::AddDialogRule({"Print Script", 0}, {ui::TypeInto(101, "9"), ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(prnCodePrintDialog(owner, &listing), PRN_ERR_CANCEL);
+  EXPECT_EQ(listing.top, 3);
 }
 
 TEST_F(PrintDialogs, PrinterSetupMakesTheChosenPrinterCurrent) {
@@ -410,6 +432,12 @@ TEST_F(PrintDialogs, HelpAsksTheDesktopForEachDialogsHelp) {
          return prnPageLayout(o, nullptr, &layout) == 0 ? PRN_ERR_CANCEL : -2;
        },
        268},
+      {"Print Script", 0,
+       [](HWND o) {
+         char layout[24] = {};
+         return prnCodePrintDialog(o, layout);
+       },
+       1482},
   };
   for (const Case& c : cases) {
     desk->clearLog();

@@ -492,6 +492,13 @@ TEST(DesktopFrame, WheelZoomsFormsAndScrollsOtherDocuments) {
   RegisterClassA(&wc);
   HWND frame = CreateWindowExA(0, "DeskrunWheelFrame", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400,
                                nullptr, nullptr, nullptr, nullptr);
+  // The application whose forms are registered.
+  wc.lpfnWndProc = &DefWindowProcA;
+  wc.lpszClassName = "DeskrunWheelApp";
+  RegisterClassA(&wc);
+  HWND app = CreateWindowExA(0, "DeskrunWheelApp", "app", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+                             nullptr, nullptr);
+  APinit(app);
   CLIENTCREATESTRUCT ccs{};
   HWND client =
       CreateWindowExA(0, "MDICLIENT", "", WS_CHILD | WS_VISIBLE, 0, 0, 500, 400, frame, nullptr, nullptr, &ccs);
@@ -506,6 +513,7 @@ TEST(DesktopFrame, WheelZoomsFormsAndScrollsOtherDocuments) {
       CreateWindowExA(0, "RT-FormMgr32", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, doc, nullptr, nullptr, nullptr);
   FormMgrView record{};
   SetWindowLongPtrA(form, FORM_WORD_RECORD, reinterpret_cast<LONG_PTR>(&record));
+  APformRegister(nullptr, form);
   DesktopRecord d;
   d.window = frame;
   d.mdiClient = client;
@@ -535,6 +543,14 @@ TEST(DesktopFrame, WheelZoomsFormsAndScrollsOtherDocuments) {
   ASSERT_EQ(1u, g_wheel.size());
   EXPECT_EQ(static_cast<UINT>(WM_LBUTTONDOWN), g_wheel[0].message);
   EXPECT_EQ(MAKELPARAM(95, 5), g_wheel[0].l);  // the top right arrow
+  // A form window the application has not registered: its words are not read as a form record.
+  APformUnregister(nullptr, form);
+  record.stateFlags = 0x2;
+  SetWindowLongPtrA(form, FORM_WORD_RECORD, 0x7FF0DEADBEEF);
+  g_wheel.clear();
+  TranslateWheel(d, frame, away, 0);
+  ASSERT_EQ(1u, g_wheel.size());
+  EXPECT_EQ(static_cast<UINT>(WM_LBUTTONDOWN), g_wheel[0].message);
   // Without a form the first visible child scrolls a line (horizontally with Shift).
   SetWindowLongPtrA(form, FORM_WORD_RECORD, 0);
   DestroyWindow(form);
@@ -550,6 +566,8 @@ TEST(DesktopFrame, WheelZoomsFormsAndScrollsOtherDocuments) {
   EXPECT_EQ(static_cast<WPARAM>(SB_LINEDOWN), g_wheel[1].w);
   DestroyWindow(plain);
   DestroyWindow(frame);
+  APfini(app);
+  DestroyWindow(app);
   SetWheelZoomStep(3);
 }
 

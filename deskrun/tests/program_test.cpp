@@ -417,16 +417,7 @@ class DesktopOnX : public ::testing::Test {
   }
 
   void Key(::Window xid, KeySym symbol, bool down, unsigned int state) {
-    XEvent event{};
-    event.xkey.type = down ? KeyPress : KeyRelease;
-    event.xkey.display = display_;
-    event.xkey.window = xid;
-    event.xkey.root = DefaultRootWindow(display_);
-    event.xkey.time = CurrentTime;
-    event.xkey.state = state;
-    event.xkey.keycode = XKeysymToKeycode(display_, symbol);
-    event.xkey.same_screen = True;
-    XSendEvent(display_, xid, False, down ? KeyPressMask : KeyReleaseMask, &event);
+    testsupport::SendXKey(display_, xid, symbol, down, state);
     XSync(display_, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }

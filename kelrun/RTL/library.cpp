@@ -374,14 +374,29 @@ void setLinks(kelDatum*, std::uint32_t, std::uint32_t) {}
 const kelClassDescription kLibraryDesc{kelClassLibrary, "Library"};
 const kelClassDescription* descOf(kelDatum*) { return &kLibraryDesc; }
 
+int libraryDupSlot(kelDatum* source, kelDatum* destination);
+
 const kelSlotTable kLibraryTable = [] {
   kelSlotTable t{};
   kelFillHandleClassSlots(t, {kelAsSlot(&descOf), kelAsSlot(&destructor), kelAsSlot(&clearLibrary), kelAsSlot(&sizeOf),
                               kelAsSlot(&refuseCopy), kelAsSlot(&classIdOf), kelAsSlot(&refuseProperty),
                               kelAsSlot(&hasLinks), kelAsSlot(&getLinks), kelAsSlot(&setLinks),
                               kelAsSlot(&kelLibraryDup)});
+  // The class table's kel$dup.
+  t.slot[kelSlotLibraryDup] = kelAsSlot(&libraryDupSlot);
   return t;
 }();
+
+// kel$dup into another Library value only; a value of another class is a mismatch.
+int libraryDupSlot(kelDatum* source, kelDatum* destination) {
+  if (!destination || destination->table.get() != &kLibraryTable) {
+    kelScriptError e{136, 34835};
+    e.classA = source->classId;
+    e.classB = destination ? destination->classId : 0;
+    kelRaise(e);
+  }
+  return kelLibraryDup(source, destination);
+}
 
 // Construction: fixed class, assigned, owns its storage; no library open.
 void* construct(void* storage, std::uintptr_t) {

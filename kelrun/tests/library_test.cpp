@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/datum.h"
 #include "kelrun/RTL/library.h"
+#include "kelrun/RTL/slots.h"
 
 namespace library_test {
 
@@ -205,6 +207,24 @@ TEST_F(Libraries, CopiesReopensAndClose) {
   kelLibraryDup(a, copy);
   EXPECT_EQ(kelLibraryDocument(copy), tools);
   EXPECT_EQ(kelLibraryReferences(tools), 2);
+  // The class table's kel$dup (the copy the compiler plans into a Library slot) goes through the
+  // slot its entry names: one more reference; into a value of another class it raises 34835.
+  {
+    kelSearchMethod request{"kel$dup", 0, 2, {kelClassLibrary, kelClassLibrary}};
+    kelSearchMethodReturn entry{};
+    ASSERT_EQ(0, kelLookupMethod(&request, &entry, 0));
+    using DupSlot = int (*)(kelDatum*, kelDatum*);
+    DupSlot dup = kelSlotOf<DupSlot>(a, entry.dispatchId / kelDispatchSlotWidth);
+    kelDatum* third = variable();
+    EXPECT_EQ(1, dup(a, third));
+    EXPECT_EQ(kelLibraryDocument(third), tools);
+    EXPECT_EQ(kelLibraryReferences(tools), 3);
+    kelClear(third);
+    EXPECT_EQ(kelLibraryReferences(tools), 2);
+    Value number;
+    kelInitSmallInt(number.v());
+    EXPECT_EQ(kelRaised([&] { dup(a, number.v()); }).messageId, 34835);
+  }
   // Opening the same library again changes nothing.
   ASSERT_TRUE(open(a, "TOOLS"));
   EXPECT_EQ(kelLibraryReferences(tools), 2);

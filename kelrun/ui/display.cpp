@@ -84,14 +84,29 @@ int attachSlot(D* v, std::uint32_t, int) {
   auto* d = static_cast<kelDisplay*>(v);
   return kelDisplay::checkOpen(d, 1) == 0 && d->object != 0;
 }
+int displayDupSlot(D* source, D* destination);
 
 const kelSlotTable kDisplayTable = [] {
   kelSlotTable t{};
   kelFillHandleClassSlots(t, {kelAsSlot(&descOf), kelAsSlot(&destructor), kelAsSlot(&clearSlot), kelAsSlot(&sizeOf),
                               kelAsSlot(&refuseCopy), kelAsSlot(&classIdOf), kelAsSlot(&refuseProperty)});
   t.slot[kelSlotAttach] = kelAsSlot(&attachSlot);
+  t.slot[kelSlotDisplayDup] = kelAsSlot(&displayDupSlot);
   return t;
 }();
+
+// kel$dup of Form, Report and Script (the class tables' entry): into another display record
+// only; a value of any other class is a mismatch.
+int displayDupSlot(D* source, D* destination) {
+  if (!destination || destination->table.get() != &kDisplayTable) {
+    kelScriptError e{136, kErrClassMismatch};
+    e.classA = source->classId;
+    e.classB = destination ? destination->classId : 0;
+    kelRaise(e);
+  }
+  kelDisplay::dup(static_cast<kelDisplay*>(source), static_cast<kelDisplay*>(destination));
+  return 1;
+}
 
 template <std::uint8_t Id>
 void* construct(void* storage, std::uintptr_t) {

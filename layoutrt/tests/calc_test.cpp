@@ -148,6 +148,120 @@ TEST_F(Calculations, TheReferencesAnswerWhatTheyUseAndTakeARenumberedField) {
   EXPECT_EQ(0, FFcalcNewFieldNumber(plain, 1, 3));
 }
 
+// A field made calculated in design: a table field's calculation is its own column; an
+// expression that does not compile leaves the field as it was; turned off it is undefined.
+TEST_F(Calculations, AFieldMadeCalculatedTakesItsOwnColumnAndABadExpressionLeavesIt) {
+  Orders("ORDERS", 3);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = add(d, "Page", "Page1");
+  FormField* f = FFfield(add(page, "Field", "Made"));
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = FMrecord(d)->dataModel;
+  b.fieldNumber = 1;
+  ASSERT_EQ(0, FFdefineField(f, &b));
+  FMopenErrors(d);
+  EXPECT_EQ(kFDMInvalidField, FFmakeCalculated(f, "[ORDERS.Id] * ", 0));
+  FMcloseErrors(d);
+  EXPECT_EQ(kFBTable, f->binding.kind) << "kept";
+  std::int32_t on = 1;
+  ASSERT_EQ(0, UIOputProperty(f, 249, &on));
+  ASSERT_EQ(kFBCalculated, f->binding.kind);
+  const char* source = nullptr;
+  ASSERT_EQ(0, dsvtGetSource(f, 24, &source));
+  EXPECT_STREQ("[ORDERS.Id]", source);
+  Run(d);
+  ASSERT_EQ(0, CallFFCalcEval(f, 0));
+  EXPECT_EQ(1, Result(f)) << "the first order's id";
+  FMdesignMode(d);
+  on = 0;
+  ASSERT_EQ(0, UIOputProperty(f, 249, &on));
+  EXPECT_EQ(kFBUnbound, f->binding.kind);
+}
+
+// The data model's notices to fields: where the values come from (10), a renumbered column (22),
+// binding again to the form's tables (11) and giving a binding up (12), each for a calculated and
+// a table field.
+struct Reported {
+  UIObject* object;
+  TableLink* link;
+  std::uint16_t field;
+};
+void reportInto(UIObject* o, FOnotice* n) {
+  static_cast<std::vector<Reported>*>(n->data)->push_back({o, n->link, n->field});
+}
+
+TEST_F(Calculations, NoticesReportRenumberRebindAndUnbindCalculatedAndTableFields) {
+  Orders("ORDERS", 2);
+  Lines("LINES", 2, 2);
+  UIManager* d = Form("ORDERS");
+  TableLink* orders = FMrecord(d)->dataModel;
+  TableLink* lines = Detail(d, orders, "LINES");
+  FormField* f = CalcField(d, "[LINES.Line] * 10 + [ORDERS.Id]");
+  FormField* plain = FFfield(add(static_cast<UIContainer*>(static_cast<UIObject*>(d))->first, "Field", "Plain"));
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = lines;
+  b.fieldNumber = 3;
+  ASSERT_EQ(0, FFdefineField(plain, &b));
+  Run(d);
+  std::vector<Reported> seen;
+  FOnotice where{};
+  where.code = 10;
+  where.report = reportInto;
+  where.data = &seen;
+  FOnotify(f, &where);
+  FOnotify(plain, &where);
+  ASSERT_EQ(3u, seen.size());
+  EXPECT_EQ(lines, seen[0].link);
+  EXPECT_EQ(2, seen[0].field);
+  EXPECT_EQ(orders, seen[1].link);
+  EXPECT_EQ(1, seen[1].field);
+  EXPECT_EQ(static_cast<UIObject*>(plain), seen[2].object);
+  EXPECT_EQ(lines, seen[2].link);
+  EXPECT_EQ(3, seen[2].field);
+
+  // Renumbering reaches only the claimant: the calculation's first reference, the table field.
+  FOnotice other{nullptr, 4, 1, nullptr, 22};
+  FOnotify(f, &other);
+  FOnotify(plain, &other);
+  EXPECT_EQ(1, FFcalcUsesField(f, lines, 2, 0));
+  EXPECT_EQ(3, plain->binding.fieldNumber);
+  FOnotice renumbered{nullptr, 3, 1, f, 22};
+  FOnotify(f, &renumbered);
+  EXPECT_EQ(1, FFcalcUsesField(f, lines, 3, 0));
+  EXPECT_EQ(0, FFcalcUsesField(f, lines, 2, 0));
+  FOnotice column{nullptr, 2, 0, plain, 22};
+  FOnotify(plain, &column);
+  EXPECT_EQ(2, plain->binding.fieldNumber);
+
+  // Binding again to the form's tables keeps both; a field on a table the form does not have
+  // gives its binding up.
+  FOnotice again{};
+  again.code = 11;
+  FMnotify(d, &again);
+  EXPECT_EQ(kFBCalculated, f->binding.kind);
+  EXPECT_EQ(kFBTable, plain->binding.kind);
+  UIManager* alone = Form("LINES");
+  b.tableLink = FMrecord(alone)->dataModel;
+  ASSERT_EQ(0, FFdefineField(plain, &b));
+  FMrecord(d)->state &= ~kFMStModified;
+  FMnotify(d, &again);
+  EXPECT_EQ(kFBUnbound, plain->binding.kind) << "a table of another form";
+  EXPECT_EQ(nullptr, plain->binding.tableLink);
+  EXPECT_EQ(kFMStModified, FMrecord(d)->state & kFMStModified);
+
+  // Giving up: only the claimant, which becomes undefined.
+  FOnotice notMine{nullptr, 0, 0, plain, 12};
+  EXPECT_EQ(0u, FOnotify(f, &notMine));
+  EXPECT_EQ(kFBCalculated, f->binding.kind);
+  FOnotice mine{nullptr, 0, 0, f, 12};
+  EXPECT_EQ(1u, FOnotify(f, &mine));
+  EXPECT_EQ(kFBUnbound, f->binding.kind);
+  FOnotice uses{lines, 0, 0, nullptr, 1};
+  EXPECT_EQ(0u, FOnotify(f, &uses)) << "it uses no table now";
+}
+
 // The walks over a calculation's references: each table reference with the operator that
 // summarises it, the tables a copy takes, the document-level steps, and the link numbers of a
 // paste from another data model.
@@ -266,6 +380,13 @@ TEST_F(Calculations, AnObjectReferenceEntersWithItsObjectsValue) {
   };
   EXPECT_EQ(0, FFcalcForEachObjectReference(f, nested, &inner));
   EXPECT_EQ(0, inner) << "the nested walk found nothing";
+  // A calculation shows a clock when a field it refers to does.
+  EXPECT_EQ(0, FFshowsClock(f));
+  FieldBinding now{};
+  now.kind = kFBSpecial;
+  now.specialCode = kFSNow;
+  ASSERT_EQ(0, FFdefineField(other, &now));
+  EXPECT_EQ(1, FFshowsClock(f));
   EXPECT_EQ(5, FFcalcForEachObjectReference(f, [](UIObject*, void*) { return 5; }, nullptr)) << "free again";
   // Gone from the document, the object leaves its place blank: text and blank do not add, and
   // the field shows the failure.

@@ -2,11 +2,18 @@
 // documents with their window styles and requests; a form waiting on another and what formReturn
 // hands back; scripts played, texts of statements executed and the exports that run them.
 #include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -15,6 +22,7 @@
 #include "docfixture.h"
 #include "kelexec/kelexec.h"
 #include "kelexec/module.h"
+#include "kelrun/Grammar/kellibry.h"
 #include "kelrun/RTL/library.h"
 #include "kelrun/RTL/slots.h"
 #include "kelrun/ui/display.h"
@@ -199,6 +207,37 @@ TEST_F(Displays, AFormWhoseWindowTheUserClosedIsNotAssignedAndItsMethodsRaise) {
   EXPECT_EQ(45, +copy.top);
   EXPECT_EQ(+form.style, +copy.style);
   EXPECT_TRUE(kelDisplay::isOpen(&copy, 0));
+  // The copy the compiler plans for a Form value going into a Form slot: the class table's
+  // kel$dup entry and the slot it names copy as well; into a value of another class they raise.
+  kelSearchMethod request{"kel$dup", 0, 2, {kelClassForm, kelClassForm}};
+  kelSearchMethodReturn entry{};
+  ASSERT_EQ(0, kelLookupMethod(&request, &entry, 0));
+  ASSERT_TRUE(entry.methodFlags & kelMethodVirtual);
+  using DupSlot = int (*)(kelDatum*, kelDatum*);
+  const int slot = entry.dispatchId / kelDispatchSlotWidth;
+  kelDisplay viaSlot;
+  kelInitDisplay(&viaSlot, kelClassForm);
+  EXPECT_EQ(1, kelSlotOf<DupSlot>(&form, slot)(&form, &viaSlot));
+  EXPECT_EQ(+form.frameWindow, +viaSlot.frameWindow);
+  EXPECT_EQ(45, +viaSlot.top);
+  EXPECT_EQ(+form.style, +viaSlot.style);
+  kelDatum* others[] = {nullptr, nullptr};
+  alignas(8) unsigned char library[64] = {}, number[64] = {};
+  kelInitLibrary(reinterpret_cast<kelDatum*>(library));
+  kelInitSmallInt(reinterpret_cast<kelDatum*>(number));
+  others[0] = reinterpret_cast<kelDatum*>(library);
+  others[1] = reinterpret_cast<kelDatum*>(number);
+  for (kelDatum* other : others) {
+    int mismatch = 0;
+    try {
+      kelSlotOf<DupSlot>(&form, slot)(&form, other);
+    } catch (const kelScriptError& e) {
+      mismatch = e.messageId;
+    }
+    EXPECT_EQ(kErrClassMismatch, mismatch) << int(other->classId);
+    kelDestroy(other);
+  }
+  kelDestroy(&viaSlot);
   DestroyWindow(window);
   EXPECT_FALSE(kelDisplay::isOpen(&form, 0)) << "no error without the raise flag";
   int code = 0;
@@ -303,6 +342,105 @@ TEST_F(Displays, ExecuteStringWrapsTheTextPlaysItAndLeavesNoTemporaryFile) {
   kelDestroy(&r);
   EXPECT_EQ(leftOver, temporaryFiles());
   ClearErrorStack(app);
+}
+
+// What a program outside gets back: the played text's or script's formReturn value in a VARIANT
+// of the value's class (a SmallInt as VT_I2, a Currency as 1/10 000 units, dates as days since
+// 30 December 1899 with the time of day as the fraction); a value of no such class gives
+// VT_EMPTY.
+TEST_F(Displays, PlayStringExAndRunScriptExHandTheReturnValueBackInAVariantOfItsClass) {
+  struct Case {
+    const char* text;
+    VARTYPE vt;
+    double number;  // the payload as a number (texts: 0)
+  } cases[] = {
+      {"formReturn(3)", VT_I2, 3},
+      {"formReturn(70000)", VT_I4, 70000},
+      {"formReturn(2.5)", VT_R8, 2.5},
+      {"formReturn(True)", VT_BOOL, -1},
+      {"formReturn(Currency(-12.34))", VT_CY, -123400},
+      {"formReturn(Date(1, 1, 2000))", VT_DATE, 36526},
+      {"formReturn(DateTime(Date(1, 2, 2000)))", VT_DATE, 36527},
+      {"formReturn(Time(\"6:00:00 PM\"))", VT_DATE, 0.75},
+      {"formReturn(Date(12, 30, 1899))", VT_DATE, 0},
+      {"formReturn(\"abc\")", VT_BSTR, 0},
+      {"var p Point endVar p = Point(1, 2) formReturn(p)", VT_EMPTY, 0},
+  };
+  for (const Case& c : cases) {
+    VARIANT v;
+    VariantInit(&v);
+    EXPECT_EQ(0u, PlayStringEx(app, c.text, nullptr, &v)) << c.text;
+    EXPECT_EQ(c.vt, v.vt) << c.text << " " << lastMessage();
+    switch (v.vt) {
+      case VT_I2: EXPECT_EQ(c.number, v.iVal) << c.text; break;
+      case VT_I4: EXPECT_EQ(c.number, v.lVal) << c.text; break;
+      case VT_R8: EXPECT_EQ(c.number, v.dblVal) << c.text; break;
+      case VT_BOOL: EXPECT_EQ(c.number, v.boolVal) << c.text; break;
+      case VT_CY: EXPECT_EQ(LONGLONG(c.number), v.cyVal) << c.text; break;
+      case VT_DATE: EXPECT_DOUBLE_EQ(c.number, v.date) << c.text; break;
+      case VT_BSTR:
+        ASSERT_TRUE(v.bstrVal);
+        EXPECT_EQ(std::u16string(u"abc"), std::u16string(v.bstrVal)) << c.text;
+        break;
+      default: break;
+    }
+    VariantClear(&v);
+  }
+  // A saved script played by name hands back its value the same way.
+  const std::string played = saveScript("OUTSIDE", "formReturn(Currency(2.5))");
+  VARIANT v;
+  VariantInit(&v);
+  EXPECT_EQ(0u, RunScriptEx(app, played.c_str(), &v));
+  EXPECT_EQ(VT_CY, v.vt);
+  EXPECT_EQ(25000, v.cyVal);
+  VariantClear(&v);
+  ClearErrorStack(app);
+}
+
+// The temporary script of executeString: every "__Q" file that appears in the private directory
+// while a text is saved and played (the script and the save's own new copy of it) is a regular
+// file of its owner alone, whatever the process's file-creation mask.
+TEST_F(Displays, TheTemporaryScriptAndItsSavedCopiesAreTheOwnersAlone) {
+  char probe[VNM_PATH_MAX + 1] = {};
+  VNMuniquePrivName(AppGetDefaultSession(), "__Q", "SSL", probe, 0);
+  std::string probeHost;
+  ASSERT_TRUE(vrplat::HostPathOf(probe, probeHost));
+  const std::string folder = probeHost.substr(0, probeHost.find_last_of('/'));
+  auto listing = [&] {
+    std::map<std::string, mode_t> modes;
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d)) {
+        struct stat st {};
+        if (strncasecmp(e->d_name, "__Q", 3) == 0 && lstat((folder + "/" + e->d_name).c_str(), &st) == 0)
+          modes[e->d_name] = st.st_mode;
+      }
+      closedir(d);
+    }
+    return modes;
+  };
+  const auto before = listing();
+  const mode_t mask = umask(022);
+  std::atomic<bool> stop{false};
+  std::map<std::string, mode_t> seen;  // every mode each new name showed that was not owner-only
+  std::set<std::string> names;
+  std::thread watcher([&] {
+    while (!stop) {
+      for (const auto& [name, mode] : listing()) {
+        if (before.count(name)) continue;
+        names.insert(name);
+        if (!S_ISREG(mode) || (mode & 077)) seen[name] = mode;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  EXPECT_EQ(5, ExecuteStringInternal("sleep(300) formReturn(5)", nullptr));
+  stop = true;
+  watcher.join();
+  EXPECT_FALSE(names.empty()) << "the watcher saw the temporary script";
+  for (const auto& [name, mode] : seen) ADD_FAILURE() << name << " mode " << std::oct << mode;
+  umask(mask);
+  ClearErrorStack(app);
+  EXPECT_EQ(leftOver, temporaryFiles());
 }
 
 // The persistent cursor a script sets is its form's: kept with the cursor it shows, then

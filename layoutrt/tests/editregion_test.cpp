@@ -5,7 +5,9 @@
 
 #include "docfixture.h"
 #include "layoutrt/field.h"
+#include "coresvc/tablelink.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/propmenu.h"
 #include "layoutrt/shapes.h"
 #include "objsvc/props.h"
 
@@ -194,5 +196,49 @@ TEST_F(EditRegions, ALabeledFieldGetsARegionNarrowerThanItselfByItsWidth) {
     EXPECT_EQ(kFMTypeEditRegion, region->cls->key);
     EXPECT_EQ(c.region, region->width) << "a field " << c.field << " wide";
   }
+}
+// The property menu and sheet: the field answers the menu's item steps and the Format and Picture
+// pages, the field's column decides the pages of magnification and raster operation; binding to
+// a table is the field's question unless the field asks.
+std::vector<std::pair<int, std::uint32_t>> gFieldSteps;
+int recordStep(UIObject*, int n, void* request) {
+  gFieldSteps.push_back({n, n == 9 ? static_cast<FMsheetRequest*>(request)->property : 0});
+  return 0;
+}
+
+TEST_F(EditRegions, TheFieldAnswersTheMenuStepsAndTheColumnDecidesThePages) {
+  UIManager* d = nullptr;
+  UIObject* field = nullptr;
+  FormEditRegion* r = regionInField(&d, &field);
+  UIClassInfo* cls = FindUIClassInfo("Field");
+  const UIOpSlot fieldStep = cls->ops[kSlotPropertyMenu];
+  cls->ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(recordStep);
+  gFieldSteps.clear();
+  auto step = [&](int n, void* request) { return UIop<UIOpropertyMenuOp>(r, kSlotPropertyMenu)(r, n, request); };
+  FMmenuRequest item{};
+  EXPECT_EQ(0, step(6, &item));
+  FMsheetRequest page{};
+  struct Case {
+    std::uint32_t property;
+    bool forwarded, refused;
+  };
+  // An undefined field: no graphic column to magnify; its raster operation, font and alignment
+  // are the region's own pages.
+  for (const Case c : {Case{6, true, false}, Case{172, true, false}, Case{138, false, true}, Case{206, false, false},
+                       Case{3, false, false}, Case{84, false, false}}) {
+    gFieldSteps.clear();
+    page.property = c.property;
+    const int rc = step(9, &page);
+    EXPECT_EQ(c.refused, rc == kPRCannotAccess) << c.property;
+    EXPECT_EQ(c.forwarded, gFieldSteps.size() == 1u) << c.property;
+  }
+  cls->ops[kSlotPropertyMenu] = fieldStep;
+
+  using RebindOp = int (*)(UIObject*, UIObject*, TableLink*, TableLink*, std::uint32_t, std::uint32_t, std::uint32_t);
+  auto rebind = reinterpret_cast<RebindOp>(r->cls->ops[kFOSlotRebind]);
+  TableLink other{};
+  EXPECT_EQ(0, rebind(r, nullptr, &other, nullptr, 128, 0, 0x1)) << "the field refuses an unrelated table";
+  EXPECT_EQ(1, rebind(r, field, &other, nullptr, 128, 0, 0x1)) << "asked by the field itself";
+  EXPECT_EQ(1, rebind(r, nullptr, nullptr, nullptr, 128, 0, 0)) << "no table";
 }
 }  // namespace editregion_test

@@ -1017,6 +1017,11 @@ TEST_F(Fields, FieldNameRebindsByReference) {
       EXPECT_EQ(c.number, f->binding.fieldNumber) << c.name;
     }
   }
+  // A summary must suit the column: a Sum over text is refused, a Count over it taken.
+  EXPECT_EQ(kFDMInvalidField, UIOputProperty(f, 184, const_cast<char*>("Sum(ORDERS.Name)")));
+  EXPECT_EQ(0, UIOputProperty(f, 184, const_cast<char*>("Count(ORDERS.Name)")));
+  EXPECT_EQ(2u, f->binding.summaryOp & kFBSummaryMask);
+  EXPECT_EQ(0, UIOputProperty(f, 184, const_cast<char*>("Sum(ORDERS.Id)")));
   ASSERT_EQ(0, UIOputProperty(f, 184, const_cast<char*>("ORDERS.Name")));
   char name[300] = "";
   ASSERT_EQ(0, UIOgetProperty(f, 184, name));

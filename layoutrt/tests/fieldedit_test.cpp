@@ -108,6 +108,18 @@ TEST_F(FieldEditing, TheRefusalsComeInTheirOrderAndAReadOnlyColumnRefusesBeforeT
   }
 }
 
+// The form's permission to edit a field's data asks the field's own first when told to: a
+// read-only field locks nothing.
+TEST_F(FieldEditing, TheFormsEditPermissionAsksTheFieldFirstWhenTold) {
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  name->fieldFlags |= kFFReadOnly;
+  EXPECT_EQ(kFFCannotModify, FDMcanEditData(name, 1));
+  EXPECT_EQ(0u, link()->recordState & kRecEdit) << "nothing locked";
+  ClearErrorStack(app);
+  EXPECT_EQ(0, FDMcanEditData(name, 0)) << "the record alone";
+  EXPECT_EQ(kRecEdit, link()->recordState & kRecEdit);
+}
+
 TEST_F(FieldEditing, AModifiedFieldStaysEditableAndAnUnboundFieldNeedsNoEditMode) {
   FDMendEdit(d, 1);
   EXPECT_EQ(0, FDMinEditMode(d));

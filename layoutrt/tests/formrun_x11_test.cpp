@@ -157,11 +157,15 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineShowsMovesPostsAndItsButton
   // The X server's picture equals the program's own picture of its frame with the form in it.
   Picture png;
   ASSERT_TRUE(readPng(folder + "/frame.png", png));
-  // The form's window is in the picture: its three yellow fields.
-  long yellow = 0;
-  for (std::size_t i = 0; i + 2 < png.rgb.size(); i += 3)
+  // The form's window is in the picture: its three yellow fields, the one with the focus inverted
+  // (blue) under its field cursor, as it holds its whole value.
+  long yellow = 0, inverted = 0;
+  for (std::size_t i = 0; i + 2 < png.rgb.size(); i += 3) {
     if (png.rgb[i] == 255 && png.rgb[i + 1] == 255 && png.rgb[i + 2] == 0) ++yellow;
-  EXPECT_GT(yellow, 3 * 150 * 15) << readText(errors);
+    if (png.rgb[i] == 0 && png.rgb[i + 1] == 0 && png.rgb[i + 2] == 255) ++inverted;
+  }
+  EXPECT_GT(yellow, 2 * 150 * 15) << readText(errors);
+  EXPECT_GT(inverted, 150 * 15) << "the focused field's cursor";
   const RECT whole{0, 0, png.width, png.height};
   long differ = -1;
   for (int tries = 0; tries < 300 && differ != 0; ++tries) {

@@ -222,11 +222,11 @@ class GraphicFields : public DataTest {
 };
 
 TEST_F(GraphicFields, TypingActionsAreRefusedAndABlankPictureIsNeitherCutNorCleared) {
+  EXPECT_NE(0u, pic->editorFlags & kFEGraphicEditor) << "arriving opened the graphic editor";
   for (int typing : {2562, 2563, 2564, 2565, 2566, 2567, 2571, 2572, 2576, 2585, 2586, 2593}) {
     SCOPED_TRACE(typing);
     EXPECT_EQ(kFFNoEditor, Act(typing));
   }
-  EXPECT_NE(0u, pic->editorFlags & kFEGraphicEditor) << "the first action opened the graphic editor";
   EXPECT_EQ(33811, Act(2569)) << "cutting a blank picture: its copy fails";
   EXPECT_EQ(34316, Act(2568)) << "clearing a blank picture";
   EXPECT_EQ(34316, Act(2560));

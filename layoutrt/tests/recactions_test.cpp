@@ -129,6 +129,34 @@ TEST_F(Records, ADetailOfANewMasterPostsTheMasterFirst) {
   EXPECT_EQ(0, FDMpostRecord(d, m, 0));
 }
 
+// Before the focus enters a detail, a locked master is posted (keeping its lock); under a master
+// that holds an unsaved new record the detail cannot be entered.
+TEST_F(Records, EnteringADetailPostsTheLockedMasterAndIsRefusedUnderANewOne) {
+  Orders("ORDERS", 2);
+  Lines("LINES", 2, 1);
+  UIManager* d = Form("ORDERS");
+  TableLink* m = FMrecord(d)->dataModel;
+  TableLink* lines = Detail(d, m, "LINES");
+  Run(d);
+  ASSERT_EQ(0, Action(d, 3078));
+  ASSERT_EQ(0, Action(d, 3080));
+  ASSERT_EQ(0, FMfieldPut(m, 2, "Changed"));
+  EXPECT_EQ(0, FDMpostObjectRecord(d, lines, nullptr, 0));
+  EXPECT_EQ(kRecChanged, m->recordState & kRecChanged) << "without cascade the master is left alone";
+  EXPECT_EQ(0, FDMpostObjectRecord(d, lines, nullptr, 1));
+  EXPECT_EQ(0u, m->recordState & kRecChanged) << "posted";
+  EXPECT_EQ(kRecEdit, m->recordState & kRecEdit) << "the lock is kept";
+  EXPECT_EQ(0, FDMpostObjectRecord(d, m, nullptr, 1)) << "the master itself has no master to post";
+  ASSERT_EQ(0, Action(d, 3081));
+  EXPECT_EQ("Changed", TextOf(m, 2));
+  // An unsaved new order: its lines cannot be entered, with or without cascade.
+  ASSERT_EQ(0, FDMinsertAction(d, nullptr, m));
+  ASSERT_EQ(kRecNew, m->recordState & kRecNew);
+  EXPECT_EQ(kFDMNoMove, FDMpostObjectRecord(d, lines, nullptr, 0));
+  EXPECT_EQ(kFDMNoMove, FDMpostObjectRecord(d, lines, nullptr, 1));
+  EXPECT_EQ((std::vector<LONG>{1, 2}), Ids("ORDERS")) << "nothing was written";
+}
+
 TEST_F(Records, DeletingAnUnsavedNewRecordMovesBackOne) {
   UIManager* d = Running("ORDERS", 5);
   TableLink* l = FMrecord(d)->dataModel;

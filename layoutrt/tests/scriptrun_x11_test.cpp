@@ -262,16 +262,7 @@ class ScriptOpenedFromTheDesktop : public ScriptFromTheDesktop {
     for (bool down : {true, false}) press(xid, symbol, down, state);
   }
   void press(::Window xid, KeySym symbol, bool down, unsigned int state) {
-    XEvent event{};
-    event.xkey.type = down ? KeyPress : KeyRelease;
-    event.xkey.display = display;
-    event.xkey.window = xid;
-    event.xkey.root = DefaultRootWindow(display);
-    event.xkey.time = CurrentTime;
-    event.xkey.state = state;
-    event.xkey.keycode = XKeysymToKeycode(display, symbol);
-    event.xkey.same_screen = True;
-    XSendEvent(display, xid, False, down ? KeyPressMask : KeyReleaseMask, &event);
+    testsupport::SendXKey(display, xid, symbol, down, state);
     XSync(display, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
   }

@@ -1150,4 +1150,44 @@ TEST_F(EditTest, ADragHeldBelowTheRowsScrollsOnUntilReleased) {
   EXPECT_EQ(stopped, CurrentId(v));
 }
 
+// Typed text reads back into the field's type as the cell shows it: an unsigned 16-bit field
+// takes 0 to 65535, which it shows, and refuses what lies outside; a signed one keeps its range.
+TEST_F(ViewTest, IntegerFieldsReadWhatTheyShow) {
+  struct Case {
+    WORD type;
+    const char* text;
+    bool accepted;
+    LONG value;
+  };
+  const Case cases[] = {{ZQE_FLD_USHORT, "40000", true, 40000}, {ZQE_FLD_USHORT, "65535", true, 65535},
+                        {ZQE_FLD_USHORT, "0", true, 0},         {ZQE_FLD_USHORT, "65536", false, 0},
+                        {ZQE_FLD_USHORT, "-1", false, 0},       {ZQE_FLD_SHORT, "-32768", true, -32768},
+                        {ZQE_FLD_SHORT, "32767", true, 32767},  {ZQE_FLD_SHORT, "40000", false, 0}};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "INTS.DB",
+                                              {testsupport::ZqeField("U", ZQE_FLD_USHORT),
+                                               testsupport::ZqeField("S", ZQE_FLD_SHORT)},
+                                              {}, {{"1", "1"}}));
+  TVWindow* v = Open("INTS.DB");
+  ASSERT_NE(nullptr, v);
+  for (const Case& c : cases) {
+    const TVColumn* column = nullptr;
+    for (LONG i = 0; i < v->columnCount; ++i)
+      if (v->columns[i].fieldNumber && v->columns[i].desc.type == c.type) column = &v->columns[i];
+    ASSERT_NE(nullptr, column);
+    const ZqeFieldDesc& d = column->desc;
+    const WORD format = WORD(column->props.format);
+    BYTE value[8] = {};
+    int r = ParseFieldText(d, format, c.text, value, nullptr);
+    EXPECT_EQ(c.accepted, r == 0) << c.type << " " << c.text;
+    if (!c.accepted || r != 0) continue;
+    LONG got = c.type == ZQE_FLD_USHORT ? LONG(*reinterpret_cast<WORD*>(value)) : LONG(*reinterpret_cast<SHORT*>(value));
+    EXPECT_EQ(c.value, got) << c.text;
+    char shown[64] = "";
+    ASSERT_EQ(0, FormatFieldValue(d, format, value, shown, sizeof shown, nullptr));
+    BYTE back[8] = {};
+    EXPECT_EQ(0, ParseFieldText(d, format, shown, back, nullptr)) << shown;
+    EXPECT_EQ(0, std::memcmp(value, back, 2)) << shown;
+  }
+}
+
 }  // namespace edit_test

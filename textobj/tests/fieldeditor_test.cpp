@@ -6,6 +6,7 @@
 #include "coresvc/fmttyped.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/listbutton.h"
+#include "layoutrt/propmenu.h"
 #include "objsvc/scroll_forms.h"
 #include "runningform.h"
 #include "uidriver/uidriver.h"
@@ -473,5 +474,207 @@ TEST_F(FieldEditor, AListFieldHandsTypedKeysToItsList) {
   EXPECT_EQ(3u, static_cast<FormList*>(list)->items.current);
   FDMkeyEvent(d, 0, 'a', 0, 0);
   EXPECT_EQ(1u, static_cast<FormList*>(list)->items.current);
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// The inverted cursor of a field that holds its whole value, on a form shown in a window.
+class FieldCursor : public FieldEditor {
+ protected:
+  void SetUp() override {
+    shownWidth = 400;
+    shownHeight = 300;
+    FieldEditor::SetUp();
+    for (FormField* f : {name, due}) f->modeBits |= kFDMAcceptsFocus;
+    SetFocus(window);
+  }
+  // A window pixel inside the field's box, clear of its text (near its right edge).
+  COLORREF clearOfText(FormField* f) {
+    LongRect b{};
+    GlobalObjectBounds(f, &b);
+    LongPoint p{b.right - 150, (b.top + b.bottom) / 2};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &p, &p, 1);
+    return vrplat::uidriver::PixelAt(window, p.x, p.y);
+  }
+};
+
+TEST_F(FieldCursor, TheFocusedFieldsCursorSurvivesARepaintAndGoesWithTheFocus) {
+  paint(window, true);
+  const COLORREF plain = clearOfText(name);
+  ASSERT_EQ(plain, clearOfText(due)) << "both fields look alike without the focus";
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  paint(window, false);
+  EXPECT_TRUE(name->modeBits & kUIMFocus);
+  EXPECT_TRUE(name->editorFlags & kFEWholeValue);
+  EXPECT_TRUE(name->editorFlags & kFECursorShown);
+  const COLORREF inverted = plain ^ 0xFFFFFF;
+  EXPECT_EQ(inverted, clearOfText(name)) << "the whole value is inverted";
+  // A repaint of the whole window draws the cursor again.
+  paint(window, true);
+  EXPECT_EQ(inverted, clearOfText(name)) << "a repaint keeps the cursor";
+  // Field view takes it away; leaving field view shows it again.
+  constexpr int kEnterFieldView = 2583, kExitFieldView = 2584;
+  ASSERT_EQ(0, FDMdoAction(d, name, kEnterFieldView));
+  paint(window, false);
+  EXPECT_FALSE(name->editorFlags & kFECursorShown);
+  EXPECT_EQ(plain, clearOfText(name)) << "in field view";
+  ASSERT_EQ(0, FDMdoAction(d, name, kExitFieldView));
+  paint(window, false);
+  EXPECT_EQ(inverted, clearOfText(name)) << "back to the whole value";
+  // The cursor goes with the focus.
+  ASSERT_EQ(0, KELmoveTo(d, due, 1));
+  paint(window, false);
+  EXPECT_FALSE(name->editorFlags & kFECursorShown);
+  EXPECT_EQ(plain, clearOfText(name)) << "the field left";
+  EXPECT_EQ(inverted, clearOfText(due)) << "the field arrived at";
+  paint(window, true);
+  EXPECT_EQ(plain, clearOfText(name));
+  EXPECT_EQ(inverted, clearOfText(due));
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// The property pop-up of a field's value: a right click on a table field opens it (after giving
+// the field the focus), an undefined field's comes from its editor, computed values have none.
+TEST_F(FieldCursor, ARightClickOpensTheValuesPropertyMenuAndComputedValuesHaveNone) {
+  paint(window, true);
+  vrplat::uidriver::TakeMenuLog();
+  LongRect b{};
+  GlobalObjectBounds(name, &b);
+  LongPoint p{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &p, &p, 1);
+  SendMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
+  SendMessageA(window, WM_RBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+  EXPECT_EQ(static_cast<UIObject*>(name), FMrecord(d)->activeObject) << "the click gave it the focus";
+  EXPECT_EQ(1u, vrplat::uidriver::TakeMenuLog().size()) << "the menu opened (and was cancelled)";
+  EXPECT_EQ(0, FDMdoAction(d, name, 2577)) << "EditProperties";
+  EXPECT_EQ(1u, vrplat::uidriver::TakeMenuLog().size());
+  EXPECT_EQ(0u, FMrecord(d)->interactionFlags & 0x80) << "the menu ended";
+  EXPECT_EQ(nullptr, FMrecord(d)->menuObject);
+
+  UIObject* o = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+  UICinsertChild(page, o, 1, nullptr, 0);
+  FormField* own = FFfield(o);
+  own->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, KELmoveTo(d, own, 1));
+  EXPECT_EQ(0, FFinspect(own, nullptr));
+  EXPECT_EQ(1u, vrplat::uidriver::TakeMenuLog().size()) << "the editor's menu";
+  EXPECT_TRUE(FFhasTextEditor(own));
+
+  FieldBinding today{};
+  today.kind = kFBSpecial;
+  today.specialCode = kFSToday;
+  ASSERT_EQ(0, FFdefineField(own, &today));
+  EXPECT_EQ(kFFNoProperties, FFinspect(own, nullptr));
+  EXPECT_EQ(0u, vrplat::uidriver::TakeMenuLog().size()) << "no menu for a computed value";
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// Menu commands at a field: the menu update opens an undefined field's editor, a property item
+// its editor added reaches the editor, the editing commands need a field that may be edited.
+std::vector<std::uint32_t> gEditorCommands;
+UIOmenuCommandOp gTextMenuCommand = nullptr;
+int recordEditorCommand(UIObject* o, std::uint32_t command, std::uint32_t data) {
+  gEditorCommands.push_back(command);
+  return gTextMenuCommand(o, command, data);
+}
+
+TEST_F(FieldCursor, MenuCommandsReachTheEditorOfTheField) {
+  UIObject* o = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+  UICinsertChild(page, o, 1, nullptr, 0);
+  FormField* own = FFfield(o);
+  own->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, KELmoveTo(d, own, 1));
+  ASSERT_FALSE(FFhasTextEditor(own));
+  EXPECT_EQ(0, FDMmenuEvent(d, WM_COMMAND, 7462, 0));
+  ASSERT_TRUE(FFhasTextEditor(own)) << "the menu update opened the editor";
+
+  UIClassInfo* text = FindUIClassInfo("Text");
+  gTextMenuCommand = reinterpret_cast<UIOmenuCommandOp>(text->ops[kSlotMenuCommand]);
+  text->ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(recordEditorCommand);
+  gEditorCommands.clear();
+  HWND desktop = AppGetInfo()->hwndDesktop;
+  ASSERT_EQ(0, CTRLpushMenuInfo(desktop));
+  const FMmenuInfo forEditor{0, kFMInfoNothing, 0, 0}, forForm{0, kFMInfoValue, 0, 0};
+  ASSERT_EQ(0, CTRLaddMenuInfo(desktop, &forEditor));
+  ASSERT_EQ(0, CTRLaddMenuInfo(desktop, &forForm));
+  FDMmenuEvent(d, WM_COMMAND, 10240, 0);
+  FDMmenuEvent(d, WM_COMMAND, 10241, 0);
+  CTRLpopMenuInfo(desktop);
+  EXPECT_EQ(0, FDMmenuEvent(d, WM_COMMAND, 2000, 0)) << "an undefined field may be edited";
+  own->fieldFlags |= kFFReadOnly;
+  EXPECT_EQ(33026, FDMmenuEvent(d, WM_COMMAND, 2002, 0)) << "read-only";
+  text->ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(gTextMenuCommand);
+  EXPECT_EQ((std::vector<std::uint32_t>{10240, 2000}), gEditorCommands) << "the editor's item and the edit command";
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// Cancelling the record drops what was typed into the focused field, which shows the record's
+// value again; deleting the record does not write what was typed.
+TEST_F(FieldEditor, CancellingOrDeletingTheRecordDropsWhatWasTypedInTheFocusedField) {
+  for (FormField* f : {name, due}) f->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  for (char c : std::string("Max")) FDMkeyEvent(d, 0, c, 0, 0);
+  ASSERT_EQ("Max", editorText(name));
+  ASSERT_TRUE(FFisModified(name));
+  EXPECT_EQ(0, FDMdoAction(d, nullptr, 3082)) << "DataCancelRecord";
+  EXPECT_FALSE(FFisModified(name));
+  FFrefreshDisplay(name);
+  EXPECT_EQ("Ann", editorText(name)) << "the record's value again";
+  EXPECT_EQ("Ann", engineName(1));
+  for (char c : std::string("Max")) FDMkeyEvent(d, 0, c, 0, 0);
+  ASSERT_EQ("Max", editorText(name));
+  EXPECT_EQ(0, FDMdoAction(d, nullptr, 3085)) << "DataDeleteRecord";
+  EXPECT_EQ("<none>", engineName(1)) << "deleted";
+  EXPECT_EQ("Bob", engineName(2)) << "nothing typed was written";
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// DataDitto: the field takes the same column's value of the previous record, as typed; on the
+// first record there is nothing to take.
+TEST_F(FieldEditor, DittoTypesThePreviousRecordsValueIntoTheField) {
+  for (FormField* f : {name, due}) f->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  constexpr int kDataDitto = 3098, kDataNextRecord = 3072;
+  EXPECT_EQ(0, FDMdoAction(d, name, kDataDitto)) << "nothing before the first record";
+  EXPECT_FALSE(FFisModified(name));
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, kDataNextRecord));
+  ASSERT_EQ(0, FDMdoAction(d, name, kDataDitto));
+  EXPECT_EQ("Ann", editorText(name));
+  EXPECT_TRUE(FFisModified(name));
+  EXPECT_EQ(0, FDMdoAction(d, nullptr, 3081)) << "DataUnlockRecord posts it";
+  EXPECT_EQ("Ann", engineName(2));
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// EditUndoField reads the record again: a change another user made meanwhile shows, and what was
+// typed is gone.
+TEST_F(FieldEditor, UndoingTheFieldReadsTheRecordAgainFromTheTable) {
+  for (FormField* f : {name, due}) f->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  FFrefreshDisplay(name);
+  ASSERT_TRUE(FFopenEditor(name));
+  ASSERT_EQ("Ann", editorText(name));
+  // Another cursor of the engine's own changes the record.
+  hZqeCur cur = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, (work + "\\ORDERS.DB").c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &cur));
+  ZqeCursorProps props{};
+  ZqeGetCursorProps(cur, &props);
+  std::vector<BYTE> rec(props.recBufSize);
+  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(cur, 0, rec.data(), nullptr));
+  ASSERT_EQ(ZQE_OK, ZqePutField(cur, 2, rec.data(), const_cast<char*>("Anne")));
+  ASSERT_EQ(ZQE_OK, ZqeModifyRecord(cur, rec.data(), 1));
+  ZqeCloseCursor(&cur);
+  constexpr int kEditUndoField = 2575;
+  ASSERT_EQ(0, FDMdoAction(d, name, kEditUndoField));
+  FFrefreshDisplay(name);
+  EXPECT_EQ("Anne", editorText(name)) << "read again";
+  EXPECT_FALSE(FFisModified(name));
 }
 }  // namespace fieldeditor_test

@@ -30,6 +30,8 @@ LRTAPI int FMfieldGet(TableLink* link, std::uint16_t field, std::uint8_t* record
 LRTAPI int FMfieldGetValueProp(TableLink* link, std::uint16_t field, ValueProp* value);
 LRTAPI int FMrecBufGetValuePropRPOnly(TableLink* link, std::uint8_t* record, std::uint16_t field, ValueProp* value);
 LRTAPI int FMfieldIsBlank(TableLink* link, std::uint16_t field);
+// Copies the same field's value of the previous record into the object (DataDitto): 0 or the error.
+LRTAPI int FMditto(UIObject* object, TableLink* link, std::uint16_t field);
 LRTAPI int FMfieldPut(TableLink* link, std::uint16_t field, const void* value);
 LRTAPI int FMfieldPutValueProp(TableLink* link, std::uint16_t field, ValueProp* value);
 LRTAPI int FMbufPutValueProp(TableLink* link, std::uint16_t field, std::uint8_t* record, ValueProp* value);
@@ -166,6 +168,10 @@ LRTAPI int FDMcanEditData(UIObject* object, int checkField);
 LRTAPI int FDMcommitCoeditObject(FormMgr* document, void* object, TableLink* link, std::int32_t post,
                                  std::int32_t posted);
 LRTAPI int FDMcommitObjectRecord(UIManager* document, TableLink* link, int post, int* posted);
+// Makes sure that the record under a link is no longer edited before the link moves: a locked
+// master is committed (cascade), the link is put on its copy; 33907 while the master holds a new
+// record or stands before its first record.
+LRTAPI int FDMpostObjectRecord(UIManager* document, TableLink* link, UIObject* object, int cascade);
 LRTAPI int FDMrecordDeleted(UIObject* object);
 LRTAPI int FDMrecordLocked(UIManager* document);
 LRTAPI int FDManyLocked(UIManager* document);
@@ -196,7 +202,8 @@ struct FMtableViewServices {
   int (*lookup)(HWND window, const char* table, const ZqeFieldDesc* desc, const char* start, std::uint16_t format,
                 FMfillCallback callback, void* context, DWORD title);
 };
-LRTAPI void FMsetTableViewServices(const FMtableViewServices* services);
+// Answers the services it replaces.
+LRTAPI const FMtableViewServices* FMsetTableViewServices(const FMtableViewServices* services);
 // The fill of a target from the lookup table's chosen record (context: the fill's own).
 LRTAPI int FDMfill(TableLink* lookup, void* context);
 // DataLookup (mode 1: the field's lookup table on its value) and DataLookupMove (mode 2: the

@@ -144,6 +144,9 @@ LRTAPI int FFsetValue(FormField* field, ValueProp* value);
 LRTAPI int FFputValue(FormField* field, ValueProp* value);
 LRTAPI int FFwriteTableField(FormField* field, ValueProp* value, std::uint32_t flags);
 LRTAPI int FFdefineField(FormField* field, const FieldBinding* binding);
+// Turns the field into a calculated field of the expression: 33089 when it does not compile (the
+// field keeps its binding).
+LRTAPI int FFmakeCalculated(FormField* field, const char* expression, int repetition);
 LRTAPI int FFrelink(FormField* field);
 LRTAPI int FFrebind(FormField* field, const FieldBinding* binding);
 LRTAPI int FFsetTableName(FormField* field, const char* name);
@@ -177,6 +180,11 @@ LRTAPI int FFacceptValueKind(FormField* field, ValueProp* value);
 // Invalidates the field (mode bit 0: its value changed).
 LRTAPI void FFinvalidate(FormField* field, int mode);
 LRTAPI void FFshowFieldCursor(FormField* field);
+// The inverted rectangle over the value shown (1) or hidden (0); its mark is the field's state.
+LRTAPI void FFinvertCursor(FormField* field, int show);
+// A paint over the field (or its edit region drawn on its own) draws the rectangle again while
+// the field holds its mark.
+LRTAPI void FFcursorAfterPaint(FormField* field);
 
 // ---- Properties -------------------------------------------------------------------------------------
 constexpr std::uint32_t kFPEOwn = 1, kFPEEditor = 2, kFPEValue = 4;

@@ -54,9 +54,16 @@ LRTAPI const FMtextEditorHooks* FMtextEditorHooksOf();
 // reported. FFcheckWritable decides the same without reporting and without opening.
 struct FormField;
 constexpr int kFFCannotModify = 33797, kFFCannotInsertHere = 33806, kFFCannotBeBlank = 33795,
-              kFFNoEditor = 34366, kFFBadChars = 33798;
+              kFFNoEditor = 34366, kFFBadChars = 33798, kFFNoProperties = 33859;
 LRTAPI int FFcanEdit(FormField* field, int markModified);
 LRTAPI int FFcheckWritable(FormField* field);
+// The property pop-up of the field's value at a point of the form (null: at the mouse): 0, the
+// menu's answer, or 33859 (status 28325) for a value without properties.
+LRTAPI int FFinspect(FormField* field, const LongPoint* point);
+// The record a table field shows read again from the engine: 0 or the engine's error.
+LRTAPI int FFresyncRecord(FormField* field, int force);
+// The text of the field's open text editor replaced, as typed (the editor marks itself changed).
+LRTAPI int KELeditSetText(FormField* field, const char* text);
 LRTAPI int FFisModified(FormField* field);
 LRTAPI void FFsetModified(FormField* field, int on);
 LRTAPI int FFhasTextEditor(FormField* field);

@@ -139,6 +139,9 @@ struct FOnotice {
   std::uint32_t value;
   UIObject* object;
   std::uint32_t code;
+  // The report of bindings (code 10): called with each object and the record it filled in.
+  void (*report)(UIObject* object, FOnotice* n);
+  void* data;
 };
 // Operations of placed objects beyond the container's: notify, detach, reload tooltip texts,
 // the hot-key activation (int (*)(UIObject*): the focus moves to the object, 0 when it did).

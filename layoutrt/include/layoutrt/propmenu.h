@@ -72,6 +72,9 @@ LRTAPI int FMpropertyMenu(UIManager* document, UIObject* object, int kind, int f
 LRTAPI int FMpropertyMenuAt(UIManager* document, UIObject* object, const POINT* screen);
 // The property sheet of the object in design mode.
 LRTAPI int FMpropertySheet(UIManager* document, UIObject* object);
+// The property menu of an object of a running form, at a point of the form (twips; null: at the
+// mouse), opened from the keyboard when asked: the answer of the menu's item steps.
+LRTAPI int FDMinspectObject(UIManager* document, UIObject* object, const LongPoint* point, int keyboard);
 // The property menu of an object shown from its dialog (Properties).
 LRTAPI void FMpropertyDialogForObject(UIManager* document, UIObject* object);
 

@@ -30,6 +30,9 @@ LRTAPI void FOBsnapToGrid(UIObject* o, int kind, const LongPoint* offset, std::i
 // The new rectangle of a move or nib drag: the mask of the edges that changed (0x1 left, 0x2
 // right, 0x4 top, 0x8 bottom); the offset becomes the effective one.
 LRTAPI int FOBnewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out);
+// Which edges moved from `before` to `after` (0x1 left, 0x2 right, 0x4 top, 0x8 bottom), and the
+// offset of the moved ones (the left or top edge when it moved, else the right or bottom).
+LRTAPI int FOBboundsChange(const LongRect& before, const LongRect& after, LongPoint* offset);
 // Moves or resizes the object by a hit part as a drag in design mode does, then embeds it in
 // the innermost container that takes it: 0.
 LRTAPI int FOBdragBy(UIObject* o, int kind, LongPoint offset);

@@ -29,7 +29,6 @@ constexpr int kPrinterText = 14572, kAll = 14574, kRange = 14576, kFromLabel = 1
               kWarning = 14506, kPrinterList = 14511, kModify = 14504;
 constexpr int kLeft = 14602, kTop = 14604, kRight = 14606, kBottom = 14608, kPortrait = 14611, kLandscape = 14612,
               kUnits = 14614;
-constexpr int kListingCopies = 101;
 
 HINSTANCE Resources() { return GetModuleHandleA("VRRES09.DLL"); }
 
@@ -269,18 +268,57 @@ INT_PTR CALLBACK SetupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
   return FALSE;
 }
 
-// The script-listing print dialog, a window of the component's own: the number of copies.
-INT_PTR CALLBACK ListingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+// The script-listing print dialog, a window of the component's own over the listing's print
+// layout: the margins in lines and characters, line numbers and the page header. OK answers 0,
+// on which the listing prints; an entry that is not a number from 0 to 999 keeps the dialog.
+constexpr int kListingTop = 101, kListingLeft = 102, kListingRight = 103, kListingBottom = 104, kListingNumbers = 105,
+              kListingHeader = 106, kListingWarning = 107;
+constexpr DWORD kListingHelp = 1482;  // the help of the listing's Print command
+
+struct ListingState {
+  ListingLayout* layout;  // the caller's (null: none to change)
+};
+
+INT_PTR CALLBACK ListingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* s = reinterpret_cast<ListingState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  const int edits[] = {kListingTop, kListingLeft, kListingRight, kListingBottom};
   switch (message) {
-    case WM_INITDIALOG: SetNumber(dialog, kListingCopies, 1); return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK) {
-        long copies = 0;
-        if (NumberOf(dialog, kListingCopies, copies) && copies >= 1 && copies <= 32767) EndDialog(dialog, kPrint);
-        return TRUE;
-      }
-      if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, kCancelled);
+    case WM_INITDIALOG: {
+      SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+      s = reinterpret_cast<ListingState*>(lParam);
+      ListingLayout l{3, 5, 5, 3, 0, 1};  // the listing's own defaults
+      if (s->layout != nullptr) std::memcpy(&l, s->layout, sizeof l);
+      const LONG values[] = {l.topLines, l.leftCharacters, l.rightCharacters, l.bottomLines};
+      for (int i = 0; i < 4; i++) SetNumber(dialog, edits[i], values[i]);
+      CheckDlgButton(dialog, kListingNumbers, l.lineNumbers ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(dialog, kListingHeader, l.header ? BST_CHECKED : BST_UNCHECKED);
       return TRUE;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDOK: {
+          long values[4] = {};
+          for (int i = 0; i < 4; i++) {
+            if (!NumberOf(dialog, edits[i], values[i]) || values[i] > 999) {
+              SetDlgItemTextA(dialog, kListingWarning, "Margins must be numbers from 0 to 999.");
+              SetFocus(GetDlgItem(dialog, edits[i]));
+              return TRUE;
+            }
+          }
+          if (s->layout != nullptr) {
+            ListingLayout l{LONG(values[0]), LONG(values[1]), LONG(values[2]), LONG(values[3]),
+                            IsDlgButtonChecked(dialog, kListingNumbers) == BST_CHECKED ? 1 : 0,
+                            IsDlgButtonChecked(dialog, kListingHeader) == BST_CHECKED ? 1 : 0};
+            std::memcpy(s->layout, &l, sizeof l);
+          }
+          EndDialog(dialog, 0);
+          return TRUE;
+        }
+        case IDCANCEL: EndDialog(dialog, kCancelled); return TRUE;
+        case IDHELP: Help(dialog, kListingHelp); return TRUE;
+      }
+      return FALSE;
+    case kHelpKey: Help(dialog, kListingHelp); return TRUE;
     case WM_CLOSE: EndDialog(dialog, kCancelled); return TRUE;
   }
   return FALSE;
@@ -407,14 +445,23 @@ __attribute__((visibility("default"))) int WINAPI DisplaySKPSDlg(HWND owner, voi
     return result == -1 ? kBadParameter : int(result);
   }
   if (std::strcmp(name, "PRNCODEPRINTDLG") == 0) {
-    (void)value;  // the tracer's layout: the listing is laid out by the tracer itself
-    WDialogTemplate dialog("Print Script", DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 170,
-                           50);
-    dialog.AddItem(0x0082, "&Copies:", 0, 6, 10, 30, 8, 0xFFFF);
-    dialog.AddItem(0x0081, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 40, 8, 30, 12, kListingCopies);
-    dialog.AddItem(0x0080, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 114, 6, 50, 14, IDOK);
-    dialog.AddItem(0x0080, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 114, 24, 50, 14, IDCANCEL);
-    INT_PTR result = DialogBoxIndirectParamA(nullptr, dialog.Get(), owner, ListingProc, 0);
+    WDialogTemplate dialog("Print Script", DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 200,
+                           112);
+    const char* labels[] = {"&Top lines:", "&Left characters:", "&Right characters:", "&Bottom lines:"};
+    for (int i = 0; i < 4; i++) {
+      dialog.AddItem(0x0082, labels[i], 0, 6, 10 + 16 * i, 66, 8, 0xFFFF);
+      dialog.AddItem(0x0081, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 74, 8 + 16 * i, 30, 12, kListingTop + i);
+    }
+    dialog.AddItem(0x0080, "Line &numbers", BS_AUTOCHECKBOX | WS_TABSTOP, 6, 72, 98, 10, kListingNumbers);
+    dialog.AddItem(0x0080, "Page &header", BS_AUTOCHECKBOX | WS_TABSTOP, 6, 84, 98, 10, kListingHeader);
+    dialog.AddItem(0x0082, "", 0, 6, 98, 188, 8, kListingWarning);
+    dialog.AddItem(0x0080, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 144, 6, 50, 14, IDOK);
+    dialog.AddItem(0x0080, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 144, 24, 50, 14, IDCANCEL);
+    dialog.AddItem(0x0080, "&Help", BS_PUSHBUTTON | WS_TABSTOP, 144, 42, 50, 14, IDHELP);
+    // The value is the caller's listing layout, which the dialog shows and changes on OK.
+    ListingState s{reinterpret_cast<ListingLayout*>(value)};
+    INT_PTR result =
+        DialogBoxIndirectParamA(nullptr, dialog.Get(), owner, ListingProc, reinterpret_cast<LPARAM>(&s));
     return result == -1 ? kBadParameter : int(result);
   }
   return kBadParameter;

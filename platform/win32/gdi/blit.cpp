@@ -78,8 +78,9 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
       pixels.resize(size_t(src.w) * size_t(src.h));
       for (int j = 0; j < src.h; ++j) {
         uint32_t* row = pixels.data() + size_t(j) * size_t(src.w);
-        if (s.WholeWords()) {  // 0x00RRGGBB words already
-          for (int i = 0; i < src.w; ++i) row[i] = s.GetWord(src.x + i, src.y + j) & 0x00FFFFFFu;
+        if (s.WholeWords()) {  // 0x00RRGGBB words already, a row at a time
+          std::memcpy(row, s.WordAt(src.x, src.y + j), size_t(src.w) * 4);
+          for (int i = 0; i < src.w; ++i) row[i] &= 0x00FFFFFFu;
           continue;
         }
         for (int i = 0; i < src.w; ++i) row[i] = Convert(s, s.Get(src.x + i, src.y + j), src.bk, d, dst) & 0x00FFFFFFu;
@@ -95,7 +96,14 @@ bool Transfer(DcObject* dst, Raster& d, int x, int y, int w, int h, SourceSide s
   if (Drawings(d) && InRange(x) && InRange(y) && InRange(w) && InRange(h) && (!UsesSource(code) || src.raster == nullptr || src.raster->page == nullptr)) {
     RECT box{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
     bool done = true;
-    if (RecordOver(d, box, [&](Raster& part) { done = Transfer(dst, part, x, y, w, h, src, rop) && done; }))
+    // At the device's resolution, unless a brush's pattern would come out finer than on the
+    // rest of the page.
+    BrushFill fill;
+    bool fine = !UsesPattern(code) || (MakeBrushFill(dst, dst->brush, d, fill) && !fill.none && fill.w == 1 &&
+                                       fill.h == 1 && fill.skip.empty());
+    if (RecordOver(d, box, fine ? DeviceScale(d) : 1, [&](Raster& part, int scale) {
+          done = Transfer(dst, part, x * scale, y * scale, w * scale, h * scale, src, rop) && done;
+        }))
       return done;
   }
   if (!InRange(x) || !InRange(y) || !InRange(w) || !InRange(h) || !InRange(src.x) || !InRange(src.y) ||

@@ -33,7 +33,11 @@ Rects PenDisc(int width, bool squareEnds);
 // A printer page kept as drawings: a solid line recorded as a line, and painted again from
 // the record into the raster of the page's picture, pixel for pixel as it was drawn.
 void RecordLine(const Raster& raster, const PenDraw& pen, uint32_t value, int x0, int y0, int x1, int y1);
-void PaintPrintedLine(Raster& raster, const vrplat::gdi::PrintedDrawing& d);
+// `scale` raster pixels to a picture pixel of the page (1: the page picture's own).
+void PaintPrintedLine(Raster& raster, const vrplat::gdi::PrintedDrawing& d, int scale = 1);
+// A pen `width` picture pixels wide for a raster of `scale` pixels a picture pixel, and the
+// offset to add to its scaled points.
+PenDraw ScaledPen(PenDraw pen, int width, bool squareEnds, int scale, int& offset);
 // The same for polygons filled with one colour.
 void RecordPolygons(const Raster& raster, const std::vector<POINT>& points, const std::vector<int>& counts, int mode,
                     uint32_t value);

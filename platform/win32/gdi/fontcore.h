@@ -40,8 +40,9 @@ struct FontRealization {
   int underlineSize = 1;
   int strikeOffset = 0;  // pixels above the baseline of the strike-out's top row
   int strikeSize = 1;
-  char16_t unicode[256] = {};  // the character each byte stands for
-  int advance[256] = {};       // integer advance of each byte, in pixels
+  char16_t unicode[256] = {};     // the character each byte stands for
+  unsigned glyphIndex[256] = {};  // the face's glyph of each byte (0: none)
+  int advance[256] = {};          // integer advance of each byte, in pixels
   Glyph glyphs[256];
   // Escapement in tenths of a degree, 0 to 3599, counter-clockwise on the device: the
   // baseline's direction; turned[] holds the glyphs rendered along it.
@@ -61,6 +62,12 @@ struct FontRealization {
   bool FaceFile(std::string& path, int& index) const;
   unsigned GlyphIndexOf(unsigned char c) const;
 };
+
+// Glyph `index` of a face file rendered as the text code renders it, at `scale` times the
+// size (and bold widening) given: for texts of a printer's page painted into a picture at a
+// finer resolution than their own. False when the face does not open.
+bool RenderFaceGlyph(const std::string& path, int faceIndex, unsigned index, int ppemX, int ppemY, bool embolden,
+                     bool oblique, int scale, Glyph& glyph);
 
 // The realization of the context's selected font at the context's mapping; null (with
 // the last error set) when the font cannot be realized.

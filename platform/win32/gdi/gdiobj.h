@@ -135,10 +135,10 @@ struct DcObject : GdiObject {
   int height = 0;
 };
 
-// A printer context's pages, each kept as its drawings (fills and pictures of boxes) and,
-// only once something drawn needs the pixels beneath it, as a picture of the printable area
-// at the page picture's resolution, 32 bits per pixel, top row first, with the drawings
-// before it painted in.
+// A printer context's pages, each kept as its drawings (fills, lines, polygons and pictures of
+// boxes); while a call draws on its pixels (and for tests' reference pages, from then on) also
+// as a picture of the printable area at the page picture's resolution, 32 bits per pixel, top
+// row first, with the drawings before it painted in.
 struct PrintJob {
   bool information = false;  // CreateICA of a printer: asks, never prints
   bool inDocument = false;
@@ -152,8 +152,15 @@ struct PrintJob {
   std::vector<BYTE> mode;              // the device mode the context was made with (empty: none)
   LONG pageWidth = 0, pageHeight = 0;  // the page picture's size
   BitmapImage page;                    // no bits: the page is its drawings only
+  // While a call draws on the page's pixels: the picture as painted from the drawings, to
+  // find what the call changed; and the pixels of the page's last picture, kept until the
+  // next so that nothing still pointing into them is left dangling.
+  std::vector<BYTE> painted, retired;
+  long long changedPixels = 0;  // pixels of the document's pictures of what such calls changed
+  int paintings = 0;            // times the page being drawn was painted for such a call
   std::vector<BitmapImage> pages;
   int pictures = 0;  // pages of the document that have a picture
+  long long finePixels = 0;  // pixels of the document's pictures of boxes at the device's resolution
   std::vector<vrplat::gdi::PrintedDrawing> pageDrawings;
   std::shared_ptr<const std::vector<uint32_t>> lastCopied;  // the last picture copied onto a page
   RECT drawnBox{0, 0, 0, 0};  // what the page's drawings cover so far (empty: none)
@@ -161,6 +168,13 @@ struct PrintJob {
   // The texts of the page being drawn and of the pages done, which the pictures leave out.
   std::vector<vrplat::gdi::PrintedText> pageTexts;
   std::vector<std::vector<vrplat::gdi::PrintedText>> texts;
+  // For each text of the page being drawn: how many drawings came before it, and a box that
+  // holds its glyphs. Texts from `settledTexts` on still lie over every drawing; `overBox`
+  // holds their boxes, `textsBox` those of all of them.
+  std::vector<int> textAt;
+  std::vector<RECT> textBoxes;
+  size_t settledTexts = 0;
+  RECT overBox{0, 0, 0, 0}, textsBox{0, 0, 0, 0};
 };
 
 // Every call of the drawing layer holds this lock while it works on the table.

@@ -1,17 +1,24 @@
 // Printer contexts: the page the spooler works out from the printer's device mode (without a
 // spooler a 600 dpi Letter page with quarter-inch margins), whose pages are kept as what is
-// drawn on them: fills of rectangles, lines of solid pens and pictures of boxes (what depends
-// on the pixels beneath, such as an XOR pen, as a picture of its box), in picture pixels at about
-// 150 dpi, with their texts kept aside as runs of glyphs. Only when something drawn depends
-// on the pixels beneath it does a page become a picture of the printable area, the drawings
-// before it painted in. The pages are kept in memory in order, for the print path (the
-// spooler and the PDF writer) that registers itself to take them.
+// drawn on them, in picture pixels at about 150 dpi: fills of rectangles, lines of solid pens,
+// polygons and pictures of boxes, with their texts kept aside as runs of glyphs, each in its
+// place among the drawings. What depends on the pixels beneath (an inverted box, an XOR pen or
+// picture) is a picture of its box at the device's own resolution over what lies beneath, the
+// texts there painted in; any other drawing that needs the page's
+// pixels (a page read, a shape drawn with an XOR pen) gets the page painted for it, after which
+// what it changed becomes a picture and the page is its drawings again. The pages are kept in
+// memory in order, for the print path (the spooler and the PDF writer) that registers itself
+// to take them.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <string>
 #include "draw.h"
+#include "fontcore.h"
 #include "rowpaths.h"
 #include "win32/gdisurface.h"
+#include "win32/testhooks.h"
 #include "win32/winspool.h"
 
 namespace vrgdi {
@@ -23,6 +30,22 @@ constexpr int kPictureDpi = 150;
 // 7.5 MB), and pages at all.
 constexpr int kMaxPictures = 200;
 constexpr size_t kMaxPages = 100000;
+// A picture of a box drawn over what lies beneath it (an inverted box, an XOR pen or picture)
+// is made at the device's resolution, within two bounds on the memory it holds until the
+// document ends: at most 8 M pixels (32 MB) a picture, which holds the printable part of a
+// Letter or A4 page at 300 dpi or a quarter of it at 600 dpi (a larger box gets the largest
+// whole fraction of the device's resolution that fits), and 128 M pixels (512 MB) for all of
+// a document's, after which its pictures are made at the page picture's resolution, as large
+// as the page's own picture would be. A box larger than 8 M pixels even at that resolution
+// is drawn on the page's pixels, and what it changed kept as a picture (Settle).
+constexpr long long kMaxBoxPixels = 1LL << 23;
+// Pictures of what calls that drew on a page's pixels changed: pages beyond 256 M of their
+// pixels (1 GB, some 130 whole Letter pages at the page picture's resolution) are refused.
+constexpr long long kMaxChangedPixels = 1LL << 28;
+// A page painted for that many such calls stays its picture from the next on (later drawing
+// then goes on its pixels), so that a page of many costs no more than painting it that often.
+constexpr int kMaxPaintings = 32;
+constexpr long long kMaxFinePixels = 1LL << 27;
 
 int g_nextJob = 1;
 vrplat::gdi::PrintPath g_printPath = nullptr;               // under the drawing lock
@@ -78,10 +101,23 @@ uint32_t StretchedPixel(const vrplat::gdi::PrintedDrawing& d, LONG pw, LONG ph, 
   return v;
 }
 
-// The part `area` of a page's picture: white, with its drawings painted in as the raster
-// would have drawn them.
-void PaintPicture(BitmapImage& image, const RECT& area, const std::vector<vrplat::gdi::PrintedDrawing>& drawn) {
-  LONG width = area.right - area.left, height = area.bottom - area.top;
+bool Meet(const RECT& a, const RECT& b);
+void PaintText(BitmapImage& image, const RECT& whole, int scale, const vrplat::gdi::PrintedText& text);
+
+// The part `area` of a page's picture, at `scale` pixels each way for a picture pixel: white,
+// with its drawings painted in as the raster would have drawn them, and the texts of the page
+// being drawn (`job`) among them where they lie.
+void PaintPicture(BitmapImage& image, const RECT& area, const std::vector<vrplat::gdi::PrintedDrawing>& drawn,
+                  int scale = 1, const PrintJob* job = nullptr) {
+  auto up = [scale](const RECT& r) { return RECT{r.left * scale, r.top * scale, r.right * scale, r.bottom * scale}; };
+  auto upRects = [&](const Rects& rects) {
+    Rects scaled(rects);
+    if (scale > 1)
+      for (RECT& r : scaled) r = up(r);
+    return scaled;
+  };
+  const RECT whole = up(area);
+  LONG width = whole.right - whole.left, height = whole.bottom - whole.top;
   image = BitmapImage{};
   image.width = width;
   image.height = height;
@@ -89,54 +125,73 @@ void PaintPicture(BitmapImage& image, const RECT& area, const std::vector<vrplat
   image.bitsPixel = 32;
   image.bits.resize(size_t(image.widthBytes) * size_t(height));
   FillWords(image, RECT{0, 0, width, height}, 0x00FFFFFFu);
+  // The texts up to the one before drawing `upTo` (all of them for -1), those that meet the area.
+  size_t text = 0;
+  auto textsTo = [&](int upTo) {
+    if (job == nullptr) return;
+    const auto& texts = job->pageTexts;
+    for (; text < texts.size() && (upTo < 0 || (texts[text].after >= 0 && texts[text].after <= upTo)); ++text)
+      if (Meet(job->textBoxes[text], area)) PaintText(image, whole, scale, texts[text]);
+  };
+  int index = -1;
   for (const auto& d : drawn) {
+    textsTo(++index);
     if (!d.line.empty()) {
-      RECT box = BoxOf(d.rects);
+      RECT box = up(BoxOf(d.rects));
       Raster raster = RasterOf(image);
-      raster.originX = -area.left;
-      raster.originY = -area.top;
-      raster.clip = RECT{std::max(box.left, area.left), std::max(box.top, area.top), std::min(box.right, area.right),
-                         std::min(box.bottom, area.bottom)};
+      raster.originX = -whole.left;
+      raster.originY = -whole.top;
+      raster.clip = RECT{std::max(box.left, whole.left), std::max(box.top, whole.top), std::min(box.right, whole.right),
+                         std::min(box.bottom, whole.bottom)};
       if (raster.clip.left >= raster.clip.right || raster.clip.top >= raster.clip.bottom) continue;
-      if (d.rects.size() > 1) raster.region = std::make_shared<const Rects>(d.rects);
-      PaintPrintedLine(raster, d);
+      if (d.rects.size() > 1) raster.region = std::make_shared<const Rects>(upRects(d.rects));
+      PaintPrintedLine(raster, d, scale);
       continue;
     }
     if (!d.polygon.empty()) {
-      RECT near{area.left - 1, area.top - 1, area.right + 1, area.bottom + 1};
-      Rects inside = PolygonRegion(d.polygon.data(), d.counts.data(), int(d.counts.size()), d.fillMode, &near);
-      for (const RECT& r : Combine(Combine(inside, d.rects, RGN_AND), Rects{area}, RGN_AND))
-        FillWords(image, RECT{r.left - area.left, r.top - area.top, r.right - area.left, r.bottom - area.top}, d.colour);
+      RECT near{whole.left - 1, whole.top - 1, whole.right + 1, whole.bottom + 1};
+      std::vector<POINT> points(d.polygon);
+      if (scale > 1)
+        for (POINT& p : points) p = POINT{p.x * scale, p.y * scale};
+      Rects inside = PolygonRegion(points.data(), d.counts.data(), int(d.counts.size()), d.fillMode, &near);
+      for (const RECT& r : Combine(Combine(inside, upRects(d.rects), RGN_AND), Rects{whole}, RGN_AND))
+        FillWords(image, RECT{r.left - whole.left, r.top - whole.top, r.right - whole.left, r.bottom - whole.top},
+                  d.colour);
       continue;
     }
-    for (const RECT& whole : d.rects) {
-      RECT r{std::max(whole.left, area.left), std::max(whole.top, area.top), std::min(whole.right, area.right),
-             std::min(whole.bottom, area.bottom)};
+    const RECT b = up(d.box);
+    for (const RECT& shown : d.rects) {
+      RECT part = up(shown);
+      RECT r{std::max(part.left, whole.left), std::max(part.top, whole.top), std::min(part.right, whole.right),
+             std::min(part.bottom, whole.bottom)};
       if (r.left >= r.right || r.top >= r.bottom) continue;
       if (!d.picture) {
-        FillWords(image, RECT{r.left - area.left, r.top - area.top, r.right - area.left, r.bottom - area.top}, d.colour);
+        FillWords(image, RECT{r.left - whole.left, r.top - whole.top, r.right - whole.left, r.bottom - whole.top},
+                  d.colour);
         continue;
       }
-      LONG w = d.box.right - d.box.left, h = d.box.bottom - d.box.top;
-      LONG pw = d.width > 0 ? d.width : w, ph = d.height > 0 ? d.height : h;
+      // A picture of its own size (or of its box's, in picture pixels) stretched over its box.
+      LONG w = b.right - b.left, h = b.bottom - b.top;
+      LONG pw = d.width > 0 ? d.width : d.box.right - d.box.left, ph = d.height > 0 ? d.height : d.box.bottom - d.box.top;
       for (LONG y = r.top; y < r.bottom; ++y) {
-        BYTE* to = image.bits.data() + size_t(y - area.top) * size_t(image.widthBytes);
+        BYTE* to = image.bits.data() + size_t(y - whole.top) * size_t(image.widthBytes);
         if (pw == w && ph == h) {
-          const uint32_t* from = d.Pixels() + size_t(y - d.box.top) * size_t(w) + size_t(r.left - d.box.left);
-          std::memcpy(to + size_t(r.left - area.left) * 4, from, size_t(r.right - r.left) * 4);
+          const uint32_t* from = d.Pixels() + size_t(y - b.top) * size_t(w) + size_t(r.left - b.left);
+          std::memcpy(to + size_t(r.left - whole.left) * 4, from, size_t(r.right - r.left) * 4);
           continue;
         }
         for (LONG x = r.left; x < r.right; ++x) {
-          uint32_t v = StretchedPixel(d, pw, ph, x - d.box.left, y - d.box.top, w, h);
-          std::memcpy(to + size_t(x - area.left) * 4, &v, 4);
+          uint32_t v = StretchedPixel(d, pw, ph, x - b.left, y - b.top, w, h);
+          std::memcpy(to + size_t(x - whole.left) * 4, &v, 4);
         }
       }
     }
   }
+  textsTo(-1);
 }
 
-void Touch(PrintJob& job, const RECT& r) {
-  RECT& box = job.drawnBox;
+void Grow(RECT& box, const RECT& r) {
+  if (r.left >= r.right || r.top >= r.bottom) return;
   if (box.left >= box.right) {
     box = r;
     return;
@@ -147,16 +202,99 @@ void Touch(PrintJob& job, const RECT& r) {
   box.bottom = std::max(box.bottom, r.bottom);
 }
 
+bool Meet(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// A drawing about to be added within `r`: the texts still over every drawing that it covers,
+// and every text before them, take their place in the order drawn, beneath it. False when the
+// page's last drawing may not take it as a part of its own: a text it covers came after that
+// drawing began.
+bool Cover(PrintJob& job, const RECT& r) {
+  auto& texts = job.pageTexts;
+  if (job.settledTexts >= texts.size() || !Meet(job.overBox, r)) return true;
+  size_t last = texts.size();
+  for (size_t i = job.settledTexts; i < texts.size(); ++i)
+    if (Meet(job.textBoxes[i], r)) last = i;
+  if (last == texts.size()) return true;
+  bool joins = true;
+  int drawn = int(job.pageDrawings.size());
+  for (size_t i = job.settledTexts; i <= last; ++i) {
+    texts[i].after = job.textAt[i];
+    joins = joins && job.textAt[i] < drawn;
+  }
+  job.settledTexts = last + 1;
+  job.overBox = RECT{0, 0, 0, 0};
+  for (size_t i = job.settledTexts; i < texts.size(); ++i) Grow(job.overBox, job.textBoxes[i]);
+  return joins;
+}
+
+// What the page's drawings cover grows by `r`, which covers the texts beneath it.
+bool Touch(PrintJob& job, const RECT& r) {
+  bool joins = Cover(job, r);
+  Grow(job.drawnBox, r);
+  return joins;
+}
+
+// A text's glyphs rendered at a scale, kept for the pictures that paint it; let go when they
+// grow many.
+struct GlyphKey {
+  std::string face;
+  int ppemX, ppemY, scale;
+  unsigned index;
+  bool operator<(const GlyphKey& o) const {
+    if (index != o.index) return index < o.index;
+    if (ppemY != o.ppemY) return ppemY < o.ppemY;
+    if (ppemX != o.ppemX) return ppemX < o.ppemX;
+    if (scale != o.scale) return scale < o.scale;
+    return face < o.face;
+  }
+};
+
+const Glyph& PaintedGlyph(const vrplat::gdi::PrintedText& text, const std::string& face, unsigned index, int scale) {
+  static auto* glyphs = new std::map<GlyphKey, Glyph>;  // under the drawing lock
+  GlyphKey key{face, text.ppemX, text.ppemY, scale, index};
+  auto found = glyphs->find(key);
+  if (found != glyphs->end()) return found->second;
+  if (glyphs->size() >= 8192) glyphs->clear();
+  Glyph& glyph = (*glyphs)[key];
+  RenderFaceGlyph(text.facePath, text.faceIndex, index, text.ppemX, text.ppemY, text.embolden, text.oblique, scale,
+                  glyph);
+  return glyph;
+}
+
+// A text painted into `image`, the part `whole` of the page at `scale`, as the text code
+// draws its glyphs: their ink in its colour within its clip.
+void PaintText(BitmapImage& image, const RECT& whole, int scale, const vrplat::gdi::PrintedText& text) {
+  RECT c{text.clip.left * scale, text.clip.top * scale, text.clip.right * scale, text.clip.bottom * scale};
+  c = RECT{std::max(c.left, whole.left), std::max(c.top, whole.top), std::min(c.right, whole.right),
+           std::min(c.bottom, whole.bottom)};
+  if (c.left >= c.right || c.top >= c.bottom) return;
+  std::string face =
+      text.facePath + "#" + std::to_string(text.faceIndex) + (text.embolden ? "b" : "") + (text.oblique ? "i" : "");
+  uint32_t colour = text.colour & 0x00FFFFFFu;
+  for (const auto& g : text.glyphs) {
+    const Glyph& glyph = PaintedGlyph(text, face, g.index, scale);
+    if (glyph.width == 0 || glyph.rows == 0) continue;
+    int gx = g.x * scale + glyph.left, gy = g.y * scale - glyph.top;
+    int fromY = std::max(0, int(c.top) - gy), toY = std::min(glyph.rows, int(c.bottom) - gy);
+    int fromX = std::max(0, int(c.left) - gx), toX = std::min(glyph.width, int(c.right) - gx);
+    for (int y = fromY; y < toY; ++y) {
+      const uint8_t* row = glyph.ink.data() + size_t(y) * size_t(glyph.width);
+      BYTE* to = image.bits.data() + size_t(gy + y - whole.top) * size_t(image.widthBytes);
+      for (int x = fromX; x < toX; ++x)
+        if (row[x]) std::memcpy(to + size_t(gx + x - whole.left) * 4, &colour, 4);
+    }
+  }
+}
+
 // Appends a filled rectangle to the page, joined to the one before when it continues it. White
-// where nothing has been drawn yet changes nothing and is left out.
+// where nothing has been drawn or set yet changes nothing and is left out.
 void AddFill(PrintJob& job, const RECT& r, uint32_t colour) {
-  const RECT& box = job.drawnBox;
-  if (colour == 0x00FFFFFFu &&
-      (r.right <= box.left || r.left >= box.right || r.bottom <= box.top || r.top >= box.bottom))
-    return;
-  Touch(job, r);
+  if (colour == 0x00FFFFFFu && !Meet(r, job.drawnBox) && !Meet(r, job.textsBox)) return;
+  bool joins = Touch(job, r);
   auto& drawn = job.pageDrawings;
-  if (drawn.empty() || drawn.back().picture || !drawn.back().line.empty() || !drawn.back().polygon.empty() ||
+  if (!joins || drawn.empty() || drawn.back().picture || !drawn.back().line.empty() || !drawn.back().polygon.empty() ||
       drawn.back().colour != colour) {
     drawn.emplace_back();
     drawn.back().colour = colour;
@@ -178,15 +316,102 @@ void AddFill(PrintJob& job, const RECT& r, uint32_t colour) {
 
 }  // namespace
 
+bool g_pagesStayPictures = false;  // under the drawing lock
+
+// A drawing that needs the page's pixels: the page painted from its drawings, kept as it was
+// painted to find what the call changes (see Settle).
 void Pixels(const Raster& raster) {
   if (!Drawings(raster)) return;
   PrintJob& job = *raster.page;
   if (job.page.bits.empty()) {
-    PaintPicture(job.page, RECT{0, 0, job.pageWidth, job.pageHeight}, job.pageDrawings);
-    job.pageDrawings.clear();
-    job.pictures++;
+    PaintPicture(job.page, RECT{0, 0, job.pageWidth, job.pageHeight}, job.pageDrawings, 1, &job);
+    if (g_pagesStayPictures || ++job.paintings > kMaxPaintings) {
+      // The texts so far are in the picture, where what is drawn next changes them.
+      job.pageDrawings.clear();
+      job.pageTexts.clear();
+      job.textAt.clear();
+      job.textBoxes.clear();
+      job.settledTexts = 0;
+      job.overBox = job.textsBox = RECT{0, 0, 0, 0};
+      job.pictures++;
+    } else {
+      job.painted = job.page.bits;
+    }
   }
   const_cast<Raster&>(raster).bits = job.page.bits.data();
+}
+
+bool PagePixel(const Raster& page, int x, int y, uint32_t& value) {
+  if (g_pagesStayPictures) return false;
+  BitmapImage pixel;
+  PaintPicture(pixel, RECT{x, y, x + 1, y + 1}, page.page->pageDrawings, 1, page.page);
+  std::memcpy(&value, pixel.bits.data(), 4);
+  value &= 0x00FFFFFFu;
+  return true;
+}
+
+// After a call that drew on the page's pixels: the page is its drawings again, with the pixels
+// the call changed as a picture over them; what was drawn before keeps its form (paths, texts),
+// and so does what is drawn after.
+void Settle(PrintJob& job) {
+  if (job.page.bits.empty() || job.painted.size() != job.page.bits.size()) return;
+  const uint32_t* now = reinterpret_cast<const uint32_t*>(job.page.bits.data());
+  const uint32_t* was = reinterpret_cast<const uint32_t*>(job.painted.data());
+  LONG w = job.pageWidth, h = job.pageHeight;
+  std::vector<std::vector<Span>> rows;
+  LONG top = -1, left = w, right = 0;
+  for (LONG y = 0; y < h; ++y) {
+    const uint32_t* a = now + size_t(y) * size_t(w);
+    const uint32_t* b = was + size_t(y) * size_t(w);
+    std::vector<Span> spans;
+    if (std::memcmp(a, b, size_t(w) * 4) != 0) {
+      for (LONG x = 0; x < w;) {
+        if (((a[x] ^ b[x]) & 0x00FFFFFFu) == 0) {
+          ++x;
+          continue;
+        }
+        LONG end = x + 1;
+        while (end < w && ((a[end] ^ b[end]) & 0x00FFFFFFu) != 0) ++end;
+        spans.push_back(Span{int(x), int(end)});
+        left = std::min(left, x);
+        right = std::max(right, end);
+        x = end;
+      }
+    }
+    if (spans.empty() && top < 0) continue;
+    if (top < 0) top = y;
+    rows.push_back(std::move(spans));
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  if (top >= 0 && !rows.empty()) {
+    vrplat::gdi::PrintedDrawing d;
+    d.picture = true;
+    d.box = RECT{left, top, right, top + LONG(rows.size())};
+    LONG bw = right - left, bh = LONG(rows.size());
+    d.pixels.resize(size_t(bw) * size_t(bh));
+    for (LONG y = 0; y < bh; ++y)
+      for (LONG x = 0; x < bw; ++x)
+        d.pixels[size_t(y) * size_t(bw) + size_t(x)] = now[size_t(top + y) * size_t(w) + size_t(left + x)] & 0x00FFFFFFu;
+    d.rects = RowsRegion(int(top), rows);
+    job.changedPixels += (long long)bw * bh;
+    Touch(job, d.box);
+    job.pageDrawings.push_back(std::move(d));
+  }
+  job.retired = std::move(job.page.bits);
+  job.page = BitmapImage{};
+  job.painted.clear();
+  job.painted.shrink_to_fit();
+}
+
+void PlaceText(PrintJob& job, const RECT& glyphs) {
+  const RECT& c = job.pageTexts.back().clip;
+  RECT box{std::max(glyphs.left, c.left), std::max(glyphs.top, c.top), std::min(glyphs.right, c.right),
+           std::min(glyphs.bottom, c.bottom)};
+  if (box.left >= box.right || box.top >= box.bottom) box = RECT{0, 0, 0, 0};
+  job.textAt.push_back(int(job.pageDrawings.size()));
+  job.textBoxes.push_back(box);
+  Grow(job.overBox, box);
+  Grow(job.textsBox, box);
 }
 
 void RecordFill(const Raster& raster, int left, int top, int right, int bottom, uint32_t value) {
@@ -199,7 +424,7 @@ void RecordLine(const Raster& raster, const PenDraw& pen, uint32_t value, int x0
   Rects shown = ClipRects(raster, std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach + 1,
                           std::max(y0, y1) + reach + 1);
   if (shown.empty()) return;
-  Touch(*raster.page, BoxOf(shown));
+  bool joins = Touch(*raster.page, BoxOf(shown));
   // The whole clip, so that the segments of a polyline share it.
   const RECT& c = raster.clip;
   Rects clip = raster.region ? *raster.region : Rects{c};
@@ -207,7 +432,7 @@ void RecordLine(const Raster& raster, const PenDraw& pen, uint32_t value, int x0
   int width = std::max(1, pen.width);
   auto& drawn = raster.page->pageDrawings;
   // A segment that goes on from the one before, with the same pen and clip, continues its line.
-  if (!drawn.empty()) {
+  if (joins && !drawn.empty()) {
     vrplat::gdi::PrintedDrawing& last = drawn.back();
     if (!last.line.empty() && last.colour == value && last.penWidth == width && last.squareEnds == pen.squareEnds &&
         last.line.back().x == x0 && last.line.back().y == y0 && SameRects(last.rects, clip)) {
@@ -265,26 +490,35 @@ void RecordPicture(const Raster& raster, const RECT& box, std::vector<uint32_t>&
   raster.page->pageDrawings.push_back(std::move(d));
 }
 
-bool BeginOver(const Raster& page, RECT& box, BitmapImage& image, Raster& part) {
+int DeviceScale(const Raster& page) { return page.page != nullptr ? DivisorOf(page.page->geometry) : 1; }
+
+bool BeginOver(const Raster& page, RECT& box, int& scale, BitmapImage& image, Raster& part) {
   box.left = std::max(box.left, page.clip.left);
   box.top = std::max(box.top, page.clip.top);
   box.right = std::min(box.right, page.clip.right);
   box.bottom = std::min(box.bottom, page.clip.bottom);
   if (box.left >= box.right || box.top >= box.bottom) return true;
-  // A box of a quarter of the page or more: the page becomes its picture instead.
   const PrintJob& job = *page.page;
-  if ((long long)(box.right - box.left) * (box.bottom - box.top) * 4 >= (long long)job.pageWidth * job.pageHeight)
-    return false;
-  PaintPicture(image, box, job.pageDrawings);
+  long long area = (long long)(box.right - box.left) * (box.bottom - box.top);
+  if (area > kMaxBoxPixels) return false;
+  // The device's resolution while the document's pictures at it stay within their budget.
+  if (job.finePixels + area * scale * scale > kMaxFinePixels) scale = 1;
+  while (scale > 1 && area * scale * scale > kMaxBoxPixels) --scale;
+  scale = std::max(1, scale);
+  PaintPicture(image, box, job.pageDrawings, scale, &job);
   part = RasterOf(image);
-  part.originX = -box.left;
-  part.originY = -box.top;
-  part.clip = box;
-  part.region = page.region;
+  part.originX = -box.left * scale;
+  part.originY = -box.top * scale;
+  part.clip = RECT{box.left * scale, box.top * scale, box.right * scale, box.bottom * scale};
+  if (page.region) {
+    Rects region(*page.region);
+    for (RECT& r : region) r = RECT{r.left * scale, r.top * scale, r.right * scale, r.bottom * scale};
+    part.region = std::make_shared<const Rects>(std::move(region));
+  }
   return true;
 }
 
-void EndOver(const Raster& page, const RECT& box, const BitmapImage& image) {
+void EndOver(const Raster& page, const RECT& box, int scale, const BitmapImage& image) {
   vrplat::gdi::PrintedDrawing d;
   d.picture = true;
   d.box = box;
@@ -294,6 +528,11 @@ void EndOver(const Raster& page, const RECT& box, const BitmapImage& image) {
   d.pixels.resize(n);
   std::memcpy(d.pixels.data(), image.bits.data(), n * 4);
   for (uint32_t& v : d.pixels) v &= 0x00FFFFFFu;
+  if (scale > 1) {  // its own pixels, finer than the page's
+    d.width = image.width;
+    d.height = image.height;
+    page.page->finePixels += (long long)n;
+  }
   Touch(*page.page, BoxOf(d.rects));
   page.page->pageDrawings.push_back(std::move(d));
 }
@@ -460,7 +699,7 @@ WINBASEAPI int WINAPI StartPage(HDC dc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
-  if (job->pages.size() >= kMaxPages || job->pictures >= kMaxPictures) {
+  if (job->pages.size() >= kMaxPages || job->pictures >= kMaxPictures || job->changedPixels >= kMaxChangedPixels) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return SP_OUTOFMEMORY;
   }
@@ -471,6 +710,11 @@ WINBASEAPI int WINAPI StartPage(HDC dc) {
   job->pageDrawings.clear();
   job->drawnBox = RECT{0, 0, 0, 0};
   job->pageTexts.clear();
+  job->textAt.clear();
+  job->textBoxes.clear();
+  job->settledTexts = 0;
+  job->overBox = job->textsBox = RECT{0, 0, 0, 0};
+  job->paintings = 0;
   job->inPage = true;
   return 1;
 }
@@ -484,12 +728,18 @@ WINBASEAPI int WINAPI EndPage(HDC dc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
+  Settle(*job);
+  job->retired.clear();
+  job->retired.shrink_to_fit();
   job->pages.push_back(std::move(job->page));
   job->page = BitmapImage{};
   job->drawings.push_back(std::move(job->pageDrawings));
   job->pageDrawings.clear();
   job->texts.push_back(std::move(job->pageTexts));
   job->pageTexts.clear();
+  job->textAt.clear();
+  job->textBoxes.clear();
+  job->settledTexts = 0;
   job->inPage = false;
   // The abort procedure may pump messages that reach this context: the job is held by its
   // own reference meanwhile.
@@ -677,3 +927,14 @@ bool PrintedDeviceMode(HDC printer, DEVMODEA& mode) {
 }
 
 }  // namespace vrplat::gdi
+
+namespace vrplat {
+
+bool SetPrinterPagesStayPictures(bool on) {
+  Guard guard(TableLock());
+  bool was = g_pagesStayPictures;
+  g_pagesStayPictures = on;
+  return was;
+}
+
+}  // namespace vrplat

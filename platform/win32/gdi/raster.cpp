@@ -199,6 +199,7 @@ bool UnclippedRasterOf(DcObject* dc, Raster& raster) {
   }
   if (dc->kind == DcKind::Printer && dc->print && dc->print->inPage) {
     PrintJob& job = *dc->print;
+    Settle(job);
     if (!job.page.bits.empty()) {
       raster = RasterOf(job.page);
       return true;
@@ -433,6 +434,8 @@ WINBASEAPI COLORREF WINAPI GetPixel(HDC dc, int x, int y) {
   if (context == nullptr || !RasterOf(context, raster)) return CLR_INVALID;
   LogicalToDevice(context, x, y);
   if (!raster.Inside(x, y)) return CLR_INVALID;
+  uint32_t value;
+  if (Drawings(raster) && PagePixel(raster, x, y, value)) return raster.ToColour(value);
   return raster.ToColour(raster.Get(x, y));
 }
 

@@ -43,19 +43,16 @@ struct Raster {
   // A 32-bit bitmap's whole pixel, its fourth (alpha) byte with it: what a copy between two
   // such bitmaps moves. Bitmaps of 32 bits only (not surfaces).
   bool WholeWords() const { return bpp == 32 && bits != nullptr; }
+  // Where such a pixel is; the pixels to its right on its row follow it.
+  BYTE* WordAt(int x, int y) const {
+    return bits + size_t(topDown ? y + originY : height - 1 - (y + originY)) * size_t(stride) + size_t(x + originX) * 4;
+  }
   uint32_t GetWord(int x, int y) const {
     uint32_t word;
-    std::memcpy(
-        &word,
-        bits + size_t(topDown ? y + originY : height - 1 - (y + originY)) * size_t(stride) + size_t(x + originX) * 4,
-        4);
+    std::memcpy(&word, WordAt(x, y), 4);
     return word;
   }
-  void PutWord(int x, int y, uint32_t word) {
-    std::memcpy(
-        bits + size_t(topDown ? y + originY : height - 1 - (y + originY)) * size_t(stride) + size_t(x + originX) * 4,
-        &word, 4);
-  }
+  void PutWord(int x, int y, uint32_t word) { std::memcpy(WordAt(x, y), &word, 4); }
   uint32_t FromColour(COLORREF colour) const;
   COLORREF ToColour(uint32_t value) const;
   // The value a pen, brush or pattern colour draws with, the context's background colour
@@ -68,16 +65,25 @@ struct Raster {
 // A printer's page is kept as what is drawn on it for as long as each drawing is a fill or
 // a picture that does not depend on the pixels beneath (printer.cpp). Drawings(raster): the
 // raster is such a page, with no pixels; the primitives then record what they would draw.
-// Pixels(raster): the page becomes its picture, the drawings so far painted in, and the
-// raster draws on it from then on; every access to pixels does this first.
+// Pixels(raster): the page gets its picture, the drawings so far painted in, and the raster
+// draws on it for the rest of the call; every access to pixels does this first.
 inline bool Drawings(const Raster& raster) { return raster.page != nullptr && raster.bits == nullptr; }
 void Pixels(const Raster& raster);
+// Once the call that needed them has drawn: the page back to its drawings, what the call
+// changed a picture over them. Each new raster of the page and the page's end do this first.
+void Settle(PrintJob& job);
+// One pixel of such a page, painted from its drawings alone (false: the page is to become its
+// picture instead, for tests' reference pages).
+bool PagePixel(const Raster& page, int x, int y, uint32_t& value);
 // Whether a binary or ternary raster operation gives the same result over any destination.
 inline bool IgnoresDestination2(int rop2) {
   int index = (rop2 - 1) & 15;
   return (index & 5) == ((index >> 1) & 5);
 }
 inline bool IgnoresDestination3(BYTE code) { return (code & 0x55) == ((code >> 1) & 0x55); }
+// The text just added to the page's texts, its glyphs within `box`: it lies over all drawn
+// so far until a drawing over it comes.
+void PlaceText(PrintJob& job, const RECT& box);
 // Records the box, through the raster's clip, filled with a native value.
 void RecordFill(const Raster& raster, int left, int top, int right, int bottom, uint32_t value);
 // Records a picture of `width` x `height` pixels (0x00RRGGBB, rows top down) stretched over
@@ -134,14 +140,20 @@ struct BrushFill {
 bool MakeBrushFill(DcObject* dc, HGDIOBJ brush, const Raster& raster, BrushFill& fill);
 
 // Records what `draw` draws within `box` over what the page's drawings show there, as a
-// picture of the box that replaces it: for drawing that depends on the pixels beneath. False
-// (nothing drawn) when the box is too large a part of the page, which then becomes its picture.
+// picture of the box that replaces it: for drawing that depends on the pixels beneath. The
+// picture has up to `maxScale` pixels each way for a pixel of the page's picture (fewer when
+// it would be too large); `draw` gets a raster over it and the scale, and draws in its pixels
+// (the page's coordinates times the scale). False (nothing drawn) when even the page's own
+// resolution makes too large a picture: the caller then draws on the page's pixels.
 template <class Draw>
-bool RecordOver(const Raster& raster, RECT box, Draw draw);
-// The picture of `box` (within the raster's clip) with the page's drawings painted in, and a
-// raster over it; then that picture recorded.
-bool BeginOver(const Raster& page, RECT& box, BitmapImage& image, Raster& part);
-void EndOver(const Raster& page, const RECT& box, const BitmapImage& image);
+bool RecordOver(const Raster& raster, RECT box, int maxScale, Draw draw);
+// A page's device pixels to one of its picture's, each way: the scale of a picture of a box
+// at the device's resolution.
+int DeviceScale(const Raster& page);
+// The picture of `box` (within the raster's clip) with the page's drawings painted in, at
+// `scale` (lowered where needed), and a raster over it; then that picture recorded.
+bool BeginOver(const Raster& page, RECT& box, int& scale, BitmapImage& image, Raster& part);
+void EndOver(const Raster& page, const RECT& box, int scale, const BitmapImage& image);
 
 // The picture of a box of a page kept as drawings: set up (two fillings, to tell drawn
 // pixels from those left alone) and recorded.
@@ -178,13 +190,14 @@ void RecordDrawn(const Raster& raster, RECT box, Draw draw) {
 }
 
 template <class Draw>
-bool RecordOver(const Raster& raster, RECT box, Draw draw) {
+bool RecordOver(const Raster& raster, RECT box, int maxScale, Draw draw) {
   BitmapImage image;
   Raster part;
-  if (!BeginOver(raster, box, image, part)) return false;
+  int scale = maxScale;
+  if (!BeginOver(raster, box, scale, image, part)) return false;
   if (box.left < box.right && box.top < box.bottom) {
-    draw(part);
-    EndOver(raster, box, image);
+    draw(part, scale);
+    EndOver(raster, box, scale, image);
   }
   return true;
 }

@@ -174,9 +174,11 @@ void Line(Raster& raster, int rop2, const PenDraw& pen, int x0, int y0, int x1, 
     RECT box{std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach + 1,
              std::max(y0, y1) + reach + 1};
     int from = step;
-    if (RecordOver(raster, box, [&](Raster& part) {
-          int at = from;
-          Line(part, rop2, pen, x0, y0, x1, y1, at);
+    // A solid pen at the device's resolution; a styled one keeps its dashes' lengths.
+    if (RecordOver(raster, box, solid ? DeviceScale(raster) : 1, [&](Raster& part, int scale) {
+          int at = from, o = 0;
+          PenDraw fine = scale > 1 ? ScaledPen(pen, pen.width, pen.squareEnds, scale, o) : pen;
+          Line(part, rop2, fine, x0 * scale + o, y0 * scale + o, x1 * scale + o, y1 * scale + o, at);
         })) {
       step += length;
       return;
@@ -226,16 +228,27 @@ void Line(Raster& raster, int rop2, const PenDraw& pen, int x0, int y0, int x1, 
   ValueRects(raster, rop2, pen.value, RowsRegion(top, rows));
 }
 
-void PaintPrintedLine(Raster& raster, const vrplat::gdi::PrintedDrawing& d) {
+// A pen of `width` picture pixels drawn at `scale` raster pixels a picture pixel: as wide, a
+// one-pixel pen with square ends, and placed so that it covers what the picture pixels it runs
+// through cover (the raster centres an even brush half a pixel before its point).
+PenDraw ScaledPen(PenDraw pen, int width, bool squareEnds, int scale, int& offset) {
+  pen.width = std::max(1, width) * scale;
+  pen.squareEnds = squareEnds || width <= 1;
+  pen.disc = pen.width > 1 ? PenDisc(pen.width, pen.squareEnds) : Rects{};
+  offset = std::max(1, width) % 2 == 1 ? scale / 2 : 0;
+  return pen;
+}
+
+void PaintPrintedLine(Raster& raster, const vrplat::gdi::PrintedDrawing& d, int scale) {
   PenDraw pen;
   pen.none = false;
   pen.value = d.colour;
-  pen.width = std::max(1, d.penWidth);
-  pen.squareEnds = d.squareEnds;
-  if (pen.width > 1) pen.disc = PenDisc(pen.width, pen.squareEnds);
+  int o = 0;
+  pen = ScaledPen(pen, d.penWidth, d.squareEnds, scale, o);
   int step = 0;
   for (size_t i = 0; i + 1 < d.line.size(); ++i)
-    Line(raster, R2_COPYPEN, pen, d.line[i].x, d.line[i].y, d.line[i + 1].x, d.line[i + 1].y, step);
+    Line(raster, R2_COPYPEN, pen, d.line[i].x * scale + o, d.line[i].y * scale + o, d.line[i + 1].x * scale + o,
+         d.line[i + 1].y * scale + o, step);
 }
 
 void FillBox(Raster& raster, int rop2, int left, int top, int right, int bottom, uint32_t value) {
@@ -595,9 +608,24 @@ bool RectWith(HDC dc, const RECT* rect, HBRUSH brush, int mode) {
   LogicalToDevice(context, rr, b);
   if (l >= rr || t >= b) return true;
   r = RECT{l, t, rr, b};
-  if (mode == 2) {  // invert; on a page kept as drawings, a picture of the box
-    auto invert = [&](Raster& box) { FillBox(box, R2_NOT, r.left, r.top, r.right, r.bottom, 0); };
-    if (!Drawings(raster) || !RecordOver(raster, r, invert)) invert(raster);
+  if (mode == 2) {  // invert; on a page kept as drawings, a picture of the box at the device's resolution
+    if (Drawings(raster)) {
+      int dl = rect->left, dt = rect->top, dr = rect->right, db = rect->bottom;
+      LogicalToReported(context, dl, dt);
+      LogicalToReported(context, dr, db);
+      int d = PictureDivisor(context);
+      auto at = [d](int v, int scale) {  // a device coordinate in pixels of `scale` a picture pixel
+        long long n = (long long)v * scale;
+        return int(n >= 0 ? n / d : -((-n + d - 1) / d));
+      };
+      RECT box{r.left, r.top, std::max(r.right, at(dr, 1) + (at(dr, 1) * d < dr)),
+               std::max(r.bottom, at(db, 1) + (at(db, 1) * d < db))};
+      if (RecordOver(raster, box, DeviceScale(raster), [&](Raster& part, int scale) {
+            FillBox(part, R2_NOT, at(dl, scale), at(dt, scale), at(dr, scale), at(db, scale), 0);
+          }))
+        return true;
+    }
+    FillBox(raster, R2_NOT, r.left, r.top, r.right, r.bottom, 0);
     return true;
   }
   BrushFill fill;

@@ -146,6 +146,9 @@ enum kelSlotNumbers {
   kelSlotStoreFromVariant = 357,
   kelSlotReleaseVariant = 358,
   kelSlotFromVariant = 359,
+  // Slots of the display classes' own operations (other classes give these numbers other uses).
+  kelSlotDisplayDup = 371,  // Form, Report and Script: kel$dup into another display value
+  kelSlotLibraryDup = 379,  // Library: kel$dup into another Library value
 };
 
 // Operator kinds (the operator-name table).

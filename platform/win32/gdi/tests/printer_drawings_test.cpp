@@ -1,11 +1,12 @@
 // Printer pages kept as what was drawn on them: painted, they are the picture the same
-// drawing gives pixel by pixel, and only drawing that depends on the pixels beneath turns a
-// page into a picture for the print path.
+// drawing gives pixel by pixel; drawing that depends on the pixels beneath becomes a picture
+// of what it changed, and the page stays its drawings.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
 #include "win32/errors.h"
 #include "win32/gdisurface.h"
+#include "win32/testhooks.h"
 
 namespace printer_drawings_test {
 
@@ -112,7 +113,7 @@ void Inverted(HDC dc) {
   Shapes(dc);
   RECT r{100, 100, 4000, 4500};  // most of the page
   InvertRect(dc, &r);
-  Rectangle(dc, 600, 2600, 1600, 3000);  // drawn after the page became a picture
+  Rectangle(dc, 600, 2600, 1600, 3000);  // drawn after: a drawing again
 }
 
 // An inverted box and XOR-ed pictures and patterns, each a small part of the page: pictures
@@ -139,20 +140,38 @@ void Xored(HDC dc) {
   Blit(dc, 200, 2000, 800, 600, 0, 0, 40, 30, SRCINVERT);
 }
 
+// An XOR-ed ellipse (drawn on the page's pixels) and a page read, then more drawn.
+void OnThePixels(HDC dc) {
+  Shapes(dc);
+  SetROP2(dc, R2_XORPEN);
+  HGDIOBJ brush = SelectObject(dc, GetStockObject(GRAY_BRUSH));
+  Ellipse(dc, 600, 600, 1400, 1200);
+  SelectObject(dc, brush);
+  SetROP2(dc, R2_COPYPEN);
+  GetPixel(dc, 700, 900);
+  Rectangle(dc, 600, 2600, 1600, 3000);
+}
+
+// Each page is drawn twice: kept as its drawings, and as the picture the raster draws pixel
+// by pixel; painted, the first is the second. Pictures of boxes made at the device's
+// resolution (four of the page picture's pixels each way) are painted at the page's, so they
+// may differ along the edges of what they show (a wide pen's, a polygon's): at most
+// `perMille` of the inked pixels (measured: 466 of 198 882, 600 of 1 044 659, 430 of 64 993).
 TEST(PrinterDrawings, PagesPaintAsTheyAreDrawnPixelByPixel) {
   vrplat::gdi::SetPrintPath(&KeepDocument);
   struct Case {
     const char* name;
     void (*draw)(HDC);
-    bool picture;  // whether the page needs a picture beneath its drawings
-  } cases[] = {{"boxes, frames, fills, shapes and lines", Shapes, false},
-               {"hatched and pattern brushes", Patterns, false},
-               {"pictures, mirrored, beyond their source and clipped", Pictures, false},
-               {"pictures shrunk, their pixels combined by the stretch mode", ShrunkPictures, false},
-               {"text backgrounds, underline and strike-out", Texts, false},
-               {"inverted and XOR-ed boxes", InvertedBoxes, false},
-               {"most of the page inverted", Inverted, true},
-               {"an XOR pen and an XOR picture, each a picture of its box", Xored, false}};
+    size_t perMille;
+  } cases[] = {{"boxes, frames, fills, shapes and lines", Shapes, 0},
+               {"hatched and pattern brushes", Patterns, 0},
+               {"pictures, mirrored, beyond their source and clipped", Pictures, 0},
+               {"pictures shrunk, their pixels combined by the stretch mode", ShrunkPictures, 0},
+               {"text backgrounds, underline and strike-out", Texts, 0},
+               {"inverted and XOR-ed boxes", InvertedBoxes, 10},
+               {"most of the page inverted", Inverted, 10},
+               {"an XOR pen and an XOR picture, each a picture of its box", Xored, 10},
+               {"an XOR-ed ellipse and a page read, then more drawn", OnThePixels, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
@@ -163,16 +182,18 @@ TEST(PrinterDrawings, PagesPaintAsTheyAreDrawnPixelByPixel) {
     c.draw(dc);
     ASSERT_GT(EndPage(dc), 0);
     ASSERT_GT(StartPage(dc), 0);
+    vrplat::SetPrinterPagesStayPictures(true);
     GetPixel(dc, 0, 0);  // the second page is its picture from the start
     c.draw(dc);
     ASSERT_GT(EndPage(dc), 0);
+    vrplat::SetPrinterPagesStayPictures(false);
     ASSERT_GT(EndDoc(dc), 0);
 
     vrplat::gdi::PrintedPage page;
     const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
     ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn));
-    EXPECT_EQ(page.pixels != nullptr, c.picture);
-    EXPECT_EQ(drawn->empty(), c.picture);
+    EXPECT_EQ(page.pixels, nullptr);
+    EXPECT_FALSE(drawn->empty());
     ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 1, page, drawn));
     EXPECT_NE(page.pixels, nullptr);
     EXPECT_TRUE(drawn->empty());
@@ -187,10 +208,85 @@ TEST(PrinterDrawings, PagesPaintAsTheyAreDrawnPixelByPixel) {
       differing += (kept.pixels[i] & 0xFFFFFF) != (pixelled.pixels[i] & 0xFFFFFF);
       inked += (pixelled.pixels[i] & 0xFFFFFF) != 0xFFFFFF;
     }
-    EXPECT_EQ(differing, 0u);
+    EXPECT_LE(differing, inked * c.perMille / 1000);
     EXPECT_GT(inked, 10000u);  // the case drew something
     DeleteDC(dc);
   }
+  vrplat::gdi::SetPrintPath(nullptr);
+}
+
+// A drawing on the page's pixels leaves the page its drawings: the texts and fills before and
+// after it keep their form, the pixels it changed (and only those) become a picture, and a
+// page read adds nothing.
+TEST(PrinterDrawings, ADrawingOnThePixelsKeepsThePageItsDrawings) {
+  vrplat::gdi::SetPrintPath(&KeepDocument);
+  HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA info{sizeof(DOCINFOA), "Pixels", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  TextOutA(dc, 100, 100, "before", 6);
+  RECT black{400, 400, 1200, 800};
+  FillRect(dc, &black, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  SetROP2(dc, R2_NOT);
+  Ellipse(dc, 800, 600, 1600, 1400);
+  SetROP2(dc, R2_COPYPEN);
+  EXPECT_EQ(GetPixel(dc, 500, 500), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 1000, 700), RGB(255, 255, 255)) << "the black box inverted within the ellipse";
+  EXPECT_EQ(GetPixel(dc, 1400, 1000), RGB(0, 0, 0)) << "white inverted";
+  RECT after{2000, 400, 2400, 800};
+  FillRect(dc, &after, HBRUSH(GetStockObject(GRAY_BRUSH)));
+  TextOutA(dc, 100, 2000, "after", 5);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+
+  vrplat::gdi::PrintedPage page;
+  const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
+  ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn));
+  EXPECT_EQ(page.pixels, nullptr);
+  const std::vector<vrplat::gdi::PrintedText>* texts = nullptr;
+  ASSERT_TRUE(vrplat::gdi::GetPrintedTexts(dc, 0, texts));
+  EXPECT_EQ(texts->size(), 2u);
+  ASSERT_EQ(drawn->size(), 3u);
+  EXPECT_FALSE((*drawn)[0].picture);
+  EXPECT_FALSE((*drawn)[2].picture) << "drawn after: a fill again";
+  const vrplat::gdi::PrintedDrawing& changed = (*drawn)[1];
+  ASSERT_TRUE(changed.picture);
+  int scale = 600 / vrplat::gdi::PrinterPictureDpi();
+  EXPECT_EQ(changed.box.left, 800 / scale);
+  EXPECT_EQ(changed.box.bottom, 1400 / scale);
+  // The ellipse's pixels, not its box's corners.
+  long long shown = 0, box = (long long)(changed.box.right - changed.box.left) * (changed.box.bottom - changed.box.top);
+  for (const RECT& r : changed.rects) shown += (long long)(r.right - r.left) * (r.bottom - r.top);
+  EXPECT_LT(shown, box * 85 / 100);
+  EXPECT_GT(shown, box * 70 / 100);
+  DeleteDC(dc);
+  vrplat::gdi::SetPrintPath(nullptr);
+}
+
+// A page painted for 32 drawings on its pixels stays its picture from the 33rd on.
+TEST(PrinterDrawings, APageOfManyDrawingsOnItsPixelsStaysItsPicture) {
+  vrplat::gdi::SetPrintPath(&KeepDocument);
+  HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA info{sizeof(DOCINFOA), "Many", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &info), 0);
+  SetROP2(dc, R2_NOT);
+  for (int count : {32, 33}) {
+    ASSERT_GT(StartPage(dc), 0);
+    for (int i = 0; i < count; i++) Ellipse(dc, 100 + 100 * i, 100, 180 + 100 * i, 180);
+    ASSERT_GT(EndPage(dc), 0);
+  }
+  ASSERT_GT(EndDoc(dc), 0);
+  vrplat::gdi::PrintedPage page;
+  const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
+  ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn));
+  EXPECT_EQ(page.pixels, nullptr);
+  EXPECT_EQ(drawn->size(), 32u);
+  ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 1, page, drawn));
+  EXPECT_NE(page.pixels, nullptr);
+  EXPECT_TRUE(drawn->empty());
+  DeleteDC(dc);
   vrplat::gdi::SetPrintPath(nullptr);
 }
 
@@ -296,6 +392,105 @@ TEST(PrinterDrawings, SolidLinesAndPolygonsAreKeptAsPaths) {
   EXPECT_EQ(polygon.counts, std::vector<int>{5});
   EXPECT_EQ(polygon.fillMode, WINDING);
   EXPECT_EQ(polygon.colour, 0u);
+  DeleteDC(dc);
+  vrplat::gdi::SetPrintPath(nullptr);
+}
+
+}  // namespace printer_drawings_test
+
+namespace printer_drawings_test {
+
+HFONT BigFont() { return CreateFontA(-160, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial"); }
+
+// Texts lie among the drawings where they were drawn: one under an inverted box (or beneath
+// a fill drawn over it later, white too) is set before that drawing, and the box's picture
+// holds it inverted; texts that nothing covers later lie over everything.
+TEST(PrinterDrawings, TextsLieBeneathWhatIsDrawnOverThem) {
+  vrplat::gdi::SetPrintPath(&KeepDocument);
+  HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA info{sizeof(DOCINFOA), "Texts", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  HGDIOBJ old = SelectObject(dc, BigFont());
+  SetBkMode(dc, TRANSPARENT);
+  TextOutA(dc, 2500, 3000, "gone", 4);  // 0: beneath white, where nothing else is drawn
+  RECT blank{2400, 2900, 3400, 3300};
+  FillRect(dc, &blank, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  RECT a{2000, 1000, 2400, 1400};
+  FillRect(dc, &a, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  TextOutA(dc, 2450, 1050, "hid", 3);  // 1: beneath the fill that goes on from the one before
+  RECT b{2400, 1000, 3000, 1400};
+  FillRect(dc, &b, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  TextOutA(dc, 200, 200, "under", 5);  // 2: inverted
+  RECT box{100, 100, 1500, 500};
+  InvertRect(dc, &box);
+  TextOutA(dc, 200, 300, "over", 4);    // 3: after the box, over it
+  TextOutA(dc, 200, 3000, "aside", 5);  // 4: nothing over it
+  RECT c{200, 3600, 600, 3700};
+  FillRect(dc, &c, HBRUSH(GetStockObject(GRAY_BRUSH)));  // beside "aside": leaves it on top
+  DeleteObject(SelectObject(dc, old));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+
+  vrplat::gdi::PrintedPage page;
+  const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
+  const std::vector<vrplat::gdi::PrintedText>* texts = nullptr;
+  ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn));
+  ASSERT_TRUE(vrplat::gdi::GetPrintedTexts(dc, 0, texts));
+  ASSERT_EQ(texts->size(), 5u);
+  ASSERT_EQ(drawn->size(), 5u) << "the white fill, the two black fills apart, the box's picture, the grey fill";
+  EXPECT_EQ((*texts)[0].after, 0) << "beneath the white fill";
+  EXPECT_EQ((*texts)[1].after, 2) << "beneath the second black fill, over the first";
+  EXPECT_EQ((*texts)[2].after, 3) << "beneath the box's picture";
+  EXPECT_EQ((*texts)[3].after, -1);
+  EXPECT_EQ((*texts)[4].after, -1);
+  EXPECT_EQ((*drawn)[1].rects.size(), 1u);
+  EXPECT_EQ((*drawn)[2].rects.size(), 1u);
+
+  // The box's picture, at the device's resolution, is black with the text in white.
+  const vrplat::gdi::PrintedDrawing& inverted = (*drawn)[3];
+  ASSERT_TRUE(inverted.picture);
+  ASSERT_GT(inverted.width, inverted.box.right - inverted.box.left) << "finer than the page's picture";
+  size_t white = 0, all = size_t(inverted.width) * size_t(inverted.height);
+  for (size_t i = 0; i < all; i++) white += inverted.Pixels()[i] == 0xFFFFFFu;
+  EXPECT_GT(white, all / 50) << "the inverted glyphs";
+  EXPECT_LT(white, all / 3);
+  DeleteDC(dc);
+  vrplat::gdi::SetPrintPath(nullptr);
+}
+
+// A text is in the page's pixels for what reads or changes them there: a page read finds its
+// ink, and an XOR-ed ellipse over it turns it white.
+TEST(PrinterDrawings, TextsAreInThePixelsOfDrawingOverThem) {
+  vrplat::gdi::SetPrintPath(&KeepDocument);
+  HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA info{sizeof(DOCINFOA), "Pixels", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  HGDIOBJ old = SelectObject(dc, BigFont());
+  SetBkMode(dc, TRANSPARENT);
+  TextOutA(dc, 200, 200, "IIII", 4);
+  SIZE size;
+  ASSERT_TRUE(GetTextExtentPoint32A(dc, "I", 1, &size));
+  int stemX = 200 + size.cx / 2, stemY = 200 + size.cy / 2;
+  EXPECT_EQ(GetPixel(dc, stemX, stemY), RGB(0, 0, 0)) << "in the stem of the first I";
+  EXPECT_EQ(GetPixel(dc, 150, stemY), RGB(255, 255, 255));
+  SetROP2(dc, R2_NOT);
+  HGDIOBJ pen = SelectObject(dc, GetStockObject(NULL_PEN));
+  Ellipse(dc, 100, 100, 1200, 600);
+  SelectObject(dc, pen);
+  SetROP2(dc, R2_COPYPEN);
+  EXPECT_EQ(GetPixel(dc, stemX, stemY), RGB(255, 255, 255)) << "the stem inverted";
+  EXPECT_EQ(GetPixel(dc, 150, stemY), RGB(0, 0, 0));
+  DeleteObject(SelectObject(dc, old));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  const std::vector<vrplat::gdi::PrintedText>* texts = nullptr;
+  ASSERT_TRUE(vrplat::gdi::GetPrintedTexts(dc, 0, texts));
+  ASSERT_EQ(texts->size(), 1u);
+  EXPECT_EQ((*texts)[0].after, 0) << "beneath the picture of what the ellipse changed";
   DeleteDC(dc);
   vrplat::gdi::SetPrintPath(nullptr);
 }

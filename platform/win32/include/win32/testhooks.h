@@ -45,6 +45,12 @@ VRPLATAPI bool SaveBitmapPng(HBITMAP bitmap, const char* path);
 // whether they were on.
 VRPLATAPI bool SetRowPaths(bool on);
 
+// Off (the default): a printer page whose pixels a drawing needs is painted for it and, once
+// the call has drawn, kept again as its drawings with what the call changed as a picture. On:
+// the page stays its picture from then on, drawn pixel by pixel (what the kept drawings are
+// compared with). Answers whether it was on.
+VRPLATAPI bool SetPrinterPagesStayPictures(bool on);
+
 // Adds a face to the face enumeration (drawn with the Arial stand-in): its font type
 // (RASTER_FONTTYPE lists the given point sizes, one enumeration record each), the character
 // sets it offers (none: the stand-in's). RemoveTestFaces takes every added face away.

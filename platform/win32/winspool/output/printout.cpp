@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -261,12 +262,55 @@ void FillPolygons(cairo_t* cr, const VrPrintOutDrawing& d) {
   cairo_restore(cr);
 }
 
-// Fills as paths of their rectangles, lines as paths stroked, polygons as paths filled,
-// pictures as images shown within their rectangles.
-void Draw(cairo_t* cr, const VrPrintOutDrawing* drawings, int count) {
+// The images of one PDF's pictures, one for each picture's pixels (a picture shared by the
+// pages' drawings is one image for them all), alive until the PDF is finished, so that cairo
+// neither copies the pixels of each page's image nor tells them apart again.
+class Images {
+ public:
+  ~Images() {
+    for (auto& [key, image] : images_) cairo_surface_destroy(image);
+  }
+  cairo_surface_t* Of(const uint32_t* pixels, int w, int h) {
+    cairo_surface_t*& image = images_[Key{pixels, w, h}];
+    if (image == nullptr) {
+      image = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels)),
+                                                  CAIRO_FORMAT_RGB24, w, h, w * 4);
+      Identify(image, pixels, w, h);
+    }
+    return image;
+  }
+
+ private:
+  struct Key {
+    const uint32_t* pixels;
+    int w, h;
+    bool operator<(const Key& o) const {
+      return pixels != o.pixels ? std::less<const uint32_t*>()(pixels, o.pixels) : (w != o.w ? w < o.w : h < o.h);
+    }
+  };
+  std::map<Key, cairo_surface_t*> images_;
+};
+
+// The page's texts and drawings in the order they lie: fills as paths of their rectangles,
+// lines as paths stroked, polygons as paths filled, pictures as images shown within their
+// rectangles; each text where it lies among them (most over all of them).
+struct PageTexts {
+  Faces& faces;
+  const VrPrintOutText* texts;
+  int count, width, height;
+};
+void Draw(cairo_t* cr, Images& images, const VrPrintOutDrawing* drawings, int count, const PageTexts& page) {
+  int text = 0;
+  // The texts that lie before drawing `upTo` (all that are left for -1), set as one run.
+  auto textsTo = [&](int upTo) {
+    int from = text;
+    while (text < page.count && (upTo < 0 || (page.texts[text].after >= 0 && page.texts[text].after <= upTo))) text++;
+    if (text > from) SetTexts(cr, page.faces, page.texts + from, text - from, page.width, page.height);
+  };
   cairo_save(cr);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   for (int i = 0; i < count; i++) {
+    textsTo(i);
     const VrPrintOutDrawing& d = drawings[i];
     if (d.count <= 0) continue;
     if (!d.picture) {
@@ -282,10 +326,7 @@ void Draw(cairo_t* cr, const VrPrintOutDrawing* drawings, int count) {
     }
     int w = d.box[2] - d.box[0], h = d.box[3] - d.box[1];
     if (w <= 0 || h <= 0 || d.width <= 0 || d.height <= 0 || d.pixels == nullptr) continue;
-    cairo_surface_t* image =
-        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(d.pixels)),
-                                            CAIRO_FORMAT_RGB24, d.width, d.height, d.width * 4);
-    Identify(image, d.pixels, d.width, d.height);
+    cairo_surface_t* image = images.Of(d.pixels, d.width, d.height);
     cairo_save(cr);
     Rectangles(cr, d);
     cairo_clip(cr);
@@ -296,9 +337,9 @@ void Draw(cairo_t* cr, const VrPrintOutDrawing* drawings, int count) {
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
     cairo_restore(cr);
-    cairo_surface_destroy(image);
   }
   cairo_restore(cr);
+  textsTo(-1);
 }
 
 cairo_status_t WriteTo(void* closure, const unsigned char* data, unsigned int length) {
@@ -393,6 +434,7 @@ extern "C" __attribute__((visibility("default"))) int VrPrintOutPdf(const VrPrin
   cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(WriteTo, file, job->width, job->height);
   cairo_t* cr = cairo_create(pdf);
   Faces faces;
+  Images images;
   int result = 1;
   for (int i = 0; i < job->pages && result > 0; i++) {
     const uint32_t* pixels = nullptr;
@@ -413,13 +455,13 @@ extern "C" __attribute__((visibility("default"))) int VrPrintOutPdf(const VrPrin
       cairo_paint(cr);
       cairo_surface_destroy(image);
     }
+    const VrPrintOutText* texts = nullptr;
+    int textCount = 0;
+    if (job->texts == nullptr || !job->texts(job->context, i, &texts, &textCount)) textCount = 0;
     const VrPrintOutDrawing* drawings = nullptr;
     int count = 0;
-    if (job->drawings != nullptr && job->drawings(job->context, i, &drawings, &count)) Draw(cr, drawings, count);
-    const VrPrintOutText* texts = nullptr;
-    count = 0;
-    if (job->texts != nullptr && job->texts(job->context, i, &texts, &count))
-      SetTexts(cr, faces, texts, count, width, height);
+    if (job->drawings == nullptr || !job->drawings(job->context, i, &drawings, &count)) count = 0;
+    Draw(cr, images, drawings, count, PageTexts{faces, texts, textCount, width, height});
     cairo_restore(cr);
     cairo_show_page(cr);
     if (!job->goOn(job->context)) result = -2;

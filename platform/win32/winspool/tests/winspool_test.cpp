@@ -188,4 +188,138 @@ TEST_F(Spooler, DocumentsBecomePdfFilesAndTheAbortProcedureStopsThem) {
   EXPECT_EQ(std::system(clean.c_str()), 0);
 }
 
+// The pixels of a 32-bit bitmap, 0x00RRGGBB, rows top down.
+std::vector<uint32_t> BitsOf(HBITMAP bitmap, int width, int height) {
+  std::vector<uint32_t> bits(size_t(width) * size_t(height));
+  GetBitmapBits(bitmap, LONG(bits.size() * 4), bits.data());
+  for (uint32_t& v : bits) v &= 0xFFFFFF;
+  return bits;
+}
+
+HBITMAP Gradient() {
+  HDC memory = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(40, 30, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  for (int y = 0; y < 30; y++)
+    for (int x = 0; x < 40; x++) SetPixel(memory, x, y, RGB(x * 6, y * 8, (x + y) * 3));
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  return bitmap;
+}
+
+// A black box, an inch inverted across it at device pixels that are not the page picture's,
+// an XOR-ed picture over both and an XOR pen: the first `steps` of them.
+void OverWhatIsBeneath(HDC dc, int dpi, HBITMAP picture, int steps = 4) {
+  RECT black{dpi / 2, dpi / 2, dpi, 2 * dpi};
+  FillRect(dc, &black, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  RECT inch{dpi / 4 + 1, dpi / 4 + 1, dpi / 4 + 1 + dpi, dpi / 4 + 1 + dpi};
+  InvertRect(dc, &inch);
+  if (steps < 3) return;
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, picture);
+  SetStretchBltMode(dc, COLORONCOLOR);
+  StretchBlt(dc, dpi / 2 + 4 * (dpi / 150), dpi, dpi, dpi / 2, memory, 0, 0, 40, 30, SRCINVERT);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  if (steps < 4) return;
+  SetROP2(dc, R2_XORPEN);
+  HGDIOBJ pen = SelectObject(dc, CreatePen(PS_SOLID, 1, RGB(255, 255, 0)));
+  MoveToEx(dc, 0, dpi / 3, nullptr);
+  LineTo(dc, 2 * dpi, dpi);
+  DeleteObject(SelectObject(dc, pen));
+  SetROP2(dc, R2_COPYPEN);
+}
+
+// What depends on the pixels beneath is a picture of its box at the resolution the device
+// mode asks for, painted as the same drawing on a bitmap of the device's pixels gives it, and
+// the PDF holds it so.
+TEST_F(Spooler, PicturesOverWhatIsBeneathHaveTheDeviceModesResolution) {
+  const LONG resolutions[] = {300, 300, 600, 600};
+  TestPrinter t;
+  t.name = "PDF File";
+  t.driver = "VRPDF";
+  t.resolutionCount = 2;
+  t.resolutions = resolutions;
+  t.dpi = 300;
+  t.quality = 300;
+  vrplat::spool::AddTestPrinter(t);
+  char folder[] = "/tmp/vrspoolXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  vrplat::spool::SetDocumentsFolder(folder);
+  HBITMAP picture = Gradient();
+  for (int dpi : {300, 600}) {
+    SCOPED_TRACE(dpi);
+    DEVMODEA in{};
+    in.dmSize = sizeof in;
+    in.dmFields = DM_PRINTQUALITY | DM_YRESOLUTION;
+    in.dmPrintQuality = short(dpi);
+    in.dmYResolution = short(dpi);
+    HDC dc = CreateDCA("VRPDF", "PDF File", nullptr, &in);
+    ASSERT_NE(dc, nullptr);
+    ASSERT_EQ(GetDeviceCaps(dc, LOGPIXELSY), dpi);
+    DOCINFOA info{sizeof(DOCINFOA), "over", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &info), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    OverWhatIsBeneath(dc, dpi, picture);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+
+    // The same drawing, up to each picture, on two inches of the device's pixels.
+    auto drawnUpTo = [&](int steps) {
+      HDC reference = CreateCompatibleDC(nullptr);
+      HBITMAP bitmap = CreateBitmap(2 * dpi, 2 * dpi, 1, 32, nullptr);
+      HGDIOBJ old = SelectObject(reference, bitmap);
+      RECT all{0, 0, 2 * dpi, 2 * dpi};
+      FillRect(reference, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+      OverWhatIsBeneath(reference, dpi, picture, steps);
+      SelectObject(reference, old);
+      DeleteDC(reference);
+      std::vector<uint32_t> bits = BitsOf(bitmap, 2 * dpi, 2 * dpi);
+      DeleteObject(bitmap);
+      return bits;
+    };
+
+    vrplat::gdi::PrintedPage page;
+    const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
+    ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn));
+    ASSERT_EQ(drawn->size(), 4u);
+    int scale = dpi / vrplat::gdi::PrinterPictureDpi();
+    for (size_t i = 1; i < 4; i++) {
+      SCOPED_TRACE(i);
+      const vrplat::gdi::PrintedDrawing& d = (*drawn)[i];
+      ASSERT_TRUE(d.picture);
+      EXPECT_EQ(d.width, (d.box.right - d.box.left) * scale);
+      EXPECT_EQ(d.height, (d.box.bottom - d.box.top) * scale);
+      if (i == 3) continue;  // the pen: its points are the page picture's
+      std::vector<uint32_t> expected = drawnUpTo(int(i) + 1);
+      size_t off = 0;
+      for (int y = 0; y < d.height; y++)
+        for (int x = 0; x < d.width; x++)
+          off += d.Pixels()[size_t(y) * size_t(d.width) + size_t(x)] !=
+                 expected[size_t(d.box.top * scale + y) * size_t(2 * dpi) + size_t(d.box.left * scale + x)];
+      EXPECT_EQ(off, 0u);
+    }
+    EXPECT_GE((*drawn)[1].width, dpi) << "the inch inverted";
+
+    // The PDF's pictures: the three, each at its own size.
+    std::string list = std::string("pdfimages -list '") + vrplat::spool::LastOutputFile() + "'";
+    FILE* pipe = popen(list.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[400];
+    std::vector<int> widths;
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+      int pageNo = 0, number = 0, width = 0;
+      char type[40];
+      if (std::sscanf(line, "%d %d %39s %d", &pageNo, &number, type, &width) == 4) widths.push_back(width);
+    }
+    pclose(pipe);
+    std::vector<int> expectedWidths{(*drawn)[1].width, (*drawn)[2].width, (*drawn)[3].width};
+    EXPECT_EQ(widths, expectedWidths);
+    DeleteDC(dc);
+  }
+  DeleteObject(picture);
+  std::string clean = std::string("rm -rf '") + folder + "'";
+  EXPECT_EQ(std::system(clean.c_str()), 0);
+}
+
 }  // namespace winspool_test

@@ -175,16 +175,7 @@ class X11Presenter : public ::testing::Test {
   }
 
   static void SendKey(::Window xid, KeySym symbol, bool down, unsigned int state = 0) {
-    XEvent event{};
-    event.xkey.type = down ? KeyPress : KeyRelease;
-    event.xkey.display = display;
-    event.xkey.window = xid;
-    event.xkey.root = DefaultRootWindow(display);
-    event.xkey.time = CurrentTime;
-    event.xkey.state = state;
-    event.xkey.keycode = XKeysymToKeycode(display, symbol);
-    event.xkey.same_screen = True;
-    XSendEvent(display, xid, False, down ? KeyPressMask : KeyReleaseMask, &event);
+    testsupport::SendXKey(display, xid, symbol, down, state);
   }
 
   static void SendButton(::Window xid, unsigned int button, bool down, int x, int y) {

@@ -64,6 +64,20 @@ inline ::Window XWindowShowing(::Display* display, const void* handle) {
   return found;
 }
 
+// A key pressed or released in a window of the server, sent as the server would send it.
+inline void SendXKey(::Display* display, ::Window xid, KeySym symbol, bool down, unsigned int state) {
+  XEvent event{};
+  event.xkey.type = down ? KeyPress : KeyRelease;
+  event.xkey.display = display;
+  event.xkey.window = xid;
+  event.xkey.root = DefaultRootWindow(display);
+  event.xkey.time = CurrentTime;
+  event.xkey.state = state;
+  event.xkey.keycode = XKeysymToKeycode(display, symbol);
+  event.xkey.same_screen = True;
+  XSendEvent(display, xid, False, down ? KeyPressMask : KeyReleaseMask, &event);
+}
+
 // A part of the server's screen (the root window) as 0x00RRGGBB values, rows top down; empty
 // when the server gives no image of it.
 inline std::vector<uint32_t> RootPixels(::Display* display, int x, int y, int width, int height) {

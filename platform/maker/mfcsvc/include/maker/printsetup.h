@@ -50,7 +50,14 @@ struct Layout {
   WORD orientation;
   WORD paper;
 };
+// The script listing's print layout (24 bytes): margins in lines and characters, and whether
+// lines are numbered and pages headed.
+struct ListingLayout {
+  LONG topLines, leftCharacters, rightCharacters, bottomLines;
+  LONG lineNumbers, header;
+};
 #pragma pack(pop)
+static_assert(sizeof(ListingLayout) == 24 && offsetof(ListingLayout, header) == 20, "listing layout");
 static_assert(sizeof(Options) == 867 && offsetof(Options, step) == 15 && offsetof(Options, output) == 341 &&
                   offsetof(Options, pageRange) == 607,
               "print options");
