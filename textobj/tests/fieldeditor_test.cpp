@@ -1,7 +1,13 @@
 // The Text object as the in-place editor of fields in a running form over a real table: the
 // fill-in of a space in a date field, typed values committed and posted to the table, a commit
 // the table refuses, and the editing state a field keeps over a refresh of its record.
+#include <fstream>
+#include <iterator>
+
+#include "coresvc/biostream.h"
+#include "coresvc/errstack.h"
 #include "coresvc/fmtcat.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/fmtdef.h"
 #include "coresvc/fmttyped.h"
 #include "kelrun/ui/events.h"
@@ -676,5 +682,129 @@ TEST_F(FieldEditor, UndoingTheFieldReadsTheRecordAgainFromTheTable) {
   FFrefreshDisplay(name);
   EXPECT_EQ("Anne", editorText(name)) << "read again";
   EXPECT_FALSE(FFisModified(name));
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// The text-file actions of a field: copy to a file (a text-object file), cut to a file (the value
+// is then deleted), paste from a text-object, RTF or plain file; the user's cancel; a file whose
+// record was cut short; a field that may not be edited is asked before any file is chosen.
+const char* gChosen = nullptr;
+int gAsked = 0;
+int chooseFile(HWND, FSINFO* record) {
+  ++gAsked;
+  if (!gChosen) return 0;
+  std::strcpy(record->fileName, gChosen);
+  return 1;
+}
+class FieldTextFiles : public FieldEditor {
+ protected:
+  void SetUp() override {
+    FieldEditor::SetUp();
+    FSsetSelectSeam(chooseFile);
+    gAsked = 0;
+    for (FormField* f : {name, due}) f->modeBits |= kFDMAcceptsFocus;
+  }
+  void TearDown() override {
+    FSsetSelectSeam(nullptr);
+    gChosen = nullptr;
+    FieldEditor::TearDown();
+  }
+  std::string dosName(const char* file) { return work + "\\" + file; }
+  std::string bytes(const char* file) {
+    std::ifstream in(hostRoot + "/work/" + file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void put(const char* file, const std::string& text) {
+    std::ofstream(hostRoot + "/work/" + file, std::ios::binary) << text;
+  }
+  int act(int action, const std::string& file) {
+    gChosen = file.c_str();
+    const int rc = FDMdoAction(d, name, action);
+    gChosen = nullptr;
+    return rc;
+  }
+  static constexpr int kCutToFile = 2578, kCopyToFile = 2579, kPasteFromFile = 2580;
+};
+
+TEST_F(FieldTextFiles, AValueIsCopiedCutAndPastedThroughTextObjectRtfAndPlainFiles) {
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  const std::string copy = dosName("copy.vtx");
+  ASSERT_EQ(0, act(kCopyToFile, copy));
+  EXPECT_EQ("Ann", editorText(name)) << "a copy leaves the value";
+  // The file: the 64-byte header and one long record that closes the file.
+  const std::string file = bytes("copy.vtx");
+  ASSERT_GT(file.size(), 70u);
+  EXPECT_EQ(std::string("Kaldorn Standard File") + std::string(11, '\0'), file.substr(0, 32));
+  auto word = [&](std::size_t at) { return unsigned(std::uint8_t(file[at])) | unsigned(std::uint8_t(file[at + 1])) << 8; };
+  EXPECT_EQ(0xFE81u, word(32));
+  EXPECT_EQ(1u, word(42));
+  EXPECT_EQ(64u, word(44));
+  EXPECT_EQ(24u, word(48));
+  EXPECT_EQ(0xFE82u, word(64));
+  EXPECT_EQ(file.size() - 64, ((word(66) & 0x7FFF) << 16 | word(68))) << "the record's length is patched in";
+  EXPECT_NE(std::string::npos, file.find("Ann", 70));
+
+  // Cut: the same file, then the value is gone, as deleted by the user.
+  ASSERT_EQ(0, act(kCutToFile, dosName("cut.vtx")));
+  EXPECT_EQ("", editorText(name));
+  EXPECT_TRUE(FFisModified(name));
+  EXPECT_EQ(file, bytes("cut.vtx"));
+
+  // Paste: each kind of file replaces the whole value.
+  put("plain.txt", "Zoe");
+  put("rich.rtf", "{\\rtf1\\ansi Bea}");
+  const struct {
+    const char* file;
+    const char* shown;
+  } cases[] = {{"plain.txt", "Zoe"}, {"copy.vtx", "Ann"}, {"rich.rtf", "Bea"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(0, act(kPasteFromFile, dosName(c.file))) << c.file;
+    EXPECT_EQ(c.shown, editorText(name)) << c.file;
+    EXPECT_TRUE(FFisModified(name)) << c.file;
+  }
+  // The pasted value posts to the table.
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, 3081));
+  EXPECT_EQ("Bea", engineName(1));
+}
+
+TEST_F(FieldTextFiles, ACancelTouchesNothingAndABrokenFileIsRefusedWithTheValueKept) {
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  // Cancelled: no file, no error, the value stays.
+  EXPECT_EQ(0, FDMdoAction(d, name, kCutToFile));
+  EXPECT_EQ(0, FDMdoAction(d, name, kPasteFromFile));
+  EXPECT_EQ(2, gAsked);
+  EXPECT_EQ("Ann", editorText(name));
+  EXPECT_EQ(0, ExistErrorStack(app));
+  // A text-object file cut short after its record's head, and one whose record was never closed.
+  ASSERT_EQ(0, act(kCopyToFile, dosName("whole.vtx")));
+  const std::string whole = bytes("whole.vtx");
+  std::string unclosed = whole;
+  unclosed[66] = 0, unclosed[67] = char(0x80), unclosed[68] = unclosed[69] = 0;  // as opened
+  put("short.vtx", whole.substr(0, whole.size() - 2));
+  put("unclosed.vtx", unclosed);
+  for (const char* broken : {"short.vtx", "unclosed.vtx"}) {
+    ClearErrorStack(app);
+    EXPECT_EQ(BIOERR_RECLEN, act(kPasteFromFile, dosName(broken))) << broken;
+    EXPECT_EQ("Ann", editorText(name)) << broken;
+  }
+  // A file that cannot be written is reported, and a cut then deletes nothing.
+  ClearErrorStack(app);
+  EXPECT_EQ(BIOERR_WRITE, act(kCutToFile, dosName("missing\\folder\\x.vtx")));
+  EXPECT_EQ("Ann", editorText(name));
+}
+
+TEST_F(FieldTextFiles, AFieldThatMayNotBeEditedRefusesCutAndPasteBeforeAnyFileIsChosenButCopies) {
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  link()->linkOptions |= TLO_READ_ONLY;
+  EXPECT_NE(0, act(kCutToFile, dosName("cut.vtx")));
+  EXPECT_NE(0, act(kPasteFromFile, dosName("copy.vtx")));
+  EXPECT_EQ(0, gAsked) << "the permission is asked first";
+  EXPECT_EQ(0, act(kCopyToFile, dosName("copy.vtx")));
+  EXPECT_EQ(1, gAsked);
+  EXPECT_EQ("Ann", editorText(name));
+  link()->linkOptions &= ~DWORD(TLO_READ_ONLY);
 }
 }  // namespace fieldeditor_test
