@@ -18,7 +18,7 @@
 namespace layoutrt {
 namespace {
 constexpr int kRefused = 33907, kDisabled = 33898;
-constexpr int kReasonNoChecks = 5, kActDataDitto = 3098;
+constexpr int kReasonClosing = 4, kReasonNoChecks = 5, kActDataDitto = 3098;
 // The commands a field hands to its editor: 7462 opens an undefined field's editor; 2000 and 2002
 // edit its text; the property items of a menu run from 10240 to 10539.
 constexpr std::uint32_t kCmdFieldEditor = 7462, kCmdEditFirst = 2000, kCmdEditSecond = 2002, kFirstMenuItem = 10240,
@@ -121,7 +121,11 @@ void onArrive(UIObject* o, void* event) {
 void onCanDepart(UIObject* o, void* event) {
   auto* e = static_cast<kelBasicEvent*>(event);
   if (failed(e) || e->reason == kReasonNoChecks) return;
-  e->errorCode = FFcanDepartCheck(fieldOf(o), 1);
+  FormField* f = fieldOf(o);
+  // The record is read again first (not while the form closes); an engine error
+  // keeps the focus here.
+  if (e->reason != kReasonClosing && (e->errorCode = FFresyncRecord(f, 0))) return;
+  e->errorCode = FFcanDepartCheck(f, 1);
 }
 
 void onDepart(UIObject* o, void* event) {

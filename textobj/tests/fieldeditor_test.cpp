@@ -808,3 +808,35 @@ TEST_F(FieldTextFiles, AFieldThatMayNotBeEditedRefusesCutAndPasteBeforeAnyFileIs
   link()->linkOptions &= ~DWORD(TLO_READ_ONLY);
 }
 }  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// Leaving a field reads its record again: a record another user deleted meanwhile keeps the focus
+// with the engine's error and marks the link for a later check; while the link's refresh is
+// already posted nothing is read, and a move without checks leaves at once.
+TEST_F(FieldEditor, LeavingAFieldReadsItsRecordAgainAndARecordDeletedMeanwhileKeepsTheFocus) {
+  for (FormField* f : {name, due}) f->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  // Another cursor of the engine's own deletes the record shown.
+  hZqeCur cur = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, (work + "\\ORDERS.DB").c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &cur));
+  ZqeCursorProps props{};
+  ZqeGetCursorProps(cur, &props);
+  std::vector<BYTE> rec(props.recBufSize);
+  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(cur, 0, rec.data(), nullptr));
+  ASSERT_EQ(ZQE_OK, ZqeDeleteRecord(cur, rec.data()));
+  ZqeCloseCursor(&cur);
+  // The refresh already posted: nothing is read, the focus moves.
+  link()->openState |= TLS_RECORDS_PENDING;
+  EXPECT_EQ(0, FFresyncRecord(name, 0));
+  EXPECT_FALSE(link()->openState & TLS_SYNC_FAILED);
+  link()->openState &= ~DWORD(TLS_RECORDS_PENDING);
+  // Read again: the engine's answer refuses the move.
+  EXPECT_EQ(ZQE_DELETED, KELmoveTo(d, due, 1));
+  EXPECT_EQ(static_cast<UIObject*>(name), FMrecord(d)->activeObject) << "the focus stays";
+  EXPECT_TRUE(link()->openState & TLS_SYNC_FAILED) << "marked for a later check";
+  // Once resynchronised the move goes through; a move without checks needs no reading.
+  EXPECT_EQ(0, KELmoveTo(d, due, 1));
+  EXPECT_EQ(0, KELmoveTo(d, name, 5));
+  EXPECT_EQ(0, KELmoveTo(d, due, 5));
+}
+}  // namespace fieldeditor_test
