@@ -840,3 +840,42 @@ TEST_F(FieldEditor, LeavingAFieldReadsItsRecordAgainAndARecordDeletedMeanwhileKe
   EXPECT_EQ(0, KELmoveTo(d, due, 5));
 }
 }  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// The object menu of a field in a running form: Filter for a column that is not a BLOB and Spell
+// Checker for a text column come before the editing items; the page, explorer and toolbar items
+// are left out.
+TEST_F(FieldEditor, ARunningFieldsObjectMenuOffersFilterAndSpellCheckingWithoutTheDesignItems) {
+  auto commands = [&](FormField* f) {
+    FMmenuRequest r{};
+    r.window = d->window;
+    std::vector<UINT> out;
+    auto step = [&](int n) { return UIop<UIOpropertyMenuOp>(f, kSlotPropertyMenu)(f, n, &r); };
+    EXPECT_EQ(0, step(0));
+    EXPECT_EQ(0, step(1));
+    for (int i = 0; r.menu && i < GetMenuItemCount(r.menu); ++i) {
+      MENUITEMINFOA info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_SUBMENU;
+      GetMenuItemInfoA(r.menu, UINT(i), TRUE, &info);
+      if (!info.hSubMenu) out.push_back((info.fType & MFT_SEPARATOR) ? 0 : info.wID);
+    }
+    step(5);
+    return out;
+  };
+  const std::vector<UINT> text = commands(name), date = commands(due);
+  const std::vector<UINT> editing{0, 30651, 30652, 30653};
+  auto ending = [&](const std::vector<UINT>& all, std::size_t lead) {
+    return std::vector<UINT>(all.end() - std::min(all.size(), editing.size() + lead), all.end());
+  };
+  std::vector<UINT> textTail{7470, 30766}, dateTail{7470};
+  textTail.insert(textTail.end(), editing.begin(), editing.end());
+  dateTail.insert(dateTail.end(), editing.begin(), editing.end());
+  EXPECT_EQ(textTail, ending(text, 2));
+  EXPECT_EQ(dateTail, ending(date, 1));
+  for (UINT left : {7225u, 7213u, 7342u}) {
+    EXPECT_EQ(text.end(), std::find(text.begin(), text.end(), left)) << left;
+    EXPECT_EQ(date.end(), std::find(date.begin(), date.end(), left)) << left;
+  }
+}
+}  // namespace fieldeditor_test
