@@ -149,6 +149,10 @@ LRTAPI int FFgraphicClear(FormField* field);
 LRTAPI int FFgraphicCopy(FormField* field);
 LRTAPI int FFgraphicCut(FormField* field);
 LRTAPI int FFgraphicPaste(FormField* field);
+// The picture written to a bitmap file the user names (with cut, then cleared), or read from a
+// picture file: 0 also when the user cancels, 34316 for a blank picture, else the error.
+LRTAPI int FFgraphicCopyToFile(FormField* field, int cut);
+LRTAPI int FFgraphicPasteFromFile(FormField* field);
 LRTAPI int FFgraphicScroll(FormField* field, int action);
 // 0 refused (error set), 1 editing opened now, 2 no editing needed.
 LRTAPI int FFeditGate(FormField* field, int action, int* error);
