@@ -186,6 +186,29 @@ TEST_F(Records, ADeleteThatRefusesLockedRecordsRefusesOurOwnLock) {
   EXPECT_EQ((std::vector<LONG>{2, 3}), Ids("ORDERS"));
 }
 
+TEST_F(Records, ADeleteIsConfirmedWhenTheDesktopAsksAndCancelKeepsTheRecord) {
+  namespace ui = vrplat::uidriver;
+  UIManager* d = Running("ORDERS", 3);
+  TableLink* l = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, Action(d, 3078));
+  desk->setSetting("Properties", "ConfirmRecordDelete", "True");
+  ui::TakeDialogLog();
+  ui::AddDialogRule({"", 24952}, {ui::PressButton(IDCANCEL)});
+  EXPECT_EQ(kFDMCancelled, FMdeleteRecord(l, 0));
+  EXPECT_EQ((std::vector<LONG>{1, 2, 3}), Ids("ORDERS"));
+  EXPECT_EQ(1, LongOf(l, 1)) << "still on the record";
+  EXPECT_EQ("", lastMessage()) << "a declined delete is not an error to show";
+  ui::AddDialogRule({"", 24952}, {ui::PressButton(IDOK)});
+  EXPECT_EQ(0, FMdeleteRecord(l, 0));
+  EXPECT_EQ((std::vector<LONG>{2, 3}), Ids("ORDERS"));
+  EXPECT_EQ(2u, ui::TakeDialogLog().size()) << "asked each time";
+  // Switched off: deleted without a question.
+  desk->setSetting("Properties", "ConfirmRecordDelete", "False");
+  EXPECT_EQ(0, FMdeleteRecord(l, 0));
+  EXPECT_EQ((std::vector<LONG>{3}), Ids("ORDERS"));
+  EXPECT_TRUE(ui::TakeDialogLog().empty());
+}
+
 TEST_F(Records, WithServerEditingOffAChangedServerRecordIsRefusedNotDropped) {
   UIManager* d = Running("ORDERS", 2);
   TableLink* l = FMrecord(d)->dataModel;
