@@ -94,9 +94,22 @@ LRESULT command(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPa
       }
       return 0;
     }
-    case 7463:
-      // Not built: the outside refresh of a link (notice 38, DataRefreshOutside).
+    case 7463: {
+      // Another user changed a shown table: once the tables are open the objects hear of it and
+      // the form refreshes the link from outside.
+      auto* link = reinterpret_cast<TableLink*>(lParam);
+      if (!link || !f->dataModel || !FMtablePointerWalk(f->dataModel, link)) return 0;
+      if (!(link->openState & TLS_STRUCTURE_PENDING)) return 0;
+      link->notifyState &= ~DWORD(TLN_STRUCTURE_POSTED);
+      if (tablesOpen(f)) {
+        FOnotice n{};
+        n.code = 38;
+        n.link = link;
+        FMnotify(m, &n);
+        FDMrecordObjectRefresh(m, link, 1);
+      }
       return 0;
+    }
     case 7464:
       f->run.mouseFlags |= kFDMToolbarGuard;
       FDMmenuEvent(m, WM_COMMAND, id, lParam);
