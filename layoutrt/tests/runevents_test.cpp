@@ -5,7 +5,9 @@
 #include <string>
 
 #include "coresvc/errstack.h"
+#include "coresvc/appinfo.h"
 #include "coresvc/tablelink.h"
+#include "kelexec/kelexec.h"
 #include "layoutrt/status.h"
 #include "runfixture.h"
 #include "uidriver/uidriver.h"
@@ -123,6 +125,36 @@ TEST_F(RunEvents, ASecondKeyDownDuringTheFirstIsDropped) {
   EXPECT_FALSE(f->run.deferFlags & kFDMKeyDownGuard);
   FDMwndProc(d, d->window, WM_KEYDOWN, VK_F8, 0);
   EXPECT_EQ(2, keys) << "the guard is down again afterwards";
+}
+
+TEST_F(RunEvents, CtrlBreakStopsTheScriptAndAltCursorKeysGoToTheSystemForKeyPadCharacters) {
+  run();
+  std::vector<int> keys;
+  reaction() = [&](UIObject*, kelBasicEvent* e) {
+    if (e->methodId == std::int32_t(kEvKeyPhysical)) keys.push_back(1);
+  };
+  kelexec::clearControlBreakHit();
+  FDMwndProc(d, d->window, WM_KEYDOWN, VK_CANCEL, 0);
+  EXPECT_TRUE(kelexec::isControlBreakHit());
+  EXPECT_EQ(1u, keys.size()) << "the key is translated too";
+  kelexec::clearControlBreakHit();
+  FDMwndProc(d, d->window, WM_KEYDOWN, VK_F8, 0);
+  EXPECT_FALSE(kelexec::isControlBreakHit());
+  // Alt with a cursor or paging key: translated, unless Alt key-pad characters are on.
+  const LPARAM alt = 1 << 29;
+  keys.clear();
+  FDMwndProc(d, d->window, WM_SYSKEYDOWN, VK_UP, alt);
+  EXPECT_EQ(1u, keys.size());
+  EXPECT_FALSE(f->run.mouseFlags & kFDMSysKeyPass);
+  app->flags |= APF_ALTKEYPAD;
+  for (WPARAM key : {WPARAM(VK_PRIOR), WPARAM(VK_HOME), WPARAM(VK_DOWN)}) {
+    FDMwndProc(d, d->window, WM_SYSKEYDOWN, key, alt);
+    EXPECT_TRUE(f->run.mouseFlags & kFDMSysKeyPass) << key;
+  }
+  EXPECT_EQ(1u, keys.size()) << "none of them translated";
+  FDMwndProc(d, d->window, WM_SYSKEYDOWN, 'X', alt);
+  EXPECT_EQ(2u, keys.size()) << "other Alt keys are";
+  app->flags &= ~DWORD(APF_ALTKEYPAD);
 }
 
 TEST_F(RunEvents, ObjectActionsByIdentifierActOnlyOnTheFormsOwnObjects) {
