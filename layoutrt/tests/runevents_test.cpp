@@ -8,6 +8,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/tablelink.h"
 #include "kelexec/kelexec.h"
+#include "objsvc/props.h"
 #include "layoutrt/status.h"
 #include "runfixture.h"
 #include "uidriver/uidriver.h"
@@ -259,6 +260,18 @@ TEST_F(RunEvents, AStatusTextGoesThroughTheFormToItsObject) {
   FMcallStatus(d, a, "Kept by the box");
   EXPECT_EQ((std::vector<std::string>{"A"}), events(kEvStatus));
   EXPECT_TRUE(shown().empty());
+  // A value of another kind (a script's number) is shown as its text.
+  passOn = true;
+  kelStatusEvent event;
+  NewStatusEvent(&event);
+  event.target = UIOhandle(a);
+  auto* value = reinterpret_cast<ValueProp*>(event.value);
+  const std::int32_t number = 42;
+  PRbufferToValueProp(kVTLong, value, &number);
+  FMcallMethod(a, kEvStatus, &event);
+  FreeValueProp(value);
+  kelEventDestruct(&event);
+  EXPECT_EQ((std::vector<std::string>{"42"}), shown());
 }
 
 }  // namespace runevents_test
