@@ -4,7 +4,9 @@
 #include "coresvc/appinfo.h"
 #include "datafixture.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/commands.h"
 #include "layoutrt/status.h"
+#include "maker/menuflags.h"
 
 namespace data_test {
 namespace {
@@ -207,6 +209,25 @@ TEST_F(Records, ADeleteIsConfirmedWhenTheDesktopAsksAndCancelKeepsTheRecord) {
   EXPECT_EQ(0, FMdeleteRecord(l, 0));
   EXPECT_EQ((std::vector<LONG>{3}), Ids("ORDERS"));
   EXPECT_TRUE(ui::TakeDialogLog().empty());
+}
+
+TEST_F(Records, EditDataAndViewDataAreMarkedForTheFocusedFormsMode) {
+  UIManager* d = Running("ORDERS", 2);
+  HWND window = CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr);
+  ASSERT_NE(nullptr, window);
+  ASSERT_EQ(0, Action(d, 3078));  // DataBeginEdit
+  EXPECT_EQ(DWORD(kFMMenuChosen), GetMenuFlag(7394));
+  EXPECT_EQ(DWORD(kFMMenuEnabled), GetMenuFlag(7410));
+  // Ended while another window has the focus: the marks stay those of the focused form.
+  SetFocus(nullptr);
+  ASSERT_EQ(0, Action(d, 3079));  // DataEndEdit
+  EXPECT_EQ(DWORD(kFMMenuChosen), GetMenuFlag(7394));
+  ASSERT_EQ(0, Action(d, 3078));
+  SetFocus(window);
+  ASSERT_EQ(0, Action(d, 3079));
+  EXPECT_EQ(DWORD(kFMMenuEnabled), GetMenuFlag(7394));
+  EXPECT_EQ(DWORD(kFMMenuChosen), GetMenuFlag(7410));
+  DestroyWindow(window);
 }
 
 TEST_F(Records, WithServerEditingOffAChangedServerRecordIsRefusedNotDropped) {
