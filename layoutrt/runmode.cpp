@@ -287,8 +287,9 @@ int FDMdataMode(UIManager* document) {
   FMreleaseDC(document);
   if (!(f->windowState & kHiddenWaiting) && document->window &&
       (GetFocus() == document->window || (f->run.runFlags & kFDMWindowShown))) {
-    // Not built: the run-mode toolbar (command 7464 to the design services' toolbar).
-    (void)kShowRunToolbar;
+    // The run-mode toolbar comes up through the form's own command, which its methods see.
+    SendMessageA(document->window, WM_COMMAND, kShowRunToolbar, 0);
+    FMupdateModeWindow(document);
   }
   if ((f->windowState & kPopupDialog) && (f->windowStyle & kFMWsModal) && !(f->runState & (kDesignOpened | kNoWait)) &&
       !(runFlagsBefore & (kFDMLoadedByScript | kFDMSkipWait)))

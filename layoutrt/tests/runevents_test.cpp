@@ -158,6 +158,20 @@ TEST_F(RunEvents, CtrlBreakStopsTheScriptAndAltCursorKeysGoToTheSystemForKeyPadC
   app->flags &= ~DWORD(APF_ALTKEYPAD);
 }
 
+TEST_F(RunEvents, EnteringRunModeInTheFocusedWindowAsksForTheRunToolbar) {
+  std::vector<std::int32_t> commands;
+  reaction() = [&](UIObject*, kelBasicEvent* e) {
+    if (e->methodId != std::int32_t(kEvMenuAction)) return;
+    const std::int32_t id = reinterpret_cast<kelMenuEvent*>(e)->menuId;
+    commands.push_back(id);
+  };
+  handlers[kEvMenuAction] = DsvtNativeHandlerOf(runfixture::record);
+  SetFocus(d->window);
+  ASSERT_EQ(0, FDMdataMode(d)) << lastMessage();
+  EXPECT_EQ((std::vector<std::int32_t>{7464}), commands) << "one toolbar command, seen by the form's methods";
+  EXPECT_FALSE(f->run.mouseFlags & kFDMToolbarGuard) << "the guard is down afterwards";
+}
+
 TEST_F(RunEvents, ObjectActionsByIdentifierActOnlyOnTheFormsOwnObjects) {
   run();
   reaction() = [](UIObject*, kelBasicEvent* e) {
