@@ -156,6 +156,44 @@ TEST_F(Mouse, MovingToAnotherFieldExitsOnlyTheOldOneAndEntersOnlyTheNew) {
   EXPECT_FALSE(KELmouseRightClicked(two));
 }
 
+TEST_F(Mouse, TheIdleTickMakesTheMouseLeaveWhenTheCursorHasGoneElsewhere) {
+  UIObject* one = place(page, "Field", "One", 0, 3000, 2000, 400);
+  run();
+  MoveWindow(d->window, 0, 0, 600, 400, FALSE);
+  ASSERT_FALSE(f->windowState & 0x200) << "a form inside the desktop";
+  auto cursorAt = [&](LPARAM where) {
+    POINT p{std::int16_t(LOWORD(where)), std::int16_t(HIWORD(where))};
+    ClientToScreen(d->window, &p);
+    SetCursorPos(p.x, p.y);
+  };
+  RECT client{};
+  GetClientRect(d->window, &client);
+  // Off the field inside the window, and off the window.
+  for (LPARAM away : {at(one, 4000, -2000), MAKELPARAM(client.right + 50, client.bottom + 50)}) {
+    SCOPED_TRACE(away);
+    SetFocus(d->window);
+    send(WM_MOUSEMOVE, 0, at(one));
+    ASSERT_TRUE(KELmouseWithin(one));
+    seen().clear();
+    cursorAt(at(one));
+    FDMidleTick(d);
+    EXPECT_TRUE(events(9).empty()) << "still over the field";
+    cursorAt(away);
+    // While the form has not the focus nobody is told.
+    SetFocus(nullptr);
+    FDMidleTick(d);
+    EXPECT_TRUE(KELmouseWithin(one));
+    SetFocus(d->window);
+    FDMidleTick(d);
+    EXPECT_EQ(std::vector<std::string>{"One"}, events(9)) << "the field is left";
+    EXPECT_FALSE(KELmouseWithin(one));
+    EXPECT_EQ(nullptr, f->run.mouseWithinObject);
+    seen().clear();
+    FDMidleTick(d);
+    EXPECT_TRUE(events(9).empty()) << "left once";
+  }
+}
+
 // The tool of the shared tooltip window: its text and rectangle; the number of tools.
 struct Tip {
   int count = 0;
