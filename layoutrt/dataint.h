@@ -155,6 +155,10 @@ int FDMseekCopy(TableLink* link, LONG copy, int* moved);
 int FDMinReadAhead(TableLink* link, LONG delta);
 void FDMrealignLinks(UIManager* document, TableLink* link, TableLink* moved, DWORD flags);
 void FDMmarkRefresh(TableLink* link);
+// The form's answer to a link's refresh notices: the link and its dependants are read again and
+// the focused field and the record status follow (outside: the refresh another user's change
+// asks for).
+int FDMrecordObjectRefresh(UIManager* document, TableLink* link, int outside);
 void FDMnotifyMove(UIManager* document, TableLink* link, LONG moved, DWORD flags);
 
 // The Data actions' work (the status text of a success in status).

@@ -86,7 +86,11 @@ void completeName(TableLink* link, const char* name, char* out) {
 
 }  // namespace
 
-void FMsetTableViewServices(const FMtableViewServices* services) { gTableView = services; }
+const FMtableViewServices* FMsetTableViewServices(const FMtableViewServices* services) {
+  const FMtableViewServices* before = gTableView;
+  gTableView = services;
+  return before;
+}
 
 int FDMfill(TableLink* lookup, void* context) {
   auto* c = static_cast<FillContext*>(context);
@@ -226,8 +230,9 @@ int FDMfieldHasLookup(UIObject* object) {
 int FDMlookup(UIManager* document, UIObject* object, int mode) {
   FormMgr* f = FMrecord(document);
   if (f && !object) object = f->activeObject;
-  // Not built: the field state that holds lookups off (no Field state word refuses them yet).
   FormField* field = f ? lookupField(object) : nullptr;
+  // A disabled field takes no value from a lookup list.
+  if (field && (field->modeBits & kUIMDisabled)) field = nullptr;
   TableLink* link = field ? FMgetObjectTable(object) : nullptr;
   if (!link) return kFDMNoLookup;
   if (link->cursorProps.openMode == 1) return kFDMReadOnly;

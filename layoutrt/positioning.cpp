@@ -2,6 +2,8 @@
 // shows move together, the other links of the data model are realigned, and the objects are told.
 #include "dataint.h"
 #include "internal.h"
+#include "layoutrt/commands.h"
+#include "layoutrt/field.h"
 
 namespace layoutrt {
 namespace {
@@ -79,6 +81,27 @@ int FDMmoveToCopy(UIManager* document, TableLink* link, LONG copy, DWORD flags) 
   int moved = 0;
   const int r = FDMseekCopy(link, copy, &moved);
   if ((flags & kPosNotify) && moved) FDMnotifyMove(document, link, 0, 0);
+  return r;
+}
+
+int FDMrecordObjectRefresh(UIManager* document, TableLink* link, int outside) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !link) return 0;
+  FDMlinkRun& run = linkRun(link);
+  // Not built: the outside refresh (DataRefreshOutside, the form's answer to another user's
+  // change of the table).
+  if ((run.runState & kRunGuard) || outside) return 0;
+  // A record being edited keeps its changes.
+  if (FMfindEditedLink(f->dataModel)) return 0;
+  link->openState &= ~DWORD(TLS_RECORDS_PENDING);
+  link->recordCount = -1;
+  link->seqNo = -1;
+  FDMmarkRefresh(f->dataModel);
+  link->recordState &= ~kRecOn;
+  const int r = FMrefreshDependants(f, link, 1, 0, 0);
+  FDMexitRefresh(f->dataModel);
+  if (UIObject* focused = FMfocusField(document)) FFmakeRecordCurrent(FFfield(focused), 0);
+  FDMupdateRecordStatus(document, nullptr);
   return r;
 }
 

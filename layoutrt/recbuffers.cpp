@@ -40,9 +40,11 @@ bool translates(const TableLink* link) { return !(link->linkOptions & kNoTransla
 
 UIManager* formOf(TableLink* link) { return link ? documentOf(link->owner) : nullptr; }
 
-// A refresh that was put off is made before the record is read.
+// A refresh that was put off is made before the record is read, unless the record is being
+// edited: its changes are kept and the refresh waits for the edit's end.
 void servePendingRefresh(TableLink* link) {
-  if ((link->openState & TLS_RECORDS_PENDING) && link->owner && !(link->recordState & kRecRefresh)) {
+  if ((link->openState & TLS_RECORDS_PENDING) && link->owner && !(link->recordState & kRecRefresh) &&
+      !(link->recordState & kRecEdit) && !(tupleTop(link)->recordState & kRecEdit)) {
     link->openState &= ~DWORD(TLS_RECORDS_PENDING);
     FDMforceRefresh(link->owner, link, 1, 0, 1);
   }

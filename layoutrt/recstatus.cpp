@@ -7,6 +7,7 @@
 #include "dataint.h"
 #include "internal.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/field.h"
 #include "layoutrt/status.h"
 
 namespace layoutrt {
@@ -88,11 +89,18 @@ void FDMupdateRecordStatus(UIManager* document, TableLink* link) {
   if (!inRunMode(f) || !formHasFocus(f) || (f->run.deferFlags & kFDMStatusHeld)) return;
   UIObject* focused = f->activeObject;
   std::string shown;
+  // In edit mode a focused field with a table lookup tells how to ask for its list.
   if (UIObject* field = (f->runState & kFMRunEditing) ? FMfocusField(document) : nullptr) {
-    TableLink* l = objectLink(document, field);
-    (void)l;
-    // Not built: the focused field's binding (fields), which names the lookup's field.
-    (void)kLookupHelp, (void)kLookupHelpAll, (void)kTextLookupHelp;
+    const FormField* bound = FFfield(field);
+    TableLink* l = bound && bound->binding.kind == kFBTable ? objectLink(document, field) : nullptr;
+    const std::uint16_t number = bound ? bound->binding.fieldNumber : 0;
+    const ZqeValCheckDesc* check = l && l->validityChecks && number >= 1 && number <= l->validityCheckCount
+                                       ? l->validityChecks[number - 1]
+                                       : nullptr;
+    if (check && (check->lookupType == kLookupHelp || check->lookupType == kLookupHelpAll)) {
+      FMcallStatus(document, focused, text(kTextLookupHelp).c_str());
+      return;
+    }
   }
   if (focused && focused->cls && focused->cls->key == kFMTypeGraph) {
     FMcallStatus(document, focused, "");

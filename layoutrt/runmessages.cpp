@@ -4,6 +4,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
 #include "coresvc/tablelink.h"
+#include "dataint.h"
 #include "internal.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/display.h"
@@ -74,9 +75,27 @@ LRESULT command(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPa
       }
       FDMmenuEvent(m, WM_COMMAND, id, lParam);
       return 0;
-    case 7459:
+    case 7459: {
+      // A refresh of a link of this data model that was put off (found by its address alone,
+      // never read first): once the tables are open the objects hear of it and the form reads
+      // the link and its dependants again.
+      auto* link = reinterpret_cast<TableLink*>(lParam);
+      if (!link || !f->dataModel || !FMtablePointerWalk(f->dataModel, link)) return 0;
+      link->notifyState &= ~DWORD(TLN_RECORDS_POSTED);
+      linkRun(link).runState &= ~kRunRedisplayPosted;
+      // A record being edited keeps its changes: the refresh stays owed, and the first read after
+      // the edit makes it.
+      if ((link->openState & TLS_RECORDS_PENDING) && tablesOpen(f) && !FMfindEditedLink(f->dataModel)) {
+        FOnotice n{};
+        n.code = 31;
+        n.link = link;
+        FMnotify(m, &n);
+        FDMrecordObjectRefresh(m, link, 0);
+      }
+      return 0;
+    }
     case 7463:
-      // Not built: the table links' deferred and outside refreshes (notices 31 and 38).
+      // Not built: the outside refresh of a link (notice 38, DataRefreshOutside).
       return 0;
     case 7464:
       f->run.mouseFlags |= kFDMToolbarGuard;

@@ -21,7 +21,7 @@
 
 namespace layoutrt {
 namespace {
-constexpr int kModalWord = 12;  // the window's third extra word: the modal-dialog record
+constexpr int kModalWord = FORM_WORD_MODAL;
 constexpr UINT kEndModalWait = 7372;
 constexpr std::uint32_t kFromDocument = 0x2000;
 constexpr std::int32_t kDefault = std::int32_t(CW_USEDEFAULT);
@@ -117,7 +117,7 @@ void ResizeDocumentWindow(UIManager* document) {
 // Entering and leaving run mode, the modal wait, the deferred close and the deferred update.
 namespace layoutrt {
 namespace {
-constexpr int kManagerWord = 4;
+constexpr int kManagerWord = FORM_WORD_RECORD;
 constexpr UINT kRulerName = 7007, kShowRunToolbar = 7464, kCloseCommand = 7400, kExitCommand = 7521;
 constexpr std::uint32_t kPopupDialog = 0x1000, kHiddenWaiting = 0x6000;
 constexpr std::uint32_t kDesignOpened = 0x10, kNoWait = 0x2000;  // run state: the caller waits itself
@@ -257,8 +257,16 @@ int FDMdataMode(UIManager* document) {
     UpdateWindow(document->window);
   }
   FMgetDC(document);
-  // Not built: the arrival of every table link's first record (DataArriveRecord, the table
-  // links' work) when the data model has links.
+  // Every link of the data model that has not arrived yet arrives on its record, depth first;
+  // a one-to-one link arrives with the top of its tuple.
+  auto arrive = [&](auto&& self, TableLink* l) -> void {
+    for (; l; l = l->next) {
+      if (tupleTop(l) == l && !(linkRun(l).runState & kRunArrived)) FDMarriveRecord(nullptr, l);
+      self(self, l->firstOneToOne);
+      self(self, l->firstOneToMany);
+    }
+  };
+  arrive(arrive, f->dataModel);
   if (!f->activeObject) {
     f->run.windowBits |= kFDMMoveGuard;
     FDMfieldNavigate(document, kActFieldForward, nullptr);

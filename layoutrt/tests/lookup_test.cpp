@@ -109,10 +109,14 @@ TEST_F(Lookups, DataLookupShowsTheLookupTableOnTheFieldsValueAndFillsTheFieldsFr
   EXPECT_EQ("Acme", TextOf(l, 2));
   EXPECT_EQ("Bonn", TextOf(l, 3));
   ASSERT_EQ(0, Action(d, 3079));  // DataEndEdit posts the record
-  // No lookup table, no list; a field without a check has none either.
   ui::TakeDialogLog();
-  lists.back()[1]->lookupTable[0] = '\0';
   ASSERT_EQ(0, Action(d, 3078));
+  // A disabled field takes nothing from a list, though its check names the table.
+  cust->modeBits |= kUIMDisabled;
+  EXPECT_EQ(33803, FDMlookup(d, cust, 1));
+  cust->modeBits &= ~kUIMDisabled;
+  // No lookup table, no list; a field without a check has none either.
+  lists.back()[1]->lookupTable[0] = '\0';
   EXPECT_EQ(33803, Action(d, 3086, cust));
   EXPECT_EQ(33803, Action(d, 3086, id));
   for (const auto& shownDialog : ui::TakeDialogLog()) EXPECT_NE(10218u, shownDialog.templateId) << "no list was shown";
@@ -171,6 +175,19 @@ TEST_F(Lookups, DataLookupMoveFillsTheLinkFieldsFromTheMasterChosen) {
     lines->cursorProps.openMode = 1;
     EXPECT_EQ(33097, Action(d, 3099, text));
     lines->cursorProps.openMode = mode;
+    // A saved data model may give a link more fields than a fill map holds (a file's count is a
+    // byte): the map stops at 16 entries.
+    std::vector<WORD> masters(40, 1), details(40, 1);
+    WORD* const keptMasters = lines->masterFields;
+    WORD* const keptDetails = lines->detailFields;
+    const DWORD keptCount = lines->linkFieldCount;
+    lines->masterFields = masters.data();
+    lines->detailFields = details.data();
+    lines->linkFieldCount = 40;
+    EXPECT_EQ(1, FDMfieldHasLookup(text));
+    lines->masterFields = keptMasters;
+    lines->detailFields = keptDetails;
+    lines->linkFieldCount = keptCount;
   }
 }
 

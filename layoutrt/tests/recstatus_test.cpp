@@ -1,6 +1,7 @@
 // The record status line of a running form on the settable clock.
 #include "datafixture.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/field.h"
 #include "layoutrt/listbutton.h"
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
@@ -125,6 +126,55 @@ TEST_F(Status, LeavingRunModeEmptiesTheLineOfAFocusedForm) {
   for (const auto& m : desk->take(WM_SETSTATUS))
     if (m.text.empty()) areas.push_back(int(m.wParam >> 8));
   EXPECT_EQ((std::vector<int>{0, 1}), areas);
+}
+
+// In edit mode a focused field whose check names a table lookup (help and fill, help and all
+// corresponding) shows how to ask for the list; in view mode, or without such a check, the
+// record's status shows.
+TEST_F(Status, AFocusedLookupFieldInEditModeShowsTheLookupHint) {
+  Orders("ORDERS", 2);
+  UIManager* d = Form("ORDERS");
+  TableLink* l = FMrecord(d)->dataModel;
+  UIObject* page = add(d, "Page", "Page1");
+  UIObject* name = add(page, "Field", "Name");
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = l;
+  b.fieldNumber = 2;
+  b.valueType = kFTAlpha;
+  ASSERT_EQ(0, FFdefineField(FFfield(name), &b));
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr,
+                               nullptr);
+  windows.push_back(frame);
+  ASSERT_TRUE(CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 0x20, nullptr));
+  Run(d);
+  SetFocus(FMrecord(d)->frame);
+  FMrecord(d)->activeObject = name;
+  ZqeValCheckDesc check{};
+  check.fieldNum = 2;
+  ZqeValCheckDesc* checks[2] = {nullptr, &check};
+  ZqeValCheckDesc** const kept = l->validityChecks;
+  const DWORD keptCount = l->validityCheckCount;
+  l->validityChecks = checks;
+  l->validityCheckCount = 2;
+  const std::string hint = "Press Ctrl+Spacebar for lookup help.";
+  struct Case {
+    DWORD lookupType;
+    int action;  // 0: view mode
+    bool shown;
+  } cases[] = {{3, 3078, true}, {4, 3078, true}, {2, 3078, false}, {3, 0, false}};
+  for (const Case& c : cases) {
+    check.lookupType = c.lookupType;
+    if (c.action) ASSERT_EQ(0, Action(d, c.action));
+    Seen().clear();
+    gNow += 1000;
+    FDMupdateRecordStatus(d, nullptr);
+    ASSERT_EQ(1u, Seen().size()) << c.lookupType;
+    EXPECT_EQ(c.shown, Seen().back() == hint) << c.lookupType << " " << Seen().back();
+    if (c.action) ASSERT_EQ(0, Action(d, 3079));  // DataEndEdit
+  }
+  l->validityChecks = kept;
+  l->validityCheckCount = keptCount;
 }
 
 }  // namespace

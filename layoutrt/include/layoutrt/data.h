@@ -202,7 +202,8 @@ struct FMtableViewServices {
   int (*lookup)(HWND window, const char* table, const ZqeFieldDesc* desc, const char* start, std::uint16_t format,
                 FMfillCallback callback, void* context, DWORD title);
 };
-LRTAPI void FMsetTableViewServices(const FMtableViewServices* services);
+// Answers the services it replaces.
+LRTAPI const FMtableViewServices* FMsetTableViewServices(const FMtableViewServices* services);
 // The fill of a target from the lookup table's chosen record (context: the fill's own).
 LRTAPI int FDMfill(TableLink* lookup, void* context);
 // DataLookup (mode 1: the field's lookup table on its value) and DataLookupMove (mode 2: the
