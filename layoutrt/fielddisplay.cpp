@@ -136,17 +136,37 @@ void FFdefaultCheckValues(int newType, PRlistValue* oldList, PRlistValue* newLis
   if (oldList) PRfreeListProp(oldList);
 }
 
+namespace layoutrt {
+UIObject* FFprototypePart(FormField* f, UIManager* document, std::uint32_t classKey, int displayType) {
+  FormField* proto = FFfield(FOBprototype(f));
+  if (!proto || proto == f || proto->displayType != displayType) proto = FFfield(FMgetProto(document, fieldClass()));
+  if (!proto || proto == f) return nullptr;
+  for (UIObject* c = proto->first; c; c = c->next)
+    if (c->cls && c->cls->key == classKey) return c;
+  return nullptr;
+}
+
+UIObject* FFpartPrototype(UIObject* part) {
+  auto* placed = static_cast<FormObj*>(part);
+  FormField* f = FFfield(placed->owner);
+  if (!f) f = FFfield(part->container);
+  if (f)
+    if (UIObject* proto = FFprototypePart(f, UIOmanager(part), part->cls->key, f->displayType)) return proto;
+  return foPrototype(part);
+}
+
+UIObject* FFnewPart(FormField* f, UIManager* document, UIClassInfo* cls, int displayType) {
+  if (!document || !cls) return nullptr;
+  if (UIObject* part = FFprototypePart(f, document, cls->key, displayType))
+    if (UIObject* copy = FMcopyPrototype(document, part)) return copy;
+  return FMcreateObjectOfClass(document, cls);
+}
+}  // namespace layoutrt
+
 int FFmakeEditRegion(UIManager* document, FormField* f, UIObject** out) {
   if (out) *out = nullptr;
   UIClassInfo* cls = FMclassByName("EditRegion");
-  UIObject* region = nullptr;
-  if (document && cls) {
-    // A labeled prototype's own edit region, else the document's prototype of the class.
-    FormField* proto = FFfield(FMgetProto(document, fieldClass()));
-    if (proto && proto->displayType == kFDLabeled)
-      if (UIObject* r = FFgetEditRegion(proto)) region = UIop<UIOcloneOp>(r, kSlotClone)(r, 7, nullptr);
-    if (!region) region = FMcreateObjectOfClass(document, cls);
-  }
+  UIObject* region = FFnewPart(f, document, cls, kFDLabeled);
   if (!region && cls && cls->ops[kSlotCreate]) region = reinterpret_cast<UIOcreateOp>(cls->ops[kSlotCreate])(cls);
   if (!region) return kFMOutOfMemory;
   LongRect inner = boundsOf(f);
@@ -187,8 +207,7 @@ int FFmakeEditRegion(UIManager* document, FormField* f, UIObject** out) {
 }
 
 UIObject* FFmakeLabel(UIManager* document, FormField* f) {
-  UIClassInfo* cls = textClass();
-  UIObject* label = document && cls ? FMcreateObjectOfClass(document, cls) : nullptr;
+  UIObject* label = FFnewPart(f, document, textClass(), kFDLabeled);
   if (!label) return nullptr;
   LongRect inner = boundsOf(f);
   fieldInner(f, &inner);
