@@ -6,6 +6,7 @@
 #include "fieldint.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/listbutton.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/status.h"
 
@@ -31,6 +32,12 @@ bool computed(const FormField* f) {
 std::uint32_t* editWordOf(UIObject* editor) {
   const FMtextEditorHooks* h = FMtextEditorHooksOf();
   return h && h->editWord && editor ? h->editWord(editor) : nullptr;
+}
+
+// The List of a list display carries a modified mark of its own.
+std::uint32_t* listWordOf(UIObject* linked) {
+  if (!linked || !linked->cls || linked->cls->key != kFMTypeList) return nullptr;
+  return &static_cast<FormList*>(static_cast<FormObj*>(linked))->partState;
 }
 
 // The steps of the decision that need neither the document's edit mode nor reporting; -1 when
@@ -128,11 +135,11 @@ int FFresyncRecord(FormField* f, int force) {
 int FFisModified(FormField* f) {
   if (f->state & kFFStateModified) return 1;
   const std::uint32_t* word = editWordOf(f->editor);
-  if (word && (*word & kEditorChanged)) {
+  std::uint32_t* linked = listWordOf(f->linked);
+  if ((word && (*word & kEditorChanged)) || (linked && (*linked & kFPModified))) {
     f->state |= kFFStateModified;
     return 1;
   }
-  // Not built: the modified mark of the List of a list display.
   return 0;
 }
 void FFsetModified(FormField* f, int on) {
@@ -141,6 +148,7 @@ void FFsetModified(FormField* f, int on) {
   else
     f->state &= ~kFFStateModified;
   if (std::uint32_t* word = editWordOf(f->editor)) *word = on ? (*word | kEditorChanged) : (*word & ~kEditorChanged);
+  if (std::uint32_t* word = listWordOf(f->linked)) *word = on ? (*word | kFPModified) : (*word & ~kFPModified);
 }
 
 int FFhasTextEditor(FormField* f) { return (f->editorFlags & kFETextEditor) && f->editor ? 1 : 0; }
