@@ -452,22 +452,76 @@ int FFopenEditor(FormField* f) {
   return 1;
 }
 
-UIObject* FFswitchEditor(FormField* f, int) {
-  // Not built: switching an undefined field between the text, graphic and OLE editors (the
-  // graphic and OLE editors).
+namespace layoutrt {
+namespace {
+constexpr int kContentGraphic = 2, kContentOle = 11;
+bool activeUndefined(FormField* f) {
+  const FormMgr* m = FMrecord(fieldDocument(f));
+  return f->binding.kind == kFBUnbound && m && m->activeObject == f && fieldRunning(f);
+}
+// The undefined field keeps a copy of the value as its own, so that what is written next keeps
+// the value's kind.
+int takeValue(FormField* f, ValueProp* value) {
+  ValueProp own;
+  NewValueProp(&own);
+  UIManager* d = fieldDocument(f);
+  if (int rc = FFcopyValue(value, &own, FFgetFormat(f), d ? d->window : nullptr)) {
+    FreeValueProp(&own);
+    return rc;
+  }
+  FreeValueProp(&f->binding.value);
+  f->binding.value = own;
+  return 0;
+}
+}  // namespace
+}  // namespace layoutrt
+
+// The editor of an undefined field follows the kind of what is pasted into it: a picture takes
+// the graphic editor, anything but a picture the text editor. The editors open empty.
+UIObject* FFswitchEditor(FormField* f, int kind) {
+  if (!activeUndefined(f)) return f;
+  UIObject* region = FFgetEditRegion(f);
+  if (f->editorFlags & kFEGraphicEditor) {
+    // Not built: the OLE editor takes OLE content (OLE objects in fields).
+    if (kind != kContentGraphic && kind != kContentOle) {
+      KELcloseGraphic(f);
+      KELopenEdit(f, region);
+    }
+  } else if (f->editorFlags & kFETextEditor) {
+    if (kind == kContentGraphic) {
+      KELcloseEdit(f);
+      KELopenGraphic(f, region, 0);
+    }
+  }
   f->formFlags |= 0x40;
-  return f;
+  return FDMinEditMode(fieldDocument(f)) && (f->editorFlags & kFEEditorMask) ? f->editor : f;
 }
 
+// A value given to an active undefined field decides its editor: a picture opens the graphic
+// editor (the field shows a graphic from then on), any other value the text editor, and a field
+// that held a picture takes the new value as its own.
 int FFacceptValueKind(FormField* f, ValueProp* value) {
-  const FormMgr* m = FMrecord(fieldDocument(f));
-  if (f->binding.kind != kFBUnbound || !m || m->activeObject != f) return 0;
+  if (!activeUndefined(f)) return 0;
   if (f->displayType != kFDEdit && f->displayType != kFDLabeled) return 0;
-  if (value->type == kVTGraphic || value->type == kVTOle) {
-    // Not built: the graphic and OLE displays of an undefined field.
+  UIObject* region = FFgetEditRegion(f);
+  const std::uint32_t held = f->binding.value.type;
+  const bool heldPicture = held == kVTGraphic || held == kVTOle;
+  if (value->type == kVTGraphic) {
+    if (f->editorFlags & kFETextEditor) KELcloseEdit(f);
+    if (held != kVTGraphic)
+      if (int rc = takeValue(f, value)) return rc;
+    if (f->editorFlags & kFEGraphicEditor) return 0;
+    return KELopenGraphic(f, region, 1);
+  }
+  if (value->type == kVTOle) {
+    // Not built: the OLE editor (OLE objects in fields).
     return 0;
   }
-  return 0;
+  if (f->editorFlags & kFEGraphicEditor) KELcloseGraphic(f);
+  if (heldPicture)
+    if (int rc = takeValue(f, value)) return rc;
+  if (f->editorFlags & kFEEditorMask) return 0;
+  return KELopenEdit(f, region);
 }
 
 namespace layoutrt {

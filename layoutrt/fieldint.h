@@ -43,6 +43,8 @@ UIObject* FFprototypePart(FormField* f, UIManager* document, std::uint32_t class
 UIObject* FFpartPrototype(UIObject* part);
 // A copy for the document of that part, else a new object of the class for the document.
 UIObject* FFnewPart(FormField* f, UIManager* document, UIClassInfo* cls, int displayType);
+// A copy of a value of the same kind (a picture with a bitmap of its own); 0 or the error.
+int FFcopyValue(ValueProp* from, ValueProp* to, std::uint32_t format, HWND window);
 // The text in a field's text editor; empty when it has none.
 std::string FFeditorText(UIObject* editor);
 }  // namespace layoutrt

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "coresvc/biostream.h"
+#include "coresvc/bitmap.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fmtcat.h"
 #include "coresvc/fsselect.h"
@@ -968,5 +969,46 @@ TEST_F(NumberColumns, TypedKeysFollowThePictureOfTheColumnsType) {
     // What was typed is dropped before the next field takes the focus.
     FDMdoAction(d, f, 2575);
   }
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// An undefined field that holds a picture takes a text as its own value with the text editor.
+TEST_F(FieldEditor, AnUndefinedFieldHoldingAPictureTakesATextWithTheTextEditor) {
+  UIObject* o = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+  UICinsertChild(page, o, 1, nullptr, 0);
+  LongRect r{0, 1200, 2880, 1600};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, o, &r);
+  FormField* loose = FFfield(o);
+  loose->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, KELmoveTo(d, loose, 1));
+  // A picture of 2 by 2 dots.
+  std::vector<BYTE> packed(40 + 8 * 2, 0x40);
+  BITMAPINFOHEADER head{};
+  head.biSize = 40, head.biWidth = 2, head.biHeight = 2, head.biPlanes = 1, head.biBitCount = 24;
+  std::memcpy(packed.data(), &head, 40);
+  BitmapRec* dots = Bitmap_new();
+  ASSERT_NE(0, Bitmap_fromPacked(dots, packed.data(), packed.size()));
+  ValueProp picture{};
+  NewValueProp(&picture);
+  picture.type = kVTGraphic;
+  VPset(&picture, dots);
+  picture.flags = kVPOwns | kVPShared;
+  ASSERT_EQ(0, UIOputProperty(loose, 88, &picture));
+  FreeValueProp(&picture);
+  ASSERT_EQ(kFDGraphic, FFrealDisplayType(loose));
+
+  ValueProp text{};
+  NewValueProp(&text);
+  text.type = kVTText;
+  VPset(&text, strdup("plain"));
+  text.flags = kVPOwns;
+  ASSERT_EQ(0, UIOputProperty(loose, 88, &text));
+  FreeValueProp(&text);
+  EXPECT_FALSE(loose->editorFlags & kFEGraphicEditor);
+  EXPECT_TRUE(FFhasTextEditor(loose));
+  EXPECT_EQ(kFDEdit, FFrealDisplayType(loose));
+  EXPECT_EQ(kVTText, loose->binding.value.type) << "the text is the field's own value now";
+  EXPECT_EQ("plain", editorText(loose));
 }
 }  // namespace fieldeditor_test
