@@ -13,6 +13,7 @@
 #include "fieldint.h"
 #include "layoutrt/data.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 
@@ -946,6 +947,25 @@ void fieldBoundsChanged(UIObject* o, const LongRect* previous) {
   }
 }
 
+// The children of a drop-down field may draw where its open List hangs below it.
+int fieldChildClipRect(UIObject* o, LongRect* out, LongPoint* origin) {
+  const int shown = baseOp<UICchildClipRectOp>(kSlotChildClipRect)(o, out, origin);
+  FormField* f = static_cast<FormField*>(o);
+  UIManager* d = fieldDocument(f);
+  UIObject* list = FFrealDisplayType(f) == kFDCombo ? FFlistOf(f) : nullptr;
+  if (!d || !list || list != FMopenDropDown(d) || !(list->objectFlags & kUIOVisible)) return shown;
+  LongRect hanging{};
+  GlobalObjectBounds(list, &hanging);
+  if (!shown) {
+    *out = hanging;
+    return 1;
+  }
+  LongRect both{};
+  UnionLongRect(&both, out, &hanging);
+  *out = both;
+  return 1;
+}
+
 // An edit field is never made lower than its font and frame need.
 int fieldNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
   FormField* f = static_cast<FormField*>(o);
@@ -985,7 +1005,8 @@ void setupFieldDisplayOps(UIClassInfo* c) {
   c->ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(fieldHotKey);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(fieldInnerRect);
   c->ops[kSlotInvalidate] = reinterpret_cast<UIOpSlot>(fieldInvalidate);
-  // Not built: the child clip rectangle and size-to-fit child
-  // requests of fields, and their set-bounds step that applies the display type again.
+  c->ops[kSlotChildClipRect] = reinterpret_cast<UIOpSlot>(fieldChildClipRect);
+  // Not built: the size-to-fit child requests of fields (a field kept around its children in
+  // design: the child move request, and the set child bounds that lays a labeled field out).
 }
 }  // namespace layoutrt

@@ -532,8 +532,8 @@ std::uint32_t fieldNotify(UIObject* o, FOnotice* n) {
     case 27:
     case 36:
     case 40:
-      // Not built: calculated fields recalculate (calculations); the finer rules of records moved
-      // by an offset inside repeated records.
+      // Calculated fields hear these notices through the calculations. Not built: the finer
+      // rules of records moved by an offset inside repeated records (record containers).
       if (table && dependence(f, n->link)) {
         if (n->code == 40 && FFisModified(f)) return 0;
         refresh(f);
