@@ -5,6 +5,7 @@
 #include "dataint.h"
 #include "fieldint.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/data.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/propmenu.h"
@@ -130,6 +131,19 @@ int FFresyncRecord(FormField* f, int force) {
   }
   if (r) FDMforceRefresh(link->owner, link, 1, 0, 1);
   return r;
+}
+
+int FFcanDoCommand(FormField* f, int action) {
+  constexpr int kDataLookup = 3086, kDataLookupMove = 3099;
+  if (action == kDataLookupMove) return FDMfieldHasLookup(f) ? 1 : 0;
+  if (action != kDataLookup || f->binding.kind != kFBTable) return 0;
+  const TableLink* link = f->binding.tableLink;
+  if (!link || !link->validityChecks) return 0;
+  for (DWORD i = 0; i < link->validityCheckCount; ++i) {
+    const ZqeValCheckDesc* check = link->validityChecks[i];
+    if (check && check->fieldNum == f->binding.fieldNumber) return check->lookupType == 3 || check->lookupType == 4;
+  }
+  return 0;
 }
 
 int FFisModified(FormField* f) {
