@@ -214,6 +214,31 @@ TEST_F(Application, JobInAnotherLanguageSwitchesTheBundle) {
   EXPECT_EQ(app.commandLine.language, "FR");
 }
 
+TEST_F(Application, KeepStatusFileComesFromTheSettingsKey) {
+  for (bool keep : {false, true}) {
+    unlink(vrplat::RegistryFilePath().c_str());
+    vrplat::RegistryReload();
+    if (keep) {
+      HKEY key;
+      ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tolvo\\PrintMill\\11\\PrintHost", 0, nullptr, 0,
+                                KEY_WRITE, nullptr, &key, nullptr),
+                ERROR_SUCCESS);
+      DWORD one = 1;
+      RegSetValueExA(key, "KeepStatusFile", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+      RegCloseKey(key);
+    }
+    CPrintHostApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_EQ(app.listener.keepStatusFile, keep);
+    EXPECT_EQ(app.listener.statusFile.IsOpen(), keep);
+    TestClient client;
+    ASSERT_TRUE(client.SendAndWait(client.Print(3, SpoolFile(SpoolFolder(), "KEEP.QC"))));
+    ASSERT_TRUE(Pump([&] { return !app.processor->errors.empty() && !app.queue->Busy(); }));
+    EXPECT_EQ(app.listener.statusFile.Count(), keep ? 1u : 0u) << "keep " << keep;
+    EXPECT_EQ(app.queue->completed.Entries().size(), keep ? 1u : 0u) << "keep " << keep;
+  }
+}
+
 TEST_F(Application, ClosingWhileIdleClosesWithoutAQuestion) {
   CPrintHostApp app;
   ASSERT_TRUE(app.InitInstance({}));

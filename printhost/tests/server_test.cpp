@@ -20,6 +20,7 @@
 #include "printhost/support.h"
 #include "testclient.h"
 #include "win32/errors.h"
+#include "win32/module.h"
 #include "win32/registry.h"
 #include "win32/testhooks.h"
 #include "win32/user.h"
@@ -263,6 +264,50 @@ TEST_F(PrintServer, CancelOfJobZeroAbortsTheRunningJobAndLeavesTheQueue) {
   ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == 2; }));
   EXPECT_TRUE(aborted);
   EXPECT_EQ(server.runner.ran, (std::vector<uint32_t>{1, 2})) << "the queued job stays and prints";
+}
+
+TEST_F(PrintServer, CurrentJobBlockAndServerInformationAreWhatClientsRead) {
+  Server server;
+  SharedTable info, current;  // as a client opens them
+  ASSERT_TRUE(info.Open(PopInfoTableOptions()));
+  ASSERT_TRUE(current.Open(CurrentJobTableOptions()));
+  char program[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, program, sizeof program);
+  EXPECT_STREQ(reinterpret_cast<const char*>(info.Extra()), program);
+  EXPECT_EQ(info.Extra()[256], 0) << "no version text";
+  auto Current = [&] {
+    JobRecord r{};
+    current.Walk([&](uint8_t* record, uint32_t) {
+      std::memcpy(&r, record, sizeof(r));
+      return 3;
+    });
+    return r;
+  };
+  EXPECT_EQ(current.Count(), 1u);
+  EXPECT_EQ(+Current().jobId, 0u) << "an empty record before the first job";
+
+  JobRecord during{};
+  server.runner.during = [&](JobRecord&) { during = Current(); };
+  TestClient client;
+  ASSERT_TRUE(client.SendAndWait(client.Print(6, SpoolFile(spool, "CUR1.QC"))));
+  ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == 1 && !server.queue.Busy(); }));
+  EXPECT_EQ(+during.jobId, 6u) << "published at the job's start";
+  EXPECT_EQ(+during.state, kStatePrinting);
+  EXPECT_EQ(+during.statusText, 32872u);
+  EXPECT_EQ(+during.pages, 1);
+  EXPECT_EQ(+during.started, 1);
+  EXPECT_NE(+during.startTime.wYear, 0);
+  EXPECT_EQ(+Current().state, kStatePrinting) << "without the publish bit the start's copy stays";
+
+  CommandBlock filter = client.Command("STATFLTR");
+  filter.flags = kFilterPublish;
+  ASSERT_TRUE(client.SendAndWait(filter));
+  ASSERT_TRUE(client.SendAndWait(client.Print(7, SpoolFile(spool, "CUR2.QC"))));
+  ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == 2 && !server.queue.Busy(); }));
+  JobRecord last = Current();
+  EXPECT_EQ(+last.jobId, 7u);
+  EXPECT_EQ(+last.state, kStateFinished) << "the publish bit copies the job's end too";
+  EXPECT_NE(+last.endTime.wYear, 0);
 }
 
 TEST_F(PrintServer, ElevenPrintsUseTheOverflowChainAndPrintInOrder) {

@@ -55,6 +55,25 @@ TEST(SharedTables, FullTableWithoutOverflowKeepsTheNewestInOrder) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(slot[i], 0x50) << i;
 }
 
+TEST(SharedTables, HeaderWordsSitAtTheirBytes) {
+  SharedTableOptions o = Plain("Header", 2, 0);
+  o.kind = 1536;
+  o.extra = 6;
+  SharedTable t;
+  ASSERT_TRUE(t.Open(o));
+  uint32_t v = 0xA1B2C3D4;
+  ASSERT_TRUE(t.Put(&v));
+  struct Expected {
+    size_t offset;
+    uint32_t value;
+  } words[] = {{0, 1536}, {4, 1}, {8, 2}, {12, 2}, {16, 6}, {20, 0}, {24, 0}};
+  for (const Expected& w : words) EXPECT_EQ(Word(t, w.offset), w.value) << "offset " << w.offset;
+  EXPECT_EQ(t.Extra(), t.View() + 28);
+  // the first slot follows the extra area: its word 0, then the record
+  EXPECT_EQ(Word(t, 28 + 6), 0u);
+  EXPECT_EQ(Word(t, 28 + 6 + 4), 0xA1B2C3D4u);
+}
+
 TEST(SharedTables, OverflowChainGrowsAndTakeRefillsFromItsOldest) {
   SharedTable t;
   ASSERT_TRUE(t.Open(Plain("Chain", 2, 3)));
