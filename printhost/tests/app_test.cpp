@@ -12,10 +12,12 @@
 
 #include "printhost/app.h"
 #include "win32/commctrl.h"
+#include "win32/dialogs.h"
 #include "testclient.h"
 #include "win32/headless.h"
 #include "win32/registry.h"
 #include "win32/sysinfo.h"
+#include "win32/testhooks.h"
 #include "win32/user.h"
 
 extern char** environ;
@@ -135,6 +137,36 @@ TEST_F(Application, StatusWindowIsTheBundlesDialogAndAnswersThroughItsMessageMap
   EXPECT_EQ(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), TRUE);
   SendMessageA(window, RegisterWindowMessageA(kControlMessageName), 1, 77);
   EXPECT_EQ(app.queue->pauseSet.count(77u), 1u);
+}
+
+TEST_F(Application, AboutCommandShowsTheBundlesAboutBoxModally) {
+  CPrintHostApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+  struct Seen {
+    HMODULE module = nullptr;
+    UINT templateId = 0;
+    int shown = 0;
+  } seen;
+  vrplat::ui::SetModalDialogHook(
+      [](const vrplat::ui::ModalDialogInfo& info, void* context) {
+        auto* s = static_cast<Seen*>(context);
+        s->module = info.module;
+        s->templateId = info.templateId;
+        ++s->shown;
+        EndDialog(info.dialog, IDOK);
+        return false;
+      },
+      &seen);
+  // a quit that an earlier test's server left behind would end the modal loop at once
+  MSG left;
+  while (PeekMessageA(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
+  SendMessageA(app.mainWindow->Window(), WM_COMMAND, kAboutCommand, 0);
+  vrplat::ui::SetModalDialogHook(nullptr, nullptr);
+  EXPECT_EQ(seen.shown, 1);
+  EXPECT_EQ(seen.templateId, 131u);
+  EXPECT_EQ(seen.module, app.languageBundle);
+  EXPECT_EQ(app.mainWindow->aboutShown, 1);
+  EXPECT_TRUE(IsWindow(app.mainWindow->Window())) << "the status window stays";
 }
 
 TEST_F(Application, VisibleStatusWindowSitsAtTheWorkAreasCorner) {

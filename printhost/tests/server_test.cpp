@@ -508,6 +508,29 @@ TEST_F(PrintServer, PathsOutsideTheSpoolFolderAreRefusedAndLeftAlone) {
   DeleteFileA(outside.c_str());
 }
 
+TEST_F(PrintServer, PathThatFillsItsFieldIsRefusedNotCutToAnotherFile) {
+  // 260 bytes without a terminator: inside the spool folder once its ".." parts are resolved,
+  // while its first 259 bytes name another job's file.
+  std::string path = spool + "\\";
+  size_t left = 260 - path.size();
+  size_t pads = (left - 7) / 5;
+  for (size_t i = 0; i < pads; ++i) path += "A\\..\\";
+  path += "VICTIM" + std::string(260 - path.size() - 6, 'X');
+  ASSERT_EQ(path.size(), 260u);
+  size_t name = path.find_last_of('\\') + 1;
+  std::string other = SpoolFile(spool, path.substr(name, 259 - name));  // the name less its last letter
+  ASSERT_TRUE(FileThere(other));
+  Server server;
+  TestClient client;
+  CommandBlock print = client.Print(1, "");
+  std::memcpy(print.path, path.data(), sizeof(print.path));
+  ASSERT_TRUE(client.SendAndWait(print));
+  server.Pump([&] { return server.listener.queue.Count() == 0 && !server.queue.Busy(); }, 300);
+  EXPECT_TRUE(server.runner.ran.empty());
+  EXPECT_TRUE(FileThere(other)) << "the other job's file stays";
+  DeleteFileA(other.c_str());
+}
+
 TEST_F(PrintServer, RecordWrittenIntoTheQueueByAnotherProcessKeepsToTheSpoolFolder) {
   Server server;
   char windows[MAX_PATH];
