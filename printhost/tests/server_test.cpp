@@ -607,6 +607,41 @@ TEST_F(PrintServer, StatusBlocksGoOnlyToRegisteredClientsWindows) {
 }
 
 
+// A window that keeps the progress messages of the two clients the server knows by name.
+std::vector<std::string> g_progress;
+LRESULT CALLBACK ProgressProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  for (const char* name : {"NW_PDF_Publish_110", "VR_PDF_Publish_110"})
+    if (m == RegisterWindowMessageA(name)) {
+      g_progress.push_back(std::string(name, 2) + " " + std::to_string(wp) + " " + std::to_string(lp));
+      return 0;
+    }
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(PrintServer, ProgressGoesToThePublishMessageOfTheJobsClient) {
+  Server server;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = ProgressProc;
+  wc.lpszClassName = "PhProgressWin";
+  RegisterClassA(&wc);
+  HWND watcher = CreateWindowExA(0, "PhProgressWin", "", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  struct Case {
+    const char* client;
+    uint32_t job;
+    const char* heard;  // empty: no message
+  } cases[] = {{"NW9", 41, "NW 41 40"}, {"VR9", 42, "VR 42 40"}, {"ZZ1", 43, ""}};
+  for (const Case& c : cases) {
+    g_progress.clear();
+    TestClient client(c.client);
+    server.runner.during = [&](JobRecord&) { SendMessageA(server.window, kStatusMessage, 32792, 40); };
+    ASSERT_TRUE(client.SendAndWait(client.Print(c.job, SpoolFile(spool, "PROGRESS.QC"))));
+    ASSERT_TRUE(server.Pump([&] { return server.listener.queue.Count() == 0 && !server.queue.Busy(); }));
+    server.Pump([] { return false; }, 100);  // a broadcast answered later
+    EXPECT_EQ(g_progress, *c.heard ? std::vector<std::string>{c.heard} : std::vector<std::string>{}) << c.client;
+  }
+  DestroyWindow(watcher);
+}
+
 // The client program of the tests in a process of its own.
 struct ClientProcess {
   explicit ClientProcess(std::vector<std::string> args) {
