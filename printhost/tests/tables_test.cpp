@@ -1,9 +1,12 @@
 // The shared record tables: slots and overflow, walks, backing files, and a second process.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "printhost/sharedtable.h"
@@ -181,11 +184,22 @@ TEST(SharedTables, SecondProcessNeverReinitialisesTheMapping) {
   EXPECT_EQ(TakeAll(t), (std::vector<uint32_t>{42, 43}));
 }
 
-// Run by the test below in a process of another user: answers 0 when the mapping stays closed.
+// Run by the test below in a process of another user: answers 0 when the mapping stays closed,
+// by its name and by the host objects of the first user's namespace themselves.
 TEST(SharedTables, DISABLED_ProbeAsAnotherUser) {
   HANDLE m = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "PhTestPrivateObject");
   if (m) _exit(1);
-  _exit(0);
+  DIR* folder = opendir("/dev/shm");
+  if (!folder) _exit(0);
+  int seen = 0;
+  while (dirent* e = readdir(folder)) {
+    if (std::strncmp(e->d_name, "vandrel-u0-", 11) != 0) continue;
+    ++seen;
+    int fd = open((std::string("/dev/shm/") + e->d_name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) _exit(2);
+  }
+  closedir(folder);
+  _exit(seen > 0 ? 0 : 3);
 }
 
 TEST(SharedTables, AnotherUsersProcessCannotOpenTheMapping) {
@@ -205,7 +219,9 @@ TEST(SharedTables, AnotherUsersProcessCannotOpenTheMapping) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 97 || WEXITSTATUS(status) == 127) GTEST_SKIP() << "cannot run as another user here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "another user opened the mapping";
+  EXPECT_NE(WEXITSTATUS(status), 1) << "another user opened the mapping by its name";
+  EXPECT_NE(WEXITSTATUS(status), 2) << "another user opened a host object of the user's namespace";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the probe saw no object of the user's namespace";
 }
 
 class BackingFile : public ::testing::Test {
