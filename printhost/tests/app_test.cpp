@@ -135,8 +135,12 @@ TEST_F(Application, StatusWindowIsTheBundlesDialogAndAnswersThroughItsMessageMap
   EXPECT_EQ(SendDlgItemMessageA(window, 1003, PBM_GETRANGE, FALSE, 0), 100);
   // the session's end is agreed to while idle, and the registered control message is taken
   EXPECT_EQ(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), TRUE);
+  vrplat::TakeDebugOutput();
   SendMessageA(window, RegisterWindowMessageA(kControlMessageName), 1, 77);
-  EXPECT_EQ(app.queue->pauseSet.count(77u), 1u);
+  auto log = vrplat::TakeDebugOutput();
+  EXPECT_NE(std::find(log.begin(), log.end(), "printhost: control message for job 77, which is not printing\n"),
+            log.end());
+  EXPECT_EQ(app.queue->pauseSet.count(77u), 0u);
 }
 
 TEST_F(Application, AboutCommandShowsTheBundlesAboutBoxModally) {

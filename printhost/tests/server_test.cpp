@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "win32/errors.h"
 #include "win32/module.h"
 #include "win32/registry.h"
+#include "win32/sysinfo.h"
 #include "win32/testhooks.h"
 #include "win32/user.h"
 
@@ -460,6 +462,42 @@ TEST_F(PrintServer, CancelledJobNeverEntersTheCompletedList) {
   EXPECT_FALSE(server.queue.finishedSet.count(3));
 }
 
+TEST_F(PrintServer, ControlMessageSteersTheJobBeingPrintedOnly) {
+  Server server(/*keepStatusFile=*/true);
+  TestClient client;
+  bool pausedByOther = true, abortedByOther = true, pausedByOwn = false, abortedByOwn = false, pausedAtStart = true,
+       pausedAfterCancel = true;
+  server.runner.during = [&](JobRecord& job) {
+    if (job.jobId == 2) SendMessageA(server.window, server.control, 1, 2);  // left paused at its end
+    if (job.jobId == 3) pausedAtStart = server.runner.pause;
+    if (job.jobId != 1) return;
+    // about job 2, still queued: the run goes on
+    SendMessageA(server.window, server.control, 1, 2);
+    pausedByOther = server.runner.pause;
+    SendMessageA(server.window, server.control, 0, 2);
+    abortedByOther = server.runner.abort;
+    // about job 1 itself
+    SendMessageA(server.window, server.control, 1, 1);
+    pausedByOwn = server.runner.pause;
+    SendMessageA(server.window, server.control, 0, 1);
+    abortedByOwn = server.runner.abort;
+    pausedAfterCancel = server.runner.pause;
+  };
+  ASSERT_TRUE(client.SendAndWait(client.Print(1, SpoolFile(spool, "OWN.QC"))));
+  ASSERT_TRUE(client.SendAndWait(client.Print(2, SpoolFile(spool, "OTHER.QC"))));
+  ASSERT_TRUE(client.SendAndWait(client.Print(3, SpoolFile(spool, "THIRD.QC"))));
+  ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == 3 && !server.queue.Busy(); }));
+  EXPECT_FALSE(pausedByOther);
+  EXPECT_FALSE(abortedByOther);
+  EXPECT_TRUE(pausedByOwn);
+  EXPECT_TRUE(abortedByOwn);
+  EXPECT_FALSE(pausedAfterCancel) << "the cancel ended the pause";
+  EXPECT_FALSE(pausedAtStart) << "a run starts without the pause of the job before";
+  EXPECT_EQ(server.queue.cancelSet, (std::set<uint32_t>{1}));
+  EXPECT_EQ(server.queue.finishedSet, (std::set<uint32_t>{2, 3})) << "jobs 2 and 3 printed and completed";
+  EXPECT_EQ(server.queue.completed.Entries().size(), 2u);
+}
+
 TEST_F(PrintServer, PausedRecordsWaitUntilResumed) {
   Server server(false, false);
   // no window answers until the records are in: pause the only record first
@@ -719,6 +757,7 @@ TEST_F(PrintServer, ControlMessagesOfAnotherProcessCountOnlyFromARegisteredClien
       {"NW9", "PhCancelWin", "32", "1", "send", true},
   };
   for (const Case& c : cases) {
+    vrplat::TakeDebugOutput();
     ClientProcess remote({"control", c.code, c.className, c.job, "PhTestServer", c.registers, c.how});
     ASSERT_GT(remote.pid, 0);
     ASSERT_TRUE(server.Pump([&] { return remote.Ended(); }, 20000)) << c.className;
@@ -728,7 +767,10 @@ TEST_F(PrintServer, ControlMessagesOfAnotherProcessCountOnlyFromARegisteredClien
     std::vector<std::string> lines = remote.Lines();
     ASSERT_EQ(lines.size(), 2u) << c.className;
     EXPECT_EQ(lines[1], "sent") << "the server's window is found by its title in the other process";
-    EXPECT_EQ(server.queue.cancelSet.count(uint32_t(std::atoi(c.job))) == 1, c.counted) << c.className;
+    // no job prints, so a message that counts is taken and found to be about no running job
+    auto log = vrplat::TakeDebugOutput();
+    std::string taken = std::string("printhost: control message for job ") + c.job + ", which is not printing\n";
+    EXPECT_EQ(std::find(log.begin(), log.end(), taken) != log.end(), c.counted) << c.className;
   }
 }
 
