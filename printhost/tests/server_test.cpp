@@ -242,8 +242,12 @@ TEST_F(PrintServer, RegistrationsCountAndFiltersCombine) {
 TEST_F(PrintServer, PrintRecordsOneCopyForZeroAndTheFixedTitle) {
   Server server(/*keepStatusFile=*/true);
   TestClient client;
+  CommandBlock unlisted = client.Print(4, SpoolFile(spool, "UNLISTED.QC"));
+  unlisted.flags = kJobFlagNoStatusFile;
+  ASSERT_TRUE(client.SendAndWait(unlisted));
   ASSERT_TRUE(client.SendAndWait(client.Print(5, SpoolFile(spool, "A.QC"), 0)));
-  ASSERT_TRUE(server.Pump([&] { return server.StatusFile().size() == 1; }));
+  ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == 2 && !server.queue.Busy(); }));
+  ASSERT_EQ(server.StatusFile().size(), 1u) << "the job flagged to stay out of the status file is not there";
   JobRecord r = server.StatusFile()[0];
   EXPECT_EQ(+r.copies, 1u);
   EXPECT_EQ(TitleText(r), "Tolvo Office Document");
