@@ -28,6 +28,7 @@ int actionEdit(RichTextStore* s, int action, int* error, const char* picture, vo
   return rc;
 }
 std::int32_t textLength(RichTextStore* s) { return s ? esTextSize(s) : 0; }
+int loadFile(UIObject* o, BIOSTRUCT* s, int kind) { return txtLoadOEM(o, s, kind, nullptr, nullptr); }
 }  // namespace
 
 void txtRegisterFieldEditor() {
@@ -46,6 +47,7 @@ void txtRegisterFieldEditor() {
                                        txtSearch,
                                        editWordOf,
                                        txtChgFocus,
-                                       textLength};
+                                       textLength,
+                                       loadFile};
   FMsetTextEditorHooks(&hooks);
 }

@@ -422,6 +422,10 @@ SRVAPI int FSfileAddRec(HWND owner, FSINFO* record, int* mode) {
 
 SRVAPI int FSfileCopyTo(HWND owner, FSINFO* record, int* charset) {
   if (!record) return 0;
+  if (FSselectSeam seam = FSgetSelectSeam()) {
+    if (charset) *charset = 0;
+    return seam(owner, record);
+  }
   FSDLGSTATE st = csfcdialogs::NewState();
   int answer = csfcdialogs::RunDialog(owner, record, csfcdialogs::Entry::CopyTo, st).answer;
   if (answer && charset) *charset = (st.flags & FSD_OEM) ? 4096 : 0;
@@ -431,6 +435,7 @@ SRVAPI int FSfileCopyTo(HWND owner, FSINFO* record, int* charset) {
 SRVAPI int FSfilePasteFrom(HWND owner, FSINFO* record, int* charset) {
   if (charset) *charset = 0;
   if (!record) return 0;
+  if (FSselectSeam seam = FSgetSelectSeam()) return seam(owner, record);
   // Saves and restores the current file dialog as its sisters do.
   HWND saved = FScurrentFileDialog();
   FSsetCurrentFileDialog(nullptr);
