@@ -236,8 +236,9 @@ class DesktopOnXTest : public data_test::DataTest {
     XSync(display, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
-  // A left click at a point of the window.
-  void click(::Window xid, int x, int y) {
+  // A click at a point of the window: the left button, or another (Button4 and Button5 turn the
+  // wheel away from the user and towards the user by one notch).
+  void click(::Window xid, int x, int y, unsigned int button = Button1) {
     for (bool down : {true, false}) {
       XEvent event{};
       event.xbutton.type = down ? ButtonPress : ButtonRelease;
@@ -246,8 +247,8 @@ class DesktopOnXTest : public data_test::DataTest {
       event.xbutton.root = DefaultRootWindow(display);
       event.xbutton.time = CurrentTime;
       event.xbutton.x = x, event.xbutton.y = y;
-      event.xbutton.button = Button1;
-      event.xbutton.state = down ? 0 : Button1Mask;
+      event.xbutton.button = button;
+      event.xbutton.state = down ? 0 : (Button1Mask << (button - Button1));
       event.xbutton.same_screen = True;
       XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
       XSync(display, False);
