@@ -174,6 +174,7 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
     case 7400: return switchModes(d, f, lParam);
     case 7406: MessageBeep(0); return 0;
     case 7521: PostMessageA(frameOf(d), WM_CLOSE, 0, 0); return 0;
+    case 7522: return closeDocument(d);
     case 7212: return FMpropertyMenuAt(d, nullptr, nullptr);
     case 7225: case 7226: case 7228: {
       UIObject* o = f->pressObject ? f->pressObject : firstSelected(d);

@@ -19,6 +19,7 @@ namespace layoutrt {
 namespace lrdocwindow {
 constexpr UINT kButtonHelp = 30040, kMenuCommand = 30012, kWantMenuEvent = 30033, kHelpKey = 30022,
                kErrorReport = 30031;
+constexpr std::uint32_t kOwnWindow = 0x200, kClosing = 0x2000;  // window state
 UIMwndProcOp parentWndProc() {
   return reinterpret_cast<UIMwndProcOp>(FindUIClassInfo("UIManager")->ops[kSlotWndProc]);
 }
@@ -96,10 +97,11 @@ void syncDesktopRecord(UIManager* document) {
   view->stateFlags = (f->windowState & (FORM_STATE_NOT_MDI | FORM_STATE_CLOSING)) |
                      ((f->runState & kFMRunMode) ? FORM_STATE_RECORD_WHEEL : 0);
   view->modalFlag = ((f->windowState & kPopupDialog) && (f->windowStyle & kDialogModal)) ? FORM_MODAL_SHOWN : 0;
-  // Not built: a form standing for the desktop's document, a form refusing the desktop's close
-  // by its flags or building the desktop's menu; the form answers command 7102 itself.
+  // A form whose menus the data views keep sets up the desktop's menu itself (command 7464).
+  // Not built: a form standing for the desktop's document, and a form refusing the desktop's
+  // close by its flags; the form answers command 7102 itself.
   view->desktopFlags = 0;
-  view->commandFlags = 0;
+  view->commandFlags = (f->commandFlags & kFMCmdMenusKept) ? FORM_COMMAND_BUILDS_MENU : 0;
 }
 
 // The document draws its own background over what is asked, then its pages.
@@ -175,10 +177,26 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_INITMENU: FMupdateMenus(m, reinterpret_cast<HMENU>(wParam)); return 0;
     case lrdocwindow::kHelpKey: FMhelpKey(m, 0, 0); return 0;
     case lrdocwindow::kErrorReport: dsvtCompileErrors(m); return 0;
+    case WM_ACTIVATE:
+      // The form activated comes first in the desktop's list of forms.
+      if (LOWORD(wParam) != WA_INACTIVE) APformOnTop(nullptr, window);
+      return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
     case WM_SETFOCUS:
+      APformOnTop(nullptr, window);
       FMformatStatusLine(m);
       FMshowStatus(m, "");
       return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
+    case WM_CLOSE:
+      // A document whose window is its own closes with it, once it agrees (or its close was
+      // asked already); another's window closes with its frame.
+      if (FormMgr* f = FMrecord(m); f && (f->windowState & lrdocwindow::kOwnWindow)) {
+        if ((f->windowState & lrdocwindow::kClosing) || DSGNcanClose(m)) {
+          f->windowState |= lrdocwindow::kClosing;
+          syncDesktopRecord(m);
+          SendMessageA(window, WM_COMMAND, 7522, 0);
+        }
+      }
+      return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) {
         KelDestroyDisplay(window, 0);

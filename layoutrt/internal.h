@@ -118,6 +118,9 @@ void scrollRepeat(UIManager* document);
 // state changes; the window leaves the list when it or its document ends.
 void registerWithDesktop(UIManager* document, HWND window);
 void syncDesktopRecord(UIManager* document);
+// Closes the document (command 7522): its modal wait ends and the window waiting on it hears so;
+// the document goes (later, when a script still uses it) and with it a window of its own.
+int closeDocument(UIManager* document);
 // Run mode and the tables of the data model as the document's windows need them.
 int enterRunMode(UIManager* document);
 int leaveRunMode(UIManager* document, int force);

@@ -1400,3 +1400,100 @@ TEST_F(Displays, TheDesktopRepaintsAndClosesItsFormsThroughTheEngine) {
 }
 
 }  // namespace display_test
+
+// The desktop's choice of the window that becomes active next, over running forms.
+namespace display_test {
+
+TEST_F(Displays, TheNextWindowIsARunningDialogUnlessItIsClosing) {
+  const std::string dialogPath = saveForm("DIALOG", {});
+  const std::string plainPath = saveForm("PLAIN", {});
+  EXPECT_EQ(1, ExecuteStringInternal(("if f.open(" + literal(dialogPath) + ", WinStyleDialog) and g.open(" +
+                                      literal(plainPath) + ") then formReturn(1) return endIf formReturn(2)")
+                                         .c_str(),
+                                     "var f, g Form endVar"))
+      << lastMessage();
+  pumpAll();
+  const std::vector<HWND> forms = registeredForms();
+  ASSERT_EQ(2u, forms.size());
+  HWND dialog = forms[1], form = forms[0];
+  FormMgrView* record = APgetForm(form);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record, APgetForm(record->frameWindow)) << "the form is found from its frame too";
+  // The dialog is its own frame: it is chosen at once when the other form is left.
+  EXPECT_EQ(dialog, APfindBestWindow(desk->window(), form));
+  // While its close runs the dialog is no longer a candidate; the close ends its document too.
+  const std::uint32_t document = UIOhandle(static_cast<UIObject*>(APgetForm(dialog)->document));
+  ASSERT_EQ(1, KelDestroyDisplay(dialog, 0));
+  ASSERT_TRUE(IsWindow(dialog));
+  EXPECT_TRUE(APgetForm(dialog)->stateFlags & FORM_STATE_CLOSING);
+  EXPECT_NE(dialog, APfindBestWindow(desk->window(), form));
+  pumpAll();
+  EXPECT_FALSE(IsWindow(dialog));
+  EXPECT_EQ(nullptr, UIOfromHandle(document));
+  closeAll();
+  ClearErrorStack(app);
+}
+
+// The desktop's list of forms has the form last activated first.
+TEST_F(Displays, ActivatingAFormBringsItToTheFrontOfTheDesktopsList) {
+  const std::string first = saveForm("FIRST", {});
+  const std::string second = saveForm("SECOND", {});
+  EXPECT_EQ(1, ExecuteStringInternal(("if f.open(" + literal(first) + ", WinStyleDialog) and g.open(" + literal(second) +
+                                      ", WinStyleDialog) then formReturn(1) return endIf formReturn(2)")
+                                         .c_str(),
+                                     "var f, g Form endVar"))
+      << lastMessage();
+  pumpAll();
+  const std::vector<HWND> opened = registeredForms();
+  ASSERT_EQ(2u, opened.size());
+  const HWND older = opened[1], newer = opened[0];
+  SetActiveWindow(older);
+  pumpAll();
+  EXPECT_EQ((std::vector<HWND>{older, newer}), registeredForms());
+  SetActiveWindow(newer);
+  pumpAll();
+  EXPECT_EQ((std::vector<HWND>{newer, older}), registeredForms());
+  closeAll();
+  EXPECT_TRUE(registeredForms().empty());
+  ClearErrorStack(app);
+}
+
+// The form commands a form window is sent, seen before its own handling.
+std::vector<std::pair<WPARAM, LPARAM>> g_formCommands;
+WNDPROC g_formProc = nullptr;
+LRESULT CALLBACK watchCommands(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) g_formCommands.emplace_back(wParam, lParam);
+  return CallWindowProcA(g_formProc, w, message, wParam, lParam);
+}
+
+// With no other window to activate, the desktop asks the form that stands for it to set up the
+// desktop's menu when the form keeps its own menus; otherwise it installs its own menu.
+TEST_F(Displays, LeavingTheOnlyFormAsksItForTheMenuWhenItKeepsItsMenus) {
+  constexpr UINT kChangeMenu = 30011, kSetUpMenu = 7464;
+  for (bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "menus kept" : "standard menus");
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    ASSERT_TRUE(d);
+    if (kept) FMrecord(d)->commandFlags |= kFMCmdMenusKept;
+    HWND w = FMopenAsDialog(d, nullptr);
+    ASSERT_TRUE(w) << lastMessage();
+    ASSERT_EQ((std::vector<HWND>{w}), registeredForms());
+    EXPECT_EQ(kept ? DWORD(FORM_COMMAND_BUILDS_MENU) : 0u, APgetForm(w)->commandFlags);
+    g_formProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&watchCommands)));
+    g_formCommands.clear();
+    desk->clearLog();
+    APactivateNextWindow(w);
+    pumpAll();
+    const auto asked = std::count(g_formCommands.begin(), g_formCommands.end(), std::make_pair(WPARAM(kSetUpMenu), LPARAM(1)));
+    EXPECT_EQ(kept ? 1 : 0, asked);
+    EXPECT_EQ(kept ? 0u : 1u, desk->take(kChangeMenu).size()) << "the desktop's own menu";
+    SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_formProc));
+    SendMessageA(w, WM_COMMAND, 7522, 0);
+    pumpAll();
+    EXPECT_TRUE(registeredForms().empty());
+  }
+  ClearErrorStack(app);
+}
+
+}  // namespace display_test

@@ -255,7 +255,11 @@ class ClosingTheDesktop : public xdesk_fixture::DesktopOnXTest {
     FMsetDocumentPath(d, name.c_str(), name.c_str());
     EXPECT_EQ(1, SaveDesign(d, 1)) << lastMessage();
     UIOdestroy(d);
-    startOnDisplay(175, 264, name + ".fsl", started);
+    // A desktop that ends by itself keeps its settings (its working folder among them): in a
+    // home of its own, so that the desktops of later tests do not start in this test's folder.
+    const std::string home = hostRoot + "/home";
+    EXPECT_EQ(0, system(("mkdir -p '" + home + "'").c_str()));
+    startOnDisplay(175, 264, name + ".fsl", started, {{"VANDREL_HOME", home}});
     if (HasFatalFailure()) return false;
     XEvent e{};
     e.xclient.type = ClientMessage;
