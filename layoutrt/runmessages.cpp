@@ -3,6 +3,7 @@
 // painting waits for the deferred data update.
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
+#include "coresvc/forms.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
 #include "kelexec/kelexec.h"
@@ -261,6 +262,7 @@ LRESULT FDMwndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARA
       FMreleaseDC(m);
       return passOn(m, window, message, wParam, lParam);
     case WM_SETFOCUS:
+      APformOnTop(nullptr, window);
       f->run.windowBits &= ~kFDMLostFocus;
       FMformatStatusLine(m);
       if (f->activeObject || (f->run.windowBits & kFDMFormArrived))

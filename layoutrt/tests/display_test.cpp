@@ -1434,27 +1434,34 @@ TEST_F(Displays, TheNextWindowIsARunningDialogUnlessItIsClosing) {
   ClearErrorStack(app);
 }
 
-// The desktop's list of forms has the form last activated first.
+// The desktop's list of forms has the form last activated first: a dialog when it is activated,
+// a form inside the desktop when it takes the focus.
 TEST_F(Displays, ActivatingAFormBringsItToTheFrontOfTheDesktopsList) {
   const std::string first = saveForm("FIRST", {});
   const std::string second = saveForm("SECOND", {});
-  EXPECT_EQ(1, ExecuteStringInternal(("if f.open(" + literal(first) + ", WinStyleDialog) and g.open(" + literal(second) +
-                                      ", WinStyleDialog) then formReturn(1) return endIf formReturn(2)")
-                                         .c_str(),
-                                     "var f, g Form endVar"))
-      << lastMessage();
-  pumpAll();
-  const std::vector<HWND> opened = registeredForms();
-  ASSERT_EQ(2u, opened.size());
-  const HWND older = opened[1], newer = opened[0];
-  SetActiveWindow(older);
-  pumpAll();
-  EXPECT_EQ((std::vector<HWND>{older, newer}), registeredForms());
-  SetActiveWindow(newer);
-  pumpAll();
-  EXPECT_EQ((std::vector<HWND>{newer, older}), registeredForms());
-  closeAll();
-  EXPECT_TRUE(registeredForms().empty());
+  for (const char* style : {", WinStyleDialog", ""}) {
+    SCOPED_TRACE(*style ? "dialogs" : "inside the desktop");
+    EXPECT_EQ(1, ExecuteStringInternal(("if f.open(" + literal(first) + style + ") and g.open(" + literal(second) +
+                                        style + ") then formReturn(1) return endIf formReturn(2)")
+                                           .c_str(),
+                                       "var f, g Form endVar"))
+        << lastMessage();
+    pumpAll();
+    const std::vector<HWND> opened = registeredForms();
+    ASSERT_EQ(2u, opened.size());
+    const HWND older = opened[1], newer = opened[0];
+    for (HWND w : {older, newer}) {
+      if (*style)
+        SetActiveWindow(w);
+      else
+        SetFocus(w);
+      pumpAll();
+      EXPECT_EQ(w, registeredForms().front());
+    }
+    EXPECT_EQ(opened, registeredForms());
+    closeAll();
+    EXPECT_TRUE(registeredForms().empty());
+  }
   ClearErrorStack(app);
 }
 
