@@ -497,12 +497,46 @@ void reportReference(UIObject* o, TableLink* link, std::uint16_t number, std::in
   if (n->report) n->report(o, n);
 }
 
+// The search for the data-bound objects of a tree (5, and 13): the field claims when nobody has
+// and gives its table, field number and link kind; a calculated field steps through its table
+// references, one a call (the position rides in the value); a field that claimed before gives
+// its claim up, so that the search goes on past it.
+std::uint32_t claim(FormField* f, FOnotice* n) {
+  UIObject* o = f;
+  const FieldBinding& b = f->binding;
+  if (n->object && n->object != o) return 0;
+  const bool had = n->object == o;
+  auto drop = [&] {
+    if (had) n->object = nullptr, n->link = nullptr, n->field = 0, n->value = 0;
+    return 0u;
+  };
+  if (b.kind == kFBCalculated) {
+    FFcalcSourceQuery q{f, had ? n->value : 0, nullptr, 0, 0};
+    const int kind = FFcalcNextSourceReference(docOf(f), &q);
+    if (!kind) return drop();
+    n->object = o, n->link = q.link, n->field = q.fieldNumber, n->value = q.position;
+    return std::uint32_t(kind);
+  }
+  if (had) return drop();
+  if (b.kind == kFBUnbound) {
+    n->object = o, n->link = nullptr, n->field = 0;
+    return 2176;
+  }
+  const bool tableSpecialCode = b.kind == kFBSpecial && b.specialCode >= kFSTableName && b.specialCode <= kFSFieldCount;
+  if ((b.kind != kFBTable && !tableSpecialCode) || !b.tableLink) return 0;
+  n->object = o, n->link = b.tableLink, n->field = b.kind == kFBTable ? b.fieldNumber : 0;
+  return linkKind(f);
+}
+
 std::uint32_t fieldNotify(UIObject* o, FOnotice* n) {
   if (o->objectFlags & kUIODeferred) return 0;
   FormField* f = FFfield(o);
   const bool table = f->binding.kind == kFBTable;
   const bool calculated = f->binding.kind == kFBCalculated;
   switch (n->code) {
+    case 5:
+    case 13:
+      return claim(f, n);
     case 1:
       if (calculated) return std::uint32_t(FFcalcReferencesTable(f, n->link));
       return table && f->binding.tableLink == n->link ? 2 : 0;
