@@ -13,6 +13,7 @@
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/summary.h"
 #include "coresvc/appinfo.h"
 
 namespace layoutrt {
@@ -614,6 +615,45 @@ std::uint32_t fieldNotify(UIObject* o, FOnotice* n) {
       refresh(f);
       return 1;
     }
+    case 20: {
+      // The claimant's column changed its type: the binding takes it with a format slot that
+      // suits it; a summary whose operator no longer suits the type gives the binding up, and
+      // the container hears of it (19).
+      if (n->object != o || !table || !f->binding.tableLink) return 0;
+      FieldBinding& b = f->binding;
+      const std::uint16_t type = FMfieldType(b.tableLink, b.fieldNumber);
+      const std::uint32_t op = b.summaryOp & kFBSummaryMask;
+      if (op && !FFaggAllowsType(type, op)) {
+        FOnotice told{b.tableLink, b.fieldNumber, 0, o, 19};
+        if (o->container && DescendedFrom(o->container, kFMTypeFormObj)) FOnotify(o->container, &told);
+        FieldBinding none{};
+        none.kind = kFBUnbound;
+        none.value.type = kVTText;
+        FFdefineField(f, &none);
+        bindingChanged(f, true);
+        refresh(f);
+        return 1;
+      }
+      b.valueType = op ? FFsummaryType(op, type, FMfieldSubType(b.tableLink, b.fieldNumber)) : type;
+      FFbindingFormat(&b, &f->formats);
+      bindingChanged(f, false);
+      return 0;
+    }
+    case 31: {
+      // A refresh of the link that was put off: not for a summary its container supplies, nor
+      // for the active field outside field view (what is typed there stays); then as 40.
+      const FormMgr* m = FMrecord(docOf(f));
+      if (f->editorFlags & kFEContainerSummary) return 0;
+      if (m && m->activeObject == o && !(m->runState & kFMRunFieldView)) return 0;
+      if ((table || tableSpecial(f)) && dependence(f, n->link) && !FFisModified(f)) refresh(f);
+      return 0;
+    }
+    case 35:
+      // The clock ticked: a field that shows a running clock shows the new time.
+      if (!FFshowsClock(f)) return 0;
+      refresh(f);
+      FFcallNewValue(f, 0);
+      return 0;
     case 22:
       // The claimant's column was renumbered (the new number in field, a calculation's
       // reference by its index in value).
