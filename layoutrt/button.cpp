@@ -14,6 +14,7 @@
 #include "layoutrt/selection.h"
 #include "objsvc/props.h"
 #include "buttonint.h"
+#include "fieldint.h"
 #include "shapeops.h"
 
 namespace layoutrt {
@@ -274,13 +275,17 @@ void centerLabel(UIObject* o) {
   l->top = r.top;
   UICinsertChild(o, l, 1, nullptr, 0);
 }
-// A new label of a button placed in design: a new Text reading "LABEL", sized to its text.
-// Not built: the first Text of the button's prototype copied instead (the prototype operation).
+// A new label of a button placed in design: a copy of the first Text of the button's prototype,
+// else a new Text; it reads "LABEL" and is sized to its text.
 void makeLabel(UIObject* o) {
   FormButton* b = asButton(o);
   UIManager* m = shapeForm(o);
   if (!m) return;
-  UIObject* l = FMcreateObjectOfClass(m, FMclassByName("Text"));
+  UIObject* l = nullptr;
+  if (UIObject* proto = FOBprototype(o); proto && proto != o)
+    for (UIObject* c = static_cast<FormObj*>(proto)->first; c && !l; c = c->next)
+      if (c->cls && c->cls->key == kFMTypeText) l = FMcopyPrototype(m, c);
+  if (!l) l = FMcreateObjectOfClass(m, FMclassByName("Text"));
   if (!l) return;
   const bool push = b->buttonType == kBtnPush;
   UICinsertChild(o, l, 1, nullptr, 0);
@@ -570,6 +575,8 @@ void setupButton(UIClassInfo* c) {
   c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(lrbutton::buttonBoundsChanged);
   c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(lrbutton::buttonSetChildBounds);
   c->ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(lrbutton::buttonHotKey);
+  // A button of a field copies the field prototype's; a button of its own the document's.
+  c->ops[kFOSlotPrototype] = reinterpret_cast<UIOpSlot>(FFpartPrototype);
   c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(lrbutton::buttonNewBounds);
   FMsetClassEventHandler(kFMTypeButton, ButtonEvent);
   // Not built: the HTML output (the publishing work drives it).

@@ -62,6 +62,7 @@ UIClassInfo gFormObjClass = [] {
   c.ops[kFOSlotDetach] = reinterpret_cast<UIOpSlot>(foDetach);
   c.ops[kFOSlotReloadToolTips] = reinterpret_cast<UIOpSlot>(foReloadToolTips);
   c.ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(foHotKey);
+  c.ops[kFOSlotPrototype] = reinterpret_cast<UIOpSlot>(foPrototype);
   c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(foCreate);
   c.ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(foResolveIds);
   c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(foClone);

@@ -356,6 +356,6 @@ void FMsetupEditRegionClass(UIClassInfo* c) {
   c->ops[kFOSlotRebind] = reinterpret_cast<UIOpSlot>(lreditregion::regionRebind);
   // The region lives only inside fields; their editing parts come with it.
   FFsetupEditingParts();
-  // Not built: the prototype from the field's (the object base has no prototype operation yet),
-  // and the publishing operations (HTML, indented HTML, RTF).
+  c->ops[kFOSlotPrototype] = reinterpret_cast<UIOpSlot>(FFpartPrototype);
+  // Not built: the publishing operations (HTML, indented HTML, RTF).
 }

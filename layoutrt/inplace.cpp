@@ -2,15 +2,19 @@
 // region) opened, fed with keys, actions and the mouse, committed into the field and closed, and
 // the field view (a caret inside the value) against the whole-value mode.
 #include <cstring>
+#include <strings.h>
 
 #include "coresvc/fmtcat.h"
 #include "coresvc/fmtdef.h"
 #include "coresvc/fmttyped.h"
+#include "coresvc/pix.h"
 #include "dataint.h"
 #include "internal.h"
 #include "kelrun/ui/events.h"
 #include "fieldint.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/runmode.h"
+#include "layoutrt/status.h"
 #include <unordered_map>
 #include "objsvc/props.h"
 
@@ -347,13 +351,18 @@ void FFsetFieldView(FormField* f, int wholeValue, int force) {
   lrinplace::redrawField(f);
 }
 
+constexpr int kStatusUntranslatable = 28202;
+
 void FFsetFormFieldView(FormField* f, int on) {
   UIManager* d = lrinplace::documentOfField(f);
   if (!FFhasTextEditor(f) || lrinplace::formFlag(d, kFMRunFieldView) == bool(on)) return;
   lrinplace::setFormFlag(d, kFMRunFieldView, on);
   FFsetFieldView(f, on ? 0 : 1, 0);
   if (on && (f->editorFlags & kFEBadChars)) {
-    // Not built: the status line's warning 28202 about untranslatable characters.
+    // "Warning: Untranslatable characters in field will be lost when posted." holds the status
+    // line until the form's errors are cleared.
+    FMshowStatusId(d, kStatusUntranslatable);
+    if (FormMgr* m = FMrecord(d)) m->run.deferFlags |= kFDMStatusHeld;
   }
   if (on) KELeditSelect(f, 0, 0);
 }
@@ -409,6 +418,35 @@ bool isTextChanging(int action) {
          action == 2578 || action == 2580 || action == 2585 || action == kAnyKey;
 }
 void passOn(FormField* field, kelBasicEvent* event) { dsvtPass(field, event); }
+// The mask a number column takes without a picture of its own, when the field shows it in the
+// type's default format: integers the integer picture, floating and BCD numbers (not money) the
+// number picture (a dBASE column without decimals the dBASE integer picture), unsigned columns
+// the unsigned picture.
+std::string numberPicture(FormField* field, const ZqeFieldDesc* desc) {
+  if (!desc) return {};
+  const std::uint16_t format = FFgetFormat(field);
+  WORD standard = 0;
+  FmtGetVdlDef(desc->type, desc->subType, &standard);
+  const bool defaultFormat = format == 0 || format == standard;
+  const char* mask = nullptr;
+  switch (desc->type) {
+    case ZQE_FLD_SHORT:
+    case ZQE_FLD_LONG: mask = defaultFormat ? _intpix : nullptr; break;
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_BCD:
+    case ZQE_FLD_FLOATIEEE: {
+      if (desc->subType == kFSubMoney || !defaultFormat) break;
+      const TableLink* link = field->binding.tableLink;
+      const bool dbase = link && strcasecmp(link->tableType, "DBASE") == 0;
+      mask = dbase && desc->units2 == 0 ? _dBaseIntPix : _numberpix;
+      break;
+    }
+    case ZQE_FLD_USHORT:
+    case ZQE_FLD_ULONG: mask = _unsignedpix; break;
+    default: break;
+  }
+  return mask ? mask : "";
+}
 // The language driver a picture's character classes follow: the table's, else the engine's
 // default.
 void* pictureDriver(const TableLink* link) {
@@ -465,10 +503,8 @@ int KELkeyEdit(FormField* field, kelKeyEvent* event) {
       char own[256] = {};
       if (UIOgetProperty(field, lrinplace::kPropPicture, own) == 0) picture = own;
     }
-    if (picture.empty() && lrinplace::fillInKind(desc) && c == ' ' &&
-        !(mods & (lrinplace::kShift | lrinplace::kControl | lrinplace::kAlt)))
-      fill = true;
-    // Not built: the format service's integer and number pictures for fields of the default format.
+    if (picture.empty() && lrinplace::fillInKind(desc) && c == ' ' && !(mods & (lrinplace::kShift | lrinplace::kControl | lrinplace::kAlt))) fill = true;
+    if (picture.empty()) picture = lrinplace::numberPicture(field, desc);
   } else {
     char own[256] = {};
     if (UIOgetProperty(field, lrinplace::kPropPicture, own) == 0) picture = own;

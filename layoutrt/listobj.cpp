@@ -12,6 +12,7 @@
 #include "layoutrt/selection.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
+#include "fieldint.h"
 #include "shapeops.h"
 
 namespace layoutrt {
@@ -444,7 +445,8 @@ void setupList(UIClassInfo* c) {
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(lrlistobj::listNotify);
   FMsetClassEventHandler(kFMTypeList, ListEvent);
   installFieldParts();
-  // Not built: the HTML output (writes nothing), the prototype lookup through the field.
+  c->ops[kFOSlotPrototype] = reinterpret_cast<UIOpSlot>(FFpartPrototype);
+  // Not built: the HTML output (writes nothing).
 }
 }  // namespace layoutrt
 

@@ -465,6 +465,14 @@ int layoutrt::foHotKey(UIObject* object) {
   return m ? KELmoveTo(m, object, 0) : kFDMNoMove;
 }
 
+UIObject* layoutrt::foPrototype(UIObject* object) { return FMgetProto(UIOmanager(object), object->cls); }
+
+UIObject* FOBprototype(UIObject* o) {
+  if (!o || !o->cls || !DescendedFrom(o, kFMTypeFormObj)) return nullptr;
+  auto op = UIop<UIObject* (*)(UIObject*)>(o, kFOSlotPrototype);
+  return op ? op(o) : foPrototype(o);
+}
+
 int layoutrt::foReloadToolTips(UIObject* object) {
   FormObj* o = lrplacedops::asPlaced(object);
   if (o->toolTipStringId)

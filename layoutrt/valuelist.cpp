@@ -13,6 +13,7 @@
 #include "layoutrt/data.h"
 #include "layoutrt/listbutton.h"
 #include "objsvc/props.h"
+#include "fieldint.h"
 
 namespace lrvaluelist {
 constexpr int kCannotOpenTable = 33096;
@@ -70,7 +71,9 @@ void labelButton(UIObject* button) {
 UIObject* newButton(UIObject* field, std::uint8_t kind) {
   UIManager* m = UIOmanager(field);
   UIClassInfo* cls = FindUIClassInfo("Button");
-  UIObject* o = m ? FMcreateObjectOfClass(m, cls) : CreateObjectOfClass(0, cls);
+  FormField* f = FFfield(field);
+  const int shows = kind == kBtnRadio ? kFieldRadio : kFieldCheck;
+  UIObject* o = m ? (f ? layoutrt::FFnewPart(f, m, cls, shows) : FMcreateObjectOfClass(m, cls)) : CreateObjectOfClass(0, cls);
   if (!o) return nullptr;
   FormButton* b = asButton(o);
   b->buttonType = kind;
@@ -311,7 +314,9 @@ UIObject* FFmakeList(UIObject* field, PRlistValue* list, int dropDown) {
   if (!o) {
     UIManager* m = UIOmanager(field);
     UIClassInfo* cls = FindUIClassInfo("List");
-    o = m ? FMcreateObjectOfClass(m, cls) : CreateObjectOfClass(0, cls);
+    FormField* f = FFfield(field);
+    const int shows = dropDown ? lrvaluelist::kFieldCombo : lrvaluelist::kFieldList;
+    o = m ? (f ? layoutrt::FFnewPart(f, m, cls, shows) : FMcreateObjectOfClass(m, cls)) : CreateObjectOfClass(0, cls);
     if (!o) return nullptr;
     UICinsertChild(field, o, 1, nullptr, 0);
   }
