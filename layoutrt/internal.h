@@ -1,6 +1,7 @@
 // What the forms engine's sources share: the module state and small helpers.
 #pragma once
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "layoutrt/layoutrt.h"
@@ -8,6 +9,10 @@
 namespace layoutrt {
 // Loads a text of the resource library into a buffer (empty when it is missing).
 int loadText(unsigned id, char* buffer, int size);
+// The same as a string, cut at max characters.
+std::string loadedText(int id, int max = 255);
+// The error of a change to the design of a document that cannot be changed (a delivered one).
+constexpr int kCannotModify = 33871;
 int compareNoCase(const char* a, const char* b);
 // The Text class record (registered at the first RegisterFormObjects).
 UIClassInfo* textClass();

@@ -88,15 +88,15 @@ LRESULT command(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPa
       auto* link = reinterpret_cast<TableLink*>(lParam);
       if (!link || !f->dataModel || !FMtablePointerWalk(f->dataModel, link)) return 0;
       link->notifyState &= ~DWORD(TLN_RECORDS_POSTED);
-      linkRun(link).runState &= ~kRunRedisplayPosted;
+      layoutrt::linkRun(link).runState &= ~layoutrt::kRunRedisplayPosted;
       // A record being edited keeps its changes: the refresh stays owed, and the first read after
       // the edit makes it.
-      if ((link->openState & TLS_RECORDS_PENDING) && tablesOpen(f) && !FMfindEditedLink(f->dataModel)) {
+      if ((link->openState & TLS_RECORDS_PENDING) && tablesOpen(f) && !layoutrt::FMfindEditedLink(f->dataModel)) {
         FOnotice n{};
         n.code = 31;
         n.link = link;
         FMnotify(m, &n);
-        FDMrecordObjectRefresh(m, link, 0);
+        layoutrt::FDMrecordObjectRefresh(m, link, 0);
       }
       return 0;
     }
