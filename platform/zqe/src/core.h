@@ -87,6 +87,14 @@ struct Table {
   bool writable = true;
   bool wal = false;  // the file is kept with a write-ahead log and its shared index
   int walCheckpointFrames = 0;  // a commit that leaves this many frames in the log checkpoints it
+  uint32_t committedFrames = 0;  // the frames in the log as this connection's last commit left it
+  // The cursor whose walk kept its read through its own commit (at most one), with the log
+  // index mapping of the connection, which stays while that read is open. Its streamStamp
+  // is the index as that commit left it: a cursor call that finds the index changed since
+  // gives the read up, so nothing on this connection reads an older file than another
+  // connection committed.
+  Cursor* keptWalk = nullptr;
+  const volatile BYTE* keptIndex = nullptr;
   bool temporary = false;
   int batchDepth = 0;  // writes share one transaction while above 0
   StmtCache stmts;
@@ -153,6 +161,9 @@ struct Cursor {
   // The walk: the statement that delivers the next records in one direction.
   sqlite3_stmt* stream = nullptr;
   WalStamp streamStamp;  // the log index before the walk's read began (its read's snapshot or older)
+  // The cursor wrote the row the walk stands on in the walk's own read: the walk's copy of
+  // its values is older than the stored row, though its place in the walk is the same.
+  bool streamRowWritten = false;
   bool streamForward = true;
   int streamLevel = -2;  // the prefix level of the running query; -1 all; -2 none
   int streamPhase = 0;
@@ -246,6 +257,12 @@ bool Exec(sqlite3* db, const std::string& sql, int* rcOut = nullptr);
 // The log index header of a table in write-ahead mode as it stands now, read from the
 // connection's own mapping of it; not known when the table keeps no such index.
 WalStamp ReadWalStamp(Table& t);
+// The log index header as the mapping of the connection's log index holds it.
+WalStamp ReadWalStampAt(const volatile BYTE* index);
+// The connection's mapping of its log index (null when it has none).
+const volatile BYTE* WalIndexOf(Table& t);
+// Gives the kept walk's read up when another connection committed since (see keptWalk).
+void CheckKeptWalk(Table& t);
 // The frames in the log when the header was read.
 uint32_t WalFrames(const WalStamp& s);
 ZQETESTAPI bool FileExists(const std::string& p);

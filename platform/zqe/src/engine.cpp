@@ -111,6 +111,8 @@ void Cursor::ClearAt() {
 void Cursor::EndStream() {
   if (stream) sqlite3_reset(stream);
   stream = nullptr;
+  streamRowWritten = false;
+  if (table && table->keptWalk == this) table->keptWalk = nullptr;
   streamLevel = -2;
   for (auto* v : origin) sqlite3_value_free(v);
   origin.clear();
@@ -157,17 +159,34 @@ bool Exec(sqlite3* db, const std::string& sql, int* rcOut) {
 // library maps before the first read of the log). A commit writes the header's second copy,
 // then its first; both are read here in the other order, so a header read while a commit
 // writes it reads as two unequal copies and is not known.
-WalStamp ReadWalStamp(Table& t) {
-  constexpr int kHeader = 48, kRegion = 32768, kInitByte = 12;
-  WalStamp s;
-  if (!t.wal || !t.db) return s;
+// The connection's commit hook, in place of the library's own: it notes the frames the commit
+// left in the log, and checkpoints the log (passively) once it holds walCheckpointFrames of
+// them, as the library's hook does.
+static int NoteCommit(void* table, sqlite3* db, const char* name, int frames) {
+  Table* t = static_cast<Table*>(table);
+  t->committedFrames = uint32_t(frames);
+  if (t->walCheckpointFrames > 0 && frames >= t->walCheckpointFrames) sqlite3_wal_checkpoint(db, name);
+  return SQLITE_OK;
+}
+
+const volatile BYTE* WalIndexOf(Table& t) {
+  constexpr int kRegion = 32768;
+  if (!t.wal || !t.db) return nullptr;
   sqlite3_file* f = nullptr;
   if (sqlite3_file_control(t.db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods ||
       f->pMethods->iVersion < 2 || !f->pMethods->xShmMap)
-    return s;
+    return nullptr;
   volatile void* region = nullptr;
-  if (f->pMethods->xShmMap(f, 0, kRegion, 0, &region) != SQLITE_OK || !region) return s;
-  const volatile BYTE* h = static_cast<const volatile BYTE*>(region);
+  if (f->pMethods->xShmMap(f, 0, kRegion, 0, &region) != SQLITE_OK || !region) return nullptr;
+  return static_cast<const volatile BYTE*>(region);
+}
+
+WalStamp ReadWalStamp(Table& t) { return ReadWalStampAt(WalIndexOf(t)); }
+
+WalStamp ReadWalStampAt(const volatile BYTE* h) {
+  constexpr int kHeader = 48, kInitByte = 12;
+  WalStamp s;
+  if (!h) return s;
   BYTE second[kHeader];
   for (int i = 0; i < kHeader; i++) s.header[i] = h[i];
   std::atomic_thread_fence(std::memory_order_acquire);
@@ -187,14 +206,29 @@ bool FileExists(const std::string& p) {
   return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+void CheckKeptWalk(Table& t) {
+  Cursor* k = t.keptWalk;
+  if (!k) return;
+  const WalStamp now = ReadWalStampAt(t.keptIndex);
+  if (now.known && k->streamStamp.known && std::memcmp(now.header, k->streamStamp.header, sizeof now.header) == 0)
+    return;
+  for (Cursor* o : t.cursors) Park(*o);  // every walk of the connection shares that read
+  t.keptWalk = nullptr;
+}
+
 Cursor* GetCursor(hZqeCur h) {
   State& s = S();
-  if (h && h == s.lastHandle) return s.lastCursor;
-  auto it = s.cursors.find(h);
-  if (it == s.cursors.end()) return nullptr;
-  s.lastHandle = h;
-  s.lastCursor = it->second.get();
-  return s.lastCursor;
+  Cursor* c = nullptr;
+  if (h && h == s.lastHandle) {
+    c = s.lastCursor;
+  } else {
+    auto it = s.cursors.find(h);
+    if (it == s.cursors.end()) return nullptr;
+    s.lastHandle = h;
+    c = s.lastCursor = it->second.get();
+  }
+  if (c && c->table && c->table->keptWalk) CheckKeptWalk(*c->table);
+  return c;
 }
 
 Database* GetDb(hZqeDb h) {
@@ -906,6 +940,7 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
     if (sqlite3_prepare_v2(t->db, "PRAGMA wal_autocheckpoint", -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
       t->walCheckpointFrames = sqlite3_column_int(q, 0);
     sqlite3_finalize(q);
+    if (t->wal) sqlite3_wal_hook(t->db, &NoteCommit, t.get());
   }
   if (!ReadSortKeys(*t)) return ZQE_NOTATABLE;
   ConvertToSortKeys(*t);

@@ -373,14 +373,14 @@ bool RecordLockedMeanwhile(DWORD session, const std::string& path, const FileLoc
   return true;
 }
 
+}  // namespace
+
 uint64_t HashColumns(sqlite3_stmt* s) {
   RowHash h;
   int n = sqlite3_column_count(s);
   for (int i = 1; i < n; i++) h.Add(sqlite3_column_value(s, i));
   return h.Value();
 }
-
-}  // namespace
 
 bool StoredRowHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r, const Cursor* placeOf,
                    std::vector<sqlite3_value*>* place) {
@@ -742,8 +742,12 @@ ZqeResult CheckUnchanged(Cursor& c, sqlite3_int64 rowid) {
   uint64_t h = 0;
   ZqeResult r;
   if (!StoredRowHash(*c.table, rowid, &h, &r, &c)) return r;
+  return CheckUnchangedAs(c, rowid, h);
+}
+
+ZqeResult CheckUnchangedAs(Cursor& c, sqlite3_int64 rowid, uint64_t stored) {
   for (auto& im : c.images)
-    if (im.first == rowid && im.second != h) return ZQE_CHANGED;
+    if (im.first == rowid && im.second != stored) return ZQE_CHANGED;
   return ZQE_OK;
 }
 

@@ -4,6 +4,7 @@
 // search, so its cost does not grow with the table. A write sets only the fields it
 // changes, so the indexes of the others are not written again.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <functional>
@@ -256,11 +257,11 @@ TEST_F(QueryPlans, AWriteSetsOnlyTheFieldsThatChanged) {
   ZqeCloseCursor(&c);
 }
 
-// A post, then the next move: the write reads the stored row once for the cursor's image
-// and its place, so the move starts from there without reading it again; on a unique key
-// without blanks no other record shares the key, so the move is one read of the walk. On
-// an index that allows duplicates the records of the same key still come first.
-TEST_F(QueryPlans, APostAndTheNextMoveReadTheRecordsOnce) {
+// A post, then the next move. A post of fields the walk's order does not read, in the walk's
+// own read, lets the walk go on from its row: the move reads nothing anew, on a unique key
+// and on an index that allows duplicates alike. The walk's copy of the row it stands on is
+// then older than the stored row: a lock of that record again reads the record as posted.
+TEST_F(QueryPlans, APostOfFieldsTheOrderDoesNotReadLetsTheWalkGoOn) {
   StatementRecorder seen;
   ASSERT_EQ(Create("CITIES",
                    {Fld("Id", ZQE_FLD_LONG), Fld("City", ZQE_FLD_ALPHA, 0, 20), Fld("Pop", ZQE_FLD_LONG),
@@ -277,11 +278,14 @@ TEST_F(QueryPlans, APostAndTheNextMoveReadTheRecordsOnce) {
     r.Put<LONG>(kPop, 10 * id);
     ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
   }
+  // The reads of the records by the move after each post: after the second, whose lock read
+  // the record again and gave the walk up, a walk anew; on ByCity the walk of the records
+  // keyed Basel after the last of them goes on to the keys after Basel.
   struct Case {
     const char* index;
     std::vector<LONG> order;  // the ids in the index's order
-    size_t readsPerMove;      // at most, reads of the records by a move after a post
-  } cases[] = {{nullptr, {1, 2, 3, 4}, 1}, {"ByCity", {4, 1, 3, 2}, 2}};
+    std::vector<size_t> reads;
+  } cases[] = {{nullptr, {1, 2, 3, 4}, {0, 1, 0}}, {"ByCity", {4, 1, 3, 2}, {0, 1, 1}}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.index ? k.index : "primary");
     ASSERT_EQ(ZqeSwitchToIndex(c, k.index, nullptr, 0, 0), ZQE_OK);
@@ -291,6 +295,15 @@ TEST_F(QueryPlans, APostAndTheNextMoveReadTheRecordsOnce) {
       ASSERT_EQ(r.Get<LONG>(kId), k.order[i]);
       r.Put<LONG>(kPop, r.Get<LONG>(kPop) + 1);
       ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+      if (i == 1) {
+        // Locked and written again before the walk moves: the second post keeps the first.
+        const LONG posted = r.Get<LONG>(kPop);
+        r.Put<LONG>(kPop, 0);
+        ASSERT_EQ(ZqeGetRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_OK);
+        EXPECT_EQ(r.Get<LONG>(kPop), posted);
+        r.PutText(kLand, k.index ? "CH" : "DE");
+        ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+      }
       seen.reads.clear();
       ZqeResult moved = ZqeGetNextRecord(c, 0, r.data(), nullptr);
       if (i + 1 == k.order.size()) {
@@ -298,20 +311,80 @@ TEST_F(QueryPlans, APostAndTheNextMoveReadTheRecordsOnce) {
         break;
       }
       ASSERT_EQ(moved, ZQE_OK);
-      EXPECT_GE(seen.reads.size(), 1u);
-      EXPECT_LE(seen.reads.size(), k.readsPerMove);
+      EXPECT_EQ(seen.reads.size(), k.reads[i]) << i;
       ASSERT_EQ(ZqeGetRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_OK);
     }
   }
-  // Every record was written once on each order.
+  // Every record was written once on each order, and the second of each order twice.
   ASSERT_EQ(ZqeSwitchToIndex(c, nullptr, nullptr, 0, 0), ZQE_OK);
   ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
-  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  const char* lands[] = {"CH", "DE", "", ""};
   for (LONG id = 1; id <= 4; id++) {
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
     EXPECT_EQ(r.Get<LONG>(kPop), 10 * id + 2);
-    if (id < 4) ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(r.Text(kLand), lands[id - 1]) << id;
   }
   ZqeCloseCursor(&c);
+}
+
+// A post that changes a field of the walk's order starts the walk again from the record's
+// new place, as the cursor stands on the record where the order now puts it: Aarau renamed
+// Bz is followed by Chur, not by Bern, and no record comes twice.
+TEST_F(QueryPlans, APostThatMovesTheRecordInTheOrderStartsTheWalkAgain) {
+  ASSERT_EQ(Create("CITIES", {Fld("Id", ZQE_FLD_LONG), Fld("City", ZQE_FLD_ALPHA, 0, 20), Fld("Pop", ZQE_FLD_LONG)},
+                   {Idx(nullptr, {kId}), Idx("ByCity", {kCity}, false, true)}),
+            ZQE_OK);
+  hZqeCur c = Open("CITIES", "ByCity");
+  Rec r(c);
+  const char* cities[] = {"Aarau", "Bern", "Chur", "Davos"};
+  for (LONG id = 1; id <= 4; id++) {
+    r.Clear();
+    r.Put<LONG>(kId, id);
+    r.PutText(kCity, cities[id - 1]);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  std::vector<LONG> met;
+  while (met.size() < 5 && ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr) == ZQE_OK) {
+    met.push_back(r.Get<LONG>(kId));
+    r.Put<LONG>(kPop, r.Get<LONG>(kPop) + 1);
+    if (r.Text(kCity) == "Aarau") r.PutText(kCity, "Bz");
+    ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+  }
+  EXPECT_EQ(met, (std::vector<LONG>{1, 3, 4}));
+  EXPECT_EQ(SqlText("CITIES.DB", "SELECT group_concat(coalesce(\"Pop\", 0)) FROM (SELECT \"Pop\" FROM records ORDER BY \"Id\")"),
+            "1,0,1,1");
+  ZqeCloseCursor(&c);
+}
+
+// A walk that writes every record it meets keeps the log from growing past the point where
+// a commit checkpoints it: that write gives the walk's read up, so the log starts again.
+TEST_F(QueryPlans, AWalkWritingEveryRecordKeepsTheLogShort) {
+  ASSERT_EQ(Create("CITIES", {Fld("Id", ZQE_FLD_LONG), Fld("Pop", ZQE_FLD_LONG)}, {Idx(nullptr, {kId})}), ZQE_OK);
+  hZqeCur c = Open("CITIES");
+  Rec r(c);
+  const LONG n = 2500;
+  for (LONG id = 1; id <= n; id++) {
+    r.Clear();
+    r.Put<LONG>(kId, id);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  const sqlite3_int64 pageSize = Sql("CITIES.DB", "PRAGMA page_size"), frames = 1000;  // the library's default
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  LONG written = 0;
+  off_t longest = 0;
+  while (ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr) == ZQE_OK) {
+    r.Put<LONG>(2, 1);
+    ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+    written++;
+    struct stat st;
+    if (stat((dir + "/CITIES.DB-wal").c_str(), &st) == 0 && st.st_size > longest) longest = st.st_size;
+  }
+  EXPECT_EQ(written, n);
+  EXPECT_GT(longest, 0);
+  EXPECT_LE(longest, (frames + 16) * (pageSize + 24) + 32);
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(Sql("CITIES.DB", "SELECT count(*) FROM records WHERE \"Pop\" = 1"), n);
 }
 
 // A record lock on the record a walk has just read reads it again only when something was
