@@ -99,6 +99,11 @@ struct Table {
   int batchDepth = 0;  // writes share one transaction while above 0
   StmtCache stmts;
   std::string insertSql, rowSql;       // the insert and the read of one record by row id
+  // The last record update's statement, with the fields it sets and whether it reaches a
+  // dBASE table's deleted records.
+  std::string updateSql;
+  std::vector<bool> updateSet;
+  bool updateShowsDeleted = false;
   sqlite3_stmt* insertStmt = nullptr;  // prepared on first use, owned by stmts
   bool hasAutoInc = false;
   std::map<WORD, sqlite3_int64> autoNext;  // next auto-increment number by field, once read
@@ -259,6 +264,8 @@ bool Exec(sqlite3* db, const std::string& sql, int* rcOut = nullptr);
 WalStamp ReadWalStamp(Table& t);
 // The log index header as the mapping of the connection's log index holds it.
 WalStamp ReadWalStampAt(const volatile BYTE* index);
+// Whether the log index still holds the header of stamp s (known, both copies equal).
+bool WalStampHolds(const volatile BYTE* index, const WalStamp& s);
 // The connection's mapping of its log index (null when it has none).
 const volatile BYTE* WalIndexOf(Table& t);
 // Gives the kept walk's read up when another connection committed since (see keptWalk).

@@ -860,8 +860,8 @@ static ZqeResult WithProps(Cursor& c, ZqeResult r, void* props) {
 static bool WalkReadIsNewest(Cursor& c) {
   if (!c.stream || !c.atInStream || c.pos != Pos::On || !c.streamStamp.known || c.streamRowWritten) return false;
   if (sqlite3_stmt_busy(c.stream) == 0 || sqlite3_column_int64(c.stream, 0) != c.rowid) return false;
-  const WalStamp now = ReadWalStamp(*c.table);
-  return now.known && std::memcmp(now.header, c.streamStamp.header, sizeof now.header) == 0;
+  Table& t = *c.table;
+  return WalStampHolds(t.keptWalk == &c ? t.keptIndex : WalIndexOf(t), c.streamStamp);
 }
 
 // Locks the record the cursor stands on, then reads it, so the record read is the one
@@ -1698,22 +1698,30 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
       const bool known = KnowsStoredRecord(*c, rowid);
       std::vector<bool>& set = changedFields;
       set.assign(t.fields.size(), true);
-      std::string sql = "UPDATE records SET ";
-      bool first = true;
       for (size_t i = 0; i < t.fields.size(); i++) {
         // A BLOB changes through its own operations, or becomes blank here.
         if (IsBlobType(t.fields[i].desc.type) && !rec[t.fields[i].desc.nullOffset])
           set[i] = false;
         else if (known && !IsBlobType(t.fields[i].desc.type) && !FieldDiffers(t, i, rec, c->readImage.data()))
           set[i] = false;
-        if (!set[i]) continue;
-        sql += (first ? "" : ", ") + Quote(t.fields[i].nameUtf8) + " = ?" + std::to_string(i + 1);
-        first = false;
       }
-      sql += (first ? "rowid = rowid" : "") + std::string(" WHERE rowid = ?") + std::to_string(t.fields.size() + 1) +
-             (c->showDeleted ? kDbaseShowDeleted : "");
+      // The statement of the same fields as the last write's is made once.
+      if (t.updateSql.empty() || t.updateSet != set || t.updateShowsDeleted != c->showDeleted) {
+        std::string sql = "UPDATE records SET ";
+        bool first = true;
+        for (size_t i = 0; i < t.fields.size(); i++) {
+          if (!set[i]) continue;
+          sql += (first ? "" : ", ") + Quote(t.fields[i].nameUtf8) + " = ?" + std::to_string(i + 1);
+          first = false;
+        }
+        sql += (first ? "rowid = rowid" : "") + std::string(" WHERE rowid = ?") + std::to_string(t.fields.size() + 1) +
+               (c->showDeleted ? kDbaseShowDeleted : "");
+        t.updateSql = std::move(sql);
+        t.updateSet = set;
+        t.updateShowsDeleted = c->showDeleted;
+      }
       int rc;
-      sqlite3_stmt* q = t.stmts.Get(t.db, sql, &rc);
+      sqlite3_stmt* q = t.stmts.Get(t.db, t.updateSql, &rc);
       if (!q) {
         r = MapSqlite(rc);
       } else {

@@ -183,16 +183,26 @@ const volatile BYTE* WalIndexOf(Table& t) {
 
 WalStamp ReadWalStamp(Table& t) { return ReadWalStampAt(WalIndexOf(t)); }
 
+// The copies are read a word at a time (the mapping starts on a page).
 WalStamp ReadWalStampAt(const volatile BYTE* h) {
-  constexpr int kHeader = 48, kInitByte = 12;
+  constexpr int kWords = 6, kInitByte = 12;
+  static_assert(sizeof(WalStamp::header) == kWords * 8);
   WalStamp s;
   if (!h) return s;
-  BYTE second[kHeader];
-  for (int i = 0; i < kHeader; i++) s.header[i] = h[i];
+  const volatile uint64_t* w = reinterpret_cast<const volatile uint64_t*>(h);
+  uint64_t first[kWords], second[kWords];
+  for (int i = 0; i < kWords; i++) first[i] = w[i];
   std::atomic_thread_fence(std::memory_order_acquire);
-  for (int i = 0; i < kHeader; i++) second[i] = h[kHeader + i];
-  s.known = s.header[kInitByte] == 1 && std::memcmp(s.header, second, kHeader) == 0;
+  for (int i = 0; i < kWords; i++) second[i] = w[kWords + i];
+  std::memcpy(s.header, first, sizeof s.header);
+  s.known = s.header[kInitByte] == 1 && std::memcmp(first, second, sizeof first) == 0;
   return s;
+}
+
+bool WalStampHolds(const volatile BYTE* index, const WalStamp& s) {
+  if (!s.known) return false;
+  const WalStamp now = ReadWalStampAt(index);
+  return now.known && std::memcmp(now.header, s.header, sizeof now.header) == 0;
 }
 
 uint32_t WalFrames(const WalStamp& s) {
@@ -209,9 +219,7 @@ bool FileExists(const std::string& p) {
 void CheckKeptWalk(Table& t) {
   Cursor* k = t.keptWalk;
   if (!k) return;
-  const WalStamp now = ReadWalStampAt(t.keptIndex);
-  if (now.known && k->streamStamp.known && std::memcmp(now.header, k->streamStamp.header, sizeof now.header) == 0)
-    return;
+  if (WalStampHolds(t.keptIndex, k->streamStamp)) return;
   for (Cursor* o : t.cursors) Park(*o);  // every walk of the connection shares that read
   t.keptWalk = nullptr;
 }
