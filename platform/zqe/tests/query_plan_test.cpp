@@ -357,6 +357,66 @@ TEST_F(QueryPlans, APostThatMovesTheRecordInTheOrderStartsTheWalkAgain) {
   ZqeCloseCursor(&c);
 }
 
+// A walk that went on past its own write still shows what is committed afterwards: by
+// another connection (the log index has changed when the walk moves) and by another cursor
+// of this one. Each case posts the record the walk stands on, lets the walk go on to the next
+// record without a read, then commits a change of the record after that, which the walk must
+// deliver as changed.
+TEST_F(QueryPlans, AWalkThatWentOnPastItsWriteShowsLaterCommits) {
+  StatementRecorder seen;
+  ASSERT_EQ(Create("CITIES", {Fld("Id", ZQE_FLD_LONG), Fld("City", ZQE_FLD_ALPHA, 0, 20), Fld("Pop", ZQE_FLD_LONG)},
+                   {Idx(nullptr, {kId})}),
+            ZQE_OK);
+  hZqeCur c = Open("CITIES"), other = Open("CITIES");
+  Rec r(c), o(other);
+  for (LONG id = 1; id <= 6; id++) {
+    r.Clear();
+    r.Put<LONG>(kId, id);
+    r.Put<LONG>(kPop, 10 * id);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  struct Case {
+    const char* what;
+    std::function<void(LONG)> commit;  // changes the Pop of record id to 99
+  } cases[] = {
+      {"another connection",
+       [&](LONG id) { Sql("CITIES.DB", "UPDATE records SET \"Pop\" = 99 WHERE \"Id\" = " + std::to_string(id)); }},
+      {"another cursor",
+       [&](LONG id) {
+         ASSERT_EQ(ZqeSetToBegin(other), ZQE_OK);
+         for (LONG i = 0; i < id; i++) ASSERT_EQ(ZqeGetNextRecord(other, 0, o.data(), nullptr), ZQE_OK);
+         ASSERT_EQ(ZqeGetRecord(other, ZQE_RLOCK_WRITE, o.data(), nullptr), ZQE_OK);
+         o.Put<LONG>(kPop, 99);
+         ASSERT_EQ(ZqeModifyRecord(other, o.data(), 1), ZQE_OK);
+       }},
+  };
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  LONG id = 1;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_EQ(ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_OK);
+    ASSERT_EQ(r.Get<LONG>(kId), id);
+    r.Put<LONG>(kPop, r.Get<LONG>(kPop) + 1);
+    ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+    seen.reads.clear();
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(r.Get<LONG>(kId), id + 1);
+    EXPECT_TRUE(seen.reads.empty());  // the walk went on past the write
+    k.commit(id + 2);
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(r.Get<LONG>(kId), id + 2);
+    EXPECT_EQ(r.Get<LONG>(kPop), 99);
+    ASSERT_EQ(ZqeGetRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_OK);
+    r.Put<LONG>(kPop, 100);  // written under a lock taken after the commit: not refused
+    ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+    id += 3;
+  }
+  EXPECT_EQ(SqlText("CITIES.DB", "SELECT group_concat(\"Pop\") FROM (SELECT \"Pop\" FROM records ORDER BY \"Id\")"),
+            "11,20,100,41,50,100");
+  ZqeCloseCursor(&other);
+  ZqeCloseCursor(&c);
+}
+
 // A walk that writes every record it meets keeps the log from growing past the point where
 // a commit checkpoints it: that write gives the walk's read up, so the log starts again.
 TEST_F(QueryPlans, AWalkWritingEveryRecordKeepsTheLogShort) {
