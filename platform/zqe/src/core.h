@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sqlquote.h"
@@ -56,7 +57,7 @@ struct Index {
 
 // Owned prepared statements of one connection, by text.
 struct StmtCache {
-  std::map<std::string, sqlite3_stmt*> map;
+  std::unordered_map<std::string, sqlite3_stmt*> map;
   sqlite3_stmt* Get(sqlite3* db, const std::string& sql, int* rc);
   void Clear();
   ~StmtCache() { Clear(); }

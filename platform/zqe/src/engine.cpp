@@ -1030,7 +1030,8 @@ void BeforeWrite(Table& t, Cursor* writer) {
 // and each keeps its own savepoint, so a failed write undoes only itself.
 ZqeResult BeginWrite(Table& t) {
   int rc;
-  sqlite3_stmt* s = t.stmts.Get(t.db, "SAVEPOINT zqe_write", &rc);
+  static const std::string kBegin = "SAVEPOINT zqe_write";
+  sqlite3_stmt* s = t.stmts.Get(t.db, kBegin, &rc);
   if (!s) return MapSqlite(rc);
   rc = sqlite3_step(s);
   sqlite3_reset(s);
@@ -1046,7 +1047,8 @@ ZqeResult EndWrite(Table& t, ZqeResult r) {
       sqlite3_reset(s);
     }
   }
-  sqlite3_stmt* s = t.stmts.Get(t.db, "RELEASE zqe_write", &rc);
+  static const std::string kRelease = "RELEASE zqe_write";
+  sqlite3_stmt* s = t.stmts.Get(t.db, kRelease, &rc);
   if (!s) return r ? r : MapSqlite(rc);
   rc = sqlite3_step(s);
   sqlite3_reset(s);

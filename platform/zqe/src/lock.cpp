@@ -387,7 +387,7 @@ bool StoredRowHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r, 
   int rc;
   // A cursor showing a dBASE table's deleted records reads and writes them too.
   const bool deletedToo = placeOf && placeOf->showDeleted;
-  sqlite3_stmt* q = t.stmts.Get(t.db, deletedToo ? t.rowSql + kDbaseShowDeleted : t.rowSql, &rc);
+  sqlite3_stmt* q = deletedToo ? t.stmts.Get(t.db, t.rowSql + kDbaseShowDeleted, &rc) : t.stmts.Get(t.db, t.rowSql, &rc);
   if (!q) {
     *r = MapSqlite(rc);
     return false;
