@@ -105,6 +105,10 @@ struct Table {
   std::string updateSql;
   std::vector<bool> updateSet;
   bool updateShowsDeleted = false;
+  // Every column stores the value bound to it as bound (a file of UTF-8 text, each field's
+  // column of the declared type the engine gives it, no BLOB fields): the row a write
+  // leaves is then known from the values written.
+  bool storesBound = false;
   sqlite3_stmt* insertStmt = nullptr;  // prepared on first use, owned by stmts
   bool hasAutoInc = false;
   std::map<WORD, sqlite3_int64> autoNext;  // next auto-increment number by field, once read
@@ -307,35 +311,42 @@ bool LayoutTable(Table& t);
 class RowHash {
  public:
   void Add(sqlite3_value* v) {
-    int type = sqlite3_value_type(v);
-    Word(uint64_t(type));
-    switch (type) {
-      case SQLITE_INTEGER: Word(uint64_t(sqlite3_value_int64(v))); break;
-      case SQLITE_FLOAT: {
-        double d = sqlite3_value_double(v);
-        uint64_t bits;
-        std::memcpy(&bits, &d, 8);
-        Word(bits);
-        break;
-      }
+    switch (sqlite3_value_type(v)) {
+      case SQLITE_INTEGER: AddInt(sqlite3_value_int64(v)); break;
+      case SQLITE_FLOAT: AddDouble(sqlite3_value_double(v)); break;
       case SQLITE_TEXT:
       case SQLITE_BLOB: {
         const BYTE* b = static_cast<const BYTE*>(sqlite3_value_blob(v));
-        size_t n = b ? size_t(sqlite3_value_bytes(v)) : 0;
-        Word(n);
-        for (; n >= 8; b += 8, n -= 8) {
-          uint64_t w;
-          std::memcpy(&w, b, 8);
-          Word(w);
-        }
-        if (n) {
-          uint64_t w = 0;
-          std::memcpy(&w, b, n);
-          Word(w);
-        }
+        AddBytes(sqlite3_value_type(v), b, b ? size_t(sqlite3_value_bytes(v)) : 0);
         break;
       }
-      default: break;
+      default: AddNull(); break;
+    }
+  }
+  // The same for a value given by its type and contents.
+  void AddNull() { Word(uint64_t(SQLITE_NULL)); }
+  void AddInt(sqlite3_int64 v) {
+    Word(uint64_t(SQLITE_INTEGER));
+    Word(uint64_t(v));
+  }
+  void AddDouble(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    Word(uint64_t(SQLITE_FLOAT));
+    Word(bits);
+  }
+  void AddBytes(int type, const BYTE* b, size_t n) {  // SQLITE_TEXT or SQLITE_BLOB
+    Word(uint64_t(type));
+    Word(n);
+    for (; n >= 8; b += 8, n -= 8) {
+      uint64_t w;
+      std::memcpy(&w, b, 8);
+      Word(w);
+    }
+    if (n) {
+      uint64_t w = 0;
+      std::memcpy(&w, b, n);
+      Word(w);
     }
   }
   uint64_t Value() const { return h_; }
@@ -355,6 +366,10 @@ inline bool CanWrite(const Cursor& c) { return c.openMode != 1 && c.table->writa
 // the row's RowHash.
 void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec, uint64_t* hash = nullptr);
 void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec);
+// Adds to h the value field i of a record buffer is stored as when BindField binds it, and
+// answers true, when that value is known without reading it back (see storesBound);
+// false when the column could store it otherwise.
+bool HashBoundField(const Table& t, size_t i, const BYTE* rec, RowHash& h);
 // The stored sort-key column of text field `field` (0-based) in its case-exact or case-blind form.
 std::string SortKeyColumnName(int field, bool caseBlind);
 std::string OrderExpr(const Table& t, const Index* ix, size_t k);  // k-th order column

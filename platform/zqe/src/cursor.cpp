@@ -1687,6 +1687,8 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
     r = BeginWrite(t);
     if (r) return Report(r, c->name);
     int writeRc = SQLITE_OK;
+    bool predicted = false;  // the row the write leaves is known from the walk's row and the values written
+    uint64_t predictedHash = 0;
     r = CheckBlankKey(t, rec, rowid);
     // Inside the write, so nobody writes in between. A write in the walk's read stores the
     // row only while that read is the newest: the row the walk stands on is the stored one.
@@ -1720,6 +1722,18 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
         t.updateSet = set;
         t.updateShowsDeleted = c->showDeleted;
       }
+      // A write in the walk's read changes the walk's row (the stored one) in the fields it
+      // sets; when each column stores the value bound to it, the row it leaves is known.
+      predicted = keepWalk && !t.dbase && !t.server && t.storesBound &&
+                  sqlite3_column_count(c->stream) == int(t.fields.size()) + 1;
+      RowHash after;
+      for (size_t i = 0; predicted && i < t.fields.size(); i++) {
+        if (set[i])
+          predicted = HashBoundField(t, i, rec, after);
+        else
+          after.Add(sqlite3_column_value(c->stream, int(i) + 1));
+      }
+      if (predicted) predictedHash = after.Value();
       int rc;
       sqlite3_stmt* q = t.stmts.Get(t.db, t.updateSql, &rc);
       if (!q) {
@@ -1745,7 +1759,12 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
     // A walk that goes on past the write keeps its place (the values of its row).
     walkOn = !r && keepWalk && WalkOutlivesWrite(*c, changedFields);
     ZqeResult hr = ZQE_OK;
-    hashed = !r && StoredRowHash(t, rowid, &stored, &hr, c, walkOn ? nullptr : &place);
+    if (!r && walkOn && predicted) {
+      stored = predictedHash;  // the walk keeps its place: nothing to read
+      hashed = true;
+    } else {
+      hashed = !r && StoredRowHash(t, rowid, &stored, &hr, c, walkOn ? nullptr : &place);
+    }
     t.committedFrames = 0;
     r = EndWrite(t, r);
     if (keepWalk && r && writeRc == SQLITE_BUSY) {

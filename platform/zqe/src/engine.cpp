@@ -500,81 +500,99 @@ void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec, uint64_t* hash) {
   if (hash) *hash = h.Value();
 }
 
-// Binds field i of a record buffer to parameter n (BLOB fields are bound by their writer).
-void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec) {
+// The value field i of a record buffer is written as, given to `to` (Null(), Int(v),
+// Double(v), Text(p, n) or Blob(p, n)); BLOB fields as null (their writer stores them).
+template <class To>
+static void FieldValue(const Table& t, size_t i, const BYTE* rec, To& to) {
   const ZqeFieldDesc& d = t.fields[i].desc;
   const BYTE* p = rec + d.offset;
-  if (rec[d.nullOffset] || IsBlobType(d.type)) {
-    sqlite3_bind_null(s, n);
-    return;
-  }
+  if (rec[d.nullOffset] || IsBlobType(d.type)) return to.Null();
   switch (d.type) {
     case ZQE_FLD_ALPHA: {
       size_t len = strnlen((const char*)p, d.length - 1);
-      if (IsAscii((const char*)p, len)) {
-        sqlite3_bind_text(s, n, (const char*)p, int(len), SQLITE_TRANSIENT);
-      } else {
-        std::string u = ToUtf8(t, (const char*)p, len);
-        sqlite3_bind_text(s, n, u.data(), int(u.size()), SQLITE_TRANSIENT);
-      }
-      break;
+      if (IsAscii((const char*)p, len)) return to.Text((const char*)p, len);
+      std::string u = ToUtf8(t, (const char*)p, len);
+      return to.Text(u.data(), u.size());
     }
     case ZQE_FLD_SHORT: {
       SHORT v;
       std::memcpy(&v, p, 2);
-      sqlite3_bind_int(s, n, v);
-      break;
+      return to.Int(v);
     }
     case ZQE_FLD_USHORT:
     case ZQE_FLD_LOGICAL: {
       WORD v;
       std::memcpy(&v, p, 2);
-      sqlite3_bind_int(s, n, v);
-      break;
+      return to.Int(v);
     }
     case ZQE_FLD_DATE:
     case ZQE_FLD_TIME:
     case ZQE_FLD_LONG: {
       LONG v;
       std::memcpy(&v, p, 4);
-      sqlite3_bind_int(s, n, v);
-      break;
+      return to.Int(v);
     }
     case ZQE_FLD_ULONG: {
       DWORD v;
       std::memcpy(&v, p, 4);
-      sqlite3_bind_int64(s, n, v);
-      break;
+      return to.Int(v);
     }
     case ZQE_FLD_NUMBER:
     case ZQE_FLD_FLOATIEEE:
     case ZQE_FLD_TIMESTAMP: {
       double v;
       std::memcpy(&v, p, 8);
-      if (std::isnan(v))
-        sqlite3_bind_null(s, n);
-      else
-        sqlite3_bind_double(s, n, v);
-      break;
+      if (std::isnan(v)) return to.Null();
+      return to.Double(v);
     }
     case ZQE_FLD_BCD: {
       std::string txt;
-      if (BcdToText(p, txt))
-        sqlite3_bind_text(s, n, txt.c_str(), -1, SQLITE_TRANSIENT);
-      else
-        sqlite3_bind_null(s, n);
-      break;
+      if (!BcdToText(p, txt)) return to.Null();
+      return to.Text(txt.data(), txt.size());
     }
-    case ZQE_FLD_BYTES: sqlite3_bind_blob(s, n, p, d.length, SQLITE_TRANSIENT); break;
+    case ZQE_FLD_BYTES: return to.Blob(p, d.length);
     case ZQE_FLD_VARBYTES: {
       WORD len;
       std::memcpy(&len, p, 2);
       if (len > d.length - 2) len = WORD(d.length - 2);
-      sqlite3_bind_blob(s, n, p + 2, len, SQLITE_TRANSIENT);
-      break;
+      return to.Blob(p + 2, len);
     }
-    default: sqlite3_bind_null(s, n); break;
+    default: return to.Null();
   }
+}
+
+// Binds field i of a record buffer to parameter n (BLOB fields are bound by their writer).
+void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec) {
+  struct Binder {
+    sqlite3_stmt* s;
+    int n;
+    void Null() { sqlite3_bind_null(s, n); }
+    void Int(sqlite3_int64 v) { sqlite3_bind_int64(s, n, v); }
+    void Double(double v) { sqlite3_bind_double(s, n, v); }
+    void Text(const char* p, size_t len) { sqlite3_bind_text(s, n, p, int(len), SQLITE_TRANSIENT); }
+    void Blob(const BYTE* p, size_t len) { sqlite3_bind_blob(s, n, p, int(len), SQLITE_TRANSIENT); }
+  } to{s, n};
+  FieldValue(t, i, rec, to);
+}
+
+// A REAL column keeps a whole number as an integer and reads it back as a number: a
+// negative zero comes back as zero, so its stored value is not the one written.
+bool HashBoundField(const Table& t, size_t i, const BYTE* rec, RowHash& h) {
+  struct Hasher {
+    RowHash& h;
+    bool known = true;
+    void Null() { h.AddNull(); }
+    void Int(sqlite3_int64 v) { h.AddInt(v); }
+    void Double(double v) {
+      known = !(v == 0 && std::signbit(v));
+      h.AddDouble(v);
+    }
+    void Text(const char* p, size_t len) { h.AddBytes(SQLITE_TEXT, reinterpret_cast<const BYTE*>(p), len); }
+    void Blob(const BYTE* p, size_t len) { h.AddBytes(SQLITE_BLOB, p, len); }
+  } to{h};
+  if (!t.storesBound) return false;
+  FieldValue(t, i, rec, to);
+  return to.known;
 }
 
 // The sort-key column of a text field: a name longer than any field name can be.
@@ -956,8 +974,23 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
     sqlite3_stmt* q = nullptr;
     rc = sqlite3_prepare_v2(t->db, ("SELECT " + SelectList(*t) + " FROM records LIMIT 0").c_str(), -1, &q, nullptr);
     bool ok = rc == SQLITE_OK && sqlite3_column_count(q) == int(t->fields.size()) + 1;
+    // Each column stores what is bound to it as bound when its declared type is the one the
+    // engine gives the field's type (see Affinity) and text is kept as UTF-8.
+    bool asBound = ok;
+    for (size_t i = 0; asBound && i < t->fields.size(); i++) {
+      const char* declared = sqlite3_column_decltype(q, int(i) + 1);
+      asBound = !IsBlobType(t->fields[i].desc.type) && declared &&
+                strcasecmp(declared, Affinity(t->fields[i].desc)) == 0;
+    }
     sqlite3_finalize(q);
     if (!ok) return ZQE_NOTATABLE;
+    q = nullptr;
+    if (asBound && sqlite3_prepare_v2(t->db, "PRAGMA encoding", -1, &q, nullptr) == SQLITE_OK &&
+        sqlite3_step(q) == SQLITE_ROW) {
+      const char* enc = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+      t->storesBound = enc && strcasecmp(enc, "UTF-8") == 0;
+    }
+    sqlite3_finalize(q);
   }
   {
     std::string cols, vals;

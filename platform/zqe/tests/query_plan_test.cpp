@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -414,6 +415,68 @@ TEST_F(QueryPlans, AWalkThatWentOnPastItsWriteShowsLaterCommits) {
   EXPECT_EQ(SqlText("CITIES.DB", "SELECT group_concat(\"Pop\") FROM (SELECT \"Pop\" FROM records ORDER BY \"Id\")"),
             "11,20,100,41,50,100");
   ZqeCloseCursor(&other);
+  ZqeCloseCursor(&c);
+}
+
+// A post in the walk's read keeps, as the cursor's image of the record, the row the write
+// left (known from the walk's row and the values written, without reading it back): a
+// second post of the record without reading it again is taken, for a change of every kind
+// of field, and refused when another connection changed the record in between.
+TEST_F(QueryPlans, APostInTheWalksReadKeepsTheImageOfTheRowItLeaves) {
+  enum : WORD { kName = 2, kSmall, kFlag, kDay, kNum, kCode, kTail };
+  ASSERT_EQ(Create("KINDS",
+                   {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 20), Fld("Small", ZQE_FLD_SHORT),
+                    Fld("Flag", ZQE_FLD_LOGICAL), Fld("Day", ZQE_FLD_DATE), Fld("Num", ZQE_FLD_NUMBER),
+                    Fld("Code", ZQE_FLD_BYTES, 0, 4), Fld("Tail", ZQE_FLD_VARBYTES, 0, 8)},
+                   {Idx(nullptr, {kId})}),
+            ZQE_OK);
+  hZqeCur c = Open("KINDS");
+  Rec r(c);
+  struct Case {
+    const char* what;
+    std::function<void(Rec&)> change;
+  } cases[] = {
+      {"plain text", [](Rec& x) { x.PutText(kName, "Bern"); }},
+      {"text beyond ASCII", [](Rec& x) { x.PutText(kName, "Gen\xE8ve"); }},
+      {"blank text", [](Rec& x) { x.Blank(kName); }},
+      {"short", [](Rec& x) { x.Put<SHORT>(kSmall, -7); }},
+      {"logical", [](Rec& x) { x.Put<WORD>(kFlag, 1); }},
+      {"date", [](Rec& x) { x.Put<LONG>(kDay, 738123); }},
+      {"fraction", [](Rec& x) { x.Put<double>(kNum, 0.25); }},
+      {"whole number in a floating field", [](Rec& x) { x.Put<double>(kNum, 2.0); }},
+      {"negative zero", [](Rec& x) { x.Put<double>(kNum, -0.0); }},
+      {"bytes", [](Rec& x) {
+         BYTE code[4] = {0, 0xFF, 'a', 0};
+         ASSERT_EQ(ZqePutField(x.cur, kCode, x.data(), code), ZQE_OK);
+       }},
+      {"bytes of a length", [](Rec& x) {
+         BYTE tail[10] = {2, 0, 0xE8, 0};
+         ASSERT_EQ(ZqePutField(x.cur, kTail, x.data(), tail), ZQE_OK);
+       }},
+  };
+  const LONG n = LONG(std::size(cases));
+  for (LONG id = 1; id <= 2 * n; id++) {
+    r.Clear();
+    r.Put<LONG>(kId, id);
+    r.PutText(kName, "Aarau");
+    r.Put<double>(kNum, 1.5);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  for (bool meanwhile : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + (meanwhile ? ", changed meanwhile" : ""));
+      ASSERT_EQ(ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_OK);
+      const LONG id = r.Get<LONG>(kId);
+      k.change(r);
+      ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+      if (meanwhile) Sql("KINDS.DB", "UPDATE records SET \"Small\" = 99 WHERE \"Id\" = " + std::to_string(id));
+      r.Put<LONG>(kDay, 1);
+      EXPECT_EQ(ZqeModifyRecord(c, r.data(), 1), meanwhile ? ZQE_CHANGED : ZQE_OK);
+    }
+  }
+  EXPECT_EQ(Sql("KINDS.DB", "SELECT count(*) FROM records WHERE \"Day\" = 1"), n);
+  EXPECT_EQ(Sql("KINDS.DB", "SELECT count(*) FROM records WHERE \"Small\" = 99"), n);
   ZqeCloseCursor(&c);
 }
 
