@@ -325,6 +325,11 @@ bool KeyDown(FieldEditorState* s, WPARAM key) {
         ViewerNotify(&s->base, VN_READ_ONLY);
         return true;
       }
+      if (ctrl) {
+        // Ctrl+Backspace also comes as a character; the word goes, the character never comes.
+        MSG pending;
+        PeekMessageA(&pending, s->base.window, WM_CHAR, WM_CHAR, PM_REMOVE);
+      }
       if (!BeginChange(s)) return true;
       if (ctrl && s->anchor == s->caret) s->anchor = PreviousWordStart(s, s->caret);
       if (!DeleteSelection(s) && s->caret > 0) DeleteRange(s, WORD(s->caret - 1), s->caret);

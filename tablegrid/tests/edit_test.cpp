@@ -175,6 +175,64 @@ TEST_F(EditTest, TypingLocksThePostOnLeavingWritesAndTheLockIsGivenUp) {
   ZqeCloseCursor(&c);
 }
 
+// The editor's key map in field view, one row a key: the text and the caret and anchor after
+// it; a read-only field takes no edit and says so; the keys the editor does not use reach the
+// view.
+TEST_F(EditTest, TheEditorsKeyMapInFieldView) {
+  Create("KEYS.DB", 2);
+  TVWindow* v = OpenOnDesk("KEYS.DB");
+  ui::PressKey(VK_F9);
+  ASSERT_EQ(0, GoToColumn(v, NameColumn(v), false));
+  ui::TypeText("ab cd");
+  ExecuteTableViewCommand(v, 7704);  // field view
+  FieldEditorState* e = v->child ? FieldEditorOf(v->child) : nullptr;
+  ASSERT_NE(nullptr, e);
+  ASSERT_TRUE(e->base.info.fieldView);
+  const HWND editor = v->child;
+  SetFocus(editor);  // the keys go to the editor that has the focus
+  const struct {
+    UINT key;
+    unsigned modifiers;
+    const char* text;
+    WORD anchor, caret;
+  } steps[] = {
+      {VK_LEFT, ui::kControl, "ab cd", 3, 3},   // the start of the word
+      {VK_LEFT, 0, "ab cd", 2, 2},
+      {VK_RIGHT, ui::kControl, "ab cd", 3, 3},  // the start of the next word
+      {VK_HOME, ui::kShift, "ab cd", 3, 0},     // Shift extends
+      {VK_DELETE, 0, "cd", 0, 0},               // the selection
+      {VK_DELETE, 0, "d", 0, 0},                // the character at the caret
+      {VK_END, 0, "d", 1, 1},
+      {VK_RIGHT, 0, "d", 1, 1},                 // the end stays
+      {VK_BACK, 0, "", 0, 0},                   // the character left of the caret
+  };
+  for (const auto& k : steps) {
+    ui::PressKey(k.key, k.modifiers);
+    ASSERT_EQ(editor, v->child) << k.key << " " << k.modifiers;
+    EXPECT_STREQ(k.text, e->text) << k.key << " " << k.modifiers;
+    EXPECT_EQ(k.anchor, e->anchor) << k.key << " " << k.modifiers;
+    EXPECT_EQ(k.caret, e->caret) << k.key << " " << k.modifiers;
+  }
+  ui::TypeText("xy zw");
+  ui::PressKey(VK_BACK, ui::kControl);  // the word left of the caret
+  EXPECT_STREQ("xy ", e->text);
+  // A field the editor may not change: no key edits it, and the status line says why.
+  e->base.info.editable = 0;
+  const LONG name = NameColumn(v);
+  v->columns[name].selectable = 0;
+  StatusTexts();
+  for (UINT key : {UINT(VK_BACK), UINT(VK_DELETE)}) ui::PressKey(key);
+  ui::TypeText("z");
+  EXPECT_STREQ("xy ", e->text);
+  EXPECT_TRUE(Has(StatusTexts(), "This field cannot be edited."));
+  v->columns[name].selectable = 1;
+  e->base.info.editable = 1;
+  // Keys the editor leaves alone move the view: Tab to the next column.
+  const LONG column = v->currentColumn;
+  ui::PressKey(VK_TAB);
+  EXPECT_NE(column, v->currentColumn);
+}
+
 // The states of a view and the operations that leave them: each case starts from a state
 // and checks edit mode, the lock and the record state after one operation.
 TEST_F(EditTest, TheEditStatesAndTheirTransitions) {
