@@ -13,6 +13,7 @@
 #include "coresvc/dberrtext.h"
 #include "coresvc/fmtcat.h"
 #include "layoutrt/data.h"
+#include "layoutrt/layoutrt.h"
 #include "tgedit.h"
 #include "tgfixture.h"
 #include "tgselect.h"
@@ -231,6 +232,63 @@ TEST_F(EditTest, TheEditorsKeyMapInFieldView) {
   const LONG column = v->currentColumn;
   ui::PressKey(VK_TAB);
   EXPECT_NE(column, v->currentColumn);
+}
+
+// Field view tells the parent when it opens and closes. With strict translation, a field that
+// holds a character the table's language cannot store is pointed out when field view opens;
+// the menu command turns strict translation off and on and marks the settings changed.
+TEST_F(EditTest, StrictTranslationPointsOutAnUntranslatableFieldInFieldView) {
+  const hZqeLd oem = hZqeLd(VNMoemLD());
+  char lost = 0;
+  for (int c = 0x80; c < 0x100 && !lost; c++) {
+    char one[2] = {char(c), 0}, ansi[2];
+    if (VNMoemToAnsiLd(one, ansi, oem) == VNM_CHARS_NOT_SUPPORTED) lost = char(c);
+  }
+  ASSERT_NE(0, lost);
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "STRICT.DB", fields, {{"", {1}}},
+                                              {{"1", std::string("a") + lost}, {"2", "plain"}}));
+  TVWindow* v = Open("STRICT.DB");
+  ASSERT_EQ(1, FMinitInstance(nullptr, AppGetInfo(), 1));  // the forms engine's texts, as in the program
+  const hZqeLd savedDriver = v->link->languageDriver;
+  const DWORD savedOptions = v->link->linkOptions;
+  v->link->languageDriver = oem;
+  v->link->linkOptions &= ~DWORD(0x1000);  // the table's texts pass through the driver
+  std::vector<std::string> reported;
+  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
+                                    char text[512] = "";
+                                    GetWindowTextA(ui::FindControl(d, 24901), text, sizeof text);
+                                    reported.push_back(text);
+                                  }),
+                                  ui::PressButton(IDOK)});
+  ASSERT_EQ(0, GoToColumn(v, NameColumn(v), false));
+  ASSERT_TRUE(v->link->linkOptions & TLO_STRICT_TRANSLATION);  // a new view translates strictly
+  auto fieldView = [&] {
+    commandCodes.clear();
+    reported.clear();
+    ExecuteTableViewCommand(v, 7704);
+    EXPECT_TRUE(v->editorFlags & ES_FIELD_VIEW);
+    EXPECT_EQ(std::vector<WORD>{6}, commandCodes);
+    commandCodes.clear();
+    ExecuteTableViewCommand(v, 7704);
+    EXPECT_FALSE(v->editorFlags & ES_FIELD_VIEW);
+    EXPECT_EQ(std::vector<WORD>{7}, commandCodes);
+    return reported;
+  };
+  auto shown = fieldView();
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_NE(std::string::npos, shown[0].find("Character(s) not supported by Table Language.")) << shown[0];
+  v->layoutState = 0;
+  EXPECT_EQ(1, ExecuteTableViewCommand(v, 4013));
+  EXPECT_FALSE(v->link->linkOptions & TLO_STRICT_TRANSLATION);
+  EXPECT_EQ(2u, v->layoutState & 2);
+  EXPECT_TRUE(fieldView().empty());
+  ExecuteTableViewCommand(v, 4013);
+  ASSERT_EQ(0, NextRecord(v, 1, false, true));
+  EXPECT_TRUE(fieldView().empty()) << "a field the language stores";
+  v->link->languageDriver = savedDriver;
+  v->link->linkOptions = savedOptions;
 }
 
 // The states of a view and the operations that leave them: each case starts from a state

@@ -199,9 +199,19 @@ TEST_F(BlobViewerTest, TheGraphicViewerDrawsABmpFieldAndScrollsByTheExcess) {
   int low = -1, high = -1;
   GetScrollRange(w, SB_HORZ, &low, &high);
   EXPECT_EQ(0, high);
+  // In field view the viewer covers the grid, and the grid's scroll bars are hidden until it
+  // leaves field view.
+  const LONG bars = GetWindowLongA(v->window, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL);
+  EXPECT_NE(0, bars);
+  SendMessageA(w, FVM_FIELD_VIEW, 1, 0);
+  RECT view, viewer;
+  GetClientRect(v->window, &view);
+  GetWindowRect(w, &viewer);
+  EXPECT_EQ(view.right, viewer.right - viewer.left);
+  EXPECT_EQ(view.bottom, viewer.bottom - viewer.top);
+  EXPECT_EQ(0, GetWindowLongA(v->window, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL));
   // A window narrower than the picture but taller: one bar, whose range is the excess.
   MoveWindow(w, 0, 0, 120, 260, TRUE);
-  SendMessageA(w, FVM_FIELD_VIEW, 1, 0);
   GetClientRect(w, &r);
   GetScrollRange(w, SB_HORZ, &low, &high);
   EXPECT_EQ(0, low);
@@ -216,6 +226,14 @@ TEST_F(BlobViewerTest, TheGraphicViewerDrawsABmpFieldAndScrollsByTheExcess) {
   EXPECT_EQ(0, high);
   GetScrollRange(w, SB_VERT, &low, &high);
   EXPECT_EQ(0, high);
+  // Closing the window while the viewer covers the grid only closes the viewer: the window
+  // stays and the grid's bars come back.
+  EXPECT_EQ(0, SendMessageA(v->window, TVM_CLOSE_REQUEST, WM_CLOSE, 0));
+  EXPECT_FALSE(v->editorFlags & (ES_FIELD_VIEW | ES_COVERS | ES_PERSISTENT));
+  EXPECT_EQ(bars, GetWindowLongA(v->window, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL));
+  EXPECT_TRUE(IsWindow(v->window));
+  EXPECT_EQ(nullptr, v->child);
+  EXPECT_EQ(1, SendMessageA(v->window, TVM_CLOSE_REQUEST, WM_CLOSE, 0));  // now it may close
 }
 
 // The binary viewer's value goes to a file and comes back from one through the file dialog; a
