@@ -678,8 +678,18 @@ int DittoField(TVWindow* v) {
   if (!record || e.priorRecord(clone, 0, record, nullptr) != 0) {
     result = TV_CANNOT_DUPLICATE;
   } else if (c.desc.type == ZQE_FLD_BLOB) {
-    // Not built: blob values are handed over by the blob viewers' readers.
-    result = TV_CANNOT_DUPLICATE;
+    // The viewer reads the prior record's value as it reads its own, with the link on the clone.
+    ViewerRecordArgs args{v->link, record};
+    const hZqeCur own = v->link->cursor;
+    v->link->cursor = clone;
+    const LRESULT read = v->child ? SendMessageA(v->child, FVM_READ_VALUE, 1, (LPARAM)&args) : 0;
+    v->link->cursor = own;
+    if (!read) {
+      result = TV_CANNOT_DUPLICATE;
+    } else {
+      v->editorFlags |= ES_CHANGED;
+      v->viewFlags |= RS_CHANGED;
+    }
   } else {
     char text[256] = "";
     DWORD number = v->paintNumber;

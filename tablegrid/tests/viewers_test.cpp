@@ -15,8 +15,9 @@ using namespace tablegrid;
 
 class BlobViewerTest : public ViewTest {
  protected:
-  // A table of Id and one blob field of the subtype; the record with Id 2 holds the bytes.
-  void MakeBlobTable(const char* name, WORD subType, const std::vector<BYTE>& bytes) {
+  // A table of Id and one blob field of the subtype; the record with Id 2 (or the one given)
+  // holds the bytes.
+  void MakeBlobTable(const char* name, WORD subType, const std::vector<BYTE>& bytes, int holder = 2) {
     std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
                                         testsupport::ZqeField("Data", ZQE_FLD_BLOB, 10, subType)};
     ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, name, fields, {{"", {1}}}, {{"1", ""}, {"2", ""}}));
@@ -25,7 +26,7 @@ class BlobViewerTest : public ViewTest {
     ZqeCursorProps p;
     ZqeGetCursorProps(c, &p);
     std::vector<BYTE> rec(p.recBufSize);
-    ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, 0, rec.data(), nullptr));
+    if (holder == 2) ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, 0, rec.data(), nullptr));
     ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, rec.data(), nullptr));
     ASSERT_EQ(ZQE_OK, ZqeOpenBlob(c, rec.data(), 2, ZQE_BLOB_READWRITE));
     ASSERT_EQ(ZQE_OK, ZqePutBlob(c, rec.data(), 2, 0, DWORD(bytes.size()), bytes.data()));
@@ -234,6 +235,40 @@ TEST_F(BlobViewerTest, TheGraphicViewerDrawsABmpFieldAndScrollsByTheExcess) {
   EXPECT_TRUE(IsWindow(v->window));
   EXPECT_EQ(nullptr, v->child);
   EXPECT_EQ(1, SendMessageA(v->window, TVM_CLOSE_REQUEST, WM_CLOSE, 0));  // now it may close
+}
+
+// Ctrl+D in a blob column copies the prior record's value into the viewer; the post stores it.
+TEST_F(BlobViewerTest, DittoCopiesTheBlobOfThePriorRecord) {
+  struct Case {
+    WORD subType;
+    std::vector<BYTE> bytes;
+  } cases[] = {{23, {5, 6, 7}}, {26, Picture(8, 4, 0, 0, 255)}, {22, {'m', 'e', 'm', 'o'}}};
+  for (const Case& c : cases) {
+    const std::string name = "DITTO" + std::to_string(c.subType) + ".DB";
+    MakeBlobTable(name.c_str(), c.subType, c.bytes, 1);
+    TVWindow* v = Open(name.c_str(), TV_STYLE_WINDOW, 400, 200);
+    ASSERT_EQ(0, BeginEdit(v));
+    HWND w = ViewerOn(v, 2);
+    ASSERT_NE(nullptr, w);
+    const bool memo = c.subType == 22;  // a memo opens in the in-place editor, as text
+    auto blank = [&] {
+      char text[16] = "";
+      if (memo) return GetWindowTextA(w, text, sizeof text), text[0] == 0;
+      return SendMessageA(w, FVM_IS_BLANK, 0, 0) == 1;
+    };
+    EXPECT_TRUE(blank()) << c.subType;
+    ASSERT_EQ(0, DittoField(v)) << c.subType;
+    EXPECT_FALSE(blank()) << c.subType;
+    EXPECT_TRUE(v->editorFlags & ES_CHANGED);
+    ASSERT_EQ(0, CommitFieldEdit(v));
+    ASSERT_EQ(0, CommitRecord(v, POST_CLOSE_BLANK));
+    const std::vector<BYTE> stored = StoredBlob(name.c_str());
+    if (c.subType != 26)
+      EXPECT_EQ(c.bytes, stored) << c.subType;
+    else
+      EXPECT_FALSE(stored.empty());  // the picture as the graphic viewer stores it
+    EXPECT_EQ(v->cursor, v->link->cursor);  // the link is back on the view's cursor
+  }
 }
 
 // The binary viewer's value goes to a file and comes back from one through the file dialog; a
