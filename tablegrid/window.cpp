@@ -281,6 +281,32 @@ void ClipboardCommand(TVWindow* v, WPARAM id) {
     SendMessageA(v->child, TV_MENU_COMMAND, id, 0);
 }
 
+// The commands of the view's design site: the clipboard commands first; then a viewer that
+// covers the grid gets the command.
+void DesignCommand(TVWindow* v, WPARAM wParam, LPARAM lParam) {
+  const WORD id = LOWORD(wParam);
+  if (id >= 30651 && id <= 30653) ClipboardCommand(v, id);
+  if ((v->editorFlags & ES_COVERS) && v->child) {
+    SendMessageA(v->child, WM_COMMAND, wParam, lParam);
+    return;
+  }
+  // Not built: the command entry of the design-object site that the property sheet shows (the
+  // design-object part).
+}
+
+// WM_COMMAND from the view's menus, accelerators and child windows.
+LRESULT RouteTableViewCommand(TVWindow* v, WPARAM wParam, LPARAM lParam) {
+  const WORD id = LOWORD(wParam);
+  if (id == VIEWER_CONTROL_ID && lParam) return ViewerNotice(v, HIWORD(wParam), HWND(lParam));
+  if (HIWORD(wParam) == 0) {
+    if (id == 65535) return 0;
+    // Not built: 7225 opens the modeless property sheet on the design-object site.
+    if (id < 10240 && id != 2521 && id != 7470) return 0;
+  }
+  DesignCommand(v, wParam, lParam);
+  return 0;
+}
+
 }  // namespace
 
 LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
@@ -615,10 +641,7 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       }
       KillTimer(window, wParam);
       return 0;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == VIEWER_CONTROL_ID && lParam) return ViewerNotice(v, HIWORD(wParam), HWND(lParam));
-      // Not built: the routing of the view's dialogs' commands.
-      return 0;
+    case WM_COMMAND: return RouteTableViewCommand(v, wParam, lParam);
     case TV_MENU_COMMAND:
     case TV_MENU_COMMAND_IF:
       if (message == TV_MENU_COMMAND_IF && (lParam & 4)) return 0;
@@ -655,7 +678,8 @@ TGAPI BOOL RegisterTableViewWindowClasses(void) {
   if (!RegisterClassA(&wc)) return FALSE;
   if (!RegisterFieldEditorClass(gModule) || !RegisterBlobViewerClasses(gModule) || !RegisterFontSampleClass(gModule))
     return FALSE;
-  // Not built: the classes of the memo and OLE viewers, and the clipboard formats.
+  // Not built: the classes of the memo and OLE viewers (the memo editor's and the OLE container's).
+  for (const char* format : {"Vandrel", "Embed Source", "Link Source", "Link"}) RegisterClipboardFormatA(format);
   ++gRegistrations;
   return TRUE;
 }

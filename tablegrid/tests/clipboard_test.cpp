@@ -126,6 +126,38 @@ TEST_F(ClipTest, CopyingWholeColumnsPutsNoPictureOnTheClipboard) {
   }
 }
 
+// The clipboard commands also come as WM_COMMAND from menus and accelerators; id 65535 and the
+// ids below the command range do nothing.
+TEST_F(ClipTest, MenuCommandsCopyTheSelection) {
+  Create("MENU.DB", 2);
+  TVWindow* v = Open("MENU.DB");
+  auto clipboardText = [] {
+    std::string text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE h = GetClipboardData(CF_TEXT)) {
+      text = static_cast<const char*>(GlobalLock(h));
+      GlobalUnlock(h);
+    }
+    CloseClipboard();
+    return text;
+  };
+  auto emptyClipboard = [] {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+  };
+  ASSERT_EQ(0, SelectAll(v));
+  for (WPARAM ignored : {MAKEWPARAM(65535, 0), MAKEWPARAM(7432, 0)}) {
+    emptyClipboard();
+    EXPECT_EQ(0, SendMessageA(v->window, WM_COMMAND, ignored, 0));
+    EXPECT_EQ("", clipboardText());
+  }
+  EXPECT_EQ(2u, Count("MENU.DB"));
+  emptyClipboard();
+  EXPECT_EQ(0, SendMessageA(v->window, WM_COMMAND, MAKEWPARAM(30652, 0), 0));
+  EXPECT_EQ("1\tN1\r\n2\tN2", clipboardText());
+}
+
 TEST_F(ClipTest, DeleteRecordWithARecordBlockOnlyHints) {
   Create("HINT.DB", 3);
   TVWindow* v = Open("HINT.DB");
