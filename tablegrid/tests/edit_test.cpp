@@ -1124,6 +1124,39 @@ TEST_F(EditTest, AMemoOpensInTheEditorsTextModeAndOnlyAWholeOneIsChanged) {
   EXPECT_EQ(std::string(300, 'm'), memo);
 }
 
+// A number shown rounded is not changed outside field view, and the status line says why; in
+// field view it takes the typing.
+TEST_F(EditTest, ARoundedNumberIsChangedOnlyInFieldView) {
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("Price", ZQE_FLD_NUMBER)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ROUND.DB", fields, {{"", {1}}}, {{"1", "2.567"}}));
+  TVWindow* v = OpenOnDesk("ROUND.DB");
+  const LONG price = v->columnCount - 1;
+  WORD whole = 0;
+  ASSERT_EQ(0u, FmtStr2Hdl(v->window, "W.0", "Whole", &whole, FALSE));
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_SET_FORMAT, WPARAM(price), whole));
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, price, false));
+  ASSERT_TRUE(OpenEditor(v));
+  auto text = [&] {
+    char t[32] = "";
+    GetWindowTextA(v->child, t, sizeof t);
+    return std::string(t);
+  };
+  ASSERT_EQ("3", text());
+  StatusTexts();
+  SendMessageA(v->child, FVM_CHAR, '1', 0);
+  EXPECT_EQ("3", text());
+  EXPECT_TRUE(Has(StatusTexts(), "Value is rounded. Press F2 for field edit."));
+  EXPECT_EQ(nullptr, v->pendingRecord);  // nothing was locked for it
+  ExecuteTableViewCommand(v, 7704);
+  ASSERT_NE(nullptr, v->child);
+  SendMessageA(v->child, FVM_CHAR, '1', 0);
+  EXPECT_EQ("31", text());
+  EXPECT_NE(nullptr, v->pendingRecord);
+  CancelRecord(v);
+}
+
 // Moving a column leaves the field first: a typed value is kept in the record and the editor
 // closes; a parent that refuses the unchanged field being left keeps the columns as they were.
 TEST_F(EditTest, MovingAColumnLeavesTheEditedFieldFirst) {

@@ -12,6 +12,7 @@
 namespace viewers_test {
 
 using namespace tablegrid;
+namespace ui = vrplat::uidriver;
 
 class BlobViewerTest : public ViewTest {
  protected:
@@ -235,6 +236,27 @@ TEST_F(BlobViewerTest, TheGraphicViewerDrawsABmpFieldAndScrollsByTheExcess) {
   EXPECT_TRUE(IsWindow(v->window));
   EXPECT_EQ(nullptr, v->child);
   EXPECT_EQ(1, SendMessageA(v->window, TVM_CLOSE_REQUEST, WM_CLOSE, 0));  // now it may close
+}
+
+// Backspace on a picture the viewer may not change leaves it, and the view says why: outside
+// edit mode, that edit mode is needed.
+TEST_F(BlobViewerTest, BackspaceOnAReadOnlyPictureLeavesItAndTheViewSaysWhy) {
+  MakeBlobTable("PICRO.DB", 26, Picture(20, 10, 0, 255, 0));
+  TVWindow* v = Open("PICRO.DB", TV_STYLE_WINDOW, 400, 200);
+  std::vector<std::string> reported;
+  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
+                                    char text[512] = "";
+                                    GetWindowTextA(ui::FindControl(d, 24901), text, sizeof text);
+                                    reported.push_back(text);
+                                  }),
+                                  ui::PressButton(IDOK)});
+  HWND w = ViewerOn(v, 2);
+  ASSERT_NE(nullptr, w);
+  SendMessageA(w, FVM_KEY_DOWN, VK_BACK, 0);
+  EXPECT_EQ(0, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  ASSERT_EQ(1u, reported.size());
+  EXPECT_NE(std::string::npos, reported[0].find("Not in Edit mode. Press F9 to edit data.")) << reported[0];
+  EXPECT_EQ(nullptr, v->pendingRecord);
 }
 
 // Ctrl+D in a blob column copies the prior record's value into the viewer; the post stores it.
