@@ -436,4 +436,22 @@ TEST_F(ClipTest, RowsPastTheEndAppendRecords) {
   EXPECT_EQ((std::vector<std::string>{"N1", "Last", "Extra1", "Extra2"}), StoredTexts("APPEND.DB", 2));
 }
 
+// Outside the desktop's table window (a table frame of a form), rows on the clipboard are not
+// pasted as records: the in-place editor takes the text as far as the first line end.
+TEST_F(ClipTest, RowsPastedOutsideTheDesktopsTableWindowGoToTheEditor) {
+  Create("FRAME.DB", 2, false);
+  TVWindow* v = Open("FRAME.DB", TV_STYLE_FORM);
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, v->columnCount - 1, false));
+  PutText("Top\r\nMore\r\n");
+  SendMessageA(v->window, TV_MENU_COMMAND, 30653, 0);
+  ASSERT_NE(nullptr, v->child);
+  char text[32] = "";
+  GetWindowTextA(v->child, text, sizeof text);
+  EXPECT_STREQ("Top", text);
+  ASSERT_EQ(0, CommitFieldEdit(v));
+  ASSERT_EQ(0, EndEdit(v));
+  EXPECT_EQ((std::vector<std::string>{"Top", "N2"}), StoredTexts("FRAME.DB", 2));
+}
+
 }  // namespace clipboard_test
