@@ -702,6 +702,63 @@ TEST_F(EditTest, ARowDroppedOnItselfTellsTheParentAndChangesNothing) {
   EXPECT_EQ("N2", StoredName("ROWS.DB", 2));
 }
 
+// In a form's table frame a Ctrl or Shift click on a cell starts no drag and is told to the
+// form with the column; a click with both or neither is the grid's own.
+TEST_F(EditTest, CtrlAndShiftClicksInAFormAreToldToTheFormAndStartNoDrag) {
+  Create("CLICKS.DB", 3);
+  TVWindow* v = Open("CLICKS.DB", TV_STYLE_FORM);
+  const LONG name = NameColumn(v);
+  // Each click goes to a row other than the current one, whose cell the editor covers.
+  const struct {
+    unsigned modifiers;
+    LONG row;
+    UINT notice;  // 0: none
+  } cases[] = {{ui::kControl, 1, TVN_CTRL_CLICK}, {ui::kShift, 2, TVN_SHIFT_CLICK}, {ui::kControl | ui::kShift, 0, 0}};
+  for (const auto& c : cases) {
+    const RECT cell = CellRect(v, c.row, name, true);
+    notices.clear();
+    ui::Click(v->window, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2, c.modifiers);
+    const bool told = std::find(notices.begin(), notices.end(), UINT(TVN_CTRL_CLICK)) != notices.end() ||
+                      std::find(notices.begin(), notices.end(), UINT(TVN_SHIFT_CLICK)) != notices.end();
+    if (c.notice)
+      EXPECT_NE(notices.end(), std::find(notices.begin(), notices.end(), c.notice)) << c.modifiers;
+    else
+      EXPECT_FALSE(told) << c.modifiers;
+    EXPECT_EQ(-1, v->dragMode) << c.modifiers;
+  }
+}
+
+// A row of a table with a blob field is not moved; the view says why.
+TEST_F(EditTest, ARowOfATableWithABlobFieldIsNotMoved) {
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("Data", ZQE_FLD_BLOB, 10, ZQE_SUB_BINARY)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "BLOBROWS.DB", fields, {}, {{"1", ""}, {"2", ""}, {"3", ""}}));
+  notices.clear();
+  std::vector<std::string> reported;
+  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
+                                    char text[512] = "";
+                                    GetWindowTextA(ui::FindControl(d, 24901), text, sizeof text);
+                                    reported.push_back(text);
+                                  }),
+                                  ui::PressButton(IDOK)});
+  TVWindow* v = Open("BLOBROWS.DB");
+  RECT from = RecordNumberCellRect(v, 0, true), to = RecordNumberCellRect(v, 2, true);
+  ui::Drag(v->window, POINT{(from.left + from.right) / 2, (from.top + from.bottom) / 2},
+           POINT{(to.left + to.right) / 2, (to.top + to.bottom) / 2}, 1);
+  ASSERT_EQ(1u, reported.size());
+  EXPECT_NE(std::string::npos, reported[0].find("Cannot move row because it contains a blob field.")) << reported[0];
+  EXPECT_EQ(notices.end(), std::find(notices.begin(), notices.end(), UINT(TVN_ROW_MOVED)));
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "BLOBROWS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
+  std::vector<BYTE> rec(v->recordSize);
+  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, 0, rec.data(), nullptr));
+  LONG id = 0;
+  WORD blank = 0;
+  ASSERT_EQ(ZQE_OK, ZqeGetField(c, 1, rec.data(), &id, &blank));
+  EXPECT_EQ(1, id);  // the first record stays first
+  ZqeCloseCursor(&c);
+}
+
 // A moved row tells the parent the sequence numbers of the source and of the drop place, and
 // the view stands on the drop place's number in the row it was dropped on.
 TEST_F(EditTest, AMovedRowTellsTheSequenceNumbersOfItsSourceAndDropPlace) {
