@@ -558,7 +558,16 @@ TEST_F(EditTest, TheEditorRefusesWhatDoesNotFitAndCompletesDates) {
   GoToColumn(v, column(2), false);
   ASSERT_TRUE(OpenEditor(v));
   std::string longText(300, 'a');
+  std::vector<std::string> reported;
+  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
+                                    char said[512] = "";
+                                    GetWindowTextA(ui::FindControl(d, 24901), said, sizeof said);
+                                    reported.push_back(said);
+                                  }),
+                                  ui::PressButton(IDOK)});
   EXPECT_EQ(0, EditorInsert(FieldEditorOf(v->child), longText.c_str(), 1));
+  ASSERT_EQ(1u, reported.size());  // and says so
+  EXPECT_NE(std::string::npos, reported[0].find("Text will not fit in field.")) << reported[0];
   EXPECT_EQ(1, EditorInsert(FieldEditorOf(v->child), std::string(255, 'a').c_str(), 1));
   EXPECT_EQ(255, GetWindowTextLengthA(v->child));
   CloseEditor(v);
