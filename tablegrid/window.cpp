@@ -679,7 +679,7 @@ TGAPI BOOL RegisterTableViewWindowClasses(void) {
   if (!RegisterFieldEditorClass(gModule) || !RegisterBlobViewerClasses(gModule) || !RegisterFontSampleClass(gModule))
     return FALSE;
   // Not built: the classes of the memo and OLE viewers (the memo editor's and the OLE container's).
-  for (const char* format : {"Vandrel", "Embed Source", "Link Source", "Link"}) RegisterClipboardFormatA(format);
+  // The clipboard formats are registered where they are first used.
   ++gRegistrations;
   return TRUE;
 }

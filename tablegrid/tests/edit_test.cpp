@@ -1133,6 +1133,81 @@ TEST_F(EditTest, PasteLinkWritesTheLinkTextOfTheClipboardsLinkFormat) {
   EXPECT_EQ("@DDE:Srv!Doc!R1!@", text());
 }
 
+// The editor's own paste: clipboard text held in more than 256 bytes does not fit and leaves
+// the text; Paste Link is offered only while the whole value is selected from its start.
+TEST_F(EditTest, TheEditorsPasteRefusesABigBlockAndPasteLinkNeedsTheWholeValue) {
+  Create("EDPASTE.DB", 1);
+  TVWindow* v = Open("EDPASTE.DB");
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, NameColumn(v), false));
+  ASSERT_TRUE(OpenEditor(v));
+  FieldEditorState* e = FieldEditorOf(v->child);
+  auto put = [](UINT format, const std::string& bytes, size_t size) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+    GlobalUnlock(h);
+    SetClipboardData(format, h);
+    CloseClipboard();
+  };
+  std::vector<std::string> reported;
+  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
+                                    char said[512] = "";
+                                    GetWindowTextA(ui::FindControl(d, 24901), said, sizeof said);
+                                    reported.push_back(said);
+                                  }),
+                                  ui::PressButton(IDOK)});
+  put(CF_TEXT, "ab", 300);  // a short text in a big block
+  SendMessageA(v->child, TV_MENU_COMMAND, 30653, 0);
+  EXPECT_STREQ("N1", e->text);
+  ASSERT_EQ(1u, reported.size());
+  EXPECT_NE(std::string::npos, reported[0].find("Text will not fit in field.")) << reported[0];
+  put(RegisterClipboardFormatA("Link"), std::string("S\0T\0I\0", 6), 6);
+  const struct {
+    WORD anchor, caret;
+    LRESULT offered;
+  } selections[] = {{0, 2, 1}, {2, 0, 1}, {1, 2, 0}, {0, 1, 0}, {2, 2, 0}};
+  for (const auto& sel : selections) {
+    e->anchor = sel.anchor;
+    e->caret = sel.caret;
+    EXPECT_EQ(sel.offered, SendMessageA(v->child, FVM_COMMAND_AVAILABLE, 30656, 1)) << sel.anchor << "-" << sel.caret;
+  }
+  CancelRecord(v);
+}
+
+// Leaving a required field that is blank locks the record and marks it changed, so that the
+// post runs the engine's required check; an unchanged new record is left alone.
+TEST_F(EditTest, LeavingABlankRequiredFieldMarksTheRecordChanged) {
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "REQ.DB", fields, {{"", {1}}}, {{"1", ""}}));
+  TVWindow* v = Open("REQ.DB");
+  ZqeValCheckDesc check{};
+  check.fieldNum = 2;
+  check.required = 1;
+  ZqeValCheckDesc* checks[1] = {&check};
+  ZqeValCheckDesc** savedChecks = v->link->validityChecks;
+  const DWORD savedCount = v->link->validityCheckCount;
+  v->link->validityChecks = checks;
+  v->link->validityCheckCount = 1;
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, NameColumn(v), false));
+  EXPECT_EQ(nullptr, v->pendingRecord);
+  CommitFieldEdit(v);
+  EXPECT_NE(nullptr, v->pendingRecord);
+  EXPECT_TRUE(v->viewFlags & RS_CHANGED);
+  CancelRecord(v);
+  // A new record nobody typed in stays unchanged.
+  ASSERT_EQ(0, InsertRecord(v));
+  ASSERT_EQ(0, GoToColumn(v, NameColumn(v), false));
+  CommitFieldEdit(v);
+  EXPECT_FALSE(v->viewFlags & RS_CHANGED);
+  CancelRecord(v);
+  v->link->validityChecks = savedChecks;
+  v->link->validityCheckCount = savedCount;
+}
+
 // A memo opens in the editor's text mode: a one-line memo is edited and posted; a memo of
 // several lines or longer than the editor holds is shown and cannot be changed, so that none of
 // it is lost.
