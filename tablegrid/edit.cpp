@@ -723,6 +723,9 @@ LRESULT ViewerNotice(TVWindow* v, WORD code, HWND viewer) {
       if (!(v->editorFlags & ES_PERSISTENT)) ShowStatusMessage(v, IsMemo(d) ? 10146 : 10140, 3);
       ShowFieldViewPane(v);
       ClearSelection(v);
+      // Typed-in text kept its format; from field view on the column's format applies.
+      if ((v->editorFlags & ES_CHANGED) && v->child)
+        SendMessageA(v->child, FVM_DISPLAY_WORD, WPARAM(v->columns[v->currentColumn].props.format), 0);
       if ((v->link->linkOptions & TLO_STRICT_TRANSLATION) && CurrentFieldLossy(v)) {
         MessageBeep(MB_OK);
         ReportViewError(v, TV_CHARS_NOT_SUPPORTED);

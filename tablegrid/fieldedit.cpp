@@ -837,6 +837,12 @@ LRESULT EditorMessage(ViewerState* base, UINT message, WPARAM wParam, LPARAM lPa
       Insert(s, reinterpret_cast<const char*>(lParam), 3, false);
       return 1;
     }
+    case FVM_DISPLAY_WORD:
+      if (s->base.info.formatId != WORD(wParam)) {
+        s->base.info.formatId = WORD(wParam);
+        Repaint(s);
+      }
+      return 0;
     case 1495: return s->base.info.editable ? 1 : 0;
     case 1506: return MAKELONG(SelEnd(s) & 0xFF, SelStart(s));
     case 1507: {

@@ -1352,6 +1352,14 @@ TEST_F(EditTest, AChangedFormatRefreshesTheCurrentCellsEditorUnlessTypedIn) {
   ASSERT_EQ(1, SendMessageA(v->child, FVM_CHAR, '7', 0));
   changeFormat("W.1", "One");
   EXPECT_EQ("7", shown());  // typed in: kept
+  // A click into the typed-in editor opens field view, which gives it the column's format; the
+  // text stays.
+  const HWND editor = v->child;
+  SendMessageA(editor, WM_LBUTTONDOWN, 0, MAKELPARAM(1, 1));
+  ASSERT_EQ(editor, v->child);
+  EXPECT_TRUE(v->editorFlags & ES_FIELD_VIEW);
+  EXPECT_EQ(v->columns[id].props.format, FieldEditorOf(v->child)->base.info.formatId);
+  EXPECT_EQ("7", shown());
 }
 
 // The status line's field-view pane follows field view, memo view (Shift+F2) and persistent
