@@ -107,8 +107,7 @@ std::vector<HWND> documentWindows(DesktopRecord& d) {
   return out;
 }
 
-// The design-services object of the window (its extra bytes at byte 8 of the 32-bit layout).
-constexpr int kDesignServicesWord = 2 * sizeof(LONG_PTR);
+constexpr int kDesignServicesWord = DESKTOP_WORD_DESIGN;
 
 HWND hitTest(void* data, POINT screen, BOOL* own) {
   auto* d = static_cast<DesktopRecord*>(data);

@@ -105,7 +105,7 @@ bool RegisterDesktopClass(HINSTANCE instance, HINSTANCE resources) {
   WNDCLASSA wc{};
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = &DesktopClassProc;
-  wc.cbWndExtra = 3 * sizeof(LONG_PTR);  // the design's 12 bytes, pointer-sized words
+  wc.cbWndExtra = DESKTOP_WINDOW_EXTRA;
   wc.hInstance = instance;
   wc.hIcon = resources ? LoadIconA(resources, MAKEINTRESOURCEA(14000)) : nullptr;
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);

@@ -9,7 +9,7 @@
 #include "layoutrt/status.h"
 
 namespace {
-constexpr int kManagerWord = 4, kModalWord = 12;
+constexpr int kManagerWord = FORM_WORD_RECORD, kModalWord = FORM_WORD_MODAL;
 constexpr UINT kCloseCommand = 7521;
 constexpr std::uint32_t kTopLevel = 0x200, kBeingDestroyed = 0x2000;
 constexpr std::uint32_t kInModalWait = 0x1;  // run state of a form waiting in its modal loop

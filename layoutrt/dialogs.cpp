@@ -168,7 +168,7 @@ HWND FMopenAsDialog(UIManager* document, const FMplacement* placement) {
   f->windowState |= 0x8;
   FMzoom(document, 0);
   TrimDialogSystemMenu(document, std::uint32_t(used.style));
-  SetWindowLongPtrA(window, 12, 0);  // no modal-dialog record yet
+  SetWindowLongPtrA(window, FORM_WORD_MODAL, 0);  // no modal-dialog record yet
   const bool modal = (f->windowStyle & kModal) && !(f->runState & (0x10 | 0x2000));
   if (layoutrt::enterRunMode(document) != 0) {
     // The window goes, and with it the document.

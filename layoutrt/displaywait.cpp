@@ -9,13 +9,13 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/formwords.h"
 #include "displayint.h"
 #include "layoutrt/status.h"
 #include "maker/pretranslate.h"
 
 namespace {
-// The wait record's place among the form window's words (after the manager and the modal record).
-constexpr int kWaitWord = 20;
+constexpr int kWaitWord = FORM_WORD_WAIT;
 constexpr UINT kDesktopExit = 30622;
 
 using namespace layoutrt;

@@ -177,7 +177,7 @@ HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* doc
   UIMattachWindow(document, window);
   f->frame = (parent != desktop && !(f->windowState & 0x200)) ? parent : window;
   f->windowState |= 0x8;
-  SetWindowLongPtrA(window, 12, 0);
+  SetWindowLongPtrA(window, FORM_WORD_MODAL, 0);
   FMzoom(document, f->zoom);
   APInfo* app = AppGetInfo();
   if (app) OpenErrorStack(app);

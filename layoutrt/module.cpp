@@ -108,7 +108,7 @@ int FMinitInstance(HINSTANCE instance, APInfo* app, int earlierStarts) {
     wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = FormWndProc;
     wc.cbClsExtra = 0;
-    wc.cbWndExtra = 28;  // the manager (4), the modal record (12) and the wait record (20), pointers here
+    wc.cbWndExtra = FORM_WINDOW_EXTRA;
     wc.hInstance = instance;
     wc.hIcon = LoadIconA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(7000));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);

@@ -22,7 +22,7 @@
 
 namespace layoutrt {
 namespace {
-constexpr int kModalWord = 12;  // the window's third extra word: the modal-dialog record
+constexpr int kModalWord = FORM_WORD_MODAL;
 constexpr UINT kEndModalWait = 7372;
 constexpr std::uint32_t kFromDocument = 0x2000;
 constexpr std::int32_t kDefault = std::int32_t(CW_USEDEFAULT);
@@ -118,7 +118,7 @@ void ResizeDocumentWindow(UIManager* document) {
 // Entering and leaving run mode, the modal wait, the deferred close and the deferred update.
 namespace layoutrt {
 namespace {
-constexpr int kManagerWord = 4;
+constexpr int kManagerWord = FORM_WORD_RECORD;
 constexpr UINT kRulerName = 7007, kShowRunToolbar = 7464, kCloseCommand = 7400, kExitCommand = 7521;
 constexpr std::uint32_t kPopupDialog = 0x1000, kHiddenWaiting = 0x6000;
 constexpr std::uint32_t kDesignOpened = 0x10, kNoWait = 0x2000;  // run state: the caller waits itself

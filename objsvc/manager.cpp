@@ -1,12 +1,13 @@
 // The UIManager base class: the window-owning top container of a document, its scale factors
 // between twips and pixels, its window procedure and its repaint requests.
+#include "coresvc/formwords.h"
 #include "internal.h"
 
 namespace objsvc {
 namespace {
-// The manager's window words: the manager at byte 4, a heap block of the window at byte 12
-// (pointer-sized words; the window class gives at least 20 bytes of extra memory).
-constexpr int kManagerWord = 4, kBlockWord = 12;
+// The manager's window words: the manager, and the heap block that belongs to the window (the
+// window class gives FORM_WINDOW_EXTRA bytes of extra memory).
+constexpr int kManagerWord = FORM_WORD_RECORD, kBlockWord = FORM_WORD_MODAL;
 
 UIObject* uimCreate(UIClassInfo* cls) {
   UIObject* o = uicCreate(cls);

@@ -42,7 +42,7 @@ void RegisterClasses() {
   if (registered) return;
   WNDCLASSA wc = {};
   wc.hInstance = Instance();
-  wc.cbWndExtra = 3 * sizeof(LONG_PTR);  // pointer words 0, 4 and 8
+  wc.cbWndExtra = FORM_WINDOW_EXTRA;
   wc.lpfnWndProc = DesktopProc;
   wc.lpszClassName = DESKTOP_CLASS_NAME;
   RegisterClassA(&wc);

@@ -124,7 +124,7 @@ void TearDown(HWND form) {
   if (!record || Closing(record)) return;
   HWND formWindow = record->formWindow ? record->formWindow : form;
   // A form attached below this one goes first.
-  if (const LONG* below = reinterpret_cast<const LONG*>(GetWindowLongPtrA(formWindow, FORM_WORD_BELOW))) {
+  if (const LONG* below = reinterpret_cast<const LONG*>(GetWindowLongPtrA(formWindow, FORM_WORD_WAIT))) {
     HWND sub = reinterpret_cast<HWND>((LONG_PTR)below[4]);
     if (sub && sub != form && IsWindow(sub) && IsRegistered(sub)) TearDown(sub);
   }

@@ -528,14 +528,11 @@ void DrawPdfPage(HDC dc, bool rules) {
   DeleteObject(picture);
 }
 
-// The PDF rendered by pdftoppm at the printer's resolution equals the same page drawn on a
-// memory context of the printable area at that resolution: at most 1 % of the pixels differ by
-// more than 48 levels in their three channels together (edges of glyphs, which poppler smooths,
-// and of lines, which the page keeps at half the printer's resolution; measured 0.28 %).
-// pdftotext finds every text.
-TEST_F(Printing, PdfPageMatchesThePageDrawn) {
-  if (system("command -v pdftoppm > /dev/null 2>&1") != 0 || system("command -v pdftotext > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "poppler-utils is not installed";
+bool HasPoppler() {
+  return system("command -v pdftoppm > /dev/null 2>&1") == 0 && system("command -v pdftotext > /dev/null 2>&1") == 0;
+}
+
+void AddPdfFile() {
   TestPrinter t;
   t.name = "PDF File";
   t.driver = "VRPDF";
@@ -543,73 +540,110 @@ TEST_F(Printing, PdfPageMatchesThePageDrawn) {
   t.quality = 300;
   t.isDefault = true;
   vrplat::spool::AddTestPrinter(t);
-  std::string named = folder + "/page.pdf";
-  prnPrinterSetOutput((vrplat::DosPathOf(folder) + "\\page.pdf").c_str());
+}
+
+// One page drawn by `draw` printed through prnBeginPrint to `named`, and the printer's page.
+void PrintPdfPage(const std::string& named, void (*draw)(HDC, bool), vrplat::gdi::PrinterGeometry& g) {
+  prnPrinterSetOutput(vrplat::DosPathOf(named).c_str());
   HDC dc = nullptr;
   ASSERT_EQ(prnBeginPrint(Owner(), 0, nullptr, nullptr, nullptr, &dc), 0);
   ASSERT_GT(prnNewPage(dc), 0);
-  DrawPdfPage(dc, true);
+  draw(dc, true);
   int status = prnEndPage(dc);
   ASSERT_GT(status, 0);
-  vrplat::gdi::PrinterGeometry g;
   int pdx, pdy;
   ASSERT_TRUE(vrplat::gdi::PrintedGeometry(dc, g, pdx, pdy));
   EXPECT_EQ(prnEndPrint(Owner(), dc, status), 1);
   ASSERT_TRUE(Exists(named));
+}
 
-  // The same page on a memory context of the printable area at 300 dpi.
+// The same page on a memory context of the printable area at the printer's resolution.
+void DrawOnMemory(void (*draw)(HDC, bool), const vrplat::gdi::PrinterGeometry& g, std::vector<uint32_t>& drawn) {
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, g.printableWidth, g.printableHeight);
-  ReleaseDC(nullptr, screen);
   HGDIOBJ old = SelectObject(memory, bitmap);
   RECT all{0, 0, g.printableWidth, g.printableHeight};
   FillRect(memory, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
-  DrawPdfPage(memory, false);
+  draw(memory, false);
   SelectObject(memory, old);
   DeleteDC(memory);
-  std::vector<uint32_t> drawn(size_t(g.printableWidth) * g.printableHeight);
+  drawn.assign(size_t(g.printableWidth) * g.printableHeight, 0);
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), g.printableWidth, -g.printableHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  HDC screen2 = GetDC(nullptr);
-  ASSERT_EQ(GetDIBits(screen2, bitmap, 0, UINT(g.printableHeight), drawn.data(), &info, DIB_RGB_COLORS),
+  EXPECT_EQ(GetDIBits(screen, bitmap, 0, UINT(g.printableHeight), drawn.data(), &info, DIB_RGB_COLORS),
             g.printableHeight);
-  ReleaseDC(nullptr, screen2);
+  ReleaseDC(nullptr, screen);
   DeleteObject(bitmap);
+}
 
+// The PDF rendered by pdftoppm at the printer's resolution, as RGB rows of the paper.
+void RenderPdf(const std::string& named, const std::string& folder, const vrplat::gdi::PrinterGeometry& g,
+               std::vector<unsigned char>& rgb, int& width) {
   std::string ppm = folder + "/page";
   std::string command = "pdftoppm -r " + std::to_string(g.dpiX) + " -singlefile '" + named + "' '" + ppm + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(ppm + ".ppm", std::ios::binary);
   std::string magic;
-  int width, height, maxval;
+  int height, maxval;
   in >> magic >> width >> height >> maxval;
   in.get();
   ASSERT_EQ(magic, "P6");
   EXPECT_EQ(width, g.paperWidth);  // the PDF's page is the paper
   EXPECT_EQ(height, g.paperHeight);
-  std::vector<unsigned char> rgb(size_t(width) * height * 3);
-  in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
   ASSERT_GE(width, g.offsetX + g.printableWidth);
   ASSERT_GE(height, g.offsetY + g.printableHeight);
-  long differing = 0, black = 0;
-  for (int y = 0; y < g.printableHeight; y++) {
-    for (int x = 0; x < g.printableWidth; x++) {
+  rgb.assign(size_t(width) * height * 3, 0);
+  in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
+}
+
+// Pixels of `area` (printable-area pixels) that differ by more than 48 levels in their three
+// channels together between the page drawn and the PDF rendered; and the black ones drawn.
+long Differing(const std::vector<uint32_t>& drawn, const std::vector<unsigned char>& rgb, int width,
+               const vrplat::gdi::PrinterGeometry& g, const RECT& area, long* black = nullptr) {
+  long differing = 0;
+  for (int y = area.top; y < area.bottom; y++) {
+    for (int x = area.left; x < area.right; x++) {
       uint32_t p = drawn[size_t(y) * g.printableWidth + x];
       const unsigned char* q = &rgb[(size_t(y + g.offsetY) * width + x + g.offsetX) * 3];
       int d =
           std::abs(int((p >> 16) & 255) - q[0]) + std::abs(int((p >> 8) & 255) - q[1]) + std::abs(int(p & 255) - q[2]);
       if (d > 48) differing++;
-      if ((p & 0xFFFFFF) == 0) black++;
+      if (black != nullptr && (p & 0xFFFFFF) == 0) ++*black;
     }
   }
+  return differing;
+}
+
+std::string PdfText(const std::string& named, const std::string& folder) {
+  std::string text = folder + "/page.txt";
+  EXPECT_EQ(std::system(("pdftotext '" + named + "' '" + text + "'").c_str()), 0);
+  std::ifstream words(text);
+  return std::string((std::istreambuf_iterator<char>(words)), std::istreambuf_iterator<char>());
+}
+
+// The PDF rendered by pdftoppm at the printer's resolution equals the same page drawn on a
+// memory context of the printable area at that resolution: at most 1 % of the pixels differ by
+// more than 48 levels in their three channels together (edges of glyphs, which poppler smooths,
+// and of lines, which the page keeps at half the printer's resolution; measured 0.28 %).
+// pdftotext finds every text.
+TEST_F(Printing, PdfPageMatchesThePageDrawn) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  AddPdfFile();
+  std::string named = folder + "/page.pdf";
+  vrplat::gdi::PrinterGeometry g;
+  ASSERT_NO_FATAL_FAILURE(PrintPdfPage(named, DrawPdfPage, g));
+  std::vector<uint32_t> drawn;
+  DrawOnMemory(DrawPdfPage, g, drawn);
+  std::vector<unsigned char> rgb;
+  int width = 0;
+  ASSERT_NO_FATAL_FAILURE(RenderPdf(named, folder, g, rgb, width));
+  long black = 0;
+  long differing = Differing(drawn, rgb, width, g, RECT{0, 0, g.printableWidth, g.printableHeight}, &black);
   EXPECT_GT(black, 10000);
   EXPECT_LT(differing, long(g.printableWidth) * g.printableHeight / 100) << differing << " differing pixels";
 
-  std::string text = folder + "/page.txt";
-  ASSERT_EQ(std::system(("pdftotext '" + named + "' '" + text + "'").c_str()), 0);
-  std::ifstream words(text);
-  std::string all_text((std::istreambuf_iterator<char>(words)), std::istreambuf_iterator<char>());
+  std::string all_text = PdfText(named, folder);
   for (const char* w : kPdfWords) EXPECT_NE(all_text.find(w), std::string::npos) << w << " in " << all_text;
   std::string fonts = folder + "/fonts.txt";
   ASSERT_EQ(std::system(("pdffonts '" + named + "' > '" + fonts + "'").c_str()), 0);
@@ -639,6 +673,109 @@ TEST_F(Printing, PdfPageMatchesThePageDrawn) {
     EXPECT_EQ(w, 64);  // the picture's own pixels, stretched over 256 printer pixels
     EXPECT_EQ(h, 64);
   }
+}
+
+// Texts beneath what depends on the pixels under it, in device pixels of a 300 dpi printer:
+// an inverted box, an XOR picture, a mask picture, a pattern XOR-ed and an XOR pen, each over
+// a text; a text drawn after the inverted box over it, and one that nothing covers.
+const RECT kRasterBoxes[] = {{100, 120, 1300, 260},
+                             {100, 420, 1300, 560},
+                             {100, 720, 1300, 860},
+                             {100, 1020, 1300, 1160},
+                             {100, 1300, 1300, 1480}};
+const char* const kUnderWords[] = {"Inverted words", "Blitted words", "Masked words", "Patterned words",
+                                   "Crossed words"};
+// The colour each black text takes there (0x00RRGGBB).
+const uint32_t kUnderInk[] = {0xFFFFFF, 0xFFFFFF, 0x0000FF, 0x0000FF, 0x00FFFF};
+void DrawRasterOverTexts(HDC dc, bool) {
+  HFONT font = CreateFontA(-60, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  for (int i = 0; i < 5; i++)
+    TextOutA(dc, 150, kRasterBoxes[i].top + 30, kUnderWords[i], int(std::strlen(kUnderWords[i])));
+  InvertRect(dc, &kRasterBoxes[0]);
+  SetTextColor(dc, RGB(255, 0, 0));
+  TextOutA(dc, 700, 150, "Drawn after", 11);
+  SetTextColor(dc, RGB(0, 0, 0));
+  TextOutA(dc, 150, 1800, "Plain words aside", 17);
+  // A picture white but for a black band: XOR-ed, it inverts what lies under the white; as a
+  // mask, it adds blue there.
+  HBITMAP picture = CreateCompatibleBitmap(dc, 64, 16);
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ previous = SelectObject(memory, picture);
+  RECT all{0, 0, 64, 16};
+  FillRect(memory, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  RECT middle{40, 0, 56, 16};
+  FillRect(memory, &middle, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  const RECT& x = kRasterBoxes[1];
+  StretchBlt(dc, x.left, x.top, x.right - x.left, x.bottom - x.top, memory, 0, 0, 64, 16, SRCINVERT);
+  const RECT& m = kRasterBoxes[2];
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  HGDIOBJ kept = SelectObject(dc, blue);
+  // DPSao: the brush added where the mask is white
+  StretchBlt(dc, m.left, m.top, m.right - m.left, m.bottom - m.top, memory, 0, 0, 64, 16, 0x00EA02E9);
+  SelectObject(dc, kept);
+  DeleteObject(blue);
+  SelectObject(memory, previous);
+  DeleteDC(memory);
+  DeleteObject(picture);
+  HGDIOBJ brush = SelectObject(dc, CreateSolidBrush(RGB(0, 0, 255)));
+  const RECT& p = kRasterBoxes[3];
+  PatBlt(dc, p.left, p.top, p.right - p.left, p.bottom - p.top, PATINVERT);
+  DeleteObject(SelectObject(dc, brush));
+  SetROP2(dc, R2_XORPEN);
+  HGDIOBJ pen = SelectObject(dc, CreatePen(PS_SOLID, 40, RGB(0, 255, 255)));
+  MoveToEx(dc, 140, 1370, nullptr);
+  LineTo(dc, 1260, 1370);
+  DeleteObject(SelectObject(dc, pen));
+  SetROP2(dc, R2_COPYPEN);
+  DeleteObject(SelectObject(dc, old));
+}
+
+// Texts beneath an inverted box, XOR and mask pictures, a pattern XOR-ed and an XOR pen come
+// out as those drawings left them on a memory context (black text in an inverted box white):
+// within each box at most 1 % of the pixels differ as above, where the texts' glyphs are some
+// 5 % of them; the text drawn after the box lies over it, and the texts that nothing covers
+// stay text.
+TEST_F(Printing, RasterOperationsOverTextsPrintAsDrawn) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  AddPdfFile();
+  std::string named = folder + "/raster.pdf";
+  vrplat::gdi::PrinterGeometry g;
+  ASSERT_NO_FATAL_FAILURE(PrintPdfPage(named, DrawRasterOverTexts, g));
+  std::vector<uint32_t> drawn;
+  DrawOnMemory(DrawRasterOverTexts, g, drawn);
+  std::vector<unsigned char> rgb;
+  int width = 0;
+  ASSERT_NO_FATAL_FAILURE(RenderPdf(named, folder, g, rgb, width));
+  for (int i = 0; i < 5; i++) {
+    SCOPED_TRACE(kUnderWords[i]);
+    const RECT& r = kRasterBoxes[i];
+    uint32_t c = kUnderInk[i];
+    long drawnInk = 0, printedInk = 0;
+    for (int y = r.top; y < r.bottom; y++) {
+      for (int x = r.left; x < r.right; x++) {
+        uint32_t p = drawn[size_t(y) * g.printableWidth + x];
+        const unsigned char* q = &rgb[(size_t(y + g.offsetY) * width + x + g.offsetX) * 3];
+        auto near = [c](int red, int green, int blue) {
+          return std::abs(red - int(c >> 16)) + std::abs(green - int((c >> 8) & 255)) + std::abs(blue - int(c & 255)) <=
+                 48;
+        };
+        drawnInk += near(int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255));
+        printedInk += near(q[0], q[1], q[2]);
+      }
+    }
+    EXPECT_GT(drawnInk, 2000);
+    EXPECT_GT(printedInk, drawnInk * 3 / 4);
+    EXPECT_LT(printedInk, drawnInk * 4 / 3);
+  }
+  long black = 0;
+  long differing = Differing(drawn, rgb, width, g, RECT{0, 0, g.printableWidth, g.printableHeight}, &black);
+  EXPECT_GT(black, 100000);
+  EXPECT_LT(differing, long(g.printableWidth) * g.printableHeight / 100) << differing << " differing pixels";
+  std::string text = PdfText(named, folder);
+  for (const char* w : {"Drawn after", "Plain words aside"})
+    EXPECT_NE(text.find(w), std::string::npos) << w << " in " << text;
 }
 
 }  // namespace printing_test

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "coresvc/errstack.h"
+#include "coresvc/formwords.h"
 #include "coresvc/fastmem.h"
 #include "lrttest.h"
 
@@ -15,7 +16,7 @@ TEST_F(EngineTest, TheWindowClassAndTheFiveFormatsInOrder) {
   ASSERT_TRUE(GetClassInfoA(nullptr, "RT-FormMgr32", &wc));
   EXPECT_EQ(UINT(CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW), wc.style);
   EXPECT_EQ(0, wc.cbClsExtra);
-  EXPECT_GE(wc.cbWndExtra, 12);
+  EXPECT_GE(wc.cbWndExtra, FORM_WINDOW_EXTRA);
   EXPECT_EQ(reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), wc.hbrBackground);
   EXPECT_EQ(nullptr, wc.lpszMenuName);
 

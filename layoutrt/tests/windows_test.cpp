@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "coresvc/errstack.h"
+#include "coresvc/formwords.h"
 #include "docfixture.h"
+#include "layoutrt/display.h"
 #include "win32/registry.h"
 
 namespace windows_test {
@@ -34,7 +36,7 @@ class Windows : public docfile_test::DocFileBase {
     DocFileBase::SetUp();
     WNDCLASSA wc{};
     wc.lpfnWndProc = listener;
-    wc.cbWndExtra = 24;
+    wc.cbWndExtra = FORM_WINDOW_EXTRA;
     wc.lpszClassName = "LayoutrtListener";
     RegisterClassA(&wc);
     gHeard.clear();
@@ -80,7 +82,7 @@ TEST_F(Windows, AWindowIsSizedToItsFormUnlessPlacedOrHidden) {
   EXPECT_EQ(expected.width, r.right - r.left);
   EXPECT_EQ(expected.height, r.bottom - r.top);
   EXPECT_LT(r.right - r.left, 600);
-  EXPECT_EQ(0, GetWindowLongPtrA(window, 12)) << "no modal record";
+  EXPECT_EQ(0, GetWindowLongPtrA(window, FORM_WORD_MODAL)) << "no modal record";
   // A form that does not size to fit fills its parent.
   UIManager* fill = form(1440, 720);
   FMrecord(fill)->documentFlags &= ~kFMDocSizeToFit;
@@ -148,20 +150,50 @@ TEST_F(Windows, TheEndOfAModalWaitTellsTheWaiterAndFreesTheRecord) {
   HWND opener = listening(10, 10, WS_POPUP);
   auto* outer = static_cast<FMmodalRecord*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(FMmodalRecord)));
   outer->opener = desk->window();
-  SetWindowLongPtrA(opener, 12, reinterpret_cast<LONG_PTR>(outer));
+  SetWindowLongPtrA(opener, FORM_WORD_MODAL, reinterpret_cast<LONG_PTR>(outer));
   auto* record = static_cast<FMmodalRecord*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(FMmodalRecord)));
   record->opener = opener;
   record->waiting = waiter;
-  SetWindowLongPtrA(dialog, 12, reinterpret_cast<LONG_PTR>(record));
+  SetWindowLongPtrA(dialog, FORM_WORD_MODAL, reinterpret_cast<LONG_PTR>(record));
   gHeard.clear();
   KelExitModal(d);
   ASSERT_EQ(1u, gHeard.size());
   EXPECT_EQ(7372u, gHeard[0].message);
   EXPECT_EQ(reinterpret_cast<WPARAM>(dialog), gHeard[0].wParam);
-  EXPECT_EQ(0, GetWindowLongPtrA(dialog, 12));
+  EXPECT_EQ(0, GetWindowLongPtrA(dialog, FORM_WORD_MODAL));
   EXPECT_EQ(nullptr, outer->opener) << "the opener's own record loses its first word";
-  SetWindowLongPtrA(opener, 12, 0);
+  SetWindowLongPtrA(opener, FORM_WORD_MODAL, 0);
   HeapFree(GetProcessHeap(), 0, outer);
+}
+
+TEST_F(Windows, EachWordOfAFormWindowHoldsOneRecord) {
+  HWND frame = listening(400, 400);
+  UIManager* d = form(1440, 720);
+  docs.pop_back();  // destroyed here
+  HWND window = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  ASSERT_TRUE(window);
+  // The document word holds the whole manager, where the desktop's services look for it.
+  EXPECT_EQ(reinterpret_cast<LONG_PTR>(d), GetWindowLongPtrA(window, FORM_WORD_RECORD));
+  // A wait record and a modal record hang beside it and leave it whole.
+  kelWaitRecord* wait = kelMakeWaitRecord(window);
+  ASSERT_TRUE(wait);
+  wait->waitedWindow = 0x1234;
+  EXPECT_EQ(reinterpret_cast<LONG_PTR>(wait), GetWindowLongPtrA(window, FORM_WORD_WAIT));
+  auto* modal = static_cast<FMmodalRecord*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(FMmodalRecord)));
+  SetWindowLongPtrA(window, FORM_WORD_MODAL, reinterpret_cast<LONG_PTR>(modal));
+  EXPECT_EQ(reinterpret_cast<LONG_PTR>(modal), GetWindowLongPtrA(window, FORM_WORD_MODAL));
+  EXPECT_EQ(reinterpret_cast<LONG_PTR>(d), GetWindowLongPtrA(window, FORM_WORD_RECORD));
+  EXPECT_EQ(wait, kelWaitRecordOf(window));
+  // The attached form below is the wait record's fifth field, as the desktop's teardown reads it.
+  EXPECT_EQ(0x1234, reinterpret_cast<const LONG*>(GetWindowLongPtrA(window, FORM_WORD_WAIT))[4]);
+  // The document goes: its manager frees the modal block left behind; the wait record is not its.
+  UIOdestroy(d);
+  EXPECT_EQ(0, GetWindowLongPtrA(window, FORM_WORD_RECORD));
+  EXPECT_EQ(0, GetWindowLongPtrA(window, FORM_WORD_MODAL));
+  EXPECT_EQ(wait, kelWaitRecordOf(window));
+  EXPECT_EQ(0x1234u, wait->waitedWindow);
+  kelFreeWaitRecord(window);
+  EXPECT_EQ(0, GetWindowLongPtrA(window, FORM_WORD_WAIT));
 }
 
 TEST_F(Windows, TheScriptRunTimesDialogIsNeverModalHere) {

@@ -353,7 +353,7 @@ TEST_F(Managers, AttachedWindowsRouteToTheManager) {
   SendMessageA(window, WM_USER + 7, 0, 0);
   EXPECT_EQ(1, gManagerMessages);
   UIOdestroy(m);
-  EXPECT_EQ(0, GetWindowLongPtrA(window, 4)) << "the window outlives its manager";
+  EXPECT_EQ(0, GetWindowLongPtrA(window, FORM_WORD_RECORD)) << "the window outlives its manager";
   SendMessageA(window, WM_USER + 7, 0, 0);
   EXPECT_EQ(1, gManagerMessages);
 }

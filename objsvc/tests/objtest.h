@@ -82,7 +82,7 @@ struct TestWindow {
   TestWindow(const char* name, WNDPROC procedure, int width, int height, DWORD style = WS_POPUP) : className(name) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = procedure ? procedure : DefWindowProcA;
-    wc.cbWndExtra = 24;  // room for a manager's window words
+    wc.cbWndExtra = FORM_WINDOW_EXTRA;  // room for a manager's window words
     wc.lpszClassName = name;
     RegisterClassA(&wc);
     window = CreateWindowA(name, "", style, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);

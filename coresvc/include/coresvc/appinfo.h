@@ -5,6 +5,7 @@
 #include <windows.h>
 #include "coresvc/coresvcapi.h"
 #include "coresvc/errstack.h"
+#include "coresvc/formwords.h"
 
 class AppAuto;
 class apnArray;
@@ -35,14 +36,6 @@ struct VNMSession;
 #define WM_SETPRIVDIR 30048
 #define WM_GETMDICLIENT 30088
 #define WM_FORMATCHANGE 27003
-
-// Pointer words of the desktop window and of registered form windows. The design's 32-bit
-// window words 0, 4 and 8 are pointer-sized here, as on 64-bit Windows: the word of index n
-// sits at byte n / 4 * sizeof(LONG_PTR) of the window's extra bytes.
-#define VR_WINDOW_WORD(n) (static_cast<int>((n) / 4 * sizeof(LONG_PTR)))
-#define DESKTOP_WORD_APINFO VR_WINDOW_WORD(4)  // the APInfo of the desktop
-#define FORM_WORD_RECORD VR_WINDOW_WORD(4)     // the form record (FormMgr)
-#define FORM_WORD_BELOW VR_WINDOW_WORD(8)      // the record naming a form attached below
 
 // Desktop-information items.
 #define DESKINFO_MDICLIENT 1

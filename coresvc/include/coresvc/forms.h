@@ -4,11 +4,12 @@
 #pragma once
 #include <windows.h>
 #include "coresvc/coresvcapi.h"
+#include "coresvc/formwords.h"
 
 struct APInfo;
 
 // The fields of the forms engine's document record that these services read. A
-// registered form window carries the record in window word 4.
+// registered form window carries the record in its window word FORM_WORD_RECORD.
 #define FORM_STATE_NOT_MDI 0x200
 #define FORM_STATE_CLOSING 0x2000
 #define FORM_DESKTOP_ACTIVE_DOC 0x2000

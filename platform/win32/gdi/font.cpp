@@ -468,18 +468,18 @@ std::map<std::string, std::shared_ptr<FontRealization>>& Realizations() {
 // classic Windows text is.
 namespace {
 
-// Renders byte c of the font into glyph, turned by `tenths` of a degree.
-void Render(FontRealization& font, unsigned char c, int tenths, Glyph& glyph) {
+// Renders glyph `index` of the face at ppemX x ppemY pixels into glyph, widened by
+// `embolden` 64ths of a pixel, slanted when `oblique`, turned by `tenths` of a degree.
+void RenderIndex(FT_Face ft, FT_UInt index, int ppemX, int ppemY, int embolden, bool oblique, int tenths,
+                 Glyph& glyph) {
   glyph.ready = true;
-  FT_Face ft = font.face->face;
   if (ft == nullptr) return;  // the font libraries are gone (unload)
-  if (FT_Set_Pixel_Sizes(ft, FT_UInt(font.ppemX), FT_UInt(font.ppemY)) != 0) return;
-  FT_UInt index = FT_Get_Char_Index(ft, font.unicode[c]);
+  if (FT_Set_Pixel_Sizes(ft, FT_UInt(ppemX), FT_UInt(ppemY)) != 0) return;
   if (FT_Load_Glyph(ft, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0) return;
   FT_GlyphSlot slot = ft->glyph;
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return;
-  if (font.embolden) FT_Outline_EmboldenXY(&slot->outline, 64, 0);
-  if (font.oblique) {
+  if (embolden > 0) FT_Outline_EmboldenXY(&slot->outline, embolden, 0);
+  if (oblique) {
     FT_Matrix shear{0x10000, 0x0366A, 0, 0x10000};  // x += 0.2126 y
     FT_Outline_Transform(&slot->outline, &shear);
   }
@@ -502,7 +502,24 @@ void Render(FontRealization& font, unsigned char c, int tenths, Glyph& glyph) {
   }
 }
 
+// Renders byte c of the font into glyph, turned by `tenths` of a degree.
+void Render(FontRealization& font, unsigned char c, int tenths, Glyph& glyph) {
+  FT_Face ft = font.face->face;
+  FT_UInt index = ft != nullptr ? FT_Get_Char_Index(ft, font.unicode[c]) : 0;
+  RenderIndex(ft, index, font.ppemX, font.ppemY, font.embolden ? 64 : 0, font.oblique, tenths, glyph);
+}
+
 }  // namespace
+
+bool RenderFaceGlyph(const std::string& path, int faceIndex, unsigned index, int ppemX, int ppemY, bool embolden,
+                     bool oblique, int scale, Glyph& glyph) {
+  HostFace* face = OpenFace(path, faceIndex);
+  glyph = Glyph{};
+  if (face == nullptr || face->face == nullptr) return false;
+  RenderIndex(face->face, FT_UInt(index), ClampPpem((long long)ppemX * scale), ClampPpem((long long)ppemY * scale),
+              embolden ? 64 * scale : 0, oblique, 0, glyph);
+  return true;
+}
 
 // Glyphs are rendered with light hinting as 8-bit coverage; a pixel is ink where its
 // coverage is at least half, so text is drawn in one solid colour without smoothing, as

@@ -168,6 +168,13 @@ struct PrintJob {
   // The texts of the page being drawn and of the pages done, which the pictures leave out.
   std::vector<vrplat::gdi::PrintedText> pageTexts;
   std::vector<std::vector<vrplat::gdi::PrintedText>> texts;
+  // For each text of the page being drawn: how many drawings came before it, and a box that
+  // holds its glyphs. Texts from `settledTexts` on still lie over every drawing; `overBox`
+  // holds their boxes, `textsBox` those of all of them.
+  std::vector<int> textAt;
+  std::vector<RECT> textBoxes;
+  size_t settledTexts = 0;
+  RECT overBox{0, 0, 0, 0}, textsBox{0, 0, 0, 0};
 };
 
 // Every call of the drawing layer holds this lock while it works on the table.

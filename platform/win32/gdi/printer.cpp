@@ -1,9 +1,10 @@
 // Printer contexts: the page the spooler works out from the printer's device mode (without a
 // spooler a 600 dpi Letter page with quarter-inch margins), whose pages are kept as what is
 // drawn on them, in picture pixels at about 150 dpi: fills of rectangles, lines of solid pens,
-// polygons and pictures of boxes, with their texts kept aside as runs of glyphs. What depends on
-// the pixels beneath (an inverted box, an XOR pen or picture) is a picture of its box at the
-// device's own resolution over what lies beneath; any other drawing that needs the page's
+// polygons and pictures of boxes, with their texts kept aside as runs of glyphs, each in its
+// place among the drawings. What depends on the pixels beneath (an inverted box, an XOR pen or
+// picture) is a picture of its box at the device's own resolution over what lies beneath, the
+// texts there painted in; any other drawing that needs the page's
 // pixels (a page read, a shape drawn with an XOR pen) gets the page painted for it, after which
 // what it changed becomes a picture and the page is its drawings again. The pages are kept in
 // memory in order, for the print path (the spooler and the PDF writer) that registers itself
@@ -11,7 +12,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <string>
 #include "draw.h"
+#include "fontcore.h"
 #include "rowpaths.h"
 #include "win32/gdisurface.h"
 #include "win32/testhooks.h"
@@ -97,10 +101,14 @@ uint32_t StretchedPixel(const vrplat::gdi::PrintedDrawing& d, LONG pw, LONG ph, 
   return v;
 }
 
+bool Meet(const RECT& a, const RECT& b);
+void PaintText(BitmapImage& image, const RECT& whole, int scale, const vrplat::gdi::PrintedText& text);
+
 // The part `area` of a page's picture, at `scale` pixels each way for a picture pixel: white,
-// with its drawings painted in as the raster would have drawn them.
+// with its drawings painted in as the raster would have drawn them, and the texts of the page
+// being drawn (`job`) among them where they lie.
 void PaintPicture(BitmapImage& image, const RECT& area, const std::vector<vrplat::gdi::PrintedDrawing>& drawn,
-                  int scale = 1) {
+                  int scale = 1, const PrintJob* job = nullptr) {
   auto up = [scale](const RECT& r) { return RECT{r.left * scale, r.top * scale, r.right * scale, r.bottom * scale}; };
   auto upRects = [&](const Rects& rects) {
     Rects scaled(rects);
@@ -117,7 +125,17 @@ void PaintPicture(BitmapImage& image, const RECT& area, const std::vector<vrplat
   image.bitsPixel = 32;
   image.bits.resize(size_t(image.widthBytes) * size_t(height));
   FillWords(image, RECT{0, 0, width, height}, 0x00FFFFFFu);
+  // The texts up to the one before drawing `upTo` (all of them for -1), those that meet the area.
+  size_t text = 0;
+  auto textsTo = [&](int upTo) {
+    if (job == nullptr) return;
+    const auto& texts = job->pageTexts;
+    for (; text < texts.size() && (upTo < 0 || (texts[text].after >= 0 && texts[text].after <= upTo)); ++text)
+      if (Meet(job->textBoxes[text], area)) PaintText(image, whole, scale, texts[text]);
+  };
+  int index = -1;
   for (const auto& d : drawn) {
+    textsTo(++index);
     if (!d.line.empty()) {
       RECT box = up(BoxOf(d.rects));
       Raster raster = RasterOf(image);
@@ -169,10 +187,11 @@ void PaintPicture(BitmapImage& image, const RECT& area, const std::vector<vrplat
       }
     }
   }
+  textsTo(-1);
 }
 
-void Touch(PrintJob& job, const RECT& r) {
-  RECT& box = job.drawnBox;
+void Grow(RECT& box, const RECT& r) {
+  if (r.left >= r.right || r.top >= r.bottom) return;
   if (box.left >= box.right) {
     box = r;
     return;
@@ -183,16 +202,99 @@ void Touch(PrintJob& job, const RECT& r) {
   box.bottom = std::max(box.bottom, r.bottom);
 }
 
+bool Meet(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// A drawing about to be added within `r`: the texts still over every drawing that it covers,
+// and every text before them, take their place in the order drawn, beneath it. False when the
+// page's last drawing may not take it as a part of its own: a text it covers came after that
+// drawing began.
+bool Cover(PrintJob& job, const RECT& r) {
+  auto& texts = job.pageTexts;
+  if (job.settledTexts >= texts.size() || !Meet(job.overBox, r)) return true;
+  size_t last = texts.size();
+  for (size_t i = job.settledTexts; i < texts.size(); ++i)
+    if (Meet(job.textBoxes[i], r)) last = i;
+  if (last == texts.size()) return true;
+  bool joins = true;
+  int drawn = int(job.pageDrawings.size());
+  for (size_t i = job.settledTexts; i <= last; ++i) {
+    texts[i].after = job.textAt[i];
+    joins = joins && job.textAt[i] < drawn;
+  }
+  job.settledTexts = last + 1;
+  job.overBox = RECT{0, 0, 0, 0};
+  for (size_t i = job.settledTexts; i < texts.size(); ++i) Grow(job.overBox, job.textBoxes[i]);
+  return joins;
+}
+
+// What the page's drawings cover grows by `r`, which covers the texts beneath it.
+bool Touch(PrintJob& job, const RECT& r) {
+  bool joins = Cover(job, r);
+  Grow(job.drawnBox, r);
+  return joins;
+}
+
+// A text's glyphs rendered at a scale, kept for the pictures that paint it; let go when they
+// grow many.
+struct GlyphKey {
+  std::string face;
+  int ppemX, ppemY, scale;
+  unsigned index;
+  bool operator<(const GlyphKey& o) const {
+    if (index != o.index) return index < o.index;
+    if (ppemY != o.ppemY) return ppemY < o.ppemY;
+    if (ppemX != o.ppemX) return ppemX < o.ppemX;
+    if (scale != o.scale) return scale < o.scale;
+    return face < o.face;
+  }
+};
+
+const Glyph& PaintedGlyph(const vrplat::gdi::PrintedText& text, const std::string& face, unsigned index, int scale) {
+  static auto* glyphs = new std::map<GlyphKey, Glyph>;  // under the drawing lock
+  GlyphKey key{face, text.ppemX, text.ppemY, scale, index};
+  auto found = glyphs->find(key);
+  if (found != glyphs->end()) return found->second;
+  if (glyphs->size() >= 8192) glyphs->clear();
+  Glyph& glyph = (*glyphs)[key];
+  RenderFaceGlyph(text.facePath, text.faceIndex, index, text.ppemX, text.ppemY, text.embolden, text.oblique, scale,
+                  glyph);
+  return glyph;
+}
+
+// A text painted into `image`, the part `whole` of the page at `scale`, as the text code
+// draws its glyphs: their ink in its colour within its clip.
+void PaintText(BitmapImage& image, const RECT& whole, int scale, const vrplat::gdi::PrintedText& text) {
+  RECT c{text.clip.left * scale, text.clip.top * scale, text.clip.right * scale, text.clip.bottom * scale};
+  c = RECT{std::max(c.left, whole.left), std::max(c.top, whole.top), std::min(c.right, whole.right),
+           std::min(c.bottom, whole.bottom)};
+  if (c.left >= c.right || c.top >= c.bottom) return;
+  std::string face =
+      text.facePath + "#" + std::to_string(text.faceIndex) + (text.embolden ? "b" : "") + (text.oblique ? "i" : "");
+  uint32_t colour = text.colour & 0x00FFFFFFu;
+  for (const auto& g : text.glyphs) {
+    const Glyph& glyph = PaintedGlyph(text, face, g.index, scale);
+    if (glyph.width == 0 || glyph.rows == 0) continue;
+    int gx = g.x * scale + glyph.left, gy = g.y * scale - glyph.top;
+    int fromY = std::max(0, int(c.top) - gy), toY = std::min(glyph.rows, int(c.bottom) - gy);
+    int fromX = std::max(0, int(c.left) - gx), toX = std::min(glyph.width, int(c.right) - gx);
+    for (int y = fromY; y < toY; ++y) {
+      const uint8_t* row = glyph.ink.data() + size_t(y) * size_t(glyph.width);
+      BYTE* to = image.bits.data() + size_t(gy + y - whole.top) * size_t(image.widthBytes);
+      for (int x = fromX; x < toX; ++x)
+        if (row[x]) std::memcpy(to + size_t(gx + x - whole.left) * 4, &colour, 4);
+    }
+  }
+}
+
 // Appends a filled rectangle to the page, joined to the one before when it continues it. White
-// where nothing has been drawn yet changes nothing and is left out.
+// where nothing has been drawn or set yet changes nothing and is left out.
 void AddFill(PrintJob& job, const RECT& r, uint32_t colour) {
-  const RECT& box = job.drawnBox;
-  if (colour == 0x00FFFFFFu &&
-      (r.right <= box.left || r.left >= box.right || r.bottom <= box.top || r.top >= box.bottom))
-    return;
-  Touch(job, r);
+  if (colour == 0x00FFFFFFu && !Meet(r, job.drawnBox) && !Meet(r, job.textsBox)) return;
+  bool joins = Touch(job, r);
   auto& drawn = job.pageDrawings;
-  if (drawn.empty() || drawn.back().picture || !drawn.back().line.empty() || !drawn.back().polygon.empty() ||
+  if (!joins || drawn.empty() || drawn.back().picture || !drawn.back().line.empty() || !drawn.back().polygon.empty() ||
       drawn.back().colour != colour) {
     drawn.emplace_back();
     drawn.back().colour = colour;
@@ -222,9 +324,15 @@ void Pixels(const Raster& raster) {
   if (!Drawings(raster)) return;
   PrintJob& job = *raster.page;
   if (job.page.bits.empty()) {
-    PaintPicture(job.page, RECT{0, 0, job.pageWidth, job.pageHeight}, job.pageDrawings);
+    PaintPicture(job.page, RECT{0, 0, job.pageWidth, job.pageHeight}, job.pageDrawings, 1, &job);
     if (g_pagesStayPictures || ++job.paintings > kMaxPaintings) {
+      // The texts so far are in the picture, where what is drawn next changes them.
       job.pageDrawings.clear();
+      job.pageTexts.clear();
+      job.textAt.clear();
+      job.textBoxes.clear();
+      job.settledTexts = 0;
+      job.overBox = job.textsBox = RECT{0, 0, 0, 0};
       job.pictures++;
     } else {
       job.painted = job.page.bits;
@@ -236,7 +344,7 @@ void Pixels(const Raster& raster) {
 bool PagePixel(const Raster& page, int x, int y, uint32_t& value) {
   if (g_pagesStayPictures) return false;
   BitmapImage pixel;
-  PaintPicture(pixel, RECT{x, y, x + 1, y + 1}, page.page->pageDrawings);
+  PaintPicture(pixel, RECT{x, y, x + 1, y + 1}, page.page->pageDrawings, 1, page.page);
   std::memcpy(&value, pixel.bits.data(), 4);
   value &= 0x00FFFFFFu;
   return true;
@@ -295,6 +403,17 @@ void Settle(PrintJob& job) {
   job.painted.shrink_to_fit();
 }
 
+void PlaceText(PrintJob& job, const RECT& glyphs) {
+  const RECT& c = job.pageTexts.back().clip;
+  RECT box{std::max(glyphs.left, c.left), std::max(glyphs.top, c.top), std::min(glyphs.right, c.right),
+           std::min(glyphs.bottom, c.bottom)};
+  if (box.left >= box.right || box.top >= box.bottom) box = RECT{0, 0, 0, 0};
+  job.textAt.push_back(int(job.pageDrawings.size()));
+  job.textBoxes.push_back(box);
+  Grow(job.overBox, box);
+  Grow(job.textsBox, box);
+}
+
 void RecordFill(const Raster& raster, int left, int top, int right, int bottom, uint32_t value) {
   for (const RECT& r : ClipRects(raster, left, top, right, bottom)) AddFill(*raster.page, r, value & 0x00FFFFFFu);
 }
@@ -305,7 +424,7 @@ void RecordLine(const Raster& raster, const PenDraw& pen, uint32_t value, int x0
   Rects shown = ClipRects(raster, std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach + 1,
                           std::max(y0, y1) + reach + 1);
   if (shown.empty()) return;
-  Touch(*raster.page, BoxOf(shown));
+  bool joins = Touch(*raster.page, BoxOf(shown));
   // The whole clip, so that the segments of a polyline share it.
   const RECT& c = raster.clip;
   Rects clip = raster.region ? *raster.region : Rects{c};
@@ -313,7 +432,7 @@ void RecordLine(const Raster& raster, const PenDraw& pen, uint32_t value, int x0
   int width = std::max(1, pen.width);
   auto& drawn = raster.page->pageDrawings;
   // A segment that goes on from the one before, with the same pen and clip, continues its line.
-  if (!drawn.empty()) {
+  if (joins && !drawn.empty()) {
     vrplat::gdi::PrintedDrawing& last = drawn.back();
     if (!last.line.empty() && last.colour == value && last.penWidth == width && last.squareEnds == pen.squareEnds &&
         last.line.back().x == x0 && last.line.back().y == y0 && SameRects(last.rects, clip)) {
@@ -386,7 +505,7 @@ bool BeginOver(const Raster& page, RECT& box, int& scale, BitmapImage& image, Ra
   if (job.finePixels + area * scale * scale > kMaxFinePixels) scale = 1;
   while (scale > 1 && area * scale * scale > kMaxBoxPixels) --scale;
   scale = std::max(1, scale);
-  PaintPicture(image, box, job.pageDrawings, scale);
+  PaintPicture(image, box, job.pageDrawings, scale, &job);
   part = RasterOf(image);
   part.originX = -box.left * scale;
   part.originY = -box.top * scale;
@@ -591,6 +710,10 @@ WINBASEAPI int WINAPI StartPage(HDC dc) {
   job->pageDrawings.clear();
   job->drawnBox = RECT{0, 0, 0, 0};
   job->pageTexts.clear();
+  job->textAt.clear();
+  job->textBoxes.clear();
+  job->settledTexts = 0;
+  job->overBox = job->textsBox = RECT{0, 0, 0, 0};
   job->paintings = 0;
   job->inPage = true;
   return 1;
@@ -614,6 +737,9 @@ WINBASEAPI int WINAPI EndPage(HDC dc) {
   job->pageDrawings.clear();
   job->texts.push_back(std::move(job->pageTexts));
   job->pageTexts.clear();
+  job->textAt.clear();
+  job->textBoxes.clear();
+  job->settledTexts = 0;
   job->inPage = false;
   // The abort procedure may pump messages that reach this context: the job is held by its
   // own reference meanwhile.

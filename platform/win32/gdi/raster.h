@@ -81,6 +81,9 @@ inline bool IgnoresDestination2(int rop2) {
   return (index & 5) == ((index >> 1) & 5);
 }
 inline bool IgnoresDestination3(BYTE code) { return (code & 0x55) == ((code >> 1) & 0x55); }
+// The text just added to the page's texts, its glyphs within `box`: it lies over all drawn
+// so far until a drawing over it comes.
+void PlaceText(PrintJob& job, const RECT& box);
 // Records the box, through the raster's clip, filled with a native value.
 void RecordFill(const Raster& raster, int left, int top, int right, int bottom, uint32_t value);
 // Records a picture of `width` x `height` pixels (0x00RRGGBB, rows top down) stretched over

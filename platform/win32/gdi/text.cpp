@@ -314,7 +314,21 @@ void DrawRunOn(DcObject* dc, Raster& raster, FontRealization& font, const RunDra
         }
       }
     }
-    if (printed != nullptr && printed->glyphs.empty()) dc->print->pageTexts.pop_back();
+    if (printed != nullptr && printed->glyphs.empty()) {
+      dc->print->pageTexts.pop_back();
+    } else if (printed != nullptr) {
+      // A box sure to hold the glyphs' ink: the run's advances, and half an em (more when
+      // slanted) beyond them for what overhangs, the cell's height and a little more.
+      int from = 0, to = 0;
+      for (int i = 0; i <= run.count; ++i) {
+        from = std::min(from, run.offsets[i]);
+        to = std::max(to, run.offsets[i]);
+      }
+      int across = font.ppemX / 2 + (font.oblique || tm.tmItalic ? font.ppemY / 4 : 0) + 2;
+      int margin = font.ppemY / 4 + 2;
+      PlaceText(*dc->print, RECT{run.x + from - across, baseline - int(tm.tmAscent) - margin, run.x + to + across,
+                                 baseline + int(tm.tmDescent) + margin});
+    }
     if (font.underline) {
       int top = baseline + font.underlineOffset;
       FillDevice(raster, RECT{left, top, right, top + font.underlineSize}, &box, ink);

@@ -92,6 +92,29 @@ bool LockedByOther(FileObject& f, uint64_t offset, uint64_t length, bool forWrit
   return fl.l_type != F_UNLCK;
 }
 
+// The same for a read or write at the handle's file pointer. The host takes the range from
+// the descriptor's own offset, so that the pointer need not be asked for first; the handle
+// whose locks sit on a second descriptor, and a range the host cannot express from there,
+// go the long way.
+bool LockedByOtherHere(FileObject& f, uint64_t length, bool forWrite) {
+  if (length == 0 || f.isDirectory) return false;
+  {
+    std::lock_guard<std::mutex> g(f.lockMutex);
+    if (f.lockFd < 0) {
+      struct flock fl;
+      memset(&fl, 0, sizeof(fl));
+      fl.l_type = forWrite ? F_WRLCK : F_RDLCK;
+      fl.l_whence = SEEK_CUR;
+      fl.l_start = 0;
+      fl.l_len = (off_t)length;
+      if (fcntl(f.fd, F_OFD_GETLK, &fl) == 0) return fl.l_type != F_UNLCK;
+      if (errno != EOVERFLOW) return false;  // not seekable: no locks to meet
+    }
+  }
+  off_t p = lseek(f.fd, 0, SEEK_CUR);
+  return p >= 0 && LockedByOther(f, (uint64_t)p, length, forWrite);
+}
+
 bool IsNulDevice(const std::string& name) {
   std::string base = name.substr(0, name.find('.'));
   while (!base.empty() && base.back() == ' ') base.pop_back();
@@ -305,13 +328,6 @@ WINBASEAPI HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD
 
 namespace {
 
-bool CurrentPosition(FileObject& f, uint64_t& pos) {
-  off_t p = lseek(f.fd, 0, SEEK_CUR);
-  if (p < 0) return false;
-  pos = (uint64_t)p;
-  return true;
-}
-
 uint64_t OverlappedOffset(const OVERLAPPED* ov) { return ((uint64_t)ov->OffsetHigh << 32) | ov->Offset; }
 
 }  // namespace
@@ -331,8 +347,7 @@ WINBASEAPI BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWOR
   uint64_t pos = 0;
   bool positioned = overlapped != nullptr;
   if (positioned) pos = OverlappedOffset(overlapped);
-  bool seekable = positioned || CurrentPosition(*f, pos);
-  if (seekable && LockedByOther(*f, pos, toRead, false)) {
+  if (positioned ? LockedByOther(*f, pos, toRead, false) : LockedByOtherHere(*f, toRead, false)) {
     SetLastError(ERROR_LOCK_VIOLATION);
     return FALSE;
   }
@@ -368,8 +383,7 @@ WINBASEAPI BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPD
   uint64_t pos = 0;
   bool positioned = overlapped != nullptr;
   if (positioned) pos = OverlappedOffset(overlapped);
-  bool seekable = positioned || CurrentPosition(*f, pos);
-  if (seekable && LockedByOther(*f, pos, toWrite, true)) {
+  if (positioned ? LockedByOther(*f, pos, toWrite, true) : LockedByOtherHere(*f, toWrite, true)) {
     SetLastError(ERROR_LOCK_VIOLATION);
     return FALSE;
   }

@@ -292,6 +292,43 @@ bool ListDirectory(const std::string& hostDir, std::vector<DirEntry>& entries, b
   return true;
 }
 
+bool FindNoCase(const std::string& hostDir, const std::string& ansi, std::string& hostName) {
+  DIR* d = opendir(hostDir.empty() ? "/" : hostDir.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (struct dirent* de = readdir(d)) {
+    const char* name = de->d_name;
+    size_t length = std::strlen(name);
+    if (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'))) continue;
+    bool ascii = true;
+    for (size_t i = 0; i < length && ascii; i++) ascii = (unsigned char)name[i] < 0x80;
+    std::string converted;
+    const char* windowsName = name;
+    if (ascii) {
+      // the same in Windows-1252: compared as it stands
+      if (length != ansi.size()) continue;
+    } else {
+      converted = Utf8ToAnsi(name, (int)length);
+      if (converted.size() != ansi.size()) continue;
+      windowsName = converted.c_str();
+    }
+    bool equal = true;
+    for (size_t i = 0; i < ansi.size() && equal; i++)
+      equal = FoldChar((unsigned char)windowsName[i]) == FoldChar((unsigned char)ansi[i]);
+    if (!equal) continue;
+    // What a listing leaves out is not found here either.
+    if (!ascii && AnsiToUtf8(converted.c_str(), (int)converted.size()) != name) continue;
+    bool bad = false;
+    for (size_t i = 0; i < ansi.size(); i++)
+      if (IsBadNameChar((unsigned char)windowsName[i]) || windowsName[i] == '\\') bad = true;
+    if (bad) continue;
+    if (!found || std::strcmp(name, hostName.c_str()) < 0) hostName = name;
+    found = true;
+  }
+  closedir(d);
+  return found;
+}
+
 // The ANSI/OEM switch ------------------------------------------------------------------
 
 namespace {

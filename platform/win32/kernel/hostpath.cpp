@@ -150,19 +150,19 @@ bool FindEntry(const std::string& hostDir, const std::string& dosName, std::stri
     }
   }
   // Short names are worked out only for a name that can be one of them.
+  if (dosName.find('~') == std::string::npos) return fs::FindNoCase(hostDir, dosName, hostName);
   std::vector<fs::DirEntry> entries;
-  if (!fs::ListDirectory(hostDir, entries, dosName.find('~') != std::string::npos)) return false;
+  if (!fs::ListDirectory(hostDir, entries, true)) return false;
   for (const fs::DirEntry& e : entries)
     if (fs::EqualNoCase(e.ansi, dosName)) {
       hostName = e.host;
       return true;
     }
-  if (dosName.find('~') != std::string::npos)
-    for (const fs::DirEntry& e : entries)
-      if (!e.shortName.empty() && fs::EqualNoCase(e.shortName, dosName)) {
-        hostName = e.host;
-        return true;
-      }
+  for (const fs::DirEntry& e : entries)
+    if (!e.shortName.empty() && fs::EqualNoCase(e.shortName, dosName)) {
+      hostName = e.host;
+      return true;
+    }
   return false;
 }
 
@@ -170,25 +170,48 @@ std::string HostChild(const std::string& dir, const std::string& name) {
   return (dir == "/" ? std::string() : dir) + "/" + name;
 }
 
+// Adds a DOS name as the next part of a host path; a name of plain ASCII is the same in UTF-8.
+void AppendHostPart(std::string& dir, const std::string& ansi) {
+  if (dir == "/") dir.clear();
+  dir += '/';
+  bool ascii = true;
+  for (unsigned char c : ansi) ascii = ascii && c < 0x80;
+  if (ascii)
+    dir += ansi;
+  else
+    dir += AnsiToUtf8(ansi.c_str(), (int)ansi.size());
+}
+
 }  // namespace
 
 namespace {
 // The system folder's path, not made.
 std::string HomePath() {
-  std::string home;
   const char* env = getenv("VANDREL_HOME");
   if (env && *env) {
-    home = NormalHostPath(env);
-  } else {
-    const char* h = getenv("HOME");
-    std::string user = (h && *h) ? h : std::string();
-    if (user.empty()) {
-      struct passwd* pw = getpwuid(getuid());
-      user = (pw && pw->pw_dir) ? pw->pw_dir : "/tmp";
+    // Every path on the system drive asks for it: an absolute setting is normalised once
+    // while it stays the same (tests change it between cases). Never destroyed: exit
+    // handlers look up paths too.
+    struct Last {
+      std::mutex lock;
+      std::string setting, home;
+    };
+    static Last* last = new Last;
+    if (env[0] != '/') return NormalHostPath(env);
+    std::lock_guard<std::mutex> g(last->lock);
+    if (last->home.empty() || last->setting != env) {
+      last->setting = env;
+      last->home = NormalHostPath(env);
     }
-    home = NormalHostPath(user + "/.local/share/vandrel");
+    return last->home;
   }
-  return home;
+  const char* h = getenv("HOME");
+  std::string user = (h && *h) ? h : std::string();
+  if (user.empty()) {
+    struct passwd* pw = getpwuid(getuid());
+    user = (pw && pw->pw_dir) ? pw->pw_dir : "/tmp";
+  }
+  return NormalHostPath(user + "/.local/share/vandrel");
 }
 }  // namespace
 
@@ -268,7 +291,32 @@ static void SetCurrent(const std::string& dos) {
   CurrentDir() = dos;
 }
 
+namespace {
+// Most paths the programs pass already are canonical ("X:\a\b" with backslashes, no empty,
+// "." or ".." part, no part ending in a dot or blank): then only the drive letter changes.
+bool AlreadyCanonical(const std::string& path) {
+  if (path.size() < 3 || !IsLetter(path[0]) || path[1] != ':' || path[2] != '\\') return false;
+  if (path.size() == 3) return true;
+  size_t start = 3;
+  for (size_t i = 3; i <= path.size(); i++) {
+    if (i < path.size() && path[i] == '/') return false;
+    if (i < path.size() && path[i] != '\\') continue;
+    // the part from start to i
+    if (i == start) return false;
+    char last = path[i - 1];
+    if (last == '.' || last == ' ') return false;
+    start = i + 1;
+  }
+  return true;
+}
+}  // namespace
+
 bool Canonicalize(const std::string& input, bool keepTrailing, std::string& full) {
+  if (AlreadyCanonical(input)) {
+    full = input;
+    full[0] = Upper(full[0]);
+    return true;
+  }
   std::string path = input;
   if (path.empty()) {
     SetLastError(ERROR_INVALID_NAME);
@@ -356,7 +404,16 @@ bool Resolve(const std::string& ansiPath, Resolved& out) {
     return false;
   }
   std::vector<std::string> parts;
-  AddComponents(out.dos.substr(3), parts);
+  if (AlreadyCanonical(out.dos)) {
+    // nothing to trim or fold away: the parts are what lies between the separators
+    for (size_t i = 3, j; i < out.dos.size(); i = j + 1) {
+      j = out.dos.find('\\', i);
+      if (j == std::string::npos) j = out.dos.size();
+      parts.emplace_back(out.dos, i, j - i);
+    }
+  } else {
+    AddComponents(out.dos.substr(3), parts);
+  }
   for (const std::string& p : parts)
     for (unsigned char c : p)
       if (IsBadNameChar(c)) {
@@ -365,9 +422,10 @@ bool Resolve(const std::string& ansiPath, Resolved& out) {
       }
   if (!parts.empty()) {
     std::string parent = root;
-    for (size_t i = 0; i + 1 < parts.size(); i++)
-      parent = HostChild(parent, AnsiToUtf8(parts[i].c_str(), (int)parts[i].size()));
-    std::string exact = HostChild(parent, AnsiToUtf8(parts.back().c_str(), (int)parts.back().size()));
+    parent.reserve(root.size() + out.dos.size() + 1);
+    for (size_t i = 0; i + 1 < parts.size(); i++) AppendHostPart(parent, parts[i]);
+    std::string exact = parent;
+    AppendHostPart(exact, parts.back());
     // Most paths spell every part as its folder holds it: one look at the whole path then
     // answers what the walk below finds part by part.
     bool isLink = false;

@@ -62,6 +62,13 @@ struct StmtCache {
   ~StmtCache() { Clear(); }
 };
 
+// The header of a table file's shared write-ahead log index, as a connection found it: any
+// commit to the file by any connection, in this process or another, changes it.
+struct WalStamp {
+  bool known = false;
+  BYTE header[48] = {};
+};
+
 struct Table {
   sqlite3* db = nullptr;
   std::string path;  // host path of the file
@@ -78,6 +85,8 @@ struct Table {
   WORD recSize = 0, recBufSize = 0;
   WORD rowIdOffset = 0;  // 8-byte row id of the record a buffer holds (0: new)
   bool writable = true;
+  bool wal = false;  // the file is kept with a write-ahead log and its shared index
+  int walCheckpointFrames = 0;  // a commit that leaves this many frames in the log checkpoints it
   bool temporary = false;
   int batchDepth = 0;  // writes share one transaction while above 0
   StmtCache stmts;
@@ -143,6 +152,7 @@ struct Cursor {
   bool crackBefore = false;        // a crack just before the position's row (after go to key)
   // The walk: the statement that delivers the next records in one direction.
   sqlite3_stmt* stream = nullptr;
+  WalStamp streamStamp;  // the log index before the walk's read began (its read's snapshot or older)
   bool streamForward = true;
   int streamLevel = -2;  // the prefix level of the running query; -1 all; -2 none
   int streamPhase = 0;
@@ -233,6 +243,11 @@ struct State {
 State& S();
 ZqeResult MapSqlite(int rc);
 bool Exec(sqlite3* db, const std::string& sql, int* rcOut = nullptr);
+// The log index header of a table in write-ahead mode as it stands now, read from the
+// connection's own mapping of it; not known when the table keeps no such index.
+WalStamp ReadWalStamp(Table& t);
+// The frames in the log when the header was read.
+uint32_t WalFrames(const WalStamp& s);
 ZQETESTAPI bool FileExists(const std::string& p);
 Cursor* GetCursor(hZqeCur h);
 Database* GetDb(hZqeDb h);

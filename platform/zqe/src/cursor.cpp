@@ -295,6 +295,10 @@ bool StartLevel(Cursor& c, int* rc) {
   }
   b.sql += OrderBy(c, c.streamForward);
   c.stream = Prepare(c, c.stmts, b, rc);
+  // The walk's read begins at its first step, so the log index read now is as new as the
+  // snapshot it reads, or older; not known when another statement's read is under way.
+  c.streamStamp = c.stream && sqlite3_txn_state(c.table->db, "main") == SQLITE_TXN_NONE ? ReadWalStamp(*c.table)
+                                                                                        : WalStamp();
   return c.stream != nullptr;
 }
 
@@ -848,6 +852,16 @@ static ZqeResult WithProps(Cursor& c, ZqeResult r, void* props) {
   return r;
 }
 
+// Whether the row the walk of c stands on is the stored record of c's position as the file
+// holds it now: the walk's read snapshot is not older than a log index header that no
+// commit, by this connection or any other, has changed since.
+static bool WalkReadIsNewest(Cursor& c) {
+  if (!c.stream || !c.atInStream || c.pos != Pos::On || !c.streamStamp.known) return false;
+  if (sqlite3_stmt_busy(c.stream) == 0 || sqlite3_column_int64(c.stream, 0) != c.rowid) return false;
+  const WalStamp now = ReadWalStamp(*c.table);
+  return now.known && std::memcmp(now.header, c.streamStamp.header, sizeof now.header) == 0;
+}
+
 // Locks the record the cursor stands on, then reads it, so the record read is the one
 // locked; a lock that cannot be had is answered and the cursor stays on the record.
 static ZqeResult LockAndRead(Cursor* c, BYTE* rec, void* props) {
@@ -855,6 +869,16 @@ static ZqeResult LockAndRead(Cursor* c, BYTE* rec, void* props) {
   if (lr)
     return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string()
                                                 : c->name);  // the cursor may be gone when it was closed while waiting
+  if (!props && WalkReadIsNewest(*c)) {
+    // Nothing was committed since the walk's read began: the row it stands on is the
+    // record as stored now, so the walk goes on in the same read.
+    if (rec) {
+      uint64_t hash = 0;
+      RowToBuffer(*c->table, c->stream, rec, CanWrite(*c) ? &hash : nullptr);
+      NoteImage(*c, c->rowid, hash, rec);  // what the caller now holds of the record
+    }
+    return Report(ZQE_OK, c->name);
+  }
   for (Cursor* o : c->table->cursors) Park(*o);              // no walk keeps an older snapshot of the file
   ZqeResult r = WithProps(*c, ReadCurrent(*c, rec), props);
   if (r) UnlockRecord(*c, c->rowid);
@@ -1624,56 +1648,78 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
   sqlite3_int64 rowid = c->rowid;
   if (ZqeResult lr = CheckWrite(*c, rowid))
     return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
-  BeforeWrite(t, c);
-  ZqeResult r = BeginWrite(t);
-  if (r) return Report(r, c->name);
-  r = CheckBlankKey(t, rec, rowid);
-  if (!r) r = CheckUnchanged(*c, rowid);  // inside the write, so nobody writes in between
-  if (!r) r = CheckModifyRules(*c, rec, rowid);
-  if (!r) {
-    // Only the fields that differ from the record as this cursor read it are set, so the
-    // indexes of the others are not rewritten; without that image every field is set.
-    const bool known = KnowsStoredRecord(*c, rowid);
-    std::vector<bool> set(t.fields.size(), true);
-    std::string sql = "UPDATE records SET ";
-    bool first = true;
-    for (size_t i = 0; i < t.fields.size(); i++) {
-      // A BLOB changes through its own operations, or becomes blank here.
-      if (IsBlobType(t.fields[i].desc.type) && !rec[t.fields[i].desc.nullOffset]) set[i] = false;
-      else if (known && !IsBlobType(t.fields[i].desc.type) && !FieldDiffers(t, i, rec, c->readImage.data()))
-        set[i] = false;
-      if (!set[i]) continue;
-      sql += (first ? "" : ", ") + Quote(t.fields[i].nameUtf8) + " = ?" + std::to_string(i + 1);
-      first = false;
-    }
-    sql += (first ? "rowid = rowid" : "") + std::string(" WHERE rowid = ?") + std::to_string(t.fields.size() + 1) +
-           (c->showDeleted ? kDbaseShowDeleted : "");
-    int rc;
-    sqlite3_stmt* q = t.stmts.Get(t.db, sql, &rc);
-    if (!q) {
-      r = MapSqlite(rc);
-    } else {
-      for (size_t i = 0; i < t.fields.size(); i++)
-        if (set[i]) BindField(t, q, int(i) + 1, i, rec);
-      sqlite3_bind_int64(q, int(t.fields.size()) + 1, rowid);
-      rc = sqlite3_step(q);
-      sqlite3_reset(q);
-      sqlite3_clear_bindings(q);
-      if (rc != SQLITE_DONE)
-        r = MapSqlite(rc);
-      else if (sqlite3_changes(t.db) == 0)
-        r = ZQE_DELETED;
-    }
-  }
-  if (!r) r = WriteBlobs(*c, rec, rowid);
-  // The stored row is read for the cursor's image inside the write, not in a transaction of
-  // its own after it.
-  // So are the values of its place in the walk, which the next move starts from.
+  ZqeResult r = ZQE_OK;
   uint64_t stored = 0;
-  ZqeResult hr = ZQE_OK;
+  bool hashed = false;
   std::vector<sqlite3_value*> place;
-  const bool hashed = !r && StoredRowHash(t, rowid, &stored, &hr, c, &place);
-  r = EndWrite(t, r);
+  // A walk whose read is the newest keeps it through the write: the write then begins no
+  // read of its own. Another user's commit meanwhile makes the write's lock fail at once (the
+  // read is older than the file); it is then done again after the walk gives its read up.
+  // Not for the write that checkpoints the log: with no read open, the checkpoint copies the
+  // whole log, and the log starts again from its beginning instead of growing.
+  const auto keeps = [&] {
+    return t.batchDepth == 0 && WalkReadIsNewest(*c) &&
+           WalFrames(c->streamStamp) + 1 < uint32_t(std::max(t.walCheckpointFrames, 1));
+  };
+  for (bool keepWalk = keeps();; keepWalk = false) {
+    for (Cursor* o : t.cursors)
+      if (!keepWalk || o != c) ParkForWrite(*o, o == c);
+    r = BeginWrite(t);
+    if (r) return Report(r, c->name);
+    int writeRc = SQLITE_OK;
+    r = CheckBlankKey(t, rec, rowid);
+    if (!r) r = CheckUnchanged(*c, rowid);  // inside the write, so nobody writes in between
+    if (!r) r = CheckModifyRules(*c, rec, rowid);
+    if (!r) {
+      // Only the fields that differ from the record as this cursor read it are set, so the
+      // indexes of the others are not rewritten; without that image every field is set.
+      const bool known = KnowsStoredRecord(*c, rowid);
+      std::vector<bool> set(t.fields.size(), true);
+      std::string sql = "UPDATE records SET ";
+      bool first = true;
+      for (size_t i = 0; i < t.fields.size(); i++) {
+        // A BLOB changes through its own operations, or becomes blank here.
+        if (IsBlobType(t.fields[i].desc.type) && !rec[t.fields[i].desc.nullOffset])
+          set[i] = false;
+        else if (known && !IsBlobType(t.fields[i].desc.type) && !FieldDiffers(t, i, rec, c->readImage.data()))
+          set[i] = false;
+        if (!set[i]) continue;
+        sql += (first ? "" : ", ") + Quote(t.fields[i].nameUtf8) + " = ?" + std::to_string(i + 1);
+        first = false;
+      }
+      sql += (first ? "rowid = rowid" : "") + std::string(" WHERE rowid = ?") + std::to_string(t.fields.size() + 1) +
+             (c->showDeleted ? kDbaseShowDeleted : "");
+      int rc;
+      sqlite3_stmt* q = t.stmts.Get(t.db, sql, &rc);
+      if (!q) {
+        r = MapSqlite(rc);
+      } else {
+        for (size_t i = 0; i < t.fields.size(); i++)
+          if (set[i]) BindField(t, q, int(i) + 1, i, rec);
+        sqlite3_bind_int64(q, int(t.fields.size()) + 1, rowid);
+        rc = sqlite3_step(q);
+        sqlite3_reset(q);
+        sqlite3_clear_bindings(q);
+        writeRc = rc;
+        if (rc != SQLITE_DONE)
+          r = MapSqlite(rc);
+        else if (sqlite3_changes(t.db) == 0)
+          r = ZQE_DELETED;
+      }
+    }
+    if (!r) r = WriteBlobs(*c, rec, rowid);
+    // The stored row is read for the cursor's image inside the write, not in a transaction of
+    // its own after it.
+    // So are the values of its place in the walk, which the next move starts from.
+    ZqeResult hr = ZQE_OK;
+    hashed = !r && StoredRowHash(t, rowid, &stored, &hr, c, &place);
+    r = EndWrite(t, r);
+    if (keepWalk && r && writeRc == SQLITE_BUSY) {
+      Park(*c);
+      continue;
+    }
+    break;
+  }
   if (r) {
     for (sqlite3_value* v : place) sqlite3_value_free(v);
     if (r == ZQE_DELETED) c->pos = Pos::Crack;

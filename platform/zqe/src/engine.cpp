@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -150,6 +151,35 @@ bool Exec(sqlite3* db, const std::string& sql, int* rcOut) {
   int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
   if (rcOut) *rcOut = rc;
   return rc == SQLITE_OK;
+}
+
+// The index is the connection's own shared mapping (its first 32 KiB region, which the
+// library maps before the first read of the log). A commit writes the header's second copy,
+// then its first; both are read here in the other order, so a header read while a commit
+// writes it reads as two unequal copies and is not known.
+WalStamp ReadWalStamp(Table& t) {
+  constexpr int kHeader = 48, kRegion = 32768, kInitByte = 12;
+  WalStamp s;
+  if (!t.wal || !t.db) return s;
+  sqlite3_file* f = nullptr;
+  if (sqlite3_file_control(t.db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods ||
+      f->pMethods->iVersion < 2 || !f->pMethods->xShmMap)
+    return s;
+  volatile void* region = nullptr;
+  if (f->pMethods->xShmMap(f, 0, kRegion, 0, &region) != SQLITE_OK || !region) return s;
+  const volatile BYTE* h = static_cast<const volatile BYTE*>(region);
+  BYTE second[kHeader];
+  for (int i = 0; i < kHeader; i++) s.header[i] = h[i];
+  std::atomic_thread_fence(std::memory_order_acquire);
+  for (int i = 0; i < kHeader; i++) second[i] = h[kHeader + i];
+  s.known = s.header[kInitByte] == 1 && std::memcmp(s.header, second, kHeader) == 0;
+  return s;
+}
+
+uint32_t WalFrames(const WalStamp& s) {
+  uint32_t frames = 0;
+  std::memcpy(&frames, s.header + 16, sizeof frames);  // in the machine's own order
+  return frames;
 }
 
 bool FileExists(const std::string& p) {
@@ -866,6 +896,16 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
   if (t->writable) {
     Exec(t->db, "PRAGMA journal_mode = WAL");
     Exec(t->db, "PRAGMA synchronous = NORMAL");
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(t->db, "PRAGMA journal_mode", -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW) {
+      const char* mode = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+      t->wal = mode && strcasecmp(mode, "wal") == 0;
+    }
+    sqlite3_finalize(q);
+    q = nullptr;
+    if (sqlite3_prepare_v2(t->db, "PRAGMA wal_autocheckpoint", -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+      t->walCheckpointFrames = sqlite3_column_int(q, 0);
+    sqlite3_finalize(q);
   }
   if (!ReadSortKeys(*t)) return ZQE_NOTATABLE;
   ConvertToSortKeys(*t);

@@ -364,6 +364,15 @@ ZqeResult WithRetry(DWORD session, F attempt, A alive) {
 static_assert(kReadByte == kWriteByte + 1);
 bool OthersBlockWrites(const FileLocks& f) { return OtherHolds(f.fd, F_WRLCK, kWriteByte, 2); }
 
+// Tested by a table lock after it took its bytes, so that a record lock taken by another
+// user at the same time (which tests the table bytes after its own, see LockRecord) is seen
+// by one of the two; the holder is noted for ReportLock and the caller gives its lock up.
+bool RecordLockedMeanwhile(DWORD session, const std::string& path, const FileLocks& f) {
+  if (!OtherHolds(f.fd, F_WRLCK, kRecBase, 0)) return false;
+  NoteHolder(session, path, f, F_WRLCK, kRecBase, 0);
+  return true;
+}
+
 uint64_t HashColumns(sqlite3_stmt* s) {
   RowHash h;
   int n = sqlite3_column_count(s);
@@ -518,10 +527,11 @@ ZqeResult HoldTable(DWORD session, const std::string& path, WORD kind) {
           return ZQE_LOCKED;
         }
         f.kinds[kind]++;
-        if (SyncTableBytes(f)) return ZQE_OK;
+        const bool taken = SyncTableBytes(f);
+        if (taken && !RecordLockedMeanwhile(session, path, f)) return ZQE_OK;
         f.kinds[kind]--;
         SyncTableBytes(f);
-        NoteHolder(session, path, f, F_WRLCK, kOpenByte, 3);
+        if (!taken) NoteHolder(session, path, f, F_WRLCK, kOpenByte, 3);
         return ZQE_LOCKED;
       },
       [&] { return SessionAlive(session); });
@@ -585,12 +595,17 @@ ZqeResult LockRecord(Cursor& c, sqlite3_int64 rowid) {
       [&]() -> ZqeResult {
         FileLocks& g = Get(c.session, c.table->path);
         if (g.records.count(rowid)) return ZQE_LOCKEDSESSION;  // another thread's cursor meanwhile
-        if (OthersBlockWrites(g)) {
-          NoteHolder(c.session, c.table->path, g, F_WRLCK, kWriteByte, 2);
-          return ZQE_LOCKED;
-        }
         if (!SetLock(g.fd, F_WRLCK, kRecBase + rowid, 1)) {
           NoteHolder(c.session, c.table->path, g, F_WRLCK, kRecBase + rowid, 1);
+          return ZQE_LOCKED;
+        }
+        // The table bytes are tested after the record's byte is taken, as a table lock tests
+        // the record bytes after it takes its own: of a record lock and a table lock taken at
+        // the same time one always sees the other, so a write under the record lock needs no
+        // further test of the table bytes.
+        if (OthersBlockWrites(g)) {
+          SetLock(g.fd, F_UNLCK, kRecBase + rowid, 1);
+          NoteHolder(c.session, c.table->path, g, F_WRLCK, kWriteByte, 2);
           return ZQE_LOCKED;
         }
         PutHolder(g, kRecBase + rowid);
@@ -618,7 +633,7 @@ bool TakeBatchLock(Cursor& c) {
   FileLocks& f = Get(c.session, c.table->path);
   if (OtherHolds(f.fd, F_WRLCK, kRecBase, 0) || OthersBlockWrites(f)) return false;
   f.kinds[ZQE_TLOCK_WRITE]++;
-  if (!SyncTableBytes(f)) {
+  if (!SyncTableBytes(f) || RecordLockedMeanwhile(c.session, c.table->path, f)) {
     f.kinds[ZQE_TLOCK_WRITE]--;
     SyncTableBytes(f);
     return false;
@@ -658,13 +673,14 @@ ZqeResult CheckWrite(Cursor& c, sqlite3_int64 rowid) {
   // While the session holds the table's write or exclusive lock, no other user holds a
   // table or record lock in the way: each of theirs tests for ours before it is taken.
   if (f.kinds[ZQE_TLOCK_WRITE] > 0 || f.kinds[ZQE_TLOCK_EXCLUSIVE] > 0) return ZQE_OK;
+  // Under its own record lock the cursor's write meets no table lock (see LockRecord).
+  if (rowid > 0 && HoldsRecord(f, c, rowid)) return ZQE_OK;
   auto attempt = [&](const FileLocks& g) -> ZqeResult {
     if (OthersBlockWrites(g)) {
       NoteHolder(c.session, c.table->path, g, F_WRLCK, kWriteByte, 2);
       return ZQE_LOCKED;
     }
-    // Nobody else holds a record lock this cursor holds itself.
-    if (rowid > 0 && rowid < kMaxRow && !HoldsRecord(g, c, rowid) && OtherHolds(g.fd, F_WRLCK, kRecBase + rowid, 1)) {
+    if (rowid > 0 && rowid < kMaxRow && OtherHolds(g.fd, F_WRLCK, kRecBase + rowid, 1)) {
       NoteHolder(c.session, c.table->path, g, F_WRLCK, kRecBase + rowid, 1);
       return ZQE_LOCKED;
     }
@@ -839,10 +855,11 @@ ZQEAPI ZqeAcquireTableLock(hZqeCur cur, WORD kind) {
           return ZQE_LOCKED;
         }
         f.kinds[kind]++;
-        if (!SyncTableBytes(f)) {
+        const bool taken = SyncTableBytes(f);
+        if (!taken || RecordLockedMeanwhile(ses, path, f)) {
           f.kinds[kind]--;
           SyncTableBytes(f);
-          NoteHolder(ses, path, f, F_WRLCK, kOpenByte, 3);
+          if (!taken) NoteHolder(ses, path, f, F_WRLCK, kOpenByte, 3);
           return ZQE_LOCKED;
         }
         return ZQE_OK;

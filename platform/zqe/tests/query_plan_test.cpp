@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -24,6 +25,8 @@ std::set<std::pair<sqlite3*, std::string>>* g_seen = nullptr;
 std::vector<std::string>* g_updates = nullptr;
 // Every read of the records meanwhile, in order.
 std::vector<std::string>* g_reads = nullptr;
+// Called once as the next record update starts, before it takes the file's write lock.
+std::function<void()>* g_beforeUpdate = nullptr;
 
 int OnTrace(unsigned, void*, void* p, void*) {
   auto* s = static_cast<sqlite3_stmt*>(p);
@@ -31,6 +34,11 @@ int OnTrace(unsigned, void*, void* p, void*) {
   if (g_seen && sql && std::strncmp(sql, "SELECT", 6) == 0 && std::strstr(sql, " FROM records"))
     g_seen->insert({sqlite3_db_handle(s), sql});
   if (g_updates && sql && std::strncmp(sql, "UPDATE records", 14) == 0) g_updates->push_back(sql);
+  if (g_beforeUpdate && *g_beforeUpdate && sql && std::strncmp(sql, "UPDATE records", 14) == 0) {
+    std::function<void()> once;
+    std::swap(once, *g_beforeUpdate);
+    once();
+  }
   if (g_reads && sql && std::strncmp(sql, "SELECT", 6) == 0 && std::strstr(sql, " FROM records"))
     g_reads->push_back(sql);
   return 0;
@@ -302,6 +310,113 @@ TEST_F(QueryPlans, APostAndTheNextMoveReadTheRecordsOnce) {
   for (LONG id = 1; id <= 4; id++) {
     EXPECT_EQ(r.Get<LONG>(kPop), 10 * id + 2);
     if (id < 4) ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  }
+  ZqeCloseCursor(&c);
+}
+
+// A record lock on the record a walk has just read reads it again only when something was
+// committed to the file since the walk's read began, by another connection or by another
+// cursor of this one; the record then read is the one stored, and the write that follows
+// is not refused as a change by someone else.
+TEST_F(QueryPlans, ALockReadsTheWalksRecordAgainOnlyAfterACommit) {
+  StatementRecorder seen;
+  ASSERT_EQ(Create("CITIES", {Fld("Id", ZQE_FLD_LONG), Fld("City", ZQE_FLD_ALPHA, 0, 20), Fld("Pop", ZQE_FLD_LONG)},
+                   {Idx(nullptr, {kId})}),
+            ZQE_OK);
+  hZqeCur c = Open("CITIES"), other = Open("CITIES");
+  Rec r(c), o(other);
+  for (LONG id = 1; id <= 4; id++) {
+    r.Clear();
+    r.Put<LONG>(kId, id);
+    r.Put<LONG>(kPop, 10 * id);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;  // between the walk's read and the lock
+    LONG pop;                         // of the record the lock reads
+    bool readAgain;
+  } cases[] = {
+      {"nothing written", [] {}, 10, false},
+      {"another connection's write", [&] { Sql("CITIES.DB", "UPDATE records SET \"Pop\" = 99 WHERE \"Id\" = 2"); }, 99,
+       true},
+      {"another cursor's write",
+       [&] {
+         ASSERT_EQ(ZqeSetToBegin(other), ZQE_OK);
+         for (int i = 0; i < 3; i++) ASSERT_EQ(ZqeGetNextRecord(other, 0, o.data(), nullptr), ZQE_OK);
+         ASSERT_EQ(ZqeGetRecord(other, ZQE_RLOCK_WRITE, o.data(), nullptr), ZQE_OK);
+         o.Put<LONG>(kPop, 77);
+         ASSERT_EQ(ZqeModifyRecord(other, o.data(), 1), ZQE_OK);
+       },
+       77, true},
+      {"another connection's write to another record",
+       [&] { Sql("CITIES.DB", "UPDATE records SET \"Pop\" = 5 WHERE \"Id\" = 1"); }, 40, true},
+  };
+  LONG id = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    id++;
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    ASSERT_EQ(r.Get<LONG>(kId), id);
+    k.meanwhile();
+    seen.reads.clear();
+    ASSERT_EQ(ZqeGetRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(r.Get<LONG>(kId), id);
+    EXPECT_EQ(r.Get<LONG>(kPop), k.pop);
+    EXPECT_EQ(seen.reads.empty(), !k.readAgain);
+    if (id % 2) {
+      // Written after the lock: the image the lock read is the stored one.
+      r.Put<LONG>(kPop, k.pop + 1);
+      ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+    } else {
+      ASSERT_EQ(ZqeReleaseRecordLock(c, 0), ZQE_OK);
+    }
+  }
+  // The walk went on over every record once and each holds what was written last.
+  EXPECT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_EOF);
+  const LONG want[] = {5, 99, 78, 40};
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  for (LONG i = 1; i <= 4; i++) {
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(r.Get<LONG>(kPop), want[i - 1]);
+  }
+  ZqeCloseCursor(&other);
+  ZqeCloseCursor(&c);
+}
+
+// A write under the lock keeps the walk's read when nothing was committed since it began;
+// a commit by another connection that comes between that check and the write's own lock
+// makes the write begin again with a read of its own, and nothing is lost on either side.
+TEST_F(QueryPlans, AWriteBeginsAgainAfterACommitThatCameBeforeItsLock) {
+  StatementRecorder seen;
+  ASSERT_EQ(Create("CITIES", {Fld("Id", ZQE_FLD_LONG), Fld("City", ZQE_FLD_ALPHA, 0, 20), Fld("Pop", ZQE_FLD_LONG)},
+                   {Idx(nullptr, {kId})}),
+            ZQE_OK);
+  hZqeCur c = Open("CITIES");
+  Rec r(c);
+  for (LONG id = 1; id <= 2; id++) {
+    r.Clear();
+    r.Put<LONG>(kId, id);
+    r.Put<LONG>(kPop, 10 * id);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeGetRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_OK);
+  std::function<void()> commit = [&] { Sql("CITIES.DB", "UPDATE records SET \"Pop\" = 99 WHERE \"Id\" = 2"); };
+  g_beforeUpdate = &commit;
+  seen.updates.clear();
+  r.Put<LONG>(kPop, 11);
+  EXPECT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+  g_beforeUpdate = nullptr;
+  // The cursor's, the other connection's, and the cursor's again: the first met a file
+  // newer than its read and was undone.
+  EXPECT_EQ(seen.updates.size(), 3u);
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  for (LONG pop : {11, 99}) {
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(r.Get<LONG>(kPop), pop);
   }
   ZqeCloseCursor(&c);
 }

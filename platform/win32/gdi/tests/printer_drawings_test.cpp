@@ -397,3 +397,102 @@ TEST(PrinterDrawings, SolidLinesAndPolygonsAreKeptAsPaths) {
 }
 
 }  // namespace printer_drawings_test
+
+namespace printer_drawings_test {
+
+HFONT BigFont() { return CreateFontA(-160, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial"); }
+
+// Texts lie among the drawings where they were drawn: one under an inverted box (or beneath
+// a fill drawn over it later, white too) is set before that drawing, and the box's picture
+// holds it inverted; texts that nothing covers later lie over everything.
+TEST(PrinterDrawings, TextsLieBeneathWhatIsDrawnOverThem) {
+  vrplat::gdi::SetPrintPath(&KeepDocument);
+  HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA info{sizeof(DOCINFOA), "Texts", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  HGDIOBJ old = SelectObject(dc, BigFont());
+  SetBkMode(dc, TRANSPARENT);
+  TextOutA(dc, 2500, 3000, "gone", 4);  // 0: beneath white, where nothing else is drawn
+  RECT blank{2400, 2900, 3400, 3300};
+  FillRect(dc, &blank, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  RECT a{2000, 1000, 2400, 1400};
+  FillRect(dc, &a, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  TextOutA(dc, 2450, 1050, "hid", 3);  // 1: beneath the fill that goes on from the one before
+  RECT b{2400, 1000, 3000, 1400};
+  FillRect(dc, &b, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  TextOutA(dc, 200, 200, "under", 5);  // 2: inverted
+  RECT box{100, 100, 1500, 500};
+  InvertRect(dc, &box);
+  TextOutA(dc, 200, 300, "over", 4);    // 3: after the box, over it
+  TextOutA(dc, 200, 3000, "aside", 5);  // 4: nothing over it
+  RECT c{200, 3600, 600, 3700};
+  FillRect(dc, &c, HBRUSH(GetStockObject(GRAY_BRUSH)));  // beside "aside": leaves it on top
+  DeleteObject(SelectObject(dc, old));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+
+  vrplat::gdi::PrintedPage page;
+  const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
+  const std::vector<vrplat::gdi::PrintedText>* texts = nullptr;
+  ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn));
+  ASSERT_TRUE(vrplat::gdi::GetPrintedTexts(dc, 0, texts));
+  ASSERT_EQ(texts->size(), 5u);
+  ASSERT_EQ(drawn->size(), 5u) << "the white fill, the two black fills apart, the box's picture, the grey fill";
+  EXPECT_EQ((*texts)[0].after, 0) << "beneath the white fill";
+  EXPECT_EQ((*texts)[1].after, 2) << "beneath the second black fill, over the first";
+  EXPECT_EQ((*texts)[2].after, 3) << "beneath the box's picture";
+  EXPECT_EQ((*texts)[3].after, -1);
+  EXPECT_EQ((*texts)[4].after, -1);
+  EXPECT_EQ((*drawn)[1].rects.size(), 1u);
+  EXPECT_EQ((*drawn)[2].rects.size(), 1u);
+
+  // The box's picture, at the device's resolution, is black with the text in white.
+  const vrplat::gdi::PrintedDrawing& inverted = (*drawn)[3];
+  ASSERT_TRUE(inverted.picture);
+  ASSERT_GT(inverted.width, inverted.box.right - inverted.box.left) << "finer than the page's picture";
+  size_t white = 0, all = size_t(inverted.width) * size_t(inverted.height);
+  for (size_t i = 0; i < all; i++) white += inverted.Pixels()[i] == 0xFFFFFFu;
+  EXPECT_GT(white, all / 50) << "the inverted glyphs";
+  EXPECT_LT(white, all / 3);
+  DeleteDC(dc);
+  vrplat::gdi::SetPrintPath(nullptr);
+}
+
+// A text is in the page's pixels for what reads or changes them there: a page read finds its
+// ink, and an XOR-ed ellipse over it turns it white.
+TEST(PrinterDrawings, TextsAreInThePixelsOfDrawingOverThem) {
+  vrplat::gdi::SetPrintPath(&KeepDocument);
+  HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA info{sizeof(DOCINFOA), "Pixels", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  HGDIOBJ old = SelectObject(dc, BigFont());
+  SetBkMode(dc, TRANSPARENT);
+  TextOutA(dc, 200, 200, "IIII", 4);
+  SIZE size;
+  ASSERT_TRUE(GetTextExtentPoint32A(dc, "I", 1, &size));
+  int stemX = 200 + size.cx / 2, stemY = 200 + size.cy / 2;
+  EXPECT_EQ(GetPixel(dc, stemX, stemY), RGB(0, 0, 0)) << "in the stem of the first I";
+  EXPECT_EQ(GetPixel(dc, 150, stemY), RGB(255, 255, 255));
+  SetROP2(dc, R2_NOT);
+  HGDIOBJ pen = SelectObject(dc, GetStockObject(NULL_PEN));
+  Ellipse(dc, 100, 100, 1200, 600);
+  SelectObject(dc, pen);
+  SetROP2(dc, R2_COPYPEN);
+  EXPECT_EQ(GetPixel(dc, stemX, stemY), RGB(255, 255, 255)) << "the stem inverted";
+  EXPECT_EQ(GetPixel(dc, 150, stemY), RGB(0, 0, 0));
+  DeleteObject(SelectObject(dc, old));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  const std::vector<vrplat::gdi::PrintedText>* texts = nullptr;
+  ASSERT_TRUE(vrplat::gdi::GetPrintedTexts(dc, 0, texts));
+  ASSERT_EQ(texts->size(), 1u);
+  EXPECT_EQ((*texts)[0].after, 0) << "beneath the picture of what the ellipse changed";
+  DeleteDC(dc);
+  vrplat::gdi::SetPrintPath(nullptr);
+}
+
+}  // namespace printer_drawings_test

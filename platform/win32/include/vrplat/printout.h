@@ -38,6 +38,7 @@ struct VrPrintOutText {
   int clip[4];      // left, top, right, bottom
   int count;
   const VrPrintOutGlyph* glyphs;
+  int after;  // set after the page's first `after` drawings (-1: over all of them)
 };
 // A drawing of a page, in picture pixels: rectangles (left, top, right, bottom each) filled
 // with a colour, a picture of a box shown within them, or a line clipped to them.
@@ -71,7 +72,8 @@ struct VrPrintOutJob {
   // The page's picture (null pixels: none, the page is its drawings).
   bool (*page)(void* context, int index, const uint32_t** pixels, int* width, int* height);
   bool (*goOn)(void* context);
-  // The page's texts, set over its picture and drawings (count 0: none).
+  // The page's texts (count 0: none), each set over its picture and among its drawings
+  // where it lies; in the order drawn.
   bool (*texts)(void* context, int index, const VrPrintOutText** texts, int* count);
   // The page's drawings in the order drawn, over its picture.
   bool (*drawings)(void* context, int index, const VrPrintOutDrawing** drawings, int* count);

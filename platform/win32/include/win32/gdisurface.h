@@ -66,7 +66,7 @@ VRPLATAPI bool GetPrintedPage(HDC printer, int index, PrintedPage& page);
 // picture of the page, only for a test's reference page, else none), then its drawings in the order drawn, in picture pixels: rectangles filled with one
 // colour, lines of solid pens, polygons, and pictures of boxes shown within their clip
 // rectangles (a picture of what depended on the pixels beneath has the device's own
-// resolution). Its texts come after both.
+// resolution). Its texts lie among the drawings (PrintedText::after).
 struct PrintedDrawing {
   bool picture = false;          // false: `rects` filled with `colour`
   uint32_t colour = 0;           // 0x00RRGGBB
@@ -100,8 +100,9 @@ VRPLATAPI bool GetPrintedDrawings(HDC printer, int index, PrintedPage& page,
 
 // The texts of a finished page, which its picture leaves out: each run of glyphs in the
 // FreeType face that measured it, at the place the layout gave each glyph (picture pixels,
-// the glyph's origin on the baseline), in its colour and clipped to its box. Valid as long
-// as the page's picture.
+// the glyph's origin on the baseline), in its colour and clipped to its box. A picture of
+// what depended on the pixels beneath a text (an inverted box over it) holds the text as
+// that drawing left it, and lies over it. Valid as long as the page's picture.
 struct PrintedGlyph {
   unsigned index = 0;    // the glyph in the face
   char32_t unicode = 0;  // the character it shows
@@ -116,6 +117,9 @@ struct PrintedText {
   uint32_t colour = 0;  // 0x00RRGGBB
   RECT clip{};
   std::vector<PrintedGlyph> glyphs;
+  // Where it lies among the page's drawings: set after the first `after` of them, beneath
+  // the rest (a drawing that covers it came after it); -1: over all of them.
+  int after = -1;
 };
 VRPLATAPI bool GetPrintedTexts(HDC printer, int index, const std::vector<PrintedText>*& texts);
 

@@ -378,6 +378,18 @@ TEST_F(FileTest, LocksBetweenHandles) {
   EXPECT_TRUE(LockFile(r, 0x800, 1, 1, 0));
   EXPECT_FALSE(LockFile(b, 0x800, 1, 1, 0));
   EXPECT_FALSE(LockFile(r, 12, 0, 1, 0));  // still b's
+  // Reads at the pointer of a handle whose locks sit on a second descriptor meet the
+  // others' locks as well, and the others meet its locks.
+  SetFilePointer(r, 8, nullptr, FILE_BEGIN);
+  EXPECT_FALSE(ReadFile(r, buf, 4, &n, nullptr));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_LOCK_VIOLATION);
+  SetFilePointer(r, 0, nullptr, FILE_BEGIN);
+  EXPECT_TRUE(ReadFile(r, buf, 8, &n, nullptr));
+  EXPECT_EQ(n, 8u);
+  ASSERT_TRUE(LockFile(r, 30, 0, 2, 0));
+  SetFilePointer(b, 28, nullptr, FILE_BEGIN);
+  EXPECT_FALSE(ReadFile(b, buf, 4, &n, nullptr));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_LOCK_VIOLATION);
   CloseHandle(r);
   CloseHandle(b);
 }
@@ -396,6 +408,14 @@ TEST_F(FileTest, LocksBetweenProcesses) {
     if (c == INVALID_HANDLE_VALUE) code |= 1;
     if (LockFile(c, 5, 0, 1, 0) || GetLastError() != ERROR_LOCK_VIOLATION) code |= 2;
     if (!LockFile(c, 20, 0, 5, 0)) code |= 4;
+    // Reads and writes at the file pointer meet the parent's lock, and pass beside it.
+    char buf[4];
+    DWORD n = 0;
+    SetFilePointer(c, 8, nullptr, FILE_BEGIN);
+    if (ReadFile(c, buf, 4, &n, nullptr) || GetLastError() != ERROR_LOCK_VIOLATION) code |= 8;
+    if (WriteFile(c, "yyyy", 4, &n, nullptr) || GetLastError() != ERROR_LOCK_VIOLATION) code |= 16;
+    SetFilePointer(c, 10, nullptr, FILE_BEGIN);
+    if (!ReadFile(c, buf, 4, &n, nullptr) || n != 4) code |= 32;
     _exit(code);
   }
   int status = 0;

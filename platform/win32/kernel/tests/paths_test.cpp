@@ -35,9 +35,14 @@ TEST_F(PathTest, MapsDrivesAndMatchesNamesWithoutCase) {
   std::string c = vrplat::SystemDriveRoot();
   ASSERT_TRUE(SetCurrentDirectoryA(dos_.c_str()));
   std::string base = dos_.substr(dos_.rfind('\\') + 1);
+  // Two entries that differ in case only: the first in the host's byte order answers.
+  Write("twin.txt", "2");
+  Write("Twin.txt", "1");
   struct Case {
     std::string dos, host;
   } cases[] = {
+      {Dos("TWIN.TXT"), Host("Twin.txt")},
+      {Dos("twin.txt"), Host("twin.txt")},
       {Dos("A.TXT"), Host("a.txt")},
       {dos_ + "/sub/INNER.dat", Host("Sub/Inner.DAT")},
       {Dos("SUB\\missing\\new.txt"), Host("Sub/missing/new.txt")},  // missing parts kept as given
@@ -180,6 +185,12 @@ TEST_F(PathTest, FullPathNames) {
       {"C:\\a\\...", "C:\\a\\...", "C:\\a\\..."},
       {"C:\\..\\..", "C:\\", "C:\\"},
       {"\\\\server\\share\\x\\..\\y", "\\\\server\\share\\y", "\\\\server\\share\\y"},
+      {"c:\\a b\\c.d", "C:\\a b\\c.d", "C:\\a b\\c.d"},  // canonical already: only the drive letter
+      {"c:\\", "C:\\", "C:\\"},
+      {"C:\\a \\b", "C:\\a \\b", "C:\\a \\b"},  // a folder keeps a blank at its end
+      {"C:\\a\\b.", "C:\\a\\b", "C:\\a\\b"},
+      {"C:\\a\\b\\", "C:\\a\\b\\", "C:\\a\\b"},
+      {"C:\\a/b", "C:\\a\\b", "C:\\a\\b"},
   };
   for (const Case& k : cases) {
     char buf[MAX_PATH];

@@ -291,12 +291,26 @@ class Images {
   std::map<Key, cairo_surface_t*> images_;
 };
 
-// Fills as paths of their rectangles, lines as paths stroked, polygons as paths filled,
-// pictures as images shown within their rectangles.
-void Draw(cairo_t* cr, Images& images, const VrPrintOutDrawing* drawings, int count) {
+// The page's texts and drawings in the order they lie: fills as paths of their rectangles,
+// lines as paths stroked, polygons as paths filled, pictures as images shown within their
+// rectangles; each text where it lies among them (most over all of them).
+struct PageTexts {
+  Faces& faces;
+  const VrPrintOutText* texts;
+  int count, width, height;
+};
+void Draw(cairo_t* cr, Images& images, const VrPrintOutDrawing* drawings, int count, const PageTexts& page) {
+  int text = 0;
+  // The texts that lie before drawing `upTo` (all that are left for -1), set as one run.
+  auto textsTo = [&](int upTo) {
+    int from = text;
+    while (text < page.count && (upTo < 0 || (page.texts[text].after >= 0 && page.texts[text].after <= upTo))) text++;
+    if (text > from) SetTexts(cr, page.faces, page.texts + from, text - from, page.width, page.height);
+  };
   cairo_save(cr);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   for (int i = 0; i < count; i++) {
+    textsTo(i);
     const VrPrintOutDrawing& d = drawings[i];
     if (d.count <= 0) continue;
     if (!d.picture) {
@@ -325,6 +339,7 @@ void Draw(cairo_t* cr, Images& images, const VrPrintOutDrawing* drawings, int co
     cairo_restore(cr);
   }
   cairo_restore(cr);
+  textsTo(-1);
 }
 
 cairo_status_t WriteTo(void* closure, const unsigned char* data, unsigned int length) {
@@ -440,13 +455,13 @@ extern "C" __attribute__((visibility("default"))) int VrPrintOutPdf(const VrPrin
       cairo_paint(cr);
       cairo_surface_destroy(image);
     }
+    const VrPrintOutText* texts = nullptr;
+    int textCount = 0;
+    if (job->texts == nullptr || !job->texts(job->context, i, &texts, &textCount)) textCount = 0;
     const VrPrintOutDrawing* drawings = nullptr;
     int count = 0;
-    if (job->drawings != nullptr && job->drawings(job->context, i, &drawings, &count)) Draw(cr, images, drawings, count);
-    const VrPrintOutText* texts = nullptr;
-    count = 0;
-    if (job->texts != nullptr && job->texts(job->context, i, &texts, &count))
-      SetTexts(cr, faces, texts, count, width, height);
+    if (job->drawings == nullptr || !job->drawings(job->context, i, &drawings, &count)) count = 0;
+    Draw(cr, images, drawings, count, PageTexts{faces, texts, textCount, width, height});
     cairo_restore(cr);
     cairo_show_page(cr);
     if (!job->goOn(job->context)) result = -2;
