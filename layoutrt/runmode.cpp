@@ -287,8 +287,11 @@ int FDMdataMode(UIManager* document) {
   FMreleaseDC(document);
   if (!(f->windowState & kHiddenWaiting) && document->window &&
       (GetFocus() == document->window || (f->run.runFlags & kFDMWindowShown))) {
-    // The run-mode toolbar comes up through the form's own command, which its methods see.
-    SendMessageA(document->window, WM_COMMAND, kShowRunToolbar, 0);
+    // The run-mode toolbar comes up through the form's own command, which its methods see;
+    // not when a script of the form has suppressed the toolbar.
+    const DsvtDocumentInfo* info = DsvtDocumentOf(document);
+    if (!(info && kelexec::kelIsToolbarInhibited(info->environment)))
+      SendMessageA(document->window, WM_COMMAND, kShowRunToolbar, 0);
     FMupdateModeWindow(document);
   }
   if ((f->windowState & kPopupDialog) && (f->windowStyle & kFMWsModal) && !(f->runState & (kDesignOpened | kNoWait)) &&

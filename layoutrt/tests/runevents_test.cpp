@@ -19,6 +19,13 @@ using runfixture::seen;
 
 class RunEvents : public runfixture::RunForm {
  protected:
+  // The document's script environment, made here when the form runs without a compiled module;
+  // leaving run mode ends it.
+  kelEnvironment* environment() {
+    DsvtDocumentInfo* info = DsvtDocumentOf(d);
+    if (info && !info->environment) info->environment = kelexec::kelNewEnvironment(UIOhandle(d));
+    return info ? info->environment : nullptr;
+  }
   static int queued(HWND window, UINT message) {
     MSG m{};
     int n = 0;
@@ -158,18 +165,81 @@ TEST_F(RunEvents, CtrlBreakStopsTheScriptAndAltCursorKeysGoToTheSystemForKeyPadC
   app->flags &= ~DWORD(APF_ALTKEYPAD);
 }
 
-TEST_F(RunEvents, EnteringRunModeInTheFocusedWindowAsksForTheRunToolbar) {
-  std::vector<std::int32_t> commands;
+TEST_F(RunEvents, AKeyEventCarriesTheKeyMessagesParameter) {
+  run();
+  struct Key {
+    std::int32_t virtualKey, character;
+    std::uint32_t state, parameter;
+  };
+  std::vector<Key> keys;
   reaction() = [&](UIObject*, kelBasicEvent* e) {
+    if (e->methodId != std::int32_t(kEvKeyPhysical)) return;
+    auto* k = reinterpret_cast<kelKeyEvent*>(e);
+    keys.push_back({k->virtualKey, k->charCode, k->keyState, k->messageParam});
+  };
+  const std::uint32_t alt = 1u << 29;
+  FDMwndProc(d, d->window, WM_KEYDOWN, VK_F8, 0x00420001);
+  FDMwndProc(d, d->window, WM_SYSKEYDOWN, 'X', LPARAM(alt | 0x002D0001));
+  FDMwndProc(d, d->window, WM_CHAR, 'a', 0x001E0001);
+  ASSERT_EQ(3u, keys.size());
+  EXPECT_EQ(VK_F8, keys[0].virtualKey);
+  EXPECT_EQ(0x00420001u, keys[0].parameter);
+  EXPECT_EQ('X', keys[1].virtualKey);
+  EXPECT_EQ(alt | 0x002D0001u, keys[1].parameter);
+  EXPECT_TRUE(keys[1].state & 0x20) << "Alt from the parameter";
+  EXPECT_EQ(0, keys[2].virtualKey);
+  EXPECT_EQ('a', keys[2].character);
+  EXPECT_EQ(0x001E0001u, keys[2].parameter);
+}
+
+TEST_F(RunEvents, EnteringRunModeInTheFocusedWindowAsksForTheRunToolbarUnlessAScriptSuppressedIt) {
+  std::vector<std::int32_t> commands;
+  bool suppress = false;
+  reaction() = [&](UIObject*, kelBasicEvent* e) {
+    // A method that runs while the form enters run mode suppresses the toolbar.
+    if (e->methodId == std::int32_t(kEvArrive) && suppress) kelexec::kelSetToolbarInhibited(environment(), 1);
     if (e->methodId != std::int32_t(kEvMenuAction)) return;
     const std::int32_t id = reinterpret_cast<kelMenuEvent*>(e)->menuId;
     commands.push_back(id);
   };
-  handlers[kEvMenuAction] = DsvtNativeHandlerOf(runfixture::record);
   SetFocus(d->window);
   ASSERT_EQ(0, FDMdataMode(d)) << lastMessage();
   EXPECT_EQ((std::vector<std::int32_t>{7464}), commands) << "one toolbar command, seen by the form's methods";
   EXPECT_FALSE(f->run.mouseFlags & kFDMToolbarGuard) << "the guard is down afterwards";
+  ASSERT_EQ(1, FDMexitDataMode(d, 1));
+  commands.clear();
+  suppress = true;
+  SetFocus(d->window);
+  ASSERT_EQ(0, FDMdataMode(d)) << lastMessage();
+  EXPECT_TRUE(commands.empty()) << "no toolbar command for a suppressed toolbar";
+}
+
+TEST_F(RunEvents, APopUpMenuOfAScriptTakesTheMenuCommandsItWants) {
+  run();
+  kelEnvironment* env = environment();
+  ASSERT_TRUE(env);
+  static std::vector<std::pair<WPARAM, LPARAM>> offered;
+  offered.clear();
+  HMENU menu = CreatePopupMenu();
+  kelexec::kelSetPopUpMenu(env, menu, [](kelEnvironment*, WPARAM command, LPARAM parameter) -> LRESULT {
+    offered.emplace_back(command, parameter);
+    return command == 20001 ? 1 : 0;
+  });
+  std::vector<std::int32_t> commands;
+  reaction() = [&](UIObject*, kelBasicEvent* e) {
+    if (e->methodId == std::int32_t(kEvMenuAction)) commands.push_back(std::int32_t{reinterpret_cast<kelMenuEvent*>(e)->menuId});
+  };
+  EXPECT_EQ(0, FDMmenuEvent(d, WM_COMMAND, 20001, 7));
+  EXPECT_TRUE(commands.empty()) << "the menu took it; no menu event";
+  FDMmenuEvent(d, WM_COMMAND, 20002, 0);
+  EXPECT_EQ((std::vector<std::int32_t>{20002}), commands) << "one it does not want goes on as a menu event";
+  EXPECT_EQ((std::vector<std::pair<WPARAM, LPARAM>>{{20001, 7}, {20002, 0}}), offered);
+  // Without the menu up nothing is offered.
+  kelexec::kelSetPopUpMenu(env, nullptr, nullptr);
+  DestroyMenu(menu);
+  FDMmenuEvent(d, WM_COMMAND, 20001, 0);
+  EXPECT_EQ(2u, offered.size());
+  EXPECT_EQ(2u, commands.size());
 }
 
 TEST_F(RunEvents, ObjectActionsByIdentifierActOnlyOnTheFormsOwnObjects) {
