@@ -11,6 +11,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
+#include "layoutrt/field.h"
 #include "layoutrt/summary.h"
 #include "internal.h"
 #include "objsvc/props.h"
@@ -266,8 +267,51 @@ int cbPutField(TableLink* link, BYTE* record, WORD field, TLValueRecord* value) 
   return FMbufPutValueProp(link, field, record, &v);
 }
 
+// The Field object that shows field n of the link: the first Field of the link's document whose
+// reported binding (notification 10) is that table field; null when none is.
+struct FieldSearch {
+  TableLink* link;
+  WORD field;
+  UIObject* found;
+};
+
+void reportFieldOfSearch(UIObject* object, FOnotice* n) {
+  auto* s = static_cast<FieldSearch*>(n->data);
+  FormField* f = FFfield(object);
+  if (s->found || !f || f->binding.kind != kFBTable) return;
+  if (f->binding.tableLink == s->link && f->binding.fieldNumber == s->field) s->found = object;
+}
+
+void* cbFindFieldObject(TableLink* link, WORD field) {
+  UIManager* d = link ? documentOf(link->owner) : nullptr;
+  if (!d || !field) return nullptr;
+  FieldSearch search{link, field, nullptr};
+  FOnotice n{};
+  n.code = 10;
+  n.report = reportFieldOfSearch;
+  n.data = &search;
+  FMnotify(d, &n);
+  return search.found;
+}
+
+// A table's filter asks for the display formats of one of its fields: those of the Field that
+// shows it, found through the finder the request carries; no answer when no Field shows it.
+LONG_PTR answerFormats(TLNotifyRecord* record) {
+  auto find = record->fieldObject ? reinterpret_cast<void* (*)(TableLink*, WORD)>(record->fieldObject)
+                                  : cbFindFieldObject;
+  FormField* f = FFfield(static_cast<UIObject*>(find(record->link, record->field)));
+  if (!f) return 0;
+  record->formats[0] = f->formats.date;
+  record->formats[1] = f->formats.number;
+  record->formats[2] = f->formats.time;
+  record->formats[3] = f->formats.timestamp;
+  record->formats[4] = f->formats.logical;
+  return 1;
+}
+
 LONG_PTR cbNotify(FormMgr* document, TLNotifyRecord* record) {
   if (!record) return 0;
+  if (record->kind == TL_NOTIFY_FORMATS) return answerFormats(record);
   if (record->kind == kNoticeTablesChanged) {
     if (UIManager* d = documentOf(document)) FDMupdateRecordStatusSoon(d, record->link);
   }
@@ -292,11 +336,6 @@ int cbFieldNumber(TableLink* link, LONG, LPCSTR name, WORD oldField, WORD oldTyp
   }
   if (n && FMfieldRights(link, n) == 2) return 0;
   return n;
-}
-
-void* cbFindFieldObject(TableLink*, WORD) {
-  // Not built: the Field objects bound to a link's fields.
-  return nullptr;
 }
 
 int cbError(FormMgr* document, LONG, WORD code, LONG flag) {

@@ -2,6 +2,9 @@
 // references and their names, and linking tables.
 #include <cstring>
 
+#include "coresvc/appinfo.h"
+#include "coresvc/fltstruct.h"
+#include "coresvc/fmtcat.h"
 #include "datafixture.h"
 #include "layoutrt/field.h"
 
@@ -206,6 +209,59 @@ TEST_F(DataModel, FieldTypesAreNamedByTheirLetters) {
   char summary[kFMRefTextMax];
   FMformatSummaryName(name, summary, 1, 0x80, 0x10);
   EXPECT_STREQ("CumSum([Orders.Amount])", summary);
+}
+
+TEST_F(DataModel, AFieldFilterReadsItsValuesInTheDisplayFormatsOfTheFieldThatShowsTheField) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(
+                        db, "BORN", {testsupport::ZqeField("Id", ZQE_FLD_LONG), testsupport::ZqeField("Born", ZQE_FLD_DATE)},
+                        {{"", {1}}}));
+  UIManager* d = Form("BORN");
+  UIObject* page = add(d, "Page", "Page1");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  TableLink* l = FMrecord(d)->dataModel;
+  ASSERT_TRUE(l->callbacks && l->callbacks->notify && l->callbacks->findFieldObject);
+  WORD dotted = 0;
+  ASSERT_EQ(0u, FmtStr2Hdl(desk->window(), "DD2M2Y3O(%D.%M.%Y)", "dd.mm.yyyy", &dotted, FALSE));
+  // A Field of the Id, and one of the date with its own date format.
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = l;
+  b.fieldNumber = 1;
+  ASSERT_EQ(0, FFdefineField(FFfield(add(page, "Field", "Id")), &b));
+  FilterStruct* fs = FLgetFilterStruct(l, int(l->cursorProps.fields));
+  ASSERT_TRUE(fs);
+  auto compiles = [&](const char* text) {
+    FilterSlot slot{};
+    int at = 0;
+    const WORD r = FLcompileFilterExpr(&slot, fs, AppGetInfo(), 2, text, 1, &at);
+    fastfree(slot.compiled);
+    return r == 0;
+  };
+  auto ask = [&](WORD field, TLNotifyRecord* r) {
+    *r = TLNotifyRecord{};
+    r->link = l;
+    r->kind = TL_NOTIFY_FORMATS;
+    r->field = field;
+    r->fieldObject = reinterpret_cast<void*>(l->callbacks->findFieldObject);
+    return l->callbacks->notify(FMrecord(d), r);
+  };
+  TLNotifyRecord r{};
+  EXPECT_EQ(0, ask(2, &r)) << "no Field shows the date: no answer";
+  EXPECT_EQ(nullptr, l->callbacks->findFieldObject(l, 2));
+  EXPECT_FALSE(compiles("18.12.2026")) << "without the Field only the usual date forms read";
+  b.fieldNumber = 2;
+  FormField* born = FFfield(add(page, "Field", "Born"));
+  ASSERT_EQ(0, FFdefineField(born, &b));
+  born->formats.date = dotted;
+  born->formats.number = 7;
+  EXPECT_EQ(static_cast<void*>(born), l->callbacks->findFieldObject(l, 2));
+  ASSERT_NE(0, ask(2, &r));
+  EXPECT_EQ(dotted, r.formats[0]);
+  EXPECT_EQ(7, r.formats[1]);
+  EXPECT_TRUE(compiles("18.12.2026")) << "the date in the Field's own format";
+  EXPECT_TRUE(compiles("> 01.02.2003")) << "after an operator too";
+  EXPECT_FALSE(compiles("31.31.2026"));
+  FLfreeFilterStruct(fs);
 }
 
 TEST_F(DataModel, AReferenceToAnUnknownTableResolvesAgainstTheRoot) {
