@@ -132,5 +132,33 @@ TEST_F(RunModeData, AnotherUsersChangeOfATableRefreshesItsLinkFromOutside) {
   DestroyWindow(window);
 }
 
+TEST_F(RunModeData, ADialogOpenedWithAQueryTextShowsItsAnswerInPlaceOfTheSavedMasterTable) {
+  Orders("ORDERS", 5);
+  UIManager* d = Form("ORDERS");
+  add(d, "Page", "Page1");
+  const std::string path = Path("ASK");
+  FMsetDocumentPath(d, path.c_str(), path.c_str());
+  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+  const FMplacement at{WS_CAPTION, std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT),
+                       std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT)};
+  UIManager* plain = KelLoadDialog(desk->window(), path.c_str(), &at, nullptr, nullptr, 0);
+  ASSERT_TRUE(plain) << lastMessage();
+  docs.push_back(plain);
+  EXPECT_EQ(1, LongOf(FMrecord(plain)->dataModel, 1)) << "without a text the saved table";
+  UIManager* dialog =
+      KelLoadDialog(desk->window(), path.c_str(), &at, nullptr, "SELECT Id, Name FROM ORDERS WHERE Id > 3", 1);
+  ASSERT_TRUE(dialog) << lastMessage();
+  docs.push_back(dialog);
+  TableLink* master = FMrecord(dialog)->dataModel;
+  EXPECT_EQ(DWORD(TLO_SQL), master->linkOptions & TLO_QUERY_KINDS);
+  EXPECT_EQ(4, LongOf(master, 1));
+  EXPECT_EQ("O4", TextOf(master, 2));
+  ASSERT_EQ(0, Action(dialog, 3072));  // DataNextRecord
+  EXPECT_EQ(5, LongOf(master, 1));
+  EXPECT_NE(0, Action(dialog, 3072)) << "the answer ends there";
+  // A text that is no statement fails the open; nothing is shown.
+  EXPECT_EQ(nullptr, KelLoadDialog(desk->window(), path.c_str(), &at, nullptr, "SELECT Nope FROM NOTHERE", 1));
+}
+
 }  // namespace
 }  // namespace data_test
