@@ -515,8 +515,10 @@ void FDMdeferredUpdate(UIManager* document, int keepBracket) {
   f->run.runFlags |= kFDMUpdating;
   const bool painting = (f->run.windowBits & kFDMPainting) != 0;
   if (!painting) FMgetDC(document);
-  // Not built: the refresh bracket of the table links and the dependent graphs and crosstabs
-  // (their own objects); the objects hear notice 34 for each round, after the dirty summaries.
+  // The tables are read inside one refresh bracket. Not built: telling the dependent graphs and
+  // crosstabs (their own objects); the objects hear notice 34 for each round, after the dirty
+  // summaries.
+  FDMenterRefresh(f->dataModel);
   while ((f->run.windowBits & kFDMUpdatePending) && !(f->run.modeFlags & kFDMClosing)) {
     f->run.windowBits &= ~kFDMUpdatePending;
     FFrecalcSummaries(f->dataModel);
@@ -524,7 +526,11 @@ void FDMdeferredUpdate(UIManager* document, int keepBracket) {
     n.code = 34;
     FMnotify(document, &n);
   }
-  (void)keepBracket;
+  // Painting closes the bracket it was left open for.
+  TableLink* root = f->dataModel;
+  const bool open = root && (root->recordState & TLR_BRACKET);
+  if (!keepBracket && open) FDMexitRefresh(root);
+  if (keepBracket && !open) FDMenterRefresh(root);
   if (!painting) FMreleaseDC(document);
   f->run.runFlags &= ~kFDMUpdating;
   if ((f->run.windowBits & kFDMRepaintAll) && document->window) InvalidateRect(document->window, nullptr, FALSE);

@@ -132,6 +132,45 @@ TEST_F(RunModeData, AnotherUsersChangeOfATableRefreshesItsLinkFromOutside) {
   DestroyWindow(window);
 }
 
+TableLink* gBracketed = nullptr;
+std::vector<bool> gBracketAtUpdate;
+std::uint32_t bracketNotice(UIObject* o, FOnotice* n) {
+  if (n->code == 34 && gBracketed) gBracketAtUpdate.push_back((gBracketed->recordState & TLR_BRACKET) != 0);
+  return gPageNotify(o, n);
+}
+
+TEST_F(RunModeData, TheDeferredUpdateReadsTheTablesInsideOneRefreshBracketThatPaintingCloses) {
+  Orders("ORDERS", 2);
+  UIManager* d = Form("ORDERS");
+  add(d, "Page", "Page1");
+  HWND window = CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr);
+  ASSERT_NE(nullptr, window);
+  Run(d);
+  TableLink* root = FMrecord(d)->dataModel;
+  UIClassInfo* page = FindUIClassInfo("Page");
+  gPageNotify = reinterpret_cast<std::uint32_t (*)(UIObject*, FOnotice*)>(page->ops[kFOSlotNotify]);
+  page->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(bracketNotice);
+  gBracketed = root;
+  gBracketAtUpdate.clear();
+  ASSERT_FALSE(root->recordState & TLR_BRACKET);
+  // The update of the message closes its bracket; the one of painting leaves it to the painting.
+  FDMdeferPaint(d);
+  FDMdeferredUpdate(d, 0);
+  EXPECT_FALSE(root->recordState & TLR_BRACKET);
+  FDMdeferPaint(d);
+  FDMdeferredUpdate(d, 1);
+  EXPECT_TRUE(root->recordState & TLR_BRACKET);
+  EXPECT_EQ((std::vector<bool>{true, true}), gBracketAtUpdate) << "the objects update inside the bracket";
+  // Updating the window: no update pending, the bracket left open is closed after painting.
+  reinterpret_cast<UIMupdateWindowOp>(static_cast<UIObject*>(d)->cls->ops[kSlotUpdateWindow])(d);
+  EXPECT_FALSE(root->recordState & TLR_BRACKET);
+  EXPECT_EQ(1, LongOf(root, 1)) << "the record stays where it was";
+  page->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(gPageNotify);
+  gBracketed = nullptr;
+  FMcloseAllTables(d);
+  DestroyWindow(window);
+}
+
 TEST_F(RunModeData, ADialogOpenedWithAQueryTextShowsItsAnswerInPlaceOfTheSavedMasterTable) {
   Orders("ORDERS", 5);
   UIManager* d = Form("ORDERS");
