@@ -11,7 +11,7 @@
 
 namespace layoutrt {
 namespace {
-constexpr int kRecordDeletedMeanwhile = 8708;
+constexpr int kRecordDeletedMeanwhile = 8708;  // the record moved; the engine's own code for a deletion is ZQE_DELETED
 constexpr int kRightsReadOnly = 1, kRightsNone = 2;
 constexpr DWORD kLinkRestricted = TLN_READ_ONLY, kLinkBulk = TLN_PUTTING_RANGE;
 constexpr std::uint32_t kNoRecordHere = 0x400;  // object state: no record at the field's position
@@ -105,16 +105,22 @@ int FFresyncRecord(FormField* f, int force) {
   (void)force;
   TableLink* link = f->binding.tableLink;
   if (f->binding.kind != kFBTable || (f->binding.summaryOp & kFBSummaryMask) || !link || !link->cursor) return 0;
+  // A link whose refresh is already posted reads its records again then.
+  if (link->openState & TLS_RECORDS_PENDING) return 0;
   int r = FFmakeRecordCurrent(f, 0);
   if (r == ZQE_BOF || r == ZQE_EOF) return 0;
   if (r) return r;
   if (link->recordState & (TLR_BOF | TLR_EOF | TLR_LOCKED | TLR_BRACKET)) return 0;
+  // The engine reads the current record again: a record deleted meanwhile is its error here,
+  // not a step to the next one.
   fmEngine().forceReread(link->cursor);
-  LONG moved = 0;
-  link->recordState &= ~DWORD(TLR_CURRENT);
-  r = FMmoveRelative(link, 0, &moved);
+  r = fmEngine().getRecord(link->cursor, 0, link->recordBuffer, nullptr);
   if (r == ZQE_BOF || r == ZQE_EOF) return 0;
-  if (r == kRecordDeletedMeanwhile) FMresynchRecord(link, 0);
+  if (r == kRecordDeletedMeanwhile || r == ZQE_DELETED) {
+    // The record went meanwhile: the link stands on a neighbour and is checked again later.
+    FMresynchRecord(link, 0);
+    link->openState |= TLS_SYNC_FAILED;
+  }
   if (r) FDMforceRefresh(link->owner, link, 1, 0, 1);
   return r;
 }

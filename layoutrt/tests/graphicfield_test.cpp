@@ -11,6 +11,7 @@
 
 #include "coresvc/biostream.h"
 #include "coresvc/bitmap.h"
+#include "coresvc/fsselect.h"
 #include "datafixture.h"
 #include "layoutrt/calc.h"
 #include "layoutrt/field.h"
@@ -368,6 +369,57 @@ TEST_F(GraphicFields, AScanAcquiredIntoTheFieldIsItsValueAndPostedIsInTheTable) 
   ASSERT_EQ(0, Action(d, kActDataNextRecord));
   ASSERT_EQ(2, LongOf(link(), 1));
   EXPECT_EQ(1, FMfieldIsBlank(link(), 2));
+}
+
+// The picture files: copy to and cut to a bitmap file the user names, paste from one; a blank
+// picture is not written, a cancel changes nothing, a file that is no picture is refused.
+const char* gPictureFile = nullptr;
+int namePictureFile(HWND, FSINFO* record) {
+  if (!gPictureFile) return 0;
+  std::strcpy(record->fileName, gPictureFile);
+  return 1;
+}
+TEST_F(GraphicFields, APictureIsCopiedAndCutToABitmapFileAndPastedBackFromIt) {
+  FSsetSelectSeam(namePictureFile);
+  const std::string copy = Path("copy.bmp"), cut = Path("cut.bmp"), text = Path("text.bmp");
+  auto act = [&](int code, const std::string& file) {
+    gPictureFile = file.c_str();
+    const int rc = Act(code);
+    gPictureFile = nullptr;
+    return rc;
+  };
+  EXPECT_EQ(34316, act(2579, copy)) << "a blank picture";
+  BitmapRec* picture = Picture(5, 4, 0x80);
+  ASSERT_NE(0, Bitmap_copy(picture, desk->window(), 1));
+  Bitmap_free(picture);
+  ASSERT_EQ(0, Act(2573));
+  ASSERT_EQ(0, act(2579, copy));
+  BitmapRec* read = Bitmap_new();
+  ASSERT_EQ(0, Bitmap_readBmpFile(read, copy.c_str()));
+  EXPECT_EQ(5, Bitmap_width(read));
+  EXPECT_EQ(4, Bitmap_height(read));
+  Bitmap_free(read);
+  // Cut: written, then the field is blank.
+  ASSERT_EQ(0, act(2578, cut));
+  EXPECT_EQ(34316, Act(2568)) << "nothing left to clear";
+  // Cancelled: nothing happens; pasted from the file: the picture is back.
+  EXPECT_EQ(0, Act(2580));
+  EXPECT_EQ(34316, Act(2568));
+  ASSERT_EQ(0, act(2580, cut));
+  ValueProp v{};
+  ASSERT_EQ(0, FFgetValue(pic, &v));
+  ASSERT_EQ(kVTGraphic, v.type);
+  EXPECT_EQ(5, Bitmap_width(VPget<BitmapRec*>(&v)));
+  FreeValueProp(&v);
+  EXPECT_NE(0, FFisModified(pic));
+  // A file that is no picture: refused with the read error, the picture kept.
+  std::ofstream(hostRoot + "/work/text.bmp") << "not a picture";
+  EXPECT_EQ(BIOERR_READ, act(2580, text));
+  ASSERT_EQ(0, FFgetValue(pic, &v));
+  EXPECT_EQ(5, Bitmap_width(VPget<BitmapRec*>(&v)));
+  FreeValueProp(&v);
+  FSsetSelectSeam(nullptr);
+  ClearErrorStack(app);
 }
 
 }  // namespace graphicfield_test
