@@ -202,7 +202,13 @@ int FDMdataMode(UIManager* document) {
   f->run.arrowCursor = LoadCursorA(nullptr, IDC_ARROW);
   f->runState |= kFMRunMode;
   FMformatStatusLine(document);
-  // Not built: resetting the table links' copies and record objects (the table links' run use).
+  // Every link shows one record a set, on no copy, for no record region, until a region claims it.
+  eachTreeLink(f->dataModel, [](TableLink* l) {
+    FDMlinkRun& run = linkRun(l);
+    run.setSize = 1;
+    run.copy = -1;
+    l->boundObject = nullptr;
+  });
   if (f->run.runWord & kFDMReopenTables) {
     FMcloseAllTables(document);
     if (f->run.runFlags & kFDMWindowShown)

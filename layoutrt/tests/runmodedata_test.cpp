@@ -19,7 +19,18 @@ TEST_F(RunModeData, EnteringRunModeBringsEveryLinkOntoItsFirstRecord) {
   TableLink* root = FMrecord(d)->dataModel;
   TableLink* lines = Detail(d, root, "LINES");
   TableLink* notes = Detail(d, root, "NOTES", TLO_ONE_TO_ONE);
+  // What a record region of an earlier run left on the links is forgotten.
+  UIObject* gone = add(d, "Page", "Gone");
+  for (TableLink* l : {root, lines, notes}) {
+    linkRun(l).setSize = 3;
+    linkRun(l).copy = 2;
+    l->boundObject = gone;
+  }
   Run(d);
+  for (TableLink* l : {root, lines, notes}) {
+    EXPECT_EQ(1, linkRun(l).setSize) << l->tableName;
+    EXPECT_EQ(nullptr, l->boundObject) << l->tableName;
+  }
   for (TableLink* l : {root, lines})
     EXPECT_TRUE(linkRun(l).runState & kRunArrived) << l->tableName;
   // A one-to-one link shares its master's record.
