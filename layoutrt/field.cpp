@@ -14,6 +14,7 @@
 #include "coresvc/tablelink.h"
 #include "fieldint.h"
 #include "layoutrt/data.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/runmode.h"
 
 namespace layoutrt {

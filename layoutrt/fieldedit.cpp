@@ -5,7 +5,9 @@
 #include "dataint.h"
 #include "fieldint.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/data.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/listbutton.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/status.h"
 
@@ -31,6 +33,12 @@ bool computed(const FormField* f) {
 std::uint32_t* editWordOf(UIObject* editor) {
   const FMtextEditorHooks* h = FMtextEditorHooksOf();
   return h && h->editWord && editor ? h->editWord(editor) : nullptr;
+}
+
+// The List of a list display carries a modified mark of its own.
+std::uint32_t* listWordOf(UIObject* linked) {
+  if (!linked || !linked->cls || linked->cls->key != kFMTypeList) return nullptr;
+  return &static_cast<FormList*>(static_cast<FormObj*>(linked))->partState;
 }
 
 // The steps of the decision that need neither the document's edit mode nor reporting; -1 when
@@ -125,14 +133,27 @@ int FFresyncRecord(FormField* f, int force) {
   return r;
 }
 
+int FFcanDoCommand(FormField* f, int action) {
+  constexpr int kDataLookup = 3086, kDataLookupMove = 3099;
+  if (action == kDataLookupMove) return FDMfieldHasLookup(f) ? 1 : 0;
+  if (action != kDataLookup || f->binding.kind != kFBTable) return 0;
+  const TableLink* link = f->binding.tableLink;
+  if (!link || !link->validityChecks) return 0;
+  for (DWORD i = 0; i < link->validityCheckCount; ++i) {
+    const ZqeValCheckDesc* check = link->validityChecks[i];
+    if (check && check->fieldNum == f->binding.fieldNumber) return check->lookupType == 3 || check->lookupType == 4;
+  }
+  return 0;
+}
+
 int FFisModified(FormField* f) {
   if (f->state & kFFStateModified) return 1;
   const std::uint32_t* word = editWordOf(f->editor);
-  if (word && (*word & kEditorChanged)) {
+  std::uint32_t* linked = listWordOf(f->linked);
+  if ((word && (*word & kEditorChanged)) || (linked && (*linked & kFPModified))) {
     f->state |= kFFStateModified;
     return 1;
   }
-  // Not built: the modified mark of the List of a list display.
   return 0;
 }
 void FFsetModified(FormField* f, int on) {
@@ -141,6 +162,7 @@ void FFsetModified(FormField* f, int on) {
   else
     f->state &= ~kFFStateModified;
   if (std::uint32_t* word = editWordOf(f->editor)) *word = on ? (*word | kEditorChanged) : (*word & ~kEditorChanged);
+  if (std::uint32_t* word = listWordOf(f->linked)) *word = on ? (*word | kFPModified) : (*word & ~kFPModified);
 }
 
 int FFhasTextEditor(FormField* f) { return (f->editorFlags & kFETextEditor) && f->editor ? 1 : 0; }

@@ -29,6 +29,7 @@ constexpr int kActEditCut = 2569, kActEditCopy = 2570, kActEditPaste = 2573, kAc
               kActDataPost = 3094, kActEditCutToFile = 2578, kActEditCopyToFile = 2579,
               kActEditPasteFromFile = 2580;
 constexpr int kRightsNone = 2;
+constexpr std::uint32_t kDocInsertReplaces = 0x100;  // document state: Insert performs EditReplace
 constexpr std::uint32_t kSuppressCursor = 0x10;  // run word: the field cursor is not shown
 
 FormField* fieldOf(UIObject* o) { return FFfield(o); }
@@ -182,8 +183,11 @@ void onKeyPhysical(UIObject* o, void* event) {
     e->errorCode = FDMdoAction(docOf(f), f, kActEditDropDown);
     return;
   }
-  if (e->virtualKey == VK_INSERT && !mods && FFhasTextEditor(f)) {
-    // Not built: the document's switch that lets Insert toggle overwriting (flag 0x100).
+  // A document that lets Insert switch the editor's overwriting hands it to the field at once.
+  const FormMgr* m = FMrecord(docOf(f));
+  if (e->virtualKey == VK_INSERT && !mods && FFhasTextEditor(f) && m && (m->documentFlags & kDocInsertReplaces)) {
+    e->errorCode = FDMdoAction(docOf(f), f, kActEditReplace);
+    return;
   }
   KELdispatchKeyPhysical(o, e);
 }
@@ -528,8 +532,8 @@ std::uint32_t fieldNotify(UIObject* o, FOnotice* n) {
     case 27:
     case 36:
     case 40:
-      // Not built: calculated fields recalculate (calculations); the finer rules of records moved
-      // by an offset inside repeated records.
+      // Calculated fields hear these notices through the calculations. Not built: the finer
+      // rules of records moved by an offset inside repeated records (record containers).
       if (table && dependence(f, n->link)) {
         if (n->code == 40 && FFisModified(f)) return 0;
         refresh(f);

@@ -689,7 +689,8 @@ int FFputValue(FormField* f, ValueProp* value) {
       const std::uint32_t own = f->binding.value.type ? f->binding.value.type : v->type;
       ValueProp typed;
       NewValueProp(&typed);
-      rc = ConvertValueProp(v, &typed, own, FFgetFormat(f), d ? d->window : nullptr);
+      rc = own == v->type ? FFcopyValue(v, &typed, FFgetFormat(f), d ? d->window : nullptr)
+                          : ConvertValueProp(v, &typed, own, FFgetFormat(f), d ? d->window : nullptr);
       if (!rc) {
         FreeValueProp(&f->binding.value);
         f->binding.value = typed;

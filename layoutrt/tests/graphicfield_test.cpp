@@ -423,3 +423,38 @@ TEST_F(GraphicFields, APictureIsCopiedAndCutToABitmapFileAndPastedBackFromIt) {
 }
 
 }  // namespace graphicfield_test
+
+namespace graphicfield_test {
+// An undefined field follows the kind of value it is given while it has the focus: a picture
+// opens the graphic editor and becomes the field's own value (the text editor's side is shown
+// with the Text object's tests).
+TEST_F(GraphicFields, AnUndefinedFieldGivenAPictureOpensTheGraphicEditorAndKeepsThePicture) {
+  FormField* loose = FFfield(add(page, "Field", "Loose"));
+  loose->left = 0, loose->top = 1600, loose->width = 2000, loose->height = 1500;
+  loose->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, KELmoveTo(d, loose, 1));
+  ASSERT_EQ(static_cast<UIObject*>(loose), FMrecord(d)->activeObject);
+  ValueProp picture{};
+  NewValueProp(&picture);
+  picture.type = kVTGraphic;
+  VPset(&picture, Picture(5, 4, 0x80));
+  picture.flags = kVPOwns | kVPShared;  // given away, as a script gives it
+  ASSERT_EQ(0, UIOputProperty(loose, 88, &picture));
+  FreeValueProp(&picture);
+  EXPECT_TRUE(loose->editorFlags & kFEGraphicEditor);
+  EXPECT_EQ(kFDGraphic, FFrealDisplayType(loose));
+  ASSERT_EQ(kVTGraphic, loose->binding.value.type) << "the picture is the field's own value";
+  EXPECT_EQ(5, Bitmap_width(VPget<BitmapRec*>(&loose->binding.value)));
+
+  // A field that is not the active one keeps its editor.
+  FormField* other = FFfield(add(page, "Field", "Other"));
+  ValueProp again{};
+  NewValueProp(&again);
+  again.type = kVTGraphic;
+  VPset(&again, Picture(2, 2, 0x10));
+  again.flags = kVPOwns;
+  EXPECT_EQ(0, FFacceptValueKind(other, &again));
+  EXPECT_FALSE(other->editorFlags & kFEEditorMask);
+  FreeValueProp(&again);
+}
+}  // namespace graphicfield_test

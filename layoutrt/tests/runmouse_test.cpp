@@ -596,10 +596,21 @@ TEST_F(Mouse, AClickOnARowOfAnOpenDropDownChoosesItAndItsBarScrollsIt) {
   ASSERT_EQ(0, UIOputProperty(list, 4, &v));
   PRfreeListProp(&v);
   run();
+  LongRect closedClip{}, listBounds{};
+  const int closedShown = GlobalContainerClipRect(list, &closedClip);
   FormListOpenDropDown(list);
   auto* l = static_cast<FormList*>(list);
   ASSERT_EQ(list, FMopenDropDown(d));
   ASSERT_TRUE(l->scrollFlags & 0x20) << "twelve items in five rows: the bar is shown";
+  // The open list hangs below the field and may draw there, which the field's box alone (here
+  // below the window's visible part) would not let it.
+  LongRect openClip{}, meet{};
+  ASSERT_TRUE(GlobalContainerClipRect(list, &openClip));
+  GlobalObjectBounds(list, &listBounds);
+  ASSERT_TRUE(IntersectLongRect(&meet, &openClip, &listBounds));
+  EXPECT_TRUE(EqualLongRect(&meet, &listBounds)) << "the whole list is inside the clip";
+  EXPECT_FALSE(closedShown && IntersectLongRect(&meet, &closedClip, &listBounds) && EqualLongRect(&meet, &listBounds))
+      << "closed, the list's room is not the field's";
   // Its bar scrolls it a row, and it stays open.
   UIScrollBarRecord g{};
   UICscrollBarGeometry(list, kSBVertical, &g);

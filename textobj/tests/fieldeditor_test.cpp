@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "coresvc/biostream.h"
+#include "coresvc/bitmap.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fmtcat.h"
 #include "coresvc/fsselect.h"
@@ -13,6 +14,7 @@
 #include "kelrun/ui/events.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/status.h"
 #include "objsvc/scroll_forms.h"
 #include "runningform.h"
 #include "uidriver/uidriver.h"
@@ -877,5 +879,136 @@ TEST_F(FieldEditor, ARunningFieldsObjectMenuOffersFilterAndSpellCheckingWithoutT
     EXPECT_EQ(text.end(), std::find(text.begin(), text.end(), left)) << left;
     EXPECT_EQ(date.end(), std::find(date.begin(), date.end(), left)) << left;
   }
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// Entering field view after untranslatable characters were typed warns on the status line and
+// holds it there; a list display's List carries the field's modified mark both ways.
+class ShownFieldEditor : public FieldEditor {
+ protected:
+  void SetUp() override {
+    shownWidth = 500;
+    shownHeight = 400;
+    FieldEditor::SetUp();
+  }
+};
+TEST_F(ShownFieldEditor, FieldViewWarnsOfUntranslatableCharactersAndTheListCarriesTheModifiedMark) {
+  name->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  FFopenEditor(name);
+  ASSERT_TRUE(FFhasTextEditor(name));
+  FFsetFormFieldView(name, 0);
+  name->editorFlags |= kFEBadChars;
+  desk->clearLog();
+  FFsetFormFieldView(name, 1);
+  std::vector<std::string> shown;
+  for (const auto& m : desk->take(WM_SETSTATUS)) shown.push_back(std::to_string(m.wParam >> 8) + ":" + m.text);
+  EXPECT_EQ(std::vector<std::string>{"0:Warning: Untranslatable characters in field will be lost when posted."}, shown);
+  EXPECT_TRUE(FMrecord(d)->run.deferFlags & kFDMStatusHeld) << "the record status does not overwrite it";
+  FDMclearErrors(d);
+  EXPECT_FALSE(FMrecord(d)->run.deferFlags & kFDMStatusHeld);
+  // Without such characters nothing is shown.
+  FFsetFormFieldView(name, 0);
+  name->editorFlags &= ~kFEBadChars;
+  desk->clearLog();
+  FFsetFormFieldView(name, 1);
+  for (const auto& m : desk->take(WM_SETSTATUS)) EXPECT_EQ(std::string::npos, m.text.find("Untranslatable"));
+
+  FormField* listed = field(2, 1200);
+  ASSERT_EQ(0, FFsetDisplayType(listed, kFDList));
+  auto* list = static_cast<FormList*>(static_cast<FormObj*>(FFlistOf(listed)));
+  ASSERT_NE(nullptr, list);
+  ASSERT_EQ(static_cast<UIObject*>(list), listed->linked);
+  FFsetModified(listed, 0);
+  EXPECT_EQ(0, FFisModified(listed));
+  list->partState |= kFPModified;
+  EXPECT_EQ(1, FFisModified(listed)) << "the List's mark is the field's";
+  EXPECT_TRUE(listed->state & kFFStateModified);
+  FFsetModified(listed, 0);
+  EXPECT_FALSE(list->partState & kFPModified) << "cleared with the field's";
+  FFsetModified(listed, 1);
+  EXPECT_TRUE(list->partState & kFPModified);
+}
+
+// A number column without a picture of its own takes the format service's picture for its type
+// while the field shows it in the type's default format: letters are refused in integers and
+// numbers, a minus in unsigned numbers; money and text columns take what is typed.
+class NumberColumns : public runningform::RunningForm {
+ protected:
+  void makeTable() override {
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS.DB",
+                                                {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20),
+                                                 testsupport::ZqeField("Amount", ZQE_FLD_NUMBER),
+                                                 testsupport::ZqeField("Price", ZQE_FLD_NUMBER, 0, ZQE_SUB_MONEY),
+                                                 testsupport::ZqeField("Units", ZQE_FLD_USHORT)},
+                                                {{"", {1}}}, {{"1", "Ann", "2.5", "3", "4"}}));
+  }
+};
+
+TEST_F(NumberColumns, TypedKeysFollowThePictureOfTheColumnsType) {
+  struct Case {
+    std::uint16_t column;
+    char key;
+    bool refused;
+  };
+  const Case cases[] = {{1, 'x', true},  {1, '7', false}, {1, '-', false}, {3, 'x', true},  {3, '.', false},
+                        {4, 'x', false}, {5, '-', true},  {5, '7', false}, {2, 'x', false}};
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  std::int32_t top = 0;
+  for (const Case& c : cases) {
+    FormField* f = field(c.column, top += 500);
+    f->modeBits |= kFDMAcceptsFocus;
+    ASSERT_EQ(0, KELmoveTo(d, f, 1)) << c.column;
+    kelKeyEvent e{};
+    e.methodId = kEvKeyChar;
+    e.target = UIOhandle(f);
+    e.charCode = c.key;
+    EXPECT_EQ(c.refused ? 33912 : 0, KELkeyEdit(f, &e)) << "column " << c.column << " key " << c.key;
+    // What was typed is dropped before the next field takes the focus.
+    FDMdoAction(d, f, 2575);
+  }
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// An undefined field that holds a picture takes a text as its own value with the text editor.
+TEST_F(FieldEditor, AnUndefinedFieldHoldingAPictureTakesATextWithTheTextEditor) {
+  UIObject* o = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+  UICinsertChild(page, o, 1, nullptr, 0);
+  LongRect r{0, 1200, 2880, 1600};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, o, &r);
+  FormField* loose = FFfield(o);
+  loose->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, KELmoveTo(d, loose, 1));
+  // A picture of 2 by 2 dots.
+  std::vector<BYTE> packed(40 + 8 * 2, 0x40);
+  BITMAPINFOHEADER head{};
+  head.biSize = 40, head.biWidth = 2, head.biHeight = 2, head.biPlanes = 1, head.biBitCount = 24;
+  std::memcpy(packed.data(), &head, 40);
+  BitmapRec* dots = Bitmap_new();
+  ASSERT_NE(0, Bitmap_fromPacked(dots, packed.data(), packed.size()));
+  ValueProp picture{};
+  NewValueProp(&picture);
+  picture.type = kVTGraphic;
+  VPset(&picture, dots);
+  picture.flags = kVPOwns | kVPShared;
+  ASSERT_EQ(0, UIOputProperty(loose, 88, &picture));
+  FreeValueProp(&picture);
+  ASSERT_EQ(kFDGraphic, FFrealDisplayType(loose));
+
+  ValueProp text{};
+  NewValueProp(&text);
+  text.type = kVTText;
+  VPset(&text, strdup("plain"));
+  text.flags = kVPOwns;
+  ASSERT_EQ(0, UIOputProperty(loose, 88, &text));
+  FreeValueProp(&text);
+  EXPECT_FALSE(loose->editorFlags & kFEGraphicEditor);
+  EXPECT_TRUE(FFhasTextEditor(loose));
+  EXPECT_EQ(kFDEdit, FFrealDisplayType(loose));
+  EXPECT_EQ(kVTText, loose->binding.value.type) << "the text is the field's own value now";
+  EXPECT_EQ("plain", editorText(loose));
 }
 }  // namespace fieldeditor_test

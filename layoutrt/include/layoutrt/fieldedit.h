@@ -65,6 +65,9 @@ LRTAPI int FFcheckWritable(FormField* field);
 LRTAPI int FFinspect(FormField* field, const LongPoint* point);
 // The record a table field shows read again from the engine: 0 or the engine's error.
 LRTAPI int FFresyncRecord(FormField* field, int force);
+// Whether a lookup action applies to the field: DataLookup (3086) for a column whose validity
+// checks name a lookup table, DataLookupMove (3099) when the field has a lookup source.
+LRTAPI int FFcanDoCommand(FormField* field, int action);
 // The text of the field's open text editor replaced, as typed (the editor marks itself changed).
 LRTAPI int KELeditSetText(FormField* field, const char* text);
 LRTAPI int FFisModified(FormField* field);
