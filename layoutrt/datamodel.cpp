@@ -1,6 +1,8 @@
 // The document's data model in its file: the table links written after the document's own
 // records and read back from them, their numbering, copy and release, and the links' hooks
 // into the document record.
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 
@@ -15,6 +17,8 @@
 #include "layoutrt/summary.h"
 #include "internal.h"
 #include "objsvc/props.h"
+#include "objtree.h"
+#include "layoutrt/runmode.h"
 
 namespace layoutrt {
 namespace {
@@ -522,6 +526,74 @@ int FMenumTables(UIManager* document, int (*callback)(void*, const char*, const 
     return 0;
   };
   return walk(walk, f->dataModel);
+}
+
+int FMcheckBindings(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return kFMInternal;
+  if (f->dataModel) FMnumberTableLinks(f->dataModel);
+  FOnotice n{};
+  n.code = 8;
+  return FMnotify(document, &n) ? TL_INTERNAL_ERROR : 0;
+}
+
+int FMsaveDataModel(UIManager* document, BIOSTRUCT* s) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !s) return kFMInternal;
+  if (!f->dataModel) return TL_INTERNAL_ERROR;
+  const std::uint32_t count = FMnumberTableLinks(f->dataModel);
+  markDataModel(f);
+  if (int rc = put16(s, count)) return rc;
+  SetDataModelWrite();
+  const int rc = TLsaveTableWalk(f->dataModel, s);
+  ClearDataModelWrite();
+  return rc;
+}
+
+int FMenumTableLinkFields(UIManager* document, const char* table,
+                          int (*callback)(void*, const char*, const char*, const char*), void* data) {
+  if (!callback) return 0;
+  TableLink* link = FMtableFromName(document, table, 1);
+  if (!link || !link->master) return 0;
+  auto nameOf = [](TableLink* l, WORD n) {
+    const ZqeFieldDesc* d = FMfldDesc(l, n);
+    return d ? d->name : "";
+  };
+  for (DWORD i = 0; i < link->linkFieldCount; i++) {
+    const WORD own = link->detailFields ? link->detailFields[i] : 0;
+    const WORD master = link->masterFields ? link->masterFields[i] : 0;
+    if (!own || !master) continue;
+    if (int r = callback(data, nameOf(link, own), nameOf(link->master, master),
+                         link->master->tableName ? link->master->tableName : ""))
+      return r;
+  }
+  return 0;
+}
+
+TableLink* FMmatchTableLink(TableLink* tree, TableLink* link) {
+  if (!link || !link->tableName) return link;
+  TableLink* found = nullptr;
+  eachTreeLink(tree, [&](TableLink* l) {
+    if (!found && l->tableName && !strcasecmp(l->tableName, link->tableName)) found = l;
+  });
+  return found ? found : link;
+}
+
+int FMsetLinkFlag(UIObject* object, TableLink* link, int value) {
+  if (!link) return kFMInternal;
+  FDMlinkRun& run = linkRun(link);
+  if (value) {
+    link->linkOptions &= ~DWORD(kLinkNoAutoAppend);
+    run.runState &= ~kRunNoAppend;
+    return 0;
+  }
+  link->linkOptions |= kLinkNoAutoAppend;
+  run.runState |= kRunNoAppend;
+  // A link standing after its last record goes back onto the last one: it may not append.
+  UIManager* d = documentOf(link->owner);
+  if (!d || !(link->recordState & TLR_EOF)) return 0;
+  if (!object) object = static_cast<UIObject*>(tupleTop(link)->boundObject);
+  return performAction(d, object, kActDataPriorRecord);
 }
 
 void FMmarkUsedField(TableLink* link, std::uint16_t field) {

@@ -208,6 +208,11 @@ int FDMdataMode(UIManager* document) {
     run.setSize = 1;
     run.copy = -1;
     l->boundObject = nullptr;
+    // The saved automatic-append setting is the run's.
+    if (l->linkOptions & kLinkNoAutoAppend)
+      run.runState |= kRunNoAppend;
+    else
+      run.runState &= ~kRunNoAppend;
   });
   if (f->run.runWord & kFDMReopenTables) {
     FMcloseAllTables(document);
@@ -228,7 +233,7 @@ int FDMdataMode(UIManager* document) {
   const char* runClass = kind == 4 ? "Script" : kind == 5 ? "Library" : "FormData";
   UIClassInfo* cls = FindUIClassInfo(runClass);
   if (!cls || FMchangeClass(document, cls)) return failEntry(document, f, kFMInternal);
-  if (f->dataModel) FMnumberTableLinks(f->dataModel);
+  if (int rc = FMcheckBindings(document)) return failEntry(document, f, rc);
   documentMode(document) &= ~kSuspendPaint;
   f->run.windowBits |= kFDMDataReady;
   FMframeMessage(document, kRulerName, 0, 0);

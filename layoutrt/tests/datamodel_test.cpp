@@ -153,6 +153,60 @@ TEST_F(DataModel, TablesAreFoundByNameAndNumber) {
   EXPECT_EQ(2, FMtableLinkLevel(lines, FMrecord(d)->dataModel, 1));
 }
 
+TEST_F(DataModel, ADataModelFileCountsItsLinksKeepsTheirWordsAndReadsBack) {
+  Orders("ORDERS", 1);
+  Lines("LINES", 1, 1);
+  UIManager* d = Form("ORDERS");
+  TableLink* lines = Detail(d, FMrecord(d)->dataModel, "LINES");
+  for (int i = 0; i < 16; i++) lines->extra[i] = BYTE(i + 1);
+  lines->extraPresent = 1;
+  const Bytes file = intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(0, FMsaveDataModel(d, s)); });
+  ASSERT_GE(file.size(), 2u);
+  EXPECT_EQ(2, u16(file, 0)) << "the count of links comes first";
+  UIManager* copy = newDocument();
+  static_cast<FormDocument*>(static_cast<UIObject*>(copy))->session = session;
+  EXPECT_EQ(0, fromMemory(file, [&](BIOSTRUCT* s, bool*) { return FMloadTables(copy, s, 0); }));
+  TableLink* root = FMrecord(copy)->dataModel;
+  ASSERT_NE(nullptr, root);
+  ASSERT_NE(nullptr, root->firstOneToMany);
+  TableLink* read = root->firstOneToMany;
+  EXPECT_NE(nullptr, std::strstr(read->tableName, "LINES")) << read->tableName;
+  EXPECT_TRUE(read->extraPresent);
+  EXPECT_EQ(0, std::memcmp(read->extra, lines->extra, 16));
+  // Nothing to save.
+  UIManager* empty = newDocument();
+  intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(TL_INTERNAL_ERROR, FMsaveDataModel(empty, s)); });
+}
+
+TEST_F(DataModel, ALinksFieldPairsAreListedAndLinksAreMatchedByTable) {
+  Orders("ORDERS", 1);
+  Lines("LINES", 1, 1);
+  UIManager* d = Form("ORDERS");
+  TableLink* lines = Detail(d, FMrecord(d)->dataModel, "LINES");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  std::vector<std::string> pairs;
+  auto collect = [](void* data, const char* field, const char* master, const char* table) {
+    static_cast<std::vector<std::string>*>(data)->push_back(std::string(field) + "=" + master + "@" +
+                                                             (std::strstr(table, "ORDERS") ? "ORDERS" : table));
+    return 0;
+  };
+  EXPECT_EQ(0, FMenumTableLinkFields(d, "LINES", collect, &pairs));
+  EXPECT_EQ((std::vector<std::string>{"Order=Id@ORDERS"}), pairs);
+  pairs.clear();
+  EXPECT_EQ(0, FMenumTableLinkFields(d, "ORDERS", collect, &pairs)) << "the root has no master";
+  EXPECT_TRUE(pairs.empty());
+  EXPECT_EQ(7, FMenumTableLinkFields(d, "LINES", [](void*, const char*, const char*, const char*) { return 7; },
+                                     nullptr));
+  // Matching by the table: a link of another form over the same table stands for the tree's own.
+  Orders("NOTES", 1);
+  UIManager* other = Form("LINES");
+  UIManager* third = Form("NOTES");
+  ASSERT_EQ(0, FMopenAllTables(other));
+  ASSERT_EQ(0, FMopenAllTables(third));
+  EXPECT_EQ(lines, FMmatchTableLink(FMrecord(d)->dataModel, FMrecord(other)->dataModel));
+  EXPECT_EQ(FMrecord(third)->dataModel, FMmatchTableLink(FMrecord(d)->dataModel, FMrecord(third)->dataModel));
+}
+
 TEST(FieldRefs, ReferencesParseIntoTableFieldAndOperator) {
   struct Case {
     const char* text;

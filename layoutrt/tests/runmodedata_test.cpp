@@ -210,5 +210,45 @@ TEST_F(RunModeData, ADialogOpenedWithAQueryTextShowsItsAnswerInPlaceOfTheSavedMa
   EXPECT_EQ(nullptr, KelLoadDialog(desk->window(), path.c_str(), &at, nullptr, "SELECT Nope FROM NOTHERE", 1));
 }
 
+std::uint32_t refuseBindings(UIObject* o, FOnotice* n) { return n->code == 8 ? 1 : gPageNotify(o, n); }
+
+TEST_F(RunModeData, AFormWhoseObjectsSayTheirBindingsFailDoesNotRun) {
+  Orders("ORDERS", 2);
+  UIManager* d = Form("ORDERS");
+  add(d, "Page", "Page1");
+  UIClassInfo* page = FindUIClassInfo("Page");
+  gPageNotify = reinterpret_cast<std::uint32_t (*)(UIObject*, FOnotice*)>(page->ops[kFOSlotNotify]);
+  page->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(refuseBindings);
+  const int r = FDMdataMode(d);
+  page->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(gPageNotify);
+  EXPECT_EQ(TL_INTERNAL_ERROR, r);
+  EXPECT_FALSE(FMrecord(d)->runState & kFMRunMode);
+  EXPECT_EQ(hZqeCur(0), FMrecord(d)->dataModel->cursor) << "its tables are closed again";
+  Run(d);
+}
+
+TEST_F(RunModeData, SwitchingAutomaticAppendOffBringsALinkPastItsEndBackOntoTheLastRecord) {
+  Orders("ORDERS", 3);
+  UIManager* d = Form("ORDERS");
+  add(d, "Page", "Page1");
+  TableLink* root = FMrecord(d)->dataModel;
+  Run(d);
+  // Deleting the last record, for one, leaves the link after the end.
+  ASSERT_EQ(0, FMmoveEOF(root));
+  ASSERT_TRUE(root->recordState & TLR_EOF);
+  EXPECT_EQ(0, FMsetLinkFlag(nullptr, root, 0));
+  EXPECT_FALSE(root->recordState & TLR_EOF);
+  EXPECT_EQ(3, LongOf(root, 1));
+  EXPECT_TRUE(root->linkOptions & kLinkNoAutoAppend);
+  EXPECT_EQ(0, FMsetLinkFlag(nullptr, root, 1));
+  EXPECT_FALSE(root->linkOptions & kLinkNoAutoAppend);
+  EXPECT_FALSE(linkRun(root).runState & kRunNoAppend);
+  // A form saved with it off runs with it off.
+  ASSERT_EQ(1, FDMexitDataMode(d, 1));
+  root->linkOptions |= kLinkNoAutoAppend;
+  Run(d);
+  EXPECT_TRUE(linkRun(root).runState & kRunNoAppend);
+}
+
 }  // namespace
 }  // namespace data_test
