@@ -448,6 +448,15 @@ int FMopenAllTables(UIManager* document) {
   return r;
 }
 
+int FMopenAllLinks(TableLink* link) {
+  if (!link) return kFMInternal;
+  if (int r = FLinitTableVtable(link)) return r;
+  if (int r = FMopenTable(link, TLOPEN_DETAILS | TLOPEN_DATA)) return r;
+  if (link->cursor)
+    if (int r = TLopenLinkedTable(link)) return r;
+  return FMfirstRecord(link);
+}
+
 int FMcloseAllTables(UIManager* document) {
   FormMgr* f = FMrecord(document);
   if (!f || !f->dataModel) return 0;

@@ -207,6 +207,34 @@ TEST_F(DataModel, ALinksFieldPairsAreListedAndLinksAreMatchedByTable) {
   EXPECT_EQ(FMrecord(third)->dataModel, FMmatchTableLink(FMrecord(d)->dataModel, FMrecord(third)->dataModel));
 }
 
+TEST_F(DataModel, ALinkTreeOfItsOwnOpensOnItsFirstRecordWithItsDetailsFollowing) {
+  Orders("ORDERS", 3);
+  Lines("LINES", 3, 2);
+  Orders("EMPTY", 0);
+  UIManager* d = Form("ORDERS");
+  TableLink* tree = FMrecord(d)->dataModel;
+  TableLink* lines = Detail(d, tree, "LINES");
+  FMrecord(d)->dataModel = nullptr;
+  FMsetLinkOwner(tree, nullptr);
+  ASSERT_EQ(0, FMopenAllLinks(tree));
+  EXPECT_EQ(1, LongOf(tree, 1));
+  // The detail's cursor is linked to its master: its records are those of the master's record.
+  ASSERT_EQ(0, FMfirstRecord(lines));
+  EXPECT_EQ(1, LongOf(lines, 1)) << "the lines of the first order";
+  LONG moved = 0;
+  ASSERT_EQ(0, FMmoveRelative(tree, 1, &moved));
+  ASSERT_EQ(0, FMfirstRecord(lines));
+  EXPECT_EQ(2, LongOf(lines, 1)) << "the lines follow their order";
+  ASSERT_EQ(0, FMlastRecord(lines));
+  EXPECT_EQ(2, LongOf(lines, 1)) << "and end with it";
+  FMcloseTable(tree);
+  TLfreeTableLink(tree);
+  TableLink* empty = FMcreateTableLink(session, Path("EMPTY").c_str());
+  EXPECT_EQ(8706, FMopenAllLinks(empty));
+  FMcloseTable(empty);
+  TLfreeTableLink(empty);
+}
+
 TEST(FieldRefs, ReferencesParseIntoTableFieldAndOperator) {
   struct Case {
     const char* text;

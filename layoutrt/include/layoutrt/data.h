@@ -72,6 +72,9 @@ LRTAPI int FBwriteBinaryBlob(std::uint32_t cursor, std::uint8_t* record, std::ui
 LRTAPI int FMopenAllTables(UIManager* document);
 LRTAPI int FMcloseAllTables(UIManager* document);
 LRTAPI int FLinitTableVtable(TableLink* link);
+// Opens a link tree of its own for reading, its details following, on its first record (8706
+// when the table is empty).
+LRTAPI int FMopenAllLinks(TableLink* link);
 LRTAPI TableLink* FMtableFromID(UIManager* document, std::uint32_t number);
 LRTAPI TableLink* FMtableFromName(UIManager* document, const char* name, int exact);
 LRTAPI int FMaddTableToDataModel(UIManager* document, const char* name, TableLink** link);
