@@ -6,6 +6,7 @@
 #include "coresvc/fltstruct.h"
 #include "coresvc/fmtcat.h"
 #include "datafixture.h"
+#include "layoutrt/clipboard.h"
 #include "layoutrt/field.h"
 
 namespace data_test {
@@ -233,6 +234,43 @@ TEST_F(DataModel, ALinkTreeOfItsOwnOpensOnItsFirstRecordWithItsDetailsFollowing)
   EXPECT_EQ(8706, FMopenAllLinks(empty));
   FMcloseTable(empty);
   TLfreeTableLink(empty);
+}
+
+TEST_F(DataModel, ACopiedFieldCarriesItsLinkAndTheMastersAboveItIntoTheFormItIsPastedIn) {
+  Orders("ORDERS", 1);
+  Lines("LINES", 1, 1);
+  Orders("NOTES", 1);
+  UIManager* d = Form("ORDERS");
+  TableLink* lines = Detail(d, FMrecord(d)->dataModel, "LINES");
+  Detail(d, FMrecord(d)->dataModel, "NOTES");
+  UIObject* page = add(d, "Page", "Page1");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = lines;
+  b.fieldNumber = 3;
+  UIObject* field = add(page, "Field", "Text");
+  ASSERT_EQ(0, FFdefineField(FFfield(field), &b));
+  FMcloseAllTables(d);
+  UIObject* one[1] = {field};
+  int rc = -1;
+  const Bytes clip = intoMemory([&](BIOSTRUCT* s) { rc = FMsaveClipboardFile(d, s, 1, one); });
+  ASSERT_EQ(0, rc);
+  UIManager* other = newDocument();
+  static_cast<FormDocument*>(static_cast<UIObject*>(other))->session = session;
+  UIObject* target = add(other, "Page", "Page1");
+  UIObject* pasted = nullptr;
+  ASSERT_EQ(0, fromMemory(clip, [&](BIOSTRUCT* s, bool*) { return FMloadClipboardFile(other, s, target, &pasted); }));
+  TableLink* root = FMrecord(other)->dataModel;
+  ASSERT_NE(nullptr, root);
+  EXPECT_NE(nullptr, std::strstr(root->tableName, "ORDERS")) << root->tableName;
+  ASSERT_NE(nullptr, root->firstOneToMany) << "the field's table under its master";
+  EXPECT_NE(nullptr, std::strstr(root->firstOneToMany->tableName, "LINES")) << root->firstOneToMany->tableName;
+  EXPECT_EQ(nullptr, root->firstOneToMany->next) << "a table no copied object uses stays behind";
+  // A running form's copy carries no links.
+  Run(d);
+  const Bytes running = intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(0, FMsaveClipTableLinks(d, FMrecord(d)->dataModel, s)); });
+  EXPECT_EQ((Bytes{0, 0}), running);
 }
 
 TEST(FieldRefs, ReferencesParseIntoTableFieldAndOperator) {
