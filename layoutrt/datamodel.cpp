@@ -28,6 +28,8 @@ TableLink** ownerDataModel(FormMgr* owner) { return owner ? &owner->dataModel : 
 void ownerSetLastLoaded(FormMgr* owner, TableLink* link) {
   if (owner) owner->lastLoaded = link;
 }
+// The document's mark that its data model shows deleted records.
+constexpr std::uint32_t kDocShowsDeleted = 0x2;
 
 // Numbers the links in walk order from `next`; a private copy of an object ends its branch.
 std::uint32_t numberWalk(TableLink* link, std::uint32_t next) {
@@ -425,6 +427,8 @@ int FMopenAllTables(UIManager* document) {
   retry(retry, root);
   TLsetTableSession(sessionOf(document), root);
   FMsetLinkOwner(root, f);
+  // A form saved showing deleted records shows them again.
+  if (root->linkOptions & TLO_SHOW_DELETED) f->documentFlags |= kDocShowsDeleted;
   int r = FLinitTableVtable(root);
   if (r == 0) numberInto(run, root);
   if (r == 0) r = FMopenTable(root, data ? (TLOPEN_DETAILS | TLOPEN_DATA | TLOPEN_RUN_QUERY) : TLOPEN_DETAILS);

@@ -273,6 +273,39 @@ TEST_F(DataModel, ACopiedFieldCarriesItsLinkAndTheMastersAboveItIntoTheFormItIsP
   EXPECT_EQ((Bytes{0, 0}), running);
 }
 
+TEST_F(DataModel, AFormSavedShowingDeletedRecordsShowsThemWhenItRuns) {
+  ZqeFieldDesc n = testsupport::ZqeField("N", ZQE_FLD_NUMBER, 4);
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "DELS.DBF");
+  std::strcpy(b.tableType, "DBASE");
+  b.fieldCount = 1;
+  b.fields = &n;
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "DELS.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+  ZqeCursorProps props{};
+  ZqeGetCursorProps(c, &props);
+  std::vector<BYTE> rec(props.recBufSize);
+  for (SHORT i = 1; i <= 3; i++) {
+    ZqeInitRecord(c, rec.data());
+    ZqePutField(c, 1, rec.data(), &i);
+    ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+  }
+  ZqeSetToBegin(c);
+  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, 0, rec.data(), nullptr));
+  ASSERT_EQ(ZQE_OK, ZqeDeleteRecord(c, nullptr));
+  ZqeCloseCursor(&c);
+  UIManager* d = Form("DELS.DBF");
+  add(d, "Page", "Page1");
+  FMrecord(d)->dataModel->linkOptions |= TLO_SHOW_DELETED;
+  Run(d);
+  TableLink* root = FMrecord(d)->dataModel;
+  EXPECT_EQ(1, int(root->cursorProps.deletedOn));
+  EXPECT_EQ(1, FMrecNo(root)) << "the deleted first record is shown";
+  EXPECT_TRUE(FMrecord(d)->documentFlags & 0x2) << "and the document says so: Show Deleted is checked";
+}
+
 TEST(FieldRefs, ReferencesParseIntoTableFieldAndOperator) {
   struct Case {
     const char* text;
