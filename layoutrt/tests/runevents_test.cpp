@@ -11,6 +11,7 @@
 #include "objsvc/props.h"
 #include "layoutrt/status.h"
 #include "runfixture.h"
+#include "win32/commctrl.h"
 #include "uidriver/uidriver.h"
 
 namespace runevents_test {
@@ -356,6 +357,56 @@ TEST_F(RunEvents, AStatusTextGoesThroughTheFormToItsObject) {
   FreeValueProp(value);
   kelEventDestruct(&event);
   EXPECT_EQ((std::vector<std::string>{"42"}), shown());
+}
+
+// A native control's window on the form: what reaches it, in order.
+std::vector<UINT> gReflected;
+WNDPROC gTrackbarProc = nullptr;
+LRESULT CALLBACK probeProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NOTIFY || message == WM_CTLCOLOREDIT || message == WM_CTLCOLORSTATIC || message == WM_HSCROLL) {
+    gReflected.push_back(message);
+    // A control that hands it to its parent again.
+    if (message == WM_CTLCOLORSTATIC) SendMessageA(GetParent(w), message, wParam, lParam);
+    return message == WM_CTLCOLOREDIT ? 77 : 0;
+  }
+  return DefWindowProcA(w, message, wParam, lParam);
+}
+LRESULT CALLBACK trackbarProbe(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_HSCROLL) gReflected.push_back(message);
+  return CallWindowProcA(gTrackbarProc, w, message, wParam, lParam);
+}
+
+TEST_F(RunEvents, MessagesOfNativeControlsOnTheFormGoBackToTheControls) {
+  run();
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = probeProc;
+  wc.lpszClassName = "NativeProbe";
+  RegisterClassA(&wc);
+  HWND form = d->window;
+  HWND probe = CreateWindowExA(0, "NativeProbe", "", WS_CHILD, 0, 0, 10, 10, form, nullptr, nullptr, nullptr);
+  HWND outside = CreateWindowExA(0, "NativeProbe", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES};
+  InitCommonControlsEx(&icc);
+  HWND trackbar = CreateWindowExA(0, "msctls_trackbar32", "", WS_CHILD, 0, 0, 100, 20, form, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(probe && outside && trackbar);
+  gTrackbarProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(trackbar, GWLP_WNDPROC, LONG_PTR(trackbarProbe)));
+  gReflected.clear();
+  NMHDR change{probe, 0, UINT(UDN_DELTAPOS)}, other{probe, 0, UINT(NM_CLICK)};
+  EXPECT_EQ(0, SendMessageA(form, WM_NOTIFY, 0, LPARAM(&change)));
+  SendMessageA(form, WM_NOTIFY, 0, LPARAM(&other));
+  EXPECT_EQ((std::vector<UINT>{WM_NOTIFY}), gReflected) << "only an up-down's change";
+  gReflected.clear();
+  EXPECT_EQ(77, SendMessageA(form, WM_CTLCOLOREDIT, 0, LPARAM(probe))) << "the control's own answer";
+  EXPECT_EQ(0, SendMessageA(form, WM_CTLCOLOREDIT, 0, LPARAM(outside))) << "a window outside the form";
+  SendMessageA(form, WM_CTLCOLORSTATIC, 0, LPARAM(probe));
+  EXPECT_EQ((std::vector<UINT>{WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC}), gReflected) << "handed back once, not round";
+  gReflected.clear();
+  EXPECT_EQ(1, SendMessageA(form, WM_HSCROLL, SB_LINEDOWN, LPARAM(trackbar)));
+  EXPECT_EQ(0, SendMessageA(form, WM_HSCROLL, SB_LINEDOWN, LPARAM(probe))) << "only a trackbar's";
+  EXPECT_EQ((std::vector<UINT>{WM_HSCROLL}), gReflected);
+  DestroyWindow(trackbar);
+  DestroyWindow(probe);
+  DestroyWindow(outside);
 }
 
 }  // namespace runevents_test
