@@ -250,5 +250,51 @@ TEST_F(RunModeData, SwitchingAutomaticAppendOffBringsALinkPastItsEndBackOntoTheL
   EXPECT_TRUE(linkRun(root).runState & kRunNoAppend);
 }
 
+TEST_F(RunModeData, TheFormsRecordPropertiesSpeakOfTheCurrentLinkWhileItRuns) {
+  Orders("ORDERS", 5);
+  UIManager* d = Form("ORDERS");
+  add(d, "Page", "Page1");
+  auto number = [&](std::uint32_t id) {
+    std::int32_t v = -1;
+    EXPECT_EQ(0, UIOgetProperty(d, id, &v)) << id;
+    return v;
+  };
+  auto flag = [&](std::uint32_t id) { return (number(id) & 0xFFFF) != 0; };
+  auto put = [&](std::uint32_t id, bool on) {
+    std::int32_t v = on ? 1 : 0;
+    return UIOputProperty(d, id, &v);
+  };
+  char name[300] = {};
+  EXPECT_EQ(0, UIOgetProperty(d, 134, name));
+  EXPECT_NE(nullptr, std::strstr(name, "ORDERS")) << "the master table, in design too: " << name;
+  // In design mode there is no current record.
+  EXPECT_EQ(0, number(146));
+  EXPECT_FALSE(flag(214));
+  Run(d);
+  TableLink* root = FMrecord(d)->dataModel;
+  EXPECT_EQ(5, number(146)) << "NRecords";
+  ASSERT_EQ(0, Action(d, kActDataNextRecord));
+  EXPECT_EQ(2, number(147)) << "SeqNo";
+  EXPECT_EQ(2, number(175)) << "RecNo";
+  EXPECT_FALSE(flag(163));
+  EXPECT_FALSE(flag(186));
+  ASSERT_EQ(0, Action(d, 3078));  // DataBeginEdit
+  ASSERT_EQ(0, Action(d, 3080));  // DataLockRecord
+  EXPECT_TRUE(flag(163)) << "Locked";
+  EXPECT_FALSE(flag(151));
+  EXPECT_EQ(0, put(151, true));
+  EXPECT_TRUE(flag(151)) << "Touched";
+  ASSERT_EQ(0, Action(d, kActDataCancelRecord));
+  EXPECT_FALSE(flag(163));
+  // AutoAppend is the link's.
+  EXPECT_TRUE(flag(214));
+  EXPECT_EQ(0, put(214, false));
+  EXPECT_FALSE(flag(214));
+  EXPECT_TRUE(root->linkOptions & kLinkNoAutoAppend);
+  EXPECT_TRUE(linkRun(root).runState & kRunNoAppend);
+  EXPECT_EQ(0, put(214, true));
+  EXPECT_TRUE(flag(214));
+}
+
 }  // namespace
 }  // namespace data_test
