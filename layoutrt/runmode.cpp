@@ -37,6 +37,7 @@ int leaveRunMode(UIManager* document, int force) {
   if (!f) return kFMInternal;
   FDMexitDataMode(document, force);
   f->runState &= ~kFMRunMode;
+  syncDesktopRecord(document);
   if (DsvtDocumentInfo* info = DsvtDocumentOf(document)) info->runFlags &= ~std::uint32_t(0x1 | 0x4);
   f->errorState &= ~kFMErrCancelPending;
   return 0;
@@ -154,6 +155,7 @@ int failEntry(UIManager* document, FormMgr* f, int rc) {
   f->run.runFlags &= ~(kFDMModuleInit | kFDMRunning);
   f->run.modeFlags &= ~(kFDMEntering | kFDMOpening);
   f->runState &= ~kFMRunMode;
+  syncDesktopRecord(document);
   f->documentFlags |= kFMDocDesign;
   documentMode(document) &= ~kSuspendPaint;
   return rc;
@@ -201,6 +203,7 @@ int FDMdataMode(UIManager* document) {
   f->documentFlags &= ~kFMDocDesign;
   f->run.arrowCursor = LoadCursorA(nullptr, IDC_ARROW);
   f->runState |= kFMRunMode;
+  syncDesktopRecord(document);
   FMformatStatusLine(document);
   // Every link shows one record a set, on no copy, for no record region, until a region claims it.
   eachTreeLink(f->dataModel, [](TableLink* l) {
