@@ -89,6 +89,8 @@ constexpr DWORD kDmArriving = 0x0010, kDmLookupWrote = 0x0020, kDmNoLockTest = 0
 constexpr DWORD kEditBlankInit = 0x1000, kEditPostMasterFirst = 0x20000, kEditForDetail = 0x40000,
                 kEditBeforeFirst = 0x80000, kEditInserting = 0x100000, kEditMultiMove = 0x200000,
                 kEditMarked = 0x400000, kEditRefreshMark = 0x800000, kEditNoDelete = 0x1000000, kEditNoRetry = 0x2000000;
+// The link flag that switches automatic append off (saved with the data model).
+constexpr DWORD kLinkNoAutoAppend = 0x0040;
 LRTTESTAPI FDMlinkRun& linkRun(TableLink* link);
 void forgetLinkRuns(const FormMgr* owner);
 
