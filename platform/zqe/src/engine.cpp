@@ -759,6 +759,7 @@ static bool IsDbaseFile(const std::string& path, const BYTE* head, size_t n) {
 
 ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out) {
   RecoverDbaseReplacement(path);  // a dBASE table a dead process left half replaced
+  LetGoOfMovedQueryFiles();
   {
     // A table file is an SQLite database; a dBASE table needs the dBASE driver.
     BYTE head[32] = {};

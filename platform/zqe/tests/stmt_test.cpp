@@ -2,7 +2,10 @@
 // build gives the same answer and text, constants never become statement text, errors
 // carry their context, changing queries, and the SQL dialect's tables and statements.
 #include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -1404,6 +1407,101 @@ TEST_F(StmtTest, AKeptDescriptionNeverAnswersForAChangedTable) {
   EXPECT_EQ(RunQbe(text, &a), ZQE_NOTABLERIGHTS);
   EXPECT_EQ(again(&a), ZQE_NOTABLERIGHTS);
   ZqeQryFree(&kept);
+}
+
+
+// ---- Another process's changes between runs ----------------------------------------------
+
+constexpr const char* kChildDirVar = "ZQE_STMT_CHILD_DIR";
+constexpr const char* kChildDoVar = "ZQE_STMT_CHILD_DO";
+
+// The second process: "append" adds order 18 of customer 5 for 700 to orders.db; "replace"
+// makes customer.db anew with the one customer 5, "Evans".
+TEST(StmtChild, ChangesATable) {
+  const char* d = std::getenv(kChildDirVar);
+  const char* what = std::getenv(kChildDoVar);
+  if (!d || !what) GTEST_SKIP() << "runs only as the second process of a statement test";
+  ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
+  hZqeDb db = 0;
+  const std::string dos = vrplat::DosPathOf(d);
+  ASSERT_EQ(ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db), ZQE_OK);
+  const bool replace = std::strcmp(what, "replace") == 0;
+  if (replace) {
+    std::vector<ZqeFieldDesc> f = {Fld("Cust No", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 40),
+                                   Fld("City", ZQE_FLD_ALPHA, 0, 20)};
+    std::vector<ZqeIndexDesc> ix = {Idx(nullptr, {1})};
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::strcpy(b.tableName, "customer.db");
+    std::strcpy(b.tableType, "VANDREL");
+    b.fieldCount = WORD(f.size());
+    b.fields = f.data();
+    b.indexCount = 1;
+    b.indexes = ix.data();
+    ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
+  }
+  hZqeCur c = 0;
+  ASSERT_EQ(ZqeOpenTable(db, replace ? "customer.db" : "orders.db", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr,
+                         &c),
+            ZQE_OK);
+  Rec r(c);
+  r.Clear();
+  if (replace) {
+    r.Put<LONG>(1, 5);
+    r.PutText(2, "Evans");
+  } else {
+    r.Put<LONG>(1, 18);
+    r.Put<LONG>(2, 5);
+    r.Put<double>(3, 700);
+  }
+  ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  ZqeCloseCursor(&c);
+  ZqeCloseDatabase(&db);
+  ZqeExit();
+}
+
+// The connection a database's queries run on keeps their files attached between runs: a
+// record another process adds is in the next run's answer, and a table another process
+// makes anew in place of one a run read is read anew, its log left alone.
+TEST_F(StmtTest, ARunReadsWhatAnotherProcessChangedSinceTheLast) {
+  auto other = [&](const char* what) {
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      setenv(kChildDirVar, dir.c_str(), 1);
+      setenv(kChildDoVar, what, 1);
+      execl(self, self, "--gtest_filter=StmtChild.ChangesATable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what;
+  };
+  Answer a;
+  ASSERT_EQ(RunQbe(kJoinQuery, &a), ZQE_OK);
+  EXPECT_EQ(Rows(a), "Adams|2;Baker|2;Clark|1;O'Brien \\ \"; DROP TABLE orders|1;");
+  other("append");
+  ASSERT_EQ(RunQbe(kJoinQuery, &a), ZQE_OK);
+  EXPECT_EQ(Rows(a), "Adams|2;Baker|2;Clark|1;Davis|1;O'Brien \\ \"; DROP TABLE orders|1;");
+  other("replace");
+  // Another connection reads the new file, so its log and log index are in use.
+  const std::string path = dir + "/customer.db";
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "BEGIN; SELECT COUNT(*) FROM records", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(RunQbe(kJoinQuery, &a), ZQE_OK);
+  EXPECT_EQ(Rows(a), "Evans|1;");
+  EXPECT_EQ(access((path + "-wal").c_str(), F_OK), 0);
+  EXPECT_EQ(access((path + "-shm").c_str(), F_OK), 0);
+  sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(raw);
+  // The same holds when the file is renamed here and a table made under the old name.
+  ASSERT_EQ(ZqeRenameTable(db, "customer.db", nullptr, "cust2.db"), ZQE_OK);
+  EXPECT_NE(RunQbe(kJoinQuery, &a), ZQE_OK);
+  other("replace");
+  ASSERT_EQ(RunQbe(kJoinQuery, &a), ZQE_OK);
+  EXPECT_EQ(Rows(a), "Evans|1;");
 }
 
 }  // namespace stmt_test
