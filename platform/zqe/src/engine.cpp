@@ -1153,9 +1153,11 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
       return fail(ZQE_WRITEFAILED);
   }
   // A failed create removes the new file, so a table that need not be durable is built
-  // without syncs; it is in the write-ahead mode its opening would switch it to (with syncs).
-  // (The switch to the write-ahead mode writes the new file's first page: after the syncs stop.)
-  if (!durable && (!Exec(sdb, "PRAGMA synchronous = OFF") || !Exec(sdb, "PRAGMA journal_mode = WAL")))
+  // without syncs or a journal, each page written once into the file, which no other
+  // connection sees until it is in place (so no shared log index either); it is then put in
+  // the write-ahead mode its opening would switch it to (with syncs).
+  if (!durable && (!Exec(sdb, "PRAGMA synchronous = OFF") || !Exec(sdb, "PRAGMA locking_mode = EXCLUSIVE") ||
+                   !Exec(sdb, "PRAGMA journal_mode = OFF")))
     return fail(ZQE_WRITEFAILED);
   std::string sql =
       "BEGIN; CREATE TABLE zqe_table(key TEXT PRIMARY KEY, value);"
@@ -1235,6 +1237,14 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
   if (!Exec(sdb, "COMMIT", &rc)) return fail(MapSqlite(rc));
   if (fill)
     if (ZqeResult r = fill(sdb)) return fail(r);
+  if (!durable) {
+    sqlite3_stmt* q = nullptr;
+    bool wal = sqlite3_prepare_v2(sdb, "PRAGMA journal_mode = WAL", -1, &q, nullptr) == SQLITE_OK &&
+               sqlite3_step(q) == SQLITE_ROW &&
+               sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)), "wal") == 0;
+    sqlite3_finalize(q);
+    if (!wal) return fail(ZQE_WRITEFAILED);
+  }
   sqlite3_close_v2(sdb);
   sdb = nullptr;
   if (rename(tmp.c_str(), path.c_str()) != 0) return fail(ZQE_WRITEFAILED);

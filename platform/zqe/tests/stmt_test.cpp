@@ -1410,6 +1410,31 @@ TEST_F(StmtTest, AKeptDescriptionNeverAnswersForAChangedTable) {
 }
 
 
+// The private answer is written in one go and left in the write-ahead mode every table file
+// is in: a stock reader finds its records, and none of the files it was made with is left.
+TEST_F(StmtTest, AnAnswerIsLeftInTheLogModeOfTablesAndNothingBeside) {
+  ASSERT_EQ(RunQbe(kJoinQuery, nullptr), ZQE_OK);
+  ASSERT_EQ(RunQbe(kJoinQuery, nullptr), ZQE_OK);  // replacing the answer made before, unopened
+  const std::string path = dir + "/ANSWER.DB";
+  unsigned char head[20] = {};
+  {
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+  }
+  EXPECT_EQ(head[18], 2);  // read and written through the log
+  EXPECT_EQ(head[19], 2);
+  for (const char* left : {".new", ".new-journal", ".new-wal", ".new-shm", "-journal"})
+    EXPECT_NE(access((path + left).c_str(), F_OK), 0) << left;
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* q = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT COUNT(*) FROM records", -1, &q, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(q, 0), 4);
+  sqlite3_finalize(q);
+  sqlite3_close(raw);
+}
+
 // ---- Another process's changes between runs ----------------------------------------------
 
 constexpr const char* kChildDirVar = "ZQE_STMT_CHILD_DIR";
