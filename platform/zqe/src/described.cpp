@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -196,5 +197,36 @@ void NoteMadeTable(const std::string& path) {
 }
 
 bool IsMadeTable(const std::string& path) { return Holding(MadeTables(), path) != nullptr; }
+
+namespace {
+
+constexpr size_t kTableImages = 16;  // the images last kept; an older one goes
+
+std::mutex& ImagesLock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+// The kept images, the one kept last at the back.
+std::vector<std::pair<std::string, std::shared_ptr<const std::string>>>& Images() {
+  static auto* v = new std::vector<std::pair<std::string, std::shared_ptr<const std::string>>>;
+  return *v;
+}
+
+}  // namespace
+
+std::shared_ptr<const std::string> KeptTableImage(const std::string& key) {
+  std::lock_guard<std::mutex> g(ImagesLock());
+  for (auto& e : Images())
+    if (e.first == key) return e.second;
+  return nullptr;
+}
+
+void KeepTableImage(const std::string& key, std::string image) {
+  std::lock_guard<std::mutex> g(ImagesLock());
+  auto& v = Images();
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const auto& e) { return e.first == key; }), v.end());
+  if (v.size() >= kTableImages) v.erase(v.begin());
+  v.emplace_back(key, std::make_shared<const std::string>(std::move(image)));
+}
 
 }  // namespace zqe

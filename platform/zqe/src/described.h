@@ -36,6 +36,11 @@ void ForgetDescriptions();
 // open it whole to be sure it replaces a table).
 void NoteMadeTable(const std::string& path);
 bool IsMadeTable(const std::string& path);
+// The image of an empty table file as a create made it, kept for the process by everything
+// the file was made from (its statements and the rows of its description): a table made
+// again from the same starts from the image instead of being built anew.
+std::shared_ptr<const std::string> KeptTableImage(const std::string& key);
+void KeepTableImage(const std::string& key, std::string image);
 // A fingerprint of the file's state as KeptDescription checks it ("" when it is gone).
 std::string FileStateOf(const std::string& path);
 

@@ -1137,6 +1137,42 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
   unlink(tmp.c_str());
   // A protected table's file is encrypted from its first page on.
   bool encrypted = TakePlannedKey(path, tmp);
+  std::string sql =
+      "BEGIN; CREATE TABLE zqe_table(key TEXT PRIMARY KEY, value);"
+      "CREATE TABLE zqe_fields(num INTEGER PRIMARY KEY, name TEXT NOT NULL, type INTEGER, "
+      "subtype INTEGER, size INTEGER, units2 INTEGER);"
+      "CREATE TABLE zqe_indexes(id INTEGER PRIMARY KEY, name TEXT, tag TEXT, isprimary INTEGER, isunique INTEGER, "
+      "descending INTEGER, maintained INTEGER, caseins INTEGER, fields TEXT, descfields TEXT);";
+  t.sortKeys = NeededSortKeys(t);
+  sql += RecordsDdl(t, "records") + ";";
+  for (auto& ix : t.indexes) sql += IndexDdl(t, ix) + ";";
+  // A table that need not be durable starts from the image of the empty file that the same
+  // statements and description made before (never an encrypted one: its pages are its key's).
+  std::string imageKey;
+  std::shared_ptr<const std::string> image;
+  if (!durable && !encrypted) {
+    imageKey = sql + '\n' + driver;
+    for (auto& f : t.fields)
+      imageKey += '\n' + f.nameUtf8 + '\t' + std::to_string(f.desc.type) + ',' + std::to_string(f.desc.subType) +
+                  ',' + std::to_string(f.desc.units1) + ',' + std::to_string(f.desc.units2);
+    for (auto& ix : t.indexes) {
+      imageKey += '\n' + std::to_string(ix.id) + '\t' + ix.name + '\t' + ix.tag + '\t' +
+                  std::to_string(ix.primary) + std::to_string(ix.unique) + std::to_string(ix.descending) +
+                  std::to_string(ix.maintained) + std::to_string(ix.caseInsensitive);
+      for (size_t k = 0; k < ix.fields.size(); k++)
+        imageKey += ',' + std::to_string(ix.fields[k]) + (ix.desc[k] ? "d" : "");
+    }
+    image = KeptTableImage(imageKey);
+    if (image) {
+      int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      bool written = fd >= 0 && write(fd, image->data(), image->size()) == ssize_t(image->size());
+      if (fd >= 0) close(fd);
+      if (!written) {
+        unlink(tmp.c_str());
+        image.reset();
+      }
+    }
+  }
   sqlite3* sdb = nullptr;
   int rc = sqlite3_open_v2(tmp.c_str(), &sdb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   auto fail = [&](ZqeResult code) {
@@ -1159,82 +1195,82 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
   if (!durable && (!Exec(sdb, "PRAGMA synchronous = OFF") || !Exec(sdb, "PRAGMA locking_mode = EXCLUSIVE") ||
                    !Exec(sdb, "PRAGMA journal_mode = OFF")))
     return fail(ZQE_WRITEFAILED);
-  std::string sql =
-      "BEGIN; CREATE TABLE zqe_table(key TEXT PRIMARY KEY, value);"
-      "CREATE TABLE zqe_fields(num INTEGER PRIMARY KEY, name TEXT NOT NULL, type INTEGER, "
-      "subtype INTEGER, size INTEGER, units2 INTEGER);"
-      "CREATE TABLE zqe_indexes(id INTEGER PRIMARY KEY, name TEXT, tag TEXT, isprimary INTEGER, isunique INTEGER, "
-      "descending INTEGER, maintained INTEGER, caseins INTEGER, fields TEXT, descfields TEXT);";
-  t.sortKeys = NeededSortKeys(t);
-  sql += RecordsDdl(t, "records") + ";";
-  for (auto& ix : t.indexes) sql += IndexDdl(t, ix) + ";";
-  if (!Exec(sdb, sql, &rc)) return fail(MapSqlite(rc));
-  auto step = [&](sqlite3_stmt* q) {
-    int r = sqlite3_step(q);
-    sqlite3_reset(q);
-    return r == SQLITE_DONE;
-  };
-  {
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(sdb, "INSERT INTO zqe_table(key, value) VALUES (?1, ?2)", -1, &q, nullptr);
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
-    if (!q) return fail(ZQE_WRITEFAILED);
-    const char* pairs[][2] = {{"format", kFormat}, {"type", "VANDREL"}, {"langdriver", driver.c_str()}};
-    for (auto& p : pairs) {
-      sqlite3_bind_text(q, 1, p[0], -1, SQLITE_STATIC);
-      sqlite3_bind_text(q, 2, p[1], -1, SQLITE_STATIC);
-      if (!step(q)) return fail(ZQE_WRITEFAILED);
-    }
-    for (auto& f : t.fields)
-      if (f.desc.subType == ZQE_SUB_AUTOINC) {
-        std::string k = "autoinc:" + std::to_string(f.desc.fieldNum);
-        sqlite3_bind_text(q, 1, k.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(q, 2, 1);
+  if (!image) {
+    if (!Exec(sdb, sql, &rc)) return fail(MapSqlite(rc));
+    auto step = [&](sqlite3_stmt* q) {
+      int r = sqlite3_step(q);
+      sqlite3_reset(q);
+      return r == SQLITE_DONE;
+    };
+    {
+      sqlite3_stmt* q = nullptr;
+      sqlite3_prepare_v2(sdb, "INSERT INTO zqe_table(key, value) VALUES (?1, ?2)", -1, &q, nullptr);
+      std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
+      if (!q) return fail(ZQE_WRITEFAILED);
+      const char* pairs[][2] = {{"format", kFormat}, {"type", "VANDREL"}, {"langdriver", driver.c_str()}};
+      for (auto& p : pairs) {
+        sqlite3_bind_text(q, 1, p[0], -1, SQLITE_STATIC);
+        sqlite3_bind_text(q, 2, p[1], -1, SQLITE_STATIC);
         if (!step(q)) return fail(ZQE_WRITEFAILED);
       }
-  }
-  {
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(sdb, "INSERT INTO zqe_fields VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &q, nullptr);
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
-    if (!q) return fail(ZQE_WRITEFAILED);
-    for (auto& f : t.fields) {
-      const auto& d = f.desc;
-      sqlite3_bind_int(q, 1, d.fieldNum);
-      sqlite3_bind_text(q, 2, f.nameUtf8.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int(q, 3, d.type);
-      sqlite3_bind_int(q, 4, d.subType);
-      sqlite3_bind_int(q, 5, d.units1);
-      sqlite3_bind_int(q, 6, d.units2);
-      if (!step(q)) return fail(ZQE_WRITEFAILED);
+      for (auto& f : t.fields)
+        if (f.desc.subType == ZQE_SUB_AUTOINC) {
+          std::string k = "autoinc:" + std::to_string(f.desc.fieldNum);
+          sqlite3_bind_text(q, 1, k.c_str(), -1, SQLITE_TRANSIENT);
+          sqlite3_bind_int(q, 2, 1);
+          if (!step(q)) return fail(ZQE_WRITEFAILED);
+        }
     }
-  }
-  {
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(sdb, "INSERT INTO zqe_indexes VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)", -1, &q,
-                       nullptr);
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
-    if (!q) return fail(ZQE_WRITEFAILED);
-    for (auto& ix : t.indexes) {
-      std::string fl, df;
-      for (size_t k = 0; k < ix.fields.size(); k++) {
-        fl += (k ? "," : "") + std::to_string(ix.fields[k] + 1);
-        df += ix.desc[k] ? '1' : '0';
+    {
+      sqlite3_stmt* q = nullptr;
+      sqlite3_prepare_v2(sdb, "INSERT INTO zqe_fields VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &q, nullptr);
+      std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
+      if (!q) return fail(ZQE_WRITEFAILED);
+      for (auto& f : t.fields) {
+        const auto& d = f.desc;
+        sqlite3_bind_int(q, 1, d.fieldNum);
+        sqlite3_bind_text(q, 2, f.nameUtf8.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(q, 3, d.type);
+        sqlite3_bind_int(q, 4, d.subType);
+        sqlite3_bind_int(q, 5, d.units1);
+        sqlite3_bind_int(q, 6, d.units2);
+        if (!step(q)) return fail(ZQE_WRITEFAILED);
       }
-      sqlite3_bind_int(q, 1, ix.id);
-      sqlite3_bind_text(q, 2, vrplat::AnsiToUtf8(ix.name.c_str()).c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(q, 3, vrplat::AnsiToUtf8(ix.tag.c_str()).c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int(q, 4, ix.primary);
-      sqlite3_bind_int(q, 5, ix.unique);
-      sqlite3_bind_int(q, 6, ix.descending);
-      sqlite3_bind_int(q, 7, ix.maintained);
-      sqlite3_bind_int(q, 8, ix.caseInsensitive);
-      sqlite3_bind_text(q, 9, fl.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(q, 10, df.c_str(), -1, SQLITE_TRANSIENT);
-      if (!step(q)) return fail(ZQE_WRITEFAILED);
+    }
+    {
+      sqlite3_stmt* q = nullptr;
+      sqlite3_prepare_v2(sdb, "INSERT INTO zqe_indexes VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)", -1, &q,
+                         nullptr);
+      std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
+      if (!q) return fail(ZQE_WRITEFAILED);
+      for (auto& ix : t.indexes) {
+        std::string fl, df;
+        for (size_t k = 0; k < ix.fields.size(); k++) {
+          fl += (k ? "," : "") + std::to_string(ix.fields[k] + 1);
+          df += ix.desc[k] ? '1' : '0';
+        }
+        sqlite3_bind_int(q, 1, ix.id);
+        sqlite3_bind_text(q, 2, vrplat::AnsiToUtf8(ix.name.c_str()).c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(q, 3, vrplat::AnsiToUtf8(ix.tag.c_str()).c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(q, 4, ix.primary);
+        sqlite3_bind_int(q, 5, ix.unique);
+        sqlite3_bind_int(q, 6, ix.descending);
+        sqlite3_bind_int(q, 7, ix.maintained);
+        sqlite3_bind_int(q, 8, ix.caseInsensitive);
+        sqlite3_bind_text(q, 9, fl.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(q, 10, df.c_str(), -1, SQLITE_TRANSIENT);
+        if (!step(q)) return fail(ZQE_WRITEFAILED);
+      }
+    }
+    if (!Exec(sdb, "COMMIT", &rc)) return fail(MapSqlite(rc));
+    if (!imageKey.empty()) {
+      sqlite3_int64 size = 0;
+      if (unsigned char* bytes = sqlite3_serialize(sdb, "main", &size, 0)) {
+        KeepTableImage(imageKey, std::string(reinterpret_cast<const char*>(bytes), size_t(size)));
+        sqlite3_free(bytes);
+      }
     }
   }
-  if (!Exec(sdb, "COMMIT", &rc)) return fail(MapSqlite(rc));
   if (fill)
     if (ZqeResult r = fill(sdb)) return fail(r);
   if (!durable) {

@@ -1433,6 +1433,17 @@ TEST_F(StmtTest, AnAnswerIsLeftInTheLogModeOfTablesAndNothingBeside) {
   EXPECT_EQ(sqlite3_column_int(q, 0), 4);
   sqlite3_finalize(q);
   sqlite3_close(raw);
+  // Answers of other fields in turn, each made as it was the time before, are each their own.
+  const char* cities = "Query\n\ncustomer.db | City | Cust No |\n | Check | Check |\n\nEndQuery\n";
+  for (int round = 0; round < 2; round++) {
+    Answer a;
+    ASSERT_EQ(RunQbe(cities, &a), ZQE_OK);
+    EXPECT_EQ(Names(a), "City,Cust No");
+    EXPECT_EQ(Rows(a), "<blank>|5;Boston|1;Boston|3;Cork|4;Denver|2;");
+    ASSERT_EQ(RunQbe(kJoinQuery, &a), ZQE_OK);
+    EXPECT_EQ(Names(a), "Name,Count of Order No");
+    EXPECT_EQ(Rows(a), "Adams|2;Baker|2;Clark|1;O'Brien \\ \"; DROP TABLE orders|1;");
+  }
 }
 
 // ---- Another process's changes between runs ----------------------------------------------
