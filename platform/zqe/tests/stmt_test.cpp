@@ -1538,6 +1538,10 @@ TEST_F(StmtTest, ARunReadsWhatAnotherProcessChangedSinceTheLast) {
   other("replace");
   ASSERT_EQ(RunQbe(kJoinQuery, &a), ZQE_OK);
   EXPECT_EQ(Rows(a), "Evans|1;");
+  // Closing the database lets go of its files: nothing of the attachments is left beside them.
+  ASSERT_EQ(ZqeCloseDatabase(&db), ZQE_OK);
+  for (const char* left : {"customer.db-wal", "customer.db-shm", "orders.db-wal", "orders.db-shm"})
+    EXPECT_NE(access((dir + "/" + left).c_str(), F_OK), 0) << left;
 }
 
 }  // namespace stmt_test
