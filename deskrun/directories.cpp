@@ -1,6 +1,7 @@
 // The working and private directories: checking a directory the user names, and clearing the
 // temporary tables that the engine and the desktop leave in the private directory.
 #include "directories.h"
+#include "textcase.h"
 
 #include <cctype>
 #include <cstring>
@@ -34,11 +35,6 @@ std::vector<std::string> textsOf(UINT first, UINT count) {
     if (text && *text) out.emplace_back(text);
   }
   return out;
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 std::string joined(const std::string& directory, const std::string& name) {

@@ -1,6 +1,7 @@
 // Menu entry trees: a menu copied into a tree of owners and own ids, its entries numbered into
 // the desktop's id ranges, the menu built again, and a chosen command handed back to its owner.
 #include "deskrun/menutree.h"
+#include "textcase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,15 +13,6 @@
 namespace deskrun {
 
 namespace {
-
-int compareNoCase(const std::string& a, const std::string& b) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; i++) {
-    int x = std::toupper(static_cast<unsigned char>(a[i])), y = std::toupper(static_cast<unsigned char>(b[i]));
-    if (x != y) return x - y;
-  }
-  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
 
 void numberFrom(MenuEntry& e, LONG& next) {
   e.number = next++;

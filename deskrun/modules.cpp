@@ -1,6 +1,7 @@
 // The module manager: the scan of the program folder for desktop modules, the module table, and
 // the calls through which the desktop reaches them, among them the object action menu of files.
 #include "deskrun/modules.h"
+#include "textcase.h"
 
 #include <cctype>
 #include <cstring>
@@ -35,15 +36,6 @@ const struct {
   const char* name;
 } kDesktopIconIds[5] = {{14101, "sc"}, {14102, "ovd"}, {14104, "com"}, {14103, "exe"}, {14105, "bat"}};
 ModuleIconRecord g_desktopIcons[5];
-
-int compareNoCase(const std::string& a, const std::string& b) {
-  size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; i++) {
-    int x = std::toupper(static_cast<unsigned char>(a[i])), y = std::toupper(static_cast<unsigned char>(b[i]));
-    if (x != y) return x - y;
-  }
-  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
 
 // The icon goes into the process-wide icon table, where GetIconFromName finds it; the module
 // manager also lists what it handed over.

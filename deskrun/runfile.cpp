@@ -2,6 +2,7 @@
 // without, and opening a document with the program of its extension, always from an argument
 // vector.
 #include "runfile.h"
+#include "textcase.h"
 
 #include <unistd.h>
 
@@ -25,11 +26,6 @@
 namespace deskrun {
 
 namespace {
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string extensionOf(const std::string& path) {
   size_t slash = path.find_last_of("\\/:");

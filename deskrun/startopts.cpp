@@ -1,5 +1,6 @@
 // The desktop's command line and the single-instance hand-over.
 #include "deskrun/startopts.h"
+#include "textcase.h"
 
 #include <cctype>
 #include <cstring>
@@ -24,12 +25,6 @@ const SwitchEntry kSwitches[] = {
 };
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string upper(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 void addDocument(StartupOptions& o, const std::string& name) {
   if (o.documents.size() >= static_cast<size_t>(kMaxDocuments)) return;

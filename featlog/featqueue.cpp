@@ -6,6 +6,7 @@
 #include <new>
 
 #include "coresvc/biostream.h"
+#include "streamio.h"
 #include "vrplat/lebytes.h"
 #include "win32/file.h"
 
@@ -20,21 +21,6 @@ LONG classKeyUnbuilt(const void*) { return -1; }
 const V10EntityAccess kUnbuiltAccess = {classKeyUnbuilt, nullptr, nullptr, 0};
 const V10EntityAccess* g_access = &kUnbuiltAccess;
 V10EntityAccess g_registered = {};
-
-int writeLong(BIOSTRUCT* stream, LONG value) {
-  BYTE b[4];
-  vrplat::le::Put32(b, static_cast<DWORD>(value));
-  return bioWrite(stream, b, 4);
-}
-
-int readLong(BIOSTRUCT* stream, LONG* value) {
-  BYTE b[4];
-  int rc = bioRead(stream, b, 4);
-  if (rc) return rc;
-  if (stream->transferCount != 4) return BIOERR_READ;
-  *value = static_cast<LONG>(vrplat::le::Get32(b));
-  return 0;
-}
 
 int skip(BIOSTRUCT* stream, LONG count) {
   int rc = bioSeekForRead(stream, count);
@@ -225,12 +211,12 @@ int FeatureQueue::WriteBatch(BIOSTRUCT* stream, LONG batchBytes, FeatureBatch& b
   LONG g = static_cast<LONG>(batch.groupCount());
   LONG header = 4 + FeatureBatch::kEntityEntryBytes * e * (1 + g);
   int rc = openRecord(stream, 4 + header + batchBytes);
-  if (!rc) rc = writeLong(stream, e);
+  if (!rc) rc = writeStreamLong(stream, e);
   for (LONG index : batch.entities()) {
     if (rc) break;
-    rc = writeLong(stream, index);
-    if (!rc) rc = writeLong(stream, batch.entityType(index));
-    if (!rc) rc = writeLong(stream, g);
+    rc = writeStreamLong(stream, index);
+    if (!rc) rc = writeStreamLong(stream, batch.entityType(index));
+    if (!rc) rc = writeStreamLong(stream, g);
     // S of a group counts it and every later group of this entity.
     std::vector<LONG> groupBytes;
     for (auto& [key, byEntity] : batch.groups()) {
@@ -248,12 +234,12 @@ int FeatureQueue::WriteBatch(BIOSTRUCT* stream, LONG batchBytes, FeatureBatch& b
         break;
       }
       FeatureBatch::FeatureMap& features = byEntity[index];
-      rc = writeLong(stream, key);
-      if (!rc) rc = writeLong(stream, rest);
-      if (!rc) rc = writeLong(stream, static_cast<LONG>(features.size()));
+      rc = writeStreamLong(stream, key);
+      if (!rc) rc = writeStreamLong(stream, rest);
+      if (!rc) rc = writeStreamLong(stream, static_cast<LONG>(features.size()));
       for (auto& [id, feature] : features) {
         if (rc) break;
-        rc = writeLong(stream, id);
+        rc = writeStreamLong(stream, id);
         if (!rc) rc = feature->Write(stream);
       }
       rest -= groupBytes[n++];
@@ -267,7 +253,7 @@ LONG FeatureQueue::PutDisk(BIOSTRUCT* stream) {
   int rc = 0;
   if (!closed_.empty()) {
     rc = openRecord(stream, 8);
-    if (!rc) rc = writeLong(stream, static_cast<LONG>(closed_.size()));
+    if (!rc) rc = writeStreamLong(stream, static_cast<LONG>(closed_.size()));
     for (auto& [bytes, batch] : closed_) {
       if (rc) break;
       rc = WriteBatch(stream, bytes, batch);
@@ -288,21 +274,21 @@ int FeatureQueue::ReadBlock(BIOSTRUCT* stream, LONG highest) {
   if (t == FEAT_END_TAG) return 0;
   if (t != FEAT_BLOCK_TAG) return FEATERR_BADRECORD;
   LONG batches = 0;
-  if ((rc = skip(stream, 4)) != 0 || (rc = readLong(stream, &batches)) != 0) return rc;
+  if ((rc = skip(stream, 4)) != 0 || (rc = readStreamLong(stream, &batches)) != 0) return rc;
   for (LONG b = 0; b < batches; b++) {
     LONG count = 0;
-    if ((rc = skip(stream, 4)) != 0 || (rc = readLong(stream, &count)) != 0) return rc;
+    if ((rc = skip(stream, 4)) != 0 || (rc = readStreamLong(stream, &count)) != 0) return rc;
     for (LONG e = 0; e < count; e++) {
       LONG index, type, groups;
-      if ((rc = readLong(stream, &index)) != 0 || (rc = readLong(stream, &type)) != 0) return rc;
+      if ((rc = readStreamLong(stream, &index)) != 0 || (rc = readStreamLong(stream, &type)) != 0) return rc;
       if (index < 0 || index >= static_cast<LONG>(entities_.size()) || !entities_[static_cast<size_t>(index)].object)
         return FEATERR_WRONGENTITY;
       const Entity& entity = entities_[static_cast<size_t>(index)];
       if (entity.classKey != type) return FEATERR_WRONGENTITY;
-      if ((rc = readLong(stream, &groups)) != 0) return rc;
+      if ((rc = readStreamLong(stream, &groups)) != 0) return rc;
       for (LONG g = 0; g < groups; g++) {
         LONG key, rest;
-        if ((rc = readLong(stream, &key)) != 0 || (rc = readLong(stream, &rest)) != 0) return rc;
+        if ((rc = readStreamLong(stream, &key)) != 0 || (rc = readStreamLong(stream, &rest)) != 0) return rc;
         if (key > highest) {
           // A newer version's group: skip the rest of this entity entry by its size.
           if (rest < 8) return FEATERR_TOOLONG;
@@ -310,10 +296,10 @@ int FeatureQueue::ReadBlock(BIOSTRUCT* stream, LONG highest) {
           break;
         }
         LONG features;
-        if ((rc = readLong(stream, &features)) != 0) return rc;
+        if ((rc = readStreamLong(stream, &features)) != 0) return rc;
         for (LONG f = 0; f < features; f++) {
           LONG id;
-          if ((rc = readLong(stream, &id)) != 0) return rc;
+          if ((rc = readStreamLong(stream, &id)) != 0) return rc;
           V10Feature* proto = prototype(key, type, id);
           if (!proto) return FEATERR_NOFEATURE;
           if ((rc = proto->Read(entity.object, stream)) != 0) return rc;

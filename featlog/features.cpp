@@ -7,6 +7,7 @@
 
 #include "coresvc/biostream.h"
 #include "featlog/featqueue.h"
+#include "streamio.h"
 #include "vrplat/lebytes.h"
 
 namespace featlog {
@@ -15,24 +16,11 @@ namespace {
 
 LONG readLong(const void* bytes) { return static_cast<LONG>(vrplat::le::Get32(bytes)); }
 
-int writeLong(BIOSTRUCT* stream, LONG value) {
-  BYTE b[4];
-  vrplat::le::Put32(b, static_cast<DWORD>(value));
-  return bioWrite(stream, b, 4);
-}
-
 // Reads exactly count bytes; the end of the data before that is a read error.
 int readExact(BIOSTRUCT* stream, void* to, LONG count) {
   int rc = bioRead(stream, to, count);
   if (rc) return rc;
   return stream->transferCount == count ? 0 : BIOERR_READ;
-}
-
-int readLongFrom(BIOSTRUCT* stream, LONG* value) {
-  BYTE b[4];
-  int rc = readExact(stream, b, 4);
-  if (!rc) *value = readLong(b);
-  return rc;
 }
 
 // Text length of a value area, which need not hold a terminator.
@@ -42,13 +30,13 @@ class V10IntFeature final : public V10Feature {
  public:
   int Read(void* entity, BIOSTRUCT* stream) const override {
     LONG value = 0;
-    int rc = readLongFrom(stream, &value);
+    int rc = readStreamLong(stream, &value);
     if (rc) return rc;
     const V10EntityAccess& access = EntityAccess();
     if (access.setStringID) access.setStringID(entity, value);
     return 0;
   }
-  int Write(BIOSTRUCT* stream) override { return writeLong(stream, values_ ? readLong(values_[0].value) : 0); }
+  int Write(BIOSTRUCT* stream) override { return writeStreamLong(stream, values_ ? readLong(values_[0].value) : 0); }
   LONG Size() override { return 4; }
   bool Accepts(LONG count, const FeatureValue* values) const override {
     return count == 1 && values && values[0].kind == FEAT_VALUE_INT && readLong(values[0].value) != 0;
@@ -67,7 +55,7 @@ class V10TextFeature final : public V10Feature {
  public:
   int Read(void* entity, BIOSTRUCT* stream) const override {
     LONG length = 0;
-    int rc = readLongFrom(stream, &length);
+    int rc = readStreamLong(stream, &length);
     if (rc) return rc;
     const V10EntityAccess& access = EntityAccess();
     char* field = access.hotKeyTarget ? access.hotKeyTarget(entity) : nullptr;
@@ -83,7 +71,7 @@ class V10TextFeature final : public V10Feature {
   }
   int Write(BIOSTRUCT* stream) override {
     LONG length = Size() - 4;
-    int rc = writeLong(stream, length);
+    int rc = writeStreamLong(stream, length);
     if (!rc && length > 0) rc = bioWrite(stream, values_[0].value, length);
     return rc;
   }

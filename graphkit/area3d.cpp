@@ -5,13 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "chartctx.h"
 #include "engine.h"
 
-namespace {
-
-GraphRec* G() { return gkChart(); }
-int world(int offset) { return view3dWord(G()->view, offset); }
-POINT P(int x, int y, int z) { return gkProject3d(x, y, z); }
+namespace gkarea3d {
 
 // The data call-back the readers stand in for.
 GKDataProc displaced = nullptr;
@@ -238,11 +235,10 @@ int nibs(POINT* p, int* count, int kind, int series, int point) {
   return 1;
 }
 
-int undecided(int, int, int*, int*) { return 11; }
-
-}  // namespace
+}  // namespace gkarea3d
 
 void gkBindArea3d(ChartDescriptor& d) {
+  using namespace gkarea3d;
   d.compute = compute;
   d.draw1 = gkDrawWalls3d;
   d.draw2 = gkDrawWallAxes3d;

@@ -3,19 +3,10 @@
 // grid lines round the walls or across the floor and labels land beside the projected edges.
 #include <cstring>
 
+#include "chartctx.h"
 #include "engine.h"
 
 namespace {
-
-GraphRec* G() { return gkChart(); }
-OVDriverForQC* dev() { return gkDevice(); }
-
-int world(int offset) { return view3dWord(G()->view, offset); }
-int W() { return world(132); }
-int D() { return world(124); }
-int H() { return world(128); }
-int T() { return G()->walls.word90; }
-POINT P(int x, int y, int z) { return gkProject3d(x, y, z); }
 
 // The three save slots of the primitive set.
 struct SavedPrimitives {

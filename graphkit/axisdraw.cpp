@@ -5,12 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "chartctx.h"
 #include "engine.h"
 
 namespace {
-
-OVDriverForQC* dev() { return gkDevice(); }
-GKEngine& eng() { return gkEngine(); }
 
 // Move and line primitives along the axis: a horizontal axis works in (along, across)
 // coordinates and exchanges them on the way to the primitives.

@@ -6,13 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "chartctx.h"
 #include "engine.h"
 
 namespace gkbar3d {
 
-GraphRec* G() { return gkChart(); }
-
-int world(int offset) { return view3dWord(G()->view, offset); }
 int eyeX() { return world(44); }
 int eyeY() { return world(48); }
 int eyeZ() { return world(52); }
@@ -752,8 +750,6 @@ int stepNibs(POINT* p, int* count, int kind, int series, int point) {
   g->bar.b0 = uint8_t(popSaved());
   return r;
 }
-
-int undecided(int, int, int*, int*) { return 11; }
 
 }  // namespace gkbar3d
 

@@ -7,14 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "chartctx.h"
 #include "engine.h"
 
 GKTESTAPI GKSeriesScale gkSeriesScale;
 
 namespace {
-
-GraphRec* G() { return gkChart(); }
-OVDriverForQC* dev() { return gkDevice(); }
 
 GKSeriesScale& ss = gkSeriesScale;
 
@@ -225,12 +223,6 @@ int countBarSeries() {
   for (int i = 0; i < g->numSeries(); i++)
     if (seriesStyle(i) == 1) n++;
   return n;
-}
-
-void unitCaption(VALUEAXIS& a, TEXTOBJECT& title) {
-  char units[16];
-  a.getUnitString(units);
-  title.setLine2String(units);
 }
 
 void categoryLayout(bool extremes) {

@@ -1,6 +1,7 @@
 // The chart-type descriptor table: the slots and the four words of every chart type, the
 // type holder's operations and the capability inquiries a host asks.
 
+#include "chartctx.h"
 #include "engine.h"
 
 namespace {
@@ -23,7 +24,6 @@ const TypeRow kRows[GK_TYPES] = {
 
 void legendNothing(LEGEND*) {}
 void legendPlain(LEGEND* l) { l->draw(); }
-int undecided(int, int, int*, int*) { return 11; }
 int noNibs(POINT*, int* count, int, int, int) {
   *count = 0;
   return 0;

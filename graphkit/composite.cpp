@@ -5,11 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "chartctx.h"
 #include "engine.h"
 
 namespace gkcomposite {
-
-GraphRec* G() { return gkChart(); }
 
 int subType(int type) {
   switch (type) {
@@ -295,7 +294,6 @@ int cellHit(int x, int y, int* series, int* point) {
   return answer;
 }
 
-int undecided(int, int, int*, int*) { return 11; }
 void nothing() {}
 void accept() {}
 

@@ -4,26 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "chartctx.h"
 #include "engine.h"
 
 namespace {
-
-GraphRec* G() { return gkChart(); }
-OVDriverForQC* dev() { return gkDevice(); }
-GKEngine& eng() { return gkEngine(); }
-
-int world(int offset) { return view3dWord(G()->view, offset); }
-int W() { return world(132); }
-int D() { return world(124); }
-int H() { return world(128); }
-int T() { return G()->walls.word90; }
-POINT P(int x, int y, int z) { return projectPoint3d(G()->view, x, y, z, eng().frontView); }
-
-void unitCaption(VALUEAXIS& a, TEXTOBJECT& title) {
-  char units[16];
-  a.getUnitString(units);
-  title.setLine2String(units);
-}
 
 void orientAxes(bool rotated) {
   GraphRec* g = G();
@@ -187,7 +171,7 @@ bool gkHasLegendKey() {
   return g->descriptor() && g->typeFlag(1) && g->descriptor()->legendKey != 0;
 }
 
-POINT gkProject3d(int x, int y, int z) { return P(x, y, z); }
+POINT gkProject3d(int x, int y, int z) { return projectPoint3d(G()->view, x, y, z, eng().frontView); }
 
 void gkPushAreaForEdges(SD_ATTRAREA* a) {
   pushSaved(a->hsfx);

@@ -4,13 +4,12 @@
 // figure routines.
 #include <cmath>
 
+#include "chartctx.h"
 #include "engine.h"
 
 int gkHighLowTick = 0;
 
 namespace gkhilo {
-
-GraphRec* G() { return gkChart(); }
 
 // A line from a to b through the primitives; answers the line-to's hit.
 bool line(int x1, int y1, int x2, int y2) {

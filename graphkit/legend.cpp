@@ -2,10 +2,10 @@
 // its box and entries, and the hit-test that retraces the entries.
 #include <cstring>
 
+#include "chartctx.h"
 #include "engine.h"
 
 namespace {
-OVDriverForQC* dev() { return gkDevice(); }
 
 bool seriesName(GraphRec* g, int s, char* expanded) {
   char name[40];

@@ -6,12 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "chartctx.h"
 #include "engine.h"
 
 namespace gkpie {
 
-GraphRec* G() { return gkChart(); }
-OVDriverForQC* dev() { return gkDevice(); }
 constexpr double kPi = 3.14159265358979323846;
 
 struct PieSlice {

@@ -3,11 +3,10 @@
 // the marker shapes, the title box and text objects, and the error box.
 #include <cstring>
 
+#include "chartctx.h"
 #include "engine.h"
 
 namespace {
-
-OVDriverForQC* dev() { return gkDevice(); }
 
 // The logical point one device pixel to the right and one down.
 POINT growPixel(POINT p) {

@@ -7,12 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "chartctx.h"
 #include "engine.h"
 
 namespace gkradar {
 
-GraphRec* G() { return gkChart(); }
-OVDriverForQC* dev() { return gkDevice(); }
 
 int cx = 0, cy = 0;
 int previousAngle = 0, previousRadius = 0;

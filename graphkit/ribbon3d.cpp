@@ -4,13 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "chartctx.h"
 #include "engine.h"
 
-namespace {
-
-GraphRec* G() { return gkChart(); }
-int world(int offset) { return view3dWord(G()->view, offset); }
-POINT P(int x, int y, int z) { return gkProject3d(x, y, z); }
+namespace gkribbon3d {
 
 // The row being drawn, the previous point of its line and the face a hit found.
 int yF = 0, yB = 0, x0 = 0, z0 = 0;
@@ -220,11 +217,10 @@ int rowAreaNibs(POINT* p, int* count, int kind, int series, int point) {
   return rowNibs(p, count, kind, series, point, 43);
 }
 
-int undecided(int, int, int*, int*) { return 11; }
-
-}  // namespace
+}  // namespace gkribbon3d
 
 void gkBindRibbons3d(int type, ChartDescriptor& d) {
+  using namespace gkribbon3d;
   d.compute = computeRows;
   d.draw1 = gkDrawWalls3d;
   d.draw2 = gkDrawWallAxes3d;

@@ -4,11 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "chartctx.h"
 #include "engine.h"
 
 namespace gkstack {
-
-GraphRec* G() { return gkChart(); }
 
 bool percentType(int t) { return t == 51 || t == 52 || t == 57 || t == 58; }
 bool connectedType(int t) { return t >= 55 && t <= 58; }

@@ -6,14 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "chartctx.h"
 #include "engine.h"
 
-namespace {
-
-GraphRec* G() { return gkChart(); }
-OVDriverForQC* dev() { return gkDevice(); }
-int world(int offset) { return view3dWord(G()->view, offset); }
-POINT P(int x, int y, int z) { return gkProject3d(x, y, z); }
+namespace gksurface3d {
 
 // The words of the packed surface record, read and written by value.
 int edgesWord() { return G()->surface.w[0]; }
@@ -251,11 +247,10 @@ int nibs(POINT* p, int* count, int kind, int series, int point) {
   return *count ? 1 : 0;
 }
 
-int undecided(int, int, int*, int*) { return 11; }
-
-}  // namespace
+}  // namespace gksurface3d
 
 void gkBindSurface3d(int type, ChartDescriptor& d) {
+  using namespace gksurface3d;
   d.compute = compute;
   d.draw1 = gkDrawWalls3d;
   d.draw2 = gkDrawWallAxes3d;

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "chartctx.h"
 #include "engine.h"
 
 namespace gkxy {
 
-GraphRec* G() { return gkChart(); }
 
 bool pairedType() { return G()->type == 0 || G()->type == 44; }
 

@@ -275,6 +275,9 @@ struct Value {
 // the class library gives 27075, a routine of the module or of a library 27084.
 inline int noValueMessage(const Value& v) { return v.builtIn ? mMethodReturn : mProcContext; }
 
+// The class a user-interface object's value is checked as: any type.
+inline int scalarOf(int c) { return c == kelClassUIObject ? kelClassAnyType : c; }
+
 inline bool isNameTerm(int t) {
   return t == tIDENTIFIER || t == tCONST_IDEN || t == tTYPE_IDEN || t == tVAR_IDEN || t == tPROC_IDEN ||
          t == tREC_IDEN || t == tOBJECT_IDEN;

@@ -16,7 +16,6 @@ constexpr std::uint32_t kLateBoundMark = 0x4200000;
 
 bool isSeparator(int t) { return t == tDOT || t == tQUOTE || t == tCARET; }
 bool isMemberName(int t) { return isNameTerm(t) || t == tTYPE || t == tCREATE; }
-int scalarOf(int c) { return c == kelClassUIObject ? kelClassAnyType : c; }
 
 bool isUserInterfaceClass(int c) {
   return c == kelClassUIObject || c == kelClassForm || c == kelClassTableView || c == kelClassReport ||

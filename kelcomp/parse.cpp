@@ -59,7 +59,6 @@ bool isName(int t) {
   return t == tIDENTIFIER || t == tCONST_IDEN || t == tTYPE_IDEN || t == tVAR_IDEN || t == tPROC_IDEN ||
          t == tREC_IDEN || t == tOBJECT_IDEN;
 }
-int scalarOf(int c) { return c == kelClassUIObject ? kelClassAnyType : c; }
 
 // A value of the class library made for the conversion of a typed constant, destroyed at the
 // end of its scope.

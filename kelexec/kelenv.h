@@ -9,6 +9,8 @@
 
 namespace kelexec {
 class kelDLL;
+// The class type (kelFormServices::classType) of a library document.
+constexpr int kLibraryDocument = 42;
 }
 
 // One node of a menu description: an item's text, its menu state flags (the low byte only for

@@ -21,7 +21,6 @@ namespace kelexec {
 
 namespace {
 
-constexpr int kLibraryDocument = 42;
 // Library documents take object handles of their own range, which no form object uses.
 constexpr std::uint32_t kLibraryHandleBase = 0xFE000000u;
 constexpr std::uint32_t kMaxLibraries = 4096;

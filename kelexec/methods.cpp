@@ -20,7 +20,6 @@ namespace kelexec {
 namespace {
 constexpr int kCacheEntries = 32;
 constexpr int kCachedNameChars = 31;
-constexpr int kLibraryDocument = 42;
 
 struct IdEntry {
   std::uint32_t object;
@@ -51,7 +50,7 @@ inline int foldIndex(std::uint32_t x) {
 }
 
 const kelFormServices* services() { return kelGetFormServices(); }
-std::uint32_t managerOf(std::uint32_t o) {
+std::uint32_t documentOf(std::uint32_t o) {
   const kelFormServices* fs = services();
   return fs && fs->managerOf && o ? fs->managerOf(o) : 0;
 }
@@ -102,7 +101,7 @@ void ResetMethodCache() {
 const kelCompiledMethod* kelGetMethodPtr(std::uint32_t* slot, int methodId) {
   if (!slot || !*slot) return nullptr;
   const std::uint32_t object = *slot;
-  const std::uint32_t form = managerOf(object);
+  const std::uint32_t form = documentOf(object);
   if (!form) return nullptr;
   const kelFormServices* fs = services();
   if (!inRunMode(form)) kelTFError(136, kErrNotRunMode);
@@ -129,7 +128,7 @@ const kelCompiledMethod* kelGetMethodPtr(std::uint32_t* slot, int methodId) {
     if (!up) break;
     o = up;
   }
-  const std::uint32_t doc = managerOf(o);
+  const std::uint32_t doc = documentOf(o);
   if (const kelCompiledMethod* m = doc && fs->methodOf ? fs->methodOf(doc, methodId) : nullptr) {
     c.target = o, c.entry = m, c.valid = true;
     *slot = o;
@@ -174,7 +173,7 @@ const kelCompiledMethod* kelGetMethodPtrByName(std::uint32_t* slot, const char* 
   }
   if (!object) return nullptr;
   if (!isLibrary(object)) _get_gEnv()->subject = object;
-  const std::uint32_t form = managerOf(object);
+  const std::uint32_t form = documentOf(object);
   if (!form) return nullptr;
   if (!inRunMode(form)) kelTFError(136, kErrNotRunMode);
   const kelFormServices* fs = services();

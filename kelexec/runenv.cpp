@@ -12,7 +12,6 @@ namespace kelexec {
 namespace {
 kelRunEnv gEnv{};
 const kelFormServices* gServices = nullptr;
-constexpr int kLibraryDocument = 42;
 
 void clearEnv() { gEnv = kelRunEnv{}; }
 

@@ -13,7 +13,7 @@
 #include "shapeops.h"
 
 namespace layoutrt {
-namespace {
+namespace lrbitmapobj {
 static_assert(sizeof(FormBitmap::image) == sizeof(BitmapRec), "the picture record");
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -336,26 +336,26 @@ int bitmapGet(UIObject* o, std::uint32_t code, void* value) {
   }
   return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
 }
-}  // namespace
+}  // namespace lrbitmapobj
 
 void setupBitmap(UIClassInfo* c) {
-  gBitmapProperties[0].choices = PRchoiceTable("PRbmpMagValue");
-  gBitmapProperties[1].choices = PRchoiceTable("PRrasterOpValue");
+  lrbitmapobj::gBitmapProperties[0].choices = PRchoiceTable("PRbmpMagValue");
+  lrbitmapobj::gBitmapProperties[1].choices = PRchoiceTable("PRrasterOpValue");
   c->objectSize = sizeof(FormBitmap);
   c->version = 7;
   c->oldestVersion = 1;
   c->minReader = 7;
-  c->properties = gBitmapProperties;
-  c->propertyCount = int(std::size(gBitmapProperties));
-  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(bitmapCreate);
-  c->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(bitmapDestroy);
-  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(bitmapLoad);
-  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(bitmapSave);
-  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(bitmapClone);
-  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(bitmapDraw);
-  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(bitmapPut);
-  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(bitmapGet);
-  c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(bitmapInnerRect);
+  c->properties = lrbitmapobj::gBitmapProperties;
+  c->propertyCount = int(std::size(lrbitmapobj::gBitmapProperties));
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(lrbitmapobj::bitmapCreate);
+  c->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(lrbitmapobj::bitmapDestroy);
+  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(lrbitmapobj::bitmapLoad);
+  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(lrbitmapobj::bitmapSave);
+  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrbitmapobj::bitmapClone);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrbitmapobj::bitmapDraw);
+  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrbitmapobj::bitmapPut);
+  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrbitmapobj::bitmapGet);
+  c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(lrbitmapobj::bitmapInnerRect);
   // Not built: the cached picture, size to fit, the Value
   // property, pasting and the picture files, the menus, the scanner and the publishing output
   // (the graphic fields and the design-time work that drive them).
@@ -366,20 +366,20 @@ using namespace layoutrt;
 
 int FormBitmapSetImage(UIObject* o, BitmapRec* record) {
   if (!o || !record) return 0;
-  FormBitmap* b = asBitmap(o);
-  Bitmap_unbind(image(o));
-  std::memcpy(image(o), record, sizeof(BitmapRec));
+  FormBitmap* b = lrbitmapobj::asBitmap(o);
+  Bitmap_unbind(lrbitmapobj::image(o));
+  std::memcpy(lrbitmapobj::image(o), record, sizeof(BitmapRec));
   Bitmap_init(record);
   Bitmap_free(record);
   b->noSelect = 0;
   b->scrollFlags |= 0x3;
-  dropCache(b);
+  lrbitmapobj::dropCache(b);
   return 0;
 }
 int FormBitmapTakeImage(UIObject* o, BitmapRec* out) {
   if (!o || !out) return 0;
-  std::memcpy(out, image(o), sizeof(BitmapRec));
-  Bitmap_init(image(o));
-  dropCache(asBitmap(o));
+  std::memcpy(out, lrbitmapobj::image(o), sizeof(BitmapRec));
+  Bitmap_init(lrbitmapobj::image(o));
+  lrbitmapobj::dropCache(lrbitmapobj::asBitmap(o));
   return 0;
 }

@@ -12,7 +12,7 @@
 #include "objsvc/props.h"
 
 namespace layoutrt {
-namespace {
+namespace lrblobaccess {
 
 constexpr DWORD kNoTranslation = 0x1000, kStrictChars = 0x0800;
 constexpr DWORD kStreamRead = BIO_READ | BIO_SRC_BLOB, kStreamReadOnly = BIO_READ | BIO_SRC_BLOB | BIO_BLOB_MODE1,
@@ -98,20 +98,21 @@ int readAll(Stream& st, std::vector<BYTE>& out) {
   return n > 0 ? bioRead(st.s, out.data(), n) : 0;
 }
 
-}  // namespace
+}  // namespace lrblobaccess
 
 int readBlobField(TableLink* link, WORD field, BYTE* record, void* value, DWORD* flags, int readOnly) {
-  const ZqeFieldDesc* d = descOf(link, field);
+  const ZqeFieldDesc* d = lrblobaccess::descOf(link, field);
   if (!d) return kFDMInvalidField;
   std::uint32_t f = 0;
   int r;
-  if (d->subType == kSubMemo || d->subType == kSubFmtMemo)
-    r = FPgetMemoBlob(link, field, record, memoSubType(link, d), static_cast<RichTextStore**>(value), &f, readOnly);
-  else if (d->subType == kSubGraphic && d->type == ZQE_FLD_BLOB)
+  if (d->subType == lrblobaccess::kSubMemo || d->subType == lrblobaccess::kSubFmtMemo)
+    r = FPgetMemoBlob(link, field, record, lrblobaccess::memoSubType(link, d), static_cast<RichTextStore**>(value), &f,
+                      readOnly);
+  else if (d->subType == lrblobaccess::kSubGraphic && d->type == ZQE_FLD_BLOB)
     r = FBreadBitmapBlob(link->cursor, record, field, d->subType, static_cast<BitmapRec**>(value), &f, readOnly);
   else if (VNMfieldIsBinary(link, field))
     r = FBreadBinaryBlob(link->cursor, record, field, d->subType, static_cast<Blob**>(value), &f, readOnly, link);
-  else if (d->subType == kSubOle || d->subType == kSubDbaseOle)
+  else if (d->subType == lrblobaccess::kSubOle || d->subType == lrblobaccess::kSubDbaseOle)
     r = kUIRefused;  // Not built: OLE storages of OLE fields.
   else
     r = kUIRefused;
@@ -120,12 +121,12 @@ int readBlobField(TableLink* link, WORD field, BYTE* record, void* value, DWORD*
 }
 
 int writeBlobField(TableLink* link, WORD field, BYTE* record, const void* value) {
-  const ZqeFieldDesc* d = descOf(link, field);
+  const ZqeFieldDesc* d = lrblobaccess::descOf(link, field);
   if (!d) return kFDMInvalidField;
-  if (d->subType == kSubMemo || d->subType == kSubFmtMemo)
-    return FPputMemoBlob(link, field, record, memoSubType(link, d),
+  if (d->subType == lrblobaccess::kSubMemo || d->subType == lrblobaccess::kSubFmtMemo)
+    return FPputMemoBlob(link, field, record, lrblobaccess::memoSubType(link, d),
                          static_cast<RichTextStore*>(const_cast<void*>(value)));
-  if (d->subType == kSubGraphic && d->type == ZQE_FLD_BLOB)
+  if (d->subType == lrblobaccess::kSubGraphic && d->type == ZQE_FLD_BLOB)
     return FBwriteBitmapBlob(link->cursor, record, field, d->subType, static_cast<const BitmapRec*>(value));
   if (VNMfieldIsBinary(link, field))
     return FBwriteBinaryBlob(link->cursor, record, field, d->subType, static_cast<const Blob*>(value), link);
@@ -145,19 +146,19 @@ int FPgetMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* record, in
   if (!link) return kUIRefused;
   const PRmemoCalls* m = PRmemoCallsOf();
   if (!m) return kUIRefused;  // no text library: no memo values
-  const DWORD ld = (link->linkOptions & kNoTranslation) ? 0 : DWORD(link->languageDriver);
-  const int kind = memoKind(subType);
+  const DWORD ld = (link->linkOptions & lrblobaccess::kNoTranslation) ? 0 : DWORD(link->languageDriver);
+  const int kind = lrblobaccess::memoKind(subType);
   RichTextStore* result = nullptr;
-  const int r = withRetries(link->cursor, record, flags, [&]() {
+  const int r = lrblobaccess::withRetries(link->cursor, record, flags, [&]() {
     if (result) m->close(result);
     result = nullptr;
     *flags |= kFDMReadBlank;
-    Stream st;
-    int rc = st.open(link->cursor, record, field, readOnly ? kStreamReadOnly : kStreamRead);
+    lrblobaccess::Stream st;
+    int rc = st.open(link->cursor, record, field, readOnly ? lrblobaccess::kStreamReadOnly : lrblobaccess::kStreamRead);
     if (rc) return rc;
     LONG size = st.size();
     // A formatted memo shorter than its block count is empty.
-    if (subType == kSubFmtMemo && size < 2) size = 0;
+    if (subType == lrblobaccess::kSubFmtMemo && size < 2) size = 0;
     int lost = 0;
     rc = m->load(size > 0 ? st.s : nullptr, kind, size, ld, &result, &lost);
     if (rc == 0) {
@@ -177,16 +178,16 @@ int FPputMemoBlob(TableLink* link, std::uint16_t field, std::uint8_t* record, in
   if (!link) return kUIRefused;
   const PRmemoCalls* m = PRmemoCallsOf();
   if (store && !m) return kUIRefused;
-  Stream st;
-  int r = st.open(link->cursor, record, field, kStreamWrite);
+  lrblobaccess::Stream st;
+  int r = st.open(link->cursor, record, field, lrblobaccess::kStreamWrite);
   if (r) return r;
   int lost = 0;
   if (store) {
-    const DWORD ld = (link->linkOptions & kNoTranslation) ? 0 : DWORD(link->languageDriver);
-    r = m->save(store, st.s, memoKind(subType), ld, &lost);
+    const DWORD ld = (link->linkOptions & lrblobaccess::kNoTranslation) ? 0 : DWORD(link->languageDriver);
+    r = m->save(store, st.s, lrblobaccess::memoKind(subType), ld, &lost);
   }
   r = st.close(r);
-  if (r == 0 && lost && (link->linkOptions & kStrictChars)) return kFDMCharsLost;
+  if (r == 0 && lost && (link->linkOptions & lrblobaccess::kStrictChars)) return kFDMCharsLost;
   return r;
 }
 
@@ -197,13 +198,13 @@ int FBreadBitmapBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t f
   if (!flags) flags = &scratch;
   if (bitmap) *bitmap = nullptr;
   BitmapRec* result = nullptr;
-  const int r = withRetries(cursor, record, flags, [&]() {
+  const int r = lrblobaccess::withRetries(cursor, record, flags, [&]() {
     if (result) Bitmap_free(result);
     result = Bitmap_new();
     if (!result) return int(kUIOutOfMemory);
     *flags |= kFDMReadBlank;
-    Stream st;
-    int rc = st.open(cursor, record, field, readOnly ? kStreamReadOnly : kStreamRead);
+    lrblobaccess::Stream st;
+    int rc = st.open(cursor, record, field, readOnly ? lrblobaccess::kStreamReadOnly : lrblobaccess::kStreamRead);
     if (rc) return rc;
     const LONG size = st.size();
     Bitmap_free(result);
@@ -222,8 +223,8 @@ int FBreadBitmapBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t f
 int FBwriteBitmapBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t field, int subType,
                       const BitmapRec* bitmap) {
   (void)subType;
-  Stream st;
-  int r = st.open(cursor, record, field, kStreamWrite);
+  lrblobaccess::Stream st;
+  int r = st.open(cursor, record, field, lrblobaccess::kStreamWrite);
   if (r) return r;
   if (bitmap) r = FBbitmapToStream(bitmap, st.s);
   return st.close(r);
@@ -237,7 +238,7 @@ int FBreadBinaryBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t f
   if (blob) *blob = nullptr;
   if (!link) return kUIRefused;
   ZqeFieldDesc d{};
-  if (!fieldDesc(link, cursor, field, &d)) return kFDMInvalidField;
+  if (!lrblobaccess::fieldDesc(link, cursor, field, &d)) return kFDMInvalidField;
   *flags |= kFDMReadBlank;
   Blob* result = nullptr;
   int r = 0;
@@ -268,12 +269,12 @@ int FBreadBinaryBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t f
     }
     if (bytes) GlobalUnlock(result->memory);
   } else {
-    r = withRetries(cursor, record, flags, [&]() {
+    r = lrblobaccess::withRetries(cursor, record, flags, [&]() {
       if (result) Blob_free(result);
       result = nullptr;
       *flags |= kFDMReadBlank;
-      Stream st;
-      int rc = st.open(cursor, record, field, readOnly ? kStreamReadOnly : kStreamRead);
+      lrblobaccess::Stream st;
+      int rc = st.open(cursor, record, field, readOnly ? lrblobaccess::kStreamReadOnly : lrblobaccess::kStreamRead);
       if (rc) return rc;
       rc = blobLoad(st.s, DWORD(st.size() > 0 ? st.size() : 0), &result);
       if (rc == 0 && result && !Blob_blank(result)) *flags &= ~kFDMReadBlank;
@@ -292,7 +293,7 @@ int FBwriteBinaryBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t 
   (void)subType;
   if (!link) return kUIRefused;
   ZqeFieldDesc d{};
-  if (!fieldDesc(link, cursor, field, &d)) return kFDMInvalidField;
+  if (!lrblobaccess::fieldDesc(link, cursor, field, &d)) return kFDMInvalidField;
   if (d.type == ZQE_FLD_BYTES || d.type == ZQE_FLD_VARBYTES) {
     const DWORD length = DWORD(d.units1 > 0 ? d.units1 : 0);
     const bool varying = d.type == ZQE_FLD_VARBYTES;
@@ -309,8 +310,8 @@ int FBwriteBinaryBlob(std::uint32_t cursor, std::uint8_t* record, std::uint16_t 
     if (varying) value[0] = BYTE(n), value[1] = BYTE(n >> 8);
     return fmEngine().putField(cursor, field, record, value.data());
   }
-  Stream st;
-  int r = st.open(cursor, record, field, kStreamWrite);
+  lrblobaccess::Stream st;
+  int r = st.open(cursor, record, field, lrblobaccess::kStreamWrite);
   if (r) return r;
   if (blob && blob->memory && blob->dataSize) r = blobSave(const_cast<Blob*>(blob), st.s);
   return st.close(r);

@@ -13,7 +13,7 @@
 #include "shapeops.h"
 
 namespace layoutrt {
-namespace {
+namespace lrbox {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 PRpropEntry gBoxProperties[] = {
@@ -128,7 +128,7 @@ void boxDraw(UIObject* o, const LongRect* area) {
   if (UIMintersectClipRgn(m, &px, &saved)) baseOp<UIOdrawOp>(kSlotDraw)(o, area);
   UIMrestoreClipRgn(m, &saved);
 }
-}  // namespace
+}  // namespace lrbox
 
 std::int32_t penPixels(UIManager* m, std::int32_t twips) {
   if (!m) return twips > 0 ? std::max(1, twips / 15) : 0;
@@ -184,7 +184,7 @@ void unpackBox(FormBox* b, const std::uint8_t* in) {
 UIObject* cloneBoxFields(UIObject* copy, const UIObject* from) {
   if (!copy) return nullptr;
   const FormBox* a = static_cast<const FormBox*>(from);
-  FormBox* b = asBox(copy);
+  FormBox* b = lrbox::asBox(copy);
   b->fill = a->fill;
   b->frame = a->frame;
   b->pattern = a->pattern;
@@ -193,19 +193,19 @@ UIObject* cloneBoxFields(UIObject* copy, const UIObject* from) {
 }
 
 void setupBox(UIClassInfo* c) {
-  gBoxProperties[0].choices = PRchoiceTable("PRcolorValue");
+  lrbox::gBoxProperties[0].choices = PRchoiceTable("PRcolorValue");
   c->objectSize = sizeof(FormBox);
   c->flags = 0x801;
-  c->properties = gBoxProperties;
-  c->propertyCount = int(std::size(gBoxProperties));
-  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(boxCreate);
-  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(boxLoad);
-  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(boxSave);
-  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(boxClone);
-  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(boxDraw);
-  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(boxPut);
-  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(boxGet);
-  c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(boxInnerRect);
+  c->properties = lrbox::gBoxProperties;
+  c->propertyCount = int(std::size(lrbox::gBoxProperties));
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(lrbox::boxCreate);
+  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(lrbox::boxLoad);
+  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(lrbox::boxSave);
+  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrbox::boxClone);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrbox::boxDraw);
+  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrbox::boxPut);
+  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrbox::boxGet);
+  c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(lrbox::boxInnerRect);
   // Not built: composing onto report pages and the HTML, XML and RTF output (the reports and
   // publishing work drives them).
 }

@@ -14,10 +14,11 @@
 #include "layoutrt/selection.h"
 #include "objsvc/props.h"
 #include "buttonint.h"
+#include "fieldint.h"
 #include "shapeops.h"
 
 namespace layoutrt {
-namespace {
+namespace lrbutton {
 constexpr std::uint16_t kTagButton = 16;
 constexpr std::uint32_t kPropValue = 88, kPropLabelText = 160, kPropCenterLabel = 161, kPropButtonType = 39,
                         kPropContainObjects = 127, kPropChecked = 263, kPropUnchecked = 264, kPropText = 188,
@@ -274,13 +275,17 @@ void centerLabel(UIObject* o) {
   l->top = r.top;
   UICinsertChild(o, l, 1, nullptr, 0);
 }
-// A new label of a button placed in design: a new Text reading "LABEL", sized to its text.
-// Not built: the first Text of the button's prototype copied instead (the prototype operation).
+// A new label of a button placed in design: a copy of the first Text of the button's prototype,
+// else a new Text; it reads "LABEL" and is sized to its text.
 void makeLabel(UIObject* o) {
   FormButton* b = asButton(o);
   UIManager* m = shapeForm(o);
   if (!m) return;
-  UIObject* l = FMcreateObjectOfClass(m, FMclassByName("Text"));
+  UIObject* l = nullptr;
+  if (UIObject* proto = FOBprototype(o); proto && proto != o)
+    for (UIObject* c = static_cast<FormObj*>(proto)->first; c && !l; c = c->next)
+      if (c->cls && c->cls->key == kFMTypeText) l = FMcopyPrototype(m, c);
+  if (!l) l = FMcreateObjectOfClass(m, FMclassByName("Text"));
   if (!l) return;
   const bool push = b->buttonType == kBtnPush;
   UICinsertChild(o, l, 1, nullptr, 0);
@@ -537,15 +542,15 @@ std::uint32_t buttonNotify(UIObject* o, FOnotice* n) {
   if (n && n->code == 3 && owner) return FOnotify(owner, n);
   return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n);
 }
-}  // namespace
+}  // namespace lrbutton
 
 void GiveLabelTarget(UIObject* o, UIObject* label, bool force) {
   if (!label) return;
   char name[257] = {}, target[257] = {};
   UIOgetName(o, name);
   if (!name[0]) return;
-  if (!force && UIOgetProperty(label, kPropHotKeyTarget, target) == 0 && target[0]) return;
-  UIOputProperty(label, kPropHotKeyTarget, name);
+  if (!force && UIOgetProperty(label, lrbutton::kPropHotKeyTarget, target) == 0 && target[0]) return;
+  UIOputProperty(label, lrbutton::kPropHotKeyTarget, name);
 }
 
 void setupButton(UIClassInfo* c) {
@@ -553,24 +558,26 @@ void setupButton(UIClassInfo* c) {
   c->version = 3;
   c->oldestVersion = 1;
   c->minReader = 3;
-  c->properties = gButtonProperties;
-  c->propertyCount = int(std::size(gButtonProperties));
-  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(buttonCreate);
-  c->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(buttonDestroy);
-  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(buttonLoad);
-  c->ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(buttonResolve);
-  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(buttonSave);
-  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(buttonClone);
-  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(buttonDraw);
-  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(buttonPut);
-  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(buttonGet);
-  c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(buttonModeChange);
-  c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(buttonInsertChild);
-  c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(buttonNotify);
-  c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(buttonBoundsChanged);
-  c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(buttonSetChildBounds);
-  c->ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(buttonHotKey);
-  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(buttonNewBounds);
+  c->properties = lrbutton::gButtonProperties;
+  c->propertyCount = int(std::size(lrbutton::gButtonProperties));
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(lrbutton::buttonCreate);
+  c->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(lrbutton::buttonDestroy);
+  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(lrbutton::buttonLoad);
+  c->ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(lrbutton::buttonResolve);
+  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(lrbutton::buttonSave);
+  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrbutton::buttonClone);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrbutton::buttonDraw);
+  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrbutton::buttonPut);
+  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrbutton::buttonGet);
+  c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(lrbutton::buttonModeChange);
+  c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(lrbutton::buttonInsertChild);
+  c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(lrbutton::buttonNotify);
+  c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(lrbutton::buttonBoundsChanged);
+  c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(lrbutton::buttonSetChildBounds);
+  c->ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(lrbutton::buttonHotKey);
+  // A button of a field copies the field prototype's; a button of its own the document's.
+  c->ops[kFOSlotPrototype] = reinterpret_cast<UIOpSlot>(FFpartPrototype);
+  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(lrbutton::buttonNewBounds);
   FMsetClassEventHandler(kFMTypeButton, ButtonEvent);
   // Not built: the HTML output (the publishing work drives it).
 }
@@ -578,8 +585,8 @@ void setupButton(UIClassInfo* c) {
 
 using namespace layoutrt;
 
-void FMsetFieldPartHooks(const FMfieldPartHooks* hooks) { gHooks = hooks; }
-const FMfieldPartHooks* FMfieldPartHooksOf() { return gHooks; }
+void FMsetFieldPartHooks(const FMfieldPartHooks* hooks) { lrbutton::gHooks = hooks; }
+const FMfieldPartHooks* FMfieldPartHooksOf() { return lrbutton::gHooks; }
 
 void ButtonToggle(UIObject* o) {
   FormButton* b = asButton(o);
@@ -587,30 +594,30 @@ void ButtonToggle(UIObject* o) {
   if (b->buttonType == kBtnPush)
     b->buttonState = (b->buttonState & kBtnOn) ? b->buttonState | kBtnPressed : b->buttonState & ~kBtnPressed;
   b->partState |= kFPModified;
-  if (UIObject* field = fieldOf(o)) {
-    fieldModified(field);
+  if (UIObject* field = lrbutton::fieldOf(o)) {
+    lrbutton::fieldModified(field);
     if ((b->buttonState & kBtnOn) && inRadioDisplay(o))
       for (UIObject* c = static_cast<UIContainer*>(field)->first; c; c = c->next)
         if (c != o && isButton(c) && (asButton(c)->buttonState & kBtnOn)) {
           asButton(c)->buttonState &= ~kBtnOn;
-          redraw(c);
+          lrbutton::redraw(c);
         }
   }
-  redraw(o);
+  lrbutton::redraw(o);
 }
 
 void ButtonRelease(UIObject* o) {
   FormButton* b = asButton(o);
   if (b->buttonType == kBtnPush && !b->owner) b->buttonState &= ~kBtnOn;
   b->buttonState &= ~(kBtnPressed | kBtnTracking);
-  redraw(o);
+  lrbutton::redraw(o);
 }
 
 int ButtonPush(UIObject* o) {
   FormButton* b = asButton(o);
-  if ((b->buttonState & kBtnTracking) && b->buttonType == kBtnPush && !fieldOf(o)) {
+  if ((b->buttonState & kBtnTracking) && b->buttonType == kBtnPush && !lrbutton::fieldOf(o)) {
     b->buttonState &= ~kBtnOn;
-    redraw(o);
+    lrbutton::redraw(o);
   }
   int rc = 0;
   if (!b->pushGuard) {
@@ -632,11 +639,12 @@ int ButtonPush(UIObject* o) {
 
 int ButtonGroupValue(UIObject* field, ValueProp* out) {
   NewValueProp(out);
-  const std::uint32_t type = gHooks && gHooks->valueType ? gHooks->valueType(field) : kVTText;
+  const std::uint32_t type =
+      lrbutton::gHooks && lrbutton::gHooks->valueType ? lrbutton::gHooks->valueType(field) : kVTText;
   out->type = type;
   out->flags = kVPBlank;
   ValueProp* chosen = nullptr;
-  const bool check = inCheckDisplay(field);
+  const bool check = lrbutton::inCheckDisplay(field);
   for (UIObject* c = static_cast<UIContainer*>(field)->first; c; c = c->next) {
     if (!isButton(c)) continue;
     FormButton* b = asButton(c);
@@ -654,17 +662,20 @@ int ButtonGroupValue(UIObject* field, ValueProp* out) {
   ValueProp copy = *chosen;
   copy.flags &= ~kVPOwns;
   NewValueProp(out);
-  return ConvertValueProp(&copy, out, type, gHooks && gHooks->format ? gHooks->format(field) : 0,
+  return ConvertValueProp(&copy, out, type,
+                          lrbutton::gHooks && lrbutton::gHooks->format ? lrbutton::gHooks->format(field) : 0,
                           m ? m->window : nullptr);
 }
 
 int ButtonGroupCommit(UIObject* field) {
-  if (!gHooks || !gHooks->setValue || !gHooks->isModified || !gHooks->isModified(field)) return 0;
+  if (!lrbutton::gHooks || !lrbutton::gHooks->setValue || !lrbutton::gHooks->isModified ||
+      !lrbutton::gHooks->isModified(field))
+    return 0;
   ValueProp v;
   if (int rc = ButtonGroupValue(field, &v)) return rc;
-  const int rc = gHooks->setValue(field, &v);
+  const int rc = lrbutton::gHooks->setValue(field, &v);
   FreeValueProp(&v);
-  if (!rc && gHooks->setModified) gHooks->setModified(field, 0);
+  if (!rc && lrbutton::gHooks->setModified) lrbutton::gHooks->setModified(field, 0);
   return rc;
 }
 

@@ -9,7 +9,7 @@
 #include "layoutrt/runmode.h"
 #include "objsvc/methods.h"
 
-namespace {
+namespace lrbuttonrun {
 constexpr int kDisabled = 33898;
 
 using layoutrt::asButton;
@@ -213,29 +213,29 @@ void action(UIObject* o, kelBasicEvent* e) {
   }
   dsvtPass(o, e);
 }
-}  // namespace
+}  // namespace lrbuttonrun
 
 void ButtonEvent(UIObject* o, kelBasicEvent* e) {
-  if (!o || !e || !isButton(o)) return;
+  if (!o || !e || !layoutrt::isButton(o)) return;
   switch (std::uint32_t(e->methodId)) {
-    case kEvPushButton: pushBuiltIn(o, e); return;
-    case kEvAction: action(o, e); return;
+    case kEvPushButton: lrbuttonrun::pushBuiltIn(o, e); return;
+    case kEvAction: lrbuttonrun::action(o, e); return;
     case kEvSetFocus:
-    case kEvRemoveFocus: redraw(o); return;
+    case kEvRemoveFocus: lrbuttonrun::redraw(o); return;
     case kEvMouseEnter:
-      if (forThis(o, e)) mouseEnter(o, e);
+      if (lrbuttonrun::forThis(o, e)) lrbuttonrun::mouseEnter(o, e);
       return;
     case kEvMouseExit:
-      if (forThis(o, e)) mouseExit(o, e);
+      if (lrbuttonrun::forThis(o, e)) lrbuttonrun::mouseExit(o, e);
       return;
     case 11:
-      if (forThis(o, e)) mouseDown(o, e);
+      if (lrbuttonrun::forThis(o, e)) lrbuttonrun::mouseDown(o, e);
       return;
     case 12:
-      if (forThis(o, e)) mouseUp(o, e);
+      if (lrbuttonrun::forThis(o, e)) lrbuttonrun::mouseUp(o, e);
       return;
     case kEvMouseClick:
-      if (forThis(o, e)) mouseClick(o, e);
+      if (lrbuttonrun::forThis(o, e)) lrbuttonrun::mouseClick(o, e);
       return;
     case kEvKeyChar:
       if (reinterpret_cast<kelKeyEvent*>(e)->charCode == ' ')

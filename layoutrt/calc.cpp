@@ -32,7 +32,7 @@
 #include "objsvc/methods.h"
 
 namespace layoutrt {
-namespace {
+namespace lrcalc {
 
 constexpr std::uint32_t kCalcMethod = 24;
 // The field's event-word bits: the calculation is being evaluated, and it must be evaluated
@@ -372,21 +372,21 @@ const bool gRegistered = [] {
   return true;
 }();
 
-}  // namespace
+}  // namespace lrcalc
 }  // namespace layoutrt
 
 using namespace layoutrt;
 
 int CallFFCalcEval(FormField* f, int index) {
   if (!f) return kCalcBadExpression;
-  if (f->eventState & kEvaluating) return kCalcSelfReference;
+  if (f->eventState & lrcalc::kEvaluating) return kCalcSelfReference;
   UIManager* document = fieldDocument(f);
   if (!fieldRunning(f)) return kFDMNotRunMode;
-  const AggregatorInfo* info = referencesOf(f);
+  const AggregatorInfo* info = lrcalc::referencesOf(f);
   if (!info) return kCalcBadExpression;
   std::vector<ValueProp> values;
   int selector = 1;
-  int rc = collect(f, document, *info, index, values, &selector);
+  int rc = lrcalc::collect(f, document, *info, index, values, &selector);
   if (rc) {
     for (ValueProp& v : values) FreeValueProp(&v);
     return rc;
@@ -407,14 +407,14 @@ int CallFFCalcEval(FormField* f, int index) {
   kelArrayStoreAt(array, 0, s);
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (kelIsBlankZero()) PRblankToZero(&values[i]);
-    storeElement(array, std::uint32_t(i + 1), values[i]);
+    lrcalc::storeElement(array, std::uint32_t(i + 1), values[i]);
     FreeValueProp(&values[i]);
   }
-  f->eventState |= kEvaluating;
+  f->eventState |= lrcalc::kEvaluating;
   rc = dsvtCallCalculation(f, array);
   ValueProp result;
   NewValueProp(&result);
-  readResult(array, &result);
+  lrcalc::readResult(array, &result);
   FreeValueProp(&f->binding.value);
   f->binding.value = result;
   if (rc) {
@@ -424,8 +424,8 @@ int CallFFCalcEval(FormField* f, int index) {
   kelDestroy(array);
   kelexec::kelUnmapArea(base);
   std::free(block);
-  if (index == 0) f->eventState &= ~kNeedsRecalc;
-  f->eventState &= ~kEvaluating;
+  if (index == 0) f->eventState &= ~lrcalc::kNeedsRecalc;
+  f->eventState &= ~lrcalc::kEvaluating;
   return rc;
 }
 
@@ -434,20 +434,20 @@ int FFsetCalculation(FormField* f, const char* source) {
   if (!f || !document) return 0;
   const char* current = nullptr;
   std::string previous;
-  const bool hadSource = dsvtGetSource(f, kCalcMethod, &current) == 0 && current;
+  const bool hadSource = dsvtGetSource(f, lrcalc::kCalcMethod, &current) == 0 && current;
   if (hadSource) previous = current;
   if (source && source[0])
-    dsvtNewSource(f, kCalcMethod, "calcField", source);
+    dsvtNewSource(f, lrcalc::kCalcMethod, "calcField", source);
   else
-    dsvtRemoveSource(f, kCalcMethod);
+    dsvtRemoveSource(f, lrcalc::kCalcMethod);
   DsvtDocumentInfo* info = DsvtDocumentOf(document);
-  if (info) info->state |= kDocNeedsCompile | kDocNeedsCompileBits;
+  if (info) info->state |= kDocNeedsCompile | lrcalc::kDocNeedsCompileBits;
   int errors = 0;
   kelexec::kelDLLComp* writer = nullptr;
   const int rc = dsvtCompile(document, 0, &errors, 1, &writer);
   if (info) info->state |= kDocNeedsCompile;
   if (rc) return 0;
-  const DSTerrors* list = f->sources ? f->sources->errors(kCalcMethod) : nullptr;
+  const DSTerrors* list = f->sources ? f->sources->errors(lrcalc::kCalcMethod) : nullptr;
   if (!errors || !list || !list->first()) return 1;
   // The compiler's first message, then the old expression back.
   FMopenErrors(document);
@@ -458,9 +458,9 @@ int FFsetCalculation(FormField* f, const char* source) {
     LogErrorStack(AppGetInfo(), kCalcOtherMethodError, 1);
   FMcloseErrors(document);
   if (hadSource)
-    dsvtReplaceSource(f, kCalcMethod, previous.c_str());
+    dsvtReplaceSource(f, lrcalc::kCalcMethod, previous.c_str());
   else
-    dsvtRemoveSource(f, kCalcMethod);
+    dsvtRemoveSource(f, lrcalc::kCalcMethod);
   return 0;
 }
 
@@ -477,12 +477,12 @@ int FFregisterSummary(FormField* f, FieldBinding* b, TableLink* context) {
 }
 
 int FFregisterCalcSummaries(FormField* f) {
-  const AggregatorInfo* info = referencesOf(f);
+  const AggregatorInfo* info = lrcalc::referencesOf(f);
   if (!info) return 0;
   bool any = false;
   for (const auto& e : info->entries) any = any || (e.kind == 0 && (e.code & 0x1F)) || (e.kind == 2 && e.code);
   if (!any) return 0;
-  freeCalcArrays(f);
+  lrcalc::freeCalcArrays(f);
   UIManager* document = fieldDocument(f);
   const std::size_t n = info->entries.size();
   FieldBinding* sb = new (std::nothrow) FieldBinding[n]();
@@ -530,11 +530,11 @@ int FFregisterCalcSummaries(FormField* f) {
 }
 
 void FFregisterFormSummaries(UIManager* document) {
-  if (document) UIOenumerate(document, registerField, nullptr, 0, 1);
+  if (document) UIOenumerate(document, lrcalc::registerField, nullptr, 0, 1);
 }
 
 int FFcalcHasTableReference(FormField* f) {
-  const AggregatorInfo* info = f ? referencesOf(f) : nullptr;
+  const AggregatorInfo* info = f ? lrcalc::referencesOf(f) : nullptr;
   if (!info) return 0;
   for (std::size_t i = 0; i < info->entries.size(); ++i) {
     const auto& e = info->entries[i];
@@ -545,7 +545,7 @@ int FFcalcHasTableReference(FormField* f) {
 }
 
 int FFcalcReferencesTable(FormField* f, TableLink* link) {
-  const AggregatorInfo* info = f ? referencesOf(f) : nullptr;
+  const AggregatorInfo* info = f ? lrcalc::referencesOf(f) : nullptr;
   UIManager* document = f ? fieldDocument(f) : nullptr;
   if (!info || !link) return 0;
   for (const auto& e : info->entries) {
@@ -557,7 +557,7 @@ int FFcalcReferencesTable(FormField* f, TableLink* link) {
 }
 
 int FFcalcFirstTableReference(FormField* f, TableLink** link, std::uint16_t* fieldNumber, std::int32_t* recordIndex) {
-  const AggregatorInfo* info = f ? referencesOf(f) : nullptr;
+  const AggregatorInfo* info = f ? lrcalc::referencesOf(f) : nullptr;
   if (!info) return 0;
   for (const auto& e : info->entries) {
     if (e.kind != 0) continue;
@@ -570,7 +570,7 @@ int FFcalcFirstTableReference(FormField* f, TableLink** link, std::uint16_t* fie
 }
 
 int FFcalcNewFieldNumber(FormField* f, std::int32_t paramIndex, std::uint16_t newNumber) {
-  auto* info = const_cast<AggregatorInfo*>(f ? referencesOf(f) : nullptr);
+  auto* info = const_cast<AggregatorInfo*>(f ? lrcalc::referencesOf(f) : nullptr);
   if (!info) return 0;
   if (paramIndex <= 0 || std::size_t(paramIndex) > info->entries.size()) {
     OutputDebugStringA("FFcalcNewFieldNumber: bad index\r\n");
@@ -583,7 +583,7 @@ int FFcalcNewFieldNumber(FormField* f, std::int32_t paramIndex, std::uint16_t ne
 }
 
 int FFcalcDependency(FormField* f, TableLink* link, TableLink** deepest) {
-  const AggregatorInfo* info = f ? referencesOf(f) : nullptr;
+  const AggregatorInfo* info = f ? lrcalc::referencesOf(f) : nullptr;
   if (deepest) *deepest = nullptr;
   if (!info || !link) return 0;
   int strongest = 0;
@@ -600,7 +600,7 @@ int FFcalcDependency(FormField* f, TableLink* link, TableLink** deepest) {
 }
 
 int FFcalcUsesField(FormField* f, TableLink* link, std::uint16_t fieldNumber, std::int32_t recordIndex) {
-  const AggregatorInfo* info = f ? referencesOf(f) : nullptr;
+  const AggregatorInfo* info = f ? lrcalc::referencesOf(f) : nullptr;
   if (!info || !link) return 0;
   for (const auto& e : info->entries) {
     if (e.kind != 0) continue;
@@ -613,7 +613,7 @@ int FFcalcUsesField(FormField* f, TableLink* link, std::uint16_t fieldNumber, st
 }
 
 namespace layoutrt {
-namespace {
+namespace lrcalc {
 // Each table-field reference with the operator it is summarised by (its own, or its group's).
 template <typename Visit>
 int eachTableReference(FormField* f, Visit visit) {
@@ -640,13 +640,13 @@ TableLink* aliasTop(TableLink* l) {
   while (l && (l->linkOptions & TLO_ONE_TO_ONE) && l->master) l = l->master;
   return l;
 }
-}  // namespace
+}  // namespace lrcalc
 }  // namespace layoutrt
 
 int FFcalcForEachTableReference(FormField* f, FFcalcTableVisit visit, void* data) {
   if (!visit) return 0;
   UIManager* document = f ? fieldDocument(f) : nullptr;
-  return eachTableReference(f, [&](const AggregatorInfo::Entry& e, std::uint32_t op) {
+  return lrcalc::eachTableReference(f, [&](const AggregatorInfo::Entry& e, std::uint32_t op) {
     FieldBinding b{};
     b.kind = kFBTable;
     b.tableLink = FMtableFromID(document, std::uint32_t(e.link));
@@ -660,7 +660,7 @@ int FFcalcForEachTableReference(FormField* f, FFcalcTableVisit visit, void* data
 int FFcalcReportReferences(FormField* f, FFcalcReferenceReport report, void* data) {
   if (!report) return 0;
   UIManager* document = f ? fieldDocument(f) : nullptr;
-  return eachTableReference(f, [&](const AggregatorInfo::Entry& e, std::uint32_t) {
+  return lrcalc::eachTableReference(f, [&](const AggregatorInfo::Entry& e, std::uint32_t) {
     report(f, FMtableFromID(document, std::uint32_t(e.link)), std::uint16_t(e.field), f->binding.recordIndex, data);
     return 0;
   });
@@ -669,7 +669,7 @@ int FFcalcReportReferences(FormField* f, FFcalcReferenceReport report, void* dat
 int FFcalcCollectTables(FormField* f, std::vector<TableLink*>* tables) {
   if (!tables) return 0;
   UIManager* document = f ? fieldDocument(f) : nullptr;
-  eachTableReference(f, [&](const AggregatorInfo::Entry& e, std::uint32_t) {
+  lrcalc::eachTableReference(f, [&](const AggregatorInfo::Entry& e, std::uint32_t) {
     TableLink* l = FMtableFromID(document, std::uint32_t(e.link));
     if (l && std::find(tables->begin(), tables->end(), l) == tables->end()) tables->push_back(l);
     return 0;
@@ -683,7 +683,7 @@ UIObject* FFcalcObjectFromId(UIManager* document, FormField*, std::uint32_t id) 
 }
 
 int FFcalcForEachObjectReference(FormField* f, FFcalcObjectVisit visit, void* data) {
-  const AggregatorInfo* info = f ? referencesOf(f) : nullptr;
+  const AggregatorInfo* info = f ? lrcalc::referencesOf(f) : nullptr;
   if (!info || !visit || (f->editorFlags & kFEWalkingRefs)) return 0;
   f->editorFlags |= kFEWalkingRefs;
   UIManager* document = fieldDocument(f);
@@ -706,7 +706,7 @@ int FFcalcUsesObject(FormField* f, UIObject* object) {
 int FFcalcNextSourceReference(UIManager* document, FFcalcSourceQuery* q) {
   if (!q || !q->field) return 0;
   std::uint32_t at = 0;
-  const int r = eachTableReference(q->field, [&](const AggregatorInfo::Entry& e, std::uint32_t op) {
+  const int r = lrcalc::eachTableReference(q->field, [&](const AggregatorInfo::Entry& e, std::uint32_t op) {
     if (at++ < q->position) return 0;
     q->position = at;
     q->link = FMtableFromID(document, std::uint32_t(e.link));
@@ -719,7 +719,7 @@ int FFcalcNextSourceReference(UIManager* document, FFcalcSourceQuery* q) {
 }
 
 int FFcalcRemapLinks(FormField* f, TableLink* fromTree) {
-  auto* info = const_cast<AggregatorInfo*>(f ? referencesOf(f) : nullptr);
+  auto* info = const_cast<AggregatorInfo*>(f ? lrcalc::referencesOf(f) : nullptr);
   UIManager* document = f ? fieldDocument(f) : nullptr;
   FormMgr* m = FMrecord(document);
   if (!info || !m) return 0;
@@ -742,20 +742,20 @@ int FFcalcRemapLinks(FormField* f, TableLink* fromTree) {
 }
 
 int FFcalcRebind(FormField* f, int resolve, int final) {
-  if (!f || !referencesOf(f)) return 0;
+  if (!f || !lrcalc::referencesOf(f)) return 0;
   UIManager* document = fieldDocument(f);
   const FormMgr* m = FMrecord(document);
   TableLink* root = m ? m->dataModel : nullptr;
   UIObject* governing = nullptr;
   TableLink* source = nullptr;
   const std::uint32_t answer = FOBrecordSource(f, resolve, &governing, &source);
-  source = aliasTop(source);
+  source = lrcalc::aliasTop(source);
   std::uint32_t mode = resolve ? 0x2 : 0x4;
   if (!source || !root || FMdependsOnTable(source, root) == 0) mode |= 0x1;
   if (final) mode |= 0x10;
   bool refused = false;
-  const int r = eachTableReference(f, [&](const AggregatorInfo::Entry& e, std::uint32_t op) {
-    TableLink* link = aliasTop(FMtableFromID(document, std::uint32_t(e.link)));
+  const int r = lrcalc::eachTableReference(f, [&](const AggregatorInfo::Entry& e, std::uint32_t op) {
+    TableLink* link = lrcalc::aliasTop(FMtableFromID(document, std::uint32_t(e.link)));
     if (FOBrebindTo(f, governing, link, source, op ? 520 : 136, answer, mode)) return 0;
     refused = true;
     return resolve ? 32 : 0;
@@ -776,7 +776,7 @@ void FFmarkCalcSummariesDirty(FormField* f) {
 }
 
 namespace layoutrt {
-namespace {
+namespace lrcalc {
 struct Notice {
   TableLink* link;
   int code;
@@ -810,7 +810,7 @@ std::uint16_t hearNotice(UIObject* o, void* data) {
   }
   return 0;
 }
-}  // namespace
+}  // namespace lrcalc
 }  // namespace layoutrt
 
 void FFcalcHearNotice(UIManager* document, TableLink* link, int code, std::uint16_t fieldNumber) {
@@ -830,8 +830,8 @@ void FFcalcHearNotice(UIManager* document, TableLink* link, int code, std::uint1
     case 41: break;
     default: return;
   }
-  auto& docs = calcDocuments();
+  auto& docs = lrcalc::calcDocuments();
   if (std::find(docs.begin(), docs.end(), document) == docs.end()) return;
-  Notice n{link, code, fieldNumber};
-  if (document && link) UIOenumerate(document, hearNotice, &n, 0, 1);
+  lrcalc::Notice n{link, code, fieldNumber};
+  if (document && link) UIOenumerate(document, lrcalc::hearNotice, &n, 0, 1);
 }

@@ -16,7 +16,7 @@
 #include "layoutrt/shapes.h"
 
 namespace layoutrt {
-namespace {
+namespace lrclasses {
 bool gRegistered = false;
 // Placed objects have 57 operation slots (12 to 68).
 constexpr std::uint32_t kPlacedSlots = 57;
@@ -62,6 +62,7 @@ UIClassInfo gFormObjClass = [] {
   c.ops[kFOSlotDetach] = reinterpret_cast<UIOpSlot>(foDetach);
   c.ops[kFOSlotReloadToolTips] = reinterpret_cast<UIOpSlot>(foReloadToolTips);
   c.ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(foHotKey);
+  c.ops[kFOSlotPrototype] = reinterpret_cast<UIOpSlot>(foPrototype);
   c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(foCreate);
   c.ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(foResolveIds);
   c.ops[kSlotClone] = reinterpret_cast<UIOpSlot>(foClone);
@@ -243,22 +244,22 @@ UIObject* foCreate(UIClassInfo* cls) {
 int foResolveIds(UIObject* o, UIObject* const* table, std::uint32_t count) {
   return resolvePlacedPart(o, table, count);
 }
-}  // namespace
+}  // namespace lrclasses
 // The container's part and the placed-object records, before a class's own records.
 int loadPlacedPart(UIObject* o, BIOSTRUCT* s, int phase) {
-  if (int rc = parentOp<UIOloadOp>(gFormObjClass, kSlotLoad)(o, s, phase)) return rc;
+  if (int rc = lrclasses::parentOp<UIOloadOp>(lrclasses::gFormObjClass, kSlotLoad)(o, s, phase)) return rc;
   return phase == 1 ? loadPlacedRecords(static_cast<FormObj*>(o), s) : 0;
 }
 int savePlacedPart(UIObject* o, BIOSTRUCT* s, int phase) {
-  if (int rc = parentOp<UIOsaveOp>(gFormObjClass, kSlotSave)(o, s, phase)) return rc;
+  if (int rc = lrclasses::parentOp<UIOsaveOp>(lrclasses::gFormObjClass, kSlotSave)(o, s, phase)) return rc;
   return phase == 1 ? savePlacedRecords(static_cast<FormObj*>(o), s) : 0;
 }
 int resolvePlacedPart(UIObject* o, UIObject* const* table, std::uint32_t count) {
-  const int rc = parentOp<UIOresolveIdsOp>(gFormObjClass, kSlotResolveIds)(o, table, count);
+  const int rc = lrclasses::parentOp<UIOresolveIdsOp>(lrclasses::gFormObjClass, kSlotResolveIds)(o, table, count);
   const int own = resolvePlaced(static_cast<FormObj*>(o), table, count);
   return rc ? rc : own;
 }
-namespace {
+namespace lrclasses {
 int foLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = loadPlacedPart(o, s, phase)) return rc;
   // Not built: the records of each object class, after the placed-object records.
@@ -607,9 +608,9 @@ void fillTool(int n, UIClassInfo* cls, std::uint32_t cursor) {
   gTools[n].cursorId = cursor;
   gTools[n].cursorModule = nullptr;  // the resource library
 }
-}  // namespace
+}  // namespace lrclasses
 
-UIClassInfo* textClass() { return &textRecord(); }
+UIClassInfo* textClass() { return &lrclasses::textRecord(); }
 
 void keepBytes(FMkeptBytes** slot, const std::uint8_t* data, std::size_t n) {
   if (!*slot) *slot = new FMkeptBytes;
@@ -622,26 +623,26 @@ void freeKept(FMkeptBytes** slot) {
 
 void resetRegistration() {
   // The runtime's registry forgets every class at its last stop; the next start registers again.
-  gRegistered = false;
-  for (BaseMethodList& l : lists())
+  lrclasses::gRegistered = false;
+  for (BaseMethodList& l : lrclasses::lists())
     if (l.cls) l.cls->registration = nullptr;
-  lists().clear();
-  listEntries().clear();
-  for (FormTool& t : gTools) t = FormTool{};
+  lrclasses::lists().clear();
+  lrclasses::listEntries().clear();
+  for (FormTool& t : lrclasses::gTools) t = FormTool{};
 }
 UIClassInfo* objectClassAt(int index) {
-  return index >= 0 && index < kObjectClasses ? &objectClasses()[std::size_t(index)] : nullptr;
+  return index >= 0 && index < kObjectClasses ? &lrclasses::objectClasses()[std::size_t(index)] : nullptr;
 }
 }  // namespace layoutrt
 
 using namespace layoutrt;
 void FMsetOwnHandler(std::uint32_t classKey, int event, DsvtNativeHandler handler) {
-  for (OwnHandlerEntry& e : ownHandlers())
+  for (lrclasses::OwnHandlerEntry& e : lrclasses::ownHandlers())
     if (e.classKey == classKey && e.event == event) {
       e.handler = handler;
       return;
     }
-  ownHandlers().push_back({classKey, event, handler, nullptr});
+  lrclasses::ownHandlers().push_back({classKey, event, handler, nullptr});
 }
 
 UIClassInfo* FOBregister(HWND desktop) {
@@ -651,44 +652,45 @@ UIClassInfo* FOBregister(HWND desktop) {
   }
   UIClassInfo* container = UICregister();
   if (!container) return nullptr;
-  gFormObjClass.parent = container;
-  if (!gFormObjClass.properties) {
+  lrclasses::gFormObjClass.parent = container;
+  if (!lrclasses::gFormObjClass.properties) {
     int count = 0;
-    gFormObjClass.properties = placedPropertyList(&count);
-    gFormObjClass.propertyCount = count;
+    lrclasses::gFormObjClass.properties = placedPropertyList(&count);
+    lrclasses::gFormObjClass.propertyCount = count;
   }
   char text[29];
   loadText(28009, text, sizeof text);
-  return RegisterUIClass(&gFormObjClass, text[0] ? text : nullptr) == 0 ? &gFormObjClass : nullptr;
+  return RegisterUIClass(&lrclasses::gFormObjClass, text[0] ? text : nullptr) == 0 ? &lrclasses::gFormObjClass
+                                                                                   : nullptr;
 }
 
 UIClassInfo* FMregister() {
   UIClassInfo* manager = UIMregister();
   if (!manager) return nullptr;
-  gFormClass.parent = manager;
-  if (!gFormClass.properties) {
+  lrclasses::gFormClass.parent = manager;
+  if (!lrclasses::gFormClass.properties) {
     int count = 0;
-    gFormClass.properties = formPropertyList(&count);
-    gFormClass.propertyCount = count;
+    lrclasses::gFormClass.properties = formPropertyList(&count);
+    lrclasses::gFormClass.propertyCount = count;
   }
   char text[29];
   loadText(28000, text, sizeof text);
-  return RegisterUIClass(&gFormClass, text[0] ? text : nullptr) == 0 ? &gFormClass : nullptr;
+  return RegisterUIClass(&lrclasses::gFormClass, text[0] ? text : nullptr) == 0 ? &lrclasses::gFormClass : nullptr;
 }
 
 void FMsetTextClass(UIClassInfo* cls) {
-  if (cls && !cls->parent) cls->parent = &gFormObjClass;
-  gTextRecord = cls;
+  if (cls && !cls->parent) cls->parent = &lrclasses::gFormObjClass;
+  lrclasses::gTextRecord = cls;
 }
 
 UIClassInfo* FMclassByName(const char* name) {
   if (!name) return nullptr;
-  if (compareNoCase(name, "FormObj") == 0) return &gFormObjClass;
-  if (compareNoCase(name, "Form") == 0) return &gFormClass;
-  if (compareNoCase(name, "Text") == 0) return &textRecord();
-  for (UIClassInfo& c : objectClasses())
+  if (compareNoCase(name, "FormObj") == 0) return &lrclasses::gFormObjClass;
+  if (compareNoCase(name, "Form") == 0) return &lrclasses::gFormClass;
+  if (compareNoCase(name, "Text") == 0) return &lrclasses::textRecord();
+  for (UIClassInfo& c : lrclasses::objectClasses())
     if (compareNoCase(c.className, name) == 0) return &c;
-  for (UIClassInfo& c : documentClasses())
+  for (UIClassInfo& c : lrclasses::documentClasses())
     if (compareNoCase(c.className, name) == 0) return &c;
   return nullptr;
 }
@@ -696,32 +698,32 @@ UIClassInfo* FMclassByName(const char* name) {
 int RegisterFormObjects(HWND desktop) {
   if (!FOBregister(desktop)) return 0;
   APInfo* app = AppGetInfo();
-  const bool first = !gRegistered;
+  const bool first = !lrclasses::gRegistered;
   if (first) {
     char text[49];
     for (int i = 0; i < kObjectClasses; ++i) {
-      UIClassInfo& c = objectClasses()[std::size_t(i)];
-      if (!c.parent) c.parent = &gFormObjClass;
-      loadText(kObjectRows[i].textId, text, sizeof text);
+      UIClassInfo& c = lrclasses::objectClasses()[std::size_t(i)];
+      if (!c.parent) c.parent = &lrclasses::gFormObjClass;
+      loadText(lrclasses::kObjectRows[i].textId, text, sizeof text);
       if (RegisterUIClass(&c, text[0] ? text : nullptr)) return 0;
     }
     if (!FMregister()) return 0;
-    for (int i = 0; i < kDocumentClasses; ++i) {
-      UIClassInfo& c = documentClasses()[std::size_t(i)];
-      if (!c.parent) c.parent = FMclassByName(kDocumentRows[i].parent);
-      loadText(kDocumentRows[i].textId, text, sizeof text);
+    for (int i = 0; i < lrclasses::kDocumentClasses; ++i) {
+      UIClassInfo& c = lrclasses::documentClasses()[std::size_t(i)];
+      if (!c.parent) c.parent = FMclassByName(lrclasses::kDocumentRows[i].parent);
+      loadText(lrclasses::kDocumentRows[i].textId, text, sizeof text);
       if (RegisterUIClass(&c, text[0] ? text : nullptr)) return 0;
     }
-    if (lists().empty()) {
-      lists().reserve(std::size(kListRows));
-      listEntries().reserve(std::size(kListRows));
-      for (const ListRow& row : kListRows)
-        if (std::strcmp(row.cls, "Text") != 0) attachList(FMclassByName(row.cls), row);
+    if (lrclasses::lists().empty()) {
+      lrclasses::lists().reserve(std::size(lrclasses::kListRows));
+      lrclasses::listEntries().reserve(std::size(lrclasses::kListRows));
+      for (const lrclasses::ListRow& row : lrclasses::kListRows)
+        if (std::strcmp(row.cls, "Text") != 0) lrclasses::attachList(FMclassByName(row.cls), row);
       // FormTextRegister registers the Text class; its list comes last.
-      if (!textRecord().parent) textRecord().parent = &gFormObjClass;
-      if (RegisterUIClass(&textRecord(), "Text") == 0)
-        for (const ListRow& row : kListRows)
-          if (std::strcmp(row.cls, "Text") == 0) attachList(&textRecord(), row);
+      if (!lrclasses::textRecord().parent) lrclasses::textRecord().parent = &lrclasses::gFormObjClass;
+      if (RegisterUIClass(&lrclasses::textRecord(), "Text") == 0)
+        for (const lrclasses::ListRow& row : lrclasses::kListRows)
+          if (std::strcmp(row.cls, "Text") == 0) lrclasses::attachList(&lrclasses::textRecord(), row);
     }
   }
   giveDefaultPrototypes(app, desktop, first);
@@ -745,8 +747,8 @@ int RegisterFormObjects(HWND desktop) {
 #undef LRT_TOOL
 #undef LRT_STYLE_SLOT
     };
-    for (const ToolRow& t : rows) fillTool(t.n, FMclassByName(t.cls), t.cursor);
-    gRegistered = true;
+    for (const ToolRow& t : rows) lrclasses::fillTool(t.n, FMclassByName(t.cls), t.cursor);
+    lrclasses::gRegistered = true;
   }
   return 1;
 }
@@ -778,16 +780,16 @@ std::size_t FMgetKeptBytes(const UIObject* o, const std::uint8_t** data) {
   return k ? k->bytes.size() : 0;
 }
 
-int FMclassesRegistered() { return gRegistered ? 1 : 0; }
+int FMclassesRegistered() { return lrclasses::gRegistered ? 1 : 0; }
 
 const BaseMethodList* FMbaseMethodList(const UIClassInfo* cls) {
   if (!cls) return nullptr;
-  for (const BaseMethodList& l : lists())
+  for (const BaseMethodList& l : lrclasses::lists())
     if (l.cls == cls) return &l;
   return nullptr;
 }
 
-FormTool* FMformTool(int tool) { return tool >= 0 && tool < 16 ? &gTools[tool] : nullptr; }
+FormTool* FMformTool(int tool) { return tool >= 0 && tool < 16 ? &lrclasses::gTools[tool] : nullptr; }
 
 void FOchildrenEvent(UIObject* o, void* event) {
   auto* c = (o && (o->objectFlags & kUIOContainer)) ? static_cast<UIContainer*>(o) : nullptr;
@@ -809,10 +811,10 @@ void FO_ddt_stringListChange(UIObject* o, void* event) {
 }
 
 void layoutrt::FMsetClassEventHandler(std::uint32_t classKey, FMclassEventHandler handler) {
-  for (OwnHandlerEntry& e : ownHandlers())
-    if (e.classKey == classKey && e.event == kAnyEvent) {
+  for (lrclasses::OwnHandlerEntry& e : lrclasses::ownHandlers())
+    if (e.classKey == classKey && e.event == lrclasses::kAnyEvent) {
       e.whole = handler;
       return;
     }
-  ownHandlers().push_back({classKey, kAnyEvent, nullptr, handler});
+  lrclasses::ownHandlers().push_back({classKey, lrclasses::kAnyEvent, nullptr, handler});
 }

@@ -19,7 +19,7 @@
 #include "objtree.h"
 
 namespace layoutrt {
-namespace {
+namespace lrclipboard {
 constexpr int kCutRefused = 33811, kCopyRefused = 33812, kPasteRefused = 33813, kNoObject = 33819,
               kClipboardBusy = 33820, kClipboardEmpty = 33868, kCannotEmbed = 33883, kOutside = 33881,
               kPageOnlyIntoForm = 33843, kPageBeforePage = 33844, kTooManyClasses = 33043;
@@ -376,7 +376,7 @@ int readRecord(BIOSTRUCT* s, std::uint16_t* tag, std::vector<std::uint8_t>* body
   *tag = std::uint16_t(r.tag);
   return bioCloseRecord(s, &r) ? kFMDiskReadError : 0;
 }
-}  // namespace
+}  // namespace lrclipboard
 }  // namespace layoutrt
 
 using namespace layoutrt;
@@ -384,48 +384,55 @@ using namespace layoutrt;
 int FMcutCopyPaste(UIManager* document, int operation) {
   FormMgr* f = FMrecord(document);
   if (!f) return kFMInternal;
-  const int refused = operation == 2 ? kCopyRefused : refusedFor(operation);
+  const int refused = operation == 2 ? lrclipboard::kCopyRefused : lrclipboard::refusedFor(operation);
   UIObject* o = nullptr;
   std::vector<UIObject*> selection;
-  if (!designMode(f) || memoWindow(f)) {
+  if (!lrclipboard::designMode(f) || lrclipboard::memoWindow(f)) {
     o = f->activeObject;
-    if (!o) return operation == 2 ? kPasteRefused : kNoObject;
+    if (!o) return operation == 2 ? lrclipboard::kPasteRefused : lrclipboard::kNoObject;
   } else {
-    collectSelected(document, selection);
+    lrclipboard::collectSelected(document, selection);
     o = selection.empty() ? f->activeObject : selection.front();
-    if (!o && operation == 2) o = defaultPasteTarget(document, f);
-    if (!o) return operation == 2 ? kPasteRefused : kNoObject;
+    if (!o && operation == 2) o = lrclipboard::defaultPasteTarget(document, f);
+    if (!o) return operation == 2 ? lrclipboard::kPasteRefused : lrclipboard::kNoObject;
   }
   if (operation != 2 && selection.size() > 1) {
-    if (int rc = checkSelection(selection, operation)) return rc;
-    if (typeOf(selection.front()) != kTypeBand) return 0;
+    if (int rc = lrclipboard::checkSelection(selection, operation)) return rc;
+    if (lrclipboard::typeOf(selection.front()) != lrclipboard::kTypeBand) return 0;
     if (selection.size() > 2) return refused;
-    if (!hasChildren(selection.front())) return kNoObject;
-  } else if (operation != 2 && selection.size() == 1 && typeOf(o) == kTypeBand && !hasChildren(o)) {
-    return kNoObject;
+    if (!lrclipboard::hasChildren(selection.front())) return lrclipboard::kNoObject;
+  } else if (operation != 2 && selection.size() == 1 && lrclipboard::typeOf(o) == lrclipboard::kTypeBand &&
+             !lrclipboard::hasChildren(o)) {
+    return lrclipboard::kNoObject;
   }
   std::uint16_t list[14];
-  formatsOf(o, operation, list);
-  if (!list[0]) return operation == 2 ? kCannotEmbed : refused;
+  lrclipboard::formatsOf(o, operation, list);
+  if (!list[0]) return operation == 2 ? lrclipboard::kCannotEmbed : refused;
   if (operation != 2) {
-    const FormObj* p = placed(o);
-    if (list[0] != kKindFormObject) return 0;
-    const bool copyable = p && !(p->formFlags & kFONotCopyable);
+    const FormObj* p = lrclipboard::placed(o);
+    if (list[0] != lrclipboard::kKindFormObject) return 0;
+    const bool copyable = p && !(p->formFlags & lrclipboard::kFONotCopyable);
     return copyable && (operation == 1 || (p->formFlags & kFORemovable)) ? 0 : refused;
   }
-  if (!OpenClipboard(document->window)) return kClipboardBusy;
-  int answer = kPasteRefused;
+  if (!OpenClipboard(document->window)) return lrclipboard::kClipboardBusy;
+  int answer = lrclipboard::kPasteRefused;
   for (int i = 0; i < 13 && list[i] && answer; ++i) {
     switch (list[i]) {
-      case kKindFormObject: if (IsClipboardFormatAvailable(FMclipboardFormat(1))) answer = 0; break;
-      case kKindPicture:
+      case lrclipboard::kKindFormObject:
+        if (IsClipboardFormatAvailable(FMclipboardFormat(1))) answer = 0;
+        break;
+      case lrclipboard::kKindPicture:
         if (IsClipboardFormatAvailable(CF_DIB) || IsClipboardFormatAvailable(CF_BITMAP)) answer = 0;
         break;
-      case kKindText:
+      case lrclipboard::kKindText:
         if (IsClipboardFormatAvailable(CF_TEXT) || IsClipboardFormatAvailable(CF_OEMTEXT)) answer = 0;
         break;
-      case kKindRichText: if (IsClipboardFormatAvailable(FMclipboardFormat(0))) answer = 0; break;
-      case kKindRtf: if (IsClipboardFormatAvailable(FMclipboardFormat(2))) answer = 0; break;
+      case lrclipboard::kKindRichText:
+        if (IsClipboardFormatAvailable(FMclipboardFormat(0))) answer = 0;
+        break;
+      case lrclipboard::kKindRtf:
+        if (IsClipboardFormatAvailable(FMclipboardFormat(2))) answer = 0;
+        break;
       default: break;
     }
   }
@@ -436,24 +443,24 @@ int FMcutCopyPaste(UIManager* document, int operation) {
 int FMcopyToClipboard(UIManager* document, int operation, UIObject* object) {
   FormMgr* f = FMrecord(document);
   if (!f) return kFMInternal;
-  CopyChoice choice;
-  int rc = chooseForCopy(document, f, operation, object, &choice);
+  lrclipboard::CopyChoice choice;
+  int rc = lrclipboard::chooseForCopy(document, f, operation, object, &choice);
   if (rc) {
     FMerror(document, nullptr, rc, 1);
     return rc;
   }
   if (!OpenClipboard(document->window)) {
-    FMerror(document, nullptr, kClipboardBusy, 1);
-    return kClipboardBusy;
+    FMerror(document, nullptr, lrclipboard::kClipboardBusy, 1);
+    return lrclipboard::kClipboardBusy;
   }
   EmptyClipboard();
-  std::uint16_t list[14] = {kKindObjectsPicture, kKindFormObject, 0};
-  if (choice.single) formatsOf(choice.objects.front(), operation, list);
-  if (!list[0]) rc = refusedFor(operation);
+  std::uint16_t list[14] = {lrclipboard::kKindObjectsPicture, lrclipboard::kKindFormObject, 0};
+  if (choice.single) lrclipboard::formatsOf(choice.objects.front(), operation, list);
+  if (!list[0]) rc = lrclipboard::refusedFor(operation);
   // Not built: an OLE object's list (kind 11) goes to the OLE object's own data transfer.
-  for (int i = 0; !rc && i < 13 && list[i]; ++i) rc = copyKind(document, choice, operation, list[i]);
+  for (int i = 0; !rc && i < 13 && list[i]; ++i) rc = lrclipboard::copyKind(document, choice, operation, list[i]);
   CloseClipboard();
-  if (rc) FMerror(document, nullptr, FMsubstituteError(rc, refusedFor(operation)), 1);
+  if (rc) FMerror(document, nullptr, FMsubstituteError(rc, lrclipboard::refusedFor(operation)), 1);
   return rc;
 }
 
@@ -462,11 +469,11 @@ int FDMcopyObject(UIManager* document, UIObject* object) { return FMcopyToClipbo
 int FDMcutObject(UIManager* document, UIObject* object) {
   FormMgr* f = FMrecord(document);
   if (!f) return kFMInternal;
-  CopyChoice choice;
-  const bool chosen = chooseForCopy(document, f, 0, object, &choice) == 0;
+  lrclipboard::CopyChoice choice;
+  const bool chosen = lrclipboard::chooseForCopy(document, f, 0, object, &choice) == 0;
   const int rc = FMcopyToClipboard(document, 0, object);
   if (rc || !chosen) return rc;
-  if (!designMode(f) && !memoWindow(f)) {
+  if (!lrclipboard::designMode(f) && !lrclipboard::memoWindow(f)) {
     // Not built: the action EditDeleteSelection of the active object (the record actions of
     // run mode, FDMdoAction).
     return 0;
@@ -474,14 +481,14 @@ int FDMcutObject(UIManager* document, UIObject* object) {
   // In design the cut objects go to the undo stack; of a band, the objects inside it.
   std::vector<UIObject*> gone;
   for (UIObject* o : choice.objects) {
-    if (typeOf(o) == kTypeBand) {
+    if (lrclipboard::typeOf(o) == lrclipboard::kTypeBand) {
       for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) gone.push_back(c);
     } else {
       gone.push_back(o);
     }
   }
   for (UIObject* o : gone) {
-    const FormObj* p = placed(o);
+    const FormObj* p = lrclipboard::placed(o);
     if (p && (p->formFlags & kFORemovable)) FMdeleteToUndoStack(document, o);
   }
   return 0;
@@ -493,10 +500,10 @@ int FMsaveClipboardFile(UIManager* document, BIOSTRUCT* s, int count, UIObject* 
   UIObject* root = objects[0];
   UIObject* group = nullptr;
   int rc = 0;
-  if (count > 1 || typeOf(root) == kTypeBand) {
+  if (count > 1 || lrclipboard::typeOf(root) == lrclipboard::kTypeBand) {
     const bool band = count == 1;
     UIObject* source = band ? root : (root->container ? root->container : document);
-    group = makeGroup(document, source);
+    group = lrclipboard::makeGroup(document, source);
     if (!group) return kFMOutOfMemory;
     std::vector<UIObject*> inside;
     if (band) {
@@ -504,7 +511,7 @@ int FMsaveClipboardFile(UIManager* document, BIOSTRUCT* s, int count, UIObject* 
     } else {
       inside.assign(objects, objects + count);
     }
-    rc = fillGroup(group, inside);
+    rc = lrclipboard::fillGroup(group, inside);
     root = group;
   }
   FMclassTable t{};
@@ -514,13 +521,13 @@ int FMsaveClipboardFile(UIManager* document, BIOSTRUCT* s, int count, UIObject* 
   // clip of the root's own class chain alone could not be read back when the object holds
   // objects of other classes (a box with a field in it, a field with its buttons).
   if (!rc) {
-    UIOenumerate(document, clearNumber, nullptr, 0, 1);
+    UIOenumerate(document, lrclipboard::clearNumber, nullptr, 0, 1);
     rc = numberTree(root, &t);
     saved = t.objectCount;
   }
   if (!rc) {
     std::uint8_t header[60] = {};
-    std::memcpy(header, kClipSignature, sizeof kClipSignature - 1);
+    std::memcpy(header, lrclipboard::kClipSignature, sizeof lrclipboard::kClipSignature - 1);
     header[50] = 60;
     header[58] = std::uint8_t(saved);
     header[59] = std::uint8_t(saved >> 8);
@@ -531,24 +538,24 @@ int FMsaveClipboardFile(UIManager* document, BIOSTRUCT* s, int count, UIObject* 
     // The texts' rulers, when the rich text engine has its catalogues (it started).
     const bool rulers = ruParagraphCount() > 0 && ruPreSave() == 0;
     FmtPreSave();
-    rc = writeClassList(s, t);
+    rc = lrclipboard::writeClassList(s, t);
     if (!rc) rc = dsvtBeginWrite(document, s, t.sourceTotal, t.compiledTotal);
     if (!rc) rc = FMsaveClipTableLinks(document, f->dataModel, s);
     if (!rc) rc = writeTreeRecords(root, &t);
     if (!rc && PutV10Disk(s) != 0) rc = kFMInternal;
     dsvtCloseWrite(document);
-    if (!rc) rc = section(s, kRulersTag, [&] { return rulers ? ruSave(s) : 0; });
+    if (!rc) rc = section(s, lrclipboard::kRulersTag, [&] { return rulers ? ruSave(s) : 0; });
     if (rulers) ruSaveDone();
-    if (!rc) rc = section(s, kFontsTag, [&] { return fonSave(fontWriter, s); });
+    if (!rc) rc = section(s, lrclipboard::kFontsTag, [&] { return fonSave(fontWriter, s); });
     fonSaveDone();
-    if (!rc) rc = section(s, kFormatsTag, [&] { return int(FmtSave(s)); });
+    if (!rc) rc = section(s, lrclipboard::kFormatsTag, [&] { return int(FmtSave(s)); });
     FmtSaveDone();
   }
   if (group) {
     UICinsertChild(document, group, 0, nullptr, 0);
     UIOdestroy(group);
   }
-  return rc == kTooManyClasses ? rc : rc ? kFMInternal : 0;
+  return rc == lrclipboard::kTooManyClasses ? rc : rc ? kFMInternal : 0;
 }
 
 int FMloadClipboardFile(UIManager* document, BIOSTRUCT* s, UIObject* target, UIObject** out) {
@@ -558,12 +565,13 @@ int FMloadClipboardFile(UIManager* document, BIOSTRUCT* s, UIObject* target, UIO
   std::uint8_t header[60];
   if (bioRead(s, header, 60) || s->transferCount != 60) return kFMBadFile;
   const std::uint16_t count = std::uint16_t(header[58] | header[59] << 8);
-  if (count == 0 || std::memcmp(header, kClipSignature, sizeof kClipSignature) != 0) return kFMBadFile;
+  if (count == 0 || std::memcmp(header, lrclipboard::kClipSignature, sizeof lrclipboard::kClipSignature) != 0)
+    return kFMBadFile;
   // The class list.
   FMclassTable t{};
   t.stream = s;
   BIORECORD r{};
-  int rc = openTagged(s, kClassListTag, &r);
+  int rc = lrclipboard::openTagged(s, lrclipboard::kClassListTag, &r);
   if (!rc) {
     std::uint8_t n[2];
     rc = bioRead(s, n, 2) || s->transferCount != 2 ? kFMBadFile : 0;
@@ -592,7 +600,7 @@ int FMloadClipboardFile(UIManager* document, BIOSTRUCT* s, UIObject* target, UIO
       if (!cls) rc = kFMBadFile;
       t.classes[t.classCount++] = cls;
     }
-    if (!rc) rc = closeTagged(s, &r) ? kFMBadFile : 0;
+    if (!rc) rc = lrclipboard::closeTagged(s, &r) ? kFMBadFile : 0;
   }
   if (rc) return rc;
   // The methods.
@@ -602,7 +610,7 @@ int FMloadClipboardFile(UIManager* document, BIOSTRUCT* s, UIObject* target, UIO
     return kFMMethodsUnreadable;
   }
   // The copied table links join the document's data model; a failure puts the model back.
-  const bool design = designMode(f);
+  const bool design = lrclipboard::designMode(f);
   TableLink* kept = nullptr;
   if (design && f->dataModel) {
     FMnumberTableLinks(f->dataModel);
@@ -631,20 +639,20 @@ int FMloadClipboardFile(UIManager* document, BIOSTRUCT* s, UIObject* target, UIO
   std::vector<UIObject*> objects(count, nullptr);
   rc = readTreeRecords(s, &t, objects);
   if (!rc && GetV10Disk(s, 11) != 0) rc = kFMDiskReadError;
-  for (std::uint16_t tag : {kRulersTag, kFontsTag, kFormatsTag}) {
+  for (std::uint16_t tag : {lrclipboard::kRulersTag, lrclipboard::kFontsTag, lrclipboard::kFormatsTag}) {
     if (rc) break;
     r = BIORECORD{};
-    rc = openTagged(s, tag, &r);
+    rc = lrclipboard::openTagged(s, tag, &r);
     const CatVersionInfo* v = GetCatInfo(SHORT(tag));
-    if (!rc && tag == kRulersTag && recordLeft(s, &r) > 0) {
-      if (!(s->flags & BIO_SRC_MODULE) && recordLeft(s, &r) > bioGetRestSize(s))
+    if (!rc && tag == lrclipboard::kRulersTag && lrclipboard::recordLeft(s, &r) > 0) {
+      if (!(s->flags & BIO_SRC_MODULE) && lrclipboard::recordLeft(s, &r) > bioGetRestSize(s))
         rc = BIOERR_READ;  // a length past the end of the clip
       else
         rc = ruLoad(s, v ? v->current : 1);
     }
-    if (!rc && tag == kFontsTag) rc = fonLoad(fontReader, s, v ? v->current : 2);
-    if (!rc && tag == kFormatsTag) rc = int(FmtLoad(s, v ? v->current : 3));
-    if (!rc) rc = closeTagged(s, &r);
+    if (!rc && tag == lrclipboard::kFontsTag) rc = fonLoad(fontReader, s, v ? v->current : 2);
+    if (!rc && tag == lrclipboard::kFormatsTag) rc = int(FmtLoad(s, v ? v->current : 3));
+    if (!rc) rc = lrclipboard::closeTagged(s, &r);
   }
   for (UIObject* o : objects)
     if (!rc && o) rc = UIop<UIOresolveIdsOp>(o, kSlotResolveIds)(o, objects.data(), std::uint32_t(objects.size()));
@@ -696,18 +704,21 @@ int FMinsertPastedObject(UIManager* document, UIObject* target, UIObject* o, int
   FormMgr* f = FMrecord(document);
   if (!f || !target || !o) return kFMInternal;
   const auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(document));
-  const std::uint32_t type = typeOf(o);
+  const std::uint32_t type = lrclipboard::typeOf(o);
   auto refuse = [&](int code) {
     UIOdestroy(o);
     FMerror(document, nullptr, code, 1);
     return code;
   };
   // A notebook page goes into the notebook, also when the target is one of its pages.
-  if (type == kTypeNotePage && typeOf(target) == kTypeNotePage && target->container) target = target->container;
-  if (type == kTypeNotePage && typeOf(target) != kTypeNotebook) return refuse(kOutside);
+  if (type == lrclipboard::kTypeNotePage && lrclipboard::typeOf(target) == lrclipboard::kTypeNotePage &&
+      target->container)
+    target = target->container;
+  if (type == lrclipboard::kTypeNotePage && lrclipboard::typeOf(target) != lrclipboard::kTypeNotebook)
+    return refuse(lrclipboard::kOutside);
   if (type == kFMTypePage) {
-    if (isReport(f) || doc->documentType > 1) return refuse(kPageOnlyIntoForm);
-    if (typeOf(target) != kFMTypePage) return refuse(kPageBeforePage);
+    if (lrclipboard::isReport(f) || doc->documentType > 1) return refuse(lrclipboard::kPageOnlyIntoForm);
+    if (lrclipboard::typeOf(target) != kFMTypePage) return refuse(lrclipboard::kPageBeforePage);
     // A page goes before the selected page.
     UICinsertChild(document, o, 1, target, 0);
     if (result) *result = o;
@@ -731,7 +742,7 @@ int FMinsertPastedObject(UIManager* document, UIObject* target, UIObject* o, int
     y = std::max(inner.top, std::min(y, inner.bottom - o->height));
     x = std::max(x, inner.left);
     y = std::max(y, inner.top);
-    if (isReport(f)) {
+    if (lrclipboard::isReport(f)) {
       const std::int32_t lo = f->printable.left - document->scrollX - at.left;
       const std::int32_t hi = f->printable.right - document->scrollX - at.left - o->width;
       x = std::max(lo, std::min(x, hi));
@@ -739,13 +750,13 @@ int FMinsertPastedObject(UIManager* document, UIObject* target, UIObject* o, int
     o->left = x;
     o->top = y;
   }
-  FormObj* p = placed(o);
-  const bool temporaryGroup = type == kTypeGroup && (o->objectFlags & kUIOTemporaryGroup);
+  FormObj* p = lrclipboard::placed(o);
+  const bool temporaryGroup = type == lrclipboard::kTypeGroup && (o->objectFlags & lrclipboard::kUIOTemporaryGroup);
   if (!temporaryGroup || intoText) {
-    if (int text = refusalFor(f, o)) {
-      logRefusal(document, o, text, true);
+    if (int text = lrclipboard::refusalFor(f, o)) {
+      lrclipboard::logRefusal(document, o, text, true);
       UIOdestroy(o);
-      return kPasteRefused;
+      return lrclipboard::kPasteRefused;
     }
   }
   UICinsertChild(target, o, 1, nullptr, 0);
@@ -755,20 +766,20 @@ int FMinsertPastedObject(UIManager* document, UIObject* target, UIObject* o, int
   if (temporaryGroup && !intoText) {
     // The group of a copy of several objects dissolves into the target.
     while (UIObject* child = static_cast<UIContainer*>(o)->first) {
-      if (int text = refusalFor(f, child)) {
-        logRefusal(document, child, text, false);
+      if (int text = lrclipboard::refusalFor(f, child)) {
+        lrclipboard::logRefusal(document, child, text, false);
         UICinsertChild(o, child, 0, nullptr, 0);
         UIOdestroy(child);
         continue;
       }
-      moveInto(target, o, child);
-      if (FormObj* c = placed(child)) c->selectState |= 0x1;
+      lrclipboard::moveInto(target, o, child);
+      if (FormObj* c = lrclipboard::placed(child)) c->selectState |= 0x1;
     }
     UICinsertChild(target, o, 0, nullptr, 0);
     UIOdestroy(o);
     pasted = target;
   } else {
-    o->objectFlags &= ~kUIOTemporaryGroup;
+    o->objectFlags &= ~lrclipboard::kUIOTemporaryGroup;
     if (p) p->selectState |= 0x1;
   }
   // Not built: the target's content extent (automatic extents of containers) and the object's
@@ -789,31 +800,31 @@ int FDMpasteIntoObject(UIManager* document) {
   FormMgr* f = FMrecord(document);
   if (!f) return kFMInternal;
   if (!OpenClipboard(document->window)) {
-    FMerror(document, nullptr, kClipboardBusy, 1);
-    return kClipboardBusy;
+    FMerror(document, nullptr, lrclipboard::kClipboardBusy, 1);
+    return lrclipboard::kClipboardBusy;
   }
   int rc = 0;
   UIObject* target = f->activeObject;
   std::uint16_t list[14] = {};
   if (CountClipboardFormats() == 0) {
     CloseClipboard();
-    FMerror(document, nullptr, kClipboardEmpty, 0);
-    return kClipboardEmpty;
+    FMerror(document, nullptr, lrclipboard::kClipboardEmpty, 0);
+    return lrclipboard::kClipboardEmpty;
   }
   if (!target) {
-    rc = kNoObject;
+    rc = lrclipboard::kNoObject;
   } else {
-    formatsOf(target, 2, list);
-    if (!list[0]) rc = kCannotEmbed;
+    lrclipboard::formatsOf(target, 2, list);
+    if (!list[0]) rc = lrclipboard::kCannotEmbed;
   }
   bool pasted = false;
   for (int i = 0; !rc && !pasted && i < 13; ++i) {
     const std::uint16_t kind = list[i];
     if (!kind) {
-      rc = kCannotEmbed;
+      rc = lrclipboard::kCannotEmbed;
       break;
     }
-    if (kind == kKindOle) {
+    if (kind == lrclipboard::kKindOle) {
       // The OLE object pastes for itself, with the clipboard free while it does.
       CloseClipboard();
       using OleOp = int (*)(UIObject*, int, void*);
@@ -823,14 +834,14 @@ int FDMpasteIntoObject(UIManager* document) {
       continue;
     }
     UINT format = 0;
-    if (kind == kKindText) format = IsClipboardFormatAvailable(CF_TEXT) ? CF_TEXT : 0;
-    if (kind == kKindRichText || kind == kKindRtf) format = formatOfKind(kind);
+    if (kind == lrclipboard::kKindText) format = IsClipboardFormatAvailable(CF_TEXT) ? CF_TEXT : 0;
+    if (kind == lrclipboard::kKindRichText || kind == lrclipboard::kKindRtf) format = lrclipboard::formatOfKind(kind);
     // Not built: a picture as the target's value (property 88): what the value of a graphic is
     // comes with the Bitmap class and the graphic fields.
     if (!format || !IsClipboardFormatAvailable(format)) continue;
     HANDLE data = GetClipboardData(format);
     if (!data) continue;
-    BIOSTRUCT* s = memoryReader(data);
+    BIOSTRUCT* s = lrclipboard::memoryReader(data);
     if (!s) {
       rc = kFMOutOfMemory;
       break;
@@ -840,23 +851,23 @@ int FDMpasteIntoObject(UIManager* document) {
     pasted = rc == 0;
   }
   CloseClipboard();
-  if (rc) FMerror(document, nullptr, FMsubstituteError(rc, kPasteRefused), 1);
+  if (rc) FMerror(document, nullptr, FMsubstituteError(rc, lrclipboard::kPasteRefused), 1);
   return rc;
 }
 
 int AfterClone(UIObject* root, int final) {
   if (!root) return kFMOutOfMemory;
-  UIOenumerate(root, repairClone, nullptr, 0, 1);
-  if (final) UIOenumerate(root, clearTwin, nullptr, 0, 1);
+  UIOenumerate(root, lrclipboard::repairClone, nullptr, 0, 1);
+  if (final) UIOenumerate(root, lrclipboard::clearTwin, nullptr, 0, 1);
   return 0;
 }
 
 int FMobjectsToBitmap(UIManager* document, HBITMAP* out, int count, UIObject* const* objects) {
   if (out) *out = nullptr;
   if (!document || !out || count <= 0 || !objects) return kFMInternal;
-  UIObject* group = makeGroup(document, objects[0]->container ? objects[0]->container : document);
+  UIObject* group = lrclipboard::makeGroup(document, objects[0]->container ? objects[0]->container : document);
   if (!group) return kFMOutOfMemory;
-  int rc = fillGroup(group, std::vector<UIObject*>(objects, objects + count));
+  int rc = lrclipboard::fillGroup(group, std::vector<UIObject*>(objects, objects + count));
   // The group's size in pixels at 100 %.
   const int w = std::clamp(int(std::int64_t(group->width) * 96 / 1440), 2, 32767);
   const int h = std::clamp(int(std::int64_t(group->height) * 96 / 1440), 2, 32767);
@@ -904,8 +915,8 @@ int FMsaveClipTableLinks(UIManager* source, TableLink* root, BIOSTRUCT* s) {
   FormMgr* f = FMrecord(source);
   if (!s) return kFMInternal;
   std::uint16_t count = 0;
-  if (!tablesOpen(f) && root) {
-    clearNumbers(root);
+  if (!lrclipboard::tablesOpen(f) && root) {
+    lrclipboard::clearNumbers(root);
     // Not built: the copied objects report their bindings (notification 10) once fields bind to
     // table links; until then no object uses a link and none is numbered.
     count = std::uint16_t(0);
@@ -921,26 +932,26 @@ int FMloadTables(UIManager* document, BIOSTRUCT* s, int) {
   std::uint8_t n[2];
   if (bioRead(s, n, 2) || s->transferCount != 2) return kFMDiskReadError;
   const int count = n[0] | n[1] << 8;
-  const bool open = tablesOpen(f);
-  if (!open) clearNumbers(f->dataModel);
+  const bool open = lrclipboard::tablesOpen(f);
+  if (!open) lrclipboard::clearNumbers(f->dataModel);
   constexpr std::uint16_t kLinkTag = 1, kGroupEnd = 44;
   constexpr int kVersion = 26;  // the Form class's file version
   std::vector<std::uint8_t> body;
   for (int i = 0; i < count; ++i) {
     std::uint16_t tag = 0;
-    if (int rc = readRecord(s, &tag, &body)) return rc;
+    if (int rc = lrclipboard::readRecord(s, &tag, &body)) return rc;
     if (tag != kLinkTag) return kFMDiskReadError;
     if (int rc = loadDataModelRecord(d, tag, body.data(), body.size(), kVersion)) return rc;
     TableLink* link = f->lastLoaded;
     for (;;) {
-      if (int rc = readRecord(s, &tag, &body)) return rc;
+      if (int rc = lrclipboard::readRecord(s, &tag, &body)) return rc;
       if (tag == kGroupEnd) break;
       if (tag == kLinkTag || !isDataModelTag(tag)) return kFMDiskReadError;
       if (int rc = loadDataModelRecord(d, tag, body.data(), body.size(), kVersion)) return rc;
     }
     // A table the document shows already: its link takes the copied one's number (so that the
     // pasted bindings find it) and structure, and the copy goes.
-    if (link && !inTree(f->dataModel, link)) {
+    if (link && !lrclipboard::inTree(f->dataModel, link)) {
       TableLink* same = FMtableInDataModel(f->dataModel, link);
       if (!same) {
         TLfreeTableLink(link);

@@ -8,7 +8,7 @@
 #include "layoutrt/commands.h"
 #include "layoutrt/status.h"
 
-namespace {
+namespace lrclosing {
 constexpr int kManagerWord = FORM_WORD_RECORD, kModalWord = FORM_WORD_MODAL;
 constexpr UINT kCloseCommand = 7521;
 constexpr std::uint32_t kTopLevel = 0x200, kBeingDestroyed = 0x2000;
@@ -18,7 +18,7 @@ UIManager* documentOfWindow(HWND window) {
   auto* m = reinterpret_cast<UIManager*>(GetWindowLongPtrA(window, kManagerWord));
   return m && FMrecord(m) ? m : nullptr;
 }
-}  // namespace
+}  // namespace lrclosing
 
 using namespace layoutrt;
 
@@ -28,26 +28,27 @@ int KelDestroyDisplay(HWND window, int find) {
     if (!window) return 0;
   }
   if (!window || !IsWindow(window)) return 0;
-  UIManager* d = documentOfWindow(window);
+  UIManager* d = lrclosing::documentOfWindow(window);
   if (!d) {
     OutputDebugStringA("KelDestroyDisplay: hWnd has NULL pFM\r\n");
     return 1;
   }
   FormMgr* f = FMrecord(d);
-  if (f->windowState & kBeingDestroyed) return 1;
+  if (f->windowState & lrclosing::kBeingDestroyed) return 1;
   if (!DSGNcanClose(d)) return 0;
-  if (f->runState & kInModalWait) {
+  if (f->runState & lrclosing::kInModalWait) {
     // Not built: the windows the modal wait disabled (the data views' FDMdisableOtherWindows).
   }
-  if (auto* record = reinterpret_cast<FMmodalRecord*>(GetWindowLongPtrA(window, kModalWord))) {
+  if (auto* record = reinterpret_cast<FMmodalRecord*>(GetWindowLongPtrA(window, lrclosing::kModalWord))) {
     if (record->opener && IsWindow(record->opener)) {
-      UIManager* opener = documentOfWindow(record->opener);
+      UIManager* opener = lrclosing::documentOfWindow(record->opener);
       const FormMgr* of = FMrecord(opener);
-      if (of && !(of->windowState & kBeingDestroyed)) EnableWindow(of->frame ? of->frame : record->opener, TRUE);
+      if (of && !(of->windowState & lrclosing::kBeingDestroyed))
+        EnableWindow(of->frame ? of->frame : record->opener, TRUE);
     }
   }
   const HWND desktop = GetDesktop(window);
-  const HWND close = (f->windowState & kTopLevel) ? window : GetParent(window);
+  const HWND close = (f->windowState & lrclosing::kTopLevel) ? window : GetParent(window);
   const HWND frame = f->frame ? f->frame : window;
   const HWND focus = GetFocus();
   HWND client = nullptr;
@@ -56,10 +57,10 @@ int KelDestroyDisplay(HWND window, int find) {
   if (close && IsWindow(close)) {
     EnableWindow(frame, FALSE);
     EnableWindow(window, FALSE);
-    f->windowState |= kBeingDestroyed;
+    f->windowState |= lrclosing::kBeingDestroyed;
     // Not built: the partner document of a report's printing (the report engine) and the notice
     // 3028 of a run-mode form (the data views).
-    PostMessageA(window, WM_COMMAND, kCloseCommand, 0);
+    PostMessageA(window, WM_COMMAND, lrclosing::kCloseCommand, 0);
   }
   if (focused || !close || !IsWindow(close)) {
     FMclearStatusReasons(d);

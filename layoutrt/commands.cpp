@@ -179,6 +179,17 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       UIObject* o = f->pressObject ? f->pressObject : firstSelected(d);
       return FMpropertySheet(d, o ? o : static_cast<UIObject*>(d));
     }
+    case 30659:
+    case 30660:
+    case 30662: {
+      // Cut to, copy to and paste from a file: the active Text object's text file.
+      if (command != 30660) FMclearUndoStack(d);
+      UIObject* active = f->activeObject;
+      if (active && active->cls && active->cls->key == kFMTypeText)
+        return command == 30662 ? FMreadTextFile(d, active) : FMwriteTextFile(d, active, command == 30659);
+      // Not built: the bitmap files of a graphic or of the selected object.
+      return 0;
+    }
     case 7105:
       if (!isReport(f)) return FMwriteTextFileCommand(d);
       // Not built: publishing a report to a text file (the report publisher).

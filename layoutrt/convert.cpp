@@ -8,7 +8,7 @@
 #include "layoutrt/convert.h"
 
 namespace layoutrt {
-namespace {
+namespace lrconvert {
 constexpr std::uint32_t kTypeBand = 16, kTypePageBreak = 26;
 constexpr std::size_t kMostPages = 256;
 constexpr int kNoPrinter = 35845;
@@ -104,7 +104,7 @@ void notifyLink(UIObject* o, TableLink* root, std::uint32_t code) {
   else
     FOnotify(o, &n);
 }
-}  // namespace
+}  // namespace lrconvert
 }  // namespace layoutrt
 
 using namespace layoutrt;
@@ -127,20 +127,20 @@ UIManager* ConvertFormToReport(UIManager* form) {
   FormMgr* r = FMrecord(report);
   if (!r) {
     if (report) UIOdestroy(report);
-    outOfMemory(form);
+    lrconvert::outOfMemory(form);
     return nullptr;
   }
-  copySettings(form, report, 2);
+  lrconvert::copySettings(form, report, 2);
   r->documentFlags |= kFMDocReport | kFMDocDesign;
   r->displayFlags &= ~(kFMDispStacked | kFMDispHorizontal);
   r->designFlags2 = (r->designFlags2 & ~std::uint32_t(0x2000 | 0x1)) | 0x4200;
-  if (docOf(form)->screenLayout) {
+  if (lrconvert::docOf(form)->screenLayout) {
     PrintLayout layout{};
-    const int rc = prnGetPrintLayout(docOf(form)->owner, &layout);
-    if ((rc == 0 && prnPrinterInstalled()) || rc == kNoPrinter) {
+    const int rc = prnGetPrintLayout(lrconvert::docOf(form)->owner, &layout);
+    if ((rc == 0 && prnPrinterInstalled()) || rc == lrconvert::kNoPrinter) {
       r->pageWidth = layout.pageWidth;
       r->pageHeight = layout.pageHeight;
-      docOf(report)->screenLayout = 0;
+      lrconvert::docOf(report)->screenLayout = 0;
     }
   }
   // Not built: the report's design mode (RMdesignMode), which makes its bands, and the band
@@ -149,15 +149,15 @@ UIManager* ConvertFormToReport(UIManager* form) {
   UIObject* band = CreateObjectOfClass(0, FindUIClassInfo("Band"));
   if (!band) {
     UIOdestroy(report);
-    outOfMemory(form);
+    lrconvert::outOfMemory(form);
     return nullptr;
   }
   band->width = r->pageWidth;
   UICinsertChild(report, band, 1, nullptr, 0);
   // The pages leave the form (256 at most).
   std::vector<UIObject*> pages;
-  for (UIObject* o : childrenOf(form))
-    if (o->cls->key == kFMTypePage && pages.size() < kMostPages) pages.push_back(o);
+  for (UIObject* o : lrconvert::childrenOf(form))
+    if (o->cls->key == kFMTypePage && pages.size() < lrconvert::kMostPages) pages.push_back(o);
   for (UIObject* p : pages) UICinsertChild(form, p, 0, nullptr, 0);
   r->dataModel = f->dataModel;
   r->lastLoaded = f->lastLoaded;
@@ -178,8 +178,8 @@ UIManager* ConvertFormToReport(UIManager* form) {
         UICinsertChild(band, pageBreak, 1, nullptr, 0);
       }
     }
-    for (UIObject* o : childrenOf(page)) {
-      moveTo(o, band);
+    for (UIObject* o : lrconvert::childrenOf(page)) {
+      lrconvert::moveTo(o, band);
       o->top += offset;
       least = std::min(least, o->left);
       most = std::max(most, o->left + o->width);
@@ -188,19 +188,19 @@ UIManager* ConvertFormToReport(UIManager* form) {
     UIOdestroy(page);
   }
   FMsetLinkOwner(r->dataModel, r);
-  if (r->dataModel) notifyLink(band, r->dataModel, 6);
+  if (r->dataModel) lrconvert::notifyLink(band, r->dataModel, 6);
   if (failed) {
     UIOdestroy(report);
-    outOfMemory(form);
+    lrconvert::outOfMemory(form);
     return nullptr;
   }
   UIOdestroy(form);
-  fitPrintable(report, least, most);
+  lrconvert::fitPrintable(report, least, most);
   SetBandHeightToContents(band);
   // Not built: the after-conversion pass of the objects and dropping compiled methods but
   // calculated ones (dsvtScrubAllButCalc) come with those classes and the compiler's records.
   report->managerFlags |= 0x4000;
-  notifyLink(band, r->dataModel, 11);
+  lrconvert::notifyLink(band, r->dataModel, 11);
   report->managerFlags &= ~0x4000u;
   FMdiscardObjectCaches(report, nullptr);
   FMsetNeedsCompile(report, 1);
@@ -210,38 +210,38 @@ UIManager* ConvertFormToReport(UIManager* form) {
 UIManager* ConvertReportToForm(UIManager* report) {
   FormMgr* r = FMrecord(report);
   if (!r) return nullptr;
-  UIObject* band = recordBand(report);
+  UIObject* band = lrconvert::recordBand(report);
   auto* form = band ? static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Form"))) : nullptr;
   FormMgr* f = FMrecord(form);
   if (!f) {
     if (form) UIOdestroy(form);
-    outOfMemory(report);
+    lrconvert::outOfMemory(report);
     return nullptr;
   }
-  copySettings(report, form, 1);
+  lrconvert::copySettings(report, form, 1);
   f->documentFlags = (f->documentFlags & ~kFMDocReport) | kFMDocDesign;
   UIObject* first = FormPageAdd(form);
   if (!first) {
     UIOdestroy(form);
-    outOfMemory(report);
+    lrconvert::outOfMemory(report);
     return nullptr;
   }
   // Not built: opening the report's tables (FMopenAllTables) comes with the data views.
   f->dataModel = r->dataModel;
   f->lastLoaded = r->lastLoaded;
   std::vector<std::int32_t> breaks;
-  for (UIObject* o : childrenOf(band)) {
-    if (o->cls->key == kTypePageBreak) {
-      if (breaks.size() < kMostPages) breaks.push_back(o->top);
+  for (UIObject* o : lrconvert::childrenOf(band)) {
+    if (o->cls->key == lrconvert::kTypePageBreak) {
+      if (breaks.size() < lrconvert::kMostPages) breaks.push_back(o->top);
       UICinsertChild(band, o, 0, nullptr, 0);
       UIOdestroy(o);
     } else {
-      moveTo(o, first);
+      lrconvert::moveTo(o, first);
     }
   }
   r->dataModel = r->lastLoaded = nullptr;
   FMsetLinkOwner(f->dataModel, f);
-  if (f->dataModel) notifyLink(form, f->dataModel, 6);
+  if (f->dataModel) lrconvert::notifyLink(form, f->dataModel, 6);
   UIOdestroy(report);
   // Cut the page at the breaks in ascending order; a page that gets nothing ends the cutting.
   std::int32_t cut = 0;
@@ -255,9 +255,9 @@ UIManager* ConvertReportToForm(UIManager* report) {
     UIObject* page = FormPageAdd(form);
     if (!page) break;
     bool any = false;
-    for (UIObject* o : childrenOf(previous))
+    for (UIObject* o : lrconvert::childrenOf(previous))
       if (o->top > at - cut) {
-        moveTo(o, page);
+        lrconvert::moveTo(o, page);
         o->top -= at - cut;
         any = true;
       }
@@ -273,7 +273,7 @@ UIManager* ConvertReportToForm(UIManager* report) {
   }
   // Not built: the after-conversion pass of the objects and the form's new layout come with
   // those classes.
-  notifyLink(form, f->dataModel, 11);
+  lrconvert::notifyLink(form, f->dataModel, 11);
   FMdiscardObjectCaches(form, nullptr);
   FMsetNeedsCompile(form, 1);
   return form;

@@ -71,6 +71,27 @@ void markUsedFields(TableLink* link) {
   }
 }
 
+// A binding an object reports (notification 10) marks its field in its link, when that link is
+// one of the data model's own (a private copy of an object is not saved).
+void markReportedBinding(UIObject*, FOnotice* n) {
+  auto* root = static_cast<TableLink*>(n->data);
+  if (n->link && n->field && !(n->link->openState & TLS_BORROWED) && FMtablePointerWalk(root, n->link))
+    FMmarkUsedField(n->link, n->field);
+}
+
+// The used-field marks of the whole data model: the bindings the form's objects report, then the
+// link fields and the fields of field filters.
+void markDataModel(FormMgr* f) {
+  if (UIManager* d = documentOf(f)) {
+    FOnotice n{};
+    n.code = 10;
+    n.report = markReportedBinding;
+    n.data = f->dataModel;
+    FMnotify(d, &n);
+  }
+  markUsedFields(f->dataModel);
+}
+
 std::uint16_t le16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 
 // A zero-terminated text of a record, never read past its end (an unterminated one ends there).
@@ -132,10 +153,8 @@ int cloneDataModel(const FormMgr* from, FormMgr* to) {
 
 int FMsaveTableLinks(FormMgr* f, BIOSTRUCT* s) {
   if (!f->dataModel) return 0;
-  // Not built: the used-field marks asked of the objects (they bind no fields yet); link fields and
-  // the fields of field filters are marked.
   FMnumberTableLinks(f->dataModel);
-  markUsedFields(f->dataModel);
+  markDataModel(f);
   SetDataModelWrite();
   const int rc = TLsaveTableWalk(f->dataModel, s);
   ClearDataModelWrite();

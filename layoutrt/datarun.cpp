@@ -11,7 +11,7 @@
 #include "internal.h"
 
 namespace layoutrt {
-namespace {
+namespace lrdatarun {
 
 // APInfo flags: editing of server tables is switched off.
 constexpr DWORD kAPFNoServerEditing = 0x0100;
@@ -29,16 +29,16 @@ std::unordered_set<const FormMgr*>& boundRecords() {
 }
 bool bound(const FormMgr* f) { return f && boundRecords().count(f) != 0; }
 
-}  // namespace
+}  // namespace lrdatarun
 
 FDMlinkRun& linkRun(TableLink* link) {
-  FDMlinkRun& r = linkRuns()[link];
+  FDMlinkRun& r = lrdatarun::linkRuns()[link];
   r.owner = link->owner;
   return r;
 }
 
 void forgetLinkRuns(const FormMgr* owner) {
-  auto& runs = linkRuns();
+  auto& runs = lrdatarun::linkRuns();
   for (auto it = runs.begin(); it != runs.end();) {
     // A link whose owner is gone, or the owner's own: the records go with the data model.
     if (!owner || it->second.owner == owner) {
@@ -49,25 +49,25 @@ void forgetLinkRuns(const FormMgr* owner) {
   }
 }
 
-FDMrunFields* documentRun(FormMgr* f) { return bound(f) ? &f->run : nullptr; }
+FDMrunFields* documentRun(FormMgr* f) { return lrdatarun::bound(f) ? &f->run : nullptr; }
 
 FDMrunFields* documentRun(UIManager* document) {
   FormMgr* f = FMrecord(document);
   if (!f) return nullptr;
-  if (!bound(f)) bindDocument(f, document);
+  if (!lrdatarun::bound(f)) bindDocument(f, document);
   return &f->run;
 }
 
-UIManager* documentOf(FormMgr* f) { return bound(f) ? f->run.dataDocument : nullptr; }
+UIManager* documentOf(FormMgr* f) { return lrdatarun::bound(f) ? f->run.dataDocument : nullptr; }
 
 void bindDocument(FormMgr* f, UIManager* document) {
   if (!f || !document) return;
-  boundRecords().insert(f);
+  lrdatarun::boundRecords().insert(f);
   f->run.dataDocument = document;
 }
 
 void forgetDocument(FormMgr* f) {
-  if (!bound(f)) return;
+  if (!lrdatarun::bound(f)) return;
   FDMrunFields& run = f->run;
   FDMforgetSearch(&run);
   delete[] run.links;
@@ -78,7 +78,7 @@ void forgetDocument(FormMgr* f) {
   run.runFlags &= ~kFDMReplaceMode;
   run.deferFlags &= ~kFDMStatusPending;
   run.dataDocument = nullptr;
-  boundRecords().erase(f);
+  lrdatarun::boundRecords().erase(f);
 }
 
 bool isOneToOne(const TableLink* link) { return link && link->master && (link->linkOptions & TLO_ONE_TO_ONE); }
@@ -111,7 +111,7 @@ TableLink* objectLink(UIManager* document, UIObject* object) {
   if (!f) return nullptr;
   if (object && object != static_cast<UIObject*>(document) && DescendedFrom(object, kFMTypeFormObj)) {
     FOnotice n{};
-    n.code = kNoticeLinkOfObject;
+    n.code = lrdatarun::kNoticeLinkOfObject;
     n.object = object;
     FOnotify(object, &n);
     if (n.link) return n.link;
@@ -121,7 +121,7 @@ TableLink* objectLink(UIManager* document, UIObject* object) {
 
 bool serverEditing() {
   APInfo* app = AppGetInfo();
-  return !app || !(app->flags & kAPFNoServerEditing);
+  return !app || !(app->flags & lrdatarun::kAPFNoServerEditing);
 }
 
 bool recordHeldHere(TableLink* link) {

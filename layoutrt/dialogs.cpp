@@ -8,7 +8,7 @@
 #include "coresvc/apputil.h"
 #include "internal.h"
 
-namespace {
+namespace lrdialogs {
 constexpr std::uint32_t kFromDocument = 0x2000, kHidden = 0x4000;
 constexpr std::uint32_t kPopupDialog = 0x1000, kTopLevel = 0x200, kCreating = 0x8000;
 constexpr std::uint32_t kModalFrame = 0x80, kModal = 0x2;
@@ -22,15 +22,15 @@ HWND desktopClient(HWND desktop) {
   if (desktop) SendMessageA(desktop, WM_GETDESKINFO, DESKINFO_MDICLIENT, reinterpret_cast<LPARAM>(&client));
   return client ? client : desktop;
 }
-}  // namespace
+}  // namespace lrdialogs
 
 FMplacement* FMwinSizeAndStyle(UIManager* document, FMplacement* at, HWND parent, int useScreen) {
-  FormDocument* d = docOf(document);
+  FormDocument* d = lrdialogs::docOf(document);
   if (!d || !at) return at;
   FormMgr* f = d->record;
   const std::uint32_t style = FMwinStyle(document, std::uint32_t(at->style));
   at->style = std::int32_t(style);
-  const bool popup = (f->windowState & kPopupDialog) != 0;
+  const bool popup = (f->windowState & lrdialogs::kPopupDialog) != 0;
   // The contents: the origin and every top-level object.
   LongRect all{0, 0, 0, 0}, b;
   for (UIObject* c = document->first; c; c = c->next) {
@@ -53,18 +53,18 @@ FMplacement* FMwinSizeAndStyle(UIManager* document, FMplacement* at, HWND parent
     document->window = window;
     return at;
   };
-  if (at->left != kDefault && at->width != kDefault) return finish();
+  if (at->left != lrdialogs::kDefault && at->width != lrdialogs::kDefault) return finish();
   RECT area{};
   if (useScreen) {
     area = RECT{0, 0, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)};
   } else {
-    HWND host = popup && parent ? parent : desktopClient(d->owner);
+    HWND host = popup && parent ? parent : lrdialogs::desktopClient(d->owner);
     GetClientRect(host, &area);
   }
   std::int32_t availW = area.right - area.left, availH = area.bottom - area.top;
   if (px.y >= availH) availW -= GetSystemMetrics(SM_CXVSCROLL);
   bool overW = false, overH = false;
-  if (at->width == kDefault) {
+  if (at->width == lrdialogs::kDefault) {
     std::int32_t w = px.x - 1, h = px.y - 1;
     if ((style & WS_CAPTION) == WS_CAPTION || (style & WS_CHILD))
       h += GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
@@ -82,7 +82,7 @@ FMplacement* FMwinSizeAndStyle(UIManager* document, FMplacement* at, HWND parent
       h += 2 * GetSystemMetrics(SM_CYFRAME);
     }
     if (popup) {
-      if (f->windowStyle & kModalFrame) {
+      if (f->windowStyle & lrdialogs::kModalFrame) {
         w += 2 * GetSystemMetrics(SM_CXDLGFRAME);
         h += 2 * GetSystemMetrics(SM_CYDLGFRAME);
       } else if ((style & WS_BORDER) && !(style & WS_THICKFRAME)) {
@@ -108,14 +108,14 @@ FMplacement* FMwinSizeAndStyle(UIManager* document, FMplacement* at, HWND parent
     at->width = w;
     at->height = h;
   }
-  if (at->left == kDefault) at->left = overW ? 0 : std::max(0, (availW - at->width) / 2);
-  if (at->top == kDefault) at->top = overH ? 0 : std::max(0, (availH - at->height) / 2);
+  if (at->left == lrdialogs::kDefault) at->left = overW ? 0 : std::max(0, (availW - at->width) / 2);
+  if (at->top == lrdialogs::kDefault) at->top = overH ? 0 : std::max(0, (availH - at->height) / 2);
   return finish();
 }
 
 void TrimDialogSystemMenu(UIManager* document, std::uint32_t style) {
   FormMgr* f = FMrecord(document);
-  if (!f || !(f->windowState & kPopupDialog) || !(style & WS_SYSMENU) || !document->window) return;
+  if (!f || !(f->windowState & lrdialogs::kPopupDialog) || !(style & WS_SYSMENU) || !document->window) return;
   HMENU menu = GetSystemMenu(document->window, FALSE);
   if (!menu) return;
   if (!(style & WS_MINIMIZEBOX)) DeleteMenu(menu, SC_MINIMIZE, MF_BYCOMMAND);
@@ -127,33 +127,35 @@ void TrimDialogSystemMenu(UIManager* document, std::uint32_t style) {
 }
 
 HWND CreateDialogWindow(UIManager* document, const FMplacement* placement, FMplacement* copy) {
-  FormDocument* d = docOf(document);
+  FormDocument* d = lrdialogs::docOf(document);
   if (!d) return nullptr;
   FormMgr* f = d->record;
-  f->windowState |= kPopupDialog | kTopLevel;
-  FMplacement at = placement ? *placement : FMplacement{std::int32_t(kFromDocument), kDefault, kDefault, kDefault, kDefault};
+  f->windowState |= lrdialogs::kPopupDialog | lrdialogs::kTopLevel;
+  FMplacement at = placement ? *placement
+                             : FMplacement{std::int32_t(lrdialogs::kFromDocument), lrdialogs::kDefault,
+                                           lrdialogs::kDefault, lrdialogs::kDefault, lrdialogs::kDefault};
   FMwinSizeAndStyle(document, &at, d->owner, 1);
-  at.style &= ~std::int32_t(WS_HSCROLL | WS_VSCROLL | kModal);
+  at.style &= ~std::int32_t(WS_HSCROLL | WS_VSCROLL | lrdialogs::kModal);
   if (copy) *copy = at;
-  f->windowState |= kCreating;
-  f->showWord |= kHidden;
+  f->windowState |= lrdialogs::kCreating;
+  f->showWord |= lrdialogs::kHidden;
   char title[128] = {};
   if (f->title) std::snprintf(title, sizeof title, "%s", f->title);
-  const DWORD style = (DWORD(at.style) & ~DWORD(kFromDocument | kHidden)) | WS_CLIPCHILDREN;
-  HWND window = CreateWindowExA((f->windowStyle & kModalFrame) ? WS_EX_DLGMODALFRAME : 0, "RT-FormMgr32", title,
-                                style, at.left, at.top, at.width, at.height, d->owner, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
-  f->windowState &= ~kCreating;
+  const DWORD style = (DWORD(at.style) & ~DWORD(lrdialogs::kFromDocument | lrdialogs::kHidden)) | WS_CLIPCHILDREN;
+  HWND window =
+      CreateWindowExA((f->windowStyle & lrdialogs::kModalFrame) ? WS_EX_DLGMODALFRAME : 0, "RT-FormMgr32", title, style,
+                      at.left, at.top, at.width, at.height, d->owner, nullptr, GetModuleHandleA(nullptr), nullptr);
+  f->windowState &= ~lrdialogs::kCreating;
   if (window && !(DWORD(at.style) & WS_MAXIMIZE))
     SetWindowPos(window, nullptr, at.left, at.top, at.width, at.height, SWP_NOOWNERZORDER | SWP_NOZORDER);
   return window;
 }
 
 HWND FMopenAsDialog(UIManager* document, const FMplacement* placement) {
-  FormDocument* d = docOf(document);
+  FormDocument* d = lrdialogs::docOf(document);
   if (!d) return nullptr;
   FormMgr* f = d->record;
-  const bool hidden = placement && (placement->style & kHidden);
+  const bool hidden = placement && (placement->style & lrdialogs::kHidden);
   FMplacement used{};
   HWND window = CreateDialogWindow(document, placement, &used);
   if (!window) {
@@ -162,21 +164,21 @@ HWND FMopenAsDialog(UIManager* document, const FMplacement* placement) {
   }
   // Not built: the desktop's list of open forms (APformRegister reads its own record layout from
   // the window, which the document does not keep yet) and the table links' session.
-  f->windowState |= kPopupDialog | kTopLevel;
+  f->windowState |= lrdialogs::kPopupDialog | lrdialogs::kTopLevel;
   UIMattachWindow(document, window);
   f->frame = window;
   f->windowState |= 0x8;
   FMzoom(document, 0);
   TrimDialogSystemMenu(document, std::uint32_t(used.style));
   SetWindowLongPtrA(window, FORM_WORD_MODAL, 0);  // no modal-dialog record yet
-  const bool modal = (f->windowStyle & kModal) && !(f->runState & (0x10 | 0x2000));
+  const bool modal = (f->windowStyle & lrdialogs::kModal) && !(f->runState & (0x10 | 0x2000));
   if (layoutrt::enterRunMode(document) != 0) {
     // The window goes, and with it the document.
     DestroyWindow(window);
     return nullptr;
   }
   if (modal) return nullptr;
-  if (!hidden && (f->showWord & kHidden)) {
+  if (!hidden && (f->showWord & lrdialogs::kHidden)) {
     if (used.style & WS_MINIMIZE)
       ShowWindow(window, SW_SHOWMINIMIZED);
     else
@@ -184,6 +186,6 @@ HWND FMopenAsDialog(UIManager* document, const FMplacement* placement) {
     BringWindowToTop(window);
     SetFocus(window);
   }
-  f->showWord &= ~kHidden;
+  f->showWord &= ~lrdialogs::kHidden;
   return window;
 }

@@ -12,7 +12,7 @@
 #include "layoutrt/runmode.h"
 #include "objsvc/objsvc.h"
 
-namespace {
+namespace lrdisplayload {
 constexpr std::uint32_t kScriptLoaded = 0x10;  // run state: a script opened the document
 constexpr std::uint32_t kHiddenWindow = 0x4000;
 constexpr int kKindLibrary = 5, kKindScript = 4;
@@ -72,16 +72,16 @@ HWND openRun(HWND desktop, UIManager* document, const FMplacement* at) {
   if (IsWindowVisible(work)) ShowWindow(frame, SW_SHOW);
   return frame;
 }
-}  // namespace
+}  // namespace lrdisplayload
 
 using namespace layoutrt;
 
 void CantEditMessage(HWND window, int kind) {
   char name[80] = {};
-  if (kind == 1 || kind == 2 || kind == kKindLibrary)
+  if (kind == 1 || kind == 2 || kind == lrdisplayload::kKindLibrary)
     FMgetObjectClassNameFromType(kind, name, int(sizeof name));
   else
-    loadText(kind == kKindScript ? 7004 : 7021, name, int(sizeof name));
+    loadText(kind == lrdisplayload::kKindScript ? 7004 : 7021, name, int(sizeof name));
   char format[256] = {};
   loadText(7022, format, int(sizeof format));
   char text[400] = {};
@@ -124,7 +124,7 @@ UIManager* KelLoadDisplay(HWND desktop, int mode, const char* fileName, int kind
     // state bit 0x4000 for SQL, 8 for a query, option bit 0x10).
     (void)extraFlag;
   }
-  f->runState |= kScriptLoaded;
+  f->runState |= lrdisplayload::kScriptLoaded;
   f->run.runFlags |= kFDMLoadedByScript;
   FMplacement at = placement ? *placement
                              : FMplacement{kLoadDisplayDefaultStyle, std::int32_t(CW_USEDEFAULT),
@@ -137,17 +137,17 @@ UIManager* KelLoadDisplay(HWND desktop, int mode, const char* fileName, int kind
   (void)report;
   switch (mode) {
     case kLoadDisplayRun:
-      if (kind == kKindLibrary) {
+      if (kind == lrdisplayload::kKindLibrary) {
         // A library runs hidden; Not built: the toolbar option it clears (the run toolbar).
-        f->windowState |= kHiddenWindow;
+        f->windowState |= lrdisplayload::kHiddenWindow;
       }
-      openRun(desktop, document, &at);
+      lrdisplayload::openRun(desktop, document, &at);
       break;
     case kLoadDisplayDesign: DSGNopenDesign(desktop, document, &at); break;
-    case kLoadDisplayRunDirect: openRun(desktop, document, &at); break;
+    case kLoadDisplayRunDirect: lrdisplayload::openRun(desktop, document, &at); break;
     default: break;
   }
-  return alive(handle);
+  return lrdisplayload::alive(handle);
 }
 
 int LoadFormFromEXE(HWND desktop, const char* name) {

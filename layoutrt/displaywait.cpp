@@ -14,7 +14,7 @@
 #include "layoutrt/status.h"
 #include "maker/pretranslate.h"
 
-namespace {
+namespace lrdisplaywait {
 constexpr int kWaitWord = FORM_WORD_WAIT;
 constexpr UINT kDesktopExit = 30622;
 
@@ -92,9 +92,9 @@ bool runLoop(UIManager* caller, HWND callerWindow, HWND waitedWindow) {
   }
   return byReturn;
 }
-}  // namespace
+}  // namespace lrdisplaywait
 
-namespace {
+namespace lrdisplaywait {
 // Documents whose forced close waits for their methods to return, by handle; a thread timer
 // looks at them from the message loop.
 constexpr UINT kForcedCloseTick = 20;
@@ -121,25 +121,27 @@ void CALLBACK forcedCloseTick(HWND, UINT, UINT_PTR, DWORD) {
     gForcedCloseTimer = 0;
   }
 }
-}  // namespace
+}  // namespace lrdisplaywait
 
 int FDMdeferForcedClose(UIManager* document) {
   FormMgr* f = FMrecord(document);
-  if (!f || !stillInUse(document)) return 0;
-  const std::uint32_t handle = handleOf(document);
-  for (std::uint32_t h : gForcedCloses)
+  if (!f || !lrdisplaywait::stillInUse(document)) return 0;
+  const std::uint32_t handle = layoutrt::display::handleOf(document);
+  for (std::uint32_t h : lrdisplaywait::gForcedCloses)
     if (h == handle) return 1;
   // Its own wait ends with its window; nothing closes it a second time meanwhile.
-  if (kelWaitRecord* r = kelWaitRecordOf(formWindowOf(document))) r->waiting = 0;
-  f->windowState |= kBeingDestroyed;
-  gForcedCloses.push_back(handle);
-  if (!gForcedCloseTimer) gForcedCloseTimer = SetTimer(nullptr, 0, kForcedCloseTick, forcedCloseTick);
+  if (kelWaitRecord* r = kelWaitRecordOf(layoutrt::display::formWindowOf(document))) r->waiting = 0;
+  f->windowState |= lrdisplaywait::kBeingDestroyed;
+  lrdisplaywait::gForcedCloses.push_back(handle);
+  if (!lrdisplaywait::gForcedCloseTimer)
+    lrdisplaywait::gForcedCloseTimer =
+        SetTimer(nullptr, 0, lrdisplaywait::kForcedCloseTick, lrdisplaywait::forcedCloseTick);
   return 1;
 }
 
 kelWaitRecord* kelWaitRecordOf(HWND formWindow) {
   if (!formWindow || !IsWindow(formWindow)) return nullptr;
-  return reinterpret_cast<kelWaitRecord*>(GetWindowLongPtrA(formWindow, kWaitWord));
+  return reinterpret_cast<kelWaitRecord*>(GetWindowLongPtrA(formWindow, lrdisplaywait::kWaitWord));
 }
 kelWaitRecord* kelMakeWaitRecord(HWND formWindow) {
   if (kelWaitRecord* r = kelWaitRecordOf(formWindow)) return r;
@@ -147,13 +149,13 @@ kelWaitRecord* kelMakeWaitRecord(HWND formWindow) {
   auto* r = static_cast<kelWaitRecord*>(fastmalloc(sizeof(kelWaitRecord)));
   if (!r) return nullptr;
   *r = kelWaitRecord{};
-  SetWindowLongPtrA(formWindow, kWaitWord, reinterpret_cast<LONG_PTR>(r));
+  SetWindowLongPtrA(formWindow, lrdisplaywait::kWaitWord, reinterpret_cast<LONG_PTR>(r));
   return r;
 }
 void kelFreeWaitRecord(HWND formWindow) {
   kelWaitRecord* r = kelWaitRecordOf(formWindow);
   if (!r) return;
-  SetWindowLongPtrA(formWindow, kWaitWord, 0);
+  SetWindowLongPtrA(formWindow, lrdisplaywait::kWaitWord, 0);
   fastfree(r);
 }
 
@@ -170,10 +172,10 @@ kelDatum* waitOn(kelDisplay* v) {
     return nullptr;
   }
   kelDatum* slot = returnSlotOf(caller);
-  if (slot) setLogicalFalse(slot);
+  if (slot) lrdisplaywait::setLogicalFalse(slot);
   HWND waitedWindow = formWindowOf(waited);
-  if (!isFormWindow(waited)) fail(kErrDocumentNotOpen);
-  HWND callerWindow = isFormWindow(caller) ? formWindowOf(caller) : nullptr;
+  if (!lrdisplaywait::isFormWindow(waited)) fail(kErrDocumentNotOpen);
+  HWND callerWindow = lrdisplaywait::isFormWindow(caller) ? formWindowOf(caller) : nullptr;
   kelWaitRecord* mine = callerWindow ? kelMakeWaitRecord(callerWindow) : nullptr;
   if (callerWindow && !mine) fail(kErrWaitRecord);
   kelWaitRecord* theirs = kelMakeWaitRecord(waitedWindow);
@@ -183,10 +185,10 @@ kelDatum* waitOn(kelDisplay* v) {
   }
   if (mine) {
     mine->waiting = 1;
-    mine->waitedWindow = wordOf(waitedWindow);
+    mine->waitedWindow = lrdisplaywait::wordOf(waitedWindow);
   }
   theirs->waiting = 0;
-  theirs->callerWindow = wordOf(callerWindow);
+  theirs->callerWindow = lrdisplaywait::wordOf(callerWindow);
   theirs->callerDocument = handleOf(caller);
   APInfo* app = AppGetInfo();
   bool byReturn = false;
@@ -209,7 +211,7 @@ kelDatum* waitOn(kelDisplay* v) {
       if ((wf->windowState & 0x1000) && (wf->windowStyle & kWinStyleModal)) {
         if (!debugDialog) FDMmodalDialogWait(waited, 0);
       } else {
-        byReturn = runLoop(caller, callerWindow, waitedWindow);
+        byReturn = lrdisplaywait::runLoop(caller, callerWindow, waitedWindow);
       }
     } catch (...) {
       if (app) ResetErrorStackCount(app, nesting);
@@ -249,7 +251,7 @@ int formWait(int, kelDatum* const* a, kelDatum* r) {
   if (UIManager* running = runningForm(); running && returnSlotOf(running) && r) {
     kelDatum* held = returnSlotOf(running);
     kelAssign(r, held, 0);
-    clearSlot(held);
+    lrdisplaywait::clearSlot(held);
   }
   return 1;
 }
@@ -259,10 +261,10 @@ int formReturn(int n, kelDatum* const* a, kelDatum*) {
   UIManager* form = runningForm();
   if (!form) return 1;
   HWND callerWindow = nullptr;
-  if (UIManager* caller = callerOf(form, &callerWindow)) {
+  if (UIManager* caller = lrdisplaywait::callerOf(form, &callerWindow)) {
     if (n > 0)
       if (kelDatum* slot = returnSlotOf(caller)) {
-        clearSlot(slot);
+        lrdisplaywait::clearSlot(slot);
         kelAssign(slot, kelResolveOperand(a[0]), 0);
       }
     HWND mine = formWindowOf(form);
@@ -280,7 +282,7 @@ int formCaller(int, kelDatum* const* a, kelDatum* r) {
   kelDisplay* v = kelDisplayOf(a[0]);
   if (!v) return answer(r, false);
   UIManager* form = runningForm();
-  UIManager* caller = form ? callerOf(form, nullptr) : nullptr;
+  UIManager* caller = form ? lrdisplaywait::callerOf(form, nullptr) : nullptr;
   if (!caller) {
     v->scope = v->object = 0;
     v->frameWindow = 0;
@@ -295,10 +297,10 @@ int systemClose(int n, kelDatum* const* a, kelDatum*) {
   UIManager* form = runningForm();
   if (!form) return 1;
   HWND callerWindow = nullptr;
-  if (UIManager* caller = callerOf(form, &callerWindow)) {
+  if (UIManager* caller = lrdisplaywait::callerOf(form, &callerWindow)) {
     if (n > 0)
       if (kelDatum* slot = returnSlotOf(caller)) {
-        clearSlot(slot);
+        lrdisplaywait::clearSlot(slot);
         kelAssign(slot, kelResolveOperand(a[0]), 0);
       }
     if (callerWindow) kelEnableFrame(caller, 1);
@@ -315,7 +317,7 @@ int systemExit(int, kelDatum* const*, kelDatum*) {
   kelClearErrorStack();
   UIManager* form = runningForm();
   HWND desktop = form ? static_cast<FormDocument*>(static_cast<UIObject*>(form))->owner : desktopWindow();
-  if (desktop) PostMessageA(desktop, WM_COMMAND, kDesktopExit, 0);
+  if (desktop) PostMessageA(desktop, WM_COMMAND, lrdisplaywait::kDesktopExit, 0);
   return 1;
 }
 

@@ -9,7 +9,7 @@
 #include "layoutrt/summary.h"
 
 namespace layoutrt {
-namespace {
+namespace lrdmchange {
 
 constexpr int kFixedInRunMode = 34079, kTableInUse = 33864;
 constexpr std::uint32_t kNoticeLinksReplaced = 6, kNoticeLinkOfObject = 3;
@@ -40,22 +40,22 @@ std::uint16_t usesLink(UIObject* o, void* data) {
   return 0;
 }
 
-}  // namespace
+}  // namespace lrdmchange
 }  // namespace layoutrt
 
 using namespace layoutrt;
 
 int FManyObjectUsesTable(UIManager* document, TableLink* link) {
   if (!document || !link) return 0;
-  UseQuery q{link, false};
-  UIOenumerate(document, usesLink, &q, 0, 1);
+  lrdmchange::UseQuery q{link, false};
+  UIOenumerate(document, lrdmchange::usesLink, &q, 0, 1);
   return q.used ? 1 : 0;
 }
 
 int KELaddTableLink(UIManager* document, TableLink*, TableLink* link) {
   FormMgr* f = FMrecord(document);
   if (!f || !link) return 0;
-  if (runningReport(f)) return kFixedInRunMode;
+  if (lrdmchange::runningReport(f)) return lrdmchange::kFixedInRunMode;
   if (!f->dataModel) {
     link->linkOptions |= 0x0001;
     FMaddTableLink(link, nullptr, 0);
@@ -75,8 +75,8 @@ int KELaddTableLink(UIManager* document, TableLink*, TableLink* link) {
 int KELcloseTable(UIManager* document, TableLink* link) {
   if (!link) return 0;
   if (FormMgr* f = FMrecord(document)) {
-    if (runningReport(f)) return kFixedInRunMode;
-    if (FManyObjectUsesTable(document, link)) return kTableInUse;
+    if (lrdmchange::runningReport(f)) return lrdmchange::kFixedInRunMode;
+    if (FManyObjectUsesTable(document, link)) return lrdmchange::kTableInUse;
     // A detail leaves its master's list; a link at the root level leaves the root's chain.
     if (link->master)
       FMremoveTableLink(f->dataModel, link);
@@ -84,7 +84,7 @@ int KELcloseTable(UIManager* document, TableLink* link) {
       f->dataModel = FMremoveTableLink(f->dataModel, link);
     link->next = nullptr;
     FOnotice n{};
-    n.code = kNoticeLinksReplaced;
+    n.code = lrdmchange::kNoticeLinksReplaced;
     n.link = link;
     FMnotify(document, &n);
   }

@@ -17,7 +17,7 @@
 #include "objtree.h"
 
 namespace layoutrt {
-namespace {
+namespace lrdocfile {
 constexpr std::uint16_t kFileCode = 0xFE01;
 constexpr std::uint16_t kClassTableTag = 0xFE03, kFormatsTag = 0xFE04, kFontsTag = 0xFE05, kRulersTag = 0xFE06,
                         kObjectTreeTag = 0xFE07, kOldTag = 0xFE08, kMethodsTag = 0xFE09;
@@ -254,47 +254,49 @@ DWORD messageFor(int error) {
     default: return kFMDiskReadError;
   }
 }
-}  // namespace
+}  // namespace lrdocfile
 
-LONG currentRecordEnd() { return gRecordEnd; }
+LONG currentRecordEnd() { return lrdocfile::gRecordEnd; }
 
 int numberTree(UIObject* root, FMclassTable* t) {
-  Collect k{t};
-  UIOenumerate(root, collectClasses, &k, 0, 1);
+  lrdocfile::Collect k{t};
+  UIOenumerate(root, lrdocfile::collectClasses, &k, 0, 1);
   if (k.full || t->classCount >= kFMMaxClasses) return 33043;
   t->sourceTotal = std::uint16_t(k.sources);
   t->compiledTotal = std::uint16_t(k.compiled);
   return 0;
 }
 int writeTreeRecords(UIObject* root, FMclassTable* t) {
-  SaveWalk w{t};
-  UIOenumerate(root, saveObjectRecord, &w, 0, 1);
+  lrdocfile::SaveWalk w{t};
+  UIOenumerate(root, lrdocfile::saveObjectRecord, &w, 0, 1);
   return w.rc;
 }
 int readTreeRecords(BIOSTRUCT* s, FMclassTable* t, std::vector<UIObject*>& objects) {
-  return loadObjectTree(s, t, objects);
+  return lrdocfile::loadObjectTree(s, t, objects);
 }
-void dismantleObjects(std::vector<UIObject*>& objects) { dismantle(objects); }
+void dismantleObjects(std::vector<UIObject*>& objects) { lrdocfile::dismantle(objects); }
 }  // namespace layoutrt
 
 using namespace layoutrt;
 
 LONG FMrecordBytesLeft(BIOSTRUCT* s) {
-  if (!s || gRecordEnd < 0) return 0;
-  LONG left = gRecordEnd - bioGetPosition(s);
+  if (!s || lrdocfile::gRecordEnd < 0) return 0;
+  LONG left = lrdocfile::gRecordEnd - bioGetPosition(s);
   // A record claiming more than the stream holds gives what is there; its close then fails.
   if (!(s->flags & BIO_SRC_MODULE) && left > bioGetRestSize(s)) left = bioGetRestSize(s);
   return left > 0 ? left : 0;
 }
 
 std::uint16_t FMgetLoadVersion(std::uint32_t key) {
-  if (!gVersions) {
+  if (!lrdocfile::gVersions) {
     const UIClassInfo* c = GetUIClassInfo(key);
     return c ? c->version : 0;
   }
   if (key >= kFMMaxClasses) return 0;
-  const std::uint16_t inFile = gVersions->rows[1][key];
-  if (inFile >= gVersions->rows[2][key] && gVersions->rows[0][key] >= gVersions->rows[3][key]) return inFile;
+  const std::uint16_t inFile = lrdocfile::gVersions->rows[1][key];
+  if (inFile >= lrdocfile::gVersions->rows[2][key] &&
+      lrdocfile::gVersions->rows[0][key] >= lrdocfile::gVersions->rows[3][key])
+    return inFile;
   return 0;
 }
 
@@ -302,8 +304,8 @@ int FMwriteStandardFile(UIManager* document, BIOSTRUCT* s) {
   if (!document || !s) return kFMInternal;
   FMclassTable t{};
   t.stream = s;
-  Collect k{&t};
-  UIOenumerate(document, collectClasses, &k, 0, 1);
+  lrdocfile::Collect k{&t};
+  UIOenumerate(document, lrdocfile::collectClasses, &k, 0, 1);
   if (k.full || t.classCount >= kFMMaxClasses) return kFMInternal;
   // A document carries its method catalog (the built-in names at least), as a read one has.
   if (DsvtDocumentInfo* info = DsvtDocumentOf(document); info && !info->catalog) info->catalog = DsvtNewCatalog();
@@ -313,23 +315,25 @@ int FMwriteStandardFile(UIManager* document, BIOSTRUCT* s) {
       DescendedFrom(document, kFMTypeForm) ? static_cast<FormDocument*>(static_cast<UIObject*>(document)) : nullptr;
   // Header.
   std::uint8_t signature[32] = {};
-  std::memcpy(signature, kSignature, sizeof kSignature - 1);
+  std::memcpy(signature, lrdocfile::kSignature, sizeof lrdocfile::kSignature - 1);
   int rc = bioWrite(s, signature, 32);
-  if (!rc) rc = put16(s, kFileCode);
+  if (!rc) rc = put16(s, lrdocfile::kFileCode);
   const std::uint8_t zeros[10] = {};
   if (!rc) rc = bioWrite(s, zeros, 8);  // two reserved bytes and three reserved words
   if (!rc) rc = put16(s, 6);
   if (!rc) rc = put32(s, 64);
   if (!rc) rc = put32(s, 124);
-  if (!rc) rc = put16(s, std::uint16_t(catalogue(0xFE00)->current));
+  if (!rc) rc = put16(s, std::uint16_t(lrdocfile::catalogue(0xFE00)->current));
   if (!rc) rc = bioWrite(s, zeros, 10);
   // Directory.
   if (!rc)
-    rc = section(s, kFileCode, [&] {
+    rc = section(s, lrdocfile::kFileCode, [&] {
       for (int i = 0; i < 6; ++i) {
-        const std::uint16_t tag = kSectionOrder[i];
-        const CatVersionInfo* v = catalogue(tag);
-        std::uint16_t count = tag == kClassTableTag ? t.classCount : tag == kObjectTreeTag ? t.objectCount : 0;
+        const std::uint16_t tag = lrdocfile::kSectionOrder[i];
+        const CatVersionInfo* v = lrdocfile::catalogue(tag);
+        std::uint16_t count = tag == lrdocfile::kClassTableTag   ? t.classCount
+                              : tag == lrdocfile::kObjectTreeTag ? t.objectCount
+                                                                 : 0;
         int e = put16(s, tag);
         if (!e) e = put16(s, 0);
         if (!e) e = put16(s, std::uint16_t(v->current));
@@ -344,7 +348,7 @@ int FMwriteStandardFile(UIManager* document, BIOSTRUCT* s) {
     });
   // Class table.
   if (!rc)
-    rc = section(s, kClassTableTag, [&] {
+    rc = section(s, lrdocfile::kClassTableTag, [&] {
       for (int i = 0; i < t.classCount; ++i) {
         const UIClassInfo* c = t.classes[i];
         int e = bioWrite(s, c->className, LONG(std::strlen(c->className) + 1));
@@ -354,26 +358,28 @@ int FMwriteStandardFile(UIManager* document, BIOSTRUCT* s) {
       }
       return 0;
     });
-  if (!rc) rc = section(s, kMethodsTag, [&] { return dsvtBeginWrite(document, s, t.sourceTotal, t.compiledTotal); });
+  if (!rc)
+    rc =
+        section(s, lrdocfile::kMethodsTag, [&] { return dsvtBeginWrite(document, s, t.sourceTotal, t.compiledTotal); });
   if (rc) return rc;
   fonPreSave();
   // The texts' rulers, when the rich text engine has its catalogues (it started).
   const bool rulers = ruParagraphCount() > 0 && ruPreSave() == 0;
   FmtPreSave();
   if (doc) doc->stream = s;
-  SaveWalk w{&t};
-  rc = section(s, kObjectTreeTag, [&] {
-    UIOenumerate(document, saveObjectRecord, &w, 0, 1);
+  lrdocfile::SaveWalk w{&t};
+  rc = section(s, lrdocfile::kObjectTreeTag, [&] {
+    UIOenumerate(document, lrdocfile::saveObjectRecord, &w, 0, 1);
     return w.rc;
   });
   if (doc) doc->stream = nullptr;
   if (!rc && PutV10Disk(s) != 0) rc = kFMInternal;
   dsvtCloseWrite(document);
-  if (!rc) rc = section(s, kRulersTag, [&] { return rulers ? ruSave(s) : 0; });
+  if (!rc) rc = section(s, lrdocfile::kRulersTag, [&] { return rulers ? ruSave(s) : 0; });
   if (rulers) ruSaveDone();
-  if (!rc) rc = section(s, kFontsTag, [&] { return fonSave(fontWriter, s); });
+  if (!rc) rc = section(s, lrdocfile::kFontsTag, [&] { return fonSave(fontWriter, s); });
   fonSaveDone();
-  if (!rc) rc = section(s, kFormatsTag, [&] { return int(FmtSave(s)); });
+  if (!rc) rc = section(s, lrdocfile::kFormatsTag, [&] { return int(FmtSave(s)); });
   FmtSaveDone();
   return rc;
 }
@@ -385,8 +391,8 @@ int SaveForm(UIManager* document, const char* fileName, int adoptName) {
   // without a word).
   {
     FMclassTable t{};
-    Collect k{&t};
-    UIOenumerate(document, collectClasses, &k, 0, 1);
+    lrdocfile::Collect k{&t};
+    UIOenumerate(document, lrdocfile::collectClasses, &k, 0, 1);
     if (k.full || t.classCount >= kFMMaxClasses) {
       if (app) LogErrorStack(app, kFMCannotWrite, 1);
       return 0;
@@ -434,7 +440,7 @@ UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* s, const char* tableName) {
   std::uint16_t entries = 0;
   if (!error) {
     s->version = header[52] | header[53] << 8;
-    if (std::uint16_t(header[32] | header[33] << 8) != kFileCode) error = kFMBadFile;
+    if (std::uint16_t(header[32] | header[33] << 8) != lrdocfile::kFileCode) error = kFMBadFile;
     entries = std::uint16_t(header[42] | header[43] << 8);
   }
   struct Entry {
@@ -451,7 +457,7 @@ UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* s, const char* tableName) {
         directory.push_back(
             {std::uint16_t(e[0] | e[1] << 8), std::uint16_t(e[4] | e[5] << 8), std::uint16_t(e[10] | e[11] << 8)});
     }
-    if (!error) error = closeRead(s, &r);
+    if (!error) error = lrdocfile::closeRead(s, &r);
   }
   // The method reading state begins with the methods section (or the first object's method
   // records); it is ended below whatever happens.
@@ -461,7 +467,7 @@ UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* s, const char* tableName) {
     BIORECORD r{};
     if ((error = bioOpenRecord(s, &r)) != 0) break;
     const std::uint16_t tag = std::uint16_t(r.tag);
-    const CatVersionInfo* v = (tag >= 0xFE00 && tag <= 0xFE09) ? catalogue(tag) : nullptr;
+    const CatVersionInfo* v = (tag >= 0xFE00 && tag <= 0xFE09) ? lrdocfile::catalogue(tag) : nullptr;
     if (!v) {
       error = kFMUnknownSection;
       break;
@@ -472,15 +478,15 @@ UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* s, const char* tableName) {
     }
     const int version = directory[i].version;
     switch (tag) {
-      case kClassTableTag:
-        if (!gVersions) gVersions = new (std::nothrow) VersionTable{};
-        error = gVersions ? loadClassTable(s, r, &t, directory[i].count) : kFMOutOfMemory;
+      case lrdocfile::kClassTableTag:
+        if (!lrdocfile::gVersions) lrdocfile::gVersions = new (std::nothrow) lrdocfile::VersionTable{};
+        error = lrdocfile::gVersions ? lrdocfile::loadClassTable(s, r, &t, directory[i].count) : kFMOutOfMemory;
         break;
-      case kFormatsTag: error = int(FmtLoad(s, version)); break;
-      case kFontsTag: error = fonLoad(fontReader, s, version); break;
-      case kRulersTag: {
+      case lrdocfile::kFormatsTag: error = int(FmtLoad(s, version)); break;
+      case lrdocfile::kFontsTag: error = fonLoad(fontReader, s, version); break;
+      case lrdocfile::kRulersTag: {
         // The rulers of the texts; an empty section (a document without texts) reads nothing.
-        const LONG end = recordEnd(r);
+        const LONG end = lrdocfile::recordEnd(r);
         const LONG n = end >= 0 ? end - bioGetPosition(s) : 0;
         if (!(s->flags & BIO_SRC_MODULE) && n > bioGetRestSize(s))
           error = BIOERR_READ;  // a length past the end of the file
@@ -488,7 +494,7 @@ UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* s, const char* tableName) {
           error = ruLoad(s, version);
         break;
       }
-      case kObjectTreeTag:
+      case lrdocfile::kObjectTreeTag:
         if (haveObjects) {  // one object tree to a file
           error = kFMBadFile;
           break;
@@ -496,28 +502,28 @@ UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* s, const char* tableName) {
         t.objectCount = directory[i].count;
         objects.assign(t.objectCount, nullptr);
         haveObjects = true;
-        error = loadObjectTree(s, &t, objects);
-        if (!error) error = closeRead(s, &r);
+        error = lrdocfile::loadObjectTree(s, &t, objects);
+        if (!error) error = lrdocfile::closeRead(s, &r);
         if (!error && GetV10Disk(s, 11) != 0) error = kFMDiskReadError;
         break;
-      case kOldTag: {
+      case lrdocfile::kOldTag: {
         BIORECORD inner{};
         error = bioOpenRecord(s, &inner);
         if (!error && inner.tag != 35) error = kFMBadFile;
-        if (!error) error = closeRead(s, &inner);
+        if (!error) error = lrdocfile::closeRead(s, &inner);
         break;
       }
-      case kMethodsTag:
+      case lrdocfile::kMethodsTag:
         // One methods section to a file: a second would drop the first one's catalog.
         if (methodsRead || dsvtBeginRead(0, nullptr, s, &methods)) error = kFMMethodsUnreadable;
         methodsRead = true;
         break;
       default: break;
     }
-    if (!error && tag != kObjectTreeTag) error = closeRead(s, &r);
+    if (!error && tag != lrdocfile::kObjectTreeTag) error = lrdocfile::closeRead(s, &r);
   }
-  delete gVersions;
-  gVersions = nullptr;
+  delete lrdocfile::gVersions;
+  lrdocfile::gVersions = nullptr;
   if (s) bioClose(s, nullptr);
 
   UIManager* document = nullptr;
@@ -532,14 +538,14 @@ UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* s, const char* tableName) {
           const int rc = UIop<UIOresolveIdsOp>(o, kSlotResolveIds)(o, objects.data(), std::uint32_t(objects.size()));
           if (rc && !error) error = rc;
         }
-      if (!error && !treeIsWhole(first, objects)) error = kFMBadFile;
+      if (!error && !lrdocfile::treeIsWhole(first, objects)) error = kFMBadFile;
       if (!error) {
         document = d;
         pagesLinked(d);
       }
     }
   }
-  if (!document) dismantle(objects);
+  if (!document) lrdocfile::dismantle(objects);
   if (methodsStarted) dsvtCloseRead(document, nullptr);
   fonLoadDone();
   ruLoadDone();
@@ -547,12 +553,12 @@ UIManager* FMreadStandardFile(HWND owner, BIOSTRUCT* s, const char* tableName) {
   // Not built: the completion of a loaded document (window, session, data-model override, mode
   // change) belongs to the document loader; tableName is handed to it.
   (void)tableName;
-  gLastReadError = error;
+  lrdocfile::gLastReadError = error;
   if (app) {
-    if (const DWORD message = messageFor(error)) LogErrorStack(app, message, 1);
+    if (const DWORD message = lrdocfile::messageFor(error)) LogErrorStack(app, message, 1);
     CloseErrorStackNoShow(app, nullptr);
   }
   return document;
 }
 
-int FMlastReadError() { return gLastReadError; }
+int FMlastReadError() { return lrdocfile::gLastReadError; }

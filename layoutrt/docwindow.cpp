@@ -15,7 +15,7 @@
 #include "objsvc/methods.h"
 
 namespace layoutrt {
-namespace {
+namespace lrdocwindow {
 constexpr UINT kButtonHelp = 30040, kMenuCommand = 30012, kWantMenuEvent = 30033, kHelpKey = 30022,
                kErrorReport = 30031;
 UIMwndProcOp parentWndProc() {
@@ -28,7 +28,7 @@ RECT pixelsOf(UIManager* m, const LongRect& r) {
   UIop<UIMpointsOp>(m, kSlotPos2Pix)(m, out, in, 2);
   return RECT{out[0].x, out[0].y, out[1].x, out[1].y};
 }
-}  // namespace
+}  // namespace lrdocwindow
 
 // The document draws its own background over what is asked, then its pages.
 void fmDraw(UIObject* o, const LongRect* area) {
@@ -38,14 +38,14 @@ void fmDraw(UIObject* o, const LongRect* area) {
   if (f && d->dc &&
       ((!printing && !(d->managerFlags & 0x100)) ||
        (f->patternStyle && f->colour != (0x40000000u | 0xFFFFFF)))) {
-    RECT r = pixelsOf(d, *area);
+    RECT r = lrdocwindow::pixelsOf(d, *area);
     InflateRect(&r, 5, 5);
     FrameRec none{FRAME_NONE, 0, 0};
     // The default colour is the window's.
     const DWORD colour = f->colour == 0xFFFFFFFF ? COLOUR_SYSTEM(COLOR_WINDOW) : f->colour;
     DrawBox(d->dc, &r, colour, f->pattern, f->patternStyle, none);
   }
-  parentDrawOf("UIManager")(o, area);
+  lrdocwindow::parentDrawOf("UIManager")(o, area);
 }
 
 // A page shows its background (and then its objects) unless another page is the one shown.
@@ -60,7 +60,7 @@ void pageDraw(UIObject* o, const LongRect* area) {
     FOBdrawBox(o, drawn ? area : nullptr, p->colour & 0x40FFFFFF, p->patternColour, p->patternStyle,
                FormFrame{FRAME_NONE, 0, 0});
   }
-  parentDrawOf("FormObj")(o, area);
+  lrdocwindow::parentDrawOf("FormObj")(o, area);
 }
 
 LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -96,17 +96,17 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       }
       UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)), 0);
       return 0;
-    case kMenuCommand:
+    case lrdocwindow::kMenuCommand:
       UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, std::uint32_t(LOWORD(wParam)), 0);
       return 0;
-    case kWantMenuEvent: return 1;
+    case lrdocwindow::kWantMenuEvent: return 1;
     case WM_INITMENU: FMupdateMenus(m, reinterpret_cast<HMENU>(wParam)); return 0;
-    case kHelpKey: FMhelpKey(m, 0, 0); return 0;
-    case kErrorReport: dsvtCompileErrors(m); return 0;
+    case lrdocwindow::kHelpKey: FMhelpKey(m, 0, 0); return 0;
+    case lrdocwindow::kErrorReport: dsvtCompileErrors(m); return 0;
     case WM_SETFOCUS:
       FMformatStatusLine(m);
       FMshowStatus(m, "");
-      return parentWndProc()(m, window, message, wParam, lParam);
+      return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) {
         KelDestroyDisplay(window, 0);
@@ -114,8 +114,8 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       }
       if (const FormMgr* f = FMrecord(m); f && f->frame && f->frame != window && DSGNsysCommand(f->frame, wParam, lParam))
         return 0;
-      return parentWndProc()(m, window, message, wParam, lParam);
-    case kButtonHelp:
+      return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
+    case lrdocwindow::kButtonHelp:
       if (FormMgr* f = FMrecord(m)) f->errorState |= kFMErrButtonHelp;
       return 0;
     case WM_KEYDOWN:
@@ -124,8 +124,8 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
         UIop<UIOmenuCommandOp>(m, kSlotMenuCommand)(m, wParam == 'C' ? 30652 : 30651, 0);
         return 0;
       }
-      return parentWndProc()(m, window, message, wParam, lParam);
-    default: return parentWndProc()(m, window, message, wParam, lParam);
+      return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
+    default: return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
   }
 }
 }  // namespace layoutrt
@@ -261,13 +261,13 @@ std::uint32_t FMwinStyle(UIManager* document, std::uint32_t style) {
   return style;
 }
 
-namespace {
+namespace layoutrt::lrdocwindow {
 std::uint16_t collectDeleted(UIObject* o, void* data) {
   if (!(o->objectFlags & kUIODeferred) || (o->objectFlags & kUIOManager)) return 0;
   static_cast<std::vector<UIObject*>*>(data)->push_back(o);
   return 0xFFFF;  // its contents go with it
 }
-}  // namespace
+}  // namespace layoutrt::lrdocwindow
 
 int FMdeleteDeferred(UIManager* document) {
   constexpr std::uint32_t kLocked = 0x400, kDestroyDeferred = 0x10, kWaiting = 0x4;
@@ -275,7 +275,7 @@ int FMdeleteDeferred(UIManager* document) {
   document->deferral &= ~kDestroyDeferred;
   if (!(document->deferral & kWaiting)) return 0;
   std::vector<UIObject*> deleted;
-  UIOenumerate(document, collectDeleted, &deleted, 0, 1);
+  UIOenumerate(document, lrdocwindow::collectDeleted, &deleted, 0, 1);
   for (UIObject* o : deleted) {
     UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
     if (o->container) UICinsertChild(o->container, o, 0, nullptr, 0);

@@ -13,7 +13,7 @@
 #include "shapeops.h"
 
 namespace layoutrt {
-namespace {
+namespace lreditregion {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 // The region's own properties keep their storage here; the field's are answered by the field
@@ -329,33 +329,33 @@ int regionRebind(UIObject* o, UIObject* governing, TableLink* link, TableLink* g
   auto op = reinterpret_cast<RebindOp>(field->cls->ops[kFOSlotRebind]);
   return op ? op(field, governing, link, governingLink, own, answer, mode) : 1;
 }
-}  // namespace
+}  // namespace lreditregion
 }  // namespace layoutrt
 
 using namespace layoutrt;
 
 void FMsetupEditRegionClass(UIClassInfo* c) {
-  gRegionProperties[1].choices = PRchoiceTable("PRcolorValue");
+  lreditregion::gRegionProperties[1].choices = PRchoiceTable("PRcolorValue");
   c->objectSize = sizeof(FormEditRegion);
-  c->properties = gRegionProperties;
-  c->propertyCount = int(std::size(gRegionProperties));
+  c->properties = lreditregion::gRegionProperties;
+  c->propertyCount = int(std::size(lreditregion::gRegionProperties));
   c->version = 1;
   c->oldestVersion = 1;
   c->minReader = 1;
-  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(regionCreate);
-  c->ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(regionHotKey);
-  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(regionLoad);
-  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(regionSave);
-  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(regionClone);
-  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(regionDraw);
-  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(regionPut);
-  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(regionGet);
-  c->ops[kSlotPropertyType] = reinterpret_cast<UIOpSlot>(regionPropertyType);
-  c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(regionInnerRect);
-  c->ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(regionPropertyMenu);
-  c->ops[kFOSlotRebind] = reinterpret_cast<UIOpSlot>(regionRebind);
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(lreditregion::regionCreate);
+  c->ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(lreditregion::regionHotKey);
+  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(lreditregion::regionLoad);
+  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(lreditregion::regionSave);
+  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lreditregion::regionClone);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lreditregion::regionDraw);
+  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lreditregion::regionPut);
+  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lreditregion::regionGet);
+  c->ops[kSlotPropertyType] = reinterpret_cast<UIOpSlot>(lreditregion::regionPropertyType);
+  c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(lreditregion::regionInnerRect);
+  c->ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(lreditregion::regionPropertyMenu);
+  c->ops[kFOSlotRebind] = reinterpret_cast<UIOpSlot>(lreditregion::regionRebind);
   // The region lives only inside fields; their editing parts come with it.
   FFsetupEditingParts();
-  // Not built: the prototype from the field's (the object base has no prototype operation yet),
-  // and the publishing operations (HTML, indented HTML, RTF).
+  c->ops[kFOSlotPrototype] = reinterpret_cast<UIOpSlot>(FFpartPrototype);
+  // Not built: the publishing operations (HTML, indented HTML, RTF).
 }

@@ -12,7 +12,7 @@
 #include "shapeops.h"
 
 namespace layoutrt {
-namespace {
+namespace lrellipse {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 PRpropEntry gEllipseProperties[] = {
@@ -229,24 +229,24 @@ int ellipseChildMove(UIObject* o, UIObject* child, LongPoint* delta, LongRect* r
   }
   return result;
 }
-}  // namespace
+}  // namespace lrellipse
 
 void setupEllipse(UIClassInfo* c) {
-  gEllipseProperties[0].choices = PRchoiceTable("PRcolorValue");
+  lrellipse::gEllipseProperties[0].choices = PRchoiceTable("PRcolorValue");
   c->objectSize = sizeof(FormBox);
   c->flags = 0x801;
-  c->properties = gEllipseProperties;
-  c->propertyCount = int(std::size(gEllipseProperties));
-  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(ellipseCreate);
-  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(ellipseLoad);
-  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(ellipseSave);
-  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(ellipseClone);
-  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(ellipseDraw);
-  c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(ellipseHitTest);
-  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(ellipsePut);
-  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(ellipseGet);
-  c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(ellipseCanContain);
-  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(ellipseChildMove);
+  c->properties = lrellipse::gEllipseProperties;
+  c->propertyCount = int(std::size(lrellipse::gEllipseProperties));
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseCreate);
+  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseLoad);
+  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseSave);
+  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseClone);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseDraw);
+  c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseHitTest);
+  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrellipse::ellipsePut);
+  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseGet);
+  c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseCanContain);
+  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(lrellipse::ellipseChildMove);
   // Not built: the drag outline, the handles' new bounds with the children following, composing
   // onto report pages and the HTML, XML and RTF output.
 }
@@ -256,10 +256,10 @@ using namespace layoutrt;
 
 int ELLpointInOval(UIObject* ellipse, const LongRect* bounds, LongPoint point) {
   if (!ellipse || !bounds) return 0;
-  const OvalUnits u = unitsOf(ellipse);
+  const lrellipse::OvalUnits u = lrellipse::unitsOf(ellipse);
   LongRect r = *bounds;
   // Relative to the bounds, so that the units do not depend on the scroll position.
   const LongPoint p = u.in(LongPoint{point.x - r.left, point.y - r.top});
   const LongRect inUnits = u.in(LongRect{0, 0, r.right - r.left, r.bottom - r.top});
-  return insideOval(inUnits, p) ? 1 : 0;
+  return lrellipse::insideOval(inUnits, p) ? 1 : 0;
 }

@@ -5,7 +5,7 @@
 #include "layoutrt/embed.h"
 
 namespace layoutrt {
-namespace {
+namespace lrembed {
 constexpr std::uint32_t kTypeGroup = 15;
 constexpr std::uint32_t kSearching = 0x40000000;  // interaction flag: a container is being sought
 
@@ -74,7 +74,7 @@ void visit(Search& s, UIObject* c) {
   }
   visitChildren(s, c);
 }
-}  // namespace
+}  // namespace lrembed
 }  // namespace layoutrt
 
 using namespace layoutrt;
@@ -87,11 +87,11 @@ UIObject* FMautoEmbedSelf(UIObject* object, int flags, UIObject* first) {
   FormMgr* f = FMrecord(d);
   if (!first) first = d;
   if (!first) return object->container;
-  const std::uint32_t mark = f ? f->interactionFlags & kSearching : 0;
-  if (f) f->interactionFlags |= kSearching;
-  Search s{object, nullptr, flags, false, f};
-  visit(s, first);
-  if (f) f->interactionFlags = (f->interactionFlags & ~kSearching) | mark;
+  const std::uint32_t mark = f ? f->interactionFlags & lrembed::kSearching : 0;
+  if (f) f->interactionFlags |= lrembed::kSearching;
+  lrembed::Search s{object, nullptr, flags, false, f};
+  lrembed::visit(s, first);
+  if (f) f->interactionFlags = (f->interactionFlags & ~lrembed::kSearching) | mark;
   if (!(flags & 2) || !s.found || s.found == object->container) return s.found;
   // Into the container found, at the same place on the form.
   LongRect at{}, into{};

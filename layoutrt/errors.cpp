@@ -7,7 +7,7 @@
 #include "layoutrt/runmode.h"
 #include "objsvc/methods.h"
 
-namespace {
+namespace lrerrors {
 constexpr int kCancelled = 33091;  // "User selected Cancel.": never an error to show
 constexpr std::uint32_t kErrorMethod = 28;
 constexpr UINT kModeSwitchCommand = 7400;
@@ -30,7 +30,7 @@ void deliverErrorEvent(UIManager* document, FormMgr* f, APInfo* app) {
   FMdeliverEvent(target, kErrorMethod, &event);
   kelEventDestruct(&event);
 }
-}  // namespace
+}  // namespace lrerrors
 
 void FMdeliverEvent(UIObject* target, std::uint32_t method, kelBasicEvent* event) {
   FormMgr* f = target ? FMrecord(UIOmanager(target)) : nullptr;
@@ -61,7 +61,7 @@ int FMcloseErrors(UIManager* document) {
     // The event goes out at the outermost close, as the dialog does in design mode.
     rc = int(CloseErrorStackNoShow(app, nullptr));
     if (rc == 0 && app->errorStack.count > 0) {
-      deliverErrorEvent(document, f, app);
+      lrerrors::deliverErrorEvent(document, f, app);
       ClearErrorStack(app);
     }
   } else {
@@ -74,13 +74,13 @@ int FMcloseErrors(UIManager* document) {
 void FMlogError(UIManager* document, int code, int errorFlag) {
   FormMgr* f = FMrecord(document);
   APInfo* app = AppGetInfo();
-  if (!f || !app || code == kCancelled || code == 0) return;
+  if (!f || !app || code == lrerrors::kCancelled || code == 0) return;
   LogErrorStack(app, DWORD(code), errorFlag ? 1 : 0);
   f->errorState |= kFMErrHolding;
 }
 
 int FMerror(UIManager* document, UIObject*, int code, int errorFlag) {
-  if (!FMrecord(document) || code == kCancelled) return 0;
+  if (!FMrecord(document) || code == lrerrors::kCancelled) return 0;
   FMopenErrors(document);
   FMlogError(document, code, errorFlag);
   return FMcloseErrors(document);
@@ -94,8 +94,8 @@ void FMdisplayError(UIManager* document, void* errorEvent) {
   FormMgr* f = FMrecord(document);
   APInfo* app = AppGetInfo();
   if (!f || !app) return;
-  document->objectFlags &= ~kSuspendPaint;
-  document->deferral &= ~kDeferPaint;
+  document->objectFlags &= ~lrerrors::kSuspendPaint;
+  document->deferral &= ~lrerrors::kDeferPaint;
   if (document->window) UpdateWindow(document->window);
   if (app->hwndDesktop) UpdateWindow(app->hwndDesktop);
   if (f->errorState & (kFMErrShowing | kFMErrCancelPending)) {
@@ -113,7 +113,7 @@ void FMdisplayError(UIManager* document, void* errorEvent) {
     const std::int32_t reason = event->reason;
     SetErrorStack(app, 0, code, reason == 1 ? 1 : 0, text, native);
   }
-  const LONG answer = ShowErrorStack(app, kShowOptions);
+  const LONG answer = ShowErrorStack(app, lrerrors::kShowOptions);
   f->errorState &= ~kFMErrShowing;
   if (answer == ERRDLG_DESIGN_ANSWER) {
     FMcancelRunMode(document);
@@ -128,7 +128,7 @@ void FMcancelRunMode(UIManager* document) {
   // While the cancel is pending, events run the classes' built-in handlers only.
   if (DsvtDocumentInfo* info = DsvtDocumentOf(document)) info->runFlags |= 0x1;
   HWND window = document->window;
-  if (window) PostMessageA(window, WM_COMMAND, kModeSwitchCommand, 1);
+  if (window) PostMessageA(window, WM_COMMAND, lrerrors::kModeSwitchCommand, 1);
 }
 
 int FMeventFailed(void*, void* event) {

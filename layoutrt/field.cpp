@@ -14,6 +14,7 @@
 #include "coresvc/tablelink.h"
 #include "fieldint.h"
 #include "layoutrt/data.h"
+#include "layoutrt/fieldedit.h"
 #include "layoutrt/runmode.h"
 
 namespace layoutrt {
@@ -354,6 +355,9 @@ int fieldResolve(UIObject* o, UIObject* const* table, std::uint32_t count) {
 int fieldSave(UIObject* o, BIOSTRUCT* s, int phase) {
   FormField* f = static_cast<FormField*>(o);
   if (int rc = savePlacedPart(o, s, phase)) return rc;
+  // The value's own kinds (plain text, native, RTF) are its open text editor's to write.
+  if (phase >= 3 && phase <= 5)
+    return FFhasTextEditor(f) ? UIop<UIOsaveOp>(f->editor, kSlotSave)(f->editor, s, phase) : 0;
   if (phase != 1) return 0;
   const FieldBinding& b = f->binding;
   std::vector<std::uint8_t> out, body;

@@ -13,6 +13,7 @@
 #include "fieldint.h"
 #include "layoutrt/data.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
 #include "layoutrt/selection.h"
 
@@ -136,17 +137,37 @@ void FFdefaultCheckValues(int newType, PRlistValue* oldList, PRlistValue* newLis
   if (oldList) PRfreeListProp(oldList);
 }
 
+namespace layoutrt {
+UIObject* FFprototypePart(FormField* f, UIManager* document, std::uint32_t classKey, int displayType) {
+  FormField* proto = FFfield(FOBprototype(f));
+  if (!proto || proto == f || proto->displayType != displayType) proto = FFfield(FMgetProto(document, fieldClass()));
+  if (!proto || proto == f) return nullptr;
+  for (UIObject* c = proto->first; c; c = c->next)
+    if (c->cls && c->cls->key == classKey) return c;
+  return nullptr;
+}
+
+UIObject* FFpartPrototype(UIObject* part) {
+  auto* placed = static_cast<FormObj*>(part);
+  FormField* f = FFfield(placed->owner);
+  if (!f) f = FFfield(part->container);
+  if (f)
+    if (UIObject* proto = FFprototypePart(f, UIOmanager(part), part->cls->key, f->displayType)) return proto;
+  return foPrototype(part);
+}
+
+UIObject* FFnewPart(FormField* f, UIManager* document, UIClassInfo* cls, int displayType) {
+  if (!document || !cls) return nullptr;
+  if (UIObject* part = FFprototypePart(f, document, cls->key, displayType))
+    if (UIObject* copy = FMcopyPrototype(document, part)) return copy;
+  return FMcreateObjectOfClass(document, cls);
+}
+}  // namespace layoutrt
+
 int FFmakeEditRegion(UIManager* document, FormField* f, UIObject** out) {
   if (out) *out = nullptr;
   UIClassInfo* cls = FMclassByName("EditRegion");
-  UIObject* region = nullptr;
-  if (document && cls) {
-    // A labeled prototype's own edit region, else the document's prototype of the class.
-    FormField* proto = FFfield(FMgetProto(document, fieldClass()));
-    if (proto && proto->displayType == kFDLabeled)
-      if (UIObject* r = FFgetEditRegion(proto)) region = UIop<UIOcloneOp>(r, kSlotClone)(r, 7, nullptr);
-    if (!region) region = FMcreateObjectOfClass(document, cls);
-  }
+  UIObject* region = FFnewPart(f, document, cls, kFDLabeled);
   if (!region && cls && cls->ops[kSlotCreate]) region = reinterpret_cast<UIOcreateOp>(cls->ops[kSlotCreate])(cls);
   if (!region) return kFMOutOfMemory;
   LongRect inner = boundsOf(f);
@@ -187,8 +208,7 @@ int FFmakeEditRegion(UIManager* document, FormField* f, UIObject** out) {
 }
 
 UIObject* FFmakeLabel(UIManager* document, FormField* f) {
-  UIClassInfo* cls = textClass();
-  UIObject* label = document && cls ? FMcreateObjectOfClass(document, cls) : nullptr;
+  UIObject* label = FFnewPart(f, document, textClass(), kFDLabeled);
   if (!label) return nullptr;
   LongRect inner = boundsOf(f);
   fieldInner(f, &inner);
@@ -433,22 +453,76 @@ int FFopenEditor(FormField* f) {
   return 1;
 }
 
-UIObject* FFswitchEditor(FormField* f, int) {
-  // Not built: switching an undefined field between the text, graphic and OLE editors (the
-  // graphic and OLE editors).
+namespace layoutrt {
+namespace {
+constexpr int kContentGraphic = 2, kContentOle = 11;
+bool activeUndefined(FormField* f) {
+  const FormMgr* m = FMrecord(fieldDocument(f));
+  return f->binding.kind == kFBUnbound && m && m->activeObject == f && fieldRunning(f);
+}
+// The undefined field keeps a copy of the value as its own, so that what is written next keeps
+// the value's kind.
+int takeValue(FormField* f, ValueProp* value) {
+  ValueProp own;
+  NewValueProp(&own);
+  UIManager* d = fieldDocument(f);
+  if (int rc = FFcopyValue(value, &own, FFgetFormat(f), d ? d->window : nullptr)) {
+    FreeValueProp(&own);
+    return rc;
+  }
+  FreeValueProp(&f->binding.value);
+  f->binding.value = own;
+  return 0;
+}
+}  // namespace
+}  // namespace layoutrt
+
+// The editor of an undefined field follows the kind of what is pasted into it: a picture takes
+// the graphic editor, anything but a picture the text editor. The editors open empty.
+UIObject* FFswitchEditor(FormField* f, int kind) {
+  if (!activeUndefined(f)) return f;
+  UIObject* region = FFgetEditRegion(f);
+  if (f->editorFlags & kFEGraphicEditor) {
+    // Not built: the OLE editor takes OLE content (OLE objects in fields).
+    if (kind != kContentGraphic && kind != kContentOle) {
+      KELcloseGraphic(f);
+      KELopenEdit(f, region);
+    }
+  } else if (f->editorFlags & kFETextEditor) {
+    if (kind == kContentGraphic) {
+      KELcloseEdit(f);
+      KELopenGraphic(f, region, 0);
+    }
+  }
   f->formFlags |= 0x40;
-  return f;
+  return FDMinEditMode(fieldDocument(f)) && (f->editorFlags & kFEEditorMask) ? f->editor : f;
 }
 
+// A value given to an active undefined field decides its editor: a picture opens the graphic
+// editor (the field shows a graphic from then on), any other value the text editor, and a field
+// that held a picture takes the new value as its own.
 int FFacceptValueKind(FormField* f, ValueProp* value) {
-  const FormMgr* m = FMrecord(fieldDocument(f));
-  if (f->binding.kind != kFBUnbound || !m || m->activeObject != f) return 0;
+  if (!activeUndefined(f)) return 0;
   if (f->displayType != kFDEdit && f->displayType != kFDLabeled) return 0;
-  if (value->type == kVTGraphic || value->type == kVTOle) {
-    // Not built: the graphic and OLE displays of an undefined field.
+  UIObject* region = FFgetEditRegion(f);
+  const std::uint32_t held = f->binding.value.type;
+  const bool heldPicture = held == kVTGraphic || held == kVTOle;
+  if (value->type == kVTGraphic) {
+    if (f->editorFlags & kFETextEditor) KELcloseEdit(f);
+    if (held != kVTGraphic)
+      if (int rc = takeValue(f, value)) return rc;
+    if (f->editorFlags & kFEGraphicEditor) return 0;
+    return KELopenGraphic(f, region, 1);
+  }
+  if (value->type == kVTOle) {
+    // Not built: the OLE editor (OLE objects in fields).
     return 0;
   }
-  return 0;
+  if (f->editorFlags & kFEGraphicEditor) KELcloseGraphic(f);
+  if (heldPicture)
+    if (int rc = takeValue(f, value)) return rc;
+  if (f->editorFlags & kFEEditorMask) return 0;
+  return KELopenEdit(f, region);
 }
 
 namespace layoutrt {
@@ -873,6 +947,25 @@ void fieldBoundsChanged(UIObject* o, const LongRect* previous) {
   }
 }
 
+// The children of a drop-down field may draw where its open List hangs below it.
+int fieldChildClipRect(UIObject* o, LongRect* out, LongPoint* origin) {
+  const int shown = baseOp<UICchildClipRectOp>(kSlotChildClipRect)(o, out, origin);
+  FormField* f = static_cast<FormField*>(o);
+  UIManager* d = fieldDocument(f);
+  UIObject* list = FFrealDisplayType(f) == kFDCombo ? FFlistOf(f) : nullptr;
+  if (!d || !list || list != FMopenDropDown(d) || !(list->objectFlags & kUIOVisible)) return shown;
+  LongRect hanging{};
+  GlobalObjectBounds(list, &hanging);
+  if (!shown) {
+    *out = hanging;
+    return 1;
+  }
+  LongRect both{};
+  UnionLongRect(&both, out, &hanging);
+  *out = both;
+  return 1;
+}
+
 // An edit field is never made lower than its font and frame need.
 int fieldNewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
   FormField* f = static_cast<FormField*>(o);
@@ -912,7 +1005,8 @@ void setupFieldDisplayOps(UIClassInfo* c) {
   c->ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(fieldHotKey);
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(fieldInnerRect);
   c->ops[kSlotInvalidate] = reinterpret_cast<UIOpSlot>(fieldInvalidate);
-  // Not built: the child clip rectangle and size-to-fit child
-  // requests of fields, and their set-bounds step that applies the display type again.
+  c->ops[kSlotChildClipRect] = reinterpret_cast<UIOpSlot>(fieldChildClipRect);
+  // Not built: the size-to-fit child requests of fields (a field kept around its children in
+  // design: the child move request, and the set child bounds that lays a labeled field out).
 }
 }  // namespace layoutrt

@@ -5,13 +5,15 @@
 #include "dataint.h"
 #include "fieldint.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/data.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/listbutton.h"
 #include "layoutrt/propmenu.h"
 #include "layoutrt/status.h"
 
 namespace layoutrt {
 namespace {
-constexpr int kRecordDeletedMeanwhile = 8708;
+constexpr int kRecordDeletedMeanwhile = 8708;  // the record moved; the engine's own code for a deletion is ZQE_DELETED
 constexpr int kRightsReadOnly = 1, kRightsNone = 2;
 constexpr DWORD kLinkRestricted = TLN_READ_ONLY, kLinkBulk = TLN_PUTTING_RANGE;
 constexpr std::uint32_t kNoRecordHere = 0x400;  // object state: no record at the field's position
@@ -31,6 +33,12 @@ bool computed(const FormField* f) {
 std::uint32_t* editWordOf(UIObject* editor) {
   const FMtextEditorHooks* h = FMtextEditorHooksOf();
   return h && h->editWord && editor ? h->editWord(editor) : nullptr;
+}
+
+// The List of a list display carries a modified mark of its own.
+std::uint32_t* listWordOf(UIObject* linked) {
+  if (!linked || !linked->cls || linked->cls->key != kFMTypeList) return nullptr;
+  return &static_cast<FormList*>(static_cast<FormObj*>(linked))->partState;
 }
 
 // The steps of the decision that need neither the document's edit mode nor reporting; -1 when
@@ -105,28 +113,47 @@ int FFresyncRecord(FormField* f, int force) {
   (void)force;
   TableLink* link = f->binding.tableLink;
   if (f->binding.kind != kFBTable || (f->binding.summaryOp & kFBSummaryMask) || !link || !link->cursor) return 0;
+  // A link whose refresh is already posted reads its records again then.
+  if (link->openState & TLS_RECORDS_PENDING) return 0;
   int r = FFmakeRecordCurrent(f, 0);
   if (r == ZQE_BOF || r == ZQE_EOF) return 0;
   if (r) return r;
   if (link->recordState & (TLR_BOF | TLR_EOF | TLR_LOCKED | TLR_BRACKET)) return 0;
+  // The engine reads the current record again: a record deleted meanwhile is its error here,
+  // not a step to the next one.
   fmEngine().forceReread(link->cursor);
-  LONG moved = 0;
-  link->recordState &= ~DWORD(TLR_CURRENT);
-  r = FMmoveRelative(link, 0, &moved);
+  r = fmEngine().getRecord(link->cursor, 0, link->recordBuffer, nullptr);
   if (r == ZQE_BOF || r == ZQE_EOF) return 0;
-  if (r == kRecordDeletedMeanwhile) FMresynchRecord(link, 0);
+  if (r == kRecordDeletedMeanwhile || r == ZQE_DELETED) {
+    // The record went meanwhile: the link stands on a neighbour and is checked again later.
+    FMresynchRecord(link, 0);
+    link->openState |= TLS_SYNC_FAILED;
+  }
   if (r) FDMforceRefresh(link->owner, link, 1, 0, 1);
   return r;
+}
+
+int FFcanDoCommand(FormField* f, int action) {
+  constexpr int kDataLookup = 3086, kDataLookupMove = 3099;
+  if (action == kDataLookupMove) return FDMfieldHasLookup(f) ? 1 : 0;
+  if (action != kDataLookup || f->binding.kind != kFBTable) return 0;
+  const TableLink* link = f->binding.tableLink;
+  if (!link || !link->validityChecks) return 0;
+  for (DWORD i = 0; i < link->validityCheckCount; ++i) {
+    const ZqeValCheckDesc* check = link->validityChecks[i];
+    if (check && check->fieldNum == f->binding.fieldNumber) return check->lookupType == 3 || check->lookupType == 4;
+  }
+  return 0;
 }
 
 int FFisModified(FormField* f) {
   if (f->state & kFFStateModified) return 1;
   const std::uint32_t* word = editWordOf(f->editor);
-  if (word && (*word & kEditorChanged)) {
+  std::uint32_t* linked = listWordOf(f->linked);
+  if ((word && (*word & kEditorChanged)) || (linked && (*linked & kFPModified))) {
     f->state |= kFFStateModified;
     return 1;
   }
-  // Not built: the modified mark of the List of a list display.
   return 0;
 }
 void FFsetModified(FormField* f, int on) {
@@ -135,6 +162,7 @@ void FFsetModified(FormField* f, int on) {
   else
     f->state &= ~kFFStateModified;
   if (std::uint32_t* word = editWordOf(f->editor)) *word = on ? (*word | kEditorChanged) : (*word & ~kEditorChanged);
+  if (std::uint32_t* word = listWordOf(f->linked)) *word = on ? (*word | kFPModified) : (*word & ~kFPModified);
 }
 
 int FFhasTextEditor(FormField* f) { return (f->editorFlags & kFETextEditor) && f->editor ? 1 : 0; }

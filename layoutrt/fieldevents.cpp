@@ -9,6 +9,7 @@
 #include "layoutrt/selection.h"
 #include "layoutrt/calc.h"
 #include "layoutrt/clipboard.h"
+#include "layoutrt/commands.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/propmenu.h"
@@ -17,7 +18,7 @@
 namespace layoutrt {
 namespace {
 constexpr int kRefused = 33907, kDisabled = 33898;
-constexpr int kReasonNoChecks = 5, kActDataDitto = 3098;
+constexpr int kReasonClosing = 4, kReasonNoChecks = 5, kActDataDitto = 3098;
 // The commands a field hands to its editor: 7462 opens an undefined field's editor; 2000 and 2002
 // edit its text; the property items of a menu run from 10240 to 10539.
 constexpr std::uint32_t kCmdFieldEditor = 7462, kCmdEditFirst = 2000, kCmdEditSecond = 2002, kFirstMenuItem = 10240,
@@ -25,8 +26,10 @@ constexpr std::uint32_t kCmdFieldEditor = 7462, kCmdEditFirst = 2000, kCmdEditSe
 constexpr std::uint32_t kShift = 0x4, kControl = 0x8, kAlt = 0x20;
 constexpr int kActEditCut = 2569, kActEditCopy = 2570, kActEditPaste = 2573, kActEditCommit = 2574,
               kActEditProperties = 2577, kActEditReplace = 2576, kActEditDropDown = 2585, kActDataLock = 3080,
-              kActDataPost = 3094;
+              kActDataPost = 3094, kActEditCutToFile = 2578, kActEditCopyToFile = 2579,
+              kActEditPasteFromFile = 2580;
 constexpr int kRightsNone = 2;
+constexpr std::uint32_t kDocInsertReplaces = 0x100;  // document state: Insert performs EditReplace
 constexpr std::uint32_t kSuppressCursor = 0x10;  // run word: the field cursor is not shown
 
 FormField* fieldOf(UIObject* o) { return FFfield(o); }
@@ -119,7 +122,11 @@ void onArrive(UIObject* o, void* event) {
 void onCanDepart(UIObject* o, void* event) {
   auto* e = static_cast<kelBasicEvent*>(event);
   if (failed(e) || e->reason == kReasonNoChecks) return;
-  e->errorCode = FFcanDepartCheck(fieldOf(o), 1);
+  FormField* f = fieldOf(o);
+  // The record is read again first (not while the form closes); an engine error
+  // keeps the focus here.
+  if (e->reason != kReasonClosing && (e->errorCode = FFresyncRecord(f, 0))) return;
+  e->errorCode = FFcanDepartCheck(f, 1);
 }
 
 void onDepart(UIObject* o, void* event) {
@@ -176,8 +183,11 @@ void onKeyPhysical(UIObject* o, void* event) {
     e->errorCode = FDMdoAction(docOf(f), f, kActEditDropDown);
     return;
   }
-  if (e->virtualKey == VK_INSERT && !mods && FFhasTextEditor(f)) {
-    // Not built: the document's switch that lets Insert toggle overwriting (flag 0x100).
+  // A document that lets Insert switch the editor's overwriting hands it to the field at once.
+  const FormMgr* m = FMrecord(docOf(f));
+  if (e->virtualKey == VK_INSERT && !mods && FFhasTextEditor(f) && m && (m->documentFlags & kDocInsertReplaces)) {
+    e->errorCode = FDMdoAction(docOf(f), f, kActEditReplace);
+    return;
   }
   KELdispatchKeyPhysical(o, e);
 }
@@ -251,6 +261,15 @@ void onAction(UIObject* o, void* event) {
       if (int rc = FFresyncRecord(f, 0); rc && rc != kFDMInRefresh) e->errorCode = rc;
       break;
     case kActEditProperties: e->errorCode = FFinspect(f, nullptr); return;
+    case kActEditCutToFile:
+      if (!graphic && !(e->errorCode = FFcanEdit(f, 0))) e->errorCode = FMwriteTextFile(d, f, 1);
+      break;
+    case kActEditCopyToFile:
+      if (!graphic) e->errorCode = FMwriteTextFile(d, f, 0);
+      break;
+    case kActEditPasteFromFile:
+      if (!graphic && !(e->errorCode = FFcanEdit(f, 0))) e->errorCode = FMreadTextFile(d, f);
+      break;
     case kActDataDitto:
       // The same column's value of the previous record.
       if (!(e->errorCode = FFcanEdit(f, 0)) && f->binding.kind == kFBTable && FFopenEditor(f)) {
@@ -262,7 +281,9 @@ void onAction(UIObject* o, void* event) {
   }
   if (failed(e) || action < 2048) return;
   if (action == kActEditUndoField) return;
-  if (!graphic && (action == kActEditCut || action == kActEditCopy || action == kActEditPaste)) return;
+  if (!graphic && (action == kActEditCut || action == kActEditCopy || action == kActEditPaste ||
+                   action == kActEditCutToFile || action == kActEditCopyToFile || action == kActEditPasteFromFile))
+    return;
   if ((real == kFDCombo || real == kFDList) && handToList(f, kEvAction, e)) return;
   if (real == kFDEdit || real == kFDCombo) {
     KELactionEdit(f, e);
@@ -511,8 +532,8 @@ std::uint32_t fieldNotify(UIObject* o, FOnotice* n) {
     case 27:
     case 36:
     case 40:
-      // Not built: calculated fields recalculate (calculations); the finer rules of records moved
-      // by an offset inside repeated records.
+      // Calculated fields hear these notices through the calculations. Not built: the finer
+      // rules of records moved by an offset inside repeated records (record containers).
       if (table && dependence(f, n->link)) {
         if (n->code == 40 && FFisModified(f)) return 0;
         refresh(f);

@@ -34,6 +34,17 @@ int FOBrebindTo(UIObject* object, UIObject* governing, TableLink* link, TableLin
 // Whether the column of a table field is a BLOB, and its subtype.
 bool fieldIsBlob(const FormField* f, std::uint16_t* subType = nullptr);
 bool fieldSummarised(const FormField* f);
+// The part of the given class that a new part of a field copies: the first such child of the
+// field's own prototype when that shows the given display type, else of the document's
+// prototype field; null when neither has one.
+UIObject* FFprototypePart(FormField* f, UIManager* document, std::uint32_t classKey, int displayType);
+// The prototype operation of the parts of a field (edit region, list, button): the part of the
+// same class in its field's prototype, else the base's answer.
+UIObject* FFpartPrototype(UIObject* part);
+// A copy for the document of that part, else a new object of the class for the document.
+UIObject* FFnewPart(FormField* f, UIManager* document, UIClassInfo* cls, int displayType);
+// A copy of a value of the same kind (a picture with a bitmap of its own); 0 or the error.
+int FFcopyValue(ValueProp* from, ValueProp* to, std::uint32_t format, HWND window);
 // The text in a field's text editor; empty when it has none.
 std::string FFeditorText(UIObject* editor);
 }  // namespace layoutrt

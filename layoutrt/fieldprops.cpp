@@ -14,6 +14,8 @@
 #include "dataint.h"
 #include "fieldint.h"
 #include "layoutrt/calc.h"
+#include "layoutrt/commands.h"
+#include "layoutrt/propmenu.h"
 #include "layoutrt/data.h"
 #include "layoutrt/summary.h"
 #include "layoutrt/fieldedit.h"
@@ -526,9 +528,44 @@ int fieldGet(UIObject* o, std::uint32_t code, void* value) {
 }
 }  // namespace
 
+// The field's object menu: while the form runs, Filter and Spell Checker come first (at the
+// separator, item 0), and the items for pages, the explorer and the toolbar are left out.
+constexpr std::uint32_t kCmdFilter = 7470, kCmdSpellCheck = 30766, kCmdGoToPage = 7225, kCmdToolbar = 7213,
+                        kCmdExplorer = 7342;
+int addMenuCommand(UIObject* o, const FMmenuRequest* r, std::uint32_t command, unsigned textId, bool unavailable) {
+  FMmenuRequest item = *r;
+  item.itemCount = command;
+  item.entryFlags = 0;
+  item.itemFlags = unavailable ? MF_GRAYED : 0;
+  loadText(textId, item.text, 48);
+  return baseOp<UIOpropertyMenuOp>(kSlotPropertyMenu)(o, 6, &item);
+}
+int fieldPropertyMenu(UIObject* o, int n, void* request) {
+  auto parent = baseOp<UIOpropertyMenuOp>(kSlotPropertyMenu);
+  FormField* f = static_cast<FormField*>(o);
+  UIManager* d = fieldDocument(f);
+  const FormMgr* m = FMrecord(d);
+  if (n != 6 || !m || !(m->runState & kFMRunMode)) return parent(o, n, request);
+  auto* r = static_cast<FMmenuRequest*>(request);
+  const std::uint32_t command = r->itemCount;
+  if (command == kCmdGoToPage || command == kCmdToolbar || command == kCmdExplorer) r->entryFlags |= kFMEntryLeftOut;
+  if (command == 0 && f->binding.kind == kFBTable) {
+    const TableLink* link = f->binding.tableLink;
+    // A one-to-one detail takes no filter of its own.
+    const bool oneToOneDetail = link && link->master && !(link->linkOptions & TLO_ONE_TO_MANY);
+    std::uint16_t sub = 0;
+    if (!fieldIsBlob(f, &sub))
+      if (int rc = addMenuCommand(o, r, kCmdFilter, 28147, oneToOneDetail)) return rc;
+    if (f->binding.valueType == kFTAlpha)
+      if (int rc = addMenuCommand(o, r, kCmdSpellCheck, 28236, oneToOneDetail || !FormCanSpellCheck(d))) return rc;
+  }
+  return parent(o, n, request);
+}
+
 void setupFieldPropertyOps(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(fieldPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(fieldGet);
+  c->ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(fieldPropertyMenu);
 }
 }  // namespace layoutrt
 
@@ -652,7 +689,8 @@ int FFputValue(FormField* f, ValueProp* value) {
       const std::uint32_t own = f->binding.value.type ? f->binding.value.type : v->type;
       ValueProp typed;
       NewValueProp(&typed);
-      rc = ConvertValueProp(v, &typed, own, FFgetFormat(f), d ? d->window : nullptr);
+      rc = own == v->type ? FFcopyValue(v, &typed, FFgetFormat(f), d ? d->window : nullptr)
+                          : ConvertValueProp(v, &typed, own, FFgetFormat(f), d ? d->window : nullptr);
       if (!rc) {
         FreeValueProp(&f->binding.value);
         f->binding.value = typed;

@@ -205,6 +205,26 @@ int FMbindingName(FormField* field, const FieldBinding* b, char* text, int size,
 }
 
 namespace layoutrt {
+int FFcopyValue(ValueProp* from, ValueProp* to, std::uint32_t format, HWND window) {
+  if (from->type != kVTGraphic) return ConvertValueProp(from, to, from->type, format, window);
+  // A picture is copied whole: the copy owns a bitmap of its own.
+  NewValueProp(to);
+  to->type = kVTGraphic;
+  to->flags = from->flags & ~(kVPOwns | kVPShared);
+  const auto* held = (from->flags & 0x7) ? nullptr : VPget<BitmapRec*>(from);
+  if (!held) {
+    to->flags |= kVPBlank;
+    return 0;
+  }
+  BitmapRec* b = Bitmap_new();
+  if (!b || !Bitmap_clone(b, held, 1, GMEM_MOVEABLE)) {
+    if (b) Bitmap_free(b);
+    return kFMOutOfMemory;
+  }
+  VPset(to, b);
+  to->flags |= kVPOwns;
+  return 0;
+}
 namespace {
 // A calculated field's stored result in a reader's buffer, as a column's value would be there:
 // a text's characters, a copy of a memo, picture or binary block by its pointer, else the datum.
@@ -376,7 +396,7 @@ int FFgetValue(FormField* field, ValueProp* value) {
         value->flags = kVPBlank;
         return 0;
       }
-      return ConvertValueProp(&b.value, value, type, FFgetFormat(field), documentWindow(field));
+      return FFcopyValue(&b.value, value, FFgetFormat(field), documentWindow(field));
     }
     if (b.kind == kFBCalculated && FFfieldParts().evaluate && (field->eventState & 0x40)) FFfieldParts().evaluate(field);
   }

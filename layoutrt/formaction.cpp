@@ -9,7 +9,7 @@
 #include "layoutrt/status.h"
 #include "objsvc/scroll_forms.h"
 
-namespace {
+namespace lrformaction {
 constexpr UINT kDoHelp = 30027, kHelpRequest = 30075;
 constexpr std::uint32_t kScrollVertical = 0x4000, kScrollHorizontal = 0x8000;
 
@@ -48,7 +48,7 @@ void setView(FormMgr* f, std::uint32_t bit, bool on) {
   else
     f->runState &= ~bit;
 }
-}  // namespace
+}  // namespace lrformaction
 
 int FDMformAction(UIManager* document, kelActionEvent* e) {
   FormMgr* f = FMrecord(document);
@@ -121,8 +121,8 @@ int FDMformAction(UIManager* document, kelActionEvent* e) {
         (action >= kActFieldForward && action <= kActFieldGroupBackward) ||
         (action >= kActFieldFirst && action <= kActFieldRight)) {
       rc = FDMfieldNavigate(document, action, nullptr);
-    } else if (const std::uint32_t code = scrollCode(action)) {
-      UIObject* s = scrolledObject(document, object, code);
+    } else if (const std::uint32_t code = lrformaction::scrollCode(action)) {
+      UIObject* s = lrformaction::scrolledObject(document, object, code);
       UIop<int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*)>(s, kSlotScrollBar)(
           s, code, 0, 0, nullptr);
     } else {
@@ -132,9 +132,9 @@ int FDMformAction(UIManager* document, kelActionEvent* e) {
         case kActEditHelp:
           if (desktop) {
             if (reason == 0)
-              SendMessageA(desktop, kDoHelp, 0, (f->runState & kFMRunEditing) ? 1099 : 1102);
+              SendMessageA(desktop, lrformaction::kDoHelp, 0, (f->runState & kFMRunEditing) ? 1099 : 1102);
             else
-              SendMessageA(desktop, kHelpRequest, WPARAM(reason), LPARAM(value));
+              SendMessageA(desktop, lrformaction::kHelpRequest, WPARAM(reason), LPARAM(value));
           }
           break;
         case kActEditEnterFieldView:
@@ -142,13 +142,11 @@ int FDMformAction(UIManager* document, kelActionEvent* e) {
         case kActEditLaunchServer: rc = kFDMNotOleField; break;
         case kActEditEnterMemoView: rc = kFDMNoMemoEdit; break;
         case kActEditExitMemoView:
-          setView(f, kFMRunMemoView, false);
-          if (!(f->runState & kFMRunPersistView)) setView(f, kFMRunFieldView, false);
+          lrformaction::setView(f, kFMRunMemoView, false);
+          if (!(f->runState & kFMRunPersistView)) lrformaction::setView(f, kFMRunFieldView, false);
           break;
-        case kActEditEnterPersistFieldView:
-          setView(f, kFMRunPersistView | kFMRunFieldView, true);
-          break;
-        case kActEditExitPersistFieldView: setView(f, kFMRunPersistView | kFMRunFieldView, false); break;
+        case kActEditEnterPersistFieldView: lrformaction::setView(f, kFMRunPersistView | kFMRunFieldView, true); break;
+        case kActEditExitPersistFieldView: lrformaction::setView(f, kFMRunPersistView | kFMRunFieldView, false); break;
         case kActFieldNextPage:
         case kActFieldPriorPage: {
           // The current page: the one holding the focus, else the one shown.

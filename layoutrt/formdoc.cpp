@@ -12,7 +12,7 @@
 #include "objsvc/props.h"
 
 namespace layoutrt {
-namespace {
+namespace lrformdoc {
 constexpr std::uint16_t kTagEnd = 0, kTagSettings = 14, kTagTitle = 15, kTagType = 46, kTagStyleSheet = 52,
                         kTagColour = 62, kTagPublishing = 66, kTagParams = 67, kTagStringList = 71;
 
@@ -192,7 +192,7 @@ std::int32_t mulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
   return std::int32_t(((p < 0) != (c < 0)) ? (p - ((c < 0) ? -half : half)) / c : (p + ((c < 0) ? -half : half)) / c);
 }
 
-}  // namespace
+}  // namespace lrformdoc
 
 void FMsetGridUnits(FormMgr* f, int units) {
   if (units == 0) {
@@ -206,15 +206,15 @@ void FMsetGridUnits(FormMgr* f, int units) {
   f->gridUnits = std::uint16_t(units);
   f->gridMajor = 1;
   f->gridSubdivisions = units == 1 ? 16 : 10;
-  std::int32_t interval = mulDiv(1440, f->gridMajor, f->gridSubdivisions) * 16;
-  if (units == 2) interval = mulDiv(interval, 100, 254);
+  std::int32_t interval = lrformdoc::mulDiv(1440, f->gridMajor, f->gridSubdivisions) * 16;
+  if (units == 2) interval = lrformdoc::mulDiv(interval, 100, 254);
   f->gridX = f->gridY = interval;
 }
 
 FormMgr* newFormRecord(FormDocument* d, const UIClassInfo* cls) {
   auto* f = new (std::nothrow) FormMgr{};
   if (!f) return nullptr;
-  const bool report = isReportClass(cls->key);
+  const bool report = lrformdoc::isReportClass(cls->key);
   f->documentFlags = kFMDocDesign | kFMDocSizeToFit | (report ? kFMDocReport : 0);
   f->pageWidth = 12240;
   f->pageHeight = 15840;
@@ -268,8 +268,8 @@ FormMgr* cloneFormRecord(const FormMgr* from) {
   f->toolbarCount = 0;
   f->rulers[0] = f->rulers[1] = nullptr;
   bool ok = true;
-  if (from->title) ok = ok && (f->title = heapText(from->title)) != nullptr;
-  if (from->stringListFile) ok = ok && (f->stringListFile = heapText(from->stringListFile)) != nullptr;
+  if (from->title) ok = ok && (f->title = lrformdoc::heapText(from->title)) != nullptr;
+  if (from->stringListFile) ok = ok && (f->stringListFile = lrformdoc::heapText(from->stringListFile)) != nullptr;
   if (from->htmlParams && from->htmlParamsLength) {
     f->htmlParams = static_cast<std::uint8_t*>(std::malloc(from->htmlParamsLength));
     if (f->htmlParams)
@@ -288,39 +288,39 @@ FormMgr* cloneFormRecord(const FormMgr* from) {
 int saveFormRecords(FormDocument* d, BIOSTRUCT* s) {
   FormMgr* f = d->record;
   if (!f) return kFMInternal;
-  if (int rc = writeSettings(d, f, s)) return rc;
+  if (int rc = lrformdoc::writeSettings(d, f, s)) return rc;
   if (f->title && *f->title) {
     const std::size_t n = std::strlen(f->title) + 1;
     std::uint8_t b[2 + 128];
-    Out o{b};
+    lrformdoc::Out o{b};
     o.u16(std::uint32_t(n));
     o.bytes(f->title, n);
-    if (int rc = writeRecord(s, kTagTitle, b, o.at)) return rc;
+    if (int rc = lrformdoc::writeRecord(s, lrformdoc::kTagTitle, b, o.at)) return rc;
   }
   {
     std::uint8_t b[4];
-    Out o{b};
+    lrformdoc::Out o{b};
     o.u16(d->documentType);
     o.u16(f->optionFlags);
-    if (int rc = writeRecord(s, kTagType, b, o.at)) return rc;
+    if (int rc = lrformdoc::writeRecord(s, lrformdoc::kTagType, b, o.at)) return rc;
   }
   if (d->styleSheet != 0xFFFF) {
     char name[260] = "VUDOZUV.AD";
     StyleSheetFileName(d->owner, d->styleSheet, name);
     if (!*name) std::strcpy(name, "VUDOZUV.AD");
-    if (int rc = writeRecord(s, kTagStyleSheet, name, std::strlen(name) + 1)) return rc;
+    if (int rc = lrformdoc::writeRecord(s, lrformdoc::kTagStyleSheet, name, std::strlen(name) + 1)) return rc;
   }
   if (*f->htmlAction || *f->htmlMethod) {
     std::uint8_t b[256];
-    Out o{b};
+    lrformdoc::Out o{b};
     o.bytes(f->htmlAction, std::strlen(f->htmlAction) + 1);
     o.bytes(f->htmlMethod, std::strlen(f->htmlMethod) + 1);
-    if (int rc = writeRecord(s, kTagPublishing, b, o.at)) return rc;
+    if (int rc = lrformdoc::writeRecord(s, lrformdoc::kTagPublishing, b, o.at)) return rc;
   }
   if (f->htmlParams && f->htmlParamsLength > 0) {
     if (f->htmlParamsLength > 0x7FFF - 8) return BIOERR_RECLEN;
     BIORECORD r{};
-    r.tag = SHORT(kTagParams);
+    r.tag = SHORT(lrformdoc::kTagParams);
     r.shortLength = SHORT(f->htmlParamsLength + 8);
     const std::uint16_t n = std::uint16_t(f->htmlParamsLength), third = std::uint16_t(f->htmlParamsThird);
     int rc = bioOpenRecord(s, &r);
@@ -332,26 +332,26 @@ int saveFormRecords(FormDocument* d, BIOSTRUCT* s) {
   }
   {
     std::uint8_t b[9];
-    Out o{b};
+    lrformdoc::Out o{b};
     o.u32(f->colour);
     o.u32(f->pattern);
     o.u8(f->patternStyle);
-    if (int rc = writeRecord(s, kTagColour, b, o.at)) return rc;
+    if (int rc = lrformdoc::writeRecord(s, lrformdoc::kTagColour, b, o.at)) return rc;
   }
   if (f->stringListFile && *f->stringListFile) {
     const std::size_t n = std::strlen(f->stringListFile) + 1;
     if (n > 300) return BIOERR_RECLEN;
     std::uint8_t b[2 + 300 + 12];
-    Out o{b};
+    lrformdoc::Out o{b};
     o.u16(std::uint32_t(n));
     o.bytes(f->stringListFile, n);
     o.u32(f->titleStringId);
     o.u32(std::uint32_t(f->stringListTime));
     o.u32(std::uint32_t(f->stringListTime >> 32));
-    if (int rc = writeRecord(s, kTagStringList, b, o.at)) return rc;
+    if (int rc = lrformdoc::writeRecord(s, lrformdoc::kTagStringList, b, o.at)) return rc;
   }
   if (int rc = FMsaveTableLinks(f, s)) return rc;
-  return writeRecord(s, kTagEnd, nullptr, 0);
+  return lrformdoc::writeRecord(s, lrformdoc::kTagEnd, nullptr, 0);
 }
 
 int loadFormRecords(FormDocument* d, BIOSTRUCT* s) {
@@ -380,20 +380,20 @@ int loadFormRecords(FormDocument* d, BIOSTRUCT* s) {
       break;
     }
     rc = bioCloseRecord(s, &r);
-    if (rc || tag == kTagEnd) break;
-    In in{body.data(), body.size()};
+    if (rc || tag == lrformdoc::kTagEnd) break;
+    lrformdoc::In in{body.data(), body.size()};
     switch (tag) {
-      case kTagSettings: rc = readSettings(d, f, body.data(), body.size(), version); break;
-      case kTagTitle: {
+      case lrformdoc::kTagSettings: rc = lrformdoc::readSettings(d, f, body.data(), body.size(), version); break;
+      case lrformdoc::kTagTitle: {
         char* title = nullptr;
-        rc = readCounted(in, &title);
+        rc = lrformdoc::readCounted(in, &title);
         if (!rc) {
           std::free(f->title);
           f->title = title;
         }
         break;
       }
-      case kTagType: {
+      case lrformdoc::kTagType: {
         const std::uint32_t type = in.u16();
         if (!in.ok) {
           rc = BIOERR_RECLEN;
@@ -404,18 +404,18 @@ int loadFormRecords(FormDocument* d, BIOSTRUCT* s) {
         f->optionFlags = in.ok ? options : (f->optionFlags | kFMOptToolbar);
         break;
       }
-      case kTagStyleSheet: {
+      case lrformdoc::kTagStyleSheet: {
         char name[260];
-        readZero(in, name, sizeof name);
+        lrformdoc::readZero(in, name, sizeof name);
         int number = -1;
         if (StyleSheetFindFile(AppGetInfo(), name, &number) == 0 && number >= 0) d->styleSheet = std::uint16_t(number);
         break;
       }
-      case kTagPublishing:
-        readZero(in, f->htmlAction, sizeof f->htmlAction);
+      case lrformdoc::kTagPublishing:
+        lrformdoc::readZero(in, f->htmlAction, sizeof f->htmlAction);
         readZero(in, f->htmlMethod, sizeof f->htmlMethod);
         break;
-      case kTagParams: {
+      case lrformdoc::kTagParams: {
         const std::uint32_t count = in.u16();
         if (!in.ok || count > in.size - in.at) {
           rc = BIOERR_RECLEN;
@@ -434,13 +434,13 @@ int loadFormRecords(FormDocument* d, BIOSTRUCT* s) {
         f->htmlParamsThird = in.u16();
         break;
       }
-      case kTagColour:
+      case lrformdoc::kTagColour:
         f->colour = in.u32();
         f->pattern = in.u32();
         f->patternStyle = std::uint8_t(in.u8());
         if (!in.ok) rc = BIOERR_RECLEN;
         break;
-      case kTagStringList: {
+      case lrformdoc::kTagStringList: {
         char* name = nullptr;
         const std::uint32_t count = in.u16();
         if (!in.ok) {
@@ -451,7 +451,7 @@ int loadFormRecords(FormDocument* d, BIOSTRUCT* s) {
           in.at += 1;
         } else {
           in.at -= 2;
-          if ((rc = readCounted(in, &name)) != 0) break;
+          if ((rc = lrformdoc::readCounted(in, &name)) != 0) break;
         }
         std::free(f->stringListFile);
         f->stringListFile = name;

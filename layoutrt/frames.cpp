@@ -10,7 +10,7 @@
 #include "internal.h"
 
 namespace layoutrt {
-namespace {
+namespace lrframes {
 constexpr std::uint8_t kStyleNone = 5, kStyleFlat = 15;
 constexpr std::uint32_t kFlatLook = 0x10000;
 constexpr std::uint32_t kPropLine = 1, kPropFrame = 5, kPropColor = 37, kPropStyle = 38, kPropThickness = 40,
@@ -66,18 +66,18 @@ bool newFrame(const FormFrame& current, std::uint32_t id, const FormFrame& value
     default: return false;
   }
 }
-}  // namespace
+}  // namespace lrframes
 }  // namespace layoutrt
 
 using namespace layoutrt;
 
 int FOBframeObject(UIObject* o, const LongRect* r) {
-  UIManager* m = formOf(o);
+  UIManager* m = lrframes::formOf(o);
   const FormMgr* f = FMrecord(m);
   if (!f || !(f->displayFlags & kFMDispFrameObjects) || !(f->documentFlags & kFMDocDesign) ||
       (m->managerFlags & kUIMgrPrinter) || !m->dc || !r)
     return 0;
-  RECT px = pixelRect(m, *r);
+  RECT px = lrframes::pixelRect(m, *r);
   HBRUSH grey = CreateSolidBrush(RGB(0xBF, 0xBF, 0xBF));
   FrameRect(m->dc, &px, grey);
   DeleteObject(grey);
@@ -85,29 +85,29 @@ int FOBframeObject(UIObject* o, const LongRect* r) {
 }
 
 int FOBinnerBoxDrawn(UIObject* o, LongRect* r, std::uint32_t first, std::uint32_t second) {
-  UIManager* m = formOf(o);
+  UIManager* m = lrframes::formOf(o);
   if (!m || !r) return 0;
-  const FormFrame frame = frameOf(first, second);
+  const FormFrame frame = lrframes::frameOf(first, second);
   LongPoint t{frame.thickness, frame.thickness};
-  toPixels(m, &t, 1);
+  lrframes::toPixels(m, &t, 1);
   int raised = 0;
   if (t.x <= 0) t.x = 1, raised = 1;
   if (t.y <= 0) t.y = 1, raised = 1;
   LongPoint p[2] = {{r->left, r->top}, {r->right, r->bottom}};
-  toPixels(m, p, 2);
-  if ((FMrecord(m)->drawingOptions & 0x4) && frame.style != kStyleNone) {
+  lrframes::toPixels(m, p, 2);
+  if ((FMrecord(m)->drawingOptions & 0x4) && frame.style != lrframes::kStyleNone) {
     LongPoint back[2] = {p[0], p[1]};
-    toTwips(m, back, 2);
+    lrframes::toTwips(m, back, 2);
     if (back[0].x < r->left) ++p[0].x;
     if (back[0].y < r->top) ++p[0].y;
     if (back[1].x > r->right) --p[1].x;
     if (back[1].y > r->bottom) --p[1].y;
   }
   RECT px{p[0].x, p[0].y, p[1].x, p[1].y};
-  const std::uint32_t flat = static_cast<FormObj*>(o)->formFlags & kFlatLook;
-  UIinnerBox(&px, flat ? kStyleFlat : frame.style, t.x, t.y);
+  const std::uint32_t flat = static_cast<FormObj*>(o)->formFlags & lrframes::kFlatLook;
+  UIinnerBox(&px, flat ? lrframes::kStyleFlat : frame.style, t.x, t.y);
   LongPoint out[2] = {{px.left, px.top}, {px.right, px.bottom}};
-  toTwips(m, out, 2);
+  lrframes::toTwips(m, out, 2);
   *r = LongRect{out[0].x, out[0].y, out[1].x, out[1].y};
   return raised;
 }
@@ -119,25 +119,25 @@ int FOBinnerBox(UIObject* o, LongRect* r, std::uint32_t first, std::uint32_t sec
 int FOBdrawBox(UIObject* o, const LongRect* r, std::uint32_t fill, std::uint32_t patternColour,
                std::uint8_t patternStyle, FormFrame frame) {
   auto* p = static_cast<FormObj*>(o);
-  const bool noPattern = resolved(patternColour) == 0xFFFFFF || patternStyle == 0;
+  const bool noPattern = lrframes::resolved(patternColour) == 0xFFFFFF || patternStyle == 0;
   const bool invisible =
-      transparent(fill) && noPattern && (frame.style == kStyleNone || frame.thickness == 0);
-  if (invisible && !(p->formFlags & kFlatLook)) {
+      lrframes::transparent(fill) && noPattern && (frame.style == lrframes::kStyleNone || frame.thickness == 0);
+  if (invisible && !(p->formFlags & lrframes::kFlatLook)) {
     p->formFlags |= kFODesignFrame;
     return 0;
   }
   p->formFlags &= ~kFODesignFrame;
   if (invisible) return 0;
   if (!r) return 1;
-  UIManager* m = formOf(o);
+  UIManager* m = lrframes::formOf(o);
   if (!m || !m->dc) return 1;
   LongPoint t{frame.thickness, frame.thickness};
-  toPixels(m, &t, 1);
-  RECT px = pixelRect(m, *r);
+  lrframes::toPixels(m, &t, 1);
+  RECT px = lrframes::pixelRect(m, *r);
   if (m->managerFlags & kUIMgrPrinter) {
     HWND owner = static_cast<FormDocument*>(static_cast<UIObject*>(m))->owner;
     if (prnGetPrnType(owner) == 2) {
-      if (transparent(fill) && (patternStyle & 0x3)) fill = resolved(fill) & 0xFFFFFF;
+      if (lrframes::transparent(fill) && (patternStyle & 0x3)) fill = lrframes::resolved(fill) & 0xFFFFFF;
     } else {
       LONG dpi[2] = {0, 0};
       if (prnGetResolution(owner, dpi) != 35845 && (dpi[0] <= 150 || dpi[1] <= 150)) patternStyle |= 0x80;
@@ -170,9 +170,9 @@ int layoutrt::FOBputFrameProperty(UIObject* o, const FormFrame* current, std::ui
 
 int FOBframeChanged(UIObject* o, const FormFrame* current, std::uint32_t id, const FormFrame* value, int options) {
   if (o->objectFlags & kUIOPrototype) return 1;
-  if (id == kPropColor) return 1;
+  if (id == lrframes::kPropColor) return 1;
   FormFrame next{};
-  newFrame(*current, id, *value, &next);
+  lrframes::newFrame(*current, id, *value, &next);
   auto words = [](const FormFrame& f, std::uint32_t* a, std::uint32_t* b) {
     *a = f.style | (f.colour & 0xFFFFFF) << 8;
     *b = (f.colour >> 24) | std::uint32_t(std::uint16_t(f.thickness)) << 8;
@@ -202,7 +202,7 @@ int FOBframeChanged(UIObject* o, const FormFrame* current, std::uint32_t id, con
       FOBinnerBox(o, &inner, na, nb);
       if (inner.right - inner.left < 1 || inner.bottom - inner.top < 1) return 0;
     }
-    if (!thicknessAllowed(o, next.style, next.thickness)) return 0;
+    if (!lrframes::thicknessAllowed(o, next.style, next.thickness)) return 0;
   }
   if ((options & 0x2) && dx && dy) FOBmoveChildren(o, nullptr, LongPoint{dx, dy});
   return 1;
@@ -214,15 +214,15 @@ void FOBcheckFrameValues(UIObject* o, const FormFrame* current, std::uint32_t id
     bool enabled = true;
     if (!(o->objectFlags & kUIOPrototype)) {
       if (thicknessOnly) {
-        enabled = thicknessAllowed(o, current->style, i->value.thickness);
+        enabled = lrframes::thicknessAllowed(o, current->style, i->value.thickness);
       } else {
         enabled = FOBframeChanged(o, current, id, &i->value, 0x1) != 0;
       }
-      if (id == kPropThickness) {
+      if (id == lrframes::kPropThickness) {
         const bool broken = current->style >= 1 && current->style <= 4;
         const std::int32_t pixel = 1440 / std::max(1, ScreenLogPixelsX ? ScreenLogPixelsX : 96);
-        const bool thin = printerDesign(o) ? current->thickness < 6 : current->thickness <= pixel;
-        if (current->style == kStyleNone || (broken && thin)) enabled = false;
+        const bool thin = lrframes::printerDesign(o) ? current->thickness < 6 : current->thickness <= pixel;
+        if (current->style == lrframes::kStyleNone || (broken && thin)) enabled = false;
       }
     }
     i->state = enabled ? i->state & ~0x20u : i->state | 0x20u;

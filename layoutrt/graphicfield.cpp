@@ -7,8 +7,12 @@
 #include <cstring>
 
 #include "coresvc/biostream.h"
+#include "coresvc/appinfo.h"
 #include "coresvc/bitmap.h"
+#include "coresvc/fsselect.h"
+#include "coresvc/dbsvc.h"
 #include "fieldint.h"
+#include "internal.h"
 #include "shapeops.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/data.h"
@@ -418,6 +422,72 @@ int FFgraphicPaste(FormField* f) {
   return 0;
 }
 
+// The picture files: a dialog for one file kind under a title, answering the full name, an empty
+// name when cancelled.
+static int askPictureFile(FormField* f, bool save, unsigned titleId, LONG kind, char* path) {
+  path[0] = 0;
+  APInfo* app = AppGetInfo();
+  HWND desktop = app ? app->hwndDesktop : nullptr;
+  FSINFO* fs = FScreateFSinfo(desktop, FSF_DATABASES | FSF_NOSERVERS, 1, 0, 0);
+  if (!fs) return kFMOutOfMemory;
+  fs->types[0] = kind;
+  fs->curKind = kind;
+  char title[128] = {};
+  loadText(titleId, title, sizeof title);
+  fs->title = title;
+  HWND owner = ownerWindow(f);
+  const int answer = save ? FSfileSave(owner, fs) : FSfileSelect(owner, fs);
+  if (answer > 0 && VNMfullPathname(fs->session, fs->fileName, path) != 0) lstrcpynA(path, fs->fileName, MAX_PATH);
+  fs->title = nullptr;
+  FSdestroyFSinfo(fs);
+  return answer < 0 ? answer : 0;
+}
+
+int FFgraphicCopyToFile(FormField* f, int cut) {
+  if (cut)
+    if (int rc = FFcanEdit(f, 1)) return rc;
+  FormBitmap* b = openDisplay(f);
+  if (!b) return cut ? kCannotCut : kCannotCopy;
+  if (Bitmap_blank(FMbitmapImage(b))) return kFieldBlank;
+  char path[MAX_PATH + 1] = {};
+  constexpr LONG kBitmapFiles = 23;
+  if (int rc = askPictureFile(f, true, cut ? 28110 : 28109, kBitmapFiles, path)) return rc;
+  if (!path[0]) return 0;
+  if (int rc = Bitmap_writeBmpFile(FMbitmapImage(b), path)) {
+    FMerror(fieldDocument(f), f, rc, 1);
+    return rc;
+  }
+  return cut ? FFgraphicClear(f) : 0;
+}
+
+int FFgraphicPasteFromFile(FormField* f) {
+  if (int rc = FFcanEdit(f, 1)) return rc;
+  FormBitmap* b = openDisplay(f);
+  if (!b) return kCannotPaste;
+  char path[MAX_PATH + 1] = {};
+  constexpr LONG kPictureFiles = 7;
+  if (int rc = askPictureFile(f, false, 28111, kPictureFiles, path)) return rc;
+  if (!path[0]) return 0;
+  BitmapRec* picture = Bitmap_new();
+  if (!picture) return kFMOutOfMemory;
+  if (int rc = Bitmap_readBmpFile(picture, path)) {
+    Bitmap_free(picture);
+    // The reader's reason first, then the stream's read error.
+    UIManager* d = fieldDocument(f);
+    FMerror(d, f, rc, 1);
+    FMerror(d, f, BIOERR_READ, 1);
+    return BIOERR_READ;
+  }
+  const bool blank = Bitmap_blank(picture);
+  FormBitmapSetImage(b, picture);
+  if (blank)
+    b->formFlags &= ~kDisplayActivatable;
+  else
+    b->formFlags |= kDisplayActivatable;
+  refit(f, b);
+  return 0;
+}
+
 int FFgraphicScroll(FormField* f, int action) {
   FormBitmap* b = displayOf(f);
   LongPoint step{};
@@ -462,12 +532,9 @@ int KELactionGraphic(FormField* f, kelActionEvent* e) {
       case 2569: rc = FFgraphicCut(f); break;
       case 2570: rc = FFgraphicCopy(f); break;
       case 2573: rc = FFgraphicPaste(f); break;
-      case 2578:
-      case 2579:
-      case 2580:
-        // Not built: the picture file dialogs (copy to, cut to and paste from a graphic file).
-        rc = kUnable;
-        break;
+      case 2578: rc = FFgraphicCopyToFile(f, 1); break;
+      case 2579: rc = FFgraphicCopyToFile(f, 0); break;
+      case 2580: rc = FFgraphicPasteFromFile(f); break;
       case kActEditEnterMemoView:
       case kActEditExitMemoView: rc = kFDMNoMemoEdit; break;
       default: dsvtPass(f, e); return e->errorCode;

@@ -10,7 +10,7 @@
 #include "shapeops.h"
 
 namespace layoutrt {
-namespace {
+namespace lrgroup {
 constexpr std::uint32_t kTypeGroup = 15;
 constexpr std::uint32_t kGrouping = 0x800;  // design word: a group is being made
 #pragma GCC diagnostic push
@@ -81,16 +81,16 @@ std::int32_t mulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
   const std::int64_t p = std::int64_t(a) * b;
   return std::int32_t((p + (p < 0 ? -c / 2 : c / 2)) / c);
 }
-}  // namespace
+}  // namespace lrgroup
 
 void setupGroup(UIClassInfo* c) {
   c->flags = 0x801;
-  c->properties = gGroupProperties;
-  c->propertyCount = int(std::size(gGroupProperties));
-  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(groupCreate);
-  c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(groupHitTest);
-  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(groupPut);
-  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(groupGet);
+  c->properties = lrgroup::gGroupProperties;
+  c->propertyCount = int(std::size(lrgroup::gGroupProperties));
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(lrgroup::groupCreate);
+  c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(lrgroup::groupHitTest);
+  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrgroup::groupPut);
+  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrgroup::groupGet);
 }
 }  // namespace layoutrt
 
@@ -103,10 +103,10 @@ int FMcanGroupSelection(UIManager* document, FMgroupInfo* info) {
   g.mode = 1;
   if (!document) return 0;
   bool stopped = false;
-  walk(document, [&](UIObject* o) {
-    if (passedOver(o)) return true;
+  lrgroup::walk(document, [&](UIObject* o) {
+    if (lrgroup::passedOver(o)) return true;
     g.last = o;
-    if (o->cls->key == kTypeGroup) ++g.groups;
+    if (o->cls->key == lrgroup::kTypeGroup) ++g.groups;
     LongRect b;
     GlobalObjectBounds(o, &b);
     if (!g.container) {
@@ -150,11 +150,11 @@ int FMgroupSelection(UIManager* document) {
     return rc;
   }
   FormMgr* f = FMrecord(document);
-  f->designFlags2 |= kGrouping;
+  f->designFlags2 |= lrgroup::kGrouping;
   FMcloneToUndoStack(document, nullptr);
   UICinsertChild(c, group, 1, nullptr, 0);
-  walk(document, [&](UIObject* o) {
-    if (o == group || passedOver(o) || o->container != c) return true;
+  lrgroup::walk(document, [&](UIObject* o) {
+    if (o == group || lrgroup::passedOver(o) || o->container != c) return true;
     LongRect at;
     GlobalObjectBounds(o, &at);
     UICinsertChild(c, o, 0, nullptr, 0);
@@ -164,7 +164,7 @@ int FMgroupSelection(UIManager* document) {
     selectPlaced(static_cast<FormObj*>(o), 0);
     return true;
   });
-  f->designFlags2 &= ~kGrouping;
+  f->designFlags2 &= ~lrgroup::kGrouping;
   selectPlaced(static_cast<FormObj*>(group), 3);
   return 0;
 }
@@ -173,8 +173,8 @@ int FMungroupSelection(UIManager* document) {
   if (!document) return 0;
   FormMgr* f = FMrecord(document);
   std::vector<UIObject*> groups;
-  walk(document, [&](UIObject* o) {
-    if (o->cls->key == kTypeGroup && !passedOver(o)) groups.push_back(o);
+  lrgroup::walk(document, [&](UIObject* o) {
+    if (o->cls->key == lrgroup::kTypeGroup && !lrgroup::passedOver(o)) groups.push_back(o);
     return true;
   });
   for (UIObject* group : groups) {
@@ -209,11 +209,11 @@ int FMungroupSelection(UIManager* document) {
 
 std::int32_t FMsnapToGridX(UIManager* document, std::int32_t x) {
   const FormMgr* f = FMrecord(document);
-  return f ? snap(x, f->gridOrigin[0], f->gridX) : x;
+  return f ? lrgroup::snap(x, f->gridOrigin[0], f->gridX) : x;
 }
 std::int32_t FMsnapToGridY(UIManager* document, std::int32_t y) {
   const FormMgr* f = FMrecord(document);
-  return f ? snap(y, f->gridOrigin[1], f->gridY) : y;
+  return f ? lrgroup::snap(y, f->gridOrigin[1], f->gridY) : y;
 }
 void FMsnapPointToGrid(UIManager* document, LongPoint* p) {
   p->x = FMsnapToGridX(document, p->x);
@@ -233,8 +233,8 @@ std::uint32_t FMsnapRectToGrid(UIManager* document, LongRect* r, std::uint32_t e
   return edges;
 }
 void FMgridSetInterval(std::int32_t* interval, int units, int major, int subdivisions) {
-  std::int32_t v = mulDiv(1440, major, subdivisions) * 16;
-  if (units == 2) v = mulDiv(v, 100, 254);
+  std::int32_t v = lrgroup::mulDiv(1440, major, subdivisions) * 16;
+  if (units == 2) v = lrgroup::mulDiv(v, 100, 254);
   interval[0] = interval[1] = v;
 }
 void FMsetDocumentGridUnits(UIManager* document, int units) {

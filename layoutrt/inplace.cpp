@@ -2,20 +2,24 @@
 // region) opened, fed with keys, actions and the mouse, committed into the field and closed, and
 // the field view (a caret inside the value) against the whole-value mode.
 #include <cstring>
+#include <strings.h>
 
 #include "coresvc/fmtcat.h"
 #include "coresvc/fmtdef.h"
 #include "coresvc/fmttyped.h"
+#include "coresvc/pix.h"
 #include "dataint.h"
 #include "internal.h"
 #include "kelrun/ui/events.h"
 #include "fieldint.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/runmode.h"
+#include "layoutrt/status.h"
 #include <unordered_map>
 #include "objsvc/props.h"
 
 namespace layoutrt {
-namespace {
+namespace lrinplace {
 FMtextEditorHooks gTextHooks{};
 bool gHaveTextHooks = false;
 
@@ -82,12 +86,12 @@ std::uint16_t blobSubType(const FormField* f) {
   std::uint16_t sub = 0;
   return fieldIsBlob(f, &sub) ? sub : 0;
 }
-}  // namespace
+}  // namespace lrinplace
 
 // The editor's text; empty when it has none.
 std::string FFeditorText(UIObject* editor) {
-  const FMtextEditorHooks* h = hooks();
-  RichTextStore* s = storeOf(editor);
+  const FMtextEditorHooks* h = lrinplace::hooks();
+  RichTextStore* s = lrinplace::storeOf(editor);
   if (!h || !s) return {};
   std::int32_t length = h->textLength(s) + 1;
   if (length <= 1) return {};
@@ -102,23 +106,23 @@ std::string FFeditorText(UIObject* editor) {
 using namespace layoutrt;
 
 void FMsetTextEditorHooks(const FMtextEditorHooks* hooks) {
-  gHaveTextHooks = hooks != nullptr;
-  gTextHooks = hooks ? *hooks : FMtextEditorHooks{};
+  lrinplace::gHaveTextHooks = hooks != nullptr;
+  lrinplace::gTextHooks = hooks ? *hooks : FMtextEditorHooks{};
 }
-const FMtextEditorHooks* FMtextEditorHooksOf() { return hooks(); }
+const FMtextEditorHooks* FMtextEditorHooksOf() { return lrinplace::hooks(); }
 
 int KELopenEdit(FormField* f, UIObject* region) {
   f->state &= ~(kFFStateEdited | kFFStateModified);
-  UIManager* d = documentOfField(f);
-  const FMtextEditorHooks* h = hooks();
+  UIManager* d = lrinplace::documentOfField(f);
+  const FMtextEditorHooks* h = lrinplace::hooks();
   UIObject* editor = d && h ? FMcreateObjectOfClass(d, textClass()) : nullptr;
-  if (!editor || !storeOf(editor)) {
+  if (!editor || !lrinplace::storeOf(editor)) {
     if (editor) UIOdestroy(editor);
     return kFMOutOfMemory;
   }
   UIObject* host = region ? region : static_cast<UIObject*>(f);
-  std::uint32_t& bits = editBits(f);
-  bits &= ~(kEdPlainText | kEdLockedSource | kEdAligned | kEdActive);
+  std::uint32_t& bits = lrinplace::editBits(f);
+  bits &= ~(lrinplace::kEdPlainText | lrinplace::kEdLockedSource | lrinplace::kEdAligned | lrinplace::kEdActive);
 
   // The editor fills the inner rectangle of the region (or field), less the drop button of a
   // drop-down edit with a list. The bars the region (or field) drew are the editor's from now
@@ -131,12 +135,12 @@ int KELopenEdit(FormField* f, UIObject* region) {
   UIop<UICinnerRectOp>(host, kSlotInnerRect)(host, &inner);
   FMendScrollUpdate(d, 4);
   std::int32_t width = inner.right - inner.left;
-  if (f->displayType == kFDCombo && f->linked) width -= kDropDownButton;
+  if (f->displayType == kFDCombo && f->linked) width -= lrinplace::kDropDownButton;
   LongRect bounds{std::max(0, inner.left), std::max(0, inner.top), 0, 0};
   bounds.right = bounds.left + std::max(0, width);
   bounds.bottom = bounds.top + std::max(0, inner.bottom - inner.top);
   const bool bound = f->binding.kind != kFBUnbound;
-  if (!bound) bits |= kEdPlainText;
+  if (!bound) bits |= lrinplace::kEdPlainText;
 
   // The value as the editor shows it (memo columns keep their formatted text).
   ValueProp value{};
@@ -145,67 +149,67 @@ int KELopenEdit(FormField* f, UIObject* region) {
   const int read = FFgetValue(f, &value);
   f->editorFlags &= ~kFEReading;
   TableLink* link = f->binding.tableLink;
-  if (read == 0 && f->binding.kind == kFBTable && link && recordHeldHere(link)) bits |= kEdLockedSource;
+  if (read == 0 && f->binding.kind == kFBTable && link && recordHeldHere(link)) bits |= lrinplace::kEdLockedSource;
 
   std::uint8_t sizing = 0;
-  UIOputProperty(editor, kPropDesignSizing, &sizing);
+  UIOputProperty(editor, lrinplace::kPropDesignSizing, &sizing);
   std::uint16_t wrap = (f->fieldFlags & kFFWordWrap) ? 1 : 0;
-  UIOputProperty(editor, kPropWordWrap, &wrap);
+  UIOputProperty(editor, lrinplace::kPropWordWrap, &wrap);
   UICinsertChild(host, editor, 1, nullptr, 0);
   UIop<UICsetChildBoundsOp>(host, kSlotSetChildBounds)(host, editor, &bounds);
 
   // The scroll bars the field (or region) wants are drawn by the editor.
   const bool vertical = hc->scrollFlags & 0x8, horizontal = hc->scrollFlags & 0x4;
   std::uint16_t on = 1;
-  if (vertical) hc->scrollFlags &= ~std::uint32_t(0x20), UIOputProperty(editor, kPropVerticalBar, &on);
-  if (horizontal) hc->scrollFlags &= ~std::uint32_t(0x10), UIOputProperty(editor, kPropHorizontalBar, &on);
-  if ((vertical || horizontal) && (hc->scrollFlags & 0x40)) UIOputProperty(editor, kPropWideBar, &on);
+  if (vertical) hc->scrollFlags &= ~std::uint32_t(0x20), UIOputProperty(editor, lrinplace::kPropVerticalBar, &on);
+  if (horizontal) hc->scrollFlags &= ~std::uint32_t(0x10), UIOputProperty(editor, lrinplace::kPropHorizontalBar, &on);
+  if ((vertical || horizontal) && (hc->scrollFlags & 0x40)) UIOputProperty(editor, lrinplace::kPropWideBar, &on);
 
   if (read == 0 && !(value.flags & kVPEmpty)) {
     if (value.type == kVTMemo) {
       // The editor takes the memo's store over.
       value.flags |= kVPShared;
-      UIOputProperty(editor, kPropValue, &value);
+      UIOputProperty(editor, lrinplace::kPropValue, &value);
     } else {
       ValueProp text{};
       NewValueProp(&text);
       if (ConvertValueProp(&value, &text, kVTText, FFgetFormat(f), nullptr) == 0)
-        UIOputProperty(editor, kPropValue, &text);
+        UIOputProperty(editor, lrinplace::kPropValue, &text);
       FreeValueProp(&text);
     }
   }
   FreeValueProp(&value);
   if (f->binding.kind == kFBTable && link)
     if (const ZqeFieldDesc* desc = FMfldDesc(link, f->binding.fieldNumber))
-      if (desc->type == ZQE_FLD_ALPHA && desc->units1 > 0) h->setCharLimit(storeOf(editor), desc->units1);
+      if (desc->type == ZQE_FLD_ALPHA && desc->units1 > 0) h->setCharLimit(lrinplace::storeOf(editor), desc->units1);
 
-  if (f->displayType == kFDCombo || blobSubType(f) != kFSubFormattedMemo) {
+  if (f->displayType == kFDCombo || lrinplace::blobSubType(f) != kFSubFormattedMemo) {
     std::uint8_t alignment = f->alignment;
-    UIOputProperty(editor, kPropAlignment, &alignment);
+    UIOputProperty(editor, lrinplace::kPropAlignment, &alignment);
     if (f->font) {
       std::uint32_t font = f->font;
-      UIOputProperty(editor, kPropFontHandle, &font);
+      UIOputProperty(editor, lrinplace::kPropFontHandle, &font);
     }
     std::uint32_t fontColour = f->fontColour;
-    UIOputProperty(editor, kPropFontColour, &fontColour);
-    if (f->displayType == kFDCombo || bound) bits |= kEdAligned;
+    UIOputProperty(editor, lrinplace::kPropFontColour, &fontColour);
+    if (f->displayType == kFDCombo || bound) bits |= lrinplace::kEdAligned;
   }
   std::uint32_t colour = f->colour;
-  if (region) UIOgetProperty(region, kPropColor, &colour);
-  UIOputProperty(editor, kPropColor, &colour);
+  if (region) UIOgetProperty(region, lrinplace::kPropColor, &colour);
+  UIOputProperty(editor, lrinplace::kPropColor, &colour);
   if (!region) {
     FormPattern pattern = f->pattern;
-    UIOputProperty(editor, kPropPattern, &pattern);
+    UIOputProperty(editor, lrinplace::kPropPattern, &pattern);
   }
-  if (translucent(colour)) UIOputProperty(editor, kPropTranslucent, &on);
+  if (lrinplace::translucent(colour)) UIOputProperty(editor, lrinplace::kPropTranslucent, &on);
   std::uint8_t style = 5;
-  UIOputProperty(editor, kPropFrameStyle, &style);
+  UIOputProperty(editor, lrinplace::kPropFrameStyle, &style);
 
   f->editor = editor;
   f->editorFlags = (f->editorFlags & ~(kFEEditorMask | kFERefreshPending)) | kFETextEditor;
   f->state |= kFFStateEdited;
   FFsetModified(f, 0);
-  FFsetFieldView(f, formFlag(d, kFMRunPersistView) ? 0 : 1, 1);
+  FFsetFieldView(f, lrinplace::formFlag(d, kFMRunPersistView) ? 0 : 1, 1);
   return 0;
 }
 
@@ -213,14 +217,14 @@ int KELcanCloseEdit(FormField* f, int asInteger, int keepView) {
   if (f->editorFlags & kFEGraphicEditor) return KELcommitGraphic(f, asInteger);
   if (f->editorFlags & kFEOleEditor) return 0;  // Not built: the OLE editor
   if (!FFhasTextEditor(f)) return 0;
-  if (editorChanged(f->editor)) f->state |= kFFStateModified;
+  if (lrinplace::editorChanged(f->editor)) f->state |= kFFStateModified;
   if (!(f->state & kFFStateModified)) return 0;
-  std::uint32_t& bits = editBits(f);
-  const bool wasActive = bits & kEdActive;
-  const FMtextEditorHooks* h = hooks();
+  std::uint32_t& bits = lrinplace::editBits(f);
+  const bool wasActive = bits & lrinplace::kEdActive;
+  const FMtextEditorHooks* h = lrinplace::hooks();
   if (wasActive) {
-    activate(f, false);
-    h->select(storeOf(f->editor), 0, 1);
+    lrinplace::activate(f, false);
+    h->select(lrinplace::storeOf(f->editor), 0, 1);
   }
   if (int rc = FFcanEdit(f, 0)) return rc;
 
@@ -229,8 +233,8 @@ int KELcanCloseEdit(FormField* f, int asInteger, int keepView) {
   ValueProp value{};
   NewValueProp(&value);
   int rc = 0;
-  if (!asInteger && isMemoColumn(f) && !(bits & kEdAligned)) {
-    rc = UIOgetProperty(f->editor, kPropValue, &value);
+  if (!asInteger && lrinplace::isMemoColumn(f) && !(bits & lrinplace::kEdAligned)) {
+    rc = UIOgetProperty(f->editor, lrinplace::kPropValue, &value);
   } else {
     const std::string text = FFeditorText(f->editor);
     value.type = kVTText;
@@ -245,24 +249,24 @@ int KELcanCloseEdit(FormField* f, int asInteger, int keepView) {
   }
   value.format = f->formats;
   if (!rc) {
-    bits |= kEdCommitting;
+    bits |= lrinplace::kEdCommitting;
     rc = FFsetValue(f, &value);
-    bits &= ~kEdCommitting;
+    bits &= ~lrinplace::kEdCommitting;
   }
   FreeValueProp(&value);
-  const bool keepEditing = bits & kEdKeepEditing;
+  const bool keepEditing = bits & lrinplace::kEdKeepEditing;
   if (!rc) {
     FFsetModified(f, 0);
     if (wasActive && !keepView && !keepEditing) FFsetFieldView(f, 1, 0);
   } else if (wasActive && !keepEditing) {
-    h->select(storeOf(f->editor), 0, 1);
-    activate(f, true);
+    h->select(lrinplace::storeOf(f->editor), 0, 1);
+    lrinplace::activate(f, true);
   }
   return rc;
 }
 
 void KELcloseEdit(FormField* f) {
-  std::uint32_t& bits = editBits(f);
+  std::uint32_t& bits = lrinplace::editBits(f);
   if (f->editorFlags & kFEGraphicEditor) {
     KELcloseGraphic(f);
     return;
@@ -273,7 +277,7 @@ void KELcloseEdit(FormField* f) {
     return;
   }
   if (f->editor) {
-    if (bits & kEdActive) activate(f, false);
+    if (bits & lrinplace::kEdActive) lrinplace::activate(f, false);
     UIObject* editor = f->editor;
     f->editor = nullptr;
     UIOdestroy(editor);
@@ -286,53 +290,53 @@ void KELcloseEdit(FormField* f) {
   if (hc->scrollFlags & 0x8) hc->scrollFlags |= 0x20;
   if (hc->scrollFlags & 0x4) hc->scrollFlags |= 0x10;
   const std::uint32_t kept = bits;
-  editBitsTable().erase(f);
-  UIManager* d = documentOfField(f);
+  lrinplace::editBitsTable().erase(f);
+  UIManager* d = lrinplace::documentOfField(f);
   const FormMgr* m = FMrecord(d);
   const bool painting = m && (m->run.windowBits & kFDMPainting);
-  if ((painting || (kept & (kEdMemoDisplay | kEdKeepEditing))) && !FFeditCloseRepaints(f)) return;
-  redrawField(f);
+  if ((painting || (kept & (lrinplace::kEdMemoDisplay | lrinplace::kEdKeepEditing))) && !FFeditCloseRepaints(f)) return;
+  lrinplace::redrawField(f);
 }
 
 void KELeditSetFocus(FormField* f) {
   if (!FFhasTextEditor(f)) return;
-  const std::uint32_t bits = editBits(f);
-  if (!(bits & kEdActive) && !(bits & kEdKeepEditing)) activate(f, true);
-  if (const FMtextEditorHooks* h = hooks(); h && h->changeFocus) h->changeFocus(f->editor, 1);
+  const std::uint32_t bits = lrinplace::editBits(f);
+  if (!(bits & lrinplace::kEdActive) && !(bits & lrinplace::kEdKeepEditing)) lrinplace::activate(f, true);
+  if (const FMtextEditorHooks* h = lrinplace::hooks(); h && h->changeFocus) h->changeFocus(f->editor, 1);
 }
 void KELeditRemoveFocus(FormField* f) {
-  if (!FFhasTextEditor(f) || !(editBits(f) & kEdActive)) return;
-  if (const FMtextEditorHooks* h = hooks(); h && h->changeFocus) h->changeFocus(f->editor, 0);
+  if (!FFhasTextEditor(f) || !(lrinplace::editBits(f) & lrinplace::kEdActive)) return;
+  if (const FMtextEditorHooks* h = lrinplace::hooks(); h && h->changeFocus) h->changeFocus(f->editor, 0);
 }
 
 int KELeditSetText(FormField* f, const char* text) {
-  const FMtextEditorHooks* h = hooks();
-  RichTextStore* s = storeOf(f->editor);
+  const FMtextEditorHooks* h = lrinplace::hooks();
+  RichTextStore* s = lrinplace::storeOf(f->editor);
   if (!h || !s || !h->replace) return kFFNoEditor;
   const int rc = h->replace(s, text, 0);
-  markEditorChanged(f->editor);
+  lrinplace::markEditorChanged(f->editor);
   return rc;
 }
 
 void KELeditSelect(FormField* f, int start, int end) {
   (void)end;
-  const FMtextEditorHooks* h = hooks();
-  RichTextStore* s = storeOf(f->editor);
+  const FMtextEditorHooks* h = lrinplace::hooks();
+  RichTextStore* s = lrinplace::storeOf(f->editor);
   if (h && s) h->select(s, start ? 1 : 0, 1);
 }
 
 void FFsetFieldView(FormField* f, int wholeValue, int force) {
   const bool whole = f->editorFlags & kFEWholeValue;
   if (!force && whole == bool(wholeValue)) return;
-  UIManager* d = documentOfField(f);
-  const bool persistent = formFlag(d, kFMRunPersistView);
+  UIManager* d = lrinplace::documentOfField(f);
+  const bool persistent = lrinplace::formFlag(d, kFMRunPersistView);
   if (wholeValue) {
     if (!f->editor) return;
     if (persistent) {
-      activate(f, true);
+      lrinplace::activate(f, true);
       return;
     }
-    activate(f, false);
+    lrinplace::activate(f, false);
     f->editorFlags |= kFEWholeValue;
     if (!(f->modeBits & 0x10)) FFshowFieldCursor(f);
     KELeditSelect(f, 1, 0);
@@ -343,22 +347,27 @@ void FFsetFieldView(FormField* f, int wholeValue, int force) {
   FFshowFieldCursor(f);
   if (!f->editor) return;
   if (!persistent) KELeditSelect(f, 1, 0);
-  activate(f, true);
-  redrawField(f);
+  lrinplace::activate(f, true);
+  lrinplace::redrawField(f);
 }
 
+constexpr int kStatusUntranslatable = 28202;
+
 void FFsetFormFieldView(FormField* f, int on) {
-  UIManager* d = documentOfField(f);
-  if (!FFhasTextEditor(f) || formFlag(d, kFMRunFieldView) == bool(on)) return;
-  setFormFlag(d, kFMRunFieldView, on);
+  UIManager* d = lrinplace::documentOfField(f);
+  if (!FFhasTextEditor(f) || lrinplace::formFlag(d, kFMRunFieldView) == bool(on)) return;
+  lrinplace::setFormFlag(d, kFMRunFieldView, on);
   FFsetFieldView(f, on ? 0 : 1, 0);
   if (on && (f->editorFlags & kFEBadChars)) {
-    // Not built: the status line's warning 28202 about untranslatable characters.
+    // "Warning: Untranslatable characters in field will be lost when posted." holds the status
+    // line until the form's errors are cleared.
+    FMshowStatusId(d, kStatusUntranslatable);
+    if (FormMgr* m = FMrecord(d)) m->run.deferFlags |= kFDMStatusHeld;
   }
   if (on) KELeditSelect(f, 0, 0);
 }
 namespace layoutrt {
-namespace {
+namespace lrinplace {
 constexpr std::uint32_t kPropDateFormat = 85, kPropTimeFormat = 86, kPropTimeStampFormat = 143;
 constexpr std::uint32_t kShift = 0x4, kControl = 0x8, kAlt = 0x20;
 constexpr int kAnyKey = 0xFFFF, kKeyConsumedBadChar = 33912;
@@ -409,6 +418,35 @@ bool isTextChanging(int action) {
          action == 2578 || action == 2580 || action == 2585 || action == kAnyKey;
 }
 void passOn(FormField* field, kelBasicEvent* event) { dsvtPass(field, event); }
+// The mask a number column takes without a picture of its own, when the field shows it in the
+// type's default format: integers the integer picture, floating and BCD numbers (not money) the
+// number picture (a dBASE column without decimals the dBASE integer picture), unsigned columns
+// the unsigned picture.
+std::string numberPicture(FormField* field, const ZqeFieldDesc* desc) {
+  if (!desc) return {};
+  const std::uint16_t format = FFgetFormat(field);
+  WORD standard = 0;
+  FmtGetVdlDef(desc->type, desc->subType, &standard);
+  const bool defaultFormat = format == 0 || format == standard;
+  const char* mask = nullptr;
+  switch (desc->type) {
+    case ZQE_FLD_SHORT:
+    case ZQE_FLD_LONG: mask = defaultFormat ? _intpix : nullptr; break;
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_BCD:
+    case ZQE_FLD_FLOATIEEE: {
+      if (desc->subType == kFSubMoney || !defaultFormat) break;
+      const TableLink* link = field->binding.tableLink;
+      const bool dbase = link && strcasecmp(link->tableType, "DBASE") == 0;
+      mask = dbase && desc->units2 == 0 ? _dBaseIntPix : _numberpix;
+      break;
+    }
+    case ZQE_FLD_USHORT:
+    case ZQE_FLD_ULONG: mask = _unsignedpix; break;
+    default: break;
+  }
+  return mask ? mask : "";
+}
 // The language driver a picture's character classes follow: the table's, else the engine's
 // default.
 void* pictureDriver(const TableLink* link) {
@@ -416,21 +454,21 @@ void* pictureDriver(const TableLink* link) {
   if (!driver && fmEngine().defaultLangDriver(&driver) != ZQE_OK) driver = 0;
   return reinterpret_cast<void*>(std::uintptr_t(driver));
 }
-}  // namespace
+}  // namespace lrinplace
 }  // namespace layoutrt
 
 int FFeditGate(FormField* field, int action, int* error) {
   *error = 0;
-  UIManager* d = documentOfField(field);
+  UIManager* d = lrinplace::documentOfField(field);
   // Not built: the field's style bit that makes a modified field ask again.
   if (field->state & kFFStateModified) return 1;
-  const bool memoView = formFlag(d, kFMRunMemoView);
+  const bool memoView = lrinplace::formFlag(d, kFMRunMemoView);
   int answer = 2;
   const bool moves = action == kActFieldForward || action == kActFieldBackward || action == kActFieldEnter;
-  if (isTextChanging(action) || (memoView && moves)) {
+  if (lrinplace::isTextChanging(action) || (memoView && moves)) {
     answer = 1;
-  } else if (action == kActEditProperties) {
-      if (computedField(field)) return 0;
+  } else if (action == lrinplace::kActEditProperties) {
+    if (lrinplace::computedField(field)) return 0;
     answer = (field->binding.kind == kFBTable) ? 2 : 1;
   }
   if (answer == 1) {
@@ -448,12 +486,12 @@ int KELkeyEdit(FormField* field, kelKeyEvent* event) {
   const int c = event->charCode;
   const std::uint32_t mods = event->keyState;
   const ZqeFieldDesc* desc = (field->binding.kind == kFBTable) && field->binding.tableLink ? FMfldDesc(field->binding.tableLink, field->binding.fieldNumber) : nullptr;
-  const bool memo = blobSubType(field) == 22 || blobSubType(field) == 24;
+  const bool memo = lrinplace::blobSubType(field) == 22 || lrinplace::blobSubType(field) == 24;
   std::string picture;
   bool fill = false;
   if ((field->binding.kind == kFBTable)) {
     if (c < 32 && !memo) {
-      passOn(field, event);
+      lrinplace::passOn(field, event);
       return event->errorCode;
     }
     const ZqeValCheckDesc* check = field->binding.tableLink && field->binding.tableLink->validityChecks && field->binding.fieldNumber >= 1 &&
@@ -463,105 +501,106 @@ int KELkeyEdit(FormField* field, kelKeyEvent* event) {
     if (check && check->picture[0]) picture = check->picture;
     if (picture.empty()) {
       char own[256] = {};
-      if (UIOgetProperty(field, kPropPicture, own) == 0) picture = own;
+      if (UIOgetProperty(field, lrinplace::kPropPicture, own) == 0) picture = own;
     }
-    if (picture.empty() && fillInKind(desc) && c == ' ' && !(mods & (kShift | kControl | kAlt))) fill = true;
-    // Not built: the format service's integer and number pictures for fields of the default format.
+    if (picture.empty() && lrinplace::fillInKind(desc) && c == ' ' && !(mods & (lrinplace::kShift | lrinplace::kControl | lrinplace::kAlt))) fill = true;
+    if (picture.empty()) picture = lrinplace::numberPicture(field, desc);
   } else {
     char own[256] = {};
-    if (UIOgetProperty(field, kPropPicture, own) == 0) picture = own;
+    if (UIOgetProperty(field, lrinplace::kPropPicture, own) == 0) picture = own;
   }
   const bool functionKey = event->virtualKey >= VK_F1 && event->virtualKey <= VK_F12 && c == 0;
-  if (!((mods & kAlt) && c) && !functionKey) {
+  if (!((mods & lrinplace::kAlt) && c) && !functionKey) {
     int error = 0;
-    if (!FFeditGate(field, kAnyKey, &error)) return error;
+    if (!FFeditGate(field, lrinplace::kAnyKey, &error)) return error;
   }
   int consumed = 0;
   int error = 0;
   if ((field->editorFlags & kFETextEditor) && field->editor) {
     if (fill) {
-      consumed = fillIn(field, field->editor, fillInKind(desc));
-    } else if (const FMtextEditorHooks* h = hooks()) {
-      consumed = h->keyEdit(storeOf(field->editor), c, &error, picture.empty() ? nullptr : picture.c_str(),
-                             pictureDriver(field->binding.tableLink), 0);
+      consumed = lrinplace::fillIn(field, field->editor, lrinplace::fillInKind(desc));
+    } else if (const FMtextEditorHooks* h = lrinplace::hooks()) {
+      consumed = h->keyEdit(lrinplace::storeOf(field->editor), c, &error, picture.empty() ? nullptr : picture.c_str(),
+                            lrinplace::pictureDriver(field->binding.tableLink), 0);
     }
   }
   if (consumed) {
-    event->errorCode = error == 1 ? kKeyConsumedBadChar : 0;
+    event->errorCode = error == 1 ? lrinplace::kKeyConsumedBadChar : 0;
     return event->errorCode;
   }
-  passOn(field, event);
+  lrinplace::passOn(field, event);
   return event->errorCode;
 }
 
 int KELactionEdit(FormField* field, kelActionEvent* event) {
-  UIManager* d = documentOfField(field);
+  UIManager* d = lrinplace::documentOfField(field);
   const int action = event->actionId & 0xFFFF;
   const int cls = action >> 8;
-  const bool memoView = formFlag(d, kFMRunMemoView), fieldView = formFlag(d, kFMRunFieldView);
+  const bool memoView = lrinplace::formFlag(d, kFMRunMemoView), fieldView = lrinplace::formFlag(d, kFMRunFieldView);
   const bool moves = action == kActFieldForward || action == kActFieldBackward || action == kActFieldEnter;
   const bool keeps = (memoView || !moves) && (fieldView || (cls != 8 && cls != 9 && cls != 11));
   if (!keeps) {
-    passOn(field, event);
+    lrinplace::passOn(field, event);
     return event->errorCode;
   }
-  const FMtextEditorHooks* h = hooks();
+  const FMtextEditorHooks* h = lrinplace::hooks();
   switch (action) {
     case kActEditToggleFieldView:
     case kActEditToggleMemoView:
-    case kActEditTogglePersistFieldView: passOn(field, event); break;
+    case kActEditTogglePersistFieldView: lrinplace::passOn(field, event); break;
     case kActEditEnterFieldView:
     case kActEditEnterPersistFieldView:
-      if (action == kActEditEnterPersistFieldView) setFormFlag(d, kFMRunPersistView, true);
+      if (action == kActEditEnterPersistFieldView) lrinplace::setFormFlag(d, kFMRunPersistView, true);
       FFsetFormFieldView(field, 1);
-      setFormFlag(d, kFMRunFieldView, true);
+      lrinplace::setFormFlag(d, kFMRunFieldView, true);
       break;
     case kActEditExitPersistFieldView:
     case kActEditExitFieldView:
-      if (action == kActEditExitPersistFieldView) setFormFlag(d, kFMRunPersistView, false);
-      if (formFlag(d, kFMRunPersistView)) break;
+      if (action == kActEditExitPersistFieldView) lrinplace::setFormFlag(d, kFMRunPersistView, false);
+      if (lrinplace::formFlag(d, kFMRunPersistView)) break;
       FFsetFormFieldView(field, 0);
-      setFormFlag(d, kFMRunFieldView | kFMRunMemoView, false);
+      lrinplace::setFormFlag(d, kFMRunFieldView | kFMRunMemoView, false);
       break;
     case kActEditEnterMemoView:
-      if (blobSubType(field) != 22 && blobSubType(field) != 24) {
+      if (lrinplace::blobSubType(field) != 22 && lrinplace::blobSubType(field) != 24) {
         event->errorCode = kFDMNoMemoEdit;
         FMerror(d, field, kFDMNoMemoEdit, 1);
         break;
       }
       FFsetFormFieldView(field, 1);
-      setFormFlag(d, kFMRunMemoView | kFMRunFieldView, true);
+      lrinplace::setFormFlag(d, kFMRunMemoView | kFMRunFieldView, true);
       break;
     case kActEditExitMemoView:
       FFsetFormFieldView(field, 0);
-      setFormFlag(d, kFMRunMemoView, false);
+      lrinplace::setFormFlag(d, kFMRunMemoView, false);
       break;
-    case kActEditSpellCheck:
+    case lrinplace::kActEditSpellCheck:
       if (FFhasTextEditor(field) && h && h->spellCheck) event->errorCode = h->spellCheck(field->editor, nullptr);
       break;
-    case kActEditTextSearch:
+    case lrinplace::kActEditTextSearch:
       if (FFhasTextEditor(field) && h && h->search) event->errorCode = h->search(field->editor, field);
       break;
     case kActMoveUp:
     case kActMoveDown: {
       std::uint16_t wrap = 0;
-      UIOgetProperty(field, kPropWordWrap, &wrap);
+      UIOgetProperty(field, lrinplace::kPropWordWrap, &wrap);
       if (!wrap) {
-        passOn(field, event);
+        lrinplace::passOn(field, event);
         break;
       }
-      if (FFhasTextEditor(field) && h) h->actionEdit(storeOf(field->editor), action, nullptr, nullptr, nullptr, 0, 1);
+      if (FFhasTextEditor(field) && h)
+        h->actionEdit(lrinplace::storeOf(field->editor), action, nullptr, nullptr, nullptr, 0, 1);
       break;
     }
-    case kActEditCommitField:
+    case lrinplace::kActEditCommitField:
     case kActDataUnlockRecord:
-    case kActDataPostRecord:
+    case lrinplace::kActDataPostRecord:
       if (int rc = KELcanCloseEdit(field, 1, 0)) {
         event->eventFlags |= kEvfCommitStop;
         event->errorCode = rc;
         return rc;
       }
-      passOn(field, event);
+      lrinplace::passOn(field, event);
       break;
     default: {
       int error = 0;
@@ -572,21 +611,22 @@ int KELactionEdit(FormField* field, kelActionEvent* event) {
       }
       if ((field->editorFlags & kFETextEditor) && field->editor && h) {
         int actionError = 0;
-        if (h->actionEdit(storeOf(field->editor), action, &actionError, nullptr, pictureDriver(field->binding.tableLink), 0,
-                          gate == 1)) break;
+        if (h->actionEdit(lrinplace::storeOf(field->editor), action, &actionError, nullptr,
+                          lrinplace::pictureDriver(field->binding.tableLink), 0, gate == 1))
+          break;
       }
-      passOn(field, event);
+      lrinplace::passOn(field, event);
       break;
     }
   }
-  if (action == kActDataUnlockRecord || action == kActDataCancelRecord || action == kActDataDeleteRecord ||
-      action == kActDataPostRecord)
-    redrawField(field);
+  if (action == kActDataUnlockRecord || action == kActDataCancelRecord || action == lrinplace::kActDataDeleteRecord ||
+      action == lrinplace::kActDataPostRecord)
+    lrinplace::redrawField(field);
   return event->errorCode;
 }
 
 namespace layoutrt {
-namespace {
+namespace lrinplace {
 // The event's point in the editor's own coordinates.
 LongPoint editorPoint(UIObject* editor, const kelMouseEvent* e) {
   LongPoint p{e->x, e->y};
@@ -596,37 +636,40 @@ LongPoint editorPoint(UIObject* editor, const kelMouseEvent* e) {
   }
   return p;
 }
-}  // namespace
+}  // namespace lrinplace
 }  // namespace layoutrt
 
 void KELeditMouseDown(FormField* field, kelMouseEvent* event) {
-  UIManager* d = documentOfField(field);
-  if (!formFlag(d, kFMRunFieldView)) {
+  UIManager* d = lrinplace::documentOfField(field);
+  if (!lrinplace::formFlag(d, kFMRunFieldView)) {
     kelActionEvent enter{};
     enter.actionId = kActEditEnterFieldView;
     if (KELactionEdit(field, &enter)) return;
-    if (!formFlag(d, kFMRunFieldView)) return;
+    if (!lrinplace::formFlag(d, kFMRunFieldView)) return;
   }
   field->editorFlags &= ~kFEWholeValue;
-  const FMtextEditorHooks* h = hooks();
+  const FMtextEditorHooks* h = lrinplace::hooks();
   if (FFhasTextEditor(field) && h)
-    h->mouseClick(storeOf(field->editor), 0x8002, editorPoint(field->editor, event), int(event->mouseState));
+    h->mouseClick(lrinplace::storeOf(field->editor), 0x8002, lrinplace::editorPoint(field->editor, event),
+                  int(event->mouseState));
 }
 void KELeditMouseUp(FormField* field, kelMouseEvent* event) {
-  const FMtextEditorHooks* h = hooks();
+  const FMtextEditorHooks* h = lrinplace::hooks();
   if (FFhasTextEditor(field) && h)
-    h->mouseClick(storeOf(field->editor), 2, editorPoint(field->editor, event), int(event->mouseState));
+    h->mouseClick(lrinplace::storeOf(field->editor), 2, lrinplace::editorPoint(field->editor, event),
+                  int(event->mouseState));
 }
 void KELeditMouseMove(FormField* field, kelMouseEvent* event) {
-  const FMtextEditorHooks* h = hooks();
+  const FMtextEditorHooks* h = lrinplace::hooks();
   if (FFhasTextEditor(field) && h)
-    h->mouseMove(storeOf(field->editor), editorPoint(field->editor, event), int(event->mouseState));
+    h->mouseMove(lrinplace::storeOf(field->editor), lrinplace::editorPoint(field->editor, event),
+                 int(event->mouseState));
 }
 
 namespace layoutrt {
-namespace {
+namespace lrinplace {
 constexpr std::uint32_t kPropCursorPos = 154, kPropMarkerPos = 155;
-}  // namespace
+}  // namespace lrinplace
 }  // namespace layoutrt
 
 int FFsaveEditState(UIObject* o, FFeditSnapshot* s, int keepValue) {
@@ -637,7 +680,7 @@ int FFsaveEditState(UIObject* o, FFeditSnapshot* s, int keepValue) {
   // Not built: undefined fields inside repeated records (record containers).
   if (f->binding.kind == kFBUnbound) return 0;
   if (!(f->state & kFFStateEdited) || (f->editorFlags & kFEReading) || !FFgetEditor(f)) return 0;
-  UIManager* d = documentOfField(f);
+  UIManager* d = lrinplace::documentOfField(f);
   s->objectState = f->state;
   if (f->binding.kind == kFBTable) {
     s->link = f->binding.tableLink;
@@ -647,8 +690,8 @@ int FFsaveEditState(UIObject* o, FFeditSnapshot* s, int keepValue) {
     s->objectState |= kFFStateModified;
     ValueProp v{};
     NewValueProp(&v);
-    if (isMemoColumn(f)) {
-      if (UIOgetProperty(f->editor, kPropValue, &v) == 0) s->value = v, s->valueKept = 1;
+    if (lrinplace::isMemoColumn(f)) {
+      if (UIOgetProperty(f->editor, lrinplace::kPropValue, &v) == 0) s->value = v, s->valueKept = 1;
     } else {
       const std::string text = FFeditorText(f->editor);
       s->value.type = kVTText;
@@ -661,12 +704,12 @@ int FFsaveEditState(UIObject* o, FFeditSnapshot* s, int keepValue) {
       s->valueKept = 1;
     }
   }
-  s->fieldView = formFlag(d, kFMRunFieldView) ? 1 : 0;
-  s->memoView = formFlag(d, kFMRunMemoView) ? 1 : 0;
+  s->fieldView = lrinplace::formFlag(d, kFMRunFieldView) ? 1 : 0;
+  s->memoView = lrinplace::formFlag(d, kFMRunMemoView) ? 1 : 0;
   s->textEditor = FFhasTextEditor(f);
   if (s->textEditor) {
-    UIOgetProperty(f->editor, kPropCursorPos, &s->cursor);
-    UIOgetProperty(f->editor, kPropMarkerPos, &s->marker);
+    UIOgetProperty(f->editor, lrinplace::kPropCursorPos, &s->cursor);
+    UIOgetProperty(f->editor, lrinplace::kPropMarkerPos, &s->marker);
     const auto* e = static_cast<const UIContainer*>(f->editor);
     s->scroll[0] = e->scrollX;
     s->scroll[1] = e->scrollY;
@@ -684,21 +727,21 @@ void FFrestoreEditState(UIObject* o, FFeditSnapshot* s) {
     if (!(f->editorFlags & kFEReading) && (f->state & kFFStateEdited) && f->editor) {
       if (s->valueKept) {
         if (s->value.type == kVTMemo) {
-          UIOputProperty(f->editor, kPropValue, &s->value);
-        } else if (const FMtextEditorHooks* h = hooks()) {
-          h->select(storeOf(f->editor), 1, 0);
-          h->replace(storeOf(f->editor), VPtext(&s->value) ? VPtext(&s->value) : "", 0);
+          UIOputProperty(f->editor, lrinplace::kPropValue, &s->value);
+        } else if (const FMtextEditorHooks* h = lrinplace::hooks()) {
+          h->select(lrinplace::storeOf(f->editor), 1, 0);
+          h->replace(lrinplace::storeOf(f->editor), VPtext(&s->value) ? VPtext(&s->value) : "", 0);
         }
       }
       FFsetModified(f, (s->objectState & kFFStateModified) ? 1 : 0);
-      UIManager* d = documentOfField(f);
+      UIManager* d = lrinplace::documentOfField(f);
       if (s->memoView)
         FDMdoAction(d, f, kActEditEnterMemoView);
       else if (s->fieldView)
         FDMdoAction(d, f, kActEditEnterFieldView);
       if (s->textEditor && FFhasTextEditor(f)) {
-        UIOputProperty(f->editor, kPropMarkerPos, &s->marker);
-        UIOputProperty(f->editor, kPropCursorPos, &s->cursor);
+        UIOputProperty(f->editor, lrinplace::kPropMarkerPos, &s->marker);
+        UIOputProperty(f->editor, lrinplace::kPropCursorPos, &s->cursor);
         auto* e = static_cast<UIContainer*>(f->editor);
         e->scrollX = s->scroll[0];
         e->scrollY = s->scroll[1];

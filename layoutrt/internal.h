@@ -97,6 +97,7 @@ int foMenuCommand(UIObject* o, std::uint32_t command, std::uint32_t extra);
 int foPropertyMenu(UIObject* o, int step, void* request);
 int foReloadToolTips(UIObject* o);
 int foHotKey(UIObject* o);
+UIObject* foPrototype(UIObject* o);
 UIObject* foHitTest(UIObject* o, LongPoint point);
 void foDraw(UIObject* o, const LongRect* area);
 int foModeChange(UIObject* o, int phase);

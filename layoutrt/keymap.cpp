@@ -10,7 +10,7 @@
 #include "kelrun/ui/events.h"
 #include "layoutrt/runmode.h"
 
-namespace {
+namespace lrkeymap {
 struct KeyRow {
   int key;
   std::uint16_t results[6];  // plain, Shift, Ctrl, Shift+Ctrl, Alt, Ctrl+Alt
@@ -101,7 +101,7 @@ UIObject* findLabel(UIObject* o, char key, UIObject** after) {
   }
   return nullptr;
 }
-}  // namespace
+}  // namespace lrkeymap
 
 int FDMhotKeyOfText(const char* text) {
   int found = 0;
@@ -114,12 +114,14 @@ int FDMhotKeyOfText(const char* text) {
 }
 
 std::uint16_t KELmapKeyToAction(int virtualKey, int character, std::uint32_t modifiers) {
-  if (const KeyRow* r = find(kGeneralKeys, virtualKey)) return r->results[column(modifiers)];
-  return (character >= 32 || (modifiers & kAlt)) ? kKeyCharacter : kKeyNoAction;
+  if (const lrkeymap::KeyRow* r = lrkeymap::find(lrkeymap::kGeneralKeys, virtualKey))
+    return r->results[lrkeymap::column(modifiers)];
+  return (character >= 32 || (modifiers & lrkeymap::kAlt)) ? kKeyCharacter : kKeyNoAction;
 }
 
 std::uint16_t KELmapDocKeyToAction(int virtualKey, int, std::uint32_t modifiers) {
-  if (const KeyRow* r = find(kDocumentKeys, virtualKey)) return r->results[column(modifiers)];
+  if (const lrkeymap::KeyRow* r = lrkeymap::find(lrkeymap::kDocumentKeys, virtualKey))
+    return r->results[lrkeymap::column(modifiers)];
   return kKeyNoAction;
 }
 
@@ -158,18 +160,19 @@ void FDMtranslateKey(UIManager* document, int virtualKey, LPARAM parameter) {
     if (PeekMessageA(&m, focus, WM_CHAR, WM_CHAR, PM_REMOVE)) character = int(m.wParam & 0xFF);
   }
   std::uint32_t modifiers = 0;
-  if (GetKeyState(VK_SHIFT) & 0x8000) modifiers |= kShift;
-  if (GetKeyState(VK_CONTROL) & 0x8000) modifiers |= kCtrl;
-  if (parameter & (1 << 29)) modifiers |= kAlt;
-  if (virtualKey == 'P' && (modifiers & kCtrl) && parameter == 0x190001) {
-    if (APInfo* app = AppGetInfo(); app && app->hwndDesktop) SendMessageA(app->hwndDesktop, WM_COMMAND, kPrintCommand, 0);
+  if (GetKeyState(VK_SHIFT) & 0x8000) modifiers |= lrkeymap::kShift;
+  if (GetKeyState(VK_CONTROL) & 0x8000) modifiers |= lrkeymap::kCtrl;
+  if (parameter & (1 << 29)) modifiers |= lrkeymap::kAlt;
+  if (virtualKey == 'P' && (modifiers & lrkeymap::kCtrl) && parameter == 0x190001) {
+    if (APInfo* app = AppGetInfo(); app && app->hwndDesktop)
+      SendMessageA(app->hwndDesktop, WM_COMMAND, lrkeymap::kPrintCommand, 0);
     return;
   }
   FDMkeyEvent(document, virtualKey, character, modifiers, parameter);
 }
 
 void FDMcollectHotKeys(UIObject* object) {
-  if (object) collect(object);
+  if (object) lrkeymap::collect(object);
 }
 
 void FDMformKeyChar(UIManager* document, kelKeyEvent* e) {
@@ -177,14 +180,14 @@ void FDMformKeyChar(UIManager* document, kelKeyEvent* e) {
   if (!f) return;
   const int key = e->virtualKey;
   const std::uint32_t modifiers = e->keyState;
-  if (modifiers & kAlt) {
+  if (modifiers & lrkeymap::kAlt) {
     const char wanted = char(std::toupper(key & 0xFF));
     for (UIObject* page = document->first; page; page = page->next) {
       if (!(page->modeBits & kUIMArrived)) continue;
       UIObject* after = nullptr;
-      while (UIObject* label = findLabel(page, wanted, &after)) {
+      while (UIObject* label = lrkeymap::findLabel(page, wanted, &after)) {
         char name[257] = {};
-        if (UIop<UIOpropertyOp>(label, kSlotGetProperty)(label, kHotKeyTargetProperty, name) == 0 && *name) {
+        if (UIop<UIOpropertyOp>(label, kSlotGetProperty)(label, lrkeymap::kHotKeyTargetProperty, name) == 0 && *name) {
           UIObject* target = UICfindNameAbsolute(page, name);
           // Not built: the counterpart in the record copy of a table frame (record containers).
           if (target && (target->objectFlags & kUIOVisible) && !(target->modeBits & kUIMDisabled)) {
@@ -199,7 +202,7 @@ void FDMformKeyChar(UIManager* document, kelKeyEvent* e) {
       }
     }
   }
-  if ((modifiers & kAlt) || key == VK_F10) {
+  if ((modifiers & lrkeymap::kAlt) || key == VK_F10) {
     f->run.mouseFlags |= kFDMSysKeyPass;
     auto wnd = reinterpret_cast<UIMwndProcOp>(FindUIClassInfo("Form")->ops[kSlotWndProc]);
     if (document->window) wnd(document, document->window, WM_SYSKEYDOWN, WPARAM(key), LPARAM(1 << 29));

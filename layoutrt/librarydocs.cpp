@@ -11,7 +11,7 @@
 #include "kelrun/ui/events.h"
 #include "layoutrt/status.h"
 
-namespace {
+namespace lrlibrarydocs {
 using namespace layoutrt;
 using namespace layoutrt::display;
 
@@ -115,11 +115,11 @@ void closeEvent(std::uint32_t handle) {
 }
 
 const kelLibraryHooks kHooks{open, close, fullPath, kelexec::kelLibraryListHead, variables, openCompleted, closeEvent};
-}  // namespace
+}  // namespace lrlibrarydocs
 
 void layoutrt::registerLibraryDocuments(bool on) {
   if (on)
-    kelSetLibraryHooks(&kHooks);
-  else if (kelGetLibraryHooks() == &kHooks)
+    kelSetLibraryHooks(&lrlibrarydocs::kHooks);
+  else if (kelGetLibraryHooks() == &lrlibrarydocs::kHooks)
     kelSetLibraryHooks(nullptr);
 }

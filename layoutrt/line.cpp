@@ -11,7 +11,7 @@
 #include "shapeops.h"
 
 namespace layoutrt {
-namespace {
+namespace lrline {
 const PRchoiceRow kLineTypes[] = {
     {4860, 0, 0x1, 2, "Straight", "Straight"},
     {4862, 2, 0x1, 2, "Curved", "Curved"},
@@ -292,28 +292,28 @@ void lineDraw(UIObject* o, const LongRect* area) {
   }
   baseOp<UIOdrawOp>(kSlotDraw)(o, area);
 }
-}  // namespace
+}  // namespace lrline
 
 void setupLine(UIClassInfo* c) {
-  gLineProperties[2].choices = PRchoiceTable("PRcolorValue");
-  gLineProperties[3].choices = PRchoiceTable("PRlineStyleValue");
-  gLineProperties[5].choices = PRchoiceTable("PRlineEdgeValue");
-  gLineProperties[6].choices = PRchoiceTable("PRlineThicknessValue");
+  lrline::gLineProperties[2].choices = PRchoiceTable("PRcolorValue");
+  lrline::gLineProperties[3].choices = PRchoiceTable("PRlineStyleValue");
+  lrline::gLineProperties[5].choices = PRchoiceTable("PRlineEdgeValue");
+  lrline::gLineProperties[6].choices = PRchoiceTable("PRlineThicknessValue");
   c->objectSize = sizeof(FormLine);
   c->flags = 0x801;
   c->version = 2;
   c->oldestVersion = 1;
   c->minReader = 2;
-  c->properties = gLineProperties;
-  c->propertyCount = int(std::size(gLineProperties));
-  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(lineCreate);
-  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(lineLoad);
-  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(lineSave);
-  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lineClone);
-  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lineDraw);
-  c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(lineHitTest);
-  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(linePut);
-  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lineGet);
+  c->properties = lrline::gLineProperties;
+  c->propertyCount = int(std::size(lrline::gLineProperties));
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(lrline::lineCreate);
+  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(lrline::lineLoad);
+  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(lrline::lineSave);
+  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrline::lineClone);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrline::lineDraw);
+  c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(lrline::lineHitTest);
+  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrline::linePut);
+  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrline::lineGet);
   // Not built: the drag outline, the end-point handles while selected, composing onto report
   // pages (cut at page bottoms) and the XML and RTF output.
 }
@@ -337,11 +337,11 @@ int LNpolyline(const FormLine* line, const LongRect* bounds, LongPoint* out) {
     return 2;
   }
   const std::int64_t dx = std::int64_t(e.x) - s.x, dy = std::int64_t(e.y) - s.y;
-  const std::int64_t len = isqrt(dx * dx + dy * dy);
-  const std::int64_t head = std::min(kHead, len / 2);
+  const std::int64_t len = lrline::isqrt(dx * dx + dy * dy);
+  const std::int64_t head = std::min(lrline::kHead, len / 2);
   // A line of no length puts the base and the barbs on the tip.
   auto along = [&](std::int64_t v) { return len ? v * head / len : 0; };
-  auto barb = [&](std::int64_t v) { return len ? v * kBarb / len : 0; };
+  auto barb = [&](std::int64_t v) { return len ? v * lrline::kBarb / len : 0; };
   auto at = [](std::int64_t x, std::int64_t y) { return LongPoint{std::int32_t(x), std::int32_t(y)}; };
   const LongPoint base = at(e.x - along(dx), e.y - along(dy));
   const LongPoint barb1 = at(base.x - barb(dy), base.y + barb(dx));

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
 #include "coresvc/biostream.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/fastmem.h"
@@ -537,6 +539,16 @@ int FMinsertRecord(UIManager* document, TableLink* link) { return newRecord(docu
 
 int FMaddRecord(UIManager* document, TableLink* link) { return newRecord(document, link, true); }
 
+namespace {
+// The desktop the document was opened for, else the application's.
+HWND desktopOf(UIManager* document) {
+  auto* doc = static_cast<FormDocument*>(static_cast<UIObject*>(document));
+  if (doc->owner) return doc->owner;
+  const APInfo* app = AppGetInfo();
+  return app ? app->hwndDesktop : nullptr;
+}
+}  // namespace
+
 int FMdeleteRecord(TableLink* link, int refuseLocked) {
   if (!link) return kFDMInvalidTable;
   FormMgr* f = link->owner;
@@ -556,8 +568,8 @@ int FMdeleteRecord(TableLink* link, int refuseLocked) {
     if (r == 0 && serverTable(link) && !serverEditing()) r = kFDMReadOnly;
   }
   if (r == 0) {
-    // Not built: the desktop's confirmation of a delete; the record is deleted at once.
-    r = fmEngine().deleteRecord(link->cursor, nullptr);
+    // A form's delete is confirmed on the desktop first (when its setting asks for it).
+    r = d && !ConfirmDelMsg(0, desktopOf(d), link->cursor) ? kFDMCancelled : fmEngine().deleteRecord(link->cursor, nullptr);
     if (!d && r != kDeleteFailed) r = 0;
     if (r && d) {
       FMlogError(d, r, 1);

@@ -12,10 +12,11 @@
 #include "layoutrt/selection.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
+#include "fieldint.h"
 #include "shapeops.h"
 
 namespace layoutrt {
-namespace {
+namespace lrlistobj {
 constexpr std::uint16_t kTagHeader = 17, kTagItems = 18;
 
 #pragma GCC diagnostic push
@@ -405,7 +406,7 @@ void listDraw(UIObject* o, const LongRect* area) {
   }
   baseOp<UIOdrawOp>(kSlotDraw)(o, area);
 }
-}  // namespace
+}  // namespace lrlistobj
 
 int writeClassRecord(BIOSTRUCT* s, std::uint16_t tag, const void* body, std::size_t n) {
   if (n + 4 > 0x7FFF) return BIOERR_RECLEN;
@@ -426,32 +427,33 @@ void setupList(UIClassInfo* c) {
   c->version = 1;
   c->oldestVersion = 1;
   c->minReader = 1;
-  c->properties = gListProperties;
-  c->propertyCount = int(std::size(gListProperties));
-  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(listCreate);
-  c->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(listDestroy);
-  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(listLoad);
-  c->ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(listResolve);
-  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(listSave);
-  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(listClone);
-  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(listDraw);
-  c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(listBoundsChanged);
-  c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(listInnerRect);
-  c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(listScrollBar);
-  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(listNewBounds);
+  c->properties = lrlistobj::gListProperties;
+  c->propertyCount = int(std::size(lrlistobj::gListProperties));
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(lrlistobj::listCreate);
+  c->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(lrlistobj::listDestroy);
+  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(lrlistobj::listLoad);
+  c->ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(lrlistobj::listResolve);
+  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(lrlistobj::listSave);
+  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrlistobj::listClone);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrlistobj::listDraw);
+  c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(lrlistobj::listBoundsChanged);
+  c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(lrlistobj::listInnerRect);
+  c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrlistobj::listScrollBar);
+  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(lrlistobj::listNewBounds);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(listPutProperty);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(listGetProperty);
-  c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(listNotify);
+  c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(lrlistobj::listNotify);
   FMsetClassEventHandler(kFMTypeList, ListEvent);
   installFieldParts();
-  // Not built: the HTML output (writes nothing), the prototype lookup through the field.
+  c->ops[kFOSlotPrototype] = reinterpret_cast<UIOpSlot>(FFpartPrototype);
+  // Not built: the HTML output (writes nothing).
 }
 }  // namespace layoutrt
 
 using namespace layoutrt;
 
 void FormListSetHeight(UIObject* o, std::uint32_t count) {
-  FormList* l = asList(o);
+  FormList* l = lrlistobj::asList(o);
   l->totalHeight = std::max<std::int32_t>(std::int32_t(count) * l->itemHeight, l->itemHeight);
   const std::int32_t minimum = count == 0 && l->listKind == kLstListBox ? kLstEmptyWidth : l->charWidth;
   l->measuredWidth = std::max(l->measuredWidth, minimum);
@@ -460,31 +462,32 @@ void FormListSetHeight(UIObject* o, std::uint32_t count) {
 }
 
 int FormListMeasure(UIObject* o, HDC given) {
-  FormList* l = asList(o);
+  FormList* l = lrlistobj::asList(o);
   UIManager* m = shapeForm(o);
-  UIObject* field = ownerOf(o);
+  UIObject* field = lrlistobj::ownerOf(o);
   if (!m || !field) return 0;
-  FontScope font(m, field, given);
+  lrlistobj::FontScope font(m, field, given);
   TEXTMETRICA tm{};
   GetTextMetricsA(font.dc, &tm);
-  l->charWidth = toTwipsX(m, tm.tmAveCharWidth);
-  l->itemHeight = toTwipsY(m, tm.tmHeight);
+  l->charWidth = lrlistobj::toTwipsX(m, tm.tmAveCharWidth);
+  l->itemHeight = lrlistobj::toTwipsY(m, tm.tmHeight);
   std::int32_t widest = 0;
-  for (std::uint32_t i = 0; i < l->items.count; ++i) widest = std::max(widest, textExtent(font.dc, &l->items.items[i]));
-  l->measuredWidth = toTwipsX(m, widest + 2 * tm.tmAveCharWidth);
+  for (std::uint32_t i = 0; i < l->items.count; ++i)
+    widest = std::max(widest, lrlistobj::textExtent(font.dc, &l->items.items[i]));
+  l->measuredWidth = lrlistobj::toTwipsX(m, widest + 2 * tm.tmAveCharWidth);
   FormListSetHeight(o, l->items.count);
   return 1;
 }
 
 int FormListFitText(UIObject* o, HDC given, ValueProp* value) {
-  FormList* l = asList(o);
+  FormList* l = lrlistobj::asList(o);
   UIManager* m = shapeForm(o);
   int widened = 0;
   if (m && value) {
-    FontScope font(m, ownerOf(o), given);
+    lrlistobj::FontScope font(m, lrlistobj::ownerOf(o), given);
     TEXTMETRICA tm{};
     GetTextMetricsA(font.dc, &tm);
-    const std::int32_t w = toTwipsX(m, textExtent(font.dc, value) + 2 * tm.tmAveCharWidth);
+    const std::int32_t w = lrlistobj::toTwipsX(m, lrlistobj::textExtent(font.dc, value) + 2 * tm.tmAveCharWidth);
     if (w > l->measuredWidth) {
       l->measuredWidth = w;
       widened = 1;
@@ -495,7 +498,7 @@ int FormListFitText(UIObject* o, HDC given, ValueProp* value) {
 }
 
 void FormListLayout(UIObject* o, UIObject* field) {
-  FormList* l = asList(o);
+  FormList* l = lrlistobj::asList(o);
   if (!field) return;
   if (l->measuredWidth == 0) FormListMeasure(o, nullptr);
   LongRect margins{0, 0, 0, 0};
@@ -524,29 +527,29 @@ void FormListLayout(UIObject* o, UIObject* field) {
 }
 
 void FormListRelayout(UIObject* o) {
-  FormList* l = asList(o);
+  FormList* l = lrlistobj::asList(o);
   FormListMeasure(o, nullptr);
-  UIObject* field = ownerOf(o);
+  UIObject* field = lrlistobj::ownerOf(o);
   if (l->listKind == kLstDropDown) {
     FormListLayout(o, field);
     return;
   }
   if (l->itemHeight <= 0) return;
-  const LongRect inner = innerOf(o);
+  const LongRect inner = lrlistobj::innerOf(o);
   const std::int32_t q = inner.bottom - inner.top, h = l->itemHeight;
   const std::int32_t snapped = h * ((q + h / 2) / h);
   o->height += snapped - q;
 }
 
 int FormListVisibleRows(UIObject* o) {
-  FormList* l = asList(o);
+  FormList* l = lrlistobj::asList(o);
   if (l->itemHeight <= 0) return 0;
-  const LongRect inner = innerOf(o);
+  const LongRect inner = lrlistobj::innerOf(o);
   return (inner.bottom - inner.top) / l->itemHeight;
 }
 
 int FormListScrollIntoView(UIObject* o, std::uint32_t index, int redrawOld, int) {
-  FormList* l = asList(o);
+  FormList* l = lrlistobj::asList(o);
   if (index == 0 || l->itemHeight == 0) return 0;
   const std::int32_t top = l->scrollY / l->itemHeight, rows = FormListVisibleRows(o), i = std::int32_t(index);
   std::int32_t delta = 0;
@@ -557,13 +560,13 @@ int FormListScrollIntoView(UIObject* o, std::uint32_t index, int redrawOld, int)
   if (!delta) return 0;
   if (redrawOld && l->items.current) FormListDrawSelection(o, l->items.current, 0);
   l->scrollY = std::max(0, l->scrollY + delta * l->itemHeight);
-  redraw(o);
+  lrlistobj::redraw(o);
   return 1;
 }
 
 int FormListUpdateScrollBars(UIObject* o) {
-  FormList* l = asList(o);
-  const LongRect inner = innerOf(o);
+  FormList* l = lrlistobj::asList(o);
+  const LongRect inner = lrlistobj::innerOf(o);
   const std::uint32_t was = l->scrollFlags & 0x10;
   // The bars scroll over the items: the measured width and the height of all rows.
   l->extentW = l->measuredWidth;
@@ -580,11 +583,11 @@ int FormListUpdateScrollBars(UIObject* o) {
 }
 
 void FormListDrawSelection(UIObject* o, std::uint32_t index, int) {
-  FormList* l = asList(o);
+  FormList* l = lrlistobj::asList(o);
   if (index > l->items.count || (o->modeBits & (0x1000 | 0x10000))) return;
   if (l->listKind == kLstDropDown && !(l->listFlags & kLstOpen)) return;
   // The rows are repainted with the list (the whole list is small).
-  redraw(o);
+  lrlistobj::redraw(o);
 }
 
 UIObject* FFlistOf(UIObject* field) {

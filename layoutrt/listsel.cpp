@@ -20,7 +20,7 @@
 #include "shapeops.h"
 
 namespace layoutrt {
-namespace {
+namespace lrlistsel {
 constexpr std::uint32_t kPropList = 4, kPropCount = 0x4002F, kPropSelection = 0x40030, kPropValue = 0x40058,
                         kPropDataSource = 205, kPropSelectable = 159;
 constexpr int kActEditCommitField = 2574, kActEditDropDownList = 2585, kActDataEndEdit = 3079,
@@ -151,38 +151,41 @@ int ownItems(FormList* l) {
   l->objectFlags &= ~0x10u;
   return 0;
 }
-}  // namespace
+}  // namespace lrlistsel
 
 int listPutProperty(UIObject* o, std::uint32_t code, void* value) {
-  FormList* l = asList(o);
+  FormList* l = lrlistsel::asList(o);
   const std::uint32_t id = code & 0xFFFF, outer = code >> 16;
   const std::uint16_t refused[] = {55, 56, 97, 127, 129, 130, 139, 141, 144, 181, 187};
-  if ((outer == 9 && id != kPropSelectable) || (code <= 0xFFFF && refusedId(code, refused, 11))) return kPRNotValid;
-  if (id == kPropSelectable) {
-    UIObject* field = fieldOf(o);
-    const int type = field && hooks() && hooks()->displayType ? hooks()->displayType(field) : 0;
-    if (!field || type == kFieldCombo) return kPRCannotAccess;
+  if ((outer == 9 && id != lrlistsel::kPropSelectable) || (code <= 0xFFFF && refusedId(code, refused, 11)))
+    return kPRNotValid;
+  if (id == lrlistsel::kPropSelectable) {
+    UIObject* field = lrlistsel::fieldOf(o);
+    const int type =
+        field && lrlistsel::hooks() && lrlistsel::hooks()->displayType ? lrlistsel::hooks()->displayType(field) : 0;
+    if (!field || type == lrlistsel::kFieldCombo) return kPRCannotAccess;
   }
-  if (code == kPropDataSource) {
+  if (code == lrlistsel::kPropDataSource) {
     const int rc = FormListFillFromSource(o, static_cast<const char*>(value));
-    if (!rc) redraw(o);
+    if (!rc) lrlistsel::redraw(o);
     return rc;
   }
-  if (code != kPropList && code != kPropCount && code != kPropSelection && code != kPropValue)
+  if (code != lrlistsel::kPropList && code != lrlistsel::kPropCount && code != lrlistsel::kPropSelection &&
+      code != lrlistsel::kPropValue)
     return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
-  if (int rc = ownItems(l)) return rc;
+  if (int rc = lrlistsel::ownItems(l)) return rc;
   const std::uint32_t oldCount = l->items.count, oldSelection = l->items.current;
   int rc = 0;
-  if (code == kPropList) {
+  if (code == lrlistsel::kPropList) {
     PRlistValue copy{};
     rc = PRcloneListProp(&copy, static_cast<const PRlistValue*>(value));
     if (!rc) {
       PRfreeListProp(&l->items);
       l->items = copy;
     }
-  } else if (code == kPropCount) {
-    rc = setCount(l, *static_cast<const std::uint16_t*>(value));
-  } else if (code == kPropSelection) {
+  } else if (code == lrlistsel::kPropCount) {
+    rc = lrlistsel::setCount(l, *static_cast<const std::uint16_t*>(value));
+  } else if (code == lrlistsel::kPropSelection) {
     const std::uint32_t s = *static_cast<const std::uint16_t*>(value);
     if (s > l->items.count) return kPRIllegalValue;
     l->items.current = s;
@@ -210,22 +213,23 @@ int listPutProperty(UIObject* o, std::uint32_t code, void* value) {
     l->items.currentCopy.flags = kVPBlank;
   }
   // The other components that the set changed are reported.
-  if (code != kPropCount && l->items.count != oldCount) FOBnotify(l, 11, kFMTypeList, kPropCount);
-  if (code != kPropSelection && l->items.current != oldSelection) FOBnotify(l, 11, kFMTypeList, kPropSelection);
-  followUp(o, code, oldCount);
+  if (code != lrlistsel::kPropCount && l->items.count != oldCount) FOBnotify(l, 11, kFMTypeList, lrlistsel::kPropCount);
+  if (code != lrlistsel::kPropSelection && l->items.current != oldSelection)
+    FOBnotify(l, 11, kFMTypeList, lrlistsel::kPropSelection);
+  lrlistsel::followUp(o, code, oldCount);
   return 0;
 }
 
 int listGetProperty(UIObject* o, std::uint32_t code, void* value) {
-  FormList* l = asList(o);
+  FormList* l = lrlistsel::asList(o);
   const std::uint16_t refused[] = {55, 56, 97, 127, 129, 130, 139, 141, 144, 181, 187};
   if (code <= 0xFFFF && refusedId(code, refused, 11)) return kPRNotValid;
   switch (code) {
-    case kPropDataSource: static_cast<char*>(value)[0] = 0; return 0;
-    case kPropList: return PRcloneListProp(static_cast<PRlistValue*>(value), &l->items);
-    case kPropCount: *static_cast<std::uint16_t*>(value) = std::uint16_t(l->items.count); return 0;
-    case kPropSelection: *static_cast<std::uint16_t*>(value) = std::uint16_t(l->items.current); return 0;
-    case kPropValue: {
+    case lrlistsel::kPropDataSource: static_cast<char*>(value)[0] = 0; return 0;
+    case lrlistsel::kPropList: return PRcloneListProp(static_cast<PRlistValue*>(value), &l->items);
+    case lrlistsel::kPropCount: *static_cast<std::uint16_t*>(value) = std::uint16_t(l->items.count); return 0;
+    case lrlistsel::kPropSelection: *static_cast<std::uint16_t*>(value) = std::uint16_t(l->items.current); return 0;
+    case lrlistsel::kPropValue: {
       auto* v = static_cast<ValueProp*>(value);
       NewValueProp(v);
       return PRcloneValueProp(v, &l->items.currentCopy);
@@ -238,7 +242,7 @@ int listGetProperty(UIObject* o, std::uint32_t code, void* value) {
 using namespace layoutrt;
 
 void FormListSetSelection(UIObject* o, std::uint32_t index, int commit) {
-  FormList* l = asList(o);
+  FormList* l = lrlistsel::asList(o);
   if (index > l->items.count) return;
   l->items.current = index;
   if (index) {
@@ -249,30 +253,30 @@ void FormListSetSelection(UIObject* o, std::uint32_t index, int commit) {
     l->items.currentCopy.type = kVTText;
     l->items.currentCopy.flags = kVPBlank;
   }
-  UIObject* field = fieldOf(o);
+  UIObject* field = lrlistsel::fieldOf(o);
   UIManager* m = UIOmanager(o);
   if (commit && field && !(m && (m->managerFlags & kUIMgrPrinter))) {
     l->partState |= kFPModified;
-    if (hooks() && hooks()->setModified) hooks()->setModified(field, 1);
-    if (hooks() && hooks()->newValue) hooks()->newValue(field);
+    if (lrlistsel::hooks() && lrlistsel::hooks()->setModified) lrlistsel::hooks()->setModified(field, 1);
+    if (lrlistsel::hooks() && lrlistsel::hooks()->newValue) lrlistsel::hooks()->newValue(field);
   }
 }
 
 int FormListChoose(UIObject* o, std::uint32_t index) {
-  FormList* l = asList(o);
+  FormList* l = lrlistsel::asList(o);
   if (index == l->items.current) return 0;
-  UIObject* field = fieldOf(o);
-  openEditor(field);
-  if (int rc = canEdit(field, 0)) return rc;
+  UIObject* field = lrlistsel::fieldOf(o);
+  lrlistsel::openEditor(field);
+  if (int rc = lrlistsel::canEdit(field, 0)) return rc;
   l->partState |= kFPEditing;
-  if (!dropDown(l) || isOpen(l)) {
+  if (!lrlistsel::dropDown(l) || lrlistsel::isOpen(l)) {
     FormListScrollIntoView(o, index, 1, 1);
     FormListDrawSelection(o, index, 1);
   }
-  if (dropDown(l)) {
+  if (lrlistsel::dropDown(l)) {
     FormListSetSelection(o, index, 0);
-    copyToEditor(o);
-    return writeField(o);
+    lrlistsel::copyToEditor(o);
+    return lrlistsel::writeField(o);
   }
   FormListSetSelection(o, index, 1);
   l->restoreIndex = 0;
@@ -280,8 +284,8 @@ int FormListChoose(UIObject* o, std::uint32_t index) {
 }
 
 void FormListTrackPoint(UIObject* o, std::int32_t y, int commit) {
-  FormList* l = asList(o);
-  const std::uint32_t index = (l->listFlags & kLstTracking) ? itemUnder(o, y) : l->items.current;
+  FormList* l = lrlistsel::asList(o);
+  const std::uint32_t index = (l->listFlags & kLstTracking) ? lrlistsel::itemUnder(o, y) : l->items.current;
   if (!l->items.count || !index) return;
   const bool inside = !(l->listFlags & kLstOutside);
   if (!commit && index == l->items.current) {
@@ -296,12 +300,12 @@ void FormListTrackPoint(UIObject* o, std::int32_t y, int commit) {
 }
 
 std::uint32_t FormListFindText(UIObject* o, const char* text, int length) {
-  FormList* l = asList(o);
+  FormList* l = lrlistsel::asList(o);
   if (!text || !l->items.count) return 0;
   const std::size_t n = std::size_t(std::clamp(length, 0, 255));
   auto matches = [&](std::uint32_t i) {
     char item[256];
-    itemText(l, i, item);
+    lrlistsel::itemText(l, i, item);
     return strncasecmp(item, text, n) == 0;
   };
   const std::uint32_t from = l->items.current ? l->items.current - 1 : 0;
@@ -313,11 +317,11 @@ std::uint32_t FormListFindText(UIObject* o, const char* text, int length) {
 }
 
 std::uint32_t FormListFindFirstChar(UIObject* o, int character) {
-  FormList* l = asList(o);
+  FormList* l = lrlistsel::asList(o);
   const int wanted = std::tolower(character & 0xFF);
   auto matches = [&](std::uint32_t i) {
     char item[256];
-    itemText(l, i, item);
+    lrlistsel::itemText(l, i, item);
     return std::tolower(static_cast<unsigned char>(item[0])) == wanted;
   };
   for (std::uint32_t i = l->items.current; i < l->items.count; ++i)
@@ -329,17 +333,17 @@ std::uint32_t FormListFindFirstChar(UIObject* o, int character) {
 }
 
 int FormListSyncToField(UIObject* o) {
-  FormList* l = asList(o);
-  UIObject* field = fieldOf(o);
-  if (!field || !hooks() || !hooks()->getValueAsText) return 0;
+  FormList* l = lrlistsel::asList(o);
+  UIObject* field = lrlistsel::fieldOf(o);
+  if (!field || !lrlistsel::hooks() || !lrlistsel::hooks()->getValueAsText) return 0;
   char text[256] = {};
-  const int rc = hooks()->getValueAsText(field, text, sizeof text);
+  const int rc = lrlistsel::hooks()->getValueAsText(field, text, sizeof text);
   if (rc > 1) return rc;
   if (rc == 1 || !text[0]) return 0;
   const std::uint32_t index = FormListFindText(o, text, int(std::strlen(text)));
   if (!index) return 0;
   FormListSetSelection(o, index, 0);
-  if (isOpen(l)) {
+  if (lrlistsel::isOpen(l)) {
     FormListScrollIntoView(o, index, 1, 1);
     FormListDrawSelection(o, index, 1);
   }
@@ -347,44 +351,44 @@ int FormListSyncToField(UIObject* o) {
 }
 
 UIObject* FMopenDropDown(UIManager* document) {
-  auto it = openDropDowns().find(document);
-  if (it == openDropDowns().end()) return nullptr;
-  return isList(it->second) && isOpen(asList(it->second)) ? it->second : nullptr;
+  auto it = lrlistsel::openDropDowns().find(document);
+  if (it == lrlistsel::openDropDowns().end()) return nullptr;
+  return lrlistsel::isList(it->second) && lrlistsel::isOpen(lrlistsel::asList(it->second)) ? it->second : nullptr;
 }
 
 void FMforgetDropDown(UIObject* list) {
-  for (auto it = openDropDowns().begin(); it != openDropDowns().end(); ++it)
+  for (auto it = lrlistsel::openDropDowns().begin(); it != lrlistsel::openDropDowns().end(); ++it)
     if (it->second == list) {
-      openDropDowns().erase(it);
+      lrlistsel::openDropDowns().erase(it);
       return;
     }
 }
 
 void FormListOpenDropDown(UIObject* o) {
-  FormList* l = asList(o);
-  UIObject* field = fieldOf(o);
-  if (UIManager* m = UIOmanager(o)) openDropDowns()[m] = o;
+  FormList* l = lrlistsel::asList(o);
+  UIObject* field = lrlistsel::fieldOf(o);
+  if (UIManager* m = UIOmanager(o)) lrlistsel::openDropDowns()[m] = o;
   l->listFlags |= kLstOpen;
   l->scrollFlags = (l->scrollFlags | 0x0F) & ~0x4B0u;
   FormListLayout(o, field);
   l->scrollX = l->scrollY = 0;
-  openEditor(field);
-  if (field && hooks() && hooks()->setFieldView) hooks()->setFieldView(field, 0);
+  lrlistsel::openEditor(field);
+  if (field && lrlistsel::hooks() && lrlistsel::hooks()->setFieldView) lrlistsel::hooks()->setFieldView(field, 0);
   std::uint32_t select = 1;
-  if (field && hooks() && hooks()->getValueAsText) {
+  if (field && lrlistsel::hooks() && lrlistsel::hooks()->getValueAsText) {
     char text[256] = {};
-    const int rc = hooks()->getValueAsText(field, text, sizeof text);
+    const int rc = lrlistsel::hooks()->getValueAsText(field, text, sizeof text);
     if (rc == 0 && text[0]) select = FormListFindText(o, text, int(std::strlen(text)));
   }
   if (select > l->items.count) select = 0;
   FormListSetSelection(o, select, 0);
   FormListScrollIntoView(o, std::min(l->items.count, select + 4), 0, 0);
-  redraw(o);
-  if (field) redraw(field);
+  lrlistsel::redraw(o);
+  if (field) lrlistsel::redraw(field);
 }
 
 void FormListCollapse(UIObject* o) {
-  FormList* l = asList(o);
+  FormList* l = lrlistsel::asList(o);
   // The area the open list covered, below its field too.
   if (UIManager* m = UIOmanager(o); m && m->window) {
     LongRect covered{};
@@ -394,23 +398,23 @@ void FormListCollapse(UIObject* o) {
   l->listFlags &= ~kLstOpen;
   FMforgetDropDown(o);
   l->scrollFlags = (l->scrollFlags & ~0x0Fu) | 0x480u;
-  FormListLayout(o, fieldOf(o));
+  FormListLayout(o, lrlistsel::fieldOf(o));
   l->scrollX = l->scrollY = 0;
 }
 
 void FormListEndDropDown(UIObject* o) {
-  FormList* l = asList(o);
-  if (isOpen(l)) FormListCollapse(o);
+  FormList* l = lrlistsel::asList(o);
+  if (lrlistsel::isOpen(l)) FormListCollapse(o);
   l->listFlags &= ~(kLstTracking | kLstPressOnButton);
-  UIObject* field = fieldOf(o);
-  if (field && hooks() && hooks()->setFieldView) hooks()->setFieldView(field, 1);
+  UIObject* field = lrlistsel::fieldOf(o);
+  if (field && lrlistsel::hooks() && lrlistsel::hooks()->setFieldView) lrlistsel::hooks()->setFieldView(field, 1);
 }
 
 void FormListCloseDropDown(UIObject* object, UIObject* source) {
-  if (!isList(object) || !isOpen(asList(object))) return;
-  UIObject* field = fieldOf(object);
+  if (!lrlistsel::isList(object) || !lrlistsel::isOpen(lrlistsel::asList(object))) return;
+  UIObject* field = lrlistsel::fieldOf(object);
   if (source && (source == field || (source->container == field && source->cls->key == kFMTypeEditRegion))) return;
-  FDMdoAction(UIOmanager(object), object, kActEditDropDownList);
+  FDMdoAction(UIOmanager(object), object, lrlistsel::kActEditDropDownList);
 }
 
 int FormListDropButtonHit(UIObject* field, std::int32_t x, std::int32_t y) {
@@ -420,9 +424,9 @@ int FormListDropButtonHit(UIObject* field, std::int32_t x, std::int32_t y) {
 int FormListValue(UIObject* field, ValueProp* out) {
   NewValueProp(out);
   UIObject* o = FFlistOf(field);
-  FormList* l = o ? asList(o) : nullptr;
+  FormList* l = o ? lrlistsel::asList(o) : nullptr;
   if (!l || !l->items.current) {
-    out->type = hooks() && hooks()->valueType ? hooks()->valueType(field) : kVTText;
+    out->type = lrlistsel::hooks() && lrlistsel::hooks()->valueType ? lrlistsel::hooks()->valueType(field) : kVTText;
     out->flags = kVPBlank;
     return 0;
   }
@@ -433,23 +437,25 @@ int FormListValue(UIObject* field, ValueProp* out) {
 // field while it is edited, which selects the entry only.
 int FormListCommit(UIObject* field) {
   UIObject* o = FFlistOf(field);
-  if (!o || !hooks() || !hooks()->setValue || !hooks()->isModified || !hooks()->isModified(field)) return 0;
+  if (!o || !lrlistsel::hooks() || !lrlistsel::hooks()->setValue || !lrlistsel::hooks()->isModified ||
+      !lrlistsel::hooks()->isModified(field))
+    return 0;
   ValueProp v;
   if (int rc = FormListValue(field, &v)) return rc;
-  const int rc = hooks()->setValue(field, &v);
+  const int rc = lrlistsel::hooks()->setValue(field, &v);
   FreeValueProp(&v);
   if (!rc) {
-    asList(o)->partState &= ~kFPModified;
-    if (hooks()->setModified) hooks()->setModified(field, 0);
+    lrlistsel::asList(o)->partState &= ~kFPModified;
+    if (lrlistsel::hooks()->setModified) lrlistsel::hooks()->setModified(field, 0);
   }
   return rc;
 }
 
 int FormListFillFromSource(UIObject* o, const char* reference) {
-  FormList* l = asList(o);
+  FormList* l = lrlistsel::asList(o);
   if (!reference || !reference[0]) {
     PRlistValue none{};
-    return listPutProperty(o, kPropList, &none);
+    return listPutProperty(o, lrlistsel::kPropList, &none);
   }
   char table[kFMRefTextMax + 1] = {}, field[kFMRefTextMax + 1] = {};
   int summary = 0;
@@ -479,8 +485,8 @@ int FormListFillFromSource(UIObject* o, const char* reference) {
   int rc = number ? 0 : kFDMInvalidField;
   PRlistValue filled{};
   if (!rc) {
-    const FMfieldPartHooks* h = hooks();
-    UIObject* owner = fieldOf(o);
+    const FMfieldPartHooks* h = lrlistsel::hooks();
+    UIObject* owner = lrlistsel::fieldOf(o);
     rc = FFfillListFromTable(link, number, &filled, owner && h && h->format ? h->format(owner) : 0);
   }
   if (temporary) {
@@ -488,7 +494,7 @@ int FormListFillFromSource(UIObject* o, const char* reference) {
     TLfreeTableLink(temporary);
   }
   if (rc) return rc;
-  rc = listPutProperty(o, kPropList, &filled);
+  rc = listPutProperty(o, lrlistsel::kPropList, &filled);
   PRfreeListProp(&filled);
   (void)l;
   return rc;
@@ -496,53 +502,53 @@ int FormListFillFromSource(UIObject* o, const char* reference) {
 
 // ---------------------------------------------------------------------------------------------
 // The built-in handlers.
-namespace {
+namespace layoutrt::lrlistsel {
 void actionHandler(UIObject* o, kelActionEvent* e) {
-  FormList* l = asList(o);
-  UIObject* field = fieldOf(o);
+  FormList* l = lrlistsel::asList(o);
+  UIObject* field = lrlistsel::fieldOf(o);
   const std::int32_t count = std::int32_t(l->items.count), s = std::int32_t(l->items.current);
-  const std::int32_t rows = dropDown(l) ? 5 : std::max(1, FormListVisibleRows(o));
+  const std::int32_t rows = lrlistsel::dropDown(l) ? 5 : std::max(1, FormListVisibleRows(o));
   std::int32_t to = -1;
   switch (e->actionId) {
     case kActMoveUp: to = s > 1 ? s - 1 : s; break;
     case kActMoveDown: to = s < count ? s + 1 : s; break;
     case kActMoveBeginLine:
-      if (dropDown(l)) break;
+      if (lrlistsel::dropDown(l)) break;
       to = 1;
       break;
     case kActMoveEndLine:
-      if (dropDown(l)) break;
+      if (lrlistsel::dropDown(l)) break;
       to = count;
       break;
     case kActMoveScrollPageUp: to = std::max(1, s + 1 - rows); break;
     case kActMoveScrollPageDown: to = std::min(count, s + rows - 1); break;
-    case kActEditCommitField:
+    case lrlistsel::kActEditCommitField:
       dsvtPass(o, e);
-      if (!e->errorCode && isOpen(l)) returnFocus(o);
+      if (!e->errorCode && lrlistsel::isOpen(l)) lrlistsel::returnFocus(o);
       return;
     case kActEditUndoField:
-      openEditor(field);
-      if (dropDown(l)) returnFocus(o);
+      lrlistsel::openEditor(field);
+      if (lrlistsel::dropDown(l)) lrlistsel::returnFocus(o);
       dsvtPass(o, e);
       return;
-    case kActEditDropDownList:
-      openEditor(field);
-      if (!dropDown(l)) return;
-      if (!isOpen(l)) {
+    case lrlistsel::kActEditDropDownList:
+      lrlistsel::openEditor(field);
+      if (!lrlistsel::dropDown(l)) return;
+      if (!lrlistsel::isOpen(l)) {
         UIManager* m = UIOmanager(o);
         const FormMgr* f = FMrecord(m);
         if (!(l->formFlags & 0x4) && !(f && f->activeObject == o)) KELmoveTo(m, o, 1);
         FormListOpenDropDown(o);
       } else {
         FormListEndDropDown(o);
-        returnFocus(o);
+        lrlistsel::returnFocus(o);
       }
       return;
-    case kActDataEndEdit:
+    case lrlistsel::kActDataEndEdit:
     case kActDataUnlockRecord:
-    case kActDataPostRecord:
-      openEditor(field);
-      if (isOpen(l)) returnFocus(o);
+    case lrlistsel::kActDataPostRecord:
+      lrlistsel::openEditor(field);
+      if (lrlistsel::isOpen(l)) lrlistsel::returnFocus(o);
       dsvtPass(o, e);
       return;
     default: break;
@@ -557,40 +563,40 @@ void actionHandler(UIObject* o, kelActionEvent* e) {
 }
 
 void mouseDown(UIObject* o, kelMouseEvent* e) {
-  FormList* l = asList(o);
+  FormList* l = lrlistsel::asList(o);
   UIManager* m = UIOmanager(o);
   FormMgr* f = FMrecord(m);
-  UIObject* field = fieldOf(o);
+  UIObject* field = lrlistsel::fieldOf(o);
   int moved = 0;
-  if (dropDown(l)) {
+  if (lrlistsel::dropDown(l)) {
     l->restoreIndex = 0;
-    if (f && f->run.mouseDownObject == o && !isOpen(l)) {
+    if (f && f->run.mouseDownObject == o && !lrlistsel::isOpen(l)) {
       l->listFlags |= kLstOutside | kLstButtonPushed | kLstPressOnButton;
-      FDMdoAction(m, o, kActEditDropDownList);
+      FDMdoAction(m, o, lrlistsel::kActEditDropDownList);
     }
   } else {
     moved = KELmoveTo(m, o, 1);
   }
   l->listFlags |= kLstTracking;
-  if (!canEdit(field, 0) && !(l->listFlags & kLstPressOnButton) && !moved) {
+  if (!lrlistsel::canEdit(field, 0) && !(l->listFlags & kLstPressOnButton) && !moved) {
     l->partState |= kFPModified;
     FormListTrackPoint(o, e->y, 0);
   }
 }
 void mouseMove(UIObject* o, kelMouseEvent* e) {
-  FormList* l = asList(o);
+  FormList* l = lrlistsel::asList(o);
   if (l->listFlags & kLstPressOnButton) {
-    UIObject* field = fieldOf(o);
+    UIObject* field = lrlistsel::fieldOf(o);
     const bool over = field && FormListDropButtonHit(field, e->x + kLstDropIndent, e->y + field->height);
     const std::uint8_t was = l->listFlags;
     l->listFlags = over ? l->listFlags | kLstButtonPushed : l->listFlags & ~kLstButtonPushed;
-    if (was != l->listFlags) redraw(o);
+    if (was != l->listFlags) lrlistsel::redraw(o);
   } else if (l->listFlags & kLstTracking) {
     FormListTrackPoint(o, e->y, 0);
   }
 }
 void mouseEnter(UIObject* o) {
-  FormList* l = asList(o);
+  FormList* l = lrlistsel::asList(o);
   FormMgr* f = FMrecord(UIOmanager(o));
   if (f && f->run.arrowCursor) SetCursor(f->run.arrowCursor);
   if (l->listFlags & kLstPressOnButton) l->listFlags = (l->listFlags | kLstTracking) & ~kLstPressOnButton;
@@ -601,10 +607,10 @@ void mouseEnter(UIObject* o) {
   FormListDrawSelection(o, l->items.current, 1);
 }
 void mouseExit(UIObject* o, kelMouseEvent* e) {
-  FormList* l = asList(o);
+  FormList* l = lrlistsel::asList(o);
   FormMgr* f = FMrecord(UIOmanager(o));
   if (e->mouseState & kelStateLeft) {
-    if (dropDown(l)) {
+    if (lrlistsel::dropDown(l)) {
       l->listFlags |= kLstOutside;
       FormListDrawSelection(o, l->items.current, 0);
     }
@@ -612,29 +618,29 @@ void mouseExit(UIObject* o, kelMouseEvent* e) {
   }
 }
 void mouseUp(UIObject* o, kelMouseEvent* e) {
-  FormList* l = asList(o);
+  FormList* l = lrlistsel::asList(o);
   UIManager* m = UIOmanager(o);
   FormMgr* f = FMrecord(m);
   if (f) f->run.mouseFlags &= ~kFDMDragRepeat;
-  UIObject* field = fieldOf(o);
-  if (int rc = canEdit(field, 1)) {
+  UIObject* field = lrlistsel::fieldOf(o);
+  if (int rc = lrlistsel::canEdit(field, 1)) {
     e->errorCode = rc;
   } else if (!(l->listFlags & kLstPressOnButton)) {
     l->partState |= kFPModified;
-    const bool commit = !dropDown(l) && (l->restoreIndex == 0 || l->restoreIndex != l->items.current);
+    const bool commit = !lrlistsel::dropDown(l) && (l->restoreIndex == 0 || l->restoreIndex != l->items.current);
     FormListTrackPoint(o, e->y, commit ? 1 : 0);
     if (commit) l->restoreIndex = 0;
   }
   if (l->listFlags & kLstTracking) {
-    if (dropDown(l)) {
+    if (lrlistsel::dropDown(l)) {
       l->listFlags &= ~kLstButtonPushed;
       if (l->listFlags & kLstPressOnButton) {
         l->listFlags &= ~kLstPressOnButton;
-        redraw(o);
-      } else if (isOpen(l)) {
+        lrlistsel::redraw(o);
+      } else if (lrlistsel::isOpen(l)) {
         // A drag released outside restores the selection held before it.
         if ((l->listFlags & kLstOutside) && l->restoreIndex) FormListSetSelection(o, l->restoreIndex, 0);
-        FDMdoAction(m, o, kActEditDropDownList);
+        FDMdoAction(m, o, lrlistsel::kActEditDropDownList);
       }
     }
   }
@@ -647,30 +653,30 @@ void mouseUp(UIObject* o, kelMouseEvent* e) {
   }
 }
 void keyPhysical(UIObject* o, kelKeyEvent* e) {
-  FormList* l = asList(o);
+  FormList* l = lrlistsel::asList(o);
   UIManager* m = UIOmanager(o);
   const bool shift = (e->keyState & kelStateShift) != 0, alt = (e->keyState & kelStateAlt) != 0;
-  if (e->virtualKey == VK_RETURN && isOpen(l)) {
-    UIObject* field = fieldOf(o);
-    if (!canEdit(field, 0)) {
-      copyToEditor(o);
-      writeField(o);
+  if (e->virtualKey == VK_RETURN && lrlistsel::isOpen(l)) {
+    UIObject* field = lrlistsel::fieldOf(o);
+    if (!lrlistsel::canEdit(field, 0)) {
+      lrlistsel::copyToEditor(o);
+      lrlistsel::writeField(o);
     }
     FormListEndDropDown(o);
   } else if (shift && (e->virtualKey == VK_LEFT || e->virtualKey == VK_RIGHT) && (l->scrollFlags & 0x4)) {
     l->scrollX = std::max(0, l->scrollX + (e->virtualKey == VK_LEFT ? -l->charWidth : l->charWidth));
-    redraw(o);
+    lrlistsel::redraw(o);
     return;
   } else if (alt && (e->virtualKey == VK_UP || e->virtualKey == VK_DOWN)) {
     const FormMgr* f = FMrecord(m);
-    FDMdoAction(m, f && f->activeObject ? f->activeObject : o, kActEditDropDownList);
+    FDMdoAction(m, f && f->activeObject ? f->activeObject : o, lrlistsel::kActEditDropDownList);
     return;
   }
   KELdispatchKeyPhysical(o, e);
 }
 void keyChar(UIObject* o, kelKeyEvent* e) {
-  FormList* l = asList(o);
-  if (dropDown(l) || (e->keyState & kelStateAlt)) {
+  FormList* l = lrlistsel::asList(o);
+  if (lrlistsel::dropDown(l) || (e->keyState & kelStateAlt)) {
     dsvtPass(o, e);
     return;
   }
@@ -678,11 +684,11 @@ void keyChar(UIObject* o, kelKeyEvent* e) {
     if (std::uint32_t i = FormListFindFirstChar(o, e->charCode)) FormListChoose(o, i);
   e->errorCode = 0;
 }
-}  // namespace
+}  // namespace layoutrt::lrlistsel
 
 void ListEvent(UIObject* o, kelBasicEvent* e) {
-  if (!o || !e || !isList(o)) return;
-  FormList* l = asList(o);
+  if (!o || !e || !lrlistsel::isList(o)) return;
+  FormList* l = lrlistsel::asList(o);
   const std::uint32_t method = std::uint32_t(e->methodId);
   const bool guarded = method == 10 || method == 11 || method == 12 || method == kEvKeyPhysical ||
                        method == kEvKeyChar || method == kEvAction;
@@ -696,8 +702,8 @@ void ListEvent(UIObject* o, kelBasicEvent* e) {
   auto* mouse = reinterpret_cast<kelMouseEvent*>(e);
   switch (method) {
     case kEvOpen:
-      if (dropDown(l)) {
-        FormListLayout(o, fieldOf(o));
+      if (lrlistsel::dropDown(l)) {
+        FormListLayout(o, lrlistsel::fieldOf(o));
       } else {
         FormListRelayout(o);
         l->scrollY = 0;
@@ -706,8 +712,8 @@ void ListEvent(UIObject* o, kelBasicEvent* e) {
       l->restoreIndex = 0;
       return;
     case kEvArrive:
-      if (dropDown(l)) {
-        if (int rc = canEdit(fieldOf(o), 0)) {
+      if (lrlistsel::dropDown(l)) {
+        if (int rc = lrlistsel::canEdit(lrlistsel::fieldOf(o), 0)) {
           e->errorCode = rc;
           return;
         }
@@ -717,22 +723,22 @@ void ListEvent(UIObject* o, kelBasicEvent* e) {
       }
       return;
     case kEvDepart:
-      if (isOpen(l)) FormListEndDropDown(o);
-      if (e->reason != 5 && dropDown(l) && (l->partState & kFPModified)) writeField(o);
+      if (lrlistsel::isOpen(l)) FormListEndDropDown(o);
+      if (e->reason != 5 && lrlistsel::dropDown(l) && (l->partState & kFPModified)) lrlistsel::writeField(o);
       l->partState &= ~(kFPEditing | kFPModified);
       return;
     case kEvSetFocus:
     case kEvRemoveFocus:
-      if (!dropDown(l)) redraw(o);
+      if (!lrlistsel::dropDown(l)) lrlistsel::redraw(o);
       return;
-    case kEvMouseEnter: mouseEnter(o); return;
-    case kEvMouseExit: mouseExit(o, mouse); return;
-    case 10: mouseMove(o, mouse); return;
-    case 11: mouseDown(o, mouse); return;
-    case 12: mouseUp(o, mouse); return;
-    case kEvKeyPhysical: keyPhysical(o, reinterpret_cast<kelKeyEvent*>(e)); return;
-    case kEvKeyChar: keyChar(o, reinterpret_cast<kelKeyEvent*>(e)); return;
-    case kEvAction: actionHandler(o, reinterpret_cast<kelActionEvent*>(e)); return;
+    case kEvMouseEnter: lrlistsel::mouseEnter(o); return;
+    case kEvMouseExit: lrlistsel::mouseExit(o, mouse); return;
+    case 10: lrlistsel::mouseMove(o, mouse); return;
+    case 11: lrlistsel::mouseDown(o, mouse); return;
+    case 12: lrlistsel::mouseUp(o, mouse); return;
+    case kEvKeyPhysical: lrlistsel::keyPhysical(o, reinterpret_cast<kelKeyEvent*>(e)); return;
+    case kEvKeyChar: lrlistsel::keyChar(o, reinterpret_cast<kelKeyEvent*>(e)); return;
+    case kEvAction: lrlistsel::actionHandler(o, reinterpret_cast<kelActionEvent*>(e)); return;
     default: return;
   }
 }

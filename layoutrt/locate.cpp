@@ -20,7 +20,7 @@
 
 using namespace layoutrt;
 
-namespace {
+namespace lrlocate {
 constexpr int kRightsNone = 2;
 constexpr WORD kSubDbaseOle = 27;
 constexpr int kOutOfMemory = 33025, kCancelled = 33091, kNotSearchable = 33821, kNotFound = 33822,
@@ -34,7 +34,7 @@ char* copyText(const char* text) {
   if (out && n) std::memcpy(out, text, n);
   return out;
 }
-}  // namespace
+}  // namespace lrlocate
 
 struct FMsearch {
   std::uint32_t pattern = 0;  // 1 when the text is matched as a pattern
@@ -50,9 +50,9 @@ struct FMsearch {
 
 int FMsearchableField(TableLink* link, std::uint16_t field) {
   const ZqeFieldDesc* d = link ? FMfldDesc(link, field) : nullptr;
-  if (!d || FMfieldRights(link, field) == kRightsNone) return 0;
+  if (!d || FMfieldRights(link, field) == lrlocate::kRightsNone) return 0;
   if (d->type == ZQE_FLD_BLOB &&
-      (d->subType == ZQE_SUB_GRAPHIC || d->subType == ZQE_SUB_OLE || d->subType == kSubDbaseOle))
+      (d->subType == ZQE_SUB_GRAPHIC || d->subType == ZQE_SUB_OLE || d->subType == lrlocate::kSubDbaseOle))
     return 0;
   return VNMfieldIsBinary(link, field) ? 0 : 1;
 }
@@ -63,12 +63,12 @@ int srchPrepare(TableLink* link, std::uint16_t field, std::uint16_t format, cons
                 const char* replacement, std::uint32_t options, FMsearch** out) {
   if (out) *out = nullptr;
   auto* h = new (std::nothrow) FMsearch;
-  if (!h) return kOutOfMemory;
+  if (!h) return lrlocate::kOutOfMemory;
   h->table = regTSCreate(link);
-  h->text = copyText(text);
+  h->text = lrlocate::copyText(text);
   if (!h->table || !h->text) {
     srchEnd(h);
-    return kOutOfMemory;
+    return lrlocate::kOutOfMemory;
   }
   h->link = link;
   h->options = options;
@@ -96,9 +96,9 @@ int srchPrepare(TableLink* link, std::uint16_t field, std::uint16_t format, cons
       h->value.flags |= kVPBlank;
     }
   }
-  if (replacement && !(h->replacement = copyText(replacement))) {
+  if (replacement && !(h->replacement = lrlocate::copyText(replacement))) {
     srchEnd(h);
-    return kOutOfMemory;
+    return lrlocate::kOutOfMemory;
   }
   if (out)
     *out = h;
@@ -111,7 +111,7 @@ FMsearch* srchPrepareBinary(TableLink* link, std::uint16_t field, const void* bl
   auto* h = new (std::nothrow) FMsearch;
   if (!h) return nullptr;
   h->table = regTSCreate(link);
-  h->text = copyText("");
+  h->text = lrlocate::copyText("");
   if (!h->table || !h->text) {
     srchEnd(h);
     return nullptr;
@@ -130,7 +130,7 @@ FMsearch* srchPrepareBinary(TableLink* link, std::uint16_t field, const void* bl
   return h;
 }
 
-namespace {
+namespace lrlocate {
 // The anchored pattern of an exact match on a memo: the text with "." and "@" escaped.
 std::string anchoredPattern(const char* text, bool emptyStaysEmpty) {
   if (emptyStaysEmpty && !*text) return {};
@@ -163,12 +163,12 @@ int find(FMsearch* h, std::uint32_t options, bool emptyStaysEmpty) {
   if (wait) SetCursor(before);
   return r;
 }
-}  // namespace
+}  // namespace lrlocate
 
 int srchFind(FMsearch* h, int fromLinkRecord) {
-  return find(h, kFMFindForward | (fromLinkRecord ? 0 : kFMFindFromFirst), false);
+  return lrlocate::find(h, kFMFindForward | (fromLinkRecord ? 0 : kFMFindFromFirst), false);
 }
-int srchFind2(FMsearch* h, std::uint32_t options) { return find(h, options, true); }
+int srchFind2(FMsearch* h, std::uint32_t options) { return lrlocate::find(h, options, true); }
 
 void srchEnd(FMsearch* h) {
   if (!h) return;
@@ -180,11 +180,11 @@ void srchEnd(FMsearch* h) {
 }
 
 int srchUpdate(FMsearch* h, TableLink* link) {
-  if (!h) return kOutOfMemory;
+  if (!h) return lrlocate::kOutOfMemory;
   if (h->table) regTSDestroy(h->table);
   h->table = regTSCreate(link);
   h->link = link;
-  return h->table ? 0 : kOutOfMemory;
+  return h->table ? 0 : lrlocate::kOutOfMemory;
 }
 
 void srchClear(FMsearch* h) {
@@ -198,7 +198,7 @@ std::uint16_t srchField(const FMsearch* h) { return h ? h->field : 0; }
 
 // ---- The form's searches ------------------------------------------------------------------------------
 
-namespace {
+namespace lrlocate {
 
 struct Target {
   UIObject* object = nullptr;
@@ -529,29 +529,30 @@ int searchValue(UIManager* d, UIObject* object, bool again) {
   return result;
 }
 
-}  // namespace
+}  // namespace lrlocate
 
 int FDMsearchDialog(UIManager* document, UIObject* object, int mode) {
-  return searchValue(document, object, mode != 0);
+  return lrlocate::searchValue(document, object, mode != 0);
 }
 
 int FDMsearchNext(UIManager* document, UIObject* object) {
-  FMsearch*& prepared = preparedOf(document);
-  Target t;
-  if (!FMsearchTarget(document, object, &t)) {
-    FMerror(document, object, kNotSearchable, 1);
-    return kNotSearchable;
+  FMsearch*& prepared = lrlocate::preparedOf(document);
+  lrlocate::Target t;
+  if (!lrlocate::FMsearchTarget(document, object, &t)) {
+    FMerror(document, object, lrlocate::kNotSearchable, 1);
+    return lrlocate::kNotSearchable;
   }
-  if (!prepared || !FMobjectShowsLink(t.object, prepared->link) || prepared->field > tupleTop(t.link)->cursorProps.fields)
-    return searchValue(document, object, true);
+  if (!prepared || !lrlocate::FMobjectShowsLink(t.object, prepared->link) ||
+      prepared->field > tupleTop(t.link)->cursorProps.fields)
+    return lrlocate::searchValue(document, object, true);
   FMsearch* h = prepared;
   if (int r = srchUpdate(h, tupleTop(t.link))) {
     FMerror(document, object, r, 1);
     return r;
   }
-  int result = postBeforeSearch(document, h->link);
+  int result = lrlocate::postBeforeSearch(document, h->link);
   if (result == 0)
-    result = answerFind(document, object, t.object, h, srchFind2(h, kFMFindForward));
+    result = lrlocate::answerFind(document, object, t.object, h, srchFind2(h, kFMFindForward));
   else
     FMerror(document, object, result, 1);
   srchClear(h);
@@ -560,28 +561,28 @@ int FDMsearchNext(UIManager* document, UIObject* object) {
 
 int FDMsearchRecordNumber(UIManager* document, UIObject* object) {
   FormMgr* f = FMrecord(document);
-  Target t;
-  if (!f || !FMsearchTarget(document, object, &t, true)) {
-    FMerror(document, object, kNotSearchable, 1);
-    return kNotSearchable;
+  lrlocate::Target t;
+  if (!f || !lrlocate::FMsearchTarget(document, object, &t, true)) {
+    FMerror(document, object, lrlocate::kNotSearchable, 1);
+    return lrlocate::kNotSearchable;
   }
   TableLink* top = tupleTop(t.link);
   if (t.link != top) {
     // A Field of a one-to-one link: the Record around it shows the tuple.
-    UIObject* record = enclosingRecord(document, t.object);
+    UIObject* record = lrlocate::enclosingRecord(document, t.object);
     if (!record) {
-      FMerror(document, object, kNotSearchable, 1);
-      return kNotSearchable;
+      FMerror(document, object, lrlocate::kNotSearchable, 1);
+      return lrlocate::kNotSearchable;
     }
     t.object = record;
   }
-  if (FMisVandrel(top) && FMlinkFiltered(top)) return kFiltered;
+  if (FMisVandrel(top) && FMlinkFiltered(top)) return lrlocate::kFiltered;
   // The dialog moves a clone; the form follows when it moved.
   TableLink* clone = FMcreateClonedCursor(top, 8);
-  if (!clone) return kNotForObject;
-  int r = postBeforeSearch(document, top);
+  if (!clone) return lrlocate::kNotForObject;
+  int r = lrlocate::postBeforeSearch(document, top);
   if (r == 0) r = SearchSeq(f->frame, nullptr, clone);
-  if (r == 0) moveFormTo(document, t.object, top, clone);
+  if (r == 0) lrlocate::moveFormTo(document, t.object, top, clone);
   TLfreeTableLink(clone);
   return r;
 }

@@ -7,7 +7,7 @@
 
 SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG object, LONG extra);
 
-namespace {
+namespace lrmodes {
 constexpr std::uint32_t kDefClassSwitch = 0x100, kDefNotifying = 0x4000;
 constexpr std::uint32_t kSuspendPaint = 0x2000;
 constexpr std::uint32_t kSwitching = 0x20000;  // window state: the mode is being switched
@@ -55,7 +55,7 @@ std::uint32_t documentNotice(FormDocument* d, FOnotice* n) {
       return 0;
   }
 }
-}  // namespace
+}  // namespace lrmodes
 
 int layoutrt::fmModeChange(UIObject* o, int phase) {
   auto* d = static_cast<FormDocument*>(o);
@@ -70,7 +70,7 @@ int layoutrt::fmModeChange(UIObject* o, int phase) {
 int FMchangeClass(UIManager* document, UIClassInfo* cls) {
   if (!document || !cls) return kFMInternal;
   const std::uint32_t saved = document->deferral;
-  document->deferral |= kDefClassSwitch;
+  document->deferral |= lrmodes::kDefClassSwitch;
   document->cls = cls;
   const int rc = UIop<UIOmodeChangeOp>(document, kSlotModeChange)(document, 1);
   layoutrt::dropTwins(document);
@@ -79,11 +79,11 @@ int FMchangeClass(UIManager* document, UIClassInfo* cls) {
 }
 
 std::uint32_t FMnotify(UIManager* document, FOnotice* n) {
-  FormDocument* d = docOf(document);
+  FormDocument* d = lrmodes::docOf(document);
   if (!d || !n) return 0;
-  std::uint32_t answer = documentNotice(d, n);
+  std::uint32_t answer = lrmodes::documentNotice(d, n);
   const std::uint32_t saved = document->deferral;
-  document->deferral |= kDefNotifying;
+  document->deferral |= lrmodes::kDefNotifying;
   for (UIObject* page = document->first; page;) {
     UIObject* next = page->next;
     if (DescendedFrom(page, kFMTypeFormObj) && !(page->objectFlags & kUIODeferred)) {
@@ -92,7 +92,7 @@ std::uint32_t FMnotify(UIManager* document, FOnotice* n) {
     }
     page = next;
   }
-  document->deferral = (document->deferral & ~kDefNotifying) | (saved & kDefNotifying);
+  document->deferral = (document->deferral & ~lrmodes::kDefNotifying) | (saved & lrmodes::kDefNotifying);
   return answer;
 }
 
@@ -103,53 +103,53 @@ std::uint32_t FOMnotify(UIObject* o, FOnotice* n) {
 }
 
 int FMdesignMode(UIManager* document) {
-  FormDocument* d = docOf(document);
+  FormDocument* d = lrmodes::docOf(document);
   if (!d) return kFMInternal;
   FormMgr* f = d->record;
   const char* name = d->documentType == 4 ? "Script" : d->documentType == 5 ? "Library" : "Form";
   UIClassInfo* design = FindUIClassInfo(name);
   if (!design) return kFMInternal;
-  document->objectFlags |= kSuspendPaint;
+  document->objectFlags |= lrmodes::kSuspendPaint;
   if (!(f->documentFlags & kFMDocDesign)) layoutrt::leaveRunMode(document, 1);
   // Not built: the document's script environment (the run-mode layer makes it when the document
   // runs); the module bound to the objects stays for the next run.
   f->documentFlags = (f->documentFlags & ~kFMDocReport) | kFMDocDesign;
   if (d->documentType == 2) f->documentFlags |= kFMDocReport;
   f->runState &= ~kFMRunMode;
-  f->windowState |= kSwitching;
+  f->windowState |= lrmodes::kSwitching;
   f->interactionFlags &= ~std::uint32_t(0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x4000);
   const int rc = FMchangeClass(document, design);
   if ((d->documentFlags & kFMDelivered) || (f->runState & kFMRunCloseAfter)) {
-    f->windowState &= ~kSwitching;
+    f->windowState &= ~lrmodes::kSwitching;
     // A delivered document cannot be designed: its display closes.
-    document->objectFlags &= ~kSuspendPaint;
+    document->objectFlags &= ~lrmodes::kSuspendPaint;
     HWND frame = f->frame && f->frame != d->owner ? f->frame : document->window;
     if (frame) DestroyWindow(frame);
     return 0;
   }
-  f->windowState &= ~kSwitching;
+  f->windowState &= ~lrmodes::kSwitching;
   // Not built: the status line's layout (the desktop's active child).
   f->activeObject = f->mouseObject = f->currentSelection = nullptr;
   f->selectionCount = 0;
-  deselectTree(document);
+  lrmodes::deselectTree(document);
   if (d->documentType == 4) {
-    document->objectFlags &= ~kSuspendPaint;
+    document->objectFlags &= ~lrmodes::kSuspendPaint;
     if (!(f->runState & kFMRunFromDesign)) return (f->runState & 0x10) ? 0 : kFMInternal;
-    return fromDesign(document, f, rc);
+    return lrmodes::fromDesign(document, f, rc);
   }
   document->managerFlags |= kUIMgrShowHidden;
   layoutrt::closeAllTables(document);
   int reopened = layoutrt::openAllTables(document);
-  if (reopened == kCancelled) reopened = 0;  // a cancel while the tables reopen is not an error
-  document->objectFlags &= ~kSuspendPaint;
+  if (reopened == lrmodes::kCancelled) reopened = 0;  // a cancel while the tables reopen is not an error
+  document->objectFlags &= ~lrmodes::kSuspendPaint;
   FMloadToolbarObjects(document);
   if (f->frame && !IsWindowVisible(f->frame) && !(f->runState & 0x10)) ShowWindow(f->frame, SW_SHOW);
   if (document->window) UIop<UIOinvalidateOp>(document, kSlotInvalidate)(document, nullptr, 0);
   FMsetTitle(document, nullptr);
   char shown[264] = {};
   if (d->fileName) std::snprintf(shown, sizeof shown, "%s", d->fileName);
-  FMframeMessage(document, kRulerName, 0, reinterpret_cast<LPARAM>(shown));
+  FMframeMessage(document, lrmodes::kRulerName, 0, reinterpret_cast<LPARAM>(shown));
   if (reopened) return reopened;
-  if (f->runState & kFMRunFromDesign) return fromDesign(document, f, rc);
+  if (f->runState & kFMRunFromDesign) return lrmodes::fromDesign(document, f, rc);
   return rc;
 }

@@ -10,7 +10,7 @@
 #include "layoutrt/runmode.h"
 
 namespace layoutrt {
-namespace {
+namespace lrmodule {
 constexpr const char* kFormClass = "RT-FormMgr32";
 const char* const kFormatNames[5] = {"Kaldorn Rich Text", "Kaldorn Form Object", "Rich Text Format", "Link Source",
                                      "Embed Source"};
@@ -77,7 +77,7 @@ const ObjFormsEngine kEngine{StartHooks::start,   StartHooks::stop,    OpenHooks
 // The engine makes itself known to the design-object runtime when it is loaded.
 [[gnu::constructor]] void announce() { ObjSetFormsEngine(&kEngine); }
 [[gnu::destructor]] void withdraw() { ObjSetFormsEngine(nullptr); }
-}  // namespace
+}  // namespace lrmodule
 
 int loadText(unsigned id, char* buffer, int size) {
   if (size <= 0) return 0;
@@ -103,7 +103,7 @@ LRESULT CALLBACK FormWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 
 int FMinitInstance(HINSTANCE instance, APInfo* app, int earlierStarts) {
-  if (earlierStarts == 0 && !gClassRegistered) {
+  if (earlierStarts == 0 && !lrmodule::gClassRegistered) {
     WNDCLASSA wc{};
     wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = FormWndProc;
@@ -112,18 +112,18 @@ int FMinitInstance(HINSTANCE instance, APInfo* app, int earlierStarts) {
     wc.hInstance = instance;
     wc.hIcon = LoadIconA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(7000));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = kFormClass;
+    wc.lpszClassName = lrmodule::kFormClass;
     if (!RegisterClassA(&wc)) return 0;
-    for (int i = 0; i < 5; ++i) gFormats[i] = RegisterClipboardFormatA(kFormatNames[i]);
-    gClassRegistered = true;
+    for (int i = 0; i < 5; ++i) lrmodule::gFormats[i] = RegisterClipboardFormatA(lrmodule::kFormatNames[i]);
+    lrmodule::gClassRegistered = true;
   }
   if (app) {
-    RegisterErrorCallback(app, 132, errorCallback);
-    RegisterErrorCallback(app, 133, errorCallback);
-    RegisterErrorCallback(app, 154, errorCallback);
+    RegisterErrorCallback(app, 132, lrmodule::errorCallback);
+    RegisterErrorCallback(app, 133, lrmodule::errorCallback);
+    RegisterErrorCallback(app, 154, lrmodule::errorCallback);
   }
   return 1;
 }
 
-UINT FMhNF() { return gFormats[1]; }
-UINT FMclipboardFormat(int index) { return index >= 0 && index < 5 ? gFormats[index] : 0; }
+UINT FMhNF() { return lrmodule::gFormats[1]; }
+UINT FMclipboardFormat(int index) { return index >= 0 && index < 5 ? lrmodule::gFormats[index] : 0; }

@@ -16,7 +16,7 @@
 #include "vrplat/hostpath.h"
 
 namespace layoutrt {
-namespace {
+namespace lrmodulefile {
 constexpr int kInvalidName = 33067;
 constexpr int kFileReplaced = 33888;
 constexpr int kSyntaxElsewhere = 35056;
@@ -69,7 +69,7 @@ std::string withExtension(const char* path, const char* extension) {
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) p.erase(dot);
   return p + extension;
 }
-}  // namespace
+}  // namespace lrmodulefile
 }  // namespace layoutrt
 
 using namespace layoutrt;
@@ -80,16 +80,16 @@ UIManager* FMloadFromModule(HWND owner, const char* name, const char* path, int 
   APInfo* app = HWNDtoAPInfo(owner);
   if (app) OpenErrorStack(app);
   int error = 0;
-  kelexec::kelDLLFile* module = kelexec::LoadPDllFile(hostPath(path).c_str(), &error);
-  const std::uint64_t stamp = module ? writeTime(path) : 0;
+  kelexec::kelDLLFile* module = kelexec::LoadPDllFile(lrmodulefile::hostPath(path).c_str(), &error);
+  const std::uint64_t stamp = module ? lrmodulefile::writeTime(path) : 0;
   UIManager* document = nullptr;
   if (!module || !stamp) {
     if (app) LogErrorStack(app, kFMDiskReadError, 1);
   } else {
-    document = readDesignBlock(owner, module, tableName);
+    document = lrmodulefile::readDesignBlock(owner, module, tableName);
   }
   if (document) {
-    FormDocument* d = docOf(document);
+    FormDocument* d = lrmodulefile::docOf(document);
     const bool delivered = kind == kFMDeliveredModule;
     const bool report = type == 2 || (d->record->documentFlags & kFMDocReport);
     std::uint32_t debugWord = 0;
@@ -116,14 +116,15 @@ UIManager* FMloadFromModule(HWND owner, const char* name, const char* path, int 
 }
 
 int FMwriteModule(UIManager* document, const char* extension, int force) {
-  FormDocument* d = docOf(document);
+  FormDocument* d = lrmodulefile::docOf(document);
   if (!d || !d->filePath || !*d->filePath) return kFMInternal;
-  const std::string target = withExtension(d->filePath, extension);
+  const std::string target = lrmodulefile::withExtension(d->filePath, extension);
   DsvtDocumentInfo* info = DsvtDocumentOf(document);
   if (!info) return kFMInternal;
   // The design goes into a scratch file beside the target, which the module embeds. Writing it
   // first gives the objects the numbers the module's directory refers to.
-  const std::string scratch = withExtension(target.c_str(), "") + ".__Q." + kelexec::kelCompiledExtension(int(d->documentType));
+  const std::string scratch =
+      lrmodulefile::withExtension(target.c_str(), "") + ".__Q." + kelexec::kelCompiledExtension(int(d->documentType));
   APInfo* app = AppGetInfo();
   if (!SaveForm(document, scratch.c_str(), 0)) return kFMInternal;
   info->state |= kDocNeedsCompile;
@@ -131,7 +132,7 @@ int FMwriteModule(UIManager* document, const char* extension, int force) {
   int errors = 0;
   int rc = dsvtCompile(document, 0, &errors, 0, &writer);
   if (rc == kFMInternal) {
-    if (app) LogErrorStack(app, kSyntaxElsewhere, 1);
+    if (app) LogErrorStack(app, lrmodulefile::kSyntaxElsewhere, 1);
   } else if (!rc && writer) {
     // Compile errors: the module is written marked so, and the document still needs compiling;
     // the compile's error leaves the stack and the status line says the save goes on.
@@ -145,8 +146,8 @@ int FMwriteModule(UIManager* document, const char* extension, int force) {
     }
     kelexec::kelReplaceState state;
     state.recordedStamp = d->record->moduleStamp;
-    rc = kelexec::kelReplaceCompiledFile(writer, hostPath(scratch.c_str()).c_str(), hostPath(target.c_str()).c_str(),
-                                         force != 0, state);
+    rc = kelexec::kelReplaceCompiledFile(writer, lrmodulefile::hostPath(scratch.c_str()).c_str(),
+                                         lrmodulefile::hostPath(target.c_str()).c_str(), force != 0, state);
     if (!rc) d->record->moduleStamp = state.recordedStamp;
   }
   if (writer) writer->release();
@@ -155,34 +156,34 @@ int FMwriteModule(UIManager* document, const char* extension, int force) {
 }
 
 int SaveDesign(UIManager* document, int force) {
-  FormDocument* d = docOf(document);
+  FormDocument* d = lrmodulefile::docOf(document);
   if (!d) return 0;
   APInfo* app = AppGetInfo();
   FMopenErrors(document);
   bool saved = false;
   if (!d->fileName || !*d->fileName) {
-    FMlogError(document, kInvalidName, 1);
+    FMlogError(document, lrmodulefile::kInvalidName, 1);
   } else {
     FMclearUndoStack(document);
     char extension[16] = ".";
     FMextensionFromType(int(d->documentType ? d->documentType : 1), kFMSavedModule, extension + 1);
-    const std::string name = withExtension(d->fileName, extension);
+    const std::string name = lrmodulefile::withExtension(d->fileName, extension);
     char path[300] = {};
     char work[264];
     std::snprintf(work, sizeof work, "%s", name.c_str());
     if (VNMfullPathname(AppGetDefaultSession(), work, path) != 0 || !path[0]) std::snprintf(path, sizeof path, "%s", work);
     if (std::strlen(path) >= 260) {
-      FMlogError(document, kInvalidName, 1);
+      FMlogError(document, lrmodulefile::kInvalidName, 1);
       char text[128];
-      loadText(kBadFileName, text, sizeof text);
+      loadText(lrmodulefile::kBadFileName, text, sizeof text);
       if (app) ShowErrorStackDialog(app, 0, text, nullptr, nullptr, nullptr);
     } else {
       FMsetDocumentPath(document, name.c_str(), path);
       int rc = FMwriteModule(document, extension, force);
-      if (rc == kFileReplaced) {
-        FMlogError(document, kFileReplaced, 1);
+      if (rc == lrmodulefile::kFileReplaced) {
+        FMlogError(document, lrmodulefile::kFileReplaced, 1);
         char question[128];
-        loadText(kSaveAnyway, question, sizeof question);
+        loadText(lrmodulefile::kSaveAnyway, question, sizeof question);
         const LONG answer =
             app ? ShowErrorStackDialog(app, ERRDLG_YES | ERRDLG_NO, d->fileName, question, nullptr, nullptr) : 0;
         if (app) ClearErrorStack(app);

@@ -11,7 +11,7 @@
 #include "layoutrt/shapes.h"
 
 namespace layoutrt {
-namespace {
+namespace lrmoving {
 constexpr int kCannotEmbed = 33883;
 constexpr std::uint32_t kDesignPinX = 0x800, kDesignPinY = 0x1000;
 
@@ -38,28 +38,29 @@ void nibEdges(int kind, bool e[4]) {
   e[2] = kind == 4 || kind == 5 || kind == 6;
   e[3] = kind == 6 || kind == 7 || kind == 8;
 }
-}  // namespace
+}  // namespace lrmoving
 
 int foCanContain(UIObject* o, UIObject* child, int inserting) {
-  FormObj* p = placed(o);
-  if (!(p->formFlags & kFOContainObjects) || (o->objectFlags & kUIODeferred)) return kCannotEmbed;
-  if (int rc = reinterpret_cast<UICcanContainOp>(base()->ops[kSlotCanContain])(o, child, inserting)) return rc;
+  FormObj* p = lrmoving::placed(o);
+  if (!(p->formFlags & kFOContainObjects) || (o->objectFlags & kUIODeferred)) return lrmoving::kCannotEmbed;
+  if (int rc = reinterpret_cast<UICcanContainOp>(lrmoving::base()->ops[kSlotCanContain])(o, child, inserting))
+    return rc;
   if (inserting) {
     // Not built: the page-break test of reports and the data constraints of moved fields (the
     // report bands and the data binding of placed objects).
     return 0;
   }
-  const FormObj* c = placed(child);
+  const FormObj* c = lrmoving::placed(child);
   return c && c->owner == o ? kFMInternal : 0;
 }
 
 int foChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect* r, int keep) {
   const LongPoint givenDelta = *delta;
   const LongRect givenRect = *r;
-  UIManager* m = formOf(o);
+  UIManager* m = lrmoving::formOf(o);
   const FormMgr* f = FMrecord(m);
   auto* cc = static_cast<UIContainer*>(child);
-  if (f && (f->documentFlags & kFMDocDesign) && (f->interactionFlags & 0x8) && hasChildren(child)) {
+  if (f && (f->documentFlags & kFMDocDesign) && (f->interactionFlags & 0x8) && lrmoving::hasChildren(child)) {
     if ((cc->scrollFlags & 0x1) && r->left >= r->right) {
       const std::int32_t overlap = r->left - r->right + 1;
       if (delta->x <= 0)
@@ -75,7 +76,8 @@ int foChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect*
         r->top = r->bottom - 1, delta->y -= overlap;
     }
   }
-  const int answer = reinterpret_cast<UICchildMoveRequestOp>(base()->ops[kSlotChildMoveRequest])(o, child, delta, r, keep);
+  const int answer =
+      reinterpret_cast<UICchildMoveRequestOp>(lrmoving::base()->ops[kSlotChildMoveRequest])(o, child, delta, r, keep);
   if ((answer & 0x2) && !keep && !FOBcanEmbedAt(child, r)) {
     *delta = givenDelta;
     *r = givenRect;
@@ -85,17 +87,19 @@ int foChildMoveRequest(UIObject* o, UIObject* child, LongPoint* delta, LongRect*
 }
 
 void foBoundsChanged(UIObject* o, const LongRect* previous) {
-  reinterpret_cast<UIOboundsChangedOp>(base()->ops[kSlotBoundsChanged])(o, previous);
-  UIManager* m = formOf(o);
+  reinterpret_cast<UIOboundsChangedOp>(lrmoving::base()->ops[kSlotBoundsChanged])(o, previous);
+  UIManager* m = lrmoving::formOf(o);
   FormMgr* f = FMrecord(m);
   if (!f || (f->interactionFlags & (0x4000 | 0x10))) return;
   const bool dragging = (f->interactionFlags & (0x4 | 0x8)) != 0;
   if ((f->documentFlags & kFMDocDesign) && !(m->managerFlags & kUIMgrMovingChildren) && !(f->state & 0x80) &&
-      dragging && (placed(o)->formFlags & kFOContainObjects) && o->container) {
+      dragging && (lrmoving::placed(o)->formFlags & kFOContainObjects) && o->container) {
     std::vector<UIObject*> siblings;
-    eachChild(o->container, [&](UIObject* s) {
-      const FormObj* p = placed(s);
-      if (s == o || !p || !(p->formFlags & kFOAutoEmbed) || (s->objectFlags & (kDesignPinX | kDesignPinY))) return;
+    lrmoving::eachChild(o->container, [&](UIObject* s) {
+      const FormObj* p = lrmoving::placed(s);
+      if (s == o || !p || !(p->formFlags & kFOAutoEmbed) ||
+          (s->objectFlags & (lrmoving::kDesignPinX | lrmoving::kDesignPinY)))
+        return;
       if ((p->selectState & 0x1) && (f->interactionFlags & 0x4)) return;
       siblings.push_back(s);
     });
@@ -111,7 +115,7 @@ using namespace layoutrt;
 
 void FOBsnapToGrid(UIObject* o, int kind, const LongPoint* offset, std::int32_t e[4]) {
   e[0] = e[1] = e[2] = e[3] = 0;
-  UIManager* m = formOf(o);
+  UIManager* m = lrmoving::formOf(o);
   const FormMgr* f = FMrecord(m);
   LongRect b;
   GlobalObjectBounds(o, &b);
@@ -121,14 +125,14 @@ void FOBsnapToGrid(UIObject* o, int kind, const LongPoint* offset, std::int32_t 
   auto sy = [&](std::int32_t v) { return snapping ? FMsnapToGridY(m, v) : v; };
   LongPoint d = *offset;
   if (kind == 1) {
-    if (o->objectFlags & kDesignPinX) d.x = 0;
-    if (o->objectFlags & kDesignPinY) d.y = 0;
+    if (o->objectFlags & lrmoving::kDesignPinX) d.x = 0;
+    if (o->objectFlags & lrmoving::kDesignPinY) d.y = 0;
     if (d.x) e[0] = e[2] = sx(b.left + d.x) - b.left;
     if (d.y) e[1] = e[3] = sy(b.top + d.y) - b.top;
     return;
   }
   bool moves[4];
-  nibEdges(kind, moves);
+  lrmoving::nibEdges(kind, moves);
   if (d.x && moves[0]) e[0] = sx(b.left + d.x) - b.left;
   if (d.x && moves[2]) e[2] = sx(b.right + d.x) - b.right;
   if (d.y && moves[1]) e[1] = sy(b.top + d.y) - b.top;
@@ -152,8 +156,8 @@ int FOBnewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
   LongRect before;
   ObjectBounds(o, &before);
   *out = LongRect{before.left + e[0], before.top + e[1], before.right + e[2], before.bottom + e[3]};
-  if (kind >= 2 && kind <= 9 && hasChildren(o)) {
-    const FormMgr* f = FMrecord(formOf(o));
+  if (kind >= 2 && kind <= 9 && lrmoving::hasChildren(o)) {
+    const FormMgr* f = FMrecord(lrmoving::formOf(o));
     auto* c = static_cast<UIContainer*>(o);
     if (c->scrollFlags & 0x80) {
       // The children hold the edges that move inwards: the content keeps its place, so the
@@ -189,7 +193,7 @@ int FOBnewBounds(UIObject* o, int kind, LongPoint* offset, LongRect* out) {
 }
 
 int FOBdragBy(UIObject* o, int kind, LongPoint offset) {
-  UIManager* m = formOf(o);
+  UIManager* m = lrmoving::formOf(o);
   FormMgr* f = FMrecord(m);
   if (!f || !o->container) return kFMInternal;
   const std::uint32_t kept = f->interactionFlags;
@@ -220,7 +224,7 @@ int FOBcanEmbedAt(UIObject* child, const LongRect* r) {
   UIObject* landing = FMautoEmbedSelf(child, 1, nullptr);
   child->left = was.left, child->top = was.top, child->width = was.right, child->height = was.bottom;
   if (!landing || (landing->objectFlags & kUIOManager)) return 0;
-  const FormMgr* f = FMrecord(formOf(child));
+  const FormMgr* f = FMrecord(lrmoving::formOf(child));
   if (f && (f->documentFlags & kFMDocReport)) return 1;
   // Not built: the governing object of bound fields and their rebinding (the data binding of
   // placed objects); an object lands wherever a container takes it.
@@ -232,7 +236,7 @@ void FOBcomputeExtent(UIObject* o) {
   LongRect inner{0, 0, o->width, o->height};
   UIop<UICinnerRectOp>(o, kSlotInnerRect)(o, &inner);
   std::int32_t w = inner.right - inner.left, h = inner.bottom - inner.top;
-  eachChild(o, [&](UIObject* k) {
+  lrmoving::eachChild(o, [&](UIObject* k) {
     if (k->objectFlags & kUIODeferred) return;
     w = std::max(w, k->left + k->width + 1);
     h = std::max(h, k->top + k->height + 1);
@@ -244,20 +248,20 @@ void FOBcomputeExtent(UIObject* o) {
 UIObject* FOBchildInRect(UIObject* o, const LongRect* r) {
   UIObject* found = nullptr;
   int n = 0;
-  eachChild(o, [&](UIObject* k) {
+  lrmoving::eachChild(o, [&](UIObject* k) {
     LongRect b;
     ObjectBounds(k, &b);
-    if (overlaps(b, *r)) found = k, ++n;
+    if (lrmoving::overlaps(b, *r)) found = k, ++n;
   });
   return n == 1 ? found : nullptr;
 }
 
 int FOBchildrenUnion(UIObject* o, const LongRect* r, LongRect* out) {
   bool any = false;
-  eachChild(o, [&](UIObject* k) {
+  lrmoving::eachChild(o, [&](UIObject* k) {
     LongRect b;
     ObjectBounds(k, &b);
-    if (r && !overlaps(b, *r)) return;
+    if (r && !lrmoving::overlaps(b, *r)) return;
     if (any)
       UnionLongRect(out, out, &b);
     else
@@ -269,15 +273,15 @@ int FOBchildrenUnion(UIObject* o, const LongRect* r, LongRect* out) {
 
 int FOBcountChildrenInRect(UIObject* o, const LongRect* r) {
   int n = 0;
-  eachChild(o, [&](UIObject* k) {
+  lrmoving::eachChild(o, [&](UIObject* k) {
     LongRect b;
     ObjectBounds(k, &b);
-    if (overlaps(b, *r)) ++n;
+    if (lrmoving::overlaps(b, *r)) ++n;
   });
   return n;
 }
 
-namespace {
+namespace layoutrt::lrmoving {
 // Positions of a container's tree: the container first, each object before its children;
 // internal objects are not counted, their contents are.
 template <typename F>
@@ -292,18 +296,19 @@ bool numbered(UIObject* o, int& position, F&& f) {
       if (numbered(c, position, f)) return true;
   return false;
 }
-}  // namespace
+}  // namespace layoutrt::lrmoving
 
 int FOBobjectIndex(UIObject* container, UIObject* o) {
   int position = 0, found = 0;
-  numbered(container, position, [&](UIObject* x, int at) { return x == o ? (found = at, true) : false; });
+  lrmoving::numbered(container, position, [&](UIObject* x, int at) { return x == o ? (found = at, true) : false; });
   return found ? found : position;
 }
 
 UIObject* FOBobjectAt(UIObject* container, int wanted) {
   int position = 0;
   UIObject* found = nullptr;
-  numbered(container, position, [&](UIObject* x, int at) { return at == wanted ? (found = x, true) : false; });
+  lrmoving::numbered(container, position,
+                     [&](UIObject* x, int at) { return at == wanted ? (found = x, true) : false; });
   return found;
 }
 

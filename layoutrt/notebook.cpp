@@ -20,7 +20,7 @@
 #include "shapeops.h"
 
 namespace layoutrt {
-namespace {
+namespace lrnotebook {
 constexpr int kInvalidPage = 33834, kCannotMove = 33878, kCannotEmbed = 33883;
 constexpr std::uint16_t kTagNotebook = 58, kTagNotePage = 59;
 constexpr std::uint32_t kPropText = 188, kPropPosition = 31, kPropSize = 32, kPropColour = 37, kPropHScroll = 57,
@@ -1257,74 +1257,74 @@ int tabAction(UIObject* o, UIObject* current, int action, bool page) {
 }
 int pageAction(UIObject* o, UIObject* current, int action) { return tabAction(o, current, action, true); }
 int notebookRecordAction(UIObject* o, UIObject* current, int action) { return tabAction(o, current, action, false); }
-}  // namespace
+}  // namespace lrnotebook
 
 void setupNotebook(UIClassInfo* c) {
   c->objectSize = sizeof(FormNotebook);
-  c->properties = gNotebookProperties;
-  c->propertyCount = int(std::size(gNotebookProperties));
-  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(notebookCreate);
-  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(notebookLoad);
-  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(notebookSave);
-  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(notebookClone);
-  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(notebookDraw);
-  c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(notebookHitTest);
-  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(notebookPut);
-  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(notebookGet);
-  c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(notebookCanContain);
-  c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(notebookBoundsChanged);
-  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(notebookChildMove);
-  c->ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(notebookCommand);
-  c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(notebookInsertChild);
-  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(nbChildMoveRequest);
-  c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(notebookChildAt);
-  c->ops[kFOSlotSetCursor] = reinterpret_cast<UIOpSlot>(notebookSetCursor);
-  c->ops[kSlotKeyboard] = reinterpret_cast<UIOpSlot>(notebookKey);
-  c->ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(notebookMenu);
-  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(notebookNewBounds);
-  c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(notebookRecordAction);
-  FMsetClassEventHandler(kFMTypeNotebook, notebookEvent);
+  c->properties = lrnotebook::gNotebookProperties;
+  c->propertyCount = int(std::size(lrnotebook::gNotebookProperties));
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(lrnotebook::notebookCreate);
+  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(lrnotebook::notebookLoad);
+  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(lrnotebook::notebookSave);
+  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrnotebook::notebookClone);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrnotebook::notebookDraw);
+  c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(lrnotebook::notebookHitTest);
+  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrnotebook::notebookPut);
+  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrnotebook::notebookGet);
+  c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(lrnotebook::notebookCanContain);
+  c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(lrnotebook::notebookBoundsChanged);
+  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(lrnotebook::notebookChildMove);
+  c->ops[kSlotMenuCommand] = reinterpret_cast<UIOpSlot>(lrnotebook::notebookCommand);
+  c->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(lrnotebook::notebookInsertChild);
+  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(lrnotebook::nbChildMoveRequest);
+  c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(lrnotebook::notebookChildAt);
+  c->ops[kFOSlotSetCursor] = reinterpret_cast<UIOpSlot>(lrnotebook::notebookSetCursor);
+  c->ops[kSlotKeyboard] = reinterpret_cast<UIOpSlot>(lrnotebook::notebookKey);
+  c->ops[kSlotPropertyMenu] = reinterpret_cast<UIOpSlot>(lrnotebook::notebookMenu);
+  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(lrnotebook::notebookNewBounds);
+  c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(lrnotebook::notebookRecordAction);
+  FMsetClassEventHandler(kFMTypeNotebook, lrnotebook::notebookEvent);
   // Not built: the HTML output (the export of forms).
 }
 void setupNotePage(UIClassInfo* c) {
   c->objectSize = sizeof(FormNotePage);
   c->version = 2;
-  c->properties = gPageProperties;
-  c->propertyCount = int(std::size(gPageProperties));
-  gPageProperties[0].choices = gPageProperties[1].choices = PRchoiceTable("PRcolorValue");
-  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(npgCreate);
-  c->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(npgDestroy);
-  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(npgLoadOp);
-  c->ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(npgResolve);
-  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(npgSave);
-  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(npgClone);
-  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(npgDrawOp);
-  c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(npgHitTest);
-  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(npgPut);
-  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(npgGet);
-  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(pageNewBounds);
-  c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(npgCanContain);
-  c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(pageAction);
-  c->ops[kFOSlotSelect] = reinterpret_cast<UIOpSlot>(npgSelect);
-  c->ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(npgHotKey);
-  c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(pageChildAt);
-  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(npgChildMoveRequest);
-  c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(npgSetChildBounds);
-  FMsetClassEventHandler(kFMTypeNotePage, pageEvent);
+  c->properties = lrnotebook::gPageProperties;
+  c->propertyCount = int(std::size(lrnotebook::gPageProperties));
+  lrnotebook::gPageProperties[0].choices = lrnotebook::gPageProperties[1].choices = PRchoiceTable("PRcolorValue");
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(lrnotebook::npgCreate);
+  c->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(lrnotebook::npgDestroy);
+  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(lrnotebook::npgLoadOp);
+  c->ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(lrnotebook::npgResolve);
+  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(lrnotebook::npgSave);
+  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrnotebook::npgClone);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrnotebook::npgDrawOp);
+  c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(lrnotebook::npgHitTest);
+  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrnotebook::npgPut);
+  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrnotebook::npgGet);
+  c->ops[kFOSlotNewBounds] = reinterpret_cast<UIOpSlot>(lrnotebook::pageNewBounds);
+  c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(lrnotebook::npgCanContain);
+  c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(lrnotebook::pageAction);
+  c->ops[kFOSlotSelect] = reinterpret_cast<UIOpSlot>(lrnotebook::npgSelect);
+  c->ops[kFOSlotHotKey] = reinterpret_cast<UIOpSlot>(lrnotebook::npgHotKey);
+  c->ops[kFOSlotChildAt] = reinterpret_cast<UIOpSlot>(lrnotebook::pageChildAt);
+  c->ops[kSlotChildMoveRequest] = reinterpret_cast<UIOpSlot>(lrnotebook::npgChildMoveRequest);
+  c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(lrnotebook::npgSetChildBounds);
+  FMsetClassEventHandler(kFMTypeNotePage, lrnotebook::pageEvent);
 }
 }  // namespace layoutrt
 
 using namespace layoutrt;
 
 void NotebookCountPages(UIObject* o) {
-  FormNotebook* nb = asNotebook(o);
-  std::vector<UIObject*> pages = pagesOf(o);
+  FormNotebook* nb = lrnotebook::asNotebook(o);
+  std::vector<UIObject*> pages = lrnotebook::pagesOf(o);
   nb->pageCount = int(pages.size());
   bool seen = false;
   int i = 0;
   for (UIObject* p : pages) {
-    FormNotePage* q = asPage(p);
-    q->column = single(nb) ? i : i % std::max(1, nb->tabsAcross);
+    FormNotePage* q = lrnotebook::asPage(p);
+    q->column = lrnotebook::single(nb) ? i : i % std::max(1, nb->tabsAcross);
     ++i;
     if (q->pageFlags & kNPCurrent) {
       if (seen) q->pageFlags &= ~kNPCurrent;
@@ -1333,102 +1333,104 @@ void NotebookCountPages(UIObject* o) {
   }
 }
 UIObject* NotebookNthPage(UIObject* o, int n) {
-  std::vector<UIObject*> pages = pagesOf(o);
+  std::vector<UIObject*> pages = lrnotebook::pagesOf(o);
   if (pages.empty()) return nullptr;
   return n >= 1 && n <= int(pages.size()) ? pages[std::size_t(n - 1)] : pages.back();
 }
 int NotePageIndex(UIObject* page) {
-  if (!page || !isNotebook(page->container)) return 0;
+  if (!page || !lrnotebook::isNotebook(page->container)) return 0;
   int i = 0;
-  for (UIObject* p : pagesOf(page->container)) {
+  for (UIObject* p : lrnotebook::pagesOf(page->container)) {
     ++i;
     if (p == page) return i;
   }
   return 0;
 }
 UIObject* NotebookCurrentPage(UIObject* o) {
-  for (UIObject* p : pagesOf(o))
-    if (asPage(p)->pageFlags & kNPCurrent) return p;
+  for (UIObject* p : lrnotebook::pagesOf(o))
+    if (lrnotebook::asPage(p)->pageFlags & kNPCurrent) return p;
   return nullptr;
 }
 void NotebookLayout(UIObject* o, int renumber) {
-  FormNotebook* nb = asNotebook(o);
+  FormNotebook* nb = lrnotebook::asNotebook(o);
   nb->tabsAcross = std::max(1, nb->tabsAcross);
   NotebookCountPages(o);
-  std::vector<UIObject*> pages = pagesOf(o);
+  std::vector<UIObject*> pages = lrnotebook::pagesOf(o);
   const int across = nb->tabsAcross, n = int(pages.size());
-  if (!pages.empty() && !NotebookCurrentPage(o)) setCurrent(pages.front(), true);
-  nb->rows = single(nb) ? 1 : std::max(1, (n + across - 1) / across);
-  if (renumber || single(nb)) {
+  if (!pages.empty() && !NotebookCurrentPage(o)) lrnotebook::setCurrent(pages.front(), true);
+  nb->rows = lrnotebook::single(nb) ? 1 : std::max(1, (n + across - 1) / across);
+  if (renumber || lrnotebook::single(nb)) {
     int i = 0;
     for (UIObject* p : pages) {
-      asPage(p)->row = single(nb) ? 0 : i / across;
+      lrnotebook::asPage(p)->row = lrnotebook::single(nb) ? 0 : i / across;
       ++i;
     }
-  } else if (UIObject* c = NotebookCurrentPage(o); c && asPage(c)->row != 0) {
+  } else if (UIObject* c = NotebookCurrentPage(o); c && lrnotebook::asPage(c)->row != 0) {
     // The current row comes next to the page body.
-    const int r = asPage(c)->row, rows = nb->rows;
+    const int r = lrnotebook::asPage(c)->row, rows = nb->rows;
     for (UIObject* p : pages) {
-      FormNotePage* q = asPage(p);
+      FormNotePage* q = lrnotebook::asPage(p);
       q->row = q->row >= r ? q->row - r : q->row + rows - r;
     }
   }
   nb->tabHeight = std::max(0, nb->tabHeight);
-  nb->tabWidth = o->width - (single(nb) ? 2 * nb->tabHeight : 0);
+  nb->tabWidth = o->width - (lrnotebook::single(nb) ? 2 * nb->tabHeight : 0);
   if (across > 1) nb->tabWidth /= across;
   if (nb->tabWidth < 1) nb->tabWidth = 90;
   const bool top = (nb->notebookFlags & kNBTabsOnTop) != 0;
-  const int first = single(nb) ? nb->firstVisible : 0;
+  const int first = lrnotebook::single(nb) ? nb->firstVisible : 0;
   int i = 0;
   for (UIObject* p : pages) {
-    FormNotePage* q = asPage(p);
-    q->column = single(nb) ? i : i % across;
+    FormNotePage* q = lrnotebook::asPage(p);
+    q->column = lrnotebook::single(nb) ? i : i % across;
     ++i;
     p->width = o->width;
     p->height = o->height - nb->tabHeight * (nb->rows - 1);
     std::int32_t offset = (q->column - first) * nb->tabWidth;
-    if (!(nb->notebookFlags & kNBSquareTabs)) offset += (q->column - first) * kSlant;
+    if (!(nb->notebookFlags & kNBSquareTabs)) offset += (q->column - first) * lrnotebook::kSlant;
     q->tabOffset = offset;
     p->left = 0;
-    const std::int32_t e = (q->pageFlags & kNPCurrent) ? 0 : kSlant;
+    const std::int32_t e = (q->pageFlags & kNPCurrent) ? 0 : lrnotebook::kSlant;
     p->top = top ? e + nb->tabHeight * (nb->rows - 1 - q->row) : nb->tabHeight * q->row - e;
     UIManager* m = shapeForm(o);
     const FormMgr* f = FMrecord(m);
-    if (!f || !(f->interactionFlags & (0x4 | 0x8))) makeLabel(p);
-    centreLabel(p);
+    if (!f || !(f->interactionFlags & (0x4 | 0x8))) lrnotebook::makeLabel(p);
+    lrnotebook::centreLabel(p);
   }
   nb->notebookFlags &= ~kNBLayoutPending;
-  repaint(o);
+  lrnotebook::repaint(o);
 }
 UIObject* NotebookAddPage(UIObject* o) {
-  FormNotebook* nb = asNotebook(o);
+  FormNotebook* nb = lrnotebook::asNotebook(o);
   UIManager* m = shapeForm(o);
   UIClassInfo* cls = FMclassByName("NotePage");
   UIObject* page = m ? FMcreateObjectOfClass(m, cls) : CreateObjectOfClass(0, cls);
   if (!page) return nullptr;
-  const int count = int(pagesOf(o).size());
-  OwnMove own;
-  FormNotePage* p = asPage(page);
+  const int count = int(lrnotebook::pagesOf(o).size());
+  lrnotebook::OwnMove own;
+  FormNotePage* p = lrnotebook::asPage(page);
   p->column = count % std::max(1, nb->tabsAcross);
   p->row = count / std::max(1, nb->tabsAcross);
   page->left = page->top = 0;
   page->width = o->width;
   page->height = o->height;
   UICinsertChild(o, page, 1, nullptr, 0);
-  if (count == 0) setCurrent(page, true);
-  else setCurrent(page, false);
+  if (count == 0)
+    lrnotebook::setCurrent(page, true);
+  else
+    lrnotebook::setCurrent(page, false);
   NotebookCountPages(o);
-  makeLabel(page);
+  lrnotebook::makeLabel(page);
   return page;
 }
 int NotebookRemovePage(UIObject* o, UIObject* page) {
-  std::vector<UIObject*> pages = pagesOf(o);
+  std::vector<UIObject*> pages = lrnotebook::pagesOf(o);
   if (!page) page = NotebookCurrentPage(o);
-  if (pages.size() <= 1 || !page || page->container != o) return kInvalidPage;
-  const bool wasCurrent = (asPage(page)->pageFlags & kNPCurrent) != 0;
+  if (pages.size() <= 1 || !page || page->container != o) return lrnotebook::kInvalidPage;
+  const bool wasCurrent = (lrnotebook::asPage(page)->pageFlags & kNPCurrent) != 0;
   const int index = NotePageIndex(page);
   const int show = wasCurrent && index < int(pages.size()) ? index : 1;
-  OwnMove own;
+  lrnotebook::OwnMove own;
   UIManager* m = shapeForm(o);
   if (m)
     FMdeleteToUndoStack(m, page);
@@ -1438,54 +1440,54 @@ int NotebookRemovePage(UIObject* o, UIObject* page) {
   return NotebookShowPage(o, show);
 }
 int NotebookShowPage(UIObject* o, int n) {
-  FormNotebook* nb = asNotebook(o);
+  FormNotebook* nb = lrnotebook::asNotebook(o);
   if (nb->notebookFlags & kNBLayoutPending) NotebookLayout(o, 0);
   UIObject* target = NotebookNthPage(o, n);
-  if (!target) return kInvalidPage;
-  for (UIObject* p : pagesOf(o)) setCurrent(p, p == target);
+  if (!target) return lrnotebook::kInvalidPage;
+  for (UIObject* p : lrnotebook::pagesOf(o)) lrnotebook::setCurrent(p, p == target);
   NotebookLayout(o, 0);
-  FormNotePage* t = asPage(target);
-  if (single(nb) && (t->column < nb->firstVisible || t->column >= nb->firstVisible + nb->tabsAcross)) {
+  FormNotePage* t = lrnotebook::asPage(target);
+  if (lrnotebook::single(nb) && (t->column < nb->firstVisible || t->column >= nb->firstVisible + nb->tabsAcross)) {
     nb->firstVisible = t->column;
     NotebookLayout(o, 0);
   }
   return 0;
 }
 int NotebookScrollTabs(UIObject* o, int right) {
-  FormNotebook* nb = asNotebook(o);
-  if (!single(nb)) return kCannotMove;
+  FormNotebook* nb = lrnotebook::asNotebook(o);
+  if (!lrnotebook::single(nb)) return lrnotebook::kCannotMove;
   if (right) {
-    if (nb->firstVisible >= nb->pageCount - 1) return kCannotMove;
+    if (nb->firstVisible >= nb->pageCount - 1) return lrnotebook::kCannotMove;
     ++nb->firstVisible;
   } else {
-    if (nb->firstVisible <= 0) return kCannotMove;
+    if (nb->firstVisible <= 0) return lrnotebook::kCannotMove;
     --nb->firstVisible;
   }
   NotebookLayout(o, 0);
   // A current page whose tab went out of the strip gives way to the nearest one left in it.
-  std::vector<UIObject*> pages = pagesOf(o);
+  std::vector<UIObject*> pages = lrnotebook::pagesOf(o);
   UIObject* current = NotebookCurrentPage(o);
   const auto at = std::find(pages.begin(), pages.end(), current);
   if (current && at != pages.end()) {
     const std::int32_t limit = o->width - nb->tabWidth;
     UIObject* instead = nullptr;
-    if (asPage(current)->tabOffset > limit) {
+    if (lrnotebook::asPage(current)->tabOffset > limit) {
       for (auto p = std::make_reverse_iterator(at); !instead && p != pages.rend(); ++p)
-        if (asPage(*p)->tabOffset <= limit) instead = *p;
-    } else if (asPage(current)->tabOffset < 0) {
+        if (lrnotebook::asPage(*p)->tabOffset <= limit) instead = *p;
+    } else if (lrnotebook::asPage(current)->tabOffset < 0) {
       for (auto p = at + 1; !instead && p != pages.end(); ++p)
-        if (asPage(*p)->tabOffset >= 0) instead = *p;
+        if (lrnotebook::asPage(*p)->tabOffset >= 0) instead = *p;
     }
     if (instead) {
-      for (UIObject* p : pages) setCurrent(p, p == instead);
+      for (UIObject* p : pages) lrnotebook::setCurrent(p, p == instead);
       NotebookLayout(o, 0);
     }
   }
   return 0;
 }
 LongRect NotePageTabRect(UIObject* page, int forDrawing) {
-  FormNotePage* p = asPage(page);
-  FormNotebook* nb = notebookOf(page);
+  FormNotePage* p = lrnotebook::asPage(page);
+  FormNotebook* nb = lrnotebook::notebookOf(page);
   if (!nb) return LongRect{0, 0, 0, 0};
   std::int32_t depth = nb->tabHeight;
   if (forDrawing && !(p->pageFlags & kNPCurrent) && !(nb->notebookFlags & kNBSquareTabs)) depth = 2 * nb->tabHeight;
@@ -1493,15 +1495,15 @@ LongRect NotePageTabRect(UIObject* page, int forDrawing) {
   r.left = (p->column == nb->firstVisible && p->tabOffset < 0) ? 0 : p->tabOffset;
   r.top = (nb->notebookFlags & kNBTabsOnTop) ? 0 : page->height - depth;
   r.bottom = r.top + depth;
-  const bool lastColumn = !single(nb) && p->column == nb->tabsAcross - 1;
+  const bool lastColumn = !lrnotebook::single(nb) && p->column == nb->tabsAcross - 1;
   r.right = (p->pageFlags && lastColumn) ? page->width : r.left + nb->tabWidth;
   return r;
 }
-int NotebookTabsShown(UIObject* o) { return asNotebook(o)->tabHeight >= 20 ? 1 : 0; }
+int NotebookTabsShown(UIObject* o) { return lrnotebook::asNotebook(o)->tabHeight >= 20 ? 1 : 0; }
 
 std::uint32_t NotebookArrowAt(UIObject* o, LongPoint p) {
-  const FormNotebook* nb = asNotebook(o);
-  if (!single(nb)) return 0;
+  const FormNotebook* nb = lrnotebook::asNotebook(o);
+  if (!lrnotebook::single(nb)) return 0;
   const std::int32_t h = nb->tabHeight;
   const bool band = (nb->notebookFlags & kNBTabsOnTop) ? p.y >= 0 && p.y < h : p.y >= o->height - h && p.y < o->height;
   if (!band || h <= 0) return 0;
@@ -1510,52 +1512,52 @@ std::uint32_t NotebookArrowAt(UIObject* o, LongPoint p) {
   return 0;
 }
 int NotebookGoToPage(UIObject* o, int n, int mode) {
-  std::vector<UIObject*> pages = pagesOf(o);
-  if (n < 1 || n > int(pages.size())) return kInvalidPage;
+  std::vector<UIObject*> pages = lrnotebook::pagesOf(o);
+  if (n < 1 || n > int(pages.size())) return lrnotebook::kInvalidPage;
   UIObject* page = pages[std::size_t(n - 1)];
   if (page == NotebookCurrentPage(o)) return 0;
-  if (!running(o)) return NotebookShowPage(o, n);
+  if (!lrnotebook::running(o)) return NotebookShowPage(o, n);
   return KELmoveTo(shapeForm(o), page, mode);
 }
 int NotebookNextPage(UIObject* o) {
-  FormNotebook* nb = asNotebook(o);
+  FormNotebook* nb = lrnotebook::asNotebook(o);
   if (nb->notebookFlags & kNBLayoutPending) NotebookLayout(o, 0);
-  const int across = single(nb) ? std::max(1, nb->pageCount) : nb->tabsAcross;
-  const FormNotePage* c = asPage(NotebookCurrentPage(o));
+  const int across = lrnotebook::single(nb) ? std::max(1, nb->pageCount) : nb->tabsAcross;
+  const FormNotePage* c = lrnotebook::asPage(NotebookCurrentPage(o));
   int row = c ? c->row : 0, column = c ? c->column + 1 : 0;
   for (; row < nb->rows; ++row, column = 0)
     for (; column < across; ++column)
-      if (UIObject* p = pageAt(o, row, column); p && enabled(p)) return goTo(o, p);
-  return kCannotMove;
+      if (UIObject* p = lrnotebook::pageAt(o, row, column); p && lrnotebook::enabled(p)) return lrnotebook::goTo(o, p);
+  return lrnotebook::kCannotMove;
 }
 int NotebookPriorPage(UIObject* o) {
-  FormNotebook* nb = asNotebook(o);
+  FormNotebook* nb = lrnotebook::asNotebook(o);
   if (nb->notebookFlags & kNBLayoutPending) NotebookLayout(o, 0);
-  const int across = single(nb) ? std::max(1, nb->pageCount) : nb->tabsAcross;
-  const FormNotePage* c = asPage(NotebookCurrentPage(o));
+  const int across = lrnotebook::single(nb) ? std::max(1, nb->pageCount) : nb->tabsAcross;
+  const FormNotePage* c = lrnotebook::asPage(NotebookCurrentPage(o));
   int row = c ? c->row : 0, column = c ? c->column : across;
   for (int tries = 0; tries < nb->pageCount; ++tries) {
     if (--column < 0) column = across - 1, ++row;
-    if (UIObject* p = pageAt(o, row, column); p && enabled(p)) return goTo(o, p);
+    if (UIObject* p = lrnotebook::pageAt(o, row, column); p && lrnotebook::enabled(p)) return lrnotebook::goTo(o, p);
   }
-  return kCannotMove;
+  return lrnotebook::kCannotMove;
 }
 int NotebookFirstPage(UIObject* o) {
-  for (UIObject* p : pagesOf(o))
-    if (enabled(p)) return goTo(o, p);
-  return kCannotMove;
+  for (UIObject* p : lrnotebook::pagesOf(o))
+    if (lrnotebook::enabled(p)) return lrnotebook::goTo(o, p);
+  return lrnotebook::kCannotMove;
 }
 int NotebookLastPage(UIObject* o) {
-  std::vector<UIObject*> pages = pagesOf(o);
+  std::vector<UIObject*> pages = lrnotebook::pagesOf(o);
   for (auto p = pages.rbegin(); p != pages.rend(); ++p)
-    if (enabled(*p)) return goTo(o, *p);
-  return kCannotMove;
+    if (lrnotebook::enabled(*p)) return lrnotebook::goTo(o, *p);
+  return lrnotebook::kCannotMove;
 }
 int NotebookRotatePages(UIObject* o) {
   UIObject* current = NotebookCurrentPage(o);
-  if (!current || !current->next || !isPage(current->next)) return 0;
-  setCurrent(current, false);
-  OwnMove own;
+  if (!current || !current->next || !lrnotebook::isPage(current->next)) return 0;
+  lrnotebook::setCurrent(current, false);
+  lrnotebook::OwnMove own;
   UICinsertChild(o, current, 0, nullptr, 0);
   UICinsertChild(o, current, 1, nullptr, 0);
   NotebookLayout(o, 1);
@@ -1577,11 +1579,11 @@ int FMfocusInNotebook(UIManager* m) {
     o = first(first, m);
   }
   for (UIObject* c = o; c && !(c->objectFlags & kUIOManager); c = c->container)
-    if (isNotebook(c)) return 1;
+    if (lrnotebook::isNotebook(c)) return 1;
   return 0;
 }
 void NotebookRepeatCommand(UIManager* m, std::uint32_t handle) {
   UIObject* o = UIOfromHandle(handle);
-  if (!o || !isNotebook(o) || shapeForm(o) != m) return;
+  if (!o || !lrnotebook::isNotebook(o) || shapeForm(o) != m) return;
   UIop<UIOmenuCommandOp>(o, kSlotMenuCommand)(o, kNotebookRepeatCommand, 0);
 }

@@ -7,7 +7,7 @@
 #include "internal.h"
 
 namespace layoutrt {
-namespace {
+namespace lrpages {
 bool isPage(const UIObject* o) { return o && o->cls->key == kFMTypePage; }
 
 UIObject* nextOf(UIObject* o) { return o->next; }
@@ -67,7 +67,7 @@ void makeCurrent(FormPage* page, bool current, bool hideOthers) {
     }
   }
 }
-}  // namespace
+}  // namespace lrpages
 
 // The page record (22): colour, pattern colour, pattern style, page state; older versions hold
 // the colour only (1, 2) or no page state (3).
@@ -150,31 +150,31 @@ int pageResolveIds(UIObject* o, UIObject* const* table, std::uint32_t count) {
 }
 
 // After a document's objects are linked: a single page is alone.
-void pagesLinked(UIManager* document) { markSeveral(document, countPages(document)); }
+void pagesLinked(UIManager* document) { lrpages::markSeveral(document, lrpages::countPages(document)); }
 
 // The document keeps its pages end to end after `page` moved or changed size.
 void retileAfter(FormDocument* d, UIObject* page) {
   FormMgr* f = d->record;
   if (!f || (d->managerFlags & kUIMgrDestroyed) || (f->state & kFMStTilingHeld)) return;
-  if (!isReportDoc(f) && onePageAtATime(f)) return;
-  const bool across = !isReportDoc(f) && acrossTiling(f);
+  if (!lrpages::isReportDoc(f) && lrpages::onePageAtATime(f)) return;
+  const bool across = !lrpages::isReportDoc(f) && lrpages::acrossTiling(f);
   const std::uint32_t saved = d->managerFlags;
   d->managerFlags |= kUIMgrWholeContent;
   UIObject* first = d->first;
   UIObject* before = nullptr;
-  for (UIObject* o = first; o && o != page; o = nextOf(o))
-    if (isPage(o)) before = o;
+  for (UIObject* o = first; o && o != page; o = lrpages::nextOf(o))
+    if (lrpages::isPage(o)) before = o;
   UIObject* after = nullptr;
-  for (UIObject* o = nextOf(page); o; o = nextOf(o))
-    if (isPage(o)) {
+  for (UIObject* o = lrpages::nextOf(page); o; o = lrpages::nextOf(o))
+    if (lrpages::isPage(o)) {
       after = o;
       break;
     }
-  const std::int32_t want = before ? trailing(before, across) : 0;
-  if (leading(page, across) != want) shift(d, page, want - leading(page, across), across);
+  const std::int32_t want = before ? lrpages::trailing(before, across) : 0;
+  if (lrpages::leading(page, across) != want) lrpages::shift(d, page, want - lrpages::leading(page, across), across);
   // The next page's own bounds change re-tiles after it, so the change runs down the chain.
-  if (after && leading(after, across) != trailing(page, across))
-    shift(d, after, trailing(page, across) - leading(after, across), across);
+  if (after && lrpages::leading(after, across) != lrpages::trailing(page, across))
+    lrpages::shift(d, after, lrpages::trailing(page, across) - lrpages::leading(after, across), across);
   // Not built: the scroll bars are marked for repainting and the zoom applied again with the
   // document windows.
   d->managerFlags = saved;
@@ -184,51 +184,51 @@ int fmInsertChild(UIObject* c, UIObject* child, int insert, UIObject* before, in
   auto* d = static_cast<FormDocument*>(c);
   FormMgr* f = d->record;
   auto parent = reinterpret_cast<UICinsertChildOp>(FindUIClassInfo("UIManager")->ops[kSlotInsertChild]);
-  const bool tiles = f && isPage(child) && (isReportDoc(f) || !onePageAtATime(f));
-  const bool across = f && !isReportDoc(f) && acrossTiling(f);
+  const bool tiles = f && lrpages::isPage(child) && (lrpages::isReportDoc(f) || !lrpages::onePageAtATime(f));
+  const bool across = f && !lrpages::isReportDoc(f) && lrpages::acrossTiling(f);
   std::int32_t edge = 0;
   UIObject* followers = nullptr;
   bool wasCurrent = false;
   UIObject* previousPage = nullptr;
-  if (!insert && isPage(child) && child->container == c) {
-    edge = leading(child, across);
+  if (!insert && lrpages::isPage(child) && child->container == c) {
+    edge = lrpages::leading(child, across);
     followers = child->next;
     wasCurrent = (static_cast<FormPage*>(child)->pageState & 1) != 0;
-    for (UIObject* o = d->first; o && o != child; o = nextOf(o))
-      if (isPage(o)) previousPage = o;
+    for (UIObject* o = d->first; o && o != child; o = lrpages::nextOf(o))
+      if (lrpages::isPage(o)) previousPage = o;
   }
   const int rc = parent(c, child, insert, before, keepPlace);
   if (!f) return rc;
   if (tiles && insert) {
     retileAfter(d, child);
   } else if (tiles && !insert) {
-    for (UIObject* o = followers; o; o = nextOf(o))
-      if (isPage(o)) {
-        if (leading(o, across) != edge) shift(d, o, edge - leading(o, across), across);
+    for (UIObject* o = followers; o; o = lrpages::nextOf(o))
+      if (lrpages::isPage(o)) {
+        if (lrpages::leading(o, across) != edge) lrpages::shift(d, o, edge - lrpages::leading(o, across), across);
         break;
       }
   }
-  if (isPage(child)) {
-    const int count = countPages(c);
-    if (!isReportDoc(f)) f->pageCount = std::uint32_t(count);
+  if (lrpages::isPage(child)) {
+    const int count = lrpages::countPages(c);
+    if (!lrpages::isReportDoc(f)) f->pageCount = std::uint32_t(count);
     if (!insert) {
       // The page that goes leaves a current page behind it: the previous one, or the next for
       // the first; a single page left is current and shown.
       UIObject* next = nullptr;
-      for (UIObject* o = followers; o; o = nextOf(o))
-        if (isPage(o)) {
+      for (UIObject* o = followers; o; o = lrpages::nextOf(o))
+        if (lrpages::isPage(o)) {
           next = o;
           break;
         }
       if (count == 1) {
         auto* only = static_cast<FormPage*>(FormPageNth(d, 1));
-        makeCurrent(only, true, false);
+        lrpages::makeCurrent(only, true, false);
         only->windowState |= kFMPageDisplayed;
       } else if (wasCurrent && (previousPage || next)) {
-        makeCurrent(static_cast<FormPage*>(previousPage ? previousPage : next), true, false);
+        lrpages::makeCurrent(static_cast<FormPage*>(previousPage ? previousPage : next), true, false);
       }
     }
-    markSeveral(c, count);
+    lrpages::markSeveral(c, count);
   }
   // Not built: the scroll extents (FMupdateScrollExtents) and the application's notification.
   return rc;
@@ -239,7 +239,7 @@ void fmSetChildBounds(UIObject* c, UIObject* child, const LongRect* r) {
   parent(c, child, r);
   auto* d = static_cast<FormDocument*>(c);
   FormMgr* f = d->record;
-  if (!f || !isPage(child) || (f->interactionFlags & 0x10)) return;
+  if (!f || !lrpages::isPage(child) || (f->interactionFlags & 0x10)) return;
   retileAfter(d, child);
 }
 }  // namespace layoutrt
@@ -247,7 +247,7 @@ void fmSetChildBounds(UIObject* c, UIObject* child, const LongRect* r) {
 using namespace layoutrt;
 
 UIObject* FormPageAdd(UIManager* form) {
-  FormDocument* d = documentOf(form);
+  FormDocument* d = lrpages::documentOf(form);
   if (!d || !d->record) return nullptr;
   FormMgr* f = d->record;
   UIObject* page = FMcreateObjectOfClass(form, FindUIClassInfo("Page"));
@@ -255,12 +255,12 @@ UIObject* FormPageAdd(UIManager* form) {
   page->width = f->pageWidth;
   page->height = f->pageHeight;
   UIObject* last = nullptr;
-  for (UIObject* o = d->first; o; o = nextOf(o)) last = o;
-  if (!isReportDoc(f) && onePageAtATime(f)) {
+  for (UIObject* o = d->first; o; o = lrpages::nextOf(o)) last = o;
+  if (!lrpages::isReportDoc(f) && lrpages::onePageAtATime(f)) {
     page->left = page->top = 0;
     static_cast<FormObj*>(page)->windowState &= ~kFMPageDisplayed;
   } else if (last) {
-    const bool across = !isReportDoc(f) && acrossTiling(f);
+    const bool across = !lrpages::isReportDoc(f) && lrpages::acrossTiling(f);
     page->left = across ? last->left + last->width : last->left;
     page->top = across ? last->top : last->top + last->height;
     if (across)
@@ -272,17 +272,17 @@ UIObject* FormPageAdd(UIManager* form) {
     UIOdestroy(page);
     return nullptr;
   }
-  const int count = countPages(d);
-  if (count == 1) makeCurrent(static_cast<FormPage*>(page), true, false);
+  const int count = lrpages::countPages(d);
+  if (count == 1) lrpages::makeCurrent(static_cast<FormPage*>(page), true, false);
   if (count > 1) FormPageGoto(form, count);
   return page;
 }
 
 int FormPageByObject(UIManager* form, UIObject* page) {
-  if (!form || !isPage(page)) return 0;
+  if (!form || !lrpages::isPage(page)) return 0;
   int n = 0;
-  for (UIObject* o = form->first; o; o = nextOf(o))
-    if (isPage(o)) {
+  for (UIObject* o = form->first; o; o = lrpages::nextOf(o))
+    if (lrpages::isPage(o)) {
       ++n;
       if (o == page) return n;
     }
@@ -293,8 +293,8 @@ UIObject* FormPageNth(UIManager* form, int n) {
   if (!form) return nullptr;
   UIObject* last = nullptr;
   int i = 0;
-  for (UIObject* o = form->first; o; o = nextOf(o))
-    if (isPage(o)) {
+  for (UIObject* o = form->first; o; o = lrpages::nextOf(o))
+    if (lrpages::isPage(o)) {
       last = o;
       if (++i == n) return o;
     }
@@ -304,8 +304,8 @@ UIObject* FormPageNth(UIManager* form, int n) {
 int FormPageCurrent(UIManager* form) {
   if (!form) return 0;
   int n = 0;
-  for (UIObject* o = form->first; o; o = nextOf(o))
-    if (isPage(o)) {
+  for (UIObject* o = form->first; o; o = lrpages::nextOf(o))
+    if (lrpages::isPage(o)) {
       ++n;
       if (static_cast<FormPage*>(o)->pageState & 1) return n;
     }
@@ -313,13 +313,13 @@ int FormPageCurrent(UIManager* form) {
 }
 
 void ShowPage(UIManager* form, int n) {
-  FormDocument* d = documentOf(form);
+  FormDocument* d = lrpages::documentOf(form);
   if (!d || !d->record) return;
   UIObject* chosen = FormPageNth(form, n);
   if (!chosen) return;
-  const bool single = !isReportDoc(d->record) && onePageAtATime(d->record);
-  for (UIObject* o = form->first; o; o = nextOf(o))
-    if (isPage(o)) makeCurrent(static_cast<FormPage*>(o), o == chosen, single);
+  const bool single = !lrpages::isReportDoc(d->record) && lrpages::onePageAtATime(d->record);
+  for (UIObject* o = form->first; o; o = lrpages::nextOf(o))
+    if (lrpages::isPage(o)) lrpages::makeCurrent(static_cast<FormPage*>(o), o == chosen, single);
   // Not built: the selection and the active object (the designer's selection), the OLE objects'
   // visibility, the re-layout and the scroll to the page's corner come with the windows.
   if (single) static_cast<FormObj*>(chosen)->windowState |= kFMPageDisplayed;
@@ -327,11 +327,11 @@ void ShowPage(UIManager* form, int n) {
 }
 
 int FormPageGoto(UIManager* form, int n) {
-  FormDocument* d = documentOf(form);
+  FormDocument* d = lrpages::documentOf(form);
   if (!d || !d->record) return kFMInternal;
   if (n == FormPageCurrent(form)) return 0;
   // Not built: run mode, where going to a page moves the focus to it.
-  if (isReportDoc(d->record)) {
+  if (lrpages::isReportDoc(d->record)) {
     // Not built: the report preview's pages.
     return (d->record->documentFlags & kFMDocDesign) ? 34055 : 34054;
   }
@@ -340,7 +340,7 @@ int FormPageGoto(UIManager* form, int n) {
 }
 
 void SetPageView(UIManager* form, std::uint32_t view) {
-  FormDocument* d = documentOf(form);
+  FormDocument* d = lrpages::documentOf(form);
   if (!d || !d->record) return;
   FormMgr* f = d->record;
   view &= kFMDispStacked | kFMDispHorizontal;
@@ -348,8 +348,8 @@ void SetPageView(UIManager* form, std::uint32_t view) {
   const int current = FormPageCurrent(form);
   if (view & kFMDispStacked) {
     f->displayFlags |= kFMDispStacked;
-    for (UIObject* o = form->first; o; o = nextOf(o))
-      if (isPage(o)) {
+    for (UIObject* o = form->first; o; o = lrpages::nextOf(o))
+      if (lrpages::isPage(o)) {
         auto* p = static_cast<FormPage*>(o);
         if (p->pageState & 1) {
           p->modeBits &= ~kUIMNotDrawn;
@@ -368,17 +368,17 @@ void SetPageView(UIManager* form, std::uint32_t view) {
     if (first) {
       LongRect r{first->left, first->top, first->left + first->width, first->top + first->height};
       LongRect start{0, 0, first->width, first->height};
-      if (!EqualLongRect(&r, &start)) setBounds(d, first, start);
+      if (!EqualLongRect(&r, &start)) lrpages::setBounds(d, first, start);
       retileAfter(d, first);
     }
     form->modeBits &= ~kUIMNotDrawn;
-    for (UIObject* o = form->first; o; o = nextOf(o)) {
+    for (UIObject* o = form->first; o; o = lrpages::nextOf(o)) {
       o->modeBits &= ~kFMPageHidden;
-      if (isPage(o)) static_cast<FormObj*>(o)->windowState |= kFMPageDisplayed;
+      if (lrpages::isPage(o)) static_cast<FormObj*>(o)->windowState |= kFMPageDisplayed;
     }
   }
   // Show the page that was current again (whatever its number now shows).
-  for (UIObject* o = form->first; o; o = nextOf(o))
-    if (isPage(o)) static_cast<FormPage*>(o)->pageState &= ~1u;
+  for (UIObject* o = form->first; o; o = lrpages::nextOf(o))
+    if (lrpages::isPage(o)) static_cast<FormPage*>(o)->pageState &= ~1u;
   ShowPage(form, current ? current : 1);
 }

@@ -9,7 +9,7 @@
 #include "objsvc/props.h"
 
 namespace layoutrt {
-namespace {
+namespace lrpicturetarget {
 
 constexpr std::uint32_t kPropValue = 88;
 
@@ -48,5 +48,5 @@ bool putPicture(std::uint32_t object, const BitmapRec* picture) {
 const kelPictureTargetServices kServices{attach, objectType, inEditMode, putPicture};
 [[gnu::constructor]] void announce() { kelSetPictureTargetServices(&kServices); }
 
-}  // namespace
+}  // namespace lrpicturetarget
 }  // namespace layoutrt

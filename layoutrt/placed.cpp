@@ -8,7 +8,7 @@
 #include "internal.h"
 
 namespace layoutrt {
-namespace {
+namespace lrplaced {
 constexpr std::uint16_t kTagEnd = 0, kTagFlags = 21, kTagNextTab = 48, kTagLayout = 49, kTagPrevTab = 50, kTagMore = 60,
                         kTagToolTip = 69, kTagToolTipId = 73;
 
@@ -35,11 +35,11 @@ int record(BIOSTRUCT* s, std::uint16_t tag, const std::vector<std::uint8_t>& bod
 
 // An object's id in the document being written (0: none).
 std::uint16_t idOf(const UIObject* o) { return o ? UIOid(o, 0) : 0; }
-}  // namespace
+}  // namespace lrplaced
 
-int FOBtagEndOfRecord(BIOSTRUCT* s) { return record(s, kTagEnd, {}); }
+int FOBtagEndOfRecord(BIOSTRUCT* s) { return lrplaced::record(s, lrplaced::kTagEnd, {}); }
 
-namespace {
+namespace lrplaced {
 // Frames short records one after the other into a buffer big enough for all of them.
 struct Framer {
   std::uint8_t* p;
@@ -64,7 +64,7 @@ struct Framer {
     length[1] = std::uint8_t(n >> 8);
   }
 };
-}  // namespace
+}  // namespace lrplaced
 
 int savePlacedRecords(FormObj* o, BIOSTRUCT* s) {
   // The records are framed in one buffer and written at once.
@@ -83,9 +83,9 @@ int savePlacedRecords(FormObj* o, BIOSTRUCT* s) {
   std::vector<std::uint8_t> large;
   if (size > sizeof small) large.resize(size);
   std::uint8_t* const start = size > sizeof small ? large.data() : small;
-  Framer b{start};
+  lrplaced::Framer b{start};
   if (tip) {
-    std::uint8_t* at = b.open(kTagToolTip);
+    std::uint8_t* at = b.open(lrplaced::kTagToolTip);
     b.w16(std::uint32_t(tip + 9));
     b.w32(o->tooltip);
     b.w16(std::uint32_t(tip + 1));
@@ -94,22 +94,22 @@ int savePlacedRecords(FormObj* o, BIOSTRUCT* s) {
     b.close(at);
   }
   if (o->toolTipStringId > 0) {
-    std::uint8_t* at = b.open(kTagToolTipId);
+    std::uint8_t* at = b.open(lrplaced::kTagToolTipId);
     b.w32(std::uint32_t(o->toolTipStringId));
     b.close(at);
   }
-  std::uint8_t* at = b.open(kTagFlags);
+  std::uint8_t* at = b.open(lrplaced::kTagFlags);
   b.w16(o->formFlags);
-  b.w16(idOf(o->owner));
-  b.w16(idOf(o->dataOwner));
+  b.w16(lrplaced::idOf(o->owner));
+  b.w16(lrplaced::idOf(o->dataOwner));
   b.close(at);
-  at = b.open(kTagNextTab);
-  b.w16(idOf(o->nextTab));
+  at = b.open(lrplaced::kTagNextTab);
+  b.w16(lrplaced::idOf(o->nextTab));
   b.close(at);
-  at = b.open(kTagPrevTab);
-  b.w16(idOf(o->prevTab));
+  at = b.open(lrplaced::kTagPrevTab);
+  b.w16(lrplaced::idOf(o->prevTab));
   b.close(at);
-  at = b.open(kTagMore);
+  at = b.open(lrplaced::kTagMore);
   b.w16((o->modeBits & kUIMDisabled) ? 4 : 0);
   b.w16(o->formFlags >> 16);
   b.w16(0);
@@ -117,22 +117,22 @@ int savePlacedRecords(FormObj* o, BIOSTRUCT* s) {
   b.close(at);
   // A report container's cached layout list.
   if (layout) {
-    at = b.open(kTagLayout);
+    at = b.open(lrplaced::kTagLayout);
     b.w16(entries);
     for (std::uint32_t i = 0; i < entries; ++i) {
       b.w32(std::uint32_t(layout[i].x));
       b.w32(std::uint32_t(layout[i].y));
       b.w16(std::uint32_t(layout[i].order));
-      b.w16(idOf(layout[i].object));
+      b.w16(lrplaced::idOf(layout[i].object));
     }
     b.close(at);
   }
-  b.w16(kTagEnd);
+  b.w16(lrplaced::kTagEnd);
   b.w16(4);
   return bioWrite(s, start, LONG(b.p - start));
 }
 
-namespace {
+namespace lrplaced {
 constexpr int kRecordsEnd = -1;
 // One placed-object record: 0, kRecordsEnd for the end record, or an error.
 int applyPlacedRecord(FormObj* o, std::uint16_t tag, const std::uint8_t* p, std::size_t size, int version) {
@@ -216,7 +216,7 @@ int applyPlacedRecord(FormObj* o, std::uint16_t tag, const std::uint8_t* p, std:
   }
   return 0;
 }
-}  // namespace
+}  // namespace lrplaced
 
 // The links read hold ids until the document is resolved.
 int loadPlacedRecords(FormObj* o, BIOSTRUCT* s) {
@@ -232,13 +232,13 @@ int loadPlacedRecords(FormObj* o, BIOSTRUCT* s) {
     if (s->version > 2 && s->room < 4) bioMakeRoom(s, left < BIO_RESERVE_MAX ? left : BIO_RESERVE_MAX);
     if (s->version > 2 && s->room >= 4) {
       const std::uint8_t* h = s->current;
-      const std::uint16_t tag = std::uint16_t(get16(h));
-      const SHORT length = SHORT(get16(h + 2));
+      const std::uint16_t tag = std::uint16_t(lrplaced::get16(h));
+      const SHORT length = SHORT(lrplaced::get16(h + 2));
       BYTE* at = nullptr;
       if (length >= 4 && length <= s->room && length <= left && bioIsValidTag(SHORT(tag)) &&
           !bioReserve(s, length, &at) && s->reserveCount == length) {
-        const int rc = applyPlacedRecord(o, tag, at + 4, std::size_t(length - 4), version);
-        if (rc == kRecordsEnd) return 0;
+        const int rc = lrplaced::applyPlacedRecord(o, tag, at + 4, std::size_t(length - 4), version);
+        if (rc == lrplaced::kRecordsEnd) return 0;
         if (rc) return rc;
         left -= length;
         continue;
@@ -246,8 +246,8 @@ int loadPlacedRecords(FormObj* o, BIOSTRUCT* s) {
     }
     std::uint16_t tag = 0;
     if (int rc = readRecordBody(s, &tag, body)) return rc;
-    const int rc = applyPlacedRecord(o, tag, body.data(), body.size(), version);
-    if (rc == kRecordsEnd) return 0;
+    const int rc = lrplaced::applyPlacedRecord(o, tag, body.data(), body.size(), version);
+    if (rc == lrplaced::kRecordsEnd) return 0;
     if (rc) return rc;
     left = FMrecordBytesLeft(s);
   }

@@ -21,7 +21,7 @@
 SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG object, LONG extra);
 
 namespace layoutrt {
-namespace {
+namespace lrplacedops {
 enum : std::uint32_t {
   kPropVarEvur = 8,
   kPropDesign = 9,
@@ -154,11 +154,11 @@ void linkTab(FormObj* o, UIObject* target) {
 }
 
 void selectObject(FormObj* o, int mode) { selectPlaced(o, mode); }
-}  // namespace
+}  // namespace lrplacedops
 // Selecting and deselecting go through the object's select operation (the form's current
 // selection, its count and the marks of the containers).
 void selectPlaced(FormObj* o, int mode) { UIop<FOselectOp>(o, kFOSlotSelect)(o, mode); }
-namespace {
+namespace lrplacedops {
 
 // The rectangle a move (kind 1) or a resize from the bottom-right nib (kind 6) gives.
 void movedRect(UIObject* o, int kind, LongPoint offset, LongRect* r) {
@@ -242,18 +242,18 @@ std::int32_t borderOf(UIObject* o, std::uint32_t id) {
     default: return -r.bottom;
   }
 }
-}  // namespace
+}  // namespace lrplacedops
 }  // namespace layoutrt
 
 using namespace layoutrt;
 
 const PRpropEntry* layoutrt::placedPropertyList(int* count) {
-  *count = int(sizeof gPlacedProperties / sizeof gPlacedProperties[0]);
-  return gPlacedProperties;
+  *count = int(sizeof lrplacedops::gPlacedProperties / sizeof lrplacedops::gPlacedProperties[0]);
+  return lrplacedops::gPlacedProperties;
 }
 
 void FOBnotify(FormObj* o, int kind, std::uint32_t detail, std::uint32_t property) {
-  UIManager* m = formOf(o);
+  UIManager* m = lrplacedops::formOf(o);
   FormMgr* f = FMrecord(m);
   APInfo* app = AppGetInfo();
   if (!f || !app || (f->state & kFMStNotifyHeld)) return;
@@ -261,48 +261,48 @@ void FOBnotify(FormObj* o, int kind, std::uint32_t detail, std::uint32_t propert
 }
 
 int layoutrt::foPutProperty(UIObject* object, std::uint32_t code, void* value) {
-  FormObj* o = asPlaced(object);
+  FormObj* o = lrplacedops::asPlaced(object);
   const std::uint32_t id = code & 0xFFFF;
-  auto parent = parentOf<UIOpropertyOp>(kSlotPutProperty);
-  UIManager* m = formOf(o);
+  auto parent = lrplacedops::parentOf<UIOpropertyOp>(kSlotPutProperty);
+  UIManager* m = lrplacedops::formOf(o);
   FormMgr* f = FMrecord(m);
   if (code > 0xFFFF) return parent(object, code, value);
   int rc = 0;
   switch (id) {
-    case kPropSelect:
+    case lrplacedops::kPropSelect:
       if (logicalIn(value, id)) {
         // Not built: deactivating the run-mode active object (the run-mode layer).
         if (f && f->activeObject && f->activeObject != object) f->activeObject = nullptr;
-        selectObject(o, 3);
+        lrplacedops::selectObject(o, 3);
       } else {
-        selectObject(o, 0);
+        lrplacedops::selectObject(o, 0);
       }
       FOBnotify(o, 11, 0, id);
       break;
-    case kPropNextTab: {
+    case lrplacedops::kPropNextTab: {
       if (!(o->formFlags & kFOTabStop)) return kPRCannotAccess;
       UIObject* target = UIOfromHandle(*static_cast<const std::uint32_t*>(value));
-      if (target && !isTabStop(target)) return kPRIllegalValue;
-      unlinkTab(o);
-      linkTab(o, target);
+      if (target && !lrplacedops::isTabStop(target)) return kPRIllegalValue;
+      lrplacedops::unlinkTab(o);
+      lrplacedops::linkTab(o, target);
       FOBnotify(o, 11, 0, id);
       break;
     }
-    case kPropNextTabStop: rc = putNextTabStop(o, static_cast<const char*>(value)); break;
-    case kPropEnabled:
-    case kPropVisible:
+    case lrplacedops::kPropNextTabStop: rc = lrplacedops::putNextTabStop(o, static_cast<const char*>(value)); break;
+    case lrplacedops::kPropEnabled:
+    case lrplacedops::kPropVisible:
     case 51:
     case 52:
     case 53:
-    case kPropFitHeight:
-    case kPropTabStop:
+    case lrplacedops::kPropFitHeight:
+    case lrplacedops::kPropTabStop:
       if (m) FMdiscardObjectCaches(m, nullptr);
       rc = parent(object, code, value);
       break;
-    case kPropToolTipText:
+    case lrplacedops::kPropToolTipText:
       if (o->toolTipStringId == 0) rc = parent(object, code, value);
       break;
-    case kPropToolTipStringId: {
+    case lrplacedops::kPropToolTipStringId: {
       const std::int32_t given = *static_cast<const std::int32_t*>(value);
       if (given < 0) return kPRIllegalValue;
       o->toolTipStringId = given;
@@ -310,77 +310,77 @@ int layoutrt::foPutProperty(UIObject* object, std::uint32_t code, void* value) {
       FOBnotify(o, 11, 0, id);
       break;
     }
-    case kPropSelectable:
+    case lrplacedops::kPropSelectable:
       if (logicalIn(value, id)) {
         o->formFlags |= kFOSelectable;
       } else {
-        selectObject(o, 0);
+        lrplacedops::selectObject(o, 0);
         o->formFlags &= ~kFOSelectable;
       }
       FOBnotify(o, 11, 0, id);
       break;
-    case kPropPosition:
-    case kPropSize: {
+    case lrplacedops::kPropPosition:
+    case lrplacedops::kPropSize: {
       LongPoint p;
       std::memcpy(&p, value, sizeof p);
-      rc = putPlace(o, id, p);
+      rc = lrplacedops::putPlace(o, id, p);
       break;
     }
-    case kPropName:
+    case lrplacedops::kPropName:
       rc = parent(object, code, value);
       if (m) {
         FMsetNeedsCompile(m, 1);
         if (!(m->managerFlags & 0x800)) FOBnotify(o, 7, 0, 0);
       }
       break;
-    case kPropConditional: {
+    case lrplacedops::kPropConditional: {
       const std::uint32_t bits = *static_cast<const std::uint16_t*>(value);
-      for (std::uint32_t bit : {kCondAlternate, kCondNotAlternate})
+      for (std::uint32_t bit : {lrplacedops::kCondAlternate, lrplacedops::kCondNotAlternate})
         o->formFlags = (bits & bit) ? o->formFlags | bit : o->formFlags & ~bit;
       FOBnotify(o, 11, 0, id);
       break;
     }
-    case kPropContainObjects:
-      containObjects(o, logicalIn(value, id));
+    case lrplacedops::kPropContainObjects:
+      lrplacedops::containObjects(o, logicalIn(value, id));
       FOBnotify(o, 11, 0, id);
       break;
     default: rc = parent(object, code, value); break;
   }
   // The shared tooltip shows the old text: it goes, and the next entry builds it again.
-  if ((id == kPropToolTip || id == kPropToolTipText) && !rc) KELdestroyToolTips();
+  if ((id == lrplacedops::kPropToolTip || id == lrplacedops::kPropToolTipText) && !rc) KELdestroyToolTips();
   return rc;
 }
 
 int layoutrt::foGetProperty(UIObject* object, std::uint32_t code, void* value) {
-  FormObj* o = asPlaced(object);
+  FormObj* o = lrplacedops::asPlaced(object);
   const std::uint32_t id = code & 0xFFFF;
-  auto parent = parentOf<UIOpropertyOp>(kSlotGetProperty);
+  auto parent = lrplacedops::parentOf<UIOpropertyOp>(kSlotGetProperty);
   if (code > 0xFFFF) return parent(object, code, value);
   switch (id) {
-    case kPropConditional: {
-      const FormMgr* f = FMrecord(formOf(o));
+    case lrplacedops::kPropConditional: {
+      const FormMgr* f = FMrecord(lrplacedops::formOf(o));
       if (!f || !(f->documentFlags & kFMDocReport)) return kPRCannotAccess;
       // Not built: the bands of reports (their kind and flags); no object lies in a band of
       // kind 2 until they stand.
       return kPRCannotAccess;
     }
-    case kPropSelectable: logicalOut(value, id, (o->formFlags & kFOSelectable) != 0); return 0;
-    case kPropNextTab:
+    case lrplacedops::kPropSelectable: logicalOut(value, id, (o->formFlags & kFOSelectable) != 0); return 0;
+    case lrplacedops::kPropNextTab:
       if (!(o->formFlags & kFOTabStop)) return kPRCannotAccess;
       *static_cast<std::uint32_t*>(value) = o->nextTab ? UIOhandle(o->nextTab) : 0;
       return 0;
-    case kPropNextTabStop: {
+    case lrplacedops::kPropNextTabStop: {
       if (!(o->formFlags & kFOTabStop)) return kPRCannotAccess;
       char* out = static_cast<char*>(value);
       out[0] = 0;
       if (o->nextTab) UIOpathName(o->nextTab, nullptr, out);
       return 0;
     }
-    case kPropTopBorder:
-    case kPropLeftBorder:
-    case kPropRightBorder:
-    case kPropBottomBorder: *static_cast<std::int32_t*>(value) = borderOf(o, id); return 0;
-    case kPropToolTipStringId: *static_cast<std::int32_t*>(value) = o->toolTipStringId; return 0;
+    case lrplacedops::kPropTopBorder:
+    case lrplacedops::kPropLeftBorder:
+    case lrplacedops::kPropRightBorder:
+    case lrplacedops::kPropBottomBorder: *static_cast<std::int32_t*>(value) = lrplacedops::borderOf(o, id); return 0;
+    case lrplacedops::kPropToolTipStringId: *static_cast<std::int32_t*>(value) = o->toolTipStringId; return 0;
     default: return parent(object, code, value);
   }
 }
@@ -390,7 +390,7 @@ int layoutrt::foMenuCommand(UIObject* object, std::uint32_t command, std::uint32
     // The paste position: the last mouse position when it lies inside the object, else a
     // quarter of the way into it (at most an inch), kept inside the form.
     auto* out = reinterpret_cast<LongPoint*>(std::uintptr_t(extra));
-    UIManager* m = formOf(object);
+    UIManager* m = lrplacedops::formOf(object);
     const FormMgr* f = FMrecord(m);
     LongPoint p = f ? f->lastMouse : LongPoint{0, 0};
     LongRect bounds;
@@ -414,14 +414,14 @@ int layoutrt::foMenuCommand(UIObject* object, std::uint32_t command, std::uint32
     return 1;
   }
   if (command >= 10240 && command <= 10539 && (object->objectFlags & kUIOPrototype)) {
-    FMapplyMenuProperty(formOf(object), object, command);
+    FMapplyMenuProperty(lrplacedops::formOf(object), object, command);
     return 1;
   }
-  return parentOf<UIOmenuCommandOp>(kSlotMenuCommand)(object, command, extra);
+  return lrplacedops::parentOf<UIOmenuCommandOp>(kSlotMenuCommand)(object, command, extra);
 }
 
 int FOBloadToolTip(FormObj* o) {
-  UIManager* m = formOf(o);
+  UIManager* m = lrplacedops::formOf(o);
   FormMgr* f = FMrecord(m);
   if (!f || o->toolTipStringId == 0) return 0;
   if (!f->stringList) return 0;
@@ -443,7 +443,7 @@ int FOBloadToolTip(FormObj* o) {
   } else {
     const std::int32_t id = o->toolTipStringId;
     o->toolTipStringId = 0;
-    answer = UIOputProperty(o, kPropToolTipText, text);
+    answer = UIOputProperty(o, lrplacedops::kPropToolTipText, text);
     o->toolTipStringId = id;
   }
   std::free(text);
@@ -461,12 +461,20 @@ void FOBmakeVisible(UIObject* o) {
 
 // The hot-key activation: the focus moves to the object.
 int layoutrt::foHotKey(UIObject* object) {
-  UIManager* m = formOf(asPlaced(object));
+  UIManager* m = lrplacedops::formOf(lrplacedops::asPlaced(object));
   return m ? KELmoveTo(m, object, 0) : kFDMNoMove;
 }
 
+UIObject* layoutrt::foPrototype(UIObject* object) { return FMgetProto(UIOmanager(object), object->cls); }
+
+UIObject* FOBprototype(UIObject* o) {
+  if (!o || !o->cls || !DescendedFrom(o, kFMTypeFormObj)) return nullptr;
+  auto op = UIop<UIObject* (*)(UIObject*)>(o, kFOSlotPrototype);
+  return op ? op(o) : foPrototype(o);
+}
+
 int layoutrt::foReloadToolTips(UIObject* object) {
-  FormObj* o = asPlaced(object);
+  FormObj* o = lrplacedops::asPlaced(object);
   if (o->toolTipStringId)
     if (int rc = FOBloadToolTip(o)) return rc;
   if (!(object->objectFlags & kUIOContainer)) return 0;
@@ -480,44 +488,44 @@ int layoutrt::foReloadToolTips(UIObject* object) {
 // property menu ask for the menu request of the property menus, which the designer builds.
 
 UIObject* layoutrt::foHitTest(UIObject* object, LongPoint point) {
-  FormObj* o = asPlaced(object);
+  FormObj* o = lrplacedops::asPlaced(object);
   if (object->objectFlags & kUIODeferred) return nullptr;
   LongRect r;
   ObjectBounds(object, &r);
   if (!LongPtInRect(&point, &r)) return nullptr;
   if (!(o->formFlags & kFOTabTarget)) {
     if (o->selectState & 0x1) return object;
-    const FormMgr* f = FMrecord(formOf(o));
+    const FormMgr* f = FMrecord(lrplacedops::formOf(o));
     if (!(o->selectState & 0x10) && f && (f->displayFlags & 0x8000)) return object;
   }
-  return parentOf<UIOhitTestOp>(kSlotHitTest)(object, point);
+  return lrplacedops::parentOf<UIOhitTestOp>(kSlotHitTest)(object, point);
 }
 
 void layoutrt::foDraw(UIObject* object, const LongRect* area) {
-  parentOf<UIOdrawOp>(kSlotDraw)(object, area);
-  if (asPlaced(object)->formFlags & kFODesignFrame) FOBframeObject(object, area);
+  lrplacedops::parentOf<UIOdrawOp>(kSlotDraw)(object, area);
+  if (lrplacedops::asPlaced(object)->formFlags & kFODesignFrame) FOBframeObject(object, area);
   // A selected object shows its nibs on the screen in design mode.
-  UIManager* m = formOf(object);
+  UIManager* m = lrplacedops::formOf(object);
   const FormMgr* f = FMrecord(m);
   if (f && (f->documentFlags & kFMDocDesign) && !(m->managerFlags & kUIMgrPrinter) && m->dc &&
-      (asPlaced(object)->selectState & 0x1))
+      (lrplacedops::asPlaced(object)->selectState & 0x1))
     FOBdrawNibs(object);
 }
 
 int layoutrt::foModeChange(UIObject* object, int phase) {
   if (phase) {
-    FormObj* o = asPlaced(object);
+    FormObj* o = lrplacedops::asPlaced(object);
     o->selectState &= ~std::uint32_t(0x4F);
     object->modeBits &= ~(kUIMArrived | kUIMFocus);
     object->objectFlags |= kUIORepaintAsked;
     // Not built: the record-region mark of run mode (FOBsetLink2Current).
   }
-  return parentOf<UIOmodeChangeOp>(kSlotModeChange)(object, phase);
+  return lrplacedops::parentOf<UIOmodeChangeOp>(kSlotModeChange)(object, phase);
 }
 
 std::uint32_t layoutrt::foNotice(UIObject* object, FOnotice* n) {
   if (object->objectFlags & kUIODeferred) return 0;
-  FormObj* o = asPlaced(object);
+  FormObj* o = lrplacedops::asPlaced(object);
   switch (n->code) {
     case 3:
       n->link = nullptr;
@@ -564,7 +572,7 @@ std::uint32_t layoutrt::foNotice(UIObject* object, FOnotice* n) {
 }
 
 void layoutrt::foDetach(UIObject* object) {
-  UIManager* m = formOf(object);
+  UIManager* m = lrplacedops::formOf(object);
   FormMgr* f = FMrecord(m);
   if (!f) return;
   if (f->activeObject == object) f->activeObject = nullptr;
@@ -583,8 +591,8 @@ void layoutrt::foDetach(UIObject* object) {
 }
 
 int layoutrt::placedDestroy(UIObject* object, int (*parentDestroy)(UIObject*)) {
-  FormObj* o = asPlaced(object);
-  UIManager* m = formOf(object);
+  FormObj* o = lrplacedops::asPlaced(object);
+  UIManager* m = lrplacedops::formOf(object);
   FormMgr* f = FMrecord(m);
   if (f) {
     if (!(f->state & kFMStNotifyHeld)) {
@@ -596,7 +604,8 @@ int layoutrt::placedDestroy(UIObject* object, int (*parentDestroy)(UIObject*)) {
       if (!(object->modeBits & (0x2 | 0x20 | 0x40)) && !(o->selectState & 0x800)) FMsetNeedsCompile(m, 1);
     }
     const bool run = (f->runState & kFMRunMode) != 0;
-    if (!run && (o->selectState & 0x1) && !(object->modeBits & 0x60) && object->container) selectObject(o, 0);
+    if (!run && (o->selectState & 0x1) && !(object->modeBits & 0x60) && object->container)
+      lrplacedops::selectObject(o, 0);
     // Not built: the report's page cache, and the data-bound objects outside the object that
     // follow a record object inside it (data binding); focus leaving the object in run mode.
     UIop<void (*)(UIObject*)>(object, kFOSlotDetach)(object);
@@ -614,7 +623,7 @@ int layoutrt::placedDestroy(UIObject* object, int (*parentDestroy)(UIObject*)) {
 }
 
 int FOBgetDevice(UIObject* o) {
-  const FormMgr* f = o ? FMrecord(formOf(o)) : nullptr;
+  const FormMgr* f = o ? FMrecord(lrplacedops::formOf(o)) : nullptr;
   if (!f) return 0;
   return (f->displayFlags & kFMDispScreen) ? 1 : 2;
 }

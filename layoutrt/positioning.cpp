@@ -11,7 +11,7 @@ namespace {
 constexpr DWORD kPosCopy = 0x1, kPosRealign = 0x2, kPosNotify = 0x4, kPosFirst = 0x8, kPosLast = 0x10,
                 kPosDelta = 0x20, kPosBeforeFirst = 0x40, kPosAfterLast = 0x80, kPosRange = 0x100,
                 kPosCurrent = 0x200, kPosValidate = 0xC00, kPosInSet = 0x4000, kPosScrolled = 0x8000;
-constexpr int kNoticeMoved = 24, kNoticeScrolled = 25;
+constexpr int kNoticeMoved = 24, kNoticeScrolled = 25, kActionRefreshOutside = 3112;
 
 bool has(const TableLink* l, DWORD bits) { return (l->recordState & bits) != 0; }
 
@@ -88,18 +88,28 @@ int FDMrecordObjectRefresh(UIManager* document, TableLink* link, int outside) {
   FormMgr* f = FMrecord(document);
   if (!f || !link) return 0;
   FDMlinkRun& run = linkRun(link);
-  // Not built: the outside refresh (DataRefreshOutside, the form's answer to another user's
-  // change of the table).
-  if ((run.runState & kRunGuard) || outside) return 0;
-  // A record being edited keeps its changes.
-  if (FMfindEditedLink(f->dataModel)) return 0;
-  link->openState &= ~DWORD(TLS_RECORDS_PENDING);
-  link->recordCount = -1;
-  link->seqNo = -1;
-  FDMmarkRefresh(f->dataModel);
-  link->recordState &= ~kRecOn;
-  const int r = FMrefreshDependants(f, link, 1, 0, 0);
-  FDMexitRefresh(f->dataModel);
+  if (run.runState & kRunGuard) return 0;
+  int r = 0;
+  if (outside) {
+    // Another user changed the table: the object that shows the link refreshes it
+    // (DataRefreshOutside), guarded against a refresh it causes meanwhile.
+    link->openState &= ~DWORD(TLS_STRUCTURE_PENDING);
+    link->recordCount = -1;
+    link->seqNo = -1;
+    run.runState |= kRunGuard;
+    r = FDMdataModelAction(nullptr, link, kActionRefreshOutside);
+    run.runState &= ~kRunGuard;
+  } else {
+    // A record being edited keeps its changes.
+    if (FMfindEditedLink(f->dataModel)) return 0;
+    link->openState &= ~DWORD(TLS_RECORDS_PENDING);
+    link->recordCount = -1;
+    link->seqNo = -1;
+    FDMmarkRefresh(f->dataModel);
+    link->recordState &= ~kRecOn;
+    r = FMrefreshDependants(f, link, 1, 0, 0);
+    FDMexitRefresh(f->dataModel);
+  }
   if (UIObject* focused = FMfocusField(document)) FFmakeRecordCurrent(FFfield(focused), 0);
   FDMupdateRecordStatus(document, nullptr);
   return r;

@@ -229,18 +229,21 @@ int FMbaseMenuStep(UIObject* o, int n, FMmenuRequest* r) {
         // Not built: the items of a chart's properties (the chart objects build their menus).
         return 0;
       }
+      // Each item goes through the object's own step for plain items, which may add its items
+      // before it (at the separator, item 0) or leave it out.
       for (const FixedItem& item : kFixedMenu) {
-        if (item.kind == 3) {
-          AppendMenuA(r->menu, MF_SEPARATOR, 0, nullptr);
-          continue;
-        }
-        char text[48] = {};
-        textId(item.text, text, sizeof text);
+        FMmenuRequest entry = *r;
+        entry.itemCount = item.command;
+        entry.entryFlags = 0;
+        entry.choices = nullptr;
+        entry.text[0] = 0;
+        if (item.kind != 3) textId(item.text, entry.text, sizeof entry.text);
         UINT flags = 0;
         const bool prototype = (r->mode & kModeProto) != 0;
         if (item.kind == 1 && prototype) flags |= MF_DISABLED;
         if (item.kind == 2) flags |= UINT(GetMenuFlag(item.command) & MFLAG_GRAYED) | (prototype ? MF_DISABLED : 0);
-        if (!AppendMenuA(r->menu, MF_STRING | flags, item.command, text)) return kInternal;
+        entry.itemFlags = flags;
+        if (int rc = UIop<UIOpropertyMenuOp>(o, kSlotPropertyMenu)(o, 6, &entry)) return rc;
       }
       return 0;
     case 2: return addItem(o, r);
@@ -252,6 +255,7 @@ int FMbaseMenuStep(UIObject* o, int n, FMmenuRequest* r) {
       return 0;
     case 6: {
       if (r->entryFlags & kEntryLeftOut) return 0;
+      if (r->itemCount == 0) return AppendMenuA(r->menu, MF_SEPARATOR, 0, nullptr) ? 0 : kInternal;
       UINT flags = r->itemFlags;
       if (r->itemCount == 30662) flags = UINT(GetMenuFlag(30662));
       return AppendMenuA(r->menu, MF_STRING | flags, r->itemCount, r->text) ? 0 : kInternal;

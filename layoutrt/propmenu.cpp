@@ -14,7 +14,7 @@
 #include "layoutrt/status.h"
 
 namespace layoutrt {
-namespace {
+namespace lrpropmenu {
 constexpr int kInternal = 33026, kNoAccess = 33859, kNotForObject = 33857;
 constexpr std::uint32_t kFirstItem = 10240, kItems = 300;
 constexpr std::uint32_t kNoProperty = 298;
@@ -86,25 +86,25 @@ int runMenu(UIManager* d, FormMgr* f, UIObject* o, FMmenuRequest* request) {
   d->deferral &= ~kDeletesLocked;
   return FMdeleteDeferred(d);
 }
-}  // namespace
+}  // namespace lrpropmenu
 
 // The placed objects' steps: which items a menu shows, its title and the pages of its sheet.
 int foPropertyMenu(UIObject* o, int n, void* request) {
   // The base steps below the engine's classes.
   auto parent = [](UIObject* object, int step, void* r) { return FMbaseMenuStep(object, step, static_cast<FMmenuRequest*>(r)); };
-  UIManager* form = formOf(o);
+  UIManager* form = lrpropmenu::formOf(o);
   if (n == 6) {
     auto* r = static_cast<FMmenuRequest*>(request);
     const std::uint32_t item = r->itemCount;
     if ((!form && (item == 7213 || item == 7342)) ||
-        (form && (isReport(form) || (r->mode & kFMMenuModeNoDesign))))
+        (form && (lrpropmenu::isReport(form) || (r->mode & kFMMenuModeNoDesign))))
       r->entryFlags |= kFMEntryLeftOut;
   } else if (n == 8) {
     const int rc = parent(o, n, request);
     if (form) return rc;
     auto* r = static_cast<FMsheetRequest*>(request);
     char name[256] = {};
-    const int read = UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, kPropName, name);
+    const int read = UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, lrpropmenu::kPropName, name);
     if (read == 0) {
       std::strncpy(r->caption, name, sizeof r->caption - 1);
       r->caption[sizeof r->caption - 1] = 0;
@@ -113,10 +113,11 @@ int foPropertyMenu(UIObject* o, int n, void* request) {
   } else if (n == 9) {
     auto* r = static_cast<FMsheetRequest*>(request);
     if (form) {
-      if (r->property == kPropVarEvur && r->row == 5 && isReport(form)) r->row = 7;
+      if (r->property == lrpropmenu::kPropVarEvur && r->row == 5 && lrpropmenu::isReport(form)) r->row = 7;
     } else {
-      if (r->property == kPropVarEvur || r->property == kPropDesign) return kNoAccess;
-      if (r->property == kPropClass && !(o->objectFlags & kUIOPrototype)) r->row = 28;
+      if (r->property == lrpropmenu::kPropVarEvur || r->property == lrpropmenu::kPropDesign)
+        return lrpropmenu::kNoAccess;
+      if (r->property == lrpropmenu::kPropClass && !(o->objectFlags & kUIOPrototype)) r->row = 28;
     }
   }
   return parent(o, n, request);
@@ -131,7 +132,7 @@ int fmPropertyMenu(UIObject* o, int n, void* request) {
   if (n == 6) {
     auto* r = static_cast<FMmenuRequest*>(request);
     if (r->itemCount == 0) {
-      if (!isReport(d) && library) return 0;
+      if (!lrpropmenu::isReport(d) && library) return 0;
       FMmenuRequest item = *r;
       item.itemCount = 7328;
       loadText(4189, item.text, 48);
@@ -149,8 +150,10 @@ int fmPropertyMenu(UIObject* o, int n, void* request) {
     if (library && (id == 7213 || (id >= 30651 && id <= 30653) || id == 7225)) r->entryFlags |= kFMEntryLeftOut;
   } else if (n == 9) {
     auto* r = static_cast<FMsheetRequest*>(request);
-    if ((r->property == kPropPattern && isReport(d)) || r->property == kPropDialogForm) return kNoAccess;
-    if (r->property == kPropClass) r->row = isReport(d) ? 38 : 34;
+    if ((r->property == lrpropmenu::kPropPattern && lrpropmenu::isReport(d)) ||
+        r->property == lrpropmenu::kPropDialogForm)
+      return lrpropmenu::kNoAccess;
+    if (r->property == lrpropmenu::kPropClass) r->row = lrpropmenu::isReport(d) ? 38 : 34;
   }
   return parent(o, n, request);
 }
@@ -159,36 +162,37 @@ int fmPropertyMenu(UIObject* o, int n, void* request) {
 using namespace layoutrt;
 
 int CTRLpushMenuInfo(HWND desktop) {
-  tables()[desktop].emplace_back();
+  lrpropmenu::tables()[desktop].emplace_back();
   return 0;
 }
 
 void CTRLpopMenuInfo(HWND desktop) {
-  auto it = tables().find(desktop);
-  if (it == tables().end() || it->second.empty()) return;
+  auto it = lrpropmenu::tables().find(desktop);
+  if (it == lrpropmenu::tables().end() || it->second.empty()) return;
   it->second.pop_back();
-  if (it->second.empty()) tables().erase(it);
+  if (it->second.empty()) lrpropmenu::tables().erase(it);
 }
 
 int CTRLaddMenuInfo(HWND desktop, const FMmenuInfo* entry) {
-  std::vector<FMmenuInfo>* t = currentTable(desktop);
-  if (!t || !entry || t->size() >= kItems) return kInternal;
+  std::vector<FMmenuInfo>* t = lrpropmenu::currentTable(desktop);
+  if (!t || !entry || t->size() >= lrpropmenu::kItems) return lrpropmenu::kInternal;
   t->push_back(*entry);
   return 0;
 }
 
 int CTRLgetMenuInfo(HWND desktop, std::uint32_t command, FMmenuInfo* out) {
-  const std::vector<FMmenuInfo>* t = currentTable(desktop);
-  if (!t || !out || command < kFirstItem || command - kFirstItem >= t->size()) return kInternal;
-  *out = (*t)[command - kFirstItem];
+  const std::vector<FMmenuInfo>* t = lrpropmenu::currentTable(desktop);
+  if (!t || !out || command < lrpropmenu::kFirstItem || command - lrpropmenu::kFirstItem >= t->size())
+    return lrpropmenu::kInternal;
+  *out = (*t)[command - lrpropmenu::kFirstItem];
   return 0;
 }
 
 int FMapplyMenuProperty(UIManager* document, UIObject* object, std::uint32_t command) {
-  if (!FMrecord(document)) return kInternal;
+  if (!FMrecord(document)) return lrpropmenu::kInternal;
   UIObject* o = object ? object : document;
   FMmenuInfo info{};
-  if (int rc = CTRLgetMenuInfo(desktopOf(document), command, &info)) return rc;
+  if (int rc = CTRLgetMenuInfo(lrpropmenu::desktopOf(document), command, &info)) return rc;
   if (info.flags & kFMInfoNothing) return 0;
   alignas(8) std::uint8_t value[256] = {};
   if (info.flags & kFMInfoValue) {
@@ -201,15 +205,15 @@ int FMapplyMenuProperty(UIManager* document, UIObject* object, std::uint32_t com
   } else if (info.flags & kFMInfoChooser) {
     UIop<UIOpropertyOp>(o, kSlotGetProperty)(o, info.property, value);
     auto chooser = reinterpret_cast<FMmenuChooser>(info.value);
-    if (!chooser || !chooser(desktopOf(document), value, info.property, o)) return 0;
+    if (!chooser || !chooser(lrpropmenu::desktopOf(document), value, info.property, o)) return 0;
     if (info.flags & kFMInfoPage) {
       // Not built: the tear-off palette of the designer (FOBrefreshTearOff).
       return 0;
     }
   } else {
-    return kInternal;
+    return lrpropmenu::kInternal;
   }
-  if ((info.property & 0xFFFF) == kNoProperty) return 0;
+  if ((info.property & 0xFFFF) == lrpropmenu::kNoProperty) return 0;
   FMclearUndoStack(document);
   return UIop<UIOpropertyOp>(o, kSlotPutProperty)(o, info.property, value);
 }
@@ -218,15 +222,17 @@ int FMpropertyMenu(UIManager* document, UIObject* object, int kind, int, const P
   FormMgr* f = FMrecord(document);
   ShowCursor(TRUE);
   if (!f || !object) return 0;
-  if ((f->runState & kFMRunMode) || (f->interactionFlags & kBusyStates)) return int(f->interactionFlags & kBusyStates);
+  if ((f->runState & kFMRunMode) || (f->interactionFlags & lrpropmenu::kBusyStates))
+    return int(f->interactionFlags & lrpropmenu::kBusyStates);
   if (object != f->activeObject && f->activeObject) {
     // Not built: ending the active object's in-place editing (FMactivate of the document window).
     f->activeObject = nullptr;
   }
   f->pressObject = object;
-  f->interactionFlags |= kMenuRunning;
-  if (FormObj* p = placed(object); p && !(p->selectState & 0x1) && (p->formFlags & kFOSelectable) && !(kind & 0x4)) {
-    deselectAll(document);
+  f->interactionFlags |= lrpropmenu::kMenuRunning;
+  if (FormObj* p = lrpropmenu::placed(object);
+      p && !(p->selectState & 0x1) && (p->formFlags & kFOSelectable) && !(kind & 0x4)) {
+    lrpropmenu::deselectAll(document);
     selectPlaced(p, 3);
   }
   if (object->cls && object->cls->key == kFMTypeGraph) {
@@ -236,16 +242,16 @@ int FMpropertyMenu(UIManager* document, UIObject* object, int kind, int, const P
   request.window = document->window;
   if (point) request.point[0] = point->x, request.point[1] = point->y;
   request.extra = extra;
-  return runMenu(document, f, object, &request);
+  return lrpropmenu::runMenu(document, f, object, &request);
 }
 
 int FMpropertyMenuAt(UIManager* document, UIObject* object, const POINT* screen) {
   FormMgr* f = FMrecord(document);
-  if (!f) return kInternal;
+  if (!f) return lrpropmenu::kInternal;
   if (!object) {
     if ((f->runState & kFMRunMemoView) && f->activeObject)
       object = f->activeObject;
-    else if (UIObject* s = firstSelected(document))
+    else if (UIObject* s = lrpropmenu::firstSelected(document))
       object = s;
     else
       object = document;
@@ -272,7 +278,7 @@ int FMpropertyMenuAt(UIManager* document, UIObject* object, const POINT* screen)
 // destroyed meanwhile leaves the document to end the menu.
 int FDMinspectObject(UIManager* document, UIObject* object, const LongPoint* point, int keyboard) {
   FormMgr* f = FMrecord(document);
-  if (!f || !object) return kInternal;
+  if (!f || !object) return lrpropmenu::kInternal;
   FMmenuRequest request{};
   POINT at{};
   if (point) {
@@ -293,18 +299,18 @@ int FDMinspectObject(UIManager* document, UIObject* object, const LongPoint* poi
   request.window = document->window;
   request.point[0] = at.x, request.point[1] = at.y;
   if (keyboard) request.mode |= 0x40;
-  f->interactionFlags |= kMenuRunning;
+  f->interactionFlags |= lrpropmenu::kMenuRunning;
   f->menuObject = object;
-  int rc = step(object, 0, &request);
+  int rc = lrpropmenu::step(object, 0, &request);
   if (rc == 0) {
-    rc = step(object, 1, &request);
-    if (rc == kNoAccess || rc == kNotForObject) FMshowStatusId(document, 28203);
-    step(object, 4, &request);
+    rc = lrpropmenu::step(object, 1, &request);
+    if (rc == lrpropmenu::kNoAccess || rc == lrpropmenu::kNotForObject) FMshowStatusId(document, 28203);
+    lrpropmenu::step(object, 4, &request);
   }
-  f->interactionFlags &= ~kMenuRunning;
+  f->interactionFlags &= ~lrpropmenu::kMenuRunning;
   UIObject* ending = f->menuObject ? f->menuObject : document;
   f->menuObject = nullptr;
-  step(ending, 5, &request);
+  lrpropmenu::step(ending, 5, &request);
   return rc;
 }
 
@@ -320,9 +326,9 @@ void FMpropertyDialogForObject(UIManager* document, UIObject* object) {
   FormMgr* f = FMrecord(document);
   if (!f || !object || object == document) return;
   f->menuObject = object;
-  f->interactionFlags |= kMenuRunning;
+  f->interactionFlags |= lrpropmenu::kMenuRunning;
   const std::uint32_t deferral = document->deferral;
-  document->deferral |= kDeferDeletes;
+  document->deferral |= lrpropmenu::kDeferDeletes;
   FMmenuRequest request{};
   request.window = document->window;
   LongRect r{};
@@ -330,17 +336,17 @@ void FMpropertyDialogForObject(UIManager* document, UIObject* object) {
   LongPoint at{r.left, r.top}, px{};
   UIop<UIMpointsOp>(document, kSlotPos2Pix)(document, &px, &at, 1);
   request.point[0] = px.x, request.point[1] = px.y;
-  if (step(object, 0, &request) == 0) {
-    step(object, 1, &request);
-    step(object, 4, &request);
-    f->interactionFlags &= ~kMenuRunning;
-    step(object, 5, &request);
+  if (lrpropmenu::step(object, 0, &request) == 0) {
+    lrpropmenu::step(object, 1, &request);
+    lrpropmenu::step(object, 4, &request);
+    f->interactionFlags &= ~lrpropmenu::kMenuRunning;
+    lrpropmenu::step(object, 5, &request);
   }
-  f->interactionFlags &= ~kMenuRunning;
-  if (!(deferral & kDeletesLocked)) {
+  f->interactionFlags &= ~lrpropmenu::kMenuRunning;
+  if (!(deferral & lrpropmenu::kDeletesLocked)) {
     // Deletions held while the menu ran are carried out (held, they would wait for ever).
-    document->deferral &= ~kDeletesLocked;
+    document->deferral &= ~lrpropmenu::kDeletesLocked;
     FMdeleteDeferred(document);
   }
-  deselectAll(document);
+  lrpropmenu::deselectAll(document);
 }

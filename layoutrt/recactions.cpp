@@ -12,6 +12,7 @@
 #include "layoutrt/commands.h"
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/status.h"
+#include "maker/menuflags.h"
 
 namespace layoutrt {
 namespace {
@@ -61,7 +62,7 @@ constexpr int kStatusEditMode = 28194, kStatusLocking = 28290, kStatusLockedHere
 constexpr int kInfiniteInsert = 33873, kInsertHere = 33806, kCannotUndelete = 33867, kCannotModify = 33871;
 constexpr DWORD kPosUsual = 0x307, kPosFirst = 0x8, kPosLast = 0x10, kPosDelta = 0x20, kPosValidate = 0xC00;
 constexpr int kNoticeInserted = 27, kNoticeDeleted = 28, kEditCommitField = 2574;
-constexpr UINT kCmdDesign = 7400;
+constexpr UINT kCmdDesign = 7400, kCmdEditData = 7394, kCmdViewData = 7410;
 constexpr DWORD kViewMode = TLN_READ_ONLY;
 
 bool has(const TableLink* l, DWORD bits) { return l && (l->recordState & bits) != 0; }
@@ -348,6 +349,14 @@ int FDMmoveRecord(UIManager* document, UIObject* object, TableLink* link, std::i
   return r;
 }
 
+namespace {
+// Edit Data and View Data show which of the two modes the form is in.
+void markEditMenu(bool editing) {
+  SetMenuFlag(kCmdEditData, editing ? kFMMenuChosen : kFMMenuEnabled);
+  SetMenuFlag(kCmdViewData, editing ? kFMMenuEnabled : kFMMenuChosen);
+}
+}  // namespace
+
 int FDMinEditMode(UIManager* document) { return editMode(FMrecord(document)) ? 1 : 0; }
 
 int FDMbeginEdit(UIManager* document) {
@@ -365,6 +374,8 @@ int FDMbeginEdit(UIManager* document) {
     FMshowStatusId(document, kStatusEditMode);
   }
   FMupdateModeWindow(document);
+  // Not built: the run toolbar's refresh (the design services).
+  markEditMenu(true);
   return 0;
 }
 
@@ -394,6 +405,10 @@ int FDMendEdit(UIManager* document, int force) {
     FMsetTitle(document, nullptr);
   }
   FMupdateModeWindow(document);
+  // The menu marks follow the form that has the focus. Not built: the run toolbar's refresh.
+  HWND focus = GetFocus();
+  if (document->window && focus && (focus == document->window || IsChild(document->window, focus)))
+    markEditMenu(editMode(f));
   return r;
 }
 

@@ -3,7 +3,7 @@
 
 #include "objsvc/props.h"
 
-namespace {
+namespace lrreportplace {
 constexpr std::uint32_t kPropFitHeight = 54, kPropBreakable = 56, kPropShrinkable = 181;
 constexpr std::uint32_t kCondAlternate = 0x100, kCondNotAlternate = 0x200, kNeverPlaced = 0x80000000u;
 
@@ -11,21 +11,24 @@ bool logical(UIObject* o, std::uint32_t id) {
   std::uint16_t v = 0;
   return o && UIOgetProperty(o, id, &v) == 0 && v;
 }
-}  // namespace
+}  // namespace lrreportplace
 
 int Can_Instantiate(UIObject* object, UIObject* target, std::int32_t height) {
   if (!object) return kFONeverPlaced;
-  if (object->objectFlags & kNeverPlaced) return kFONeverPlaced;
+  if (object->objectFlags & lrreportplace::kNeverPlaced) return kFONeverPlaced;
   if (DescendedFrom(object, kFMTypeFormObj)) {
     const std::uint32_t conditional = static_cast<FormObj*>(object)->formFlags;
     // Not built: the report engine's alternate-page state; until it stands every page is a
     // plain one.
     const bool alternate = false;
-    if ((conditional & kCondAlternate) && alternate) return kFONeverPlaced;
-    if ((conditional & kCondNotAlternate) && !alternate) return kFONeverPlaced;
+    if ((conditional & lrreportplace::kCondAlternate) && alternate) return kFONeverPlaced;
+    if ((conditional & lrreportplace::kCondNotAlternate) && !alternate) return kFONeverPlaced;
   }
   if (height < 0) return kFOTooLarge;
-  if (logical(object, kPropFitHeight) || logical(object, kPropShrinkable) || logical(object, kPropBreakable)) return 0;
-  if (height >= object->height || !logical(target, kPropFitHeight)) return 0;
+  if (lrreportplace::logical(object, lrreportplace::kPropFitHeight) ||
+      lrreportplace::logical(object, lrreportplace::kPropShrinkable) ||
+      lrreportplace::logical(object, lrreportplace::kPropBreakable))
+    return 0;
+  if (height >= object->height || !lrreportplace::logical(target, lrreportplace::kPropFitHeight)) return 0;
   return kFOTooLarge;
 }

@@ -9,7 +9,7 @@
 #include "layoutrt/data.h"
 
 namespace layoutrt {
-namespace {
+namespace lrresync {
 
 constexpr int kNotEquivalent = 33846, kIndexAccepted[] = {10756, 10757, 10766};
 constexpr DWORD kTakeFilter = 0x01, kTakeRange = 0x02, kKeepRecord = 0x04, kReapply = 0x10, kKeepOnFailure = 0x20;
@@ -24,7 +24,7 @@ bool indexAnswerAccepted(int r) {
   return false;
 }
 
-}  // namespace
+}  // namespace lrresync
 }  // namespace layoutrt
 
 using namespace layoutrt;
@@ -54,30 +54,31 @@ int FMresynchDataModel(UIObject* object, TableLink* link, TableLink* source, std
   if (!source->cursor || !link->cursor) return kFDMInvalidTable;
   const int at = fmEngine().getRecord(source->cursor, 0, nullptr, nullptr);
   const bool atBeginning = at == ZQE_BOF, atEnd = at == ZQE_EOF;
-  if (!FMsameTableStructure(link, source)) return kNotEquivalent;
+  if (!FMsameTableStructure(link, source)) return lrresync::kNotEquivalent;
   if (const int r = FDMcommitObjectRecord(document, link, 1, nullptr)) return r;
   // A detail keeps its own filter and range.
-  if (link->master) options &= ~(kTakeFilter | kTakeRange);
+  if (link->master) options &= ~(lrresync::kTakeFilter | lrresync::kTakeRange);
   // Not built: finding the record among the rows of a repeated record region and moving the
   // focus there (the record containers).
   bool touched = false;
-  if (options & (kTakeFilter | kTakeRange | kReapply)) {
+  if (options & (lrresync::kTakeFilter | lrresync::kTakeRange | lrresync::kReapply)) {
     touched = true;
     FLinitTableVtable(link);
-    if (options & (kTakeFilter | kTakeRange))
-      FMinheritFilter(link, source, (options & kTakeFilter) ? 1 : 0, (options & kTakeRange) ? 1 : 0);
-    const int r = FMswitchIndex(link, (options & kKeepRecord) ? 1 : 0);
-    if (!indexAnswerAccepted(r)) return r;
+    if (options & (lrresync::kTakeFilter | lrresync::kTakeRange))
+      FMinheritFilter(link, source, (options & lrresync::kTakeFilter) ? 1 : 0,
+                      (options & lrresync::kTakeRange) ? 1 : 0);
+    const int r = FMswitchIndex(link, (options & lrresync::kKeepRecord) ? 1 : 0);
+    if (!lrresync::indexAnswerAccepted(r)) return r;
     FMnewCurProps(link);
   }
-  BYTE* mark = (options & kKeepOnFailure) && !atBeginning && !atEnd ? FMbookMark(link) : nullptr;
+  BYTE* mark = (options & lrresync::kKeepOnFailure) && !atBeginning && !atEnd ? FMbookMark(link) : nullptr;
   int r = atBeginning ? fmEngine().setToBegin(link->cursor)
           : atEnd     ? fmEngine().setToEnd(link->cursor)
                       : fmEngine().setToCursor(link->cursor, source->cursor);
   if (atBeginning)
-    link->recordState |= kPlacedBeforeFirst;
+    link->recordState |= lrresync::kPlacedBeforeFirst;
   else
-    link->recordState &= ~kPlacedBeforeFirst;
+    link->recordState &= ~lrresync::kPlacedBeforeFirst;
   if (r == 0) {
     const int reread = mark ? fmEngine().getRecord(link->cursor, 0, link->recordBuffer, nullptr) : 0;
     if (mark && reread != 0 && reread != ZQE_BOF && reread != ZQE_EOF) {
@@ -92,13 +93,15 @@ int FMresynchDataModel(UIObject* object, TableLink* link, TableLink* source, std
       link->windowRow = atEnd ? (link->windowSize > 0 ? link->windowSize - 1 : 0) : 0;
       FMresynchRecord(link, 0);
       const int shown = FDMpositionLink(document, object, link, -1, 0,
-                                        atBeginning ? kShowAtBeginning : atEnd ? kShowAtEnd : kShowAfterResync);
-      if (options & kKeepOnFailure) r = shown;
+                                        atBeginning ? lrresync::kShowAtBeginning
+                                        : atEnd     ? lrresync::kShowAtEnd
+                                                    : lrresync::kShowAfterResync);
+      if (options & lrresync::kKeepOnFailure) r = shown;
     }
   }
   if (touched) {
     FOnotice n{};
-    n.code = kNoticeIndexChanged;
+    n.code = lrresync::kNoticeIndexChanged;
     n.link = link;
     FMnotify(document, &n);
   }
@@ -116,7 +119,7 @@ TableLink* FMgetObjectTable(UIObject* object) {
     }
     if (!DescendedFrom(o, kFMTypeFormObj)) continue;
     FOnotice n{};
-    n.code = kNoticeLinkOfObject;
+    n.code = lrresync::kNoticeLinkOfObject;
     n.object = o;
     FOnotify(o, &n);
     if (n.link) return n.link;
@@ -135,14 +138,14 @@ int FMnewIndex(UIManager* document) {
   // The answers of an index switch that keep the record where it can are accepted, as a
   // resynchronisation accepts them.
   int r = FMswitchIndex(root, 1);
-  if (!indexAnswerAccepted(r)) return r;
+  if (!lrresync::indexAnswerAccepted(r)) return r;
   if ((r = FMnewCurProps(root)) != 0) return r;
   r = FMsetRangeCursor(root);
-  if (!indexAnswerAccepted(r)) return r;
+  if (!lrresync::indexAnswerAccepted(r)) return r;
   // The cursor kept its record; the buffer is read again under the new layout.
   FMresynchRecord(root, 1);
   FOnotice n{};
-  n.code = kNoticeIndexChanged;
+  n.code = lrresync::kNoticeIndexChanged;
   n.link = root;
   FMnotify(document, &n);
   return 0;

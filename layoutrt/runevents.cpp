@@ -97,9 +97,15 @@ void showStatusEvent(UIManager* document, kelBasicEvent* e) {
   if (!f || (f->run.deferFlags & kFDMStatusHeld)) return;
   auto* s = reinterpret_cast<kelStatusEvent*>(e);
   const auto* value = reinterpret_cast<const ValueProp*>(s->value);
-  // Not built: status values of the other kinds, which are converted to text before showing.
-  if (value->type != kVTText) return;
-  const char* text = VPtext(value);
+  const char* text = nullptr;
+  char converted[256];
+  if (value->type == kVTText) {
+    text = VPtext(value);
+  } else {
+    // A value of another kind is shown as its text; one that has none is not shown.
+    if (PRgetValueAsText(const_cast<ValueProp*>(value), converted, sizeof converted)) return;
+    text = converted;
+  }
   const std::int32_t area = e->reason;
   FMsetStatusText(document, text ? text : "", area, 0);
 }

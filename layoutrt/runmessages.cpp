@@ -5,6 +5,7 @@
 #include "coresvc/errstack.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
+#include "kelexec/kelexec.h"
 #include "internal.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/display.h"
@@ -94,9 +95,22 @@ LRESULT command(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPa
       }
       return 0;
     }
-    case 7463:
-      // Not built: the outside refresh of a link (notice 38, DataRefreshOutside).
+    case 7463: {
+      // Another user changed a shown table: once the tables are open the objects hear of it and
+      // the form refreshes the link from outside.
+      auto* link = reinterpret_cast<TableLink*>(lParam);
+      if (!link || !f->dataModel || !FMtablePointerWalk(f->dataModel, link)) return 0;
+      if (!(link->openState & TLS_STRUCTURE_PENDING)) return 0;
+      link->notifyState &= ~DWORD(TLN_STRUCTURE_POSTED);
+      if (tablesOpen(f)) {
+        FOnotice n{};
+        n.code = 38;
+        n.link = link;
+        FMnotify(m, &n);
+        FDMrecordObjectRefresh(m, link, 1);
+      }
       return 0;
+    }
     case 7464:
       f->run.mouseFlags |= kFDMToolbarGuard;
       FDMmenuEvent(m, WM_COMMAND, id, lParam);
@@ -187,7 +201,8 @@ LRESULT keyDown(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPa
     ShowWindow(f->frame, SW_RESTORE);
     return 0;
   }
-  // Not built: Ctrl+Break's break flag of the application record (the script run time's watch).
+  // Ctrl+Break stops a running script at its next statement; the key is translated as well.
+  if (wParam == VK_CANCEL) kelexec::kelSetControlBreakHit();
   if (f->run.deferFlags & kFDMKeyDownGuard) {
     OutputDebugStringA("Recursive keydown!\n\r");
     return 0;
@@ -211,8 +226,12 @@ LRESULT sysKeyDown(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM 
   }
   if ((lParam & (1 << 29)) && wParam != VK_MENU) {
     if (wParam >= VK_PRIOR && wParam <= VK_DOWN) {
-      // Not built: the application record's choice of sending the Alt cursor keys to the system.
-      FDMtranslateKey(m, int(wParam), lParam);
+      // With Alt key-pad characters on, these are the key-pad digits of a character being typed.
+      const APInfo* app = AppGetInfo();
+      if (app && (app->flags & APF_ALTKEYPAD))
+        toSystem = true;
+      else
+        FDMtranslateKey(m, int(wParam), lParam);
     } else if (wParam >= VK_NUMPAD0 && wParam <= VK_NUMPAD9) {
       toSystem = true;
     } else {

@@ -12,6 +12,7 @@
 #include "coresvc/tablelink.h"
 #include "dataint.h"
 #include "layoutrt/calc.h"
+#include "layoutrt/listbutton.h"
 #include "layoutrt/summary.h"
 #include "internal.h"
 #include "kelrun/ui/events.h"
@@ -286,8 +287,9 @@ int FDMdataMode(UIManager* document) {
   FMreleaseDC(document);
   if (!(f->windowState & kHiddenWaiting) && document->window &&
       (GetFocus() == document->window || (f->run.runFlags & kFDMWindowShown))) {
-    // Not built: the run-mode toolbar (command 7464 to the design services' toolbar).
-    (void)kShowRunToolbar;
+    // The run-mode toolbar comes up through the form's own command, which its methods see.
+    SendMessageA(document->window, WM_COMMAND, kShowRunToolbar, 0);
+    FMupdateModeWindow(document);
   }
   if ((f->windowState & kPopupDialog) && (f->windowStyle & kFMWsModal) && !(f->runState & (kDesignOpened | kNoWait)) &&
       !(runFlagsBefore & (kFDMLoadedByScript | kFDMSkipWait)))
@@ -514,11 +516,43 @@ void FDMdeferredUpdate(UIManager* document, int keepBracket) {
   if ((f->run.windowBits & kFDMRepaintAll) && document->window) InvalidateRect(document->window, nullptr, FALSE);
 }
 
+namespace {
+bool within(const RECT& r, POINT p) { return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom; }
+
+// Whether the mouse has left a form that has the focus while it was over one of its objects:
+// outside the form window's client area, or, for a form inside the desktop, outside the desktop
+// or outside the object it was over (edges count as inside). No mouse message tells of that.
+bool mouseHasLeft(UIManager* document, FormMgr* f) {
+  HWND window = document->window;
+  if (!window || !f->run.mouseWithinObject) return false;
+  HWND focus = GetFocus();
+  if (!focus || (focus != window && !IsChild(window, focus))) return false;
+  POINT screen{};
+  if (!GetCursorPos(&screen)) return false;
+  POINT p = screen;
+  ScreenToClient(window, &p);
+  RECT client{};
+  GetClientRect(window, &client);
+  if (!within(client, p)) return true;
+  if (f->windowState & kTopLevel) return false;
+  const APInfo* app = AppGetInfo();
+  RECT desktop{};
+  if (app && app->hwndDesktop && GetWindowRect(app->hwndDesktop, &desktop) && !within(desktop, screen)) return true;
+  UIObject* o = f->run.mouseWithinObject;
+  if (o->objectFlags & kUIOManager) return false;
+  LongPoint at{p.x, p.y};
+  UIop<UIMpointsOp>(document, kSlotPix2Pos)(document, &at, &at, 1);
+  LongRect bounds{};
+  GlobalObjectBounds(o, &bounds);
+  return at.x < bounds.left || at.x > bounds.right || at.y < bounds.top || at.y > bounds.bottom;
+}
+}  // namespace
+
 void FDMidleTick(UIManager* document) {
   FormMgr* f = FMrecord(document);
   if (!f || !(f->run.modeFlags & kFDMEventsOn)) return;
   FDMserveRecordStatus(document);
-  // Not built: the mouse leaving the objects (the mouse events).
+  if (mouseHasLeft(document, f)) FDMmouseLeave(document);
   if (f->run.runFlags & kFDMTimerNotify) {
     FOnotice n{};
     n.code = 35;

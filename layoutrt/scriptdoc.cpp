@@ -12,7 +12,7 @@
 #include "layoutrt/designdialogs.h"
 #include "layoutrt/runmode.h"
 
-namespace {
+namespace lrscriptdoc {
 constexpr std::uint32_t kHiddenWindow = 0x4000, kTopLevelWindow = 0x200;
 constexpr int kMaxScriptSource = 65500;
 constexpr int kCannotAccess = 33859;
@@ -111,23 +111,23 @@ LRESULT libraryWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, L
       return FDMwndProc(m, window, message, wParam, lParam);
   }
 }
-}  // namespace
+}  // namespace lrscriptdoc
 
 void layoutrt::installRunClassOps(UIClassInfo& c) {
   const std::string_view name = c.className;
   if (name == "FormData") {
-    c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(formDataCreate);
-    c.ops[kSlotCallHandler] = reinterpret_cast<UIOpSlot>(formDataCallHandler);
+    c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(lrscriptdoc::formDataCreate);
+    c.ops[kSlotCallHandler] = reinterpret_cast<UIOpSlot>(lrscriptdoc::formDataCallHandler);
     c.ops[kSlotWndProc] = reinterpret_cast<UIOpSlot>(FDMwndProc);
-    c.ops[kSlotUpdateWindow] = reinterpret_cast<UIOpSlot>(formDataUpdateWindow);
+    c.ops[kSlotUpdateWindow] = reinterpret_cast<UIOpSlot>(lrscriptdoc::formDataUpdateWindow);
   } else if (name == "Script") {
-    c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(scriptCreate);
-    c.ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(scriptPutProperty);
-    c.ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(scriptGetProperty);
-    c.ops[kSlotWndProc] = reinterpret_cast<UIOpSlot>(scriptWndProc);
+    c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(lrscriptdoc::scriptCreate);
+    c.ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrscriptdoc::scriptPutProperty);
+    c.ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrscriptdoc::scriptGetProperty);
+    c.ops[kSlotWndProc] = reinterpret_cast<UIOpSlot>(lrscriptdoc::scriptWndProc);
   } else if (name == "Library") {
-    c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(libraryCreate);
-    c.ops[kSlotWndProc] = reinterpret_cast<UIOpSlot>(libraryWndProc);
+    c.ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(lrscriptdoc::libraryCreate);
+    c.ops[kSlotWndProc] = reinterpret_cast<UIOpSlot>(lrscriptdoc::libraryWndProc);
   }
 }
 
@@ -164,7 +164,7 @@ int FMmakeScript(HWND desktop, const char* title, const char* sourcePath) {
     rc = kFMInternal;
   } else {
     const DWORD size = GetFileSize(in, nullptr);
-    if (size == INVALID_FILE_SIZE || size > DWORD(kMaxScriptSource)) {
+    if (size == INVALID_FILE_SIZE || size > DWORD(lrscriptdoc::kMaxScriptSource)) {
       rc = kFMInternal;
     } else {
       char* text = static_cast<char*>(std::malloc(std::size_t(size) + 1));

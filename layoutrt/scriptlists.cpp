@@ -9,7 +9,7 @@
 #include "objsvc/methods.h"
 
 namespace layoutrt {
-namespace {
+namespace lrscriptlists {
 
 int listOf(std::uint32_t object, char* fileName, int size, HTXTLIST* list) {
   if (size > 0) fileName[0] = 0;
@@ -98,5 +98,5 @@ struct Registration {
   }
 } gRegistration;
 
-}  // namespace
+}  // namespace lrscriptlists
 }  // namespace layoutrt

@@ -21,7 +21,7 @@
 #include "win32/variant.h"
 #include "zqe/zqe.h"
 
-namespace {
+namespace lrscriptplay {
 using namespace layoutrt;
 using namespace layoutrt::display;
 
@@ -211,7 +211,7 @@ unsigned playForOutside(APInfo* info, VARIANT* out, const std::function<void(kel
   if (UIManager* d = documentOf(handle)) UIOdestroy(d);
   return 0;
 }
-}  // namespace
+}  // namespace lrscriptplay
 
 int kelScriptPlay(kelDatum* result, const char* name) {
   kelDisplay script;
@@ -225,12 +225,12 @@ int kelScriptPlay(kelDatum* result, const char* name) {
   int code = 0;
   try {
     if (kelDisplay::openDocument(&script, &request)) {
-      if (kelDatum* slot = kelDisplay::waitFor(&script)) takeSlot(slot, result);
+      if (kelDatum* slot = kelDisplay::waitFor(&script)) lrscriptplay::takeSlot(slot, result);
       // A script that closed itself is gone already.
       if (kelDisplay::hasDocumentWindow(&script)) kelDisplay::closeDocument(&script);
     } else {
       kelDisplay::clear(&script);
-      warn(kErrPlayNotFound, name ? name : "");
+      layoutrt::display::warn(kErrPlayNotFound, name ? name : "");
       code = kErrPlayNotFound;
     }
   } catch (...) {
@@ -243,12 +243,12 @@ int kelScriptPlay(kelDatum* result, const char* name) {
 
 int kelScriptCompileText(HWND frameWindow, const char* fileName, const char* text, const char* declarations) {
   UIManager* document = CreateDesignManager(frameWindow, nullptr, 0, 4, 4, nullptr, nullptr);
-  if (!document) return kOutOfMemory;
+  if (!document) return lrscriptplay::kOutOfMemory;
   if (fileName && *fileName) FMsetDocumentPath(document, fileName, fileName);
   auto* d = static_cast<FormDocument*>(static_cast<UIObject*>(document));
   int code = 0;
   if (!DSGNgiveName(document) || !d->fileName || !*d->fileName) {
-    code = kNoName;
+    code = lrscriptplay::kNoName;
   } else {
     std::string source;
     source.reserve(std::strlen(text ? text : "") + std::strlen(declarations ? declarations : "") + 64);
@@ -263,10 +263,10 @@ int kelScriptCompileText(HWND frameWindow, const char* fileName, const char* tex
     if (!code) {
       const int twirl = CompSetTwirl(0);
       if (!SaveDesign(document, 1)) {
-        warn(kErrPlayNotFound, fileName);
+        layoutrt::display::warn(kErrPlayNotFound, fileName);
         code = kErrPlayNotFound;
       } else if (DsvtDocumentInfo* info = DsvtDocumentOf(document); info && (info->state & kDocNeedsCompile)) {
-        warn(kErrSyntaxElsewhere);
+        layoutrt::display::warn(kErrSyntaxElsewhere);
         code = kErrSyntaxElsewhere;
       }
       CompSetTwirl(twirl);
@@ -277,19 +277,20 @@ int kelScriptCompileText(HWND frameWindow, const char* fileName, const char* tex
 }
 
 int kelScriptExecuteString(kelDatum* result, const char* text, const char* declarations) {
-  HWND frame = desktopWindow();
-  TemporaryScript file;
+  HWND frame = layoutrt::display::desktopWindow();
+  lrscriptplay::TemporaryScript file;
   if (!file.make()) {
-    warn(kErrPlayNotFound, "__Q");
+    layoutrt::display::warn(kErrPlayNotFound, "__Q");
     return kErrPlayNotFound;
   }
   int code = 0;
   {
-    OwnerOnlyFiles ownerOnly;
+    lrscriptplay::OwnerOnlyFiles ownerOnly;
     code = kelScriptCompileText(frame, file.name(), text, declarations);
   }
   file.restrict();
-  if (code == 0 || (code == kErrSyntaxElsewhere && !automationRun())) code = kelScriptPlay(result, file.name());
+  if (code == 0 || (code == kErrSyntaxElsewhere && !lrscriptplay::automationRun()))
+    code = kelScriptPlay(result, file.name());
   kelexec::YieldNow(frame, 100);
   return code;
 }
@@ -330,7 +331,7 @@ int scriptRun(int, kelDatum* const* a, kelDatum* r) {
     FMdesignMode(document);
   }
   kelexec::kelSetSelf(saved.self);
-  if (UIManager* running = runningForm()) takeSlot(returnSlotOf(running), r);
+  if (UIManager* running = runningForm()) lrscriptplay::takeSlot(returnSlotOf(running), r);
   return 1;
 }
 
@@ -359,11 +360,13 @@ int systemExecuteString(int n, kelDatum* const* a, kelDatum* r) {
 }  // namespace layoutrt::display
 
 unsigned RunScriptEx(APInfo* info, const char* scriptName, VARIANT* result) {
-  return playForOutside(info, result, [&](kelDatum* r) { kelScriptPlay(r, scriptName ? scriptName : ""); });
+  return lrscriptplay::playForOutside(info, result,
+                                      [&](kelDatum* r) { kelScriptPlay(r, scriptName ? scriptName : ""); });
 }
 
 unsigned PlayStringEx(APInfo* info, const char* text, const char* declarations, VARIANT* result) {
-  return playForOutside(info, result, [&](kelDatum* r) { kelScriptExecuteString(r, text ? text : "", declarations); });
+  return lrscriptplay::playForOutside(info, result,
+                                      [&](kelDatum* r) { kelScriptExecuteString(r, text ? text : "", declarations); });
 }
 
 long ExecuteStringInternal(const char* text, const char* declarations) {

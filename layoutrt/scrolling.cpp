@@ -4,7 +4,7 @@
 #include "layoutrt/listbutton.h"
 #include "objsvc/scroll_forms.h"
 
-namespace {
+namespace lrscrolling {
 constexpr UINT kRepeatCommand = 7360;
 constexpr std::uint32_t kRepeatDelay = 200;  // ms after the press before an arrow or page tracks
 static_assert(sizeof(UIScrollBarRecord) == sizeof(FormMgr::scrollRecord), "the kept record");
@@ -22,7 +22,7 @@ void deselectAll(UIObject* o) {
     deselectAll(c);
   }
 }
-}  // namespace
+}  // namespace lrscrolling
 
 void FMbeginScrollUpdate(UIManager* document, std::uint32_t bits) {
   FormMgr* f = FMrecord(document);
@@ -44,7 +44,7 @@ void FMscrolling(UIManager* document, LongPoint point, int phase) {
   if (!target) return;
   auto* record = reinterpret_cast<UIScrollBarRecord*>(f->scrollRecord);
   const std::uint32_t part = f->scrollHit & 0xF, axis = f->scrollHit & ~std::uint32_t(0xF);
-  auto request = [&](std::uint32_t nibble) { return scrollRequest(target, axis | nibble, point, record); };
+  auto request = [&](std::uint32_t nibble) { return lrscrolling::scrollRequest(target, axis | nibble, point, record); };
   switch (phase) {
     case 0:
       if (f->runState & kFMRunMode) {
@@ -52,34 +52,34 @@ void FMscrolling(UIManager* document, LongPoint point, int phase) {
       } else if (f->activeObject && f->activeObject != target) {
         f->activeObject = nullptr;
       }
-      if (!(target->objectFlags & kUIOManager)) deselectAll(document);
+      if (!(target->objectFlags & kUIOManager)) lrscrolling::deselectAll(document);
       FMbeginScrollUpdate(document, kFMDefScrollUpdate);
       f->pressTick = GetTickCount();
       *record = UIScrollBarRecord{};
       request(9);
       if (part != kSBThumb && document->window) {
         f->deferredFlags |= kFMDefRepeatPosted;
-        PostMessageA(document->window, WM_COMMAND, kRepeatCommand, 0);
+        PostMessageA(document->window, WM_COMMAND, lrscrolling::kRepeatCommand, 0);
       }
       return;
     case 1:
     case 3: {
-      if (!(f->deferredFlags & kFMDefScrollUpdate) || !buttonDown()) return;
+      if (!(f->deferredFlags & kFMDefScrollUpdate) || !lrscrolling::buttonDown()) return;
       bool track = part == kSBThumb || (f->deferredFlags & kFMDefScrollReopened);
       if (!track) {
-        updateWindow(document);
-        track = GetTickCount() - f->pressTick >= kRepeatDelay;
+        lrscrolling::updateWindow(document);
+        track = GetTickCount() - f->pressTick >= lrscrolling::kRepeatDelay;
       }
-      if (track && buttonDown()) {
+      if (track && lrscrolling::buttonDown()) {
         request(14);
-        if (!(f->deferredFlags & kFMDefScrollReopened)) updateWindow(document);
-        if (buttonDown()) FMbeginScrollUpdate(document, kFMDefScrollUpdate);
+        if (!(f->deferredFlags & kFMDefScrollReopened)) lrscrolling::updateWindow(document);
+        if (lrscrolling::buttonDown()) FMbeginScrollUpdate(document, kFMDefScrollUpdate);
       }
       if (!(f->deferredFlags & kFMDefRepeatPosted) && document->window) {
         const std::uint32_t under = std::uint32_t(request(12));
         if (under == f->scrollHit) {
           f->deferredFlags |= kFMDefRepeatPosted;
-          PostMessageA(document->window, WM_COMMAND, kRepeatCommand, 0);
+          PostMessageA(document->window, WM_COMMAND, lrscrolling::kRepeatCommand, 0);
         }
       }
       return;
@@ -93,7 +93,7 @@ void FMscrolling(UIManager* document, LongPoint point, int phase) {
         if (f->displayFlags & kFMDispShowGrid) UIop<UIOinvalidateOp>(target, kSlotInvalidate)(target, nullptr, 0);
       }
       f->mouseObject = nullptr;
-      updateWindow(document);
+      lrscrolling::updateWindow(document);
       f->trackDelta[0] = f->trackDelta[1] = 0;
       return;
     }

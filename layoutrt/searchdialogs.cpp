@@ -15,7 +15,7 @@
 
 using namespace layoutrt;
 
-namespace {
+namespace lrsearchdialogs {
 constexpr int kRecordNumberDialog = 28301;
 constexpr int kNumberEdit = 511, kCountText = 510, kCountLabel = 248, kHelpButton = 9;
 constexpr int kFiltered = 33894, kNoSequence = 33833, kEmptyTable = 33832, kCancelled = 33091;
@@ -331,30 +331,30 @@ INT_PTR CALLBACK matchProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       return FALSE;
   }
 }
-}  // namespace
+}  // namespace lrsearchdialogs
 
 int SearchField(HWND caller, HWND owner, TableLink* link, std::int32_t* field) {
-  if (!link || !field) return kCancelled;
-  FieldChoice c;
-  c.dialog = kFieldDialog;
+  if (!link || !field) return lrsearchdialogs::kCancelled;
+  lrsearchdialogs::FieldChoice c;
+  c.dialog = lrsearchdialogs::kFieldDialog;
   c.link = link;
   c.top = tupleTop(link);
   c.field = field;
-  return runFieldChoice(caller, owner, &c);
+  return lrsearchdialogs::runFieldChoice(caller, owner, &c);
 }
 
 int SearchValue(HWND caller, HWND owner, TableLink* link, FMsearchRecord* record) {
-  return valueDialog(kValueDialog, caller, owner, link, record);
+  return lrsearchdialogs::valueDialog(lrsearchdialogs::kValueDialog, caller, owner, link, record);
 }
 
 int SearchReplace(HWND caller, HWND owner, TableLink* link, FMsearchRecord* record) {
-  return valueDialog(kReplaceDialog, caller, owner, link, record);
+  return lrsearchdialogs::valueDialog(lrsearchdialogs::kReplaceDialog, caller, owner, link, record);
 }
 
 int ReplaceThis(HWND owner, int* choice) {
   if (!choice) return 0;
-  const INT_PTR answer = APdialogBoxParam(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(kMatchDialog), owner,
-                                          matchProc, reinterpret_cast<LPARAM>(choice));
+  const INT_PTR answer = APdialogBoxParam(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(lrsearchdialogs::kMatchDialog),
+                                          owner, lrsearchdialogs::matchProc, reinterpret_cast<LPARAM>(choice));
   return answer == 1 ? 1 : 0;
 }
 
@@ -368,18 +368,19 @@ bool layoutrt::FMlinkFiltered(const TableLink* link) {
 int SearchSeq(HWND caller, HWND owner, TableLink* link) {
   if (!link || !link->cursor) return kFDMInvalidTable;
   // A filtered or ranged record set has no record numbers of its own.
-  if (FMlinkFiltered(link)) return kFiltered;
-  if (link->cursorProps.seqNums < 0) return kNoSequence;
-  RecordNumber r{};
+  if (FMlinkFiltered(link)) return lrsearchdialogs::kFiltered;
+  if (link->cursorProps.seqNums < 0) return lrsearchdialogs::kNoSequence;
+  lrsearchdialogs::RecordNumber r{};
   r.current = FMrecNo(link);
   DWORD count = 0;
   if (int e = fmEngine().recordCount(link->cursor, &count)) return e;
-  if (count == 0) return kEmptyTable;
+  if (count == 0) return lrsearchdialogs::kEmptyTable;
   r.count = LONG(count);
-  FmtGetDefFormat(kDefLongFormat, &r.format);
+  FmtGetDefFormat(lrsearchdialogs::kDefLongFormat, &r.format);
   r.desktop = GetDesktop(caller);
-  const INT_PTR answer = APdialogBoxParam(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(kRecordNumberDialog),
-                                          ownerFor(caller, owner), recordNumberProc, reinterpret_cast<LPARAM>(&r));
-  if (answer != 1) return kCancelled;
+  const INT_PTR answer = APdialogBoxParam(
+      coresvc::ResourceLibrary(), MAKEINTRESOURCEA(lrsearchdialogs::kRecordNumberDialog),
+      lrsearchdialogs::ownerFor(caller, owner), lrsearchdialogs::recordNumberProc, reinterpret_cast<LPARAM>(&r));
+  if (answer != 1) return lrsearchdialogs::kCancelled;
   return FMmoveRecNo(link, r.current);
 }

@@ -5,7 +5,7 @@
 #include "layoutrt/selection.h"
 
 namespace layoutrt {
-namespace {
+namespace lrselection {
 constexpr std::uint32_t kSelecting = 0x800;  // manager deferral: a selection is in progress
 
 UIManager* formOf(UIObject* o) {
@@ -46,7 +46,7 @@ UIObject* firstSelected(UIObject* c, UIObject* except) {
 void repaint(UIManager* m) {
   if (m && m->window) InvalidateRect(m->window, nullptr, FALSE);
 }
-}  // namespace
+}  // namespace lrselection
 
 // The select operation of placed objects.
 int foSelect(UIObject* o, int mode) { return FOBSelect(o, mode); }
@@ -71,35 +71,35 @@ void setupPlacedDesignOps(UIClassInfo* c) {
 using namespace layoutrt;
 
 int FOBSelect(UIObject* o, int mode) {
-  FormObj* p = placed(o);
+  FormObj* p = lrselection::placed(o);
   if (!p) return 0;
   const std::uint32_t changed = std::uint32_t(mode) ^ p->selectState;
   p->selectState = (p->selectState & ~0x3u) | (std::uint32_t(mode) & 0x3);
-  UIManager* m = formOf(o);
+  UIManager* m = lrselection::formOf(o);
   FormMgr* f = FMrecord(m);
   if ((changed & 0x1) && f) {
     const bool held = (f->state & kFMStNotifyHeld) != 0;
     f->state |= kFMStNotifyHeld;
     o->modeBits &= ~0x10u;
     if (mode & 0x1) {
-      const bool wasSelecting = (m->deferral & kSelecting) != 0;
-      m->deferral |= kSelecting;
+      const bool wasSelecting = (m->deferral & lrselection::kSelecting) != 0;
+      m->deferral |= lrselection::kSelecting;
       FOBselectAll(o, 0, 0);
       // Inside a container: the nearest selected container around it, and the objects that
       // lie on the pages, are deselected.
       UIObject* c = o->container;
       if (c && !(c->objectFlags & kUIOManager) && c->cls->key != kFMTypePage) {
         for (UIObject* up = c; up && !(up->objectFlags & kUIOManager); up = up->container)
-          if (isSelected(up)) {
-            selectOp(up, 0);
+          if (lrselection::isSelected(up)) {
+            lrselection::selectOp(up, 0);
             break;
           }
         for (UIObject* page = m->first; page; page = page->next)
           if (page->objectFlags & kUIOContainer)
             for (UIObject* top = static_cast<UIContainer*>(page)->first; top; top = top->next)
-              if (top != o && isSelected(top)) selectOp(top, 0);
+              if (top != o && lrselection::isSelected(top)) lrselection::selectOp(top, 0);
       }
-      if (!wasSelecting) m->deferral &= ~kSelecting;
+      if (!wasSelecting) m->deferral &= ~lrselection::kSelecting;
       f->currentSelection = o;
       ++f->selectionCount;
     } else {
@@ -107,7 +107,7 @@ int FOBSelect(UIObject* o, int mode) {
       if (f->currentSelection == o) {
         f->currentSelection = nullptr;
         if (f->selectionCount > 0) {
-          f->currentSelection = firstSelected(m, o);
+          f->currentSelection = lrselection::firstSelected(m, o);
           if (!f->currentSelection) f->selectionCount = 0;
         }
       }
@@ -117,7 +117,7 @@ int FOBSelect(UIObject* o, int mode) {
       FOBnotify(p, 5, std::uint32_t(mode) & 0x1, 0);
     }
     // Not built: the desktop's tear-off property palette (FOBrefreshTearOff) is not shown yet.
-    repaint(m);
+    lrselection::repaint(m);
   } else if ((p->selectState & 0x1) && f) {
     f->currentSelection = o;
   }
@@ -127,17 +127,17 @@ int FOBSelect(UIObject* o, int mode) {
 
 void FOBselectAll(UIObject* container, int mode, int toggle) {
   if (!container) return;
-  eachBelow(container, [&](UIObject* o) {
-    FormObj* p = placed(o);
+  lrselection::eachBelow(container, [&](UIObject* o) {
+    FormObj* p = lrselection::placed(o);
     if (!p || !(p->selectState & 0x1)) return;
     if (toggle && (p->selectState & 0x2) == (std::uint32_t(mode) & 0x2)) p->selectState ^= 0x2;
-    selectOp(o, mode);
+    lrselection::selectOp(o, mode);
   });
 }
 
 void FOBmarkSelectedAncestors(UIObject* o, int on) {
   for (UIObject* x = o; x && !(x->objectFlags & kUIOManager); x = x->container) {
-    FormObj* p = placed(x);
+    FormObj* p = lrselection::placed(x);
     if (!p || (x->objectFlags & 0x40)) return;
     if (on) {
       p->selectState |= 0x10;
@@ -146,7 +146,7 @@ void FOBmarkSelectedAncestors(UIObject* o, int on) {
     if (p->selectState & 0x1) return;
     if (x->objectFlags & kUIOContainer)
       for (UIObject* c = p->first; c; c = c->next)
-        if (placed(c) && (placed(c)->selectState & 0x10)) return;
+        if (lrselection::placed(c) && (lrselection::placed(c)->selectState & 0x10)) return;
     p->selectState &= ~0x10u;
   }
 }
@@ -155,15 +155,16 @@ UIObject* FOBchildAtPoint(UIObject* o, LongPoint point, int* part) {
   int local = 0;
   int& hit = part ? *part : local;
   hit = 0;
-  FormObj* p = placed(o);
-  UIManager* m = formOf(o);
+  FormObj* p = lrselection::placed(o);
+  UIManager* m = lrselection::formOf(o);
   const FormMgr* f = FMrecord(m);
-  if (!p || (o->objectFlags & kUIODestroyed) || (!(o->objectFlags & kUIOVisible) && !design(f))) return nullptr;
+  if (!p || (o->objectFlags & kUIODestroyed) || (!(o->objectFlags & kUIOVisible) && !lrselection::design(f)))
+    return nullptr;
   LongRect r;
   GlobalObjectBounds(o, &r);
   const bool inside = LongPtInRect(&point, &r) != 0;
   // The nibs of a selected object lie half outside it.
-  if (design(f) && (p->selectState & 0x1) && m) {
+  if (lrselection::design(f) && (p->selectState & 0x1) && m) {
     const std::int32_t n = f->minInvalidW > 0 ? f->minInvalidW : 60, half = n / 2;
     const std::int32_t xs[3] = {r.left, (r.left + r.right) / 2, r.right};
     const std::int32_t ys[3] = {r.top, (r.top + r.bottom) / 2, r.bottom};
@@ -179,13 +180,13 @@ UIObject* FOBchildAtPoint(UIObject* o, LongPoint point, int* part) {
       }
   }
   // Not built: the parts of the object's scroll bars (its scroll-bar operation's hit test).
-  const bool outerFirst = f && (f->displayFlags & 0x8000) && !(p->selectState & 0x10) && (p->formFlags & kFOSelectable) &&
-                          design(f) && !(o->objectFlags & 0x40);
+  const bool outerFirst = f && (f->displayFlags & 0x8000) && !(p->selectState & 0x10) &&
+                          (p->formFlags & kFOSelectable) && lrselection::design(f) && !(o->objectFlags & 0x40);
   if (!outerFirst && (o->objectFlags & kUIOContainer) && p->first) {
     UIObject* remembered = nullptr;
     int rememberedPart = 0;
     for (UIObject* c = p->first->prev;; c = c->prev) {
-      if (!(c->modeBits & (0x1000 | 0x10000)) && placed(c)) {
+      if (!(c->modeBits & (0x1000 | 0x10000)) && lrselection::placed(c)) {
         int childPart = 0;
         if (UIObject* found = UIop<FOchildAtOp>(c, kFOSlotChildAt)(c, point, &childPart)) {
           if ((childPart != 1 && childPart < 11) || (f && (f->runState & kFMRunMode))) {
@@ -208,7 +209,7 @@ UIObject* FOBchildAtPoint(UIObject* o, LongPoint point, int* part) {
 }
 
 int FOBsetCursor(UIObject* o, int part) {
-  FormObj* p = placed(o);
+  FormObj* p = lrselection::placed(o);
   if (!p) return 0;
   LPCSTR id = nullptr;
   switch (part) {
@@ -234,8 +235,8 @@ int FOBsetCursor(UIObject* o, int part) {
 }
 
 void FOBdrawNibs(UIObject* o) {
-  FormObj* p = placed(o);
-  UIManager* m = formOf(o);
+  FormObj* p = lrselection::placed(o);
+  UIManager* m = lrselection::formOf(o);
   const FormMgr* f = FMrecord(m);
   if (!p || !m || !m->dc || (p->selectState & (0x4 | 0x20))) return;
   LongRect r;

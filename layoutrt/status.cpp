@@ -17,7 +17,7 @@
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
 
-namespace {
+namespace lrstatus {
 constexpr UINT kSetStatus = 30005, kStatusFormat = 30039;
 constexpr std::uint32_t kStatusMethod = 29;
 constexpr std::uint32_t kMemoWindow = 0x100;      // manager flag: a memo window keeps the status line
@@ -42,23 +42,24 @@ HWND desktopOf(UIManager* d) {
   if (APInfo* app = AppGetInfo()) return app->hwndDesktop;
   return nullptr;
 }
-}  // namespace
+}  // namespace lrstatus
 
 using namespace layoutrt;
 
 void FMsetStatusText(UIManager* document, const char* text, int area, std::uint32_t) {
   FormMgr* f = FMrecord(document);
   if (!f) return;
-  if (document->managerFlags & (kUIMgrNoWindow | kMemoWindow)) return;
+  if (document->managerFlags & (kUIMgrNoWindow | lrstatus::kMemoWindow)) return;
   APInfo* app = AppGetInfo();
   // The area already shows this text (or, for none, is empty).
   if (app && APhasStatusMsg(app, area, text && *text ? text : nullptr)) return;
-  HWND desktop = desktopOf(document);
-  if (desktop) SendMessageA(desktop, kSetStatus, WPARAM((area << 8) | 1), LPARAM(text ? text : ""));
+  HWND desktop = lrstatus::desktopOf(document);
+  if (desktop) SendMessageA(desktop, lrstatus::kSetStatus, WPARAM((area << 8) | 1), LPARAM(text ? text : ""));
 }
 
 void FMshowStatus(UIManager* document, const char* text) {
-  if (!FMrecord(document) || !desktopOf(document) || (document->managerFlags & kLeaveStatusAlone)) return;
+  if (!FMrecord(document) || !lrstatus::desktopOf(document) || (document->managerFlags & lrstatus::kLeaveStatusAlone))
+    return;
   FMsetStatusText(document, text, 0, 0);
 }
 
@@ -75,25 +76,25 @@ void FMcallStatusReason(UIManager* document, UIObject* object, const char* text,
   if (app && APhasStatusMsg(app, reason, text && *text ? text : nullptr)) return;
   UIObject* o = object ? object : f->activeObject ? f->activeObject : static_cast<UIObject*>(document);
   // Until the compiled module is initialised no event can be raised: the text goes to the line.
-  if (!(f->runState & kFMRunMode) || !(f->run.runFlags & kFDMModuleInit) || insideStatusEvent(o)) {
+  if (!(f->runState & kFMRunMode) || !(f->run.runFlags & kFDMModuleInit) || lrstatus::insideStatusEvent(o)) {
     FMsetStatusText(document, text, reason, 0);
     return;
   }
   if (reason == 0 && (f->run.deferFlags & kFDMStatusHeld)) return;
-  inStatusEvent().push_back(o);
+  lrstatus::inStatusEvent().push_back(o);
   kelStatusEvent event;
   NewStatusEvent(&event);
   event.target = UIOhandle(o);
   event.reason = reason;
   auto* value = reinterpret_cast<ValueProp*>(event.value);
   PRbufferToValueProp(kVTText, value, text ? text : "");
-  if (!text || !*text) value->flags |= kNoTextFlag;
+  if (!text || !*text) value->flags |= lrstatus::kNoTextFlag;
   // The form sees the event first and passes it to the object; the built-in default of the
   // running form shows the text on the status line.
-  FMcallMethod(o, kStatusMethod, &event);
+  FMcallMethod(o, lrstatus::kStatusMethod, &event);
   FreeValueProp(value);
   kelEventDestruct(&event);
-  auto& v = inStatusEvent();
+  auto& v = lrstatus::inStatusEvent();
   v.erase(std::find(v.begin(), v.end(), o));
   if (reason == 0) f->errorState &= ~kFMErrButtonHelp;
 }
@@ -110,8 +111,8 @@ void FMcallStatusID(UIManager* document, UIObject* object, int id) {
 
 void FMformatStatusLine(UIManager* document) {
   FormMgr* f = FMrecord(document);
-  if (!f || (document->managerFlags & kMemoWindow)) return;
-  HWND desktop = desktopOf(document);
+  if (!f || (document->managerFlags & lrstatus::kMemoWindow)) return;
+  HWND desktop = lrstatus::desktopOf(document);
   if (!desktop) return;
   std::int32_t widths[3] = {1, 0, 0};
   int areas = 1;
@@ -119,7 +120,7 @@ void FMformatStatusLine(UIManager* document) {
   if (f->documentFlags & kFMDocReport) {
     // A report has the main area only.
   } else if (design) {
-    if (f->displayFlags & kLayoutAreas) {
+    if (f->displayFlags & lrstatus::kLayoutAreas) {
       widths[0] = 12, widths[1] = 7, widths[2] = 1;
       areas = 3;
     }
@@ -130,14 +131,14 @@ void FMformatStatusLine(UIManager* document) {
     widths[2] = 1;
     areas = 3;
   }
-  SendMessageA(desktop, kStatusFormat, WPARAM(areas), LPARAM(widths));
+  SendMessageA(desktop, lrstatus::kStatusFormat, WPARAM(areas), LPARAM(widths));
 }
 
 // The mode indicators: nothing in design mode; in run mode area 1 "Edit " or "View", area 2
 // "Locked " while the active record is locked, area 3 the view (memo, persistent field, field).
 void FMupdateModeWindow(UIManager* document) {
   FormMgr* f = FMrecord(document);
-  if (!f || !(f->runState & kFMRunMode) || (document->managerFlags & kNoModeIndicators)) return;
+  if (!f || !(f->runState & kFMRunMode) || (document->managerFlags & lrstatus::kNoModeIndicators)) return;
   char text[64];
   auto show = [&](int area, int id) {
     text[0] = 0;

@@ -96,6 +96,25 @@ int FMcategorizeSLErr(int error, int* fatal) {
   }
 }
 
+UIObject* FMcopyPrototype(UIManager* document, UIObject* proto) {
+  if (!proto) return nullptr;
+  // The copy is made as if the prototype belonged to the document (its defaults, such as the
+  // frame thickness, are the document's); neither keeps a link to the other afterwards.
+  UIObject* top = proto;
+  while (top->container) top = top->container;
+  auto* p = static_cast<UIContainer*>(top);
+  UIManager* had = p->manager;
+  p->manager = document;
+  UIObject* o = UIop<UIOcloneOp>(proto, kSlotClone)(proto, 7, nullptr);
+  p->manager = had;
+  if (DescendedFrom(proto, kFMTypeFormObj)) static_cast<FormObj*>(proto)->twin = nullptr;
+  if (o) {
+    static_cast<UIContainer*>(o)->manager = nullptr;
+    if (DescendedFrom(o, kFMTypeFormObj)) static_cast<FormObj*>(o)->twin = nullptr;
+  }
+  return o;
+}
+
 UIObject* FMcreateObjectOfClass(UIManager* document, UIClassInfo* cls) {
   if (!cls) return nullptr;
   UIObject* o = nullptr;
@@ -105,15 +124,7 @@ UIObject* FMcreateObjectOfClass(UIManager* document, UIClassInfo* cls) {
   } else if (!proto) {
     o = reinterpret_cast<UIOcreateOp>(cls->ops[kSlotCreate])(cls);
   } else {
-    auto* p = static_cast<UIContainer*>(proto);
-    p->manager = document;
-    o = UIop<UIOcloneOp>(proto, kSlotClone)(proto, 7, nullptr);
-    p->manager = nullptr;
-    if (DescendedFrom(proto, kFMTypeFormObj)) static_cast<FormObj*>(proto)->twin = nullptr;
-    if (o) {
-      static_cast<UIContainer*>(o)->manager = nullptr;
-      if (DescendedFrom(o, kFMTypeFormObj)) static_cast<FormObj*>(o)->twin = nullptr;
-    }
+    o = FMcopyPrototype(document, proto);
   }
   if (o) {
     const FormMgr* f = FMrecord(document);

@@ -20,7 +20,7 @@
 #include "layoutrt/structcheck.h"
 
 namespace layoutrt {
-namespace {
+namespace lrstructcheck {
 
 constexpr unsigned kFieldMissing = 28197, kLinkBreaks = 28196, kLinkFieldMissing = 28282, kLinkTypesDiffer = 28283;
 constexpr int kCancelled = 33091, kChanged = 31, kUndefined = -1;
@@ -278,7 +278,7 @@ void rewriteFilters(TableLink* l) {
   if (l->filter) l->filter->flags &= ~DWORD(FLT_RESTRUCTURED);
 }
 
-}  // namespace
+}  // namespace lrstructcheck
 }  // namespace layoutrt
 
 using namespace layoutrt;
@@ -286,21 +286,22 @@ using namespace layoutrt;
 int FMbuildSRInfo(UIManager* form, TableLink* link) {
   if (!form || !link) return kFMInternal;
   if (link->savedStructure) return 0;
-  UsedFields used{link, {}};
-  UIOenumerate(form, collectUsed, &used, 0, 1);
+  lrstructcheck::UsedFields used{link, {}};
+  UIOenumerate(form, lrstructcheck::collectUsed, &used, 0, 1);
   // The link fields of the link and of its details name fields of the table too.
   for (DWORD i = 0; link->master && i < link->linkFieldCount; ++i)
-    if (link->detailFields) markUsed(used, link->detailFields[i]);
+    if (link->detailFields) lrstructcheck::markUsed(used, link->detailFields[i]);
   for (TableLink* d = link->firstOneToMany; d; d = d->next)
     for (DWORD i = 0; i < d->linkFieldCount; ++i)
-      if (d->masterFields) markUsed(used, d->masterFields[i]);
+      if (d->masterFields) lrstructcheck::markUsed(used, d->masterFields[i]);
   for (TableLink* d = link->firstOneToOne; d; d = d->next)
     for (DWORD i = 0; i < d->linkFieldCount; ++i)
-      if (d->masterFields) markUsed(used, d->masterFields[i]);
+      if (d->masterFields) lrstructcheck::markUsed(used, d->masterFields[i]);
   // Fields with a field filter: the filter moves with its field.
   if (FilterStruct* fs = link->filter)
     for (DWORD k = 1; k <= fs->fieldCount; ++k)
-      if (fs->slots[k - 1] && fs->slots[k - 1]->text && fs->slots[k - 1]->text[0]) markUsed(used, std::uint16_t(k));
+      if (fs->slots[k - 1] && fs->slots[k - 1]->text && fs->slots[k - 1]->text[0])
+        lrstructcheck::markUsed(used, std::uint16_t(k));
   if (used.numbers.empty()) return 0;
   auto* s = static_cast<TLSavedStructure*>(fastmalloc(sizeof(TLSavedStructure)));
   if (!s) return kFMOutOfMemory;
@@ -367,38 +368,38 @@ int FMsoftRestructure(UIManager* form, void*) {
   if (!f) return 0;
   int answer = 0;
   eachTreeLink(f->dataModel, [&](TableLink* l) {
-    if (answer == kCancelled || !l->savedStructure) return;
+    if (answer == lrstructcheck::kCancelled || !l->savedStructure) return;
     TLSavedStructure* s = l->savedStructure;
     if (!s->words && s->count) s->words = static_cast<DWORD*>(fastmalloc(DWORD(sizeof(DWORD) * s->count)));
     if (!s->words) return;
     for (DWORD i = 0; i < s->count; ++i) s->words[i] = 0;
-    Check c{form, l, true};
-    UIOenumerate(form, checkBinding, &c, 0, 1);
+    lrstructcheck::Check c{form, l, true};
+    UIOenumerate(form, lrstructcheck::checkBinding, &c, 0, 1);
     if (c.answer) answer = c.answer;
-    if (answer != kCancelled) rewriteFilters(l);
+    if (answer != lrstructcheck::kCancelled) lrstructcheck::rewriteFilters(l);
   });
   // The link fields of every link that has a master, asked about as the bindings are.
   std::vector<TableLink*> broken, undefined;
-  if (answer != kCancelled)
+  if (answer != lrstructcheck::kCancelled)
     eachTreeLink(f->dataModel, [&](TableLink* l) {
-      if (answer == kCancelled || !l->master) return;
-      const int rc = checkLinkFields(form, l, true, broken, undefined);
+      if (answer == lrstructcheck::kCancelled || !l->master) return;
+      const int rc = lrstructcheck::checkLinkFields(form, l, true, broken, undefined);
       if (rc) answer = rc;
     });
-  eachTreeLink(f->dataModel, [](TableLink* l) { freeInfo(l); });
-  if (answer == kCancelled) return kCancelled;
+  eachTreeLink(f->dataModel, [](TableLink* l) { lrstructcheck::freeInfo(l); });
+  if (answer == lrstructcheck::kCancelled) return lrstructcheck::kCancelled;
   if (!broken.empty() || !undefined.empty()) {
     FMcloseAllTables(form);
     for (TableLink* l : broken)
-      if (!listed(undefined, l)) detachToRoot(f, l);
-    for (TableLink* l : undefined) dropUndefined(form, f, l);
+      if (!lrstructcheck::listed(undefined, l)) lrstructcheck::detachToRoot(f, l);
+    for (TableLink* l : undefined) lrstructcheck::dropUndefined(form, f, l);
     FOnotice replaced{};
     replaced.code = 6;
     FMnotify(form, &replaced);
     for (TableLink* l : undefined) TLfreeTableLink(l);
     FMopenAllTables(form);
   }
-  if (answer == kChanged) {
+  if (answer == lrstructcheck::kChanged) {
     FOnotice n{};
     n.code = 11;
     FMnotify(form, &n);

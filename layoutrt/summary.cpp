@@ -17,7 +17,7 @@
 #include "layoutrt/runmode.h"
 
 namespace layoutrt {
-namespace {
+namespace lrsummary {
 
 // The lists, by the link they hang on (the engine's link record has no room for a list head).
 std::unordered_map<TableLink*, SummaryEntry*>& lists() {
@@ -147,7 +147,7 @@ int recalcLink(TableLink* link, SummaryEntry* start) {
   return r == ZQE_EOF ? 0 : r;
 }
 
-}  // namespace
+}  // namespace lrsummary
 }  // namespace layoutrt
 
 using namespace layoutrt;
@@ -158,10 +158,10 @@ int FFaggAllowsType(int type, std::uint32_t op) {
     case kRPSum:
     case kRPAvg:
     case kRPStd:
-    case kRPVar: return numeric(type) ? 1 : 0;
+    case kRPVar: return lrsummary::numeric(type) ? 1 : 0;
     case kRPCount: return type >= 1 && type <= 15 ? 1 : 0;
     case kRPMin:
-    case kRPMax: return type == 1 || type == 2 || type == 10 || type == 11 || numeric(type) ? 1 : 0;
+    case kRPMax: return type == 1 || type == 2 || type == 10 || type == 11 || lrsummary::numeric(type) ? 1 : 0;
     case kRPFirst:
     case kRPLast:
     case kRPPrev: return type >= 1 && type <= 15 && type != 3 && type != 9 && type != 15 ? 1 : 0;
@@ -170,8 +170,8 @@ int FFaggAllowsType(int type, std::uint32_t op) {
 }
 
 SummaryEntry* FFsummaryList(TableLink* link) {
-  auto it = lists().find(listLink(link));
-  return it == lists().end() ? nullptr : it->second;
+  auto it = lrsummary::lists().find(lrsummary::listLink(link));
+  return it == lrsummary::lists().end() ? nullptr : it->second;
 }
 
 int FFregisterSummaryFor(UIObject* field, void* binding, TableLink* link, std::uint16_t fieldNumber, std::uint32_t op,
@@ -182,7 +182,7 @@ int FFregisterSummaryFor(UIObject* field, void* binding, TableLink* link, std::u
   // Unique and cumulative summaries are the report bands'; a form would show them as plain ones.
   if (modifiers & (kRPUnique | kRPCumulative)) return kSummaryModifierRefused;
   op &= 0x1F;
-  TableLink* head = listLink(link);
+  TableLink* head = lrsummary::listLink(link);
   if (share) {
     for (SummaryEntry* e = FFsummaryList(head); e; e = e->next)
       if (e->aggregator && e->descriptor.summaryKind == op && e->descriptor.flags == 0 && e->link == link &&
@@ -209,7 +209,7 @@ int FFregisterSummaryFor(UIObject* field, void* binding, TableLink* link, std::u
     r = FMcreateAgg(&e->descriptor, &e->aggregator);
   else
     e->flags |= kSummaryLazy;
-  SummaryEntry*& first = lists()[head];
+  SummaryEntry*& first = lrsummary::lists()[head];
   e->next = first;
   first = e;
   if (entry) *entry = e;
@@ -229,16 +229,16 @@ int FFgetSummaryEntryValue(SummaryEntry* entry, ValueProp* value) {
 void FFinvalidateSummaries(TableLink* tree, TableLink* changedLink, std::uint16_t fieldNumber, std::uint8_t* oldRecord,
                            int dependentsOnly) {
   if (!changedLink) return;
-  std::uint8_t* former = (changedLink->recordState & kBulkState) ? nullptr : oldRecord;
+  std::uint8_t* former = (changedLink->recordState & lrsummary::kBulkState) ? nullptr : oldRecord;
   eachTreeLink(tree, [&](TableLink* l) {
-    auto it = lists().find(l);
-    if (it == lists().end()) return;
+    auto it = lrsummary::lists().find(l);
+    if (it == lrsummary::lists().end()) return;
     for (SummaryEntry* e = it->second; e; e = e->next) {
       if (e->flags & kSummaryDirty) continue;
       if (e->link == changedLink) {
-        if (!dependentsOnly && (fieldNumber == 0 || fieldNumber == e->descriptor.field)) update(e, former);
+        if (!dependentsOnly && (fieldNumber == 0 || fieldNumber == e->descriptor.field)) lrsummary::update(e, former);
       } else if (FMdependsOnTable(e->link, changedLink)) {
-        update(e, nullptr);
+        lrsummary::update(e, nullptr);
       }
     }
   });
@@ -246,7 +246,7 @@ void FFinvalidateSummaries(TableLink* tree, TableLink* changedLink, std::uint16_
 
 void FFsummariesHearNotice(TableLink* tree, TableLink* link, int code, std::uint16_t fieldNumber,
                            std::uint8_t* oldRecord) {
-  if (lists().empty() || !tree || !link) return;
+  if (lrsummary::lists().empty() || !tree || !link) return;
   switch (code) {
     case 21: FFinvalidateSummaries(tree, link, fieldNumber, oldRecord, 0); break;
     case 24:
@@ -264,59 +264,59 @@ void FFsummariesHearNotice(TableLink* tree, TableLink* link, int code, std::uint
 }
 
 int FFrecalcSummaries(TableLink* link) {
-  if (lists().empty()) return 0;
+  if (lrsummary::lists().empty()) return 0;
   int r = 0;
   eachTreeLink(link, [&](TableLink* l) {
     if (r) return;
-    auto it = lists().find(l);
-    if (it == lists().end()) return;
+    auto it = lrsummary::lists().find(l);
+    if (it == lrsummary::lists().end()) return;
     SummaryEntry* first = it->second;
     while (first && !(first->flags & kSummaryDirty)) first = first->next;
     if (!first) return;
     // Entries over another link of an alias chain are walked on their own link.
-    r = recalcLink(first->link ? first->link : l, first);
+    r = lrsummary::recalcLink(first->link ? first->link : l, first);
   });
   return r;
 }
 
 void FFfreeSummaries(TableLink* link) {
   eachTreeLink(link, [](TableLink* l) {
-    auto it = lists().find(l);
-    if (it == lists().end()) return;
+    auto it = lrsummary::lists().find(l);
+    if (it == lrsummary::lists().end()) return;
     for (SummaryEntry* e = it->second; e;) {
       SummaryEntry* next = e->next;
-      freeEntry(e);
+      lrsummary::freeEntry(e);
       e = next;
     }
-    lists().erase(it);
+    lrsummary::lists().erase(it);
   });
 }
 
 void FFunregisterField(UIObject* field, TableLink* tree) {
   eachTreeLink(tree, [&](TableLink* l) {
-    auto it = lists().find(l);
-    if (it == lists().end()) return;
+    auto it = lrsummary::lists().find(l);
+    if (it == lrsummary::lists().end()) return;
     SummaryEntry** at = &it->second;
     while (SummaryEntry* e = *at) {
       e->fields.erase(std::remove(e->fields.begin(), e->fields.end(), field), e->fields.end());
       if (e->fields.empty()) {
         *at = e->next;
-        freeEntry(e);
+        lrsummary::freeEntry(e);
       } else {
         at = &e->next;
       }
     }
-    if (!it->second) lists().erase(it);
+    if (!it->second) lrsummary::lists().erase(it);
   });
 }
 
-int FFlinkSumming(TableLink* link) { return link && summing().count(tupleTop(link)) ? 1 : 0; }
+int FFlinkSumming(TableLink* link) { return link && lrsummary::summing().count(tupleTop(link)) ? 1 : 0; }
 
-FFsummaryPass FFlastSummaryPass() { return gLastPass; }
+FFsummaryPass FFlastSummaryPass() { return lrsummary::gLastPass; }
 
 void FFsetSummaryTermEval(FFsummaryTermEval evaluate) {
-  gTermEval = evaluate;
+  lrsummary::gTermEval = evaluate;
   RPsetCalcTermReader(evaluate);
 }
 
-void FFsetSummaryRedraw(FFsummaryRedraw redraw) { gRedraw = redraw; }
+void FFsetSummaryRedraw(FFsummaryRedraw redraw) { lrsummary::gRedraw = redraw; }

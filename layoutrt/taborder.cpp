@@ -8,7 +8,7 @@
 #include "internal.h"
 #include "layoutrt/runmode.h"
 
-namespace {
+namespace lrtaborder {
 constexpr std::uint32_t kTabGroup = 0x200;  // container flag: a tab group
 
 bool isPlaced(const UIObject* o) { return o && DescendedFrom(o, kFMTypeFormObj); }
@@ -207,7 +207,7 @@ Candidates buildList(UIObject* o, UIObject* current, int action) {
   r.start = (!r.list.empty() && r.list[0] == active) ? 1 : 0;
   return r;
 }
-}  // namespace
+}  // namespace lrtaborder
 
 using namespace layoutrt;
 
@@ -224,7 +224,7 @@ int FMmapMoveAction(int action) {
 UIObject* FOBfindRecordScope(UIObject* object) {
   if (!object) return nullptr;
   UIObject* o = object;
-  while (o->container && !(scrollFlagsOf(o) & kFDMRecordScope)) o = o->container;
+  while (o->container && !(lrtaborder::scrollFlagsOf(o) & kFDMRecordScope)) o = o->container;
   return o;
 }
 
@@ -263,7 +263,7 @@ int FDMbubbleAction(UIObject* object, UIObject* fromChild, int action) {
     if (!fromChild) return object->cls->key == kFMTypeFormData ? kFDMCannotMove : rc;
     return UIop<UICrecordActionOp>(object, kSlotRecordAction)(object, nullptr, action);
   }
-  if (groupAction(action) && (scrollFlagsOf(object) & kFDMRecordScope) && object->container) {
+  if (lrtaborder::groupAction(action) && (lrtaborder::scrollFlagsOf(object) & kFDMRecordScope) && object->container) {
     auto* doc = static_cast<UIContainer*>(document);
     doc->state &= ~0x10u;
     UIObject* before = f ? f->activeObject : nullptr;
@@ -280,7 +280,7 @@ int FDMbubbleAction(UIObject* object, UIObject* fromChild, int action) {
 int FOBmoveAction(UIObject* object, UIObject* current, int action) {
   action = FMmapMoveAction(action);
   int answer = kFDMNotHandled;
-  if (!moveAction(action) && !tabAction(action)) return answer;
+  if (!lrtaborder::moveAction(action) && !lrtaborder::tabAction(action)) return answer;
   if (current && FOBisInside(object, current)) {
     std::vector<UIObject*> between;
     for (UIObject* c = current->container; c && c != object; c = c->container) between.push_back(c);
@@ -293,19 +293,19 @@ int FOBmoveAction(UIObject* object, UIObject* current, int action) {
     current = path;
   }
   // Explicit links.
-  if (current && isPlaced(current) && (action == kActFieldForward || action == kActFieldBackward)) {
+  if (current && lrtaborder::isPlaced(current) && (action == kActFieldForward || action == kActFieldBackward)) {
     auto* p = static_cast<FormObj*>(current);
     UIObject* link = action == kActFieldForward ? p->nextTab : p->prevTab;
-    if (link && !arrivedBit(link)) {
-      const int rc = moveFocus(link);
+    if (link && !lrtaborder::arrivedBit(link)) {
+      const int rc = lrtaborder::moveFocus(link);
       if (rc != kFDMNoMove) return rc;
     }
   }
-  Candidates c;
-  auto* placed = isPlaced(object) ? static_cast<FormObj*>(object) : nullptr;
+  lrtaborder::Candidates c;
+  auto* placed = lrtaborder::isPlaced(object) ? static_cast<FormObj*>(object) : nullptr;
   FormMgr* f = FMrecord(UIOmanager(object));
   const bool stale = f && (f->state & kFMStCachesStale);
-  bool forward = forwardish(action);
+  bool forward = lrtaborder::forwardish(action);
   if (placed && placed->orderList && !stale && (action == kActFieldForward || action == kActFieldBackward)) {
     auto** cache = static_cast<UIObject**>(placed->orderList);
     for (UIObject** p = cache; *p; ++p) c.list.push_back(*p);
@@ -320,23 +320,25 @@ int FOBmoveAction(UIObject* object, UIObject* current, int action) {
       c.start = at < 0 ? long(c.list.size()) - 1 : at - 1;
     }
   } else {
-    c = buildList(object, current, action);
-    if (moveAction(action)) forward = true;
+    c = lrtaborder::buildList(object, current, action);
+    if (lrtaborder::moveAction(action)) forward = true;
   }
   void* cacheAtStart = placed ? placed->orderList : nullptr;
   for (long i = c.start; i >= 0 && i < long(c.list.size()); i += forward ? 1 : -1) {
     if (c.cached && placed && placed->orderList != cacheAtStart) break;
     UIObject* candidate = c.list[std::size_t(i)];
     if (candidate->cls->key == kFMTypeEditRegion && candidate->container) candidate = candidate->container;
-    if (deleted(candidate)) continue;
-    if (!tabStop(candidate) || disabled(candidate) || !visible(candidate)) {
-      const int passed = groupAction(action) ? (forwardish(action) ? kActFieldForward : kActFieldBackward) : action;
+    if (lrtaborder::deleted(candidate)) continue;
+    if (!lrtaborder::tabStop(candidate) || lrtaborder::disabled(candidate) || !lrtaborder::visible(candidate)) {
+      const int passed = lrtaborder::groupAction(action)
+                             ? (lrtaborder::forwardish(action) ? kActFieldForward : kActFieldBackward)
+                             : action;
       answer = UIop<UICrecordActionOp>(candidate, kSlotRecordAction)(candidate, nullptr, passed);
       if (answer != kFDMNotHandled && answer != kFDMNoMove) return answer;
       continue;
     }
-    if (arrivedBit(candidate)) return current ? kFDMNotHandled : 0;
-    answer = moveFocus(candidate);
+    if (lrtaborder::arrivedBit(candidate)) return current ? kFDMNotHandled : 0;
+    answer = lrtaborder::moveFocus(candidate);
     if (answer != kFDMNoMove) return answer;
   }
   return answer;
@@ -345,25 +347,25 @@ int FOBmoveAction(UIObject* object, UIObject* current, int action) {
 int FOBgetNextTabList(FOBnextTabRequest* request) {
   if (!request || !request->object) return kFMInternal;
   UIObject* o = request->object;
-  if (!tabStop(o)) return 33859;
+  if (!lrtaborder::tabStop(o)) return 33859;
   UIObject* scope = nullptr;
   for (UIObject* c = o->container; c && !scope; c = c->container)
     if (c->cls->key == kFMTypeRecord) scope = c;
   if (!scope) scope = UIOmanager(o);
   std::vector<UIObject*> found;
   std::vector<UIObject*> stack;
-  for (UIObject* c = firstChild(scope); c; c = c->next) stack.push_back(c);
+  for (UIObject* c = lrtaborder::firstChild(scope); c; c = c->next) stack.push_back(c);
   std::reverse(stack.begin(), stack.end());
   while (!stack.empty()) {
     UIObject* c = stack.back();
     stack.pop_back();
     if (c == o) continue;
-    if (tabStop(c)) {
+    if (lrtaborder::tabStop(c)) {
       found.push_back(c);
       continue;
     }
     std::vector<UIObject*> kids;
-    for (UIObject* k = firstChild(c); k; k = k->next) kids.push_back(k);
+    for (UIObject* k = lrtaborder::firstChild(c); k; k = k->next) kids.push_back(k);
     for (auto k = kids.rbegin(); k != kids.rend(); ++k) stack.push_back(*k);
   }
   auto* list = static_cast<UIObject**>(std::malloc((found.size() + 1) * sizeof(UIObject*)));

@@ -12,7 +12,7 @@
 #include "win32/commctrl.h"
 
 namespace layoutrt {
-namespace {
+namespace lrtooltips {
 constexpr const char* kToolTipClass = "tooltips_class32";
 constexpr std::uint32_t kTypeOle = 37;
 // The engine's one tooltip window for the placed objects.
@@ -83,19 +83,19 @@ void addOwnTools(HWND tip, HWND parent, UIObject* o, const char* text) {
     SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&more));
   }
 }
-}  // namespace
+}  // namespace lrtooltips
 }  // namespace layoutrt
 
 using namespace layoutrt;
 
 void FDMshowObjectToolTip(UIObject* o) {
-  if (!showsTip(o)) return;
-  if (o->cls && o->cls->key == kTypeOle) {
+  if (!lrtooltips::showsTip(o)) return;
+  if (o->cls && o->cls->key == lrtooltips::kTypeOle) {
     // A disabled control gets the pointer's messages through its own window's relay.
-    if (disabled(o)) {
-      auto it = ownTips().find(o);
+    if (lrtooltips::disabled(o)) {
+      auto it = lrtooltips::ownTips().find(o);
       UIManager* m = shapeForm(o);
-      if (it != ownTips().end() && it->second.window && m) {
+      if (it != lrtooltips::ownTips().end() && it->second.window && m) {
         MSG msg{};
         msg.hwnd = m->window;
         msg.message = WM_MOUSEMOVE;
@@ -112,11 +112,11 @@ void FDMshowObjectToolTip(UIObject* o) {
   GlobalObjectBounds(o, &bounds);
   const RECT r = pixelRectOf(m, bounds);
   KELdestroyToolTips();
-  SharedTip& tip = shared();
-  tip.window = CreateWindowExA(0, kToolTipClass, "Vdl ToolTip Control", 0, 0, 0, 0, 0, nullptr, nullptr,
+  lrtooltips::SharedTip& tip = lrtooltips::shared();
+  tip.window = CreateWindowExA(0, lrtooltips::kToolTipClass, "Vdl ToolTip Control", 0, 0, 0, 0, 0, nullptr, nullptr,
                                coresvc::ResourceLibrary(), nullptr);
   if (!tip.window) return;
-  TOOLINFOA ti = toolFor(m->window, TTF_SUBCLASS | TTF_RTLREADING, 1, r, o->tooltipText);
+  TOOLINFOA ti = lrtooltips::toolFor(m->window, TTF_SUBCLASS | TTF_RTLREADING, 1, r, o->tooltipText);
   SendMessageA(tip.window, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
   SendMessageA(tip.window, TTM_ACTIVATE, TRUE, 0);
   tip.active = true;
@@ -124,30 +124,30 @@ void FDMshowObjectToolTip(UIObject* o) {
 
 int KELcreateObjectToolTip(HWND owner, HWND parent, UIObject* o) {
   (void)owner;
-  if (!showsTip(o)) return 0;
-  OwnTip& t = ownTips()[o];
+  if (!lrtooltips::showsTip(o)) return 0;
+  lrtooltips::OwnTip& t = lrtooltips::ownTips()[o];
   if (t.window) DestroyWindow(t.window);
-  t.window = CreateWindowExA(WS_EX_TOPMOST, kToolTipClass, "Ole ToolTip Control", WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0,
-                             0, parent, nullptr, coresvc::ResourceLibrary(), nullptr);
+  t.window = CreateWindowExA(WS_EX_TOPMOST, lrtooltips::kToolTipClass, "Ole ToolTip Control", WS_POPUP | TTS_ALWAYSTIP,
+                             0, 0, 0, 0, parent, nullptr, coresvc::ResourceLibrary(), nullptr);
   if (!t.window) return 0;
-  if (!cacheText(t, o->tooltipText)) return 0;
-  addOwnTools(t.window, parent, o, t.cached.c_str());
+  if (!lrtooltips::cacheText(t, o->tooltipText)) return 0;
+  lrtooltips::addOwnTools(t.window, parent, o, t.cached.c_str());
   SendMessageA(t.window, TTM_ACTIVATE, TRUE, 0);
   return 1;
 }
 
 void KELdestroyObjectToolTip(UIObject* o) {
-  auto it = ownTips().find(o);
-  if (it != ownTips().end()) {
+  auto it = lrtooltips::ownTips().find(o);
+  if (it != lrtooltips::ownTips().end()) {
     if (it->second.window) DestroyWindow(it->second.window);
-    ownTips().erase(it);
+    lrtooltips::ownTips().erase(it);
   }
   if (o) o->tooltip = 0;
 }
 
 void KELrelayToolTipEvent(UIObject* o, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto it = ownTips().find(o);
-  if (!o || disabled(o) || it == ownTips().end() || !it->second.window) return;
+  auto it = lrtooltips::ownTips().find(o);
+  if (!o || lrtooltips::disabled(o) || it == lrtooltips::ownTips().end() || !it->second.window) return;
   MSG msg{};
   msg.hwnd = window;
   msg.message = message;
@@ -159,22 +159,23 @@ void KELrelayToolTipEvent(UIObject* o, HWND window, UINT message, WPARAM wParam,
 }
 
 int KELupdateToolTip(UIObject* o, HWND parent, HWND owner, int create) {
-  auto it = ownTips().find(o);
-  if (it == ownTips().end() || !it->second.window) return create ? KELcreateObjectToolTip(owner, parent, o) : 0;
-  OwnTip& t = it->second;
+  auto it = lrtooltips::ownTips().find(o);
+  if (it == lrtooltips::ownTips().end() || !it->second.window)
+    return create ? KELcreateObjectToolTip(owner, parent, o) : 0;
+  lrtooltips::OwnTip& t = it->second;
   const char* text = o->tooltipText ? o->tooltipText : "";
   if (t.cached == text) return 1;
-  if (!cacheText(t, text)) return 0;
+  if (!lrtooltips::cacheText(t, text)) return 0;
   HWND control = o->childWindow;
-  const bool byRect = disabled(o) || !control;
-  TOOLINFOA ti = toolFor(parent, byRect ? TTF_SUBCLASS : TTF_IDISHWND | TTF_SUBCLASS,
-                         byRect ? 1 : reinterpret_cast<UINT_PTR>(control), RECT{}, t.cached.c_str());
+  const bool byRect = lrtooltips::disabled(o) || !control;
+  TOOLINFOA ti = lrtooltips::toolFor(parent, byRect ? TTF_SUBCLASS : TTF_IDISHWND | TTF_SUBCLASS,
+                                     byRect ? 1 : reinterpret_cast<UINT_PTR>(control), RECT{}, t.cached.c_str());
   SendMessageA(t.window, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
   return 1;
 }
 
 void KELdestroyToolTips() {
-  SharedTip& tip = shared();
+  lrtooltips::SharedTip& tip = lrtooltips::shared();
   if (tip.window) {
     for (int guard = 0; guard < 1000; ++guard) {
       TOOLINFOA ti{};

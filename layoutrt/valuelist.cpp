@@ -13,8 +13,9 @@
 #include "layoutrt/data.h"
 #include "layoutrt/listbutton.h"
 #include "objsvc/props.h"
+#include "fieldint.h"
 
-namespace {
+namespace lrvaluelist {
 constexpr int kCannotOpenTable = 33096;
 constexpr int kFieldCombo = 1, kFieldList = 2, kFieldRadio = 3, kFieldCheck = 4;
 
@@ -70,7 +71,9 @@ void labelButton(UIObject* button) {
 UIObject* newButton(UIObject* field, std::uint8_t kind) {
   UIManager* m = UIOmanager(field);
   UIClassInfo* cls = FindUIClassInfo("Button");
-  UIObject* o = m ? FMcreateObjectOfClass(m, cls) : CreateObjectOfClass(0, cls);
+  FormField* f = FFfield(field);
+  const int shows = kind == kBtnRadio ? kFieldRadio : kFieldCheck;
+  UIObject* o = m ? (f ? layoutrt::FFnewPart(f, m, cls, shows) : FMcreateObjectOfClass(m, cls)) : CreateObjectOfClass(0, cls);
   if (!o) return nullptr;
   FormButton* b = asButton(o);
   b->buttonType = kind;
@@ -99,26 +102,26 @@ void discard(UIObject* field, UIObject* o) {
   if (o->container == field) UICinsertChild(field, o, 0, nullptr, 0);
   UIOdestroy(o);
 }
-}  // namespace
+}  // namespace lrvaluelist
 
 int FCcontrolsList(UIObject* field, PRlistValue* out) {
   *out = PRlistValue{};
   NewValueProp(&out->currentCopy);
   if (!field) return kFMInternal;
-  const int type = displayOf(field);
-  if (type == kFieldCombo || type == kFieldList) {
+  const int type = lrvaluelist::displayOf(field);
+  if (type == lrvaluelist::kFieldCombo || type == lrvaluelist::kFieldList) {
     UIObject* list = FFlistOf(field);
     if (!list) return kFMInternal;
     return PRcloneListProp(out, &static_cast<FormList*>(list)->items);
   }
   std::vector<ValueProp*> values;
-  if (type == kFieldRadio) {
-    for (UIObject* b : buttonsOf(field)) values.push_back(&asButton(b)->checkedValue);
-  } else if (type == kFieldCheck) {
-    std::vector<UIObject*> all = buttonsOf(field);
+  if (type == lrvaluelist::kFieldRadio) {
+    for (UIObject* b : lrvaluelist::buttonsOf(field)) values.push_back(&lrvaluelist::asButton(b)->checkedValue);
+  } else if (type == lrvaluelist::kFieldCheck) {
+    std::vector<UIObject*> all = lrvaluelist::buttonsOf(field);
     if (!all.empty()) {
-      values.push_back(&asButton(all[0])->uncheckedValue);
-      values.push_back(&asButton(all[0])->checkedValue);
+      values.push_back(&lrvaluelist::asButton(all[0])->uncheckedValue);
+      values.push_back(&lrvaluelist::asButton(all[0])->checkedValue);
     }
   }
   if (values.empty()) return 0;
@@ -138,8 +141,8 @@ int FCcontrolsList(UIObject* field, PRlistValue* out) {
 
 int FFbuildRadioButtons(UIObject* field, PRlistValue* list) {
   if (!field || !list) return kFMInternal;
-  const std::uint32_t format = formatOf(field);
-  std::vector<UIObject*> old = buttonsOf(field);
+  const std::uint32_t format = lrvaluelist::formatOf(field);
+  std::vector<UIObject*> old = lrvaluelist::buttonsOf(field);
   std::vector<std::int32_t> oldTops;
   for (UIObject* b : old) oldTops.push_back(b->top);
   // Each old button whose value comes again, at or after the place reached, stays for that place.
@@ -149,7 +152,7 @@ int FFbuildRadioButtons(UIObject* field, PRlistValue* list) {
   for (UIObject* b : old) {
     bool stays = false;
     for (std::uint32_t j = position; j < list->count; ++j)
-      if (sameValue(&asButton(b)->checkedValue, &list->items[j], format)) {
+      if (lrvaluelist::sameValue(&lrvaluelist::asButton(b)->checkedValue, &list->items[j], format)) {
         kept[j] = b;
         position = j + 1;
         stays = true;
@@ -161,7 +164,7 @@ int FFbuildRadioButtons(UIObject* field, PRlistValue* list) {
       templateButton = b;
       UICinsertChild(field, b, 0, nullptr, 0);
     } else {
-      discard(field, b);
+      lrvaluelist::discard(field, b);
     }
   }
   const bool madeTemplate = !templateButton && old.empty();
@@ -172,7 +175,7 @@ int FFbuildRadioButtons(UIObject* field, PRlistValue* list) {
         break;
       }
   }
-  if (!templateButton) templateButton = newButton(field, kBtnRadio);
+  if (!templateButton) templateButton = lrvaluelist::newButton(field, kBtnRadio);
   if (!templateButton) return kFMOutOfMemory;
   std::int32_t running = 100;
   bool placedNew = false;
@@ -186,7 +189,7 @@ int FFbuildRadioButtons(UIObject* field, PRlistValue* list) {
     } else {
       b = UIop<UIOcloneOp>(templateButton, kSlotClone)(templateButton, 6, nullptr);
       if (!b) return kFMOutOfMemory;
-      FormButton* nb = asButton(b);
+      FormButton* nb = lrvaluelist::asButton(b);
       nb->owner = field;
       nb->buttonState &= ~kBtnOn;
       if (!(nb->objectFlags & 0x10)) FreeValueProp(&nb->checkedValue);
@@ -196,27 +199,28 @@ int FFbuildRadioButtons(UIObject* field, PRlistValue* list) {
       list->items[i].type = kVTText;
       list->items[i].flags = kVPBlank;
       NewValueProp(&nb->uncheckedValue);
-      labelButton(b);
+      lrvaluelist::labelButton(b);
       placedNew = true;
     }
-    place(field, b, top);
+    lrvaluelist::place(field, b, top);
     running = std::max(running, b->top + b->height + 100);
   }
-  if (!templateUsed && (madeTemplate || templateButton->container != field)) discard(field, templateButton);
-  redraw(field);
+  if (!templateUsed && (madeTemplate || templateButton->container != field))
+    lrvaluelist::discard(field, templateButton);
+  lrvaluelist::redraw(field);
   return 0;
 }
 
 int FFsyncButtonsTo(UIObject* field, ValueProp* value) {
-  const std::uint32_t format = formatOf(field);
+  const std::uint32_t format = lrvaluelist::formatOf(field);
   const bool present = value && !(value->flags & kVPEmpty) && value->type != kVTNone;
-  for (UIObject* o : buttonsOf(field)) {
-    FormButton* b = asButton(o);
+  for (UIObject* o : lrvaluelist::buttonsOf(field)) {
+    FormButton* b = lrvaluelist::asButton(o);
     if (o->objectFlags & kUIODestroyed) continue;
-    const bool on = present && sameValue(value, &b->checkedValue, format);
+    const bool on = present && lrvaluelist::sameValue(value, &b->checkedValue, format);
     const std::uint32_t was = b->buttonState;
     b->buttonState = on ? b->buttonState | kBtnOn : b->buttonState & ~kBtnOn;
-    if (was != b->buttonState) redraw(o);
+    if (was != b->buttonState) lrvaluelist::redraw(o);
   }
   return 0;
 }
@@ -225,22 +229,22 @@ int FFselectListValue(UIObject* field, ValueProp* value) {
   UIObject* o = FFlistOf(field);
   if (!o || !value || (value->flags & kVPEmpty)) return 0;
   auto* l = static_cast<FormList*>(o);
-  const std::uint32_t format = formatOf(field);
+  const std::uint32_t format = lrvaluelist::formatOf(field);
   std::uint32_t found = 0;
   for (std::uint32_t i = 0; i < l->items.count && !found; ++i)
-    if (sameValue(&l->items.items[i], value, format)) found = i + 1;
+    if (lrvaluelist::sameValue(&l->items.items[i], value, format)) found = i + 1;
   FormListSetSelection(o, found, 0);
   if (found) FormListScrollIntoView(o, found, 0, 0);
-  redraw(field);
+  lrvaluelist::redraw(field);
   return found ? 1 : 0;
 }
 
 int FFfillListFromTable(TableLink* link, std::uint16_t fieldNumber, PRlistValue* out, std::uint32_t format) {
   *out = PRlistValue{};
   NewValueProp(&out->currentCopy);
-  if (!link || !link->cursor) return kCannotOpenTable;
+  if (!link || !link->cursor) return lrvaluelist::kCannotOpenTable;
   TableLink* clone = FMcreateClonedCursor(link, 266);
-  if (!clone) return kCannotOpenTable;
+  if (!clone) return lrvaluelist::kCannotOpenTable;
   int rc = 0;
   const LONG count = FMnumberRecords(clone);
   if (count > kLstMaxItems) {
@@ -277,19 +281,19 @@ int FFfillListFromTable(TableLink* link, std::uint16_t fieldNumber, PRlistValue*
 int FFbuildCheckBox(UIObject* field, PRlistValue* list) {
   if (!field || !list || list->count < 2) return kFMInternal;
   UIObject* o = nullptr;
-  for (UIObject* b : buttonsOf(field))
-    if (asButton(b)->buttonType == kBtnCheckBox) o = b;
+  for (UIObject* b : lrvaluelist::buttonsOf(field))
+    if (lrvaluelist::asButton(b)->buttonType == kBtnCheckBox) o = b;
   const bool made = !o;
-  if (made && !(o = newButton(field, kBtnCheckBox))) return kFMOutOfMemory;
-  FormButton* b = asButton(o);
-  const std::uint32_t format = formatOf(field);
-  if (made || !sameValue(&b->checkedValue, &list->items[1], format)) {
+  if (made && !(o = lrvaluelist::newButton(field, kBtnCheckBox))) return kFMOutOfMemory;
+  FormButton* b = lrvaluelist::asButton(o);
+  const std::uint32_t format = lrvaluelist::formatOf(field);
+  if (made || !lrvaluelist::sameValue(&b->checkedValue, &list->items[1], format)) {
     if (!(b->objectFlags & 0x10)) FreeValueProp(&b->checkedValue);
     NewValueProp(&b->checkedValue);
     PRcloneValueProp(&b->checkedValue, &list->items[1]);
-    labelButton(o);
+    lrvaluelist::labelButton(o);
   }
-  if (made || !sameValue(&b->uncheckedValue, &list->items[0], format)) {
+  if (made || !lrvaluelist::sameValue(&b->uncheckedValue, &list->items[0], format)) {
     if (!(b->objectFlags & 0x10)) FreeValueProp(&b->uncheckedValue);
     NewValueProp(&b->uncheckedValue);
     PRcloneValueProp(&b->uncheckedValue, &list->items[0]);
@@ -299,9 +303,9 @@ int FFbuildCheckBox(UIObject* field, PRlistValue* list) {
     LongRect inner{0, 0, field->width, field->height};
     UIop<UICinnerRectOp>(field, kSlotInnerRect)(field, &inner);
     o->left = std::max(0, inner.left);
-    place(field, o, std::max(0, inner.top));
+    lrvaluelist::place(field, o, std::max(0, inner.top));
   }
-  redraw(field);
+  lrvaluelist::redraw(field);
   return 0;
 }
 
@@ -310,7 +314,9 @@ UIObject* FFmakeList(UIObject* field, PRlistValue* list, int dropDown) {
   if (!o) {
     UIManager* m = UIOmanager(field);
     UIClassInfo* cls = FindUIClassInfo("List");
-    o = m ? FMcreateObjectOfClass(m, cls) : CreateObjectOfClass(0, cls);
+    FormField* f = FFfield(field);
+    const int shows = dropDown ? lrvaluelist::kFieldCombo : lrvaluelist::kFieldList;
+    o = m ? (f ? layoutrt::FFnewPart(f, m, cls, shows) : FMcreateObjectOfClass(m, cls)) : CreateObjectOfClass(0, cls);
     if (!o) return nullptr;
     UICinsertChild(field, o, 1, nullptr, 0);
   }
@@ -324,16 +330,16 @@ UIObject* FFmakeList(UIObject* field, PRlistValue* list, int dropDown) {
     l->scrollFlags &= ~0x480u;
   if (list && UIOputProperty(o, 4, list) != 0) return o;
   FormListLayout(o, field);
-  redraw(field);
+  lrvaluelist::redraw(field);
   return o;
 }
 
 int FFbuildDisplayChildren(UIObject* field, int type, PRlistValue* list) {
   switch (type) {
-    case kFieldRadio: return FFbuildRadioButtons(field, list);
-    case kFieldCheck: return FFbuildCheckBox(field, list);
-    case kFieldCombo:
-    case kFieldList: return FFmakeList(field, list, type == kFieldCombo) ? 0 : kFMOutOfMemory;
+    case lrvaluelist::kFieldRadio: return FFbuildRadioButtons(field, list);
+    case lrvaluelist::kFieldCheck: return FFbuildCheckBox(field, list);
+    case lrvaluelist::kFieldCombo:
+    case lrvaluelist::kFieldList: return FFmakeList(field, list, type == lrvaluelist::kFieldCombo) ? 0 : kFMOutOfMemory;
     default: return 0;
   }
 }

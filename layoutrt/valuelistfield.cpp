@@ -6,7 +6,7 @@
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
 
-namespace {
+namespace lrvaluelistfield {
 FormField* asField(UIObject* o) { return FFfield(o); }
 
 int displayType(UIObject* o) {
@@ -128,21 +128,21 @@ void showChoice(FormField* f, ValueProp* v) {
     default: break;
   }
 }
-}  // namespace
+}  // namespace lrvaluelistfield
 
 namespace layoutrt {
 void installFieldParts() {
-  if (!FMfieldPartHooksOf()) FMsetFieldPartHooks(&kHooks);
+  if (!FMfieldPartHooksOf()) FMsetFieldPartHooks(&lrvaluelistfield::kHooks);
   FFparts& p = FFfieldParts();
-  p.controlsList = controlsList;
-  p.buildChildren = buildChildren;
-  p.selectListValue = selectListValue;
-  p.syncButtonsTo = syncButtonsTo;
-  p.listValue = listValue;
-  p.buttonsValue = buttonsValue;
-  p.commitChoice = commitChoice;
-  p.showChoice = showChoice;
-  p.focusPart = focusPart;
-  p.followText = followText;
+  p.controlsList = lrvaluelistfield::controlsList;
+  p.buildChildren = lrvaluelistfield::buildChildren;
+  p.selectListValue = lrvaluelistfield::selectListValue;
+  p.syncButtonsTo = lrvaluelistfield::syncButtonsTo;
+  p.listValue = lrvaluelistfield::listValue;
+  p.buttonsValue = lrvaluelistfield::buttonsValue;
+  p.commitChoice = lrvaluelistfield::commitChoice;
+  p.showChoice = lrvaluelistfield::showChoice;
+  p.focusPart = lrvaluelistfield::focusPart;
+  p.followText = lrvaluelistfield::followText;
 }
 }  // namespace layoutrt

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "rtfwordids.h"
 
 namespace rt {
 const TokenWord kRtfWords[71] = {
@@ -97,55 +98,6 @@ int ansiOf(long unicode) {
     return 0;
   return static_cast<unsigned char>(byte);
 }
-enum Word : int {
-  W_QUOTE = 0,
-  W_STAR = 1,
-  W_ANSI = 5,
-  W_B = 6,
-  W_BLUE = 7,
-  W_CF = 9,
-  W_COLORTBL = 10,
-  W_CPG = 11,
-  W_DEFF = 12,
-  W_F = 13,
-  W_FBIDI = 14,
-  W_FCHARSET = 15,
-  W_FDECOR = 16,
-  W_FI = 17,
-  W_FMODERN = 18,
-  W_FNIL = 19,
-  W_FONTTBL = 20,
-  W_FPRQ = 26,
-  W_FROMAN = 27,
-  W_FS = 28,
-  W_FSCRIPT = 29,
-  W_FSWISS = 30,
-  W_FTECH = 31,
-  W_GREEN = 32,
-  W_I = 37,
-  W_LI = 39,
-  W_PARD = 41,
-  W_PLAIN = 43,
-  W_QC = 44,
-  W_QJ = 45,
-  W_QL = 46,
-  W_QR = 47,
-  W_RED = 48,
-  W_RI = 49,
-  W_RTF = 51,
-  W_SL = 52,
-  W_STRIKE = 53,
-  W_TLDOT = 57,
-  W_TLHYPH = 58,
-  W_TQC = 59,
-  W_TQDEC = 60,
-  W_TQR = 61,
-  W_TX = 62,
-  W_UL = 63,
-  W_ULDB = 64,
-  W_ULNONE = 65,
-  W_ULW = 66
-};
 
 constexpr int kMaxStates = 20;
 constexpr int kMaxColours = 40;

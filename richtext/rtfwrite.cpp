@@ -7,57 +7,11 @@
 #include <vector>
 
 #include "internal.h"
+#include "rtfwordids.h"
 
 using namespace rt;
 
 namespace {
-
-enum : int {
-  W_ANSI = 5,
-  W_B = 6,
-  W_BLUE = 7,
-  W_CF = 9,
-  W_COLORTBL = 10,
-  W_DEFF = 12,
-  W_F = 13,
-  W_FCHARSET = 15,
-  W_FDECOR = 16,
-  W_FI = 17,
-  W_FMODERN = 18,
-  W_FONTTBL = 20,
-  W_FPRQ = 26,
-  W_FROMAN = 27,
-  W_FS = 28,
-  W_FSCRIPT = 29,
-  W_FSWISS = 30,
-  W_GREEN = 32,
-  W_I = 37,
-  W_LI = 39,
-  W_PAR = 40,
-  W_PARD = 41,
-  W_QC = 44,
-  W_QJ = 45,
-  W_QR = 47,
-  W_RED = 48,
-  W_RI = 49,
-  W_RTF = 51,
-  W_SL = 52,
-  W_STRIKE = 53,
-  W_TAB = 55,
-  W_TLDOT = 57,
-  W_TLHYPH = 58,
-  W_TQC = 59,
-  W_TQDEC = 60,
-  W_TQR = 61,
-  W_TX = 62,
-  W_UL = 63,
-  W_ULDB = 64,
-  W_ULW = 66,
-  W_BACKSLASH = 3,
-  W_LBRACE = 68,
-  W_RBRACE = 69,
-  W_QUOTE = 0
-};
 
 struct Emitter {
   BIOSTRUCT* stream;

@@ -797,7 +797,8 @@ int MoveRecord(TVWindow* v) {
   SHORT order = 0;
   e.compareBookMarks(v->cursor, v->dragBookmark, v->dropBookmark, &order);
   if (order == 0) {
-    LONG seq = GetSequenceNumber(v);
+    DWORD seq = 0;
+    e.getSeqNo(v->cursor, &seq);
     if (!IsQuiet(v)) SendMessageA(v->parent, TVN_ROW_MOVED, (WPARAM)v->window, MAKELONG(seq, seq));
     return 0;
   }
@@ -813,9 +814,12 @@ int MoveRecord(TVWindow* v) {
   hZqeXact xact = 0;
   int r = e.beginTran(v->database, ZQE_XIL_READCOMMITTED, &xact);
   bool tran = r == 0;
+  DWORD source = 0, target = 0;
   r = GoToBookmark(clone, v->dragBookmark);
+  if (!r) r = e.getSeqNo(clone, &source);
   if (!r) r = e.getRecord(clone, 0, buffer, nullptr);
   if (!r) r = GoToBookmark(clone, v->dropBookmark);
+  if (!r) r = e.getSeqNo(clone, &target);
   if (!r && order < 0) {
     r = e.nextRecord(clone, 0, nullptr, nullptr);
     if (r == ZQE_EOF) r = 0;
@@ -835,11 +839,16 @@ int MoveRecord(TVWindow* v) {
     return r;
   }
   RefreshFromTable(v);
-  PlaceEditor(v);
-  if (!IsQuiet(v)) {
-    LONG seq = GetSequenceNumber(v);
-    SendMessageA(v->parent, TVN_ROW_MOVED, (WPARAM)v->window, MAKELONG(seq, seq));
+  // The view stands on the drop place's sequence number, in the row it was dropped on.
+  v->number = 0;
+  if (e.setToSeqNo(v->cursor, target) == 0) {
+    ResyncCursor(v);
+    FitRows(v);
+    RepaintRows(v);
+    UpdateScrollBars(v);
   }
+  PlaceEditor(v);
+  if (!IsQuiet(v)) SendMessageA(v->parent, TVN_ROW_MOVED, (WPARAM)v->window, MAKELONG(source, target));
   return 0;
 }
 

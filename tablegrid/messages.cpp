@@ -280,8 +280,7 @@ LRESULT DispatchTableViewMessage(TVWindow* v, UINT message, WPARAM wParam, LPARA
     case TVM_EXTEND_TO_CELL: return SelectToCell(v, LONG(wParam), LONG(lParam), message == TVM_EXTEND_TO_CELL);
     case TVM_GET_SEQ_NO: {
       DWORD n = 0;
-      int r = e.getRecord(v->cursor, 0, nullptr, &v->recordProps);
-      if (!r) n = v->recordProps.seqNo;
+      int r = e.getSeqNo(v->cursor, &n);
       Out(lParam, n);
       return r;
     }

@@ -100,6 +100,25 @@ void ReportPasteError(TVWindow* v, int code, int pass) {
 
 bool IsDbase(TVWindow* v) { return lstrcmpiA(v->link->cursorProps.tableType, "DBASE") == 0; }
 
+// Whether the rows would write a field the link's order sorts on (the key fields of its current
+// index): each posted row could move its record away from the rows that follow it. A sort field
+// counts when its number lies among the field numbers from the first target column's onwards,
+// one per column, or when it is the field of any target column (moved columns keep their
+// numbers but not their order).
+bool PastesIntoSortField(TVWindow* v, const PasteBlock& b) {
+  const ZqeIndexDesc& order = v->link->indexDesc;
+  const WORD first = v->columns[b.firstColumn].fieldNumber;
+  const WORD count = order.keyFieldCount < 16 ? order.keyFieldCount : WORD(16);
+  for (WORD k = 0; k < count; ++k) {
+    const WORD f = order.keyFields[k];
+    if (!f) continue;
+    if (first && f >= first && LONG(f) <= LONG(first) + b.columns - 1) return true;
+    for (LONG j = 0; j < b.columns; ++j)
+      if (v->columns[b.firstColumn + j].fieldNumber == f) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int PasteBlockValidate(PasteBlock& b) {
@@ -117,7 +136,7 @@ int PasteBlockValidate(PasteBlock& b) {
     const TVColumn& c = v->columns[b.firstColumn + j];
     if (b.rows > 1 && c.fieldNumber && FMisKeyField(v->link, c.fieldNumber)) return fail(TV_PASTE_KEY_FIELD);
   }
-  // Not built: the table link's sort fields (34397); links keep no sort order yet.
+  if (b.rows > 1 && PastesIntoSortField(v, b)) return fail(TV_PASTE_SORTED_FIELD);
   for (LONG j = 0; j < b.columns; ++j)
     if (v->columns[b.firstColumn + j].desc.type == ZQE_FLD_BLOB) return fail(TV_PASTE_INTO_BLOB);
   // Every row is checked in a scratch copy of the record: the record being edited keeps its

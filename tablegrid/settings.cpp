@@ -44,7 +44,7 @@ LONG ToTwips(TVWindow* v, LONG pixels, bool horizontal) {
 }
 
 // ---- Writing ---------------------------------------------------------------------------------------
-struct Out {
+struct SettingsOut {
   std::vector<BYTE> bytes;
   void record(WORD tag, const std::vector<BYTE>& payload) {
     le::Append16(bytes, tag);
@@ -100,7 +100,7 @@ void AppendSavedDesc(std::vector<BYTE>& p, const ZqeFieldDesc& d, WORD number) {
   p.insert(p.end(), s, s + 52);
 }
 
-void Versions(Out& out, WORD tag, int kind) {
+void Versions(SettingsOut& out, WORD tag, int kind) {
   SHORT current = 0, oldest = 0, required = 0;
   GetCatVersions(kind, &current, &oldest, &required);
   std::vector<BYTE> p;
@@ -159,7 +159,7 @@ void CollectRange(BYTE* range, void* arguments) {
   a->out->push_back(std::move(p));
 }
 
-void NameRecord(Out& out, WORD tag, const char* name) {
+void NameRecord(SettingsOut& out, WORD tag, const char* name) {
   char internal[300] = "";
   if (name && name[0]) VNMinternalizeAlias(name, internal);
   std::vector<BYTE> p(internal, internal + std::strlen(internal) + 1);
@@ -167,7 +167,7 @@ void NameRecord(Out& out, WORD tag, const char* name) {
 }
 
 std::vector<BYTE> BuildFile(TVWindow* v) {
-  Out out;
+  SettingsOut out;
   out.bytes.assign(kHeaderSize, 0);
   std::memcpy(out.bytes.data(), kSignature, sizeof kSignature);
   le::Put16(out.bytes.data() + 32, kVersion);

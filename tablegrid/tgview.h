@@ -30,6 +30,7 @@ namespace tablegrid {
   X(21, recordCount)       \
   X(22, insertRecord)      \
   X(24, deleteRecord)      \
+  X(25, getSeqNo)          \
   X(208, putField)         \
   X(219, compareBookMarks) \
   X(221, initRecord)       \

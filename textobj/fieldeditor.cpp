@@ -1,12 +1,11 @@
 // The Text object as the editor of a field: the editing calls the forms engine's field editors
 // make, given to the engine when the class registers.
 #include "layoutrt/fieldedit.h"
+#include "internal.h"
 #include "textobj/textobj.h"
 
 namespace {
-TEXTOBJ* asText(UIObject* o) {
-  return o && DescendedFrom(o, kFMTypeText) ? static_cast<TEXTOBJ*>(static_cast<FormObj*>(o)) : nullptr;
-}
+using textobj::asText;
 RichTextStore* storeOf(UIObject* o) {
   TEXTOBJ* t = asText(o);
   return t ? &t->store : nullptr;
@@ -29,6 +28,7 @@ int actionEdit(RichTextStore* s, int action, int* error, const char* picture, vo
   return rc;
 }
 std::int32_t textLength(RichTextStore* s) { return s ? esTextSize(s) : 0; }
+int loadFile(UIObject* o, BIOSTRUCT* s, int kind) { return txtLoadOEM(o, s, kind, nullptr, nullptr); }
 }  // namespace
 
 void txtRegisterFieldEditor() {
@@ -47,6 +47,7 @@ void txtRegisterFieldEditor() {
                                        txtSearch,
                                        editWordOf,
                                        txtChgFocus,
-                                       textLength};
+                                       textLength,
+                                       loadFile};
   FMsetTextEditorHooks(&hooks);
 }

@@ -16,6 +16,12 @@ UIManager* documentOf(const UIObject* o);
 FormMgr* recordOf(const UIObject* o);
 bool inDesign(const UIObject* o);
 bool isEditing(const TEXTOBJ* t);
+// The number of objects embedded in a Text object.
+inline std::int32_t childCount(const TEXTOBJ* t) {
+  std::int32_t n = 0;
+  for (UIObject* c = t->first; c; c = c->next) ++n;
+  return n;
+}
 
 // The call-back sets: of a store owned by a Text object, and of a free-standing store.
 const RichTextCallbacks* textCallbacks();

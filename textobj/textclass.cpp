@@ -296,6 +296,9 @@ int writeObjectRecord(TEXTOBJ* t, BIOSTRUCT* s, int selectionOnly) {
 namespace {
 int txtSaveOp(UIObject* o, BIOSTRUCT* s, int phase) {
   TEXTOBJ* t = asText(o);
+  // The clipboard's and the text files' kinds write the text itself (its selection, or all of it
+  // for the plain kinds of a whole stream).
+  if (phase >= 3 && phase <= 10 && phase != 6) return txtSave(&t->store, s, phase, nullptr, nullptr);
   if (phase != 1) return baseOp<UIOsaveOp>(kSlotSave)(o, s, phase);
   return writeObjectRecord(t, s, t->childOrderChanged ? 1 : 0);
 }

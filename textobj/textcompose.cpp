@@ -71,12 +71,6 @@ void warnClipped(TEXTOBJ* t, UIObject* page) {
   if (gHooks && gHooks->printError) gHooks->printError(documentOf(t), page, kTxtClipped);
 }
 
-int childCount(TEXTOBJ* t) {
-  int n = 0;
-  for (UIObject* c = t->first; c; c = c->next) ++n;
-  return n;
-}
-
 // An embedded field that composes as its value: one shown as a plain edit region that is not a
 // formatted memo column of its table (that one composes itself).
 FormField* valueField(UIObject* o) {

@@ -16,12 +16,6 @@ namespace {
 
 constexpr std::uint32_t kPageBreakClass = 26;
 
-int32_t childCount(TEXTOBJ* t) {
-  int32_t n = 0;
-  for (UIObject* c = t->first; c; c = c->next) ++n;
-  return n;
-}
-
 UIObject* childAt(TEXTOBJ* t, int index) {
   int i = 0;
   for (UIObject* c = t->first; c; c = c->next, ++i)

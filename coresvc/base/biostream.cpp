@@ -10,7 +10,7 @@
 #include "zqe/binding.h"
 #include "vrplat/lebytes.h"
 
-namespace {
+namespace csbiostream {
 
 BIOSTRUCT* g_streams[BIO_MAX_STREAMS];
 
@@ -318,7 +318,7 @@ const CatVersionInfo kVersions[] = {
     {-507, 2, 1, 2}, {-508, 3, 1, 3}, {-506, 1, 1, 1}, {-510, 1, 1, 1}, {-511, 1, 1, 1},
 };
 
-}  // namespace
+}  // namespace csbiostream
 
 BOOL bioIsValidTag(int tag) {
   return (tag >= 0 && tag <= 77) || (tag >= -256 && tag <= -1) || (tag >= -512 && tag <= -503);
@@ -336,16 +336,16 @@ int bioOpen(LONG owner, const void* source, BIOSTRUCT** stream, DWORD flags) {
   if (write && kind == BIO_SRC_MODULE) return BIOERR_BAD;  // module blocks are read only
   int slot = -1;
   for (int i = 0; i < BIO_MAX_STREAMS && slot < 0; i++)
-    if (!g_streams[i]) slot = i;
+    if (!csbiostream::g_streams[i]) slot = i;
   if (slot < 0) return BIOERR_TOOMANY;
   BIOSTRUCT* s = static_cast<BIOSTRUCT*>(fastmalloc(sizeof(BIOSTRUCT) + BIO_BUFFER_SIZE));
   if (!s) return BIOERR_BAD;
-  g_streams[slot] = s;
+  csbiostream::g_streams[slot] = s;
   s->owner = owner;
   s->bufferSize = BIO_BUFFER_SIZE;
   s->version = 3;
   s->room = write ? BIO_BUFFER_SIZE : 0;
-  s->current = bufferOf(s);
+  s->current = csbiostream::bufferOf(s);
   s->flags = static_cast<LONG>(flags);
   int rc = 0;
   if (kind == BIO_SRC_MEMORY) {
@@ -361,11 +361,11 @@ int bioOpen(LONG owner, const void* source, BIOSTRUCT** stream, DWORD flags) {
     s->detail[1] = record->firstBlock;
   } else if (kind == BIO_SRC_BLOB) {
     BIOBLOBSOURCE b = *static_cast<const BIOBLOBSOURCE*>(source);
-    setBlobSource(s, b);
-    WORD mode = read || (flags & BIO_BLOB_MODE1) ? kEngineBlobRead : kEngineBlobWrite;
-    const EngineBlobCalls* engine = Engine();
-    rc = engine ? engine->open(b.cursor, b.record, b.field, mode) : kEngineNotLoaded;
-    if (rc == kEngineBlobAlreadyOpen) {
+    csbiostream::setBlobSource(s, b);
+    WORD mode = read || (flags & BIO_BLOB_MODE1) ? csbiostream::kEngineBlobRead : csbiostream::kEngineBlobWrite;
+    const csbiostream::EngineBlobCalls* engine = csbiostream::Engine();
+    rc = engine ? engine->open(b.cursor, b.record, b.field, mode) : csbiostream::kEngineNotLoaded;
+    if (rc == csbiostream::kEngineBlobAlreadyOpen) {
       rc = 0;
       s->flags |= BIO_BLOB_WAS_OPEN;
     }
@@ -395,7 +395,7 @@ int bioOpen(LONG owner, const void* source, BIOSTRUCT** stream, DWORD flags) {
     }
   }
   if (rc) {
-    freeStream(s);
+    csbiostream::freeStream(s);
     return rc;
   }
   *stream = s;
@@ -405,49 +405,49 @@ int bioOpen(LONG owner, const void* source, BIOSTRUCT** stream, DWORD flags) {
 int bioClose(BIOSTRUCT* s, HGLOBAL* memory) {
   if (!s) return BIOERR_BAD;
   int rc = 0;
-  if (isWrite(s)) {
-    if (flushSource(s, bufferOf(s), bytesInBuffer(s))) rc = BIOERR_WRITE;
+  if (csbiostream::isWrite(s)) {
+    if (csbiostream::flushSource(s, csbiostream::bufferOf(s), csbiostream::bytesInBuffer(s))) rc = BIOERR_WRITE;
   }
-  switch (sourceKind(s)) {
+  switch (csbiostream::sourceKind(s)) {
     case BIO_SRC_MEMORY:
-      if ((s->flags & kGrownBlock) && memoryOf(s) && static_cast<LONG>(GlobalSize(memoryOf(s))) > s->sourceSize) {
-        if (HGLOBAL fitted = GlobalReAlloc(memoryOf(s), s->sourceSize, GMEM_MOVEABLE))
+      if ((s->flags & csbiostream::kGrownBlock) && csbiostream::memoryOf(s) && static_cast<LONG>(GlobalSize(csbiostream::memoryOf(s))) > s->sourceSize) {
+        if (HGLOBAL fitted = GlobalReAlloc(csbiostream::memoryOf(s), s->sourceSize, GMEM_MOVEABLE))
           s->source = reinterpret_cast<ULONG_PTR>(fitted);
       }
       if (memory)
-        *memory = memoryOf(s);
-      else if (isWrite(s) && memoryOf(s))
-        GlobalFree(memoryOf(s));  // nobody takes the block: do not leak it
+        *memory = csbiostream::memoryOf(s);
+      else if (csbiostream::isWrite(s) && csbiostream::memoryOf(s))
+        GlobalFree(csbiostream::memoryOf(s));  // nobody takes the block: do not leak it
       break;
-    case BIO_SRC_MODULE: dropModuleBlock(s); break;
+    case BIO_SRC_MODULE: csbiostream::dropModuleBlock(s); break;
     case BIO_SRC_BLOB: {
-      BIOBLOBSOURCE b = blobOf(s);
-      const EngineBlobCalls* engine = Engine();  // present: the stream could not open without it
-      if (isWrite(s)) {
+      BIOBLOBSOURCE b = csbiostream::blobOf(s);
+      const csbiostream::EngineBlobCalls* engine = csbiostream::Engine();  // present: the stream could not open without it
+      if (csbiostream::isWrite(s)) {
         if (!rc && engine->truncate(b.cursor, b.record, b.field, static_cast<DWORD>(s->sourceSize))) rc = BIOERR_WRITE;
       } else if (!(s->flags & BIO_BLOB_WAS_OPEN)) {
         // The engine tells at the end of a read whether the record changed meanwhile.
         const WORD freed = engine->free(b.cursor, b.record, b.field);
-        if (!rc && freed == kEngineBlobChanged) rc = freed;
+        if (!rc && freed == csbiostream::kEngineBlobChanged) rc = freed;
       }
       break;
     }
     default:
-      if (s->source && !CloseHandle(fileOf(s))) rc = BIOERR_WRITE;
+      if (s->source && !CloseHandle(csbiostream::fileOf(s))) rc = BIOERR_WRITE;
       break;
   }
-  freeStream(s);
+  csbiostream::freeStream(s);
   return rc;
 }
 
 int bioWrite(BIOSTRUCT* s, const void* data, LONG count) {
-  if (!s || !isWrite(s)) return BIOERR_NOTWRITE;
+  if (!s || !csbiostream::isWrite(s)) return BIOERR_NOTWRITE;
   if (count < 0) return BIOERR_BAD;
   const BYTE* from = static_cast<const BYTE*>(data);
-  if (writeInPlace(s, from, count)) return 0;
+  if (csbiostream::writeInPlace(s, from, count)) return 0;
   while (count > 0) {
     if (s->room == 0) {
-      int rc = makeRoomWrite(s);
+      int rc = csbiostream::makeRoomWrite(s);
       if (rc) return rc;
     }
     LONG part = count < s->room ? count : s->room;
@@ -461,7 +461,7 @@ int bioWrite(BIOSTRUCT* s, const void* data, LONG count) {
 }
 
 int bioRead(BIOSTRUCT* s, void* destination, LONG count) {
-  if (!s || !isRead(s)) return BIOERR_NOTREAD;
+  if (!s || !csbiostream::isRead(s)) return BIOERR_NOTREAD;
   s->transferCount = 0;
   if (count < 0) return BIOERR_BAD;
   BYTE* to = static_cast<BYTE*>(destination);
@@ -485,10 +485,10 @@ int bioRead(BIOSTRUCT* s, void* destination, LONG count) {
     }
     int rc;
     LONG got = 0;
-    if (count - done > kDirectChunk)
-      rc = readSource(s, to + done, kDirectChunk, &got), done += got;
+    if (count - done > csbiostream::kDirectChunk)
+      rc = csbiostream::readSource(s, to + done, csbiostream::kDirectChunk, &got), done += got;
     else
-      rc = refill(s), got = s->room;
+      rc = csbiostream::refill(s), got = s->room;
     if (rc) {
       s->transferCount = done;
       return rc;
@@ -503,8 +503,8 @@ int bioMakeRoom(BIOSTRUCT* s, LONG count) {
   if (!s) return BIOERR_BAD;
   if (count > BIO_RESERVE_MAX) return BIOERR_RESERVE;
   if (count < 0) return BIOERR_BAD;
-  if (isWrite(s)) return s->room >= count ? 0 : makeRoomWrite(s);
-  return makeRoomRead(s, count);
+  if (csbiostream::isWrite(s)) return s->room >= count ? 0 : csbiostream::makeRoomWrite(s);
+  return csbiostream::makeRoomRead(s, count);
 }
 
 int bioReserve(BIOSTRUCT* s, LONG count, BYTE** pointer) {
@@ -525,32 +525,32 @@ int bioReserve(BIOSTRUCT* s, LONG count, BYTE** pointer) {
 }
 
 int bioWritePatch(BIOSTRUCT* s, LONG position, const void* data, LONG count) {
-  if (!s || !isWrite(s)) return BIOERR_NOTWRITE;
-  if (position < 0 || count < 0 || position - s->sourceOffset + count > bytesInBuffer(s)) return BIOERR_PATCH;
+  if (!s || !csbiostream::isWrite(s)) return BIOERR_NOTWRITE;
+  if (position < 0 || count < 0 || position - s->sourceOffset + count > csbiostream::bytesInBuffer(s)) return BIOERR_PATCH;
   const BYTE* from = static_cast<const BYTE*>(data);
   if (position < s->sourceOffset) {
     LONG part = s->sourceOffset - position < count ? s->sourceOffset - position : count;
-    if (sourceKind(s) == BIO_SRC_MEMORY) {
-      BYTE* block = static_cast<BYTE*>(GlobalLock(memoryOf(s)));
+    if (csbiostream::sourceKind(s) == BIO_SRC_MEMORY) {
+      BYTE* block = static_cast<BYTE*>(GlobalLock(csbiostream::memoryOf(s)));
       if (!block) return BIOERR_WRITE;
       std::memcpy(block + position, from, part);
-      GlobalUnlock(memoryOf(s));
-    } else if (sourceKind(s) == 0 && !(s->flags & BIO_SIZE_ONLY)) {
+      GlobalUnlock(csbiostream::memoryOf(s));
+    } else if (csbiostream::sourceKind(s) == 0 && !(s->flags & BIO_SIZE_ONLY)) {
       DWORD written = 0;
-      if (SetFilePointer(fileOf(s), position, nullptr, FILE_BEGIN) == 0xFFFFFFFFUL) return BIOERR_READ;
-      BOOL ok = WriteFile(fileOf(s), from, static_cast<DWORD>(part), &written, nullptr);
-      if (SetFilePointer(fileOf(s), s->sourceOffset, nullptr, FILE_BEGIN) == 0xFFFFFFFFUL) return BIOERR_READ;
+      if (SetFilePointer(csbiostream::fileOf(s), position, nullptr, FILE_BEGIN) == 0xFFFFFFFFUL) return BIOERR_READ;
+      BOOL ok = WriteFile(csbiostream::fileOf(s), from, static_cast<DWORD>(part), &written, nullptr);
+      if (SetFilePointer(csbiostream::fileOf(s), s->sourceOffset, nullptr, FILE_BEGIN) == 0xFFFFFFFFUL) return BIOERR_READ;
       if (!ok || written != static_cast<DWORD>(part)) return BIOERR_WRITE;
-    } else if (sourceKind(s) == BIO_SRC_BLOB) {
-      if (int rc = blobWrite(s, position, from, part)) return rc;
-    } else if (sourceKind(s) != 0) {
+    } else if (csbiostream::sourceKind(s) == BIO_SRC_BLOB) {
+      if (int rc = csbiostream::blobWrite(s, position, from, part)) return rc;
+    } else if (csbiostream::sourceKind(s) != 0) {
       return BIOERR_WRITE;
     }
     position += part;
     from += part;
     count -= part;
   }
-  if (count > 0) std::memcpy(bufferOf(s) + (position - s->sourceOffset), from, count);
+  if (count > 0) std::memcpy(csbiostream::bufferOf(s) + (position - s->sourceOffset), from, count);
   return 0;
 }
 
@@ -558,8 +558,8 @@ LONG bioGetReserveBufSize(void) { return BIO_RESERVE_MAX; }
 
 int bioOpenRecord(BIOSTRUCT* s, BIORECORD* record) {
   if (!s || !record) return BIOERR_BAD;
-  if (isWrite(s)) {
-    record->start = writePosition(s);
+  if (csbiostream::isWrite(s)) {
+    record->start = csbiostream::writePosition(s);
     // The header: tag, then the short length, or the long form's mark and a length to patch.
     BYTE header[6];
     vrplat::le::Put16(header, static_cast<USHORT>(record->tag));
@@ -571,15 +571,15 @@ int bioOpenRecord(BIOSTRUCT* s, BIORECORD* record) {
     vrplat::le::Put16(header + 4, 0);
     return bioWrite(s, header, 6);
   }
-  if (!isRead(s)) return BIOERR_NOTREAD;
+  if (!csbiostream::isRead(s)) return BIOERR_NOTREAD;
   for (;;) {
     record->start = bioGetPosition(s);
     USHORT tag, length, low = 0;
-    int rc = readWord(s, &tag);
-    if (!rc) rc = readWord(s, &length);
+    int rc = csbiostream::readWord(s, &tag);
+    if (!rc) rc = csbiostream::readWord(s, &length);
     if (rc) return rc;
     bool shortForm = static_cast<SHORT>(length) > 0 || s->version <= 2;
-    if (!shortForm && (rc = readWord(s, &low)) != 0) return rc;
+    if (!shortForm && (rc = csbiostream::readWord(s, &low)) != 0) return rc;
     LONG longLength = (static_cast<LONG>(length & 0x7FFF) << 16) + low;
     if (bioIsValidTag(static_cast<SHORT>(tag))) {
       record->tag = static_cast<SHORT>(tag);
@@ -597,15 +597,15 @@ int bioOpenRecord(BIOSTRUCT* s, BIORECORD* record) {
 
 int bioCloseRecord(BIOSTRUCT* s, BIORECORD* record) {
   if (!s || !record) return BIOERR_BAD;
-  if (isWrite(s)) {
-    LONG consumed = writePosition(s) - record->start;
+  if (csbiostream::isWrite(s)) {
+    LONG consumed = csbiostream::writePosition(s) - record->start;
     if (record->shortLength > 0) return consumed == record->shortLength ? 0 : BIOERR_RECLEN;
     BYTE header[6] = {static_cast<BYTE>(record->tag & 0xFF),      static_cast<BYTE>((record->tag >> 8) & 0xFF),
                       static_cast<BYTE>((consumed >> 16) & 0xFF), static_cast<BYTE>(0x80 | ((consumed >> 24) & 0x7F)),
                       static_cast<BYTE>(consumed & 0xFF),         static_cast<BYTE>((consumed >> 8) & 0xFF)};
     return bioWritePatch(s, record->start, header, 6);
   }
-  if (!isRead(s)) return BIOERR_NOTREAD;
+  if (!csbiostream::isRead(s)) return BIOERR_NOTREAD;
   LONG consumed = bioGetPosition(s) - record->start;
   if (record->shortLength < 0 && s->version <= 2) {
     LONG length, limit;
@@ -635,13 +635,13 @@ int bioCloseRecord(BIOSTRUCT* s, BIORECORD* record) {
 
 int bioPeekNewRecord(BIOSTRUCT* s, void* twoBytes) {
   if (!s || !twoBytes) return BIOERR_BAD;
-  if (!isRead(s)) return BIOERR_NOTREAD;
+  if (!csbiostream::isRead(s)) return BIOERR_NOTREAD;
   if (s->room < 2) {
-    BYTE* area = bufferOf(s) + kRefillAt;
+    BYTE* area = csbiostream::bufferOf(s) + csbiostream::kRefillAt;
     if (s->room == 1) area[0] = s->current[0];
     s->current = area;
     LONG got = 0;
-    int rc = readSource(s, area + s->room, kDirectChunk - s->room, &got);
+    int rc = csbiostream::readSource(s, area + s->room, csbiostream::kDirectChunk - s->room, &got);
     s->room += got;
     if (rc) return rc;
   }
@@ -656,35 +656,35 @@ int bioPeekNewRecord(BIOSTRUCT* s, void* twoBytes) {
 
 int bioSeek(BIOSTRUCT* s, LONG position) {
   if (!s || position < 0) return BIOERR_BAD;
-  if (isWrite(s)) {
-    if (flushSource(s, bufferOf(s), bytesInBuffer(s))) return BIOERR_WRITE;
-    if (sourceKind(s) == 0 && !(s->flags & BIO_SIZE_ONLY) &&
-        SetFilePointer(fileOf(s), position, nullptr, FILE_BEGIN) == 0xFFFFFFFFUL)
+  if (csbiostream::isWrite(s)) {
+    if (csbiostream::flushSource(s, csbiostream::bufferOf(s), csbiostream::bytesInBuffer(s))) return BIOERR_WRITE;
+    if (csbiostream::sourceKind(s) == 0 && !(s->flags & BIO_SIZE_ONLY) &&
+        SetFilePointer(csbiostream::fileOf(s), position, nullptr, FILE_BEGIN) == 0xFFFFFFFFUL)
       return BIOERR_WRITE;
     s->sourceOffset = position;
     s->room = s->bufferSize;
-    s->current = bufferOf(s);
+    s->current = csbiostream::bufferOf(s);
     return 0;
   }
-  if (sourceKind(s) == 0) {
-    if (SetFilePointer(fileOf(s), position, nullptr, FILE_BEGIN) == 0xFFFFFFFFUL) return BIOERR_READ;
-  } else if (sourceKind(s) == BIO_SRC_MODULE) {
+  if (csbiostream::sourceKind(s) == 0) {
+    if (SetFilePointer(csbiostream::fileOf(s), position, nullptr, FILE_BEGIN) == 0xFFFFFFFFUL) return BIOERR_READ;
+  } else if (csbiostream::sourceKind(s) == BIO_SRC_MODULE) {
     // Module blocks are passed over from the first one again.
     if (position < s->sourceOffset - s->room) return BIOERR_BAD;
     LONG skipped = 0;
     s->sourceOffset -= s->room;
     s->room = 0;
-    int rc = skipSource(s, position - s->sourceOffset, &skipped);
+    int rc = csbiostream::skipSource(s, position - s->sourceOffset, &skipped);
     if (rc) return rc;
   }
   s->sourceOffset = position;
   s->room = 0;
-  s->current = bufferOf(s);
+  s->current = csbiostream::bufferOf(s);
   return 0;
 }
 
 int bioSeekForRead(BIOSTRUCT* s, LONG count) {
-  if (!s || !isRead(s)) return BIOERR_NOTREAD;
+  if (!s || !csbiostream::isRead(s)) return BIOERR_NOTREAD;
   s->transferCount = 0;
   if (count < 0) return BIOERR_BAD;
   LONG done = 0;
@@ -698,11 +698,11 @@ int bioSeekForRead(BIOSTRUCT* s, LONG count) {
     }
     LONG got = 0;
     int rc;
-    if (count - done > kDirectChunk) {
-      rc = skipSource(s, count - done - kDirectChunk, &got);
+    if (count - done > csbiostream::kDirectChunk) {
+      rc = csbiostream::skipSource(s, count - done - csbiostream::kDirectChunk, &got);
       done += got;
     } else {
-      rc = refill(s);
+      rc = csbiostream::refill(s);
       got = s->room;
     }
     if (rc) {
@@ -717,7 +717,7 @@ int bioSeekForRead(BIOSTRUCT* s, LONG count) {
 
 LONG bioGetPosition(BIOSTRUCT* s) {
   if (!s) return 0;
-  return isWrite(s) ? writePosition(s) : s->sourceOffset - s->room;
+  return csbiostream::isWrite(s) ? csbiostream::writePosition(s) : s->sourceOffset - s->room;
 }
 
 LONG bioGetRestSize(BIOSTRUCT* s) { return s ? s->sourceSize - bioGetPosition(s) : 0; }
@@ -725,7 +725,7 @@ LONG bioGetRestSize(BIOSTRUCT* s) { return s ? s->sourceSize - bioGetPosition(s)
 LONG bioGetSize(BIOSTRUCT* s) { return s ? s->sourceSize : 0; }
 
 void bioCloseOpenBlobs(void* cursor, void* recordBuffer) {
-  const EngineBlobCalls* engine = Engine();
+  const csbiostream::EngineBlobCalls* engine = csbiostream::Engine();
   if (engine && cursor && recordBuffer)
     engine->free(static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(cursor)), static_cast<BYTE*>(recordBuffer), 0);
 }
@@ -739,7 +739,7 @@ void FreePDllLoadedBlock(void* module, void* block) {
 }
 
 const CatVersionInfo* GetCatInfo(SHORT key) {
-  for (const auto& entry : kVersions)
+  for (const auto& entry : csbiostream::kVersions)
     if (entry.key == key) return &entry;
   return nullptr;
 }

@@ -22,7 +22,7 @@
 #include "coresvc/startup.h"
 #include "fsdlg.h"
 
-namespace {
+namespace csfcdialogs {
 
 constexpr WORD kNoMemory = 33025, kBadName = 33067, kTooMany = 33103, kTooLong = 33066, kCancelled = 33091;
 constexpr LONG kGraphics = 7;
@@ -325,20 +325,20 @@ FSDLGSTATE NewState() {
   return st;
 }
 
-}  // namespace
+}  // namespace csfcdialogs
 
 int FSrunOpenDocument(HWND owner, FSINFO* fs, FSDLGSTATE& st) {
-  Run run = RunDialog(owner, fs, Entry::OpenDocument, st);
-  if (!run.answer) ReportFailure(fs, run.error);
+  csfcdialogs::Run run = csfcdialogs::RunDialog(owner, fs, csfcdialogs::Entry::OpenDocument, st);
+  if (!run.answer) csfcdialogs::ReportFailure(fs, run.error);
   return run.answer;
 }
 
 SRVAPI WORD FSdialogErrorCode(DWORD extendedError, LONG flags) {
   switch (extendedError) {
-    case FNERR_INVALIDFILENAME: return kBadName;
+    case FNERR_INVALIDFILENAME: return csfcdialogs::kBadName;
     case CDERR_MEMALLOCFAILURE:
-    case CDERR_MEMLOCKFAILURE: return kNoMemory;
-    case FNERR_BUFFERTOOSMALL: return (flags & FSF_MULTISELECT) ? kTooMany : kTooLong;
+    case CDERR_MEMLOCKFAILURE: return csfcdialogs::kNoMemory;
+    case FNERR_BUFFERTOOSMALL: return (flags & FSF_MULTISELECT) ? csfcdialogs::kTooMany : csfcdialogs::kTooLong;
   }
   return 0;
 }
@@ -375,10 +375,10 @@ SRVAPI int FSfileSave(HWND owner, FSINFO* record) { return FSfileSaveValidate(ow
 SRVAPI int FSfileSaveValidate(HWND owner, FSINFO* record, FSacceptProc accept, LPARAM data) {
   if (!record) return 0;
   if (FSselectSeam seam = FSgetSelectSeam()) return seam(owner, record);
-  FSDLGSTATE st = NewState();
+  FSDLGSTATE st = csfcdialogs::NewState();
   st.accept = accept;
   st.acceptData = data;
-  return RunDialog(owner, record, Entry::Save, st).answer;
+  return csfcdialogs::RunDialog(owner, record, csfcdialogs::Entry::Save, st).answer;
 }
 
 SRVAPI int FStableSave(HWND owner, FSINFO* record, LPSTR tableName, int* options) {
@@ -388,18 +388,18 @@ SRVAPI int FStableSave(HWND owner, FSINFO* record, LPSTR tableName, int* options
 SRVAPI int FStableSaveValidate(HWND owner, FSINFO* record, LPSTR tableName, int* options, FSacceptProc accept,
                                LPARAM data) {
   if (!record) return 0;
-  FSDLGSTATE st = NewState();
+  FSDLGSTATE st = csfcdialogs::NewState();
   st.options = options;
   st.accept = accept;
   st.acceptData = data;
-  return RunDialog(owner, record, Entry::TableSave, st, tableName).answer;
+  return csfcdialogs::RunDialog(owner, record, csfcdialogs::Entry::TableSave, st, tableName).answer;
 }
 
 SRVAPI int FSfileBorrow(HWND owner, FSINFO* record, int* options) {
   if (options) *options = 0;
   if (!record) return 0;
-  FSDLGSTATE st = NewState();
-  int answer = RunDialog(owner, record, Entry::Borrow, st).answer;
+  FSDLGSTATE st = csfcdialogs::NewState();
+  int answer = csfcdialogs::RunDialog(owner, record, csfcdialogs::Entry::Borrow, st).answer;
   if (answer && options) {
     if (st.flags & FSD_APPEND) *options |= 0x80;
     if (st.flags & FSD_UPDATE) *options |= 0x100;
@@ -412,18 +412,22 @@ SRVAPI int FSfileBorrow(HWND owner, FSINFO* record, int* options) {
 
 SRVAPI int FSfileAddRec(HWND owner, FSINFO* record, int* mode) {
   if (!record) return 0;
-  FSDLGSTATE st = NewState();
+  FSDLGSTATE st = csfcdialogs::NewState();
   int given = mode ? *mode : 0;
   st.flags |= given == 1 ? 0x100 : given == 2 ? 0x180 : 0x80;
-  int answer = RunDialog(owner, record, Entry::AddRec, st).answer;
+  int answer = csfcdialogs::RunDialog(owner, record, csfcdialogs::Entry::AddRec, st).answer;
   if (answer && mode) *mode = (st.flags & 0x180) == 0x180 ? 2 : (st.flags & 0x100) ? 1 : 0;
   return answer;
 }
 
 SRVAPI int FSfileCopyTo(HWND owner, FSINFO* record, int* charset) {
   if (!record) return 0;
-  FSDLGSTATE st = NewState();
-  int answer = RunDialog(owner, record, Entry::CopyTo, st).answer;
+  if (FSselectSeam seam = FSgetSelectSeam()) {
+    if (charset) *charset = 0;
+    return seam(owner, record);
+  }
+  FSDLGSTATE st = csfcdialogs::NewState();
+  int answer = csfcdialogs::RunDialog(owner, record, csfcdialogs::Entry::CopyTo, st).answer;
   if (answer && charset) *charset = (st.flags & FSD_OEM) ? 4096 : 0;
   return answer;
 }
@@ -431,11 +435,12 @@ SRVAPI int FSfileCopyTo(HWND owner, FSINFO* record, int* charset) {
 SRVAPI int FSfilePasteFrom(HWND owner, FSINFO* record, int* charset) {
   if (charset) *charset = 0;
   if (!record) return 0;
+  if (FSselectSeam seam = FSgetSelectSeam()) return seam(owner, record);
   // Saves and restores the current file dialog as its sisters do.
   HWND saved = FScurrentFileDialog();
   FSsetCurrentFileDialog(nullptr);
-  FSDLGSTATE st = NewState();
-  int answer = RunDialog(owner, record, Entry::PasteFrom, st).answer;
+  FSDLGSTATE st = csfcdialogs::NewState();
+  int answer = csfcdialogs::RunDialog(owner, record, csfcdialogs::Entry::PasteFrom, st).answer;
   FSsetCurrentFileDialog(saved);
   if (answer && charset) *charset = (st.flags & FSD_OEM) ? 4096 : 0;
   return answer;
@@ -445,21 +450,21 @@ SRVAPI int FSfileSelect(HWND owner, FSINFO* record) {
   if (!record) return 0;
   if (FSselectSeam seam = FSgetSelectSeam()) return seam(owner, record);
   bool dataModel = record->flags & FSF_DATAMODEL;
-  FSDLGSTATE st = NewState();
-  Run run = RunDialog(owner, record, Entry::Select, st);
+  FSDLGSTATE st = csfcdialogs::NewState();
+  csfcdialogs::Run run = csfcdialogs::RunDialog(owner, record, csfcdialogs::Entry::Select, st);
   if (dataModel && !(record->flags & FSF_DATAMODEL)) return 1;
-  if (!run.answer) ReportFailure(record, run.error);
+  if (!run.answer) csfcdialogs::ReportFailure(record, run.error);
   return run.answer;
 }
 
 SRVAPI int FSquerySelect(HWND owner, FSINFO* record, int* choice) {
   if (!record) return 0;
-  FSDLGSTATE st = NewState();
+  FSDLGSTATE st = csfcdialogs::NewState();
   st.variant = choice && (*choice & 2) ? 7 : 8;
   record->flags &= ~(FSF_DESIGNMODE | FSF_VISUALQUERY);
-  Run run = RunDialog(owner, record, Entry::Query, st);
+  csfcdialogs::Run run = csfcdialogs::RunDialog(owner, record, csfcdialogs::Entry::Query, st);
   if (choice) *choice = (record->flags & FSF_VISUALQUERY) ? 8 : (record->flags & FSF_DESIGNMODE) ? 1 : 0;
-  if (!run.answer) ReportFailure(record, run.error);
+  if (!run.answer) csfcdialogs::ReportFailure(record, run.error);
   return run.answer;
 }
 
@@ -467,10 +472,10 @@ SRVAPI int FMSelectTextFile(APInfo* app, LPSTR path, int mode, LONG kind, int* c
   if (mode < 0 || mode > 2) return 0;
   HWND desktop = app ? app->hwndDesktop : nullptr;
   FSINFO* fs = FScreateFSinfo(desktop, FSF_DATABASES | FSF_NOSERVERS, 1, 0, 0);
-  if (!fs) return kNoMemory;
+  if (!fs) return csfcdialogs::kNoMemory;
   fs->types[0] = kind;
   fs->curKind = kind;
-  std::string saveAs = Load(28275);
+  std::string saveAs = csfcdialogs::Load(28275);
   LPSTR title = nullptr;
   if (mode == 2) {
     title = static_cast<LPSTR>(fastmalloc(saveAs.size() + 1));
@@ -486,7 +491,7 @@ SRVAPI int FMSelectTextFile(APInfo* app, LPSTR path, int mode, LONG kind, int* c
     lstrcpynA(name, fs->fileName, sizeof name);
     if (path && VNMfullPathname(fs->session, name, path) != 0) lstrcpynA(path, fs->fileName, FS_NAME_MAX);
   } else {
-    result = answer < 0 ? answer : kCancelled;
+    result = answer < 0 ? answer : csfcdialogs::kCancelled;
   }
   FSdestroyFSinfo(fs);
   return result;

@@ -11,19 +11,12 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/fsselect.h"
 #include "coresvc/resload.h"
+#include "coresvc/strutil.h"
 
 namespace {
 
 constexpr WORD kDirectoryBrowserTemplate = 24705;
 constexpr WORD kUnknownAlias = 33082;
-
-void CopyText(char* out, const char* text, size_t size) {
-  if (!out || !size) return;
-  size_t n = text ? std::strlen(text) : 0;
-  if (n >= size) n = size - 1;
-  if (n) std::memcpy(out, text, n);
-  out[n] = 0;
-}
 
 LPSTR Duplicate(const char* text) {
   size_t n = std::strlen(text) + 1;
@@ -106,7 +99,7 @@ int ChooseDirectory(FSINFO* fs, BrowserInfo* request, bool ex) {
     FSpathEntry* e = &fs->paths[i];
     if (e->path[0] != ':') continue;
     char name[FS_NAME_MAX], full[FS_NAME_MAX] = {};
-    CopyText(name, e->path, sizeof name);
+    strncpyz(name, e->path, sizeof name);
     VNMfullPathname(fs->session, name, full);
     LPCSTR pair[2] = {e->path + 1, full};
     c.add(handle, pair);
@@ -127,14 +120,14 @@ int ChooseDirectory(FSINFO* fs, BrowserInfo* request, bool ex) {
   char chosen[FS_NAME_MAX] = {};
   c.result(handle, chosen);
   chosen[FS_NAME_MAX - 1] = 0;
-  CopyText(fs->fileName, chosen, sizeof fs->fileName);
+  strncpyz(fs->fileName, chosen, sizeof fs->fileName);
   c.release(handle);
   return answer;
 }
 
 void WriteBack(FSINFO* fs, BrowserInfo* request, bool ex) {
   char name[FS_NAME_MAX];
-  CopyText(name, fs->fileName, sizeof name);
+  strncpyz(name, fs->fileName, sizeof name);
   // A chosen directory is all directory: its last component is no file part.
   if (request->dirMode && name[0] && name[std::strlen(name) - 1] != '\\' && name[std::strlen(name) - 1] != ':' &&
       std::strlen(name) + 1 < sizeof name)
@@ -145,27 +138,27 @@ void WriteBack(FSINFO* fs, BrowserInfo* request, bool ex) {
     std::string dir;
     const char* d = spec.directory;
     if (spec.alias[0]) {
-      if (request->alias) CopyText(request->alias, spec.alias, 32);
+      if (request->alias) strncpyz(request->alias, spec.alias, 32);
       dir = d;
     } else if (d[0] && d[1] == ':' && d[2] == '\\') {
       char root[4] = {d[0], ':', '\\', 0};
-      if (request->alias) CopyText(request->alias, root, 32);
-      if (request->driveOut) CopyText(request->driveOut, root, 4);
+      if (request->alias) strncpyz(request->alias, root, 32);
+      if (request->driveOut) strncpyz(request->driveOut, root, 4);
       dir = d + 3;
     } else if (d[0] && d[1] == ':') {
       char root[4] = {d[0], ':', '\\', 0};
-      if (request->alias) CopyText(request->alias, root, 32);
-      if (request->driveOut) CopyText(request->driveOut, root, 4);
+      if (request->alias) strncpyz(request->alias, root, 32);
+      if (request->driveOut) strncpyz(request->driveOut, root, 4);
       dir = d + 2;
     } else {
       if (request->alias) request->alias[0] = 0;
       dir = d;
     }
     if (!dir.empty() && dir.back() != '\\') dir += '\\';
-    if (request->dir) CopyText(request->dir, dir.c_str(), FS_NAME_MAX);
+    if (request->dir) strncpyz(request->dir, dir.c_str(), FS_NAME_MAX);
     if (!request->dirMode) {
       request->kind = fs->curKind;
-      if (request->pattern) CopyText(request->pattern, spec.pattern, FS_NAME_MAX);
+      if (request->pattern) strncpyz(request->pattern, spec.pattern, FS_NAME_MAX);
     }
   }
   if (!request->names) return;
@@ -184,11 +177,11 @@ void WriteBack(FSINFO* fs, BrowserInfo* request, bool ex) {
   if (count > DWORD(room)) count = DWORD(room);
   for (DWORD i = 0; i < count; i++) {
     char one[FS_NAME_MAX];
-    CopyText(one, (fs->flags & FSF_MULTISELECT) && fs->nameCount ? fs->names[i] : fs->fileName, sizeof one);
+    strncpyz(one, (fs->flags & FSF_MULTISELECT) && fs->nameCount ? fs->names[i] : fs->fileName, sizeof one);
     if (ex)
       FSremoveDots(one);
     else if (request->splitResult)
-      CopyText(one, VNMbaseName(fs->session, one), sizeof one);
+      strncpyz(one, VNMbaseName(fs->session, one), sizeof one);
     if (!(request->names[i] = Duplicate(one))) break;
     request->nameCount = LONG(i + 1);
   }
@@ -232,13 +225,13 @@ SRVAPI void FSbrowseStartText(LPCSTR alias, LPCSTR dir, LPSTR out) {
   out[0] = 0;
   if (!alias || !alias[0]) return;
   if (!dir) {
-    CopyText(out, alias, FS_NAME_MAX);
+    strncpyz(out, alias, FS_NAME_MAX);
   } else if (Absolute(dir)) {
-    CopyText(out, dir, FS_NAME_MAX);
+    strncpyz(out, dir, FS_NAME_MAX);
   } else if (alias[0] == ':') {
-    CopyText(out, (std::string(alias) + dir).c_str(), FS_NAME_MAX);
+    strncpyz(out, (std::string(alias) + dir).c_str(), FS_NAME_MAX);
   } else {
-    CopyText(out, (std::string(":") + alias + ":").c_str(), FS_NAME_MAX);
+    strncpyz(out, (std::string(":") + alias + ":").c_str(), FS_NAME_MAX);
   }
 }
 
@@ -299,11 +292,11 @@ SRVAPI FSINFO* FSinfoFromBrowser(BrowserInfo* r) {
     VNMstripColons(r->alias, bare);
     if (!VNMisDBserver(fs->session, bare)) {
       char name[FS_NAME_MAX], full[FS_NAME_MAX] = {};
-      CopyText(name, r->alias, sizeof name);
+      strncpyz(name, r->alias, sizeof name);
       bool found = VNMfullPathname(fs->session, name, full) == 0 && VNMcheckPath(full) == 0;
       if (!found) {
         std::string colons = std::string(":") + bare + ":";
-        CopyText(name, colons.c_str(), sizeof name);
+        strncpyz(name, colons.c_str(), sizeof name);
         found = VNMfullPathname(fs->session, name, full) == 0 && VNMcheckPath(full) == 0;
       }
       if (!found) {
@@ -314,11 +307,11 @@ SRVAPI FSINFO* FSinfoFromBrowser(BrowserInfo* r) {
       } else {
         char swapped[FS_NAME_MAX * 2] = {};
         if (VNMexternalizeAlias(r->alias, swapped) == 0 && std::strcmp(swapped, r->alias) != 0)
-          CopyText(r->alias, swapped, 32);
+          strncpyz(r->alias, swapped, 32);
       }
     } else if (r->alias[0] != ':') {
       std::string colons = std::string(":") + r->alias + ":";
-      CopyText(r->alias, colons.c_str(), 32);
+      strncpyz(r->alias, colons.c_str(), 32);
     }
     fs->curPath = 0;
     for (DWORD i = 0; r->alias[0] && i < fs->pathCount; i++)
@@ -326,7 +319,7 @@ SRVAPI FSINFO* FSinfoFromBrowser(BrowserInfo* r) {
   }
   if (haveDir) {
     FSpathEntry* e = &fs->paths[fs->pathCount - 1];
-    CopyText(e->path, r->dir, sizeof e->path);
+    strncpyz(e->path, r->dir, sizeof e->path);
     e->kind = VNMgetAliasTypeFromPath(r->dir);
     fs->curPath = LONG(fs->pathCount - 1);
   }
@@ -363,7 +356,7 @@ SRVAPI int MakeBrowserEx(BrowserInfo* request) { return Positioned(request, true
 SRVAPI int WINAPI CommonBrowserDialog(HWND owner, LPSTR path, int size) {
   if (!path) return 0;
   char alias[262] = {};
-  CopyText(alias, path, sizeof alias);
+  strncpyz(alias, path, sizeof alias);
   LPSTR names[1] = {nullptr};
   BrowserInfo request = DirectoryRequest(owner, alias, names);
   request.parentWnd = owner;
@@ -373,7 +366,7 @@ SRVAPI int WINAPI CommonBrowserDialog(HWND owner, LPSTR path, int size) {
   if (answer && request.nameCount >= 1 && names[0]) {
     std::string chosen = names[0];
     if (chosen.size() > 1 && chosen.back() == '\\' && !(chosen.size() == 3 && chosen[1] == ':')) chosen.pop_back();
-    if (size > 0) CopyText(path, chosen.c_str(), size_t(size));
+    if (size > 0) strncpyz(path, chosen.c_str(), size_t(size));
     result = 1;
   }
   if (names[0]) fastfree(names[0]);
@@ -386,7 +379,7 @@ SRVAPI int FSbrowseCommand(HWND dialog, FSINFO* fs) {
   PathSpec place{};
   VNMdecomposePathSpec(fs->owner, &place, fs->curKind, selected, nullptr);
   char alias[40] = {}, pattern[FS_NAME_MAX] = {};
-  CopyText(alias, place.alias, sizeof alias);
+  strncpyz(alias, place.alias, sizeof alias);
   GetDlgItemTextA(dialog, 4007, pattern, sizeof pattern);
   if (!pattern[0]) FSkindPattern(fs->session, "", fs->curKind, pattern);
   LPSTR names[1] = {nullptr};

@@ -16,10 +16,11 @@
 #include "coresvc/fsselect.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
+#include "coresvc/strutil.h"
 #include "ctlsvc.h"
 #include "fsdlg.h"
 
-namespace {
+namespace csfsdialog {
 
 constexpr int kType = 4001, kFiles = 4002, kPaths = 4004, kName = 4007, kNewName = 4012, kDirectory = 4022;
 constexpr int kDataModel = 4008, kPathLabel = 4009, kTree = 4013, kTreePath = 4015, kAliases = 4017;
@@ -29,13 +30,6 @@ constexpr WORD kNoMemory = 33025, kInternal = 33026, kNotFound = 33049, kBadName
 constexpr WORD kIsServer = 37383, kCancelled = 37378;
 constexpr UINT kOverwrite = 25002, kWarningCaption = 25001;
 constexpr char kProp[] = "FSI";
-
-void CopyText(char* out, const char* text, size_t size) {
-  size_t n = text ? std::strlen(text) : 0;
-  if (n >= size) n = size - 1;
-  if (n) std::memcpy(out, text, n);
-  out[n] = 0;
-}
 
 const char* SelectedPath(const FSINFO* fs) {
   return fs->curPath >= 0 && DWORD(fs->curPath) < fs->pathCount ? fs->paths[fs->curPath].path : "";
@@ -108,14 +102,14 @@ int AcceptOpenName(HWND dialog, HWND edit, char* text, FSINFO* fs) {
   VNMcomposePathSpec(&spec, composed);
   char full[FS_NAME_MAX * 2] = {};
   char name[FS_NAME_MAX];
-  CopyText(name, composed, sizeof name);
+  strncpyz(name, composed, sizeof name);
   bool haveFull = VNMfullPathname(fs->session, name, full) == 0;
   DWORD attributes = haveFull ? GetFileAttributesA(full) : INVALID_FILE_ATTRIBUTES;
   bool isDirectory = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   bool wild = VNMhasWildCards(spec.pattern) != 0;
   char found[FS_NAME_MAX] = {};
   if (!wild && !isDirectory && VNMfileExists(fs->session, composed, fs->curKind, found)) {
-    CopyText(fs->fileName, composed, sizeof fs->fileName);
+    strncpyz(fs->fileName, composed, sizeof fs->fileName);
     return 0;
   }
   if (wild || isDirectory || spec.server) {
@@ -159,7 +153,7 @@ int AcceptSaveName(HWND dialog, char* text, FSINFO* fs) {
   }
   char composed[FS_NAME_MAX * 2] = {};
   VNMcomposePathSpec(&spec, composed);
-  CopyText(fs->fileName, composed, sizeof fs->fileName);
+  strncpyz(fs->fileName, composed, sizeof fs->fileName);
   char found[FS_NAME_MAX] = {};
   if (!VNMfileExists(fs->session, composed, fs->curKind, found)) {
     fs->flags &= ~FSF_EXISTS;
@@ -169,7 +163,7 @@ int AcceptSaveName(HWND dialog, char* text, FSINFO* fs) {
   if (fs->flags & FSF_NOOVERWRITEPROMPT) return 0;
   std::string shown = composed;
   char shortName[FS_NAME_MAX];
-  CopyText(shortName, composed, sizeof shortName);
+  strncpyz(shortName, composed, sizeof shortName);
   VNMabrevPathName(dialog, shortName, 26);
   std::string message = GetRCString(nullptr, kOverwrite);
   size_t at = message.find("%s");
@@ -192,7 +186,7 @@ int OkCommand(HWND dialog, FSINFO* fs) {
     if (fs->editChanged)
       GetWindowTextA(save, text, sizeof text);
     else
-      CopyText(text, fs->fileName, sizeof text);
+      strncpyz(text, fs->fileName, sizeof text);
     StrTrimBlanks(text);
     result = AcceptSaveName(dialog, text, fs);
     edit = save;
@@ -213,7 +207,7 @@ int OkCommand(HWND dialog, FSINFO* fs) {
   if (!result) {
     char stripped[FS_NAME_MAX] = {};
     VNMstripProject(fs->owner, fs->fileName, stripped);
-    CopyText(fs->fileName, stripped, sizeof fs->fileName);
+    strncpyz(fs->fileName, stripped, sizeof fs->fileName);
   }
   CloseErrorStack(fs->app);
   return result;
@@ -221,7 +215,7 @@ int OkCommand(HWND dialog, FSINFO* fs) {
 
 void ShowPathLabel(HWND dialog, FSINFO* fs) {
   char name[FS_NAME_MAX], full[FS_NAME_MAX] = {}, shown[FS_NAME_MAX] = {};
-  CopyText(name, SelectedPath(fs), sizeof name);
+  strncpyz(name, SelectedPath(fs), sizeof name);
   if (VNMfullPathname(fs->session, name, full) == 0) FSabbreviatePath(full, shown, 26);
   SetDlgItemTextA(dialog, kPathLabel, shown);
   if (!(fs->flags & FSF_NOTREESYNC))
@@ -239,7 +233,7 @@ void FillPaths(HWND dialog, FSINFO* fs) {
 // The file list's kind strips, one for items of 16 pixels and more, one for lower items.
 constexpr UINT kLargeKinds = 24906, kSmallKinds = 24907, kDeviceIcons = 24740;
 
-}  // namespace
+}  // namespace csfsdialog
 
 INT_PTR CALLBACK coresvc::FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   FSINFO* fs = FSgetFSINFO(dialog);
@@ -250,17 +244,17 @@ INT_PTR CALLBACK coresvc::FileDialogProc(HWND dialog, UINT message, WPARAM wPara
     case WM_COMMAND: {
       if (!fs) return FALSE;
       int id = LOWORD(wParam);
-      if (id == kFiles && HIWORD(wParam) == LBN_DBLCLK) id = IDOK;
-      if (id == IDOK || id == kDataModel) {
+      if (id == csfsdialog::kFiles && HIWORD(wParam) == LBN_DBLCLK) id = IDOK;
+      if (id == IDOK || id == csfsdialog::kDataModel) {
         if (FScommandMsg(dialog, id, lParam, fs) == 0) EndDialog(dialog, IDOK);
         return TRUE;
       }
-      if (id == kViewData || id == kDesign) {
-        if (id == kDesign)
+      if (id == csfsdialog::kViewData || id == csfsdialog::kDesign) {
+        if (id == csfsdialog::kDesign)
           fs->flags |= FSF_DESIGNMODE;
         else
           fs->flags &= ~FSF_DESIGNMODE;
-        CheckRadioButton(dialog, kViewData, kDesign, (fs->flags & FSF_DESIGNMODE) ? kDesign : kViewData);
+        CheckRadioButton(dialog, csfsdialog::kViewData, csfsdialog::kDesign, (fs->flags & FSF_DESIGNMODE) ? csfsdialog::kDesign : csfsdialog::kViewData);
         return TRUE;
       }
       FScommandMsg(dialog, wParam, lParam, fs);
@@ -269,8 +263,8 @@ INT_PTR CALLBACK coresvc::FileDialogProc(HWND dialog, UINT message, WPARAM wPara
     case WM_DRAWITEM: {
       auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
       if (d->CtlType == ODT_BUTTON) DLGdrawButton(d);
-      if (d->CtlID == UINT(kPaths)) FSdrawPathList(dialog, d);
-      if (d->CtlID == UINT(kFiles)) FSdrawFileList(dialog, d);
+      if (d->CtlID == UINT(csfsdialog::kPaths)) FSdrawPathList(dialog, d);
+      if (d->CtlID == UINT(csfsdialog::kFiles)) FSdrawFileList(dialog, d);
       return TRUE;
     }
     case WM_MEASUREITEM:
@@ -280,7 +274,7 @@ INT_PTR CALLBACK coresvc::FileDialogProc(HWND dialog, UINT message, WPARAM wPara
       if (fs) {
         LONG saved = fs->flags;
         fs->flags |= FSF_NOSESSIONDIRS | FSF_NOTREESYNC;
-        FScommandMsg(dialog, kTreePath, lParam, fs);
+        FScommandMsg(dialog, csfsdialog::kTreePath, lParam, fs);
         fs->flags =
             (fs->flags & ~(FSF_NOSESSIONDIRS | FSF_NOTREESYNC)) | (saved & (FSF_NOSESSIONDIRS | FSF_NOTREESYNC));
       }
@@ -291,7 +285,7 @@ INT_PTR CALLBACK coresvc::FileDialogProc(HWND dialog, UINT message, WPARAM wPara
   return FALSE;
 }
 
-namespace {
+namespace csfsdialog {
 
 int Run(HWND owner, FSINFO* fs, WORD id) {
   coresvc::RegisterTemplateClasses();
@@ -299,39 +293,39 @@ int Run(HWND owner, FSINFO* fs, WORD id) {
   return answer == IDOK ? 1 : 0;
 }
 
-}  // namespace
+}  // namespace csfsdialog
 
 SRVAPI int FSrunFileDialog(HWND owner, FSINFO* record, int save) {
   if (!record) return 0;
-  return Run(owner, record, save ? kSaveFile : kSelectFile);
+  return csfsdialog::Run(owner, record, save ? csfsdialog::kSaveFile : csfsdialog::kSelectFile);
 }
 
 SRVAPI void FSsetDefaultPattern(HWND edit, FSINFO* fs, LPCSTR text) {
   if (!edit || !fs) return;
   if (text) {
-    SetEditText(edit, fs, text);
+    csfsdialog::SetEditText(edit, fs, text);
     return;
   }
   char alias[40];
-  Alias(fs, alias);
+  csfsdialog::Alias(fs, alias);
   char pattern[96] = {};
   FSkindPattern(fs->session, alias, fs->curKind, pattern);
-  SetEditText(edit, fs, pattern);
+  csfsdialog::SetEditText(edit, fs, pattern);
 }
 
 SRVAPI void FSfillTypes(HWND dialog, FSINFO* fs, LPCSTR alias) {
-  HWND control = GetDlgItem(dialog, kType);
+  HWND control = GetDlgItem(dialog, csfsdialog::kType);
   if (!control || !fs) return;
   bool isCombo = DLGgetControlClass(control) == 1;
   if (isCombo) SendMessageA(control, CB_RESETCONTENT, 0, 0);
-  TypeFill f{fs, control, isCombo};
+  csfsdialog::TypeFill f{fs, control, isCombo};
   char bare[40] = {};
   VNMstripColons(alias, bare);
   if (VNMisDBserver(fs->session, bare)) {
-    AddType(reinterpret_cast<LONG_PTR>(&f), 1, "<User Tables>");
-    AddType(reinterpret_cast<LONG_PTR>(&f), 9, "<All Tables>");
+    csfsdialog::AddType(reinterpret_cast<LONG_PTR>(&f), 1, "<User Tables>");
+    csfsdialog::AddType(reinterpret_cast<LONG_PTR>(&f), 9, "<All Tables>");
   } else {
-    VNMenumFileObjects(fs->session, alias, AddType, reinterpret_cast<LONG_PTR>(&f));
+    VNMenumFileObjects(fs->session, alias, csfsdialog::AddType, reinterpret_cast<LONG_PTR>(&f));
   }
   if (!isCombo) return;
   LRESULT n = SendMessageA(control, CB_GETCOUNT, 0, 0);
@@ -341,32 +335,32 @@ SRVAPI void FSfillTypes(HWND dialog, FSINFO* fs, LPCSTR alias) {
 }
 
 SRVAPI int FSselectKind(HWND dialog, FSINFO* fs, LONG kind) {
-  HWND control = GetDlgItem(dialog, kType);
-  if (!control || !fs) return kInternal;
+  HWND control = GetDlgItem(dialog, csfsdialog::kType);
+  if (!control || !fs) return csfsdialog::kInternal;
   LRESULT n = SendMessageA(control, CB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < n; i++) {
     if (LONG(SendMessageA(control, CB_GETITEMDATA, WPARAM(i), 0)) != kind) continue;
     SendMessageA(control, CB_SETCURSEL, WPARAM(i), 0);
     fs->curKind = kind;
-    FSsetDefaultPattern(GetDlgItem(dialog, kName), fs, nullptr);
+    FSsetDefaultPattern(GetDlgItem(dialog, csfsdialog::kName), fs, nullptr);
     return 0;
   }
-  return kInternal;
+  return csfsdialog::kInternal;
 }
 
 SRVAPI int FSinitDialogMsg(HWND dialog, WPARAM, FSINFO* fs) {
-  if (!fs) return kInternal;
-  SetPropA(dialog, kProp, fs);
+  if (!fs) return csfsdialog::kInternal;
+  SetPropA(dialog, csfsdialog::kProp, fs);
   if (fs->title) SetWindowTextA(dialog, fs->title);
   OpenErrorStack(fs->app);
   char alias[40];
-  Alias(fs, alias);
+  csfsdialog::Alias(fs, alias);
   FSfillTypes(dialog, fs, alias);
   int error = 0;
-  if (FSappendDrives(fs) < 0) error = kNoMemory;
-  FillPaths(dialog, fs);
+  if (FSappendDrives(fs) < 0) error = csfsdialog::kNoMemory;
+  csfsdialog::FillPaths(dialog, fs);
   if (!fs->fileName[0]) {
-    ShowPathLabel(dialog, fs);
+    csfsdialog::ShowPathLabel(dialog, fs);
   } else {
     std::string place;
     PathSpec spec{};
@@ -379,29 +373,29 @@ SRVAPI int FSinitDialogMsg(HWND dialog, WPARAM, FSINFO* fs) {
       place = dir;
     }
     if (!place.empty() && place.size() > 3 && place.back() == '\\') place.pop_back();
-    if (!place.empty() && FSselectPath(dialog, fs, place.c_str()) >= 0) ShowPathLabel(dialog, fs);
+    if (!place.empty() && FSselectPath(dialog, fs, place.c_str()) >= 0) csfsdialog::ShowPathLabel(dialog, fs);
   }
-  HWND edit = NameEdit(dialog);
+  HWND edit = csfsdialog::NameEdit(dialog);
   if (edit) SendMessageA(edit, EM_LIMITTEXT, 259, 0);
-  if (HWND name = GetDlgItem(dialog, kName)) FSsetDefaultPattern(name, fs, nullptr);
-  if (HWND save = GetDlgItem(dialog, kNewName)) {
+  if (HWND name = GetDlgItem(dialog, csfsdialog::kName)) FSsetDefaultPattern(name, fs, nullptr);
+  if (HWND save = GetDlgItem(dialog, csfsdialog::kNewName)) {
     PathSpec spec{};
     if (fs->fileName[0] && VNMdecomposePathSpec(fs->owner, &spec, fs->curKind, fs->fileName, nullptr) == 0)
-      SetEditText(save, fs, spec.pattern);
+      csfsdialog::SetEditText(save, fs, spec.pattern);
     else
-      SetEditText(save, fs, "");
-  } else if (HWND directory = GetDlgItem(dialog, kDirectory)) {
-    SetEditText(directory, fs, SelectedPath(fs));
+      csfsdialog::SetEditText(save, fs, "");
+  } else if (HWND directory = GetDlgItem(dialog, csfsdialog::kDirectory)) {
+    csfsdialog::SetEditText(directory, fs, csfsdialog::SelectedPath(fs));
   }
-  if (HWND list = GetDlgItem(dialog, kFiles)) {
+  if (HWND list = GetDlgItem(dialog, csfsdialog::kFiles)) {
     DLGdestroyHLB(list);
     DLGinitHLB(list);
     FSfillFileList(dialog, fs);
   }
   CloseErrorStack(fs->app);
-  CheckRadioButton(dialog, kViewData, kDesign, (fs->flags & FSF_DESIGNMODE) ? kDesign : kViewData);
+  CheckRadioButton(dialog, csfsdialog::kViewData, csfsdialog::kDesign, (fs->flags & FSF_DESIGNMODE) ? csfsdialog::kDesign : csfsdialog::kViewData);
   if (edit) PostMessageA(dialog, WM_NEXTDLGCTL, (WPARAM)edit, TRUE);
-  if (!(fs->flags & FSF_DATAMODEL)) ShowDlgItem(dialog, kDataModel, SW_HIDE);
+  if (!(fs->flags & FSF_DATAMODEL)) ShowDlgItem(dialog, csfsdialog::kDataModel, SW_HIDE);
   return error;
 }
 
@@ -409,13 +403,13 @@ SRVAPI int FScommandMsg(HWND dialog, WPARAM wParam, LPARAM lParam, FSINFO* fs) {
   if (!fs) return 1;
   int id = LOWORD(wParam), code = HIWORD(wParam);
   switch (id) {
-    case IDOK: return OkCommand(dialog, fs);
+    case IDOK: return csfsdialog::OkCommand(dialog, fs);
     case IDCANCEL: EndDialog(dialog, 0); return 1;
     case IDHELP:
       if (fs->helpId && fs->owner) SendMessageA(fs->owner, WM_DOHELP, 0, fs->helpId);
       return 1;
-    case kType:
-    case kPaths: {
+    case csfsdialog::kType:
+    case csfsdialog::kPaths: {
       if (code == CBN_DROPDOWN) {
         fs->flags |= FSF_DROPPEDDOWN;
         return 1;
@@ -427,16 +421,16 @@ SRVAPI int FScommandMsg(HWND dialog, WPARAM wParam, LPARAM lParam, FSINFO* fs) {
       }
       HWND control = GetDlgItem(dialog, id);
       LONG at = LONG(SendMessageA(control, CB_GETCURSEL, 0, 0));
-      if (id == kType) {
+      if (id == csfsdialog::kType) {
         if (fs->flags & FSF_KEEPTYPE || at < 0) return 1;
         LONG kind = LONG(SendMessageA(control, CB_GETITEMDATA, WPARAM(at), 0));
         if (kind == fs->curKind) return 1;
         char alias[40], before[96] = {}, after[96] = {};
-        Alias(fs, alias);
+        csfsdialog::Alias(fs, alias);
         FSkindPattern(fs->session, alias, fs->curKind, before);
         FSkindPattern(fs->session, alias, kind, after);
         fs->curKind = kind;
-        HWND edit = GetDlgItem(dialog, kName) ? GetDlgItem(dialog, kName) : GetDlgItem(dialog, kNewName);
+        HWND edit = GetDlgItem(dialog, csfsdialog::kName) ? GetDlgItem(dialog, csfsdialog::kName) : GetDlgItem(dialog, csfsdialog::kNewName);
         FSsetDefaultPattern(edit, fs, nullptr);
         if (std::strcmp(before, after) != 0) {
           fs->fileName[0] = 0;
@@ -446,21 +440,21 @@ SRVAPI int FScommandMsg(HWND dialog, WPARAM wParam, LPARAM lParam, FSINFO* fs) {
       }
       if (at < 0 || at == fs->curPath) return 1;
       fs->curPath = at;
-      if (!(fs->flags & FSF_KEEPTYPE)) ShowPathLabel(dialog, fs);
-      if (HWND edit = GetDlgItem(dialog, kName) ? GetDlgItem(dialog, kName) : GetDlgItem(dialog, kNewName)) {
+      if (!(fs->flags & FSF_KEEPTYPE)) csfsdialog::ShowPathLabel(dialog, fs);
+      if (HWND edit = GetDlgItem(dialog, csfsdialog::kName) ? GetDlgItem(dialog, csfsdialog::kName) : GetDlgItem(dialog, csfsdialog::kNewName)) {
         fs->fileName[0] = 0;
         FSsetDefaultPattern(edit, fs, nullptr);
         char alias[40];
-        Alias(fs, alias);
+        csfsdialog::Alias(fs, alias);
         FSfillTypes(dialog, fs, alias);
         FSfillFileList(dialog, fs);
-      } else if (HWND directory = GetDlgItem(dialog, kDirectory)) {
-        SetEditText(directory, fs, SelectedPath(fs));
-        CopyText(fs->fileName, SelectedPath(fs), sizeof fs->fileName);
+      } else if (HWND directory = GetDlgItem(dialog, csfsdialog::kDirectory)) {
+        csfsdialog::SetEditText(directory, fs, csfsdialog::SelectedPath(fs));
+        strncpyz(fs->fileName, csfsdialog::SelectedPath(fs), sizeof fs->fileName);
       }
       return 1;
     }
-    case kFiles:
+    case csfsdialog::kFiles:
       if (code == LBN_SELCHANGE) {
         char name[FS_NAME_MAX] = {};
         if (FSgetSelectedFile(dialog, name) < 0) {
@@ -468,26 +462,26 @@ SRVAPI int FScommandMsg(HWND dialog, WPARAM wParam, LPARAM lParam, FSINFO* fs) {
           return 1;
         }
         PathSpec spec{};
-        if (VNMdecomposePathSpec(fs->owner, &spec, fs->curKind, name, SelectedPath(fs)) == 0) {
+        if (VNMdecomposePathSpec(fs->owner, &spec, fs->curKind, name, csfsdialog::SelectedPath(fs)) == 0) {
           char composed[FS_NAME_MAX * 2] = {};
           VNMcomposePathSpec(&spec, composed);
-          CopyText(fs->fileName, composed, sizeof fs->fileName);
+          strncpyz(fs->fileName, composed, sizeof fs->fileName);
         }
         if (!(fs->flags & FSF_MULTISELECT)) {
-          HWND edit = GetDlgItem(dialog, kNewName) ? GetDlgItem(dialog, kNewName) : GetDlgItem(dialog, kName);
-          if (edit) SetEditText(edit, fs, name);
+          HWND edit = GetDlgItem(dialog, csfsdialog::kNewName) ? GetDlgItem(dialog, csfsdialog::kNewName) : GetDlgItem(dialog, csfsdialog::kName);
+          if (edit) csfsdialog::SetEditText(edit, fs, name);
         }
       }
       return 1;
-    case kName:
-    case kNewName:
+    case csfsdialog::kName:
+    case csfsdialog::kNewName:
       if (code == EN_CHANGE) fs->editChanged = 1;
       return 1;
-    case kDataModel: fs->flags &= ~FSF_DATAMODEL; return 0;
+    case csfsdialog::kDataModel: fs->flags &= ~FSF_DATAMODEL; return 0;
     case 4005: return FSbrowseCommand(dialog, fs);
-    case kTreePath: {
+    case csfsdialog::kTreePath: {
       // A folder picked in the tree: the selected entry's root and the folder below it.
-      std::string root = SelectedPath(fs);
+      std::string root = csfsdialog::SelectedPath(fs);
       if (root[0] == ':') {
         size_t second = root.find(':', 1);
         if (second != std::string::npos) root.erase(second + 1);
@@ -495,19 +489,19 @@ SRVAPI int FScommandMsg(HWND dialog, WPARAM wParam, LPARAM lParam, FSINFO* fs) {
         root.erase(slash);
       }
       std::string text = root + "\\" + (lParam ? reinterpret_cast<const char*>(lParam) : "");
-      if (HWND edit = NameEdit(dialog)) {
+      if (HWND edit = csfsdialog::NameEdit(dialog)) {
         SetWindowTextA(edit, text.c_str());
         fs->editChanged = 1;
         SetFocus(edit);
-        OkCommand(dialog, fs);
+        csfsdialog::OkCommand(dialog, fs);
       }
       return 1;
     }
-    case kAliases: {
+    case csfsdialog::kAliases: {
       if (!VNMdbDlg(fs->session)) return 1;
       // The list is made again from the session's aliases; the selected alias is found by its
       // text.
-      std::string selected = SelectedPath(fs);
+      std::string selected = csfsdialog::SelectedPath(fs);
       LONG flags = fs->flags;
       for (DWORD i = 0; i < fs->pathCount; i++)
         if (fs->paths[i].path[0] == ':') flags |= FSF_DATABASES;
@@ -553,7 +547,7 @@ SRVAPI void FSdrawFileList(HWND dialog, const DRAWITEMSTRUCT* d) {
   if (!tab) return;
   int icon = (unsigned char)tab[1];
   *tab = 0;
-  UINT strip = d->rcItem.bottom - d->rcItem.top < 16 ? kSmallKinds : kLargeKinds;
+  UINT strip = d->rcItem.bottom - d->rcItem.top < 16 ? csfsdialog::kSmallKinds : csfsdialog::kLargeKinds;
   auto masked = static_cast<HBITMAP>(IsBitmapInCache(strip));
   if (!masked) {
     masked = DLGcreateBitmapMask(d->hwndItem, GetSysColor(COLOR_WINDOW), strip, nullptr);
@@ -582,10 +576,10 @@ SRVAPI void FSdrawFileList(HWND dialog, const DRAWITEMSTRUCT* d) {
 
 SRVAPI void FSsysColorChangeMsg(HWND dialog) {
   // The device icons are loaded again over the new colours when they are next drawn.
-  SetBitmap(kDeviceIcons, DLGcreateBitmapMask(dialog, GetSysColor(COLOR_WINDOW), kDeviceIcons, nullptr));
+  SetBitmap(csfsdialog::kDeviceIcons, DLGcreateBitmapMask(dialog, GetSysColor(COLOR_WINDOW), csfsdialog::kDeviceIcons, nullptr));
 }
 
 SRVAPI void FSdestroyMsg(HWND dialog) {
-  DLGdestroyHLB(GetDlgItem(dialog, kFiles));
-  RemovePropA(dialog, kProp);
+  DLGdestroyHLB(GetDlgItem(dialog, csfsdialog::kFiles));
+  RemovePropA(dialog, csfsdialog::kProp);
 }

@@ -21,7 +21,7 @@
 #include "coresvc/startup.h"
 #include "fsdlg.h"
 
-namespace {
+namespace csfshook {
 
 constexpr char kProp[] = "FSL";
 constexpr int kAliasBox = 1138, kTypeBox = 1136, kTypeLabel = 1089, kFolderText = 1088, kHelpButton = 1038;
@@ -260,20 +260,20 @@ void FillAliasBox(FSDLGSTATE* st, HWND box, FSINFO* fs) {
   }
 }
 
-}  // namespace
+}  // namespace csfshook
 
-void FSsetCurrentFileDialog(HWND window) { g_current = window; }
-SRVAPI HWND FScurrentFileDialog(void) { return g_current; }
+void FSsetCurrentFileDialog(HWND window) { csfshook::g_current = window; }
+SRVAPI HWND FScurrentFileDialog(void) { return csfshook::g_current; }
 
 SRVAPI LONG FSfindAlias(HWND dialog, LPCSTR alias) {
-  FSDLGSTATE* st = StateOf(dialog);
-  HWND box = GetDlgItem(st ? st->dialog : dialog, kAliasBox);
+  FSDLGSTATE* st = csfshook::StateOf(dialog);
+  HWND box = GetDlgItem(st ? st->dialog : dialog, csfshook::kAliasBox);
   if (!box || !alias) return -1;
   LONG at = LONG(SendMessageA(box, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(alias)));
   if (at >= 0) return at;
-  UINT other = lstrcmpiA(alias, ":WORK:") == 0 ? kWorkName : lstrcmpiA(alias, ":PRIV:") == 0 ? kPrivName : 0;
+  UINT other = lstrcmpiA(alias, ":WORK:") == 0 ? csfshook::kWorkName : lstrcmpiA(alias, ":PRIV:") == 0 ? csfshook::kPrivName : 0;
   if (!other) return -1;
-  std::string name = ":" + Load(other) + ":";
+  std::string name = ":" + csfshook::Load(other) + ":";
   at = LONG(SendMessageA(box, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(name.c_str())));
   return at >= 0 ? at : -1;
 }
@@ -281,30 +281,30 @@ SRVAPI LONG FSfindAlias(HWND dialog, LPCSTR alias) {
 SRVAPI BOOL FSshowTableList(FSDLGSTATE* st, HWND dialog, BOOL on) {
   if (!st) return FALSE;
   HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-  if (on && st->tableView && (st->flags & FSD_OWNCONTROLS)) PlaceTableView(st);
+  if (on && st->tableView && (st->flags & FSD_OWNCONTROLS)) csfshook::PlaceTableView(st);
   if (on) {
-    HWND kinds = Control(st, kTableKind);
+    HWND kinds = csfshook::Control(st, csfshook::kTableKind);
     if (kinds && SendMessageA(kinds, CB_GETCOUNT, 0, 0) <= 0) {
-      for (UINT id : {kUserTables, kAllTables}) {
-        std::string t = Load(id);
+      for (UINT id : {csfshook::kUserTables, csfshook::kAllTables}) {
+        std::string t = csfshook::Load(id);
         SendMessageA(kinds, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
       }
       SendMessageA(kinds, CB_SETCURSEL, 0, 0);
     }
   }
-  ShowMode(st, on);
+  csfshook::ShowMode(st, on);
   if (on) {
-    TableKindFromBox(st, false);
-  } else if (HWND types = GetDlgItem(st->mainDialog, kTypeBox)) {
-    st->fs->curKind = KindOfType(st->fs, LONG(SendMessageA(types, CB_GETCURSEL, 0, 0)));
+    csfshook::TableKindFromBox(st, false);
+  } else if (HWND types = GetDlgItem(st->mainDialog, csfshook::kTypeBox)) {
+    st->fs->curKind = csfshook::KindOfType(st->fs, LONG(SendMessageA(types, CB_GETCURSEL, 0, 0)));
   }
-  st->nameEdit = on ? OwnNameEdit(st) : GetDlgItem(st->mainDialog, edt1);
+  st->nameEdit = on ? csfshook::OwnNameEdit(st) : GetDlgItem(st->mainDialog, edt1);
   if (st->nameEdit) SetFocus(st->nameEdit);
   BOOL ok = TRUE;
   if (on) {
-    ok = RefillTableList(st) ? TRUE : FALSE;
+    ok = csfshook::RefillTableList(st) ? TRUE : FALSE;
     if (!ok) {
-      ShowMode(st, false);
+      csfshook::ShowMode(st, false);
       st->nameEdit = GetDlgItem(st->mainDialog, edt1);
     }
   }
@@ -313,12 +313,12 @@ SRVAPI BOOL FSshowTableList(FSDLGSTATE* st, HWND dialog, BOOL on) {
 }
 
 SRVAPI BOOL FSselectAlias(HWND dialog, LONG index, FSINFO* fs, BOOL typed) {
-  FSDLGSTATE* st = StateOf(dialog);
+  FSDLGSTATE* st = csfshook::StateOf(dialog);
   if (!st || !fs) return FALSE;
   if (st->flags & FSD_SWITCHING) return TRUE;
   if (index < 0 || DWORD(index) >= fs->pathCount) return TRUE;
   LONG previous = fs->curPath;
-  bool wasTable = TableMode(st), server = fs->paths[index].kind == FSK_SERVER;
+  bool wasTable = csfshook::TableMode(st), server = fs->paths[index].kind == FSK_SERVER;
   if (server)
     st->flags |= FSD_TABLELIST;
   else
@@ -326,51 +326,51 @@ SRVAPI BOOL FSselectAlias(HWND dialog, LONG index, FSINFO* fs, BOOL typed) {
   fs->curPath = index;
   BOOL ok = TRUE;
   if (server && !wasTable) {
-    if (!Text(st->nameEdit).empty()) {
-      SetEdit(st->nameEdit, "");
+    if (!csfshook::Text(st->nameEdit).empty()) {
+      csfshook::SetEdit(st->nameEdit, "");
       st->flags |= FSD_EMPTIED;
-      PostMessageA(st->dialog, kMsgLatch, 1, reinterpret_cast<LPARAM>(st));
+      PostMessageA(st->dialog, csfshook::kMsgLatch, 1, reinterpret_cast<LPARAM>(st));
     }
     ok = FSshowTableList(st, st->dialog, TRUE);
     if (!ok) st->flags &= ~DWORD(FSD_EMPTIED);
   } else if (!server && wasTable) {
-    SetEdit(st->nameEdit, "");
+    csfshook::SetEdit(st->nameEdit, "");
     FSshowTableList(st, st->dialog, FALSE);
   }
   if (ok) {
     if (server) {
-      SetEdit(st->nameEdit, "");
-      if (wasTable) ok = RefillTableList(st) ? TRUE : FALSE;
+      csfshook::SetEdit(st->nameEdit, "");
+      if (wasTable) ok = csfshook::RefillTableList(st) ? TRUE : FALSE;
     } else {
-      std::string full = FullPath(fs, fs->paths[index].path);
+      std::string full = csfshook::FullPath(fs, fs->paths[index].path);
       HWND edit = GetDlgItem(st->mainDialog, edt1);
-      std::string kept = typed ? std::string() : Text(edit);
+      std::string kept = typed ? std::string() : csfshook::Text(edit);
       DWORD saved = st->flags;
       st->flags |= FSD_CHECKING;  // the dialog reads the path without a check
-      SetEdit(edit, full);
+      csfshook::SetEdit(edit, full);
       PostMessageA(st->mainDialog, WM_COMMAND, IDOK, 0);
-      PumpMain(st);
-      RemoveTemporaries(st);
+      csfshook::PumpMain(st);
+      csfshook::RemoveTemporaries(st);
       st->flags = (st->flags & ~DWORD(FSD_CHECKING)) | (saved & FSD_CHECKING);
-      if (!typed) SetEdit(edit, kept);
+      if (!typed) csfshook::SetEdit(edit, kept);
     }
   }
   if (!ok) {
     if (server && !wasTable) {
-      ShowMode(st, false);
+      csfshook::ShowMode(st, false);
       st->nameEdit = GetDlgItem(st->mainDialog, edt1);
     } else if (!server && wasTable) {
-      SetEdit(st->nameEdit, "");
+      csfshook::SetEdit(st->nameEdit, "");
     }
     fs->curPath = previous;
   }
   if (typed || !ok) {
     st->flags |= FSD_SWITCHING;
-    SelectEntryInBox(st, ok ? index : previous);
+    csfshook::SelectEntryInBox(st, ok ? index : previous);
     st->flags &= ~DWORD(FSD_SWITCHING);
   }
   if (!ok) {
-    if (IsServerEntry(fs, previous))
+    if (csfshook::IsServerEntry(fs, previous))
       st->flags |= FSD_TABLELIST;
     else
       st->flags &= ~FSD_TABLELIST;
@@ -382,7 +382,7 @@ SRVAPI BOOL FSkindAccepts(FSINFO* fs, const PathSpec* spec, LPCSTR text) {
   if (!fs || !text) return TRUE;
   if (spec && (spec->server || !spec->hasExtension)) return TRUE;
   if (FSkindHasNoExtension(fs->curKind)) return TRUE;
-  std::string ext = Extension(text);
+  std::string ext = csfshook::Extension(text);
   if (ext.empty()) return TRUE;
   ext = ext.substr(1);
   bool wild = ext.find_first_of("*?") != std::string::npos;
@@ -407,7 +407,7 @@ SRVAPI BOOL FSkindAccepts(FSINFO* fs, const PathSpec* spec, LPCSTR text) {
 }
 
 SRVAPI WORD FScheckName(FSINFO* fs, LPSTR text, PathSpec* spec) {
-  if (!fs || !text || !spec) return kBadName;
+  if (!fs || !text || !spec) return csfshook::kBadName;
   const char* base = fs->curPath >= 0 && DWORD(fs->curPath) < fs->pathCount ? fs->paths[fs->curPath].path : "";
   std::memset(spec, 0, sizeof *spec);
   if (WORD r = VNMdecomposePathSpec(fs->owner, spec, fs->curKind, text, base)) return r;
@@ -421,7 +421,7 @@ SRVAPI WORD FScheckName(FSINFO* fs, LPSTR text, PathSpec* spec) {
     if (s.pattern[0] == '*') s.pattern[0] = 0;
     char composed[FS_NAME_MAX * 2] = {};
     VNMcomposePathSpec(&s, composed);
-    std::string full = FullPath(fs, composed);
+    std::string full = csfshook::FullPath(fs, composed);
     return !full.empty() && VNMcheckPath(full.c_str()) == 0;
   };
   if (!spec->alias[0] && !spec->directory[0]) {
@@ -454,11 +454,11 @@ SRVAPI WORD FScheckName(FSINFO* fs, LPSTR text, PathSpec* spec) {
     VNMoemToAnsiLd(there, back, ld);
     if (std::strcmp(back, text) != 0) {
       lstrcpynA(text, back, FS_NAME_MAX);
-      return kCharset;
+      return csfshook::kCharset;
     }
   } else if (spec->pattern[0] && !std::strchr(spec->pattern, ';') && !VNMhasWildCards(spec->pattern)) {
     char out[FS_NAME_MAX * 2] = {};
-    if (!ValidateFileName(nullptr, spec->pattern, out)) return kBadName;
+    if (!ValidateFileName(nullptr, spec->pattern, out)) return csfshook::kBadName;
   }
   if (fs->flags & FSF_DIRONLY) spec->pattern[0] = 0;
   char composed[FS_NAME_MAX * 2] = {};
@@ -467,7 +467,7 @@ SRVAPI WORD FScheckName(FSINFO* fs, LPSTR text, PathSpec* spec) {
   return 0;
 }
 
-namespace {
+namespace csfshook {
 
 // The start of a check: null (accept at once) without a state or while a check runs; else the
 // state, now marked as checking, with a typed name passed on to the record.
@@ -479,10 +479,10 @@ FSDLGSTATE* BeginCheck(HWND dialog) {
   return st;
 }
 
-}  // namespace
+}  // namespace csfshook
 
 SRVAPI BOOL FSvalidateFileName(HWND dialog, WPARAM wParam, LPARAM lParam, BOOL full) {
-  FSDLGSTATE* st = BeginCheck(dialog);
+  FSDLGSTATE* st = csfshook::BeginCheck(dialog);
   if (!st) return TRUE;
   FSINFO* fs = st->fs;
   BOOL verdict = TRUE;
@@ -494,11 +494,11 @@ SRVAPI BOOL FSvalidateFileName(HWND dialog, WPARAM wParam, LPARAM lParam, BOOL f
     st->flags &= ~DWORD(FSD_CHECKING);
     return v;
   };
-  if (TableMode(st)) {
+  if (csfshook::TableMode(st)) {
     fs->lastError = 0;
     if (wParam && FScommandMsg(st->dialog, wParam, lParam, fs) == 0) {
-      std::string name = Unquote(Text(st->nameEdit));
-      if (st->accept && !st->accept(fs, FullPath(fs, name).c_str(), st->acceptData)) return done(FALSE);
+      std::string name = csfshook::Unquote(csfshook::Text(st->nameEdit));
+      if (st->accept && !st->accept(fs, csfshook::FullPath(fs, name).c_str(), st->acceptData)) return done(FALSE);
       st->flags |= FSD_TABLEACCEPTED;
       st->rejectLatch = 1;
       PostMessageA(st->mainDialog, WM_COMMAND, IDCANCEL, 0);
@@ -506,34 +506,34 @@ SRVAPI BOOL FSvalidateFileName(HWND dialog, WPARAM wParam, LPARAM lParam, BOOL f
     // The common dialog never opens a table list's name itself.
     return done(FALSE);
   }
-  PostMessageA(st->dialog, kMsgRemoveTemps, 0, reinterpret_cast<LPARAM>(st));
-  if (!full || IsServerEntry(fs, fs->curPath)) return done(verdict);
+  PostMessageA(st->dialog, csfshook::kMsgRemoveTemps, 0, reinterpret_cast<LPARAM>(st));
+  if (!full || csfshook::IsServerEntry(fs, fs->curPath)) return done(verdict);
   char spec[2100] = {};
-  if (Explorer(st))
+  if (csfshook::Explorer(st))
     SendMessageA(st->mainDialog, CDM_GETSPEC, sizeof spec, reinterpret_cast<LPARAM>(spec));
   else
     GetWindowTextA(st->nameEdit, spec, sizeof spec);
-  std::string raw = spec, name = Unquote(raw);
+  std::string raw = spec, name = csfshook::Unquote(raw);
   bool changed = name != raw;
   if (name.empty()) return done(TRUE);
-  if (SeveralNames(raw)) return done((fs->flags & FSF_MULTISELECT) ? TRUE : FALSE);
-  std::string ext = Extension(name);
+  if (csfshook::SeveralNames(raw)) return done((fs->flags & FSF_MULTISELECT) ? TRUE : FALSE);
+  std::string ext = csfshook::Extension(name);
   if (!ext.empty() && !FSkindAccepts(fs, nullptr, name.c_str()) && !FSkindHasNoExtension(fs->curKind)) {
-    ShowError(fs, kBadExtension, ext);
+    csfshook::ShowError(fs, csfshook::kBadExtension, ext);
     return done(FALSE);
   }
   // Away from the selected alias's folder the name becomes a full one.
-  HWND box = GetDlgItem(st->dialog, kAliasBox);
-  LONG entry = EntryOfItem(box, SendMessageA(box, CB_GETCURSEL, 0, 0));
+  HWND box = GetDlgItem(st->dialog, csfshook::kAliasBox);
+  LONG entry = csfshook::EntryOfItem(box, SendMessageA(box, CB_GETCURSEL, 0, 0));
   char folder[MAX_PATH * 2] = {};
-  if (Explorer(st))
+  if (csfshook::Explorer(st))
     SendMessageA(st->mainDialog, CDM_GETFOLDERPATH, sizeof folder, reinterpret_cast<LPARAM>(folder));
   else
     GetCurrentDirectoryA(sizeof folder, folder);
-  std::string aliasDir = entry >= 0 && DWORD(entry) < fs->pathCount ? FullPath(fs, fs->paths[entry].path) : "";
+  std::string aliasDir = entry >= 0 && DWORD(entry) < fs->pathCount ? csfshook::FullPath(fs, fs->paths[entry].path) : "";
   while (aliasDir.size() > 3 && aliasDir.back() == '\\') aliasDir.pop_back();
   if (lstrcmpiA(aliasDir.c_str(), folder) != 0) {
-    if (Explorer(st)) {
+    if (csfshook::Explorer(st)) {
       char path[MAX_PATH * 2] = {};
       SendMessageA(st->mainDialog, CDM_GETFILEPATH, sizeof path, reinterpret_cast<LPARAM>(path));
       name = path;
@@ -542,33 +542,33 @@ SRVAPI BOOL FSvalidateFileName(HWND dialog, WPARAM wParam, LPARAM lParam, BOOL f
     }
     changed = true;
   }
-  if (changed) SetEdit(st->nameEdit, name);
+  if (changed) csfshook::SetEdit(st->nameEdit, name);
   char text[FS_NAME_MAX] = {};
   lstrcpynA(text, name.c_str(), sizeof text);
   PathSpec ps{};
   WORD r = FScheckName(fs, text, &ps);
   if (r) {
-    if (r == kCharset) SetEdit(st->nameEdit, text);
-    ShowError(fs, kBadName, "");
+    if (r == csfshook::kCharset) csfshook::SetEdit(st->nameEdit, text);
+    csfshook::ShowError(fs, csfshook::kBadName, "");
     fs->lastError = r;
     return done(FALSE);
   }
   HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   LONG kind = ext.empty() ? fs->curKind : ps.kind;
-  if (st->accept && !st->accept(fs, FullPath(fs, text).c_str(), st->acceptData)) {
+  if (st->accept && !st->accept(fs, csfshook::FullPath(fs, text).c_str(), st->acceptData)) {
     SetCursor(old);
     return done(FALSE);
   }
   char found[FS_NAME_MAX * 2] = {};
   if (VNMfileExists(fs->session, text, kind, found)) {
     if (FSkindAccepts(fs, nullptr, found)) lstrcpynA(fs->fileName, found, sizeof fs->fileName);
-    std::string foundExt = Extension(found);
-    if (ext.empty() && !foundExt.empty()) SetEdit(st->nameEdit, Text(st->nameEdit) + foundExt);
+    std::string foundExt = csfshook::Extension(found);
+    if (ext.empty() && !foundExt.empty()) csfshook::SetEdit(st->nameEdit, csfshook::Text(st->nameEdit) + foundExt);
     if ((st->flags & FSD_SAVE) && !(fs->flags & FSF_NOOVERWRITEPROMPT) && ps.server) {
-      std::string message = Load(kOverwrite);
+      std::string message = csfshook::Load(csfshook::kOverwrite);
       size_t at = message.find("%s");
       if (at != std::string::npos) message.replace(at, 2, text);
-      if (MessageBoxA(st->mainDialog, message.c_str(), Load(kWarning).c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      if (MessageBoxA(st->mainDialog, message.c_str(), csfshook::Load(csfshook::kWarning).c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) {
         SetCursor(old);
         return done(FALSE);
       }
@@ -576,15 +576,15 @@ SRVAPI BOOL FSvalidateFileName(HWND dialog, WPARAM wParam, LPARAM lParam, BOOL f
   } else if (st->flags & FSD_SAVE) {
     if (!ext.empty() && !FSkindAccepts(fs, nullptr, name.c_str())) {
       SetCursor(old);
-      ShowError(fs, kBadExtension, ext);
+      csfshook::ShowError(fs, csfshook::kBadExtension, ext);
       return done(FALSE);
     }
   } else {
     std::string n = text;
-    DWORD a = GetFileAttributesA(FullPath(fs, n).c_str());
+    DWORD a = GetFileAttributesA(csfshook::FullPath(fs, n).c_str());
     bool isDirectory = a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
     if (ext.empty() && found[0]) {
-      DWORD fa = GetFileAttributesA(FullPath(fs, found).c_str());
+      DWORD fa = GetFileAttributesA(csfshook::FullPath(fs, found).c_str());
       if (fa != INVALID_FILE_ATTRIBUTES && (fa & FILE_ATTRIBUTE_DIRECTORY)) {
         n = found;
         isDirectory = true;
@@ -594,7 +594,7 @@ SRVAPI BOOL FSvalidateFileName(HWND dialog, WPARAM wParam, LPARAM lParam, BOOL f
     }
     if (!VNMhasWildCards(n.c_str()) && !isDirectory) {
       SetCursor(old);
-      ShowError(fs, kNotFound, n);
+      csfshook::ShowError(fs, csfshook::kNotFound, n);
       return done(FALSE);
     }
   }
@@ -603,13 +603,13 @@ SRVAPI BOOL FSvalidateFileName(HWND dialog, WPARAM wParam, LPARAM lParam, BOOL f
 }
 
 SRVAPI BOOL FScheckFileName(HWND dialog, WPARAM wParam, LPARAM lParam, int mode) {
-  FSDLGSTATE* st = BeginCheck(dialog);
+  FSDLGSTATE* st = csfshook::BeginCheck(dialog);
   if (!st) return TRUE;
   FSINFO* fs = st->fs;
-  std::string raw = Trim(Text(st->nameEdit)), text = Unquote(raw);
-  if (!raw.empty() && raw[0] == '"' && SeveralNames(raw)) {
+  std::string raw = csfshook::Trim(csfshook::Text(st->nameEdit)), text = csfshook::Unquote(raw);
+  if (!raw.empty() && raw[0] == '"' && csfshook::SeveralNames(raw)) {
     st->flags &= ~DWORD(FSD_CHECKING);
-    return TableMode(st) ? FALSE : TRUE;
+    return csfshook::TableMode(st) ? FALSE : TRUE;
   }
   if (!text.empty() && text[0] == ':') {
     size_t close = text.find(':', 1);
@@ -617,11 +617,11 @@ SRVAPI BOOL FScheckFileName(HWND dialog, WPARAM wParam, LPARAM lParam, int mode)
     LONG item = alias.size() >= 1 && alias.size() <= 31 ? FSfindAlias(dialog, (":" + alias + ":").c_str()) : -1;
     if (item >= 0) {
       HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-      LONG entry = EntryOfItem(GetDlgItem(st->dialog, kAliasBox), item);
+      LONG entry = csfshook::EntryOfItem(GetDlgItem(st->dialog, csfshook::kAliasBox), item);
       if (FSselectAlias(dialog, entry, fs, TRUE)) {
         std::string rest = text.substr(close + 1);
         if (!rest.empty() && rest[0] == '\\') rest.erase(0, 1);
-        SetEdit(st->nameEdit, rest);
+        csfshook::SetEdit(st->nameEdit, rest);
         fs->editChanged = 1;
         st->flags &= ~DWORD(FSD_TYPED);
       }
@@ -629,12 +629,12 @@ SRVAPI BOOL FScheckFileName(HWND dialog, WPARAM wParam, LPARAM lParam, int mode)
     }
   }
   st->flags &= ~DWORD(FSD_CHECKING);
-  if (mode == 0 || (mode == 1 && !TableMode(st))) return TRUE;
+  if (mode == 0 || (mode == 1 && !csfshook::TableMode(st))) return TRUE;
   // A shortcut is resolved by the common dialog itself; ".lnk" names are checked as others.
   return FSvalidateFileName(dialog, wParam, lParam, TRUE);
 }
 
-namespace {
+namespace csfshook {
 
 // The table list: a press that moves more than a few pixels with its button held drags the
 // pressed table.
@@ -1068,12 +1068,12 @@ UINT_PTR Hook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, bool open
   return FALSE;
 }
 
-}  // namespace
+}  // namespace csfshook
 
 SRVAPI UINT_PTR CALLBACK FSfileDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  return Hook(dialog, message, wParam, lParam, false);
+  return csfshook::Hook(dialog, message, wParam, lParam, false);
 }
 
 SRVAPI UINT_PTR CALLBACK fcOpenDocumentHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  return Hook(dialog, message, wParam, lParam, true);
+  return csfshook::Hook(dialog, message, wParam, lParam, true);
 }

@@ -8,18 +8,11 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/drvtree.h"
 #include "coresvc/fsselect.h"
+#include "coresvc/strutil.h"
 #include "dbenum.h"
 #include "drives.h"
 
-namespace {
-
-void CopyText(char* out, const char* text, size_t size) {
-  if (!out || !size) return;
-  size_t n = text ? std::strlen(text) : 0;
-  if (n >= size) n = size - 1;
-  if (n) std::memcpy(out, text, n);
-  out[n] = 0;
-}
+namespace csfsinfo {
 
 bool GrowPaths(FSINFO* fs, DWORD by) {
   DWORD bytes = DWORD((fs->pathCount + by) * sizeof(FSpathEntry));
@@ -33,7 +26,7 @@ bool GrowPaths(FSINFO* fs, DWORD by) {
 FSpathEntry* Append(FSINFO* fs, const char* path, LONG kind, LONG added) {
   if (!GrowPaths(fs, 1)) return nullptr;
   FSpathEntry* e = &fs->paths[fs->pathCount++];
-  CopyText(e->path, path, sizeof e->path);
+  strncpyz(e->path, path, sizeof e->path);
   e->kind = kind;
   e->added = added;
   return e;
@@ -50,7 +43,7 @@ LONG AddAlias(LONG_PTR user, VNMAlias* alias) {
   if ((alias->flags & VNMA_HIDDEN) || (alias->flags & VNMA_REMOVED)) return 0;
   if ((fs->flags & FSF_NOSERVERS) && VNMdbServer(alias)) return 0;
   char path[40] = ":";
-  CopyText(path + 1, alias->desc.name, 32);
+  strncpyz(path + 1, alias->desc.name, 32);
   std::strcat(path, ":");
   if (!Append(fs, path, VNMgetAliasType(alias), 0)) {
     w->failed = true;
@@ -98,7 +91,7 @@ void RecordHistory(VNMSession* s, const char* text) {
   s->ownedTexts[s->ownedTextCount++] = copy;
 }
 
-}  // namespace
+}  // namespace csfsinfo
 
 SRVAPI FSINFO* FScreateFSinfo(HWND owner, LONG flags, DWORD typeCount, DWORD reserved, DWORD nameCount) {
   if (typeCount > 64 || reserved > 64 || nameCount > 4096) return nullptr;
@@ -117,21 +110,21 @@ SRVAPI FSINFO* FScreateFSinfo(HWND owner, LONG flags, DWORD typeCount, DWORD res
   fs->typeCount = typeCount;
   if (owner) SendMessageA(owner, WM_GETDESKINFO, DESKINFO_SESSION, (LPARAM)&fs->session);
   if ((flags & FSF_DATABASES) && fs->session) {
-    AliasWalk walk{fs, false};
-    VNMenumDBs(fs->session, AddAlias, reinterpret_cast<LONG_PTR>(&walk));
+    csfsinfo::AliasWalk walk{fs, false};
+    VNMenumDBs(fs->session, csfsinfo::AddAlias, reinterpret_cast<LONG_PTR>(&walk));
   }
   if (!(flags & FSF_NOSESSIONDIRS) && fs->session) {
     for (LONG i = 0; i < fs->session->ownedTextCount; i++) {
       const char* text = fs->session->ownedTexts[i];
-      if (!Append(fs, text, VNMgetAliasTypeFromPath(text), 0)) {
-        FreeOwned(fs);
+      if (!csfsinfo::Append(fs, text, VNMgetAliasTypeFromPath(text), 0)) {
+        csfsinfo::FreeOwned(fs);
         return nullptr;
       }
     }
   }
   if (reserved) {
-    if (!GrowPaths(fs, reserved)) {
-      FreeOwned(fs);
+    if (!csfsinfo::GrowPaths(fs, reserved)) {
+      csfsinfo::FreeOwned(fs);
       return nullptr;
     }
     fs->pathCount += reserved;
@@ -139,7 +132,7 @@ SRVAPI FSINFO* FScreateFSinfo(HWND owner, LONG flags, DWORD typeCount, DWORD res
   if (nameCount) {
     fs->names = FSresizeNames(nullptr, 0, nameCount);
     if (!fs->names) {
-      FreeOwned(fs);
+      csfsinfo::FreeOwned(fs);
       return nullptr;
     }
     fs->nameCount = nameCount;
@@ -148,7 +141,7 @@ SRVAPI FSINFO* FScreateFSinfo(HWND owner, LONG flags, DWORD typeCount, DWORD res
 }
 
 SRVAPI void FSdestroyFSinfo(FSINFO* record) {
-  if (record) FreeOwned(record);
+  if (record) csfsinfo::FreeOwned(record);
 }
 
 SRVAPI FSINFO* FSgetFSINFO(HWND dialog) { return dialog ? static_cast<FSINFO*>(GetPropA(dialog, "FSI")) : nullptr; }
@@ -196,7 +189,7 @@ SRVAPI LPCSTR FSentryText(const FSpathEntry* entry) {
 
 SRVAPI void FSabbreviatePath(LPCSTR full, LPSTR out, int limit) {
   char text[FS_NAME_MAX];
-  CopyText(text, full, sizeof text);
+  strncpyz(text, full, sizeof text);
   CharLowerA(text);
   int length = int(std::strlen(text));
   if (length <= limit) {
@@ -221,7 +214,7 @@ SRVAPI void FSabbreviatePath(LPCSTR full, LPSTR out, int limit) {
 
 SRVAPI void FSmakeDriveLabel(FSpathEntry* entry) {
   if (!entry) return;
-  CopyText(entry->label, entry->path, sizeof entry->label);
+  strncpyz(entry->label, entry->path, sizeof entry->label);
   UINT type = GetDriveTypeCached(entry->path);
   if (type == DRIVE_FIXED || type == DRIVE_RAMDISK) {
     char root[4] = {entry->path[0], ':', '\\', 0};
@@ -245,7 +238,7 @@ SRVAPI LONG FSappendDrives(FSINFO* record) {
     if (t >= 2 && t <= 6) count++;
   }
   if (!count) return 0;
-  if (!GrowPaths(record, count)) return -1;
+  if (!csfsinfo::GrowPaths(record, count)) return -1;
   for (char c = 'A'; c <= 'Z'; c++) {
     drive[0] = c;
     UINT t = GetDriveTypeCached(drive);
@@ -266,7 +259,7 @@ SRVAPI LONG FSselectPath(HWND dialog, FSINFO* record, LPCSTR text) {
     for (DWORD i = 0; i < record->pathCount; i++) {
       FSpathEntry* e = &record->paths[i];
       if (!e->added) continue;
-      CopyText(e->path, text, sizeof e->path);
+      strncpyz(e->path, text, sizeof e->path);
       e->kind = VNMgetAliasTypeFromPath(text);
       e->label[0] = 0;
       index = LONG(i);
@@ -278,11 +271,11 @@ SRVAPI LONG FSselectPath(HWND dialog, FSINFO* record, LPCSTR text) {
     }
   }
   if (index < 0) {
-    FSpathEntry* e = Append(record, text, VNMgetAliasTypeFromPath(text), (record->flags & FSF_REUSEADDED) ? 1 : 0);
+    FSpathEntry* e = csfsinfo::Append(record, text, VNMgetAliasTypeFromPath(text), (record->flags & FSF_REUSEADDED) ? 1 : 0);
     if (!e) return -1;
     index = LONG(record->pathCount - 1);
     if (list) SendMessageA(list, CB_ADDSTRING, 0, (LPARAM)FSentryText(e));
-    if (!(record->flags & FSF_NOSESSIONDIRS)) RecordHistory(record->session, text);
+    if (!(record->flags & FSF_NOSESSIONDIRS)) csfsinfo::RecordHistory(record->session, text);
   }
   // The entry is current before the list shows it: a selection notice then changes nothing.
   record->curPath = index;
@@ -290,7 +283,7 @@ SRVAPI LONG FSselectPath(HWND dialog, FSINFO* record, LPCSTR text) {
   if (dialog) {
     // The path label shows the entry's full directory, shortened to 26 characters.
     char name[FS_NAME_MAX], full[FS_NAME_MAX] = {}, shown[FS_NAME_MAX];
-    CopyText(name, record->paths[index].path, sizeof name);
+    strncpyz(name, record->paths[index].path, sizeof name);
     if (VNMfullPathname(record->session, name, full) == 0) {
       FSabbreviatePath(full, shown, 26);
       SetDlgItemTextA(dialog, 4009, shown);

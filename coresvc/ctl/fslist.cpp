@@ -9,18 +9,12 @@
 #include "coresvc/dlgutil.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fsselect.h"
+#include "coresvc/strutil.h"
 
-namespace {
+namespace csfslist {
 
 constexpr int kFileList = 4002, kNameEdit = 4007, kNewNameEdit = 4012;
 constexpr WORD kNoMemory = 33025, kEnumEnd = 8706;
-
-void CopyText(char* out, const char* text, size_t size) {
-  size_t n = text ? std::strlen(text) : 0;
-  if (n >= size) n = size - 1;
-  if (n) std::memcpy(out, text, n);
-  out[n] = 0;
-}
 
 int IconOfKind(LONG kind) {
   switch (kind) {
@@ -87,7 +81,7 @@ LONG AddFound(void*, LONG_PTR user, LPCSTR name) {
   return FSaddName(f->fs, f->list, name, f->alias) < 0 ? (f->failed = true, 1) : 0;
 }
 
-}  // namespace
+}  // namespace csfslist
 
 SRVAPI void FSkindPattern(VNMSession* session, LPCSTR alias, LONG kind, LPSTR out) {
   // A directory that is no alias lists by the kind's own extensions.
@@ -100,7 +94,7 @@ SRVAPI void FSkindPattern(VNMSession* session, LPCSTR alias, LONG kind, LPSTR ou
 SRVAPI LONG FSaddName(FSINFO* fs, HWND list, LPCSTR name, LPCSTR alias) {
   if (!fs || !list || !name) return -1;
   if (reinterpret_cast<ULONG_PTR>(fs->filterFn) >= 0x10000 && !fs->filterFn(fs->filterData, list, name)) return -2;
-  int group = GroupOf(name);
+  int group = csfslist::GroupOf(name);
   FSgroup& g = fs->groups[group];
   // The first item of the group not smaller than the name, by the locale's comparison.
   LONG low = g.start, high = g.start + g.count;
@@ -116,9 +110,9 @@ SRVAPI LONG FSaddName(FSINFO* fs, HWND list, LPCSTR name, LPCSTR alias) {
       high = mid;
   }
   char text[FS_NAME_MAX + 4];
-  CopyText(text, name, FS_NAME_MAX);
+  strncpyz(text, name, FS_NAME_MAX);
   LONG kind = VNMfileObjFromName(fs->session, alias && alias[0] ? alias : nullptr, name, fs->curKind);
-  LRESULT at = DLGinsertIconStringHLB(list, int(low), text, IconOfKind(kind));
+  LRESULT at = DLGinsertIconStringHLB(list, int(low), text, csfslist::IconOfKind(kind));
   if (at < 0) return -1;
   g.count++;
   for (int later = group + 1; later < 4; later++) fs->groups[later].start++;
@@ -126,7 +120,7 @@ SRVAPI LONG FSaddName(FSINFO* fs, HWND list, LPCSTR name, LPCSTR alias) {
 }
 
 SRVAPI int FSfillFileList(HWND dialog, FSINFO* fs) {
-  HWND list = GetDlgItem(dialog, kFileList);
+  HWND list = GetDlgItem(dialog, csfslist::kFileList);
   if (!fs || !list) return 0;
   SendMessageA(list, WM_SETREDRAW, FALSE, 0);
   DLGresetHLB(list);
@@ -135,10 +129,10 @@ SRVAPI int FSfillFileList(HWND dialog, FSINFO* fs) {
   PathSpec spec{};
   const char* base = fs->curPath >= 0 && DWORD(fs->curPath) < fs->pathCount ? fs->paths[fs->curPath].path : "";
   char pattern[FS_NAME_MAX] = {};
-  if (!GetDlgItemTextA(dialog, kNameEdit, pattern, sizeof pattern))
-    GetDlgItemTextA(dialog, kNewNameEdit, pattern, sizeof pattern);
-  FillState f{fs, list, {}, false};
-  AliasOfSelection(fs, f.alias);
+  if (!GetDlgItemTextA(dialog, csfslist::kNameEdit, pattern, sizeof pattern))
+    GetDlgItemTextA(dialog, csfslist::kNewNameEdit, pattern, sizeof pattern);
+  csfslist::FillState f{fs, list, {}, false};
+  csfslist::AliasOfSelection(fs, f.alias);
   if (!pattern[0]) {
     char bare[40] = {};
     VNMstripColons(f.alias, bare);
@@ -150,10 +144,10 @@ SRVAPI int FSfillFileList(HWND dialog, FSINFO* fs) {
   if (r == 0) {
     if (fs->flags & FSF_NOSERVERS) spec.skipServerNames = 1;
     HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-    r = VNMenumFiles(fs->owner, AddFound, reinterpret_cast<LONG_PTR>(&f), &spec);
+    r = VNMenumFiles(fs->owner, csfslist::AddFound, reinterpret_cast<LONG_PTR>(&f), &spec);
     SetCursor(old);
-    if (f.failed) r = kNoMemory;
-    if (r == 0 || r == kEnumEnd) complete = 1;
+    if (f.failed) r = csfslist::kNoMemory;
+    if (r == 0 || r == csfslist::kEnumEnd) complete = 1;
   }
   if (!complete && r != VNM_OPEN_CANCELLED && fs->app) LogErrorStack(fs->app, r, 1);
   SendMessageA(list, WM_SETREDRAW, TRUE, 0);
@@ -162,7 +156,7 @@ SRVAPI int FSfillFileList(HWND dialog, FSINFO* fs) {
 }
 
 SRVAPI LONG FSgetSelectedFile(HWND dialog, LPSTR buffer) {
-  HWND list = GetDlgItem(dialog, kFileList);
+  HWND list = GetDlgItem(dialog, csfslist::kFileList);
   if (!list) return -1;
   LONG index = LONG(SendMessageA(list, LB_GETCURSEL, 0, 0));
   if (index < 0 || !buffer) return index;
@@ -175,7 +169,7 @@ SRVAPI LONG FSgetSelectedFile(HWND dialog, LPSTR buffer) {
 }
 
 SRVAPI LONG FSremoveFile(HWND dialog, FSINFO* fs, LONG index) {
-  HWND list = GetDlgItem(dialog, kFileList);
+  HWND list = GetDlgItem(dialog, csfslist::kFileList);
   if (!fs || !list || index < 0) return -1;
   if (DLGdeleteStringHLB(list, int(index)) < 0) return -1;
   SendMessageA(list, LB_SETCURSEL, WPARAM(-1), 0);

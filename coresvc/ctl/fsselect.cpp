@@ -8,16 +8,16 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/startup.h"
 
-namespace {
+namespace csfsselect {
 
 FSselectSeam g_seam = nullptr;
 
 constexpr UINT kExtensionQuestion = 25000, kWarningCaption = 25001;
 
-}  // namespace
+}  // namespace csfsselect
 
-SRVAPI void FSsetSelectSeam(FSselectSeam seam) { g_seam = seam; }
-SRVAPI FSselectSeam FSgetSelectSeam(void) { return g_seam; }
+SRVAPI void FSsetSelectSeam(FSselectSeam seam) { csfsselect::g_seam = seam; }
+SRVAPI FSselectSeam FSgetSelectSeam(void) { return csfsselect::g_seam; }
 
 SRVAPI BOOL FSkindHasNoExtension(LONG kind) {
   switch (kind) {
@@ -47,9 +47,9 @@ SRVAPI int FScheckSaveExtension(HWND dialog, VNMSession* session, LPSTR text, LO
     std::string extension = name.substr(dot + 1);
     if (VNMmatchFileObjExtension(kind, extension.c_str())) return 0;
     // One buffer holds the last string read: each is copied before the next.
-    LPSTR f = GetRCString(nullptr, kExtensionQuestion);
+    LPSTR f = GetRCString(nullptr, csfsselect::kExtensionQuestion);
     std::string message = f ? f : "";
-    LPSTR c = GetRCString(nullptr, kWarningCaption);
+    LPSTR c = GetRCString(nullptr, csfsselect::kWarningCaption);
     std::string caption = c ? c : "";
     for (const std::string& value : {extension, std::string(list)}) {
       size_t at = message.find("%s");

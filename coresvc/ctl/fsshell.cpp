@@ -19,7 +19,7 @@
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
 
-namespace {
+namespace csfsshell {
 
 constexpr int kShellList = 24812, kNameEdit = 4007;
 constexpr WORD kNoMemory = 33025, kInternal = 33026, kEnumEnd = 8706;
@@ -248,28 +248,28 @@ void TableUtility(HWND desktop, LPCSTR fullName, DWORD operation) {
   FreeLibrary(library);
 }
 
-}  // namespace
+}  // namespace csfsshell
 
 SRVAPI HRESULT FSdesktopFolder(IShellFolder** folder) {
   if (folder) *folder = nullptr;
-  auto entry = ShellEntry("SHGetDesktopFolder");
+  auto entry = csfsshell::ShellEntry("SHGetDesktopFolder");
   auto f = entry.Get<HRESULT(WINAPI*)(IShellFolder**)>();
   HRESULT r = f ? f(folder) : HRESULT(-1);
   // The folder's code is the shell library's: once a folder is handed out the library stays
   // loaded for the process, or the items' references would outlive it.
   static HMODULE held = nullptr;
-  if (r == S_OK && !held) held = LoadLibraryA(kShellLibrary);
+  if (r == S_OK && !held) held = LoadLibraryA(csfsshell::kShellLibrary);
   return r;
 }
 
 SRVAPI DWORD_PTR FSgetFileInfo(LPCSTR path, DWORD attributes, SHFILEINFOA* info, UINT size, UINT flags) {
-  auto entry = ShellEntry("SHGetFileInfoA");
+  auto entry = csfsshell::ShellEntry("SHGetFileInfoA");
   auto f = entry.Get<DWORD_PTR(WINAPI*)(LPCSTR, DWORD, SHFILEINFOA*, UINT, UINT)>();
   return f ? f(path, attributes, info, size, flags) : DWORD_PTR(-1);
 }
 
 SRVAPI UINT FSextractIconEx(LPCSTR file, int index, HICON* large, HICON* small, UINT count) {
-  auto entry = ShellEntry("ExtractIconExA");
+  auto entry = csfsshell::ShellEntry("ExtractIconExA");
   auto f = entry.Get<UINT(WINAPI*)(LPCSTR, int, HICON*, HICON*, UINT)>();
   return f ? f(file, index, large, small, count) : UINT(-1);
 }
@@ -282,13 +282,13 @@ SRVAPI void FSfreeShellItem(FSshellItem* item) {
 }
 
 SRVAPI BOOL FSshellListNotify(const NMHDR* header) {
-  if (!header || header->idFrom != UINT_PTR(kShellList) || header->code != UINT(LVN_DELETEITEM)) return FALSE;
+  if (!header || header->idFrom != UINT_PTR(csfsshell::kShellList) || header->code != UINT(LVN_DELETEITEM)) return FALSE;
   FSfreeShellItem(reinterpret_cast<FSshellItem*>(reinterpret_cast<const NMLISTVIEW*>(header)->lParam));
   return TRUE;
 }
 
 SRVAPI BOOL FSshellListClick(HWND dialog, const NMHDR* header) {
-  if (!header || header->idFrom != UINT_PTR(kShellList) || header->code != UINT(NM_RCLICK)) return FALSE;
+  if (!header || header->idFrom != UINT_PTR(csfsshell::kShellList) || header->code != UINT(NM_RCLICK)) return FALSE;
   HWND list = header->hwndFrom;
   LONG at = LONG(SendMessageA(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
   if (at < 0) return FALSE;
@@ -308,41 +308,41 @@ SRVAPI HWND FScreateShellList(HWND dialog, FSDLGSTATE* state) {
   HWND list = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
                               WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_LIST | LVS_SINGLESEL | LVS_SHAREIMAGELISTS |
                                   LVS_AUTOARRANGE,
-                              0, 0, client.right, client.bottom, dialog, reinterpret_cast<HMENU>(kShellList),
+                              0, 0, client.right, client.bottom, dialog, reinterpret_cast<HMENU>(csfsshell::kShellList),
                               reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE)), nullptr);
-  if (list && state) SetPropA(list, kStateProp, state);
+  if (list && state) SetPropA(list, csfsshell::kStateProp, state);
   return list;
 }
 
 SRVAPI WORD FSfillShellList(FSDLGSTATE* state, HWND list) {
-  if (!state || !state->fs || !list) return kInternal;
+  if (!state || !state->fs || !list) return csfsshell::kInternal;
   IShellFolder* folder = nullptr;
   if (FSdesktopFolder(&folder) != S_OK || !folder) return 0;
   SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
   WORD result = 0;
-  auto* record = static_cast<ListRecord*>(fastmalloc(sizeof(ListRecord)));
+  auto* record = static_cast<csfsshell::ListRecord*>(fastmalloc(sizeof(csfsshell::ListRecord)));
   if (!record) {
-    result = kNoMemory;
+    result = csfsshell::kNoMemory;
   } else {
     record->folder = folder;
     folder->AddRef();
     record->state = state;
     SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
-    bool ok = SetImageLists(list);
+    bool ok = csfsshell::SetImageLists(list);
     if (ok) {
       HWND captured = SetCapture(state->dialog);
       HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
       // The list is shown once, when it is filled and sorted.
       SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-      ok = Enumerate(state, list, folder);
+      ok = csfsshell::Enumerate(state, list, folder);
       SetCursor(old);
       ReleaseCapture();
       (void)captured;
     }
     if (ok)
-      SendMessageA(list, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(CompareNames));
+      SendMessageA(list, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(csfsshell::CompareNames));
     else
-      result = kInternal;
+      result = csfsshell::kInternal;
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     record->folder->Release();
     fastfree(record);
@@ -386,27 +386,27 @@ SRVAPI LONG FSshellListSelection(HWND list, LPSTR buffer, LONG size, BOOL quote)
 SRVAPI LONG FSshellListCount(HWND list) { return LONG(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); }
 
 SRVAPI LONG FSshellListCommand(HWND dialog, const BYTE* id, UINT command) {
-  HWND list = GetDlgItem(dialog, kShellList);
-  auto* state = list ? static_cast<FSDLGSTATE*>(GetPropA(list, kStateProp)) : nullptr;
+  HWND list = GetDlgItem(dialog, csfsshell::kShellList);
+  auto* state = list ? static_cast<FSDLGSTATE*>(GetPropA(list, csfsshell::kStateProp)) : nullptr;
   if (!state || !state->fs) return 1;
   char full[256];
-  FullName(state->fs, id, full);
+  csfsshell::FullName(state->fs, id, full);
   switch (command) {
     case 24301:
       if (id) SetWindowTextA(state->nameEdit, reinterpret_cast<const char*>(id) + 2);
       state->flags |= FSD_TABLEACCEPTED;
       PostMessageA((state->flags & FSD_EXPLORER) ? GetParent(dialog) : dialog, WM_COMMAND, IDCANCEL, 0);
       break;
-    case 24303: TableStructure(dialog, full, 0, 5); break;
-    case 24302: TableStructure(dialog, full, 1, 2); break;
-    case 24305: TableUtility(state->owner, full, 1); break;
-    case 24307: TableUtility(state->owner, full, 4); break;
+    case 24303: csfsshell::TableStructure(dialog, full, 0, 5); break;
+    case 24302: csfsshell::TableStructure(dialog, full, 1, 2); break;
+    case 24305: csfsshell::TableUtility(state->owner, full, 1); break;
+    case 24307: csfsshell::TableUtility(state->owner, full, 4); break;
     case 24304:
-      TableUtility(state->owner, full, 2);
+      csfsshell::TableUtility(state->owner, full, 2);
       FSfillShellList(state, list);
       break;
     case 24306:
-      TableUtility(state->owner, full, 3);
+      csfsshell::TableUtility(state->owner, full, 3);
       SetWindowTextA(state->nameEdit, "*");
       FSfillShellList(state, list);
       break;

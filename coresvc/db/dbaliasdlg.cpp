@@ -27,7 +27,7 @@ using coresvc::db::CopyText;
 using coresvc::db::SameText;
 using coresvc::db::Wipe;
 
-namespace {
+namespace csdbaliasdlg {
 
 const char kProperty[] = "l";
 const char kStandard[] = "STANDARD";
@@ -822,14 +822,14 @@ INT_PTR CALLBACK AliasProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
   return FALSE;
 }
 
-}  // namespace
+}  // namespace csdbaliasdlg
 
 SRVAPI LONG VNMdbDlg(VNMSession* s) {
   if (!s) return 0;
-  AliasDialog d;
+  csdbaliasdlg::AliasDialog d;
   d.s = s;
   INT_PTR answer = APdialogBoxParam(nullptr, MAKEINTRESOURCEA(IDD_VNM_ALIASMANAGER), VNMgetFocusWindow(s->desktop),
-                                    AliasProc, reinterpret_cast<LPARAM>(&d));
-  FreeLists(d);
+                                    csdbaliasdlg::AliasProc, reinterpret_cast<LPARAM>(&d));
+  csdbaliasdlg::FreeLists(d);
   return answer == 1 ? 1 : 0;
 }

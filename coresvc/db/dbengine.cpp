@@ -17,7 +17,7 @@
 
 namespace coresvc::db {
 
-namespace {
+namespace csdbengine {
 
 EngineCalls BindAll() {
   HMODULE m = zqe::Loader();
@@ -29,10 +29,10 @@ EngineCalls BindAll() {
   return c;
 }
 
-}  // namespace
+}  // namespace csdbengine
 
 EngineCalls& Engine() {
-  static EngineCalls calls = BindAll();
+  static EngineCalls calls = csdbengine::BindAll();
   return calls;
 }
 
@@ -57,7 +57,7 @@ using coresvc::db::CopyText;
 using coresvc::db::Engine;
 using coresvc::db::SameText;
 
-namespace {
+namespace csdbengine {
 
 const WORD kInterfaceVersion = 451;
 const UINT kLanguageString = 24768;
@@ -227,7 +227,7 @@ void SettleNetworkDirectory(const char* workDir) {
   e.setProp(system, ZQE_PROP_NETDIR, reinterpret_cast<ULONG_PTR>(temp));
 }
 
-}  // namespace
+}  // namespace csdbengine
 
 SRVAPI WORD VNMinit(VNMSession** out, HWND desktop, LPCSTR configFile, LPCSTR workDir, LPCSTR privateDir) {
   auto& e = Engine();
@@ -235,7 +235,7 @@ SRVAPI WORD VNMinit(VNMSession** out, HWND desktop, LPCSTR configFile, LPCSTR wo
   *out = nullptr;
   ZqeStartRecord start;
   std::memset(&start, 0, sizeof start);
-  start.version = kInterfaceVersion;
+  start.version = csdbengine::kInterfaceVersion;
   char dir[MAX_PATH + 1] = "";
   if (workDir)
     CopyText(dir, workDir, MAX_PATH);
@@ -244,8 +244,8 @@ SRVAPI WORD VNMinit(VNMSession** out, HWND desktop, LPCSTR configFile, LPCSTR wo
   dir[MAX_PATH] = 0;
   CharToOemA(dir, start.workDir);
   if (configFile) CopyText(start.iniFile, configFile, sizeof start.iniFile - 1);
-  APloadStringA(nullptr, kLanguageString, start.langDriver, sizeof start.langDriver);
-  startCount++;
+  APloadStringA(nullptr, csdbengine::kLanguageString, start.langDriver, sizeof start.langDriver);
+  csdbengine::startCount++;
 
   // The engine keeps its locks between processes without a lock file, so the start record
   // carries no network switch; the flag only steers the control directory below.
@@ -256,20 +256,20 @@ SRVAPI WORD VNMinit(VNMSession** out, HWND desktop, LPCSTR configFile, LPCSTR wo
       r = e.init(&start);
       running = r == ZQE_OK;
     }
-    if (running && noNetwork) SettleNetworkDirectory(dir);
+    if (running && noNetwork) csdbengine::SettleNetworkDirectory(dir);
     if (r == ZQE_OK) r = e.loadDriver("VANDREL");
     if (r == ZQE_OK) break;
-    if (r == kConfigInUse) {
+    if (r == csdbengine::kConfigInUse) {
       start.iniFile[0] = 0;
-      if (AskYesNo(desktop, LoadText(kConfigQuestion)) == IDYES) continue;
+      if (csdbengine::AskYesNo(desktop, csdbengine::LoadText(csdbengine::kConfigQuestion)) == IDYES) continue;
       break;
     }
     if ((r >> 8) == 0x2C) {
-      if (noNetwork || r == kNetworkFatal) break;
-      std::string question = LoadText(kNetworkQuestion);
+      if (noNetwork || r == csdbengine::kNetworkFatal) break;
+      std::string question = csdbengine::LoadText(csdbengine::kNetworkQuestion);
       size_t at = question.find("%s");
-      if (at != std::string::npos) question.replace(at, 2, EngineText(r));
-      if (AskYesNo(desktop, question) != IDYES) break;
+      if (at != std::string::npos) question.replace(at, 2, csdbengine::EngineText(r));
+      if (csdbengine::AskYesNo(desktop, question) != IDYES) break;
       noNetwork = true;
       if (running) e.exit();
       running = false;
@@ -278,9 +278,9 @@ SRVAPI WORD VNMinit(VNMSession** out, HWND desktop, LPCSTR configFile, LPCSTR wo
     break;
   }
   VNMSession* session = nullptr;
-  if (r != ZQE_OK && (!running || r == kConfigInUse)) {
+  if (r != ZQE_OK && (!running || r == csdbengine::kConfigInUse)) {
     if (running) e.exit();
-    LowerStartCount();
+    csdbengine::LowerStartCount();
     return r;
   }
   if (r == ZQE_OK) {
@@ -305,26 +305,26 @@ SRVAPI WORD VNMinit(VNMSession** out, HWND desktop, LPCSTR configFile, LPCSTR wo
 
     char systemDriver[33];
     CopyText(systemDriver, config.langDriver, 31);
-    SettleDrivers(systemDriver);  // a driver that cannot be settled leaves the Windows conversions
+    csdbengine::SettleDrivers(systemDriver);  // a driver that cannot be settled leaves the Windows conversions
 
     VNMaddExpertsAlias(session);
     r = VNMsetProjectAlias(session, workDir);
     if (r == ZQE_OK) {
       r = VNMsetPrivateAlias(session, privateDir);
       if (r != ZQE_OK && (r >> 8) == 0x28) {
-        Error(LoadText(kPrivateInUse).c_str());
+        Error(csdbengine::LoadText(csdbengine::kPrivateInUse).c_str());
         r = VNM_START_FAILED;
       }
     }
   }
   if (r != ZQE_OK) {
-    std::string text = LoadText(kStartFailedString);
-    std::string engine = r == VNM_START_FAILED ? "" : EngineText(r);
+    std::string text = csdbengine::LoadText(csdbengine::kStartFailedString);
+    std::string engine = r == VNM_START_FAILED ? "" : csdbengine::EngineText(r);
     if (!engine.empty()) text += ":\r\n" + engine;
     Error(text.c_str());
     VNMfreeSession(session);
     e.exit();
-    LowerStartCount();
+    csdbengine::LowerStartCount();
     return VNM_START_FAILED;
   }
   if (desktop) RegisterIdleFct(desktop, VNMuseIdleTime, reinterpret_cast<LONG_PTR>(session));
@@ -340,19 +340,19 @@ SRVAPI void VNMexit(VNMSession* session) {
   session->ownedTexts = nullptr;
   session->ownedTextCount = 0;
   VNMfreeSession(session);
-  LowerStartCount();
+  csdbengine::LowerStartCount();
   Engine().exit();
 }
 
-SRVAPI DWORD VNMansiLD(void) { return ansiLd; }
-SRVAPI DWORD VNMoemLD(void) { return oemLd; }
+SRVAPI DWORD VNMansiLD(void) { return csdbengine::ansiLd; }
+SRVAPI DWORD VNMoemLD(void) { return csdbengine::oemLd; }
 
-namespace {
+namespace csdbengine {
 bool IsAnsiDriver(DWORD ld) {
   ZqeLangDriverDesc d;
   return DescOf(ld, &d) && d.kind == ZQE_LD_ANSI;
 }
-}  // namespace
+}  // namespace csdbengine
 
 SRVAPI WORD VNMoemToAnsiLd(LPCSTR source, LPSTR destination, DWORD ld) {
   if (!destination) return VNM_INVALID_ARGUMENT;
@@ -362,7 +362,7 @@ SRVAPI WORD VNMoemToAnsiLd(LPCSTR source, LPSTR destination, DWORD ld) {
     return 0;
   }
   DWORD length = DWORD(std::strlen(source));
-  if (IsAnsiDriver(ld)) {
+  if (csdbengine::IsAnsiDriver(ld)) {
     std::memmove(destination, source, length + 1);
     return 0;
   }
@@ -384,7 +384,7 @@ SRVAPI WORD VNMansiToOemLd(LPCSTR source, LPSTR destination, DWORD ld) {
     return 0;
   }
   DWORD length = DWORD(std::strlen(source));
-  if (IsAnsiDriver(ld)) {
+  if (csdbengine::IsAnsiDriver(ld)) {
     std::memmove(destination, source, length + 1);
     return 0;
   }
@@ -398,7 +398,7 @@ SRVAPI WORD VNMansiToOemLd(LPCSTR source, LPSTR destination, DWORD ld) {
 SRVAPI void VNMoemToAnsi(LPCSTR source, LPSTR destination) { OemToCharA(source ? source : "", destination); }
 SRVAPI void VNMansiToOem(LPCSTR source, LPSTR destination) { CharToOemA(source ? source : "", destination); }
 
-namespace {
+namespace csdbengine {
 int CompareOem(LPCSTR a, LPCSTR b, DWORD ld, bool caseBlind) {
   if (ld) return caseBlind ? Engine().ldStrCmpi(ld, a, b) : Engine().ldStrCmp(ld, a, b);
   char x[33], y[33];
@@ -408,24 +408,28 @@ int CompareOem(LPCSTR a, LPCSTR b, DWORD ld, bool caseBlind) {
   OemToCharA(y, y);
   return caseBlind ? lstrcmpiA(x, y) : lstrcmpA(x, y);
 }
-}  // namespace
+}  // namespace csdbengine
 
-SRVAPI int VNMoemStrcmpLd(LPCSTR a, LPCSTR b, DWORD ld) { return CompareOem(a ? a : "", b ? b : "", ld, false); }
-SRVAPI int VNMoemStrcmpiLd(LPCSTR a, LPCSTR b, DWORD ld) { return CompareOem(a ? a : "", b ? b : "", ld, true); }
+SRVAPI int VNMoemStrcmpLd(LPCSTR a, LPCSTR b, DWORD ld) {
+  return csdbengine::CompareOem(a ? a : "", b ? b : "", ld, false);
+}
+SRVAPI int VNMoemStrcmpiLd(LPCSTR a, LPCSTR b, DWORD ld) {
+  return csdbengine::CompareOem(a ? a : "", b ? b : "", ld, true);
+}
 
 SRVAPI LONG VNMblockEngine(VNMSession*, LONG direction) {
   if (direction > 0)
-    blockCount++;
-  else if (direction < 0 && blockCount > 0)
-    blockCount--;
-  return blockCount;
+    csdbengine::blockCount++;
+  else if (direction < 0 && csdbengine::blockCount > 0)
+    csdbengine::blockCount--;
+  return csdbengine::blockCount;
 }
 
 SRVAPI void VNMautoRefresh(VNMSession* session) {
   if (!session || (session->flags & VNMS_IN_REFRESH)) return;
   VNMblockEngine(session, 1);
   APInfo* app = AppGetInfo();
-  if (blockCount > 1 || (app && (app->errorStack.flags & ERRSTACK_LOCKED))) {
+  if (csdbengine::blockCount > 1 || (app && (app->errorStack.flags & ERRSTACK_LOCKED))) {
     session->flags |= VNMS_REFRESH_PENDING;
   } else {
     session->flags |= VNMS_IN_REFRESH;
@@ -439,7 +443,7 @@ SRVAPI void VNMautoRefresh(VNMSession* session) {
 SRVAPI WORD VNMuseIdleTime(LONG_PTR user) {
   VNMSession* session = reinterpret_cast<VNMSession*>(user);
   VNMblockEngine(session, 1);
-  if (session && blockCount < 2 && !(session->flags & VNMS_IN_IDLE)) {
+  if (session && csdbengine::blockCount < 2 && !(session->flags & VNMS_IN_IDLE)) {
     session->flags |= VNMS_IN_IDLE;
     Engine().idle();
     session->flags &= ~DWORD(VNMS_IN_IDLE);

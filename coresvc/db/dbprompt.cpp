@@ -23,7 +23,7 @@ using coresvc::db::Engine;
 using coresvc::db::SameText;
 using coresvc::db::Wipe;
 
-namespace {
+namespace csdbprompt {
 
 const UINT kTransTemplate = 24598, kTransOperations = 24750, kPasswordFor = 24594, kRowNames = 24700;
 const LPARAM kUserHelp = 9, kPasswordHelp = 1;
@@ -227,16 +227,16 @@ INT_PTR CALLBACK PasswordProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
   return FALSE;
 }
 
-}  // namespace
+}  // namespace csdbprompt
 
 SRVAPI WORD VNMlogTransError(HWND window, const VNMTransRequest* request, HWND user) {
   APInfo* app = AppGetInfo();
   OpenErrorStack(app);
   char title[256] = "";
   if (user) GetWindowTextA(user, title, sizeof title);
-  std::string templ = Load(kTransTemplate, 100);
+  std::string templ = csdbprompt::Load(csdbprompt::kTransTemplate, 100);
   LONG op = request ? request->operation : -1;
-  std::string operation = op >= 0 && op <= 5 ? Load(kTransOperations + UINT(op), 50) : "";
+  std::string operation = op >= 0 && op <= 5 ? csdbprompt::Load(csdbprompt::kTransOperations + UINT(op), 50) : "";
   char text[512];
   std::snprintf(text, sizeof text, templ.c_str(), operation.c_str(), request && request->table ? request->table : "",
                 title);
@@ -262,8 +262,8 @@ SRVAPI LONG VNMaskUser(VNMSession* s, LPCSTR alias, LONG* count, ZqeFieldDesc** 
     n = 0;
   }
   *count = n;
-  UserRequest request = {s, alias ? alias : "", count, *descs, *values, password, 0, {}};
-  INT_PTR answer = APdialogBoxParam(nullptr, MAKEINTRESOURCEA(IDD_VNM_DBINFO), VNMgetFocusWindow(s->desktop), UserProc,
+  csdbprompt::UserRequest request = {s, alias ? alias : "", count, *descs, *values, password, 0, {}};
+  INT_PTR answer = APdialogBoxParam(nullptr, MAKEINTRESOURCEA(IDD_VNM_DBINFO), VNMgetFocusWindow(s->desktop), csdbprompt::UserProc,
                                     reinterpret_cast<LPARAM>(&request));
   if (answer == 1) {
     VNMAlias* a = VNMfindDB(s, alias);
@@ -278,16 +278,16 @@ SRVAPI LONG VNMaskPassword(VNMSession* s, LPCSTR table) {
   HWND desktop = s->desktop;
   LONG wasDisabled = desktop && !IsWindowEnabled(desktop) ? 1 : 0;
   if (desktop) EnableWindow(desktop, FALSE);
-  PasswordRequest request = {s, table, wasDisabled};
+  csdbprompt::PasswordRequest request = {s, table, wasDisabled};
   INT_PTR answer = APdialogBoxParam(nullptr, MAKEINTRESOURCEA(IDD_VNM_PASSWORDS), VNMgetFocusWindow(desktop),
-                                    PasswordProc, reinterpret_cast<LPARAM>(&request));
+                                    csdbprompt::PasswordProc, reinterpret_cast<LPARAM>(&request));
   if (desktop && !wasDisabled) EnableWindow(desktop, TRUE);
   return answer == 1 ? 1 : 0;
 }
 
 SRVAPI WORD VNMaddPassword(VNMSession* s, LPCSTR text) {
   if (!s) return VNM_INVALID_ARGUMENT;
-  WORD r = PasswordCall(s, text, true);
+  WORD r = csdbprompt::PasswordCall(s, text, true);
   APInfo* app = AppGetInfo();
   if (r && app) LogErrorStack(app, r, 1);
   return r;
@@ -295,7 +295,7 @@ SRVAPI WORD VNMaddPassword(VNMSession* s, LPCSTR text) {
 
 SRVAPI WORD VNMdropPassword(VNMSession* s, LPCSTR text) {
   if (!s) return VNM_INVALID_ARGUMENT;
-  return PasswordCall(s, text, false);
+  return csdbprompt::PasswordCall(s, text, false);
 }
 
 SRVAPI WORD VNMdropAllPasswords(VNMSession* s) {

@@ -21,7 +21,7 @@
 using coresvc::db::CopyText;
 using coresvc::db::Engine;
 
-namespace {
+namespace csdbpropdlg {
 
 const char kDesktopProperty[] = "VrDeskWnd";
 const UINT kNoUserName = 24071, kShareOn = 24051, kShareOff = 24052, kNoValue = 24054;
@@ -71,7 +71,7 @@ bool CanCloseAll(HWND desktop, int) {
 
 void SetResult(HWND page, LONG_PTR result) { SetWindowLongPtrA(page, DWLP_MSGRESULT, result); }
 
-}  // namespace
+}  // namespace csdbpropdlg
 
 namespace coresvc::db {
 
@@ -86,7 +86,7 @@ int CheckPrivateDirectory(VNMSession* session, std::string& text) {
     char name[MAX_PATH + 2], full[MAX_PATH + 2] = "";
     CopyText(name, t.c_str(), MAX_PATH);
     if (!session || VNMfullPathname(session, name, full) || !VNMisDirectory(session, full)) return 0;
-    text = WithoutSlash(full);
+    text = csdbpropdlg::WithoutSlash(full);
     return 2;
   }
   if (t.size() <= 3) {
@@ -105,18 +105,18 @@ int CheckPrivateDirectory(VNMSession* session, std::string& text) {
   if (!ValidateDirectory(nullptr, withSlash.c_str(), canonical)) return 0;
   DWORD attributes = GetFileAttributesA(withSlash.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
-  std::string normal = WithoutSlash(canonical);
-  if (!SameTextNoCase(normal, WithoutSlash(t))) {
+  std::string normal = csdbpropdlg::WithoutSlash(canonical);
+  if (!csdbpropdlg::SameTextNoCase(normal, csdbpropdlg::WithoutSlash(t))) {
     text = normal;
     return 2;
   }
-  text = WithoutSlash(t);
+  text = csdbpropdlg::WithoutSlash(t);
   return 1;
 }
 
 }  // namespace coresvc::db
 
-namespace {
+namespace csdbpropdlg {
 
 // ---- Database page ----------------------------------------------------------------------
 
@@ -321,15 +321,15 @@ LONG_PTR MenuOrQuery(LONG query, UINT menu) {
   return reinterpret_cast<LONG_PTR>(LoadMenuA(coresvc::ResourceLibrary(), MAKEINTRESOURCEA(menu)));
 }
 
-}  // namespace
+}  // namespace csdbpropdlg
 
 SRVAPI void GetDatabasePropPage(HWND desktop, struct _PROPSHEETPAGEA* page) {
-  FillPage(desktop, page, IDD_VNM_DATABASEPAGE, DatabasePageProc);
+  csdbpropdlg::FillPage(desktop, page, IDD_VNM_DATABASEPAGE, csdbpropdlg::DatabasePageProc);
 }
 
 SRVAPI void GetZQEPropPage(HWND desktop, struct _PROPSHEETPAGEA* page) {
-  FillPage(desktop, page, IDD_VNM_ENGINEPAGE, EnginePageProc);
+  csdbpropdlg::FillPage(desktop, page, IDD_VNM_ENGINEPAGE, csdbpropdlg::EnginePageProc);
 }
 
-SRVAPI LONG_PTR VNSRVNetMsg(HWND, LONG query) { return MenuOrQuery(query, IDM_VNM_NETMENU); }
-SRVAPI LONG_PTR VNSRVInfoMsg(HWND, LONG query) { return MenuOrQuery(query, IDM_VNM_INFOMENU); }
+SRVAPI LONG_PTR VNSRVNetMsg(HWND, LONG query) { return csdbpropdlg::MenuOrQuery(query, IDM_VNM_NETMENU); }
+SRVAPI LONG_PTR VNSRVInfoMsg(HWND, LONG query) { return csdbpropdlg::MenuOrQuery(query, IDM_VNM_INFOMENU); }

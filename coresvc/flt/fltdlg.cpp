@@ -20,7 +20,7 @@
 #include "tblengine.h"
 #include "tblintern.h"
 
-namespace {
+namespace csfltdlg {
 
 enum : UINT {
   kStrFilterFor = 26008,
@@ -1033,21 +1033,21 @@ INT_PTR CALLBACK FieldProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
   }
 }
 
-}  // namespace
+}  // namespace csfltdlg
 
 // =========================================================================================
 
 SRVAPI int FMsetRangeDialog(FilterStruct** structure, HWND parent, HWND window) {
   if (!structure || !*structure || !(*structure)->link) return TL_INVALID_TABLE;
-  RangeDialog d;
+  csfltdlg::RangeDialog d;
   d.fs = *structure;
   d.parent = parent;
   d.window = window;
-  APdialogBoxParam(nullptr, MAKEINTRESOURCEA(IDD_FLT_RANGE), parent, RangeProc, reinterpret_cast<LPARAM>(&d));
+  APdialogBoxParam(nullptr, MAKEINTRESOURCEA(IDD_FLT_RANGE), parent, csfltdlg::RangeProc, reinterpret_cast<LPARAM>(&d));
   fastfree(d.list);
   WORD r = d.result;
   if (r && r != TL_CANCELLED) {
-    APInfo* app = AppOfWindow(window);
+    APInfo* app = csfltdlg::AppOfWindow(window);
     OpenErrorStack(app);
     LogErrorStack(app, r, 1);
     CloseErrorStack(app);
@@ -1057,7 +1057,7 @@ SRVAPI int FMsetRangeDialog(FilterStruct** structure, HWND parent, HWND window) 
 
 SRVAPI int FMtableFilterDlg(FormMgr* owner, HWND parent, HWND window, TableLink* root, const WORD* formats,
                             int immediate) {
-  int answer = RunTables(owner, parent, window, root, root, formats, immediate);
+  int answer = csfltdlg::RunTables(owner, parent, window, root, root, formats, immediate);
   if (answer < 0) return 0;
   const TableLinkOwnerHooks& h = coresvc::tbl::OwnerHooks();
   if (owner && h.operation) h.operation(owner, TL_OWNER_OP_FILTERS_CHANGED, 0, 0, 1);
@@ -1067,26 +1067,26 @@ SRVAPI int FMtableFilterDlg(FormMgr* owner, HWND parent, HWND window, TableLink*
 SRVAPI int FMdataFilterDlg(HWND parent, HWND window, TableLink* current, TableLink* root, int immediate) {
   while (current && current->master && (current->linkOptions & TLO_ONE_TO_ONE)) current = current->master;
   TableLink* any = current ? current : root;
-  int answer = RunTables(any ? any->owner : nullptr, parent, window, current, root, nullptr, immediate);
+  int answer = csfltdlg::RunTables(any ? any->owner : nullptr, parent, window, current, root, nullptr, immediate);
   if (answer < 0) return TL_INVALID_TABLE;
   return answer == 1 ? 0 : TL_CANCELLED;
 }
 
 SRVAPI int FMfieldFilterDialog(FormMgr* owner, TableLink* link, WORD field, HWND window, const WORD* formats) {
   if (!link || (link->master && (link->linkOptions & TLO_ONE_TO_ONE))) return 0;
-  FieldDialog d;
+  csfltdlg::FieldDialog d;
   d.owner = owner;
   d.link = link;
   d.field = field;
-  d.app = AppOfWindow(window);
+  d.app = csfltdlg::AppOfWindow(window);
   d.fs = FLgetFilterStruct(link, -1);
   if (!d.fs) return 0;
   d.fs->flags &= ~DWORD(FLT_UNUSABLE);
   if (formats) FLsetFilterFldFormats(d.fs, formats);
-  HWND parent = OwnerWindow(owner);
+  HWND parent = csfltdlg::OwnerWindow(owner);
   if (!parent) parent = VNMgetFocusWindow(window);
   INT_PTR answer =
-      APdialogBoxParam(nullptr, MAKEINTRESOURCEA(IDD_FLT_FIELD), parent, FieldProc, reinterpret_cast<LPARAM>(&d));
+      APdialogBoxParam(nullptr, MAKEINTRESOURCEA(IDD_FLT_FIELD), parent, csfltdlg::FieldProc, reinterpret_cast<LPARAM>(&d));
   FLfreeFilterStruct(d.fs);
   return answer == 1 ? 1 : 0;
 }

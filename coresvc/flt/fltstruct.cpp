@@ -25,7 +25,7 @@ FilterCalls& Calls() {
 
 using namespace coresvc::flt;
 
-namespace {
+namespace csfltstruct {
 
 enum : UINT { kStrFieldNotValid = 26022 };
 
@@ -249,26 +249,26 @@ WORD Reconcile(TableLink* link, FilterStruct* fs) {
   return error;
 }
 
-}  // namespace
+}  // namespace csfltstruct
 
 SRVAPI FilterStruct* FLgetFilterStruct(TableLink* link, int n) {
   FilterStruct* q = link ? link->filter : nullptr;
   int d = link ? int(link->cursorProps.fields) : 0;
   if (d == 0) d = q ? int(q->fieldCount) : n < 0 ? 0 : n;
   if (n < 0) n = d;
-  FilterStruct* fs = static_cast<FilterStruct*>(fastmalloc(DWORD(BlockSize(DWORD(n)))));
+  FilterStruct* fs = static_cast<FilterStruct*>(fastmalloc(DWORD(csfltstruct::BlockSize(DWORD(n)))));
   if (!fs) return nullptr;
-  std::memset(fs, 0, BlockSize(DWORD(n)));
+  std::memset(fs, 0, csfltstruct::BlockSize(DWORD(n)));
   fs->link = link;
   fs->fieldCount = DWORD(n);
   if (!link) return fs;
-  bool ownerUnsettled = link->owner && (OwnerFlags(link->owner) & 0x8);
-  bool linkRange = link->rangeValuesSize > 0 && link->rangeValues && !LinkRangeDerived(link);
+  bool ownerUnsettled = link->owner && (csfltstruct::OwnerFlags(link->owner) & 0x8);
+  bool linkRange = link->rangeValuesSize > 0 && link->rangeValues && !csfltstruct::LinkRangeDerived(link);
   auto takeLinkRange = [&]() {
-    fs->range = CopyRange(reinterpret_cast<const char*>(link->rangeValues), LONG(link->rangeValuesSize));
+    fs->range = csfltstruct::CopyRange(reinterpret_cast<const char*>(link->rangeValues), LONG(link->rangeValuesSize));
     if (!fs->range) return;
     fs->rangeLength = LONG(link->rangeValuesSize);
-    fs->partial = LinkPartial(link) ? 1 : 0;
+    fs->partial = csfltstruct::LinkPartial(link) ? 1 : 0;
     fs->flags |= FLT_EXPLICIT_RANGE | FLT_RANGE_CHANGED;
   };
   if (q) {
@@ -278,7 +278,7 @@ SRVAPI FilterStruct* FLgetFilterStruct(TableLink* link, int n) {
     if (linkRange) {
       takeLinkRange();
     } else if (q->range && q->rangeLength > 0) {
-      fs->range = CopyRange(q->range, q->rangeLength);
+      fs->range = csfltstruct::CopyRange(q->range, q->rangeLength);
       if (fs->range) {
         fs->rangeLength = q->rangeLength;
         fs->partial = q->partial;
@@ -290,7 +290,7 @@ SRVAPI FilterStruct* FLgetFilterStruct(TableLink* link, int n) {
         FilterSlot* s = static_cast<FilterSlot*>(fastmalloc(sizeof(FilterSlot)));
         if (!s) continue;
         std::memset(s, 0, sizeof *s);
-        if (q->slots[i]->text) s->text = CopyText(q->slots[i]->text);
+        if (q->slots[i]->text) s->text = csfltstruct::CopyText(q->slots[i]->text);
         s->state = FLTSLOT_CHANGED;
         fs->slots[i] = s;
       }
@@ -305,7 +305,7 @@ SRVAPI FilterStruct* FLgetFilterStruct(TableLink* link, int n) {
 
 SRVAPI int FLfreeFilterStruct(FilterStruct* fs) {
   if (!fs) return 0;
-  for (DWORD i = 0; i < fs->fieldCount; i++) FreeSlot(fs->slots[i]);
+  for (DWORD i = 0; i < fs->fieldCount; i++) csfltstruct::FreeSlot(fs->slots[i]);
   fastfree(fs->range);
   fastfree(fs->formats);
   fastfree(fs->scratch);
@@ -356,9 +356,9 @@ SRVAPI WORD FLsetFldFilterExpr(FilterStruct* fs, APInfo* app, WORD n, const char
   }
   s->state |= FLTSLOT_CHANGED;
   if (empty) return 0;
-  s->text = CopyText(text);
+  s->text = csfltstruct::CopyText(text);
   if (!s->text) {
-    FreeSlot(s);
+    csfltstruct::FreeSlot(s);
     s = nullptr;
     return SRVERR_OUT_OF_MEMORY;
   }
@@ -367,25 +367,25 @@ SRVAPI WORD FLsetFldFilterExpr(FilterStruct* fs, APInfo* app, WORD n, const char
 
 SRVAPI int FLswitchFilterStruct(TableLink* link, FilterStruct* fs) {
   if (!link || !link->cursor || !fs || (fs->flags & (FLT_SWITCHING | FLT_UNUSABLE))) return 0;
-  bool unsettled = link->owner && (OwnerFlags(link->owner) & 0x8) && !(fs->flags & FLT_RESTRUCTURED);
+  bool unsettled = link->owner && (csfltstruct::OwnerFlags(link->owner) & 0x8) && !(fs->flags & FLT_RESTRUCTURED);
   if (unsettled || link->cursorProps.fields != fs->fieldCount) {
     fs->flags |= FLT_UNUSABLE;
     return 0;
   }
   fs->flags |= FLT_SWITCHING;
-  APInfo* app = AppOf(link);
+  APInfo* app = csfltstruct::AppOf(link);
   WORD error = 0, failingField = 0;
   bool someText = false, rangeFailed = false;
-  failingField = CompileChanged(fs, app, nullptr, &error, &someText);
+  failingField = csfltstruct::CompileChanged(fs, app, nullptr, &error, &someText);
   if (!failingField) {
-    bool controlled = link->owner && (OwnerFlags2(link->owner) & 0x800);
+    bool controlled = link->owner && (csfltstruct::OwnerFlags2(link->owner) & 0x800);
     if (!link->master && !controlled) {
-      error = Reconcile(link, fs);
+      error = csfltstruct::Reconcile(link, fs);
       if (error) rangeFailed = true;
     }
   }
   if (!error) {
-    error = Calls().dropFilter(link->cursor, 0);
+    error = coresvc::flt::Calls().dropFilter(link->cursor, 0);
     if (!error && link->hasLocateCursor && link->callbacks && link->callbacks->removeLocateCursor)
       link->callbacks->removeLocateCursor(link);
   }
@@ -395,8 +395,8 @@ SRVAPI int FLswitchFilterStruct(TableLink* link, FilterStruct* fs) {
         FilterSlot* s = fs->slots[i];
         if (!s || !s->compiled) continue;
         hZqeFilter h = 0;
-        error = Calls().addFilter(link->cursor, 10, 2, 0, s->compiled, nullptr, &h);
-        if (!error) error = Calls().activateFilter(link->cursor, h);
+        error = coresvc::flt::Calls().addFilter(link->cursor, 10, 2, 0, s->compiled, nullptr, &h);
+        if (!error) error = coresvc::flt::Calls().activateFilter(link->cursor, h);
         if (error) failingField = WORD(i + 1);
       }
       fs->flags &= ~DWORD(FLT_NO_TEXT);
@@ -413,9 +413,9 @@ SRVAPI int FLswitchFilterStruct(TableLink* link, FilterStruct* fs) {
     } else if (!failingField) {
       LogErrorStack(app, FLTERR_INVALID, 1);
     } else {
-      std::string t = Text(kStrFieldNotValid);
+      std::string t = Text(csfltstruct::kStrFieldNotValid);
       size_t at = t.find("%s");
-      if (at != std::string::npos) t = t.substr(0, at) + FieldNameOf(link, failingField) + t.substr(at + 2);
+      if (at != std::string::npos) t = t.substr(0, at) + csfltstruct::FieldNameOf(link, failingField) + t.substr(at + 2);
       LogErrorStackString(app, FLTERR_INVALID_FIELD, 1, t.c_str());
     }
   }
@@ -429,12 +429,12 @@ SRVAPI WORD FLapplyFilterStruct(TableLink* link, FormMgr* owner, int defer, Filt
   const ZqeIndexDesc* mine = fs->index ? fs->index : &link->indexDesc;
   bool sameIndex = MTDsameIndex(link, mine, &link->indexDesc) != 0;
   fs->flags |= FLT_APPLYING;
-  APInfo* app = AppOf(link);
+  APInfo* app = csfltstruct::AppOf(link);
   FilterStruct* old = already ? nullptr : link->filter;
   ZqeIndexDesc savedIndex;
   if (!sameIndex) savedIndex = link->indexDesc;
   WORD error = 0;
-  if (CompileChanged(fs, app, position, &error, nullptr) == 0) {
+  if (csfltstruct::CompileChanged(fs, app, position, &error, nullptr) == 0) {
     link->filter = fs;
     if (defer) {
       if (fs->index && fs->index != &link->indexDesc) {
@@ -446,9 +446,9 @@ SRVAPI WORD FLapplyFilterStruct(TableLink* link, FormMgr* owner, int defer, Filt
         link->rangeValues = nullptr;
         link->rangeValuesSize = 0;
         if (fs->range && fs->rangeLength > 0) {
-          link->rangeValues = reinterpret_cast<BYTE*>(CopyRange(fs->range, fs->rangeLength));
+          link->rangeValues = reinterpret_cast<BYTE*>(csfltstruct::CopyRange(fs->range, fs->rangeLength));
           if (link->rangeValues) link->rangeValuesSize = DWORD(fs->rangeLength);
-          SetLinkPartial(link, fs->partial);
+          csfltstruct::SetLinkPartial(link, fs->partial);
         }
       }
     } else if (owner && link->callbacks && link->callbacks->resynchDataModel) {
@@ -498,15 +498,15 @@ SRVAPI WORD FLdropFilterStruct(TableLink* link) {
   if (!link || !link->filter) return 0;
   FilterStruct* fs = link->filter;
   bool borrowed = (link->openState & TLS_BORROWED) != 0;
-  if (LinkRangeDerived(link) && !(fs->flags & FLT_EXPLICIT_RANGE)) {
+  if (csfltstruct::LinkRangeDerived(link) && !(fs->flags & FLT_EXPLICIT_RANGE)) {
     if (!borrowed) fastfree(link->rangeValues);
     link->rangeValues = nullptr;
     link->rangeValuesSize = 0;
-    SetLinkPartial(link, 0);
+    csfltstruct::SetLinkPartial(link, 0);
     link->linkState &= ~DWORD(FLT_LINK_DERIVED_RANGE | TLL_LOADED_RANGE);
   }
   if (!borrowed) FLfreeFilterStruct(fs);
   link->filter = nullptr;
   if (!link->cursor) return 0;
-  return Calls().dropFilter(link->cursor, 0);
+  return coresvc::flt::Calls().dropFilter(link->cursor, 0);
 }

@@ -22,7 +22,7 @@
 #include "zqe/zqe.h"
 #include "vrplat/lebytes.h"
 
-namespace {
+namespace csfmtcat {
 
 const char kSection[] = "Formats";
 const UINT kFirstBuiltIn = 24310;
@@ -463,27 +463,27 @@ DWORD LoadBuiltIns() {
   return 0;
 }
 
-}  // namespace
+}  // namespace csfmtcat
 
 // ---- Library-internal access -----------------------------------------------------------
 
-const FormatDef* FmtLookupHandle(WORD handle) { return Item(handle); }
+const FormatDef* FmtLookupHandle(WORD handle) { return csfmtcat::Item(handle); }
 const FormatDef* FmtResolveHandle(WORD handle, int slot) {
-  if (!handle && slot >= 0 && slot < FMT_SLOT_COUNT) handle = g.slots[slot];
-  return Item(handle);
+  if (!handle && slot >= 0 && slot < FMT_SLOT_COUNT) handle = csfmtcat::g.slots[slot];
+  return csfmtcat::Item(handle);
 }
-WORD FmtLastBuiltIn(void) { return g.lastBuiltIn; }
+WORD FmtLastBuiltIn(void) { return csfmtcat::g.lastBuiltIn; }
 DWORD FmtReplaceFormat(WORD handle, const FormatDef* def) {
-  FormatDef* item = Item(handle);
+  FormatDef* item = csfmtcat::Item(handle);
   if (!item || !def) return FMTERR_INVALID_FORMAT;
   *item = *def;
   return 0;
 }
 DWORD FmtInsertFormat(const FormatDef* def, WORD* handle) {
-  if (!g.exists || !def) return FMTERR_INVALID_FORMAT;
+  if (!csfmtcat::g.exists || !def) return FMTERR_INVALID_FORMAT;
   FormatDef copy = *def;
   WORD id = 0;
-  int rc = catInsert(&g.cat, &copy, &id);
+  int rc = catInsert(&csfmtcat::g.cat, &copy, &id);
   if (rc) return DWORD(rc);
   if (handle) *handle = id;
   return 0;
@@ -494,53 +494,53 @@ DWORD FmtInsertFormat(const FormatDef* def, WORD* handle) {
 SRVAPI DWORD FmtInit(HWND window) {
   APInfo* app = AppGetInfo();
   (void)window;
-  if (app) RegisterErrorCallback(app, 131, FormatErrorCallback);
-  ++g.starts;
-  if (g.exists) return 0;
-  int rc = catCreate(&g.cat, sizeof(FormatDef), 27, &g_ops);
+  if (app) RegisterErrorCallback(app, 131, csfmtcat::FormatErrorCallback);
+  ++csfmtcat::g.starts;
+  if (csfmtcat::g.exists) return 0;
+  int rc = catCreate(&csfmtcat::g.cat, sizeof(FormatDef), 27, &csfmtcat::g_ops);
   if (rc) return DWORD(rc);
-  g.exists = true;
-  g.loading = false;
-  memset(g.slots, 0, sizeof g.slots);
-  g.lastBuiltIn = 0;
-  g.readerVersion = 0;
+  csfmtcat::g.exists = true;
+  csfmtcat::g.loading = false;
+  memset(csfmtcat::g.slots, 0, sizeof csfmtcat::g.slots);
+  csfmtcat::g.lastBuiltIn = 0;
+  csfmtcat::g.readerVersion = 0;
   GetSystemFormats();
-  FmtSetNameLookup(LookupForCompiler);
-  return LoadBuiltIns();
+  FmtSetNameLookup(csfmtcat::LookupForCompiler);
+  return csfmtcat::LoadBuiltIns();
 }
 
 SRVAPI void FmtExit(void) {
-  if (g.starts <= 0) return;
-  if (--g.starts > 0) return;
-  if (g.saving) FmtSaveDone();
-  if (g.loading) FmtLoadDone();
+  if (csfmtcat::g.starts <= 0) return;
+  if (--csfmtcat::g.starts > 0) return;
+  if (csfmtcat::g.saving) FmtSaveDone();
+  if (csfmtcat::g.loading) FmtLoadDone();
   FmtSetNameLookup(nullptr);
-  catDestroy(&g.cat);
-  g.exists = false;
-  memset(g.slots, 0, sizeof g.slots);
-  g.lastBuiltIn = 0;
+  catDestroy(&csfmtcat::g.cat);
+  csfmtcat::g.exists = false;
+  memset(csfmtcat::g.slots, 0, sizeof csfmtcat::g.slots);
+  csfmtcat::g.lastBuiltIn = 0;
 }
 
 SRVAPI DWORD FmtLoadDefaults(HWND window) {
-  HWND desktop = Desktop(window);
+  HWND desktop = csfmtcat::Desktop(window);
   if (!desktop) return 0;
   for (WPARAM index = 0;;) {
     struct {
       LPCSTR section;
       LPSTR key;
       LPSTR value;
-    } e{kSection, nullptr, nullptr};
+    } e{csfmtcat::kSection, nullptr, nullptr};
     if (!SendMessageA(desktop, WM_ENUMPROJVAL, index, (LPARAM)&e)) return 0;
     WORD handle = 0;
     DWORD rc = e.value && e.key ? FmtStr2Hdl(window, e.value, e.key, &handle, FALSE) : FMTERR_INVALID_FORMAT;
     bool renamed = false;
     if (!rc) {
-      const FormatDef* def = Item(handle);
-      if (def && !SameName(def->name, e.key)) {
+      const FormatDef* def = csfmtcat::Item(handle);
+      if (def && !csfmtcat::SameName(def->name, e.key)) {
         char spec[FMT_SPEC_CAPACITY];
-        std::string name = NameOf(def->name);
-        WriteSetting(window, e.key, nullptr);
-        if (!FmtWriteSpec(def, spec, FALSE)) WriteSetting(window, name.c_str(), spec);
+        std::string name = csfmtcat::NameOf(def->name);
+        csfmtcat::WriteSetting(window, e.key, nullptr);
+        if (!FmtWriteSpec(def, spec, FALSE)) csfmtcat::WriteSetting(window, name.c_str(), spec);
         renamed = true;
       }
     }
@@ -554,7 +554,7 @@ SRVAPI DWORD FmtLoadDefaults(HWND window) {
 // ---- Handles and names ---------------------------------------------------------------
 
 SRVAPI DWORD FmtStr2Hdl(HWND window, const char* spec, const char* name, WORD* handle, BOOL permanent) {
-  if (!g.exists) return FMTERR_INVALID_FORMAT;
+  if (!csfmtcat::g.exists) return FMTERR_INVALID_FORMAT;
   FormatDef def;
   memset(&def, 0, sizeof def);
   if (FmtCompile(spec, FMT_KIND_NONE, &def, nullptr, FMT_OPT_ACCEPT_UNKNOWN_NAMES | FMT_OPT_LOOKUP_NAMES))
@@ -564,10 +564,10 @@ SRVAPI DWORD FmtStr2Hdl(HWND window, const char* spec, const char* name, WORD* h
   def.kindFlags &= ~FMT_KIND_DELETED;
   bool hide = false;
   if (name) {
-    SetName(def, NameOf(name));
+    csfmtcat::SetName(def, csfmtcat::NameOf(name));
   } else if (!def.name[0]) {
-    for (WORD id = 1; id < g.cat.nextId; ++id) {
-      const FormatDef* item = Item(id);
+    for (WORD id = 1; id < csfmtcat::g.cat.nextId; ++id) {
+      const FormatDef* item = csfmtcat::Item(id);
       if (item && FmtEqualOfKind(*item, def)) {
         if (handle) *handle = id;
         return 0;
@@ -577,65 +577,65 @@ SRVAPI DWORD FmtStr2Hdl(HWND window, const char* spec, const char* name, WORD* h
     permanent = FALSE;
   }
   WORD found = 0;
-  DWORD rc = MakeUnique(window, def, &found);
+  DWORD rc = csfmtcat::MakeUnique(window, def, &found);
   if (rc) return rc;
   if (permanent) {
     char text[FMT_SPEC_CAPACITY];
-    if (!FmtWriteSpec(&def, text, FALSE)) WriteSetting(window, NameOf(def.name).c_str(), text);
+    if (!FmtWriteSpec(&def, text, FALSE)) csfmtcat::WriteSetting(window, csfmtcat::NameOf(def.name).c_str(), text);
   }
   if (!found) {
-    int insert = catInsert(&g.cat, &def, &found);
+    int insert = catInsert(&csfmtcat::g.cat, &def, &found);
     if (insert) return DWORD(insert);
-    if (hide) Item(found)->kindFlags |= FMT_KIND_DELETED;
+    if (hide) csfmtcat::Item(found)->kindFlags |= FMT_KIND_DELETED;
   }
   if (handle) *handle = found;
   return 0;
 }
 
 SRVAPI DWORD FmtHdl2Str(WORD handle, char* buffer) {
-  const FormatDef* def = Item(handle);
+  const FormatDef* def = csfmtcat::Item(handle);
   if (!def || !buffer) return FMTERR_INVALID_FORMAT;
   return FmtWriteSpec(def, buffer, FALSE) ? FMTERR_INVALID_FORMAT : 0;
 }
 
 SRVAPI DWORD FmtGetName(WORD handle, char* buffer) {
-  const FormatDef* def = Item(handle);
+  const FormatDef* def = csfmtcat::Item(handle);
   if (!def || !buffer) return FMTERR_INVALID_FORMAT;
-  strcpy(buffer, NameOf(def->name).c_str());
+  strcpy(buffer, csfmtcat::NameOf(def->name).c_str());
   return 0;
 }
 
 SRVAPI DWORD FmtGetFormatOfName(const char* name, int kind, WORD* handle) {
   (void)kind;
-  WORD id = name ? FindName(name) : 0;
+  WORD id = name ? csfmtcat::FindName(name) : 0;
   if (handle) *handle = id;
   return id;
 }
 
 SRVAPI DWORD kelGetFormatFromName(const char* name, char* buffer) {
-  WORD id = name ? FindName(name) : 0;
+  WORD id = name ? csfmtcat::FindName(name) : 0;
   if (!id) return FMTERR_INVALID_FORMAT;
   return FmtHdl2Str(id, buffer);
 }
 
 SRVAPI DWORD FmtDelFormat(HWND window, const char* name) {
-  WORD id = name ? FindName(name) : 0;
+  WORD id = name ? csfmtcat::FindName(name) : 0;
   if (!id) return FMTERR_INVALID_FORMAT;
-  if (id <= g.lastBuiltIn) return FMTERR_DELETE_DEFAULT;
-  FormatDef* def = Item(id);
+  if (id <= csfmtcat::g.lastBuiltIn) return FMTERR_DELETE_DEFAULT;
+  FormatDef* def = csfmtcat::Item(id);
   def->kindFlags |= FMT_KIND_DELETED;
-  WriteSetting(window, NameOf(def->name).c_str(), nullptr);
+  csfmtcat::WriteSetting(window, csfmtcat::NameOf(def->name).c_str(), nullptr);
   return 0;
 }
 
 SRVAPI void FmtEnumFormat(LONG* position, int kind, char* name) {
   LONG start = position ? *position : 0;
   if (start < 0) start = 0;
-  for (LONG id = start + 1; g.exists && id < g.cat.nextId; ++id) {
-    const FormatDef* def = Item(WORD(id));
-    if (def && !Hidden(*def) && FmtKindOf(*def) == kind) {
+  for (LONG id = start + 1; csfmtcat::g.exists && id < csfmtcat::g.cat.nextId; ++id) {
+    const FormatDef* def = csfmtcat::Item(WORD(id));
+    if (def && !csfmtcat::Hidden(*def) && FmtKindOf(*def) == kind) {
       if (position) *position = id;
-      if (name) strcpy(name, NameOf(def->name).c_str());
+      if (name) strcpy(name, csfmtcat::NameOf(def->name).c_str());
       return;
     }
   }
@@ -652,12 +652,12 @@ SRVAPI DWORD FmtAddFormat(HWND owner, int kind, WORD* handle) {
   static const int kSlots[5] = {FMT_SLOT_NUMBER, FMT_SLOT_DATE, FMT_SLOT_TIMESTAMP, FMT_SLOT_LOGICAL, FMT_SLOT_TIME};
   if (kind < 0 || kind > FMT_KIND_TIME) return 0;
   if (!handle) return SRVERR_INTERNAL_ERROR;
-  if (!*handle) *handle = g.slots[kSlots[kind]];
+  if (!*handle) *handle = csfmtcat::g.slots[kSlots[kind]];
   return FmtRunFormatDialog(owner, kind, handle);
 }
 
 SRVAPI DWORD FmtGetDefFormat(int slot, WORD* handle) {
-  WORD id = slot >= 0 && slot < FMT_SLOT_COUNT ? g.slots[slot] : 0;
+  WORD id = slot >= 0 && slot < FMT_SLOT_COUNT ? csfmtcat::g.slots[slot] : 0;
   if (handle) *handle = id;
   return 0;
 }
@@ -678,7 +678,7 @@ SRVAPI DWORD FmtGetVdlDef(int fieldType, int subType, WORD* handle) {
     case 14: slot = FMT_SLOT_NUMBER; break;
     default: return SRVERR_INTERNAL_ERROR;
   }
-  if (handle) *handle = g.slots[slot];
+  if (handle) *handle = csfmtcat::g.slots[slot];
   return 0;
 }
 
@@ -700,7 +700,7 @@ SRVAPI int FmtGetVdlType(int fieldType) {
 }
 
 SRVAPI int FmtFormatMatch(int fieldType, WORD handle) {
-  const FormatDef* def = Item(handle);
+  const FormatDef* def = csfmtcat::Item(handle);
   int kind = FmtGetVdlType(fieldType);
   return def && kind != 6 && FmtKindOf(*def) == kind ? 1 : 0;
 }
@@ -708,60 +708,60 @@ SRVAPI int FmtFormatMatch(int fieldType, WORD handle) {
 // ---- Documents -----------------------------------------------------------------------
 
 SRVAPI DWORD FmtPreSave(void) {
-  if (!g.exists) return FMTERR_INVALID_FORMAT;
-  if (g.saving) FmtSaveDone();
-  int rc = catPreSave(&g.cat, &g.saveMap);
+  if (!csfmtcat::g.exists) return FMTERR_INVALID_FORMAT;
+  if (csfmtcat::g.saving) FmtSaveDone();
+  int rc = catPreSave(&csfmtcat::g.cat, &csfmtcat::g.saveMap);
   if (rc) return DWORD(rc);
-  g.saving = true;
+  csfmtcat::g.saving = true;
   return 0;
 }
 
 SRVAPI DWORD FmtGetSaveID(WORD* id) {
   if (!id) return CATERR_BADID;
   if (!*id) return 0;
-  if (!g.saving) return CATERR_BADID;
-  return DWORD(catGetSaveID(&g.cat, &g.saveMap, id));
+  if (!csfmtcat::g.saving) return CATERR_BADID;
+  return DWORD(catGetSaveID(&csfmtcat::g.cat, &csfmtcat::g.saveMap, id));
 }
 
 SRVAPI DWORD FmtSave(BIOSTRUCT* stream) {
-  if (!g.saving || !stream) return CATERR_BADID;
-  return DWORD(catSave(&g.cat, &g.saveMap, StreamWrite, stream));
+  if (!csfmtcat::g.saving || !stream) return CATERR_BADID;
+  return DWORD(catSave(&csfmtcat::g.cat, &csfmtcat::g.saveMap, csfmtcat::StreamWrite, stream));
 }
 
 SRVAPI void FmtSaveDone(void) {
-  if (!g.saving) return;
-  catDestroy(&g.saveMap);
-  g.saving = false;
+  if (!csfmtcat::g.saving) return;
+  catDestroy(&csfmtcat::g.saveMap);
+  csfmtcat::g.saving = false;
 }
 
 SRVAPI DWORD FmtLoad(BIOSTRUCT* stream, int version) {
-  if (!g.exists || !stream) return FMTERR_INVALID_FORMAT;
-  if (g.loading) FmtLoadDone();
-  if (version >= 1 && version <= 3) g.readerVersion = version;
-  int rc = catLoad(&g.cat, &g.loadMap, StreamRead, stream);
+  if (!csfmtcat::g.exists || !stream) return FMTERR_INVALID_FORMAT;
+  if (csfmtcat::g.loading) FmtLoadDone();
+  if (version >= 1 && version <= 3) csfmtcat::g.readerVersion = version;
+  int rc = catLoad(&csfmtcat::g.cat, &csfmtcat::g.loadMap, csfmtcat::StreamRead, stream);
   if (rc) {
     // catLoad has destroyed the map; the formats read so far stay.
-    memset(&g.loadMap, 0, sizeof g.loadMap);
+    memset(&csfmtcat::g.loadMap, 0, sizeof csfmtcat::g.loadMap);
     return DWORD(rc);
   }
-  g.loading = true;
+  csfmtcat::g.loading = true;
   return 0;
 }
 
 SRVAPI DWORD FmtGetLoadID(WORD* id) {
   if (!id) return 0;
-  if (!(*id & 0x8000) || !g.loading) {
+  if (!(*id & 0x8000) || !csfmtcat::g.loading) {
     *id = 0;
     return 0;
   }
-  if (catGetLoadID(&g.loadMap, id) != CAT_LOADID_MAPPED) *id = 0;
+  if (catGetLoadID(&csfmtcat::g.loadMap, id) != CAT_LOADID_MAPPED) *id = 0;
   return 0;
 }
 
 SRVAPI void FmtLoadDone(void) {
-  if (!g.loading) return;
-  catDestroy(&g.loadMap);
-  g.loading = false;
+  if (!csfmtcat::g.loading) return;
+  catDestroy(&csfmtcat::g.loadMap);
+  csfmtcat::g.loading = false;
 }
 
 SRVAPI void FmtRemove(void) {}
@@ -770,9 +770,9 @@ SRVAPI void FmtReUse(void) {}
 SRVAPI char* FmtGetErrorMessage(DWORD code) {
   UINT id = 0;
   std::string text;
-  if (!MessageOf(code, &id, &text)) return nullptr;
+  if (!csfmtcat::MessageOf(code, &id, &text)) return nullptr;
   if (id) {
-    text = LoadText(id, 255);
+    text = csfmtcat::LoadText(id, 255);
     if (text.empty()) return nullptr;
   }
   return P_Strdup(text.c_str());

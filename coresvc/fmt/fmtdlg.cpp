@@ -22,7 +22,7 @@
 #include "coresvc/fmtvalue.h"
 #include "coresvc/resload.h"
 
-namespace {
+namespace csfmtdlg {
 
 enum { kSelect = 0, kChange = 1, kCreate = 2 };
 
@@ -1308,21 +1308,21 @@ INT_PTR CALLBACK FormatDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
   return FALSE;
 }
 
-}  // namespace
+}  // namespace csfmtdlg
 
 DWORD FmtRunFormatDialog(HWND owner, int kind, WORD* handle) {
   if (!handle || kind < 0 || kind > FMT_KIND_TIME) return SRVERR_INTERNAL_ERROR;
   const FormatDef* def = FmtLookupHandle(*handle);
   if (!def || FmtKindOf(*def) != kind) return SRVERR_INTERNAL_ERROR;
-  FormatDialogData d;
+  csfmtdlg::FormatDialogData d;
   d.caller = handle;
   d.initial = d.selected = *handle;
   d.kind = kind;
-  d.title = kKinds[kind].title;
-  d.help = kKinds[kind].help;
+  d.title = csfmtdlg::kKinds[kind].title;
+  d.help = csfmtdlg::kKinds[kind].help;
   FmtSampleTimeStamp(&d.stamp);
   FmtSplitTimeStamp(&d.sampleDate, &d.sampleTime, d.stamp);
-  INT_PTR answer = APdialogBoxParam(nullptr, MAKEINTRESOURCEA(kKinds[kind].templ), owner, FormatDialogProc,
+  INT_PTR answer = APdialogBoxParam(nullptr, MAKEINTRESOURCEA(csfmtdlg::kKinds[kind].templ), owner, csfmtdlg::FormatDialogProc,
                                     reinterpret_cast<LPARAM>(&d));
   if (answer != IDOK || d.failed) {
     *handle = d.initial;

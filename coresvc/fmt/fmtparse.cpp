@@ -20,7 +20,7 @@
 #include "coresvc/resload.h"
 #include "zqe/zqe.h"
 
-namespace {
+namespace csfmtparse {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSeparator(char c) {
@@ -37,7 +37,7 @@ std::string Lower(const std::string& text) { return Lower(text.data(), text.size
 // The detailed message of an invalid character: at most 20 characters of the text around it
 // with the character in double quotes, pushed on the error stack of the window's application
 // while a bracket is open.
-}  // namespace
+}  // namespace csfmtparse
 
 void FmtLogInvalidCharacter(HWND window, const char* text, int position) {
   if (!window || !text) return;
@@ -65,7 +65,7 @@ void FmtLogInvalidCharacter(HWND window, const char* text, int position) {
   LogErrorStackString(app, FMTERR_INVALID_CHAR, 1, message.c_str());
 }
 
-namespace {
+namespace csfmtparse {
 
 DWORD Bad(int element) { return DWORD(FMTERR_BAD_ELEMENT + element); }
 DWORD Missing(int element) { return DWORD(FMTERR_MISSING_ELEMENT + element); }
@@ -626,15 +626,15 @@ DWORD IntegerValue(const FmtParsedNumber& n, const FmtNumberBody& body, int maxD
   return 0;
 }
 
-}  // namespace
+}  // namespace csfmtparse
 
 SRVAPI DWORD FmtParseNumber(const FormatDef* def, const char* text, FmtParsedNumber* out, HWND window, int* count) {
   FmtParsedNumber local;
   FmtNumberBody body;
-  return ReadNumber(def, text, out ? out : &local, &body, window, count);
+  return csfmtparse::ReadNumber(def, text, out ? out : &local, &body, window, count);
 }
 
-namespace {
+namespace csfmtparse {
 // The typed readers: an error other than 0x8306 is returned at once; after 0x8306 the number
 // read so far is converted and stored, and 0x8306 is returned.
 template <typename Convert>
@@ -651,39 +651,39 @@ DWORD TypedRead(HWND window, int* count, const char* text, const FormatDef* def,
   }
   return rc;
 }
-}  // namespace
+}  // namespace csfmtparse
 
 SRVAPI DWORD FmtReadDouble(double* value, HWND window, int* count, const char* text, const FormatDef* def) {
-  return TypedRead(window, count, text, def, [&](const FmtParsedNumber& n, const FmtNumberBody&) {
+  return csfmtparse::TypedRead(window, count, text, def, [&](const FmtParsedNumber& n, const FmtNumberBody&) {
     double v = 0;
-    DWORD rc = FloatValue(n, 15, &v);
+    DWORD rc = csfmtparse::FloatValue(n, 15, &v);
     if (!rc && value) *value = v;
     return rc;
   });
 }
 
 SRVAPI DWORD FmtReadLongDouble(double* value, HWND window, int* count, const char* text, const FormatDef* def) {
-  return TypedRead(window, count, text, def, [&](const FmtParsedNumber& n, const FmtNumberBody&) {
+  return csfmtparse::TypedRead(window, count, text, def, [&](const FmtParsedNumber& n, const FmtNumberBody&) {
     double v = 0;
-    DWORD rc = FloatValue(n, 18, &v);
+    DWORD rc = csfmtparse::FloatValue(n, 18, &v);
     if (!rc && value) *value = v;
     return rc;
   });
 }
 
 SRVAPI DWORD FmtReadLong(LONG* value, HWND window, int* count, const char* text, const FormatDef* def) {
-  return TypedRead(window, count, text, def, [&](const FmtParsedNumber& n, const FmtNumberBody& body) {
+  return csfmtparse::TypedRead(window, count, text, def, [&](const FmtParsedNumber& n, const FmtNumberBody& body) {
     long long v = 0;
-    DWORD rc = IntegerValue(n, body, 10, 2147483648LL, &v);
+    DWORD rc = csfmtparse::IntegerValue(n, body, 10, 2147483648LL, &v);
     if (!rc && value) *value = LONG(v);
     return rc;
   });
 }
 
 SRVAPI DWORD FmtReadShort(SHORT* value, HWND window, int* count, const char* text, const FormatDef* def) {
-  return TypedRead(window, count, text, def, [&](const FmtParsedNumber& n, const FmtNumberBody& body) {
+  return csfmtparse::TypedRead(window, count, text, def, [&](const FmtParsedNumber& n, const FmtNumberBody& body) {
     long long v = 0;
-    DWORD rc = IntegerValue(n, body, 5, 32768LL, &v);
+    DWORD rc = csfmtparse::IntegerValue(n, body, 5, 32768LL, &v);
     if (!rc && value) *value = SHORT(v);
     return rc;
   });
@@ -694,8 +694,8 @@ SRVAPI DWORD FmtParseDate(LONG* date, HWND window, int* count, const char* text,
   if (!def || (FmtKindOf(*def) != FMT_KIND_DATE && FmtKindOf(*def) != FMT_KIND_TIMESTAMP)) return FMTERR_INVALID_FORMAT;
   FmtDateBody body;
   FmtResolveDate(&body, def);
-  std::string lower = Lower(text ? text : "", text ? strlen(text) : 0);
-  DateResult r = ParseDateText(lower, 0, mayEndEarly, body);
+  std::string lower = csfmtparse::Lower(text ? text : "", text ? strlen(text) : 0);
+  csfmtparse::DateResult r = csfmtparse::ParseDateText(lower, 0, mayEndEarly, body);
   if (count) *count = r.count;
   if (r.code == FMTERR_INVALID_CHAR) FmtLogInvalidCharacter(window, text, r.count);
   // A complete date that other text follows is stored too.
@@ -705,8 +705,8 @@ SRVAPI DWORD FmtParseDate(LONG* date, HWND window, int* count, const char* text,
 
 SRVAPI DWORD FmtParseTimeStamp(double* stamp, HWND window, int* count, const char* text, const FormatDef* def) {
   if (!def || (FmtKindOf(*def) != FMT_KIND_TIMESTAMP && FmtKindOf(*def) != FMT_KIND_TIME)) return FMTERR_INVALID_FORMAT;
-  std::string lower = Lower(text ? text : "", text ? strlen(text) : 0);
-  StampResult r = ParseStampText(lower, stamp != nullptr, def);
+  std::string lower = csfmtparse::Lower(text ? text : "", text ? strlen(text) : 0);
+  csfmtparse::StampResult r = csfmtparse::ParseStampText(lower, stamp != nullptr, def);
   if (count) *count = r.count;
   if (r.code == FMTERR_INVALID_CHAR) FmtLogInvalidCharacter(window, text, r.count);
   if (!r.code && stamp) *stamp = r.stamp;

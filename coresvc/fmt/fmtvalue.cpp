@@ -13,7 +13,7 @@
 
 #include "zqe/zqe.h"
 
-namespace {
+namespace csfmtvalue {
 
 // ---- Windows settings ----------------------------------------------------------------
 
@@ -682,11 +682,11 @@ DWORD Finish(char* out, DWORD display, DWORD code, const std::string& text) {
   return 0;
 }
 
-}  // namespace
+}  // namespace csfmtvalue
 
 // ---- Exports -------------------------------------------------------------------------
 
-SRVAPI void GetSystemFormats(void) { settings.read &= ~DWORD(7); }
+SRVAPI void GetSystemFormats(void) { csfmtvalue::settings.read &= ~DWORD(7); }
 
 SRVAPI int GetDateString(int index, int kind, char* buffer, int size) {
   if (!buffer || size <= 0 || kind < 0 || kind > 3) return 0;
@@ -714,7 +714,7 @@ DWORD FmtSplitTimeStamp(LONG* date, LONG* time, double stamp) {
 
 SRVAPI DWORD FmtResolveNumber(FmtNumberBody* out, const FormatDef* def) {
   if (!def || FmtKindOf(*def) != FMT_KIND_NUMBER) return FMTERR_INVALID_FORMAT;
-  const WindowsSettings& w = Numbers();
+  const csfmtvalue::WindowsSettings& w = csfmtvalue::Numbers();
   FmtNumberBody n = def->number;
   auto from = [&](BYTE mode) -> const FmtNumberBody& { return mode == FMT_MODE_CURRENCY ? w.currency : w.number; };
   if (n.posSign < 2) n.posSign = from(n.posSign).posSign;
@@ -728,11 +728,11 @@ SRVAPI DWORD FmtResolveNumber(FmtNumberBody* out, const FormatDef* def) {
     memcpy(n.symbol, w.currency.symbol, sizeof n.symbol);
   else if (n.symbolMode == FMT_MODE_NUMBER)
     memset(n.symbol, 0, sizeof n.symbol);
-  if (BadResolvedChar(n.pointChar)) n.pointChar = '.';
-  if (BadResolvedChar(n.thousandChar) || n.thousandChar == n.pointChar) n.thousandChar = 0;
+  if (csfmtvalue::BadResolvedChar(n.pointChar)) n.pointChar = '.';
+  if (csfmtvalue::BadResolvedChar(n.thousandChar) || n.thousandChar == n.pointChar) n.thousandChar = 0;
   n.symbol[sizeof n.symbol - 1] = 0;
   size_t length = strlen(n.symbol);
-  if (length && (IsDigit(n.symbol[0]) || n.symbol[0] == ' ' || n.symbol[length - 1] == ' '))
+  if (length && (csfmtvalue::IsDigit(n.symbol[0]) || n.symbol[0] == ' ' || n.symbol[length - 1] == ' '))
     memset(n.symbol, 0, sizeof n.symbol);
   if (n.decimals > 15) n.decimals = 15;
   *out = n;
@@ -740,7 +740,7 @@ SRVAPI DWORD FmtResolveNumber(FmtNumberBody* out, const FormatDef* def) {
 }
 
 SRVAPI void FmtResolveDate(FmtDateBody* out, const FormatDef* def) {
-  const WindowsSettings& w = Dates();
+  const csfmtvalue::WindowsSettings& w = csfmtvalue::Dates();
   FmtDateBody d = def->date;
   static const struct {
     WORD mask;
@@ -765,7 +765,7 @@ SRVAPI void FmtResolveDate(FmtDateBody* out, const FormatDef* def) {
 SRVAPI void FmtResolveTime(FormatDef* out, const FormatDef* def) {
   FormatDef r = *def;
   if (FmtKindOf(r) == FMT_KIND_TIMESTAMP) FmtResolveDate(&r.date, def);
-  const FmtTimeBody& w = Times().time;
+  const FmtTimeBody& w = csfmtvalue::Times().time;
   FmtTimeBody& t = r.time;
   for (int shift : {FMT_TIME_HOUR_SHIFT, FMT_TIME_MINUTE_SHIFT, FMT_TIME_SECOND_SHIFT}) {
     if (((t.timeFlags >> shift) & FMT_TIME_STYLE_MASK) == 0)
@@ -807,38 +807,38 @@ SRVAPI int FmtGetExponent(double value) {
 SRVAPI DWORD FmtFormatNumber(char* out, DWORD* flag, DWORD display, const void* value, const FormatDef* def,
                              int valueType) {
   std::string text;
-  DWORD code = FormatNumber(text, flag, display, value, def, valueType);
-  if (!code && Width(display) && int(text.size()) > Width(display)) code = FMTERR_BUFFER_SMALL;
+  DWORD code = csfmtvalue::FormatNumber(text, flag, display, value, def, valueType);
+  if (!code && csfmtvalue::Width(display) && int(text.size()) > csfmtvalue::Width(display)) code = FMTERR_BUFFER_SMALL;
   if (!code && text.size() > 255) code = FMTERR_BUFFER_SMALL;
-  return Finish(out, display, code, text);
+  return csfmtvalue::Finish(out, display, code, text);
 }
 
 SRVAPI DWORD FmtFormatDate(char* out, DWORD display, LONG date, const FormatDef* def) {
-  if (!def || FmtKindOf(*def) != FMT_KIND_DATE) return Finish(out, display, FMTERR_INVALID_FORMAT, "");
+  if (!def || FmtKindOf(*def) != FMT_KIND_DATE) return csfmtvalue::Finish(out, display, FMTERR_INVALID_FORMAT, "");
   FmtDateBody body;
   FmtResolveDate(&body, def);
   std::string text;
-  DWORD code = FormatDateBody(text, Capacity(display), date, body);
-  return Finish(out, display, code, text);
+  DWORD code = csfmtvalue::FormatDateBody(text, csfmtvalue::Capacity(display), date, body);
+  return csfmtvalue::Finish(out, display, code, text);
 }
 
 SRVAPI DWORD FmtFormatTimeStamp(char* out, DWORD display, double stamp, const FormatDef* def) {
-  if (!def || FmtKindOf(*def) != FMT_KIND_TIMESTAMP) return Finish(out, display, FMTERR_INVALID_FORMAT, "");
+  if (!def || FmtKindOf(*def) != FMT_KIND_TIMESTAMP) return csfmtvalue::Finish(out, display, FMTERR_INVALID_FORMAT, "");
   std::string text;
-  DWORD code = FormatStamp(text, display, stamp, def);
-  return Finish(out, display, code, text);
+  DWORD code = csfmtvalue::FormatStamp(text, display, stamp, def);
+  return csfmtvalue::Finish(out, display, code, text);
 }
 
 SRVAPI DWORD FmtFormatTime(char* out, DWORD display, LONG time, const FormatDef* def) {
-  if (!def || FmtKindOf(*def) != FMT_KIND_TIME) return Finish(out, display, FMTERR_INVALID_FORMAT, "");
+  if (!def || FmtKindOf(*def) != FMT_KIND_TIME) return csfmtvalue::Finish(out, display, FMTERR_INVALID_FORMAT, "");
   const LONG day = 86400000;
   time %= day;
   if (time < 0) time += day;
   double stamp = 0;
   std::string text;
   DWORD code = FmtJoinTimeStamp(&stamp, FmtGetToday(), time);
-  if (!code) code = FormatStamp(text, display, stamp, def);
-  return Finish(out, display, code, text);
+  if (!code) code = csfmtvalue::FormatStamp(text, display, stamp, def);
+  return csfmtvalue::Finish(out, display, code, text);
 }
 
 SRVAPI DWORD FmtFormatLogical(char* out, DWORD display, LONG value, const FormatDef* def) {
@@ -847,7 +847,7 @@ SRVAPI DWORD FmtFormatLogical(char* out, DWORD display, LONG value, const Format
     return FMTERR_INVALID_FORMAT;
   }
   const char* text = value ? def->logical.trueText : def->logical.falseText;
-  size_t limit = size_t(Width(display) ? Width(display) : 255);
+  size_t limit = size_t(csfmtvalue::Width(display) ? csfmtvalue::Width(display) : 255);
   size_t length = strnlen(text, sizeof def->logical.trueText - 1);
   if (length > limit) length = limit;
   memcpy(out, text, length);
@@ -863,7 +863,7 @@ SRVAPI DWORD FmtFormatLogical(char* out, DWORD display, LONG value, const Format
 SRVAPI void FmtApplyDisplay(char* text, DWORD display, BOOL failed) {
   if (!text) return;
   if (failed) {
-    Asterisks(text, display);
+    csfmtvalue::Asterisks(text, display);
     return;
   }
   size_t length = strlen(text);
@@ -881,7 +881,7 @@ SRVAPI void FmtApplyDisplay(char* text, DWORD display, BOOL failed) {
   } else if (length && kase == FMT_CASE_LOWER) {
     CharLowerBuffA(text, DWORD(length));
   }
-  size_t width = size_t(Width(display));
+  size_t width = size_t(csfmtvalue::Width(display));
   if (!width) return;
   if (length >= width) {
     text[width] = 0;

@@ -559,7 +559,7 @@ using namespace coresvc::fon;
 // ---- start, end, contexts ------------------------------------------------------------------
 
 SRVAPI int fonInitFonts(HWND desktop) {
-  State& s = S();
+  coresvc::fon::State& s = coresvc::fon::S();
   RegisterErrorCallback(HWNDtoAPInfo(desktop), 139, FontErrorCallback);
   if (s.useCount++ > 0) return 0;
   s.screen = MakeList();
@@ -579,7 +579,7 @@ SRVAPI int fonInitFonts(HWND desktop) {
 }
 
 SRVAPI int fonDeinitFonts(HWND) {
-  State& s = S();
+  coresvc::fon::State& s = coresvc::fon::S();
   if (s.useCount == 0 || --s.useCount > 0) return 0;
   if (s.printerIC && s.printerIC != s.screenIC) DeleteDC(s.printerIC);
   if (s.screenIC) DeleteDC(s.screenIC);
@@ -610,7 +610,7 @@ SRVAPI int fonDeinitFonts(HWND) {
 SRVAPI int fonReinitFonts(void) { return 0; }
 
 SRVAPI int fonPrinterChange(HWND desktop) {
-  State& s = S();
+  coresvc::fon::State& s = coresvc::fon::S();
   if (!s.catalogMade) return 0;
   int previous = s.designContext;
   FreeList(s.printer);
@@ -644,7 +644,7 @@ SRVAPI int fonPrinterChange(HWND desktop) {
 }
 
 SRVAPI int fonSetDesignContext(HWND, int context) {
-  State& s = S();
+  coresvc::fon::State& s = coresvc::fon::S();
   int previous = s.designContext;
   if (context != FON_QUERY_CONTEXT) s.designContext = context;
   return previous;
@@ -653,7 +653,7 @@ SRVAPI int fonSetDesignContext(HWND, int context) {
 SRVAPI HDC fonGetIC(int context) { return ICFor(context); }
 
 SRVAPI int fonLogPixels(int context, int* x, int* y) {
-  State& s = S();
+  coresvc::fon::State& s = coresvc::fon::S();
   int px = ScreenLogPixelsX, py = ScreenLogPixelsY;
   if (context == FON_PRINTER && s.havePrinter) {
     px = s.printerLpx;
@@ -665,7 +665,7 @@ SRVAPI int fonLogPixels(int context, int* x, int* y) {
 }
 
 SRVAPI FontId fonGetDefaultFont(int) {
-  State& s = S();
+  coresvc::fon::State& s = coresvc::fon::S();
   if ((s.defaultFont == 0 || s.smallFont == 0) && s.catalogMade) {
     MakeDefault(false, false);
     MakeDefault(true, false);
@@ -674,7 +674,7 @@ SRVAPI FontId fonGetDefaultFont(int) {
 }
 
 SRVAPI FontId fonGetDefaultSmallFont(int) {
-  State& s = S();
+  coresvc::fon::State& s = coresvc::fon::S();
   if ((s.defaultFont == 0 || s.smallFont == 0) && s.catalogMade) {
     MakeDefault(false, false);
     MakeDefault(true, false);
@@ -685,7 +685,7 @@ SRVAPI FontId fonGetDefaultSmallFont(int) {
 // ---- adding and deriving -------------------------------------------------------------------
 
 SRVAPI FontId fonPutCatFont(HWND, const FontRec* record) {
-  State& s = S();
+  coresvc::fon::State& s = coresvc::fon::S();
   if (!record || !s.catalogMade) return record ? 0 : fonGetDefaultFont(s.designContext);
   FontRec r = *record;
   r.faceName[31] = 0;
@@ -713,7 +713,7 @@ namespace {
 
 // The record of a catalog font with one change, as an id: an equal record's, else a new one.
 FontId Derived(const FontRec& changed) {
-  State& s = S();
+  coresvc::fon::State& s = coresvc::fon::S();
   if (DWORD id = catSearch(&s.catalog, &changed)) return FontId(id);
   FontId id = fonPutCatFont(nullptr, &changed);
   return id ? id : fonGetDefaultFont(s.designContext);
@@ -745,7 +745,7 @@ SRVAPI FontId fonPutSize(FontId id, WORD points) {
 }
 
 SRVAPI FontId fonPutFaceName(FontId id, const char* face) {
-  State& s = S();
+  coresvc::fon::State& s = coresvc::fon::S();
   if (!face) face = "";
   if (IsMerge(id)) {
     FontMergeRec* m = nullptr;
@@ -807,7 +807,7 @@ SRVAPI FontId fonPutAttributes(FontId id, DWORD flags) {
   }
   if (a == r.attributes) return id;
   r.attributes = BYTE(a);
-  if (DWORD found = catSearch(&S().catalog, &r)) return FontId(found);
+  if (DWORD found = catSearch(&coresvc::fon::S().catalog, &r)) return FontId(found);
   if (r.weight <= 500 && (a & FONATTR_BOLD)) r.weight = FW_BOLD;
   if (r.weight > 500 && !(a & FONATTR_BOLD)) r.weight = FW_NORMAL;
   return Derived(r);
@@ -825,7 +825,7 @@ SRVAPI FontId fonPutCharSet(FontId id, BYTE charSet) {
   return Derived(r);
 }
 
-SRVAPI FontId fonPutLogFont(HWND, const LOGFONTA*) { return fonGetDefaultFont(S().designContext); }
+SRVAPI FontId fonPutLogFont(HWND, const LOGFONTA*) { return fonGetDefaultFont(coresvc::fon::S().designContext); }
 
 // ---- accessors -----------------------------------------------------------------------------
 
@@ -834,7 +834,7 @@ namespace {
 // The entry an accessor reads: the id's, else the default font's.
 FontEntry* Readable(FontId id) {
   FontEntry* e = Entry(Real(id));
-  return e ? e : Entry(fonGetDefaultFont(S().designContext));
+  return e ? e : Entry(fonGetDefaultFont(coresvc::fon::S().designContext));
 }
 
 }  // namespace
@@ -865,7 +865,7 @@ SRVAPI const char* fonGetFaceName(FontId id) {
   }
   FontEntry* e = Readable(id);
   if (!e) return nullptr;
-  FaceEntry* face = S().designContext == FON_SCREEN ? e->screenFace : e->printerFace;
+  FaceEntry* face = coresvc::fon::S().designContext == FON_SCREEN ? e->screenFace : e->printerFace;
   return face ? face->log.lfFaceName : e->record.faceName;
 }
 
@@ -906,7 +906,7 @@ SRVAPI int fonGetAttributeList(FontId id, FontNameList* list) {
 
 SRVAPI int fonGetEffectsList(FontId id, FontNameList* list) {
   if (!list) return 0;
-  State& s = S();
+  coresvc::fon::State& s = coresvc::fon::S();
   DWORD word = fonGetAttributes(id);
   list->count = 0;
   list->names = s.effectNames;
@@ -926,7 +926,7 @@ SRVAPI BYTE fonGetCharSet(FontId id) {
   FontEntry* e = Readable(id);
   if (!e) return 0;
   if (e->screenFace && e->screenFace->scriptCount > 0) return e->record.charSet;
-  FaceEntry* face = FindFace(S().screen, fonGetFaceName(id), true);
+  FaceEntry* face = FindFace(coresvc::fon::S().screen, fonGetFaceName(id), true);
   if (!face) return 0;
   BuildScripts(face);
   for (int i = 0; i < face->scriptCount; ++i) {
@@ -960,7 +960,7 @@ SRVAPI const char* fonGetFamilyName(FontId id, int windowsNames) {
 // ---- faces, sizes and scripts --------------------------------------------------------------
 
 SRVAPI int fonGetFaces(FontId id, int context, FontFaceList* list) {
-  State& s = S();
+  coresvc::fon::State& s = coresvc::fon::S();
   if (!list) return 0;
   if (context == 0) context = s.designContext;
   const char* stored = nullptr;
@@ -988,7 +988,7 @@ SRVAPI int fonGetFaces(FontId id, int context, FontFaceList* list) {
 
 SRVAPI int fonGetFontList(int context, int pitchMask, FontList* list) {
   if (!list) return 0;
-  S().designContext = context;
+  coresvc::fon::S().designContext = context;
   if (pitchMask == 0) pitchMask = 3;
   FaceList& faces = ListFor(context);
   list->count = 0;
@@ -1017,7 +1017,7 @@ SRVAPI void fonReleaseFontList(FontList* list) {
 
 SRVAPI int fonGetSizes(FontId id, int context, FontSizeList* list) {
   if (!list) return 0;
-  if (context == 0) context = S().designContext;
+  if (context == 0) context = coresvc::fon::S().designContext;
   FontEntry* e = Readable(id);
   list->count = 0;
   list->sizes = nullptr;
@@ -1034,7 +1034,7 @@ SRVAPI int fonGetSizes(FontId id, int context, FontSizeList* list) {
 
 SRVAPI int fonGetScripts(FontId id, int, FontScriptList* list) {
   if (!list) return 0;
-  FaceEntry* face = FindFace(S().screen, fonGetFaceName(id), true);
+  FaceEntry* face = FindFace(coresvc::fon::S().screen, fonGetFaceName(id), true);
   if (!face) return 1;
   BuildScripts(face);
   list->count = face->scriptCount;
@@ -1084,7 +1084,7 @@ SRVAPI BYTE fonFindDefaultScript(const char* face) {
   bool set = false;
   ReadScriptFont(&script, &set);
   if (!set) return 0;
-  FaceEntry* entry = FindFace(S().screen, face, true);
+  FaceEntry* entry = FindFace(coresvc::fon::S().screen, face, true);
   if (!entry) return script;
   BuildScripts(entry);
   for (int i = 0; i < entry->scriptCount; ++i) {

@@ -87,7 +87,7 @@ void BroadcastDevices() {
   fastfree(section);
 }
 
-namespace {
+namespace csprncur {
 
 PrinterRecord* NewRecord() {
   auto* r = static_cast<PrinterRecord*>(fastmalloc(sizeof(PrinterRecord)));
@@ -265,7 +265,7 @@ void NoFonts(HWND owner, UINT text) {
   MessageBoxA(owner, message.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL);
 }
 
-}  // namespace
+}  // namespace csprncur
 
 }  // namespace coresvc::prn
 
@@ -289,21 +289,21 @@ SRVAPI LONG prnErrorHandler(ErrorCallbackInfo* info) {
 }
 
 SRVAPI int prnPrinterInstalled(void) {
-  const State& s = S();
+  const coresvc::prn::State& s = coresvc::prn::S();
   return s.record != nullptr && s.record->devMode != nullptr ? 1 : 0;
 }
 
 SRVAPI int prnInitPrinter(HWND owner) {
-  State& s = S();
+  coresvc::prn::State& s = coresvc::prn::S();
   MeasureScreen();
   bool success = false;
   if (s.references == 0 && s.record == nullptr) {
     s.references = 1;
-    LoadIcons();
-    s.record = NewRecord();
+    csprncur::LoadIcons();
+    s.record = csprncur::NewRecord();
     int result = prSetupDefaultPrinterNew(owner, nullptr, 1, nullptr, nullptr);
     success = result == 0 && prnPrinterInstalled();
-    if (result == PRN_ERR_BADFONTS) NoFonts(owner, 26732);
+    if (result == PRN_ERR_BADFONTS) csprncur::NoFonts(owner, 26732);
     if (!success) {
       // An empty record is dropped, so that a printer named later is found again.
       if (s.record != nullptr && s.record->devMode == nullptr) FreeRecord(s.record), s.record = nullptr;
@@ -312,12 +312,12 @@ SRVAPI int prnInitPrinter(HWND owner) {
   } else if (prnPrinterInstalled()) {
     success = true;  // a second call keeps the record it has
   }
-  RegisterErrorCallback(HWNDtoAPInfo(owner), 140, PrinterErrorCallback);
+  RegisterErrorCallback(HWNDtoAPInfo(owner), 140, csprncur::PrinterErrorCallback);
   return success ? 1 : 0;
 }
 
 SRVAPI PrinterRecord* prGetPrinter(HWND owner) {
-  State& s = S();
+  coresvc::prn::State& s = coresvc::prn::S();
   if (s.record == nullptr && s.references == 0) {
     if (prnInitPrinter(owner)) fonPrinterChange(owner);
   }
@@ -326,7 +326,7 @@ SRVAPI PrinterRecord* prGetPrinter(HWND owner) {
 }
 
 SRVAPI void prnDeinitPrinter(HWND owner) {
-  State& s = S();
+  coresvc::prn::State& s = coresvc::prn::S();
   if (s.references > 0) s.references--;
   if (s.screenIC != nullptr) {
     DeleteDC(s.screenIC);
@@ -345,17 +345,17 @@ SRVAPI void prnDeinitPrinter(HWND owner) {
 SRVAPI int prnUpdateFonts(HWND owner) { return fonPrinterChange(owner); }
 
 SRVAPI int prnNoFontsAvailable(HWND owner) {
-  NoFonts(owner, 26731);
+  csprncur::NoFonts(owner, 26731);
   return 0;
 }
 
 SRVAPI int prSetupDefaultPrinterNew(HWND owner, HWND dialogOwner, int mode, const void* text, const DEVMODEA* given) {
-  State& s = S();
+  coresvc::prn::State& s = coresvc::prn::S();
   PrinterRecord* start = s.record;
   PrinterRecord* fresh = nullptr;
   if (start == nullptr) {
     if (text == nullptr) return PRN_ERR_NOPRINTER;
-    start = fresh = NewRecord();
+    start = fresh = csprncur::NewRecord();
     if (start == nullptr) return PRN_ERR_NOMEMORY;
   }
   auto done = [&](int result) {
@@ -364,7 +364,7 @@ SRVAPI int prSetupDefaultPrinterNew(HWND owner, HWND dialogOwner, int mode, cons
   };
   std::string device, driver, port, network;
   if (text != nullptr && mode == 3) {
-    SplitDeviceLine(static_cast<const char*>(text), true, device, driver, port);
+    csprncur::SplitDeviceLine(static_cast<const char*>(text), true, device, driver, port);
   } else if (text != nullptr) {
     const auto* entry = static_cast<const PrinterEntry*>(text);
     driver = entry->driver, device = entry->name, port = entry->port, network = entry->network;
@@ -378,7 +378,7 @@ SRVAPI int prSetupDefaultPrinterNew(HWND owner, HWND dialogOwner, int mode, cons
     char line[783] = "";
     GetProfileStringA("windows", "device", "", line, sizeof line);
     if (line[0] == 0) return done(PRN_ERR_NOPRINTER);
-    SplitDeviceLine(line, false, device, driver, port);
+    csprncur::SplitDeviceLine(line, false, device, driver, port);
   }
   HANDLE printer = nullptr;
   if (device.empty() || !OpenPrinterA(device.data(), &printer, nullptr)) return done(PRN_ERR_NOPRINTER);
@@ -395,7 +395,7 @@ SRVAPI int prSetupDefaultPrinterNew(HWND owner, HWND dialogOwner, int mode, cons
       network = std::string(i2->pServerName) + "\\" + (i2->pShareName ? i2->pShareName : "");
   }
   LONG size = DocumentPropertiesA(owner, printer, device.data(), nullptr, nullptr, 0);
-  PrinterRecord* r = NewRecord();
+  PrinterRecord* r = csprncur::NewRecord();
   DEVMODEA* mode0 =
       size > 0 ? static_cast<DEVMODEA*>(fastmalloc(DWORD(std::max<LONG>(size, sizeof(DEVMODEA))))) : nullptr;
   if (r == nullptr || mode0 == nullptr) {
@@ -404,10 +404,10 @@ SRVAPI int prSetupDefaultPrinterNew(HWND owner, HWND dialogOwner, int mode, cons
     return close(PRN_ERR_NOMEMORY);
   }
   std::memset(mode0, 0, size_t(std::max<LONG>(size, sizeof(DEVMODEA))));
-  CopyText(r->port, port.c_str(), 260);
-  CopyText(r->driver, driver.c_str(), 260);
-  CopyText(r->device, device.c_str(), 260);
-  CopyText(r->network, network.c_str(), 260);
+  csprncur::CopyText(r->port, port.c_str(), 260);
+  csprncur::CopyText(r->driver, driver.c_str(), 260);
+  csprncur::CopyText(r->device, device.c_str(), 260);
+  csprncur::CopyText(r->network, network.c_str(), 260);
   r->mode = 1;
   r->valid = 1;
   r->devModeSize = size;
@@ -417,7 +417,7 @@ SRVAPI int prSetupDefaultPrinterNew(HWND owner, HWND dialogOwner, int mode, cons
   if (start->valid && start->devMode != nullptr && lstrcmpiA(start->device, device.c_str()) != 0) {
     // Another printer: the old driver's private data is not handed to the new one.
     std::memset(start->devMode->dmDeviceName, 0, CCHDEVICENAME);
-    CopyText(reinterpret_cast<char*>(start->devMode->dmDeviceName), device.c_str(), CCHDEVICENAME);
+    csprncur::CopyText(reinterpret_cast<char*>(start->devMode->dmDeviceName), device.c_str(), CCHDEVICENAME);
     start->devMode->dmDriverVersion = 0;
     start->devMode->dmDriverExtra = 0;
     if (in == nullptr) in = start->devMode;
@@ -431,9 +431,9 @@ SRVAPI int prSetupDefaultPrinterNew(HWND owner, HWND dialogOwner, int mode, cons
   }
   const char* dev = DeviceOf(r);
   r->copyLimit = std::max(1, DeviceCapabilitiesA(dev, r->port, DC_COPIES, nullptr, nullptr));
-  FillPaperLists(r, prnPrinterInstalled() != 0);
-  PickResolution(r);
-  DriverPath(r, printer);
+  csprncur::FillPaperLists(r, prnPrinterInstalled() != 0);
+  csprncur::PickResolution(r);
+  csprncur::DriverPath(r, printer);
   if (!startHadMode && (r->devMode->dmFields & DM_PAPERSIZE) && r->devMode->dmPaperSize != 0) {
     r->devMode->dmPaperLength = 0;
     r->devMode->dmPaperWidth = 0;
@@ -445,13 +445,13 @@ SRVAPI int prSetupDefaultPrinterNew(HWND owner, HWND dialogOwner, int mode, cons
   }
   if (s.record != nullptr && s.record != fresh) FreeRecord(s.record);
   s.record = r;
-  Measure(r, dc);
+  csprncur::Measure(r, dc);
   DeleteDC(dc);
   return close(0);
 }
 
 SRVAPI int prModifyPrinterSettings(HWND owner, DEVMODEA* given, int mode) {
-  State& s = S();
+  coresvc::prn::State& s = coresvc::prn::S();
   if (owner == nullptr) return PRN_ERR_BADWINDOW;
   if (!prnPrinterInstalled() || !s.record->valid) return PRN_ERR_NOPRINTER;
   if (given == nullptr) return PRN_ERR_BADPARAM;
@@ -470,7 +470,7 @@ SRVAPI int prModifyPrinterSettings(HWND owner, DEVMODEA* given, int mode) {
   r->devMode = m;
   r->paperIds = nullptr, r->paperNames = nullptr, r->paperSizes = nullptr;
   std::memset(given->dmDeviceName, 0, CCHDEVICENAME);
-  CopyText(reinterpret_cast<char*>(given->dmDeviceName), s.record->device, CCHDEVICENAME);
+  csprncur::CopyText(reinterpret_cast<char*>(given->dmDeviceName), s.record->device, CCHDEVICENAME);
   r->mode = WORD(mode);
   LONG answer = DocumentPropertiesA(owner, printer, s.record->device, m, given, DM_IN_BUFFER | DM_OUT_BUFFER);
   if (answer == IDOK) {
@@ -501,7 +501,7 @@ SRVAPI int prModifyPrinterSettings(HWND owner, DEVMODEA* given, int mode) {
     if (m->dmScale == 0) m->dmScale = 100;
     s.record = r;
     if (HDC dc = MakePrintDC(r, true)) {
-      Measure(r, dc);
+      csprncur::Measure(r, dc);
       DeleteDC(dc);
     }
     FreeRecord(old);
@@ -514,7 +514,7 @@ SRVAPI int prModifyPrinterSettings(HWND owner, DEVMODEA* given, int mode) {
 }
 
 SRVAPI int prnReinitPrinter(HWND owner, UINT message, WPARAM, LPCSTR section) {
-  State& s = S();
+  coresvc::prn::State& s = coresvc::prn::S();
   if (message == WM_WININICHANGE && section != nullptr && lstrcmpiA(section, "devices") == 0) {
     LocalUpdateSKPSPrinterList("devices");
     if (!s.ownBroadcast) {
@@ -532,14 +532,15 @@ SRVAPI int prnReinitPrinter(HWND owner, UINT message, WPARAM, LPCSTR section) {
     prnInitPrinter(owner);
     fonPrinterChange(owner);
   } else if (message == WM_DEVMODECHANGE) {
-    if (prSetupDefaultPrinterNew(owner, nullptr, 1, nullptr, nullptr) == PRN_ERR_BADFONTS) NoFonts(owner, 26732);
+    if (prSetupDefaultPrinterNew(owner, nullptr, 1, nullptr, nullptr) == PRN_ERR_BADFONTS)
+      csprncur::NoFonts(owner, 26732);
     fonPrinterChange(owner);
   }
   return 0;
 }
 
 SRVAPI HDC prnCreatePrinterIC(void) {
-  const State& s = S();
+  const coresvc::prn::State& s = coresvc::prn::S();
   if (!prnPrinterInstalled()) return nullptr;
   std::string driver = s.record->driver;
   driver = driver.substr(0, driver.find('.'));

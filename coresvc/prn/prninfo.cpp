@@ -11,7 +11,7 @@
 
 using namespace coresvc::prn;
 
-namespace {
+namespace csprninfo {
 
 // EnumPrinters into a small block and, when that is too small, into one of the size asked.
 bool Enumerate(DWORD level, DWORD first, std::vector<BYTE>& block, DWORD& count) {
@@ -29,12 +29,12 @@ void Copy(char* to, const char* from) {
   to[259] = 0;
 }
 
-}  // namespace
+}  // namespace csprninfo
 
 SRVAPI int prnIsPrinterAvailable(void) {
   std::vector<BYTE> block;
   DWORD count;
-  return Enumerate(1, 16, block, count) && count > 0 ? 1 : 0;
+  return csprninfo::Enumerate(1, 16, block, count) && count > 0 ? 1 : 0;
 }
 
 SRVAPI int prnGetPrinterList(HWND, PrinterEntry** list, LONG* count) {
@@ -43,7 +43,7 @@ SRVAPI int prnGetPrinterList(HWND, PrinterEntry** list, LONG* count) {
   *count = 0;
   std::vector<BYTE> block;
   DWORD n = 0;
-  if (!Enumerate(2, 84, block, n) || n == 0) return PRN_ERR_NOPRINTER;
+  if (!csprninfo::Enumerate(2, 84, block, n) || n == 0) return PRN_ERR_NOPRINTER;
   *count = LONG(n);
   auto* entries = static_cast<PrinterEntry*>(fastmalloc(DWORD(n * sizeof(PrinterEntry))));
   if (entries == nullptr) {
@@ -53,12 +53,13 @@ SRVAPI int prnGetPrinterList(HWND, PrinterEntry** list, LONG* count) {
   std::memset(entries, 0, n * sizeof(PrinterEntry));
   const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(block.data());
   for (DWORD i = 0; i < n; i++) {
-    Copy(entries[i].driver, info[i].pDriverName);
-    Copy(entries[i].name, info[i].pPrinterName);
-    Copy(entries[i].port, info[i].pPortName);
+    csprninfo::Copy(entries[i].driver, info[i].pDriverName);
+    csprninfo::Copy(entries[i].name, info[i].pPrinterName);
+    csprninfo::Copy(entries[i].port, info[i].pPortName);
     if (info[i].pServerName != nullptr && info[i].pServerName[0] != 0)
-      Copy(entries[i].network,
-           (std::string(info[i].pServerName) + "\\" + (info[i].pShareName ? info[i].pShareName : "")).c_str());
+      csprninfo::Copy(
+          entries[i].network,
+          (std::string(info[i].pServerName) + "\\" + (info[i].pShareName ? info[i].pShareName : "")).c_str());
     entries[i].isDefault = (info[i].Attributes & PRINTER_ATTRIBUTE_DEFAULT) ? 1 : 0;
   }
   *list = entries;
@@ -69,12 +70,12 @@ SRVAPI int prnGetPrinterName(HWND owner, PrinterEntry* entry) {
   if (entry == nullptr) return PRN_ERR_BADPARAM;
   if (!prnPrinterInstalled()) prnInitPrinter(owner);
   if (!prnPrinterInstalled()) return PRN_ERR_NOPRINTER;
-  const PrinterRecord* r = S().record;
+  const PrinterRecord* r = coresvc::prn::S().record;
   std::memset(entry, 0, sizeof *entry);
-  Copy(entry->driver, r->driver);
-  Copy(entry->name, r->device);
-  Copy(entry->port, r->port);
-  Copy(entry->network, r->network);
+  csprninfo::Copy(entry->driver, r->driver);
+  csprninfo::Copy(entry->name, r->device);
+  csprninfo::Copy(entry->port, r->port);
+  csprninfo::Copy(entry->network, r->network);
   char line[783] = "";
   if (GetProfileStringA("windows", "device", "", line, sizeof line) == 0) return PRN_ERR_NOPRINTER;
   std::string name(line);
@@ -91,22 +92,22 @@ SRVAPI int prnSetPrinter(HWND owner, const PrinterEntry* entry) {
   return 0;
 }
 
-namespace {
+namespace csprninfo {
 
 DWORD CapabilityMask(const PrinterRecord* r) {
   int mask = DeviceCapabilitiesA(DeviceOf(r), r->port, DC_FIELDS, nullptr, nullptr);
   return mask < 0 ? 0 : DWORD(mask);
 }
 
-}  // namespace
+}  // namespace csprninfo
 
 SRVAPI int prnGetPrinterSettings(HWND owner, PrinterSettings* out) {
   if (owner == nullptr) return PRN_ERR_BADWINDOW;
   if (out == nullptr) return PRN_ERR_BADPARAM;
   if (!prnPrinterInstalled()) return PRN_ERR_NOPRINTER;
-  const PrinterRecord* r = S().record;
+  const PrinterRecord* r = coresvc::prn::S().record;
   const DEVMODEA* m = r->devMode;
-  out->fields = CapabilityMask(r);
+  out->fields = csprninfo::CapabilityMask(r);
   if (m->dmPaperSize == DMPAPER_USER) out->fields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
   out->mode = r->mode;
   out->orientation = m->dmOrientation;
@@ -128,8 +129,8 @@ SRVAPI int prnSetPrinterSettings(HWND owner, const PrinterSettings* in) {
   if (owner == nullptr) return PRN_ERR_BADWINDOW;
   if (in == nullptr) return PRN_ERR_BADPARAM;
   if (!prnPrinterInstalled()) return PRN_ERR_NOPRINTER;
-  const PrinterRecord* r = S().record;
-  DWORD caps = CapabilityMask(r);
+  const PrinterRecord* r = coresvc::prn::S().record;
+  DWORD caps = csprninfo::CapabilityMask(r);
   if (caps == 0) return 0;
   auto* m = static_cast<DEVMODEA*>(
       fastmalloc(DWORD(r->devModeSize > LONG(sizeof(DEVMODEA)) ? r->devModeSize : sizeof(DEVMODEA))));
@@ -181,7 +182,7 @@ SRVAPI int prnSetPrintLayout(HWND owner, const PrintOptions* options) {
   if (owner == nullptr) return PRN_ERR_BADWINDOW;
   if (options == nullptr) return PRN_ERR_BADPARAM;
   if (!prnPrinterInstalled()) return PRN_ERR_NOPRINTER;
-  const PrinterRecord* r = S().record;
+  const PrinterRecord* r = coresvc::prn::S().record;
   if (r->mode != 0) return 0;
   DEVMODEA m{};
   const DEVMODEA* current = r->devMode;
@@ -257,7 +258,7 @@ SRVAPI int prnEnumPrinterCaps(HWND owner, LPCSTR printer, void* buffer, LONG* co
   return 0;
 }
 
-namespace {
+namespace csprninfo {
 
 template <typename T>
 int PaperList(WORD capability, size_t itemSize, T** out, LONG* count) {
@@ -265,7 +266,7 @@ int PaperList(WORD capability, size_t itemSize, T** out, LONG* count) {
   *out = nullptr;
   *count = 0;
   if (!prnPrinterInstalled()) return PRN_ERR_NOPRINTER;
-  const PrinterRecord* r = S().record;
+  const PrinterRecord* r = coresvc::prn::S().record;
   const char* device = DeviceOf(r);
   int n = DeviceCapabilitiesA(device, r->port, capability, nullptr, nullptr);
   if (n <= 0) return PRN_ERR_BADDRIVER;
@@ -281,16 +282,16 @@ int PaperList(WORD capability, size_t itemSize, T** out, LONG* count) {
   return 0;
 }
 
-}  // namespace
+}  // namespace csprninfo
 
-SRVAPI int prnGetPaperIDs(HWND, WORD** ids, LONG* count) { return PaperList(DC_PAPERS, 2, ids, count); }
+SRVAPI int prnGetPaperIDs(HWND, WORD** ids, LONG* count) { return csprninfo::PaperList(DC_PAPERS, 2, ids, count); }
 
 SRVAPI int prnGetPaperNames(HWND, char (**names)[64], LONG* count) {
-  return PaperList(DC_PAPERNAMES, 64, names, count);
+  return csprninfo::PaperList(DC_PAPERNAMES, 64, names, count);
 }
 
 SRVAPI int prnGetPaperSizes(HWND, LONG (**sizes)[2], LONG* count) {
-  int result = PaperList(DC_PAPERSIZE, 8, sizes, count);
+  int result = csprninfo::PaperList(DC_PAPERSIZE, 8, sizes, count);
   if (result == 0) {
     for (LONG i = 0; i < *count; i++) {
       (*sizes)[i][0] = TenthsToTwips((*sizes)[i][0]);
@@ -303,8 +304,8 @@ SRVAPI int prnGetPaperSizes(HWND, LONG (**sizes)[2], LONG* count) {
 SRVAPI int prnGetPrinterPixels(HWND, LONG* xy) {
   if (xy == nullptr) return PRN_ERR_BADPARAM;
   if (prnPrinterInstalled()) {
-    xy[0] = S().record->pixelsX;
-    xy[1] = S().record->pixelsY;
+    xy[0] = coresvc::prn::S().record->pixelsX;
+    xy[1] = coresvc::prn::S().record->pixelsY;
   } else {
     xy[0] = ScreenLogPixelsX;
     xy[1] = ScreenLogPixelsY;
@@ -315,7 +316,7 @@ SRVAPI int prnGetPrinterPixels(HWND, LONG* xy) {
 SRVAPI int prnGetResolution(HWND owner, LONG* xy) {
   if (xy == nullptr) return PRN_ERR_BADPARAM;
   if (!prnPrinterInstalled()) return PRN_ERR_NOPRINTER;
-  const DEVMODEA* m = S().record->devMode;
+  const DEVMODEA* m = coresvc::prn::S().record->devMode;
   if (m->dmPrintQuality >= 0) {
     if (m->dmYResolution > 0) {
       xy[0] = m->dmPrintQuality;
@@ -331,4 +332,4 @@ SRVAPI int prnGetResolution(HWND owner, LONG* xy) {
   return 0;
 }
 
-SRVAPI int prnGetPrnType(HWND) { return prnPrinterInstalled() ? S().record->typeFlags : 0; }
+SRVAPI int prnGetPrnType(HWND) { return prnPrinterInstalled() ? coresvc::prn::S().record->typeFlags : 0; }

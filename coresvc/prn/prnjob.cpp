@@ -8,11 +8,11 @@
 
 using namespace coresvc::prn;
 
-namespace {
+namespace csprnjob {
 
 // The document description: the pending output name is taken (and no longer pending).
 DOCINFOA Describe(const char* document) {
-  State& s = S();
+  coresvc::prn::State& s = coresvc::prn::S();
   DOCINFOA info{};
   info.cbSize = 20;
   info.lpszDocName = document;
@@ -35,7 +35,7 @@ bool MayReplace(HWND owner, const DOCINFOA& info) {
 }
 
 int FailedStart(HDC& dc, int started, HCURSOR previous, HDC* out) {
-  S().cancel = 1;
+  coresvc::prn::S().cancel = 1;
   SetCursor(previous);
   DeleteDC(dc);
   dc = nullptr;
@@ -43,12 +43,12 @@ int FailedStart(HDC& dc, int started, HCURSOR previous, HDC* out) {
   return started == SP_ERROR ? PRN_ERR_NOPRINTER : PRN_ERR_CANCEL;
 }
 
-}  // namespace
+}  // namespace csprnjob
 
-SRVAPI HWND prnAbortWindow(void) { return S().abortWindow; }
+SRVAPI HWND prnAbortWindow(void) { return coresvc::prn::S().abortWindow; }
 
 SRVAPI int prnBeginPrint(HWND owner, LONG, ABORTPROC abortProc, DLGPROC abortDlg, LPCSTR templateName, HDC* out) {
-  State& s = S();
+  coresvc::prn::State& s = coresvc::prn::S();
   if (out == nullptr) return PRN_ERR_BADPARAM;
   HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   HDC dc = prGetPrinter(owner) != nullptr ? MakePrintDC(nullptr) : nullptr;
@@ -62,9 +62,9 @@ SRVAPI int prnBeginPrint(HWND owner, LONG, ABORTPROC abortProc, DLGPROC abortDlg
   SetAbortProc(dc, s.abortProc);
   std::string document = ResString(26716);
   if (document.size() > 79) document.resize(79);
-  DOCINFOA info = Describe(document.c_str());
-  int started = MayReplace(owner, info) ? StartDocA(dc, &info) : SP_APPABORT;
-  if (started < 0) return FailedStart(dc, started, previous, out);
+  DOCINFOA info = csprnjob::Describe(document.c_str());
+  int started = csprnjob::MayReplace(owner, info) ? StartDocA(dc, &info) : SP_APPABORT;
+  if (started < 0) return csprnjob::FailedStart(dc, started, previous, out);
   s.cancel = 0;
   LPCSTR name = abortDlg != nullptr && templateName != nullptr ? templateName : MAKEINTRESOURCEA(24120);
   s.abortWindow = CreateDialogParamA(GetResourceInst(), name, owner, s.abortDlg, 0);
@@ -83,7 +83,7 @@ SRVAPI int prnBeginPrint(HWND owner, LONG, ABORTPROC abortProc, DLGPROC abortDlg
 }
 
 SRVAPI int prnNoDlgBeginPrint(HWND owner, LONG, LPSTR document, HDC* out) {
-  State& s = S();
+  coresvc::prn::State& s = coresvc::prn::S();
   if (out == nullptr) return PRN_ERR_BADPARAM;
   if (prGetPrinter(owner) == nullptr) {
     *out = nullptr;
@@ -99,9 +99,9 @@ SRVAPI int prnNoDlgBeginPrint(HWND owner, LONG, LPSTR document, HDC* out) {
     return PRN_ERR_NOPRINTER;
   }
   if (document != nullptr && std::strlen(document) >= 32) document[31] = 0;
-  DOCINFOA info = Describe(document);
-  int started = MayReplace(owner, info) ? StartDocA(dc, &info) : SP_APPABORT;
-  if (started < 0) return FailedStart(dc, started, previous, out);
+  DOCINFOA info = csprnjob::Describe(document);
+  int started = csprnjob::MayReplace(owner, info) ? StartDocA(dc, &info) : SP_APPABORT;
+  if (started < 0) return csprnjob::FailedStart(dc, started, previous, out);
   s.cancel = 0;
   if (owner != nullptr) EnableWindow(owner, FALSE);
   SetCursor(previous);
@@ -129,7 +129,7 @@ SRVAPI int prnEndPage(HDC dc) { return EndPage(dc); }
 // The job ends with an end of document only when it went well; the page is ended only when
 // one is still open (the callers end each page), so no blank page follows the last.
 SRVAPI int prnEndPrint(HWND owner, HDC dc, int status) {
-  State& s = S();
+  coresvc::prn::State& s = coresvc::prn::S();
   if (status >= 0 && s.cancel == 0) {
     // EndDoc finishes a page that is still open and only that one.
     EndDoc(dc);
@@ -150,7 +150,7 @@ SRVAPI int prnAbortPrint(HWND owner, HDC dc) {
 }
 
 SRVAPI int prnPrinterSetOutput(LPCSTR output) {
-  State& s = S();
+  coresvc::prn::State& s = coresvc::prn::S();
   if (output == nullptr || *output == 0) {
     s.outputPending = 0;
     s.output[0] = 0;
@@ -163,7 +163,7 @@ SRVAPI int prnPrinterSetOutput(LPCSTR output) {
 }
 
 SRVAPI BOOL CALLBACK prnAbortProc(HDC, int) {
-  State& s = S();
+  coresvc::prn::State& s = coresvc::prn::S();
   MSG msg;
   while (s.cancel == 0 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (s.abortWindow == nullptr || !IsDialogMessageA(s.abortWindow, &msg)) {
@@ -180,7 +180,7 @@ SRVAPI INT_PTR CALLBACK prnAbortDlg(HWND window, UINT message, WPARAM, LPARAM) {
     return 1;
   }
   if (message == WM_COMMAND) {
-    S().cancel = 1;
+    coresvc::prn::S().cancel = 1;
     return 1;
   }
   return 0;

@@ -11,8 +11,8 @@ using namespace coresvc::prn;
 
 SRVAPI void prnGetScreenPage(LONG* width, LONG* height) {
   MeasureScreen();
-  if (width) *width = S().screenPageWidth;
-  if (height) *height = S().screenPageHeight;
+  if (width) *width = coresvc::prn::S().screenPageWidth;
+  if (height) *height = coresvc::prn::S().screenPageHeight;
 }
 
 SRVAPI int prnPaperOfPage(LONG width, LONG height) {
@@ -25,7 +25,7 @@ SRVAPI int prnPaperOfPage(LONG width, LONG height) {
 }
 
 SRVAPI int prnGetBorder(HWND, LONG* rect) {
-  const PrinterRecord* r = S().record;
+  const PrinterRecord* r = coresvc::prn::S().record;
   if (rect == nullptr) return PRN_ERR_BADPARAM;
   if (!prnPrinterInstalled()) {
     rect[0] = rect[1] = rect[2] = rect[3] = 360;
@@ -48,7 +48,7 @@ SRVAPI int prnGetPrintLayout(HWND owner, PrintLayout* layout) {
   int result = prnGetBorder(owner, border);
   layout->borderLeft = border[0], layout->borderTop = border[1];
   layout->borderRight = border[2], layout->borderBottom = border[3];
-  const PrinterRecord* r = S().record;
+  const PrinterRecord* r = coresvc::prn::S().record;
   if (result != 0 || layout->target == 1 || !prnPrinterInstalled()) {
     prnGetScreenPage(&layout->pageWidth, &layout->pageHeight);
     result = prnPrinterInstalled() ? 0 : PRN_ERR_NOPRINTER;

@@ -22,7 +22,7 @@ using namespace coresvc::tbl;
 using coresvc::db::CopyText;
 using coresvc::db::SameText;
 
-namespace {
+namespace cstblopen {
 
 TableLinkOwnerHooks g_hooks{};
 
@@ -47,19 +47,19 @@ bool ReadWhole(LPCSTR path, std::string& text) {
   return true;
 }
 
-}  // namespace
+}  // namespace cstblopen
 
 namespace coresvc::tbl {
 
-const TableLinkOwnerHooks& OwnerHooks() { return g_hooks; }
+const TableLinkOwnerHooks& OwnerHooks() { return cstblopen::g_hooks; }
 
 void OwnerSetState(TableLink* link, DWORD bits) {
-  if (link && link->owner && g_hooks.setState) g_hooks.setState(link->owner, bits);
+  if (link && link->owner && cstblopen::g_hooks.setState) cstblopen::g_hooks.setState(link->owner, bits);
 }
 
 HWND LinkWindow(TableLink* link) {
   if (!link) return nullptr;
-  if (HWND w = OwnerWindow(link)) return w;
+  if (HWND w = cstblopen::OwnerWindow(link)) return w;
   return link->session ? link->session->desktop : nullptr;
 }
 
@@ -97,9 +97,9 @@ void SqlAlias(const std::string& text, LPSTR alias, size_t size) {
 
 }  // namespace coresvc::tbl
 
-SRVAPI void TLsetOwnerHooks(const TableLinkOwnerHooks* hooks) { g_hooks = hooks ? *hooks : TableLinkOwnerHooks{}; }
+SRVAPI void TLsetOwnerHooks(const TableLinkOwnerHooks* hooks) { cstblopen::g_hooks = hooks ? *hooks : TableLinkOwnerHooks{}; }
 
-namespace {
+namespace cstblopen {
 
 void Report(TableLink* link, int code) {
   if (!code) return;
@@ -513,9 +513,9 @@ DWORD WINAPI StructureChanged(DWORD, ULONG_PTR client, void*) {
   return 0;
 }
 
-}  // namespace
+}  // namespace cstblopen
 
-SRVAPI int FMopenTable(TableLink* link, DWORD flags) { return OpenTable(link, flags); }
+SRVAPI int FMopenTable(TableLink* link, DWORD flags) { return cstblopen::OpenTable(link, flags); }
 
 SRVAPI int FMcloseTable(TableLink* link) {
   if (!link) return 0;
@@ -562,9 +562,9 @@ SRVAPI int FMcloseTable(TableLink* link) {
 SRVAPI int FMregisterRefresh(TableLink* link, LONG on) {
   if (!link || !link->cursor) return 0;
   ULONG_PTR client = reinterpret_cast<ULONG_PTR>(link);
-  Calls().registerCallback(link->cursor, ZQE_CB_STRUCTCHANGED, client, 0, nullptr, on ? &StructureChanged : nullptr);
+  Calls().registerCallback(link->cursor, ZQE_CB_STRUCTCHANGED, client, 0, nullptr, on ? &cstblopen::StructureChanged : nullptr);
   int r =
-      Calls().registerCallback(link->cursor, ZQE_CB_RECORDSCHANGED, client, 0, nullptr, on ? &RecordsChanged : nullptr);
+      Calls().registerCallback(link->cursor, ZQE_CB_RECORDSCHANGED, client, 0, nullptr, on ? &cstblopen::RecordsChanged : nullptr);
   if (on)
     link->notifyState &= ~DWORD(TLN_NO_CALLBACKS);
   else
@@ -585,7 +585,7 @@ SRVAPI int TLopenCoeditTable(TableLink* link) {
   return 0;
 }
 
-namespace {
+namespace cstblopen {
 
 // Links one detail's cursor to its master's: its range on its own index then follows the
 // master's record (tbldetail.cpp).
@@ -624,12 +624,12 @@ int LinkToMaster(TableLink* link) {
   return 0;
 }
 
-}  // namespace
+}  // namespace cstblopen
 
 SRVAPI int TLopenLinkedTable(TableLink* link) {
   for (; link; link = link->next) {
     if (link->master && !(link->openState & TLS_LINKED)) {
-      if (int r = LinkToMaster(link)) return r;
+      if (int r = cstblopen::LinkToMaster(link)) return r;
     }
     if (int r = TLopenLinkedTable(link->firstOneToOne)) return r;
     if (int r = TLopenLinkedTable(link->firstOneToMany)) return r;
@@ -639,7 +639,7 @@ SRVAPI int TLopenLinkedTable(TableLink* link) {
 
 SRVAPI int TLopenDataAccess(FormMgr* owner, TableLink* link) {
   for (; link; link = link->next) {
-    DWORD flags = owner && g_hooks.flags ? g_hooks.flags(owner) : 0;
+    DWORD flags = owner && cstblopen::g_hooks.flags ? cstblopen::g_hooks.flags(owner) : 0;
     bool viewOnly = flags & TLF_VIEW_ONLY;
     if (!(link->openState & TLS_REFRESH)) {
       if (!viewOnly) {
@@ -659,7 +659,7 @@ SRVAPI int TLopenDataAccess(FormMgr* owner, TableLink* link) {
     }
     if (!viewOnly && !(link->recordState & TLR_CURRENT)) {
       int r = FMfirstRecord(link);
-      if (r == kNeedPassword) {
+      if (r == cstblopen::kNeedPassword) {
         if (link->owner && link->callbacks && link->callbacks->error) {
           link->callbacks->error(link->owner, 0, WORD(r), 1);
         } else if (APInfo* app = AppGetInfo()) {

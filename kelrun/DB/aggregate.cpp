@@ -16,7 +16,7 @@
 
 namespace keldb {
 
-namespace {
+namespace kraggregate {
 
 using A = kelDatum* const*;
 using D = kelDatum;
@@ -575,11 +575,11 @@ const kelRoutineBinding kBindings[] = {
     {Tb, 135, "cMin", tbAggregateByName<8>},
 };
 
-}  // namespace
+}  // namespace kraggregate
 
 const kelRoutineBinding* kelAggregateBindings(int* count) {
-  *count = int(std::size(kBindings));
-  return kBindings;
+  *count = int(std::size(kraggregate::kBindings));
+  return kraggregate::kBindings;
 }
 
 }  // namespace keldb

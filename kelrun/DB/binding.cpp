@@ -16,7 +16,7 @@
 #include "kelrun/RTL/slots.h"
 
 namespace keldb {
-namespace {
+namespace krbinding {
 
 using D = kelDatum;
 constexpr std::uint8_t kBindingClassId = 67;  // what the binding's class-id slot answers
@@ -385,14 +385,14 @@ int bindAny(D* cursor, D* key, D* target) {
   return 1;
 }
 
-}  // namespace
+}  // namespace krbinding
 
 void kelInstallFieldBindHooks(kelSlotTable& t) {
-  t.slot[kelSlotBindAny] = kelAsSlot(&bindAny);
-  t.slot[341] = kelAsSlot(&bindByName);
-  t.slot[342] = kelAsSlot(&bindByNumber);
-  t.slot[343] = kelAsSlot(&bindByName);
-  t.slot[344] = kelAsSlot(&bindByNumber);
+  t.slot[kelSlotBindAny] = kelAsSlot(&krbinding::bindAny);
+  t.slot[341] = kelAsSlot(&krbinding::bindByName);
+  t.slot[342] = kelAsSlot(&krbinding::bindByNumber);
+  t.slot[343] = kelAsSlot(&krbinding::bindByName);
+  t.slot[344] = kelAsSlot(&krbinding::bindByNumber);
 }
 
 }  // namespace keldb

@@ -27,7 +27,7 @@
 
 namespace keldb {
 
-namespace {
+namespace krenumstruct {
 
 using A = kelDatum* const*;
 using D = kelDatum;
@@ -1207,11 +1207,11 @@ const kelRoutineBinding kBindings[] = {
     {kelClassQuery, 19, "enumFieldStruct", qFieldStruct<true, true>},
 };
 
-}  // namespace
+}  // namespace krenumstruct
 
 const kelRoutineBinding* kelStructEnumBindings(int* count) {
-  *count = int(std::size(kBindings));
-  return kBindings;
+  *count = int(std::size(krenumstruct::kBindings));
+  return krenumstruct::kBindings;
 }
 
 }  // namespace keldb

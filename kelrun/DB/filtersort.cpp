@@ -44,7 +44,7 @@ int CursorObj::applyTableFilter(const std::vector<std::pair<std::string, std::st
   return setFilter(byNumber);
 }
 
-namespace {
+namespace krfiltersort {
 
 using A = kelDatum* const*;
 using D = kelDatum;
@@ -272,7 +272,7 @@ int sortInto(DatabaseObj* d, const char* source, const char* type, hZqeCur from,
                       nums.data(), desc.data(), noCase.data(), 0, &sorted);
 }
 
-}  // namespace
+}  // namespace krfiltersort
 
 int kelCursorSortTo(CursorObj* c, const std::string& dest, const std::vector<WORD>& nums,
                     const std::vector<WORD>& desc) {
@@ -281,7 +281,7 @@ int kelCursorSortTo(CursorObj* c, const std::string& dest, const std::vector<WOR
   if (res == 0) res = Engine().cloneCursor(c->cursor(), 0, 0, &clone);
   if (res == 0) {
     ZqeSetToBegin(clone);
-    res = sortInto(c->database ? c->database : kelGetDefaultDatabase(), c->link->tableName, c->link->tableType,
+    res = krfiltersort::sortInto(c->database ? c->database : kelGetDefaultDatabase(), c->link->tableName, c->link->tableType,
                    clone, dest, nums, desc);
     Engine().closeCursor(&clone);
   }
@@ -295,10 +295,10 @@ int kelTableSortTo(TableObj* t, const std::string& dest, const std::vector<WORD>
   kelResolveTableNameIn(t->database->session, t->database->db, t->name.c_str(), &full);
   std::vector<char> oem(full.size() * 2 + 2, 0);
   VNMansiToOem(full.c_str(), oem.data());
-  return sortInto(t->database, oem.data(), t->type.c_str(), 0, dest, nums, desc);
+  return krfiltersort::sortInto(t->database, oem.data(), t->type.c_str(), 0, dest, nums, desc);
 }
 
-namespace {
+namespace krfiltersort {
 
 // sortTo(destination, number of fields, fields, orders): the destination a name or a Table.
 template <bool ToTable>
@@ -387,11 +387,11 @@ const kelRoutineBinding kBindings[] = {
     {Tb, 126, "getGenFilter", tbGetGenFilter<3>},
 };
 
-}  // namespace
+}  // namespace krfiltersort
 
 const kelRoutineBinding* kelFilterSortBindings(int* count) {
-  *count = int(std::size(kBindings));
-  return kBindings;
+  *count = int(std::size(krfiltersort::kBindings));
+  return krfiltersort::kBindings;
 }
 
 }  // namespace keldb

@@ -16,7 +16,7 @@
 
 namespace keldb {
 
-namespace {
+namespace kridxsort {
 
 using A = kelDatum* const*;
 using D = kelDatum;
@@ -458,7 +458,7 @@ const kelRoutineBinding kBindings[] = {
     {B, 85, "kel$setSortDescending", soClause<85>},
 };
 
-}  // namespace
+}  // namespace kridxsort
 
 // The dBASE index file and key of an index statement, on the names alone: a single-field index
 // that is not maintained keys on the field's name and lives in an .NDX file (the table's name
@@ -485,7 +485,7 @@ int kelPlanDbaseIndex(const std::string& table, const std::vector<std::pair<std:
   std::string index = d->name;
   const bool tag = d->tagName[0] != 0;
   if (fields.size() == 1 && !d->maintained) {
-    copyText(d->keyExp, sizeof d->keyExp, fields[0].first);
+    kridxsort::copyText(d->keyExp, sizeof d->keyExp, fields[0].first);
     d->expIdx = 1;
     d->keyFieldCount = 0;
     if (index.empty())
@@ -495,11 +495,11 @@ int kelPlanDbaseIndex(const std::string& table, const std::vector<std::pair<std:
     const std::size_t dot = extensionAt(index);
     const bool mdx = dot == std::string::npos || strcasecmp(index.c_str() + dot, ".MDX") == 0;
     d->maintained = mdx && strcasecmp(baseOf(index).c_str(), baseOf(table).c_str()) == 0 && tag ? 1 : 0;
-    copyText(d->name, sizeof d->name, index);
+    kridxsort::copyText(d->name, sizeof d->name, index);
     return 0;
   }
-  if (d->primary && !tag) copyText(d->tagName, sizeof d->tagName, "KM1");
-  if (!d->tagName[0]) return kIndexFailed;
+  if (d->primary && !tag) kridxsort::copyText(d->tagName, sizeof d->tagName, "KM1");
+  if (!d->tagName[0]) return kridxsort::kIndexFailed;
   std::string key;
   for (const auto& [name, type] : fields) {
     std::string term;
@@ -513,14 +513,14 @@ int kelPlanDbaseIndex(const std::string& table, const std::vector<std::pair<std:
     if (term.empty()) continue;
     key += (key.empty() ? "" : "+") + term;
   }
-  copyText(d->keyExp, sizeof d->keyExp, key);
+  kridxsort::copyText(d->keyExp, sizeof d->keyExp, key);
   d->expIdx = 1;
   return 0;
 }
 
 const kelRoutineBinding* kelStatementBindings(int* count) {
-  *count = int(std::size(kBindings));
-  return kBindings;
+  *count = int(std::size(kridxsort::kBindings));
+  return kridxsort::kBindings;
 }
 
 }  // namespace keldb

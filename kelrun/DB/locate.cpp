@@ -28,7 +28,7 @@ LocateState::~LocateState() {
   Engine().closeCursor(&search);
 }
 
-namespace {
+namespace krlocate {
 
 enum : WORD {
   kIllegalArgument = 35139,
@@ -106,11 +106,11 @@ bool linkHasRange(const TableLink* l) {
   return false;
 }
 
-}  // namespace
+}  // namespace krlocate
 
 // ---- The search ----------------------------------------------------------------------------
 
-namespace {
+namespace krlocate {
 
 struct PatternSearch {
   kelPattern* pattern = nullptr;  // none in blank mode
@@ -249,14 +249,14 @@ bool sameSearch(const LocateState* st, LocateState::Kind kind, const std::vector
   return true;
 }
 
-}  // namespace
+}  // namespace krlocate
 
 void CursorObj::endLocate() {
   delete locateState;
   locateState = nullptr;
 }
 
-namespace {
+namespace krlocate {
 
 // The key fields of the clone's current index (none for a table without one).
 bool indexOfClone(hZqeCur search, ZqeIndexDesc* d) {
@@ -488,40 +488,40 @@ hZqeFilter installFilter(hZqeCur search, const std::vector<FilterLeaf>& leaves, 
   }
   return f;
 }
-}  // namespace
+}  // namespace krlocate
 
 // The filters of a new search on its clone: the exact fields the scan still compares, up to
 // the first one whose value is compared as it is; the pattern field's fixed start, or blank in
 // blank mode, when it is a text field. A filter the engine does not take is left out.
-static void installSearchFilters(CursorObj* c, LocateState* st, Search* search, const std::vector<WORD>& fields,
-                                 const PatternSearch* pattern, bool ignoreCase) {
+static void installSearchFilters(CursorObj* c, LocateState* st, krlocate::Search* search, const std::vector<WORD>& fields,
+                                 const krlocate::PatternSearch* pattern, bool ignoreCase) {
   TableLink* l = c->link;
   std::vector<BYTE> scratch(l->cursorProps.recBufSize ? l->cursorProps.recBufSize : 1);
-  std::vector<FilterLeaf> leaves;
+  std::vector<krlocate::FilterLeaf> leaves;
   for (int i : st->compare) {
     const WORD f = fields[std::size_t(i)];
     kelDatum* v = search->value(i);
-    if (!blankValue(v) && !classOfField(FMfldDesc(l, f))) break;
-    FilterLeaf leaf;
-    if (makeLeaf(c, st->search, f, v, ignoreCase, 0, scratch, &leaf)) leaves.push_back(std::move(leaf));
+    if (!krlocate::blankValue(v) && !krlocate::classOfField(FMfldDesc(l, f))) break;
+    krlocate::FilterLeaf leaf;
+    if (krlocate::makeLeaf(c, st->search, f, v, ignoreCase, 0, scratch, &leaf)) leaves.push_back(std::move(leaf));
   }
-  st->exactFilter = installFilter(st->search, leaves, ignoreCase, 1);
+  st->exactFilter = krlocate::installFilter(st->search, leaves, ignoreCase, 1);
   if (!pattern || fields.empty()) return;
   const WORD f = fields.back();
   const ZqeFieldDesc* d = FMfldDesc(l, f);
   if (!d || d->type != ZQE_FLD_ALPHA || (!pattern->blankMode && pattern->prefix.empty())) return;
-  Held text(pattern->blankMode ? kelInitAnyType : kelInitString);
+  krlocate::Held text(pattern->blankMode ? kelInitAnyType : kelInitString);
   if (!pattern->blankMode) kelAssignString(text.v(), pattern->prefix.c_str());
-  FilterLeaf leaf;
+  krlocate::FilterLeaf leaf;
   const WORD partial = pattern->blankMode ? 0 : WORD(pattern->prefix.size());
-  if (makeLeaf(c, st->search, f, text.v(), ignoreCase, partial, scratch, &leaf))
-    st->patternFilter = installFilter(st->search, {leaf}, ignoreCase, 2);
+  if (krlocate::makeLeaf(c, st->search, f, text.v(), ignoreCase, partial, scratch, &leaf))
+    st->patternFilter = krlocate::installFilter(st->search, {leaf}, ignoreCase, 2);
 }
 
 // The search of locate and locatePattern: 0 found (the cursor moved onto the record), 1 not
 // found (the cursor where it was), or a code.
 static int runLocate(CursorObj* c, const std::vector<WORD>& fields, kelDatum* const* values, bool fromStart,
-                     bool forward, bool ignoreCase, const PatternSearch* pattern, int* compareError) {
+                     bool forward, bool ignoreCase, const krlocate::PatternSearch* pattern, int* compareError) {
   *compareError = 0;
   c->navStatus &= ~0xFu;
   int r = c->post(true);
@@ -536,7 +536,7 @@ static int runLocate(CursorObj* c, const std::vector<WORD>& fields, kelDatum* co
   const std::size_t exact = pattern ? n - 1 : n;
 
   const bool advanced = pattern && pattern->advanced;
-  bool fresh = !c->locateState || !sameSearch(c->locateState, kind, fields, values, ignoreCase, advanced);
+  bool fresh = !c->locateState || !krlocate::sameSearch(c->locateState, kind, fields, values, ignoreCase, advanced);
   if (fresh) {
     c->endLocate();
     auto* st = new LocateState;
@@ -559,7 +559,7 @@ static int runLocate(CursorObj* c, const std::vector<WORD>& fields, kelDatum* co
       return r;
     }
   }
-  Search search(c, st, pattern, ignoreCase);
+  krlocate::Search search(c, st, pattern, ignoreCase);
   if (!search.convert(fields, values, exact, compareError)) {
     // A new search whose values do not convert was never set up: it is not continued.
     if (fresh) c->endLocate();
@@ -576,10 +576,10 @@ static int runLocate(CursorObj* c, const std::vector<WORD>& fields, kelDatum* co
     st->compare.clear();
     for (std::size_t i = 0; i < exact; ++i) st->compare.push_back(int(i));
     ZqeIndexDesc active;
-    const bool keyed = indexOfClone(st->search, &active);
+    const bool keyed = krlocate::indexOfClone(st->search, &active);
     // A direct key lookup: the values of the primary key's fields in key order, on the
     // primary order, without a range.
-    if (fromStart && native && keyed && primaryOrder && !pattern && !linkHasRange(l) &&
+    if (fromStart && native && keyed && primaryOrder && !pattern && !krlocate::linkHasRange(l) &&
         (active.caseInsensitive != 0) == ignoreCase && (active.primary || active.unique) && active.keyFieldCount == n) {
       bool inOrder = true;
       for (std::size_t i = 0; i < n && inOrder; ++i) inOrder = fields[i] == active.keyFields[i];
@@ -591,7 +591,7 @@ static int runLocate(CursorObj* c, const std::vector<WORD>& fields, kelDatum* co
       ix = active;
       // Another index whose key fields are exactly searched fields, when the cursor's own
       // order does not cover them.
-      if (native && primaryOrder && !pattern && !(l->linkState & TLL_NO_INDEX_SWITCH) && !linkHasRange(l) && exact) {
+      if (native && primaryOrder && !pattern && !(l->linkState & TLL_NO_INDEX_SWITCH) && !krlocate::linkHasRange(l) && exact) {
         bool covered = keyed;
         for (WORD j = 0; covered && j < active.keyFieldCount; ++j) {
           bool in = false;
@@ -638,8 +638,8 @@ static int runLocate(CursorObj* c, const std::vector<WORD>& fields, kelDatum* co
           }
         }
       }
-      if (have && !linkHasRange(l)) {
-        int k = orderByKey(ix, fields, &st->compare);
+      if (have && !krlocate::linkHasRange(l)) {
+        int k = krlocate::orderByKey(ix, fields, &st->compare);
         bool caseRelevant = false;
         for (int j = 0; j < k; ++j) {
           const ZqeFieldDesc* d = FMfldDesc(l, ix.keyFields[j]);
@@ -657,7 +657,7 @@ static int runLocate(CursorObj* c, const std::vector<WORD>& fields, kelDatum* co
         }
         // Blank values have no key to range over.
         for (int j = 0; j < k; ++j)
-          if (blankValue(search.value(st->compare[std::size_t(j)]))) k = j;
+          if (krlocate::blankValue(search.value(st->compare[std::size_t(j)]))) k = j;
         if (k < int(exact)) partial.clear();
         const bool caseFits = !caseRelevant || (ix.caseInsensitive != 0) == ignoreCase;
         if (caseFits && (k > 0 || !partial.empty())) {
@@ -665,7 +665,7 @@ static int runLocate(CursorObj* c, const std::vector<WORD>& fields, kelDatum* co
           for (int j = 0; r == 0 && j < k; ++j)
             r = c->putValue(ix.keyFields[j], key.data(), search.value(st->compare[std::size_t(j)]));
           if (r == 0 && !partial.empty()) {
-            Held text(kelInitString);
+            krlocate::Held text(kelInitString);
             kelAssignString(text.v(), partial.c_str());
             r = c->putValue(ix.keyFields[k], key.data(), text.v());
           }
@@ -762,15 +762,15 @@ int CursorObj::locatePattern(const std::vector<WORD>& fields, kelDatum* const* v
                              bool ignoreCase, bool advanced, int* compareError) {
   *compareError = 0;
   if (fields.empty()) return 1;
-  PatternSearch p;
+  krlocate::PatternSearch p;
   p.advanced = advanced;
   std::string text;
   kelDatum* last = kelResolveOperand(values[fields.size() - 1]);
-  if (blankValue(last) || (textOf(last, &text) && text == "^$")) {
+  if (krlocate::blankValue(last) || (krlocate::textOf(last, &text) && text == "^$")) {
     p.blankMode = true;
     return runLocate(this, fields, values, fromStart, forward, ignoreCase, &p, compareError);
   }
-  if (!textOf(last, &text)) return 1;
+  if (!krlocate::textOf(last, &text)) return 1;
   kelPattern pattern;
   const int compiled = pattern.compile(text.c_str(), !advanced);
   if (compiled) {
@@ -784,7 +784,7 @@ int CursorObj::locatePattern(const std::vector<WORD>& fields, kelDatum* const* v
 
 // ---- The script methods ----------------------------------------------------------------------
 
-namespace {
+namespace krlocate {
 
 using A = kelDatum* const*;
 
@@ -897,25 +897,25 @@ int locateMethod(int n, A a, kelDatum* r, const char* method, bool fromStart, bo
   return 1;
 }
 
-}  // namespace
+}  // namespace krlocate
 
-int tcLocateFirst(int n, A a, kelDatum* r) { return locateMethod(n, a, r, "locate", true, true, false); }
-int tcLocateNextRecord(int n, A a, kelDatum* r) { return locateMethod(n, a, r, "locateNext", false, true, false); }
-int tcLocatePriorRecord(int n, A a, kelDatum* r) { return locateMethod(n, a, r, "locatePrior", false, false, false); }
-int tcLocatePatternFirst(int n, A a, kelDatum* r) { return locateMethod(n, a, r, "locatePattern", true, true, true); }
-int tcLocatePatternNext(int n, A a, kelDatum* r) {
-  return locateMethod(n, a, r, "locateNextPattern", false, true, true);
+int tcLocateFirst(int n, krlocate::A a, kelDatum* r) { return krlocate::locateMethod(n, a, r, "locate", true, true, false); }
+int tcLocateNextRecord(int n, krlocate::A a, kelDatum* r) { return krlocate::locateMethod(n, a, r, "locateNext", false, true, false); }
+int tcLocatePriorRecord(int n, krlocate::A a, kelDatum* r) { return krlocate::locateMethod(n, a, r, "locatePrior", false, false, false); }
+int tcLocatePatternFirst(int n, krlocate::A a, kelDatum* r) { return krlocate::locateMethod(n, a, r, "locatePattern", true, true, true); }
+int tcLocatePatternNext(int n, krlocate::A a, kelDatum* r) {
+  return krlocate::locateMethod(n, a, r, "locateNextPattern", false, true, true);
 }
-int tcLocatePatternPrior(int n, A a, kelDatum* r) {
-  return locateMethod(n, a, r, "locatePriorPattern", false, false, true);
+int tcLocatePatternPrior(int n, krlocate::A a, kelDatum* r) {
+  return krlocate::locateMethod(n, a, r, "locatePriorPattern", false, false, true);
 }
 
 // qLocate(values ...): the record whose leading key fields of the current index hold the
 // values, looked up by key; not found leaves the cursor on its record and reports the engine's
 // answer. More values than key fields are refused as a wrong number of arguments.
-int tcQLocate(int n, A a, kelDatum* r) {
+int tcQLocate(int n, krlocate::A a, kelDatum* r) {
   const int count = n - 1;
-  if (count <= 0) kelRaiseCode(kMsgClass, kNoArguments, "qLocate");
+  if (count <= 0) kelRaiseCode(kMsgClass, krlocate::kNoArguments, "qLocate");
   MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   if (!c->isOpen()) {
@@ -936,17 +936,17 @@ int tcQLocate(int n, A a, kelDatum* r) {
   bool found = false;
   if (keyCount == 0) {
     kelWarnCode2(kMsgClass, 35140, "qlocate", l->tableName);
-    kelWarnCode(kMsgClass, kLocateError);
+    kelWarnCode(kMsgClass, krlocate::kLocateError);
   } else if (count > keyCount) {
-    kelWarnCode(kMsgClass, kWrongArgCount, "qlocate");
-    kelWarnCode(kMsgClass, kLocateError);
+    kelWarnCode(kMsgClass, krlocate::kWrongArgCount, "qlocate");
+    kelWarnCode(kMsgClass, krlocate::kLocateError);
   } else {
     int res = 0;
     for (int i = 0; i < count && res == 0; ++i) {
       kelDatum* v = kelResolveOperand(a[1 + i]);
-      if (!kelIsAssigned(v) || !locateClass(v)) {
-        errorWithPosition("qlocate", i + 1);
-        res = kLocateError;
+      if (!kelIsAssigned(v) || !krlocate::locateClass(v)) {
+        krlocate::errorWithPosition("qlocate", i + 1);
+        res = krlocate::kLocateError;
       }
     }
     if (res == 0) {
@@ -981,16 +981,16 @@ int tcQLocate(int n, A a, kelDatum* r) {
     }
   }
   bracket.leave();
-  setLogical(r, found);
+  krlocate::setLogical(r, found);
   return 1;
 }
 
 // update(field, value, ...): writes the pairs into the current record of a cursor in edit mode,
 // under the record's lock; the first field that fails stops the writing. True when every value
 // was written. The record is written to the table when it is posted.
-int tcUpdatePairs(int n, A a, kelDatum* r) {
+int tcUpdatePairs(int n, krlocate::A a, kelDatum* r) {
   const int count = n - 1;
-  if (count <= 0) kelRaiseCode(kMsgClass, kNoArguments, "update");
+  if (count <= 0) kelRaiseCode(kMsgClass, krlocate::kNoArguments, "update");
   MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   if (!c->isOpen()) {
@@ -1005,12 +1005,12 @@ int tcUpdatePairs(int n, A a, kelDatum* r) {
     kelWarnCode(kMsgClass, kStoreNonexistent);
     kelWarnCode(kMsgClass, kCtxTCursor, "update");
   } else if (count % 2) {
-    kelWarnCode(kMsgClass, kWrongArgCount, "update");
+    kelWarnCode(kMsgClass, krlocate::kWrongArgCount, "update");
     kelWarnCode(kMsgClass, kCtxTCursor, "update");
   } else {
     std::vector<WORD> fields;
     std::vector<kelDatum*> values;
-    int res = parsePairs(c, count, a + 1, &fields, &values, "update", false);
+    int res = krlocate::parsePairs(c, count, a + 1, &fields, &values, "update", false);
     if (res == 0) {
       res = c->lockForChange(true);
       for (size_t i = 0; res == 0 && i < fields.size(); ++i) {
@@ -1022,13 +1022,13 @@ int tcUpdatePairs(int n, A a, kelDatum* r) {
     if (!done) kelWarnCode(kMsgClass, kCtxTCursor, "update");
   }
   bracket.leave();
-  setLogical(r, done);
+  krlocate::setLogical(r, done);
   return 1;
 }
 
 // getRange(var Array): the texts of the cursor's range, appended to a resizable Array or
 // stored in order into a fixed one as far as it goes.
-int tcGetRange(int, A a, kelDatum* r) {
+int tcGetRange(int, krlocate::A a, kelDatum* r) {
   MethodBracket bracket;
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   if (!c->isOpen()) {
@@ -1050,14 +1050,14 @@ int tcGetRange(int, A a, kelDatum* r) {
       kelArrayClearElements(arr);
     const std::uint32_t room = ok ? kelArrayCount(arr) : 0;
     for (std::uint32_t i = 0; i < texts.size() && i < room; ++i) {
-      Held s(kelInitString);
+      krlocate::Held s(kelInitString);
       kelAssignString(s.v(), texts[i].c_str());
       kelAssign(kelArrayElementAt(arr, i, 0), s.v(), 0);
     }
   }
   if (!ok) kelWarnCode(kMsgClass, kCtxTCursor, "getRange");
   bracket.leave();
-  setLogical(r, ok);
+  krlocate::setLogical(r, ok);
   return 1;
 }
 

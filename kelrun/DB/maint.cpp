@@ -27,7 +27,7 @@
 
 namespace keldb {
 
-namespace {
+namespace krmaint {
 
 // The engine operations only these methods call.
 #define KELDB_MAINT_CALLS(X) \
@@ -101,16 +101,16 @@ ZqeBatTblDesc getMoveDesc(TableObj* t) {
   return d;
 }
 
-}  // namespace
+}  // namespace krmaint
 
 int kelRegenerateIndex(CursorObj* c, const ZqeIndexDesc& d) {
   int res = c->tableLock(1);
   if (res) {
     kelWarnResult(res);
-    return kWriteLockFailed;
+    return krmaint::kWriteLockFailed;
   }
   res =
-      Ops().regenIndex(c->link->database, c->cursor(), nullptr, nullptr, d.primary ? "" : d.name, d.tagName, d.indexId);
+      krmaint::Ops().regenIndex(c->link->database, c->cursor(), nullptr, nullptr, d.primary ? "" : d.name, d.tagName, d.indexId);
   c->tableUnlock(1);
   return res;
 }
@@ -124,7 +124,7 @@ int kelBatchMove(CursorObj* src, ZqeBatTblDesc* dst, CursorObj* dstCursor, WORD 
   ZqeBatTblDesc s;
   std::memset(&s, 0, sizeof s);
   s.db = src->link->database;
-  std::snprintf(s.tableName, sizeof s.tableName, "%s", tableNameOf(src));
+  std::snprintf(s.tableName, sizeof s.tableName, "%s", krmaint::tableNameOf(src));
   std::snprintf(s.tableType, sizeof s.tableType, "%s", src->link->tableType);
   kelDefaultTableType(s.tableName, s.tableType, sizeof s.tableType);
   if (!dst->tableType[0]) kelDefaultTableType(dst->tableName, dst->tableType, sizeof dst->tableType);
@@ -142,10 +142,10 @@ int kelBatchMove(CursorObj* src, ZqeBatTblDesc* dst, CursorObj* dstCursor, WORD 
   const bool srcLocked = e.acquireTableLock(clone, 2) == 0;
   const bool dstLocked = dstCursor && e.acquireTableLock(dstCursor->cursor(), 1) == 0;
   DWORD problems = 0, keyViols = 0, changed = 0;
-  r = Ops().batchMove(&s, clone, dst, dstCursor ? dstCursor->cursor() : 0, mode, 0, nullptr, nullptr, nullptr, 0,
+  r = krmaint::Ops().batchMove(&s, clone, dst, dstCursor ? dstCursor->cursor() : 0, mode, 0, nullptr, nullptr, nullptr, 0,
                       keyViol, problemsTable, changedTable, &problems, &keyViols, &changed, 0, 0, nullptr, 1);
   if (r == ZQE_INVALIDPARAM && mode != ZQE_BAT_COPY) {
-    kelWarnCode(kMsgClass, kNeedsIndex);
+    kelWarnCode(kMsgClass, krmaint::kNeedsIndex);
     kelWarnCode(kMsgClass, kCtxDatabase, mode == ZQE_BAT_SUBTRACT ? "subtract" : "add");
   }
   if (dstLocked) e.releaseTableLock(dstCursor->cursor(), 0, 1);
@@ -154,7 +154,7 @@ int kelBatchMove(CursorObj* src, ZqeBatTblDesc* dst, CursorObj* dstCursor, WORD 
   return r;
 }
 
-namespace {
+namespace krmaint {
 
 // The members of a dBASE table's family beside its file, found in any case: its production
 // index and its memo file, each with the name it takes beside `to` (in the case of to's
@@ -427,9 +427,9 @@ int tableDelete(TableObj* t) {
   }
   return r;
 }
-}  // namespace
-int kelDeleteTable(TableObj* t) { return t->database ? tableDelete(t) : int(kDbNotOpen); }
-namespace {
+}  // namespace krmaint
+int kelDeleteTable(TableObj* t) { return t->database ? krmaint::tableDelete(t) : int(kDbNotOpen); }
+namespace krmaint {
 int tbDelete(int, A a, D* r) {
   MethodBracket bracket;
   TableObj* t = tableReady(a[0], "delete");
@@ -1316,11 +1316,11 @@ const kelRoutineBinding kBindings[] = {
     {Tb, 131, "createIndex", tbCreateIndex},
 };
 
-}  // namespace
+}  // namespace krmaint
 
 const kelRoutineBinding* kelMaintenanceBindings(int* count) {
-  *count = int(std::size(kBindings));
-  return kBindings;
+  *count = int(std::size(krmaint::kBindings));
+  return krmaint::kBindings;
 }
 
 }  // namespace keldb

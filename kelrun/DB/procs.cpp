@@ -17,7 +17,7 @@
 
 namespace keldb {
 
-namespace {
+namespace krprocs {
 
 using A = kelDatum* const*;
 using D = kelDatum;
@@ -1352,12 +1352,12 @@ const kelRoutineBinding kBindings[] = {
     {S, 56, "unAssign", seClose},
 };
 
-}  // namespace
+}  // namespace krprocs
 
 const kelRoutineBinding* kelDatabaseObjectBindings(int* count) {
   // These methods' and the table-query methods' bindings, in one list.
   static const std::vector<kelRoutineBinding> all = [] {
-    std::vector<kelRoutineBinding> v(std::begin(kBindings), std::end(kBindings));
+    std::vector<kelRoutineBinding> v(std::begin(krprocs::kBindings), std::end(krprocs::kBindings));
     int n = 0;
     const kelRoutineBinding* query = kelCursorQueryBindings(&n);
     v.insert(v.end(), query, query + n);

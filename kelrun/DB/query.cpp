@@ -15,7 +15,7 @@
 
 namespace keldb {
 
-namespace {
+namespace krquery {
 
 kelHandleTable<QueryObj> gQueries;
 
@@ -36,7 +36,7 @@ std::string ansiToOem(const std::string& s, hZqeLd ld) {
 // The client key of the databases a run opens for the query's sake.
 HWND clientOf(QueryObj* q) { return reinterpret_cast<HWND>(q); }
 
-}  // namespace
+}  // namespace krquery
 
 std::string kelStripAnswerHeader(std::string* text) {
   std::string answer;
@@ -69,7 +69,7 @@ std::string kelQueryTextOfBytes(const char* bytes, size_t size) {
   return std::string(bytes, n);
 }
 
-namespace {
+namespace krquery {
 
 // The callbacks of a run: Ctrl+Break stops it; the engine says where it ran.
 DWORD WINAPI progressCallback(DWORD, ULONG_PTR, void*) {
@@ -103,7 +103,7 @@ void setRunProperties(QueryObj* q, DatabaseObj* db, hZqeStmt s) {
 // says of it (the table, field and text) stays readable as the engine's last error.
 void reportEngine(int r) { kelWarnResult(r); }
 
-}  // namespace
+}  // namespace krquery
 
 // ---- Text and statement ---------------------------------------------------------------------
 
@@ -164,7 +164,7 @@ int QueryObj::readFileRaw(const char* path) {
   // The text is what the file holds, as far as its size says and no further.
   DWORD high = 0;
   DWORD size = GetFileSize(f, &high);
-  if (high || size > kMaxText + 1) {
+  if (high || size > krquery::kMaxText + 1) {
     CloseHandle(f);
     text.clear();
     kelWarnCode(kMsgClass, TL_QUERY_TOO_LONG);
@@ -206,7 +206,7 @@ int QueryObj::writeFile(const char* name) {
   } else if (VNMaddExtension(kelGetDefaultDatabase()->session, full, name, ".QBE")) {
     std::strncpy(full, name, VNM_PATH_MAX);
   }
-  std::string out = (flags & kQfTableCharset) || sql ? text : ansiToOem(text, ld);
+  std::string out = (flags & kQfTableCharset) || sql ? text : krquery::ansiToOem(text, ld);
   HANDLE f = CreateFileA(full, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return sql ? 35084 : 33057;
   DWORD wrote = 0;
@@ -222,7 +222,7 @@ int QueryObj::prepare(DatabaseObj* d, const char* answerName) {
   std::string t = text;
   std::string headerAnswer;
   if (sql) headerAnswer = kelStripAnswerHeader(&t);
-  if (!(flags & kQfTableCharset) && !sql) t = ansiToOem(t, ld);
+  if (!(flags & kQfTableCharset) && !sql) t = krquery::ansiToOem(t, ld);
   const WORD rs = WORD(restart ? restart : d->restartOption);
   int r = 0;
   for (int tries = 0;; ++tries) {
@@ -242,7 +242,7 @@ int QueryObj::prepare(DatabaseObj* d, const char* answerName) {
       ZqeGetErrorContext(11, ctx);
       if (char* colon = std::strchr(ctx, ':')) *colon = 0;
       hZqeDb other = 0;
-      if (ctx[0] && VNMopenClientDB(d->session, clientOf(this), ctx, &other) == 0) continue;
+      if (ctx[0] && VNMopenClientDB(d->session, krquery::clientOf(this), ctx, &other) == 0) continue;
     } else if (r == 10497 || r == 10498 || r == 10499 || r == 10503) {
       char table[300] = {};
       ZqeGetErrorContext(3, table);
@@ -250,7 +250,7 @@ int QueryObj::prepare(DatabaseObj* d, const char* answerName) {
     }
     break;
   }
-  reportEngine(r);
+  krquery::reportEngine(r);
   return r;
 }
 
@@ -261,13 +261,13 @@ int QueryObj::executeToName(DatabaseObj* d, const char* answer) {
   }
   int r = prepare(d, answer);
   if (r == 0) {
-    setRunProperties(this, d, stmt);
+    krquery::setRunProperties(this, d, stmt);
     flags = (flags & ~kQfRanOnServer) | kQfRanLocally;
     r = ZqeQryRun(stmt);
-    reportEngine(r);
+    krquery::reportEngine(r);
   }
   freeStatement();
-  VNMcloseClientDBs(d->session, clientOf(this));
+  VNMcloseClientDBs(d->session, krquery::clientOf(this));
   return r;
 }
 
@@ -280,11 +280,11 @@ int QueryObj::executeToCursor(DatabaseObj* d, CursorObj* c) {
   int r = prepare(d, nullptr);
   hZqeCur cur = 0;
   if (r == 0) {
-    setRunProperties(this, d, stmt);
+    krquery::setRunProperties(this, d, stmt);
     ZqeQrySetProp(stmt, ZQE_QPROP_ANSWERKIND, (flags & kQfInMemory) ? 2 : 1);
     flags = (flags & ~kQfRanOnServer) | kQfRanLocally;
     r = ZqeQryExecute(stmt, &cur);
-    reportEngine(r);
+    krquery::reportEngine(r);
   }
   if (r == 0 && cur) {
     r = c->attachCursorHandle(cur);
@@ -292,7 +292,7 @@ int QueryObj::executeToCursor(DatabaseObj* d, CursorObj* c) {
     if (r == 0) c->firstRecord();
   }
   freeStatement();
-  VNMcloseClientDBs(d->session, clientOf(this));
+  VNMcloseClientDBs(d->session, krquery::clientOf(this));
   return r;
 }
 
@@ -309,10 +309,10 @@ int QueryObj::describeAnswer(DatabaseObj* d, std::vector<ZqeFieldDesc>* fields) 
       fields->resize(props.fields);
       if (props.fields) r = ZqeQryAnswerDescs(stmt, fields->data());
     }
-    reportEngine(r);
+    krquery::reportEngine(r);
   }
   freeStatement();
-  VNMcloseClientDBs(d->session, clientOf(this));
+  VNMcloseClientDBs(d->session, krquery::clientOf(this));
   return r;
 }
 
@@ -324,7 +324,7 @@ int QueryObj::ensureModel(bool report) {
   text = kelQueryRewriteAnswer(text);
   DatabaseObj* d = kelGetDefaultDatabase();
   int r = prepare(d, nullptr);
-  VNMcloseClientDBs(d->session, clientOf(this));
+  VNMcloseClientDBs(d->session, krquery::clientOf(this));
   if (r) {
     if (report) kelMethodLeave();
     return r;
@@ -336,7 +336,7 @@ int QueryObj::ensureModel(bool report) {
 
 // ---- Values ---------------------------------------------------------------------------------------
 
-namespace {
+namespace krquery {
 
 void clearQuery(kelDatum* v) {
   auto* q = static_cast<kelQueryValue*>(v);
@@ -416,11 +416,11 @@ struct Installer {
   Installer() { kelInstallQueryClasses(); }
 } gInstaller;
 
-}  // namespace
+}  // namespace krquery
 
 void kelInstallQueryClasses() {
-  install(kelClassQuery, kHooks<&kQueryTable, kelClassQuery>);
-  install(kelClassSQL, kHooks<&kSqlTable, kelClassSQL>);
+  krquery::install(kelClassQuery, krquery::kHooks<&krquery::kQueryTable, kelClassQuery>);
+  krquery::install(kelClassSQL, krquery::kHooks<&krquery::kSqlTable, kelClassSQL>);
 }
 
 QueryObj* queryOf(kelDatum* v) {
@@ -429,14 +429,14 @@ QueryObj* queryOf(kelDatum* v) {
   if (!image->object) {
     auto* o = new QueryObj;
     o->sql = v->classId == kelClassSQL;
-    image->object = gQueries.add(o);
+    image->object = krquery::gQueries.add(o);
     if (!image->object) {
       delete o;
       kelTFError1(33025, "refqry", __LINE__);
     }
     return o;
   }
-  QueryObj* o = gQueries.get(image->object);
+  QueryObj* o = krquery::gQueries.get(image->object);
   if (!o) kelTFError1(34818, "refqry", 186);
   return o;
 }

@@ -11,7 +11,7 @@
 
 namespace keldb {
 
-namespace {
+namespace krqueryprocs {
 
 using A = kelDatum* const*;
 using D = kelDatum;
@@ -771,12 +771,12 @@ const kelRoutineBinding kBindings[] = {
     {S, 26, "setQueryRestartOptions", qSetRestart},
 };
 
-}  // namespace
+}  // namespace krqueryprocs
 
 const kelRoutineBinding* kelQueryBindings(int* count) {
   static const std::vector<kelRoutineBinding> all = [] {
-    std::vector<kelRoutineBinding> v(std::begin(kBindings), std::end(kBindings));
-    std::vector<kelRoutineBinding> m = modelBindings(std::make_integer_sequence<int, 117>());
+    std::vector<kelRoutineBinding> v(std::begin(krqueryprocs::kBindings), std::end(krqueryprocs::kBindings));
+    std::vector<kelRoutineBinding> m = krqueryprocs::modelBindings(std::make_integer_sequence<int, 117>());
     v.insert(v.end(), m.begin(), m.end());
     return v;
   }();

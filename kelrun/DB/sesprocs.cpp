@@ -17,7 +17,7 @@
 #include "sys/sysvalues.h"
 
 namespace keldb {
-namespace {
+namespace krsesprocs {
 
 using A = kelDatum* const*;
 using D = kelDatum;
@@ -888,7 +888,7 @@ int tbIsEmpty(int, A a, D* r) {
   return setLogical(r, empty);
 }
 
-}  // namespace
+}  // namespace krsesprocs
 // The number of a field given by name (0 for none) or by number.
 WORD fieldOfArg(CursorObj* c, kelDatum* v, const char* method) {
   v = kelResolveOperand(v);
@@ -899,7 +899,7 @@ WORD fieldOfArg(CursorObj* c, kelDatum* v, const char* method) {
   std::int32_t n = longArg(v, method);
   return n >= 1 && n <= c->fieldCount() ? WORD(n) : 0;
 }
-namespace {
+namespace krsesprocs {
 
 // 21: a name is looked up; any other value is answered as a SmallInt, unchanged.
 int tbFieldNo(int, A a, D* r) {
@@ -1024,11 +1024,11 @@ const kelRoutineBinding kBindings[] = {
     {Tb, 48, "showDeleted", tbShowDeleted},
 };
 
-}  // namespace
+}  // namespace krsesprocs
 
 const kelRoutineBinding* kelSessionObjectBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krsesprocs::kBindings / sizeof krsesprocs::kBindings[0]);
+  return krsesprocs::kBindings;
 }
 
 }  // namespace keldb

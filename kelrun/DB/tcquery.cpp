@@ -23,7 +23,7 @@
 
 namespace keldb {
 
-namespace {
+namespace krtcquery {
 
 // The engine operations only these methods call.
 #define KELDB_QUERY_CALLS(X) \
@@ -211,22 +211,22 @@ int tcGetLanguageDriver(int, A a, D* r) {
 constexpr DWORD kShowDeletedBit = 0x200;
 constexpr DWORD kPropShowDeleted = 0x50009;
 
-}  // namespace
+}  // namespace krtcquery
 
 int showDeletedWorker(CursorObj* c, bool on) {
   if (!c->link->cursorProps.softDeletes || !c->cursor()) return kNoDeletedRecords;
-  int res = Engine().setProp(c->cursor(), kPropShowDeleted, on ? 1 : 0);
+  int res = Engine().setProp(c->cursor(), krtcquery::kPropShowDeleted, on ? 1 : 0);
   if (res) Engine().cursorProps(c->cursor(), &c->link->cursorProps);
   c->endLocate();  // the kept search's clone sees the records as the cursor saw them before
   c->link->recordCount = -1;
   if (on)
-    c->link->linkOptions |= kShowDeletedBit;
+    c->link->linkOptions |= krtcquery::kShowDeletedBit;
   else
-    c->link->linkOptions &= ~kShowDeletedBit;
+    c->link->linkOptions &= ~krtcquery::kShowDeletedBit;
   return res;
 }
 
-namespace {
+namespace krtcquery {
 
 bool showsDeleted(CursorObj* c) { return c->link->cursorProps.softDeletes && (c->link->linkOptions & kShowDeletedBit); }
 
@@ -920,19 +920,19 @@ int intoRecord(D* value, D* target) {
   return 1;
 }
 
-}  // namespace
+}  // namespace krtcquery
 
 const kelRoutineBinding* kelCursorQueryBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krtcquery::kBindings / sizeof krtcquery::kBindings[0]);
+  return krtcquery::kBindings;
 }
 
 void kelInstallCursorOperators(kelSlotTable& t) {
-  t.slot[360] = kelAsSlot(&intoCursor);
-  t.slot[361] = kelAsSlot(&intoArray);
-  t.slot[362] = kelAsSlot(&intoDynArray);
-  t.slot[363] = kelAsSlot(&intoRecord);
-  t.slot[kelSlotStoreIntoArrayCopy] = kelAsSlot(&intoCursor);
+  t.slot[360] = kelAsSlot(&krtcquery::intoCursor);
+  t.slot[361] = kelAsSlot(&krtcquery::intoArray);
+  t.slot[362] = kelAsSlot(&krtcquery::intoDynArray);
+  t.slot[363] = kelAsSlot(&krtcquery::intoRecord);
+  t.slot[kelSlotStoreIntoArrayCopy] = kelAsSlot(&krtcquery::intoCursor);
 }
 
 }  // namespace keldb

@@ -8,7 +8,7 @@
 #include "kelrun/RTL/slots.h"
 
 namespace keldb {
-namespace {
+namespace krvalues {
 
 kelHandleTable<CursorObj> gCursors;
 kelHandleTable<DatabaseObj> gDatabases;
@@ -180,31 +180,37 @@ struct Installer {
   Installer() { kelInstallDatabaseClasses(); }
 } gInstaller;
 
-}  // namespace
+}  // namespace krvalues
 
 void kelInstallDatabaseClasses() {
-  install(kelClassTCursor, kHooks<&kCursorTable, kelClassTCursor, 72>);
-  install(kelClassDatabase, kHooks<&kDatabaseTable, kelClassDatabase, 62>);
-  install(kelClassSession, kHooks<&kSessionTable, kelClassSession, 34>);
-  install(kelClassTable, kHooks<&kTableTable, kelClassTable, 96>);
+  krvalues::install(kelClassTCursor, krvalues::kHooks<&krvalues::kCursorTable, kelClassTCursor, 72>);
+  krvalues::install(kelClassDatabase, krvalues::kHooks<&krvalues::kDatabaseTable, kelClassDatabase, 62>);
+  krvalues::install(kelClassSession, krvalues::kHooks<&krvalues::kSessionTable, kelClassSession, 34>);
+  krvalues::install(kelClassTable, krvalues::kHooks<&krvalues::kTableTable, kelClassTable, 96>);
 }
 
-CursorObj* cursorOf(kelDatum* v) { return objectOf<kelTableReference>(v, kelClassTCursor, gCursors); }
-DatabaseObj* databaseOf(kelDatum* v) { return objectOf<kelDBReference>(v, kelClassDatabase, gDatabases); }
-SessionObj* sessionOf(kelDatum* v) { return objectOf<kelSessionValue>(v, kelClassSession, gSessions); }
-TableObj* tableOf(kelDatum* v) { return objectOf<kelTableValue>(v, kelClassTable, gTables); }
+CursorObj* cursorOf(kelDatum* v) {
+  return krvalues::objectOf<kelTableReference>(v, kelClassTCursor, krvalues::gCursors);
+}
+DatabaseObj* databaseOf(kelDatum* v) {
+  return krvalues::objectOf<kelDBReference>(v, kelClassDatabase, krvalues::gDatabases);
+}
+SessionObj* sessionOf(kelDatum* v) {
+  return krvalues::objectOf<kelSessionValue>(v, kelClassSession, krvalues::gSessions);
+}
+TableObj* tableOf(kelDatum* v) { return krvalues::objectOf<kelTableValue>(v, kelClassTable, krvalues::gTables); }
 
 std::uint32_t cursorHandleOf(kelDatum* v) {
   cursorOf(v);
   return static_cast<kelTableReference*>(v)->object;
 }
-CursorObj* cursorOfHandle(std::uint32_t handle) { return handle ? gCursors.get(handle) : nullptr; }
+CursorObj* cursorOfHandle(std::uint32_t handle) { return handle ? krvalues::gCursors.get(handle) : nullptr; }
 
 }  // namespace keldb
 
 extern "C" kelDatum* BuildTableReference(void* storage, TableLink* link) {
   if (!storage) return nullptr;
-  keldb::construct<&keldb::kCursorTable, kelClassTCursor, 72>(storage, 0);
+  keldb::krvalues::construct<&keldb::krvalues::kCursorTable, kelClassTCursor, 72>(storage, 0);
   auto* v = static_cast<kelDatum*>(storage);
   if (!link || !keldb::cursorOf(v)->attachLink(link)) {
     kelDestroy(v);

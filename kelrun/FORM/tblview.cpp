@@ -12,7 +12,7 @@
 #include "RTL/classhooks.h"
 #include "kelrun/ui/display.h"
 
-namespace {
+namespace krtblview {
 
 constexpr char kSource[] = ".\\FORM\\tblview";
 constexpr int kTableViewSize = int(sizeof(kelDisplay));
@@ -128,18 +128,18 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 149, "dlgNetLocks", refused},  {Sys, 150, "dlgNetSystem", refused}, {Sys, 151, "dlgNetWho", refused},
 };
 
-}  // namespace
+}  // namespace krtblview
 
-void kelInitTableView(kelDatum* storage) { construct(storage, 0); }
+void kelInitTableView(kelDatum* storage) { krtblview::construct(storage, 0); }
 
 void kelInitTableViewFrom(kelDatum* storage, std::uint32_t) {
-  construct(storage, 0);
-  refuse();
+  krtblview::construct(storage, 0);
+  krtblview::refuse();
 }
 
 const kelRoutineBinding* kelTableViewBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krtblview::kBindings / sizeof krtblview::kBindings[0]);
+  return krtblview::kBindings;
 }
 
-void kelInstallTableViewClass() { Constructors::install(kelClassTableView); }
+void kelInstallTableViewClass() { krtblview::Constructors::install(kelClassTableView); }

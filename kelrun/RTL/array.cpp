@@ -15,7 +15,7 @@
 #include "kelrun/RTL/strings.h"
 #include "windows.h"
 
-namespace {
+namespace krarray {
 using D = kelDatum;
 using Ar = kelArray;
 
@@ -118,16 +118,16 @@ void layout(std::uint32_t s, std::uint64_t n, std::uint32_t* per, std::uint64_t*
   *blocks = n / *per + 1;
   *last = std::uint32_t(n - (*blocks - 1) * *per);
 }
-}  // namespace
+}  // namespace krarray
 
-std::uint32_t kelArrayCount(const kelDatum* a) { return arr(a)->count; }
-bool kelArrayIsResizable(const kelDatum* a) { return arr(a)->resizable == 1; }
+std::uint32_t kelArrayCount(const kelDatum* a) { return krarray::arr(a)->count; }
+bool kelArrayIsResizable(const kelDatum* a) { return krarray::arr(a)->resizable == 1; }
 
 void kelArrayReleaseStorage(kelDatum* a) {
-  Ar* x = arr(a);
+  krarray::Ar* x = krarray::arr(a);
   if (x->table) {
-    for (std::uint32_t i = x->count; i-- > 0;) destroyAt(a, i);
-    Blocks* b = tables().release(x->table);
+    for (std::uint32_t i = x->count; i-- > 0;) krarray::destroyAt(a, i);
+    krarray::Blocks* b = krarray::tables().release(x->table);
     if (b)
       for (unsigned char* p : b->block) {
         kelForgetReferenceCells(p, x->blockBytes);
@@ -145,26 +145,26 @@ void kelArrayReleaseStorage(kelDatum* a) {
 
 void kelArrayAllocate(kelDatum* a, unsigned c, std::uint32_t n) {
   kelArrayReleaseStorage(a);
-  Init init = checkedInit(c);
+  krarray::Init init = krarray::checkedInit(c);
   std::uint32_t s = std::uint32_t(kelDatumSize(c));
   if (!s) kelTFError1(34818, __FILE__, __LINE__);
   std::uint32_t per, last;
   std::uint64_t blocks;
-  layout(s, n, &per, &blocks, &last);
+  krarray::layout(s, n, &per, &blocks, &last);
   if (blocks > kelArrayBlockLimit) kelTFError1(34944, __FILE__, __LINE__);
-  Ar* x = arr(a);
+  krarray::Ar* x = krarray::arr(a);
   x->elementSize = s;
   x->elementClass = c;
   x->perBlock = per;
   x->blockBytes = s * per;
-  auto* b = new Blocks;
+  auto* b = new krarray::Blocks;
   b->block.assign(std::size_t(blocks), nullptr);
   for (std::size_t k = 0; k + 1 < blocks; ++k) {
     b->block[k] = static_cast<unsigned char*>(std::malloc(x->blockBytes));
     if (!b->block[k]) {
       for (unsigned char* p : b->block) std::free(p);
       delete b;
-      outOfMemory();
+      krarray::outOfMemory();
     }
   }
   b->block.back() = static_cast<unsigned char*>(std::malloc(std::size_t(s) * (last ? last : 1)));
@@ -173,18 +173,18 @@ void kelArrayAllocate(kelDatum* a, unsigned c, std::uint32_t n) {
     delete b;
     kelTFError1(34945, __FILE__, __LINE__);
   }
-  x->table = tables().add(b);
+  x->table = krarray::tables().add(b);
   if (!x->table) {
     for (unsigned char* p : b->block) std::free(p);
     delete b;
-    outOfMemory();
+    krarray::outOfMemory();
   }
   x->blockCount = std::uint32_t(blocks);
   x->lastCount = last;
   x->allocated = n;
   x->count = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
-    init(place(a, i));
+    init(krarray::place(a, i));
     x->count = i + 1;
   }
   kelMarkAssigned(a);
@@ -193,17 +193,17 @@ void kelArrayAllocate(kelDatum* a, unsigned c, std::uint32_t n) {
 void kelInitArray(kelDatum* v) { kelInitArrayOf(v, kelClassAnyType, 0); }
 
 kelDatum* kelArrayElementAt(kelDatum* a, std::uint32_t i, int flags) {
-  D* e = i < arr(a)->count ? place(a, i) : nullptr;
+  krarray::D* e = i < krarray::arr(a)->count ? krarray::place(a, i) : nullptr;
   if (e) return e;
   kelScriptError err{136, 34948};
   err.number = int(i + 1);
-  err.number2 = int(arr(a)->count);
+  err.number2 = int(krarray::arr(a)->count);
   kelRaiseOrLog(err, flags);
   return nullptr;
 }
 
 int kelArrayReSize(kelDatum* a, std::uint32_t n) {
-  Ar* x = arr(a);
+  krarray::Ar* x = krarray::arr(a);
   if (!kelArrayIsResizable(a)) {
     kelScriptError e{136, 34947};
     e.text = "reSize";
@@ -216,7 +216,7 @@ int kelArrayReSize(kelDatum* a, std::uint32_t n) {
   }
   if (n == x->count) return 1;
   if (n < x->count) {
-    while (x->count > n) destroyAt(a, --x->count);
+    while (x->count > n) krarray::destroyAt(a, --x->count);
     return 1;
   }
   if (!x->table) {
@@ -228,45 +228,45 @@ int kelArrayReSize(kelDatum* a, std::uint32_t n) {
     if (std::uint64_t(n) * s > 0x7FFFFFFFu) kelTFError1(34944, __FILE__, __LINE__);
     std::uint32_t per, last;
     std::uint64_t blocks;
-    layout(s, n, &per, &blocks, &last);
+    krarray::layout(s, n, &per, &blocks, &last);
     if (blocks > kelArrayBlockLimit) kelTFError1(34944, __FILE__, __LINE__);
-    Blocks* b = blocksOf(a);
+    krarray::Blocks* b = krarray::blocksOf(a);
     // The last block becomes a full one (its elements move with it: images hold handles).
     std::size_t lastIndex = b->block.size() - 1;
     std::size_t want = blocks - 1 > lastIndex ? x->blockBytes : std::size_t(s) * (last ? last : 1);
     kelForgetReferenceCells(b->block[lastIndex], x->blockBytes);
     unsigned char* grown = static_cast<unsigned char*>(std::realloc(b->block[lastIndex], want));
-    if (!grown) outOfMemory();
+    if (!grown) krarray::outOfMemory();
     b->block[lastIndex] = grown;
     while (b->block.size() < blocks) {
       bool isLast = b->block.size() + 1 == blocks;
       std::size_t bytes = isLast ? std::size_t(s) * (last ? last : 1) : x->blockBytes;
       unsigned char* p = static_cast<unsigned char*>(std::malloc(bytes));
-      if (!p) outOfMemory();
+      if (!p) krarray::outOfMemory();
       b->block.push_back(p);
     }
     x->blockCount = std::uint32_t(blocks);
     x->lastCount = last;
     x->allocated = n;
   }
-  Init init = checkedInit(x->elementClass);
-  while (x->count < n) init(place(a, x->count++));
+  krarray::Init init = krarray::checkedInit(x->elementClass);
+  while (x->count < n) init(krarray::place(a, x->count++));
   return 1;
 }
 
 int kelArrayGrow(kelDatum* a, std::int64_t k) {
-  std::int64_t n = std::int64_t(arr(a)->count) + k;
+  std::int64_t n = std::int64_t(krarray::arr(a)->count) + k;
   if (n < 0 || n > 0x7FFFFFFF) kelTFError1(34944, __FILE__, __LINE__);
   return kelArrayReSize(a, std::uint32_t(n));
 }
 
 int kelArrayExchangeAt(kelDatum* a, std::uint32_t i, std::uint32_t j) {
-  std::uint32_t n = arr(a)->count;
-  if (i >= n || j >= n) raiseNumbers(34948, int((i >= n ? i : j) + 1), int(n));
+  std::uint32_t n = krarray::arr(a)->count;
+  if (i >= n || j >= n) krarray::raiseNumbers(34948, int((i >= n ? i : j) + 1), int(n));
   if (i == j) return 1;
-  std::vector<unsigned char> work(arr(a)->elementSize);
-  D* x = place(a, i);
-  D* y = place(a, j);
+  std::vector<unsigned char> work(krarray::arr(a)->elementSize);
+  krarray::D* x = krarray::place(a, i);
+  krarray::D* y = krarray::place(a, j);
   std::memcpy(work.data(), static_cast<void*>(x), work.size());
   std::memcpy(static_cast<void*>(x), static_cast<void*>(y), work.size());
   std::memcpy(static_cast<void*>(y), work.data(), work.size());
@@ -274,19 +274,19 @@ int kelArrayExchangeAt(kelDatum* a, std::uint32_t i, std::uint32_t j) {
 }
 
 int kelArrayStoreAt(kelDatum* a, std::uint32_t i, kelDatum* value) {
-  D* e = kelArrayElementAt(a, i, 0);
-  D* v = kelResolveOperand(value);
+  krarray::D* e = kelArrayElementAt(a, i, 0);
+  krarray::D* v = kelResolveOperand(value);
   if (!kelCheckAssigned(v)) return 0;
   kelConvertInto(v, e);
   return 1;
 }
 
 int kelArrayStoreRecordAt(kelDatum* a, std::uint32_t i, std::uint8_t* record) {
-  D* e = kelArrayElementAt(a, i, 0);
-  return kelSlotOf<int (*)(D*, std::uint8_t*, int)>(e, kelSlotAssignValueProp)(e, record, 0);
+  krarray::D* e = kelArrayElementAt(a, i, 0);
+  return kelSlotOf<int (*)(krarray::D*, std::uint8_t*, int)>(e, kelSlotAssignValueProp)(e, record, 0);
 }
 
-namespace {
+namespace krarray {
 // value = element through the value's generic "=" into a Logical: an assigned, non-blank true.
 bool equalTo(D* value, D* element) {
   if (!kelIsPlainAssigned(element)) return false;
@@ -301,29 +301,29 @@ void checkClasses(D* a, D* value) {
   unsigned vc = kelResolveOperand(value)->classId;
   if (c > kelClassUIObject || vc > kelClassUIObject) classMismatch(c, vc);
 }
-}  // namespace
+}  // namespace krarray
 
 std::int32_t kelArrayCountOf(kelDatum* a, kelDatum* value) {
-  checkClasses(a, value);
+  krarray::checkClasses(a, value);
   std::int32_t n = 0;
-  for (std::uint32_t i = 0; i < arr(a)->count; ++i)
-    if (equalTo(value, place(a, i))) ++n;
+  for (std::uint32_t i = 0; i < krarray::arr(a)->count; ++i)
+    if (krarray::equalTo(value, krarray::place(a, i))) ++n;
   return n;
 }
 
 std::int64_t kelArrayIndexOfRange(kelDatum* a, kelDatum* value, std::int64_t from, std::int64_t to) {
-  std::int64_t n = arr(a)->count;
+  std::int64_t n = krarray::arr(a)->count;
   if (n == 0) return -1;
-  if (from >= n || to > n || to < from || from < 0) raiseNumbers(34946, int(from), int(to), int(n));
-  checkClasses(a, value);
+  if (from >= n || to > n || to < from || from < 0) krarray::raiseNumbers(34946, int(from), int(to), int(n));
+  krarray::checkClasses(a, value);
   for (std::int64_t i = from; i < to; ++i)
-    if (equalTo(value, place(a, std::uint32_t(i)))) return i;
+    if (krarray::equalTo(value, krarray::place(a, std::uint32_t(i)))) return i;
   return -1;
 }
 
-std::int64_t kelArrayIndexOf(kelDatum* a, kelDatum* value) { return kelArrayIndexOfRange(a, value, 0, arr(a)->count); }
+std::int64_t kelArrayIndexOf(kelDatum* a, kelDatum* value) { return kelArrayIndexOfRange(a, value, 0, krarray::arr(a)->count); }
 
-namespace {
+namespace krarray {
 int insertValueAt(D* a, std::uint32_t i, D* value) {
   checkClasses(a, value);
   D* v = kelResolveOperand(value);
@@ -333,10 +333,10 @@ int insertValueAt(D* a, std::uint32_t i, D* value) {
   kelArrayStoreRecordAt(a, i, record);
   return 1;
 }
-}  // namespace
+}  // namespace krarray
 
-int kelArrayInsertFirst(kelDatum* a, kelDatum* value) { return insertValueAt(a, 0, value); }
-int kelArrayAddLast(kelDatum* a, kelDatum* value) { return insertValueAt(a, arr(a)->count, value); }
+int kelArrayInsertFirst(kelDatum* a, kelDatum* value) { return krarray::insertValueAt(a, 0, value); }
+int kelArrayAddLast(kelDatum* a, kelDatum* value) { return krarray::insertValueAt(a, krarray::arr(a)->count, value); }
 
 int kelArrayAddText(kelDatum* a, const char* text) {
   kelScratchString s;
@@ -345,7 +345,7 @@ int kelArrayAddText(kelDatum* a, const char* text) {
 }
 
 int kelArrayRemoveRange(kelDatum* a, std::uint32_t start, std::uint32_t n) {
-  Ar* x = arr(a);
+  krarray::Ar* x = krarray::arr(a);
   if (!kelArrayIsResizable(a)) return 0;
   if (x->count && start) {
     if (start >= x->count) return 1;
@@ -354,32 +354,32 @@ int kelArrayRemoveRange(kelDatum* a, std::uint32_t start, std::uint32_t n) {
     kelArrayElementAt(a, std::uint32_t(std::uint64_t(start) + n - 1), 0);  // raises 34948
   }
   if (!n) return 1;
-  for (std::uint32_t i = start; i < start + n; ++i) destroyAt(a, i);
+  for (std::uint32_t i = start; i < start + n; ++i) krarray::destroyAt(a, i);
   std::uint32_t s = x->elementSize;
   for (std::uint32_t i = start + n; i < x->count; ++i)
-    std::memcpy(static_cast<void*>(place(a, i - n)), static_cast<void*>(place(a, i)), s);
+    std::memcpy(static_cast<void*>(krarray::place(a, i - n)), static_cast<void*>(krarray::place(a, i)), s);
   x->count -= n;
   return 1;
 }
 
 int kelArrayInsertAt(kelDatum* a, std::uint32_t i, std::uint32_t k) {
-  Ar* x = arr(a);
+  krarray::Ar* x = krarray::arr(a);
   if (!kelArrayIsResizable(a)) return 0;
   if (i > x->count) kelArrayReSize(a, i);
   std::uint32_t old = x->count;
   // Room at the end, then the images from i on move up by k places (moved, not copied).
   kelArrayReSize(a, old + k);
   std::uint32_t s = x->elementSize;
-  for (std::uint32_t m = old + k; m-- > old;) destroyAt(a, m);
+  for (std::uint32_t m = old + k; m-- > old;) krarray::destroyAt(a, m);
   for (std::uint32_t m = old; m-- > i;)
-    std::memcpy(static_cast<void*>(place(a, m + k)), static_cast<void*>(place(a, m)), s);
-  for (std::uint32_t m = i; m < i + k; ++m) construct(a, m);
+    std::memcpy(static_cast<void*>(krarray::place(a, m + k)), static_cast<void*>(krarray::place(a, m)), s);
+  for (std::uint32_t m = i; m < i + k; ++m) krarray::construct(a, m);
   return 1;
 }
 
 int kelArrayCopyFrom(kelDatum* a, kelDatum* other) {
-  Ar* x = arr(a);
-  Ar* y = arr(other);
+  krarray::Ar* x = krarray::arr(a);
+  krarray::Ar* y = krarray::arr(other);
   if (x == y || (x->table && x->table == y->table)) return 1;
   if (x->count != y->count) {
     if (!kelArrayIsResizable(a)) kelTFError1(34949, __FILE__, __LINE__);
@@ -387,8 +387,8 @@ int kelArrayCopyFrom(kelDatum* a, kelDatum* other) {
     if (y->count) kelArrayAllocate(a, x->elementClass, y->count);
   }
   for (std::uint32_t i = 0; i < y->count; ++i) {
-    D* s = place(other, i);
-    D* t = place(a, i);
+    krarray::D* s = krarray::place(other, i);
+    krarray::D* t = krarray::place(a, i);
     if (s->classId > kelClassUIObject) kelTFError1(34961, __FILE__, __LINE__);
     if (kelIsAssigned(s))
       kelConvertInto(kelResolveOperand(s), t);
@@ -400,11 +400,11 @@ int kelArrayCopyFrom(kelDatum* a, kelDatum* other) {
 }
 
 int kelArrayAppend(kelDatum* a, kelDatum* other) {
-  std::uint32_t old = arr(a)->count, n = arr(other)->count;
+  std::uint32_t old = krarray::arr(a)->count, n = krarray::arr(other)->count;
   if (!kelArrayGrow(a, n)) return 0;
   for (std::uint32_t j = 0; j < n; ++j) {
-    D* s = place(other, j);
-    D* t = place(a, old + j);
+    krarray::D* s = krarray::place(other, j);
+    krarray::D* t = krarray::place(a, old + j);
     if (kelIsAssigned(s))
       kelConvertInto(kelResolveOperand(s), t);
     else
@@ -414,16 +414,16 @@ int kelArrayAppend(kelDatum* a, kelDatum* other) {
 }
 
 void kelArrayClearElements(kelDatum* a) {
-  Ar* x = arr(a);
+  krarray::Ar* x = krarray::arr(a);
   if (!x->table) return;
-  for (std::uint32_t i = 0; i < x->count; ++i) kelClear(place(a, i));
+  for (std::uint32_t i = 0; i < x->count; ++i) kelClear(krarray::place(a, i));
   if (kelArrayIsResizable(a)) {
     kelArrayReleaseStorage(a);
     kelMarkAssigned(a);
   }
 }
 
-namespace {
+namespace krarray {
 // The 0-based element number of a script index (1-based), raising 34832 / 34948.
 std::uint32_t scriptIndex(kelDatum* a, kelDatum* index) {
   D* v = kelResolveOperand(index);
@@ -442,21 +442,21 @@ std::uint32_t scriptIndex(kelDatum* a, kelDatum* index) {
   if (i < 0 || i >= std::int64_t(arr(a)->count)) raiseNumbers(34948, int(i + 1), int(arr(a)->count));
   return std::uint32_t(i);
 }
-}  // namespace
+}  // namespace krarray
 
-kelDatum* kelArrayIndex(kelDatum* a, kelDatum* index) { return kelArrayElementAt(a, scriptIndex(a, index), 0); }
+kelDatum* kelArrayIndex(kelDatum* a, kelDatum* index) { return kelArrayElementAt(a, krarray::scriptIndex(a, index), 0); }
 
 std::uint32_t kelArrayIndexCell(kelDatum* a, kelDatum* index) {
-  const std::uint32_t i = scriptIndex(a, index);
-  D* e = kelArrayElementAt(a, i, 0);
-  const Ar* x = arr(a);
+  const std::uint32_t i = krarray::scriptIndex(a, index);
+  krarray::D* e = kelArrayElementAt(a, i, 0);
+  const krarray::Ar* x = krarray::arr(a);
   const std::uint32_t per = x->perBlock, count = x->count, k = i / per;
   const std::uint32_t places = std::min(per, count - k * per);
-  return kelReferenceCell(blocksOf(a)->block[k], places * x->elementSize, e);
+  return kelReferenceCell(krarray::blocksOf(a)->block[k], places * x->elementSize, e);
 }
 
 // Slots -------------------------------------------------------------------------------------
-namespace {
+namespace krarray {
 const kelClassDescription* desc(D*) { return &kArrayDesc; }
 int size(D*) { return int(sizeof(Ar)); }
 int classId(D*) { return kelClassArray; }
@@ -581,14 +581,14 @@ const kelSlotTable kArrayTable = [] {
   return t;
 }();
 #undef KS
-}  // namespace
+}  // namespace krarray
 
 void kelInitArrayOf(kelDatum* v, unsigned elementClass, std::uint32_t n) {
-  kelInitHeader(v, &kArrayTable, kelClassArray, 0x13, sizeof(kelArray));
-  Ar* x = arr(v);
+  kelInitHeader(v, &krarray::kArrayTable, kelClassArray, 0x13, sizeof(kelArray));
+  krarray::Ar* x = krarray::arr(v);
   x->elementClass = elementClass;
   x->elementSize = std::uint32_t(kelDatumSize(elementClass));
-  x->perBlock = x->elementSize ? kBlockSize / x->elementSize : 0;
+  x->perBlock = x->elementSize ? krarray::kBlockSize / x->elementSize : 0;
   x->blockBytes = x->elementSize * x->perBlock;
   x->resizable = n == 0 ? 1 : 0;
   if (n) kelArrayAllocate(v, elementClass, n);
@@ -596,7 +596,7 @@ void kelInitArrayOf(kelDatum* v, unsigned elementClass, std::uint32_t n) {
 }
 
 // Methods ---------------------------------------------------------------------------------------
-namespace {
+namespace krarray {
 using A = kelDatum* const*;
 [[noreturn]] void fixedRefused(const char* name) {
   kelScriptError e{136, 34947};
@@ -829,17 +829,17 @@ const kelRoutineBinding kBindings[] = {
     {Ay, 25, "Empty", empty},
     {Ay, 26, "Fill", fill},
 };
-}  // namespace
+}  // namespace krarray
 
 const kelRoutineBinding* kelArrayBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krarray::kBindings / sizeof krarray::kBindings[0]);
+  return krarray::kBindings;
 }
 
 // The class record's constructors: a default Array in given storage (answers the storage), and
 // one from the compiler's image of a declaration (element class byte, 32-bit size; size 0 gives
 // a resizable Array), answering the image size.
-namespace {
+namespace krarray {
 void* constructArray(void* storage, std::uintptr_t) {
   if (storage) kelInitArray(static_cast<D*>(storage));
   return storage;
@@ -851,6 +851,6 @@ int arrayFromImage(void* storage, const void* image) {
   kelInitArrayOf(static_cast<D*>(storage), p[0] ? p[0] : unsigned(kelClassAnyType), n);
   return int(sizeof(Ar));
 }
-}  // namespace
-const kelEntryPoint kelArrayConstructors[2] = {reinterpret_cast<kelEntryPoint>(&constructArray),
-                                               reinterpret_cast<kelEntryPoint>(&arrayFromImage)};
+}  // namespace krarray
+const kelEntryPoint kelArrayConstructors[2] = {reinterpret_cast<kelEntryPoint>(&krarray::constructArray),
+                                               reinterpret_cast<kelEntryPoint>(&krarray::arrayFromImage)};

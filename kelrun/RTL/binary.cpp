@@ -15,7 +15,7 @@
 #include "kelrun/RTL/strings.h"
 #include "RTL/strprocs.h"
 
-namespace {
+namespace krbinary {
 using D = kelDatum;
 
 constexpr std::int32_t kBinaryType = 20, kGraphicType = 10;
@@ -563,32 +563,32 @@ const kelRoutineBinding kGraphicBindings[] = {
     {Gr, 4, "readFromClipboard", graphicReadFromClipboard},
     {Gr, 5, "writeToClipboard", graphicWriteToClipboard},
 };
-}  // namespace
+}  // namespace krbinary
 
-void kelInitBinary(kelDatum* v) { kelInitHeader(v, &kBinaryTable, kelClassBinary, 0x11, sizeof(kelBinary)); }
-void kelInitGraphic(kelDatum* v) { kelInitHeader(v, &kGraphicTable, kelClassGraphic, 0x11, sizeof(kelGraphic)); }
+void kelInitBinary(kelDatum* v) { kelInitHeader(v, &krbinary::kBinaryTable, kelClassBinary, 0x11, sizeof(kelBinary)); }
+void kelInitGraphic(kelDatum* v) { kelInitHeader(v, &krbinary::kGraphicTable, kelClassGraphic, 0x11, sizeof(kelGraphic)); }
 
 const kelRoutineBinding* kelBinaryBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krbinary::kBindings / sizeof krbinary::kBindings[0]);
+  return krbinary::kBindings;
 }
 const kelRoutineBinding* kelGraphicBindings(int* count) {
-  *count = int(sizeof kGraphicBindings / sizeof kGraphicBindings[0]);
-  return kGraphicBindings;
+  *count = int(sizeof krbinary::kGraphicBindings / sizeof krbinary::kGraphicBindings[0]);
+  return krbinary::kGraphicBindings;
 }
 
 int ImageReadFromFile(const char* fileName, std::uint8_t* record) {
   kelFreeValueProp(record);
-  const std::string path = expanded(fileName ? fileName : "");
+  const std::string path = krbinary::expanded(fileName ? fileName : "");
   BitmapRec* bitmap = path.empty() ? nullptr : Bitmap_new();
-  if (!bitmap) graphicParameterError("readFromFile", "fileName", 27440);
+  if (!bitmap) krbinary::graphicParameterError("readFromFile", "fileName", 27440);
   if (Bitmap_readBmpFile(bitmap, path.c_str()) != 0) {
     Bitmap_free(bitmap);
     kelReasonError(27443, 4);
     return 0;
   }
   std::memset(record, 0, kelRec::Size);
-  kelRec::setWord(record, kelRec::Type, kGraphicType);
+  kelRec::setWord(record, kelRec::Type, krbinary::kGraphicType);
   kelRec::setWord(record, kelRec::Flags, kelRec::Owns);
   std::memcpy(record + kelRec::Data, &bitmap, sizeof bitmap);
   return 1;

@@ -8,7 +8,7 @@
 #include "RTL/numeric.h"
 #include "RTL/payload.h"
 
-namespace {
+namespace krcurrency {
 using D = kelDatum;
 constexpr double kScale = 1000000.0;
 
@@ -225,12 +225,14 @@ const kelSlotTable kCurrencyTable = [] {
   return t;
 }();
 #undef KS
-}  // namespace
+}  // namespace krcurrency
 
-void kelInitCurrency(kelDatum* v) { kelInitHeader(v, &kCurrencyTable, kelClassCurrency, 0x01, sizeof(kelMoney)); }
+void kelInitCurrency(kelDatum* v) {
+  kelInitHeader(v, &krcurrency::kCurrencyTable, kelClassCurrency, 0x01, sizeof(kelMoney));
+}
 
 void kelInitCurrencyWith(kelDatum* v, double amount) {
   kelInitCurrency(v);
-  setPayload(v, kelMoneyEncode(amount));
+  krcurrency::setPayload(v, kelMoneyEncode(amount));
   v->flags |= kelFlagAssigned;
 }

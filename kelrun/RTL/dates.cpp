@@ -11,7 +11,7 @@
 #include "RTL/numprocs.h"
 #include "zqe/zqe.h"
 
-namespace {
+namespace krdates {
 using D = kelDatum;
 const kelClassDescription kDateDesc{kelClassDate, "Date"};
 
@@ -258,54 +258,54 @@ void setToday(D* v) {
   setDay(v, FmtGetToday());
   kelMarkAssigned(v);
 }
-}  // namespace
+}  // namespace krdates
 
-void kelInitDate(kelDatum* v) { kelInitHeader(v, &kDateTable, kelClassDate, 0x01, sizeof(kelDate)); }
+void kelInitDate(kelDatum* v) { kelInitHeader(v, &krdates::kDateTable, kelClassDate, 0x01, sizeof(kelDate)); }
 
 int kelDateSetToday(kelDatum* v) {
-  setToday(v);
+  krdates::setToday(v);
   return 1;
 }
 
 int kelDateMethod(int number, kelDatum* receiver, kelDatum* result) {
   kelClearErrorStack();
-  Parts p = partsOf(receiver);
+  krdates::Parts p = krdates::partsOf(receiver);
   switch (number) {
     case 0: {  // isLeapYear: an unreadable receiver gives year 0, a leap year
       kelRetype(result, kelClassLogical);
       if (result->classId != kelClassLogical) kelResultClassError(result, kelClassLogical);
-      return kelAssignLong(result, leap(p.year) ? 1 : 0);
+      return kelAssignLong(result, krdates::leap(p.year) ? 1 : 0);
     }
-    case 1: return storeSmall(result, p.readable ? monthLength(p.month, p.year) : 0);
-    case 2: return storeSmall(result, p.assigned ? weekday(p.dayNumber) + 1 : 0);
+    case 1: return krdates::storeSmall(result, p.readable ? krdates::monthLength(p.month, p.year) : 0);
+    case 2: return krdates::storeSmall(result, p.assigned ? krdates::weekday(p.dayNumber) + 1 : 0);
     case 3: {
       int n = 0;
       if (p.readable) {
         n = p.dayOfMonth;
-        for (int m = 1; m < p.month; ++m) n += monthLength(m, p.year);
+        for (int m = 1; m < p.month; ++m) n += krdates::monthLength(m, p.year);
       }
-      return storeSmall(result, n);
+      return krdates::storeSmall(result, n);
     }
     case 4: {
       char name[32] = "";
-      if (p.assigned) GetDateString(weekday(p.dayNumber), 3, name, sizeof name);
-      return storeText(result, name);
+      if (p.assigned) GetDateString(krdates::weekday(p.dayNumber), 3, name, sizeof name);
+      return krdates::storeText(result, name);
     }
     case 5: {
       char name[64] = "";
       if (p.readable) GetDateString(p.month - 1, 1, name, sizeof name);
-      return storeText(result, name);
+      return krdates::storeText(result, name);
     }
-    case 6: return storeSmall(result, p.dayOfMonth);
-    case 7: return storeSmall(result, p.month);
-    default: return storeSmall(result, p.year);
+    case 6: return krdates::storeSmall(result, p.dayOfMonth);
+    case 7: return krdates::storeSmall(result, p.month);
+    default: return krdates::storeSmall(result, p.year);
   }
 }
 
 int kelProcToday(kelDatum* result) {
   kelClearErrorStack();
   if (!kelRetype(result, kelClassDate) && result->classId != kelClassDate) return 0;
-  setToday(result);
+  krdates::setToday(result);
   return 1;
 }
 
@@ -332,7 +332,7 @@ int kelProcDateOfParts(kelDatum* month, kelDatum* dayOfMonth, kelDatum* year, ke
   int code = 0;
   if (mm < 1 || mm > 12)
     code = 33552;
-  else if (dd < 1 || dd > monthLength(mm, yy))
+  else if (dd < 1 || dd > krdates::monthLength(mm, yy))
     code = 33553;
   else if (yy < -9999 || yy > 9999)
     code = 33555;

@@ -9,7 +9,7 @@
 #include "RTL/numprocs.h"
 #include "zqe/zqe.h"
 
-namespace {
+namespace krdatetime {
 using D = kelDatum;
 const kelClassDescription kDateTimeDesc{kelClassDateTime, "DateTime"};
 
@@ -182,14 +182,14 @@ void setNow(D* v) {
   setStamp(v, now);
   kelMarkAssigned(v);
 }
-}  // namespace
+}  // namespace krdatetime
 
-void kelInitDateTime(kelDatum* v) { kelInitHeader(v, &kDateTimeTable, kelClassDateTime, 0x01, sizeof(kelDateTime)); }
+void kelInitDateTime(kelDatum* v) { kelInitHeader(v, &krdatetime::kDateTimeTable, kelClassDateTime, 0x01, sizeof(kelDateTime)); }
 
 int kelDateTimeSetDatePart(kelDatum* t, kelDatum* date) {
   double value = 0;
   if (ZqeTimeStampEncode(static_cast<kelDate*>(date)->value, 0, &value) != ZQE_OK) kelTFError(136, 33555);
-  return assignDouble(t, value);
+  return krdatetime::assignDouble(t, value);
 }
 
 // The engine's day of month 1, day 0, year 1 contributes nothing to a timestamp: the time's
@@ -197,23 +197,23 @@ int kelDateTimeSetDatePart(kelDatum* t, kelDatum* date) {
 int kelDateTimeSetTimePart(kelDatum* t, kelDatum* time) {
   std::int32_t ms = static_cast<kelTime*>(time)->value;
   if (ms < 0 || ms >= 86400000) kelTFError(136, 33555);
-  return assignDouble(t, double(ms));
+  return krdatetime::assignDouble(t, double(ms));
 }
 
 int kelDateTimeMethod(int number, kelDatum* receiver, kelDatum* result) {
   kelClearErrorStack();
   kelDateTime temp;
   kelInitDateTime(&temp);
-  Clock c;
+  krdatetime::Clock c;
   if (number <= 1) {
     // hour and minute: a receiver that is no timestamp is a bad parameter.
     if (!kelAssign(&temp, receiver, 4))
       kelParameterError("DateTime", "Method", number ? "Minute" : "Hour", "value", 27433, 0);
-    clockOf(temp.value, &c);
-    return storeSmall(result, number ? c.minute : c.hour);
+    krdatetime::clockOf(temp.value, &c);
+    return krdatetime::storeSmall(result, number ? c.minute : c.hour);
   }
-  if (kelAssign(&temp, receiver, 0) && kelIsAssigned(&temp)) clockOf(temp.value, &c);
-  return storeSmall(result, number == 2 ? c.ms / 1000 : c.ms % 1000);
+  if (kelAssign(&temp, receiver, 0) && kelIsAssigned(&temp)) krdatetime::clockOf(temp.value, &c);
+  return krdatetime::storeSmall(result, number == 2 ? c.ms / 1000 : c.ms % 1000);
 }
 
 int kelProcDateTimeOf(kelDatum* value, kelDatum* result) {
@@ -232,6 +232,6 @@ int kelProcNow(kelDatum* result) {
   kelClearErrorStack();
   kelRetype(result, kelClassDateTime);
   if (result->classId != kelClassDateTime) return 0;
-  setNow(result);
+  krdatetime::setNow(result);
   return 1;
 }

@@ -21,7 +21,7 @@
 #include "kelrun/RTL/strings.h"
 #include "windows.h"
 
-namespace {
+namespace krdynarray {
 using D = kelDatum;
 using Dy = kelDynArray;
 using It = kelDynIterator;
@@ -267,49 +267,49 @@ std::string keyText(D* key) {
   kelAssign(&s, k, 0);
   return std::string(kelTextOf(&s), kelStringLength(&s));
 }
-}  // namespace
+}  // namespace krdynarray
 
 std::uint32_t kelDynCount(kelDatum* d) {
-  Tree* t = treeOf(d);
+  krdynarray::Tree* t = krdynarray::treeOf(d);
   return t ? std::uint32_t(t->size()) : 0;
 }
 
 kelDatum* kelDynFind(kelDatum* d, const char* key) {
-  Tree* t = treeOf(d);
+  krdynarray::Tree* t = krdynarray::treeOf(d);
   if (!t || !key || !*key) return nullptr;
-  auto it = t->find(MappedKey(key).view());
+  auto it = t->find(krdynarray::MappedKey(key).view());
   return it == t->end() ? nullptr : it->second.value();
 }
 
 int kelDynSetItem(kelDatum* d, const char* key, kelDatum* value) {
   if (!key || !*key) return 0;
-  if (D* existing = kelDynFind(d, key)) return kelAssign(existing, value, 0), 1;
-  Item item = makeItem(d);
+  if (krdynarray::D* existing = kelDynFind(d, key)) return kelAssign(existing, value, 0), 1;
+  krdynarray::Item item = krdynarray::makeItem(d);
   item.key = key;
   kelAssign(item.value(), value, 0);
-  const MappedKey sk(key);
-  ensureTree(d).emplace(sk.view(), std::move(item));
+  const krdynarray::MappedKey sk(key);
+  krdynarray::ensureTree(d).emplace(sk.view(), std::move(item));
   return 1;
 }
 
 int kelDynRemove(kelDatum* d, const char* key) {
-  Tree* t = treeOf(d);
+  krdynarray::Tree* t = krdynarray::treeOf(d);
   if (!t || !key) return 0;
-  auto it = t->find(MappedKey(key).view());
+  auto it = t->find(krdynarray::MappedKey(key).view());
   if (it == t->end()) return 0;
-  freeItem(it->second);
+  krdynarray::freeItem(it->second);
   t->erase(it);
   return 1;
 }
 
 void kelDynEmpty(kelDatum* d) {
-  Tree* t = treeOf(d);
+  krdynarray::Tree* t = krdynarray::treeOf(d);
   if (!t) return;
-  for (auto& [k, item] : *t) freeItem(item);
+  for (auto& [k, item] : *t) krdynarray::freeItem(item);
   t->clear();
 }
 
-namespace {
+namespace krdynarray {
 kelDatum* itemForWriting(D* d, const std::string& key, int line) {
   if (key.empty()) kelTFError1(34832, "RTL\\dynarray", line);
   Tree& t = ensureTree(d);
@@ -323,38 +323,38 @@ kelDatum* itemForWriting(D* d, const std::string& key, int line) {
   }
   return it->second.value();
 }
-}  // namespace
+}  // namespace krdynarray
 
 kelDatum* kelDynItemForWriting(kelDatum* d, kelDatum* key) {
-  D* k = kelResolveOperand(key);
+  krdynarray::D* k = kelResolveOperand(key);
   if (!kelCheckAssigned(k)) kelTFError1(34832, "RTL\\dynarray", k->classId == kelClassString ? 916 : 883);
-  return itemForWriting(d, keyText(k), k->classId == kelClassString ? 916 : 883);
+  return krdynarray::itemForWriting(d, krdynarray::keyText(k), k->classId == kelClassString ? 916 : 883);
 }
 
 kelDatum* kelDynItemForReading(kelDatum* d, kelDatum* key) {
-  D* k = kelResolveOperand(key);
+  krdynarray::D* k = kelResolveOperand(key);
   if (!kelCheckAssigned(k)) kelTFError(136, 34832);
-  D* v = kelDynFind(d, keyText(k).c_str());
+  krdynarray::D* v = kelDynFind(d, krdynarray::keyText(k).c_str());
   if (!v) kelTFError(136, 34832);
   return v;
 }
 
 void kelDynAssignFrom(kelDatum* d, kelDatum* source, bool merge) {
-  if (dyn(d)->tree && dyn(d)->tree == dyn(source)->tree) return;
+  if (krdynarray::dyn(d)->tree && krdynarray::dyn(d)->tree == krdynarray::dyn(source)->tree) return;
   if (!merge) kelDynEmpty(d);
-  Tree* from = treeOf(source);
+  krdynarray::Tree* from = krdynarray::treeOf(source);
   if (!from) return;
-  if (dyn(d)->elementClass > kelClassUIObject) kelTFError1(34961, __FILE__, __LINE__);
+  if (krdynarray::dyn(d)->elementClass > kelClassUIObject) kelTFError1(34961, __FILE__, __LINE__);
   // The source may be the target's own store under another handle only through a copy of the
   // image; items are copied first, then inserted.
   for (auto& [key, item] : *from) {
-    Item copy = makeItem(d);
+    krdynarray::Item copy = krdynarray::makeItem(d);
     copy.key = item.key;
     kelConvertInto(kelResolveOperand(item.value()), copy.value());
-    Tree& t = ensureTree(d);
+    krdynarray::Tree& t = krdynarray::ensureTree(d);
     auto it = t.find(key);
     if (it != t.end()) {
-      freeItem(it->second);
+      krdynarray::freeItem(it->second);
       copy.key = it->second.key;  // the stored spelling stays
       it->second = std::move(copy);
     } else {
@@ -365,7 +365,7 @@ void kelDynAssignFrom(kelDatum* d, kelDatum* source, bool merge) {
 
 void kelDynGetKeys(kelDatum* d, kelDatum* array) {
   kelArrayClearElements(array);
-  Tree* t = treeOf(d);
+  krdynarray::Tree* t = krdynarray::treeOf(d);
   if (!t) return;
   for (auto& [sk, item] : *t) {
     kelScratchString s;
@@ -375,24 +375,24 @@ void kelDynGetKeys(kelDatum* d, kelDatum* array) {
 }
 
 void kelDynIteratorAttach(kelDatum* it, kelDatum* d) {
-  ensureTree(d);
-  iter(it)->dynArray = dyn(d)->tree;
-  iter(it)->restart = 1;
+  krdynarray::ensureTree(d);
+  krdynarray::iter(it)->dynArray = krdynarray::dyn(d)->tree;
+  krdynarray::iter(it)->restart = 1;
   kelMarkAssigned(it);
 }
 
 int kelDynIteratorNext(kelDatum* itv, const char** key, kelDatum** value) {
-  It* it = iter(itv);
+  krdynarray::It* it = krdynarray::iter(itv);
   if (!it->dynArray) return 0;
   if (it->restart) {
     it->restart = 0;
     it->atEnd = 0;
     it->tree = it->dynArray;
-    if (!trees().get(it->tree)) return 0;
-    std::string* last = it->lastKey ? keys().get(it->lastKey) : nullptr;
+    if (!krdynarray::trees().get(it->tree)) return 0;
+    std::string* last = it->lastKey ? krdynarray::keys().get(it->lastKey) : nullptr;
     if (!last) {
       last = new std::string;
-      it->lastKey = keys().add(last);
+      it->lastKey = krdynarray::keys().add(last);
       if (!it->lastKey) {
         delete last;
         kelTFError(136, 34822);
@@ -401,8 +401,8 @@ int kelDynIteratorNext(kelDatum* itv, const char** key, kelDatum** value) {
     last->clear();
     it->capacity = 0;
   }
-  Tree* t = trees().get(it->tree);
-  std::string* last = keys().get(it->lastKey);
+  krdynarray::Tree* t = krdynarray::trees().get(it->tree);
+  std::string* last = krdynarray::keys().get(it->lastKey);
   if (!t || !last) return 0;
   auto found = last->empty() ? t->begin() : t->upper_bound(*last);
   if (found == t->end()) {
@@ -417,7 +417,7 @@ int kelDynIteratorNext(kelDatum* itv, const char** key, kelDatum** value) {
 }
 
 // Slots -------------------------------------------------------------------------------------
-namespace {
+namespace krdynarray {
 const kelClassDescription* desc(D*) { return &kDynDesc; }
 int size(D*) { return 30; }
 int classId(D*) { return kelClassDynArray; }
@@ -637,28 +637,28 @@ const kelRoutineBinding kBindings[] = {
     {Di, 0, "kel$SetIterator", setIterator},
     {Di, 1, "kel$NextIterator", nextIterator},
 };
-}  // namespace
+}  // namespace krdynarray
 
 void kelInitDynArrayOf(kelDatum* v, unsigned elementClass) {
-  kelInitHeader(v, &kDynTable, kelClassDynArray, 0x13, sizeof(kelDynArray));
-  dyn(v)->elementClass = elementClass;
-  dyn(v)->elementSize = std::uint32_t(kelDatumSize(elementClass));
+  kelInitHeader(v, &krdynarray::kDynTable, kelClassDynArray, 0x13, sizeof(kelDynArray));
+  krdynarray::dyn(v)->elementClass = elementClass;
+  krdynarray::dyn(v)->elementSize = std::uint32_t(kelDatumSize(elementClass));
 }
 void kelInitDynArray(kelDatum* v) { kelInitDynArrayOf(v, kelClassAnyType); }
 void kelInitDynIterator(kelDatum* v) {
-  kelInitHeader(v, &kIterTable, kelClassDynIterator, 0x03, sizeof(kelDynIterator));
-  iter(v)->restart = 1;
+  kelInitHeader(v, &krdynarray::kIterTable, kelClassDynIterator, 0x03, sizeof(kelDynIterator));
+  krdynarray::iter(v)->restart = 1;
 }
 
 const kelRoutineBinding* kelDynArrayBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krdynarray::kBindings / sizeof krdynarray::kBindings[0]);
+  return krdynarray::kBindings;
 }
 
 // The class records' constructors: an untyped DynArray, and one from the compiler's image of a
 // declaration (element class byte, 32-bit size hint, which the ordered store does not need);
 // the iterator ignores its initial value.
-namespace {
+namespace krdynarray {
 void* constructDynArray(void* storage, std::uintptr_t) {
   if (storage) kelInitDynArray(static_cast<D*>(storage));
   return storage;
@@ -676,8 +676,8 @@ int iteratorFromImage(void* storage, const void*) {
   kelInitDynIterator(static_cast<D*>(storage));
   return int(sizeof(It));
 }
-}  // namespace
-const kelEntryPoint kelDynArrayConstructors[2] = {reinterpret_cast<kelEntryPoint>(&constructDynArray),
-                                                  reinterpret_cast<kelEntryPoint>(&dynArrayFromImage)};
-const kelEntryPoint kelDynIteratorConstructors[2] = {reinterpret_cast<kelEntryPoint>(&constructIterator),
-                                                     reinterpret_cast<kelEntryPoint>(&iteratorFromImage)};
+}  // namespace krdynarray
+const kelEntryPoint kelDynArrayConstructors[2] = {reinterpret_cast<kelEntryPoint>(&krdynarray::constructDynArray),
+                                                  reinterpret_cast<kelEntryPoint>(&krdynarray::dynArrayFromImage)};
+const kelEntryPoint kelDynIteratorConstructors[2] = {reinterpret_cast<kelEntryPoint>(&krdynarray::constructIterator),
+                                                     reinterpret_cast<kelEntryPoint>(&krdynarray::iteratorFromImage)};

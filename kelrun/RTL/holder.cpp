@@ -10,7 +10,7 @@
 #include "kelrun/RTL/routines.h"
 #include "windows.h"
 
-namespace {
+namespace krholder {
 using D = kelDatum;
 const kelClassDescription kValuePropDesc{kelClassValueProp, "ValueProp"};
 constexpr std::int32_t kOwnsData = 0x08;
@@ -147,16 +147,16 @@ void takeRecord(D* v, std::uint8_t* scratch) {
 int storeRecord(D* v, std::uint8_t* r, int flags) {
   return kelSlotOf<int (*)(D*, std::uint8_t*, int)>(v, kelSlotAssignValueProp)(v, r, flags);
 }
-}  // namespace
+}  // namespace krholder
 
 void kelInitValueProp(kelDatum* v) {
-  kelInitHeader(v, &kValuePropTable, kelClassValueProp, 0x10, sizeof(kelValueProp));
-  newRecord(recordOf(v));
+  kelInitHeader(v, &krholder::kValuePropTable, kelClassValueProp, 0x10, sizeof(kelValueProp));
+  krholder::newRecord(krholder::recordOf(v));
 }
 
 unsigned kelValuePropResolve(kelDatum* v) {
-  bool isBlank = holderBlank(v);
-  unsigned cls = standsFor(v);
+  bool isBlank = krholder::holderBlank(v);
+  unsigned cls = krholder::standsFor(v);
   if (cls == 0) {
     kelRetype(v, kelClassString);
     kelSetToBlankValue(v);
@@ -168,7 +168,7 @@ unsigned kelValuePropResolve(kelDatum* v) {
     return cls;
   }
   std::uint8_t r[kelRec::Size];
-  takeRecord(v, r);
+  krholder::takeRecord(v, r);
   std::int32_t type = kelRec::word(r, kelRec::Type);
   kelRetype(v, cls);
   v->flags |= kelFlagAssigned;
@@ -180,10 +180,10 @@ unsigned kelValuePropResolve(kelDatum* v) {
     case kelClassLogical: static_cast<kelLogical*>(v)->value = kelRec::word(r, kelRec::Data) != 0 ? 1 : 0; break;
     case kelClassString:
     case kelClassMemo: {
-      if (type != kelRec::Text && type != 16 && type != kelRec::Memo) notBuilt("Reading this property value as text");
+      if (type != kelRec::Text && type != 16 && type != kelRec::Memo) krholder::notBuilt("Reading this property value as text");
       if (type == kelRec::Memo) {
         // A memo's store: a Memo keeps its formatting, a String takes its characters.
-        storeRecord(v, r, 0);
+        krholder::storeRecord(v, r, 0);
         kelFreeValueProp(r);
         break;
       }
@@ -195,9 +195,9 @@ unsigned kelValuePropResolve(kelDatum* v) {
     }
     case kelClassGraphic:
     case kelClassOle:
-    case kelClassBinary: notBuilt("Resolving a picture, OLE or binary property value");
+    case kelClassBinary: krholder::notBuilt("Resolving a picture, OLE or binary property value");
     default:  // Point, Date, Time, DateTime: the class's own record store
-      storeRecord(v, r, 0);
+      krholder::storeRecord(v, r, 0);
       kelFreeValueProp(r);
       break;
   }
@@ -205,24 +205,24 @@ unsigned kelValuePropResolve(kelDatum* v) {
 }
 
 unsigned kelValuePropResolveAs(kelDatum* v, unsigned wanted) {
-  if (holderBlank(v)) {
+  if (krholder::holderBlank(v)) {
     if (wanted >= kelClassValueProp) return kelValuePropResolve(v);
     kelRetype(v, wanted);
     kelSetToBlankValue(v);
     return wanted;
   }
-  std::uint32_t id = vp(v)->propId;
-  if (vp(v)->propEntry && id != 0 && id != kValueProperty && (wanted == kelClassString || wanted == kelClassMemo))
-    notBuilt("Reading a property value as the name of its choice");
+  std::uint32_t id = krholder::vp(v)->propId;
+  if (krholder::vp(v)->propEntry && id != 0 && id != krholder::kValueProperty && (wanted == kelClassString || wanted == kelClassMemo))
+    krholder::notBuilt("Reading a property value as the name of its choice");
   if (wanted == kelClassValueProp) return kelValuePropResolve(v);
-  unsigned cls = standsFor(v);
+  unsigned cls = krholder::standsFor(v);
   if (cls == wanted) return kelValuePropResolve(v);
   unsigned r = kelPromotion(cls, wanted);
   if (r == 0) r = wanted;
   std::uint8_t scratch[kelRec::Size];
-  takeRecord(v, scratch);
+  krholder::takeRecord(v, scratch);
   kelRetype(v, r);
-  storeRecord(v, scratch, 1);
+  krholder::storeRecord(v, scratch, 1);
   return r;
 }
 
@@ -237,18 +237,18 @@ int kelValuePropCopyTo(kelDatum* h, kelDatum* r, int flags) {
     return 1;
   }
   std::uint8_t copy[kelRec::Size];
-  if (kelRec::word(recordOf(h), kelRec::Flags) & kOwnsData) {
+  if (kelRec::word(krholder::recordOf(h), kelRec::Flags) & krholder::kOwnsData) {
     // Owned data is duplicated by the record conversion of the data services.
-    if (!kelFillFromValueProp(recordOf(h), copy, kelRec::word(recordOf(h), kelRec::Type), 0)) {
-      kelConversionError(r, kelRec::word(recordOf(h), kelRec::Type), kelRec::word(recordOf(h), kelRec::Type), flags);
+    if (!kelFillFromValueProp(krholder::recordOf(h), copy, kelRec::word(krholder::recordOf(h), kelRec::Type), 0)) {
+      kelConversionError(r, kelRec::word(krholder::recordOf(h), kelRec::Type), kelRec::word(krholder::recordOf(h), kelRec::Type), flags);
       return 0;
     }
   } else {
     // A record that owns nothing is its own duplicate.
-    std::memcpy(copy, recordOf(h), kelRec::Size);
+    std::memcpy(copy, krholder::recordOf(h), kelRec::Size);
   }
-  vp(r)->propId = vp(h)->propId;
-  vp(r)->propEntry = vp(h)->propEntry;
-  std::memcpy(recordOf(r), copy, kelRec::Size);
+  krholder::vp(r)->propId = krholder::vp(h)->propId;
+  krholder::vp(r)->propEntry = krholder::vp(h)->propEntry;
+  std::memcpy(krholder::recordOf(r), copy, kelRec::Size);
   return 1;
 }

@@ -19,7 +19,7 @@
 #include "kelrun/RTL/slots.h"
 #include "RTL/classhooks.h"
 
-namespace {
+namespace krlibrary {
 
 constexpr int kLibrarySize = int(sizeof(kelLibraryValue));
 constexpr int kMsgClass = 136;
@@ -463,30 +463,30 @@ const kelRoutineBinding kBindings[] = {
     {Lib, 23, "isAssigned", isAssigned},
 };
 
-}  // namespace
+}  // namespace krlibrary
 
-void kelSetLibraryHooks(const kelLibraryHooks* hooks) { gHooks = hooks; }
-const kelLibraryHooks* kelGetLibraryHooks() { return gHooks; }
+void kelSetLibraryHooks(const kelLibraryHooks* hooks) { krlibrary::gHooks = hooks; }
+const kelLibraryHooks* kelGetLibraryHooks() { return krlibrary::gHooks; }
 
 std::uint32_t kelLibraryDocument(const kelDatum* v) {
   return v && v->classId == kelClassLibrary ? static_cast<const kelLibraryValue*>(v)->document : 0;
 }
 
-void kelInitLibrary(kelDatum* storage) { construct(storage, 0); }
+void kelInitLibrary(kelDatum* storage) { krlibrary::construct(storage, 0); }
 
 int kelLibraryDup(kelDatum* source, kelDatum* destination) {
-  kelLibraryValue* s = libraryOf(source);
-  kelLibraryValue* d = libraryOf(destination);
+  kelLibraryValue* s = krlibrary::libraryOf(source);
+  kelLibraryValue* d = krlibrary::libraryOf(destination);
   if (s == d) return 1;
-  clearLibrary(d);
+  krlibrary::clearLibrary(d);
   d->openScope = s->openScope;
-  if (Shared* owner = sharedOf(s->owner)) share(owner, d);
+  if (krlibrary::Shared* owner = krlibrary::sharedOf(s->owner)) krlibrary::share(owner, d);
   return 1;
 }
 
 int kelLibraryListDocuments(const std::uint32_t* head, std::uint32_t* out, int room) {
   int n = 0;
-  for (Shared* s = head ? sharedOf(*head) : nullptr; s; s = sharedOf(s->next)) {
+  for (krlibrary::Shared* s = head ? krlibrary::sharedOf(*head) : nullptr; s; s = krlibrary::sharedOf(s->next)) {
     if (n < room && out) out[n] = s->document;
     ++n;
   }
@@ -495,21 +495,21 @@ int kelLibraryListDocuments(const std::uint32_t* head, std::uint32_t* out, int r
 
 int kelLibraryReferences(std::uint32_t document) {
   if (!document) return 0;
-  for (auto& [id, s] : gShared)
+  for (auto& [id, s] : krlibrary::gShared)
     if (s->document == document) return s->refCount;
   return 0;
 }
 
 void kelDetachLibraryList(std::uint32_t* head) {
   if (!head) return;
-  for (auto& [id, s] : gShared)
+  for (auto& [id, s] : krlibrary::gShared)
     if (s->head == head) s->head = nullptr, s->prev = s->next = 0;
   *head = 0;
 }
 
 const kelRoutineBinding* kelLibraryBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krlibrary::kBindings / sizeof krlibrary::kBindings[0]);
+  return krlibrary::kBindings;
 }
 
-void kelInstallLibraryClass() { Constructors::install(kelClassLibrary); }
+void kelInstallLibraryClass() { krlibrary::Constructors::install(kelClassLibrary); }

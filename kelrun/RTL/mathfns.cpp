@@ -8,7 +8,7 @@
 #include "RTL/numeric.h"
 #include "RTL/numprocs.h"
 
-namespace {
+namespace krmathfns {
 using D = kelDatum;
 
 // Scratch values of the procedures, destroyed when the procedure ends or unwinds.
@@ -129,35 +129,35 @@ double comparisonValue(D* v) {
     default: return kelDoubleOf(v);
   }
 }
-}  // namespace
+}  // namespace krmathfns
 
 int kelApplyMath1(kelMathFunction f, kelNumArg kind, kelDatum* x, kelDatum* z) {
-  const Fn1& fn = kFunctions[f];
+  const krmathfns::Fn1& fn = krmathfns::kFunctions[f];
   bool integerCeilFloor = (f == kelFnCeil || f == kelFnFloor) && (kind == kelArgSmall || kind == kelArgLong);
   if (!integerCeilFloor) kelClearErrorStack();
   if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
-  if (!checkOperand(x, z)) return 0;
+  if (!krmathfns::checkOperand(x, z)) return 0;
   double operand;
-  if (!numberOperand(kind, x, z, &operand)) return 0;
+  if (!krmathfns::numberOperand(kind, x, z, &operand)) return 0;
   if (integerCeilFloor) return kelAssignDouble(z, operand);
-  return kelAssignDouble(z, guarded(fn.name, fn.f, operand));
+  return kelAssignDouble(z, krmathfns::guarded(fn.name, fn.f, operand));
 }
 
 int kelApplyMath2(kelMathFunction2 f, kelNumArg kind, kelNumArg argKind, kelDatum* x, kelDatum* y, kelDatum* z) {
   static const char* const kNames[] = {"POW", "MOD", "ATAN"};
   kelClearErrorStack();
   if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
-  if (!checkOperand(x, z)) return 0;
+  if (!krmathfns::checkOperand(x, z)) return 0;
   double a, b;
   if (kind == kelArgAny || argKind == kelArgAny) {
-    NumberTemp tx, ty;
-    if (!convertFrom(tx.v(), x, 0) || !convertFrom(ty.v(), y, 0)) return 0;
+    krmathfns::NumberTemp tx, ty;
+    if (!krmathfns::convertFrom(tx.v(), x, 0) || !krmathfns::convertFrom(ty.v(), y, 0)) return 0;
     a = static_cast<kelNumber*>(tx.v())->value;
     b = static_cast<kelNumber*>(ty.v())->value;
   } else {
-    if (!checkArgument(y)) return 0;
-    a = payloadOf(x);
-    b = payloadOf(y);
+    if (!krmathfns::checkArgument(y)) return 0;
+    a = krmathfns::payloadOf(x);
+    b = krmathfns::payloadOf(y);
   }
   kelFloatBegin();
   volatile double r;
@@ -188,14 +188,14 @@ int kelProcIntegerMod(unsigned classId, kelDatum* x, kelDatum* y, kelDatum* z) {
 int kelProcPow10(kelNumArg kind, kelDatum* x, kelDatum* z) {
   kelClearErrorStack();
   if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
-  if (!checkOperand(x, z)) return 0;
+  if (!krmathfns::checkOperand(x, z)) return 0;
   double d;
   if (kind == kelArgAny) {
-    NumberTemp t;
-    if (!convertFrom(t.v(), x, 0)) return 0;
+    krmathfns::NumberTemp t;
+    if (!krmathfns::convertFrom(t.v(), x, 0)) return 0;
     d = static_cast<kelNumber*>(t.v())->value;
   } else {
-    d = payloadOf(x);
+    d = krmathfns::payloadOf(x);
   }
   kelFloatBegin();
   // Truncated toward zero; a number beyond the 32-bit range (or NaN) is out of range too.
@@ -213,16 +213,16 @@ int kelProcPow10(kelNumArg kind, kelDatum* x, kelDatum* z) {
 int kelProcFraction(kelNumArg kind, kelDatum* x, kelDatum* z) {
   kelClearErrorStack();
   if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
-  if (!checkOperand(x, z)) return 0;
+  if (!krmathfns::checkOperand(x, z)) return 0;
   double whole;
   if (kind == kelArgAny) {
-    NumberTemp t;
-    if (!convertFrom(t.v(), x, 0)) return 0;
+    krmathfns::NumberTemp t;
+    if (!krmathfns::convertFrom(t.v(), x, 0)) return 0;
     auto* n = static_cast<kelNumber*>(t.v());
     n->value = std::modf(n->value, &whole);
     return kelAssign(z, t.v(), 0);
   }
-  return kelAssignDouble(z, std::modf(payloadOf(x), &whole));
+  return kelAssignDouble(z, std::modf(krmathfns::payloadOf(x), &whole));
 }
 
 double kelRoundPlaces(double x, int places) {
@@ -257,21 +257,21 @@ double kelTruncatePlaces(double x, int places) {
 int kelApplyPlaces(bool truncate, kelNumArg kind, kelNumArg placesKind, kelDatum* x, kelDatum* p, kelDatum* z) {
   kelClearErrorStack();
   if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
-  if (!checkOperand(x, z)) return 0;
+  if (!krmathfns::checkOperand(x, z)) return 0;
   double value;
   int places;
-  NumberTemp tx;
-  SmallTemp tp;
+  krmathfns::NumberTemp tx;
+  krmathfns::SmallTemp tp;
   if (kind == kelArgNumber) {
     if (!kelCheckAssigned(p)) return 0;
-    value = payloadOf(x);
+    value = krmathfns::payloadOf(x);
     places = kelSmallIntValue(p);
   } else if (placesKind == kelArgSmall) {
-    if (!convertFrom(tx.v(), x, 0)) return 0;
+    if (!krmathfns::convertFrom(tx.v(), x, 0)) return 0;
     value = static_cast<kelNumber*>(tx.v())->value;
     places = p->classId == kelClassSmallInt ? kelSmallIntValue(p) : 0;
   } else {
-    if (!convertFrom(tx.v(), x, 0) || !convertFrom(tp.v(), p, 0)) return 0;
+    if (!krmathfns::convertFrom(tx.v(), x, 0) || !krmathfns::convertFrom(tp.v(), p, 0)) return 0;
     value = static_cast<kelNumber*>(tx.v())->value;
     places = kelSmallIntValue(tp.v());
   }
@@ -285,37 +285,37 @@ int kelApplyPlaces(bool truncate, kelNumArg kind, kelNumArg placesKind, kelDatum
 int kelProcAbs(kelNumArg kind, kelDatum* x, kelDatum* z) {
   kelClearErrorStack();
   if (kind == kelArgAny) x = kelResolveOperand(x);
-  if (!checkOperand(x, z)) return 0;
+  if (!krmathfns::checkOperand(x, z)) return 0;
   unsigned cls = x->classId;
   if (kind != kelArgAny || cls == kelClassCurrency || cls == kelClassNumber || cls == kelClassLongInt ||
       cls == kelClassSmallInt)
-    return absOf(cls, x, z);
-  NumberTemp t;
-  if (!convertFrom(t.v(), x, 4)) {
+    return krmathfns::absOf(cls, x, z);
+  krmathfns::NumberTemp t;
+  if (!krmathfns::convertFrom(t.v(), x, 4)) {
     kelConversionErrorClasses(nullptr, cls, kelClassNumber, 0);
     return 0;
   }
-  return absOf(kelClassNumber, t.v(), z);
+  return krmathfns::absOf(kelClassNumber, t.v(), z);
 }
 
 int kelProcMaxMin(bool max, kelDatum* x1, kelDatum* x2, kelDatum* z) {
   kelClearErrorStack();
-  if (!kelCheckAssigned(x1) || !kelCheckAssigned(x2)) maxMinError(max);
-  NumberTemp t1, t2;
-  D* a = x1;
-  D* b = x2;
+  if (!kelCheckAssigned(x1) || !kelCheckAssigned(x2)) krmathfns::maxMinError(max);
+  krmathfns::NumberTemp t1, t2;
+  krmathfns::D* a = x1;
+  krmathfns::D* b = x2;
   unsigned cls = x1->classId;
   if (!(x1->classId == x2->classId && cls < kelClassValueProp && cls != kelClassString)) {
-    if (!convertFrom(t1.v(), x1, 4) || !convertFrom(t2.v(), x2, 4)) maxMinError(max);
+    if (!krmathfns::convertFrom(t1.v(), x1, 4) || !krmathfns::convertFrom(t2.v(), x2, 4)) krmathfns::maxMinError(max);
     a = t1.v();
     b = t2.v();
     cls = kelClassNumber;
   }
-  if (!comparable(cls)) maxMinError(max);
+  if (!krmathfns::comparable(cls)) krmathfns::maxMinError(max);
   kelRetype(z, cls);
   if (z->classId != cls) kelResultClassError(z, cls);
-  double va = comparisonValue(a), vb = comparisonValue(b);
-  D* chosen = max ? (va > vb ? a : b) : (va < vb ? a : b);
+  double va = krmathfns::comparisonValue(a), vb = krmathfns::comparisonValue(b);
+  krmathfns::D* chosen = max ? (va > vb ? a : b) : (va < vb ? a : b);
   std::memcpy(reinterpret_cast<unsigned char*>(z) + sizeof(kelDatum),
               reinterpret_cast<const unsigned char*>(chosen) + sizeof(kelDatum),
               std::size_t(kelObjectSize(chosen)) - sizeof(kelDatum));

@@ -18,7 +18,7 @@
 #include "RTL/strprocs.h"
 #include "windows.h"
 
-namespace {
+namespace krmemo {
 using D = kelDatum;
 using M = kelMemo;
 
@@ -421,52 +421,52 @@ void setLinks(D* v, std::uint32_t a, std::uint32_t b) {
   memo(v)->link1 = a;
   memo(v)->link2 = b;
 }
-}  // namespace
+}  // namespace krmemo
 
 int kelMemoFromFormatted(kelDatum* v, const void* bytes, std::size_t size, unsigned long driver, int* lost) {
   if (lost) *lost = 0;
   if (size < 2) {
-    blank(v);
+    krmemo::blank(v);
     return 0;
   }
-  FormattedRef form = newFormatted();
+  krmemo::FormattedRef form = krmemo::newFormatted();
   if (!form) return ESERR_NOMEM;
   const int rc =
-      loadLayout(&form->store, std::string(static_cast<const char*>(bytes), size), 4, DWORD(driver), lost);
+      krmemo::loadLayout(&form->store, std::string(static_cast<const char*>(bytes), size), 4, DWORD(driver), lost);
   if (rc) return rc;
-  newRichStore(v, std::move(form));
+  krmemo::newRichStore(v, std::move(form));
   kelSetPlainAssigned(v);
-  if (!*storeText(v)) v->flags |= kelFlagBlank;
+  if (!*krmemo::storeText(v)) v->flags |= kelFlagBlank;
   return 0;
 }
 
 int kelFormattedOfText(const char* text, unsigned long driver, std::string* bytes, int* lost) {
   if (lost) *lost = 0;
-  FormattedRef form = formOf(text);
+  krmemo::FormattedRef form = krmemo::formOf(text);
   if (!form) {
-    form = newFormatted();
+    form = krmemo::newFormatted();
     if (!form) return ESERR_NOMEM;
-    const int rc = appendToStore(&form->store, text ? text : "", nullptr);
+    const int rc = krmemo::appendToStore(&form->store, text ? text : "", nullptr);
     if (rc) return rc;
   }
-  return saveLayout(&form->store, bytes, 4, DWORD(driver), lost);
+  return krmemo::saveLayout(&form->store, bytes, 4, DWORD(driver), lost);
 }
 
 int kelMemoAppendValueProp(kelDatum* v, std::uint8_t* p, int flags) {
   if (kelRec::isBlank(p)) {
-    if (kelIsAssigned(v)) blank(v);
+    if (kelIsAssigned(v)) krmemo::blank(v);
     return 1;
   }
   std::int32_t type = kelRec::word(p, kelRec::Type);
   if (type == kelRec::Memo) {
-    if (!kelIsAssigned(v)) null(v);
-    const RichTextStore* s = recordStore(p);
-    if (const char* add = s ? lentText(s) : "") {
-      appendText(v, add, formOf(add));
+    if (!kelIsAssigned(v)) krmemo::null(v);
+    const RichTextStore* s = krmemo::recordStore(p);
+    if (const char* add = s ? krmemo::lentText(s) : "") {
+      krmemo::appendText(v, add, krmemo::formOf(add));
     } else {
-      FormattedRef form = copiedForm(s);
+      krmemo::FormattedRef form = krmemo::copiedForm(s);
       if (!form) kelTFError(136, 34822);
-      appendText(v, storeCharacters(&form->store), form);
+      krmemo::appendText(v, krmemo::storeCharacters(&form->store), form);
     }
     kelSetPlainAssigned(v);
     if (flags & 1) kelFreeValueProp(p);
@@ -474,13 +474,13 @@ int kelMemoAppendValueProp(kelDatum* v, std::uint8_t* p, int flags) {
   }
   kelMemo temp;
   kelInitMemo(&temp);
-  if (!assignValueProp(&temp, p, flags | 4)) {
+  if (!krmemo::assignValueProp(&temp, p, flags | 4)) {
     kelDestroy(&temp);
     kelClear(v);
     return 0;
   }
   std::uint8_t r[kelRec::Size];
-  toValueProp(&temp, r);
+  krmemo::toValueProp(&temp, r);
   int result = kelMemoAppendValueProp(v, r, flags);
   kelDestroy(&temp);
   return result;
@@ -489,11 +489,11 @@ int kelMemoAppendValueProp(kelDatum* v, std::uint8_t* p, int flags) {
 int kelMemoAppendValue(kelDatum* v, kelDatum* value, int flags) {
   if (!kelCheckAssigned(value)) return 0;
   std::uint8_t r[kelRec::Size];
-  kelSlotOf<void (*)(D*, std::uint8_t*)>(value, kelSlotToValueProp)(value, r);
+  kelSlotOf<void (*)(krmemo::D*, std::uint8_t*)>(value, kelSlotToValueProp)(value, r);
   return kelMemoAppendValueProp(v, r, flags | 4);
 }
 
-namespace {
+namespace krmemo {
 int add(D* l, D* r, D* z) {
   if (kelIsPlainAssigned(l) && kelIsPlainAssigned(r))
     kelSetPlainAssigned(z);
@@ -746,10 +746,10 @@ const kelRoutineBinding kBindings[] = {
     {Mm, 7, "readFromRTFFile", readFile<true>},
     {Mm, 8, "writeToRTFFile", writeFile<true>},
 };
-}  // namespace
+}  // namespace krmemo
 
 RichTextStore* kelNewMemoStore(const char* text, std::size_t n) {
-  if (!engineStarted()) return nullptr;
+  if (!krmemo::engineStarted()) return nullptr;
   auto* s = static_cast<RichTextStore*>(std::calloc(1, sizeof(RichTextStore)));
   if (!s) return nullptr;
   if (esInitStore(s, nullptr)) {
@@ -779,13 +779,13 @@ void kelFreeMemoStore(RichTextStore* s) {
 }
 std::string kelMemoStoreText(const RichTextStore* s) {
   if (!s) return std::string();
-  if (const char* t = lentText(s)) return t;
-  return storeCharacters(s);
+  if (const char* t = krmemo::lentText(s)) return t;
+  return krmemo::storeCharacters(s);
 }
 
-void kelInitMemo(kelDatum* v) { kelInitHeader(v, &kMemoTable, kelClassMemo, 0x11, sizeof(kelMemo)); }
+void kelInitMemo(kelDatum* v) { kelInitHeader(v, &krmemo::kMemoTable, kelClassMemo, 0x11, sizeof(kelMemo)); }
 
 const kelRoutineBinding* kelMemoBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krmemo::kBindings / sizeof krmemo::kBindings[0]);
+  return krmemo::kBindings;
 }

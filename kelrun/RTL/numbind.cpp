@@ -3,7 +3,7 @@
 #include "RTL/numeric.h"
 #include "RTL/numprocs.h"
 
-namespace {
+namespace krnumbind {
 using A = kelDatum* const*;
 using R = kelDatum*;
 
@@ -221,19 +221,21 @@ const kelRoutineBinding kBindings[] = {
     {Pt, 11, "setXY", pointProc<11>},
 };
 #undef MATH1
-}  // namespace
+}  // namespace krnumbind
 
 const kelRoutineBinding* kelNumericBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krnumbind::kBindings / sizeof krnumbind::kBindings[0]);
+  return krnumbind::kBindings;
 }
 
 kelFastProc kelNumericFastProcedure(kelRoutine routine) {
-  if (routine == integerMod<kelClassSmallInt>) return {kelFastProcMod, kelClassSmallInt};
-  if (routine == integerMod<kelClassLongInt>) return {kelFastProcMod, kelClassLongInt};
-  if (routine == absolute<S>) return {kelFastProcAbs, kelClassSmallInt};
-  if (routine == absolute<L>) return {kelFastProcAbs, kelClassLongInt};
-  if (routine == math2<kelFnMod, N, S> || routine == math2<kelFnMod, N, L> || routine == math2<kelFnMod, N, N>)
+  if (routine == krnumbind::integerMod<kelClassSmallInt>) return {kelFastProcMod, kelClassSmallInt};
+  if (routine == krnumbind::integerMod<kelClassLongInt>) return {kelFastProcMod, kelClassLongInt};
+  if (routine == krnumbind::absolute<krnumbind::S>) return {kelFastProcAbs, kelClassSmallInt};
+  if (routine == krnumbind::absolute<krnumbind::L>) return {kelFastProcAbs, kelClassLongInt};
+  if (routine == krnumbind::math2<kelFnMod, krnumbind::N, krnumbind::S> ||
+      routine == krnumbind::math2<kelFnMod, krnumbind::N, krnumbind::L> ||
+      routine == krnumbind::math2<kelFnMod, krnumbind::N, krnumbind::N>)
     return {kelFastProcModNumber, kelClassNumber};
   return {};
 }

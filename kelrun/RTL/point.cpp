@@ -10,7 +10,7 @@
 #include "RTL/numeric.h"
 #include "RTL/numprocs.h"
 
-namespace {
+namespace krpoint {
 using D = kelDatum;
 const kelClassDescription kPointDesc{kelClassPoint, "Point"};
 constexpr std::int64_t kOne = 1440;
@@ -273,15 +273,15 @@ int storeCoordinate(D* result, std::int32_t n) {
   if (takes(result, kelClassSmallInt)) return kelAssignLong(result, n);
   return 0;
 }
-}  // namespace
+}  // namespace krpoint
 
-void kelInitPoint(kelDatum* v) { kelInitHeader(v, &kPointTable, kelClassPoint, 0x01, sizeof(kelPoint)); }
+void kelInitPoint(kelDatum* v) { kelInitHeader(v, &krpoint::kPointTable, kelClassPoint, 0x01, sizeof(kelPoint)); }
 
 int kelPointAssignNumber(kelDatum* value, kelDatum* target) {
   std::int32_t n;
-  if (!numberOf(value, &n)) return 0;
-  pt(target)->x = n;
-  pt(target)->y = n;
+  if (!krpoint::numberOf(value, &n)) return 0;
+  krpoint::pt(target)->x = n;
+  krpoint::pt(target)->y = n;
   kelMarkAssigned(target);
   return 1;
 }
@@ -292,24 +292,25 @@ int kelPointProcedure(int number, int cArgs, kelDatum* const* a, kelDatum* resul
     case 0:  // Point(p)
       kelRetype(result, kelClassPoint);
       if (result->classId != kelClassPoint) kelResultClassError(result, kelClassPoint);
-      pt(result)->x = pt(a[0])->x;
-      pt(result)->y = pt(a[0])->y;
+      krpoint::pt(result)->x = krpoint::pt(a[0])->x;
+      krpoint::pt(result)->y = krpoint::pt(a[0])->y;
       kelMarkAssigned(result);
       return 1;
     case 1:  // Point(x, y)
       kelRetype(result, kelClassPoint);
       if (result->classId != kelClassPoint) kelResultClassError(result, kelClassPoint);
-      setCoordinate(result, a[0], false);
-      setCoordinate(result, a[1], true);
+      krpoint::setCoordinate(result, a[0], false);
+      krpoint::setCoordinate(result, a[1], true);
       kelMarkAssigned(result);
       return 1;
     case 2: {  // distance
       if (!kelCheckAssigned(a[1])) return 0;
-      double dx = double(pt(a[0])->x) - pt(a[1])->x, dy = double(pt(a[0])->y) - pt(a[1])->y;
+      double dx = double(krpoint::pt(a[0])->x) - krpoint::pt(a[1])->x,
+             dy = double(krpoint::pt(a[0])->y) - krpoint::pt(a[1])->y;
       double d = std::sqrt(dx * dx + dy * dy);
-      if (takes(result, kelClassNumber)) return kelAssignDouble(result, d);
-      if (takes(result, kelClassLongInt)) return kelAssignDouble(result, d);
-      if (takes(result, kelClassSmallInt)) return kelAssignLong(result, truncated(d));
+      if (krpoint::takes(result, kelClassNumber)) return kelAssignDouble(result, d);
+      if (krpoint::takes(result, kelClassLongInt)) return kelAssignDouble(result, d);
+      if (krpoint::takes(result, kelClassSmallInt)) return kelAssignLong(result, krpoint::truncated(d));
       return 0;
     }
     case 3:
@@ -317,19 +318,19 @@ int kelPointProcedure(int number, int cArgs, kelDatum* const* a, kelDatum* resul
     case 5:
     case 6: {
       if (!kelCheckAssigned(a[1])) return 0;
-      if (!takes(result, kelClassLogical)) return 0;
-      kelPoint* p = pt(a[0]);
-      kelPoint* q = pt(a[1]);
+      if (!krpoint::takes(result, kelClassLogical)) return 0;
+      kelPoint* p = krpoint::pt(a[0]);
+      kelPoint* q = krpoint::pt(a[1]);
       bool t = number == 3 ? p->y > q->y : number == 4 ? p->y < q->y : number == 5 ? p->x < q->x : p->x > q->x;
       return kelAssignLong(result, t ? 1 : 0);
     }
-    case 7: return storeCoordinate(result, pt(a[0])->x);
-    case 8: return storeCoordinate(result, pt(a[0])->y);
-    case 9: return setCoordinate(a[0], a[1], false);
-    case 10: return setCoordinate(a[0], a[1], true);
+    case 7: return krpoint::storeCoordinate(result, krpoint::pt(a[0])->x);
+    case 8: return krpoint::storeCoordinate(result, krpoint::pt(a[0])->y);
+    case 9: return krpoint::setCoordinate(a[0], a[1], false);
+    case 10: return krpoint::setCoordinate(a[0], a[1], true);
     default:                                                   // setXY
       if (cArgs < 3) return kelPointAssignNumber(a[1], a[0]);  // one value for both
-      setCoordinate(a[0], a[1], false);
-      return setCoordinate(a[0], a[2], true);
+      krpoint::setCoordinate(a[0], a[1], false);
+      return krpoint::setCoordinate(a[0], a[2], true);
   }
 }

@@ -11,7 +11,7 @@
 #include "kelrun/RTL/slots.h"
 #include "kelrun/RTL/strings.h"
 
-namespace {
+namespace krprototypes {
 const kelClassDescription kAnyTypeDesc{kelClassAnyType, "AnyType"};
 
 const kelClassDescription* atDesc(kelDatum*) { return &kAnyTypeDesc; }
@@ -110,45 +110,47 @@ void buildPrototypes() {
   put(kelClassValueProp, gValueProp, &kelInitValueProp);
   put(kelClassUIObject, gUIObject, &kelInitUIObject);
 }
-}  // namespace
+}  // namespace krprototypes
 
-const kelSlotTable* kelAnyTypeTable() { return &kAnyTypeTable; }
+const kelSlotTable* kelAnyTypeTable() { return &krprototypes::kAnyTypeTable; }
 
-void kelInitAnyType(kelDatum* v) { kelInitHeader(v, &kAnyTypeTable, kelClassAnyType, 0x10, sizeof(kelAnyType)); }
+void kelInitAnyType(kelDatum* v) {
+  kelInitHeader(v, &krprototypes::kAnyTypeTable, kelClassAnyType, 0x10, sizeof(kelAnyType));
+}
 
 extern "C" kelInitEntry* kelGetInitializationArray() {
-  buildPrototypes();
-  if (!gRestBuilt) {
-    gRestBuilt = true;
+  krprototypes::buildPrototypes();
+  if (!krprototypes::gRestBuilt) {
+    krprototypes::gRestBuilt = true;
     kelResolveDefaultFormats();
     kelInitTemporaries();
   }
-  return &gInit[0];
+  return &krprototypes::gInit[0];
 }
 
 const kelSlotTable* kelPrototypeTableOf(unsigned classId) {
-  if (classId >= unsigned(kEntries)) return nullptr;
-  buildPrototypes();
-  return gInit[classId].value ? gInit[classId].value->table.get() : nullptr;
+  if (classId >= unsigned(krprototypes::kEntries)) return nullptr;
+  krprototypes::buildPrototypes();
+  return krprototypes::gInit[classId].value ? krprototypes::gInit[classId].value->table.get() : nullptr;
 }
 
 extern "C" int AnyTypeImageOf(kelDatum* v, unsigned classId) {
   if (v->classId >= kelFirstObjectClass || classId >= unsigned(kelClassUIObject)) return 0;
-  buildPrototypes();
+  krprototypes::buildPrototypes();
   unsigned cur = v->classId;
   if ((cur >= 3 && cur <= 8) || cur == 19 || cur == 20) kelClear(v);
   if (classId == cur) {
     v->flags = std::uint8_t(v->flags & ~(kelFlagFixedClass | kelFlagAssigned | kelFlagBlank | kelFlagError));
     return 1;
   }
-  const kelInitEntry& e = gInit[classId];
+  const kelInitEntry& e = krprototypes::gInit[classId];
   std::memcpy(static_cast<void*>(v), static_cast<const void*>(e.value), e.size);
   v->flags = std::uint8_t(v->flags & ~kelFlagFixedClass);
   return 1;
 }
 
 // Constructor pairs of the value classes, as the class records of the vocabulary list them.
-namespace {
+namespace krprototypes {
 template <void (*Init)(kelDatum*)>
 void* constructDefault(void* storage) {
   if (!storage) return nullptr;
@@ -237,34 +239,38 @@ template <class F>
 kelEntryPoint entry(F f) {
   return reinterpret_cast<kelEntryPoint>(f);
 }
-}  // namespace
+}  // namespace krprototypes
 
 #define KEL_PAIR(init, constant) \
-  { entry(&constructDefault<&init>), entry(&constant) }
-#define KEL_PAIR_PLAIN(init, size) \
-  { entry(&constructDefault<&init>), entry(&constructIgnoringInitial<&init, size>) }
+  { krprototypes::entry(&krprototypes::constructDefault<&init>), krprototypes::entry(&constant) }
+#define KEL_PAIR_PLAIN(init, size)                                                \
+  {                                                                               \
+    krprototypes::entry(&krprototypes::constructDefault<&init>),                  \
+        krprototypes::entry(&krprototypes::constructIgnoringInitial<&init, size>) \
+  }
 const kelEntryPoint kelValueClassConstructors[21][2] = {
-    {entry(&noConstructor), entry(&noConstantForm)},  // 0: no class of its own
+    {krprototypes::entry(&krprototypes::noConstructor),
+     krprototypes::entry(&krprototypes::noConstantForm)},  // 0: no class of its own
     KEL_PAIR_PLAIN(kelInitAnyType, 62),
-    KEL_PAIR(kelInitPoint, noConstantForm),
+    KEL_PAIR(kelInitPoint, krprototypes::noConstantForm),
     KEL_PAIR_PLAIN(kelInitBinary, 18),
     KEL_PAIR_PLAIN(kelInitOle, 34),
     KEL_PAIR_PLAIN(kelInitOleAuto, 34),
     KEL_PAIR_PLAIN(kelInitGraphic, 18),
     KEL_PAIR_PLAIN(kelInitMemo, 18),
-    KEL_PAIR(kelInitString, stringConstant),
-    KEL_PAIR(kelInitDateTime, (dateConstant<kelDateTime, &kelInitDateTime, 14>)),
-    KEL_PAIR(kelInitTime, (dateConstant<kelTime, &kelInitTime, 10>)),
-    KEL_PAIR(kelInitDate, (dateConstant<kelDate, &kelInitDate, 10>)),
-    KEL_PAIR(kelInitCurrency, currencyConstant),
-    {entry(&noConstructor), entry(&noConstantForm)},  // 13
-    KEL_PAIR(kelInitNumber, numberConstant),
-    {entry(&noConstructor), entry(&noConstantForm)},  // 15
-    KEL_PAIR(kelInitLongInt, longIntConstant),
-    KEL_PAIR(kelInitSmallInt, smallIntConstant),
-    KEL_PAIR(kelInitLogical, logicalConstant),
+    KEL_PAIR(kelInitString, krprototypes::stringConstant),
+    KEL_PAIR(kelInitDateTime, (krprototypes::dateConstant<kelDateTime, &kelInitDateTime, 14>)),
+    KEL_PAIR(kelInitTime, (krprototypes::dateConstant<kelTime, &kelInitTime, 10>)),
+    KEL_PAIR(kelInitDate, (krprototypes::dateConstant<kelDate, &kelInitDate, 10>)),
+    KEL_PAIR(kelInitCurrency, krprototypes::currencyConstant),
+    {krprototypes::entry(&krprototypes::noConstructor), krprototypes::entry(&krprototypes::noConstantForm)},  // 13
+    KEL_PAIR(kelInitNumber, krprototypes::numberConstant),
+    {krprototypes::entry(&krprototypes::noConstructor), krprototypes::entry(&krprototypes::noConstantForm)},  // 15
+    KEL_PAIR(kelInitLongInt, krprototypes::longIntConstant),
+    KEL_PAIR(kelInitSmallInt, krprototypes::smallIntConstant),
+    KEL_PAIR(kelInitLogical, krprototypes::logicalConstant),
     KEL_PAIR_PLAIN(kelInitValueProp, 54),
-    KEL_PAIR(kelInitUIObject, noConstantForm),
+    KEL_PAIR(kelInitUIObject, krprototypes::noConstantForm),
 };
 #undef KEL_PAIR
 #undef KEL_PAIR_PLAIN

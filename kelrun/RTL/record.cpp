@@ -27,7 +27,7 @@ kelHandleTable<kelRecordBlock>& kelRecordFields() {
   return table;
 }
 
-namespace {
+namespace krrecord {
 using D = kelDatum;
 const kelClassDescription kRecordDesc{kelClassRecord, "Record"};
 
@@ -273,13 +273,13 @@ const kelSlotTable kRecordTable = [] {
 #undef KS
 
 void initEmpty(D* v) { kelInitHeader(v, &kRecordTable, kelClassRecord, 0x13, sizeof(kelRecord)); }
-}  // namespace
+}  // namespace krrecord
 
-void kelInitRecord(kelDatum* v) { initEmpty(v); }
+void kelInitRecord(kelDatum* v) { krrecord::initEmpty(v); }
 
 int kelInitRecordFrom(kelDatum* v, const void* descriptor) {
   if (!descriptor) kelTFError1(34818, __FILE__, __LINE__);
-  initEmpty(v);
+  krrecord::initEmpty(v);
   const auto* p = static_cast<const unsigned char*>(descriptor);
   std::uint32_t n;
   std::memcpy(&n, p, 4);
@@ -288,14 +288,14 @@ int kelInitRecordFrom(kelDatum* v, const void* descriptor) {
   if (n > 0x10000) kelTFError1(34818, __FILE__, __LINE__);
   auto* b = new (std::nothrow) kelRecordBlock;
   if (!b) kelTFError(136, 34822);
-  b->values = static_cast<D**>(fastmalloc(DWORD(n * sizeof(D*))));
+  b->values = static_cast<krrecord::D**>(fastmalloc(DWORD(n * sizeof(krrecord::D*))));
   b->names = static_cast<char**>(fastmalloc(DWORD(n * sizeof(char*))));
   b->classes = static_cast<std::uint8_t*>(fastmalloc(DWORD(n)));
   if (!b->values || !b->names || !b->classes) {
-    freeBlock(b);
+    krrecord::freeBlock(b);
     kelTFError(136, 34822);
   }
-  std::memset(b->values, 0, n * sizeof(D*));
+  std::memset(b->values, 0, n * sizeof(krrecord::D*));
   std::memset(b->names, 0, n * sizeof(char*));
   try {
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -306,35 +306,35 @@ int kelInitRecordFrom(kelDatum* v, const void* descriptor) {
       b->names[i] = static_cast<char*>(fastmalloc(DWORD(len + 1)));
       if (!b->names[i]) kelTFError(136, 34822);
       std::memcpy(b->names[i], name, len + 1);
-      b->values[i] = newField(b->classes[i]);
+      b->values[i] = krrecord::newField(b->classes[i]);
       b->count = i + 1;
     }
   } catch (...) {
-    freeBlock(b);
+    krrecord::freeBlock(b);
     throw;
   }
   std::uint32_t h = kelRecordFields().add(b);
   if (!h) {
-    freeBlock(b);
+    krrecord::freeBlock(b);
     kelTFError(136, 34822);
   }
-  kelRecord* r = rec(v);
+  kelRecord* r = krrecord::rec(v);
   r->count = n;
   r->values = r->names = r->classes = h;
   return 1;
 }
 
-std::uint32_t kelRecordFieldCount(kelDatum* v) { return rec(v)->count; }
+std::uint32_t kelRecordFieldCount(kelDatum* v) { return krrecord::rec(v)->count; }
 
 kelDatum* kelRecordFieldAt(kelDatum* v, std::uint32_t index) {
-  kelRecordBlock* b = blockOf(v);
-  if (!b || index >= rec(v)->count) kelTFError1(34818, __FILE__, __LINE__);
+  kelRecordBlock* b = krrecord::blockOf(v);
+  if (!b || index >= krrecord::rec(v)->count) kelTFError1(34818, __FILE__, __LINE__);
   return b->values[index];
 }
 
 kelDatum* kelRecordFieldByNumber(kelDatum* v, std::int16_t number) {
   std::int32_t n = number;
-  if (n < 1 || std::uint32_t(n) > rec(v)->count) {
+  if (n < 1 || std::uint32_t(n) > krrecord::rec(v)->count) {
     kelScriptError e{136, 34960};
     e.number = n;
     kelRaise(e);
@@ -343,10 +343,10 @@ kelDatum* kelRecordFieldByNumber(kelDatum* v, std::int16_t number) {
 }
 
 kelDatum* kelRecordFieldByName(kelDatum* v, const char* name) {
-  kelRecordBlock* b = blockOf(v);
+  kelRecordBlock* b = krrecord::blockOf(v);
   if (!b || !b->names || !name) return nullptr;
   for (std::uint32_t i = 0; i < b->count; ++i)
-    if (b->names[i] && equalNoCase(b->names[i], name)) return b->values[i];
+    if (b->names[i] && krrecord::equalNoCase(b->names[i], name)) return b->values[i];
   return nullptr;
 }
 
@@ -365,7 +365,7 @@ int kelRecordStoreField(kelDatum* v, std::uint32_t index, kelDatum* value) {
 
 int kelRecordStoreFieldRecord(kelDatum* v, std::uint32_t index, std::uint8_t* record) {
   kelDatum* f = kelRecordFieldAt(v, index);
-  return kelSlotOf<int (*)(D*, std::uint8_t*, int)>(f, kelSlotAssignValueProp)(f, record, 0);
+  return kelSlotOf<int (*)(krrecord::D*, std::uint8_t*, int)>(f, kelSlotAssignValueProp)(f, record, 0);
 }
 
 // Not built: the cursor classes, to which the cursor's copy from a Record belongs.
@@ -381,7 +381,7 @@ int kelRecordStoreIntoCursor(kelDatum* v, kelDatum* cursor) {
 
 // The class record's constructors: an empty Record, and one from the compiler's record
 // descriptor (answering the image size).
-namespace {
+namespace krrecord {
 void* constructRecord(void* storage, std::uintptr_t) {
   if (storage) kelInitRecord(static_cast<D*>(storage));
   return storage;
@@ -390,6 +390,6 @@ int recordFromImage(void* storage, const void* descriptor) {
   kelInitRecordFrom(static_cast<D*>(storage), descriptor);
   return int(sizeof(kelRecord));
 }
-}  // namespace
-const kelEntryPoint kelRecordConstructors[2] = {reinterpret_cast<kelEntryPoint>(&constructRecord),
-                                                reinterpret_cast<kelEntryPoint>(&recordFromImage)};
+}  // namespace krrecord
+const kelEntryPoint kelRecordConstructors[2] = {reinterpret_cast<kelEntryPoint>(&krrecord::constructRecord),
+                                                reinterpret_cast<kelEntryPoint>(&krrecord::recordFromImage)};

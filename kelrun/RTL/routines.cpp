@@ -21,7 +21,7 @@
 #include "kelrun/ui/events.h"
 #include "sys/sysvalues.h"
 
-namespace {
+namespace krroutines {
 
 int toHex(int, kelDatum* const* a, kelDatum* r) { return kelProcToHex(a[0], r); }
 int fromHex(int, kelDatum* const* a, kelDatum* r) { return kelProcFromHex(a[0], r); }
@@ -156,10 +156,10 @@ std::vector<kelRoutineBinding>& allBindings() {
   return all;
 }
 
-}  // namespace
+}  // namespace krroutines
 
 void kelAddRoutineBindings(const kelRoutineBinding* bindings, int count) {
-  std::vector<kelRoutineBinding>& all = allBindings();
+  std::vector<kelRoutineBinding>& all = krroutines::allBindings();
   for (int i = 0; i < count; ++i) {
     bool known = false;
     for (const kelRoutineBinding& b : all)
@@ -169,18 +169,18 @@ void kelAddRoutineBindings(const kelRoutineBinding* bindings, int count) {
 }
 
 const kelRoutineBinding* kelRoutineBindings(int* count) {
-  if (count) *count = int(allBindings().size());
-  return allBindings().data();
+  if (count) *count = int(krroutines::allBindings().size());
+  return krroutines::allBindings().data();
 }
 
 kelFastProc kelFastProcedureOf(kelRoutine routine) {
   if (!routine) return {};
-  if (routine == forCompare) return {kelFastProcForCompare, 0};
+  if (routine == krroutines::forCompare) return {kelFastProcForCompare, 0};
   return kelNumericFastProcedure(routine);
 }
 
 kelRoutine kelProcedureRoutine(std::uint16_t dispatchId) {
-  for (const kelRoutineBinding& b : allBindings())
+  for (const kelRoutineBinding& b : krroutines::allBindings())
     if (b.classId == dispatchId >> 8 && b.number == (dispatchId & 0xFF)) return b.routine;
   return nullptr;
 }

@@ -14,7 +14,7 @@
 #include "RTL/numeric.h"
 #include "kelrun/RTL/fastops.h"
 
-namespace {
+namespace krscalars {
 using D = kelDatum;
 constexpr int kOutOfRange = 33539;  // "Number is out of range for the given type."
 constexpr int kFormatCategory = 131;
@@ -685,28 +685,28 @@ void fillFastClasses() {
   }
 }
 #undef KS
-}  // namespace
+}  // namespace krscalars
 
 kelFastClass kelFastClasses[3];
 
 void kelFastInit() {
-  static const bool filled = (fillFastClasses(), true);
+  static const bool filled = (krscalars::fillFastClasses(), true);
   (void)filled;
 }
 
-void kelFastOutOfRange() { kelTFError(kFormatCategory, kOutOfRange); }
+void kelFastOutOfRange() { kelTFError(krscalars::kFormatCategory, krscalars::kOutOfRange); }
 
 int kelSmallIntAssign(kelDatum* v, std::int32_t n) {
-  if (n < -32768 || n > 32767) kelTFError(136, kOverflow);
+  if (n < -32768 || n > 32767) kelTFError(136, krscalars::kOverflow);
   static_cast<kelSmallInt*>(v)->value = std::int16_t(n);
   kelSetPlainAssigned(v);
   return 1;
 }
 
-void kelInitSmallInt(kelDatum* v) { kelInitHeader(v, &kSmallIntTable, kelClassSmallInt, 0x01, sizeof(kelSmallInt)); }
-void kelInitLongInt(kelDatum* v) { kelInitHeader(v, &kLongIntTable, kelClassLongInt, 0x01, sizeof(kelLongInt)); }
-void kelInitNumber(kelDatum* v) { kelInitHeader(v, &kNumberTable, kelClassNumber, 0x01, sizeof(kelNumber)); }
-void kelInitLogical(kelDatum* v) { kelInitHeader(v, &kLogicalTable, kelClassLogical, 0x01, sizeof(kelLogical)); }
+void kelInitSmallInt(kelDatum* v) { kelInitHeader(v, &krscalars::kSmallIntTable, kelClassSmallInt, 0x01, sizeof(kelSmallInt)); }
+void kelInitLongInt(kelDatum* v) { kelInitHeader(v, &krscalars::kLongIntTable, kelClassLongInt, 0x01, sizeof(kelLongInt)); }
+void kelInitNumber(kelDatum* v) { kelInitHeader(v, &krscalars::kNumberTable, kelClassNumber, 0x01, sizeof(kelNumber)); }
+void kelInitLogical(kelDatum* v) { kelInitHeader(v, &krscalars::kLogicalTable, kelClassLogical, 0x01, sizeof(kelLogical)); }
 
 // The constructors with a value: fixed class and assigned. A Logical built from any number other
 // than 0 holds 1, so that AND and OR, which combine payloads bitwise, give logical answers.

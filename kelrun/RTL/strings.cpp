@@ -12,7 +12,7 @@
 #include "kelrun/RTL/object.h"
 #include "windows.h"
 
-namespace {
+namespace krstrings {
 using D = kelDatum;
 using S = kelAnnn;
 
@@ -359,32 +359,32 @@ const kelSlotTable kConstStringTable = [] {
   return t;
 }();
 #undef KS
-}  // namespace
+}  // namespace krstrings
 
-void kelInitString(kelDatum* v) { kelInitHeader(v, &kStringTable, kelClassString, 0x11, sizeof(kelAnnn)); }
+void kelInitString(kelDatum* v) { kelInitHeader(v, &krstrings::kStringTable, kelClassString, 0x11, sizeof(kelAnnn)); }
 
 void kelInitConstString(kelDatum* v, const char* text) {
-  kelInitHeader(v, &kConstStringTable, kelClassString, 0x11, sizeof(kelAnnn));
+  kelInitHeader(v, &krstrings::kConstStringTable, kelClassString, 0x11, sizeof(kelAnnn));
   kelStringSetText(v, text, text ? std::strlen(text) : 0, false);
 }
 
 int kelStringSetText(kelDatum* v, const char* text, std::size_t n, bool adopt) {
   v->flags = std::uint8_t(v->flags & ~(kelFlagAssigned | kelFlagBlank | kelFlagError | kelFlagReadOnly));
-  if (n > kLargest) {
-    if (adopt) storeFailed(v, const_cast<char*>(text));
-    storeFailed(v, nullptr);
+  if (n > krstrings::kLargest) {
+    if (adopt) krstrings::storeFailed(v, const_cast<char*>(text));
+    krstrings::storeFailed(v, nullptr);
   }
   char* b;
   if (adopt) {
     b = const_cast<char*>(text);
   } else {
     b = static_cast<char*>(std::malloc(n + 1));
-    if (!b) storeFailed(v, nullptr);
+    if (!b) krstrings::storeFailed(v, nullptr);
     if (text && n) std::memcpy(b, text, n);
     b[text ? n : 0] = '\0';
   }
-  if (!installBuffer(v, b, n)) storeFailed(v, b);
-  str(v)->length = std::int32_t(text ? n : 0);
+  if (!krstrings::installBuffer(v, b, n)) krstrings::storeFailed(v, b);
+  krstrings::str(v)->length = std::int32_t(text ? n : 0);
   if (!text || n == 0) v->flags |= kelFlagBlank;
   v->flags |= kelFlagAssigned;
   return 1;
@@ -392,21 +392,21 @@ int kelStringSetText(kelDatum* v, const char* text, std::size_t n, bool adopt) {
 
 int kelStringAssignText(kelDatum* v, const char* text, std::size_t n) {
   if (!text) n = 0;
-  if (!buffer(v)) return kelStringSetText(v, text ? text : "", n, false);
+  if (!krstrings::buffer(v)) return kelStringSetText(v, text ? text : "", n, false);
   v->flags = std::uint8_t(v->flags & ~(kelFlagAssigned | kelFlagBlank | kelFlagError));
-  if (n > kLargest) storeFailed(v, nullptr);
-  S* s = str(v);
+  if (n > krstrings::kLargest) krstrings::storeFailed(v, nullptr);
+  krstrings::S* s = krstrings::str(v);
   if (std::size_t(s->capacity) < n) {
     // The text may lie in the old buffer: copy before the old one goes.
     char* grown = static_cast<char*>(std::malloc(n + 1));
-    if (!grown) storeFailed(v, nullptr);
+    if (!grown) krstrings::storeFailed(v, nullptr);
     std::memcpy(grown, text, n);
     grown[n] = '\0';
-    if (!installBuffer(v, grown, n)) storeFailed(v, grown);
+    if (!krstrings::installBuffer(v, grown, n)) krstrings::storeFailed(v, grown);
   } else if (n) {
-    std::memmove(buffer(v), text, n);
+    std::memmove(krstrings::buffer(v), text, n);
   }
-  char* b = buffer(v);
+  char* b = krstrings::buffer(v);
   b[n] = '\0';
   s->length = std::int32_t(n);
   if (n == 0) v->flags |= kelFlagBlank;
@@ -415,12 +415,12 @@ int kelStringAssignText(kelDatum* v, const char* text, std::size_t n) {
 }
 
 std::size_t kelStringReserve(kelDatum* v, std::size_t n) {
-  S* s = str(v);
-  char* old = buffer(v);
+  krstrings::S* s = krstrings::str(v);
+  char* old = krstrings::buffer(v);
   if (old && std::size_t(s->capacity) >= n) return std::size_t(s->capacity);
-  if (n > kLargest) outOfMemory();
+  if (n > krstrings::kLargest) krstrings::outOfMemory();
   char* b = static_cast<char*>(old ? std::realloc(old, n + 1) : std::malloc(n + 1));
-  if (!b) outOfMemory();
+  if (!b) krstrings::outOfMemory();
   if (!old) b[0] = '\0';
   if (old) {
     kelStringBuffers().set(s->text, b);
@@ -428,7 +428,7 @@ std::size_t kelStringReserve(kelDatum* v, std::size_t n) {
     s->text = kelStringBuffers().add(b);
     if (!s->text) {
       std::free(b);
-      outOfMemory();
+      krstrings::outOfMemory();
     }
     s->length = 0;
   }
@@ -437,13 +437,13 @@ std::size_t kelStringReserve(kelDatum* v, std::size_t n) {
   return n;
 }
 
-char* kelStringText(const kelDatum* v) { return buffer(v); }
-std::size_t kelStringLength(const kelDatum* v) { return std::size_t(str(v)->length); }
+char* kelStringText(const kelDatum* v) { return krstrings::buffer(v); }
+std::size_t kelStringLength(const kelDatum* v) { return std::size_t(krstrings::str(v)->length); }
 void kelStringSetLength(kelDatum* v, std::size_t n) {
-  char* b = buffer(v);
-  if (!b || n > std::size_t(str(v)->capacity)) kelTFError1(34818, __FILE__, __LINE__);
+  char* b = krstrings::buffer(v);
+  if (!b || n > std::size_t(krstrings::str(v)->capacity)) kelTFError1(34818, __FILE__, __LINE__);
   b[n] = '\0';
-  str(v)->length = std::int32_t(n);
+  krstrings::str(v)->length = std::int32_t(n);
 }
 
 kelDatum* kelAsString(kelDatum* v, kelDatum* scratch) {
@@ -466,8 +466,8 @@ int kelArgToString(kelDatum* v, char* out, int size) {
   if (!kelIsAssigned(v) || kelIsError(v)) return 0;
   kelScratchString scratch;
   const char* text;
-  if (v->classId == kelClassString && buffer(v)) {
-    text = buffer(v);
+  if (v->classId == kelClassString && krstrings::buffer(v)) {
+    text = krstrings::buffer(v);
   } else {
     if (!kelAssign(&scratch, v, 4)) return 0;
     text = kelTextOf(&scratch);
@@ -479,13 +479,13 @@ int kelArgToString(kelDatum* v, char* out, int size) {
   return 1;
 }
 
-void kelSetIgnoreCase(bool on) { gIgnoreCase = on; }
-bool kelIsIgnoreCase() { return gIgnoreCase; }
+void kelSetIgnoreCase(bool on) { krstrings::gIgnoreCase = on; }
+bool kelIsIgnoreCase() { return krstrings::gIgnoreCase; }
 
 int kelStrCompare(const char* a, const char* b) {
   if (a == b) return 0;
   if (a && b) {
-    int c = gIgnoreCase ? ansiStrCmpi(a, b) : ansiStrCmp(a, b);
+    int c = krstrings::gIgnoreCase ? ansiStrCmpi(a, b) : ansiStrCmp(a, b);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
   }
   const char* present = a ? a : b;
@@ -495,7 +495,7 @@ int kelStrCompare(const char* a, const char* b) {
 
 bool kelStrEqual(const char* a, const char* b) {
   if (!a || !b) return a == b;
-  return (gIgnoreCase ? ansiEqi(a, b) : ansiEq(a, b)) != 0;
+  return (krstrings::gIgnoreCase ? ansiEqi(a, b) : ansiEq(a, b)) != 0;
 }
 
 bool kelPutClipboardText(const std::string& text, const char* const* registerFirst) {

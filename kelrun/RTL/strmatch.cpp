@@ -14,7 +14,7 @@
 #include "RTL/strprocs.h"
 #include "windows.h"
 
-namespace {
+namespace krstrmatch {
 using D = kelDatum;
 using A = kelDatum* const*;
 
@@ -253,7 +253,7 @@ const kelRoutineBinding kBindings[] = {
     {St, 50, "isSimilar", isSimilar},
     {St, 51, "soundex", soundex},
 };
-}  // namespace
+}  // namespace krstrmatch
 
 bool kelSoundCode(const char* text, std::string* out) {
   out->clear();
@@ -262,10 +262,10 @@ bool kelSoundCode(const char* text, std::string* out) {
   for (const char* p = text; *p; ++p) {
     char c = *p;
     if (c == '\'') continue;
-    if (asciiLetter(c)) {
+    if (krstrmatch::asciiLetter(c)) {
       work += char(c >= 'a' ? c - 'a' + 'A' : c);
       letters = true;
-    } else if (asciiSpace(c)) {
+    } else if (krstrmatch::asciiSpace(c)) {
       work += c;
     } else {
       work += ' ';
@@ -274,15 +274,15 @@ bool kelSoundCode(const char* text, std::string* out) {
   if (!letters) return false;
   std::size_t i = 0;
   while (i < work.size()) {
-    if (asciiSpace(work[i])) {
+    if (krstrmatch::asciiSpace(work[i])) {
       *out += work[i++];
       continue;
     }
     std::string code(1, work[i]);
-    char previous = digitOf(work[i]);
+    char previous = krstrmatch::digitOf(work[i]);
     ++i;
-    for (; i < work.size() && !asciiSpace(work[i]) && code.size() < 4; ++i) {
-      char d = digitOf(work[i]);
+    for (; i < work.size() && !krstrmatch::asciiSpace(work[i]) && code.size() < 4; ++i) {
+      char d = krstrmatch::digitOf(work[i]);
       if (!d)
         previous = 0;
       else if (d != previous) {
@@ -291,7 +291,7 @@ bool kelSoundCode(const char* text, std::string* out) {
       }
     }
     while (code.size() < 4) code += '0';
-    while (i < work.size() && !asciiSpace(work[i])) ++i;
+    while (i < work.size() && !krstrmatch::asciiSpace(work[i])) ++i;
     *out += code;
   }
   return !out->empty();
@@ -308,6 +308,6 @@ bool kelReadWholeFile(const char* path, std::string* text) {
 }
 
 const kelRoutineBinding* kelStringMatchBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krstrmatch::kBindings / sizeof krstrmatch::kBindings[0]);
+  return krstrmatch::kBindings;
 }

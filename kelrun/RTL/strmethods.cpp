@@ -18,7 +18,7 @@
 #include "kelrun/ui/events.h"
 #include "windows.h"
 
-namespace {
+namespace krstrmethods {
 using D = kelDatum;
 using A = kelDatum* const*;
 
@@ -560,11 +560,11 @@ const KeyName kKeyNames[] = {
 #include "RTL/keynames.inc"
 };
 #undef KEL_KEY_NAME
-}  // namespace
+}  // namespace krstrmethods
 
 void kelVirtualKeyName(char* buffer, int code) {
   buffer[0] = '\0';
-  for (const KeyName& k : kKeyNames) {
+  for (const krstrmethods::KeyName& k : krstrmethods::kKeyNames) {
     if (k.code == code) {
       std::strcpy(buffer, k.name);
       return;
@@ -575,7 +575,7 @@ void kelVirtualKeyName(char* buffer, int code) {
 }
 
 int kelKeyNameToCode(const char* name) {
-  for (const KeyName& k : kKeyNames)
+  for (const krstrmethods::KeyName& k : krstrmethods::kKeyNames)
     if (lstrcmpiA(k.name, name) == 0) return k.code;
   return static_cast<unsigned char>(name[0]);
 }
@@ -612,6 +612,6 @@ std::int64_t kelOwnSize(kelDatum* v) {
 }
 
 const kelRoutineBinding* kelStringBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krstrmethods::kBindings / sizeof krstrmethods::kBindings[0]);
+  return krstrmethods::kBindings;
 }

@@ -9,7 +9,7 @@
 
 #include "RTL/pattern.h"
 
-namespace {
+namespace krtextsearch {
 
 // The match of the pattern in text[from, to) nearest its start: false when there is none.
 bool matchIn(kelPattern& p, const std::string& text, int32_t from, int32_t to, int32_t base, MatchRecord* match) {
@@ -62,6 +62,6 @@ int search(const RichTextStore* store, const char* pattern, void* compiled, int3
 
 const RichTextPatternHooks kHooks{search};
 
-}  // namespace
+}  // namespace krtextsearch
 
-const RichTextPatternHooks* kelRichTextPatternHooks() { return &kHooks; }
+const RichTextPatternHooks* kelRichTextPatternHooks() { return &krtextsearch::kHooks; }

@@ -9,7 +9,7 @@
 #include "RTL/numprocs.h"
 #include "zqe/zqe.h"
 
-namespace {
+namespace krtimes {
 using D = kelDatum;
 const kelClassDescription kTimeDesc{kelClassTime, "Time"};
 
@@ -194,14 +194,14 @@ int retypeTo(D* result, unsigned classId) {
   if (result->classId != classId) kelResultClassError(result, classId);
   return 1;
 }
-}  // namespace
+}  // namespace krtimes
 
-void kelInitTime(kelDatum* v) { kelInitHeader(v, &kTimeTable, kelClassTime, 0x01, sizeof(kelTime)); }
+void kelInitTime(kelDatum* v) { kelInitHeader(v, &krtimes::kTimeTable, kelClassTime, 0x01, sizeof(kelTime)); }
 
 int kelProcTimeOf(kelDatum* value, kelDatum* result) {
   kelClearErrorStack();
   if (!kelCheckSelf(value, result)) return 0;
-  retypeTo(result, kelClassTime);
+  krtimes::retypeTo(result, kelClassTime);
   if (!kelAssignHeld(result, value, 4)) {
     kelParameterError("Time", "Proc", "Time", "value", 27433, 0);
     return 0;
@@ -211,15 +211,15 @@ int kelProcTimeOf(kelDatum* value, kelDatum* result) {
 
 int kelProcTimeNow(kelDatum* result) {
   kelClearErrorStack();
-  retypeTo(result, kelClassTime);
-  setMs(result, FmtGetNow());
+  krtimes::retypeTo(result, kelClassTime);
+  krtimes::setMs(result, FmtGetNow());
   kelMarkAssigned(result);
   return 1;
 }
 
 int kelProcTimeTick(kelDatum* result) {
   kelClearErrorStack();
-  retypeTo(result, kelClassLongInt);
+  krtimes::retypeTo(result, kelClassLongInt);
   LONG one = 0;
   ZqeTimeEncode(0, 0, 1, &one);
   return kelAssignLong(result, one);
@@ -227,7 +227,7 @@ int kelProcTimeTick(kelDatum* result) {
 
 int kelProcDateTimeTick(kelDatum* result) {
   kelClearErrorStack();
-  retypeTo(result, kelClassNumber);
+  krtimes::retypeTo(result, kelClassNumber);
   LONG t1 = 0, t2 = 0;
   double s1 = 0, s2 = 0;
   ZqeTimeEncode(0, 0, 1, &t1);

@@ -12,7 +12,7 @@
 #include "RTL/numprocs.h"
 #include "kelrun/RTL/slots.h"
 
-namespace {
+namespace krvalueclasses {
 using D = kelDatum;
 
 const kelClassDescription kOleDesc{kelClassOle, "OleBlob"};
@@ -101,7 +101,7 @@ const kelSlotTable kUIObjectTable = [] {
   t.slot[kelSlotGetClassId] = kelAsSlot(&uiObjectClassId);
   return t;
 }();
-}  // namespace
+}  // namespace krvalueclasses
 
 const char* kelTextOf(const kelDatum* v) {
   const char* t = nullptr;
@@ -110,6 +110,6 @@ const char* kelTextOf(const kelDatum* v) {
   return t ? t : "";
 }
 
-void kelInitOle(kelDatum* v) { kelInitHeader(v, &kOleTable, kelClassOle, 0x11, sizeof(kelOle)); }
-void kelInitOleAuto(kelDatum* v) { kelInitHeader(v, &kOleAutoTable, kelClassOleAuto, 0x11, sizeof(kelOleAuto)); }
-void kelInitUIObject(kelDatum* v) { kelInitHeader(v, &kUIObjectTable, kelClassUIObject, 0x13, sizeof(kelUIObject)); }
+void kelInitOle(kelDatum* v) { kelInitHeader(v, &krvalueclasses::kOleTable, kelClassOle, 0x11, sizeof(kelOle)); }
+void kelInitOleAuto(kelDatum* v) { kelInitHeader(v, &krvalueclasses::kOleAutoTable, kelClassOleAuto, 0x11, sizeof(kelOleAuto)); }
+void kelInitUIObject(kelDatum* v) { kelInitHeader(v, &krvalueclasses::kUIObjectTable, kelClassUIObject, 0x13, sizeof(kelUIObject)); }

@@ -33,16 +33,16 @@ struct kelDataTransferValue : kelDatum {
 #pragma pack(pop)
 static_assert(sizeof(kelDataTransferValue) == 46);
 
-namespace {
+namespace kelsys::krdatatransfer {
 const kelTransferHooks* gHooks = nullptr;
 }
 
-void kelSetTransferHooks(const kelTransferHooks* hooks) { gHooks = hooks; }
-const kelTransferHooks* kelTransferEntries() { return gHooks; }
+void kelSetTransferHooks(const kelTransferHooks* hooks) { kelsys::krdatatransfer::gHooks = hooks; }
+const kelTransferHooks* kelTransferEntries() { return kelsys::krdatatransfer::gHooks; }
 
 namespace kelsys {
 
-namespace {
+namespace krdatatransfer {
 
 using D = kelDatum;
 using A = kelDatum* const*;
@@ -59,12 +59,12 @@ kelHandleTable<Job> gJobs;
 
 // The library's entries; without them the class is not available yet.
 const kelTransferHooks& hooks(const char* method) {
-  if (!gHooks) {
+  if (!krdatatransfer::gHooks) {
     kelScriptError e{136, kelErrNotAvailableYet};
     e.text = method;
     kelRaise(e);
   }
-  return *gHooks;
+  return *krdatatransfer::gHooks;
 }
 
 Job* jobOf(D* v) {
@@ -100,7 +100,7 @@ TRANSINFO* recordOf(Job* j, const char* method) {
 }
 
 void freeRecord(Job* j) {
-  if (j->record && gHooks) gHooks->release(&j->record);
+  if (j->record && krdatatransfer::gHooks) krdatatransfer::gHooks->release(&j->record);
   j->record = nullptr;
 }
 
@@ -816,11 +816,11 @@ const kelRoutineBinding kBindings[] = {
     {DT, 92, "dlgImportTable", dialogProcedure},
 };
 
-}  // namespace
+}  // namespace krdatatransfer
 
 const kelRoutineBinding* kelDataTransferBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krdatatransfer::kBindings / sizeof krdatatransfer::kBindings[0]);
+  return krdatatransfer::kBindings;
 }
 
 }  // namespace kelsys

@@ -16,7 +16,7 @@
 #include "win32/user.h"
 
 namespace kelsys {
-namespace {
+namespace krdde {
 
 using D = kelDatum;
 using A = kelDatum* const*;
@@ -406,11 +406,11 @@ const kelRoutineBinding kBindings[] = {
     {C, 6, "close", close},
 };
 
-}  // namespace
+}  // namespace krdde
 
 const kelRoutineBinding* kelDDEBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krdde::kBindings / sizeof krdde::kBindings[0]);
+  return krdde::kBindings;
 }
 
 }  // namespace kelsys

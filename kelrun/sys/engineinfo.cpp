@@ -17,7 +17,7 @@
 
 namespace kelsys {
 
-namespace {
+namespace krengineinfo {
 
 using D = kelDatum;
 using A = kelDatum* const*;
@@ -245,11 +245,11 @@ int enumDriverCapabilities(int, A a, D* r) {
   return answerCode(r, rc);
 }
 
-}  // namespace
+}  // namespace krengineinfo
 
 int kelEnumDriverCapabilities(const std::string& driver, const std::string& tableTable, const std::string& fieldTable,
                               const std::string& indexTable) {
-  Capabilities caps;
+  krengineinfo::Capabilities caps;
   caps.withIndexes = !indexTable.empty();
   if (strcasecmp(driver.c_str(), "STANDARD") == 0) {
     caps.addTableTypes("VANDREL");
@@ -260,7 +260,7 @@ int kelEnumDriverCapabilities(const std::string& driver, const std::string& tabl
   return caps.write(nullptr, tableTable, fieldTable, indexTable);
 }
 
-namespace {
+namespace krengineinfo {
 
 constexpr std::uint8_t Sys = kelClassSystem;
 const kelRoutineBinding kBindings[] = {
@@ -272,11 +272,11 @@ const kelRoutineBinding kBindings[] = {
     {kelClassSession, 50, "EnumDriverCapabilities", enumDriverCapabilities<4>},
 };
 
-}  // namespace
+}  // namespace krengineinfo
 
 const kelRoutineBinding* kelEngineInfoBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krengineinfo::kBindings / sizeof krengineinfo::kBindings[0]);
+  return krengineinfo::kBindings;
 }
 
 }  // namespace kelsys

@@ -45,7 +45,7 @@ struct FileSystemState {
   ~FileSystemState() { endSearch(); }
 };
 
-namespace {
+namespace krfilesys {
 
 using D = kelDatum;
 using A = kelDatum* const*;
@@ -86,22 +86,22 @@ std::string prefixOf(const std::string& name) {
   return t.substr(0, e + 1);
 }
 
-}  // namespace
+}  // namespace krfilesys
 
 bool kelResolvePath(FileSystemState* st, const std::string& given, std::string* out, bool convert) {
   out->clear();
   if (given.empty()) return false;
-  if (given.size() >= kMaxName) {
+  if (given.size() >= krfilesys::kMaxName) {
     warn(33066);
     return false;
   }
-  const std::string name = skipBlanks(given);
+  const std::string name = krfilesys::skipBlanks(given);
   if (name.empty()) return false;
   std::string whole;
   if ((name[0] == '\\' && (name.size() < 2 || name[1] != '\\')) || name[0] == '/') {
     // Rooted on the drive of the current drive.
     std::string path = st->drive;
-    if (isAlias(st->drive)) {
+    if (krfilesys::isAlias(st->drive)) {
       char buffer[VNM_PATH_MAX + 1] = {};
       VNMSession* s = runSession();
       const WORD rc = s ? VNMgetDBpath(s, st->drive.c_str(), buffer) : WORD(33026);
@@ -115,7 +115,7 @@ bool kelResolvePath(FileSystemState* st, const std::string& given, std::string* 
     whole = (colon == std::string::npos ? path : path.substr(0, colon + 1)) + name;
   } else if (name.find(':') != std::string::npos || name.rfind("\\\\", 0) == 0) {
     whole = name;
-  } else if (isAlias(st->drive)) {
+  } else if (krfilesys::isAlias(st->drive)) {
     whole = st->drive + name;
   } else {
     whole = st->drive;
@@ -125,7 +125,7 @@ bool kelResolvePath(FileSystemState* st, const std::string& given, std::string* 
     }
     whole += name;
   }
-  if (whole.size() >= kMaxName) {
+  if (whole.size() >= krfilesys::kMaxName) {
     warn(33066);
     return false;
   }
@@ -134,7 +134,7 @@ bool kelResolvePath(FileSystemState* st, const std::string& given, std::string* 
     warn(rc);
     return false;
   }
-  if (full.size() >= kMaxName) {
+  if (full.size() >= krfilesys::kMaxName) {
     warn(33066);
     return false;
   }
@@ -144,7 +144,7 @@ bool kelResolvePath(FileSystemState* st, const std::string& given, std::string* 
   return true;
 }
 
-namespace {
+namespace krfilesys {
 
 // The directory part of a name, without the drive letter and the trailing backslash.
 bool directoryOf(const std::string& name, std::string* dir) {
@@ -1032,21 +1032,21 @@ const kelRoutineBinding kBindings[] = {
     {FS, 50, "isValidDir", isValidDirP},
 };
 
-}  // namespace
+}  // namespace krfilesys
 
 bool kelFileSystemResolvePath(kelDatum* fileSystem, const std::string& name, std::string* out, bool convert) {
-  FileSystemState* st = stateOf(fileSystem);
+  FileSystemState* st = krfilesys::stateOf(fileSystem);
   out->clear();
   return st && kelResolvePath(st, name, out, convert);
 }
 bool kelFileSystemFileExists(kelDatum* fileSystem, const std::string& name) {
-  FileSystemState* st = stateOf(fileSystem);
-  return st && fileExists(st, name);
+  FileSystemState* st = krfilesys::stateOf(fileSystem);
+  return st && krfilesys::fileExists(st, name);
 }
 
 const kelRoutineBinding* kelFileSystemBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krfilesys::kBindings / sizeof krfilesys::kBindings[0]);
+  return krfilesys::kBindings;
 }
 
 }  // namespace kelsys

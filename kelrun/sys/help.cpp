@@ -15,7 +15,7 @@
 
 namespace kelsys {
 
-namespace {
+namespace krhelp {
 
 using D = kelDatum;
 using A = kelDatum* const*;
@@ -141,11 +141,11 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 96, "helpQuit", helpQuit},
 };
 
-}  // namespace
+}  // namespace krhelp
 
 const kelRoutineBinding* kelHelpBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krhelp::kBindings / sizeof krhelp::kBindings[0]);
+  return krhelp::kBindings;
 }
 
 }  // namespace kelsys

@@ -29,16 +29,16 @@
 #include "win32/sysinfo.h"
 #include "win32/user.h"
 
-namespace {
+namespace krinfotables {
 int gUserLevel = Advanced;
-}  // namespace
+}  // namespace krinfotables
 
-int kelGetUserLevel() { return gUserLevel; }
-void kelSetUserLevel(int level) { gUserLevel = level; }
+int kelGetUserLevel() { return krinfotables::gUserLevel; }
+void kelSetUserLevel(int level) { krinfotables::gUserLevel = level; }
 
 namespace kelsys {
 
-namespace {
+namespace krinfotables {
 
 using D = kelDatum;
 using A = kelDatum* const*;
@@ -247,7 +247,7 @@ int enumMethods(int, A a, D* r) {
                                     5, rows));
 }
 
-}  // namespace
+}  // namespace krinfotables
 
 // The text of a constant's value: a Number keeps its point but loses its trailing zeros.
 std::string constantValueText(const kelConstantEntry& e) {
@@ -314,7 +314,7 @@ ResultRow errorRow(unsigned long code, const std::string& text) {
   return {std::to_string(code), hex, name ? name : "<<Unmapped Error>>", text};
 }
 
-namespace {
+namespace krinfotables {
 
 int enumConstants(int, A a, D* r) {
   const std::string table = textArg(a[0]);
@@ -483,11 +483,11 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 112, "EnumFolder", enumFolderArray<2>},
 };
 
-}  // namespace
+}  // namespace krinfotables
 
 const kelRoutineBinding* kelInformationTableBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krinfotables::kBindings / sizeof krinfotables::kBindings[0]);
+  return krinfotables::kBindings;
 }
 
 }  // namespace kelsys

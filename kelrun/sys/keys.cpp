@@ -31,7 +31,7 @@
 
 namespace kelsys {
 
-namespace {
+namespace krkeys {
 
 struct KeyName {
   const char* name;
@@ -216,10 +216,10 @@ class Compiler {
   bool* exact_;
 };
 
-}  // namespace
+}  // namespace krkeys
 
 int compileKeyScript(const std::string& text, std::vector<std::uint8_t>* queue, bool* exact) {
-  return Compiler(text, queue, exact).run();
+  return krkeys::Compiler(text, queue, exact).run();
 }
 
 double clampKeySpeed(double speed) { return speed <= 0 ? 1.0 : speed > 200 ? 200.0 : speed; }
@@ -228,8 +228,8 @@ std::string recordedLine(const KeyEvent& e) {
   if (!e.message) return "";
   std::uint32_t first = e.first, second = e.second;
   if (e.message >= 512 && e.message <= 521) {
-    first = std::uint32_t(twipsOf(std::int32_t(first), LOGPIXELSX));
-    second = std::uint32_t(twipsOf(std::int32_t(second), LOGPIXELSY));
+    first = std::uint32_t(krkeys::twipsOf(std::int32_t(first), LOGPIXELSX));
+    second = std::uint32_t(krkeys::twipsOf(std::int32_t(second), LOGPIXELSY));
   }
   char line[160];
   std::snprintf(line, sizeof line, "{MSG %s 0x%lx 0x%lx %ld}\r\n", TraceFindName(e.message, 0),
@@ -237,7 +237,7 @@ std::string recordedLine(const KeyEvent& e) {
   return line;
 }
 
-namespace {
+namespace krkeys {
 
 using D = kelDatum;
 using A = kelDatum* const*;
@@ -769,15 +769,15 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 194, "RecorderFlush", recorderFlush},
 };
 
-}  // namespace
+}  // namespace krkeys
 
-double kelKeySpeed() { return gPlayer.speed; }
-bool kelKeysPlaying() { return gPlayer.playing; }
-std::uint32_t kelKeyDelay() { return gPlayer.keyDelay; }
+double kelKeySpeed() { return krkeys::gPlayer.speed; }
+bool kelKeysPlaying() { return krkeys::gPlayer.playing; }
+std::uint32_t kelKeyDelay() { return krkeys::gPlayer.keyDelay; }
 
 const kelRoutineBinding* kelKeyBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krkeys::kBindings / sizeof krkeys::kBindings[0]);
+  return krkeys::kBindings;
 }
 
 }  // namespace kelsys

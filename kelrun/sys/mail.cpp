@@ -16,7 +16,7 @@
 
 namespace kelsys {
 
-namespace {
+namespace krmail {
 
 using D = kelDatum;
 using A = kelDatum* const*;
@@ -423,11 +423,11 @@ const kelRoutineBinding kBindings[] = {
     {M, 37, "readMessage", readMessage<2>},
 };
 
-}  // namespace
+}  // namespace krmail
 
 const kelRoutineBinding* kelMailBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krmail::kBindings / sizeof krmail::kBindings[0]);
+  return krmail::kBindings;
 }
 
 }  // namespace kelsys

@@ -27,13 +27,13 @@ const PrinterOption kPrinterOptions[10] = {
     {"Scale", 0x10, 100},       {"Copies", 0x100, 1},       {"DefaultSource", 0x200, 1},
     {"PrintQuality", 0x400, -1}, {"Color", 0x800, 1},       {"Duplex", 0x1000, 1}};
 
-namespace {
+namespace krprinters {
 short* settingOf(PrinterSettings& s, int option) {
   short* slots[] = {&s.orientation, &s.paper, &s.length, &s.width,   &s.scale,
                     &s.copies,      &s.source, &s.quality, &s.colour, &s.duplex};
   return slots[option];
 }
-}  // namespace
+}  // namespace krprinters
 
 std::vector<std::string> applyPrinterOptions(const PrinterSettings& current, const OptionValues& values,
                                              const std::vector<WORD>& paperIds, PrinterSettings* out) {
@@ -48,7 +48,7 @@ std::vector<std::string> applyPrinterOptions(const PrinterSettings& current, con
     if (!supported && (o.bit == 0x4 || o.bit == 0x8) && out->paper == 256)
       for (WORD id : paperIds) supported = supported || id == 256;
     if (supported) {
-      *settingOf(*out, i) = short(values.value[i]);
+      *krprinters::settingOf(*out, i) = short(values.value[i]);
       out->fields |= o.bit;
     } else if (values.value[i] != o.defaultValue) {
       refused.push_back(o.bit == 0x10 ? "PaperScale" : o.name);
@@ -57,7 +57,7 @@ std::vector<std::string> applyPrinterOptions(const PrinterSettings& current, con
   return refused;
 }
 
-namespace {
+namespace krprinters {
 
 using D = kelDatum;
 using A = kelDatum* const*;
@@ -589,7 +589,7 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 232, "enumPrinterForms", enumPrinterForms},
 };
 
-}  // namespace
+}  // namespace krprinters
 
 std::vector<std::string> paperSizeTexts(const WORD* ids, const char (*names)[64], const LONG (*sizes)[2], LONG count) {
   std::vector<std::string> out;
@@ -603,8 +603,8 @@ std::vector<std::string> paperSizeTexts(const WORD* ids, const char (*names)[64]
 }
 
 const kelRoutineBinding* kelPrinterBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krprinters::kBindings / sizeof krprinters::kBindings[0]);
+  return krprinters::kBindings;
 }
 
 }  // namespace kelsys

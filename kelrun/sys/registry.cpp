@@ -28,7 +28,7 @@
 
 namespace kelsys {
 
-namespace {
+namespace krregistry {
 
 using D = kelDatum;
 using A = kelDatum* const*;
@@ -636,11 +636,11 @@ const kelRoutineBinding kBindings[] = {
 // Opens a path for reading; the reader answers the first failing code.
 LONG openForReading(HKEY root, const char* path, HKEY* key) { return RegOpenKeyExA(root, path, 0, KEY_READ, key); }
 
-}  // namespace
+}  // namespace krregistry
 
 const kelRoutineBinding* kelRegistryBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krregistry::kBindings / sizeof krregistry::kBindings[0]);
+  return krregistry::kBindings;
 }
 
 }  // namespace kelsys
@@ -650,7 +650,7 @@ const kelRoutineBinding* kelRegistryBindings(int* count) {
 extern "C" __attribute__((visibility("default"))) LONG VdlReadRegistryValueDword(HKEY root, const char* path,
                                                                                  const char* name, DWORD* value) {
   HKEY key = nullptr;
-  LONG rc = kelsys::openForReading(root, path, &key);
+  LONG rc = kelsys::krregistry::openForReading(root, path, &key);
   if (rc != ERROR_SUCCESS) return rc;
   DWORD size = 4;
   rc = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(value), &size);
@@ -662,7 +662,7 @@ extern "C" __attribute__((visibility("default"))) LONG VdlReadRegistryValueStrin
                                                                                   const char* name, char* buffer,
                                                                                   DWORD bufferSize) {
   HKEY key = nullptr;
-  LONG rc = kelsys::openForReading(root, path, &key);
+  LONG rc = kelsys::krregistry::openForReading(root, path, &key);
   if (rc != ERROR_SUCCESS) return rc;
   DWORD size = 0;
   rc = RegQueryValueExA(key, name, nullptr, nullptr, nullptr, &size);

@@ -16,7 +16,7 @@
 
 namespace kelsys {
 
-namespace {
+namespace krsettings {
 
 using D = kelDatum;
 using A = kelDatum* const*;
@@ -190,11 +190,11 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 71, "getDefaultPrinterStyleSheet", getStyleSheet<kPrinter>},
 };
 
-}  // namespace
+}  // namespace krsettings
 
 const kelRoutineBinding* kelDesktopSettingBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krsettings::kBindings / sizeof krsettings::kBindings[0]);
+  return krsettings::kBindings;
 }
 
 }  // namespace kelsys

@@ -19,7 +19,7 @@
 
 namespace kelsys {
 
-namespace {
+namespace krsrclist {
 
 using D = kelDatum;
 using A = kelDatum* const*;
@@ -206,19 +206,19 @@ const kelRoutineBinding kBindings[] = {
     {U, 196, "EnumSourceToFile", enumSourceOf<true, 1>},
 };
 
-}  // namespace
+}  // namespace krsrclist
 
 const kelRoutineBinding* kelSourceListingBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krsrclist::kBindings / sizeof krsrclist::kBindings[0]);
+  return krsrclist::kBindings;
 }
 
 }  // namespace kelsys
 
-void kelSetSourceObjects(const kelSourceObjects* objects) { kelsys::gObjects = objects; }
-const kelSourceObjects* kelSourceObjectEntries() { return kelsys::gObjects; }
+void kelSetSourceObjects(const kelSourceObjects* objects) { kelsys::krsrclist::gObjects = objects; }
+const kelSourceObjects* kelSourceObjectEntries() { return kelsys::krsrclist::gObjects; }
 
 std::uint16_t PrintSourceToTable(std::uint32_t object, const char* tableName, int recurse) {
   if (!object) return 33026;
-  return std::uint16_t(kelsys::writeTable(object, tableName ? tableName : "", recurse != 0));
+  return std::uint16_t(kelsys::krsrclist::writeTable(object, tableName ? tableName : "", recurse != 0));
 }

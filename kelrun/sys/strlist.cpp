@@ -25,7 +25,7 @@ static_assert(sizeof(kelStringListValue) == 36);
 
 namespace kelsys {
 
-namespace {
+namespace krstrlist {
 
 using D = kelDatum;
 using A = kelDatum* const*;
@@ -360,18 +360,18 @@ const kelRoutineBinding kBindings[] = {
     {SL, 21, "setString", setString},
 };
 
-}  // namespace
+}  // namespace krstrlist
 
 }  // namespace kelsys
 
-void kelSetFormStringLists(const kelFormStringLists* lists) { kelsys::gFormLists = lists; }
-const kelFormStringLists* kelFormStringListEntries() { return kelsys::gFormLists; }
+void kelSetFormStringLists(const kelFormStringLists* lists) { kelsys::krstrlist::gFormLists = lists; }
+const kelFormStringLists* kelFormStringListEntries() { return kelsys::krstrlist::gFormLists; }
 
 namespace kelsys {
 
 const kelRoutineBinding* kelStringListBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krstrlist::kBindings / sizeof krstrlist::kBindings[0]);
+  return krstrlist::kBindings;
 }
 
 }  // namespace kelsys

@@ -20,7 +20,7 @@
 
 namespace kelsys {
 
-namespace {
+namespace krsysinfo {
 
 using D = kelDatum;
 using A = kelDatum* const*;
@@ -63,7 +63,7 @@ std::string cut(const char* s, std::size_t n) { return std::string(s).substr(0, 
 // Available physical memory and page file, the figure of "Memory" and "FreeSpace".
 long long freeMemory(const MEMORYSTATUSEX& m) { return (long long)(m.ullAvailPhys + m.ullAvailPageFile); }
 
-}  // namespace
+}  // namespace krsysinfo
 
 std::string keyboardTypeText(int type) {
   static const char* const kKeyboards[] = {"0 -> Unknown",
@@ -78,7 +78,7 @@ std::string keyboardTypeText(int type) {
   return std::to_string(type) + " -> Unknown";
 }
 
-namespace {
+namespace krsysinfo {
 
 int sysInfo(int, A a, D*) {
   Items it{kelResolveOperand(a[0])};
@@ -276,13 +276,13 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 62, "resourceInfo", resourceInfo},
 };
 
-}  // namespace
+}  // namespace krsysinfo
 
 const kelRoutineBinding* kelSystemInfoBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krsysinfo::kBindings / sizeof krsysinfo::kBindings[0]);
+  return krsysinfo::kBindings;
 }
 
 }  // namespace kelsys
 
-kelCompilerTimeInfo* kelCompileTimes() { return &kelsys::gCompileTimes; }
+kelCompilerTimeInfo* kelCompileTimes() { return &kelsys::krsysinfo::gCompileTimes; }

@@ -21,7 +21,7 @@
 
 namespace kelsys {
 
-namespace {
+namespace krtextstream {
 
 using D = kelDatum;
 using A = kelDatum* const*;
@@ -31,7 +31,7 @@ constexpr std::uint32_t kStateOpening = 0x8000, kStateOpen = 0x0100, kStateEnd =
 constexpr int kReasonPath = 3, kReasonWrite = 28, kReasonRead = 29, kReasonMode = 72, kReasonReadOnly = 73;
 constexpr int kReasonBase = 27459;
 
-}  // namespace
+}  // namespace krtextstream
 
 // One stream's file and buffer. The buffer holds the bytes [base, base + length) of the file;
 // bytes written into it are written back before the buffer moves or the file closes.
@@ -65,14 +65,14 @@ struct TextFile {
   // Moves the buffer to the position and reads what the file holds there.
   bool refill() {
     if (!flush()) return false;
-    if (buffer.empty()) buffer.resize(kBuffer);
+    if (buffer.empty()) buffer.resize(krtextstream::kBuffer);
     base = pos;
     length = 0;
     LARGE_INTEGER at;
     at.QuadPart = base;
     DWORD got = 0;
     if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) ||
-        !ReadFile(file, buffer.data(), DWORD(kBuffer), &got, nullptr)) {
+        !ReadFile(file, buffer.data(), DWORD(krtextstream::kBuffer), &got, nullptr)) {
       lastError = 261;
       return false;
     }
@@ -87,15 +87,15 @@ struct TextFile {
     return static_cast<unsigned char>(buffer[std::size_t(pos++ - base)]);
   }
   bool put(const char* p, std::size_t n) {
-    if (buffer.empty()) buffer.resize(kBuffer);
+    if (buffer.empty()) buffer.resize(krtextstream::kBuffer);
     while (n) {
-      if (pos < base || pos > base + std::int64_t(length) || pos - base >= std::int64_t(kBuffer)) {
+      if (pos < base || pos > base + std::int64_t(length) || pos - base >= std::int64_t(krtextstream::kBuffer)) {
         if (!flush()) return false;
         base = pos;
         length = 0;
       }
       const std::size_t at = std::size_t(pos - base);
-      std::size_t k = kBuffer - at;
+      std::size_t k = krtextstream::kBuffer - at;
       if (k > n) k = n;
       std::memcpy(buffer.data() + at, p, k);
       if (at + k > length) length = at + k;
@@ -133,7 +133,7 @@ struct TextFile {
   }
 };
 
-namespace {
+namespace krtextstream {
 
 kelHandleTable<TextFile> gFiles;
 // Every sixth read or write lets a pending Ctrl+Break through.
@@ -727,13 +727,13 @@ const kelRoutineBinding kBindings[] = {
     {TS, 22, "isAssigned", isAssigned},
 };
 
-}  // namespace
+}  // namespace krtextstream
 
 const kelRoutineBinding* kelTextStreamBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krtextstream::kBindings / sizeof krtextstream::kBindings[0]);
+  return krtextstream::kBindings;
 }
 
 }  // namespace kelsys
 
-void kelSetBreakCheck(void (*check)()) { kelsys::gBreakCheck = check; }
+void kelSetBreakCheck(void (*check)()) { kelsys::krtextstream::gBreakCheck = check; }

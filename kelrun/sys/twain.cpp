@@ -22,7 +22,7 @@
 
 namespace kelsys {
 
-namespace {
+namespace krtwain {
 
 using D = kelDatum;
 using A = kelDatum* const*;
@@ -437,25 +437,25 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 159, "tracerSave", tracerSave},
 };
 
-}  // namespace
+}  // namespace krtwain
 
 }  // namespace kelsys
 
-void kelSetPictureTargetServices(const kelPictureTargetServices* services) { kelsys::gTargets = services; }
-const kelPictureTargetServices* kelGetPictureTargetServices() { return kelsys::gTargets; }
+void kelSetPictureTargetServices(const kelPictureTargetServices* services) { kelsys::krtwain::gTargets = services; }
+const kelPictureTargetServices* kelGetPictureTargetServices() { return kelsys::krtwain::gTargets; }
 
 namespace kelsys {
 
 void kelTwainSetLinkFolder(const char* folder) {
-  if (gBound && gLink.library) FreeLibrary(gLink.library);
-  gLink = Link{};
-  gBound = false;
-  gFolder = folder ? folder : "";
+  if (krtwain::gBound && krtwain::gLink.library) FreeLibrary(krtwain::gLink.library);
+  krtwain::gLink = krtwain::Link{};
+  krtwain::gBound = false;
+  krtwain::gFolder = folder ? folder : "";
 }
 
 const kelRoutineBinding* kelScannerAndTracerBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krtwain::kBindings / sizeof krtwain::kBindings[0]);
+  return krtwain::kBindings;
 }
 
 }  // namespace kelsys

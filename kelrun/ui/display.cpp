@@ -11,7 +11,7 @@
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/slots.h"
 
-namespace {
+namespace krdisplay {
 
 using D = kelDatum;
 constexpr int kDisplaySize = int(sizeof(kelDisplay));
@@ -179,38 +179,38 @@ const kelRoutineBinding kBindings[] = {
     {kelClassScript, 0, "isAssigned", isAssigned},
 };
 
-}  // namespace
+}  // namespace krdisplay
 
-kelHandleTable<char>& kelReferenceNames() { return gNames; }
-void kelSetDisplayServices(const kelDisplayServices* services) { gServices = services; }
-const kelDisplayServices* kelGetDisplayServices() { return gServices; }
+kelHandleTable<char>& kelReferenceNames() { return krdisplay::gNames; }
+void kelSetDisplayServices(const kelDisplayServices* services) { krdisplay::gServices = services; }
+const kelDisplayServices* kelGetDisplayServices() { return krdisplay::gServices; }
 
 // UIObject record.
-const char* kelReference::nameOf(const kelReference* v) { return v->name ? gNames.get(v->name) : nullptr; }
+const char* kelReference::nameOf(const kelReference* v) { return v->name ? krdisplay::gNames.get(v->name) : nullptr; }
 
 void kelReference::setName(kelReference* v, const char* text) {
   if (!text) return;
   char* copy = strdup(text);
   if (!copy) return;
-  if (v->name) std::free(gNames.release(v->name));
-  v->name = gNames.add(copy);
+  if (v->name) std::free(krdisplay::gNames.release(v->name));
+  v->name = krdisplay::gNames.add(copy);
   if (!v->name) std::free(copy);
 }
 
 void kelReference::reset(kelReference* v) {
-  if (v->name) std::free(gNames.release(v->name));
+  if (v->name) std::free(krdisplay::gNames.release(v->name));
   v->name = 0;
   if (v->valueCache.table.handle) kelClear(&v->valueCache);
   v->object = v->scope = 0;
   v->bindingFlags = 0;
-  v->flags = std::uint8_t(v->flags & ~kStateDropped);
+  v->flags = std::uint8_t(v->flags & ~krdisplay::kStateDropped);
 }
 
 void kelReference::retypeAs(int kind, kelReference* v) {
   // Not built: the built-in reference classes (self, active, container, subject and the two
   // last-clicked references); every kind code gives a plain UIObject value's header.
   (void)kind;
-  if (isDisplayClass(v->classId)) return;
+  if (krdisplay::isDisplayClass(v->classId)) return;
   kelUIObject fresh;
   kelInitUIObject(&fresh);
   v->table = fresh.table.get();
@@ -230,11 +230,17 @@ void kelReference::attachTo(kelReference* v, const char* name, std::uint32_t sco
   v->object = object;
   char full[261] = {};
   if (object) {
-    if (!name && gServices && gServices->fullNameOf && gServices->fullNameOf(object, full, int(sizeof full))) name = full;
-    const std::uint32_t document = gServices && gServices->documentOf ? gServices->documentOf(object) : 0;
+    if (!name && krdisplay::gServices && krdisplay::gServices->fullNameOf &&
+        krdisplay::gServices->fullNameOf(object, full, int(sizeof full)))
+      name = full;
+    const std::uint32_t document =
+        krdisplay::gServices && krdisplay::gServices->documentOf ? krdisplay::gServices->documentOf(object) : 0;
     if (!scope) v->scope = document;
-    v->window = document && gServices->frameWindowOf ? wordOf(gServices->frameWindowOf(document)) : 0;
-    v->objectId = gServices && gServices->objectIdOf ? gServices->objectIdOf(object) : 0;
+    v->window = document && krdisplay::gServices->frameWindowOf
+                    ? krdisplay::wordOf(krdisplay::gServices->frameWindowOf(document))
+                    : 0;
+    v->objectId =
+        krdisplay::gServices && krdisplay::gServices->objectIdOf ? krdisplay::gServices->objectIdOf(object) : 0;
   } else {
     v->window = 0;
     v->objectId = 0;
@@ -247,7 +253,7 @@ void kelReference::attachTo(kelReference* v, const char* name, std::uint32_t sco
 void kelReference::dup(kelReference* source, kelDatum* destination) {
   if (!destination) return;
   if (destination->classId == kelClassUIObject) retypeAs(kelClassUIObject, static_cast<kelReference*>(destination));
-  if (destination->classId != kelClassUIObject && !isDisplayClass(destination->classId)) {
+  if (destination->classId != kelClassUIObject && !krdisplay::isDisplayClass(destination->classId)) {
     kelScriptError e{136, kErrClassMismatch};
     e.classA = source->classId;
     e.classB = destination->classId;
@@ -259,8 +265,8 @@ void kelReference::dup(kelReference* source, kelDatum* destination) {
   t->window = source->window;
   t->objectId = source->objectId;
   char full[261] = {};
-  if (source->object && gServices && gServices->fullNameOf &&
-      gServices->fullNameOf(source->object, full, int(sizeof full)))
+  if (source->object && krdisplay::gServices && krdisplay::gServices->fullNameOf &&
+      krdisplay::gServices->fullNameOf(source->object, full, int(sizeof full)))
     setName(t, full);
   else
     setName(t, nameOf(source));
@@ -268,8 +274,8 @@ void kelReference::dup(kelReference* source, kelDatum* destination) {
 
 // Display value.
 void kelInitDisplay(kelDatum* storage, std::uint8_t classId) {
-  kelInitHeader(storage, &kDisplayTable, classId, kelFlagFixedClass | kelFlagAssigned | kelFlagOwnsStorage,
-                kDisplaySize);
+  kelInitHeader(storage, &krdisplay::kDisplayTable, classId, kelFlagFixedClass | kelFlagAssigned | kelFlagOwnsStorage,
+                krdisplay::kDisplaySize);
   auto* d = static_cast<kelDisplay*>(storage);
   kelInitAnyType(&d->valueCache);
   d->style = std::int32_t(kWinStyleDefault);
@@ -280,39 +286,44 @@ void kelInitDisplayFrom(kelDatum* storage, std::uint8_t classId, std::uint32_t o
   kelInitDisplay(storage, classId);
   auto* d = static_cast<kelDisplay*>(storage);
   d->openStyle = kWinStyleDefault;
-  const std::uint32_t document = object && gServices && gServices->documentOf ? gServices->documentOf(object) : 0;
+  const std::uint32_t document =
+      object && krdisplay::gServices && krdisplay::gServices->documentOf ? krdisplay::gServices->documentOf(object) : 0;
   if (document) kelDisplay::bindDocument(d, document);
 }
 
-bool kelIsDisplay(const kelDatum* v) { return v && isDisplayClass(v->classId); }
+bool kelIsDisplay(const kelDatum* v) { return v && krdisplay::isDisplayClass(v->classId); }
 
 kelDisplay* kelDisplayOf(kelDatum* v) {
   if (!v) return nullptr;
-  if (!isDisplayClass(v->classId)) v = kelResolveOperand(v);
-  return v && isDisplayClass(v->classId) ? static_cast<kelDisplay*>(v) : nullptr;
+  if (!krdisplay::isDisplayClass(v->classId)) v = kelResolveOperand(v);
+  return v && krdisplay::isDisplayClass(v->classId) ? static_cast<kelDisplay*>(v) : nullptr;
 }
 
 void kelDisplay::bindDocument(kelDisplay* v, std::uint32_t document) {
   v->scope = v->object = document;
-  HWND frame = document && gServices && gServices->frameWindowOf ? gServices->frameWindowOf(document) : nullptr;
-  v->frameWindow = v->window = wordOf(frame);
-  v->objectId = document && gServices && gServices->objectIdOf ? gServices->objectIdOf(document) : 0;
+  HWND frame = document && krdisplay::gServices && krdisplay::gServices->frameWindowOf
+                   ? krdisplay::gServices->frameWindowOf(document)
+                   : nullptr;
+  v->frameWindow = v->window = krdisplay::wordOf(frame);
+  v->objectId = document && krdisplay::gServices && krdisplay::gServices->objectIdOf
+                    ? krdisplay::gServices->objectIdOf(document)
+                    : 0;
 }
 
 bool kelDisplay::isOpen(kelDisplay* v, int raise) {
-  const bool open = v->scope && windowAlive(v->frameWindow);
-  if (!open && raise) ::raise(kErrDocumentNotOpen);
+  const bool open = v->scope && krdisplay::windowAlive(v->frameWindow);
+  if (!open && raise) krdisplay::raise(kErrDocumentNotOpen);
   return open;
 }
 
 int kelDisplay::checkOpen(kelDisplay* v, int flag) {
   if (isOpen(v, 1)) return 0;
-  if (flag) ::raise(kErrDocumentNotOpenWarn);
-  warn(kErrDocumentNotOpenWarn);
+  if (flag) krdisplay::raise(kErrDocumentNotOpenWarn);
+  krdisplay::warn(kErrDocumentNotOpenWarn);
   return 1;
 }
 
-bool kelDisplay::hasDocumentWindow(const kelDisplay* v) { return windowAlive(v->frameWindow); }
+bool kelDisplay::hasDocumentWindow(const kelDisplay* v) { return krdisplay::windowAlive(v->frameWindow); }
 
 void kelDisplay::dup(kelDisplay* source, kelDisplay* destination) {
   if (checkOpen(source, 1)) return;
@@ -331,7 +342,7 @@ void kelDisplay::clear(kelDisplay* v) {
   v->scope = v->object = 0;
   v->frameWindow = v->window = 0;
   v->objectId = 0;
-  v->flags = std::uint8_t(v->flags & ~kStateDropped);
+  v->flags = std::uint8_t(v->flags & ~krdisplay::kStateDropped);
 }
 
 int kelDisplay::documentKind(const kelDisplay* v) {
@@ -375,27 +386,27 @@ char* kelDisplay::addExtension(const kelDisplay* v, const char* name, char* dest
 }
 
 bool kelDisplay::openDocument(kelDisplay* v, kelOpenInfo* request) {
-  if (!gServices || !gServices->openDocument) raise(kelErrNotAvailableYet, "open");
-  return gServices->openDocument(v, request);
+  if (!krdisplay::gServices || !krdisplay::gServices->openDocument) krdisplay::raise(kelErrNotAvailableYet, "open");
+  return krdisplay::gServices->openDocument(v, request);
 }
 
 bool kelDisplay::closeDocument(kelDisplay* v) {
-  if (!gServices || !gServices->closeDocument) raise(kelErrNotAvailableYet, "close");
-  return gServices->closeDocument(v);
+  if (!krdisplay::gServices || !krdisplay::gServices->closeDocument) krdisplay::raise(kelErrNotAvailableYet, "close");
+  return krdisplay::gServices->closeDocument(v);
 }
 
 kelDatum* kelDisplay::waitFor(kelDisplay* v) {
-  if (!gServices || !gServices->waitFor) raise(kelErrNotAvailableYet, "wait");
-  return gServices->waitFor(v);
+  if (!krdisplay::gServices || !krdisplay::gServices->waitFor) krdisplay::raise(kelErrNotAvailableYet, "wait");
+  return krdisplay::gServices->waitFor(v);
 }
 
 const kelRoutineBinding* kelDisplayBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krdisplay::kBindings / sizeof krdisplay::kBindings[0]);
+  return krdisplay::kBindings;
 }
 
 void kelInstallDisplayClasses() {
-  install<kelClassForm>();
-  install<kelClassReport>();
-  install<kelClassScript>();
+  krdisplay::install<kelClassForm>();
+  krdisplay::install<kelClassReport>();
+  krdisplay::install<kelClassScript>();
 }

@@ -22,7 +22,7 @@
 #include "RTL/numeric.h"
 #include "RTL/strprocs.h"
 
-namespace {
+namespace krevents {
 using D = kelDatum;
 using A = kelDatum* const*;
 
@@ -650,23 +650,23 @@ std::string valueText(D* v) {
   kelDestroy(&any);
   return text;
 }
-}  // namespace
+}  // namespace krevents
 
 const kelRoutineBinding* kelEventBindings(int* count) {
   static const std::vector<kelRoutineBinding> all = [] {
     std::vector<kelRoutineBinding> v;
-    for (const ClassInfo& k : kClasses) {
+    for (const krevents::ClassInfo& k : krevents::kClasses) {
       const kelExternalClassDefinition* c = kelBuiltinClassInfo[k.id];
       if (!c || c->classId != int(k.id)) continue;
       for (int i = 0; i < c->cMethods; ++i) {
         const kelMethodEntry& m = c->classMethods[i];
         if (m.methodFlags & kelMethodVirtual) continue;
-        if (kelRoutine r = routineFor(k.id, m.methodName))
+        if (kelRoutine r = krevents::routineFor(k.id, m.methodName))
           v.push_back({std::uint8_t(k.id), std::uint8_t(m.methodNumber), m.methodName, r});
       }
     }
-    v.push_back({kelClassSystem, 157, "tracerWrite", tracerWrite});
-    v.push_back({kelClassSystem, 160, "WinDebugWrite", winDebugWrite});
+    v.push_back({kelClassSystem, 157, "tracerWrite", krevents::tracerWrite});
+    v.push_back({kelClassSystem, 160, "WinDebugWrite", krevents::winDebugWrite});
     return v;
   }();
   *count = int(all.size());
@@ -675,119 +675,127 @@ const kelRoutineBinding* kelEventBindings(int* count) {
 
 void kelEventDebugImage(kelDatum* v) {
   if (!v || v->classId < kelClassEvent || v->classId > kelClassTimerEvent) return;
-  kelBasicEvent* e = ev(v);
+  kelBasicEvent* e = krevents::ev(v);
   switch (v->classId) {
     case kelClassActionEvent: {
-      const std::int32_t id = action(v)->actionId;
+      const std::int32_t id = krevents::action(v)->actionId;
       const char* name = nullptr;
-      for (kelConstantId g = 5; g <= 10 && !name; ++g) name = constantName(g, id);
+      for (kelConstantId g = 5; g <= 10 && !name; ++g) name = krevents::constantName(g, id);
       if (name)
         kelTraceWrite("(%s)", name);
       else
         kelTraceWrite("(%d)", int(id));
-      baseImage(e);
+      krevents::baseImage(e);
       return;
     }
     case kelClassKeyEvent: {
-      baseImage(e);
+      krevents::baseImage(e);
       char key[64] = {};
       kelVirtualKeyName(key, static_cast<kelKeyEvent*>(v)->virtualKey);
-      kelTraceWrite(", reason=%s, state=%s, vKey=%s, char='%c'", nameOrNumber(kMoveReasons, e->reason).c_str(),
-                    stateText(static_cast<kelKeyEvent*>(v)->keyState).c_str(), key,
+      kelTraceWrite(", reason=%s, state=%s, vKey=%s, char='%c'",
+                    krevents::nameOrNumber(krevents::kMoveReasons, e->reason).c_str(),
+                    krevents::stateText(static_cast<kelKeyEvent*>(v)->keyState).c_str(), key,
                     char(static_cast<kelKeyEvent*>(v)->charCode & 0xFF));
       return;
     }
     case kelClassMouseEvent: {
-      baseImage(e);
-      kelMouseEvent* m = mouse(v);
-      kelTraceWrite(", reason=%s, state=%s, x=%ld, y=%ld, %s", nameOrNumber(kMoveReasons, e->reason).c_str(),
-                    stateText(m->mouseState).c_str(), long(m->x), long(m->y),
+      krevents::baseImage(e);
+      kelMouseEvent* m = krevents::mouse(v);
+      kelTraceWrite(", reason=%s, state=%s, x=%ld, y=%ld, %s",
+                    krevents::nameOrNumber(krevents::kMoveReasons, e->reason).c_str(),
+                    krevents::stateText(m->mouseState).c_str(), long(m->x), long(m->y),
                     m->inside ? "inside target" : "outside target");
       return;
     }
     case kelClassMoveEvent: {
-      baseImage(e);
+      krevents::baseImage(e);
       const std::uint32_t to = static_cast<kelMoveEvent*>(v)->destination;
-      kelTraceWrite(", reason = %s, destination=\"%s\"", nameOrNumber(kMoveReasons, e->reason).c_str(),
-                    to ? fullName(to).c_str() : "None");
+      kelTraceWrite(", reason = %s, destination=\"%s\"",
+                    krevents::nameOrNumber(krevents::kMoveReasons, e->reason).c_str(),
+                    to ? krevents::fullName(to).c_str() : "None");
       return;
     }
     case kelClassMenuEvent: {
-      baseImage(e);
-      kelMenuEvent* m = menu(v);
+      krevents::baseImage(e);
+      kelMenuEvent* m = krevents::menu(v);
       const char* reasonText = m->reason == 0 ? "Menu" : m->reason == 1 ? "DeskTop" : m->reason == 2 ? "System" : " ";
-      HWND d = desktop();
-      std::int32_t id = d ? std::int16_t(SendMessageA(d, kRealMenuId, WPARAM(std::uint32_t(m->menuId)), 0)) : 0;
-      if (m->reason == kMenuControl) id &= ~0xF;
-      if (const char* name = constantName(kMenuCommands, id))
+      HWND d = krevents::desktop();
+      std::int32_t id =
+          d ? std::int16_t(SendMessageA(d, krevents::kRealMenuId, WPARAM(std::uint32_t(m->menuId)), 0)) : 0;
+      if (m->reason == krevents::kMenuControl) id &= ~0xF;
+      if (const char* name = krevents::constantName(krevents::kMenuCommands, id))
         kelTraceWrite(", reason = %s, id = %s", reasonText, name);
       else
         kelTraceWrite(", reason = %s, id = %d", reasonText, int(id));
       return;
     }
     case kelClassValueEvent: {
-      baseImage(e);
-      std::string text = valueText(v);
+      krevents::baseImage(e);
+      std::string text = krevents::valueText(v);
       if (text.size() > 28) text = text.substr(0, 27) + "...";
-      kelTraceWrite(", reason=%s, val=\"%s\"", nameOrNumber(kValueReasons, e->reason).c_str(), text.c_str());
+      kelTraceWrite(", reason=%s, val=\"%s\"", krevents::nameOrNumber(krevents::kValueReasons, e->reason).c_str(),
+                    text.c_str());
       return;
     }
     case kelClassStatusEvent:
-      baseImage(e);
-      kelTraceWrite(", reason=%s", nameOrNumber(kStatusReasons, e->reason).c_str());
+      krevents::baseImage(e);
+      kelTraceWrite(", reason=%s", krevents::nameOrNumber(krevents::kStatusReasons, e->reason).c_str());
       return;
     case kelClassErrorEvent: {
-      baseImage(e);
+      krevents::baseImage(e);
       // With an empty error stack there is no entry to show: code 0, a warning, no text.
       DWORD code = 0;
       LONG isError = 0;
       LPSTR text = nullptr;
-      if (!newestEntry(&code, &isError, &text)) code = 0, isError = 0, text = nullptr;
+      if (!krevents::newestEntry(&code, &isError, &text)) code = 0, isError = 0, text = nullptr;
       kelTraceWrite(", err=%d, %s, \"%s\"", int(code), isError ? "Critical" : "Warning", text ? text : "");
       return;
     }
-    default: baseImage(e); return;
+    default: krevents::baseImage(e); return;
   }
 }
 
-void kelSetEventHost(const kelEventHost* host) { gHost = host; }
-std::uint32_t kelHostCurrentSelf() { return currentSelf(); }
-HWND kelHostDesktop() { return desktop(); }
+void kelSetEventHost(const kelEventHost* host) { krevents::gHost = host; }
+std::uint32_t kelHostCurrentSelf() { return krevents::currentSelf(); }
+HWND kelHostDesktop() { return krevents::desktop(); }
 
 void kelSetEventRuntime(const kelEventRuntime* runtime) {
-  gRuntime = runtime;
-  if (gRuntime && gRuntime->initImages && gHandedOut) gRuntime->initImages(gImages, kelEventKinds);
+  krevents::gRuntime = runtime;
+  if (krevents::gRuntime && krevents::gRuntime->initImages && krevents::gHandedOut)
+    krevents::gRuntime->initImages(krevents::gImages, kelEventKinds);
 }
 
 int RTLInit() {
-  buildPrototypes();
-  gHandedOut = true;
+  krevents::buildPrototypes();
+  krevents::gHandedOut = true;
   // Not built: the design-object runtime takes the table when it registers.
-  return gRuntime && gRuntime->initImages ? gRuntime->initImages(gImages, kelEventKinds) : 0;
+  return krevents::gRuntime && krevents::gRuntime->initImages
+             ? krevents::gRuntime->initImages(krevents::gImages, kelEventKinds)
+             : 0;
 }
 
 int RTLFini() {
-  buildPrototypes();
-  gHandedOut = false;
-  return gRuntime && gRuntime->initImages ? gRuntime->initImages(nullptr, 0) : 0;
+  krevents::buildPrototypes();
+  krevents::gHandedOut = false;
+  return krevents::gRuntime && krevents::gRuntime->initImages ? krevents::gRuntime->initImages(nullptr, 0) : 0;
 }
 
 const EventImage* kelEventImages() {
-  buildPrototypes();
-  return gImages;
+  krevents::buildPrototypes();
+  return krevents::gImages;
 }
 
-void* kelBasicEventConstruct(void* s) { return build(s, kelClassEvent); }
-void* kelMouseEventConstruct(void* s) { return build(s, kelClassMouseEvent); }
-void* kelKeyEventConstruct(void* s) { return build(s, kelClassKeyEvent); }
-void* kelActionEventConstruct(void* s) { return build(s, kelClassActionEvent); }
-void* kelMenuEventConstruct(void* s) { return build(s, kelClassMenuEvent); }
-void* kelValueEventConstruct(void* s) { return build(s, kelClassValueEvent); }
-void* kelStatusEventConstruct(void* s) { return build(s, kelClassStatusEvent); }
-void* kelMoveEventConstruct(void* s) { return build(s, kelClassMoveEvent); }
-void* kelErrorEventConstruct(void* s) { return build(s, kelClassErrorEvent); }
-void* kelTimerEventConstruct(void* s) { return build(s, kelClassTimerEvent); }
+void* kelBasicEventConstruct(void* s) { return krevents::build(s, kelClassEvent); }
+void* kelMouseEventConstruct(void* s) { return krevents::build(s, kelClassMouseEvent); }
+void* kelKeyEventConstruct(void* s) { return krevents::build(s, kelClassKeyEvent); }
+void* kelActionEventConstruct(void* s) { return krevents::build(s, kelClassActionEvent); }
+void* kelMenuEventConstruct(void* s) { return krevents::build(s, kelClassMenuEvent); }
+void* kelValueEventConstruct(void* s) { return krevents::build(s, kelClassValueEvent); }
+void* kelStatusEventConstruct(void* s) { return krevents::build(s, kelClassStatusEvent); }
+void* kelMoveEventConstruct(void* s) { return krevents::build(s, kelClassMoveEvent); }
+void* kelErrorEventConstruct(void* s) { return krevents::build(s, kelClassErrorEvent); }
+void* kelTimerEventConstruct(void* s) { return krevents::build(s, kelClassTimerEvent); }
 
 void kelEventDestruct(void* event) {
-  if (event) destroyEvent(static_cast<D*>(event), 0);
+  if (event) krevents::destroyEvent(static_cast<krevents::D*>(event), 0);
 }

@@ -16,7 +16,7 @@
 
 namespace kelsys {
 
-namespace {
+namespace krmouse {
 
 using D = kelDatum;
 using A = kelDatum* const*;
@@ -230,11 +230,11 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 225, "IsAppBarVisible", isAppBarVisible},
 };
 
-}  // namespace
+}  // namespace krmouse
 
 const kelRoutineBinding* kelMouseAndWindowBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krmouse::kBindings / sizeof krmouse::kBindings[0]);
+  return krmouse::kBindings;
 }
 
 }  // namespace kelsys

@@ -26,7 +26,7 @@
 
 namespace kelsys {
 
-namespace {
+namespace krmswindow {
 
 using D = kelDatum;
 using A = kelDatum* const*;
@@ -588,10 +588,10 @@ std::vector<kelRoutineBinding> allWindowBindings() {
   return v;
 }
 
-}  // namespace
+}  // namespace krmswindow
 
 const kelRoutineBinding* kelWindowBindings(int* count) {
-  static const std::vector<kelRoutineBinding> all = allWindowBindings();
+  static const std::vector<kelRoutineBinding> all = krmswindow::allWindowBindings();
   *count = int(all.size());
   return all.data();
 }

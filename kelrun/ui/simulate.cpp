@@ -8,7 +8,7 @@
 #include "kelrun/ui/events.h"
 #include "sys/envsave.h"
 
-namespace {
+namespace krsimulate {
 
 constexpr std::uint32_t kMethodAction = 19, kMethodMenuAction = 20;
 constexpr int kStoppedAtRequest = 34864, kNotRunning = 33093;
@@ -42,21 +42,21 @@ int deliver(std::uint32_t object, std::uint32_t method, kelBasicEvent* event) {
   return code;
 }
 
-}  // namespace
+}  // namespace krsimulate
 
 int UI_ddt_action(std::uint32_t object, unsigned action) {
   kelActionEvent e;
   kelActionEventConstruct(&e);
   e.actionId = std::int32_t(action);
-  e.methodId = std::int32_t(kMethodAction);
-  const int code = deliver(object, kMethodAction, &e);
+  e.methodId = std::int32_t(krsimulate::kMethodAction);
+  const int code = krsimulate::deliver(object, krsimulate::kMethodAction, &e);
   kelEventDestruct(&e);
   return code;
 }
 
 int UI_ddt_menu_action(std::uint32_t object, unsigned menuId) {
   // The task list and the screen saver are the window system's: the desktop carries them out.
-  if (menuId == kTaskList || menuId == kScreenSaver) {
+  if (menuId == krsimulate::kTaskList || menuId == krsimulate::kScreenSaver) {
     if (HWND desktop = kelHostDesktop()) PostMessageA(desktop, WM_SYSCOMMAND, WPARAM(menuId), 0);
     return 0;
   }
@@ -65,8 +65,8 @@ int UI_ddt_menu_action(std::uint32_t object, unsigned menuId) {
   e.menuId = std::int32_t(menuId);
   e.reason = 0;
   const unsigned family = menuId & ~0xFu;
-  if (family >= 0xF000 && family <= 0xF150) e.reason = kMenuControl;
-  const int code = deliver(object, kMethodMenuAction, &e);
+  if (family >= 0xF000 && family <= 0xF150) e.reason = krsimulate::kMenuControl;
+  const int code = krsimulate::deliver(object, krsimulate::kMethodMenuAction, &e);
   kelEventDestruct(&e);
   return code;
 }

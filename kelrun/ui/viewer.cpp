@@ -8,7 +8,7 @@
 
 namespace kelsys {
 
-namespace {
+namespace krviewer {
 
 using D = kelDatum;
 using A = kelDatum* const*;
@@ -75,11 +75,11 @@ const kelRoutineBinding kBindings[] = {
     {Sys, 219, "projectViewerUnRestrict", unRestrict},
 };
 
-}  // namespace
+}  // namespace krviewer
 
 const kelRoutineBinding* kelProjectViewerBindings(int* count) {
-  *count = int(sizeof kBindings / sizeof kBindings[0]);
-  return kBindings;
+  *count = int(sizeof krviewer::kBindings / sizeof krviewer::kBindings[0]);
+  return krviewer::kBindings;
 }
 
 }  // namespace kelsys

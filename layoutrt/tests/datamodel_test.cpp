@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "datafixture.h"
+#include "layoutrt/field.h"
 
 namespace data_test {
 namespace {
@@ -70,6 +71,48 @@ TEST_F(DataModel, OneHundredAndTwentyUsedFieldsAreSavedInFiftiesAndTheRest) {
   const std::size_t range = u16(r1, afterFields);
   EXPECT_EQ(50, u16(r1, afterFields + 2 + range + 2)) << "record 1 holds 50 entries";
   EXPECT_EQ((std::vector<int>{50, 20}), counts);
+}
+
+TEST_F(DataModel, SavingMarksTheFieldsTheObjectsBindAndTheLinkFields) {
+  Orders("ORDERS", 1);
+  Lines("LINES", 1, 1);
+  UIManager* d = Form("ORDERS");
+  TableLink* lines = Detail(d, FMrecord(d)->dataModel, "LINES");
+  UIObject* page = add(d, "Page", "Page1");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  // A field of the detail's text.
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = lines;
+  b.fieldNumber = 3;
+  ASSERT_EQ(0, FFdefineField(FFfield(add(page, "Field", "Text")), &b));
+  // The structure entries of each link's record 1 (the used fields), by name.
+  auto used = [&] {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& [tag, r1] : Records(d)) {
+      if (tag != 1) continue;
+      std::size_t at = 2 + u16(r1, 0) + 8 + 82 + 32;  // the expression
+      at += 2 + u16(r1, at);
+      at += 1 + 4 * std::size_t(r1[at]);  // the link fields
+      at += 2 + u16(r1, at) + 2;          // the range, the restructure version
+      const std::size_t count = u16(r1, at);
+      at += 2;
+      std::vector<std::string> names;
+      for (std::size_t k = 0; k < count; k++)
+        names.push_back(reinterpret_cast<const char*>(r1.data() + at + 52 * k + 2));
+      out.push_back(names);
+    }
+    return out;
+  };
+  const auto first = used();
+  ASSERT_EQ(2u, first.size());
+  EXPECT_EQ((std::vector<std::string>{"Id"}), first[0]) << "the master's link field";
+  EXPECT_EQ((std::vector<std::string>{"Order", "Text"}), first[1]) << "its link field and the bound field";
+  // A field bound to the master's name is marked at the next save.
+  b.tableLink = FMrecord(d)->dataModel;
+  b.fieldNumber = 2;
+  ASSERT_EQ(0, FFdefineField(FFfield(add(page, "Field", "Name")), &b));
+  EXPECT_EQ((std::vector<std::string>{"Id", "Name"}), used()[0]);
 }
 
 TEST_F(DataModel, ATableThatFailsToOpenReportsItsOwnErrorAtEachOpen) {

@@ -241,4 +241,61 @@ TEST_F(EditRegions, TheFieldAnswersTheMenuStepsAndTheColumnDecidesThePages) {
   EXPECT_EQ(1, rebind(r, field, &other, nullptr, 128, 0, 0x1)) << "asked by the field itself";
   EXPECT_EQ(1, rebind(r, nullptr, nullptr, nullptr, 128, 0, 0)) << "no table";
 }
+
+// The parts a labeled field makes copy those of its prototype: the style sheet's Field, when it
+// is labeled, gives the new field's region and label; the parts' prototype operation answers
+// the part they were copied from, other objects the document's prototype of their class.
+TEST_F(EditRegions, ALabeledFieldCopiesTheRegionAndLabelOfALabeledPrototype) {
+  UIManager* d = newDocument();
+  UIObject* page = add(d, "Page", "Page1");
+  StyleSheet* sheet = StyleSheetFetch(desk->window(), app, -1);
+  ASSERT_TRUE(sheet);
+  UIClassInfo* fieldClass = FindUIClassInfo("Field");
+  FormField* model = FFfield(add(page, "Field", "Model"));
+  ASSERT_EQ(0, FFsetDisplayType(model, kFDLabeled));
+  auto* modelRegion = static_cast<FormEditRegion*>(FFgetEditRegion(model));
+  ASSERT_NE(nullptr, modelRegion);
+  modelRegion->colour = 0x123456;
+  modelRegion->frame = FormFrame{2, 0x445566, 30};
+  ASSERT_NE(nullptr, model->linked);
+  model->linked->width = 777;
+  UIObject* proto = FMmakePrototype(model, 0);
+  ASSERT_EQ(0, StyleSheetStore(sheet, proto));
+  UIObject* protoRegion = FFgetEditRegion(FFfield(proto));
+  ASSERT_NE(nullptr, protoRegion);
+
+  FormField* f = FFfield(add(page, "Field", "Copy"));
+  ASSERT_EQ(0, FFsetDisplayType(f, kFDLabeled));
+  auto* region = static_cast<FormEditRegion*>(FFgetEditRegion(f));
+  ASSERT_NE(nullptr, region);
+  EXPECT_NE(protoRegion, region);
+  EXPECT_EQ(0x123456u, region->colour) << "the prototype's region copied";
+  EXPECT_EQ(30, +region->frame.thickness);
+  EXPECT_EQ(static_cast<UIObject*>(f), region->container);
+  EXPECT_EQ(nullptr, region->twin) << "no pair kept with the prototype";
+  ASSERT_NE(nullptr, f->linked);
+  EXPECT_EQ(777, f->linked->width) << "the prototype's label copied";
+  EXPECT_EQ(protoRegion, FOBprototype(region));
+  EXPECT_EQ(proto, FOBprototype(f));
+  UIObject* box = add(page, "Box", "Box1");
+  EXPECT_EQ(FMgetProto(d, FindUIClassInfo("Box")), FOBprototype(box));
+
+  // A prototype of another display type gives the document's prototype parts; a list field's
+  // List has none in a labeled prototype and answers the document's List.
+  FormField* listed = FFfield(add(page, "Field", "Listed"));
+  ASSERT_EQ(0, FFsetDisplayType(listed, kFDList));
+  UIObject* list = nullptr;
+  for (UIObject* c = listed->first; c && !list; c = c->next)
+    if (c->cls == FindUIClassInfo("List")) list = c;
+  ASSERT_NE(nullptr, list);
+  EXPECT_EQ(FMgetProto(d, FindUIClassInfo("List")), FOBprototype(list));
+
+  // An edit-field prototype holds no region: a new labeled field gets a fresh one.
+  ASSERT_EQ(0, StyleSheetStore(sheet, FMfreshPrototype(fieldClass)));
+  FormField* plain = FFfield(add(page, "Field", "Plain"));
+  ASSERT_EQ(0, FFsetDisplayType(plain, kFDLabeled));
+  ASSERT_NE(nullptr, FFgetEditRegion(plain));
+  EXPECT_EQ(0xFFFFFFFFu, static_cast<FormEditRegion*>(FFgetEditRegion(plain))->colour);
+  EXPECT_EQ(FMgetProto(d, FindUIClassInfo("EditRegion")), FOBprototype(FFgetEditRegion(plain)));
+}
 }  // namespace editregion_test

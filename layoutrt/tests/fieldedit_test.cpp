@@ -310,3 +310,25 @@ TEST_F(FieldEditing, ArrivingLeavesTheLinkOnItsRecordAndAFieldWithoutRecordIsMar
   EXPECT_NE(0u, none->state & 0x400);
 }
 }  // namespace fieldedit_test
+
+namespace fieldedit_test {
+// DataLookup applies to a column whose validity checks name a lookup table of the help kinds
+// (3 and 4) and to no other; other actions and unbound fields have no lookup.
+TEST_F(FieldEditing, DataLookupAppliesToAColumnWithAHelpLookupTable) {
+  makeRequired(2);
+  ZqeValCheckDesc* check = link()->validityChecks[1];
+  struct Case {
+    DWORD kind;
+    int answer;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{3, 1}, Case{4, 1}}) {
+    check->lookupType = c.kind;
+    EXPECT_EQ(c.answer, FFcanDoCommand(name, 3086)) << "lookup kind " << c.kind;
+  }
+  EXPECT_EQ(0, FFcanDoCommand(name, 3087)) << "not a lookup action";
+  EXPECT_EQ(0, FFcanDoCommand(loose, 3086));
+  EXPECT_EQ(0, FFcanDoCommand(field("Id", kFBTable, 1), 3086)) << "a column without checks";
+  // No master table and no link: nothing to move to.
+  EXPECT_EQ(0, FFcanDoCommand(name, 3099));
+}
+}  // namespace fieldedit_test

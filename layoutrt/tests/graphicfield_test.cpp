@@ -11,6 +11,7 @@
 
 #include "coresvc/biostream.h"
 #include "coresvc/bitmap.h"
+#include "coresvc/fsselect.h"
 #include "datafixture.h"
 #include "layoutrt/calc.h"
 #include "layoutrt/field.h"
@@ -370,4 +371,90 @@ TEST_F(GraphicFields, AScanAcquiredIntoTheFieldIsItsValueAndPostedIsInTheTable) 
   EXPECT_EQ(1, FMfieldIsBlank(link(), 2));
 }
 
+// The picture files: copy to and cut to a bitmap file the user names, paste from one; a blank
+// picture is not written, a cancel changes nothing, a file that is no picture is refused.
+const char* gPictureFile = nullptr;
+int namePictureFile(HWND, FSINFO* record) {
+  if (!gPictureFile) return 0;
+  std::strcpy(record->fileName, gPictureFile);
+  return 1;
+}
+TEST_F(GraphicFields, APictureIsCopiedAndCutToABitmapFileAndPastedBackFromIt) {
+  FSsetSelectSeam(namePictureFile);
+  const std::string copy = Path("copy.bmp"), cut = Path("cut.bmp"), text = Path("text.bmp");
+  auto act = [&](int code, const std::string& file) {
+    gPictureFile = file.c_str();
+    const int rc = Act(code);
+    gPictureFile = nullptr;
+    return rc;
+  };
+  EXPECT_EQ(34316, act(2579, copy)) << "a blank picture";
+  BitmapRec* picture = Picture(5, 4, 0x80);
+  ASSERT_NE(0, Bitmap_copy(picture, desk->window(), 1));
+  Bitmap_free(picture);
+  ASSERT_EQ(0, Act(2573));
+  ASSERT_EQ(0, act(2579, copy));
+  BitmapRec* read = Bitmap_new();
+  ASSERT_EQ(0, Bitmap_readBmpFile(read, copy.c_str()));
+  EXPECT_EQ(5, Bitmap_width(read));
+  EXPECT_EQ(4, Bitmap_height(read));
+  Bitmap_free(read);
+  // Cut: written, then the field is blank.
+  ASSERT_EQ(0, act(2578, cut));
+  EXPECT_EQ(34316, Act(2568)) << "nothing left to clear";
+  // Cancelled: nothing happens; pasted from the file: the picture is back.
+  EXPECT_EQ(0, Act(2580));
+  EXPECT_EQ(34316, Act(2568));
+  ASSERT_EQ(0, act(2580, cut));
+  ValueProp v{};
+  ASSERT_EQ(0, FFgetValue(pic, &v));
+  ASSERT_EQ(kVTGraphic, v.type);
+  EXPECT_EQ(5, Bitmap_width(VPget<BitmapRec*>(&v)));
+  FreeValueProp(&v);
+  EXPECT_NE(0, FFisModified(pic));
+  // A file that is no picture: refused with the read error, the picture kept.
+  std::ofstream(hostRoot + "/work/text.bmp") << "not a picture";
+  EXPECT_EQ(BIOERR_READ, act(2580, text));
+  ASSERT_EQ(0, FFgetValue(pic, &v));
+  EXPECT_EQ(5, Bitmap_width(VPget<BitmapRec*>(&v)));
+  FreeValueProp(&v);
+  FSsetSelectSeam(nullptr);
+  ClearErrorStack(app);
+}
+
+}  // namespace graphicfield_test
+
+namespace graphicfield_test {
+// An undefined field follows the kind of value it is given while it has the focus: a picture
+// opens the graphic editor and becomes the field's own value (the text editor's side is shown
+// with the Text object's tests).
+TEST_F(GraphicFields, AnUndefinedFieldGivenAPictureOpensTheGraphicEditorAndKeepsThePicture) {
+  FormField* loose = FFfield(add(page, "Field", "Loose"));
+  loose->left = 0, loose->top = 1600, loose->width = 2000, loose->height = 1500;
+  loose->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, KELmoveTo(d, loose, 1));
+  ASSERT_EQ(static_cast<UIObject*>(loose), FMrecord(d)->activeObject);
+  ValueProp picture{};
+  NewValueProp(&picture);
+  picture.type = kVTGraphic;
+  VPset(&picture, Picture(5, 4, 0x80));
+  picture.flags = kVPOwns | kVPShared;  // given away, as a script gives it
+  ASSERT_EQ(0, UIOputProperty(loose, 88, &picture));
+  FreeValueProp(&picture);
+  EXPECT_TRUE(loose->editorFlags & kFEGraphicEditor);
+  EXPECT_EQ(kFDGraphic, FFrealDisplayType(loose));
+  ASSERT_EQ(kVTGraphic, loose->binding.value.type) << "the picture is the field's own value";
+  EXPECT_EQ(5, Bitmap_width(VPget<BitmapRec*>(&loose->binding.value)));
+
+  // A field that is not the active one keeps its editor.
+  FormField* other = FFfield(add(page, "Field", "Other"));
+  ValueProp again{};
+  NewValueProp(&again);
+  again.type = kVTGraphic;
+  VPset(&again, Picture(2, 2, 0x10));
+  again.flags = kVPOwns;
+  EXPECT_EQ(0, FFacceptValueKind(other, &again));
+  EXPECT_FALSE(other->editorFlags & kFEEditorMask);
+  FreeValueProp(&again);
+}
 }  // namespace graphicfield_test

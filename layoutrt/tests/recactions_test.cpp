@@ -4,7 +4,9 @@
 #include "coresvc/appinfo.h"
 #include "datafixture.h"
 #include "kelrun/ui/events.h"
+#include "layoutrt/commands.h"
 #include "layoutrt/status.h"
+#include "maker/menuflags.h"
 
 namespace data_test {
 namespace {
@@ -184,6 +186,48 @@ TEST_F(Records, ADeleteThatRefusesLockedRecordsRefusesOurOwnLock) {
   lastMessage();
   EXPECT_EQ(0, FMdeleteRecord(l, 0));
   EXPECT_EQ((std::vector<LONG>{2, 3}), Ids("ORDERS"));
+}
+
+TEST_F(Records, ADeleteIsConfirmedWhenTheDesktopAsksAndCancelKeepsTheRecord) {
+  namespace ui = vrplat::uidriver;
+  UIManager* d = Running("ORDERS", 3);
+  TableLink* l = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, Action(d, 3078));
+  desk->setSetting("Properties", "ConfirmRecordDelete", "True");
+  ui::TakeDialogLog();
+  ui::AddDialogRule({"", 24952}, {ui::PressButton(IDCANCEL)});
+  EXPECT_EQ(kFDMCancelled, FMdeleteRecord(l, 0));
+  EXPECT_EQ((std::vector<LONG>{1, 2, 3}), Ids("ORDERS"));
+  EXPECT_EQ(1, LongOf(l, 1)) << "still on the record";
+  EXPECT_EQ("", lastMessage()) << "a declined delete is not an error to show";
+  ui::AddDialogRule({"", 24952}, {ui::PressButton(IDOK)});
+  EXPECT_EQ(0, FMdeleteRecord(l, 0));
+  EXPECT_EQ((std::vector<LONG>{2, 3}), Ids("ORDERS"));
+  EXPECT_EQ(2u, ui::TakeDialogLog().size()) << "asked each time";
+  // Switched off: deleted without a question.
+  desk->setSetting("Properties", "ConfirmRecordDelete", "False");
+  EXPECT_EQ(0, FMdeleteRecord(l, 0));
+  EXPECT_EQ((std::vector<LONG>{3}), Ids("ORDERS"));
+  EXPECT_TRUE(ui::TakeDialogLog().empty());
+}
+
+TEST_F(Records, EditDataAndViewDataAreMarkedForTheFocusedFormsMode) {
+  UIManager* d = Running("ORDERS", 2);
+  HWND window = CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr);
+  ASSERT_NE(nullptr, window);
+  ASSERT_EQ(0, Action(d, 3078));  // DataBeginEdit
+  EXPECT_EQ(DWORD(kFMMenuChosen), GetMenuFlag(7394));
+  EXPECT_EQ(DWORD(kFMMenuEnabled), GetMenuFlag(7410));
+  // Ended while another window has the focus: the marks stay those of the focused form.
+  SetFocus(nullptr);
+  ASSERT_EQ(0, Action(d, 3079));  // DataEndEdit
+  EXPECT_EQ(DWORD(kFMMenuChosen), GetMenuFlag(7394));
+  ASSERT_EQ(0, Action(d, 3078));
+  SetFocus(window);
+  ASSERT_EQ(0, Action(d, 3079));
+  EXPECT_EQ(DWORD(kFMMenuEnabled), GetMenuFlag(7394));
+  EXPECT_EQ(DWORD(kFMMenuChosen), GetMenuFlag(7410));
+  DestroyWindow(window);
 }
 
 TEST_F(Records, WithServerEditingOffAChangedServerRecordIsRefusedNotDropped) {

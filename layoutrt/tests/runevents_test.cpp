@@ -5,7 +5,10 @@
 #include <string>
 
 #include "coresvc/errstack.h"
+#include "coresvc/appinfo.h"
 #include "coresvc/tablelink.h"
+#include "kelexec/kelexec.h"
+#include "objsvc/props.h"
 #include "layoutrt/status.h"
 #include "runfixture.h"
 #include "uidriver/uidriver.h"
@@ -125,6 +128,50 @@ TEST_F(RunEvents, ASecondKeyDownDuringTheFirstIsDropped) {
   EXPECT_EQ(2, keys) << "the guard is down again afterwards";
 }
 
+TEST_F(RunEvents, CtrlBreakStopsTheScriptAndAltCursorKeysGoToTheSystemForKeyPadCharacters) {
+  run();
+  std::vector<int> keys;
+  reaction() = [&](UIObject*, kelBasicEvent* e) {
+    if (e->methodId == std::int32_t(kEvKeyPhysical)) keys.push_back(1);
+  };
+  kelexec::clearControlBreakHit();
+  FDMwndProc(d, d->window, WM_KEYDOWN, VK_CANCEL, 0);
+  EXPECT_TRUE(kelexec::isControlBreakHit());
+  EXPECT_EQ(1u, keys.size()) << "the key is translated too";
+  kelexec::clearControlBreakHit();
+  FDMwndProc(d, d->window, WM_KEYDOWN, VK_F8, 0);
+  EXPECT_FALSE(kelexec::isControlBreakHit());
+  // Alt with a cursor or paging key: translated, unless Alt key-pad characters are on.
+  const LPARAM alt = 1 << 29;
+  keys.clear();
+  FDMwndProc(d, d->window, WM_SYSKEYDOWN, VK_UP, alt);
+  EXPECT_EQ(1u, keys.size());
+  EXPECT_FALSE(f->run.mouseFlags & kFDMSysKeyPass);
+  app->flags |= APF_ALTKEYPAD;
+  for (WPARAM key : {WPARAM(VK_PRIOR), WPARAM(VK_HOME), WPARAM(VK_DOWN)}) {
+    FDMwndProc(d, d->window, WM_SYSKEYDOWN, key, alt);
+    EXPECT_TRUE(f->run.mouseFlags & kFDMSysKeyPass) << key;
+  }
+  EXPECT_EQ(1u, keys.size()) << "none of them translated";
+  FDMwndProc(d, d->window, WM_SYSKEYDOWN, 'X', alt);
+  EXPECT_EQ(2u, keys.size()) << "other Alt keys are";
+  app->flags &= ~DWORD(APF_ALTKEYPAD);
+}
+
+TEST_F(RunEvents, EnteringRunModeInTheFocusedWindowAsksForTheRunToolbar) {
+  std::vector<std::int32_t> commands;
+  reaction() = [&](UIObject*, kelBasicEvent* e) {
+    if (e->methodId != std::int32_t(kEvMenuAction)) return;
+    const std::int32_t id = reinterpret_cast<kelMenuEvent*>(e)->menuId;
+    commands.push_back(id);
+  };
+  handlers[kEvMenuAction] = DsvtNativeHandlerOf(runfixture::record);
+  SetFocus(d->window);
+  ASSERT_EQ(0, FDMdataMode(d)) << lastMessage();
+  EXPECT_EQ((std::vector<std::int32_t>{7464}), commands) << "one toolbar command, seen by the form's methods";
+  EXPECT_FALSE(f->run.mouseFlags & kFDMToolbarGuard) << "the guard is down afterwards";
+}
+
 TEST_F(RunEvents, ObjectActionsByIdentifierActOnlyOnTheFormsOwnObjects) {
   run();
   reaction() = [](UIObject*, kelBasicEvent* e) {
@@ -227,6 +274,18 @@ TEST_F(RunEvents, AStatusTextGoesThroughTheFormToItsObject) {
   FMcallStatus(d, a, "Kept by the box");
   EXPECT_EQ((std::vector<std::string>{"A"}), events(kEvStatus));
   EXPECT_TRUE(shown().empty());
+  // A value of another kind (a script's number) is shown as its text.
+  passOn = true;
+  kelStatusEvent event;
+  NewStatusEvent(&event);
+  event.target = UIOhandle(a);
+  auto* value = reinterpret_cast<ValueProp*>(event.value);
+  const std::int32_t number = 42;
+  PRbufferToValueProp(kVTLong, value, &number);
+  FMcallMethod(a, kEvStatus, &event);
+  FreeValueProp(value);
+  kelEventDestruct(&event);
+  EXPECT_EQ((std::vector<std::string>{"42"}), shown());
 }
 
 }  // namespace runevents_test

@@ -30,7 +30,7 @@ TEST_F(RunModeData, EnteringRunModeBringsEveryLinkOntoItsFirstRecord) {
 std::vector<std::uint32_t> gNotices;
 std::uint32_t (*gPageNotify)(UIObject*, FOnotice*) = nullptr;
 std::uint32_t refreshNotice(UIObject* o, FOnotice* n) {
-  if (n->code == 31) gNotices.push_back(n->code);
+  if (n->code == 31 || n->code == 38) gNotices.push_back(n->code);
   return gPageNotify(o, n);
 }
 
@@ -83,6 +83,52 @@ TEST_F(RunModeData, EachChangeAnotherCursorMakesIsRefreshedInTheRunningForm) {
   ZqeCloseCursor(&other);
   page->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(gPageNotify);
   EXPECT_GE(gNotices.size(), 2u) << "the objects heard of each change";
+  DestroyWindow(window);
+}
+
+TEST_F(RunModeData, AnotherUsersChangeOfATableRefreshesItsLinkFromOutside) {
+  Orders("ORDERS", 3);
+  UIManager* d = Form("ORDERS");
+  add(d, "Page", "Page1");
+  HWND window = CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr);
+  ASSERT_NE(nullptr, window);
+  Run(d);
+  TableLink* root = FMrecord(d)->dataModel;
+  UIClassInfo* page = FindUIClassInfo("Page");
+  gPageNotify = reinterpret_cast<std::uint32_t (*)(UIObject*, FOnotice*)>(page->ops[kFOSlotNotify]);
+  page->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(refreshNotice);
+  gNotices.clear();
+  // The engine's notice marks the link and posts the command once.
+  auto changed = [&] {
+    root->openState |= TLS_STRUCTURE_PENDING;
+    root->notifyState |= TLN_STRUCTURE_POSTED;
+    root->recordCount = 99;
+    SendMessageA(window, WM_COMMAND, 7463, reinterpret_cast<LPARAM>(root));
+  };
+  changed();
+  EXPECT_EQ((std::vector<std::uint32_t>{38}), gNotices) << "the objects heard of it";
+  EXPECT_FALSE(root->openState & TLS_STRUCTURE_PENDING);
+  EXPECT_FALSE(root->notifyState & TLN_STRUCTURE_POSTED) << "the next change is posted again";
+  EXPECT_EQ(-1, root->recordCount) << "the count is read again";
+  EXPECT_EQ(1, LongOf(root, 1)) << "the form stays on its record";
+  // A refresh under way: the objects hear of it, the link is left as it is.
+  gNotices.clear();
+  linkRun(root).runState |= kRunGuard;
+  changed();
+  linkRun(root).runState &= ~kRunGuard;
+  EXPECT_EQ((std::vector<std::uint32_t>{38}), gNotices);
+  EXPECT_EQ(99, root->recordCount);
+  // Without the link's mark, or for a link of no data model of the form, nothing happens.
+  gNotices.clear();
+  root->openState &= ~DWORD(TLS_STRUCTURE_PENDING);
+  SendMessageA(window, WM_COMMAND, 7463, reinterpret_cast<LPARAM>(root));
+  TableLink* stray = FMcreateTableLink(session, Path("ORDERS").c_str());
+  stray->openState |= TLS_STRUCTURE_PENDING;
+  SendMessageA(window, WM_COMMAND, 7463, reinterpret_cast<LPARAM>(stray));
+  EXPECT_TRUE(gNotices.empty());
+  EXPECT_EQ(TLS_STRUCTURE_PENDING, stray->openState & TLS_STRUCTURE_PENDING);
+  TLfreeTableLink(stray);
+  page->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(gPageNotify);
   DestroyWindow(window);
 }
 

@@ -156,6 +156,44 @@ TEST_F(Mouse, MovingToAnotherFieldExitsOnlyTheOldOneAndEntersOnlyTheNew) {
   EXPECT_FALSE(KELmouseRightClicked(two));
 }
 
+TEST_F(Mouse, TheIdleTickMakesTheMouseLeaveWhenTheCursorHasGoneElsewhere) {
+  UIObject* one = place(page, "Field", "One", 0, 3000, 2000, 400);
+  run();
+  MoveWindow(d->window, 0, 0, 600, 400, FALSE);
+  ASSERT_FALSE(f->windowState & 0x200) << "a form inside the desktop";
+  auto cursorAt = [&](LPARAM where) {
+    POINT p{std::int16_t(LOWORD(where)), std::int16_t(HIWORD(where))};
+    ClientToScreen(d->window, &p);
+    SetCursorPos(p.x, p.y);
+  };
+  RECT client{};
+  GetClientRect(d->window, &client);
+  // Off the field inside the window, and off the window.
+  for (LPARAM away : {at(one, 4000, -2000), MAKELPARAM(client.right + 50, client.bottom + 50)}) {
+    SCOPED_TRACE(away);
+    SetFocus(d->window);
+    send(WM_MOUSEMOVE, 0, at(one));
+    ASSERT_TRUE(KELmouseWithin(one));
+    seen().clear();
+    cursorAt(at(one));
+    FDMidleTick(d);
+    EXPECT_TRUE(events(9).empty()) << "still over the field";
+    cursorAt(away);
+    // While the form has not the focus nobody is told.
+    SetFocus(nullptr);
+    FDMidleTick(d);
+    EXPECT_TRUE(KELmouseWithin(one));
+    SetFocus(d->window);
+    FDMidleTick(d);
+    EXPECT_EQ(std::vector<std::string>{"One"}, events(9)) << "the field is left";
+    EXPECT_FALSE(KELmouseWithin(one));
+    EXPECT_EQ(nullptr, f->run.mouseWithinObject);
+    seen().clear();
+    FDMidleTick(d);
+    EXPECT_TRUE(events(9).empty()) << "left once";
+  }
+}
+
 // The tool of the shared tooltip window: its text and rectangle; the number of tools.
 struct Tip {
   int count = 0;
@@ -558,10 +596,21 @@ TEST_F(Mouse, AClickOnARowOfAnOpenDropDownChoosesItAndItsBarScrollsIt) {
   ASSERT_EQ(0, UIOputProperty(list, 4, &v));
   PRfreeListProp(&v);
   run();
+  LongRect closedClip{}, listBounds{};
+  const int closedShown = GlobalContainerClipRect(list, &closedClip);
   FormListOpenDropDown(list);
   auto* l = static_cast<FormList*>(list);
   ASSERT_EQ(list, FMopenDropDown(d));
   ASSERT_TRUE(l->scrollFlags & 0x20) << "twelve items in five rows: the bar is shown";
+  // The open list hangs below the field and may draw there, which the field's box alone (here
+  // below the window's visible part) would not let it.
+  LongRect openClip{}, meet{};
+  ASSERT_TRUE(GlobalContainerClipRect(list, &openClip));
+  GlobalObjectBounds(list, &listBounds);
+  ASSERT_TRUE(IntersectLongRect(&meet, &openClip, &listBounds));
+  EXPECT_TRUE(EqualLongRect(&meet, &listBounds)) << "the whole list is inside the clip";
+  EXPECT_FALSE(closedShown && IntersectLongRect(&meet, &closedClip, &listBounds) && EqualLongRect(&meet, &listBounds))
+      << "closed, the list's room is not the field's";
   // Its bar scrolls it a row, and it stays open.
   UIScrollBarRecord g{};
   UICscrollBarGeometry(list, kSBVertical, &g);

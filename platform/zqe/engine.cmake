@@ -6,9 +6,6 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(PQ REQUIRED IMPORTED_TARGET libpq)
 file(GLOB zqe_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
 vr_library(zqeldr SOURCES ${zqe_sources} LIBS winkernel)
-# Files of zqeldr whose file-local names clash with another file's compile on their own.
-vr_unity_alone(zqeldr src/config.cpp src/cursor.cpp src/dbfindex.cpp src/dbfvtab.cpp src/maint.cpp
-  src/picture.cpp src/settings.cpp src/stmt.cpp src/textdrv.cpp src/transaction.cpp src/valid.cpp)
 target_include_directories(zqeldr PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
 target_link_libraries(zqeldr PRIVATE SQLite::SQLite3 PkgConfig::SODIUM PkgConfig::PQ)
 # The engine's own calls between its files bind inside the library (nothing interposes

@@ -134,7 +134,15 @@ CPrintHostApp::~CPrintHostApp() {
   listener.Stop();
   mainWindow.reset();
   queue.reset();
-  if (languageBundle) FreeLibrary(languageBundle);
+  ReleaseLanguageBundle();
+}
+
+// The bundle goes, and with it the framework's resource module when that is the bundle.
+void CPrintHostApp::ReleaseLanguageBundle() {
+  if (!languageBundle) return;
+  if (AfxGetResourceHandle() == languageBundle) AfxSetResourceHandle(nullptr);
+  FreeLibrary(languageBundle);
+  languageBundle = nullptr;
 }
 
 std::string CPrintHostApp::Text(UINT id) const {
@@ -219,8 +227,7 @@ int CPrintHostApp::Run() {
 int CPrintHostApp::ExitInstance() {
   listener.Stop();
   instance.reset();
-  if (languageBundle) FreeLibrary(languageBundle);
-  languageBundle = nullptr;
+  ReleaseLanguageBundle();
   return 0;
 }
 

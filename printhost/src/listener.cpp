@@ -326,6 +326,11 @@ void CPrintJobSubmissionListener::Dispatch(const CommandBlock& c) {
       GetLocalTime(&now);
       JobRecord record;
       uint32_t cuts = BuildJobRecord(c, kind, now, defaultTitle ? defaultTitle() : std::u16string(), &record);
+      if (cuts & kCutPath) {
+        // A path cut short names another file, which the run would delete.
+        Log("printhost: PRINT of job %u refused: its path fills its field\n", c.jobId);
+        break;
+      }
       if (cuts) Log("printhost: job %u: fields cut to their sizes (0x%X)\n", c.jobId, cuts);
       if (!queue.Put(&record)) break;
       Post(kQueueMessage, 0, 0);

@@ -222,7 +222,9 @@ void PrintQueue::OnQueueMessage() {
         if (inSpool && LanguageCodeValid(currentJob.language, sizeof(currentJob.language))) {
           language = code;
           if (!switchLanguage || switchLanguage(code)) {
+            // a new run: a pause or stop of the job before is not this one's
             runner_.abort = false;
+            runner_.pause = false;
             runner_.Run(currentJob);
             ran = true;
           }
@@ -388,6 +390,12 @@ bool PrintQueue::FromClientWindow() {
 void PrintQueue::OnControlMessage(WPARAM wParam, LPARAM lParam) {
   if (!FromClientWindow()) return;
   uint32_t id = uint32_t(lParam);
+  // Pause and cancel steer the run: they count for the job being printed only, so that a
+  // message about another job (one queued, or one that ended meanwhile) leaves the run alone.
+  if ((wParam == 1 || (wParam == 0 && id != 0)) && !(listener_.jobRunning && listener_.runningJob == id)) {
+    OutputDebugStringA(("printhost: control message for job " + std::to_string(id) + ", which is not printing\n").c_str());
+    return;
+  }
   if (wParam == 1) {
     if (finishedSet.count(id)) return;
     if (!pauseSet.count(id)) {

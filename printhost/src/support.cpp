@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mfc/object.h"
 #include "win32/file.h"
+#include "win32/resource.h"
 #include "win32/string.h"
 
 namespace printhost {
@@ -216,6 +218,15 @@ std::string MarkedTitle(const std::string& title, uint32_t job, size_t s) {
 }
 
 // ---- block array ----------------------------------------------------------------------------
+
+int DefaultJobTitle(WCHAR* buffer, size_t bytes) {
+  if (!buffer || bytes < 2) return 0;
+  buffer[0] = 0;
+  size_t characters = bytes / 2;
+  if (characters > 0x7FFFFFFF) characters = 0x7FFFFFFF;
+  int n = LoadStringW(AfxGetResourceHandle(), 32774, buffer, int(characters));
+  return n > 0 ? n : 0;
+}
 
 BlockArray::BlockArray(size_t elementSize, size_t blockSize)
     : element_(elementSize ? elementSize : 1), perBlock_(blockSize / element_ ? blockSize / element_ : 1) {}

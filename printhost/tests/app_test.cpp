@@ -12,10 +12,12 @@
 
 #include "printhost/app.h"
 #include "win32/commctrl.h"
+#include "win32/dialogs.h"
 #include "testclient.h"
 #include "win32/headless.h"
 #include "win32/registry.h"
 #include "win32/sysinfo.h"
+#include "win32/testhooks.h"
 #include "win32/user.h"
 
 extern char** environ;
@@ -133,8 +135,42 @@ TEST_F(Application, StatusWindowIsTheBundlesDialogAndAnswersThroughItsMessageMap
   EXPECT_EQ(SendDlgItemMessageA(window, 1003, PBM_GETRANGE, FALSE, 0), 100);
   // the session's end is agreed to while idle, and the registered control message is taken
   EXPECT_EQ(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), TRUE);
+  vrplat::TakeDebugOutput();
   SendMessageA(window, RegisterWindowMessageA(kControlMessageName), 1, 77);
-  EXPECT_EQ(app.queue->pauseSet.count(77u), 1u);
+  auto log = vrplat::TakeDebugOutput();
+  EXPECT_NE(std::find(log.begin(), log.end(), "printhost: control message for job 77, which is not printing\n"),
+            log.end());
+  EXPECT_EQ(app.queue->pauseSet.count(77u), 0u);
+}
+
+TEST_F(Application, AboutCommandShowsTheBundlesAboutBoxModally) {
+  CPrintHostApp app;
+  ASSERT_TRUE(app.InitInstance({}));
+  struct Seen {
+    HMODULE module = nullptr;
+    UINT templateId = 0;
+    int shown = 0;
+  } seen;
+  vrplat::ui::SetModalDialogHook(
+      [](const vrplat::ui::ModalDialogInfo& info, void* context) {
+        auto* s = static_cast<Seen*>(context);
+        s->module = info.module;
+        s->templateId = info.templateId;
+        ++s->shown;
+        EndDialog(info.dialog, IDOK);
+        return false;
+      },
+      &seen);
+  // a quit that an earlier test's server left behind would end the modal loop at once
+  MSG left;
+  while (PeekMessageA(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
+  SendMessageA(app.mainWindow->Window(), WM_COMMAND, kAboutCommand, 0);
+  vrplat::ui::SetModalDialogHook(nullptr, nullptr);
+  EXPECT_EQ(seen.shown, 1);
+  EXPECT_EQ(seen.templateId, 131u);
+  EXPECT_EQ(seen.module, app.languageBundle);
+  EXPECT_EQ(app.mainWindow->aboutShown, 1);
+  EXPECT_TRUE(IsWindow(app.mainWindow->Window())) << "the status window stays";
 }
 
 TEST_F(Application, VisibleStatusWindowSitsAtTheWorkAreasCorner) {
@@ -212,6 +248,31 @@ TEST_F(Application, JobInAnotherLanguageSwitchesTheBundle) {
   ASSERT_TRUE(Pump([&] { return app.Text(32878) != "Ready"; }));
   EXPECT_EQ(app.Text(32878), "Pr\xEAt");
   EXPECT_EQ(app.commandLine.language, "FR");
+}
+
+TEST_F(Application, KeepStatusFileComesFromTheSettingsKey) {
+  for (bool keep : {false, true}) {
+    unlink(vrplat::RegistryFilePath().c_str());
+    vrplat::RegistryReload();
+    if (keep) {
+      HKEY key;
+      ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tolvo\\PrintMill\\11\\PrintHost", 0, nullptr, 0,
+                                KEY_WRITE, nullptr, &key, nullptr),
+                ERROR_SUCCESS);
+      DWORD one = 1;
+      RegSetValueExA(key, "KeepStatusFile", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+      RegCloseKey(key);
+    }
+    CPrintHostApp app;
+    ASSERT_TRUE(app.InitInstance({}));
+    EXPECT_EQ(app.listener.keepStatusFile, keep);
+    EXPECT_EQ(app.listener.statusFile.IsOpen(), keep);
+    TestClient client;
+    ASSERT_TRUE(client.SendAndWait(client.Print(3, SpoolFile(SpoolFolder(), "KEEP.QC"))));
+    ASSERT_TRUE(Pump([&] { return !app.processor->errors.empty() && !app.queue->Busy(); }));
+    EXPECT_EQ(app.listener.statusFile.Count(), keep ? 1u : 0u) << "keep " << keep;
+    EXPECT_EQ(app.queue->completed.Entries().size(), keep ? 1u : 0u) << "keep " << keep;
+  }
 }
 
 TEST_F(Application, ClosingWhileIdleClosesWithoutAQuestion) {

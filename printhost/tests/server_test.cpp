@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <cstring>
@@ -20,7 +21,9 @@
 #include "printhost/support.h"
 #include "testclient.h"
 #include "win32/errors.h"
+#include "win32/module.h"
 #include "win32/registry.h"
+#include "win32/sysinfo.h"
 #include "win32/testhooks.h"
 #include "win32/user.h"
 
@@ -239,8 +242,12 @@ TEST_F(PrintServer, RegistrationsCountAndFiltersCombine) {
 TEST_F(PrintServer, PrintRecordsOneCopyForZeroAndTheFixedTitle) {
   Server server(/*keepStatusFile=*/true);
   TestClient client;
+  CommandBlock unlisted = client.Print(4, SpoolFile(spool, "UNLISTED.QC"));
+  unlisted.flags = kJobFlagNoStatusFile;
+  ASSERT_TRUE(client.SendAndWait(unlisted));
   ASSERT_TRUE(client.SendAndWait(client.Print(5, SpoolFile(spool, "A.QC"), 0)));
-  ASSERT_TRUE(server.Pump([&] { return server.StatusFile().size() == 1; }));
+  ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == 2 && !server.queue.Busy(); }));
+  ASSERT_EQ(server.StatusFile().size(), 1u) << "the job flagged to stay out of the status file is not there";
   JobRecord r = server.StatusFile()[0];
   EXPECT_EQ(+r.copies, 1u);
   EXPECT_EQ(TitleText(r), "Tolvo Office Document");
@@ -263,6 +270,50 @@ TEST_F(PrintServer, CancelOfJobZeroAbortsTheRunningJobAndLeavesTheQueue) {
   ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == 2; }));
   EXPECT_TRUE(aborted);
   EXPECT_EQ(server.runner.ran, (std::vector<uint32_t>{1, 2})) << "the queued job stays and prints";
+}
+
+TEST_F(PrintServer, CurrentJobBlockAndServerInformationAreWhatClientsRead) {
+  Server server;
+  SharedTable info, current;  // as a client opens them
+  ASSERT_TRUE(info.Open(PopInfoTableOptions()));
+  ASSERT_TRUE(current.Open(CurrentJobTableOptions()));
+  char program[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, program, sizeof program);
+  EXPECT_STREQ(reinterpret_cast<const char*>(info.Extra()), program);
+  EXPECT_EQ(info.Extra()[256], 0) << "no version text";
+  auto Current = [&] {
+    JobRecord r{};
+    current.Walk([&](uint8_t* record, uint32_t) {
+      std::memcpy(&r, record, sizeof(r));
+      return 3;
+    });
+    return r;
+  };
+  EXPECT_EQ(current.Count(), 1u);
+  EXPECT_EQ(+Current().jobId, 0u) << "an empty record before the first job";
+
+  JobRecord during{};
+  server.runner.during = [&](JobRecord&) { during = Current(); };
+  TestClient client;
+  ASSERT_TRUE(client.SendAndWait(client.Print(6, SpoolFile(spool, "CUR1.QC"))));
+  ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == 1 && !server.queue.Busy(); }));
+  EXPECT_EQ(+during.jobId, 6u) << "published at the job's start";
+  EXPECT_EQ(+during.state, kStatePrinting);
+  EXPECT_EQ(+during.statusText, 32872u);
+  EXPECT_EQ(+during.pages, 1);
+  EXPECT_EQ(+during.started, 1);
+  EXPECT_NE(+during.startTime.wYear, 0);
+  EXPECT_EQ(+Current().state, kStatePrinting) << "without the publish bit the start's copy stays";
+
+  CommandBlock filter = client.Command("STATFLTR");
+  filter.flags = kFilterPublish;
+  ASSERT_TRUE(client.SendAndWait(filter));
+  ASSERT_TRUE(client.SendAndWait(client.Print(7, SpoolFile(spool, "CUR2.QC"))));
+  ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == 2 && !server.queue.Busy(); }));
+  JobRecord last = Current();
+  EXPECT_EQ(+last.jobId, 7u);
+  EXPECT_EQ(+last.state, kStateFinished) << "the publish bit copies the job's end too";
+  EXPECT_NE(+last.endTime.wYear, 0);
 }
 
 TEST_F(PrintServer, ElevenPrintsUseTheOverflowChainAndPrintInOrder) {
@@ -415,6 +466,42 @@ TEST_F(PrintServer, CancelledJobNeverEntersTheCompletedList) {
   EXPECT_FALSE(server.queue.finishedSet.count(3));
 }
 
+TEST_F(PrintServer, ControlMessageSteersTheJobBeingPrintedOnly) {
+  Server server(/*keepStatusFile=*/true);
+  TestClient client;
+  bool pausedByOther = true, abortedByOther = true, pausedByOwn = false, abortedByOwn = false, pausedAtStart = true,
+       pausedAfterCancel = true;
+  server.runner.during = [&](JobRecord& job) {
+    if (job.jobId == 2) SendMessageA(server.window, server.control, 1, 2);  // left paused at its end
+    if (job.jobId == 3) pausedAtStart = server.runner.pause;
+    if (job.jobId != 1) return;
+    // about job 2, still queued: the run goes on
+    SendMessageA(server.window, server.control, 1, 2);
+    pausedByOther = server.runner.pause;
+    SendMessageA(server.window, server.control, 0, 2);
+    abortedByOther = server.runner.abort;
+    // about job 1 itself
+    SendMessageA(server.window, server.control, 1, 1);
+    pausedByOwn = server.runner.pause;
+    SendMessageA(server.window, server.control, 0, 1);
+    abortedByOwn = server.runner.abort;
+    pausedAfterCancel = server.runner.pause;
+  };
+  ASSERT_TRUE(client.SendAndWait(client.Print(1, SpoolFile(spool, "OWN.QC"))));
+  ASSERT_TRUE(client.SendAndWait(client.Print(2, SpoolFile(spool, "OTHER.QC"))));
+  ASSERT_TRUE(client.SendAndWait(client.Print(3, SpoolFile(spool, "THIRD.QC"))));
+  ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == 3 && !server.queue.Busy(); }));
+  EXPECT_FALSE(pausedByOther);
+  EXPECT_FALSE(abortedByOther);
+  EXPECT_TRUE(pausedByOwn);
+  EXPECT_TRUE(abortedByOwn);
+  EXPECT_FALSE(pausedAfterCancel) << "the cancel ended the pause";
+  EXPECT_FALSE(pausedAtStart) << "a run starts without the pause of the job before";
+  EXPECT_EQ(server.queue.cancelSet, (std::set<uint32_t>{1}));
+  EXPECT_EQ(server.queue.finishedSet, (std::set<uint32_t>{2, 3})) << "jobs 2 and 3 printed and completed";
+  EXPECT_EQ(server.queue.completed.Entries().size(), 2u);
+}
+
 TEST_F(PrintServer, PausedRecordsWaitUntilResumed) {
   Server server(false, false);
   // no window answers until the records are in: pause the only record first
@@ -461,6 +548,29 @@ TEST_F(PrintServer, PathsOutsideTheSpoolFolderAreRefusedAndLeftAlone) {
   EXPECT_EQ(server.listener.queue.Count(), 0u);
   EXPECT_TRUE(FileThere(outside));
   DeleteFileA(outside.c_str());
+}
+
+TEST_F(PrintServer, PathThatFillsItsFieldIsRefusedNotCutToAnotherFile) {
+  // 260 bytes without a terminator: inside the spool folder once its ".." parts are resolved,
+  // while its first 259 bytes name another job's file.
+  std::string path = spool + "\\";
+  size_t left = 260 - path.size();
+  size_t pads = (left - 7) / 5;
+  for (size_t i = 0; i < pads; ++i) path += "A\\..\\";
+  path += "VICTIM" + std::string(260 - path.size() - 6, 'X');
+  ASSERT_EQ(path.size(), 260u);
+  size_t name = path.find_last_of('\\') + 1;
+  std::string other = SpoolFile(spool, path.substr(name, 259 - name));  // the name less its last letter
+  ASSERT_TRUE(FileThere(other));
+  Server server;
+  TestClient client;
+  CommandBlock print = client.Print(1, "");
+  std::memcpy(print.path, path.data(), sizeof(print.path));
+  ASSERT_TRUE(client.SendAndWait(print));
+  server.Pump([&] { return server.listener.queue.Count() == 0 && !server.queue.Busy(); }, 300);
+  EXPECT_TRUE(server.runner.ran.empty());
+  EXPECT_TRUE(FileThere(other)) << "the other job's file stays";
+  DeleteFileA(other.c_str());
 }
 
 TEST_F(PrintServer, RecordWrittenIntoTheQueueByAnotherProcessKeepsToTheSpoolFolder) {
@@ -539,6 +649,41 @@ TEST_F(PrintServer, StatusBlocksGoOnlyToRegisteredClientsWindows) {
 }
 
 
+// A window that keeps the progress messages of the two clients the server knows by name.
+std::vector<std::string> g_progress;
+LRESULT CALLBACK ProgressProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  for (const char* name : {"NW_PDF_Publish_110", "VR_PDF_Publish_110"})
+    if (m == RegisterWindowMessageA(name)) {
+      g_progress.push_back(std::string(name, 2) + " " + std::to_string(wp) + " " + std::to_string(lp));
+      return 0;
+    }
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(PrintServer, ProgressGoesToThePublishMessageOfTheJobsClient) {
+  Server server;
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = ProgressProc;
+  wc.lpszClassName = "PhProgressWin";
+  RegisterClassA(&wc);
+  HWND watcher = CreateWindowExA(0, "PhProgressWin", "", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  struct Case {
+    const char* client;
+    uint32_t job;
+    const char* heard;  // empty: no message
+  } cases[] = {{"NW9", 41, "NW 41 40"}, {"VR9", 42, "VR 42 40"}, {"ZZ1", 43, ""}};
+  for (const Case& c : cases) {
+    g_progress.clear();
+    TestClient client(c.client);
+    server.runner.during = [&](JobRecord&) { SendMessageA(server.window, kStatusMessage, 32792, 40); };
+    ASSERT_TRUE(client.SendAndWait(client.Print(c.job, SpoolFile(spool, "PROGRESS.QC"))));
+    ASSERT_TRUE(server.Pump([&] { return server.listener.queue.Count() == 0 && !server.queue.Busy(); }));
+    server.Pump([] { return false; }, 100);  // a broadcast answered later
+    EXPECT_EQ(g_progress, *c.heard ? std::vector<std::string>{c.heard} : std::vector<std::string>{}) << c.client;
+  }
+  DestroyWindow(watcher);
+}
+
 // The client program of the tests in a process of its own.
 struct ClientProcess {
   explicit ClientProcess(std::vector<std::string> args) {
@@ -616,6 +761,7 @@ TEST_F(PrintServer, ControlMessagesOfAnotherProcessCountOnlyFromARegisteredClien
       {"NW9", "PhCancelWin", "32", "1", "send", true},
   };
   for (const Case& c : cases) {
+    vrplat::TakeDebugOutput();
     ClientProcess remote({"control", c.code, c.className, c.job, "PhTestServer", c.registers, c.how});
     ASSERT_GT(remote.pid, 0);
     ASSERT_TRUE(server.Pump([&] { return remote.Ended(); }, 20000)) << c.className;
@@ -625,7 +771,10 @@ TEST_F(PrintServer, ControlMessagesOfAnotherProcessCountOnlyFromARegisteredClien
     std::vector<std::string> lines = remote.Lines();
     ASSERT_EQ(lines.size(), 2u) << c.className;
     EXPECT_EQ(lines[1], "sent") << "the server's window is found by its title in the other process";
-    EXPECT_EQ(server.queue.cancelSet.count(uint32_t(std::atoi(c.job))) == 1, c.counted) << c.className;
+    // no job prints, so a message that counts is taken and found to be about no running job
+    auto log = vrplat::TakeDebugOutput();
+    std::string taken = std::string("printhost: control message for job ") + c.job + ", which is not printing\n";
+    EXPECT_EQ(std::find(log.begin(), log.end(), taken) != log.end(), c.counted) << c.className;
   }
 }
 

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "mfc/object.h"
 #include "printhost/support.h"
 #include "win32/file.h"
+#include "win32/module.h"
 
 namespace support_test {
 
@@ -101,6 +103,26 @@ TEST(Titles, ShortenedToFitAndMarked) {
   char copy[4];
   CodePageCopy(copy, "abcdef", sizeof(copy));
   EXPECT_STREQ(copy, "abc");
+}
+
+TEST(Titles, DefaultTitleIsTheBundlesTextCutToItsBuffer) {
+  HINSTANCE before = AfxGetResourceHandle();
+  HMODULE english = LoadLibraryExA("PrintHost110EN.DLL", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(english, nullptr);
+  AfxSetResourceHandle(english);
+  WCHAR title[64];
+  EXPECT_EQ(DefaultJobTitle(title, sizeof title), 21);
+  EXPECT_EQ(std::u16string(title), u"Tolvo Office Document");
+  WCHAR small[8];
+  EXPECT_EQ(DefaultJobTitle(small, 12), 5) << "12 bytes hold five characters and the zero";
+  EXPECT_EQ(std::u16string(small), u"Tolvo");
+  EXPECT_EQ(DefaultJobTitle(small, 1), 0);
+  AfxSetResourceHandle(GetModuleHandleA(nullptr));  // the program, which has no texts
+  title[0] = u'x';
+  EXPECT_EQ(DefaultJobTitle(title, sizeof title), 0) << "no bundle, no text";
+  EXPECT_EQ(title[0], 0);
+  AfxSetResourceHandle(before);
+  FreeLibrary(english);
 }
 
 TEST(ChunkedReads, ReadWholeAcrossBoundariesAndStopAtTheEnd) {

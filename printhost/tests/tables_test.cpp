@@ -1,9 +1,12 @@
 // The shared record tables: slots and overflow, walks, backing files, and a second process.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "printhost/sharedtable.h"
@@ -53,6 +56,25 @@ TEST(SharedTables, FullTableWithoutOverflowKeepsTheNewestInOrder) {
   // freed slots carry the fill byte, word and record
   const uint8_t* slot = t.View() + 28;
   for (int i = 0; i < 8; ++i) EXPECT_EQ(slot[i], 0x50) << i;
+}
+
+TEST(SharedTables, HeaderWordsSitAtTheirBytes) {
+  SharedTableOptions o = Plain("Header", 2, 0);
+  o.kind = 1536;
+  o.extra = 6;
+  SharedTable t;
+  ASSERT_TRUE(t.Open(o));
+  uint32_t v = 0xA1B2C3D4;
+  ASSERT_TRUE(t.Put(&v));
+  struct Expected {
+    size_t offset;
+    uint32_t value;
+  } words[] = {{0, 1536}, {4, 1}, {8, 2}, {12, 2}, {16, 6}, {20, 0}, {24, 0}};
+  for (const Expected& w : words) EXPECT_EQ(Word(t, w.offset), w.value) << "offset " << w.offset;
+  EXPECT_EQ(t.Extra(), t.View() + 28);
+  // the first slot follows the extra area: its word 0, then the record
+  EXPECT_EQ(Word(t, 28 + 6), 0u);
+  EXPECT_EQ(Word(t, 28 + 6 + 4), 0xA1B2C3D4u);
 }
 
 TEST(SharedTables, OverflowChainGrowsAndTakeRefillsFromItsOldest) {
@@ -162,11 +184,22 @@ TEST(SharedTables, SecondProcessNeverReinitialisesTheMapping) {
   EXPECT_EQ(TakeAll(t), (std::vector<uint32_t>{42, 43}));
 }
 
-// Run by the test below in a process of another user: answers 0 when the mapping stays closed.
+// Run by the test below in a process of another user: answers 0 when the mapping stays closed,
+// by its name and by the host objects of the first user's namespace themselves.
 TEST(SharedTables, DISABLED_ProbeAsAnotherUser) {
   HANDLE m = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "PhTestPrivateObject");
   if (m) _exit(1);
-  _exit(0);
+  DIR* folder = opendir("/dev/shm");
+  if (!folder) _exit(0);
+  int seen = 0;
+  while (dirent* e = readdir(folder)) {
+    if (std::strncmp(e->d_name, "vandrel-u0-", 11) != 0) continue;
+    ++seen;
+    int fd = open((std::string("/dev/shm/") + e->d_name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) _exit(2);
+  }
+  closedir(folder);
+  _exit(seen > 0 ? 0 : 3);
 }
 
 TEST(SharedTables, AnotherUsersProcessCannotOpenTheMapping) {
@@ -186,7 +219,9 @@ TEST(SharedTables, AnotherUsersProcessCannotOpenTheMapping) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 97 || WEXITSTATUS(status) == 127) GTEST_SKIP() << "cannot run as another user here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "another user opened the mapping";
+  EXPECT_NE(WEXITSTATUS(status), 1) << "another user opened the mapping by its name";
+  EXPECT_NE(WEXITSTATUS(status), 2) << "another user opened a host object of the user's namespace";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the probe saw no object of the user's namespace";
 }
 
 class BackingFile : public ::testing::Test {

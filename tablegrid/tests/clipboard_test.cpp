@@ -337,6 +337,62 @@ TEST_F(ClipTest, ARefusedRowLeavesTheRecordBeingEditedAsItWas) {
   }
 }
 
+// With the view on a secondary index, rows pasted into its sorted field would move their
+// records under the paste: two rows are refused when the sorted field is among the target
+// columns, by number from the first one or by a moved column, and change nothing; one row, or
+// rows beside the sorted field, are pasted.
+TEST_F(ClipTest, RowsIntoTheFieldTheViewIsSortedOnAreRefused) {
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("A", ZQE_FLD_ALPHA, 10),
+                                      testsupport::ZqeField("B", ZQE_FLD_ALPHA, 10)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "SORTED.DB", fields, {{"", {1}}, {"ByA", {2}}},
+                                              {{"1", "a1", "b1"}, {"2", "a2", "b2"}, {"3", "a3", "b3"}}));
+  TVWindow* v = OpenInFrame("SORTED.DB");
+  std::strcpy(v->link->indexDesc.name, "ByA");
+  ASSERT_EQ(0, FMswitchIndex(v->link, 0));
+  ASSERT_EQ(2, WORD(v->link->indexDesc.keyFields[0]));
+  SendMessageA(v->window, TVM_REFRESH, 0, 0);
+  SendMessageA(v->window, TV_MENU_COMMAND, 7394, 0);
+  auto column = [&](WORD field) {
+    for (LONG i = 0; i < v->columnCount; ++i)
+      if (v->columns[i].fieldNumber == field) return i;
+    return LONG(-1);
+  };
+  const struct {
+    const char* text;
+    WORD firstField;
+    int code;
+  } refused[] = {{"x\ty\r\nz\tw", 2, TV_PASTE_SORTED_FIELD}, {"x\r\ny", 2, TV_PASTE_SORTED_FIELD}};
+  for (const auto& c : refused) {
+    ASSERT_EQ(0, GoToColumn(v, column(c.firstField), false));
+    int code = 0;
+    EXPECT_EQ(1, PasteText(v, c.text, &code)) << c.text;
+    EXPECT_EQ(c.code, code) << c.text;
+  }
+  EXPECT_EQ((std::vector<std::string>{"a1", "a2", "a3"}), StoredTexts("SORTED.DB", 2));
+  // B before A: a block from B over both columns holds the sorted field in its second column.
+  ASSERT_EQ(0, MoveColumn(v, column(3), column(2), 0));
+  ASSERT_EQ(column(2), column(3) + 1);
+  ASSERT_EQ(0, GoToColumn(v, column(3), false));
+  int code = 0;
+  EXPECT_EQ(1, PasteText(v, "x\ty\r\nz\tw", &code));
+  EXPECT_EQ(TV_PASTE_SORTED_FIELD, code);
+  EXPECT_EQ((std::vector<std::string>{"b1", "b2", "b3"}), StoredTexts("SORTED.DB", 3));
+  // Beside the sorted field two rows go in; into it, one row.
+  SendMessageA(v->window, TV_MENU_COMMAND, 7420, 0);  // the first record
+  ASSERT_EQ(0, GoToColumn(v, column(3), false));
+  code = -1;
+  PasteText(v, "p\r\nq", &code);
+  EXPECT_EQ(0, code);
+  ASSERT_EQ(0, GoToColumn(v, column(3), false));
+  code = -1;
+  PasteText(v, "r\ta0", &code);
+  EXPECT_EQ(0, code);
+  SendMessageA(v->window, TV_MENU_COMMAND, 7410, 0);
+  EXPECT_EQ((std::vector<std::string>{"p", "r", "b3"}), StoredTexts("SORTED.DB", 3));
+  EXPECT_EQ((std::vector<std::string>{"a1", "a0", "a3"}), StoredTexts("SORTED.DB", 2));
+}
+
 TEST_F(ClipTest, RowsPastTheEndAppendRecords) {
   Create("APPEND.DB", 2, false);
   TVWindow* v = OpenInFrame("APPEND.DB");

@@ -581,8 +581,39 @@ TEST_F(EditTest, ARowDroppedOnItselfTellsTheParentAndChangesNothing) {
   ASSERT_EQ(6, TVDragHitTest(v, p));
   ui::Drag(v->window, p, p, 1);
   EXPECT_NE(notices.end(), std::find(notices.begin(), notices.end(), UINT(TVN_ROW_MOVED)));
+  EXPECT_EQ(MAKELONG(2, 2), rowMovedNotice);  // the record's sequence number in both halves
   EXPECT_EQ(3u, Count("ROWS.DB"));
   EXPECT_EQ("N2", StoredName("ROWS.DB", 2));
+}
+
+// A moved row tells the parent the sequence numbers of the source and of the drop place, and
+// the view stands on the drop place's number in the row it was dropped on.
+TEST_F(EditTest, AMovedRowTellsTheSequenceNumbersOfItsSourceAndDropPlace) {
+  struct Case {
+    const char* table;
+    LONG from, to;
+    std::vector<std::string> stored;  // the engine keeps an unkeyed table in adding order
+    LONG currentId;
+  } cases[] = {{"DOWN.DB", 0, 2, {"N2", "N3", "N1"}, 1}, {"UP.DB", 1, 0, {"N1", "N3", "N2"}, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    Create(c.table, 3, false);
+    TVWindow* v = Open(c.table);
+    RECT from = RecordNumberCellRect(v, c.from, true), to = RecordNumberCellRect(v, c.to, true);
+    POINT a{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+    POINT b{(to.left + to.right) / 2, (to.top + to.bottom) / 2};
+    ASSERT_EQ(6, TVDragHitTest(v, a));
+    rowMovedNotice = -1;
+    ui::Drag(v->window, a, b, 4);
+    EXPECT_EQ(MAKELONG(c.from + 1, c.to + 1), rowMovedNotice);
+    EXPECT_EQ(c.stored, StoredTexts(c.table, 2));
+    EXPECT_EQ(c.to, v->currentRow);
+    EXPECT_EQ(c.currentId, CurrentId(v));
+    DWORD seq = 0;
+    EXPECT_EQ(0, SendMessageA(v->window, TVM_GET_SEQ_NO, 0, (LPARAM)&seq));
+    EXPECT_EQ(DWORD(c.to + 1), seq);
+    DestroyWindow(v->window);  // the next view opens in the same place
+  }
 }
 
 // The copy goes in before the source goes, in one transaction: on a keyed table the copy's
@@ -604,6 +635,7 @@ TEST_F(EditTest, AMovedRowLosesNoRecordWhenTheMoveFails) {
     std::vector<std::string> names = StoredTexts(c.table, 2);
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{"N1", "N2", "N3"}), names) << c.table;
+    DestroyWindow(v->window);  // the next view opens in the same place
   }
 }
 

@@ -76,6 +76,7 @@ class ViewTest : public ::testing::Test {
   static LRESULT WINAPI ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m >= 1725 && m <= 1738) {
       notices.push_back(m);
+      if (m == 1730) rowMovedNotice = lp;  // a row moved
       if (m == TVN_SKIP_FIELD && lp && LONG(wp) == skipColumn) *reinterpret_cast<LONG*>(lp) = 1;
       if (m == TVN_CAN_LEAVE_FIELD && lp && refuseLeavingField) *reinterpret_cast<LONG*>(lp) = 1;
       return 0;
@@ -182,6 +183,7 @@ class ViewTest : public ::testing::Test {
   HWND parent = nullptr;
   std::vector<HWND> windows;
   static inline std::vector<UINT> notices;
+  static inline LPARAM rowMovedNotice = -1;  // lParam of the last 1730
   static inline LONG skipColumn = -1;
   static inline bool refuseLeavingField = false;  // the parent's answer to 1725
 };

@@ -1,12 +1,20 @@
 // The Text object as the in-place editor of fields in a running form over a real table: the
 // fill-in of a space in a date field, typed values committed and posted to the table, a commit
 // the table refuses, and the editing state a field keeps over a refresh of its record.
+#include <fstream>
+#include <iterator>
+
+#include "coresvc/biostream.h"
+#include "coresvc/bitmap.h"
+#include "coresvc/errstack.h"
 #include "coresvc/fmtcat.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/fmtdef.h"
 #include "coresvc/fmttyped.h"
 #include "kelrun/ui/events.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/status.h"
 #include "objsvc/scroll_forms.h"
 #include "runningform.h"
 #include "uidriver/uidriver.h"
@@ -676,5 +684,331 @@ TEST_F(FieldEditor, UndoingTheFieldReadsTheRecordAgainFromTheTable) {
   FFrefreshDisplay(name);
   EXPECT_EQ("Anne", editorText(name)) << "read again";
   EXPECT_FALSE(FFisModified(name));
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// The text-file actions of a field: copy to a file (a text-object file), cut to a file (the value
+// is then deleted), paste from a text-object, RTF or plain file; the user's cancel; a file whose
+// record was cut short; a field that may not be edited is asked before any file is chosen.
+const char* gChosen = nullptr;
+int gAsked = 0;
+int chooseFile(HWND, FSINFO* record) {
+  ++gAsked;
+  if (!gChosen) return 0;
+  std::strcpy(record->fileName, gChosen);
+  return 1;
+}
+class FieldTextFiles : public FieldEditor {
+ protected:
+  void SetUp() override {
+    FieldEditor::SetUp();
+    FSsetSelectSeam(chooseFile);
+    gAsked = 0;
+    for (FormField* f : {name, due}) f->modeBits |= kFDMAcceptsFocus;
+  }
+  void TearDown() override {
+    FSsetSelectSeam(nullptr);
+    gChosen = nullptr;
+    FieldEditor::TearDown();
+  }
+  std::string dosName(const char* file) { return work + "\\" + file; }
+  std::string bytes(const char* file) {
+    std::ifstream in(hostRoot + "/work/" + file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void put(const char* file, const std::string& text) {
+    std::ofstream(hostRoot + "/work/" + file, std::ios::binary) << text;
+  }
+  int act(int action, const std::string& file) {
+    gChosen = file.c_str();
+    const int rc = FDMdoAction(d, name, action);
+    gChosen = nullptr;
+    return rc;
+  }
+  static constexpr int kCutToFile = 2578, kCopyToFile = 2579, kPasteFromFile = 2580;
+};
+
+TEST_F(FieldTextFiles, AValueIsCopiedCutAndPastedThroughTextObjectRtfAndPlainFiles) {
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  const std::string copy = dosName("copy.vtx");
+  ASSERT_EQ(0, act(kCopyToFile, copy));
+  EXPECT_EQ("Ann", editorText(name)) << "a copy leaves the value";
+  // The file: the 64-byte header and one long record that closes the file.
+  const std::string file = bytes("copy.vtx");
+  ASSERT_GT(file.size(), 70u);
+  EXPECT_EQ(std::string("Kaldorn Standard File") + std::string(11, '\0'), file.substr(0, 32));
+  auto word = [&](std::size_t at) { return unsigned(std::uint8_t(file[at])) | unsigned(std::uint8_t(file[at + 1])) << 8; };
+  EXPECT_EQ(0xFE81u, word(32));
+  EXPECT_EQ(1u, word(42));
+  EXPECT_EQ(64u, word(44));
+  EXPECT_EQ(24u, word(48));
+  EXPECT_EQ(0xFE82u, word(64));
+  EXPECT_EQ(file.size() - 64, ((word(66) & 0x7FFF) << 16 | word(68))) << "the record's length is patched in";
+  EXPECT_NE(std::string::npos, file.find("Ann", 70));
+
+  // Cut: the same file, then the value is gone, as deleted by the user.
+  ASSERT_EQ(0, act(kCutToFile, dosName("cut.vtx")));
+  EXPECT_EQ("", editorText(name));
+  EXPECT_TRUE(FFisModified(name));
+  EXPECT_EQ(file, bytes("cut.vtx"));
+
+  // Paste: each kind of file replaces the whole value.
+  put("plain.txt", "Zoe");
+  put("rich.rtf", "{\\rtf1\\ansi Bea}");
+  const struct {
+    const char* file;
+    const char* shown;
+  } cases[] = {{"plain.txt", "Zoe"}, {"copy.vtx", "Ann"}, {"rich.rtf", "Bea"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(0, act(kPasteFromFile, dosName(c.file))) << c.file;
+    EXPECT_EQ(c.shown, editorText(name)) << c.file;
+    EXPECT_TRUE(FFisModified(name)) << c.file;
+  }
+  // The pasted value posts to the table.
+  ASSERT_EQ(0, FDMdoAction(d, nullptr, 3081));
+  EXPECT_EQ("Bea", engineName(1));
+}
+
+TEST_F(FieldTextFiles, ACancelTouchesNothingAndABrokenFileIsRefusedWithTheValueKept) {
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  // Cancelled: no file, no error, the value stays.
+  EXPECT_EQ(0, FDMdoAction(d, name, kCutToFile));
+  EXPECT_EQ(0, FDMdoAction(d, name, kPasteFromFile));
+  EXPECT_EQ(2, gAsked);
+  EXPECT_EQ("Ann", editorText(name));
+  EXPECT_EQ(0, ExistErrorStack(app));
+  // A text-object file cut short after its record's head, and one whose record was never closed.
+  ASSERT_EQ(0, act(kCopyToFile, dosName("whole.vtx")));
+  const std::string whole = bytes("whole.vtx");
+  std::string unclosed = whole;
+  unclosed[66] = 0, unclosed[67] = char(0x80), unclosed[68] = unclosed[69] = 0;  // as opened
+  put("short.vtx", whole.substr(0, whole.size() - 2));
+  put("unclosed.vtx", unclosed);
+  for (const char* broken : {"short.vtx", "unclosed.vtx"}) {
+    ClearErrorStack(app);
+    EXPECT_EQ(BIOERR_RECLEN, act(kPasteFromFile, dosName(broken))) << broken;
+    EXPECT_EQ("Ann", editorText(name)) << broken;
+  }
+  // A file that cannot be written is reported, and a cut then deletes nothing.
+  ClearErrorStack(app);
+  EXPECT_EQ(BIOERR_WRITE, act(kCutToFile, dosName("missing\\folder\\x.vtx")));
+  EXPECT_EQ("Ann", editorText(name));
+}
+
+TEST_F(FieldTextFiles, AFieldThatMayNotBeEditedRefusesCutAndPasteBeforeAnyFileIsChosenButCopies) {
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  link()->linkOptions |= TLO_READ_ONLY;
+  EXPECT_NE(0, act(kCutToFile, dosName("cut.vtx")));
+  EXPECT_NE(0, act(kPasteFromFile, dosName("copy.vtx")));
+  EXPECT_EQ(0, gAsked) << "the permission is asked first";
+  EXPECT_EQ(0, act(kCopyToFile, dosName("copy.vtx")));
+  EXPECT_EQ(1, gAsked);
+  EXPECT_EQ("Ann", editorText(name));
+  link()->linkOptions &= ~DWORD(TLO_READ_ONLY);
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// Leaving a field reads its record again: a record another user deleted meanwhile keeps the focus
+// with the engine's error and marks the link for a later check; while the link's refresh is
+// already posted nothing is read, and a move without checks leaves at once.
+TEST_F(FieldEditor, LeavingAFieldReadsItsRecordAgainAndARecordDeletedMeanwhileKeepsTheFocus) {
+  for (FormField* f : {name, due}) f->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  // Another cursor of the engine's own deletes the record shown.
+  hZqeCur cur = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, (work + "\\ORDERS.DB").c_str(), "", "", "", 0, 0, 0, 0, 0, nullptr, &cur));
+  ZqeCursorProps props{};
+  ZqeGetCursorProps(cur, &props);
+  std::vector<BYTE> rec(props.recBufSize);
+  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(cur, 0, rec.data(), nullptr));
+  ASSERT_EQ(ZQE_OK, ZqeDeleteRecord(cur, rec.data()));
+  ZqeCloseCursor(&cur);
+  // The refresh already posted: nothing is read, the focus moves.
+  link()->openState |= TLS_RECORDS_PENDING;
+  EXPECT_EQ(0, FFresyncRecord(name, 0));
+  EXPECT_FALSE(link()->openState & TLS_SYNC_FAILED);
+  link()->openState &= ~DWORD(TLS_RECORDS_PENDING);
+  // Read again: the engine's answer refuses the move.
+  EXPECT_EQ(ZQE_DELETED, KELmoveTo(d, due, 1));
+  EXPECT_EQ(static_cast<UIObject*>(name), FMrecord(d)->activeObject) << "the focus stays";
+  EXPECT_TRUE(link()->openState & TLS_SYNC_FAILED) << "marked for a later check";
+  // Once resynchronised the move goes through; a move without checks needs no reading.
+  EXPECT_EQ(0, KELmoveTo(d, due, 1));
+  EXPECT_EQ(0, KELmoveTo(d, name, 5));
+  EXPECT_EQ(0, KELmoveTo(d, due, 5));
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// The object menu of a field in a running form: Filter for a column that is not a BLOB and Spell
+// Checker for a text column come before the editing items; the page, explorer and toolbar items
+// are left out.
+TEST_F(FieldEditor, ARunningFieldsObjectMenuOffersFilterAndSpellCheckingWithoutTheDesignItems) {
+  auto commands = [&](FormField* f) {
+    FMmenuRequest r{};
+    r.window = d->window;
+    std::vector<UINT> out;
+    auto step = [&](int n) { return UIop<UIOpropertyMenuOp>(f, kSlotPropertyMenu)(f, n, &r); };
+    EXPECT_EQ(0, step(0));
+    EXPECT_EQ(0, step(1));
+    for (int i = 0; r.menu && i < GetMenuItemCount(r.menu); ++i) {
+      MENUITEMINFOA info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_SUBMENU;
+      GetMenuItemInfoA(r.menu, UINT(i), TRUE, &info);
+      if (!info.hSubMenu) out.push_back((info.fType & MFT_SEPARATOR) ? 0 : info.wID);
+    }
+    step(5);
+    return out;
+  };
+  const std::vector<UINT> text = commands(name), date = commands(due);
+  const std::vector<UINT> editing{0, 30651, 30652, 30653};
+  auto ending = [&](const std::vector<UINT>& all, std::size_t lead) {
+    return std::vector<UINT>(all.end() - std::min(all.size(), editing.size() + lead), all.end());
+  };
+  std::vector<UINT> textTail{7470, 30766}, dateTail{7470};
+  textTail.insert(textTail.end(), editing.begin(), editing.end());
+  dateTail.insert(dateTail.end(), editing.begin(), editing.end());
+  EXPECT_EQ(textTail, ending(text, 2));
+  EXPECT_EQ(dateTail, ending(date, 1));
+  for (UINT left : {7225u, 7213u, 7342u}) {
+    EXPECT_EQ(text.end(), std::find(text.begin(), text.end(), left)) << left;
+    EXPECT_EQ(date.end(), std::find(date.begin(), date.end(), left)) << left;
+  }
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// Entering field view after untranslatable characters were typed warns on the status line and
+// holds it there; a list display's List carries the field's modified mark both ways.
+class ShownFieldEditor : public FieldEditor {
+ protected:
+  void SetUp() override {
+    shownWidth = 500;
+    shownHeight = 400;
+    FieldEditor::SetUp();
+  }
+};
+TEST_F(ShownFieldEditor, FieldViewWarnsOfUntranslatableCharactersAndTheListCarriesTheModifiedMark) {
+  name->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, KELmoveTo(d, name, 1));
+  FFopenEditor(name);
+  ASSERT_TRUE(FFhasTextEditor(name));
+  FFsetFormFieldView(name, 0);
+  name->editorFlags |= kFEBadChars;
+  desk->clearLog();
+  FFsetFormFieldView(name, 1);
+  std::vector<std::string> shown;
+  for (const auto& m : desk->take(WM_SETSTATUS)) shown.push_back(std::to_string(m.wParam >> 8) + ":" + m.text);
+  EXPECT_EQ(std::vector<std::string>{"0:Warning: Untranslatable characters in field will be lost when posted."}, shown);
+  EXPECT_TRUE(FMrecord(d)->run.deferFlags & kFDMStatusHeld) << "the record status does not overwrite it";
+  FDMclearErrors(d);
+  EXPECT_FALSE(FMrecord(d)->run.deferFlags & kFDMStatusHeld);
+  // Without such characters nothing is shown.
+  FFsetFormFieldView(name, 0);
+  name->editorFlags &= ~kFEBadChars;
+  desk->clearLog();
+  FFsetFormFieldView(name, 1);
+  for (const auto& m : desk->take(WM_SETSTATUS)) EXPECT_EQ(std::string::npos, m.text.find("Untranslatable"));
+
+  FormField* listed = field(2, 1200);
+  ASSERT_EQ(0, FFsetDisplayType(listed, kFDList));
+  auto* list = static_cast<FormList*>(static_cast<FormObj*>(FFlistOf(listed)));
+  ASSERT_NE(nullptr, list);
+  ASSERT_EQ(static_cast<UIObject*>(list), listed->linked);
+  FFsetModified(listed, 0);
+  EXPECT_EQ(0, FFisModified(listed));
+  list->partState |= kFPModified;
+  EXPECT_EQ(1, FFisModified(listed)) << "the List's mark is the field's";
+  EXPECT_TRUE(listed->state & kFFStateModified);
+  FFsetModified(listed, 0);
+  EXPECT_FALSE(list->partState & kFPModified) << "cleared with the field's";
+  FFsetModified(listed, 1);
+  EXPECT_TRUE(list->partState & kFPModified);
+}
+
+// A number column without a picture of its own takes the format service's picture for its type
+// while the field shows it in the type's default format: letters are refused in integers and
+// numbers, a minus in unsigned numbers; money and text columns take what is typed.
+class NumberColumns : public runningform::RunningForm {
+ protected:
+  void makeTable() override {
+    ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS.DB",
+                                                {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20),
+                                                 testsupport::ZqeField("Amount", ZQE_FLD_NUMBER),
+                                                 testsupport::ZqeField("Price", ZQE_FLD_NUMBER, 0, ZQE_SUB_MONEY),
+                                                 testsupport::ZqeField("Units", ZQE_FLD_USHORT)},
+                                                {{"", {1}}}, {{"1", "Ann", "2.5", "3", "4"}}));
+  }
+};
+
+TEST_F(NumberColumns, TypedKeysFollowThePictureOfTheColumnsType) {
+  struct Case {
+    std::uint16_t column;
+    char key;
+    bool refused;
+  };
+  const Case cases[] = {{1, 'x', true},  {1, '7', false}, {1, '-', false}, {3, 'x', true},  {3, '.', false},
+                        {4, 'x', false}, {5, '-', true},  {5, '7', false}, {2, 'x', false}};
+  ASSERT_EQ(0, FDMbeginEdit(d));
+  std::int32_t top = 0;
+  for (const Case& c : cases) {
+    FormField* f = field(c.column, top += 500);
+    f->modeBits |= kFDMAcceptsFocus;
+    ASSERT_EQ(0, KELmoveTo(d, f, 1)) << c.column;
+    kelKeyEvent e{};
+    e.methodId = kEvKeyChar;
+    e.target = UIOhandle(f);
+    e.charCode = c.key;
+    EXPECT_EQ(c.refused ? 33912 : 0, KELkeyEdit(f, &e)) << "column " << c.column << " key " << c.key;
+    // What was typed is dropped before the next field takes the focus.
+    FDMdoAction(d, f, 2575);
+  }
+}
+}  // namespace fieldeditor_test
+
+namespace fieldeditor_test {
+// An undefined field that holds a picture takes a text as its own value with the text editor.
+TEST_F(FieldEditor, AnUndefinedFieldHoldingAPictureTakesATextWithTheTextEditor) {
+  UIObject* o = CreateObjectOfClass(0, FindUIClassInfo("Field"));
+  UICinsertChild(page, o, 1, nullptr, 0);
+  LongRect r{0, 1200, 2880, 1600};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, o, &r);
+  FormField* loose = FFfield(o);
+  loose->modeBits |= kFDMAcceptsFocus;
+  ASSERT_EQ(0, KELmoveTo(d, loose, 1));
+  // A picture of 2 by 2 dots.
+  std::vector<BYTE> packed(40 + 8 * 2, 0x40);
+  BITMAPINFOHEADER head{};
+  head.biSize = 40, head.biWidth = 2, head.biHeight = 2, head.biPlanes = 1, head.biBitCount = 24;
+  std::memcpy(packed.data(), &head, 40);
+  BitmapRec* dots = Bitmap_new();
+  ASSERT_NE(0, Bitmap_fromPacked(dots, packed.data(), packed.size()));
+  ValueProp picture{};
+  NewValueProp(&picture);
+  picture.type = kVTGraphic;
+  VPset(&picture, dots);
+  picture.flags = kVPOwns | kVPShared;
+  ASSERT_EQ(0, UIOputProperty(loose, 88, &picture));
+  FreeValueProp(&picture);
+  ASSERT_EQ(kFDGraphic, FFrealDisplayType(loose));
+
+  ValueProp text{};
+  NewValueProp(&text);
+  text.type = kVTText;
+  VPset(&text, strdup("plain"));
+  text.flags = kVPOwns;
+  ASSERT_EQ(0, UIOputProperty(loose, 88, &text));
+  FreeValueProp(&text);
+  EXPECT_FALSE(loose->editorFlags & kFEGraphicEditor);
+  EXPECT_TRUE(FFhasTextEditor(loose));
+  EXPECT_EQ(kFDEdit, FFrealDisplayType(loose));
+  EXPECT_EQ(kVTText, loose->binding.value.type) << "the text is the field's own value now";
+  EXPECT_EQ("plain", editorText(loose));
 }
 }  // namespace fieldeditor_test

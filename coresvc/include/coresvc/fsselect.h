@@ -103,7 +103,8 @@ SRVAPI int fcOpenDocumentDialog(HWND owner, LPSTR fileName, LPSTR tableName, int
 // through FSfileSelect for the desktop of `window`; always 0. A cancel leaves the text.
 SRVAPI int OpenTableDialog(HWND window, LPSTR result, int multiple);
 
-// For tests: a seam that stands in for the user of FSfileSelect and FSfileSave (null removes it).
+// For tests: a seam that stands in for the user of FSfileSelect, FSfileSave, FSfileCopyTo and
+// FSfilePasteFrom (null removes it; the character set chosen is then the ANSI one).
 typedef int (*FSselectSeam)(HWND owner, FSINFO* record);
 SRVAPI void FSsetSelectSeam(FSselectSeam seam);
 SRVAPI FSselectSeam FSgetSelectSeam(void);

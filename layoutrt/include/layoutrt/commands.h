@@ -38,6 +38,12 @@ LRTAPI void FMmenuHelp(UIManager* document, const FMhelpRecord* help);
 // Writes the displayed contents as plain text (refused in design mode with 33026).
 LRTAPI int FMwriteAsTextFile(UIManager* document, const char* fileName);
 LRTAPI int FMwriteTextFileCommand(UIManager* document);
+// Text-object files: the contents of a Text object or a field written to a file the user chooses
+// (with cut, then deleted from the object), or a file read into one (a text-object file, RTF or
+// plain text). A null object is the document's active object. 0 also when the user cancels,
+// 33026 without an object, else the error, reported.
+LRTAPI int FMwriteTextFile(UIManager* document, UIObject* object, int cut);
+LRTAPI int FMreadTextFile(UIManager* document, UIObject* object);
 // 1 when spell checking can run on what the document has in focus.
 LRTAPI int FormCanSpellCheck(UIManager* document);
 // The Field that holds the document's active object (the object itself or its nearest

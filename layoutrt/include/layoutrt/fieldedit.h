@@ -45,6 +45,9 @@ struct FMtextEditorHooks {
   void (*changeFocus)(UIObject* text, int on);
   // The length of the text in characters.
   std::int32_t (*textLength)(RichTextStore* store);
+  // Reads a stream into the text at its selection (kinds as the text's loader takes them: 3 plain
+  // text, 4 native with catalogues, 5 RTF, 10 OEM plain text): 0 or the error.
+  int (*loadFile)(UIObject* text, BIOSTRUCT* stream, int kind);
 };
 LRTAPI void FMsetTextEditorHooks(const FMtextEditorHooks* hooks);
 LRTAPI const FMtextEditorHooks* FMtextEditorHooksOf();
@@ -62,12 +65,19 @@ LRTAPI int FFcheckWritable(FormField* field);
 LRTAPI int FFinspect(FormField* field, const LongPoint* point);
 // The record a table field shows read again from the engine: 0 or the engine's error.
 LRTAPI int FFresyncRecord(FormField* field, int force);
+// Whether a lookup action applies to the field: DataLookup (3086) for a column whose validity
+// checks name a lookup table, DataLookupMove (3099) when the field has a lookup source.
+LRTAPI int FFcanDoCommand(FormField* field, int action);
 // The text of the field's open text editor replaced, as typed (the editor marks itself changed).
 LRTAPI int KELeditSetText(FormField* field, const char* text);
 LRTAPI int FFisModified(FormField* field);
 LRTAPI void FFsetModified(FormField* field, int on);
 LRTAPI int FFhasTextEditor(FormField* field);
 LRTAPI UIObject* FFgetEditor(FormField* field);
+// Reads a text file's contents into the field's open text editor (format 3 plain text, 4 native,
+// 5 RTF; oem: a plain text in the OEM character set): 0, also when no text editor is open, or the
+// error. *changed is set when the text changed.
+LRTAPI int FFreadTextFile(FormField* field, BIOSTRUCT* stream, int format, int oem, int* changed);
 // The required-field rule of leaving a field: 33795 when, in edit mode, a required column is
 // blank in a field being edited whose value is modified or whose record is being inserted.
 LRTAPI int FFrequiredCheck(FormField* field);
@@ -142,6 +152,10 @@ LRTAPI int FFgraphicClear(FormField* field);
 LRTAPI int FFgraphicCopy(FormField* field);
 LRTAPI int FFgraphicCut(FormField* field);
 LRTAPI int FFgraphicPaste(FormField* field);
+// The picture written to a bitmap file the user names (with cut, then cleared), or read from a
+// picture file: 0 also when the user cancels, 34316 for a blank picture, else the error.
+LRTAPI int FFgraphicCopyToFile(FormField* field, int cut);
+LRTAPI int FFgraphicPasteFromFile(FormField* field);
 LRTAPI int FFgraphicScroll(FormField* field, int action);
 // 0 refused (error set), 1 editing opened now, 2 no editing needed.
 LRTAPI int FFeditGate(FormField* field, int action, int* error);

@@ -146,6 +146,11 @@ struct FOnotice {
 // Operations of placed objects beyond the container's: notify, detach, reload tooltip texts,
 // the hot-key activation (int (*)(UIObject*): the focus moves to the object, 0 when it did).
 constexpr int kFOSlotNotify = 54, kFOSlotDetach = 57, kFOSlotReloadToolTips = 61, kFOSlotHotKey = 67;
+// The prototype operation (UIObject* (*)(UIObject*)): the prototype object this object's class
+// defaults come from. The base answers the document's prototype of the object's class; a field
+// part answers the matching part of its field's prototype.
+constexpr int kFOSlotPrototype = 60;
+LRTAPI UIObject* FOBprototype(UIObject* o);
 inline std::uint32_t FOnotify(UIObject* o, FOnotice* n) {
   return UIop<std::uint32_t (*)(UIObject*, FOnotice*)>(o, kFOSlotNotify)(o, n);
 }
@@ -524,6 +529,9 @@ LRTAPI void FMsetNeedsCompile(UIManager* document, int on);
 // Object creation, the undo stack and the string list.
 // A new object of a class: a copy of the document's prototype of it, else a fresh one.
 LRTAPI UIObject* FMcreateObjectOfClass(UIManager* document, UIClassInfo* cls);
+// A copy (clone flags 7) for the document of a prototype or of an object inside one; null when
+// the copy fails.
+LRTAPI UIObject* FMcopyPrototype(UIManager* document, UIObject* prototype);
 LRTAPI void FMdiscardObjectCaches(UIManager* document, UIObject* kept);
 LRTAPI void FMclearUndoStack(UIManager* document);
 LRTAPI int FMdeleteToUndoStack(UIManager* document, UIObject* o);

@@ -14,7 +14,7 @@
 #include "maker/printsetup.h"
 #include "maker/tlvctl90.h"
 
-namespace {
+namespace mfprintdlg {
 
 using namespace mfcsvc::printsetup;
 
@@ -424,25 +424,27 @@ INT_PTR CALLBACK LayoutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
   return FALSE;
 }
 
-}  // namespace
+}  // namespace mfprintdlg
 
 extern "C" {
 
 __attribute__((visibility("default"))) int WINAPI DisplaySKPSDlg(HWND owner, void* block, LONG_PTR value, LPCSTR name) {
-  if (block == nullptr || name == nullptr) return kBadParameter;
-  auto* b = static_cast<Block*>(block);
+  if (block == nullptr || name == nullptr) return mfprintdlg::kBadParameter;
+  auto* b = static_cast<mfcsvc::printsetup::Block*>(block);
   if (std::strcmp(name, "PRNPRINTDLG") == 0 || std::strcmp(name, "PRNREPTPRINTDLG") == 0) {
-    Block copy = *b;  // the caller's block changes only on acceptance
-    PrintState s{&copy, name[3] == 'R', owner};
-    INT_PTR result = DialogBoxParamA(Resources(), name, owner, PrintProc, reinterpret_cast<LPARAM>(&s));
-    if (result == -1) return kBadParameter;
-    if (result == kPrint) b->options = copy.options;
+    mfcsvc::printsetup::Block copy = *b;  // the caller's block changes only on acceptance
+    mfprintdlg::PrintState s{&copy, name[3] == 'R', owner};
+    INT_PTR result =
+        DialogBoxParamA(mfprintdlg::Resources(), name, owner, mfprintdlg::PrintProc, reinterpret_cast<LPARAM>(&s));
+    if (result == -1) return mfprintdlg::kBadParameter;
+    if (result == mfprintdlg::kPrint) b->options = copy.options;
     return int(result);
   }
   if (std::strcmp(name, "PRNPRINTSET") == 0) {
-    SetupState s{b, owner};
-    INT_PTR result = DialogBoxParamA(Resources(), name, owner, SetupProc, reinterpret_cast<LPARAM>(&s));
-    return result == -1 ? kBadParameter : int(result);
+    mfprintdlg::SetupState s{b, owner};
+    INT_PTR result =
+        DialogBoxParamA(mfprintdlg::Resources(), name, owner, mfprintdlg::SetupProc, reinterpret_cast<LPARAM>(&s));
+    return result == -1 ? mfprintdlg::kBadParameter : int(result);
   }
   if (std::strcmp(name, "PRNCODEPRINTDLG") == 0) {
     WDialogTemplate dialog("Print Script", DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 200,
@@ -450,31 +452,32 @@ __attribute__((visibility("default"))) int WINAPI DisplaySKPSDlg(HWND owner, voi
     const char* labels[] = {"&Top lines:", "&Left characters:", "&Right characters:", "&Bottom lines:"};
     for (int i = 0; i < 4; i++) {
       dialog.AddItem(0x0082, labels[i], 0, 6, 10 + 16 * i, 66, 8, 0xFFFF);
-      dialog.AddItem(0x0081, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 74, 8 + 16 * i, 30, 12, kListingTop + i);
+      dialog.AddItem(0x0081, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 74, 8 + 16 * i, 30, 12,
+                     mfprintdlg::kListingTop + i);
     }
-    dialog.AddItem(0x0080, "Line &numbers", BS_AUTOCHECKBOX | WS_TABSTOP, 6, 72, 98, 10, kListingNumbers);
-    dialog.AddItem(0x0080, "Page &header", BS_AUTOCHECKBOX | WS_TABSTOP, 6, 84, 98, 10, kListingHeader);
-    dialog.AddItem(0x0082, "", 0, 6, 98, 188, 8, kListingWarning);
+    dialog.AddItem(0x0080, "Line &numbers", BS_AUTOCHECKBOX | WS_TABSTOP, 6, 72, 98, 10, mfprintdlg::kListingNumbers);
+    dialog.AddItem(0x0080, "Page &header", BS_AUTOCHECKBOX | WS_TABSTOP, 6, 84, 98, 10, mfprintdlg::kListingHeader);
+    dialog.AddItem(0x0082, "", 0, 6, 98, 188, 8, mfprintdlg::kListingWarning);
     dialog.AddItem(0x0080, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 144, 6, 50, 14, IDOK);
     dialog.AddItem(0x0080, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 144, 24, 50, 14, IDCANCEL);
     dialog.AddItem(0x0080, "&Help", BS_PUSHBUTTON | WS_TABSTOP, 144, 42, 50, 14, IDHELP);
     // The value is the caller's listing layout, which the dialog shows and changes on OK.
-    ListingState s{reinterpret_cast<ListingLayout*>(value)};
+    mfprintdlg::ListingState s{reinterpret_cast<mfcsvc::printsetup::ListingLayout*>(value)};
     INT_PTR result =
-        DialogBoxIndirectParamA(nullptr, dialog.Get(), owner, ListingProc, reinterpret_cast<LPARAM>(&s));
-    return result == -1 ? kBadParameter : int(result);
+        DialogBoxIndirectParamA(nullptr, dialog.Get(), owner, mfprintdlg::ListingProc, reinterpret_cast<LPARAM>(&s));
+    return result == -1 ? mfprintdlg::kBadParameter : int(result);
   }
-  return kBadParameter;
+  return mfprintdlg::kBadParameter;
 }
 
 __attribute__((visibility("default"))) int WINAPI DisplaySKPSPageSetupDlg(HWND owner, void* layout) {
-  if (layout == nullptr) return kBadParameter;
-  auto* l = static_cast<Layout*>(layout);
-  Layout copy = *l;
-  LayoutState s{&copy, l->unit == 2 ? 2 : 1};
-  INT_PTR result =
-      DialogBoxParamA(Resources(), MAKEINTRESOURCEA(24122), owner, LayoutProc, reinterpret_cast<LPARAM>(&s));
-  if (result == -1) return kBadParameter;
+  if (layout == nullptr) return mfprintdlg::kBadParameter;
+  auto* l = static_cast<mfcsvc::printsetup::Layout*>(layout);
+  mfcsvc::printsetup::Layout copy = *l;
+  mfprintdlg::LayoutState s{&copy, l->unit == 2 ? 2 : 1};
+  INT_PTR result = DialogBoxParamA(mfprintdlg::Resources(), MAKEINTRESOURCEA(24122), owner, mfprintdlg::LayoutProc,
+                                   reinterpret_cast<LPARAM>(&s));
+  if (result == -1) return mfprintdlg::kBadParameter;
   if (result == 0) *l = copy;
   return int(result);
 }

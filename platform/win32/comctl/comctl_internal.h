@@ -22,6 +22,9 @@ LRESULT PaintMessage(HWND window, WPARAM wParam, PaintFn paint) {
   return 0;
 }
 
+// A control's window style.
+inline DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
+
 // WM_SETFONT (redrawing when lParam asks) and WM_GETFONT of a control that keeps its font.
 inline LRESULT FontMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, HFONT& font) {
   if (message == WM_GETFONT) return reinterpret_cast<LRESULT>(font);

@@ -73,7 +73,6 @@ struct List : LabelEditor {
 
 LabelEditor* ListEditorOf(HWND window) { return StateOf<List>(window); }
 
-DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
 DWORD View(HWND window) { return Style(window) & LVS_TYPEMASK; }
 int Count(const List& l) { return static_cast<int>(l.items.size()); }
 bool ValidIndex(const List& l, int index) { return index >= 0 && index < Count(l); }

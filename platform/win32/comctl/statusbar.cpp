@@ -30,7 +30,6 @@ struct StatusBar {
   HFONT font = nullptr;
 };
 
-DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
 
 int BarHeight(const StatusBar& s) {
   int text = FontHeight(s.font) + 2 * kBorderY + 3;

@@ -36,7 +36,6 @@ struct Tab {
   size_t itemExtra = sizeof(LPARAM);
 };
 
-DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
 
 int ItemHeight(const Tab& t) {
   if (t.fixedHeight > 0) return t.fixedHeight;

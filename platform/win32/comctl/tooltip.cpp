@@ -41,7 +41,6 @@ struct ToolTip {
   DWORD hiddenAt = 0;
 };
 
-DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
 
 int Delay(const ToolTip& t, int which) {
   int base = static_cast<int>(GetDoubleClickTime());

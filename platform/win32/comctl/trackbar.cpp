@@ -29,7 +29,6 @@ struct Trackbar {
 constexpr int kThumbWidth = 11;
 constexpr int kChannelInset = 8;
 
-DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
 bool Vertical(HWND window) { return (Style(window) & TBS_VERT) != 0; }
 
 void ChannelRect(HWND window, const Trackbar& t, RECT& channel) {

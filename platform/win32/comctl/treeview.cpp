@@ -31,12 +31,12 @@ namespace {
 
 using Item = _TREEITEM;
 
-constexpr UINT_PTR kEditTimer = 0x7645;
+constexpr UINT_PTR kTreeEditTimer = 0x7645;
 
 LabelEditor* TreeEditorOf(HWND window);
 
 struct Tree : LabelEditor {
-  Tree() : LabelEditor(kEditTimer, TreeEditorOf) {}
+  Tree() : LabelEditor(kTreeEditTimer, TreeEditorOf) {}
   Item root;  // holds the top-level items
   std::set<Item*> live;
   Item* selected = nullptr;
@@ -74,7 +74,6 @@ struct Tree : LabelEditor {
 
 LabelEditor* TreeEditorOf(HWND window) { return StateOf<Tree>(window); }
 
-DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
 
 bool Valid(const Tree& t, HTREEITEM item) { return item && t.live.count(item) != 0; }
 
@@ -736,7 +735,7 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   switch (message) {
     case WM_NCCREATE: SetState(window, new Tree); return DefWindowProcA(window, message, wParam, lParam);
     case WM_DESTROY:
-      KillTimer(window, kEditTimer);
+      KillTimer(window, kTreeEditTimer);
       t->DropLabelEdit();  // going away with the tree: no answer is asked for
       CancelPress(window, *t);
       Delete(window, *t, &t->root);
@@ -932,8 +931,8 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
     case WM_COMMAND: t->LabelCommand(window, wParam, lParam); return 0;
     case WM_TIMER:
-      if (wParam != kEditTimer) break;
-      KillTimer(window, kEditTimer);
+      if (wParam != kTreeEditTimer) break;
+      KillTimer(window, kTreeEditTimer);
       if (t->clickEdit && Valid(*t, t->clickEdit) && t->clickEdit == t->selected) {
         Item* item = t->clickEdit;
         t->clickEdit = nullptr;
@@ -990,7 +989,7 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_RBUTTONDOWN: {
       bool hadFocus = t->focused;
       t->dragged = false;
-      KillTimer(window, kEditTimer);
+      KillTimer(window, kTreeEditTimer);
       t->clickEdit = nullptr;
       SetFocus(window);  // an edit in progress loses the focus and commits
       if (StateOf<Tree>(window) != t) return 0;
@@ -1059,7 +1058,7 @@ LRESULT CALLBACK TreeViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       // A click on the selected item's label edits it, unless a double click follows.
       if (still == t && edit && Valid(*t, edit) && edit == t->selected) {
         t->clickEdit = edit;
-        SetTimer(window, kEditTimer, GetDoubleClickTime(), nullptr);
+        SetTimer(window, kTreeEditTimer, GetDoubleClickTime(), nullptr);
       }
       return 0;
     }

@@ -24,7 +24,6 @@ struct UpDown {
   DWORD pressedAt = 0;
 };
 
-DWORD Style(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
 
 int Low(const UpDown& u) { return std::min(u.lower, u.upper); }
 int High(const UpDown& u) { return std::max(u.lower, u.upper); }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint64_t kTicksPerSecond = 10000000ULL;
+constexpr uint64_t kFileTicksPerSecond = 10000000ULL;
 constexpr int64_t kDaysFrom1601To1970 = 134774;
 
 // Days since 1 January 1970 of a date in the proleptic Gregorian calendar.
@@ -48,7 +48,7 @@ WINBASEAPI BOOL WINAPI FileTimeToDosDateTime(const FILETIME* fileTime, LPWORD do
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  uint64_t seconds = vrplat::fs::FromFILETIME(*fileTime) / kTicksPerSecond;
+  uint64_t seconds = vrplat::fs::FromFILETIME(*fileTime) / kFileTicksPerSecond;
   int64_t days = (int64_t)(seconds / 86400) - kDaysFrom1601To1970;
   unsigned secOfDay = (unsigned)(seconds % 86400);
   int64_t y;
@@ -73,7 +73,7 @@ WINBASEAPI BOOL WINAPI DosDateTimeToFileTime(WORD dosDate, WORD dosTime, LPFILET
   }
   int64_t days = DaysFromCivil(y, m, d) + kDaysFrom1601To1970;
   uint64_t secs = (uint64_t)days * 86400 + hour * 3600 + minute * 60 + second;
-  vrplat::fs::ToFILETIME(secs * kTicksPerSecond, fileTime);
+  vrplat::fs::ToFILETIME(secs * kFileTicksPerSecond, fileTime);
   return TRUE;
 }
 

@@ -30,7 +30,7 @@ using vrplat::le::Get16;
 using vrplat::le::Get32;
 
 // A module's block after its header was checked.
-struct Block {
+struct ResourceBlock {
   const BYTE* data = nullptr;
   DWORD size = 0;
   DWORD count = 0;
@@ -40,7 +40,7 @@ struct Block {
 };
 
 // False with the last error set when the module has no block or a damaged one.
-bool OpenBlock(HMODULE module, Block& b) {
+bool OpenBlock(HMODULE module, ResourceBlock& b) {
   const BYTE* data = nullptr;
   DWORD size = 0;
   if (!vrplat::ModuleResourceData(module, &data, &size) || !data) {
@@ -99,7 +99,7 @@ bool KeyOf(LPCSTR arg, Key& key) {
 
 // Compares a directory field with a key in the block's order: numbers before names,
 // names by their UTF-16 units. A name outside the block compares as the largest.
-int Compare(const Block& b, DWORD field, const Key& key) {
+int Compare(const ResourceBlock& b, DWORD field, const Key& key) {
   bool fieldIsName = (field & rb::kNameFlag) != 0;
   if (fieldIsName != key.isName) return fieldIsName ? 1 : -1;
   if (!fieldIsName) {
@@ -120,7 +120,7 @@ int Compare(const Block& b, DWORD field, const Key& key) {
 }
 
 // First entry whose type (and name, when given) is not below the key.
-DWORD LowerBound(const Block& b, const Key& type, const Key* name) {
+DWORD LowerBound(const ResourceBlock& b, const Key& type, const Key* name) {
   DWORD lo = 0, hi = b.count;
   while (lo < hi) {
     DWORD mid = lo + (hi - lo) / 2;
@@ -136,14 +136,14 @@ DWORD LowerBound(const Block& b, const Key& type, const Key* name) {
 
 // A payload lies inside the block and starts at a multiple of 4, as the resource compiler
 // places them: its readers take its words and structures where they stand.
-bool EntryValid(const Block& b, DWORD i) {
+bool EntryValid(const ResourceBlock& b, DWORD i) {
   DWORD offset = b.Field(i, kEntryOffset);
   DWORD size = b.Field(i, kEntrySize);
   return offset % 4 == 0 && offset <= b.size && size <= b.size - offset;
 }
 
 // The entry a handle stands for, when it is one of the module's.
-bool EntryOfHandle(HMODULE module, HRSRC info, Block& b, DWORD& index) {
+bool EntryOfHandle(HMODULE module, HRSRC info, ResourceBlock& b, DWORD& index) {
   if (!info) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
@@ -177,7 +177,7 @@ HRSRC Find(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
-  Block b;
+  ResourceBlock b;
   if (!OpenBlock(module, b)) return nullptr;
   DWORD first = LowerBound(b, typeKey, &nameKey);
   DWORD end = first;
@@ -241,7 +241,7 @@ WINBASEAPI HRSRC WINAPI FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name
 }
 
 WINBASEAPI HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC info) {
-  Block b;
+  ResourceBlock b;
   DWORD index;
   if (!EntryOfHandle(module, info, b, index)) return nullptr;
   return const_cast<BYTE*>(b.data + b.Field(index, kEntryOffset));
@@ -250,7 +250,7 @@ WINBASEAPI HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC info) {
 WINBASEAPI LPVOID WINAPI LockResource(HGLOBAL data) { return data; }
 
 WINBASEAPI DWORD WINAPI SizeofResource(HMODULE module, HRSRC info) {
-  Block b;
+  ResourceBlock b;
   DWORD index;
   if (!EntryOfHandle(module, info, b, index)) return 0;
   return b.Field(index, kEntrySize);
@@ -268,7 +268,7 @@ WINBASEAPI BOOL WINAPI EnumResourceNamesA(HMODULE module, LPCSTR type, ENUMRESNA
     SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
     return FALSE;
   }
-  Block b;
+  ResourceBlock b;
   if (!OpenBlock(module, b)) return FALSE;
   DWORD i = LowerBound(b, typeKey, nullptr);
   if (i >= b.count || Compare(b, b.Field(i, kEntryType), typeKey) != 0) {

@@ -30,7 +30,7 @@ PresenterState& Presenter() {
   return *state;
 }
 
-std::atomic<const VrPresenterOps*> running{nullptr};
+std::atomic<const VrPresenterOps*> runningOps{nullptr};
 thread_local bool presenting = false;  // the presenter runs window procedures: no re-entry
 thread_local std::chrono::steady_clock::time_point lastPresented{};
 
@@ -85,7 +85,7 @@ void Run(const VrPresenterOps* ops) {
 // Called by a message loop that found nothing to do. True when the presenter ran (it may
 // have posted input, so the loop looks again).
 bool PresenterIdle() {
-  const VrPresenterOps* ops = running.load(std::memory_order_acquire);
+  const VrPresenterOps* ops = runningOps.load(std::memory_order_acquire);
   if (ops == nullptr) {
     if (!Asked()) return false;
     {
@@ -95,7 +95,7 @@ bool PresenterIdle() {
       state.triedAutomatically = true;
     }
     if (!vrplat::presenter::Start()) return false;
-    ops = running.load(std::memory_order_acquire);
+    ops = runningOps.load(std::memory_order_acquire);
     if (ops == nullptr) return false;
   }
   if (presenting) return false;
@@ -113,25 +113,25 @@ namespace vrplat::presenter {
 bool Requested() { return Asked(); }
 
 bool Start() {
-  if (running.load(std::memory_order_acquire) != nullptr) return true;
+  if (runningOps.load(std::memory_order_acquire) != nullptr) return true;
   if (!Asked()) return false;
   PresenterState& state = Presenter();
   std::lock_guard<std::mutex> guard(state.mutex);
-  if (running.load(std::memory_order_acquire) != nullptr) return true;
+  if (runningOps.load(std::memory_order_acquire) != nullptr) return true;
   DWORD error = GetLastError();
   const VrPresenterOps* ops = LoadPresenter();
   bool opened = ops != nullptr && ops->open(nullptr);
   SetLastError(error);
   if (!opened) return false;
-  running.store(ops, std::memory_order_release);
+  runningOps.store(ops, std::memory_order_release);
   WakeQueues();
   return true;
 }
 
-bool Active() { return running.load(std::memory_order_acquire) != nullptr; }
+bool Active() { return runningOps.load(std::memory_order_acquire) != nullptr; }
 
 void Present() {
-  const VrPresenterOps* ops = running.load(std::memory_order_acquire);
+  const VrPresenterOps* ops = runningOps.load(std::memory_order_acquire);
   if (ops == nullptr || presenting) return;
   Run(ops);
 }
@@ -139,7 +139,7 @@ void Present() {
 void Stop() {
   PresenterState& state = Presenter();
   std::lock_guard<std::mutex> guard(state.mutex);
-  const VrPresenterOps* ops = running.exchange(nullptr, std::memory_order_acq_rel);
+  const VrPresenterOps* ops = runningOps.exchange(nullptr, std::memory_order_acq_rel);
   if (ops != nullptr) ops->close();
 }
 

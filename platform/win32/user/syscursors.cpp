@@ -11,14 +11,14 @@
 
 namespace {
 
-constexpr int kSize = 32;
+constexpr int kCursorSize = 32;
 
 // ' ' transparent, '#' black, 'o' white, 'x' inverted.
 struct Sheet {
-  char px[kSize][kSize];
+  char px[kCursorSize][kCursorSize];
   Sheet() { std::memset(px, ' ', sizeof px); }
   void Put(int x, int y, char c) {
-    if (x >= 0 && x < kSize && y >= 0 && y < kSize) px[y][x] = c;
+    if (x >= 0 && x < kCursorSize && y >= 0 && y < kCursorSize) px[y][x] = c;
   }
   // A picture given as rows, its top-left corner at (x, y); its spaces leave what is there.
   void Art(int x, int y, const char* const* rows, int count) {
@@ -30,12 +30,12 @@ struct Sheet {
   }
   // Fills the pixels whose centres lie in a shape, then rings them in `edge`.
   void Shape(const std::function<bool(double, double)>& inside, char fill, char edge) {
-    bool in[kSize][kSize];
-    for (int y = 0; y < kSize; ++y) {
-      for (int x = 0; x < kSize; ++x) in[y][x] = inside(x - 15.0, y - 15.0);
+    bool in[kCursorSize][kCursorSize];
+    for (int y = 0; y < kCursorSize; ++y) {
+      for (int x = 0; x < kCursorSize; ++x) in[y][x] = inside(x - 15.0, y - 15.0);
     }
-    for (int y = 0; y < kSize; ++y) {
-      for (int x = 0; x < kSize; ++x) {
+    for (int y = 0; y < kCursorSize; ++y) {
+      for (int x = 0; x < kCursorSize; ++x) {
         if (in[y][x]) {
           px[y][x] = fill;
           continue;
@@ -46,7 +46,7 @@ struct Sheet {
   }
 };
 
-const char* const kArrow[] = {
+const char* const kArrowCursor[] = {
     "#",        "##",       "#o#",       "#oo#",       "#ooo#",       "#oooo#",
     "#ooooo#",  "#oooooo#", "#ooooooo#", "#oooooooo#", "#ooooo#####", "#oo#oo#",
     "#o# #oo#", "##  #oo#", "#    #oo#", "      #oo#", "      #oo#",  "       ##",
@@ -85,7 +85,7 @@ bool Draw(WORD id, Sheet& s, POINT& hotspot) {
   constexpr double kRoot = 0.70710678118654752;
   switch (id) {
     case 32512:  // IDC_ARROW
-      s.Art(0, 0, kArrow, 18);
+      s.Art(0, 0, kArrowCursor, 18);
       hotspot = {0, 0};
       return true;
     case 32513:  // IDC_IBEAM: an inverting beam with serifs
@@ -150,12 +150,12 @@ bool Draw(WORD id, Sheet& s, POINT& hotspot) {
       hotspot = {9, 0};
       return true;
     case 32650:  // IDC_APPSTARTING: the arrow with a small hourglass
-      s.Art(0, 0, kArrow, 18);
+      s.Art(0, 0, kArrowCursor, 18);
       s.Art(10, 12, kSmallHourglass, 10);
       hotspot = {0, 0};
       return true;
     case 32651:  // IDC_HELP: the arrow with a question mark
-      s.Art(0, 0, kArrow, 18);
+      s.Art(0, 0, kArrowCursor, 18);
       s.Art(11, 1, kQuestion, 11);
       hotspot = {0, 0};
       return true;
@@ -171,17 +171,17 @@ bool MakeSystemCursor(WORD id, HBITMAP& mask, HBITMAP& image, POINT& hotspot) {
   Sheet sheet;
   if (!Draw(id, sheet, hotspot)) return false;
   // Rows of 32 pixels, most significant bit first; a set bit is white.
-  BYTE andBits[kSize * 4] = {}, xorBits[kSize * 4] = {};
-  for (int y = 0; y < kSize; ++y) {
-    for (int x = 0; x < kSize; ++x) {
+  BYTE andBits[kCursorSize * 4] = {}, xorBits[kCursorSize * 4] = {};
+  for (int y = 0; y < kCursorSize; ++y) {
+    for (int x = 0; x < kCursorSize; ++x) {
       char c = sheet.px[y][x];
       BYTE bit = static_cast<BYTE>(0x80 >> (x & 7));
       if (c == ' ' || c == 'x') andBits[y * 4 + x / 8] |= bit;
       if (c == 'o' || c == 'x') xorBits[y * 4 + x / 8] |= bit;
     }
   }
-  mask = CreateBitmap(kSize, kSize, 1, 1, andBits);
-  image = CreateBitmap(kSize, kSize, 1, 1, xorBits);
+  mask = CreateBitmap(kCursorSize, kCursorSize, 1, 1, andBits);
+  image = CreateBitmap(kCursorSize, kCursorSize, 1, 1, xorBits);
   if (mask == nullptr || image == nullptr) {
     if (mask) DeleteObject(mask);
     if (image) DeleteObject(image);

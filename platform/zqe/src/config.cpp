@@ -37,16 +37,16 @@ namespace zqe {
 
 namespace {
 
-constexpr size_t kMaxValues = 40;
+constexpr size_t kMaxConfigValues = 40;
 constexpr size_t kMaxValueLength = 127;
 constexpr size_t kMaxName = 31;
 constexpr size_t kValueSlot = 128;
 constexpr size_t kMaxPath = 260;
 
-struct Node {
+struct ConfigNode {
   std::string name;
   std::vector<std::pair<std::string, std::string>> values;
-  std::vector<std::unique_ptr<Node>> children;
+  std::vector<std::unique_ptr<ConfigNode>> children;
 };
 
 bool SameName(const std::string& a, const std::string& b) {
@@ -57,19 +57,19 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
-Node* ChildOf(Node& n, const std::string& name) {
+ConfigNode* ChildOf(ConfigNode& n, const std::string& name) {
   for (auto& c : n.children)
     if (SameName(c->name, name)) return c.get();
   return nullptr;
 }
 
-Node* Walk(Node& root, const std::vector<std::string>& segs, bool create) {
-  Node* n = &root;
+ConfigNode* Walk(ConfigNode& root, const std::vector<std::string>& segs, bool create) {
+  ConfigNode* n = &root;
   for (auto& s : segs) {
-    Node* c = ChildOf(*n, s);
+    ConfigNode* c = ChildOf(*n, s);
     if (!c) {
       if (!create) return nullptr;
-      n->children.push_back(std::make_unique<Node>());
+      n->children.push_back(std::make_unique<ConfigNode>());
       c = n->children.back().get();
       c->name = s;
     }
@@ -78,7 +78,7 @@ Node* Walk(Node& root, const std::vector<std::string>& segs, bool create) {
   return n;
 }
 
-void SetValue(Node& n, const std::string& name, const std::string& value) {
+void SetValue(ConfigNode& n, const std::string& name, const std::string& value) {
   for (auto& v : n.values)
     if (SameName(v.first, name)) {
       v.second = value;
@@ -145,7 +145,7 @@ bool Unescape(const std::string& utf8, std::string& oem) {
   return true;
 }
 
-void WriteNode(std::ostringstream& out, const Node& n, const std::string& path) {
+void WriteNode(std::ostringstream& out, const ConfigNode& n, const std::string& path) {
   for (auto& c : n.children) {
     std::string p = path.empty() ? Escape(c->name, true) : path + "\\" + Escape(c->name, true);
     out << "[" << p << "]\n";
@@ -154,7 +154,7 @@ void WriteNode(std::ostringstream& out, const Node& n, const std::string& path) 
   }
 }
 
-ZqeResult WriteFile(const std::string& host, const Node& root) {
+ZqeResult WriteFile(const std::string& host, const ConfigNode& root) {
   std::ostringstream out;
   out << "; ZQE configuration\n";
   WriteNode(out, root, "");
@@ -181,11 +181,11 @@ ZqeResult WriteFile(const std::string& host, const Node& root) {
 }
 
 // Reads a file into a tree: ZQE_NOCONFIGFILE when it cannot be read or is damaged.
-ZqeResult ReadFile(const std::string& host, Node& root) {
+ZqeResult ReadFile(const std::string& host, ConfigNode& root) {
   std::ifstream in(host, std::ios::binary);
   if (!in) return ZQE_NOCONFIGFILE;
-  Node tree;
-  Node* current = nullptr;
+  ConfigNode tree;
+  ConfigNode* current = nullptr;
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -214,28 +214,28 @@ ZqeResult ReadFile(const std::string& host, Node& root) {
         value.size() > kMaxValueLength)
       return ZQE_NOCONFIGFILE;
     SetValue(*current, name, value);
-    if (current->values.size() > kMaxValues) return ZQE_NOCONFIGFILE;
+    if (current->values.size() > kMaxConfigValues) return ZQE_NOCONFIGFILE;
   }
   if (in.bad()) return ZQE_NOCONFIGFILE;
   root = std::move(tree);
   return ZQE_OK;
 }
 
-void DefaultTree(Node& root) {
-  root = Node{};
+void DefaultTree(ConfigNode& root) {
+  root = ConfigNode{};
   std::string home = vrplat::AnsiToOem(vrplat::DosPathOf(vrplat::VandrelHome()).c_str());
-  Node* sys = Walk(root, {"SYSTEM", "INIT"}, true);
+  ConfigNode* sys = Walk(root, {"SYSTEM", "INIT"}, true);
   SetValue(*sys, "VERSION", "1.0");
   SetValue(*sys, "LANGDRIVER", kAnsiDriver);
   SetValue(*sys, "LOCAL SHARE", "FALSE");
   SetValue(*sys, "MINBUFSIZE", "128");
   SetValue(*sys, "MAXBUFSIZE", "2048");
   SetValue(*sys, "DEFAULT DRIVER", "VANDREL");
-  Node* native = Walk(root, {"DRIVERS", "VANDREL", "INIT"}, true);
+  ConfigNode* native = Walk(root, {"DRIVERS", "VANDREL", "INIT"}, true);
   SetValue(*native, "TYPE", "FILE");
   SetValue(*native, "LANGDRIVER", kAnsiDriver);
   SetValue(*native, "NET DIR", home);
-  Node* dbase = Walk(root, {"DRIVERS", "DBASE", "INIT"}, true);
+  ConfigNode* dbase = Walk(root, {"DRIVERS", "DBASE", "INIT"}, true);
   SetValue(*dbase, "TYPE", "FILE");
   SetValue(*dbase, "LANGDRIVER", "ascii");
   Walk(root, {"DATABASES"}, true);
@@ -245,7 +245,7 @@ void DefaultTree(Node& root) {
 
 struct OpenFile {
   std::string host;
-  Node root;
+  ConfigNode root;
 };
 
 struct ChildWalk {
@@ -253,29 +253,29 @@ struct ChildWalk {
   size_t next = 0;
 };
 
-struct State {
+struct ConfigState {
   std::mutex lock;
   bool loaded = false;
   std::string file;                        // host path of the file in use
   bool damaged = false;                    // the file in use is damaged: kept as it is, never written
   std::string reported;                    // the damaged file reported last
-  Node active;                             // the persistent configuration
-  std::map<hZqeSes, Node> sessionAliases;  // project aliases: a DATABASES tree per session
+  ConfigNode active;                             // the persistent configuration
+  std::map<hZqeSes, ConfigNode> sessionAliases;  // project aliases: a DATABASES tree per session
   WORD mode = ZQE_CFGMODE_ALL;
   DWORD nextHandle = 0x43460001;
   std::map<hZqeCfg, OpenFile> files;
   std::map<std::pair<hZqeCfg, hZqeSes>, ChildWalk> walks;
 };
 
-State& S() {
-  static State* s = new State;
+ConfigState& ConfigS() {
+  static ConfigState* s = new ConfigState;
   return *s;
 }
 
 std::string DefaultFile() { return vrplat::VandrelHome() + "/zqe.cfg"; }
 
 ZqeResult LoadLocked(const std::string& host) {
-  State& s = S();
+  ConfigState& s = ConfigS();
   s.file = host;
   s.loaded = true;
   s.damaged = false;
@@ -284,7 +284,7 @@ ZqeResult LoadLocked(const std::string& host) {
     DefaultTree(s.active);
     return ZQE_OK;
   }
-  Node tree;
+  ConfigNode tree;
   ZqeResult rc = ReadFile(host, tree);
   if (rc != ZQE_OK) {
     // The user's file stays as it is: the defaults serve reads, and no save replaces it.
@@ -306,36 +306,36 @@ ZqeResult LoadLocked(const std::string& host) {
 
 // A damaged configuration file in use is never written over.
 bool WritesDamagedFile(const std::string& host) {
-  if (!S().damaged) return false;
+  if (!ConfigS().damaged) return false;
   char a[4096], b[4096];
   std::string x = realpath(host.c_str(), a) ? std::string(a) : host;
-  std::string y = realpath(S().file.c_str(), b) ? std::string(b) : S().file;
+  std::string y = realpath(ConfigS().file.c_str(), b) ? std::string(b) : ConfigS().file;
   return x == y;
 }
 
 void EnsureLoaded() {
-  if (!S().loaded) LoadLocked(DefaultFile());
+  if (!ConfigS().loaded) LoadLocked(DefaultFile());
 }
 
 bool IsDatabases(const std::vector<std::string>& segs) { return !segs.empty() && SameName(segs[0], "DATABASES"); }
 
 // Where a path of the active configuration lives under the configuration mode.
 struct Place {
-  Node* root = nullptr;  // the tree that holds (or would hold) the node
-  Node* node = nullptr;  // the node, null when missing
+  ConfigNode* root = nullptr;  // the tree that holds (or would hold) the node
+  ConfigNode* node = nullptr;  // the node, null when missing
 };
 
 Place Locate(hZqeCfg cfg, hZqeSes ses, const std::vector<std::string>& segs) {
-  State& s = S();
+  ConfigState& s = ConfigS();
   if (cfg) {
     auto it = s.files.find(cfg);
     if (it == s.files.end()) return {};
     return {&it->second.root, Walk(it->second.root, segs, false)};
   }
   if (!IsDatabases(segs) || !(s.mode & ZQE_CFGMODE_SESSION)) return {&s.active, Walk(s.active, segs, false)};
-  Node& project = s.sessionAliases[ses];
+  ConfigNode& project = s.sessionAliases[ses];
   Walk(project, {"DATABASES"}, true);  // the session always has the node
-  Node* found = Walk(project, segs, false);
+  ConfigNode* found = Walk(project, segs, false);
   if (!(s.mode & ZQE_CFGMODE_PERSISTENT)) return {&project, found};
   // Both kinds: an alias of the session hides a persistent one of the same name; new
   // aliases are persistent.
@@ -343,13 +343,13 @@ Place Locate(hZqeCfg cfg, hZqeSes ses, const std::vector<std::string>& segs) {
   return {&s.active, Walk(s.active, segs, false)};
 }
 
-bool ValidHandle(hZqeCfg cfg) { return !cfg || S().files.count(cfg); }
+bool ValidHandle(hZqeCfg cfg) { return !cfg || ConfigS().files.count(cfg); }
 
 // Reads the values a caller passes (count descriptors and the value block).
 ZqeResult TakeValues(WORD count, const ZqeFieldDesc* descs, const BYTE* values,
                      std::vector<std::pair<std::string, std::string>>& out) {
   out.clear();
-  if (count > kMaxValues) return ZQE_INVALIDCFGPARAM;
+  if (count > kMaxConfigValues) return ZQE_INVALIDCFGPARAM;
   if (count && (!descs || !values)) return ZQE_INVALIDPARAM;
   for (WORD i = 0; i < count; i++) {
     ZqeFieldDesc d;
@@ -370,7 +370,7 @@ ZqeResult SetNodeValues(hZqeCfg cfg, const char* path, WORD count, const ZqeFiel
   if (!SplitPath(path, segs)) return Report(ZQE_INVALIDCFGPARAM, path ? path : "");
   std::vector<std::pair<std::string, std::string>> given;
   if (ZqeResult rc = TakeValues(count, descs, values, given)) return Report(rc, path);
-  std::lock_guard<std::mutex> g(S().lock);
+  std::lock_guard<std::mutex> g(ConfigS().lock);
   EnsureLoaded();
   if (!ValidHandle(cfg)) return Report(ZQE_INVALIDHNDL, "");
   Place p = Locate(cfg, ses, segs);
@@ -381,10 +381,10 @@ ZqeResult SetNodeValues(hZqeCfg cfg, const char* path, WORD count, const ZqeFiel
   } else if (!p.node) {
     return Report(ZQE_OBJNOTFOUND, path);
   }
-  Node merged = Node{};
+  ConfigNode merged = ConfigNode{};
   merged.values = p.node->values;
   for (auto& v : given) SetValue(merged, v.first, v.second);
-  if (merged.values.size() > kMaxValues) return Report(ZQE_INVALIDCFGPARAM, path);
+  if (merged.values.size() > kMaxConfigValues) return Report(ZQE_INVALIDCFGPARAM, path);
   p.node->values = std::move(merged.values);
   return Report(ZQE_OK, "");
 }
@@ -406,15 +406,15 @@ ZqeResult StartConfiguration(const char* configFile) {
     std::string ansi = vrplat::OemToAnsi(configFile);
     if (!vrplat::HostPathOf(ansi.c_str(), host)) return ZQE_NOCONFIGFILE;
   }
-  std::lock_guard<std::mutex> g(S().lock);
+  std::lock_guard<std::mutex> g(ConfigS().lock);
   return LoadLocked(host);
 }
 
 void StopConfiguration() {
-  std::lock_guard<std::mutex> g(S().lock);
-  State& s = S();
+  std::lock_guard<std::mutex> g(ConfigS().lock);
+  ConfigState& s = ConfigS();
   s.loaded = false;
-  s.active = Node{};
+  s.active = ConfigNode{};
   s.sessionAliases.clear();
   s.files.clear();
   s.walks.clear();
@@ -423,24 +423,24 @@ void StopConfiguration() {
 
 void DropSessionState(hZqeSes session) {
   DropSessionSettings(session);
-  std::lock_guard<std::mutex> g(S().lock);
-  S().sessionAliases.erase(session);
-  for (auto it = S().walks.begin(); it != S().walks.end();)
-    it = it->first.second == session ? S().walks.erase(it) : std::next(it);
+  std::lock_guard<std::mutex> g(ConfigS().lock);
+  ConfigS().sessionAliases.erase(session);
+  for (auto it = ConfigS().walks.begin(); it != ConfigS().walks.end();)
+    it = it->first.second == session ? ConfigS().walks.erase(it) : std::next(it);
 }
 
 std::string ConfigFilePath() {
-  std::lock_guard<std::mutex> g(S().lock);
+  std::lock_guard<std::mutex> g(ConfigS().lock);
   EnsureLoaded();
-  return S().file;
+  return ConfigS().file;
 }
 
 std::string ConfigValue(const char* path, const char* name) {
   std::vector<std::string> segs;
   if (!SplitPath(path, segs) || !name) return "";
-  std::lock_guard<std::mutex> g(S().lock);
+  std::lock_guard<std::mutex> g(ConfigS().lock);
   EnsureLoaded();
-  Node* n = Walk(S().active, segs, false);
+  ConfigNode* n = Walk(ConfigS().active, segs, false);
   if (n)
     for (auto& v : n->values)
       if (SameName(v.first, name)) return v.second;
@@ -458,25 +458,25 @@ std::string NativeLangDriverName() {
 }
 
 WORD ConfigMode() {
-  std::lock_guard<std::mutex> g(S().lock);
-  return S().mode;
+  std::lock_guard<std::mutex> g(ConfigS().lock);
+  return ConfigS().mode;
 }
 
 void SetConfigMode(WORD mode) {
-  std::lock_guard<std::mutex> g(S().lock);
-  S().mode = mode;
+  std::lock_guard<std::mutex> g(ConfigS().lock);
+  ConfigS().mode = mode;
 }
 
 bool ResolveAlias(const char* name, std::string& type, std::string& path) {
   if (!name || !*name || strnlen(name, kMaxName + 1) > kMaxName || std::strchr(name, '\\')) return false;
   hZqeSes ses = CurrentSession();
   std::vector<std::string> segs{"DATABASES", name, "DB INFO"};
-  std::lock_guard<std::mutex> g(S().lock);
+  std::lock_guard<std::mutex> g(ConfigS().lock);
   EnsureLoaded();
-  Node* n = nullptr;
-  auto it = S().sessionAliases.find(ses);
-  if (it != S().sessionAliases.end()) n = Walk(it->second, segs, false);
-  if (!n) n = Walk(S().active, segs, false);
+  ConfigNode* n = nullptr;
+  auto it = ConfigS().sessionAliases.find(ses);
+  if (it != ConfigS().sessionAliases.end()) n = Walk(it->second, segs, false);
+  if (!n) n = Walk(ConfigS().active, segs, false);
   if (!n) return false;
   type.clear();
   path.clear();
@@ -489,10 +489,10 @@ bool ResolveAlias(const char* name, std::string& type, std::string& path) {
 
 std::vector<std::string> AliasNames() {
   hZqeSes ses = CurrentSession();
-  std::lock_guard<std::mutex> g(S().lock);
+  std::lock_guard<std::mutex> g(ConfigS().lock);
   EnsureLoaded();
   std::vector<std::string> names;
-  auto add = [&](Node* databases) {
+  auto add = [&](ConfigNode* databases) {
     if (!databases) return;
     for (auto& c : databases->children) {
       bool seen = false;
@@ -500,9 +500,9 @@ std::vector<std::string> AliasNames() {
       if (!seen) names.push_back(c->name);
     }
   };
-  auto it = S().sessionAliases.find(ses);
-  if (it != S().sessionAliases.end()) add(Walk(it->second, {"DATABASES"}, false));
-  add(Walk(S().active, {"DATABASES"}, false));
+  auto it = ConfigS().sessionAliases.find(ses);
+  if (it != ConfigS().sessionAliases.end()) add(Walk(it->second, {"DATABASES"}, false));
+  add(Walk(ConfigS().active, {"DATABASES"}, false));
   return names;
 }
 
@@ -511,12 +511,12 @@ bool NodeValues(const char* path, std::vector<std::pair<std::string, std::string
   std::vector<std::string> segs;
   if (!SplitPath(path, segs)) return false;
   hZqeSes ses = CurrentSession();
-  std::lock_guard<std::mutex> g(S().lock);
+  std::lock_guard<std::mutex> g(ConfigS().lock);
   EnsureLoaded();
-  Node* n = nullptr;
-  auto it = S().sessionAliases.find(ses);
-  if (IsDatabases(segs) && it != S().sessionAliases.end()) n = Walk(it->second, segs, false);
-  if (!n) n = Walk(S().active, segs, false);
+  ConfigNode* n = nullptr;
+  auto it = ConfigS().sessionAliases.find(ses);
+  if (IsDatabases(segs) && it != ConfigS().sessionAliases.end()) n = Walk(it->second, segs, false);
+  if (!n) n = Walk(ConfigS().active, segs, false);
   if (!n) return false;
   values = n->values;
   return true;
@@ -552,39 +552,39 @@ ZQEAPI ZqeOpenConfigFile(const char* fileName, WORD mode, hZqeCfg* cfg) {
   if (mode == ZQE_CFG_READ) {
     if (ZqeResult rc = ReadFile(host, f.root)) return Report(rc, fileName);
   }
-  std::lock_guard<std::mutex> g(S().lock);
-  hZqeCfg h = S().nextHandle++;
-  S().files[h] = std::move(f);
+  std::lock_guard<std::mutex> g(ConfigS().lock);
+  hZqeCfg h = ConfigS().nextHandle++;
+  ConfigS().files[h] = std::move(f);
   *cfg = h;
   return Report(ZQE_OK, "");
 }
 
 ZQEAPI ZqeCloseConfigFile(hZqeCfg* cfg, WORD save) {
   if (!cfg) return Report(ZQE_INVALIDPARAM, "");
-  std::unique_lock<std::mutex> g(S().lock);
-  auto it = S().files.find(*cfg);
-  if (!*cfg || it == S().files.end()) return Report(ZQE_INVALIDHNDL, "");
+  std::unique_lock<std::mutex> g(ConfigS().lock);
+  auto it = ConfigS().files.find(*cfg);
+  if (!*cfg || it == ConfigS().files.end()) return Report(ZQE_INVALIDHNDL, "");
   ZqeResult rc = !save                                ? ZqeResult(ZQE_OK)
                  : WritesDamagedFile(it->second.host) ? ZqeResult(ZQE_CFGCANNOTWRITE)
                                                       : WriteFile(it->second.host, it->second.root);
   std::string host = it->second.host;
-  for (auto w = S().walks.begin(); w != S().walks.end();)
-    w = w->first.first == *cfg ? S().walks.erase(w) : std::next(w);
-  S().files.erase(it);
+  for (auto w = ConfigS().walks.begin(); w != ConfigS().walks.end();)
+    w = w->first.first == *cfg ? ConfigS().walks.erase(w) : std::next(w);
+  ConfigS().files.erase(it);
   *cfg = 0;
   return Report(rc, rc ? host : "");
 }
 
 ZQEAPI ZqeSaveConfigFile(hZqeCfg cfg, const char* fileName, WORD overwrite) {
-  std::lock_guard<std::mutex> g(S().lock);
+  std::lock_guard<std::mutex> g(ConfigS().lock);
   EnsureLoaded();
   if (!ValidHandle(cfg)) return Report(ZQE_INVALIDHNDL, "");
-  const Node& root = cfg ? S().files[cfg].root : S().active;
-  std::string host = cfg ? S().files[cfg].host : S().file;
+  const ConfigNode& root = cfg ? ConfigS().files[cfg].root : ConfigS().active;
+  std::string host = cfg ? ConfigS().files[cfg].host : ConfigS().file;
   if (fileName && *fileName && !vrplat::HostPathOf(vrplat::OemToAnsi(fileName).c_str(), host))
     return Report(ZQE_CFGCANNOTWRITE, fileName);
   struct stat st;
-  bool same = host == (cfg ? S().files[cfg].host : S().file);
+  bool same = host == (cfg ? ConfigS().files[cfg].host : ConfigS().file);
   if (!overwrite && !same && stat(host.c_str(), &st) == 0) return Report(ZQE_FILEEXISTS, fileName);
   if (WritesDamagedFile(host)) return Report(ZQE_CFGCANNOTWRITE, host);
   ZqeResult rc = WriteFile(host, root);
@@ -595,7 +595,7 @@ ZQEAPI ZqeCfgBuildPath(hZqeCfg cfg, const char* name1, const char* name2, const 
   if (!path) return Report(ZQE_INVALIDPARAM, "");
   path[0] = 0;
   {
-    std::lock_guard<std::mutex> g(S().lock);
+    std::lock_guard<std::mutex> g(ConfigS().lock);
     if (!ValidHandle(cfg)) return Report(ZQE_INVALIDHNDL, "");
   }
   std::vector<std::string> segs;
@@ -615,7 +615,7 @@ ZQEAPI ZqeCfgPosition(hZqeCfg cfg, const char* path) {
   hZqeSes ses = CurrentSession();
   std::vector<std::string> segs;
   if (!SplitPath(path, segs)) return Report(ZQE_INVALIDCFGPARAM, path ? path : "");
-  std::lock_guard<std::mutex> g(S().lock);
+  std::lock_guard<std::mutex> g(ConfigS().lock);
   EnsureLoaded();
   if (!ValidHandle(cfg)) return Report(ZQE_INVALIDHNDL, "");
   Place p = Locate(cfg, ses, segs);
@@ -624,9 +624,9 @@ ZQEAPI ZqeCfgPosition(hZqeCfg cfg, const char* path) {
   for (auto& c : p.node->children) w.names.push_back(c->name);
   // With both kinds of aliases, the DATABASES node shows the session's, then the
   // persistent ones.
-  if (!cfg && segs.size() == 1 && IsDatabases(segs) && (S().mode & ZQE_CFGMODE_ALL) == ZQE_CFGMODE_ALL) {
+  if (!cfg && segs.size() == 1 && IsDatabases(segs) && (ConfigS().mode & ZQE_CFGMODE_ALL) == ZQE_CFGMODE_ALL) {
     std::vector<std::string> names;
-    if (Node* project = Walk(S().sessionAliases[ses], segs, false))
+    if (ConfigNode* project = Walk(ConfigS().sessionAliases[ses], segs, false))
       for (auto& c : project->children) names.push_back(c->name);
     for (auto& n : w.names) {
       bool seen = false;
@@ -635,7 +635,7 @@ ZQEAPI ZqeCfgPosition(hZqeCfg cfg, const char* path) {
     }
     w.names = std::move(names);
   }
-  S().walks[{cfg, cfg ? 0 : ses}] = std::move(w);
+  ConfigS().walks[{cfg, cfg ? 0 : ses}] = std::move(w);
   return Report(ZQE_OK, "");
 }
 
@@ -643,10 +643,10 @@ ZQEAPI ZqeCfgNextChild(hZqeCfg cfg, char* name) {
   hZqeSes ses = CurrentSession();
   if (!name) return Report(ZQE_INVALIDPARAM, "");
   name[0] = 0;
-  std::lock_guard<std::mutex> g(S().lock);
+  std::lock_guard<std::mutex> g(ConfigS().lock);
   if (!ValidHandle(cfg)) return Report(ZQE_INVALIDHNDL, "");
-  auto it = S().walks.find({cfg, cfg ? 0 : ses});
-  if (it == S().walks.end() || it->second.next >= it->second.names.size()) return Report(ZQE_EOF, "");
+  auto it = ConfigS().walks.find({cfg, cfg ? 0 : ses});
+  if (it == ConfigS().walks.end() || it->second.next >= it->second.names.size()) return Report(ZQE_EOF, "");
   const std::string& n = it->second.names[it->second.next++];
   std::memcpy(name, n.c_str(), n.size() + 1);  // names hold at most 31 bytes
   return Report(ZQE_OK, "");
@@ -658,12 +658,12 @@ ZQEAPI ZqeCfgGetValues(hZqeCfg cfg, const char* path, WORD* count, ZqeFieldDesc*
   *count = 0;
   std::vector<std::string> segs;
   if (!SplitPath(path, segs)) return Report(ZQE_INVALIDCFGPARAM, path ? path : "");
-  std::lock_guard<std::mutex> g(S().lock);
+  std::lock_guard<std::mutex> g(ConfigS().lock);
   EnsureLoaded();
   if (!ValidHandle(cfg)) return Report(ZQE_INVALIDHNDL, "");
   Place p = Locate(cfg, ses, segs);
   if (!p.node) return Report(ZQE_OBJNOTFOUND, path);
-  size_t n = std::min(p.node->values.size(), kMaxValues);
+  size_t n = std::min(p.node->values.size(), kMaxConfigValues);
   for (size_t i = 0; i < n && descs && values; i++) {
     const auto& v = p.node->values[i];
     ZqeFieldDesc d;
@@ -694,13 +694,13 @@ ZQEAPI ZqeCfgDropNode(hZqeCfg cfg, const char* path) {
   hZqeSes ses = CurrentSession();
   std::vector<std::string> segs;
   if (!SplitPath(path, segs)) return Report(ZQE_INVALIDCFGPARAM, path ? path : "");
-  std::lock_guard<std::mutex> g(S().lock);
+  std::lock_guard<std::mutex> g(ConfigS().lock);
   EnsureLoaded();
   if (!ValidHandle(cfg)) return Report(ZQE_INVALIDHNDL, "");
   Place p = Locate(cfg, ses, segs);
   if (!p.node || !p.root) return Report(ZQE_OBJNOTFOUND, path);
   std::vector<std::string> parentSegs(segs.begin(), segs.end() - 1);
-  Node* parent = parentSegs.empty() ? p.root : Walk(*p.root, parentSegs, false);
+  ConfigNode* parent = parentSegs.empty() ? p.root : Walk(*p.root, parentSegs, false);
   if (!parent) return Report(ZQE_OBJNOTFOUND, path);
   auto& kids = parent->children;
   for (auto it = kids.begin(); it != kids.end(); ++it)

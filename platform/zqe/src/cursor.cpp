@@ -2016,3 +2016,21 @@ ZQEAPI ZqeGetColumnSummary(hZqeCur cur, WORD field, ZqeColumnSummary* out) {
   }
   return Report(ZQE_OK, "");
 }
+
+// The sequence number of the record the cursor stands on: its place, from 1, in the cursor's
+// order and range (the number a move's record properties carry). No record there answers as a
+// read of it would, with 0.
+ZQEAPI ZqeGetSeqNo(hZqeCur cur, DWORD* seqNo) {
+  ANY_CURSOR(cur);
+  if (!seqNo) return Report(ZQE_INVALIDPARAM, "");
+  *seqNo = 0;
+  if (c->isList) {
+    ZqeResult r = ListMove(*c, 0, nullptr);
+    if (r == ZQE_OK) *seqNo = DWORD(c->listPos + 1);
+    return Report(r, "");
+  }
+  ZqeRecProps p;
+  ZqeResult r = WithProps(*c, ReadCurrent(*c, nullptr), &p);
+  if (r == ZQE_OK) *seqNo = p.seqNum;
+  return Report(r, c->name);
+}

@@ -18,6 +18,7 @@
 
 #include "core.h"
 #include "dbase.h"
+#include "vrplat/lebytes.h"
 #include "zqeinternal.h"
 
 namespace zqe::dbf {
@@ -27,16 +28,6 @@ namespace {
 constexpr size_t kNdxPage = 512, kMdxPage = 1024, kMdxUnit = 512;
 constexpr size_t kMdxTags = 48, kMdxTagTable = 544, kMdxFirstPage = 6;  // in 512-byte units
 constexpr int kMaxDepth = 16;
-
-WORD Le16(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
-DWORD Le32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
-void Put16(BYTE* p, WORD v) {
-  p[0] = BYTE(v);
-  p[1] = BYTE(v >> 8);
-}
-void Put32(BYTE* p, DWORD v) {
-  for (int i = 0; i < 4; i++) p[i] = BYTE(v >> (8 * i));
-}
 
 // A numeric key of a production index: 12 bytes, the count of digits before the decimal
 // point plus 0x34, the count of significant digits times 4 with 0x80 for a negative number,
@@ -113,15 +104,15 @@ struct Builder {
       size_t no = NewPage();
       BYTE* p = At(no);
       size_t n = std::min(maxKeys, sorted.size() - i);
-      Put32(p, DWORD(n));
+      vrplat::le::Put32(p, DWORD(n));
       size_t base = mdx ? 8 : 4;
       for (size_t k = 0; k < n; k++) {
         BYTE* e = p + base + k * entry;
         if (mdx) {
-          Put32(e, sorted[i + k].record);
+          vrplat::le::Put32(e, sorted[i + k].record);
         } else {
-          Put32(e, 0);
-          Put32(e + 4, sorted[i + k].record);
+          vrplat::le::Put32(e, 0);
+          vrplat::le::Put32(e + 4, sorted[i + k].record);
         }
         PutKey(e + keyOff, type, len, sorted[i + k].key);
       }
@@ -134,11 +125,11 @@ struct Builder {
         size_t n = std::min(maxKeys + 1, level.size() - j);  // children of this page
         size_t no = NewPage();
         BYTE* p = At(no);
-        Put32(p, DWORD(n - 1));
+        vrplat::le::Put32(p, DWORD(n - 1));
         size_t base = mdx ? 8 : 4;
         for (size_t k = 0; k < n; k++) {
           BYTE* e = p + base + k * entry;
-          Put32(e, DWORD(level[j + k].page));
+          vrplat::le::Put32(e, DWORD(level[j + k].page));
           if (k + 1 < n) PutKey(e + keyOff, type, len, level[j + k].last);
         }
         up.push_back({no, level[j + n - 1].last});
@@ -165,20 +156,20 @@ struct Walker {
     uint64_t at = uint64_t(no) * unit;
     if (no == 0 || at + page > size) return false;
     const BYTE* p = file + at;
-    DWORD n = Le32(p);
+    DWORD n = vrplat::le::Get32(p);
     if (n > maxKeys) return false;
     size_t base = mdx ? 8 : 4;
     // A page of children carries a last child after its keys.
-    bool inner = mdx ? Le32(p + base + n * entry) != 0 : Le32(p + base) != 0;
+    bool inner = mdx ? vrplat::le::Get32(p + base + n * entry) != 0 : vrplat::le::Get32(p + base) != 0;
     for (DWORD k = 0; k < n; k++) {
       const BYTE* e = p + base + k * entry;
       if (inner) {
-        if (!Walk(Le32(e), depth + 1)) return false;
+        if (!Walk(vrplat::le::Get32(e), depth + 1)) return false;
       } else if (out) {
-        out->push_back({GetKey(e + keyOff, type, len), mdx ? Le32(e) : Le32(e + 4)});
+        out->push_back({GetKey(e + keyOff, type, len), mdx ? vrplat::le::Get32(e) : vrplat::le::Get32(e + 4)});
       }
     }
-    if (inner && !Walk(Le32(p + base + n * entry), depth + 1)) return false;
+    if (inner && !Walk(vrplat::le::Get32(p + base + n * entry), depth + 1)) return false;
     return true;
   }
 };
@@ -215,15 +206,15 @@ struct Geometry {
 
 // An .ndx file's header (its first page).
 bool NdxGeometry(const BYTE* f, Geometry& g) {
-  WORD keyLen = Le16(f + 12), maxKeys = Le16(f + 14), keyType = Le16(f + 16), entry = Le16(f + 18);
+  WORD keyLen = vrplat::le::Get16(f + 12), maxKeys = vrplat::le::Get16(f + 14), keyType = vrplat::le::Get16(f + 16), entry = vrplat::le::Get16(f + 18);
   if (keyLen < 1 || keyLen > 100 || keyType > 1 || (keyType == 1 && keyLen != 8)) return false;
   if (entry != EntrySize(keyLen, 8) || maxKeys < 2 || 4 + size_t(maxKeys + 1) * entry > kNdxPage) return false;
-  g.root = Le32(f);
+  g.root = vrplat::le::Get32(f);
   g.type = g.pageType = keyType ? 'N' : 'C';
   g.len = keyLen;
   g.entry = entry;
   g.maxKeys = maxKeys;
-  g.unique = Le16(f + 22) != 0;
+  g.unique = vrplat::le::Get16(f + 22) != 0;
   g.descending = false;
   return true;
 }
@@ -232,13 +223,13 @@ bool NdxGeometry(const BYTE* f, Geometry& g) {
 bool MdxGeometry(const BYTE* th, Geometry& g) {
   BYTE format = th[8];
   char type = char(th[9]);
-  WORD keyLen = Le16(th + 12), maxKeys = Le16(th + 14), entry = Le16(th + 18);
+  WORD keyLen = vrplat::le::Get16(th + 12), maxKeys = vrplat::le::Get16(th + 14), entry = vrplat::le::Get16(th + 18);
   if (type != 'C' && type != 'N' && type != 'D') return false;
   // Numeric keys in BCD; dates, and the numbers of files this engine wrote before, as doubles.
   if (keyLen < 1 || keyLen > 100 || (type == 'D' && keyLen != 8) || (type == 'N' && keyLen != 8 && keyLen != kBcdKey))
     return false;
   if (entry != EntrySize(keyLen, 4) || maxKeys < 2 || 8 + size_t(maxKeys + 1) * entry > kMdxPage) return false;
-  g.root = Le32(th);
+  g.root = vrplat::le::Get32(th);
   g.type = type;
   g.pageType = type == 'C' ? 'C' : keyLen == kBcdKey ? 'B' : 'N';
   g.len = keyLen;
@@ -253,10 +244,10 @@ bool MdxGeometry(const BYTE* th, Geometry& g) {
 // write stopped before it counted them.
 bool MdxHeader(const BYTE* f, size_t size, WORD& used) {
   if (size < kMdxFirstPage * kMdxUnit || size % kMdxUnit || f[0] != 2) return false;
-  if (Le16(f + 20) != kMdxPage / kMdxUnit || Le16(f + 22) != kMdxPage || f[25] != kMdxTags || f[26] != 32)
+  if (vrplat::le::Get16(f + 20) != kMdxPage / kMdxUnit || vrplat::le::Get16(f + 22) != kMdxPage || f[25] != kMdxTags || f[26] != 32)
     return false;
-  used = Le16(f + 28);
-  DWORD count = Le32(f + 32);
+  used = vrplat::le::Get16(f + 28);
+  DWORD count = vrplat::le::Get32(f + 32);
   return used <= kMdxTags - 1 && count >= kMdxFirstPage && count <= size / kMdxUnit;
 }
 
@@ -265,7 +256,7 @@ bool MdxHeader(const BYTE* f, size_t size, WORD& used) {
 ZqeResult ReadNdx(const BYTE* f, size_t size, Tag& tag, std::vector<IndexEntry>* entries) {
   tag = Tag{};
   if (size < kNdxPage || size % kNdxPage) return ZQE_NOTATABLE;
-  DWORD blocks = Le32(f + 4);
+  DWORD blocks = vrplat::le::Get32(f + 4);
   Geometry g;
   if (blocks < 1 || blocks > size / kNdxPage || !NdxGeometry(f, g)) return ZQE_NOTATABLE;
   tag.unique = g.unique;
@@ -286,13 +277,13 @@ ZqeResult WriteNdx(const std::string& path, const Tag& tag, const std::vector<In
   Builder b{kNdxPage, entry, 8, maxKeys, tag.keyType == 'C' ? 'C' : 'N', len, false, {}, 1, kNdxPage};
   size_t root = b.Build(sorted);
   std::vector<BYTE> file(kNdxPage, 0);
-  Put32(&file[0], DWORD(root));
-  Put32(&file[4], DWORD(1 + b.out.size() / kNdxPage));
-  Put16(&file[12], WORD(len));
-  Put16(&file[14], WORD(maxKeys));
-  Put16(&file[16], tag.keyType == 'C' ? 0 : 1);
-  Put16(&file[18], WORD(entry));
-  Put16(&file[22], tag.unique ? 1 : 0);
+  vrplat::le::Put32(&file[0], DWORD(root));
+  vrplat::le::Put32(&file[4], DWORD(1 + b.out.size() / kNdxPage));
+  vrplat::le::Put16(&file[12], WORD(len));
+  vrplat::le::Put16(&file[14], WORD(maxKeys));
+  vrplat::le::Put16(&file[16], tag.keyType == 'C' ? 0 : 1);
+  vrplat::le::Put16(&file[18], WORD(entry));
+  vrplat::le::Put16(&file[22], tag.unique ? 1 : 0);
   std::memcpy(&file[24], tag.expr.data(), tag.expr.size());
   file.insert(file.end(), b.out.begin(), b.out.end());
   return WriteFileAtomic(path, file) ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_WRITEFAILED);
@@ -310,7 +301,7 @@ ZqeResult ReadMdx(const BYTE* f, size_t size, std::vector<Tag>& tags, std::vecto
     size_t nl = strnlen(reinterpret_cast<const char*>(te + 4), 11);
     if (nl == 0 || nl > 10) return ZQE_NOTATABLE;
     tag.name.assign(reinterpret_cast<const char*>(te + 4), nl);
-    DWORD hp = Le32(te);
+    DWORD hp = vrplat::le::Get32(te);
     if (hp < kMdxFirstPage || uint64_t(hp) * kMdxUnit + kMdxPage > size) return ZQE_NOTATABLE;
     const BYTE* th = f + size_t(hp) * kMdxUnit;
     Geometry g;
@@ -342,12 +333,12 @@ ZqeResult WriteMdx(const std::string& path, const std::string& tableName, const 
   std::vector<BYTE> file(kMdxFirstPage * kMdxUnit, 0);
   file[0] = 2;
   std::memcpy(&file[4], tableName.data(), std::min<size_t>(tableName.size(), 16));
-  Put16(&file[20], WORD(kMdxPage / kMdxUnit));
-  Put16(&file[22], WORD(kMdxPage));
+  vrplat::le::Put16(&file[20], WORD(kMdxPage / kMdxUnit));
+  vrplat::le::Put16(&file[22], WORD(kMdxPage));
   file[24] = 1;
   file[25] = BYTE(kMdxTags);
   file[26] = 32;
-  Put16(&file[28], WORD(tags.size()));
+  vrplat::le::Put16(&file[28], WORD(tags.size()));
   for (size_t i = 0; i < tags.size(); i++) {
     const Tag& tag = tags[i];
     if (tag.name.empty() || tag.name.size() > 10 || tag.expr.empty() || tag.expr.size() > 219 ||
@@ -363,25 +354,25 @@ ZqeResult WriteMdx(const std::string& path, const std::string& tableName, const 
     Builder b{kMdxPage, entry, 4, maxKeys, pageType, len, true, {}, file.size() / kMdxUnit, kMdxUnit};
     size_t root = b.Build(sorted[i]);
     BYTE* th = &file[headPage * kMdxUnit];
-    Put32(th, DWORD(root));
+    vrplat::le::Put32(th, DWORD(root));
     BYTE format = BYTE((tag.descending ? 0x08 : 0) | (tag.unique ? 0x40 : 0));
     th[8] = format;
     th[9] = BYTE(type);
-    Put16(th + 12, WORD(len));
-    Put16(th + 14, WORD(maxKeys));
-    Put16(th + 18, WORD(entry));
+    vrplat::le::Put16(th + 12, WORD(len));
+    vrplat::le::Put16(th + 14, WORD(maxKeys));
+    vrplat::le::Put16(th + 18, WORD(entry));
     th[22] = tag.unique ? 1 : 0;
     std::memcpy(th + 24, tag.expr.data(), tag.expr.size());
     std::memcpy(th + 244, tag.filter.data(), tag.filter.size());
     BYTE* te = &file[kMdxTagTable + i * 32];
-    Put32(te, DWORD(headPage));
+    vrplat::le::Put32(te, DWORD(headPage));
     std::memcpy(te + 4, tag.name.data(), tag.name.size());
     te[15] = format;
     te[19] = 2;
     te[20] = BYTE(type);
     file.insert(file.end(), b.out.begin(), b.out.end());
   }
-  Put32(&file[32], DWORD(file.size() / kMdxUnit));
+  vrplat::le::Put32(&file[32], DWORD(file.size() / kMdxUnit));
   return WriteFileAtomic(path, file) ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_WRITEFAILED);
 }
 
@@ -423,7 +414,7 @@ ZqeResult IndexEditor::Open(const std::string& path, bool mdx) {
   BYTE head[36];
   if (size_ < (mdx ? kMdxFirstPage * kMdxUnit : kNdxPage) || pread(fd_, head, sizeof head, 0) != ssize_t(sizeof head))
     return ZQE_NOTATABLE;
-  DWORD count = Le32(head + (mdx ? 32 : 4));
+  DWORD count = vrplat::le::Get32(head + (mdx ? 32 : 4));
   next_ = std::max<DWORD>(count, DWORD((size_ + kMdxUnit - 1) / kMdxUnit));
   if (mdx && next_ % 2) next_++;  // pages of two units
   return ZQE_OK;
@@ -458,7 +449,7 @@ ZqeResult IndexEditor::ReadTree(const std::string& tag, Tree& t) {
     const BYTE* te = &head[kMdxTagTable + size_t(i) * 32];
     std::string name(reinterpret_cast<const char*>(te + 4), strnlen(reinterpret_cast<const char*>(te + 4), 11));
     if (strcasecmp(name.c_str(), tag.c_str()) != 0) continue;
-    DWORD hp = Le32(te);
+    DWORD hp = vrplat::le::Get32(te);
     BYTE th[kMdxPage];
     if (hp < kMdxFirstPage || uint64_t(hp) * kMdxUnit + kMdxPage > size_ ||
         pread(fd_, th, kMdxPage, off_t(hp) * kMdxUnit) != ssize_t(kMdxPage) || !MdxGeometry(th, t.g))
@@ -487,16 +478,16 @@ bool IndexEditor::Decode(const Tree& t, DWORD no, Node& n) {
   std::vector<BYTE>* b = nullptr;
   if (!Page(no, b)) return false;
   const BYTE* p = b->data();
-  DWORD count = Le32(p);
+  DWORD count = vrplat::le::Get32(p);
   if (count > t.g.maxKeys) return false;
   n = Node{};
-  n.inner = mdx_ ? Le32(p + t.base + count * t.g.entry) != 0 : Le32(p + t.base) != 0;
+  n.inner = mdx_ ? vrplat::le::Get32(p + t.base + count * t.g.entry) != 0 : vrplat::le::Get32(p + t.base) != 0;
   for (DWORD k = 0; k < count; k++) {
     const BYTE* e = p + t.base + k * t.g.entry;
     n.keys.emplace_back(reinterpret_cast<const char*>(e + t.keyOff), size_t(t.g.len));
-    n.ptr.push_back(n.inner || mdx_ ? Le32(e) : Le32(e + 4));
+    n.ptr.push_back(n.inner || mdx_ ? vrplat::le::Get32(e) : vrplat::le::Get32(e + 4));
   }
-  if (n.inner) n.ptr.push_back(Le32(p + t.base + count * t.g.entry));
+  if (n.inner) n.ptr.push_back(vrplat::le::Get32(p + t.base + count * t.g.entry));
   for (DWORD c : n.ptr)
     if (n.inner && c == 0) return false;
   return true;
@@ -511,13 +502,13 @@ void IndexEditor::Encode(const Tree& t, DWORD no, const Node& n) {
     b.assign(t.page, 0);
   std::memset(b.data() + t.base, 0, t.page - t.base);
   BYTE* p = b.data();
-  Put32(p, DWORD(n.keys.size()));
+  vrplat::le::Put32(p, DWORD(n.keys.size()));
   for (size_t k = 0; k < n.ptr.size(); k++) {
     BYTE* e = p + t.base + k * t.g.entry;
     if (mdx_ || n.inner)
-      Put32(e, n.ptr[k]);
+      vrplat::le::Put32(e, n.ptr[k]);
     else
-      Put32(e + 4, n.ptr[k]);
+      vrplat::le::Put32(e + 4, n.ptr[k]);
     if (k < n.keys.size()) std::memcpy(e + t.keyOff, n.keys[k].data(), size_t(t.g.len));
   }
   dirty_[no] = std::move(b);
@@ -527,9 +518,9 @@ const BYTE* IndexEditor::Raw(const Tree& t, DWORD no, DWORD& count, bool& inner)
   std::vector<BYTE>* b = nullptr;
   if (!Page(no, b)) return nullptr;
   const BYTE* p = b->data();
-  count = Le32(p);
+  count = vrplat::le::Get32(p);
   if (count > t.g.maxKeys) return nullptr;
-  inner = mdx_ ? Le32(p + t.base + count * t.g.entry) != 0 : Le32(p + t.base) != 0;
+  inner = mdx_ ? vrplat::le::Get32(p + t.base + count * t.g.entry) != 0 : vrplat::le::Get32(p + t.base) != 0;
   return p;
 }
 
@@ -546,13 +537,13 @@ bool IndexEditor::LastUnder(const Tree& t, DWORD no, int depth, std::string& key
     if (!p) return false;
     const BYTE* e = p + t.base + size_t(count) * t.g.entry;
     if (inner) {
-      no = Le32(e);
+      no = vrplat::le::Get32(e);
       continue;
     }
     if (count == 0) return false;
     e -= t.g.entry;
     key.assign(reinterpret_cast<const char*>(e + t.keyOff), size_t(t.g.len));
-    record = mdx_ ? Le32(e) : Le32(e + 4);
+    record = mdx_ ? vrplat::le::Get32(e) : vrplat::le::Get32(e + 4);
     return true;
   }
   return false;
@@ -634,10 +625,10 @@ bool IndexEditor::Descend(const Tree& t, const std::string& key, long long recor
           // The key ends this child: the records decide, by the child's last one.
           std::string lk;
           DWORD lr = 0;
-          if (!LastUnder(t, Le32(e), depth + 1, lk, lr)) return false;
+          if (!LastUnder(t, vrplat::le::Get32(e), depth + 1, lk, lr)) return false;
           c = Compare(t, key, record, Bytes(lk), lr);
         } else {
-          c = Compare(t, key, record, e + t.keyOff, mdx_ ? Le32(e) : Le32(e + 4));
+          c = Compare(t, key, record, e + t.keyOff, mdx_ ? vrplat::le::Get32(e) : vrplat::le::Get32(e + 4));
         }
       }
       if (c <= 0)
@@ -650,7 +641,7 @@ bool IndexEditor::Descend(const Tree& t, const std::string& key, long long recor
     s.at = lo;
     path.push_back(std::move(s));
     if (!inner) return true;
-    no = Le32(entry(lo));
+    no = vrplat::le::Get32(entry(lo));
     if (no == 0) return false;
     for (auto& up : path)
       if (up.no == no) return false;  // a loop
@@ -674,7 +665,7 @@ ZqeResult IndexEditor::Commit() {
   for (DWORD no : added_) ok = ok && put(dirty_[no].data(), page, uint64_t(no) * kMdxUnit);
   if (!added_.empty()) {
     BYTE c[4];
-    Put32(c, next_);
+    vrplat::le::Put32(c, next_);
     ok = ok && put(c, 4, mdx_ ? 32 : 4);
     size_ = std::max<uint64_t>(size_, uint64_t(next_) * kMdxUnit);
   }
@@ -683,7 +674,7 @@ ZqeResult IndexEditor::Commit() {
       ok = ok && put(d.second.data(), page, uint64_t(d.first) * kMdxUnit);
   for (auto& [head, root] : roots_) {
     BYTE r[4];
-    Put32(r, root);
+    vrplat::le::Put32(r, root);
     ok = ok && put(r, 4, uint64_t(head) * kMdxUnit);
     for (auto& known : trees_)
       if (known.second->head == head) known.second->g.root = root;

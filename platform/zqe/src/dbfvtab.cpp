@@ -20,7 +20,7 @@
 
 namespace zqe {
 
-namespace {
+namespace dbfvtab {
 
 using Undo = DbaseTable::Entry;
 
@@ -390,9 +390,9 @@ const sqlite3_module kModule = {
     xCommit, xRollback, nullptr,  nullptr,    xSavepoint,  xRelease,    xRollbackTo,
 };
 
-}  // namespace
+}  // namespace dbfvtab
 
-int DbasePutField(DbaseTable& dt, BYTE* rec, int i, sqlite3_value* v) { return PutValue(&dt, rec, i, v); }
+int DbasePutField(DbaseTable& dt, BYTE* rec, int i, sqlite3_value* v) { return dbfvtab::PutValue(&dt, rec, i, v); }
 
 void CommitDbaseWrites(DbaseTable& dt) {
   // Some thousands of records at a time, so that a long batch holds no more of them (nor
@@ -450,7 +450,7 @@ ZqeResult UndeleteDbaseRecord(Table& t, long long n) {
   if (!f.writable()) return ZQE_READONLYFIELD;
   if (ZqeResult r = f.Refresh()) return r;
   if (n < 1 || n > sqlite3_int64(f.header().count)) return ZQE_NOCURRREC;
-  Undo u;
+  dbfvtab::Undo u;
   u.record = DWORD(n);
   u.bytes.resize(f.header().recordLength);
   if (!f.Read(u.record, u.bytes.data())) return ZQE_NOTATABLE;
@@ -459,7 +459,7 @@ ZqeResult UndeleteDbaseRecord(Table& t, long long n) {
   rec[0] = ' ';
   if (ZqeResult r = f.Write(u.record, rec.data())) return r;
   DbaseOrdersFollow(dt, u.record, u.bytes.data(), rec.data());
-  Written(dt, u.record, &u.bytes, rec.data());
+  dbfvtab::Written(dt, u.record, &u.bytes, rec.data());
   if (dt.inTransaction) dt.undo.push_back(std::move(u));
   return ZQE_OK;
 }
@@ -467,13 +467,13 @@ ZqeResult UndeleteDbaseRecord(Table& t, long long n) {
 ZqeResult ExposeDbaseTable(sqlite3* db, const std::shared_ptr<Table>& t, const std::string& name, size_t k) {
   if (!t || !t->dbase) return ZQE_INVALIDPARAM;
   static const sqlite3_module kHeld = [] {
-    sqlite3_module m = kModule;
-    m.xCreate = m.xConnect = xConnectHeld;
+    sqlite3_module m = dbfvtab::kModule;
+    m.xCreate = m.xConnect = dbfvtab::xConnectHeld;
     return m;
   }();
   std::string module = "zqe_dbf_" + std::to_string(k);
-  if (sqlite3_create_module_v2(db, module.c_str(), &kHeld, new Held{t},
-                               [](void* p) { delete static_cast<Held*>(p); }) != SQLITE_OK)
+  if (sqlite3_create_module_v2(db, module.c_str(), &kHeld, new dbfvtab::Held{t},
+                               [](void* p) { delete static_cast<dbfvtab::Held*>(p); }) != SQLITE_OK)
     return ZQE_NOMEMORY;
   int rc;
   if (!Exec(db, "CREATE VIRTUAL TABLE " + name + " USING " + Quote(module), &rc)) return MapSqlite(rc);
@@ -519,7 +519,7 @@ ZqeResult LoadDbaseTable(const std::string& path, bool readOnly, std::shared_ptr
   if (sqlite3_open_v2(":memory:", &t->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     return ZQE_NOMEMORY;
   SetupConnection(t->db);
-  if (sqlite3_create_module_v2(t->db, "zqe_dbf", &kModule, &dt, nullptr) != SQLITE_OK ||
+  if (sqlite3_create_module_v2(t->db, "zqe_dbf", &dbfvtab::kModule, &dt, nullptr) != SQLITE_OK ||
       !Exec(t->db, "CREATE VIRTUAL TABLE records USING zqe_dbf"))
     return ZQE_NOTATABLE;
   // The description the engine's other parts read: a dBASE table has no checks, rules or

@@ -387,7 +387,7 @@ static ZqeCreateBlock RestructuredBlock(const ZqeCreateBlock& in, const std::str
 }
 
 // The files of a dBASE table beside its ".DBF": its memo and production index, in either case.
-static std::vector<std::string> DbaseFamily(const std::string& table) {
+static std::vector<std::string> DbaseFamilyFiles(const std::string& table) {
   std::string base = table.substr(0, table.rfind('.'));
   return {base + ".DBT", base + ".dbt", base + ".MDX", base + ".mdx"};
 }
@@ -406,12 +406,12 @@ static std::vector<std::string> DbaseFamily(const std::string& table) {
 namespace {
 
 // The files of a dBASE table, its .DBF last.
-std::vector<std::string> DbaseMembers(const std::string& table) {
-  std::vector<std::string> m = DbaseFamily(table);
+std::vector<std::string> DbaseFiles(const std::string& table) {
+  std::vector<std::string> m = DbaseFamilyFiles(table);
   m.push_back(table);
   return m;
 }
-std::string Kept(const std::string& f) { return f + "~old"; }
+std::string KeptPath(const std::string& f) { return f + "~old"; }
 std::string Spare(const std::string& f) { return f + "~put"; }
 // The name a dBASE table is restructured under ("name~.DBF"); empty when it has no extension.
 std::string BuiltName(const std::string& table) {
@@ -421,7 +421,7 @@ std::string BuiltName(const std::string& table) {
 }
 void RemoveBuilt(const std::string& tmp) {
   if (tmp.empty()) return;
-  for (auto& f : DbaseMembers(tmp)) Unlink(f);
+  for (auto& f : DbaseFiles(tmp)) Unlink(f);
 }
 
 // The tables this process is replacing (the engine's lock serialises their use).
@@ -452,10 +452,10 @@ bool StopAt(int step) {
 // Forgets the kept files, the .DBF's first (the table stands whole either way); 'done' when
 // the new table has replaced the old.
 void DropKept(const std::string& dest, bool done = false) {
-  unlink(Kept(dest).c_str());
+  unlink(KeptPath(dest).c_str());
   if (done) StopAt(6);
-  for (auto& f : DbaseMembers(dest)) {
-    unlink(Kept(f).c_str());
+  for (auto& f : DbaseFiles(dest)) {
+    unlink(KeptPath(f).c_str());
     unlink(Spare(f).c_str());
   }
 }
@@ -463,8 +463,8 @@ void DropKept(const std::string& dest, bool done = false) {
 // Puts the kept files back under the table's names (a member without one goes), the .DBF
 // last, and removes the new table's files. Repeating it after it was cut off gives the same.
 ZqeResult PutKeptBack(const std::string& dest) {
-  for (auto& f : DbaseMembers(dest)) {
-    const std::string kept = Kept(f), spare = Spare(f);
+  for (auto& f : DbaseFiles(dest)) {
+    const std::string kept = KeptPath(f), spare = Spare(f);
     if (FileExists(kept)) {
       unlink(spare.c_str());
       if (link(kept.c_str(), spare.c_str()) != 0 || rename(spare.c_str(), f.c_str()) != 0) {
@@ -484,16 +484,16 @@ ZqeResult PutKeptBack(const std::string& dest) {
 // the old table whole.
 ZqeResult ReplaceDbaseFiles(const std::string& tmp, const std::string& dest) {
   ReplacingMark mark(dest);
-  if (FileExists(Kept(dest))) {  // an earlier replacement was cut off: its old table first
+  if (FileExists(KeptPath(dest))) {  // an earlier replacement was cut off: its old table first
     if (ZqeResult r = PutKeptBack(dest)) return r;
   } else {
     DropKept(dest);
   }
   // The old files are kept under their second names, the .DBF's last.
   bool kept = true;
-  for (auto& f : DbaseMembers(dest)) {
+  for (auto& f : DbaseFiles(dest)) {
     if (f == dest && StopAt(1)) kept = false;
-    if (kept && FileExists(f) && link(f.c_str(), Kept(f).c_str()) != 0) kept = false;
+    if (kept && FileExists(f) && link(f.c_str(), KeptPath(f).c_str()) != 0) kept = false;
     if (!kept) break;
   }
   if (!kept || StopAt(2)) {  // the table's own files are untouched
@@ -503,7 +503,7 @@ ZqeResult ReplaceDbaseFiles(const std::string& tmp, const std::string& dest) {
   }
   // The new files take the table's names, the .DBF last; then the index is written again
   // for the table's name (the files of a production index name their table).
-  auto from = DbaseFamily(tmp), to = DbaseFamily(dest);
+  auto from = DbaseFamilyFiles(tmp), to = DbaseFamilyFiles(dest);
   bool moved = true;
   for (size_t i = 0; i < to.size() && moved; i++) moved = !FileExists(to[i]) || unlink(to[i].c_str()) == 0;
   for (size_t i = 0; i < from.size() && moved; i++)
@@ -525,7 +525,7 @@ ZqeResult ReplaceDbaseFiles(const std::string& tmp, const std::string& dest) {
 }  // namespace
 
 void zqe::RecoverDbaseReplacement(const std::string& path) {
-  if (!FileExists(Kept(path))) return;
+  if (!FileExists(KeptPath(path))) return;
   auto& v = Replacing();
   if (std::find(v.begin(), v.end(), path) != v.end()) return;
   WholeTableUse use;  // a replacement another user is at is left to them

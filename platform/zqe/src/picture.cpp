@@ -17,11 +17,11 @@ constexpr size_t kMaxText = 255;
 // A counted repetition above this can never fit a text.
 constexpr unsigned kMaxCount = 255;
 
-enum Kind : BYTE { kLiteral, kPlaceholder, kCounted, kSequence, kOptional, kAlternatives, kOpenRepeat };
+enum PictureKind : BYTE { kLiteral, kPlaceholder, kCounted, kSequence, kOptional, kAlternatives, kOpenRepeat };
 
-struct Node {
-  explicit Node(Kind k) : kind(k) {}
-  Kind kind;
+struct PictureNode {
+  explicit PictureNode(PictureKind k) : kind(k) {}
+  PictureKind kind;
   std::vector<int> list;  // sequence items, alternatives
   int child = -1;         // repeated item, optional content
   unsigned value = 0;     // character, placeholder, count
@@ -29,10 +29,10 @@ struct Node {
 
 struct SyntaxError {};
 
-class Compiler {
+class PictureCompiler {
  public:
-  Compiler(const LangDriver* ld, const char* p) : ld_(ld), p_(reinterpret_cast<const BYTE*>(p)) {}
-  std::vector<Node> nodes;
+  PictureCompiler(const LangDriver* ld, const char* p) : ld_(ld), p_(reinterpret_cast<const BYTE*>(p)) {}
+  std::vector<PictureNode> nodes;
 
   int Root() { return Alternatives(false); }
 
@@ -40,7 +40,7 @@ class Compiler {
   const LangDriver* ld_;
   const BYTE* p_;
 
-  int Add(Node n) {
+  int Add(PictureNode n) {
     nodes.push_back(std::move(n));
     return int(nodes.size()) - 1;
   }
@@ -53,12 +53,12 @@ class Compiler {
       alts.push_back(Sequence());
     }
     if (alts.size() == 1 && !group) return alts[0];
-    Node n(kAlternatives);
+    PictureNode n(kAlternatives);
     n.list = std::move(alts);
     return Add(std::move(n));
   }
   int Sequence() {
-    Node n(kSequence);
+    PictureNode n(kSequence);
     while (*p_ && *p_ != ']' && *p_ != ',' && *p_ != '}') n.list.push_back(Item());
     return Add(std::move(n));
   }
@@ -68,7 +68,7 @@ class Compiler {
     p_++;
     switch (c) {
       case '*': {
-        Node n(kOpenRepeat);
+        PictureNode n(kOpenRepeat);
         if (*p_ && DriverIsDigit(ld_, *p_)) {
           n.kind = kCounted;
           unsigned count = 0;
@@ -83,7 +83,7 @@ class Compiler {
         return Add(std::move(n));
       }
       case '[': {
-        Node n(kOptional);
+        PictureNode n(kOptional);
         n.child = Alternatives(false);
         if (*p_ != ']') throw SyntaxError{};
         p_++;
@@ -101,18 +101,18 @@ class Compiler {
       case '~':
       case '@':
       case '!': {
-        Node n(kPlaceholder);
+        PictureNode n(kPlaceholder);
         n.value = c;
         return Add(std::move(n));
       }
       case ';': {
         if (!*p_) throw SyntaxError{};  // nothing to take literally
-        Node n(kLiteral);
+        PictureNode n(kLiteral);
         n.value = *p_++;
         return Add(std::move(n));
       }
       default: {
-        Node n(kLiteral);
+        PictureNode n(kLiteral);
         n.value = c;
         return Add(std::move(n));
       }
@@ -126,12 +126,12 @@ constexpr BYTE kOpen = 15;
 
 class Matcher {
  public:
-  Matcher(const LangDriver* ld, const std::vector<Node>& nodes, const std::string& text, bool complete)
+  Matcher(const LangDriver* ld, const std::vector<PictureNode>& nodes, const std::string& text, bool complete)
       : ld_(ld), nodes_(nodes), text_(text), complete_(complete) {}
 
   // Characters consumed from pos (0 or more), or kPicNoFit / kPicBeginning.
   int Match(int node, size_t pos, std::string& out) {
-    const Node& n = nodes_[size_t(node)];
+    const PictureNode& n = nodes_[size_t(node)];
     bool atEnd = pos >= text_.size();
     switch (n.kind) {
       case kLiteral: {
@@ -214,7 +214,7 @@ class Matcher {
 
  private:
   const LangDriver* ld_;
-  const std::vector<Node>& nodes_;
+  const std::vector<PictureNode>& nodes_;
   const std::string& text_;
   bool complete_;
 
@@ -239,10 +239,10 @@ class Matcher {
   }
 };
 
-const LangDriver* DriverOr(const LangDriver* ld) { return ld ? ld : FindDriver(kAnsiDriver); }
+const LangDriver* DriverOrAnsi(const LangDriver* ld) { return ld ? ld : FindDriver(kAnsiDriver); }
 
-bool Compile(const LangDriver* ld, const char* picture, std::vector<Node>& nodes, int* root) {
-  Compiler comp(ld, picture);
+bool Compile(const LangDriver* ld, const char* picture, std::vector<PictureNode>& nodes, int* root) {
+  PictureCompiler comp(ld, picture);
   try {
     *root = comp.Root();
   } catch (const SyntaxError&) {
@@ -256,15 +256,15 @@ bool Compile(const LangDriver* ld, const char* picture, std::vector<Node>& nodes
 
 bool PictureIsValid(const LangDriver* ld, const char* picture) {
   if (!picture) return false;
-  std::vector<Node> nodes;
+  std::vector<PictureNode> nodes;
   int root;
-  return Compile(DriverOr(ld), picture, nodes, &root);
+  return Compile(DriverOrAnsi(ld), picture, nodes, &root);
 }
 
 int MatchPicture(const LangDriver* ld, const char* picture, const char* text, bool complete, std::string* out) {
-  ld = DriverOr(ld);
+  ld = DriverOrAnsi(ld);
   if (out) out->clear();
-  std::vector<Node> nodes;
+  std::vector<PictureNode> nodes;
   int root;
   if (!picture || !text || !Compile(ld, picture, nodes, &root)) return kPicNoFit;
   std::string work(text, strnlen(text, kMaxText + 1));

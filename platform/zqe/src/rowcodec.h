@@ -5,6 +5,8 @@
 // four bytes per field), so tables written before read back unchanged.
 #pragma once
 #include <cstddef>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "vrplat/lebytes.h"
@@ -18,6 +20,9 @@ inline constexpr size_t kFieldRightSize = 4;
 
 using vrplat::le::Reader;  // reads a record shorter than its layout as zero past its end
 using vrplat::le::Writer;
+
+// The text of a fixed-size field of a record: up to its first NUL, at most the field's size.
+inline std::string FieldText(const char* p, size_t n) { return std::string(p, strnlen(p, n)); }
 
 inline std::vector<BYTE> EncodeValCheck(const ZqeValCheckDesc& d) {
   Writer w;

@@ -338,8 +338,6 @@ ZqeResult AddRow(sqlite3* db, int num, const std::string& pw, DWORD tableRights,
   return PutRow(db, num, pw, tableRights, famRights, fieldRights ? &rights : nullptr);
 }
 
-std::string Text(const char* p, size_t n) { return std::string(p, strnlen(p, n)); }
-
 }  // namespace
 
 void Sha256(const BYTE* data, size_t len, BYTE out[32]) {
@@ -368,7 +366,7 @@ void Pbkdf2Sha256(const BYTE* pw, size_t pwLen, const BYTE* salt, size_t saltLen
 }
 
 ZqeResult StoreSecurity(sqlite3* db, const ZqeCreateBlock* block) {
-  std::string master = Text(block->password, sizeof block->password);
+  std::string master = zqe::rowcodec::FieldText(block->password, sizeof block->password);
   if (master.empty() && !block->protect) return ZQE_OK;
   if (master.empty()) return ZQE_INVALIDPASSWORD;  // protection needs a master password
   if (!EnsureSecurityTable(db)) return ZQE_WRITEFAILED;
@@ -378,7 +376,7 @@ ZqeResult StoreSecurity(sqlite3* db, const ZqeCreateBlock* block) {
   for (WORD i = 0; i < block->secCount; i++) {
     ZqeSecDesc d;
     std::memcpy(&d, secs + size_t(i) * sizeof d, sizeof d);
-    std::string pw = Text(d.password, sizeof d.password);
+    std::string pw = zqe::rowcodec::FieldText(d.password, sizeof d.password);
     if (pw.empty() || pw == master) return ZQE_INVALIDPASSWORD;
     if (!IsRightsLevel(d.tableRights) || d.familyRights > 0x0F) return ZQE_INVALIDPARAM;
     for (DWORD fr : d.fieldRights)
@@ -587,7 +585,7 @@ ZqeResult RestructureSecurity(sqlite3* db, const ZqeCreateBlock& in) {
   if (IsBareRequest(in)) {  // unprotect
     return Exec(db, "DROP TABLE IF EXISTS zqe_security") ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_WRITEFAILED);
   }
-  std::string master = Text(in.password, sizeof in.password);
+  std::string master = zqe::rowcodec::FieldText(in.password, sizeof in.password);
   if (master.empty() && !in.secCount) return CompleteKeySlots(db, in);  // the protection stays as it is
   if (!EnsureSecurityTable(db)) return ZQE_WRITEFAILED;
   std::vector<SecRow> rows;
@@ -616,7 +614,7 @@ ZqeResult RestructureSecurity(sqlite3* db, const ZqeCreateBlock& in) {
     if (in.secOps) std::memcpy(&op, in.secOps + i, 4);
     if (op == ZQE_CR_NOOP || op == ZQE_CR_COPY || op == ZQE_CR_REDO) continue;
     if (op > ZQE_CR_REDO) return ZQE_INVALIDRESTRUCTOP;
-    std::string pw = Text(d.password, sizeof d.password);
+    std::string pw = zqe::rowcodec::FieldText(d.password, sizeof d.password);
     // The entry is the one its password opens, else the one of its number.
     int num = pw.empty() ? -1 : matches(pw);
     if (num < 0 && d.number)
@@ -651,12 +649,12 @@ ZqeResult RestructureSecurity(sqlite3* db, const ZqeCreateBlock& in) {
 static std::vector<std::string> KnownPasswords(const ZqeCreateBlock& in) {
   std::vector<std::string> known;
   if (Session* s = CurrentSessionRec()) known = s->passwords;
-  if (in.password[0]) known.push_back(Text(in.password, sizeof in.password));
+  if (in.password[0]) known.push_back(zqe::rowcodec::FieldText(in.password, sizeof in.password));
   const BYTE* secs = reinterpret_cast<const BYTE*>(in.secs);
   for (WORD i = 0; secs && i < in.secCount; i++) {
     ZqeSecDesc d;
     std::memcpy(&d, secs + size_t(i) * sizeof d, sizeof d);
-    if (d.password[0]) known.push_back(Text(d.password, sizeof d.password));
+    if (d.password[0]) known.push_back(zqe::rowcodec::FieldText(d.password, sizeof d.password));
   }
   return known;
 }

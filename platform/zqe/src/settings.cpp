@@ -17,18 +17,18 @@ namespace zqe {
 
 namespace {
 
-struct Formats {
+struct SessionFormats {
   ZqeDateFormat date;
   ZqeTimeFormat time;
   ZqeNumberFormat number;
 };
 
-struct State {
+struct SettingsState {
   std::mutex lock;
-  std::map<hZqeSes, Formats> sessions;
+  std::map<hZqeSes, SessionFormats> sessions;
 };
-State& S() {
-  static State* s = new State;
+SettingsState& SettingsS() {
+  static SettingsState* s = new SettingsState;
   return *s;
 }
 
@@ -46,10 +46,10 @@ char FirstChar(const std::string& s, char fallback) { return s.empty() ? fallbac
 // Whether a text of up to 'size' - 1 bytes fits and is terminated within the field.
 bool Terminated(const char* text, size_t size) { return strnlen(text, size) < size; }
 
-Formats& Of(hZqeSes ses) {
-  auto it = S().sessions.find(ses);
-  if (it == S().sessions.end())
-    it = S().sessions.emplace(ses, Formats{DefaultDateFormat(), DefaultTimeFormat(), DefaultNumberFormat()}).first;
+SessionFormats& Of(hZqeSes ses) {
+  auto it = SettingsS().sessions.find(ses);
+  if (it == SettingsS().sessions.end())
+    it = SettingsS().sessions.emplace(ses, SessionFormats{DefaultDateFormat(), DefaultTimeFormat(), DefaultNumberFormat()}).first;
   return it->second;
 }
 
@@ -94,8 +94,8 @@ ZqeNumberFormat DefaultNumberFormat() {
 }
 
 void DropSessionSettings(hZqeSes session) {
-  std::lock_guard<std::mutex> g(S().lock);
-  S().sessions.erase(session);
+  std::lock_guard<std::mutex> g(SettingsS().lock);
+  SettingsS().sessions.erase(session);
 }
 
 }  // namespace zqe
@@ -105,7 +105,7 @@ using namespace zqe;
 ZQEAPI ZqeGetDateFormat(ZqeDateFormat* format) {
   if (!format) return Report(ZQE_INVALIDPARAM, "");
   hZqeSes ses = CurrentSession();
-  std::lock_guard<std::mutex> g(S().lock);
+  std::lock_guard<std::mutex> g(SettingsS().lock);
   std::memcpy(format, &Of(ses).date, sizeof *format);
   return Report(ZQE_OK, "");
 }
@@ -118,7 +118,7 @@ ZQEAPI ZqeSetDateFormat(const ZqeDateFormat* format) {
       f.monthLeadingZero > 1 || f.dayLeadingZero > 1)
     return Report(ZQE_INVALIDPARAM, "date format");
   hZqeSes ses = CurrentSession();
-  std::lock_guard<std::mutex> g(S().lock);
+  std::lock_guard<std::mutex> g(SettingsS().lock);
   Of(ses).date = f;
   return Report(ZQE_OK, "");
 }
@@ -126,7 +126,7 @@ ZQEAPI ZqeSetDateFormat(const ZqeDateFormat* format) {
 ZQEAPI ZqeGetTimeFormat(ZqeTimeFormat* format) {
   if (!format) return Report(ZQE_INVALIDPARAM, "");
   hZqeSes ses = CurrentSession();
-  std::lock_guard<std::mutex> g(S().lock);
+  std::lock_guard<std::mutex> g(SettingsS().lock);
   std::memcpy(format, &Of(ses).time, sizeof *format);
   return Report(ZQE_OK, "");
 }
@@ -139,7 +139,7 @@ ZQEAPI ZqeSetTimeFormat(const ZqeTimeFormat* format) {
       f.twelveHour > 1 || f.seconds > 1 || f.milliSeconds > 1)
     return Report(ZQE_INVALIDPARAM, "time format");
   hZqeSes ses = CurrentSession();
-  std::lock_guard<std::mutex> g(S().lock);
+  std::lock_guard<std::mutex> g(SettingsS().lock);
   Of(ses).time = f;
   return Report(ZQE_OK, "");
 }
@@ -147,7 +147,7 @@ ZQEAPI ZqeSetTimeFormat(const ZqeTimeFormat* format) {
 ZQEAPI ZqeGetNumberFormat(ZqeNumberFormat* format) {
   if (!format) return Report(ZQE_INVALIDPARAM, "");
   hZqeSes ses = CurrentSession();
-  std::lock_guard<std::mutex> g(S().lock);
+  std::lock_guard<std::mutex> g(SettingsS().lock);
   std::memcpy(format, &Of(ses).number, sizeof *format);
   return Report(ZQE_OK, "");
 }
@@ -159,7 +159,7 @@ ZQEAPI ZqeSetNumberFormat(const ZqeNumberFormat* format) {
   if (!f.decimalSeparator || f.decimalSeparator == f.thousandSeparator || f.decimals > 15 || f.leadingZero > 1)
     return Report(ZQE_INVALIDPARAM, "number format");
   hZqeSes ses = CurrentSession();
-  std::lock_guard<std::mutex> g(S().lock);
+  std::lock_guard<std::mutex> g(SettingsS().lock);
   Of(ses).number = f;
   return Report(ZQE_OK, "");
 }

@@ -337,8 +337,6 @@ ZqeResult CheckDetails(Table& t, sqlite3_int64 rowid, const BYTE* newRec) {
   return ZQE_OK;
 }
 
-std::string Text(const char* p, size_t n) { return std::string(p, strnlen(p, n)); }
-
 }  // namespace
 
 WORD ValCheckCount(Table& t) { return WORD(RulesOf(t).checks.size()); }
@@ -495,7 +493,7 @@ ZqeResult StoreCreateRules(Database& db, const std::string& path, const ZqeCreat
       break;
     }
     std::string lookup;
-    std::string name = Text(d.lookupTable, sizeof d.lookupTable);
+    std::string name = zqe::rowcodec::FieldText(d.lookupTable, sizeof d.lookupTable);
     if (d.lookupType && !name.empty()) {
       if (!TablePath(db, name.c_str(), lookup) || !FileExists(lookup)) {
         r = ZQE_NOSUCHTABLE;
@@ -530,7 +528,7 @@ ZqeResult StoreCreateRules(Database& db, const std::string& path, const ZqeCreat
     ZqeRefIntDesc d;
     std::memcpy(&d, refs + size_t(i) * sizeof d, sizeof d);
     std::string other;
-    std::string name = Text(d.otherTable, sizeof d.otherTable);
+    std::string name = zqe::rowcodec::FieldText(d.otherTable, sizeof d.otherTable);
     if (d.kind != 1 || d.fieldCount < 1 || d.fieldCount > 16) {
       r = ZQE_INVALIDPARAM;
       break;
@@ -702,7 +700,7 @@ ZqeResult EachRecord(Table& t, const std::function<ZqeResult(const BYTE*)>& fn) 
   return r;
 }
 
-std::string RuleName(const ZqeRefIntDesc& d) { return Text(d.name, sizeof d.name); }
+std::string RuleName(const ZqeRefIntDesc& d) { return zqe::rowcodec::FieldText(d.name, sizeof d.name); }
 
 }  // namespace
 
@@ -757,7 +755,7 @@ ZqeResult ApplyRestructureRules(Database& db, const std::string& tmp, const ZqeC
       r = ZQE_INVALIDVALCHK;
       break;
     }
-    std::string lookup, name = Text(d.lookupTable, sizeof d.lookupTable);
+    std::string lookup, name = zqe::rowcodec::FieldText(d.lookupTable, sizeof d.lookupTable);
     if (d.lookupType && !name.empty() && (!TablePath(db, name.c_str(), lookup) || !FileExists(lookup))) {
       r = ZQE_NOSUCHTABLE;
       break;
@@ -849,7 +847,7 @@ ZqeResult ApplyRestructureRules(Database& db, const std::string& tmp, const ZqeC
   // And the records of a new detail rule have their masters.
   for (auto& d : addedDetails) {
     std::string master;
-    if (!TablePath(db, Text(d.otherTable, sizeof d.otherTable).c_str(), master) || !FileExists(master))
+    if (!TablePath(db, zqe::rowcodec::FieldText(d.otherTable, sizeof d.otherTable).c_str(), master) || !FileExists(master))
       return ZQE_NOSUCHTABLE;
     if (d.fieldCount < 1 || d.fieldCount > 16) return ZQE_INVALIDPARAM;
     auto mine = Fields(d.thisFields, d.fieldCount);

@@ -427,6 +427,44 @@ TEST_F(Small, CloneSynchroniseSequenceAndDeleteInTheMiddle) {
   ZqeCloseCursor(&p);
 }
 
+// The sequence number of the current record is its place in the cursor's order, the number a
+// move to it takes; off the records, or on one deleted under the cursor, it is 0 with the read's
+// answer.
+TEST_F(Small, TheSequenceNumberOfTheCurrentRecordIsItsPlaceInTheOrder) {
+  DWORD n = 99;
+  for (const char* index : {"", "ByName"}) {
+    SCOPED_TRACE(index);
+    ASSERT_EQ(ZqeSwitchToIndex(c, index[0] ? index : nullptr, nullptr, 0, 0), ZQE_OK);
+    for (DWORD k = 1; k <= 6; k++) {
+      ASSERT_EQ(ZqeSetToSeqNo(c, k), ZQE_OK);
+      ASSERT_EQ(ZqeGetSeqNo(c, &n), ZQE_OK);
+      EXPECT_EQ(n, k);
+    }
+  }
+  Rec r(c);
+  ZqeSetToBegin(c);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeGetSeqNo(c, &n), ZQE_OK);
+  EXPECT_EQ(n, 2u);  // "Anna" after "Anna" in ANSI order: Bert (id 50)
+  EXPECT_EQ(r.Get<LONG>(1), 50);
+  const struct {
+    ZqeResult (*place)(hZqeCur);
+    ZqeResult answer;
+  } off[] = {{ZqeSetToBegin, ZQE_BOF}, {ZqeSetToEnd, ZQE_EOF}};
+  for (const auto& o : off) {
+    o.place(c);
+    n = 99;
+    EXPECT_EQ(ZqeGetSeqNo(c, &n), o.answer);
+    EXPECT_EQ(n, 0u);
+  }
+  ASSERT_EQ(ZqeSetToSeqNo(c, 3), ZQE_OK);
+  ASSERT_EQ(ZqeDeleteRecord(c, nullptr), ZQE_OK);
+  EXPECT_EQ(ZqeGetSeqNo(c, &n), ZQE_NOCURRREC);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(ZqeGetSeqNo(c, nullptr), ZQE_INVALIDPARAM);
+}
+
 TEST_F(Small, WritesAndKeyViolationsKeepOrderAndData) {
   Rec r(c);
   r.Put<LONG>(1, 30);

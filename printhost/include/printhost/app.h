@@ -117,6 +117,8 @@ class PHAPI CPrintHostApp {
   int Run();
   // Loads PrintHost110<code>.DLL; on failure a message, and the bundle loaded before stays.
   bool SwitchLanguage();
+  // Frees the bundle; the framework's resource module no longer names it.
+  void ReleaseLanguageBundle();
   std::string Text(UINT id) const;
 
   CPrintHostCommandLineInfo commandLine;

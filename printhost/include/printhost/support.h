@@ -44,6 +44,9 @@ PHAPI void CodePageCopy(char* destination, const char* source, size_t n);
 PHAPI std::string ShortenTitle(const std::string& title, size_t p);
 // The title, shortened and padded, ending with the marker "[SKP#<job>]", in s - 1 characters.
 PHAPI std::string MarkedTitle(const std::string& title, uint32_t job, size_t s);
+// The default job title, text 32774 of the current resource module (the language bundle), as
+// wide text of at most bytes / 2 - 1 characters and a zero; its length (0 without the text).
+PHAPI int DefaultJobTitle(WCHAR* buffer, size_t bytes);
 
 // Elements of a fixed size kept in blocks; the table of blocks grows by 64 entries.
 class PHAPI BlockArray {
