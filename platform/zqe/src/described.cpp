@@ -221,6 +221,41 @@ std::shared_ptr<const std::string> KeptTableImage(const std::string& key) {
   return nullptr;
 }
 
+namespace {
+
+// The files made from a key, by the path they were made at: the real name, the file's state
+// just made and the key.
+struct MadeFromKey {
+  std::string real, state, key;
+};
+std::map<std::string, MadeFromKey>& MadeFromKeys() {
+  static auto* m = new std::map<std::string, MadeFromKey>;
+  return *m;
+}
+
+}  // namespace
+
+void NoteMadeFrom(const std::string& path, const std::string& key) {
+  std::lock_guard<std::mutex> g(ImagesLock());
+  auto& m = MadeFromKeys();
+  if (m.size() >= kTableImages) m.clear();  // only the last few files made are asked for
+  std::string real = key.empty() ? std::string() : RealPath(path);
+  if (real.empty())
+    m.erase(path);
+  else
+    m[path] = MadeFromKey{real, StateOfReal(real), key};
+}
+
+std::string MadeFrom(const std::string& path) {
+  std::lock_guard<std::mutex> g(ImagesLock());
+  auto& m = MadeFromKeys();
+  auto it = m.find(path);  // a path never made here costs no look at the disk
+  if (it == m.end()) return "";
+  if (RealPath(path) == it->second.real && StateOfReal(it->second.real) == it->second.state) return it->second.key;
+  m.erase(it);
+  return "";
+}
+
 void KeepTableImage(const std::string& key, std::string image) {
   std::lock_guard<std::mutex> g(ImagesLock());
   auto& v = Images();

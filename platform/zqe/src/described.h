@@ -41,6 +41,11 @@ bool IsMadeTable(const std::string& path);
 // again from the same starts from the image instead of being built anew.
 std::shared_ptr<const std::string> KeptTableImage(const std::string& key);
 void KeepTableImage(const std::string& key, std::string image);
+// The table file at path was just made by this process from what the key names (as
+// KeptTableImage's); MadeFrom answers the key while the file stays as it was made ("" when
+// it has changed since, or was made otherwise): its description is the key's.
+void NoteMadeFrom(const std::string& path, const std::string& key);
+std::string MadeFrom(const std::string& path);
 // A fingerprint of the file's state as KeptDescription checks it ("" when it is gone).
 std::string FileStateOf(const std::string& path);
 

@@ -13,6 +13,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
 
 #include "config.h"
 #include "core.h"
@@ -757,40 +760,13 @@ static bool IsDbaseFile(const std::string& path, const BYTE* head, size_t n) {
   return month >= 1 && month <= 12 && day >= 1 && day <= 31 && header >= 33 && record >= 1;
 }
 
-ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out) {
-  RecoverDbaseReplacement(path);  // a dBASE table a dead process left half replaced
-  LetGoOfMovedQueryFiles();
-  {
-    // A table file is an SQLite database; a dBASE table needs the dBASE driver.
-    BYTE head[32] = {};
-    size_t n = 0;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-      n = std::fread(head, 1, sizeof head, f);
-      std::fclose(f);
-    }
-    if (n >= 16 && std::memcmp(head, "VRZQE-ENCRYPTED", 16) == 0) {
-      // A protected table's encrypted file: a password of the session must open it.
-      if (ZqeResult r = UnlockTableFile(path)) return r;
-    } else if (n > 0 && (n < 16 || std::memcmp(head, "SQLite format 3", 16) != 0)) {
-      return IsDbaseFile(path, head, n) ? LoadDbaseTable(path, readOnly, out) : ZQE_NOTATABLE;
-    }
-  }
-  auto t = std::make_shared<Table>();
-  t->path = path;
-  // Every use of a table's connection happens under the engine's lock, so the connection
-  // needs no mutex of its own (each column read would otherwise take and give it up).
-  int rc = sqlite3_open_v2(path.c_str(), &t->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK && readOnly) {
-    sqlite3_close_v2(t->db);
-    t->db = nullptr;
-    rc = sqlite3_open_v2(path.c_str(), &t->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  }
-  if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? ZQE_OPENFAILED : ZQE_NOTATABLE;
-  SetupConnection(t->db);
-  t->writable = !sqlite3_db_readonly(t->db, "main");
+// Reads the description that the table file open on t.db holds (its kind, language driver,
+// fields and indexes), checking every value of it.
+static ZqeResult ReadDescription(Table& t) {
+  int rc = SQLITE_OK;
   auto meta = [&](const char* key, std::string& v) {
     sqlite3_stmt* q = nullptr;
-    if (sqlite3_prepare_v2(t->db, "SELECT value FROM zqe_table WHERE key = ?1", -1, &q, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(t.db, "SELECT value FROM zqe_table WHERE key = ?1", -1, &q, nullptr) != SQLITE_OK) {
       sqlite3_finalize(q);
       return false;
     }
@@ -802,20 +778,20 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
   };
   std::string format;
   if (!meta("format", format) || format != kFormat) return ZQE_NOTATABLE;
-  meta("type", t->tableType);
-  if (!meta("langdriver", t->langDriver)) t->langDriver = kAnsiDriver;
-  t->ld = FindDriver(t->langDriver.c_str());
-  if (!t->ld) return ZQE_NOTATABLE;
+  meta("type", t.tableType);
+  if (!meta("langdriver", t.langDriver)) t.langDriver = kAnsiDriver;
+  t.ld = FindDriver(t.langDriver.c_str());
+  if (!t.ld) return ZQE_NOTATABLE;
   {
     sqlite3_stmt* q = nullptr;
-    rc = sqlite3_prepare_v2(t->db, "SELECT num, name, type, subtype, size, units2 FROM zqe_fields ORDER BY num", -1, &q,
+    rc = sqlite3_prepare_v2(t.db, "SELECT num, name, type, subtype, size, units2 FROM zqe_fields ORDER BY num", -1, &q,
                             nullptr);
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
     if (rc != SQLITE_OK) return ZQE_NOTATABLE;
     while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
       Field f;
       int num = sqlite3_column_int(q, 0);
-      if (num != int(t->fields.size()) + 1) return ZQE_NOTATABLE;
+      if (num != int(t.fields.size()) + 1) return ZQE_NOTATABLE;
       const char* nm = (const char*)sqlite3_column_text(q, 1);
       if (!nm || !*nm) return ZQE_NOTATABLE;
       f.nameUtf8 = nm;
@@ -841,16 +817,16 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
       if (f.desc.type == ZQE_FLD_BCD &&
           (f.desc.units1 < 1 || f.desc.units1 > 32 || f.desc.units2 < 0 || f.desc.units2 > f.desc.units1))
         return ZQE_NOTATABLE;
-      for (const Field& o : t->fields)
+      for (const Field& o : t.fields)
         if (sqlite3_stricmp(o.nameUtf8.c_str(), f.nameUtf8.c_str()) == 0) return ZQE_NOTATABLE;
-      t->fields.push_back(f);
+      t.fields.push_back(f);
     }
-    if (rc != SQLITE_DONE || t->fields.empty() || t->fields.size() > 1024) return ZQE_NOTATABLE;
+    if (rc != SQLITE_DONE || t.fields.empty() || t.fields.size() > 1024) return ZQE_NOTATABLE;
   }
-  if (!Layout(*t)) return ZQE_NOTATABLE;
+  if (!Layout(t)) return ZQE_NOTATABLE;
   {
     sqlite3_stmt* q = nullptr;
-    rc = sqlite3_prepare_v2(t->db,
+    rc = sqlite3_prepare_v2(t.db,
                             "SELECT id, name, tag, isprimary, isunique, descending, maintained, caseins, fields, "
                             "descfields FROM zqe_indexes ORDER BY isprimary DESC, id",
                             -1, &q, nullptr);
@@ -860,7 +836,7 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
       Index ix;
       sqlite3_int64 id = sqlite3_column_int64(q, 0);
       if (id < 0 || id >= 0xFFFF) return ZQE_NOTATABLE;
-      for (const Index& o : t->indexes)
+      for (const Index& o : t.indexes)
         if (o.id == id) return ZQE_NOTATABLE;
       ix.id = WORD(id);
       const char* nm = (const char*)sqlite3_column_text(q, 1);
@@ -877,8 +853,8 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
       for (const char* p = fl ? fl : ""; *p;) {
         char* e;
         long v = std::strtol(p, &e, 10);
-        if (e == p || v < 1 || v > long(t->fields.size())) return ZQE_NOTATABLE;
-        if (IsBlobType(t->fields[size_t(v - 1)].desc.type)) return ZQE_NOTATABLE;
+        if (e == p || v < 1 || v > long(t.fields.size())) return ZQE_NOTATABLE;
+        if (IsBlobType(t.fields[size_t(v - 1)].desc.type)) return ZQE_NOTATABLE;
         ix.fields.push_back(int(v - 1));
         p = *e == ',' ? e + 1 : e;
       }
@@ -886,13 +862,118 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
       if (ix.fields.empty() || ix.fields.size() > 16) return ZQE_NOTATABLE;
       ix.sqlName = IndexSqlName(ix.id);
       if (ix.primary) {
-        if (t->hasPrimary) return ZQE_NOTATABLE;
-        t->hasPrimary = true;
+        if (t.hasPrimary) return ZQE_NOTATABLE;
+        t.hasPrimary = true;
       }
-      t->indexes.push_back(ix);
+      t.indexes.push_back(ix);
     }
     if (rc != SQLITE_DONE) return ZQE_NOTATABLE;
   }
+  return ZQE_OK;
+}
+
+namespace engine {
+
+// What a load of a table file reads of it beyond its connection, kept by the key of what
+// the file was made from (NoteMadeFrom): a file made again from the same is described the
+// same, so its load copies it instead of reading it anew.
+struct LoadedDescription {
+  std::string tableType, langDriver;
+  const LangDriver* ld = nullptr;
+  std::vector<Field> fields;
+  std::vector<Index> indexes;
+  std::set<std::pair<int, bool>> sortKeys;
+  bool hasPrimary = false;
+  WORD recSize = 0, recBufSize = 0, rowIdOffset = 0;
+};
+
+std::mutex& LoadedDescriptionsLock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::map<std::string, std::shared_ptr<const LoadedDescription>>& LoadedDescriptions() {
+  static auto* m = new std::map<std::string, std::shared_ptr<const LoadedDescription>>;
+  return *m;
+}
+
+std::shared_ptr<const LoadedDescription> KeptLoadedDescription(const std::string& key) {
+  std::lock_guard<std::mutex> g(LoadedDescriptionsLock());
+  auto it = LoadedDescriptions().find(key);
+  return it == LoadedDescriptions().end() ? nullptr : it->second;
+}
+
+void KeepLoadedDescription(const std::string& key, const Table& t) {
+  auto d = std::make_shared<LoadedDescription>();
+  d->tableType = t.tableType;
+  d->langDriver = t.langDriver;
+  d->ld = t.ld;
+  d->fields = t.fields;
+  d->indexes = t.indexes;
+  d->sortKeys = t.sortKeys;
+  d->hasPrimary = t.hasPrimary;
+  d->recSize = t.recSize;
+  d->recBufSize = t.recBufSize;
+  d->rowIdOffset = t.rowIdOffset;
+  std::lock_guard<std::mutex> g(LoadedDescriptionsLock());
+  if (LoadedDescriptions().size() >= 16) LoadedDescriptions().clear();  // as the images kept
+  LoadedDescriptions()[key] = std::move(d);
+}
+
+void CopyLoadedDescription(const LoadedDescription& d, Table& t) {
+  t.tableType = d.tableType;
+  t.langDriver = d.langDriver;
+  t.ld = d.ld;
+  t.fields = d.fields;
+  t.indexes = d.indexes;
+  t.sortKeys = d.sortKeys;
+  t.hasPrimary = d.hasPrimary;
+  t.recSize = d.recSize;
+  t.recBufSize = d.recBufSize;
+  t.rowIdOffset = d.rowIdOffset;
+}
+
+}  // namespace engine
+
+ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out) {
+  RecoverDbaseReplacement(path);  // a dBASE table a dead process left half replaced
+  LetGoOfMovedQueryFiles();
+  {
+    // A table file is an SQLite database; a dBASE table needs the dBASE driver.
+    BYTE head[32] = {};
+    size_t n = 0;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      n = std::fread(head, 1, sizeof head, f);
+      std::fclose(f);
+    }
+    if (n >= 16 && std::memcmp(head, "VRZQE-ENCRYPTED", 16) == 0) {
+      // A protected table's encrypted file: a password of the session must open it.
+      if (ZqeResult r = UnlockTableFile(path)) return r;
+    } else if (n > 0 && (n < 16 || std::memcmp(head, "SQLite format 3", 16) != 0)) {
+      return IsDbaseFile(path, head, n) ? LoadDbaseTable(path, readOnly, out) : ZQE_NOTATABLE;
+    }
+  }
+  // A file this process made from what another file it loaded was made from, unchanged
+  // since (asked before the open, which starts its log), has that file's description.
+  const std::string madeFrom = MadeFrom(path);
+  auto t = std::make_shared<Table>();
+  t->path = path;
+  // Every use of a table's connection happens under the engine's lock, so the connection
+  // needs no mutex of its own (each column read would otherwise take and give it up).
+  int rc = sqlite3_open_v2(path.c_str(), &t->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK && readOnly) {
+    sqlite3_close_v2(t->db);
+    t->db = nullptr;
+    rc = sqlite3_open_v2(path.c_str(), &t->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  }
+  if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? ZQE_OPENFAILED : ZQE_NOTATABLE;
+  SetupConnection(t->db);
+  t->writable = !sqlite3_db_readonly(t->db, "main");
+  std::shared_ptr<const engine::LoadedDescription> known =
+      madeFrom.empty() ? nullptr : engine::KeptLoadedDescription(madeFrom);
+  if (known)
+    engine::CopyLoadedDescription(*known, *t);
+  else if (ZqeResult r = ReadDescription(*t))
+    return r;
   // Commits without waiting for the disk; a crash of the program loses no committed record.
   if (t->writable) {
     Exec(t->db, "PRAGMA journal_mode = WAL");
@@ -908,14 +989,15 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
       t->walCheckpointFrames = sqlite3_column_int(q, 0);
     sqlite3_finalize(q);
   }
-  if (!ReadSortKeys(*t)) return ZQE_NOTATABLE;
-  ConvertToSortKeys(*t);
-  {
+  if (!known) {
+    if (!ReadSortKeys(*t)) return ZQE_NOTATABLE;
+    ConvertToSortKeys(*t);
     sqlite3_stmt* q = nullptr;
     rc = sqlite3_prepare_v2(t->db, ("SELECT " + SelectList(*t) + " FROM records LIMIT 0").c_str(), -1, &q, nullptr);
     bool ok = rc == SQLITE_OK && sqlite3_column_count(q) == int(t->fields.size()) + 1;
     sqlite3_finalize(q);
     if (!ok) return ZQE_NOTATABLE;
+    if (!madeFrom.empty()) engine::KeepLoadedDescription(madeFrom, *t);
   }
   {
     std::string cols, vals;
@@ -1284,6 +1366,7 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
   sqlite3_close_v2(sdb);
   sdb = nullptr;
   if (rename(tmp.c_str(), path.c_str()) != 0) return fail(ZQE_WRITEFAILED);
+  NoteMadeFrom(path, imageKey);  // "" for a table made otherwise: it is described when loaded
   return ZQE_OK;
 }
 

@@ -1452,7 +1452,7 @@ constexpr const char* kChildDirVar = "ZQE_STMT_CHILD_DIR";
 constexpr const char* kChildDoVar = "ZQE_STMT_CHILD_DO";
 
 // The second process: "append" adds order 18 of customer 5 for 700 to orders.db; "replace"
-// makes customer.db anew with the one customer 5, "Evans".
+// makes customer.db anew with the one customer 5, "Evans"; "answer" makes ANSWER.DB anew so.
 TEST(StmtChild, ChangesATable) {
   const char* d = std::getenv(kChildDirVar);
   const char* what = std::getenv(kChildDoVar);
@@ -1461,14 +1461,16 @@ TEST(StmtChild, ChangesATable) {
   hZqeDb db = 0;
   const std::string dos = vrplat::DosPathOf(d);
   ASSERT_EQ(ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db), ZQE_OK);
-  const bool replace = std::strcmp(what, "replace") == 0;
+  const bool answer = std::strcmp(what, "answer") == 0;
+  const bool replace = answer || std::strcmp(what, "replace") == 0;
+  const char* made = answer ? "ANSWER.DB" : "customer.db";
   if (replace) {
     std::vector<ZqeFieldDesc> f = {Fld("Cust No", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 40),
                                    Fld("City", ZQE_FLD_ALPHA, 0, 20)};
     std::vector<ZqeIndexDesc> ix = {Idx(nullptr, {1})};
     ZqeCreateBlock b;
     std::memset(&b, 0, sizeof b);
-    std::strcpy(b.tableName, "customer.db");
+    std::strcpy(b.tableName, made);
     std::strcpy(b.tableType, "VANDREL");
     b.fieldCount = WORD(f.size());
     b.fields = f.data();
@@ -1477,7 +1479,7 @@ TEST(StmtChild, ChangesATable) {
     ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
   }
   hZqeCur c = 0;
-  ASSERT_EQ(ZqeOpenTable(db, replace ? "customer.db" : "orders.db", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr,
+  ASSERT_EQ(ZqeOpenTable(db, replace ? made : "orders.db", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr,
                          &c),
             ZQE_OK);
   Rec r(c);
@@ -1538,6 +1540,18 @@ TEST_F(StmtTest, ARunReadsWhatAnotherProcessChangedSinceTheLast) {
   other("replace");
   ASSERT_EQ(RunQbe(kJoinQuery, &a), ZQE_OK);
   EXPECT_EQ(Rows(a), "Evans|1;");
+  // An answer made here twice alike (the second described as the first was), then made anew
+  // by another process as another table, is described from its file.
+  ASSERT_EQ(RunQbe(kJoinQuery, &a), ZQE_OK);
+  ASSERT_EQ(RunQbe(kJoinQuery, &a), ZQE_OK);
+  EXPECT_EQ(Names(a), "Name,Count of Order No");
+  other("answer");
+  hZqeCur c = 0;
+  ASSERT_EQ(ZqeOpenTable(db, "ANSWER.DB", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c), ZQE_OK);
+  a = Read(c);
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(Names(a), "Cust No,Name,City");
+  EXPECT_EQ(Rows(a), "5|Evans|<blank>;");
   // Closing the database lets go of its files: nothing of the attachments is left beside them.
   ASSERT_EQ(ZqeCloseDatabase(&db), ZQE_OK);
   for (const char* left : {"customer.db-wal", "customer.db-shm", "orders.db-wal", "orders.db-shm"})
