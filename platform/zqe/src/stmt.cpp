@@ -4,6 +4,7 @@
 // of its own; an answer is a native table in the private directory (":PRIV:ANSWER.DB"
 // unless the statement names another), which the engine's cursors open like any table.
 // Changing queries write the table through its own connection, one write transaction.
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -466,12 +467,41 @@ ZqeResult CopyToTemp(sqlite3* db, const std::string& from, size_t k) {
   return ZQE_OK;
 }
 
-// kept: the database's kept connection (db), whose files stay attached after the run.
+// What each of a statement's table files is, from its first bytes, read once for a run.
+class FileKinds {
+ public:
+  explicit FileKinds(const std::vector<std::string>& paths) : paths_(paths), kinds_(paths.size(), kUnread) {}
+  bool Encrypted(size_t i) { return KindOf(i) == kEncrypted; }
+  bool Dbase(size_t i) { return KindOf(i) == kDbase; }
+
+ private:
+  enum : char { kUnread, kEncrypted, kDbase, kOther };
+  char KindOf(size_t i) {
+    if (kinds_[i] == kUnread) {
+      BYTE head[16] = {};
+      ssize_t n = 0;
+      if (int fd = open(paths_[i].c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        n = pread(fd, head, sizeof head, 0);
+        close(fd);
+      }
+      const size_t got = n > 0 ? size_t(n) : 0;
+      kinds_[i] = IsEncryptedHead(head, got) ? kEncrypted : LooksLikeDbaseHead(head, got) ? kDbase : kOther;
+    }
+    return kinds_[i];
+  }
+  const std::vector<std::string>& paths_;
+  std::vector<char> kinds_;
+};
+
+// kept: the database's kept connection (db), whose files stay attached after the run;
+// kinds: what the run found its files to be (else they are looked at here).
 ZqeResult AttachTables(sqlite3* db, const Stmt& s, size_t first, std::string& sql, StmtTables& made,
-                       QueryConnection* kept = nullptr) {
+                       QueryConnection* kept = nullptr, FileKinds* kinds = nullptr) {
   made.db = db;
   LetGoOfMovedQueryFiles();
   const std::vector<std::string>& paths = s.paths;
+  FileKinds own(paths);
+  FileKinds& look = kinds ? *kinds : own;
   // Where each table is read: the first use of its file (-1: a file of its own).
   std::vector<size_t> use(paths.size());
   size_t files = 0;
@@ -484,7 +514,7 @@ ZqeResult AttachTables(sqlite3* db, const Stmt& s, size_t first, std::string& sq
       }
     if (use[i] == i) files++;
   }
-  auto plain = [&](size_t i) { return !IsServerTablePath(paths[i]) && !LooksLikeDbase(paths[i]); };
+  auto plain = [&](size_t i) { return !IsServerTablePath(paths[i]) && !look.Dbase(i); };
   if (kept)  // the kept files this run does not read where they are attached go
     for (auto it = kept->files.begin(); it != kept->files.end();) {
       const size_t k = it->first;
@@ -521,7 +551,7 @@ ZqeResult AttachTables(sqlite3* db, const Stmt& s, size_t first, std::string& sq
       copiedUse[i] = true;
       continue;
     }
-    if (LooksLikeDbase(paths[i])) {
+    if (look.Dbase(i)) {
       // A dBASE table is read from its own file, through a virtual table.
       std::shared_ptr<Table> t;
       if (ZqeResult r = ShareTable(paths[i], true, t)) return Report(r, StmtTableName(s, i));
@@ -677,13 +707,15 @@ ZqeResult RunSelect(const Stmt& s, const std::string& text, const std::vector<qb
   // Over tables none of which is encrypted, the statement's sorts may use SQLite's own
   // temporary files and its sorter's block of memory (far cheaper than a heap block for each
   // sorted row); an encrypted table's records never leave memory.
-  const bool plainFiles =
-      std::none_of(s.paths.begin(), s.paths.end(), [](const std::string& p) { return IsEncryptedFile(p); });
-  // A run over native table files whose connection is not handed on runs on the database's
-  // kept connection (the tables read through virtual tables are made for each run's own).
-  const bool nativeFiles = plainFiles && std::none_of(s.paths.begin(), s.paths.end(), [](const std::string& p) {
-                             return IsServerTablePath(p) || LooksLikeDbase(p);
-                           });
+  FileKinds kinds(s.paths);
+  bool plainFiles = true, nativeFiles = true;
+  for (size_t i = 0; i < s.paths.size(); i++) {
+    if (kinds.Encrypted(i)) plainFiles = false;
+    // A run over native table files whose connection is not handed on runs on the database's
+    // kept connection (the tables read through virtual tables are made for each run's own).
+    if (IsServerTablePath(s.paths[i]) || kinds.Dbase(i)) nativeFiles = false;
+  }
+  nativeFiles = nativeFiles && plainFiles;
   std::shared_ptr<QueryConnection> kept;
   if (Database* d = keep ? nullptr : GetDb(s.db); d && nativeFiles) {
     if (!d->queryConn) d->queryConn = std::make_shared<QueryConnection>();
@@ -714,7 +746,7 @@ ZqeResult RunSelect(const Stmt& s, const std::string& text, const std::vector<qb
   if (kept) kept->running = true;
   std::string sql = text;
   StmtTables tables;  // on a private connection kept until it closes, else until the run ends
-  if (ZqeResult r = AttachTables(db, s, 0, sql, tables, kept.get())) return r;
+  if (ZqeResult r = AttachTables(db, s, 0, sql, tables, kept.get(), &kinds)) return r;
   if (!kept) tables.Keep();
   ReadGuard guard;
   guard.s = &s;
