@@ -227,6 +227,8 @@ namespace {
 // just made and the key.
 struct MadeFromKey {
   std::string real, state, key;
+  dev_t dev = 0;
+  ino_t ino = 0;
 };
 std::map<std::string, MadeFromKey>& MadeFromKeys() {
   static auto* m = new std::map<std::string, MadeFromKey>;
@@ -240,10 +242,11 @@ void NoteMadeFrom(const std::string& path, const std::string& key) {
   auto& m = MadeFromKeys();
   if (m.size() >= kTableImages) m.clear();  // only the last few files made are asked for
   std::string real = key.empty() ? std::string() : RealPath(path);
-  if (real.empty())
+  struct stat st;
+  if (real.empty() || stat(real.c_str(), &st) != 0)
     m.erase(path);
   else
-    m[path] = MadeFromKey{real, StateOfReal(real), key};
+    m[path] = MadeFromKey{real, StateOfReal(real), key, st.st_dev, st.st_ino};
 }
 
 std::string MadeFrom(const std::string& path) {
@@ -254,6 +257,15 @@ std::string MadeFrom(const std::string& path) {
   if (RealPath(path) == it->second.real && StateOfReal(it->second.real) == it->second.state) return it->second.key;
   m.erase(it);
   return "";
+}
+
+bool StillMadeFrom(const std::string& path, const std::string& key) {
+  std::lock_guard<std::mutex> g(ImagesLock());
+  auto& m = MadeFromKeys();
+  auto it = m.find(path);
+  struct stat st;
+  return it != m.end() && it->second.key == key && stat(it->second.real.c_str(), &st) == 0 &&
+         st.st_dev == it->second.dev && st.st_ino == it->second.ino && RealPath(path) == it->second.real;
 }
 
 void KeepTableImage(const std::string& key, std::string image) {

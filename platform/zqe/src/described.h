@@ -46,6 +46,9 @@ void KeepTableImage(const std::string& key, std::string image);
 // it has changed since, or was made otherwise): its description is the key's.
 void NoteMadeFrom(const std::string& path, const std::string& key);
 std::string MadeFrom(const std::string& path);
+// Whether the file now at path is still the one made there from key (its identity alone:
+// a connection that has just opened it may have started its log).
+bool StillMadeFrom(const std::string& path, const std::string& key);
 // A fingerprint of the file's state as KeptDescription checks it ("" when it is gone).
 std::string FileStateOf(const std::string& path);
 

@@ -997,7 +997,12 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
     bool ok = rc == SQLITE_OK && sqlite3_column_count(q) == int(t->fields.size()) + 1;
     sqlite3_finalize(q);
     if (!ok) return ZQE_NOTATABLE;
-    if (!madeFrom.empty()) engine::KeepLoadedDescription(madeFrom, *t);
+    // Kept only when what was read is the file made: it was not replaced since it was asked
+    // for, and the connection reads the file now at the path.
+    int moved = 1;
+    if (!madeFrom.empty() && StillMadeFrom(path, madeFrom) &&
+        sqlite3_file_control(t->db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && !moved)
+      engine::KeepLoadedDescription(madeFrom, *t);
   }
   {
     std::string cols, vals;
