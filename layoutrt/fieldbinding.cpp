@@ -44,6 +44,39 @@ int foRebind(UIObject* o, UIObject* gov, TableLink* link, TableLink*, std::uint3
   return FOBcanBindInto(o, gov, govAnswer);
 }
 
+// A child that comes into a placed container: every data-bound object inside it is asked whether
+// it takes its data where it now lies (applied at once); one that refuses answers 33026.
+// Internal children of a running form, and a form that loads or closes, leave the bindings alone.
+int foInsertChild(UIObject* o, UIObject* child, int insert, UIObject* before, int keep) {
+  auto parent = reinterpret_cast<UICinsertChildOp>(FindUIClassInfo("UIContainer")->ops[kSlotInsertChild]);
+  const int rc = parent(o, child, insert, before, keep);
+  UIManager* form = UIOmanager(o);
+  const FormMgr* m = FMrecord(form);
+  if (rc || !insert || !m || (form->managerFlags & kUIMgrDestroyed) || (form->deferral & 0x80)) return rc;
+  if (static_cast<FormObj*>(o)->selectState & 0x80) return rc;
+  if ((m->runState & kFMRunMode) && (static_cast<FormObj*>(child)->selectState & 0x800)) return rc;
+  // A class of fewer operations than a placed object's does not take part in the search.
+  if (!child->cls || child->cls->slotCount <= std::uint32_t(kFOSlotNotify) || !child->cls->ops[kFOSlotNotify]) return rc;
+  UIObject* gov = nullptr;
+  TableLink* govLink = nullptr;
+  std::uint32_t answer = FOBrecordSource(o, 0, &gov, &govLink);
+  if (!gov && !govLink) return rc;
+  bool outside = treeTop(realLink(govLink)) != m->dataModel;
+  FOnotice n{nullptr, 0, 0, nullptr, 5};
+  for (int guard = 0; guard < 10000; ++guard) {
+    n.link = nullptr;
+    const std::uint32_t own = FOnotify(child, &n);
+    if (!n.object) break;
+    if (!rebind(n.object, gov, realLink(n.link), govLink, own, answer, outside ? 0x5 : 0x4)) return kUIRefused;
+    if (answer & 0x800) {
+      UIObject* found = n.object;
+      answer = FOBrecordSource(found, 0, &gov, &govLink);
+      if (govLink && m->dataModel && FMdependsOnTable(govLink, m->dataModel)) outside = false;
+    }
+  }
+  return rc;
+}
+
 // A field may live under a link of its form's data model: in the tree of one of its tables at
 // the root level.
 int fieldRebind(UIObject* o, UIObject* gov, TableLink* link, TableLink*, std::uint32_t, std::uint32_t govAnswer,
@@ -81,7 +114,10 @@ int FOBrebindTo(UIObject* o, UIObject* gov, TableLink* link, TableLink* govLink,
   return rebind(o, gov, link, govLink, own, answer, mode);
 }
 
-void setupRebindOps(UIClassInfo* formObj) { formObj->ops[kFOSlotRebind] = reinterpret_cast<UIOpSlot>(foRebind); }
+void setupRebindOps(UIClassInfo* formObj) {
+  formObj->ops[kFOSlotRebind] = reinterpret_cast<UIOpSlot>(foRebind);
+  formObj->ops[kSlotInsertChild] = reinterpret_cast<UIOpSlot>(foInsertChild);
+}
 void setupFieldRebind(UIClassInfo* field) { field->ops[kFOSlotRebind] = reinterpret_cast<UIOpSlot>(fieldRebind); }
 }  // namespace layoutrt
 

@@ -21,6 +21,8 @@ namespace layoutrt {
 namespace {
 constexpr std::int32_t kButtonWidth = 360;
 constexpr std::uint32_t kPropHotKeyTarget = 297;
+// The document's mark while a field resizes itself around its children.
+constexpr std::uint32_t kUIMgrResizingField = 0x800;
 
 void frameWords(const FormFrame& f, std::uint32_t* first, std::uint32_t* second) {
   *first = f.style | (f.colour & 0xFFFFFF) << 8;
@@ -421,6 +423,33 @@ void FFautoSize(FormField* f, int widen) {
   f->width = w;
   f->height = h;
   FFinvalidate(f, 0);
+}
+
+void FFlayoutLabeled(FormField* f, UIObject* a, UIObject* b) {
+  UIObject* c = f->container;
+  UIManager* d = fieldDocument(f);
+  if (!a || !b || !c || !d) return;
+  const LongRect ra = boundsOf(a), rb = boundsOf(b);
+  const std::int32_t bottom = std::max(ra.bottom, rb.bottom), right = std::max(ra.right, rb.right);
+  // The frame's insets on each side.
+  LongRect box{0, 0, 0, 0};
+  fieldInner(f, &box);
+  const std::int32_t insetLeft = box.left, insetTop = box.top, insetRight = -box.right, insetBottom = -box.bottom;
+  const std::int32_t marginBottom = std::min(std::max(rb.top, insetBottom), std::max<std::int32_t>(insetBottom, 144));
+  const std::int32_t marginRight = std::min(std::max(rb.left, insetRight), std::max<std::int32_t>(insetRight, 144));
+  // The children stand inside the frame: the size counts the insets before them too.
+  const std::int32_t w = insetLeft + right + marginRight, h = insetTop + bottom + marginBottom;
+  if (w == f->width && h == f->height) return;
+  FMcloneToUndoStack(d, f);
+  const std::uint32_t kept = d->managerFlags;
+  d->managerFlags |= kUIMgrResizingField;
+  FFinvalidate(f, 0);
+  LongRect r{f->left, f->top, f->left + w, f->top + h};
+  LongPoint delta{w - f->width, h - f->height};
+  UIop<UICchildMoveRequestOp>(c, kSlotChildMoveRequest)(c, f, &delta, &r, 1);
+  UIop<UICsetChildBoundsOp>(c, kSlotSetChildBounds)(c, f, &r);
+  FFinvalidate(f, 0);
+  d->managerFlags = kept;
 }
 
 void FFinvalidate(FormField* f, int mode) { UIop<UIOinvalidateOp>(f, kSlotInvalidate)(f, nullptr, mode); }
@@ -947,6 +976,26 @@ void fieldBoundsChanged(UIObject* o, const LongRect* previous) {
   }
 }
 
+// A size-to-fit field keeps itself around its children when one of them gets new bounds: a
+// labeled field lays out its edit region and label again, other fields size to their contents.
+// Not while children are moved in a batch, nor while a field resizes itself, loads or closes.
+void fieldSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
+  baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, child, r);
+  FormField* f = static_cast<FormField*>(o);
+  if (!(f->formFlags & kFFOptSizeToFit) || (f->state & kFFStateLayout)) return;
+  UIManager* d = fieldDocument(f);
+  const FormMgr* m = FMrecord(d);
+  if (!d || (d->managerFlags & (kUIMgrMovingChildren | kUIMgrResizingField))) return;
+  if (m && (m->interactionFlags & (0x10 | 0x4000))) return;
+  if (f->displayType == kFDLabeled) {
+    UIObject* region = FFgetEditRegion(f);
+    UIObject* label = f->linked;
+    if (region && label && label->container == o) FFlayoutLabeled(f, region, label);
+    return;
+  }
+  FFautoSize(f, 0);
+}
+
 // The children of a drop-down field may draw where its open List hangs below it.
 int fieldChildClipRect(UIObject* o, LongRect* out, LongPoint* origin) {
   const int shown = baseOp<UICchildClipRectOp>(kSlotChildClipRect)(o, out, origin);
@@ -1006,7 +1055,8 @@ void setupFieldDisplayOps(UIClassInfo* c) {
   c->ops[kSlotInnerRect] = reinterpret_cast<UIOpSlot>(fieldInnerRect);
   c->ops[kSlotInvalidate] = reinterpret_cast<UIOpSlot>(fieldInvalidate);
   c->ops[kSlotChildClipRect] = reinterpret_cast<UIOpSlot>(fieldChildClipRect);
-  // Not built: the size-to-fit child requests of fields (a field kept around its children in
-  // design: the child move request, and the set child bounds that lays a labeled field out).
+  c->ops[kSlotSetChildBounds] = reinterpret_cast<UIOpSlot>(fieldSetChildBounds);
+  // Not built: the size-to-fit child move request of fields (a child dragged in design past the
+  // field's inner box moves the field; the design-time moves).
 }
 }  // namespace layoutrt

@@ -13,6 +13,7 @@
 #include "layoutrt/fieldedit.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/propmenu.h"
+#include "layoutrt/summary.h"
 #include "coresvc/appinfo.h"
 
 namespace layoutrt {
@@ -28,7 +29,6 @@ constexpr int kActEditCut = 2569, kActEditCopy = 2570, kActEditPaste = 2573, kAc
               kActEditProperties = 2577, kActEditReplace = 2576, kActEditDropDown = 2585, kActDataLock = 3080,
               kActDataPost = 3094, kActEditCutToFile = 2578, kActEditCopyToFile = 2579,
               kActEditPasteFromFile = 2580;
-constexpr int kRightsNone = 2;
 constexpr std::uint32_t kDocInsertReplaces = 0x100;  // document state: Insert performs EditReplace
 constexpr std::uint32_t kSuppressCursor = 0x10;  // run word: the field cursor is not shown
 
@@ -497,12 +497,46 @@ void reportReference(UIObject* o, TableLink* link, std::uint16_t number, std::in
   if (n->report) n->report(o, n);
 }
 
+// The search for the data-bound objects of a tree (5, and 13): the field claims when nobody has
+// and gives its table, field number and link kind; a calculated field steps through its table
+// references, one a call (the position rides in the value); a field that claimed before gives
+// its claim up, so that the search goes on past it.
+std::uint32_t claim(FormField* f, FOnotice* n) {
+  UIObject* o = f;
+  const FieldBinding& b = f->binding;
+  if (n->object && n->object != o) return 0;
+  const bool had = n->object == o;
+  auto drop = [&] {
+    if (had) n->object = nullptr, n->link = nullptr, n->field = 0, n->value = 0;
+    return 0u;
+  };
+  if (b.kind == kFBCalculated) {
+    FFcalcSourceQuery q{f, had ? n->value : 0, nullptr, 0, 0};
+    const int kind = FFcalcNextSourceReference(docOf(f), &q);
+    if (!kind) return drop();
+    n->object = o, n->link = q.link, n->field = q.fieldNumber, n->value = q.position;
+    return std::uint32_t(kind);
+  }
+  if (had) return drop();
+  if (b.kind == kFBUnbound) {
+    n->object = o, n->link = nullptr, n->field = 0;
+    return 2176;
+  }
+  const bool tableSpecialCode = b.kind == kFBSpecial && b.specialCode >= kFSTableName && b.specialCode <= kFSFieldCount;
+  if ((b.kind != kFBTable && !tableSpecialCode) || !b.tableLink) return 0;
+  n->object = o, n->link = b.tableLink, n->field = b.kind == kFBTable ? b.fieldNumber : 0;
+  return linkKind(f);
+}
+
 std::uint32_t fieldNotify(UIObject* o, FOnotice* n) {
   if (o->objectFlags & kUIODeferred) return 0;
   FormField* f = FFfield(o);
   const bool table = f->binding.kind == kFBTable;
   const bool calculated = f->binding.kind == kFBCalculated;
   switch (n->code) {
+    case 5:
+    case 13:
+      return claim(f, n);
     case 1:
       if (calculated) return std::uint32_t(FFcalcReferencesTable(f, n->link));
       return table && f->binding.tableLink == n->link ? 2 : 0;
@@ -580,6 +614,45 @@ std::uint32_t fieldNotify(UIObject* o, FOnotice* n) {
       refresh(f);
       return 1;
     }
+    case 20: {
+      // The claimant's column changed its type: the binding takes it with a format slot that
+      // suits it; a summary whose operator no longer suits the type gives the binding up, and
+      // the container hears of it (19).
+      if (n->object != o || !table || !f->binding.tableLink) return 0;
+      FieldBinding& b = f->binding;
+      const std::uint16_t type = FMfieldType(b.tableLink, b.fieldNumber);
+      const std::uint32_t op = b.summaryOp & kFBSummaryMask;
+      if (op && !FFaggAllowsType(type, op)) {
+        FOnotice told{b.tableLink, b.fieldNumber, 0, o, 19};
+        if (o->container && DescendedFrom(o->container, kFMTypeFormObj)) FOnotify(o->container, &told);
+        FieldBinding none{};
+        none.kind = kFBUnbound;
+        none.value.type = kVTText;
+        FFdefineField(f, &none);
+        bindingChanged(f, true);
+        refresh(f);
+        return 1;
+      }
+      b.valueType = op ? FFsummaryType(op, type, FMfieldSubType(b.tableLink, b.fieldNumber)) : type;
+      FFbindingFormat(&b, &f->formats);
+      bindingChanged(f, false);
+      return 0;
+    }
+    case 31: {
+      // A refresh of the link that was put off: not for a summary its container supplies, nor
+      // for the active field outside field view (what is typed there stays); then as 40.
+      const FormMgr* m = FMrecord(docOf(f));
+      if (f->editorFlags & kFEContainerSummary) return 0;
+      if (m && m->activeObject == o && !(m->runState & kFMRunFieldView)) return 0;
+      if ((table || tableSpecial(f)) && dependence(f, n->link) && !FFisModified(f)) refresh(f);
+      return 0;
+    }
+    case 35:
+      // The clock ticked: a field that shows a running clock shows the new time.
+      if (!FFshowsClock(f)) return 0;
+      refresh(f);
+      FFcallNewValue(f, 0);
+      return 0;
     case 22:
       // The claimant's column was renumbered (the new number in field, a calculation's
       // reference by its index in value).

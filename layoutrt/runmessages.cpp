@@ -3,6 +3,7 @@
 // painting waits for the deferred data update.
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
+#include "coresvc/forms.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
 #include "kelexec/kelexec.h"
@@ -49,6 +50,10 @@ LRESULT command(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPa
     FDMclearErrors(m);
   switch (id) {
     case 7101: return 0;
+    case 7102:
+      // Whether the form refuses to close: its menu action's answer (its objects' canDepart by
+      // default), nonzero when it refuses.
+      return FDMmenuEvent(m, WM_COMMAND, id, lParam) != 0;
     case 7360: return passOn(m, window, WM_COMMAND, wParam, lParam);
     case 7400:
       if (f->run.modeFlags & kFDMBusy) KelExitModal(m);
@@ -83,15 +88,15 @@ LRESULT command(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPa
       auto* link = reinterpret_cast<TableLink*>(lParam);
       if (!link || !f->dataModel || !FMtablePointerWalk(f->dataModel, link)) return 0;
       link->notifyState &= ~DWORD(TLN_RECORDS_POSTED);
-      linkRun(link).runState &= ~kRunRedisplayPosted;
+      layoutrt::linkRun(link).runState &= ~layoutrt::kRunRedisplayPosted;
       // A record being edited keeps its changes: the refresh stays owed, and the first read after
       // the edit makes it.
-      if ((link->openState & TLS_RECORDS_PENDING) && tablesOpen(f) && !FMfindEditedLink(f->dataModel)) {
+      if ((link->openState & TLS_RECORDS_PENDING) && tablesOpen(f) && !layoutrt::FMfindEditedLink(f->dataModel)) {
         FOnotice n{};
         n.code = 31;
         n.link = link;
         FMnotify(m, &n);
-        FDMrecordObjectRefresh(m, link, 0);
+        layoutrt::FDMrecordObjectRefresh(m, link, 0);
       }
       return 0;
     }
@@ -257,6 +262,7 @@ LRESULT FDMwndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARA
       FMreleaseDC(m);
       return passOn(m, window, message, wParam, lParam);
     case WM_SETFOCUS:
+      APformOnTop(nullptr, window);
       f->run.windowBits &= ~kFDMLostFocus;
       FMformatStatusLine(m);
       if (f->activeObject || (f->run.windowBits & kFDMFormArrived))

@@ -36,6 +36,7 @@ int leaveRunMode(UIManager* document, int force) {
   if (!f) return kFMInternal;
   FDMexitDataMode(document, force);
   f->runState &= ~kFMRunMode;
+  syncDesktopRecord(document);
   if (DsvtDocumentInfo* info = DsvtDocumentOf(document)) info->runFlags &= ~std::uint32_t(0x1 | 0x4);
   f->errorState &= ~kFMErrCancelPending;
   return 0;
@@ -143,6 +144,7 @@ int failEntry(UIManager* document, FormMgr* f, int rc) {
   f->run.runFlags &= ~(kFDMModuleInit | kFDMRunning);
   f->run.modeFlags &= ~(kFDMEntering | kFDMOpening);
   f->runState &= ~kFMRunMode;
+  syncDesktopRecord(document);
   f->documentFlags |= kFMDocDesign;
   documentMode(document) &= ~kSuspendPaint;
   return rc;
@@ -190,6 +192,7 @@ int FDMdataMode(UIManager* document) {
   f->documentFlags &= ~kFMDocDesign;
   f->run.arrowCursor = LoadCursorA(nullptr, IDC_ARROW);
   f->runState |= kFMRunMode;
+  syncDesktopRecord(document);
   FMformatStatusLine(document);
   // Not built: resetting the table links' copies and record objects (the table links' run use).
   if (f->run.runWord & kFDMReopenTables) {

@@ -363,46 +363,75 @@ std::uint16_t FMsrMapField(TableLink* link, std::uint16_t old, int* index) {
   return 0;
 }
 
-int FMsoftRestructure(UIManager* form, void*) {
+namespace layoutrt {
+namespace lrstructcheck {
+// The check of the form's objects and link fields against the tables: with messages each gone
+// field and broken link is asked about. A change closes the tables and drops the unusable links
+// (*changed set); the caller opens the tables again.
+int checkStructure(UIManager* form, bool messages, bool* changed) {
   FormMgr* f = FMrecord(form);
-  if (!f) return 0;
+  *changed = false;
   int answer = 0;
   eachTreeLink(f->dataModel, [&](TableLink* l) {
-    if (answer == lrstructcheck::kCancelled || !l->savedStructure) return;
+    if (answer == kCancelled || !l->savedStructure) return;
     TLSavedStructure* s = l->savedStructure;
     if (!s->words && s->count) s->words = static_cast<DWORD*>(fastmalloc(DWORD(sizeof(DWORD) * s->count)));
     if (!s->words) return;
     for (DWORD i = 0; i < s->count; ++i) s->words[i] = 0;
-    lrstructcheck::Check c{form, l, true};
-    UIOenumerate(form, lrstructcheck::checkBinding, &c, 0, 1);
+    Check c{form, l, messages};
+    UIOenumerate(form, checkBinding, &c, 0, 1);
     if (c.answer) answer = c.answer;
-    if (answer != lrstructcheck::kCancelled) lrstructcheck::rewriteFilters(l);
+    if (answer != kCancelled) rewriteFilters(l);
   });
   // The link fields of every link that has a master, asked about as the bindings are.
   std::vector<TableLink*> broken, undefined;
-  if (answer != lrstructcheck::kCancelled)
+  if (answer != kCancelled)
     eachTreeLink(f->dataModel, [&](TableLink* l) {
-      if (answer == lrstructcheck::kCancelled || !l->master) return;
-      const int rc = lrstructcheck::checkLinkFields(form, l, true, broken, undefined);
+      if (answer == kCancelled || !l->master) return;
+      const int rc = checkLinkFields(form, l, messages, broken, undefined);
       if (rc) answer = rc;
     });
-  eachTreeLink(f->dataModel, [](TableLink* l) { lrstructcheck::freeInfo(l); });
-  if (answer == lrstructcheck::kCancelled) return lrstructcheck::kCancelled;
+  eachTreeLink(f->dataModel, [](TableLink* l) { freeInfo(l); });
+  if (answer == kCancelled) return kCancelled;
   if (!broken.empty() || !undefined.empty()) {
+    *changed = true;
     FMcloseAllTables(form);
     for (TableLink* l : broken)
-      if (!lrstructcheck::listed(undefined, l)) lrstructcheck::detachToRoot(f, l);
-    for (TableLink* l : undefined) lrstructcheck::dropUndefined(form, f, l);
+      if (!listed(undefined, l)) detachToRoot(f, l);
+    for (TableLink* l : undefined) dropUndefined(form, f, l);
     FOnotice replaced{};
     replaced.code = 6;
     FMnotify(form, &replaced);
     for (TableLink* l : undefined) TLfreeTableLink(l);
-    FMopenAllTables(form);
   }
+  return answer;
+}
+}  // namespace lrstructcheck
+}  // namespace layoutrt
+
+int FMsoftRestructure(UIManager* form, void*) {
+  if (!FMrecord(form)) return 0;
+  bool changed = false;
+  const int answer = lrstructcheck::checkStructure(form, true, &changed);
+  if (answer == lrstructcheck::kCancelled) return lrstructcheck::kCancelled;
+  if (changed) FMopenAllTables(form);
   if (answer == lrstructcheck::kChanged) {
     FOnotice n{};
     n.code = 11;
     FMnotify(form, &n);
   }
   return 0;
+}
+
+int FMreloadDataModel(UIManager* form, UIObject*) {
+  if (!FMrecord(form)) return 0;
+  // Nothing is asked, and the check runs without the form's window.
+  HWND window = form->window;
+  form->window = nullptr;
+  bool changed = false;
+  const int answer = lrstructcheck::checkStructure(form, false, &changed);
+  form->window = window;
+  if (answer == lrstructcheck::kCancelled) return lrstructcheck::kCancelled;
+  if (!changed) FMcloseAllTables(form);
+  return FMopenAllTables(form);
 }

@@ -262,6 +262,51 @@ TEST_F(Calculations, NoticesReportRenumberRebindAndUnbindCalculatedAndTableField
   EXPECT_EQ(0u, FOnotify(f, &uses)) << "it uses no table now";
 }
 
+// The search for the data-bound objects of a tree, one a call, each call going on past the one
+// found before: an undefined field (no table), a calculation's every table reference, a table
+// field; then nothing.
+TEST_F(Calculations, TheSearchForDataBoundObjectsFindsEachFieldAndEachReferenceInTurn) {
+  Orders("ORDERS", 2);
+  Lines("LINES", 2, 2);
+  UIManager* d = Form("ORDERS");
+  TableLink* orders = FMrecord(d)->dataModel;
+  TableLink* lines = Detail(d, orders, "LINES");
+  FormField* calc = CalcField(d, "SUM([LINES.Line]) + [ORDERS.Id]");
+  UIObject* page = calc->container;
+  FormField* plain = FFfield(add(page, "Field", "Plain"));
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = orders;
+  b.fieldNumber = 2;
+  ASSERT_EQ(0, FFdefineField(plain, &b));
+  FormField* loose = FFfield(add(page, "Field", "Loose"));
+  UIObject* box = add(page, "Box", "Empty");
+  struct Found {
+    UIObject* object;
+    TableLink* link;
+    std::uint32_t answer;
+  };
+  std::vector<Found> found;
+  FOnotice n{nullptr, 0, 0, nullptr, 5};
+  for (int i = 0; i < 10; ++i) {
+    n.link = nullptr;
+    const std::uint32_t answer = FOnotify(page, &n);
+    if (!n.object) break;
+    found.push_back({n.object, n.link, answer});
+  }
+  const std::vector<Found> expected = {
+      {calc, lines, 520}, {calc, orders, 136}, {plain, orders, 128}, {loose, nullptr, 2176}};
+  EXPECT_EQ(expected.size(), found.size());
+  for (std::size_t i = 0; i < std::min(found.size(), expected.size()); ++i) {
+    EXPECT_EQ(expected[i].object, found[i].object) << i;
+    EXPECT_EQ(expected[i].link, found[i].link) << i;
+    EXPECT_EQ(expected[i].answer, found[i].answer) << i;
+  }
+  FOnotice none{nullptr, 0, 0, nullptr, 5};
+  FOnotify(box, &none);
+  EXPECT_EQ(nullptr, none.object) << "nothing bound in the box";
+}
+
 // The walks over a calculation's references: each table reference with the operator that
 // summarises it, the tables a copy takes, the document-level steps, and the link numbers of a
 // paste from another data model.

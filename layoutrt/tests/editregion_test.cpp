@@ -197,6 +197,62 @@ TEST_F(EditRegions, ALabeledFieldGetsARegionNarrowerThanItselfByItsWidth) {
     EXPECT_EQ(c.region, region->width) << "a field " << c.field << " wide";
   }
 }
+// A size-to-fit labeled field follows its children: a region or label given new bounds makes the
+// field reach their right and lower edges, with a margin as wide as the label stands off the
+// field's corner (at most 144 twips); a field of fixed size keeps its size.
+TEST_F(EditRegions, ASizeToFitLabeledFieldGrowsAndShrinksAroundItsRegionAndLabel) {
+  UIManager* d = newDocument();
+  UIObject* page = FormPageAdd(d);
+  auto labeled = [&](bool fit) {
+    FormField* f = FFfield(add(page, "Field"));
+    f->formFlags &= ~kFFOptSizeToFit;
+    f->frame.style = 0;
+    LongRect r{100, 100, 100 + 2000, 100 + 400};
+    UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, f, &r);
+    EXPECT_EQ(0, FFsetDisplayType(f, kFDLabeled));
+    if (fit) f->formFlags |= kFFOptSizeToFit;
+    return f;
+  };
+  auto setBounds = [](FormField* f, UIObject* child, LongRect r) {
+    UIop<UICsetChildBoundsOp>(f, kSlotSetChildBounds)(f, child, &r);
+  };
+  FormField* f = labeled(true);
+  UIObject* region = FFgetEditRegion(f);
+  UIObject* label = f->linked;
+  ASSERT_NE(nullptr, region);
+  ASSERT_NE(nullptr, label);
+  // The children stand inside the frame's inset, on every side the same here.
+  LongRect inner{0, 0, 0, 0};
+  UIop<UICinnerRectOp>(f, kSlotInnerRect)(f, &inner);
+  const std::int32_t i = inner.left;
+  ASSERT_EQ(i, inner.top);
+  ASSERT_EQ(-i, inner.right);
+  ASSERT_LT(i, 60);
+  struct Case {
+    const char* what;
+    bool region;
+    LongRect bounds;
+    std::int32_t width, height;
+  } cases[] = {
+      {"the label 60 off the corner", false, {60, 60, 660, 300}, 0, 0},
+      {"a region reaching further right", true, {700, 60, 3700, 360}, i + 3700 + 60, i + 360 + 60},
+      {"a region narrower and lower", true, {700, 60, 1700, 900}, i + 1700 + 60, i + 900 + 60},
+      {"a label 500 off: the margin stops at 144", false, {500, 500, 1100, 700}, i + 1700 + 144, i + 900 + 144},
+  };
+  for (const Case& c : cases) {
+    setBounds(f, c.region ? region : label, c.bounds);
+    if (!c.width) continue;
+    EXPECT_EQ(c.width, f->width) << c.what;
+    EXPECT_EQ(c.height, f->height) << c.what;
+    EXPECT_EQ(100, f->left) << c.what << ": the field stays where it is";
+    EXPECT_EQ(100, f->top) << c.what;
+  }
+  FormField* fixed = labeled(false);
+  setBounds(fixed, FFgetEditRegion(fixed), LongRect{700, 60, 3700, 360});
+  EXPECT_EQ(2000, fixed->width);
+  EXPECT_EQ(400, fixed->height);
+}
+
 // The property menu and sheet: the field answers the menu's item steps and the Format and Picture
 // pages, the field's column decides the pages of magnification and raster operation; binding to
 // a table is the field's question unless the field asks.

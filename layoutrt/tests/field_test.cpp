@@ -776,6 +776,34 @@ TEST_F(Fields, BindingContextAndWhoMayBindWhere) {
   FMdestroyTableLink(stray);
   EXPECT_EQ(1, FOBcheckRebindInto(page, box)) << "nothing bound inside a box";
 }
+
+// A box coming into the page: its fields are asked whether they take their data there. One of
+// the form's tables is taken; a link that no table of the form's data model holds is refused.
+TEST_F(Fields, AChildComingIntoAContainerIsRefusedWhenAFieldInsideCannotTakeItsData) {
+  Orders("ORDERS", 2);
+  Orders("OTHERS", 1);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  TableLink* root = FMrecord(d)->dataModel;
+  UIObject* box = placeAt(page, "Box", {0, 1000, 2880, 2000}, "B");
+  FormField* inside = field(box, "Inside");
+  ASSERT_EQ(0, bind(inside, root, 2));
+  UICremoveObject(page, box);
+  EXPECT_EQ(0, UICinsertChild(page, box, 1, nullptr, 0)) << "a field of the form's table";
+  EXPECT_EQ(page, box->container);
+  EXPECT_EQ(root, inside->binding.tableLink);
+  // The same field carrying a link of another data model (as pasted from another form).
+  TableLink* stray = FMcreateTableLink(session, Path("OTHERS").c_str());
+  UICremoveObject(page, box);
+  inside->binding.tableLink = stray;
+  EXPECT_EQ(33026, UICinsertChild(page, box, 1, nullptr, 0));
+  inside->binding.tableLink = root;
+  FMdestroyTableLink(stray);
+  // Nothing bound inside: nothing to ask.
+  UIObject* empty = placeAt(page, "Box", {0, 2200, 1440, 2600}, "E");
+  UICremoveObject(page, empty);
+  EXPECT_EQ(0, UICinsertChild(page, empty, 1, nullptr, 0));
+}
 }  // namespace field_test
 
 namespace field_test {

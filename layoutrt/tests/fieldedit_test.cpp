@@ -206,6 +206,74 @@ TEST_F(FieldEditing, NotificationsAnswerTheFieldsTableAndRefreshOnlyWhatDependsO
 }  // namespace fieldedit_test
 
 namespace fieldedit_test {
+// What the running form tells its fields: a refresh of a link that was put off (31) shows the
+// link's record again except in a modified field, the active field outside field view and a
+// field of another table; the clock's tick (35) redraws only a field that shows a clock; a
+// column whose type changed (20) gives the claimant its new type, and a summary that no longer
+// suits it gives up its binding.
+TEST_F(FieldEditing, NoticesOfAPutOffRefreshTheClockAndAChangedColumnType) {
+  auto notify = [&](FormField* f, std::uint32_t code, TableLink* l, UIObject* claimant = nullptr) {
+    f->editorFlags &= ~kFERefreshPending;
+    FOnotice n{l, 0, 0, claimant, code};
+    return FOnotify(f, &n);
+  };
+  auto refreshed = [](FormField* f) { return (f->editorFlags & kFERefreshPending) != 0; };
+  FormField* clock = field("Clock", kFBUnbound, 0);
+  FieldBinding now{};
+  now.kind = kFBSpecial;
+  now.specialCode = kFSNow;
+  ASSERT_EQ(0, FFdefineField(clock, &now));
+  Orders("OTHER.DB", 1);
+  TableLink* other = FMcreateTableLink(session, Path("OTHER.DB").c_str());
+  FormMgr* m = FMrecord(d);
+  struct Case {
+    const char* what;
+    std::uint32_t code;
+    FormField* field;
+    TableLink* link;
+    bool modified, active, fieldView, refreshes;
+  } cases[] = {
+      {"a put-off refresh", 31, name, link(), false, false, false, true},
+      {"a modified field keeps its text", 31, name, link(), true, false, false, false},
+      {"the active field outside field view", 31, name, link(), false, true, false, false},
+      {"the active field in field view", 31, name, link(), false, true, true, true},
+      {"another table", 31, name, other, false, false, false, false},
+      {"the clock ticks", 35, clock, link(), false, false, false, true},
+      {"a field without a clock", 35, name, link(), false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    FFsetModified(c.field, c.modified ? 1 : 0);
+    m->activeObject = c.active ? static_cast<UIObject*>(c.field) : nullptr;
+    m->runState = c.fieldView ? m->runState | kFMRunFieldView : m->runState & ~kFMRunFieldView;
+    notify(c.field, c.code, c.link);
+    EXPECT_EQ(c.refreshes, refreshed(c.field)) << c.what;
+  }
+  m->activeObject = nullptr;
+  m->runState &= ~kFMRunFieldView;
+  FFsetModified(name, 0);
+  FMdestroyTableLink(other);
+
+  // The first column becomes a text column.
+  FormField* id = field("Id", kFBTable, 1);
+  FormField* total = field("Total", kFBTable, 1);
+  total->binding.summaryOp = kFBSum;
+  ZqeFieldDesc* desc = FMfldDesc(link(), 1);
+  ASSERT_NE(nullptr, desc);
+  const std::uint16_t kept = desc->type;
+  desc->type = kFTAlpha;
+  EXPECT_EQ(0u, notify(id, 20, link(), name)) << "only the claimant hears it";
+  EXPECT_EQ(kFTLong, id->binding.valueType);
+  EXPECT_EQ(0u, notify(id, 20, link(), id));
+  EXPECT_EQ(kFTAlpha, id->binding.valueType);
+  EXPECT_EQ(kFBTable, id->binding.kind);
+  EXPECT_EQ(1u, notify(total, 20, link(), total)) << "a Sum over text";
+  EXPECT_EQ(kFBUnbound, total->binding.kind);
+  EXPECT_TRUE(refreshed(total));
+  desc->type = kept;
+}
+}  // namespace fieldedit_test
+
+namespace fieldedit_test {
 std::vector<std::uint32_t> gCodes;
 std::uint32_t recordCode(UIObject*, FOnotice* n) {
   gCodes.push_back(n->code);

@@ -234,5 +234,38 @@ TEST_F(StructureCheck, AnUndefinedDetailLeavesTheDataModelAndItsDetailStandsAtTh
   EXPECT_EQ(2, note->binding.fieldNumber);
 }
 
+// The reload of a form's data model without a window: the removed field is asked about nowhere,
+// its objects become undefined, the renamed one stays bound and the table is open again on its
+// present structure.
+TEST_F(StructureCheck, AReloadAsksNothingUndefinesTheRemovedFieldsObjectsAndReopensTheTables) {
+  People(false);
+  UIManager* d = Form("PEOPLE");
+  UIObject* page = add(d, "Page", "Page1");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  FormField* name = Bound(page, "Name", 2);
+  FormField* age = Bound(page, "Age", 3);
+  ASSERT_EQ(0, FMbuildAllSRInfo(d));
+  FMcloseAllTables(d);
+  People(true);
+  ASSERT_EQ(0, FMopenAllTables(d));
+  HWND window = d->window;
+  vrplat::headless::TakeMessageBoxLog();
+  EXPECT_EQ(0, FMreloadDataModel(d, nullptr));
+  EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
+  EXPECT_EQ(window, d->window) << "the window comes back after the check";
+  EXPECT_EQ(kFBTable, name->binding.kind);
+  EXPECT_EQ(2, name->binding.fieldNumber);
+  EXPECT_EQ(kFBUnbound, age->binding.kind);
+  TableLink* root = FMrecord(d)->dataModel;
+  EXPECT_TRUE(root->cursor) << "open again";
+  const unsigned fields = root->cursorProps.fields;
+  EXPECT_EQ(2u, fields) << "on the table's present fields";
+  EXPECT_EQ(nullptr, root->savedStructure);
+  // Nothing changed: the tables are only opened again.
+  EXPECT_EQ(0, FMreloadDataModel(d, nullptr));
+  EXPECT_TRUE(FMrecord(d)->dataModel->cursor);
+  EXPECT_EQ(kFBTable, name->binding.kind);
+}
+
 }  // namespace structcheck_test
 }  // namespace data_test

@@ -168,6 +168,10 @@ LRTAPI void FFsetHotKeyTargets(FormField* field, int force);
 // values, then "FALSE" and "TRUE".
 LRTAPI void FFdefaultCheckValues(int newType, PRlistValue* oldList, PRlistValue* newList);
 LRTAPI void FFautoSize(FormField* field, int widen);
+// A labeled field sized around its edit region (or the child) a and its label b: to their lower
+// and right edges, with a margin below and to the right as wide as b stands off the top and the
+// left (at least the frame's inset, at most 144 twips or the inset). An undo step comes first.
+LRTAPI void FFlayoutLabeled(FormField* field, UIObject* a, UIObject* b);
 LRTAPI void FFchildrenExtent(FormField* field, LongPoint* size);
 LRTAPI int FFeditCloseRepaints(FormField* field);
 // The width of the edit region made for a field of an inner width (not sizing to fit).

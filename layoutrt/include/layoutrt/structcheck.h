@@ -15,3 +15,6 @@ LRTAPI std::uint16_t FMsrMapField(TableLink* link, std::uint16_t old, int* index
 // Checks the form's objects against the tables' present structure: 0, or 33091 when the user
 // cancelled at a message.
 LRTAPI int FMsoftRestructure(UIManager* form, void* data);
+// The same check without asking anyone (a field gone makes its objects undefined), then all the
+// form's tables opened again: what opening them answers.
+LRTAPI int FMreloadDataModel(UIManager* form, UIObject* object);

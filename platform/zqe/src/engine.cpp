@@ -114,6 +114,8 @@ void Cursor::ClearAt() {
 void Cursor::EndStream() {
   if (stream) sqlite3_reset(stream);
   stream = nullptr;
+  streamRowWritten = false;
+  if (table && table->keptWalk == this) table->keptWalk = nullptr;
   streamLevel = -2;
   for (auto* v : origin) sqlite3_value_free(v);
   origin.clear();
@@ -160,23 +162,50 @@ bool Exec(sqlite3* db, const std::string& sql, int* rcOut) {
 // library maps before the first read of the log). A commit writes the header's second copy,
 // then its first; both are read here in the other order, so a header read while a commit
 // writes it reads as two unequal copies and is not known.
-WalStamp ReadWalStamp(Table& t) {
-  constexpr int kHeader = 48, kRegion = 32768, kInitByte = 12;
-  WalStamp s;
-  if (!t.wal || !t.db) return s;
+// The connection's commit hook, in place of the library's own: it notes the frames the commit
+// left in the log, and checkpoints the log (passively) once it holds walCheckpointFrames of
+// them, as the library's hook does.
+static int NoteCommit(void* table, sqlite3* db, const char* name, int frames) {
+  Table* t = static_cast<Table*>(table);
+  t->committedFrames = uint32_t(frames);
+  if (t->walCheckpointFrames > 0 && frames >= t->walCheckpointFrames) sqlite3_wal_checkpoint(db, name);
+  return SQLITE_OK;
+}
+
+const volatile BYTE* WalIndexOf(Table& t) {
+  constexpr int kRegion = 32768;
+  if (!t.wal || !t.db) return nullptr;
   sqlite3_file* f = nullptr;
   if (sqlite3_file_control(t.db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods ||
       f->pMethods->iVersion < 2 || !f->pMethods->xShmMap)
-    return s;
+    return nullptr;
   volatile void* region = nullptr;
-  if (f->pMethods->xShmMap(f, 0, kRegion, 0, &region) != SQLITE_OK || !region) return s;
-  const volatile BYTE* h = static_cast<const volatile BYTE*>(region);
-  BYTE second[kHeader];
-  for (int i = 0; i < kHeader; i++) s.header[i] = h[i];
+  if (f->pMethods->xShmMap(f, 0, kRegion, 0, &region) != SQLITE_OK || !region) return nullptr;
+  return static_cast<const volatile BYTE*>(region);
+}
+
+WalStamp ReadWalStamp(Table& t) { return ReadWalStampAt(WalIndexOf(t)); }
+
+// The copies are read a word at a time (the mapping starts on a page).
+WalStamp ReadWalStampAt(const volatile BYTE* h) {
+  constexpr int kWords = 6, kInitByte = 12;
+  static_assert(sizeof(WalStamp::header) == kWords * 8);
+  WalStamp s;
+  if (!h) return s;
+  const volatile uint64_t* w = reinterpret_cast<const volatile uint64_t*>(h);
+  uint64_t first[kWords], second[kWords];
+  for (int i = 0; i < kWords; i++) first[i] = w[i];
   std::atomic_thread_fence(std::memory_order_acquire);
-  for (int i = 0; i < kHeader; i++) second[i] = h[kHeader + i];
-  s.known = s.header[kInitByte] == 1 && std::memcmp(s.header, second, kHeader) == 0;
+  for (int i = 0; i < kWords; i++) second[i] = w[kWords + i];
+  std::memcpy(s.header, first, sizeof s.header);
+  s.known = s.header[kInitByte] == 1 && std::memcmp(first, second, sizeof first) == 0;
   return s;
+}
+
+bool WalStampHolds(const volatile BYTE* index, const WalStamp& s) {
+  if (!s.known) return false;
+  const WalStamp now = ReadWalStampAt(index);
+  return now.known && std::memcmp(now.header, s.header, sizeof now.header) == 0;
 }
 
 uint32_t WalFrames(const WalStamp& s) {
@@ -190,14 +219,27 @@ bool FileExists(const std::string& p) {
   return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+void CheckKeptWalk(Table& t) {
+  Cursor* k = t.keptWalk;
+  if (!k) return;
+  if (WalStampHolds(t.keptIndex, k->streamStamp)) return;
+  for (Cursor* o : t.cursors) Park(*o);  // every walk of the connection shares that read
+  t.keptWalk = nullptr;
+}
+
 Cursor* GetCursor(hZqeCur h) {
   State& s = S();
-  if (h && h == s.lastHandle) return s.lastCursor;
-  auto it = s.cursors.find(h);
-  if (it == s.cursors.end()) return nullptr;
-  s.lastHandle = h;
-  s.lastCursor = it->second.get();
-  return s.lastCursor;
+  Cursor* c = nullptr;
+  if (h && h == s.lastHandle) {
+    c = s.lastCursor;
+  } else {
+    auto it = s.cursors.find(h);
+    if (it == s.cursors.end()) return nullptr;
+    s.lastHandle = h;
+    c = s.lastCursor = it->second.get();
+  }
+  if (c && c->table && c->table->keptWalk) CheckKeptWalk(*c->table);
+  return c;
 }
 
 Database* GetDb(hZqeDb h) {
@@ -461,81 +503,99 @@ void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec, uint64_t* hash) {
   if (hash) *hash = h.Value();
 }
 
-// Binds field i of a record buffer to parameter n (BLOB fields are bound by their writer).
-void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec) {
+// The value field i of a record buffer is written as, given to `to` (Null(), Int(v),
+// Double(v), Text(p, n) or Blob(p, n)); BLOB fields as null (their writer stores them).
+template <class To>
+static void FieldValue(const Table& t, size_t i, const BYTE* rec, To& to) {
   const ZqeFieldDesc& d = t.fields[i].desc;
   const BYTE* p = rec + d.offset;
-  if (rec[d.nullOffset] || IsBlobType(d.type)) {
-    sqlite3_bind_null(s, n);
-    return;
-  }
+  if (rec[d.nullOffset] || IsBlobType(d.type)) return to.Null();
   switch (d.type) {
     case ZQE_FLD_ALPHA: {
       size_t len = strnlen((const char*)p, d.length - 1);
-      if (IsAscii((const char*)p, len)) {
-        sqlite3_bind_text(s, n, (const char*)p, int(len), SQLITE_TRANSIENT);
-      } else {
-        std::string u = ToUtf8(t, (const char*)p, len);
-        sqlite3_bind_text(s, n, u.data(), int(u.size()), SQLITE_TRANSIENT);
-      }
-      break;
+      if (IsAscii((const char*)p, len)) return to.Text((const char*)p, len);
+      std::string u = ToUtf8(t, (const char*)p, len);
+      return to.Text(u.data(), u.size());
     }
     case ZQE_FLD_SHORT: {
       SHORT v;
       std::memcpy(&v, p, 2);
-      sqlite3_bind_int(s, n, v);
-      break;
+      return to.Int(v);
     }
     case ZQE_FLD_USHORT:
     case ZQE_FLD_LOGICAL: {
       WORD v;
       std::memcpy(&v, p, 2);
-      sqlite3_bind_int(s, n, v);
-      break;
+      return to.Int(v);
     }
     case ZQE_FLD_DATE:
     case ZQE_FLD_TIME:
     case ZQE_FLD_LONG: {
       LONG v;
       std::memcpy(&v, p, 4);
-      sqlite3_bind_int(s, n, v);
-      break;
+      return to.Int(v);
     }
     case ZQE_FLD_ULONG: {
       DWORD v;
       std::memcpy(&v, p, 4);
-      sqlite3_bind_int64(s, n, v);
-      break;
+      return to.Int(v);
     }
     case ZQE_FLD_NUMBER:
     case ZQE_FLD_FLOATIEEE:
     case ZQE_FLD_TIMESTAMP: {
       double v;
       std::memcpy(&v, p, 8);
-      if (std::isnan(v))
-        sqlite3_bind_null(s, n);
-      else
-        sqlite3_bind_double(s, n, v);
-      break;
+      if (std::isnan(v)) return to.Null();
+      return to.Double(v);
     }
     case ZQE_FLD_BCD: {
       std::string txt;
-      if (BcdToText(p, txt))
-        sqlite3_bind_text(s, n, txt.c_str(), -1, SQLITE_TRANSIENT);
-      else
-        sqlite3_bind_null(s, n);
-      break;
+      if (!BcdToText(p, txt)) return to.Null();
+      return to.Text(txt.data(), txt.size());
     }
-    case ZQE_FLD_BYTES: sqlite3_bind_blob(s, n, p, d.length, SQLITE_TRANSIENT); break;
+    case ZQE_FLD_BYTES: return to.Blob(p, d.length);
     case ZQE_FLD_VARBYTES: {
       WORD len;
       std::memcpy(&len, p, 2);
       if (len > d.length - 2) len = WORD(d.length - 2);
-      sqlite3_bind_blob(s, n, p + 2, len, SQLITE_TRANSIENT);
-      break;
+      return to.Blob(p + 2, len);
     }
-    default: sqlite3_bind_null(s, n); break;
+    default: return to.Null();
   }
+}
+
+// Binds field i of a record buffer to parameter n (BLOB fields are bound by their writer).
+void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec) {
+  struct Binder {
+    sqlite3_stmt* s;
+    int n;
+    void Null() { sqlite3_bind_null(s, n); }
+    void Int(sqlite3_int64 v) { sqlite3_bind_int64(s, n, v); }
+    void Double(double v) { sqlite3_bind_double(s, n, v); }
+    void Text(const char* p, size_t len) { sqlite3_bind_text(s, n, p, int(len), SQLITE_TRANSIENT); }
+    void Blob(const BYTE* p, size_t len) { sqlite3_bind_blob(s, n, p, int(len), SQLITE_TRANSIENT); }
+  } to{s, n};
+  FieldValue(t, i, rec, to);
+}
+
+// A REAL column keeps a whole number as an integer and reads it back as a number: a
+// negative zero comes back as zero, so its stored value is not the one written.
+bool HashBoundField(const Table& t, size_t i, const BYTE* rec, RowHash& h) {
+  struct Hasher {
+    RowHash& h;
+    bool known = true;
+    void Null() { h.AddNull(); }
+    void Int(sqlite3_int64 v) { h.AddInt(v); }
+    void Double(double v) {
+      known = !(v == 0 && std::signbit(v));
+      h.AddDouble(v);
+    }
+    void Text(const char* p, size_t len) { h.AddBytes(SQLITE_TEXT, reinterpret_cast<const BYTE*>(p), len); }
+    void Blob(const BYTE* p, size_t len) { h.AddBytes(SQLITE_BLOB, p, len); }
+  } to{h};
+  if (!t.storesBound) return false;
+  FieldValue(t, i, rec, to);
+  return to.known;
 }
 
 // The sort-key column of a text field: a name longer than any field name can be.
@@ -883,7 +943,7 @@ struct LoadedDescription {
   std::vector<Field> fields;
   std::vector<Index> indexes;
   std::set<std::pair<int, bool>> sortKeys;
-  bool hasPrimary = false;
+  bool hasPrimary = false, storesBound = false;
   WORD recSize = 0, recBufSize = 0, rowIdOffset = 0;
 };
 
@@ -911,6 +971,7 @@ void KeepLoadedDescription(const std::string& key, const Table& t) {
   d->indexes = t.indexes;
   d->sortKeys = t.sortKeys;
   d->hasPrimary = t.hasPrimary;
+  d->storesBound = t.storesBound;
   d->recSize = t.recSize;
   d->recBufSize = t.recBufSize;
   d->rowIdOffset = t.rowIdOffset;
@@ -927,6 +988,7 @@ void CopyLoadedDescription(const LoadedDescription& d, Table& t) {
   t.indexes = d.indexes;
   t.sortKeys = d.sortKeys;
   t.hasPrimary = d.hasPrimary;
+  t.storesBound = d.storesBound;
   t.recSize = d.recSize;
   t.recBufSize = d.recBufSize;
   t.rowIdOffset = d.rowIdOffset;
@@ -988,6 +1050,7 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
     if (sqlite3_prepare_v2(t->db, "PRAGMA wal_autocheckpoint", -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
       t->walCheckpointFrames = sqlite3_column_int(q, 0);
     sqlite3_finalize(q);
+    if (t->wal) sqlite3_wal_hook(t->db, &NoteCommit, t.get());
   }
   if (!known) {
     if (!ReadSortKeys(*t)) return ZQE_NOTATABLE;
@@ -995,8 +1058,23 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
     sqlite3_stmt* q = nullptr;
     rc = sqlite3_prepare_v2(t->db, ("SELECT " + SelectList(*t) + " FROM records LIMIT 0").c_str(), -1, &q, nullptr);
     bool ok = rc == SQLITE_OK && sqlite3_column_count(q) == int(t->fields.size()) + 1;
+    // Each column stores what is bound to it as bound when its declared type is the one the
+    // engine gives the field's type (see Affinity) and text is kept as UTF-8.
+    bool asBound = ok;
+    for (size_t i = 0; asBound && i < t->fields.size(); i++) {
+      const char* declared = sqlite3_column_decltype(q, int(i) + 1);
+      asBound = !IsBlobType(t->fields[i].desc.type) && declared &&
+                strcasecmp(declared, Affinity(t->fields[i].desc)) == 0;
+    }
     sqlite3_finalize(q);
     if (!ok) return ZQE_NOTATABLE;
+    q = nullptr;
+    if (asBound && sqlite3_prepare_v2(t->db, "PRAGMA encoding", -1, &q, nullptr) == SQLITE_OK &&
+        sqlite3_step(q) == SQLITE_ROW) {
+      const char* enc = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+      t->storesBound = enc && strcasecmp(enc, "UTF-8") == 0;
+    }
+    sqlite3_finalize(q);
     // Kept only when what was read is the file made: it was not replaced since it was asked
     // for, and the connection reads the file now at the path.
     int moved = 1;
@@ -1075,7 +1153,8 @@ void BeforeWrite(Table& t, Cursor* writer) {
 // and each keeps its own savepoint, so a failed write undoes only itself.
 ZqeResult BeginWrite(Table& t) {
   int rc;
-  sqlite3_stmt* s = t.stmts.Get(t.db, "SAVEPOINT zqe_write", &rc);
+  static const std::string kBegin = "SAVEPOINT zqe_write";
+  sqlite3_stmt* s = t.stmts.Get(t.db, kBegin, &rc);
   if (!s) return MapSqlite(rc);
   rc = sqlite3_step(s);
   sqlite3_reset(s);
@@ -1091,7 +1170,8 @@ ZqeResult EndWrite(Table& t, ZqeResult r) {
       sqlite3_reset(s);
     }
   }
-  sqlite3_stmt* s = t.stmts.Get(t.db, "RELEASE zqe_write", &rc);
+  static const std::string kRelease = "RELEASE zqe_write";
+  sqlite3_stmt* s = t.stmts.Get(t.db, kRelease, &rc);
   if (!s) return r ? r : MapSqlite(rc);
   rc = sqlite3_step(s);
   sqlite3_reset(s);
