@@ -241,6 +241,9 @@ struct Database {
   WORD openMode = 0, shareMode = 0;
   std::shared_ptr<Transaction> xact;  // the running transaction; rolled back when dropped
   std::shared_ptr<PgServer> server;   // the connection of a server database (pgsql.h)
+  // The connection its queries run on, kept between runs with their table files attached
+  // (stmt.cpp); closed with the database.
+  std::shared_ptr<struct QueryConnection> queryConn;
 };
 
 struct State {
@@ -280,6 +283,10 @@ uint32_t WalFrames(const WalStamp& s);
 ZQETESTAPI bool FileExists(const std::string& p);
 Cursor* GetCursor(hZqeCur h);
 Database* GetDb(hZqeDb h);
+// The table files the kept query connections hold that are no longer at their paths
+// (moved, replaced or deleted) are let go, before any file is opened: a connection that
+// opens a file this process still holds under another name would share its log index.
+void LetGoOfMovedQueryFiles();
 Session* CurrentSessionRec();
 
 // Text between the record buffer's code page and the file's UTF-8.
