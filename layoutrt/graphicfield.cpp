@@ -422,6 +422,23 @@ int FFgraphicPaste(FormField* f) {
   return 0;
 }
 
+// The in-memory save of the display object (its phase 2) carries the two handles.
+int FFgraphicWriteHandles(FormField* f, BIOSTRUCT* s) {
+  FormBitmap* b = displayOf(f);
+  if (!b) return kCannotCopy;
+  return UIop<UIOsaveOp>(b, kSlotSave)(b, s, 2);
+}
+
+int FFgraphicReadHandles(FormField* f, BIOSTRUCT* s) {
+  if (int rc = FFcanEdit(f, 1)) return rc;
+  FormBitmap* b = displayOf(f);
+  if (!b) return kCannotPaste;
+  if (int rc = UIop<UIOloadOp>(b, kSlotLoad)(b, s, 2)) return rc;
+  b->formFlags |= kDisplayActivatable;
+  refit(f, b);
+  return 0;
+}
+
 // The picture files: a dialog for one file kind under a title, answering the full name, an empty
 // name when cancelled.
 static int askPictureFile(FormField* f, bool save, unsigned titleId, LONG kind, char* path) {

@@ -152,6 +152,11 @@ LRTAPI int FFgraphicClear(FormField* field);
 LRTAPI int FFgraphicCopy(FormField* field);
 LRTAPI int FFgraphicCut(FormField* field);
 LRTAPI int FFgraphicPaste(FormField* field);
+// The display object's picture as a bitmap handle and a palette handle, for a transfer within
+// this process, written (33812 without a display object) or read back into it after the field's
+// edit check (33813 without a display object).
+LRTAPI int FFgraphicWriteHandles(FormField* field, BIOSTRUCT* stream);
+LRTAPI int FFgraphicReadHandles(FormField* field, BIOSTRUCT* stream);
 // The picture written to a bitmap file the user names (with cut, then cleared), or read from a
 // picture file: 0 also when the user cancels, 34316 for a blank picture, else the error.
 LRTAPI int FFgraphicCopyToFile(FormField* field, int cut);
