@@ -341,14 +341,14 @@ int buttonPut(UIObject* o, std::uint32_t code, void* value) {
       const bool on = !(truth.flags & kVPEmpty) && VPget<std::uint16_t>(&truth) != 0;
       FreeValueProp(&truth);
       if (on != ((b->buttonState & kBtnOn) != 0)) ButtonToggle(o);
-      FOBnotify(b, 11, 0, kPropValue);
+      FMnotifyObjectChange(b, kPropValue);
       return 0;
     }
     case kPropLabelText: {
       if (!b->label) return kPRCannotAccess;
       const char* text = static_cast<const char*>(value);
       const int rc = UIOputProperty(b->label, kPropText, &text);
-      if (!rc) FOBnotify(b, 11, 0, kPropLabelText);
+      if (!rc) FMnotifyObjectChange(b, kPropLabelText);
       return rc;
     }
     case kPropCenterLabel: {
@@ -360,7 +360,7 @@ int buttonPut(UIObject* o, std::uint32_t code, void* value) {
         ButtonCenterLabel(o);
         redraw(b->label);
       }
-      FOBnotify(b, 11, 0, kPropCenterLabel);
+      FMnotifyObjectChange(b, kPropCenterLabel);
       return 0;
     }
     case kPropChecked:
@@ -376,7 +376,7 @@ int buttonPut(UIObject* o, std::uint32_t code, void* value) {
         slot->type = kVTText;
         slot->flags = kVPBlank;
       }
-      FOBnotify(b, 11, 0, id);
+      FMnotifyObjectChange(b, id);
       return 0;
     }
     default: break;
