@@ -400,7 +400,8 @@ int FFgetValue(FormField* field, ValueProp* value) {
     }
     if (b.kind == kFBCalculated && FFfieldParts().evaluate && (field->eventState & 0x40)) FFfieldParts().evaluate(field);
   }
-  // Not built: a calculation over a summary read as that summary (the summaries).
+  // A calculation that starts with a summary shows its whole result (the summary enters the
+  // expression as its reference), not the summary alone.
   NewValueProp(value);
   std::uint16_t sub = 0;
   value->type = FFvalueType(field, runMode ? 1 : 0, &sub);
