@@ -390,7 +390,6 @@ int FFgetValue(FormField* field, ValueProp* value) {
     }
     if (b.kind == kFBUnbound) {
       NewValueProp(value);
-      const std::uint32_t type = b.value.type ? b.value.type : kVTText;
       if (!b.value.type) {
         value->type = kVTText;
         value->flags = kVPBlank;

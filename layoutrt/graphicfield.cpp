@@ -284,6 +284,17 @@ int FormBitmapSetActive(FormField* f, int show, int frame) {
   return 1;
 }
 
+UINT FMrealizeFormPalette(UIManager* form, int repaint) {
+  HDC dc = form ? FMgetDC(form) : nullptr;
+  if (!dc) return 0;
+  const bool palette = GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE;
+  FMreleaseDC(form);
+  if (!palette) return 0;
+  // Not built: choosing the picture whose palette a palette device realises (the drawing layer
+  // has true-colour devices only, which map no palette).
+  return 0;
+}
+
 int KELopenGraphic(FormField* f, UIObject* region, int load) {
   f->state &= ~(kFFStateEdited | kFFStateModified);
   BitmapRec* picture = nullptr;

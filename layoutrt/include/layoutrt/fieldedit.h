@@ -145,6 +145,10 @@ LRTAPI int KELactionOle(FormField* field, kelActionEvent* event);
 // The display object marked active or not, its bounds framed on the screen with frame: 1, or 0
 // when the field has none.
 LRTAPI int FormBitmapSetActive(FormField* field, int show, int frame);
+// Realises the palette of the form's picture on the form's device when that device maps colours
+// through a palette; with repaint the picture is drawn again when colours changed. The number of
+// changed entries.
+LRTAPI UINT FMrealizeFormPalette(UIManager* form, int repaint);
 // The graphic editing actions: clear (33811 without a display object, 34316 for a blank
 // picture), copy (33812), cut (33811 when the copy fails), paste from the clipboard (33813), and
 // scrolling the picture by one of the scroll moves.
