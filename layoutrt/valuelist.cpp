@@ -424,6 +424,23 @@ int buildList(UIObject* field, PRlistValue* list, bool dropDown) {
     if (int rc = UIOputProperty(o, 4, list)) return rc;
   }
   FormListLayout(o, field);
+  // A list box in a field that does not fit itself to its contents is kept inside the field.
+  if (!dropDown && !(static_cast<FormObj*>(field)->formFlags & kFFOptSizeToFit)) {
+    LongRect inner{0, 0, field->width, field->height};
+    UIop<UICinnerRectOp>(field, kSlotInnerRect)(field, &inner);
+    LongRect own{0, 0, 0, 0};
+    UIop<UICinnerRectOp>(o, kSlotInnerRect)(o, &own);
+    const std::int32_t half = own.left / 2;
+    LongRect r{o->left, o->top, o->left + o->width, o->top + o->height};
+    const std::int32_t dx = r.right > inner.right ? r.right - inner.right + half : 0;
+    const std::int32_t dy = r.bottom > inner.bottom ? r.bottom - inner.bottom + half : 0;
+    if (dx || dy) {
+      r = LongRect{r.left - dx, r.top - dy, r.right - dx, r.bottom - dy};
+      UIop<UICsetChildBoundsOp>(field, kSlotSetChildBounds)(field, o, &r);
+      o->left = r.left;
+      o->top = r.top;
+    }
+  }
   redraw(field);
   return 0;
 }

@@ -633,6 +633,31 @@ TEST_F(Parts, AFieldsButtonIsTakenOrMadeWithALabelThatShowsItsValue) {
   FreeValueProp(&wide);
 }
 
+// A list display's List is made with the list and later lists move into it; FFmakeList always
+// makes a new one.
+TEST_F(Parts, AListDisplaysListIsMadeOnceAndTakesEachNewList) {
+  FFfield(field)->displayType = kFDList;
+  PRlistValue abc = listOf({"a", "b", "c"});
+  ASSERT_EQ(0, FFbuildList(field, &abc));
+  PRfreeListProp(&abc);
+  UIObject* o = FFlistOf(field);
+  ASSERT_NE(nullptr, o);
+  auto* l = static_cast<FormList*>(o);
+  EXPECT_EQ(kLstListBox, l->listKind);
+  EXPECT_EQ(3u, l->items.count);
+  PRlistValue de = listOf({"d", "e"});
+  ASSERT_EQ(0, FFbuildList(field, &de));
+  PRfreeListProp(&de);
+  EXPECT_EQ(o, FFlistOf(field)) << "the same List";
+  ASSERT_EQ(2u, l->items.count);
+  EXPECT_EQ("d", textOf(&l->items.items[0]));
+  UIObject* made = FFmakeList(field, nullptr);
+  ASSERT_NE(nullptr, made);
+  EXPECT_NE(o, made) << "always a new List";
+  UICinsertChild(field, made, 0, nullptr, 0);
+  UIOdestroy(made);
+}
+
 TEST_F(Parts, ACheckBoxFromAListNotOfTwoValuesGetsFalseAndTrue) {
   // Through the field's display type: the list is the field's, the check box built from it.
   FormField* ff = FFfield(field);
