@@ -131,7 +131,13 @@ inline void printAlternation(const Alternation& a, const std::vector<std::string
       std::printf("  %-22s not run\n", names[c].c_str());
       continue;
     }
-    std::printf("  %-22s median %8.3f s  (%.3f to %.3f, %d runs)", names[c].c_str(), t.median, t.low, t.high, t.runs);
+    // Times under a tenth of a second in milliseconds, so that they keep their figures.
+    if (t.median < 0.1)
+      std::printf("  %-22s median %8.3f ms (%.3f to %.3f, %d runs)", names[c].c_str(), t.median * 1e3, t.low * 1e3,
+                  t.high * 1e3, t.runs);
+    else
+      std::printf("  %-22s median %8.3f s  (%.3f to %.3f, %d runs)", names[c].c_str(), t.median, t.low, t.high,
+                  t.runs);
     if (c > 0 && a.ratios[c].runs > 0)
       std::printf("  ratio %.2f (%.2f to %.2f)", a.ratios[c].median, a.ratios[c].low, a.ratios[c].high);
     std::printf("\n");

@@ -1230,10 +1230,10 @@ void TranslateWheel(DesktopRecord& d, HWND frame, WPARAM w, LPARAM l) {
                          reinterpret_cast<LONG_PTR>(f)) != 0;
     };
     auto* record =
-        registered(form) ? reinterpret_cast<FormMgrView*>(GetWindowLongPtrA(form, FORM_WORD_RECORD)) : nullptr;
+        registered(form) ? reinterpret_cast<FormMgrView*>(GetWindowLongPtrA(form, FORM_WORD_DESKTOP)) : nullptr;
     if (keys == MK_CONTROL) {
       zoom();
-    } else if (record && (record->stateFlags & 0x2)) {
+    } else if (record && (record->stateFlags & FORM_STATE_RECORD_WHEEL)) {
       SendMessageA(frame, WM_COMMAND, away ? 7422 : 7423, 0);
     } else {
       // A click on the form's own scroll arrow, 5 pixels inside its client area.

@@ -182,6 +182,12 @@ LRESULT kelCallMenu(kelEnvironment* env, WPARAM a, LPARAM b) {
   return env->menuCallback(env, a, b);
 }
 
+void kelSetPopUpMenu(kelEnvironment* env, HMENU menu, kelMenuCallback callback) {
+  if (!env) return;
+  env->setPopUpMenuPointer(menu);
+  env->menuCallback = callback;
+}
+
 int kelIsToolbarInhibited(kelEnvironment* env) { return env ? env->toolbarInhibited : 0; }
 void kelSetToolbarInhibited(kelEnvironment* env, int flag) {
   if (env) env->toolbarInhibited = flag;

@@ -24,9 +24,6 @@ struct kelMenuNode {
   UINT commandId = 0;
 };
 
-// The menu callback of kelCallMenu: (environment, two words) to an answer.
-typedef LRESULT (*kelMenuCallback)(kelEnvironment* env, WPARAM a, LPARAM b);
-
 struct KXTESTAPI kelEnvironment {
   kelEnvironment(std::uint32_t document);
   virtual ~kelEnvironment();
@@ -59,20 +56,16 @@ struct KXTESTAPI kelEnvironment {
   int libraryCount = 0;
   kelMenuNode* menuDescription = nullptr;  // the top level: a node whose items are the menu bar's
   HMENU popUpMenu = nullptr;
-  kelMenuCallback menuCallback = nullptr;
+  kelexec::kelMenuCallback menuCallback = nullptr;
   // The form's return value: what formReturn hands to the form waiting on this one.
   kelAnyType returnValue{};
   std::uint32_t privateLibraries = 0;  // head of the list of libraries opened PrivateToForm
 };
 
 namespace kelexec {
-KXAPI int kelIsToolbarInhibited(kelEnvironment* env);
-KXAPI void kelSetToolbarInhibited(kelEnvironment* env, int flag);
 KXAPI void kelDestroyKelEnv(std::uint32_t document);
 // A new menu filled from the environment's menu description; null without either.
 KXAPI HMENU kelGetMenu(kelEnvironment* env);
-// The menu callback's answer while a pop-up menu is remembered, else 0.
-KXAPI LRESULT kelCallMenu(kelEnvironment* env, WPARAM a, LPARAM b);
 // The description of a menu (walked position by position, submenus recursively) and its end.
 KXAPI kelMenuNode* kelDescribeMenu(HMENU menu);
 KXAPI void kelFreeMenuDescription(kelMenuNode* node);

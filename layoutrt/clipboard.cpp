@@ -9,6 +9,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/biostream.h"
 #include "coresvc/errstack.h"
+#include "coresvc/fastmem.h"
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
 #include "coresvc/tablelink.h"
@@ -16,6 +17,7 @@
 #include "internal.h"
 #include "richtext/richtext.h"
 #include "layoutrt/clipboard.h"
+#include "layoutrt/data.h"
 #include "objtree.h"
 
 namespace layoutrt {
@@ -351,6 +353,86 @@ void logRefusal(UIManager* d, const UIObject* o, int textId, bool beep) {
 
 // Whether the document's tables are open (a table link holds a cursor).
 bool tablesOpen(const FormMgr* f) { return f && f->dataModel && f->dataModel->cursor; }
+
+// A link marked as the master of a link a copied object uses.
+constexpr DWORD kClipMarked = 0x0008;
+struct ClipNumbering {
+  TableLink* root;
+  std::uint32_t next;
+};
+// Fresh used-field marks: one byte a field, none set.
+void freshMarks(TableLink* link) {
+  if (link->restructuredFields) fastfree(link->restructuredFields);
+  link->restructuredFields = nullptr;
+  if (link->cursorProps.fields) {
+    link->restructuredFields = static_cast<BYTE*>(fastmalloc(link->cursorProps.fields));
+    if (link->restructuredFields) std::memset(link->restructuredFields, 0, link->cursorProps.fields);
+  }
+}
+// A binding a copied object reports: its link is numbered (its masters marked) and its field used.
+void reportClipBinding(UIObject* object, FOnotice* n) {
+  auto* c = static_cast<ClipNumbering*>(n->data);
+  TableLink* link = n->link;
+  if (!object->fileNumber || !link || (link->openState & TLS_BORROWED) || !FMtablePointerWalk(c->root, link)) return;
+  if (!link->linkId) {
+    link->linkId = c->next++;
+    freshMarks(link);
+    for (TableLink* m = link->master; m && !m->linkId && !(m->openState & kClipMarked); m = m->master)
+      m->openState |= kClipMarked;
+  }
+  if (n->field) FMmarkUsedField(link, n->field);
+}
+// The masters marked on the way: numbered below a numbered link (or at the top), with the link
+// fields they share marked; a link neither numbered nor marked ends its branch.
+void numberMarkedLinks(TableLink* link, bool underNumbered, ClipNumbering* c) {
+  for (; link; link = link->next) {
+    const bool marked = (link->openState & kClipMarked) != 0;
+    link->openState &= ~kClipMarked;
+    if (!link->linkId && !marked) continue;
+    if (!link->linkId && underNumbered) {
+      link->linkId = c->next++;
+      freshMarks(link);
+      for (DWORD i = 0; i < link->linkFieldCount; i++) {
+        if (link->detailFields) FMmarkUsedField(link, link->detailFields[i]);
+        if (link->master && link->masterFields) FMmarkUsedField(link->master, link->masterFields[i]);
+      }
+    }
+    numberMarkedLinks(link->firstOneToOne, link->linkId != 0, c);
+    numberMarkedLinks(link->firstOneToMany, link->linkId != 0, c);
+  }
+}
+void clearClipState(TableLink* link) {
+  for (; link; link = link->next) {
+    link->linkId = 0;
+    link->openState &= ~kClipMarked;
+    if (link->restructuredFields) fastfree(link->restructuredFields);
+    link->restructuredFields = nullptr;
+    clearClipState(link->firstOneToOne);
+    clearClipState(link->firstOneToMany);
+  }
+}
+// The links the copied objects (those numbered for the clip, under `copied`) use, with their
+// masters, numbered and written after their count; none while the source's tables are open.
+int saveClipLinks(UIManager* source, TableLink* root, UIObject* copied, BIOSTRUCT* s) {
+  if (!s) return kFMInternal;
+  std::uint16_t count = 0;
+  if (!tablesOpen(FMrecord(source)) && root && copied) {
+    clearClipState(root);
+    ClipNumbering c{root, 1};
+    FOnotice n{};
+    n.code = 10;
+    n.report = reportClipBinding;
+    n.data = &c;
+    if (copied == static_cast<UIObject*>(source))
+      FMnotify(source, &n);
+    else
+      FOnotify(copied, &n);
+    numberMarkedLinks(root, true, &c);
+    count = std::uint16_t(c.next - 1);
+  }
+  if (int rc = put16(s, count)) return rc;
+  return count ? TLclipTableWalk(root, s) : 0;
+}
 bool inTree(const TableLink* tree, const TableLink* link) {
   for (; tree; tree = tree->next)
     if (tree == link || inTree(tree->firstOneToOne, link) || inTree(tree->firstOneToMany, link)) return true;
@@ -540,7 +622,7 @@ int FMsaveClipboardFile(UIManager* document, BIOSTRUCT* s, int count, UIObject* 
     FmtPreSave();
     rc = lrclipboard::writeClassList(s, t);
     if (!rc) rc = dsvtBeginWrite(document, s, t.sourceTotal, t.compiledTotal);
-    if (!rc) rc = FMsaveClipTableLinks(document, f->dataModel, s);
+    if (!rc) rc = lrclipboard::saveClipLinks(document, f->dataModel, root, s);
     if (!rc) rc = writeTreeRecords(root, &t);
     if (!rc && PutV10Disk(s) != 0) rc = kFMInternal;
     dsvtCloseWrite(document);
@@ -912,17 +994,7 @@ int FMobjectsToBitmap(UIManager* document, HBITMAP* out, int count, UIObject* co
 }
 
 int FMsaveClipTableLinks(UIManager* source, TableLink* root, BIOSTRUCT* s) {
-  FormMgr* f = FMrecord(source);
-  if (!s) return kFMInternal;
-  std::uint16_t count = 0;
-  if (!lrclipboard::tablesOpen(f) && root) {
-    lrclipboard::clearNumbers(root);
-    // Not built: the copied objects report their bindings (notification 10) once fields bind to
-    // table links; until then no object uses a link and none is numbered.
-    count = std::uint16_t(0);
-  }
-  if (int rc = put16(s, count)) return rc;
-  return count ? TLclipTableWalk(root, s) : 0;
+  return lrclipboard::saveClipLinks(source, root, source, s);
 }
 
 int FMloadTables(UIManager* document, BIOSTRUCT* s, int) {

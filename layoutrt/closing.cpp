@@ -6,6 +6,8 @@
 #include "coresvc/forms.h"
 #include "internal.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/display.h"
+#include "layoutrt/runmode.h"
 #include "layoutrt/status.h"
 
 namespace lrclosing {
@@ -58,6 +60,7 @@ int KelDestroyDisplay(HWND window, int find) {
     EnableWindow(frame, FALSE);
     EnableWindow(window, FALSE);
     f->windowState |= lrclosing::kBeingDestroyed;
+    syncDesktopRecord(d);
     // Not built: the partner document of a report's printing (the report engine) and the notice
     // 3028 of a run-mode form (the data views).
     PostMessageA(window, WM_COMMAND, lrclosing::kCloseCommand, 0);
@@ -68,6 +71,23 @@ int KelDestroyDisplay(HWND window, int find) {
   }
   return 1;
 }
+
+namespace layoutrt {
+int closeDocument(UIManager* d) {
+  FormMgr* f = FMrecord(d);
+  if (!f) return 0;
+  const HWND window = d->window;
+  const bool ownWindow = (f->windowState & lrclosing::kTopLevel) != 0;
+  const bool focused = window && APhasFocus(window);
+  HWND owner = window ? GetWindow(window, GW_OWNER) : nullptr;
+  KelExitModal(d);
+  if (owner && IsWindow(owner)) SendMessageA(owner, kFDMModalClosed, 1, 0);
+  if (focused) FMshowStatus(d, "");
+  if (!FDMdeferForcedClose(d)) UIOdestroy(d);
+  if (ownWindow && window && IsWindow(window)) DestroyWindow(window);
+  return 1;
+}
+}  // namespace layoutrt
 
 int KelSetWindowFocus(UIManager* document) {
   if (!FMrecord(document) || !document->window) return 1;

@@ -20,14 +20,16 @@ namespace layoutrt {
 namespace {
 constexpr std::uint32_t kTypeBand = 16;
 constexpr std::int32_t kFitLimit = 92160;  // 64 inches
-constexpr UINT kMenuEvent = 30032;
 constexpr std::uint32_t kScriptLoaded = 0x10;     // run state: a script opened the document
 constexpr std::uint32_t kShowDeleted = 0x2;       // document flag
-constexpr int kLoadedScriptRefused = 34870, kCannotModify = 33871;
+constexpr int kLoadedScriptRefused = 34870;
 
 FormDocument* docOf(UIManager* d) { return static_cast<FormDocument*>(static_cast<UIObject*>(d)); }
 bool isReport(const FormMgr* f) { return (f->documentFlags & kFMDocReport) != 0; }
 bool designMode(const FormMgr* f) { return !(f->runState & kFMRunMode); }
+}  // namespace
+namespace lrcommands {
+constexpr UINT kMenuEvent = 30032;
 HWND desktopOf(UIManager* d) {
   const FormDocument* doc = docOf(d);
   if (doc->owner) return doc->owner;
@@ -37,6 +39,8 @@ HWND frameOf(UIManager* d) {
   const FormMgr* f = FMrecord(d);
   return f && f->frame ? f->frame : d->window;
 }
+}  // namespace lrcommands
+namespace {
 
 // The first selected object of the document, or none.
 UIObject* firstSelected(UIObject* c) {
@@ -173,7 +177,8 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
       return 0;
     case 7400: return switchModes(d, f, lParam);
     case 7406: MessageBeep(0); return 0;
-    case 7521: PostMessageA(frameOf(d), WM_CLOSE, 0, 0); return 0;
+    case 7521: PostMessageA(lrcommands::frameOf(d), WM_CLOSE, 0, 0); return 0;
+    case 7522: return closeDocument(d);
     case 7212: return FMpropertyMenuAt(d, nullptr, nullptr);
     case 7225: case 7226: case 7228: {
       UIObject* o = f->pressObject ? f->pressObject : firstSelected(d);
@@ -200,12 +205,12 @@ int FMformCommand(UIManager* d, std::uint32_t command, std::intptr_t lParam) {
     case 7101: return 0;
     case 30700: case 30701: case 30740: case 30741: case 30833: case 30600: case 30601: case 7851: case 7852: {
       const std::uint32_t sent = command == 30700 ? 30701 : command == 30601 ? 7855 : command;
-      return int(SendMessageA(desktopOf(d), kMenuEvent, WPARAM(sent), 0));
+      return int(SendMessageA(lrcommands::desktopOf(d), lrcommands::kMenuEvent, WPARAM(sent), 0));
     }
     default: break;
   }
   if (command >= 0xF000 && command <= 0xF150) {
-    PostMessageA(frameOf(d), WM_SYSCOMMAND, WPARAM(command), 0);
+    PostMessageA(lrcommands::frameOf(d), WM_SYSCOMMAND, WPARAM(command), 0);
     return 0;
   }
   auto parent = reinterpret_cast<UIOmenuCommandOp>(FindUIClassInfo("UIManager")->ops[kSlotMenuCommand]);
@@ -357,7 +362,7 @@ int FMcommandHelpId(UIManager* d, std::uint32_t command) {
 
 void FMhelpKey(UIManager* d, int kind, std::uint32_t command) {
   const FormMgr* f = FMrecord(d);
-  HWND desktop = f ? desktopOf(d) : nullptr;
+  HWND desktop = f ? lrcommands::desktopOf(d) : nullptr;
   if (!desktop) return;
   int topic = 0;
   if (kind == 1) {
@@ -399,7 +404,7 @@ int FormCanSpellCheck(UIManager* d) {
 
 void FMmenuHelp(UIManager* d, const FMhelpRecord* help) {
   const FormMgr* f = FMrecord(d);
-  HWND desktop = f ? desktopOf(d) : nullptr;
+  HWND desktop = f ? lrcommands::desktopOf(d) : nullptr;
   if (!desktop || !help) return;
   if (help->contextType != 2) {
     FMhelpKey(d, 0, 0);

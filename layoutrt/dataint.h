@@ -61,6 +61,13 @@ constexpr DWORD kRecOn = TLR_CURRENT, kRecBof = TLR_BOF, kRecEof = TLR_EOF, kRec
 constexpr DWORD kRecFailChanged = 0x0020, kRecFailDeleted = 0x0040, kRecFailBits = 0x0060,
                 kRecAppended = 0x0100, kRecChanged = 0x0800;
 // recordState 0x0080 is the transaction state noted at the lock (FMgetTransactionState).
+// Whether the link's record state has any of the bits (false when there is no link).
+inline bool has(const TableLink* l, DWORD bits) { return l && (l->recordState & bits) != 0; }
+
+// ---- What FMfieldRights answers for a field of a link ---------------------------------------------
+constexpr int kRightsReadWrite = 0, kRightsReadOnly = 1, kRightsNone = 2;
+// ---- The lookup types of a field's validity check (lookupType) ------------------------------------
+constexpr DWORD kLookupAllCorresponding = 2, kLookupHelp = 3, kLookupHelpAll = 4;
 
 // ---- What the data layer keeps beside each link (the engine's record has no room for it) ----------
 struct FDMlinkRun {
@@ -82,6 +89,8 @@ constexpr DWORD kDmArriving = 0x0010, kDmLookupWrote = 0x0020, kDmNoLockTest = 0
 constexpr DWORD kEditBlankInit = 0x1000, kEditPostMasterFirst = 0x20000, kEditForDetail = 0x40000,
                 kEditBeforeFirst = 0x80000, kEditInserting = 0x100000, kEditMultiMove = 0x200000,
                 kEditMarked = 0x400000, kEditRefreshMark = 0x800000, kEditNoDelete = 0x1000000, kEditNoRetry = 0x2000000;
+// The link flag that switches automatic append off (saved with the data model).
+constexpr DWORD kLinkNoAutoAppend = 0x0040;
 LRTTESTAPI FDMlinkRun& linkRun(TableLink* link);
 void forgetLinkRuns(const FormMgr* owner);
 
@@ -150,6 +159,10 @@ int FManyModifiable(TableLink* link);
 int FMlinkTreeRefreshing(TableLink* link);
 
 // ---- Positioning ------------------------------------------------------------------------------------
+// The flags of a move (FDMmoveToCopy, FDMrealignLinks, FDMnotifyMove).
+constexpr DWORD kPosCopy = 0x1, kPosRealign = 0x2, kPosNotify = 0x4, kPosFirst = 0x8, kPosLast = 0x10,
+                kPosDelta = 0x20, kPosBeforeFirst = 0x40, kPosAfterLast = 0x80, kPosRange = 0x100,
+                kPosCurrent = 0x200, kPosValidate = 0xC00, kPosInSet = 0x4000, kPosScrolled = 0x8000;
 int FDMmoveToCopy(UIManager* document, TableLink* link, LONG copy, DWORD flags);
 int FDMseekCopy(TableLink* link, LONG copy, int* moved);
 int FDMinReadAhead(TableLink* link, LONG delta);

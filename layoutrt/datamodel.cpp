@@ -1,6 +1,8 @@
 // The document's data model in its file: the table links written after the document's own
 // records and read back from them, their numbering, copy and release, and the links' hooks
 // into the document record.
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 
@@ -11,9 +13,12 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
+#include "layoutrt/field.h"
 #include "layoutrt/summary.h"
 #include "internal.h"
 #include "objsvc/props.h"
+#include "objtree.h"
+#include "layoutrt/runmode.h"
 
 namespace layoutrt {
 namespace {
@@ -23,6 +28,8 @@ TableLink** ownerDataModel(FormMgr* owner) { return owner ? &owner->dataModel : 
 void ownerSetLastLoaded(FormMgr* owner, TableLink* link) {
   if (owner) owner->lastLoaded = link;
 }
+// The document's mark that its data model shows deleted records.
+constexpr std::uint32_t kDocShowsDeleted = 0x2;
 
 // Numbers the links in walk order from `next`; a private copy of an object ends its branch.
 std::uint32_t numberWalk(TableLink* link, std::uint32_t next) {
@@ -266,8 +273,51 @@ int cbPutField(TableLink* link, BYTE* record, WORD field, TLValueRecord* value) 
   return FMbufPutValueProp(link, field, record, &v);
 }
 
+// The Field object that shows field n of the link: the first Field of the link's document whose
+// reported binding (notification 10) is that table field; null when none is.
+struct FieldSearch {
+  TableLink* link;
+  WORD field;
+  UIObject* found;
+};
+
+void reportFieldOfSearch(UIObject* object, FOnotice* n) {
+  auto* s = static_cast<FieldSearch*>(n->data);
+  FormField* f = FFfield(object);
+  if (s->found || !f || f->binding.kind != kFBTable) return;
+  if (f->binding.tableLink == s->link && f->binding.fieldNumber == s->field) s->found = object;
+}
+
+void* cbFindFieldObject(TableLink* link, WORD field) {
+  UIManager* d = link ? documentOf(link->owner) : nullptr;
+  if (!d || !field) return nullptr;
+  FieldSearch search{link, field, nullptr};
+  FOnotice n{};
+  n.code = 10;
+  n.report = reportFieldOfSearch;
+  n.data = &search;
+  FMnotify(d, &n);
+  return search.found;
+}
+
+// A table's filter asks for the display formats of one of its fields: those of the Field that
+// shows it, found through the finder the request carries; no answer when no Field shows it.
+LONG_PTR answerFormats(TLNotifyRecord* record) {
+  auto find = record->fieldObject ? reinterpret_cast<void* (*)(TableLink*, WORD)>(record->fieldObject)
+                                  : cbFindFieldObject;
+  FormField* f = FFfield(static_cast<UIObject*>(find(record->link, record->field)));
+  if (!f) return 0;
+  record->formats[0] = f->formats.date;
+  record->formats[1] = f->formats.number;
+  record->formats[2] = f->formats.time;
+  record->formats[3] = f->formats.timestamp;
+  record->formats[4] = f->formats.logical;
+  return 1;
+}
+
 LONG_PTR cbNotify(FormMgr* document, TLNotifyRecord* record) {
   if (!record) return 0;
+  if (record->kind == TL_NOTIFY_FORMATS) return answerFormats(record);
   if (record->kind == kNoticeTablesChanged) {
     if (UIManager* d = documentOf(document)) FDMupdateRecordStatusSoon(d, record->link);
   }
@@ -292,11 +342,6 @@ int cbFieldNumber(TableLink* link, LONG, LPCSTR name, WORD oldField, WORD oldTyp
   }
   if (n && FMfieldRights(link, n) == 2) return 0;
   return n;
-}
-
-void* cbFindFieldObject(TableLink*, WORD) {
-  // Not built: the Field objects bound to a link's fields.
-  return nullptr;
 }
 
 int cbError(FormMgr* document, LONG, WORD code, LONG flag) {
@@ -382,6 +427,8 @@ int FMopenAllTables(UIManager* document) {
   retry(retry, root);
   TLsetTableSession(sessionOf(document), root);
   FMsetLinkOwner(root, f);
+  // A form saved showing deleted records shows them again.
+  if (root->linkOptions & TLO_SHOW_DELETED) f->documentFlags |= kDocShowsDeleted;
   int r = FLinitTableVtable(root);
   if (r == 0) numberInto(run, root);
   if (r == 0) r = FMopenTable(root, data ? (TLOPEN_DETAILS | TLOPEN_DATA | TLOPEN_RUN_QUERY) : TLOPEN_DETAILS);
@@ -403,6 +450,15 @@ int FMopenAllTables(UIManager* document) {
   }
   FMcloseErrors(document);
   return r;
+}
+
+int FMopenAllLinks(TableLink* link) {
+  if (!link) return kFMInternal;
+  if (int r = FLinitTableVtable(link)) return r;
+  if (int r = FMopenTable(link, TLOPEN_DETAILS | TLOPEN_DATA)) return r;
+  if (link->cursor)
+    if (int r = TLopenLinkedTable(link)) return r;
+  return FMfirstRecord(link);
 }
 
 int FMcloseAllTables(UIManager* document) {
@@ -483,6 +539,74 @@ int FMenumTables(UIManager* document, int (*callback)(void*, const char*, const 
     return 0;
   };
   return walk(walk, f->dataModel);
+}
+
+int FMcheckBindings(UIManager* document) {
+  FormMgr* f = FMrecord(document);
+  if (!f) return kFMInternal;
+  if (f->dataModel) FMnumberTableLinks(f->dataModel);
+  FOnotice n{};
+  n.code = 8;
+  return FMnotify(document, &n) ? TL_INTERNAL_ERROR : 0;
+}
+
+int FMsaveDataModel(UIManager* document, BIOSTRUCT* s) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !s) return kFMInternal;
+  if (!f->dataModel) return TL_INTERNAL_ERROR;
+  const std::uint32_t count = FMnumberTableLinks(f->dataModel);
+  markDataModel(f);
+  if (int rc = put16(s, count)) return rc;
+  SetDataModelWrite();
+  const int rc = TLsaveTableWalk(f->dataModel, s);
+  ClearDataModelWrite();
+  return rc;
+}
+
+int FMenumTableLinkFields(UIManager* document, const char* table,
+                          int (*callback)(void*, const char*, const char*, const char*), void* data) {
+  if (!callback) return 0;
+  TableLink* link = FMtableFromName(document, table, 1);
+  if (!link || !link->master) return 0;
+  auto nameOf = [](TableLink* l, WORD n) {
+    const ZqeFieldDesc* d = FMfldDesc(l, n);
+    return d ? d->name : "";
+  };
+  for (DWORD i = 0; i < link->linkFieldCount; i++) {
+    const WORD own = link->detailFields ? link->detailFields[i] : 0;
+    const WORD master = link->masterFields ? link->masterFields[i] : 0;
+    if (!own || !master) continue;
+    if (int r = callback(data, nameOf(link, own), nameOf(link->master, master),
+                         link->master->tableName ? link->master->tableName : ""))
+      return r;
+  }
+  return 0;
+}
+
+TableLink* FMmatchTableLink(TableLink* tree, TableLink* link) {
+  if (!link || !link->tableName) return link;
+  TableLink* found = nullptr;
+  eachTreeLink(tree, [&](TableLink* l) {
+    if (!found && l->tableName && !strcasecmp(l->tableName, link->tableName)) found = l;
+  });
+  return found ? found : link;
+}
+
+int FMsetLinkFlag(UIObject* object, TableLink* link, int value) {
+  if (!link) return kFMInternal;
+  FDMlinkRun& run = linkRun(link);
+  if (value) {
+    link->linkOptions &= ~DWORD(kLinkNoAutoAppend);
+    run.runState &= ~kRunNoAppend;
+    return 0;
+  }
+  link->linkOptions |= kLinkNoAutoAppend;
+  run.runState |= kRunNoAppend;
+  // A link standing after its last record goes back onto the last one: it may not append.
+  UIManager* d = documentOf(link->owner);
+  if (!d || !(link->recordState & TLR_EOF)) return 0;
+  if (!object) object = static_cast<UIObject*>(tupleTop(link)->boundObject);
+  return performAction(d, object, kActDataPriorRecord);
 }
 
 void FMmarkUsedField(TableLink* link, std::uint16_t field) {

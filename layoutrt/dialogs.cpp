@@ -162,11 +162,11 @@ HWND FMopenAsDialog(UIManager* document, const FMplacement* placement) {
     UIOdestroy(document);
     return nullptr;
   }
-  // Not built: the desktop's list of open forms (APformRegister reads its own record layout from
-  // the window, which the document does not keep yet) and the table links' session.
+  // Not built: the table links' session.
   f->windowState |= lrdialogs::kPopupDialog | lrdialogs::kTopLevel;
   UIMattachWindow(document, window);
   f->frame = window;
+  layoutrt::registerWithDesktop(document, window);
   f->windowState |= 0x8;
   FMzoom(document, 0);
   TrimDialogSystemMenu(document, std::uint32_t(used.style));
@@ -178,6 +178,7 @@ HWND FMopenAsDialog(UIManager* document, const FMplacement* placement) {
     return nullptr;
   }
   if (modal) return nullptr;
+  layoutrt::syncDesktopRecord(document);
   if (!hidden && (f->showWord & lrdialogs::kHidden)) {
     if (used.style & WS_MINIMIZE)
       ShowWindow(window, SW_SHOWMINIMIZED);

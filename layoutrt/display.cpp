@@ -9,6 +9,7 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
+#include "coresvc/forms.h"
 #include "displayint.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/strings.h"
@@ -668,29 +669,15 @@ bool titleMatches(UIManager* document, const std::string& wanted) {
   if (frame) GetWindowTextA(frame, text, int(sizeof text));
   return strcasecmp(text, wanted.c_str()) == 0;
 }
-// Every document with a live form window: the form windows among the top-level windows and
-// their descendants.
-// Not built: the desktop's list of registered documents (APenumForms), which the engine does
-// not fill yet.
-BOOL CALLBACK visitWindow(HWND window, LPARAM data) {
-  auto* visit = reinterpret_cast<std::function<bool(UIManager*)>*>(data);
-  char cls[32] = {};
-  GetClassNameA(window, cls, int(sizeof cls));
-  if (std::strcmp(cls, "RT-FormMgr32") == 0)
-    if (UIManager* d = FDMdocumentOfWindow(window); d && !(*visit)(d)) return FALSE;
-  return TRUE;
-}
-BOOL CALLBACK visitTop(HWND window, LPARAM data) {
-  if (!visitWindow(window, data)) return FALSE;
-  bool go = true;
-  auto* visit = reinterpret_cast<std::function<bool(UIManager*)>*>(data);
-  std::function<bool(UIManager*)> inner = [&](UIManager* d) { return go = (*visit)(d); };
-  EnumChildWindows(window, visitWindow, reinterpret_cast<LPARAM>(&inner));
-  return go ? TRUE : FALSE;
+// Every document with a live form window, in the order of the desktop's list of forms.
+LONG visitForm(HWND window, LONG_PTR data) {
+  auto* visit = reinterpret_cast<const std::function<bool(UIManager*)>*>(data);
+  if (!IsWindow(window)) return 0;
+  UIManager* d = FDMdocumentOfWindow(window);
+  return d && !(*visit)(d) ? 1 : 0;
 }
 void eachDocument(const std::function<bool(UIManager*)>& visit) {
-  std::function<bool(UIManager*)> copy = visit;
-  EnumWindows(visitTop, reinterpret_cast<LPARAM>(&copy));
+  APenumForms(nullptr, visitForm, reinterpret_cast<LONG_PTR>(&visit));
 }
 
 int attachTitle(int n, kelDatum* const* a, kelDatum* r) {

@@ -132,6 +132,7 @@ int FDMdeferForcedClose(UIManager* document) {
   // Its own wait ends with its window; nothing closes it a second time meanwhile.
   if (kelWaitRecord* r = kelWaitRecordOf(layoutrt::display::formWindowOf(document))) r->waiting = 0;
   f->windowState |= lrdisplaywait::kBeingDestroyed;
+  layoutrt::syncDesktopRecord(document);
   lrdisplaywait::gForcedCloses.push_back(handle);
   if (!lrdisplaywait::gForcedCloseTimer)
     lrdisplaywait::gForcedCloseTimer =

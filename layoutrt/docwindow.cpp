@@ -7,6 +7,7 @@
 #include "coresvc/apputil.h"
 #include "coresvc/drawprim.h"
 #include "coresvc/fonts.h"
+#include "coresvc/forms.h"
 #include "internal.h"
 #include "layoutrt/commands.h"
 #include "layoutrt/listbutton.h"
@@ -18,6 +19,7 @@ namespace layoutrt {
 namespace lrdocwindow {
 constexpr UINT kButtonHelp = 30040, kMenuCommand = 30012, kWantMenuEvent = 30033, kHelpKey = 30022,
                kErrorReport = 30031;
+constexpr std::uint32_t kOwnWindow = 0x200, kClosing = 0x2000;  // window state
 UIMwndProcOp parentWndProc() {
   return reinterpret_cast<UIMwndProcOp>(FindUIClassInfo("UIManager")->ops[kSlotWndProc]);
 }
@@ -29,6 +31,78 @@ RECT pixelsOf(UIManager* m, const LongRect& r) {
   return RECT{out[0].x, out[0].y, out[1].x, out[1].y};
 }
 }  // namespace lrdocwindow
+
+namespace {
+constexpr std::uint32_t kDialogModal = 0x2, kPopupDialog = 0x1000;
+
+UIManager* documentOfRecord(void* record) {
+  auto* view = static_cast<FormMgrView*>(record);
+  auto* document = view ? static_cast<UIManager*>(view->document) : nullptr;
+  return document && FMrecord(document) ? document : nullptr;
+}
+
+// The desktop repaints a registered form through its document's own update.
+LONG WINAPI repaintForDesktop(void* record) {
+  UIManager* document = documentOfRecord(record);
+  if (!document || !document->window) return 0;
+  UIop<UIMupdateWindowOp>(document, kSlotUpdateWindow)(document);
+  return 1;
+}
+
+// The desktop closes a registered form as the user would: the form's close checks run and may
+// keep it open.
+LONG WINAPI closeForDesktop(void* record) {
+  UIManager* document = documentOfRecord(record);
+  if (!document || !document->window) return 0;
+  return KelDestroyDisplay(document->window, 0) ? 1 : 0;
+}
+
+const FormOperation* desktopOperations() {
+  static const auto table = [] {
+    static FormOperation operations[FORM_OPERATION_COUNT] = {};
+    operations[FORM_OPERATION_REPAINT] = repaintForDesktop;
+    operations[FORM_OPERATION_CLOSE] = closeForDesktop;
+    return operations;
+  }();
+  return table;
+}
+
+FormMgrView* desktopRecordOf(const UIManager* document) {
+  if (!document || !document->window) return nullptr;
+  auto* view = reinterpret_cast<FormMgrView*>(GetWindowLongPtrA(document->window, FORM_WORD_DESKTOP));
+  return view && view->document == document ? view : nullptr;
+}
+}  // namespace
+
+void registerWithDesktop(UIManager* document, HWND window) {
+  if (!document || !window || GetWindowLongPtrA(window, FORM_WORD_DESKTOP)) return;
+  auto* view = static_cast<FormMgrView*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(FormMgrView)));
+  if (!view) return;
+  view->operations = const_cast<FormOperation*>(desktopOperations());
+  view->document = document;
+  SetWindowLongPtrA(window, FORM_WORD_DESKTOP, reinterpret_cast<LONG_PTR>(view));
+  APformRegister(nullptr, window);
+  APformOnTop(nullptr, window);
+  syncDesktopRecord(document);
+}
+
+void syncDesktopRecord(UIManager* document) {
+  FormMgrView* view = desktopRecordOf(document);
+  const FormMgr* f = FMrecord(document);
+  if (!view || !f) return;
+  view->formWindow = document->window;
+  view->frameWindow = f->frame ? f->frame : document->window;
+  // The frame's kind and the close under way are the document's window-manager bits; a form in
+  // run mode turns its records under the wheel.
+  view->stateFlags = (f->windowState & (FORM_STATE_NOT_MDI | FORM_STATE_CLOSING)) |
+                     ((f->runState & kFMRunMode) ? FORM_STATE_RECORD_WHEEL : 0);
+  view->modalFlag = ((f->windowState & kPopupDialog) && (f->windowStyle & kDialogModal)) ? FORM_MODAL_SHOWN : 0;
+  // A form whose menus the data views keep sets up the desktop's menu itself (command 7464).
+  // Not built: a form standing for the desktop's document, and a form refusing the desktop's
+  // close by its flags; the form answers command 7102 itself.
+  view->desktopFlags = 0;
+  view->commandFlags = (f->commandFlags & kFMCmdMenusKept) ? FORM_COMMAND_BUILDS_MENU : 0;
+}
 
 // The document draws its own background over what is asked, then its pages.
 void fmDraw(UIObject* o, const LongRect* area) {
@@ -103,10 +177,26 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_INITMENU: FMupdateMenus(m, reinterpret_cast<HMENU>(wParam)); return 0;
     case lrdocwindow::kHelpKey: FMhelpKey(m, 0, 0); return 0;
     case lrdocwindow::kErrorReport: dsvtCompileErrors(m); return 0;
+    case WM_ACTIVATE:
+      // The form activated comes first in the desktop's list of forms.
+      if (LOWORD(wParam) != WA_INACTIVE) APformOnTop(nullptr, window);
+      return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
     case WM_SETFOCUS:
+      APformOnTop(nullptr, window);
       FMformatStatusLine(m);
       FMshowStatus(m, "");
       return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
+    case WM_CLOSE:
+      // A document whose window is its own closes with it, once it agrees (or its close was
+      // asked already); another's window closes with its frame.
+      if (FormMgr* f = FMrecord(m); f && (f->windowState & lrdocwindow::kOwnWindow)) {
+        if ((f->windowState & lrdocwindow::kClosing) || DSGNcanClose(m)) {
+          f->windowState |= lrdocwindow::kClosing;
+          syncDesktopRecord(m);
+          SendMessageA(window, WM_COMMAND, 7522, 0);
+        }
+      }
+      return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) {
         KelDestroyDisplay(window, 0);
@@ -172,10 +262,9 @@ HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* doc
     UIOdestroy(document);
     return nullptr;
   }
-  // Not built: the desktop's list of open forms (APformRegister reads a record layout of its own
-  // from the window, which the document does not keep yet).
   UIMattachWindow(document, window);
   f->frame = (parent != desktop && !(f->windowState & 0x200)) ? parent : window;
+  registerWithDesktop(document, window);
   f->windowState |= 0x8;
   SetWindowLongPtrA(window, FORM_WORD_MODAL, 0);
   FMzoom(document, f->zoom);
@@ -205,6 +294,7 @@ HWND CreateFormMgrWindow(HWND parent, HINSTANCE instance, int id, UIManager* doc
     return nullptr;
   }
   FMsetTitle(document, nullptr);
+  syncDesktopRecord(document);
   InvalidateRect(window, nullptr, TRUE);
   return window;
 }

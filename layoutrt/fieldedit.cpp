@@ -12,12 +12,13 @@
 #include "layoutrt/status.h"
 
 namespace layoutrt {
+namespace lrfieldedit {
+constexpr std::uint32_t kPropValue = 88;
+}  // namespace lrfieldedit
 namespace {
 constexpr int kRecordDeletedMeanwhile = 8708;  // the record moved; the engine's own code for a deletion is ZQE_DELETED
-constexpr int kRightsReadOnly = 1, kRightsNone = 2;
 constexpr DWORD kLinkRestricted = TLN_READ_ONLY, kLinkBulk = TLN_PUTTING_RANGE;
 constexpr std::uint32_t kNoRecordHere = 0x400;  // object state: no record at the field's position
-constexpr std::uint32_t kPropValue = 88;
 // The editor's edit word: modified since the last clear.
 constexpr std::uint32_t kEditorChanged = 0x40;
 
@@ -219,13 +220,13 @@ void FFrefreshDisplay(FormField* f) {
     if (rc == 0) {
       value.flags |= kVPShared;
       if (value.type == kVTMemo || value.type == kVTGraphic) {
-        UIOputProperty(editor, kPropValue, &value);
+        UIOputProperty(editor, lrfieldedit::kPropValue, &value);
       } else {
         ValueProp text{};
         NewValueProp(&text);
         if (ConvertValueProp(&value, &text, kVTText, 0, nullptr) == 0) {
           KELeditSelect(f, 1, 0);
-          UIOputProperty(editor, kPropValue, &text);
+          UIOputProperty(editor, lrfieldedit::kPropValue, &text);
         }
         FreeValueProp(&text);
       }

@@ -29,7 +29,6 @@ constexpr int kActEditCut = 2569, kActEditCopy = 2570, kActEditPaste = 2573, kAc
               kActEditProperties = 2577, kActEditReplace = 2576, kActEditDropDown = 2585, kActDataLock = 3080,
               kActDataPost = 3094, kActEditCutToFile = 2578, kActEditCopyToFile = 2579,
               kActEditPasteFromFile = 2580;
-constexpr int kRightsNone = 2;
 constexpr std::uint32_t kDocInsertReplaces = 0x100;  // document state: Insert performs EditReplace
 constexpr std::uint32_t kSuppressCursor = 0x10;  // run word: the field cursor is not shown
 

@@ -19,13 +19,6 @@ constexpr int kTypeLetters = 28165, kBlobLetters = 28166, kRightsBase = 28368, k
 constexpr int kTextDotted = 28227, kTextBracketDotted = 28336, kTextBracket = 28337, kTextSummary = 28171;
 constexpr int kTextUnique = 28361, kTextCum = 28362;
 constexpr WORD kSubAutoInc = 29, kSubMoney = 21;
-constexpr int kRightsReadWrite = 0, kRightsReadOnly = 1, kRightsNone = 2;
-
-std::string text(int id, int max = 255) {
-  char t[256] = {};
-  loadText(unsigned(id), t, max + 1 < int(sizeof t) ? max + 1 : int(sizeof t));
-  return t;
-}
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -58,7 +51,7 @@ void FMparseFieldRef(const char* textIn, char* table, char* field, int* summary)
   while (last > p && blank(*last)) last--;
   int op = 0;
   for (int code = 1; code <= kOperators && !op; code++) {
-    const std::string name = text(kOperatorBase + code);
+    const std::string name = loadedText(kOperatorBase + code);
     if (name.empty()) continue;
     std::size_t i = 0;
     while (i < name.size() && p[i] && std::toupper(static_cast<unsigned char>(p[i])) ==
@@ -175,8 +168,8 @@ void FMfieldTypeString(TableLink* link, std::uint16_t field, char* out) {
   out[0] = 0;
   const ZqeFieldDesc* d = link && field ? FMfldDesc(link, field) : nullptr;
   if (!d) return;
-  static const std::string letters = text(kTypeLetters, 20);
-  static const std::string blobs = text(kBlobLetters, 8);
+  static const std::string letters = loadedText(kTypeLetters, 20);
+  static const std::string blobs = loadedText(kBlobLetters, 8);
   auto letter = [&](std::size_t i) { return i < letters.size() ? letters[i] : '\0'; };
   switch (d->type) {
     case ZQE_FLD_ALPHA:
@@ -218,18 +211,19 @@ int FMfieldRights(TableLink* link, std::uint16_t field) {
 void FMformatFieldName(const char* table, const char* field, char* out, std::uint32_t options) {
   const bool bracket = options & 0x02;
   if ((options & 0x20) && table && table[0])
-    std::snprintf(out, kFMRefTextMax, text(bracket ? kTextBracketDotted : kTextDotted).c_str(), table, field);
+    std::snprintf(out, kFMRefTextMax, loadedText(bracket ? kTextBracketDotted : kTextDotted).c_str(), table, field);
   else if (bracket)
-    std::snprintf(out, kFMRefTextMax, text(kTextBracket).c_str(), field);
+    std::snprintf(out, kFMRefTextMax, loadedText(kTextBracket).c_str(), field);
   else
     std::snprintf(out, kFMRefTextMax, "%s", field);
 }
 
 void FMformatSummaryName(const char* inner, char* out, int op, std::uint32_t summaryOptions, std::uint32_t options) {
   std::string prefix;
-  if (options & 0x10) prefix = summaryOptions & 0x40 ? text(kTextUnique) : summaryOptions & 0x80 ? text(kTextCum) : "";
-  std::snprintf(out, kFMRefTextMax, text(kTextSummary).c_str(), prefix.c_str(), text(kOperatorBase + op).c_str(),
-                inner);
+  if (options & 0x10)
+    prefix = summaryOptions & 0x40 ? loadedText(kTextUnique) : summaryOptions & 0x80 ? loadedText(kTextCum) : "";
+  std::snprintf(out, kFMRefTextMax, loadedText(kTextSummary).c_str(), prefix.c_str(),
+                loadedText(kOperatorBase + op).c_str(), inner);
 }
 
 const char* GetFldRightsString(int rights) {

@@ -361,3 +361,20 @@ int FDMcanDepartAll(UIManager* document) {
     if (int rc = raiseMove(o, kEvCanDepart, document, 4)) return rc;
   return 0;
 }
+
+// The windows of native controls placed on a form: whether one stands directly in the form's
+// window, and switching a window's whole subtree on or off.
+int FMisChildWindow(HWND window, UIManager* document) {
+  return window && document && document->window && GetParent(window) == document->window ? 1 : 0;
+}
+
+namespace {
+BOOL CALLBACK enableOne(HWND child, LPARAM enable) {
+  EnableWindow(child, enable ? TRUE : FALSE);
+  return TRUE;
+}
+}  // namespace
+
+void FMenableChildWindows(HWND window, int enable) {
+  if (window) EnumChildWindows(window, enableOne, LPARAM(enable));
+}

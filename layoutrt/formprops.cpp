@@ -8,6 +8,9 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
+#include "coresvc/tablelink.h"
+#include "dataint.h"
+#include "layoutrt/data.h"
 #include "internal.h"
 #include "objsvc/props.h"
 
@@ -88,6 +91,12 @@ void setBit(std::uint32_t& word, std::uint32_t bit, bool on) { word = on ? word 
 // Not built: the application's notifications (property changed, document renamed) of the
 // notification registries; the design mark (FMdirtyDesign) does nothing in this edition.
 void notifyChanged(FormDocument*, std::uint32_t) {}
+// The table link the record properties speak of: in run mode the active object's (the data
+// model's root without one); in design mode none.
+TableLink* currentLink(FormDocument* d, FormMgr* f) {
+  if (!(f->runState & kFMRunMode)) return nullptr;
+  return f->activeObject ? layoutrt::objectLink(d, f->activeObject) : f->dataModel;
+}
 
 void invalidateAll(FormDocument* d) {
   if (d->window) UIop<UIOinvalidateOp>(d, kSlotInvalidate)(d, nullptr, 0);
@@ -191,9 +200,8 @@ int fmPutProperty(UIObject* o, std::uint32_t code, void* value) {
   FormMgr* f = d->record;
   const std::uint32_t id = code & 0xFFFF;
   if (!f || code > 0xFFFF) return parentPut()(o, code, value);
-  // Not built: run mode, where the current table link is the active object's; in design mode
-  // there is none, and record properties answer without one.
   auto on = [&] { return logicalIn(value, id); };
+  TableLink* link = currentLink(d, f);
   std::uint32_t& ws = f->windowStyle;
   switch (id) {
     case 32: return kPRReadOnly;
@@ -219,8 +227,11 @@ int fmPutProperty(UIObject* o, std::uint32_t code, void* value) {
       setBit(f->documentFlags, kFMDocSizeToFit, on());
       break;
     case 151:
+      if (link) setBit(link->recordState, layoutrt::kRecChanged, on());
+      break;
     case 214:
-      // Not built: the current table link (run mode); in design mode there is none.
+      if (link)
+        if (int rc = FMsetLinkFlag(f->activeObject, link, on() ? 1 : 0)) return rc;
       break;
     case 189: setBit(f->documentFlags, kFMDocDialog, on()); break;
     case 190: setBit(ws, kFMWsMinimize, on()); break;
@@ -423,24 +434,26 @@ int fmGetProperty(UIObject* o, std::uint32_t code, void* value) {
   if (!f || code > 0xFFFF) return parentGet()(o, code, value);
   const std::uint32_t ws = f->windowStyle;
   const bool dialog = (f->documentFlags & kFMDocDialog) != 0;
+  TableLink* link = currentLink(d, f);
   auto flag = [&](bool v) {
     logicalOut(value, id, v);
     return 0;
   };
   switch (id) {
-    // Record properties: no current table link in design mode.
-    case 82:
-    case 151:
-    case 163:
-    case 179:
-    case 180:
-    case 186:
-    case 208:
-    case 214: return flag(false);
-    case 146:
-    case 147:
-    case 175: *static_cast<std::int32_t*>(value) = 0; return 0;
-    case 134: textOut(value, ""); return 0;  // Not built: the data model's root table.
+    // Record properties: false without a current table link (in design mode there is none).
+    case 82: return flag(link && (layoutrt::linkRun(link).runState & layoutrt::kRunEnds));
+    case 151: return flag(link && (link->recordState & layoutrt::kRecChanged) && (link->recordState & TLR_LOCKED));
+    case 163: return flag(link && (link->recordState & TLR_LOCKED));
+    case 180: return flag(link && layoutrt::FMlinkTreeHasFlag(link));
+    case 186: return flag(link && FMrecDeleted(link));
+    case 208: return flag(link && (layoutrt::linkRun(link).runState & layoutrt::kRunGuard));
+    case 214: return flag(link && !(link->linkOptions & layoutrt::kLinkNoAutoAppend));
+    // Not built: whether the active object stands on a blank record (the fields' own state).
+    case 179: return flag(false);
+    case 146: *static_cast<std::int32_t*>(value) = link ? std::int32_t(FMnumberRecords(link)) : 0; return 0;
+    case 147: *static_cast<std::int32_t*>(value) = link ? std::int32_t(FMseqNo(link)) : 0; return 0;
+    case 175: *static_cast<std::int32_t*>(value) = link ? std::int32_t(FMrecNo(link)) : 0; return 0;
+    case 134: textOut(value, f->dataModel && f->dataModel->tableName ? f->dataModel->tableName : ""); return 0;
     case 106: *static_cast<std::int32_t*>(value) = std::int32_t(f->displayFlags & kFMDispShowGrid); return 0;
     case 139: return flag(f->documentFlags & kFMDocSizeToFit);
     case 145: return flag(f->runState & kFMRunEditing);

@@ -38,13 +38,12 @@ UIClassInfo* bitmapClass() { return FMclassByName("Bitmap"); }
 FormBitmap* displayOf(FormField* f) {
   return (f->editorFlags & kFEGraphicEditor) && f->editor ? static_cast<FormBitmap*>(f->editor) : nullptr;
 }
-UIManager* docOf(FormField* f) { return fieldDocument(f); }
 bool fieldView(FormField* f) {
-  const FormMgr* m = FMrecord(docOf(f));
+  const FormMgr* m = FMrecord(fieldDocument(f));
   return m && (m->runState & kFMRunFieldView);
 }
 HWND ownerWindow(FormField* f) {
-  UIManager* d = docOf(f);
+  UIManager* d = fieldDocument(f);
   return d ? d->window : nullptr;
 }
 // The display object fits the picture again after its image changed, and the field redraws.
@@ -60,7 +59,7 @@ void refit(FormField* f, FormBitmap* b) {
 // has one), as a child of that region, with the field's magnification, raster operation and no
 // frame of its own.
 FormBitmap* makeDisplay(FormField* f, UIObject* region, int* rc) {
-  UIManager* d = docOf(f);
+  UIManager* d = fieldDocument(f);
   UIClassInfo* cls = bitmapClass();
   UIObject* o = d && cls ? FMcreateObjectOfClass(d, cls) : nullptr;
   if (!o) {
@@ -271,7 +270,7 @@ int FormBitmapSetActive(FormField* f, int show, int frame) {
   FormBitmap* b = f ? displayOf(f) : nullptr;
   if (!b) return 0;
   b->state = show ? (b->state | kDisplayActive) : (b->state & ~kDisplayActive);
-  UIManager* d = docOf(f);
+  UIManager* d = fieldDocument(f);
   if (frame && d && d->dc) {
     LongRect box{};
     GlobalObjectBounds(b, &box);
@@ -336,7 +335,7 @@ void KELcloseGraphic(FormField* f) {
   dropDisplay(f);
   f->state &= ~(kFFStateEdited | kFFStateModified);
   restoreBars(f);
-  const FormMgr* m = FMrecord(docOf(f));
+  const FormMgr* m = FMrecord(fieldDocument(f));
   if (!(m && (m->run.windowBits & kFDMPainting))) FFinvalidate(f, 0);
 }
 

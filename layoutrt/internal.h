@@ -1,6 +1,7 @@
 // What the forms engine's sources share: the module state and small helpers.
 #pragma once
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "layoutrt/layoutrt.h"
@@ -8,6 +9,10 @@
 namespace layoutrt {
 // Loads a text of the resource library into a buffer (empty when it is missing).
 int loadText(unsigned id, char* buffer, int size);
+// The same as a string, cut at max characters.
+std::string loadedText(int id, int max = 255);
+// The error of a change to the design of a document that cannot be changed (a delivered one).
+constexpr int kCannotModify = 33871;
 int compareNoCase(const char* a, const char* b);
 // The Text class record (registered at the first RegisterFormObjects).
 UIClassInfo* textClass();
@@ -113,6 +118,14 @@ void dropTwin(FormObj* o);
 void dropTwins(UIObject* container);
 // The document's repeat command while the mouse holds a scroll-bar part.
 void scrollRepeat(UIManager* document);
+// The desktop's list of forms: the document's window joins it with a form record of the
+// document's state (registerWithDesktop), which syncDesktopRecord brings up to date when that
+// state changes; the window leaves the list when it or its document ends.
+void registerWithDesktop(UIManager* document, HWND window);
+void syncDesktopRecord(UIManager* document);
+// Closes the document (command 7522): its modal wait ends and the window waiting on it hears so;
+// the document goes (later, when a script still uses it) and with it a window of its own.
+int closeDocument(UIManager* document);
 // Run mode and the tables of the data model as the document's windows need them.
 int enterRunMode(UIManager* document);
 int leaveRunMode(UIManager* document, int force);

@@ -29,7 +29,6 @@ void logOn(FormMgr* f, int code) {
   if (UIManager* d = docOf(f)) FMlogError(d, code, 1);
 }
 
-bool has(const TableLink* l, DWORD bits) { return (l->recordState & bits) != 0; }
 void set(TableLink* l, DWORD bits) { l->recordState |= bits; }
 void clear(TableLink* l, DWORD bits) { l->recordState &= ~bits; }
 

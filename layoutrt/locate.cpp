@@ -21,7 +21,6 @@
 using namespace layoutrt;
 
 namespace lrlocate {
-constexpr int kRightsNone = 2;
 constexpr WORD kSubDbaseOle = 27;
 constexpr int kOutOfMemory = 33025, kCancelled = 33091, kNotSearchable = 33821, kNotFound = 33822,
               kNotEditMode = 33094, kFiltered = 33894, kNotForObject = 33884;
@@ -50,7 +49,7 @@ struct FMsearch {
 
 int FMsearchableField(TableLink* link, std::uint16_t field) {
   const ZqeFieldDesc* d = link ? FMfldDesc(link, field) : nullptr;
-  if (!d || FMfieldRights(link, field) == lrlocate::kRightsNone) return 0;
+  if (!d || FMfieldRights(link, field) == kRightsNone) return 0;
   if (d->type == ZQE_FLD_BLOB &&
       (d->subType == ZQE_SUB_GRAPHIC || d->subType == ZQE_SUB_OLE || d->subType == lrlocate::kSubDbaseOle))
     return 0;

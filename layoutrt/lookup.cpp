@@ -22,7 +22,6 @@ namespace {
 const FMtableViewServices* gTableView = nullptr;
 constexpr int kMapCapacity = 16;
 constexpr std::uint32_t kMapReportErrors = 0x4;
-constexpr DWORD kLookupAllCorresponding = 2, kLookupHelpAll = 4;
 
 // What a fill hands the table view and gets back with the chosen record.
 struct FillContext {
@@ -156,7 +155,6 @@ int FMlookupFill(TableLink* link, std::uint16_t field, const void* value) {
 namespace {
 
 constexpr int kNoFieldNumber = 33026;
-constexpr DWORD kLookupHelpFill = 3;
 constexpr std::uint32_t kMapFromRefIntegrity = 0x1, kMapFromLink = 0x2;
 constexpr DWORD kRuleOfDetail = 1;
 constexpr DWORD kLookupTitle = 260, kMoveTitle = 251;
@@ -259,7 +257,7 @@ int FDMlookup(UIManager* document, UIObject* object, int mode) {
   const DWORD type = c.check ? c.check->lookupType : 0;
   const ZqeFieldDesc* desc = FMfldDesc(link, number);
   int r;
-  if (mode && (c.count || type == kLookupHelpFill || type == kLookupHelpAll)) {
+  if (mode && (c.count || type == kLookupHelp || type == kLookupHelpAll)) {
     c.mapFlags |= kMapReportErrors;
     if (!gTableView || !gTableView->lookup) return kFDMNoLookup;  // the table view is not loaded
     HWND window = f->frame ? f->frame : document->window;

@@ -116,6 +116,7 @@ int FMdesignMode(UIManager* document) {
   f->documentFlags = (f->documentFlags & ~kFMDocReport) | kFMDocDesign;
   if (d->documentType == 2) f->documentFlags |= kFMDocReport;
   f->runState &= ~kFMRunMode;
+  layoutrt::syncDesktopRecord(document);
   f->windowState |= lrmodes::kSwitching;
   f->interactionFlags &= ~std::uint32_t(0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x4000);
   const int rc = FMchangeClass(document, design);

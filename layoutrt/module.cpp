@@ -86,6 +86,12 @@ int loadText(unsigned id, char* buffer, int size) {
   return n > 0 ? n : 0;
 }
 
+std::string loadedText(int id, int max) {
+  char t[256] = {};
+  loadText(unsigned(id), t, max + 1 < int(sizeof t) ? max + 1 : int(sizeof t));
+  return t;
+}
+
 int compareNoCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
     const int x = (*a >= 'a' && *a <= 'z') ? *a - 32 : *a;

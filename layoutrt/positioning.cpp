@@ -8,12 +8,7 @@
 namespace layoutrt {
 namespace {
 
-constexpr DWORD kPosCopy = 0x1, kPosRealign = 0x2, kPosNotify = 0x4, kPosFirst = 0x8, kPosLast = 0x10,
-                kPosDelta = 0x20, kPosBeforeFirst = 0x40, kPosAfterLast = 0x80, kPosRange = 0x100,
-                kPosCurrent = 0x200, kPosValidate = 0xC00, kPosInSet = 0x4000, kPosScrolled = 0x8000;
 constexpr int kNoticeMoved = 24, kNoticeScrolled = 25, kActionRefreshOutside = 3112;
-
-bool has(const TableLink* l, DWORD bits) { return (l->recordState & bits) != 0; }
 
 // The Part's engine answers a short relative move without an error; ours names the end.
 bool endCode(int r) { return r == 0 || r == ZQE_BOF || r == ZQE_EOF; }

@@ -59,13 +59,12 @@ enum : int {
 constexpr int kStatusEditMode = 28194, kStatusLocking = 28290, kStatusLockedHere = 28707, kStatusAccepted = 28291,
               kStatusAcceptedKept = 28158, kStatusDiscarded = 28292, kStatusInserting = 28298, kStatusDeleted = 28193,
               kStatusUndeleted = 28251, kStatusShown = 28159, kStatusHidden = 28160;
-constexpr int kInfiniteInsert = 33873, kInsertHere = 33806, kCannotUndelete = 33867, kCannotModify = 33871;
-constexpr DWORD kPosUsual = 0x307, kPosFirst = 0x8, kPosLast = 0x10, kPosDelta = 0x20, kPosValidate = 0xC00;
+constexpr int kInfiniteInsert = 33873, kInsertHere = 33806, kCannotUndelete = 33867;
+constexpr DWORD kPosUsual = 0x307;
 constexpr int kNoticeInserted = 27, kNoticeDeleted = 28, kEditCommitField = 2574;
 constexpr UINT kCmdDesign = 7400, kCmdEditData = 7394, kCmdViewData = 7410;
 constexpr DWORD kViewMode = TLN_READ_ONLY;
 
-bool has(const TableLink* l, DWORD bits) { return l && (l->recordState & bits) != 0; }
 bool editMode(const FormMgr* f) { return f && (f->runState & kFMRunEditing); }
 bool internalCode(int code) { return code >= 33902 && code <= 33927; }
 bool isDbase(TableLink* l) { return FMisDbase(l) != 0; }

@@ -22,7 +22,6 @@ namespace {
 constexpr DWORD kNoTranslation = 0x1000, kStrictChars = 0x0800;
 constexpr int kNoticeFieldChanged = 21, kNoticeKeyChanged = 42;
 constexpr UINT kRedisplayRecord = 7459;
-constexpr int kLookupAll = 2, kLookupHelpAll = 4;
 constexpr int kPictureFailed = -1;
 constexpr std::uint32_t kPropValueOfField = 88;
 
@@ -275,7 +274,7 @@ int FMfieldPut(TableLink* link, std::uint16_t field, const void* value) {
         else if (m == PIX_INCOMPLETE) r = kFDMIncomplete;
         else value = completed;
       }
-      if (r == 0 && (check->lookupType == kLookupAll || check->lookupType == kLookupHelpAll)) {
+      if (r == 0 && (check->lookupType == kLookupAllCorresponding || check->lookupType == kLookupHelpAll)) {
         run.dataWord &= ~kDmLookupWrote;
         run.runState |= kRunFilling;
         r = FMlookupFill(link, field, value);

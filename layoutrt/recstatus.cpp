@@ -18,17 +18,10 @@ constexpr int kTextLookupHelp = 28254, kTextEmpty = 28297, kTextOf = 28228, kTex
 constexpr DWORD kRateLimit = 301;
 constexpr DWORD kTemporaryAnswer = 0x20;
 constexpr DWORD kRanged = TLO_PARTIAL_RANGE;
-constexpr int kLookupHelp = 3, kLookupHelpAll = 4;
 constexpr std::size_t kNameMax = 127;
 
 std::uint32_t systemClock() { return GetTickCount(); }
 std::uint32_t (*g_clock)() = systemClock;
-
-std::string text(int id) {
-  char t[256] = {};
-  loadText(unsigned(id), t, sizeof t);
-  return t;
-}
 
 
 // The name a link is shown by.
@@ -47,28 +40,28 @@ std::string statusOf(UIManager* document, TableLink* link) {
   const std::string name = shownName(link);
   char out[512];
   if (link->recordState & (kRecBof | kRecEof)) {
-    std::snprintf(out, sizeof out, text(kTextEmpty).c_str(), name.c_str());
+    std::snprintf(out, sizeof out, loadedText(kTextEmpty).c_str(), name.c_str());
     return out;
   }
   std::string position;
   const bool numbered = !top->filter && !(top->linkOptions & kRanged) && !(top->linkState & TLL_RANGE_VALUES);
   if (numbered && top->cursorProps.seqNums == 1) {
     if (const LONG n = FMseqNo(top)) {
-      std::snprintf(out, sizeof out, text(kTextOf).c_str(), long(n), long(FMnumberRecords(top)));
+      std::snprintf(out, sizeof out, loadedText(kTextOf).c_str(), long(n), long(FMnumberRecords(top)));
       position = out;
     }
   } else if (numbered && top->cursorProps.seqNums == 0) {
     if (const LONG n = FMrecNo(top)) {
-      std::snprintf(out, sizeof out, text(kTextRecord).c_str(), long(n));
+      std::snprintf(out, sizeof out, loadedText(kTextRecord).c_str(), long(n));
       position = out;
     }
   }
   std::string shown = name;
   if (!position.empty()) {
-    std::snprintf(out, sizeof out, text(kTextNamed).c_str(), position.c_str(), name.c_str());
+    std::snprintf(out, sizeof out, loadedText(kTextNamed).c_str(), position.c_str(), name.c_str());
     shown = out;
   }
-  if (FMrecDeleted(link) > 0) shown += " (" + text(kTextDeleted) + ")";
+  if (FMrecDeleted(link) > 0) shown += " (" + loadedText(kTextDeleted) + ")";
   (void)document;
   return shown;
 }
@@ -98,7 +91,7 @@ void FDMupdateRecordStatus(UIManager* document, TableLink* link) {
                                        ? l->validityChecks[number - 1]
                                        : nullptr;
     if (check && (check->lookupType == kLookupHelp || check->lookupType == kLookupHelpAll)) {
-      FMcallStatus(document, focused, text(kTextLookupHelp).c_str());
+      FMcallStatus(document, focused, loadedText(kTextLookupHelp).c_str());
       return;
     }
   }

@@ -396,8 +396,12 @@ int FDMmenuEvent(UIManager* document, UINT source, std::uint32_t command, LPARAM
   FormMgr* f = FMrecord(document);
   if (!f || !(f->run.modeFlags & kFDMEventsOn)) return 0;
   FMopenErrors(document);
-  // Not built: the menu callback that a script installs (the interpreter's kelCallMenu); no
-  // script consumes a command first.
+  // A pop-up menu that a script of the form is showing takes its commands first.
+  const DsvtDocumentInfo* info = DsvtDocumentOf(document);
+  if (info && kelexec::kelCallMenu(info->environment, WPARAM(command), parameter)) {
+    FMcloseErrors(document);
+    return 0;
+  }
   kelMenuEvent e;
   NewMenuEvent(&e);
   e.eventFlags = kEvfEngine;
@@ -426,8 +430,7 @@ int FDMkeyEvent(UIManager* document, int virtualKey, int character, std::uint32_
   e.virtualKey = virtualKey;
   e.charCode = character;
   e.keyState = modifiers;
-  // Not built: the message parameter of key events (no field of the key record holds it).
-  (void)parameter;
+  e.messageParam = std::uint32_t(parameter);
   UIObject* target = f->activeObject ? f->activeObject : static_cast<UIObject*>(document);
   FMcallMethod(target, kEvKeyPhysical, reinterpret_cast<kelBasicEvent*>(&e));
   const int rc = e.errorCode;

@@ -1,8 +1,11 @@
 // The window messages of a running document (the FormData class's window operation): which it
 // answers itself, which become key, menu and action events, how commands are routed, and how
 // painting waits for the deferred data update.
+#include <strings.h>
+
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
+#include "coresvc/forms.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
 #include "kelexec/kelexec.h"
@@ -11,12 +14,25 @@
 #include "layoutrt/display.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/runmode.h"
+#include "win32/commctrl.h"
 #include "layoutrt/status.h"
 
 namespace {
 constexpr UINT kHelpKey = 30022, kKeyDownEvent = 30028, kMenuEvent = 30032, kWantMenuEvent = 30033, kButtonHelp = 30040,
                kStatusWarning = 30043, kWorkChange = 30054, kPrivChange = 30065;
 constexpr std::uint32_t kMinimisedMarker = 0x12345678;
+
+// A message of a native control placed on the form goes back to that control; only to a window
+// inside the form, and never while it is already being handed back (a control that passes it to
+// its parent again would send it round for ever).
+LRESULT reflect(HWND form, HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+  static bool reflecting = false;
+  if (!control || control == form || !IsChild(form, control) || reflecting) return 0;
+  reflecting = true;
+  const LRESULT r = SendMessageA(control, message, wParam, lParam);
+  reflecting = false;
+  return r;
+}
 
 LRESULT passOn(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto form = reinterpret_cast<UIMwndProcOp>(FindUIClassInfo("Form")->ops[kSlotWndProc]);
@@ -49,6 +65,10 @@ LRESULT command(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPa
     FDMclearErrors(m);
   switch (id) {
     case 7101: return 0;
+    case 7102:
+      // Whether the form refuses to close: its menu action's answer (its objects' canDepart by
+      // default), nonzero when it refuses.
+      return FDMmenuEvent(m, WM_COMMAND, id, lParam) != 0;
     case 7360: return passOn(m, window, WM_COMMAND, wParam, lParam);
     case 7400:
       if (f->run.modeFlags & kFDMBusy) KelExitModal(m);
@@ -83,15 +103,15 @@ LRESULT command(UIManager* m, FormMgr* f, HWND window, WPARAM wParam, LPARAM lPa
       auto* link = reinterpret_cast<TableLink*>(lParam);
       if (!link || !f->dataModel || !FMtablePointerWalk(f->dataModel, link)) return 0;
       link->notifyState &= ~DWORD(TLN_RECORDS_POSTED);
-      linkRun(link).runState &= ~kRunRedisplayPosted;
+      layoutrt::linkRun(link).runState &= ~layoutrt::kRunRedisplayPosted;
       // A record being edited keeps its changes: the refresh stays owed, and the first read after
       // the edit makes it.
-      if ((link->openState & TLS_RECORDS_PENDING) && tablesOpen(f) && !FMfindEditedLink(f->dataModel)) {
+      if ((link->openState & TLS_RECORDS_PENDING) && tablesOpen(f) && !layoutrt::FMfindEditedLink(f->dataModel)) {
         FOnotice n{};
         n.code = 31;
         n.link = link;
         FMnotify(m, &n);
-        FDMrecordObjectRefresh(m, link, 0);
+        layoutrt::FDMrecordObjectRefresh(m, link, 0);
       }
       return 0;
     }
@@ -257,6 +277,7 @@ LRESULT FDMwndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARA
       FMreleaseDC(m);
       return passOn(m, window, message, wParam, lParam);
     case WM_SETFOCUS:
+      APformOnTop(nullptr, window);
       f->run.windowBits &= ~kFDMLostFocus;
       FMformatStatusLine(m);
       if (f->activeObject || (f->run.windowBits & kFDMFormArrived))
@@ -308,6 +329,23 @@ LRESULT FDMwndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARA
     case WM_RBUTTONUP: FDMmouseMessage(m, 15, message, wParam, lParam); return 0;
     case WM_RBUTTONDBLCLK: FDMmouseMessage(m, 16, message, wParam, lParam); return 0;
     case WM_HELP: return 0;
+    case WM_NOTIFY: {
+      // An up-down control's position change goes back to the control that sent it.
+      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+      if (header && header->code == UINT(UDN_DELTAPOS)) reflect(window, header->hwndFrom, message, wParam, lParam);
+      return 0;
+    }
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+      HWND control = reinterpret_cast<HWND>(lParam);
+      char name[32] = "";
+      if (!control || !GetClassNameA(control, name, sizeof name) || strcasecmp(name, "msctls_trackbar32")) return 0;
+      reflect(window, control, message, wParam, lParam);
+      return 1;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC: return reflect(window, reinterpret_cast<HWND>(lParam), message, wParam, lParam);
     case WM_KEYDOWN: return keyDown(m, f, window, wParam, lParam);
     case WM_KEYUP: FMendScrollUpdate(m, 1); return 0;
     case WM_CHAR:

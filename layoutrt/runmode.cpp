@@ -8,6 +8,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
 #include "coresvc/errstack.h"
+#include "coresvc/fastmem.h"
 #include "coresvc/forms.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
@@ -36,6 +37,7 @@ int leaveRunMode(UIManager* document, int force) {
   if (!f) return kFMInternal;
   FDMexitDataMode(document, force);
   f->runState &= ~kFMRunMode;
+  syncDesktopRecord(document);
   if (DsvtDocumentInfo* info = DsvtDocumentOf(document)) info->runFlags &= ~std::uint32_t(0x1 | 0x4);
   f->errorState &= ~kFMErrCancelPending;
   return 0;
@@ -86,9 +88,19 @@ UIManager* KelLoadDialog(HWND desktop, const char* file, const FMplacement* plac
   f->runState |= 0x10;  // opened by the script run time as a dialog: its own modal wait
   f->state &= ~kFMStModified;
   if (tableText && f->dataModel) {
-    // Not built: the substitute table of the data model's master link (the data model's
-    // run-mode options, the run-mode and data layer).
-    (void)linkFlag;
+    // The master table is the answer of the given query or SQL text instead of the saved table.
+    TableLink* master = f->dataModel;
+    const std::size_t n = std::strlen(tableText) + 1;
+    auto* copy = static_cast<char*>(fastmalloc(DWORD(n)));
+    if (!copy) {
+      UIOdestroy(document);
+      return nullptr;
+    }
+    std::memcpy(copy, tableText, n);
+    if (master->queryText) fastfree(master->queryText);
+    master->queryText = copy;
+    master->linkOptions = (master->linkOptions & ~DWORD(TLO_QUERY_KINDS)) | (linkFlag ? TLO_SQL : TLO_QBE);
+    master->openState |= TLS_QUERY_TEXT;
   }
   f->windowStyle |= std::uint32_t(placement->style);
   return FMopenAsDialog(document, placement) ? document : nullptr;
@@ -143,6 +155,7 @@ int failEntry(UIManager* document, FormMgr* f, int rc) {
   f->run.runFlags &= ~(kFDMModuleInit | kFDMRunning);
   f->run.modeFlags &= ~(kFDMEntering | kFDMOpening);
   f->runState &= ~kFMRunMode;
+  syncDesktopRecord(document);
   f->documentFlags |= kFMDocDesign;
   documentMode(document) &= ~kSuspendPaint;
   return rc;
@@ -190,8 +203,20 @@ int FDMdataMode(UIManager* document) {
   f->documentFlags &= ~kFMDocDesign;
   f->run.arrowCursor = LoadCursorA(nullptr, IDC_ARROW);
   f->runState |= kFMRunMode;
+  syncDesktopRecord(document);
   FMformatStatusLine(document);
-  // Not built: resetting the table links' copies and record objects (the table links' run use).
+  // Every link shows one record a set, on no copy, for no record region, until a region claims it.
+  eachTreeLink(f->dataModel, [](TableLink* l) {
+    FDMlinkRun& run = linkRun(l);
+    run.setSize = 1;
+    run.copy = -1;
+    l->boundObject = nullptr;
+    // The saved automatic-append setting is the run's.
+    if (l->linkOptions & kLinkNoAutoAppend)
+      run.runState |= kRunNoAppend;
+    else
+      run.runState &= ~kRunNoAppend;
+  });
   if (f->run.runWord & kFDMReopenTables) {
     FMcloseAllTables(document);
     if (f->run.runFlags & kFDMWindowShown)
@@ -211,7 +236,7 @@ int FDMdataMode(UIManager* document) {
   const char* runClass = kind == 4 ? "Script" : kind == 5 ? "Library" : "FormData";
   UIClassInfo* cls = FindUIClassInfo(runClass);
   if (!cls || FMchangeClass(document, cls)) return failEntry(document, f, kFMInternal);
-  if (f->dataModel) FMnumberTableLinks(f->dataModel);
+  if (int rc = FMcheckBindings(document)) return failEntry(document, f, rc);
   documentMode(document) &= ~kSuspendPaint;
   f->run.windowBits |= kFDMDataReady;
   FMframeMessage(document, kRulerName, 0, 0);
@@ -287,8 +312,11 @@ int FDMdataMode(UIManager* document) {
   FMreleaseDC(document);
   if (!(f->windowState & kHiddenWaiting) && document->window &&
       (GetFocus() == document->window || (f->run.runFlags & kFDMWindowShown))) {
-    // The run-mode toolbar comes up through the form's own command, which its methods see.
-    SendMessageA(document->window, WM_COMMAND, kShowRunToolbar, 0);
+    // The run-mode toolbar comes up through the form's own command, which its methods see;
+    // not when a script of the form has suppressed the toolbar.
+    const DsvtDocumentInfo* info = DsvtDocumentOf(document);
+    if (!(info && kelexec::kelIsToolbarInhibited(info->environment)))
+      SendMessageA(document->window, WM_COMMAND, kShowRunToolbar, 0);
     FMupdateModeWindow(document);
   }
   if ((f->windowState & kPopupDialog) && (f->windowStyle & kFMWsModal) && !(f->runState & (kDesignOpened | kNoWait)) &&
@@ -501,8 +529,10 @@ void FDMdeferredUpdate(UIManager* document, int keepBracket) {
   f->run.runFlags |= kFDMUpdating;
   const bool painting = (f->run.windowBits & kFDMPainting) != 0;
   if (!painting) FMgetDC(document);
-  // Not built: the refresh bracket of the table links and the dependent graphs and crosstabs
-  // (their own objects); the objects hear notice 34 for each round, after the dirty summaries.
+  // The tables are read inside one refresh bracket. Not built: telling the dependent graphs and
+  // crosstabs (their own objects); the objects hear notice 34 for each round, after the dirty
+  // summaries.
+  FDMenterRefresh(f->dataModel);
   while ((f->run.windowBits & kFDMUpdatePending) && !(f->run.modeFlags & kFDMClosing)) {
     f->run.windowBits &= ~kFDMUpdatePending;
     FFrecalcSummaries(f->dataModel);
@@ -510,7 +540,11 @@ void FDMdeferredUpdate(UIManager* document, int keepBracket) {
     n.code = 34;
     FMnotify(document, &n);
   }
-  (void)keepBracket;
+  // Painting closes the bracket it was left open for.
+  TableLink* root = f->dataModel;
+  const bool open = root && (root->recordState & TLR_BRACKET);
+  if (!keepBracket && open) FDMexitRefresh(root);
+  if (keepBracket && !open) FDMenterRefresh(root);
   if (!painting) FMreleaseDC(document);
   f->run.runFlags &= ~kFDMUpdating;
   if ((f->run.windowBits & kFDMRepaintAll) && document->window) InvalidateRect(document->window, nullptr, FALSE);

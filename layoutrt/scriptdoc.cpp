@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "coresvc/tablelink.h"
 #include "internal.h"
 #include "kelexec/kelexec.h"
 #include "kelrun/ui/events.h"
@@ -43,7 +44,8 @@ void formDataUpdateWindow(UIManager* m) {
   FormMgr* f = FMrecord(m);
   if (f && !(f->run.runFlags & kFDMUpdating)) FDMdeferredUpdate(m, 1);
   opOf<UIMupdateWindowOp>(formClass(), kSlotUpdateWindow)(m);
-  // Not built: the table links' refresh bracket that the update leaves open (FDMexitRefresh).
+  // The refresh bracket the update left open for painting.
+  if (f) FDMexitRefresh(f->dataModel);
 }
 
 // Script.

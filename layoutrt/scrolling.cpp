@@ -2,11 +2,15 @@
 // mouse holds a part (the repeat command posts itself), and the release.
 #include "internal.h"
 #include "layoutrt/listbutton.h"
+#include "layoutrt/runmode.h"
+#include "layoutrt/data.h"
 #include "objsvc/scroll_forms.h"
 
 namespace lrscrolling {
 constexpr UINT kRepeatCommand = 7360;
-constexpr std::uint32_t kRepeatDelay = 200;  // ms after the press before an arrow or page tracks
+constexpr std::uint32_t kRepeatDelay = 200;
+// The update kinds: keys (1), record moves (2) and a drag of a scroll bar.
+constexpr std::uint32_t kAllKinds = 0x1 | 0x2 | kFMDefScrollUpdate;  // ms after the press before an arrow or page tracks
 static_assert(sizeof(UIScrollBarRecord) == sizeof(FormMgr::scrollRecord), "the kept record");
 
 bool buttonDown() { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }
@@ -34,8 +38,12 @@ void FMbeginScrollUpdate(UIManager* document, std::uint32_t bits) {
 
 void FMendScrollUpdate(UIManager* document, std::uint32_t bits) {
   FormMgr* f = FMrecord(document);
-  if (!f) return;
-  f->deferredFlags &= ~(bits | kFMDefScrollReopened);
+  if (!f || (f->deferredFlags & bits) != bits) return;
+  // The burst of keys, record moves or a drag is over: every kind closes, and the record status
+  // the burst held back shows now.
+  f->deferredFlags &= ~(lrscrolling::kAllKinds | kFMDefScrollReopened);
+  if ((f->runState & kFMRunMode) && (f->run.deferFlags & kFDMStatusPending) && !(f->run.deferFlags & kFDMStatusHeld))
+    FDMupdateRecordStatus(document, nullptr);
 }
 
 void FMscrolling(UIManager* document, LongPoint point, int phase) {

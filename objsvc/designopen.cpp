@@ -16,6 +16,10 @@ constexpr char kContainerClass[] = "VR-DesignRun";
 constexpr int kWorkArea = 1;
 constexpr UINT kViewData = 7802, kViewWith = 7804, kRunReport = 7803, kRunWith = 7805;
 constexpr UINT kOpenMenu = 7850;
+constexpr UINT kCloseAllQuery = 30068, kRefusesClose = 7102;
+// The desktop's menu commands for its active document (whether the document takes one, and the
+// command itself), and the record commands among them.
+constexpr UINT kMenuEvent = 30032, kWantMenuEvent = 30033, kFirstRecord = 7420, kLastRecord = 7425;
 // The ways of opening that the open-document dialog answers.
 constexpr int kWayView = 1, kWayDesign = 2, kWayPrint = 3;
 
@@ -49,6 +53,21 @@ LRESULT CALLBACK containerProc(HWND window, UINT message, WPARAM wParam, LPARAM 
       // The container lives as long as its work area.
       if (LOWORD(wParam) == WM_DESTROY && HIWORD(wParam) == kWorkArea) PostMessageA(window, WM_CLOSE, 0, 0);
       break;
+    case kWantMenuEvent:
+    case kMenuEvent:
+      // The desktop's record commands (its record buttons, the mouse wheel) move the records of
+      // the document shown. Not built: the design window's routing of the desktop's other
+      // commands to its document; they stay the desktop's.
+      if (LOWORD(wParam) >= kFirstRecord && LOWORD(wParam) <= kLastRecord)
+        if (HWND work = GetDlgItem(window, kWorkArea)) return SendMessageA(work, message, wParam, lParam);
+      return 0;
+    case WM_QUERYENDSESSION:
+    case kCloseAllQuery:
+      // The desktop may close only when the document agrees to close.
+      // Not built: the save query of a modified document (the design window's).
+      if (HWND work = GetDlgItem(window, kWorkArea))
+        if (SendMessageA(work, WM_COMMAND, kRefusesClose, 0)) return 0;
+      return 1;
     default: break;
   }
   return DefMDIChildProcA(window, message, wParam, lParam);

@@ -1,5 +1,6 @@
 // The UIManager base class: the window-owning top container of a document, its scale factors
 // between twips and pixels, its window procedure and its repaint requests.
+#include "coresvc/forms.h"
 #include "coresvc/formwords.h"
 #include "internal.h"
 
@@ -8,6 +9,16 @@ namespace {
 // The manager's window words: the manager, and the heap block that belongs to the window (the
 // window class gives FORM_WINDOW_EXTRA bytes of extra memory).
 constexpr int kManagerWord = FORM_WORD_RECORD, kBlockWord = FORM_WORD_MODAL;
+
+// The form record that the forms engine gave the desktop for the window: the window leaves the
+// desktop's list of forms with it, when the window or its document ends, whichever is first.
+void releaseDesktopRecord(HWND window) {
+  void* record = reinterpret_cast<void*>(GetWindowLongPtrA(window, FORM_WORD_DESKTOP));
+  if (!record) return;
+  APformUnregister(nullptr, window);
+  SetWindowLongPtrA(window, FORM_WORD_DESKTOP, 0);
+  HeapFree(GetProcessHeap(), 0, record);
+}
 
 UIObject* uimCreate(UIClassInfo* cls) {
   UIObject* o = uicCreate(cls);
@@ -30,8 +41,10 @@ UIObject* uimCreate(UIClassInfo* cls) {
 int uimDestroy(UIObject* o) {
   auto* m = static_cast<UIManager*>(o);
   if (!(m->managerFlags & kUIMgrNoWindow) && m->window) {
-    if (GetWindowLongPtrA(m->window, kManagerWord) == reinterpret_cast<LONG_PTR>(m))
+    if (GetWindowLongPtrA(m->window, kManagerWord) == reinterpret_cast<LONG_PTR>(m)) {
       SetWindowLongPtrA(m->window, kManagerWord, 0);
+      releaseDesktopRecord(m->window);
+    }
     if (void* block = reinterpret_cast<void*>(GetWindowLongPtrA(m->window, kBlockWord))) {
       HeapFree(GetProcessHeap(), 0, block);
       SetWindowLongPtrA(m->window, kBlockWord, 0);
@@ -232,6 +245,7 @@ void UIMattachWindow(UIManager* m, HWND window) {
 }
 
 LRESULT CALLBACK UIMWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCDESTROY) releaseDesktopRecord(window);
   auto* m = reinterpret_cast<UIManager*>(GetWindowLongPtrA(window, kManagerWord));
   if (m) return UIop<UIMwndProcOp>(m, kSlotWndProc)(m, window, message, wParam, lParam);
   return DefWindowProcA(window, message, wParam, lParam);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/apputil.h"
@@ -35,6 +36,36 @@ void NotifyParent(TVWindow* v, UINT message, LPARAM lParam = 0) {
 }
 
 bool TableIsEmpty(TVWindow* v) { return v->rowsInView <= 0; }
+
+// Memo, graphic and OLE fields are seen in field view over the whole grid.
+bool CoversGrid(const ZqeFieldDesc& d) {
+  return d.type == ZQE_FLD_BLOB && (IsMemo(d) || d.subType == 25 || d.subType == 26 || d.subType == 27);
+}
+
+// The bars come back as the ranges ask for them: a bar whose range is empty stays hidden.
+void ShowScrollBarsAgain(TVWindow* v) {
+  if (!v->window) return;
+  for (int bar : {SB_HORZ, SB_VERT}) {
+    int low = 0, high = 0;
+    GetScrollRange(v->window, bar, &low, &high);
+    ShowScrollBar(v->window, bar, high > low);
+  }
+  UpdateScrollBars(v);
+}
+
+// Whether the current alpha field holds characters that the table's language cannot store.
+bool CurrentFieldLossy(TVWindow* v) {
+  const TVColumn& c = v->columns[v->currentColumn];
+  if (c.fieldNumber == 0 || c.desc.type != ZQE_FLD_ALPHA) return false;
+  BYTE* record = v->pendingRecord;
+  if (!record) {
+    if (Engine().getRecord(v->cursor, 0, v->record, nullptr) != 0) return false;
+    record = v->record;
+  }
+  std::vector<char> text(size_t(c.desc.length) + 1, 0);
+  WORD blank = 0;
+  return FPgetField(v->link, c.fieldNumber, record, text.data(), &blank) == 0 && (blank & VNM_BLANK_UNTRANSLATED);
+}
 
 void FreeEditBuffer(TVWindow* v) {
   std::free(v->pendingRecord);
@@ -647,8 +678,18 @@ int DittoField(TVWindow* v) {
   if (!record || e.priorRecord(clone, 0, record, nullptr) != 0) {
     result = TV_CANNOT_DUPLICATE;
   } else if (c.desc.type == ZQE_FLD_BLOB) {
-    // Not built: blob values are handed over by the blob viewers' readers.
-    result = TV_CANNOT_DUPLICATE;
+    // The viewer reads the prior record's value as it reads its own, with the link on the clone.
+    ViewerRecordArgs args{v->link, record};
+    const hZqeCur own = v->link->cursor;
+    v->link->cursor = clone;
+    const LRESULT read = v->child ? SendMessageA(v->child, FVM_READ_VALUE, 1, (LPARAM)&args) : 0;
+    v->link->cursor = own;
+    if (!read) {
+      result = TV_CANNOT_DUPLICATE;
+    } else {
+      v->editorFlags |= ES_CHANGED;
+      v->viewFlags |= RS_CHANGED;
+    }
   } else {
     char text[256] = "";
     DWORD number = v->paintNumber;
@@ -676,15 +717,36 @@ LRESULT ViewerNotice(TVWindow* v, WORD code, HWND viewer) {
       v->viewFlags |= RS_CHANGED;
       return 1;
     }
-    case VN_FIELD_VIEW_ON:
+    case VN_FIELD_VIEW_ON: {
       v->editorFlags |= ES_FIELD_VIEW;
-      if (!(v->editorFlags & ES_PERSISTENT))
-        ShowStatusMessage(v, IsMemo(v->columns[v->currentColumn].desc) ? 10146 : 10140, 3);
+      const ZqeFieldDesc& d = v->columns[v->currentColumn].desc;
+      if (!(v->editorFlags & ES_PERSISTENT)) ShowStatusMessage(v, IsMemo(d) ? 10146 : 10140, 3);
       ShowFieldViewPane(v);
+      ClearSelection(v);
+      // Typed-in text kept its format; from field view on the column's format applies.
+      if ((v->editorFlags & ES_CHANGED) && v->child)
+        SendMessageA(v->child, FVM_DISPLAY_WORD, WPARAM(v->columns[v->currentColumn].props.format), 0);
+      if ((v->link->linkOptions & TLO_STRICT_TRANSLATION) && CurrentFieldLossy(v)) {
+        MessageBeep(MB_OK);
+        ReportViewError(v, TV_CHARS_NOT_SUPPORTED);
+      }
+      if (CoversGrid(d)) {
+        v->editorFlags |= ES_COVERS;
+        if (v->window) ShowScrollBar(v->window, SB_BOTH, FALSE);
+      }
+      PlaceEditor(v);
+      NotifyParentCommand(v, 6);
       return 0;
+    }
     case VN_FIELD_VIEW_OFF:
       v->editorFlags &= ~DWORD(ES_FIELD_VIEW);
       ShowFieldViewPane(v);
+      if (v->editorFlags & ES_COVERS) {
+        v->editorFlags &= ~DWORD(ES_COVERS);
+        ShowScrollBarsAgain(v);
+      }
+      PlaceEditor(v);
+      NotifyParentCommand(v, 7);
       return 0;
     case VN_READ_ONLY:
       if (InEditMode(v)) {

@@ -325,6 +325,11 @@ bool KeyDown(FieldEditorState* s, WPARAM key) {
         ViewerNotify(&s->base, VN_READ_ONLY);
         return true;
       }
+      if (ctrl) {
+        // Ctrl+Backspace also comes as a character; the word goes, the character never comes.
+        MSG pending;
+        PeekMessageA(&pending, s->base.window, WM_CHAR, WM_CHAR, PM_REMOVE);
+      }
       if (!BeginChange(s)) return true;
       if (ctrl && s->anchor == s->caret) s->anchor = PreviousWordStart(s, s->caret);
       if (!DeleteSelection(s) && s->caret > 0) DeleteRange(s, WORD(s->caret - 1), s->caret);
@@ -832,6 +837,12 @@ LRESULT EditorMessage(ViewerState* base, UINT message, WPARAM wParam, LPARAM lPa
       Insert(s, reinterpret_cast<const char*>(lParam), 3, false);
       return 1;
     }
+    case FVM_DISPLAY_WORD:
+      if (s->base.info.formatId != WORD(wParam)) {
+        s->base.info.formatId = WORD(wParam);
+        Repaint(s);
+      }
+      return 0;
     case 1495: return s->base.info.editable ? 1 : 0;
     case 1506: return MAKELONG(SelEnd(s) & 0xFF, SelStart(s));
     case 1507: {

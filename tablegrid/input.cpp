@@ -791,7 +791,8 @@ bool HasBlobColumn(TVWindow* v) {
 int MoveRecord(TVWindow* v) {
   if (HasBlobColumn(v)) {
     MessageBeep(MB_OK);
-    return ReportViewError(v, TV_NO_ROW_MOVE_BLOB);
+    // The code has no category of its own: it goes on the error stack with its text.
+    return ReportViewErrorWithText(v, TV_NO_ROW_MOVE_BLOB, TV_NO_ROW_MOVE_BLOB, nullptr);
   }
   EngineCalls& e = Engine();
   SHORT order = 0;

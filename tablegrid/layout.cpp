@@ -364,7 +364,7 @@ void ReleaseViewFonts() {
 void InitLookDefaults(TVWindow* v) {
   LoadViewFonts(v);
   bool numberStyle = IsThreeStyle(v);
-  if (v->link) v->link->linkOptions |= 0x800;
+  if (v->link) v->link->linkOptions |= TLO_STRICT_TRANSLATION;
   for (char* p : v->preferred)
     if (p) p[0] = 0;
   bool release;

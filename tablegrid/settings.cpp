@@ -195,7 +195,7 @@ std::vector<BYTE> BuildFile(TVWindow* v) {
   out.word(19, WORD(v->marker.lineStyle));
   out.dword(53, DWORD(ToTwips(v, LONG(v->headingHeight), false)));
   out.dword(54, DWORD(ToTwips(v, LONG(v->rowHeight), false)));
-  out.word(61, (v->link && (v->link->linkOptions & 0x800)) ? 1 : 0);
+  out.word(61, (v->link && (v->link->linkOptions & TLO_STRICT_TRANSLATION)) ? 1 : 0);
   // Save ids first, so that each catalogue holds exactly what the records refer to.
   bool formats = FmtPreSave() == 0, fonts = fonPreSave() == 0;
   std::vector<WORD> formatIds(size_t(v->columnCount), 0), dataFonts(formatIds), headingFonts(formatIds);
@@ -588,9 +588,9 @@ int ReadViewSettings(TVWindow* v, const BYTE* bytes, size_t size, bool defaultFi
       case 61:
         if (v->link) {
           if (Word(rec, 0))
-            v->link->linkOptions |= 0x800;
+            v->link->linkOptions |= TLO_STRICT_TRANSLATION;
           else
-            v->link->linkOptions &= ~DWORD(0x800);
+            v->link->linkOptions &= ~DWORD(TLO_STRICT_TRANSLATION);
         }
         break;
       case 63: v->gridLines.queryLook = Word(rec, 0) ? 1 : 0; break;

@@ -350,6 +350,10 @@ void RelayToTips(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void SetFreezeBoxTip(TVWindow* v, const RECT& boxes);
 void SetCellTip(TVWindow* v, LONG row, LONG column, const RECT& cell, const char* text);
 
+// The table link's option of strict translation: texts the table's language cannot store are
+// pointed out.
+#define TLO_STRICT_TRANSLATION 0x0800
+
 // A view of a query's live answer.
 inline bool IsLiveQueryView(const TVWindow* v) {
   return v->link && (v->link->linkOptions & TLO_QUERY_KINDS) && (v->link->linkState & TLL_LIVE_ANSWER);

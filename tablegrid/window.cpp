@@ -186,7 +186,7 @@ bool IsModifyingAction(LONG action) {
 }
 
 void NoteViewerActivity(TVWindow* v, bool bringIntoView) {
-  if (v->editorFlags & 8) return;  // a viewer covers the grid
+  if (v->editorFlags & ES_COVERS) return;
   if (bringIntoView) {
     ScrollColumnIntoView(v, v->currentColumn, 0);  // tells the form that hosts a table frame
     return;
@@ -216,8 +216,10 @@ void ClearStatusPanes(TVWindow* v) {
 
 LRESULT CloseRequest(TVWindow* v, WPARAM reason) {
   if (reason == WM_CLOSE) {
-    if (v->editorFlags & 8) {
-      // Not built: closing the viewer that covers the grid (field view, the editing part).
+    if (v->editorFlags & ES_COVERS) {
+      // The window stays; the viewer over the grid goes.
+      v->editorFlags &= ~DWORD(ES_PERSISTENT);
+      LeaveFieldView(v);
       return 0;
     }
     ClearStatusPanes(v);
@@ -279,6 +281,32 @@ void ClipboardCommand(TVWindow* v, WPARAM id) {
     SendMessageA(v->child, TV_MENU_COMMAND, id, 0);
 }
 
+// The commands of the view's design site: the clipboard commands first; then a viewer that
+// covers the grid gets the command.
+void DesignCommand(TVWindow* v, WPARAM wParam, LPARAM lParam) {
+  const WORD id = LOWORD(wParam);
+  if (id >= 30651 && id <= 30653) ClipboardCommand(v, id);
+  if ((v->editorFlags & ES_COVERS) && v->child) {
+    SendMessageA(v->child, WM_COMMAND, wParam, lParam);
+    return;
+  }
+  // Not built: the command entry of the design-object site that the property sheet shows (the
+  // design-object part).
+}
+
+// WM_COMMAND from the view's menus, accelerators and child windows.
+LRESULT RouteTableViewCommand(TVWindow* v, WPARAM wParam, LPARAM lParam) {
+  const WORD id = LOWORD(wParam);
+  if (id == VIEWER_CONTROL_ID && lParam) return ViewerNotice(v, HIWORD(wParam), HWND(lParam));
+  if (HIWORD(wParam) == 0) {
+    if (id == 65535) return 0;
+    // Not built: 7225 opens the modeless property sheet on the design-object site.
+    if (id < 10240 && id != 2521 && id != 7470) return 0;
+  }
+  DesignCommand(v, wParam, lParam);
+  return 0;
+}
+
 }  // namespace
 
 LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
@@ -296,7 +324,15 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
     case 7394: BeginEdit(v); return 1;
     case 7410: EndEdit(v); return 1;
     case 7430: LockRecord(v); return 1;
-    case 7431: InsertRecord(v); return 1;
+    case 7431:
+      if (!(v->editorFlags & ES_COVERS)) InsertRecord(v);
+      return 1;
+    case 4013:
+      if (v->link) {
+        v->link->linkOptions ^= TLO_STRICT_TRANSLATION;
+        v->layoutState |= 2;
+      }
+      return 1;
     case 7432:
       if (v->selectionMode == 3 || v->selectionMode == 4)
         ShowStatusMessage(v, 10095, 4);
@@ -371,10 +407,23 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
     case 5011: LocateField(v); return 1;
     case 30658:
       if (!(v->style & 0x15)) return 0;
-      if (CommitFieldEdit(v) == 0) SelectAll(v);
+      if (v->editorFlags & ES_COVERS) {
+        if (v->child) SendMessageA(v->child, TV_MENU_COMMAND, id, 0);
+      } else if (CommitFieldEdit(v) == 0) {
+        SelectAll(v);
+      }
+      return 1;
+    case 30661:
+      // Find and Replace in a memo is the memo editor's, in field view.
+      if (CommitFieldEdit(v) == 0 && v->currentColumn >= 0 && v->currentColumn < v->columnCount &&
+          IsMemo(v->columns[v->currentColumn].desc)) {
+        EnterFieldView(v);
+        if (v->child && SendMessageA(v->child, FVM_COMMAND_AVAILABLE, id, 1)) SendMessageA(v->child, TV_MENU_COMMAND, id, 0);
+      }
       return 1;
     default:
-      // Not built: the other commands of the view (selection, filters, dialogs).
+      // Not built: 6011 to 6013 point the property sheet at the view's design objects (the
+      // design-object part).
       return 0;
   }
 }
@@ -592,10 +641,7 @@ LRESULT WINAPI ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       }
       KillTimer(window, wParam);
       return 0;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == VIEWER_CONTROL_ID && lParam) return ViewerNotice(v, HIWORD(wParam), HWND(lParam));
-      // Not built: the routing of the view's dialogs' commands.
-      return 0;
+    case WM_COMMAND: return RouteTableViewCommand(v, wParam, lParam);
     case TV_MENU_COMMAND:
     case TV_MENU_COMMAND_IF:
       if (message == TV_MENU_COMMAND_IF && (lParam & 4)) return 0;
@@ -632,7 +678,8 @@ TGAPI BOOL RegisterTableViewWindowClasses(void) {
   if (!RegisterClassA(&wc)) return FALSE;
   if (!RegisterFieldEditorClass(gModule) || !RegisterBlobViewerClasses(gModule) || !RegisterFontSampleClass(gModule))
     return FALSE;
-  // Not built: the classes of the memo and OLE viewers, and the clipboard formats.
+  // Not built: the classes of the memo and OLE viewers (the memo editor's and the OLE container's).
+  // The clipboard formats are registered where they are first used.
   ++gRegistrations;
   return TRUE;
 }

@@ -375,13 +375,13 @@ TestForm::TestForm(TestDesktop& desktop, const char* title, bool mdiChild) : des
   record_.formWindow = window_;
   record_.frameWindow = frame_;
   SetWindowLongPtrA(window_, 0, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrA(window_, FORM_WORD_RECORD, reinterpret_cast<LONG_PTR>(&record_));
+  SetWindowLongPtrA(window_, FORM_WORD_DESKTOP, reinterpret_cast<LONG_PTR>(&record_));
 }
 
 TestForm::~TestForm() {
   if (IsWindow(window_)) {
     SetWindowLongPtrA(window_, 0, 0);
-    SetWindowLongPtrA(window_, FORM_WORD_RECORD, 0);
+    SetWindowLongPtrA(window_, FORM_WORD_DESKTOP, 0);
   }
   if (frame_ != window_ && IsWindow(frame_)) {
     desktop_.unlistChild(frame_);

@@ -27,7 +27,11 @@ HWND FormAt(int i) {
   return (app && i >= 0 && i < app->formCount) ? app->forms[i] : nullptr;
 }
 
-FormMgrView* RecordOf(HWND form) { return reinterpret_cast<FormMgrView*>(GetWindowLongPtrA(form, FORM_WORD_RECORD)); }
+FormMgrView* RecordOf(HWND form) { return reinterpret_cast<FormMgrView*>(GetWindowLongPtrA(form, FORM_WORD_DESKTOP)); }
+
+FormOperation OperationOf(const FormMgrView* record, int n) {
+  return record && record->operations ? record->operations[n] : nullptr;
+}
 
 bool IsRegistered(HWND window) {
   for (int i = 0; i < FormCount(); ++i)
@@ -127,6 +131,12 @@ void TearDown(HWND form) {
   if (const LONG* below = reinterpret_cast<const LONG*>(GetWindowLongPtrA(formWindow, FORM_WORD_WAIT))) {
     HWND sub = reinterpret_cast<HWND>((LONG_PTR)below[4]);
     if (sub && sub != form && IsWindow(sub) && IsRegistered(sub)) TearDown(sub);
+  }
+  // A form whose engine closes it goes through that engine's own close (its close check, its
+  // opener, the next window); it is not destroyed under the engine.
+  if (FormOperation close = OperationOf(record, FORM_OPERATION_CLOSE)) {
+    close(record);
+    return;
   }
   record->stateFlags |= FORM_STATE_CLOSING;
   HWND frame = record->frameWindow ? record->frameWindow : formWindow;
@@ -228,8 +238,8 @@ SRVAPI LONG APupdateWindow(HWND window) {
       HWND form = FormAt(i);
       if (!IsWindow(form)) continue;
       FormMgrView* record = RecordOf(form);
-      if (record && record->operations && record->operations[FORM_OPERATION_REPAINT])
-        result = record->operations[FORM_OPERATION_REPAINT](record);
+      if (FormOperation repaint = OperationOf(record, FORM_OPERATION_REPAINT))
+        result = repaint(record);
       else
         result = UpdateWindow(form);
     }

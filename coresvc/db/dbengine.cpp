@@ -44,7 +44,20 @@ void CopyText(char* out, const char* text, size_t max) {
   out[n] = 0;
 }
 
-bool SameText(const char* a, const char* b) { return lstrcmpiA(a ? a : "", b ? b : "") == 0; }
+// Two texts equal but for the case of ASCII letters are the same to the locale's compare
+// too: that common answer (a type or alias name against its own constant) is had without it.
+bool SameText(const char* a, const char* b) {
+  a = a ? a : "";
+  b = b ? b : "";
+  for (size_t i = 0;; i++) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+    if (x != y) break;
+    if (!x) return true;
+  }
+  return lstrcmpiA(a, b) == 0;
+}
 
 void Wipe(void* buffer, size_t size) {
   volatile BYTE* p = static_cast<volatile BYTE*>(buffer);

@@ -487,7 +487,7 @@ TEST(DesktopFrame, WheelZoomsFormsAndScrollsOtherDocuments) {
   wc.lpszClassName = "DeskrunWheelDoc";
   RegisterClassA(&wc);
   wc.lpfnWndProc = &wheelProc;
-  wc.cbWndExtra = 3 * sizeof(LONG_PTR);
+  wc.cbWndExtra = FORM_WINDOW_EXTRA;
   wc.lpszClassName = "RT-FormMgr32";
   RegisterClassA(&wc);
   HWND frame = CreateWindowExA(0, "DeskrunWheelFrame", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400,
@@ -512,7 +512,7 @@ TEST(DesktopFrame, WheelZoomsFormsAndScrollsOtherDocuments) {
   HWND form =
       CreateWindowExA(0, "RT-FormMgr32", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, doc, nullptr, nullptr, nullptr);
   FormMgrView record{};
-  SetWindowLongPtrA(form, FORM_WORD_RECORD, reinterpret_cast<LONG_PTR>(&record));
+  SetWindowLongPtrA(form, FORM_WORD_DESKTOP, reinterpret_cast<LONG_PTR>(&record));
   APformRegister(nullptr, form);
   DesktopRecord d;
   d.window = frame;
@@ -546,13 +546,13 @@ TEST(DesktopFrame, WheelZoomsFormsAndScrollsOtherDocuments) {
   // A form window the application has not registered: its words are not read as a form record.
   APformUnregister(nullptr, form);
   record.stateFlags = 0x2;
-  SetWindowLongPtrA(form, FORM_WORD_RECORD, 0x7FF0DEADBEEF);
+  SetWindowLongPtrA(form, FORM_WORD_DESKTOP, 0x7FF0DEADBEEF);
   g_wheel.clear();
   TranslateWheel(d, frame, away, 0);
   ASSERT_EQ(1u, g_wheel.size());
   EXPECT_EQ(static_cast<UINT>(WM_LBUTTONDOWN), g_wheel[0].message);
   // Without a form the first visible child scrolls a line (horizontally with Shift).
-  SetWindowLongPtrA(form, FORM_WORD_RECORD, 0);
+  SetWindowLongPtrA(form, FORM_WORD_DESKTOP, 0);
   DestroyWindow(form);
   HWND plain =
       CreateWindowExA(0, "DeskrunWheelFrame", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, doc, nullptr, nullptr, nullptr);

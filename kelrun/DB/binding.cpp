@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "DB/args.h"
@@ -333,6 +334,12 @@ void bindNumber(D* cursor, std::int32_t number, D* target) {
 int bindByName(D* cursor, D* name, D* target) {
   D* s = kelResolveOperand(name);
   if (!selectorGiven(s)) return 0;
+  if (s->classId == kelClassString) {
+    // A name given as a String (the field named in the code) needs no conversion.
+    const std::string text(kelTextOf(s));
+    bindName(cursor, text.c_str(), target);
+    return 1;
+  }
   Temp text(kelInitString);
   kelAssign(text.v(), s, 0);
   bindName(cursor, kelTextOf(text.v()), target);

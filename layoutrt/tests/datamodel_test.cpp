@@ -2,7 +2,11 @@
 // references and their names, and linking tables.
 #include <cstring>
 
+#include "coresvc/appinfo.h"
+#include "coresvc/fltstruct.h"
+#include "coresvc/fmtcat.h"
 #include "datafixture.h"
+#include "layoutrt/clipboard.h"
 #include "layoutrt/field.h"
 
 namespace data_test {
@@ -150,6 +154,158 @@ TEST_F(DataModel, TablesAreFoundByNameAndNumber) {
   EXPECT_EQ(2, FMtableLinkLevel(lines, FMrecord(d)->dataModel, 1));
 }
 
+TEST_F(DataModel, ADataModelFileCountsItsLinksKeepsTheirWordsAndReadsBack) {
+  Orders("ORDERS", 1);
+  Lines("LINES", 1, 1);
+  UIManager* d = Form("ORDERS");
+  TableLink* lines = Detail(d, FMrecord(d)->dataModel, "LINES");
+  for (int i = 0; i < 16; i++) lines->extra[i] = BYTE(i + 1);
+  lines->extraPresent = 1;
+  const Bytes file = intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(0, FMsaveDataModel(d, s)); });
+  ASSERT_GE(file.size(), 2u);
+  EXPECT_EQ(2, u16(file, 0)) << "the count of links comes first";
+  UIManager* copy = newDocument();
+  static_cast<FormDocument*>(static_cast<UIObject*>(copy))->session = session;
+  EXPECT_EQ(0, fromMemory(file, [&](BIOSTRUCT* s, bool*) { return FMloadTables(copy, s, 0); }));
+  TableLink* root = FMrecord(copy)->dataModel;
+  ASSERT_NE(nullptr, root);
+  ASSERT_NE(nullptr, root->firstOneToMany);
+  TableLink* read = root->firstOneToMany;
+  EXPECT_NE(nullptr, std::strstr(read->tableName, "LINES")) << read->tableName;
+  EXPECT_TRUE(read->extraPresent);
+  EXPECT_EQ(0, std::memcmp(read->extra, lines->extra, 16));
+  // Nothing to save.
+  UIManager* empty = newDocument();
+  intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(TL_INTERNAL_ERROR, FMsaveDataModel(empty, s)); });
+}
+
+TEST_F(DataModel, ALinksFieldPairsAreListedAndLinksAreMatchedByTable) {
+  Orders("ORDERS", 1);
+  Lines("LINES", 1, 1);
+  UIManager* d = Form("ORDERS");
+  TableLink* lines = Detail(d, FMrecord(d)->dataModel, "LINES");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  std::vector<std::string> pairs;
+  auto collect = [](void* data, const char* field, const char* master, const char* table) {
+    static_cast<std::vector<std::string>*>(data)->push_back(std::string(field) + "=" + master + "@" +
+                                                             (std::strstr(table, "ORDERS") ? "ORDERS" : table));
+    return 0;
+  };
+  EXPECT_EQ(0, FMenumTableLinkFields(d, "LINES", collect, &pairs));
+  EXPECT_EQ((std::vector<std::string>{"Order=Id@ORDERS"}), pairs);
+  pairs.clear();
+  EXPECT_EQ(0, FMenumTableLinkFields(d, "ORDERS", collect, &pairs)) << "the root has no master";
+  EXPECT_TRUE(pairs.empty());
+  EXPECT_EQ(7, FMenumTableLinkFields(d, "LINES", [](void*, const char*, const char*, const char*) { return 7; },
+                                     nullptr));
+  // Matching by the table: a link of another form over the same table stands for the tree's own.
+  Orders("NOTES", 1);
+  UIManager* other = Form("LINES");
+  UIManager* third = Form("NOTES");
+  ASSERT_EQ(0, FMopenAllTables(other));
+  ASSERT_EQ(0, FMopenAllTables(third));
+  EXPECT_EQ(lines, FMmatchTableLink(FMrecord(d)->dataModel, FMrecord(other)->dataModel));
+  EXPECT_EQ(FMrecord(third)->dataModel, FMmatchTableLink(FMrecord(d)->dataModel, FMrecord(third)->dataModel));
+}
+
+TEST_F(DataModel, ALinkTreeOfItsOwnOpensOnItsFirstRecordWithItsDetailsFollowing) {
+  Orders("ORDERS", 3);
+  Lines("LINES", 3, 2);
+  Orders("EMPTY", 0);
+  UIManager* d = Form("ORDERS");
+  TableLink* tree = FMrecord(d)->dataModel;
+  TableLink* lines = Detail(d, tree, "LINES");
+  FMrecord(d)->dataModel = nullptr;
+  FMsetLinkOwner(tree, nullptr);
+  ASSERT_EQ(0, FMopenAllLinks(tree));
+  EXPECT_EQ(1, LongOf(tree, 1));
+  // The detail's cursor is linked to its master: its records are those of the master's record.
+  ASSERT_EQ(0, FMfirstRecord(lines));
+  EXPECT_EQ(1, LongOf(lines, 1)) << "the lines of the first order";
+  LONG moved = 0;
+  ASSERT_EQ(0, FMmoveRelative(tree, 1, &moved));
+  ASSERT_EQ(0, FMfirstRecord(lines));
+  EXPECT_EQ(2, LongOf(lines, 1)) << "the lines follow their order";
+  ASSERT_EQ(0, FMlastRecord(lines));
+  EXPECT_EQ(2, LongOf(lines, 1)) << "and end with it";
+  FMcloseTable(tree);
+  TLfreeTableLink(tree);
+  TableLink* empty = FMcreateTableLink(session, Path("EMPTY").c_str());
+  EXPECT_EQ(8706, FMopenAllLinks(empty));
+  FMcloseTable(empty);
+  TLfreeTableLink(empty);
+}
+
+TEST_F(DataModel, ACopiedFieldCarriesItsLinkAndTheMastersAboveItIntoTheFormItIsPastedIn) {
+  Orders("ORDERS", 1);
+  Lines("LINES", 1, 1);
+  Orders("NOTES", 1);
+  UIManager* d = Form("ORDERS");
+  TableLink* lines = Detail(d, FMrecord(d)->dataModel, "LINES");
+  Detail(d, FMrecord(d)->dataModel, "NOTES");
+  UIObject* page = add(d, "Page", "Page1");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = lines;
+  b.fieldNumber = 3;
+  UIObject* field = add(page, "Field", "Text");
+  ASSERT_EQ(0, FFdefineField(FFfield(field), &b));
+  FMcloseAllTables(d);
+  UIObject* one[1] = {field};
+  int rc = -1;
+  const Bytes clip = intoMemory([&](BIOSTRUCT* s) { rc = FMsaveClipboardFile(d, s, 1, one); });
+  ASSERT_EQ(0, rc);
+  UIManager* other = newDocument();
+  static_cast<FormDocument*>(static_cast<UIObject*>(other))->session = session;
+  UIObject* target = add(other, "Page", "Page1");
+  UIObject* pasted = nullptr;
+  ASSERT_EQ(0, fromMemory(clip, [&](BIOSTRUCT* s, bool*) { return FMloadClipboardFile(other, s, target, &pasted); }));
+  TableLink* root = FMrecord(other)->dataModel;
+  ASSERT_NE(nullptr, root);
+  EXPECT_NE(nullptr, std::strstr(root->tableName, "ORDERS")) << root->tableName;
+  ASSERT_NE(nullptr, root->firstOneToMany) << "the field's table under its master";
+  EXPECT_NE(nullptr, std::strstr(root->firstOneToMany->tableName, "LINES")) << root->firstOneToMany->tableName;
+  EXPECT_EQ(nullptr, root->firstOneToMany->next) << "a table no copied object uses stays behind";
+  // A running form's copy carries no links.
+  Run(d);
+  const Bytes running = intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(0, FMsaveClipTableLinks(d, FMrecord(d)->dataModel, s)); });
+  EXPECT_EQ((Bytes{0, 0}), running);
+}
+
+TEST_F(DataModel, AFormSavedShowingDeletedRecordsShowsThemWhenItRuns) {
+  ZqeFieldDesc n = testsupport::ZqeField("N", ZQE_FLD_NUMBER, 4);
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "DELS.DBF");
+  std::strcpy(b.tableType, "DBASE");
+  b.fieldCount = 1;
+  b.fields = &n;
+  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "DELS.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
+  ZqeCursorProps props{};
+  ZqeGetCursorProps(c, &props);
+  std::vector<BYTE> rec(props.recBufSize);
+  for (SHORT i = 1; i <= 3; i++) {
+    ZqeInitRecord(c, rec.data());
+    ZqePutField(c, 1, rec.data(), &i);
+    ASSERT_EQ(ZQE_OK, ZqeInsertRecord(c, 0, rec.data()));
+  }
+  ZqeSetToBegin(c);
+  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, 0, rec.data(), nullptr));
+  ASSERT_EQ(ZQE_OK, ZqeDeleteRecord(c, nullptr));
+  ZqeCloseCursor(&c);
+  UIManager* d = Form("DELS.DBF");
+  add(d, "Page", "Page1");
+  FMrecord(d)->dataModel->linkOptions |= TLO_SHOW_DELETED;
+  Run(d);
+  TableLink* root = FMrecord(d)->dataModel;
+  EXPECT_EQ(1, int(root->cursorProps.deletedOn));
+  EXPECT_EQ(1, FMrecNo(root)) << "the deleted first record is shown";
+  EXPECT_TRUE(FMrecord(d)->documentFlags & 0x2) << "and the document says so: Show Deleted is checked";
+}
+
 TEST(FieldRefs, ReferencesParseIntoTableFieldAndOperator) {
   struct Case {
     const char* text;
@@ -206,6 +362,59 @@ TEST_F(DataModel, FieldTypesAreNamedByTheirLetters) {
   char summary[kFMRefTextMax];
   FMformatSummaryName(name, summary, 1, 0x80, 0x10);
   EXPECT_STREQ("CumSum([Orders.Amount])", summary);
+}
+
+TEST_F(DataModel, AFieldFilterReadsItsValuesInTheDisplayFormatsOfTheFieldThatShowsTheField) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(
+                        db, "BORN", {testsupport::ZqeField("Id", ZQE_FLD_LONG), testsupport::ZqeField("Born", ZQE_FLD_DATE)},
+                        {{"", {1}}}));
+  UIManager* d = Form("BORN");
+  UIObject* page = add(d, "Page", "Page1");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  TableLink* l = FMrecord(d)->dataModel;
+  ASSERT_TRUE(l->callbacks && l->callbacks->notify && l->callbacks->findFieldObject);
+  WORD dotted = 0;
+  ASSERT_EQ(0u, FmtStr2Hdl(desk->window(), "DD2M2Y3O(%D.%M.%Y)", "dd.mm.yyyy", &dotted, FALSE));
+  // A Field of the Id, and one of the date with its own date format.
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = l;
+  b.fieldNumber = 1;
+  ASSERT_EQ(0, FFdefineField(FFfield(add(page, "Field", "Id")), &b));
+  FilterStruct* fs = FLgetFilterStruct(l, int(l->cursorProps.fields));
+  ASSERT_TRUE(fs);
+  auto compiles = [&](const char* text) {
+    FilterSlot slot{};
+    int at = 0;
+    const WORD r = FLcompileFilterExpr(&slot, fs, AppGetInfo(), 2, text, 1, &at);
+    fastfree(slot.compiled);
+    return r == 0;
+  };
+  auto ask = [&](WORD field, TLNotifyRecord* r) {
+    *r = TLNotifyRecord{};
+    r->link = l;
+    r->kind = TL_NOTIFY_FORMATS;
+    r->field = field;
+    r->fieldObject = reinterpret_cast<void*>(l->callbacks->findFieldObject);
+    return l->callbacks->notify(FMrecord(d), r);
+  };
+  TLNotifyRecord r{};
+  EXPECT_EQ(0, ask(2, &r)) << "no Field shows the date: no answer";
+  EXPECT_EQ(nullptr, l->callbacks->findFieldObject(l, 2));
+  EXPECT_FALSE(compiles("18.12.2026")) << "without the Field only the usual date forms read";
+  b.fieldNumber = 2;
+  FormField* born = FFfield(add(page, "Field", "Born"));
+  ASSERT_EQ(0, FFdefineField(born, &b));
+  born->formats.date = dotted;
+  born->formats.number = 7;
+  EXPECT_EQ(static_cast<void*>(born), l->callbacks->findFieldObject(l, 2));
+  ASSERT_NE(0, ask(2, &r));
+  EXPECT_EQ(dotted, r.formats[0]);
+  EXPECT_EQ(7, r.formats[1]);
+  EXPECT_TRUE(compiles("18.12.2026")) << "the date in the Field's own format";
+  EXPECT_TRUE(compiles("> 01.02.2003")) << "after an operator too";
+  EXPECT_FALSE(compiles("31.31.2026"));
+  FLfreeFilterStruct(fs);
 }
 
 TEST_F(DataModel, AReferenceToAnUnknownTableResolvesAgainstTheRoot) {

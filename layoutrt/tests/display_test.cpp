@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "coresvc/dbsvc.h"
+#include "coresvc/forms.h"
 #include "testsupport/topwindow.h"
 #include "docfixture.h"
 #include "kelexec/kelexec.h"
@@ -1283,6 +1284,223 @@ TEST_F(Displays, ALibraryDocumentAnswersItsMethodsByTheirMangledNames) {
   docs.push_back(form);
   const std::string& name = info->bound->exported.begin()->first;
   EXPECT_EQ(nullptr, services->methodByName(UIOhandle(form), name.data(), name.size()));
+}
+
+}  // namespace display_test
+
+// The desktop's list of forms over real documents.
+namespace display_test {
+namespace {
+std::vector<HWND> registeredForms() {
+  std::vector<HWND> out;
+  APenumForms(
+      nullptr,
+      [](HWND w, LONG_PTR user) -> LONG {
+        reinterpret_cast<std::vector<HWND>*>(user)->push_back(w);
+        return 0;
+      },
+      reinterpret_cast<LONG_PTR>(&out));
+  return out;
+}
+void pumpAll() {
+  MSG m{};
+  for (int i = 0; i < 5; ++i)
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+}  // namespace
+
+TEST_F(Displays, AFormWindowIsARegisteredFormWithARecordOfItsStateWhileItLives) {
+  UIManager* a = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  UIManager* b = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(a && b);
+  HWND wa = CreateFormMgrWindow(desk->window(), nullptr, 1, a, 0, nullptr);
+  ASSERT_TRUE(wa) << lastMessage();
+  HWND wb = FMopenAsDialog(b, nullptr);
+  ASSERT_TRUE(wb) << lastMessage();
+  EXPECT_EQ((std::vector<HWND>{wb, wa}), registeredForms()) << "the newest first";
+  FormMgrView* ra = APgetForm(wa);
+  FormMgrView* rb = APgetForm(wb);
+  ASSERT_TRUE(ra && rb);
+  EXPECT_EQ(a, ra->document);
+  EXPECT_EQ(wa, ra->formWindow);
+  EXPECT_EQ(wa, ra->frameWindow);
+  EXPECT_EQ(DWORD(FORM_STATE_RECORD_WHEEL), ra->stateFlags) << "running, inside the desktop";
+  EXPECT_EQ(DWORD(FORM_STATE_NOT_MDI | FORM_STATE_RECORD_WHEEL), rb->stateFlags) << "a dialog is its own frame";
+  EXPECT_EQ(1, APvalidForm(desk->window(), ra));
+  EXPECT_EQ(0, APvalidForm(desk->window(), reinterpret_cast<FormMgrView*>(a))) << "the document is not the record";
+  // Design mode: the wheel no longer turns records; the mode switch keeps the registration.
+  EXPECT_EQ(0, FMdesignMode(a)) << lastMessage();
+  ASSERT_EQ(ra, APgetForm(wa));
+  EXPECT_EQ(0u, ra->stateFlags & FORM_STATE_RECORD_WHEEL);
+  // The document ends before its window: the window leaves the list with it.
+  UIOdestroy(a);
+  EXPECT_EQ(nullptr, APgetForm(wa));
+  EXPECT_EQ((std::vector<HWND>{wb}), registeredForms());
+  DestroyWindow(wa);
+  // The window ends with its document (the close of a running dialog).
+  SendMessageA(wb, WM_COMMAND, 7522, 0);
+  pumpAll();
+  EXPECT_FALSE(IsWindow(wb));
+  EXPECT_TRUE(registeredForms().empty());
+  // A window whose making fails is never left in the list.
+  UIManager* c = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(c);
+  ASSERT_EQ(0, dsvtNewSource(c, kEvOpen, "open", "method open(var eventInfo Event) x = endMethod"));
+  EXPECT_FALSE(CreateFormMgrWindow(desk->window(), nullptr, 1, c, 0, nullptr)) << "methods that do not compile";
+  EXPECT_TRUE(registeredForms().empty());
+  UIOdestroy(c);
+  ClearErrorStack(app);
+  closeAll();
+}
+
+TEST_F(Displays, TheDesktopRepaintsAndClosesItsFormsThroughTheEngine) {
+  const std::string keep = saveForm("KEEP", {{kEvMenuAction, "menuAction",
+                                              "method menuAction(var eventInfo MenuEvent)\r\n"
+                                              "  eventInfo.setErrorCode(CanNotDepart)\r\n"
+                                              "endMethod\r\n"}});
+  const std::string plain = saveForm("PLAIN", {});
+  EXPECT_EQ(1, ExecuteStringInternal(("if f.open(" + literal(keep) + ", WinStyleDialog) and g.open(" + literal(plain) +
+                                      ") then formReturn(1) return endIf formReturn(2)")
+                                         .c_str(),
+                                     "var f, g Form endVar"))
+      << lastMessage();
+  pumpAll();
+  const std::vector<HWND> forms = registeredForms();
+  ASSERT_EQ(2u, forms.size());
+  HWND dialog = forms[1], form = forms[0];
+  ASSERT_TRUE(APgetForm(dialog) && APgetForm(form));
+  ASSERT_TRUE(APgetForm(dialog)->stateFlags & FORM_STATE_NOT_MDI);
+  // The dialog's menuAction refuses every command, its close among them: the desktop may not
+  // close.
+  EXPECT_EQ(0, APcanCloseNonMDIs());
+  EXPECT_EQ(1, SendMessageA(dialog, WM_COMMAND, 7102, 0));
+  EXPECT_EQ(0, SendMessageA(form, WM_COMMAND, 7102, 0));
+  // The desktop's repaint paints each form as the engine paints it (the dialog is the form
+  // shown: the test desktop is not).
+  pumpAll();
+  InvalidateRect(dialog, nullptr, FALSE);
+  ASSERT_TRUE(GetUpdateRect(dialog, nullptr, FALSE));
+  APupdateWindow(desk->window());
+  EXPECT_FALSE(GetUpdateRect(dialog, nullptr, FALSE));
+  // Closing the desktop's documents goes through the form's own close: it is closing at once,
+  // and its window and document go when its messages have run.
+  SendMessageA(dialog, WM_COMMAND, 7522, 0);
+  ASSERT_EQ((std::vector<HWND>{form}), registeredForms());
+  HWND frame = APgetForm(form)->frameWindow;
+  EXPECT_NE(form, frame) << "framed by its document window";
+  EXPECT_EQ(0, APcloseChildWindows(desk->window(), 0));
+  ASSERT_TRUE(APgetForm(form));
+  EXPECT_TRUE(APgetForm(form)->stateFlags & FORM_STATE_CLOSING);
+  EXPECT_TRUE(IsWindow(form)) << "not destroyed under the engine";
+  pumpAll();
+  EXPECT_FALSE(IsWindow(form));
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_TRUE(registeredForms().empty());
+  ClearErrorStack(app);
+}
+
+}  // namespace display_test
+
+// The desktop's choice of the window that becomes active next, over running forms.
+namespace display_test {
+
+TEST_F(Displays, TheNextWindowIsARunningDialogUnlessItIsClosing) {
+  const std::string dialogPath = saveForm("DIALOG", {});
+  const std::string plainPath = saveForm("PLAIN", {});
+  EXPECT_EQ(1, ExecuteStringInternal(("if f.open(" + literal(dialogPath) + ", WinStyleDialog) and g.open(" +
+                                      literal(plainPath) + ") then formReturn(1) return endIf formReturn(2)")
+                                         .c_str(),
+                                     "var f, g Form endVar"))
+      << lastMessage();
+  pumpAll();
+  const std::vector<HWND> forms = registeredForms();
+  ASSERT_EQ(2u, forms.size());
+  HWND dialog = forms[1], form = forms[0];
+  FormMgrView* record = APgetForm(form);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record, APgetForm(record->frameWindow)) << "the form is found from its frame too";
+  // The dialog is its own frame: it is chosen at once when the other form is left.
+  EXPECT_EQ(dialog, APfindBestWindow(desk->window(), form));
+  // While its close runs the dialog is no longer a candidate; the close ends its document too.
+  const std::uint32_t document = UIOhandle(static_cast<UIObject*>(APgetForm(dialog)->document));
+  ASSERT_EQ(1, KelDestroyDisplay(dialog, 0));
+  ASSERT_TRUE(IsWindow(dialog));
+  EXPECT_TRUE(APgetForm(dialog)->stateFlags & FORM_STATE_CLOSING);
+  EXPECT_NE(dialog, APfindBestWindow(desk->window(), form));
+  pumpAll();
+  EXPECT_FALSE(IsWindow(dialog));
+  EXPECT_EQ(nullptr, UIOfromHandle(document));
+  closeAll();
+  ClearErrorStack(app);
+}
+
+// The desktop's list of forms has the form last activated first: a dialog when it is activated,
+// a form inside the desktop when it takes the focus.
+TEST_F(Displays, ActivatingAFormBringsItToTheFrontOfTheDesktopsList) {
+  const std::string first = saveForm("FIRST", {});
+  const std::string second = saveForm("SECOND", {});
+  for (const char* style : {", WinStyleDialog", ""}) {
+    SCOPED_TRACE(*style ? "dialogs" : "inside the desktop");
+    EXPECT_EQ(1, ExecuteStringInternal(("if f.open(" + literal(first) + style + ") and g.open(" + literal(second) +
+                                        style + ") then formReturn(1) return endIf formReturn(2)")
+                                           .c_str(),
+                                       "var f, g Form endVar"))
+        << lastMessage();
+    pumpAll();
+    const std::vector<HWND> opened = registeredForms();
+    ASSERT_EQ(2u, opened.size());
+    const HWND older = opened[1], newer = opened[0];
+    for (HWND w : {older, newer}) {
+      if (*style)
+        SetActiveWindow(w);
+      else
+        SetFocus(w);
+      pumpAll();
+      EXPECT_EQ(w, registeredForms().front());
+    }
+    EXPECT_EQ(opened, registeredForms());
+    closeAll();
+    EXPECT_TRUE(registeredForms().empty());
+  }
+  ClearErrorStack(app);
+}
+
+// The form commands a form window is sent, seen before its own handling.
+std::vector<std::pair<WPARAM, LPARAM>> g_formCommands;
+WNDPROC g_formProc = nullptr;
+LRESULT CALLBACK watchCommands(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) g_formCommands.emplace_back(wParam, lParam);
+  return CallWindowProcA(g_formProc, w, message, wParam, lParam);
+}
+
+// With no other window to activate, the desktop asks the form that stands for it to set up the
+// desktop's menu when the form keeps its own menus; otherwise it installs its own menu.
+TEST_F(Displays, LeavingTheOnlyFormAsksItForTheMenuWhenItKeepsItsMenus) {
+  constexpr UINT kChangeMenu = 30011, kSetUpMenu = 7464;
+  for (bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "menus kept" : "standard menus");
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    ASSERT_TRUE(d);
+    if (kept) FMrecord(d)->commandFlags |= kFMCmdMenusKept;
+    HWND w = FMopenAsDialog(d, nullptr);
+    ASSERT_TRUE(w) << lastMessage();
+    ASSERT_EQ((std::vector<HWND>{w}), registeredForms());
+    EXPECT_EQ(kept ? DWORD(FORM_COMMAND_BUILDS_MENU) : 0u, APgetForm(w)->commandFlags);
+    g_formProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&watchCommands)));
+    g_formCommands.clear();
+    desk->clearLog();
+    APactivateNextWindow(w);
+    pumpAll();
+    const auto asked = std::count(g_formCommands.begin(), g_formCommands.end(), std::make_pair(WPARAM(kSetUpMenu), LPARAM(1)));
+    EXPECT_EQ(kept ? 1 : 0, asked);
+    EXPECT_EQ(kept ? 0u : 1u, desk->take(kChangeMenu).size()) << "the desktop's own menu";
+    SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_formProc));
+    SendMessageA(w, WM_COMMAND, 7522, 0);
+    pumpAll();
+    EXPECT_TRUE(registeredForms().empty());
+  }
+  ClearErrorStack(app);
 }
 
 }  // namespace display_test

@@ -21,6 +21,27 @@ TEST_F(Focus, EnteringRunModeGivesTheFirstObjectTheFocus) {
   EXPECT_EQ(nullptr, f->activeObject);
 }
 
+TEST_F(Focus, TheChildWindowsOfAFormAreEnabledAndDisabledWithTheirDescendants) {
+  HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, d->window, nullptr, nullptr, nullptr);
+  HWND inner = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 5, 5, child, nullptr, nullptr, nullptr);
+  HWND stranger = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(child && inner && stranger);
+  EXPECT_EQ(1, FMisChildWindow(child, d));
+  EXPECT_EQ(0, FMisChildWindow(inner, d)) << "only windows directly in the form's";
+  EXPECT_EQ(0, FMisChildWindow(stranger, d));
+  EXPECT_EQ(0, FMisChildWindow(nullptr, d));
+  FMenableChildWindows(d->window, 0);
+  EXPECT_FALSE(IsWindowEnabled(child));
+  EXPECT_FALSE(IsWindowEnabled(inner));
+  EXPECT_TRUE(IsWindowEnabled(d->window)) << "the window itself stays as it was";
+  EXPECT_TRUE(IsWindowEnabled(stranger));
+  FMenableChildWindows(d->window, 1);
+  EXPECT_TRUE(IsWindowEnabled(child));
+  EXPECT_TRUE(IsWindowEnabled(inner));
+  DestroyWindow(stranger);
+  DestroyWindow(child);
+}
+
 TEST_F(Focus, AFormWhosePagesTakeNoFocusGivesItToTheFormItself) {
   for (UIObject* o : {a, b, c}) o->modeBits &= ~kFDMAcceptsFocus;
   page->modeBits &= ~kFDMAcceptsFocus;

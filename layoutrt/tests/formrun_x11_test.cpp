@@ -240,4 +240,61 @@ TEST_F(FormFromTheDesktop, AFormNamedOnTheCommandLineShowsMovesPostsAndItsButton
   endDesktop();
 }
 
+// Closing the desktop asks its running forms whether they may close: a form whose menu action
+// refuses the close keeps the desktop and itself open; without the refusal the desktop ends.
+class ClosingTheDesktop : public xdesk_fixture::DesktopOnXTest {
+ protected:
+  // Starts the desktop on a form whose methods are given, and has the window manager close the
+  // desktop's frame; answers whether the desktop has ended within ten seconds.
+  bool closeEnds(const char* menuAction) {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    EXPECT_TRUE(d);
+    if (!d) return false;
+    if (menuAction) EXPECT_EQ(0, dsvtNewSource(d, kEvMenuAction, "menuAction", menuAction));
+    const std::string name = work + "\\CLOSING";
+    FMsetDocumentPath(d, name.c_str(), name.c_str());
+    EXPECT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+    UIOdestroy(d);
+    // A desktop that ends by itself keeps its settings (its working folder among them): in a
+    // home of its own, so that the desktops of later tests do not start in this test's folder.
+    const std::string home = hostRoot + "/home";
+    EXPECT_EQ(0, system(("mkdir -p '" + home + "'").c_str()));
+    startOnDisplay(175, 264, name + ".fsl", started, {{"VANDREL_HOME", home}});
+    if (HasFatalFailure()) return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = started.xid;
+    e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, started.xid, False, NoEventMask, &e);
+    XSync(display, False);
+    for (int i = 0; i < 100; ++i) {
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        pid = -1;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  xdesk_fixture::Started started;
+};
+
+TEST_F(ClosingTheDesktop, AFormThatRefusesToCloseKeepsTheDesktopAndItselfOpen) {
+  EXPECT_FALSE(closeEnds("method menuAction(var eventInfo MenuEvent)\r\n"
+                         "  if eventInfo.id() = MenuCanClose then eventInfo.setErrorCode(CanNotDepart) endIf\r\n"
+                         "endMethod\r\n"))
+      << readText(started.errors);
+  if (HasFatalFailure() || pid <= 0) return;
+  EXPECT_EQ(started.xid, findWindow(started.title)) << "the frame still shows";
+  endDesktop();
+}
+
+TEST_F(ClosingTheDesktop, AFormThatAgreesLetsTheDesktopEnd) {
+  EXPECT_TRUE(closeEnds(nullptr)) << readText(started.errors);
+  if (pid > 0) endDesktop();
+}
+
 }  // namespace formrun_x11_test

@@ -30,26 +30,45 @@ class RecordsFromTheDesktop : public xdesk_fixture::DesktopOnXTest {
       }
     return out;
   }
+  // Ten orders and their lines, and a saved form over them that shows the order's Id and Name
+  // and the line's Text; its path without the extension goes to `name`.
+  void saveMoveForm(std::string& name) {
+    Orders("ORDERS.DB", 10);
+    Lines("LINES.DB", 10, 2);
+    const OrdersForm form = ordersForm();
+    ASSERT_TRUE(form.document);
+    UIManager* d = form.document;
+    FormMgr* f = FMrecord(d);
+    TableLink* lines = form.lines;
+    UIObject* page = form.page;
+    field(page, "Id", f->dataModel, 1, kFTLong, 200);
+    field(page, "Name", f->dataModel, 2, kFTAlpha, 700);
+    field(page, "Text", lines, 3, kFTAlpha, 1200);
+    name = work + "\\MOVEFORM";
+    FMsetDocumentPath(d, name.c_str(), name.c_str());
+    ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+    for (UIManager* doc : docs) FMcloseAllTables(doc);
+    for (UIManager* doc : docs) UIOdestroy(doc);
+    docs.clear();
+  }
+  // The main area of the status line, as the program's self-test keeps it, once it says what is
+  // asked (or after ten seconds).
+  static std::string statusSaying(const std::string& folder, const std::string& wanted) {
+    std::string last;
+    for (int tries = 0; tries < 100 && last.find(wanted) == std::string::npos; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::istringstream in(readText(folder + "/status.txt"));
+      for (std::string line; std::getline(in, line);)
+        if (line.rfind("0 ", 0) == 0) last = line.substr(2);
+    }
+    return last;
+  }
 };
 
 TEST_F(RecordsFromTheDesktop, F12MovesTheOrdersWithTheirLinesAndTheStatusLineShowsTwoOfTen) {
-  Orders("ORDERS.DB", 10);
-  Lines("LINES.DB", 10, 2);
-  const OrdersForm form = ordersForm();
-  ASSERT_TRUE(form.document);
-  UIManager* d = form.document;
-  FormMgr* f = FMrecord(d);
-  TableLink* lines = form.lines;
-  UIObject* page = form.page;
-  field(page, "Id", f->dataModel, 1, kFTLong, 200);
-  field(page, "Name", f->dataModel, 2, kFTAlpha, 700);
-  field(page, "Text", lines, 3, kFTAlpha, 1200);
-  const std::string name = work + "\\MOVEFORM";
-  FMsetDocumentPath(d, name.c_str(), name.c_str());
-  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
-  for (UIManager* doc : docs) FMcloseAllTables(doc);
-  for (UIManager* doc : docs) UIOdestroy(doc);
-  docs.clear();
+  std::string name;
+  saveMoveForm(name);
+  if (HasFatalFailure()) return;
 
   // In this process first, so that a fault shows here and not as a message box nobody answers:
   // the saved form runs, and F12 on its window moves the order with its line following.
@@ -104,6 +123,28 @@ TEST_F(RecordsFromTheDesktop, F12MovesTheOrdersWithTheirLinesAndTheStatusLineSho
   const char* out = std::getenv("VR_TEST_OUTPUT");
   const std::string png = std::string(out ? out : ".") + "/form_f12_two_of_ten.png";
   EXPECT_TRUE(png_image_write_to_file(&image, png.c_str(), 0, after.rgb.data(), 0, nullptr)) << png;
+  endDesktop();
+}
+
+// The wheel over the running form, which the desktop knows as running over its records, turns
+// them: one notch towards the user is the next order, one away from the user the order before.
+TEST_F(RecordsFromTheDesktop, TheWheelOverTheRunningFormTurnsItsRecords) {
+  std::string name;
+  saveMoveForm(name);
+  if (HasFatalFailure()) return;
+  xdesk_fixture::Started started;
+  startOnDisplay(177, 266, name + ".fsl", started);
+  if (HasFatalFailure()) return;
+  // Into the Name field first (the form takes the focus), then the wheel over the same point.
+  const int x = 9 + 200 / 15 + 30, y = 93 + 700 / 15 + 8;
+  click(started.xid, x, y);
+  click(started.xid, x, y, Button5);
+  std::string last = statusSaying(started.folder, "2 of 10");
+  EXPECT_NE(std::string::npos, last.find("2 of 10"))
+      << readText(started.folder + "/status.txt") << "\n" << readText(started.errors);
+  click(started.xid, x, y, Button4);
+  last = statusSaying(started.folder, "1 of 10");
+  EXPECT_NE(std::string::npos, last.find("1 of 10")) << readText(started.folder + "/status.txt");
   endDesktop();
 }
 

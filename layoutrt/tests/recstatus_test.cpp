@@ -177,5 +177,34 @@ TEST_F(Status, AFocusedLookupFieldInEditModeShowsTheLookupHint) {
   l->validityCheckCount = keptCount;
 }
 
+TEST_F(Status, AHeldKeyOwesTheStatusOnlyUntilItIsLetGo) {
+  Orders("ORDERS", 5);
+  UIManager* d = Shown("ORDERS");
+  HWND window = FMrecord(d)->frame;
+  // A key held: its repeats move the records faster than the line follows.
+  FMbeginScrollUpdate(d, 1);
+  ASSERT_EQ(0, NextRecord(d));
+  gNow += 50;
+  ASSERT_EQ(0, NextRecord(d));
+  ASSERT_EQ(1u, Seen().size());
+  // The end of another kind of update leaves the key's open.
+  FMendScrollUpdate(d, 2);
+  EXPECT_EQ(1u, Seen().size());
+  FDMwndProc(d, window, WM_KEYUP, VK_F12, 0);
+  ASSERT_EQ(2u, Seen().size()) << "the key let go shows where the form stands";
+  EXPECT_NE(std::string::npos, Seen().back().find("3 of 5")) << Seen().back();
+  FDMwndProc(d, window, WM_KEYUP, VK_F12, 0);
+  EXPECT_EQ(2u, Seen().size()) << "nothing more is owed";
+  // A held line keeps what it owes.
+  FMbeginScrollUpdate(d, 1);
+  gNow += 50;
+  ASSERT_EQ(0, NextRecord(d));
+  FMrecord(d)->run.deferFlags |= kFDMStatusHeld;
+  FDMwndProc(d, window, WM_KEYUP, VK_F12, 0);
+  EXPECT_EQ(2u, Seen().size());
+  EXPECT_TRUE(FMrecord(d)->run.deferFlags & kFDMStatusPending);
+  FMrecord(d)->run.deferFlags &= ~kFDMStatusHeld;
+}
+
 }  // namespace
 }  // namespace data_test

@@ -11,6 +11,7 @@
 #include "objsvc/props.h"
 #include "layoutrt/status.h"
 #include "runfixture.h"
+#include "win32/commctrl.h"
 #include "uidriver/uidriver.h"
 
 namespace runevents_test {
@@ -19,6 +20,13 @@ using runfixture::seen;
 
 class RunEvents : public runfixture::RunForm {
  protected:
+  // The document's script environment, made here when the form runs without a compiled module;
+  // leaving run mode ends it.
+  kelEnvironment* environment() {
+    DsvtDocumentInfo* info = DsvtDocumentOf(d);
+    if (info && !info->environment) info->environment = kelexec::kelNewEnvironment(UIOhandle(d));
+    return info ? info->environment : nullptr;
+  }
   static int queued(HWND window, UINT message) {
     MSG m{};
     int n = 0;
@@ -158,18 +166,81 @@ TEST_F(RunEvents, CtrlBreakStopsTheScriptAndAltCursorKeysGoToTheSystemForKeyPadC
   app->flags &= ~DWORD(APF_ALTKEYPAD);
 }
 
-TEST_F(RunEvents, EnteringRunModeInTheFocusedWindowAsksForTheRunToolbar) {
-  std::vector<std::int32_t> commands;
+TEST_F(RunEvents, AKeyEventCarriesTheKeyMessagesParameter) {
+  run();
+  struct Key {
+    std::int32_t virtualKey, character;
+    std::uint32_t state, parameter;
+  };
+  std::vector<Key> keys;
   reaction() = [&](UIObject*, kelBasicEvent* e) {
+    if (e->methodId != std::int32_t(kEvKeyPhysical)) return;
+    auto* k = reinterpret_cast<kelKeyEvent*>(e);
+    keys.push_back({k->virtualKey, k->charCode, k->keyState, k->messageParam});
+  };
+  const std::uint32_t alt = 1u << 29;
+  FDMwndProc(d, d->window, WM_KEYDOWN, VK_F8, 0x00420001);
+  FDMwndProc(d, d->window, WM_SYSKEYDOWN, 'X', LPARAM(alt | 0x002D0001));
+  FDMwndProc(d, d->window, WM_CHAR, 'a', 0x001E0001);
+  ASSERT_EQ(3u, keys.size());
+  EXPECT_EQ(VK_F8, keys[0].virtualKey);
+  EXPECT_EQ(0x00420001u, keys[0].parameter);
+  EXPECT_EQ('X', keys[1].virtualKey);
+  EXPECT_EQ(alt | 0x002D0001u, keys[1].parameter);
+  EXPECT_TRUE(keys[1].state & 0x20) << "Alt from the parameter";
+  EXPECT_EQ(0, keys[2].virtualKey);
+  EXPECT_EQ('a', keys[2].character);
+  EXPECT_EQ(0x001E0001u, keys[2].parameter);
+}
+
+TEST_F(RunEvents, EnteringRunModeInTheFocusedWindowAsksForTheRunToolbarUnlessAScriptSuppressedIt) {
+  std::vector<std::int32_t> commands;
+  bool suppress = false;
+  reaction() = [&](UIObject*, kelBasicEvent* e) {
+    // A method that runs while the form enters run mode suppresses the toolbar.
+    if (e->methodId == std::int32_t(kEvArrive) && suppress) kelexec::kelSetToolbarInhibited(environment(), 1);
     if (e->methodId != std::int32_t(kEvMenuAction)) return;
     const std::int32_t id = reinterpret_cast<kelMenuEvent*>(e)->menuId;
     commands.push_back(id);
   };
-  handlers[kEvMenuAction] = DsvtNativeHandlerOf(runfixture::record);
   SetFocus(d->window);
   ASSERT_EQ(0, FDMdataMode(d)) << lastMessage();
   EXPECT_EQ((std::vector<std::int32_t>{7464}), commands) << "one toolbar command, seen by the form's methods";
   EXPECT_FALSE(f->run.mouseFlags & kFDMToolbarGuard) << "the guard is down afterwards";
+  ASSERT_EQ(1, FDMexitDataMode(d, 1));
+  commands.clear();
+  suppress = true;
+  SetFocus(d->window);
+  ASSERT_EQ(0, FDMdataMode(d)) << lastMessage();
+  EXPECT_TRUE(commands.empty()) << "no toolbar command for a suppressed toolbar";
+}
+
+TEST_F(RunEvents, APopUpMenuOfAScriptTakesTheMenuCommandsItWants) {
+  run();
+  kelEnvironment* env = environment();
+  ASSERT_TRUE(env);
+  static std::vector<std::pair<WPARAM, LPARAM>> offered;
+  offered.clear();
+  HMENU menu = CreatePopupMenu();
+  kelexec::kelSetPopUpMenu(env, menu, [](kelEnvironment*, WPARAM command, LPARAM parameter) -> LRESULT {
+    offered.emplace_back(command, parameter);
+    return command == 20001 ? 1 : 0;
+  });
+  std::vector<std::int32_t> commands;
+  reaction() = [&](UIObject*, kelBasicEvent* e) {
+    if (e->methodId == std::int32_t(kEvMenuAction)) commands.push_back(std::int32_t{reinterpret_cast<kelMenuEvent*>(e)->menuId});
+  };
+  EXPECT_EQ(0, FDMmenuEvent(d, WM_COMMAND, 20001, 7));
+  EXPECT_TRUE(commands.empty()) << "the menu took it; no menu event";
+  FDMmenuEvent(d, WM_COMMAND, 20002, 0);
+  EXPECT_EQ((std::vector<std::int32_t>{20002}), commands) << "one it does not want goes on as a menu event";
+  EXPECT_EQ((std::vector<std::pair<WPARAM, LPARAM>>{{20001, 7}, {20002, 0}}), offered);
+  // Without the menu up nothing is offered.
+  kelexec::kelSetPopUpMenu(env, nullptr, nullptr);
+  DestroyMenu(menu);
+  FDMmenuEvent(d, WM_COMMAND, 20001, 0);
+  EXPECT_EQ(2u, offered.size());
+  EXPECT_EQ(2u, commands.size());
 }
 
 TEST_F(RunEvents, ObjectActionsByIdentifierActOnlyOnTheFormsOwnObjects) {
@@ -286,6 +357,56 @@ TEST_F(RunEvents, AStatusTextGoesThroughTheFormToItsObject) {
   FreeValueProp(value);
   kelEventDestruct(&event);
   EXPECT_EQ((std::vector<std::string>{"42"}), shown());
+}
+
+// A native control's window on the form: what reaches it, in order.
+std::vector<UINT> gReflected;
+WNDPROC gTrackbarProc = nullptr;
+LRESULT CALLBACK probeProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NOTIFY || message == WM_CTLCOLOREDIT || message == WM_CTLCOLORSTATIC || message == WM_HSCROLL) {
+    gReflected.push_back(message);
+    // A control that hands it to its parent again.
+    if (message == WM_CTLCOLORSTATIC) SendMessageA(GetParent(w), message, wParam, lParam);
+    return message == WM_CTLCOLOREDIT ? 77 : 0;
+  }
+  return DefWindowProcA(w, message, wParam, lParam);
+}
+LRESULT CALLBACK trackbarProbe(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_HSCROLL) gReflected.push_back(message);
+  return CallWindowProcA(gTrackbarProc, w, message, wParam, lParam);
+}
+
+TEST_F(RunEvents, MessagesOfNativeControlsOnTheFormGoBackToTheControls) {
+  run();
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = probeProc;
+  wc.lpszClassName = "NativeProbe";
+  RegisterClassA(&wc);
+  HWND form = d->window;
+  HWND probe = CreateWindowExA(0, "NativeProbe", "", WS_CHILD, 0, 0, 10, 10, form, nullptr, nullptr, nullptr);
+  HWND outside = CreateWindowExA(0, "NativeProbe", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES};
+  InitCommonControlsEx(&icc);
+  HWND trackbar = CreateWindowExA(0, "msctls_trackbar32", "", WS_CHILD, 0, 0, 100, 20, form, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(probe && outside && trackbar);
+  gTrackbarProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(trackbar, GWLP_WNDPROC, LONG_PTR(trackbarProbe)));
+  gReflected.clear();
+  NMHDR change{probe, 0, UINT(UDN_DELTAPOS)}, other{probe, 0, UINT(NM_CLICK)};
+  EXPECT_EQ(0, SendMessageA(form, WM_NOTIFY, 0, LPARAM(&change)));
+  SendMessageA(form, WM_NOTIFY, 0, LPARAM(&other));
+  EXPECT_EQ((std::vector<UINT>{WM_NOTIFY}), gReflected) << "only an up-down's change";
+  gReflected.clear();
+  EXPECT_EQ(77, SendMessageA(form, WM_CTLCOLOREDIT, 0, LPARAM(probe))) << "the control's own answer";
+  EXPECT_EQ(0, SendMessageA(form, WM_CTLCOLOREDIT, 0, LPARAM(outside))) << "a window outside the form";
+  SendMessageA(form, WM_CTLCOLORSTATIC, 0, LPARAM(probe));
+  EXPECT_EQ((std::vector<UINT>{WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC}), gReflected) << "handed back once, not round";
+  gReflected.clear();
+  EXPECT_EQ(1, SendMessageA(form, WM_HSCROLL, SB_LINEDOWN, LPARAM(trackbar)));
+  EXPECT_EQ(0, SendMessageA(form, WM_HSCROLL, SB_LINEDOWN, LPARAM(probe))) << "only a trackbar's";
+  EXPECT_EQ((std::vector<UINT>{WM_HSCROLL}), gReflected);
+  DestroyWindow(trackbar);
+  DestroyWindow(probe);
+  DestroyWindow(outside);
 }
 
 }  // namespace runevents_test

@@ -19,7 +19,18 @@ TEST_F(RunModeData, EnteringRunModeBringsEveryLinkOntoItsFirstRecord) {
   TableLink* root = FMrecord(d)->dataModel;
   TableLink* lines = Detail(d, root, "LINES");
   TableLink* notes = Detail(d, root, "NOTES", TLO_ONE_TO_ONE);
+  // What a record region of an earlier run left on the links is forgotten.
+  UIObject* gone = add(d, "Page", "Gone");
+  for (TableLink* l : {root, lines, notes}) {
+    linkRun(l).setSize = 3;
+    linkRun(l).copy = 2;
+    l->boundObject = gone;
+  }
   Run(d);
+  for (TableLink* l : {root, lines, notes}) {
+    EXPECT_EQ(1, linkRun(l).setSize) << l->tableName;
+    EXPECT_EQ(nullptr, l->boundObject) << l->tableName;
+  }
   for (TableLink* l : {root, lines})
     EXPECT_TRUE(linkRun(l).runState & kRunArrived) << l->tableName;
   // A one-to-one link shares its master's record.
@@ -130,6 +141,159 @@ TEST_F(RunModeData, AnotherUsersChangeOfATableRefreshesItsLinkFromOutside) {
   TLfreeTableLink(stray);
   page->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(gPageNotify);
   DestroyWindow(window);
+}
+
+TableLink* gBracketed = nullptr;
+std::vector<bool> gBracketAtUpdate;
+std::uint32_t bracketNotice(UIObject* o, FOnotice* n) {
+  if (n->code == 34 && gBracketed) gBracketAtUpdate.push_back((gBracketed->recordState & TLR_BRACKET) != 0);
+  return gPageNotify(o, n);
+}
+
+TEST_F(RunModeData, TheDeferredUpdateReadsTheTablesInsideOneRefreshBracketThatPaintingCloses) {
+  Orders("ORDERS", 2);
+  UIManager* d = Form("ORDERS");
+  add(d, "Page", "Page1");
+  HWND window = CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr);
+  ASSERT_NE(nullptr, window);
+  Run(d);
+  TableLink* root = FMrecord(d)->dataModel;
+  UIClassInfo* page = FindUIClassInfo("Page");
+  gPageNotify = reinterpret_cast<std::uint32_t (*)(UIObject*, FOnotice*)>(page->ops[kFOSlotNotify]);
+  page->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(bracketNotice);
+  gBracketed = root;
+  gBracketAtUpdate.clear();
+  ASSERT_FALSE(root->recordState & TLR_BRACKET);
+  // The update of the message closes its bracket; the one of painting leaves it to the painting.
+  FDMdeferPaint(d);
+  FDMdeferredUpdate(d, 0);
+  EXPECT_FALSE(root->recordState & TLR_BRACKET);
+  FDMdeferPaint(d);
+  FDMdeferredUpdate(d, 1);
+  EXPECT_TRUE(root->recordState & TLR_BRACKET);
+  EXPECT_EQ((std::vector<bool>{true, true}), gBracketAtUpdate) << "the objects update inside the bracket";
+  // Updating the window: no update pending, the bracket left open is closed after painting.
+  reinterpret_cast<UIMupdateWindowOp>(static_cast<UIObject*>(d)->cls->ops[kSlotUpdateWindow])(d);
+  EXPECT_FALSE(root->recordState & TLR_BRACKET);
+  EXPECT_EQ(1, LongOf(root, 1)) << "the record stays where it was";
+  page->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(gPageNotify);
+  gBracketed = nullptr;
+  FMcloseAllTables(d);
+  DestroyWindow(window);
+}
+
+TEST_F(RunModeData, ADialogOpenedWithAQueryTextShowsItsAnswerInPlaceOfTheSavedMasterTable) {
+  Orders("ORDERS", 5);
+  UIManager* d = Form("ORDERS");
+  add(d, "Page", "Page1");
+  const std::string path = Path("ASK");
+  FMsetDocumentPath(d, path.c_str(), path.c_str());
+  ASSERT_EQ(1, SaveDesign(d, 1)) << lastMessage();
+  const FMplacement at{WS_CAPTION, std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT),
+                       std::int32_t(CW_USEDEFAULT), std::int32_t(CW_USEDEFAULT)};
+  UIManager* plain = KelLoadDialog(desk->window(), path.c_str(), &at, nullptr, nullptr, 0);
+  ASSERT_TRUE(plain) << lastMessage();
+  docs.push_back(plain);
+  EXPECT_EQ(1, LongOf(FMrecord(plain)->dataModel, 1)) << "without a text the saved table";
+  UIManager* dialog =
+      KelLoadDialog(desk->window(), path.c_str(), &at, nullptr, "SELECT Id, Name FROM ORDERS WHERE Id > 3", 1);
+  ASSERT_TRUE(dialog) << lastMessage();
+  docs.push_back(dialog);
+  TableLink* master = FMrecord(dialog)->dataModel;
+  EXPECT_EQ(DWORD(TLO_SQL), master->linkOptions & TLO_QUERY_KINDS);
+  EXPECT_EQ(4, LongOf(master, 1));
+  EXPECT_EQ("O4", TextOf(master, 2));
+  ASSERT_EQ(0, Action(dialog, 3072));  // DataNextRecord
+  EXPECT_EQ(5, LongOf(master, 1));
+  EXPECT_NE(0, Action(dialog, 3072)) << "the answer ends there";
+  // A text that is no statement fails the open; nothing is shown.
+  EXPECT_EQ(nullptr, KelLoadDialog(desk->window(), path.c_str(), &at, nullptr, "SELECT Nope FROM NOTHERE", 1));
+}
+
+std::uint32_t refuseBindings(UIObject* o, FOnotice* n) { return n->code == 8 ? 1 : gPageNotify(o, n); }
+
+TEST_F(RunModeData, AFormWhoseObjectsSayTheirBindingsFailDoesNotRun) {
+  Orders("ORDERS", 2);
+  UIManager* d = Form("ORDERS");
+  add(d, "Page", "Page1");
+  UIClassInfo* page = FindUIClassInfo("Page");
+  gPageNotify = reinterpret_cast<std::uint32_t (*)(UIObject*, FOnotice*)>(page->ops[kFOSlotNotify]);
+  page->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(refuseBindings);
+  const int r = FDMdataMode(d);
+  page->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(gPageNotify);
+  EXPECT_EQ(TL_INTERNAL_ERROR, r);
+  EXPECT_FALSE(FMrecord(d)->runState & kFMRunMode);
+  EXPECT_EQ(hZqeCur(0), FMrecord(d)->dataModel->cursor) << "its tables are closed again";
+  Run(d);
+}
+
+TEST_F(RunModeData, SwitchingAutomaticAppendOffBringsALinkPastItsEndBackOntoTheLastRecord) {
+  Orders("ORDERS", 3);
+  UIManager* d = Form("ORDERS");
+  add(d, "Page", "Page1");
+  TableLink* root = FMrecord(d)->dataModel;
+  Run(d);
+  // Deleting the last record, for one, leaves the link after the end.
+  ASSERT_EQ(0, FMmoveEOF(root));
+  ASSERT_TRUE(root->recordState & TLR_EOF);
+  EXPECT_EQ(0, FMsetLinkFlag(nullptr, root, 0));
+  EXPECT_FALSE(root->recordState & TLR_EOF);
+  EXPECT_EQ(3, LongOf(root, 1));
+  EXPECT_TRUE(root->linkOptions & kLinkNoAutoAppend);
+  EXPECT_EQ(0, FMsetLinkFlag(nullptr, root, 1));
+  EXPECT_FALSE(root->linkOptions & kLinkNoAutoAppend);
+  EXPECT_FALSE(linkRun(root).runState & kRunNoAppend);
+  // A form saved with it off runs with it off.
+  ASSERT_EQ(1, FDMexitDataMode(d, 1));
+  root->linkOptions |= kLinkNoAutoAppend;
+  Run(d);
+  EXPECT_TRUE(linkRun(root).runState & kRunNoAppend);
+}
+
+TEST_F(RunModeData, TheFormsRecordPropertiesSpeakOfTheCurrentLinkWhileItRuns) {
+  Orders("ORDERS", 5);
+  UIManager* d = Form("ORDERS");
+  add(d, "Page", "Page1");
+  auto number = [&](std::uint32_t id) {
+    std::int32_t v = -1;
+    EXPECT_EQ(0, UIOgetProperty(d, id, &v)) << id;
+    return v;
+  };
+  auto flag = [&](std::uint32_t id) { return (number(id) & 0xFFFF) != 0; };
+  auto put = [&](std::uint32_t id, bool on) {
+    std::int32_t v = on ? 1 : 0;
+    return UIOputProperty(d, id, &v);
+  };
+  char name[300] = {};
+  EXPECT_EQ(0, UIOgetProperty(d, 134, name));
+  EXPECT_NE(nullptr, std::strstr(name, "ORDERS")) << "the master table, in design too: " << name;
+  // In design mode there is no current record.
+  EXPECT_EQ(0, number(146));
+  EXPECT_FALSE(flag(214));
+  Run(d);
+  TableLink* root = FMrecord(d)->dataModel;
+  EXPECT_EQ(5, number(146)) << "NRecords";
+  ASSERT_EQ(0, Action(d, kActDataNextRecord));
+  EXPECT_EQ(2, number(147)) << "SeqNo";
+  EXPECT_EQ(2, number(175)) << "RecNo";
+  EXPECT_FALSE(flag(163));
+  EXPECT_FALSE(flag(186));
+  ASSERT_EQ(0, Action(d, 3078));  // DataBeginEdit
+  ASSERT_EQ(0, Action(d, 3080));  // DataLockRecord
+  EXPECT_TRUE(flag(163)) << "Locked";
+  EXPECT_FALSE(flag(151));
+  EXPECT_EQ(0, put(151, true));
+  EXPECT_TRUE(flag(151)) << "Touched";
+  ASSERT_EQ(0, Action(d, kActDataCancelRecord));
+  EXPECT_FALSE(flag(163));
+  // AutoAppend is the link's.
+  EXPECT_TRUE(flag(214));
+  EXPECT_EQ(0, put(214, false));
+  EXPECT_FALSE(flag(214));
+  EXPECT_TRUE(root->linkOptions & kLinkNoAutoAppend);
+  EXPECT_TRUE(linkRun(root).runState & kRunNoAppend);
+  EXPECT_EQ(0, put(214, true));
+  EXPECT_TRUE(flag(214));
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "coresvc/errstack.h"
+#include "coresvc/forms.h"
 #include "coresvc/formwords.h"
 #include "docfixture.h"
 #include "layoutrt/display.h"
+#include "layoutrt/runmode.h"
 #include "win32/registry.h"
 
 namespace windows_test {
@@ -164,6 +166,50 @@ TEST_F(Windows, TheEndOfAModalWaitTellsTheWaiterAndFreesTheRecord) {
   EXPECT_EQ(nullptr, outer->opener) << "the opener's own record loses its first word";
   SetWindowLongPtrA(opener, FORM_WORD_MODAL, 0);
   HeapFree(GetProcessHeap(), 0, outer);
+}
+
+// A window that destroys another when it is asked to (the message is posted to it).
+constexpr UINT kDestroyPlease = WM_USER + 77;
+LRESULT CALLBACK destroyer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kDestroyPlease) {
+    DestroyWindow(reinterpret_cast<HWND>(wParam));
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(Windows, AModalWaitEndedByTheDestroyedFormReenablesOnlyWhatItDisabled) {
+  UIManager* d = form(1440, 720);
+  FormMgr* f = FMrecord(d);
+  f->windowState |= 0x1000;
+  f->windowStyle = WS_CAPTION | 0x2;
+  f->run.runFlags |= 0x100;  // the test runs the wait itself
+  EXPECT_EQ(nullptr, FMopenAsDialog(d, nullptr));
+  HWND dialog = d->window;
+  ASSERT_TRUE(IsWindow(dialog));
+  windows.push_back(dialog);
+  // Another form that was enabled, one that was disabled for its own reasons, and the desktop.
+  HWND enabled = listening(10, 10, WS_POPUP);
+  HWND disabled = listening(10, 10, WS_POPUP);
+  EnableWindow(disabled, FALSE);
+  APformRegister(nullptr, enabled);
+  APformRegister(nullptr, disabled);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = destroyer;
+  wc.lpszClassName = "LayoutrtDestroyer";
+  RegisterClassA(&wc);
+  HWND killer = CreateWindowExA(0, "LayoutrtDestroyer", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  windows.push_back(killer);
+  PostMessageA(killer, kDestroyPlease, WPARAM(dialog), 0);
+  FDMmodalDialogWait(d, 1);
+  EXPECT_FALSE(IsWindow(dialog));
+  EXPECT_TRUE(IsWindowEnabled(enabled));
+  EXPECT_FALSE(IsWindowEnabled(disabled)) << "disabled before the wait, it stays so";
+  EXPECT_TRUE(IsWindowEnabled(desk->window()));
+  EXPECT_EQ(nullptr, f->run.disabledWindows);
+  APformUnregister(nullptr, enabled);
+  APformUnregister(nullptr, disabled);
+  UnregisterClassA("LayoutrtDestroyer", nullptr);
 }
 
 TEST_F(Windows, EachWordOfAFormWindowHoldsOneRecord) {

@@ -119,8 +119,10 @@ class DesktopOnXTest : public data_test::DataTest {
     return f;
   }
   // Starts the virtual display and the desktop on it with the working folder and a document
-  // named on its command line, and waits for its frame on the display.
-  void startOnDisplay(int displayFrom, int displayTo, const std::string& document, Started& s) {
+  // named on its command line (and further settings of its environment), and waits for its frame
+  // on the display.
+  void startOnDisplay(int displayFrom, int displayTo, const std::string& document, Started& s,
+                      const std::map<std::string, std::string>& more = {}) {
     ASSERT_TRUE(xvfb.Start(displayFrom, displayTo, "1280x1024x24")) << "Xvfb did not start";
     display = XOpenDisplay(xvfb.name().c_str());
     ASSERT_TRUE(display);
@@ -128,11 +130,12 @@ class DesktopOnXTest : public data_test::DataTest {
     s.folder = hostRoot + "/selftest";
     ASSERT_EQ(0, system(("mkdir -p '" + s.folder + "'").c_str()));
     s.errors = s.folder + "/errors.txt";
-    pid = deskrun_fixture::startDesktop({{"DISPLAY", xvfb.name()},
-                                         {"VANDREL_DISPLAY", "x11"},
-                                         {"VANDREL_DESKTOP_SELFTEST", s.folder},
-                                         {"VANDREL_DESKTOP_TRACE", "1"}},
-                                        s.errors, {"-w" + work, document});
+    std::map<std::string, std::string> settings = {{"DISPLAY", xvfb.name()},
+                                                   {"VANDREL_DISPLAY", "x11"},
+                                                   {"VANDREL_DESKTOP_SELFTEST", s.folder},
+                                                   {"VANDREL_DESKTOP_TRACE", "1"}};
+    for (const auto& [k, v] : more) settings[k] = v;
+    pid = deskrun_fixture::startDesktop(settings, s.errors, {"-w" + work, document});
     ASSERT_GT(pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (access((s.folder + "/ready").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline &&
@@ -155,6 +158,7 @@ class DesktopOnXTest : public data_test::DataTest {
   }
   // Ends the desktop, waiting up to 15 seconds for it.
   void endDesktop() {
+    if (pid <= 0) return;  // never a signal to every process of the user
     kill(pid, SIGTERM);
     for (int i = 0; i < 150 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -235,8 +239,9 @@ class DesktopOnXTest : public data_test::DataTest {
     XSync(display, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
-  // A left click at a point of the window.
-  void click(::Window xid, int x, int y) {
+  // A click at a point of the window: the left button, or another (Button4 and Button5 turn the
+  // wheel away from the user and towards the user by one notch).
+  void click(::Window xid, int x, int y, unsigned int button = Button1) {
     for (bool down : {true, false}) {
       XEvent event{};
       event.xbutton.type = down ? ButtonPress : ButtonRelease;
@@ -245,8 +250,8 @@ class DesktopOnXTest : public data_test::DataTest {
       event.xbutton.root = DefaultRootWindow(display);
       event.xbutton.time = CurrentTime;
       event.xbutton.x = x, event.xbutton.y = y;
-      event.xbutton.button = Button1;
-      event.xbutton.state = down ? 0 : Button1Mask;
+      event.xbutton.button = button;
+      event.xbutton.state = down ? 0 : (Button1Mask << (button - Button1));
       event.xbutton.same_screen = True;
       XSendEvent(display, xid, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
       XSync(display, False);

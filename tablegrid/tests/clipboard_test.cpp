@@ -126,6 +126,38 @@ TEST_F(ClipTest, CopyingWholeColumnsPutsNoPictureOnTheClipboard) {
   }
 }
 
+// The clipboard commands also come as WM_COMMAND from menus and accelerators; id 65535 and the
+// ids below the command range do nothing.
+TEST_F(ClipTest, MenuCommandsCopyTheSelection) {
+  Create("MENU.DB", 2);
+  TVWindow* v = Open("MENU.DB");
+  auto clipboardText = [] {
+    std::string text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE h = GetClipboardData(CF_TEXT)) {
+      text = static_cast<const char*>(GlobalLock(h));
+      GlobalUnlock(h);
+    }
+    CloseClipboard();
+    return text;
+  };
+  auto emptyClipboard = [] {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+  };
+  ASSERT_EQ(0, SelectAll(v));
+  for (WPARAM ignored : {MAKEWPARAM(65535, 0), MAKEWPARAM(7432, 0)}) {
+    emptyClipboard();
+    EXPECT_EQ(0, SendMessageA(v->window, WM_COMMAND, ignored, 0));
+    EXPECT_EQ("", clipboardText());
+  }
+  EXPECT_EQ(2u, Count("MENU.DB"));
+  emptyClipboard();
+  EXPECT_EQ(0, SendMessageA(v->window, WM_COMMAND, MAKEWPARAM(30652, 0), 0));
+  EXPECT_EQ("1\tN1\r\n2\tN2", clipboardText());
+}
+
 TEST_F(ClipTest, DeleteRecordWithARecordBlockOnlyHints) {
   Create("HINT.DB", 3);
   TVWindow* v = Open("HINT.DB");
@@ -402,6 +434,24 @@ TEST_F(ClipTest, RowsPastTheEndAppendRecords) {
   SendMessageA(v->window, TV_MENU_COMMAND, 30653, 0);
   SendMessageA(v->window, TV_MENU_COMMAND, 7410, 0);  // leaving edit mode posts the last row
   EXPECT_EQ((std::vector<std::string>{"N1", "Last", "Extra1", "Extra2"}), StoredTexts("APPEND.DB", 2));
+}
+
+// Outside the desktop's table window (a table frame of a form), rows on the clipboard are not
+// pasted as records: the in-place editor takes the text as far as the first line end.
+TEST_F(ClipTest, RowsPastedOutsideTheDesktopsTableWindowGoToTheEditor) {
+  Create("FRAME.DB", 2, false);
+  TVWindow* v = Open("FRAME.DB", TV_STYLE_FORM);
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, v->columnCount - 1, false));
+  PutText("Top\r\nMore\r\n");
+  SendMessageA(v->window, TV_MENU_COMMAND, 30653, 0);
+  ASSERT_NE(nullptr, v->child);
+  char text[32] = "";
+  GetWindowTextA(v->child, text, sizeof text);
+  EXPECT_STREQ("Top", text);
+  ASSERT_EQ(0, CommitFieldEdit(v));
+  ASSERT_EQ(0, EndEdit(v));
+  EXPECT_EQ((std::vector<std::string>{"Top", "N2"}), StoredTexts("FRAME.DB", 2));
 }
 
 }  // namespace clipboard_test

@@ -13,6 +13,7 @@
 #include "coresvc/dberrtext.h"
 #include "coresvc/fmtcat.h"
 #include "layoutrt/data.h"
+#include "layoutrt/layoutrt.h"
 #include "tgedit.h"
 #include "tgfixture.h"
 #include "tgselect.h"
@@ -173,6 +174,121 @@ TEST_F(EditTest, TypingLocksThePostOnLeavingWritesAndTheLockIsGivenUp) {
   ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "TYPE.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
   EXPECT_EQ(ZQE_OK, ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, nullptr, nullptr));
   ZqeCloseCursor(&c);
+}
+
+// The editor's key map in field view, one row a key: the text and the caret and anchor after
+// it; a read-only field takes no edit and says so; the keys the editor does not use reach the
+// view.
+TEST_F(EditTest, TheEditorsKeyMapInFieldView) {
+  Create("KEYS.DB", 2);
+  TVWindow* v = OpenOnDesk("KEYS.DB");
+  ui::PressKey(VK_F9);
+  ASSERT_EQ(0, GoToColumn(v, NameColumn(v), false));
+  ui::TypeText("ab cd");
+  ExecuteTableViewCommand(v, 7704);  // field view
+  FieldEditorState* e = v->child ? FieldEditorOf(v->child) : nullptr;
+  ASSERT_NE(nullptr, e);
+  ASSERT_TRUE(e->base.info.fieldView);
+  const HWND editor = v->child;
+  SetFocus(editor);  // the keys go to the editor that has the focus
+  const struct {
+    UINT key;
+    unsigned modifiers;
+    const char* text;
+    WORD anchor, caret;
+  } steps[] = {
+      {VK_LEFT, ui::kControl, "ab cd", 3, 3},   // the start of the word
+      {VK_LEFT, 0, "ab cd", 2, 2},
+      {VK_RIGHT, ui::kControl, "ab cd", 3, 3},  // the start of the next word
+      {VK_HOME, ui::kShift, "ab cd", 3, 0},     // Shift extends
+      {VK_DELETE, 0, "cd", 0, 0},               // the selection
+      {VK_DELETE, 0, "d", 0, 0},                // the character at the caret
+      {VK_END, 0, "d", 1, 1},
+      {VK_RIGHT, 0, "d", 1, 1},                 // the end stays
+      {VK_BACK, 0, "", 0, 0},                   // the character left of the caret
+  };
+  for (const auto& k : steps) {
+    ui::PressKey(k.key, k.modifiers);
+    ASSERT_EQ(editor, v->child) << k.key << " " << k.modifiers;
+    EXPECT_STREQ(k.text, e->text) << k.key << " " << k.modifiers;
+    EXPECT_EQ(k.anchor, e->anchor) << k.key << " " << k.modifiers;
+    EXPECT_EQ(k.caret, e->caret) << k.key << " " << k.modifiers;
+  }
+  ui::TypeText("xy zw");
+  ui::PressKey(VK_BACK, ui::kControl);  // the word left of the caret
+  EXPECT_STREQ("xy ", e->text);
+  // A field the editor may not change: no key edits it, and the status line says why.
+  e->base.info.editable = 0;
+  const LONG name = NameColumn(v);
+  v->columns[name].selectable = 0;
+  StatusTexts();
+  for (UINT key : {UINT(VK_BACK), UINT(VK_DELETE)}) ui::PressKey(key);
+  ui::TypeText("z");
+  EXPECT_STREQ("xy ", e->text);
+  EXPECT_TRUE(Has(StatusTexts(), "This field cannot be edited."));
+  v->columns[name].selectable = 1;
+  e->base.info.editable = 1;
+  // Keys the editor leaves alone move the view: Tab to the next column.
+  const LONG column = v->currentColumn;
+  ui::PressKey(VK_TAB);
+  EXPECT_NE(column, v->currentColumn);
+}
+
+// Field view tells the parent when it opens and closes. With strict translation, a field that
+// holds a character the table's language cannot store is pointed out when field view opens;
+// the menu command turns strict translation off and on and marks the settings changed.
+TEST_F(EditTest, StrictTranslationPointsOutAnUntranslatableFieldInFieldView) {
+  const hZqeLd oem = hZqeLd(VNMoemLD());
+  char lost = 0;
+  for (int c = 0x80; c < 0x100 && !lost; c++) {
+    char one[2] = {char(c), 0}, ansi[2];
+    if (VNMoemToAnsiLd(one, ansi, oem) == VNM_CHARS_NOT_SUPPORTED) lost = char(c);
+  }
+  ASSERT_NE(0, lost);
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "STRICT.DB", fields, {{"", {1}}},
+                                              {{"1", std::string("a") + lost}, {"2", "plain"}}));
+  TVWindow* v = Open("STRICT.DB");
+  ASSERT_EQ(1, FMinitInstance(nullptr, AppGetInfo(), 1));  // the forms engine's texts, as in the program
+  const hZqeLd savedDriver = v->link->languageDriver;
+  const DWORD savedOptions = v->link->linkOptions;
+  v->link->languageDriver = oem;
+  v->link->linkOptions &= ~DWORD(0x1000);  // the table's texts pass through the driver
+  std::vector<std::string> reported;
+  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
+                                    char text[512] = "";
+                                    GetWindowTextA(ui::FindControl(d, 24901), text, sizeof text);
+                                    reported.push_back(text);
+                                  }),
+                                  ui::PressButton(IDOK)});
+  ASSERT_EQ(0, GoToColumn(v, NameColumn(v), false));
+  ASSERT_TRUE(v->link->linkOptions & TLO_STRICT_TRANSLATION);  // a new view translates strictly
+  auto fieldView = [&] {
+    commandCodes.clear();
+    reported.clear();
+    ExecuteTableViewCommand(v, 7704);
+    EXPECT_TRUE(v->editorFlags & ES_FIELD_VIEW);
+    EXPECT_EQ(std::vector<WORD>{6}, commandCodes);
+    commandCodes.clear();
+    ExecuteTableViewCommand(v, 7704);
+    EXPECT_FALSE(v->editorFlags & ES_FIELD_VIEW);
+    EXPECT_EQ(std::vector<WORD>{7}, commandCodes);
+    return reported;
+  };
+  auto shown = fieldView();
+  ASSERT_EQ(1u, shown.size());
+  EXPECT_NE(std::string::npos, shown[0].find("Character(s) not supported by Table Language.")) << shown[0];
+  v->layoutState = 0;
+  EXPECT_EQ(1, ExecuteTableViewCommand(v, 4013));
+  EXPECT_FALSE(v->link->linkOptions & TLO_STRICT_TRANSLATION);
+  EXPECT_EQ(2u, v->layoutState & 2);
+  EXPECT_TRUE(fieldView().empty());
+  ExecuteTableViewCommand(v, 4013);
+  ASSERT_EQ(0, NextRecord(v, 1, false, true));
+  EXPECT_TRUE(fieldView().empty()) << "a field the language stores";
+  v->link->languageDriver = savedDriver;
+  v->link->linkOptions = savedOptions;
 }
 
 // The states of a view and the operations that leave them: each case starts from a state
@@ -442,7 +558,16 @@ TEST_F(EditTest, TheEditorRefusesWhatDoesNotFitAndCompletesDates) {
   GoToColumn(v, column(2), false);
   ASSERT_TRUE(OpenEditor(v));
   std::string longText(300, 'a');
+  std::vector<std::string> reported;
+  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
+                                    char said[512] = "";
+                                    GetWindowTextA(ui::FindControl(d, 24901), said, sizeof said);
+                                    reported.push_back(said);
+                                  }),
+                                  ui::PressButton(IDOK)});
   EXPECT_EQ(0, EditorInsert(FieldEditorOf(v->child), longText.c_str(), 1));
+  ASSERT_EQ(1u, reported.size());  // and says so
+  EXPECT_NE(std::string::npos, reported[0].find("Text will not fit in field.")) << reported[0];
   EXPECT_EQ(1, EditorInsert(FieldEditorOf(v->child), std::string(255, 'a').c_str(), 1));
   EXPECT_EQ(255, GetWindowTextLengthA(v->child));
   CloseEditor(v);
@@ -584,6 +709,63 @@ TEST_F(EditTest, ARowDroppedOnItselfTellsTheParentAndChangesNothing) {
   EXPECT_EQ(MAKELONG(2, 2), rowMovedNotice);  // the record's sequence number in both halves
   EXPECT_EQ(3u, Count("ROWS.DB"));
   EXPECT_EQ("N2", StoredName("ROWS.DB", 2));
+}
+
+// In a form's table frame a Ctrl or Shift click on a cell starts no drag and is told to the
+// form with the column; a click with both or neither is the grid's own.
+TEST_F(EditTest, CtrlAndShiftClicksInAFormAreToldToTheFormAndStartNoDrag) {
+  Create("CLICKS.DB", 3);
+  TVWindow* v = Open("CLICKS.DB", TV_STYLE_FORM);
+  const LONG name = NameColumn(v);
+  // Each click goes to a row other than the current one, whose cell the editor covers.
+  const struct {
+    unsigned modifiers;
+    LONG row;
+    UINT notice;  // 0: none
+  } cases[] = {{ui::kControl, 1, TVN_CTRL_CLICK}, {ui::kShift, 2, TVN_SHIFT_CLICK}, {ui::kControl | ui::kShift, 0, 0}};
+  for (const auto& c : cases) {
+    const RECT cell = CellRect(v, c.row, name, true);
+    notices.clear();
+    ui::Click(v->window, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2, c.modifiers);
+    const bool told = std::find(notices.begin(), notices.end(), UINT(TVN_CTRL_CLICK)) != notices.end() ||
+                      std::find(notices.begin(), notices.end(), UINT(TVN_SHIFT_CLICK)) != notices.end();
+    if (c.notice)
+      EXPECT_NE(notices.end(), std::find(notices.begin(), notices.end(), c.notice)) << c.modifiers;
+    else
+      EXPECT_FALSE(told) << c.modifiers;
+    EXPECT_EQ(-1, v->dragMode) << c.modifiers;
+  }
+}
+
+// A row of a table with a blob field is not moved; the view says why.
+TEST_F(EditTest, ARowOfATableWithABlobFieldIsNotMoved) {
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("Data", ZQE_FLD_BLOB, 10, ZQE_SUB_BINARY)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "BLOBROWS.DB", fields, {}, {{"1", ""}, {"2", ""}, {"3", ""}}));
+  notices.clear();
+  std::vector<std::string> reported;
+  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
+                                    char text[512] = "";
+                                    GetWindowTextA(ui::FindControl(d, 24901), text, sizeof text);
+                                    reported.push_back(text);
+                                  }),
+                                  ui::PressButton(IDOK)});
+  TVWindow* v = Open("BLOBROWS.DB");
+  RECT from = RecordNumberCellRect(v, 0, true), to = RecordNumberCellRect(v, 2, true);
+  ui::Drag(v->window, POINT{(from.left + from.right) / 2, (from.top + from.bottom) / 2},
+           POINT{(to.left + to.right) / 2, (to.top + to.bottom) / 2}, 1);
+  ASSERT_EQ(1u, reported.size());
+  EXPECT_NE(std::string::npos, reported[0].find("Cannot move row because it contains a blob field.")) << reported[0];
+  EXPECT_EQ(notices.end(), std::find(notices.begin(), notices.end(), UINT(TVN_ROW_MOVED)));
+  hZqeCur c = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "BLOBROWS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
+  std::vector<BYTE> rec(v->recordSize);
+  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, 0, rec.data(), nullptr));
+  LONG id = 0;
+  WORD blank = 0;
+  ASSERT_EQ(ZQE_OK, ZqeGetField(c, 1, rec.data(), &id, &blank));
+  EXPECT_EQ(1, id);  // the first record stays first
+  ZqeCloseCursor(&c);
 }
 
 // A moved row tells the parent the sequence numbers of the source and of the drop place, and
@@ -951,6 +1133,81 @@ TEST_F(EditTest, PasteLinkWritesTheLinkTextOfTheClipboardsLinkFormat) {
   EXPECT_EQ("@DDE:Srv!Doc!R1!@", text());
 }
 
+// The editor's own paste: clipboard text held in more than 256 bytes does not fit and leaves
+// the text; Paste Link is offered only while the whole value is selected from its start.
+TEST_F(EditTest, TheEditorsPasteRefusesABigBlockAndPasteLinkNeedsTheWholeValue) {
+  Create("EDPASTE.DB", 1);
+  TVWindow* v = Open("EDPASTE.DB");
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, NameColumn(v), false));
+  ASSERT_TRUE(OpenEditor(v));
+  FieldEditorState* e = FieldEditorOf(v->child);
+  auto put = [](UINT format, const std::string& bytes, size_t size) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+    GlobalUnlock(h);
+    SetClipboardData(format, h);
+    CloseClipboard();
+  };
+  std::vector<std::string> reported;
+  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
+                                    char said[512] = "";
+                                    GetWindowTextA(ui::FindControl(d, 24901), said, sizeof said);
+                                    reported.push_back(said);
+                                  }),
+                                  ui::PressButton(IDOK)});
+  put(CF_TEXT, "ab", 300);  // a short text in a big block
+  SendMessageA(v->child, TV_MENU_COMMAND, 30653, 0);
+  EXPECT_STREQ("N1", e->text);
+  ASSERT_EQ(1u, reported.size());
+  EXPECT_NE(std::string::npos, reported[0].find("Text will not fit in field.")) << reported[0];
+  put(RegisterClipboardFormatA("Link"), std::string("S\0T\0I\0", 6), 6);
+  const struct {
+    WORD anchor, caret;
+    LRESULT offered;
+  } selections[] = {{0, 2, 1}, {2, 0, 1}, {1, 2, 0}, {0, 1, 0}, {2, 2, 0}};
+  for (const auto& sel : selections) {
+    e->anchor = sel.anchor;
+    e->caret = sel.caret;
+    EXPECT_EQ(sel.offered, SendMessageA(v->child, FVM_COMMAND_AVAILABLE, 30656, 1)) << sel.anchor << "-" << sel.caret;
+  }
+  CancelRecord(v);
+}
+
+// Leaving a required field that is blank locks the record and marks it changed, so that the
+// post runs the engine's required check; an unchanged new record is left alone.
+TEST_F(EditTest, LeavingABlankRequiredFieldMarksTheRecordChanged) {
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "REQ.DB", fields, {{"", {1}}}, {{"1", ""}}));
+  TVWindow* v = Open("REQ.DB");
+  ZqeValCheckDesc check{};
+  check.fieldNum = 2;
+  check.required = 1;
+  ZqeValCheckDesc* checks[1] = {&check};
+  ZqeValCheckDesc** savedChecks = v->link->validityChecks;
+  const DWORD savedCount = v->link->validityCheckCount;
+  v->link->validityChecks = checks;
+  v->link->validityCheckCount = 1;
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, NameColumn(v), false));
+  EXPECT_EQ(nullptr, v->pendingRecord);
+  CommitFieldEdit(v);
+  EXPECT_NE(nullptr, v->pendingRecord);
+  EXPECT_TRUE(v->viewFlags & RS_CHANGED);
+  CancelRecord(v);
+  // A new record nobody typed in stays unchanged.
+  ASSERT_EQ(0, InsertRecord(v));
+  ASSERT_EQ(0, GoToColumn(v, NameColumn(v), false));
+  CommitFieldEdit(v);
+  EXPECT_FALSE(v->viewFlags & RS_CHANGED);
+  CancelRecord(v);
+  v->link->validityChecks = savedChecks;
+  v->link->validityCheckCount = savedCount;
+}
+
 // A memo opens in the editor's text mode: a one-line memo is edited and posted; a memo of
 // several lines or longer than the editor holds is shown and cannot be changed, so that none of
 // it is lost.
@@ -1008,6 +1265,39 @@ TEST_F(EditTest, AMemoOpensInTheEditorsTextModeAndOnlyAWholeOneIsChanged) {
   EXPECT_EQ(std::string(300, 'm'), memo);
 }
 
+// A number shown rounded is not changed outside field view, and the status line says why; in
+// field view it takes the typing.
+TEST_F(EditTest, ARoundedNumberIsChangedOnlyInFieldView) {
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                      testsupport::ZqeField("Price", ZQE_FLD_NUMBER)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ROUND.DB", fields, {{"", {1}}}, {{"1", "2.567"}}));
+  TVWindow* v = OpenOnDesk("ROUND.DB");
+  const LONG price = v->columnCount - 1;
+  WORD whole = 0;
+  ASSERT_EQ(0u, FmtStr2Hdl(v->window, "W.0", "Whole", &whole, FALSE));
+  ASSERT_EQ(0, SendMessageA(v->window, TVM_SET_FORMAT, WPARAM(price), whole));
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, price, false));
+  ASSERT_TRUE(OpenEditor(v));
+  auto text = [&] {
+    char t[32] = "";
+    GetWindowTextA(v->child, t, sizeof t);
+    return std::string(t);
+  };
+  ASSERT_EQ("3", text());
+  StatusTexts();
+  SendMessageA(v->child, FVM_CHAR, '1', 0);
+  EXPECT_EQ("3", text());
+  EXPECT_TRUE(Has(StatusTexts(), "Value is rounded. Press F2 for field edit."));
+  EXPECT_EQ(nullptr, v->pendingRecord);  // nothing was locked for it
+  ExecuteTableViewCommand(v, 7704);
+  ASSERT_NE(nullptr, v->child);
+  SendMessageA(v->child, FVM_CHAR, '1', 0);
+  EXPECT_EQ("31", text());
+  EXPECT_NE(nullptr, v->pendingRecord);
+  CancelRecord(v);
+}
+
 // Moving a column leaves the field first: a typed value is kept in the record and the editor
 // closes; a parent that refuses the unchanged field being left keeps the columns as they were.
 TEST_F(EditTest, MovingAColumnLeavesTheEditedFieldFirst) {
@@ -1062,6 +1352,14 @@ TEST_F(EditTest, AChangedFormatRefreshesTheCurrentCellsEditorUnlessTypedIn) {
   ASSERT_EQ(1, SendMessageA(v->child, FVM_CHAR, '7', 0));
   changeFormat("W.1", "One");
   EXPECT_EQ("7", shown());  // typed in: kept
+  // A click into the typed-in editor opens field view, which gives it the column's format; the
+  // text stays.
+  const HWND editor = v->child;
+  SendMessageA(editor, WM_LBUTTONDOWN, 0, MAKELPARAM(1, 1));
+  ASSERT_EQ(editor, v->child);
+  EXPECT_TRUE(v->editorFlags & ES_FIELD_VIEW);
+  EXPECT_EQ(v->columns[id].props.format, FieldEditorOf(v->child)->base.info.formatId);
+  EXPECT_EQ("7", shown());
 }
 
 // The status line's field-view pane follows field view, memo view (Shift+F2) and persistent

@@ -182,6 +182,28 @@ TEST_F(LookupTest, LookupHelpShowsTheTableOnTheTypedValueAndOkFillsTheField) {
   EXPECT_EQ("Acme", Stored(2));
 }
 
+// OK hands the chosen row to the call-back; when that fails the dialog stays open for another
+// choice or Cancel.
+TEST_F(LookupTest, OkWhileTheCallBackFailsKeepsTheDialogOpen) {
+  namespace ui = vrplat::uidriver;
+  TVWindow* v = OpenWithLookup(3);
+  const ZqeFieldDesc& desc = v->columns[Column(v, 2)].desc;
+  int calls = 0;
+  bool stillOpen = false;
+  ui::AddDialogRule({"", 10218},
+                    {ui::PressButton(IDOK), ui::Run([&](HWND d) { stillOpen = IsWindow(d) && IsWindowVisible(d); }),
+                     ui::PressButton(IDCANCEL)},
+                    true);
+  LookupCallback failing = [](TableLink*, void* data) {
+    ++*static_cast<int*>(data);
+    return int(TV_LOOKUP_NOT_FOUND);
+  };
+  EXPECT_EQ(33091, LookupService(desk->window(), Path("CUST.DB").c_str(), &desc, nullptr, 0, failing, &calls,
+                                 kLookupHelpContext));
+  EXPECT_EQ(1, calls);
+  EXPECT_TRUE(stillOpen);
+}
+
 TEST_F(LookupTest, LookupHelpRefusesALookupTableOfAnotherFirstFieldAndMoveHelpHasItsCaption) {
   namespace ui = vrplat::uidriver;
   TVWindow* v = OpenWithLookup(3, "WIDE.DB");

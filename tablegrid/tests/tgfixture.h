@@ -74,6 +74,7 @@ class ViewTest : public ::testing::Test {
   }
 
   static LRESULT WINAPI ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_COMMAND && lp) commandCodes.push_back(HIWORD(wp));  // a view's notification
     if (m >= 1725 && m <= 1738) {
       notices.push_back(m);
       if (m == 1730) rowMovedNotice = lp;  // a row moved
@@ -183,6 +184,7 @@ class ViewTest : public ::testing::Test {
   HWND parent = nullptr;
   std::vector<HWND> windows;
   static inline std::vector<UINT> notices;
+  static inline std::vector<WORD> commandCodes;
   static inline LPARAM rowMovedNotice = -1;  // lParam of the last 1730
   static inline LONG skipColumn = -1;
   static inline bool refuseLeavingField = false;  // the parent's answer to 1725

@@ -12,11 +12,13 @@
 namespace viewers_test {
 
 using namespace tablegrid;
+namespace ui = vrplat::uidriver;
 
 class BlobViewerTest : public ViewTest {
  protected:
-  // A table of Id and one blob field of the subtype; the record with Id 2 holds the bytes.
-  void MakeBlobTable(const char* name, WORD subType, const std::vector<BYTE>& bytes) {
+  // A table of Id and one blob field of the subtype; the record with Id 2 (or the one given)
+  // holds the bytes.
+  void MakeBlobTable(const char* name, WORD subType, const std::vector<BYTE>& bytes, int holder = 2) {
     std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
                                         testsupport::ZqeField("Data", ZQE_FLD_BLOB, 10, subType)};
     ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, name, fields, {{"", {1}}}, {{"1", ""}, {"2", ""}}));
@@ -25,7 +27,7 @@ class BlobViewerTest : public ViewTest {
     ZqeCursorProps p;
     ZqeGetCursorProps(c, &p);
     std::vector<BYTE> rec(p.recBufSize);
-    ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, 0, rec.data(), nullptr));
+    if (holder == 2) ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, 0, rec.data(), nullptr));
     ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, rec.data(), nullptr));
     ASSERT_EQ(ZQE_OK, ZqeOpenBlob(c, rec.data(), 2, ZQE_BLOB_READWRITE));
     ASSERT_EQ(ZQE_OK, ZqePutBlob(c, rec.data(), 2, 0, DWORD(bytes.size()), bytes.data()));
@@ -199,9 +201,19 @@ TEST_F(BlobViewerTest, TheGraphicViewerDrawsABmpFieldAndScrollsByTheExcess) {
   int low = -1, high = -1;
   GetScrollRange(w, SB_HORZ, &low, &high);
   EXPECT_EQ(0, high);
+  // In field view the viewer covers the grid, and the grid's scroll bars are hidden until it
+  // leaves field view.
+  const LONG bars = GetWindowLongA(v->window, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL);
+  EXPECT_NE(0, bars);
+  SendMessageA(w, FVM_FIELD_VIEW, 1, 0);
+  RECT view, viewer;
+  GetClientRect(v->window, &view);
+  GetWindowRect(w, &viewer);
+  EXPECT_EQ(view.right, viewer.right - viewer.left);
+  EXPECT_EQ(view.bottom, viewer.bottom - viewer.top);
+  EXPECT_EQ(0, GetWindowLongA(v->window, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL));
   // A window narrower than the picture but taller: one bar, whose range is the excess.
   MoveWindow(w, 0, 0, 120, 260, TRUE);
-  SendMessageA(w, FVM_FIELD_VIEW, 1, 0);
   GetClientRect(w, &r);
   GetScrollRange(w, SB_HORZ, &low, &high);
   EXPECT_EQ(0, low);
@@ -216,6 +228,69 @@ TEST_F(BlobViewerTest, TheGraphicViewerDrawsABmpFieldAndScrollsByTheExcess) {
   EXPECT_EQ(0, high);
   GetScrollRange(w, SB_VERT, &low, &high);
   EXPECT_EQ(0, high);
+  // Closing the window while the viewer covers the grid only closes the viewer: the window
+  // stays and the grid's bars come back.
+  EXPECT_EQ(0, SendMessageA(v->window, TVM_CLOSE_REQUEST, WM_CLOSE, 0));
+  EXPECT_FALSE(v->editorFlags & (ES_FIELD_VIEW | ES_COVERS | ES_PERSISTENT));
+  EXPECT_EQ(bars, GetWindowLongA(v->window, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL));
+  EXPECT_TRUE(IsWindow(v->window));
+  EXPECT_EQ(nullptr, v->child);
+  EXPECT_EQ(1, SendMessageA(v->window, TVM_CLOSE_REQUEST, WM_CLOSE, 0));  // now it may close
+}
+
+// Backspace on a picture the viewer may not change leaves it, and the view says why: outside
+// edit mode, that edit mode is needed.
+TEST_F(BlobViewerTest, BackspaceOnAReadOnlyPictureLeavesItAndTheViewSaysWhy) {
+  MakeBlobTable("PICRO.DB", 26, Picture(20, 10, 0, 255, 0));
+  TVWindow* v = Open("PICRO.DB", TV_STYLE_WINDOW, 400, 200);
+  std::vector<std::string> reported;
+  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
+                                    char text[512] = "";
+                                    GetWindowTextA(ui::FindControl(d, 24901), text, sizeof text);
+                                    reported.push_back(text);
+                                  }),
+                                  ui::PressButton(IDOK)});
+  HWND w = ViewerOn(v, 2);
+  ASSERT_NE(nullptr, w);
+  SendMessageA(w, FVM_KEY_DOWN, VK_BACK, 0);
+  EXPECT_EQ(0, SendMessageA(w, FVM_IS_BLANK, 0, 0));
+  ASSERT_EQ(1u, reported.size());
+  EXPECT_NE(std::string::npos, reported[0].find("Not in Edit mode. Press F9 to edit data.")) << reported[0];
+  EXPECT_EQ(nullptr, v->pendingRecord);
+}
+
+// Ctrl+D in a blob column copies the prior record's value into the viewer; the post stores it.
+TEST_F(BlobViewerTest, DittoCopiesTheBlobOfThePriorRecord) {
+  struct Case {
+    WORD subType;
+    std::vector<BYTE> bytes;
+  } cases[] = {{23, {5, 6, 7}}, {26, Picture(8, 4, 0, 0, 255)}, {22, {'m', 'e', 'm', 'o'}}};
+  for (const Case& c : cases) {
+    const std::string name = "DITTO" + std::to_string(c.subType) + ".DB";
+    MakeBlobTable(name.c_str(), c.subType, c.bytes, 1);
+    TVWindow* v = Open(name.c_str(), TV_STYLE_WINDOW, 400, 200);
+    ASSERT_EQ(0, BeginEdit(v));
+    HWND w = ViewerOn(v, 2);
+    ASSERT_NE(nullptr, w);
+    const bool memo = c.subType == 22;  // a memo opens in the in-place editor, as text
+    auto blank = [&] {
+      char text[16] = "";
+      if (memo) return GetWindowTextA(w, text, sizeof text), text[0] == 0;
+      return SendMessageA(w, FVM_IS_BLANK, 0, 0) == 1;
+    };
+    EXPECT_TRUE(blank()) << c.subType;
+    ASSERT_EQ(0, DittoField(v)) << c.subType;
+    EXPECT_FALSE(blank()) << c.subType;
+    EXPECT_TRUE(v->editorFlags & ES_CHANGED);
+    ASSERT_EQ(0, CommitFieldEdit(v));
+    ASSERT_EQ(0, CommitRecord(v, POST_CLOSE_BLANK));
+    const std::vector<BYTE> stored = StoredBlob(name.c_str());
+    if (c.subType != 26)
+      EXPECT_EQ(c.bytes, stored) << c.subType;
+    else
+      EXPECT_FALSE(stored.empty());  // the picture as the graphic viewer stores it
+    EXPECT_EQ(v->cursor, v->link->cursor);  // the link is back on the view's cursor
+  }
 }
 
 // The binary viewer's value goes to a file and comes back from one through the file dialog; a

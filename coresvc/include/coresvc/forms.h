@@ -8,15 +8,20 @@
 
 struct APInfo;
 
-// The fields of the forms engine's document record that these services read. A
-// registered form window carries the record in its window word FORM_WORD_RECORD.
+// The form record of a registered form window: the fields of the forms engine's document that
+// these services read, kept current by the engine in the window's word FORM_WORD_DESKTOP (the
+// document itself, in FORM_WORD_RECORD, has a layout of its own).
+#define FORM_STATE_RECORD_WHEEL 0x2  // the form runs over its records: the wheel moves them
 #define FORM_STATE_NOT_MDI 0x200
 #define FORM_STATE_CLOSING 0x2000
 #define FORM_DESKTOP_ACTIVE_DOC 0x2000
 #define FORM_MODAL_SHOWN 0x2
 #define FORM_COMMAND_REFUSES_CLOSE 0x20
 #define FORM_COMMAND_BUILDS_MENU 0x200
-#define FORM_OPERATION_REPAINT 52
+#define FORM_OPERATION_REPAINT 52  // repaints the form as its engine paints it
+#define FORM_OPERATION_CLOSE 53    // closes the form through its engine's own close check: 0 when
+                                   // the form stays open
+#define FORM_OPERATION_COUNT 54    // the entries of a record's operation table
 
 typedef LONG(WINAPI* FormOperation)(void* record);
 struct FormMgrView {
@@ -27,6 +32,7 @@ struct FormMgrView {
   DWORD desktopFlags;
   DWORD modalFlag;
   DWORD commandFlags;
+  void* document;  // the forms engine's document this record stands for
 };
 
 // Form commands and desktop commands used here.

@@ -14,12 +14,14 @@
 #define DESKTOP_WINDOW_EXTRA VR_WINDOW_WORD(12)  // the extra bytes of the desktop's window class
 
 // A form window (class "RT-FormMgr32", and every window attached to a window manager).
-#define FORM_WORD_RECORD VR_WINDOW_WORD(4)  // the document: the window manager, whose form record the
-                                            // desktop's services read (FormMgrView)
+#define FORM_WORD_RECORD VR_WINDOW_WORD(4)  // the document: the window manager
 #define FORM_WORD_WAIT VR_WINDOW_WORD(8)    // the wait record of a form waiting on a form, or waited
                                             // on (kelWaitRecord; its fifth 32-bit field names the
                                             // form attached below)
 #define FORM_WORD_MODAL VR_WINDOW_WORD(12)  // the modal-dialog record (FMmodalRecord, a block of the
                                             // process heap that the window manager frees with the
                                             // window when a modal wait leaves it behind)
-#define FORM_WINDOW_EXTRA VR_WINDOW_WORD(16)  // the extra bytes a form window's class gives
+#define FORM_WORD_DESKTOP VR_WINDOW_WORD(16)  // the form record that the desktop's services read
+                                              // (FormMgrView), kept by the forms engine for the
+                                              // document while its window is registered
+#define FORM_WINDOW_EXTRA VR_WINDOW_WORD(20)  // the extra bytes a form window's class gives

@@ -315,6 +315,16 @@ KXAPI kelEnvironment* kelNewEnvironment(std::uint32_t document);
 KXAPI void kelDeleteEnvironment(kelEnvironment* env);
 // The return-value slot of an environment (an AnyType value; null without an environment).
 KXAPI kelDatum* kelReturnSlot(kelEnvironment* env);
+// Whether a script has suppressed the toolbar of its document (0 without an environment).
+KXAPI int kelIsToolbarInhibited(kelEnvironment* env);
+KXAPI void kelSetToolbarInhibited(kelEnvironment* env, int flag);
+// A pop-up menu a script shows and its menu callback, which the form offers each menu command
+// (the command and its parameter) while the menu is up; a nonzero answer means the menu took it.
+// Null, null when the menu goes.
+typedef LRESULT (*kelMenuCallback)(kelEnvironment* env, WPARAM a, LPARAM b);
+KXAPI void kelSetPopUpMenu(kelEnvironment* env, HMENU menu, kelMenuCallback callback);
+// The menu callback's answer while a pop-up menu is remembered, else 0.
+KXAPI LRESULT kelCallMenu(kelEnvironment* env, WPARAM a, LPARAM b);
 class kelDLL;
 // The module data base of an environment as a cell address (0: none), and the compiled module it
 // holds (null: none; the module it held is given back).

@@ -72,11 +72,29 @@ LRTAPI int FBwriteBinaryBlob(std::uint32_t cursor, std::uint8_t* record, std::ui
 LRTAPI int FMopenAllTables(UIManager* document);
 LRTAPI int FMcloseAllTables(UIManager* document);
 LRTAPI int FLinitTableVtable(TableLink* link);
+// Opens a link tree of its own for reading, its details following, on its first record (8706
+// when the table is empty).
+LRTAPI int FMopenAllLinks(TableLink* link);
 LRTAPI TableLink* FMtableFromID(UIManager* document, std::uint32_t number);
 LRTAPI TableLink* FMtableFromName(UIManager* document, const char* name, int exact);
 LRTAPI int FMaddTableToDataModel(UIManager* document, const char* name, TableLink** link);
 LRTAPI int FMenumTables(UIManager* document, int (*callback)(void* data, const char* table, const char* master),
                         void* data);
+// Numbers the links and asks the objects whether their bindings hold: 33026 when one says not.
+LRTAPI int FMcheckBindings(UIManager* document);
+// A data-model file's links: their count, then each link's records; 33026 without links.
+LRTAPI int FMsaveDataModel(UIManager* document, BIOSTRUCT* stream);
+// Calls back with (data, field, master's field, master's table) for each pair of link fields of
+// the named table's link; the first nonzero answer stops and is answered.
+LRTAPI int FMenumTableLinkFields(UIManager* document, const char* table,
+                                 int (*callback)(void* data, const char* field, const char* masterField,
+                                                 const char* masterTable),
+                                 void* data);
+// The link of the tree over the same table as the link, else the link itself.
+LRTAPI TableLink* FMmatchTableLink(TableLink* tree, TableLink* link);
+// The automatic append of a link: off moves a link after its last record back onto it (through
+// the object, else the record object of its tuple, else the form).
+LRTAPI int FMsetLinkFlag(UIObject* object, TableLink* link, int value);
 // Marks a field as used by an object (the callback of the used-field request).
 LRTAPI void FMmarkUsedField(TableLink* link, std::uint16_t field);
 LRTAPI int FMfieldInList(std::uint16_t field, const std::uint16_t* list, int n);

@@ -220,6 +220,10 @@ LRTAPI int FMmapMoveAction(int action);
 LRTAPI UIObject* FOBfindRecordScope(UIObject* object);
 LRTAPI int FDMbubbleAction(UIObject* object, UIObject* fromChild, int action);
 LRTAPI int FOBfollows(UIObject* a, UIObject* b);
+// Whether the window stands directly in the document's window; enabling or disabling every
+// window below a window.
+LRTAPI int FMisChildWindow(HWND window, UIManager* document);
+LRTAPI void FMenableChildWindows(HWND window, int enable);
 // A placed object's move action (its record/field action operation).
 LRTAPI int FOBmoveAction(UIObject* object, UIObject* current, int action);
 struct FOBnextTabRequest {

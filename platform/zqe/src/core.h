@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sqlquote.h"
@@ -56,7 +57,7 @@ struct Index {
 
 // Owned prepared statements of one connection, by text.
 struct StmtCache {
-  std::map<std::string, sqlite3_stmt*> map;
+  std::unordered_map<std::string, sqlite3_stmt*> map;
   sqlite3_stmt* Get(sqlite3* db, const std::string& sql, int* rc);
   void Clear();
   ~StmtCache() { Clear(); }
@@ -87,10 +88,27 @@ struct Table {
   bool writable = true;
   bool wal = false;  // the file is kept with a write-ahead log and its shared index
   int walCheckpointFrames = 0;  // a commit that leaves this many frames in the log checkpoints it
+  uint32_t committedFrames = 0;  // the frames in the log as this connection's last commit left it
+  // The cursor whose walk kept its read through its own commit (at most one), with the log
+  // index mapping of the connection, which stays while that read is open. Its streamStamp
+  // is the index as that commit left it: a cursor call that finds the index changed since
+  // gives the read up, so nothing on this connection reads an older file than another
+  // connection committed.
+  Cursor* keptWalk = nullptr;
+  const volatile BYTE* keptIndex = nullptr;
   bool temporary = false;
   int batchDepth = 0;  // writes share one transaction while above 0
   StmtCache stmts;
   std::string insertSql, rowSql;       // the insert and the read of one record by row id
+  // The last record update's statement, with the fields it sets and whether it reaches a
+  // dBASE table's deleted records.
+  std::string updateSql;
+  std::vector<bool> updateSet;
+  bool updateShowsDeleted = false;
+  // Every column stores the value bound to it as bound (a file of UTF-8 text, each field's
+  // column of the declared type the engine gives it, no BLOB fields): the row a write
+  // leaves is then known from the values written.
+  bool storesBound = false;
   sqlite3_stmt* insertStmt = nullptr;  // prepared on first use, owned by stmts
   bool hasAutoInc = false;
   std::map<WORD, sqlite3_int64> autoNext;  // next auto-increment number by field, once read
@@ -153,6 +171,9 @@ struct Cursor {
   // The walk: the statement that delivers the next records in one direction.
   sqlite3_stmt* stream = nullptr;
   WalStamp streamStamp;  // the log index before the walk's read began (its read's snapshot or older)
+  // The cursor wrote the row the walk stands on in the walk's own read: the walk's copy of
+  // its values is older than the stored row, though its place in the walk is the same.
+  bool streamRowWritten = false;
   bool streamForward = true;
   int streamLevel = -2;  // the prefix level of the running query; -1 all; -2 none
   int streamPhase = 0;
@@ -220,6 +241,9 @@ struct Database {
   WORD openMode = 0, shareMode = 0;
   std::shared_ptr<Transaction> xact;  // the running transaction; rolled back when dropped
   std::shared_ptr<PgServer> server;   // the connection of a server database (pgsql.h)
+  // The connection its queries run on, kept between runs with their table files attached
+  // (stmt.cpp); closed with the database.
+  std::shared_ptr<struct QueryConnection> queryConn;
 };
 
 struct State {
@@ -246,11 +270,23 @@ bool Exec(sqlite3* db, const std::string& sql, int* rcOut = nullptr);
 // The log index header of a table in write-ahead mode as it stands now, read from the
 // connection's own mapping of it; not known when the table keeps no such index.
 WalStamp ReadWalStamp(Table& t);
+// The log index header as the mapping of the connection's log index holds it.
+WalStamp ReadWalStampAt(const volatile BYTE* index);
+// Whether the log index still holds the header of stamp s (known, both copies equal).
+bool WalStampHolds(const volatile BYTE* index, const WalStamp& s);
+// The connection's mapping of its log index (null when it has none).
+const volatile BYTE* WalIndexOf(Table& t);
+// Gives the kept walk's read up when another connection committed since (see keptWalk).
+void CheckKeptWalk(Table& t);
 // The frames in the log when the header was read.
 uint32_t WalFrames(const WalStamp& s);
 ZQETESTAPI bool FileExists(const std::string& p);
 Cursor* GetCursor(hZqeCur h);
 Database* GetDb(hZqeDb h);
+// The table files the kept query connections hold that are no longer at their paths
+// (moved, replaced or deleted) are let go, before any file is opened: a connection that
+// opens a file this process still holds under another name would share its log index.
+void LetGoOfMovedQueryFiles();
 Session* CurrentSessionRec();
 
 // Text between the record buffer's code page and the file's UTF-8.
@@ -282,35 +318,42 @@ bool LayoutTable(Table& t);
 class RowHash {
  public:
   void Add(sqlite3_value* v) {
-    int type = sqlite3_value_type(v);
-    Word(uint64_t(type));
-    switch (type) {
-      case SQLITE_INTEGER: Word(uint64_t(sqlite3_value_int64(v))); break;
-      case SQLITE_FLOAT: {
-        double d = sqlite3_value_double(v);
-        uint64_t bits;
-        std::memcpy(&bits, &d, 8);
-        Word(bits);
-        break;
-      }
+    switch (sqlite3_value_type(v)) {
+      case SQLITE_INTEGER: AddInt(sqlite3_value_int64(v)); break;
+      case SQLITE_FLOAT: AddDouble(sqlite3_value_double(v)); break;
       case SQLITE_TEXT:
       case SQLITE_BLOB: {
         const BYTE* b = static_cast<const BYTE*>(sqlite3_value_blob(v));
-        size_t n = b ? size_t(sqlite3_value_bytes(v)) : 0;
-        Word(n);
-        for (; n >= 8; b += 8, n -= 8) {
-          uint64_t w;
-          std::memcpy(&w, b, 8);
-          Word(w);
-        }
-        if (n) {
-          uint64_t w = 0;
-          std::memcpy(&w, b, n);
-          Word(w);
-        }
+        AddBytes(sqlite3_value_type(v), b, b ? size_t(sqlite3_value_bytes(v)) : 0);
         break;
       }
-      default: break;
+      default: AddNull(); break;
+    }
+  }
+  // The same for a value given by its type and contents.
+  void AddNull() { Word(uint64_t(SQLITE_NULL)); }
+  void AddInt(sqlite3_int64 v) {
+    Word(uint64_t(SQLITE_INTEGER));
+    Word(uint64_t(v));
+  }
+  void AddDouble(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    Word(uint64_t(SQLITE_FLOAT));
+    Word(bits);
+  }
+  void AddBytes(int type, const BYTE* b, size_t n) {  // SQLITE_TEXT or SQLITE_BLOB
+    Word(uint64_t(type));
+    Word(n);
+    for (; n >= 8; b += 8, n -= 8) {
+      uint64_t w;
+      std::memcpy(&w, b, 8);
+      Word(w);
+    }
+    if (n) {
+      uint64_t w = 0;
+      std::memcpy(&w, b, n);
+      Word(w);
     }
   }
   uint64_t Value() const { return h_; }
@@ -330,6 +373,10 @@ inline bool CanWrite(const Cursor& c) { return c.openMode != 1 && c.table->writa
 // the row's RowHash.
 void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec, uint64_t* hash = nullptr);
 void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec);
+// Adds to h the value field i of a record buffer is stored as when BindField binds it, and
+// answers true, when that value is known without reading it back (see storesBound);
+// false when the column could store it otherwise.
+bool HashBoundField(const Table& t, size_t i, const BYTE* rec, RowHash& h);
 // The stored sort-key column of text field `field` (0-based) in its case-exact or case-blind form.
 std::string SortKeyColumnName(int field, bool caseBlind);
 std::string OrderExpr(const Table& t, const Index* ix, size_t k);  // k-th order column

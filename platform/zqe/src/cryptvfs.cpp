@@ -446,13 +446,15 @@ const bool g_installed = [] {
 
 }  // namespace
 
+bool IsEncryptedHead(const unsigned char* head, size_t n) { return n >= 16 && std::memcmp(head, kMagic, 16) == 0; }
+
 bool IsEncryptedFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  char head[16] = {};
-  bool yes = pread(fd, head, sizeof head, 0) == ssize_t(sizeof head) && std::memcmp(head, kMagic, 16) == 0;
+  unsigned char head[16] = {};
+  const ssize_t n = pread(fd, head, sizeof head, 0);
   close(fd);
-  return yes;
+  return n > 0 && IsEncryptedHead(head, size_t(n));
 }
 
 FileKey NewFileKey() {

@@ -34,8 +34,10 @@ struct KeySlot {
   uint8_t wrapped[48] = {};
 };
 
-// Whether the file at `path` begins with the encrypted-table header.
+// Whether the file at `path` begins with the encrypted-table header; whether the first n
+// bytes of a file are that header.
 ZQETESTAPI bool IsEncryptedFile(const std::string& path);
+bool IsEncryptedHead(const unsigned char* head, size_t n);
 
 // A new random file key.
 FileKey NewFileKey();

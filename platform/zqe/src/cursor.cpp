@@ -229,8 +229,10 @@ void TakeRow(Cursor& c, sqlite3_stmt* s, BYTE* rec, bool fromStream) {
   c.atByRowid = false;
   c.pos = Pos::On;
   c.crackBefore = false;
-  if (fromStream)
+  if (fromStream) {
     c.atInStream = true;
+    c.streamRowWritten = false;
+  }
   else
     TakeValues(c, s, c.at);
   if (!rec) {
@@ -856,10 +858,10 @@ static ZqeResult WithProps(Cursor& c, ZqeResult r, void* props) {
 // holds it now: the walk's read snapshot is not older than a log index header that no
 // commit, by this connection or any other, has changed since.
 static bool WalkReadIsNewest(Cursor& c) {
-  if (!c.stream || !c.atInStream || c.pos != Pos::On || !c.streamStamp.known) return false;
+  if (!c.stream || !c.atInStream || c.pos != Pos::On || !c.streamStamp.known || c.streamRowWritten) return false;
   if (sqlite3_stmt_busy(c.stream) == 0 || sqlite3_column_int64(c.stream, 0) != c.rowid) return false;
-  const WalStamp now = ReadWalStamp(*c.table);
-  return now.known && std::memcmp(now.header, c.streamStamp.header, sizeof now.header) == 0;
+  Table& t = *c.table;
+  return WalStampHolds(t.keptWalk == &c ? t.keptIndex : WalIndexOf(t), c.streamStamp);
 }
 
 // Locks the record the cursor stands on, then reads it, so the record read is the one
@@ -1637,6 +1639,23 @@ bool FieldDiffers(const Table& t, size_t i, const BYTE* rec, const BYTE* image) 
   return std::memcmp(rec + d.offset, image + d.offset, d.length) != 0;
 }
 
+// Whether the walk of c goes on past a write, in its own read, of the fields `set` of the row
+// it stands on: the write changed nothing the walk's order or its conditions read (the
+// active index's fields, which a range also bounds), so the rows still to come and their
+// order are those the walk would have delivered without it.
+bool WalkOutlivesWrite(const Cursor& c, const std::vector<bool>& set) {
+  const Table& t = *c.table;
+  if (t.server || t.dbase || c.showDeleted) return false;
+  for (const auto& f : c.filters)
+    if (f.active) return false;
+  if (const Index* ix = ActiveIndex(c)) {
+    if (!ix->keyColumn.empty() || ix->computedKey) return false;
+    for (int f : ix->fields)
+      if (f < 0 || size_t(f) >= set.size() || set[size_t(f)]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
@@ -1650,7 +1669,7 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
     return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
   ZqeResult r = ZQE_OK;
   uint64_t stored = 0;
-  bool hashed = false;
+  bool hashed = false, walkOn = false;
   std::vector<sqlite3_value*> place;
   // A walk whose read is the newest keeps it through the write: the write then begins no
   // read of its own. Another user's commit meanwhile makes the write's lock fail at once (the
@@ -1661,36 +1680,62 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
     return t.batchDepth == 0 && WalkReadIsNewest(*c) &&
            WalFrames(c->streamStamp) + 1 < uint32_t(std::max(t.walCheckpointFrames, 1));
   };
+  std::vector<bool> changedFields;
   for (bool keepWalk = keeps();; keepWalk = false) {
     for (Cursor* o : t.cursors)
       if (!keepWalk || o != c) ParkForWrite(*o, o == c);
     r = BeginWrite(t);
     if (r) return Report(r, c->name);
     int writeRc = SQLITE_OK;
+    bool predicted = false;  // the row the write leaves is known from the walk's row and the values written
+    uint64_t predictedHash = 0;
     r = CheckBlankKey(t, rec, rowid);
-    if (!r) r = CheckUnchanged(*c, rowid);  // inside the write, so nobody writes in between
+    // Inside the write, so nobody writes in between. A write in the walk's read stores the
+    // row only while that read is the newest: the row the walk stands on is the stored one.
+    if (!r) r = keepWalk ? CheckUnchangedAs(*c, rowid, HashColumns(c->stream)) : CheckUnchanged(*c, rowid);
     if (!r) r = CheckModifyRules(*c, rec, rowid);
     if (!r) {
       // Only the fields that differ from the record as this cursor read it are set, so the
       // indexes of the others are not rewritten; without that image every field is set.
       const bool known = KnowsStoredRecord(*c, rowid);
-      std::vector<bool> set(t.fields.size(), true);
-      std::string sql = "UPDATE records SET ";
-      bool first = true;
+      std::vector<bool>& set = changedFields;
+      set.assign(t.fields.size(), true);
       for (size_t i = 0; i < t.fields.size(); i++) {
         // A BLOB changes through its own operations, or becomes blank here.
         if (IsBlobType(t.fields[i].desc.type) && !rec[t.fields[i].desc.nullOffset])
           set[i] = false;
         else if (known && !IsBlobType(t.fields[i].desc.type) && !FieldDiffers(t, i, rec, c->readImage.data()))
           set[i] = false;
-        if (!set[i]) continue;
-        sql += (first ? "" : ", ") + Quote(t.fields[i].nameUtf8) + " = ?" + std::to_string(i + 1);
-        first = false;
       }
-      sql += (first ? "rowid = rowid" : "") + std::string(" WHERE rowid = ?") + std::to_string(t.fields.size() + 1) +
-             (c->showDeleted ? kDbaseShowDeleted : "");
+      // The statement of the same fields as the last write's is made once.
+      if (t.updateSql.empty() || t.updateSet != set || t.updateShowsDeleted != c->showDeleted) {
+        std::string sql = "UPDATE records SET ";
+        bool first = true;
+        for (size_t i = 0; i < t.fields.size(); i++) {
+          if (!set[i]) continue;
+          sql += (first ? "" : ", ") + Quote(t.fields[i].nameUtf8) + " = ?" + std::to_string(i + 1);
+          first = false;
+        }
+        sql += (first ? "rowid = rowid" : "") + std::string(" WHERE rowid = ?") + std::to_string(t.fields.size() + 1) +
+               (c->showDeleted ? kDbaseShowDeleted : "");
+        t.updateSql = std::move(sql);
+        t.updateSet = set;
+        t.updateShowsDeleted = c->showDeleted;
+      }
+      // A write in the walk's read changes the walk's row (the stored one) in the fields it
+      // sets; when each column stores the value bound to it, the row it leaves is known.
+      predicted = keepWalk && !t.dbase && !t.server && t.storesBound &&
+                  sqlite3_column_count(c->stream) == int(t.fields.size()) + 1;
+      RowHash after;
+      for (size_t i = 0; predicted && i < t.fields.size(); i++) {
+        if (set[i])
+          predicted = HashBoundField(t, i, rec, after);
+        else
+          after.Add(sqlite3_column_value(c->stream, int(i) + 1));
+      }
+      if (predicted) predictedHash = after.Value();
       int rc;
-      sqlite3_stmt* q = t.stmts.Get(t.db, sql, &rc);
+      sqlite3_stmt* q = t.stmts.Get(t.db, t.updateSql, &rc);
       if (!q) {
         r = MapSqlite(rc);
       } else {
@@ -1711,8 +1756,16 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
     // The stored row is read for the cursor's image inside the write, not in a transaction of
     // its own after it.
     // So are the values of its place in the walk, which the next move starts from.
+    // A walk that goes on past the write keeps its place (the values of its row).
+    walkOn = !r && keepWalk && WalkOutlivesWrite(*c, changedFields);
     ZqeResult hr = ZQE_OK;
-    hashed = !r && StoredRowHash(t, rowid, &stored, &hr, c, &place);
+    if (!r && walkOn && predicted) {
+      stored = predictedHash;  // the walk keeps its place: nothing to read
+      hashed = true;
+    } else {
+      hashed = !r && StoredRowHash(t, rowid, &stored, &hr, c, walkOn ? nullptr : &place);
+    }
+    t.committedFrames = 0;
     r = EndWrite(t, r);
     if (keepWalk && r && writeRc == SQLITE_BUSY) {
       Park(*c);
@@ -1720,16 +1773,34 @@ ZQEAPI ZqeModifyRecord(hZqeCur cur, BYTE* rec, WORD freeLock) {
     }
     break;
   }
+  if (!r && walkOn) {
+    // The walk's read, kept through the commit, is the file as this commit left it. It is
+    // still the newest when the log holds just the frames this commit left in it: while the
+    // read is open the log cannot start again from its beginning, so any later commit by
+    // another connection makes it longer.
+    const volatile BYTE* index = WalIndexOf(t);
+    const WalStamp now = ReadWalStampAt(index);
+    walkOn = now.known && t.committedFrames != 0 && WalFrames(now) == t.committedFrames;
+    if (walkOn) {
+      c->streamStamp = now;
+      t.keptWalk = c;
+      t.keptIndex = index;
+    }
+  }
   if (r) {
     for (sqlite3_value* v : place) sqlite3_value_free(v);
     if (r == ZQE_DELETED) c->pos = Pos::Crack;
     return Report(r, c->name);
   }
   NotifyChanged(t, c);
-  StandOnWritten(*c, rowid);
-  if (hashed) {
-    c->at = std::move(place);  // known: the move need not read the row again
-    c->atByRowid = false;
+  if (walkOn) {
+    c->streamRowWritten = true;  // the walk's next step goes on from its row
+  } else {
+    StandOnWritten(*c, rowid);
+    if (hashed && !place.empty()) {
+      c->at = std::move(place);  // known: the move need not read the row again
+      c->atByRowid = false;
+    }
   }
   AfterModify(*c, rowid, freeLock != 0, hashed ? &stored : nullptr);
   if (hashed) {

@@ -127,8 +127,10 @@ constexpr const char* kDbaseShowDeleted = " AND zqe_deleted >= 0";
 // Whether record n is flagged deleted, and clearing the flag (undelete).
 bool DbaseRecordDeleted(Table& t, long long n);
 ZqeResult UndeleteDbaseRecord(Table& t, long long n);
-// Whether a table file is no SQLite database (so, for the engine, a dBASE table).
+// Whether a table file is no SQLite database (so, for the engine, a dBASE table); whether
+// the first n bytes of a file (at least 16 when it has them) say so.
 bool LooksLikeDbase(const std::string& path);
+bool LooksLikeDbaseHead(const BYTE* head, size_t n);
 // Makes a statement's connection read a dBASE table as the virtual table 'name' (a quoted
 // name in the temporary schema), through a module of its own numbered k.
 ZqeResult ExposeDbaseTable(sqlite3* db, const std::shared_ptr<Table>& t, const std::string& name, size_t k);

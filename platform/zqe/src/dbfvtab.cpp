@@ -487,6 +487,10 @@ bool LooksLikeDbase(const std::string& path) {
     n = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
   }
+  return LooksLikeDbaseHead(head, n);
+}
+
+bool LooksLikeDbaseHead(const BYTE* head, size_t n) {
   return n >= 1 &&
          (n < 15 || (std::memcmp(head, "SQLite format 3", 15) != 0 && std::memcmp(head, "VRZQE-ENCRYPTED", 15) != 0));
 }

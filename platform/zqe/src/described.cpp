@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -196,5 +197,83 @@ void NoteMadeTable(const std::string& path) {
 }
 
 bool IsMadeTable(const std::string& path) { return Holding(MadeTables(), path) != nullptr; }
+
+namespace {
+
+constexpr size_t kTableImages = 16;  // the images last kept; an older one goes
+
+std::mutex& ImagesLock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+// The kept images, the one kept last at the back.
+std::vector<std::pair<std::string, std::shared_ptr<const std::string>>>& Images() {
+  static auto* v = new std::vector<std::pair<std::string, std::shared_ptr<const std::string>>>;
+  return *v;
+}
+
+}  // namespace
+
+std::shared_ptr<const std::string> KeptTableImage(const std::string& key) {
+  std::lock_guard<std::mutex> g(ImagesLock());
+  for (auto& e : Images())
+    if (e.first == key) return e.second;
+  return nullptr;
+}
+
+namespace {
+
+// The files made from a key, by the path they were made at: the real name, the file's state
+// just made and the key.
+struct MadeFromKey {
+  std::string real, state, key;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+std::map<std::string, MadeFromKey>& MadeFromKeys() {
+  static auto* m = new std::map<std::string, MadeFromKey>;
+  return *m;
+}
+
+}  // namespace
+
+void NoteMadeFrom(const std::string& path, const std::string& key) {
+  std::lock_guard<std::mutex> g(ImagesLock());
+  auto& m = MadeFromKeys();
+  if (m.size() >= kTableImages) m.clear();  // only the last few files made are asked for
+  std::string real = key.empty() ? std::string() : RealPath(path);
+  struct stat st;
+  if (real.empty() || stat(real.c_str(), &st) != 0)
+    m.erase(path);
+  else
+    m[path] = MadeFromKey{real, StateOfReal(real), key, st.st_dev, st.st_ino};
+}
+
+std::string MadeFrom(const std::string& path) {
+  std::lock_guard<std::mutex> g(ImagesLock());
+  auto& m = MadeFromKeys();
+  auto it = m.find(path);  // a path never made here costs no look at the disk
+  if (it == m.end()) return "";
+  if (RealPath(path) == it->second.real && StateOfReal(it->second.real) == it->second.state) return it->second.key;
+  m.erase(it);
+  return "";
+}
+
+bool StillMadeFrom(const std::string& path, const std::string& key) {
+  std::lock_guard<std::mutex> g(ImagesLock());
+  auto& m = MadeFromKeys();
+  auto it = m.find(path);
+  struct stat st;
+  return it != m.end() && it->second.key == key && stat(it->second.real.c_str(), &st) == 0 &&
+         st.st_dev == it->second.dev && st.st_ino == it->second.ino && RealPath(path) == it->second.real;
+}
+
+void KeepTableImage(const std::string& key, std::string image) {
+  std::lock_guard<std::mutex> g(ImagesLock());
+  auto& v = Images();
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const auto& e) { return e.first == key; }), v.end());
+  if (v.size() >= kTableImages) v.erase(v.begin());
+  v.emplace_back(key, std::make_shared<const std::string>(std::move(image)));
+}
 
 }  // namespace zqe

@@ -36,6 +36,19 @@ void ForgetDescriptions();
 // open it whole to be sure it replaces a table).
 void NoteMadeTable(const std::string& path);
 bool IsMadeTable(const std::string& path);
+// The image of an empty table file as a create made it, kept for the process by everything
+// the file was made from (its statements and the rows of its description): a table made
+// again from the same starts from the image instead of being built anew.
+std::shared_ptr<const std::string> KeptTableImage(const std::string& key);
+void KeepTableImage(const std::string& key, std::string image);
+// The table file at path was just made by this process from what the key names (as
+// KeptTableImage's); MadeFrom answers the key while the file stays as it was made ("" when
+// it has changed since, or was made otherwise): its description is the key's.
+void NoteMadeFrom(const std::string& path, const std::string& key);
+std::string MadeFrom(const std::string& path);
+// Whether the file now at path is still the one made there from key (its identity alone:
+// a connection that has just opened it may have started its log).
+bool StillMadeFrom(const std::string& path, const std::string& key);
 // A fingerprint of the file's state as KeptDescription checks it ("" when it is gone).
 std::string FileStateOf(const std::string& path);
 

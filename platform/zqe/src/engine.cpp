@@ -13,6 +13,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
 
 #include "config.h"
 #include "core.h"
@@ -111,6 +114,8 @@ void Cursor::ClearAt() {
 void Cursor::EndStream() {
   if (stream) sqlite3_reset(stream);
   stream = nullptr;
+  streamRowWritten = false;
+  if (table && table->keptWalk == this) table->keptWalk = nullptr;
   streamLevel = -2;
   for (auto* v : origin) sqlite3_value_free(v);
   origin.clear();
@@ -157,23 +162,50 @@ bool Exec(sqlite3* db, const std::string& sql, int* rcOut) {
 // library maps before the first read of the log). A commit writes the header's second copy,
 // then its first; both are read here in the other order, so a header read while a commit
 // writes it reads as two unequal copies and is not known.
-WalStamp ReadWalStamp(Table& t) {
-  constexpr int kHeader = 48, kRegion = 32768, kInitByte = 12;
-  WalStamp s;
-  if (!t.wal || !t.db) return s;
+// The connection's commit hook, in place of the library's own: it notes the frames the commit
+// left in the log, and checkpoints the log (passively) once it holds walCheckpointFrames of
+// them, as the library's hook does.
+static int NoteCommit(void* table, sqlite3* db, const char* name, int frames) {
+  Table* t = static_cast<Table*>(table);
+  t->committedFrames = uint32_t(frames);
+  if (t->walCheckpointFrames > 0 && frames >= t->walCheckpointFrames) sqlite3_wal_checkpoint(db, name);
+  return SQLITE_OK;
+}
+
+const volatile BYTE* WalIndexOf(Table& t) {
+  constexpr int kRegion = 32768;
+  if (!t.wal || !t.db) return nullptr;
   sqlite3_file* f = nullptr;
   if (sqlite3_file_control(t.db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods ||
       f->pMethods->iVersion < 2 || !f->pMethods->xShmMap)
-    return s;
+    return nullptr;
   volatile void* region = nullptr;
-  if (f->pMethods->xShmMap(f, 0, kRegion, 0, &region) != SQLITE_OK || !region) return s;
-  const volatile BYTE* h = static_cast<const volatile BYTE*>(region);
-  BYTE second[kHeader];
-  for (int i = 0; i < kHeader; i++) s.header[i] = h[i];
+  if (f->pMethods->xShmMap(f, 0, kRegion, 0, &region) != SQLITE_OK || !region) return nullptr;
+  return static_cast<const volatile BYTE*>(region);
+}
+
+WalStamp ReadWalStamp(Table& t) { return ReadWalStampAt(WalIndexOf(t)); }
+
+// The copies are read a word at a time (the mapping starts on a page).
+WalStamp ReadWalStampAt(const volatile BYTE* h) {
+  constexpr int kWords = 6, kInitByte = 12;
+  static_assert(sizeof(WalStamp::header) == kWords * 8);
+  WalStamp s;
+  if (!h) return s;
+  const volatile uint64_t* w = reinterpret_cast<const volatile uint64_t*>(h);
+  uint64_t first[kWords], second[kWords];
+  for (int i = 0; i < kWords; i++) first[i] = w[i];
   std::atomic_thread_fence(std::memory_order_acquire);
-  for (int i = 0; i < kHeader; i++) second[i] = h[kHeader + i];
-  s.known = s.header[kInitByte] == 1 && std::memcmp(s.header, second, kHeader) == 0;
+  for (int i = 0; i < kWords; i++) second[i] = w[kWords + i];
+  std::memcpy(s.header, first, sizeof s.header);
+  s.known = s.header[kInitByte] == 1 && std::memcmp(first, second, sizeof first) == 0;
   return s;
+}
+
+bool WalStampHolds(const volatile BYTE* index, const WalStamp& s) {
+  if (!s.known) return false;
+  const WalStamp now = ReadWalStampAt(index);
+  return now.known && std::memcmp(now.header, s.header, sizeof now.header) == 0;
 }
 
 uint32_t WalFrames(const WalStamp& s) {
@@ -187,14 +219,27 @@ bool FileExists(const std::string& p) {
   return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+void CheckKeptWalk(Table& t) {
+  Cursor* k = t.keptWalk;
+  if (!k) return;
+  if (WalStampHolds(t.keptIndex, k->streamStamp)) return;
+  for (Cursor* o : t.cursors) Park(*o);  // every walk of the connection shares that read
+  t.keptWalk = nullptr;
+}
+
 Cursor* GetCursor(hZqeCur h) {
   State& s = S();
-  if (h && h == s.lastHandle) return s.lastCursor;
-  auto it = s.cursors.find(h);
-  if (it == s.cursors.end()) return nullptr;
-  s.lastHandle = h;
-  s.lastCursor = it->second.get();
-  return s.lastCursor;
+  Cursor* c = nullptr;
+  if (h && h == s.lastHandle) {
+    c = s.lastCursor;
+  } else {
+    auto it = s.cursors.find(h);
+    if (it == s.cursors.end()) return nullptr;
+    s.lastHandle = h;
+    c = s.lastCursor = it->second.get();
+  }
+  if (c && c->table && c->table->keptWalk) CheckKeptWalk(*c->table);
+  return c;
 }
 
 Database* GetDb(hZqeDb h) {
@@ -458,81 +503,99 @@ void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec, uint64_t* hash) {
   if (hash) *hash = h.Value();
 }
 
-// Binds field i of a record buffer to parameter n (BLOB fields are bound by their writer).
-void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec) {
+// The value field i of a record buffer is written as, given to `to` (Null(), Int(v),
+// Double(v), Text(p, n) or Blob(p, n)); BLOB fields as null (their writer stores them).
+template <class To>
+static void FieldValue(const Table& t, size_t i, const BYTE* rec, To& to) {
   const ZqeFieldDesc& d = t.fields[i].desc;
   const BYTE* p = rec + d.offset;
-  if (rec[d.nullOffset] || IsBlobType(d.type)) {
-    sqlite3_bind_null(s, n);
-    return;
-  }
+  if (rec[d.nullOffset] || IsBlobType(d.type)) return to.Null();
   switch (d.type) {
     case ZQE_FLD_ALPHA: {
       size_t len = strnlen((const char*)p, d.length - 1);
-      if (IsAscii((const char*)p, len)) {
-        sqlite3_bind_text(s, n, (const char*)p, int(len), SQLITE_TRANSIENT);
-      } else {
-        std::string u = ToUtf8(t, (const char*)p, len);
-        sqlite3_bind_text(s, n, u.data(), int(u.size()), SQLITE_TRANSIENT);
-      }
-      break;
+      if (IsAscii((const char*)p, len)) return to.Text((const char*)p, len);
+      std::string u = ToUtf8(t, (const char*)p, len);
+      return to.Text(u.data(), u.size());
     }
     case ZQE_FLD_SHORT: {
       SHORT v;
       std::memcpy(&v, p, 2);
-      sqlite3_bind_int(s, n, v);
-      break;
+      return to.Int(v);
     }
     case ZQE_FLD_USHORT:
     case ZQE_FLD_LOGICAL: {
       WORD v;
       std::memcpy(&v, p, 2);
-      sqlite3_bind_int(s, n, v);
-      break;
+      return to.Int(v);
     }
     case ZQE_FLD_DATE:
     case ZQE_FLD_TIME:
     case ZQE_FLD_LONG: {
       LONG v;
       std::memcpy(&v, p, 4);
-      sqlite3_bind_int(s, n, v);
-      break;
+      return to.Int(v);
     }
     case ZQE_FLD_ULONG: {
       DWORD v;
       std::memcpy(&v, p, 4);
-      sqlite3_bind_int64(s, n, v);
-      break;
+      return to.Int(v);
     }
     case ZQE_FLD_NUMBER:
     case ZQE_FLD_FLOATIEEE:
     case ZQE_FLD_TIMESTAMP: {
       double v;
       std::memcpy(&v, p, 8);
-      if (std::isnan(v))
-        sqlite3_bind_null(s, n);
-      else
-        sqlite3_bind_double(s, n, v);
-      break;
+      if (std::isnan(v)) return to.Null();
+      return to.Double(v);
     }
     case ZQE_FLD_BCD: {
       std::string txt;
-      if (BcdToText(p, txt))
-        sqlite3_bind_text(s, n, txt.c_str(), -1, SQLITE_TRANSIENT);
-      else
-        sqlite3_bind_null(s, n);
-      break;
+      if (!BcdToText(p, txt)) return to.Null();
+      return to.Text(txt.data(), txt.size());
     }
-    case ZQE_FLD_BYTES: sqlite3_bind_blob(s, n, p, d.length, SQLITE_TRANSIENT); break;
+    case ZQE_FLD_BYTES: return to.Blob(p, d.length);
     case ZQE_FLD_VARBYTES: {
       WORD len;
       std::memcpy(&len, p, 2);
       if (len > d.length - 2) len = WORD(d.length - 2);
-      sqlite3_bind_blob(s, n, p + 2, len, SQLITE_TRANSIENT);
-      break;
+      return to.Blob(p + 2, len);
     }
-    default: sqlite3_bind_null(s, n); break;
+    default: return to.Null();
   }
+}
+
+// Binds field i of a record buffer to parameter n (BLOB fields are bound by their writer).
+void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec) {
+  struct Binder {
+    sqlite3_stmt* s;
+    int n;
+    void Null() { sqlite3_bind_null(s, n); }
+    void Int(sqlite3_int64 v) { sqlite3_bind_int64(s, n, v); }
+    void Double(double v) { sqlite3_bind_double(s, n, v); }
+    void Text(const char* p, size_t len) { sqlite3_bind_text(s, n, p, int(len), SQLITE_TRANSIENT); }
+    void Blob(const BYTE* p, size_t len) { sqlite3_bind_blob(s, n, p, int(len), SQLITE_TRANSIENT); }
+  } to{s, n};
+  FieldValue(t, i, rec, to);
+}
+
+// A REAL column keeps a whole number as an integer and reads it back as a number: a
+// negative zero comes back as zero, so its stored value is not the one written.
+bool HashBoundField(const Table& t, size_t i, const BYTE* rec, RowHash& h) {
+  struct Hasher {
+    RowHash& h;
+    bool known = true;
+    void Null() { h.AddNull(); }
+    void Int(sqlite3_int64 v) { h.AddInt(v); }
+    void Double(double v) {
+      known = !(v == 0 && std::signbit(v));
+      h.AddDouble(v);
+    }
+    void Text(const char* p, size_t len) { h.AddBytes(SQLITE_TEXT, reinterpret_cast<const BYTE*>(p), len); }
+    void Blob(const BYTE* p, size_t len) { h.AddBytes(SQLITE_BLOB, p, len); }
+  } to{h};
+  if (!t.storesBound) return false;
+  FieldValue(t, i, rec, to);
+  return to.known;
 }
 
 // The sort-key column of a text field: a name longer than any field name can be.
@@ -757,39 +820,13 @@ static bool IsDbaseFile(const std::string& path, const BYTE* head, size_t n) {
   return month >= 1 && month <= 12 && day >= 1 && day <= 31 && header >= 33 && record >= 1;
 }
 
-ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out) {
-  RecoverDbaseReplacement(path);  // a dBASE table a dead process left half replaced
-  {
-    // A table file is an SQLite database; a dBASE table needs the dBASE driver.
-    BYTE head[32] = {};
-    size_t n = 0;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-      n = std::fread(head, 1, sizeof head, f);
-      std::fclose(f);
-    }
-    if (n >= 16 && std::memcmp(head, "VRZQE-ENCRYPTED", 16) == 0) {
-      // A protected table's encrypted file: a password of the session must open it.
-      if (ZqeResult r = UnlockTableFile(path)) return r;
-    } else if (n > 0 && (n < 16 || std::memcmp(head, "SQLite format 3", 16) != 0)) {
-      return IsDbaseFile(path, head, n) ? LoadDbaseTable(path, readOnly, out) : ZQE_NOTATABLE;
-    }
-  }
-  auto t = std::make_shared<Table>();
-  t->path = path;
-  // Every use of a table's connection happens under the engine's lock, so the connection
-  // needs no mutex of its own (each column read would otherwise take and give it up).
-  int rc = sqlite3_open_v2(path.c_str(), &t->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK && readOnly) {
-    sqlite3_close_v2(t->db);
-    t->db = nullptr;
-    rc = sqlite3_open_v2(path.c_str(), &t->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  }
-  if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? ZQE_OPENFAILED : ZQE_NOTATABLE;
-  SetupConnection(t->db);
-  t->writable = !sqlite3_db_readonly(t->db, "main");
+// Reads the description that the table file open on t.db holds (its kind, language driver,
+// fields and indexes), checking every value of it.
+static ZqeResult ReadDescription(Table& t) {
+  int rc = SQLITE_OK;
   auto meta = [&](const char* key, std::string& v) {
     sqlite3_stmt* q = nullptr;
-    if (sqlite3_prepare_v2(t->db, "SELECT value FROM zqe_table WHERE key = ?1", -1, &q, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(t.db, "SELECT value FROM zqe_table WHERE key = ?1", -1, &q, nullptr) != SQLITE_OK) {
       sqlite3_finalize(q);
       return false;
     }
@@ -801,20 +838,20 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
   };
   std::string format;
   if (!meta("format", format) || format != kFormat) return ZQE_NOTATABLE;
-  meta("type", t->tableType);
-  if (!meta("langdriver", t->langDriver)) t->langDriver = kAnsiDriver;
-  t->ld = FindDriver(t->langDriver.c_str());
-  if (!t->ld) return ZQE_NOTATABLE;
+  meta("type", t.tableType);
+  if (!meta("langdriver", t.langDriver)) t.langDriver = kAnsiDriver;
+  t.ld = FindDriver(t.langDriver.c_str());
+  if (!t.ld) return ZQE_NOTATABLE;
   {
     sqlite3_stmt* q = nullptr;
-    rc = sqlite3_prepare_v2(t->db, "SELECT num, name, type, subtype, size, units2 FROM zqe_fields ORDER BY num", -1, &q,
+    rc = sqlite3_prepare_v2(t.db, "SELECT num, name, type, subtype, size, units2 FROM zqe_fields ORDER BY num", -1, &q,
                             nullptr);
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
     if (rc != SQLITE_OK) return ZQE_NOTATABLE;
     while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
       Field f;
       int num = sqlite3_column_int(q, 0);
-      if (num != int(t->fields.size()) + 1) return ZQE_NOTATABLE;
+      if (num != int(t.fields.size()) + 1) return ZQE_NOTATABLE;
       const char* nm = (const char*)sqlite3_column_text(q, 1);
       if (!nm || !*nm) return ZQE_NOTATABLE;
       f.nameUtf8 = nm;
@@ -840,16 +877,16 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
       if (f.desc.type == ZQE_FLD_BCD &&
           (f.desc.units1 < 1 || f.desc.units1 > 32 || f.desc.units2 < 0 || f.desc.units2 > f.desc.units1))
         return ZQE_NOTATABLE;
-      for (const Field& o : t->fields)
+      for (const Field& o : t.fields)
         if (sqlite3_stricmp(o.nameUtf8.c_str(), f.nameUtf8.c_str()) == 0) return ZQE_NOTATABLE;
-      t->fields.push_back(f);
+      t.fields.push_back(f);
     }
-    if (rc != SQLITE_DONE || t->fields.empty() || t->fields.size() > 1024) return ZQE_NOTATABLE;
+    if (rc != SQLITE_DONE || t.fields.empty() || t.fields.size() > 1024) return ZQE_NOTATABLE;
   }
-  if (!Layout(*t)) return ZQE_NOTATABLE;
+  if (!Layout(t)) return ZQE_NOTATABLE;
   {
     sqlite3_stmt* q = nullptr;
-    rc = sqlite3_prepare_v2(t->db,
+    rc = sqlite3_prepare_v2(t.db,
                             "SELECT id, name, tag, isprimary, isunique, descending, maintained, caseins, fields, "
                             "descfields FROM zqe_indexes ORDER BY isprimary DESC, id",
                             -1, &q, nullptr);
@@ -859,7 +896,7 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
       Index ix;
       sqlite3_int64 id = sqlite3_column_int64(q, 0);
       if (id < 0 || id >= 0xFFFF) return ZQE_NOTATABLE;
-      for (const Index& o : t->indexes)
+      for (const Index& o : t.indexes)
         if (o.id == id) return ZQE_NOTATABLE;
       ix.id = WORD(id);
       const char* nm = (const char*)sqlite3_column_text(q, 1);
@@ -876,8 +913,8 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
       for (const char* p = fl ? fl : ""; *p;) {
         char* e;
         long v = std::strtol(p, &e, 10);
-        if (e == p || v < 1 || v > long(t->fields.size())) return ZQE_NOTATABLE;
-        if (IsBlobType(t->fields[size_t(v - 1)].desc.type)) return ZQE_NOTATABLE;
+        if (e == p || v < 1 || v > long(t.fields.size())) return ZQE_NOTATABLE;
+        if (IsBlobType(t.fields[size_t(v - 1)].desc.type)) return ZQE_NOTATABLE;
         ix.fields.push_back(int(v - 1));
         p = *e == ',' ? e + 1 : e;
       }
@@ -885,13 +922,120 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
       if (ix.fields.empty() || ix.fields.size() > 16) return ZQE_NOTATABLE;
       ix.sqlName = IndexSqlName(ix.id);
       if (ix.primary) {
-        if (t->hasPrimary) return ZQE_NOTATABLE;
-        t->hasPrimary = true;
+        if (t.hasPrimary) return ZQE_NOTATABLE;
+        t.hasPrimary = true;
       }
-      t->indexes.push_back(ix);
+      t.indexes.push_back(ix);
     }
     if (rc != SQLITE_DONE) return ZQE_NOTATABLE;
   }
+  return ZQE_OK;
+}
+
+namespace engine {
+
+// What a load of a table file reads of it beyond its connection, kept by the key of what
+// the file was made from (NoteMadeFrom): a file made again from the same is described the
+// same, so its load copies it instead of reading it anew.
+struct LoadedDescription {
+  std::string tableType, langDriver;
+  const LangDriver* ld = nullptr;
+  std::vector<Field> fields;
+  std::vector<Index> indexes;
+  std::set<std::pair<int, bool>> sortKeys;
+  bool hasPrimary = false, storesBound = false;
+  WORD recSize = 0, recBufSize = 0, rowIdOffset = 0;
+};
+
+std::mutex& LoadedDescriptionsLock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::map<std::string, std::shared_ptr<const LoadedDescription>>& LoadedDescriptions() {
+  static auto* m = new std::map<std::string, std::shared_ptr<const LoadedDescription>>;
+  return *m;
+}
+
+std::shared_ptr<const LoadedDescription> KeptLoadedDescription(const std::string& key) {
+  std::lock_guard<std::mutex> g(LoadedDescriptionsLock());
+  auto it = LoadedDescriptions().find(key);
+  return it == LoadedDescriptions().end() ? nullptr : it->second;
+}
+
+void KeepLoadedDescription(const std::string& key, const Table& t) {
+  auto d = std::make_shared<LoadedDescription>();
+  d->tableType = t.tableType;
+  d->langDriver = t.langDriver;
+  d->ld = t.ld;
+  d->fields = t.fields;
+  d->indexes = t.indexes;
+  d->sortKeys = t.sortKeys;
+  d->hasPrimary = t.hasPrimary;
+  d->storesBound = t.storesBound;
+  d->recSize = t.recSize;
+  d->recBufSize = t.recBufSize;
+  d->rowIdOffset = t.rowIdOffset;
+  std::lock_guard<std::mutex> g(LoadedDescriptionsLock());
+  if (LoadedDescriptions().size() >= 16) LoadedDescriptions().clear();  // as the images kept
+  LoadedDescriptions()[key] = std::move(d);
+}
+
+void CopyLoadedDescription(const LoadedDescription& d, Table& t) {
+  t.tableType = d.tableType;
+  t.langDriver = d.langDriver;
+  t.ld = d.ld;
+  t.fields = d.fields;
+  t.indexes = d.indexes;
+  t.sortKeys = d.sortKeys;
+  t.hasPrimary = d.hasPrimary;
+  t.storesBound = d.storesBound;
+  t.recSize = d.recSize;
+  t.recBufSize = d.recBufSize;
+  t.rowIdOffset = d.rowIdOffset;
+}
+
+}  // namespace engine
+
+ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Table>& out) {
+  RecoverDbaseReplacement(path);  // a dBASE table a dead process left half replaced
+  LetGoOfMovedQueryFiles();
+  {
+    // A table file is an SQLite database; a dBASE table needs the dBASE driver.
+    BYTE head[32] = {};
+    size_t n = 0;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      n = std::fread(head, 1, sizeof head, f);
+      std::fclose(f);
+    }
+    if (n >= 16 && std::memcmp(head, "VRZQE-ENCRYPTED", 16) == 0) {
+      // A protected table's encrypted file: a password of the session must open it.
+      if (ZqeResult r = UnlockTableFile(path)) return r;
+    } else if (n > 0 && (n < 16 || std::memcmp(head, "SQLite format 3", 16) != 0)) {
+      return IsDbaseFile(path, head, n) ? LoadDbaseTable(path, readOnly, out) : ZQE_NOTATABLE;
+    }
+  }
+  // A file this process made from what another file it loaded was made from, unchanged
+  // since (asked before the open, which starts its log), has that file's description.
+  const std::string madeFrom = MadeFrom(path);
+  auto t = std::make_shared<Table>();
+  t->path = path;
+  // Every use of a table's connection happens under the engine's lock, so the connection
+  // needs no mutex of its own (each column read would otherwise take and give it up).
+  int rc = sqlite3_open_v2(path.c_str(), &t->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK && readOnly) {
+    sqlite3_close_v2(t->db);
+    t->db = nullptr;
+    rc = sqlite3_open_v2(path.c_str(), &t->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  }
+  if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? ZQE_OPENFAILED : ZQE_NOTATABLE;
+  SetupConnection(t->db);
+  t->writable = !sqlite3_db_readonly(t->db, "main");
+  std::shared_ptr<const engine::LoadedDescription> known =
+      madeFrom.empty() ? nullptr : engine::KeptLoadedDescription(madeFrom);
+  if (known)
+    engine::CopyLoadedDescription(*known, *t);
+  else if (ZqeResult r = ReadDescription(*t))
+    return r;
   // Commits without waiting for the disk; a crash of the program loses no committed record.
   if (t->writable) {
     Exec(t->db, "PRAGMA journal_mode = WAL");
@@ -906,15 +1050,37 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
     if (sqlite3_prepare_v2(t->db, "PRAGMA wal_autocheckpoint", -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
       t->walCheckpointFrames = sqlite3_column_int(q, 0);
     sqlite3_finalize(q);
+    if (t->wal) sqlite3_wal_hook(t->db, &NoteCommit, t.get());
   }
-  if (!ReadSortKeys(*t)) return ZQE_NOTATABLE;
-  ConvertToSortKeys(*t);
-  {
+  if (!known) {
+    if (!ReadSortKeys(*t)) return ZQE_NOTATABLE;
+    ConvertToSortKeys(*t);
     sqlite3_stmt* q = nullptr;
     rc = sqlite3_prepare_v2(t->db, ("SELECT " + SelectList(*t) + " FROM records LIMIT 0").c_str(), -1, &q, nullptr);
     bool ok = rc == SQLITE_OK && sqlite3_column_count(q) == int(t->fields.size()) + 1;
+    // Each column stores what is bound to it as bound when its declared type is the one the
+    // engine gives the field's type (see Affinity) and text is kept as UTF-8.
+    bool asBound = ok;
+    for (size_t i = 0; asBound && i < t->fields.size(); i++) {
+      const char* declared = sqlite3_column_decltype(q, int(i) + 1);
+      asBound = !IsBlobType(t->fields[i].desc.type) && declared &&
+                strcasecmp(declared, Affinity(t->fields[i].desc)) == 0;
+    }
     sqlite3_finalize(q);
     if (!ok) return ZQE_NOTATABLE;
+    q = nullptr;
+    if (asBound && sqlite3_prepare_v2(t->db, "PRAGMA encoding", -1, &q, nullptr) == SQLITE_OK &&
+        sqlite3_step(q) == SQLITE_ROW) {
+      const char* enc = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+      t->storesBound = enc && strcasecmp(enc, "UTF-8") == 0;
+    }
+    sqlite3_finalize(q);
+    // Kept only when what was read is the file made: it was not replaced since it was asked
+    // for, and the connection reads the file now at the path.
+    int moved = 1;
+    if (!madeFrom.empty() && StillMadeFrom(path, madeFrom) &&
+        sqlite3_file_control(t->db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && !moved)
+      engine::KeepLoadedDescription(madeFrom, *t);
   }
   {
     std::string cols, vals;
@@ -987,7 +1153,8 @@ void BeforeWrite(Table& t, Cursor* writer) {
 // and each keeps its own savepoint, so a failed write undoes only itself.
 ZqeResult BeginWrite(Table& t) {
   int rc;
-  sqlite3_stmt* s = t.stmts.Get(t.db, "SAVEPOINT zqe_write", &rc);
+  static const std::string kBegin = "SAVEPOINT zqe_write";
+  sqlite3_stmt* s = t.stmts.Get(t.db, kBegin, &rc);
   if (!s) return MapSqlite(rc);
   rc = sqlite3_step(s);
   sqlite3_reset(s);
@@ -1003,7 +1170,8 @@ ZqeResult EndWrite(Table& t, ZqeResult r) {
       sqlite3_reset(s);
     }
   }
-  sqlite3_stmt* s = t.stmts.Get(t.db, "RELEASE zqe_write", &rc);
+  static const std::string kRelease = "RELEASE zqe_write";
+  sqlite3_stmt* s = t.stmts.Get(t.db, kRelease, &rc);
   if (!s) return r ? r : MapSqlite(rc);
   rc = sqlite3_step(s);
   sqlite3_reset(s);
@@ -1136,6 +1304,42 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
   unlink(tmp.c_str());
   // A protected table's file is encrypted from its first page on.
   bool encrypted = TakePlannedKey(path, tmp);
+  std::string sql =
+      "BEGIN; CREATE TABLE zqe_table(key TEXT PRIMARY KEY, value);"
+      "CREATE TABLE zqe_fields(num INTEGER PRIMARY KEY, name TEXT NOT NULL, type INTEGER, "
+      "subtype INTEGER, size INTEGER, units2 INTEGER);"
+      "CREATE TABLE zqe_indexes(id INTEGER PRIMARY KEY, name TEXT, tag TEXT, isprimary INTEGER, isunique INTEGER, "
+      "descending INTEGER, maintained INTEGER, caseins INTEGER, fields TEXT, descfields TEXT);";
+  t.sortKeys = NeededSortKeys(t);
+  sql += RecordsDdl(t, "records") + ";";
+  for (auto& ix : t.indexes) sql += IndexDdl(t, ix) + ";";
+  // A table that need not be durable starts from the image of the empty file that the same
+  // statements and description made before (never an encrypted one: its pages are its key's).
+  std::string imageKey;
+  std::shared_ptr<const std::string> image;
+  if (!durable && !encrypted) {
+    imageKey = sql + '\n' + driver;
+    for (auto& f : t.fields)
+      imageKey += '\n' + f.nameUtf8 + '\t' + std::to_string(f.desc.type) + ',' + std::to_string(f.desc.subType) +
+                  ',' + std::to_string(f.desc.units1) + ',' + std::to_string(f.desc.units2);
+    for (auto& ix : t.indexes) {
+      imageKey += '\n' + std::to_string(ix.id) + '\t' + ix.name + '\t' + ix.tag + '\t' +
+                  std::to_string(ix.primary) + std::to_string(ix.unique) + std::to_string(ix.descending) +
+                  std::to_string(ix.maintained) + std::to_string(ix.caseInsensitive);
+      for (size_t k = 0; k < ix.fields.size(); k++)
+        imageKey += ',' + std::to_string(ix.fields[k]) + (ix.desc[k] ? "d" : "");
+    }
+    image = KeptTableImage(imageKey);
+    if (image) {
+      int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      bool written = fd >= 0 && write(fd, image->data(), image->size()) == ssize_t(image->size());
+      if (fd >= 0) close(fd);
+      if (!written) {
+        unlink(tmp.c_str());
+        image.reset();
+      }
+    }
+  }
   sqlite3* sdb = nullptr;
   int rc = sqlite3_open_v2(tmp.c_str(), &sdb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   auto fail = [&](ZqeResult code) {
@@ -1152,91 +1356,102 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
       return fail(ZQE_WRITEFAILED);
   }
   // A failed create removes the new file, so a table that need not be durable is built
-  // without syncs; it is in the write-ahead mode its opening would switch it to (with syncs).
-  // (The switch to the write-ahead mode writes the new file's first page: after the syncs stop.)
-  if (!durable && (!Exec(sdb, "PRAGMA synchronous = OFF") || !Exec(sdb, "PRAGMA journal_mode = WAL")))
+  // without syncs or a journal, each page written once into the file, which no other
+  // connection sees until it is in place (so no shared log index either); it is then put in
+  // the write-ahead mode its opening would switch it to (with syncs).
+  if (!durable && (!Exec(sdb, "PRAGMA synchronous = OFF") || !Exec(sdb, "PRAGMA locking_mode = EXCLUSIVE") ||
+                   !Exec(sdb, "PRAGMA journal_mode = OFF")))
     return fail(ZQE_WRITEFAILED);
-  std::string sql =
-      "BEGIN; CREATE TABLE zqe_table(key TEXT PRIMARY KEY, value);"
-      "CREATE TABLE zqe_fields(num INTEGER PRIMARY KEY, name TEXT NOT NULL, type INTEGER, "
-      "subtype INTEGER, size INTEGER, units2 INTEGER);"
-      "CREATE TABLE zqe_indexes(id INTEGER PRIMARY KEY, name TEXT, tag TEXT, isprimary INTEGER, isunique INTEGER, "
-      "descending INTEGER, maintained INTEGER, caseins INTEGER, fields TEXT, descfields TEXT);";
-  t.sortKeys = NeededSortKeys(t);
-  sql += RecordsDdl(t, "records") + ";";
-  for (auto& ix : t.indexes) sql += IndexDdl(t, ix) + ";";
-  if (!Exec(sdb, sql, &rc)) return fail(MapSqlite(rc));
-  auto step = [&](sqlite3_stmt* q) {
-    int r = sqlite3_step(q);
-    sqlite3_reset(q);
-    return r == SQLITE_DONE;
-  };
-  {
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(sdb, "INSERT INTO zqe_table(key, value) VALUES (?1, ?2)", -1, &q, nullptr);
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
-    if (!q) return fail(ZQE_WRITEFAILED);
-    const char* pairs[][2] = {{"format", kFormat}, {"type", "VANDREL"}, {"langdriver", driver.c_str()}};
-    for (auto& p : pairs) {
-      sqlite3_bind_text(q, 1, p[0], -1, SQLITE_STATIC);
-      sqlite3_bind_text(q, 2, p[1], -1, SQLITE_STATIC);
-      if (!step(q)) return fail(ZQE_WRITEFAILED);
-    }
-    for (auto& f : t.fields)
-      if (f.desc.subType == ZQE_SUB_AUTOINC) {
-        std::string k = "autoinc:" + std::to_string(f.desc.fieldNum);
-        sqlite3_bind_text(q, 1, k.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(q, 2, 1);
+  if (!image) {
+    if (!Exec(sdb, sql, &rc)) return fail(MapSqlite(rc));
+    auto step = [&](sqlite3_stmt* q) {
+      int r = sqlite3_step(q);
+      sqlite3_reset(q);
+      return r == SQLITE_DONE;
+    };
+    {
+      sqlite3_stmt* q = nullptr;
+      sqlite3_prepare_v2(sdb, "INSERT INTO zqe_table(key, value) VALUES (?1, ?2)", -1, &q, nullptr);
+      std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
+      if (!q) return fail(ZQE_WRITEFAILED);
+      const char* pairs[][2] = {{"format", kFormat}, {"type", "VANDREL"}, {"langdriver", driver.c_str()}};
+      for (auto& p : pairs) {
+        sqlite3_bind_text(q, 1, p[0], -1, SQLITE_STATIC);
+        sqlite3_bind_text(q, 2, p[1], -1, SQLITE_STATIC);
         if (!step(q)) return fail(ZQE_WRITEFAILED);
       }
-  }
-  {
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(sdb, "INSERT INTO zqe_fields VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &q, nullptr);
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
-    if (!q) return fail(ZQE_WRITEFAILED);
-    for (auto& f : t.fields) {
-      const auto& d = f.desc;
-      sqlite3_bind_int(q, 1, d.fieldNum);
-      sqlite3_bind_text(q, 2, f.nameUtf8.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int(q, 3, d.type);
-      sqlite3_bind_int(q, 4, d.subType);
-      sqlite3_bind_int(q, 5, d.units1);
-      sqlite3_bind_int(q, 6, d.units2);
-      if (!step(q)) return fail(ZQE_WRITEFAILED);
+      for (auto& f : t.fields)
+        if (f.desc.subType == ZQE_SUB_AUTOINC) {
+          std::string k = "autoinc:" + std::to_string(f.desc.fieldNum);
+          sqlite3_bind_text(q, 1, k.c_str(), -1, SQLITE_TRANSIENT);
+          sqlite3_bind_int(q, 2, 1);
+          if (!step(q)) return fail(ZQE_WRITEFAILED);
+        }
     }
-  }
-  {
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(sdb, "INSERT INTO zqe_indexes VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)", -1, &q,
-                       nullptr);
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
-    if (!q) return fail(ZQE_WRITEFAILED);
-    for (auto& ix : t.indexes) {
-      std::string fl, df;
-      for (size_t k = 0; k < ix.fields.size(); k++) {
-        fl += (k ? "," : "") + std::to_string(ix.fields[k] + 1);
-        df += ix.desc[k] ? '1' : '0';
+    {
+      sqlite3_stmt* q = nullptr;
+      sqlite3_prepare_v2(sdb, "INSERT INTO zqe_fields VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &q, nullptr);
+      std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
+      if (!q) return fail(ZQE_WRITEFAILED);
+      for (auto& f : t.fields) {
+        const auto& d = f.desc;
+        sqlite3_bind_int(q, 1, d.fieldNum);
+        sqlite3_bind_text(q, 2, f.nameUtf8.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(q, 3, d.type);
+        sqlite3_bind_int(q, 4, d.subType);
+        sqlite3_bind_int(q, 5, d.units1);
+        sqlite3_bind_int(q, 6, d.units2);
+        if (!step(q)) return fail(ZQE_WRITEFAILED);
       }
-      sqlite3_bind_int(q, 1, ix.id);
-      sqlite3_bind_text(q, 2, vrplat::AnsiToUtf8(ix.name.c_str()).c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(q, 3, vrplat::AnsiToUtf8(ix.tag.c_str()).c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int(q, 4, ix.primary);
-      sqlite3_bind_int(q, 5, ix.unique);
-      sqlite3_bind_int(q, 6, ix.descending);
-      sqlite3_bind_int(q, 7, ix.maintained);
-      sqlite3_bind_int(q, 8, ix.caseInsensitive);
-      sqlite3_bind_text(q, 9, fl.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(q, 10, df.c_str(), -1, SQLITE_TRANSIENT);
-      if (!step(q)) return fail(ZQE_WRITEFAILED);
+    }
+    {
+      sqlite3_stmt* q = nullptr;
+      sqlite3_prepare_v2(sdb, "INSERT INTO zqe_indexes VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)", -1, &q,
+                         nullptr);
+      std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
+      if (!q) return fail(ZQE_WRITEFAILED);
+      for (auto& ix : t.indexes) {
+        std::string fl, df;
+        for (size_t k = 0; k < ix.fields.size(); k++) {
+          fl += (k ? "," : "") + std::to_string(ix.fields[k] + 1);
+          df += ix.desc[k] ? '1' : '0';
+        }
+        sqlite3_bind_int(q, 1, ix.id);
+        sqlite3_bind_text(q, 2, vrplat::AnsiToUtf8(ix.name.c_str()).c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(q, 3, vrplat::AnsiToUtf8(ix.tag.c_str()).c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(q, 4, ix.primary);
+        sqlite3_bind_int(q, 5, ix.unique);
+        sqlite3_bind_int(q, 6, ix.descending);
+        sqlite3_bind_int(q, 7, ix.maintained);
+        sqlite3_bind_int(q, 8, ix.caseInsensitive);
+        sqlite3_bind_text(q, 9, fl.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(q, 10, df.c_str(), -1, SQLITE_TRANSIENT);
+        if (!step(q)) return fail(ZQE_WRITEFAILED);
+      }
+    }
+    if (!Exec(sdb, "COMMIT", &rc)) return fail(MapSqlite(rc));
+    if (!imageKey.empty()) {
+      sqlite3_int64 size = 0;
+      if (unsigned char* bytes = sqlite3_serialize(sdb, "main", &size, 0)) {
+        KeepTableImage(imageKey, std::string(reinterpret_cast<const char*>(bytes), size_t(size)));
+        sqlite3_free(bytes);
+      }
     }
   }
-  if (!Exec(sdb, "COMMIT", &rc)) return fail(MapSqlite(rc));
   if (fill)
     if (ZqeResult r = fill(sdb)) return fail(r);
+  if (!durable) {
+    sqlite3_stmt* q = nullptr;
+    bool wal = sqlite3_prepare_v2(sdb, "PRAGMA journal_mode = WAL", -1, &q, nullptr) == SQLITE_OK &&
+               sqlite3_step(q) == SQLITE_ROW &&
+               sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)), "wal") == 0;
+    sqlite3_finalize(q);
+    if (!wal) return fail(ZQE_WRITEFAILED);
+  }
   sqlite3_close_v2(sdb);
   sdb = nullptr;
   if (rename(tmp.c_str(), path.c_str()) != 0) return fail(ZQE_WRITEFAILED);
+  NoteMadeFrom(path, imageKey);  // "" for a table made otherwise: it is described when loaded
   return ZQE_OK;
 }
 

@@ -373,6 +373,8 @@ bool RecordLockedMeanwhile(DWORD session, const std::string& path, const FileLoc
   return true;
 }
 
+}  // namespace
+
 uint64_t HashColumns(sqlite3_stmt* s) {
   RowHash h;
   int n = sqlite3_column_count(s);
@@ -380,14 +382,12 @@ uint64_t HashColumns(sqlite3_stmt* s) {
   return h.Value();
 }
 
-}  // namespace
-
 bool StoredRowHash(Table& t, sqlite3_int64 rowid, uint64_t* hash, ZqeResult* r, const Cursor* placeOf,
                    std::vector<sqlite3_value*>* place) {
   int rc;
   // A cursor showing a dBASE table's deleted records reads and writes them too.
   const bool deletedToo = placeOf && placeOf->showDeleted;
-  sqlite3_stmt* q = t.stmts.Get(t.db, deletedToo ? t.rowSql + kDbaseShowDeleted : t.rowSql, &rc);
+  sqlite3_stmt* q = deletedToo ? t.stmts.Get(t.db, t.rowSql + kDbaseShowDeleted, &rc) : t.stmts.Get(t.db, t.rowSql, &rc);
   if (!q) {
     *r = MapSqlite(rc);
     return false;
@@ -742,8 +742,12 @@ ZqeResult CheckUnchanged(Cursor& c, sqlite3_int64 rowid) {
   uint64_t h = 0;
   ZqeResult r;
   if (!StoredRowHash(*c.table, rowid, &h, &r, &c)) return r;
+  return CheckUnchangedAs(c, rowid, h);
+}
+
+ZqeResult CheckUnchangedAs(Cursor& c, sqlite3_int64 rowid, uint64_t stored) {
   for (auto& im : c.images)
-    if (im.first == rowid && im.second != h) return ZQE_CHANGED;
+    if (im.first == rowid && im.second != stored) return ZQE_CHANGED;
   return ZQE_OK;
 }
 

@@ -69,6 +69,10 @@ ZqeResult CheckWrite(Cursor& c, sqlite3_int64 rowid);
 // buffer the caller last read the edited record into when it was given none of its own.
 void NoteImage(Cursor& c, sqlite3_int64 rowid, uint64_t hash, BYTE* rec);
 ZqeResult CheckUnchanged(Cursor& c, sqlite3_int64 rowid);
+// The same check against the hash of the row as stored, when the caller has it.
+ZqeResult CheckUnchangedAs(Cursor& c, sqlite3_int64 rowid, uint64_t stored);
+// The RowHash of the row a statement of the table's select list (rowid, fields) stands on.
+uint64_t HashColumns(sqlite3_stmt* s);
 // After a write by the cursor: its image is the record as written; freeLock gives the
 // record lock up. A deleted record's locks go with it.
 // The hash is that of the row as stored, read inside the write.

@@ -4,6 +4,7 @@
 // of its own; an answer is a native table in the private directory (":PRIV:ANSWER.DB"
 // unless the statement names another), which the engine's cursors open like any table.
 // Changing queries write the table through its own connection, one write transaction.
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -359,6 +360,59 @@ ZqeResult Attach(sqlite3* db, const std::string& path, size_t i) {
 
 void Detach(sqlite3* db, size_t i) { Exec(db, "DETACH DATABASE " + Quote("zqe_t" + std::to_string(i))); }
 
+}  // namespace
+
+// The connection a database's queries run on, kept between runs: each plain table file a
+// run attached stays attached as "zqe_t<k>" for the next run that reads the same file in the
+// same place, while it is still the file at its path (another process's commits to it are
+// read as from any connection; a file replaced, moved or deleted is let go and the one now
+// at the path attached). Other kinds of tables, and all the files of a run that reads an
+// encrypted table, are attached for their run alone.
+struct QueryConnection {
+  sqlite3* db = nullptr;
+  std::map<size_t, std::string> files;  // "zqe_t<k>": the host path attached there
+  bool running = false;                  // a run uses it (a run started within it opens its own)
+  ~QueryConnection() {
+    if (db) sqlite3_close_v2(db);
+  }
+};
+
+namespace {
+
+// Whether the file attached as "zqe_t<k>" is no longer the one at its path.
+bool Moved(QueryConnection& c, size_t k) {
+  int moved = 0;
+  return sqlite3_file_control(c.db, ("zqe_t" + std::to_string(k)).c_str(), SQLITE_FCNTL_HAS_MOVED, &moved) !=
+             SQLITE_OK ||
+         moved;
+}
+
+// Detaches the kept file k. The log and log index at the path of a file no longer there
+// belong to another file: they are neither folded into this one nor removed.
+void LetGo(QueryConnection& c, size_t k) {
+  if (Moved(c, k)) {
+    int keep = 1;
+    sqlite3_file_control(c.db, ("zqe_t" + std::to_string(k)).c_str(), SQLITE_FCNTL_PERSIST_WAL, &keep);
+  }
+  Detach(c.db, k);
+  c.files.erase(k);
+}
+
+}  // namespace
+
+void LetGoOfMovedQueryFiles() {
+  for (auto& entry : S().dbs) {
+    QueryConnection* c = entry.second->queryConn.get();
+    if (!c || !c->db || c->running) continue;
+    for (auto it = c->files.begin(); it != c->files.end();) {
+      const size_t k = (it++)->first;
+      if (Moved(*c, k)) LetGo(*c, k);
+    }
+  }
+}
+
+namespace {
+
 // The name of table i as the statement names it.
 std::string StmtTableName(const Stmt& s, size_t i) {
   return s.lang == ZQE_LANG_QBE ? (i < s.q.tables.size() ? s.q.tables[i].name : "")
@@ -413,9 +467,41 @@ ZqeResult CopyToTemp(sqlite3* db, const std::string& from, size_t k) {
   return ZQE_OK;
 }
 
-ZqeResult AttachTables(sqlite3* db, const Stmt& s, size_t first, std::string& sql, StmtTables& made) {
+// What each of a statement's table files is, from its first bytes, read once for a run.
+class FileKinds {
+ public:
+  explicit FileKinds(const std::vector<std::string>& paths) : paths_(paths), kinds_(paths.size(), kUnread) {}
+  bool Encrypted(size_t i) { return KindOf(i) == kEncrypted; }
+  bool Dbase(size_t i) { return KindOf(i) == kDbase; }
+
+ private:
+  enum : char { kUnread, kEncrypted, kDbase, kOther };
+  char KindOf(size_t i) {
+    if (kinds_[i] == kUnread) {
+      BYTE head[16] = {};
+      ssize_t n = 0;
+      if (int fd = open(paths_[i].c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        n = pread(fd, head, sizeof head, 0);
+        close(fd);
+      }
+      const size_t got = n > 0 ? size_t(n) : 0;
+      kinds_[i] = IsEncryptedHead(head, got) ? kEncrypted : LooksLikeDbaseHead(head, got) ? kDbase : kOther;
+    }
+    return kinds_[i];
+  }
+  const std::vector<std::string>& paths_;
+  std::vector<char> kinds_;
+};
+
+// kept: the database's kept connection (db), whose files stay attached after the run;
+// kinds: what the run found its files to be (else they are looked at here).
+ZqeResult AttachTables(sqlite3* db, const Stmt& s, size_t first, std::string& sql, StmtTables& made,
+                       QueryConnection* kept = nullptr, FileKinds* kinds = nullptr) {
   made.db = db;
+  LetGoOfMovedQueryFiles();
   const std::vector<std::string>& paths = s.paths;
+  FileKinds own(paths);
+  FileKinds& look = kinds ? *kinds : own;
   // Where each table is read: the first use of its file (-1: a file of its own).
   std::vector<size_t> use(paths.size());
   size_t files = 0;
@@ -428,6 +514,14 @@ ZqeResult AttachTables(sqlite3* db, const Stmt& s, size_t first, std::string& sq
       }
     if (use[i] == i) files++;
   }
+  auto plain = [&](size_t i) { return !IsServerTablePath(paths[i]) && !look.Dbase(i); };
+  if (kept)  // the kept files this run does not read where they are attached go
+    for (auto it = kept->files.begin(); it != kept->files.end();) {
+      const size_t k = it->first;
+      const bool reads = k >= first && k < paths.size() && use[k] == k && paths[k] == it->second && plain(k);
+      ++it;
+      if (!reads || Moved(*kept, k)) LetGo(*kept, k);
+    }
   sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 125);  // as many as this SQLite allows
   int room = sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, -1);
   {
@@ -439,7 +533,10 @@ ZqeResult AttachTables(sqlite3* db, const Stmt& s, size_t first, std::string& sq
           room--;
     sqlite3_finalize(q);
   }
+  if (kept) room += int(kept->files.size());  // places of this run's own files
   size_t direct = size_t(room) >= files ? files : room > 1 ? size_t(room - 1) : 0;
+  if (kept && direct < files)  // some must be copied: none is kept
+    while (!kept->files.empty()) LetGo(*kept, kept->files.begin()->first);
   if (files > direct && room < 1) return Report(ZQE_OPENTABLELIMIT, StmtTableName(s, first));
   std::vector<bool> copiedUse(paths.size(), false);
   for (size_t i = first, placed = 0; i < paths.size(); i++) {
@@ -454,7 +551,7 @@ ZqeResult AttachTables(sqlite3* db, const Stmt& s, size_t first, std::string& sq
       copiedUse[i] = true;
       continue;
     }
-    if (LooksLikeDbase(paths[i])) {
+    if (look.Dbase(i)) {
       // A dBASE table is read from its own file, through a virtual table.
       std::shared_ptr<Table> t;
       if (ZqeResult r = ShareTable(paths[i], true, t)) return Report(r, StmtTableName(s, i));
@@ -465,8 +562,12 @@ ZqeResult AttachTables(sqlite3* db, const Stmt& s, size_t first, std::string& sq
       continue;
     }
     if (placed++ < direct) {
+      if (kept && kept->files.count(i)) continue;  // attached by an earlier run
       if (Attach(db, paths[i], i)) return Report(ZQE_OPENFAILED, StmtTableName(s, i));
-      made.attached.push_back(i);
+      if (kept)
+        kept->files[i] = paths[i];
+      else
+        made.attached.push_back(i);
       continue;
     }
     sqlite3_stmt* q = nullptr;
@@ -603,42 +704,71 @@ struct RowsHolder {
 // Runs a SELECT over the tables attached to a private connection; the rows are kept.
 ZqeResult RunSelect(const Stmt& s, const std::string& text, const std::vector<qbe::Param>& params, Rows& rows,
                     sqlite3** keep, sqlite3_stmt** keepStmt) {
-  Conn c;
-  if (sqlite3_open_v2(":memory:", &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-    return Report(ZQE_NOMEMORY, "");
-  SetupQueryConnection(c.db);
   // Over tables none of which is encrypted, the statement's sorts may use SQLite's own
   // temporary files and its sorter's block of memory (far cheaper than a heap block for each
   // sorted row); an encrypted table's records never leave memory.
-  if (std::none_of(s.paths.begin(), s.paths.end(), [](const std::string& p) { return IsEncryptedFile(p); }))
-    Exec(c.db, "PRAGMA temp_store = DEFAULT");
-  std::string sql = text;
-  {
-    StmtTables tables;  // the private connection keeps them until it closes
-    if (ZqeResult r = AttachTables(c.db, s, 0, sql, tables)) return r;
-    tables.Keep();
+  FileKinds kinds(s.paths);
+  bool plainFiles = true, nativeFiles = true;
+  for (size_t i = 0; i < s.paths.size(); i++) {
+    if (kinds.Encrypted(i)) plainFiles = false;
+    // A run over native table files whose connection is not handed on runs on the database's
+    // kept connection (the tables read through virtual tables are made for each run's own).
+    if (IsServerTablePath(s.paths[i]) || kinds.Dbase(i)) nativeFiles = false;
   }
+  nativeFiles = nativeFiles && plainFiles;
+  std::shared_ptr<QueryConnection> kept;
+  if (Database* d = keep ? nullptr : GetDb(s.db); d && nativeFiles) {
+    if (!d->queryConn) d->queryConn = std::make_shared<QueryConnection>();
+    if (!d->queryConn->running) kept = d->queryConn;
+  }
+  Conn c;
+  sqlite3*& cdb = kept ? kept->db : c.db;
+  if (!cdb) {
+    if (sqlite3_open_v2(":memory:", &cdb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      sqlite3_close(cdb);
+      cdb = nullptr;
+      return Report(ZQE_NOMEMORY, "");
+    }
+    SetupQueryConnection(cdb);
+    if (plainFiles) Exec(cdb, "PRAGMA temp_store = DEFAULT");
+  }
+  sqlite3* const db = cdb;
+  // The kept connection is left as it was found, whatever the run's end.
+  struct RunEnd {
+    QueryConnection* kept;
+    ~RunEnd() {
+      if (!kept) return;
+      sqlite3_set_authorizer(kept->db, nullptr, nullptr);
+      sqlite3_progress_handler(kept->db, 0, nullptr, nullptr);
+      kept->running = false;
+    }
+  } end{kept.get()};
+  if (kept) kept->running = true;
+  std::string sql = text;
+  StmtTables tables;  // on a private connection kept until it closes, else until the run ends
+  if (ZqeResult r = AttachTables(db, s, 0, sql, tables, kept.get(), &kinds)) return r;
+  if (!kept) tables.Keep();
   ReadGuard guard;
   guard.s = &s;
-  guard.Install(c.db);
+  guard.Install(db);
   // The statement's progress callback is called as the query runs; 2 stops it.
   auto progress = s.callbacks.find(ZQE_QCB_PROGRESS);
   if (progress != s.callbacks.end() && progress->second.fn)
     sqlite3_progress_handler(
-        c.db, 4096,
+        db, 4096,
         [](void* data) -> int {
           const Callback* cb = static_cast<const Callback*>(data);
           return cb->fn(ZQE_QCB_PROGRESS, cb->client, cb->buf) == 2 ? 1 : 0;
         },
         const_cast<Callback*>(&progress->second));
   sqlite3_stmt* q = nullptr;
-  int rc = sqlite3_prepare_v2(c.db, sql.c_str(), -1, &q, nullptr);
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr);
   if (rc != SQLITE_OK) {
     if (rc == SQLITE_AUTH && !guard.field.empty()) {
       sqlite3_finalize(q);
       return guard.Refused();
     }
-    ZqeResult r = SqliteError(c.db, rc, "");
+    ZqeResult r = SqliteError(db, rc, "");
     sqlite3_finalize(q);
     return r;
   }
@@ -652,7 +782,7 @@ ZqeResult RunSelect(const Stmt& s, const std::string& text, const std::vector<qb
                                              : s.sql.kind == qbe::SqlStatement::Select;
   const bool stoppable = progress != s.callbacks.end() && progress->second.fn;
   if (select && !stoppable && !s.paths.empty() && IsServerTablePath(s.paths[0]) &&
-      RunSelectOnServer(c.db, s.paths, text, params, s.lang == ZQE_LANG_QBE, n, rows) == ZQE_OK)
+      RunSelectOnServer(db, s.paths, text, params, s.lang == ZQE_LANG_QBE, n, rows) == ZQE_OK)
     rc = SQLITE_DONE;
   else
     while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
@@ -661,11 +791,11 @@ ZqeResult RunSelect(const Stmt& s, const std::string& text, const std::vector<qb
       rows.push_back(std::move(row));
     }
   if (rc != SQLITE_DONE) {
-    ZqeResult r = rc == SQLITE_INTERRUPT ? Report(ZQE_QRYCANCELLED, "") : SqliteError(c.db, rc, "");
+    ZqeResult r = rc == SQLITE_INTERRUPT ? Report(ZQE_QRYCANCELLED, "") : SqliteError(db, rc, "");
     sqlite3_finalize(q);
     return r;
   }
-  sqlite3_progress_handler(c.db, 0, nullptr, nullptr);
+  sqlite3_progress_handler(db, 0, nullptr, nullptr);
   if (keep) {
     sqlite3_set_authorizer(c.db, nullptr, nullptr);
     *keep = c.db;

@@ -4,9 +4,11 @@
 // search, so its cost does not grow with the table. A write sets only the fields it
 // changes, so the indexes of the others are not written again.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -256,11 +258,11 @@ TEST_F(QueryPlans, AWriteSetsOnlyTheFieldsThatChanged) {
   ZqeCloseCursor(&c);
 }
 
-// A post, then the next move: the write reads the stored row once for the cursor's image
-// and its place, so the move starts from there without reading it again; on a unique key
-// without blanks no other record shares the key, so the move is one read of the walk. On
-// an index that allows duplicates the records of the same key still come first.
-TEST_F(QueryPlans, APostAndTheNextMoveReadTheRecordsOnce) {
+// A post, then the next move. A post of fields the walk's order does not read, in the walk's
+// own read, lets the walk go on from its row: the move reads nothing anew, on a unique key
+// and on an index that allows duplicates alike. The walk's copy of the row it stands on is
+// then older than the stored row: a lock of that record again reads the record as posted.
+TEST_F(QueryPlans, APostOfFieldsTheOrderDoesNotReadLetsTheWalkGoOn) {
   StatementRecorder seen;
   ASSERT_EQ(Create("CITIES",
                    {Fld("Id", ZQE_FLD_LONG), Fld("City", ZQE_FLD_ALPHA, 0, 20), Fld("Pop", ZQE_FLD_LONG),
@@ -277,11 +279,14 @@ TEST_F(QueryPlans, APostAndTheNextMoveReadTheRecordsOnce) {
     r.Put<LONG>(kPop, 10 * id);
     ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
   }
+  // The reads of the records by the move after each post: after the second, whose lock read
+  // the record again and gave the walk up, a walk anew; on ByCity the walk of the records
+  // keyed Basel after the last of them goes on to the keys after Basel.
   struct Case {
     const char* index;
     std::vector<LONG> order;  // the ids in the index's order
-    size_t readsPerMove;      // at most, reads of the records by a move after a post
-  } cases[] = {{nullptr, {1, 2, 3, 4}, 1}, {"ByCity", {4, 1, 3, 2}, 2}};
+    std::vector<size_t> reads;
+  } cases[] = {{nullptr, {1, 2, 3, 4}, {0, 1, 0}}, {"ByCity", {4, 1, 3, 2}, {0, 1, 1}}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.index ? k.index : "primary");
     ASSERT_EQ(ZqeSwitchToIndex(c, k.index, nullptr, 0, 0), ZQE_OK);
@@ -291,6 +296,15 @@ TEST_F(QueryPlans, APostAndTheNextMoveReadTheRecordsOnce) {
       ASSERT_EQ(r.Get<LONG>(kId), k.order[i]);
       r.Put<LONG>(kPop, r.Get<LONG>(kPop) + 1);
       ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+      if (i == 1) {
+        // Locked and written again before the walk moves: the second post keeps the first.
+        const LONG posted = r.Get<LONG>(kPop);
+        r.Put<LONG>(kPop, 0);
+        ASSERT_EQ(ZqeGetRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_OK);
+        EXPECT_EQ(r.Get<LONG>(kPop), posted);
+        r.PutText(kLand, k.index ? "CH" : "DE");
+        ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+      }
       seen.reads.clear();
       ZqeResult moved = ZqeGetNextRecord(c, 0, r.data(), nullptr);
       if (i + 1 == k.order.size()) {
@@ -298,20 +312,202 @@ TEST_F(QueryPlans, APostAndTheNextMoveReadTheRecordsOnce) {
         break;
       }
       ASSERT_EQ(moved, ZQE_OK);
-      EXPECT_GE(seen.reads.size(), 1u);
-      EXPECT_LE(seen.reads.size(), k.readsPerMove);
+      EXPECT_EQ(seen.reads.size(), k.reads[i]) << i;
       ASSERT_EQ(ZqeGetRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_OK);
     }
   }
-  // Every record was written once on each order.
+  // Every record was written once on each order, and the second of each order twice.
   ASSERT_EQ(ZqeSwitchToIndex(c, nullptr, nullptr, 0, 0), ZQE_OK);
   ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
-  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  const char* lands[] = {"CH", "DE", "", ""};
   for (LONG id = 1; id <= 4; id++) {
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
     EXPECT_EQ(r.Get<LONG>(kPop), 10 * id + 2);
-    if (id < 4) ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(r.Text(kLand), lands[id - 1]) << id;
   }
   ZqeCloseCursor(&c);
+}
+
+// A post that changes a field of the walk's order starts the walk again from the record's
+// new place, as the cursor stands on the record where the order now puts it: Aarau renamed
+// Bz is followed by Chur, not by Bern, and no record comes twice.
+TEST_F(QueryPlans, APostThatMovesTheRecordInTheOrderStartsTheWalkAgain) {
+  ASSERT_EQ(Create("CITIES", {Fld("Id", ZQE_FLD_LONG), Fld("City", ZQE_FLD_ALPHA, 0, 20), Fld("Pop", ZQE_FLD_LONG)},
+                   {Idx(nullptr, {kId}), Idx("ByCity", {kCity}, false, true)}),
+            ZQE_OK);
+  hZqeCur c = Open("CITIES", "ByCity");
+  Rec r(c);
+  const char* cities[] = {"Aarau", "Bern", "Chur", "Davos"};
+  for (LONG id = 1; id <= 4; id++) {
+    r.Clear();
+    r.Put<LONG>(kId, id);
+    r.PutText(kCity, cities[id - 1]);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  std::vector<LONG> met;
+  while (met.size() < 5 && ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr) == ZQE_OK) {
+    met.push_back(r.Get<LONG>(kId));
+    r.Put<LONG>(kPop, r.Get<LONG>(kPop) + 1);
+    if (r.Text(kCity) == "Aarau") r.PutText(kCity, "Bz");
+    ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+  }
+  EXPECT_EQ(met, (std::vector<LONG>{1, 3, 4}));
+  EXPECT_EQ(SqlText("CITIES.DB", "SELECT group_concat(coalesce(\"Pop\", 0)) FROM (SELECT \"Pop\" FROM records ORDER BY \"Id\")"),
+            "1,0,1,1");
+  ZqeCloseCursor(&c);
+}
+
+// A walk that went on past its own write still shows what is committed afterwards: by
+// another connection (the log index has changed when the walk moves) and by another cursor
+// of this one. Each case posts the record the walk stands on, lets the walk go on to the next
+// record without a read, then commits a change of the record after that, which the walk must
+// deliver as changed.
+TEST_F(QueryPlans, AWalkThatWentOnPastItsWriteShowsLaterCommits) {
+  StatementRecorder seen;
+  ASSERT_EQ(Create("CITIES", {Fld("Id", ZQE_FLD_LONG), Fld("City", ZQE_FLD_ALPHA, 0, 20), Fld("Pop", ZQE_FLD_LONG)},
+                   {Idx(nullptr, {kId})}),
+            ZQE_OK);
+  hZqeCur c = Open("CITIES"), other = Open("CITIES");
+  Rec r(c), o(other);
+  for (LONG id = 1; id <= 6; id++) {
+    r.Clear();
+    r.Put<LONG>(kId, id);
+    r.Put<LONG>(kPop, 10 * id);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  struct Case {
+    const char* what;
+    std::function<void(LONG)> commit;  // changes the Pop of record id to 99
+  } cases[] = {
+      {"another connection",
+       [&](LONG id) { Sql("CITIES.DB", "UPDATE records SET \"Pop\" = 99 WHERE \"Id\" = " + std::to_string(id)); }},
+      {"another cursor",
+       [&](LONG id) {
+         ASSERT_EQ(ZqeSetToBegin(other), ZQE_OK);
+         for (LONG i = 0; i < id; i++) ASSERT_EQ(ZqeGetNextRecord(other, 0, o.data(), nullptr), ZQE_OK);
+         ASSERT_EQ(ZqeGetRecord(other, ZQE_RLOCK_WRITE, o.data(), nullptr), ZQE_OK);
+         o.Put<LONG>(kPop, 99);
+         ASSERT_EQ(ZqeModifyRecord(other, o.data(), 1), ZQE_OK);
+       }},
+  };
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  LONG id = 1;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_EQ(ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_OK);
+    ASSERT_EQ(r.Get<LONG>(kId), id);
+    r.Put<LONG>(kPop, r.Get<LONG>(kPop) + 1);
+    ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+    seen.reads.clear();
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(r.Get<LONG>(kId), id + 1);
+    EXPECT_TRUE(seen.reads.empty());  // the walk went on past the write
+    k.commit(id + 2);
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+    EXPECT_EQ(r.Get<LONG>(kId), id + 2);
+    EXPECT_EQ(r.Get<LONG>(kPop), 99);
+    ASSERT_EQ(ZqeGetRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_OK);
+    r.Put<LONG>(kPop, 100);  // written under a lock taken after the commit: not refused
+    ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+    id += 3;
+  }
+  EXPECT_EQ(SqlText("CITIES.DB", "SELECT group_concat(\"Pop\") FROM (SELECT \"Pop\" FROM records ORDER BY \"Id\")"),
+            "11,20,100,41,50,100");
+  ZqeCloseCursor(&other);
+  ZqeCloseCursor(&c);
+}
+
+// A post in the walk's read keeps, as the cursor's image of the record, the row the write
+// left (known from the walk's row and the values written, without reading it back): a
+// second post of the record without reading it again is taken, for a change of every kind
+// of field, and refused when another connection changed the record in between.
+TEST_F(QueryPlans, APostInTheWalksReadKeepsTheImageOfTheRowItLeaves) {
+  enum : WORD { kName = 2, kSmall, kFlag, kDay, kNum, kCode, kTail };
+  ASSERT_EQ(Create("KINDS",
+                   {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 20), Fld("Small", ZQE_FLD_SHORT),
+                    Fld("Flag", ZQE_FLD_LOGICAL), Fld("Day", ZQE_FLD_DATE), Fld("Num", ZQE_FLD_NUMBER),
+                    Fld("Code", ZQE_FLD_BYTES, 0, 4), Fld("Tail", ZQE_FLD_VARBYTES, 0, 8)},
+                   {Idx(nullptr, {kId})}),
+            ZQE_OK);
+  hZqeCur c = Open("KINDS");
+  Rec r(c);
+  struct Case {
+    const char* what;
+    std::function<void(Rec&)> change;
+  } cases[] = {
+      {"plain text", [](Rec& x) { x.PutText(kName, "Bern"); }},
+      {"text beyond ASCII", [](Rec& x) { x.PutText(kName, "Gen\xE8ve"); }},
+      {"blank text", [](Rec& x) { x.Blank(kName); }},
+      {"short", [](Rec& x) { x.Put<SHORT>(kSmall, -7); }},
+      {"logical", [](Rec& x) { x.Put<WORD>(kFlag, 1); }},
+      {"date", [](Rec& x) { x.Put<LONG>(kDay, 738123); }},
+      {"fraction", [](Rec& x) { x.Put<double>(kNum, 0.25); }},
+      {"whole number in a floating field", [](Rec& x) { x.Put<double>(kNum, 2.0); }},
+      {"negative zero", [](Rec& x) { x.Put<double>(kNum, -0.0); }},
+      {"bytes", [](Rec& x) {
+         BYTE code[4] = {0, 0xFF, 'a', 0};
+         ASSERT_EQ(ZqePutField(x.cur, kCode, x.data(), code), ZQE_OK);
+       }},
+      {"bytes of a length", [](Rec& x) {
+         BYTE tail[10] = {2, 0, 0xE8, 0};
+         ASSERT_EQ(ZqePutField(x.cur, kTail, x.data(), tail), ZQE_OK);
+       }},
+  };
+  const LONG n = LONG(std::size(cases));
+  for (LONG id = 1; id <= 2 * n; id++) {
+    r.Clear();
+    r.Put<LONG>(kId, id);
+    r.PutText(kName, "Aarau");
+    r.Put<double>(kNum, 1.5);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  for (bool meanwhile : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + (meanwhile ? ", changed meanwhile" : ""));
+      ASSERT_EQ(ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr), ZQE_OK);
+      const LONG id = r.Get<LONG>(kId);
+      k.change(r);
+      ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+      if (meanwhile) Sql("KINDS.DB", "UPDATE records SET \"Small\" = 99 WHERE \"Id\" = " + std::to_string(id));
+      r.Put<LONG>(kDay, 1);
+      EXPECT_EQ(ZqeModifyRecord(c, r.data(), 1), meanwhile ? ZQE_CHANGED : ZQE_OK);
+    }
+  }
+  EXPECT_EQ(Sql("KINDS.DB", "SELECT count(*) FROM records WHERE \"Day\" = 1"), n);
+  EXPECT_EQ(Sql("KINDS.DB", "SELECT count(*) FROM records WHERE \"Small\" = 99"), n);
+  ZqeCloseCursor(&c);
+}
+
+// A walk that writes every record it meets keeps the log from growing past the point where
+// a commit checkpoints it: that write gives the walk's read up, so the log starts again.
+TEST_F(QueryPlans, AWalkWritingEveryRecordKeepsTheLogShort) {
+  ASSERT_EQ(Create("CITIES", {Fld("Id", ZQE_FLD_LONG), Fld("Pop", ZQE_FLD_LONG)}, {Idx(nullptr, {kId})}), ZQE_OK);
+  hZqeCur c = Open("CITIES");
+  Rec r(c);
+  const LONG n = 2500;
+  for (LONG id = 1; id <= n; id++) {
+    r.Clear();
+    r.Put<LONG>(kId, id);
+    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  }
+  const sqlite3_int64 pageSize = Sql("CITIES.DB", "PRAGMA page_size"), frames = 1000;  // the library's default
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  LONG written = 0;
+  off_t longest = 0;
+  while (ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, r.data(), nullptr) == ZQE_OK) {
+    r.Put<LONG>(2, 1);
+    ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK);
+    written++;
+    struct stat st;
+    if (stat((dir + "/CITIES.DB-wal").c_str(), &st) == 0 && st.st_size > longest) longest = st.st_size;
+  }
+  EXPECT_EQ(written, n);
+  EXPECT_GT(longest, 0);
+  EXPECT_LE(longest, (frames + 16) * (pageSize + 24) + 32);
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(Sql("CITIES.DB", "SELECT count(*) FROM records WHERE \"Pop\" = 1"), n);
 }
 
 // A record lock on the record a walk has just read reads it again only when something was

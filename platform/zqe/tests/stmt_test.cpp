@@ -2,7 +2,10 @@
 // build gives the same answer and text, constants never become statement text, errors
 // carry their context, changing queries, and the SQL dialect's tables and statements.
 #include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -1404,6 +1407,155 @@ TEST_F(StmtTest, AKeptDescriptionNeverAnswersForAChangedTable) {
   EXPECT_EQ(RunQbe(text, &a), ZQE_NOTABLERIGHTS);
   EXPECT_EQ(again(&a), ZQE_NOTABLERIGHTS);
   ZqeQryFree(&kept);
+}
+
+
+// The private answer is written in one go and left in the write-ahead mode every table file
+// is in: a stock reader finds its records, and none of the files it was made with is left.
+TEST_F(StmtTest, AnAnswerIsLeftInTheLogModeOfTablesAndNothingBeside) {
+  ASSERT_EQ(RunQbe(kJoinQuery, nullptr), ZQE_OK);
+  ASSERT_EQ(RunQbe(kJoinQuery, nullptr), ZQE_OK);  // replacing the answer made before, unopened
+  const std::string path = dir + "/ANSWER.DB";
+  unsigned char head[20] = {};
+  {
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+  }
+  EXPECT_EQ(head[18], 2);  // read and written through the log
+  EXPECT_EQ(head[19], 2);
+  for (const char* left : {".new", ".new-journal", ".new-wal", ".new-shm", "-journal"})
+    EXPECT_NE(access((path + left).c_str(), F_OK), 0) << left;
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* q = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT COUNT(*) FROM records", -1, &q, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(q, 0), 4);
+  sqlite3_finalize(q);
+  sqlite3_close(raw);
+  // Answers of other fields in turn, each made as it was the time before, are each their own.
+  const char* cities = "Query\n\ncustomer.db | City | Cust No |\n | Check | Check |\n\nEndQuery\n";
+  for (int round = 0; round < 2; round++) {
+    Answer a;
+    ASSERT_EQ(RunQbe(cities, &a), ZQE_OK);
+    EXPECT_EQ(Names(a), "City,Cust No");
+    EXPECT_EQ(Rows(a), "<blank>|5;Boston|1;Boston|3;Cork|4;Denver|2;");
+    ASSERT_EQ(RunQbe(kJoinQuery, &a), ZQE_OK);
+    EXPECT_EQ(Names(a), "Name,Count of Order No");
+    EXPECT_EQ(Rows(a), "Adams|2;Baker|2;Clark|1;O'Brien \\ \"; DROP TABLE orders|1;");
+  }
+}
+
+// ---- Another process's changes between runs ----------------------------------------------
+
+constexpr const char* kChildDirVar = "ZQE_STMT_CHILD_DIR";
+constexpr const char* kChildDoVar = "ZQE_STMT_CHILD_DO";
+
+// The second process: "append" adds order 18 of customer 5 for 700 to orders.db; "replace"
+// makes customer.db anew with the one customer 5, "Evans"; "answer" makes ANSWER.DB anew so.
+TEST(StmtChild, ChangesATable) {
+  const char* d = std::getenv(kChildDirVar);
+  const char* what = std::getenv(kChildDoVar);
+  if (!d || !what) GTEST_SKIP() << "runs only as the second process of a statement test";
+  ASSERT_EQ(ZqeInit(nullptr), ZQE_OK);
+  hZqeDb db = 0;
+  const std::string dos = vrplat::DosPathOf(d);
+  ASSERT_EQ(ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db), ZQE_OK);
+  const bool answer = std::strcmp(what, "answer") == 0;
+  const bool replace = answer || std::strcmp(what, "replace") == 0;
+  const char* made = answer ? "ANSWER.DB" : "customer.db";
+  if (replace) {
+    std::vector<ZqeFieldDesc> f = {Fld("Cust No", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 40),
+                                   Fld("City", ZQE_FLD_ALPHA, 0, 20)};
+    std::vector<ZqeIndexDesc> ix = {Idx(nullptr, {1})};
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::strcpy(b.tableName, made);
+    std::strcpy(b.tableType, "VANDREL");
+    b.fieldCount = WORD(f.size());
+    b.fields = f.data();
+    b.indexCount = 1;
+    b.indexes = ix.data();
+    ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
+  }
+  hZqeCur c = 0;
+  ASSERT_EQ(ZqeOpenTable(db, replace ? made : "orders.db", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr,
+                         &c),
+            ZQE_OK);
+  Rec r(c);
+  r.Clear();
+  if (replace) {
+    r.Put<LONG>(1, 5);
+    r.PutText(2, "Evans");
+  } else {
+    r.Put<LONG>(1, 18);
+    r.Put<LONG>(2, 5);
+    r.Put<double>(3, 700);
+  }
+  ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
+  ZqeCloseCursor(&c);
+  ZqeCloseDatabase(&db);
+  ZqeExit();
+}
+
+// The connection a database's queries run on keeps their files attached between runs: a
+// record another process adds is in the next run's answer, and a table another process
+// makes anew in place of one a run read is read anew, its log left alone.
+TEST_F(StmtTest, ARunReadsWhatAnotherProcessChangedSinceTheLast) {
+  auto other = [&](const char* what) {
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      setenv(kChildDirVar, dir.c_str(), 1);
+      setenv(kChildDoVar, what, 1);
+      execl(self, self, "--gtest_filter=StmtChild.ChangesATable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what;
+  };
+  Answer a;
+  ASSERT_EQ(RunQbe(kJoinQuery, &a), ZQE_OK);
+  EXPECT_EQ(Rows(a), "Adams|2;Baker|2;Clark|1;O'Brien \\ \"; DROP TABLE orders|1;");
+  other("append");
+  ASSERT_EQ(RunQbe(kJoinQuery, &a), ZQE_OK);
+  EXPECT_EQ(Rows(a), "Adams|2;Baker|2;Clark|1;Davis|1;O'Brien \\ \"; DROP TABLE orders|1;");
+  other("replace");
+  // Another connection reads the new file, so its log and log index are in use.
+  const std::string path = dir + "/customer.db";
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "BEGIN; SELECT COUNT(*) FROM records", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(RunQbe(kJoinQuery, &a), ZQE_OK);
+  EXPECT_EQ(Rows(a), "Evans|1;");
+  EXPECT_EQ(access((path + "-wal").c_str(), F_OK), 0);
+  EXPECT_EQ(access((path + "-shm").c_str(), F_OK), 0);
+  sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(raw);
+  // The same holds when the file is renamed here and a table made under the old name.
+  ASSERT_EQ(ZqeRenameTable(db, "customer.db", nullptr, "cust2.db"), ZQE_OK);
+  EXPECT_NE(RunQbe(kJoinQuery, &a), ZQE_OK);
+  other("replace");
+  ASSERT_EQ(RunQbe(kJoinQuery, &a), ZQE_OK);
+  EXPECT_EQ(Rows(a), "Evans|1;");
+  // An answer made here twice alike (the second described as the first was), then made anew
+  // by another process as another table, is described from its file.
+  ASSERT_EQ(RunQbe(kJoinQuery, &a), ZQE_OK);
+  ASSERT_EQ(RunQbe(kJoinQuery, &a), ZQE_OK);
+  EXPECT_EQ(Names(a), "Name,Count of Order No");
+  other("answer");
+  hZqeCur c = 0;
+  ASSERT_EQ(ZqeOpenTable(db, "ANSWER.DB", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c), ZQE_OK);
+  a = Read(c);
+  ZqeCloseCursor(&c);
+  EXPECT_EQ(Names(a), "Cust No,Name,City");
+  EXPECT_EQ(Rows(a), "5|Evans|<blank>;");
+  // Closing the database lets go of its files: nothing of the attachments is left beside them.
+  ASSERT_EQ(ZqeCloseDatabase(&db), ZQE_OK);
+  for (const char* left : {"customer.db-wal", "customer.db-shm", "orders.db-wal", "orders.db-shm"})
+    EXPECT_NE(access((dir + "/" + left).c_str(), F_OK), 0) << left;
 }
 
 }  // namespace stmt_test

@@ -110,7 +110,7 @@ class VRTESTDESKAPI TestDesktop {
 };
 
 // A form window registered the way the forms engine registers one: its record in window
-// word 4, a frame (an MDI child of the test desktop, or the form window itself when it is
+// word FORM_WORD_DESKTOP, a frame (an MDI child of the test desktop, or the form window itself when it is
 // an independent frame).
 class VRTESTDESKAPI TestForm {
  public:
@@ -139,7 +139,7 @@ class VRTESTDESKAPI TestForm {
   HWND window_ = nullptr;
   HWND frame_ = nullptr;
   FormMgrView record_ = {};
-  FormOperation operations_[53] = {};
+  FormOperation operations_[FORM_OPERATION_COUNT] = {};
 };
 
 }  // namespace vrtest

@@ -33,7 +33,7 @@ struct kelKeyEvent : kelBasicEvent {
   std::int32_t virtualKey;
   std::int32_t charCode;
   std::uint32_t keyState;
-  std::uint8_t unused[4];  // nothing reads or writes these
+  std::uint32_t messageParam;  // the key message's lParam: repeat count, scan code, Alt and state bits
 };
 struct kelActionEvent : kelBasicEvent {
   std::int32_t actionId;
@@ -67,7 +67,8 @@ static_assert(sizeof(kelBasicEvent) == 38 && offsetof(kelBasicEvent, methodId) =
 static_assert(sizeof(kelMouseEvent) == 54 && offsetof(kelMouseEvent, x) == 38 && offsetof(kelMouseEvent, y) == 42 &&
               offsetof(kelMouseEvent, mouseState) == 46 && offsetof(kelMouseEvent, inside) == 50);
 static_assert(sizeof(kelKeyEvent) == 54 && offsetof(kelKeyEvent, virtualKey) == 38 &&
-              offsetof(kelKeyEvent, charCode) == 42 && offsetof(kelKeyEvent, keyState) == 46);
+              offsetof(kelKeyEvent, charCode) == 42 && offsetof(kelKeyEvent, keyState) == 46 &&
+              offsetof(kelKeyEvent, messageParam) == 50);
 static_assert(sizeof(kelActionEvent) == 46 && offsetof(kelActionEvent, actionData) == 42);
 static_assert(sizeof(kelMenuEvent) == 46 && offsetof(kelMenuEvent, menuData) == 42);
 static_assert(sizeof(kelValueEvent) == 70 && offsetof(kelValueEvent, value) == 38);
