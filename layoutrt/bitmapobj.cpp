@@ -376,6 +376,11 @@ int FormBitmapSetImage(UIObject* o, BitmapRec* record) {
   lrbitmapobj::dropCache(b);
   return 0;
 }
+UINT FormBitmapRealizePalette(UIObject* o) {
+  UIManager* m = o ? shapeForm(o) : nullptr;
+  if (!m || !m->dc) return 0;
+  return Bitmap_palette(lrbitmapobj::image(o), m->dc);
+}
 int FormBitmapTakeImage(UIObject* o, BitmapRec* out) {
   if (!o || !out) return 0;
   std::memcpy(out, lrbitmapobj::image(o), sizeof(BitmapRec));

@@ -240,7 +240,7 @@ UIObject* buttonClone(UIObject* o, std::uint32_t flags, UIObject* target) {
 }
 // The label is centred in a push button that centres its label. A label inside another
 // container of the button is placed by its position relative to the button and moved into it.
-void centerLabel(UIObject* o) {
+void ButtonCenterLabel(UIObject* o) {
   FormButton* b = asButton(o);
   UIObject* l = b->label;
   if (!l || b->buttonType != kBtnPush || tornDown(l)) return;
@@ -277,7 +277,7 @@ void centerLabel(UIObject* o) {
 }
 // A new label of a button placed in design: a copy of the first Text of the button's prototype,
 // else a new Text; it reads "LABEL" and is sized to its text.
-void makeLabel(UIObject* o) {
+void ButtonMakeLabel(UIObject* o) {
   FormButton* b = asButton(o);
   UIManager* m = shapeForm(o);
   if (!m) return;
@@ -341,14 +341,14 @@ int buttonPut(UIObject* o, std::uint32_t code, void* value) {
       const bool on = !(truth.flags & kVPEmpty) && VPget<std::uint16_t>(&truth) != 0;
       FreeValueProp(&truth);
       if (on != ((b->buttonState & kBtnOn) != 0)) ButtonToggle(o);
-      FOBnotify(b, 11, 0, kPropValue);
+      FMnotifyObjectChange(b, kPropValue);
       return 0;
     }
     case kPropLabelText: {
       if (!b->label) return kPRCannotAccess;
       const char* text = static_cast<const char*>(value);
       const int rc = UIOputProperty(b->label, kPropText, &text);
-      if (!rc) FOBnotify(b, 11, 0, kPropLabelText);
+      if (!rc) FMnotifyObjectChange(b, kPropLabelText);
       return rc;
     }
     case kPropCenterLabel: {
@@ -357,10 +357,10 @@ int buttonPut(UIObject* o, std::uint32_t code, void* value) {
       b->buttonState = on ? b->buttonState | kBtnCenterLabel : b->buttonState & ~kBtnCenterLabel;
       if (on && b->label && !tornDown(o)) {
         redraw(b->label);
-        centerLabel(o);
+        ButtonCenterLabel(o);
         redraw(b->label);
       }
-      FOBnotify(b, 11, 0, kPropCenterLabel);
+      FMnotifyObjectChange(b, kPropCenterLabel);
       return 0;
     }
     case kPropChecked:
@@ -376,13 +376,13 @@ int buttonPut(UIObject* o, std::uint32_t code, void* value) {
         slot->type = kVTText;
         slot->flags = kVPBlank;
       }
-      FOBnotify(b, 11, 0, id);
+      FMnotifyObjectChange(b, id);
       return 0;
     }
     default: break;
   }
   const int rc = baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
-  if (!rc && id == kPropButtonType && (b->buttonState & kBtnCenterLabel) && !tornDown(o)) centerLabel(o);
+  if (!rc && id == kPropButtonType && (b->buttonState & kBtnCenterLabel) && !tornDown(o)) ButtonCenterLabel(o);
   if (!rc && id == kPropContainObjects && !tornDown(o) && !(b->formFlags & kFOContainObjects)) detachLabel(b);
   return rc;
 }
@@ -522,10 +522,10 @@ void buttonBoundsChanged(UIObject* o, const LongRect* previous) {
   baseOp<UIOboundsChangedOp>(kSlotBoundsChanged)(o, previous);
   FormButton* b = asButton(o);
   const FormMgr* f = FMrecord(shapeForm(o));
-  if (f && (f->interactionFlags & 0x2) && !(f->interactionFlags & 0x10) && !b->label) makeLabel(o);
+  if (f && (f->interactionFlags & 0x2) && !(f->interactionFlags & 0x10) && !b->label) ButtonMakeLabel(o);
   if (b->label) {
     giveLabelTarget(o, false);
-    centerLabel(o);
+    ButtonCenterLabel(o);
   }
 }
 // A label moved by hand in design no longer centres; after the move it is centred again.
@@ -535,7 +535,7 @@ void buttonSetChildBounds(UIObject* o, UIObject* child, const LongRect* r) {
   const bool label = child == b->label && child->container == o;
   if (label && f && (f->interactionFlags & 0x4)) b->buttonState &= ~kBtnCenterLabel;
   baseOp<UICsetChildBoundsOp>(kSlotSetChildBounds)(o, child, r);
-  if (label && !(f && (f->interactionFlags & 0x10))) centerLabel(o);
+  if (label && !(f && (f->interactionFlags & 0x10))) ButtonCenterLabel(o);
 }
 std::uint32_t buttonNotify(UIObject* o, FOnotice* n) {
   UIObject* owner = static_cast<FormObj*>(o)->owner;

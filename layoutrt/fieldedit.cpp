@@ -242,14 +242,7 @@ void FFshowChoice(FormField* f) {
   const int real = FFrealDisplayType(f);
   if ((real != kFDList && real != kFDCombo && real != kFDRadio && real != kFDCheckBox) || !FFfieldParts().showChoice)
     return;
-  ValueProp value{};
-  NewValueProp(&value);
-  const std::uint32_t was = f->editorFlags & kFEReading;
-  f->editorFlags |= kFEReading;
-  const int rc = FFgetValue(f, &value);
-  f->editorFlags = (f->editorFlags & ~kFEReading) | was;
-  if (rc == 0) FFfieldParts().showChoice(f, &value);
-  FreeValueProp(&value);
+  FFfieldParts().showChoice(f);
 }
 
 int FMisLinkField(TableLink* master, TableLink* link, std::uint16_t field) {

@@ -44,7 +44,6 @@ void setModified(FormField* f, int on) {
   else
     f->state &= ~kFFStateModified;
 }
-void notifyChange(FormField* f, std::uint32_t id) { FOBnotify(f, 11, 0, id); }
 void markDirty(FormField* f) {
   if (FormMgr* m = FMrecord(fieldDocument(f))) m->state |= kFMStModified;
 }
@@ -170,7 +169,7 @@ int fieldPut(UIObject* o, std::uint32_t code, void* value) {
       rc = FFsetValue(f, v);
     }
     if (made) FreeValueProp(&own);
-    if (!rc) notifyChange(f, id);
+    if (!rc) FMnotifyObjectChange(f, id);
     return rc;
   }
   switch (id) {
@@ -184,7 +183,7 @@ int fieldPut(UIObject* o, std::uint32_t code, void* value) {
     case kTableName: {
       if (runningReport(f)) return kPRCannotAccess;
       const int rc = FFsetTableName(f, static_cast<const char*>(value));
-      if (!rc) notifyChange(f, id);
+      if (!rc) FMnotifyObjectChange(f, id);
       return rc;
     }
     case kDefineField: {
@@ -192,13 +191,13 @@ int fieldPut(UIObject* o, std::uint32_t code, void* value) {
       const int rc = FFdefineField(f, *static_cast<FieldBinding* const*>(value));
       if (!rc) {
         markDirty(f);
-        notifyChange(f, id);
+        FMnotifyObjectChange(f, id);
       }
       return rc;
     }
     case kTouched:
       setModified(f, *static_cast<const std::int32_t*>(value) ? 1 : 0);
-      notifyChange(f, id);
+      FMnotifyObjectChange(f, id);
       return 0;
     case 152:
     case 153:
@@ -223,19 +222,19 @@ int fieldPut(UIObject* o, std::uint32_t code, void* value) {
       f->marks &= ~kFFSharedPicture;
       f->binding.picture = text[0] ? strdup(text) : nullptr;
       markDirty(f);
-      notifyChange(f, id);
+      FMnotifyObjectChange(f, id);
       return 0;
     }
     case kFieldName: {
       if (runningReport(f)) return kPRCannotAccess;
       const int rc = FFsetFieldName(f, static_cast<const char*>(value));
-      if (!rc) notifyChange(f, id);
+      if (!rc) FMnotifyObjectChange(f, id);
       return rc;
     }
     case kFieldNo: {
       if (runningReport(f)) return kPRCannotAccess;
       const int rc = FFsetFieldNo(f, *static_cast<const std::int32_t*>(value));
-      if (!rc) notifyChange(f, id);
+      if (!rc) FMnotifyObjectChange(f, id);
       return rc;
     }
     case kSpecialField: {
@@ -257,7 +256,7 @@ int fieldPut(UIObject* o, std::uint32_t code, void* value) {
       const int rc = FFrebind(f, &b);
       if (!rc) {
         markDirty(f);
-        notifyChange(f, id);
+        FMnotifyObjectChange(f, id);
       }
       return rc;
     }
@@ -285,7 +284,7 @@ int fieldPut(UIObject* o, std::uint32_t code, void* value) {
       }
       if (!rc) {
         markDirty(f);
-        notifyChange(f, id);
+        FMnotifyObjectChange(f, id);
       }
       return rc;
     }
@@ -293,7 +292,7 @@ int fieldPut(UIObject* o, std::uint32_t code, void* value) {
       if (f->binding.kind != kFBUnbound && f->binding.kind != kFBTable) return kPRCannotAccess;
       bitProperty(f, kFFDeleteWhenEmpty, value, true);
       markDirty(f);
-      notifyChange(f, id);
+      FMnotifyObjectChange(f, id);
       return 0;
     case kDisplayType:
     case 266: {
@@ -309,7 +308,7 @@ int fieldPut(UIObject* o, std::uint32_t code, void* value) {
       const int rc = FFsetDisplayType(f, type);
       if (!rc) {
         markDirty(f);
-        notifyChange(f, id);
+        FMnotifyObjectChange(f, id);
       }
       return rc;
     }

@@ -390,7 +390,6 @@ int FFgetValue(FormField* field, ValueProp* value) {
     }
     if (b.kind == kFBUnbound) {
       NewValueProp(value);
-      const std::uint32_t type = b.value.type ? b.value.type : kVTText;
       if (!b.value.type) {
         value->type = kVTText;
         value->flags = kVPBlank;
@@ -400,7 +399,8 @@ int FFgetValue(FormField* field, ValueProp* value) {
     }
     if (b.kind == kFBCalculated && FFfieldParts().evaluate && (field->eventState & 0x40)) FFfieldParts().evaluate(field);
   }
-  // Not built: a calculation over a summary read as that summary (the summaries).
+  // A calculation that starts with a summary shows its whole result (the summary enters the
+  // expression as its reference), not the summary alone.
   NewValueProp(value);
   std::uint16_t sub = 0;
   value->type = FFvalueType(field, runMode ? 1 : 0, &sub);

@@ -283,6 +283,17 @@ int FormBitmapSetActive(FormField* f, int show, int frame) {
   return 1;
 }
 
+UINT FMrealizeFormPalette(UIManager* form, int repaint) {
+  HDC dc = form ? FMgetDC(form) : nullptr;
+  if (!dc) return 0;
+  const bool palette = GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE;
+  FMreleaseDC(form);
+  if (!palette) return 0;
+  // Not built: choosing the picture whose palette a palette device realises (the drawing layer
+  // has true-colour devices only, which map no palette).
+  return 0;
+}
+
 int KELopenGraphic(FormField* f, UIObject* region, int load) {
   f->state &= ~(kFFStateEdited | kFFStateModified);
   BitmapRec* picture = nullptr;
@@ -416,6 +427,23 @@ int FFgraphicPaste(FormField* f) {
     return kCannotPaste;
   }
   FormBitmapSetImage(b, picture);
+  b->formFlags |= kDisplayActivatable;
+  refit(f, b);
+  return 0;
+}
+
+// The in-memory save of the display object (its phase 2) carries the two handles.
+int FFgraphicWriteHandles(FormField* f, BIOSTRUCT* s) {
+  FormBitmap* b = displayOf(f);
+  if (!b) return kCannotCopy;
+  return UIop<UIOsaveOp>(b, kSlotSave)(b, s, 2);
+}
+
+int FFgraphicReadHandles(FormField* f, BIOSTRUCT* s) {
+  if (int rc = FFcanEdit(f, 1)) return rc;
+  FormBitmap* b = displayOf(f);
+  if (!b) return kCannotPaste;
+  if (int rc = UIop<UIOloadOp>(b, kSlotLoad)(b, s, 2)) return rc;
   b->formFlags |= kDisplayActivatable;
   refit(f, b);
   return 0;

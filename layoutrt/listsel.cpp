@@ -59,7 +59,7 @@ int writeField(UIObject* o) {
   v.flags &= ~kVPOwns;
   return hooks()->setValue(field, &v);
 }
-void copyToEditor(UIObject* o) {
+void FormListCopyToEditor(UIObject* o) {
   UIObject* field = fieldOf(o);
   if (!field || !hooks() || !hooks()->editorText) return;
   char text[256] = {};
@@ -275,7 +275,7 @@ int FormListChoose(UIObject* o, std::uint32_t index) {
   }
   if (lrlistsel::dropDown(l)) {
     FormListSetSelection(o, index, 0);
-    lrlistsel::copyToEditor(o);
+    lrlistsel::FormListCopyToEditor(o);
     return lrlistsel::writeField(o);
   }
   FormListSetSelection(o, index, 1);
@@ -659,7 +659,7 @@ void keyPhysical(UIObject* o, kelKeyEvent* e) {
   if (e->virtualKey == VK_RETURN && lrlistsel::isOpen(l)) {
     UIObject* field = lrlistsel::fieldOf(o);
     if (!lrlistsel::canEdit(field, 0)) {
-      lrlistsel::copyToEditor(o);
+      lrlistsel::FormListCopyToEditor(o);
       lrlistsel::writeField(o);
     }
     FormListEndDropDown(o);

@@ -260,6 +260,10 @@ void FOBnotify(FormObj* o, int kind, std::uint32_t detail, std::uint32_t propert
   APNnotifyEx(app, kind, LONG(o->cls->key), LONG(detail), LONG(UIOhandle(o)), LONG(property));
 }
 
+void FMnotifyObjectChange(UIObject* object, std::uint32_t property) {
+  if (object && object->cls) FOBnotify(static_cast<FormObj*>(object), 11, 0, property);
+}
+
 int layoutrt::foPutProperty(UIObject* object, std::uint32_t code, void* value) {
   FormObj* o = lrplacedops::asPlaced(object);
   const std::uint32_t id = code & 0xFFFF;

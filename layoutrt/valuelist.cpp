@@ -59,38 +59,11 @@ bool sameValue(ValueProp* a, ValueProp* b, std::uint32_t format) {
     }
   return equal;
 }
-// A button's label shows its value.
-void labelButton(UIObject* button) {
-  FormButton* b = asButton(button);
-  if (!b->label) return;
-  char text[256] = {};
-  PRgetValueAsText(&b->checkedValue, text, sizeof text);
-  const char* put = text;
-  UIOputProperty(b->label, 188, &put);
-}
-UIObject* newButton(UIObject* field, std::uint8_t kind) {
-  UIManager* m = UIOmanager(field);
-  UIClassInfo* cls = FindUIClassInfo("Button");
-  FormField* f = FFfield(field);
-  const int shows = kind == kBtnRadio ? kFieldRadio : kFieldCheck;
-  UIObject* o = m ? (f ? layoutrt::FFnewPart(f, m, cls, shows) : FMcreateObjectOfClass(m, cls)) : CreateObjectOfClass(0, cls);
-  if (!o) return nullptr;
-  FormButton* b = asButton(o);
-  b->buttonType = kind;
-  b->owner = field;
-  b->formFlags |= 0x2000;
-  if (kind == kBtnRadio) {
-    b->formFlags &= ~kFOTabStop;
-    b->windowState |= kBtnRadioOfField;
-  } else {
-    b->formFlags &= ~0x1080u;
-    b->windowState |= kBtnCheckOfField;
-  }
-  o->width = 1440;
-  o->height = 360;
-  o->left = 0;
-  o->top = 100;
-  return o;
+// The room a field's button keeps to the right of its label.
+constexpr std::int32_t kButtonMargin = 100;
+bool inDesign(UIObject* field) {
+  const FormMgr* f = FMrecord(UIOmanager(field));
+  return f && (f->documentFlags & kFMDocDesign);
 }
 void place(UIObject* field, UIObject* o, std::int32_t top) {
   LongRect r{o->left, top, o->left + o->width, top + o->height};
@@ -167,7 +140,6 @@ int FFbuildRadioButtons(UIObject* field, PRlistValue* list) {
       lrvaluelist::discard(field, b);
     }
   }
-  const bool madeTemplate = !templateButton && old.empty();
   if (!templateButton) {
     for (UIObject* b : kept)
       if (b) {
@@ -175,7 +147,7 @@ int FFbuildRadioButtons(UIObject* field, PRlistValue* list) {
         break;
       }
   }
-  if (!templateButton) templateButton = lrvaluelist::newButton(field, kBtnRadio);
+  const bool madeNow = !templateButton && FFmakeButton(field, &templateButton, kBtnRadio) == 1;
   if (!templateButton) return kFMOutOfMemory;
   std::int32_t running = 100;
   bool placedNew = false;
@@ -199,20 +171,22 @@ int FFbuildRadioButtons(UIObject* field, PRlistValue* list) {
       list->items[i].type = kVTText;
       list->items[i].flags = kVPBlank;
       NewValueProp(&nb->uncheckedValue);
-      lrvaluelist::labelButton(b);
+      FFmakeButtonLabel(b);
       placedNew = true;
     }
     lrvaluelist::place(field, b, top);
     running = std::max(running, b->top + b->height + 100);
   }
-  if (!templateUsed && (madeTemplate || templateButton->container != field))
+  if (!templateUsed && (madeNow || templateButton->container != field))
     lrvaluelist::discard(field, templateButton);
   lrvaluelist::redraw(field);
   return 0;
 }
 
-int FFsyncButtonsTo(UIObject* field, ValueProp* value) {
-  const std::uint32_t format = lrvaluelist::formatOf(field);
+namespace lrvaluelist {
+// Checks exactly the buttons whose value equals the given one (none without a value).
+void checkButtons(UIObject* field, ValueProp* value, bool redrawChanged) {
+  const std::uint32_t format = formatOf(field);
   const bool present = value && !(value->flags & kVPEmpty) && value->type != kVTNone;
   for (UIObject* o : lrvaluelist::buttonsOf(field)) {
     FormButton* b = lrvaluelist::asButton(o);
@@ -220,9 +194,112 @@ int FFsyncButtonsTo(UIObject* field, ValueProp* value) {
     const bool on = present && lrvaluelist::sameValue(value, &b->checkedValue, format);
     const std::uint32_t was = b->buttonState;
     b->buttonState = on ? b->buttonState | kBtnOn : b->buttonState & ~kBtnOn;
-    if (was != b->buttonState) lrvaluelist::redraw(o);
+    if (was != b->buttonState && redrawChanged) redraw(o);
   }
+}
+// The value the field shows, read as for its editor; false when there is none to show.
+bool readShown(UIObject* field, ValueProp* value) {
+  NewValueProp(value);
+  FormField* f = FFfield(field);
+  if (!f || inDesign(field)) return false;
+  const std::uint32_t was = f->editorFlags & kFEReading;
+  f->editorFlags |= kFEReading;
+  const int rc = FFgetValue(f, value);
+  f->editorFlags = (f->editorFlags & ~kFEReading) | was;
+  return rc == 0;
+}
+}  // namespace lrvaluelist
+
+int FFsyncButtonsTo(UIObject* field, ValueProp* value) {
+  lrvaluelist::checkButtons(field, value, true);
   return 0;
+}
+
+int FFsyncButtons(UIObject* field, int redraw) {
+  ValueProp value;
+  const bool shown = lrvaluelist::readShown(field, &value);
+  lrvaluelist::checkButtons(field, shown ? &value : nullptr, redraw != 0);
+  FreeValueProp(&value);
+  return 0;
+}
+
+UIObject* FFfindButton(UIObject* field, ValueProp* value, int which) {
+  if (!field || !value) return nullptr;
+  const std::uint32_t format = lrvaluelist::formatOf(field);
+  for (UIObject* o : lrvaluelist::buttonsOf(field)) {
+    FormButton* b = lrvaluelist::asButton(o);
+    if (lrvaluelist::sameValue(which ? &b->uncheckedValue : &b->checkedValue, value, format)) return o;
+  }
+  return nullptr;
+}
+
+int FFmakeButton(UIObject* field, UIObject** out, std::uint8_t kind) {
+  *out = nullptr;
+  for (UIObject* b : lrvaluelist::buttonsOf(field))
+    if (lrvaluelist::asButton(b)->buttonType == kind) {
+      *out = b;
+      return 0;
+    }
+  UIManager* m = UIOmanager(field);
+  UIClassInfo* cls = FindUIClassInfo("Button");
+  FormField* f = FFfield(field);
+  const int shows = kind == kBtnRadio ? lrvaluelist::kFieldRadio : lrvaluelist::kFieldCheck;
+  UIObject* o = m ? (f ? layoutrt::FFnewPart(f, m, cls, shows) : FMcreateObjectOfClass(m, cls)) : CreateObjectOfClass(0, cls);
+  if (!o) return 0;
+  FormButton* b = lrvaluelist::asButton(o);
+  b->buttonType = kind;
+  b->owner = field;
+  b->formFlags |= 0x2000;
+  if (kind == kBtnRadio) {
+    b->formFlags &= ~kFOTabStop;
+    b->windowState |= kBtnRadioOfField;
+  } else {
+    b->formFlags &= ~0x1080u;
+    b->windowState |= kBtnCheckOfField;
+  }
+  LongRect inner{0, 0, field->width, field->height};
+  UIop<UICinnerRectOp>(field, kSlotInnerRect)(field, &inner);
+  o->width = 1440;
+  o->height = 360;
+  o->left = std::max(0, inner.left);
+  o->top = inner.top + 100;
+  if (m && !b->label) {
+    if (UIObject* l = FMcreateObjectOfClass(m, FMclassByName("Text"))) {
+      l->left = 250;
+      l->top = 50;
+      l->width = 1140;
+      l->height = 260;
+      auto* part = static_cast<FormObj*>(l);
+      part->state &= ~std::uint32_t(0x4);
+      part->formFlags |= 0x2000;
+      part->owner = o;
+      UICinsertChild(o, l, 1, nullptr, 0);
+      b->label = l;
+    }
+  }
+  *out = o;
+  return 1;
+}
+
+void FFmakeButtonLabel(UIObject* button) {
+  FormButton* b = lrvaluelist::asButton(button);
+  UIObject* l = b->label;
+  if (!l || l->container != button) return;
+  auto* part = static_cast<FormObj*>(l);
+  part->formFlags |= 0x2000;
+  part->owner = button;
+  std::uint8_t sizing = 1;
+  UIOputProperty(l, 90, &sizing);
+  std::uint16_t wrap = 0;
+  UIOputProperty(l, 131, &wrap);
+  char text[256] = {};
+  PRgetValueAsText(&b->checkedValue, text, sizeof text);
+  const char* put = text;
+  UIOputProperty(l, 188, &put);
+  sizing = 0;
+  UIOputProperty(l, 90, &sizing);
+  button->width = std::max(button->width, l->left + l->width + lrvaluelist::kButtonMargin);
+  button->height = std::max(button->height, l->top + l->height);
 }
 
 int FFselectListValue(UIObject* field, ValueProp* value) {
@@ -237,6 +314,14 @@ int FFselectListValue(UIObject* field, ValueProp* value) {
   if (found) FormListScrollIntoView(o, found, 0, 0);
   lrvaluelist::redraw(field);
   return found ? 1 : 0;
+}
+
+int FFsyncList(UIObject* field) {
+  ValueProp value;
+  const bool shown = lrvaluelist::readShown(field, &value);
+  const int found = shown ? FFselectListValue(field, &value) : 0;
+  FreeValueProp(&value);
+  return found;
 }
 
 int FFfillListFromTable(TableLink* link, std::uint16_t fieldNumber, PRlistValue* out, std::uint32_t format) {
@@ -281,17 +366,15 @@ int FFfillListFromTable(TableLink* link, std::uint16_t fieldNumber, PRlistValue*
 int FFbuildCheckBox(UIObject* field, PRlistValue* list) {
   if (!field || !list || list->count < 2) return kFMInternal;
   UIObject* o = nullptr;
-  for (UIObject* b : lrvaluelist::buttonsOf(field))
-    if (lrvaluelist::asButton(b)->buttonType == kBtnCheckBox) o = b;
-  const bool made = !o;
-  if (made && !(o = lrvaluelist::newButton(field, kBtnCheckBox))) return kFMOutOfMemory;
+  const bool made = FFmakeButton(field, &o, kBtnCheckBox) == 1;
+  if (!o) return kFMOutOfMemory;
   FormButton* b = lrvaluelist::asButton(o);
   const std::uint32_t format = lrvaluelist::formatOf(field);
   if (made || !lrvaluelist::sameValue(&b->checkedValue, &list->items[1], format)) {
     if (!(b->objectFlags & 0x10)) FreeValueProp(&b->checkedValue);
     NewValueProp(&b->checkedValue);
     PRcloneValueProp(&b->checkedValue, &list->items[1]);
-    lrvaluelist::labelButton(o);
+    FFmakeButtonLabel(o);
   }
   if (made || !lrvaluelist::sameValue(&b->uncheckedValue, &list->items[0], format)) {
     if (!(b->objectFlags & 0x10)) FreeValueProp(&b->uncheckedValue);
@@ -309,17 +392,15 @@ int FFbuildCheckBox(UIObject* field, PRlistValue* list) {
   return 0;
 }
 
-UIObject* FFmakeList(UIObject* field, PRlistValue* list, int dropDown) {
-  UIObject* o = FFlistOf(field);
-  if (!o) {
-    UIManager* m = UIOmanager(field);
-    UIClassInfo* cls = FindUIClassInfo("List");
-    FormField* f = FFfield(field);
-    const int shows = dropDown ? lrvaluelist::kFieldCombo : lrvaluelist::kFieldList;
-    o = m ? (f ? layoutrt::FFnewPart(f, m, cls, shows) : FMcreateObjectOfClass(m, cls)) : CreateObjectOfClass(0, cls);
-    if (!o) return nullptr;
-    UICinsertChild(field, o, 1, nullptr, 0);
-  }
+namespace lrvaluelist {
+// The List of a combo (drop-down) or list display, holding the list.
+UIObject* makeList(UIObject* field, PRlistValue* list, bool dropDown) {
+  UIManager* m = UIOmanager(field);
+  UIClassInfo* cls = FindUIClassInfo("List");
+  FormField* f = FFfield(field);
+  const int shows = dropDown ? kFieldCombo : kFieldList;
+  UIObject* o = m ? (f ? layoutrt::FFnewPart(f, m, cls, shows) : FMcreateObjectOfClass(m, cls)) : CreateObjectOfClass(0, cls);
+  if (!o) return nullptr;
   auto* l = static_cast<FormList*>(o);
   l->owner = field;
   l->formFlags |= 0x2000;
@@ -328,10 +409,50 @@ UIObject* FFmakeList(UIObject* field, PRlistValue* list, int dropDown) {
     l->scrollFlags = (l->scrollFlags & ~0xFu) | 0x480u;
   else
     l->scrollFlags &= ~0x480u;
-  if (list && UIOputProperty(o, 4, list) != 0) return o;
-  FormListLayout(o, field);
-  lrvaluelist::redraw(field);
+  UICinsertChild(field, o, 1, nullptr, 0);
+  if (list && UIOputProperty(o, 4, list) != 0) {
+    discard(field, o);
+    return nullptr;
+  }
   return o;
+}
+int buildList(UIObject* field, PRlistValue* list, bool dropDown) {
+  UIObject* o = FFlistOf(field);
+  if (!o) {
+    if (!(o = makeList(field, list, dropDown))) return kFMOutOfMemory;
+  } else if (list) {
+    if (int rc = UIOputProperty(o, 4, list)) return rc;
+  }
+  FormListLayout(o, field);
+  // A list box in a field that does not fit itself to its contents is kept inside the field.
+  if (!dropDown && !(static_cast<FormObj*>(field)->formFlags & kFFOptSizeToFit)) {
+    LongRect inner{0, 0, field->width, field->height};
+    UIop<UICinnerRectOp>(field, kSlotInnerRect)(field, &inner);
+    LongRect own{0, 0, 0, 0};
+    UIop<UICinnerRectOp>(o, kSlotInnerRect)(o, &own);
+    const std::int32_t half = own.left / 2;
+    LongRect r{o->left, o->top, o->left + o->width, o->top + o->height};
+    const std::int32_t dx = r.right > inner.right ? r.right - inner.right + half : 0;
+    const std::int32_t dy = r.bottom > inner.bottom ? r.bottom - inner.bottom + half : 0;
+    if (dx || dy) {
+      r = LongRect{r.left - dx, r.top - dy, r.right - dx, r.bottom - dy};
+      UIop<UICsetChildBoundsOp>(field, kSlotSetChildBounds)(field, o, &r);
+      o->left = r.left;
+      o->top = r.top;
+    }
+  }
+  redraw(field);
+  return 0;
+}
+bool showsDropDown(UIObject* field) { return displayOf(field) == kFieldCombo; }
+}  // namespace lrvaluelist
+
+UIObject* FFmakeList(UIObject* field, PRlistValue* list) {
+  return field ? lrvaluelist::makeList(field, list, lrvaluelist::showsDropDown(field)) : nullptr;
+}
+
+int FFbuildList(UIObject* field, PRlistValue* list) {
+  return field ? lrvaluelist::buildList(field, list, lrvaluelist::showsDropDown(field)) : kFMInternal;
 }
 
 int FFbuildDisplayChildren(UIObject* field, int type, PRlistValue* list) {
@@ -339,7 +460,7 @@ int FFbuildDisplayChildren(UIObject* field, int type, PRlistValue* list) {
     case lrvaluelist::kFieldRadio: return FFbuildRadioButtons(field, list);
     case lrvaluelist::kFieldCheck: return FFbuildCheckBox(field, list);
     case lrvaluelist::kFieldCombo:
-    case lrvaluelist::kFieldList: return FFmakeList(field, list, type == lrvaluelist::kFieldCombo) ? 0 : kFMOutOfMemory;
+    case lrvaluelist::kFieldList: return lrvaluelist::buildList(field, list, type == lrvaluelist::kFieldCombo);
     default: return 0;
   }
 }

@@ -114,17 +114,17 @@ UIObject* focusPart(FormField* f) {
 void followText(FormField* f) {
   if (UIObject* list = FFlistOf(f)) FormListSyncToField(list);
 }
-void showChoice(FormField* f, ValueProp* v) {
+void showChoice(FormField* f) {
   switch (FFrealDisplayType(f)) {
     case kFDList:
     case kFDCombo:
       if (UIObject* list = FFlistOf(f)) {
-        FFselectListValue(f, v);
+        FFsyncList(f);
         static_cast<FormList*>(list)->partState &= ~kFPModified;
       }
       break;
     case kFDRadio:
-    case kFDCheckBox: FFsyncButtonsTo(f, v); break;
+    case kFDCheckBox: FFsyncButtons(f, 1); break;
     default: break;
   }
 }

@@ -2,6 +2,7 @@
 // new one does not compile), evaluated in run mode through its compiled method, a self-reference,
 // a blank reference of an empty table, and a summary inside an expression.
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "datafixture.h"
@@ -92,6 +93,13 @@ TEST_F(Calculations, ASummaryInsideAnExpression) {
   ASSERT_EQ(0, FFrecalcSummaries(FMrecord(d)->dataModel));
   ASSERT_EQ(0, CallFFCalcEval(f, 0));
   EXPECT_EQ(110, Result(f));
+  // What the field shows is the whole expression, not the summary it starts with.
+  ValueProp shown{};
+  ASSERT_EQ(0, FFgetValue(f, &shown));
+  char text[64] = {};
+  PRgetValueAsText(&shown, text, sizeof text);
+  EXPECT_EQ(110, std::atof(text)) << text << ": the sum plus 100";
+  FreeValueProp(&shown);
   // A changed record makes the summary inside the expression wait for a full pass.
   TableLink* l = FMrecord(d)->dataModel;
   ASSERT_EQ(0, FDMbeginEdit(d));

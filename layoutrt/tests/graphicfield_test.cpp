@@ -422,6 +422,67 @@ TEST_F(GraphicFields, APictureIsCopiedAndCutToABitmapFileAndPastedBackFromIt) {
   ClearErrorStack(app);
 }
 
+// The picture goes out as a bitmap handle and a palette handle and comes back from them; handles
+// the drawing layer does not hold are refused and the picture is kept; a field without a display
+// object has nothing to give or take.
+TEST_F(GraphicFields, APictureGoesOutAsTwoHandlesAndComesBackFromThem) {
+  auto readFrom = [&](FormField* f, const std::vector<BYTE>& bytes) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+    GlobalUnlock(memory);
+    BIOSTRUCT* s = nullptr;
+    BIOMEMSOURCE src{memory};
+    EXPECT_EQ(0, bioOpen(0, &src, &s, BIO_READ | BIO_SRC_MEMORY));
+    const int rc = FFgraphicReadHandles(f, s);
+    bioClose(s, nullptr);
+    GlobalFree(memory);
+    return rc;
+  };
+  auto writeFrom = [&](FormField* f, std::vector<BYTE>* out) {
+    BIOSTRUCT* s = nullptr;
+    BIOMEMSOURCE none{nullptr};
+    EXPECT_EQ(0, bioOpen(0, &none, &s, BIO_WRITE | BIO_SRC_MEMORY));
+    const int rc = FFgraphicWriteHandles(f, s);
+    HGLOBAL memory = nullptr;
+    bioClose(s, &memory);
+    out->clear();
+    if (memory) {
+      out->resize(GlobalSize(memory));
+      std::memcpy(out->data(), GlobalLock(memory), out->size());
+      GlobalUnlock(memory);
+      GlobalFree(memory);
+    }
+    return rc;
+  };
+  auto width = [&] {
+    ValueProp v{};
+    EXPECT_EQ(0, FFgetValue(pic, &v));
+    const int w = v.type == kVTGraphic && !(v.flags & kVPEmpty) ? Bitmap_width(VPget<BitmapRec*>(&v)) : 0;
+    FreeValueProp(&v);
+    return w;
+  };
+  std::vector<BYTE> handles;
+  EXPECT_EQ(33812, writeFrom(pic, &handles)) << "a blank picture";
+  BitmapRec* picture = Picture(5, 4, 0x80);
+  ASSERT_NE(0, Bitmap_copy(picture, desk->window(), 1));
+  Bitmap_free(picture);
+  ASSERT_EQ(0, Act(2573));
+  ASSERT_EQ(0, writeFrom(pic, &handles));
+  ASSERT_EQ(8u, handles.size());
+  ASSERT_EQ(0, Act(2568));
+  EXPECT_EQ(0, width()) << "cleared";
+  ASSERT_EQ(0, readFrom(pic, handles));
+  EXPECT_EQ(5, width()) << "back from the handles";
+  EXPECT_NE(0, FFisModified(pic));
+  std::vector<BYTE> stray(8, 0x7F);
+  EXPECT_EQ(kFMDiskReadError, readFrom(pic, stray));
+  EXPECT_EQ(5, width()) << "the picture is kept";
+
+  FormField* loose = FFfield(add(page, "Field", "Loose"));
+  EXPECT_EQ(33813, readFrom(loose, handles));
+  EXPECT_EQ(33812, writeFrom(loose, &handles));
+}
+
 }  // namespace graphicfield_test
 
 namespace graphicfield_test {

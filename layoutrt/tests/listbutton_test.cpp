@@ -2,6 +2,7 @@
 // a list, type-ahead and the page keys, the drop-down giving the focus back, the value lists of
 // radio buttons and check boxes, selecting a field's value in its list, filling a list from a
 // table column, and the pushButton methods of running forms with the errors they raise.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -580,6 +581,81 @@ TEST_F(Parts, RadioValuesChangedKeepTheButtonsOfTheValuesThatStay) {
   ASSERT_EQ(0, ButtonGroupValue(field, &group));
   EXPECT_EQ("C", textOf(&group));
   FreeValueProp(&group);
+}
+
+// A field's button of a kind is taken when the field has one and made otherwise, with its label
+// inside; the label shows the button's value and the button grows around it; a button is found
+// by its checked or its unchecked value; in design no button is on.
+TEST_F(Parts, AFieldsButtonIsTakenOrMadeWithALabelThatShowsItsValue) {
+  FFfield(field)->displayType = kFDCheckBox;
+  LongRect inner{0, 0, field->width, field->height};
+  UIop<UICinnerRectOp>(field, kSlotInnerRect)(field, &inner);
+  UIObject* o = nullptr;
+  ASSERT_EQ(1, FFmakeButton(field, &o, kBtnCheckBox));
+  ASSERT_NE(nullptr, o);
+  auto* b = static_cast<FormButton*>(o);
+  EXPECT_EQ((std::vector<std::int32_t>{std::max(0, inner.left), inner.top + 100, 1440, 360}),
+            (std::vector<std::int32_t>{o->left, o->top, o->width, o->height}));
+  UIObject* label = b->label;
+  ASSERT_NE(nullptr, label);
+  EXPECT_EQ(o, label->container);
+  EXPECT_EQ(o, static_cast<FormObj*>(label)->owner);
+  EXPECT_EQ((std::vector<std::int32_t>{250, 50, 1140, 260}),
+            (std::vector<std::int32_t>{label->left, label->top, label->width, label->height}));
+  UICinsertChild(field, o, 1, nullptr, 0);
+  UIObject* again = nullptr;
+  EXPECT_EQ(0, FFmakeButton(field, &again, kBtnCheckBox)) << "the field has one";
+  EXPECT_EQ(o, again);
+  UIObject* radio = nullptr;
+  ASSERT_EQ(1, FFmakeButton(field, &radio, kBtnRadio)) << "none of that kind";
+  EXPECT_NE(o, radio);
+  UIOdestroy(radio);
+
+  b->checkedValue = text("A value much wider than the button that shows it");
+  b->uncheckedValue = text("No");
+  // The label's size comes from its text (the Text object's own sizing); given one here.
+  label->width = 3000;
+  label->height = 400;
+  FFmakeButtonLabel(o);
+  EXPECT_GT(o->width, label->left + label->width) << "the button keeps a margin after its label";
+  EXPECT_EQ(label->top + label->height, o->height);
+
+  ValueProp no = text("No"), wide = text("A value much wider than the button that shows it");
+  EXPECT_EQ(o, FFfindButton(field, &wide, 0));
+  EXPECT_EQ(o, FFfindButton(field, &no, 1));
+  EXPECT_EQ(nullptr, FFfindButton(field, &no, 0)) << "not its checked value";
+  FFsyncButtonsTo(field, &wide);
+  EXPECT_TRUE(b->buttonState & kBtnOn);
+  FMrecord(d)->documentFlags |= kFMDocDesign;
+  FFsyncButtons(field, 0);
+  EXPECT_FALSE(b->buttonState & kBtnOn) << "in design no button is on";
+  FreeValueProp(&no);
+  FreeValueProp(&wide);
+}
+
+// A list display's List is made with the list and later lists move into it; FFmakeList always
+// makes a new one.
+TEST_F(Parts, AListDisplaysListIsMadeOnceAndTakesEachNewList) {
+  FFfield(field)->displayType = kFDList;
+  PRlistValue abc = listOf({"a", "b", "c"});
+  ASSERT_EQ(0, FFbuildList(field, &abc));
+  PRfreeListProp(&abc);
+  UIObject* o = FFlistOf(field);
+  ASSERT_NE(nullptr, o);
+  auto* l = static_cast<FormList*>(o);
+  EXPECT_EQ(kLstListBox, l->listKind);
+  EXPECT_EQ(3u, l->items.count);
+  PRlistValue de = listOf({"d", "e"});
+  ASSERT_EQ(0, FFbuildList(field, &de));
+  PRfreeListProp(&de);
+  EXPECT_EQ(o, FFlistOf(field)) << "the same List";
+  ASSERT_EQ(2u, l->items.count);
+  EXPECT_EQ("d", textOf(&l->items.items[0]));
+  UIObject* made = FFmakeList(field, nullptr);
+  ASSERT_NE(nullptr, made);
+  EXPECT_NE(o, made) << "always a new List";
+  UICinsertChild(field, made, 0, nullptr, 0);
+  UIOdestroy(made);
 }
 
 TEST_F(Parts, ACheckBoxFromAListNotOfTwoValuesGetsFalseAndTrue) {

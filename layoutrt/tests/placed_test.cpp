@@ -324,6 +324,44 @@ TEST_F(PlacedOps, HitTestDestroyWhileInUseDetachAndNotices) {
   group->objectFlags &= ~(kUIODeferred | kUIODestroyed);
 }
 
+// A changed property is told to the desktop as notification 11 with the object's class type, the
+// object and the property: for a field's and a button's property and when asked directly; not
+// while the form holds its notifications back.
+TEST_F(PlacedOps, AChangedPropertyLeavesAsNoticeElevenWithItsObject) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  UIObject* field = add(page, "Field", "F");
+  UIObject* button = add(page, "Button", "B");
+  auto last = [&]() -> APNotifyInfo {
+    for (auto h = gHeard.rbegin(); h != gHeard.rend(); ++h)
+      if (h->kind == 11) return h->info;
+    return APNotifyInfo{-1, -1, -1, -1};
+  };
+  auto expectHeard = [&](UIObject* o, std::uint32_t property) {
+    const APNotifyInfo i = last();
+    EXPECT_EQ(LONG(o->cls->key), i.source);
+    EXPECT_EQ(0, i.detail);
+    EXPECT_EQ(LONG(UIOhandle(o)), i.object);
+    EXPECT_EQ(LONG(property), i.extra);
+  };
+  gHeard.clear();
+  std::int32_t touched = 1;
+  ASSERT_EQ(0, UIOputProperty(field, 151, &touched));
+  EXPECT_EQ(1, heardOf(11, 151));
+  expectHeard(field, 151);
+  std::uint16_t centre = 1;
+  ASSERT_EQ(0, UIOputProperty(button, 161, &centre));
+  EXPECT_EQ(1, heardOf(11, 161));
+  expectHeard(button, 161);
+  FMnotifyObjectChange(field, 88);
+  expectHeard(field, 88);
+  FMrecord(d)->state |= kFMStNotifyHeld;
+  gHeard.clear();
+  FMnotifyObjectChange(field, 88);
+  EXPECT_EQ(0, heardOf(11)) << "held back";
+  FMrecord(d)->state &= ~kFMStNotifyHeld;
+}
+
 TEST_F(PlacedOps, AReportContainersLayoutListIsStored) {
   auto* report = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Report")));
   ASSERT_TRUE(report);

@@ -246,7 +246,7 @@ struct FFparts {
   // A list's or the buttons' modified choice written to the field's value (0 or the error), and
   // the value shown again by them, their own modified marks cleared.
   int (*commitChoice)(FormField* field);
-  void (*showChoice)(FormField* field, ValueProp* value);
+  void (*showChoice)(FormField* field);
   // The part that takes the focus on from the field: its List, or the button that is on (the
   // first one when none is).
   UIObject* (*focusPart)(FormField* field);

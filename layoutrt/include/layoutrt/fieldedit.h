@@ -145,6 +145,10 @@ LRTAPI int KELactionOle(FormField* field, kelActionEvent* event);
 // The display object marked active or not, its bounds framed on the screen with frame: 1, or 0
 // when the field has none.
 LRTAPI int FormBitmapSetActive(FormField* field, int show, int frame);
+// Realises the palette of the form's picture on the form's device when that device maps colours
+// through a palette; with repaint the picture is drawn again when colours changed. The number of
+// changed entries.
+LRTAPI UINT FMrealizeFormPalette(UIManager* form, int repaint);
 // The graphic editing actions: clear (33811 without a display object, 34316 for a blank
 // picture), copy (33812), cut (33811 when the copy fails), paste from the clipboard (33813), and
 // scrolling the picture by one of the scroll moves.
@@ -152,6 +156,11 @@ LRTAPI int FFgraphicClear(FormField* field);
 LRTAPI int FFgraphicCopy(FormField* field);
 LRTAPI int FFgraphicCut(FormField* field);
 LRTAPI int FFgraphicPaste(FormField* field);
+// The display object's picture as a bitmap handle and a palette handle, for a transfer within
+// this process, written (33812 without a display object) or read back into it after the field's
+// edit check (33813 without a display object).
+LRTAPI int FFgraphicWriteHandles(FormField* field, BIOSTRUCT* stream);
+LRTAPI int FFgraphicReadHandles(FormField* field, BIOSTRUCT* stream);
 // The picture written to a bitmap file the user names (with cut, then cleared), or read from a
 // picture file: 0 also when the user cancels, 34316 for a blank picture, else the error.
 LRTAPI int FFgraphicCopyToFile(FormField* field, int cut);

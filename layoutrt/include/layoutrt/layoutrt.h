@@ -130,6 +130,9 @@ LRTAPI int FOBloadToolTip(FormObj* o);
 // Sends the application's notification of a placed object (kind 11 a property changed, 7 a
 // name, 5 a selection, 4 destroyed) unless its form holds notifications back.
 LRTAPI void FOBnotify(FormObj* o, int kind, std::uint32_t detail, std::uint32_t property);
+// Tells the desktop that a property of an object of a form changed (notification 11 with the
+// object's class type, the object and the property).
+LRTAPI void FMnotifyObjectChange(UIObject* object, std::uint32_t property);
 // The notification record placed objects pass among themselves (their notify operation).
 struct TableLink;
 struct FMsearch;

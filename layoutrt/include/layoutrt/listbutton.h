@@ -130,13 +130,26 @@ LRTAPI int FCcontrolsList(UIObject* field, PRlistValue* out);
 LRTAPI int FFfillListFromTable(TableLink* link, std::uint16_t fieldNumber, PRlistValue* out, std::uint32_t format);
 LRTAPI int FFselectListValue(UIObject* field, ValueProp* value);
 LRTAPI int FFsyncButtonsTo(UIObject* field, ValueProp* value);
+// The buttons follow the value the field shows (none is on in design or without a value); those
+// that changed are redrawn when asked.
+LRTAPI int FFsyncButtons(UIObject* field, int redraw);
+// The list selects the value the field shows; 1 when found.
+LRTAPI int FFsyncList(UIObject* field);
+// The field's button whose checked value (which 0) or unchecked value (which 1) equals the value.
+LRTAPI UIObject* FFfindButton(UIObject* field, ValueProp* value, int which);
+// The field's button of a kind (radio or check box), or a new one with a label: 1 when made.
+LRTAPI int FFmakeButton(UIObject* field, UIObject** out, std::uint8_t kind);
+// The label of a field's button shows the button's value; the button grows around it.
+LRTAPI void FFmakeButtonLabel(UIObject* button);
 // Rebuilds the radio buttons of a field for a new list of values: buttons whose value stays keep
 // their place in the new order; the others go; new values get buttons below. 0 or an error.
 LRTAPI int FFbuildRadioButtons(UIObject* field, PRlistValue* newList);
 // The check box of a field from a list of two values (item 0 unchecked, item 1 checked).
 LRTAPI int FFbuildCheckBox(UIObject* field, PRlistValue* list);
-// The List of a combo (drop-down) or list display, made or taken, holding a copy of the list.
-LRTAPI UIObject* FFmakeList(UIObject* field, PRlistValue* list, int dropDown);
+// A new List for the field's combo (drop-down) or list display, holding the list.
+LRTAPI UIObject* FFmakeList(UIObject* field, PRlistValue* list);
+// The field's List, made or taken, holding the list and laid out against the field.
+LRTAPI int FFbuildList(UIObject* field, PRlistValue* list);
 // The children of a list-style display type (1 to 4) from its list of values.
 LRTAPI int FFbuildDisplayChildren(UIObject* field, int type, PRlistValue* list);
 

@@ -97,3 +97,6 @@ inline BitmapRec* FMbitmapImage(FormBitmap* b) { return reinterpret_cast<BitmapR
 // Replaces the picture with the record handed over (its block is freed); 0.
 LRTAPI int FormBitmapSetImage(UIObject* o, BitmapRec* record);
 LRTAPI int FormBitmapTakeImage(UIObject* o, BitmapRec* out);
+// Realises the picture's palette in its form's device context: the number of entries that
+// changed (0 on a device without palette).
+LRTAPI UINT FormBitmapRealizePalette(UIObject* o);
