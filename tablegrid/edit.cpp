@@ -118,11 +118,8 @@ void SetBookEnds(TVWindow* v, bool appended) {
 }
 
 bool ViewIsReadOnly(TVWindow* v) {
-  const ZqeCursorProps& p = v->link->cursorProps;
-  if (p.openMode == 1) return true;
-  // Not built: the native driver's read-only conditions of the table link and their override
-  // are not kept by the link yet; the cursor's own mode decides.
-  return false;
+  // Rights of read only (a password that reads only) beside the table's own read-only state.
+  return v->link->cursorProps.rights == 1 || FMisReadOnly(v->link);
 }
 
 bool AnyColumnEditable(TVWindow* v) {
@@ -174,8 +171,7 @@ int EndEdit(TVWindow* v) {
     PostDesktop(v);
     return r;
   }
-  // Not built: engine call 65 at the end of edit mode; the co-editing library holds no lock
-  // once the record is posted.
+  if (!v->link || !v->link->filter) Engine().endRecordEdits(v->cursor);
   v->modeFlags &= ~1u;
   ShowRecordStatus(v);
   if (v->child) SendMessageA(v->child, FVM_SET_EDITABLE, 0, 0);
@@ -206,8 +202,10 @@ int LockRecord(TVWindow* v) {
     RefreshFromTable(v);
     return r;
   }
-  // Not built: engine call 55 (does this session hold the record's lock); the engine answers
-  // the co-editing library's lock with ZQE_LOCKEDSESSION instead, reported as 33088 below.
+  // A lock this session holds elsewhere (a form or a script's cursor on the same record).
+  BOOL held = FALSE;
+  if (e.isRecordLocked(v->cursor, &held) == 0 && held) return ReportViewError(v, TV_ALREADY_LOCKED);
+  ClearSelection(v);
   v->pendingRecord = static_cast<BYTE*>(std::calloc(1, v->recordSize ? v->recordSize : 1));
   if (!v->pendingRecord) return ReportViewError(v, TV_OUT_OF_MEMORY);
   v->bookEndState = 0;

@@ -12,6 +12,7 @@
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"
+#include "tgedit.h"
 #include "tglookup.h"
 #include "tgsearch.h"
 #include "tgview.h"
@@ -416,9 +417,17 @@ LRESULT RefreshFromTable(TVWindow* v) {
   v->number = 0;  // records before the current one may have come or gone
   ++v->refreshes;
   ShowStatusMessage(v, 10149, 4);
+  EngineCalls& e = Engine();
+  // A record being edited that another user deleted meanwhile: its edit is cancelled, which
+  // refreshes the view in turn.
+  BOOL held = FALSE;
+  if (v->pendingRecord && !(v->viewFlags & RS_INSERTED) && e.isRecordLocked(v->cursor, &held) == ZQE_DELETED) {
+    v->modeFlags &= ~4u;
+    CancelRecord(v);
+    return 0;
+  }
   LONG rowsBefore = v->rowsInView;
   RefreshCount(v);
-  EngineCalls& e = Engine();
   if (RecordCount(v) == 0 && (v->countFlags & 2)) {
     v->rowsInView = 0;
     v->currentRow = 0;

@@ -7,6 +7,7 @@
 
 #include "coresvc/errstack.h"
 #include "coresvc/resload.h"
+#include "kelrun/DB/tablesearch.h"
 #include "layoutrt/data.h"
 #include "tgsearch.h"
 
@@ -206,10 +207,11 @@ LRESULT PrepareSearchMessage(TVWindow* v, const TVSearchRequest* request) {
 int RunSearch(TVWindow* v, DWORD flags) {
   if (!v->search) return 0;
   if (v->window) UpdateWindow(v->window);
-  // Not built: the search cursor of a script's Locate (the view follows the table link's own).
   int r = srchFind2(v->search, flags);
   if (r == 0) {
-    SyncToCursor(v, srchField(v->search), 0);
+    // The view follows the search cursor of the link's Locate when it has one.
+    TableLink* found = v->link ? getpTableOfLocate(v->link) : nullptr;
+    SyncToCursor(v, srchField(v->search), found && found != v->link ? found->cursor : 0);
     return 0;
   }
   if (r == 1) {

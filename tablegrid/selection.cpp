@@ -342,10 +342,10 @@ int DeleteSelectedRecords(TVWindow* v) {
     if (e.getBookMark(v->cursor, mark.data()) != 0) break;
     e.compareBookMarks(v->cursor, mark.data(), early, &order);
     e.getRecord(v->cursor, 0, v->record, nullptr);
-    // Not built: engine call 55; a record locked in this session is met as the delete's
-    // ZQE_LOCKEDSESSION.
-    r = e.deleteRecord(v->cursor, nullptr);
-    if (r == ZQE_LOCKEDSESSION) {
+    BOOL held = FALSE;
+    r = e.isRecordLocked(v->cursor, &held);
+    if (r == 0 && !held) r = e.deleteRecord(v->cursor, nullptr);
+    if (held || r == ZQE_LOCKEDSESSION) {
       int answer = MessageBoxA(v->window, lockText, "Vandrel", MB_ABORTRETRYIGNORE);
       if (answer == IDABORT) break;
       retry = answer == IDRETRY;

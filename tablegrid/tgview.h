@@ -45,6 +45,8 @@ namespace tablegrid {
   X(105, freeBlob)         \
   X(861, endTran)          \
   X(66, forceReread)       \
+  X(55, isRecordLocked)    \
+  X(65, endRecordEdits)    \
   X(136, sqlFreeStmt)      \
   X(206, registerCallback) \
   X(207, getField)         \

@@ -724,12 +724,16 @@ SRVAPI int FMundeleteRecord(TableLink* link) {
   return Calls().undelete(link->cursor);
 }
 
+SRVAPI int FMisReadOnly(TableLink* link) {
+  if (!link) return 0;
+  if ((link->linkOptions & TLO_READ_ONLY) || link->cursorProps.openMode == 1) return 1;
+  return FMisVandrel(link) && link->keyFieldCount && !link->indexDesc.primary && !link->indexDesc.maintained;
+}
+
 SRVAPI int FMcanModifyTable(TableLink* link) {
   if (!link) return TL_INVALID_TABLE;
   if (link->notifyState & TLN_PUTTING_RANGE) return 0;
-  if ((link->linkOptions & TLO_READ_ONLY) || link->cursorProps.openMode == 1) return TL_READ_ONLY;
-  if (FMisVandrel(link) && link->keyFieldCount && !link->indexDesc.primary && !link->indexDesc.maintained)
-    return TL_READ_ONLY;
+  if (FMisReadOnly(link)) return TL_READ_ONLY;
   if (Has(link, TLR_BRACKET)) return TL_INVALID_IN_REFRESH;
   return 0;
 }

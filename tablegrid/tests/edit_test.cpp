@@ -419,6 +419,100 @@ TEST_F(EditTest, APostAfterAnotherUserDeletedTheRecordUndoesTheChanges) {
   EXPECT_EQ(nullptr, v->child);
 }
 
+// A record another user deleted while this view edits it: the next refresh finds it gone
+// and cancels the edit instead of keeping a buffer for a record that is not there.
+TEST_F(EditTest, ARefreshCancelsTheEditOfARecordDeletedMeanwhile) {
+  Create("GONE2.DB", 3);
+  TVWindow* v = OpenOnDesk("GONE2.DB");
+  BeginEdit(v);
+  GoToColumn(v, NameColumn(v), false);
+  ASSERT_TRUE(OpenEditor(v));
+  SendMessageA(v->child, FVM_CHAR, 'q', 0);
+  ASSERT_NE(nullptr, v->pendingRecord);
+  // The engine's answer for a record deleted by a writer that ignores locks stands in.
+  auto isRecordLocked = Engine().isRecordLocked;
+  Engine().isRecordLocked = [](hZqeCur, BOOL* locked) -> ZqeResult {
+    *locked = FALSE;
+    return ZQE_DELETED;
+  };
+  StatusTexts();
+  SendMessageA(v->window, TVM_REFRESH, 0, 0);
+  Engine().isRecordLocked = isRecordLocked;
+  EXPECT_EQ(nullptr, v->pendingRecord);
+  EXPECT_TRUE(Has(StatusTexts(), "Changes have been undone."));
+  EXPECT_TRUE(InEditMode(v));
+  EXPECT_EQ("N1", StoredName("GONE2.DB", 1));
+  // A refresh while the record is still there keeps the edit.
+  if (!v->child) ASSERT_TRUE(OpenEditor(v));
+  SendMessageA(v->child, FVM_CHAR, 'r', 0);
+  ASSERT_NE(nullptr, v->pendingRecord);
+  SendMessageA(v->window, TVM_REFRESH, 0, 0);
+  EXPECT_NE(nullptr, v->pendingRecord);
+}
+
+// A record this session holds through another cursor (a form's or a script's) is refused
+// at once with 33088 and no box about another user; the view's own record locks end with
+// edit mode.
+TEST_F(EditTest, ARecordLockedElsewhereInThisSessionAndTheEndOfEditMode) {
+  Create("SELF.DB", 3);
+  TVWindow* v = Open("SELF.DB");
+  hZqeCur other = 0;
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "SELF.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &other));
+  ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(other, ZQE_RLOCK_WRITE, nullptr, nullptr));
+  ASSERT_EQ(0, BeginEdit(v));
+  vrplat::headless::TakeMessageBoxLog();
+  EXPECT_EQ(TV_ALREADY_LOCKED, LockRecord(v));
+  EXPECT_TRUE(vrplat::headless::TakeMessageBoxLog().empty());
+  EXPECT_EQ(nullptr, v->pendingRecord);
+  ZqeCloseCursor(&other);
+
+  // A lock the view's cursor still holds when edit mode ends is given up.
+  ASSERT_EQ(ZQE_OK, Engine().getRecord(v->cursor, ZQE_RLOCK_WRITE, v->record, nullptr));
+  ASSERT_EQ(0, EndEdit(v));
+  ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "SELF.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &other));
+  EXPECT_EQ(ZQE_OK, ZqeGetNextRecord(other, ZQE_RLOCK_WRITE, nullptr, nullptr));
+  ZqeCloseCursor(&other);
+}
+
+// What makes a view's table read-only for editing: the cursor's mode, rights that only read,
+// a read-only link, and a native table on a secondary index that is not maintained.
+TEST_F(EditTest, EditModeIsRefusedOnAReadOnlyTable) {
+  Create("RO.DB", 2);
+  struct Case {
+    const char* what;
+    void (*make)(TableLink* link);
+    int result;
+  } cases[] = {
+      {"writable", [](TableLink*) {}, 0},
+      {"opened read-only", [](TableLink* l) { l->cursorProps.openMode = 1; }, TV_TABLE_READ_ONLY},
+      {"rights that read only", [](TableLink* l) { l->cursorProps.rights = 1; }, TV_TABLE_READ_ONLY},
+      {"read-only link", [](TableLink* l) { l->linkOptions |= TLO_READ_ONLY; }, TV_TABLE_READ_ONLY},
+      {"unmaintained secondary index",
+       [](TableLink* l) {
+         l->keyFieldCount = 1;
+         l->indexDesc.primary = 0;
+         l->indexDesc.maintained = 0;
+       },
+       TV_TABLE_READ_ONLY},
+      {"maintained secondary index",
+       [](TableLink* l) {
+         l->keyFieldCount = 1;
+         l->indexDesc.primary = 0;
+         l->indexDesc.maintained = 1;
+       },
+       0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TVWindow* v = Open("RO.DB");
+    k.make(v->link);
+    EXPECT_EQ(k.result, BeginEdit(v));
+    EXPECT_EQ(k.result == 0, InEditMode(v));
+    EndEdit(v);
+    DestroyWindow(v->window);
+  }
+}
+
 TEST_F(EditTest, DittoCopiesThePriorRecordsFieldAndFailsOnTheFirstRecord) {
   Create("DITTO.DB", 3);
   TVWindow* v = OpenOnDesk("DITTO.DB");

@@ -370,6 +370,10 @@ SRVAPI int FMisTransaction(TableLink* link);
 SRVAPI int FMgetTransactionState(TableLink* link);
 SRVAPI int FMsameTransactionState(TableLink* link);
 SRVAPI int FMundeleteRecord(TableLink* link);
+// Whether the table of the link is read-only: a read-only link, a cursor the engine opened
+// read-only (as it does a file that cannot be written), or a native table on a secondary
+// index that is neither primary nor maintained.
+SRVAPI int FMisReadOnly(TableLink* link);
 SRVAPI int FMcanModifyTable(TableLink* link);
 SRVAPI void FMsetRecMode(TableLink* link, DWORD set, DWORD clear);
 SRVAPI void FDMshowHideWalk(TableLink* link, LONG show);

@@ -901,13 +901,32 @@ ZQEAPI ZqeReleaseTableLock(hZqeCur cur, WORD all, WORD kind) {
   return Report(ZQE_OK, "");
 }
 
+namespace {
+
+void ReleaseAllRecordLocks(Cursor& c) {
+  if (c.table->server) return ReleaseServerLocks(c, true);
+  auto it = Files().find({c.session, LockPath(c.table->path)});
+  if (it == Files().end()) return;
+  for (auto r = it->second.records.begin(); r != it->second.records.end();) {
+    if (r->second == &c) {
+      SetLock(it->second.fd, F_UNLCK, kRecBase + r->first, 1);
+      ClearHolder(it->second, kRecBase + r->first);
+      r = it->second.records.erase(r);
+    } else {
+      ++r;
+    }
+  }
+}
+
+}  // namespace
+
 ZQEAPI ZqeReleaseRecordLock(hZqeCur cur, WORD all) {
   LOCKED_STATE;
   NEED_STARTED;
   Cursor* c = TableCursor(cur);
   if (!c) return Report(ZQE_INVALIDHNDL, "");
-  if (c->table->server && all) {
-    ReleaseServerLocks(*c, true);
+  if (all) {
+    ReleaseAllRecordLocks(*c);
     return Report(ZQE_OK, "");
   }
   if (c->table->server) {
@@ -916,24 +935,40 @@ ZQEAPI ZqeReleaseRecordLock(hZqeCur cur, WORD all) {
     return Report(ZQE_OK, "");
   }
   auto it = Files().find({c->session, LockPath(c->table->path)});
-  if (all) {
-    if (it != Files().end())
-      for (auto r = it->second.records.begin(); r != it->second.records.end();) {
-        if (r->second == c) {
-          SetLock(it->second.fd, F_UNLCK, kRecBase + r->first, 1);
-          ClearHolder(it->second, kRecBase + r->first);
-          r = it->second.records.erase(r);
-        } else {
-          ++r;
-        }
-      }
-    return Report(ZQE_OK, "");
-  }
   if (c->pos != Pos::On) return Report(ZQE_NOCURRREC, c->name);
   if (it == Files().end()) return Report(ZQE_NOTLOCKED, c->name);
   auto r = it->second.records.find(c->rowid);
   if (r == it->second.records.end() || r->second != c) return Report(ZQE_NOTLOCKED, c->name);
   UnlockRecord(*c, c->rowid);
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeEndRecordEdits(hZqeCur cur) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  Cursor* c = TableCursor(cur);
+  if (!c) return Report(ZQE_INVALIDHNDL, "");
+  ReleaseAllRecordLocks(*c);
+  return Report(ZQE_OK, "");
+}
+
+ZQEAPI ZqeIsRecordLocked(hZqeCur cur, BOOL* locked) {
+  LOCKED_STATE;
+  NEED_STARTED;
+  Cursor* c = TableCursor(cur);
+  if (!c) return Report(ZQE_INVALIDHNDL, "");
+  if (!locked) return Report(ZQE_INVALIDPARAM, c->name);
+  *locked = FALSE;
+  if (c->pos != Pos::On) return Report(ZQE_NOCURRREC, c->name);
+  if (!c->table->server) {
+    uint64_t hash;
+    ZqeResult r;
+    if (!StoredRowHash(*c->table, c->rowid, &hash, &r, c)) return Report(r, c->name);
+    auto it = Files().find({c->session, LockPath(c->table->path)});
+    *locked = it != Files().end() && it->second.records.count(c->rowid);
+  } else {
+    *locked = ServerRecordHeld(*c, c->rowid);
+  }
   return Report(ZQE_OK, "");
 }
 

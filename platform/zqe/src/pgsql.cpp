@@ -1904,6 +1904,13 @@ ZqeResult UnlockServerTable(Cursor& c, WORD kind, bool all) {
   return found || all ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_NOTLOCKED);
 }
 
+bool ServerRecordHeld(const Cursor& c, sqlite3_int64 rowid) {
+  const PgTable& pt = *c.table->server;
+  for (auto& l : pt.server->locks)
+    if (l.table == &pt && l.rowid == rowid) return true;
+  return false;
+}
+
 ZqeResult LockServerRecord(Cursor& c, sqlite3_int64 rowid, std::string& holder) {
   PgTable& pt = *c.table->server;
   PgServer& s = *pt.server;

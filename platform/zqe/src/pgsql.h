@@ -61,6 +61,8 @@ ZqeResult DeleteServerTable(Database& db, const char* name);
 // the user the server names.
 ZqeResult LockServerRecord(Cursor& c, sqlite3_int64 rowid, std::string& holder);
 void UnlockServerRecord(Cursor& c, sqlite3_int64 rowid);
+// Whether a cursor of the session holds the row's lock on the server.
+bool ServerRecordHeld(const Cursor& c, sqlite3_int64 rowid);
 // Table locks on a server table: LOCK TABLE ... NOWAIT in the same transaction, which ends
 // (and gives them up on the server) when the connection's last lock goes. Another user's
 // lock answers ZQE_LOCKED with the user the server names.

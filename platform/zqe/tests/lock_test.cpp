@@ -83,6 +83,59 @@ TEST_F(Locks, SecondLockInTheSameSessionIsLockedSession) {
   ZqeCloseCursor(&ca2);
 }
 
+// Whether the session holds the current record's lock (55): any of its cursors counts, the
+// other session's lock does not, and a record deleted meanwhile answers so. The end of
+// editing (65) gives up the cursor's own record locks only.
+TEST_F(Locks, IsRecordLockedAndTheEndOfEditing) {
+  ASSERT_EQ(ZqeSelectSession(a), ZQE_OK);
+  hZqeCur ca2 = Open("ORDERS.DB");
+  BOOL locked = TRUE;
+  ASSERT_EQ(ZqeSetToBegin(ca), ZQE_OK);
+  EXPECT_EQ(ZqeIsRecordLocked(ca, &locked), ZQE_NOCURRREC);
+  EXPECT_FALSE(locked);
+  EXPECT_EQ(ZqeIsRecordLocked(ca, nullptr), ZQE_INVALIDPARAM);
+  EXPECT_EQ(ZqeIsRecordLocked(0, &locked), ZQE_INVALIDHNDL);
+
+  ASSERT_EQ(LockRec(ca, 2), ZQE_OK);
+  ASSERT_EQ(LockRec(ca2, 3), ZQE_OK);
+  ASSERT_EQ(LockRec(cb, 4), ZQE_OK);
+  struct Case {
+    hZqeCur* cursor;
+    LONG id;
+    BOOL locked;
+  } cases[] = {
+      {&ca, 2, TRUE},    // its own lock
+      {&ca2, 2, TRUE},   // another cursor of the session
+      {&ca, 3, TRUE},
+      {&ca, 4, FALSE},   // the other session's lock
+      {&cb, 2, FALSE},   // seen from the other session
+      {&cb, 4, TRUE},
+      {&ca, 5, FALSE},   // nobody's
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.id);
+    ASSERT_EQ(GoTo(*k.cursor, k.id), ZQE_OK);
+    locked = !k.locked;
+    EXPECT_EQ(ZqeIsRecordLocked(*k.cursor, &locked), ZQE_OK);
+    EXPECT_EQ(locked, k.locked);
+  }
+
+  ASSERT_EQ(LockRec(ca, 1), ZQE_OK);
+  ASSERT_EQ(ZqeEndRecordEdits(ca), ZQE_OK);
+  EXPECT_EQ(LockRec(cb, 2), ZQE_OK);
+  EXPECT_EQ(LockRec(cb, 1), ZQE_OK);
+  EXPECT_EQ(LockRec(cb, 3), ZQE_LOCKED);  // ca2's lock stays
+  EXPECT_EQ(ZqeEndRecordEdits(0), ZQE_INVALIDHNDL);
+
+  // Record 5, read by ca, deleted by the other session.
+  ASSERT_EQ(GoTo(ca, 5), ZQE_OK);
+  Rec r(cb);
+  ASSERT_EQ(GoTo(cb, 5, r.data()), ZQE_OK);
+  ASSERT_EQ(ZqeDeleteRecord(cb, r.data()), ZQE_OK);
+  EXPECT_EQ(ZqeIsRecordLocked(ca, &locked), ZQE_DELETED);
+  ZqeCloseCursor(&ca2);
+}
+
 // What the other session can do while one session holds a table lock of a kind.
 TEST_F(Locks, TableLockKindsAgainstTheOtherSession) {
   struct Case {
