@@ -1145,6 +1145,26 @@ bool TableInUse(const std::string& path) {
   return it != S().tables.end() && !it->second.expired();
 }
 
+// Binds an index's row of the description table: id, name, tag, its flags, its fields (one-based)
+// and their directions.
+static void BindIndexRow(sqlite3_stmt* q, const Index& ix) {
+  std::string fl, df;
+  for (size_t k = 0; k < ix.fields.size(); k++) {
+    fl += (k ? "," : "") + std::to_string(ix.fields[k] + 1);
+    df += ix.desc[k] ? '1' : '0';
+  }
+  sqlite3_bind_int(q, 1, ix.id);
+  sqlite3_bind_text(q, 2, vrplat::AnsiToUtf8(ix.name.c_str()).c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(q, 3, vrplat::AnsiToUtf8(ix.tag.c_str()).c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int(q, 4, ix.primary);
+  sqlite3_bind_int(q, 5, ix.unique);
+  sqlite3_bind_int(q, 6, ix.descending);
+  sqlite3_bind_int(q, 7, ix.maintained);
+  sqlite3_bind_int(q, 8, ix.caseInsensitive);
+  sqlite3_bind_text(q, 9, fl.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(q, 10, df.c_str(), -1, SQLITE_TRANSIENT);
+}
+
 void BeforeWrite(Table& t, Cursor* writer) {
   for (Cursor* c : t.cursors) ParkForWrite(*c, c == writer);
 }
@@ -1411,21 +1431,7 @@ ZqeResult CreateTableFile(const std::string& path, WORD overwrite, const ZqeCrea
       std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> g(q, sqlite3_finalize);
       if (!q) return fail(ZQE_WRITEFAILED);
       for (auto& ix : t.indexes) {
-        std::string fl, df;
-        for (size_t k = 0; k < ix.fields.size(); k++) {
-          fl += (k ? "," : "") + std::to_string(ix.fields[k] + 1);
-          df += ix.desc[k] ? '1' : '0';
-        }
-        sqlite3_bind_int(q, 1, ix.id);
-        sqlite3_bind_text(q, 2, vrplat::AnsiToUtf8(ix.name.c_str()).c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(q, 3, vrplat::AnsiToUtf8(ix.tag.c_str()).c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(q, 4, ix.primary);
-        sqlite3_bind_int(q, 5, ix.unique);
-        sqlite3_bind_int(q, 6, ix.descending);
-        sqlite3_bind_int(q, 7, ix.maintained);
-        sqlite3_bind_int(q, 8, ix.caseInsensitive);
-        sqlite3_bind_text(q, 9, fl.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(q, 10, df.c_str(), -1, SQLITE_TRANSIENT);
+        BindIndexRow(q, ix);
         if (!step(q)) return fail(ZQE_WRITEFAILED);
       }
     }
@@ -1926,24 +1932,10 @@ ZQEAPI ZqeAddIndex(hZqeDb dbh, hZqeCur curh, const char* tableName, const char*,
   if (!r && keys != t.sortKeys) r = RebuildRecords(t, keys);
   if (!r && !Exec(t.db, IndexDdl(t, ix), &rc)) r = MapSqlite(rc);  // a unique index over duplicates: key violation
   if (!r) {
-    std::string fl, df;
-    for (size_t k = 0; k < ix.fields.size(); k++) {
-      fl += (k ? "," : "") + std::to_string(ix.fields[k] + 1);
-      df += ix.desc[k] ? '1' : '0';
-    }
     sqlite3_stmt* q = nullptr;
     sqlite3_prepare_v2(t.db, "INSERT INTO zqe_indexes VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)", -1, &q,
                        nullptr);
-    sqlite3_bind_int(q, 1, ix.id);
-    sqlite3_bind_text(q, 2, vrplat::AnsiToUtf8(ix.name.c_str()).c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(q, 3, vrplat::AnsiToUtf8(ix.tag.c_str()).c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(q, 4, ix.primary);
-    sqlite3_bind_int(q, 5, ix.unique);
-    sqlite3_bind_int(q, 6, ix.descending);
-    sqlite3_bind_int(q, 7, ix.maintained);
-    sqlite3_bind_int(q, 8, ix.caseInsensitive);
-    sqlite3_bind_text(q, 9, fl.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(q, 10, df.c_str(), -1, SQLITE_TRANSIENT);
+    if (q) BindIndexRow(q, ix);
     rc = q ? sqlite3_step(q) : SQLITE_ERROR;
     sqlite3_finalize(q);
     if (rc != SQLITE_DONE) r = MapSqlite(rc);
