@@ -294,6 +294,14 @@ TEST_F(RunModeData, TheFormsRecordPropertiesSpeakOfTheCurrentLinkWhileItRuns) {
   EXPECT_TRUE(linkRun(root).runState & kRunNoAppend);
   EXPECT_EQ(0, put(214, true));
   EXPECT_TRUE(flag(214));
+  // BlankRecord is the active object's mark of showing no record.
+  UIObject* active = FMrecord(d)->activeObject;
+  ASSERT_TRUE(active);
+  EXPECT_FALSE(flag(179));
+  static_cast<UIContainer*>(active)->state |= 0x400;
+  EXPECT_TRUE(flag(179)) << "BlankRecord";
+  EXPECT_EQ(kPRReadOnly, put(179, false));
+  static_cast<UIContainer*>(active)->state &= ~0x400u;
 }
 
 }  // namespace
