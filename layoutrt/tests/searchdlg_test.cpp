@@ -119,6 +119,7 @@ TEST_F(SearchFields, TheFilterActionFiltersTheDataModelAndStartsOnItsFirstRecord
   ASSERT_EQ(0, Action(d, 3072));
   ASSERT_EQ(3, LongOf(l, 1));
   constexpr int kTablesDialog = 25000, kFirstRowEdit = 7225;
+  ui::TakeDialogLog();
   ui::AddDialogRule({"", kTablesDialog}, {ui::TypeInto(kFirstRowEdit, "7"), ui::PressButton(IDCANCEL)}, true);
   EXPECT_EQ(0, Action(d, 3093));
   EXPECT_EQ(3, LongOf(l, 1)) << "cancelled: the record stays";
