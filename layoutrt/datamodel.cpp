@@ -473,6 +473,8 @@ int FMcloseAllTables(UIManager* document) {
 TableLink* FMtableFromID(UIManager* document, std::uint32_t number) {
   FormMgr* f = FMrecord(document);
   if (!f || !number) return nullptr;
+  bool pasting = false;
+  if (TableLink* l = layoutrt::pastedLinkFromID(f, number, &pasting); pasting) return l;
   return TLtableFromID(f->dataModel, number);
 }
 
