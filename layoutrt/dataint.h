@@ -181,6 +181,9 @@ int dataActionWork(UIManager* d, UIObject* object, int action, TableLink* link, 
 int readBlobField(TableLink* link, WORD field, BYTE* record, void* value, DWORD* flags, int readOnly);
 int writeBlobField(TableLink* link, WORD field, BYTE* record, const void* value);
 
+// The refusal of a desktop operation on a table the data model uses (whatever the mode).
+int tableOperationRefusal(UIManager* document, const VNMTransRequest* operation);
+
 // ---- The links of a paste ----------------------------------------------------------------------------
 // While a clip is read into a form, its objects find their links by the numbers the clip gave
 // them: each number names the link of the document it merged into (found is false outside a paste).
