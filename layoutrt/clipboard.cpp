@@ -2,6 +2,7 @@
 // operation is possible, the formats an object offers, the clipboard file that carries placed
 // objects with their classes and methods, and the repair of references inside cloned trees.
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,10 +15,13 @@
 #include "coresvc/fonts.h"
 #include "coresvc/tablelink.h"
 #include "featlog/featlog.h"
+#include "dataint.h"
+#include "fieldint.h"
 #include "internal.h"
 #include "richtext/richtext.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/data.h"
+#include "layoutrt/field.h"
 #include "objtree.h"
 
 namespace layoutrt {
@@ -458,6 +462,20 @@ int readRecord(BIOSTRUCT* s, std::uint16_t* tag, std::vector<std::uint8_t>* body
   *tag = std::uint16_t(r.tag);
   return bioCloseRecord(s, &r) ? kFMDiskReadError : 0;
 }
+// The links of the paste under way, by form: the clip's number and the link it merged into.
+struct PastedLinks {
+  FormMgr* form;
+  std::vector<std::pair<std::uint32_t, TableLink*>> links;
+};
+std::vector<PastedLinks>& pastes() {
+  static std::vector<PastedLinks> v;
+  return v;
+}
+PastedLinks* pasteOf(FormMgr* f) {
+  for (PastedLinks& p : pastes())
+    if (p.form == f) return &p;
+  return nullptr;
+}
 }  // namespace lrclipboard
 }  // namespace layoutrt
 
@@ -709,6 +727,8 @@ int FMloadClipboardFile(UIManager* document, BIOSTRUCT* s, UIObject* target, UIO
     if (kept) TLfreeTableLink(kept);
     kept = nullptr;
   };
+  // The copied objects find their links by the clip's numbers until they are placed.
+  std::optional<PasteLinks> pasting(std::in_place, f);
   rc = FMloadTables(document, s, 1);
   if (rc) {
     dsvtCloseRead(document, nullptr);
@@ -738,6 +758,10 @@ int FMloadClipboardFile(UIManager* document, BIOSTRUCT* s, UIObject* target, UIO
   }
   for (UIObject* o : objects)
     if (!rc && o) rc = UIop<UIOresolveIdsOp>(o, kSlotResolveIds)(o, objects.data(), std::uint32_t(objects.size()));
+  // The copied fields take the links their copied ones merged into.
+  for (UIObject* o : objects)
+    if (FormField* field = o ? FFfield(o) : nullptr; field && FFneedsLink(field) && !fieldDocument(field))
+      FFbindReadLink(field, document);
   // Every object but the first belongs to a container read with it.
   for (std::size_t i = 1; !rc && i < objects.size(); ++i)
     if (!objects[i] || !objects[i]->container) rc = kFMBadFile;
@@ -752,6 +776,7 @@ int FMloadClipboardFile(UIManager* document, BIOSTRUCT* s, UIObject* target, UIO
     restoreModel();
     return rc;
   }
+  pasting.reset();
   static_cast<UIContainer*>(first)->manager = nullptr;
   dsvtCloseRead(document, nullptr);
   fonLoadDone();
@@ -993,6 +1018,31 @@ int FMobjectsToBitmap(UIManager* document, HBITMAP* out, int count, UIObject* co
   return 0;
 }
 
+namespace layoutrt {
+PasteLinks::PasteLinks(FormMgr* f) : form(f) { lrclipboard::pastes().push_back({f, {}}); }
+PasteLinks::~PasteLinks() {
+  auto& all = lrclipboard::pastes();
+  for (auto it = all.end(); it != all.begin();) {
+    --it;
+    if (it->form == form) {
+      all.erase(it);
+      break;
+    }
+  }
+}
+TableLink* pastedLinkFromID(FormMgr* f, std::uint32_t number, bool* found) {
+  lrclipboard::PastedLinks* p = lrclipboard::pasteOf(f);
+  if (found) *found = p != nullptr;
+  if (!p) return nullptr;
+  for (const auto& [n, link] : p->links)
+    if (n == number) return link;
+  return nullptr;
+}
+void notePastedLink(FormMgr* f, std::uint32_t number, TableLink* link) {
+  if (lrclipboard::PastedLinks* p = lrclipboard::pasteOf(f); p && number && link) p->links.push_back({number, link});
+}
+}  // namespace layoutrt
+
 int FMsaveClipTableLinks(UIManager* source, TableLink* root, BIOSTRUCT* s) {
   return lrclipboard::saveClipLinks(source, root, source, s);
 }
@@ -1030,20 +1080,35 @@ int FMloadTables(UIManager* document, BIOSTRUCT* s, int) {
         f->lastLoaded = nullptr;
         return kFMDiskReadError;
       }
-      if (!open) same->linkId = link->linkId;
+      const std::uint32_t number = link->linkId;
+      if (!open) same->linkId = number;
       std::swap(same->savedStructure, link->savedStructure);
       if (!same->moniker) std::swap(same->moniker, link->moniker);
       TLfreeTableLink(link);
       f->lastLoaded = same;
+      notePastedLink(f, number, same);
+    } else if (link) {
+      notePastedLink(f, link->linkId, link);
     }
   }
   return 0;
 }
 
 int FMrelinkPastedObject(UIManager* document, UIObject* object) {
-  if (!FMrecord(document) || !object) return kFMInternal;
-  // Not built: binding the pasted fields, table frames, multi-records and edit regions to the
-  // document's table links (their record positions reset, a field's table binding kept only
-  // when its link is in the data model) comes with those classes.
+  FormMgr* f = FMrecord(document);
+  if (!f || !object) return kFMInternal;
+  // The pasted fields found their links by the clip's numbers; a field keeps its table binding
+  // only when its link is one of the document's data model.
+  // Not built: the record positions of pasted table frames and multi-records (those classes).
+  auto walk = [&](auto&& self, UIObject* o) -> void {
+    if (FormField* field = FFfield(o)) {
+      FieldBinding& b = field->binding;
+      if (b.tableLink && !lrclipboard::inTree(f->dataModel, b.tableLink)) FFclearBinding(&b);
+    }
+    if (o->objectFlags & kUIOManager) return;
+    auto* c = static_cast<UIContainer*>(o);
+    for (UIObject* child = c->first; child; child = child->next == c->first ? nullptr : child->next) self(self, child);
+  };
+  walk(walk, object);
   return 0;
 }

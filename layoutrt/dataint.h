@@ -181,4 +181,24 @@ int dataActionWork(UIManager* d, UIObject* object, int action, TableLink* link, 
 int readBlobField(TableLink* link, WORD field, BYTE* record, void* value, DWORD* flags, int readOnly);
 int writeBlobField(TableLink* link, WORD field, BYTE* record, const void* value);
 
+// The refusal of a desktop operation on a table the data model uses (whatever the mode).
+int tableOperationRefusal(UIManager* document, const VNMTransRequest* operation);
+
+// ---- The links of a paste ----------------------------------------------------------------------------
+// While a clip is read into a form, its objects find their links by the numbers the clip gave
+// them: each number names the link of the document it merged into (found is false outside a paste).
+TableLink* pastedLinkFromID(FormMgr* f, std::uint32_t number, bool* found);
+void notePastedLink(FormMgr* f, std::uint32_t number, TableLink* link);
+// Marks the time of a paste: the numbers it notes are forgotten at its end.
+class PasteLinks {
+ public:
+  explicit PasteLinks(FormMgr* f);
+  ~PasteLinks();
+  PasteLinks(const PasteLinks&) = delete;
+  PasteLinks& operator=(const PasteLinks&) = delete;
+
+ private:
+  FormMgr* form;
+};
+
 }  // namespace layoutrt

@@ -3,6 +3,7 @@
 // into the document record.
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -473,6 +474,8 @@ int FMcloseAllTables(UIManager* document) {
 TableLink* FMtableFromID(UIManager* document, std::uint32_t number) {
   FormMgr* f = FMrecord(document);
   if (!f || !number) return nullptr;
+  bool pasting = false;
+  if (TableLink* l = layoutrt::pastedLinkFromID(f, number, &pasting); pasting) return l;
   return TLtableFromID(f->dataModel, number);
 }
 
@@ -492,6 +495,27 @@ TableLink* FMtableFromName(UIManager* document, const char* name, int exact) {
   for (DWORD match : {0x24u, 4u, 6u, 5u, 7u})
     if (TableLink* l = TLtableFromName(tree, full, match)) return l;
   return nullptr;
+}
+
+int FMrefuseTableOperation(UIManager* document, const VNMTransRequest* operation) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !(f->runState & kFMRunMode)) return 0;
+  return layoutrt::tableOperationRefusal(document, operation);
+}
+
+int layoutrt::tableOperationRefusal(UIManager* document, const VNMTransRequest* operation) {
+  FormMgr* f = FMrecord(document);
+  if (!f || !operation || !operation->table || !operation->table[0] || !f->dataModel) return 0;
+  // The table as the desktop names it: a server path as it stands, else its full path.
+  VNMSession* session = sessionOf(document);
+  char name[VNM_PATH_MAX + 2] = "", full[VNM_PATH_MAX + 2] = "";
+  std::snprintf(name, sizeof name, "%s", operation->table);
+  if ((session && VNMisServerPath(session, name)) || VNMfullPathname(session, name, full) != 0 || !full[0])
+    std::snprintf(full, sizeof full, "%s", name);
+  if (!FMtableFromName(document, full, 0)) return 0;
+  VNMTransRequest named = *operation;
+  named.table = full;
+  return VNMlogTransError(document->window, &named, f->frame ? f->frame : document->window);
 }
 
 int FMaddTableToDataModel(UIManager* document, const char* name, TableLink** link) {

@@ -4,12 +4,15 @@
 #include <vector>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
 #include "coresvc/apputil.h"
 #include "coresvc/drawprim.h"
 #include "coresvc/fonts.h"
 #include "coresvc/forms.h"
+#include "dataint.h"
 #include "internal.h"
 #include "layoutrt/commands.h"
+#include "layoutrt/data.h"
 #include "layoutrt/listbutton.h"
 #include "layoutrt/notebook.h"
 #include "layoutrt/status.h"
@@ -17,6 +20,7 @@
 
 namespace layoutrt {
 namespace lrdocwindow {
+constexpr UINT kTableOperation = 27004, kTableClosing = 27005;
 constexpr UINT kButtonHelp = 30040, kMenuCommand = 30012, kWantMenuEvent = 30033, kHelpKey = 30022,
                kErrorReport = 30031;
 constexpr std::uint32_t kOwnWindow = 0x200, kClosing = 0x2000;  // window state
@@ -175,6 +179,17 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case lrdocwindow::kWantMenuEvent: return 1;
     case WM_INITMENU: FMupdateMenus(m, reinterpret_cast<HMENU>(wParam)); return 0;
+    case lrdocwindow::kTableOperation:
+    case lrdocwindow::kTableClosing: {
+      // The desktop is about to work on a table (27005: one that must be closed for it): a
+      // running form that uses the table refuses.
+      const auto* operation = reinterpret_cast<const VNMTransRequest*>(lParam);
+      if (FormMgr* f = FMrecord(m); f && (f->runState & kFMRunMode)) return FMrefuseTableOperation(m, operation);
+      if (message == lrdocwindow::kTableOperation) return 0;
+      // Not built: closing the design view's cursors on the table for the operation (and
+      // reopening them at its end, 27006); meanwhile the operation is refused as in run mode.
+      return tableOperationRefusal(m, operation);
+    }
     case lrdocwindow::kHelpKey: FMhelpKey(m, 0, 0); return 0;
     case lrdocwindow::kErrorReport: dsvtCompileErrors(m); return 0;
     case WM_ACTIVATE:

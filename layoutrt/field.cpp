@@ -308,28 +308,8 @@ int fieldLoad(UIObject* o, BIOSTRUCT* s, int phase) {
 int fieldResolve(UIObject* o, UIObject* const* table, std::uint32_t count) {
   FormField* f = static_cast<FormField*>(o);
   const int rc = resolvePlacedPart(o, table, count);
-  UIManager* d = fieldDocument(f);
-  FieldBinding& b = f->binding;
-  const bool needsLink =
-      b.kind == kFBTable || (b.kind == kFBSpecial && b.specialCode >= kFSTableName && b.specialCode <= kFSFieldCount);
-  if (needsLink) {
-    b.tableLink = f->linkNumber ? FMtableFromID(d, f->linkNumber) : nullptr;
-    if (!b.tableLink) {
-      // A link that names no table: the field becomes undefined.
-      freePicture(f);
-      FFclearBinding(&b);
-      freePendingFilter(f);
-    }
-  }
-  f->linkNumber = 0;
-  if (f->pendingFilter && b.tableLink) {
-    if (!b.tableLink->filter)
-      b.tableLink->filter = FLgetFilterStruct(b.tableLink, static_cast<std::uint8_t>(f->pendingFilter[0]));
-    int position = 0;
-    if (b.tableLink->filter)
-      FLsetFldFilterExpr(b.tableLink->filter, AppGetInfo(), b.fieldNumber, f->pendingFilter + 2, &position);
-  }
-  freePendingFilter(f);
+  // A field read outside a document (a clip) binds its link once it is placed in one.
+  if (UIManager* d = fieldDocument(f); d || !FFneedsLink(f)) FFbindReadLink(f, d);
   f->linked = nullptr;
   if (f->linkedId) {
     if (f->linkedId <= count) f->linked = table[f->linkedId - 1];
@@ -545,6 +525,33 @@ int fieldPropertyType(UIObject* o, std::uint32_t code) {
 UIClassInfo* fieldClass() { return gFieldClass; }
 const PRchoiceRow* fieldDisplayChoices() { return gDisplayChoices; }
 const PRchoiceRow* fieldSpecialChoices() { return gSpecialChoices; }
+
+bool FFneedsLink(const FormField* f) {
+  const FieldBinding& b = f->binding;
+  return b.kind == kFBTable || (b.kind == kFBSpecial && b.specialCode >= kFSTableName && b.specialCode <= kFSFieldCount);
+}
+
+void FFbindReadLink(FormField* f, UIManager* d) {
+  FieldBinding& b = f->binding;
+  if (FFneedsLink(f)) {
+    b.tableLink = f->linkNumber ? FMtableFromID(d, f->linkNumber) : nullptr;
+    if (!b.tableLink) {
+      // A link that names no table: the field becomes undefined.
+      freePicture(f);
+      FFclearBinding(&b);
+      freePendingFilter(f);
+    }
+  }
+  f->linkNumber = 0;
+  if (f->pendingFilter && b.tableLink) {
+    if (!b.tableLink->filter)
+      b.tableLink->filter = FLgetFilterStruct(b.tableLink, static_cast<std::uint8_t>(f->pendingFilter[0]));
+    int position = 0;
+    if (b.tableLink->filter)
+      FLsetFldFilterExpr(b.tableLink->filter, AppGetInfo(), b.fieldNumber, f->pendingFilter + 2, &position);
+  }
+  freePendingFilter(f);
+}
 
 UIManager* fieldDocument(const FormField* f) {
   UIManager* m = f ? f->manager : nullptr;

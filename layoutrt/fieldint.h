@@ -13,6 +13,10 @@ const PRchoiceRow* fieldDisplayChoices();
 const PRchoiceRow* fieldSpecialChoices();
 // The field's document (null for a prototype), and whether it is designed, runs, is a report.
 UIManager* fieldDocument(const FormField* f);
+// Whether the field's binding names a table link, and the binding of the link number it was read
+// with to that link of the document (none: the field becomes undefined).
+bool FFneedsLink(const FormField* f);
+void FFbindReadLink(FormField* f, UIManager* d);
 bool fieldInDesign(const FormField* f);
 bool fieldRunning(const FormField* f);
 bool fieldInReport(const FormField* f);

@@ -448,8 +448,8 @@ int fmGetProperty(UIObject* o, std::uint32_t code, void* value) {
     case 186: return flag(link && FMrecDeleted(link));
     case 208: return flag(link && (layoutrt::linkRun(link).runState & layoutrt::kRunGuard));
     case 214: return flag(link && !(link->linkOptions & layoutrt::kLinkNoAutoAppend));
-    // Not built: whether the active object stands on a blank record (the fields' own state).
-    case 179: return flag(false);
+    // The active object's own mark: it shows no record (a field past the last record).
+    case 179: return flag(link && f->activeObject && (static_cast<UIContainer*>(f->activeObject)->state & 0x400));
     case 146: *static_cast<std::int32_t*>(value) = link ? std::int32_t(FMnumberRecords(link)) : 0; return 0;
     case 147: *static_cast<std::int32_t*>(value) = link ? std::int32_t(FMseqNo(link)) : 0; return 0;
     case 175: *static_cast<std::int32_t*>(value) = link ? std::int32_t(FMrecNo(link)) : 0; return 0;

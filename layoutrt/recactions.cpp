@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "coresvc/dbsvc.h"
+#include "coresvc/apputil.h"
+#include "coresvc/fltstruct.h"
 #include "dataint.h"
 #include "fieldint.h"
 #include "internal.h"
@@ -144,6 +146,20 @@ LONG setSizeOf(TableLink* link) {
   return top ? linkRun(top).setSize : 1;
 }
 
+// The filter dialog over the data model: a locked record is posted first (a new filter moves
+// the cursors); once filters were chosen the form starts again on the first record they let
+// through.
+int filterAction(UIManager* d, UIObject* object) {
+  FormMgr* f = FMrecord(d);
+  TableLink* root = f->dataModel;
+  if (FDManyLocked(d))
+    if (int r = postAction(d, nullptr, root, false)) return r;
+  HWND desktop = GetDesktop(d->window);
+  HWND owner = desktop ? VNMgetFocusWindow(desktop) : d->window;
+  if (FMtableFilterDlg(f, owner, d->window, root, nullptr, 1) != 1) return 0;
+  return FDMmoveRecord(d, object, root, -1, 0, kPosFirst);
+}
+
 int refreshAction(UIManager* d, TableLink* link) {
   if (!link) return 0;
   FormMgr* f = FMrecord(d);
@@ -260,9 +276,7 @@ int dataActionWork(UIManager* d, UIObject* object, int action, TableLink* given,
       if (FDMrunFields* run = documentRun(d)) run->runFlags |= kFDMReplaceMode;
       return FDMsearchDialog(d, object, 0);
     case kDataSearchRecord: return FDMsearchRecordNumber(d, object);
-    case kDataFilter:
-      // Not built: the filter dialog of the data model's root.
-      return f->dataModel ? kUIRefused : 0;
+    case kDataFilter: return f->dataModel ? filterAction(d, object) : 0;
     case kDataDesign:
       if ((f->documentFlags & kFMDocDialog) || (static_cast<FormDocument*>(d)->documentFlags & kFMDelivered))
         return kCannotModify;

@@ -8,6 +8,7 @@
 #include "coresvc/forms.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
+#include "displayint.h"
 #include "kelexec/kelexec.h"
 #include "internal.h"
 #include "layoutrt/commands.h"
@@ -277,6 +278,14 @@ LRESULT FDMwndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARA
       FMreleaseDC(m);
       return passOn(m, window, message, wParam, lParam);
     case WM_SETFOCUS:
+      // A form whose frame is hidden under a shown desktop passes the activation on.
+      if (HWND desktop = display::desktopWindow(); f->frame && desktop && !IsZoomed(f->frame) && !IsWindowVisible(f->frame) &&
+                                                   IsWindowVisible(desktop) && !(f->run.mouseFlags & kFDMActivationGuard)) {
+        f->run.mouseFlags |= kFDMActivationGuard;
+        APactivateNextWindow(f->frame);
+        f->run.mouseFlags &= ~kFDMActivationGuard;
+        return 0;
+      }
       APformOnTop(nullptr, window);
       f->run.windowBits &= ~kFDMLostFocus;
       FMformatStatusLine(m);

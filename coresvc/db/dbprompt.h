@@ -67,15 +67,6 @@ struct VNMAlias;
 #define IDM_VNM_NETMENU 24100
 #define IDM_VNM_INFOMENU 24200
 
-// The transfer request of a table utility: its first member names the table, its third
-// the operation (0 restructure, 1 empty, 2 rename, 3 sort, 4 query, 5 save).
-struct VNMTransRequest {
-  LPCSTR table;
-  LONG reserved;
-  LONG operation;
-};
-
-SRVAPI WORD VNMlogTransError(HWND window, const VNMTransRequest* request, HWND user);
 SRVAPI LONG VNMaskUser(VNMSession* session, LPCSTR alias, LONG* count, ZqeFieldDesc** descs, BYTE** values,
                        LPSTR password);
 SRVAPI LONG VNMaskPassword(VNMSession* session, LPCSTR table);

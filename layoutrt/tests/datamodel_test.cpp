@@ -273,6 +273,49 @@ TEST_F(DataModel, ACopiedFieldCarriesItsLinkAndTheMastersAboveItIntoTheFormItIsP
   EXPECT_EQ((Bytes{0, 0}), running);
 }
 
+// A pasted field binds to the link of the form that its copied link merged into, also when the
+// form shows other tables before it.
+TEST_F(DataModel, APastedFieldBindsToTheLinkItsCopiedLinkMergedInto) {
+  Orders("ORDERS", 1);
+  Lines("LINES", 1, 1);
+  Orders("NOTES", 1);
+  UIManager* d = Form("ORDERS");
+  TableLink* lines = Detail(d, FMrecord(d)->dataModel, "LINES");
+  UIObject* page = add(d, "Page", "Page1");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = lines;
+  b.fieldNumber = 3;
+  UIObject* field = add(page, "Field", "Text");
+  ASSERT_EQ(0, FFdefineField(FFfield(field), &b));
+  FMcloseAllTables(d);
+  UIObject* one[1] = {field};
+  int rc = -1;
+  const Bytes clip = intoMemory([&](BIOSTRUCT* s) { rc = FMsaveClipboardFile(d, s, 1, one); });
+  ASSERT_EQ(0, rc);
+  UIManager* other = Form("ORDERS");
+  Detail(other, FMrecord(other)->dataModel, "NOTES");
+  TableLink* theirs = Detail(other, FMrecord(other)->dataModel, "LINES");
+  UIObject* target = add(other, "Page", "Page1");
+  UIObject* pasted = nullptr;
+  ASSERT_EQ(0, fromMemory(clip, [&](BIOSTRUCT* s, bool*) { return FMloadClipboardFile(other, s, target, &pasted); }));
+  FormField* copy = FFfield(pasted);
+  ASSERT_NE(nullptr, copy);
+  EXPECT_EQ(theirs, copy->binding.tableLink);
+  EXPECT_EQ(3, copy->binding.fieldNumber);
+  EXPECT_EQ(nullptr, FMrecord(other)->dataModel->firstOneToMany->next->next) << "no second LINES";
+  EXPECT_EQ(theirs, FMtableFromID(other, theirs->linkId));
+  // A field whose link the paste did not bring (a damaged clip) becomes undefined.
+  FormField* undefined = FFfield(add(target, "Field", "Lost"));
+  undefined->binding.kind = kFBTable;
+  undefined->binding.tableLink = lines;  // a link of the other form
+  undefined->binding.fieldNumber = 3;
+  EXPECT_EQ(0, FMrelinkPastedObject(other, undefined));
+  EXPECT_EQ(nullptr, undefined->binding.tableLink);
+  EXPECT_NE(kFBTable, undefined->binding.kind);
+}
+
 TEST_F(DataModel, AFormSavedShowingDeletedRecordsShowsThemWhenItRuns) {
   ZqeFieldDesc n = testsupport::ZqeField("N", ZQE_FLD_NUMBER, 4);
   ZqeCreateBlock b;

@@ -410,3 +410,33 @@ TEST_F(RunEvents, MessagesOfNativeControlsOnTheFormGoBackToTheControls) {
 }
 
 }  // namespace runevents_test
+
+namespace runevents_test {
+// A form whose frame is hidden under a shown desktop does not take the focus: it passes the
+// activation on to the next desktop window; while that runs (the guard is up) it keeps the focus.
+TEST_F(RunEvents, AHiddenFormUnderAShownDesktopPassesTheActivationOn) {
+  run();
+  ASSERT_EQ(d->window, f->frame);
+  ShowWindow(desk->window(), SW_SHOW);
+  ShowWindow(f->frame, SW_HIDE);
+  struct Case {
+    bool guard, desktopShown, frameShown;
+    bool passesOn;
+  };
+  for (const Case& c : {Case{false, true, false, true}, Case{true, true, false, false},
+                        Case{false, false, false, false}, Case{false, true, true, false}}) {
+    SCOPED_TRACE(testing::Message() << "guard " << c.guard << " desktop " << c.desktopShown << " frame " << c.frameShown);
+    ShowWindow(desk->window(), c.desktopShown ? SW_SHOW : SW_HIDE);
+    ShowWindow(f->frame, c.frameShown ? SW_SHOW : SW_HIDE);
+    if (c.guard) f->run.mouseFlags |= kFDMActivationGuard;
+    f->run.windowBits |= kFDMLostFocus;
+    seen().clear();
+    EXPECT_EQ(0, FDMwndProc(d, d->window, WM_SETFOCUS, 0, 0));
+    EXPECT_EQ(c.passesOn, events(kEvSetFocus).empty());
+    EXPECT_EQ(c.passesOn, bool(f->run.windowBits & kFDMLostFocus)) << "the form stays without the focus";
+    EXPECT_EQ(c.guard, bool(f->run.mouseFlags & kFDMActivationGuard)) << "the guard is as it was";
+    f->run.mouseFlags &= ~kFDMActivationGuard;
+  }
+  ShowWindow(desk->window(), SW_HIDE);
+}
+}  // namespace runevents_test

@@ -3,6 +3,7 @@
 // a record the form is editing.
 #include <chrono>
 
+#include "coresvc/dbsvc.h"
 #include "datafixture.h"
 
 namespace data_test {
@@ -294,6 +295,62 @@ TEST_F(RunModeData, TheFormsRecordPropertiesSpeakOfTheCurrentLinkWhileItRuns) {
   EXPECT_TRUE(linkRun(root).runState & kRunNoAppend);
   EXPECT_EQ(0, put(214, true));
   EXPECT_TRUE(flag(214));
+  // BlankRecord is the active object's mark of showing no record.
+  UIObject* active = FMrecord(d)->activeObject;
+  ASSERT_TRUE(active);
+  EXPECT_FALSE(flag(179));
+  static_cast<UIContainer*>(active)->state |= 0x400;
+  EXPECT_TRUE(flag(179)) << "BlankRecord";
+  EXPECT_EQ(kPRReadOnly, put(179, false));
+  static_cast<UIContainer*>(active)->state &= ~0x400u;
+}
+
+
+// The desktop asks a form before it works on a table: a running form that uses the table refuses
+// with the logged refusal 37390; a table it does not use, or a form in design, lets it be.
+TEST_F(RunModeData, ARunningFormRefusesTheDesktopsOperationsOnItsTables) {
+  Orders("ORDERS", 3);
+  Orders("OTHER", 1);
+  UIManager* d = Form("ORDERS");
+  add(d, "Page", "Page1");
+  auto send = [&](UINT message, const std::string& table) {
+    const VNMTransRequest request{table.c_str(), nullptr, 0};
+    auto proc = reinterpret_cast<UIMwndProcOp>(FindUIClassInfo("Form")->ops[kSlotWndProc]);
+    return int(proc(d, d->window, message, 0, reinterpret_cast<LPARAM>(&request)));
+  };
+  struct Case {
+    bool running;
+    UINT message;
+    const char* table;
+    int answer;
+  };
+  const Case cases[] = {
+      {false, 27004, "ORDERS", 0},     {true, 27004, "ORDERS", 37390}, {true, 27005, "ORDERS", 37390},
+      {true, 27004, "OTHER", 0},       {true, 27005, "OTHER", 0},
+      {false, 27005, "ORDERS", 37390},  // a design view keeps its tables: refused as well
+  };
+  app->errorStack.flags |= ERRSTACK_SILENT;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.running ? "running " : "design ") << c.message << " " << c.table);
+    const bool running = (FMrecord(d)->runState & kFMRunMode) != 0;
+    if (c.running && !running) Run(d);
+    if (!c.running && running) ASSERT_EQ(1, FDMexitDataMode(d, 1));
+    ClearErrorStack(app);
+    // The desktop collects the refusal on its open error stack.
+    OpenErrorStack(app);
+    EXPECT_EQ(c.answer, send(c.message, Path(c.table)));
+    DWORD code = 0;
+    const std::string text = lastMessage(&code);
+    CloseErrorStack(app);
+    if (c.answer) {
+      EXPECT_EQ(37390u, code);
+      EXPECT_NE(std::string::npos, text.find("ORDERS")) << text;
+    } else {
+      EXPECT_EQ("", text);
+    }
+  }
+  app->errorStack.flags &= ~ERRSTACK_SILENT;
+  EXPECT_EQ(0, FMrefuseTableOperation(d, nullptr));
 }
 
 }  // namespace

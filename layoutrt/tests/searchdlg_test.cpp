@@ -108,6 +108,33 @@ TEST_F(SearchFields, TheRecordNumberDialogTakesOnlyANumberTheTableHas) {
   EXPECT_EQ(33832, SearchSeq(desk->window(), desk->window(), FMrecord(empty)->dataModel));
 }
 
+// The filter action opens the filter dialog over the data model; what it lets through is where
+// the form goes on; a cancelled dialog leaves the record.
+TEST_F(SearchFields, TheFilterActionFiltersTheDataModelAndStartsOnItsFirstRecord) {
+  Orders("ORDERS", 20);
+  UIManager* d = Form("ORDERS");
+  Run(d);
+  TableLink* l = FMrecord(d)->dataModel;
+  ASSERT_EQ(0, Action(d, 3072));
+  ASSERT_EQ(0, Action(d, 3072));
+  ASSERT_EQ(3, LongOf(l, 1));
+  constexpr int kTablesDialog = 25000, kFirstRowEdit = 7225;
+  ui::TakeDialogLog();
+  ui::AddDialogRule({"", kTablesDialog}, {ui::TypeInto(kFirstRowEdit, "7"), ui::PressButton(IDCANCEL)}, true);
+  EXPECT_EQ(0, Action(d, 3093));
+  EXPECT_EQ(3, LongOf(l, 1)) << "cancelled: the record stays";
+  EXPECT_EQ(20, FMnumberRecords(l));
+  // A locked record is posted before the filter moves the cursor.
+  ASSERT_EQ(0, Action(d, 3078));
+  ASSERT_EQ(0, Action(d, 3080));
+  ASSERT_EQ(1, FDManyLocked(d));
+  ui::AddDialogRule({"", kTablesDialog}, {ui::TypeInto(kFirstRowEdit, ">= 15"), ui::PressButton(IDOK)}, true);
+  EXPECT_EQ(0, Action(d, 3093)) << lastMessage();
+  EXPECT_EQ(0, FDManyLocked(d));
+  EXPECT_EQ(15, LongOf(l, 1)) << "the first record the filter lets through";
+  EXPECT_EQ(6, FMnumberRecords(l));
+  EXPECT_EQ(2u, ui::TakeDialogLog().size());
+}
 
 // ---- The field, value and replace dialogs ----------------------------------------------------------
 

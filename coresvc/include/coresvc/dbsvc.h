@@ -285,6 +285,15 @@ SRVAPI LONG VNMparseTableName(VNMSession* session, LPCSTR name, VNMTableName* ta
 SRVAPI WORD VNMfullPathname(VNMSession* session, LPSTR name, LPSTR out);
 // The window that should own dialogs for the desktop (its active modal window, else the desktop).
 SRVAPI HWND VNMgetFocusWindow(HWND window);
+// The request of a desktop operation on a table: the table, its new name (a rename), the
+// operation (0 restructure, 1 empty, 2 rename, 3 sort, 4 query, 5 save).
+struct VNMTransRequest {
+  LPCSTR table;
+  LPCSTR newName;
+  LONG operation;
+};
+// Logs that a table in use refuses the operation (user: the window using it); answers 37390.
+SRVAPI WORD VNMlogTransError(HWND window, const VNMTransRequest* request, HWND user);
 SRVAPI WORD VNMfullDBpathname(VNMSession* session, LPSTR name, LPSTR out);
 SRVAPI void VNMlogicalName(VNMSession* session, LPCSTR name, LPSTR out);
 SRVAPI LPCSTR VNMbaseName(VNMSession* session, LPCSTR name);

@@ -13,6 +13,7 @@ struct Blob;
 struct BitmapRec;
 struct kelActionEvent;
 struct VNMSession;
+struct VNMTransRequest;
 struct ZqeFieldDesc;
 struct ZqeIndexDesc;
 
@@ -99,6 +100,9 @@ LRTAPI int FMsetLinkFlag(UIObject* object, TableLink* link, int value);
 LRTAPI void FMmarkUsedField(TableLink* link, std::uint16_t field);
 LRTAPI int FMfieldInList(std::uint16_t field, const std::uint16_t* list, int n);
 LRTAPI int FMtableLinkLevel(TableLink* link, TableLink* tree, int level);
+// Outside design mode, refuses a desktop operation on a table the data model uses: the refusal
+// is logged and its code answered (37390); 0 when no link uses the table.
+LRTAPI int FMrefuseTableOperation(UIManager* document, const VNMTransRequest* operation);
 
 // ---- Data-model changes from scripts ---------------------------------------------------------------
 // Adds a link to the document's data model (its root when it has none), in the form's record
