@@ -630,17 +630,19 @@ int FMtableOperationEnd(UIManager* document, const VNMTransRequest* operation) {
       if (run.pendingOps == 0) reopen.push_back(l);
     });
   if (rename) FMsetModified(document, 1);
+  // A table that does not open again (gone under its new name) says why.
+  FMopenErrors(document);
+  for (TableLink* l : reopen) {
+    l->openState &= ~DWORD(TLS_OPEN_FAILED);
+    if (const int r = aloneDo(l, [](TableLink* one) { return FMopenTable(one, TLOPEN_DETAILS); })) FMlogError(document, r, 1);
+  }
+  FMcloseErrors(document);
   f->tableOperations--;
   if (f->tableOperations == 0 && (f->tableOperationState & kFMOpStructureCheck)) {
     // The form's objects are checked against the new structure without asking anyone, and all
     // its tables open again.
     f->tableOperationState &= ~kFMOpStructureCheck;
     FMreloadDataModel(document, nullptr);
-    return 0;
-  }
-  for (TableLink* l : reopen) {
-    l->openState &= ~DWORD(TLS_OPEN_FAILED);
-    aloneDo(l, [](TableLink* one) { return FMopenTable(one, TLOPEN_DETAILS); });
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "coresvc/dbsvc.h"
 #include "datafixture.h"
+#include "layoutrt/field.h"
 
 namespace data_test {
 namespace {
@@ -405,14 +406,22 @@ TEST_F(RunModeData, ADesignViewClosesItsCursorsOnATableWhileTheDesktopWorksOnIt)
   EXPECT_TRUE(f->state & kFMStModified);
   EXPECT_TRUE(switchQueued());
 
-  // A restructure: the root's table gains a field.
+  // A restructure: the root's table gains a field before the one a field of the form shows,
+  // which follows its field to its new place.
+  UIObject* page = add(d, "Page", "Page1");
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = root;
+  b.fieldNumber = 2;
+  FormField* name = FFfield(add(page, "Field", "Name"));
+  ASSERT_EQ(0, FFdefineField(name, &b));
   EXPECT_EQ(0, send(27005, Path("ORDERS"), nullptr, 0));
   EXPECT_EQ(0u, root->cursor);
   ASSERT_EQ(ZQE_OK, ZqeDeleteTable(db, "ORDERS", ""));
   ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS",
                                               {testsupport::ZqeField("Id", ZQE_FLD_LONG),
-                                               testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20),
-                                               testsupport::ZqeField("Note", ZQE_FLD_ALPHA, 10)},
+                                               testsupport::ZqeField("Note", ZQE_FLD_ALPHA, 10),
+                                               testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)},
                                               {{"", {1}}}, {}));
   EXPECT_EQ(0, send(27006, Path("ORDERS"), nullptr, 0));
   EXPECT_EQ(0, f->tableOperations);
@@ -420,7 +429,9 @@ TEST_F(RunModeData, ADesignViewClosesItsCursorsOnATableWhileTheDesktopWorksOnIt)
   const int fields = root->cursorProps.fields;
   EXPECT_EQ(3, fields);
   ASSERT_NE(nullptr, root->fieldDescs);
-  EXPECT_STREQ("Note", root->fieldDescs[2].name);
+  EXPECT_STREQ("Name", root->fieldDescs[2].name);
+  EXPECT_EQ(root, name->binding.tableLink);
+  EXPECT_EQ(3, name->binding.fieldNumber);
 }
 
 }  // namespace
