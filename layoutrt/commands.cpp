@@ -103,9 +103,8 @@ int switchModes(UIManager* d, FormMgr* f, std::intptr_t lParam) {
   return 0;
 }
 
-// Not built: the desktop's operations on a table that the data model uses (messages 27004 to
-// 27006 of the document window); none is ever pending.
-bool tableOperationPending(const FormMgr*) { return false; }
+// A desktop operation on a table of the data model is under way (its cursors are closed).
+bool tableOperationPending(const FormMgr* f) { return f && f->tableOperations > 0; }
 
 void setFlag(UINT id, std::uint32_t state) { SetMenuFlag(id, DWORD(state)); }
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/biostream.h"
@@ -15,6 +16,8 @@
 #include "coresvc/tablelink.h"
 #include "dataint.h"
 #include "layoutrt/field.h"
+#include "layoutrt/fieldedit.h"
+#include "layoutrt/structcheck.h"
 #include "layoutrt/summary.h"
 #include "internal.h"
 #include "objsvc/props.h"
@@ -503,15 +506,153 @@ int FMrefuseTableOperation(UIManager* document, const VNMTransRequest* operation
   return layoutrt::tableOperationRefusal(document, operation);
 }
 
-int layoutrt::tableOperationRefusal(UIManager* document, const VNMTransRequest* operation) {
-  FormMgr* f = FMrecord(document);
-  if (!f || !operation || !operation->table || !operation->table[0] || !f->dataModel) return 0;
-  // The table as the desktop names it: a server path as it stands, else its full path.
+namespace {
+
+// The table of a desktop operation as the desktop names it: a server path as it stands, else
+// its full path ("" without one).
+std::string operationTable(UIManager* document, const VNMTransRequest* operation) {
+  if (!operation || !operation->table || !operation->table[0]) return "";
   VNMSession* session = sessionOf(document);
   char name[VNM_PATH_MAX + 2] = "", full[VNM_PATH_MAX + 2] = "";
   std::snprintf(name, sizeof name, "%s", operation->table);
   if ((session && VNMisServerPath(session, name)) || VNMfullPathname(session, name, full) != 0 || !full[0])
     std::snprintf(full, sizeof full, "%s", name);
+  return full;
+}
+
+// The start of a name's last part (after its folder).
+const char* lastPart(const char* name) {
+  const char* part = name;
+  for (const char* p = name; *p; p++)
+    if (*p == '\\' || *p == ':' || *p == '/') part = p + 1;
+  return part;
+}
+
+// Whether two full names name one table: the same text, or the same but for the extension that
+// one of them leaves to the driver.
+bool sameTableName(const char* a, const char* b) {
+  if (!strcasecmp(a, b)) return true;
+  auto bare = [](const char* n) {
+    const char* dot = std::strrchr(lastPart(n), '.');
+    return dot ? std::string(n, dot) : std::string(n);
+  };
+  const bool aHas = std::strchr(lastPart(a), '.') != nullptr, bHas = std::strchr(lastPart(b), '.') != nullptr;
+  if (aHas == bHas) return false;
+  return !strcasecmp(bare(a).c_str(), bare(b).c_str());
+}
+
+// Whether the link is over the table (a full name, or a server path).
+bool linkOnTable(TableLink* l, const std::string& table) {
+  if (l->linkState & TLL_PLACEHOLDER) return false;
+  if (l->openState & TLS_SERVER) return l->tableName && !strcasecmp(l->tableName, table.c_str());
+  char full[VNM_PATH_MAX + 2] = "";
+  return FMfullTableName(l, full, 0) == 0 && sameTableName(full, table.c_str());
+}
+
+// Runs an open or close of the table link alone: its details and the links after it are left
+// as they are.
+template <typename F>
+int aloneDo(TableLink* l, F&& f) {
+  TableLink* next = l->next;
+  TableLink* one = l->firstOneToOne;
+  TableLink* many = l->firstOneToMany;
+  l->next = l->firstOneToOne = l->firstOneToMany = nullptr;
+  const int r = f(l);
+  l->next = next;
+  l->firstOneToOne = one;
+  l->firstOneToMany = many;
+  return r;
+}
+
+// The new name of a link on a renamed table: a server table's as the desktop gives it, a local
+// table's in the link's own folder.
+std::string renamed(TableLink* l, const char* newName) {
+  if ((l->openState & TLS_SERVER) || !l->tableName) return newName;
+  const std::string old = l->tableName;
+  return old.substr(0, std::size_t(lastPart(old.c_str()) - old.c_str())) + lastPart(newName);
+}
+
+}  // namespace
+
+int FMtableOperationBegin(UIManager* document, const VNMTransRequest* operation) {
+  FormMgr* f = FMrecord(document);
+  const std::string table = operationTable(document, operation);
+  if (!f || !f->dataModel || table.empty()) return 0;
+  bool any = false;
+  eachTreeLink(f->dataModel, [&](TableLink* l) {
+    if (!linkOnTable(l, table)) return;
+    // Closing frees a query's statement or an answer's cursor as well as a table's cursor, and
+    // the language driver; the validity checks are read again at the reopening.
+    aloneDo(l, [](TableLink* one) { return FMcloseTable(one); });
+    TLfreeValChecks(l);
+    l->languageDriver = 0;
+    linkRun(l).pendingOps++;
+    any = true;
+  });
+  if (any) f->tableOperations++;
+  return 0;
+}
+
+int FMtableOperationEnd(UIManager* document, const VNMTransRequest* operation) {
+  FormMgr* f = FMrecord(document);
+  if (!f || f->tableOperations <= 0) return 0;
+  const std::string table = operationTable(document, operation);
+  if (f->dataModel) FMsetLinkOwner(f->dataModel, f);
+  const LONG kind = operation ? operation->operation : -1;
+  const bool rename = kind == 2 && operation->newName && operation->newName[0];
+  if (kind == 0 && f->dataModel) {
+    // What the form uses of the old structure, for the check against the new one.
+    FMbuildAllSRInfo(document);
+    f->tableOperationState |= kFMOpStructureCheck;
+  }
+  std::vector<TableLink*> reopen;
+  if (f->dataModel && !table.empty())
+    eachTreeLink(f->dataModel, [&](TableLink* l) {
+      if (!linkOnTable(l, table)) return;
+      FDMlinkRun& run = linkRun(l);
+      if (run.pendingOps > 0) run.pendingOps--;
+      if (rename) {
+        const std::string name = renamed(l, operation->newName);
+        if (char* text = static_cast<char*>(fastmalloc(DWORD(name.size() + 1)))) {
+          std::memcpy(text, name.c_str(), name.size() + 1);
+          fastfree(l->tableName);
+          l->tableName = text;
+          if (l->fullName) fastfree(l->fullName);
+          l->fullName = nullptr;
+        }
+      } else if (kind == 0) {
+        if (l->fieldDescs) fastfree(l->fieldDescs);
+        l->fieldDescs = nullptr;
+        if (l->recordBuffer) fastfree(l->recordBuffer);
+        l->recordBuffer = nullptr;
+        l->openState &= ~DWORD(TLS_STRUCTURE);
+      }
+      if (run.pendingOps == 0) reopen.push_back(l);
+    });
+  if (rename) FMsetModified(document, 1);
+  // A table that does not open again (gone under its new name) says why.
+  FMopenErrors(document);
+  for (TableLink* l : reopen) {
+    l->openState &= ~DWORD(TLS_OPEN_FAILED);
+    if (const int r = aloneDo(l, [](TableLink* one) { return FMopenTable(one, TLOPEN_DETAILS); })) FMlogError(document, r, 1);
+  }
+  FMcloseErrors(document);
+  f->tableOperations--;
+  if (f->tableOperations == 0 && (f->tableOperationState & kFMOpStructureCheck)) {
+    // The form's objects are checked against the new structure without asking anyone, and all
+    // its tables open again.
+    f->tableOperationState &= ~kFMOpStructureCheck;
+    FMreloadDataModel(document, nullptr);
+  }
+  return 0;
+}
+
+int layoutrt::tableOperationRefusal(UIManager* document, const VNMTransRequest* operation) {
+  FormMgr* f = FMrecord(document);
+  const std::string table = operationTable(document, operation);
+  if (!f || table.empty() || !f->dataModel) return 0;
+  char full[VNM_PATH_MAX + 2] = "";
+  std::snprintf(full, sizeof full, "%s", table.c_str());
   if (!FMtableFromName(document, full, 0)) return 0;
   VNMTransRequest named = *operation;
   named.table = full;

@@ -20,7 +20,7 @@
 
 namespace layoutrt {
 namespace lrdocwindow {
-constexpr UINT kTableOperation = 27004, kTableClosing = 27005;
+constexpr UINT kTableOperation = 27004, kTableClosing = 27005, kTableOperationEnd = 27006;
 constexpr UINT kButtonHelp = 30040, kMenuCommand = 30012, kWantMenuEvent = 30033, kHelpKey = 30022,
                kErrorReport = 30031;
 constexpr std::uint32_t kOwnWindow = 0x200, kClosing = 0x2000;  // window state
@@ -186,10 +186,13 @@ LRESULT fmWndProc(UIManager* m, HWND window, UINT message, WPARAM wParam, LPARAM
       const auto* operation = reinterpret_cast<const VNMTransRequest*>(lParam);
       if (FormMgr* f = FMrecord(m); f && (f->runState & kFMRunMode)) return FMrefuseTableOperation(m, operation);
       if (message == lrdocwindow::kTableOperation) return 0;
-      // Not built: closing the design view's cursors on the table for the operation (and
-      // reopening them at its end, 27006); meanwhile the operation is refused as in run mode.
-      return tableOperationRefusal(m, operation);
+      // A design view closes its cursors on the table until the operation ends.
+      return FMtableOperationBegin(m, operation);
     }
+    case lrdocwindow::kTableOperationEnd:
+      if (FormMgr* f = FMrecord(m); f && f->tableOperations > 0)
+        return FMtableOperationEnd(m, reinterpret_cast<const VNMTransRequest*>(lParam));
+      return lrdocwindow::parentWndProc()(m, window, message, wParam, lParam);
     case lrdocwindow::kHelpKey: FMhelpKey(m, 0, 0); return 0;
     case lrdocwindow::kErrorReport: dsvtCompileErrors(m); return 0;
     case WM_ACTIVATE:

@@ -264,6 +264,8 @@ FormMgr* cloneFormRecord(const FormMgr* from) {
   f->dcCount = 0;
   f->toolbarEntries = nullptr;  // the copy reads its own
   f->run = FDMrunFields{};
+  f->tableOperations = 0;
+  f->tableOperationState = 0;
   f->pressObject = nullptr;
   f->toolbarCount = 0;
   f->rulers[0] = f->rulers[1] = nullptr;

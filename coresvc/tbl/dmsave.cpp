@@ -383,7 +383,7 @@ int Load(FormMgr* owner, Body& in, LONG mode, VNMSession* session, TableLink** o
         if (link->openState & TLS_SERVER)
           equal = SameText(link->tableName, same->tableName);
         else
-          equal = FMfullTableName(link, a, 0) == 0 && FMfullTableName(same, b, 0) == 0 && SameText(a, b);
+          equal = DriverFullName(link, a) == 0 && DriverFullName(same, b) == 0 && SameText(a, b);
         if (equal) added = true;  // the data model has it already: not added again
       }
     }

@@ -2,6 +2,7 @@
 // (cursor properties, field descriptors, validity checks, the current index, the language
 // driver), and the questions about fields that forms, table views and scripts ask.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dbengine.h"
@@ -30,25 +31,36 @@ namespace {
 
 bool IsQuery(const TableLink* link) { return (link->linkOptions & TLO_QUERY_KINDS) != 0; }
 
-// Adds the table type's default extension to an owned name without one.
-int AddDefaultExtension(LPSTR& name, LPCSTR extension) {
-  if (!name) return 0;
+// The name with the extension added when its last part has none ("" when it would grow too long).
+std::string WithExtension(LPCSTR name, LPCSTR extension) {
   LPCSTR part = name;
   for (LPCSTR p = name; *p; p++)
     if (*p == '\\' || *p == ':' || *p == '/') part = p + 1;
-  size_t n = std::strlen(name);
-  bool dot = n && name[n - 1] == '.';
-  if (!dot && std::strchr(part, '.')) return 0;
-  size_t grown = n + (dot ? 0 : 1) + std::strlen(extension);
-  if (grown > TL_NAME_MAX) return 0;
-  auto* text = static_cast<LPSTR>(fastmalloc(DWORD(grown + 1)));
-  if (!text) return TL_NO_MEMORY;
-  std::strcpy(text, name);
-  if (!dot) std::strcat(text, ".");
-  std::strcat(text, extension);
-  fastfree(name);
-  name = text;
+  const size_t n = std::strlen(name);
+  const bool dot = n && name[n - 1] == '.';
+  if (!dot && std::strchr(part, '.')) return name;
+  std::string text = std::string(name) + (dot ? "" : ".") + extension;
+  return text.size() > TL_NAME_MAX ? std::string() : text;
+}
+
+// Adds the table type's default extension to an owned name without one.
+int AddDefaultExtension(LPSTR& name, LPCSTR extension) {
+  if (!name) return 0;
+  const std::string text = WithExtension(name, extension);
+  if (text.empty() || text == name) return 0;
+  LPSTR grown = DupText(text.c_str());
+  if (!grown) return TL_NO_MEMORY;
+  FreeText(name);
+  name = grown;
   return 0;
+}
+
+// The extension the driver gives a local table of the link's type (null: none); a link whose
+// type is not known yet opens its table with the native driver.
+LPCSTR DriverExtension(const TableLink* link, bool unknownNative = false) {
+  if (IsQuery(link) || (link->openState & TLS_SERVER)) return nullptr;
+  if (!link->tableType[0]) return unknownNative ? "DB" : nullptr;
+  return SameText(link->tableType, "VANDREL") ? "DB" : SameText(link->tableType, "DBASE") ? "DBF" : nullptr;
 }
 
 int LoadValChecks(TableLink* link) {
@@ -175,12 +187,9 @@ SRVAPI int FMgetTableInfo(TableLink* link, hZqeCur cursor, LONG withBuffer) {
     }
     if (SameText(link->cursorProps.tableType, "ASCIIDRV")) return VNM_UNRECOGNIZED_TABLE;
     CopyText(link->tableType, link->cursorProps.tableType, 31);
-    if (!IsQuery(link) && !(link->openState & TLS_SERVER) && link->tableType[0]) {
-      LPCSTR ext = SameText(link->tableType, "VANDREL") ? "DB" : SameText(link->tableType, "DBASE") ? "DBF" : nullptr;
-      if (ext) {
-        if ((r = AddDefaultExtension(link->tableName, ext))) return r;
-        if ((r = AddDefaultExtension(link->fullName, ext))) return r;
-      }
+    if (LPCSTR ext = DriverExtension(link)) {
+      if ((r = AddDefaultExtension(link->tableName, ext))) return r;
+      if ((r = AddDefaultExtension(link->fullName, ext))) return r;
     }
     if (!link->fieldDescs) {
       FreeFieldNameIndex(link);
@@ -416,4 +425,13 @@ SRVAPI int FMisIndexField(TableLink* link, WORD n) {
 SRVAPI int FFvChkDateTime(LPSTR buffer, int kind) {
   if (kind < ZQE_VCHK_TODAY || kind > ZQE_VCHK_TIMESTAMP || !buffer) return kind;
   return APloadStringA(nullptr, UINT(26003 + kind - ZQE_VCHK_TODAY), buffer, 256);
+}
+
+int coresvc::tbl::DriverFullName(TableLink* link, LPSTR out) {
+  if (int r = FMfullTableName(link, out, 0)) return r;
+  if (LPCSTR ext = DriverExtension(link, true)) {
+    const std::string text = WithExtension(out, ext);
+    if (!text.empty()) CopyText(out, text.c_str(), VNM_PATH_MAX);
+  }
+  return 0;
 }

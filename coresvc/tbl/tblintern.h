@@ -19,6 +19,9 @@ void FreeSavedStructure(TLSavedStructure*& saved);
 SRVTESTAPI void FreeFieldNameIndex(TableLink* link);
 // The window for prompts and the error stack of a link: the session's desktop window.
 HWND LinkWindow(TableLink* link);
+// The full name of a link's table with the extension its driver gives a local table (a link
+// read from a file keeps its name without one until its table opens).
+int DriverFullName(TableLink* link, LPSTR out);
 // The base name of a link's table (monikers).
 void BaseName(TableLink* link, LPSTR out);
 

@@ -294,18 +294,27 @@ TEST_F(DataModel, APastedFieldBindsToTheLinkItsCopiedLinkMergedInto) {
   int rc = -1;
   const Bytes clip = intoMemory([&](BIOSTRUCT* s) { rc = FMsaveClipboardFile(d, s, 1, one); });
   ASSERT_EQ(0, rc);
-  UIManager* other = Form("ORDERS");
-  Detail(other, FMrecord(other)->dataModel, "NOTES");
-  TableLink* theirs = Detail(other, FMrecord(other)->dataModel, "LINES");
-  UIObject* target = add(other, "Page", "Page1");
-  UIObject* pasted = nullptr;
-  ASSERT_EQ(0, fromMemory(clip, [&](BIOSTRUCT* s, bool*) { return FMloadClipboardFile(other, s, target, &pasted); }));
-  FormField* copy = FFfield(pasted);
-  ASSERT_NE(nullptr, copy);
-  EXPECT_EQ(theirs, copy->binding.tableLink);
-  EXPECT_EQ(3, copy->binding.fieldNumber);
-  EXPECT_EQ(nullptr, FMrecord(other)->dataModel->firstOneToMany->next->next) << "no second LINES";
-  EXPECT_EQ(theirs, FMtableFromID(other, theirs->linkId));
+  // The form pasted into has its tables closed, or open (an open table's name carries the
+  // extension its driver gives, the clip's not).
+  UIManager* other = nullptr;
+  TableLink* theirs = nullptr;
+  UIObject* target = nullptr;
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open ? "tables open" : "tables closed");
+    other = Form("ORDERS");
+    Detail(other, FMrecord(other)->dataModel, "NOTES");
+    theirs = Detail(other, FMrecord(other)->dataModel, "LINES");
+    target = add(other, "Page", "Page1");
+    if (open) ASSERT_EQ(0, FMopenAllTables(other));
+    UIObject* pasted = nullptr;
+    ASSERT_EQ(0, fromMemory(clip, [&](BIOSTRUCT* s, bool*) { return FMloadClipboardFile(other, s, target, &pasted); }));
+    FormField* copy = FFfield(pasted);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(theirs, copy->binding.tableLink);
+    EXPECT_EQ(3, copy->binding.fieldNumber);
+    EXPECT_EQ(nullptr, FMrecord(other)->dataModel->firstOneToMany->next->next) << "no second LINES";
+    EXPECT_EQ(theirs, FMtableFromID(other, theirs->linkId));
+  }
   // A field whose link the paste did not bring (a damaged clip) becomes undefined.
   FormField* undefined = FFfield(add(target, "Field", "Lost"));
   undefined->binding.kind = kFBTable;

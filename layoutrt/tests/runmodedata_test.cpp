@@ -2,9 +2,11 @@
 // record, and each change another cursor makes to a shown table reaches the form, except into
 // a record the form is editing.
 #include <chrono>
+#include <cstring>
 
 #include "coresvc/dbsvc.h"
 #include "datafixture.h"
+#include "layoutrt/field.h"
 
 namespace data_test {
 namespace {
@@ -327,14 +329,18 @@ TEST_F(RunModeData, ARunningFormRefusesTheDesktopsOperationsOnItsTables) {
   const Case cases[] = {
       {false, 27004, "ORDERS", 0},     {true, 27004, "ORDERS", 37390}, {true, 27005, "ORDERS", 37390},
       {true, 27004, "OTHER", 0},       {true, 27005, "OTHER", 0},
-      {false, 27005, "ORDERS", 37390},  // a design view keeps its tables: refused as well
+      {false, 27005, "ORDERS", 0},  // a design view closes its cursors on the table instead
   };
   app->errorStack.flags |= ERRSTACK_SILENT;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.running ? "running " : "design ") << c.message << " " << c.table);
     const bool running = (FMrecord(d)->runState & kFMRunMode) != 0;
     if (c.running && !running) Run(d);
-    if (!c.running && running) ASSERT_EQ(1, FDMexitDataMode(d, 1));
+    if (!c.running && running) {
+      // Back in design, as the switch to design leaves run mode.
+      ASSERT_EQ(1, FDMexitDataMode(d, 1));
+      FMrecord(d)->runState &= ~kFMRunMode;
+    }
     ClearErrorStack(app);
     // The desktop collects the refusal on its open error stack.
     OpenErrorStack(app);
@@ -351,6 +357,81 @@ TEST_F(RunModeData, ARunningFormRefusesTheDesktopsOperationsOnItsTables) {
   }
   app->errorStack.flags &= ~ERRSTACK_SILENT;
   EXPECT_EQ(0, FMrefuseTableOperation(d, nullptr));
+}
+
+// In design view the desktop's operation on a table closes the form's cursors on that table
+// until the operation ends; meanwhile the form holds back paste and runs. At the end a renamed
+// table's links take its new name in their folder, a restructured one's its new structure, and
+// they open again.
+TEST_F(RunModeData, ADesignViewClosesItsCursorsOnATableWhileTheDesktopWorksOnIt) {
+  Orders("ORDERS", 2);
+  Lines("LINES", 2, 1);
+  UIManager* d = Form("ORDERS");
+  FormMgr* f = FMrecord(d);
+  TableLink* root = f->dataModel;
+  TableLink* lines = Detail(d, root, "LINES");
+  ASSERT_EQ(0, FMopenAllTables(d));
+  ASSERT_NE(0u, lines->cursor);
+  auto send = [&](UINT message, const std::string& table, const char* newName, LONG kind) {
+    const VNMTransRequest request{table.c_str(), newName, kind};
+    auto proc = reinterpret_cast<UIMwndProcOp>(FindUIClassInfo("Form")->ops[kSlotWndProc]);
+    return int(proc(d, d->window, message, 0, reinterpret_cast<LPARAM>(&request)));
+  };
+  // An end without a beginning, and a table the form does not use, change nothing.
+  EXPECT_EQ(0, send(27006, Path("LINES"), "ITEMS", 2));
+  EXPECT_EQ(0, send(27005, Path("OTHER"), nullptr, 2));
+  EXPECT_EQ(0, f->tableOperations);
+  EXPECT_NE(nullptr, std::strstr(lines->tableName, "LINES"));
+
+  // A rename.
+  EXPECT_EQ(0, send(27005, Path("LINES"), nullptr, 2));
+  EXPECT_EQ(0u, lines->cursor);
+  EXPECT_NE(0u, root->cursor) << "the form's other tables stay open";
+  EXPECT_EQ(1, f->tableOperations);
+  // The switch to run mode waits for the end of the operation.
+  auto switchQueued = [&] {
+    auto proc = reinterpret_cast<UIMwndProcOp>(FindUIClassInfo("Form")->ops[kSlotWndProc]);
+    proc(d, d->window, WM_COMMAND, 7410, 0);
+    MSG m{};
+    bool queued = false;
+    while (PeekMessageA(&m, d->window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) queued |= m.wParam == 7400;
+    return queued;
+  };
+  EXPECT_FALSE(switchQueued());
+  ASSERT_EQ(ZQE_OK, ZqeRenameTable(db, "LINES", "", "ITEMS"));
+  EXPECT_EQ(0, send(27006, Path("LINES"), "ITEMS", 2));
+  EXPECT_EQ(0, f->tableOperations);
+  EXPECT_EQ(Path("ITEMS"), std::string(lines->tableName).substr(0, Path("ITEMS").size())) << lines->tableName;
+  EXPECT_NE(0u, lines->cursor) << "opened again under its new name";
+  EXPECT_TRUE(f->state & kFMStModified);
+  EXPECT_TRUE(switchQueued());
+
+  // A restructure: the root's table gains a field before the one a field of the form shows,
+  // which follows its field to its new place.
+  UIObject* page = add(d, "Page", "Page1");
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = root;
+  b.fieldNumber = 2;
+  FormField* name = FFfield(add(page, "Field", "Name"));
+  ASSERT_EQ(0, FFdefineField(name, &b));
+  EXPECT_EQ(0, send(27005, Path("ORDERS"), nullptr, 0));
+  EXPECT_EQ(0u, root->cursor);
+  ASSERT_EQ(ZQE_OK, ZqeDeleteTable(db, "ORDERS", ""));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "ORDERS",
+                                              {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                               testsupport::ZqeField("Note", ZQE_FLD_ALPHA, 10),
+                                               testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 20)},
+                                              {{"", {1}}}, {}));
+  EXPECT_EQ(0, send(27006, Path("ORDERS"), nullptr, 0));
+  EXPECT_EQ(0, f->tableOperations);
+  ASSERT_NE(0u, root->cursor);
+  const int fields = root->cursorProps.fields;
+  EXPECT_EQ(3, fields);
+  ASSERT_NE(nullptr, root->fieldDescs);
+  EXPECT_STREQ("Name", root->fieldDescs[2].name);
+  EXPECT_EQ(root, name->binding.tableLink);
+  EXPECT_EQ(3, name->binding.fieldNumber);
 }
 
 }  // namespace

@@ -103,6 +103,12 @@ LRTAPI int FMtableLinkLevel(TableLink* link, TableLink* tree, int level);
 // Outside design mode, refuses a desktop operation on a table the data model uses: the refusal
 // is logged and its code answered (37390); 0 when no link uses the table.
 LRTAPI int FMrefuseTableOperation(UIManager* document, const VNMTransRequest* operation);
+// In design view, the desktop's operation on a table the data model uses begins: every link on
+// the table closes its cursor until the operation ends; 0.
+LRTAPI int FMtableOperationBegin(UIManager* document, const VNMTransRequest* operation);
+// The operation ends: the links on the table take a new name (a rename) or their new structure
+// (a restructure) and open their table again once no operation of theirs remains; 0.
+LRTAPI int FMtableOperationEnd(UIManager* document, const VNMTransRequest* operation);
 
 // ---- Data-model changes from scripts ---------------------------------------------------------------
 // Adds a link to the document's data model (its root when it has none), in the form's record

@@ -282,8 +282,13 @@ struct FormMgr {
   std::uint16_t printCopies;
   std::int32_t printFirst, printLast, printFirstNumber;
   std::int32_t printWords[2];
+  // The desktop's operations on tables of the data model under way in design view (their
+  // cursors closed until each ends), and whether the form checks its structure after the last.
+  std::int32_t tableOperations;
+  std::uint32_t tableOperationState;  // kFMOpStructureCheck
   FDMrunFields run;                // run mode's own state
 };
+constexpr std::uint32_t kFMOpStructureCheck = 0x1;
 // Command flags: 0x4 the menus' data and clipboard entries are blocked; 0x10 and 0x2000 the
 // design services build the menus; 0x200 the menus are kept as they are.
 constexpr std::uint32_t kFMCmdBlocked = 0x4, kFMCmdOwnMenus = 0x10, kFMCmdMenusKept = 0x200, kFMCmdDesignMenus = 0x2000;
