@@ -146,7 +146,7 @@ void FMfreeDataModel(FormMgr* f) {
   // Freeing a link closes its table first.
   forgetLinkRuns(f);
   forgetDocument(f);
-  if (f->dataModel) TLfreeTableLink(f->dataModel);
+  ::FMfreeTableLink(f->dataModel);
   f->dataModel = nullptr;
   f->lastLoaded = nullptr;
 }
@@ -225,6 +225,18 @@ int loadDataModelRecord(FormDocument* d, std::uint16_t tag, const std::uint8_t* 
 }  // namespace layoutrt
 
 using namespace layoutrt;
+
+void FMfreeTableLink(TableLink* link) {
+  if (!link) return;
+  // The summary entries are kept by link: freed first, so that no later link at the same
+  // address finds them.
+  FFfreeSummaries(link);
+  TLfreeTableLink(link);
+}
+
+void FMdeleteClonedCursor(TableLink* clone) { FMfreeTableLink(clone); }
+
+int FMcatalogVtree(TableLink*, void*) { return 0; }
 
 void FMclearFieldFilters(UIManager* document, TableLink* link, int drop) {
   FormMgr* f = FMrecord(document);

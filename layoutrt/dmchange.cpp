@@ -88,8 +88,7 @@ int KELcloseTable(UIManager* document, TableLink* link) {
     n.link = link;
     FMnotify(document, &n);
   }
-  FFfreeSummaries(link);
   FMcloseTable(link);
-  TLfreeTableLink(link);
+  FMfreeTableLink(link);
   return 0;
 }

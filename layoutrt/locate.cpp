@@ -582,7 +582,7 @@ int FDMsearchRecordNumber(UIManager* document, UIObject* object) {
   int r = lrlocate::postBeforeSearch(document, top);
   if (r == 0) r = SearchSeq(f->frame, nullptr, clone);
   if (r == 0) lrlocate::moveFormTo(document, t.object, top, clone);
-  TLfreeTableLink(clone);
+  FMdeleteClonedCursor(clone);
   return r;
 }
 

@@ -207,7 +207,7 @@ int FMditto(UIObject* object, TableLink* link, std::uint16_t field) {
     }
   }
   FreeValueProp(&value);
-  TLfreeTableLink(clone);
+  FMdeleteClonedCursor(clone);
   return r;
 }
 

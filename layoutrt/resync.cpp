@@ -170,6 +170,6 @@ int FMresynchToFraction(UIObject* object, TableLink* link, std::int32_t position
   else
     FMmoveSeqNo(clone, LONG(target));
   const int r = FMresynchToPosition(object, clone, 0);
-  TLfreeTableLink(clone);
+  FMdeleteClonedCursor(clone);
   return r;
 }

@@ -72,6 +72,11 @@ LRTAPI int FBwriteBinaryBlob(std::uint32_t cursor, std::uint8_t* record, std::ui
 // ---- The data model's tables ----------------------------------------------------------------------
 LRTAPI int FMopenAllTables(UIManager* document);
 LRTAPI int FMcloseAllTables(UIManager* document);
+// Frees a link tree with the summary entries of its links; a clone of a cursor is freed alike.
+LRTAPI void FMfreeTableLink(TableLink* link);
+LRTAPI void FMdeleteClonedCursor(TableLink* clone);
+// Answers 0: the links keep no catalogue of their own.
+LRTAPI int FMcatalogVtree(TableLink* link, void* ignored);
 LRTAPI int FLinitTableVtable(TableLink* link);
 // Opens a link tree of its own for reading, its details following, on its first record (8706
 // when the table is empty).
