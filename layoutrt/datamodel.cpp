@@ -13,6 +13,7 @@
 #include "coresvc/fltstruct.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/pathutil.h"
 #include "coresvc/tablelink.h"
 #include "dataint.h"
 #include "layoutrt/field.h"
@@ -532,23 +533,15 @@ std::string operationTable(UIManager* document, const VNMTransRequest* operation
   return full;
 }
 
-// The start of a name's last part (after its folder).
-const char* lastPart(const char* name) {
-  const char* part = name;
-  for (const char* p = name; *p; p++)
-    if (*p == '\\' || *p == ':' || *p == '/') part = p + 1;
-  return part;
-}
-
 // Whether two full names name one table: the same text, or the same but for the extension that
 // one of them leaves to the driver.
 bool sameTableName(const char* a, const char* b) {
   if (!strcasecmp(a, b)) return true;
   auto bare = [](const char* n) {
-    const char* dot = std::strrchr(lastPart(n), '.');
+    const char* dot = std::strrchr(GetFileName(n), '.');
     return dot ? std::string(n, dot) : std::string(n);
   };
-  const bool aHas = std::strchr(lastPart(a), '.') != nullptr, bHas = std::strchr(lastPart(b), '.') != nullptr;
+  const bool aHas = std::strchr(GetFileName(a), '.') != nullptr, bHas = std::strchr(GetFileName(b), '.') != nullptr;
   if (aHas == bHas) return false;
   return !strcasecmp(bare(a).c_str(), bare(b).c_str());
 }
@@ -581,7 +574,7 @@ int aloneDo(TableLink* l, F&& f) {
 std::string renamed(TableLink* l, const char* newName) {
   if ((l->openState & TLS_SERVER) || !l->tableName) return newName;
   const std::string old = l->tableName;
-  return old.substr(0, std::size_t(lastPart(old.c_str()) - old.c_str())) + lastPart(newName);
+  return old.substr(0, std::size_t(GetFileName(old.c_str()) - old.c_str())) + GetFileName(newName);
 }
 
 }  // namespace
