@@ -677,6 +677,10 @@ TEST_F(X11PresenterUnderWindowManager, TheFrameKeepsItsPlaceAndOneCaptionMovesMi
   // manager maps it), ours is restored.
   ShowWindow(window, SW_MINIMIZE);
   EXPECT_TRUE(PumpUntil([&] { return WmState(xid) == IconicState; }));
+  // The manager may mark the state before it takes the window off the screen; a map asked for
+  // while the window is still mapped would be lost.
+  XWindowAttributes unmapped{};
+  PumpUntil([&] { return XGetWindowAttributes(display, xid, &unmapped) && unmapped.map_state != IsViewable; });
   XMapWindow(display, xid);
   EXPECT_TRUE(PumpUntil([&] { return !IsIconic(window) && WmState(xid) == NormalState; }));
   EXPECT_TRUE(PumpUntil([&] {
