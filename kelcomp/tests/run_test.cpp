@@ -579,5 +579,90 @@ TEST_F(CompilerTest, SequencesRunInOneStepAnswerAsTheInstructionsOneByOne) {
   EXPECT_EQ(failureOf(c, "MODREFUSED"), 34849u);
 }
 
+// Loops run in translated form answer as the interpreter alone answers them: each loop below
+// runs both ways, with what it answers or the error it fails with, and what a failure left in
+// the values the loop changed. The loops cover integer and Number counters, steps up and down,
+// branches inside the loop, jumps out of it, nested loops, arguments by value and by
+// reference, operations the translated form leaves to the interpreter every pass or now and
+// then (an Array append, a try block, a String), and errors raised from inside a loop.
+TEST_F(CompilerTest, LoopsInTranslatedFormAnswerAsTheInterpreterAlone) {
+  Compiled c(
+      "proc typedLoop() LongInt var i, sum, seven, hundred, zero LongInt a Array[] LongInt endVar "
+      "sum = 0 seven = 7 hundred = 100 zero = 0 for i from 1 to 5000 sum = sum + i.mod(seven) "
+      "if i.mod(hundred) = zero then a.addLast(i) endIf endFor return sum * 100 + a.size() endProc\r\n"
+      "proc numberLoop() LongInt var i, sum Number a Array[] Number r LongInt endVar sum = 0 "
+      "for i from 1 to 5000 sum = sum + i.mod(7) if i.mod(100) = 0 then a.addLast(i) endIf endFor "
+      "r = LongInt(sum) * 100 + a.size() return r endProc\r\n"
+      "proc fractions() LongInt var x, s Number r LongInt endVar s = 0 for x from 0 to 100 step 0.25 "
+      "s = s + x - 0.5 endFor r = LongInt(s * 4) return r endProc\r\n"
+      "proc down() LongInt var i, s, st LongInt endVar s = 0 st = -3 for i from 1000 to -20 step st "
+      "s = s + i endFor return s * 10 + i endProc\r\n"
+      "proc smallCounter() LongInt var i, s SmallInt r LongInt endVar s = 0 for i from 1 to 300 "
+      "s = s + i.mod(3) endFor r = s return r * 1000 + i endProc\r\n"
+      "proc branches() LongInt var i, a, b, c, four, nine LongInt endVar a = 0 b = 0 c = 0 four = 4 nine = 9 "
+      "for i from 1 to 3000 if i.mod(four) < 2 then a = a + i else b = b - i endIf "
+      "if i.mod(nine) >= 7 then c = c + 1 endIf if i <> 1500 then c = c + 2 endIf if i > 2990 then c = c * 2 endIf "
+      "if i <= 3 then c = c - 1 endIf endFor return a + b * 3 + c endProc\r\n"
+      "proc quits() LongInt var i, s LongInt endVar s = 0 for i from 1 to 100000 s = s + 2 "
+      "if s > 7000 then quitLoop endIf endFor return s * 10000 + i endProc\r\n"
+      "proc nested() LongInt var i, j, s, three LongInt endVar s = 0 three = 3 for i from 1 to 60 "
+      "for j from i to 80 s = s + i * j - j.mod(three) endFor endFor return s endProc\r\n"
+      "proc whiles() LongInt var i, n, sum LongInt endVar i = 0 n = 5000 sum = 0 while i < n "
+      "sum = i * 3 - sum i = i + 1 endWhile return sum endProc\r\n"
+      "proc strings() LongInt var i LongInt s String endVar s = \"\" for i from 1 to 300 s = s + \"x\" endFor "
+      "return s.size() endProc\r\n"
+      "proc tries() LongInt var i, s, n, big LongInt endVar s = 0 n = 0 big = 2147483000 "
+      "for i from 1 to 400 try s = big + i * 3 onFail n = n + 1 endTry endFor return n * 10000 + i endProc\r\n"
+      "proc sumTo(n LongInt) LongInt var i, s LongInt endVar s = 0 for i from 1 to n s = s + i.mod(n) endFor "
+      "return s endProc\r\n"
+      "proc byValue() LongInt return sumTo(3000) endProc\r\n"
+      "proc bump(var k LongInt) var i, five LongInt endVar five = 5 for i from 1 to 2500 k = k + i.mod(five) endFor "
+      "endProc\r\n"
+      "proc byReference() LongInt var k LongInt endVar k = 7 bump(k) return k endProc\r\n"
+      // Failures inside a loop, each caught outside it: what the loop left behind.
+      "proc overflows() LongInt var i, s, r LongInt endVar s = 1 r = 0 try for i from 1 to 100 s = s + s + 1 "
+      "endFor onFail r = s endTry return r endProc\r\n"
+      "proc modZero() LongInt var i, s, d, r LongInt endVar s = 0 r = 0 try for i from 1 to 100 d = 60 - i "
+      "s = s + i.mod(d) endFor onFail r = s endTry return r * 1000 + i endProc\r\n"
+      "proc stepOverflow() LongInt var i, s LongInt endVar s = 0 try for i from 2147483000 to 2147483647 "
+      "s = s + 1 endFor onFail s = s + 100000 endTry return s endProc\r\n"
+      "proc blanked() LongInt var i, s, e LongInt endVar s = 0 e = 1000 for i from 1 to e "
+      "if i.isBlank() then quitLoop endIf s = s + 1 if i = 300 then i.blank() endIf endFor return s endProc\r\n"
+      // Uncaught: the error itself.
+      "proc fails() LongInt var i, s LongInt endVar s = 0 for i from 1 to 1000 s = s + 100000 * i endFor "
+      "return s endProc\r\n");
+  ASSERT_EQ(c.errors, "");
+  const char* const answers[] = {"TYPEDLOOP", "NUMBERLOOP", "FRACTIONS",   "DOWN",      "SMALLCOUNTER",
+                                 "BRANCHES",  "QUITS",      "NESTED",      "WHILES",    "STRINGS",
+                                 "TRIES",     "BYVALUE",    "BYREFERENCE", "OVERFLOWS", "MODZERO",
+                                 "STEPOVERFLOW", "BLANKED"};
+  std::vector<std::int32_t> alone;
+  kelexec::kelSetLoopTranslation(false);
+  const kelexec::kelLoopCounts before = kelexec::kelLoopStatistics();
+  for (const char* name : answers) alone.push_back(kelLongIntValue(c.result(name, kelClassLongInt)));
+  const DWORD failureAlone = failureOf(c, "FAILS");
+  const kelexec::kelLoopCounts off = kelexec::kelLoopStatistics();
+  EXPECT_EQ(off.entries, before.entries);
+  kelexec::kelSetLoopTranslation(true);
+  for (std::size_t k = 0; k < std::size(answers); ++k) {
+    const kelexec::kelLoopCounts from = kelexec::kelLoopStatistics();
+    EXPECT_EQ(kelLongIntValue(c.result(answers[k], kelClassLongInt)), alone[k]) << answers[k];
+    const kelexec::kelLoopCounts to = kelexec::kelLoopStatistics();
+    // Every loop but those that leave their translated form on every pass (a String, a try
+    // block, a method call) went round in it.
+    const std::string_view name = answers[k];
+    if (name != "STRINGS" && name != "TRIES" && name != "BLANKED") EXPECT_GT(to.passes, from.passes) << name;
+  }
+  EXPECT_EQ(failureOf(c, "FAILS"), failureAlone);
+  EXPECT_EQ(failureAlone, 33539u);
+  // Some figures the loops must give whichever way they run.
+  std::int32_t down = 0, i = 1000, bumped = 7;
+  for (; i >= -20; i -= 3) down += i;
+  for (int k = 1; k <= 2500; ++k) bumped += k % 5;
+  EXPECT_EQ(alone[3], down * 10 + i);
+  EXPECT_EQ(alone[6], 7002 * 10000 + 3501);
+  EXPECT_EQ(alone[12], bumped);
+}
+
 }  // namespace run_test
 }  // namespace kctest

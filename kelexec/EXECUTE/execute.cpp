@@ -5,6 +5,8 @@
 #include <new>
 
 #include "EXECUTE/interp.h"
+#include "EXECUTE/loops.h"
+#include "EXECUTE/operands.h"
 #include "kelexec/EXECUTE/opcodes.h"
 #include "kelenv.h"
 #include "kelrun/Grammar/kellibry.h"
@@ -65,9 +67,6 @@ const char* textAt(std::uint32_t cell) {
     internalError(__LINE__);
   return reinterpret_cast<const char*>(a.base + off);
 }
-
-// The kinds of stack words (kelStackTags).
-constexpr std::uint8_t kValueCell = 1, kCodeCell = 2;  // 0: a number
 
 // What the parameters of a slot routine are (parameter 0 being the receiver): bit k of numbers
 // set when parameter k is a C number, text when parameter 1 is a C text (the slot that assigns
@@ -201,29 +200,6 @@ NativeResult callOutside(const kelExternalEntry& e, std::uint32_t at) {
       break;
   }
   return r;
-}
-
-// A value on the stack (where locals and temporaries live) by its cell; null for any other cell.
-[[gnu::always_inline]] inline kelDatum* stackDatum(std::uint32_t cell) {
-  // One comparison: below the stack's area the difference wraps to a large number, and the
-  // stack is smaller than an area.
-  static_assert(kStackBytes <= 0x01000000u);
-  const std::uint32_t off = cell - kAddressBase;
-  if (off > kStackBytes - sizeof(kelNumber)) return nullptr;
-  return reinterpret_cast<kelDatum*>(kelStackMemory + off);
-}
-// A value the fast path only reads: on the stack or in any mapped area (constants live in the
-// module's data block); null when the cell does not hold a whole number value.
-[[gnu::always_inline]] inline kelDatum* operandDatum(std::uint32_t cell) {
-  if (kelDatum* d = stackDatum(cell)) return d;
-  return static_cast<kelDatum*>(kelCellPointerInline(cell, sizeof(kelNumber)));
-}
-// What the fast path computes for a slot of the value's class, or null when it does not.
-[[gnu::always_inline]] inline const kelFastOp* fastOpOf(const kelDatum* v, unsigned slotOffset) {
-  const kelFastClass* c = kelFastClassOf(v->table.handle);
-  const unsigned n = slotOffset / 4;
-  if (!c || (slotOffset & 3) || n >= unsigned(kelSlotCount)) return nullptr;
-  return &c->op[n];
 }
 
 // The slot routine of a value's class table; the object word must be a cell.
@@ -478,6 +454,12 @@ void invokeAt(const std::uint8_t* site, int nameId, int count, const std::uint8_
 
 }  // namespace
 
+kelFastProc kelInlineProcedure(std::uint16_t selector, int* words) {
+  const Procedure& p = gProcedures[selector];
+  *words = p.state ? p.fastWords : 0;
+  return *words ? p.fast : kelFastProc{};
+}
+
 int kelProcedureWords(std::uint16_t selector) {
   const kelMethodEntry* e = kelProcedureEntry(selector);
   if (!e || e->cArgs < 0 || e->cArgs > 15) return -1;
@@ -527,6 +509,7 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
   const std::uint8_t* const area = code - (codeAddress & 0x00FFFFFFu);
   const std::uint32_t areaBase = codeAddress & 0xFF000000u;
   auto codeCell = [area, areaBase](const std::uint8_t* p) { return areaBase | std::uint32_t(p - area); };
+  const std::uint8_t* const areaEnd = area + gAreas[(codeAddress >> 24) & 63].size;
 
   std::uint32_t sp = I.sp;
   sp -= 4, wr32(S + sp, kReturnToken);
@@ -682,12 +665,25 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
 // stores have reached the cache.
 #define KX_APART(a, b, c, d) __asm__("" : "+r"(a), "+r"(b), "+r"(c), "+r"(d))
 
+// The loop from `head` to the jump back at `jump` in translated form, when it runs so: the
+// interpreter goes on where it left it.
+#define KX_RUN_LOOP(head, jump) \
+  do { \
+    std::uint32_t loopSp = sp; \
+    if (const std::uint8_t* const resume = kelRunLoop((head), (jump), area, areaEnd, F, dataBase, &loopSp)) { \
+      sp = loopSp; \
+      ip = resume; \
+      KX_NEXT(); \
+    } \
+  } while (0)
+
 // After a counted loop's step: the jump back to the loop's test (two pushes and an
 // opForCompare) and the test itself run here too when the test takes the inline path, as
 // the instructions one by one would; otherwise the jump is left to run. `ip` is at the jump.
 #define KX_LOOP_BACK() \
   if (*ip == opJump && !gBreakFlag.load(std::memory_order_relaxed) && sp >= kStackMargin + 16) { \
     const std::uint8_t* const test = ip + 5 + std::int32_t(rd32(ip + 1)); \
+    if (test < ip) KX_RUN_LOOP(test, ip); \
     const std::uint8_t* after; \
     if ((*test == opPushRefStack || *test == opPushRefData) && \
         (test[5] == opPushRefStack || test[5] == opPushRefData) && test[10] == opForCompare && \
@@ -864,6 +860,8 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
     }
     h_opJump : {
       const std::int32_t rel = std::int32_t(rd32(ip));
+      // A jump back runs the loop in translated form when it has one.
+      if (rel < 0) KX_RUN_LOOP(ip + 4 + rel, ip - 1);
       ip += 4 + rel;
       KX_NEXT();
     }

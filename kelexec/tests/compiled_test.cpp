@@ -2,8 +2,10 @@
 // initialiser builds the constants of the module (String constants from the module's own
 // names), the byte-code checker passes what the compiler writes.
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kelcomp/kelcomp.h"
@@ -185,6 +187,43 @@ TEST_F(CompiledTest, AutomationMemberNamesAreReadWhole) {
   for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
   EXPECT_NE(newestText().find("'" + upper + "'"), std::string::npos) << newestText();
   clearStack();
+  EXPECT_EQ(m.runRoutine(m.bound->finaliser, kForm), 0u);
+}
+
+// A Ctrl+Break stops a loop that runs in translated form, as it stops one the interpreter
+// runs: the user is asked, and a confirmed stop fails the method with its error.
+TEST_F(CompiledTest, ABreakStopsALoopInTranslatedForm) {
+  CompiledModule m(
+      "proc endless() String var i, s, seven LongInt endVar s = 0 seven = 7 "
+      "for i from 1 to 2000000000 s = s + i.mod(seven) s = s - i.mod(seven) endFor return \"ended\" endProc\r\n",
+      kForm);
+  ASSERT_EQ(m.errors, "");
+  ASSERT_EQ(m.bindCode, 0);
+  ASSERT_EQ(m.runRoutine(m.bound->initialiser, kForm), 0u);
+  static int asked = 0;
+  kelSetBreakPrompt([](APInfo*, const char*) {
+    ++asked;
+    return IDYES;
+  });
+  ActivateCtrlBreak(app());
+  kelSetSelf(kForm);
+  const kelLoopCounts from = kelLoopStatistics();
+  std::thread breaker([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kelSetControlBreakHit();
+  });
+  ResultValue r;
+  const kelCompiledMethod p = m.procedure("ENDLESS");
+  const std::uint32_t args[] = {r.cell};
+  const DWORD rc = kelCallMethodGuarded(&p, 0, args, 1);
+  breaker.join();
+  DeactivateCtrlBreak(app());
+  kelSetSelf(0);
+  EXPECT_EQ(rc, kScriptException);
+  EXPECT_EQ(newestCode(), DWORD(kErrStopped));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(r.text(), "");
+  EXPECT_GT(kelLoopStatistics().passes, from.passes);
   EXPECT_EQ(m.runRoutine(m.bound->finaliser, kForm), 0u);
 }
 

@@ -471,4 +471,16 @@ KXAPI int KELcloseTable(std::uint32_t form, void* tableLink);
 KXAPI DWORD* kelYieldState();
 KXAPI int kelYieldDepth();
 
+// ---------------------------------------------------------------------------------------------
+// Loops in translated form (loops.cpp): their counts since the process began, and the switch
+// that leaves every loop to the interpreter alone (on by default).
+struct kelLoopCounts {
+  std::uint64_t translated;  // loops translated
+  std::uint64_t refused;     // loops that could not be, or that left their translated form too soon
+  std::uint64_t entries;     // runs of a translated loop
+  std::uint64_t passes;      // passes round a translated loop, in all
+};
+KXAPI kelLoopCounts kelLoopStatistics();
+KXAPI void kelSetLoopTranslation(bool on);
+
 }  // namespace kelexec
