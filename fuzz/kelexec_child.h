@@ -16,6 +16,8 @@ void RunInChild(F&& run, unsigned seconds = 2) {
   const pid_t pid = fork();
   if (pid < 0) return;
   if (pid == 0) {
+    // The fuzzer's own alarm handler, which the child inherits, would only note the time.
+    signal(SIGALRM, SIG_DFL);
     alarm(seconds);
     run();
     _exit(0);

@@ -15,13 +15,13 @@ const kelFormServices* gServices = nullptr;
 
 void clearEnv() { gEnv = kelRunEnv{}; }
 
-std::uint32_t managerOf(std::uint32_t object) {
+std::uint32_t formOfObject(std::uint32_t object) {
   return gServices && gServices->managerOf && object ? gServices->managerOf(object) : 0;
 }
 
 // Self, real self and form from an object; the form's fields when it has a form.
 void deriveFrom(std::uint32_t object) {
-  const std::uint32_t form = managerOf(object);
+  const std::uint32_t form = formOfObject(object);
   const std::uint32_t pending = gEnv.pendingFailure;
   gEnv = kelRunEnv{};
   gEnv.pendingFailure = pending;
@@ -65,7 +65,7 @@ void kelRestoreEnv(const kelSavedEnv* saved) {
 }
 
 void kelSetSelf(std::uint32_t object) {
-  const std::uint32_t form = managerOf(object);
+  const std::uint32_t form = formOfObject(object);
   if (!object || !form) {
     clearEnv();
     return;

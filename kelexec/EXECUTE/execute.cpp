@@ -670,7 +670,8 @@ void run(std::uint32_t codeAddress, std::uint32_t selfIn, std::uint32_t dataBase
 #define KX_RUN_LOOP(head, jump) \
   do { \
     std::uint32_t loopSp = sp; \
-    if (const std::uint8_t* const resume = kelRunLoop((head), (jump), area, areaEnd, F, dataBase, &loopSp)) { \
+    const std::uint8_t* resume; \
+    if (!kelLoopRefused(head) && (resume = kelRunLoop((head), (jump), area, areaEnd, F, dataBase, &loopSp))) { \
       sp = loopSp; \
       ip = resume; \
       KX_NEXT(); \

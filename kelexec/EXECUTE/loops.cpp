@@ -173,14 +173,15 @@ struct Loop {
   std::uint64_t passes = 0;
 };
 
-constexpr int kCacheSize = 1024;
-std::unique_ptr<Loop> gCache[kCacheSize];
+std::unique_ptr<Loop> gCache[kLoopCacheSize];
 bool gEnabled = true;
 kelLoopCounts gCounts = {};
 
-inline int cacheIndex(const std::uint8_t* head) {
-  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(head);
-  return int(((a >> 3) ^ (a >> 11)) & (kCacheSize - 1));
+// A translation refused, or given up: the loop stays with the interpreter.
+void refuse(Loop& L) {
+  L.usable = false;
+  ++gCounts.refused;
+  gRefusedLoops[kelLoopIndex(L.head)] = L.head;
 }
 
 // The length of the instruction at p, 0 when it does not end before `end`.
@@ -841,6 +842,8 @@ bool setUp(Loop& L, std::uint32_t frame, std::uint32_t dataBase) {
 
 }  // namespace loops
 
+const std::uint8_t* gRefusedLoops[kLoopCacheSize];
+
 const std::uint8_t* kelRunLoop(const std::uint8_t* head, const std::uint8_t* jump, const std::uint8_t* area,
                                const std::uint8_t* areaEnd, std::uint32_t frame, std::uint32_t dataBase,
                                std::uint32_t* sp) {
@@ -849,7 +852,8 @@ const std::uint8_t* kelRunLoop(const std::uint8_t* head, const std::uint8_t* jum
       *sp < kEntryRoom || gBreakFlag.load(std::memory_order_relaxed))
     return nullptr;
   const std::size_t length = std::size_t(jump + 5 - head);
-  std::unique_ptr<Loop>& entry = gCache[cacheIndex(head)];
+  const int index = kelLoopIndex(head);
+  std::unique_ptr<Loop>& entry = gCache[index];
   const bool known = entry && entry->head == head && entry->code.size() == length;
   // A loop refused once stays with the interpreter (its code is not compared again).
   if (known && !entry->usable) return nullptr;
@@ -858,18 +862,19 @@ const std::uint8_t* kelRunLoop(const std::uint8_t* head, const std::uint8_t* jum
     Loop& L = *entry;
     L.head = head;
     L.code.assign(head, jump + 5);
+    gRefusedLoops[index] = nullptr;
     Translator t{L, head, jump, frame, dataBase, {}, 0, true, {}, {}, {}};
     L.usable = t.translate();
-    ++(L.usable ? gCounts.translated : gCounts.refused);
+    if (L.usable)
+      ++gCounts.translated;
+    else
+      refuse(L);
   }
   Loop& L = *entry;
   if (!L.usable) return nullptr;
   if (!setUp(L, frame, dataBase)) {
     // A loop whose values keep differing from what it was translated for is left alone.
-    if (++L.misses >= kTrialEntries && L.misses > L.entries) {
-      L.usable = false;
-      ++gCounts.refused;
-    }
+    if (++L.misses >= kTrialEntries && L.misses > L.entries) refuse(L);
     return nullptr;
   }
   gInterp.sp = *sp;
@@ -878,10 +883,7 @@ const std::uint8_t* kelRunLoop(const std::uint8_t* head, const std::uint8_t* jum
   ++L.entries, ++gCounts.entries;
   L.passes += passes, gCounts.passes += passes;
   // A loop that leaves its translated form before going round is left to the interpreter.
-  if (L.entries >= kTrialEntries && L.passes < L.entries) {
-    L.usable = false;
-    ++gCounts.refused;
-  }
+  if (L.entries >= kTrialEntries && L.passes < L.entries) refuse(L);
   // The words the pushes before the exit would have left.
   std::uint32_t top = *sp;
   for (int i = 0; i < e.depth; ++i) {

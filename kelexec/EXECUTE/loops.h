@@ -20,4 +20,14 @@ KX_LOCAL const std::uint8_t* kelRunLoop(const std::uint8_t* head, const std::uin
                                        const std::uint8_t* areaEnd, std::uint32_t frame, std::uint32_t dataBase,
                                        std::uint32_t* sp);
 
+// The loops left to the interpreter, by the place of their head in the cache of translations:
+// the interpreter asks here first, so that such a loop costs no call at its jump back.
+constexpr int kLoopCacheSize = 1024;
+extern const std::uint8_t* gRefusedLoops[kLoopCacheSize] KX_LOCAL;
+inline int kelLoopIndex(const std::uint8_t* head) {
+  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(head);
+  return int(((a >> 3) ^ (a >> 11)) & (kLoopCacheSize - 1));
+}
+inline bool kelLoopRefused(const std::uint8_t* head) { return gRefusedLoops[kelLoopIndex(head)] == head; }
+
 }  // namespace kelexec
