@@ -5,14 +5,15 @@
 //
 // The times come from the alternating-process method (peer_run.h): every part runs in
 // processes of their own, each making the same form before its clock. A process of the write,
-// the read, the read and destroy or the walk times five batches of `reps` of its part and
-// prints the fastest batch's seconds; the write, the read, and the read with the destroy each
-// alternate with the walk, `rounds` times, and their ratio to the walk (aim: within 4) is taken
-// by round. A process of the first paint prints the seconds of its `reps` paints (aim: under
-// 50 ms each); it has no peer.
+// the read, the read and destroy, the destroy alone or the walk times five batches of `reps` of
+// its part and prints the fastest batch's seconds; the write, the read, and the read with the
+// destroy each alternate with the walk, `rounds` times, and their ratio to the walk (aim:
+// within 4) is taken by round. A process of the first paint prints the seconds of its `reps`
+// paints (aim: under 50 ms each). The destroy and the first paint have no peer: their
+// processes run `rounds` times on their own.
 //
 //   layoutrt_bench [reps [rounds]]
-//   layoutrt_bench --run write|read|read-destroy|walk|paint <reps>    one process of a part
+//   layoutrt_bench --run write|read|read-destroy|destroy|walk|paint <reps>    one process of a part
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -142,7 +143,7 @@ struct Form {
   }
 };
 
-enum class Part { write, read, readDestroy, walk, paint };
+enum class Part { write, read, readDestroy, destroy, walk, paint };
 
 // One process of a part: `reps` of it in each of five batches, the fastest batch's seconds
 // printed (the first paint: the seconds of its `reps` paints).
@@ -188,14 +189,15 @@ int RunPart(Part part, long reps) {
       for (long i = 0; i < reps; ++i) records = walk(form.memory, form.bytes.size());
       spent = seconds(t0, Clock::now());
     } else {
-      // The read alone, or the read and the destroy of what it made.
+      // The read alone, the read and the destroy of what it made, or that destroy alone.
       for (long i = 0; i < reps; ++i) {
         const auto a = Clock::now();
         UIManager* m = form.read();
         const auto z = Clock::now();
         if (!m) return 1;
         UIOdestroy(m);
-        spent += seconds(a, part == Part::read ? z : Clock::now());
+        const auto gone = Clock::now();
+        spent += part == Part::read ? seconds(a, z) : part == Part::destroy ? seconds(z, gone) : seconds(a, gone);
       }
     }
     best = std::min(best, spent);
@@ -214,13 +216,14 @@ int main(int argc, char** argv) {
     } kParts[] = {{"write", Part::write},
                   {"read", Part::read},
                   {"read-destroy", Part::readDestroy},
+                  {"destroy", Part::destroy},
                   {"walk", Part::walk},
                   {"paint", Part::paint}};
     long reps = 0;
     if (argc == 4)
       for (const auto& p : kParts)
         if (std::strcmp(argv[2], p.name) == 0) return Whole(argv[3], 1, 1000000, "reps", &reps) ? RunPart(p.part, reps) : 2;
-    std::fprintf(stderr, "usage: layoutrt_bench --run write|read|read-destroy|walk|paint <reps>\n");
+    std::fprintf(stderr, "usage: layoutrt_bench --run write|read|read-destroy|destroy|walk|paint <reps>\n");
     return 2;
   }
   long reps = 50, rounds = 9;
@@ -241,7 +244,6 @@ int main(int argc, char** argv) {
               size, records, kBatches, reps, rounds);
   const std::string self = benchpeer::selfPath(), count = std::to_string(reps);
   const std::vector<std::string> walker = {self, "--run", "walk", count};
-  double medians[3] = {};
   const char* const parts[3] = {"write", "read", "read-destroy"};
   const char* const names[3] = {"write", "read", "read and destroy"};
   for (int k = 0; k < 3; ++k) {
@@ -250,20 +252,21 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "layoutrt_bench: the %s or the walk did not run\n", names[k]);
       return 1;
     }
-    medians[k] = a.times[0].median;
     benchpeer::printAlternation(a, {names[k], "record walk"});
     std::printf("  a %s %.3f ms, a walk %.3f ms; ratio to the walk %.1f (%.1f to %.1f; aim: within 4, %s)\n",
                 names[k], a.times[0].median / double(reps) * 1e3, a.times[1].median / double(reps) * 1e3,
                 a.ratios[1].median, a.ratios[1].low, a.ratios[1].high, a.ratios[1].median <= 4 ? "met" : "not met");
     std::fflush(stdout);
   }
-  std::printf("destroying the form read: about %.3f ms (the medians of the read and destroy less the read)\n",
-              (medians[2] - medians[1]) / double(reps) * 1e3);
+  // The figures without a peer, each in processes of its own.
+  const benchpeer::Alternation g = benchpeer::alternate({{self, "--run", "destroy", count}}, int(rounds));
   const benchpeer::Alternation p = benchpeer::alternate({{self, "--run", "paint", count}}, int(rounds));
-  if (p.times[0].runs == 0) {
-    std::fprintf(stderr, "layoutrt_bench: the first paint did not run\n");
+  if (g.times[0].runs == 0 || p.times[0].runs == 0) {
+    std::fprintf(stderr, "layoutrt_bench: the destroy or the first paint did not run\n");
     return 1;
   }
+  std::printf("destroying the form read: %.3f ms (%.3f to %.3f; %d processes)\n", g.times[0].median / double(reps) * 1e3,
+              g.times[0].low / double(reps) * 1e3, g.times[0].high / double(reps) * 1e3, g.times[0].runs);
   std::printf("first paint of the form read: %.3f ms (%.3f to %.3f; %d processes of %ld; aim: under 50 ms, %s)\n",
               p.times[0].median / double(reps) * 1e3, p.times[0].low / double(reps) * 1e3,
               p.times[0].high / double(reps) * 1e3, p.times[0].runs, reps,
