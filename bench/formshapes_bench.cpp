@@ -1,12 +1,22 @@
 // The simple objects' drawing speed: a form page holding 1 000 boxes, 1 000 ellipses and 1 000
 // lines painted through the form's window (each object's draw operation), beside the same page
 // and shapes drawn straight with the platform's calls (a page fill, Rectangle, Ellipse and a
-// polyline, pens and brushes made once). Prints the times (the fastest of five interleaved
-// batches) and the ratio (aim: within 1.5).
+// polyline, pens and brushes made once). Both ways must ink about the same pixels: the inked
+// pixels of a corner are counted after each (in this process, not timed).
+//
+// The times come from the alternating-process method (peer_run.h): each way runs in processes
+// of its own, in turn, `rounds` times; a process makes the page, paints it once, then times five
+// batches of `paints` paints and prints the fastest batch's seconds. The ratio (aim: within 1.5)
+// is the objects' time over the calls' in the same round.
+//
+//   formshapes_bench [paints [rounds]]
+//   formshapes_bench --run objects|calls <paints>      one process of a way
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "coresvc/appinfo.h"
@@ -15,6 +25,7 @@
 #include "coresvc/fonts.h"
 #include "layoutrt/layoutrt.h"
 #include "layoutrt/shapes.h"
+#include "peer_run.h"
 
 extern "C" LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM, LPARAM);
 
@@ -22,61 +33,114 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-constexpr int kEach = 1000, kColumns = 40;
+constexpr int kEach = 1000, kColumns = 40, kBatches = 5;
 LongRect cell(int i, int kind) {
   const std::int32_t x = 180 * (i % kColumns) + 60 * kind, y = 180 * (i / kColumns) + 60 * kind;
   return LongRect{x, y, x + 150, y + 150};
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
-  APinit(nullptr);
-  DriftalEntry(nullptr, 0, 0, 0);
-  fonInitFonts(nullptr);
-  FmtInit(nullptr);
-  RegisterFormObjects(nullptr);
-  UIManager* d = CreateDesignManager(nullptr, nullptr, 0, 1, 1, nullptr, nullptr);
-  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
-                               GetModuleHandleA(nullptr), nullptr);
-  HWND window = d ? CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr) : nullptr;
-  UIObject* page = d ? FormPageNth(d, 1) : nullptr;
-  if (!window || !page) {
-    std::fprintf(stderr, "the form's window could not be made\n");
-    return 1;
+// A whole number in [least, most] from an argument, or false with a message.
+bool Whole(const char* text, long least, long most, const char* what, long* out) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (!*text || *end || v < least || v > most) {
+    std::fprintf(stderr, "formshapes_bench: %s must be a whole number from %ld to %ld, not \"%s\"\n", what, least,
+                 most, text);
+    return false;
   }
-  const char* const kinds[3] = {"Box", "Ellipse", "Line"};
-  for (int k = 0; k < 3; ++k)
-    for (int i = 0; i < kEach; ++i) {
-      UIObject* o = CreateObjectOfClass(0, FindUIClassInfo(kinds[k]));
-      o->objectFlags |= kUIOVisible;
-      UICinsertChild(page, o, 1, nullptr, 0);
-      LongRect r = cell(i, k);
-      UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, o, &r);
-      if (k < 2) {
-        auto* b = static_cast<FormBox*>(o);
-        b->fill = RGB(200, 220, 255);
-        b->frame = FormFrame{0, 0, 15};
-      } else {
-        static_cast<FormLine*>(o)->pen = FormFrame{0, 0, 15};
-      }
-    }
-  // The pixel rectangles the objects cover, for the platform's drawing.
-  std::vector<RECT> px[3];
-  for (int k = 0; k < 3; ++k)
-    for (int i = 0; i < kEach; ++i) {
-      LongRect r = cell(i, k);
-      LongPoint p[2] = {{r.left, r.top}, {r.right, r.bottom}};
-      UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
-      px[k].push_back(RECT{p[0].x, p[0].y, p[1].x, p[1].y});
-    }
-  RECT client{};
-  GetClientRect(window, &client);
-  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255)), fill = CreateSolidBrush(RGB(200, 220, 255));
-  HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+  *out = v;
+  return true;
+}
 
-  // Both ways must cover the same pixels: the shapes' pixels of a corner, counted after each.
-  auto inked = [&] {
+// The page of shapes in the form's window, the pixel rectangles the objects cover, and the
+// platform's pens and brushes for drawing them.
+struct Page {
+  UIManager* d = nullptr;
+  HWND frame = nullptr, window = nullptr;
+  std::vector<RECT> px[3];
+  RECT client{};
+  HBRUSH white = nullptr, fill = nullptr;
+  HPEN pen = nullptr;
+
+  bool make() {
+    APinit(nullptr);
+    DriftalEntry(nullptr, 0, 0, 0);
+    fonInitFonts(nullptr);
+    FmtInit(nullptr);
+    RegisterFormObjects(nullptr);
+    d = CreateDesignManager(nullptr, nullptr, 0, 1, 1, nullptr, nullptr);
+    frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
+    window = d ? CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr) : nullptr;
+    UIObject* page = d ? FormPageNth(d, 1) : nullptr;
+    if (!window || !page) {
+      std::fprintf(stderr, "the form's window could not be made\n");
+      return false;
+    }
+    const char* const kinds[3] = {"Box", "Ellipse", "Line"};
+    for (int k = 0; k < 3; ++k)
+      for (int i = 0; i < kEach; ++i) {
+        UIObject* o = CreateObjectOfClass(0, FindUIClassInfo(kinds[k]));
+        o->objectFlags |= kUIOVisible;
+        UICinsertChild(page, o, 1, nullptr, 0);
+        LongRect r = cell(i, k);
+        UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, o, &r);
+        if (k < 2) {
+          auto* b = static_cast<FormBox*>(o);
+          b->fill = RGB(200, 220, 255);
+          b->frame = FormFrame{0, 0, 15};
+        } else {
+          static_cast<FormLine*>(o)->pen = FormFrame{0, 0, 15};
+        }
+      }
+    for (int k = 0; k < 3; ++k)
+      for (int i = 0; i < kEach; ++i) {
+        LongRect r = cell(i, k);
+        LongPoint p[2] = {{r.left, r.top}, {r.right, r.bottom}};
+        UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+        px[k].push_back(RECT{p[0].x, p[0].y, p[1].x, p[1].y});
+      }
+    GetClientRect(window, &client);
+    white = CreateSolidBrush(RGB(255, 255, 255));
+    fill = CreateSolidBrush(RGB(200, 220, 255));
+    pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    return true;
+  }
+
+  ~Page() {
+    if (white) DeleteObject(white);
+    if (fill) DeleteObject(fill);
+    if (pen) DeleteObject(pen);
+    if (window) DestroyWindow(window);
+    if (frame) DestroyWindow(frame);
+    ClearErrorStack(AppGetInfo());
+    DriftalEntry(nullptr, 3, 0, 0);
+  }
+
+  // Through the form's window: each object's draw operation.
+  void paintObjects() {
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+  }
+
+  // The same page and shapes with the platform's calls.
+  void paintCalls() {
+    HDC dc = GetDC(window);
+    FillRect(dc, &client, white);
+    HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, fill);
+    for (const RECT& r : px[0]) Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    for (const RECT& r : px[1]) Ellipse(dc, r.left, r.top, r.right, r.bottom);
+    for (const RECT& r : px[2]) {
+      const POINT line[2] = {{r.left, r.top}, {r.right - 1, r.bottom - 1}};
+      Polyline(dc, line, 2);
+    }
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    ReleaseDC(window, dc);
+  }
+
+  // The pixels the shapes inked in a corner.
+  int inked() {
     HDC dc = GetDC(window);
     int n = 0;
     for (int y = 0; y < 200; ++y)
@@ -84,49 +148,65 @@ int main(int argc, char** argv) {
         if (GetPixel(dc, x, y) != RGB(255, 255, 255)) ++n;
     ReleaseDC(window, dc);
     return n;
-  };
-  InvalidateRect(window, nullptr, TRUE);
-  UpdateWindow(window);
-  const int byEngine = inked();
-
-  constexpr int kBatches = 5;
-  double engine = 1e9, platform = 1e9;
-  for (int b = 0; b < kBatches; ++b) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < rounds; ++i) {
-      InvalidateRect(window, nullptr, TRUE);
-      UpdateWindow(window);
-    }
-    auto t1 = Clock::now();
-    for (int i = 0; i < rounds; ++i) {
-      HDC dc = GetDC(window);
-      FillRect(dc, &client, white);
-      HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, fill);
-      for (const RECT& r : px[0]) Rectangle(dc, r.left, r.top, r.right, r.bottom);
-      for (const RECT& r : px[1]) Ellipse(dc, r.left, r.top, r.right, r.bottom);
-      for (const RECT& r : px[2]) {
-        const POINT line[2] = {{r.left, r.top}, {r.right - 1, r.bottom - 1}};
-        Polyline(dc, line, 2);
-      }
-      SelectObject(dc, oldPen);
-      SelectObject(dc, oldBrush);
-      ReleaseDC(window, dc);
-    }
-    auto t2 = Clock::now();
-    engine = std::min(engine, seconds(t0, t1) / rounds);
-    platform = std::min(platform, seconds(t1, t2) / rounds);
   }
-  const int byPlatform = inked();
+};
+
+// One process of a way: the page made and painted once, then five batches of paints; prints
+// the fastest batch's seconds.
+int RunWay(bool objects, long paints) {
+  Page page;
+  if (!page.make()) return 1;
+  auto paint = [&] { objects ? page.paintObjects() : page.paintCalls(); };
+  paint();
+  double best = 1e9;
+  for (int b = 0; b < kBatches; ++b) {
+    const auto t0 = Clock::now();
+    for (long i = 0; i < paints; ++i) paint();
+    best = std::min(best, seconds(t0, Clock::now()));
+  }
+  std::printf("%.9f\n", best);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--run") == 0) {
+    long paints = 0;
+    if (argc == 4 && (std::strcmp(argv[2], "objects") == 0 || std::strcmp(argv[2], "calls") == 0) &&
+        Whole(argv[3], 1, 100000, "paints", &paints))
+      return RunWay(std::strcmp(argv[2], "objects") == 0, paints);
+    std::fprintf(stderr, "usage: formshapes_bench --run objects|calls <paints>\n");
+    return 2;
+  }
+  long paints = 20, rounds = 11;
+  if (argc > 3 || (argc > 1 && !Whole(argv[1], 1, 100000, "paints", &paints)) ||
+      (argc > 2 && !Whole(argv[2], 1, 1000, "rounds", &rounds))) {
+    std::fprintf(stderr, "usage: formshapes_bench [paints [rounds]]\n");
+    return 2;
+  }
+  int byObjects = 0, byCalls = 0;
+  {
+    Page page;
+    if (!page.make()) return 1;
+    page.paintObjects();
+    byObjects = page.inked();
+    page.paintCalls();
+    byCalls = page.inked();
+  }
   std::printf("page of %d boxes, %d ellipses, %d lines; pixels inked in a corner: %d by the objects, %d by the calls\n",
-              kEach, kEach, kEach, byEngine, byPlatform);
-  std::printf("draw operations %.3f ms, platform calls %.3f ms, ratio %.2f (aim: within 1.5)\n", engine * 1e3,
-              platform * 1e3, engine / platform);
-  DeleteObject(white);
-  DeleteObject(fill);
-  DeleteObject(pen);
-  DestroyWindow(window);
-  DestroyWindow(frame);
-  ClearErrorStack(AppGetInfo());
-  DriftalEntry(nullptr, 3, 0, 0);
+              kEach, kEach, kEach, byObjects, byCalls);
+  const std::string self = benchpeer::selfPath(), count = std::to_string(paints);
+  const benchpeer::Alternation a =
+      benchpeer::alternate({{self, "--run", "objects", count}, {self, "--run", "calls", count}}, int(rounds));
+  if (a.times[0].runs == 0 || a.times[1].runs == 0) {
+    std::fprintf(stderr, "formshapes_bench: a way did not run\n");
+    return 1;
+  }
+  std::printf("fastest of %d batches of %ld paints a process, %ld alternating rounds\n", kBatches, paints, rounds);
+  benchpeer::printAlternation(a, {"draw operations", "platform calls"});
+  std::printf("a paint: draw operations %.3f ms, platform calls %.3f ms; ratio %.2f (%.2f to %.2f; aim: within 1.5, %s)\n",
+              a.times[0].median / double(paints) * 1e3, a.times[1].median / double(paints) * 1e3, a.ratios[1].median,
+              a.ratios[1].low, a.ratios[1].high, a.ratios[1].median <= 1.5 ? "met" : "not met");
   return 0;
 }

@@ -4,19 +4,28 @@
 // file (the engine keeps a native table as an SQLite file whose "records" table holds the
 // fields). The view reads only the rows it shows, so both figures stay flat as the table grows.
 // A table shorter than 1 000 pages is paged from its first record again after its last.
-// The ratio is the view's time per page over SQLite's.
 //
-//   tablegrid_bench [largest [pages]]
+// The tables are made once in a scratch folder, and each view opened there once (that open is
+// the open figure, which has no peer). The pages are then timed by the alternating-process
+// method (peer_run.h): for each table the view's pages and SQLite's pages run in processes of
+// their own, in turn, `rounds` times; each process prints the seconds of its 1 000 pages. The
+// ratio is the view's time over SQLite's in the same round.
+//
+//   tablegrid_bench [largest [pages [rounds]]]
+//   tablegrid_bench --run view <folder> <records> <pages>            one process of the view
+//   tablegrid_bench --run sqlite <folder> <records> <pages> <rows>   one process of SQLite
 #include <sqlite3.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
+#include "peer_run.h"
 #include "tablegrid/tablegrid.h"
 #include "testsupport/testdesk.h"
 #include "testsupport/zqebatch.h"
@@ -28,38 +37,152 @@ namespace {
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
+std::string TableName(long n) {
+  std::string name = "T";
+  name += std::to_string(n);
+  return name + ".DB";
+}
 
-}  // namespace
+// A whole number in [least, most] from an argument, or false with a message.
+bool Whole(const char* text, long least, long most, const char* what, long* out) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (!*text || *end || v < least || v > most) {
+    std::fprintf(stderr, "tablegrid_bench: %s must be a whole number from %ld to %ld, not \"%s\"\n", what, least,
+                 most, text);
+    return false;
+  }
+  *out = v;
+  return true;
+}
 
-int main(int argc, char** argv) {
-  long largest = argc > 1 ? std::atol(argv[1]) : 1000000;
-  const int kPages = argc > 2 && std::atoi(argv[2]) > 0 ? std::atoi(argv[2]) : 1000;
-  char pattern[] = "/tmp/vrtgbenchXXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  std::string host = pattern;
-  std::string dos = vrplat::DosPathOf(host);
+// The test desktop with a session and the engine's database in a folder, and a parent window
+// for the views.
+struct Desk {
   vrtest::TestDesktop desk;
-  APinit(desk.window());
   VNMSession* session = nullptr;
-  if (VNMinit(&session, desk.window(), nullptr, dos.c_str(), dos.c_str()) != 0) return 1;
-  desk.setSession(session);
-  desk.setWorkingDir(dos);
-  desk.setPrivateDir(dos);
   hZqeDb db = 0;
-  if (ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK) return 1;
-  // The view's class, also where the linker drops a library whose symbols nothing names.
-  if (!RegisterTableViewWindowClasses()) return 1;
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.lpszClassName = "TGBENCHPARENT";
-  RegisterClassA(&wc);
-  HWND parent = CreateWindowExA(0, "TGBENCHPARENT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 700, nullptr,
+  HWND parent = nullptr;
+  std::string dos;
+  bool ok = false;
+
+  explicit Desk(const std::string& host) : dos(vrplat::DosPathOf(host)) {
+    APinit(desk.window());
+    if (VNMinit(&session, desk.window(), nullptr, dos.c_str(), dos.c_str()) != 0) return;
+    desk.setSession(session);
+    desk.setWorkingDir(dos);
+    desk.setPrivateDir(dos);
+    if (ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK) return;
+    // The view's class, also where the linker drops a library whose symbols nothing names.
+    if (!RegisterTableViewWindowClasses()) return;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "TGBENCHPARENT";
+    RegisterClassA(&wc);
+    parent = CreateWindowExA(0, "TGBENCHPARENT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 700, nullptr,
+                             nullptr, nullptr, nullptr);
+    ok = parent != nullptr;
+  }
+  ~Desk() {
+    if (parent) DestroyWindow(parent);
+    if (db) ZqeCloseDatabase(&db);
+    if (session) VNMexit(session);
+    APfini(desk.window());
+  }
+
+  // A view bound to the table, laid out and painted; null (with a message) if it fails.
+  HWND open(long n) {
+    HWND view = CreateWindowExA(0, TABLEGRID_CLASS, "", WS_CHILD | WS_VISIBLE | TV_STYLE_FORM, 0, 0, 800, 400, parent,
                                 nullptr, nullptr, nullptr);
-  std::printf("%-10s %12s %14s %14s %8s\n", "records", "open ms", "view us/page", "sqlite us/page", "ratio");
+    if (!view) {
+      std::fprintf(stderr, "no table view window\n");
+      return nullptr;
+    }
+    const std::string path = dos + "\\" + TableName(n);
+    TableViewBind bind{};
+    bind.tableName = path.c_str();
+    if (SendMessageA(view, TVM_BIND, (WPARAM)desk.window(), (LPARAM)&bind) != 0) {
+      std::fprintf(stderr, "the view could not open %s\n", path.c_str());
+      DestroyWindow(view);
+      return nullptr;
+    }
+    UpdateWindow(view);
+    return view;
+  }
+};
+
+// One process of the view: a view opened on the table (not timed), then the pages; prints
+// their seconds. At the end of a small table the view goes back to the first record (not
+// timed), so every table is paged the same number of times.
+int RunView(const std::string& host, long n, long pages) {
+  Desk desk(host);
+  if (!desk.ok) {
+    std::fprintf(stderr, "tablegrid_bench: the desktop could not be started\n");
+    return 1;
+  }
+  HWND view = desk.open(n);
+  if (!view) return 1;
+  double spent = 0;
+  for (long i = 0; i < pages; ++i) {
+    const double t0 = Now();
+    const LRESULT r = SendMessageA(view, TVM_PAGE_DOWN, 0, 0);
+    const double took = Now() - t0;
+    if (r == 0) {
+      spent += took;
+    } else {
+      SendMessageA(view, TVM_FIRST_RECORD, 0, 0);
+      --i;
+    }
+  }
+  DestroyWindow(view);
+  std::printf("%.9f\n", spent);
+  return 0;
+}
+
+// One process of SQLite: the same pages, each the next rows by key after the last one read;
+// prints their seconds.
+int RunSqlite(const std::string& host, long n, long pages, long rows) {
+  sqlite3* s = nullptr;
+  if (sqlite3_open_v2((host + "/" + TableName(n)).c_str(), &s, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "tablegrid_bench: %s\n", sqlite3_errmsg(s));
+    sqlite3_close(s);
+    return 1;
+  }
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(s, "SELECT \"Id\", \"Name\" FROM records WHERE \"Id\" >= ?1 ORDER BY \"Id\" LIMIT ?2", -1, &q,
+                         nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "tablegrid_bench: %s\n", sqlite3_errmsg(s));
+    sqlite3_close(s);
+    return 1;
+  }
+  long key = 1, sink = 0;
+  const double t0 = Now();
+  for (long i = 0; i < pages; ++i) {
+    sqlite3_bind_int64(q, 1, key);
+    sqlite3_bind_int(q, 2, int(rows));
+    while (sqlite3_step(q) == SQLITE_ROW) sink += sqlite3_column_int(q, 0) + sqlite3_column_bytes(q, 1);
+    sqlite3_reset(q);
+    key += rows > 1 ? rows - 1 : 1;
+    if (key > n) key = 1;
+  }
+  const double spent = Now() - t0;
+  sqlite3_finalize(q);
+  sqlite3_close(s);
+  std::printf("%.9f %ld\n", spent, sink);
+  return 0;
+}
+
+// Makes the tables in the folder and opens a view on each once: the open times and the rows a
+// page shows, per table.
+bool Setup(const std::string& host, long largest, std::vector<double>* opens, std::vector<LONG>* rows) {
+  Desk desk(host);
+  if (!desk.ok) {
+    std::fprintf(stderr, "tablegrid_bench: the desktop could not be started\n");
+    return false;
+  }
   for (long n = 10000; n <= largest; n *= 10) {
-    std::string name = "T" + std::to_string(n) + ".DB";
     using testsupport::ZqeField;
-    ZqeResult made = testsupport::MakeZqeBatchTable(db, name.c_str(),
+    ZqeResult made = testsupport::MakeZqeBatchTable(desk.db, TableName(n).c_str(),
                                                     {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 20)},
                                                     true, n, [](hZqeCur c, BYTE* rec, LONG i) {
                                                       char text[24];
@@ -69,66 +192,85 @@ int main(int argc, char** argv) {
                                                     });
     if (made != ZQE_OK) {
       std::fprintf(stderr, "table of %ld: %u\n", n, unsigned(made));
-      return 1;
+      return false;
     }
-    std::string path = dos + "\\" + name;
-    HWND view = CreateWindowExA(0, TABLEGRID_CLASS, "", WS_CHILD | WS_VISIBLE | TV_STYLE_FORM, 0, 0, 800, 400, parent,
-                                nullptr, nullptr, nullptr);
-    if (!view) {
-      std::fprintf(stderr, "no table view window\n");
-      return 1;
-    }
-    TableViewBind bind{};
-    bind.tableName = path.c_str();
-    double t0 = Now();
-    if (SendMessageA(view, TVM_BIND, (WPARAM)desk.window(), (LPARAM)&bind) != 0) return 1;
-    UpdateWindow(view);
-    double opened = Now() - t0;
-    LONG rows = 0;
-    SendMessageA(view, TVM_GET_ROW_COUNT, 0, (LPARAM)&rows);
-    // Pages that move; at the end of a small table the view goes back to the first record
-    // (not timed), so every table is paged the same 1 000 times.
-    double spent = 0;
-    for (int i = 0; i < kPages; ++i) {
-      t0 = Now();
-      LRESULT r = SendMessageA(view, TVM_PAGE_DOWN, 0, 0);
-      double took = Now() - t0;
-      if (r == 0) {
-        spent += took;
-      } else {
-        SendMessageA(view, TVM_FIRST_RECORD, 0, 0);
-        --i;
-      }
-    }
-    double viewPage = spent / kPages;
+    const double t0 = Now();
+    HWND view = desk.open(n);
+    const double opened = Now() - t0;
+    if (!view) return false;
+    LONG shown = 0;
+    SendMessageA(view, TVM_GET_ROW_COUNT, 0, (LPARAM)&shown);
     DestroyWindow(view);
-    // SQLite: the same pages, each the next rows by key after the last one read.
-    sqlite3* s = nullptr;
-    sqlite3_open_v2((host + "/" + name).c_str(), &s, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(s, "SELECT \"Id\", \"Name\" FROM records WHERE \"Id\" >= ?1 ORDER BY \"Id\" LIMIT ?2", -1, &q,
-                       nullptr);
-    long key = 1, sink = 0;
-    t0 = Now();
-    for (int i = 0; i < kPages; ++i) {
-      sqlite3_bind_int64(q, 1, key);
-      sqlite3_bind_int(q, 2, int(rows));
-      while (sqlite3_step(q) == SQLITE_ROW) sink += sqlite3_column_int(q, 0) + sqlite3_column_bytes(q, 1);
-      sqlite3_reset(q);
-      key += rows > 1 ? rows - 1 : 1;
-      if (key > n) key = 1;
+    opens->push_back(opened);
+    rows->push_back(shown);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--run") == 0) {
+    long n = 0, pages = 0, rows = 0;
+    if (argc == 6 && std::strcmp(argv[2], "view") == 0 && Whole(argv[4], 1, 100000000, "records", &n) &&
+        Whole(argv[5], 1, 100000000, "pages", &pages))
+      return RunView(argv[3], n, pages);
+    if (argc == 7 && std::strcmp(argv[2], "sqlite") == 0 && Whole(argv[4], 1, 100000000, "records", &n) &&
+        Whole(argv[5], 1, 100000000, "pages", &pages) && Whole(argv[6], 1, 100000, "rows", &rows))
+      return RunSqlite(argv[3], n, pages, rows);
+    std::fprintf(stderr,
+                 "usage: tablegrid_bench --run view <folder> <records> <pages>\n"
+                 "       tablegrid_bench --run sqlite <folder> <records> <pages> <rows>\n");
+    return 2;
+  }
+  if (argc > 4) {
+    std::fprintf(stderr, "usage: tablegrid_bench [largest [pages [rounds]]]\n");
+    return 2;
+  }
+  long largest = 1000000, pages = 1000, rounds = 9;
+  if ((argc > 1 && !Whole(argv[1], 10000, 100000000, "the largest table", &largest)) ||
+      (argc > 2 && !Whole(argv[2], 1, 1000000, "pages", &pages)) ||
+      (argc > 3 && !Whole(argv[3], 1, 1000, "rounds", &rounds)))
+    return 2;
+
+  char pattern[] = "/tmp/vrtgbenchXXXXXX";
+  if (!mkdtemp(pattern)) {
+    std::fprintf(stderr, "tablegrid_bench: no scratch folder\n");
+    return 1;
+  }
+  const std::string host = pattern;
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() {
+      if (system(("rm -rf '" + dir + "'").c_str()) != 0)
+        std::fprintf(stderr, "tablegrid_bench: %s is left behind\n", dir.c_str());
     }
-    double sqlPage = (Now() - t0) / kPages;
-    sqlite3_finalize(q);
-    sqlite3_close(s);
-    std::printf("%-10ld %12.2f %14.1f %14.1f %8.1f%s\n", n, opened * 1e3, viewPage * 1e6, sqlPage * 1e6,
-                viewPage / sqlPage, sink ? "" : " ");
+  } cleanup{host};
+
+  std::vector<double> opens;
+  std::vector<LONG> rows;
+  if (!Setup(host, largest, &opens, &rows)) return 1;
+
+  const std::string self = benchpeer::selfPath();
+  std::printf("%ld page downs a process, %ld alternating rounds\n", pages, rounds);
+  std::printf("%-10s %10s %6s %14s %16s %16s\n", "records", "open ms", "rows", "view us/page", "sqlite us/page",
+              "ratio (spread)");
+  std::size_t k = 0;
+  for (long n = 10000; n <= largest; n *= 10, ++k) {
+    const std::string records = std::to_string(n), count = std::to_string(pages);
+    const benchpeer::Alternation a =
+        benchpeer::alternate({{self, "--run", "view", host, records, count},
+                              {self, "--run", "sqlite", host, records, count, std::to_string(rows[k])}},
+                             int(rounds));
+    if (a.times[0].runs == 0 || a.times[1].runs == 0) {
+      std::fprintf(stderr, "tablegrid_bench: a side of the table of %ld records did not run\n", n);
+      return 1;
+    }
+    std::printf("%-10ld %10.2f %6ld %14.1f %16.1f %7.1f (%.1f to %.1f)\n", n, opens[k] * 1e3, long(rows[k]),
+                a.times[0].median / double(pages) * 1e6, a.times[1].median / double(pages) * 1e6, a.ratios[1].median,
+                a.ratios[1].low, a.ratios[1].high);
+    benchpeer::printAlternation(a, {"view, " + count + " pages", "SQLite, " + count + " pages"});
     std::fflush(stdout);
   }
-  DestroyWindow(parent);
-  ZqeCloseDatabase(&db);
-  VNMexit(session);
-  APfini(desk.window());
-  (void)system(("rm -rf '" + host + "'").c_str());
   return 0;
 }
