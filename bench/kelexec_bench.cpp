@@ -1,9 +1,16 @@
 // The dispatch loop of the script interpreter against Lua 5.4 and CPython on the same loop:
 //   i = 0; sum = 0; while i < n: sum = i * 3 - sum; t = s + "x"; i = i + 1
 // The byte-code is what the code generator emits for it (a comparison into a temporary and a
-// conditional jump, arithmetic into temporaries stored back, a String concatenation). Each peer
-// times its own loop; the figures are CPU seconds of the loop alone.
+// conditional jump, arithmetic into temporaries stored back, a String concatenation); the
+// interpreter may run such a loop in its translated form. The interpreter's loop and each peer
+// run in processes of their own, alternating (peer_run.h); the peers time their own loops, and
+// the figures are CPU seconds of the loop alone.
+//
+//   kelexec_bench [steps [rounds]]     the loop beside its peers, alternating
+//   kelexec_bench --run <steps>        one run of the loop in this process: seconds, result
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -110,42 +117,69 @@ std::uint32_t build(std::int32_t n, std::uint32_t keep) {
   return kelMapArea(code.data(), std::uint32_t(code.size()), false);
 }
 
-}  // namespace
+// A whole number from min to max, or false when the text is not one.
+bool wholeNumber(const char* text, long min, long max, long& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(text, &end, 10);
+  return end != text && *end == 0 && errno == 0 && value >= min && value <= max;
+}
 
-int main(int argc, char** argv) {
-  const std::int32_t n = argc > 1 ? std::int32_t(std::atol(argv[1])) : 10000000;
+// One run of the loop in this process: its CPU seconds first, then its result. Answers the
+// exit status.
+int runOnce(std::int32_t n) {
   const std::uint32_t keep = kelRegisterExternal({reinterpret_cast<void*>(keepResult), 1, kExternalWord, 0});
   const std::uint32_t base = build(n, keep);
-  if (!base) return 1;
+  if (!base) {
+    std::fprintf(stderr, "kelexec_bench: the byte-code could not be mapped\n");
+    return 1;
+  }
   const std::uint32_t starts[] = {0};
   if (kelCheckCode(code.data(), std::uint32_t(code.size()), starts, 1, 0, &keep, 1).result != kCheckOk) {
     std::fprintf(stderr, "kelexec_bench: the benchmark's byte-code does not pass the checker\n");
     return 1;
   }
   const kelCompiledMethod method{kelExecuteMethod, base, 0};
-  double best = 1e30;
-  for (int round = 0; round < 3; ++round) {
-    const double t0 = cpuSeconds();
-    if (kelCallMethodGuarded(&method, 0, nullptr, 0) != 0) {
-      std::fprintf(stderr, "kelexec_bench: the loop failed\n");
-      return 1;
-    }
-    const double t = cpuSeconds() - t0;
-    if (t < best) best = t;
+  const double t0 = cpuSeconds();
+  const DWORD rc = kelCallMethodGuarded(&method, 0, nullptr, 0);
+  const double t = cpuSeconds() - t0;
+  if (rc != 0) {
+    std::fprintf(stderr, "kelexec_bench: the loop failed (%u)\n", unsigned(rc));
+    return 1;
   }
-  const double lua = benchpeer::peer("lua5.4", KX_BENCH_DIR, "kelexec_loop.lua", n);
-  const double python = benchpeer::peer("python3", KX_BENCH_DIR, "kelexec_loop.py", n);
-  std::printf("counted loop, %d steps (arithmetic and a string append each)\n", n);
-  std::printf("  Kelscript byte-code  %8.3f s  (%.1f ns per step, result %d)\n", best, best * 1e9 / n, gResult);
-  if (lua > 0)
-    std::printf("  Lua 5.4              %8.3f s  Kelscript / Lua     %.2f\n", lua, best / lua);
-  else
-    std::printf("  Lua 5.4              not run (lua5.4 missing)\n");
-  if (python > 0)
-    std::printf("  CPython              %8.3f s  Kelscript / CPython %.2f\n", python, best / python);
-  else
-    std::printf("  CPython              not run (python3 missing)\n");
+  std::printf("%.6f %d\n", t, gResult);
   kelUnmapArea(base);
   kelUnregisterExternal(keep);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long steps = 10000000, rounds = 7;
+  if (argc > 1 && std::strcmp(argv[1], "--run") == 0) {
+    if (argc != 3 || !wholeNumber(argv[2], 1, 2147483647, steps)) {
+      std::fprintf(stderr, "kelexec_bench: --run takes a step count from 1 to 2147483647\n");
+      return 2;
+    }
+    return runOnce(std::int32_t(steps));
+  }
+  if (argc > 3 || (argc > 1 && !wholeNumber(argv[1], 1, 2147483647, steps)) ||
+      (argc > 2 && !wholeNumber(argv[2], 1, 1000, rounds))) {
+    std::fprintf(stderr, "usage: kelexec_bench [steps (1 to 2147483647) [rounds (1 to 1000)]]\n"
+                         "       kelexec_bench --run <steps>\n");
+    return 2;
+  }
+  const std::string self = benchpeer::selfPath(), n = std::to_string(steps), dir = KX_BENCH_DIR;
+  const benchpeer::Alternation a = benchpeer::alternate(
+      {{self, "--run", n}, {"lua5.4", dir + "/kelexec_loop.lua", n}, {"python3", dir + "/kelexec_loop.py", n}},
+      int(rounds));
+  std::printf("counted loop, %ld steps (arithmetic and a string append each), %ld alternating rounds (CPU seconds "
+              "of the loop)\n",
+              steps, rounds);
+  benchpeer::printAlternation(a, {"Kelscript byte-code", "Lua 5.4", "CPython"});
+  if (a.times[0].runs > 0) std::printf("  Kelscript: %.1f ns per step (median)\n", a.times[0].median * 1e9 / double(steps));
+  if (a.times[1].runs == 0) std::printf("  (lua5.4 missing or failed)\n");
+  if (a.times[2].runs == 0) std::printf("  (python3 missing or failed)\n");
+  return a.times[0].runs > 0 ? 0 : 1;
 }

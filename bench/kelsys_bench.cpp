@@ -1,14 +1,20 @@
 // TextStream over 1 000 000 lines, as a Kelscript script (compiled, run by the interpreter): the
 // lines "line <i>" are written with writeLine, then read back with readLine and their lengths
-// summed, beside the same loop in CPython writing and reading the same lines. The figures are CPU
-// seconds of the loop alone; the ratio is the script's CPU seconds over CPython's.
+// summed, beside the same loop in CPython writing and reading the same lines. The script and
+// CPython run in processes of their own, alternating (peer_run.h): the script in a scratch folder
+// of its own, CPython in one this benchmark makes beforehand and removes at the end. The figures
+// are CPU seconds of the loop alone; the ratio is the script's CPU seconds over CPython's by round.
 //
-//   kelsys_bench [lines]
+//   kelsys_bench [lines [rounds]]      the script beside CPython, alternating
+//   kelsys_bench --run <lines>         one run of the script in this process: seconds, wall, sum
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -41,10 +47,24 @@ const char kSource[] =
     "  return total\r\n"
     "endProc\r\n";
 
-}  // namespace
+// A whole number from min to max, or false when the text is not one.
+bool wholeNumber(const char* text, long min, long max, long& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(text, &end, 10);
+  return end != text && *end == 0 && errno == 0 && value >= min && value <= max;
+}
 
-int main(int argc, char** argv) {
-  const int n = argc > 1 ? std::atoi(argv[1]) : 1000000;
+double wallSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// One run of the script in this process (its own scratch folder, desktop and session, made and
+// compiled before the timed call): the CPU seconds first, then the wall seconds and the sum.
+// Fails when the sum is not the lines'.
+int runOnce(int n) {
   benchpeer::ScriptBench bench("kelsys_bench");
   if (!bench.start()) return 1;
 
@@ -59,25 +79,62 @@ int main(int argc, char** argv) {
   kelAssignString(name, "BENCH");
   const kelCompiledMethod method = bench.method("WRITEREAD");
   const std::uint32_t args[] = {bench.cellAddress(128), bench.cellAddress(0)};
-  const double c0 = benchpeer::cpuSeconds();
+  const double w0 = wallSeconds(), c0 = benchpeer::cpuSeconds();
   const DWORD rc = kelCallMethodGuarded(&method, 0, args, 2);
-  const double cpu = benchpeer::cpuSeconds() - c0;
+  const double cpu = benchpeer::cpuSeconds() - c0, wall = wallSeconds() - w0;
   const long total = kelLongIntValue(result);
   long expected = 0;
   for (long i = 1; i <= n; ++i) expected += 5 + long(std::to_string(i).size());
+  kelClear(name);
+  bench.finish();
   if (rc != 0 || total != expected) {
     std::fprintf(stderr, "kelsys_bench: the script failed (%u, %ld of %ld)\n", unsigned(rc), total, expected);
     return 1;
   }
-  const double pyCpu = benchpeer::peer("python3", KX_BENCH_DIR, "kelsys_lines.py", n);
-  std::printf("TextStream: %d lines written with writeLine and read back with readLine\n", n);
-  std::printf("  Kelscript TextStream %8.3f s CPU  (%.2f us CPU per line)\n", cpu, cpu * 1e6 / n);
-  if (pyCpu > 0)
-    std::printf("  CPython              %8.3f s CPU  Kelscript / CPython %.2f\n", pyCpu, cpu / pyCpu);
-  else
-    std::printf("  CPython              not run (python3 missing)\n");
-
-  kelClear(name);
-  bench.finish();
+  std::printf("%.6f %.6f %ld\n", cpu, wall, total);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long lines = 1000000, rounds = 7;
+  if (argc > 1 && std::strcmp(argv[1], "--run") == 0) {
+    if (argc != 3 || !wholeNumber(argv[2], 1, 100000000, lines)) {
+      std::fprintf(stderr, "kelsys_bench: --run takes a line count from 1 to 100000000\n");
+      return 2;
+    }
+    return runOnce(int(lines));
+  }
+  if (argc > 3 || (argc > 1 && !wholeNumber(argv[1], 1, 100000000, lines)) ||
+      (argc > 2 && !wholeNumber(argv[2], 1, 1000, rounds))) {
+    std::fprintf(stderr, "usage: kelsys_bench [lines (1 to 100000000) [rounds (1 to 1000)]]\n"
+                         "       kelsys_bench --run <lines>\n");
+    return 2;
+  }
+  // CPython writes work/PEER.TXT under its current folder: a scratch folder made once here.
+  const std::string scratch = "/tmp/kelsys_bench_peer_" + std::to_string(getpid());
+  if (mkdir(scratch.c_str(), 0700) != 0 || mkdir((scratch + "/work").c_str(), 0700) != 0) {
+    std::fprintf(stderr, "kelsys_bench: no scratch folder %s (%s)\n", scratch.c_str(), std::strerror(errno));
+    return 1;
+  }
+  char here[4096];
+  if (!getcwd(here, sizeof here) || chdir(scratch.c_str()) != 0) {
+    std::fprintf(stderr, "kelsys_bench: cannot work in %s\n", scratch.c_str());
+    (void)system(("rm -rf '" + scratch + "'").c_str());
+    return 1;
+  }
+  const std::string self = benchpeer::selfPath(), count = std::to_string(lines);
+  const benchpeer::Alternation a = benchpeer::alternate(
+      {{self, "--run", count}, {"python3", std::string(KX_BENCH_DIR) + "/kelsys_lines.py", count}}, int(rounds));
+  (void)!chdir(here);
+  (void)system(("rm -rf '" + scratch + "'").c_str());
+  std::printf("TextStream: %ld lines written with writeLine and read back with readLine, %ld alternating rounds "
+              "(CPU seconds of the loop; aim: at most 1.5 times CPython)\n",
+              lines, rounds);
+  benchpeer::printAlternation(a, {"Kelscript TextStream", "CPython"});
+  if (a.times[0].runs > 0)
+    std::printf("  Kelscript: %.2f us CPU per line (median)\n", a.times[0].median * 1e6 / double(lines));
+  if (a.times[1].runs == 0) std::printf("  (python3 missing or failed)\n");
+  return a.times[0].runs > 0 ? 0 : 1;
 }
