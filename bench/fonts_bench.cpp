@@ -123,6 +123,24 @@ double FreeTypeAdvances(const std::string& text) {
   return peer;
 }
 
+// The alternation's lines, the ratio with three significant figures: the width cache is some
+// hundreds of times faster, and two decimals would show it as 0.00.
+void PrintAlternation(const benchpeer::Alternation& a) {
+  const char* names[] = {"width cache", "FreeType advance sum"};
+  for (std::size_t c = 0; c < a.times.size() && c < 2; ++c) {
+    const benchpeer::Spread& t = a.times[c];
+    if (t.runs == 0) {
+      std::printf("  %-22s not run\n", names[c]);
+      continue;
+    }
+    std::printf("  %-22s median %9.3f ms (%.3f to %.3f, %d runs)", names[c], t.median * 1e3, t.low * 1e3, t.high * 1e3,
+                t.runs);
+    const benchpeer::Spread& r = a.ratios[c];
+    if (c > 0 && r.runs > 0) std::printf("  ratio %.3g (%.3g to %.3g)", r.median, r.low, r.high);
+    std::printf("\n");
+  }
+}
+
 }  // namespace
 
 // fonts_bench [rounds]: the width cache beside FreeType by the alternating-process method.
@@ -154,6 +172,6 @@ int main(int argc, char** argv) {
   const benchpeer::Alternation a =
       benchpeer::alternate({{self, "--run", "cache"}, {self, "--run", "freetype"}}, rounds);
   std::printf("break 1 MB into 6-inch lines in 3 fonts, %d alternating rounds (aim: ratio at most 1)\n", rounds);
-  benchpeer::printAlternation(a, {"width cache", "FreeType advance sum"});
+  PrintAlternation(a);
   return 0;
 }
