@@ -1,9 +1,11 @@
 // Speed of reading picture files into picture records through Bitmap_readBmpFile: a
 // 4000 x 3000 JPEG, and 2000 x 2000 TIFF (LZW) and GIF pictures, each against the same library
-// decoding the file into memory alone in the same run (aim: at most 1.3); and a 2000 x 2000
-// PCX picture against Pillow decoding the same file (aim: at most 1). Prints the milliseconds
-// of each (best of several runs) and their ratio.
-#include <cstdio>
+// decoding the file into memory alone (aim: at most 1.3); and a 2000 x 2000 PCX picture against
+// Pillow decoding the same file (aim: at most 1). The pictures are written once into a scratch
+// folder; each side of each comparison then runs in processes of its own, alternating
+// (peer_run.h), each process printing the time of its best of five reads (wall-clock time for
+// the three libraries, CPU time for PCX and for Pillow, which times its own decoding).
+#include <cstdio>  // before jpeglib.h, which takes FILE
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -126,25 +128,42 @@ void WritePcx(const std::string& path, int w, int h) {
   std::fclose(f);
 }
 
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "picture_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
 double ReadThrough(const std::string& path, int runs) {
   return Best(runs, [&path] {
     BitmapRec r;
     Bitmap_init(&r);
-    if (Bitmap_readBmpFile(&r, path.c_str()) != 0) {
-      std::fprintf(stderr, "picture_bench: %s did not read\n", path.c_str());
-      std::exit(1);
-    }
+    if (Bitmap_readBmpFile(&r, path.c_str()) != 0) Fail(path + " did not read");
     Bitmap_unbind(&r);
   });
+}
+
+// The read in CPU time, as Pillow times its own.
+double ReadThroughCpu(const std::string& path, int runs) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    const double start = benchpeer::cpuSeconds();
+    BitmapRec r;
+    Bitmap_init(&r);
+    if (Bitmap_readBmpFile(&r, path.c_str()) != 0) Fail(path + " did not read");
+    Bitmap_unbind(&r);
+    best = std::min(best, (benchpeer::cpuSeconds() - start) * 1000);
+  }
+  return best;
 }
 
 double JpegAlone(const std::string& path, int runs) {
   return Best(runs, [&path] {
     FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) Fail(path + " does not open");
     std::fseek(f, 0, SEEK_END);
     std::vector<unsigned char> data(size_t(std::ftell(f)));
     std::fseek(f, 0, SEEK_SET);
-    if (std::fread(data.data(), 1, data.size(), f) != data.size()) std::exit(1);
+    if (std::fread(data.data(), 1, data.size(), f) != data.size()) Fail(path + " did not read");
     std::fclose(f);
     jpeg_decompress_struct c;
     jpeg_error_mgr err;
@@ -167,9 +186,11 @@ double JpegAlone(const std::string& path, int runs) {
 double TiffAlone(const std::string& path, int runs) {
   return Best(runs, [&path] {
     TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (!t) Fail(path + " does not open");
     std::vector<unsigned char> image(size_t(TIFFStripSize(t)) * TIFFNumberOfStrips(t));
     for (uint32_t s = 0; s < TIFFNumberOfStrips(t); ++s)
-      TIFFReadEncodedStrip(t, s, image.data() + size_t(s) * size_t(TIFFStripSize(t)), -1);
+      if (TIFFReadEncodedStrip(t, s, image.data() + size_t(s) * size_t(TIFFStripSize(t)), -1) < 0)
+        Fail(path + " did not read");
     TIFFClose(t);
   });
 }
@@ -178,46 +199,92 @@ double GifAlone(const std::string& path, int runs) {
   return Best(runs, [&path] {
     int error = 0;
     GifFileType* g = DGifOpenFileName(path.c_str(), &error);
-    DGifSlurp(g);
+    if (!g) Fail(path + " does not open");
+    if (DGifSlurp(g) != GIF_OK) Fail(path + " did not read");
     DGifCloseFile(g, &error);
   });
 }
 
-void Report(const char* what, double ours, double peer, double aim) {
-  std::printf("%-34s ours %8.1f ms  peer %8.1f ms  ratio %.2f (aim at most %.1f)\n", what, ours, peer,
-              peer > 0 ? ours / peer : -1.0, aim);
-}
+// The parts a process of its own measures: `--run <part> <file>` prints the seconds of the best
+// of five reads first on its line.
+struct Part {
+  const char* name;
+  double (*measure)(const std::string&, int);
+};
+const Part kParts[] = {{"read", ReadThrough},   {"read-cpu", ReadThroughCpu}, {"jpeg", JpegAlone},
+                       {"tiff", TiffAlone},     {"gif", GifAlone}};
+const int kRuns = 5;  // reads a process, the best kept
+
+// The comparisons: the project's part and the peer's over a file.
+struct Comparison {
+  const char* title;
+  const char* file;
+  const char* ours;
+  const char* peer;  // a part of ours, or nullptr for Pillow
+  const char* peerName;
+  double aim;
+};
+const Comparison kComparisons[] = {
+    {"JPEG 4000 x 3000", "picture.jpg", "read", "jpeg", "libjpeg alone", 1.3},
+    {"TIFF 2000 x 2000 LZW", "picture.tif", "read", "tiff", "libtiff alone", 1.3},
+    {"GIF 2000 x 2000", "picture.gif", "read", "gif", "giflib alone", 1.3},
+    {"PCX 2000 x 2000 at 8 bits (CPU)", "picture.pcx", "read-cpu", nullptr, "Pillow", 1.0},
+};
 
 }  // namespace
 
-int main() {
-  const char* home = std::getenv("TMPDIR");
-  const std::string dir = std::string(home && *home ? home : "/tmp");
-  const std::string jpg = dir + "/vr_bench_picture.jpg", tif = dir + "/vr_bench_picture.tif",
-                    gif = dir + "/vr_bench_picture.gif", pcx = dir + "/vr_bench_picture.pcx";
-  WriteJpeg(jpg, 4000, 3000);
-  WriteTiff(tif, 2000, 2000);
-  WriteGif(gif, 2000, 2000);
-  WritePcx(pcx, 2000, 2000);
-  const int runs = 5;
-  Report("JPEG 4000 x 3000 / libjpeg", ReadThrough(jpg, runs), JpegAlone(jpg, runs), 1.3);
-  Report("TIFF 2000 x 2000 LZW / libtiff", ReadThrough(tif, runs), TiffAlone(tif, runs), 1.3);
-  Report("GIF 2000 x 2000 / giflib", ReadThrough(gif, runs), GifAlone(gif, runs), 1.3);
-  // Pillow (the Debian package, for the Debian interpreter) times its own decoding of the same
-  // file, the best of n runs, in CPU seconds.
-  setenv("VR_BENCH_PCX", pcx.c_str(), 1);
-  double pillow = benchpeer::peer("/usr/bin/python3", PICTURE_BENCH_DIR, "picture_pcx.py", runs);
-  // Ours in CPU time too, the best of as many runs.
-  double ours = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    double start = benchpeer::cpuSeconds();
-    BitmapRec r;
-    Bitmap_init(&r);
-    if (Bitmap_readBmpFile(&r, pcx.c_str()) != 0) return 1;
-    Bitmap_unbind(&r);
-    ours = std::min(ours, (benchpeer::cpuSeconds() - start) * 1000);
+// picture_bench [rounds]: every comparison by the alternating-process method.
+// picture_bench --run <part> <file>: one measurement (best of five reads) in this process.
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--run") == 0) {
+    if (argc != 4) Fail("--run takes a part and a file");
+    for (const Part& part : kParts)
+      if (std::strcmp(argv[2], part.name) == 0) {
+        std::printf("%.6f\n", part.measure(argv[3], kRuns) / 1000);
+        return 0;
+      }
+    Fail(std::string("no part ") + argv[2]);
   }
-  Report("PCX 2000 x 2000 / Pillow", ours, pillow > 0 ? pillow * 1000 : -1, 1.0);
-  for (const std::string& p : {jpg, tif, gif, pcx}) std::remove(p.c_str());
+  int rounds = 15;
+  if (argc > 2) Fail("usage: picture_bench [rounds]");
+  if (argc > 1) {
+    char* end = nullptr;
+    const long n = std::strtol(argv[1], &end, 10);
+    if (*argv[1] == '\0' || *end != '\0' || n < 1 || n > 1000) Fail(std::string("bad rounds: ") + argv[1]);
+    rounds = int(n);
+  }
+  const char* home = std::getenv("TMPDIR");
+  std::string tmpl = std::string(home && *home ? home : "/tmp") + "/vr_bench_pictureXXXXXX";
+  if (!mkdtemp(tmpl.data())) Fail("no scratch folder in " + tmpl);
+  const std::string dir = tmpl;
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() {
+      for (const Comparison& c : kComparisons) std::remove((dir + "/" + c.file).c_str());
+      if (rmdir(dir.c_str()) != 0) std::fprintf(stderr, "picture_bench: %s is left behind\n", dir.c_str());
+    }
+  } cleanup{dir};
+  WriteJpeg(dir + "/picture.jpg", 4000, 3000);
+  WriteTiff(dir + "/picture.tif", 2000, 2000);
+  WriteGif(dir + "/picture.gif", 2000, 2000);
+  WritePcx(dir + "/picture.pcx", 2000, 2000);
+  const std::string self = benchpeer::selfPath(), runs = std::to_string(kRuns);
+  std::printf("pictures read through Bitmap_readBmpFile against the decoders alone, best of %d reads a process, %d "
+              "alternating rounds\n",
+              kRuns, rounds);
+  std::fflush(stdout);
+  for (const Comparison& c : kComparisons) {
+    const std::string file = dir + "/" + c.file;
+    // Pillow (the Debian package, for the Debian interpreter) times its own decoding, the best
+    // of as many reads, in CPU seconds.
+    const std::vector<std::string> peer =
+        c.peer ? std::vector<std::string>{self, "--run", c.peer, file}
+               : std::vector<std::string>{"/usr/bin/python3", std::string(PICTURE_BENCH_DIR) + "/picture_pcx.py", file,
+                                          runs};
+    const benchpeer::Alternation a = benchpeer::alternate({{self, "--run", c.ours, file}, peer}, rounds);
+    std::printf("%s (aim: ratio at most %.1f)\n", c.title, c.aim);
+    benchpeer::printAlternation(a, {"Bitmap_readBmpFile", c.peerName});
+    std::fflush(stdout);
+  }
   return 0;
 }

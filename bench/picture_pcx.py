@@ -1,13 +1,14 @@
-# The peer of the picture benchmark: Pillow decodes the PCX file named by VR_BENCH_PCX, the
-# best of n runs; prints the CPU seconds of the best run.
-import os
+# The peer of the picture benchmark: Pillow decodes the PCX file given, the best of n runs;
+# prints the CPU seconds of the best run. picture_pcx.py <file> <n>
 import sys
 import time
 
 from PIL import Image
 
-path = os.environ["VR_BENCH_PCX"]
-n = int(sys.argv[1])
+if len(sys.argv) != 3 or not sys.argv[2].isdigit() or int(sys.argv[2]) < 1:
+    sys.exit("usage: picture_pcx.py <file> <runs>")
+path = sys.argv[1]
+n = int(sys.argv[2])
 best = None
 for _ in range(n):
     start = time.process_time()
