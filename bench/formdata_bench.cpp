@@ -1,7 +1,14 @@
 // A running form's DataNextRecord through 100 000 orders (or the count given) with a one-to-many
 // detail of three lines an order beside it, against raw SQLite statements doing the same walk on
-// the same table files: the next order, then the first of its lines. Prints the times (the
-// fastest of three batches) and the ratio (form / raw).
+// the same table files: the next order, then the first of its lines. The tables are made once in
+// a scratch folder; then each side runs in processes of its own, alternating (the
+// alternating-process method of peer_run.h): a process of the form enters run mode over the
+// tables as the desktop does and walks three times, a process of SQLite walks three times, and
+// each prints its fastest walk (wall seconds). Prints the median and spread of each side and of
+// the ratio (form / raw) by round.
+//
+//   formdata_bench [orders [rounds]]
+//   formdata_bench --run form|sqlite <folder> <orders>: one process of a side
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -22,6 +29,7 @@
 #include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
 #include "form_bench.h"
+#include "peer_run.h"
 #include "zqe_bench_util.h"
 
 namespace {
@@ -135,17 +143,38 @@ long rawWalk(const std::string& dir, long* sum) {
   return seen;
 }
 
-}  // namespace
+// What both walks must answer over orders 1..n: the ids and the second characters of "O<id>"
+// and of "L<id>.1", the first digit of the id.
+long expected(long n) {
+  long sum = 0;
+  for (long id = 1; id <= n; ++id) {
+    const std::string digits = std::to_string(id);
+    sum += id + 2 * digits[0];
+  }
+  return sum;
+}
 
-int main(int argc, char** argv) {
-  const long n = argc > 1 ? std::atol(argv[1]) : 100000;
+// A positive whole number from the command line, or 0 when the argument is none.
+long positive(const char* text) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  return end != text && *end == 0 && v > 0 ? v : 0;
+}
+
+void endForms(formbench::Start& start) {
+  if (start.db) ZqeCloseDatabase(&start.db);
+  VNMexit(AppGetInfo()->session);
+  ClearErrorStack(AppGetInfo());
+  DriftalEntry(nullptr, 3, 0, 0);
+  (void)std::system(("rm -rf '" + start.dir + "'").c_str());
+}
+
+// One process of the form over the tables in `folder` (the engine's session over a scratch
+// folder of the process's own): the fastest of three walks.
+int runForm(const std::string& folder, long n) {
   formbench::Start start;
   if (!formbench::StartForms("formdatabench", start)) return 1;
-  const std::string& dir = start.dir;
-  const std::string& dos = start.dos;
-  hZqeDb db = start.db;
-  if (!fill(db, n)) return 1;
-
+  const std::string dos = vrplat::DosPathOf(folder);
   auto* d = static_cast<UIManager*>(CreateObjectOfClass(0, FindUIClassInfo("Form")));
   TableLink* orders = nullptr;
   TableLink* lines = nullptr;
@@ -154,40 +183,96 @@ int main(int argc, char** argv) {
   int r = FMaddTableToDataModel(d, (dos + "\\ORDERS").c_str(), &orders);
   if (!r) r = FMaddTableToDataModel(d, (dos + "\\LINES").c_str(), &lines);
   if (!r) r = FMdmLinkTables(d, "ORDERS", "LINES", id, 1, order, 1, nullptr);
+  // The form in a window of its own, as the desktop shows it, then run mode entered as the
+  // desktop enters it: its actions reach the form's handler.
+  HWND frame = nullptr;
   if (!r) {
-    r = formbench::OpenInRunMode(d);
+    frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
+    if (!frame || !CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 0x20, nullptr)) r = -1;
   }
+  if (!r) r = FDMdataMode(d);
   if (r) {
-    std::fprintf(stderr, "the form's data model could not be opened (%d)\n", r);
+    std::fprintf(stderr, "the form could not run over its data model (%d)\n", r);
+    FMcloseAllTables(d);
+    UIOdestroy(d);
+    if (frame) DestroyWindow(frame);
+    endForms(start);
     return 1;
   }
-
-  double form = 1e9, raw = 1e9;
-  long formSeen = 0, rawSeen = 0, formSum = 0, rawSum = 0;
+  double form = 1e9;
+  long seen = 0, sum = 0;
   for (int b = 0; b < 3; ++b) {
-    formSum = rawSum = 0;
-    double t0 = Now();
-    formSeen = formWalk(d, orders, lines, &formSum);
-    double t1 = Now();
-    rawSeen = rawWalk(dir, &rawSum);
-    double t2 = Now();
-    form = std::min(form, t1 - t0);
-    raw = std::min(raw, t2 - t1);
+    sum = 0;
+    const double t0 = Now();
+    seen = formWalk(d, orders, lines, &sum);
+    form = std::min(form, Now() - t0);
   }
-  if (formSeen != n || rawSeen != n || formSum != rawSum) {
-    std::fprintf(stderr, "the walks differ: form %ld orders (sum %ld), raw %ld (sum %ld)\n", formSeen, formSum,
-                 rawSeen, rawSum);
-    return 1;
-  }
-  std::printf("DataNextRecord through %ld orders with %d lines each beside them\n", n, kLinesPerOrder);
-  std::printf("form %.1f ms, raw SQLite %.1f ms, ratio %.2f (aim: within 4)\n", form * 1e3, raw * 1e3, form / raw);
-
   FMcloseAllTables(d);
   UIOdestroy(d);
-  ZqeCloseDatabase(&db);
-  VNMexit(AppGetInfo()->session);
-  ClearErrorStack(AppGetInfo());
-  DriftalEntry(nullptr, 3, 0, 0);
-  (void)std::system(("rm -rf '" + dir + "'").c_str());
+  DestroyWindow(frame);
+  endForms(start);
+  if (seen != n || sum != expected(n)) {
+    std::fprintf(stderr, "the form's walk is wrong: %ld orders (sum %ld, not %ld)\n", seen, sum, expected(n));
+    return 1;
+  }
+  std::printf("%.6f %ld %ld\n", form, seen, sum);
   return 0;
+}
+
+// One process of raw SQLite over the same files: the fastest of three walks.
+int runSqlite(const std::string& folder, long n) {
+  double raw = 1e9;
+  long seen = 0, sum = 0;
+  for (int b = 0; b < 3; ++b) {
+    sum = 0;
+    const double t0 = Now();
+    seen = rawWalk(folder, &sum);
+    raw = std::min(raw, Now() - t0);
+  }
+  if (seen != n || sum != expected(n)) {
+    std::fprintf(stderr, "raw SQLite's walk is wrong: %ld orders (sum %ld, not %ld)\n", seen, sum, expected(n));
+    return 1;
+  }
+  std::printf("%.6f %ld %ld\n", raw, seen, sum);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--run") == 0) {
+    const long n = argc > 4 ? positive(argv[4]) : 0;
+    const bool form = argc > 2 && std::strcmp(argv[2], "form") == 0;
+    if (argc != 5 || n == 0 || (!form && std::strcmp(argv[2], "sqlite") != 0)) {
+      std::fprintf(stderr, "usage: formdata_bench --run form|sqlite <folder> <orders>\n");
+      return 2;
+    }
+    return form ? runForm(argv[3], n) : runSqlite(argv[3], n);
+  }
+  const long n = argc > 1 ? positive(argv[1]) : 100000;
+  const long rounds = argc > 2 ? positive(argv[2]) : 7;
+  if (argc > 3 || n == 0 || n > 10000000 || rounds == 0) {
+    std::fprintf(stderr, "usage: formdata_bench [orders [rounds]] (positive whole numbers)\n");
+    return 2;
+  }
+  // The tables, made once in this process's scratch folder, which it removes at its end.
+  formbench::Start start;
+  if (!formbench::StartForms("formdatabench", start)) return 1;
+  const bool filled = fill(start.db, n);
+  const std::string folder = start.dir;
+  ZqeCloseDatabase(&start.db);
+  if (!filled) {
+    endForms(start);
+    return 1;
+  }
+  const std::string self = benchpeer::selfPath(), count = std::to_string(n);
+  const benchpeer::Alternation a = benchpeer::alternate(
+      {{self, "--run", "form", folder, count}, {self, "--run", "sqlite", folder, count}}, int(rounds));
+  std::printf("DataNextRecord through %ld orders with %d lines each beside them, %ld alternating rounds (the "
+              "fastest of three walks a process, wall seconds; aim: within 4)\n",
+              n, kLinesPerOrder, rounds);
+  benchpeer::printAlternation(a, {"form", "raw SQLite"});
+  endForms(start);
+  return a.times[0].runs == int(rounds) && a.times[1].runs == int(rounds) ? 0 : 1;
 }
