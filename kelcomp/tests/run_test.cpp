@@ -628,6 +628,15 @@ TEST_F(CompilerTest, LoopsInTranslatedFormAnswerAsTheInterpreterAlone) {
       "s = s + 1 endFor onFail s = s + 100000 endTry return s endProc\r\n"
       "proc blanked() LongInt var i, s, e LongInt endVar s = 0 e = 1000 for i from 1 to e "
       "if i.isBlank() then quitLoop endIf s = s + 1 if i = 300 then i.blank() endIf endFor return s endProc\r\n"
+      // A routine the loop calls fails: its error, caught outside the loop, with what the loop
+      // left behind.
+      "proc divides() LongInt var i LongInt x, r Number endVar r = 0 try for i from 1 to 100 x = 60 - i "
+      "r = r + 1200 / x endFor onFail r = r + 0.5 endTry return LongInt(r * 2) * 1000 + i endProc\r\n"
+      // The loop runs again inside a call from its own body, in another frame.
+      "proc nest(d LongInt) LongInt var i, s, four LongInt t String endVar s = 0 four = 4 t = \"\" "
+      "for i from 1 to 40 t = t + \"y\" s = s + i.mod(four) if d > 0 and i = 20 then s = s + nest(d - 1) endIf "
+      "endFor return s + t.size() endProc\r\n"
+      "proc nested3() LongInt return nest(3) endProc\r\n"
       // Uncaught: the error itself.
       "proc fails() LongInt var i, s LongInt endVar s = 0 for i from 1 to 1000 s = s + 100000 * i endFor "
       "return s endProc\r\n");
@@ -635,7 +644,7 @@ TEST_F(CompilerTest, LoopsInTranslatedFormAnswerAsTheInterpreterAlone) {
   const char* const answers[] = {"TYPEDLOOP", "NUMBERLOOP", "FRACTIONS",   "DOWN",      "SMALLCOUNTER",
                                  "BRANCHES",  "QUITS",      "NESTED",      "WHILES",    "STRINGS",
                                  "TRIES",     "BYVALUE",    "BYREFERENCE", "OVERFLOWS", "MODZERO",
-                                 "STEPOVERFLOW", "BLANKED"};
+                                 "STEPOVERFLOW", "BLANKED",  "DIVIDES",     "NESTED3"};
   std::vector<std::int32_t> alone;
   kelexec::kelSetLoopTranslation(false);
   const kelexec::kelLoopCounts before = kelexec::kelLoopStatistics();
@@ -648,10 +657,10 @@ TEST_F(CompilerTest, LoopsInTranslatedFormAnswerAsTheInterpreterAlone) {
     const kelexec::kelLoopCounts from = kelexec::kelLoopStatistics();
     EXPECT_EQ(kelLongIntValue(c.result(answers[k], kelClassLongInt)), alone[k]) << answers[k];
     const kelexec::kelLoopCounts to = kelexec::kelLoopStatistics();
-    // Every loop but those that leave their translated form on every pass (a String, a try
-    // block, a method call) went round in it.
+    // Every loop but the one that leaves its translated form on every pass (a try block) went
+    // round in it.
     const std::string_view name = answers[k];
-    if (name != "STRINGS" && name != "TRIES" && name != "BLANKED") EXPECT_GT(to.passes, from.passes) << name;
+    if (name != "TRIES") EXPECT_GT(to.passes, from.passes) << name;
   }
   EXPECT_EQ(failureOf(c, "FAILS"), failureAlone);
   EXPECT_EQ(failureAlone, 33539u);

@@ -454,6 +454,22 @@ void invokeAt(const std::uint8_t* site, int nameId, int count, const std::uint8_
 
 }  // namespace
 
+void kelCallSlotAt(unsigned slotOffset, std::uint32_t at, int words) {
+  if (words < 1 || words > 8 || std::size_t(kStackBytes - at) / 4 < std::size_t(words)) internalError(__LINE__);
+  callWords(slotOf(rd32(kelStackMemory + at), kelStackTags[at >> 2], slotOffset), at, words, paramsOf(slotOffset));
+}
+
+int kelCallProcedureAt(std::uint16_t selector, std::uint32_t at) {
+  int taken = 0;
+  callProcedure(selector, at, &taken);
+  return taken;
+}
+
+int kelFixedProcedureWords(std::uint16_t selector) {
+  const Procedure& p = gProcedures[selector];
+  return p.state && !p.varArgs ? p.cArgs + p.hasResult : -1;
+}
+
 kelFastProc kelInlineProcedure(std::uint16_t selector, int* words) {
   const Procedure& p = gProcedures[selector];
   *words = p.state ? p.fastWords : 0;

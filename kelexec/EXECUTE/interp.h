@@ -32,6 +32,9 @@ struct Area {
   bool writable = false;
 };
 extern Area gAreas[kAreaCount] KX_LOCAL;
+// Counts the changes of the areas (each map and unmap), so that a pointer into one can be kept
+// while the count stays.
+extern std::uint32_t gAreaChanges KX_LOCAL;
 inline void* kelCellPointerInline(std::uint32_t address, std::uint32_t bytes) {
   if ((address & 0xC0000000u) != kAddressBase) return nullptr;
   const Area& a = gAreas[(address >> 24) & 63];

@@ -128,6 +128,11 @@ enum OpKind : std::uint8_t {
   kCompareJumpZ,
   kBinLongStore,
   kStepLongBack,
+  // A routine the instruction calls (a slot routine of the receiver's class table, or a
+  // procedure), with the words it takes; the interpreter takes over after it when the call
+  // changed any value the operations use.
+  kCallSlot,
+  kCallProc,
   kOpKinds
 };
 
@@ -144,7 +149,11 @@ struct Op {
   std::uint8_t checked = 0;                      // an integer result out of range raises
   std::int16_t to = -1;                          // where a branch goes
   std::uint16_t exit = 0;                        // where the interpreter takes over
+  std::uint16_t call = 0;                        // a call's slot offset or selector
+  std::uint8_t count = 0;                        // and the slots of its words, the first on top
+  std::uint8_t words[4] = {};
 };
+constexpr int kMaxCallWords = 4;
 
 // A place the interpreter takes over: the instruction (as an offset from the loop's head) and
 // the slots of the words on the stack there, bottom first.
@@ -167,7 +176,16 @@ struct Loop {
   int exitCount = 0;
   std::uint32_t cells[kMaxSlots] = {};  // the cells the operations were last set up over
   kelDatum* values[kMaxSlots] = {};      // and their values
+  // The operations' values with the headers they must keep, for the check after a call.
+  struct Check {
+    const kelDatum* value;
+    std::uint64_t expect;
+  };
+  Check checks[kMaxSlots] = {};
+  int checkCount = 0;
   bool set = false;
+  int running = 0;  // runs under way (a routine a loop calls may run the loop again)
+  std::uint32_t setUps = 0;  // counts the set-ups (one in a routine's run of this loop shows)
   std::uint32_t entries = 0;
   std::uint32_t misses = 0;  // arrivals whose values the operations could not take
   std::uint64_t passes = 0;
@@ -355,14 +373,14 @@ struct Translator {
         const kelFastOp* f = v ? fastOpOf(v, rd16(at + 1)) : nullptr;
         if (f && f->kind == kelFastStore) return store(at, s, top(0), rd16(at + 1), 2);
         if (f && (f->kind == kelFastStepUp || f->kind == kelFastStepDown)) return stepBy(at, s, top(0), *f, 2);
-        return leaveAt(at);
+        return callSlot(at, rd16(at + 1), {s, top(0)}, 2, -1, at + 4);
       }
       case opCallONE: {
         if (depth < 1) return leaveAt(at);
         const kelDatum* v = observe(top(0));
         const kelFastOp* f = v ? fastOpOf(v, rd16(at + 1)) : nullptr;
         if (f && (f->kind == kelFastIncrement || f->kind == kelFastDecrement)) return stepBy(at, top(0), -1, *f, 1);
-        return leaveAt(at);
+        return callSlot(at, rd16(at + 1), {top(0)}, 1, -1, at + 4);
       }
       case opJumpZ: {
         if (depth < 1 || !onStack(top(0))) return leaveAt(at);
@@ -395,11 +413,46 @@ struct Translator {
     }
   }
 
+  // A call of the instruction at `at` with the words `w` (the first on top of the stack); the
+  // interpreter takes over after it, with the walk's stack as it is then, when the call changed
+  // a value the operations use. The instruction pops `pops` words and pushes `pushed` (or none).
+  bool call(const std::uint8_t* at, OpKind kind, std::uint16_t id, const int* w, int n, int pops, int pushed,
+            const std::uint8_t* next) {
+    if (n > kMaxCallWords || depth < pops) return leaveAt(at);
+    Op op;
+    op.kind = kind;
+    op.call = id;
+    for (int i = 0; i < n; ++i) {
+      if (w[i] < 0) return leaveAt(at);
+      op.words[op.count++] = std::uint8_t(w[i]);
+    }
+    depth -= pops;
+    if (pushed >= 0 && !push(pushed)) return false;
+    const int e = exitAt(next);
+    if (e < 0) return false;
+    op.exit = std::uint16_t(e);
+    return emit(op) >= 0;
+  }
+
+  // A slot routine's call with the words given (the first the receiver).
+  bool callSlot(const std::uint8_t* at, unsigned slotOffset, std::initializer_list<int> w, int pops, int pushed,
+                const std::uint8_t* next) {
+    return call(at, kCallSlot, std::uint16_t(slotOffset), w.begin(), int(w.size()), pops, pushed, next);
+  }
+
   // An inline Mod or Abs: the operands from the top, the result below them.
   bool procedure(const std::uint8_t* at) {
     int words = 0;
-    const kelFastProc fast = kelInlineProcedure(rd16(at + 3), &words);
-    if (!words || depth < words + 1 || fast.kind == kelFastProcForCompare) return leaveAt(at);
+    const std::uint16_t selector = rd16(at + 3);
+    const kelFastProc fast = kelInlineProcedure(selector, &words);
+    if (!words || depth < words + 1 || fast.kind == kelFastProcForCompare) {
+      // Any other procedure of a fixed argument list is called.
+      const int n = kelFixedProcedureWords(selector);
+      if (n < 1 || n > kMaxCallWords || depth < n) return leaveAt(at);
+      int w[kMaxCallWords];
+      for (int i = 0; i < n; ++i) w[i] = top(i);
+      return call(at, kCallProc, selector, w, n, n, -1, at + 5);
+    }
     const int x = top(0), y = words > 1 ? top(1) : -1, z = top(words);
     if (!onStack(z)) return leaveAt(at);
     const kelDatum *vx = observe(x), *vy = y >= 0 ? observe(y) : nullptr, *vz = observe(z);
@@ -463,7 +516,9 @@ struct Translator {
     if (t < 0 || !onStack(t)) return leaveAt(at);
     const kelDatum *vl = observe(l), *vr = observe(r), *vz = observe(t);
     const kelFastOp* f = vl ? fastOpOf(vl, rd16(at + 5)) : nullptr;
-    if (!f || !vr || !vz || f->kind == kelFastNone || f->kind >= kelFastStore || vz->classId != f->resultClass ||
+    // An operator of another class (a String's, ...) calls its slot routine.
+    if (!f || f->kind == kelFastNone) return callSlot(at, rd16(at + 5), {l, r, t}, 2, t, at + 8);
+    if (!vr || !vz || f->kind == kelFastNone || f->kind >= kelFastStore || vz->classId != f->resultClass ||
         !isNumeric(vl->classId) || !isNumeric(vr->classId))
       return leaveAt(at);
     Op op;
@@ -488,9 +543,12 @@ struct Translator {
 
   // The value of slot s stored into slot t by a store slot (the instruction pops `words`).
   bool store(const std::uint8_t* at, int s, int t, unsigned slotOffset, int words) {
-    if (!onStack(t)) return leaveAt(at);
-    const kelDatum *vs = observe(s), *vt = observe(t);
+    const kelDatum* vs = observe(s);
     const kelFastOp* f = vs ? fastOpOf(vs, slotOffset) : nullptr;
+    // A value of another class is stored by its slot routine (the value, then the target).
+    if (!f || f->kind == kelFastNone) return callSlot(at, slotOffset, {s, t}, words, -1, at + 4);
+    if (!onStack(t)) return leaveAt(at);
+    const kelDatum* vt = observe(t);
     if (!f || !vt || f->kind != kelFastStore || vt->classId != f->resultClass) return leaveAt(at);
     const bool fits = f->resultClass == kelClassNumber     ? isNumeric(vs->classId)
                       : f->resultClass == kelClassLongInt ? isInteger(vs->classId)
@@ -606,6 +664,69 @@ struct Translator {
   }
 };
 
+// Sets the operations over the values of this entry's cells; false when a cell holds no value
+// the operations may use, or a value's class table, class or state is not what the loop was
+// translated for. The cells are kept whichever way (an exit writes them).
+bool setUp(Loop& L, std::uint32_t frame, std::uint32_t dataBase) {
+  ++L.setUps;
+  kelDatum* values[kMaxSlots];
+  bool same = L.set, usable = true;
+  for (int i = 0; i < L.slotCount; ++i) {
+    const Slot& slot = L.slots[i];
+    values[i] = resolve(slot, frame, dataBase, &L.cells[i]);
+    if (!slot.operand) {
+      usable = usable && !(slot.kind == kArgSlot && !L.cells[i]);
+      continue;
+    }
+    usable = usable && values[i] && (header(values[i]) & kPlainBits) == slot.expect;
+    same = same && values[i] == L.values[i];
+  }
+  if (!usable) return false;
+  if (same) return true;
+  for (int i = 0; i < L.opCount; ++i) {
+    Op& op = L.ops[i];
+    op.x = op.sx != 0xFF ? values[op.sx] : nullptr;
+    op.y = op.sy != 0xFF ? values[op.sy] : nullptr;
+    op.z = op.sz != 0xFF ? values[op.sz] : nullptr;
+  }
+  std::memcpy(L.values, values, sizeof(kelDatum*) * std::size_t(L.slotCount));
+  L.checkCount = 0;
+  for (int i = 0; i < L.slotCount; ++i)
+    if (L.slots[i].operand) L.checks[L.checkCount++] = Loop::Check{values[i], L.slots[i].expect};
+  L.set = true;
+  return true;
+}
+
+// After a routine's call: the values the operations use are still what they were set up over
+// (a value of the frame stays where it is; any other is looked up again, since a routine may
+// change the areas) and still of their class tables, classes and states. When the routine ran
+// this loop meanwhile, everything is set up again.
+bool stillSet(Loop& L, std::uint32_t frame, std::uint32_t dataBase, std::uint32_t setUps, std::uint32_t areas) {
+  if (L.setUps != setUps) return setUp(L, frame, dataBase);
+  if (areas != gAreaChanges)
+    for (int i = 0; i < L.slotCount; ++i) {
+      const Slot& slot = L.slots[i];
+      std::uint32_t cell;
+      if (slot.operand && slot.kind != kFrameSlot &&
+          (resolve(slot, frame, dataBase, &cell) != L.values[i] || cell != L.cells[i]))
+        return setUp(L, frame, dataBase);
+    }
+  for (int k = 0; k < L.checkCount; ++k)
+    if ((header(L.checks[k].value) & kPlainBits) != L.checks[k].expect) return false;
+  return true;
+}
+
+// Writes the words of a call below the stack top `sp`, as the instruction's pushes would have
+// left them; answers where they begin.
+std::uint32_t writeWords(const Loop& L, const Op& op, std::uint32_t sp) {
+  const std::uint32_t at = sp - 4 * std::uint32_t(op.count);
+  for (int i = 0; i < op.count; ++i) {
+    wr32(kelStackMemory + at + 4 * std::uint32_t(i), L.cells[op.words[i]]);
+    kelStackTags[(at >> 2) + std::uint32_t(i)] = kValueCell;
+  }
+  return at;
+}
+
 // The comparison of an operation's operands.
 inline bool compare(const Op& op) {
   if (isInteger(op.cx) && isInteger(op.cy)) {
@@ -653,12 +774,14 @@ inline void putLogical(kelDatum* d, bool t) {
 // The entry has checked every value's class table, class and state (setUp): no operation
 // changes any of them (every value an operation writes is plainly assigned already), so the
 // operations check only what the values themselves hold (a divisor, a result's range).
-[[gnu::noinline]] int runOps(Loop& L, std::uint64_t* passes) {
+[[gnu::noinline]] int runOps(Loop& L, std::uint32_t frame, std::uint32_t dataBase, std::uint32_t sp,
+                             std::uint64_t* passes) {
   static const void* const kHandlers[kOpKinds] = {
       &&h_back,      &&h_exit,     &&h_jump,     &&h_jumpZ,      &&h_forInt,        &&h_forReal,
       &&h_modInt,    &&h_absInt,   &&h_modNumber, &&h_binInt,    &&h_binReal,       &&h_compare,
       &&h_store,     &&h_stepInt,  &&h_stepReal, &&h_forLong,    &&h_modLong,       &&h_binLong,
       &&h_storeLong, &&h_stepLong, &&h_compareJumpZ, &&h_binLongStore, &&h_stepLongBack,
+      &&h_callSlot,  &&h_callProc,
   };
   if (!L.bound) {
     for (int i = 0; i < L.opCount; ++i) L.ops[i].go = kHandlers[L.ops[i].kind];
@@ -666,18 +789,15 @@ inline void putLogical(kelDatum* d, bool t) {
   }
   Op* const ops = L.ops;
   const Op* op = ops;
-  std::uint64_t n = 0;
+  // Counted where the caller finds it even when a routine the loop calls fails.
+  std::uint64_t& n = *passes;
 #define KL_NEXT() goto*(++op)->go
 #define KL_GO(i)    \
   do {              \
     op = ops + (i); \
     goto* op->go;   \
   } while (0)
-#define KL_LEAVE()   \
-  do {               \
-    *passes = n;     \
-    return op->exit; \
-  } while (0)
+#define KL_LEAVE() return op->exit
   goto* op->go;
 
 h_back:
@@ -806,38 +926,29 @@ h_stepReal : {
   putReal(op->z, realOf(op->z, kelClassNumber) + (op->fast ? by : -by));
   KL_NEXT();
 }
+// A call: its words go on the stack below the loop's stack top, as the instruction finds them,
+// and the stack top is theirs while it runs (a routine that runs script code builds its frames
+// below them). After it every value is checked again, and the operations set over this frame's
+// values again (a routine may have run this loop in another frame meanwhile).
+h_callSlot : {
+  const std::uint32_t at = writeWords(L, *op, sp), setUps = L.setUps, areas = gAreaChanges;
+  gInterp.sp = at;
+  kelCallSlotAt(op->call, at, op->count);
+  gInterp.sp = sp;
+  if (gBreakFlag.load(std::memory_order_relaxed) || !stillSet(L, frame, dataBase, setUps, areas)) KL_LEAVE();
+  KL_NEXT();
+}
+h_callProc : {
+  const std::uint32_t at = writeWords(L, *op, sp), setUps = L.setUps, areas = gAreaChanges;
+  gInterp.sp = at;
+  kelCallProcedureAt(op->call, at);
+  gInterp.sp = sp;
+  if (gBreakFlag.load(std::memory_order_relaxed) || !stillSet(L, frame, dataBase, setUps, areas)) KL_LEAVE();
+  KL_NEXT();
+}
 #undef KL_NEXT
 #undef KL_GO
 #undef KL_LEAVE
-}
-
-// Sets the operations over the values of this entry's cells; false when a cell holds no value
-// the operations may use.
-bool setUp(Loop& L, std::uint32_t frame, std::uint32_t dataBase) {
-  std::uint32_t cells[kMaxSlots];
-  kelDatum* values[kMaxSlots];
-  bool same = L.set;
-  for (int i = 0; i < L.slotCount; ++i) {
-    const Slot& slot = L.slots[i];
-    values[i] = resolve(slot, frame, dataBase, &cells[i]);
-    if (!slot.operand) {
-      if (slot.kind == kArgSlot && !cells[i]) return false;
-      continue;
-    }
-    if (!values[i] || (header(values[i]) & kPlainBits) != slot.expect) return false;
-    same = same && cells[i] == L.cells[i] && values[i] == L.values[i];
-  }
-  if (same) return true;
-  for (int i = 0; i < L.opCount; ++i) {
-    Op& op = L.ops[i];
-    op.x = op.sx != 0xFF ? values[op.sx] : nullptr;
-    op.y = op.sy != 0xFF ? values[op.sy] : nullptr;
-    op.z = op.sz != 0xFF ? values[op.sz] : nullptr;
-  }
-  std::memcpy(L.cells, cells, sizeof(std::uint32_t) * std::size_t(L.slotCount));
-  std::memcpy(L.values, values, sizeof(kelDatum*) * std::size_t(L.slotCount));
-  L.set = true;
-  return true;
 }
 
 }  // namespace loops
@@ -858,6 +969,7 @@ const std::uint8_t* kelRunLoop(const std::uint8_t* head, const std::uint8_t* jum
   // A loop refused once stays with the interpreter (its code is not compared again).
   if (known && !entry->usable) return nullptr;
   if (!known || std::memcmp(entry->code.data(), head, length) != 0) {
+    if (entry && entry->running) return nullptr;  // a loop that runs now is not replaced under it
     entry = std::make_unique<Loop>();
     Loop& L = *entry;
     L.head = head;
@@ -878,10 +990,23 @@ const std::uint8_t* kelRunLoop(const std::uint8_t* head, const std::uint8_t* jum
     return nullptr;
   }
   gInterp.sp = *sp;
-  std::uint64_t passes = 0;
-  const Exit& e = L.exits[runOps(L, &passes)];
-  ++L.entries, ++gCounts.entries;
-  L.passes += passes, gCounts.passes += passes;
+  // The run's counts, kept also when a routine the loop calls fails.
+  struct Running {
+    Loop& loop;
+    std::uint64_t passes = 0;
+    explicit Running(Loop& l) : loop(l) { ++loop.running; }
+    ~Running() {
+      --loop.running;
+      ++loop.entries, ++gCounts.entries;
+      loop.passes += passes, gCounts.passes += passes;
+    }
+  };
+  int exit;
+  {
+    Running running(L);
+    exit = runOps(L, frame, dataBase, *sp, &running.passes);
+  }
+  const Exit& e = L.exits[exit];
   // A loop that leaves its translated form before going round is left to the interpreter.
   if (L.entries >= kTrialEntries && L.passes < L.entries) refuse(L);
   // The words the pushes before the exit would have left.

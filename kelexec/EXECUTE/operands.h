@@ -41,4 +41,14 @@ constexpr std::uint8_t kValueCell = 1, kCodeCell = 2;  // 0: a number
 // that inline form (the words of a loop test; a Mod's or Abs's operands, its result after them).
 KX_LOCAL kelFastProc kelInlineProcedure(std::uint16_t selector, int* words);
 
+// The calls the object-call and procedure instructions make, over the words on the stack from
+// `at` (the first the receiver, or the procedure's first argument), as their handlers make them:
+// the slot routine of the receiver's class table with `words` words; the procedure of a
+// selector, answering the words it took. Each raises what the instruction raises.
+KX_LOCAL void kelCallSlotAt(unsigned slotOffset, std::uint32_t at, int words);
+KX_LOCAL int kelCallProcedureAt(std::uint16_t selector, std::uint32_t at);
+// The words a procedure already resolved takes by the call protocol (its arguments and its
+// result); -1 for one not resolved yet or with a variable argument list.
+KX_LOCAL int kelFixedProcedureWords(std::uint16_t selector);
+
 }  // namespace kelexec

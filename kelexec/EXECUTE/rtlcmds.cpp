@@ -23,6 +23,7 @@ namespace kelexec {
 // ---------------------------------------------------------------------------------------------
 // Address space.
 Area gAreas[kAreaCount];
+std::uint32_t gAreaChanges = 0;
 alignas(16) std::uint8_t kelStackMemory[kStackBytes];
 std::uint8_t kelStackTags[kStackBytes / 4];
 
@@ -43,6 +44,7 @@ std::uint32_t kelMapArea(void* block, std::uint32_t size, bool writable) {
   for (int i = 1; i < kAreaCount; ++i) {
     if (!gAreas[i].base) {
       gAreas[i] = Area{static_cast<std::uint8_t*>(block), size, writable};
+      ++gAreaChanges;
       return kAddressBase | (std::uint32_t(i) << 24);
     }
   }
@@ -52,7 +54,7 @@ std::uint32_t kelMapArea(void* block, std::uint32_t size, bool writable) {
 void kelUnmapArea(std::uint32_t base) {
   if ((base & 0xC0FFFFFFu) != kAddressBase) return;
   int i = int((base >> 24) & 63);
-  if (i > 0) gAreas[i] = Area{};
+  if (i > 0) gAreas[i] = Area{}, ++gAreaChanges;
 }
 
 void* kelCellPointer(std::uint32_t address, std::uint32_t bytes) { return kelCellPointerInline(address, bytes); }
