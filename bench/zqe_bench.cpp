@@ -10,7 +10,8 @@
 // - seeks: 20 000 keyed seeks on the primary index at spread keys, through the cursor on its
 //   file and through a raw statement on a file filled by raw inserts, at 10 000, 100 000 and n
 //   records (the sizes below n and n itself): the time of one seek should not grow with the
-//   table.
+//   table. The cursor's seeks at n records and at the smaller sizes alternate once more, for
+//   the ratio of the largest to each smaller by round.
 // The tables scanned and searched are made once beforehand in a scratch folder, removed at
 // the end.
 //
@@ -365,7 +366,8 @@ int main(int argc, char** argv) {
     if (!e.open(dir)) return 1;
     for (long s : sizes) {
       const std::string c = "C" + std::to_string(s), r = "R" + std::to_string(s);
-      if (!Create(e.db, c) || !Create(e.db, r) || InsertCursor(e.db, c, s) < 0 || InsertRaw(dir + "/" + r + ".DB", s) < 0)
+      if (!Create(e.db, c) || !Create(e.db, r) || InsertCursor(e.db, c, s) < 0 ||
+          InsertRaw(dir + "/" + r + ".DB", s) < 0)
         return 1;
     }
   }
@@ -374,10 +376,10 @@ int main(int argc, char** argv) {
   const int r = int(rounds);
   std::printf("records %ld, %d alternating rounds, each side a process of its own\n", n, r);
   std::printf("insert in one batch / one transaction\n");
-  benchpeer::printAlternation(benchpeer::alternate({{self, "--run", "insert-cursor", dir, count},
-                                                    {self, "--run", "insert-raw", dir, count}},
-                                                   r),
-                              {"cursor", "raw SQLite"});
+  benchpeer::printAlternation(
+      benchpeer::alternate({{self, "--run", "insert-cursor", dir, count}, {self, "--run", "insert-raw", dir, count}},
+                           r),
+      {"cursor", "raw SQLite"});
   std::printf("scan in primary order, best of five a process\n");
   benchpeer::printAlternation(
       benchpeer::alternate({{self, "--run", "scan-cursor", dir, count}, {self, "--run", "scan-raw", dir, count}}, r),
@@ -385,9 +387,21 @@ int main(int argc, char** argv) {
   for (long s : sizes) {
     const std::string size = std::to_string(s);
     std::printf("%ld keyed seeks at %ld records, per seek\n", kSeeks, s);
-    PrintScaled(benchpeer::alternate({{self, "--run", "seek-cursor", dir, size}, {self, "--run", "seek-raw", dir, size}},
-                                     r),
-                {"cursor", "raw SQLite"}, 1e6 / double(kSeeks), "us");
+    PrintScaled(
+        benchpeer::alternate({{self, "--run", "seek-cursor", dir, size}, {self, "--run", "seek-raw", dir, size}}, r),
+        {"cursor", "raw SQLite"}, 1e6 / double(kSeeks), "us");
+  }
+  // The growth with the table: the cursor's seeks at the largest size against each smaller
+  // one, alternating, the ratio (largest / smaller) by round.
+  if (sizes.size() > 1) {
+    std::printf("%ld keyed seeks through the cursor, per seek, at %ld records against the smaller tables\n", kSeeks, n);
+    std::vector<std::vector<std::string>> growth = {{self, "--run", "seek-cursor", dir, count}};
+    std::vector<std::string> names = {"at " + count};
+    for (std::size_t i = 0; i + 1 < sizes.size(); i++) {
+      growth.push_back({self, "--run", "seek-cursor", dir, std::to_string(sizes[i])});
+      names.push_back("at " + std::to_string(sizes[i]));
+    }
+    PrintScaled(benchpeer::alternate(growth, r), names, 1e6 / double(kSeeks), "us");
   }
   return 0;
 }
