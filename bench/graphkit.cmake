@@ -1,5 +1,6 @@
-# Charts: a line chart of 100 000 points computed, drawn and hit-tested, beside cairo stroking
-# the same polylines on an image surface.
+# Charts: a line chart of 100 000 points and a 3-D bar chart of 8 000 bars computed, drawn and
+# hit-tested, beside cairo stroking the same polylines and filling the same faces on an image
+# surface.
 find_package(PkgConfig)
 find_package(benchmark QUIET)
 if(PkgConfig_FOUND)

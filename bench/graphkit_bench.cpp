@@ -1,14 +1,23 @@
-// A line chart of 16 series of 6 250 points on a 1600 x 1200 surface: compute, draw and a
-// hit-test of the chart engine, and cairo stroking the same polylines without antialiasing.
-// A 3-D bar chart of 16 series of 500 points: compute, draw and hit-test, and cairo filling
-// the same projected faces.
+// Charts on a 1600 x 1200 surface: a line chart of 16 series of 6 250 points, and a 3-D bar
+// chart of 16 series of 500 points, each computed, drawn and hit-tested by the chart engine.
+// The draws are set against cairo: stroking the same polylines without antialiasing, and
+// filling the same projected faces of the bars. Each draw and its peer run in processes of
+// their own, alternating (the alternating-process method of peer_run.h): a process sets its
+// chart or shapes up, draws once to warm up, then a fixed number of times, and prints the
+// processor time of one draw (the mean). The compute and hit-test figures, which have no peer,
+// run in this process (Google Benchmark).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "graphkit/graphkit.h"
+#include "peer_run.h"
 
 // The engine's projection, for the peer to fill the faces the chart draws.
 POINT projectPoint3d(const VIEW3D& v, int x, int y, int z, bool front);
@@ -60,13 +69,6 @@ void ChartCompute(benchmark::State& state) {
 }
 BENCHMARK(ChartCompute)->Unit(benchmark::kMillisecond);
 
-void ChartDraw(benchmark::State& state) {
-  Chart c;
-  chartCompute(c.dc, nullptr, &c.r, c.g, nullptr);
-  for (auto _ : state) benchmark::DoNotOptimize(chartDraw(nullptr, c.g, nullptr));
-}
-BENCHMARK(ChartDraw)->Unit(benchmark::kMillisecond);
-
 void ChartHittest(benchmark::State& state) {
   Chart c;
   chartCompute(c.dc, nullptr, &c.r, c.g, nullptr);
@@ -77,9 +79,8 @@ void ChartHittest(benchmark::State& state) {
 }
 BENCHMARK(ChartHittest)->Unit(benchmark::kMillisecond);
 
-// The peer: the same polylines, in the chart's own pixel coordinates, stroked by cairo.
-void CairoStroke(benchmark::State& state) {
-  Chart c;
+// The peer's polylines: the chart's own, in its pixel coordinates.
+std::vector<std::vector<std::pair<double, double>>> ChartLines(Chart& c) {
   chartCompute(c.dc, nullptr, &c.r, c.g, nullptr);
   const RECT& f = c.g->plotFrame.rect;
   std::vector<std::vector<std::pair<double, double>>> lines(kSeries);
@@ -94,22 +95,8 @@ void CairoStroke(benchmark::State& state) {
       lines[s].push_back({double(slots.next() + half), std::round((v - a.minValue) * a.scale) + a.pixelLow});
     }
   }
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_line_width(cr, 1);
-  for (auto _ : state) {
-    for (const auto& line : lines) {
-      cairo_move_to(cr, line[0].first, line[0].second);
-      for (size_t i = 1; i < line.size(); i++) cairo_line_to(cr, line[i].first, line[i].second);
-      cairo_stroke(cr);
-    }
-    cairo_surface_flush(surface);
-  }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
+  return lines;
 }
-BENCHMARK(CairoStroke)->Unit(benchmark::kMillisecond);
 
 // The 3-D bar chart: 16 rows of 500 boxes, each computed, drawn and hit-tested 100 times.
 constexpr int kBoxes = 500;
@@ -119,13 +106,6 @@ void Chart3dCompute(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(chartCompute(c.dc, nullptr, &c.r, c.g, nullptr));
 }
 BENCHMARK(Chart3dCompute)->Unit(benchmark::kMillisecond)->Iterations(100);
-
-void Chart3dDraw(benchmark::State& state) {
-  Chart c(11, kBoxes);
-  chartCompute(c.dc, nullptr, &c.r, c.g, nullptr);
-  for (auto _ : state) benchmark::DoNotOptimize(chartDraw(nullptr, c.g, nullptr));
-}
-BENCHMARK(Chart3dDraw)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 void Chart3dHittest(benchmark::State& state) {
   Chart c(11, kBoxes);
@@ -137,10 +117,9 @@ void Chart3dHittest(benchmark::State& state) {
 }
 BENCHMARK(Chart3dHittest)->Unit(benchmark::kMillisecond)->Iterations(100);
 
-// The peer: the front, right and top faces of the same boxes, projected as the chart projects
-// them, filled by cairo.
-void CairoFaces3d(benchmark::State& state) {
-  Chart c(11, kBoxes);
+// The peer's shapes: the front, right and top faces of the same boxes, projected as the chart
+// projects them.
+std::vector<std::vector<POINT>> ChartFaces(Chart& c) {
   chartCompute(c.dc, nullptr, &c.r, c.g, nullptr);
   const VIEW3D& v = c.g->view;
   int w = view3dWord(v, 132), d = view3dWord(v, 124), bw = c.g->bar.b0;
@@ -167,27 +146,142 @@ void CairoFaces3d(benchmark::State& state) {
       faces.push_back({P(x2, yF, zT), P(x2, yB, zT), P(x1, yB, zT), P(x1, yF, zT)});
     }
   }
+  return faces;
+}
+
+// A cairo image surface the size of the chart's, drawn on without antialiasing.
+struct CairoSurface {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
   cairo_t* cr = cairo_create(surface);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_line_width(cr, 1);
-  for (auto _ : state) {
-    for (const auto& f : faces) {
-      cairo_move_to(cr, f[0].x, f[0].y);
-      for (size_t i = 1; i < f.size(); i++) cairo_line_to(cr, f[i].x, f[i].y);
-      cairo_close_path(cr);
-      cairo_set_source_rgb(cr, 0, 0, 0.8);
-      cairo_fill_preserve(cr);
-      cairo_set_source_rgb(cr, 0, 0, 0);
-      cairo_stroke(cr);
-    }
-    cairo_surface_flush(surface);
+  CairoSurface() {
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_line_width(cr, 1);
   }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
+  ~CairoSurface() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+};
+
+// The draws of one process: `draw` once to warm up, then `times` times; answers the processor
+// seconds of one draw, the mean of those.
+template <typename Draw>
+double TimeDraws(int times, Draw draw) {
+  draw();
+  const double t0 = benchpeer::cpuSeconds();
+  for (int i = 0; i < times; i++) draw();
+  return (benchpeer::cpuSeconds() - t0) / times;
 }
-BENCHMARK(CairoFaces3d)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// The draws set against a peer: the chart engine's, and cairo's of the same shapes. Each is a
+// --run part; `times` is the draws a process times (the 3-D chart's 100, as computed and
+// hit-tested 100 times).
+constexpr int kLineDraws = 50, kBarDraws = 100;
+
+int RunPart(const char* part) {
+  double seconds = -1;
+  if (std::strcmp(part, "line-draw") == 0) {
+    Chart c;
+    chartCompute(c.dc, nullptr, &c.r, c.g, nullptr);
+    seconds = TimeDraws(kLineDraws, [&] { benchmark::DoNotOptimize(chartDraw(nullptr, c.g, nullptr)); });
+  } else if (std::strcmp(part, "line-cairo") == 0) {
+    Chart c;
+    const auto lines = ChartLines(c);
+    CairoSurface k;
+    seconds = TimeDraws(kLineDraws, [&] {
+      for (const auto& line : lines) {
+        cairo_move_to(k.cr, line[0].first, line[0].second);
+        for (size_t i = 1; i < line.size(); i++) cairo_line_to(k.cr, line[i].first, line[i].second);
+        cairo_stroke(k.cr);
+      }
+      cairo_surface_flush(k.surface);
+    });
+  } else if (std::strcmp(part, "bars-draw") == 0) {
+    Chart c(11, kBoxes);
+    chartCompute(c.dc, nullptr, &c.r, c.g, nullptr);
+    seconds = TimeDraws(kBarDraws, [&] { benchmark::DoNotOptimize(chartDraw(nullptr, c.g, nullptr)); });
+  } else if (std::strcmp(part, "bars-cairo") == 0) {
+    Chart c(11, kBoxes);
+    const auto faces = ChartFaces(c);
+    CairoSurface k;
+    seconds = TimeDraws(kBarDraws, [&] {
+      for (const auto& f : faces) {
+        cairo_move_to(k.cr, f[0].x, f[0].y);
+        for (size_t i = 1; i < f.size(); i++) cairo_line_to(k.cr, f[i].x, f[i].y);
+        cairo_close_path(k.cr);
+        cairo_set_source_rgb(k.cr, 0, 0, 0.8);
+        cairo_fill_preserve(k.cr);
+        cairo_set_source_rgb(k.cr, 0, 0, 0);
+        cairo_stroke(k.cr);
+      }
+      cairo_surface_flush(k.surface);
+    });
+  } else {
+    std::fprintf(stderr, "graphkit_bench: no part %s (line-draw, line-cairo, bars-draw, bars-cairo)\n", part);
+    return 2;
+  }
+  std::printf("%.6f\n", seconds);
+  return 0;
+}
+
+// A count from the command line: a whole number of at least 1, or -1.
+int CountOf(const char* text) {
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  return end != text && *end == 0 && n >= 1 && n <= 1000 ? int(n) : -1;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// graphkit_bench [rounds] [--benchmark_... options]: the compute and hit-test figures in this
+// process, then each draw against cairo by the alternating-process method.
+// graphkit_bench --run <part>: one process of a draw (line-draw, line-cairo, bars-draw,
+// bars-cairo).
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--run") == 0) {
+    if (argc != 3) {
+      std::fprintf(stderr, "usage: graphkit_bench --run line-draw|line-cairo|bars-draw|bars-cairo\n");
+      return 2;
+    }
+    return RunPart(argv[2]);
+  }
+  int rounds = 7;
+  std::vector<char*> options{argv[0]};
+  for (int i = 1; i < argc; i++) {
+    if (std::strncmp(argv[i], "--benchmark_", 12) == 0)
+      options.push_back(argv[i]);
+    else if (i != 1 || (rounds = CountOf(argv[i])) < 1) {
+      std::fprintf(stderr, "graphkit_bench: %s is neither a count of rounds nor a --benchmark_ option\n", argv[i]);
+      return 2;
+    }
+  }
+  int count = int(options.size());
+  benchmark::Initialize(&count, options.data());
+  if (benchmark::ReportUnrecognizedArguments(count, options.data())) return 2;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::fflush(stdout);
+
+  const std::string self = benchpeer::selfPath();
+  struct Comparison {
+    const char *title, *part, *peer, *peerName;
+  };
+  const Comparison comparisons[] = {
+      {"line chart of 16 x 6 250 points drawn, against cairo stroking the same polylines", "line-draw", "line-cairo",
+       "cairo stroke"},
+      {"3-D bar chart of 16 x 500 bars drawn, against cairo filling the same projected faces (aim: at most 3)",
+       "bars-draw", "bars-cairo", "cairo faces"},
+  };
+  std::printf("\ndraws against cairo: processor time of one draw (the mean of %d for the line chart, of %d "
+              "for the bars, after one to warm up), %d alternating rounds\n",
+              kLineDraws, kBarDraws, rounds);
+  bool all = true;
+  for (const Comparison& c : comparisons) {
+    const benchpeer::Alternation a = benchpeer::alternate({{self, "--run", c.part}, {self, "--run", c.peer}}, rounds);
+    std::printf("%s\n", c.title);
+    benchpeer::printAlternation(a, {"chart engine", c.peerName});
+    std::fflush(stdout);
+    all = all && a.times[0].runs == rounds && a.times[1].runs == rounds;
+  }
+  return all ? 0 : 1;
+}

@@ -1,16 +1,24 @@
 // Speed of the print path: 100 pages of text, boxes and a picture drawn on a 300 dpi "PDF File"
-// printer context and written as a PDF, against cairo drawing the same pages into a PDF surface
-// in the same run. Prints the milliseconds of each and their ratio (aim: at most 2).
+// printer context and written as a PDF, against cairo drawing the same pages into a PDF surface.
+// Each side runs in processes of its own, alternating (the alternating-process method of
+// peer_run.h): a process draws and writes its 100 pages once to warm up, then five times, and
+// prints the processor time of the fastest of the five. Prints the median and spread of each
+// side and of the ratio by round (print path / cairo; aim: at most 2).
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "win32/gdi.h"
 #include "win32/winspool.h"
+
+#include "peer_run.h"
 
 namespace {
 
@@ -100,25 +108,71 @@ double Cairo(const std::string& file) {
   return Now() - start;
 }
 
+// A count from the command line: a whole number of at least 1, or -1.
+int CountOf(const char* text) {
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  return end != text && *end == 0 && n >= 1 && n <= 1000 ? int(n) : -1;
+}
+
+// One process of a side: its pages written once into `folder` to warm up (the fonts, libraries
+// and modules it loads), then five times; prints the seconds of the fastest of the five.
+int RunSide(const char* side, const std::string& folder) {
+  const bool path = std::strcmp(side, "path") == 0;
+  if (!path && std::strcmp(side, "cairo") != 0) {
+    std::fprintf(stderr, "printing_bench: no side %s (path or cairo)\n", side);
+    return 2;
+  }
+  const std::string file = folder + (path ? "/path.pdf" : "/cairo.pdf");
+  double best = 1e300;
+  for (int run = 0; run < 6; run++) {
+    const double ms = path ? PrintPath(file) : Cairo(file);
+    if (run > 0) best = std::min(best, ms);
+  }
+  // A side that wrote no file (or an empty one) failed, however fast it was.
+  struct stat written {};
+  if (stat(file.c_str(), &written) != 0 || written.st_size == 0) {
+    std::fprintf(stderr, "printing_bench: %s wrote no %s\n", side, file.c_str());
+    return 1;
+  }
+  std::printf("%.6f %lld bytes\n", best / 1e3, static_cast<long long>(written.st_size));
+  return 0;
+}
+
 }  // namespace
 
-int main() {
-  std::string a = "/tmp/vrprintbench-" + std::to_string(getpid()) + "-a.pdf";
-  std::string b = "/tmp/vrprintbench-" + std::to_string(getpid()) + "-b.pdf";
-  // One run of each first, so that both find the fonts, libraries and modules they load
-  // already there; then the fastest of five rounds of each, taken in turn.
-  PrintPath(a);
-  Cairo(b);
-  double path = 1e300, cairo = 1e300;
-  for (int round = 0; round < 5; round++) {
-    path = std::min(path, PrintPath(a));
-    cairo = std::min(cairo, Cairo(b));
+// printing_bench [rounds]: both sides by the alternating-process method.
+// printing_bench --run path|cairo <folder>: one process of a side, writing into the folder.
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--run") == 0) {
+    if (argc != 4) {
+      std::fprintf(stderr, "usage: printing_bench --run path|cairo <folder>\n");
+      return 2;
+    }
+    return RunSide(argv[2], argv[3]);
   }
+  int rounds = 9;
+  if (argc > 2 || (argc == 2 && (rounds = CountOf(argv[1])) < 1)) {
+    std::fprintf(stderr, "usage: printing_bench [rounds (at least 1, default 9)]\n");
+    return 2;
+  }
+  char folder[] = "/tmp/vrprintbenchXXXXXX";
+  if (!mkdtemp(folder)) {
+    std::perror("printing_bench: scratch folder");
+    return 1;
+  }
+  const std::string self = benchpeer::selfPath();
+  const benchpeer::Alternation a =
+      benchpeer::alternate({{self, "--run", "path", folder}, {self, "--run", "cairo", folder}}, rounds);
   std::printf(
-      "print path: %d pages in %.1f ms\ncairo:      %d pages in %.1f ms\n(processor time, the fastest of 5 "
-      "rounds)\nratio: %.2f (aim: at most 2)\n",
-      kPages, path, kPages, cairo, path / cairo);
-  unlink(a.c_str());
-  unlink(b.c_str());
-  return 0;
+      "%d pages of text, boxes and a picture written as a PDF; processor time, the fastest of five runs a process "
+      "after one to warm up, %d alternating rounds\n",
+      kPages, rounds);
+  benchpeer::printAlternation(a, {"print path", "cairo"});
+  std::printf("aim: a ratio of at most 2\n");
+  const std::string pathPdf = std::string(folder) + "/path.pdf", cairoPdf = std::string(folder) + "/cairo.pdf";
+  unlink(pathPdf.c_str());
+  unlink(cairoPdf.c_str());
+  rmdir(folder);
+  return a.times[0].runs == rounds && a.times[1].runs == rounds ? 0 : 1;
 }
