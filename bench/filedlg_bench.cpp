@@ -138,8 +138,8 @@ int RunTables(bool fill, const std::string& host, const std::string& socketDir, 
   const pgtest::Server login;  // not started: its user and password only
   VNMSession* session = s.session;
   if (!VNMaddAlias(session, "SRV", "PGSQL", "") || VNMsetDBparam(session, "SRV", "SERVER NAME", socketDir.c_str()) ||
-      VNMsetDBparam(session, "SRV", "PORT", port.c_str()) ||
-      VNMsetDBparam(session, "SRV", "DATABASE NAME", "vrtest") || VNMsetDBparam(session, "SRV", "USER NAME", login.user)) {
+      VNMsetDBparam(session, "SRV", "PORT", port.c_str()) || VNMsetDBparam(session, "SRV", "DATABASE NAME", "vrtest") ||
+      VNMsetDBparam(session, "SRV", "USER NAME", login.user)) {
     std::fprintf(stderr, "filedlg_bench: the server alias was not made\n");
     return 1;
   }
@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
   if (argc > 4) return Usage();
   const long files = argc > 1 ? Count(argv[1], 1) : 10000;
   const long tables = argc > 2 ? Count(argv[2], 0) : 5000;
-  const long rounds = argc > 3 ? Count(argv[3], 1) : 7;
+  const long rounds = argc > 3 ? Count(argv[3], 1) : 11;
   if (files < 0 || tables < 0 || rounds < 0) return Usage();
 
   char pattern[] = "/tmp/vrfdbenchXXXXXX";

@@ -7,7 +7,7 @@
 // inserts and the commit, and drops the table again; a scan process times one scan of the
 // filled table. Prints the median and spread of each side and of the ratio (engine / libpq).
 //
-//   zqe_pgsql_bench [rows [rounds]]
+//   zqe_pgsql_bench [rows [insert rounds [scan rounds]]]
 //   zqe_pgsql_bench --run engine-insert|libpq-insert|engine-scan|libpq-scan <socket folder> <port> <rows>
 //     one measurement in this process; prints its seconds first
 #include <libpq-fe.h>
@@ -62,8 +62,8 @@ bool Ok(PGresult* r) {
 
 PGconn* Connect(const Where& w) {
   const pgtest::Server login;  // not started: its user and password only
-  std::string conninfo = "host=" + w.socketDir + " port=" + std::to_string(w.port) + " dbname=vrtest user=" +
-                         login.user + " password='" + login.password + "'";
+  std::string conninfo = "host=" + w.socketDir + " port=" + std::to_string(w.port) +
+                         " dbname=vrtest user=" + login.user + " password='" + login.password + "'";
   PGconn* conn = PQconnectdb(conninfo.c_str());
   if (PQstatus(conn) != CONNECTION_OK) {
     std::fprintf(stderr, "libpq: %s", PQerrorMessage(conn));
@@ -181,8 +181,7 @@ int RunScan(bool engine, const Where& w, long rows) {
     hZqeDb db = 0;
     if (!OpenEngine(w, &db)) return 1;
     hZqeCur c = 0;
-    if (!Check(ZqeOpenTable(db, kEngineScanTable, "PGSQL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c),
-               "open table"))
+    if (!Check(ZqeOpenTable(db, kEngineScanTable, "PGSQL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c), "open table"))
       return 1;
     ZqeCursorProps props;
     ZqeGetCursorProps(c, &props);
@@ -229,7 +228,7 @@ long Positive(const char* text) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: zqe_pgsql_bench [rows [rounds]]\n"
+               "usage: zqe_pgsql_bench [rows [insert rounds [scan rounds]]]\n"
                "       zqe_pgsql_bench --run engine-insert|libpq-insert|engine-scan|libpq-scan <socket folder> "
                "<port> <rows>\n");
   return 2;
@@ -249,10 +248,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zqe_pgsql_bench: no part '%s'\n", part.c_str());
     return Usage();
   }
-  if (argc > 3) return Usage();
+  if (argc > 4) return Usage();
+  // An insert process takes seconds, a scan process a fraction of one: the scans get more rounds.
   const long rows = argc > 1 ? Positive(argv[1]) : 100000;
   const long rounds = argc > 2 ? Positive(argv[2]) : 7;
-  if (rows <= 0 || rounds <= 0) return Usage();
+  const long scanRounds = argc > 3 ? Positive(argv[3]) : 11;
+  if (rows <= 0 || rounds <= 0 || scanRounds <= 0) return Usage();
 
   pgtest::Server server;
   if (!server.Start()) {
@@ -272,14 +273,14 @@ int main(int argc, char** argv) {
   auto side = [&](const char* part) { return std::vector<std::string>{self, "--run", part, w.socketDir, port, n}; };
   const benchpeer::Alternation inserts =
       benchpeer::alternate({side("engine-insert"), side("libpq-insert")}, int(rounds));
-  const benchpeer::Alternation scans = benchpeer::alternate({side("engine-scan"), side("libpq-scan")}, int(rounds));
-  std::printf("%ld rows, %ld alternating rounds, a process for each measurement\n", rows, rounds);
-  std::printf("inserts in one transaction (aim: ratio at most 1.5)\n");
+  const benchpeer::Alternation scans = benchpeer::alternate({side("engine-scan"), side("libpq-scan")}, int(scanRounds));
+  std::printf("%ld rows, a process for each measurement, the sides alternating\n", rows);
+  std::printf("inserts in one transaction, %ld rounds (aim: ratio at most 1.5)\n", rounds);
   benchpeer::printAlternation(inserts, {"engine cursor", "libpq"});
-  std::printf("scan of every row (aim: ratio at most 1.3)\n");
+  std::printf("scan of every row, %ld rounds (aim: ratio at most 1.3)\n", scanRounds);
   benchpeer::printAlternation(scans, {"engine cursor", "libpq"});
   const bool all = inserts.times[0].runs == rounds && inserts.times[1].runs == rounds &&
-                   scans.times[0].runs == rounds && scans.times[1].runs == rounds;
+                   scans.times[0].runs == scanRounds && scans.times[1].runs == scanRounds;
   if (!all) std::fprintf(stderr, "zqe_pgsql_bench: some measurements failed\n");
   return all ? 0 : 1;
 }
