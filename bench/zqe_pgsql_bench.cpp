@@ -1,7 +1,8 @@
 // A server table through the engine's cursor against libpq on the same server: 100 000
 // inserts inside one transaction, and a scan of every row, each side on a table of its own
 // with the same columns. The server is a private one started once for the run
-// (testsupport/pgserver.h) and the tables of the scans are filled once beforehand; then each
+// (testsupport/pgserver.h) and the tables of the scans are filled once beforehand (each by its
+// own side, then vacuumed, so that no scan pays for the first visit of the new rows); then each
 // measurement runs in a process of its own, the engine's and libpq's alternating (the
 // alternating-process method of peer_run.h). An insert process makes a fresh table, times its
 // inserts and the commit, and drops the table again; a scan process times one scan of the
