@@ -128,6 +128,10 @@ enum OpKind : std::uint8_t {
   kCompareJumpZ,
   kBinLongStore,
   kStepLongBack,
+  // The same over Numbers: an operator into a Number and the store of it into a Number; a
+  // Number counter's step by one, the jump back and the loop test (a kForReal) of the first.
+  kBinRealStore,
+  kStepRealBack,
   // A routine the instruction calls (a slot routine of the receiver's class table, or a
   // procedure), with the words it takes; the interpreter takes over after it when the call
   // changed any value the operations use.
@@ -638,6 +642,9 @@ struct Translator {
       if (a.kind == kCompare && b.kind == kJumpZ && b.sx == a.sz) a.kind = kCompareJumpZ;
       if (a.kind == kBinLong && b.kind == kStoreLong && b.sx == a.sz) a.kind = kBinLongStore;
       if (a.kind == kStepLong && b.kind == kBack && L.ops[0].kind == kForLong) a.kind = kStepLongBack;
+      if (a.kind == kBinReal && b.kind == kStore && b.sx == a.sz && b.cls == kelClassNumber) a.kind = kBinRealStore;
+      if (a.kind == kStepReal && a.sy == 0xFF && b.kind == kBack && L.ops[0].kind == kForReal)
+        a.kind = kStepRealBack;
     }
   }
   // The branches that reach `p` go to the next operation made; the walk is live there with an
@@ -781,7 +788,7 @@ inline void putLogical(kelDatum* d, bool t) {
       &&h_modInt,    &&h_absInt,   &&h_modNumber, &&h_binInt,    &&h_binReal,       &&h_compare,
       &&h_store,     &&h_stepInt,  &&h_stepReal, &&h_forLong,    &&h_modLong,       &&h_binLong,
       &&h_storeLong, &&h_stepLong, &&h_compareJumpZ, &&h_binLongStore, &&h_stepLongBack,
-      &&h_callSlot,  &&h_callProc,
+      &&h_binRealStore, &&h_stepRealBack, &&h_callSlot,  &&h_callProc,
   };
   if (!L.bound) {
     for (int i = 0; i < L.opCount; ++i) L.ops[i].go = kHandlers[L.ops[i].kind];
@@ -847,10 +854,13 @@ h_absInt : {
   kelClearErrorStackIfHeld();
   KL_NEXT();
 }
-h_modNumber:
-  if (!kelFastNumberMod(op->x, op->y, op->z)) KL_LEAVE();
+h_modNumber : {
+  double r;
+  if (!kelFastNumberRemainder(realOf(op->x, op->cx), realOf(op->y, op->cy), &r)) KL_LEAVE();
+  putReal(op->z, r);
   kelClearErrorStackIfHeld();
   KL_NEXT();
+}
 h_binInt : {
   const std::int64_t w = arithmetic(op->fast, intOf(op->x, op->cx), intOf(op->y, op->cy));
   // An integer out of its class's range raises in the interpreter (after storing it wrapped).
@@ -876,6 +886,25 @@ h_binLongStore : {
 h_binReal : {
   const double a = realOf(op->x, op->cx), b = realOf(op->y, op->cy);
   putReal(op->z, op->fast == kelFastAdd ? a + b : op->fast == kelFastSub ? a - b : b - a);
+  KL_NEXT();
+}
+h_binRealStore : {
+  const double a = realOf(op->x, op->cx), b = realOf(op->y, op->cy);
+  const double v = op->fast == kelFastAdd ? a + b : op->fast == kelFastSub ? a - b : b - a;
+  putReal(op->z, v);
+  ++op;  // the store
+  putReal(op->z, v);
+  KL_NEXT();
+}
+h_stepRealBack : {
+  putReal(op->z, realOf(op->z, kelClassNumber) + (op->fast ? 1.0 : -1.0));
+  ++n;
+  ++op;  // the jump back
+  if (gBreakFlag.load(std::memory_order_relaxed)) KL_LEAVE();
+  op = ops;  // the loop test
+  const double by = op->z ? realOf(op->z, op->cz) : 1;
+  const double c = realOf(op->x, op->cx), e = realOf(op->y, op->cy);
+  if (!(by < 0 ? !(e > c) : e >= c)) KL_GO(op->to);
   KL_NEXT();
 }
 h_compare:

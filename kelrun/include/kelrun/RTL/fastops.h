@@ -260,15 +260,11 @@ KEL_FAST_INLINE bool kelFastIntegerProc(const kelFastProc& p, const kelDatum* x,
   return true;
 }
 
-// Mod with a Number result of plainly assigned numbers into z, a Number: the remainder of two
-// finite numbers, the divisor not zero, is exact and raises no floating-point exception, so
-// it is what the guarded routine stores (a result too small to be normal is left to it).
-// False: call the routine. The caller clears the error stack as the routine does.
-KEL_FAST_INLINE bool kelFastNumberMod(const kelDatum* x, const kelDatum* y, kelDatum* z) {
-  double a, b;
-  if (z->classId != kelClassNumber || !kelIsPlainAssigned(x) || !kelIsPlainAssigned(y) || !kelFastReal(x, &a) ||
-      !kelFastReal(y, &b))
-    return false;
+// The remainder of a by b as Mod with a Number result computes it: the remainder of two finite
+// numbers, the divisor not zero, is exact and raises no floating-point exception, so it is what
+// the guarded routine stores (a result too small to be normal is left to it). False: call the
+// routine.
+KEL_FAST_INLINE bool kelFastNumberRemainder(double a, double b, double* out) {
   double r;
   // Whole numbers: the integer remainder is the same, with the receiver's sign on a zero. Below
   // 2^31 (the common case, a NaN fails the test) in 32 bits, the shorter division.
@@ -277,8 +273,7 @@ KEL_FAST_INLINE bool kelFastNumberMod(const kelDatum* x, const kelDatum* y, kelD
     const std::int32_t ia = std::int32_t(a), ib = std::int32_t(b);
     if (ib != 0 && double(ia) == a && double(ib) == b) {
       const std::int32_t q = ia % ib;
-      kelSetPlainAssigned(z);
-      static_cast<kelNumber*>(z)->value = q == 0 ? std::copysign(0.0, a) : double(q);
+      *out = q == 0 ? std::copysign(0.0, a) : double(q);
       return true;
     }
   }
@@ -294,6 +289,16 @@ KEL_FAST_INLINE bool kelFastNumberMod(const kelDatum* x, const kelDatum* y, kelD
     r = std::fmod(a, b);
     if (r != 0 && std::fabs(r) < DBL_MIN) return false;
   }
+  *out = r;
+  return true;
+}
+// Mod with a Number result of plainly assigned numbers into z, a Number; false: call the
+// routine. The caller clears the error stack as the routine does.
+KEL_FAST_INLINE bool kelFastNumberMod(const kelDatum* x, const kelDatum* y, kelDatum* z) {
+  double a, b, r;
+  if (z->classId != kelClassNumber || !kelIsPlainAssigned(x) || !kelIsPlainAssigned(y) || !kelFastReal(x, &a) ||
+      !kelFastReal(y, &b) || !kelFastNumberRemainder(a, b, &r))
+    return false;
   kelSetPlainAssigned(z);
   static_cast<kelNumber*>(z)->value = r;
   return true;
