@@ -364,6 +364,16 @@ struct Translator {
         if (depth < 2) return leaveAt(at);
         std::swap(stack[depth - 1], stack[depth - 2]);
         return true;
+      case opPopTemp:
+        if (depth < 1) return leaveAt(at);
+        --depth;
+        return true;
+      case opPopStack: {
+        const std::uint16_t bytes = rd16(at + 1);
+        if ((bytes & 3) || bytes / 4 > depth) return leaveAt(at);
+        depth -= bytes / 4;
+        return true;
+      }
       case opCallProc: return procedure(at);
       case opForCompare: return loopTest(at);
       case opCallTempTWO: return binary(at);

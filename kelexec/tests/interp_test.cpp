@@ -607,5 +607,67 @@ TEST_F(InterpTest, FastNumericOperatorsAndStoresGiveWhatTheSlotRoutinesGive) {
   kelUnregisterExternal(cap);
 }
 
+// A loop assembled by hand as the byte-code allows it (each operator's result popped again, a
+// String's concatenation between the numbers) runs in translated form and answers what the
+// interpreter alone answers.
+TEST_F(InterpTest, AHandAssembledLoopRunsTranslatedAndAnswersAsTheInterpreter) {
+  constexpr std::int32_t I = -82, N = -92, SUM = -102, THREE = -112, TMP = -122, TMP2 = -132, COND = -142, S = -168,
+                         X = -194, T = -220, ONE = -230;
+  constexpr std::uint16_t kLess = 225 * 4, kMultiply = 139 * 4, kSubtract = 107 * 4, kAdd = 77 * 4,
+                          kConcat = 74 * 4, kStoreLongInt = 42 * 4;
+  Asm a;
+  const int l = a.list({{I, kelClassLongInt}, {N, kelClassLongInt}, {SUM, kelClassLongInt}, {THREE, kelClassLongInt},
+                        {TMP, kelClassLongInt}, {TMP2, kelClassLongInt}, {COND, kelClassLogical},
+                        {S, kelClassString}, {X, kelClassString}, {T, kelClassString}, {ONE, kelClassLongInt}});
+  const int m = a.method(160, l);
+  const auto ref = [&](std::int32_t off) { a.op(opPushRefStack), a.u32(std::uint32_t(off)); };
+  const auto binary = [&](std::int32_t result, std::int32_t left, std::int32_t right, std::uint16_t slot) {
+    ref(right), ref(left);
+    a.op(opCallTempTWO), a.u32(std::uint32_t(result)), a.u16(slot), a.u8(0);
+  };
+  const auto text = [&](std::int32_t local, const char* t) {
+    ref(local);
+    const std::uint16_t len = std::uint16_t(std::strlen(t) + 1);
+    a.op(opPushRefCode), a.u16(len);
+    for (std::uint16_t k = 0; k < len; ++k) a.u8(std::uint8_t(t[k]));
+    a.op(opCallTWO), a.u16(std::uint16_t(kelSlotAssignString * 4)), a.u8(0);
+  };
+  emitAssignLong(a, I, 0), emitAssignLong(a, N, 3000), emitAssignLong(a, SUM, 0), emitAssignLong(a, THREE, 3);
+  emitAssignLong(a, ONE, 1);
+  text(S, "ab"), text(X, "x");
+  a.label("loop");
+  binary(COND, I, N, kLess);
+  a.jump(opJumpZ, "end");
+  binary(TMP, I, THREE, kMultiply), a.op(opPopTemp);
+  binary(TMP2, TMP, SUM, kSubtract), a.op(opPopTemp);
+  ref(TMP2), ref(SUM), a.op(opCallTWO), a.u16(kStoreLongInt), a.u8(0);
+  binary(T, S, X, kConcat), ref(S), a.op(opPopStack), a.u16(8);
+  binary(TMP2, I, ONE, kAdd), a.op(opPopTemp);
+  ref(TMP2), ref(I), a.op(opCallTWO), a.u16(kStoreLongInt), a.u8(0);
+  a.jump(opJump, "loop");
+  a.label("end");
+  a.op(opPushValRef), a.u32(8), ref(SUM), a.op(opCallSwitch), a.u16(kStoreLongInt), a.u8(0);
+  a.ret(4, l);
+  a.finish();
+  const kelCompiledMethod d = a.descriptor(m);
+  std::int32_t want = 0;
+  for (int i = 0; i < 3000; ++i) want = i * 3 - want;
+  for (const bool translated : {false, true}) {
+    SCOPED_TRACE(translated ? "translated" : "the interpreter alone");
+    kelSetLoopTranslation(translated);
+    alignas(8) std::uint8_t storage[16] = {};
+    auto* result = reinterpret_cast<kelDatum*>(storage);
+    kelInitLongIntWith(result, -1);
+    const std::uint32_t cell = kelMapArea(storage, sizeof storage, true);
+    const std::uint32_t args[] = {cell};
+    const kelLoopCounts from = kelLoopStatistics();
+    EXPECT_EQ(kelCallMethodGuarded(&d, kField, args, 1), 0u) << newestCode() << " " << newestText();
+    EXPECT_EQ(kelLongIntValue(result), want);
+    EXPECT_EQ(kelLoopStatistics().passes > from.passes, translated);
+    kelUnmapArea(cell);
+  }
+  kelSetLoopTranslation(true);
+}
+
 }  // namespace interp_test
 }  // namespace kxtest
