@@ -33,6 +33,9 @@ namespace {
 using benchzqe::Now;
 using benchzqe::Check;
 using benchzqe::Fld;
+using benchzqe::Count;
+using benchzqe::Engine;
+using benchzqe::Remove;
 
 const char kSchema[] = "CREATE TABLE t(Id INTEGER, Name TEXT, Amount REAL);";
 
@@ -45,33 +48,12 @@ double Shell(const std::string& command) {
   return Now() - t0;
 }
 
-bool Remove(const std::string& path) {
-  std::string cmd = "rm -rf '" + path + "'";
-  if (std::system(cmd.c_str()) == 0) return true;
-  std::fprintf(stderr, "xfer_bench: %s is left behind\n", path.c_str());
-  return false;
-}
-
 // A new folder under `dir` for one process's files.
 std::string Folder(const std::string& dir) {
   char tmpl[4096];
   std::snprintf(tmpl, sizeof tmpl, "%s/runXXXXXX", dir.c_str());
   return mkdtemp(tmpl) ? std::string(tmpl) : std::string();
 }
-
-// The engine started on a folder, stopped at the end.
-struct Engine {
-  hZqeDb db = 0;
-  bool open(const std::string& dir) {
-    if (!Check(ZqeInit(nullptr), "start")) return false;
-    return Check(ZqeOpenDatabase(vrplat::DosPathOf(dir).c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db),
-                 "open database");
-  }
-  ~Engine() {
-    if (db) ZqeCloseDatabase(&db);
-    ZqeExit();
-  }
-};
 
 std::vector<ZqeFieldDesc> Fields() {
   return {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 20), Fld("Amount", ZQE_FLD_NUMBER)};
@@ -202,13 +184,6 @@ int Run(const std::string& part, const std::string& dir, long n) {
   return 0;
 }
 
-// A whole number above zero from an argument, or -1.
-long Count(const char* text) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  return end != text && *end == 0 && v > 0 ? v : -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,13 +201,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: xfer_bench [rows [rounds]] (both whole numbers above zero)\n");
     return 2;
   }
-  char tmpl[] = "/tmp/xferbenchXXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  const std::string dir = tmpl;
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() { Remove(dir); }
-  } cleanup{dir};
+  const benchzqe::Scratch scratch("xferbench");
+  if (scratch.dir.empty()) return 1;
+  const std::string dir = scratch.dir;
   {
     FILE* f = std::fopen((dir + "/ROWS.CSV").c_str(), "wb");
     if (!f) return 1;

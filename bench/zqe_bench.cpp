@@ -38,6 +38,9 @@ namespace {
 using benchzqe::Now;
 using benchzqe::Check;
 using benchzqe::Fld;
+using benchzqe::Count;
+using benchzqe::Engine;
+using benchzqe::Remove;
 
 constexpr long kSeeks = 20000;
 
@@ -45,27 +48,6 @@ std::vector<ZqeFieldDesc> Fields() {
   return {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 20), Fld("Amount", ZQE_FLD_NUMBER),
           Fld("Day", ZQE_FLD_DATE)};
 }
-
-bool Remove(const std::string& path) {
-  std::string cmd = "rm -rf '" + path + "'";
-  if (std::system(cmd.c_str()) == 0) return true;
-  std::fprintf(stderr, "zqe_bench: %s is left behind\n", path.c_str());
-  return false;
-}
-
-// The engine started on a folder, stopped at the end.
-struct Engine {
-  hZqeDb db = 0;
-  bool open(const std::string& dir) {
-    if (!Check(ZqeInit(nullptr), "start")) return false;
-    return Check(ZqeOpenDatabase(vrplat::DosPathOf(dir).c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db),
-                 "open database");
-  }
-  ~Engine() {
-    if (db) ZqeCloseDatabase(&db);
-    ZqeExit();
-  }
-};
 
 bool Create(hZqeDb db, const std::string& name) {
   std::vector<ZqeFieldDesc> fields = Fields();
@@ -301,13 +283,6 @@ int RunSeek(bool raw, const std::string& dir, long n) {
   return 0;
 }
 
-// A whole number above zero from an argument, or -1.
-long Count(const char* text) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  return end != text && *end == 0 && v > 0 ? v : -1;
-}
-
 // The lines of an alternation in `unit`, each time multiplied by `scale` (the seeks per seek).
 void PrintScaled(const benchpeer::Alternation& a, const std::vector<std::string>& names, double scale,
                  const char* unit) {
@@ -347,13 +322,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: zqe_bench [records [rounds]] (both whole numbers above zero)\n");
     return 2;
   }
-  char tmpl[] = "/tmp/zqebenchXXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  const std::string dir = tmpl;
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() { Remove(dir); }
-  } cleanup{dir};
+  const benchzqe::Scratch scratch("zqebench");
+  if (scratch.dir.empty()) return 1;
+  const std::string dir = scratch.dir;
 
   // The tables of the scans and seeks: C<size> filled through the cursor, R<size> by raw
   // inserts, at each size of the seeks.

@@ -32,27 +32,9 @@ namespace {
 using benchzqe::Now;
 using benchzqe::Check;
 using benchzqe::Fld;
-
-bool Remove(const std::string& path) {
-  std::string cmd = "rm -rf '" + path + "'";
-  if (std::system(cmd.c_str()) == 0) return true;
-  std::fprintf(stderr, "zqe_dbase_bench: %s is left behind\n", path.c_str());
-  return false;
-}
-
-// The engine started on a folder, stopped at the end.
-struct Engine {
-  hZqeDb db = 0;
-  bool open(const std::string& dir) {
-    if (!Check(ZqeInit(nullptr), "start")) return false;
-    return Check(ZqeOpenDatabase(vrplat::DosPathOf(dir).c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db),
-                 "open database");
-  }
-  ~Engine() {
-    if (db) ZqeCloseDatabase(&db);
-    ZqeExit();
-  }
-};
+using benchzqe::Count;
+using benchzqe::Engine;
+using benchzqe::Remove;
 
 // One of the two tables: its name, type, and for dBASE its index file and tag.
 struct Kind {
@@ -166,13 +148,6 @@ int RunRead(const Kind& k, bool seek, const std::string& dir, long n, long seeks
   return 0;
 }
 
-// A whole number above zero from an argument, or -1.
-long Count(const char* text) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  return end != text && *end == 0 && v > 0 ? v : -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,13 +174,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: zqe_dbase_bench [records [seeks [rounds]]] (whole numbers above zero)\n");
     return 2;
   }
-  char tmpl[] = "/tmp/zqedbasebenchXXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  const std::string dir = tmpl;
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() { Remove(dir); }
-  } cleanup{dir};
+  const benchzqe::Scratch scratch("zqedbasebench");
+  if (scratch.dir.empty()) return 1;
+  const std::string dir = scratch.dir;
   {
     Engine e;
     if (!e.open(dir)) return 1;
