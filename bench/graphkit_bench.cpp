@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "graphkit/graphkit.h"
+#include "gbench_rounds.h"
 #include "peer_run.h"
 
 // The engine's projection, for the peer to fill the faces the chart draws.
@@ -224,13 +225,6 @@ int RunPart(const char* part) {
   return 0;
 }
 
-// A count from the command line: a whole number of at least 1, or -1.
-int CountOf(const char* text) {
-  char* end = nullptr;
-  const long n = std::strtol(text, &end, 10);
-  return end != text && *end == 0 && n >= 1 && n <= 1000 ? int(n) : -1;
-}
-
 }  // namespace
 
 // graphkit_bench [rounds] [--benchmark_... options]: the compute and hit-test figures in this
@@ -245,22 +239,8 @@ int main(int argc, char** argv) {
     }
     return RunPart(argv[2]);
   }
-  int rounds = 7;
-  std::vector<char*> options{argv[0]};
-  for (int i = 1; i < argc; i++) {
-    if (std::strncmp(argv[i], "--benchmark_", 12) == 0)
-      options.push_back(argv[i]);
-    else if (i != 1 || (rounds = CountOf(argv[i])) < 1) {
-      std::fprintf(stderr, "graphkit_bench: %s is neither a count of rounds nor a --benchmark_ option\n", argv[i]);
-      return 2;
-    }
-  }
-  int count = int(options.size());
-  benchmark::Initialize(&count, options.data());
-  if (benchmark::ReportUnrecognizedArguments(count, options.data())) return 2;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::fflush(stdout);
+  int rounds = 0;
+  if (!benchpeer::runInProcessFigures(argc, argv, "graphkit_bench", &rounds)) return 2;
 
   const std::string self = benchpeer::selfPath();
   struct Comparison {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -66,6 +67,13 @@ inline double runTimed(const std::vector<std::string>& command) {
 // negative number when it could not be started or printed none.
 inline double peer(const char* program, const char* dir, const char* script, std::int32_t n) {
   return runTimed({program, std::string(dir) + "/" + script, std::to_string(n)});
+}
+
+// A count of rounds from 1 to 1000 from an argument, or -1.
+inline int roundsOf(const char* text) {
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  return end != text && *end == 0 && n >= 1 && n <= 1000 ? int(n) : -1;
 }
 
 // The path of the running program, to start it again on one measurement.

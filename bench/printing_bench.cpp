@@ -108,13 +108,6 @@ double Cairo(const std::string& file) {
   return Now() - start;
 }
 
-// A count from the command line: a whole number of at least 1, or -1.
-int CountOf(const char* text) {
-  char* end = nullptr;
-  const long n = std::strtol(text, &end, 10);
-  return end != text && *end == 0 && n >= 1 && n <= 1000 ? int(n) : -1;
-}
-
 // One process of a side: its pages written once into `folder` to warm up (the fonts, libraries
 // and modules it loads), then five times; prints the seconds of the fastest of the five.
 int RunSide(const char* side, const std::string& folder) {
@@ -152,7 +145,7 @@ int main(int argc, char** argv) {
     return RunSide(argv[2], argv[3]);
   }
   int rounds = 9;
-  if (argc > 2 || (argc == 2 && (rounds = CountOf(argv[1])) < 1)) {
+  if (argc > 2 || (argc == 2 && (rounds = benchpeer::roundsOf(argv[1])) < 1)) {
     std::fprintf(stderr, "usage: printing_bench [rounds (at least 1, default 9)]\n");
     return 2;
   }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "gbench_rounds.h"
 #include "peer_run.h"
 #include "richtext/richtext.h"
 
@@ -228,13 +229,6 @@ int RunPandoc(const std::string& folder) {
   return 0;
 }
 
-// A count from the command line: a whole number of at least 1, or -1.
-int CountOf(const char* text) {
-  char* end = nullptr;
-  const long n = std::strtol(text, &end, 10);
-  return end != text && *end == 0 && n >= 1 && n <= 1000 ? int(n) : -1;
-}
-
 }  // namespace
 
 // richtext_bench [rounds] [--benchmark_... options]: the in-process figures, then the RTF write
@@ -247,22 +241,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: richtext_bench --run rtf|pandoc <folder>\n");
     return 2;
   }
-  int rounds = 7;
-  std::vector<char*> options{argv[0]};
-  for (int i = 1; i < argc; i++) {
-    if (std::strncmp(argv[i], "--benchmark_", 12) == 0)
-      options.push_back(argv[i]);
-    else if (i != 1 || (rounds = CountOf(argv[i])) < 1) {
-      std::fprintf(stderr, "richtext_bench: %s is neither a count of rounds nor a --benchmark_ option\n", argv[i]);
-      return 2;
-    }
-  }
-  int count = int(options.size());
-  benchmark::Initialize(&count, options.data());
-  if (benchmark::ReportUnrecognizedArguments(count, options.data())) return 2;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::fflush(stdout);
+  int rounds = 0;
+  if (!benchpeer::runInProcessFigures(argc, argv, "richtext_bench", &rounds)) return 2;
 
   char folder[] = "/tmp/richtextbenchXXXXXX";
   if (!mkdtemp(folder)) {

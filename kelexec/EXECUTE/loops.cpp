@@ -744,21 +744,10 @@ std::uint32_t writeWords(const Loop& L, const Op& op, std::uint32_t sp) {
   return at;
 }
 
-// The comparison of an operation's operands.
-inline bool compare(const Op& op) {
-  if (isInteger(op.cx) && isInteger(op.cy)) {
-    const std::int64_t a = intOf(op.x, op.cx), b = intOf(op.y, op.cy);
-    switch (op.fast) {
-      case kelFastLess: return a < b;
-      case kelFastGreater: return a > b;
-      case kelFastLessEqual: return a <= b;
-      case kelFastGreaterEqual: return a >= b;
-      case kelFastEqual: return a == b;
-      default: return a != b;
-    }
-  }
-  const double a = realOf(op.x, op.cx), b = realOf(op.y, op.cy);
-  switch (op.fast) {
+// A comparison of the kind (kelFastLess ... kelFastNotEqual).
+template <class T>
+inline bool compareAs(std::uint8_t kind, T a, T b) {
+  switch (kind) {
     case kelFastLess: return a < b;
     case kelFastGreater: return a > b;
     case kelFastLessEqual: return a <= b;
@@ -766,6 +755,11 @@ inline bool compare(const Op& op) {
     case kelFastEqual: return a == b;
     default: return a != b;
   }
+}
+// The comparison of an operation's operands: integers as integers, anything else as numbers.
+inline bool compare(const Op& op) {
+  if (isInteger(op.cx) && isInteger(op.cy)) return compareAs(op.fast, intOf(op.x, op.cx), intOf(op.y, op.cy));
+  return compareAs(op.fast, realOf(op.x, op.cx), realOf(op.y, op.cy));
 }
 // An operator's integer result before it is narrowed to its class.
 inline std::int64_t arithmetic(std::uint8_t kind, std::int64_t a, std::int64_t b) {
