@@ -154,7 +154,7 @@ int buttonLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   const std::uint16_t version = FMgetLoadVersion(kFMTypeButton);
   if (version == 0) return kFMContinueRead;
   int failure = 0;
-  const int rc = readClassRecords(s, [&](std::uint16_t tag, const std::vector<std::uint8_t>& body) {
+  const int rc = readClassRecords(s, [&](std::uint16_t tag, std::span<const std::uint8_t> body) {
     if (tag != kTagButton) return;
     std::size_t at = 0;
     auto byte = [&]() -> std::uint8_t { return at < body.size() ? body[at++] : 0; };

@@ -278,11 +278,13 @@ int applyFieldRecord(FormField* f, std::uint16_t tag, const std::uint8_t* p, std
 }
 
 int loadFieldRecords(FormField* f, BIOSTRUCT* s, int version) {
-  std::vector<std::uint8_t> body;
+  std::vector<std::uint8_t> scratch;
   for (;;) {
-    if (FMrecordBytesLeft(s) <= 0) return 0;
+    const LONG left = recordBytesLeft(s);
+    if (left <= 0) return 0;
     std::uint16_t tag = 0;
-    if (int rc = readRecordBody(s, &tag, body)) return rc;
+    std::span<const std::uint8_t> body;
+    if (int rc = takeRecord(s, left, scratch, &tag, &body)) return rc;
     if (tag == kTagEnd) return 0;
     if (int rc = applyFieldRecord(f, tag, body.data(), body.size(), version)) return rc;
   }
