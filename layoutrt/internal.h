@@ -1,6 +1,7 @@
 // What the forms engine's sources share: the module state and small helpers.
 #pragma once
 #include <cstddef>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -140,6 +141,44 @@ int openAllTables(UIManager* document);
 int closeAllTables(UIManager* document);
 // The designer's operations of placed objects: selection, hit parts, moving and embedding.
 void setupPlacedDesignOps(UIClassInfo* formObj);
+// Bytes gathered for one write: in place up to the inline size, on the heap past it (an object's
+// records are framed in one of these and written at once).
+class SmallBytes {
+ public:
+  SmallBytes() = default;
+  SmallBytes(const SmallBytes&) = delete;
+  SmallBytes& operator=(const SmallBytes&) = delete;
+  void push_back(std::uint8_t b) {
+    if (size_ == room_) grow(size_ + 1);
+    data_[size_++] = b;
+  }
+  void append(const void* p, std::size_t n) {
+    if (!n) return;
+    if (size_ + n > room_) grow(size_ + n);
+    std::memcpy(data_ + size_, p, n);
+    size_ += n;
+  }
+  void clear() { size_ = 0; }
+  std::uint8_t* data() { return data_; }
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::uint8_t& back() { return data_[size_ - 1]; }
+
+ private:
+  [[gnu::noinline]] void grow(std::size_t need) {
+    std::size_t room = room_ * 2;
+    while (room < need) room *= 2;
+    heap_.resize(room);  // bytes already on the heap move with it
+    if (data_ == inline_) std::memcpy(heap_.data(), inline_, size_);
+    data_ = heap_.data();
+    room_ = room;
+  }
+  std::uint8_t inline_[256];
+  std::vector<std::uint8_t> heap_;
+  std::uint8_t* data_ = inline_;
+  std::size_t size_ = 0, room_ = sizeof inline_;
+};
 // The placed-object class (FMclassByName("FormObj") without the look-up).
 UIClassInfo* formObjClass();
 // The end of the object record being loaded, or -1.

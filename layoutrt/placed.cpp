@@ -12,32 +12,17 @@ namespace lrplaced {
 constexpr std::uint16_t kTagEnd = 0, kTagFlags = 21, kTagNextTab = 48, kTagLayout = 49, kTagPrevTab = 50, kTagMore = 60,
                         kTagToolTip = 69, kTagToolTipId = 73;
 
-void put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  b.push_back(std::uint8_t(v));
-  b.push_back(std::uint8_t(v >> 8));
-}
 std::uint32_t get16(const std::uint8_t* p) { return std::uint32_t(p[0] | p[1] << 8); }
 std::uint32_t get32(const std::uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
-
-// Appends a short-form record (tag, length, body) to a buffer of framed records.
-int frame(std::vector<std::uint8_t>& out, std::uint16_t tag, const std::vector<std::uint8_t>& body) {
-  if (body.size() + 4 > 0x7FFF) return BIOERR_RECLEN;
-  put16(out, tag);
-  put16(out, std::uint32_t(body.size() + 4));
-  out.insert(out.end(), body.begin(), body.end());
-  return 0;
-}
-int record(BIOSTRUCT* s, std::uint16_t tag, const std::vector<std::uint8_t>& body) {
-  std::vector<std::uint8_t> out;
-  if (int rc = frame(out, tag, body)) return rc;
-  return bioWrite(s, out.data(), LONG(out.size()));
-}
 
 // An object's id in the document being written (0: none).
 std::uint16_t idOf(const UIObject* o) { return o ? UIOid(o, 0) : 0; }
 }  // namespace lrplaced
 
-int FOBtagEndOfRecord(BIOSTRUCT* s) { return lrplaced::record(s, lrplaced::kTagEnd, {}); }
+int FOBtagEndOfRecord(BIOSTRUCT* s) {
+  const std::uint8_t end[4] = {std::uint8_t(lrplaced::kTagEnd), std::uint8_t(lrplaced::kTagEnd >> 8), 4, 0};
+  return bioWrite(s, end, 4);
+}
 
 namespace lrplaced {
 // Frames short records one after the other into a buffer big enough for all of them.
