@@ -59,7 +59,7 @@ UIObject* bitmapCreate(UIClassInfo* cls) {
 int bitmapDestroy(UIObject* o) {
   Bitmap_unbind(image(o));
   dropCache(asBitmap(o));
-  return reinterpret_cast<UIOdestroyOp>(FMclassByName("FormObj")->ops[kSlotDestroy])(o);
+  return reinterpret_cast<UIOdestroyOp>(formObjClass()->ops[kSlotDestroy])(o);
 }
 
 // What the stream may still give for this record: the record's rest while a document is read.

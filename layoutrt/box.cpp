@@ -142,7 +142,7 @@ int readBytes(BIOSTRUCT* s, void* to, LONG n) {
   return s->transferCount == n ? 0 : BIOERR_READ;
 }
 int keepRecordRest(UIObject* o, BIOSTRUCT* s) {
-  const LONG n = FMrecordBytesLeft(s);
+  const LONG n = recordBytesLeft(s);
   if (n <= 0) return 0;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n));
   if (int rc = readBytes(s, bytes.data(), n)) return rc;

@@ -87,26 +87,22 @@ int takeText(const std::uint8_t* at, std::size_t n, ValueProp* v) {
   v->flags = kVPOwns;
   return 0;
 }
-// A value as the text a record holds (empty for a blank value).
-std::vector<char> textOf(ValueProp* v) {
-  std::vector<char> out;
-  if (!v || (v->flags & kVPEmpty) || v->type == kVTNone) return out;
+// A value as the text a record holds, with its length word before it and its terminating zero
+// (none for a blank value).
+void putText(SmallBytes& b, ValueProp* v) {
+  const char* t = nullptr;
   char buffer[256] = {};
-  if (v->type == kVTText && VPtext(v)) {
-    const char* t = VPtext(v);
-    out.assign(t, t + std::strlen(t));
-  } else if (PRgetValueAsText(v, buffer, sizeof buffer) == 0) {
-    out.assign(buffer, buffer + std::strlen(buffer));
-  }
-  if (!out.empty()) out.push_back(0);
-  return out;
-}
-void putText(std::vector<std::uint8_t>& b, ValueProp* v) {
-  const std::vector<char> t = textOf(v);
-  const std::uint16_t n = std::uint16_t(std::min<std::size_t>(t.size(), 0xFFF0));
+  if (!v || (v->flags & kVPEmpty) || v->type == kVTNone)
+    t = nullptr;
+  else if (v->type == kVTText && VPtext(v))
+    t = VPtext(v);
+  else if (PRgetValueAsText(v, buffer, sizeof buffer) == 0)
+    t = buffer;
+  const std::size_t length = t ? std::strlen(t) : 0;
+  const std::uint16_t n = std::uint16_t(std::min<std::size_t>(length ? length + 1 : 0, 0xFFF0));
   b.push_back(std::uint8_t(n));
   b.push_back(std::uint8_t(n >> 8));
-  b.insert(b.end(), t.begin(), t.begin() + n);
+  b.append(t, n);
   if (n && b.back() != 0) b.back() = 0;
 }
 void freeValues(FormButton* b) {
@@ -154,7 +150,7 @@ int buttonLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   const std::uint16_t version = FMgetLoadVersion(kFMTypeButton);
   if (version == 0) return kFMContinueRead;
   int failure = 0;
-  const int rc = readClassRecords(s, [&](std::uint16_t tag, const std::vector<std::uint8_t>& body) {
+  const int rc = readClassRecords(s, [&](std::uint16_t tag, std::span<const std::uint8_t> body) {
     if (tag != kTagButton) return;
     std::size_t at = 0;
     auto byte = [&]() -> std::uint8_t { return at < body.size() ? body[at++] : 0; };
@@ -194,7 +190,7 @@ int buttonSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = savePlacedPart(o, s, phase)) return rc;
   if (phase != 1) return 0;
   FormButton* b = asButton(o);
-  std::vector<std::uint8_t> body;
+  SmallBytes body;
   body.push_back(std::uint8_t(b->buttonState));
   body.push_back(b->style);
   body.push_back(b->buttonType);

@@ -203,7 +203,7 @@ Op parentOp(const UIClassInfo& cls, int slot) {
 // load of a class says so once), written back unchanged.
 void logNotBuilt(const UIClassInfo* cls);
 int keepRest(UIObject* o, BIOSTRUCT* s, FMkeptBytes** slot) {
-  const LONG n = FMrecordBytesLeft(s);
+  const LONG n = recordBytesLeft(s);
   if (n <= 0) return 0;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n));
   if (int rc = bioRead(s, bytes.data(), n)) return rc;
@@ -682,6 +682,8 @@ void FMsetTextClass(UIClassInfo* cls) {
   if (cls && !cls->parent) cls->parent = &lrclasses::gFormObjClass;
   lrclasses::gTextRecord = cls;
 }
+
+UIClassInfo* layoutrt::formObjClass() { return &lrclasses::gFormObjClass; }
 
 UIClassInfo* FMclassByName(const char* name) {
   if (!name) return nullptr;

@@ -87,20 +87,20 @@ PRchoiceRow gSpecialChoices[] = {
 
 UIClassInfo* gFieldClass = nullptr;
 
-void put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  b.push_back(std::uint8_t(v));
-  b.push_back(std::uint8_t(v >> 8));
+inline void put16(SmallBytes& b, std::uint32_t v) {
+  const std::uint8_t w[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
+  b.append(w, 2);
 }
-void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  put16(b, v);
-  put16(b, v >> 16);
+inline void put32(SmallBytes& b, std::uint32_t v) {
+  const std::uint8_t w[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+  b.append(w, 4);
 }
 std::uint32_t get16(const std::uint8_t* p) { return std::uint32_t(p[0] | p[1] << 8); }
 std::uint32_t get32(const std::uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
-void frameRecord(std::vector<std::uint8_t>& out, std::uint16_t tag, const std::vector<std::uint8_t>& body) {
+void frameRecord(SmallBytes& out, std::uint16_t tag, const SmallBytes& body) {
   put16(out, tag);
   put16(out, std::uint32_t(body.size() + 4));
-  out.insert(out.end(), body.begin(), body.end());
+  out.append(body.data(), body.size());
 }
 
 // ---- create and destroy -----------------------------------------------------------------------------
@@ -278,11 +278,13 @@ int applyFieldRecord(FormField* f, std::uint16_t tag, const std::uint8_t* p, std
 }
 
 int loadFieldRecords(FormField* f, BIOSTRUCT* s, int version) {
-  std::vector<std::uint8_t> body;
+  std::vector<std::uint8_t> scratch;
   for (;;) {
-    if (FMrecordBytesLeft(s) <= 0) return 0;
+    const LONG left = recordBytesLeft(s);
+    if (left <= 0) return 0;
     std::uint16_t tag = 0;
-    if (int rc = readRecordBody(s, &tag, body)) return rc;
+    std::span<const std::uint8_t> body;
+    if (int rc = takeRecord(s, left, scratch, &tag, &body)) return rc;
     if (tag == kTagEnd) return 0;
     if (int rc = applyFieldRecord(f, tag, body.data(), body.size(), version)) return rc;
   }
@@ -340,7 +342,7 @@ int fieldSave(UIObject* o, BIOSTRUCT* s, int phase) {
     return FFhasTextEditor(f) ? UIop<UIOsaveOp>(f->editor, kSlotSave)(f->editor, s, phase) : 0;
   if (phase != 1) return 0;
   const FieldBinding& b = f->binding;
-  std::vector<std::uint8_t> out, body;
+  SmallBytes out, body;
   put16(body, std::uint32_t(f->displayType));
   put16(body, f->fieldFlags & 0xFFFF);
   body.push_back(b.kind);
@@ -390,7 +392,7 @@ int fieldSave(UIObject* o, BIOSTRUCT* s, int phase) {
     const std::size_t n = std::strlen(b.picture) + 1;
     if (n > 0x7FFF - 6) return BIOERR_RECLEN;
     put16(body, std::uint32_t(n));
-    body.insert(body.end(), b.picture, b.picture + n);
+    body.append(b.picture, n);
     frameRecord(out, kTagPicture, body);
     body.clear();
   }

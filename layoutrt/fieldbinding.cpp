@@ -44,11 +44,19 @@ int foRebind(UIObject* o, UIObject* gov, TableLink* link, TableLink*, std::uint3
   return FOBcanBindInto(o, gov, govAnswer);
 }
 
+// The container class, looked up by name again only once it is no longer registered (every
+// insertion and removal of a placed object's child passes here).
+UIClassInfo* containerClass() {
+  static UIClassInfo* cls = nullptr;
+  if (!cls || !(cls->flags & kUIClassRegistered)) cls = FindUIClassInfo("UIContainer");
+  return cls;
+}
+
 // A child that comes into a placed container: every data-bound object inside it is asked whether
 // it takes its data where it now lies (applied at once); one that refuses answers 33026.
 // Internal children of a running form, and a form that loads or closes, leave the bindings alone.
 int foInsertChild(UIObject* o, UIObject* child, int insert, UIObject* before, int keep) {
-  auto parent = reinterpret_cast<UICinsertChildOp>(FindUIClassInfo("UIContainer")->ops[kSlotInsertChild]);
+  auto parent = reinterpret_cast<UICinsertChildOp>(containerClass()->ops[kSlotInsertChild]);
   const int rc = parent(o, child, insert, before, keep);
   UIManager* form = UIOmanager(o);
   const FormMgr* m = FMrecord(form);

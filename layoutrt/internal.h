@@ -1,9 +1,12 @@
 // What the forms engine's sources share: the module state and small helpers.
 #pragma once
 #include <cstddef>
+#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "coresvc/biostream.h"
 #include "layoutrt/layoutrt.h"
 
 namespace layoutrt {
@@ -74,6 +77,11 @@ int writeClassRecord(BIOSTRUCT* s, std::uint16_t tag, const void* body, std::siz
 // Opens the next record of an object's records and reads its body whole: 0 with its tag, or the
 // stream's error (BIOERR_RECLEN for a body longer than what is left of the object's record).
 int readRecordBody(BIOSTRUCT* s, std::uint16_t* tag, std::vector<std::uint8_t>& body);
+// The next record of an object's records, as readRecordBody reads it, left bytes of the object's
+// record to go: a short record lying whole in the stream's buffer is taken from there (its body
+// stays valid until the stream is next used), any other is read into the scratch vector.
+int takeRecord(BIOSTRUCT* s, LONG left, std::vector<std::uint8_t>& scratch, std::uint16_t* tag,
+               std::span<const std::uint8_t>* body);
 // A put of the frame (5), its style (38) or its thickness (40): the new frame made from the current
 // one and the value, then checked and applied as FOBframeChanged does with the options; 1 when taken.
 // Whether a property code is the frame (5) or, under it, its style (38) or thickness (40).
@@ -133,8 +141,61 @@ int openAllTables(UIManager* document);
 int closeAllTables(UIManager* document);
 // The designer's operations of placed objects: selection, hit parts, moving and embedding.
 void setupPlacedDesignOps(UIClassInfo* formObj);
+// Bytes gathered for one write: in place up to the inline size, on the heap past it (an object's
+// records are framed in one of these and written at once).
+class SmallBytes {
+ public:
+  SmallBytes() = default;
+  SmallBytes(const SmallBytes&) = delete;
+  SmallBytes& operator=(const SmallBytes&) = delete;
+  void push_back(std::uint8_t b) {
+    if (size_ == room_) grow(size_ + 1);
+    data_[size_++] = b;
+  }
+  void append(const void* p, std::size_t n) {
+    if (!n) return;
+    if (size_ + n > room_) grow(size_ + n);
+    std::memcpy(data_ + size_, p, n);
+    size_ += n;
+  }
+  void clear() { size_ = 0; }
+  std::uint8_t* data() { return data_; }
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::uint8_t& back() { return data_[size_ - 1]; }
+
+ private:
+  [[gnu::noinline]] void grow(std::size_t need) {
+    std::size_t room = room_ * 2;
+    while (room < need) room *= 2;
+    heap_.resize(room);  // bytes already on the heap move with it
+    if (data_ == inline_) std::memcpy(heap_.data(), inline_, size_);
+    data_ = heap_.data();
+    room_ = room;
+  }
+  std::uint8_t inline_[256];
+  std::vector<std::uint8_t> heap_;
+  std::uint8_t* data_ = inline_;
+  std::size_t size_ = 0, room_ = sizeof inline_;
+};
+// The placed-object class (FMclassByName("FormObj") without the look-up).
+UIClassInfo* formObjClass();
 // The end of the object record being loaded, or -1.
 LONG currentRecordEnd();
+namespace lrdocfile {
+extern LONG gRecordEnd;
+}
+// FMrecordBytesLeft, the stream's position taken in place for a read stream.
+inline LONG recordBytesLeft(BIOSTRUCT* s) {
+  if (!s || lrdocfile::gRecordEnd < 0) return 0;
+  if (s->flags & BIO_WRITE) return FMrecordBytesLeft(s);
+  const LONG at = s->sourceOffset - s->room;
+  LONG left = lrdocfile::gRecordEnd - at;
+  // A record claiming more than the stream holds gives what is there; its close then fails.
+  if (!(s->flags & BIO_SRC_MODULE) && left > s->sourceSize - at) left = s->sourceSize - at;
+  return left > 0 ? left : 0;
+}
 // Run mode: the run-mode operations of the document classes (FormData, Script, Library), the
 // form's default handling of its events and the library's error event.
 void installRunClassOps(UIClassInfo& cls);

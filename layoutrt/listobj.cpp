@@ -118,7 +118,7 @@ int listLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = loadPlacedPart(o, s, phase)) return rc;
   FormList* l = asList(o);
   l->modeBits |= kFDMAcceptsFocus;
-  return readClassRecords(s, [&](std::uint16_t tag, const std::vector<std::uint8_t>& b) {
+  return readClassRecords(s, [&](std::uint16_t tag, std::span<const std::uint8_t> b) {
     std::size_t at = 0;
     auto left = [&]() { return b.size() - std::min(at, b.size()); };
     auto word = [&]() -> std::uint16_t {

@@ -20,7 +20,7 @@ UIManager* formOf(UIObject* o) {
   return FMrecord(m) ? m : nullptr;
 }
 FormObj* placed(UIObject* o) { return o && DescendedFrom(o, kFMTypeFormObj) ? static_cast<FormObj*>(o) : nullptr; }
-UIClassInfo* base() { return FMclassByName("FormObj")->parent; }
+UIClassInfo* base() { return formObjClass()->parent; }
 bool overlaps(const LongRect& a, const LongRect& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }

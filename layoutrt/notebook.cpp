@@ -183,11 +183,11 @@ int writeRecord(BIOSTRUCT* s, std::uint16_t tag, const std::uint8_t* body, std::
 // The record of the tag, among the class's records.
 template <typename F>
 int readRecords(BIOSTRUCT* s, std::uint16_t wanted, F&& take) {
-  return readClassRecords(s, [&](std::uint16_t tag, const std::vector<std::uint8_t>& body) {
+  return readClassRecords(s, [&](std::uint16_t tag, std::span<const std::uint8_t> body) {
     if (tag == wanted) take(body);
   });
 }
-std::int32_t i32At(const std::vector<std::uint8_t>& b, std::size_t at) {
+std::int32_t i32At(std::span<const std::uint8_t> b, std::size_t at) {
   std::int32_t v = 0;
   if (at + 4 <= b.size()) std::memcpy(&v, b.data() + at, 4);
   return v;
@@ -204,7 +204,7 @@ int notebookLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = loadPlacedPart(o, s, phase)) return rc;
   if (FMgetLoadVersion(kFMTypeNotebook) == 0) return kFMContinueRead;
   FormNotebook* nb = asNotebook(o);
-  const int rc = readRecords(s, kTagNotebook, [&](const std::vector<std::uint8_t>& b) {
+  const int rc = readRecords(s, kTagNotebook, [&](std::span<const std::uint8_t> b) {
     nb->notebookFlags = std::uint32_t(i32At(b, 0));
     nb->tabsAcross = i32At(b, 4);
     nb->tabHeight = i32At(b, 8);
@@ -233,7 +233,7 @@ int npgLoadOp(UIObject* o, BIOSTRUCT* s, int phase) {
   const std::uint16_t version = FMgetLoadVersion(kFMTypeNotePage);
   if (version == 0) return kFMContinueRead;
   FormNotePage* p = asPage(o);
-  const int rc = readRecords(s, kTagNotePage, [&](const std::vector<std::uint8_t>& b) {
+  const int rc = readRecords(s, kTagNotePage, [&](std::span<const std::uint8_t> b) {
     p->pageFlags = std::uint32_t(i32At(b, 0)) & ~kNPBusy;
     p->tabOffset = i32At(b, 4);
     p->column = i32At(b, 8);
@@ -274,7 +274,7 @@ int npgSave(UIObject* o, BIOSTRUCT* s, int phase) {
 }
 int npgDestroy(UIObject* o) {
   if (UIObject* l = asPage(o)->label) static_cast<FormObj*>(l)->owner = nullptr;
-  return reinterpret_cast<UIOdestroyOp>(FMclassByName("FormObj")->ops[kSlotDestroy])(o);
+  return reinterpret_cast<UIOdestroyOp>(formObjClass()->ops[kSlotDestroy])(o);
 }
 // Reports hold no notebooks: a notebook of one, or copied into one, gives no copy.
 bool ofReport(UIObject* o) {

@@ -12,32 +12,17 @@ namespace lrplaced {
 constexpr std::uint16_t kTagEnd = 0, kTagFlags = 21, kTagNextTab = 48, kTagLayout = 49, kTagPrevTab = 50, kTagMore = 60,
                         kTagToolTip = 69, kTagToolTipId = 73;
 
-void put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  b.push_back(std::uint8_t(v));
-  b.push_back(std::uint8_t(v >> 8));
-}
 std::uint32_t get16(const std::uint8_t* p) { return std::uint32_t(p[0] | p[1] << 8); }
 std::uint32_t get32(const std::uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
-
-// Appends a short-form record (tag, length, body) to a buffer of framed records.
-int frame(std::vector<std::uint8_t>& out, std::uint16_t tag, const std::vector<std::uint8_t>& body) {
-  if (body.size() + 4 > 0x7FFF) return BIOERR_RECLEN;
-  put16(out, tag);
-  put16(out, std::uint32_t(body.size() + 4));
-  out.insert(out.end(), body.begin(), body.end());
-  return 0;
-}
-int record(BIOSTRUCT* s, std::uint16_t tag, const std::vector<std::uint8_t>& body) {
-  std::vector<std::uint8_t> out;
-  if (int rc = frame(out, tag, body)) return rc;
-  return bioWrite(s, out.data(), LONG(out.size()));
-}
 
 // An object's id in the document being written (0: none).
 std::uint16_t idOf(const UIObject* o) { return o ? UIOid(o, 0) : 0; }
 }  // namespace lrplaced
 
-int FOBtagEndOfRecord(BIOSTRUCT* s) { return lrplaced::record(s, lrplaced::kTagEnd, {}); }
+int FOBtagEndOfRecord(BIOSTRUCT* s) {
+  const std::uint8_t end[4] = {std::uint8_t(lrplaced::kTagEnd), std::uint8_t(lrplaced::kTagEnd >> 8), 4, 0};
+  return bioWrite(s, end, 4);
+}
 
 namespace lrplaced {
 // Frames short records one after the other into a buffer big enough for all of them.
@@ -222,35 +207,65 @@ int applyPlacedRecord(FormObj* o, std::uint16_t tag, const std::uint8_t* p, std:
 int loadPlacedRecords(FormObj* o, BIOSTRUCT* s) {
   const int version = FMgetLoadVersion(kFMTypeFormObj);
   if (version == 0) return kFMContinueRead;
-  std::vector<std::uint8_t> body;
-  // What is left of the object's record; a record taken from the buffer takes its length off.
-  LONG left = FMrecordBytesLeft(s);
+  std::vector<std::uint8_t> scratch;
   for (;;) {
+    const LONG left = recordBytesLeft(s);
     if (left <= 0) return 0;  // an older record without its end
-    // A short record that lies wholly in the stream's buffer is taken from there; any other
-    // (long, padded, skipped or damaged) goes the record stream's own way below.
+    // The records are short: the buffer is topped up to hold the next one whole where it can.
     if (s->version > 2 && s->room < 4) bioMakeRoom(s, left < BIO_RESERVE_MAX ? left : BIO_RESERVE_MAX);
-    if (s->version > 2 && s->room >= 4) {
-      const std::uint8_t* h = s->current;
-      const std::uint16_t tag = std::uint16_t(lrplaced::get16(h));
-      const SHORT length = SHORT(lrplaced::get16(h + 2));
-      BYTE* at = nullptr;
-      if (length >= 4 && length <= s->room && length <= left && bioIsValidTag(SHORT(tag)) &&
-          !bioReserve(s, length, &at) && s->reserveCount == length) {
-        const int rc = lrplaced::applyPlacedRecord(o, tag, at + 4, std::size_t(length - 4), version);
+    // The run of short records lying whole in the buffer is read in place and passed over at
+    // its end, the stream left as a reserve of each record in turn would leave it.
+    if (s->version > 2) {
+      const std::uint8_t* const run = s->current;
+      const LONG room = s->room;
+      LONG taken = 0, last = 0;
+      int rc = 0;
+      while (room - taken >= 4) {
+        const std::uint8_t* h = run + taken;
+        const std::uint16_t tag = std::uint16_t(lrplaced::get16(h));
+        const SHORT length = SHORT(lrplaced::get16(h + 2));
+        if (length < 4 || length > room - taken || length > left - taken || !bioIsValidTag(SHORT(tag))) break;
+        taken += length;
+        last = length;
+        if ((rc = lrplaced::applyPlacedRecord(o, tag, h + 4, std::size_t(length - 4), version)) != 0) break;
+      }
+      if (taken) {
+        BYTE* at = nullptr;
+        if (taken > last) bioReserve(s, taken - last, &at);
+        bioReserve(s, last, &at);
         if (rc == lrplaced::kRecordsEnd) return 0;
         if (rc) return rc;
-        left -= length;
         continue;
       }
     }
     std::uint16_t tag = 0;
-    if (int rc = readRecordBody(s, &tag, body)) return rc;
+    std::span<const std::uint8_t> body;
+    if (int rc = takeRecord(s, left, scratch, &tag, &body)) return rc;
     const int rc = lrplaced::applyPlacedRecord(o, tag, body.data(), body.size(), version);
     if (rc == lrplaced::kRecordsEnd) return 0;
     if (rc) return rc;
-    left = FMrecordBytesLeft(s);
   }
+}
+
+int takeRecord(BIOSTRUCT* s, LONG left, std::vector<std::uint8_t>& scratch, std::uint16_t* tag,
+               std::span<const std::uint8_t>* body) {
+  // A short record that lies wholly in the stream's buffer is taken from there; any other
+  // (long, padded, skipped or damaged) goes the record stream's own way.
+  if (s->version > 2 && s->room >= 4) {
+    const std::uint8_t* h = s->current;
+    const std::uint16_t t = std::uint16_t(lrplaced::get16(h));
+    const SHORT length = SHORT(lrplaced::get16(h + 2));
+    BYTE* at = nullptr;
+    if (length >= 4 && length <= s->room && length <= left && bioIsValidTag(SHORT(t)) &&
+        !bioReserve(s, length, &at) && s->reserveCount == length) {
+      *tag = t;
+      *body = std::span<const std::uint8_t>(at + 4, std::size_t(length - 4));
+      return 0;
+    }
+  }
+  if (int rc = readRecordBody(s, tag, scratch)) return rc;
+  *body = std::span<const std::uint8_t>(scratch.data(), scratch.size());
+  return 0;
 }
 
 int readRecordBody(BIOSTRUCT* s, std::uint16_t* tag, std::vector<std::uint8_t>& body) {
@@ -258,7 +273,7 @@ int readRecordBody(BIOSTRUCT* s, std::uint16_t* tag, std::vector<std::uint8_t>& 
   if (int rc = bioOpenRecord(s, &r)) return rc;
   const LONG length = r.shortLength > 0 ? r.shortLength : r.longLength;
   const LONG n = length - (bioGetPosition(s) - r.start);
-  if (n < 0 || n > FMrecordBytesLeft(s)) return BIOERR_RECLEN;
+  if (n < 0 || n > recordBytesLeft(s)) return BIOERR_RECLEN;
   body.resize(std::size_t(n));
   if (n > 0) {
     if (int rc = bioRead(s, body.data(), n)) return rc;

@@ -70,7 +70,7 @@ PRpropEntry gPlacedProperties[] = {
 };
 #pragma GCC diagnostic pop
 
-UIClassInfo* placedClass() { return FMclassByName("FormObj"); }
+UIClassInfo* placedClass() { return formObjClass(); }
 template <typename Op>
 Op parentOf(int slot) {
   return reinterpret_cast<Op>(placedClass()->parent->ops[slot]);

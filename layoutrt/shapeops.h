@@ -15,7 +15,7 @@ namespace layoutrt {
 void GiveLabelTarget(UIObject* o, UIObject* label, bool force);
 template <typename Op>
 Op baseOp(int slot) {
-  return reinterpret_cast<Op>(FMclassByName("FormObj")->ops[slot]);
+  return reinterpret_cast<Op>(formObjClass()->ops[slot]);
 }
 inline UIManager* shapeForm(const UIObject* o) {
   UIManager* m = static_cast<const UIContainer*>(o)->manager;
@@ -53,12 +53,14 @@ void setupList(UIClassInfo* c);
 // The Field's entries for value lists and the parts' view of their Field.
 void installFieldParts();
 // Reads the class's records up to the end record, handing each body over with its tag.
+// A body is valid only during its call.
 template <typename F>
 int readClassRecords(BIOSTRUCT* s, F&& take) {
-  std::vector<std::uint8_t> body;
-  while (FMrecordBytesLeft(s) > 0) {
+  std::vector<std::uint8_t> scratch;
+  for (LONG left; (left = recordBytesLeft(s)) > 0;) {
     std::uint16_t tag = 0;
-    if (int rc = readRecordBody(s, &tag, body)) return rc;
+    std::span<const std::uint8_t> body;
+    if (int rc = takeRecord(s, left, scratch, &tag, &body)) return rc;
     if (tag == 0) return 0;
     take(tag, body);
   }

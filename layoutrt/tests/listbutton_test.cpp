@@ -103,6 +103,49 @@ class Parts : public docfile_test::DocFileBase {
   UIObject* field = nullptr;
 };
 
+// Buttons and fields enough for their records to fall across the record stream's buffer at every
+// offset, with texts and pictures short and longer than the writer's inline room: each comes
+// back whole, and the form read writes the same bytes again.
+TEST_F(Parts, ManyButtonsAndFieldsRoundTripAcrossTheStreamBuffer) {
+  constexpr int kCount = 240;
+  auto textFor = [](int i) { return std::string(std::size_t(1 + (i * 37) % 420), char('a' + i % 26)); };
+  for (int i = 0; i < kCount; ++i) {
+    const std::string name = "O" + std::to_string(i);
+    if (i % 2 == 0) {
+      auto* b = static_cast<FormButton*>(add(page, "Button", name.c_str()));
+      ValueProp on = text(textFor(i).c_str()), off = text(textFor(i + 1).c_str());
+      ASSERT_EQ(0, UIOputProperty(b, 263, &on));
+      ASSERT_EQ(0, UIOputProperty(b, 264, &off));
+      FreeValueProp(&on);
+      FreeValueProp(&off);
+    } else {
+      auto* f = static_cast<FormField*>(add(page, "Field", name.c_str()));
+      f->binding.picture = strdup(textFor(i).c_str());
+    }
+  }
+  const Bytes bytes = write(d);
+  ASSERT_GT(bytes.size(), 4u * 10240) << "the records cross the buffer several times";
+  UIManager* back = read(bytes);
+  ASSERT_NE(nullptr, back) << FMlastReadError();
+  for (int i = 0; i < kCount; ++i) {
+    const std::string name = "O" + std::to_string(i);
+    UIObject* o = UICfindName(FormPageNth(back, 1), name.c_str(), 1, 0);
+    ASSERT_NE(nullptr, o) << name;
+    if (i % 2 == 0) {
+      auto* b = static_cast<FormButton*>(o);
+      ASSERT_TRUE(VPtext(&b->checkedValue) && VPtext(&b->uncheckedValue)) << name;
+      EXPECT_EQ(textFor(i), VPtext(&b->checkedValue)) << name;
+      EXPECT_EQ(textFor(i + 1), VPtext(&b->uncheckedValue)) << name;
+    } else {
+      auto* f = static_cast<FormField*>(o);
+      ASSERT_NE(nullptr, f->binding.picture) << name;
+      EXPECT_EQ(textFor(i), f->binding.picture) << name;
+    }
+  }
+  const Bytes again = write(back);
+  EXPECT_TRUE(bytes == again) << docfile_test::difference(bytes, again);
+}
+
 TEST_F(Parts, ButtonRecordsRoundTripAndTextsStayWithinTheirRecords) {
   auto* b = static_cast<FormButton*>(add(page, "Button", "B"));
   b->buttonType = kBtnCheckBox;
