@@ -1,20 +1,22 @@
 // Loops in translated form. At a loop's jump back, the instructions from the loop's head to
 // that jump are walked once with a stack of the cells they push: each sequence the
-// interpreter computes inline becomes one operation over the values of its cells, each
-// branch a jump between operations, and anything else a place where the interpreter takes
-// over. Every operation checks what the instructions would (each operand's class table, class
-// and state in one comparison of the value's header) and leaves to the interpreter, before it
-// changes anything, wherever the instructions would call a routine or raise an error; the
-// interpreter then goes on at that instruction with the words the pushes before it would have
-// left on the stack. So every result and every error comes from where it came before.
+// interpreter computes inline becomes one operation over the values of its cells, each call of
+// a slot routine or a procedure a call with the same words, each branch a jump between
+// operations, and anything else a place where the interpreter takes over.
 //
-// A translation is kept for the loop's code and checked against the code's bytes on every
-// entry; the cells of the frame and of the module data are resolved again on every entry.
+// Each entry checks the loop's code against the translation and every value's class table,
+// class and state in one comparison of its header; no operation changes any of them, so the
+// operations check only what the values hold, and leave to the interpreter, before they change
+// anything, wherever the instructions would raise an error. After a call every value is checked
+// again. The interpreter then goes on at that instruction (or after the call) with the words the
+// pushes before it would have left on the stack, so every result and every error comes from
+// where it came before.
 #include "EXECUTE/loops.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 

@@ -1,9 +1,9 @@
 // Loops run in translated form. A loop whose body is made of the sequences the interpreter
 // computes inline (the operators, stores, steps, Mod and Abs of plain numbers, the loop test and
-// the jumps) is translated, on its second pass, into a short list of operations over the
-// values its cells address, and runs there until it ends or meets anything else; the
-// interpreter then goes on at that instruction with the stack as the instructions one by one
-// would have left it.
+// the jumps) and of calls of slot routines and procedures is translated, on its second pass, into
+// a short list of operations over the values its cells address, and runs there until it ends or
+// meets anything else; the interpreter then goes on at that instruction with the stack as the
+// instructions one by one would have left it.
 #pragma once
 #include <cstdint>
 
