@@ -492,6 +492,9 @@ using namespace zqe;
   Cursor* c = GetCursor(h); \
   if (!c) return Report(ZQE_INVALIDHNDL, "")
 
+// Whether the row the walk of c stands on is the stored record of c's position (below).
+static bool WalkReadIsNewest(Cursor& c);
+
 namespace {
 
 void FreeValues(std::vector<sqlite3_value*>& v) {
@@ -563,6 +566,16 @@ ZqeResult ReadCurrent(Cursor& c, BYTE* rec) {
   if (c.pos == Pos::Eof) return ZQE_EOF;
   if (c.pos == Pos::Crack) return ZQE_NOCURRREC;
   Table& t = *c.table;
+  if (WalkReadIsNewest(c)) {
+    // Nothing was committed since the walk's read began: the row it stands on is the record
+    // as stored now, and needs no statement of its own.
+    if (rec) {
+      uint64_t hash = 0;
+      RowToBuffer(t, c.stream, rec, CanWrite(c) ? &hash : nullptr);
+      NoteImage(c, c.rowid, hash, rec);  // what the caller now holds of the record
+    }
+    return ZQE_OK;
+  }
   int rc;
   sqlite3_stmt* q = t.stmts.Get(t.db, RowSql(c), &rc);
   if (!q) return MapSqlite(rc);
