@@ -880,8 +880,8 @@ static ZqeResult WithProps(Cursor& c, ZqeResult r, void* props) {
     Materialize(c);
     Binder b;
     if (c.at.empty()) {
-      b.sql = "SELECT count(*) FROM records WHERE 1";
-      b.sql += RangeWhere(c, b);
+      const std::string where = RangeWhere(c, b);
+      b.sql = where.empty() ? std::string("SELECT count(*) FROM records") : "SELECT count(*) FROM records WHERE 1" + where;
     } else {
       b.sql = "SELECT 0";
       for (const BeforeTerm& t : BeforeTerms(c, c.at)) {
@@ -998,9 +998,13 @@ ZQEAPI ZqeGetRecordCount(hZqeCur cur, DWORD* count) {
   }
   Binder b;
   bool functions = HasFilterFunctions(*c);
-  b.sql =
-      functions ? "SELECT " + SelectList(*c->table) + " FROM records WHERE 1" : "SELECT count(*) FROM records WHERE 1";
-  b.sql += RangeWhere(*c, b);
+  const std::string where = RangeWhere(*c, b);
+  // A count of all the records has no condition at all: SQLite then counts the table's pages
+  // instead of stepping through its rows.
+  if (functions)
+    b.sql = "SELECT " + SelectList(*c->table) + " FROM records WHERE 1" + where;
+  else
+    b.sql = where.empty() ? std::string("SELECT count(*) FROM records") : "SELECT count(*) FROM records WHERE 1" + where;
   int rc;
   if (functions) Park(*c);  // the count's walk is the cursor's own
   sqlite3_stmt* q = Prepare(*c, functions ? c->stmts : c->table->stmts, b, &rc);
