@@ -56,6 +56,14 @@ bool SameText(const char* a, const char* b) {
     if (x != y) break;
     if (!x) return true;
   }
+  // Letters and digits alone weigh as they read: two such names that differ here differ in
+  // every locale, and need no comparison by the locale's rules.
+  auto plain = [](const char* s) {
+    for (; *s; ++s)
+      if (!((*s >= 'A' && *s <= 'Z') || (*s >= 'a' && *s <= 'z') || (*s >= '0' && *s <= '9'))) return false;
+    return true;
+  };
+  if (plain(a) && plain(b)) return false;
   return lstrcmpiA(a, b) == 0;
 }
 

@@ -23,14 +23,14 @@ bool KindIs(TableLink* link, LPCSTR type, LPCSTR extension) {
   if (!link) return false;
   if (link->tableType[0]) return SameText(link->tableType, type);
   if (!link->tableName) return false;
-  char alias[VNM_PATH_MAX + 2];
-  char rest[VNM_PATH_MAX + 2];
-  if (VNMparseDBname(link->session, link->tableName, alias, rest) && alias[0] && VNMisDBserver(link->session, alias))
-    return false;
+  // The extension first: only a name with the kind's extension needs its alias looked up.
   LPCSTR dot = std::strrchr(link->tableName, '.');
   LPCSTR slash = std::strrchr(link->tableName, '\\');
-  if (!dot || (slash && dot < slash)) return false;
-  return SameText(dot + 1, extension);
+  if (!dot || (slash && dot < slash) || !SameText(dot + 1, extension)) return false;
+  char alias[VNM_PATH_MAX + 2];
+  char rest[VNM_PATH_MAX + 2];
+  return !(VNMparseDBname(link->session, link->tableName, alias, rest) && alias[0] &&
+           VNMisDBserver(link->session, alias));
 }
 
 }  // namespace

@@ -154,6 +154,43 @@ std::string KeyBound(Cursor& c, Binder& b, const std::vector<sqlite3_value*>& va
   return r + ")";
 }
 
+// The records before the values in the index's order (strict), as terms that no two records
+// share, each a plain bound the index can count by itself: the sequence number counts them
+// one by one, so no record is tested against the whole bound (a pass over the table).
+struct BeforeTerm {
+  std::string sql;
+  std::vector<sqlite3_value*> values;  // not owned
+};
+std::vector<BeforeTerm> BeforeTerms(Cursor& c, const std::vector<sqlite3_value*>& vals) {
+  const Index* ix = ActiveIndex(c);
+  std::vector<BeforeTerm> terms;
+  for (size_t i = 0; i < vals.size(); i++) {
+    Binder prefix;
+    std::string equal;
+    for (size_t j = 0; j < i; j++) equal += (j ? " AND " : "") + Equal(prefix, KeyExpr(c, j, 0), vals[j]);
+    const Col e = KeyExpr(c, i, 0);
+    auto add = [&](const std::string& bound, sqlite3_value* v) {
+      BeforeTerm t;
+      t.sql = equal.empty() ? bound : equal + " AND " + bound;
+      t.values = prefix.values;
+      if (v) t.values.push_back(v);
+      terms.push_back(std::move(t));
+    };
+    // Blank values come first: before a value in ascending order are the lower ones and the
+    // blank ones; in descending order the higher ones, or all values before a blank one.
+    if (OrderDescending(ix, i)) {
+      if (IsNull(vals[i]))
+        add(e.e + " IS NOT NULL", nullptr);
+      else
+        add(e.e + " > " + e.p, vals[i]);
+    } else if (!IsNull(vals[i])) {
+      add(e.e + " < " + e.p, vals[i]);
+      add(e.e + " IS NULL", nullptr);
+    }
+  }
+  return terms;
+}
+
 // The range's conditions, with a plain bound on the first field for the index to use.
 // The low and high keys are the ends by value on each field, whichever way the index
 // orders it (blank the lowest value).
@@ -455,6 +492,9 @@ using namespace zqe;
   Cursor* c = GetCursor(h); \
   if (!c) return Report(ZQE_INVALIDHNDL, "")
 
+// Whether the row the walk of c stands on is the stored record of c's position (below).
+static bool WalkReadIsNewest(Cursor& c);
+
 namespace {
 
 void FreeValues(std::vector<sqlite3_value*>& v) {
@@ -526,6 +566,16 @@ ZqeResult ReadCurrent(Cursor& c, BYTE* rec) {
   if (c.pos == Pos::Eof) return ZQE_EOF;
   if (c.pos == Pos::Crack) return ZQE_NOCURRREC;
   Table& t = *c.table;
+  if (WalkReadIsNewest(c)) {
+    // Nothing was committed since the walk's read began: the row it stands on is the record
+    // as stored now, and needs no statement of its own.
+    if (rec) {
+      uint64_t hash = 0;
+      RowToBuffer(t, c.stream, rec, CanWrite(c) ? &hash : nullptr);
+      NoteImage(c, c.rowid, hash, rec);  // what the caller now holds of the record
+    }
+    return ZQE_OK;
+  }
   int rc;
   sqlite3_stmt* q = t.stmts.Get(t.db, RowSql(c), &rc);
   if (!q) return MapSqlite(rc);
@@ -829,9 +879,16 @@ static ZqeResult WithProps(Cursor& c, ZqeResult r, void* props) {
   if (r == ZQE_OK && c.pos == Pos::On) {
     Materialize(c);
     Binder b;
-    b.sql = "SELECT count(*) FROM records WHERE 1";
-    b.sql += RangeWhere(c, b);
-    if (!c.at.empty()) b.sql += " AND NOT coalesce(" + KeyBound(c, b, c.at, 0, true, true) + ", 0)";  // before it
+    if (c.at.empty()) {
+      const std::string where = RangeWhere(c, b);
+      b.sql = where.empty() ? std::string("SELECT count(*) FROM records") : "SELECT count(*) FROM records WHERE 1" + where;
+    } else {
+      b.sql = "SELECT 0";
+      for (const BeforeTerm& t : BeforeTerms(c, c.at)) {
+        b.sql += " + (SELECT count(*) FROM records WHERE 1" + RangeWhere(c, b) + " AND " + t.sql + ")";
+        b.values.insert(b.values.end(), t.values.begin(), t.values.end());
+      }
+    }
     int rc;
     sqlite3_stmt* q = Prepare(c, c.table->stmts, b, &rc);
     if (q && sqlite3_step(q) == SQLITE_ROW) p.seqNum = DWORD(sqlite3_column_int64(q, 0) + 1);
@@ -941,9 +998,13 @@ ZQEAPI ZqeGetRecordCount(hZqeCur cur, DWORD* count) {
   }
   Binder b;
   bool functions = HasFilterFunctions(*c);
-  b.sql =
-      functions ? "SELECT " + SelectList(*c->table) + " FROM records WHERE 1" : "SELECT count(*) FROM records WHERE 1";
-  b.sql += RangeWhere(*c, b);
+  const std::string where = RangeWhere(*c, b);
+  // A count of all the records has no condition at all: SQLite then counts the table's pages
+  // instead of stepping through its rows.
+  if (functions)
+    b.sql = "SELECT " + SelectList(*c->table) + " FROM records WHERE 1" + where;
+  else
+    b.sql = where.empty() ? std::string("SELECT count(*) FROM records") : "SELECT count(*) FROM records WHERE 1" + where;
   int rc;
   if (functions) Park(*c);  // the count's walk is the cursor's own
   sqlite3_stmt* q = Prepare(*c, functions ? c->stmts : c->table->stmts, b, &rc);

@@ -202,7 +202,7 @@ ZqeResult Report(ZqeResult code, const std::string& context) {
   }
   g_code = code;
   // A server's message about the failure follows the context (a server table's name).
-  std::string server = TakeServerMessage();
+  std::string server = ServerMessagePending() ? TakeServerMessage() : std::string();
   if (code) {
     ContextText() = server.empty() ? context : context.empty() ? server : context + ": " + server;
     g_hasContext = true;

@@ -1194,6 +1194,8 @@ PgServer* ServerOf(Database& db) { return db.server.get(); }
 
 // ---- The driver ----------------------------------------------------------------------------
 
+bool ServerMessagePending() { return !PendingMessage().empty(); }
+
 std::string TakeServerMessage() {
   std::string& p = PendingMessage();
   if (p.empty()) return p;

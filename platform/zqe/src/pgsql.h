@@ -120,5 +120,7 @@ ZQETESTAPI std::string ServerSetting(DWORD db, const char* name);
 // The message of the server's last failure within the running operation ("" none), given
 // once: the engine's error context carries it.
 std::string TakeServerMessage();
+// Whether a server's message waits to be taken.
+bool ServerMessagePending();
 
 }  // namespace zqe
