@@ -2,7 +2,6 @@
 // method, ruler, font and format sections, written by SaveForm and read by FMreadStandardFile.
 #include <cstring>
 #include <new>
-#include <unordered_set>
 #include <vector>
 
 #include "coresvc/appinfo.h"
@@ -189,12 +188,51 @@ int loadObjectTree(BIOSTRUCT* s, FMclassTable* t, std::vector<UIObject*>& object
   return 0;
 }
 
+// The objects met on the walk of the tree: open addressing over a table at least twice the
+// objects' count, grown if the tree holds more than the read made.
+class SeenSet {
+ public:
+  explicit SeenSet(std::size_t count) { resize(count); }
+  // Adds an object; false if it was met before.
+  bool insert(const UIObject* o) {
+    std::size_t i = slot(o);
+    for (; slots_[i]; i = (i + 1) & mask_)
+      if (slots_[i] == o) return false;
+    slots_[i] = o;
+    if (++count_ * 2 > slots_.size()) resize(count_);
+    return true;
+  }
+  bool contains(const UIObject* o) const {
+    for (std::size_t i = slot(o); slots_[i]; i = (i + 1) & mask_)
+      if (slots_[i] == o) return true;
+    return false;
+  }
+
+ private:
+  std::size_t slot(const UIObject* o) const {
+    return std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(o)) * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  void resize(std::size_t count) {
+    unsigned bits = 4;
+    while ((std::size_t(1) << bits) < count * 2 + 2) ++bits;
+    std::vector<const UIObject*> old(std::size_t(1) << bits, nullptr);
+    old.swap(slots_);
+    mask_ = slots_.size() - 1;
+    shift_ = 64 - bits;
+    count_ = 0;
+    for (const UIObject* o : old)
+      if (o) insert(o);
+  }
+  std::vector<const UIObject*> slots_;
+  std::size_t mask_ = 0, count_ = 0;
+  unsigned shift_ = 0;
+};
+
 // After the links are resolved the objects must form one tree under the document: each child
 // names its container, no object is met twice and every object read is reached. The first
 // child's previous link is closed into the ring on the way.
 bool treeIsWhole(UIObject* document, const std::vector<UIObject*>& objects) {
-  std::unordered_set<UIObject*> seen;
-  seen.reserve(objects.size() + 1);
+  SeenSet seen(objects.size() + 1);
   std::vector<UIObject*> todo{document};
   seen.insert(document);
   while (!todo.empty()) {
@@ -204,10 +242,10 @@ bool treeIsWhole(UIObject* document, const std::vector<UIObject*>& objects) {
     UIObject* first = static_cast<UIContainer*>(o)->first;
     UIObject* previous = nullptr;
     for (UIObject* c = first; c; c = c->next) {
-      if (seen.count(c) || c->container != o || (c->objectFlags & kUIOManager)) return false;
+      if (c->container != o || (c->objectFlags & kUIOManager)) return false;
       if (previous && c->prev != previous) return false;
       if (!previous && c->prev && c->prev->container != o) return false;
-      seen.insert(c);
+      if (!seen.insert(c)) return false;
       todo.push_back(c);
       previous = c;
     }
@@ -216,7 +254,7 @@ bool treeIsWhole(UIObject* document, const std::vector<UIObject*>& objects) {
     if (first) first->prev = previous;
   }
   for (UIObject* o : objects)
-    if (o && !seen.count(o)) return false;
+    if (o && !seen.contains(o)) return false;
   return true;
 }
 
