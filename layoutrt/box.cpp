@@ -137,7 +137,7 @@ std::int32_t penPixels(UIManager* m, std::int32_t twips) {
   if (twips >= 1 && t.x <= 0) t.x = 1;
   return t.x;
 }
-int readBytes(BIOSTRUCT* s, void* to, LONG n) {
+int readBytesCalled(BIOSTRUCT* s, void* to, LONG n) {
   if (int rc = bioRead(s, to, n)) return rc;
   return s->transferCount == n ? 0 : BIOERR_READ;
 }

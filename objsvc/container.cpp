@@ -173,7 +173,7 @@ int uicLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   if (phase != 1) return 0;
   if (int rc = uioLoad(o, s, 1)) return rc;
   std::uint8_t b[24];
-  if (int rc = bioRead(s, b, 24)) return rc;
+  if (int rc = readStream(s, b, 24)) return rc;
   auto u16 = [&](int at) { return std::uint16_t(b[at] | b[at + 1] << 8); };
   auto i32 = [&](int at) {
     return std::int32_t(std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |

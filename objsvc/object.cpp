@@ -88,18 +88,18 @@ int uioDestroy(UIObject* o) {
 namespace {
 int readName(BIOSTRUCT* s, UIObject* o) {
   std::int16_t n = 0;
-  if (int rc = bioRead(s, &n, 2)) return rc;
+  if (int rc = readStream(s, &n, 2)) return rc;
   if (n >= 0) {
     // A name takes at most 256 bytes with its zero; a longer one means a damaged stream.
     if (n > 256) return kUIRefused;
     char name[257] = {};
     if (n > 0)
-      if (int rc = bioRead(s, name, n)) return rc;
+      if (int rc = readStream(s, name, n)) return rc;
     name[n > 0 ? n - 1 : 0] = 0;
     UIOputName(o, name);
   } else {
     std::uint16_t number = 0;
-    if (int rc = bioRead(s, &number, 2)) return rc;
+    if (int rc = readStream(s, &number, 2)) return rc;
     UIOputNumber(o, number);
   }
   return 0;
@@ -127,7 +127,7 @@ int uioLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   o->modeBits |= kUIMLoading;
   if (int rc = readName(s, o)) return rc;
   std::uint8_t block[28];
-  if (int rc = bioRead(s, block, 28)) return rc;
+  if (int rc = readStream(s, block, 28)) return rc;
   auto u16 = [&](int at) { return std::uint16_t(block[at] | block[at + 1] << 8); };
   auto i32 = [&](int at) {
     return std::int32_t(std::uint32_t(block[at]) | std::uint32_t(block[at + 1]) << 8 |
