@@ -230,7 +230,7 @@ int uicSave(UIObject* o, BIOSTRUCT* s, int phase) {
   p32(14, c->extentW);
   p32(18, c->extentH);
   p16(22, c->number);
-  return bioWrite(s, b, 24);
+  return writeStream(s, b, 24);
 }
 
 UIObject* uicClone(UIObject* o, std::uint32_t flags, UIObject* target) {

@@ -52,6 +52,16 @@ inline int readStream(BIOSTRUCT* s, void* to, LONG count) {
   }
   return bioRead(s, to, count);
 }
+// A write as bioWrite makes it, copied into the stream's buffer without a call where it has room.
+inline int writeStream(BIOSTRUCT* s, const void* from, LONG count) {
+  if (s && (s->flags & BIO_WRITE) && count >= 0 && count <= s->room) {
+    std::memcpy(s->current, from, std::size_t(count));
+    s->current += count;
+    s->room -= count;
+    return 0;
+  }
+  return bioWrite(s, from, count);
+}
 
 // Whether an object is a container (every object the system creates is one).
 inline bool isContainer(const UIObject* o) { return o && (o->objectFlags & kUIOContainer); }

@@ -173,13 +173,13 @@ int uioSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (UIOisNamed(o)) {
     const char* name = UIOnameText(o);
     const std::int16_t n = std::int16_t(std::strlen(name) + 1);
-    if (int rc = bioWrite(s, &n, 2)) return rc;
-    if (int rc = bioWrite(s, name, n)) return rc;
+    if (int rc = writeStream(s, &n, 2)) return rc;
+    if (int rc = writeStream(s, name, n)) return rc;
   } else {
     const std::int16_t n = -1;
     const std::uint16_t number = std::uint16_t(objectNumber(o));
-    if (int rc = bioWrite(s, &n, 2)) return rc;
-    if (int rc = bioWrite(s, &number, 2)) return rc;
+    if (int rc = writeStream(s, &n, 2)) return rc;
+    if (int rc = writeStream(s, &number, 2)) return rc;
   }
   std::uint8_t block[28];
   auto p16 = [&](int at, std::uint32_t v) {
@@ -199,7 +199,7 @@ int uioSave(UIObject* o, BIOSTRUCT* s, int phase) {
   p32(16, o->top);
   p32(20, o->width);
   p32(24, o->height);
-  if (int rc = bioWrite(s, block, 28)) return rc;
+  if (int rc = writeStream(s, block, 28)) return rc;
   if (int rc = dsvtSaveDSVT(o, s)) return rc;
   AddV10Entity(o);
   return 0;

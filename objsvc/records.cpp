@@ -190,6 +190,12 @@ int dsvtSaveDSVT(UIObject* o, BIOSTRUCT* s) {
     ++count;
     if (slot.sourceLength > kLongSource) longForm = true;
   }
+  // Without sources the record is 12 bytes, its long-form length known: written whole where the
+  // buffer has room, the same bytes as opened, written and patched.
+  if (count == 0 && s && (s->flags & BIO_WRITE) && s->room >= 12) {
+    static const std::uint8_t kEmpty[12] = {kShortTag, 0, 0, 0x80, 12, 0, 0, 0, 0xFF, 0xFF, 0, 0};
+    return writeStream(s, kEmpty, 12);
+  }
   BIORECORD r{};
   r.tag = std::int16_t(longForm ? kLongTag : kShortTag);
   if (int rc = bioOpenRecord(s, &r)) return rc;
