@@ -157,6 +157,9 @@ int loadClassTable(BIOSTRUCT* s, const BIORECORD& r, FMclassTable* t, int count)
 }
 
 int loadObjectTree(BIOSTRUCT* s, FMclassTable* t, std::vector<UIObject*>& objects) {
+  // The container and manager bits of each class of the table, found once for its objects.
+  const UIClassInfo* kindsClass[kFMMaxClasses] = {};
+  std::uint32_t kindsOf[kFMMaxClasses] = {};
   for (std::size_t i = 0; i < objects.size(); ++i) {
     BIORECORD r{};
     if (int rc = bioOpenRecord(s, &r)) return rc;
@@ -176,8 +179,11 @@ int loadObjectTree(BIOSTRUCT* s, FMclassTable* t, std::vector<UIObject*>& object
     const int rc = UIop<UIOloadOp>(o, kSlotLoad)(o, s, 1);
     gRecordEnd = -1;
     // The container and manager bits follow the class, whatever the record says.
-    const std::uint32_t kinds = (DescendedFrom(o, 1) ? kUIOContainer : 0) | (DescendedFrom(o, 2) ? kUIOManager : 0);
-    o->objectFlags = (o->objectFlags & ~std::uint32_t(kUIOContainer | kUIOManager)) | kinds;
+    if (kindsClass[index] != o->cls) {
+      kindsClass[index] = o->cls;
+      kindsOf[index] = (DescendedFrom(o, 1) ? kUIOContainer : 0) | (DescendedFrom(o, 2) ? kUIOManager : 0);
+    }
+    o->objectFlags = (o->objectFlags & ~std::uint32_t(kUIOContainer | kUIOManager)) | kindsOf[index];
     if (rc == kFMContinueRead) {
       closeRead(s, &r);
       continue;
