@@ -59,7 +59,7 @@ int boxSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (phase != 1) return 0;
   std::uint8_t bytes[16];
   packBox(asBox(o), bytes);
-  if (int rc = bioWrite(s, bytes, sizeof bytes)) return rc;
+  if (int rc = writeStream(s, bytes, sizeof bytes)) return rc;
   return writeRecordRest(o, s);
 }
 UIObject* boxClone(UIObject* o, std::uint32_t flags, UIObject* target) {
@@ -152,7 +152,7 @@ int keepRecordRest(UIObject* o, BIOSTRUCT* s) {
 int writeRecordRest(UIObject* o, BIOSTRUCT* s) {
   const FMkeptBytes* k = static_cast<FormObj*>(o)->kept;
   const std::vector<std::uint8_t>* bytes = keptBytesOf(k);
-  return bytes && !bytes->empty() ? bioWrite(s, bytes->data(), LONG(bytes->size())) : 0;
+  return bytes && !bytes->empty() ? writeStream(s, bytes->data(), LONG(bytes->size())) : 0;
 }
 bool refusedId(std::uint32_t code, const std::uint16_t* ids, int n) {
   const std::uint16_t id = std::uint16_t(code & 0xFFFF);

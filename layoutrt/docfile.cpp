@@ -1,6 +1,7 @@
 // Document files: the header, the section directory, the class table, the object tree and the
 // method, ruler, font and format sections, written by SaveForm and read by FMreadStandardFile.
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -59,6 +60,8 @@ struct Collect {
   FMclassTable* table;
   std::uint32_t sources = 0, compiled = 0;
   bool full = false;
+  // The classes found listed in the table, by key: their objects skip the table's search.
+  const UIClassInfo* listed[64] = {};
 };
 
 void markTransient(UIObject* o) {
@@ -81,6 +84,9 @@ std::uint16_t collectClasses(UIObject* o, void* data) {
       if (o->sources->slots[i].id != kDsvtNone && o->sources->slots[i].source && *o->sources->slots[i].source)
         ++k->sources;
   if (o->methods) k->compiled += o->methods->count;
+  const UIClassInfo* const cls = o->cls;
+  const bool keyed = cls && cls->key < std::size(k->listed);
+  if (keyed && k->listed[cls->key] == cls) return 0;
   for (UIClassInfo* c = o->cls; c; c = c->parent) {
     bool listed = false;
     for (int i = 0; i < t->classCount && !listed; ++i) listed = t->classes[i] == c;
@@ -91,6 +97,7 @@ std::uint16_t collectClasses(UIObject* o, void* data) {
     }
     t->classes[t->classCount++] = c;
   }
+  if (keyed) k->listed[cls->key] = cls;
   return 0;
 }
 

@@ -21,7 +21,7 @@ std::uint16_t idOf(const UIObject* o) { return o ? UIOid(o, 0) : 0; }
 
 int FOBtagEndOfRecord(BIOSTRUCT* s) {
   const std::uint8_t end[4] = {std::uint8_t(lrplaced::kTagEnd), std::uint8_t(lrplaced::kTagEnd >> 8), 4, 0};
-  return bioWrite(s, end, 4);
+  return writeStream(s, end, 4);
 }
 
 namespace lrplaced {
@@ -114,7 +114,7 @@ int savePlacedRecords(FormObj* o, BIOSTRUCT* s) {
   }
   b.w16(lrplaced::kTagEnd);
   b.w16(4);
-  return bioWrite(s, start, LONG(b.p - start));
+  return writeStream(s, start, LONG(b.p - start));
 }
 
 namespace lrplaced {

@@ -11,6 +11,7 @@
 #include "coresvc/errstack.h"
 #include "featlog/featlog.h"
 #include "internal.h"
+#include "vrplat/lebytes.h"
 
 // The application notifications of the runtime library (coresvc).
 SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG object, LONG extra);
@@ -128,11 +129,8 @@ int uioLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   if (int rc = readName(s, o)) return rc;
   std::uint8_t block[28];
   if (int rc = readStream(s, block, 28)) return rc;
-  auto u16 = [&](int at) { return std::uint16_t(block[at] | block[at + 1] << 8); };
-  auto i32 = [&](int at) {
-    return std::int32_t(std::uint32_t(block[at]) | std::uint32_t(block[at + 1]) << 8 |
-                        std::uint32_t(block[at + 2]) << 16 | std::uint32_t(block[at + 3]) << 24);
-  };
+  auto u16 = [&](int at) { return vrplat::le::Get16(block + at); };
+  auto i32 = [&](int at) { return std::int32_t(vrplat::le::Get32(block + at)); };
   // The links hold file numbers until the document is resolved.
   o->container = reinterpret_cast<UIObject*>(std::uintptr_t(u16(0)));
   o->next = reinterpret_cast<UIObject*>(std::uintptr_t(u16(2)));
@@ -182,13 +180,8 @@ int uioSave(UIObject* o, BIOSTRUCT* s, int phase) {
     if (int rc = writeStream(s, &number, 2)) return rc;
   }
   std::uint8_t block[28];
-  auto p16 = [&](int at, std::uint32_t v) {
-    block[at] = std::uint8_t(v);
-    block[at + 1] = std::uint8_t(v >> 8);
-  };
-  auto p32 = [&](int at, std::int32_t v) {
-    for (int i = 0; i < 4; ++i) block[at + i] = std::uint8_t(std::uint32_t(v) >> (8 * i));
-  };
+  auto p16 = [&](int at, std::uint32_t v) { vrplat::le::Put16(block + at, std::uint16_t(v)); };
+  auto p32 = [&](int at, std::int32_t v) { vrplat::le::Put32(block + at, std::uint32_t(v)); };
   p16(0, o->container ? o->container->fileNumber : 0);
   p16(2, storedSibling(o, 1));
   p16(4, storedSibling(o, -1));
