@@ -59,7 +59,7 @@ int boxSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (phase != 1) return 0;
   std::uint8_t bytes[16];
   packBox(asBox(o), bytes);
-  if (int rc = bioWrite(s, bytes, sizeof bytes)) return rc;
+  if (int rc = writeStream(s, bytes, sizeof bytes)) return rc;
   return writeRecordRest(o, s);
 }
 UIObject* boxClone(UIObject* o, std::uint32_t flags, UIObject* target) {
@@ -137,7 +137,7 @@ std::int32_t penPixels(UIManager* m, std::int32_t twips) {
   if (twips >= 1 && t.x <= 0) t.x = 1;
   return t.x;
 }
-int readBytes(BIOSTRUCT* s, void* to, LONG n) {
+int readBytesCalled(BIOSTRUCT* s, void* to, LONG n) {
   if (int rc = bioRead(s, to, n)) return rc;
   return s->transferCount == n ? 0 : BIOERR_READ;
 }
@@ -152,7 +152,7 @@ int keepRecordRest(UIObject* o, BIOSTRUCT* s) {
 int writeRecordRest(UIObject* o, BIOSTRUCT* s) {
   const FMkeptBytes* k = static_cast<FormObj*>(o)->kept;
   const std::vector<std::uint8_t>* bytes = keptBytesOf(k);
-  return bytes && !bytes->empty() ? bioWrite(s, bytes->data(), LONG(bytes->size())) : 0;
+  return bytes && !bytes->empty() ? writeStream(s, bytes->data(), LONG(bytes->size())) : 0;
 }
 bool refusedId(std::uint32_t code, const std::uint16_t* ids, int n) {
   const std::uint16_t id = std::uint16_t(code & 0xFFFF);

@@ -1,8 +1,8 @@
 // Document files: the header, the section directory, the class table, the object tree and the
 // method, ruler, font and format sections, written by SaveForm and read by FMreadStandardFile.
 #include <cstring>
+#include <iterator>
 #include <new>
-#include <unordered_set>
 #include <vector>
 
 #include "coresvc/appinfo.h"
@@ -60,6 +60,8 @@ struct Collect {
   FMclassTable* table;
   std::uint32_t sources = 0, compiled = 0;
   bool full = false;
+  // The classes found listed in the table, by key: their objects skip the table's search.
+  const UIClassInfo* listed[64] = {};
 };
 
 void markTransient(UIObject* o) {
@@ -82,6 +84,9 @@ std::uint16_t collectClasses(UIObject* o, void* data) {
       if (o->sources->slots[i].id != kDsvtNone && o->sources->slots[i].source && *o->sources->slots[i].source)
         ++k->sources;
   if (o->methods) k->compiled += o->methods->count;
+  const UIClassInfo* const cls = o->cls;
+  const bool keyed = cls && cls->key < std::size(k->listed);
+  if (keyed && k->listed[cls->key] == cls) return 0;
   for (UIClassInfo* c = o->cls; c; c = c->parent) {
     bool listed = false;
     for (int i = 0; i < t->classCount && !listed; ++i) listed = t->classes[i] == c;
@@ -92,6 +97,7 @@ std::uint16_t collectClasses(UIObject* o, void* data) {
     }
     t->classes[t->classCount++] = c;
   }
+  if (keyed) k->listed[cls->key] = cls;
   return 0;
 }
 
@@ -158,6 +164,9 @@ int loadClassTable(BIOSTRUCT* s, const BIORECORD& r, FMclassTable* t, int count)
 }
 
 int loadObjectTree(BIOSTRUCT* s, FMclassTable* t, std::vector<UIObject*>& objects) {
+  // The container and manager bits of each class of the table, found once for its objects.
+  const UIClassInfo* kindsClass[kFMMaxClasses] = {};
+  std::uint32_t kindsOf[kFMMaxClasses] = {};
   for (std::size_t i = 0; i < objects.size(); ++i) {
     BIORECORD r{};
     if (int rc = bioOpenRecord(s, &r)) return rc;
@@ -177,8 +186,11 @@ int loadObjectTree(BIOSTRUCT* s, FMclassTable* t, std::vector<UIObject*>& object
     const int rc = UIop<UIOloadOp>(o, kSlotLoad)(o, s, 1);
     gRecordEnd = -1;
     // The container and manager bits follow the class, whatever the record says.
-    const std::uint32_t kinds = (DescendedFrom(o, 1) ? kUIOContainer : 0) | (DescendedFrom(o, 2) ? kUIOManager : 0);
-    o->objectFlags = (o->objectFlags & ~std::uint32_t(kUIOContainer | kUIOManager)) | kinds;
+    if (kindsClass[index] != o->cls) {
+      kindsClass[index] = o->cls;
+      kindsOf[index] = (DescendedFrom(o, 1) ? kUIOContainer : 0) | (DescendedFrom(o, 2) ? kUIOManager : 0);
+    }
+    o->objectFlags = (o->objectFlags & ~std::uint32_t(kUIOContainer | kUIOManager)) | kindsOf[index];
     if (rc == kFMContinueRead) {
       closeRead(s, &r);
       continue;
@@ -189,12 +201,51 @@ int loadObjectTree(BIOSTRUCT* s, FMclassTable* t, std::vector<UIObject*>& object
   return 0;
 }
 
+// The objects met on the walk of the tree: open addressing over a table at least twice the
+// objects' count, grown if the tree holds more than the read made.
+class SeenSet {
+ public:
+  explicit SeenSet(std::size_t count) { resize(count); }
+  // Adds an object; false if it was met before.
+  bool insert(const UIObject* o) {
+    std::size_t i = slot(o);
+    for (; slots_[i]; i = (i + 1) & mask_)
+      if (slots_[i] == o) return false;
+    slots_[i] = o;
+    if (++count_ * 2 > slots_.size()) resize(count_);
+    return true;
+  }
+  bool contains(const UIObject* o) const {
+    for (std::size_t i = slot(o); slots_[i]; i = (i + 1) & mask_)
+      if (slots_[i] == o) return true;
+    return false;
+  }
+
+ private:
+  std::size_t slot(const UIObject* o) const {
+    return std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(o)) * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  void resize(std::size_t count) {
+    unsigned bits = 4;
+    while ((std::size_t(1) << bits) < count * 2 + 2) ++bits;
+    std::vector<const UIObject*> old(std::size_t(1) << bits, nullptr);
+    old.swap(slots_);
+    mask_ = slots_.size() - 1;
+    shift_ = 64 - bits;
+    count_ = 0;
+    for (const UIObject* o : old)
+      if (o) insert(o);
+  }
+  std::vector<const UIObject*> slots_;
+  std::size_t mask_ = 0, count_ = 0;
+  unsigned shift_ = 0;
+};
+
 // After the links are resolved the objects must form one tree under the document: each child
 // names its container, no object is met twice and every object read is reached. The first
 // child's previous link is closed into the ring on the way.
 bool treeIsWhole(UIObject* document, const std::vector<UIObject*>& objects) {
-  std::unordered_set<UIObject*> seen;
-  seen.reserve(objects.size() + 1);
+  SeenSet seen(objects.size() + 1);
   std::vector<UIObject*> todo{document};
   seen.insert(document);
   while (!todo.empty()) {
@@ -204,10 +255,10 @@ bool treeIsWhole(UIObject* document, const std::vector<UIObject*>& objects) {
     UIObject* first = static_cast<UIContainer*>(o)->first;
     UIObject* previous = nullptr;
     for (UIObject* c = first; c; c = c->next) {
-      if (seen.count(c) || c->container != o || (c->objectFlags & kUIOManager)) return false;
+      if (c->container != o || (c->objectFlags & kUIOManager)) return false;
       if (previous && c->prev != previous) return false;
       if (!previous && c->prev && c->prev->container != o) return false;
-      seen.insert(c);
+      if (!seen.insert(c)) return false;
       todo.push_back(c);
       previous = c;
     }
@@ -216,7 +267,7 @@ bool treeIsWhole(UIObject* document, const std::vector<UIObject*>& objects) {
     if (first) first->prev = previous;
   }
   for (UIObject* o : objects)
-    if (o && !seen.count(o)) return false;
+    if (o && !seen.contains(o)) return false;
   return true;
 }
 

@@ -397,7 +397,7 @@ int fieldSave(UIObject* o, BIOSTRUCT* s, int phase) {
     body.clear();
   }
   frameRecord(out, kTagEnd, body);
-  return bioWrite(s, out.data(), LONG(out.size()));
+  return writeStream(s, out.data(), LONG(out.size()));
 }
 
 // ---- copy and mode change ------------------------------------------------------------------------------

@@ -106,7 +106,7 @@ int lineSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (phase != 1) return 0;
   std::uint8_t out[11];
   packLine(asLine(o), out);
-  if (int rc = bioWrite(s, out, sizeof out)) return rc;
+  if (int rc = writeStream(s, out, sizeof out)) return rc;
   return writeRecordRest(o, s);
 }
 UIObject* lineClone(UIObject* o, std::uint32_t flags, UIObject* target) {

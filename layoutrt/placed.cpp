@@ -21,7 +21,7 @@ std::uint16_t idOf(const UIObject* o) { return o ? UIOid(o, 0) : 0; }
 
 int FOBtagEndOfRecord(BIOSTRUCT* s) {
   const std::uint8_t end[4] = {std::uint8_t(lrplaced::kTagEnd), std::uint8_t(lrplaced::kTagEnd >> 8), 4, 0};
-  return bioWrite(s, end, 4);
+  return writeStream(s, end, 4);
 }
 
 namespace lrplaced {
@@ -114,7 +114,7 @@ int savePlacedRecords(FormObj* o, BIOSTRUCT* s) {
   }
   b.w16(lrplaced::kTagEnd);
   b.w16(4);
-  return bioWrite(s, start, LONG(b.p - start));
+  return writeStream(s, start, LONG(b.p - start));
 }
 
 namespace lrplaced {
@@ -230,9 +230,11 @@ int loadPlacedRecords(FormObj* o, BIOSTRUCT* s) {
         if ((rc = lrplaced::applyPlacedRecord(o, tag, h + 4, std::size_t(length - 4), version)) != 0) break;
       }
       if (taken) {
-        BYTE* at = nullptr;
-        if (taken > last) bioReserve(s, taken - last, &at);
-        bioReserve(s, last, &at);
+        // The run lies in the buffer: passed over without a call, as a reserve of the
+        // records before the last and one of the last would leave the stream.
+        s->current += taken;
+        s->room -= taken;
+        s->reserveCount = last;
         if (rc == lrplaced::kRecordsEnd) return 0;
         if (rc) return rc;
         continue;
@@ -255,11 +257,13 @@ int takeRecord(BIOSTRUCT* s, LONG left, std::vector<std::uint8_t>& scratch, std:
     const std::uint8_t* h = s->current;
     const std::uint16_t t = std::uint16_t(lrplaced::get16(h));
     const SHORT length = SHORT(lrplaced::get16(h + 2));
-    BYTE* at = nullptr;
-    if (length >= 4 && length <= s->room && length <= left && bioIsValidTag(SHORT(t)) &&
-        !bioReserve(s, length, &at) && s->reserveCount == length) {
+    if (length >= 4 && length <= s->room && length <= left && bioIsValidTag(SHORT(t))) {
+      // Reserved in place, without a call: the buffer holds the record.
+      s->current += length;
+      s->room -= length;
+      s->reserveCount = length;
       *tag = t;
-      *body = std::span<const std::uint8_t>(at + 4, std::size_t(length - 4));
+      *body = std::span<const std::uint8_t>(h + 4, std::size_t(length - 4));
       return 0;
     }
   }

@@ -9,6 +9,7 @@
 #include "coresvc/drawprim.h"
 #include "internal.h"
 #include "objsvc/scroll_forms.h"
+#include "vrplat/lebytes.h"
 
 namespace objsvc {
 
@@ -173,12 +174,9 @@ int uicLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   if (phase != 1) return 0;
   if (int rc = uioLoad(o, s, 1)) return rc;
   std::uint8_t b[24];
-  if (int rc = bioRead(s, b, 24)) return rc;
-  auto u16 = [&](int at) { return std::uint16_t(b[at] | b[at + 1] << 8); };
-  auto i32 = [&](int at) {
-    return std::int32_t(std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-                        std::uint32_t(b[at + 3]) << 24);
-  };
+  if (int rc = readStream(s, b, 24)) return rc;
+  auto u16 = [&](int at) { return vrplat::le::Get16(b + at); };
+  auto i32 = [&](int at) { return std::int32_t(vrplat::le::Get32(b + at)); };
   UIContainer* c = asContainer(o);
   c->manager = reinterpret_cast<UIManager*>(std::uintptr_t(u16(0)));
   c->first = reinterpret_cast<UIObject*>(std::uintptr_t(u16(2)));
@@ -215,13 +213,8 @@ int uicSave(UIObject* o, BIOSTRUCT* s, int phase) {
   std::uint16_t first = 0;
   if (c->first) first = (c->first->modeBits & kUIMNotStored) ? UIOid(c->first, 1) : c->first->fileNumber;
   std::uint8_t b[24];
-  auto p16 = [&](int at, std::uint32_t v) {
-    b[at] = std::uint8_t(v);
-    b[at + 1] = std::uint8_t(v >> 8);
-  };
-  auto p32 = [&](int at, std::int32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(std::uint32_t(v) >> (8 * i));
-  };
+  auto p16 = [&](int at, std::uint32_t v) { vrplat::le::Put16(b + at, std::uint16_t(v)); };
+  auto p32 = [&](int at, std::int32_t v) { vrplat::le::Put32(b + at, std::uint32_t(v)); };
   p16(0, c->manager ? c->manager->fileNumber : 0);
   p16(2, first);
   p16(4, c->scrollFlags);
@@ -230,7 +223,7 @@ int uicSave(UIObject* o, BIOSTRUCT* s, int phase) {
   p32(14, c->extentW);
   p32(18, c->extentH);
   p16(22, c->number);
-  return bioWrite(s, b, 24);
+  return writeStream(s, b, 24);
 }
 
 UIObject* uicClone(UIObject* o, std::uint32_t flags, UIObject* target) {

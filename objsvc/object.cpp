@@ -11,6 +11,7 @@
 #include "coresvc/errstack.h"
 #include "featlog/featlog.h"
 #include "internal.h"
+#include "vrplat/lebytes.h"
 
 // The application notifications of the runtime library (coresvc).
 SRVAPI void APNnotifyEx(APInfo* app, int kind, LONG source, LONG detail, LONG object, LONG extra);
@@ -88,18 +89,18 @@ int uioDestroy(UIObject* o) {
 namespace {
 int readName(BIOSTRUCT* s, UIObject* o) {
   std::int16_t n = 0;
-  if (int rc = bioRead(s, &n, 2)) return rc;
+  if (int rc = readStream(s, &n, 2)) return rc;
   if (n >= 0) {
     // A name takes at most 256 bytes with its zero; a longer one means a damaged stream.
     if (n > 256) return kUIRefused;
     char name[257] = {};
     if (n > 0)
-      if (int rc = bioRead(s, name, n)) return rc;
+      if (int rc = readStream(s, name, n)) return rc;
     name[n > 0 ? n - 1 : 0] = 0;
     UIOputName(o, name);
   } else {
     std::uint16_t number = 0;
-    if (int rc = bioRead(s, &number, 2)) return rc;
+    if (int rc = readStream(s, &number, 2)) return rc;
     UIOputNumber(o, number);
   }
   return 0;
@@ -127,12 +128,9 @@ int uioLoad(UIObject* o, BIOSTRUCT* s, int phase) {
   o->modeBits |= kUIMLoading;
   if (int rc = readName(s, o)) return rc;
   std::uint8_t block[28];
-  if (int rc = bioRead(s, block, 28)) return rc;
-  auto u16 = [&](int at) { return std::uint16_t(block[at] | block[at + 1] << 8); };
-  auto i32 = [&](int at) {
-    return std::int32_t(std::uint32_t(block[at]) | std::uint32_t(block[at + 1]) << 8 |
-                        std::uint32_t(block[at + 2]) << 16 | std::uint32_t(block[at + 3]) << 24);
-  };
+  if (int rc = readStream(s, block, 28)) return rc;
+  auto u16 = [&](int at) { return vrplat::le::Get16(block + at); };
+  auto i32 = [&](int at) { return std::int32_t(vrplat::le::Get32(block + at)); };
   // The links hold file numbers until the document is resolved.
   o->container = reinterpret_cast<UIObject*>(std::uintptr_t(u16(0)));
   o->next = reinterpret_cast<UIObject*>(std::uintptr_t(u16(2)));
@@ -173,22 +171,17 @@ int uioSave(UIObject* o, BIOSTRUCT* s, int phase) {
   if (UIOisNamed(o)) {
     const char* name = UIOnameText(o);
     const std::int16_t n = std::int16_t(std::strlen(name) + 1);
-    if (int rc = bioWrite(s, &n, 2)) return rc;
-    if (int rc = bioWrite(s, name, n)) return rc;
+    if (int rc = writeStream(s, &n, 2)) return rc;
+    if (int rc = writeStream(s, name, n)) return rc;
   } else {
     const std::int16_t n = -1;
     const std::uint16_t number = std::uint16_t(objectNumber(o));
-    if (int rc = bioWrite(s, &n, 2)) return rc;
-    if (int rc = bioWrite(s, &number, 2)) return rc;
+    if (int rc = writeStream(s, &n, 2)) return rc;
+    if (int rc = writeStream(s, &number, 2)) return rc;
   }
   std::uint8_t block[28];
-  auto p16 = [&](int at, std::uint32_t v) {
-    block[at] = std::uint8_t(v);
-    block[at + 1] = std::uint8_t(v >> 8);
-  };
-  auto p32 = [&](int at, std::int32_t v) {
-    for (int i = 0; i < 4; ++i) block[at + i] = std::uint8_t(std::uint32_t(v) >> (8 * i));
-  };
+  auto p16 = [&](int at, std::uint32_t v) { vrplat::le::Put16(block + at, std::uint16_t(v)); };
+  auto p32 = [&](int at, std::int32_t v) { vrplat::le::Put32(block + at, std::uint32_t(v)); };
   p16(0, o->container ? o->container->fileNumber : 0);
   p16(2, storedSibling(o, 1));
   p16(4, storedSibling(o, -1));
@@ -199,7 +192,7 @@ int uioSave(UIObject* o, BIOSTRUCT* s, int phase) {
   p32(16, o->top);
   p32(20, o->width);
   p32(24, o->height);
-  if (int rc = bioWrite(s, block, 28)) return rc;
+  if (int rc = writeStream(s, block, 28)) return rc;
   if (int rc = dsvtSaveDSVT(o, s)) return rc;
   AddV10Entity(o);
   return 0;

@@ -190,6 +190,12 @@ int dsvtSaveDSVT(UIObject* o, BIOSTRUCT* s) {
     ++count;
     if (slot.sourceLength > kLongSource) longForm = true;
   }
+  // Without sources the record is 12 bytes, its long-form length known: written whole where the
+  // buffer has room, the same bytes as opened, written and patched.
+  if (count == 0 && s && (s->flags & BIO_WRITE) && s->room >= 12) {
+    static const std::uint8_t kEmpty[12] = {kShortTag, 0, 0, 0x80, 12, 0, 0, 0, 0xFF, 0xFF, 0, 0};
+    return writeStream(s, kEmpty, 12);
+  }
   BIORECORD r{};
   r.tag = std::int16_t(longForm ? kLongTag : kShortTag);
   if (int rc = bioOpenRecord(s, &r)) return rc;
@@ -313,9 +319,13 @@ int dsvtLoadDSVT(UIObject* o, BIOSTRUCT* s) {
     const BYTE* h = s->current;
     const std::uint32_t tag = std::uint32_t(h[0] | h[1] << 8), mark = std::uint32_t(h[2] | h[3] << 8);
     const std::uint32_t low = std::uint32_t(h[4] | h[5] << 8), count = std::uint32_t(h[10] | h[11] << 8);
-    BYTE* at = nullptr;
-    if ((tag == kShortTag || tag == kLongTag) && mark == 0x8000 && low == 12 && count == 0)
-      return bioReserve(s, 12, &at) == 0 && s->reserveCount == 12 ? 0 : BIOERR_READ;
+    if ((tag == kShortTag || tag == kLongTag) && mark == 0x8000 && low == 12 && count == 0) {
+      // Reserved in place, without a call: the buffer holds it.
+      s->current += 12;
+      s->room -= 12;
+      s->reserveCount = 12;
+      return 0;
+    }
   }
   BIORECORD r{};
   if (int rc = bioOpenRecord(s, &r)) return rc;

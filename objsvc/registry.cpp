@@ -5,6 +5,7 @@
 
 #include "coresvc/resload.h"
 #include "internal.h"
+#include "objpool.h"
 
 namespace objsvc {
 
@@ -13,6 +14,17 @@ constexpr int kRegistrySize = 48;
 UIClassInfo* gRegistry[kRegistrySize];
 int gRegistered = 0;
 int gUseCount = 0;
+
+// Objects' memory: kept by the process for the next objects, except under the address
+// sanitizer, whose own heap holds freed memory back so that a use after free is caught.
+#if defined(__SANITIZE_ADDRESS__)
+void* objectMemory(std::size_t size) { return std::calloc(1, size); }
+void objectMemoryFree(void* block) { std::free(block); }
+#else
+BlockPool gObjectPool;
+void* objectMemory(std::size_t size) { return gObjectPool.take(size); }
+void objectMemoryFree(void* block) { gObjectPool.give(block); }
+#endif
 
 // Handles: the low 20 bits are the slot plus one, the next 11 bits the slot's generation, so a
 // handle of a freed object no longer matches.
@@ -145,12 +157,12 @@ UIClassInfo* GetUIClassInfoAtIndex(int index) { return index >= 0 && index < gRe
 
 UIObject* AllocateObject(UIClassInfo* cls) {
   if (!cls || cls->objectSize < sizeof(UIObject)) return nullptr;
-  auto* o = static_cast<UIObject*>(std::calloc(1, cls->objectSize));
+  auto* o = static_cast<UIObject*>(objectMemory(cls->objectSize));
   if (!o) return nullptr;
   o->cls = cls;
   o->handle = handleNew(o);
   if (!o->handle) {
-    std::free(o);
+    objectMemoryFree(o);
     return nullptr;
   }
   return o;
@@ -164,7 +176,7 @@ UIObject* CreateObjectOfClass(int, UIClassInfo* cls) {
 void FreeObject(UIObject* o) {
   if (!o) return;
   handleFree(o->handle);
-  std::free(o);
+  objectMemoryFree(o);
 }
 
 int DescendedFrom(const UIObject* o, std::uint32_t key) {
