@@ -35,7 +35,6 @@ using benchzqe::Check;
 using benchzqe::Fld;
 using benchzqe::Count;
 using benchzqe::Engine;
-using benchzqe::Remove;
 
 const char kSchema[] = "CREATE TABLE t(Id INTEGER, Name TEXT, Amount REAL);";
 
@@ -46,13 +45,6 @@ double Shell(const std::string& command) {
     return -1;
   }
   return Now() - t0;
-}
-
-// A new folder under `dir` for one process's files.
-std::string Folder(const std::string& dir) {
-  char tmpl[4096];
-  std::snprintf(tmpl, sizeof tmpl, "%s/runXXXXXX", dir.c_str());
-  return mkdtemp(tmpl) ? std::string(tmpl) : std::string();
 }
 
 std::vector<ZqeFieldDesc> Fields() {
@@ -150,8 +142,9 @@ long Lines(const std::string& file) {
 
 // One measurement in a process of its own, under the scratch folder `dir`.
 int Run(const std::string& part, const std::string& dir, long n) {
-  const std::string sub = Folder(dir);
-  if (sub.empty()) return 1;
+  const benchzqe::Scratch folder("run", dir);
+  if (folder.dir.empty()) return 1;
+  const std::string& sub = folder.dir;
   double t = -1;
   long got = -1;
   if (part == "import-engine") {
@@ -171,10 +164,8 @@ int Run(const std::string& part, const std::string& dir, long n) {
     if (t >= 0) got = Lines(sub + "/peer.csv");
   } else {
     std::fprintf(stderr, "xfer_bench: no part %s (import- or export- with engine or sqlite)\n", part.c_str());
-    Remove(sub);
     return 2;
   }
-  Remove(sub);
   if (t < 0) return 1;
   if (got != n) {
     std::fprintf(stderr, "xfer_bench: %s moved %ld of %ld rows\n", part.c_str(), got, n);

@@ -40,7 +40,6 @@ using benchzqe::Check;
 using benchzqe::Fld;
 using benchzqe::Count;
 using benchzqe::Engine;
-using benchzqe::Remove;
 
 constexpr long kSeeks = 20000;
 
@@ -139,10 +138,9 @@ double ExpectedSum(long n) {
 
 // One process of an insert: a folder of its own under `dir`, the table made before the clock.
 int RunInsert(bool raw, const std::string& dir, long n) {
-  char tmpl[4096];
-  std::snprintf(tmpl, sizeof tmpl, "%s/insXXXXXX", dir.c_str());
-  if (!mkdtemp(tmpl)) return 1;
-  const std::string sub = tmpl;
+  const benchzqe::Scratch folder("ins", dir);
+  if (folder.dir.empty()) return 1;
+  const std::string& sub = folder.dir;
   double t = -1;
   {
     Engine e;
@@ -156,7 +154,6 @@ int RunInsert(bool raw, const std::string& dir, long n) {
       }
     }
   }
-  Remove(sub);
   if (t < 0) return 1;
   std::printf("%.6f\n", t);
   return 0;

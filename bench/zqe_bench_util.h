@@ -52,12 +52,12 @@ inline bool Remove(const std::string& path) {
   return false;
 }
 
-// A scratch folder of its own under /tmp, named from `prefix`, removed with what it holds when
-// it goes; `dir` is empty when none could be made.
+// A scratch folder of its own under `parent`, named from `prefix`, removed with what it holds
+// when it goes; `dir` is empty when none could be made.
 struct Scratch {
   std::string dir;
-  explicit Scratch(const char* prefix) {
-    std::string name = std::string("/tmp/") + prefix + "XXXXXX";
+  explicit Scratch(const char* prefix, const std::string& parent = "/tmp") {
+    std::string name = parent + "/" + prefix + "XXXXXX";
     if (mkdtemp(name.data())) dir = name;
   }
   ~Scratch() {

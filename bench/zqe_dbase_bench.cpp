@@ -34,7 +34,6 @@ using benchzqe::Check;
 using benchzqe::Fld;
 using benchzqe::Count;
 using benchzqe::Engine;
-using benchzqe::Remove;
 
 // One of the two tables: its name, type, and for dBASE its index file and tag.
 struct Kind {
@@ -99,16 +98,14 @@ double Insert(hZqeDb db, const Kind& k, long n) {
 
 // One process of an insert: a folder of its own under `dir`, the table made before the clock.
 int RunInsert(const Kind& k, const std::string& dir, long n) {
-  char tmpl[4096];
-  std::snprintf(tmpl, sizeof tmpl, "%s/insXXXXXX", dir.c_str());
-  if (!mkdtemp(tmpl)) return 1;
-  const std::string sub = tmpl;
+  const benchzqe::Scratch folder("ins", dir);
+  if (folder.dir.empty()) return 1;
+  const std::string& sub = folder.dir;
   double t = -1;
   {
     Engine e;
     if (e.open(sub) && Create(e.db, k)) t = Insert(e.db, k, n);
   }
-  Remove(sub);
   if (t < 0) return 1;
   std::printf("%.6f\n", t);
   return 0;

@@ -13,13 +13,7 @@ namespace layoutrt {
 // A write of the record stream as bioWrite makes it, copied into the stream's buffer without a
 // call where it has room.
 inline int writeStream(BIOSTRUCT* s, const void* from, LONG count) {
-  if (s && (s->flags & BIO_WRITE) && count >= 0 && count <= s->room) {
-    std::memcpy(s->current, from, std::size_t(count));
-    s->current += count;
-    s->room -= count;
-    return 0;
-  }
-  return bioWrite(s, from, count);
+  return bioWriteBuffered(s, from, count) ? 0 : bioWrite(s, from, count);
 }
 // Loads a text of the resource library into a buffer (empty when it is missing).
 int loadText(unsigned id, char* buffer, int size);

@@ -232,9 +232,8 @@ int loadPlacedRecords(FormObj* o, BIOSTRUCT* s) {
       if (taken) {
         // The run lies in the buffer: passed over without a call, as a reserve of the
         // records before the last and one of the last would leave the stream.
-        s->current += taken;
-        s->room -= taken;
-        s->reserveCount = last;
+        bioReserveBuffered(s, taken - last);
+        bioReserveBuffered(s, last);
         if (rc == lrplaced::kRecordsEnd) return 0;
         if (rc) return rc;
         continue;
@@ -259,9 +258,7 @@ int takeRecord(BIOSTRUCT* s, LONG left, std::vector<std::uint8_t>& scratch, std:
     const SHORT length = SHORT(lrplaced::get16(h + 2));
     if (length >= 4 && length <= s->room && length <= left && bioIsValidTag(SHORT(t))) {
       // Reserved in place, without a call: the buffer holds the record.
-      s->current += length;
-      s->room -= length;
-      s->reserveCount = length;
+      bioReserveBuffered(s, length);
       *tag = t;
       *body = std::span<const std::uint8_t>(h + 4, std::size_t(length - 4));
       return 0;

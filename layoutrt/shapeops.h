@@ -37,16 +37,7 @@ int writeRecordRest(UIObject* o, BIOSTRUCT* s);
 // Reads or writes n bytes of the class's record (an error for a short record); from the
 // stream's buffer without a call where it holds them, as bioRead reads them.
 int readBytesCalled(BIOSTRUCT* s, void* to, LONG n);
-inline int readBytes(BIOSTRUCT* s, void* to, LONG n) {
-  if (s && (s->flags & BIO_READ) && n >= 0 && n <= s->room) {
-    std::memcpy(to, s->current, std::size_t(n));
-    s->current += n;
-    s->room -= n;
-    s->transferCount = n;
-    return 0;
-  }
-  return readBytesCalled(s, to, n);
-}
+inline int readBytes(BIOSTRUCT* s, void* to, LONG n) { return bioReadBuffered(s, to, n) ? 0 : readBytesCalled(s, to, n); }
 // A get or put of a property that the class refuses (33857).
 bool refusedId(std::uint32_t code, const std::uint16_t* ids, int n);
 // The packed 16-byte record of boxes and ellipses.

@@ -43,24 +43,11 @@ void handleFree(std::uint32_t handle);
 // A read of the record stream as bioRead makes it, taken from the stream's buffer without a
 // call where the buffer holds the bytes (the stream says so in the same fields).
 inline int readStream(BIOSTRUCT* s, void* to, LONG count) {
-  if (s && (s->flags & BIO_READ) && count >= 0 && count <= s->room) {
-    std::memcpy(to, s->current, std::size_t(count));
-    s->current += count;
-    s->room -= count;
-    s->transferCount = count;
-    return 0;
-  }
-  return bioRead(s, to, count);
+  return bioReadBuffered(s, to, count) ? 0 : bioRead(s, to, count);
 }
 // A write as bioWrite makes it, copied into the stream's buffer without a call where it has room.
 inline int writeStream(BIOSTRUCT* s, const void* from, LONG count) {
-  if (s && (s->flags & BIO_WRITE) && count >= 0 && count <= s->room) {
-    std::memcpy(s->current, from, std::size_t(count));
-    s->current += count;
-    s->room -= count;
-    return 0;
-  }
-  return bioWrite(s, from, count);
+  return bioWriteBuffered(s, from, count) ? 0 : bioWrite(s, from, count);
 }
 
 // Whether an object is a container (every object the system creates is one).

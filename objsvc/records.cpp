@@ -321,9 +321,7 @@ int dsvtLoadDSVT(UIObject* o, BIOSTRUCT* s) {
     const std::uint32_t low = std::uint32_t(h[4] | h[5] << 8), count = std::uint32_t(h[10] | h[11] << 8);
     if ((tag == kShortTag || tag == kLongTag) && mark == 0x8000 && low == 12 && count == 0) {
       // Reserved in place, without a call: the buffer holds it.
-      s->current += 12;
-      s->room -= 12;
-      s->reserveCount = 12;
+      bioReserveBuffered(s, 12);
       return 0;
     }
   }

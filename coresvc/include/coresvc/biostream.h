@@ -4,6 +4,7 @@
 // and oldest readable versions of each document section kind.
 #pragma once
 #include <cstddef>
+#include <cstring>
 #include "coresvc/coresvcapi.h"
 
 #define BIO_BUFFER_SIZE 10240
@@ -111,6 +112,33 @@ SRVAPI int bioClose(BIOSTRUCT* stream, HGLOBAL* memory);
 SRVAPI int bioWrite(BIOSTRUCT* stream, const void* data, LONG count);
 SRVAPI int bioRead(BIOSTRUCT* stream, void* destination, LONG count);
 SRVAPI int bioReserve(BIOSTRUCT* stream, LONG count, BYTE** pointer);
+// A read of `count` bytes that the stream's buffer holds, or a write that it has room for, made
+// in place as bioRead and bioWrite make it (the same fields changed); false, with nothing
+// changed, where the call is needed. For the readers and writers of many short records.
+inline bool bioReadBuffered(BIOSTRUCT* s, void* to, LONG count) {
+  if (!s || !(s->flags & BIO_READ) || count < 0 || count > s->room) return false;
+  std::memcpy(to, s->current, std::size_t(count));
+  s->current += count;
+  s->room -= count;
+  s->transferCount = count;
+  return true;
+}
+// A reserve of `count` bytes that the buffer holds, passed over in place as bioReserve passes
+// them; false, with nothing changed, where the call is needed.
+inline bool bioReserveBuffered(BIOSTRUCT* s, LONG count) {
+  if (!s || count < 0 || count > s->room) return false;
+  s->current += count;
+  s->room -= count;
+  s->reserveCount = count;
+  return true;
+}
+inline bool bioWriteBuffered(BIOSTRUCT* s, const void* from, LONG count) {
+  if (!s || !(s->flags & BIO_WRITE) || count < 0 || count > s->room) return false;
+  std::memcpy(s->current, from, std::size_t(count));
+  s->current += count;
+  s->room -= count;
+  return true;
+}
 SRVAPI int bioMakeRoom(BIOSTRUCT* stream, LONG count);
 SRVAPI int bioWritePatch(BIOSTRUCT* stream, LONG position, const void* data, LONG count);
 SRVAPI LONG bioGetReserveBufSize(void);
