@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app.h"
+#include "deskrun/startopts.h"
 #include "vrplat/presenter.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,6 @@ int main(int argc, char** argv) {
                  "nothing is started.\n");
     return 1;
   }
-  std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::vector<std::string> arguments = deskrun::DosFormOfHostPaths({argv + 1, argv + argc});
   return deskrun::RunDesktopProgram(arguments, SW_SHOWNORMAL);
 }

@@ -2,10 +2,13 @@
 #include "deskrun/startopts.h"
 #include "textcase.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstring>
 
 #include "regkeys.h"
+#include "vrplat/hostpath.h"
 #include "win32/errors.h"
 #include "win32/file.h"
 #include "win32/registry.h"
@@ -133,6 +136,20 @@ void parseFlags(const std::string& flags, StartupOptions& o) {
 bool equalsNoCase(const std::string& a, const char* b) { return upper(a) == upper(b); }
 
 }  // namespace
+
+std::vector<std::string> DosFormOfHostPaths(const std::vector<std::string>& arguments) {
+  std::vector<std::string> out;
+  out.reserve(arguments.size());
+  for (const std::string& a : arguments) {
+    struct stat st {};
+    // Only a name with a host separator can be a host path; a switch such as "/B" is one
+    // only when no such file exists.
+    const bool hostPath = a.find('/') != std::string::npos && a.find('\\') == std::string::npos &&
+                          ::stat(a.c_str(), &st) == 0;
+    out.push_back(hostPath ? vrplat::DosPathOf(a) : a);
+  }
+  return out;
+}
 
 bool SwitchTakesValue(char letter) {
   for (const SwitchEntry& s : kSwitches)

@@ -651,6 +651,23 @@ void MakeTable(const std::string& hostFolder, const char* name) {
   ZqeExit();
 }
 
+// A table named on the command line by its host path, as a shell passes it, opens as a
+// document: the path is not read as switches.
+TEST(DesktopProgram, ATableNamedByItsHostPathOpens) {
+  std::string folder = ScratchFolder("hostpath");
+  MakeTable(folder, "PEOPLE.DB");
+  std::string errors = folder + "/errors.txt";
+  pid_t pid = StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_SELFTEST=" + folder, "VANDREL_DESKTOP_SELFTEST_EXIT=1"},
+                           errors, {folder + "/PEOPLE.DB"});
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(0, WaitExit(pid, 120)) << ReadText(errors);
+  Png png;
+  ASSERT_TRUE(ReadPng(folder + "/frame.png", png)) << ReadText(errors);
+  // The grid's white cells stand in the grey workspace.
+  EXPECT_GT(CountColour(png, 80, png.height - 40, 255, 255, 255), 3000) << ReadText(errors);
+  (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
 TEST_F(DesktopOnX, ATableOpensInAWindowOfTheFrame) {
   std::string folder = ScratchFolder("table");
   MakeTable(folder, "PEOPLE.DB");

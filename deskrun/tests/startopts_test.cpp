@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 
 #include "instance.h"
@@ -14,6 +17,7 @@
 #include "win32/registry.h"
 #include "win32/sync.h"
 #include "win32/user.h"
+#include "vrplat/hostpath.h"
 
 namespace startopts_test {
 
@@ -90,6 +94,26 @@ TEST(CommandLineArguments, SwitchesValuesAndDocuments) {
   EXPECT_EQ(SW_SHOWMINNOACTIVE, e.showCommand);
   StartupOptions f = parse(nullptr, {"-embedding"});  // exact case only
   EXPECT_FALSE(f.quiet);
+}
+
+// A host path that names an existing file is a document in its DOS form; the same text
+// naming nothing stays what it was (a switch, or a name the desktop reports).
+TEST(CommandLineArguments, HostPathsOfExistingFilesAreDocuments) {
+  char folder[] = "/tmp/deskrun_hostpath_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(folder));
+  const std::string file = std::string(folder) + "/orders.ssl";
+  std::fclose(std::fopen(file.c_str(), "w"));
+  const Args given = {file, "/B", std::string(folder) + "/missing.ssl", "-WC:\\proj", "C:\\x\\y.fsl"};
+  const Args mapped = deskrun::DosFormOfHostPaths(given);
+  ASSERT_EQ(given.size(), mapped.size());
+  EXPECT_EQ(vrplat::DosPathOf(file), mapped[0]);
+  EXPECT_EQ(0u, mapped[0].find("Z:\\tmp\\deskrun_hostpath_"));
+  for (size_t i = 1; i < given.size(); ++i) EXPECT_EQ(given[i], mapped[i]);
+  // Parsed, the mapped name is one document, not switches.
+  StartupOptions o = parse(nullptr, {mapped[0]});
+  EXPECT_EQ(Args{mapped[0]}, o.documents);
+  std::remove(file.c_str());
+  rmdir(folder);
 }
 
 TEST(CommandLineArguments, OverlongNamesAreRefusedNotCut) {

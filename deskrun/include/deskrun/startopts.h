@@ -56,6 +56,11 @@ CommandLine ClassifyArguments(const std::vector<std::string>& arguments);
 // Applies the registry value "Flags" (its text; null when absent), then the arguments.
 void ParseSwitches(const char* flags, const CommandLine& line, StartupOptions& options);
 
+// The arguments with every host path that names an existing file or folder in its DOS form
+// (Z:\...), so that "/home/me/app/orders.ssl" opens that document instead of being read as
+// switches. Other arguments are kept as given.
+std::vector<std::string> DosFormOfHostPaths(const std::vector<std::string>& arguments);
+
 // Reads "Flags" of the desktop's Configuration key (at most 519 bytes); false when absent.
 bool ReadFlagsValue(std::string& flags);
 
