@@ -7,6 +7,7 @@
 #include <string>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/errstack.h"
 #include "coresvc/fsselect.h"
 #include "coresvc/startup.h"
 #include "internal.h"
@@ -89,9 +90,16 @@ HWND mdiClientOf(HWND desktop) {
   return desktop ? reinterpret_cast<HWND>(SendMessageA(desktop, WM_GETMDICLIENT, 0, 0)) : nullptr;
 }
 
+// The document of a file, in an error bracket of its own: what the reader found wrong with the
+// file is shown when it opens nothing.
 UIManager* createDocument(HWND desktop, const char* file, int kind) {
   const ObjFormsEngine* engine = objsvc::formsEngine();
-  return engine && engine->createDocument ? engine->createDocument(desktop, file, kind) : nullptr;
+  if (!engine || !engine->createDocument) return nullptr;
+  APInfo* app = HWNDtoAPInfo(desktop);
+  if (app) OpenErrorStack(app);
+  UIManager* document = engine->createDocument(desktop, file, kind);
+  if (app) CloseErrorStack(app);
+  return document;
 }
 }  // namespace
 

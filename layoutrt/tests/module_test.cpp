@@ -177,6 +177,32 @@ namespace module_test {
 // The module's Open menu offers the kinds; each of its commands asks with the open-document
 // dialog of its kind, and a cancelled dialog opens nothing. Whether the module serves a file
 // kind goes by the form kind and the extension.
+// A file with a document's extension that holds no such document (a plain text named .ssl)
+// opens nothing and says why, instead of leaving the desktop idle in silence.
+TEST_F(Modules, AFileThatIsNotADocumentOfItsKindSaysWhy) {
+  namespace ui = vrplat::uidriver;
+  const std::string file = dir + "Notes.ssl";
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  const char text[] = "method run(var eventInfo Event)\r\n  msgInfo(\"x\", \"y\")\r\nendMethod\r\n";
+  DWORD written = 0;
+  WriteFile(h, text, sizeof text - 1, &written, nullptr);
+  CloseHandle(h);
+  std::string shown;
+  ui::ClearDialogRules();
+  ui::AddDialogRule({"", 24900}, {ui::Run([&](HWND d) {
+                                    char t[512] = "";
+                                    GetWindowTextA(ui::FindControl(d, 24901), t, sizeof t);
+                                    shown = t;
+                                  }),
+                                  ui::PressButton(IDOK)});
+  EXPECT_EQ(0, DriftalEntry(desk->window(), 2, 7802, reinterpret_cast<LPARAM>(file.c_str())));
+  ui::ClearDialogRules();
+  EXPECT_FALSE(shown.empty()) << "no error was shown";
+  EXPECT_EQ(0, app->errorStack.count);
+  DeleteFileA(file.c_str());
+}
+
 TEST_F(Modules, TheOpenMenuAsksForADocumentOfItsKind) {
   namespace ui = vrplat::uidriver;
   auto* menu = reinterpret_cast<HMENU>(DriftalEntry(desk->window(), 9, 0, 0));
