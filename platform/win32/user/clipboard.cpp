@@ -40,11 +40,13 @@
 #include "win32/file.h"
 #include "win32/gdi.h"
 #include "vrplat/hostpath.h"
+#include "vrplat/presenter.h"
 #include "vrplat/lebytes.h"
 #include "win32/memory.h"
 #include "win32/string.h"
 #include "win32/sync.h"
 #include "win32/sysinfo.h"
+#include "win32/textconv.h"
 
 namespace vruser {
 namespace {
@@ -709,6 +711,71 @@ void RenderAllFormats(Clipboard& c, HWND handle) {
   if (delayed) Publish(c);
 }
 
+HANDLE DataOf(Clipboard& c, UINT format);
+
+bool OffersText(Clipboard& c) {
+  for (UINT id : Offered(c))
+    if (IsText(id)) return true;
+  return false;
+}
+
+// The text of CF_UNICODETEXT data up to its first null.
+std::u16string WideTextOf(HANDLE data) {
+  std::vector<BYTE> bytes = BytesOf(data);
+  std::u16string wide(bytes.size() / 2, u'\0');
+  std::memcpy(wide.data(), bytes.data(), wide.size() * 2);
+  return wide.substr(0, wide.find(u'\0'));
+}
+
+// The clipboard's text as the display shares it: UTF-8 with line feeds for line ends.
+bool BoardText(Clipboard& c, std::string& utf8) {
+  utf8.clear();
+  if (!OffersText(c)) return false;
+  HANDLE data = DataOf(c, CF_UNICODETEXT);
+  if (data == nullptr) return false;
+  const std::u16string wide = WideTextOf(data);
+  const std::string text = vrplat::Utf16ToUtf8(wide.c_str(), static_cast<int>(wide.size()));
+  utf8.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) utf8 += text[i];
+  return true;
+}
+
+// Text that another program of the display holds on its clipboard becomes ours when it
+// differs from the text we hold (which keeps our own richer formats when the text is ours,
+// put there by another process of the system), as if another process had put it there:
+// Windows line ends, the owner another program.
+void TakeInDisplayText(Clipboard& c) {
+  const VrPresenterOps* ops = RunningPresenter();
+  if (ops == nullptr || ops->foreignClipboard == nullptr) return;
+  std::string utf8;
+  if (ops->foreignClipboard(&utf8) != 1 || utf8.empty()) return;
+  utf8 = utf8.substr(0, utf8.find('\0'));
+  std::string held;
+  if (BoardText(c, held) && held == utf8) return;
+  std::string crlf;
+  crlf.reserve(utf8.size() + utf8.size() / 16);
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r')) crlf += '\r';
+    crlf += utf8[i];
+  }
+  std::u16string wide = vrplat::Utf8ToUtf16(crlf.c_str(), static_cast<int>(crlf.size()));
+  HWND oldOwner = c.owner;
+  if (oldOwner == nullptr) NotifyLost(c.ownerProcess, c.sequence);
+  FreeAll(c);
+  c.formats.push_back(Format{CF_UNICODETEXT, GlobalOf(wide.c_str(), (wide.size() + 1) * sizeof(char16_t)), false});
+  c.owner = nullptr;
+  c.ownerProcess = 0;
+  Publish(c);
+  if (oldOwner && IsWindow(oldOwner)) SendMessageA(oldOwner, WM_DESTROYCLIPBOARD, 0, 0);
+}
+
+// Whether another program of the display holds text we could take in.
+bool DisplayOffersText() {
+  const VrPresenterOps* ops = RunningPresenter();
+  return ops != nullptr && ops->foreignClipboard != nullptr && ops->foreignClipboard(nullptr) == 1;
+}
+
 }  // namespace
 }  // namespace vruser
 
@@ -739,6 +806,7 @@ WINBASEAPI BOOL WINAPI OpenClipboard(HWND window) {
   c.openThread = GetCurrentThreadId();
   c.changed = false;
   Refresh(c);
+  TakeInDisplayText(c);
   return TRUE;
 }
 
@@ -754,6 +822,7 @@ WINBASEAPI BOOL WINAPI CloseClipboard(void) {
     if (c.changed) {
       Publish(c);
       viewer = c.viewer;
+      if (const VrPresenterOps* ops = RunningPresenter(); ops && ops->clipboardChanged) ops->clipboardChanged(OffersText(c));
     }
     c.open = false;
     c.openWindow = nullptr;
@@ -833,6 +902,13 @@ WINBASEAPI HANDLE WINAPI GetClipboardData(UINT format) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return nullptr;
   }
+  return DataOf(c, format);
+}
+
+namespace vruser {
+namespace {
+// A format's data: rendered by its owner when delayed, or made from another format.
+HANDLE DataOf(Clipboard& c, UINT format) {
   Format* f = Find(c, format);
   if (f && f->data == nullptr && !f->synthesized) {
     Render(c, format);
@@ -855,13 +931,17 @@ WINBASEAPI HANDLE WINAPI GetClipboardData(UINT format) {
   SetLastError(ERROR_NOT_FOUND);
   return nullptr;
 }
+}  // namespace
+}  // namespace vruser
 
 WINBASEAPI BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
   Clipboard& c = Board();
   std::lock_guard<std::recursive_mutex> guard(c.mutex);
   if (!c.open) Refresh(c);
   std::vector<UINT> ids = Offered(c);
-  return std::find(ids.begin(), ids.end(), format) != ids.end() ? TRUE : FALSE;
+  if (std::find(ids.begin(), ids.end(), format) != ids.end()) return TRUE;
+  // Another program's text is taken in when the clipboard is opened.
+  return !c.open && IsText(format) && DisplayOffersText() ? TRUE : FALSE;
 }
 
 WINBASEAPI int WINAPI CountClipboardFormats(void) {
@@ -995,3 +1075,14 @@ void ClipboardOwnerDestroying(HWND handle) {
 }
 
 }  // namespace vruser
+
+namespace vrplat::presenter {
+
+bool ClipboardText(std::string& utf8) {
+  Clipboard& c = Board();
+  std::lock_guard<std::recursive_mutex> guard(c.mutex);
+  if (!c.open) Refresh(c);
+  return BoardText(c, utf8);
+}
+
+}  // namespace vrplat::presenter

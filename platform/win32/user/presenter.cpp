@@ -82,6 +82,9 @@ void Run(const VrPresenterOps* ops) {
 
 }  // namespace
 
+// The running presenter, or null while the display is headless.
+const VrPresenterOps* RunningPresenter() { return runningOps.load(std::memory_order_acquire); }
+
 // Called by a message loop that found nothing to do. True when the presenter ran (it may
 // have posted input, so the loop looks again).
 bool PresenterIdle() {

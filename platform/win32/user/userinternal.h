@@ -12,6 +12,8 @@
 #include "win32/module.h"
 #include "win32/user.h"
 
+struct VrPresenterOps;  // vrplat/presenter.h
+
 namespace vruser {
 
 // Names are compared without case in the ANSI code page (Windows-1252).
@@ -320,5 +322,8 @@ void ClipboardOwnerDestroying(HWND handle);
 
 // The default handling of the position and activation messages; false for others.
 bool DefaultPositionMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+// The running X11 presenter (presenter.cpp), or null while the display is headless.
+const VrPresenterOps* RunningPresenter();
 
 }  // namespace vruser

@@ -8,6 +8,11 @@
 // window manager a minimised window shows as a small icon window of ours at the bottom of the
 // screen; a click on it restores the window.
 //
+// The presenter also joins our clipboard to the display's CLIPBOARD selection: while our
+// clipboard holds text, an unmapped window of ours owns the selection and answers other
+// programs' requests with that text; when another program owns it, its text is fetched when
+// our clipboard is opened (see the window manager's clipboard).
+//
 // All X traffic happens under one lock. Events are read under it and turned into actions for
 // the thread that owns the window; the actions run after the lock is released, because they
 // call window procedures (which may in turn look at their message queue).
@@ -16,7 +21,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <poll.h>
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -81,7 +89,19 @@ struct Connection {
   std::vector<Presented> windows;
   std::vector<::Window> stacking;  // the mapped X windows, top first, as last restacked
   std::vector<Action> pending;     // actions for threads that have not synchronised yet
+  // The display's clipboard.
+  ::Window selection = 0;  // the unmapped window that owns CLIPBOARD for us and receives its transfers
+  Atom clipboard = 0, targets = 0, text = 0, textPlain = 0, incr = 0, transfer = 0;
+  bool ownsClipboard = false;
+  std::vector<XSelectionRequestEvent> requests;  // answered after the lock is let go
+  std::chrono::steady_clock::time_point ownerAsked{};
+  bool foreignOwner = false;  // as last asked, within kOwnerCacheTime
 };
+
+// How long an answer of whether another program holds the clipboard is taken as still true
+// (the menus ask on every idle moment), and how long a transfer from it may take.
+constexpr auto kOwnerCacheTime = std::chrono::milliseconds(250);
+constexpr auto kTransferTime = std::chrono::milliseconds(2000);
 
 Connection& X() {
   static Connection* connection = new Connection;  // lives as long as the process
@@ -448,6 +468,11 @@ void ReadEvents(Connection& c, std::vector<Action>& out) {
     XEvent event;
     XNextEvent(c.display, &event);
     if (c.broken) break;
+    if (c.selection != 0 && event.xany.window == c.selection) {
+      if (event.type == SelectionRequest) c.requests.push_back(event.xselectionrequest);
+      if (event.type == SelectionClear && event.xselectionclear.selection == c.clipboard) c.ownsClipboard = false;
+      continue;
+    }
     if (Presented* iconOf = FindByIcon(c, event.xany.window)) {
       if (event.type == Expose && event.xexpose.count == 0) DrawIcon(c, *iconOf);
       if (event.type == ButtonPress) out.push_back(ActionFor(*iconOf, Action::Restore));
@@ -614,12 +639,200 @@ bool Open(const char* name) {
   c.windowHandle = XInternAtom(display, "_VANDREL_HWND", False);
   c.motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
   c.managed = WindowManagerRuns(display, c.root);
+  c.clipboard = XInternAtom(display, "CLIPBOARD", False);
+  c.targets = XInternAtom(display, "TARGETS", False);
+  c.text = XInternAtom(display, "TEXT", False);
+  c.textPlain = XInternAtom(display, "text/plain;charset=utf-8", False);
+  c.incr = XInternAtom(display, "INCR", False);
+  c.transfer = XInternAtom(display, "_VANDREL_CLIPBOARD", False);
+  c.selection = XCreateSimpleWindow(display, c.root, -10, -10, 1, 1, 0, 0, 0);
+  XSelectInput(display, c.selection, PropertyChangeMask);
+  c.ownsClipboard = false;
+  c.foreignOwner = false;
+  c.ownerAsked = {};
+  c.requests.clear();
   // Held keys repeat as presses without releases between them, as our key messages do.
   XkbSetDetectableAutoRepeat(display, True, nullptr);
   c.windows.clear();
   c.stacking.clear();
   c.pending.clear();
   return true;
+}
+
+// ---- the display's clipboard ----
+
+// Latin-1 (the STRING target) to and from UTF-8; characters beyond Latin-1 become '?'.
+std::string Latin1ToUtf8(const std::string& in) {
+  std::string out;
+  for (unsigned char ch : in) {
+    if (ch < 0x80) {
+      out += static_cast<char>(ch);
+    } else {
+      out += static_cast<char>(0xC0 | (ch >> 6));
+      out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string Utf8ToLatin1(const std::string& in) {
+  std::string out;
+  for (size_t i = 0; i < in.size();) {
+    unsigned char ch = static_cast<unsigned char>(in[i]);
+    int length = ch < 0x80 ? 1 : (ch >> 5) == 0x6 ? 2 : (ch >> 4) == 0xE ? 3 : (ch >> 3) == 0x1E ? 4 : 1;
+    if (length == 2 && i + 1 < in.size() && ch <= 0xC3 && ch >= 0xC2)
+      out += static_cast<char>(((ch & 0x1F) << 6) | (static_cast<unsigned char>(in[i + 1]) & 0x3F));
+    else
+      out += length == 1 && ch < 0x80 ? static_cast<char>(ch) : '?';
+    i += static_cast<size_t>(length);
+  }
+  return out;
+}
+
+// The largest property one request may write: text beyond it is refused rather than sent
+// in pieces.
+size_t LargestProperty(Display* display) {
+  long units = XExtendedMaxRequestSize(display);
+  if (units == 0) units = XMaxRequestSize(display);
+  return static_cast<size_t>(units) * 4 - 256;
+}
+
+// Answers the requests of other programs for our clipboard's text. The text is asked of the
+// window manager with the lock let go, since that may run the clipboard owner's rendering.
+void AnswerRequests(Connection& c) {
+  std::vector<XSelectionRequestEvent> requests;
+  {
+    std::lock_guard<std::mutex> guard(c.mutex);
+    requests.swap(c.requests);
+  }
+  if (requests.empty()) return;
+  std::string utf8;
+  const bool hasText = vrplat::presenter::ClipboardText(utf8);
+  std::lock_guard<std::mutex> guard(c.mutex);
+  if (c.display == nullptr || c.broken) return;
+  for (const XSelectionRequestEvent& r : requests) {
+    // Old clients name no property: the target is the property then.
+    Atom property = r.property != None ? r.property : r.target;
+    bool given = false;
+    if (r.selection == c.clipboard && hasText && c.ownsClipboard) {
+      if (r.target == c.targets) {
+        const Atom offered[] = {c.targets, c.utf8String, c.textPlain, c.text, XA_STRING};
+        XChangeProperty(c.display, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offered), 5);
+        given = true;
+      } else if (r.target == c.utf8String || r.target == c.textPlain || r.target == c.text || r.target == XA_STRING) {
+        const bool latin1 = r.target == XA_STRING;
+        const std::string bytes = latin1 ? Utf8ToLatin1(utf8) : utf8;
+        if (bytes.size() <= LargestProperty(c.display)) {
+          XChangeProperty(c.display, r.requestor, property, latin1 ? XA_STRING : c.utf8String, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+          given = true;
+        }
+      }
+    }
+    XEvent notify{};
+    notify.xselection.type = SelectionNotify;
+    notify.xselection.display = c.display;
+    notify.xselection.requestor = r.requestor;
+    notify.xselection.selection = r.selection;
+    notify.xselection.target = r.target;
+    notify.xselection.property = given ? property : None;
+    notify.xselection.time = r.time;
+    XSendEvent(c.display, r.requestor, False, NoEventMask, &notify);
+  }
+  XFlush(c.display);
+}
+
+void ClipboardChanged(bool hasText) {
+  Connection& c = X();
+  std::lock_guard<std::mutex> guard(c.mutex);
+  if (c.display == nullptr || c.broken || c.selection == 0) return;
+  if (hasText) {
+    XSetSelectionOwner(c.display, c.clipboard, c.selection, CurrentTime);
+    c.ownsClipboard = XGetSelectionOwner(c.display, c.clipboard) == c.selection;
+  } else if (c.ownsClipboard) {
+    XSetSelectionOwner(c.display, c.clipboard, None, CurrentTime);
+    c.ownsClipboard = false;
+  }
+  c.foreignOwner = false;
+  c.ownerAsked = std::chrono::steady_clock::now();
+  XFlush(c.display);
+}
+
+// Waits for an event of a type on our selection window, up to a deadline; other events stay
+// queued for the presenter.
+bool WaitSelectionEvent(Connection& c, int type, XEvent& event, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    if (XCheckTypedWindowEvent(c.display, c.selection, type, &event)) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || c.broken) return false;
+    pollfd fd{ConnectionNumber(c.display), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(std::min<long long>(left.count(), 50)));
+    XEventsQueued(c.display, QueuedAfterReading);
+  }
+}
+
+// Reads and deletes the transfer property; its type in `type`.
+bool TakeProperty(Connection& c, std::string& bytes, Atom& type) {
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(c.display, c.selection, c.transfer, 0, LONG_MAX / 4, True, AnyPropertyType, &type, &format,
+                         &count, &after, &data) != Success)
+    return false;
+  bytes.clear();
+  if (data != nullptr) {
+    if (format == 8) bytes.assign(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+  }
+  return type != None;
+}
+
+// Converts the selection to one target; the text in UTF-8, false when the owner gave none.
+bool Fetch(Connection& c, Atom target, std::string& utf8) {
+  XDeleteProperty(c.display, c.selection, c.transfer);
+  XConvertSelection(c.display, c.clipboard, target, c.transfer, c.selection, CurrentTime);
+  XFlush(c.display);
+  XEvent event;
+  auto deadline = std::chrono::steady_clock::now() + kTransferTime;
+  if (!WaitSelectionEvent(c, SelectionNotify, event, deadline) || event.xselection.property == None) return false;
+  std::string bytes;
+  Atom type = None;
+  if (!TakeProperty(c, bytes, type)) return false;
+  if (type == c.incr) {
+    // In pieces: each new value of the property is the next piece, an empty one the end.
+    std::string whole;
+    for (;;) {
+      deadline = std::chrono::steady_clock::now() + kTransferTime;
+      if (!WaitSelectionEvent(c, PropertyNotify, event, deadline)) return false;
+      if (event.xproperty.atom != c.transfer || event.xproperty.state != PropertyNewValue) continue;
+      // A notice may be older than the piece: the property is gone already, the piece is due.
+      if (!TakeProperty(c, bytes, type)) continue;
+      if (bytes.empty()) break;
+      whole += bytes;
+    }
+    bytes.swap(whole);
+  }
+  utf8 = type == XA_STRING ? Latin1ToUtf8(bytes) : bytes;
+  return true;
+}
+
+int ForeignClipboard(std::string* utf8) {
+  Connection& c = X();
+  std::lock_guard<std::mutex> guard(c.mutex);
+  if (c.display == nullptr || c.broken || c.selection == 0) return 0;
+  const auto now = std::chrono::steady_clock::now();
+  if (utf8 == nullptr && now - c.ownerAsked < kOwnerCacheTime) return c.foreignOwner ? 1 : 0;
+  const ::Window owner = XGetSelectionOwner(c.display, c.clipboard);
+  c.ownsClipboard = owner == c.selection;
+  c.foreignOwner = owner != None && owner != c.selection;
+  c.ownerAsked = now;
+  if (!c.foreignOwner) return 0;
+  if (utf8 != nullptr) {
+    utf8->clear();
+    if (!Fetch(c, c.utf8String, *utf8)) Fetch(c, XA_STRING, *utf8);
+  }
+  return 1;
 }
 
 void Sync() {
@@ -642,6 +855,7 @@ void Sync() {
     }
   }
   for (const Action& a : actions) Perform(a);
+  AnswerRequests(c);
 }
 
 void Close() {
@@ -653,17 +867,21 @@ void Close() {
       if (p.icon != 0) XDestroyWindow(c.display, p.icon);
       XDestroyWindow(c.display, p.xid);
     }
+    if (c.selection != 0) XDestroyWindow(c.display, c.selection);
     XCloseDisplay(c.display);
   }
   // A broken connection is left as it is: Xlib has given it up already.
   c.display = nullptr;
   c.broken = false;
+  c.selection = 0;
+  c.ownsClipboard = false;
+  c.requests.clear();
   c.windows.clear();
   c.stacking.clear();
   c.pending.clear();
 }
 
-constexpr VrPresenterOps kOps{kVrPresenterVersion, Open, Sync, Close};
+constexpr VrPresenterOps kOps{kVrPresenterVersion, Open, Sync, Close, ClipboardChanged, ForeignClipboard};
 
 }  // namespace
 

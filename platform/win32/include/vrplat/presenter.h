@@ -57,6 +57,9 @@ VRPLATAPI void CloseRequest(HWND window);
 // that the display hid (SC_MINIMIZE).
 VRPLATAPI void RestoreRequest(HWND window);
 VRPLATAPI void MinimizeRequest(HWND window);
+// The clipboard's text for another program of the display: UTF-8 with line feeds for line
+// ends; false when the clipboard holds no text.
+VRPLATAPI bool ClipboardText(std::string& utf8);
 
 }  // namespace vrplat::presenter
 
@@ -64,14 +67,20 @@ extern "C" {
 // What the presenter library offers. `open` connects to a display (null: $DISPLAY) and
 // answers false when it cannot; `sync` presents the calling thread's windows and serves the
 // display's events; `close` removes every X window and disconnects.
+// The display's clipboard: `clipboardChanged` tells that ours changed (with text: the display
+// is offered it, which ClipboardText gives when another program asks; without: no longer);
+// `foreignClipboard` answers 1 when another program of the display holds the display's
+// clipboard, with its text in `utf8` when one is given (empty when it gives none), else 0.
 struct VrPresenterOps {
   int version;  // kVrPresenterVersion
   bool (*open)(const char* display);
   void (*sync)();
   void (*close)();
+  void (*clipboardChanged)(bool hasText);
+  int (*foreignClipboard)(std::string* utf8);
 };
 // The entry that libwinx11.so exports.
 VRPLATAPI const VrPresenterOps* VrX11Presenter();
 }
 
-constexpr int kVrPresenterVersion = 1;
+constexpr int kVrPresenterVersion = 2;

@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "vrplat/presenter.h"
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
+#include "win32/textconv.h"
 
 namespace x11presenter_test {
 
@@ -210,6 +212,153 @@ TEST(X11PresenterAsked, OnlyWhenTheEnvironmentAsks) {
   EXPECT_FALSE(vrplat::presenter::Active());
   vrplat::presenter::Present();  // harmless without a presenter
   unsetenv("VANDREL_DISPLAY");
+}
+
+// Another program of the display: its own connection and window, which owns the display's
+// clipboard and serves its text from a thread of its own (in pieces when it is large), as a
+// terminal or a clipboard tool would.
+class OtherProgram {
+ public:
+  explicit OtherProgram(const std::string& name) {
+    display_ = XOpenDisplay(name.c_str());
+    if (display_ == nullptr) return;
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
+    utf8_ = XInternAtom(display_, "UTF8_STRING", False);
+    incr_ = XInternAtom(display_, "INCR", False);
+    targets_ = XInternAtom(display_, "TARGETS", False);
+    property_ = XInternAtom(display_, "OTHER_PROGRAM", False);
+  }
+  ~OtherProgram() {
+    Stop();
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  bool ok() const { return display_ != nullptr; }
+
+  // Asks for the clipboard in one target; the answer is read by Answer() after pumping.
+  void Ask(const char* target) {
+    XConvertSelection(display_, clipboard_, XInternAtom(display_, target, False), property_, window_, CurrentTime);
+    XFlush(display_);
+  }
+  // The answer to Ask: false until it came; `type` its type's name ("" when refused).
+  bool Answer(std::string& bytes, std::string& type, std::vector<Atom>* atoms = nullptr) {
+    XEvent event;
+    if (!XCheckTypedWindowEvent(display_, window_, SelectionNotify, &event)) return false;
+    type.clear();
+    bytes.clear();
+    if (event.xselection.property == None) return true;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display_, window_, property_, 0, 1 << 24, True, AnyPropertyType, &actual, &format, &count,
+                       &after, &data);
+    if (actual != None) {
+      char* name = XGetAtomName(display_, actual);
+      type = name;
+      XFree(name);
+    }
+    if (data != nullptr) {
+      if (format == 8) bytes.assign(reinterpret_cast<const char*>(data), count);
+      if (format == 32 && atoms) {
+        const long* longs = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < count; ++i) atoms->push_back(static_cast<Atom>(longs[i]));
+      }
+      XFree(data);
+    }
+    return true;
+  }
+  Atom AtomOf(const char* name) { return XInternAtom(display_, name, False); }
+
+  // Takes the clipboard with a text and serves it until Stop().
+  void Own(const std::string& utf8, size_t chunk) {
+    text_ = utf8;
+    chunk_ = chunk;
+    XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
+    XSync(display_, False);
+    running_ = true;
+    thread_ = std::thread([this] { Serve(); });
+  }
+  void Stop() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+  }
+  int served() const { return served_; }
+
+ private:
+  void Serve() {
+    struct Piecewise {
+      ::Window requestor;
+      Atom property;
+      size_t at;
+    };
+    std::vector<Piecewise> going;
+    while (running_) {
+      while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == SelectionRequest) {
+          XSelectionRequestEvent& r = event.xselectionrequest;
+          XEvent notify{};
+          notify.xselection.type = SelectionNotify;
+          notify.xselection.requestor = r.requestor;
+          notify.xselection.selection = r.selection;
+          notify.xselection.target = r.target;
+          notify.xselection.property = r.property;
+          notify.xselection.time = r.time;
+          if (r.target == utf8_ && text_.size() > chunk_) {
+            long size = static_cast<long>(text_.size());
+            XSelectInput(display_, r.requestor, PropertyChangeMask);
+            XChangeProperty(display_, r.requestor, r.property, incr_, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&size), 1);
+            going.push_back({r.requestor, r.property, 0});
+          } else if (r.target == utf8_) {
+            XChangeProperty(display_, r.requestor, r.property, utf8_, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(text_.data()), static_cast<int>(text_.size()));
+          } else {
+            notify.xselection.property = None;
+          }
+          XSendEvent(display_, r.requestor, False, NoEventMask, &notify);
+          ++served_;
+        } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
+          for (auto it = going.begin(); it != going.end(); ++it) {
+            if (it->requestor != event.xproperty.window || it->property != event.xproperty.atom) continue;
+            const size_t n = std::min(chunk_, text_.size() - std::min(it->at, text_.size()));
+            XChangeProperty(display_, it->requestor, it->property, utf8_, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(text_.data() + it->at), static_cast<int>(n));
+            if (n == 0) {
+              going.erase(it);
+            } else {
+              it->at += n;
+            }
+            break;
+          }
+        }
+        XFlush(display_);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  Display* display_ = nullptr;
+  ::Window window_ = 0;
+  Atom clipboard_ = 0, utf8_ = 0, incr_ = 0, targets_ = 0, property_ = 0;
+  std::string text_;
+  size_t chunk_ = 0;
+  std::atomic<bool> running_{false};
+  std::atomic<int> served_{0};
+  std::thread thread_;
+};
+
+void PutText(HWND window, const char* ansi) {
+  ASSERT_TRUE(OpenClipboard(window));
+  EmptyClipboard();
+  const size_t size = std::strlen(ansi) + 1;
+  HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, size);
+  std::memcpy(GlobalLock(data), ansi, size);
+  GlobalUnlock(data);
+  SetClipboardData(CF_TEXT, data);
+  CloseClipboard();
 }
 
 TEST_F(X11Presenter, ShowsTheWindowAtItsPlaceWithItsPictureAndTitle) {
@@ -687,6 +836,84 @@ TEST_F(X11PresenterUnderWindowManager, TheFrameKeepsItsPlaceAndOneCaptionMovesMi
     RECT now = OnScreen(xid);
     return now.left == 300 && now.top == 250;
   }));
+}
+
+}  // namespace x11presenter_test
+
+namespace x11presenter_test {
+
+// Text copied in one of our windows is what another program of the display pastes, in each
+// form of text it may ask for; a clipboard without text is no longer offered.
+TEST_F(X11Presenter, OurClipboardTextIsPastedByAnotherProgram) {
+  HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 200, 120);
+  ASSERT_TRUE(PumpUntil([&] { return XWindowOf(window) != 0; }));
+  PutText(window, "Gr\xFC\xDF" "e\r\nzwei Zeilen");
+  OtherProgram other(server.name());
+  ASSERT_TRUE(other.ok());
+  struct Case {
+    const char* target;
+    const char* type;
+    std::string bytes;
+  } cases[] = {{"UTF8_STRING", "UTF8_STRING", "Gr\xC3\xBC\xC3\x9F" "e\nzwei Zeilen"},
+               {"text/plain;charset=utf-8", "UTF8_STRING", "Gr\xC3\xBC\xC3\x9F" "e\nzwei Zeilen"},
+               {"STRING", "STRING", "Gr\xFC\xDF" "e\nzwei Zeilen"},
+               {"PIXMAP", "", ""}};
+  for (const Case& c : cases) {
+    other.Ask(c.target);
+    std::string bytes, type;
+    ASSERT_TRUE(PumpUntil([&] { return other.Answer(bytes, type); })) << c.target;
+    EXPECT_EQ(c.type, type) << c.target;
+    EXPECT_EQ(c.bytes, bytes) << c.target;
+  }
+  other.Ask("TARGETS");
+  std::string bytes, type;
+  std::vector<Atom> offered;
+  ASSERT_TRUE(PumpUntil([&] { return other.Answer(bytes, type, &offered); }));
+  for (const char* name : {"UTF8_STRING", "STRING", "TEXT"})
+    EXPECT_NE(offered.end(), std::find(offered.begin(), offered.end(), other.AtomOf(name))) << name;
+
+  // Emptied, the clipboard is not offered any more.
+  ASSERT_TRUE(OpenClipboard(window));
+  EmptyClipboard();
+  CloseClipboard();
+  XSync(display, False);
+  EXPECT_EQ(static_cast<::Window>(None), XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False)));
+}
+
+// Text that another program of the display copied is what our windows paste: with Windows
+// line ends, in UTF-16 and in the ANSI page; a large text comes in pieces and arrives whole.
+TEST_F(X11Presenter, AnotherProgramsTextIsPastedIntoOurs) {
+  HWND window = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 200, 120);
+  ASSERT_TRUE(PumpUntil([&] { return XWindowOf(window) != 0; }));
+  PutText(window, "ours");
+  struct Case {
+    std::string utf8;
+    size_t chunk;
+  } cases[] = {{"from\nthe terminal \xE2\x9C\x93", 1 << 20}, {std::string(300000, 'x') + "\nend", 65536}};
+  for (const Case& c : cases) {
+    OtherProgram other(server.name());
+    ASSERT_TRUE(other.ok());
+    other.Own(c.utf8, c.chunk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the remembered owner
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    ASSERT_TRUE(OpenClipboard(window));
+    HANDLE wide = GetClipboardData(CF_UNICODETEXT);
+    HANDLE ansi = GetClipboardData(CF_TEXT);
+    ASSERT_NE(nullptr, wide);
+    ASSERT_NE(nullptr, ansi);
+    std::string expected;
+    for (char ch : c.utf8) expected += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    const std::u16string got16(static_cast<const char16_t*>(GlobalLock(wide)));
+    GlobalUnlock(wide);
+    EXPECT_EQ(vrplat::Utf8ToUtf16(expected.c_str()), got16);
+    const std::string gotAnsi(static_cast<const char*>(GlobalLock(ansi)));
+    GlobalUnlock(ansi);
+    EXPECT_EQ(vrplat::Utf8ToAnsi(expected.c_str()), gotAnsi);
+    EXPECT_EQ(nullptr, GetClipboardOwner());
+    CloseClipboard();
+    EXPECT_GE(other.served(), 1);
+    other.Stop();
+  }
 }
 
 }  // namespace x11presenter_test
