@@ -18,11 +18,13 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/fmtvalue.h"
 #include "coresvc/forms.h"
+#include "coresvc/mailwrap.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/pix.h"
 #include "coresvc/printing.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
+#include "win32/winspool.h"
 #include "app.h"
 #include "commands.h"
 #include "deskrun/menutree.h"
@@ -505,13 +507,11 @@ void PrepareMenu(DesktopRecord& d, HMENU menu) {
   SetMenuFlag(kCmdCloseAll, none ? MFLAG_GRAYED : 0);
   for (UINT id : {kCmdTileVertical, kCmdTileHorizontal, kCmdCascade})
     SetMenuFlag(id, none || allMinimised ? MFLAG_GRAYED : 0);
-  // Not built: simple mail; sending mail is never available.
-  SetMenuFlag(kCmdSendMail, MFLAG_GRAYED);
+  SetMenuFlag(kCmdSendMail, VDL_IsMail() ? 0 : MFLAG_GRAYED);
   if (menu && APcbtPresent() != 0) RemoveQuickTour(menu);
   if (menu && d.modules) FillModuleSlots(d.window, menu, *d.modules, d.slotTrees);
-  // Not built: the printer services; no printer is installed as far as the desktop knows.
-  SetMenuFlag(kCmdPrint, MFLAG_GRAYED);
-  SetMenuFlag(7215, 0);
+  SetMenuFlag(kCmdPrint, d.printerInstalled ? 0 : MFLAG_GRAYED);
+  SetMenuFlag(7215, d.printerInstalled ? MFLAG_GRAYED : 0);
   d.menuPrepared = true;
   d.preparingMenu = false;
 }
@@ -533,7 +533,7 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
     case kCmdAliasManager:
       if (d.session) VNMdbDlg(d.session);
       return 0;
-    case kCmdSendMail: NotBuiltYet(w, "Sending mail"); return 0;
+    case kCmdSendMail: VDL_SendMail(w, nullptr); return 0;
     case kCmdTileVertical:
     case kCmdTileHorizontal:
       if (d.mdiClient) SendMessageA(d.mdiClient, WM_MDITILE, id == kCmdTileVertical ? 0 : 1, 0);
@@ -1119,7 +1119,21 @@ void ForwardToDocuments(DesktopRecord& d, UINT message, WPARAM w, LPARAM l) {
     if (IsWindow(window)) SendMessageA(window, message, w, l);
 }
 
+bool AnyPrinterInstalled() {
+  DWORD needed = 0, count = 0;
+  EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 1, nullptr, 0, &needed, &count);
+  if (needed == 0) return false;
+  std::vector<BYTE> buffer(needed);
+  return EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 1, buffer.data(), needed, &needed,
+                       &count) &&
+         count > 0;
+}
+
 void SettingsChanged(DesktopRecord& d, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_WININICHANGE) {
+    d.printerInstalled = AnyPrinterInstalled();
+    d.menuPrepared = false;
+  }
   GetSystemFormats();
   prnReinitPrinter(d.window, message, w, reinterpret_cast<LPCSTR>(l));
   pixMsg(d.window, message, w, l);

@@ -152,6 +152,8 @@ LRESULT DispatchCommand(DesktopRecord& desk, UINT id, LPARAM lParam, HWND target
 bool CommandHasHandler(DesktopRecord& desk, UINT id, UINT mode);
 // Menu preparation before a menu opens and before each command.
 void PrepareMenu(DesktopRecord& desk, HMENU menu);
+// Whether a local or connected printer is installed.
+bool AnyPrinterInstalled();
 // The shut-down of the desktop window (WM_DESTROY).
 void DestroyDesktop(DesktopRecord& desk);
 

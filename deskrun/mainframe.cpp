@@ -166,7 +166,7 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT cs, CCreateContext*) {
 int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   if (WTolvoMDIFrameWnd::OnCreate(cs) == -1) return -1;
   if (!m_pDesk) return -1;
-  m_printerAvailable = false;  // Not built: the printer services.
+  m_pDesk->printerInstalled = AnyPrinterInstalled();
   m_pDesk->mdiClient = m_hWndMDIClient;
   m_pDesk->deskInfo[1] = std::string(reinterpret_cast<const char*>(&m_hWndMDIClient), sizeof m_hWndMDIClient);
   // The desk bar: the frame owns and commands it; its docked toolbars share the client's area.
@@ -205,7 +205,7 @@ CommandContext CMainFrame::UpdateContext() const {
   c.statusBarHidden = !status || !::IsWindowVisible(status);
   c.statusBarTwoLines = (m_statusBar.GetBarMode() & SBM_TWOLINES) != 0;
   c.statusBarBottom = m_statusBar.IsPositionedBottom();
-  c.printerInstalled = m_printerAvailable;
+  c.printerInstalled = m_pDesk && m_pDesk->printerInstalled;
   APInfo* app = AppGetInfo();
   c.projectViewerVisible = app && app->hwndProjectViewer && ::IsWindowVisible(app->hwndProjectViewer);
   c.menuFlag = &GetMenuFlag;

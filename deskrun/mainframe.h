@@ -56,7 +56,6 @@ class CMainFrame : public WTolvoMDIFrameWnd, public WWndPlugInClient {
   CMenu m_menu;
   bool m_toolbarsCreated = false;
   bool m_shuttingDown = false;
-  bool m_printerAvailable = false;
   bool m_tabActivating = false;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/mailwrap.h"
 #include "app.h"
 #include "coresvc/appinfo.h"
 #include "coresvc/appstate.h"
@@ -959,6 +960,24 @@ TEST(DesktopCommands, HelpMenuWithoutTheQuickTourStartsWithAnItem) {
   EXPECT_EQ(static_cast<UINT>(kCmdAbout), GetMenuItemID(help, 0));
   DestroyMenu(menu);
   FreeLibrary(resources);
+}
+
+}  // namespace deskroutes_test
+
+namespace deskroutes_test {
+
+// Print is offered while a printer is installed ("PDF File" always is) and the print-design
+// command 7215 only while none is; Send follows whether mail is set up.
+TEST(DesktopCommands, PrintAndSendFollowThePrintersAndTheMail) {
+  Desktop desk;
+  EXPECT_TRUE(AnyPrinterInstalled());
+  for (bool installed : {true, false}) {
+    desk.d.printerInstalled = installed;
+    PrepareMenu(desk.d, nullptr);
+    EXPECT_EQ(installed ? 0u : static_cast<DWORD>(MFLAG_GRAYED), GetMenuFlag(kCmdPrint)) << installed;
+    EXPECT_EQ(installed ? static_cast<DWORD>(MFLAG_GRAYED) : 0u, GetMenuFlag(7215)) << installed;
+  }
+  EXPECT_EQ(VDL_IsMail() ? 0u : static_cast<DWORD>(MFLAG_GRAYED), GetMenuFlag(kCmdSendMail));
 }
 
 }  // namespace deskroutes_test

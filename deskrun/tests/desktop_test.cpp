@@ -206,7 +206,7 @@ TEST(DesktopCommands, StatesByModeAndFlags) {
       {7402, kModeNoDocument, false, 0},  // needs 7000 or 7002
       {30833, kModeNoDocument, false, 0},
       {7402, 7000, true, 0},
-      {30638, kModeNoDocument, false, 0},  // no printer installed
+      {30638, kModeNoDocument, false, 0},  // no printer installed (the context says)
       {7404, 7000, true, 0},
       {7404, 7002, false, 0},
       {7201, kModeNoDocument, false, 0},  // outside 7000 and 7002

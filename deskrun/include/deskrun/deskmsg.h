@@ -68,6 +68,7 @@ struct DesktopRecord {
   DesktopPlacement placement;
   bool menuPrepared = false;
   bool preparingMenu = false;
+  bool printerInstalled = false;  // a local or connected printer: read at creation and on WM_WININICHANGE
   bool mdiSysKeys = true;
   std::unique_ptr<ModuleTable> moduleTable;   // what `modules` points to once made
   std::shared_ptr<DesktopEndpoint> endpoint;  // the single-instance channel, once started
