@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core.h"
+#include "dbase.h"
 #include "langdrv.h"
 #include "lock.h"
 
@@ -24,6 +25,12 @@ DWORD SlotHandle(const Table& t, const ZqeFieldDesc& d, const BYTE* rec) {
   DWORD h;
   std::memcpy(&h, rec + d.offset, 4);
   return h;
+}
+
+// The stored record of a BLOB by its row id, as the cursor sees the table: with the
+// records flagged deleted when it shows them.
+std::string OfRecord(const Cursor& c, const char* rowid) {
+  return std::string(" FROM records WHERE rowid = ") + rowid + (c.showDeleted ? kDbaseShowDeleted : "");
 }
 
 // UTF-8 text of the file in the table's code page, every byte of it.
@@ -48,7 +55,7 @@ ZqeResult Load(Cursor& c, BlobState& b) {
     Table& t = *c.table;
     const Field& f = t.fields[b.field - 1];
     int rc;
-    sqlite3_stmt* q = t.stmts.Get(t.db, "SELECT " + Quote(f.nameUtf8) + " FROM records WHERE rowid = ?1", &rc);
+    sqlite3_stmt* q = t.stmts.Get(t.db, "SELECT " + Quote(f.nameUtf8) + OfRecord(c, "?1"), &rc);
     if (!q) return MapSqlite(rc);
     sqlite3_bind_int64(q, 1, b.rowid);
     rc = sqlite3_step(q);
@@ -77,8 +84,7 @@ ZqeResult StoredSize(Cursor& c, const BlobState& b, DWORD* size) {
   Table& t = *c.table;
   int rc;
   sqlite3_stmt* q = t.stmts.Get(
-      t.db, "SELECT length(CAST(" + Quote(t.fields[b.field - 1].nameUtf8) + " AS BLOB)) FROM records WHERE rowid = ?1",
-      &rc);
+      t.db, "SELECT length(CAST(" + Quote(t.fields[b.field - 1].nameUtf8) + " AS BLOB))" + OfRecord(c, "?1"), &rc);
   if (!q) return MapSqlite(rc);
   sqlite3_bind_int64(q, 1, b.rowid);
   rc = sqlite3_step(q);
@@ -112,9 +118,10 @@ ZqeResult WriteBlobs(Cursor& c, BYTE* rec, sqlite3_int64 rowid) {
     if (it == c.blobs.end() || it->second.field != f.desc.fieldNum || !it->second.dirty) continue;
     BlobState& b = it->second;
     int rc;
+    const std::string where = " WHERE rowid = ?2" + std::string(c.showDeleted ? kDbaseShowDeleted : "");
     if (IsMemo(f.desc)) {
       std::string u = ToUtf8(t, (const char*)b.data.data(), b.data.size());
-      sqlite3_stmt* q = t.stmts.Get(t.db, "UPDATE records SET " + Quote(f.nameUtf8) + " = ?1 WHERE rowid = ?2", &rc);
+      sqlite3_stmt* q = t.stmts.Get(t.db, "UPDATE records SET " + Quote(f.nameUtf8) + " = ?1" + where, &rc);
       if (!q) return MapSqlite(rc);
       sqlite3_bind_text(q, 1, u.data(), int(u.size()), SQLITE_TRANSIENT);
       sqlite3_bind_int64(q, 2, rowid);
@@ -124,7 +131,7 @@ ZqeResult WriteBlobs(Cursor& c, BYTE* rec, sqlite3_int64 rowid) {
       if (rc != SQLITE_DONE) return MapSqlite(rc);
     } else if (t.dbase || t.server) {
       // A dBASE memo file or a server takes the whole value at once.
-      sqlite3_stmt* q = t.stmts.Get(t.db, "UPDATE records SET " + Quote(f.nameUtf8) + " = ?1 WHERE rowid = ?2", &rc);
+      sqlite3_stmt* q = t.stmts.Get(t.db, "UPDATE records SET " + Quote(f.nameUtf8) + " = ?1" + where, &rc);
       if (!q) return MapSqlite(rc);
       sqlite3_bind_blob(q, 1, b.data.data(), int(b.data.size()), SQLITE_TRANSIENT);
       sqlite3_bind_int64(q, 2, rowid);

@@ -1047,17 +1047,25 @@ ZQEAPI ZqeSetToSeqNo(hZqeCur cur, DWORD seqNo) {
   return Report(StandOn(*c, rowid, nullptr), c->name);
 }
 
-// Record number n: the n-th record in the order the records were stored.
+// Record number n: the n-th record in the order the records were stored; of a dBASE
+// table, the record of that number in the file (one flagged deleted only for a cursor that
+// shows those).
 ZQEAPI ZqeSetToRecordNo(hZqeCur cur, DWORD recNo) {
   CURSOR_OR_FAIL(cur);
   if (recNo == 0) return Report(ZQE_BOF, c->name);
   int rc;
-  sqlite3_stmt* q = t.stmts.Get(t.db, "SELECT rowid FROM records ORDER BY rowid LIMIT 1 OFFSET ?1", &rc);
+  sqlite3_stmt* q =
+      t.dbase ? t.stmts.Get(t.db,
+                            std::string("SELECT rowid FROM records WHERE rowid = ?1") +
+                                (c->showDeleted ? kDbaseShowDeleted : ""),
+                            &rc)
+              : t.stmts.Get(t.db, "SELECT rowid FROM records ORDER BY rowid LIMIT 1 OFFSET ?1", &rc);
   if (!q) return Report(MapSqlite(rc), c->name);
-  sqlite3_bind_int64(q, 1, sqlite3_int64(recNo) - 1);
+  sqlite3_bind_int64(q, 1, t.dbase ? sqlite3_int64(recNo) : sqlite3_int64(recNo) - 1);
   rc = sqlite3_step(q);
   sqlite3_int64 rowid = rc == SQLITE_ROW ? sqlite3_column_int64(q, 0) : 0;
   sqlite3_reset(q);
+  if (rc == SQLITE_DONE && t.dbase && recNo <= t.dbase->file.header().count) return Report(ZQE_NOTFOUND, c->name);
   if (rc == SQLITE_DONE) return Report(ZQE_EOF, c->name);
   if (rc != SQLITE_ROW) return Report(MapSqlite(rc), c->name);
   bool passes;

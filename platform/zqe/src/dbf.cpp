@@ -4,6 +4,8 @@
 #define _FILE_OFFSET_BITS 64  // files past 2 GiB
 #include "dbf.h"
 
+#include "langdrv.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <strings.h>
@@ -46,8 +48,10 @@ bool Known(BYTE version) {
 bool FieldOk(const FieldDef& f) {
   switch (f.type) {
     case 'C': return f.length >= 1 && f.length <= 254 && f.decimals == 0;
+    // Numbers as wide as the width byte holds: dBASE makes them of up to 20 digits, other
+    // programs wider (24 with 15 decimals is a common default).
     case 'N':
-    case 'F': return f.length >= 1 && f.length <= 20 && f.decimals < f.length;
+    case 'F': return f.length >= 1 && f.decimals < f.length;
     case 'D': return f.length == 8;
     case 'L': return f.length == 1;
     case 'M':
@@ -178,21 +182,11 @@ std::vector<BYTE> BuildHeader(Header& h) {
 }
 
 const char* DriverOfCodePage(BYTE cp) {
-  switch (cp) {
-    case 0x01: return "ascii";
-    case 0x03: return "ANSI1252";
-    case 0x57: return "ANSIINTL";
-    default: return nullptr;
-  }
+  const LangDriver* d = DriverOfDbaseCodePage(cp);
+  return d ? DescriptionOf(d).name : nullptr;
 }
 
-BYTE CodePageOfDriver(const char* d) {
-  if (!d) return 0;
-  if (!strcasecmp(d, "ascii") || !strcasecmp(d, "intl")) return 0x01;
-  if (!strcasecmp(d, "ANSI1252")) return 0x03;
-  if (!strcasecmp(d, "ANSIINTL") || !strcasecmp(d, "KLLT1US0")) return 0x57;
-  return 0;
-}
+BYTE CodePageOfDriver(const char* d) { return DbaseCodePageOf(FindDriver(d)); }
 
 File::~File() {
   if (fd_ >= 0) close(fd_);
@@ -508,6 +502,9 @@ ZqeResult File::WriteMemo(const std::string& data, DWORD* block) {
     Put32(&b[4], DWORD(data.size() + 8));
     b.insert(b.end(), data.begin(), data.end());
   } else {
+    // The dBASE III form has no length: its text ends at the first end mark, so a text
+    // holding one cannot be stored whole.
+    if (data.find(char(kEof)) != std::string::npos) return ZQE_INVALIDPARAM;
     b.assign(data.begin(), data.end());
     b.push_back(kEof);
     b.push_back(kEof);

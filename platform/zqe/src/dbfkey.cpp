@@ -33,6 +33,15 @@ struct Val {
 
 constexpr long kJulianOfDayOne = 1721425;  // Julian day number of the engine's day 0
 
+// A number of an expression (a width, a place) held within lo..hi before it becomes an
+// integer, whatever an index file says (a number past an integer's range, or not a number,
+// has no integer of its own).
+long Bounded(double v, long lo, long hi) {
+  if (!(v >= double(lo))) return lo;
+  if (v >= double(hi)) return hi;
+  return long(v);
+}
+
 struct Parser {
   const std::string& s;
   const Header& h;
@@ -284,10 +293,8 @@ Val Eval(const Expr& e, const Header& h, const BYTE* rec) {
     }
     case Expr::Str: {
       Val a = Eval(*e.args[0], h, rec);
-      int len = e.args.size() > 1 ? int(e.args[1]->number) : 10;
-      int dec = e.args.size() > 2 ? int(e.args[2]->number) : 0;
-      len = std::max(1, std::min(len, 64));
-      dec = std::max(0, std::min(dec, 15));
+      int len = e.args.size() > 1 ? int(Bounded(e.args[1]->number, 1, 64)) : 10;
+      int dec = e.args.size() > 2 ? int(Bounded(e.args[2]->number, 0, 15)) : 0;
       char buf[128];
       int n = std::snprintf(buf, sizeof buf, "%*.*f", len, dec, a.n);
       v.s = n > len ? std::string(size_t(len), '*') : std::string(buf, size_t(n));
@@ -301,9 +308,8 @@ Val Eval(const Expr& e, const Header& h, const BYTE* rec) {
     }
     case Expr::Substr: {
       Val a = Eval(*e.args[0], h, rec);
-      long start = std::max(1L, long(e.args[1]->number));
-      long len = e.args.size() > 2 ? long(e.args[2]->number) : long(a.s.size());
-      len = std::max(0L, len);
+      long start = Bounded(e.args[1]->number, 1, 0x10000);
+      long len = e.args.size() > 2 ? Bounded(e.args[2]->number, 0, 0x10000) : long(a.s.size());
       std::string part = size_t(start - 1) < a.s.size() ? a.s.substr(size_t(start - 1), size_t(len)) : "";
       part.resize(size_t(len), ' ');  // a fixed width, whatever the record holds
       v.s = part;

@@ -120,6 +120,43 @@ int ColumnValue(DbaseTable* dt, const BYTE* rec, int i, sqlite3_context* ctx) {
   return SQLITE_OK;
 }
 
+// A number as a numeric field of that width and decimals holds it, right-aligned; false
+// when it does not fit. Digits past the fifteenth significant one, which a double does not
+// hold, are written as zeros rather than as the binary fraction's expansion.
+bool NumberText(double x, int width, int decimals, std::string& out) {
+  if (!std::isfinite(x)) return false;
+  char buf[400];
+  int exp10 = x == 0 ? 0 : int(std::floor(std::log10(std::fabs(x))));
+  int n;
+  if (decimals <= 14 - exp10) {
+    n = std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
+  } else {
+    // Fifteen significant digits, then zeros to the field's decimals.
+    char e[40];
+    std::snprintf(e, sizeof e, "%.14e", x);
+    const char* mark = std::strchr(e, 'e');
+    if (!mark) return false;
+    int ex = std::atoi(mark + 1);
+    std::string digits;
+    for (const char* q = e; q < mark; q++)
+      if (*q >= '0' && *q <= '9') digits += *q;
+    std::string whole, frac;
+    for (int pos = std::max(ex, 0); pos >= -decimals; pos--) {
+      int k = ex - pos;  // the digit's index in 'digits'
+      char ch = k >= 0 && k < int(digits.size()) ? digits[size_t(k)] : '0';
+      (pos >= 0 ? whole : frac) += ch;
+    }
+    std::string t = (x < 0 ? "-" : "") + whole + (decimals ? "." + frac : "");
+    n = int(t.size());
+    if (size_t(n) >= sizeof buf) return false;
+    std::memcpy(buf, t.c_str(), t.size() + 1);
+  }
+  if (n < 0 || n > width) return false;
+  out.assign(size_t(width - n), ' ');
+  out.append(buf, size_t(n));
+  return true;
+}
+
 // Puts value v into field i of a record; SQLITE_MISMATCH when it does not fit.
 int PutValue(DbaseTable* dt, BYTE* rec, int i, sqlite3_value* v) {
   const dbf::FieldDef& fd = dt->file.header().fields[size_t(i)];
@@ -139,11 +176,9 @@ int PutValue(DbaseTable* dt, BYTE* rec, int i, sqlite3_value* v) {
     }
     case 'N':
     case 'F': {
-      double x = sqlite3_value_double(v);
-      char buf[64];
-      int n = std::snprintf(buf, sizeof buf, "%*.*f", int(fd.length), int(fd.decimals), x);
-      if (n < 0 || n > fd.length) return SQLITE_MISMATCH;
-      std::memcpy(p, buf, size_t(n));
+      std::string text;
+      if (!NumberText(sqlite3_value_double(v), fd.length, fd.decimals, text)) return SQLITE_MISMATCH;
+      std::memcpy(p, text.data(), text.size());
       return SQLITE_OK;
     }
     case 'D': {
@@ -164,7 +199,8 @@ int PutValue(DbaseTable* dt, BYTE* rec, int i, sqlite3_value* v) {
         data.assign(b ? b : "", b ? size_t(sqlite3_value_bytes(v)) : 0);
       }
       DWORD block = 0;
-      if (ZqeResult r = dt->file.WriteMemo(data, &block)) return r == ZQE_NOTATABLE ? SQLITE_CORRUPT : SQLITE_IOERR;
+      if (ZqeResult r = dt->file.WriteMemo(data, &block))
+        return r == ZQE_NOTATABLE ? SQLITE_CORRUPT : r == ZQE_INVALIDPARAM ? SQLITE_MISMATCH : SQLITE_IOERR;
       if (block) {
         char buf[16];
         std::snprintf(buf, sizeof buf, "%10u", unsigned(block));
@@ -369,6 +405,13 @@ int xRelease(sqlite3_vtab* v, int i) {
 }
 int xRollbackTo(sqlite3_vtab* v, int i) {
   auto* dt = reinterpret_cast<VTab*>(v)->owner;
+  // A savepoint opened before the table joined the transaction (SQLite numbers it -1):
+  // every write since the table joined is undone.
+  if (i < 0) {
+    UndoTo(dt, 0);
+    dt->marks.clear();
+    return SQLITE_OK;
+  }
   if (size_t(i) < dt->marks.size()) {
     UndoTo(dt, dt->marks[size_t(i)]);
     dt->marks.resize(size_t(i) + 1);

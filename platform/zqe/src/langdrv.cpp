@@ -1,12 +1,15 @@
 // Language drivers: code pages 1252 (ANSI) and 437 (OEM), each with a code-value order
-// and an international order, case tables and conversions. The characters of the pages
-// come from the kernel's code pages; the tables here are derived from them at start.
+// and an international order, and the code-order drivers of the OEM pages 850, 852 and 866
+// and the ANSI pages 1250 and 1251 that dBASE tables name; case tables and conversions.
+// The characters of 1252 and 437 come from the kernel's code pages, those of the others
+// from the C library's converters; the tables here are derived from them at start.
 //
 // International order: letters weigh by their base letter first (primary), then by their
 // accent (secondary), then by case (tertiary, lower case first); æ, œ and ß weigh as two
 // letters. Other characters weigh below digits, digits below letters, by code point.
 #include "langdrv.h"
 
+#include <iconv.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -45,26 +48,44 @@ struct Elem {
 
 // What a code point is made of in the international order.
 struct Shape {
-  enum Kind { Control, Symbol, Digit, Letter, Greek } kind = Symbol;
+  enum Kind { Control, Symbol, Digit, Letter, Greek, Cyrillic } kind = Symbol;
   char base = 0, base2 = 0;  // 'a'..'z', or '~' for thorn (after z); base2 for ligatures
   BYTE accent = kNone;
   bool upper = false;
 };
 
+// Latin Extended-A (U+0100 to U+017F) pairs its capital and small letters: a capital at an
+// even code point in the first and third runs, at an odd one in the second and fourth. The
+// dotted and the dotless i, kra, n preceded by apostrophe and long s have no partner here,
+// and capital Y with diaeresis pairs with the Latin-1 letter.
+bool CasedExtendedA(char32_t c) {
+  return c >= 0x100 && c <= 0x17E && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x178;
+}
+bool ExtendedACapital(char32_t c) {
+  bool evenRun = c <= 0x137 || (c >= 0x14A && c <= 0x177);
+  return evenRun == (c % 2 == 0);
+}
+
 char32_t UpperOf(char32_t c) {
   if (c >= 'a' && c <= 'z') return c - 0x20;
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
   if (c == 0xFF) return 0x178;
-  if (c == 0x161 || c == 0x17E || c == 0x153) return c - 1;
+  if (CasedExtendedA(c)) return ExtendedACapital(c) ? c : c - 1;
   if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;
+  if (c >= 0x430 && c <= 0x44F) return c - 0x20;  // Cyrillic
+  if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+  if (c == 0x491) return 0x490;
   return c;
 }
 char32_t LowerOf(char32_t c) {
   if (c >= 'A' && c <= 'Z') return c + 0x20;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
   if (c == 0x178) return 0xFF;
-  if (c == 0x160 || c == 0x17D || c == 0x152) return c + 1;
+  if (CasedExtendedA(c)) return ExtendedACapital(c) ? c + 1 : c;
   if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+  if (c == 0x490) return 0x491;
   return c;
 }
 
@@ -126,9 +147,26 @@ Shape ShapeOf(char32_t c) {
     case 0xBA: s = {Shape::Letter, 'o', 0, kOrdinal, false}; return s;
     default: break;
   }
+  if (c >= 0x100 && c <= 0x17F) {
+    // The base letter of each; the mark weighs by the letter's place.
+    static const char bases[] =
+        "aaaaaaccccccccddddeeeeeeeeeegggggggghhhhiiiiiiiiiiiijjkkkllllllllllnnnnnnnnnoooooooorrrrrrssssssss"
+        "ttttttuuuuuuuuuuuuwwyyyzzzzzzs";
+    s.kind = Shape::Letter;
+    s.base = bases[c - 0x100];
+    s.accent = BYTE(0x20 + ((c - 0x100) >> 1));
+    s.upper = CasedExtendedA(c) && ExtendedACapital(c);
+    if (c == 0x132 || c == 0x133) s.base2 = 'j';
+    return s;
+  }
   if (c >= 0x391 && c <= 0x3C9) {
     s.kind = Shape::Greek;
     s.upper = c <= 0x3A9;
+    return s;
+  }
+  if ((c >= 0x400 && c <= 0x45F) || c == 0x490 || c == 0x491) {
+    s.kind = Shape::Cyrillic;
+    s.upper = c < 0x430 || c == 0x490;
     return s;
   }
   s.kind = Shape::Symbol;
@@ -149,6 +187,7 @@ int ElementsOf(char32_t c, Elem out[2]) {
       out[0].s = s.accent;
       return 1;
     case Shape::Greek:
+    case Shape::Cyrillic:
       out[0].p = 0x4000 + LowerOf(c);
       out[0].t = s.upper;
       return 1;
@@ -169,6 +208,8 @@ struct LangDriver {
   ZqeLangDriverDesc desc;
   bool oem = false;
   bool intl = false;
+  WORD codePage = 0;
+  BYTE dbaseCodePage = 0;
   char16_t uni[256];
   std::vector<std::pair<char32_t, BYTE>> fromUni;  // sorted, for the code points above 0xFF
   short fromLow[256];                              // code points below 0x100, -1 when absent
@@ -191,15 +232,51 @@ struct DriverSpec {
   const char* name;
   const char* description;
   bool oem, intl;
+  WORD codePage, partnerCodePage;
+  const char* converter;  // the C library's name of the page (none: the kernel's page)
+  BYTE dbaseCodePage;     // the code-page byte of a dBASE table's header it writes
 };
 const DriverSpec kSpecs[] = {
-    {1, "ascii", "OEM code page 437, code order", true, false},
-    {2, "intl", "OEM code page 437, international order", true, true},
-    {3, "ANSI1252", "ANSI code page 1252, code order", false, false},
-    {4, "ANSIINTL", "ANSI code page 1252, international order", false, true},
-    {5, "KLLT1US0", "ANSI code page 1252, international order, US", false, true},
+    {1, "ascii", "OEM code page 437, code order", true, false, 437, 1252, nullptr, 0x01},
+    {2, "intl", "OEM code page 437, international order", true, true, 437, 1252, nullptr, 0x01},
+    {3, "ANSI1252", "ANSI code page 1252, code order", false, false, 1252, 437, nullptr, 0x03},
+    {4, "ANSIINTL", "ANSI code page 1252, international order", false, true, 1252, 437, nullptr, 0x57},
+    {5, "KLLT1US0", "ANSI code page 1252, international order, US", false, true, 1252, 437, nullptr, 0x57},
+    {6, "OEM850", "OEM code page 850, code order", true, false, 850, 1252, "IBM850", 0x02},
+    {7, "OEM852", "OEM code page 852, code order", true, false, 852, 1250, "IBM852", 0x64},
+    {8, "OEM866", "OEM code page 866, code order", true, false, 866, 1251, "IBM866", 0x26},
+    {9, "ANSI1250", "ANSI code page 1250, code order", false, false, 1250, 852, "CP1250", 0xC8},
+    {10, "ANSI1251", "ANSI code page 1251, code order", false, false, 1251, 866, "CP1251", 0xC9},
 };
 constexpr size_t kDriverCount = sizeof kSpecs / sizeof kSpecs[0];
+
+// The code-page bytes of dBASE headers that name a driver, by the driver's number: each
+// driver's own byte, and 0x65, which other programs write for code page 866 too.
+struct DbaseByte {
+  BYTE byte;
+  WORD driver;
+};
+const DbaseByte kDbaseBytes[] = {{0x01, 1}, {0x02, 6}, {0x03, 3}, {0x26, 8}, {0x57, 4},
+                                 {0x64, 7}, {0x65, 8}, {0xC8, 9}, {0xC9, 10}};
+
+// The characters of a page that the kernel does not hold, through the C library's
+// converter: the lower half is ASCII; a byte the page leaves undefined stands for the
+// control character of its own value, as in the kernel's pages.
+void ConverterChars(const char* converter, char16_t out[256]) {
+  for (int b = 0; b < 256; b++) out[b] = char16_t(b);
+  iconv_t cd = iconv_open("UTF-16LE", converter);
+  if (cd == iconv_t(-1)) return;
+  for (int b = 0x80; b < 256; b++) {
+    char in = char(b);
+    unsigned char u[4] = {};
+    char* ip = &in;
+    char* op = reinterpret_cast<char*>(u);
+    size_t il = 1, ol = sizeof u;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &ip, &il, &op, &ol) != size_t(-1) && ol == 2) out[b] = char16_t(u[0] | (u[1] << 8));
+  }
+  iconv_close(cd);
+}
 
 void Build(LangDriver& d, const DriverSpec& spec) {
   std::memset(&d.desc, 0, sizeof d.desc);
@@ -207,17 +284,23 @@ void Build(LangDriver& d, const DriverSpec& spec) {
   std::strncpy(d.desc.name, spec.name, sizeof d.desc.name - 1);
   std::strncpy(d.desc.description, spec.description, sizeof d.desc.description - 1);
   d.desc.kind = spec.oem ? ZQE_LD_OEM : ZQE_LD_ANSI;
-  d.desc.codePage = spec.oem ? 437 : 1252;
-  d.desc.partnerCodePage = spec.oem ? 1252 : 437;
+  d.desc.codePage = spec.codePage;
+  d.desc.partnerCodePage = spec.partnerCodePage;
   d.desc.collation = spec.intl ? ZQE_ORDER_INTL : ZQE_ORDER_CODE;
   d.desc.caseSensitive = 1;
   d.desc.dosTables = spec.oem ? 1 : 0;
   d.desc.locale = 0x0409;
   d.oem = spec.oem;
   d.intl = spec.intl;
+  d.codePage = spec.codePage;
+  d.dbaseCodePage = spec.dbaseCodePage;
+  char16_t chars[256];
+  if (spec.converter) ConverterChars(spec.converter, chars);
   for (int i = 0; i < 256; i++) d.fromLow[i] = -1;
   for (int b = 255; b >= 0; b--) {  // the lowest byte wins where two bytes share a character
-    char16_t u = spec.oem ? vrplat::OemCharToUnicode(BYTE(b)) : vrplat::AnsiCharToUnicode(BYTE(b));
+    char16_t u = spec.converter ? chars[b]
+                 : spec.oem     ? vrplat::OemCharToUnicode(BYTE(b))
+                                : vrplat::AnsiCharToUnicode(BYTE(b));
     d.uni[b] = u;
     if (u < 0x100) d.fromLow[u] = short(b);
   }
@@ -232,7 +315,7 @@ void Build(LangDriver& d, const DriverSpec& spec) {
     d.upper[b] = up >= 0 ? BYTE(up) : BYTE(b);
     d.lower[b] = lo >= 0 ? BYTE(lo) : BYTE(b);
     Shape s = ShapeOf(c);
-    d.letter[b] = s.kind == Shape::Letter || s.kind == Shape::Greek;
+    d.letter[b] = s.kind == Shape::Letter || s.kind == Shape::Greek || s.kind == Shape::Cyrillic;
     d.digit[b] = c >= '0' && c <= '9';
     d.elemCount[b] = BYTE(ElementsOf(c, d.elems[b]));
   }
@@ -509,6 +592,14 @@ hZqeLd HandleOf(const LangDriver* driver) {
 
 const ZqeLangDriverDesc& DescriptionOf(const LangDriver* driver) { return driver->desc; }
 
+const LangDriver* DriverOfDbaseCodePage(BYTE codePage) {
+  for (const DbaseByte& b : kDbaseBytes)
+    if (b.byte == codePage) return FindDriverByNumber(b.driver);
+  return nullptr;
+}
+
+BYTE DbaseCodePageOf(const LangDriver* driver) { return driver ? driver->dbaseCodePage : 0; }
+
 BYTE DriverUpper(const LangDriver* d, BYTE c) { return d->upper[c]; }
 BYTE DriverLower(const LangDriver* d, BYTE c) { return d->lower[c]; }
 bool DriverIsLetter(const LangDriver* d, BYTE c) { return d->letter[c]; }
@@ -539,7 +630,7 @@ std::string Utf16ToDriver(const LangDriver* d, const char16_t* text, size_t leng
     int b = d->ByteOf(c);
     if (b < 0) {
       loss = true;
-      if (c < 0x10000)
+      if (c < 0x10000 && (d->codePage == 437 || d->codePage == 1252))
         b = d->oem ? vrplat::UnicodeToOemChar(char16_t(c), true) : vrplat::UnicodeToAnsiChar(char16_t(c), true);
       if (b < 0) b = '?';
     }
@@ -560,7 +651,7 @@ std::string Utf8ToDriver(const LangDriver* d, const char* text, size_t length, b
 }
 
 std::string DriverToAnsi(const LangDriver* d, const char* text, size_t length, bool* lost) {
-  if (!d->oem) {
+  if (d->codePage == 1252) {
     if (lost) *lost = false;
     return std::string(text, length);
   }
@@ -569,7 +660,7 @@ std::string DriverToAnsi(const LangDriver* d, const char* text, size_t length, b
 }
 
 std::string AnsiToDriver(const LangDriver* d, const char* text, size_t length, bool* lost) {
-  if (!d->oem) {
+  if (d->codePage == 1252) {
     if (lost) *lost = false;
     return std::string(text, length);
   }
@@ -578,7 +669,7 @@ std::string AnsiToDriver(const LangDriver* d, const char* text, size_t length, b
 }
 
 std::string DriverToOem(const LangDriver* d, const char* text, size_t length, bool* lost) {
-  if (d->oem) {
+  if (d->codePage == 437) {
     if (lost) *lost = false;
     return std::string(text, length);
   }
@@ -587,7 +678,7 @@ std::string DriverToOem(const LangDriver* d, const char* text, size_t length, bo
 }
 
 std::string OemToDriver(const LangDriver* d, const char* text, size_t length, bool* lost) {
-  if (d->oem) {
+  if (d->codePage == 437) {
     if (lost) *lost = false;
     return std::string(text, length);
   }

@@ -1,5 +1,5 @@
-// Language drivers inside the engine: each driver is a code page (1252 or 437), a sort
-// order and case tables. A driver handle is a value of the driver table (langdrv.cpp).
+// Language drivers inside the engine: each driver is a code page, a sort order and case
+// tables. A driver handle is a value of the driver table (langdrv.cpp).
 #pragma once
 #include <string>
 #include "zqe/zqe.h"
@@ -19,6 +19,10 @@ const LangDriver* FindDriverByNumber(WORD number);
 const LangDriver* DriverOfHandle(hZqeLd handle);
 hZqeLd HandleOf(const LangDriver* driver);
 ZQETESTAPI const ZqeLangDriverDesc& DescriptionOf(const LangDriver* driver);
+// Between the code-page byte of a dBASE table's header and the driver of its texts: null for
+// a byte that names none; the byte a driver writes (0 when it has none).
+ZQETESTAPI const LangDriver* DriverOfDbaseCodePage(BYTE codePage);
+ZQETESTAPI BYTE DbaseCodePageOf(const LangDriver* driver);
 
 // Characters of the driver's code page.
 ZQETESTAPI BYTE DriverUpper(const LangDriver* d, BYTE c);

@@ -260,6 +260,14 @@ ZqeFieldDesc PhysicalFieldDesc(const Table& t, size_t i) {
 }
 
 ZqeResult DBaseFieldToLogical(char type, int width, int decimals, ZqeFieldDesc& d) {
+  // A number wider than dBASE makes them, as other programs write them: a floating number.
+  if ((type == 'N' || type == 'F') && width > kDbMaxNum && width <= 255 && decimals >= 0 && decimals < width) {
+    d.type = ZQE_FLD_NUMBER;
+    d.subType = 0;
+    d.units1 = 0;
+    d.units2 = 0;
+    return ZQE_OK;
+  }
   ZqeFieldDesc phys{};
   if (!DBasePhysical(type, width, decimals, phys)) return ZQE_BADFIELDTYPE;
   Logical l;

@@ -211,7 +211,9 @@ TEST(LangDriver, ListOpenAndDescribe) {
     ZqeLangDriverDesc back;
     ASSERT_EQ(ZqeGetLangDriverDesc(byName, &back), ZQE_OK);
     EXPECT_EQ(std::memcmp(&back, &d, sizeof d), 0);
-    EXPECT_EQ(d.codePage, d.kind == ZQE_LD_ANSI ? 1252 : 437);
+    const std::vector<WORD> pages = d.kind == ZQE_LD_ANSI ? std::vector<WORD>{1250, 1251, 1252}
+                                                          : std::vector<WORD>{437, 850, 852, 866};
+    EXPECT_NE(std::find(pages.begin(), pages.end(), d.codePage), pages.end()) << d.name;
     bool partner = std::any_of(all.begin(), all.end(), [&](const ZqeLangDriverDesc& o) {
       return o.kind != d.kind && o.locale == d.locale && o.collation == d.collation && o.codePage == d.partnerCodePage;
     });
