@@ -233,6 +233,25 @@ TEST_F(TextCorpusTest, AValueLongerThanAnExistingFieldGoesWholeToTheProblems) {
   Errors();
 }
 
+TEST_F(TextCorpusTest, ARecordRefusedForItsKeyKeepsItsMemo) {
+  const std::string longValue = LongValue();
+  std::vector<ZqeFieldDesc> fields = {ZqeField("Id", ZQE_FLD_SHORT), ZqeField("Text", ZQE_FLD_BLOB, 10, ZQE_SUB_MEMO)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Keyed.db", fields, {{"", {1}, true}}));
+  Write("keyed.csv", "1,\"" + longValue + "\"\r\n1,\"again " + longValue + "\"\r\n");
+  Record();
+  SetFile("keyed.csv", 15);
+  SetTable("Keyed.db", 10);
+  t->Delimiter = '"';
+  t->Append = 1;
+  t->KeyViol = 1;
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", longValue}}), Read("Keyed.db").rows);
+  std::string refused = t->KeyViolTable;
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", "again " + longValue}}),
+            Read("../priv" + refused.substr(refused.find_last_of('\\'))).rows);
+  Errors();
+}
+
 TEST_F(TextCorpusTest, TheScanReadsRecordsAsTheDriverDoes) {
   Record();
   t->Separator = ',';

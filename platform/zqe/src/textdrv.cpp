@@ -519,19 +519,31 @@ Progress ProgressOf(hZqeCur a, hZqeCur b) {
 
 constexpr ZqeResult kCancelled = ZQE_QRYCANCELLED;  // the client's callback stopped the move
 
-// The whole text of a memo field of a record read from `cur` ("" for a blank memo).
-std::string MemoText(hZqeCur cur, std::vector<BYTE>& rec, WORD field) {
+// The whole text of a memo field open on a record buffer of `cur`.
+std::string OpenMemoText(hZqeCur cur, std::vector<BYTE>& rec, WORD field) {
   std::string text;
-  if (ZqeOpenBlob(cur, rec.data(), field, ZQE_BLOB_READONLY) != ZQE_OK) return text;
   DWORD size = 0, read = 0;
   if (ZqeGetBlobSize(cur, rec.data(), field, &size) == ZQE_OK && size) {
     text.resize(size);
     if (ZqeGetBlob(cur, rec.data(), field, 0, size, text.data(), &read) != ZQE_OK) read = 0;
     text.resize(read);
   }
+  return text;
+}
+
+// The whole text of a memo field of a record read from `cur` ("" for a blank memo).
+std::string MemoText(hZqeCur cur, std::vector<BYTE>& rec, WORD field) {
+  if (ZqeOpenBlob(cur, rec.data(), field, ZQE_BLOB_READONLY) != ZQE_OK) return std::string();
+  std::string text = OpenMemoText(cur, rec, field);
   ZqeFreeBlob(cur, rec.data(), field);
   return text;
 }
+
+// A record a text import refused for its key, with the texts of its memos (by field).
+struct Refused {
+  std::vector<BYTE> rec;
+  std::vector<std::string> memos;
+};
 
 }  // namespace
 
@@ -691,7 +703,7 @@ ZqeResult OpenSideTable(const char* name, std::vector<ZqeFieldDesc> fields, hZqe
 }
 
 // The records a text import refused for their key, into a table of the destination's fields.
-ZqeResult WriteKeyViolations(const char* name, hZqeCur dstH, const Table& d, const std::vector<std::vector<BYTE>>& recs) {
+ZqeResult WriteKeyViolations(const char* name, hZqeCur dstH, const Table& d, const std::vector<Refused>& recs) {
   std::vector<ZqeFieldDesc> fields;
   for (auto& f : d.fields) fields.push_back(f.desc);
   hZqeCur side = 0;
@@ -699,13 +711,19 @@ ZqeResult WriteKeyViolations(const char* name, hZqeCur dstH, const Table& d, con
   std::vector<BYTE> out(d.recBufSize), value(65536);
   for (size_t n = 0; !r && n < recs.size(); ++n) {
     ZqeInitRecord(side, out.data());
-    for (WORD k = 1; k <= fields.size(); ++k) {
+    for (WORD k = 1; k <= fields.size() && !r; ++k) {
       WORD blank = 0;
-      if (IsBlobType(fields[k - 1].type)) continue;
-      if (ZqeGetField(dstH, k, recs[n].data(), value.data(), &blank) == ZQE_OK && !blank)
+      const std::string& memo = recs[n].memos[k - 1];
+      if (IsBlobType(fields[k - 1].type)) {
+        if (!memo.empty() && !(r = ZqeOpenBlob(side, out.data(), k, ZQE_BLOB_READWRITE)))
+          r = ZqePutBlob(side, out.data(), k, 0, DWORD(memo.size()), memo.data());
+        continue;
+      }
+      if (ZqeGetField(dstH, k, const_cast<BYTE*>(recs[n].rec.data()), value.data(), &blank) == ZQE_OK && !blank)
         ZqePutField(side, k, out.data(), value.data());
     }
-    r = ZqeInsertRecord(side, 0, out.data());
+    if (!r) r = ZqeInsertRecord(side, 0, out.data());
+    ZqeFreeBlob(side, out.data(), 0);
   }
   if (side) ZqeCloseCursor(&side);
   return r;
@@ -806,7 +824,7 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
     ZqeResult result = ZQE_OK;
     DWORD done = 0;
     std::vector<BYTE> value;
-    std::vector<std::vector<BYTE>> violations;
+    std::vector<Refused> violations;
     std::vector<std::vector<std::string>> problemRows;
     for (long i = t.pos + 1; i < long(t.lines.size()) && (!limit || done < limit); ++i) {
       t.pos = i;
@@ -842,10 +860,16 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
         continue;
       }
       ZqeResult r = ZqeInsertRecord(dstH, 0, rec.data());
+      if (r == ZQE_KEYVIOL && keyViolName && *keyViolName) {
+        Refused refused{rec, std::vector<std::string>(d.fields.size())};
+        for (size_t k = 0; k < n; ++k)
+          if (IsPlainMemo(d.fields[k].desc) && k < parts.size() && !parts[k].empty())
+            refused.memos[k] = OpenMemoText(dstH, rec, WORD(k + 1));
+        violations.push_back(std::move(refused));
+      }
       ZqeFreeBlob(dstH, rec.data(), 0);
       if (r == ZQE_KEYVIOL) {
         if (keyViols) ++*keyViols;
-        if (keyViolName && *keyViolName) violations.push_back(rec);
         if (abortOnKeyViol) {
           result = r;
           break;
