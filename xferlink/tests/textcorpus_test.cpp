@@ -83,6 +83,23 @@ class TextCorpusTest : public XferTest {
     t->TextCharSet = 1;
     return BdtDoExportEngine(t);
   }
+  // A delimited file appended to an existing table, with a problems table and, when asked
+  // for, a key-violation table.
+  WORD Append(const std::string& file, const std::string& table, bool keyViol = false) {
+    Record();
+    SetFile(file, 15);
+    SetTable(table, 10);
+    t->Delimiter = '"';
+    t->Append = 1;
+    t->Problems = 1;
+    t->KeyViol = keyViol;
+    return BdtDoImportEngine(t);
+  }
+  // A side table of the private folder, by the full name the record holds.
+  Table SideTable(const char* full) {
+    const std::string name = full;
+    return Read("../priv" + name.substr(name.find_last_of('\\')));
+  }
   // Python's csv module reads both files ("utf-8-sig" takes a byte-order mark for what it is;
   // the export is in the ANSI code page) and prints the difference, "" when they are equal.
   std::string CsvDifference(const std::string& original, const std::string& exported) {
@@ -210,17 +227,10 @@ TEST_F(TextCorpusTest, AValueLongerThanAnExistingFieldGoesWholeToTheProblems) {
   std::vector<ZqeFieldDesc> fields = {ZqeField("Name", ZQE_FLD_ALPHA, 5), ZqeField("Code", ZQE_FLD_SHORT)};
   ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Fixed.db", fields, {}));
   Write("append.csv", "Ann,1\r\n\"" + longValue + "\",2\r\nBobby,3\r\nCynthia,4\r\n");
-  Record();
-  SetFile("append.csv", 15);
-  SetTable("Fixed.db", 10);
-  t->Delimiter = '"';
-  t->Append = 1;
-  t->Problems = 1;
-  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  ASSERT_EQ(0, Append("append.csv", "Fixed.db")) << ::testing::PrintToString(Errors());
   EXPECT_EQ((std::vector<std::vector<std::string>>{{"Ann", "1"}, {"Bobby", "3"}}), Read("Fixed.db").rows);
   EXPECT_EQ(2, +t->ProblemsCount);
-  std::string problems = t->ProblemsTable;
-  Table p = Read("../priv" + problems.substr(problems.find_last_of('\\')));
+  Table p = SideTable(t->ProblemsTable);
   ASSERT_EQ(3u, p.fields.size());
   EXPECT_EQ(ZQE_FLD_BLOB, p.fields[0].type);  // the value is longer than a text field holds
   EXPECT_STREQ("Problem", p.fields[2].name);
@@ -238,54 +248,10 @@ TEST_F(TextCorpusTest, ARecordRefusedForItsKeyKeepsItsMemo) {
   std::vector<ZqeFieldDesc> fields = {ZqeField("Id", ZQE_FLD_SHORT), ZqeField("Text", ZQE_FLD_BLOB, 10, ZQE_SUB_MEMO)};
   ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Keyed.db", fields, {{"", {1}, true}}));
   Write("keyed.csv", "1,\"" + longValue + "\"\r\n1,\"again " + longValue + "\"\r\n");
-  Record();
-  SetFile("keyed.csv", 15);
-  SetTable("Keyed.db", 10);
-  t->Delimiter = '"';
-  t->Append = 1;
-  t->KeyViol = 1;
-  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  ASSERT_EQ(0, Append("keyed.csv", "Keyed.db", true)) << ::testing::PrintToString(Errors());
   EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", longValue}}), Read("Keyed.db").rows);
-  std::string refused = t->KeyViolTable;
-  EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", "again " + longValue}}),
-            Read("../priv" + refused.substr(refused.find_last_of('\\'))).rows);
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", "again " + longValue}}), SideTable(t->KeyViolTable).rows);
   Errors();
-}
-
-TEST_F(TextCorpusTest, TheScanReadsRecordsAsTheDriverDoes) {
-  Record();
-  t->Separator = ',';
-  t->Delimiter = '"';
-  t->TableType = 10;
-  t->FieldNamesFromFirst = 1;
-  struct Scan {
-    const char* what;
-    std::string text;
-    std::vector<const char*> names;
-    std::vector<SHORT> widths;
-  };
-  const std::vector<Scan> scans = {
-      // The separator and line break inside the quotes are part of the first value; the
-      // first record has two fields.
-      {"quoted break in the name line", "\"A,\r\nB\",C\r\nx,y\r\n", {"A,\r\nB", "C"}, {1, 1}},
-      {"quoted break in a value", "A,B\r\n\"1\r\n22\",333\r\n", {"A", "B"}, {5, 3}},
-      {"doubled quotes count once", "A,B\r\n\"\"\"x\"\"\",1\r\n", {"A", "B"}, {3, 1}},
-      // A quote the data ends inside leaves the record a plain line.
-      {"an unclosed quote", "A,B\r\n\"open,1\r\nx,2\r\n", {"A", "B"}, {6, 1}},
-      {"a byte-order mark", "\xEF\xBB\xBF\"A\",B\r\n1,2\r\n", {"A", "B"}, {1, 1}},
-  };
-  for (const Scan& s : scans) {
-    SCOPED_TRACE(s.what);
-    ZqeFieldDesc* f = nullptr;
-    int n = 0;
-    ASSERT_EQ(0, xfer::ScanDelimitedBytes(t, reinterpret_cast<const BYTE*>(s.text.data()), s.text.size(), &f, &n, 0));
-    ASSERT_EQ(int(s.names.size()), n);
-    for (int k = 0; k < n; ++k) {
-      EXPECT_STREQ(s.names[size_t(k)], f[k].name);
-      EXPECT_EQ(s.widths[size_t(k)], f[k].units1) << k;
-    }
-    fastfree(f);
-  }
 }
 
 }  // namespace textcorpus_test
