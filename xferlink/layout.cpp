@@ -36,6 +36,12 @@ enum : WORD {
   kAlpha = 9
 };
 
+// The UTF-8 byte-order mark at the start of a text: its length (3), or 0 without one. The
+// mark says the text is UTF-8 and is no part of the first line.
+size_t MarkLength(const BYTE* data, size_t size) {
+  return size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
+}
+
 // The whole file, read for a scan; false when it cannot be opened.
 bool ReadWhole(LPCSTR name, std::vector<BYTE>& out) {
   HANDLE h = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -79,6 +85,9 @@ GuessClass GuessClassOf(BYTE b) {
 
 LONG GuessTextLayout(TRANSINFO* t, const BYTE* sample, size_t size, bool full) {
   if (t->FileType != 0 && t->FileType != 14 && t->FileType != 15 && t->FileType != 17) return 0;
+  const size_t mark = MarkLength(sample, size);
+  sample += mark;
+  size -= mark;
   if (size == 0) return 0;
   if (full) {
     size_t lastLf = size;
@@ -306,6 +315,30 @@ WORD ReadNumber(const char* text, NumberRead* out, const TRANSINFO* t) {
   return 0;
 }
 
+namespace {
+
+// Whether a number read from the text would not give the text back: a leading zero
+// ("08123"), a plus sign, an exponent, or more significant digits than a number keeps. Such
+// values are text (codes, phone numbers, long identifiers).
+bool LosesCharacters(const char* text, const TRANSINFO* t) {
+  int significant = 0;
+  bool integerStart = true, leadingZeros = true;
+  for (const char* p = text; *p; ++p) {
+    const char c = *p;
+    if (c == '+' || ((c == 'E' || c == 'e') && c != t->Currency)) return true;
+    if (std::isdigit((unsigned char)c)) {
+      if (integerStart && c == '0' && std::isdigit((unsigned char)p[1])) return true;
+      integerStart = false;
+      if (c != '0' || !leadingZeros) leadingZeros = false, ++significant;
+    } else if (t->Decimal && c == t->Decimal) {
+      integerStart = false;
+    }
+  }
+  return significant > 15;
+}
+
+}  // namespace
+
 void FetchScanFormats(ScanFormats* f) {
   FmtGetDefFormat(8, &f->date);
   FmtGetDefFormat(11, &f->time);
@@ -346,7 +379,7 @@ void ClassifyValue(const TRANSINFO* t, const char* value, ZqeFieldDesc* d, const
       case kShort:
       case kLong: {
         NumberRead n;
-        if (ReadNumber(value, &n, t)) return void(d->type = kAlpha);
+        if (ReadNumber(value, &n, t) || LosesCharacters(value, t)) return void(d->type = kAlpha);
         if (n.money) {
           cls = kMoney;
         } else if (cls == kShort && n.kind == 5) {
@@ -361,7 +394,7 @@ void ClassifyValue(const TRANSINFO* t, const char* value, ZqeFieldDesc* d, const
       case kMoney:
       case kNumber: {
         NumberRead n;
-        if (ReadNumber(value, &n, t)) return void(d->type = kAlpha);
+        if (ReadNumber(value, &n, t) || LosesCharacters(value, t)) return void(d->type = kAlpha);
         d->type = n.money ? kMoney : cls;
         if (n.decimals > d->units2) d->units2 = SHORT(n.decimals);
         if (n.textLength - n.decimals > SHORT(d->length)) d->length = WORD(n.textLength - n.decimals);
@@ -375,6 +408,15 @@ void ClassifyValue(const TRANSINFO* t, const char* value, ZqeFieldDesc* d, const
 namespace {
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// A UTF-8 text made ANSI in place (a character ANSI lacks becomes the default character).
+void Utf8ToAnsi(char* text, int size) {
+  WCHAR wide[64];
+  int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, 64);
+  if (n <= 0) return;
+  WideCharToMultiByte(CP_ACP, 0, wide, -1, text, size, nullptr, nullptr);
+  text[size - 1] = 0;
+}
 
 void DefaultName(int number, char* name, UINT stringId) {
   char pattern[64] = "";
@@ -397,6 +439,11 @@ void ResolveFieldTypes(const TRANSINFO* t, ZqeFieldDesc* fields, int count) {
     d.fieldNum = WORD(i + 1);
     if (!d.name[0]) DefaultName(i + 1, d.name, 19022);
     int width = d.units1;
+    // Text longer than a text field of the destination holds goes to a memo, kept whole.
+    if (d.type == kAlpha && width > (dbase ? 254 : 255)) {
+      d.type = ZQE_FLD_BLOB, d.subType = ZQE_SUB_MEMO, d.units1 = 0, d.units2 = 0;
+      continue;
+    }
     const int floatWidth = [&] {
       int w = std::max(width, int(d.length) + d.units2);
       if (dbase && w > 19) w = t->TableType == 2 ? 19 : 20;
@@ -485,41 +532,69 @@ struct DelimReader {
   }
 };
 
-// The fields of the first line: 1 + the separators outside delimited parts before the LF.
-int CountFields(const DelimReader& r) {
-  size_t p = r.pos;
-  size_t lf = p;
-  while (lf < r.size && r.data[lf] != '\n') ++lf;
-  if (lf >= r.size) return 0;
-  int count = 1;
+// Where the record that starts at `p` ends, as the engine's text driver reads it: at the first
+// CR or LF outside a delimited value. A delimited value starts with the delimiter as the first
+// byte of a field (after spaces) and ends at a delimiter followed by spaces and then the
+// separator, a line end or the data's end; two delimiters stand for one, and line ends inside
+// it are part of the value. A delimited value the data ends inside makes the record a plain
+// line. *separators counts the separators outside delimited values.
+size_t RecordEnd(const DelimReader& r, size_t p, int* separators = nullptr) {
+  const size_t from = p;
+  auto lineEnd = [&] {
+    size_t q = from;
+    while (q < r.size && r.ClassAt(q) != kEol) ++q;
+    return q;
+  };
+  int seps = 0;
   bool fieldStart = true;
-  while (p < lf) {
-    int c = r.ClassAt(p);
-    if (c == kDelim && fieldStart) {
+  while (p < r.size && r.ClassAt(p) != kEol) {
+    const int c = r.ClassAt(p);
+    if (fieldStart && r.data[p] == ' ') {
+      ++p;
+      continue;
+    }
+    if (fieldStart && c == kDelim) {
       ++p;
       for (;;) {
-        while (p < lf && r.ClassAt(p) != kDelim) ++p;
-        if (p >= lf) break;
-        ++p;  // the closing delimiter
-        size_t q = p;
-        while (q < lf && r.ClassAt(q) == kBlank) ++q;
-        if (q >= lf || r.ClassAt(q) == kSep) {
+        while (p < r.size && r.ClassAt(p) != kDelim) ++p;
+        if (p >= r.size) {
+          p = lineEnd();
+          seps = 0;
+          for (size_t q = from; q < p; ++q) seps += r.ClassAt(q) == kSep;
+          if (separators) *separators = seps;
+          return p;
+        }
+        if (r.ClassAt(p + 1) == kDelim) {
+          p += 2;
+          continue;
+        }
+        size_t q = p + 1;
+        while (q < r.size && r.data[q] == ' ') ++q;
+        const int next = r.ClassAt(q);
+        if (next == kEnd || next == kSep || next == kEol) {
           p = q;
           break;
         }
+        ++p;
       }
       fieldStart = false;
       continue;
     }
-    if (c == kSep) {
-      count++;
-      fieldStart = true;
-    } else if (c != kBlank) {
-      fieldStart = false;
-    }
+    fieldStart = c == kSep;
+    seps += c == kSep;
     ++p;
   }
-  return count;
+  if (separators) *separators = seps;
+  return p;
+}
+
+// The fields of the first record: 1 + its separators outside delimited values; 0 when the
+// data holds no LF.
+int CountFields(const DelimReader& r) {
+  if (!std::memchr(r.data + r.pos, '\n', r.size - r.pos)) return 0;
+  int separators = 0;
+  RecordEnd(r, r.pos, &separators);
+  return 1 + separators;
 }
 
 // One value of a line: its text, whether it was delimited, and whether it ended the line.
@@ -529,7 +604,8 @@ struct Value {
   bool present = false;
 };
 
-// Reads the next field of the line; false at the line's end (nothing read).
+// Reads the next field of the record (the reader's data ends with the record); false at the
+// record's end (nothing read).
 bool ReadField(DelimReader& r, Value& v, bool& lineDone) {
   v = Value{};
   r.SkipBlanks();
@@ -546,38 +622,34 @@ bool ReadField(DelimReader& r, Value& v, bool& lineDone) {
   if (c == kDelim) {
     v.delimited = true;
     ++r.pos;
-    size_t from = r.pos;
     for (;;) {
-      while (r.Class() != kDelim && r.Class() != kEnd && r.Class() != kEol) ++r.pos;
-      if (r.Class() != kDelim) {  // the line ends inside the value
-        v.text.append(reinterpret_cast<const char*>(r.data + from), r.pos - from);
+      const size_t from = r.pos;
+      while (r.Class() != kDelim && r.Class() != kEnd) ++r.pos;
+      v.text.append(reinterpret_cast<const char*>(r.data + from), r.pos - from);
+      if (r.Class() == kEnd) {  // the record ends inside the value
         lineDone = true;
         return true;
       }
-      size_t close = r.pos++;
+      ++r.pos;  // the delimiter
+      if (r.Class() == kDelim) {  // two stand for one
+        v.text += char(r.data[r.pos - 1]);
+        ++r.pos;
+        continue;
+      }
+      const size_t after = r.pos;
       r.SkipBlanks();
-      int n = r.Class();
+      const int n = r.Class();
       if (n == kSep) {
-        v.text.append(reinterpret_cast<const char*>(r.data + from), close - from);
         ++r.pos;
         return true;
       }
       if (n == kEol || n == kEnd) {
-        v.text.append(reinterpret_cast<const char*>(r.data + from), close - from);
         lineDone = true;
         return true;
       }
-      if (n == kDelim) {
-        // The delimiter before this one becomes part of the value; look at the byte after.
-        v.text.append(reinterpret_cast<const char*>(r.data + from), close + 1 - from);
-        ++r.pos;
-        from = r.pos;
-        continue;
-      }
-      v.text.append(reinterpret_cast<const char*>(r.data + from), close - from);
-      r.SkipLine();
-      lineDone = true;
-      return true;
+      // A delimiter inside the value that does not close it is part of it.
+      v.text += char(r.data[after - 1]);
+      r.pos = after;
     }
   }
   size_t from = r.pos;
@@ -602,7 +674,9 @@ WORD ScanDelimitedBytes(TRANSINFO* t, const BYTE* data, size_t size, ZqeFieldDes
   *count = 0;
   ScanFormats formats;
   FetchScanFormats(&formats);
+  const size_t mark = MarkLength(data, size);
   DelimReader r(data, size, t);
+  r.pos = mark;
   while (r.Class() == kEol || r.Class() == kBlank) ++r.pos;
   if (r.Class() == kEnd) return ReportError(t, BDTERR_CANTPARSE);
   int n = CountFields(r);
@@ -614,7 +688,15 @@ WORD ScanDelimitedBytes(TRANSINFO* t, const BYTE* data, size_t size, ZqeFieldDes
   *fields = list;
   *count = n;
   LONG lines = 0;
+  // Each record is read by a reader whose data ends with the record.
+  const size_t whole = r.size;
+  auto nextRecord = [&] {
+    r.pos = r.size;
+    r.size = whole;
+    SkipLineEnds(r);
+  };
   if (t->FieldNamesFromFirst) {
+    r.size = RecordEnd(r, r.pos);
     int i = 0;
     for (;;) {
       while (r.Class() == kBlank) ++r.pos;
@@ -622,7 +704,7 @@ WORD ScanDelimitedBytes(TRANSINFO* t, const BYTE* data, size_t size, ZqeFieldDes
       size_t from = r.pos;
       if (r.Class() == kDelim) {
         from = ++r.pos;
-        while (r.Class() != kDelim && r.Class() != kEol && r.Class() != kEnd) ++r.pos;
+        while (r.Class() != kDelim && r.Class() != kEnd) ++r.pos;  // to the record's end at most
       } else {
         while (r.Class() != kSep && r.Class() != kEol && r.Class() != kEnd) ++r.pos;
       }
@@ -631,7 +713,8 @@ WORD ScanDelimitedBytes(TRANSINFO* t, const BYTE* data, size_t size, ZqeFieldDes
       if (i < n) {
         char conv[64];
         std::snprintf(conv, sizeof conv, "%s", name.c_str());
-        if (t->TextCharSet == 1) VNMansiToOem(conv, conv);
+        if (mark) Utf8ToAnsi(conv, sizeof conv);
+        if (mark || t->TextCharSet == 1) VNMansiToOem(conv, conv);
         std::snprintf(list[i].name, sizeof list[i].name, "%s", conv);
       }
       ++i;
@@ -639,12 +722,12 @@ WORD ScanDelimitedBytes(TRANSINFO* t, const BYTE* data, size_t size, ZqeFieldDes
       while (r.Class() == kBlank) ++r.pos;
       if (r.Class() == kSep) ++r.pos;
     }
-    r.SkipLine();
-    SkipLineEnds(r);
+    nextRecord();
     lines = 1;
   }
   while (r.Class() != kEnd && (lineLimit <= 0 || lines < lineLimit)) {
     ++lines;
+    r.size = RecordEnd(r, r.pos);
     int i = 0;
     bool lineDone = false;
     Value v;
@@ -657,7 +740,8 @@ WORD ScanDelimitedBytes(TRANSINFO* t, const BYTE* data, size_t size, ZqeFieldDes
       }
       if (i < n) {
         ZqeFieldDesc& d = list[i];
-        if (SHORT(v.text.size()) > d.units1 && v.text.size() < 32768) d.units1 = SHORT(v.text.size());
+        const SHORT width = SHORT(std::min<size_t>(v.text.size(), 32767));
+        if (width > d.units1) d.units1 = width;
         if (v.delimited && t->DelimitAllFields == 0)
           d.type = kAlpha;
         else if (!v.text.empty())
@@ -666,8 +750,7 @@ WORD ScanDelimitedBytes(TRANSINFO* t, const BYTE* data, size_t size, ZqeFieldDes
       ++i;
       if (i >= n) break;
     }
-    r.SkipLine();
-    SkipLineEnds(r);
+    nextRecord();
   }
   ResolveFieldTypes(t, list, n);
   return 0;
@@ -734,6 +817,9 @@ void ColumnClasses(const TRANSINFO* t, BYTE classes[256]) {
 WORD GuessFixedBytes(TRANSINFO* t, const BYTE* data, size_t size, ZqeFieldDesc** fields, int* count, LONG lineLimit) {
   *fields = nullptr;
   *count = 0;
+  const size_t mark = MarkLength(data, size);
+  data += mark;
+  size -= mark;
   BYTE classes[256];
   ColumnClasses(t, classes);
   std::vector<BYTE> profile(16001, 0);
@@ -774,6 +860,9 @@ WORD GuessFixedBytes(TRANSINFO* t, const BYTE* data, size_t size, ZqeFieldDesc**
 }
 
 WORD ScanFixedBytes(TRANSINFO* t, const BYTE* data, size_t size, ZqeFieldDesc* fields, int count, LONG lineLimit) {
+  const size_t mark = MarkLength(data, size);
+  data += mark;
+  size -= mark;
   ScanFormats formats;
   FetchScanFormats(&formats);
   std::vector<WORD> lengths(size_t(count > 0 ? count : 0));

@@ -138,6 +138,13 @@ WORD KeepCopyableFields(int count, const ZqeFieldDesc* in, std::vector<ZqeFieldD
         out.push_back(in[i]);
         numbers.push_back(WORD(i + 1));
         break;
+      case ZQE_FLD_BLOB:
+        // A memo of plain text passes whole; binary, formatted and graphic BLOBs do not.
+        if (in[i].subType == ZQE_SUB_MEMO) {
+          out.push_back(in[i]);
+          numbers.push_back(WORD(i + 1));
+        }
+        break;
       default: break;
     }
   }

@@ -182,6 +182,40 @@ TEST_F(LayoutTest, DelimitedScanNamesAndErrors) {
   Errors();
 }
 
+TEST_F(LayoutTest, DelimitedScanReadsRecordsAsTheTextDriverDoes) {
+  Record();
+  t->Separator = ',';
+  t->Delimiter = '"';
+  t->TableType = 10;
+  t->FieldNamesFromFirst = 1;
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<const char*> names;
+    std::vector<SHORT> widths;
+  };
+  const std::vector<Case> cases = {
+      // The separator and line break inside the quotes are part of the first name; the first
+      // record has two fields.
+      {"quoted break in the name line", "\"A,\r\nB\",C\r\nx,y\r\n", {"A,\r\nB", "C"}, {1, 1}},
+      {"quoted break in a value", "A,B\r\n\"1\r\n22\",333\r\n", {"A", "B"}, {5, 3}},
+      {"doubled quotes count once", "A,B\r\n\"\"\"x\"\"\",1\r\n", {"A", "B"}, {3, 1}},
+      {"a quote inside that closes nothing", "A,B\r\n\"5\" x\",1\r\n", {"A", "B"}, {4, 1}},
+      // A quote the data ends inside leaves the record a plain line.
+      {"an unclosed quote", "A,B\r\n\"open,1\r\nx,2\r\n", {"A", "B"}, {6, 1}},
+      {"a byte-order mark", "\xEF\xBB\xBF\"A\",B\r\n1,2\r\n", {"A", "B"}, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto f = Scan(t, c.text);
+    ASSERT_EQ(c.names.size(), f.size());
+    for (size_t k = 0; k < f.size(); ++k) {
+      EXPECT_STREQ(c.names[k], f[k].name);
+      EXPECT_EQ(c.widths[k], f[k].units1) << k;
+    }
+  }
+}
+
 TEST_F(LayoutTest, FixedColumnsFromCharacterKinds) {
   Record();
   ZqeFieldDesc* f = nullptr;

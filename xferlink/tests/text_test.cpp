@@ -66,13 +66,15 @@ TEST_F(TextTest, ExportRefusals) {
   Export("People.db", "PEOPLE.DB");
   EXPECT_EQ(BDTERR_FILENAME, BdtDoExportEngine(t));
   EXPECT_EQ(3u, Rows("People.db").size());
-  // A table of memos only: nothing can pass through text, and the text file stays empty.
-  std::vector<ZqeFieldDesc> memo = {ZqeField("Notes", ZQE_FLD_BLOB, 10, ZQE_SUB_MEMO)};
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Memo.db", memo, {}));
-  Export("Memo.db", "memo.csv");
+  // A table of binary and graphic BLOBs only: nothing can pass through text, and the text
+  // file stays empty (a memo of plain text does pass).
+  std::vector<ZqeFieldDesc> blobs = {ZqeField("Data", ZQE_FLD_BLOB, 10, ZQE_SUB_BINARY),
+                                     ZqeField("Photo", ZQE_FLD_BLOB, 10, ZQE_SUB_GRAPHIC)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Blobs.db", blobs, {}));
+  Export("Blobs.db", "blobs.csv");
   EXPECT_EQ(BDTERR_INTERNAL, BdtDoExportEngine(t));
-  EXPECT_TRUE(Exists("memo.csv"));
-  EXPECT_EQ("", Read("memo.csv"));
+  EXPECT_TRUE(Exists("blobs.csv"));
+  EXPECT_EQ("", Read("blobs.csv"));
   Errors();
 }
 
@@ -308,9 +310,10 @@ TEST_F(TextTest, RefusedAndUnfitLinesGoToTheSideTables) {
     std::string name = full;
     return Rows(".." + name.substr(name.find_last_of('\\')).insert(0, "\\priv"));
   };
-  // The refused record with the destination's fields, the unfit line as it stood.
+  // The refused record with the destination's fields, the unfit line as it stood and why.
   EXPECT_EQ((std::vector<std::vector<std::string>>{{"1", "Again"}}), rowsOf(t->KeyViolTable));
-  EXPECT_EQ((std::vector<std::vector<std::string>>{{"abc", "Cy"}}), rowsOf(t->ProblemsTable));
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"abc", "Cy", "Code: the value is not one of the field's type"}}),
+            rowsOf(t->ProblemsTable));
   // Without the flags they are only counted.
   Record();
   SetFile("in.csv", 15);

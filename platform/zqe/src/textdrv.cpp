@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,62 @@ WORD FieldSize(const ZqeFieldDesc& d) {
   }
 }
 
+// The UTF-8 byte-order mark: a file that starts with it is UTF-8 text, and the mark is
+// no part of the first record.
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+size_t MarkLength(const std::string& data) { return data.compare(0, 3, kUtf8Mark) == 0 ? 3 : 0; }
+bool IsUtf8(const TextCursor& t) { return MarkLength(t.data) != 0; }
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// Where the record that starts at `from` ends: at the first CR or LF outside a delimited
+// value. A delimited value starts with the delimiter as the first byte of a field (after
+// spaces) and ends at a delimiter followed by spaces and then the separator, a line end or
+// the end of the data; two delimiters in a row inside it stand for one, and line ends inside
+// it belong to the value. A delimited value that the data ends inside was no value: the
+// record then ends at its first line end, as a plain line.
+size_t RecordEnd(const TextCursor& t, const std::string& s, size_t from) {
+  const size_t n = s.size();
+  auto lineEnd = [&] {
+    size_t p = from;
+    while (p < n && !IsLineEnd(s[p])) ++p;
+    return p;
+  };
+  if (!t.delimited || !t.delimiter) return lineEnd();
+  size_t p = from;
+  bool fieldStart = true;
+  while (p < n && !IsLineEnd(s[p])) {
+    const char c = s[p];
+    if (fieldStart && c == ' ') {
+      ++p;
+      continue;
+    }
+    if (fieldStart && c == t.delimiter) {
+      ++p;
+      for (;;) {
+        while (p < n && s[p] != t.delimiter) ++p;
+        if (p >= n) return lineEnd();
+        if (p + 1 < n && s[p + 1] == t.delimiter) {
+          p += 2;
+          continue;
+        }
+        size_t q = p + 1;
+        while (q < n && s[q] == ' ') ++q;
+        if (q >= n || s[q] == t.separator || IsLineEnd(s[q])) {
+          p = q;
+          break;
+        }
+        ++p;
+      }
+      fieldStart = false;
+      continue;
+    }
+    fieldStart = c == t.separator;
+    ++p;
+  }
+  return p;
+}
+
 bool Load(TextCursor& t) {
   if (t.loaded) return true;
   FILE* f = std::fopen(t.path.c_str(), "rb");
@@ -66,10 +123,10 @@ bool Load(TextCursor& t) {
   size_t n;
   while ((n = std::fread(block, 1, sizeof block, f)) > 0) t.data.append(block, n);
   std::fclose(f);
-  size_t p = 0;
+  size_t p = MarkLength(t.data);
   while (p < t.data.size()) {
     size_t from = p;
-    while (p < t.data.size() && t.data[p] != '\n' && t.data[p] != '\r') ++p;
+    p = RecordEnd(t, t.data, p);
     size_t len = p - from;
     // A line start may carry the end-of-file mark a name line ends with.
     while (len && t.data[from] == 0x1A) ++from, --len;
@@ -82,9 +139,9 @@ bool Load(TextCursor& t) {
   return true;
 }
 
-// The fields of a delimited line: a field that starts with the delimiter runs to a
-// delimiter followed by the separator or the line's end; two delimiters in a row inside it
-// stand for one.
+// The fields of a delimited record (see RecordEnd): a field that starts with the delimiter
+// runs to a delimiter followed by the separator or the record's end; two delimiters in a row
+// inside it stand for one.
 std::vector<std::string> SplitDelimited(const TextCursor& t, const char* s, size_t n) {
   std::vector<std::string> out;
   size_t p = 0;
@@ -321,9 +378,9 @@ bool TextValue(const ZqeFieldDesc& d, const std::string& text, const Formats& f,
   const char* s = text.c_str();
   switch (d.type) {
     case ZQE_FLD_ALPHA: {
-      size_t n = text.size() > size_t(d.units1) ? size_t(d.units1) : text.size();
-      out.assign(n + 1, 0);
-      std::memcpy(out.data(), s, n);
+      if (text.size() > size_t(d.units1 > 0 ? d.units1 : 0)) return false;  // never cut
+      out.assign(text.size() + 1, 0);
+      std::memcpy(out.data(), s, text.size());
       return true;
     }
     case ZQE_FLD_DATE: {
@@ -405,10 +462,17 @@ bool TextValue(const ZqeFieldDesc& d, const std::string& text, const Formats& f,
 }
 
 bool IsTextType(WORD type) { return type == ZQE_FLD_ALPHA; }
+// A memo of plain text passes through text like a text field of any length.
+bool IsPlainMemo(const ZqeFieldDesc& d) { return d.type == ZQE_FLD_BLOB && d.subType == ZQE_SUB_MEMO; }
+bool HoldsText(const ZqeFieldDesc& d) { return IsTextType(d.type) || IsPlainMemo(d); }
 
 // Text between the text's character set and a table's (record buffers are in the table's).
-std::string ToTable(const TextCursor& t, const LangDriver* tableLd, const std::string& s) {
-  if (!t.ld || !tableLd || t.ld == tableLd || IsAscii(s.data(), s.size())) return s;
+// A UTF-8 file's text is converted whole; *lost tells of characters the table's set lacks.
+std::string ToTable(const TextCursor& t, const LangDriver* tableLd, const std::string& s, bool* lost = nullptr) {
+  if (lost) *lost = false;
+  if (IsAscii(s.data(), s.size())) return s;
+  if (IsUtf8(t)) return Utf8ToDriver(tableLd ? tableLd : FindDriver("ANSI1252"), s.data(), s.size(), lost);
+  if (!t.ld || !tableLd || t.ld == tableLd) return s;
   std::string ansi = DriverToAnsi(t.ld, s.data(), s.size());
   return AnsiToDriver(tableLd, ansi.data(), ansi.size());
 }
@@ -454,6 +518,32 @@ Progress ProgressOf(hZqeCur a, hZqeCur b) {
 }
 
 constexpr ZqeResult kCancelled = ZQE_QRYCANCELLED;  // the client's callback stopped the move
+
+// The whole text of a memo field open on a record buffer of `cur`.
+std::string OpenMemoText(hZqeCur cur, std::vector<BYTE>& rec, WORD field) {
+  std::string text;
+  DWORD size = 0, read = 0;
+  if (ZqeGetBlobSize(cur, rec.data(), field, &size) == ZQE_OK && size) {
+    text.resize(size);
+    if (ZqeGetBlob(cur, rec.data(), field, 0, size, text.data(), &read) != ZQE_OK) read = 0;
+    text.resize(read);
+  }
+  return text;
+}
+
+// The whole text of a memo field of a record read from `cur` ("" for a blank memo).
+std::string MemoText(hZqeCur cur, std::vector<BYTE>& rec, WORD field) {
+  if (ZqeOpenBlob(cur, rec.data(), field, ZQE_BLOB_READONLY) != ZQE_OK) return std::string();
+  std::string text = OpenMemoText(cur, rec, field);
+  ZqeFreeBlob(cur, rec.data(), field);
+  return text;
+}
+
+// A record a text import refused for its key, with the texts of its memos (by field).
+struct Refused {
+  std::vector<BYTE> rec;
+  std::vector<std::string> memos;
+};
 
 }  // namespace
 
@@ -613,7 +703,7 @@ ZqeResult OpenSideTable(const char* name, std::vector<ZqeFieldDesc> fields, hZqe
 }
 
 // The records a text import refused for their key, into a table of the destination's fields.
-ZqeResult WriteKeyViolations(const char* name, hZqeCur dstH, const Table& d, const std::vector<std::vector<BYTE>>& recs) {
+ZqeResult WriteKeyViolations(const char* name, hZqeCur dstH, const Table& d, const std::vector<Refused>& recs) {
   std::vector<ZqeFieldDesc> fields;
   for (auto& f : d.fields) fields.push_back(f.desc);
   hZqeCur side = 0;
@@ -621,29 +711,69 @@ ZqeResult WriteKeyViolations(const char* name, hZqeCur dstH, const Table& d, con
   std::vector<BYTE> out(d.recBufSize), value(65536);
   for (size_t n = 0; !r && n < recs.size(); ++n) {
     ZqeInitRecord(side, out.data());
-    for (WORD k = 1; k <= fields.size(); ++k) {
+    for (WORD k = 1; k <= fields.size() && !r; ++k) {
       WORD blank = 0;
-      if (IsBlobType(fields[k - 1].type)) continue;
-      if (ZqeGetField(dstH, k, recs[n].data(), value.data(), &blank) == ZQE_OK && !blank)
+      const std::string& memo = recs[n].memos[k - 1];
+      if (IsBlobType(fields[k - 1].type)) {
+        if (!memo.empty() && !(r = ZqeOpenBlob(side, out.data(), k, ZQE_BLOB_READWRITE)))
+          r = ZqePutBlob(side, out.data(), k, 0, DWORD(memo.size()), memo.data());
+        continue;
+      }
+      if (ZqeGetField(dstH, k, const_cast<BYTE*>(recs[n].rec.data()), value.data(), &blank) == ZQE_OK && !blank)
         ZqePutField(side, k, out.data(), value.data());
     }
-    r = ZqeInsertRecord(side, 0, out.data());
+    if (!r) r = ZqeInsertRecord(side, 0, out.data());
+    ZqeFreeBlob(side, out.data(), 0);
   }
   if (side) ZqeCloseCursor(&side);
   return r;
 }
 
-// The lines whose values did not fit the destination, as they stood in the file: one text
-// field of the destination's name for each value.
+// Puts the text of field `k` (from 1) into the destination record; the reason the value
+// cannot be kept whole, or "" when it was put.
+std::string PutTextValue(const TextCursor& t, hZqeCur dstH, const Table& d, WORD k, std::vector<BYTE>& rec,
+                         const std::string& text, const Formats& f, std::vector<BYTE>& value) {
+  const ZqeFieldDesc& fd = d.fields[k - 1].desc;
+  const std::string name = fd.name;
+  bool lost = false;
+  const std::string v = HoldsText(fd) ? ToTable(t, d.ld, text, &lost) : text;
+  if (lost) return name + ": characters the table's character set lacks";
+  if (IsPlainMemo(fd)) {
+    if (ZqeOpenBlob(dstH, rec.data(), k, ZQE_BLOB_READWRITE) != ZQE_OK ||
+        ZqePutBlob(dstH, rec.data(), k, 0, DWORD(v.size()), v.data()) != ZQE_OK)
+      return name + ": the memo cannot be written";
+    return "";
+  }
+  if (IsBlobType(fd.type)) return name + ": a field of this type cannot be read from text";
+  if (IsTextType(fd.type) && v.size() > size_t(fd.units1 > 0 ? fd.units1 : 0))
+    return name + ": the value is longer than the field's " + std::to_string(fd.units1) + " characters";
+  if (!TextValue(fd, v, f, value)) return name + ": the value is not one of the field's type";
+  if (ZqePutField(dstH, k, rec.data(), value.data()) != ZQE_OK) return name + ": the field does not take the value";
+  return "";
+}
+
+// The lines whose values could not be kept, as they stood in the file, and why: one field of
+// the destination's name for each value (text, or a memo where a value is longer than a text
+// field holds), then the reason.
 ZqeResult WriteProblems(const char* name, const Table& d, size_t n, const std::vector<std::vector<std::string>>& rows) {
+  constexpr size_t kText = 255;
   std::vector<ZqeFieldDesc> fields;
-  for (size_t k = 0; k < n; ++k) {
+  for (size_t k = 0; k <= n; ++k) {
     ZqeFieldDesc f{};
-    std::memcpy(f.name, d.fields[k].desc.name, sizeof f.name);
+    if (k < n) std::memcpy(f.name, d.fields[k].desc.name, sizeof f.name);
     f.type = ZQE_FLD_ALPHA;
-    f.units1 = 255;
+    f.units1 = SHORT(kText);
+    for (const auto& row : rows)
+      if (k < row.size() && row[k].size() > kText) f.type = ZQE_FLD_BLOB, f.subType = ZQE_SUB_MEMO, f.units1 = 0;
     fields.push_back(f);
   }
+  // The reason's field takes a name no field of the destination has.
+  std::string reason = "Problem";
+  for (int i = 1; std::any_of(fields.begin(), fields.end() - 1,
+                              [&](const ZqeFieldDesc& f) { return strcasecmp(f.name, reason.c_str()) == 0; });
+       ++i)
+    reason = "Problem" + std::to_string(i);
+  std::snprintf(fields.back().name, sizeof fields.back().name, "%s", reason.c_str());
   hZqeCur side = 0;
   ZqeResult r = OpenSideTable(name, fields, &side);
   ZqeCursorProps p{};
@@ -651,11 +781,19 @@ ZqeResult WriteProblems(const char* name, const Table& d, size_t n, const std::v
   std::vector<BYTE> out(p.recBufSize);
   for (size_t row = 0; !r && row < rows.size(); ++row) {
     ZqeInitRecord(side, out.data());
-    for (size_t k = 0; k < n && k < rows[row].size(); ++k) {
-      std::string v = rows[row][k].substr(0, 255);
-      if (!v.empty()) ZqePutField(side, WORD(k + 1), out.data(), v.c_str());
+    for (size_t k = 0; k <= n && k < rows[row].size(); ++k) {
+      const std::string& v = rows[row][k];
+      if (v.empty()) continue;
+      if (fields[k].type == ZQE_FLD_BLOB) {
+        if (!(r = ZqeOpenBlob(side, out.data(), WORD(k + 1), ZQE_BLOB_READWRITE)))
+          r = ZqePutBlob(side, out.data(), WORD(k + 1), 0, DWORD(v.size()), v.data());
+      } else {
+        r = ZqePutField(side, WORD(k + 1), out.data(), v.c_str());
+      }
+      if (r) break;
     }
-    r = ZqeInsertRecord(side, 0, out.data());
+    if (!r) r = ZqeInsertRecord(side, 0, out.data());
+    ZqeFreeBlob(side, out.data(), 0);
   }
   if (side) ZqeCloseCursor(&side);
   return r;
@@ -686,7 +824,7 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
     ZqeResult result = ZQE_OK;
     DWORD done = 0;
     std::vector<BYTE> value;
-    std::vector<std::vector<BYTE>> violations;
+    std::vector<Refused> violations;
     std::vector<std::vector<std::string>> problemRows;
     for (long i = t.pos + 1; i < long(t.lines.size()) && (!limit || done < limit); ++i) {
       t.pos = i;
@@ -705,31 +843,33 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
         }
       }
       ZqeInitRecord(dstH, rec.data());
-      bool bad = false;
-      for (size_t k = 0; k < n; ++k) {
+      std::string reason;
+      for (size_t k = 0; k < n && reason.empty(); ++k) {
         const std::string text = k < parts.size() ? parts[k] : std::string();
         if (text.empty()) continue;  // blank
-        ZqeFieldDesc fd = d.fields[k].desc;
-        std::string v = IsTextType(fd.type) ? ToTable(t, d.ld, text) : text;
-        if (IsBlobType(fd.type)) {
-          bad = true;
-          continue;
-        }
-        if (!TextValue(fd, v, f, value) || ZqePutField(dstH, WORD(k + 1), rec.data(), value.data()) != ZQE_OK)
-          bad = true;
+        reason = PutTextValue(t, dstH, d, WORD(k + 1), rec, text, f, value);
       }
-      if (bad) {
+      if (!reason.empty()) {
+        ZqeFreeBlob(dstH, rec.data(), 0);
         if (problems) ++*problems;
         if (problemsName && *problemsName) {
           parts.resize(n);
+          parts.push_back(std::move(reason));
           problemRows.push_back(std::move(parts));
         }
         continue;
       }
       ZqeResult r = ZqeInsertRecord(dstH, 0, rec.data());
+      if (r == ZQE_KEYVIOL && keyViolName && *keyViolName) {
+        Refused refused{rec, std::vector<std::string>(d.fields.size())};
+        for (size_t k = 0; k < n; ++k)
+          if (IsPlainMemo(d.fields[k].desc) && k < parts.size() && !parts[k].empty())
+            refused.memos[k] = OpenMemoText(dstH, rec, WORD(k + 1));
+        violations.push_back(std::move(refused));
+      }
+      ZqeFreeBlob(dstH, rec.data(), 0);
       if (r == ZQE_KEYVIOL) {
         if (keyViols) ++*keyViols;
-        if (keyViolName && *keyViolName) violations.push_back(rec);
         if (abortOnKeyViol) {
           result = r;
           break;
@@ -782,15 +922,17 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
         const ZqeFieldDesc& sd = s.fields[size_t(from[k] - 1)].desc;
         WORD blank = 0;
         std::string text;
-        if (!IsBlobType(sd.type) && ZqeGetField(srcH, WORD(from[k]), rec.data(), value.data(), &blank) == ZQE_OK &&
-            !blank) {
+        if (IsPlainMemo(sd)) {
+          text = FromTable(t, s.ld, MemoText(srcH, rec, WORD(from[k])));
+        } else if (!IsBlobType(sd.type) &&
+                   ZqeGetField(srcH, WORD(from[k]), rec.data(), value.data(), &blank) == ZQE_OK && !blank) {
           text = ValueText(sd, value.data(), f);
           if (IsTextType(sd.type)) text = FromTable(t, s.ld, text);
         }
         const ZqeFieldDesc& td = t.fields[k];
         if (t.delimited) {
           if (k) line += t.separator;
-          bool quote = t.delimiter && (t.delimitAll || IsTextType(sd.type) || IsTextType(td.type));
+          bool quote = t.delimiter && (t.delimitAll || HoldsText(sd) || HoldsText(td));
           if (quote) {
             line += t.delimiter;
             for (char ch : text) {
