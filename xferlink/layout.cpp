@@ -522,6 +522,9 @@ struct DelimReader {
     if (BYTE(t->Separator) != '\t') classes[BYTE('\t')] = kBlank;
     if (t->Delimiter) classes[0] = kOther;
   }
+  // No delimiter lies from here to the end of data of this size: a record whose delimited
+  // value starts past it is a plain line, found without searching the rest again.
+  mutable size_t noDelimiterFrom = SIZE_MAX, noDelimiterSize = 0;
   int Class() const { return pos >= size ? kEnd : classes[data[pos]]; }
   int ClassAt(size_t p) const { return p >= size ? kEnd : classes[data[p]]; }
   void SkipBlanks() {
@@ -556,8 +559,13 @@ size_t RecordEnd(const DelimReader& r, size_t p, int* separators = nullptr) {
     if (fieldStart && c == kDelim) {
       ++p;
       for (;;) {
+        const bool known = r.noDelimiterSize == r.size && p >= r.noDelimiterFrom;
+        const size_t searched = p;
+        if (known) p = r.size;
         while (p < r.size && r.ClassAt(p) != kDelim) ++p;
         if (p >= r.size) {
+          r.noDelimiterSize = r.size;
+          r.noDelimiterFrom = std::min(known ? r.noDelimiterFrom : searched, searched);
           p = lineEnd();
           seps = 0;
           for (size_t q = from; q < p; ++q) seps += r.ClassAt(q) == kSep;

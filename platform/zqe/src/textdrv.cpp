@@ -73,7 +73,9 @@ bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 // the end of the data; two delimiters in a row inside it stand for one, and line ends inside
 // it belong to the value. A delimited value that the data ends inside was no value: the
 // record then ends at its first line end, as a plain line.
-size_t RecordEnd(const TextCursor& t, const std::string& s, size_t from) {
+// *noDelimiterFrom: no delimiter lies from there to the data's end, so a value that starts
+// past it is known to run to the end without searching again.
+size_t RecordEnd(const TextCursor& t, const std::string& s, size_t from, size_t* noDelimiterFrom) {
   const size_t n = s.size();
   auto lineEnd = [&] {
     size_t p = from;
@@ -92,8 +94,13 @@ size_t RecordEnd(const TextCursor& t, const std::string& s, size_t from) {
     if (fieldStart && c == t.delimiter) {
       ++p;
       for (;;) {
+        const size_t searched = p;
+        if (p >= *noDelimiterFrom) p = n;
         while (p < n && s[p] != t.delimiter) ++p;
-        if (p >= n) return lineEnd();
+        if (p >= n) {
+          *noDelimiterFrom = std::min(*noDelimiterFrom, searched);
+          return lineEnd();
+        }
         if (p + 1 < n && s[p + 1] == t.delimiter) {
           p += 2;
           continue;
@@ -124,9 +131,10 @@ bool Load(TextCursor& t) {
   while ((n = std::fread(block, 1, sizeof block, f)) > 0) t.data.append(block, n);
   std::fclose(f);
   size_t p = MarkLength(t.data);
+  size_t noDelimiterFrom = std::string::npos;
   while (p < t.data.size()) {
     size_t from = p;
-    p = RecordEnd(t, t.data, p);
+    p = RecordEnd(t, t.data, p, &noDelimiterFrom);
     size_t len = p - from;
     // A line start may carry the end-of-file mark a name line ends with.
     while (len && t.data[from] == 0x1A) ++from, --len;
