@@ -370,7 +370,7 @@ void MapServerType(const std::string& type, const std::string& comment, bool ide
     d.type = ZQE_FLD_NUMBER;
     d.subType = ZQE_SUB_MONEY;
     c.readExpr = q + "::numeric::float8";
-    c.castTo = "::float8::numeric::money";
+    c.castTo = "::numeric::money";
   } else if (type.compare(0, 7, "numeric") == 0) {
     int p = 0, s = 0;
     if (type.size() > 8 && std::sscanf(type.c_str(), "numeric(%d,%d)", &p, &s) >= 1 && p <= 32) {
@@ -382,7 +382,7 @@ void MapServerType(const std::string& type, const std::string& comment, bool ide
     } else {
       d.type = ZQE_FLD_NUMBER;
       c.readExpr = q + "::float8";
-      c.castTo = "::float8::numeric";
+      c.castTo = "::numeric";
     }
   } else if (type == "date") {
     d.type = ZQE_FLD_DATE;
@@ -1056,13 +1056,18 @@ void ParamOf(const Field& f, const PgColumn& col, sqlite3_value* v, std::string&
     return;
   }
   switch (f.desc.type) {
-    case ZQE_FLD_NUMBER:
-    case ZQE_FLD_TIMESTAMP: {
-      char buf[40];
-      std::snprintf(buf, sizeof buf, "%.17g", sqlite3_value_double(v));
-      text = buf;
+    case ZQE_FLD_NUMBER: {
+      // The shortest decimal that reads back as the number: a numeric column keeps exactly
+      // that (the server's own conversion from a double keeps 15 digits).
+      double x = sqlite3_value_double(v);
+      std::string digits;
+      int exponent = 0;
+      if (x == 0 || !std::isfinite(x)) break;
+      ShortestDigits(std::fabs(x), digits, exponent);
+      text = (x < 0 ? "-0." : "0.") + digits + "e" + std::to_string(exponent);
       return;
     }
+    case ZQE_FLD_TIMESTAMP: break;
     case ZQE_FLD_ALPHA:
     case ZQE_FLD_BCD:
     case ZQE_FLD_BLOB: {
@@ -1072,6 +1077,9 @@ void ParamOf(const Field& f, const PgColumn& col, sqlite3_value* v, std::string&
     }
     default: text = std::to_string(sqlite3_value_int64(v)); return;
   }
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", sqlite3_value_double(v));
+  text = buf;
 }
 
 // A dry run's write: the row it would write is kept (the row id first, but for an insert;

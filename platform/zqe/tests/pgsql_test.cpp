@@ -511,9 +511,11 @@ TEST_F(PgDriver, BigintsAreHeldExactlyAndSurviveAnEditOfAnotherField) {
             "3:9007199254740993:edited:1,4:edited");
 
   // Written exactly, both ends of the range included; one past it is the server's to refuse.
+  // A double goes to a numeric column as the shortest decimal that reads back as it.
   ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
   ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
   r.Put(2, WholeBcd("9007199254740995"));
+  r.Put<double>(4, 12345678901234566.0);
   ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK) << Context();
   ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
   r.Put(2, WholeBcd("9999999999999999999"));
@@ -523,14 +525,15 @@ TEST_F(PgDriver, BigintsAreHeldExactlyAndSurviveAnEditOfAnotherField) {
   ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
   ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
   r.Put(2, WholeBcd("-9223372036854775808"));
+  r.Put<double>(4, 0.1);
   ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK) << Context();
   r.Clear();
   r.Put<LONG>(1, 5);
   r.Put(2, WholeBcd("9223372036854775807"));
   ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK) << Context();
-  EXPECT_EQ(gServer->Query("SELECT string_agg(concat_ws(':', id, big, note), ',' ORDER BY id) FROM big_values"),
-            "1:9007199254740995:edited,2:-9223372036854775808:edited,3:9007199254740993:edited,"
-            "4:-9223372036854775808:edited,5:9223372036854775807");
+  EXPECT_EQ(gServer->Query("SELECT string_agg(concat_ws(':', id, big, note, n), ',' ORDER BY id) FROM big_values"),
+            "1:9007199254740995:edited:12345678901234566,2:-9223372036854775808:edited:0.1,"
+            "3:9007199254740993:edited:1,4:-9223372036854775808:edited:0.1,5:9223372036854775807");
   ZqeCloseCursor(&c);
 }
 
