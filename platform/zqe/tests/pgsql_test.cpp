@@ -833,6 +833,7 @@ std::vector<std::string> Records(hZqeCur c) {
         if (d.type == ZQE_FLD_ALPHA) v = r.Text(d.fieldNum);
         else if (d.type == ZQE_FLD_NUMBER) v = std::to_string(r.Get<double>(d.fieldNum));
         else if (d.type == ZQE_FLD_SHORT) v = std::to_string(r.Get<SHORT>(d.fieldNum));
+        else if (d.type == ZQE_FLD_BCD) v = BcdText(r.Get<ZqeBcd>(d.fieldNum));
         else v = std::to_string(r.Get<LONG>(d.fieldNum));
       }
       line += v + "|";
@@ -1088,6 +1089,20 @@ TEST_F(PgStatements, ChangingStatementsWriteTheServerThroughTheEngine) {
   EXPECT_EQ(gServer->Query("SELECT count(*) FROM cust"), "5");  // not committed
   ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_ROLLBACK), ZQE_OK);
   EXPECT_EQ(gServer->Query("SELECT count(*) FROM cust"), "5");
+}
+
+// Statements over 64-bit integers compare and answer them exactly, and one that changes
+// another field leaves them as the server has them.
+TEST_F(PgStatements, StatementsOverBigintsCompareAndKeepThemExactly) {
+  ASSERT_EQ(gServer->Query("CREATE TABLE big_st (id integer PRIMARY KEY, big bigint, note varchar(10)); INSERT INTO "
+                           "big_st VALUES (1, 9223372036854775807, 'a'), (2, 9007199254740993, 'b'), "
+                           "(3, 9007199254740992, 'c'), (4, -9223372036854775808, 'd'); SELECT 'ok'"),
+            "ok");
+  EXPECT_EQ(Answer(db, ZQE_LANG_SQL, "SELECT big, note FROM big_st WHERE big > 9007199254740992 ORDER BY big"),
+            (std::vector<std::string>{"9007199254740993|b|", "9223372036854775807|a|"}));
+  Answer(db, ZQE_LANG_SQL, "UPDATE big_st SET note = 'stmt' WHERE big > 9007199254740992 OR big < 0");
+  EXPECT_EQ(gServer->Query("SELECT string_agg(concat_ws(':', id, big, note), ',' ORDER BY id) FROM big_st"),
+            "1:9223372036854775807:stmt,2:9007199254740993:stmt,3:9007199254740992:c,4:-9223372036854775808:stmt");
 }
 
 TEST_F(PgStatements, AStatementMixingServerAndOtherTablesIsRefused) {
