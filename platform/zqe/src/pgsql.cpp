@@ -73,6 +73,9 @@ struct PgColumn {
   // A 64-bit integer: the engine holds it as a whole decimal of 19 digits (a double would
   // round it), and reads, compares and orders it as the integer it is.
   bool int8 = false;
+  // A decimal of the server's the engine holds as a double: written as the shortest decimal
+  // that reads back as the double (the server's own conversion from one keeps 15 digits).
+  bool decimal = false;
 };
 
 struct PgTable {
@@ -371,6 +374,7 @@ void MapServerType(const std::string& type, const std::string& comment, bool ide
     d.subType = ZQE_SUB_MONEY;
     c.readExpr = q + "::numeric::float8";
     c.castTo = "::numeric::money";
+    c.decimal = true;
   } else if (type.compare(0, 7, "numeric") == 0) {
     int p = 0, s = 0;
     if (type.size() > 8 && std::sscanf(type.c_str(), "numeric(%d,%d)", &p, &s) >= 1 && p <= 32) {
@@ -383,6 +387,7 @@ void MapServerType(const std::string& type, const std::string& comment, bool ide
       d.type = ZQE_FLD_NUMBER;
       c.readExpr = q + "::float8";
       c.castTo = "::numeric";
+      c.decimal = true;
     }
   } else if (type == "date") {
     d.type = ZQE_FLD_DATE;
@@ -1057,12 +1062,10 @@ void ParamOf(const Field& f, const PgColumn& col, sqlite3_value* v, std::string&
   }
   switch (f.desc.type) {
     case ZQE_FLD_NUMBER: {
-      // The shortest decimal that reads back as the number: a numeric column keeps exactly
-      // that (the server's own conversion from a double keeps 15 digits).
       double x = sqlite3_value_double(v);
       std::string digits;
       int exponent = 0;
-      if (x == 0 || !std::isfinite(x)) break;
+      if (!col.decimal || x == 0 || !std::isfinite(x)) break;
       ShortestDigits(std::fabs(x), digits, exponent);
       text = (x < 0 ? "-0." : "0.") + digits + "e" + std::to_string(exponent);
       return;
