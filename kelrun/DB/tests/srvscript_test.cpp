@@ -233,6 +233,36 @@ TEST_F(ServerScriptTest, APostOfARecordAnotherUserChangedSinceItWasReadIsRefused
   EXPECT_EQ(gServer->Query("SELECT string_agg(n || '|' || m, ',' ORDER BY id) FROM kept"), "10|5,2|0");
 }
 
+// A script that edits another field of rows holding 64-bit integers leaves them as the
+// server has them, the ends of the range and numbers past a double's exact range among them;
+// a number a double holds reaches the script as that number.
+TEST_F(ServerScriptTest, AnEditOfAnotherFieldLeavesBigintsWhole) {
+  ASSERT_EQ("ok", gServer->Query("DROP TABLE IF EXISTS bigs; CREATE TABLE bigs (id integer PRIMARY KEY, big bigint, "
+                                 "note varchar(10)); INSERT INTO bigs VALUES (1, 9223372036854775807, 'a'), "
+                                 "(2, -9223372036854775808, 'b'), (3, 9007199254740993, 'c'), (4, 123456789012, 'd'); "
+                                 "SELECT 'ok'"));
+  DbScript s(
+      "proc edit(name String) LongInt\r\n"
+      "  var tc TCursor i LongInt endVar\r\n"
+      "  if not tc.open(name) then return -1 endIf\r\n"
+      "  tc.edit()\r\n"
+      "  for i from 1 to 4\r\n"
+      "    if not tc.locate(\"id\", i) then return -2 endIf\r\n"
+      "    tc.note = \"edited\"\r\n"
+      "    if not tc.postRecord() then return -3 endIf\r\n"
+      "  endFor\r\n"
+      "  if tc.big <> 123456789012 then return -4 endIf\r\n"
+      "  tc.endEdit()\r\n"
+      "  tc.close()\r\n"
+      "  return 1\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ(1, s.run("EDIT", ":SRV:bigs"));
+  EXPECT_EQ(gServer->Query("SELECT string_agg(concat_ws(':', id, big, note), ',' ORDER BY id) FROM bigs"),
+            "1:9223372036854775807:edited,2:-9223372036854775808:edited,3:9007199254740993:edited,"
+            "4:123456789012:edited");
+}
+
 // The create statement of a script names a server table and its fields with a double quote,
 // a semicolon, spaces and mixed case in them: the server holds exactly those names, and the
 // script's records, change and delete under them are what psql sees; nothing else changes.

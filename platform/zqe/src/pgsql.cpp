@@ -70,6 +70,12 @@ struct PgColumn {
   std::string castTo;    // how a parameter becomes the column's value ("" none)
   bool binary = false;   // bytes: bound and read as bytes
   bool readOnly = false;
+  // A 64-bit integer: the engine holds it as a whole decimal of 19 digits (a double would
+  // round it), and reads, compares and orders it as the integer it is.
+  bool int8 = false;
+  // A decimal of the server's the engine holds as a double: written as the shortest decimal
+  // that reads back as the double (the server's own conversion from one keeps 15 digits).
+  bool decimal = false;
 };
 
 struct PgTable {
@@ -353,15 +359,22 @@ void MapServerType(const std::string& type, const std::string& comment, bool ide
     if (identity) d.subType = ZQE_SUB_AUTOINC;
     c.readExpr = q;
     c.castTo = "::int4";
-  } else if (type == "bigint" || type == "real" || type == "double precision") {
+  } else if (type == "bigint") {
+    d.type = ZQE_FLD_BCD;
+    d.units1 = 19;
+    c.readExpr = q;
+    c.castTo = "::int8";
+    c.int8 = true;
+  } else if (type == "real" || type == "double precision") {
     d.type = ZQE_FLD_NUMBER;
     c.readExpr = q + "::float8";
-    c.castTo = type == "bigint" ? "::float8::int8" : "::float8";
+    c.castTo = "::float8";
   } else if (type == "money") {
     d.type = ZQE_FLD_NUMBER;
     d.subType = ZQE_SUB_MONEY;
     c.readExpr = q + "::numeric::float8";
-    c.castTo = "::float8::numeric::money";
+    c.castTo = "::numeric::money";
+    c.decimal = true;
   } else if (type.compare(0, 7, "numeric") == 0) {
     int p = 0, s = 0;
     if (type.size() > 8 && std::sscanf(type.c_str(), "numeric(%d,%d)", &p, &s) >= 1 && p <= 32) {
@@ -373,7 +386,8 @@ void MapServerType(const std::string& type, const std::string& comment, bool ide
     } else {
       d.type = ZQE_FLD_NUMBER;
       c.readExpr = q + "::float8";
-      c.castTo = "::float8::numeric";
+      c.castTo = "::numeric";
+      c.decimal = true;
     }
   } else if (type == "date") {
     d.type = ZQE_FLD_DATE;
@@ -546,9 +560,17 @@ int FailServer(sqlite3_vtab* v, PgServer& s, const Res& r) {
   return Fail(v, rc, PendingMessage());
 }
 
+// The virtual table's columns: a 64-bit integer's holds integers, so that a key given as the
+// decimal's text compares with it as the number it spells, and walks order by the number.
+std::string ServerRecordsColumns(const PgTable& pt) {
+  std::vector<bool> integers;
+  for (const PgColumn& c : pt.cols) integers.push_back(c.int8);
+  return RecordsColumns(*pt.owner, integers);
+}
+
 int xConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** err) {
   auto* pt = static_cast<PgTable*>(aux);
-  int rc = DeclareRecords<VTab>(db, RecordsColumns(*pt->owner), pt, out, err);
+  int rc = DeclareRecords<VTab>(db, ServerRecordsColumns(*pt), pt, out, err);
   if (rc == SQLITE_OK) reinterpret_cast<VTab*>(*out)->conn = db;
   return rc;
 }
@@ -559,6 +581,7 @@ int xDisconnect(sqlite3_vtab* v) { return DropRecords<VTab>(v); }
 // server's "C"). 'n' a number, 't' a text, 0 neither (SQLite alone checks it).
 char CompareKind(const Field& f, const PgColumn& c) {
   if (c.binary) return 0;
+  if (c.int8) return 'n';
   switch (f.desc.type) {
     case ZQE_FLD_ALPHA:
     case ZQE_FLD_BLOB: return 't';
@@ -575,7 +598,8 @@ std::string KeyValue(const Field& f, const PgColumn& c) {
   return CompareKind(f, c) == 't' ? "((" + c.readExpr + ") COLLATE \"C\")" : "(" + c.readExpr + ")";
 }
 // The type of a field's key value as a parameter; its value standing for a blank.
-std::string KeyCast(const Field& f) {
+std::string KeyCast(const Field& f, const PgColumn& c) {
+  if (c.int8) return "::int8";
   switch (f.desc.type) {
     case ZQE_FLD_ALPHA:
     case ZQE_FLD_BLOB: return "::text";
@@ -588,13 +612,13 @@ std::string KeyCast(const Field& f) {
     default: return "::int4";
   }
 }
-const char* BlankKey(const Field& f) {
-  std::string cast = KeyCast(f);
+const char* BlankKey(const Field& f, const PgColumn& c) {
+  std::string cast = KeyCast(f, c);
   return cast == "::text" || cast == "::bytea" ? "" : "0";
 }
 std::string KeyPresent(const Field& f, const PgColumn& c) { return "(" + KeyValue(f, c) + " IS NOT NULL)"; }
 std::string KeyOf(const Field& f, const PgColumn& c) {
-  return "coalesce(" + KeyValue(f, c) + ", '" + BlankKey(f) + "'" + KeyCast(f) + ")";
+  return "coalesce(" + KeyValue(f, c) + ", '" + BlankKey(f, c) + "'" + KeyCast(f, c) + ")";
 }
 
 // Plans: 1 one row by its identity; 2 a walk, with the conditions the server takes in
@@ -756,7 +780,7 @@ int ReadPage(VCursor* c, bool first) {
         params.push_back(param(c->last[i++], "::int8"));
       } else {
         params.push_back(param(c->last[i++], "::bool"));
-        params.push_back(param(c->last[i++], KeyCast(pt.owner->fields[size_t(o.first)])));
+        params.push_back(param(c->last[i++], KeyCast(pt.owner->fields[size_t(o.first)], pt.cols[size_t(o.first)])));
       }
     }
     sql += " AND " + AfterKeys(keys, down, params);
@@ -787,7 +811,8 @@ int ReadPage(VCursor* c, bool first) {
       }
       bool blank = PQgetisnull(r, n - 1, o.first + 1);
       c->last.push_back(blank ? "false" : "true");
-      c->last.push_back(blank ? BlankKey(pt.owner->fields[size_t(o.first)]) : PQgetvalue(r, n - 1, o.first + 1));
+      c->last.push_back(blank ? BlankKey(pt.owner->fields[size_t(o.first)], pt.cols[size_t(o.first)])
+                              : PQgetvalue(r, n - 1, o.first + 1));
     }
   }
   return SQLITE_OK;
@@ -807,6 +832,30 @@ bool Utf8Ok(const char* t, size_t n) {
   return true;
 }
 
+// A value that is a 64-bit integer exactly: an integer, a whole double within the range, or
+// the text of one as an integer writes it.
+bool WholeValue(sqlite3_value* v, sqlite3_int64& n) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: n = sqlite3_value_int64(v); return true;
+    case SQLITE_FLOAT: {
+      double d = sqlite3_value_double(v);
+      // -2^63 is exact as a double; 2^63 is past the range.
+      if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0) || d != std::trunc(d)) return false;
+      n = sqlite3_int64(d);
+      return true;
+    }
+    case SQLITE_TEXT: {
+      const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      if (!t || !*t) return false;
+      errno = 0;
+      char* end = nullptr;
+      n = std::strtoll(t, &end, 10);
+      return !errno && end && !*end && std::to_string(n) == t;
+    }
+    default: return false;
+  }
+}
+
 // A condition on field `col` as the server checks it; false when the value is not one the
 // server compares as SQLite does.
 bool FieldCondition(const PgTable& pt, int col, char k, sqlite3_value* v, PgCond& out) {
@@ -823,6 +872,17 @@ bool FieldCondition(const PgTable& pt, int col, char k, sqlite3_value* v, PgCond
   static const std::map<char, const char*> ops = {{'>', ">"}, {'g', ">="}, {'<', "<"}, {'l', "<="}, {'=', "="}};
   out.op = ops.at(k);
   int type = sqlite3_value_type(v);
+  if (kind == 'n' && c.int8) {
+    // The server compares a 64-bit integer with a double as a double, SQLite exactly: only a
+    // whole number goes, as an integer (a text too, which SQLite reads as the integer it
+    // spells).
+    sqlite3_int64 n = 0;
+    if (!WholeValue(v, n)) return false;
+    out.value = std::to_string(n);
+    out.cast = "::int8";
+    out.lhs = c.readExpr;
+    return true;
+  }
   if (kind == 'n') {
     if (type == SQLITE_INTEGER) {
       out.value = std::to_string(sqlite3_value_int64(v));
@@ -948,6 +1008,10 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
   auto* c = reinterpret_cast<VCursor*>(cur);
   PgTable& pt = *c->pt;
   if (i < 0 || size_t(i) >= pt.cols.size()) return sqlite3_result_null(ctx), SQLITE_OK;
+  // A cursor's write of some fields leaves the others' columns out of its UPDATE: their
+  // values as read are not sent back (a value the engine holds less exactly than the server
+  // would be rewritten rounded). A statement's dry run keeps whole rows, so it reads them all.
+  if (sqlite3_vtab_nochange(ctx) && !reinterpret_cast<VTab*>(cur->pVtab)->statement) return SQLITE_OK;
   PGresult* r = c->page->r;
   int col = i + 1;
   if (PQgetisnull(r, c->row, col)) return sqlite3_result_null(ctx), SQLITE_OK;
@@ -969,6 +1033,7 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
     PQfreemem(b);
     return SQLITE_OK;
   }
+  if (pt.cols[size_t(i)].int8) return sqlite3_result_int64(ctx, std::strtoll(v, nullptr, 10)), SQLITE_OK;
   switch (d.type) {
     case ZQE_FLD_ALPHA:
     case ZQE_FLD_BCD:
@@ -996,13 +1061,16 @@ void ParamOf(const Field& f, const PgColumn& col, sqlite3_value* v, std::string&
     return;
   }
   switch (f.desc.type) {
-    case ZQE_FLD_NUMBER:
-    case ZQE_FLD_TIMESTAMP: {
-      char buf[40];
-      std::snprintf(buf, sizeof buf, "%.17g", sqlite3_value_double(v));
-      text = buf;
+    case ZQE_FLD_NUMBER: {
+      double x = sqlite3_value_double(v);
+      std::string digits;
+      int exponent = 0;
+      if (!col.decimal || x == 0 || !std::isfinite(x)) break;
+      ShortestDigits(std::fabs(x), digits, exponent);
+      text = (x < 0 ? "-0." : "0.") + digits + "e" + std::to_string(exponent);
       return;
     }
+    case ZQE_FLD_TIMESTAMP: break;
     case ZQE_FLD_ALPHA:
     case ZQE_FLD_BCD:
     case ZQE_FLD_BLOB: {
@@ -1012,6 +1080,9 @@ void ParamOf(const Field& f, const PgColumn& col, sqlite3_value* v, std::string&
     }
     default: text = std::to_string(sqlite3_value_int64(v)); return;
   }
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", sqlite3_value_double(v));
+  text = buf;
 }
 
 // A dry run's write: the row it would write is kept (the row id first, but for an insert;
@@ -1158,7 +1229,7 @@ struct Exposed {
 };
 int xConnectExposed(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char** err) {
   auto* e = static_cast<Exposed*>(aux);
-  int rc = DeclareRecords<VTab>(db, RecordsColumns(*e->table), e->table->server.get(), out, err);
+  int rc = DeclareRecords<VTab>(db, ServerRecordsColumns(*e->table->server), e->table->server.get(), out, err);
   if (rc == SQLITE_OK) {
     reinterpret_cast<VTab*>(*out)->sink = e->sink;
     reinterpret_cast<VTab*>(*out)->statement = true;

@@ -5,17 +5,21 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <vector>
 
 #include "core.h"
 
 namespace zqe {
 
-// The columns of the virtual table: the table's fields with the affinities of their values.
-inline std::string RecordsColumns(const Table& t) {
+// The columns of the virtual table: the table's fields with the affinities of their values;
+// fields marked in `integers` hold integers whatever their type (a server's 64-bit integers,
+// which the engine keeps as whole decimals).
+inline std::string RecordsColumns(const Table& t, const std::vector<bool>& integers = {}) {
   std::string s = "CREATE TABLE x(";
   for (size_t i = 0; i < t.fields.size(); i++) {
     const ZqeFieldDesc& d = t.fields[i].desc;
-    const char* aff = d.type == ZQE_FLD_ALPHA || d.type == ZQE_FLD_BCD || IsMemo(d) ? "TEXT"
+    const char* aff = i < integers.size() && integers[i]                              ? "INTEGER"
+                      : d.type == ZQE_FLD_ALPHA || d.type == ZQE_FLD_BCD || IsMemo(d) ? "TEXT"
                       : d.type == ZQE_FLD_NUMBER || d.type == ZQE_FLD_TIMESTAMP    ? "REAL"
                       : d.type == ZQE_FLD_BLOB || d.type == ZQE_FLD_BYTES ||
                               d.type == ZQE_FLD_VARBYTES                           ? "BLOB"

@@ -441,7 +441,7 @@ TEST_F(PgDriver, ServerTablesOfOtherMakersOpenAndUnknownTypesShowTheirText) {
   EXPECT_EQ(descs[0].type, ZQE_FLD_LONG);
   EXPECT_EQ(descs[1].type, ZQE_FLD_ALPHA);  // no mapping: its text form
   EXPECT_EQ(descs[2].type, ZQE_FLD_TIMESTAMP);
-  EXPECT_EQ(descs[3].type, ZQE_FLD_NUMBER);
+  EXPECT_EQ(descs[3].type, ZQE_FLD_BCD);  // a 64-bit integer: its exact digits
   EXPECT_EQ(descs[4].type, ZQE_FLD_NUMBER);
   Rec r(c);
   ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
@@ -454,6 +454,127 @@ TEST_F(PgDriver, ServerTablesOfOtherMakersOpenAndUnknownTypesShowTheirText) {
   r.PutText(2, "(9,9)");  // the text of a type without a mapping is not written back
   ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK) << Context();
   EXPECT_EQ(gServer->Query("SELECT spot, n FROM made_outside"), "(1,2)|2.5");
+  ZqeCloseCursor(&c);
+}
+
+// The decimal text of a BCD value as the engine gives a field ("" blank or malformed), and a
+// BCD of a whole number's text at the precision given: the exact digits, never a double's.
+std::string BcdText(const ZqeBcd& b) {
+  int places = b.signPlaces & 0x3F;
+  std::string digits;
+  for (int i = 0; i < b.precision; i++) digits += char('0' + ((i % 2 ? b.fraction[i / 2] : b.fraction[i / 2] >> 4) & 15));
+  std::string ip = digits.substr(0, size_t(b.precision - places));
+  ip.erase(0, std::min(ip.find_first_not_of('0'), ip.size() - 1));
+  std::string fp = digits.substr(size_t(b.precision - places));
+  return (b.signPlaces & 0x80 ? "-" : "") + ip + (fp.empty() ? "" : "." + fp);
+}
+ZqeBcd WholeBcd(const std::string& text, int precision = 19) {
+  ZqeBcd b{};
+  b.precision = BYTE(precision);
+  bool neg = text[0] == '-';
+  std::string digits = text.substr(neg ? 1 : 0);
+  digits.insert(0, size_t(precision) - digits.size(), '0');
+  b.signPlaces = neg ? 0x80 : 0;
+  for (int i = 0; i < precision; i++) b.fraction[i / 2] |= BYTE((digits[size_t(i)] - '0') << (i % 2 ? 0 : 4));
+  return b;
+}
+
+// 64-bit integers are the engine's exact decimals: every value of the server's type reads
+// back digit for digit, an edit of another field leaves them (and a number the engine holds
+// only roughly) as the server has them, and they are written exactly, the server refusing a
+// value out of its range with nothing changed.
+TEST_F(PgDriver, BigintsAreHeldExactlyAndSurviveAnEditOfAnotherField) {
+  ASSERT_EQ(gServer->Query("CREATE TABLE big_values (id integer PRIMARY KEY, big bigint, note varchar(10), "
+                           "n numeric); INSERT INTO big_values VALUES (1, 9223372036854775807, 'top', "
+                           "12345678901234567.891), (2, -9223372036854775808, 'bottom', 0.1), "
+                           "(3, 9007199254740993, 'odd', 1), (4, NULL, 'none', NULL); SELECT 'ok'"),
+            "ok");
+  hZqeCur c = OpenTable("big_values");
+  std::vector<ZqeFieldDesc> descs(4);
+  ASSERT_EQ(ZqeGetFieldDescs(c, descs.data()), ZQE_OK);
+  EXPECT_EQ(descs[1].type, ZQE_FLD_BCD);
+  EXPECT_EQ(descs[1].units1, 19);
+  EXPECT_EQ(descs[1].units2, 0);
+  const char* const kBig[] = {"9223372036854775807", "-9223372036854775808", "9007199254740993", ""};
+  Rec r(c);
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  for (int row = 0; row < 4; row++) {
+    ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK) << Context();
+    WORD blank = 0;
+    ZqeBcd b = r.Get<ZqeBcd>(2, &blank);
+    EXPECT_EQ(blank ? std::string() : BcdText(b), kBig[row]) << row;
+    r.PutText(3, "edited");
+    ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK) << row << " " << Context();
+  }
+  EXPECT_EQ(gServer->Query("SELECT string_agg(concat_ws(':', id, big, note, n), ',' ORDER BY id) FROM big_values"),
+            "1:9223372036854775807:edited:12345678901234567.891,2:-9223372036854775808:edited:0.1,"
+            "3:9007199254740993:edited:1,4:edited");
+
+  // Written exactly, both ends of the range included; one past it is the server's to refuse.
+  // A double goes to a numeric column as the shortest decimal that reads back as it.
+  ASSERT_EQ(ZqeSetToBegin(c), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  r.Put(2, WholeBcd("9007199254740995"));
+  r.Put<double>(4, 12345678901234566.0);
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK) << Context();
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  r.Put(2, WholeBcd("9999999999999999999"));
+  r.PutText(3, "refused");
+  EXPECT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_INVALIDPARAM);
+  EXPECT_NE(Context().find("out of range"), std::string::npos) << Context();
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  r.Put(2, WholeBcd("-9223372036854775808"));
+  r.Put<double>(4, 0.1);
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK) << Context();
+  r.Clear();
+  r.Put<LONG>(1, 5);
+  r.Put(2, WholeBcd("9223372036854775807"));
+  ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT string_agg(concat_ws(':', id, big, note, n), ',' ORDER BY id) FROM big_values"),
+            "1:9007199254740995:edited:12345678901234566,2:-9223372036854775808:edited:0.1,"
+            "3:9007199254740993:edited:1,4:-9223372036854775808:edited:0.1,5:9223372036854775807");
+  ZqeCloseCursor(&c);
+}
+
+// An index on a 64-bit integer walks, seeks and ranges in the numbers' order, negative
+// numbers and those past a double's exact range among them, in more than one page.
+TEST_F(PgDriver, ABigintIndexIsWalkedAndSoughtInTheNumbersOrder) {
+  ASSERT_EQ(gServer->Query("CREATE TABLE big_keys (id integer PRIMARY KEY, code bigint, note varchar(24)); "
+                           "CREATE INDEX big_keys_code ON big_keys (code); INSERT INTO big_keys SELECT row_number() "
+                           "OVER (), k, 'n' || k FROM unnest(ARRAY[10, -5, 3, 9007199254740993, 9007199254740992, "
+                           "-9223372036854775808, 9223372036854775807, 100]::bigint[]) k; INSERT INTO big_keys "
+                           "SELECT 100 + i, 1000 + i, 'filler' FROM generate_series(1, 2500) i; SELECT 'ok'"),
+            "ok");
+  std::vector<std::string> sorted = {"-9223372036854775808", "-5", "3", "10", "100"};
+  for (int i = 1; i <= 2500; i++) sorted.push_back(std::to_string(1000 + i));
+  for (const char* k : {"9007199254740992", "9007199254740993", "9223372036854775807"}) sorted.push_back(k);
+  hZqeCur c = OpenTable("big_keys");
+  ASSERT_EQ(ZqeSwitchToIndex(c, "big_keys_code", nullptr, 0, 0), ZQE_OK) << Context();
+  Rec r(c);
+  auto walk = [&] {
+    std::vector<std::string> out;
+    EXPECT_EQ(ZqeSetToBegin(c), ZQE_OK);
+    while (ZqeGetNextRecord(c, 0, r.data(), nullptr) == ZQE_OK) out.push_back(BcdText(r.Get<ZqeBcd>(2)));
+    return out;
+  };
+  unsigned long long before = zqe::ServerRowsRead();
+  EXPECT_EQ(walk(), sorted);
+  EXPECT_LE(zqe::ServerRowsRead() - before, sorted.size());  // in the server's order, each row once
+  Rec key(c);
+  key.Put(2, WholeBcd("9007199254740993"));
+  before = zqe::ServerRowsRead();
+  ASSERT_EQ(ZqeGetRecordForKey(c, 0, 1, 0, key.data(), r.data()), ZQE_OK) << Context();
+  EXPECT_LE(zqe::ServerRowsRead() - before, 2000u);  // the server finds it from the key
+  EXPECT_EQ(r.Text(3), "n9007199254740993");
+  r.PutText(3, "sought");
+  ASSERT_EQ(ZqeModifyRecord(c, r.data(), 1), ZQE_OK) << Context();
+  EXPECT_EQ(gServer->Query("SELECT note FROM big_keys WHERE code = 9007199254740993"), "sought");
+  Rec low(c), high(c);
+  low.Put(2, WholeBcd("-5"));
+  high.Put(2, WholeBcd("1002"));
+  ASSERT_EQ(ZqeSetRange(c, 0, 1, 0, low.data(), 1, 1, 0, high.data(), 1), ZQE_OK) << Context();
+  EXPECT_EQ(walk(), std::vector<std::string>(sorted.begin() + 1, sorted.begin() + 7));
   ZqeCloseCursor(&c);
 }
 
@@ -712,6 +833,7 @@ std::vector<std::string> Records(hZqeCur c) {
         if (d.type == ZQE_FLD_ALPHA) v = r.Text(d.fieldNum);
         else if (d.type == ZQE_FLD_NUMBER) v = std::to_string(r.Get<double>(d.fieldNum));
         else if (d.type == ZQE_FLD_SHORT) v = std::to_string(r.Get<SHORT>(d.fieldNum));
+        else if (d.type == ZQE_FLD_BCD) v = BcdText(r.Get<ZqeBcd>(d.fieldNum));
         else v = std::to_string(r.Get<LONG>(d.fieldNum));
       }
       line += v + "|";
@@ -967,6 +1089,20 @@ TEST_F(PgStatements, ChangingStatementsWriteTheServerThroughTheEngine) {
   EXPECT_EQ(gServer->Query("SELECT count(*) FROM cust"), "5");  // not committed
   ASSERT_EQ(ZqeEndTran(db, x, ZQE_XEND_ROLLBACK), ZQE_OK);
   EXPECT_EQ(gServer->Query("SELECT count(*) FROM cust"), "5");
+}
+
+// Statements over 64-bit integers compare and answer them exactly, and one that changes
+// another field leaves them as the server has them.
+TEST_F(PgStatements, StatementsOverBigintsCompareAndKeepThemExactly) {
+  ASSERT_EQ(gServer->Query("CREATE TABLE big_st (id integer PRIMARY KEY, big bigint, note varchar(10)); INSERT INTO "
+                           "big_st VALUES (1, 9223372036854775807, 'a'), (2, 9007199254740993, 'b'), "
+                           "(3, 9007199254740992, 'c'), (4, -9223372036854775808, 'd'); SELECT 'ok'"),
+            "ok");
+  EXPECT_EQ(Answer(db, ZQE_LANG_SQL, "SELECT big, note FROM big_st WHERE big > 9007199254740992 ORDER BY big"),
+            (std::vector<std::string>{"9007199254740993|b|", "9223372036854775807|a|"}));
+  Answer(db, ZQE_LANG_SQL, "UPDATE big_st SET note = 'stmt' WHERE big > 9007199254740992 OR big < 0");
+  EXPECT_EQ(gServer->Query("SELECT string_agg(concat_ws(':', id, big, note), ',' ORDER BY id) FROM big_st"),
+            "1:9223372036854775807:stmt,2:9007199254740993:stmt,3:9007199254740992:c,4:-9223372036854775808:stmt");
 }
 
 TEST_F(PgStatements, AStatementMixingServerAndOtherTablesIsRefused) {
