@@ -64,6 +64,11 @@ bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
         if (v->parent) SendMessageA(v->parent, WM_COMMAND, IDCANCEL, 0);
         return true;
       }
+      // A new row not yet posted is given up whole; the table never had it.
+      if (edit && HasNewRow(v)) {
+        CancelRecord(v);
+        return true;
+      }
       return false;
     case VK_PRIOR:
     case VK_NEXT:
