@@ -614,6 +614,7 @@ int DeleteRecord(TVWindow* v, bool confirm) {
     HideMarker(v);
     DiscardNewRow(v);
     FinishMove(v);
+    if (TableIsEmpty(v) && confirm) AppendRecord(v);
     return 0;
   }
   EngineCalls& e = Engine();

@@ -1711,6 +1711,55 @@ TEST_F(NewRowTest, InsertTypeAndDownPostsExactlyOneRecordDrawnWhereItWasInserted
   EXPECT_EQ((std::vector<std::string>{"N1", "N2", "N3", "Seven"}), StoredTexts("INS.DB", 2));
 }
 
+// Each way of posting a new row writes it once; a post that keeps the lock holds the written
+// record, and what is typed next changes that record, adding none.
+TEST_F(NewRowTest, EachPostWritesTheNewRowOnceAndAKeptLockHoldsTheWrittenRecord) {
+  struct Case {
+    const char* name;
+    WPARAM key;
+    unsigned modifiers;
+    bool locked;
+  };
+  const Case cases[] = {
+      {"Shift+F5", VK_F5, ui::kShift, false},
+      {"Ctrl+F5", VK_F5, ui::kControl, true},
+      {"F9", VK_F9, 0, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string table = "POST" + std::to_string(++n) + ".DB";
+    TVWindow* v = OnSecondRecord(table.c_str());
+    ui::PressKey(VK_INSERT);
+    ui::TypeText("9");
+    ui::PressKey(VK_TAB);
+    ui::TypeText("Nine");
+    ui::PressKey(c.key, c.modifiers);
+    EXPECT_EQ(4, SqlCount(table.c_str())) << c.name;
+    EXPECT_EQ("Nine", StoredName(table.c_str(), 9)) << c.name;
+    EXPECT_EQ(c.locked, v->pendingRecord != nullptr) << c.name;
+    EXPECT_EQ(0u, v->viewFlags & RS_INSERTED) << c.name;
+    if (!c.locked) continue;
+    EXPECT_EQ(9, CurrentId(v)) << c.name;
+    hZqeCur other = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, table.c_str(), "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &other));
+    ZqeCursorProps p;
+    ZqeGetCursorProps(other, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    LONG id = 0;
+    WORD blank = 0;
+    while (id != 9 && ZqeGetNextRecord(other, 0, rec.data(), nullptr) == ZQE_OK) ZqeGetField(other, 1, rec.data(), &id, &blank);
+    ASSERT_EQ(9, id);
+    EXPECT_NE(ZQE_OK, ZqeGetRecord(other, ZQE_RLOCK_WRITE, nullptr, nullptr)) << "the view holds its lock";
+    ZqeCloseCursor(&other);
+    GoToColumn(v, NameColumn(v), false);
+    ui::TypeText("Nein");
+    ui::PressKey(VK_F5, ui::kShift);
+    EXPECT_EQ(nullptr, v->pendingRecord);
+    EXPECT_EQ(4, SqlCount(table.c_str()));
+    EXPECT_EQ("Nein", StoredName(table.c_str(), 9));
+  }
+}
+
 TEST_F(NewRowTest, EscapeGivesUpTheNewRowAndCtrlDelThenDeletesOnlyTheCurrentRow) {
   TVWindow* v = OnSecondRecord("ESC.DB");
   ui::PressKey(VK_INSERT);
@@ -1781,6 +1830,9 @@ TEST_F(NewRowTest, ADuplicateKeyIsRefusedAndTheRowStaysForCorrection) {
   ASSERT_NE(nullptr, v->pendingRecord);
   EXPECT_EQ(DWORD(RS_INSERTED | RS_CHANGED | RS_POST_FAILED), v->viewFlags);
   EXPECT_EQ("N3", StoredName("DUP.DB", 3));  // the record that holds the key is untouched
+  EXPECT_EQ(int(ZQE_KEYVIOL), PostAndUnlock(v));  // the engine's key violation, each time
+  EXPECT_EQ(3, SqlCount("DUP.DB"));
+  ASSERT_NE(nullptr, v->pendingRecord);
   // The typed values are still there to be corrected.
   GoToColumn(v, NameColumn(v), false);
   char text[64] = "";
