@@ -1760,6 +1760,17 @@ TEST_F(NewRowTest, EachPostWritesTheNewRowOnceAndAKeptLockHoldsTheWrittenRecord)
   }
 }
 
+// A stored record being edited shows a field that was typed into and left, before the post.
+TEST_F(NewRowTest, ALockedRecordShowsItsTypedFieldsBeforeThePost) {
+  TVWindow* v = OnSecondRecord("LOCKED.DB");
+  GoToColumn(v, NameColumn(v), false);
+  ui::TypeText("Zed");
+  ui::PressKey(VK_TAB, ui::kShift);
+  ASSERT_NE(nullptr, v->pendingRecord);
+  EXPECT_EQ("N2", StoredName("LOCKED.DB", 2));
+  EXPECT_EQ((Row{"2", "2", "Zed"}), Drawn(v)[1]);
+}
+
 TEST_F(NewRowTest, EscapeGivesUpTheNewRowAndCtrlDelThenDeletesOnlyTheCurrentRow) {
   TVWindow* v = OnSecondRecord("ESC.DB");
   ui::PressKey(VK_INSERT);
