@@ -70,6 +70,29 @@ bool CurrentFieldLossy(TVWindow* v) {
 void FreeEditBuffer(TVWindow* v) {
   std::free(v->pendingRecord);
   v->pendingRecord = nullptr;
+  v->newRowSide = 0;
+}
+
+// Gives up a new row that was never written: the table is as it was, and the rows close up
+// round the place the new row took.
+void DiscardNewRow(TVWindow* v) {
+  const LONG side = v->newRowSide;
+  FreeEditBuffer(v);
+  v->viewFlags = 0;
+  v->editorFlags &= ~DWORD(ES_CHANGED | ES_COMMIT_FAILED);
+  if (side == NEW_ROW_ALONE) {
+    v->rowsInView = 0;
+    v->currentRow = 0;
+  } else if (side == NEW_ROW_AFTER_CURSOR && v->currentRow > 0) {
+    --v->currentRow;  // the cursor's record was the row above
+  }
+  // The cursor's record takes the new row's place: the next move towards it re-reads it.
+  v->bookEndState = side == NEW_ROW_BEFORE_CURSOR ? 2 : side == NEW_ROW_AFTER_CURSOR ? 1 : 0;
+  RefreshCount(v);
+  SizeTableView(v, v->clientWidth, v->clientHeight);
+  if (v->window) InvalidateRect(v->window, nullptr, FALSE);
+  UpdateScrollBars(v);
+  ShowRecordStatus(v);
 }
 
 }  // namespace
@@ -390,17 +413,42 @@ int CommitRecord(TVWindow* v, DWORD flags) {
   bool inserted = v->viewFlags & RS_INSERTED, changed = v->viewFlags & RS_CHANGED;
   if ((flags & POST_CLOSE_BLANK) && inserted && !changed) {
     bool appended = v->viewFlags & RS_APPENDED;
-    DeleteRecord(v, false);
-    if (v->link) SetBookEnds(v, appended);
+    if (HasNewRow(v)) {
+      DiscardNewRow(v);
+    } else {
+      DeleteRecord(v, false);
+      if (v->link) SetBookEnds(v, appended);
+    }
     ShowStatusMessage(v, 10142, 1);
     return 0;
   }
   HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   EngineCalls& e = Engine();
   WORD moved = 0;
-  int r = e.commitCoed(v->cursor, (flags & POST_QUIET_ENDS) ? 0 : 1, (flags & POST_KEEP_LOCK) ? 1 : 0, &moved);
-  if (r == COED_ERR_RETRY) r = e.commitCoed(v->cursor, (flags & POST_QUIET_ENDS) ? 0 : 1, (flags & POST_KEEP_LOCK) ? 1 : 0, &moved);
+  int r;
+  const bool newRow = HasNewRow(v);
+  if (newRow) {
+    // A new record is written now, under the table's key: a key that is taken is refused and
+    // the row stays as typed, to be corrected or cancelled. The cursor stands on the record
+    // written, which is locked again when the post keeps the lock.
+    r = e.insertRecord(v->cursor, 0, v->pendingRecord);
+    if (r == 0) {
+      v->newRowSide = 0;
+      moved = 1;  // the record sits where its key puts it
+      if (flags & POST_KEEP_LOCK) r = e.editCoed(v->cursor, v->pendingRecord);
+    }
+  } else {
+    r = e.commitCoed(v->cursor, (flags & POST_QUIET_ENDS) ? 0 : 1, (flags & POST_KEEP_LOCK) ? 1 : 0, &moved);
+    if (r == COED_ERR_RETRY)
+      r = e.commitCoed(v->cursor, (flags & POST_QUIET_ENDS) ? 0 : 1, (flags & POST_KEEP_LOCK) ? 1 : 0, &moved);
+  }
   SetCursor(old);
+  if (newRow && r && !v->newRowSide) {
+    // Written, but the lock it was to keep could not be had: the post itself stands.
+    ReportViewError(v, r);
+    r = 0;
+    flags &= ~DWORD(POST_KEEP_LOCK);
+  }
   if (r == ZQE_DELETED) {
     CancelRecord(v);
     return ReportViewError(v, r);
@@ -436,20 +484,26 @@ int CommitRecord(TVWindow* v, DWORD flags) {
   return 0;
 }
 
-int PostIfLocked(TVWindow* v) {
+// A closed new row that was never written keeps the re-read of the neighbour that took its
+// place, for the move that follows; any other post clears it.
+int PostBeforeMove(TVWindow* v) {
   if (!v->pendingRecord) return 0;
+  const bool blankNewRow = HasNewRow(v) && !(v->viewFlags & RS_CHANGED);
   int r = CommitFieldEdit(v);
   if (!r) r = CommitRecord(v, POST_CLOSE_BLANK);
+  if (r || !blankNewRow || v->pendingRecord) v->bookEndState = 0;
+  return r;
+}
+
+int PostIfLocked(TVWindow* v) {
+  int r = PostBeforeMove(v);
   v->bookEndState = 0;
   return r;
 }
 
 int PostOrCancel(TVWindow* v) {
   if (!v->pendingRecord) return 0;
-  int r = CommitFieldEdit(v);
-  if (!r) r = CommitRecord(v, POST_CLOSE_BLANK);
-  v->bookEndState = 0;
-  if (r) return CancelRecord(v);
+  if (PostIfLocked(v)) return CancelRecord(v);
   return 0;
 }
 
@@ -468,16 +522,19 @@ int PostThenUnlock(TVWindow* v) {
 }
 
 bool IsLoneBlankRecord(TVWindow* v) {
-  return v->pendingRecord && (v->viewFlags & (RS_INSERTED | RS_CHANGED)) == RS_INSERTED && RecordCount(v) == 1;
+  return v->pendingRecord && (v->viewFlags & (RS_INSERTED | RS_CHANGED)) == RS_INSERTED &&
+         (HasNewRow(v) ? v->newRowSide == NEW_ROW_ALONE : RecordCount(v) == 1);
 }
 
 bool IsRecordBlank(TVWindow* v) {
+  // A new row not yet written is its edit buffer.
+  BYTE* record = HasNewRow(v) ? v->pendingRecord : v->record;
   ZqeRecProps props{};
-  if (Engine().getRecord(v->cursor, 0, v->record, &props) != 0 || props.deleted) return false;
+  if (!HasNewRow(v) && (Engine().getRecord(v->cursor, 0, v->record, &props) != 0 || props.deleted)) return false;
   for (LONG i = v->hasRecordNumberColumn ? 1 : 0; i < v->columnCount; ++i) {
     if (v->columns[i].fieldNumber == 0) continue;
     WORD blank = 0;
-    if (Engine().getField(v->cursor, v->columns[i].fieldNumber, v->record, nullptr, &blank) != 0 || !blank) return false;
+    if (Engine().getField(v->cursor, v->columns[i].fieldNumber, record, nullptr, &blank) != 0 || !blank) return false;
   }
   return true;
 }
@@ -511,23 +568,21 @@ int NewRecord(TVWindow* v, bool append) {
   }
   v->bookEndState = 0;
   if (v->link) FMbookEnds(v->link, 1);
-  if (append) e.setToEnd(v->cursor);
-  r = e.insertRecord(v->cursor, 0, v->pendingRecord);
-  if (append && r == ZQE_EOF) r = 0;
-  // The new record is edited under its lock like any other, so that the post writes it.
-  if (r == 0) r = e.editCoed(v->cursor, v->pendingRecord);
-  if (r) {
-    ReportViewError(v, r);
-    FreeEditBuffer(v);
-    ResyncCursor(v);
-    FinishMove(v);
-    if (v->link) FMcheckBookEnds(v->link);
-    return r;
+  // The new record is only the edit buffer until it is posted; it is drawn at the current row.
+  // An insert puts it before the current record, an append after the last one.
+  if (TableIsEmpty(v)) {
+    v->newRowSide = NEW_ROW_ALONE;
+    v->currentRow = 0;
+  } else if (append) {
+    e.setToEnd(v->cursor);
+    v->newRowSide = e.priorRecord(v->cursor, 0, v->record, nullptr) == 0 ? NEW_ROW_AFTER_CURSOR : NEW_ROW_ALONE;
+    v->number = 0;
+  } else {
+    v->newRowSide = NEW_ROW_BEFORE_CURSOR;
   }
   v->viewFlags = RS_INSERTED | (append ? RS_APPENDED : 0);
   RefreshCount(v);
   if (v->rowsInView <= 0) v->rowsInView = 1;
-  if (append) v->number = 0;
   SizeTableView(v, v->clientWidth, v->clientHeight);
   if (append) {
     v->currentRow = v->rowsInView - 1;
@@ -552,6 +607,16 @@ int AppendRecord(TVWindow* v) { return NewRecord(v, true); }
 int DeleteRecord(TVWindow* v, bool confirm) {
   if (!InEditMode(v)) return ReportViewError(v, TV_NOT_IN_EDIT);
   if (TableIsEmpty(v)) return ReportViewError(v, TV_TABLE_EMPTY);
+  if (HasNewRow(v)) {
+    // A new row not yet written: deleting it gives up the buffer; no stored record is touched.
+    bioCloseOpenBlobs(reinterpret_cast<void*>(uintptr_t(v->cursor)), v->pendingRecord);
+    CloseEditor(v);
+    HideMarker(v);
+    DiscardNewRow(v);
+    FinishMove(v);
+    if (TableIsEmpty(v) && confirm) AppendRecord(v);
+    return 0;
+  }
   EngineCalls& e = Engine();
   bool undelete = false;
   if (v->link && v->link->cursorProps.softDeletes) {
@@ -628,14 +693,17 @@ int CancelRecord(TVWindow* v) {
     v->previousColumn = v->currentColumn;
     v->previousRow = v->currentRow;
   }
-  int r = e.undoCoed(v->cursor);
-  if (r) ReportViewError(v, r);
-  // An inserted record was written blank at the insert; undoing it takes it away again.
-  if (inserted && e.getRecord(v->cursor, 0, v->record, nullptr) == 0) e.deleteRecord(v->cursor, nullptr);
   bool fieldView = v->editorFlags & ES_FIELD_VIEW;
-  FreeEditBuffer(v);
-  v->viewFlags = 0;
-  v->editorFlags &= ~DWORD(ES_CHANGED | ES_COMMIT_FAILED);
+  if (HasNewRow(v)) {
+    // Never written: giving up the buffer is all there is to undo.
+    DiscardNewRow(v);
+  } else {
+    int r = e.undoCoed(v->cursor);
+    if (r) ReportViewError(v, r);
+    FreeEditBuffer(v);
+    v->viewFlags = 0;
+    v->editorFlags &= ~DWORD(ES_CHANGED | ES_COMMIT_FAILED);
+  }
   if (fieldView && !inserted && v->columns[v->currentColumn].desc.type != ZQE_FLD_BLOB)
     ReloadEditor(v);
   else
@@ -673,7 +741,10 @@ int DittoField(TVWindow* v) {
   int result = 0;
   BYTE* record = static_cast<BYTE*>(std::calloc(1, v->recordSize ? v->recordSize : 1));
   const TVColumn& c = v->columns[v->currentColumn];
-  if (!record || e.priorRecord(clone, 0, record, nullptr) != 0) {
+  // The row above: the record before the cursor's, or the cursor's own above a new row
+  // appended after it.
+  const bool above = HasNewRow(v) && v->newRowSide == NEW_ROW_AFTER_CURSOR;
+  if (!record || (above ? e.getRecord(clone, 0, record, nullptr) : e.priorRecord(clone, 0, record, nullptr)) != 0) {
     result = TV_CANNOT_DUPLICATE;
   } else if (c.desc.type == ZQE_FLD_BLOB) {
     // The viewer reads the prior record's value as it reads its own, with the link on the clone.

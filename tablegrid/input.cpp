@@ -64,6 +64,12 @@ bool TVKeyDown(TVWindow* v, WPARAM key, LPARAM data) {
         if (v->parent) SendMessageA(v->parent, WM_COMMAND, IDCANCEL, 0);
         return true;
       }
+      // In a desktop table window a new row not yet posted is given up whole; the table never
+      // had it.
+      if (edit && HasNewRow(v) && (v->style & TV_STYLE_WINDOW)) {
+        CancelRecord(v);
+        return true;
+      }
       return false;
     case VK_PRIOR:
     case VK_NEXT:

@@ -37,7 +37,7 @@ bool CanLeaveRecord(TVWindow* v, bool commit) {
   LONG refuse = AskParent(v, TVN_CAN_LEAVE_RECORD, (WPARAM)v->window);
   if (!commit) return true;
   if (refuse) return false;
-  return PostIfLocked(v) == 0;
+  return PostBeforeMove(v) == 0;
 }
 
 }  // namespace
@@ -255,11 +255,24 @@ int GoToRowColumn(TVWindow* v, LONG row, LONG column) {
   if (column < 0 || column >= v->columnCount) return TV_BAD_COLUMN;
   if (row < 0 || row >= v->rowsInView) return TV_BAD_ROW;
   if (row == v->currentRow) return column == v->currentColumn ? 0 : GoToColumn(v, column, true);
+  // A blank new row not yet written goes when it is left and the rows below it close up; the
+  // cursor then stands where it stood, on the record the new row was drawn against.
+  const bool closesNewRow = HasNewRow(v) && !(v->viewFlags & RS_CHANGED);
+  const LONG offset = CursorOffsetOfRow(v, row);
+  const LONG shift = closesNewRow && v->newRowSide == NEW_ROW_BEFORE_CURSOR && row > v->currentRow ? 1 : 0;
   int r = PrepareMove(v, true, column);
   if (r) return r;
+  if (closesNewRow && !v->pendingRecord) {
+    v->bookEndState = 0;
+    row -= shift;
+    v->number = 0;
+    r = SkipRecords(v, offset);
+  } else {
+    if (row > v->rowsInView - 1) row = v->rowsInView - 1;
+    r = SkipRecords(v, row - v->currentRow);
+    if (v->number) v->number = r ? 0 : DWORD(LONG(v->number) + row - v->currentRow);
+  }
   if (row > v->rowsInView - 1) row = v->rowsInView - 1;
-  r = SkipRecords(v, row - v->currentRow);
-  if (v->number) v->number = r ? 0 : DWORD(LONG(v->number) + row - v->currentRow);
   if (r) {
     ResyncCursor(v);
     FinishMove(v);
@@ -562,6 +575,13 @@ DWORD CurrentNumber(TVWindow* v) {
   return n;
 }
 
+DWORD CurrentRowNumber(TVWindow* v) {
+  DWORD n = CurrentNumber(v);
+  if (!HasNewRow(v) || (TableKind(v) != 0 && TableKind(v) != 1)) return n;
+  if (v->newRowSide == NEW_ROW_ALONE) return 1;
+  return v->newRowSide == NEW_ROW_AFTER_CURSOR && n ? n + 1 : n;
+}
+
 // Size -1 (the caller does not say how big the buffer is) answers the length and writes
 // nothing, so that no text can run past the caller's buffer.
 LONG CopyLimited(const char* text, LONG size, char* buffer) {
@@ -620,9 +640,13 @@ LONG GetCurrentFieldText(TVWindow* v, LONG size, char* buffer) {
     return CopyLimited(text, size, buffer);
   }
   char text[512];
-  Engine().getRecord(v->cursor, 0, v->record, nullptr);
-  v->paintNumber = v->currentColumn == 0 ? CurrentNumber(v) : 0;
-  FieldTextOf(v, v->currentColumn, v->record, text, sizeof text);
+  BYTE* record = v->pendingRecord;  // the record being edited, posted or not
+  if (!record) {
+    Engine().getRecord(v->cursor, 0, v->record, nullptr);
+    record = v->record;
+  }
+  v->paintNumber = v->currentColumn == 0 && !HasNewRow(v) ? CurrentNumber(v) : 0;
+  FieldTextOf(v, v->currentColumn, record, text, sizeof text);
   v->paintNumber = 0;
   return CopyLimited(text, size, buffer);
 }

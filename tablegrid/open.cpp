@@ -428,7 +428,18 @@ LRESULT RefreshFromTable(TVWindow* v) {
   }
   LONG rowsBefore = v->rowsInView;
   RefreshCount(v);
-  if (RecordCount(v) == 0 && (v->countFlags & 2)) {
+  const bool noRecords = RecordCount(v) == 0 && (v->countFlags & 2);
+  if (HasNewRow(v) && (noRecords || v->newRowSide == NEW_ROW_ALONE)) {
+    // The new row not yet written stays; the records it stands among may have come or gone.
+    if (noRecords) {
+      v->newRowSide = NEW_ROW_ALONE;
+      v->rowsInView = 1;
+      v->currentRow = 0;
+    } else {
+      e.setToEnd(v->cursor);
+      v->newRowSide = e.priorRecord(v->cursor, 0, v->record, nullptr) == 0 ? NEW_ROW_AFTER_CURSOR : NEW_ROW_ALONE;
+    }
+  } else if (noRecords) {
     v->rowsInView = 0;
     v->currentRow = 0;
   } else {

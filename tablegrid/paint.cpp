@@ -202,23 +202,46 @@ void PaintCells(TVWindow* v, HDC dc, LONG firstRow, LONG lastRow, LONG firstColu
     return;
   }
   // The record number of the first row painted: the current one's, counted once per pass.
-  DWORD number = v->hasRecordNumberColumn && firstColumn == 0 ? CurrentNumber(v) : 0;
+  const bool newRow = HasNewRow(v);
+  DWORD number = v->hasRecordNumberColumn && firstColumn == 0 ? CurrentRowNumber(v) : 0;
   if (number) number = DWORD(LONG(number) - v->currentRow + firstRow);
-  r = SkipRecords(v, firstRow - v->currentRow);
   // The record properties only for the deletion marks: asking them costs the engine the
   // record's place in the cursor's order.
   ZqeRecProps props{};
   ZqeRecProps* asked = ShowsDeletionMarks(v) ? &props : nullptr;
-  if (!r) r = e.getRecord(v->cursor, 0, v->record, asked);
-  if (r) {
-    ReportViewError(v, r);
-    FillRows(v, dc, firstRow);
-    e.endReadBatch(v->cursor);
-    return;
-  }
+  // The cursor walks the rows' records from the current one; the new row is not among them.
+  LONG at = 0;
+  bool read = false;
+  auto readRow = [&](LONG row) -> int {
+    const LONG want = CursorOffsetOfRow(v, row);
+    props = ZqeRecProps{};
+    int rr;
+    if (read && want == at + 1) {
+      rr = e.nextRecord(v->cursor, 0, v->record, asked);
+    } else {
+      rr = SkipRecords(v, want - at);
+      if (!rr) rr = e.getRecord(v->cursor, 0, v->record, asked);
+    }
+    at = want;
+    read = true;
+    return rr;
+  };
   RECT client{0, 0, v->clientWidth, v->clientHeight};
   char text[512];
   for (LONG row = firstRow; row <= lastRow; ++row, number = number ? number + 1 : 0) {
+    const bool isNewRow = newRow && row == v->currentRow;
+    if (!isNewRow) {
+      r = readRow(row);
+      if (r) {
+        ReportViewError(v, r);
+        if (row > firstRow) OutputDebugStringA("DbiGetNextRecord returned an error\r\n");
+        FillRows(v, dc, row);
+        break;
+      }
+    }
+    // The current row shows the record being edited: what was typed into its fields is in the
+    // edit buffer before it is posted. BLOB cells of a stored record show what is stored.
+    BYTE* const edited = row == v->currentRow ? v->pendingRecord : nullptr;
     v->paintNumber = number;
     for (LONG i = firstColumn; i <= lastColumn && i < v->columnCount; ++i) {
       TVColumn& c = v->columns[i];
@@ -239,7 +262,7 @@ void PaintCells(TVWindow* v, HDC dc, LONG firstRow, LONG lastRow, LONG firstColu
       if (c.desc.type == 3) {
         text[0] = 0;
         blob.link = v->link;
-        blob.record = v->record;
+        blob.record = isNewRow ? v->pendingRecord : v->record;
         blob.fieldNumber = c.fieldNumber;
         blob.subType = c.desc.subType;
         blob.textLength = c.desc.units1;
@@ -254,13 +277,13 @@ void PaintCells(TVWindow* v, HDC dc, LONG firstRow, LONG lastRow, LONG firstColu
         for (auto& p : kPlaceholders)
           if (p.sub == c.desc.subType) cell.placeholder = p.id;
       } else {
-        LONG fr = FieldTextOf(v, i, v->record, text, sizeof text);
+        LONG fr = FieldTextOf(v, i, edited ? edited : v->record, text, sizeof text);
         if (fr) {
           text[0] = 0;
         }
       }
       cell.text = text;
-      CellLook look = ResolveCellLook(v, c, v->record);
+      CellLook look = ResolveCellLook(v, c, edited && (isNewRow || c.desc.type != 3) ? edited : v->record);
       if (c.desc.type != 3 && CellShowsHyperlink(text)) {
         // A link is drawn in the link colour with the column's own data font.
         look.textColor = GetHyperlinkColor();
@@ -289,16 +312,6 @@ void PaintCells(TVWindow* v, HDC dc, LONG firstRow, LONG lastRow, LONG firstColu
         // The current-cell frame.
         HBRUSH frame = GetCachedBrush(v->frameColor);
         if (frame) FrameRect(dc, &cellRect, frame);
-      }
-    }
-    if (row < lastRow) {
-      props = ZqeRecProps{};
-      r = e.nextRecord(v->cursor, 0, v->record, asked);
-      if (r) {
-        ReportViewError(v, r);
-        OutputDebugStringA("DbiGetNextRecord returned an error\r\n");
-        FillRows(v, dc, row + 1);
-        break;
       }
     }
   }

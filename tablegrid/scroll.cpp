@@ -32,7 +32,11 @@ int FitRows(TVWindow* v) {
   EngineCalls& e = Engine();
   LONG limit = v->rowsInView - 1;
   LONG counts[2] = {0, 0};
+  // A new row not yet written stands at the current row: the cursor's record is one of the
+  // rows on the side of it that it lies on.
+  if (HasNewRow(v) && v->newRowSide != NEW_ROW_ALONE) counts[v->newRowSide == NEW_ROW_BEFORE_CURSOR ? 1 : 0] = 1;
   for (int side = 0; side < 2; ++side) {
+    if (HasNewRow(v) && v->newRowSide == NEW_ROW_ALONE) break;
     if (e.beginReadBatch(v->cursor, 1, v->pendingRecord) != 0) return 0;
     while (counts[side] < limit && (side == 0 ? e.priorRecord(v->cursor, 0, nullptr, nullptr)
                                               : e.nextRecord(v->cursor, 0, nullptr, nullptr)) == 0)
@@ -84,7 +88,7 @@ int SizeTableView(TVWindow* v, LONG width, LONG height) {
 }
 
 LONG TopRecordNumber(TVWindow* v, LONG count) {
-  DWORD number = CurrentNumber(v);
+  DWORD number = CurrentRowNumber(v);
   LONG top = number ? LONG(number) - v->currentRow : count / 2;
   if (top < 1) top = 1;
   if (top > count) top = count;

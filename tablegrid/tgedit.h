@@ -71,6 +71,8 @@ TGTESTAPI void ToggleEditMode(TVWindow* v);
 TGTESTAPI int LockRecord(TVWindow* v);
 TGTESTAPI int PostIfLocked(TVWindow* v);
 TGTESTAPI int PostOrCancel(TVWindow* v);
+// The post of leaving a record for a move to another.
+int PostBeforeMove(TVWindow* v);
 TGTESTAPI int PostAndUnlock(TVWindow* v);
 TGTESTAPI int PostThenUnlock(TVWindow* v);
 TGTESTAPI int CommitFieldEdit(TVWindow* v);

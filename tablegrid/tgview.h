@@ -309,7 +309,23 @@ struct TVWindow {
   HCURSOR cursorOverride;  // shown over the grid when no drag runs (1367), null for the hit test's
   LONG animationFrame;     // the heading animation's bitmap, 10006-10009
   LONG linkClick;          // a Ctrl+click in view mode: its release on the cell opens the cell's link
+  // A new record that is not yet written: it lives in pendingRecord and is drawn at the current
+  // row. Where the cursor's record is shown against it: NEW_ROW_BEFORE_CURSOR (an insert: the
+  // cursor's record follows it), NEW_ROW_AFTER_CURSOR (an append: the cursor's record precedes
+  // it), NEW_ROW_ALONE (the table holds no record); 0 while there is no such row.
+  LONG newRowSide;
 };
+#define NEW_ROW_BEFORE_CURSOR 1
+#define NEW_ROW_AFTER_CURSOR 2
+#define NEW_ROW_ALONE 3
+inline bool HasNewRow(const TVWindow* v) { return v->pendingRecord && v->newRowSide != 0; }
+// The distance from the cursor's record to the record shown at a row other than the new row's.
+inline LONG CursorOffsetOfRow(const TVWindow* v, LONG row) {
+  LONG d = row - v->currentRow;
+  if (!HasNewRow(v)) return d;
+  if (v->newRowSide == NEW_ROW_BEFORE_CURSOR) return d < 0 ? d : d - 1;
+  return d < 0 ? d + 1 : d;
+}
 
 // ---- The grid's cursors and bitmaps (gridres.cpp) ------------------------------------------
 // Loaded once for the process at the first binding; false when one cannot be loaded (the
@@ -534,6 +550,9 @@ TGTESTAPI int TableKind(TVWindow* v);
 // The engine counts the records before it, so moves never ask for it, only the status line,
 // the scroll bars and the first painted row do.
 TGTESTAPI DWORD CurrentNumber(TVWindow* v);
+// The number of the current row: a new row not yet written takes the number of the record it
+// goes before, or the one after the last.
+DWORD CurrentRowNumber(TVWindow* v);
 // After a move to the cursor's first record.
 void NumberFirstRecord(TVWindow* v);
 

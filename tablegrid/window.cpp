@@ -117,7 +117,7 @@ bool CheapCount(TVWindow* v) {
 void ShowRecordStatus(TVWindow* v) {
   char text[256] = "";
   char format[64];
-  DWORD number = CurrentNumber(v);
+  DWORD number = CurrentRowNumber(v);
   if (number) {
     APloadStringA(nullptr, 10160, format, sizeof format);
     wsprintfA(text, format, number);
@@ -125,7 +125,7 @@ void ShowRecordStatus(TVWindow* v) {
   if (CheapCount(v)) {
     char more[64];
     APloadStringA(nullptr, number ? 10161 : 10162, format, sizeof format);
-    wsprintfA(more, format, DWORD(RecordCount(v)));
+    wsprintfA(more, format, DWORD(RecordCount(v) + (HasNewRow(v) ? 1 : 0)));  // the new row is one of them
     lstrcatA(text, more);
   }
   WritePane(v, 0, text);

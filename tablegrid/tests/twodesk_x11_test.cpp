@@ -2,6 +2,8 @@
 // one table in a table window; keys sent with xdotool edit it through the grid. Each meets the
 // other's lock (its message box comes up), each posts, and the second's change is made over the
 // first's posted value; the table file passes the stock shell's integrity check afterwards.
+// One desktop program inserts, gives up and deletes records in its table window, counted in the
+// file with the stock shell.
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -283,6 +285,42 @@ TEST_F(TwoDesktopsOnOneTable, EachMeetsTheOthersLockAndEditsOverItsPostedChange)
   EXPECT_EQ("zed2", StoredName(1));
   EXPECT_EQ("N2", StoredName(2));
   if (RunProgram({"sh", "-c", "command -v sqlite3"}).empty()) return;
+  EXPECT_EQ("ok", RunProgram({"sqlite3", hostRoot + "/work/SHARED.DB", "PRAGMA integrity_check"}));
+}
+
+// One desktop program on a keyed table: a record inserted, typed in and left is posted once;
+// an Insert given up with Escape writes nothing; Ctrl+Del then deletes the current row only.
+// The records are counted in the file with the stock shell.
+class OneDesktopOnATable : public TwoDesktopsOnOneTable {};
+
+TEST_F(OneDesktopOnATable, TheTableWindowWritesAnInsertedRecordOnceAndEscapeNothing) {
+  if (RunProgram({"sh", "-c", "command -v sqlite3"}).empty()) GTEST_SKIP() << "sqlite3 is not installed";
+  Create("SHARED.DB", 3);
+  auto count = [&] {
+    return RunProgram({"sqlite3", hostRoot + "/work/SHARED.DB", "SELECT count(*) FROM records"});
+  };
+  Desktop d;
+  ASSERT_TRUE(d.Start(283, 330, hostRoot + "/only", work, Path("SHARED.DB"))) << "the desktop did not start";
+  ASSERT_TRUE(d.WaitReady()) << ReadText(d.errors);
+  const std::string logs = "\n" + ReadText(d.errors);
+  d.Click(200, 120);
+  d.Keys({"F9", "Down", "Insert"});
+  EXPECT_EQ("3", count()) << d.StatusLog() << logs;
+  d.Keys({"7", "Tab", "s", "e", "v", "e", "n", "Up"});
+  ASSERT_TRUE(d.AwaitStatus("Record has been posted.")) << d.StatusLog() << logs;
+  EXPECT_EQ("4", count());
+  EXPECT_EQ("seven", StoredName(7));
+  // The view stands on the record before the posted one, the last by its key: record 3.
+  d.Keys({"Insert", "Escape"});
+  EXPECT_EQ("4", count()) << d.StatusLog() << logs;
+  // A fresh desktop deletes without asking; the view then stands on the posted record.
+  d.Keys({"ctrl+Delete"});
+  EXPECT_TRUE(d.AwaitStatus("Record 3 of 3")) << d.StatusLog() << logs;
+  d.End();
+  EXPECT_EQ("3", count());
+  EXPECT_EQ("?", StoredName(3));
+  EXPECT_EQ("N2", StoredName(2));
+  EXPECT_EQ("seven", StoredName(7));
   EXPECT_EQ("ok", RunProgram({"sqlite3", hostRoot + "/work/SHARED.DB", "PRAGMA integrity_check"}));
 }
 
