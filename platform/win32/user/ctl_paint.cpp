@@ -484,6 +484,7 @@ void PaintEdit(HWND window, HDC dc) {
   HBRUSH background = ControlColor(window, dc, readOnly ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
   COLORREF textColour = enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
   FillRect(dc, &rect, background);
+  if (e->ownBorder) FrameRect(dc, &rect, GetSysColorBrush(COLOR_WINDOWFRAME));
   HGDIOBJ oldFont = SelectObject(dc, FontOrSystem(e->font));
   int mode = SetBkMode(dc, TRANSPARENT);
   // The text stays inside the formatting rectangle.
