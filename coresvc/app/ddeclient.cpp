@@ -127,15 +127,16 @@ void Forget(HCONV c) {
 
 HGLOBAL Fetch(Record* r);
 
-HDDEDATA CALLBACK ClientCallback(UINT type, UINT format, HCONV conv, HSZ, HSZ hsz2, HDDEDATA data, ULONG_PTR,
+HDDEDATA CALLBACK ClientCallback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA data, ULONG_PTR,
                                  ULONG_PTR) {
   switch (type) {
     case XTYP_DISCONNECT:
       if (InfoOf(conv) || RecordOf(conv)) Forget(conv);
       return nullptr;
     case XTYP_UNREGISTER: {
+      // The base name of the service; the second names the server's own instance of it.
       char name[256] = {};
-      DdeQueryStringA(g_instance, hsz2, name, sizeof name, CP_WINANSI);
+      DdeQueryStringA(g_instance, hsz1, name, sizeof name, CP_WINANSI);
       if (DDEIsOwnService(name)) g_unregistered = true;
       return nullptr;
     }

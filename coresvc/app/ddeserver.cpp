@@ -249,20 +249,14 @@ HDDEDATA CALLBACK ServerCallback(UINT type, UINT format, HCONV conv, HSZ hsz1, H
   switch (type) {
     case XTYP_WILDCONNECT: {
       if ((hsz2 && DdeCmpStringHandles(hsz2, g_service) != 0) ||
-          !ContextMatches(reinterpret_cast<const CONVCONTEXT*>(data)))
+          !ContextMatches(reinterpret_cast<const CONVCONTEXT*>(d1)))
         return nullptr;
-      std::vector<HSZ> pairs;
+      std::vector<HSZPAIR> pairs;
       for (const Topic& t : g_topics)
-        if (!hsz1 || DdeCmpStringHandles(t.handle, hsz1) == 0) {
-          pairs.push_back(g_service);
-          pairs.push_back(t.handle);
-        }
-      std::vector<uint32_t> words;
-      for (HSZ h : pairs) words.push_back(uint32_t(reinterpret_cast<uintptr_t>(h)));
-      words.push_back(0);
-      words.push_back(0);
-      return DdeCreateDataHandle(g_server, reinterpret_cast<const BYTE*>(words.data()), DWORD(words.size() * 4), 0,
-                                 nullptr, 0, 0);
+        if (!hsz1 || DdeCmpStringHandles(t.handle, hsz1) == 0) pairs.push_back(HSZPAIR{g_service, t.handle});
+      pairs.push_back(HSZPAIR{nullptr, nullptr});
+      return DdeCreateDataHandle(g_server, reinterpret_cast<const BYTE*>(pairs.data()),
+                                 DWORD(pairs.size() * sizeof(HSZPAIR)), 0, nullptr, 0, 0);
     }
     case XTYP_CONNECT_CONFIRM:
       DDESetConvHandle(conv, nullptr);
@@ -271,7 +265,7 @@ HDDEDATA CALLBACK ServerCallback(UINT type, UINT format, HCONV conv, HSZ hsz1, H
       KillServer();
       return nullptr;
     case XTYP_CONNECT:
-      contextOk = ContextMatches(reinterpret_cast<const CONVCONTEXT*>(data));
+      contextOk = ContextMatches(reinterpret_cast<const CONVCONTEXT*>(d1));
       break;
     case XTYP_ADVSTART:
     case XTYP_ADVREQ:

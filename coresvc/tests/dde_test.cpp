@@ -246,7 +246,13 @@ TEST_F(Conversations, TopicsTheServerHoldsAtMost) {
 // "ORDERS", nothing else.
 DWORD g_plain = 0;
 std::vector<std::string> g_plainConnects;
-HDDEDATA CALLBACK PlainServer(UINT type, UINT, HCONV, HSZ topic, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) {
+HDDEDATA CALLBACK PlainServer(UINT type, UINT, HCONV, HSZ topic, HSZ service, HDDEDATA, ULONG_PTR, ULONG_PTR) {
+  if (type == XTYP_WILDCONNECT) {
+    // A connection without a topic: the server offers its one topic.
+    g_plainConnects.push_back("");
+    HSZPAIR pairs[2] = {{service, DdeCreateStringHandleA(g_plain, "ORDERS", CP_WINANSI)}, {nullptr, nullptr}};
+    return DdeCreateDataHandle(g_plain, reinterpret_cast<const BYTE*>(pairs), sizeof pairs, 0, nullptr, 0, 0);
+  }
   if (type != XTYP_CONNECT) return nullptr;
   char name[256] = {};
   if (topic) DdeQueryStringA(g_plain, topic, name, sizeof name, CP_WINANSI);

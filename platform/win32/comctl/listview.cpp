@@ -647,8 +647,9 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       if (from->mask & LVIF_IMAGE) item.image = from->iImage;
       if (from->mask & LVIF_PARAM) item.lParam = from->lParam;
       if (from->mask & LVIF_INDENT) item.indent = from->iIndent;
-      // Focus and selection come after the insertion, as changes the parent is asked about
-      // (LVN_ITEMCHANGING, LVN_ITEMCHANGED), so that the one-focus rules hold.
+      // Focus and selection come once the row is in, as changes the parent is asked about
+      // (LVN_ITEMCHANGING, LVN_ITEMCHANGED) before it hears of the insertion, so that the
+      // one-focus rules hold.
       UINT given = (from->mask & LVIF_STATE) ? from->state & from->stateMask : 0;
       UINT later = given & (LVIS_FOCUSED | LVIS_SELECTED);
       item.state = given & ~later;
@@ -657,9 +658,10 @@ LRESULT CALLBACK ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         at = SortedPosition(window, *l, item.cells[0].callback ? "" : item.cells[0].text);
       l->items.insert(l->items.begin() + at, item);
       ItemsMoved(window, *l, at, 1);
-      NotifyList(window, LVN_INSERTITEM, at, 0, 0, 0, 0, item.lParam);
-      if (later && StateOf<List>(window) == l && ValidIndex(*l, at)) ChangeState(window, *l, at, later, later);
+      if (later) ChangeState(window, *l, at, later, later);
       if (StateOf<List>(window) != l) return at;  // the parent destroyed the control
+      NotifyList(window, LVN_INSERTITEM, at, 0, 0, 0, 0, item.lParam);
+      if (StateOf<List>(window) != l) return at;
       Changed(window, *l);
       return at;
     }

@@ -185,6 +185,13 @@ std::string PageTitle(const PROPSHEETPAGEA& page) {
   return "";
 }
 
+bool PageCanBeMade(const PROPSHEETPAGEA& page) {
+  size_t limit = 0;
+  const uint8_t* tmpl = PageTemplate(page, limit);
+  TemplateInfo info;
+  return tmpl && ReadTemplate(tmpl, limit, info);
+}
+
 bool CreatePageWindow(Sheet& s, int index) {
   PageSlot& slot = s.pages[index];
   if (slot.window) return true;
@@ -565,7 +572,17 @@ INT_PTR CALLBACK SheetProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       }
       if (start < 0 || start >= static_cast<int>(s->pages.size())) start = 0;
       if (s->wizard) SetWizardButtons(*s, PSWIZB_BACK | PSWIZB_NEXT);
-      Enter(*s, start);
+      // A page that cannot be made gives way to the next; a sheet without any ends (-1).
+      bool entered = false;
+      for (size_t tries = 0; tries < s->pages.size() && !entered; ++tries)
+        entered = Enter(*s, int((size_t(start) + tries) % s->pages.size()));
+      if (!entered && !s->pages.empty()) {
+        if (s->modeless)
+          PostMessageA(dialog, WM_CLOSE, 0, 0);
+        else
+          EndDialog(dialog, -1);
+        return TRUE;
+      }
       if ((s->header.dwFlags & PSH_USECALLBACK) && s->header.pfnCallback)
         s->header.pfnCallback(dialog, PSCB_INITIALIZED, 0);
       return TRUE;
@@ -609,8 +626,9 @@ INT_PTR CALLBACK SheetProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       return FALSE;
     case PSM_SETCURSEL: return Reply(dialog, SelectPage(*s, IndexOf(*s, wParam, lParam)));
     case PSM_ADDPAGE: {
+      // A page whose template cannot be read is refused and stays its caller's to free.
       auto page = reinterpret_cast<HPROPSHEETPAGE>(lParam);
-      if (!page) return Reply(dialog, FALSE);
+      if (!page || !PageCanBeMade(page->page)) return Reply(dialog, FALSE);
       s->pages.push_back(MakeSlot(page));
       AddTab(*s, static_cast<int>(s->pages.size()) - 1);
       return Reply(dialog, TRUE);

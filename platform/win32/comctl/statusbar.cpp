@@ -147,9 +147,11 @@ void Paint(HWND window, StatusBar& s, HDC dc) {
     return;
   }
   if (Style(window) & SBARS_SIZEGRIP) {
-    int size = GetSystemMetrics(SM_CXVSCROLL);
+    // A square in the bottom right corner, no larger than the bar.
+    int size = std::min({static_cast<int>(GetSystemMetrics(SM_CXVSCROLL)), static_cast<int>(client.right),
+                         static_cast<int>(client.bottom)});
     RECT grip = {client.right - size, client.bottom - size, client.right, client.bottom};
-    DrawFrameControl(dc, &grip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
+    if (size > 0) DrawFrameControl(dc, &grip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
   }
   SelectObject(dc, oldFont);
 }

@@ -391,8 +391,14 @@ LRESULT CALLBACK ToolTipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lPara
     case TTM_GETTEXTA: {
       if (!ValidInfo(info) || !info->lpszText) return 0;
       int index = Find(*t, info->hwnd, info->uId);
+      // wParam is the buffer's size in characters; a caller that gives none has the
+      // 80-character buffer of older callers.
+      size_t size = wParam != 0 ? static_cast<size_t>(wParam) : kTextMax;
       info->lpszText[0] = '\0';
-      if (index >= 0) lstrcpynA(info->lpszText, TextOf(tip, t->tools[index]).c_str(), static_cast<int>(kTextMax));
+      if (index >= 0) {
+        int count = static_cast<int>(std::min<size_t>(size, 0x7FFFFFFF));
+        lstrcpynA(info->lpszText, TextOf(tip, t->tools[index]).c_str(), count);
+      }
       return 0;
     }
     case TTM_UPDATETIPTEXTA: {

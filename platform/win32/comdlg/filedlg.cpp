@@ -33,6 +33,7 @@ struct FileDialog {
   std::string folder;       // full DOS path: "C:\" or "C:\A\B"
   std::string pattern;      // a typed pattern; empty: the current filter's
   std::string defExt;
+  bool hasDefExt = false;   // a default extension was asked for, even an empty one
   std::vector<std::pair<std::string, std::string>> filters;
   size_t filterIndex = 0;   // 0-based
 };
@@ -314,6 +315,19 @@ std::string Caption(const FileDialog& d) {
   return d.save ? "Save As" : "Open";
 }
 
+// The extension a bare name gets: the chosen filter's first one where it names one ("*.txt"),
+// else the default extension.
+std::string ChosenExtension(const FileDialog& d) {
+  if (d.filterIndex < d.filters.size()) {
+    std::vector<std::string> patterns = Patterns(d.filters[d.filterIndex].second);
+    if (!patterns.empty() && patterns[0].size() > 2 && patterns[0].compare(0, 2, "*.") == 0) {
+      std::string ext = patterns[0].substr(2);
+      if (!HasWildcards(ext) && ext.find('.') == std::string::npos) return ext;
+    }
+  }
+  return d.defExt;
+}
+
 int Ask(FileDialog& d, const std::string& text, UINT type) { return MessageBoxA(d.main, text.c_str(), Caption(d).c_str(), type); }
 
 // The hook's verdict on an accepted name: true refuses it.
@@ -359,7 +373,10 @@ void Ok(FileDialog& d) {
     }
     std::string full = FullOf(d.folder, name);
     size_t part = FilePart(full);
-    if (!d.defExt.empty() && full.find('.', part) == std::string::npos && !IsFile(full)) full += "." + d.defExt;
+    if (d.hasDefExt && full.find('.', part) == std::string::npos && !IsFile(full)) {
+      std::string ext = ChosenExtension(d);
+      if (!ext.empty()) full += "." + ext;
+    }
     if ((d.ofn->Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && part && !IsDirectory(full.substr(0, part))) {
       Ask(d, full + "\nThe path does not exist.", MB_OK | MB_ICONWARNING);
       return;
@@ -408,6 +425,7 @@ bool Request(FileDialog& d, UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
       return true;
     case CDM_SETDEFEXT:
       d.defExt = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+      d.hasDefExt = lParam != 0;
       answer = 0;
       return true;
   }
@@ -483,7 +501,10 @@ void Initialise(FileDialog& d) {
     for (auto& [text, pattern] : d.filters) SendMessageA(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     SendMessageA(types, CB_SETCURSEL, WPARAM(d.filterIndex), 0);
   }
-  if (d.ofn->lpstrDefExt) d.defExt = d.ofn->lpstrDefExt;
+  if (d.ofn->lpstrDefExt) {
+    d.defExt = d.ofn->lpstrDefExt;
+    d.hasDefExt = true;
+  }
   // The start: the initial folder, else the folder of the name given, else the current one.
   std::string name = d.ofn->lpstrFile ? d.ofn->lpstrFile : "";
   char current[MAX_PATH] = {};
@@ -545,7 +566,9 @@ INT_PTR CALLBACK DialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
     Initialise(*d);
     if (d->explorer) {
       AddChild(*d);
+      // The hook hears the dialog ready, then the folder it opened on as its first change.
       Notify(*d, CDN_INITDONE);
+      Notify(*d, CDN_FOLDERCHANGE);
       return TRUE;
     }
     if (oldHook) return INT_PTR(oldHook(w, message, wParam, reinterpret_cast<LPARAM>(d->ofn)));

@@ -6,6 +6,7 @@
 // for the instance that owns the socket, then wakes that instance's thread (a note to its
 // message-only window, and the queue's condition for a thread waiting in a transaction). All
 // handling, every callback and every write happens on the instance's own thread.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <strings.h>
@@ -288,6 +289,24 @@ void Deliver(DWORD instance, Incoming in) {
   if (window) PostMessageA(window, kNoteMessage, 0, 0);
 }
 
+// A registration notice to every instance of the process but the one it names.
+void DeliverToAll(const DdeFrame& f, DWORD except) {
+  std::vector<DWORD> ids;
+  {
+    std::lock_guard<std::recursive_mutex> lock(g_tables);
+    for (auto& [id, inst] : Instances())
+      if (id != except) ids.push_back(id);
+  }
+  for (DWORD id : ids) Deliver(id, Incoming{-1, 0, false, f});
+}
+
+int ListenOn(const std::string& endpoint);
+uint64_t Watch(int fd, DWORD instance, bool listener);
+void Unwatch(uint64_t serial);
+HDDEDATA Call(Instance* inst, UINT type, UINT format, Conversation* c, HSZ a, HSZ b, HDDEDATA data, ULONG_PTR d1,
+              ULONG_PTR d2);
+std::string EventsEndpoint(long process) { return "ddeevents:" + std::to_string(process); }
+
 void ReaderThread() {
   for (;;) {
     std::vector<pollfd> fds;
@@ -331,6 +350,19 @@ void ReaderThread() {
         S().endpoints.push_back(Endpoint{c, S().nextSerial++, e.instance, false});
         continue;
       }
+      if (e.instance == 0) {
+        // A notice to the whole process: one frame, then the connection is let go.
+        DdeFrame f;
+        const bool ok = ReadFrame(e.fd, &f) &&
+                        (f.kind == DdeFrameKind::Register || f.kind == DdeFrameKind::Unregister);
+        {
+          std::lock_guard<std::mutex> lock(S().mutex);
+          for (Endpoint& x : S().endpoints)
+            if (x.serial == e.serial) x.closing = true;
+        }
+        if (ok) DeliverToAll(f, 0);
+        continue;
+      }
       Incoming in{e.fd, e.serial, false, {}};
       if (!ReadFrame(e.fd, &in.frame)) {
         in.closed = true;
@@ -349,6 +381,27 @@ void StartReader() {
   if (pipe2(S().wake, O_CLOEXEC | O_NONBLOCK) != 0) return;
   S().started = true;
   std::thread(ReaderThread).detach();
+}
+
+// The process's own endpoint for the registration notices of other programs; made again when
+// the user's endpoint folder has changed since.
+void ListenForNotices() {
+  static std::mutex mutex;
+  static std::string listeningAt;
+  static uint64_t listener = 0;
+  std::lock_guard<std::mutex> lock(mutex);
+  const std::string name = EventsEndpoint(long(getpid()));
+  sockaddr_un addr{};
+  socklen_t length = 0;
+  std::string path;
+  if (!vrplat::EndpointAddress(name.c_str(), addr, length, path)) return;
+  std::string at(reinterpret_cast<const char*>(&addr), length);
+  if (listener && at == listeningAt) return;
+  int fd = ListenOn(name);
+  if (fd < 0) return;
+  if (listener) Unwatch(listener);
+  listeningAt = at;
+  listener = Watch(fd, 0, true);
 }
 
 uint64_t Watch(int fd, DWORD instance, bool listener) {
@@ -383,6 +436,45 @@ std::string Lower(std::string s) {
   return s;
 }
 std::string EndpointName(const std::string& service) { return "dde-" + Lower(service); }
+
+// Tells every instance of this user's programs, this process's other instances included,
+// that a service was registered or unregistered.
+void Broadcast(Instance* inst, DdeFrameKind kind, const std::string& service) {
+  DdeFrame f{kind, 0, uint32_t(getpid()), inst->id, service, {}, {}};
+  DeliverToAll(f, inst->id);
+  DIR* proc = opendir("/proc");
+  if (!proc) return;
+  const std::string bytes = vrplat::WriteDdeFrame(f);
+  while (dirent* e = readdir(proc)) {
+    char* end = nullptr;
+    long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end || pid == long(getpid())) continue;
+    struct stat st {};
+    if (stat((std::string("/proc/") + e->d_name).c_str(), &st) != 0 || st.st_uid != geteuid()) continue;
+    sockaddr_un addr{};
+    socklen_t length = 0;
+    std::string path;
+    if (!vrplat::EndpointAddress(EventsEndpoint(pid).c_str(), addr, length, path)) continue;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) continue;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), length) == 0 && vrplat::PeerIsSameUser(fd))
+      SendFrame(fd, f);
+    close(fd);
+  }
+  closedir(proc);
+}
+
+// A registration notice heard: the base name and the instance's own name of the service.
+void HearNotice(Instance* inst, const DdeFrame& f) {
+  const bool reg = f.kind == DdeFrameKind::Register;
+  if (inst->command & (reg ? CBF_SKIP_REGISTRATIONS : CBF_SKIP_UNREGISTRATIONS)) return;
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "(%08X)", (f.format << 12) ^ f.flags);
+  HSZ base = MakeString(f.a), own = MakeString(f.a + suffix);
+  Call(inst, reg ? XTYP_REGISTER : XTYP_UNREGISTER, 0, nullptr, base, own, nullptr, 0, 0);
+  ReleaseString(base);
+  ReleaseString(own);
+}
 
 HDDEDATA Call(Instance* inst, UINT type, UINT format, Conversation* c, HSZ a, HSZ b, HDDEDATA data, ULONG_PTR d1,
               ULONG_PTR d2) {
@@ -438,25 +530,50 @@ bool TakeAnswered(HDDEDATA h, std::string* bytes) {
   return true;
 }
 
+// The topic a wildcard connection gets: the first of the pairs the server answered.
+HSZ FirstWildTopic(HDDEDATA pairs) {
+  std::string bytes;
+  if (!TakeAnswered(pairs, &bytes)) return nullptr;
+  for (size_t at = 0; at + sizeof(HSZPAIR) <= bytes.size(); at += sizeof(HSZPAIR)) {
+    HSZPAIR pair;
+    std::memcpy(&pair, bytes.data() + at, sizeof pair);
+    if (!pair.hszSvc && !pair.hszTopic) break;
+    std::string topic;
+    if (pair.hszTopic && StringText(pair.hszTopic, &topic) && !topic.empty()) return MakeString(topic);
+  }
+  return nullptr;
+}
+
 void ServeConnect(Instance* inst, int fd, uint64_t endpoint, const DdeFrame& f) {
   const std::string key = Lower(f.a);
-  if (!inst->services.count(key) && !inst->filterOff) {
+  auto refuse = [&] {
     DdeFrame no{DdeFrameKind::Connected, f.transaction, 0, 0, {}, {}, {}};
     SendFrame(fd, no);
     Unwatch(endpoint);
+  };
+  if (!inst->services.count(key) && !inst->filterOff) {
+    refuse();
     return;
   }
   HSZ service = MakeString(inst->serviceNames.count(key) ? inst->serviceNames[key] : f.a);
-  HSZ topic = f.b.empty() ? nullptr : MakeString(f.b);
+  HSZ topic = nullptr;
+  // The client's context comes with the first data word, as the callback's documentation has it.
   CONVCONTEXT ctx{sizeof(CONVCONTEXT), f.flags, 0, int(f.format), 0, 0};
-  bool ok = !(inst->command & CBF_FAIL_CONNECTIONS) &&
-            Call(inst, XTYP_CONNECT, 0, nullptr, topic, service, reinterpret_cast<HDDEDATA>(&ctx), 0, 0) != nullptr;
+  const ULONG_PTR context = reinterpret_cast<ULONG_PTR>(&ctx);
+  bool ok = false;
+  if (inst->command & CBF_FAIL_CONNECTIONS) {
+    ok = false;
+  } else if (f.b.empty()) {
+    topic = FirstWildTopic(Call(inst, XTYP_WILDCONNECT, 0, nullptr, nullptr, service, nullptr, context, 0));
+    ok = topic != nullptr;
+  } else {
+    topic = MakeString(f.b);
+    ok = Call(inst, XTYP_CONNECT, 0, nullptr, topic, service, nullptr, context, 0) != nullptr;
+  }
   if (!ok) {
     if (topic) ReleaseString(topic);
     ReleaseString(service);
-    DdeFrame no{DdeFrameKind::Connected, f.transaction, 0, 0, {}, {}, {}};
-    SendFrame(fd, no);
-    Unwatch(endpoint);
+    refuse();
     return;
   }
   auto c = std::make_unique<Conversation>();
@@ -475,7 +592,7 @@ void ServeConnect(Instance* inst, int fd, uint64_t endpoint, const DdeFrame& f) 
     c->context = ctx;
     Conversations()[c->id] = std::move(c);
   }
-  DdeFrame yes{DdeFrameKind::Connected, f.transaction, 0, 1, {}, {}, {}};
+  DdeFrame yes{DdeFrameKind::Connected, f.transaction, 0, 1, {}, TextOf(topic), {}};
   SendFrame(fd, yes);
   if (!(inst->command & CBF_SKIP_CONNECT_CONFIRMS))
     Call(inst, XTYP_CONNECT_CONFIRM, 0, conv, topic, service, nullptr, 0, 0);
@@ -503,7 +620,9 @@ void ServeTransaction(Instance* inst, Conversation* c, const DdeFrame& f) {
         break;
       }
       HDDEDATA data = MakeData(f.data, f.format, item, false);
-      HDDEDATA r = Call(inst, poke ? XTYP_POKE : XTYP_EXECUTE, f.format, c, c->topic, poke ? item : nullptr, data, 0, 0);
+      // A command has no format of its own: the callback hears 0.
+      HDDEDATA r = Call(inst, poke ? XTYP_POKE : XTYP_EXECUTE, poke ? f.format : 0, c, c->topic, poke ? item : nullptr,
+                        data, 0, 0);
       FreeData(data);
       Answer(c, f.transaction, UINT(reinterpret_cast<uintptr_t>(r)) & (DDE_FACK | DDE_FBUSY));
       break;
@@ -571,6 +690,10 @@ void ClientFrame(Instance* inst, Conversation* c, DdeFrame& f) {
 }
 
 void Handle(Instance* inst, Incoming& in) {
+  if (!in.endpoint) {
+    HearNotice(inst, in.frame);
+    return;
+  }
   Conversation* c = ConvOfEndpoint(in.endpoint);
   if (in.closed) {
     if (c)
@@ -680,11 +803,11 @@ void EndConversation(Conversation* c) {
   if (!c->waiting) EraseConversation(c);
 }
 
-int ListenOn(const std::string& service) {
+int ListenOn(const std::string& endpoint) {
   sockaddr_un addr{};
   socklen_t length = 0;
   std::string path;
-  if (!vrplat::EndpointAddress(EndpointName(service).c_str(), addr, length, path)) return -1;
+  if (!vrplat::EndpointAddress(endpoint.c_str(), addr, length, path)) return -1;
   // A live server of this name answers; a socket left by an ended one is taken over.
   int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (probe >= 0) {
@@ -730,6 +853,7 @@ WINBASEAPI UINT WINAPI DdeInitializeA(LPDWORD instance, PFNCALLBACK callback, DW
   }
   StartReader();
   if (!S().started) return DMLERR_SYS_ERROR;
+  ListenForNotices();
   auto inst = std::make_unique<Instance>();
   inst->callback = callback;
   inst->command = command;
@@ -763,7 +887,10 @@ WINBASEAPI BOOL WINAPI DdeUninitialize(DWORD instance) {
     c->waiting = 0;
     EndConversation(c);
   }
-  for (auto& [name, fd] : inst->services) StopListening(fd, name);
+  for (auto& [name, fd] : inst->services) {
+    StopListening(fd, name);
+    Broadcast(inst, DdeFrameKind::Unregister, inst->serviceNames[name]);
+  }
   HWND window = inst->window;
   {
     std::lock_guard<std::mutex> lock(S().mutex);
@@ -883,7 +1010,10 @@ WINBASEAPI HDDEDATA WINAPI DdeNameService(DWORD instance, HSZ service, HSZ, UINT
   if (command & DNS_FILTERON) inst->filterOff = false;
   if (command & DNS_UNREGISTER) {
     if (!service) {
-      for (auto& [name, fd] : inst->services) StopListening(fd, name);
+      for (auto& [name, fd] : inst->services) {
+        StopListening(fd, name);
+        Broadcast(inst, DdeFrameKind::Unregister, inst->serviceNames[name]);
+      }
       inst->services.clear();
       inst->serviceNames.clear();
       return reinterpret_cast<HDDEDATA>(1);
@@ -895,6 +1025,7 @@ WINBASEAPI HDDEDATA WINAPI DdeNameService(DWORD instance, HSZ service, HSZ, UINT
       return nullptr;
     }
     StopListening(it->second, key);
+    Broadcast(inst, DdeFrameKind::Unregister, inst->serviceNames[key]);
     inst->services.erase(it);
     inst->serviceNames.erase(key);
     return reinterpret_cast<HDDEDATA>(1);
@@ -907,13 +1038,14 @@ WINBASEAPI HDDEDATA WINAPI DdeNameService(DWORD instance, HSZ service, HSZ, UINT
     }
     const std::string key = Lower(name);
     if (inst->services.count(key)) return reinterpret_cast<HDDEDATA>(1);
-    int fd = ListenOn(name);
+    int fd = ListenOn(EndpointName(name));
     if (fd < 0) {
       inst->lastError = fd == -2 ? DMLERR_DLL_USAGE : DMLERR_SYS_ERROR;
       return nullptr;
     }
     inst->services[key] = Watch(fd, instance, true);
     inst->serviceNames[key] = name;
+    Broadcast(inst, DdeFrameKind::Register, name);
     return reinterpret_cast<HDDEDATA>(1);
   }
   return reinterpret_cast<HDDEDATA>(1);
@@ -978,6 +1110,7 @@ WINBASEAPI HCONV WINAPI DdeConnect(DWORD instance, HSZ service, HSZ topic, PCONV
   }
   c->status |= ST_CONNECTED;
   c->convst = XST_CONNECTED;
+  if (!c->topic && !answer.b.empty()) c->topic = MakeString(answer.b);  // the topic a wildcard got
   return HandleOf(c);
 }
 

@@ -40,7 +40,7 @@ bool ParseDdeHeader(const uint8_t* header, uint32_t* kind, uint32_t* transaction
   *kind = GetU32(header + 4);
   *transaction = GetU32(header + 8);
   *bodyLength = GetU32(header + 12);
-  return *kind >= uint32_t(DdeFrameKind::Connect) && *kind <= uint32_t(DdeFrameKind::Terminate) &&
+  return *kind >= uint32_t(DdeFrameKind::Connect) && *kind <= uint32_t(DdeFrameKind::Unregister) &&
          *bodyLength <= kDdeMaxBody;
 }
 

@@ -55,7 +55,7 @@ void CheckInGroup(HWND window) {
 }
 
 // What a click does before BN_CLICKED: auto kinds change their state.
-void Click(HWND window) {
+void ChangeCheck(HWND window) {
   ButtonState* state = StateOf<ButtonState>(window);
   if (state == nullptr) return;
   switch (Kind(window)) {
@@ -73,6 +73,10 @@ void Click(HWND window) {
     case BS_AUTORADIOBUTTON: CheckInGroup(window); break;
     default: break;
   }
+}
+
+void Click(HWND window) {
+  ChangeCheck(window);
   if (IsWindow(window)) Notify(window, BN_CLICKED);
 }
 
@@ -203,7 +207,7 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       if (wParam == VK_SPACE && kind != BS_GROUPBOX) {
         if (!state->spaceDown) {
           state->spaceDown = true;
-          SetPushed(window, state, true);
+          SendMessageA(window, BM_SETSTATE, TRUE, 0);
         }
         return 0;
       }
@@ -212,8 +216,8 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       if (wParam == VK_SPACE && state->spaceDown) {
         state->spaceDown = false;
         bool wasPushed = state->pushed;
-        SetPushed(window, state, false);
-        if (wasPushed) Click(window);
+        SendMessageA(window, BM_SETSTATE, FALSE, 0);
+        if (wasPushed && IsWindow(window)) Click(window);
         return 0;
       }
       return DefWindowProcA(window, message, wParam, lParam);
@@ -233,18 +237,23 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       if (GetFocus() != window) SetFocus(window);
       if (!IsWindow(window)) return 0;
       state->mouseDown = true;
-      SetPushed(window, state, true);
+      SendMessageA(window, BM_SETSTATE, TRUE, 0);
       return 0;
     case WM_MOUSEMOVE:
       if (state->mouseDown) SetPushed(window, state, PointInClient(window, lParam));
       return 0;
     case WM_LBUTTONUP: {
+      // Shown released first; a click inside changes an automatic kind's check, then the
+      // capture goes, and only then is the parent told.
       if (!state->mouseDown) return 0;
       state->mouseDown = false;
       bool inside = PointInClient(window, lParam);
-      SetPushed(window, state, false);
+      SendMessageA(window, BM_SETSTATE, FALSE, 0);
+      if (!IsWindow(window)) return 0;
+      if (inside) ChangeCheck(window);
+      if (!IsWindow(window)) return 0;
       if (GetCapture() == window) ReleaseCapture();
-      if (inside && IsWindow(window)) Click(window);
+      if (inside && IsWindow(window)) Notify(window, BN_CLICKED);
       return 0;
     }
     case WM_CAPTURECHANGED:

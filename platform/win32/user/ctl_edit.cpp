@@ -33,21 +33,20 @@ bool EditState::Multi() const { return (style & ES_MULTILINE) != 0; }
 bool EditState::Wraps() const { return Multi() && !(style & ES_AUTOHSCROLL) && !(style & WS_HSCROLL); }
 
 // Without EM_SETRECT: the client area less the margins, one pixel further in beside a
-// sunken edge (above and below too when a line still fits), and one line high for a
-// single-line edit.
+// sunken edge, two inside a border the control draws itself (above and below too when a
+// line still fits), and one line high for a single-line edit.
 RECT FormatRectOf(HWND window, const EditState& e) {
   if (e.hasFormatRect) return e.formatRect;
   RECT client;
   GetClientRect(window, &client);
   RECT rect = client;
   int lineHeight = LineHeight(e.font);
-  if (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) {
-    rect.left += 1;
-    rect.right -= 1;
-    if (rect.bottom - rect.top >= lineHeight + 2) {
-      rect.top += 1;
-      rect.bottom -= 1;
-    }
+  const int inset = e.ownBorder ? 2 : (GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ? 1 : 0;
+  rect.left += inset;
+  rect.right -= inset;
+  if (rect.bottom - rect.top >= lineHeight + 2 * inset) {
+    rect.top += inset;
+    rect.bottom -= inset;
   }
   rect.left += e.leftMargin;
   rect.right -= e.rightMargin;
@@ -615,6 +614,13 @@ LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       // A multi-line edit without ES_AUTOHSCROLL wraps; a single line scrolls only with it.
       if (e->style & ES_PASSWORD) e->password = (e->style & ES_MULTILINE) ? 0 : '*';
       e->limit = kDefaultLimit;
+      // A plain border is the control's own, drawn inside its client area; a sunken edge
+      // stays in the frame.
+      if ((e->style & WS_BORDER) && !(create->dwExStyle & WS_EX_CLIENTEDGE)) {
+        e->ownBorder = true;
+        e->style &= ~DWORD(WS_BORDER);
+        SetWindowLongA(window, GWL_STYLE, GetWindowLongA(window, GWL_STYLE) & ~LONG(WS_BORDER));
+      }
       SetState(window, e);
       // The text of the creation goes through the same filters as typed text.
       if (create->lpszName != nullptr && !IS_INTRESOURCE(create->lpszName)) e->text = Filtered(*e, create->lpszName);

@@ -29,6 +29,7 @@ struct EditState {
   int rightMargin = 0;
   long firstLine = 0;
   int scrollX = 0;             // pixels scrolled to the left (a single line, or lines that do not wrap)
+  bool ownBorder = false;      // WS_BORDER without a sunken edge: the control draws it in its client area
   bool hasFormatRect = false;  // EM_SETRECT gave the formatting rectangle
   RECT formatRect{};
   std::vector<int> tabStops;  // EM_SETTABSTOPS, in dialog units; empty: every 32

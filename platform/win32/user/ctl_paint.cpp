@@ -315,6 +315,9 @@ void PaintButton(HWND window, HDC dc, UINT check, bool pushed, bool focused, HFO
   // parent; push buttons and owner-drawn buttons those of a button.
   bool staticLook = !pushLike && kind != BS_OWNERDRAW;
   HBRUSH background = ControlColor(window, dc, staticLook ? WM_CTLCOLORSTATIC : WM_CTLCOLORBTN);
+  // The button's font is selected into the context and stays there when the paint is over;
+  // an owner-drawn button's owner draws with it and gets the context back with its own font.
+  HGDIOBJ previousFont = font != nullptr ? SelectObject(dc, font) : nullptr;
   if (kind == BS_OWNERDRAW) {
     DRAWITEMSTRUCT draw{};
     draw.CtlType = ODT_BUTTON;
@@ -326,6 +329,7 @@ void PaintButton(HWND window, HDC dc, UINT check, bool pushed, bool focused, HFO
     draw.rcItem = rect;
     HWND parent = NotifyWindow(window);
     if (parent != nullptr) SendMessageA(parent, WM_DRAWITEM, draw.CtlID, reinterpret_cast<LPARAM>(&draw));
+    if (previousFont != nullptr) SelectObject(dc, previousFont);
     return;
   }
   std::string text = TextOf(window);
@@ -484,6 +488,7 @@ void PaintEdit(HWND window, HDC dc) {
   HBRUSH background = ControlColor(window, dc, readOnly ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
   COLORREF textColour = enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
   FillRect(dc, &rect, background);
+  if (e->ownBorder) FrameRect(dc, &rect, GetSysColorBrush(COLOR_WINDOWFRAME));
   HGDIOBJ oldFont = SelectObject(dc, FontOrSystem(e->font));
   int mode = SetBkMode(dc, TRANSPARENT);
   // The text stays inside the formatting rectangle.

@@ -11,11 +11,11 @@ namespace vrctl {
 HDC BeginControlPaint(HWND window, PAINTSTRUCT* paint);
 void EndControlPaint(HWND window, const PAINTSTRUCT* paint);
 
-// WM_PAINT (between BeginPaint and EndPaint) and WM_PRINTCLIENT (into wParam's context) of a
-// control that paints all of itself with `paint(dc)`.
+// WM_PAINT (between BeginPaint and EndPaint, or into the context wParam gives) and
+// WM_PRINTCLIENT (into wParam's context) of a control that paints all of itself with `paint(dc)`.
 template <typename PaintFn>
 LRESULT PaintControlMessage(HWND window, UINT message, WPARAM wParam, PaintFn paint) {
-  if (message == WM_PRINTCLIENT) {
+  if (message == WM_PRINTCLIENT || wParam != 0) {
     paint(reinterpret_cast<HDC>(wParam));
     return 0;
   }

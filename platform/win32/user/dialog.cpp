@@ -300,7 +300,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& tmpl, UINT tem
   LRESULT wantsFocus = SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
   if (!IsWindow(dialog)) return nullptr;
   if (wantsFocus) {
-    first = GetNextDlgTabItem(dialog, nullptr, FALSE);
+    first = FocusInGroup(dialog, GetNextDlgTabItem(dialog, nullptr, FALSE));
     if (first != nullptr) SetDialogFocus(dialog, first);
   }
   if ((tmpl.style & WS_VISIBLE) && !(GetWindowLongA(dialog, GWL_STYLE) & WS_VISIBLE)) {

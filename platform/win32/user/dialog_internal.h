@@ -71,6 +71,9 @@ INT_PTR RunModal(HWND dialog, HWND owner);
 // Moves the focus to a control as the dialog manager does: an edit's text is selected,
 // and the default push button follows the focus.
 void SetDialogFocus(HWND dialog, HWND control);
+// Where the focus lands when it enters a control's group: the checked button of a group of
+// radio buttons, else the control itself.
+HWND FocusInGroup(HWND dialog, HWND control);
 
 // A control has the focus, by whatever path (a click too): the default push button's
 // look follows, in the outermost dialog around the control. Nothing outside dialogs.

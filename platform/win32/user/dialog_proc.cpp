@@ -148,7 +148,7 @@ void RestoreFocus(HWND dialog) {
     if (state->savedFocus != nullptr && IsWindow(state->savedFocus) && IsChild(dialog, state->savedFocus))
       target = state->savedFocus;
   }
-  if (target == nullptr) target = GetNextDlgTabItem(dialog, nullptr, FALSE);
+  if (target == nullptr) target = FocusInGroup(dialog, GetNextDlgTabItem(dialog, nullptr, FALSE));
   if (target == nullptr || target == dialog) return;
   restoringFocus.push_back(dialog);
   SetDialogFocus(dialog, target);
@@ -161,6 +161,20 @@ void RestoreFocus(HWND dialog) {
 }
 
 }  // namespace
+
+HWND FocusInGroup(HWND dialog, HWND control) {
+  // Only buttons are asked: other controls hear no extra WM_GETDLGCODE.
+  char name[16] = {};
+  if (control == nullptr || !GetClassNameA(control, name, sizeof name) || lstrcmpiA(name, "Button") != 0 ||
+      !(DlgCode(control, nullptr) & DLGC_RADIOBUTTON))
+    return control;
+  if (SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED) return control;
+  for (HWND at = GetNextDlgGroupItem(dialog, control, FALSE); at != nullptr && at != control;
+       at = GetNextDlgGroupItem(dialog, at, FALSE)) {
+    if ((DlgCode(at, nullptr) & DLGC_RADIOBUTTON) && SendMessageA(at, BM_GETCHECK, 0, 0) == BST_CHECKED) return at;
+  }
+  return control;
+}
 
 void SetDialogFocus(HWND dialog, HWND control) {
   if (control == nullptr) return;

@@ -7,6 +7,13 @@
 
 namespace {
 
+// The characters of a DST_TEXT: none without a text, and never past its end, whatever the
+// count says.
+int TextCount(const char* text, WPARAM wData) {
+  if (!text) return 0;
+  return wData ? int(strnlen(text, size_t(wData))) : int(std::strlen(text));
+}
+
 COLORREF BrushColour(HBRUSH brush, COLORREF fallback) {
   LOGBRUSH log{};
   if (brush && GetObjectA(brush, sizeof(log), &log) == sizeof(log) && log.lbStyle == BS_SOLID) return log.lbColor;
@@ -32,7 +39,7 @@ HBITMAP Mask(HDC dc, DRAWSTATEPROC proc, LPARAM data, WPARAM wData, int cx, int 
     case DST_TEXT:
     case DST_PREFIXTEXT: {
       const char* text = reinterpret_cast<const char*>(data);
-      int count = wData ? int(wData) : (text ? int(std::strlen(text)) : 0);
+      int count = TextCount(text, wData);
       DrawTextA(memory, text ? text : "", count, &box,
                 DT_SINGLELINE | DT_LEFT | DT_TOP | (type == DST_TEXT ? DT_NOPREFIX : 0));
       break;
@@ -78,8 +85,7 @@ SIZE Extent(HDC dc, LPARAM data, WPARAM wData, UINT type) {
   SIZE size{0, 0};
   if (type == DST_TEXT || type == DST_PREFIXTEXT) {
     const char* text = reinterpret_cast<const char*>(data);
-    int count = wData ? int(wData) : (text ? int(std::strlen(text)) : 0);
-    GetTextExtentPoint32A(dc, text ? text : "", count, &size);
+    GetTextExtentPoint32A(dc, text ? text : "", TextCount(text, wData), &size);
   } else if (type == DST_BITMAP) {
     BITMAP b{};
     if (GetObjectA(reinterpret_cast<HBITMAP>(data), sizeof(b), &b)) size = SIZE{b.bmWidth, b.bmHeight};

@@ -196,7 +196,7 @@ bool Peek(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     return true;
   }
   if (InRange(WM_PAINT, first, last)) {
-    if (HWND paint = FindPaintWindow(thread, filter)) {
+    if (HWND paint = TakePaintWindow(thread, filter)) {
       *out = MSG{};
       out->hwnd = paint;
       out->message = WM_PAINT;

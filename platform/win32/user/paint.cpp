@@ -540,7 +540,26 @@ void Mark(HWND handle, const RectList* area, UINT flags) {
   }
 }
 
-// Sends WM_NCPAINT when the frame waits for it.
+// Whether the update region reaches the client area (the user lock held).
+bool ClientUpdate(const Window& w) {
+  if (w.update.Empty()) return false;
+  RECT client = w.client;
+  Shift(client, -w.rect.left, -w.rect.top);
+  RectList part = w.update;
+  part.Intersect(client);
+  return !part.Empty();
+}
+
+// What a window waits for: WM_PAINT for its client area (or a paint asked for), or only
+// its frame to be drawn (the user lock held).
+enum class Pending { Nothing, Frame, Paint };
+Pending PendingOf(const Window& w) {
+  if (w.internalPaint || ClientUpdate(w)) return Pending::Paint;
+  return w.frameNeeded ? Pending::Frame : Pending::Nothing;
+}
+
+// Sends WM_NCPAINT when the frame waits for it. The frame is drawn then: what is left of
+// the update region is in the client area.
 void PaintFrameIfNeeded(HWND handle) {
   bool frame;
   {
@@ -549,6 +568,10 @@ void PaintFrameIfNeeded(HWND handle) {
     if (!w) return;
     frame = w->frameNeeded;
     w->frameNeeded = false;
+    RECT client = w->client;
+    Shift(client, -w->rect.left, -w->rect.top);
+    w->update.Intersect(client);
+    if (w->update.Empty()) w->eraseNeeded = w->eraseRefused = false;
   }
   if (frame) SendMessageA(handle, WM_NCPAINT, 1, 0);
 }
@@ -573,6 +596,8 @@ bool EraseNow(HWND handle) {
     Record w = Rec(handle);
     if (!w || !w->eraseNeeded) return false;
     w->eraseNeeded = false;
+    // Nothing to erase where the client area was validated since.
+    if (!ClientUpdate(*w)) return false;
     update = w->update;
   }
   RectList limit = UpdateInSurface(handle, update);
@@ -590,7 +615,7 @@ bool EraseNow(HWND handle) {
 bool PaintPending(HWND handle) {
   std::lock_guard<std::recursive_mutex> guard(UserLock());
   Record w = Rec(handle);
-  return w && (!w->update.Empty() || w->internalPaint);
+  return w && PendingOf(*w) == Pending::Paint;
 }
 
 // Paints a window now, then its children as the flags say.
@@ -635,7 +660,7 @@ bool ClientAreaList(HWND handle, const RECT* rect, RectList& out) {
 HWND FindPaintIn(HWND handle, DWORD thread) {
   Record w = Rec(handle);
   if (!w || !(w->style & WS_VISIBLE)) return nullptr;
-  if (w->thread == thread && (!w->update.Empty() || w->internalPaint)) return handle;
+  if (w->thread == thread && PendingOf(*w) != Pending::Nothing) return handle;
   for (HWND child : ChildList(handle)) {
     if (HWND found = FindPaintIn(child, thread)) return found;
   }
@@ -650,6 +675,22 @@ HWND FindPaintWindow(DWORD thread, HWND filter) {
   if (filter != nullptr) return IsWindowVisible(filter) ? FindPaintIn(filter, thread) : nullptr;
   for (HWND top : ChildList(GetDesktopWindow())) {
     if (HWND found = FindPaintIn(top, thread)) return found;
+  }
+  return nullptr;
+}
+
+HWND TakePaintWindow(DWORD thread, HWND filter) {
+  // Each frame drawn leaves its window nothing to paint unless its WM_NCPAINT asks again;
+  // a bound keeps such a window from holding the queue.
+  for (int drawn = 0; drawn < 64; ++drawn) {
+    HWND found = FindPaintWindow(thread, filter);
+    if (found == nullptr) return nullptr;
+    {
+      std::lock_guard<std::recursive_mutex> guard(UserLock());
+      Record w = Rec(found);
+      if (!w || PendingOf(*w) != Pending::Frame) return found;
+    }
+    PaintFrameIfNeeded(found);
   }
   return nullptr;
 }
@@ -1038,9 +1079,10 @@ WINBASEAPI BOOL WINAPI GetUpdateRect(HWND window, LPRECT rect, BOOL erase) {
     update = w->update;
   }
   update.Intersect(local.client);
-  if (erase && !update.Empty()) {
+  if (erase) {
+    // The frame is drawn even when the client area has nothing to paint.
     PaintFrameIfNeeded(window);
-    EraseNow(window);
+    if (!update.Empty()) EraseNow(window);
   }
   RECT bounds = update.Bounds();
   if (!update.Empty()) Shift(bounds, -local.client.left, -local.client.top);
@@ -1059,9 +1101,10 @@ WINBASEAPI int WINAPI GetUpdateRgn(HWND window, HRGN region, BOOL erase) {
     update = w->update;
   }
   update.Intersect(local.client);
-  if (erase && !update.Empty()) {
+  if (erase) {
+    // The frame is drawn even when the client area has nothing to paint.
     PaintFrameIfNeeded(window);
-    EraseNow(window);
+    if (!update.Empty()) EraseNow(window);
   }
   update.Offset(-local.client.left, -local.client.top);
   HRGN made = RegionOf(update);

@@ -213,6 +213,11 @@ LOGFONTA ClassicFont(LONG weight) {
 }  // namespace
 
 WINBASEAPI BOOL WINAPI SystemParametersInfoA(UINT action, UINT, PVOID param, UINT) {
+  if (action == SPI_GETWORKAREA && param != nullptr) {
+    // No bar of a desktop stands on the screen here: the work area is all of it.
+    *static_cast<RECT*>(param) = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return TRUE;
+  }
   if (action != SPI_GETNONCLIENTMETRICS || param == nullptr ||
       static_cast<NONCLIENTMETRICSA*>(param)->cbSize != sizeof(NONCLIENTMETRICSA)) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -226,6 +226,9 @@ void WindowPositionChanged(HWND handle, const RECT& oldRect, const RECT& oldClie
 // The window of the calling thread's that should get WM_PAINT now (parents before their
 // children), within the filter as PeekMessageA reads it; null when none.
 HWND FindPaintWindow(DWORD thread, HWND filter);
+// The same for taking WM_PAINT: windows found that wait only for their frame get
+// WM_NCPAINT now and no WM_PAINT.
+HWND TakePaintWindow(DWORD thread, HWND filter);
 // A WM_PAINT was taken from the queue: a request by RDW_INTERNALPAINT alone is done.
 void PaintRetrieved(HWND handle);
 // Default painting messages: WM_PAINT, WM_ERASEBKGND, WM_NCPAINT; false for others.

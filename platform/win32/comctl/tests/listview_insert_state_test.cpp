@@ -1,5 +1,6 @@
 // A row inserted focused or selected: the parent is asked and told of the state change
-// (LVN_ITEMCHANGING, LVN_ITEMCHANGED) after LVN_INSERTITEM, and the one-focus rule holds.
+// (LVN_ITEMCHANGING, LVN_ITEMCHANGED) before it hears LVN_INSERTITEM, and the one-focus
+// rule holds.
 #include "comctl_fixture.h"
 #include "win32/commctrl.h"
 
@@ -37,25 +38,25 @@ TEST_F(InsertState, FocusedOrSelectedRowsAreChangesTheParentSees) {
        0,
        LVIS_SELECTED,
        true,
-       {{LVN_INSERTITEM, 1, 0, 0, 0},
-        {LVN_ITEMCHANGING, 1, LVIS_SELECTED, 0, LVIF_STATE},
-        {LVN_ITEMCHANGED, 1, LVIS_SELECTED, 0, LVIF_STATE}}},
+       {{LVN_ITEMCHANGING, 1, LVIS_SELECTED, 0, LVIF_STATE},
+        {LVN_ITEMCHANGED, 1, LVIS_SELECTED, 0, LVIF_STATE},
+        {LVN_INSERTITEM, 1, 0, 0, 0}}},
       {"focused and selected row takes the focus",
        kFocusSel,
        0,
        kFocusSel,
        false,
-       {{LVN_INSERTITEM, 1, 0, 0, 0},
-        {LVN_ITEMCHANGING, 1, kFocusSel, 0, LVIF_STATE},
+       {{LVN_ITEMCHANGING, 1, kFocusSel, 0, LVIF_STATE},
         {LVN_ITEMCHANGING, 0, 0, LVIS_FOCUSED, LVIF_STATE},
         {LVN_ITEMCHANGED, 0, 0, LVIS_FOCUSED, LVIF_STATE},
-        {LVN_ITEMCHANGED, 1, kFocusSel, 0, LVIF_STATE}}},
+        {LVN_ITEMCHANGED, 1, kFocusSel, 0, LVIF_STATE},
+        {LVN_INSERTITEM, 1, 0, 0, 0}}},
       {"the parent refuses",
        kFocusSel,
        LVN_ITEMCHANGING,
        0,
        true,
-       {{LVN_INSERTITEM, 1, 0, 0, 0}, {LVN_ITEMCHANGING, 1, kFocusSel, 0, LVIF_STATE}}},
+       {{LVN_ITEMCHANGING, 1, kFocusSel, 0, LVIF_STATE}, {LVN_INSERTITEM, 1, 0, 0, 0}}},
   };
   for (const Case& c : cases) {
     HWND list = Child(WC_LISTVIEWA, LVS_REPORT, 0, 0, 200, 120);

@@ -222,6 +222,34 @@ TEST_F(PropSheet, AddAndRemovePages) {
   EXPECT_EQ(releases, 3);
 }
 
+// A page that cannot be made: PSM_ADDPAGE refuses it and leaves it to its caller, and a sheet
+// starts on the next page that can be made, or ends when none can.
+TEST_F(PropSheet, PagesThatCannotBeMade) {
+  HWND sheet = Modeless(0);
+  PROPSHEETPAGEA broken = pages[0];
+  broken.pResource = nullptr;
+  HPROPSHEETPAGE handle = CreatePropertySheetPageA(&broken);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_FALSE(SendMessageA(sheet, PSM_ADDPAGE, 0, reinterpret_cast<LPARAM>(handle)));
+  HWND tab = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0));
+  EXPECT_EQ(TabCtrl_GetItemCount(tab), 2);
+  EXPECT_TRUE(DestroyPropertySheetPage(handle)) << "the caller frees what the sheet refused";
+  DestroyWindow(sheet);
+  EXPECT_EQ(releases, 3) << "the sheet freed its own two pages only";
+  header.dwFlags &= ~DWORD(PSH_MODELESS);
+
+  releases = 0;
+  seen.clear();
+  pages[0].pResource = nullptr;
+  pressOnActive = PSBTN_OK;
+  EXPECT_EQ(PropertySheetA(&header), 1);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), (Seen{1, PSN_SETACTIVE, 0})) << "the second page stands in";
+
+  pages[1].pResource = nullptr;
+  EXPECT_EQ(PropertySheetA(&header), -1) << "a modal sheet without a page that can be made ends";
+}
+
 TEST_F(PropSheet, ModalOkAndCancel) {
   pressOnActive = PSBTN_OK;
   EXPECT_EQ(PropertySheetA(&header), 1);

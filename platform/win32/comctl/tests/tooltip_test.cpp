@@ -90,6 +90,37 @@ TEST_F(ToolTips, ToolsTextAndBookkeeping) {
   EXPECT_EQ(SendMessageA(tip, TTM_GETDELAYTIME, TTDT_RESHOW, 0), 20);
 }
 
+// A text longer than the 80 characters older callers' buffers hold comes back whole to a
+// caller that gives its buffer's size in wParam, cut to that size, and to 79 characters
+// for a caller that gives none.
+TEST_F(ToolTips, LongTextsComeBackAsTheBufferAllows) {
+  std::string longText;
+  for (int i = 0; longText.size() < 130; ++i) longText += "word" + std::to_string(i) + " ";
+  TOOLINFOA tool = Info(0, parent, 1, longText.data());
+  ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)));
+  struct Case {
+    WPARAM size;
+    size_t expected;  // characters answered
+  };
+  const Case cases[] = {{200, longText.size()}, {longText.size() + 1, longText.size()}, {50, 49}, {1, 0}, {0, 79}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::vector<char> buffer(256, 'x');
+    buffer.back() = '\0';
+    TOOLINFOA query = Info(0, parent, 1, buffer.data());
+    SendMessageA(tip, TTM_GETTEXTA, c.size, reinterpret_cast<LPARAM>(&query));
+    EXPECT_EQ(std::string(buffer.data()), longText.substr(0, c.expected));
+  }
+  // The same through TTM_UPDATETIPTEXTA.
+  std::string other = longText + "and more";
+  TOOLINFOA update = Info(0, parent, 1, other.data());
+  SendMessageA(tip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&update));
+  char buffer[256] = {};
+  TOOLINFOA query = Info(0, parent, 1, buffer);
+  SendMessageA(tip, TTM_GETTEXTA, sizeof buffer, reinterpret_cast<LPARAM>(&query));
+  EXPECT_EQ(std::string(buffer), other);
+}
+
 TEST_F(ToolTips, ShowsAfterTheInitialDelayAndHidesAfterAutopop) {
   SendMessageA(tip, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(400, 0));
   SendMessageA(tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(3000, 0));

@@ -137,11 +137,62 @@ TEST_F(FileDialogs, AnExplorerHookHearsTheDialogAndAsksItsFolderAndName) {
   EXPECT_NE(nullptr, h.parent);
   ASSERT_GE(h.notices.size(), 5u);
   EXPECT_EQ(CDN_INITDONE, h.notices.front());
-  EXPECT_EQ(CDN_TYPECHANGE, h.notices[1]);
-  EXPECT_EQ((std::vector<std::string>{"C:\\dlg\\sub"}), h.folders);
+  EXPECT_EQ(CDN_FOLDERCHANGE, h.notices[1]) << "the folder opened on is the first change";
+  EXPECT_EQ(CDN_TYPECHANGE, h.notices[2]);
+  EXPECT_EQ((std::vector<std::string>{"C:\\dlg", "C:\\dlg\\sub"}), h.folders);
   EXPECT_EQ(2, std::count(h.notices.begin(), h.notices.end(), CDN_FILEOK)) << "a refused name keeps the dialog";
   EXPECT_EQ("f", h.specAtOk);
   EXPECT_EQ("C:\\dlg\\sub\\f", h.pathAtOk);
+}
+
+// A hook that ends the dialog on its first folder change is ended at the open.
+TEST_F(FileDialogs, AHookThatEndsOnTheFirstFolderChangeEndsAtTheOpen) {
+  static std::string opened;
+  opened.clear();
+  auto hook = [](HWND dialog, UINT message, WPARAM, LPARAM lParam) -> UINT_PTR {
+    if (message != WM_NOTIFY) return FALSE;
+    auto* n = reinterpret_cast<OFNOTIFYA*>(lParam);
+    if (n->hdr.code != CDN_FOLDERCHANGE) return FALSE;
+    char text[MAX_PATH] = {};
+    SendMessageA(n->hdr.hwndFrom, CDM_GETFOLDERPATH, sizeof text, reinterpret_cast<LPARAM>(text));
+    opened = text;
+    EndDialog(GetParent(dialog), 0);
+    return TRUE;
+  };
+  OPENFILENAMEA o = Request(OFN_EXPLORER | OFN_ENABLEHOOK);
+  o.lpfnHook = hook;
+  EXPECT_FALSE(GetOpenFileNameA(&o));
+  EXPECT_EQ(0u, CommDlgExtendedError());
+  EXPECT_EQ("C:\\dlg", opened);
+}
+
+// A bare name takes the chosen filter's extension; the default extension only where the filter
+// names none, and none at all without a default extension.
+TEST_F(FileDialogs, ABareNameTakesTheChosenFiltersExtension) {
+  struct Case {
+    DWORD filterIndex;
+    const char* defExt;
+    const char* typed;
+    const char* expected;
+  } cases[] = {
+      {2, "txt", "new", "C:\\dlg\\new.db"},
+      {1, "db", "new", "C:\\dlg\\new.txt"},
+      {3, "txt", "new", "C:\\dlg\\new.txt"},
+      {2, nullptr, "new", "C:\\dlg\\new"},
+      {2, "txt", "new.dbf", "C:\\dlg\\new.dbf"},
+  };
+  for (const Case& c : cases) {
+    ui::AddDialogRule({"Pick", 0}, {ui::TypeInto(edt1, c.typed), ui::PressButton(IDOK)}, true);
+    OPENFILENAMEA o = Request(OFN_EXPLORER);
+    o.lpstrFilter = "Text (*.txt)\0*.txt\0Tables (*.db;*.dbf)\0*.db;*.dbf\0All (*.*)\0*.*\0";
+    o.lpfnHook = nullptr;
+    o.nFilterIndex = c.filterIndex;
+    o.lpstrDefExt = c.defExt;
+    file[0] = 0;
+    EXPECT_TRUE(GetSaveFileNameA(&o)) << c.typed;
+    EXPECT_STREQ(c.expected, file) << "filter " << c.filterIndex << " default " << (c.defExt ? c.defExt : "none");
+    ui::ClearDialogRules();
+  }
 }
 
 TEST_F(FileDialogs, SeveralNamesComeAsAFolderAndEachName) {

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -355,6 +356,150 @@ TEST_F(Exchange, AConnectionFromAnotherUserIsRefused) {
   DdeUninitialize(client);
   DdeUninitialize(g_server);
   g_log = nullptr;
+}
+
+// ---- a server in a second process: the test program started again with VR_DDEML_PEER set ---
+
+// Serves "PeerSvc" with the topic Orders: a request for "context" answers the context the
+// connection brought ("flags codepage security"), a wildcard connection is offered Orders,
+// and the command "quit" (which must come with no format) ends the program.
+struct PeerState {
+  DWORD id = 0;
+  HSZ service = nullptr, orders = nullptr;
+  std::string context = "none";
+  bool quit = false;
+};
+PeerState* g_peer = nullptr;
+
+HDDEDATA CALLBACK PeerCallback(UINT type, UINT format, HCONV, HSZ a, HSZ b, HDDEDATA data, ULONG_PTR d1, ULONG_PTR) {
+  PeerState& p = *g_peer;
+  switch (type) {
+    case XTYP_CONNECT:
+    case XTYP_WILDCONNECT: {
+      if (auto* c = reinterpret_cast<const CONVCONTEXT*>(d1))
+        p.context = std::to_string(c->wFlags) + " " + std::to_string(c->iCodePage) + " " +
+                    std::to_string(c->dwSecurity);
+      if (type == XTYP_CONNECT) return reinterpret_cast<HDDEDATA>(uintptr_t(DdeCmpStringHandles(a, p.orders) == 0));
+      HSZPAIR pairs[2] = {{p.service, p.orders}, {nullptr, nullptr}};
+      return DdeCreateDataHandle(p.id, reinterpret_cast<const BYTE*>(pairs), sizeof pairs, 0, nullptr, 0, 0);
+    }
+    case XTYP_REQUEST:
+      return DdeCreateDataHandle(p.id, reinterpret_cast<const BYTE*>(p.context.c_str()), DWORD(p.context.size() + 1),
+                                 0, b, format, 0);
+    case XTYP_EXECUTE:
+      p.quit = format == 0 && std::string(reinterpret_cast<const char*>(DdeAccessData(data, nullptr))) == "quit";
+      return reinterpret_cast<HDDEDATA>(uintptr_t(p.quit ? DDE_FACK : DDE_FNOTPROCESSED));
+    default:
+      return nullptr;
+  }
+}
+
+int RunPeer() {
+  PeerState p;
+  g_peer = &p;
+  if (DdeInitializeA(&p.id, PeerCallback, CBF_SKIP_REGISTRATIONS, 0) != DMLERR_NO_ERROR) return 2;
+  p.service = DdeCreateStringHandleA(p.id, "PeerSvc", CP_WINANSI);
+  p.orders = DdeCreateStringHandleA(p.id, "Orders", CP_WINANSI);
+  if (!DdeNameService(p.id, p.service, nullptr, DNS_REGISTER)) return 3;
+  for (int i = 0; i < 1000 && !p.quit; ++i) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    if (!p.quit) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  DdeNameService(p.id, p.service, nullptr, DNS_UNREGISTER);
+  DdeUninitialize(p.id);
+  return p.quit ? 0 : 4;
+}
+
+// Runs before the tests when the program is started as the peer.
+const bool g_peerRan = [] {
+  if (std::getenv("VR_DDEML_PEER")) _exit(RunPeer());
+  return false;
+}();
+
+std::vector<std::string> g_notices;  // "register Base Own", "unregister Base Own"
+DWORD g_listener = 0;
+HDDEDATA CALLBACK ListenerCallback(UINT type, UINT, HCONV, HSZ a, HSZ b, HDDEDATA, ULONG_PTR, ULONG_PTR) {
+  if (type != XTYP_REGISTER && type != XTYP_UNREGISTER) return nullptr;
+  char base[256] = {}, own[256] = {};
+  DdeQueryStringA(g_listener, a, base, sizeof base, CP_WINANSI);
+  DdeQueryStringA(g_listener, b, own, sizeof own, CP_WINANSI);
+  g_notices.push_back(std::string(type == XTYP_REGISTER ? "register " : "unregister ") + base + " " + own);
+  return nullptr;
+}
+
+void PumpUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 500 && !done(); ++i) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    if (!done()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
+// Another program's server: this one hears it registered and unregistered, and the server
+// hears the context this client gave, on a named topic and on a wildcard connection.
+TEST_F(Exchange, AServerInAnotherProgramIsHeardRegisteringAndGetsTheClientsContext) {
+  g_notices.clear();
+  ASSERT_EQ(UINT(DMLERR_NO_ERROR), DdeInitializeA(&g_listener, ListenerCallback, APPCMD_CLIENTONLY, 0));
+  pid_t child = fork();
+  if (child == 0) {
+    setenv("VR_DDEML_PEER", "1", 1);
+    execl("/proc/self/exe", "ddeml_peer", static_cast<char*>(nullptr));
+    _exit(5);
+  }
+  ASSERT_GT(child, 0);
+  PumpUntil([] { return !g_notices.empty(); });
+  ASSERT_EQ(1u, g_notices.size());
+  const std::string registered = g_notices[0];
+  EXPECT_EQ(0u, registered.rfind("register PeerSvc PeerSvc(", 0)) << registered;
+  EXPECT_EQ(')', registered.back());
+
+  HSZ service = DdeCreateStringHandleA(g_listener, "PeerSvc", CP_WINANSI);
+  HSZ orders = DdeCreateStringHandleA(g_listener, "Orders", CP_WINANSI);
+  HSZ item = DdeCreateStringHandleA(g_listener, "context", CP_WINANSI);
+  auto askContext = [&](HCONV conv) {
+    HDDEDATA got = DdeClientTransaction(nullptr, 0, conv, item, 1, XTYP_REQUEST, 3000, nullptr);
+    std::string text = got ? Bytes(got).c_str() : "no answer";
+    if (got) DdeFreeDataHandle(got);
+    return text;
+  };
+  CONVCONTEXT context{sizeof(CONVCONTEXT), 0x20, 0, 1252, 0, 0};
+  HCONV named = DdeConnect(g_listener, service, orders, &context);
+  ASSERT_NE(nullptr, named);
+  EXPECT_EQ("32 1252 0", askContext(named));
+  EXPECT_TRUE(DdeDisconnect(named));
+
+  context.wFlags = 0x40;
+  HCONV wild = DdeConnect(g_listener, service, nullptr, &context);
+  ASSERT_NE(nullptr, wild);
+  EXPECT_EQ("64 1252 0", askContext(wild));
+  CONVINFO info{};
+  info.cb = sizeof info;
+  ASSERT_EQ(UINT(sizeof info), DdeQueryConvInfo(wild, QID_SYNC, &info));
+  EXPECT_EQ(0, DdeCmpStringHandles(info.hszTopic, orders)) << "a wildcard connection gets the offered topic";
+
+  BYTE quit[] = "quit";
+  EXPECT_NE(nullptr, DdeClientTransaction(quit, sizeof quit, wild, nullptr, CF_TEXT, XTYP_EXECUTE, 3000, nullptr))
+      << "the server hears a command without a format";
+  PumpUntil([] { return g_notices.size() >= 2; });
+  int status = -1;
+  for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) != child; ++i) usleep(10000);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  ASSERT_EQ(2u, g_notices.size());
+  EXPECT_EQ("un" + registered, g_notices[1]);
+
+  // A server of this program is heard as well, the one that registers not.
+  DWORD local = 0;
+  ASSERT_EQ(UINT(DMLERR_NO_ERROR), DdeInitializeA(&local, ListenerCallback, 0, 0));
+  ASSERT_NE(nullptr, DdeNameService(local, DdeCreateStringHandleA(local, "Here", CP_WINANSI), nullptr, DNS_REGISTER));
+  PumpUntil([] { return g_notices.size() >= 3; });
+  EXPECT_TRUE(DdeUninitialize(local));
+  PumpUntil([] { return g_notices.size() >= 4; });
+  ASSERT_EQ(4u, g_notices.size());
+  EXPECT_EQ(0u, g_notices[2].rfind("register Here Here(", 0)) << g_notices[2];
+  EXPECT_EQ(0u, g_notices[3].rfind("unregister Here Here(", 0)) << g_notices[3];
+  DdeUninitialize(g_listener);
 }
 
 }  // namespace

@@ -175,6 +175,14 @@ WINBASEAPI BOOL WINAPI DdeFreeDataHandle(HDDEDATA data);
 // this user serves already is refused (DMLERR_DLL_USAGE).
 WINBASEAPI HDDEDATA WINAPI DdeNameService(DWORD instance, HSZ service, HSZ reserved, UINT command);
 
+// What a server answers to XTYP_WILDCONNECT: pairs of service and topic, ended by a pair of
+// nulls.
+typedef struct tagHSZPAIR {
+  HSZ hszSvc;
+  HSZ hszTopic;
+} HSZPAIR, *PHSZPAIR;
+
+// A null topic asks the server for its topics (XTYP_WILDCONNECT) and connects to the first.
 WINBASEAPI HCONV WINAPI DdeConnect(DWORD instance, HSZ service, HSZ topic, PCONVCONTEXT context);
 WINBASEAPI BOOL WINAPI DdeDisconnect(HCONV conv);
 // Synchronous with a time-out in milliseconds, or asynchronous with TIMEOUT_ASYNC (the result
@@ -209,6 +217,8 @@ enum class DdeFrameKind : uint32_t {
   Answer = 8,       // flags: DDE_F* or 1 for a boolean; data for a request
   AdviseData = 9,   // a: item, flags: XTYPF_NODATA when no data comes
   Terminate = 10,
+  Register = 11,    // to every process: a: service, format: the sender's process, flags: its instance
+  Unregister = 12,  // as Register
 };
 struct DdeFrame {
   DdeFrameKind kind = DdeFrameKind::Terminate;

@@ -1133,6 +1133,7 @@ WINBASEAPI int WINAPI GetSystemMetrics(int index);
 
 // System parameters: only the non-client metrics are kept (the classic look's fonts and sizes).
 #define SPI_GETNONCLIENTMETRICS 0x0029
+#define SPI_GETWORKAREA 0x0030
 typedef struct tagNONCLIENTMETRICSA {
   UINT cbSize;
   int iBorderWidth;
@@ -1154,7 +1155,8 @@ typedef NONCLIENTMETRICSA NONCLIENTMETRICS;
 static_assert(sizeof(NONCLIENTMETRICSA) == 340 && offsetof(NONCLIENTMETRICSA, lfStatusFont) == 220 &&
                   offsetof(NONCLIENTMETRICSA, lfMessageFont) == 280,
               "NONCLIENTMETRICSA layout");
-// SPI_GETNONCLIENTMETRICS fills the record at `param` (its cbSize set to 340); other actions
+// SPI_GETNONCLIENTMETRICS fills the record at `param` (its cbSize set to 340), SPI_GETWORKAREA
+// the RECT at `param` with the screen's area that no bar of the desktop covers; other actions
 // and a wrong size fail with ERROR_INVALID_PARAMETER.
 WINBASEAPI BOOL WINAPI SystemParametersInfoA(UINT action, UINT uiParam, PVOID param, UINT winIni);
 #define SystemParametersInfo SystemParametersInfoA

@@ -235,6 +235,123 @@ TEST_F(Changes, NotificationsReachTheParentOrTheOwner) {
   }
 }
 
+// The button's own messages during a click, recorded by a subclass, alongside the parent's.
+WNDPROC buttonProc = nullptr;
+LRESULT CALLBACK RecordingButton(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (listening) {
+    if (message == BM_SETSTATE) heard.push_back("state " + std::to_string(wParam));
+    if (message == BM_SETCHECK) heard.push_back("check " + std::to_string(wParam));
+    if (message == WM_CAPTURECHANGED) heard.push_back("capture changed");
+  }
+  return CallWindowProcA(buttonProc, window, message, wParam, lParam);
+}
+
+// A click: the button shows itself pressed through BM_SETSTATE; on release it shows itself
+// released, an automatic kind takes its new check, the capture goes, and only then does the
+// parent hear BN_CLICKED. Released outside, the capture goes and nobody is told.
+TEST_F(Changes, ClickSequences) {
+  const std::string clicked = "command " + std::to_string(BN_CLICKED);
+  struct Case {
+    const char* what;
+    DWORD style;
+    bool outside;  // released outside the button
+    const char* down;
+    std::string up;
+  };
+  const Case cases[] = {
+      {"push button", BS_PUSHBUTTON, false, "state 1, colour", "state 0, colour, capture changed, " + clicked},
+      {"check box", BS_AUTOCHECKBOX, false, "state 1, static colour",
+       "state 0, static colour, check 1, static colour, capture changed, " + clicked},
+      {"radio button", BS_AUTORADIOBUTTON, false, "state 1, static colour",
+       "state 0, static colour, check 1, static colour, capture changed, " + clicked},
+      {"push button, released outside", BS_PUSHBUTTON, true, "state 1, colour", "state 0, colour, capture changed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND button = CreateWindowExA(0, "Button", "Button", WS_CHILD | WS_VISIBLE | WS_TABSTOP | c.style, 10, 10, 80,
+                                  24, parent_, reinterpret_cast<HMENU>(1), kInstance, nullptr);
+    ASSERT_NE(button, nullptr);
+    buttonProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingButton)));
+    SetFocus(button);
+    Drain();
+    heard.clear();
+    watched = button;
+    listening = true;
+    SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(Joined(heard), c.down);
+    EXPECT_EQ(GetCapture(), button);
+    heard.clear();
+    SendMessageA(button, WM_LBUTTONUP, 0, c.outside ? MAKELPARAM(200, 5) : MAKELPARAM(5, 5));
+    listening = false;
+    watched = nullptr;
+    EXPECT_EQ(Joined(heard), c.up);
+    EXPECT_EQ(GetCapture(), nullptr);
+    DestroyWindow(button);
+  }
+}
+
+// After WM_PAINT or WM_PRINTCLIENT into a context it is given, a button leaves its font
+// selected there; an owner-drawn one has its owner draw with that font and gives the context
+// back with the font it had.
+HFONT fontInDrawItem = nullptr;
+LRESULT CALLBACK DrawItemParent(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DRAWITEM) {
+    fontInDrawItem = static_cast<HFONT>(GetCurrentObject(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hDC, OBJ_FONT));
+    return TRUE;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(Changes, ButtonFontAfterPainting) {
+  testsupport::TopWindows owners{"VrChangesDrawItemParent", DrawItemParent};
+  HWND owner = owners.Make("", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100);
+  ASSERT_NE(owner, nullptr);
+  LOGFONTA lf{};
+  lf.lfHeight = -13;
+  lstrcpyA(lf.lfFaceName, "Arial");
+  HFONT own = CreateFontIndirectA(&lf);
+  lf.lfHeight = -20;
+  HFONT before = CreateFontIndirectA(&lf);
+  struct Case {
+    const char* what;
+    DWORD style;
+    bool keepsOwnFont;
+  };
+  const Case cases[] = {
+      {"push button", BS_PUSHBUTTON, true},  {"default push button", BS_DEFPUSHBUTTON, true},
+      {"check box", BS_AUTOCHECKBOX, true},  {"radio button", BS_RADIOBUTTON, true},
+      {"group box", BS_GROUPBOX, true},      {"owner-drawn", BS_OWNERDRAW, false},
+  };
+  for (const Case& c : cases) {
+    for (UINT message : {UINT(WM_PAINT), UINT(WM_PRINTCLIENT)}) {
+      SCOPED_TRACE(std::string(c.what) + (message == WM_PAINT ? " WM_PAINT" : " WM_PRINTCLIENT"));
+      HWND button = CreateWindowExA(0, "Button", "Text", WS_CHILD | WS_VISIBLE | c.style, 10, 10, 100, 30, owner,
+                                    reinterpret_cast<HMENU>(1), kInstance, nullptr);
+      ASSERT_NE(button, nullptr);
+      SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(own), FALSE);
+      HDC screen = GetDC(button);
+      HDC dc = CreateCompatibleDC(screen);
+      HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 30);
+      ReleaseDC(button, screen);
+      HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+      HGDIOBJ original = SelectObject(dc, before);
+      fontInDrawItem = nullptr;
+      SendMessageA(button, message, reinterpret_cast<WPARAM>(dc), 0);
+      EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), c.keepsOwnFont ? own : before);
+      if (!c.keepsOwnFont) EXPECT_EQ(fontInDrawItem, own);
+      SelectObject(dc, original);
+      SelectObject(dc, oldBitmap);
+      DeleteObject(bitmap);
+      DeleteDC(dc);
+      DestroyWindow(button);
+    }
+  }
+  owners.Close();
+  DeleteObject(own);
+  DeleteObject(before);
+}
+
 // The formatting rectangle an edit starts with: its client area less the margins, a pixel
 // further in beside a sunken edge (not above and below when there is no room for that),
 // and one line high for a single-line edit.

@@ -12,6 +12,7 @@
 #include "testsupport/topwindow.h"
 #include "win32/testhooks.h"
 #include "win32/uiinput.h"
+#include "uidriver/uidriver.h"
 
 namespace ctl_edit_test {
 
@@ -80,6 +81,56 @@ class Controls : public ::testing::Test {
   }
   HWND parent_ = nullptr;
 };
+
+// The first inked pixel of a control's client area (rows first), inside the given inset.
+POINT FirstInk(HWND control, int inset) {
+  RECT client;
+  GetClientRect(control, &client);
+  const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+  for (int y = inset; y < client.bottom - inset; ++y)
+    for (int x = inset; x < client.right - inset; ++x)
+      if (vrplat::uidriver::PixelAt(control, x, y) == ink) return POINT{x, y};
+  return POINT{-1, -1};
+}
+
+// A plain border is the edit's own: drawn in its client area, with the text two pixels inside
+// it; a sunken edge stays in the frame, the text one pixel inside the client area.
+TEST_F(Controls, ABorderedEditDrawsItsBorderAndInsetsItsText) {
+  HWND plain = Make("EDIT", 0, "Wx");
+  HWND bordered = CreateWindowExA(0, "EDIT", "Wx", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 100, 200, 60, parent_,
+                                  nullptr, kInstance, nullptr);
+  HWND sunken = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "Wx", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 200, 200, 60,
+                                parent_, nullptr, kInstance, nullptr);
+  ASSERT_NE(nullptr, bordered);
+  ASSERT_NE(nullptr, sunken);
+  UpdateWindow(parent_);
+  RECT client, format, window;
+  GetClientRect(bordered, &client);
+  GetWindowRect(bordered, &window);
+  EXPECT_EQ(200, client.right) << "no frame outside the client area";
+  EXPECT_EQ(0, GetWindowLongA(bordered, GWL_STYLE) & WS_BORDER);
+  SendMessageA(bordered, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+  EXPECT_EQ(2, format.left);
+  EXPECT_EQ(2, format.top);
+  EXPECT_EQ(198, format.right);
+  SendMessageA(sunken, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+  EXPECT_EQ(1, format.left);
+  EXPECT_EQ(1, format.top);
+  EXPECT_NE(0, GetWindowLongA(sunken, GWL_STYLE) & WS_BORDER) << "the sunken edit keeps its style";
+
+  const COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
+  EXPECT_EQ(frame, vrplat::uidriver::PixelAt(bordered, 0, 30));
+  EXPECT_EQ(frame, vrplat::uidriver::PixelAt(bordered, 199, 30));
+  EXPECT_EQ(frame, vrplat::uidriver::PixelAt(bordered, 100, 0));
+  EXPECT_EQ(frame, vrplat::uidriver::PixelAt(bordered, 100, 59));
+  EXPECT_NE(frame, vrplat::uidriver::PixelAt(bordered, 1, 30));
+  POINT a = FirstInk(plain, 0), b = FirstInk(bordered, 1), c = FirstInk(sunken, 0);
+  ASSERT_GE(a.x, 0);
+  EXPECT_EQ(a.x + 2, b.x) << "the text sits two pixels in from the border's outside";
+  EXPECT_EQ(a.y + 2, b.y);
+  EXPECT_EQ(a.x + 1, c.x);
+  EXPECT_EQ(a.y + 1, c.y);
+}
 
 TEST_F(Controls, EditSelection) {
   HWND edit = Make("Edit", ES_AUTOHSCROLL, "Hello world");

@@ -3,6 +3,8 @@
 // dialog-item helpers.
 #include <gtest/gtest.h>
 
+#include "uidriver/uidriver.h"
+
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -217,6 +219,44 @@ TEST_F(Dialogs, InitDialogFocusRule) {
   hidden.Item(kEdit, "text", 11, WS_TABSTOP | WS_BORDER, 0, 10, 40, 12);
   ASSERT_NE(Make(hidden, 1), nullptr);
   EXPECT_NE(GetFocus(), GetDlgItem(dialog_, 11));
+}
+
+// A proc that checks the radio button whose id comes as the parameter (0: none).
+INT_PTR CALLBACK RadioProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    if (lParam != 0) CheckRadioButton(dialog, 3, 5, int(lParam));
+    return TRUE;
+  }
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) EndDialog(dialog, 0);
+  return FALSE;
+}
+
+// A dialog whose first group is a set of radio buttons opens on the checked one; with none
+// checked, on the group's first; the check itself stays where it was.
+TEST_F(Dialogs, AModalDialogOpensOnItsCheckedRadioButton) {
+  vrplat::uidriver::Install();
+  TemplateBuilder t(WS_POPUP | WS_VISIBLE | WS_CAPTION, 120, 80, "Radios");
+  t.Item(kButton, "r1", 3, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0, 0, 40, 10)
+      .Item(kButton, "r2", 4, BS_AUTORADIOBUTTON, 0, 10, 40, 10)
+      .Item(kButton, "r3", 5, BS_AUTORADIOBUTTON, 0, 20, 40, 10)
+      .Item(kEdit, "", 6, WS_GROUP | WS_TABSTOP | WS_BORDER, 0, 34, 40, 12)
+      .Item(kButton, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, 60, 0, 40, 14);
+  for (int checked : {4, 5, 0}) {
+    int focused = 0;
+    std::vector<UINT> checks;
+    vrplat::uidriver::AddDialogRule({"Radios", 0},
+                                    {vrplat::uidriver::Run([&](HWND d) {
+                                       focused = GetDlgCtrlID(GetFocus());
+                                       for (int id = 3; id <= 5; ++id) checks.push_back(IsDlgButtonChecked(d, id));
+                                     }),
+                                     vrplat::uidriver::PressButton(IDCANCEL)},
+                                    true);
+    DialogBoxIndirectParamA(nullptr, t.Get(), nullptr, RadioProc, checked);
+    EXPECT_EQ(checked ? checked : 3, focused) << checked;
+    std::vector<UINT> expected = {checked == 3, checked == 4, checked == 5};
+    EXPECT_EQ(expected, checks) << checked;
+  }
+  vrplat::uidriver::ClearDialogRules();
 }
 
 TEST_F(Dialogs, TabAndGroupNavigationTables) {

@@ -85,4 +85,16 @@ TEST(StateDrawing, GreyText) {
   DeleteObject(green);
 }
 
+// A text shorter than its count is drawn to its end and no further; no text draws nothing.
+TEST(StateDrawing, TextCountsStopAtTheText) {
+  Picture exact(60, 20), counted(60, 20), none(60, 20);
+  char text[] = "Ab";
+  ASSERT_TRUE(DrawStateA(exact.dc, nullptr, nullptr, LPARAM(text), 0, 1, 1, 50, 16, DST_TEXT));
+  ASSERT_TRUE(DrawStateA(counted.dc, nullptr, nullptr, LPARAM(text), 40, 1, 1, 50, 16, DST_TEXT));
+  DrawStateA(none.dc, nullptr, nullptr, 0, 40, 1, 1, 50, 16, DST_TEXT);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 60; ++x) ASSERT_EQ(GetPixel(exact.dc, x, y), GetPixel(counted.dc, x, y)) << x << "," << y;
+  EXPECT_EQ(std::set<DWORD>({0xFFFFFF}), none.Colours());
+}
+
 }  // namespace drawstate_test

@@ -154,7 +154,18 @@ TEST(SystemMetrics, NonClientMetrics) {
   EXPECT_FALSE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, 0, &metrics, 0));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
   EXPECT_FALSE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, 0, nullptr, 0));
-  EXPECT_FALSE(SystemParametersInfoA(0x0030, 0, &metrics, 0));
+  EXPECT_FALSE(SystemParametersInfoA(0x7777, 0, &metrics, 0));
+}
+
+// The work area, which the print server's status window places itself in: the whole screen.
+TEST(SystemMetrics, WorkArea) {
+  RECT area{-1, -1, -1, -1};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0));
+  EXPECT_EQ(0, area.left);
+  EXPECT_EQ(0, area.top);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), area.right);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), area.bottom);
+  EXPECT_FALSE(SystemParametersInfoA(SPI_GETWORKAREA, 0, nullptr, 0));
 }
 
 }  // namespace msgbox_test
