@@ -226,14 +226,24 @@ bool SharedLockHeldElsewhere(const std::string& path) {
 TEST_F(QbeConcurrency, ReadingATableLeavesTheLocksOfItsConnectionsInPlace) {
   ASSERT_EQ(Create("T.DB", {Fld("Id", ZQE_FLD_LONG), Fld("Val", ZQE_FLD_LONG)}, {Idx(nullptr, {1})}), ZQE_OK);
   const std::string path = dir + "/T.DB";
-  const std::string query = "Query\n\nT.DB | Id | Val |\n | Check | Check |\n\nEndQuery\n";
   hZqeCur c = Open("T.DB");
   ASSERT_TRUE(SharedLockHeldElsewhere(path));
-  // A query over the table that a cursor holds open.
-  hZqeCur a = 0;
-  ASSERT_EQ(ZqeSqlExecDirect(db, ZQE_LANG_QBE, query.c_str(), &a), ZQE_OK);
-  ZqeCloseCursor(&a);
-  EXPECT_TRUE(SharedLockHeldElsewhere(path)) << "after a query";
+  // Queries and statements over the table that a cursor holds open.
+  const struct {
+    WORD lang;
+    const char* text;
+  } runs[] = {
+      {ZQE_LANG_QBE, "Query\n\nT.DB | Id | Val |\n | Check | Check |\n\nEndQuery\n"},
+      {ZQE_LANG_QBE, "Query\n\nT.DB | Id | Val |\nInsert | 1 | 2 |\n\nEndQuery\n"},
+      {ZQE_LANG_QBE, "Query\n\nT.DB | Val |\n | changeto 3 |\n\nEndQuery\n"},
+      {ZQE_LANG_SQL, "UPDATE \"T.DB\" SET Val = 4"},
+      {ZQE_LANG_SQL, "SELECT * FROM \"T.DB\""},
+  };
+  for (const auto& run : runs) {
+    ASSERT_EQ(ZqeSqlExecDirect(db, run.lang, run.text, nullptr), ZQE_OK) << run.text;
+    EXPECT_TRUE(SharedLockHeldElsewhere(path)) << "after " << run.text;
+  }
+  EXPECT_EQ(Sql("T.DB", "SELECT \"Val\" FROM records"), 4);
   // A table opened anew while the queries' connection holds its file attached.
   ZqeCloseCursor(&c);
   ASSERT_TRUE(SharedLockHeldElsewhere(path));
