@@ -5,6 +5,7 @@
 // its session open over every round and waits on a pipe for the round to start, so the
 // queries of a round run at the same moment, and tells its answer back on another pipe.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,13 +97,16 @@ class QbeConcurrency : public ZqeDir {
   void Start(const std::string& role) {
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    // A worker that ends early makes writes to it fail (instead of ending this program), and
+    // no worker holds another's pipes.
+    signal(SIGPIPE, SIG_IGN);
     int down[2], up[2];
-    ASSERT_EQ(pipe(down), 0);
-    ASSERT_EQ(pipe(up), 0);
+    ASSERT_EQ(pipe2(down, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(up, O_CLOEXEC), 0);
     pid_t pid = fork();
     if (pid == 0) {
-      close(down[1]);
-      close(up[0]);
+      fcntl(down[0], F_SETFD, 0);
+      fcntl(up[1], F_SETFD, 0);
       std::string pipes = std::to_string(down[0]) + " " + std::to_string(up[1]);
       setenv(kDirVar, dir.c_str(), 1);
       setenv(kRoleVar, role.c_str(), 1);
@@ -134,6 +138,7 @@ class QbeConcurrency : public ZqeDir {
 
   void TearDown() override {
     if (!workers.empty()) Stop();
+    signal(SIGPIPE, SIG_DFL);
     ZqeDir::TearDown();
   }
 
