@@ -281,6 +281,9 @@ void CheckKeptWalk(Table& t);
 // The frames in the log when the header was read.
 uint32_t WalFrames(const WalStamp& s);
 ZQETESTAPI bool FileExists(const std::string& p);
+// The first bytes of a file (at most n), read so that this process's locks on it stay
+// (filehead.cpp); how many were read, 0 when it cannot be read.
+size_t ReadFileHead(const std::string& path, void* buf, size_t n);
 Cursor* GetCursor(hZqeCur h);
 Database* GetDb(hZqeDb h);
 // The table files the kept query connections hold that are no longer at their paths

@@ -525,12 +525,7 @@ ZqeResult ExposeDbaseTable(sqlite3* db, const std::shared_ptr<Table>& t, const s
 
 bool LooksLikeDbase(const std::string& path) {
   BYTE head[16] = {};
-  size_t n = 0;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    n = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
-  }
-  return LooksLikeDbaseHead(head, n);
+  return LooksLikeDbaseHead(head, ReadFileHead(path, head, sizeof head));
 }
 
 bool LooksLikeDbaseHead(const BYTE* head, size_t n) {

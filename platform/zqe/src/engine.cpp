@@ -1002,11 +1002,7 @@ ZqeResult LoadTable(const std::string& path, bool readOnly, std::shared_ptr<Tabl
   {
     // A table file is an SQLite database; a dBASE table needs the dBASE driver.
     BYTE head[32] = {};
-    size_t n = 0;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-      n = std::fread(head, 1, sizeof head, f);
-      std::fclose(f);
-    }
+    size_t n = ReadFileHead(path, head, sizeof head);
     if (n >= 16 && std::memcmp(head, "VRZQE-ENCRYPTED", 16) == 0) {
       // A protected table's encrypted file: a password of the session must open it.
       if (ZqeResult r = UnlockTableFile(path)) return r;

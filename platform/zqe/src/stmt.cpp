@@ -479,12 +479,7 @@ class FileKinds {
   char KindOf(size_t i) {
     if (kinds_[i] == kUnread) {
       BYTE head[16] = {};
-      ssize_t n = 0;
-      if (int fd = open(paths_[i].c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-        n = pread(fd, head, sizeof head, 0);
-        close(fd);
-      }
-      const size_t got = n > 0 ? size_t(n) : 0;
+      const size_t got = ReadFileHead(paths_[i], head, sizeof head);
       kinds_[i] = IsEncryptedHead(head, got) ? kEncrypted : LooksLikeDbaseHead(head, got) ? kDbase : kOther;
     }
     return kinds_[i];
@@ -1273,8 +1268,10 @@ ZqeResult ApplyRows(Stmt& s, const WriteJob& job, const Rows& rows, DWORD* writt
   std::vector<ZqeFieldDesc> descs;
   for (const Field& f : t.fields) descs.push_back(f.desc);
   RowsHolder done, failed;
-  ZqeBeginBatch(cur);
-  r = BeginWrite(t);  // the whole job: undone together when it is atomic
+  // The whole job is one transaction of the table's connection, begun with the file's
+  // write lock (a writer in the way is waited for; one that keeps it answers the lock).
+  r = ZqeBeginBatch(cur);
+  const bool begun = !r && (r = BeginWrite(t)) == ZQE_OK;  // undone together when it is atomic
   std::vector<BYTE> rec(t.recBufSize), fieldBuf(512);
   size_t first = job.kind == WriteKind::Insert ? 0 : 1;
   for (size_t k = 0; !r && k < rows.size(); k++) {
@@ -1357,8 +1354,13 @@ ZqeResult ApplyRows(Stmt& s, const WriteJob& job, const Rows& rows, DWORD* writt
       }
     }
   }
-  r = EndWrite(t, r);
-  ZqeEndBatch(cur);
+  if (begun) r = EndWrite(t, r);
+  // The job is written only when its transaction commits: a commit that fails leaves
+  // nothing of it, and the query answers the failure.
+  if (ZqeResult ended = ZqeEndBatch(cur); ended && !r) {
+    if (!sqlite3_get_autocommit(t.db)) Exec(t.db, "ROLLBACK");
+    r = ended;
+  }
   ZqeCloseCursor(&cur);
   keep.reset();
   if (r) return failure.code ? failure.Give() : Report(r, job.name);
