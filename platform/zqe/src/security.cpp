@@ -409,6 +409,29 @@ std::vector<DWORD> GivenFieldRights(const ZqeSecDesc& d) {
   return codes;
 }
 
+// Writes a password row (in place of the row of its number), unsigned.
+bool WriteSecRow(sqlite3* db, const SecRow& row) {
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "INSERT OR REPLACE INTO zqe_security(num, salt, hash, iterations, tablerights, famrights, "
+                         "fieldrights, kdf, memlimit) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                         -1, &q, nullptr) != SQLITE_OK)
+    return false;
+  sqlite3_bind_int(q, 1, row.num);
+  sqlite3_bind_blob(q, 2, row.salt.data(), int(row.salt.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_blob(q, 3, row.hash.data(), int(row.hash.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(q, 4, row.iterations);
+  sqlite3_bind_int64(q, 5, row.rights);
+  sqlite3_bind_int(q, 6, row.famRights);
+  if (!row.fieldRights.empty())
+    sqlite3_bind_blob(q, 7, row.fieldRights.data(), int(row.fieldRights.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int(q, 8, row.kdf);
+  sqlite3_bind_int64(q, 9, sqlite3_int64(row.mem));
+  int rc = sqlite3_step(q);
+  sqlite3_finalize(q);
+  return rc == SQLITE_DONE;
+}
+
 // Writes row `num` for a password with a new salt and hash; in an encrypted file its key
 // slot goes with it. `rawRights` keeps a row's stored field rights as they are.
 ZqeResult PutRow(sqlite3* db, int num, const std::string& pw, DWORD tableRights, WORD famRights,
@@ -447,25 +470,17 @@ ZqeResult PutRow(sqlite3* db, int num, const std::string& pw, DWORD tableRights,
     put.push_back(MakeSlot(num, salt, work, derived, key, hasPk ? &pk : nullptr));
     sodium_memzero(key.data(), key.size());
   }
-  sqlite3_stmt* q = nullptr;
-  if (sqlite3_prepare_v2(db,
-                         "INSERT OR REPLACE INTO zqe_security(num, salt, hash, iterations, tablerights, famrights, "
-                         "fieldrights, kdf, memlimit) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-                         -1, &q, nullptr) != SQLITE_OK)
-    return ZQE_WRITEFAILED;
-  sqlite3_bind_int(q, 1, num);
-  sqlite3_bind_blob(q, 2, salt.data(), int(salt.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_blob(q, 3, derived.data() + 32, int(kHashSize), SQLITE_TRANSIENT);
-  sqlite3_bind_int64(q, 4, sqlite3_int64(work.ops));
-  sqlite3_bind_int64(q, 5, tableRights);
-  sqlite3_bind_int(q, 6, famRights);
-  if (rawRights && !rawRights->empty())
-    sqlite3_bind_blob(q, 7, rawRights->data(), int(rawRights->size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int(q, 8, kKdfArgon2id);
-  sqlite3_bind_int64(q, 9, sqlite3_int64(work.mem));
-  int rc = sqlite3_step(q);
-  sqlite3_finalize(q);
-  if (rc != SQLITE_DONE) return ZQE_WRITEFAILED;
+  SecRow row;
+  row.num = num;
+  row.salt = salt;
+  row.hash.assign(derived.begin() + 32, derived.begin() + 32 + kHashSize);
+  row.iterations = unsigned(work.ops);
+  row.kdf = kKdfArgon2id;
+  row.mem = work.mem;
+  row.rights = tableRights;
+  row.famRights = famRights;
+  if (rawRights) row.fieldRights = *rawRights;
+  if (!WriteSecRow(db, row)) return ZQE_WRITEFAILED;
   if (!encrypted) return ZQE_OK;
   slots.erase(std::remove_if(slots.begin(), slots.end(),
                              [&](const KeySlot& k) {
@@ -1019,29 +1034,8 @@ static ZqeResult ProtectAnswer(sqlite3* made, Table& src, const std::vector<std:
     row.fieldRights = rowcodec::EncodeFieldRights(codes.data(), codes.size());
   }
   if (!EnsureSecurityTable(made)) return ZQE_WRITEFAILED;
-  sqlite3_stmt* w = nullptr;
-  if (sqlite3_prepare_v2(made,
-                         "INSERT INTO zqe_security(num, salt, hash, iterations, tablerights, famrights, fieldrights, "
-                         "kdf, memlimit) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-                         -1, &w, nullptr) != SQLITE_OK)
-    return ZQE_WRITEFAILED;
-  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(w, sqlite3_finalize);
-  for (const auto& [row, pw] : mine) {
-    sqlite3_reset(w);
-    sqlite3_bind_int(w, 1, row.num);
-    sqlite3_bind_blob(w, 2, row.salt.data(), int(row.salt.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_blob(w, 3, row.hash.data(), int(row.hash.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(w, 4, row.iterations);
-    sqlite3_bind_int64(w, 5, row.rights);
-    sqlite3_bind_int(w, 6, row.famRights);
-    if (row.fieldRights.empty())
-      sqlite3_bind_null(w, 7);
-    else
-      sqlite3_bind_blob(w, 7, row.fieldRights.data(), int(row.fieldRights.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(w, 8, row.kdf);
-    sqlite3_bind_int64(w, 9, sqlite3_int64(row.mem));
-    if (sqlite3_step(w) != SQLITE_DONE) return ZQE_WRITEFAILED;
-  }
+  for (const auto& m : mine)
+    if (!WriteSecRow(made, m.first)) return ZQE_WRITEFAILED;
   const std::string file = FileOf(made);
   FileKey key;
   if (!FileKeyOf(file, key)) return ZQE_OK;  // a source protected in the earlier form: so is its answer

@@ -52,14 +52,18 @@ class Encryption : public ZqeDir {
     b.secs = &aux;
     ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
     ASSERT_EQ(ZqeAddPassword("Sesame1"), ZQE_OK);
+    AddNote(7, "Confidential42");
+    ZqeDropPassword(nullptr);
+  }
+  // A record in VAULT.DB, with the session's passwords.
+  void AddNote(LONG id, const char* note) {
     hZqeCur c = Open("VAULT.DB");
     ASSERT_NE(c, 0u);
     Rec r(c);
-    r.Put<LONG>(1, 7);
-    r.PutText(2, "Confidential42");
+    r.Put<LONG>(1, id);
+    r.PutText(2, note);
     EXPECT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
     ZqeCloseCursor(&c);
-    ZqeDropPassword(nullptr);
   }
   // As a new process finds the file: every connection closed and no key known.
   void Restart(const char* table) {
@@ -257,6 +261,69 @@ TEST_F(Encryption, TablesMadeFromAProtectedTableAreProtectedAsItIs) {
   ZqeCloseCursor(&held);
 }
 
+// An answer is protected with the passwords of the session that ran the query, each with its
+// rights on the table; field rights follow the fields by name, so a field a password may not
+// read in the table it may not read in the answer either.
+TEST_F(Encryption, AnAnswerKeepsTheRightsOfTheSessionsPasswords) {
+  std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 20),
+                                 Fld("Salary", ZQE_FLD_NUMBER)};
+  std::vector<ZqeIndexDesc> ix = {Idx(nullptr, {1})};
+  ZqeSecDesc clerk;
+  std::memset(&clerk, 0, sizeof clerk);
+  std::strcpy(clerk.password, "Clerk7");
+  clerk.tableRights = 31;
+  clerk.fieldRights[2] = 2;  // Salary: nothing
+  ZqeCreateBlock b;
+  std::memset(&b, 0, sizeof b);
+  std::strcpy(b.tableName, "STAFF.DB");
+  std::strcpy(b.tableType, "VANDREL");
+  std::strcpy(b.password, "Owner99");
+  b.protect = 1;
+  b.fieldCount = WORD(f.size());
+  b.fields = f.data();
+  b.indexCount = 1;
+  b.indexes = ix.data();
+  b.secCount = 1;
+  b.secs = &clerk;
+  ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
+  auto run = [&](const std::vector<const char*>& passwords, const std::string& sql, const char* answer) {
+    ZqeDropPassword(nullptr);
+    for (const char* pw : passwords) ZqeAddPassword(pw);
+    hZqeStmt s = 0;
+    ZqeResult r = ZqeSqlAllocStmt(db, ZQE_LANG_SQL, &s);
+    std::string path = dir + "/" + (answer ? answer : "NONE.DB");
+    if (!r && answer) r = ZqeSetProp(s, ZQE_SPROP_ANSWERNAME, reinterpret_cast<ULONG_PTR>(path.c_str()));
+    if (!r) r = ZqeSqlPrepare(s, sql.c_str());
+    hZqeCur c = 0;
+    if (!r) r = ZqeSqlExecute(s, answer ? &c : nullptr);
+    if (c) ZqeCloseCursor(&c);
+    ZqeSqlFreeStmt(s);
+    ZqeDropPassword(nullptr);
+    return r;
+  };
+  ASSERT_EQ(run({"Owner99"}, "INSERT INTO STAFF (Id, Name, Salary) VALUES (1, 'Ann', 5000)", nullptr), ZQE_OK);
+  ASSERT_EQ(run({"Owner99", "Clerk7"}, "SELECT Id, Salary AS Pay, Name, Salary FROM STAFF", "BOTH.DB"), ZQE_OK);
+  ASSERT_EQ(run({"Owner99"}, "SELECT Name, Salary FROM STAFF", "OWNER.DB"), ZQE_OK);
+  ASSERT_EQ(run({"Clerk7"}, "SELECT Id, Name, Id * 2 AS Twice FROM STAFF", "CLERK.DB"), ZQE_OK);
+  struct Case {
+    std::vector<const char*> passwords;
+    const char* sql;
+    ZqeResult code;
+  } cases[] = {
+      {{"Owner99"}, "SELECT Salary, Pay FROM BOTH", ZQE_OK},
+      {{"Clerk7"}, "SELECT Id, Name FROM BOTH", ZQE_OK},
+      {{"Clerk7"}, "SELECT Salary FROM BOTH", ZQE_NOFIELDRIGHTS},
+      {{"Clerk7"}, "SELECT Pay FROM BOTH", ZQE_NOFIELDRIGHTS},  // a field of no field of the table
+      {{"Owner99"}, "SELECT Name, Salary FROM OWNER", ZQE_OK},
+      {{"Clerk7"}, "SELECT Name FROM OWNER", ZQE_NOTABLERIGHTS},  // not a password of the session that asked
+      {{"Clerk7"}, "SELECT Id, Name, Twice FROM CLERK", ZQE_OK},
+      {{}, "SELECT Id FROM CLERK", ZQE_NOTABLERIGHTS},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.passwords, c.sql, nullptr), c.code) << c.sql;
+  for (const char* t : {"/BOTH.DB", "/OWNER.DB", "/CLERK.DB"})
+    EXPECT_NE(RunStockShell(dir + t, "SELECT * FROM records").find("file is not a database"), std::string::npos) << t;
+}
+
 // The holder of an auxiliary password who has the file unwraps its key and may rewrite any
 // page; the password rows are signed with a key only the master password unseals, so a row
 // changed that way is refused by every later open, the master's too.
@@ -339,15 +406,7 @@ TEST_F(Encryption, PagesOfAnOlderCopyAreNotTheTables) {
   const std::string path = dir + "/VAULT.DB", older = dir + "/OLDER.DB";
   ASSERT_EQ(ZqeAddPassword("Sesame1"), ZQE_OK);
   ASSERT_EQ(ZqeCopyTable(db, 0, "VAULT.DB", "VANDREL", "OLDER.DB"), ZQE_OK);
-  {
-    hZqeCur c = Open("VAULT.DB");
-    ASSERT_NE(c, 0u);
-    Rec r(c);
-    r.Put<LONG>(1, 8);
-    r.PutText(2, "Later");
-    ASSERT_EQ(ZqeInsertRecord(c, 0, r.data()), ZQE_OK);
-    ZqeCloseCursor(&c);
-  }
+  AddNote(8, "Later");
   ZqeDropPassword(nullptr);
   ZqeExit();
   const std::string now = FileBytesOf(path), then = FileBytesOf(older);
