@@ -30,19 +30,14 @@ std::vector<zqe::KeySlot> PasswordSlots(const std::string& path) {
 
 class Encryption : public ZqeDir {
  protected:
-  // VAULT.DB: master password "Sesame1", an auxiliary read-only password "Peek22", one record.
-  void MakeVault() {
-    std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG), Fld("Note", ZQE_FLD_ALPHA, 0, 20)};
+  // A table of the fields (keyed by the first) with a master password and one auxiliary one.
+  void MakeProtected(const char* name, std::vector<ZqeFieldDesc> f, const char* master, const ZqeSecDesc& aux) {
     std::vector<ZqeIndexDesc> ix = {Idx(nullptr, {1})};
-    ZqeSecDesc aux;
-    std::memset(&aux, 0, sizeof aux);
-    std::strcpy(aux.password, "Peek22");
-    aux.tableRights = 1;
     ZqeCreateBlock b;
     std::memset(&b, 0, sizeof b);
-    std::strcpy(b.tableName, "VAULT.DB");
+    std::strcpy(b.tableName, name);
     std::strcpy(b.tableType, "VANDREL");
-    std::strcpy(b.password, "Sesame1");
+    std::strcpy(b.password, master);
     b.protect = 1;
     b.fieldCount = WORD(f.size());
     b.fields = f.data();
@@ -51,6 +46,14 @@ class Encryption : public ZqeDir {
     b.secCount = 1;
     b.secs = &aux;
     ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
+  }
+  // VAULT.DB: master password "Sesame1", an auxiliary read-only password "Peek22", one record.
+  void MakeVault() {
+    ZqeSecDesc aux;
+    std::memset(&aux, 0, sizeof aux);
+    std::strcpy(aux.password, "Peek22");
+    aux.tableRights = 1;
+    MakeProtected("VAULT.DB", {Fld("Id", ZQE_FLD_LONG), Fld("Note", ZQE_FLD_ALPHA, 0, 20)}, "Sesame1", aux);
     ASSERT_EQ(ZqeAddPassword("Sesame1"), ZQE_OK);
     AddNote(7, "Confidential42");
     ZqeDropPassword(nullptr);
@@ -265,27 +268,14 @@ TEST_F(Encryption, TablesMadeFromAProtectedTableAreProtectedAsItIs) {
 // rights on the table; field rights follow the fields by name, so a field a password may not
 // read in the table it may not read in the answer either.
 TEST_F(Encryption, AnAnswerKeepsTheRightsOfTheSessionsPasswords) {
-  std::vector<ZqeFieldDesc> f = {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 20),
-                                 Fld("Salary", ZQE_FLD_NUMBER)};
-  std::vector<ZqeIndexDesc> ix = {Idx(nullptr, {1})};
   ZqeSecDesc clerk;
   std::memset(&clerk, 0, sizeof clerk);
   std::strcpy(clerk.password, "Clerk7");
   clerk.tableRights = 31;
   clerk.fieldRights[2] = 2;  // Salary: nothing
-  ZqeCreateBlock b;
-  std::memset(&b, 0, sizeof b);
-  std::strcpy(b.tableName, "STAFF.DB");
-  std::strcpy(b.tableType, "VANDREL");
-  std::strcpy(b.password, "Owner99");
-  b.protect = 1;
-  b.fieldCount = WORD(f.size());
-  b.fields = f.data();
-  b.indexCount = 1;
-  b.indexes = ix.data();
-  b.secCount = 1;
-  b.secs = &clerk;
-  ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
+  MakeProtected("STAFF.DB",
+                {Fld("Id", ZQE_FLD_LONG), Fld("Name", ZQE_FLD_ALPHA, 0, 20), Fld("Salary", ZQE_FLD_NUMBER)}, "Owner99",
+                clerk);
   auto run = [&](const std::vector<const char*>& passwords, const std::string& sql, const char* answer) {
     ZqeDropPassword(nullptr);
     for (const char* pw : passwords) ZqeAddPassword(pw);
