@@ -3,12 +3,15 @@
 // attachments, the restructure's copies) reads and writes a registered table encrypted
 // without being told.
 //
-// Header: "VRZQE-ENCRYPTED\0", u32 version (1), u32 header size (a multiple of 4096), u32
-// page size (4096), u32 reserved bytes per page (40), u32 slot count, u32 slot capacity, then
-// from byte 64 the slots of 128 bytes. SQLite's page n (from 1) is at header size + (n-1) *
-// 4096. A page is sealed over its first 4056 bytes with the page number as associated data;
-// pages in the log and the journal are sealed without it (SQLite seals them again when it
-// copies them into the table).
+// Header: "VRZQE-ENCRYPTED\0", u32 version (2; 1 in files of earlier builds), u32 header size
+// (a multiple of 4096), u32 page size (4096), u32 reserved bytes per page (40), u32 slot
+// count, u32 slot capacity, from byte 40 (version 2) the file's 16-byte identity, then from
+// byte 64 the slots of 128 bytes. SQLite's page n (from 1) is at header size + (n-1) * 4096.
+// A page is sealed over its first 4056 bytes with the page number and the file's identity as
+// associated data, so that no page of another file of the same key (a copy made by the
+// engine shares it) passes for one of this file; pages in the log and the journal are sealed
+// with the identity alone (SQLite seals them again when it copies them into the table). A
+// version 1 file seals without the identity.
 #include "cryptvfs.h"
 
 #include <fcntl.h>
@@ -28,7 +31,8 @@ namespace zqe {
 namespace {
 
 constexpr char kMagic[16] = "VRZQE-ENCRYPTED";
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2, kVersionWithoutId = 1;
+constexpr size_t kIdAt = 40, kIdSize = 16;
 constexpr uint32_t kHeaderFixed = 64, kSlotSize = 128, kHeaderUnit = 4096;
 constexpr uint32_t kSealed = kCryptPageSize - kCryptReserve;
 // The most slots a header may claim: a damaged header must not make the layer read megabytes.
@@ -59,6 +63,7 @@ void EncodeSlot(const KeySlot& s, uint8_t* p) {
   std::memcpy(p + 24, s.salt, 16);
   std::memcpy(p + 40, s.nonce, 24);
   std::memcpy(p + 64, s.wrapped, 48);
+  std::memcpy(p + 112, s.extra, 16);
 }
 
 KeySlot DecodeSlot(const uint8_t* p) {
@@ -70,13 +75,16 @@ KeySlot DecodeSlot(const uint8_t* p) {
   std::memcpy(s.salt, p + 24, 16);
   std::memcpy(s.nonce, p + 40, 24);
   std::memcpy(s.wrapped, p + 64, 48);
+  std::memcpy(s.extra, p + 112, 16);
   return s;
 }
 
-std::vector<uint8_t> EncodeHeader(uint32_t capacity, const std::vector<KeySlot>& slots) {
+// A header; `id` null for a version 1 file.
+std::vector<uint8_t> EncodeHeader(uint32_t capacity, const std::vector<KeySlot>& slots, const uint8_t* id) {
   std::vector<uint8_t> h(HeaderSizeFor(capacity), 0);
   std::memcpy(h.data(), kMagic, 16);
-  Put32(&h[16], kVersion);
+  Put32(&h[16], id ? kVersion : kVersionWithoutId);
+  if (id) std::memcpy(&h[kIdAt], id, kIdSize);
   Put32(&h[20], uint32_t(h.size()));
   Put32(&h[24], kCryptPageSize);
   Put32(&h[28], kCryptReserve);
@@ -88,7 +96,9 @@ std::vector<uint8_t> EncodeHeader(uint32_t capacity, const std::vector<KeySlot>&
 
 // The header's fixed part: its size and slot figures; false unless every figure is sound.
 bool DecodeHeaderFixed(const uint8_t* h, uint32_t& size, uint32_t& count, uint32_t& capacity) {
-  if (std::memcmp(h, kMagic, 16) != 0 || Get32(h + 16) != kVersion || Get32(h + 24) != kCryptPageSize ||
+  const uint32_t version = Get32(h + 16);
+  if (std::memcmp(h, kMagic, 16) != 0 || (version != kVersion && version != kVersionWithoutId) ||
+      Get32(h + 24) != kCryptPageSize ||
       Get32(h + 28) != kCryptReserve)
     return false;
   size = Get32(h + 20);
@@ -103,7 +113,16 @@ struct Registration {
   FileKey key;
   uint32_t capacity;
   std::vector<KeySlot> initial;
+  RightsKey rights{};
+  bool hasRights = false;
 };
+
+Registration MakeRegistration(const FileKey& key, uint32_t capacity, const std::vector<KeySlot>& initial,
+                              const RightsKey* rights) {
+  Registration r{key, std::min(std::max(capacity, uint32_t(initial.size())), kMaxSlots), initial, {}, rights != nullptr};
+  if (rights) r.rights = *rights;
+  return r;
+}
 
 std::mutex& RegistryLock() {
   static std::mutex m;
@@ -136,22 +155,31 @@ bool Lookup(const std::string& path, Registration& out) {
 
 // ---- Page sealing ----
 
-void SealPage(const uint8_t* in, uint8_t* out, uint64_t pgno, const FileKey& key) {
-  uint8_t ad[8];
-  Put64(ad, pgno);
+// What a page is sealed with besides its bytes: its number and the file's identity (none in a
+// version 1 file).
+struct PageAd {
+  uint8_t bytes[8 + kIdSize];
+  size_t size;
+  PageAd(uint64_t pgno, const uint8_t* id) : size(id ? sizeof bytes : 8) {
+    Put64(bytes, pgno);
+    if (id) std::memcpy(bytes + 8, id, kIdSize);
+  }
+};
+
+void SealPage(const uint8_t* in, uint8_t* out, uint64_t pgno, const FileKey& key, const uint8_t* id) {
+  PageAd ad(pgno, id);
   uint8_t* nonce = out + kSealed;
   uint8_t* tag = nonce + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
   randombytes_buf(nonce, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
-  crypto_aead_xchacha20poly1305_ietf_encrypt_detached(out, tag, nullptr, in, kSealed, ad, sizeof ad, nullptr, nonce,
-                                                      key.data());
+  crypto_aead_xchacha20poly1305_ietf_encrypt_detached(out, tag, nullptr, in, kSealed, ad.bytes, ad.size, nullptr,
+                                                      nonce, key.data());
 }
 
-bool OpenPage(const uint8_t* in, uint8_t* out, uint64_t pgno, const FileKey& key) {
-  uint8_t ad[8];
-  Put64(ad, pgno);
+bool OpenPage(const uint8_t* in, uint8_t* out, uint64_t pgno, const FileKey& key, const uint8_t* id) {
+  PageAd ad(pgno, id);
   const uint8_t* nonce = in + kSealed;
   const uint8_t* tag = nonce + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
-  if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(out, nullptr, in, kSealed, tag, ad, sizeof ad, nonce,
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(out, nullptr, in, kSealed, tag, ad.bytes, ad.size, nonce,
                                                           key.data()) != 0)
     return false;
   std::memset(out + kSealed, 0, kCryptReserve);
@@ -169,7 +197,11 @@ struct CryptFile {
   bool journal;     // a rollback journal (its pages sit 4 bytes into their records)
   uint64_t header;  // bytes in front of SQLite's first page
   FileKey key;
+  bool hasId;       // the table file has an identity (version 2)
+  uint8_t id[kIdSize];
 };
+
+const uint8_t* IdOf(const CryptFile* p) { return p->hasId ? p->id : nullptr; }
 
 sqlite3_vfs* g_base = nullptr;
 
@@ -197,7 +229,7 @@ int ReadMain(CryptFile* p, uint8_t* out, int amount, sqlite3_int64 offset) {
       break;
     }
     if (rc != SQLITE_OK) return rc;
-    if (!OpenPage(raw, plain, page + 1, p->key)) return SQLITE_IOERR_DATA;
+    if (!OpenPage(raw, plain, page + 1, p->key, IdOf(p))) return SQLITE_IOERR_DATA;
     std::memcpy(out + done, plain + within, size_t(take));
     done += take;
   }
@@ -221,7 +253,7 @@ int Read(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) {
   if (rc != SQLITE_OK || at < 0) return rc;
   uint8_t* page = static_cast<uint8_t*>(buf) + at;
   uint8_t plain[kCryptPageSize];
-  if (!OpenPage(page, plain, 0, p->key)) return SQLITE_IOERR_DATA;
+  if (!OpenPage(page, plain, 0, p->key, IdOf(p))) return SQLITE_IOERR_DATA;
   std::memcpy(page, plain, kCryptPageSize);
   sodium_memzero(plain, sizeof plain);
   return SQLITE_OK;
@@ -238,7 +270,7 @@ int Write(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) {
       uint64_t page = uint64_t(offset + done) / kCryptPageSize;
       // The first page says how many bytes each page keeps free: the seal needs them all.
       if (page == 0 && in[20] != kCryptReserve) return SQLITE_IOERR_WRITE;
-      SealPage(in + done, sealed, page + 1, p->key);
+      SealPage(in + done, sealed, page + 1, p->key, IdOf(p));
       int rc = p->real->pMethods->xWrite(p->real, sealed, int(kCryptPageSize),
                                          sqlite3_int64(p->header + page * kCryptPageSize));
       if (rc != SQLITE_OK) return rc;
@@ -248,7 +280,7 @@ int Write(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) {
   int at = p->kind == Kind::Log ? LogPageAt(p, amount, offset) : -1;
   if (at < 0) return p->real->pMethods->xWrite(p->real, buf, amount, offset);
   std::vector<uint8_t> out(in, in + amount);
-  SealPage(in + at, out.data() + at, 0, p->key);
+  SealPage(in + at, out.data() + at, 0, p->key, IdOf(p));
   return p->real->pMethods->xWrite(p->real, out.data(), amount, offset);
 }
 
@@ -343,7 +375,9 @@ int StartMain(CryptFile* p, const Registration& reg, int flags) {
   if (rc != SQLITE_OK) return rc;
   if (size == 0) {
     if (flags & SQLITE_OPEN_READONLY) return SQLITE_CANTOPEN;
-    std::vector<uint8_t> h = EncodeHeader(reg.capacity, reg.initial);
+    randombytes_buf(p->id, kIdSize);  // every new file is a file of its own
+    p->hasId = true;
+    std::vector<uint8_t> h = EncodeHeader(reg.capacity, reg.initial, p->id);
     p->header = h.size();
     return p->real->pMethods->xWrite(p->real, h.data(), int(h.size()), 0);
   }
@@ -356,7 +390,23 @@ int StartMain(CryptFile* p, const Registration& reg, int flags) {
   }
   if (!DecodeHeaderFixed(fixed, hsize, count, capacity) || uint64_t(size) < hsize) return SQLITE_NOTADB;
   p->header = hsize;
+  p->hasId = Get32(fixed + 16) == kVersion;
+  if (p->hasId) std::memcpy(p->id, fixed + kIdAt, kIdSize);
   return SQLITE_OK;
+}
+
+// The identity of the table file at `path` for its log and journal; false for a version 1
+// file (or none yet).
+bool FileIdOf(const char* path, uint8_t* id) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  uint8_t fixed[kHeaderFixed];
+  uint32_t size, count, capacity;
+  bool ok = pread(fd, fixed, sizeof fixed, 0) == ssize_t(sizeof fixed) && DecodeHeaderFixed(fixed, size, count, capacity) &&
+            Get32(fixed + 16) == kVersion;
+  close(fd);
+  if (ok) std::memcpy(id, fixed + kIdAt, kIdSize);
+  return ok;
 }
 
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
@@ -383,6 +433,7 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* o
       p->kind = Kind::Log;
       p->journal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
       p->key = reg.key;
+      p->hasId = FileIdOf(sqlite3_filename_database(name), p->id);
     }
   }
   if (rc != SQLITE_OK) {
@@ -464,10 +515,24 @@ FileKey NewFileKey() {
 }
 
 void RegisterFileKey(const std::string& path, const FileKey& key, uint32_t capacity,
-                     const std::vector<KeySlot>& initial) {
+                     const std::vector<KeySlot>& initial, const RightsKey* rights) {
   std::lock_guard<std::mutex> g(RegistryLock());
-  Registry()[Canonical(path)] =
-      Registration{key, std::min(std::max(capacity, uint32_t(initial.size())), kMaxSlots), initial};
+  Registry()[Canonical(path)] = MakeRegistration(key, capacity, initial, rights);
+}
+
+void SetRightsKey(const std::string& path, const RightsKey& rights) {
+  std::lock_guard<std::mutex> g(RegistryLock());
+  auto it = Registry().find(Canonical(path));
+  if (it == Registry().end()) return;
+  it->second.rights = rights;
+  it->second.hasRights = true;
+}
+
+bool RightsKeyOf(const std::string& path, RightsKey& rights) {
+  Registration r;
+  if (!Lookup(path, r) || !r.hasRights) return false;
+  rights = r.rights;
+  return true;
 }
 
 std::map<std::string, Registration>& Planned() {
@@ -475,10 +540,10 @@ std::map<std::string, Registration>& Planned() {
   return *r;
 }
 
-void PlanFileKey(const std::string& path, const FileKey& key, uint32_t capacity, const std::vector<KeySlot>& initial) {
+void PlanFileKey(const std::string& path, const FileKey& key, uint32_t capacity, const std::vector<KeySlot>& initial,
+                 const RightsKey* rights) {
   std::lock_guard<std::mutex> g(RegistryLock());
-  Planned()[Canonical(path)] =
-      Registration{key, std::min(std::max(capacity, uint32_t(initial.size())), kMaxSlots), initial};
+  Planned()[Canonical(path)] = MakeRegistration(key, capacity, initial, rights);
 }
 
 bool TakePlannedKey(const std::string& path, const std::string& work) {
@@ -548,10 +613,12 @@ bool WriteKeySlots(const std::string& path, const std::vector<KeySlot>& slots) {
   if (fd < 0) return false;
   uint8_t fixed[kHeaderFixed];
   uint32_t size, count, capacity;
-  bool ok = pread(fd, fixed, sizeof fixed, 0) == ssize_t(sizeof fixed) &&
-            DecodeHeaderFixed(fixed, size, count, capacity) && slots.size() <= capacity;
+  bool ok = pread(fd, fixed, sizeof fixed, 0) == ssize_t(sizeof fixed) && DecodeHeaderFixed(fixed, size, count, capacity);
+  // More slots than the header was made for take the rest of its bytes (its pages stay put).
+  if (ok && slots.size() > capacity) capacity = std::min((size - kHeaderFixed) / kSlotSize, kMaxSlots);
+  ok = ok && slots.size() <= capacity;
   if (ok) {
-    std::vector<uint8_t> h = EncodeHeader(capacity, slots);
+    std::vector<uint8_t> h = EncodeHeader(capacity, slots, Get32(fixed + 16) == kVersion ? fixed + kIdAt : nullptr);
     ok = pwrite(fd, h.data(), h.size(), 0) == ssize_t(h.size()) && fdatasync(fd) == 0;
   }
   close(fd);

@@ -32,7 +32,13 @@ struct KeySlot {
   uint8_t salt[16] = {};   // the row's salt
   uint8_t nonce[24] = {};  // of the wrapping
   uint8_t wrapped[48] = {};
+  uint8_t extra[16] = {};  // what the slot's kind adds (security.cpp)
 };
+
+// The public half of a protected table's rights key (Ed25519): the password rows carry its
+// signatures, and every newer key slot binds it, so that an open knows it from the slot it
+// opened with.
+using RightsKey = std::array<uint8_t, 32>;
 
 // Whether the file at `path` begins with the encrypted-table header; whether the first n
 // bytes of a file are that header.
@@ -46,7 +52,10 @@ FileKey NewFileKey();
 // of the process. A file created at `path` gets a header with room for `capacity` key slots,
 // holding `initial`.
 void RegisterFileKey(const std::string& path, const FileKey& key, uint32_t capacity,
-                     const std::vector<KeySlot>& initial = {});
+                     const std::vector<KeySlot>& initial = {}, const RightsKey* rights = nullptr);
+// The rights key of a registered file, once its key slots have one.
+void SetRightsKey(const std::string& path, const RightsKey& rights);
+bool RightsKeyOf(const std::string& path, RightsKey& rights);
 ZQETESTAPI bool FileKeyOf(const std::string& path, FileKey& key);
 ZQETESTAPI void ForgetFileKey(const std::string& path);
 // The registration follows a file renamed from `from` to `to`.
@@ -56,7 +65,7 @@ void MoveFileKey(const std::string& from, const std::string& to);
 // protected table, a restructure's copy). The making takes it up for the file and for the
 // work file it is built in (TakePlannedKey); any other new file at `path` is plain.
 void PlanFileKey(const std::string& path, const FileKey& key, uint32_t capacity,
-                 const std::vector<KeySlot>& initial = {});
+                 const std::vector<KeySlot>& initial = {}, const RightsKey* rights = nullptr);
 // True when a key was planned for `path`: it now serves `path` and `work`. Else neither has one.
 bool TakePlannedKey(const std::string& path, const std::string& work);
 // Drops a plan that no file took up (the making failed first).
@@ -66,6 +75,6 @@ void DropPlannedKey(const std::string& path);
 // without a sound header.
 ZQETESTAPI bool ReadKeySlots(const std::string& path, std::vector<KeySlot>& slots, uint32_t* capacity = nullptr);
 // Replaces them; false when they do not fit or the file cannot be written.
-bool WriteKeySlots(const std::string& path, const std::vector<KeySlot>& slots);
+ZQETESTAPI bool WriteKeySlots(const std::string& path, const std::vector<KeySlot>& slots);
 
 }  // namespace zqe

@@ -1776,8 +1776,14 @@ ZQEAPI ZqeCopyTable(hZqeDb dbh, WORD overwrite, const char* srcName, const char*
   ZqeResult r = ShareTable(from, true, t);
   if (r) return Report(r, ctx);
   if (t->dbase) return Report(CopyDbaseFamily(*t, from, to, oldCompanions), destName);
+  {  // a copy reads every record: the session's passwords must open the table, as for an open
+    DWORD rights = 0;
+    if ((r = OpenRights(*t, &rights))) return Report(r, ctx);
+  }
   std::string tmp = to + ".new";
   unlink(tmp.c_str());
+  // The copy of an encrypted table is encrypted with its key and its passwords' slots.
+  KeyLikeSource(from, tmp, false);
   sqlite3_stmt* q = nullptr;
   int rc = sqlite3_prepare_v2(t->db, "VACUUM INTO ?1", -1, &q, nullptr);
   if (rc == SQLITE_OK) {
@@ -1787,6 +1793,7 @@ ZQEAPI ZqeCopyTable(hZqeDb dbh, WORD overwrite, const char* srcName, const char*
   sqlite3_finalize(q);
   if (rc != SQLITE_DONE) {
     unlink(tmp.c_str());
+    ForgetFileKey(tmp);
     return Report(MapSqlite(rc ? rc : SQLITE_ERROR), ctx);
   }
   unlink(to.c_str());
@@ -1794,8 +1801,10 @@ ZQEAPI ZqeCopyTable(hZqeDb dbh, WORD overwrite, const char* srcName, const char*
   unlink((to + "-shm").c_str());
   if (rename(tmp.c_str(), to.c_str()) != 0) {
     unlink(tmp.c_str());
+    ForgetFileKey(tmp);
     return Report(ZQE_WRITEFAILED, destName);
   }
+  MoveFileKey(tmp, to);
   for (const std::string& c : FamilyCompanions(*t, from))
     if (!CopyFileBytes(FolderOf(from) + "/" + c, CompanionFor(from, c, to))) return Report(ZQE_WRITEFAILED, c);
   return Report(ZQE_OK, "");

@@ -9,12 +9,14 @@
 #include <cstring>
 
 #include "callbacks.h"
+#include "cryptvfs.h"
 #include "dbase.h"
 #include "langdrv.h"
 #include "lock.h"
 #include "maint.h"
 #include "textdrv.h"
 #include "valid.h"
+#include "win32/textconv.h"
 
 namespace zqe {
 namespace {
@@ -363,6 +365,8 @@ ZQEAPI ZqeSortTable(hZqeDb dbh, const char* tableName, const char*, hZqeCur srcC
     if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, ctx);
     ZqeResult r = ShareTable(path, false, tp);
     if (r) return Report(r, ctx);
+    DWORD rights = 0;  // the session's passwords must open the table, as for an open
+    if ((r = OpenRights(*tp, &rights))) return Report(r, ctx);
   }
   Table& t = *tp;
   if (sortFields == 0 || sortFields > 16 || !fieldNums) return Report(ZQE_INVALIDPARAM, ctx);
@@ -422,9 +426,17 @@ ZQEAPI ZqeSortTable(hZqeDb dbh, const char* tableName, const char*, hZqeCur srcC
     }
     sorder += "s.rowid";
     std::string build = tmp + ".st";
-    if ((r = BuildCopy(build, nt.block, t.path, exprs, some ? &rows : nullptr, sorder, false, nullptr)))
+    // The sorted copy of a protected table is protected as it is: its key, passwords and rights.
+    KeyLikeSource(t.path, build, true);
+    r = BuildCopy(build, nt.block, t.path, exprs, some ? &rows : nullptr, sorder, false, nullptr);
+    DropPlannedKey(build);
+    if (!r) r = CarrySecurityTo(build, t.path);
+    if (r) {
+      ForgetFileKey(build);
       return Report(r, ctx);
+    }
     if ((r = MoveOver(build, dest))) return Report(r, sortedName);
+    MoveFileKey(build, dest);
   } else {
     // In place: the records are written again in the sorted order, in one transaction.
     BeforeWrite(t, nullptr);
@@ -501,6 +513,8 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     if (r) return Report(r, "");
     if (!FileExists(path)) return Report(ZQE_NOSUCHTABLE, src->tableName);
     if ((r = ShareTable(path, true, sp))) return Report(r, src->tableName);
+    DWORD rights = 0;  // the session's passwords must open the source, as for an open
+    if ((r = OpenRights(*sp, &rights))) return Report(r, src->tableName);
   }
   Table& s = *sp;
   std::vector<sqlite3_int64> rows;
@@ -541,6 +555,10 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     if (!fieldCount)
       for (auto& ix : s.indexes) nt.indexes.push_back(IndexDescOf(ix));
     nt.driver = s.langDriver;
+    // A copy of a protected table is protected: of all its fields, as the table is; of some,
+    // as a query's answer. A dBASE table cannot be.
+    const bool prot = !ProtectedSource({s.path}).empty();
+    if (prot && NamesDbaseTable(dst, dest)) return Report(ZQE_NOTSUPPORTED, dctx);
     if (NamesDbaseTable(dst, dest)) {
       std::vector<ZqeIndexDesc> carried;
       if (!fieldCount) carried = DbaseCopyIndexes(s, dest);
@@ -550,9 +568,19 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     }
     std::string tmp = dest + ".bm";
     nt.Make(tmp);
-    if ((r = BuildCopy(tmp, nt.block, s.path, exprs, some ? &rows : nullptr, "s.rowid", false, nullptr)))
+    std::vector<std::string> names;
+    for (const ZqeFieldDesc& f : nt.fields) names.push_back(vrplat::AnsiToUtf8(f.name));
+    if (prot) fieldCount ? PlanAnswerKey(s.path, tmp) : KeyLikeSource(s.path, tmp, true);
+    r = BuildCopy(tmp, nt.block, s.path, exprs, some ? &rows : nullptr, "s.rowid", false, nullptr);
+    DropPlannedKey(tmp);
+    if (!r && prot && (r = CarrySecurityTo(tmp, s.path, fieldCount ? &names : nullptr)))
+      for (const char* side : {"", "-wal", "-shm"}) unlink((tmp + side).c_str());
+    if (r) {
+      ForgetFileKey(tmp);
       return Report(r, dctx);
+    }
     if ((r = MoveOver(tmp, dest))) return Report(r, dctx);
+    MoveFileKey(tmp, dest);
     if (changedCount) *changedCount = some ? DWORD(rows.size()) : 0;
     return Report(ZQE_OK, "");
   }
@@ -796,7 +824,14 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
     nt.driver = d.langDriver;
     std::string tmp = path + ".side";
     nt.Make(tmp);
-    if ((r = CreateTableFile(tmp, 1, &nt.block, name))) return;
+    // Records of a protected table are protected here too, as in a query's answer.
+    const std::string from = ProtectedSource({s.path, d.path});
+    std::vector<std::string> names;
+    for (const ZqeFieldDesc& f : nt.fields) names.push_back(vrplat::AnsiToUtf8(f.name));
+    const bool keyed = !from.empty() && PlanAnswerKey(from, tmp);
+    r = CreateTableFile(tmp, 1, &nt.block, name);
+    if (keyed) DropPlannedKey(tmp);
+    if (r) return;
     sqlite3_stmt* q = nullptr;
     sqlite3_prepare_v2(d.db, "ATTACH DATABASE ?1 AS zqe_side", -1, &q, nullptr);
     sqlite3_bind_text(q, 1, tmp.c_str(), -1, SQLITE_TRANSIENT);
@@ -808,8 +843,13 @@ ZQEAPI ZqeBatchMove(const ZqeBatTblDesc* src, hZqeCur srcCur, const ZqeBatTblDes
       if (!Exec(d.db, fill, &rc)) r = MapSqlite(rc);
       Exec(d.db, "DETACH DATABASE zqe_side");
     }
+    if (!r && !from.empty()) r = CarrySecurityTo(tmp, from, &names);
     if (!r) r = MoveOver(tmp, path);
-    if (r) unlink(tmp.c_str());
+    if (!r) MoveFileKey(tmp, path);
+    if (r) {
+      unlink(tmp.c_str());
+      ForgetFileKey(tmp);
+    }
   };
   if (!violations.empty()) {
     if (!r && !kvPath.empty()) r = KeepRows(d.db, violations);

@@ -7,9 +7,11 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "cryptvfs.h"
 #include "rowcodec.h"
@@ -161,6 +163,7 @@ struct SecRow {
   DWORD rights;
   WORD famRights = 0;
   std::vector<BYTE> fieldRights;  // 256 32-bit codes, or empty for all
+  std::vector<BYTE> mac;          // the rights key's signature of the row, if any
 };
 
 // What checking one password against a row costs, in PBKDF2 iterations: an Argon2id row
@@ -231,9 +234,18 @@ std::string FileOf(sqlite3* db) {
   return f ? f : "";
 }
 
+// What a key slot's wrapping is bound to: its row number and, in a slot that says so
+// (extra[0] 1), the table's rights key, so that nobody without the password changes the
+// rights key that an open with it trusts.
+std::vector<BYTE> SlotAd(uint32_t num, const RightsKey* rights) {
+  std::vector<BYTE> ad = {BYTE(num), BYTE(num >> 8), BYTE(num >> 16), BYTE(num >> 24)};
+  if (rights) ad.insert(ad.end(), rights->begin(), rights->end());
+  return ad;
+}
+
 // The key slot of row `num` for a password's derivation, wrapping the file key.
 KeySlot MakeSlot(int num, const std::vector<BYTE>& salt, const WorkFactor& work, const std::vector<BYTE>& derived,
-                 const FileKey& key) {
+                 const FileKey& key, const RightsKey* rights) {
   KeySlot slot;
   slot.num = uint32_t(num);
   slot.kdf = kKdfArgon2id;
@@ -241,22 +253,118 @@ KeySlot MakeSlot(int num, const std::vector<BYTE>& salt, const WorkFactor& work,
   slot.mem = work.mem;
   std::memcpy(slot.salt, salt.data(), sizeof slot.salt);
   randombytes_buf(slot.nonce, sizeof slot.nonce);
-  BYTE ad[4] = {BYTE(num), BYTE(num >> 8), BYTE(num >> 16), BYTE(num >> 24)};
-  crypto_aead_xchacha20poly1305_ietf_encrypt(slot.wrapped, nullptr, key.data(), key.size(), ad, sizeof ad, nullptr,
-                                             slot.nonce, derived.data());
+  slot.extra[0] = rights ? 1 : 0;
+  std::vector<BYTE> ad = SlotAd(slot.num, rights);
+  crypto_aead_xchacha20poly1305_ietf_encrypt(slot.wrapped, nullptr, key.data(), key.size(), ad.data(), ad.size(),
+                                             nullptr, slot.nonce, derived.data());
   return slot;
 }
 
-// The file key a password unwraps from a slot.
-bool OpenSlot(const KeySlot& slot, const std::string& pw, FileKey& key) {
-  if (slot.kdf != kKdfArgon2id) return false;
+// The file key a password unwraps from a slot; a slot bound to a rights key opens only with it.
+bool OpenSlot(const KeySlot& slot, const std::string& pw, FileKey& key, const RightsKey* rights) {
+  if (slot.kdf != kKdfArgon2id || (slot.extra[0] == 1 && !rights)) return false;
   std::vector<BYTE> d = DeriveArgon(pw, slot.salt, sizeof slot.salt, slot.ops, slot.mem);
   if (d.empty()) return false;
-  BYTE ad[4] = {BYTE(slot.num), BYTE(slot.num >> 8), BYTE(slot.num >> 16), BYTE(slot.num >> 24)};
+  std::vector<BYTE> ad = SlotAd(slot.num, slot.extra[0] == 1 ? rights : nullptr);
   unsigned long long n = 0;
-  return crypto_aead_xchacha20poly1305_ietf_decrypt(key.data(), &n, nullptr, slot.wrapped, sizeof slot.wrapped, ad,
-                                                    sizeof ad, slot.nonce, d.data()) == 0 &&
+  return crypto_aead_xchacha20poly1305_ietf_decrypt(key.data(), &n, nullptr, slot.wrapped, sizeof slot.wrapped,
+                                                    ad.data(), ad.size(), slot.nonce, d.data()) == 0 &&
          n == key.size();
+}
+
+// ---- The rights key ----
+//
+// The header's signing slot (number kSigningSlot) holds the rights key's public half (in
+// salt and extra) and, when ops is 1, its 32-byte seed sealed with the master password's
+// wrapping key (the first half of its derivation, which is not stored). Only the holder of
+// the master password signs password rows; everyone who opens the table checks them.
+constexpr uint32_t kSigningSlot = 0xFFFFFFFFu;
+constexpr uint32_t kKdfSigning = 2;
+using RightsSeed = std::array<BYTE, 32>;
+
+RightsKey PublicOf(const KeySlot& signing) {
+  RightsKey pk;
+  std::memcpy(pk.data(), signing.salt, 16);
+  std::memcpy(pk.data() + 16, signing.extra, 16);
+  return pk;
+}
+
+const KeySlot* SlotOf(const std::vector<KeySlot>& slots, uint32_t num) {
+  for (const KeySlot& k : slots)
+    if (k.num == num && (num != kSigningSlot || k.kdf == kKdfSigning)) return &k;
+  return nullptr;
+}
+
+// The signing slot for a seed, sealed with a master derivation (or left unsealed: nobody can
+// sign again, as for an answer made without the master password).
+KeySlot SigningSlot(const RightsSeed& seed, const std::vector<BYTE>* masterDerived) {
+  RightsKey pk;
+  BYTE sk[crypto_sign_SECRETKEYBYTES];
+  crypto_sign_seed_keypair(pk.data(), sk, seed.data());
+  sodium_memzero(sk, sizeof sk);
+  KeySlot slot;
+  slot.num = kSigningSlot;
+  slot.kdf = kKdfSigning;
+  std::memcpy(slot.salt, pk.data(), 16);
+  std::memcpy(slot.extra, pk.data() + 16, 16);
+  if (masterDerived) {
+    slot.ops = 1;
+    randombytes_buf(slot.nonce, sizeof slot.nonce);
+    crypto_aead_xchacha20poly1305_ietf_encrypt(slot.wrapped, nullptr, seed.data(), seed.size(), pk.data(), pk.size(),
+                                               nullptr, slot.nonce, masterDerived->data());
+  }
+  return slot;
+}
+
+// The seed a master password unseals from the signing slot.
+bool UnsealSeed(const KeySlot& signing, const KeySlot& master, const std::string& pw, RightsSeed& seed) {
+  if (signing.ops != 1 || master.kdf != kKdfArgon2id) return false;
+  std::vector<BYTE> d = DeriveArgon(pw, master.salt, sizeof master.salt, master.ops, master.mem);
+  if (d.empty()) return false;
+  RightsKey pk = PublicOf(signing);
+  unsigned long long n = 0;
+  return crypto_aead_xchacha20poly1305_ietf_decrypt(seed.data(), &n, nullptr, signing.wrapped, sizeof signing.wrapped,
+                                                    pk.data(), pk.size(), signing.nonce, d.data()) == 0 &&
+         n == seed.size();
+}
+
+// The seed any of the passwords unseals from a file's header.
+bool FindSeed(const std::vector<KeySlot>& slots, const std::vector<std::string>& pws, RightsSeed& seed) {
+  const KeySlot* signing = SlotOf(slots, kSigningSlot);
+  const KeySlot* master = SlotOf(slots, 0);
+  if (!signing || !master) return false;
+  for (const std::string& pw : pws)
+    if (UnsealSeed(*signing, *master, pw, seed)) return true;
+  return false;
+}
+
+// What a row's signature covers: every column that decides what a password opens and with
+// which rights.
+std::vector<BYTE> RowMessage(const SecRow& r) {
+  std::vector<BYTE> m = {'Z', 'Q', 'E', 'R', 'I', 'G', 'H', 'T', 'S', '1'};
+  auto put = [&](uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; i++) m.push_back(BYTE(v >> (8 * i)));
+  };
+  auto blob = [&](const std::vector<BYTE>& b) {
+    put(b.size(), 4);
+    m.insert(m.end(), b.begin(), b.end());
+  };
+  put(uint32_t(r.num), 4);
+  put(uint32_t(r.kdf), 4);
+  put(r.iterations, 4);
+  put(r.mem, 8);
+  put(r.rights, 4);
+  put(r.famRights, 2);
+  blob(r.salt);
+  blob(r.hash);
+  blob(r.fieldRights);
+  return m;
+}
+
+bool RowSigned(const SecRow& r, const RightsKey& pk) {
+  std::vector<BYTE> m = RowMessage(r);
+  return r.mac.size() == crypto_sign_BYTES &&
+         crypto_sign_verify_detached(r.mac.data(), m.data(), m.size(), pk.data()) == 0;
 }
 
 // Puts (or with `drop`, takes out) row `num`'s slot in an encrypted file's header.
@@ -273,7 +381,7 @@ bool EnsureSecurityTable(sqlite3* db) {
   if (!Exec(db,
             "CREATE TABLE IF NOT EXISTS zqe_security(num INTEGER PRIMARY KEY, salt BLOB, hash BLOB, "
             "iterations INTEGER, tablerights INTEGER, famrights INTEGER, fieldrights BLOB, kdf INTEGER, "
-            "memlimit INTEGER)"))
+            "memlimit INTEGER, rightsmac BLOB)"))
     return false;
   // A table of an earlier build gets the columns of the newer hashes; its rows keep theirs.
   sqlite3_stmt* q = nullptr;
@@ -282,9 +390,16 @@ bool EnsureSecurityTable(sqlite3* db) {
       SQLITE_OK)
     hasKdf = sqlite3_step(q) == SQLITE_ROW;
   sqlite3_finalize(q);
-  return hasKdf || Exec(db,
-                        "ALTER TABLE zqe_security ADD COLUMN kdf INTEGER; "
-                        "ALTER TABLE zqe_security ADD COLUMN memlimit INTEGER");
+  if (!hasKdf && !Exec(db,
+                       "ALTER TABLE zqe_security ADD COLUMN kdf INTEGER; "
+                       "ALTER TABLE zqe_security ADD COLUMN memlimit INTEGER"))
+    return false;
+  bool hasMac = false;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info('zqe_security') WHERE name = 'rightsmac'", -1, &q,
+                         nullptr) == SQLITE_OK)
+    hasMac = sqlite3_step(q) == SQLITE_ROW;
+  sqlite3_finalize(q);
+  return hasMac || Exec(db, "ALTER TABLE zqe_security ADD COLUMN rightsmac BLOB");
 }
 
 // The field rights a password's description gives, one code per field.
@@ -292,6 +407,29 @@ std::vector<DWORD> GivenFieldRights(const ZqeSecDesc& d) {
   std::vector<DWORD> codes(sizeof d.fieldRights / sizeof(DWORD));
   for (size_t i = 0; i < codes.size(); i++) codes[i] = d.fieldRights[i];
   return codes;
+}
+
+// Writes a password row (in place of the row of its number), unsigned.
+bool WriteSecRow(sqlite3* db, const SecRow& row) {
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "INSERT OR REPLACE INTO zqe_security(num, salt, hash, iterations, tablerights, famrights, "
+                         "fieldrights, kdf, memlimit) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                         -1, &q, nullptr) != SQLITE_OK)
+    return false;
+  sqlite3_bind_int(q, 1, row.num);
+  sqlite3_bind_blob(q, 2, row.salt.data(), int(row.salt.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_blob(q, 3, row.hash.data(), int(row.hash.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(q, 4, row.iterations);
+  sqlite3_bind_int64(q, 5, row.rights);
+  sqlite3_bind_int(q, 6, row.famRights);
+  if (!row.fieldRights.empty())
+    sqlite3_bind_blob(q, 7, row.fieldRights.data(), int(row.fieldRights.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int(q, 8, row.kdf);
+  sqlite3_bind_int64(q, 9, sqlite3_int64(row.mem));
+  int rc = sqlite3_step(q);
+  sqlite3_finalize(q);
+  return rc == SQLITE_DONE;
 }
 
 // Writes row `num` for a password with a new salt and hash; in an encrypted file its key
@@ -303,31 +441,55 @@ ZqeResult PutRow(sqlite3* db, int num, const std::string& pw, DWORD tableRights,
   WorkFactor work = NewHashWork();
   std::vector<BYTE> derived = DeriveArgon(pw, salt.data(), salt.size(), work.ops, work.mem);
   if (derived.empty()) return ZQE_WRITEFAILED;
-  sqlite3_stmt* q = nullptr;
-  if (sqlite3_prepare_v2(db,
-                         "INSERT OR REPLACE INTO zqe_security(num, salt, hash, iterations, tablerights, famrights, "
-                         "fieldrights, kdf, memlimit) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-                         -1, &q, nullptr) != SQLITE_OK)
-    return ZQE_WRITEFAILED;
-  sqlite3_bind_int(q, 1, num);
-  sqlite3_bind_blob(q, 2, salt.data(), int(salt.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_blob(q, 3, derived.data() + 32, int(kHashSize), SQLITE_TRANSIENT);
-  sqlite3_bind_int64(q, 4, sqlite3_int64(work.ops));
-  sqlite3_bind_int64(q, 5, tableRights);
-  sqlite3_bind_int(q, 6, famRights);
-  if (rawRights && !rawRights->empty())
-    sqlite3_bind_blob(q, 7, rawRights->data(), int(rawRights->size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int(q, 8, kKdfArgon2id);
-  sqlite3_bind_int64(q, 9, sqlite3_int64(work.mem));
-  int rc = sqlite3_step(q);
-  sqlite3_finalize(q);
-  if (rc != SQLITE_DONE) return ZQE_WRITEFAILED;
+  // In an encrypted file the row's key slot goes with it, bound to the table's rights key.
+  // The master password's row seals that key: the one the file has (which a password the
+  // session knows must unseal) or, in a file without one yet, a new one.
   std::string file = FileOf(db);
   FileKey key;
-  if (FileKeyOf(file, key)) {
-    KeySlot slot = MakeSlot(num, salt, work, derived, key);
-    if (!PutSlot(file, num, &slot)) return ZQE_WRITEFAILED;
+  std::vector<KeySlot> slots, put;
+  const bool encrypted = FileKeyOf(file, key);
+  RightsKey pk;
+  bool hasPk = false;
+  if (encrypted) {
+    if (!ReadKeySlots(file, slots)) return ZQE_WRITEFAILED;
+    hasPk = RightsKeyOf(file, pk);
+    if (num == 0) {
+      RightsSeed seed;
+      if (SlotOf(slots, kSigningSlot)) {
+        std::vector<std::string> pws = {pw};
+        if (Session* s = CurrentSessionRec()) pws.insert(pws.end(), s->passwords.begin(), s->passwords.end());
+        if (!FindSeed(slots, pws, seed)) return ZQE_INVALIDPASSWORD;  // the master password changes with it only
+      } else {
+        randombytes_buf(seed.data(), seed.size());
+      }
+      put.push_back(SigningSlot(seed, &derived));
+      sodium_memzero(seed.data(), seed.size());
+      pk = PublicOf(put.back());
+      hasPk = true;
+    }
+    put.push_back(MakeSlot(num, salt, work, derived, key, hasPk ? &pk : nullptr));
+    sodium_memzero(key.data(), key.size());
   }
+  SecRow row;
+  row.num = num;
+  row.salt = salt;
+  row.hash.assign(derived.begin() + 32, derived.begin() + 32 + kHashSize);
+  row.iterations = unsigned(work.ops);
+  row.kdf = kKdfArgon2id;
+  row.mem = work.mem;
+  row.rights = tableRights;
+  row.famRights = famRights;
+  if (rawRights) row.fieldRights = *rawRights;
+  if (!WriteSecRow(db, row)) return ZQE_WRITEFAILED;
+  if (!encrypted) return ZQE_OK;
+  slots.erase(std::remove_if(slots.begin(), slots.end(),
+                             [&](const KeySlot& k) {
+                               return std::any_of(put.begin(), put.end(), [&](const KeySlot& p) { return p.num == k.num; });
+                             }),
+              slots.end());
+  slots.insert(slots.end(), put.begin(), put.end());
+  if (!WriteKeySlots(file, slots)) return ZQE_WRITEFAILED;
+  if (num == 0) SetRightsKey(file, pk);
   return ZQE_OK;
 }
 
@@ -365,6 +527,9 @@ void Pbkdf2Sha256(const BYTE* pw, size_t pwLen, const BYTE* salt, size_t saltLen
   }
 }
 
+static std::vector<std::string> KnownPasswords(const ZqeCreateBlock& in);
+static ZqeResult SignRows(sqlite3* db, const std::vector<std::string>& pws);
+
 ZqeResult StoreSecurity(sqlite3* db, const ZqeCreateBlock* block) {
   std::string master = zqe::rowcodec::FieldText(block->password, sizeof block->password);
   if (master.empty() && !block->protect) return ZQE_OK;
@@ -384,7 +549,7 @@ ZqeResult StoreSecurity(sqlite3* db, const ZqeCreateBlock* block) {
     std::vector<DWORD> codes = GivenFieldRights(d);
     if (ZqeResult r = AddRow(db, i + 1, pw, d.tableRights, d.familyRights, &codes)) return r;
   }
-  return ZQE_OK;
+  return SignRows(db, KnownPasswords(*block));
 }
 
 // Reads the password rows (false: the table has none, it is not protected); *damaged is set
@@ -392,16 +557,19 @@ ZqeResult StoreSecurity(sqlite3* db, const ZqeCreateBlock* block) {
 static bool ReadSecRows(sqlite3* db, std::vector<SecRow>& rows, std::vector<std::vector<BYTE>>* extra,
                         bool* damaged = nullptr) {
   sqlite3_stmt* q = nullptr;
-  // Tables of earlier builds have no columns for the newer hashes.
-  bool newer = sqlite3_prepare_v2(db,
-                                  "SELECT num, salt, hash, iterations, tablerights, famrights, fieldrights, kdf, "
-                                  "memlimit FROM zqe_security ORDER BY num LIMIT ?",
-                                  -1, &q, nullptr) == SQLITE_OK;
-  if (!newer && sqlite3_prepare_v2(db,
-                                   "SELECT num, salt, hash, iterations, tablerights, famrights, fieldrights "
-                                   "FROM zqe_security ORDER BY num LIMIT ?",
-                                   -1, &q, nullptr) != SQLITE_OK)
+  // Tables of earlier builds lack the columns of the newer hashes and of the signatures.
+  if (sqlite3_prepare_v2(db, "SELECT * FROM zqe_security ORDER BY num LIMIT ?", -1, &q, nullptr) != SQLITE_OK)
     return false;  // no passwords: the table is not protected
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(q, sqlite3_finalize);
+  auto column = [&](const char* name) {
+    for (int i = 0; i < sqlite3_column_count(q); i++)
+      if (sqlite3_stricmp(sqlite3_column_name(q, i), name) == 0) return i;
+    return -1;
+  };
+  const int cNum = column("num"), cSalt = column("salt"), cHash = column("hash"), cIter = column("iterations"),
+            cRights = column("tablerights"), cFam = column("famrights"), cFields = column("fieldrights"),
+            cKdf = column("kdf"), cMem = column("memlimit"), cMac = column("rightsmac");
+  if (cNum < 0 || cSalt < 0 || cHash < 0 || cIter < 0 || cRights < 0 || cFam < 0 || cFields < 0) return false;
   sqlite3_bind_int(q, 1, kMaxSecRows + 1);
   if (damaged) *damaged = false;
   while (sqlite3_step(q) == SQLITE_ROW) {
@@ -410,30 +578,32 @@ static bool ReadSecRows(sqlite3* db, std::vector<SecRow>& rows, std::vector<std:
       break;
     }
     SecRow r;
-    r.num = sqlite3_column_int(q, 0);
+    r.num = sqlite3_column_int(q, cNum);
     auto blob = [&](int col) {
+      if (col < 0) return std::vector<BYTE>();
       const BYTE* p = static_cast<const BYTE*>(sqlite3_column_blob(q, col));
       return std::vector<BYTE>(p, p + sqlite3_column_bytes(q, col));
     };
-    r.salt = blob(1);
-    r.hash = blob(2);
-    sqlite3_int64 iterations = sqlite3_column_int64(q, 3);
+    r.salt = blob(cSalt);
+    r.hash = blob(cHash);
+    sqlite3_int64 iterations = sqlite3_column_int64(q, cIter);
     r.iterations = iterations >= 1 && iterations <= kMaxIterations ? unsigned(iterations) : 0;
-    if (newer) {
-      r.kdf = sqlite3_column_type(q, 7) == SQLITE_NULL ? kKdfPbkdf2 : sqlite3_column_int(q, 7);
-      sqlite3_int64 mem = sqlite3_column_int64(q, 8);
+    if (cKdf >= 0) r.kdf = sqlite3_column_type(q, cKdf) == SQLITE_NULL ? kKdfPbkdf2 : sqlite3_column_int(q, cKdf);
+    if (cMem >= 0) {
+      sqlite3_int64 mem = sqlite3_column_int64(q, cMem);
       r.mem = mem > 0 ? uint64_t(mem) : 0;
     }
-    r.rights = DWORD(sqlite3_column_int64(q, 4));
-    r.famRights = WORD(sqlite3_column_int(q, 5));
-    r.fieldRights = blob(6);
+    r.rights = DWORD(sqlite3_column_int64(q, cRights));
+    r.famRights = WORD(sqlite3_column_int(q, cFam));
+    r.fieldRights = blob(cFields);
+    r.mac = blob(cMac);
     if (extra) {
       std::vector<BYTE> e(sizeof(ZqeSecDesc), 0);
       ZqeSecDesc d;
       std::memset(&d, 0, sizeof d);
       d.number = WORD(r.num);
       d.tableRights = r.rights;
-      d.familyRights = WORD(sqlite3_column_int(q, 5));
+      d.familyRights = r.famRights;
       for (size_t i = 0; i < sizeof d.fieldRights / sizeof(DWORD); i++)
         d.fieldRights[i] = rowcodec::FieldRightAt(r.fieldRights, i);
       std::memcpy(e.data(), &d, sizeof d);
@@ -441,8 +611,45 @@ static bool ReadSecRows(sqlite3* db, std::vector<SecRow>& rows, std::vector<std:
     }
     rows.push_back(std::move(r));
   }
-  sqlite3_finalize(q);
   return true;
+}
+
+// Signs the password rows of an encrypted file that its rights key's signature does not
+// cover (new or changed ones) with the seed one of the passwords unseals; a change of rows
+// without the master password is refused.
+static ZqeResult SignRows(sqlite3* db, const std::vector<std::string>& pws) {
+  std::string file = FileOf(db);
+  RightsKey pk;
+  if (!RightsKeyOf(file, pk)) return ZQE_OK;  // not encrypted, or protected in the earlier form
+  std::vector<SecRow> rows;
+  if (!ReadSecRows(db, rows, nullptr)) return ZQE_OK;
+  std::vector<const SecRow*> unsigned_;
+  for (const SecRow& r : rows)
+    if (!RowSigned(r, pk)) unsigned_.push_back(&r);
+  if (unsigned_.empty()) return ZQE_OK;
+  std::vector<KeySlot> slots;
+  RightsSeed seed;
+  if (!ReadKeySlots(file, slots) || !FindSeed(slots, pws, seed)) return ZQE_INVALIDPASSWORD;
+  RightsKey derivedPk;
+  BYTE sk[crypto_sign_SECRETKEYBYTES];
+  crypto_sign_seed_keypair(derivedPk.data(), sk, seed.data());
+  sodium_memzero(seed.data(), seed.size());
+  ZqeResult r = derivedPk == pk ? ZqeResult(ZQE_OK) : ZqeResult(ZQE_NOTATABLE);
+  sqlite3_stmt* w = nullptr;
+  if (!r && sqlite3_prepare_v2(db, "UPDATE zqe_security SET rightsmac = ?2 WHERE num = ?1", -1, &w, nullptr) != SQLITE_OK)
+    r = ZQE_WRITEFAILED;
+  for (size_t i = 0; !r && i < unsigned_.size(); i++) {
+    std::vector<BYTE> m = RowMessage(*unsigned_[i]);
+    BYTE sig[crypto_sign_BYTES];
+    crypto_sign_detached(sig, nullptr, m.data(), m.size(), sk);
+    sqlite3_reset(w);
+    sqlite3_bind_int(w, 1, unsigned_[i]->num);
+    sqlite3_bind_blob(w, 2, sig, int(sizeof sig), SQLITE_TRANSIENT);
+    if (sqlite3_step(w) != SQLITE_DONE) r = ZQE_WRITEFAILED;
+  }
+  sqlite3_finalize(w);
+  sodium_memzero(sk, sizeof sk);
+  return r;
 }
 
 ZqeResult OpenRights(Table& t, DWORD* rights) { return OpenRightsOf(t, rights, nullptr, nullptr); }
@@ -455,6 +662,11 @@ ZqeResult OpenRightsOf(Table& t, DWORD* rights, WORD* famRights, std::vector<BYT
   bool damaged = false;
   if (!ReadSecRows(t.db, rows, nullptr, &damaged) || rows.empty()) return ZQE_OK;
   if (damaged) return ZQE_NOTATABLE;
+  // Rows of an encrypted table must carry the rights key's signature: a row changed by
+  // anyone who could not sign it (a holder of an auxiliary password with the file) is damage.
+  if (RightsKey pk; RightsKeyOf(t.path, pk))
+    for (const SecRow& row : rows)
+      if (!RowSigned(row, pk)) return ZQE_NOTATABLE;
   Session* s = CurrentSessionRec();
   // The work the session's passwords would cost, bounded before any of it is done.
   if (s && !s->passwords.empty()) {
@@ -671,7 +883,9 @@ ZqeResult PlanRestructureKey(Table& old, const ZqeCreateBlock& in, const std::st
   if (FileKeyOf(old.path, key)) {
     // Encrypted already: the copy keeps the file key and the passwords' slots.
     if (!ReadKeySlots(old.path, slots)) return ZQE_NOTATABLE;
-    PlanFileKey(tmp, key, uint32_t(slots.size()) + room, slots);
+    RightsKey pk;
+    const bool signs = RightsKeyOf(old.path, pk);
+    PlanFileKey(tmp, key, uint32_t(slots.size()) + room, slots, signs ? &pk : nullptr);
     return ZQE_OK;
   }
   // A table protected by an earlier build is encrypted now when every password it has is
@@ -704,7 +918,7 @@ ZqeResult CompleteKeySlots(sqlite3* db, const ZqeCreateBlock& in) {
     if (pw == known.end()) return ZQE_INVALIDPASSWORD;
     if (ZqeResult r = PutRow(db, row.num, *pw, row.rights, row.famRights, &row.fieldRights)) return r;
   }
-  return ZQE_OK;
+  return SignRows(db, known);
 }
 
 ZqeResult UnlockTableFile(const std::string& path) {
@@ -713,16 +927,212 @@ ZqeResult UnlockTableFile(const std::string& path) {
   std::vector<KeySlot> slots;
   uint32_t capacity = 0;
   if (!ReadKeySlots(path, slots, &capacity)) return ZQE_NOTATABLE;
+  // The rights key the slots bind; a file whose bound slots lost it is damaged.
+  const KeySlot* signing = SlotOf(slots, kSigningSlot);
+  RightsKey pk{};
+  if (signing) pk = PublicOf(*signing);
+  if (!signing && std::any_of(slots.begin(), slots.end(), [](const KeySlot& k) { return k.extra[0] == 1; }))
+    return ZQE_NOTATABLE;
   Session* s = CurrentSessionRec();
   if (s)
     for (const KeySlot& slot : slots)
       for (const std::string& pw : s->passwords)
-        if (OpenSlot(slot, pw, key)) {
-          RegisterFileKey(path, key, capacity);
+        if (OpenSlot(slot, pw, key, signing ? &pk : nullptr)) {
+          RegisterFileKey(path, key, capacity, {}, signing ? &pk : nullptr);
           sodium_memzero(key.data(), key.size());
           return ZQE_OK;
         }
   return ZQE_NOTABLERIGHTS;
+}
+
+}  // namespace zqe
+
+namespace zqe {
+
+bool KeyLikeSource(const std::string& src, const std::string& made, bool plan) {
+  FileKey key;
+  if (!FileKeyOf(src, key)) return false;
+  std::vector<KeySlot> slots;
+  uint32_t capacity = 0;
+  bool ok = ReadKeySlots(src, slots, &capacity);
+  RightsKey pk;
+  const RightsKey* signs = RightsKeyOf(src, pk) ? &pk : nullptr;
+  if (ok) {
+    if (plan)
+      PlanFileKey(made, key, capacity, slots, signs);
+    else
+      RegisterFileKey(made, key, capacity, slots, signs);
+  }
+  sodium_memzero(key.data(), key.size());
+  return ok;
+}
+
+bool PlanAnswerKey(const std::string& src, const std::string& made) {
+  FileKey key;
+  if (!FileKeyOf(src, key)) return false;
+  sodium_memzero(key.data(), key.size());
+  Session* s = CurrentSessionRec();
+  PlanFileKey(made, NewFileKey(), std::max<uint32_t>(31, s ? uint32_t(s->passwords.size()) + 1 : 1));
+  return true;
+}
+
+// Signs every password row of the connection's table with the rights key of a seed.
+static ZqeResult SignRowsWith(sqlite3* db, const std::vector<SecRow>& rows, const RightsSeed& seed) {
+  RightsKey pk;
+  BYTE sk[crypto_sign_SECRETKEYBYTES];
+  crypto_sign_seed_keypair(pk.data(), sk, seed.data());
+  sqlite3_stmt* w = nullptr;
+  ZqeResult r = ZQE_OK;
+  if (sqlite3_prepare_v2(db, "UPDATE zqe_security SET rightsmac = ?2 WHERE num = ?1", -1, &w, nullptr) != SQLITE_OK)
+    r = ZQE_WRITEFAILED;
+  for (size_t i = 0; !r && i < rows.size(); i++) {
+    std::vector<BYTE> m = RowMessage(rows[i]);
+    BYTE sig[crypto_sign_BYTES];
+    crypto_sign_detached(sig, nullptr, m.data(), m.size(), sk);
+    sqlite3_reset(w);
+    sqlite3_bind_int(w, 1, rows[i].num);
+    sqlite3_bind_blob(w, 2, sig, int(sizeof sig), SQLITE_TRANSIENT);
+    if (sqlite3_step(w) != SQLITE_DONE) r = ZQE_WRITEFAILED;
+  }
+  sqlite3_finalize(w);
+  sodium_memzero(sk, sizeof sk);
+  return r;
+}
+
+// The password rows of an answer: the source's rows that the session's passwords open, each
+// with its rights; its field rights follow the fields by name, and a field of no source field
+// (a calculation, another table's) is read by a password that restricts fields only when it
+// is the session's only one. An encrypted source gives the answer's new key a slot for each
+// of those passwords and a rights key of its own, which only the master password (when the
+// session holds it) can sign with again.
+static ZqeResult ProtectAnswer(sqlite3* made, Table& src, const std::vector<std::string>& fields,
+                               const std::string& madePath) {
+  std::vector<SecRow> rows;
+  ReadSecRows(src.db, rows, nullptr);
+  Session* ses = CurrentSessionRec();
+  std::vector<std::pair<SecRow, std::string>> mine;
+  for (const SecRow& row : rows)
+    for (const std::string& pw : ses ? ses->passwords : std::vector<std::string>())
+      if (Matches(pw, row)) {
+        mine.emplace_back(row, pw);
+        break;
+      }
+  if (mine.empty()) return ZQE_NOTABLERIGHTS;
+  for (auto& [row, pw] : mine) {
+    bool restricts = false;
+    for (size_t i = 0; i < src.fields.size(); i++)
+      restricts = restricts || rowcodec::FieldRightAt(row.fieldRights, i) != kFieldReadWrite;
+    if (!restricts) {
+      row.fieldRights.clear();
+      continue;
+    }
+    std::vector<DWORD> codes(fields.size(), mine.size() == 1 ? kFieldReadWrite : kFieldNone);
+    for (size_t i = 0; i < fields.size(); i++)
+      for (size_t j = 0; j < src.fields.size(); j++)
+        if (sqlite3_stricmp(fields[i].c_str(), src.fields[j].nameUtf8.c_str()) == 0)
+          codes[i] = rowcodec::FieldRightAt(row.fieldRights, j);
+    row.fieldRights = rowcodec::EncodeFieldRights(codes.data(), codes.size());
+  }
+  if (!EnsureSecurityTable(made)) return ZQE_WRITEFAILED;
+  for (const auto& m : mine)
+    if (!WriteSecRow(made, m.first)) return ZQE_WRITEFAILED;
+  const std::string file = FileOf(made);
+  FileKey key;
+  if (!FileKeyOf(file, key)) return ZQE_OK;  // a source protected in the earlier form: so is its answer
+  RightsSeed seed;
+  randombytes_buf(seed.data(), seed.size());
+  std::vector<BYTE> masterDerived;
+  for (const auto& [row, pw] : mine)
+    if (row.num == 0 && row.kdf == kKdfArgon2id)
+      masterDerived = DeriveArgon(pw, row.salt.data(), row.salt.size(), row.iterations, row.mem);
+  std::vector<KeySlot> slots = {SigningSlot(seed, masterDerived.empty() ? nullptr : &masterDerived)};
+  const RightsKey pk = PublicOf(slots[0]);
+  for (const auto& [row, pw] : mine) {
+    if (row.kdf != kKdfArgon2id) continue;
+    std::vector<BYTE> d = DeriveArgon(pw, row.salt.data(), row.salt.size(), row.iterations, row.mem);
+    if (d.empty()) continue;
+    slots.push_back(MakeSlot(row.num, row.salt, WorkFactor{row.iterations, row.mem}, d, key, &pk));
+  }
+  sodium_memzero(key.data(), key.size());
+  std::vector<SecRow> written;
+  for (const auto& m : mine) written.push_back(m.first);
+  ZqeResult r = SignRowsWith(made, written, seed);
+  sodium_memzero(seed.data(), seed.size());
+  if (r) return r;
+  if (!WriteKeySlots(file, slots)) return ZQE_WRITEFAILED;
+  SetRightsKey(file, pk);
+  SetRightsKey(madePath, pk);
+  return ZQE_OK;
+}
+
+ZqeResult CarrySecurity(sqlite3* made, const std::string& src, const std::vector<std::string>* answerFields,
+                        const std::string& madePath) {
+  std::shared_ptr<Table> t;
+  if (ZqeResult r = ShareTable(src, true, t)) return r;
+  if (t->dbase || !IsProtected(*t)) return ZQE_OK;
+  if (answerFields) return ProtectAnswer(made, *t, *answerFields, madePath);
+  std::string ddl;
+  {
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(t->db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'zqe_security'", -1, &q,
+                       nullptr);
+    if (q && sqlite3_step(q) == SQLITE_ROW) ddl = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+    sqlite3_finalize(q);
+  }
+  if (ddl.empty() || !Exec(made, "DROP TABLE IF EXISTS main.zqe_security") || !Exec(made, ddl)) return ZQE_WRITEFAILED;
+  // The same rows, their signatures with them.
+  sqlite3_stmt* q = nullptr;
+  sqlite3_stmt* w = nullptr;
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> gq(nullptr, sqlite3_finalize), gw(nullptr, sqlite3_finalize);
+  if (sqlite3_prepare_v2(t->db, "SELECT * FROM zqe_security ORDER BY num", -1, &q, nullptr) != SQLITE_OK)
+    return ZQE_NOTATABLE;
+  gq.reset(q);
+  const int cols = sqlite3_column_count(q);
+  std::string sql = "INSERT INTO main.zqe_security VALUES (";
+  for (int i = 0; i < cols; i++) sql += i ? ", ?" : "?";
+  if (sqlite3_prepare_v2(made, (sql + ")").c_str(), -1, &w, nullptr) != SQLITE_OK) return ZQE_WRITEFAILED;
+  gw.reset(w);
+  while (sqlite3_step(q) == SQLITE_ROW) {
+    sqlite3_reset(w);
+    for (int i = 0; i < cols; i++) sqlite3_bind_value(w, i + 1, sqlite3_column_value(q, i));
+    if (sqlite3_step(w) != SQLITE_DONE) return ZQE_WRITEFAILED;
+  }
+  return ZQE_OK;
+}
+
+ZqeResult CarrySecurityTo(const std::string& made, const std::string& src, const std::vector<std::string>* answerFields) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(made.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return ZQE_OPENFAILED;
+  }
+  ZqeResult r = CarrySecurity(db, src, answerFields, made);
+  // Everything in the file itself before it moves (its log stays behind).
+  if (!r && sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
+    r = ZQE_WRITEFAILED;
+  sqlite3_close_v2(db);
+  return r;
+}
+
+std::string ProtectedSource(const std::vector<std::string>& paths) {
+  for (const std::string& p : paths) {
+    FileKey key;
+    if (FileKeyOf(p, key)) {
+      sodium_memzero(key.data(), key.size());
+      return p;
+    }
+    BYTE head[16] = {};
+    if (FILE* f = std::fopen(p.c_str(), "rb")) {
+      size_t n = std::fread(head, 1, sizeof head, f);
+      std::fclose(f);
+      if (n < sizeof head || std::memcmp(head, "SQLite format 3", 16) != 0) continue;
+    } else {
+      continue;
+    }
+    std::shared_ptr<Table> t;
+    if (ShareTable(p, true, t) == ZQE_OK && !t->dbase && IsProtected(*t)) return p;
+  }
+  return "";
 }
 
 }  // namespace zqe

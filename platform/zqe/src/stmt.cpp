@@ -828,8 +828,9 @@ ZqeResult AnswerPath(const Stmt& s, std::string& path, std::string& name) {
 
 // Writes the answer: a new native table of the fields, holding the rows in their order.
 // cols: the row's value of each field (empty: in order).
+// protectFrom: the protected table the rows come from, whose protection the new table takes.
 ZqeResult WriteRowsTable(const std::string& path, const std::string& name, const std::vector<ZqeFieldDesc>& fields,
-                         const std::vector<int>& cols, const Rows& rows);
+                         const std::vector<int>& cols, const Rows& rows, const std::string& protectFrom = "");
 
 ZqeResult WriteServerRowsTable(const std::string& path, const std::string& name, const ZqeCreateBlock& b,
                                const std::vector<int>& cols, const Rows& rows);
@@ -842,8 +843,10 @@ ZqeResult WriteAnswer(Stmt& s, const std::vector<ZqeFieldDesc>& fields, const st
   if (ZqeResult r = AnswerPath(s, path, name)) return r;
   for (const std::string& p : s.paths)
     if (p == path) return Report(ZQE_TABLEINUSE, name);  // the answer would replace a table it reads
-  if (DbaseAnswer(s)) return WriteDbaseRowsTable(path, name, fields, cols, rows);
-  return WriteRowsTable(path, name, fields, cols, rows);
+  // The answer of a protected table is protected as the table is; a dBASE table cannot be.
+  const std::string from = ProtectedSource(s.paths);
+  if (DbaseAnswer(s)) return from.empty() ? WriteDbaseRowsTable(path, name, fields, cols, rows) : Report(ZQE_NOTSUPPORTED, name);
+  return WriteRowsTable(path, name, fields, cols, rows, from);
 }
 
 // Writes the rows into the table "records" of a connection, field i under names[i], in one
@@ -967,7 +970,7 @@ ZqeResult WriteDbaseRowsTable(const std::string& path, const std::string& name, 
 // A new native table of the fields at path (replacing one that nobody has open), holding
 // the rows in their order; cols: the row's value of each field (empty: in order).
 ZqeResult WriteRowsTable(const std::string& path, const std::string& name, const std::vector<ZqeFieldDesc>& fields,
-                         const std::vector<int>& cols, const Rows& rows) {
+                         const std::vector<int>& cols, const Rows& rows, const std::string& protectFrom) {
   if (!IsServerTablePath(path) && TableInUse(path)) return Report(ZQE_TABLEINUSE, name);
   ZqeCreateBlock b;
   std::memset(&b, 0, sizeof b);
@@ -987,9 +990,12 @@ ZqeResult WriteRowsTable(const std::string& path, const std::string& name, const
     Exec(db, "PRAGMA synchronous = OFF");
     std::vector<std::string> names;
     for (auto& d : f) names.push_back(vrplat::AnsiToUtf8(d.name));
-    return InsertRows(db, names, f, cols, rows);
+    ZqeResult r = InsertRows(db, names, f, cols, rows);
+    return r || protectFrom.empty() ? r : CarrySecurity(db, protectFrom, &names, path);
   };
+  const bool keyed = !protectFrom.empty() && PlanAnswerKey(protectFrom, path);
   ZqeResult r = CreateTableFile(path, 1, &b, name, !scratch, fill);
+  if (keyed) DropPlannedKey(path);
   if (r == ZQE_WRITEFAILED) return Report(r, name);
   if (r) return ReportLock(r, name);  // another user's table that it would replace is named
   NoteMadeTable(path);  // the next run that replaces it knows it for a table
@@ -1002,8 +1008,11 @@ ZqeResult OpenAnswer(Stmt& s, const std::string& path, hZqeCur* cur) {
   if (!cur) return ZQE_OK;
   if (IsServerTablePath(path)) return OpenStmtTable(s, path, 0, cur);
   std::string dos = vrplat::DosPathOf(path);
-  return ZqeOpenTable(s.db, dos.c_str(), DbaseAnswer(s) ? "DBASE" : "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr,
-                      cur);
+  const char* type = DbaseAnswer(s) ? "DBASE" : "VANDREL";
+  ZqeResult r = ZqeOpenTable(s.db, dos.c_str(), type, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, cur);
+  // The answer of a password that only reads is read only, as its table is.
+  if (r == ZQE_READONLYFIELD) r = ZqeOpenTable(s.db, dos.c_str(), type, nullptr, nullptr, 0, 1, 0, 2, 0, nullptr, cur);
+  return r;
 }
 
 // ---- Writes through the engine's own write path ----------------------------------------
@@ -1231,7 +1240,7 @@ ZqeResult WriteAux(Stmt& s, const char* name, const std::vector<ZqeFieldDesc>& f
   std::string path;
   qbe::Error e;
   if (ResolveTable(s, name, path, e)) return ReportResolve(e);
-  return WriteRowsTable(path, name, fields, {}, rows);
+  return WriteRowsTable(path, name, fields, {}, rows, ProtectedSource(s.paths));
 }
 
 // A cursor on a table of the statement by its path (a server table on its database).
@@ -2176,12 +2185,13 @@ ZQEAPI ZqeQryInstantiateAnswer(hZqeStmt stmt, hZqeCur cur, const char* name, con
   if (r != ZQE_EOF) return Report(r, n);
   std::vector<ZqeFieldDesc> descs;
   for (const Field& f : t->fields) descs.push_back(f.desc);
-  if ((r = WriteRowsTable(path, n, descs, {}, rows.rows)) != ZQE_OK) return r;
+  if ((r = WriteRowsTable(path, n, descs, {}, rows.rows, ProtectedSource({t->path}))) != ZQE_OK) return r;
   if (answer) {
     hZqeDb dbh = s ? s->db : S().dbs.empty() ? 0 : S().dbs.begin()->first;
     std::string dos = vrplat::DosPathOf(path);
-    if ((r = ZqeOpenTable(dbh, dos.c_str(), "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, answer)) != ZQE_OK)
-      return r;
+    r = ZqeOpenTable(dbh, dos.c_str(), "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, answer);
+    if (r == ZQE_READONLYFIELD) r = ZqeOpenTable(dbh, dos.c_str(), "VANDREL", nullptr, nullptr, 0, 1, 0, 2, 0, nullptr, answer);
+    if (r != ZQE_OK) return r;
   }
   return Report(ZQE_OK, "");
 }

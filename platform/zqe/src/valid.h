@@ -52,6 +52,24 @@ ZqeResult CompleteKeySlots(sqlite3* db, const ZqeCreateBlock& in);
 // Finds the file key of an encrypted table file with the session's passwords;
 // ZQE_NOTABLERIGHTS when none of them opens it.
 ZqeResult UnlockTableFile(const std::string& path);
+// A table made from the protected table at `src` (a copy, a sorted copy) is encrypted as
+// `src` is: before the file at `made` is made, its key, key slots and rights key are planned
+// (taken up by the create, `plan`) or registered at once (a file SQLite makes itself). False
+// when `src` has no key: it is plain or protected in the earlier form.
+bool KeyLikeSource(const std::string& src, const std::string& made, bool plan);
+// An answer made from an encrypted table at `src` gets a new key of its own, planned for `made`.
+bool PlanAnswerKey(const std::string& src, const std::string& made);
+// The password rows of the protected table at `src` written into the new table of connection
+// `made` (its final path `madePath`): all of them as they are for a table of the same fields;
+// for an answer (its fields' names in `answerFields`) the rows the session's passwords open,
+// with their rights (ProtectAnswer in security.cpp). Nothing when `src` is not protected.
+ZqeResult CarrySecurity(sqlite3* made, const std::string& src, const std::vector<std::string>* answerFields,
+                        const std::string& madePath);
+// The same into the table file at `made`, which nobody has open.
+ZqeResult CarrySecurityTo(const std::string& made, const std::string& src,
+                          const std::vector<std::string>* answerFields = nullptr);
+// The first of the tables at `paths` that is protected, or "".
+std::string ProtectedSource(const std::vector<std::string>& paths);
 
 // Security: the rights the current session's passwords give on the table (31 all when the
 // table is not protected); ZQE_NOTABLERIGHTS when none of them opens it.

@@ -151,7 +151,9 @@ TEST_F(TableFiles, PasswordHashIterationsAreBounded) {
   for (const char* count : {"-1", "0", "4294967296", "1000000000"}) {
     SCOPED_TRACE(count);
     Sql("PRIV.DB", std::string("UPDATE zqe_security SET iterations = ") + count);
-    EXPECT_EQ(OpenAndRead("PRIV"), ZQE_NOTABLERIGHTS);
+    // A row changed outside the engine no longer carries the signature of its rights: the
+    // table is damaged, refused before any derivation.
+    EXPECT_EQ(OpenAndRead("PRIV"), ZQE_NOTATABLE);
   }
   ASSERT_EQ(ZqeDropPassword("Master1"), ZQE_OK);
 }
