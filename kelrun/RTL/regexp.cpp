@@ -38,6 +38,9 @@ constexpr int kProgramLimit = 32000;
 // Deepest recursion of the matcher: a complex repetition recurses once per round, and a text
 // long enough to go deeper ends the match as a broken program rather than the stack.
 constexpr int kDepthLimit = 12000;
+// The steps one search may take over all its start positions: a pattern whose repetitions can
+// share out the text in exponentially many ways ends as a broken program, as a deep one does.
+constexpr std::int64_t kStepLimit = 4000000;
 
 int gLastCompileError = 0;
 
@@ -543,6 +546,12 @@ bool RegularExpressionExec::broken() {
   return false;
 }
 
+bool RegularExpressionExec::step() {
+  if (++steps_ <= kStepLimit) return true;
+  if (!error) error = 34926;
+  return false;
+}
+
 bool RegularExpressionExec::inSet(const std::uint8_t* set, int c) const {
   for (; *set; ++set)
     if (source.same(*set, c)) return true;
@@ -587,7 +596,7 @@ bool RegularExpressionExec::match(RegularExpression* re, int scan) {
   const int size = int(p.size());
   while (scan >= 0) {
     if (scan + 3 > size) break;
-    if (broken()) return false;
+    if (broken() || !step()) return false;
     int next = nextOf(p, scan);
     const std::uint8_t op = p[std::size_t(scan)];
     const std::uint8_t* operand = p.data() + operandOf(scan);
@@ -643,6 +652,7 @@ bool RegularExpressionExec::match(RegularExpression* re, int scan) {
         std::int32_t n = repeat(re, operandOf(scan));
         if (error) return false;
         while (n >= least) {
+          if (!step()) return false;
           if (nextChar < 0 || source.same(source.at(pos_), nextChar))
             if (match(re, next)) return true;
           if (error) return false;
@@ -706,6 +716,7 @@ bool RegularExpressionExec::findMust(RegularExpression* re, std::int32_t from) {
 
 int RegularExpressionExec::ExecFrom(RegularExpression* re, std::int32_t start) {
   error = 0;
+  steps_ = 0;
   if (!re) return 0;
   re->clearGroups();
   if (!re->compiled() || source.empty()) return 0;
