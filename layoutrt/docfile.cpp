@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "coresvc/appinfo.h"
@@ -242,16 +243,17 @@ class SeenSet {
 };
 
 // After the links are resolved the objects must form one tree under the document: each child
-// names its container, no object is met twice and every object read is reached. The first
-// child's previous link is closed into the ring on the way.
+// names its container, no object is met twice, every object read is reached and none lies deeper
+// than the nesting bound. The first child's previous link is closed into the ring on the way.
 bool treeIsWhole(UIObject* document, const std::vector<UIObject*>& objects) {
   SeenSet seen(objects.size() + 1);
-  std::vector<UIObject*> todo{document};
+  std::vector<std::pair<UIObject*, int>> todo{{document, 0}};
   seen.insert(document);
   while (!todo.empty()) {
-    UIObject* o = todo.back();
+    auto [o, depth] = todo.back();
     todo.pop_back();
     if (!(o->objectFlags & kUIOContainer)) continue;
+    if (static_cast<UIContainer*>(o)->first && depth >= kUIMaxNesting) return false;
     UIObject* first = static_cast<UIContainer*>(o)->first;
     UIObject* previous = nullptr;
     for (UIObject* c = first; c; c = c->next) {
@@ -259,7 +261,7 @@ bool treeIsWhole(UIObject* document, const std::vector<UIObject*>& objects) {
       if (previous && c->prev != previous) return false;
       if (!previous && c->prev && c->prev->container != o) return false;
       if (!seen.insert(c)) return false;
-      todo.push_back(c);
+      todo.push_back({c, depth + 1});
       previous = c;
     }
     // The file gives the first child no previous sibling; in memory it points at the last.
