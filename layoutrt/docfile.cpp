@@ -273,7 +273,9 @@ bool treeIsWhole(UIObject* document, const std::vector<UIObject*>& objects) {
   return true;
 }
 
-// Destroys the objects of a failed read one by one, whatever their links say.
+// Destroys the objects of a failed read one by one, whatever their links say: the links between
+// them (file numbers still, or objects destroyed before them) are cleared first, the placed
+// objects' too, so that no destroy follows one.
 void dismantle(std::vector<UIObject*>& objects) {
   for (UIObject* o : objects) {
     if (!o) continue;
@@ -282,6 +284,12 @@ void dismantle(std::vector<UIObject*>& objects) {
       auto* c = static_cast<UIContainer*>(o);
       c->first = nullptr;
       c->manager = (o->objectFlags & kUIOManager) ? static_cast<UIManager*>(o) : nullptr;
+    }
+    if (!(o->objectFlags & kUIOManager) && DescendedFrom(o, kFMTypeFormObj)) {
+      auto* f = static_cast<FormObj*>(o);
+      f->owner = f->dataOwner = f->twin = f->nextTab = f->prevTab = nullptr;
+      if (f->orderList)
+        for (auto* e = static_cast<FOlayoutEntry*>(f->orderList); !(e->flags & kFOLayoutEnd); ++e) e->object = nullptr;
     }
   }
   for (UIObject*& o : objects) {
