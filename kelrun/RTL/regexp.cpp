@@ -38,9 +38,6 @@ constexpr int kProgramLimit = 32000;
 // Deepest recursion of the matcher: a complex repetition recurses once per round, and a text
 // long enough to go deeper ends the match as a broken program rather than the stack.
 constexpr int kDepthLimit = 12000;
-// The steps one search may take over all its start positions: a pattern whose repetitions can
-// share out the text in exponentially many ways ends as a broken program, as a deep one does.
-constexpr std::int64_t kStepLimit = 4000000;
 
 int gLastCompileError = 0;
 
@@ -546,8 +543,10 @@ bool RegularExpressionExec::broken() {
   return false;
 }
 
+// A pattern whose repetitions can share out the text in exponentially many ways ends as a broken
+// program once the search has taken its steps, as a deep one does.
 bool RegularExpressionExec::step() {
-  if (++steps_ <= kStepLimit) return true;
+  if (++steps_ <= stepLimit) return true;
   if (!error) error = 34926;
   return false;
 }

@@ -119,6 +119,8 @@ class KELREG_API RegularExpressionExec {
   RegTextSource source;
   bool ignoreCase = false;
   int error = 0;
+  // The steps one search may take over all its start positions before it ends with 34926.
+  std::int64_t stepLimit = 4000000;
 
  private:
   bool tryAt(RegularExpression* re, std::int32_t pos);
