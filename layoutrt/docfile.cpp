@@ -246,14 +246,14 @@ class SeenSet {
 // names its container, no object is met twice, every object read is reached and none lies deeper
 // than the nesting bound. The first child's previous link is closed into the ring on the way.
 bool treeIsWhole(UIObject* document, const std::vector<UIObject*>& objects) {
+  if (!nestsWithinBound(document, objects.size())) return false;
   SeenSet seen(objects.size() + 1);
-  std::vector<std::pair<UIObject*, int>> todo{{document, 0}};
+  std::vector<UIObject*> todo{document};
   seen.insert(document);
   while (!todo.empty()) {
-    auto [o, depth] = todo.back();
+    UIObject* o = todo.back();
     todo.pop_back();
     if (!(o->objectFlags & kUIOContainer)) continue;
-    if (static_cast<UIContainer*>(o)->first && depth >= kUIMaxNesting) return false;
     UIObject* first = static_cast<UIContainer*>(o)->first;
     UIObject* previous = nullptr;
     for (UIObject* c = first; c; c = c->next) {
@@ -261,7 +261,7 @@ bool treeIsWhole(UIObject* document, const std::vector<UIObject*>& objects) {
       if (previous && c->prev != previous) return false;
       if (!previous && c->prev && c->prev->container != o) return false;
       if (!seen.insert(c)) return false;
-      todo.push_back({c, depth + 1});
+      todo.push_back(c);
       previous = c;
     }
     // The file gives the first child no previous sibling; in memory it points at the last.
@@ -336,6 +336,22 @@ int readTreeRecords(BIOSTRUCT* s, FMclassTable* t, std::vector<UIObject*>& objec
   return lrdocfile::loadObjectTree(s, t, objects);
 }
 void dismantleObjects(std::vector<UIObject*>& objects) { lrdocfile::dismantle(objects); }
+bool nestsWithinBound(UIObject* root, std::size_t count) {
+  // Children by their first and next links, each with its depth; a walk that meets more objects
+  // than were read has met one twice (a ring), and is refused as well.
+  std::vector<std::pair<UIObject*, int>> todo{{root, 0}};
+  std::size_t met = 0;
+  while (!todo.empty()) {
+    auto [o, depth] = todo.back();
+    todo.pop_back();
+    if (!(o->objectFlags & kUIOContainer)) continue;
+    for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) {
+      if (depth >= kUIMaxNesting || ++met > count) return false;
+      todo.push_back({c, depth + 1});
+    }
+  }
+  return true;
+}
 }  // namespace layoutrt
 
 using namespace layoutrt;
