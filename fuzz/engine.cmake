@@ -11,3 +11,7 @@ foreach(t zqe_config zqe_table zqe_filter zqe_qbe zqe_crypt zqe_text zqe_dbf zqe
   target_include_directories(fuzz_${t} PRIVATE ${CMAKE_SOURCE_DIR}/platform/zqe/src
                                                 ${CMAKE_SOURCE_DIR}/platform/zqe/tests)
 endforeach()
+
+# The server driver's reading of the values of a server's answers.
+vr_fuzz(pg_values SOURCES fuzz_pg_values.cpp LIBS zqeldr winkernel SQLite::SQLite3)
+target_include_directories(fuzz_pg_values PRIVATE ${CMAKE_SOURCE_DIR}/platform/zqe/src)

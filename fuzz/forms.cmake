@@ -12,6 +12,10 @@ target_include_directories(fuzz_tv_paste PRIVATE ${CMAKE_SOURCE_DIR}/tablegrid)
 vr_fuzz(xfer_layout SOURCES fuzz_xfer_layout.cpp LIBS xferlink coresvc winkernel winuser)
 target_include_directories(fuzz_xfer_layout PRIVATE ${CMAKE_SOURCE_DIR}/xferlink)
 
+# The table-to-table transfer: a source structure fitted to each destination type, and made.
+vr_fuzz(xfer_table SOURCES fuzz_xfer_table.cpp LIBS xferlink coresvc zqeldr winkernel winuser)
+target_include_directories(fuzz_xfer_table PRIVATE ${CMAKE_SOURCE_DIR}/xferlink)
+
 # The forms engine's document files, read, written and read again.
 vr_fuzz(formdoc SOURCES fuzz_formdoc.cpp LIBS layoutrt objsvc coresvc winkernel winuser)
 
@@ -21,3 +25,7 @@ vr_fuzz(formclip SOURCES fuzz_formclip.cpp LIBS layoutrt objsvc coresvc winkerne
 # A graphic field's stored bytes, in the field's layout or bare, as forms and the table view read
 # them, written in the layout and read again.
 vr_fuzz(graphic_blob SOURCES fuzz_graphic_blob.cpp LIBS layoutrt coresvc wingdi winuser winkernel)
+
+# The Text object's stored form: the same reader with the Text class registered.
+vr_fuzz(text_object SOURCES fuzz_formdoc.cpp LIBS textobj layoutrt objsvc richtext coresvc winkernel winuser)
+target_compile_definitions(fuzz_text_object PRIVATE TEXT_CLASS)

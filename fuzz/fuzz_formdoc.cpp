@@ -1,6 +1,8 @@
 // Fuzz target: the forms engine's document reader. The input is a document file's bytes; the
 // reader gives a document or none, never a read outside its records; a document read is written
-// and read once more, then destroyed with everything it holds.
+// and read once more, then destroyed with everything it holds. Built with TEXT_CLASS it is the
+// target of the Text object's stored form: the Text class is registered, so a text's records, its
+// rich-text store and the rulers section are read by the Text object's own load.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,9 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
 #include "layoutrt/layoutrt.h"
+#ifdef TEXT_CLASS
+#include "textobj/textobj.h"
+#endif
 
 extern "C" LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM, LPARAM);
 
@@ -20,6 +25,9 @@ namespace {
 // At exit the run-time is stopped as the desktop stops it, so its classes and sheets are freed
 // (the font and format catalogs live with the process).
 void stop() {
+#ifdef TEXT_CLASS
+  txtExit(0);
+#endif
   DriftalEntry(nullptr, 3, 0, 0);
   APfini(nullptr);
 }
@@ -29,6 +37,9 @@ bool start() {
   DriftalEntry(nullptr, 0, 0, 0);
   fonInitFonts(nullptr);
   FmtInit(nullptr);
+#ifdef TEXT_CLASS
+  if (txtInit(0) != 0 || !FormTextRegister(nullptr)) return false;
+#endif
   const bool ok = RegisterFormObjects(nullptr) == 1;
   std::atexit(stop);  // after the engine's own statics, so it runs before they go
   return ok;

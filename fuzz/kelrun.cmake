@@ -18,3 +18,7 @@ vr_fuzz(keyscript SOURCES fuzz_keyscript.cpp LIBS kelrun coresvc wingdi winuser 
 if(TARGET fuzz_keyscript)
   target_include_directories(fuzz_keyscript PRIVATE ${CMAKE_SOURCE_DIR}/kelrun)
 endif()
+
+# The script pattern engine: patterns of both styles compiled, matched over a text and through a
+# memo's reader, and their replacements built.
+vr_fuzz(regexp SOURCES fuzz_regexp.cpp LIBS kelrun coresvc winkernel)

@@ -32,3 +32,6 @@ vr_fuzz(dde_wire SOURCES fuzz_dde_wire.cpp LIBS winddeml winuser winkernel)
 # The mail library's reader of stored messages.
 vr_fuzz(mail_message SOURCES fuzz_mail_message.cpp LIBS winmapi winkernel)
 target_include_directories(fuzz_mail_message PRIVATE ${CMAKE_SOURCE_DIR}/platform/win32/mapi)
+
+# The frames of the scanner library, made into a page by the scanner link.
+vr_fuzz(scanner_frames SOURCES fuzz_scanner_frames.cpp LIBS wintwain winuser winkernel)

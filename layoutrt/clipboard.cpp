@@ -767,6 +767,8 @@ int FMloadClipboardFile(UIManager* document, BIOSTRUCT* s, UIObject* target, UIO
     if (!objects[i] || !objects[i]->container) rc = kFMBadFile;
   UIObject* first = objects.empty() ? nullptr : objects[0];
   if (!rc && first && first->container) rc = kFMBadFile;
+  // No deeper than a document file may nest (its walks and its destroy recurse).
+  if (!rc && first && !nestsWithinBound(first, objects.size())) rc = kFMBadFile;
   if (rc) {
     dismantleObjects(objects);
     dsvtCloseRead(document, nullptr);

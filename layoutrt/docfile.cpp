@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "coresvc/appinfo.h"
@@ -242,9 +243,10 @@ class SeenSet {
 };
 
 // After the links are resolved the objects must form one tree under the document: each child
-// names its container, no object is met twice and every object read is reached. The first
-// child's previous link is closed into the ring on the way.
+// names its container, no object is met twice, every object read is reached and none lies deeper
+// than the nesting bound. The first child's previous link is closed into the ring on the way.
 bool treeIsWhole(UIObject* document, const std::vector<UIObject*>& objects) {
+  if (!nestsWithinBound(document, objects.size())) return false;
   SeenSet seen(objects.size() + 1);
   std::vector<UIObject*> todo{document};
   seen.insert(document);
@@ -271,7 +273,9 @@ bool treeIsWhole(UIObject* document, const std::vector<UIObject*>& objects) {
   return true;
 }
 
-// Destroys the objects of a failed read one by one, whatever their links say.
+// Destroys the objects of a failed read one by one, whatever their links say: the links between
+// them (file numbers still, or objects destroyed before them) are cleared first, the placed
+// objects' too, so that no destroy follows one.
 void dismantle(std::vector<UIObject*>& objects) {
   for (UIObject* o : objects) {
     if (!o) continue;
@@ -280,6 +284,12 @@ void dismantle(std::vector<UIObject*>& objects) {
       auto* c = static_cast<UIContainer*>(o);
       c->first = nullptr;
       c->manager = (o->objectFlags & kUIOManager) ? static_cast<UIManager*>(o) : nullptr;
+    }
+    if (!(o->objectFlags & kUIOManager) && DescendedFrom(o, kFMTypeFormObj)) {
+      auto* f = static_cast<FormObj*>(o);
+      f->owner = f->dataOwner = f->twin = f->nextTab = f->prevTab = nullptr;
+      if (f->orderList)
+        for (auto* e = static_cast<FOlayoutEntry*>(f->orderList); !(e->flags & kFOLayoutEnd); ++e) e->object = nullptr;
     }
   }
   for (UIObject*& o : objects) {
@@ -326,6 +336,22 @@ int readTreeRecords(BIOSTRUCT* s, FMclassTable* t, std::vector<UIObject*>& objec
   return lrdocfile::loadObjectTree(s, t, objects);
 }
 void dismantleObjects(std::vector<UIObject*>& objects) { lrdocfile::dismantle(objects); }
+bool nestsWithinBound(UIObject* root, std::size_t count) {
+  // Children by their first and next links, each with its depth; a walk that meets more objects
+  // than were read has met one twice (a ring), and is refused as well.
+  std::vector<std::pair<UIObject*, int>> todo{{root, 0}};
+  std::size_t met = 0;
+  while (!todo.empty()) {
+    auto [o, depth] = todo.back();
+    todo.pop_back();
+    if (!(o->objectFlags & kUIOContainer)) continue;
+    for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) {
+      if (depth >= kUIMaxNesting || ++met > count) return false;
+      todo.push_back({c, depth + 1});
+    }
+  }
+  return true;
+}
 }  // namespace layoutrt
 
 using namespace layoutrt;

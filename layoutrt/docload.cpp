@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
 #include "coresvc/biostream.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
@@ -44,9 +45,9 @@ const char* extensionPart(const char* name) {
   return dot ? dot + 1 : "";
 }
 
+// The services library's stack check, asked once the stack has gone below its mark.
 bool stackNearlyExhausted() {
-  // Not built: the services library's stack check; a deep nesting is refused by the executor.
-  return false;
+  return reinterpret_cast<ULONG_PTR>(__builtin_frame_address(0)) < stk_MIN && CheckStack() != 0;
 }
 
 void setNameAndType(UIManager* document, const char* name, const char* path, int type, bool delivered) {

@@ -15,6 +15,9 @@ int writeTreeRecords(UIObject* root, FMclassTable* t);
 int readTreeRecords(BIOSTRUCT* s, FMclassTable* t, std::vector<UIObject*>& objects);
 // Destroys the objects of a failed read one by one, whatever their links say.
 void dismantleObjects(std::vector<UIObject*>& objects);
+// Whether the tree under the root holds no object more than kUIMaxNesting containers below it,
+// walking at most `count` objects (more: a ring, refused too).
+bool nestsWithinBound(UIObject* root, std::size_t count);
 
 // Little-endian words into a stream, and an exact read.
 inline int put16(BIOSTRUCT* s, std::uint32_t v) {

@@ -75,7 +75,7 @@ int oldBeginRead(BIOSTRUCT* s, BIORECORD* r, const std::uint8_t head[6], DsvtCat
 
 // Merges a table of the older layout with its parents: the parent's entries first, then its own.
 int mergeOld(std::uint32_t index, DStable* into, int depth) {
-  if (index >= gRead.oldTables.size() || depth > 64) return 0;
+  if (index >= gRead.oldTables.size() || depth > kUIMaxNesting) return 0;
   OldTable& t = gRead.oldTables[index];
   if (t.parent != 0xFFFF && t.parent != index)
     if (int rc = mergeOld(t.parent, into, depth + 1)) return rc;

@@ -42,6 +42,14 @@ int tabWrite(CatIOFunc write, void* user, const void* data, DWORD) {
   TabSet* t = tabOf(data);
   return write(user, t, DWORD(tabBytes(t)));
 }
+// A stored length (an indent, a tab interval or a tab's position) kept within a range that the
+// layout's sums and differences of a few of them stay inside 32 bits: about 11 650 inches either
+// way, far beyond any page.
+constexpr int32_t kStoredLengthBound = 1 << 24;
+int32_t boundedLength(int32_t v) {
+  return v > kStoredLengthBound ? kStoredLengthBound : v < -kStoredLengthBound ? -kStoredLengthBound : v;
+}
+
 int tabRead(CatIOFunc read, void* user, void* buffer, DWORD) {
   uint16_t count = 0;
   int rc = read(user, &count, 2);
@@ -54,10 +62,21 @@ int tabRead(CatIOFunc read, void* user, void* buffer, DWORD) {
     ruFreeTabSet(t);
     return rc;
   }
+  for (uint16_t i = 0; i < count; ++i) t->stops[i].position = boundedLength(t->stops[i].position);
   std::memcpy(buffer, &t, sizeof t);
   return 0;
 }
 CatOps gTabOps = {tabFree, tabEqual, tabRead, tabSize, tabWrite};
+
+int paraRead(CatIOFunc read, void* user, void* buffer, DWORD size) {
+  if (int rc = read(user, buffer, size)) return rc;
+  ParagraphRecord p;
+  std::memcpy(&p, buffer, sizeof p);
+  for (int32_t* v : {&p.firstLine, &p.leftIndent, &p.rightIndent, &p.further, &p.tabInterval}) *v = boundedLength(*v);
+  std::memcpy(buffer, &p, sizeof p);
+  return 0;
+}
+CatOps gParaOps = {nullptr, nullptr, paraRead, nullptr, nullptr};
 
 int streamWrite(void* user, void* data, DWORD count) {
   return bioWrite(static_cast<BIOSTRUCT*>(user), data, LONG(count));
@@ -93,7 +112,7 @@ void ruFreeTabSet(TabSet* t) {
 
 int rt::ruStartup() {
   if (g.started) return 0;
-  int rc = catCreate(&g.paragraphs, sizeof(ParagraphRecord), 20, nullptr);
+  int rc = catCreate(&g.paragraphs, sizeof(ParagraphRecord), 20, &gParaOps);
   if (!rc) rc = catCreate(&g.tabSets, sizeof(TabSet*), 20, &gTabOps);
   ParagraphRecord def{};
   def.tabInterval = 720;

@@ -2,7 +2,8 @@
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in
 # build-fuzz and runs them.
 #   tools/fuzz.sh                 regression pass: every target over its corpus, then a short fixed
-#                                 number of mutated runs (seconds in all)
+#                                 number of mutated runs, the targets side by side (FUZZ_JOBS at
+#                                 once, the processors by default)
 #   tools/fuzz.sh long [SECONDS] [TARGET...]
 #                                 each target for SECONDS (default 600) on a working copy of its
 #                                 corpus; inputs that fail are kept in build-fuzz/findings/<target>
@@ -31,31 +32,60 @@ fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# The targets run in their own home, so that nothing they write reaches the user's.
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-export VANDREL_HOME="$home" VANDREL_HEADLESS=1
-failed=0
-for t in "${targets[@]}"; do
-  corpus=fuzz/corpus/$t
-  work=$home/corpus-$t
-  mkdir -p "$work"
-  cp -r "$corpus"/. "$work"/
+export VANDREL_HEADLESS=1
+# The targets run side by side, FUZZ_JOBS at once (the processors by default), each in a home
+# of its own, so that nothing they write reaches the user's or another target's.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+jobs=${FUZZ_JOBS:-$(nproc)}
+
+# The input limit of a target: the form readers take a form of 60 000 nested boxes (some 7.7 MB).
+max_len() {
+  case $1 in
+    formdoc | text_object) echo 8388608 ;;
+    *) echo 65536 ;;
+  esac
+}
+
+# Runs one target; its log and its line of the report go to $work/<target>.log and .result.
+run_target() {
+  local t=$1 corpus=fuzz/corpus/$1 dir=$work/$1
+  mkdir -p "$dir/home" "$dir/corpus"
+  cp -r "$corpus"/. "$dir/corpus"/
+  local start args
   start=$(date +%s)
   if [ "$mode" = long ]; then
     mkdir -p "build-fuzz/findings/$t"
     args=(-max_total_time="$seconds" -artifact_prefix="build-fuzz/findings/$t/")
   else
-    args=(-runs=4000 -seed=1 -artifact_prefix="$home/")
+    args=(-runs=4000 -seed=1 -artifact_prefix="$dir/")
   fi
-  if "build-fuzz/bin/fuzz_$t" "${args[@]}" -timeout=20 -rss_limit_mb=2048 -max_len=65536 \
-       "$work" >"$home/$t.log" 2>&1; then
-    runs=$(grep -o 'Done [0-9]* runs' "$home/$t.log" | tail -1 || true)
-    echo "fuzz_$t: clean ($runs, $(( $(date +%s) - start )) s)"
+  if VANDREL_HOME="$dir/home" "build-fuzz/bin/fuzz_$t" "${args[@]}" -timeout=20 -rss_limit_mb=2048 \
+       -max_len="$(max_len "$t")" "$dir/corpus" >"$work/$t.log" 2>&1; then
+    local runs
+    runs=$(grep -o 'Done [0-9]* runs' "$work/$t.log" | tail -1 || true)
+    echo "fuzz_$t: clean ($runs, $(( $(date +%s) - start )) s)" >"$work/$t.result"
   else
-    echo "fuzz_$t: FAILED"
-    tail -60 "$home/$t.log"
-    failed=1
+    echo "fuzz_$t: FAILED" >"$work/$t.result"
+  fi
+}
+
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_target "$t" &
+done
+wait || true
+
+# The report in the targets' order; a target that failed shows the end of its log.
+failed=()
+for t in "${targets[@]}"; do
+  if [ -f "$work/$t.result" ]; then cat "$work/$t.result"; else echo "fuzz_$t: FAILED (no result)"; fi
+  if ! grep -q ': clean' "$work/$t.result" 2>/dev/null; then
+    tail -60 "$work/$t.log" 2>/dev/null || true
+    failed+=("fuzz_$t")
   fi
 done
-exit $failed
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "failed: ${failed[*]}"
+  exit 1
+fi

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "coresvc/fastmem.h"
@@ -171,12 +172,16 @@ TEST(Startup, OptionalModuleLibraries) {
   EXPECT_EQ(nullptr, UseLib(nullptr, 1));  // vnddsgn.dll is not there
   EXPECT_EQ(nullptr, UseLib(nullptr, 2));  // no such slot
 
-  char previous[MAX_PATH];
-  GetCurrentDirectoryA(sizeof(previous), previous);
-  ASSERT_TRUE(SetCurrentDirectoryA(vrplat::DosPathOf(VR_FIXTURE_DIR).c_str()));
+  // The optional library is found by its bare name in the system folder (never the current one).
+  std::string system;
+  ASSERT_TRUE(vrplat::HostPathOf("C:\\WINDOWS\\SYSTEM32", system));
+  std::filesystem::create_directories(system);
+  const std::string placed = system + "/vnkelexe.dll";
+  std::filesystem::copy_file(std::string(VR_FIXTURE_DIR) + "/vnkelexe.dll", placed,
+                             std::filesystem::copy_options::overwrite_existing);
   int calls = 0;
   UseLibEntries* entries = UseLib(&calls, 0);
-  SetCurrentDirectoryA(previous);
+  std::filesystem::remove(placed);
   ASSERT_NE(nullptr, entries);
   EXPECT_EQ(1, calls);
   EXPECT_EQ(entries, UseLib(&calls, 0));  // loaded once, started once

@@ -50,8 +50,10 @@ class EKTESTAPI Regex {
   void compile(const uint8_t* pattern, bool caseSensitive, bool forward, const uint8_t* fold, EkCharFn isWordChar,
                Editor* owner = nullptr);
   // Tries start positions from `from` towards hi (forward) or lo (backward); on the first line the
-  // match ends at hi at the latest, where the line's end is for the pattern.
-  bool search(const ReLine& first, uint32_t lo, uint32_t hi, uint32_t from, ReNextLine next, void* context);
+  // match ends at hi at the latest, where the line's end is for the pattern. The step bound counts
+  // from this call, or with goOn from the steps of the calls before it (one search over many lines).
+  bool search(const ReLine& first, uint32_t lo, uint32_t hi, uint32_t from, ReNextLine next, void* context,
+              bool goOn = false);
   RePos group[10][2];  // 0 the whole match; start and end
   RePos cursor;
   bool usesNewline = false;

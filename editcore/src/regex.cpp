@@ -494,13 +494,14 @@ bool Regex::holdsRequired(const ReLine& l, uint32_t lo, uint32_t hi) const {
   return false;
 }
 
-bool Regex::search(const ReLine& first, uint32_t lo, uint32_t hi, uint32_t from, ReNextLine next, void* context) {
+bool Regex::search(const ReLine& first, uint32_t lo, uint32_t hi, uint32_t from, ReNextLine next, void* context,
+                   bool goOn) {
   next_ = next;
   context_ = context;
   if (hi > first.length) hi = first.length;
   lo_ = lo;
   hi_ = hi;
-  steps_ = 0;
+  if (!goOn) steps_ = 0;
   Matcher m{*this};
   auto tryAt = [&](uint32_t col) {
     lines.assign(1, first);

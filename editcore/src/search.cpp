@@ -75,6 +75,8 @@ uint8_t findNext(Editor* ed, SearchHandle* h, uint8_t* found) {
   if (h->lastLine > count) h->lastLine = count;
   h->found = false;
   uint32_t line = h->scanLine;
+  // The matcher's step bound holds for the whole scan, not for each line of it.
+  bool goOn = false;
   try {
     while (line >= h->firstLine && line <= h->lastLine && line >= 1) {
       Line l = ed->text.line(line);
@@ -87,7 +89,9 @@ uint8_t findNext(Editor* ed, SearchHandle* h, uint8_t* found) {
       if (len > 0 && lo <= hi && open) {
         h->nextLine = line + 1;
         ReLine rl{l.text(), len, line};
-        if (h->re.search(rl, lo, hi, uint32_t(from < lo ? lo : from), nextLineOf, h)) {
+        const bool hit = h->re.search(rl, lo, hi, uint32_t(from < lo ? lo : from), nextLineOf, h, goOn);
+        goOn = true;
+        if (hit) {
           h->found = true;
           h->matchStart = posOf(h, h->re.group[0][0]);
           h->matchEnd = posOf(h, h->re.group[0][1]);

@@ -348,3 +348,37 @@ TEST_F(Motion, SearchHandlesAreCheckedAndFreedWithTheInstance) {
 }
 
 }  // namespace motion_test
+
+namespace motion_test {
+using namespace testhost;
+
+// A pattern that backtracks over every way of sharing out a run of letters stays within the
+// matcher's step bound on any one line, but not over a hundred of them: the bound counts the whole
+// search, which ends with error 15 instead of running on line after line.
+TEST_F(Motion, TheStepBoundCountsTheWholeSearchNotEachLine) {
+  Doc d(i);
+  std::string text;
+  for (int k = 0; k < 100; ++k) text += std::string(20, 'a') + "c\n";
+  d.load(text.c_str());
+  void* h = nullptr;
+  uint8_t found = 9;
+  Stream s;
+  s.op(9).u16(0x01 | 0x04 | 0x08 | 0x20).ptr("(a|aa)*(b|d)").ptr(&h).ptr(&found);
+  EXPECT_EQ(d.run(s) >> 8, 15);
+  EXPECT_EQ(found, 0);
+  // The same search finds a match that lies within reach.
+  Doc small(i);
+  small.load("aac\naab\n");
+  void* h2 = nullptr;
+  Stream t;
+  t.op(9).u16(0x01 | 0x04 | 0x08 | 0x20).ptr("(a|aa)*(b|d)").ptr(&h2).ptr(&found);
+  EXPECT_EQ(small.run(t) >> 8, 0);
+  EXPECT_EQ(found, 1);
+  for (auto [doc, handle] : {std::pair{&d, &h}, std::pair{&small, &h2}}) {
+    Stream e;
+    e.op(62).ptr(handle);
+    doc->run(e);
+  }
+}
+
+}  // namespace motion_test

@@ -543,6 +543,14 @@ bool RegularExpressionExec::broken() {
   return false;
 }
 
+// A pattern whose repetitions can share out the text in exponentially many ways ends as a broken
+// program once the search has taken its steps, as a deep one does.
+bool RegularExpressionExec::step() {
+  if (++steps_ <= stepLimit) return true;
+  if (!error) error = 34926;
+  return false;
+}
+
 bool RegularExpressionExec::inSet(const std::uint8_t* set, int c) const {
   for (; *set; ++set)
     if (source.same(*set, c)) return true;
@@ -587,7 +595,7 @@ bool RegularExpressionExec::match(RegularExpression* re, int scan) {
   const int size = int(p.size());
   while (scan >= 0) {
     if (scan + 3 > size) break;
-    if (broken()) return false;
+    if (broken() || !step()) return false;
     int next = nextOf(p, scan);
     const std::uint8_t op = p[std::size_t(scan)];
     const std::uint8_t* operand = p.data() + operandOf(scan);
@@ -643,6 +651,7 @@ bool RegularExpressionExec::match(RegularExpression* re, int scan) {
         std::int32_t n = repeat(re, operandOf(scan));
         if (error) return false;
         while (n >= least) {
+          if (!step()) return false;
           if (nextChar < 0 || source.same(source.at(pos_), nextChar))
             if (match(re, next)) return true;
           if (error) return false;
@@ -706,6 +715,7 @@ bool RegularExpressionExec::findMust(RegularExpression* re, std::int32_t from) {
 
 int RegularExpressionExec::ExecFrom(RegularExpression* re, std::int32_t start) {
   error = 0;
+  steps_ = 0;
   if (!re) return 0;
   re->clearGroups();
   if (!re->compiled() || source.empty()) return 0;

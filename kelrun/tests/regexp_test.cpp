@@ -311,3 +311,24 @@ TEST(RegEngine, ADeepRepetitionEndsAsABrokenProgramNotACrash) {
 }
 
 }  // namespace regexp_test
+
+namespace regexp_test {
+
+// Nested repetitions that can share out a run of letters in exponentially many ways: the match
+// gives up with the broken-program error once its steps run out, and the handle works afterwards.
+TEST(RegEngine, ABacktrackingExplosionEndsAsABrokenProgram) {
+  // The b at the end gives the matcher the text it must find, so every start is tried.
+  const char* patterns[] = {"(a|aa)*b", "(a+)+b", "((a+)+)+b"};
+  const std::string subject = std::string(127, 'a') + "cb";
+  for (const char* pattern : patterns) {
+    SCOPED_TRACE(pattern);
+    Handle p;
+    ASSERT_EQ(p.compile(pattern, 1, 0), 0);
+    EXPECT_EQ(regExecute(p.h, subject.c_str()), 0);
+    EXPECT_EQ(regGetError(p.h), 34926);
+    EXPECT_EQ(regExecute(p.h, "aaab"), 1);
+    EXPECT_EQ(regGetError(p.h), 0);
+  }
+}
+
+}  // namespace regexp_test

@@ -396,3 +396,69 @@ TEST_F(Clipboard, ACopyInOneProcessPastesInAnother) {
   EXPECT_EQ(0, WEXITSTATUS(status)) << "the other process pasted the two fields";
 }
 }  // namespace clipboard_test
+namespace clipboard_test {
+
+// A clip of boxes nested n deep, made from the clip of three: the middle box's record repeated
+// with its numbers (its own twice, its file number, its container's, its first child's) set for
+// each depth, and the object count of the clip.
+class ClipNesting : public Clipboard {
+ protected:
+  static Bytes nestedClip(UIManager* d, UIObject* page, std::size_t n);
+};
+Bytes ClipNesting::nestedClip(UIManager* d, UIObject* page, std::size_t n) {
+  UIObject* top = add(page, "Box");
+  UIObject* c = top;
+  for (int k = 1; k < 3; ++k) c = add(c, "Box");
+  int rc = -1;
+  const Bytes clip = saveClip(d, {top}, &rc);
+  UICremoveObject(page, top);
+  UIOdestroy(top);
+  EXPECT_EQ(3, docfile_test::u16(clip, 58));
+  // The object records follow the class list and the methods; each box's is 128 bytes.
+  std::size_t at = 60;
+  while (at + 4 < clip.size() && !(clip[at] == 0x00 && clip[at + 1] == 0xFF && clip[at + 2] == 0x00 && clip[at + 3] == 0x80))
+    ++at;
+  const std::size_t record = 128;
+  EXPECT_LE(at + 3 * record, clip.size());
+  const Bytes middle(clip.begin() + long(at + record), clip.begin() + long(at + 2 * record));
+  EXPECT_EQ(2, docfile_test::u16(middle, 20));
+  EXPECT_EQ(1, docfile_test::u16(middle, 10));
+  EXPECT_EQ(3, docfile_test::u16(middle, 52));
+  auto put16 = [](Bytes& b, std::size_t o, std::uint32_t v) {
+    b[o] = std::uint8_t(v);
+    b[o + 1] = std::uint8_t(v >> 8);
+  };
+  Bytes out(clip.begin(), clip.begin() + long(at));
+  for (std::size_t k = 0; k < n; ++k) {
+    Bytes r = middle;
+    const std::uint32_t number = std::uint32_t(k + 1);
+    put16(r, 8, number + 2);
+    put16(r, 72, number + 2);
+    put16(r, 20, number);
+    put16(r, 10, number - 1);
+    put16(r, 52, k + 1 < n ? number + 1 : 0);
+    out.insert(out.end(), r.begin(), r.end());
+  }
+  out.insert(out.end(), clip.begin() + long(at + 3 * record), clip.end());
+  put16(out, 58, std::uint32_t(n));
+  return out;
+}
+
+// A clip nests no deeper than a document file may: 65 nested boxes (64 below the first) read,
+// 66 and 60 000 are refused as damaged, without a stack overflow, and nothing is left behind.
+TEST_F(ClipNesting, AClipNestedDeeperThanTheBoundIsRefused) {
+  UIManager* d = newDocument();
+  UIObject* page = FormPageAdd(d);
+  UIObject* read = nullptr;
+  ASSERT_EQ(0, loadClip(d, nestedClip(d, page, 65), nullptr, &read));
+  ASSERT_TRUE(read);
+  UIOdestroy(read);
+  for (std::size_t n : {std::size_t(66), std::size_t(60000)}) {
+    UIObject* none = nullptr;
+    EXPECT_EQ(33918, loadClip(d, nestedClip(d, page, n), nullptr, &none)) << n;
+    EXPECT_EQ(nullptr, none) << n;
+  }
+  EXPECT_TRUE(children(page).empty());
+}
+
+}  // namespace clipboard_test

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/apputil.h"
 #include "coresvc/biostream.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
@@ -261,4 +262,121 @@ TEST_F(ByName, TheSavedModuleWinsAndExtensionsAreChecked) {
   EXPECT_STREQ("Unknown", name);
 }
 
+// Calls the routine once the stack has gone below the stack check's mark.
+template <typename F>
+[[gnu::noinline]] void belowTheMark(F& f) {
+  volatile char room[8192];
+  room[0] = 0;
+  if (reinterpret_cast<ULONG_PTR>(__builtin_frame_address(0)) < stk_MIN)
+    f();
+  else
+    belowTheMark(f);
+  room[1] = room[0];
+}
+
+// Near the stack's floor (a form opened by a method nested too deeply) the open is refused with
+// the stack message before anything is read; far above it the same file opens.
+TEST_F(ByName, AnOpenNearTheStacksFloorIsRefused) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string file = std::string(temp) + "layoutrt_stack.doc";
+  scratch.push_back(file);
+  const Bytes bytes = write(fixture());
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+  CloseHandle(h);
+  const ULONG_PTR mark = stk_MIN;
+  SetThreadStackCheckVar();
+  UIManager* deep = nullptr;
+  auto open = [&] { deep = LoadForm(desk->window(), file.c_str(), kFMPlainFile, 1, nullptr); };
+  belowTheMark(open);
+  EXPECT_EQ(nullptr, deep);
+  DWORD code = 0;
+  lastMessage(&code);
+  EXPECT_EQ(34820u, code);
+  UIManager* d = LoadForm(desk->window(), file.c_str(), kFMPlainFile, 1, nullptr);
+  stk_MIN = mark;
+  ASSERT_TRUE(d);
+  docs.push_back(d);
+}
+
 }  // namespace docload_test
+namespace docfile_test {
+
+// A form whose page holds boxes nested n deep, made from the file of three nested boxes: the
+// middle box's record is repeated with its numbers (its own, its container's, its first child's)
+// set for each depth, and the object count and the object section's length follow.
+class Nesting : public DocFileBase {
+ protected:
+  static void put16(Bytes& b, std::size_t at, std::uint32_t v) {
+    b[at] = std::uint8_t(v);
+    b[at + 1] = std::uint8_t(v >> 8);
+  }
+  static std::size_t longLength(const Bytes& b, std::size_t at) {
+    return std::size_t(u16(b, at + 2) & 0x7FFF) << 16 | u16(b, at + 4);
+  }
+  Bytes nestedBoxes(std::size_t n) {
+    UIManager* d = newDocument();
+    UIObject* c = add(d, "Page", "Page1");
+    for (int k = 0; k < 3; ++k) c = add(c, "Box");
+    const Bytes b = write(d);
+    const std::size_t objectCount = 70 + 2 * 20 + 10;  // the object section's directory entry
+    EXPECT_EQ(5, u16(b, objectCount));
+    // The object section follows the class table and the methods section.
+    std::size_t section = 190;
+    while (section + 6 < b.size() && u16(b, section) != 0xFE07) section += longLength(b, section);
+    if (section + 6 >= b.size()) {
+      ADD_FAILURE() << "no object section";
+      return {};
+    }
+    std::size_t at[6] = {section + 6};
+    for (int k = 0; k < 5; ++k) at[k + 1] = at[k] + longLength(b, at[k]);
+    const Bytes middle(b.begin() + long(at[3]), b.begin() + long(at[4]));
+    // Its own number (twice), its container's and its first child's, at these offsets.
+    const std::size_t own[] = {8, 20, 72}, container = 10, first = 52;
+    for (std::size_t o : own) EXPECT_EQ(4, u16(middle, o)) << o;
+    EXPECT_EQ(3, u16(middle, container));
+    EXPECT_EQ(5, u16(middle, first));
+    Bytes out(b.begin(), b.begin() + long(at[2]));
+    for (std::size_t k = 0; k < n; ++k) {
+      Bytes r = middle;
+      const std::uint32_t number = std::uint32_t(3 + k);
+      for (std::size_t o : own) put16(r, o, number);
+      put16(r, container, number - 1);
+      put16(r, first, k + 1 < n ? number + 1 : 0);
+      out.insert(out.end(), r.begin(), r.end());
+    }
+    out.insert(out.end(), b.begin() + long(at[5]), b.end());
+    put16(out, objectCount, std::uint32_t(n + 2));
+    const std::size_t length = at[2] - section + n * middle.size();
+    put16(out, section + 2, 0x8000 | std::uint32_t(length >> 16));
+    put16(out, section + 4, std::uint32_t(length & 0xFFFF));
+    return out;
+  }
+};
+
+// Objects lie at most 64 containers below the document: the form holds the page, the page the
+// first box, so 63 nested boxes read and 64 are refused as a damaged file, as are 60 000 (whose
+// tree would otherwise be walked and destroyed deeper than the stack goes).
+TEST_F(Nesting, AFileNestedDeeperThanTheBoundIsRefusedAsDamaged) {
+  UIManager* d = read(nestedBoxes(63));
+  ASSERT_TRUE(d) << FMlastReadError();
+  UIObject* o = d;
+  int depth = 0;
+  while ((o->objectFlags & kUIOContainer) && static_cast<UIContainer*>(o)->first) {
+    o = static_cast<UIContainer*>(o)->first;
+    ++depth;
+  }
+  EXPECT_EQ(64, depth);
+  EXPECT_EQ("", lastMessage());
+  for (std::size_t n : {std::size_t(64), std::size_t(60000)}) {
+    EXPECT_EQ(nullptr, read(nestedBoxes(n))) << n;
+    EXPECT_EQ(33918, FMlastReadError()) << n;
+    DWORD code = 0;
+    EXPECT_EQ("Cannot interpret file. It could be corrupt.", lastMessage(&code)) << n;
+    EXPECT_EQ(33814u, code) << n;
+  }
+}
+
+}  // namespace docfile_test

@@ -385,3 +385,61 @@ TEST_F(LoadSave, ATablesLanguageDriverConvertsTheCharacters) {
 }
 
 }  // namespace loadsave_test
+
+namespace loadsave_test {
+
+// A stored ruler whose indents, tab interval and tab positions lie at the ends of 32 bits: the
+// ruler read keeps them within the bound, and laying the text out (which subtracts and adds them)
+// runs without an overflow.
+TEST_F(LoadSave, AStoredRulersLengthsAreBoundedWhenRead) {
+  Put(&s, "a\tb\tc\td\r\nnext\tline");
+  const int32_t marks[] = {0x0A0B0C01, 0x0A0B0C02, 0x0A0B0C03, 0x0A0B0C04, 0x0A0B0C05, 0x0A0B0C06};
+  RulerRecord r{};
+  r.para.firstLine = marks[0];
+  r.para.leftIndent = marks[1];
+  r.para.rightIndent = marks[2];
+  r.para.further = marks[3];
+  r.para.tabInterval = marks[4];
+  TabSet* tabs = ruNewTabSet(1);
+  tabs->stops[0] = TabStop{5, 0, marks[5]};  // a right tab
+  r.tabs = tabs;
+  uint32_t handle = 0;
+  ASSERT_EQ(0, ruInsert(&r, &handle));
+  ruFreeTabSet(tabs);
+  esSelect(&s, 0);
+  ASSERT_EQ(0, esSetRuler(&s, handle, 0));
+  esSetSelecting(&s, 0);
+  const std::string saved = Save(&s, 4);
+  const int32_t hostile[2][6] = {{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
+                                 {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN + 1, INT32_MIN}};
+  for (int variant = 0; variant < 2; ++variant) {
+    SCOPED_TRACE(variant);
+    std::string bytes = saved;
+    for (int i = 0; i < 6; ++i) {
+      const size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&marks[i]), 4));
+      ASSERT_NE(std::string::npos, at) << i;
+      std::memcpy(&bytes[at], &hostile[variant][i], 4);
+    }
+    RichTextStore back{};
+    ASSERT_EQ(0, esInitStore(&back, nullptr));
+    ASSERT_EQ(0, Load(&back, bytes, 4));
+    RulerRecord got{};
+    ruGetRuler(esRulerAt(&back, 0), &got);
+    for (int32_t v : {got.para.firstLine, got.para.leftIndent, got.para.rightIndent, got.para.further,
+                      got.para.tabInterval}) {
+      EXPECT_LE(v, 1 << 24);
+      EXPECT_GE(v, -(1 << 24));
+    }
+    ASSERT_TRUE(got.tabs);
+    EXPECT_EQ(variant ? -(1 << 24) : 1 << 24, got.tabs->stops[0].position);
+    back.mode |= ES_MODE_WRAP;
+    esSetWrapWidth(&back, 4000);
+    EXPECT_EQ(0, esLayoutAll(&back));
+    back.mode &= ~ES_MODE_WRAP;
+    esInvalidateLayout(&back);
+    EXPECT_EQ(0, esLayoutAll(&back));
+    esFreeStore(&back);
+  }
+}
+
+}  // namespace loadsave_test

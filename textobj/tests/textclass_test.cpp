@@ -266,3 +266,30 @@ TEST_F(TextTest, TheClipboardFormatsFollowEditingAndFormat) {
 }
 
 }  // namespace textclass_test
+
+namespace textclass_test {
+using namespace textfixture;
+
+// A text that another object owns (a label's) keeps its owner as a file number until the read
+// resolves it: a read that fails before then takes the objects apart without following it,
+// whichever point of the file it stops at.
+TEST_F(TextTest, AFailedReadNeverFollowsAnOwnerNotResolved) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  UICinsertChild(page, box, 1, nullptr, 0);
+  TEXTOBJ* t = text(box, "Owned");
+  t->owner = box;  // as a label's owner is the object that holds it
+  const auto bytes = write(d);
+  UIManager* whole = read(bytes);
+  ASSERT_TRUE(whole);
+  UIObject* readBox = static_cast<UIContainer*>(FormPageNth(whole, 1))->first;
+  ASSERT_TRUE(readBox && static_cast<UIContainer*>(readBox)->first);
+  EXPECT_EQ(readBox, static_cast<FormObj*>(static_cast<UIContainer*>(readBox)->first)->owner);
+  for (std::size_t n = 0; n < bytes.size(); n += 3) {
+    const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + long(n));
+    EXPECT_EQ(nullptr, read(cut)) << n;
+  }
+}
+
+}  // namespace textclass_test

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "vrplat/hostpath.h"
@@ -26,14 +27,20 @@ void WriteLanguage(const char* language) {
   RegCloseKey(key);
 }
 
-// The child: set the language, load the library from the program folder with the
-// fixtures' folder as current directory, and tell what happened.
+// The child: set the language, put the fixtures' resource libraries into the system folder
+// (where a library the build does not ship is found by its bare name), load the library from
+// the program folder, and tell what happened.
 int RunChild(const char* language) {
   WriteLanguage(language);
-  if (!SetCurrentDirectoryA(vrplat::DosPathOf(VR_FIXTURE_DIR).c_str())) {
-    printf("no fixture folder\n");
+  std::string system;
+  std::error_code e;
+  if (!vrplat::HostPathOf("C:\\WINDOWS\\SYSTEM32", system) || (std::filesystem::create_directories(system, e), e)) {
+    printf("no system folder\n");
     return 2;
   }
+  for (const char* name : {"VRRES0C.DLL", "VRRES0D.DLL"})
+    std::filesystem::copy_file(std::string(VR_FIXTURE_DIR) + "/" + name, system + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing, e);
   HMODULE library = LoadLibraryA("libcoresvc.so");
   if (!library) {
     printf("failed %u\n", static_cast<unsigned>(GetLastError()));

@@ -170,6 +170,10 @@ inline Op UIop(const UIObject* o, int slot);
 
 // ---------------------------------------------------------------------------------------------
 // Design objects.
+// The deepest a document read from a file nests: its objects lie at most this many containers
+// below the document, and a method table merges at most this many parents. A deeper file is
+// damaged (its tree could not be walked, or destroyed, within the stack).
+constexpr int kUIMaxNesting = 64;
 // Object flags.
 constexpr std::uint32_t kUIOContainer = 0x1;
 constexpr std::uint32_t kUIOManager = 0x2;

@@ -1,8 +1,10 @@
 // The per-user instance channel (win32/sync.h): a Unix stream socket per endpoint name, in
 // $XDG_RUNTIME_DIR when that is a private folder of the user, else in the private folder
 // ipc of the system folder ($VANDREL_HOME/ipc, ~/.local/share/vandrel/ipc by default), made
-// 0700 and checked for owner and mode before each use. A path too long for a socket address becomes an
-// abstract name. Both sides check that the peer runs as the same user.
+// 0700 and checked for owner and mode before each use. A path too long for a socket address is
+// reached through a descriptor of the folder (/proc/self/fd/<n>/<leaf>), never as an abstract
+// name, which any local user could bind first. Both sides check that the peer runs as the same
+// user.
 //
 // A request is 24 bytes (magic, message, wParam, lParam); its answer 16 (magic, result).
 #include <dirent.h>
@@ -21,7 +23,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "namedobject.h"
@@ -108,7 +112,33 @@ bool ProcessAddress(DWORD process, sockaddr_un& addr, socklen_t& length, std::st
   return LeafAddress(leaf.c_str(), addr, length, path);
 }
 
-// The address of a leaf name in the channel's folder (abstract when too long for a path).
+// A descriptor of a private channel folder, for the paths too long for a socket address. One is
+// kept open for each folder met, for the life of the process, so that the address the kernel
+// gives back for a socket bound through it (which CloseProcessChannel unlinks) stays good.
+int FolderDescriptor(const std::string& folder) {
+  static std::mutex lock;
+  static std::vector<std::pair<std::string, int>> folders;
+  std::lock_guard<std::mutex> hold(lock);
+  struct stat now {};
+  if (stat(folder.c_str(), &now) != 0) return -1;
+  for (const auto& [name, fd] : folders) {
+    struct stat st {};
+    if (name == folder && fstat(fd, &st) == 0 && st.st_dev == now.st_dev && st.st_ino == now.st_ino) return fd;
+  }
+  int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  // The folder opened must be the private one checked, not one put in its place since.
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+    close(fd);
+    return -1;
+  }
+  folders.emplace_back(folder, fd);
+  return fd;
+}
+
+// The address of a leaf name in the channel's folder: its path, or when that is too long for a
+// socket address the leaf through the folder's descriptor. `path` is the full path either way.
 bool LeafAddress(const char* leaf, sockaddr_un& addr, socklen_t& length, std::string& path) {
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
@@ -118,15 +148,17 @@ bool LeafAddress(const char* leaf, sockaddr_un& addr, socklen_t& length, std::st
     return false;
   }
   path = folder + "/" + leaf;
-  if (path.size() < sizeof addr.sun_path) {
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
-  } else {
-    path.clear();  // abstract: no file, the peer check guards it
-    size_t n = std::strlen(leaf);
-    std::memcpy(addr.sun_path + 1, leaf, n);
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+  std::string address = path;
+  if (address.size() >= sizeof addr.sun_path) {
+    const int fd = FolderDescriptor(folder);
+    if (fd >= 0) address = "/proc/self/fd/" + std::to_string(fd) + "/" + leaf;
+    if (fd < 0 || address.size() >= sizeof addr.sun_path) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
   }
+  std::memcpy(addr.sun_path, address.c_str(), address.size() + 1);
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size() + 1);
   return true;
 }
 

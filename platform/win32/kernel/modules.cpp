@@ -43,6 +43,7 @@ constexpr SystemLibrary kSystemLibraries[] = {
     {"SHELL32.DLL", "libwinshell.so"},
 };
 
+const char kWindowsFolder[] = "C:\\WINDOWS";
 const char kSystemFolder[] = "C:\\WINDOWS\\SYSTEM32";
 
 struct LoadedModule {
@@ -332,7 +333,10 @@ bool FindModuleFile(const char* name, std::string& hostPath) {
   if (systemFile) {
     return vrplat::HostPathOf((programFolder + "\\" + systemFile).c_str(), hostPath) && IsRegularFile(hostPath);
   }
-  const std::string candidates[] = {programFolder + "\\" + file, file, std::string(kSystemFolder) + "\\" + file};
+  // The program's folder, then the system's own: never the current folder, where anyone may
+  // have put a library of the name.
+  const std::string candidates[] = {programFolder + "\\" + file, std::string(kSystemFolder) + "\\" + file,
+                                    std::string(kWindowsFolder) + "\\" + file};
   for (const std::string& candidate : candidates)
     if (vrplat::HostPathOf(candidate.c_str(), hostPath) && IsRegularFile(hostPath)) return true;
   return false;

@@ -92,90 +92,34 @@ LONG CopyName(const std::string& name, LPSTR buffer, int size) {
   return 1;
 }
 
-// One page from a device: its rows top first, 8-bit grey or 24-bit RGB.
-struct Page {
-  int width = 0, height = 0;
-  bool colour = false;
-  std::vector<std::uint8_t> pixels;
-};
-
-bool ScanPage(Sane* sane, const std::string& device, Page* page) {
+// One page from a device: its frame's parameters and bytes as the scanner library gave them.
+bool ScanPage(Sane* sane, const std::string& device, vrplat::ScanFrame* frame, std::vector<std::uint8_t>* raw) {
   SANE_Handle h = nullptr;
   if (sane->open(device.c_str(), &h) != SANE_STATUS_GOOD) return false;
   bool ok = sane->start(h) == SANE_STATUS_GOOD;
   SANE_Parameters p{};
-  ok = ok && sane->parameters(h, &p) == SANE_STATUS_GOOD && p.last_frame && p.bytes_per_line > 0 &&
-       p.pixels_per_line > 0 && (p.format == SANE_FRAME_GRAY || p.format == SANE_FRAME_RGB) &&
-       (p.depth == 8 || (p.depth == 1 && p.format == SANE_FRAME_GRAY));
-  std::vector<std::uint8_t> raw;
+  ok = ok && sane->parameters(h, &p) == SANE_STATUS_GOOD;
   if (ok) {
+    frame->format = p.format == SANE_FRAME_GRAY ? vrplat::kScanGrey : p.format == SANE_FRAME_RGB ? vrplat::kScanRgb : -1;
+    frame->lastFrame = p.last_frame != 0;
+    frame->bytesPerLine = p.bytes_per_line;
+    frame->pixelsPerLine = p.pixels_per_line;
+    frame->depth = p.depth;
     SANE_Byte buffer[32768];
     for (;;) {
       SANE_Int got = 0;
       const SANE_Status s = sane->read(h, buffer, sizeof buffer, &got);
       if (s == SANE_STATUS_EOF) break;
-      if (s != SANE_STATUS_GOOD || got < 0) {
+      if (s != SANE_STATUS_GOOD || got < 0 || got > SANE_Int(sizeof buffer)) {
         ok = false;
         break;
       }
-      raw.insert(raw.end(), buffer, buffer + got);
+      raw->insert(raw->end(), buffer, buffer + got);
     }
   }
   sane->cancel(h);
   sane->close(h);
-  if (!ok) return false;
-  const std::size_t line = std::size_t(p.bytes_per_line);
-  page->width = p.pixels_per_line;
-  page->height = int(raw.size() / line);  // a scanner that does not know its length in advance
-  page->colour = p.format == SANE_FRAME_RGB;
-  if (page->height <= 0) return false;
-  const std::size_t bytesPer = page->colour ? 3 : 1;
-  page->pixels.assign(std::size_t(page->width) * std::size_t(page->height) * bytesPer, 0);
-  for (int y = 0; y < page->height; ++y) {
-    const std::uint8_t* row = raw.data() + std::size_t(y) * line;
-    std::uint8_t* out = page->pixels.data() + std::size_t(y) * std::size_t(page->width) * bytesPer;
-    if (p.depth == 1) {
-      for (int x = 0; x < page->width; ++x) out[x] = (row[x / 8] & (0x80 >> (x % 8))) ? 0 : 255;  // 1 is black
-    } else {
-      std::memcpy(out, row, std::size_t(page->width) * bytesPer);
-    }
-  }
-  return true;
-}
-
-// The page as a packed DIB: the header, the palette of a grey page, the rows bottom first.
-std::vector<std::uint8_t> PackedDib(const Page& page) {
-  const int bits = page.colour ? 24 : 8;
-  const std::size_t stride = ((std::size_t(page.width) * std::size_t(bits) + 31) / 32) * 4;
-  const std::size_t colours = page.colour ? 0 : 256;
-  std::vector<std::uint8_t> out(sizeof(BITMAPINFOHEADER) + colours * 4 + stride * std::size_t(page.height), 0);
-  BITMAPINFOHEADER h{};
-  h.biSize = sizeof h;
-  h.biWidth = page.width;
-  h.biHeight = page.height;
-  h.biPlanes = 1;
-  h.biBitCount = WORD(bits);
-  h.biSizeImage = DWORD(stride * std::size_t(page.height));
-  h.biClrUsed = DWORD(colours);
-  std::memcpy(out.data(), &h, sizeof h);
-  std::uint8_t* palette = out.data() + sizeof h;
-  for (std::size_t i = 0; i < colours; ++i) palette[i * 4] = palette[i * 4 + 1] = palette[i * 4 + 2] = std::uint8_t(i);
-  std::uint8_t* bits0 = palette + colours * 4;
-  const std::size_t bytesPer = page.colour ? 3 : 1;
-  for (int y = 0; y < page.height; ++y) {
-    const std::uint8_t* in = page.pixels.data() + std::size_t(y) * std::size_t(page.width) * bytesPer;
-    std::uint8_t* row = bits0 + std::size_t(page.height - 1 - y) * stride;
-    for (int x = 0; x < page.width; ++x) {
-      if (page.colour) {
-        row[x * 3] = in[x * 3 + 2];  // blue, green, red
-        row[x * 3 + 1] = in[x * 3 + 1];
-        row[x * 3 + 2] = in[x * 3];
-      } else {
-        row[x] = in[x];
-      }
-    }
-  }
-  return out;
+  return ok;
 }
 
 bool WriteBmp(const std::vector<std::uint8_t>& dib, const std::string& hostPath) {
@@ -350,10 +294,10 @@ WINBASEAPI LONG WINAPI TwainAcquire(LONG session, int mode, BOOL, LPCSTR fileNam
   }
   if (mode == TWAIN_TO_FILE && (!fileName || !vrplat::HostPathOf(fileName, hostPath))) return 0;
   TwainResult result{0, nullptr, user};
-  Page page;
+  vrplat::ScanFrame frame{};
+  std::vector<std::uint8_t> raw, dib;
   Sane* sane = Scanners();
-  if (sane && ScanPage(sane, device, &page)) {
-    const std::vector<std::uint8_t> dib = PackedDib(page);
+  if (sane && ScanPage(sane, device, &frame, &raw) && vrplat::PageFromFrame(frame, raw.data(), raw.size(), &dib)) {
     if (mode == TWAIN_TO_FILE) {
       result.success = WriteBmp(dib, hostPath) ? 1 : 0;
     } else if (HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, dib.size())) {
@@ -368,3 +312,55 @@ WINBASEAPI LONG WINAPI TwainAcquire(LONG session, int mode, BOOL, LPCSTR fileNam
 }
 
 WINBASEAPI LONG WINAPI TwainProcessMessage(const MSG*, HWND) { return 0; }
+
+namespace vrplat {
+
+bool PageFromFrame(const ScanFrame& frame, const std::uint8_t* raw, std::size_t size, std::vector<std::uint8_t>* dib) {
+  dib->clear();
+  const bool colour = frame.format == kScanRgb;
+  if ((frame.format != kScanGrey && !colour) || !frame.lastFrame || frame.pixelsPerLine <= 0 ||
+      frame.bytesPerLine <= 0 || !(frame.depth == 8 || (frame.depth == 1 && !colour)))
+    return false;
+  // Each line must hold its pixels: a frame whose lines are shorter is refused, not read past.
+  const std::size_t width = std::size_t(frame.pixelsPerLine), line = std::size_t(frame.bytesPerLine);
+  const std::size_t bytesPer = colour ? 3 : 1;
+  if (line < (frame.depth == 1 ? (width + 7) / 8 : width * bytesPer)) return false;
+  const std::size_t height = size / line;  // a scanner that does not know its length in advance
+  if (height == 0 || height > 0x7FFFFFFF) return false;
+  // The packed DIB: the header, the palette of a grey page, the rows bottom first (blue, green,
+  // red for colour; grey 1 bits as 0 black, 255 white).
+  const int bits = colour ? 24 : 8;
+  const std::size_t stride = ((width * std::size_t(bits) + 31) / 32) * 4;
+  const std::size_t colours = colour ? 0 : 256;
+  dib->assign(sizeof(BITMAPINFOHEADER) + colours * 4 + stride * height, 0);
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = LONG(width);
+  h.biHeight = LONG(height);
+  h.biPlanes = 1;
+  h.biBitCount = WORD(bits);
+  h.biSizeImage = DWORD(stride * height);
+  h.biClrUsed = DWORD(colours);
+  std::memcpy(dib->data(), &h, sizeof h);
+  std::uint8_t* palette = dib->data() + sizeof h;
+  for (std::size_t i = 0; i < colours; ++i) palette[i * 4] = palette[i * 4 + 1] = palette[i * 4 + 2] = std::uint8_t(i);
+  std::uint8_t* bits0 = palette + colours * 4;
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint8_t* in = raw + y * line;
+    std::uint8_t* row = bits0 + (height - 1 - y) * stride;
+    for (std::size_t x = 0; x < width; ++x) {
+      if (frame.depth == 1) {
+        row[x] = (in[x / 8] & (0x80 >> (x % 8))) ? 0 : 255;  // 1 is black
+      } else if (colour) {
+        row[x * 3] = in[x * 3 + 2];
+        row[x * 3 + 1] = in[x * 3 + 1];
+        row[x * 3 + 2] = in[x * 3];
+      } else {
+        row[x] = in[x];
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace vrplat

@@ -1017,30 +1017,26 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
   if (PQgetisnull(r, c->row, col)) return sqlite3_result_null(ctx), SQLITE_OK;
   const char* v = PQgetvalue(r, c->row, col);
   const ZqeFieldDesc& d = pt.owner->fields[size_t(i)].desc;
-  if (pt.cols[size_t(i)].binary) {
-    size_t n = 0;
-    unsigned char* b = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
-    if (!b) return SQLITE_NOMEM;
-    // Bytes longer than the field (written by another program) are refused, never cut.
-    size_t room = d.type == ZQE_FLD_BYTES || d.type == ZQE_FLD_VARBYTES ? size_t(d.units1) : n;
-    if (n > room) {
-      PQfreemem(b);
-      PendingMessage() = "field " + pt.owner->fields[size_t(i)].nameUtf8 + " holds " + std::to_string(n) +
-                         " bytes on the server, more than its size " + std::to_string(room);
-      return Fail(cur->pVtab, SQLITE_MISMATCH, PendingMessage());
-    }
-    sqlite3_result_blob(ctx, b, int(n), SQLITE_TRANSIENT);
-    PQfreemem(b);
-    return SQLITE_OK;
-  }
+  // A bigint reads as the integer it is, whatever its field's type says.
   if (pt.cols[size_t(i)].int8) return sqlite3_result_int64(ctx, std::strtoll(v, nullptr, 10)), SQLITE_OK;
-  switch (d.type) {
-    case ZQE_FLD_ALPHA:
-    case ZQE_FLD_BCD:
-    case ZQE_FLD_BLOB: sqlite3_result_text(ctx, v, PQgetlength(r, c->row, col), SQLITE_TRANSIENT); break;
-    case ZQE_FLD_NUMBER:
-    case ZQE_FLD_TIMESTAMP: sqlite3_result_double(ctx, std::strtod(v, nullptr)); break;
-    default: sqlite3_result_int64(ctx, std::strtoll(v, nullptr, 10)); break;
+  ServerValue value;
+  switch (ReadServerValue(d, pt.cols[size_t(i)].binary, v, size_t(PQgetlength(r, c->row, col)), value)) {
+    case ServerValueRead::Ok: break;
+    case ServerValueRead::NoMemory: return SQLITE_NOMEM;
+    case ServerValueRead::TooLong:
+      PendingMessage() = "field " + pt.owner->fields[size_t(i)].nameUtf8 + " holds " + std::to_string(value.bytes.size()) +
+                         " bytes on the server, more than its size " + std::to_string(d.units1);
+      return Fail(cur->pVtab, SQLITE_MISMATCH, PendingMessage());
+  }
+  switch (value.kind) {
+    case ServerValue::Bytes:
+      sqlite3_result_blob(ctx, value.bytes.data(), int(value.bytes.size()), SQLITE_TRANSIENT);
+      break;
+    case ServerValue::Text:
+      sqlite3_result_text(ctx, value.bytes.data(), int(value.bytes.size()), SQLITE_TRANSIENT);
+      break;
+    case ServerValue::Real: sqlite3_result_double(ctx, value.real); break;
+    case ServerValue::Integer: sqlite3_result_int64(ctx, value.integer); break;
   }
   return SQLITE_OK;
 }
@@ -2471,6 +2467,43 @@ ZqeResult RunSelectOnServer(sqlite3* db, const std::vector<std::string>& paths, 
   for (auto& one : got) rows.push_back(std::move(one));
   gStatementsOnServer++;
   return ZQE_OK;
+}
+
+}  // namespace zqe
+
+namespace zqe {
+
+ServerValueRead ReadServerValue(const ZqeFieldDesc& d, bool binary, const char* text, size_t length, ServerValue& out) {
+  out = ServerValue{};
+  if (binary) {
+    size_t n = 0;
+    unsigned char* b = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &n);
+    if (!b) return ServerValueRead::NoMemory;
+    out.kind = ServerValue::Bytes;
+    out.bytes.assign(reinterpret_cast<const char*>(b), n);
+    PQfreemem(b);
+    // Bytes longer than the field (written by another program) are refused, never cut.
+    const bool sized = d.type == ZQE_FLD_BYTES || d.type == ZQE_FLD_VARBYTES;
+    return sized && n > size_t(d.units1) ? ServerValueRead::TooLong : ServerValueRead::Ok;
+  }
+  switch (d.type) {
+    case ZQE_FLD_ALPHA:
+    case ZQE_FLD_BCD:
+    case ZQE_FLD_BLOB:
+      out.kind = ServerValue::Text;
+      out.bytes.assign(text, length);
+      break;
+    case ZQE_FLD_NUMBER:
+    case ZQE_FLD_TIMESTAMP:
+      out.kind = ServerValue::Real;
+      out.real = std::strtod(text, nullptr);
+      break;
+    default:
+      out.kind = ServerValue::Integer;
+      out.integer = std::strtoll(text, nullptr, 10);
+      break;
+  }
+  return ServerValueRead::Ok;
 }
 
 }  // namespace zqe

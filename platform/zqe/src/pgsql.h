@@ -24,6 +24,20 @@ namespace qbe {
 struct Param;
 }
 
+// A value of a server row as the server table hands it on: bytes of a binary column, a text,
+// a number (numbers and timestamps) or a whole number (the other types).
+struct ServerValue {
+  enum Kind { Bytes, Text, Real, Integer } kind = Integer;
+  std::string bytes;
+  double real = 0;
+  sqlite3_int64 integer = 0;
+};
+enum class ServerValueRead { Ok, NoMemory, TooLong };
+// Reads the text of a result value as the server gives it (`length` bytes and a terminating
+// zero) for a field of the engine. A binary column's escaped bytes are unescaped; more bytes than
+// a bytes field holds answer TooLong (with the bytes read), and are never cut.
+ServerValueRead ReadServerValue(const ZqeFieldDesc& d, bool binary, const char* text, size_t length, ServerValue& out);
+
 // Whether a driver type names the server driver.
 bool IsServerDriver(const char* type);
 // The driver's description: a server driver whose databases ask for a login.

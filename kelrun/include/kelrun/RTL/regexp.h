@@ -119,6 +119,8 @@ class KELREG_API RegularExpressionExec {
   RegTextSource source;
   bool ignoreCase = false;
   int error = 0;
+  // The steps one search may take over all its start positions before it ends with 34926.
+  std::int64_t stepLimit = 4000000;
 
  private:
   bool tryAt(RegularExpression* re, std::int32_t pos);
@@ -127,10 +129,12 @@ class KELREG_API RegularExpressionExec {
   bool inSet(const std::uint8_t* set, int c) const;
   bool findMust(RegularExpression* re, std::int32_t from);
   bool broken();
+  bool step();
 
   std::int32_t searchStart_ = 0;
   std::int32_t pos_ = 0;
   int depth_ = 0;
+  std::int64_t steps_ = 0;
 };
 
 // The last pattern compiled by a script environment, compiled once and reused.

@@ -299,8 +299,8 @@ TEST_F(Exchange, ATransactionThatIsNotAnsweredInTimeFailsWithTheTimeOut) {
 // A connection from a program that runs as another user is closed before it is heard.
 TEST_F(Exchange, AConnectionFromAnotherUserIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "needs to start a program as another user";
-  // A folder too deep for a socket path: the endpoint is an abstract name that any user can
-  // reach, so only the peer check stands between it and another user.
+  // A folder too deep for a socket path: the endpoint is still a file in the private folder,
+  // reached through the folder's descriptor, never an abstract name that any user could reach.
   std::string deep = folder_;
   while (deep.size() < 120) {
     deep += "/deeper";
@@ -317,7 +317,8 @@ TEST_F(Exchange, AConnectionFromAnotherUserIsRefused) {
   socklen_t length = 0;
   std::string path;
   ASSERT_TRUE(vrplat::EndpointAddress("dde-guarded", addr, length, path));
-  ASSERT_TRUE(path.empty()) << "the endpoint should be abstract";
+  ASSERT_FALSE(path.empty()) << "the endpoint should be a file in the private folder";
+  ASSERT_GE(path.size(), sizeof addr.sun_path);
   vrplat::DdeFrame f;
   f.kind = vrplat::DdeFrameKind::Connect;
   f.transaction = 1;
@@ -328,7 +329,8 @@ TEST_F(Exchange, AConnectionFromAnotherUserIsRefused) {
   if (child == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), length) != 0) _exit(4);
+    if (fd < 0) _exit(4);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), length) != 0) _exit(0);  // refused: the folder is private
     (void)!send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
     char answer[64];
     ssize_t n = recv(fd, answer, sizeof answer, 0);

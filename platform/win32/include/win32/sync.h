@@ -145,8 +145,9 @@ VRPLATAPI std::string InstanceChannelFolder();
 // Whether the process at the other end of a connected Unix socket runs as this user.
 VRPLATAPI bool PeerIsSameUser(int fd);
 
-// The socket address of the calling user's endpoint `name` (in InstanceChannelFolder(); an
-// abstract name when the path is too long, `path` then empty). False with the last error.
+// The socket address of the calling user's endpoint `name` in InstanceChannelFolder(), and its
+// full path. A path too long for the address is reached through a descriptor of the folder
+// (never an abstract name). False with the last error.
 VRPLATAPI bool EndpointAddress(const char* name, sockaddr_un& addr, socklen_t& length, std::string& path);
 
 // Sends one request to the endpoint `name` and waits for its answer (no time-out; a listener

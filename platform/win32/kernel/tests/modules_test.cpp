@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "win32/errors.h"
+#include "win32/file.h"
 #include "vrplat/hostpath.h"
 #include "win32/module.h"
 #include "win32/sysinfo.h"
@@ -235,6 +237,49 @@ TEST_F(ModulesTest, SystemLibraryNamesStandForThePlatformAreas) {
   EXPECT_EQ(GetModuleHandleA("winkernel_tests"), GetModuleHandleA(nullptr));
   struct stat st;
   EXPECT_EQ(stat(FixturePath("VRTESTMOD.DLL").c_str(), &st), 0) << vrplat::ProgramFolder();
+}
+
+// A library planted in the current folder under a bare name is never loaded (its entry would run
+// at once); the same file in the system folder is found there, and a path that names the current
+// folder on purpose still loads it.
+TEST_F(ModulesTest, ABareNameIsNeverLoadedFromTheCurrentFolder) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("vrplant-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  fs::copy_file(FixturePath("VRTESTMOD.DLL"), folder / "VRPLANTED.DLL", fs::copy_options::overwrite_existing);
+  // The current folder of the host and of the layer both.
+  const fs::path before = fs::current_path();
+  char dosBefore[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, dosBefore);
+  fs::current_path(folder);
+  ASSERT_TRUE(SetCurrentDirectoryA(vrplat::DosPathOf(folder.string()).c_str()));
+  vrplat::TakeDebugOutput();
+  for (const char* name : {"VRPLANTED.DLL", "vrplanted"}) {
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryA(name), nullptr) << name;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND)) << name;
+  }
+  EXPECT_TRUE(vrplat::TakeDebugOutput().empty()) << "the planted library's entry ran";
+  HMODULE named = LoadLibraryA(".\\VRPLANTED.DLL");
+  EXPECT_NE(named, nullptr) << GetLastError();
+  if (named) EXPECT_TRUE(FreeLibrary(named));
+  fs::current_path(before);
+  SetCurrentDirectoryA(dosBefore);
+
+  std::string system;
+  ASSERT_TRUE(vrplat::HostPathOf("C:\\WINDOWS\\SYSTEM32", system));
+  // The outermost folder made here, taken away again at the end.
+  fs::path made;
+  for (fs::path p = system; !p.empty() && p != p.parent_path() && !fs::exists(p); p = p.parent_path()) made = p;
+  fs::create_directories(system);
+  fs::copy_file(folder / "VRPLANTED.DLL", fs::path(system) / "VRPLANTED.DLL", fs::copy_options::overwrite_existing);
+  HMODULE found = LoadLibraryA("vrplanted");
+  EXPECT_NE(found, nullptr) << GetLastError();
+  if (found) EXPECT_TRUE(FreeLibrary(found));
+  fs::remove(fs::path(system) / "VRPLANTED.DLL");
+  if (!made.empty()) fs::remove_all(made);
+  fs::remove_all(folder);
+  vrplat::TakeDebugOutput();
 }
 
 }  // namespace modules_test

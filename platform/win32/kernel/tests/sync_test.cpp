@@ -935,47 +935,71 @@ TEST(InstanceChannel, AnEndpointNotYetListeningIsKeptWhileItsProcessLives) {
   rmdir(home);
 }
 
-TEST(InstanceChannel, AnAbstractEndpointRefusesAnotherUsersRequests) {
-  if (geteuid() != 0) GTEST_SKIP() << "a second user needs root";
-  // A system folder too deep for a socket path: the endpoint is an abstract name, which any
-  // user can connect to, so only the peer check keeps others out.
+// A home too deep for a socket path (over 108 characters): the endpoints are still files in the
+// private folder, reached through its descriptor, and no abstract name (which any local user
+// could bind first) is used. The channel and the process endpoints work as with a short home.
+TEST(InstanceChannel, ADeepHomeKeepsEveryEndpointAFileInThePrivateFolder) {
   char base[] = "/tmp/vrdeepXXXXXX";
   ASSERT_NE(mkdtemp(base), nullptr);
-  std::string home = std::string(base) + "/" + std::string(60, 'd') + "/" + std::string(60, 'e');
+  const std::string home = std::string(base) + "/" + std::string(60, 'd') + "/" + std::string(60, 'e');
+  ASSERT_GT(home.size(), sizeof(sockaddr_un::sun_path));
+  (void)system(("mkdir -p " + home).c_str());
+  const std::string ipc = home + "/ipc";
+  auto sockets = [&] {
+    int n = 0;
+    if (DIR* d = opendir(ipc.c_str())) {
+      while (dirent* e = readdir(d)) {
+        struct stat st {};
+        n += lstat((ipc + "/" + e->d_name).c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+      }
+      closedir(d);
+    }
+    return n;
+  };
+  auto abstractNames = [] {
+    int n = 0;
+    std::ifstream unixSockets("/proc/net/unix");
+    for (std::string line; std::getline(unixSockets, line);) n += line.find("@vandrel-") != std::string::npos;
+    return n;
+  };
   WithChannelHome(home, [&] {
     auto listener = vrplat::ListenInstanceChannel("Deep channel");
     ASSERT_NE(listener, nullptr);
-    // The abstract name, as the kernel lists it.
-    std::string name;
-    std::ifstream unixSockets("/proc/net/unix");
-    for (std::string line; std::getline(unixSockets, line);) {
-      size_t at = line.find("@vandrel-u0-");
-      if (at != std::string::npos) name = line.substr(at + 1);
-    }
-    ASSERT_FALSE(name.empty());
-    // The listener serves while the child waits for its answer.
+    EXPECT_EQ(sockets(), 1);
+    EXPECT_EQ(abstractNames(), 0);
     std::vector<UINT> seen;
     std::atomic<bool> stop{false};
     std::thread server([&] {
-      while (!stop) listener->Serve(20, [&](UINT msg, WPARAM, LPARAM) -> LRESULT { return seen.push_back(msg), 1; });
+      while (!stop) listener->Serve(20, [&](UINT msg, WPARAM, LPARAM) -> LRESULT { return seen.push_back(msg), 7; });
     });
-    int child = AsOtherUser([&] {
-      int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-      sockaddr_un addr{};
-      addr.sun_family = AF_UNIX;
-      std::memcpy(addr.sun_path + 1, name.data(), name.size());
-      socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-      if (connect(fd, reinterpret_cast<sockaddr*>(&addr), length) != 0) return 2;
-      uint32_t request[6] = {0x51524956, 0x1234, 0, 0, 0, 0};
-      // The listener may close the connection before the request is even sent.
-      if (send(fd, request, sizeof request, MSG_NOSIGNAL) != sizeof request) return 0;
-      char answer[16];
-      return recv(fd, answer, sizeof answer, 0) > 0 ? 1 : 0;  // closed unanswered
+    LRESULT answer = 0;
+    EXPECT_TRUE(vrplat::SendInstanceMessage("Deep channel", 0x1234, 0, 0, &answer));
+    EXPECT_EQ(answer, 7);
+    // Another user reaches neither the folder nor the endpoint (root only).
+    int child = AsOtherUser([] {
+      LRESULT r = 0;
+      return vrplat::SendInstanceMessage("Deep channel", 0x4321, 0, 0, &r) ? 1 : 0;
     });
     stop = true;
     server.join();
-    EXPECT_EQ(child, 0);
-    EXPECT_TRUE(seen.empty()) << "another user's request reached the handler";
+    EXPECT_EQ(seen, std::vector<UINT>{0x1234});
+    if (child >= 0) EXPECT_EQ(child, 0);
+    // A second listener of the name is refused: the endpoint answers.
+    SetLastError(0);
+    EXPECT_EQ(vrplat::ListenInstanceChannel("Deep channel"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+    listener.reset();
+    EXPECT_EQ(sockets(), 0);
+    // The process endpoint: bound, reached, and taken away when closed.
+    int own = vrplat::ListenProcessChannel();
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(sockets(), 1);
+    EXPECT_EQ(abstractNames(), 0);
+    int peer = vrplat::ConnectProcessChannel(DWORD(getpid()));
+    EXPECT_GE(peer, 0);
+    if (peer >= 0) close(peer);
+    vrplat::CloseProcessChannel(own);
+    EXPECT_EQ(sockets(), 0);
   });
   std::string cmd = std::string("rm -rf ") + base;
   (void)system(cmd.c_str());

@@ -93,3 +93,47 @@ TEST(ScannerSources, TheSelectionDialogSetsTheSourceChosen) {
 }
 
 }  // namespace twain_test
+
+namespace twain_test {
+
+// A frame's bytes become the page's DIB, rows bottom first; a frame whose lines are shorter than
+// their pixels (a backend's hostile parameters) is refused rather than read past its bytes.
+TEST(ScannerFrames, APageFromAFrameAndTheFramesRefused) {
+  using vrplat::ScanFrame;
+  std::vector<std::uint8_t> dib;
+  const std::vector<std::uint8_t> rgb = {1, 2, 3, 4, 5, 6, 0, 10, 20, 30, 40, 50, 60, 0};  // 2 lines, 7 bytes
+  ASSERT_TRUE(vrplat::PageFromFrame(ScanFrame{vrplat::kScanRgb, true, 7, 2, 8}, rgb.data(), rgb.size(), &dib));
+  const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
+  EXPECT_EQ(2, h->biWidth);
+  EXPECT_EQ(2, h->biHeight);
+  EXPECT_EQ(24, h->biBitCount);
+  const std::uint8_t* bits = dib.data() + sizeof(BITMAPINFOHEADER);
+  EXPECT_EQ((std::vector<std::uint8_t>{30, 20, 10, 60, 50, 40}), std::vector<std::uint8_t>(bits, bits + 6))
+      << "the last line first, blue green red";
+  const std::vector<std::uint8_t> ones = {0xA0, 0x50};  // 1 is black
+  ASSERT_TRUE(vrplat::PageFromFrame(ScanFrame{vrplat::kScanGrey, true, 1, 4, 1}, ones.data(), ones.size(), &dib));
+  const std::uint8_t* grey = dib.data() + sizeof(BITMAPINFOHEADER) + 256 * 4;
+  EXPECT_EQ((std::vector<std::uint8_t>{255, 0, 255, 0, 0, 255, 0, 255}), std::vector<std::uint8_t>(grey, grey + 8));
+
+  struct Case {
+    const char* what;
+    ScanFrame frame;
+    std::size_t size;
+  };
+  const Case refused[] = {
+      {"colour lines shorter than their pixels", {vrplat::kScanRgb, true, 4, 2, 8}, 8},
+      {"grey lines shorter than their pixels", {vrplat::kScanGrey, true, 3, 4, 8}, 9},
+      {"bit lines shorter than their pixels", {vrplat::kScanGrey, true, 1, 9, 1}, 4},
+      {"no whole line", {vrplat::kScanGrey, true, 8, 8, 8}, 7},
+      {"not the last frame", {vrplat::kScanGrey, false, 2, 2, 8}, 4},
+      {"16-bit samples", {vrplat::kScanGrey, true, 4, 2, 16}, 8},
+      {"another format", {3, true, 2, 2, 8}, 4},
+      {"no pixels", {vrplat::kScanGrey, true, 2, 0, 8}, 4},
+  };
+  for (const Case& c : refused) {
+    std::vector<std::uint8_t> raw(c.size, 0x55);
+    EXPECT_FALSE(vrplat::PageFromFrame(c.frame, raw.data(), raw.size(), &dib)) << c.what;
+  }
+}
+
+}  // namespace twain_test
