@@ -13,7 +13,8 @@
 // on request only, no data), u32 data size and the data.
 //
 // Delayed formats of another process are rendered by their owner on request: the owner
-// listens on a Unix socket "clip-<pid>.sock" (0600) under $VANDREL_HOME, both sides checking
+// listens on a Unix socket "clip-<pid>" (0600) among the user's private endpoints (the
+// instance channel's folder, win32/sync.h), both sides checking
 // that the peer runs as this user, served from its message
 // loop when its queue is idle. A request is "VRRQ", u32 kind (1: render, 2: the
 // clipboard was emptied by another process), u32 sequence of the contents it concerns,
@@ -416,49 +417,12 @@ bool OpenedByCaller(Clipboard& c) { return c.open && c.openThread == GetCurrentT
 
 // ---- rendering for other processes ----
 
-// The 32-bit hash that names the socket of a home too deep for a socket path (MurmurHash2
-// with the seed the name has always been made with). It is computed in 32 bits on every
-// target, so processes agree on the name whatever their pointer size.
-DWORD NameHash(const std::string& text) {
-  const uint32_t m = 0x5bd1e995;
-  uint32_t hash = 0xc70f6907u ^ static_cast<uint32_t>(text.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  size_t left = text.size();
-  for (; left >= 4; p += 4, left -= 4) {
-    uint32_t k = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    k *= m;
-    k ^= k >> 24;
-    k *= m;
-    hash = hash * m ^ k;
-  }
-  switch (left) {
-    case 3: hash ^= uint32_t(p[2]) << 16; [[fallthrough]];
-    case 2: hash ^= uint32_t(p[1]) << 8; [[fallthrough]];
-    case 1:
-      hash ^= p[0];
-      hash *= m;
-      break;
-    default: break;
-  }
-  hash ^= hash >> 13;
-  hash *= m;
-  hash ^= hash >> 15;
-  return hash;
-}
-
-void AddressOf(DWORD process, sockaddr_un& address, socklen_t& length) {
-  std::string path = vrplat::VandrelHome() + "/clip-" + std::to_string(process) + ".sock";
-  address = sockaddr_un{};
-  address.sun_family = AF_UNIX;
-  if (path.size() < sizeof address.sun_path) {
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
-    return;
-  }
-  // A home too deep for a socket path: an abstract name made from the path.
-  std::string name = "vandrel-clip-" + std::to_string(NameHash(path));
-  std::memcpy(address.sun_path + 1, name.data(), name.size());
-  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+// The socket of a process's render requests: "clip-<pid>" among the user's endpoints (a
+// private folder; a path too long for an address is reached through the folder's descriptor,
+// never by an abstract name another user could bind first). `path` is its file, to remove.
+bool AddressOf(DWORD process, sockaddr_un& address, socklen_t& length, std::string& path) {
+  const std::string name = "clip-" + std::to_string(process);
+  return vrplat::EndpointAddress(name.c_str(), address, length, path);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -507,7 +471,11 @@ int Connect(DWORD process) {
   if (fd < 0) return -1;
   sockaddr_un address;
   socklen_t length;
-  AddressOf(process, address, length);
+  std::string path;
+  if (!AddressOf(process, address, length, path)) {
+    close(fd);
+    return -1;
+  }
   // The owner must be this user: another user's process never gets our requests or
   // gives us data.
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || !vrplat::PeerIsSameUser(fd)) {
@@ -655,8 +623,8 @@ void CloseListener() {
   c.listener = -1;
   sockaddr_un address;
   socklen_t length;
-  AddressOf(GetCurrentProcessId(), address, length);
-  if (address.sun_path[0] != 0) unlink(address.sun_path);
+  std::string path;
+  if (AddressOf(GetCurrentProcessId(), address, length, path)) unlink(path.c_str());
 }
 
 // When the process ends, the owner renders what it promised, for the processes after it.
@@ -676,13 +644,17 @@ void Listen(Clipboard& c) {
   if (fd < 0) return;
   sockaddr_un address;
   socklen_t length;
-  AddressOf(GetCurrentProcessId(), address, length);
-  if (address.sun_path[0] != 0) unlink(address.sun_path);  // left by an earlier process of this id
+  std::string path;
+  if (!AddressOf(GetCurrentProcessId(), address, length, path)) {
+    close(fd);
+    return;
+  }
+  unlink(path.c_str());  // left by an earlier process of this id
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
     close(fd);
     return;
   }
-  if (address.sun_path[0] != 0) chmod(address.sun_path, 0600);
+  chmod(path.c_str(), 0600);
   if (listen(fd, 16) != 0) {
     close(fd);
     return;

@@ -11,11 +11,15 @@
 #include <fstream>
 #include <spawn.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 #include <windows.h>
+#include "win32/sync.h"
 
 extern char** environ;
 
@@ -152,6 +156,15 @@ TEST_F(ClipboardRender, OwnerInAnotherProcessRendersOnRequest) {
   child_ = SpawnOwner("serve");
   ASSERT_GT(child_, 0);
   ASSERT_TRUE(WaitFor("ready", 60));
+  // The owner's endpoint is a socket file among the user's private endpoints.
+  sockaddr_un address{};
+  socklen_t length = 0;
+  std::string endpoint;
+  ASSERT_TRUE(vrplat::EndpointAddress(("clip-" + std::to_string(child_)).c_str(), address, length, endpoint));
+  EXPECT_EQ(0u, endpoint.rfind(vrplat::InstanceChannelFolder() + "/", 0)) << endpoint;
+  struct stat st {};
+  EXPECT_EQ(0, stat(endpoint.c_str(), &st)) << endpoint;
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
   UINT format = RegisterClipboardFormatA(kFormatName);
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
   EXPECT_TRUE(IsClipboardFormatAvailable(format));
