@@ -166,9 +166,17 @@ int kelApplyMath2(kelMathFunction2 f, kelNumArg kind, kelNumArg argKind, kelDatu
   static const char* const kNames[] = {"POW", "MOD", "ATAN"};
   kelClearErrorStack();
   if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
-  // Mod of plainly assigned numbers (integers reach the row of any two values): the remainder
-  // the guarded routine stores, without the conversions and the floating-point status.
-  if (f == kelFnMod && kelFastNumberMod(x, y, z)) return 1;
+  // Mod of two plainly assigned integers (a LongInt beside a SmallInt reaches the row of any two
+  // values): the remainder is exact, with the receiver's sign on a zero, as the guarded fmod
+  // below stores it; without the conversions and the floating-point status.
+  std::int64_t ia, ib;
+  if (f == kelFnMod && kelIsPlainAssigned(x) && kelIsPlainAssigned(y) && kelFastInteger(x, &ia) &&
+      kelFastInteger(y, &ib) && ib != 0) {
+    const std::int64_t q = ia % ib;
+    kelSetPlainAssigned(z);
+    static_cast<kelNumber*>(z)->value = q == 0 ? std::copysign(0.0, double(ia)) : double(q);
+    return 1;
+  }
   if (!krmathfns::checkOperand(x, z)) return 0;
   double a, b;
   if (kind == kelArgAny || argKind == kelArgAny) {

@@ -418,8 +418,9 @@ TEST_F(Numbers, AbsMaxMinRand) {
 }
 // The integer built-ins over SmallInt and LongInt operands (the rows of any values, where a
 // LongInt receiver meets a SmallInt literal) answer what the same values answer as Numbers
-// through the Number rows: the value (a zero's sign too), the result's blank and failed state,
-// the error raised. Max and Min keep an integer class where both operands have it.
+// through the Number rows (the bit procedures: through their own row): the value (a zero's
+// sign too), the result's blank and failed state, the error raised. Max and Min keep an
+// integer class where both operands have it.
 constexpr int kModAA = 81, kRoundAS = 87, kRoundAA = 88, kTruncateAS = 90, kTruncateAA = 91;
 
 struct Operand {
@@ -444,16 +445,30 @@ struct Answer {
   double value = 0;
   bool blank = false, failed = false;
 };
+// The bit procedures of any two values (of the LongInt class): their result is a property
+// value holding a LongInt.
+constexpr int kBitAndAA = kelClassLongInt * 256 + 3, kBitOrAA = kelClassLongInt * 256 + 6,
+              kBitXorAA = kelClassLongInt * 256 + 9, kBitIsSetAA = kelClassLongInt * 256 + 12;
 Answer answer(int number, const Operand& x, const Operand& y) {
   Slot a, b, z;
   kelDatum* va = make(a, x);
   kelDatum* vb = make(b, y);
-  fresh(z, number == kMax || number == kMin ? kelInitAnyType : kelInitNumber);
+  const bool ofNumber = number < 256;
+  fresh(z, ofNumber && number != kMax && number != kMin ? kelInitNumber : kelInitAnyType);
   Answer r;
-  r.error = raisedId([&] { call(number, {va, vb}, z.v()); });
+  kelDatum* args[] = {va, vb};
+  r.error = raisedId([&] {
+    ofNumber ? call(number, {va, vb}, z.v()) : kelCallProcedure(std::uint16_t(number), 2, args, z.v());
+  });
   r.cls = z.v()->classId;
   std::int64_t n;
-  r.value = kelFastInteger(z.v(), &n) ? double(n) : z.v()->classId == kelClassNumber ? nu(z.v()) : NAN;
+  if (z.v()->classId == kelClassValueProp) {
+    std::uint8_t record[32];
+    toRecord(z.v(), record);
+    r.value = recWord(record, 22);
+  } else {
+    r.value = kelFastInteger(z.v(), &n) ? double(n) : z.v()->classId == kelClassNumber ? nu(z.v()) : NAN;
+  }
   r.blank = kelIsBlank(z.v());
   r.failed = kelIsError(z.v());
   return r;
@@ -484,6 +499,9 @@ TEST_F(Numbers, IntegerBuiltInsAnswerAsTheNumberPath) {
       {kModAA, kModNN, false},          {kMax, kMax, false},              {kMin, kMin, false},
       {kRoundAS, kRoundNS, true},       {kRoundAA, kRoundNS, true},       {kTruncateAS, kTruncateNS, true},
       {kTruncateAA, kTruncateNS, true},
+      // The bit procedures convert the Numbers to LongInts.
+      {kBitAndAA, kBitAndAA, false},    {kBitOrAA, kBitOrAA, false},      {kBitXorAA, kBitXorAA, false},
+      {kBitIsSetAA, kBitIsSetAA, false},
   };
   for (const Builtin& f : builtins) {
     for (const Operand& x : receivers)
@@ -504,6 +522,8 @@ TEST_F(Numbers, IntegerBuiltInsAnswerAsTheNumberPath) {
         const bool sameIntegers = x.lower() == y.lower() && x.lower() != 'n';
         if ((f.number == kMax || f.number == kMin) && sameIntegers)
           EXPECT_EQ(got.cls, x.lower() == 's' ? unsigned(kelClassSmallInt) : unsigned(kelClassLongInt));
+        else if (f.number >= 256)
+          EXPECT_EQ(got.cls, want.cls);
         else
           EXPECT_EQ(got.cls, unsigned(kelClassNumber));
       }
