@@ -60,6 +60,23 @@ const Loop kLoops[] = {
      "  return r\r\n"
      "endProc\r\n",
      "kelcomp_modloop.lua", "kelcomp_modloop.py"},
+    // The same loop as a user writes it with a LongInt counter and the literals: the integer
+    // Mod takes no SmallInt beside a LongInt, so i.mod(7) binds to the row of any two values,
+    // whose result is a Number (the sum too: LongInt has no + of a Number).
+    {"userlong", "the same for loop as a user writes it with a LongInt counter (literals)", "USERLONGLOOP",
+     "proc userLongLoop(n LongInt) LongInt\r\n"
+     "  var i LongInt sum Number a Array[] LongInt r LongInt endVar\r\n"
+     "  sum = 0\r\n"
+     "  for i from 1 to n\r\n"
+     "    sum = sum + i.mod(7)\r\n"
+     "    if i.mod(100) = 0 then\r\n"
+     "      a.addLast(i)\r\n"
+     "    endIf\r\n"
+     "  endFor\r\n"
+     "  r = LongInt(sum) + a.size()\r\n"
+     "  return r\r\n"
+     "endProc\r\n",
+     "kelcomp_modloop.lua", "kelcomp_modloop.py"},
     // The same loop with LongInt variables and constants.
     {"typed", "the same for loop, LongInt variables and constants", "TYPEDLOOP",
      "proc typedLoop(n LongInt) LongInt\r\n"

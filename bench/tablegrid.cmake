@@ -1,9 +1,7 @@
 # The table view: opening a view over a large table and paging down through it, against SQLite
-# reading the same pages by key. The view runs on the test desktop, so the benchmark is built
-# with the tests (VR_TESTS, on by default).
-if(TARGET vrtestdesk)
-  find_package(SQLite3 REQUIRED)
-  vr_program(tablegrid_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/tablegrid_bench.cpp
-             LIBS tablegrid coresvc vrtestdesk zqeldr winuser winkernel SQLite::SQLite3)
-  add_dependencies(tablegrid_bench vrres09 vncoed32)  # the view loads the co-editing library by name
-endif()
+# reading the same pages by key. The view runs on the test desktop (test
+# support, built with the benchmarks with or without the tests).
+find_package(SQLite3 REQUIRED)
+vr_program(tablegrid_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/tablegrid_bench.cpp
+           LIBS tablegrid coresvc vrtestdesk zqeldr winuser winkernel SQLite::SQLite3)
+add_dependencies(tablegrid_bench vrres09 vncoed32)  # the view loads the co-editing library by name

@@ -8,13 +8,5 @@ vr_program(zqe_qbe_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/zqe_qbe_bench.cpp LIB
 # Scans and keyed seeks over a dBASE table against a native table of the same records.
 vr_program(zqe_dbase_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/zqe_dbase_bench.cpp LIBS zqeldr winkernel)
 # A server table through the engine's cursor against libpq on the same private server
-# (the server's starter is test support, header only; a build without tests takes its header
-# from there all the same).
-if(NOT TARGET vrpgserver)
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(VR_BENCH_PQ REQUIRED IMPORTED_TARGET libpq)
-  add_library(vrpgserver INTERFACE)
-  target_include_directories(vrpgserver INTERFACE ${CMAKE_SOURCE_DIR}/testsupport/pgserver/include)
-  target_link_libraries(vrpgserver INTERFACE PkgConfig::VR_BENCH_PQ)
-endif()
+# (the server's starter is test support, header only).
 vr_program(zqe_pgsql_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/zqe_pgsql_bench.cpp LIBS zqeldr winkernel vrpgserver)

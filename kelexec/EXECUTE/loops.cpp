@@ -134,6 +134,8 @@ enum OpKind : std::uint8_t {
   // Number counter's step by one, the jump back and the loop test (a kForReal) of the first.
   kBinRealStore,
   kStepRealBack,
+  // A Mod into a Number of two integers (a LongInt beside a SmallInt): the integer remainder.
+  kModIntNumber,
   // A routine the instruction calls (a slot routine of the receiver's class table, or a
   // procedure), with the words it takes; the interpreter takes over after it when the call
   // changed any value the operations use.
@@ -645,6 +647,7 @@ struct Translator {
       Op& op = L.ops[i];
       if (op.kind == kForInt && longs(op.cx, op.cy) && op.sz == 0xFF) op.kind = kForLong;
       if (op.kind == kModInt && op.cls == kelClassLongInt) op.kind = kModLong;
+      if (op.kind == kModNumber && isInteger(op.cx) && isInteger(op.cy)) op.kind = kModIntNumber;
       if (op.kind == kBinInt && op.cls == kelClassLongInt && longs(op.cx, op.cy)) op.kind = kBinLong;
       if (op.kind == kStore && longs(op.cls, op.cx)) op.kind = kStoreLong;
       if (op.kind == kStepInt && op.cls == kelClassLongInt && op.sy == 0xFF) op.kind = kStepLong;
@@ -794,7 +797,7 @@ inline void putLogical(kelDatum* d, bool t) {
       &&h_modInt,    &&h_absInt,   &&h_modNumber, &&h_binInt,    &&h_binReal,       &&h_compare,
       &&h_store,     &&h_stepInt,  &&h_stepReal, &&h_forLong,    &&h_modLong,       &&h_binLong,
       &&h_storeLong, &&h_stepLong, &&h_compareJumpZ, &&h_binLongStore, &&h_stepLongBack,
-      &&h_binRealStore, &&h_stepRealBack, &&h_callSlot,  &&h_callProc,
+      &&h_binRealStore, &&h_stepRealBack, &&h_modIntNumber, &&h_callSlot, &&h_callProc,
   };
   if (!L.bound) {
     for (int i = 0; i < L.opCount; ++i) L.ops[i].go = kHandlers[L.ops[i].kind];
@@ -864,6 +867,16 @@ h_modNumber : {
   double r;
   if (!kelFastNumberRemainder(realOf(op->x, op->cx), realOf(op->y, op->cy), &r)) KL_LEAVE();
   putReal(op->z, r);
+  kelClearErrorStackIfHeld();
+  KL_NEXT();
+}
+h_modIntNumber : {
+  // The remainder of two integers is exact; a zero takes the receiver's sign, as the remainder
+  // of the numbers does.
+  const std::int64_t a = intOf(op->x, op->cx), b = intOf(op->y, op->cy);
+  if (b == 0) KL_LEAVE();
+  const std::int64_t q = a % b;
+  putReal(op->z, q == 0 ? std::copysign(0.0, double(a)) : double(q));
   kelClearErrorStackIfHeld();
   KL_NEXT();
 }

@@ -1,8 +1,10 @@
 // Modules compiled from Kelscript source, bound as the run time binds them and run: the module
 // initialiser builds the constants of the module (String constants from the module's own
 // names), the byte-code checker passes what the compiler writes.
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
@@ -224,6 +226,59 @@ TEST_F(CompiledTest, ABreakStopsALoopInTranslatedForm) {
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(r.text(), "");
   EXPECT_GT(kelLoopStatistics().passes, from.passes);
+  EXPECT_EQ(m.runRoutine(m.bound->finaliser, kForm), 0u);
+}
+
+// A counted loop as a user writes it, a LongInt counter with the literals (Mod, Max and Min
+// then bind to the rows of any values, and Round to a SmallInt's places), answers in
+// translated form what the interpreter alone answers; a divisor of 0 reached inside the loop
+// raises the Number path's error in both.
+TEST_F(CompiledTest, AUserLoopOverLongIntsAnswersTranslatedAsTheInterpreter) {
+  CompiledModule m(
+      "proc userLoop(d SmallInt) String var i LongInt sum Number a Array[] LongInt endVar sum = 0 "
+      "for i from -3000 to 3000 sum = sum + i.mod(7) + i.mod(-32768) + max(i, 5) - min(i, 100000) + i.round(0) "
+      "if i.mod(100) = 0 then a.addLast(i) endIf if i = 2000 then sum = sum + i.mod(d) endIf endFor "
+      "return String(sum) + \" \" + String(a.size()) endProc\r\n",
+      kForm);
+  ASSERT_EQ(m.errors, "");
+  ASSERT_EQ(m.bindCode, 0);
+  ASSERT_EQ(m.runRoutine(m.bound->initialiser, kForm), 0u);
+  double want = 0;
+  for (std::int32_t i = -3000; i <= 3000; ++i)
+    want += std::fmod(i, 7) + std::fmod(i, -32768) + std::max(i, 5) - std::min(i, 100000) + i;
+  want += 2000 % 3;
+  const kelCompiledMethod p = m.procedure("USERLOOP");
+  std::string answers[2];
+  for (const bool translated : {false, true}) {
+    SCOPED_TRACE(translated ? "translated" : "the interpreter alone");
+    kelSetLoopTranslation(translated);
+    for (const std::int16_t divisor : {3, 0}) {
+      alignas(8) std::uint8_t storage[16] = {};
+      auto* d = reinterpret_cast<kelDatum*>(storage);
+      kelInitSmallIntWith(d, divisor);
+      const std::uint32_t cell = kelMapArea(storage, sizeof storage, true);
+      ResultValue r;
+      const std::uint32_t args[] = {cell, r.cell};
+      const kelLoopCounts from = kelLoopStatistics();
+      kelSetSelf(kForm);
+      const DWORD rc = kelCallMethodGuarded(&p, 0, args, 2);
+      kelSetSelf(0);
+      kelUnmapArea(cell);
+      if (divisor == 0) {
+        EXPECT_EQ(rc, kScriptException);
+        EXPECT_EQ(newestCode(), 34848u);
+        clearStack();
+        continue;
+      }
+      EXPECT_EQ(rc, 0u) << newestCode() << " " << newestText();
+      EXPECT_EQ(kelLoopStatistics().passes > from.passes, translated);
+      answers[translated] = r.text();
+    }
+  }
+  kelSetLoopTranslation(true);
+  EXPECT_EQ(answers[0], answers[1]);
+  EXPECT_EQ(answers[1].substr(0, answers[1].find(' ')), std::to_string(std::int64_t(want)));
+  EXPECT_EQ(answers[1].substr(answers[1].find(' ') + 1), "61");
   EXPECT_EQ(m.runRoutine(m.bound->finaliser, kForm), 0u);
 }
 

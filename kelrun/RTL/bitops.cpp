@@ -2,6 +2,7 @@
 // the halves of a LongInt) and the conversion procedures named after the value classes.
 #include "RTL/numeric.h"
 #include "RTL/numprocs.h"
+#include "kelrun/RTL/fastops.h"
 
 namespace {
 using D = kelDatum;
@@ -72,7 +73,13 @@ int kelProcConvert(unsigned classId, kelDatum* value, kelDatum* result) {
 int kelProcBits(kelBitOp op, bool any, kelDatum* x, kelDatum* value, kelDatum* result) {
   kelClearErrorStack();
   std::int32_t a, b;
-  if (any) {
+  std::int64_t ia, ib;
+  if (any && kelIsPlainAssigned(x) && kelIsPlainAssigned(value) && kelFastInteger(x, &ia) &&
+      kelFastInteger(value, &ib)) {
+    // Two plainly assigned integers are their own LongInt values: no conversion.
+    a = std::int32_t(ia);
+    b = std::int32_t(ib);
+  } else if (any) {
     a = asLongInt(op, x);
     b = asLongInt(op, value);
   } else {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include "RTL/numeric.h"
 #include "RTL/numprocs.h"
+#include "kelrun/RTL/fastops.h"
 
 namespace krmathfns {
 using D = kelDatum;
@@ -107,6 +108,24 @@ int absOf(unsigned cls, D* x, D* z) {
   }
 }
 
+// Rounding or truncating a plainly assigned integer to whole places gives the integer itself,
+// as does rounding it to places that keep it and its scaled value exact (below 2^52: the half
+// added and the division back lose nothing); truncation adds its allowance first, so only
+// whole places are taken here. False: the guarded computation.
+bool integerPlaces(bool truncate, D* x, D* p, D* z) {
+  std::int64_t n, places;
+  if (!kelIsPlainAssigned(x) || !kelIsPlainAssigned(p) || !kelFastInteger(x, &n) || p->classId != kelClassSmallInt ||
+      !kelFastInteger(p, &places) || places < 0 || (truncate && places != 0) || places > 15)
+    return false;
+  constexpr std::int64_t kExact = std::int64_t(1) << 52;
+  std::int64_t scaled = n < 0 ? -n : n;  // below 2^52 before each step: no overflow
+  for (std::int64_t i = 0; i < places && scaled < kExact; ++i) scaled *= 10;
+  if (scaled >= kExact) return false;
+  kelSetPlainAssigned(z);
+  static_cast<kelNumber*>(z)->value = double(n);
+  return true;
+}
+
 // Max and Min compare in the values' own class when both have the same one (below 19, not a
 // String), else as Numbers.
 [[noreturn]] void maxMinError(bool max) { kelMathError(max ? "max" : "min"); }
@@ -147,6 +166,17 @@ int kelApplyMath2(kelMathFunction2 f, kelNumArg kind, kelNumArg argKind, kelDatu
   static const char* const kNames[] = {"POW", "MOD", "ATAN"};
   kelClearErrorStack();
   if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
+  // Mod of two plainly assigned integers (a LongInt beside a SmallInt reaches the row of any two
+  // values): the remainder is exact, with the receiver's sign on a zero, as the guarded fmod
+  // below stores it; without the conversions and the floating-point status.
+  std::int64_t ia, ib;
+  if (f == kelFnMod && kelIsPlainAssigned(x) && kelIsPlainAssigned(y) && kelFastInteger(x, &ia) &&
+      kelFastInteger(y, &ib) && ib != 0) {
+    const std::int64_t q = ia % ib;
+    kelSetPlainAssigned(z);
+    static_cast<kelNumber*>(z)->value = q == 0 ? std::copysign(0.0, double(ia)) : double(q);
+    return 1;
+  }
   if (!krmathfns::checkOperand(x, z)) return 0;
   double a, b;
   if (kind == kelArgAny || argKind == kelArgAny) {
@@ -257,6 +287,7 @@ double kelTruncatePlaces(double x, int places) {
 int kelApplyPlaces(bool truncate, kelNumArg kind, kelNumArg placesKind, kelDatum* x, kelDatum* p, kelDatum* z) {
   kelClearErrorStack();
   if (!kelRetype(z, kelClassNumber) && z->classId != kelClassNumber) return 0;
+  if (krmathfns::integerPlaces(truncate, x, p, z)) return 1;
   if (!krmathfns::checkOperand(x, z)) return 0;
   double value;
   int places;
@@ -300,6 +331,23 @@ int kelProcAbs(kelNumArg kind, kelDatum* x, kelDatum* z) {
 
 int kelProcMaxMin(bool max, kelDatum* x1, kelDatum* x2, kelDatum* z) {
   kelClearErrorStack();
+  // Two plainly assigned integers: of one class the result is of that class, a SmallInt beside
+  // a LongInt gives a Number, as the comparison through Numbers below answers.
+  std::int64_t i1, i2;
+  if (kelIsPlainAssigned(x1) && kelIsPlainAssigned(x2) && kelFastInteger(x1, &i1) && kelFastInteger(x2, &i2)) {
+    const unsigned cls = x1->classId == x2->classId ? x1->classId : unsigned(kelClassNumber);
+    kelRetype(z, cls);
+    if (z->classId != cls) kelResultClassError(z, cls);
+    const std::int64_t chosen = max ? (i1 > i2 ? i1 : i2) : (i1 < i2 ? i1 : i2);
+    kelSetPlainAssigned(z);
+    if (cls == kelClassNumber)
+      static_cast<kelNumber*>(z)->value = double(chosen);
+    else if (cls == kelClassSmallInt)
+      static_cast<kelSmallInt*>(z)->value = std::int16_t(chosen);
+    else
+      static_cast<kelLongInt*>(z)->value = std::int32_t(chosen);
+    return 1;
+  }
   if (!kelCheckAssigned(x1) || !kelCheckAssigned(x2)) krmathfns::maxMinError(max);
   krmathfns::NumberTemp t1, t2;
   krmathfns::D* a = x1;

@@ -233,9 +233,12 @@ kelFastProc kelNumericFastProcedure(kelRoutine routine) {
   if (routine == krnumbind::integerMod<kelClassLongInt>) return {kelFastProcMod, kelClassLongInt};
   if (routine == krnumbind::absolute<krnumbind::S>) return {kelFastProcAbs, kelClassSmallInt};
   if (routine == krnumbind::absolute<krnumbind::L>) return {kelFastProcAbs, kelClassLongInt};
+  // The row of any two values too: it is what a LongInt or SmallInt receiver with an argument
+  // of the other integer class (a literal) binds to; the inline Mod takes numbers alone.
   if (routine == krnumbind::math2<kelFnMod, krnumbind::N, krnumbind::S> ||
       routine == krnumbind::math2<kelFnMod, krnumbind::N, krnumbind::L> ||
-      routine == krnumbind::math2<kelFnMod, krnumbind::N, krnumbind::N>)
+      routine == krnumbind::math2<kelFnMod, krnumbind::N, krnumbind::N> ||
+      routine == krnumbind::math2<kelFnMod, krnumbind::Any, krnumbind::Any>)
     return {kelFastProcModNumber, kelClassNumber};
   return {};
 }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <cfloat>
 #include <cmath>
+#include <cctype>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <vector>
 #include "RTL/numeric.h"
+#include "kelrun/RTL/fastops.h"
 #include "kelrun/RTL/routines.h"
 #include "numeric_fixtures.h"
 
@@ -411,6 +414,119 @@ TEST_F(Numbers, AbsMaxMinRand) {
     EXPECT_EQ(z.v()->classId, kelClassNumber);
     EXPECT_GE(nu(z.v()), 0.0);
     EXPECT_LT(nu(z.v()), 1.0);
+  }
+}
+// The integer built-ins over SmallInt and LongInt operands (the rows of any values, where a
+// LongInt receiver meets a SmallInt literal) answer what the same values answer as Numbers
+// through the Number rows (the bit procedures: through their own row): the value (a zero's
+// sign too), the result's blank and failed state, the error raised. Max and Min keep an
+// integer class where both operands have it.
+constexpr int kModAA = 81, kRoundAS = 87, kRoundAA = 88, kTruncateAS = 90, kTruncateAA = 91;
+
+struct Operand {
+  char kind;  // 's' SmallInt, 'l' LongInt, 'n' Number; upper case: blank
+  std::int32_t value;
+  char lower() const { return char(std::tolower(kind)); }
+  Operand asNumber() const { return {std::isupper(kind) ? 'N' : 'n', value}; }
+};
+kelDatum* make(Slot& s, const Operand& o) {
+  if (o.lower() == 'n')
+    number(s, o.value);
+  else if (o.lower() == 's')
+    smallInt(s, o.value);
+  else
+    longInt(s, o.value);
+  if (std::isupper(o.kind)) kelSetToBlankValue(s.v());
+  return s.v();
+}
+struct Answer {
+  int error = 0;
+  unsigned cls = 0;
+  double value = 0;
+  bool blank = false, failed = false;
+};
+// The bit procedures of any two values (of the LongInt class): their result is a property
+// value holding a LongInt.
+constexpr int kBitAndAA = kelClassLongInt * 256 + 3, kBitOrAA = kelClassLongInt * 256 + 6,
+              kBitXorAA = kelClassLongInt * 256 + 9, kBitIsSetAA = kelClassLongInt * 256 + 12;
+Answer answer(int number, const Operand& x, const Operand& y) {
+  Slot a, b, z;
+  kelDatum* va = make(a, x);
+  kelDatum* vb = make(b, y);
+  const bool ofNumber = number < 256;
+  fresh(z, ofNumber && number != kMax && number != kMin ? kelInitNumber : kelInitAnyType);
+  Answer r;
+  kelDatum* args[] = {va, vb};
+  r.error = raisedId([&] {
+    ofNumber ? call(number, {va, vb}, z.v()) : kelCallProcedure(std::uint16_t(number), 2, args, z.v());
+  });
+  r.cls = z.v()->classId;
+  std::int64_t n;
+  if (z.v()->classId == kelClassValueProp) {
+    std::uint8_t record[32];
+    toRecord(z.v(), record);
+    r.value = recWord(record, 22);
+  } else {
+    r.value = kelFastInteger(z.v(), &n) ? double(n) : z.v()->classId == kelClassNumber ? nu(z.v()) : NAN;
+  }
+  r.blank = kelIsBlank(z.v());
+  r.failed = kelIsError(z.v());
+  return r;
+}
+
+TEST_F(Numbers, IntegerBuiltInsAnswerAsTheNumberPath) {
+  const std::int32_t edges[] = {0, -1, 1, 7, -7, 100, 32767, -32768, INT32_MAX, INT32_MIN};
+  std::vector<Operand> receivers, places;
+  for (std::int32_t v : edges) {
+    if (v >= -32768 && v <= 32767) receivers.push_back({'s', v});
+    receivers.push_back({'l', v});
+  }
+  receivers.push_back({'S', 5});
+  receivers.push_back({'L', -5});
+  std::vector<Operand> operands = receivers;
+  operands.push_back({'n', 3});  // a Number beside an integer
+  operands.push_back({'n', -2});
+  for (std::int32_t p : {0, 1, 2, 9, 15, 16, -1, 32767}) places.push_back({'s', p});
+  places.push_back({'S', 0});
+  places.push_back({'l', 2});  // the row of any two values only
+
+  // Each row of any values beside its Number path: the same receiver as a Number through the
+  // Number row (places stay a SmallInt there; LongInt places only through the row itself).
+  struct Builtin {
+    int number, numberPath;
+    bool places;
+  } builtins[] = {
+      {kModAA, kModNN, false},          {kMax, kMax, false},              {kMin, kMin, false},
+      {kRoundAS, kRoundNS, true},       {kRoundAA, kRoundNS, true},       {kTruncateAS, kTruncateNS, true},
+      {kTruncateAA, kTruncateNS, true},
+      // The bit procedures convert the Numbers to LongInts.
+      {kBitAndAA, kBitAndAA, false},    {kBitOrAA, kBitOrAA, false},      {kBitXorAA, kBitXorAA, false},
+      {kBitIsSetAA, kBitIsSetAA, false},
+  };
+  for (const Builtin& f : builtins) {
+    for (const Operand& x : receivers)
+      for (const Operand& y : f.places ? places : operands) {
+        const bool smallPlacesRow = f.number == kRoundAS || f.number == kTruncateAS;
+        if (smallPlacesRow && y.lower() != 's') continue;
+        SCOPED_TRACE(::testing::Message() << "procedure " << f.number << " of " << x.kind << x.value << ", "
+                                          << y.kind << y.value);
+        const Answer got = answer(f.number, x, y);
+        const Answer want = !f.places           ? answer(f.numberPath, x.asNumber(), y.asNumber())
+                            : y.lower() == 's' ? answer(f.numberPath, x.asNumber(), y)
+                                               : answer(f.number, x.asNumber(), y);
+        EXPECT_EQ(got.error, want.error);
+        if (got.error || want.error) continue;
+        EXPECT_EQ(got.blank, want.blank);
+        EXPECT_EQ(got.failed, want.failed);
+        EXPECT_EQ(std::memcmp(&got.value, &want.value, sizeof got.value), 0) << got.value << " " << want.value;
+        const bool sameIntegers = x.lower() == y.lower() && x.lower() != 'n';
+        if ((f.number == kMax || f.number == kMin) && sameIntegers)
+          EXPECT_EQ(got.cls, x.lower() == 's' ? unsigned(kelClassSmallInt) : unsigned(kelClassLongInt));
+        else if (f.number >= 256)
+          EXPECT_EQ(got.cls, want.cls);
+        else
+          EXPECT_EQ(got.cls, unsigned(kelClassNumber));
+      }
   }
 }
 }  // namespace numbers_test
