@@ -516,6 +516,17 @@ void PrepareMenu(DesktopRecord& d, HMENU menu) {
   d.preparingMenu = false;
 }
 
+LONG OpenTableNumber(DesktopRecord& d) {
+  if (!d.menuPrepared) PrepareMenu(d, GetMenu(d.window));
+  // Without a menu bar (a desktop that has not shown one yet) the slot is filled here alone.
+  if (d.slotTrees[1].children.empty() && d.modules)
+    if (HMENU built = BuildModuleMenu(d.window, *d.modules, d.slotTrees[1], kModuleSlotCodes[1],
+                                      LONG(ModuleSlotFirstId(1)), true))
+      DestroyMenu(built);
+  MenuEntry* e = FindByOwnId(d.slotTrees[1], kOpenTableCommand);
+  return e && e->ownerRoutine == DesktopModuleEntry ? e->number : 0;
+}
+
 LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
   if (!d.menuPrepared) PrepareMenu(d, GetMenu(d.window));
   if (id >= 40000) return -1;
@@ -628,7 +639,7 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 32796:
     case 30933: return true;
     case 30951: return CommandHasHandler(d, OpenCommandForMode(mode), mode);
-    case 30926: return CommandHasHandler(d, 23057, mode);
+    case 30926: return OpenTableNumber(d) != 0;
     case 30927: return LastRememberedNumbers().open != 0 && CommandHasHandler(d, LastRememberedNumbers().open, mode);
     case 30928: return CommandHasHandler(d, 23051, mode);
     case 30929: return CommandHasHandler(d, 23052, mode);
