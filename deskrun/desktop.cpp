@@ -667,7 +667,6 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 30704:
     case 30723:
     case 30705:
-    case 30807:
     case 13114:
     case 30832: return true;
     // Commands whose handlers are the main frame's message-map entries.
@@ -680,6 +679,12 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 30821:
     case 30822: return true;
     case kCmdAliasManager: return d.session != nullptr;
+    case 30807: {
+      // The Project Viewer is a module's window: without the module that opens it, and with no
+      // viewer open, the command has nothing to show.
+      APInfo* app = appOf(d);
+      return app && (app->projectViewerProc || (app->hwndProjectViewer && IsWindow(app->hwndProjectViewer)));
+    }
   }
   // The help commands; the quick tour when one is registered.
   if (id == kCmdQuickTour) return APcbtPresent() == 0;
