@@ -815,7 +815,8 @@ namespace deskrun {
 namespace {
 
 constexpr UINT kTextWindowMenu = 14022, kTextToolsMenu = 2000;
-constexpr UINT kDesktopMenuResource = 14001;  // the class menu: this edition's only desktop menu
+constexpr UINT kDesktopMenuResource = 14001;  // the class menu
+constexpr UINT kTableMenuResource = 14003;    // the class menu while a table window is active
 constexpr UINT kCmdInstallYourMenu = 7464;
 
 struct MenuChangeRecord {
@@ -862,7 +863,9 @@ void installMenuBar(DesktopRecord& d) {
 // The desktop's own menu (mode 0 and the fall-backs that install it).
 void installOwnMenu(DesktopRecord& d) {
   HINSTANCE resources = GetResourceInst();
-  HMENU menu = resources ? LoadMenuA(resources, MAKEINTRESOURCEA(kDesktopMenuResource)) : nullptr;
+  HWND child = activeChild(d);
+  const UINT id = child && QueryClass(child) == kTableWindowClass ? kTableMenuResource : kDesktopMenuResource;
+  HMENU menu = resources ? LoadMenuA(resources, MAKEINTRESOURCEA(id)) : nullptr;
   FreeTree(d.desktopMenu);
   if (menu) {
     CopyMenuToTree(menu, d.desktopMenu, nullptr, d.window, nullptr);

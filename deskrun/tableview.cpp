@@ -12,9 +12,6 @@ namespace deskrun {
 
 namespace {
 
-// The desktop's table frame is class 7 of the shared window-class table: the grid and the other
-// libraries know a desktop table window by that class.
-constexpr int kFrameClassIndex = 7;
 constexpr int kViewId = 1;
 constexpr UINT kTableMode = 10120;  // the application mode of an active table window
 
@@ -36,9 +33,12 @@ LRESULT WINAPI FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ACTIVATE: {
       const bool active = lParam == LPARAM(frame);
       if (view) SendMessageA(view, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
-      // The desktop's commands and toolbars follow the table window while it is active.
+      // The desktop's commands, toolbars and menu follow the table window while it is active.
       if (active)
-        if (HWND desktop = AppGetDesktop()) SendMessageA(desktop, kMsgSetAppMode, 0, kTableMode);
+        if (HWND desktop = AppGetDesktop()) {
+          SendMessageA(desktop, kMsgSetAppMode, 0, kTableMode);
+          SendMessageA(desktop, kMsgChangeMenu, 0, 0);
+        }
       break;
     }
     case kMsgMenuCommand:
@@ -53,8 +53,8 @@ LRESULT WINAPI FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)
 
 // The frame's class name, registered on first use; null when it cannot be.
 const char* FrameClass() {
-  StoreClassInfo(kFrameClassIndex, FrameProc, 0, nullptr, 0, WORD(ULONG_PTR(IDC_ARROW)), -1, 0);
-  return QueryClassName(kFrameClassIndex);
+  StoreClassInfo(kTableWindowClass, FrameProc, 0, nullptr, 0, WORD(ULONG_PTR(IDC_ARROW)), -1, 0);
+  return QueryClassName(kTableWindowClass);
 }
 
 }  // namespace

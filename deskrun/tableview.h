@@ -8,6 +8,10 @@ namespace deskrun {
 
 struct DesktopRecord;
 
+// The desktop's table windows are class 7 of the shared window-class table: the grid and the
+// other libraries know a desktop table window by that class.
+constexpr int kTableWindowClass = 7;
+
 // Whether a document name names a native table (its extension is .DB).
 bool IsTableName(const std::string& name);
 // Opens a table window over the table in the desktop's workspace; null when the view could not

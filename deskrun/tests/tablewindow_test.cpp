@@ -186,4 +186,31 @@ TEST_F(TableWindow, DesktopCommandsReachTheGrid) {
   EXPECT_EQ(DWORD(MFLAG_CHECKED), GetMenuFlag(7394) & MFLAG_CHECKED);
 }
 
+// While a table window is active the desktop's menu holds the table window's menus, whose items
+// show the keys of their commands; with no document the desktop's own menu comes back.
+TEST_F(TableWindow, TheMenuOfAnActiveTableWindowShowsItsCommandsAndKeys) {
+  ChangeMenu(d, 0, 0);
+  const int plain = GetMenuItemCount(GetMenu(window));
+  HWND frame = OpenTableWindow(d, folder + "\\PEOPLE.DB");
+  ASSERT_NE(nullptr, frame);
+  SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame), 0);
+  HMENU bar = GetMenu(window);
+  ASSERT_NE(nullptr, bar);
+  EXPECT_EQ(plain + 3, GetMenuItemCount(bar));  // Edit, Record, Locate
+  const struct {
+    UINT id;
+    const char* text;
+  } items[] = {{7394, "&Edit Data\tF9"},       {7422, "&Previous\tF11"},      {7423, "&Next\tF12"},
+               {7420, "&First\tCtrl+F11"},     {7425, "&Last\tCtrl+F12"},     {7433, "&Value...\tCtrl+Z"},
+               {7444, "Locate Nex&t\tCtrl+A"}, {30658, "Se&lect All\tCtrl+A"}, {7465, "&Filter..."}};
+  for (const auto& item : items) {
+    char text[64] = "";
+    GetMenuStringA(bar, item.id, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(item.text, text) << item.id;
+  }
+  DestroyWindow(frame);
+  ChangeMenu(d, 0, 0);
+  EXPECT_EQ(plain, GetMenuItemCount(GetMenu(window)));
+}
+
 }  // namespace tablewindow_test
