@@ -516,6 +516,17 @@ void PrepareMenu(DesktopRecord& d, HMENU menu) {
   d.preparingMenu = false;
 }
 
+LONG OpenTableNumber(DesktopRecord& d) {
+  if (!d.menuPrepared) PrepareMenu(d, GetMenu(d.window));
+  // Without a menu bar (a desktop that has not shown one yet) the slot is filled here alone.
+  if (d.slotTrees[1].children.empty() && d.modules)
+    if (HMENU built = BuildModuleMenu(d.window, *d.modules, d.slotTrees[1], kModuleSlotCodes[1],
+                                      LONG(ModuleSlotFirstId(1)), true))
+      DestroyMenu(built);
+  MenuEntry* e = FindByOwnId(d.slotTrees[1], kOpenTableCommand);
+  return e && e->ownerRoutine == DesktopModuleEntry ? e->number : 0;
+}
+
 LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
   if (!d.menuPrepared) PrepareMenu(d, GetMenu(d.window));
   if (id >= 40000) return -1;
@@ -628,13 +639,16 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 32796:
     case 30933: return true;
     case 30951: return CommandHasHandler(d, OpenCommandForMode(mode), mode);
-    case 30926: return CommandHasHandler(d, 23057, mode);
+    case 30926: return OpenTableNumber(d) != 0;
     case 30927: return LastRememberedNumbers().open != 0 && CommandHasHandler(d, LastRememberedNumbers().open, mode);
-    case 30928: return CommandHasHandler(d, 23051, mode);
-    case 30929: return CommandHasHandler(d, 23052, mode);
+    // Open Query, Open SQL file and Open Library name fixed entries of the Open slot that the
+    // query, SQL and library modules fill; no module of this edition serves those kinds, and
+    // the entries at those numbers are other modules' (a form's, a report's).
+    case 30928:
+    case 30929:
+    case 30932: return false;
     case 30930: return LastRememberedNumbers().close != 0 && CommandHasHandler(d, LastRememberedNumbers().close, mode);
     case 30931: return LastRememberedNumbers().print != 0 && CommandHasHandler(d, LastRememberedNumbers().print, mode);
-    case 30932: return CommandHasHandler(d, 23056, mode);
     case 30725:
     case 30726:
     case 30727: return HelpAvailable() && !HelpFilesLocation().empty();
@@ -656,7 +670,6 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 30704:
     case 30723:
     case 30705:
-    case 30807:
     case 13114:
     case 30832: return true;
     // Commands whose handlers are the main frame's message-map entries.
@@ -669,6 +682,12 @@ bool CommandHasHandler(DesktopRecord& d, UINT id, UINT mode) {
     case 30821:
     case 30822: return true;
     case kCmdAliasManager: return d.session != nullptr;
+    case 30807: {
+      // The Project Viewer is a module's window: without the module that opens it, and with no
+      // viewer open, the command has nothing to show.
+      APInfo* app = appOf(d);
+      return app && (app->projectViewerProc || (app->hwndProjectViewer && IsWindow(app->hwndProjectViewer)));
+    }
   }
   // The help commands; the quick tour when one is registered.
   if (id == kCmdQuickTour) return APcbtPresent() == 0;
@@ -796,7 +815,8 @@ namespace deskrun {
 namespace {
 
 constexpr UINT kTextWindowMenu = 14022, kTextToolsMenu = 2000;
-constexpr UINT kDesktopMenuResource = 14001;  // the class menu: this edition's only desktop menu
+constexpr UINT kDesktopMenuResource = 14001;  // the class menu
+constexpr UINT kTableMenuResource = 14003;    // the class menu while a table window is active
 constexpr UINT kCmdInstallYourMenu = 7464;
 
 struct MenuChangeRecord {
@@ -843,7 +863,9 @@ void installMenuBar(DesktopRecord& d) {
 // The desktop's own menu (mode 0 and the fall-backs that install it).
 void installOwnMenu(DesktopRecord& d) {
   HINSTANCE resources = GetResourceInst();
-  HMENU menu = resources ? LoadMenuA(resources, MAKEINTRESOURCEA(kDesktopMenuResource)) : nullptr;
+  HWND child = activeChild(d);
+  const UINT id = child && QueryClass(child) == kTableWindowClass ? kTableMenuResource : kDesktopMenuResource;
+  HMENU menu = resources ? LoadMenuA(resources, MAKEINTRESOURCEA(id)) : nullptr;
   FreeTree(d.desktopMenu);
   if (menu) {
     CopyMenuToTree(menu, d.desktopMenu, nullptr, d.window, nullptr);

@@ -215,6 +215,9 @@ void EnterIdle(WPARAM idleCode, LPARAM window);
 
 // The record of a desktop window (its user data), or null.
 DesktopRecord* RecordOf(HWND desktop);
+// The number that the Table entry of the File|Open menu has in the menu's slot, 0 while the
+// menu holds none. The Open Table button runs that entry.
+LONG OpenTableNumber(DesktopRecord& desk);
 
 // Shows the plain message that a command needs a part of the system not built yet.
 void NotBuiltYet(HWND owner, const char* what);

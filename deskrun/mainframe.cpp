@@ -268,7 +268,10 @@ bool CMainFrame::RunFrameCommand(UINT id) {
     case 30951:
       if (m_pDesk) DispatchCommand(*m_pDesk, OpenCommandForMode(CurrentApplicationMode()), 0, nullptr);
       return true;
-    case 30926: SendMessage(WM_COMMAND, 23057, 0); return true;
+    case 30926:
+      if (m_pDesk)
+        if (LONG number = OpenTableNumber(*m_pDesk)) SendMessage(WM_COMMAND, static_cast<WPARAM>(number), 0);
+      return true;
     case 30927: SendMessage(WM_COMMAND, static_cast<WPARAM>(LastRememberedNumbers().open), 0); return true;
     case 30928: SendMessage(WM_COMMAND, 23051, 0); return true;
     case 30929: SendMessage(WM_COMMAND, 23052, 0); return true;

@@ -13,6 +13,7 @@
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
 #include "runfile.h"
+#include "tableview.h"
 #include "win32/dialogs.h"
 #include "win32/menus.h"
 #include "win32/module.h"
@@ -28,6 +29,7 @@ namespace {
 
 constexpr size_t kMaxIcons = 100;
 constexpr UINT kModulePatternText = 14013;
+constexpr UINT kDesktopOpenMenu = 14002;  // the desktop module's entries of the Open menu
 const char kDesktopModuleName[] = "desktop";
 
 // The desktop module's icons (resource names of the resource library and their names).
@@ -238,6 +240,16 @@ LRESULT DesktopModuleEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam
       if (wParam == 0) return 5;
       LoadDesktopModuleIcons();  // loaded at start-up; a table made without the start loads them here
       return reinterpret_cast<LRESULT>(g_desktopIcons);
+    case DRIFTAL_OPEN_MENU:
+      // The desktop opens tables itself: its Open menu holds the Table entry.
+      if (wParam == 0) {
+        HMENU loaded = LoadMenuA(GetResourceInst(), MAKEINTRESOURCEA(kDesktopOpenMenu));
+        HMENU popup = loaded ? GetSubMenu(loaded, 0) : nullptr;
+        if (popup) RemoveMenu(loaded, 0, MF_BYPOSITION);
+        if (loaded) DestroyMenu(loaded);
+        return reinterpret_cast<LRESULT>(popup);
+      }
+      return wParam == kOpenTableCommand ? OpenTableFromDialog(desktop) : 0;
     case DRIFTAL_NETWORK_MENU:
       // Not built: the network menu of the database services; no menu, no command.
       return 0;

@@ -2,15 +2,18 @@
 // table the user opened.
 #include "tableview.h"
 
+#include "coresvc/apputil.h"
+#include "coresvc/fsselect.h"
 #include "deskrun/deskmsg.h"
+#include "desktop.h"
 #include "tablegrid/tablegrid.h"
 
 namespace deskrun {
 
 namespace {
 
-constexpr char kFrameClass[] = "VNDLRUNTABLEFRAME";
 constexpr int kViewId = 1;
+constexpr UINT kTableMode = 10120;  // the application mode of an active table window
 
 LRESULT WINAPI FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND view = GetDlgItem(frame, kViewId);
@@ -27,24 +30,31 @@ LRESULT WINAPI FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
       break;
     case WM_MDIACTIVATE:
-    case WM_ACTIVATE:
-      if (view) SendMessageA(view, WM_ACTIVATE, lParam == LPARAM(frame) ? WA_ACTIVE : WA_INACTIVE, 0);
+    case WM_ACTIVATE: {
+      const bool active = lParam == LPARAM(frame);
+      if (view) SendMessageA(view, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
+      // The desktop's commands, toolbars and menu follow the table window while it is active.
+      if (active)
+        if (HWND desktop = AppGetDesktop()) {
+          SendMessageA(desktop, kMsgSetAppMode, 0, kTableMode);
+          SendMessageA(desktop, kMsgChangeMenu, 0, 0);
+        }
       break;
+    }
+    case kMsgMenuCommand:
+    case TV_MENU_COMMAND_IF:
+    case WM_INITMENU:
+      // The desktop's menu and toolbar commands, and its menu about to open, are the grid's.
+      return view ? SendMessageA(view, message, wParam, lParam) : 0;
     default: break;
   }
   return DefMDIChildProcA(frame, message, wParam, lParam);
 }
 
-bool RegisterFrame() {
-  static bool registered = false;
-  if (registered) return true;
-  WNDCLASSA wc{};
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = FrameProc;
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.lpszClassName = kFrameClass;
-  registered = RegisterClassA(&wc) != 0;
-  return registered;
+// The frame's class name, registered on first use; null when it cannot be.
+const char* FrameClass() {
+  StoreClassInfo(kTableWindowClass, FrameProc, 0, nullptr, 0, WORD(ULONG_PTR(IDC_ARROW)), -1, 0);
+  return QueryClassName(kTableWindowClass);
 }
 
 }  // namespace
@@ -54,10 +64,11 @@ bool IsTableName(const std::string& name) {
 }
 
 HWND OpenTableWindow(DesktopRecord& d, const std::string& table) {
-  if (!d.mdiClient || !RegisterFrame() || !RegisterTableViewWindowClasses()) return nullptr;
+  const char* frameClass = FrameClass();
+  if (!d.mdiClient || !frameClass || !RegisterTableViewWindowClasses()) return nullptr;
   std::string title = table.substr(table.find_last_of("\\/:") + 1);
   MDICREATESTRUCTA create{};
-  create.szClass = kFrameClass;
+  create.szClass = frameClass;
   create.szTitle = title.c_str();
   create.x = create.y = create.cx = create.cy = CW_USEDEFAULT;
   create.style = WS_VISIBLE | WS_OVERLAPPEDWINDOW;
@@ -77,6 +88,15 @@ HWND OpenTableWindow(DesktopRecord& d, const std::string& table) {
   }
   SetFocus(view);
   return frame;
+}
+
+LRESULT OpenTableFromDialog(HWND desktop) {
+  DesktopRecord* d = RecordOf(desktop);
+  if (!d) return 0;
+  char name[FS_NAME_MAX + 1] = "";
+  OpenTableDialog(desktop, name, 0);
+  if (!name[0]) return 0;
+  return OpenTableWindow(*d, name) ? 1 : 0;
 }
 
 }  // namespace deskrun

@@ -119,6 +119,20 @@ bool PastesIntoSortField(TVWindow* v, const PasteBlock& b) {
   return false;
 }
 
+// Steps back to the first record of the block selection (its earlier anchor).
+int GoToBlockTop(TVWindow* v) {
+  EngineCalls& e = Engine();
+  BYTE* early = v->selCompare <= 0 ? v->bookmarks[0] : v->bookmarks[1];
+  std::vector<BYTE> mark(v->bookmarkSize ? v->bookmarkSize : 1);
+  for (;;) {
+    SHORT order = 0;
+    if (e.getBookMark(v->cursor, mark.data()) != 0 || e.compareBookMarks(v->cursor, mark.data(), early, &order) != 0)
+      return TV_CANNOT_PASTE;
+    if (order <= 0) return 0;
+    if (int r = PriorRecord(v, 1, false)) return r;
+  }
+}
+
 }  // namespace
 
 int PasteBlockValidate(PasteBlock& b) {
@@ -219,10 +233,18 @@ int PasteText(TVWindow* v, const char* text, int* code) {
   if (QueryClass(v->parent) != 7 || v->columns[v->currentColumn].desc.type == ZQE_FLD_BLOB) return 0;
   PasteBlock b;
   b.view = v;
-  b.firstRow = v->currentRow;
   b.firstColumn = v->currentColumn;
-  if (v->selectionMode == 1 || v->selectionMode == 5) b.firstColumn = std::min(v->selFirstColumn, v->selLastColumn);
+  const bool block = v->selectionMode == 1 || v->selectionMode == 5;
+  if (block) b.firstColumn = std::min(v->selFirstColumn, v->selLastColumn);
   if (PasteBlockParse(b, text) != 0 || (b.rows <= 1 && b.columns <= 1)) return 0;
+  // A block of cells is pasted from its top-left cell: the view goes back to its first record.
+  if (block) {
+    if (int r = GoToBlockTop(v)) {
+      *code = r;
+      return 1;
+    }
+  }
+  b.firstRow = v->currentRow;
   int r = PasteBlockValidate(b);
   if (r) {
     ReportPasteError(v, r, 1);

@@ -321,8 +321,16 @@ LRESULT ExecuteTableViewCommand(TVWindow* v, WPARAM id) {
         ReportViewError(v, r);
       return 1;
     }
-    case 7394: BeginEdit(v); return 1;
-    case 7410: EndEdit(v); return 1;
+    case 7394:
+    case 7410:
+      // Edit Data and View Data mark the one of the two menu items that is in force.
+      if (id == 7394)
+        BeginEdit(v);
+      else
+        EndEdit(v);
+      SetMenuFlag(7394, id == 7394 ? MFLAG_CHECKED : 0);
+      SetMenuFlag(7410, id == 7394 ? 0 : MFLAG_CHECKED);
+      return 1;
     case 7430: LockRecord(v); return 1;
     case 7431:
       if (!(v->editorFlags & ES_COVERS)) InsertRecord(v);

@@ -14,6 +14,7 @@
 #include "coresvc/dbconfig.h"
 #include "dbengine.h"
 #include "dbenum.h"
+#include "dbfiles.h"
 #include "dbprompt.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
@@ -68,6 +69,7 @@ enum : UINT {
   kIllegal = 24613,
   kBadPath = 24606,
   kSaved = 24590,
+  kSaveConfigTitle = 24765,
   kPublicCaption = 24760,
   kProjectCaption = 24761,
   kPublicQuestion = 24762,
@@ -667,15 +669,24 @@ WORD Save(AliasDialog& d, bool forced) {
   VNMSession* s = d.s;
   if ((s->flags & VNMS_CFG_CHANGED) || forced) {
     if (!s->configFile || !s->configFile[0] || forced) {
-      // Not built: the file-save dialog; choosing a configuration file is cancelled.
-      return VNM_DIALOG_CANCELLED;
-    }
-    int answer = Ask(d, kPublicCaption, kPublicQuestion, s->configFile);
-    if (answer == IDCANCEL) return VNM_DIALOG_CANCELLED;
-    if (answer == IDYES) {
-      WORD r = VNMsaveCfg(s, s->configFile);
+      std::string name = s->configFile ? s->configFile : "";
+      if (!coresvc::db::ChooseConfigFile(s, false, kSaveConfigTitle, name)) return VNM_DIALOG_CANCELLED;
+      WORD r = VNMsaveCfg(s, name.c_str());
       if (r) return r;
+      if (LPSTR copy = static_cast<LPSTR>(fastmalloc(DWORD(name.size() + 1)))) {
+        std::strcpy(copy, name.c_str());
+        fastfree(s->configFile);
+        s->configFile = copy;
+      }
       Status(d, kSaved);
+    } else {
+      int answer = Ask(d, kPublicCaption, kPublicQuestion, s->configFile);
+      if (answer == IDCANCEL) return VNM_DIALOG_CANCELLED;
+      if (answer == IDYES) {
+        WORD r = VNMsaveCfg(s, s->configFile);
+        if (r) return r;
+        Status(d, kSaved);
+      }
     }
   }
   if (s->flags & VNMS_PROJECT_CHANGED) {

@@ -149,7 +149,9 @@ SRVAPI WORD VNMsetConfigMode(VNMSession* s, WORD mode) {
 
 #include "coresvc/appinfo.h"
 #include "coresvc/errstack.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/resload.h"
+#include "dbfiles.h"
 
 #include <cstdio>
 #include <string>
@@ -361,8 +363,31 @@ std::string FullName(VNMSession* s, LPCSTR name) {
   return full;
 }
 
-// Not built: the desktop's file dialogs; no file is chosen.
-bool ChooseAliasFile(VNMSession*, bool, std::string&) { return false; }
+const UINT kLoadAliasesTitle = 24764, kSaveAliasesTitle = 24766;
+
+}  // namespace
+
+bool coresvc::db::ChooseConfigFile(VNMSession* s, bool open, UINT title, std::string& name) {
+  HWND owner = VNMgetFocusWindow(s ? s->desktop : nullptr);
+  FSINFO* fs = FScreateFSinfo(owner, open ? 2 : 1058, 1, 0, 0);
+  if (!fs) return false;
+  fs->types[0] = 21;
+  char text[256] = "";
+  APloadStringA(nullptr, title, text, sizeof text);
+  fs->title = text;
+  lstrcpynA(fs->fileName, name.c_str(), FS_NAME_MAX);
+  const bool chosen = (open ? FSfileSelect(owner, fs) : FSfileSave(owner, fs)) && fs->fileName[0];
+  if (chosen) name = fs->fileName;
+  fs->title = nullptr;
+  FSdestroyFSinfo(fs);
+  return chosen;
+}
+
+namespace {
+
+bool ChooseAliasFile(VNMSession* s, bool open, std::string& name) {
+  return coresvc::db::ChooseConfigFile(s, open, open ? kLoadAliasesTitle : kSaveAliasesTitle, name);
+}
 
 }  // namespace
 

@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "coresvc/dbconfig.h"
 #include "dbprompt.h"
+#include "coresvc/fastmem.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/startup.h"
 #include "dbfixture.h"
 #include "win32/commctrl.h"
@@ -361,6 +364,65 @@ TEST_F(PropertyPages, EnginePage) {
   std::vector<vrtest::DeskMessage> help = desk->take(WM_DOHELP);
   ASSERT_EQ(1u, help.size());
   EXPECT_EQ(124, help[0].lParam);
+}
+
+}  // namespace dbdialogs_test
+
+namespace dbdialogs_test {
+
+// What the file dialogs were asked, and the DOS names their user chooses in turn.
+struct FileChoices {
+  std::vector<std::string> titles, names;
+  std::vector<LONG> kinds;
+  size_t next = 0;
+};
+FileChoices* g_files = nullptr;
+int ChooseFile(HWND, FSINFO* fs) {
+  g_files->titles.push_back(fs->title ? fs->title : "");
+  g_files->kinds.push_back(fs->typeCount ? fs->types[0] : -1);
+  if (g_files->next >= g_files->names.size()) return 0;
+  std::strcpy(fs->fileName, g_files->names[g_files->next++].c_str());
+  return 1;
+}
+
+// Without a configuration file name OK asks for one and saves there; Save As asks for both
+// files; loading project aliases without a name asks for the file to load.
+TEST_F(AliasManager, OkAndSaveAsChooseTheFilesTheySaveTo) {
+  FileChoices files;
+  g_files = &files;
+  FSsetSelectSeam(&ChooseFile);
+  fastfree(session->configFile);
+  session->configFile = nullptr;
+  ASSERT_NE(nullptr, VNMaddAlias(session, "Public1", "", other.c_str()));
+  session->flags |= VNMS_CFG_CHANGED;
+  files.names = {work + "\\FIRST.CFG"};
+  ui::AddDialogRule({"", IDD_VNM_ALIASMANAGER}, {ui::PressButton(IDOK)}, true);
+  EXPECT_EQ(1, VNMdbDlg(session)) << "OK did not close the manager";
+  EXPECT_EQ((std::vector<std::string>{"Save Configuration File"}), files.titles);
+  EXPECT_EQ((std::vector<LONG>{21}), files.kinds);
+  ASSERT_NE(nullptr, session->configFile);
+  EXPECT_NE(std::string::npos, std::string(session->configFile).find("FIRST.CFG"));
+  EXPECT_EQ(0, access((hostRoot + "/work/FIRST.CFG").c_str(), F_OK));
+
+  // Save As: the public aliases' file, then, with project aliases changed, theirs.
+  VNMAlias* project = VNMaddAlias(session, "Project1", "", other.c_str());
+  ASSERT_NE(nullptr, project);
+  project->flags |= VNMA_PROJECT_FILE;
+  session->flags |= VNMS_PROJECT_CHANGED;
+  files = FileChoices{};
+  files.names = {work + "\\SECOND.CFG", work + "\\ALIASES.CFG"};
+  ui::AddDialogRule({"", IDD_VNM_ALIASMANAGER}, {ui::PressButton(IDC_VNM_AMSAVEAS), ui::PressButton(IDCANCEL)}, true);
+  VNMdbDlg(session);
+  EXPECT_EQ((std::vector<std::string>{"Save Configuration File", "Save Project Aliases"}), files.titles);
+  EXPECT_EQ(0, access((hostRoot + "/work/SECOND.CFG").c_str(), F_OK));
+  EXPECT_NE(std::string::npos, HostFile(hostRoot + "/work/ALIASES.CFG").find("Project1"));
+
+  // Loading asks for the file; a cancel changes nothing.
+  files = FileChoices{};
+  EXPECT_EQ(VNM_DIALOG_CANCELLED, VNMloadSessionAliases(session, nullptr));
+  EXPECT_EQ((std::vector<std::string>{"Load Project Aliases"}), files.titles);
+  FSsetSelectSeam(nullptr);
+  g_files = nullptr;
 }
 
 }  // namespace dbdialogs_test

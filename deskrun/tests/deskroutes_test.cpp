@@ -854,9 +854,13 @@ TEST(DesktopCommands, ToolbarButtonsWithoutAHandlerAreDisabled) {
       {30652, false, "Copy"},
       {30653, false, "Paste"},
       {30927, false, "Open Form"},
+      {30926, false, "Open Table (no module table)"},
+      {30928, false, "Open Query"},
+      {30929, false, "Open SQL file"},
+      {30932, false, "Open Library"},
       {30930, false, "Open Report"},
       {30931, false, "Open Script"},
-      {30807, true, "Project viewer"},
+      {30807, false, "Project viewer (no module opens it)"},
       {kCmdAbout, true, "About"},
       {kCmdExit, true, "Exit"},
       {kCmdCascade, true, "Cascade"},
@@ -865,6 +869,10 @@ TEST(DesktopCommands, ToolbarButtonsWithoutAHandlerAreDisabled) {
   for (const auto& c : cases) EXPECT_EQ(c.handled, CommandHasHandler(desk.d, c.id, mode)) << c.what;
   // The alias manager needs the session.
   EXPECT_FALSE(CommandHasHandler(desk.d, kCmdAliasManager, mode));
+  // The Project Viewer once a module offers to open it.
+  desk.d.app->projectViewerProc = reinterpret_cast<void*>(&pump);
+  EXPECT_TRUE(CommandHasHandler(desk.d, 30807, mode));
+  desk.d.app->projectViewerProc = nullptr;
 }
 
 TEST(DesktopCommands, HelpIsOfferedOnlyWhileItCanBeShown) {

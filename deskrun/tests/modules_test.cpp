@@ -100,8 +100,8 @@ TEST_F(Modules, SlotMenusAreNumberedInTheirBlockAndSorted) {
 }
 
 // The slot items of a menu bar: New becomes the modules' popup under its title, System Settings
-// with a single entry one item named by the title and the entry, Open goes as no module offers
-// one; filled again, the items the first filling put there are found and filled anew.
+// and Open, each with a single entry, one item named by the title and the entry; filled again,
+// the items the first filling put there are found and filled anew.
 TEST_F(Modules, TheSlotItemsOfAMenuBarTakeTheModulesMenus) {
   HMENU bar = CreateMenu(), file = CreatePopupMenu();
   for (UINT id : {30600u, 30601u, 30604u, 30622u}) AppendMenuA(file, MF_STRING, id, "item");
@@ -109,18 +109,21 @@ TEST_F(Modules, TheSlotItemsOfAMenuBarTakeTheModulesMenus) {
   MenuEntry trees[kModuleSlotCount];
   for (int round = 0; round < 2; round++) {
     FillModuleSlots(nullptr, bar, table, trees);
-    ASSERT_EQ(3, GetMenuItemCount(file)) << "round " << round;
+    ASSERT_EQ(4, GetMenuItemCount(file)) << "round " << round;
     EXPECT_EQ("&New", itemText(file, 0));
     HMENU added = GetSubMenu(file, 0);
     ASSERT_NE(nullptr, added);
     ASSERT_EQ(4, GetMenuItemCount(added));
     EXPECT_EQ("Alpha", itemText(added, 0));
     EXPECT_EQ(0, ModuleSlotOfCommand(GetMenuItemID(added, 0)));
-    EXPECT_EQ("S&ystem Settings Repair", itemText(file, 1));
-    EXPECT_EQ(4, ModuleSlotOfCommand(GetMenuItemID(file, 1)));
-    EXPECT_EQ(30622u, GetMenuItemID(file, 2));
+    // Open holds the desktop's own Table entry alone.
+    EXPECT_EQ("&Open Table...", itemText(file, 1));
+    EXPECT_EQ(1, ModuleSlotOfCommand(GetMenuItemID(file, 1)));
+    EXPECT_EQ("S&ystem Settings Repair", itemText(file, 2));
+    EXPECT_EQ(4, ModuleSlotOfCommand(GetMenuItemID(file, 2)));
+    EXPECT_EQ(30622u, GetMenuItemID(file, 3));
   }
-  EXPECT_EQ(1, RunSlotCommand(nullptr, static_cast<LONG>(GetMenuItemID(file, 1)), trees[4], DRIFTAL_SETTINGS_MENU));
+  EXPECT_EQ(1, RunSlotCommand(nullptr, static_cast<LONG>(GetMenuItemID(file, 2)), trees[4], DRIFTAL_SETTINGS_MENU));
   for (MenuEntry& t : trees) FreeTree(t);
   DestroyMenu(bar);
 }

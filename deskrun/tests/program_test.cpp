@@ -250,10 +250,12 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
     EXPECT_EQ("Vandrel Varevur", ready["title"]);
     EXPECT_EQ("5", ready["menu"]);  // File, View, Tools, Window, Help
     EXPECT_EQ(0, access((folder + "/frame.png").c_str(), F_OK));
-    // The toolbar buttons show their images: the open button's yellow folder, below the menu.
+    // The toolbar buttons show their images below the menu: on an empty desktop every button
+    // is greyed (no document, no project viewer module), so they are drawn in the shadow grey.
     Png frame;
     ASSERT_TRUE(ReadPng(folder + "/frame.png", frame));
-    EXPECT_GT(CountColour(frame, 40, 120, 255, 255, 0), 20);
+    EXPECT_GT(CountColour(frame, 46, 64, 128, 128, 128), 20);
+    EXPECT_EQ(0, CountColour(frame, 40, 68, 255, 255, 0)) << "a button of the empty desktop is enabled";
   }
   SetOwnSplash(false);
 }

@@ -455,3 +455,31 @@ TEST_F(ClipTest, RowsPastedOutsideTheDesktopsTableWindowGoToTheEditor) {
 }
 
 }  // namespace clipboard_test
+
+namespace clipboard_test {
+
+// A block of cells selected upwards or downwards takes the rows from its top record on, not from
+// the record the selection ended on.
+TEST_F(ClipTest, ABlockIsPastedFromTheSelectionsTopRecord) {
+  for (bool upwards : {false, true}) {
+    const char* table = upwards ? "BLOCKUP.DB" : "BLOCKDN.DB";
+    Create(table, 4, false);
+    TVWindow* v = OpenInFrame(table);
+    SendMessageA(v->window, TV_MENU_COMMAND, 7394, 0);
+    ASSERT_EQ(0, GoToColumn(v, v->columnCount - 1, false));  // Name
+    SetFocus(v->window);
+    ui::PressKey(VK_DOWN);
+    if (upwards) ui::PressKey(VK_DOWN);
+    ui::PressKey(upwards ? VK_UP : VK_DOWN, ui::kShift);
+    ASSERT_EQ(upwards ? 2 : 3, CurrentId(v)) << table;
+    ASSERT_EQ(1, v->selectionMode) << table;
+    PutText("A\r\nB\r\n");
+    SendMessageA(v->window, TV_MENU_COMMAND, 30653, 0);
+    SendMessageA(v->window, TV_MENU_COMMAND, 7410, 0);
+    EXPECT_EQ((std::vector<std::string>{"N1", "A", "B", "N4"}), StoredTexts(table, 2)) << table;
+    DestroyWindow(frame);
+    frame = nullptr;
+  }
+}
+
+}  // namespace clipboard_test

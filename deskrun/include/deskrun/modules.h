@@ -49,6 +49,8 @@ LRESULT CreateNewDocumentOfKind(HWND desktop, const ModuleTable& table, int kind
 void NotifyModulesStarted(HWND desktop, const ModuleTable& table);
 void FreeModules(HWND desktop, ModuleTable& table);
 LRESULT DesktopModuleEntry(HWND desktop, UINT code, WPARAM wParam, LPARAM lParam);
+// The desktop module's own id of its Open menu's Table entry (the Open Table button's id).
+constexpr UINT kOpenTableCommand = 30926;
 // The menu items that slots 0 to 4 fill (30600 + slot) and their titles (resource texts 14015
 // + slot).
 constexpr int kModuleSlotTitled = 5;

@@ -1,0 +1,216 @@
+// The desktop's table windows: File|Open|Table and the Open Table button choose a table and open
+// it in a table window, and the desktop's commands reach the grid of the active table window.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <string>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/fsselect.h"
+#include "deskrun/deskmsg.h"
+#include "deskrun/modules.h"
+#include "desktop.h"
+#include "maker/mfcsvc.h"
+#include "tablegrid/tablegrid.h"
+#include "tableview.h"
+#include "toolbars.h"
+#include "vrplat/hostpath.h"
+#include "win32/menus.h"
+#include "win32/user.h"
+#include "zqe/zqe.h"
+
+namespace tablewindow_test {
+
+using namespace deskrun;
+
+DesktopRecord* g_desk = nullptr;
+
+LRESULT CALLBACK deskProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  LRESULT r = 0;
+  if (g_desk && (HandleDesktopMessage(*g_desk, m, wp, lp, &r) || HandlePrivateMessage(*g_desk, m, wp, lp, &r)))
+    return r;
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+// The name the dialog's user chooses; empty for a cancel.
+std::string g_choice;
+int chooseTable(HWND, FSINFO* fs) {
+  if (g_choice.empty()) return 0;
+  std::strcpy(fs->fileName, g_choice.c_str());
+  return 1;
+}
+
+// A desktop with a workspace, a session over a working folder holding PEOPLE.DB, and the desktop
+// module in its module table.
+class TableWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vrdtwXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    host = pattern;
+    folder = vrplat::DosPathOf(host);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &deskProc;
+    wc.cbWndExtra = 3 * sizeof(LONG_PTR);
+    wc.lpszClassName = "DeskrunTableDesk";
+    RegisterClassA(&wc);
+    g_desk = &d;
+    window = CreateWindowExA(0, "DeskrunTableDesk", "desk", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, nullptr,
+                             nullptr, nullptr, nullptr);
+    CLIENTCREATESTRUCT ccs{};
+    client = CreateWindowExA(0, "MDICLIENT", "", WS_CHILD | WS_VISIBLE, 0, 0, 500, 400, window, nullptr, nullptr, &ccs);
+    ASSERT_NE(nullptr, client);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&d));
+    d.window = window;
+    d.mdiClient = client;
+    options.workingDirectory = folder;
+    d.options = &options;
+    d.project = std::make_unique<DesktopProject>(nullptr, &options, nullptr, nullptr);
+    APinit(window);
+    d.app = AppGetInfo();
+    ASSERT_EQ(0, VNMinit(&d.session, window, nullptr, nullptr, nullptr));
+    FillDeskInfo(d, "C:\\VANDREL");
+    ASSERT_TRUE(RegisterModule(window, modules, "desktop", nullptr));
+    d.modules = &modules;
+    MakeTable();
+    FSsetSelectSeam(&chooseTable);
+  }
+  void TearDown() override {
+    FSsetSelectSeam(nullptr);
+    g_choice.clear();
+    for (HWND w = GetWindow(client, GW_CHILD); w; w = GetWindow(client, GW_CHILD)) DestroyWindow(w);
+    for (MenuEntry& t : d.slotTrees) FreeTree(t);
+    d.modules = nullptr;
+    if (d.session) VNMexit(d.session);
+    d.session = nullptr;
+    d.project.reset();
+    APfini(window);
+    DestroyWindow(window);
+    g_desk = nullptr;
+    (void)system(("rm -rf '" + host + "'").c_str());
+  }
+
+  void MakeTable() {
+    hZqeDb db = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(folder.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+    ZqeFieldDesc fields[2] = {};
+    std::strcpy(fields[0].name, "Id");
+    fields[0].type = ZQE_FLD_LONG;
+    std::strcpy(fields[1].name, "Name");
+    fields[1].type = ZQE_FLD_ALPHA;
+    fields[1].units1 = 20;
+    ZqeCreateBlock b;
+    std::memset(&b, 0, sizeof b);
+    std::strcpy(b.tableName, "PEOPLE.DB");
+    std::strcpy(b.tableType, "VANDREL");
+    b.fieldCount = 2;
+    b.fields = fields;
+    ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+    ZqeCloseDatabase(&db);
+  }
+
+  int tableWindows() {
+    int n = 0;
+    for (HWND w = GetWindow(client, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) n += QueryClass(w) == 7;
+    return n;
+  }
+
+  std::string host, folder;
+  HWND window = nullptr, client = nullptr;
+  StartupOptions options;
+  DesktopRecord d;
+  ModuleTable modules;
+};
+
+TEST_F(TableWindow, OpenTableChoosesATableAndOpensItInATableWindow) {
+  // The desktop module's Open menu holds the Table entry under the Open Table button's id.
+  HMENU menu = reinterpret_cast<HMENU>(DesktopModuleEntry(window, DRIFTAL_OPEN_MENU, 0, 0));
+  ASSERT_NE(nullptr, menu);
+  ASSERT_EQ(1, GetMenuItemCount(menu));
+  char text[32] = "";
+  GetMenuStringA(menu, 0, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ("&Table...", text);
+  EXPECT_EQ(kOpenTableCommand, GetMenuItemID(menu, 0));
+  DestroyMenu(menu);
+
+  // The button stands for the entry's number in the Open slot.
+  const LONG number = OpenTableNumber(d);
+  ASSERT_EQ(1, ModuleSlotOfCommand(UINT(number)));
+  EXPECT_TRUE(CommandHasHandler(d, 30926, CurrentApplicationMode()));
+
+  // A cancel opens nothing; a choice opens the table in a table window (class 7) that the
+  // desktop activates.
+  g_choice.clear();
+  EXPECT_EQ(0, DispatchCommand(d, UINT(number), 0, nullptr));
+  EXPECT_EQ(0, tableWindows());
+  g_choice = folder + "\\PEOPLE.DB";
+  EXPECT_EQ(0, DispatchCommand(d, UINT(number), 0, nullptr));
+  ASSERT_EQ(1, tableWindows());
+  HWND frame = reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+  ASSERT_NE(nullptr, frame);
+  EXPECT_EQ(7, QueryClass(frame));
+  char title[64] = "";
+  GetWindowTextA(frame, title, sizeof title);
+  EXPECT_STREQ("PEOPLE.DB", title);
+  EXPECT_EQ(10120u, CurrentApplicationMode()) << "the table window sets the table mode";
+}
+
+// A menu or toolbar command goes through the table window's frame to the grid: Edit Data and
+// View Data switch the grid's mode and mark their menu items; the conditional form with bit 2
+// set is not run.
+TEST_F(TableWindow, DesktopCommandsReachTheGrid) {
+  HWND frame = OpenTableWindow(d, folder + "\\PEOPLE.DB");
+  ASSERT_NE(nullptr, frame);
+  HWND view = GetWindow(frame, GW_CHILD);
+  ASSERT_NE(nullptr, view);
+  SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame), 0);
+  SetMenuFlag(7394, 0);
+  SetMenuFlag(7410, MFLAG_CHECKED);
+  EXPECT_EQ(0, DispatchCommand(d, 7394, 0, nullptr));
+  EXPECT_NE(0, SendMessageA(view, TVM_IN_EDIT_MODE, 0, 0)) << "Edit Data did not reach the grid";
+  EXPECT_EQ(DWORD(MFLAG_CHECKED), GetMenuFlag(7394) & MFLAG_CHECKED) << "Edit Data did not reach the grid";
+  EXPECT_EQ(0u, GetMenuFlag(7410) & MFLAG_CHECKED);
+  // The desktop's private message with a command, as the main frame passes menu events on.
+  LRESULT r = 0;
+  EXPECT_TRUE(HandleDesktopMessage(d, kMsgMenuEvent, 7410, 0, &r));
+  EXPECT_EQ(0, SendMessageA(view, TVM_IN_EDIT_MODE, 0, 0)) << "View Data did not reach the grid";
+  EXPECT_EQ(DWORD(MFLAG_CHECKED), GetMenuFlag(7410) & MFLAG_CHECKED);
+  // The frame asks the grid: a command with bit 2 of the conditional form stays with the frame.
+  EXPECT_EQ(0, SendMessageA(frame, TV_MENU_COMMAND_IF, 7394, 4));
+  EXPECT_EQ(0, SendMessageA(view, TVM_IN_EDIT_MODE, 0, 0));
+  EXPECT_EQ(0, SendMessageA(frame, TV_MENU_COMMAND_IF, 7394, 0));
+  EXPECT_NE(0, SendMessageA(view, TVM_IN_EDIT_MODE, 0, 0));
+  EXPECT_EQ(DWORD(MFLAG_CHECKED), GetMenuFlag(7394) & MFLAG_CHECKED);
+}
+
+// While a table window is active the desktop's menu holds the table window's menus, whose items
+// show the keys of their commands; with no document the desktop's own menu comes back.
+TEST_F(TableWindow, TheMenuOfAnActiveTableWindowShowsItsCommandsAndKeys) {
+  ChangeMenu(d, 0, 0);
+  const int plain = GetMenuItemCount(GetMenu(window));
+  HWND frame = OpenTableWindow(d, folder + "\\PEOPLE.DB");
+  ASSERT_NE(nullptr, frame);
+  SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame), 0);
+  HMENU bar = GetMenu(window);
+  ASSERT_NE(nullptr, bar);
+  EXPECT_EQ(plain + 3, GetMenuItemCount(bar));  // Edit, Record, Locate
+  const struct {
+    UINT id;
+    const char* text;
+  } items[] = {{7394, "&Edit Data\tF9"},       {7422, "&Previous\tF11"},      {7423, "&Next\tF12"},
+               {7420, "&First\tCtrl+F11"},     {7425, "&Last\tCtrl+F12"},     {7433, "&Value...\tCtrl+Z"},
+               {7444, "Locate Nex&t\tCtrl+A"}, {30658, "Se&lect All\tCtrl+A"}, {7465, "&Filter..."}};
+  for (const auto& item : items) {
+    char text[64] = "";
+    GetMenuStringA(bar, item.id, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(item.text, text) << item.id;
+  }
+  DestroyWindow(frame);
+  ChangeMenu(d, 0, 0);
+  EXPECT_EQ(plain, GetMenuItemCount(GetMenu(window)));
+}
+
+}  // namespace tablewindow_test
