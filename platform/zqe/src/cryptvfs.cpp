@@ -25,6 +25,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace zqe {
 
@@ -204,6 +206,42 @@ struct CryptFile {
 const uint8_t* IdOf(const CryptFile* p) { return p->hasId ? p->id : nullptr; }
 
 sqlite3_vfs* g_base = nullptr;
+
+// A table file opened through the system's own file layer rather than as a plain
+// descriptor. The locks this process's connections hold on the file are the process's, and
+// closing any plain descriptor of it would give every one of them up (another process could
+// then take the log from under a write); the layer keeps a descriptor that is closed while
+// the file is locked open until those locks go.
+class LayerFile {
+ public:
+  LayerFile(const std::string& path, bool write) {
+    sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
+    if (!vfs) return;
+    memory_.resize(size_t(vfs->szOsFile));
+    auto* f = reinterpret_cast<sqlite3_file*>(memory_.data());
+    int outFlags = 0;
+    const int flags = (write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_MAIN_DB;
+    if (vfs->xOpen(vfs, path.c_str(), f, flags, &outFlags) == SQLITE_OK && f->pMethods) file_ = f;
+  }
+  ~LayerFile() {
+    if (file_) file_->pMethods->xClose(file_);
+  }
+  LayerFile(const LayerFile&) = delete;
+  LayerFile& operator=(const LayerFile&) = delete;
+  bool Open() const { return file_ != nullptr; }
+  bool Read(void* buf, size_t n, sqlite3_int64 at) {
+    return file_ && (n == 0 || file_->pMethods->xRead(file_, buf, int(n), at) == SQLITE_OK);
+  }
+  bool Write(const void* buf, size_t n, sqlite3_int64 at) {
+    return file_ && file_->pMethods->xWrite(file_, buf, int(n), at) == SQLITE_OK &&
+           file_->pMethods->xSync(file_, SQLITE_SYNC_NORMAL) == SQLITE_OK;
+  }
+
+ private:
+  std::vector<char> memory_;
+  sqlite3_file* file_ = nullptr;
+};
+
 
 CryptFile* Of(sqlite3_file* f) { return reinterpret_cast<CryptFile*>(f); }
 
@@ -398,13 +436,11 @@ int StartMain(CryptFile* p, const Registration& reg, int flags) {
 // The identity of the table file at `path` for its log and journal; false for a version 1
 // file (or none yet).
 bool FileIdOf(const char* path, uint8_t* id) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  LayerFile file(path, false);
   uint8_t fixed[kHeaderFixed];
   uint32_t size, count, capacity;
-  bool ok = pread(fd, fixed, sizeof fixed, 0) == ssize_t(sizeof fixed) && DecodeHeaderFixed(fixed, size, count, capacity) &&
+  bool ok = file.Read(fixed, sizeof fixed, 0) && DecodeHeaderFixed(fixed, size, count, capacity) &&
             Get32(fixed + 16) == kVersion;
-  close(fd);
   if (ok) std::memcpy(id, fixed + kIdAt, kIdSize);
   return ok;
 }
@@ -500,12 +536,9 @@ const bool g_installed = [] {
 bool IsEncryptedHead(const unsigned char* head, size_t n) { return n >= 16 && std::memcmp(head, kMagic, 16) == 0; }
 
 bool IsEncryptedFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  LayerFile file(path, false);
   unsigned char head[16] = {};
-  const ssize_t n = pread(fd, head, sizeof head, 0);
-  close(fd);
-  return n > 0 && IsEncryptedHead(head, size_t(n));
+  return file.Read(head, sizeof head, 0) && IsEncryptedHead(head, sizeof head);
 }
 
 FileKey NewFileKey() {
@@ -593,15 +626,12 @@ void MoveFileKey(const std::string& from, const std::string& to) {
 
 bool ReadKeySlots(const std::string& path, std::vector<KeySlot>& slots, uint32_t* capacityOut) {
   slots.clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  LayerFile file(path, false);
   uint8_t fixed[kHeaderFixed];
   uint32_t size, count, capacity;
-  bool ok =
-      pread(fd, fixed, sizeof fixed, 0) == ssize_t(sizeof fixed) && DecodeHeaderFixed(fixed, size, count, capacity);
+  bool ok = file.Read(fixed, sizeof fixed, 0) && DecodeHeaderFixed(fixed, size, count, capacity);
   std::vector<uint8_t> bytes(ok ? size_t(count) * kSlotSize : 0);
-  ok = ok && (bytes.empty() || pread(fd, bytes.data(), bytes.size(), kHeaderFixed) == ssize_t(bytes.size()));
-  close(fd);
+  ok = ok && file.Read(bytes.data(), bytes.size(), kHeaderFixed);
   if (!ok) return false;
   for (uint32_t i = 0; i < count; i++) slots.push_back(DecodeSlot(&bytes[size_t(i) * kSlotSize]));
   if (capacityOut) *capacityOut = capacity;
@@ -609,19 +639,17 @@ bool ReadKeySlots(const std::string& path, std::vector<KeySlot>& slots, uint32_t
 }
 
 bool WriteKeySlots(const std::string& path, const std::vector<KeySlot>& slots) {
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
+  LayerFile file(path, true);
   uint8_t fixed[kHeaderFixed];
   uint32_t size, count, capacity;
-  bool ok = pread(fd, fixed, sizeof fixed, 0) == ssize_t(sizeof fixed) && DecodeHeaderFixed(fixed, size, count, capacity);
+  bool ok = file.Read(fixed, sizeof fixed, 0) && DecodeHeaderFixed(fixed, size, count, capacity);
   // More slots than the header was made for take the rest of its bytes (its pages stay put).
   if (ok && slots.size() > capacity) capacity = std::min((size - kHeaderFixed) / kSlotSize, kMaxSlots);
   ok = ok && slots.size() <= capacity;
   if (ok) {
     std::vector<uint8_t> h = EncodeHeader(capacity, slots, Get32(fixed + 16) == kVersion ? fixed + kIdAt : nullptr);
-    ok = pwrite(fd, h.data(), h.size(), 0) == ssize_t(h.size()) && fdatasync(fd) == 0;
+    ok = file.Write(h.data(), h.size(), 0);
   }
-  close(fd);
   return ok;
 }
 

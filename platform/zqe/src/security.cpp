@@ -1121,14 +1121,10 @@ std::string ProtectedSource(const std::vector<std::string>& paths) {
       sodium_memzero(key.data(), key.size());
       return p;
     }
+    // Read as the engine reads a table's head: a plain descriptor's close would give up the
+    // locks this process's connections hold on the file.
     BYTE head[16] = {};
-    if (FILE* f = std::fopen(p.c_str(), "rb")) {
-      size_t n = std::fread(head, 1, sizeof head, f);
-      std::fclose(f);
-      if (n < sizeof head || std::memcmp(head, "SQLite format 3", 16) != 0) continue;
-    } else {
-      continue;
-    }
+    if (ReadFileHead(p, head, sizeof head) < sizeof head || std::memcmp(head, "SQLite format 3", 16) != 0) continue;
     std::shared_ptr<Table> t;
     if (ShareTable(p, true, t) == ZQE_OK && !t->dbase && IsProtected(*t)) return p;
   }

@@ -184,6 +184,29 @@ TEST_F(Encryption, NoToolReadsAProtectedTableAndEachPasswordOpensIt) {
 // The tables made from a protected table (its copy, a sorted copy, a query's answer) are
 // encrypted with its passwords and rights; a session whose passwords do not open the table
 // makes none of them, even while another cursor of the process has the table open.
+// Opening, reading and writing a protected table (which read its file's identity and key
+// slots besides its pages) keep the locks this process's connections hold on its file.
+TEST_F(Encryption, AProtectedTablesUseLeavesTheLocksOfItsConnectionsInPlace) {
+  MakeVault();
+  ASSERT_EQ(ZqeAddPassword("Sesame1"), ZQE_OK);
+  const std::string path = dir + "/VAULT.DB";
+  hZqeCur c = Open("VAULT.DB");
+  ASSERT_NE(c, 0u);
+  Rec r(c);
+  ASSERT_EQ(ZqeGetNextRecord(c, 0, r.data(), nullptr), ZQE_OK);
+  ASSERT_TRUE(SharedLockHeldElsewhere(path));
+  hZqeCur d = Open("VAULT.DB");  // a connection of its own opens the file and its log
+  ASSERT_NE(d, 0u);
+  Rec r2(d);
+  ASSERT_EQ(ZqeGetNextRecord(d, 0, r2.data(), nullptr), ZQE_OK);
+  EXPECT_TRUE(SharedLockHeldElsewhere(path)) << "after a second open";
+  AddNote(8, "More");
+  EXPECT_TRUE(SharedLockHeldElsewhere(path)) << "after a write";
+  ZqeCloseCursor(&d);
+  EXPECT_TRUE(SharedLockHeldElsewhere(path)) << "after a close";
+  ZqeCloseCursor(&c);
+}
+
 TEST_F(Encryption, TablesMadeFromAProtectedTableAreProtectedAsItIs) {
   MakeVault();
   const std::vector<std::string> made = {"COPY.DB", "SORTED.DB", "ANSWER.DB", "MOVED.DB"};

@@ -207,24 +207,6 @@ TEST_F(QbeConcurrency, ChangingQueriesOfSeveralProcessesLoseNoRecord) {
   EXPECT_TRUE(Stop());
 }
 
-// Whether another process finds a lock held on the bytes of a file where a connection in
-// write-ahead mode holds its shared lock for as long as it is open (the check of a closing
-// connection that it is the file's last). Asked from a child: a process never sees its own.
-bool SharedLockHeldElsewhere(const std::string& path) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct flock fl = {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0x40000000 + 2;  // the shared bytes after the pending and reserved bytes
-    fl.l_len = 510;
-    _exit(fd >= 0 && fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // Reading a table file's head (what a query or an open does first) keeps the locks that this
 // process's connections hold on it.
