@@ -251,6 +251,9 @@ ZqeResult File::Refresh() {
   if (hl < 33) return ZQE_NOTATABLE;
   std::vector<BYTE> b(hl);
   if (!FullRead(fd_, b.data(), hl, 0)) return ZQE_NOTATABLE;
+  // The whole header was read after the size: its count may name records appended since,
+  // so the size is taken again, after the count it must hold.
+  if (fstat(fd_, &st) != 0) return ZQE_OPENFAILED;
   cacheCount_ = 0;
   return ParseHeader(b.data(), b.size(), uint64_t(st.st_size), h_);
 }

@@ -330,7 +330,10 @@ TEST_F(DbasePages, TwoProcessesAppendingAtOnceLoseNoRecordMemoOrKey) {
       if (ZqeInit(nullptr) || ZqeOpenDatabase(dosDir.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &d2))
         _exit(2);
       hZqeCur k = 0;
-      if (ZqeOpenTable(d2, "TWO.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &k)) _exit(3);
+      if (ZqeResult r = ZqeOpenTable(d2, "TWO.DBF", "DBASE", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &k)) {
+        std::fprintf(stderr, "process %d, open: %d\n", who, int(r));
+        _exit(3);
+      }
       ZqeCursorProps p;
       ZqeGetCursorProps(k, &p);
       std::vector<BYTE> rec(p.recBufSize, 0);
