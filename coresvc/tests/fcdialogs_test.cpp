@@ -132,6 +132,30 @@ TEST_F(FileObjectDialogs, TheFilterPutsThePreferredExtensionFirstAndNamesComeAli
   FSdestroyFSinfo(fs);
 }
 
+// The Alias box names the alias of the folder the dialog opens on, before any change of
+// folder: the dialog tells its hook of the first folder as it opens.
+TEST_F(FileObjectDialogs, TheAliasBoxNamesTheFolderTheDialogOpensOn) {
+  for (const char* start : {":PRIV:", ":WORK:"}) {
+    FSINFO* fs = Forms();
+    fs->curPath = FSfindPath(fs, start);
+    std::string shown, folder;
+    ui::AddDialogRule({"Select File", 0},
+                      {ui::Run([&](HWND d) {
+                         HWND box = ui::FindControl(d, kAliasBox);
+                         const LRESULT at = SendMessageA(box, CB_GETCURSEL, 0, 0);
+                         char text[300] = {};
+                         if (at >= 0) SendMessageA(box, CB_GETLBTEXT, WPARAM(at), reinterpret_cast<LPARAM>(text));
+                         shown = text;
+                         folder = TextOf(GetDlgItem(d, stc1));
+                       }),
+                       ui::PressButton(IDCANCEL)},
+                      true);
+    EXPECT_EQ(0, FSfileSelect(desk->window(), fs));
+    EXPECT_EQ(start, shown) << "opened on " << folder;
+    FSdestroyFSinfo(fs);
+  }
+}
+
 TEST_F(FileObjectDialogs, SeveralSelectedFilesGiveOneNameEach) {
   for (const char* n : {"a.fsl", "b.fsl", "c.fsl"}) Touch(hostRoot + "/work", n);
   FSINFO* fs = Forms(FSF_DATABASES | FSF_MULTISELECT);
