@@ -74,6 +74,7 @@ const char* textAt(std::uint32_t cell) {
 struct SlotParams {
   std::uint8_t numbers;
   bool text;
+  std::uint8_t words;  // the words the slot's routine takes, where the value layer fixes them (0: not fixed)
 };
 SlotParams gSlotParams[kSlotExtent];
 // Read once: the value layer's own slots that take integers (the destructor's and assignment's
@@ -89,6 +90,17 @@ void initSlotParams() {
   gSlotParams[kelSlotAssignLongPair].numbers |= (1u << 1) | (1u << 2);
   gSlotParams[kelSlotAssignLongPair + 1].numbers |= (1u << 1) | (1u << 2);
   gSlotParams[kelSlotAssignString].text = true;
+  // The value layer's own slots of more than one word: an instruction that gives such a routine
+  // fewer words than it takes is refused, as the routine would read words nobody gave it.
+  const struct {
+    int slot;
+    std::uint8_t words;
+  } fixed[] = {{kelSlotDestructor, 2},      {kelSlotAssign, 3},        {kelSlotAssignValueProp, 3},
+               {kelSlotAssignString, 2},    {kelSlotAssignDouble, 2},  {kelSlotAssignLong, 2},
+               {kelSlotSetDatePart, 2},     {kelSlotSetTimePart, 2},   {kelSlotAssignLongPair, 3},
+               {kelSlotAssignLongPair + 1, 3}, {kelSlotConvertInto, 2}, {kelSlotToValueProp, 2},
+               {kelSlotFormatValue, 4},     {kelSlotGetLinkWords, 3},  {kelSlotSetLinkWords, 3}};
+  for (const auto& f : fixed) gSlotParams[f.slot].words = f.words;
   kelExternalClassDefinition* const* classes = GetRtlClassInfo();
   for (int id = 0; classes && id < kelClassIdSlots; ++id) {
     const kelExternalClassDefinition* c = classes[id];
@@ -124,6 +136,10 @@ inline SlotParams paramsOf(unsigned slotOffset) {
 // word holds; where it takes a value, the checked pointer to the value of a value cell (a text
 // of the code (opPushRefCode) only where it takes a C text). A number where a value belongs, or
 // a text that the routine might write, is refused.
+// Refuses a call of fewer words than the slot's routine takes.
+inline void checkWords(SlotParams p, int n) {
+  if (p.words > n) internalError(__LINE__);
+}
 inline Word nativeArg(std::uint32_t word, std::uint8_t kind, SlotParams p, int k) {
   if (k < 8 && (p.numbers >> k) & 1) return Word(std::intptr_t(std::int32_t(word)));
   if (kind == kValueCell) return reinterpret_cast<Word>(valueAt(word));
@@ -142,24 +158,29 @@ inline kelDatum* valueWord(std::uint32_t off) {
 // The calls of one, two and three words that the object-call instructions make (words at the
 // stack offset given, the first one the receiver).
 inline std::uint32_t call1(void* fn, std::uint32_t at, SlotParams p) {
+  checkWords(p, 1);
   return std::uint32_t(reinterpret_cast<std::intptr_t (*)(Word)>(fn)(nativeArg(at, p, 0)));
 }
 inline std::uint32_t call2(void* fn, std::uint32_t at, SlotParams p) {
+  checkWords(p, 2);
   const Word a = nativeArg(at, p, 0), b = nativeArg(at + 4, p, 1);
   return std::uint32_t(reinterpret_cast<std::intptr_t (*)(Word, Word)>(fn)(a, b));
 }
 inline std::uint32_t call3(void* fn, std::uint32_t at, SlotParams p) {
+  checkWords(p, 3);
   const Word a = nativeArg(at, p, 0), b = nativeArg(at + 4, p, 1), c = nativeArg(at + 8, p, 2);
   return std::uint32_t(reinterpret_cast<std::intptr_t (*)(Word, Word, Word)>(fn)(a, b, c));
 }
 
 // The same with the words at hand (the instruction has them and their kinds in registers).
 inline void callWith(void* fn, SlotParams p, std::uint32_t a, std::uint8_t ta, std::uint32_t b, std::uint8_t tb) {
+  checkWords(p, 2);
   const Word x = nativeArg(a, ta, p, 0), y = nativeArg(b, tb, p, 1);
   reinterpret_cast<std::intptr_t (*)(Word, Word)>(fn)(x, y);
 }
 inline void callWith(void* fn, SlotParams p, std::uint32_t a, std::uint8_t ta, std::uint32_t b, std::uint8_t tb,
                      std::uint32_t c, std::uint8_t tc) {
+  checkWords(p, 3);
   const Word x = nativeArg(a, ta, p, 0), y = nativeArg(b, tb, p, 1), z = nativeArg(c, tc, p, 2);
   reinterpret_cast<std::intptr_t (*)(Word, Word, Word)>(fn)(x, y, z);
 }
@@ -167,6 +188,7 @@ inline void callWith(void* fn, SlotParams p, std::uint32_t a, std::uint8_t ta, s
 // Calls a slot routine with n words (1 to 8) from a stack offset; answers the low 32 bits of
 // its result.
 std::uint32_t callWords(void* fn, std::uint32_t at, int n, SlotParams p) {
+  checkWords(p, n);
   Word a[8] = {};
   for (int i = 0; i < n; ++i) a[i] = nativeArg(at + 4 * std::uint32_t(i), p, i);
   using F8 = std::intptr_t (*)(Word, Word, Word, Word, Word, Word, Word, Word);
