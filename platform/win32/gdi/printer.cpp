@@ -688,7 +688,7 @@ WINBASEAPI int WINAPI StartDocA(HDC dc, const DOCINFOA* info) {
   job->jobId = g_nextJob++;
   if (info != nullptr && info->lpszDocName != nullptr) job->document = info->lpszDocName;
   if (info != nullptr && info->lpszOutput != nullptr) job->output = info->lpszOutput;
-  if (g_printStream != nullptr) {
+  if (g_printStream != nullptr && g_printPath == nullptr) {
     const vrplat::gdi::PrintStream* path = g_printStream;
     void* stream = path->begin(dc, job->document.c_str());
     if (stream == nullptr) {
@@ -768,6 +768,10 @@ WINBASEAPI int WINAPI EndPage(HDC dc) {
     }
     if (job->streamFailed == 0) {
       taken = job->stream.get_deleter().path->page(job->stream.get(), dc, job->pagesGone + int(job->pages.size()) - 1);
+      if (taken == SP_APPABORT) {  // the abort procedure stopped it while the page was written
+        AbortDoc(dc);
+        return SP_APPABORT;
+      }
       if (taken <= 0) job->streamFailed = taken < 0 ? taken : SP_ERROR;
     } else {
       taken = job->streamFailed;

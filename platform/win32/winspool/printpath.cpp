@@ -264,7 +264,9 @@ int PrintPage(void* stream, HDC, int index) {
   auto* s = static_cast<Stream*>(stream);
   if (s->writer == nullptr) return 1;
   int written = PrintOutPdfPage()(s->writer, index);
-  return written > 0 ? 1 : (written == -3 ? SP_OUTOFDISK : SP_ERROR);
+  if (written <= 0) return written == -3 ? SP_OUTOFDISK : SP_ERROR;
+  // The abort procedure runs while the document is written, as well as after each page.
+  return vrplat::gdi::PrintingMayGoOn(s->source.dc, 0) ? 1 : SP_APPABORT;
 }
 
 int EndDocument(void* stream, HDC dc, int) {

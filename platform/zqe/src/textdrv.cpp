@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "langdrv.h"
 #include "vrplat/hostpath.h"
@@ -150,16 +152,26 @@ bool Load(TextCursor& t) {
 // The fields of a delimited record (see RecordEnd): a field that starts with the delimiter
 // runs to a delimiter followed by the separator or the record's end; two delimiters in a row
 // inside it stand for one.
-std::vector<std::string> SplitDelimited(const TextCursor& t, const char* s, size_t n) {
-  std::vector<std::string> out;
+// `out` keeps its strings' room from the line before.
+void SplitDelimited(const TextCursor& t, const char* s, size_t n, std::vector<std::string>& out) {
+  size_t count = 0;
+  auto next = [&]() -> std::string& {
+    if (count == out.size()) out.emplace_back();
+    std::string& v = out[count++];
+    v.clear();
+    return v;
+  };
   size_t p = 0;
   for (;;) {
     while (p < n && s[p] == ' ') ++p;
-    std::string v;
+    std::string& v = next();
     if (t.delimiter && p < n && s[p] == t.delimiter) {
       ++p;
       for (;;) {
-        while (p < n && s[p] != t.delimiter) v += s[p++];
+        const void* found = std::memchr(s + p, t.delimiter, n - p);
+        size_t to = found ? size_t(static_cast<const char*>(found) - s) : n;
+        v.append(s + p, to - p);
+        p = to;
         if (p >= n) break;
         if (p + 1 < n && s[p + 1] == t.delimiter) {
           v += t.delimiter;
@@ -177,18 +189,18 @@ std::vector<std::string> SplitDelimited(const TextCursor& t, const char* s, size
     } else {
       size_t from = p;
       while (p < n && s[p] != t.separator) ++p;
-      v.assign(s + from, p - from);
-      while (!v.empty() && v.back() == ' ') v.pop_back();
+      size_t to = p;
+      while (to > from && s[to - 1] == ' ') --to;
+      v.assign(s + from, to - from);
     }
-    out.push_back(v);
     if (p >= n) break;
     ++p;  // the separator
     if (p >= n) {
-      out.emplace_back();
+      next();
       break;
     }
   }
-  return out;
+  out.resize(count);
 }
 
 // ---- Values between text and the record's form -------------------------------------------
@@ -300,7 +312,29 @@ std::string NumberText(double v, int decimals, const Formats& f) {
   return s;
 }
 
+// A plain decimal number: digits with at most a leading minus, a point and an exponent, the
+// form in which strtod and from_chars read the same value.
+bool IsPlainDecimal(const char* s, char decimalSeparator) {
+  const char* p = s + (*s == '-');
+  if (!((*p >= '0' && *p <= '9') || (*p == '.' && decimalSeparator == '.'))) return false;
+  for (; *p; ++p)
+    if (!((*p >= '0' && *p <= '9') || (*p == '.' && decimalSeparator == '.') || *p == 'e' || *p == 'E' ||
+          ((*p == '-' || *p == '+') && (p[-1] == 'e' || p[-1] == 'E'))))
+      return false;
+  return true;
+}
+
 bool ParseNumberText(const char* s, const Formats& f, double* v) {
+  if (IsPlainDecimal(s, f.number.decimalSeparator)) {
+    const char* end = s + std::strlen(s);
+    double x;
+    auto [at, ec] = std::from_chars(s, end, x);
+    if (ec == std::errc() && at == end) {
+      if (!std::isfinite(x)) return false;
+      *v = x;
+      return true;
+    }  // out of range (or not whole): read as below
+  }
   std::string t;
   for (const char* p = s; *p; ++p) {
     if (f.number.thousandSeparator && *p == f.number.thousandSeparator && f.number.thousandSeparator != '.') continue;
@@ -742,21 +776,24 @@ ZqeResult WriteKeyViolations(const char* name, hZqeCur dstH, const Table& d, con
 std::string PutTextValue(const TextCursor& t, hZqeCur dstH, const Table& d, WORD k, std::vector<BYTE>& rec,
                          const std::string& text, const Formats& f, std::vector<BYTE>& value) {
   const ZqeFieldDesc& fd = d.fields[k - 1].desc;
-  const std::string name = fd.name;
+  const std::string_view name = fd.name;  // made text only for a reason
   bool lost = false;
-  const std::string v = HoldsText(fd) ? ToTable(t, d.ld, text, &lost) : text;
-  if (lost) return name + ": characters the table's character set lacks";
+  std::string converted;
+  const bool convert = HoldsText(fd) && !IsAscii(text.data(), text.size());
+  if (convert) converted = ToTable(t, d.ld, text, &lost);
+  const std::string& v = convert ? converted : text;
+  if (lost) return std::string(name) + ": characters the table's character set lacks";
   if (IsPlainMemo(fd)) {
     if (ZqeOpenBlob(dstH, rec.data(), k, ZQE_BLOB_READWRITE) != ZQE_OK ||
         ZqePutBlob(dstH, rec.data(), k, 0, DWORD(v.size()), v.data()) != ZQE_OK)
-      return name + ": the memo cannot be written";
+      return std::string(name) + ": the memo cannot be written";
     return "";
   }
-  if (IsBlobType(fd.type)) return name + ": a field of this type cannot be read from text";
+  if (IsBlobType(fd.type)) return std::string(name) + ": a field of this type cannot be read from text";
   if (IsTextType(fd.type) && v.size() > size_t(fd.units1 > 0 ? fd.units1 : 0))
-    return name + ": the value is longer than the field's " + std::to_string(fd.units1) + " characters";
-  if (!TextValue(fd, v, f, value)) return name + ": the value is not one of the field's type";
-  if (ZqePutField(dstH, k, rec.data(), value.data()) != ZQE_OK) return name + ": the field does not take the value";
+    return std::string(name) + ": the value is longer than the field's " + std::to_string(fd.units1) + " characters";
+  if (!TextValue(fd, v, f, value)) return std::string(name) + ": the value is not one of the field's type";
+  if (ZqePutField(dstH, k, rec.data(), value.data()) != ZQE_OK) return std::string(name) + ": the field does not take the value";
   return "";
 }
 
@@ -834,14 +871,15 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
     std::vector<BYTE> value;
     std::vector<Refused> violations;
     std::vector<std::vector<std::string>> problemRows;
+    std::vector<std::string> parts;
     for (long i = t.pos + 1; i < long(t.lines.size()) && (!limit || done < limit); ++i) {
       t.pos = i;
       const char* line = t.data.data() + t.lines[size_t(i)].first;
       size_t len = t.lines[size_t(i)].second;
-      std::vector<std::string> parts;
       if (t.delimited) {
-        parts = SplitDelimited(t, line, len);
+        SplitDelimited(t, line, len, parts);
       } else {
+        parts.clear();
         for (size_t k = 0; k < n; ++k) {
           size_t from = t.fields[k].nullOffset, w = t.fields[k].length;
           std::string v = from < len ? std::string(line + from, std::min(w, len - from)) : std::string();
@@ -853,8 +891,8 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
       ZqeInitRecord(dstH, rec.data());
       std::string reason;
       for (size_t k = 0; k < n && reason.empty(); ++k) {
-        const std::string text = k < parts.size() ? parts[k] : std::string();
-        if (text.empty()) continue;  // blank
+        if (k >= parts.size() || parts[k].empty()) continue;  // blank
+        const std::string& text = parts[k];
         reason = PutTextValue(t, dstH, d, WORD(k + 1), rec, text, f, value);
       }
       if (!reason.empty()) {

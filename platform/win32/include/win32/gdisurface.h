@@ -142,8 +142,9 @@ VRPLATAPI void SetPrintPath(PrintPath path);
 // EndPage answers); `end` at EndDoc with the page count, answering as PrintPath does and
 // freeing the stream; `abort` at AbortDoc or when the context goes with its document open,
 // freeing the stream. All under the drawing lock. Once a page is taken the pages before it
-// are let go: only the last page stays readable, until the context's next document. Where
-// one is registered it takes the documents in place of the PrintPath.
+// are let go: only the last page stays readable, until the context's next document. A page
+// answered SP_APPABORT aborts the document. A PrintPath, where one is registered, takes the
+// documents in its place.
 struct PrintStream {
   void* (*begin)(HDC printer, const char* document);
   int (*page)(void* stream, HDC printer, int index);
