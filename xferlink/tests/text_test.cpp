@@ -285,6 +285,44 @@ TEST_F(TextTest, FixedExportBySpecification) {
   Errors();
 }
 
+// Numbers in the forms a file gives them: plain decimals, signs, exponents, spaces and
+// currency signs are read; what is no number, or none a field holds, is a problem.
+TEST_F(TextTest, NumbersAreReadInEveryFormTheyTake) {
+  std::vector<ZqeFieldDesc> fields = {ZqeField("Line", ZQE_FLD_SHORT), ZqeField("Amount", ZQE_FLD_NUMBER)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Amounts.db", fields, {}));
+  struct Case {
+    const char* text;
+    const char* read;  // null: a problem
+  } cases[] = {
+      {"12", "12"},     {"-3", "-3"},      {"1.25", "1.25"}, {"-.5", "-0.5"},   {"1.", "1"},
+      {"1e3", "1000"},  {"1E-2", "0.01"},  {"2e+1", "20"},   {"1e-400", "0"},   {"+5", "5"},
+      {" 7 ", "7"},     {"$4", "4"},       {"0012", "12"},   {"1.2.3", nullptr}, {"1e", nullptr},
+      {".", nullptr},   {"-", nullptr},    {"1e400", nullptr}, {"12a", nullptr},
+  };
+  std::string file;
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) file += std::to_string(i) + "," + cases[i].text + "\r\n";
+  Write("amounts.csv", file);
+  Record();
+  SetFile("amounts.csv", 15);
+  SetTable("Amounts.db", 10);
+  t->Append = 1;
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  auto rows = Rows("Amounts.db");
+  size_t at = 0, problems = 0;
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    SCOPED_TRACE(cases[i].text);
+    if (cases[i].read == nullptr) {
+      ++problems;
+      continue;
+    }
+    ASSERT_LT(at, rows.size());
+    EXPECT_EQ((std::vector<std::string>{std::to_string(i), cases[i].read}), rows[at++]);
+  }
+  EXPECT_EQ(at, rows.size());
+  EXPECT_EQ(long(problems), long(t->ProblemsCount));
+  Errors();
+}
+
 }  // namespace text_test
 
 namespace text_test {

@@ -300,12 +300,11 @@ bool ParseTimeText(const char* s, LONG* ms) {
 }
 
 std::string NumberText(double v, int decimals, const Formats& f) {
-  char buf[64];
-  if (decimals > 0)
-    std::snprintf(buf, sizeof buf, "%.*f", decimals > 15 ? 15 : decimals, v);
-  else
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-  std::string s = buf;
+  // As "%.*f" and "%.15g" write it, without the format's interpretation.
+  char buf[400];
+  auto written = decimals > 0 ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals > 15 ? 15 : decimals)
+                              : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+  std::string s(buf, written.ec == std::errc() ? size_t(written.ptr - buf) : 0);
   if (f.number.decimalSeparator != '.')
     for (char& c : s)
       if (c == '.') c = f.number.decimalSeparator;
@@ -981,9 +980,13 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
           bool quote = t.delimiter && (t.delimitAll || HoldsText(sd) || HoldsText(td));
           if (quote) {
             line += t.delimiter;
-            for (char ch : text) {
-              if (ch == t.delimiter) line += t.delimiter;  // a delimiter inside the value, doubled
-              line += ch;
+            // A delimiter inside the value is doubled.
+            for (size_t at = 0; at < text.size();) {
+              size_t to = text.find(t.delimiter, at);
+              if (to == std::string::npos) to = text.size();
+              line.append(text, at, to - at);
+              if (to < text.size()) line.append(2, t.delimiter);
+              at = to + 1;
             }
             line += t.delimiter;
           } else {
