@@ -802,9 +802,13 @@ WINBASEAPI int WINAPI EndDoc(HDC dc) {
   std::shared_ptr<PrintJob> keep = context->print;  // the print path may ask about the context
   int pages = keep->pagesGone + int(keep->pages.size());
   if (keep->stream) {
+    // A page the stream did not take: the document is dropped, with what was written of it.
+    if (keep->streamFailed != 0) {
+      keep->stream.reset();
+      return keep->streamFailed;
+    }
     const vrplat::gdi::PrintStream* path = keep->stream.get_deleter().path;
-    int ended = path->end(keep->stream.release(), dc, pages);
-    return keep->streamFailed != 0 && ended > 0 ? keep->streamFailed : ended;
+    return path->end(keep->stream.release(), dc, pages);
   }
   if (g_printPath == nullptr) return SP_ERROR;  // a stream's document, whose stream is gone
   return g_printPath(dc, keep->document.c_str(), pages);
