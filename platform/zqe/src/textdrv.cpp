@@ -130,6 +130,11 @@ bool Load(TextCursor& t) {
   if (!f) return false;
   char block[65536];
   size_t n;
+  if (std::fseek(f, 0, SEEK_END) == 0) {  // room for the whole file at once
+    long size = std::ftell(f);
+    if (size > 0) t.data.reserve(size_t(size));
+    std::rewind(f);
+  }
   while ((n = std::fread(block, 1, sizeof block, f)) > 0) t.data.append(block, n);
   std::fclose(f);
   size_t p = MarkLength(t.data);
@@ -862,6 +867,8 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
     Table& d = *dst->table;
     const size_t n = std::min(t.fields.size(), d.fields.size());
     std::vector<BYTE> rec(d.recBufSize);
+    // Without memo fields a record holds no blob to let go.
+    const bool blobs = std::any_of(d.fields.begin(), d.fields.end(), [](const auto& field) { return IsBlobType(field.desc.type); });
     Progress progress = ProgressOf(srcH, dstH);
     progress.total = DWORD(t.lines.size());
     ZqeBeginBatch(dstH);
@@ -895,7 +902,7 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
         reason = PutTextValue(t, dstH, d, WORD(k + 1), rec, text, f, value);
       }
       if (!reason.empty()) {
-        ZqeFreeBlob(dstH, rec.data(), 0);
+        if (blobs) ZqeFreeBlob(dstH, rec.data(), 0);
         if (problems) ++*problems;
         if (problemsName && *problemsName) {
           parts.resize(n);
@@ -912,7 +919,7 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
             refused.memos[k] = OpenMemoText(dstH, rec, WORD(k + 1));
         violations.push_back(std::move(refused));
       }
-      ZqeFreeBlob(dstH, rec.data(), 0);
+      if (blobs) ZqeFreeBlob(dstH, rec.data(), 0);
       if (r == ZQE_KEYVIOL) {
         if (keyViols) ++*keyViols;
         if (abortOnKeyViol) {
