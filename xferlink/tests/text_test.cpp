@@ -60,6 +60,30 @@ TEST_F(TextTest, DelimitedExportWritesNameLineAndValues) {
                           "Ann;Boston;31\r\n"));
 }
 
+// Numbers are written with 15 significant digits at most, the exponent form only where the
+// plain one would be long.
+TEST_F(TextTest, NumbersAreWrittenInTheirShortestForm) {
+  struct Case {
+    const char* stored;
+    const char* written;
+  } cases[] = {
+      {"123.5", "123.5"},           {"-0.5", "-0.5"},
+      {"0.0001", "0.0001"},         {"0.00001", "1e-05"},
+      {"100000000000000", "100000000000000"}, {"1000000000000000", "1e+15"},
+      {"0.333333333333333333", "0.333333333333333"}, {"12345678901234567", "1.23456789012346e+16"},
+      {"1e300", "1e+300"},          {"0", "0"},
+      {"-1234.25", "-1234.25"},     {"2.5e-8", "2.5e-08"},
+  };
+  std::vector<std::vector<std::string>> rows;
+  for (const Case& c : cases) rows.push_back({c.stored});
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Numbers.db", {ZqeField("Value", ZQE_FLD_NUMBER)}, {}, rows));
+  Export("Numbers.db", "numbers.csv");
+  ASSERT_EQ(0, BdtDoExportEngine(t)) << ::testing::PrintToString(Errors());
+  std::string expected;
+  for (const Case& c : cases) expected += std::string(c.written) + "\r\n";
+  EXPECT_EQ(expected, Read("numbers.csv"));
+}
+
 TEST_F(TextTest, ExportRefusals) {
   MakePeople();
   // Onto its own file, in any case.

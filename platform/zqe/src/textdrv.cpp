@@ -304,12 +304,48 @@ bool ParseTimeText(const char* s, LONG* ms) {
   return true;
 }
 
+// "%.15g" of a number. One of at most six decimals from 0.0001 up to 10^15 is written from its
+// digits (m / 10^k reads back as the number, so the 15 digits rounded from it are m's);
+// any other as the format rounds it.
+std::string Digits15(double v) {
+  static const double kTens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+  const double size = std::fabs(v);
+  if (size >= 1e-4 && size < 1e15) {
+    for (int k = 0; k <= 6; ++k) {
+      const double x = v * kTens[k];
+      if (std::fabs(x) >= 1e15) break;
+      if (x != std::nearbyint(x)) continue;
+      const long long m = static_cast<long long>(x);
+      if (double(m) / kTens[k] != v) continue;
+      char digits[24];
+      auto written = std::to_chars(digits, digits + sizeof digits, m < 0 ? -m : m);
+      std::string d(digits, size_t(written.ptr - digits));
+      if (d.size() <= size_t(k)) d.insert(0, size_t(k) + 1 - d.size(), '0');
+      std::string out = m < 0 ? "-" : "";
+      out.append(d, 0, d.size() - size_t(k));
+      size_t last = d.find_last_not_of('0');
+      if (k > 0 && last != std::string::npos && last >= d.size() - size_t(k)) {
+        out += '.';
+        out.append(d, d.size() - size_t(k), last + 1 - (d.size() - size_t(k)));
+      }
+      return out;
+    }
+  }
+  char buf[64];
+  auto rounded = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+  return std::string(buf, rounded.ec == std::errc() ? size_t(rounded.ptr - buf) : 0);
+}
+
 std::string NumberText(double v, int decimals, const Formats& f) {
   // As "%.*f" and "%.15g" write it, without the format's interpretation.
-  char buf[400];
-  auto written = decimals > 0 ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals > 15 ? 15 : decimals)
-                              : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-  std::string s(buf, written.ec == std::errc() ? size_t(written.ptr - buf) : 0);
+  std::string s;
+  if (decimals > 0) {
+    char buf[400];
+    auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals > 15 ? 15 : decimals);
+    s.assign(buf, written.ec == std::errc() ? size_t(written.ptr - buf) : 0);
+  } else {
+    s = Digits15(v);
+  }
   if (f.number.decimalSeparator != '.')
     for (char& c : s)
       if (c == '.') c = f.number.decimalSeparator;
