@@ -827,14 +827,14 @@ std::string PutTextValue(const TextCursor& t, hZqeCur dstH, const Table& d, WORD
     if (ZqeOpenBlob(dstH, rec.data(), k, ZQE_BLOB_READWRITE) != ZQE_OK ||
         ZqePutBlob(dstH, rec.data(), k, 0, DWORD(v.size()), v.data()) != ZQE_OK)
       return std::string(name) + ": the memo cannot be written";
-    return "";
+    return {};
   }
   if (IsBlobType(fd.type)) return std::string(name) + ": a field of this type cannot be read from text";
   if (IsTextType(fd.type) && v.size() > size_t(fd.units1 > 0 ? fd.units1 : 0))
     return std::string(name) + ": the value is longer than the field's " + std::to_string(fd.units1) + " characters";
   if (!TextValue(fd, v, f, value)) return std::string(name) + ": the value is not one of the field's type";
   if (ZqePutField(dstH, k, rec.data(), value.data()) != ZQE_OK) return std::string(name) + ": the field does not take the value";
-  return "";
+  return {};
 }
 
 // The lines whose values could not be kept, as they stood in the file, and why: one field of
