@@ -51,7 +51,8 @@ VRPLATAPI void SetSurfaceDCVisibleRegion(HDC dc, HRGN region);
 // The pages a printer context has finished (EndPage) in its document, for the spooler
 // and the PDF writer: each a picture of the printable area, 32-bit 0x00RRGGBB pixels with
 // rows top down, at `PrinterPictureDpi` pixels per inch (the context itself reports the
-// printer's resolution). AbortDoc drops them; DeleteDC frees them.
+// printer's resolution). AbortDoc drops them; DeleteDC frees them. Where a PrintStream takes the
+// document only its last page is kept (PrintedPageCount still counts them all).
 struct PrintedPage {
   int width = 0;
   int height = 0;
