@@ -1,9 +1,12 @@
-// Speed of the print path: 100 pages of text, boxes and a picture drawn on a 300 dpi "PDF File"
-// printer context and written as a PDF, against cairo drawing the same pages into a PDF surface.
-// Each side runs in processes of its own, alternating (the alternating-process method of
-// peer_run.h): a process draws and writes its 100 pages once to warm up, then five times, and
-// prints the processor time of the fastest of the five. Prints the median and spread of each
-// side and of the ratio by round (print path / cairo; aim: at most 2).
+// Speed and memory of the print path: pages of text, boxes and a picture drawn on a 300 dpi
+// "PDF File" printer context and written as a PDF, against cairo drawing the same pages into a
+// PDF surface, at 100, 1 000 and 10 000 pages. Each side runs in processes of its own,
+// alternating (the alternating-process method of peer_run.h): a process draws and writes its
+// pages once to warm up, then five times, and prints the processor time of the fastest of the
+// five (above 100 pages: ten pages to warm up, then the pages once), and its peak resident
+// memory. Prints the median and spread of each side and of the ratio by round (print path /
+// cairo; aim: at most 1.3), and each side's peak memory (aim: the print path's within 10 %
+// from 1 000 to 10 000 pages).
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <sys/stat.h>
@@ -22,7 +25,6 @@
 
 namespace {
 
-constexpr int kPages = 100;
 
 // The process's processor time in milliseconds: both sides run on this thread alone, and a
 // machine shared with other work stretches their wall time unevenly.
@@ -32,7 +34,7 @@ double Now() {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-double PrintPath(const std::string& file) {
+double PrintPath(const std::string& file, int pages) {
   vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
   vrplat::spool::TestPrinter t;
   t.name = "PDF File";
@@ -51,7 +53,7 @@ double PrintPath(const std::string& file) {
   StartDocA(dc, &info);
   HFONT font = CreateFontA(-42, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
   HGDIOBJ oldFont = SelectObject(dc, font);
-  for (int page = 0; page < kPages; page++) {
+  for (int page = 0; page < pages; page++) {
     StartPage(dc);
     for (int line = 0; line < 40; line++) {
       TextOutA(dc, 100, 100 + line * 60, "The table of records shows a form with fields and reports", 57);
@@ -72,7 +74,7 @@ double PrintPath(const std::string& file) {
   return took;
 }
 
-double Cairo(const std::string& file) {
+double Cairo(const std::string& file, int pages) {
   double start = Now();
   cairo_surface_t* pdf = cairo_pdf_surface_create(file.c_str(), 612, 792);
   cairo_t* cr = cairo_create(pdf);
@@ -83,7 +85,7 @@ double Cairo(const std::string& file) {
   cairo_destroy(pc);
   cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 10);
-  for (int page = 0; page < kPages; page++) {
+  for (int page = 0; page < pages; page++) {
     cairo_save(cr);
     cairo_scale(cr, 72.0 / 300, 72.0 / 300);
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -108,9 +110,22 @@ double Cairo(const std::string& file) {
   return Now() - start;
 }
 
+// The process's peak resident memory in kilobytes.
+long PeakKilobytes() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, status) != nullptr)
+    if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) break;
+  std::fclose(status);
+  return kb;
+}
+
 // One process of a side: its pages written once into `folder` to warm up (the fonts, libraries
-// and modules it loads), then five times; prints the seconds of the fastest of the five.
-int RunSide(const char* side, const std::string& folder) {
+// and modules it loads), then five times; prints the seconds of the fastest of the five. Its
+// peak memory is added to the side's file of peaks in the folder.
+int RunSide(const char* side, const std::string& folder, int pages) {
   const bool path = std::strcmp(side, "path") == 0;
   if (!path && std::strcmp(side, "cairo") != 0) {
     std::fprintf(stderr, "printing_bench: no side %s (path or cairo)\n", side);
@@ -118,8 +133,10 @@ int RunSide(const char* side, const std::string& folder) {
   }
   const std::string file = folder + (path ? "/path.pdf" : "/cairo.pdf");
   double best = 1e300;
-  for (int run = 0; run < 6; run++) {
-    const double ms = path ? PrintPath(file) : Cairo(file);
+  const bool large = pages > 100;
+  for (int run = 0; run < (large ? 2 : 6); run++) {
+    const int n = large && run == 0 ? 10 : pages;
+    const double ms = path ? PrintPath(file, n) : Cairo(file, n);
     if (run > 0) best = std::min(best, ms);
   }
   // A side that wrote no file (or an empty one) failed, however fast it was.
@@ -128,25 +145,44 @@ int RunSide(const char* side, const std::string& folder) {
     std::fprintf(stderr, "printing_bench: %s wrote no %s\n", side, file.c_str());
     return 1;
   }
+  if (FILE* peaks = std::fopen((folder + "/" + side + ".peak").c_str(), "a")) {
+    std::fprintf(peaks, "%ld\n", PeakKilobytes());
+    std::fclose(peaks);
+  }
   std::printf("%.6f %lld bytes\n", best / 1e3, static_cast<long long>(written.st_size));
   return 0;
 }
 
+// The highest peak a side's processes wrote, in megabytes; the file is removed.
+double PeakMegabytes(const std::string& folder, const char* side) {
+  const std::string name = folder + "/" + side + ".peak";
+  long most = -1, kb;
+  if (FILE* peaks = std::fopen(name.c_str(), "r")) {
+    while (std::fscanf(peaks, "%ld", &kb) == 1) most = std::max(most, kb);
+    std::fclose(peaks);
+  }
+  unlink(name.c_str());
+  return most / 1024.0;
+}
+
 }  // namespace
 
-// printing_bench [rounds]: both sides by the alternating-process method.
-// printing_bench --run path|cairo <folder>: one process of a side, writing into the folder.
+// printing_bench [rounds [pages]]: both sides by the alternating-process method, at 100,
+// 1 000 and 10 000 pages (9 rounds at 100, 3 above) or at the pages given.
+// printing_bench --run path|cairo <folder> <pages>: one process of a side, writing into the folder.
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--run") == 0) {
-    if (argc != 4) {
-      std::fprintf(stderr, "usage: printing_bench --run path|cairo <folder>\n");
+    if (argc != 5 || std::atoi(argv[4]) < 1) {
+      std::fprintf(stderr, "usage: printing_bench --run path|cairo <folder> <pages>\n");
       return 2;
     }
-    return RunSide(argv[2], argv[3]);
+    return RunSide(argv[2], argv[3], std::atoi(argv[4]));
   }
-  int rounds = 9;
-  if (argc > 2 || (argc == 2 && (rounds = benchpeer::roundsOf(argv[1])) < 1)) {
-    std::fprintf(stderr, "usage: printing_bench [rounds (at least 1, default 9)]\n");
+  int rounds = 0;
+  std::vector<int> sizes{100, 1000, 10000};
+  if (argc > 3 || (argc >= 2 && (rounds = benchpeer::roundsOf(argv[1])) < 1) ||
+      (argc == 3 && (sizes = {std::atoi(argv[2])}, sizes[0] < 1))) {
+    std::fprintf(stderr, "usage: printing_bench [rounds (at least 1) [pages]]\n");
     return 2;
   }
   char folder[] = "/tmp/vrprintbenchXXXXXX";
@@ -155,17 +191,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string self = benchpeer::selfPath();
-  const benchpeer::Alternation a =
-      benchpeer::alternate({{self, "--run", "path", folder}, {self, "--run", "cairo", folder}}, rounds);
-  std::printf(
-      "%d pages of text, boxes and a picture written as a PDF; processor time, the fastest of five runs a process "
-      "after one to warm up, %d alternating rounds\n",
-      kPages, rounds);
-  benchpeer::printAlternation(a, {"print path", "cairo"});
-  std::printf("aim: a ratio of at most 2\n");
+  bool complete = true;
+  std::printf("pages of text, boxes and a picture written as a PDF; processor time, the fastest of five runs a "
+              "process after one to warm up (above 100 pages: one run after ten pages); peak resident memory\n");
+  for (int pages : sizes) {
+    const int n = rounds > 0 ? rounds : (pages > 100 ? 3 : 9);
+    const std::string count = std::to_string(pages);
+    const benchpeer::Alternation a = benchpeer::alternate(
+        {{self, "--run", "path", folder, count}, {self, "--run", "cairo", folder, count}}, n);
+    std::printf("%d pages, %d alternating rounds\n", pages, n);
+    benchpeer::printAlternation(a, {"print path", "cairo"});
+    const double path = PeakMegabytes(folder, "path"), cairo = PeakMegabytes(folder, "cairo");
+    std::printf("  peak memory: print path %.1f MB, cairo %.1f MB\n", path, cairo);
+    complete = complete && a.times[0].runs == n && a.times[1].runs == n;
+  }
+  std::printf("aim: a ratio of at most 1.3; the print path's peak memory within 10 %% from 1 000 to 10 000 pages\n");
   const std::string pathPdf = std::string(folder) + "/path.pdf", cairoPdf = std::string(folder) + "/cairo.pdf";
   unlink(pathPdf.c_str());
   unlink(cairoPdf.c_str());
   rmdir(folder);
-  return a.times[0].runs == rounds && a.times[1].runs == rounds ? 0 : 1;
+  return complete ? 0 : 1;
 }

@@ -215,12 +215,12 @@ int main(int argc, char** argv) {
   const std::string self = benchpeer::selfPath(), count = std::to_string(n);
   const int r = int(rounds);
   std::printf("rows %ld, %d alternating rounds, each side a process of its own\n", n, r);
-  std::printf("import (aim at most 2)\n");
+  std::printf("import (aim at most 1.2)\n");
   benchpeer::printAlternation(
       benchpeer::alternate({{self, "--run", "import-engine", dir, count}, {self, "--run", "import-sqlite", dir, count}},
                            r),
       {"engine", "sqlite3 .import"});
-  std::printf("export (aim at most 1.5)\n");
+  std::printf("export (aim at most 1.2)\n");
   benchpeer::printAlternation(
       benchpeer::alternate({{self, "--run", "export-engine", dir, count}, {self, "--run", "export-sqlite", dir, count}},
                            r),

@@ -60,6 +60,30 @@ TEST_F(TextTest, DelimitedExportWritesNameLineAndValues) {
                           "Ann;Boston;31\r\n"));
 }
 
+// Numbers are written with 15 significant digits at most, the exponent form only where the
+// plain one would be long.
+TEST_F(TextTest, NumbersAreWrittenInTheirShortestForm) {
+  struct Case {
+    const char* stored;
+    const char* written;
+  } cases[] = {
+      {"123.5", "123.5"},           {"-0.5", "-0.5"},
+      {"0.0001", "0.0001"},         {"0.00001", "1e-05"},
+      {"100000000000000", "100000000000000"}, {"1000000000000000", "1e+15"},
+      {"0.333333333333333333", "0.333333333333333"}, {"12345678901234567", "1.23456789012346e+16"},
+      {"1e300", "1e+300"},          {"0", "0"},
+      {"-1234.25", "-1234.25"},     {"2.5e-8", "2.5e-08"},
+  };
+  std::vector<std::vector<std::string>> rows;
+  for (const Case& c : cases) rows.push_back({c.stored});
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Numbers.db", {ZqeField("Value", ZQE_FLD_NUMBER)}, {}, rows));
+  Export("Numbers.db", "numbers.csv");
+  ASSERT_EQ(0, BdtDoExportEngine(t)) << ::testing::PrintToString(Errors());
+  std::string expected;
+  for (const Case& c : cases) expected += std::string(c.written) + "\r\n";
+  EXPECT_EQ(expected, Read("numbers.csv"));
+}
+
 TEST_F(TextTest, ExportRefusals) {
   MakePeople();
   // Onto its own file, in any case.
@@ -282,6 +306,44 @@ TEST_F(TextTest, FixedExportBySpecification) {
   Export("People.db", "back.txt", 17);
   std::snprintf(t->SpecTable, sizeof t->SpecTable, "%s", Dos("Back.db").c_str());
   EXPECT_EQ(BDTERR_SPECFIELD, BdtDoExportEngine(t));
+  Errors();
+}
+
+// Numbers in the forms a file gives them: plain decimals, signs, exponents, spaces and
+// currency signs are read; what is no number, or none a field holds, is a problem.
+TEST_F(TextTest, NumbersAreReadInEveryFormTheyTake) {
+  std::vector<ZqeFieldDesc> fields = {ZqeField("Line", ZQE_FLD_SHORT), ZqeField("Amount", ZQE_FLD_NUMBER)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Amounts.db", fields, {}));
+  struct Case {
+    const char* text;
+    const char* read;  // null: a problem
+  } cases[] = {
+      {"12", "12"},     {"-3", "-3"},      {"1.25", "1.25"}, {"-.5", "-0.5"},   {"1.", "1"},
+      {"1e3", "1000"},  {"1E-2", "0.01"},  {"2e+1", "20"},   {"1e-400", "0"},   {"+5", "5"},
+      {" 7 ", "7"},     {"$4", "4"},       {"0012", "12"},   {"1.2.3", nullptr}, {"1e", nullptr},
+      {".", nullptr},   {"-", nullptr},    {"1e400", nullptr}, {"12a", nullptr},
+  };
+  std::string file;
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) file += std::to_string(i) + "," + cases[i].text + "\r\n";
+  Write("amounts.csv", file);
+  Record();
+  SetFile("amounts.csv", 15);
+  SetTable("Amounts.db", 10);
+  t->Append = 1;
+  ASSERT_EQ(0, BdtDoImportEngine(t)) << ::testing::PrintToString(Errors());
+  auto rows = Rows("Amounts.db");
+  size_t at = 0, problems = 0;
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    SCOPED_TRACE(cases[i].text);
+    if (cases[i].read == nullptr) {
+      ++problems;
+      continue;
+    }
+    ASSERT_LT(at, rows.size());
+    EXPECT_EQ((std::vector<std::string>{std::to_string(i), cases[i].read}), rows[at++]);
+  }
+  EXPECT_EQ(at, rows.size());
+  EXPECT_EQ(long(problems), long(t->ProblemsCount));
   Errors();
 }
 

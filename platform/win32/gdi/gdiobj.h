@@ -139,6 +139,16 @@ struct DcObject : GdiObject {
 // boxes); while a call draws on its pixels (and for tests' reference pages, from then on) also
 // as a picture of the printable area at the page picture's resolution, 32 bits per pixel, top
 // row first, with the drawings before it painted in.
+// The print path's stream of a document (see vrplat::gdi::PrintStream), aborted when the job
+// lets it go unended.
+struct StreamCloser {
+  const vrplat::gdi::PrintStream* path = nullptr;
+  void operator()(void* stream) const {
+    if (path != nullptr && stream != nullptr) path->abort(stream);
+  }
+};
+using PrintStreamHandle = std::unique_ptr<void, StreamCloser>;
+
 struct PrintJob {
   bool information = false;  // CreateICA of a printer: asks, never prints
   bool inDocument = false;
@@ -158,7 +168,12 @@ struct PrintJob {
   std::vector<BYTE> painted, retired;
   long long changedPixels = 0;  // pixels of the document's pictures of what such calls changed
   int paintings = 0;            // times the page being drawn was painted for such a call
+  // The pages finished and still kept, from page `pagesGone` of the document on: a stream
+  // keeps only the last page it took.
   std::vector<BitmapImage> pages;
+  int pagesGone = 0;
+  PrintStreamHandle stream;
+  int streamFailed = 0;  // the SP_ code of the first page the stream did not take (0: none)
   int pictures = 0;  // pages of the document that have a picture
   long long finePixels = 0;  // pixels of the document's pictures of boxes at the device's resolution
   std::vector<vrplat::gdi::PrintedDrawing> pageDrawings;

@@ -6,9 +6,9 @@
 // picture) is a picture of its box at the device's own resolution over what lies beneath, the
 // texts there painted in; any other drawing that needs the page's
 // pixels (a page read, a shape drawn with an XOR pen) gets the page painted for it, after which
-// what it changed becomes a picture and the page is its drawings again. The pages are kept in
-// memory in order, for the print path (the spooler and the PDF writer) that registers itself
-// to take them.
+// what it changed becomes a picture and the page is its drawings again. A print path that
+// streams (the spooler and the PDF writer) takes each page as it ends, and only the last is
+// kept; for one that takes the document whole the pages are kept in memory in order.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -27,7 +27,8 @@ namespace {
 constexpr int kPictureDpi = 150;
 
 // Pages beyond these many are refused as out of memory: pages with a picture (each about
-// 7.5 MB), and pages at all.
+// 7.5 MB), and pages at all, of those kept (a stream keeps one page, so that these and the
+// bounds below are a page's).
 constexpr int kMaxPictures = 200;
 constexpr size_t kMaxPages = 100000;
 // A picture of a box drawn over what lies beneath it (an inverted box, an XOR pen or picture)
@@ -50,6 +51,7 @@ constexpr long long kMaxFinePixels = 1LL << 27;
 int g_nextJob = 1;
 vrplat::gdi::PrintPath g_printPath = nullptr;               // under the drawing lock
 vrplat::gdi::PrinterGeometryHook g_geometryHook = nullptr;  // under the drawing lock
+const vrplat::gdi::PrintStream* g_printStream = nullptr;      // under the drawing lock
 
 int DivisorOf(const vrplat::gdi::PrinterGeometry& g) {
   int dpi = g.dpiX < g.dpiY ? g.dpiX : g.dpiY;
@@ -71,7 +73,7 @@ PrintJob* JobOf(HDC dc, DcObject*& context) {
 // path to take what it would print.
 PrintJob* PrintingJobOf(HDC dc, DcObject*& context) {
   PrintJob* job = JobOf(dc, context);
-  if (job != nullptr && g_printPath == nullptr) {
+  if (job != nullptr && g_printPath == nullptr && g_printStream == nullptr) {
     SetLastError(ERROR_CALL_NOT_IMPLEMENTED);  // Not built: the print path.
     return nullptr;
   }
@@ -686,6 +688,15 @@ WINBASEAPI int WINAPI StartDocA(HDC dc, const DOCINFOA* info) {
   job->jobId = g_nextJob++;
   if (info != nullptr && info->lpszDocName != nullptr) job->document = info->lpszDocName;
   if (info != nullptr && info->lpszOutput != nullptr) job->output = info->lpszOutput;
+  if (g_printStream != nullptr && g_printPath == nullptr) {
+    const vrplat::gdi::PrintStream* path = g_printStream;
+    void* stream = path->begin(dc, job->document.c_str());
+    if (stream == nullptr) {
+      job->inDocument = false;
+      return SP_ERROR;
+    }
+    job->stream = PrintStreamHandle(stream, StreamCloser{path});
+  }
   return job->jobId;
 }
 
@@ -698,6 +709,10 @@ WINBASEAPI int WINAPI StartPage(HDC dc) {
   if (!job->inDocument || job->inPage) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
+  }
+  if (job->stream) {  // the pages taken are let go, and what they held with them
+    job->pictures = 0;
+    job->changedPixels = job->finePixels = 0;
   }
   if (job->pages.size() >= kMaxPages || job->pictures >= kMaxPictures || job->changedPixels >= kMaxChangedPixels) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -741,13 +756,34 @@ WINBASEAPI int WINAPI EndPage(HDC dc) {
   job->textBoxes.clear();
   job->settledTexts = 0;
   job->inPage = false;
+  int taken = 1;
+  if (job->stream) {
+    // The page goes to the stream; those before it were taken already.
+    if (job->pages.size() > 1) {
+      int gone = int(job->pages.size()) - 1;
+      job->pages.erase(job->pages.begin(), job->pages.begin() + gone);
+      job->drawings.erase(job->drawings.begin(), job->drawings.begin() + gone);
+      job->texts.erase(job->texts.begin(), job->texts.begin() + gone);
+      job->pagesGone += gone;
+    }
+    if (job->streamFailed == 0) {
+      taken = job->stream.get_deleter().path->page(job->stream.get(), dc, job->pagesGone + int(job->pages.size()) - 1);
+      if (taken == SP_APPABORT) {  // the abort procedure stopped it while the page was written
+        AbortDoc(dc);
+        return SP_APPABORT;
+      }
+      if (taken <= 0) job->streamFailed = taken < 0 ? taken : SP_ERROR;
+    } else {
+      taken = job->streamFailed;
+    }
+  }
   // The abort procedure may pump messages that reach this context: the job is held by its
   // own reference meanwhile.
   if (job->abort != nullptr && !job->abort(dc, 0)) {
     AbortDoc(dc);
     return SP_APPABORT;
   }
-  return 1;
+  return taken;
 }
 
 // A page still open at the end is finished with the document, which goes to the print
@@ -764,7 +800,18 @@ WINBASEAPI int WINAPI EndDoc(HDC dc) {
   if (job->inPage) EndPage(dc);
   job->inDocument = false;
   std::shared_ptr<PrintJob> keep = context->print;  // the print path may ask about the context
-  return g_printPath(dc, keep->document.c_str(), int(keep->pages.size()));
+  int pages = keep->pagesGone + int(keep->pages.size());
+  if (keep->stream) {
+    // A page the stream did not take: the document is dropped, with what was written of it.
+    if (keep->streamFailed != 0) {
+      keep->stream.reset();
+      return keep->streamFailed;
+    }
+    const vrplat::gdi::PrintStream* path = keep->stream.get_deleter().path;
+    return path->end(keep->stream.release(), dc, pages);
+  }
+  if (g_printPath == nullptr) return SP_ERROR;  // a stream's document, whose stream is gone
+  return g_printPath(dc, keep->document.c_str(), pages);
 }
 
 WINBASEAPI int WINAPI AbortDoc(HDC dc) {
@@ -860,6 +907,11 @@ void SetPrintPath(PrintPath path) {
   g_printPath = path;
 }
 
+void SetPrintStream(const PrintStream* stream) {
+  Guard guard(TableLock());
+  g_printStream = stream;
+}
+
 int PrinterPictureDpi() { return 600 / DivisorOf(PrinterGeometry{}); }
 
 // The job of a printer context that has finished page `index`; null (the last error set when
@@ -867,7 +919,7 @@ int PrinterPictureDpi() { return 600 / DivisorOf(PrinterGeometry{}); }
 static PrintJob* FinishedPageJob(HDC printer, int index) {
   DcObject* context;
   PrintJob* job = JobOf(printer, context);
-  if (job == nullptr || index < 0 || size_t(index) >= job->pages.size()) {
+  if (job == nullptr || index < job->pagesGone || size_t(index - job->pagesGone) >= job->pages.size()) {
     if (job != nullptr) SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -878,16 +930,16 @@ int PrintedPageCount(HDC printer) {
   Guard guard(TableLock());
   DcObject* context;
   PrintJob* job = JobOf(printer, context);
-  return job ? int(job->pages.size()) : 0;
+  return job ? job->pagesGone + int(job->pages.size()) : 0;
 }
 
 bool GetPrintedPage(HDC printer, int index, PrintedPage& page) {
   Guard guard(TableLock());
   PrintJob* job = FinishedPageJob(printer, index);
   if (job == nullptr) return false;
-  BitmapImage& image = job->pages[size_t(index)];
-  if (image.bits.empty())
-    PaintPicture(image, RECT{0, 0, job->pageWidth, job->pageHeight}, job->drawings[size_t(index)]);
+  size_t kept = size_t(index - job->pagesGone);
+  BitmapImage& image = job->pages[kept];
+  if (image.bits.empty()) PaintPicture(image, RECT{0, 0, job->pageWidth, job->pageHeight}, job->drawings[kept]);
   page.width = image.width;
   page.height = image.height;
   page.pixels = reinterpret_cast<const uint32_t*>(image.bits.data());
@@ -898,10 +950,11 @@ bool GetPrintedDrawings(HDC printer, int index, PrintedPage& page, const std::ve
   Guard guard(TableLock());
   PrintJob* job = FinishedPageJob(printer, index);
   if (job == nullptr) return false;
-  const BitmapImage& image = job->pages[size_t(index)];
+  size_t kept = size_t(index - job->pagesGone);
+  const BitmapImage& image = job->pages[kept];
   page.width = job->pageWidth;
   page.height = job->pageHeight;
-  drawings = &job->drawings[size_t(index)];
+  drawings = &job->drawings[kept];
   // A page turned into its picture while drawn has no drawings left; one that has them was
   // painted only when asked for (GetPrintedPage), and its drawings are what it is.
   bool picture = !image.bits.empty() && drawings->empty();
@@ -913,7 +966,7 @@ bool GetPrintedTexts(HDC printer, int index, const std::vector<PrintedText>*& te
   Guard guard(TableLock());
   PrintJob* job = FinishedPageJob(printer, index);
   if (job == nullptr) return false;
-  texts = &job->texts[size_t(index)];
+  texts = &job->texts[size_t(index - job->pagesGone)];
   return true;
 }
 

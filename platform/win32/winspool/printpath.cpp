@@ -1,7 +1,8 @@
-// The print path: a finished document's pages (their drawings as paths and pictures, over a
-// picture of the page where one was needed, with their texts set as text) become a PDF
-// through cairo, written to the job's output name or a new file in the documents folder ("PDF File"), or sent to a CUPS
-// printer as a job with its copies, medium, orientation and sides.
+// The print path: a document's pages, each as it ends (its drawings as paths and pictures,
+// over a picture of the page where one was needed, with its texts set as text), become a PDF
+// through cairo, written to the job's output name or a new file in the documents folder
+// ("PDF File"), or sent at the end to a CUPS printer as a job with its copies, medium,
+// orientation and sides.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,34 +150,48 @@ bool TextsOf(void* context, int index, const VrPrintOutText** texts, int* count)
 
 bool GoOn(void* context) { return vrplat::gdi::PrintingMayGoOn(static_cast<PageSource*>(context)->dc, 0); }
 
-// The pages as a PDF of the paper's size, each picture at its place on the paper, written
-// beside the file and renamed over it when complete.
-int WritePdf(HDC dc, int pages, const std::string& path) {
+// A document being printed: where its PDF goes (none for a printer that drops what it is
+// sent), the file it is written to meanwhile, beside it, and renamed over it when complete.
+struct Stream {
+  explicit Stream(HDC printer) : source(printer) {}
+  PageSource source;
+  const Printer* printer = nullptr;
+  std::string document, path, temporary;
+  bool toCups = false;  // the file is a scratch file, sent to the printer at the end
+  void* writer = nullptr;
+};
+
+// Drops a stream's output: the writer ended, its files removed.
+void Discard(Stream* s) {
+  if (s->writer != nullptr) PrintOutPdfEnd()(s->writer);
+  if (!s->temporary.empty()) unlink(s->temporary.c_str());
+  if (s->toCups) unlink(s->path.c_str());
+  delete s;
+}
+
+// A PDF of the paper's size begun for the stream, each page's picture to be put at its place
+// on the paper.
+bool BeginPdf(HDC dc, Stream& s) {
   vrplat::gdi::PrinterGeometry g;
   int pdx = 0, pdy = 0;
-  if (!vrplat::gdi::PrintedGeometry(dc, g, pdx, pdy) || pdx <= 0 || pdy <= 0) return SP_ERROR;
-  VrPrintOutPdfProc write = PrintOutPdf();
-  if (write == nullptr) return SP_ERROR;
-  std::string temporary = path + ".~vr";
-  PageSource source(dc);
-  VrPrintOutJob job{temporary.c_str(),
+  if (!vrplat::gdi::PrintedGeometry(dc, g, pdx, pdy) || pdx <= 0 || pdy <= 0) return false;
+  VrPrintOutPdfBeginProc begin = PrintOutPdfBegin();
+  if (begin == nullptr || PrintOutPdfPage() == nullptr || PrintOutPdfEnd() == nullptr) return false;
+  s.temporary = s.path + ".~vr";
+  VrPrintOutJob job{s.temporary.c_str(),
                     g.paperWidth * 72.0 / g.dpiX,
                     g.paperHeight * 72.0 / g.dpiY,
                     g.offsetX * 72.0 / g.dpiX,
                     g.offsetY * 72.0 / g.dpiY,
                     72.0 / pdx,
                     72.0 / pdy,
-                    pages,
-                    &source,
+                    &s.source,
                     PageOf,
-                    GoOn,
                     TextsOf,
                     DrawingsOf};
-  int written = write(&job);
-  int result = written > 0 ? 1 : (written == -2 ? SP_APPABORT : (written == -3 ? SP_OUTOFDISK : SP_ERROR));
-  if (result > 0 && rename(temporary.c_str(), path.c_str()) != 0) result = SP_OUTOFDISK;
-  if (result <= 0) unlink(temporary.c_str());
-  return result;
+  s.writer = begin(&job);
+  if (s.writer == nullptr) s.temporary.clear();
+  return s.writer != nullptr;
 }
 
 // The CUPS job's options from the device mode the job's context was made with (the printer's
@@ -206,44 +221,87 @@ int SendToCups(HDC dc, const Printer& p, const char* document, const std::string
   return id > 0 ? 1 : (id == -2 ? SP_APPABORT : SP_ERROR);
 }
 
-int PrintDocument(HDC dc, const char* document, int pages) {
+void* BeginDocument(HDC dc, const char* document) {
   std::lock_guard<std::recursive_mutex> guard(SpoolLock());
   const Printer* p = FindPrinter(vrplat::gdi::PrintedDevice(dc));
   if (p == nullptr) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
-    return SP_ERROR;
+    return nullptr;
   }
+  auto* s = new Stream(dc);
+  s->printer = p;
+  s->document = document != nullptr ? document : "";
   std::string output = vrplat::gdi::PrintedOutputName(dc);
   if (p->cups && output.empty()) {
     char name[] = "/tmp/vrprintXXXXXX";
     int fd = mkstemp(name);
-    if (fd < 0) return SP_OUTOFDISK;
+    if (fd < 0) {
+      delete s;
+      SetLastError(ERROR_DISK_FULL);
+      return nullptr;
+    }
     close(fd);
-    int result = WritePdf(dc, pages, name);
-    if (result > 0) result = SendToCups(dc, *p, document, name);
-    unlink(name);
-    return result;
+    s->path = name;
+    s->toCups = true;
+  } else if (!p->pdf && !p->cups) {
+    return s;  // a printer that drops what it is sent
+  } else if (output.empty()) {
+    s->path = NewFileFor(s->document.c_str());
+  } else if (!HostPath(output, s->path)) {
+    delete s;
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return nullptr;
   }
-  if (!p->pdf && !p->cups) return 1;  // a printer that drops what it is sent
-  std::string path;
-  if (output.empty()) {
-    path = NewFileFor(document);
-  } else if (!HostPath(output, path)) {
-    return SP_ERROR;
+  if (!BeginPdf(dc, *s)) {
+    Discard(s);
+    SetLastError(ERROR_CANNOT_MAKE);
+    return nullptr;
   }
-  int result = WritePdf(dc, pages, path);
-  if (result > 0) g_lastOutput = path;
+  return s;
+}
+
+int PrintPage(void* stream, HDC, int index) {
+  auto* s = static_cast<Stream*>(stream);
+  if (s->writer == nullptr) return 1;
+  int written = PrintOutPdfPage()(s->writer, index);
+  if (written <= 0) return written == -3 ? SP_OUTOFDISK : SP_ERROR;
+  // The abort procedure runs while the document is written, as well as after each page.
+  return vrplat::gdi::PrintingMayGoOn(s->source.dc, 0) ? 1 : SP_APPABORT;
+}
+
+int EndDocument(void* stream, HDC dc, int) {
+  std::lock_guard<std::recursive_mutex> guard(SpoolLock());
+  auto* s = static_cast<Stream*>(stream);
+  if (s->writer == nullptr) {
+    delete s;
+    return 1;
+  }
+  int written = PrintOutPdfEnd()(s->writer);
+  s->writer = nullptr;
+  int result = written > 0 ? 1 : SP_OUTOFDISK;
+  if (result > 0 && rename(s->temporary.c_str(), s->path.c_str()) != 0) result = SP_OUTOFDISK;
+  if (result > 0) s->temporary.clear();
+  if (result > 0 && s->toCups) result = SendToCups(dc, *s->printer, s->document.c_str(), s->path);
+  if (result > 0 && !s->toCups) g_lastOutput = s->path;
+  Discard(s);
   return result;
 }
 
+void AbortDocument(void* stream) {
+  std::lock_guard<std::recursive_mutex> guard(SpoolLock());
+  Discard(static_cast<Stream*>(stream));
+}
+
+const vrplat::gdi::PrintStream g_stream{BeginDocument, PrintPage, EndDocument, AbortDocument};
+
 struct Registration {
   Registration() {
-    vrplat::gdi::SetPrintPath(PrintDocument);
+    vrplat::gdi::SetPrintStream(&g_stream);
     vrplat::gdi::SetPrinterGeometryHook(GeometryOf);
     vrplat::SetWinIniReadHook(BeforePrinterLinesRead);
   }
   ~Registration() {
-    vrplat::gdi::SetPrintPath(nullptr);
+    vrplat::gdi::SetPrintStream(nullptr);
     vrplat::gdi::SetPrinterGeometryHook(nullptr);
     vrplat::SetWinIniReadHook(nullptr);
   }
@@ -256,9 +314,19 @@ VrPrintOutDestsProc PrintOutDests() {
   return module ? reinterpret_cast<VrPrintOutDestsProc>(dlsym(module, "VrPrintOutDests")) : nullptr;
 }
 
-VrPrintOutPdfProc PrintOutPdf() {
+VrPrintOutPdfBeginProc PrintOutPdfBegin() {
   void* module = OutputModule();
-  return module ? reinterpret_cast<VrPrintOutPdfProc>(dlsym(module, "VrPrintOutPdf")) : nullptr;
+  return module ? reinterpret_cast<VrPrintOutPdfBeginProc>(dlsym(module, "VrPrintOutPdfBegin")) : nullptr;
+}
+
+VrPrintOutPdfPageProc PrintOutPdfPage() {
+  void* module = OutputModule();
+  return module ? reinterpret_cast<VrPrintOutPdfPageProc>(dlsym(module, "VrPrintOutPdfPage")) : nullptr;
+}
+
+VrPrintOutPdfEndProc PrintOutPdfEnd() {
+  void* module = OutputModule();
+  return module ? reinterpret_cast<VrPrintOutPdfEndProc>(dlsym(module, "VrPrintOutPdfEnd")) : nullptr;
 }
 
 VrPrintOutSendProc PrintOutSend() {

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "langdrv.h"
 #include "vrplat/hostpath.h"
@@ -128,6 +130,11 @@ bool Load(TextCursor& t) {
   if (!f) return false;
   char block[65536];
   size_t n;
+  if (std::fseek(f, 0, SEEK_END) == 0) {  // room for the whole file at once
+    long size = std::ftell(f);
+    if (size > 0) t.data.reserve(size_t(size));
+    std::rewind(f);
+  }
   while ((n = std::fread(block, 1, sizeof block, f)) > 0) t.data.append(block, n);
   std::fclose(f);
   size_t p = MarkLength(t.data);
@@ -150,16 +157,26 @@ bool Load(TextCursor& t) {
 // The fields of a delimited record (see RecordEnd): a field that starts with the delimiter
 // runs to a delimiter followed by the separator or the record's end; two delimiters in a row
 // inside it stand for one.
-std::vector<std::string> SplitDelimited(const TextCursor& t, const char* s, size_t n) {
-  std::vector<std::string> out;
+// `out` keeps its strings' room from the line before.
+void SplitDelimited(const TextCursor& t, const char* s, size_t n, std::vector<std::string>& out) {
+  size_t count = 0;
+  auto next = [&]() -> std::string& {
+    if (count == out.size()) out.emplace_back();
+    std::string& v = out[count++];
+    v.clear();
+    return v;
+  };
   size_t p = 0;
   for (;;) {
     while (p < n && s[p] == ' ') ++p;
-    std::string v;
+    std::string& v = next();
     if (t.delimiter && p < n && s[p] == t.delimiter) {
       ++p;
       for (;;) {
-        while (p < n && s[p] != t.delimiter) v += s[p++];
+        const void* found = std::memchr(s + p, t.delimiter, n - p);
+        size_t to = found ? size_t(static_cast<const char*>(found) - s) : n;
+        v.append(s + p, to - p);
+        p = to;
         if (p >= n) break;
         if (p + 1 < n && s[p + 1] == t.delimiter) {
           v += t.delimiter;
@@ -177,18 +194,18 @@ std::vector<std::string> SplitDelimited(const TextCursor& t, const char* s, size
     } else {
       size_t from = p;
       while (p < n && s[p] != t.separator) ++p;
-      v.assign(s + from, p - from);
-      while (!v.empty() && v.back() == ' ') v.pop_back();
+      size_t to = p;
+      while (to > from && s[to - 1] == ' ') --to;
+      v.assign(s + from, to - from);
     }
-    out.push_back(v);
     if (p >= n) break;
     ++p;  // the separator
     if (p >= n) {
-      out.emplace_back();
+      next();
       break;
     }
   }
-  return out;
+  out.resize(count);
 }
 
 // ---- Values between text and the record's form -------------------------------------------
@@ -287,20 +304,77 @@ bool ParseTimeText(const char* s, LONG* ms) {
   return true;
 }
 
-std::string NumberText(double v, int decimals, const Formats& f) {
+// "%.15g" of a number. One of at most six decimals from 0.0001 up to 10^15 is written from its
+// digits (m / 10^k reads back as the number, so the 15 digits rounded from it are m's);
+// any other as the format rounds it.
+std::string Digits15(double v) {
+  static const double kTens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+  const double size = std::fabs(v);
+  if (size >= 1e-4 && size < 1e15) {
+    for (int k = 0; k <= 6; ++k) {
+      const double x = v * kTens[k];
+      if (std::fabs(x) >= 1e15) break;
+      if (x != std::nearbyint(x)) continue;
+      const long long m = static_cast<long long>(x);
+      if (double(m) / kTens[k] != v) continue;
+      char digits[24];
+      auto written = std::to_chars(digits, digits + sizeof digits, m < 0 ? -m : m);
+      std::string d(digits, size_t(written.ptr - digits));
+      if (d.size() <= size_t(k)) d.insert(0, size_t(k) + 1 - d.size(), '0');
+      std::string out = m < 0 ? "-" : "";
+      out.append(d, 0, d.size() - size_t(k));
+      size_t last = d.find_last_not_of('0');
+      if (k > 0 && last != std::string::npos && last >= d.size() - size_t(k)) {
+        out += '.';
+        out.append(d, d.size() - size_t(k), last + 1 - (d.size() - size_t(k)));
+      }
+      return out;
+    }
+  }
   char buf[64];
-  if (decimals > 0)
-    std::snprintf(buf, sizeof buf, "%.*f", decimals > 15 ? 15 : decimals, v);
-  else
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-  std::string s = buf;
+  auto rounded = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+  return std::string(buf, rounded.ec == std::errc() ? size_t(rounded.ptr - buf) : 0);
+}
+
+std::string NumberText(double v, int decimals, const Formats& f) {
+  // As "%.*f" and "%.15g" write it, without the format's interpretation.
+  std::string s;
+  if (decimals > 0) {
+    char buf[400];
+    auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals > 15 ? 15 : decimals);
+    s.assign(buf, written.ec == std::errc() ? size_t(written.ptr - buf) : 0);
+  } else {
+    s = Digits15(v);
+  }
   if (f.number.decimalSeparator != '.')
     for (char& c : s)
       if (c == '.') c = f.number.decimalSeparator;
   return s;
 }
 
+// A plain decimal number: digits with at most a leading minus, a point and an exponent, the
+// form in which strtod and from_chars read the same value.
+bool IsPlainDecimal(const char* s, char decimalSeparator) {
+  const char* p = s + (*s == '-');
+  if (!((*p >= '0' && *p <= '9') || (*p == '.' && decimalSeparator == '.'))) return false;
+  for (; *p; ++p)
+    if (!((*p >= '0' && *p <= '9') || (*p == '.' && decimalSeparator == '.') || *p == 'e' || *p == 'E' ||
+          ((*p == '-' || *p == '+') && (p[-1] == 'e' || p[-1] == 'E'))))
+      return false;
+  return true;
+}
+
 bool ParseNumberText(const char* s, const Formats& f, double* v) {
+  if (IsPlainDecimal(s, f.number.decimalSeparator)) {
+    const char* end = s + std::strlen(s);
+    double x;
+    auto [at, ec] = std::from_chars(s, end, x);
+    if (ec == std::errc() && at == end) {
+      if (!std::isfinite(x)) return false;
+      *v = x;
+      return true;
+    }  // out of range (or not whole): read as below
+  }
   std::string t;
   for (const char* p = s; *p; ++p) {
     if (f.number.thousandSeparator && *p == f.number.thousandSeparator && f.number.thousandSeparator != '.') continue;
@@ -742,22 +816,25 @@ ZqeResult WriteKeyViolations(const char* name, hZqeCur dstH, const Table& d, con
 std::string PutTextValue(const TextCursor& t, hZqeCur dstH, const Table& d, WORD k, std::vector<BYTE>& rec,
                          const std::string& text, const Formats& f, std::vector<BYTE>& value) {
   const ZqeFieldDesc& fd = d.fields[k - 1].desc;
-  const std::string name = fd.name;
+  const std::string_view name = fd.name;  // made text only for a reason
   bool lost = false;
-  const std::string v = HoldsText(fd) ? ToTable(t, d.ld, text, &lost) : text;
-  if (lost) return name + ": characters the table's character set lacks";
+  std::string converted;
+  const bool convert = HoldsText(fd) && !IsAscii(text.data(), text.size());
+  if (convert) converted = ToTable(t, d.ld, text, &lost);
+  const std::string& v = convert ? converted : text;
+  if (lost) return std::string(name) + ": characters the table's character set lacks";
   if (IsPlainMemo(fd)) {
     if (ZqeOpenBlob(dstH, rec.data(), k, ZQE_BLOB_READWRITE) != ZQE_OK ||
         ZqePutBlob(dstH, rec.data(), k, 0, DWORD(v.size()), v.data()) != ZQE_OK)
-      return name + ": the memo cannot be written";
-    return "";
+      return std::string(name) + ": the memo cannot be written";
+    return {};
   }
-  if (IsBlobType(fd.type)) return name + ": a field of this type cannot be read from text";
+  if (IsBlobType(fd.type)) return std::string(name) + ": a field of this type cannot be read from text";
   if (IsTextType(fd.type) && v.size() > size_t(fd.units1 > 0 ? fd.units1 : 0))
-    return name + ": the value is longer than the field's " + std::to_string(fd.units1) + " characters";
-  if (!TextValue(fd, v, f, value)) return name + ": the value is not one of the field's type";
-  if (ZqePutField(dstH, k, rec.data(), value.data()) != ZQE_OK) return name + ": the field does not take the value";
-  return "";
+    return std::string(name) + ": the value is longer than the field's " + std::to_string(fd.units1) + " characters";
+  if (!TextValue(fd, v, f, value)) return std::string(name) + ": the value is not one of the field's type";
+  if (ZqePutField(dstH, k, rec.data(), value.data()) != ZQE_OK) return std::string(name) + ": the field does not take the value";
+  return {};
 }
 
 // The lines whose values could not be kept, as they stood in the file, and why: one field of
@@ -826,6 +903,8 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
     Table& d = *dst->table;
     const size_t n = std::min(t.fields.size(), d.fields.size());
     std::vector<BYTE> rec(d.recBufSize);
+    // Without memo fields a record holds no blob to let go.
+    const bool blobs = std::any_of(d.fields.begin(), d.fields.end(), [](const auto& field) { return IsBlobType(field.desc.type); });
     Progress progress = ProgressOf(srcH, dstH);
     progress.total = DWORD(t.lines.size());
     ZqeBeginBatch(dstH);
@@ -834,14 +913,15 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
     std::vector<BYTE> value;
     std::vector<Refused> violations;
     std::vector<std::vector<std::string>> problemRows;
+    std::vector<std::string> parts;
     for (long i = t.pos + 1; i < long(t.lines.size()) && (!limit || done < limit); ++i) {
       t.pos = i;
       const char* line = t.data.data() + t.lines[size_t(i)].first;
       size_t len = t.lines[size_t(i)].second;
-      std::vector<std::string> parts;
       if (t.delimited) {
-        parts = SplitDelimited(t, line, len);
+        SplitDelimited(t, line, len, parts);
       } else {
+        parts.clear();
         for (size_t k = 0; k < n; ++k) {
           size_t from = t.fields[k].nullOffset, w = t.fields[k].length;
           std::string v = from < len ? std::string(line + from, std::min(w, len - from)) : std::string();
@@ -853,12 +933,12 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
       ZqeInitRecord(dstH, rec.data());
       std::string reason;
       for (size_t k = 0; k < n && reason.empty(); ++k) {
-        const std::string text = k < parts.size() ? parts[k] : std::string();
-        if (text.empty()) continue;  // blank
+        if (k >= parts.size() || parts[k].empty()) continue;  // blank
+        const std::string& text = parts[k];
         reason = PutTextValue(t, dstH, d, WORD(k + 1), rec, text, f, value);
       }
       if (!reason.empty()) {
-        ZqeFreeBlob(dstH, rec.data(), 0);
+        if (blobs) ZqeFreeBlob(dstH, rec.data(), 0);
         if (problems) ++*problems;
         if (problemsName && *problemsName) {
           parts.resize(n);
@@ -875,7 +955,7 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
             refused.memos[k] = OpenMemoText(dstH, rec, WORD(k + 1));
         violations.push_back(std::move(refused));
       }
-      ZqeFreeBlob(dstH, rec.data(), 0);
+      if (blobs) ZqeFreeBlob(dstH, rec.data(), 0);
       if (r == ZQE_KEYVIOL) {
         if (keyViols) ++*keyViols;
         if (abortOnKeyViol) {
@@ -943,9 +1023,13 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
           bool quote = t.delimiter && (t.delimitAll || HoldsText(sd) || HoldsText(td));
           if (quote) {
             line += t.delimiter;
-            for (char ch : text) {
-              if (ch == t.delimiter) line += t.delimiter;  // a delimiter inside the value, doubled
-              line += ch;
+            // A delimiter inside the value is doubled.
+            for (size_t at = 0; at < text.size();) {
+              size_t to = text.find(t.delimiter, at);
+              if (to == std::string::npos) to = text.size();
+              line.append(text, at, to - at);
+              if (to < text.size()) line.append(2, t.delimiter);
+              at = to + 1;
             }
             line += t.delimiter;
           } else {

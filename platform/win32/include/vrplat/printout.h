@@ -67,11 +67,9 @@ struct VrPrintOutJob {
   double width, height;     // the paper in points
   double offsetX, offsetY;  // the printable area's corner in points
   double scaleX, scaleY;    // points per picture pixel
-  int pages;
   void* context;
   // The page's picture (null pixels: none, the page is its drawings).
   bool (*page)(void* context, int index, const uint32_t** pixels, int* width, int* height);
-  bool (*goOn)(void* context);
   // The page's texts (count 0: none), each set over its picture and among its drawings
   // where it lies; in the order drawn.
   bool (*texts)(void* context, int index, const VrPrintOutText** texts, int* count);
@@ -79,8 +77,12 @@ struct VrPrintOutJob {
   bool (*drawings)(void* context, int index, const VrPrintOutDrawing** drawings, int* count);
 };
 typedef int (*VrPrintOutDestsProc)(VrPrintOutDest add, void* context);
-// Above 0: written; -1 not written, -2 stopped by the abort procedure, -3 a write error.
-typedef int (*VrPrintOutPdfProc)(const VrPrintOutJob* job);
+// A PDF written a page at a time: begun on the job's file (null: it does not open; the job
+// is copied), each page written as it is given (1; -1 the page could not be read, -3 a write
+// error), then ended, which finishes the file and frees the writer (1; -3 a write error).
+typedef void* (*VrPrintOutPdfBeginProc)(const VrPrintOutJob* job);
+typedef int (*VrPrintOutPdfPageProc)(void* writer, int index);
+typedef int (*VrPrintOutPdfEndProc)(void* writer);
 // The file as a job on a CUPS destination (created, then sent as its document): the job id,
 // 0 when the job was refused, -2 when `goOn` stopped it while it was sent (the job is then
 // cancelled).
@@ -91,6 +93,8 @@ typedef int (*VrPrintOutSendProc)(const char* printer, const char* file, const c
 namespace vrspool {
 // The module's entry points, loaded on first use; null when it cannot be loaded.
 VrPrintOutDestsProc PrintOutDests();
-VrPrintOutPdfProc PrintOutPdf();
+VrPrintOutPdfBeginProc PrintOutPdfBegin();
+VrPrintOutPdfPageProc PrintOutPdfPage();
+VrPrintOutPdfEndProc PrintOutPdfEnd();
 VrPrintOutSendProc PrintOutSend();
 }  // namespace vrspool

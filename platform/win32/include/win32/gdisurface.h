@@ -51,7 +51,8 @@ VRPLATAPI void SetSurfaceDCVisibleRegion(HDC dc, HRGN region);
 // The pages a printer context has finished (EndPage) in its document, for the spooler
 // and the PDF writer: each a picture of the printable area, 32-bit 0x00RRGGBB pixels with
 // rows top down, at `PrinterPictureDpi` pixels per inch (the context itself reports the
-// printer's resolution). AbortDoc drops them; DeleteDC frees them.
+// printer's resolution). AbortDoc drops them; DeleteDC frees them. Where a PrintStream takes the
+// document only its last page is kept (PrintedPageCount still counts them all).
 struct PrintedPage {
   int width = 0;
   int height = 0;
@@ -134,6 +135,24 @@ VRPLATAPI bool PrintedDeviceMode(HDC printer, DEVMODEA& mode);
 // are read with GetPrintedPage); EndDoc answers what it answers (above 0: printed).
 typedef int (*PrintPath)(HDC printer, const char* document, int pages);
 VRPLATAPI void SetPrintPath(PrintPath path);
+
+// A print path that takes each page as it ends, so that no document is kept whole: `begin`
+// at StartDocA, once the document's name and output name are known (null: the document does
+// not start, the last error set); `page` at EndPage with the index of the page just finished,
+// read with GetPrintedDrawings and GetPrintedTexts (above 0: taken, else an SP_ code that
+// EndPage answers); `end` at EndDoc with the page count, answering as PrintPath does and
+// freeing the stream; `abort` at AbortDoc or when the context goes with its document open,
+// freeing the stream. All under the drawing lock. Once a page is taken the pages before it
+// are let go: only the last page stays readable, until the context's next document. A page
+// answered SP_APPABORT aborts the document. A PrintPath, where one is registered, takes the
+// documents in its place.
+struct PrintStream {
+  void* (*begin)(HDC printer, const char* document);
+  int (*page)(void* stream, HDC printer, int index);
+  int (*end)(void* stream, HDC printer, int pages);
+  void (*abort)(void* stream);
+};
+VRPLATAPI void SetPrintStream(const PrintStream* stream);
 
 // A printer's page in its device pixels: resolution, paper, the unprintable offsets and the
 // printable area. The spooler registers the function that works it out from a printer's

@@ -262,13 +262,15 @@ void FillPolygons(cairo_t* cr, const VrPrintOutDrawing& d) {
   cairo_restore(cr);
 }
 
-// The images of one PDF's pictures, one for each picture's pixels (a picture shared by the
-// pages' drawings is one image for them all), alive until the PDF is finished, so that cairo
-// neither copies the pixels of each page's image nor tells them apart again.
+// The images of one page's pictures, one for each picture's pixels (a picture shared by the
+// page's drawings is one image for them all), alive until the page is written. Each carries
+// its identity, so that the PDF holds a picture that recurs on other pages once.
 class Images {
  public:
-  ~Images() {
+  ~Images() { Clear(); }
+  void Clear() {
     for (auto& [key, image] : images_) cairo_surface_destroy(image);
+    images_.clear();
   }
   cairo_surface_t* Of(const uint32_t* pixels, int w, int h) {
     cairo_surface_t*& image = images_[Key{pixels, w, h}];
@@ -428,51 +430,70 @@ extern "C" __attribute__((visibility("default"))) int VrPrintOutDests(VrPrintOut
   return count;
 }
 
-extern "C" __attribute__((visibility("default"))) int VrPrintOutPdf(const VrPrintOutJob* job) {
-  FILE* file = fopen(job->path, "wb");
-  if (file == nullptr) return -1;
-  cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(WriteTo, file, job->width, job->height);
-  cairo_t* cr = cairo_create(pdf);
+// A PDF being written, a page at a time.
+struct PdfWriter {
+  VrPrintOutJob job;
+  FILE* file = nullptr;
+  cairo_surface_t* pdf = nullptr;
+  cairo_t* cr = nullptr;
   Faces faces;
   Images images;
-  int result = 1;
-  for (int i = 0; i < job->pages && result > 0; i++) {
-    const uint32_t* pixels = nullptr;
-    int width = 0, height = 0;
-    if (!job->page(job->context, i, &pixels, &width, &height)) {
-      result = -1;
-      break;
-    }
-    cairo_save(cr);
-    cairo_translate(cr, job->offsetX, job->offsetY);
-    cairo_scale(cr, job->scaleX, job->scaleY);
-    if (pixels != nullptr) {
-      cairo_surface_t* image =
-          cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels)),
-                                              CAIRO_FORMAT_RGB24, width, height, width * 4);
-      cairo_set_source_surface(cr, image, 0, 0);
-      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-      cairo_paint(cr);
-      cairo_surface_destroy(image);
-    }
-    const VrPrintOutText* texts = nullptr;
-    int textCount = 0;
-    if (job->texts == nullptr || !job->texts(job->context, i, &texts, &textCount)) textCount = 0;
-    const VrPrintOutDrawing* drawings = nullptr;
-    int count = 0;
-    if (job->drawings == nullptr || !job->drawings(job->context, i, &drawings, &count)) count = 0;
-    Draw(cr, images, drawings, count, PageTexts{faces, texts, textCount, width, height});
-    cairo_restore(cr);
-    cairo_show_page(cr);
-    if (!job->goOn(job->context)) result = -2;
+};
+
+extern "C" __attribute__((visibility("default"))) void* VrPrintOutPdfBegin(const VrPrintOutJob* job) {
+  FILE* file = fopen(job->path, "wb");
+  if (file == nullptr) return nullptr;
+  auto* w = new PdfWriter;
+  w->job = *job;
+  w->file = file;
+  w->pdf = cairo_pdf_surface_create_for_stream(WriteTo, file, job->width, job->height);
+  w->cr = cairo_create(w->pdf);
+  return w;
+}
+
+extern "C" __attribute__((visibility("default"))) int VrPrintOutPdfPage(void* writer, int index) {
+  auto* w = static_cast<PdfWriter*>(writer);
+  const VrPrintOutJob* job = &w->job;
+  cairo_t* cr = w->cr;
+  const uint32_t* pixels = nullptr;
+  int width = 0, height = 0;
+  if (!job->page(job->context, index, &pixels, &width, &height)) return -1;
+  cairo_save(cr);
+  cairo_translate(cr, job->offsetX, job->offsetY);
+  cairo_scale(cr, job->scaleX, job->scaleY);
+  if (pixels != nullptr) {
+    cairo_surface_t* image =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels)),
+                                            CAIRO_FORMAT_RGB24, width, height, width * 4);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_surface_destroy(image);
   }
-  cairo_destroy(cr);
-  cairo_surface_finish(pdf);
-  bool written = cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(pdf);
-  written = (fclose(file) == 0) && written;
-  if (result > 0 && !written) result = -3;
-  return result;
+  const VrPrintOutText* texts = nullptr;
+  int textCount = 0;
+  if (job->texts == nullptr || !job->texts(job->context, index, &texts, &textCount)) textCount = 0;
+  const VrPrintOutDrawing* drawings = nullptr;
+  int count = 0;
+  if (job->drawings == nullptr || !job->drawings(job->context, index, &drawings, &count)) count = 0;
+  Draw(cr, w->images, drawings, count, PageTexts{w->faces, texts, textCount, width, height});
+  cairo_restore(cr);
+  // The page is written out here, while its pixels are still there.
+  cairo_show_page(cr);
+  w->images.Clear();
+  // Out to the file as well, so that a full disk shows at the page that filled it.
+  return cairo_status(cr) == CAIRO_STATUS_SUCCESS && fflush(w->file) == 0 ? 1 : -3;
+}
+
+extern "C" __attribute__((visibility("default"))) int VrPrintOutPdfEnd(void* writer) {
+  auto* w = static_cast<PdfWriter*>(writer);
+  cairo_destroy(w->cr);
+  cairo_surface_finish(w->pdf);
+  bool written = cairo_surface_status(w->pdf) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(w->pdf);
+  written = (fclose(w->file) == 0) && written;
+  delete w;
+  return written ? 1 : -3;
 }
 
 extern "C" __attribute__((visibility("default"))) int VrPrintOutSend(const char* printer, const char* file,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 #include "win32/gdisurface.h"
@@ -183,6 +184,109 @@ TEST_F(Spooler, DocumentsBecomePdfFilesAndTheAbortProcedureStopsThem) {
   EXPECT_LT(EndPage(dc), 0);
   EXPECT_EQ(EndDoc(dc), SP_ERROR);
   EXPECT_NE(access(named.c_str(), F_OK), 0);
+  DeleteDC(dc);
+  std::string clean = std::string("rm -rf '") + folder + "'";
+  EXPECT_EQ(std::system(clean.c_str()), 0);
+}
+
+// The pages of a PDF cairo wrote: its page objects.
+int PdfPages(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int pages = 0;
+  for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
+    pages += pdf.compare(at, 12, "/Type /Pages") != 0;
+  return pages;
+}
+
+long long SizeOf(const std::string& file) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  return in ? (long long)in.tellg() : -1;
+}
+
+// Each page goes to the PDF as it ends and is let go, the last one kept until the next
+// document; a document aborted, or left open when its context goes, leaves no file.
+TEST_F(Spooler, PagesGoToThePdfAsTheyEnd) {
+  TestPrinter t;
+  t.name = "PDF File";
+  t.driver = "VRPDF";
+  t.dpi = 300;
+  t.quality = 300;
+  vrplat::spool::AddTestPrinter(t);
+  char folder[] = "/tmp/vrspoolXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string named = std::string(folder) + "/long.pdf", partial = named + ".~vr";
+
+  HDC dc = CreateDCA("VRPDF", "PDF File", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP picture = CreateCompatibleBitmap(dc, 60, 40);
+  HGDIOBJ old = SelectObject(memory, picture);
+  DOCINFOA info{sizeof(DOCINFOA), "long", named.c_str(), nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &info), 0);
+  const int kPages = 5;
+  long long written = 0;
+  for (int i = 0; i < kPages; i++) {
+    ASSERT_GT(StartPage(dc), 0);
+    // A picture of its own on every page, and one over what lies beneath it.
+    RECT all{0, 0, 60, 40};
+    HBRUSH brush = CreateSolidBrush(RGB(40 * i, 255 - 40 * i, 90));
+    FillRect(memory, &all, brush);
+    DeleteObject(brush);
+    BitBlt(dc, 100, 100 + 50 * i, 60, 40, memory, 0, 0, SRCCOPY);
+    RECT box{300, 300, 600, 500};
+    InvertRect(dc, &box);
+    TextOutA(dc, 100, 700, "page", 4);
+    ASSERT_GT(EndPage(dc), 0);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(vrplat::gdi::PrintedPageCount(dc), i + 1);
+    vrplat::gdi::PrintedPage page;
+    const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
+    EXPECT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, i, page, drawn));
+    if (i > 0) EXPECT_FALSE(vrplat::gdi::GetPrintedDrawings(dc, i - 1, page, drawn));
+    // The page is in the file being written, which nothing else names yet.
+    long long now = SizeOf(partial);
+    EXPECT_GT(now, written);
+    written = now;
+    EXPECT_EQ(SizeOf(named), -1);
+  }
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_EQ(PdfPages(named), kPages);
+  EXPECT_EQ(SizeOf(partial), -1);
+  EXPECT_EQ(vrplat::gdi::PrintedPageCount(dc), kPages);
+  vrplat::gdi::PrintedPage last;
+  EXPECT_TRUE(vrplat::gdi::GetPrintedPage(dc, kPages - 1, last));
+  EXPECT_FALSE(vrplat::gdi::GetPrintedPage(dc, 0, last));
+
+  // Aborted after a page, and left open when the context is deleted: no file, and none
+  // half written.
+  const std::string dropped = std::string(folder) + "/dropped.pdf";
+  DOCINFOA other{sizeof(DOCINFOA), "dropped", dropped.c_str(), nullptr, 0};
+  for (bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted);
+    HDC printer = deleted ? CreateDCA("VRPDF", "PDF File", nullptr, nullptr) : dc;
+    ASSERT_GT(StartDocA(printer, &other), 0);
+    ASSERT_GT(StartPage(printer), 0);
+    TextOutA(printer, 100, 100, "gone", 4);
+    ASSERT_GT(EndPage(printer), 0);
+    ASSERT_GT(StartPage(printer), 0);
+    EXPECT_GT(SizeOf(dropped + ".~vr"), 0);
+    if (deleted)
+      DeleteDC(printer);
+    else
+      EXPECT_GT(AbortDoc(printer), 0);
+    EXPECT_EQ(SizeOf(dropped), -1);
+    EXPECT_EQ(SizeOf(dropped + ".~vr"), -1);
+  }
+  // An output file that cannot be made: the document does not start.
+  const std::string nowhere = std::string(folder) + "/missing/out.pdf";
+  DOCINFOA lost{sizeof(DOCINFOA), "lost", nowhere.c_str(), nullptr, 0};
+  EXPECT_EQ(StartDocA(dc, &lost), SP_ERROR);
+  EXPECT_EQ(StartPage(dc), SP_ERROR);
+
+  SelectObject(memory, old);
+  DeleteObject(picture);
+  DeleteDC(memory);
   DeleteDC(dc);
   std::string clean = std::string("rm -rf '") + folder + "'";
   EXPECT_EQ(std::system(clean.c_str()), 0);
