@@ -847,6 +847,7 @@ ZQEAPI ZqeCloneCursor(hZqeCur cur, WORD readOnly, WORD, hZqeCur* clone) {
   n->pos = c->pos;
   n->rowid = c->rowid;
   n->crackBefore = c->crackBefore;
+  n->seq = c->seq;  // the same records in the same order, while its key says so
   n->session = c->session;
   if (ZqeResult lr = LockOnOpen(*n))
     return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
@@ -874,7 +875,11 @@ ZQEAPI ZqeSetToCursor(hZqeCur dest, hZqeCur src) {
   Cursor* s = GetCursor(src);
   if (!s || s->isList) return Report(ZQE_INVALIDHNDL, "");
   if (s->table != c->table) return Report(ZQE_DIFFBOOKMARK, c->name);
-  if (s->pos == Pos::On) return Report(StandOn(*c, s->rowid, nullptr), c->name);
+  if (s->pos == Pos::On) {
+    ZqeResult r = StandOn(*c, s->rowid, nullptr);
+    if (r == ZQE_OK && s->seq.valid) c->seq = s->seq;  // its numbers hold where its key is this cursor's
+    return Report(r, c->name);
+  }
   Park(*c);
   c->ClearAt();
   c->pos = s->pos == Pos::Crack ? Pos::Bof : s->pos;
