@@ -18,3 +18,6 @@ if(NOT TARGET vrpgserver)
   target_link_libraries(vrpgserver INTERFACE PkgConfig::VR_BENCH_PQ)
 endif()
 vr_program(zqe_pgsql_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/zqe_pgsql_bench.cpp LIBS zqeldr winkernel vrpgserver)
+# Record numbers asked on every move of a walk, against the same walk without them, over a
+# native, a dBASE and a server table.
+vr_program(zqe_recno_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/zqe_recno_bench.cpp LIBS zqeldr winkernel vrpgserver)
