@@ -245,13 +245,17 @@ struct Cursor {
   // The sequence numbers of the records the moves since a known place reached (the newest
   // few, by row id): that place's number (or the count, from the end) plus an offset, true
   // while the records are in `state` and the cursor's order and conditions are those of `key`.
+  // `parks` is the cursor's count of walks given up when the key was last found to hold:
+  // every change of the order or the conditions gives the walk up first.
   struct {
     bool valid = false, fromEnd = false;
     std::array<std::pair<sqlite3_int64, int64_t>, 8> places{};  // row id 0: none
     size_t newest = 0;
     RecordsState state;
     std::string key;
+    uint64_t parks = 0;
   } seq;
+  uint64_t parks = 0;  // walks given up (Park)
   ~Cursor();
   void ClearAt();
   void EndStream();

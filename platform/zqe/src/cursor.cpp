@@ -223,7 +223,19 @@ std::string RangeWhere(Cursor& c, Binder& b) {
 // The records' state now, as the table's connection sees it.
 RecordsState StateOf(Table& t) {
   RecordsState s;
-  s.known = DataVersion(t, &s.version);
+  if (t.dbase) {
+    // A dBASE file's version: the times its time or size showed another program's write.
+    s.known = t.dbase->file.Look() == ZQE_OK;
+    s.version = sqlite3_int64(t.dbase->file.generation());
+  } else {
+    // The pager's data version: as it is while a read of the file is open (nothing another
+    // connection commits shows in that read), else once a new read has looked at the file.
+    sqlite3_int64 seen = 0;
+    s.known = sqlite3_txn_state(t.db, "main") != SQLITE_TXN_NONE || DataVersion(t, &seen);
+    unsigned int v = 0;
+    s.known = s.known && sqlite3_file_control(t.db, "main", SQLITE_FCNTL_DATA_VERSION, &v) == SQLITE_OK;
+    s.version = sqlite3_int64(v);
+  }
   s.changes = sqlite3_total_changes64(t.db);
   s.writes = t.writes;
   return s;
@@ -319,6 +331,7 @@ void StartNumbers(Cursor& c, const RecordsState& before, bool fromEnd, int64_t n
   s.fromEnd = fromEnd;
   s.places.fill({0, 0});
   s.newest = 0;
+  s.parks = c.parks;
   NotePlace(c, number);
 }
 
@@ -446,6 +459,7 @@ bool StartLevel(Cursor& c, int* rc) {
 }  // namespace
 
 void Park(Cursor& c) {
+  c.parks++;
   Materialize(c);
   c.atInStream = false;
   c.EndStream();
@@ -1007,27 +1021,41 @@ static ZqeResult ListMove(Cursor& c, long delta, BYTE* rec) {
 // The sequence number of the record the cursor stands on in the state `now`: from the
 // numbers its moves kept, else counted once (and then kept). 0 when it cannot be had.
 static DWORD SequenceNumber(Cursor& c, const RecordsState& now) {
-  Binder b;
-  const std::string where = RangeWhere(c, b);
   const bool functions = HasFilterFunctions(c);
-  const std::string condition = ConditionKey(b, where);
-  const std::string key = OrderKey(c, condition);
-  if (!functions && c.seq.valid && c.seq.state == now && c.seq.key == key) {
-    if (const auto* place = KeptPlace(c)) {
-      int64_t n = place->second;
-      if (c.seq.fromEnd) {
-        // The places are offsets from the last record: the count makes them numbers.
-        DWORD count = 0;
-        if (CountRecords(c, b, where, condition, now, &count) == ZQE_OK) {
-          for (auto& p : c.seq.places) p.second += count;
-          c.seq.fromEnd = false;
-          n += count;
-        } else {
-          n = 0;
-        }
+  Binder b;
+  std::string where, condition, key;
+  bool keyed = false;
+  auto makeKey = [&] {
+    if (keyed) return;
+    where = RangeWhere(c, b);
+    condition = ConditionKey(b, where);
+    key = OrderKey(c, condition);
+    keyed = true;
+  };
+  const auto* place = !functions && c.seq.valid && c.seq.state == now ? KeptPlace(c) : nullptr;
+  if (place && c.seq.parks != c.parks) {
+    // The walk was given up since: the order and conditions may be others now.
+    makeKey();
+    if (c.seq.key == key)
+      c.seq.parks = c.parks;
+    else
+      place = nullptr;
+  }
+  if (place) {
+    int64_t n = place->second;
+    if (c.seq.fromEnd) {
+      // The places are offsets from the last record: the count makes them numbers.
+      makeKey();
+      DWORD count = 0;
+      if (CountRecords(c, b, where, condition, now, &count) == ZQE_OK) {
+        for (auto& p : c.seq.places) p.second += count;
+        c.seq.fromEnd = false;
+        n += count;
+      } else {
+        n = 0;
       }
-      if (n > 0 && n <= int64_t(UINT32_MAX)) return DWORD(n);
     }
+    if (n > 0 && n <= int64_t(UINT32_MAX)) return DWORD(n);
   }
   // Counted: the records before this one in the cursor's order.
   Materialize(c);
@@ -1049,8 +1077,10 @@ static DWORD SequenceNumber(Cursor& c, const RecordsState& now) {
   if (q && sqlite3_step(q) == SQLITE_ROW) n = DWORD(sqlite3_column_int64(q, 0) + 1);
   if (q) sqlite3_reset(q);
   if (n && !functions) {
+    makeKey();
     auto& s = c.seq;
     s.valid = true;
+    s.parks = c.parks;
     s.key = key;
     s.state = now;
     s.fromEnd = false;
