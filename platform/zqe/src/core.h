@@ -243,13 +243,14 @@ struct Cursor {
   // A cursor of the text driver (textdrv.h): a list cursor whose records are a text file's.
   std::shared_ptr<TextCursor> text;
   // The sequence numbers of the records the moves since a known place reached (the newest
-  // few, by row id): that place's number (or the count, from the end) plus an offset, true
+  // ones, by row id): that place's number (or the count, from the end) plus an offset, true
   // while the records are in `state` and the cursor's order and conditions are those of `key`.
   // `parks` is the cursor's count of walks given up when the key was last found to hold:
   // every change of the order or the conditions gives the walk up first.
   struct {
     bool valid = false, fromEnd = false;
-    std::array<std::pair<sqlite3_int64, int64_t>, 8> places{};  // row id 0: none
+    // a window of rows read around a record and the return to it (a ring, row id 0: none)
+    std::array<std::pair<sqlite3_int64, int64_t>, 256> places{};
     size_t newest = 0;
     RecordsState state;
     std::string key;

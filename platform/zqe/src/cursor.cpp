@@ -312,9 +312,23 @@ void NotePlace(Cursor& c, int64_t offset) {
 // reached it.
 const std::pair<sqlite3_int64, int64_t>* KeptPlace(const Cursor& c) {
   if (!c.seq.valid || c.pos != Pos::On || c.rowid == 0) return nullptr;
-  for (const auto& p : c.seq.places)
+  const size_t n = c.seq.places.size();
+  for (size_t i = 0; i < n; i++) {  // the newest first
+    const auto& p = c.seq.places[(c.seq.newest + n - i) % n];
     if (p.first == c.rowid) return &p;
+  }
   return nullptr;
+}
+
+// Whether the cursor's order and conditions are still those its kept numbers are of; checked
+// again only after the walk was given up, which every change of them does first.
+bool KeyHolds(Cursor& c) {
+  if (c.seq.parks == c.parks) return true;
+  Binder b;
+  const std::string where = RangeWhere(c, b);
+  if (c.seq.key != OrderKey(c, ConditionKey(b, where))) return false;
+  c.seq.parks = c.parks;
+  return true;
 }
 
 // Begins the numbers the moves keep from a known place: the first record (1), the last (the
@@ -534,23 +548,22 @@ ZqeResult Walk(Cursor& c, bool forward, BYTE* rec) {
 
 // A move by one record; the sequence number follows it: the first record from the
 // beginning, the last from the end, the one after or before a record whose number is kept.
+// The places kept before stay true while the records and the key do, whatever the move.
 ZqeResult Step(Cursor& c, bool forward, BYTE* rec) {
   const bool fromEnd = c.pos == (forward ? Pos::Bof : Pos::Eof);
   const auto* place = c.crackBefore ? nullptr : KeptPlace(c);
+  if (place && !KeyHolds(c)) place = nullptr;
   const int64_t offset = place ? place->second + (forward ? 1 : -1) : 0;
   RecordsState before;
   if (fromEnd) before = StateOf(*c.table);
   ZqeResult r = Walk(c, forward, rec);
-  if (r != ZQE_OK || c.pos != Pos::On) {
-    c.seq.valid = false;
-    return r;
-  }
-  if (fromEnd)
+  if (r != ZQE_OK || c.pos != Pos::On) return r;
+  if (fromEnd) {
     StartNumbers(c, before, !forward, forward ? 1 : 0);
-  else if (place)
+  } else if (place) {
     NotePlace(c, offset);
-  else
-    c.seq.valid = false;
+    c.seq.parks = c.parks;  // a walk the move itself gave up changed no condition
+  }
   return r;
 }
 
@@ -1033,14 +1046,7 @@ static DWORD SequenceNumber(Cursor& c, const RecordsState& now) {
     keyed = true;
   };
   const auto* place = !functions && c.seq.valid && c.seq.state == now ? KeptPlace(c) : nullptr;
-  if (place && c.seq.parks != c.parks) {
-    // The walk was given up since: the order and conditions may be others now.
-    makeKey();
-    if (c.seq.key == key)
-      c.seq.parks = c.parks;
-    else
-      place = nullptr;
-  }
+  if (place && !KeyHolds(c)) place = nullptr;
   if (place) {
     int64_t n = place->second;
     if (c.seq.fromEnd) {
