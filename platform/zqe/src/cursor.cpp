@@ -1147,7 +1147,10 @@ static ZqeResult WithProps(Cursor& c, ZqeResult r, void* props, bool physical = 
   if (r == ZQE_OK && c.pos == Pos::On) {
     const RecordsState now = StateOf(*c.table);
     p.seqNum = SequenceNumber(c, now);
-    if (physical && c.pos == Pos::On) p.phyRecNum = PhysicalNumber(c, now);
+    // In the order of the row ids over every record, a record's place is its physical number.
+    bool everyRecord = c.index < 0 && !c.range.active && !c.showDeleted && !c.table->dbase;
+    for (const Cursor::FilterUse& u : c.filters) everyRecord = everyRecord && !u.active;
+    if (physical && c.pos == Pos::On) p.phyRecNum = everyRecord && p.seqNum ? p.seqNum : PhysicalNumber(c, now);
     if (c.table->dbase) p.deleted = DbaseRecordDeleted(*c.table, c.rowid) ? 1 : 0;
   }
   std::memcpy(props, &p, sizeof p);

@@ -85,6 +85,7 @@ struct Case {
   bool range = false;  // Val from 3 to 8 (on the Val index)
   bool filter = false;  // Val > 2
   bool showDeleted = false;
+  bool keyless = false;  // a native table without a primary index: the order of the row ids
 };
 
 class RecordNumbers : public ZqeDir {
@@ -116,9 +117,9 @@ class RecordNumbers : public ZqeDir {
       b.indexes = tags.data();
       ASSERT_EQ(ZqeCreateTable(db, 1, &b), ZQE_OK);
     } else {
-      ASSERT_EQ(Create("NUMS.DB", {Fld("ID", ZQE_FLD_LONG), Fld("VAL", ZQE_FLD_LONG)},
-                       {Idx(nullptr, {kId}), Idx("VAL", {kVal}), Idx("DOWN", {kVal}, false, false, true)}),
-                ZQE_OK);
+      std::vector<ZqeIndexDesc> indexes = {Idx("VAL", {kVal}), Idx("DOWN", {kVal}, false, false, true)};
+      if (!cs.keyless) indexes.insert(indexes.begin(), Idx(nullptr, {kId}));
+      ASSERT_EQ(Create("NUMS.DB", {Fld("ID", ZQE_FLD_LONG), Fld("VAL", ZQE_FLD_LONG)}, indexes), ZQE_OK);
     }
     hZqeCur w = 0;
     ASSERT_EQ(OpenNums(db, cs.dbase, nullptr, &w), ZQE_OK);
@@ -289,6 +290,7 @@ class RecordNumbers : public ZqeDir {
 TEST_F(RecordNumbers, MovesAnswerTheNumbersOfAFreshCountBeforeAndAfterWritesOfAnyProcess) {
   const Case cases[] = {
       {"native, primary", false, nullptr},
+      {"native, the order of the row ids", false, nullptr, false, false, false, true},
       {"native, ascending index", false, "VAL"},
       {"native, descending index", false, "DOWN"},
       {"native, range", false, "VAL", true},
