@@ -146,6 +146,19 @@ int RunView(const std::string& host, long n, long pages) {
   return 0;
 }
 
+// The table file of n records opened for reading with a statement prepared on it; null (with a
+// message, nothing left open) if either fails.
+sqlite3_stmt* OpenRead(const std::string& host, long n, const char* sql, sqlite3** s) {
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_open_v2((host + "/" + TableName(n)).c_str(), s, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(*s, sql, -1, &q, nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "tablegrid_bench: %s\n", sqlite3_errmsg(*s));
+    sqlite3_close(*s);
+    return nullptr;
+  }
+  return q;
+}
+
 // One process of the view's jumps to the end: each from the first record (not timed); prints
 // their seconds.
 int RunViewEnd(const std::string& host, long n, long jumps) {
@@ -182,18 +195,8 @@ int RunViewEnd(const std::string& host, long n, long jumps) {
 // One process of SQLite's last pages: the last rows by key, from the end; prints their seconds.
 int RunSqliteEnd(const std::string& host, long n, long jumps, long rows) {
   sqlite3* s = nullptr;
-  if (sqlite3_open_v2((host + "/" + TableName(n)).c_str(), &s, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "tablegrid_bench: %s\n", sqlite3_errmsg(s));
-    sqlite3_close(s);
-    return 1;
-  }
-  sqlite3_stmt* q = nullptr;
-  if (sqlite3_prepare_v2(s, "SELECT \"Id\", \"Name\" FROM records ORDER BY \"Id\" DESC LIMIT ?1", -1, &q, nullptr) !=
-      SQLITE_OK) {
-    std::fprintf(stderr, "tablegrid_bench: %s\n", sqlite3_errmsg(s));
-    sqlite3_close(s);
-    return 1;
-  }
+  sqlite3_stmt* q = OpenRead(host, n, "SELECT \"Id\", \"Name\" FROM records ORDER BY \"Id\" DESC LIMIT ?1", &s);
+  if (!q) return 1;
   long sink = 0;
   const double t0 = Now();
   for (long i = 0; i < jumps; ++i) {
@@ -212,18 +215,9 @@ int RunSqliteEnd(const std::string& host, long n, long jumps, long rows) {
 // prints their seconds.
 int RunSqlite(const std::string& host, long n, long pages, long rows) {
   sqlite3* s = nullptr;
-  if (sqlite3_open_v2((host + "/" + TableName(n)).c_str(), &s, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "tablegrid_bench: %s\n", sqlite3_errmsg(s));
-    sqlite3_close(s);
-    return 1;
-  }
-  sqlite3_stmt* q = nullptr;
-  if (sqlite3_prepare_v2(s, "SELECT \"Id\", \"Name\" FROM records WHERE \"Id\" >= ?1 ORDER BY \"Id\" LIMIT ?2", -1, &q,
-                         nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "tablegrid_bench: %s\n", sqlite3_errmsg(s));
-    sqlite3_close(s);
-    return 1;
-  }
+  sqlite3_stmt* q =
+      OpenRead(host, n, "SELECT \"Id\", \"Name\" FROM records WHERE \"Id\" >= ?1 ORDER BY \"Id\" LIMIT ?2", &s);
+  if (!q) return 1;
   long key = 1, sink = 0;
   const double t0 = Now();
   for (long i = 0; i < pages; ++i) {

@@ -19,6 +19,7 @@
 #include "testsupport/pgserver.h"
 #include "zqe/zqe.h"
 #include "zqe_bench_util.h"
+#include "zqe_server_bench.h"
 
 namespace {
 
@@ -27,33 +28,6 @@ using benchzqe::Fld;
 using benchzqe::Now;
 
 const char* kServerTable = "recno_rows";
-
-// The server database's parameters: descriptors and 128-byte value slots.
-struct Params {
-  std::vector<ZqeFieldDesc> descs;
-  std::vector<BYTE> values;
-  void Add(const char* name, const std::string& value) {
-    ZqeFieldDesc d = Fld(name, ZQE_FLD_ALPHA, 127);
-    d.offset = WORD(descs.size() * 128);
-    d.length = 128;
-    descs.push_back(d);
-    values.resize(descs.size() * 128, 0);
-    std::memcpy(values.data() + d.offset, value.data(), std::min<size_t>(value.size(), 127));
-  }
-};
-
-bool OpenServer(const std::string& socketDir, int port, hZqeDb* db) {
-  const pgtest::Server login;  // not started: its user and password only
-  Params p;
-  p.Add("SERVER NAME", socketDir);
-  p.Add("PORT", std::to_string(port));
-  p.Add("DATABASE NAME", "vrtest");
-  p.Add("USER NAME", login.user);
-  return Check(ZqeInit(nullptr), "start") &&
-         Check(ZqeOpenDatabase("SRV", "PGSQL", 0, 0, login.password, WORD(p.descs.size()), p.descs.data(),
-                               p.values.data(), db),
-               "open database");
-}
 
 const char* TableOf(const std::string& kind) {
   return kind == "native" ? "NUMS.DB" : kind == "dbase" ? "NUMS.DBF" : kServerTable;
@@ -148,7 +122,7 @@ int main(int argc, char** argv) {
       const long port = benchzqe::Count(argv[4]), records = benchzqe::Count(argv[5]);
       if (port <= 0 || records <= 0) return Usage();
       hZqeDb db = 0;
-      if (!OpenServer(argv[3], int(port), &db)) return 1;
+      if (!benchzqe::OpenServerDatabase(argv[3], int(port), &db)) return 1;
       const int r = Walk(db, kind, records, std::strcmp(argv[6], "1") == 0);
       ZqeCloseDatabase(&db);
       ZqeExit();
@@ -172,7 +146,7 @@ int main(int argc, char** argv) {
   if (!haveServer) std::fprintf(stderr, "no server, the server table is left out: %s\n", server.error.c_str());
   if (haveServer) {
     hZqeDb db = 0;
-    const bool filled = OpenServer(server.socketDir, server.port, &db) && Fill(db, "server", records);
+    const bool filled = benchzqe::OpenServerDatabase(server.socketDir, server.port, &db) && Fill(db, "server", records);
     if (db) ZqeCloseDatabase(&db);
     ZqeExit();
     if (!filled) return 1;
