@@ -220,6 +220,9 @@ std::string RangeWhere(Cursor& c, Binder& b) {
   return w + FilterWhere(c, b.values) + (c.showDeleted ? kDbaseShowDeleted : "") + KeyColumnWhere(c);
 }
 
+// Kept numbers taken from another cursor: their key is to be checked against this one's.
+constexpr uint64_t kKeyUnchecked = ~uint64_t(0);
+
 // The records' state now, as the table's connection sees it.
 RecordsState StateOf(Table& t) {
   RecordsState s;
@@ -321,7 +324,8 @@ const std::pair<sqlite3_int64, int64_t>* KeptPlace(const Cursor& c) {
 }
 
 // Whether the cursor's order and conditions are still those its kept numbers are of; checked
-// again only after the walk was given up, which every change of them does first.
+// again only after the walk was given up, which every change of them does first, or when the
+// numbers came from another cursor (kKeyUnchecked).
 bool KeyHolds(Cursor& c) {
   if (c.seq.parks == c.parks) return true;
   Binder b;
@@ -875,6 +879,7 @@ ZQEAPI ZqeCloneCursor(hZqeCur cur, WORD readOnly, WORD, hZqeCur* clone) {
   n->rowid = c->rowid;
   n->crackBefore = c->crackBefore;
   n->seq = c->seq;  // the same records in the same order, while its key says so
+  n->seq.parks = kKeyUnchecked;
   n->session = c->session;
   if (ZqeResult lr = LockOnOpen(*n))
     return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
@@ -904,7 +909,10 @@ ZQEAPI ZqeSetToCursor(hZqeCur dest, hZqeCur src) {
   if (s->table != c->table) return Report(ZQE_DIFFBOOKMARK, c->name);
   if (s->pos == Pos::On) {
     ZqeResult r = StandOn(*c, s->rowid, nullptr);
-    if (r == ZQE_OK && s->seq.valid) c->seq = s->seq;  // its numbers hold where its key is this cursor's
+    if (r == ZQE_OK && s->seq.valid) {
+      c->seq = s->seq;  // its numbers hold where its key is this cursor's
+      c->seq.parks = kKeyUnchecked;
+    }
     return Report(r, c->name);
   }
   Park(*c);

@@ -24,7 +24,7 @@ namespace record_numbers_test {
 constexpr const char* kDirVar = "ZQE_NUMBERS_DIR";
 constexpr const char* kDbaseVar = "ZQE_NUMBERS_DBASE";
 constexpr LONG kRecords = 40;
-constexpr LONG kStand = 24;  // the record the cursor stands on while the others write
+constexpr LONG kStand = 24;  // a record every case shows; the cursor stands on it while the others write
 enum : WORD { kId = 1, kVal };
 
 LONG ValOf(LONG id) { return (id * 7) % 10; }
@@ -232,6 +232,15 @@ class RecordNumbers : public ZqeDir {
     ASSERT_EQ(ZqeGetRecord(clone, 0, nullptr, &q), ZQE_OK);
     EXPECT_EQ(q.seqNum, p.seqNum) << cs.what << ", " << when << "clone";
     ZqeCloseCursor(&clone);
+    // Set to a cursor of the table in its own order, without the conditions, whose walk
+    // numbered the record there.
+    hZqeCur plain = 0;
+    ASSERT_EQ(OpenNums(db, cs.dbase, nullptr, &plain), ZQE_OK);
+    ASSERT_EQ(StandOnId(plain, kStand), ZQE_OK);
+    ASSERT_EQ(ZqeGetRecord(plain, 0, nullptr, &q), ZQE_OK);
+    ASSERT_EQ(ZqeSetToCursor(c, plain), ZQE_OK);
+    ASSERT_NO_FATAL_FAILURE(Expect(ZqeGetRecord(c, 0, r.data(), &p), p, r, order, when + "set to another cursor"));
+    ZqeCloseCursor(&plain);
   }
 
   pid_t StartChild() {
