@@ -2,16 +2,14 @@
 // and the record count, against the place of each record in a fresh walk of the cursor's
 // order, under each order, range, filter and the deleted records shown, after the moves that
 // follow a known place (next, prior, relative, first, last), the places found once (a
-// sequence number, a bookmark, a clone) and writes of this process and of another one.
-#include <signal.h>
+// sequence number, a bookmark, a clone, another cursor's place) and writes of this process and
+// of another one.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "filter_block.h"
