@@ -11,9 +11,16 @@
 // their own, in turn, `rounds` times; each process prints the seconds of its 1 000 pages. The
 // ratio is the view's time over SQLite's in the same round.
 //
+// The jump to the end is timed the same way: the view's last record (its window of rows, the
+// status line's "Record N of M"), each jump after a jump back to the first record (not timed),
+// against SQLite reading the last page of rows by key. Its aim: at 1 000 000 records within
+// 2 ms and within 1.5 times the time at 10 000.
+//
 //   tablegrid_bench [largest [pages [rounds]]]
 //   tablegrid_bench --run view <folder> <records> <pages>            one process of the view
 //   tablegrid_bench --run sqlite <folder> <records> <pages> <rows>   one process of SQLite
+//   tablegrid_bench --run view-end <folder> <records> <jumps>        the view's jumps to the end
+//   tablegrid_bench --run sqlite-end <folder> <records> <jumps> <rows>  SQLite's last pages
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -139,22 +146,78 @@ int RunView(const std::string& host, long n, long pages) {
   return 0;
 }
 
+// The table file of n records opened for reading with a statement prepared on it; null (with a
+// message, nothing left open) if either fails.
+sqlite3_stmt* OpenRead(const std::string& host, long n, const char* sql, sqlite3** s) {
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_open_v2((host + "/" + TableName(n)).c_str(), s, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(*s, sql, -1, &q, nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "tablegrid_bench: %s\n", sqlite3_errmsg(*s));
+    sqlite3_close(*s);
+    return nullptr;
+  }
+  return q;
+}
+
+// One process of the view's jumps to the end: each from the first record (not timed); prints
+// their seconds.
+int RunViewEnd(const std::string& host, long n, long jumps) {
+  Desk desk(host);
+  if (!desk.ok) {
+    std::fprintf(stderr, "tablegrid_bench: the desktop could not be started\n");
+    return 1;
+  }
+  HWND view = desk.open(n);
+  if (!view) return 1;
+  double spent = 0;
+  for (long i = 0; i < jumps; ++i) {
+    SendMessageA(view, TVM_FIRST_RECORD, 0, 0);
+    const double t0 = Now();
+    const LRESULT r = SendMessageA(view, TVM_LAST_RECORD, 0, 0);
+    spent += Now() - t0;
+    if (r != 0) {
+      std::fprintf(stderr, "tablegrid_bench: the jump to the end answered %ld\n", long(r));
+      DestroyWindow(view);
+      return 1;
+    }
+  }
+  DWORD number = 0;
+  SendMessageA(view, TVM_GET_SEQ_NO, 0, (LPARAM)&number);
+  DestroyWindow(view);
+  if (long(number) != n) {
+    std::fprintf(stderr, "tablegrid_bench: the last record is number %lu, not %ld\n", (unsigned long)number, n);
+    return 1;
+  }
+  std::printf("%.9f\n", spent);
+  return 0;
+}
+
+// One process of SQLite's last pages: the last rows by key, from the end; prints their seconds.
+int RunSqliteEnd(const std::string& host, long n, long jumps, long rows) {
+  sqlite3* s = nullptr;
+  sqlite3_stmt* q = OpenRead(host, n, "SELECT \"Id\", \"Name\" FROM records ORDER BY \"Id\" DESC LIMIT ?1", &s);
+  if (!q) return 1;
+  long sink = 0;
+  const double t0 = Now();
+  for (long i = 0; i < jumps; ++i) {
+    sqlite3_bind_int(q, 1, int(rows));
+    while (sqlite3_step(q) == SQLITE_ROW) sink += sqlite3_column_int(q, 0) + sqlite3_column_bytes(q, 1);
+    sqlite3_reset(q);
+  }
+  const double spent = Now() - t0;
+  sqlite3_finalize(q);
+  sqlite3_close(s);
+  std::printf("%.9f %ld\n", spent, sink);
+  return 0;
+}
+
 // One process of SQLite: the same pages, each the next rows by key after the last one read;
 // prints their seconds.
 int RunSqlite(const std::string& host, long n, long pages, long rows) {
   sqlite3* s = nullptr;
-  if (sqlite3_open_v2((host + "/" + TableName(n)).c_str(), &s, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "tablegrid_bench: %s\n", sqlite3_errmsg(s));
-    sqlite3_close(s);
-    return 1;
-  }
-  sqlite3_stmt* q = nullptr;
-  if (sqlite3_prepare_v2(s, "SELECT \"Id\", \"Name\" FROM records WHERE \"Id\" >= ?1 ORDER BY \"Id\" LIMIT ?2", -1, &q,
-                         nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "tablegrid_bench: %s\n", sqlite3_errmsg(s));
-    sqlite3_close(s);
-    return 1;
-  }
+  sqlite3_stmt* q =
+      OpenRead(host, n, "SELECT \"Id\", \"Name\" FROM records WHERE \"Id\" >= ?1 ORDER BY \"Id\" LIMIT ?2", &s);
+  if (!q) return 1;
   long key = 1, sink = 0;
   const double t0 = Now();
   for (long i = 0; i < pages; ++i) {
@@ -218,9 +281,17 @@ int main(int argc, char** argv) {
     if (argc == 7 && std::strcmp(argv[2], "sqlite") == 0 && Whole(argv[4], 1, 100000000, "records", &n) &&
         Whole(argv[5], 1, 100000000, "pages", &pages) && Whole(argv[6], 1, 100000, "rows", &rows))
       return RunSqlite(argv[3], n, pages, rows);
+    if (argc == 6 && std::strcmp(argv[2], "view-end") == 0 && Whole(argv[4], 1, 100000000, "records", &n) &&
+        Whole(argv[5], 1, 100000000, "jumps", &pages))
+      return RunViewEnd(argv[3], n, pages);
+    if (argc == 7 && std::strcmp(argv[2], "sqlite-end") == 0 && Whole(argv[4], 1, 100000000, "records", &n) &&
+        Whole(argv[5], 1, 100000000, "jumps", &pages) && Whole(argv[6], 1, 100000, "rows", &rows))
+      return RunSqliteEnd(argv[3], n, pages, rows);
     std::fprintf(stderr,
                  "usage: tablegrid_bench --run view <folder> <records> <pages>\n"
-                 "       tablegrid_bench --run sqlite <folder> <records> <pages> <rows>\n");
+                 "       tablegrid_bench --run sqlite <folder> <records> <pages> <rows>\n"
+                 "       tablegrid_bench --run view-end <folder> <records> <jumps>\n"
+                 "       tablegrid_bench --run sqlite-end <folder> <records> <jumps> <rows>\n");
     return 2;
   }
   if (argc > 4) {
@@ -270,6 +341,33 @@ int main(int argc, char** argv) {
                 a.times[0].median / double(pages) * 1e6, a.times[1].median / double(pages) * 1e6, a.ratios[1].median,
                 a.ratios[1].low, a.ratios[1].high);
     benchpeer::printAlternation(a, {"view, " + count + " pages", "SQLite, " + count + " pages"});
+    std::fflush(stdout);
+  }
+
+  // The jumps to the end, a tenth as many as the pages.
+  const long jumps = pages / 10 > 0 ? pages / 10 : 1;
+  std::printf("\n%ld jumps to the end a process, %ld alternating rounds (aim: at 1 000 000 within 2 ms and 1.5 times "
+              "the time at 10 000)\n",
+              jumps, rounds);
+  std::printf("%-10s %14s %16s %16s\n", "records", "view us/jump", "sqlite us/jump", "ratio (spread)");
+  k = 0;
+  double first = 0;
+  for (long n = 10000; n <= largest; n *= 10, ++k) {
+    const std::string records = std::to_string(n), count = std::to_string(jumps);
+    const benchpeer::Alternation a =
+        benchpeer::alternate({{self, "--run", "view-end", host, records, count},
+                              {self, "--run", "sqlite-end", host, records, count, std::to_string(rows[k])}},
+                             int(rounds));
+    if (a.times[0].runs == 0 || a.times[1].runs == 0) {
+      std::fprintf(stderr, "tablegrid_bench: a side of the jumps over %ld records did not run\n", n);
+      return 1;
+    }
+    const double view = a.times[0].median / double(jumps);
+    if (k == 0) first = view;
+    std::printf("%-10ld %14.1f %16.1f %7.1f (%.1f to %.1f); %.2f times the time at 10 000\n", n, view * 1e6,
+                a.times[1].median / double(jumps) * 1e6, a.ratios[1].median, a.ratios[1].low, a.ratios[1].high,
+                first > 0 ? view / first : 0.0);
+    benchpeer::printAlternation(a, {"view, " + count + " jumps", "SQLite, " + count + " last pages"});
     std::fflush(stdout);
   }
   return 0;

@@ -10,3 +10,6 @@ vr_program(zqe_dbase_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/zqe_dbase_bench.cpp
 # A server table through the engine's cursor against libpq on the same private server
 # (the server's starter is test support, header only).
 vr_program(zqe_pgsql_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/zqe_pgsql_bench.cpp LIBS zqeldr winkernel vrpgserver)
+# Record numbers asked on every move of a walk, against the same walk without them, over a
+# native, a dBASE and a server table.
+vr_program(zqe_recno_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/zqe_recno_bench.cpp LIBS zqeldr winkernel vrpgserver)

@@ -24,6 +24,7 @@
 #include "testsupport/pgserver.h"
 #include "zqe/zqe.h"
 #include "zqe_bench_util.h"
+#include "zqe_server_bench.h"
 
 namespace {
 
@@ -39,19 +40,6 @@ const char* kLibpqScanTable = "pq_rows";
 struct Where {
   std::string socketDir;
   int port = 0;
-};
-
-struct Params {
-  std::vector<ZqeFieldDesc> descs;
-  std::vector<BYTE> values;
-  void Add(const char* name, const std::string& value) {
-    ZqeFieldDesc d = Fld(name, ZQE_FLD_ALPHA, 127);
-    d.offset = WORD(descs.size() * 128);
-    d.length = 128;
-    descs.push_back(d);
-    values.resize(descs.size() * 128, 0);
-    std::memcpy(values.data() + d.offset, value.data(), std::min<size_t>(value.size(), 127));
-  }
 };
 
 bool Ok(PGresult* r) {
@@ -83,18 +71,7 @@ long CountRows(PGconn* conn, const std::string& table) {
 }
 
 // The engine's session on the server: started, the database open. False when it cannot be.
-bool OpenEngine(const Where& w, hZqeDb* db) {
-  const pgtest::Server login;
-  Params p;
-  p.Add("SERVER NAME", w.socketDir);
-  p.Add("PORT", std::to_string(w.port));
-  p.Add("DATABASE NAME", "vrtest");
-  p.Add("USER NAME", login.user);
-  return Check(ZqeInit(nullptr), "start") &&
-         Check(ZqeOpenDatabase("SRV", "PGSQL", 0, 0, login.password, WORD(p.descs.size()), p.descs.data(),
-                               p.values.data(), db),
-               "open database");
-}
+bool OpenEngine(const Where& w, hZqeDb* db) { return benchzqe::OpenServerDatabase(w.socketDir, w.port, db); }
 
 // The engine's inserts of `rows` rows into a table it makes, in one transaction; answers the
 // seconds of the inserts and the commit (negative when something failed).

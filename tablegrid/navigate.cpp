@@ -568,11 +568,17 @@ DWORD CurrentNumber(TVWindow* v) {
   int kind = TableKind(v);
   if ((kind != 0 && kind != 1) || v->rowsInView <= 0) return 0;
   if (v->number) return v->number;
+  if (kind == 1) {
+    // Sequence numbers follow the moves; the engine is asked for that number alone.
+    DWORD n = 0;
+    if (Engine().getSeqNo(v->cursor, &n) != 0) return 0;
+    v->recordProps.seqNo = n;
+    v->number = n;
+    return n;
+  }
+  // Physical numbers are asked each time.
   if (Engine().getRecord(v->cursor, 0, nullptr, &v->recordProps) != 0) return 0;
-  // Sequence numbers follow the moves; physical numbers are asked each time.
-  DWORD n = kind == 1 ? v->recordProps.seqNo : v->recordProps.recNo;
-  if (kind == 1) v->number = n;
-  return n;
+  return v->recordProps.recNo;
 }
 
 DWORD CurrentRowNumber(TVWindow* v) {

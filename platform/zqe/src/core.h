@@ -70,6 +70,32 @@ struct WalStamp {
   BYTE header[48] = {};
 };
 
+// The state of a table's stored records as one connection sees it: the file's data version
+// (another connection's commit moves it), the connection's own changes and the writes this
+// process made through the table. Record numbers kept while it holds are still true.
+struct RecordsState {
+  bool known = false;
+  sqlite3_int64 version = 0, changes = 0;
+  uint64_t writes = 0;
+  bool operator==(const RecordsState& o) const {
+    return known && o.known && version == o.version && changes == o.changes && writes == o.writes;
+  }
+};
+
+// Record numbers kept while the table's records stay as they were (cursor.cpp): counts by
+// their conditions, and the row ids in their stored order.
+struct KeptNumbers {
+  struct Count {
+    RecordsState state;
+    std::string key;
+    DWORD count = 0;
+  };
+  std::vector<Count> counts;
+  RecordsState rowidsState;
+  bool dense = false;  // the row ids are 1 to the count: each record's number is its row id
+  std::vector<sqlite3_int64> rowids;
+};
+
 struct Table {
   sqlite3* db = nullptr;
   std::string path;  // host path of the file
@@ -115,6 +141,8 @@ struct Table {
   bool autoDirty = false;                  // autoNext is ahead of the file
   std::set<WORD> autoScanned;              // fields whose largest stored number was read
   std::vector<Cursor*> cursors;
+  uint64_t writes = 0;  // writes of this process through the table, and refreshes of a server table
+  KeptNumbers numbers;
   // The last column summary taken over every record, kept while the file is as it was.
   struct {
     WORD field = 0;
@@ -214,6 +242,21 @@ struct Cursor {
   std::vector<FilterUse> filters;
   // A cursor of the text driver (textdrv.h): a list cursor whose records are a text file's.
   std::shared_ptr<TextCursor> text;
+  // The sequence numbers of the records the moves since a known place reached (the newest
+  // ones, by row id): that place's number (or the count, from the end) plus an offset, true
+  // while the records are in `state` and the cursor's order and conditions are those of `key`.
+  // `parks` is the cursor's count of walks given up when the key was last found to hold:
+  // every change of the order or the conditions gives the walk up first.
+  struct {
+    bool valid = false, fromEnd = false;
+    // a window of rows read around a record and the return to it (a ring, row id 0: none)
+    std::array<std::pair<sqlite3_int64, int64_t>, 256> places{};
+    size_t newest = 0;
+    RecordsState state;
+    std::string key;
+    uint64_t parks = 0;
+  } seq;
+  uint64_t parks = 0;  // walks given up (Park)
   ~Cursor();
   void ClearAt();
   void EndStream();

@@ -220,6 +220,139 @@ std::string RangeWhere(Cursor& c, Binder& b) {
   return w + FilterWhere(c, b.values) + (c.showDeleted ? kDbaseShowDeleted : "") + KeyColumnWhere(c);
 }
 
+// Kept numbers taken from another cursor: their key is to be checked against this one's.
+constexpr uint64_t kKeyUnchecked = ~uint64_t(0);
+
+// The records' state now, as the table's connection sees it.
+RecordsState StateOf(Table& t) {
+  RecordsState s;
+  if (t.dbase) {
+    // A dBASE file's version: the times its time or size showed another program's write.
+    s.known = t.dbase->file.Look() == ZQE_OK;
+    s.version = sqlite3_int64(t.dbase->file.generation());
+  } else {
+    // The pager's data version: as it is while a read of the file is open (nothing another
+    // connection commits shows in that read), else once a new read has looked at the file.
+    sqlite3_int64 seen = 0;
+    s.known = sqlite3_txn_state(t.db, "main") != SQLITE_TXN_NONE || DataVersion(t, &seen);
+    unsigned int v = 0;
+    s.known = s.known && sqlite3_file_control(t.db, "main", SQLITE_FCNTL_DATA_VERSION, &v) == SQLITE_OK;
+    s.version = sqlite3_int64(v);
+  }
+  s.changes = sqlite3_total_changes64(t.db);
+  s.writes = t.writes;
+  return s;
+}
+
+// A condition (RangeWhere's text and values) as one text: the same key, the same records.
+std::string ConditionKey(const Binder& b, const std::string& where) {
+  std::string k = where;
+  for (sqlite3_value* v : b.values) {
+    k += '\x01';
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_INTEGER) {
+      k += 'i' + std::to_string(sqlite3_value_int64(v));
+    } else if (type == SQLITE_FLOAT) {
+      const double d = sqlite3_value_double(v);
+      k += 'f';
+      k.append(reinterpret_cast<const char*>(&d), sizeof d);
+    } else if (type == SQLITE_NULL) {
+      k += 'n';
+    } else {
+      const void* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+      const int n = sqlite3_value_bytes(v);
+      k += (type == SQLITE_TEXT ? 't' : 'b') + std::to_string(n) + ':';
+      if (p && n > 0) k.append(static_cast<const char*>(p), size_t(n));
+    }
+  }
+  return k;
+}
+
+// The key of the cursor's order over a condition's records.
+std::string OrderKey(const Cursor& c, const std::string& condition) {
+  const Index* ix = ActiveIndex(c);
+  return std::to_string(c.index) + ':' + (ix ? ix->sqlName : std::string()) + '\x02' + condition;
+}
+
+// The count of the records of a condition (b holds its values, `where` its text, `key` both)
+// in the state `now`: kept from an earlier count while nobody wrote since, else counted.
+ZqeResult CountRecords(Cursor& c, Binder& b, const std::string& where, const std::string& key,
+                       const RecordsState& now, DWORD* out) {
+  KeptNumbers& k = c.table->numbers;
+  for (const KeptNumbers::Count& e : k.counts)
+    if (e.key == key && e.state == now) {
+      *out = e.count;
+      return ZQE_OK;
+    }
+  // A count of all the records has no condition at all: SQLite then counts the table's pages
+  // instead of stepping through its rows.
+  b.sql = where.empty() ? std::string("SELECT count(*) FROM records") : "SELECT count(*) FROM records WHERE 1" + where;
+  int rc;
+  sqlite3_stmt* q = Prepare(c, c.table->stmts, b, &rc);
+  if (!q) return MapSqlite(rc);
+  rc = sqlite3_step(q);
+  const DWORD n = rc == SQLITE_ROW ? DWORD(sqlite3_column_int64(q, 0)) : 0;
+  sqlite3_reset(q);
+  if (rc != SQLITE_ROW) return MapSqlite(rc);
+  *out = n;
+  if (!now.known) return ZQE_OK;
+  // Counts of an older state are of no more use; a few conditions are kept at once.
+  auto stale = [&](const KeptNumbers::Count& e) { return !(e.state == now) || e.key == key; };
+  k.counts.erase(std::remove_if(k.counts.begin(), k.counts.end(), stale), k.counts.end());
+  if (k.counts.size() >= 8) k.counts.erase(k.counts.begin());
+  k.counts.push_back({now, key, n});
+  return ZQE_OK;
+}
+
+// The place a move reached, kept with its offset from the known place.
+void NotePlace(Cursor& c, int64_t offset) {
+  auto& s = c.seq;
+  s.newest = (s.newest + 1) % s.places.size();
+  s.places[s.newest] = {c.rowid, offset};
+}
+
+// The kept offset of the record the cursor stands on, if a move since the known place
+// reached it.
+const std::pair<sqlite3_int64, int64_t>* KeptPlace(const Cursor& c) {
+  if (!c.seq.valid || c.pos != Pos::On || c.rowid == 0) return nullptr;
+  const size_t n = c.seq.places.size();
+  for (size_t i = 0; i < n; i++) {  // the newest first
+    const auto& p = c.seq.places[(c.seq.newest + n - i) % n];
+    if (p.first == c.rowid) return &p;
+  }
+  return nullptr;
+}
+
+// Whether the cursor's order and conditions are still those its kept numbers are of; checked
+// again only after the walk was given up, which every change of them does first, or when the
+// numbers came from another cursor (kKeyUnchecked).
+bool KeyHolds(Cursor& c) {
+  if (c.seq.parks == c.parks) return true;
+  Binder b;
+  const std::string where = RangeWhere(c, b);
+  if (c.seq.key != OrderKey(c, ConditionKey(b, where))) return false;
+  c.seq.parks = c.parks;
+  return true;
+}
+
+// Begins the numbers the moves keep from a known place: the first record (1), the last (the
+// count, from the end: offset 0), or a record whose number is known; `before` is the state
+// read before the move.
+void StartNumbers(Cursor& c, const RecordsState& before, bool fromEnd, int64_t number) {
+  auto& s = c.seq;
+  s.valid = !HasFilterFunctions(c);  // a filter function's records are counted by reading them all
+  if (!s.valid) return;
+  Binder b;
+  const std::string where = RangeWhere(c, b);
+  s.key = OrderKey(c, ConditionKey(b, where));
+  s.state = before;
+  s.fromEnd = fromEnd;
+  s.places.fill({0, 0});
+  s.newest = 0;
+  s.parks = c.parks;
+  NotePlace(c, number);
+}
+
 }  // namespace
 
 void TakeValues(const Cursor& c, sqlite3_stmt* s, std::vector<sqlite3_value*>& out) {
@@ -344,6 +477,7 @@ bool StartLevel(Cursor& c, int* rc) {
 }  // namespace
 
 void Park(Cursor& c) {
+  c.parks++;
   Materialize(c);
   c.atInStream = false;
   c.EndStream();
@@ -357,7 +491,9 @@ void ParkForWrite(Cursor& c, bool writer) {
   Park(c);
 }
 
-ZqeResult Step(Cursor& c, bool forward, BYTE* rec) {
+namespace {
+
+ZqeResult Walk(Cursor& c, bool forward, BYTE* rec) {
   if (forward && c.pos == Pos::Eof) return ZQE_EOF;
   if (!forward && c.pos == Pos::Bof) return ZQE_BOF;
   if (!c.stream || c.streamForward != forward) {
@@ -410,6 +546,29 @@ ZqeResult Step(Cursor& c, bool forward, BYTE* rec) {
   c.crackBefore = false;
   c.pos = forward ? Pos::Eof : Pos::Bof;
   return forward ? ZQE_EOF : ZQE_BOF;
+}
+
+}  // namespace
+
+// A move by one record; the sequence number follows it: the first record from the
+// beginning, the last from the end, the one after or before a record whose number is kept.
+// The places kept before stay true while the records and the key do, whatever the move.
+ZqeResult Step(Cursor& c, bool forward, BYTE* rec) {
+  const bool fromEnd = c.pos == (forward ? Pos::Bof : Pos::Eof);
+  const auto* place = c.crackBefore ? nullptr : KeptPlace(c);
+  if (place && !KeyHolds(c)) place = nullptr;
+  const int64_t offset = place ? place->second + (forward ? 1 : -1) : 0;
+  RecordsState before;
+  if (fromEnd) before = StateOf(*c.table);
+  ZqeResult r = Walk(c, forward, rec);
+  if (r != ZQE_OK || c.pos != Pos::On) return r;
+  if (fromEnd) {
+    StartNumbers(c, before, !forward, forward ? 1 : 0);
+  } else if (place) {
+    NotePlace(c, offset);
+    c.seq.parks = c.parks;  // a walk the move itself gave up changed no condition
+  }
+  return r;
 }
 
 void StandOnWritten(Cursor& c, sqlite3_int64 rowid) {
@@ -719,6 +878,8 @@ ZQEAPI ZqeCloneCursor(hZqeCur cur, WORD readOnly, WORD, hZqeCur* clone) {
   n->pos = c->pos;
   n->rowid = c->rowid;
   n->crackBefore = c->crackBefore;
+  n->seq = c->seq;  // the same records in the same order, while its key says so
+  n->seq.parks = kKeyUnchecked;
   n->session = c->session;
   if (ZqeResult lr = LockOnOpen(*n))
     return ReportLock(lr, lr == ZQE_INVALIDHNDL ? std::string() : c->name);  // closed while waiting
@@ -746,7 +907,14 @@ ZQEAPI ZqeSetToCursor(hZqeCur dest, hZqeCur src) {
   Cursor* s = GetCursor(src);
   if (!s || s->isList) return Report(ZQE_INVALIDHNDL, "");
   if (s->table != c->table) return Report(ZQE_DIFFBOOKMARK, c->name);
-  if (s->pos == Pos::On) return Report(StandOn(*c, s->rowid, nullptr), c->name);
+  if (s->pos == Pos::On) {
+    ZqeResult r = StandOn(*c, s->rowid, nullptr);
+    if (r == ZQE_OK && s->seq.valid) {
+      c->seq = s->seq;  // its numbers hold where its key is this cursor's
+      c->seq.parks = kKeyUnchecked;
+    }
+    return Report(r, c->name);
+  }
   Park(*c);
   c->ClearAt();
   c->pos = s->pos == Pos::Crack ? Pos::Bof : s->pos;
@@ -871,41 +1039,127 @@ static ZqeResult ListMove(Cursor& c, long delta, BYTE* rec) {
   return ZQE_OK;
 }
 
-// Fills the record properties (when asked for) after a move that answered r.
-static ZqeResult WithProps(Cursor& c, ZqeResult r, void* props) {
+// The sequence number of the record the cursor stands on in the state `now`: from the
+// numbers its moves kept, else counted once (and then kept). 0 when it cannot be had.
+static DWORD SequenceNumber(Cursor& c, const RecordsState& now) {
+  const bool functions = HasFilterFunctions(c);
+  Binder b;
+  std::string where, condition, key;
+  bool keyed = false;
+  auto makeKey = [&] {
+    if (keyed) return;
+    where = RangeWhere(c, b);
+    condition = ConditionKey(b, where);
+    key = OrderKey(c, condition);
+    keyed = true;
+  };
+  const auto* place = !functions && c.seq.valid && c.seq.state == now ? KeptPlace(c) : nullptr;
+  if (place && !KeyHolds(c)) place = nullptr;
+  if (place) {
+    int64_t n = place->second;
+    if (c.seq.fromEnd) {
+      // The places are offsets from the last record: the count makes them numbers.
+      makeKey();
+      DWORD count = 0;
+      if (CountRecords(c, b, where, condition, now, &count) == ZQE_OK) {
+        for (auto& p : c.seq.places) p.second += count;
+        c.seq.fromEnd = false;
+        n += count;
+      } else {
+        n = 0;
+      }
+    }
+    if (n > 0 && n <= int64_t(UINT32_MAX)) return DWORD(n);
+  }
+  // Counted: the records before this one in the cursor's order.
+  Materialize(c);
+  if (c.pos != Pos::On) return 0;
+  Binder cb;
+  if (c.at.empty()) {
+    const std::string all = RangeWhere(c, cb);
+    cb.sql = all.empty() ? std::string("SELECT count(*) FROM records") : "SELECT count(*) FROM records WHERE 1" + all;
+  } else {
+    cb.sql = "SELECT 0";
+    for (const BeforeTerm& t : BeforeTerms(c, c.at)) {
+      cb.sql += " + (SELECT count(*) FROM records WHERE 1" + RangeWhere(c, cb) + " AND " + t.sql + ")";
+      cb.values.insert(cb.values.end(), t.values.begin(), t.values.end());
+    }
+  }
+  int rc;
+  DWORD n = 0;
+  sqlite3_stmt* q = Prepare(c, c.table->stmts, cb, &rc);
+  if (q && sqlite3_step(q) == SQLITE_ROW) n = DWORD(sqlite3_column_int64(q, 0) + 1);
+  if (q) sqlite3_reset(q);
+  if (n && !functions) {
+    makeKey();
+    auto& s = c.seq;
+    s.valid = true;
+    s.parks = c.parks;
+    s.key = key;
+    s.state = now;
+    s.fromEnd = false;
+    s.places.fill({0, 0});
+    s.newest = 0;
+    NotePlace(c, n);
+  }
+  return n;
+}
+
+// The physical number of the record the cursor stands on in the state `now`: its place among
+// the stored records by row id (a dBASE record's number is its place in the file, deleted
+// records counted). The row ids are read once while nobody writes, and not even that when
+// they are 1 to the count.
+static DWORD PhysicalNumber(Cursor& c, const RecordsState& now) {
+  Table& t = *c.table;
+  if (t.dbase) return DWORD(c.rowid);
+  KeptNumbers& k = t.numbers;
+  if (!(k.rowidsState == now)) {
+    k.rowids.clear();
+    k.rowids.shrink_to_fit();
+    k.dense = false;
+    k.rowidsState = RecordsState();
+    int rc;
+    if (!t.server) {
+      // A table never deleted from has the row ids 1 to its count.
+      DWORD count = 0;
+      Binder b;
+      sqlite3_stmt* q = t.stmts.Get(t.db, "SELECT min(rowid), max(rowid) FROM records", &rc);
+      if (q && sqlite3_step(q) == SQLITE_ROW && CountRecords(c, b, "", "", now, &count) == ZQE_OK)
+        k.dense = sqlite3_column_int64(q, 0) == 1 && sqlite3_column_int64(q, 1) == sqlite3_int64(count);
+      if (q) sqlite3_reset(q);
+    }
+    if (!k.dense) {
+      sqlite3_stmt* q = t.stmts.Get(t.db, "SELECT rowid FROM records ORDER BY rowid", &rc);
+      if (!q) return 0;
+      while ((rc = sqlite3_step(q)) == SQLITE_ROW) k.rowids.push_back(sqlite3_column_int64(q, 0));
+      sqlite3_reset(q);
+      if (rc != SQLITE_DONE) {
+        k.rowids.clear();
+        return 0;
+      }
+    }
+    k.rowidsState = now;
+  }
+  if (k.dense) return DWORD(c.rowid);
+  auto at = std::lower_bound(k.rowids.begin(), k.rowids.end(), c.rowid);
+  if (at == k.rowids.end() || *at != c.rowid) return 0;
+  return DWORD(at - k.rowids.begin() + 1);
+}
+
+// Fills the record properties (when asked for) after a move that answered r; the physical
+// number only when `physical`.
+static ZqeResult WithProps(Cursor& c, ZqeResult r, void* props, bool physical = true) {
   if (!props) return r;
   ZqeRecProps p;
   std::memset(&p, 0, sizeof p);
   if (r == ZQE_OK && c.pos == Pos::On) {
-    Materialize(c);
-    Binder b;
-    if (c.at.empty()) {
-      const std::string where = RangeWhere(c, b);
-      b.sql = where.empty() ? std::string("SELECT count(*) FROM records") : "SELECT count(*) FROM records WHERE 1" + where;
-    } else {
-      b.sql = "SELECT 0";
-      for (const BeforeTerm& t : BeforeTerms(c, c.at)) {
-        b.sql += " + (SELECT count(*) FROM records WHERE 1" + RangeWhere(c, b) + " AND " + t.sql + ")";
-        b.values.insert(b.values.end(), t.values.begin(), t.values.end());
-      }
-    }
-    int rc;
-    sqlite3_stmt* q = Prepare(c, c.table->stmts, b, &rc);
-    if (q && sqlite3_step(q) == SQLITE_ROW) p.seqNum = DWORD(sqlite3_column_int64(q, 0) + 1);
-    if (q) sqlite3_reset(q);
-    if (c.table->dbase) {
-      // A dBASE record's number is its place in the file, deleted records counted.
-      p.phyRecNum = DWORD(c.rowid);
-      p.deleted = DbaseRecordDeleted(*c.table, c.rowid) ? 1 : 0;
-      q = nullptr;
-    } else {
-      q = c.table->stmts.Get(c.table->db, "SELECT count(*) FROM records WHERE rowid <= ?1", &rc);
-    }
-    if (q) {
-      sqlite3_bind_int64(q, 1, c.rowid);
-      if (sqlite3_step(q) == SQLITE_ROW) p.phyRecNum = DWORD(sqlite3_column_int64(q, 0));
-      sqlite3_reset(q);
-    }
+    const RecordsState now = StateOf(*c.table);
+    p.seqNum = SequenceNumber(c, now);
+    // In the order of the row ids over every record, a record's place is its physical number.
+    bool everyRecord = c.index < 0 && !c.range.active && !c.showDeleted && !c.table->dbase;
+    for (const Cursor::FilterUse& u : c.filters) everyRecord = everyRecord && !u.active;
+    if (physical && c.pos == Pos::On) p.phyRecNum = everyRecord && p.seqNum ? p.seqNum : PhysicalNumber(c, now);
+    if (c.table->dbase) p.deleted = DbaseRecordDeleted(*c.table, c.rowid) ? 1 : 0;
   }
   std::memcpy(props, &p, sizeof p);
   return r;
@@ -997,36 +1251,31 @@ ZQEAPI ZqeGetRecordCount(hZqeCur cur, DWORD* count) {
     return Report(ZQE_OK, "");
   }
   Binder b;
-  bool functions = HasFilterFunctions(*c);
   const std::string where = RangeWhere(*c, b);
-  // A count of all the records has no condition at all: SQLite then counts the table's pages
-  // instead of stepping through its rows.
-  if (functions)
-    b.sql = "SELECT " + SelectList(*c->table) + " FROM records WHERE 1" + where;
-  else
-    b.sql = where.empty() ? std::string("SELECT count(*) FROM records") : "SELECT count(*) FROM records WHERE 1" + where;
-  int rc;
-  if (functions) Park(*c);  // the count's walk is the cursor's own
-  sqlite3_stmt* q = Prepare(*c, functions ? c->stmts : c->table->stmts, b, &rc);
-  if (!q) return Report(MapSqlite(rc), c->name);
-  if (functions) {  // the filter functions see every candidate record
-    DWORD n = 0;
-    while ((rc = sqlite3_step(q)) == SQLITE_ROW)
-      if (PassesFilterFunctions(*c, q)) n++;
-    sqlite3_reset(q);
-    if (rc == SQLITE_DONE) *count = n;
-    return Report(rc == SQLITE_DONE ? ZqeResult(ZQE_OK) : MapSqlite(rc), c->name);
+  if (!HasFilterFunctions(*c)) {
+    // Kept while nobody writes to the table; counted again after any process's write.
+    const RecordsState now = StateOf(*c->table);
+    return Report(CountRecords(*c, b, where, ConditionKey(b, where), now, count), c->name);
   }
-  rc = sqlite3_step(q);
-  if (rc == SQLITE_ROW) *count = DWORD(sqlite3_column_int64(q, 0));
+  // The filter functions see every candidate record.
+  b.sql = "SELECT " + SelectList(*c->table) + " FROM records WHERE 1" + where;
+  int rc;
+  Park(*c);  // the count's walk is the cursor's own
+  sqlite3_stmt* q = Prepare(*c, c->stmts, b, &rc);
+  if (!q) return Report(MapSqlite(rc), c->name);
+  DWORD n = 0;
+  while ((rc = sqlite3_step(q)) == SQLITE_ROW)
+    if (PassesFilterFunctions(*c, q)) n++;
   sqlite3_reset(q);
-  return Report(rc == SQLITE_ROW ? ZqeResult(ZQE_OK) : MapSqlite(rc), c->name);
+  if (rc == SQLITE_DONE) *count = n;
+  return Report(rc == SQLITE_DONE ? ZqeResult(ZQE_OK) : MapSqlite(rc), c->name);
 }
 
 // Sequence number n: the n-th record in the cursor's order and range.
 ZQEAPI ZqeSetToSeqNo(hZqeCur cur, DWORD seqNo) {
   CURSOR_OR_FAIL(cur);
   if (seqNo == 0) return Report(ZQE_BOF, c->name);
+  const RecordsState before = StateOf(t);
   Binder b;
   b.sql = "SELECT rowid FROM records WHERE 1";
   b.sql += RangeWhere(*c, b);
@@ -1044,7 +1293,9 @@ ZQEAPI ZqeSetToSeqNo(hZqeCur cur, DWORD seqNo) {
     return Report(ZQE_EOF, c->name);
   }
   if (rc != SQLITE_ROW) return Report(MapSqlite(rc), c->name);
-  return Report(StandOn(*c, rowid, nullptr), c->name);
+  ZqeResult r = StandOn(*c, rowid, nullptr);
+  if (r == ZQE_OK) StartNumbers(*c, before, false, seqNo);  // the number asked for is the record's
+  return Report(r, c->name);
 }
 
 // Record number n: the n-th record in the order the records were stored; of a dBASE
@@ -2170,7 +2421,7 @@ ZQEAPI ZqeGetSeqNo(hZqeCur cur, DWORD* seqNo) {
     return Report(r, "");
   }
   ZqeRecProps p;
-  ZqeResult r = WithProps(*c, ReadCurrent(*c, nullptr), &p);
+  ZqeResult r = WithProps(*c, ReadCurrent(*c, nullptr), &p, false);
   if (r == ZQE_OK) *seqNo = p.seqNum;
   return Report(r, c->name);
 }

@@ -225,6 +225,13 @@ void File::NoteOwnWrite() {
   stampSize_ = int64_t(st.st_size);
 }
 
+ZqeResult File::Look() {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return ZQE_OPENFAILED;
+  if (stampTime_ >= 0 && StampTime(st) == stampTime_ && int64_t(st.st_size) == stampSize_) return ZQE_OK;
+  return Refresh();
+}
+
 ZqeResult File::Refresh() {
   // The count before the size: another program's append writes its record before the count,
   // so the size seen after a count holds the records it counts.

@@ -52,6 +52,9 @@ class File {
   bool writable() const { return write_; }
   // Reads the record count again (another program may have appended).
   ZqeResult Refresh();
+  // Refresh, when the file's time or size shows another program's write since it was last
+  // looked at; nothing to read otherwise.
+  ZqeResult Look();
   // Counts the times another program was seen to have written the file (by its time and
   // size at Refresh against those after this process's own last write).
   uint64_t generation() const { return generation_; }

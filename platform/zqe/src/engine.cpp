@@ -1162,6 +1162,7 @@ static void BindIndexRow(sqlite3_stmt* q, const Index& ix) {
 }
 
 void BeforeWrite(Table& t, Cursor* writer) {
+  t.writes++;  // numbers kept of the records no longer hold
   for (Cursor* c : t.cursors) ParkForWrite(*c, c == writer);
 }
 
@@ -1217,6 +1218,7 @@ ZqeResult SaveAutoInc(Table& t) {
 
 // Tells the other cursors of the table, through their change callbacks, that it changed.
 void NotifyChanged(Table& t, Cursor* writer) {
+  t.writes++;
   for (Cursor* c : t.cursors) {
     if (c == writer) continue;
     auto it = S().cursorCallbacks.find({c->handle, DWORD(ZQE_CB_RECORDSCHANGED)});

@@ -66,6 +66,7 @@ ZQEAPI ZqeRefreshCursors() {
   for (auto& t : tables) {
     if (t->batchDepth > 0) continue;  // the table's own transaction is running
     for (Cursor* c : t->cursors) Park(*c);
+    if (t->server) t->writes++;  // other users' writes on the server show in no version of ours
     sqlite3_int64 v = 0;
     if (!DataVersion(*t, &v)) continue;
     Seen& s = Versions()[t->path];
