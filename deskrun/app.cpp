@@ -265,7 +265,7 @@ bool CVandrelApp::StartUp() {
   m_hDesktop = m_pFrame->GetSafeHwnd();
   DesktopRecord* desk = m_pFrame->Desk();
   std::string folder = programFolder();
-  CompleteStartDirectories(*m_pOptions, folder);
+  CompleteStartDirectories(*m_pOptions, UserStartFolder());
   FillDeskInfo(*desk, folder);
   TraceStep("database session");
   VNMSession* session = nullptr;

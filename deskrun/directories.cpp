@@ -11,6 +11,7 @@
 #include "coresvc/pathutil.h"
 #include "coresvc/startup.h"
 #include "regkeys.h"
+#include "vrplat/hostpath.h"
 #include "deskrun/settings.h"
 #include "deskrun/startopts.h"
 #include "win32/errors.h"
@@ -239,6 +240,8 @@ void ChooseStartDirectories(StartupOptions& o, HWND owner) {
   }
   o.workingDirectory = work;
 }
+
+std::string UserStartFolder() { return vrplat::DosPathOf(vrplat::SystemDriveRoot() + "/My Documents"); }
 
 void CompleteStartDirectories(StartupOptions& o, const std::string& programFolder) {
   if (o.privateDirectory.empty()) {

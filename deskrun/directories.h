@@ -51,8 +51,11 @@ struct StartupOptions;
 // `owner`).
 void ChooseStartDirectories(StartupOptions& options, HWND owner);
 // After the window exists: the private directory falls back to the temporary folder, the
-// working directory to the start-up folder (the program's folder in full form).
-void CompleteStartDirectories(StartupOptions& options, const std::string& programFolder);
+// working directory to the start-up folder given.
+void CompleteStartDirectories(StartupOptions& options, const std::string& startFolder);
+// The start-up folder of the working directory: the user's documents folder on the system drive
+// (under $VANDREL_HOME), never the program's own folder, which every user shares and none owns.
+std::string UserStartFolder();
 // At the desktop's end, unless the directories are to be kept.
 void WriteDirectoriesBack(const StartupOptions& options);
 // The directory values of the registry ("WorkDir" or "PrivDir").

@@ -653,6 +653,30 @@ void MakeTable(const std::string& hostFolder, const char* name) {
   ZqeExit();
 }
 
+// A first start works in the user's documents folder on the system drive, not beside the
+// program: a table named there without a folder opens, and the engine's user file of the
+// working directory is made there.
+TEST(DesktopProgram, AFirstStartWorksInTheUsersDocuments) {
+  for (const char* which : {"WorkDir", "PrivDir"}) {
+    std::string key = std::string(deskrun::kConfigurationKey) + "\\" + which;
+    RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str());
+  }
+  const std::string documents = vrplat::SystemDriveRoot() + "/My Documents";
+  MakeTable(documents, "FIRST.DB");
+  std::string folder = ScratchFolder("documents");
+  std::string errors = folder + "/errors.txt";
+  pid_t pid = StartDesktop({"VANDREL_HEADLESS=1", "VANDREL_DESKTOP_SELFTEST=" + folder, "VANDREL_DESKTOP_SELFTEST_EXIT=1"},
+                           errors, {"FIRST.DB"});
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(0, WaitExit(pid, 120)) << ReadText(errors);
+  Png png;
+  ASSERT_TRUE(ReadPng(folder + "/frame.png", png)) << ReadText(errors);
+  EXPECT_GT(CountColour(png, 80, png.height - 40, 255, 255, 255), 3000) << "the table's grid";
+  EXPECT_EQ(0, access((documents + "/ZQEUSERS.LCK").c_str(), F_OK));
+  (void)system(("rm -rf '" + folder + "'").c_str());
+  for (const char* f : {"FIRST.DB", "ZQEUSERS.LCK"}) unlink((documents + "/" + f).c_str());
+}
+
 // A table named on the command line by its host path, as a shell passes it, opens as a
 // document: the path is not read as switches.
 TEST(DesktopProgram, ATableNamedByItsHostPathOpens) {
