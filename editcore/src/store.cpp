@@ -226,6 +226,9 @@ void LineStore::makeRoom(uint32_t n, uint32_t k) {
   locate(n, d, off);
   if (dir[d].used + k > blockSize && off > 0) splitBlockAt(d, off);
   resetCache();
+  // A line that even a block of its own cannot hold grown is refused, never written past it.
+  locate(n, d, off);
+  if (dir[d].used + k > blockSize) raise(kErrMemory);
 }
 
 void LineStore::insertBytes(uint32_t n, uint32_t col, const uint8_t* bytes, uint32_t count, uint8_t fill) {
@@ -308,6 +311,7 @@ void LineStore::deleteBytes(uint32_t n, uint32_t col, uint32_t count) {
 void LineStore::insertLineAfter(uint32_t n, const uint8_t* bytes, uint32_t length, uint8_t kind, uint32_t origin,
                                 uint16_t tag) {
   uint32_t rs = recordSize(length);
+  if (rs > blockSize) raise(kErrMemory);  // a line no block can hold
   uint32_t d, off;
   uint32_t blocksBefore = ndesc;
   if (n == 0) {

@@ -101,6 +101,24 @@ TEST(LineStore, ThousandBlocksThenCodeOne) {
   EXPECT_EQ(liveBlocks, 0);
 }
 
+// A line longer than a block can hold is refused by the store, whichever way it would come,
+// and what the store held stays as it was.
+TEST(LineStore, ALineNoBlockCanHoldIsRefused) {
+  EkInterface* i = init();
+  {
+    Doc d(i, 20, 80, 1046);
+    d.load("short");
+    const std::string longLine(1100, 'y');
+    const auto* bytes = reinterpret_cast<const uint8_t*>(longLine.data());
+    EXPECT_THROW(d.ed()->text.insertLineAfter(1, bytes, uint32_t(longLine.size()), 0, 0, 0), ek::Error);
+    EXPECT_THROW(d.ed()->text.insertBytes(1, 5, bytes, uint32_t(longLine.size()), 0), ek::Error);
+    EXPECT_EQ(d.lines(), 1u);
+    EXPECT_EQ(d.line(1), "short");
+  }
+  hostFree(i);
+  EXPECT_EQ(liveBlocks, 0);
+}
+
 TEST(LineStore, GrowingALineInAFullBlockKeepsItsNumber) {
   EkInterface* i = init();
   {
