@@ -224,6 +224,9 @@ uint8_t beginSearch(Editor* ed, uint16_t flags, const uint8_t* pattern, SearchHa
 
 uint8_t replaceMatch(Editor* ed, SearchHandle* h, const uint8_t* rep) {
   if (!h || !h->found) return 0;
+  // A match whose lines the text no longer holds (taken away since the search) is not replaced.
+  const uint32_t lines = ed->text.lineCount();
+  if (h->matchStart.line < 1 || h->matchStart.line > h->matchEnd.line || h->matchEnd.line > lines) return 0;
   for (uint32_t n = h->matchStart.line; n <= h->matchEnd.line; ++n)
     if (lineProtected(ed, n)) return 255;
   bool all = h->flags & 0x40;
