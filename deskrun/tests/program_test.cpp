@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "regkeys.h"
+#include "tables.h"
 #include "testsupport/cupsd.h"
 #include "testsupport/xvfb.h"
 #include "vrplat/hostpath.h"
@@ -624,19 +625,7 @@ void MakeTable(const std::string& hostFolder, const char* name) {
   hZqeDb db = 0;
   ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(vrplat::DosPathOf(hostFolder).c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr,
                                     nullptr, &db));
-  ZqeFieldDesc fields[2] = {};
-  std::strcpy(fields[0].name, "Id");
-  fields[0].type = ZQE_FLD_LONG;
-  std::strcpy(fields[1].name, "Name");
-  fields[1].type = ZQE_FLD_ALPHA;
-  fields[1].units1 = 20;
-  ZqeCreateBlock b;
-  std::memset(&b, 0, sizeof b);
-  std::strcpy(b.tableName, name);
-  std::strcpy(b.tableType, "VANDREL");
-  b.fieldCount = 2;
-  b.fields = fields;
-  ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+  deskrun_test::CreateNamesTable(db, name);
   hZqeCur c = 0;
   ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, name, "VANDREL", nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c));
   ZqeCursorProps p;

@@ -15,6 +15,7 @@
 #include "desktop.h"
 #include "maker/mfcsvc.h"
 #include "tablegrid/tablegrid.h"
+#include "tables.h"
 #include "tableview.h"
 #include "toolbars.h"
 #include "vrplat/hostpath.h"
@@ -96,19 +97,7 @@ class TableWindow : public ::testing::Test {
   void MakeTable() {
     hZqeDb db = 0;
     ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(folder.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
-    ZqeFieldDesc fields[2] = {};
-    std::strcpy(fields[0].name, "Id");
-    fields[0].type = ZQE_FLD_LONG;
-    std::strcpy(fields[1].name, "Name");
-    fields[1].type = ZQE_FLD_ALPHA;
-    fields[1].units1 = 20;
-    ZqeCreateBlock b;
-    std::memset(&b, 0, sizeof b);
-    std::strcpy(b.tableName, "PEOPLE.DB");
-    std::strcpy(b.tableType, "VANDREL");
-    b.fieldCount = 2;
-    b.fields = fields;
-    ASSERT_EQ(ZQE_OK, ZqeCreateTable(db, 1, &b));
+    deskrun_test::CreateNamesTable(db, "PEOPLE.DB");
     ZqeCloseDatabase(&db);
   }
 

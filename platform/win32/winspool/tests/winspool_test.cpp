@@ -143,12 +143,18 @@ TEST_F(Spooler, DeviceModesMergeWhatThePrinterTakesAndContextsUseTheirPage) {
   EXPECT_EQ(CreateDCA("VRTEST", "Nobody", nullptr, nullptr), nullptr);
 }
 
-BOOL CALLBACK StopAfterFirstPage(HDC, int) { return FALSE; }
-
-TEST_F(Spooler, DocumentsBecomePdfFilesAndTheAbortProcedureStopsThem) {
+// The test's "PDF File" printer, before the settings a test gives it.
+TestPrinter PdfFilePrinter() {
   TestPrinter t;
   t.name = "PDF File";
   t.driver = "VRPDF";
+  return t;
+}
+
+BOOL CALLBACK StopAfterFirstPage(HDC, int) { return FALSE; }
+
+TEST_F(Spooler, DocumentsBecomePdfFilesAndTheAbortProcedureStopsThem) {
+  TestPrinter t = PdfFilePrinter();
   t.dpi = 300;
   t.quality = 300;
   vrplat::spool::AddTestPrinter(t);
@@ -207,9 +213,7 @@ long long SizeOf(const std::string& file) {
 // Each page goes to the PDF as it ends and is let go, the last one kept until the next
 // document; a document aborted, or left open when its context goes, leaves no file.
 TEST_F(Spooler, PagesGoToThePdfAsTheyEnd) {
-  TestPrinter t;
-  t.name = "PDF File";
-  t.driver = "VRPDF";
+  TestPrinter t = PdfFilePrinter();
   t.dpi = 300;
   t.quality = 300;
   vrplat::spool::AddTestPrinter(t);
@@ -339,9 +343,7 @@ void OverWhatIsBeneath(HDC dc, int dpi, HBITMAP picture, int steps = 4) {
 // the PDF holds it so.
 TEST_F(Spooler, PicturesOverWhatIsBeneathHaveTheDeviceModesResolution) {
   const LONG resolutions[] = {300, 300, 600, 600};
-  TestPrinter t;
-  t.name = "PDF File";
-  t.driver = "VRPDF";
+  TestPrinter t = PdfFilePrinter();
   t.resolutionCount = 2;
   t.resolutions = resolutions;
   t.dpi = 300;
