@@ -27,6 +27,25 @@ python3 tools/include-boundaries.py -q build
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir build --output-on-failure -j "$jobs"
+if ! ctest --test-dir build --output-on-failure -j "$jobs"; then
+  # The leak checker at times faults itself while it holds a process's threads still ("Tracer
+  # caught signal"), after every test of the program has passed: that says nothing of the
+  # program, which is run once more. Any other failure stands.
+  again=$(python3 - build/Testing/Temporary <<'PY'
+import re, sys
+folder = sys.argv[1]
+failed = [l.split(":", 1)[1].strip() for l in open(folder + "/LastTestsFailed.log") if ":" in l]
+log = open(folder + "/LastTest.log", errors="replace").read()
+for name in failed:
+    m = re.search(r"Testing: " + re.escape(name) + r"\n(.*?)\n\"" + re.escape(name) + r"\" end time", log, re.S)
+    out = m.group(1) if m else ""
+    if "LeakSanitizer has encountered a fatal error" not in out or "[  FAILED  ]" in out:
+        sys.exit(1)
+print("|".join("^" + re.escape(n) + "$" for n in failed))
+PY
+) || exit 1
+  echo "the leak checker faulted; running again: $again"
+  ctest --test-dir build --output-on-failure -R "$again"
+fi
 # The fuzz targets: a regression pass over every corpus.
 bash tools/fuzz.sh

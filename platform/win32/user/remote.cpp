@@ -105,6 +105,8 @@ struct State {
   std::map<DWORD, std::deque<Incoming>> incoming;  // by the thread of the target window
   int endpoint = -1;
   pid_t owner = 0;  // the process that opened `endpoint` (a forked child opens its own)
+  pthread_t acceptThread{};  // serves `endpoint`; good only in `owner`
+  bool accepting = false;
   bool failed = false;
   std::map<uint64_t, RemoteWindow> windows;
   std::vector<PendingReply> pending;
@@ -121,12 +123,27 @@ State& Shared() {
 }
 
 // Removes this process's endpoint when the process ends normally.
+// Its thread is woken and waited for first, so that no thread of the endpoint runs on (or
+// ends at an unknown moment) while the process ends.
 struct EndpointCloser {
   ~EndpointCloser() {
     State& s = Shared();
-    std::lock_guard<std::mutex> guard(s.mutex);
-    if (s.endpoint >= 0 && s.owner == getpid()) vrplat::CloseProcessChannel(s.endpoint);
-    s.endpoint = -1;
+    int endpoint = -1;
+    bool join = false;
+    pthread_t thread{};
+    {
+      std::lock_guard<std::mutex> guard(s.mutex);
+      if (s.owner == getpid()) {
+        endpoint = s.endpoint;
+        join = s.accepting;
+        thread = s.acceptThread;
+      }
+      s.endpoint = -1;
+      s.accepting = false;
+    }
+    if (endpoint >= 0) shutdown(endpoint, SHUT_RDWR);  // wakes the thread's wait at once
+    if (join) pthread_join(thread, nullptr);
+    if (endpoint >= 0) vrplat::CloseProcessChannel(endpoint);
   }
 } endpointCloser;
 
@@ -154,6 +171,7 @@ int Endpoint() {
     if (s.endpoint >= 0) close(s.endpoint);  // the parent's, inherited by a fork
     s.endpoint = -1;
     s.failed = false;
+    s.accepting = false;  // the parent's thread, which this process does not have
     s.owner = self;
     s.windows.clear();
     for (PendingReply& p : s.pending) close(p.fd);
@@ -165,7 +183,14 @@ int Endpoint() {
   if (s.endpoint < 0 && !s.failed) {
     s.endpoint = vrplat::ListenProcessChannel();
     s.failed = s.endpoint < 0;
-    if (s.endpoint >= 0) std::thread(AcceptLoop, s.endpoint).detach();
+    if (s.endpoint >= 0)
+      s.accepting = pthread_create(
+                        &s.acceptThread, nullptr,
+                        [](void* endpoint) -> void* {
+                          AcceptLoop(int(reinterpret_cast<intptr_t>(endpoint)));
+                          return nullptr;
+                        },
+                        reinterpret_cast<void*>(intptr_t(s.endpoint))) == 0;
   }
   return s.endpoint;
 }
