@@ -140,13 +140,18 @@ bool equalsNoCase(const std::string& a, const char* b) { return upper(a) == uppe
 std::vector<std::string> DosFormOfHostPaths(const std::vector<std::string>& arguments) {
   std::vector<std::string> out;
   out.reserve(arguments.size());
-  for (const std::string& a : arguments) {
+  // Only a name with a host separator can be a host path; a switch such as "/B" is one
+  // only when no such file exists.
+  auto hostPath = [](const std::string& a) {
     struct stat st {};
-    // Only a name with a host separator can be a host path; a switch such as "/B" is one
-    // only when no such file exists.
-    const bool hostPath = a.find('/') != std::string::npos && a.find('\\') == std::string::npos &&
-                          ::stat(a.c_str(), &st) == 0;
-    out.push_back(hostPath ? vrplat::DosPathOf(a) : a);
+    return a.find('/') != std::string::npos && a.find('\\') == std::string::npos && ::stat(a.c_str(), &st) == 0;
+  };
+  for (const std::string& a : arguments) {
+    // A folder or file given with its switch ("-W/home/me/app") is the switch with its DOS form.
+    const bool withSwitch = a.size() > 2 && a[0] == '-' &&
+                            SwitchTakesValue(static_cast<char>(std::toupper(static_cast<unsigned char>(a[1])))) &&
+                            hostPath(a.substr(2));
+    out.push_back(withSwitch ? a.substr(0, 2) + vrplat::DosPathOf(a.substr(2)) : hostPath(a) ? vrplat::DosPathOf(a) : a);
   }
   return out;
 }

@@ -103,12 +103,16 @@ TEST(CommandLineArguments, HostPathsOfExistingFilesAreDocuments) {
   ASSERT_NE(nullptr, mkdtemp(folder));
   const std::string file = std::string(folder) + "/orders.ssl";
   std::fclose(std::fopen(file.c_str(), "w"));
-  const Args given = {file, "/B", std::string(folder) + "/missing.ssl", "-WC:\\proj", "C:\\x\\y.fsl"};
+  const Args given = {file,          "/B", std::string(folder) + "/missing.ssl", "-WC:\\proj", "C:\\x\\y.fsl",
+                      "-B" + file,   "-w" + std::string(folder) + "/missing"};
   const Args mapped = deskrun::DosFormOfHostPaths(given);
   ASSERT_EQ(given.size(), mapped.size());
   EXPECT_EQ(vrplat::DosPathOf(file), mapped[0]);
   EXPECT_EQ(0u, mapped[0].find("Z:\\tmp\\deskrun_hostpath_"));
   for (size_t i = 1; i < given.size(); ++i) EXPECT_EQ(given[i], mapped[i]);
+  // An existing folder given with a switch that takes a value is the switch with its DOS form.
+  EXPECT_EQ((Args{"-w" + vrplat::DosPathOf(folder), "-P" + vrplat::DosPathOf(folder)}),
+            deskrun::DosFormOfHostPaths({"-w" + std::string(folder), "-P" + std::string(folder)}));
   // Parsed, the mapped name is one document, not switches.
   StartupOptions o = parse(nullptr, {mapped[0]});
   EXPECT_EQ(Args{mapped[0]}, o.documents);
