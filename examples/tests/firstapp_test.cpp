@@ -1,0 +1,147 @@
+// The first application: written into a fresh folder, its tables hold the customers and
+// orders, its form reads back and runs over them, and the script's run, through the library,
+// totals each customer's orders into TOTALS.DB.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/dbsvc.h"
+#include "coresvc/fmtcat.h"
+#include "coresvc/fonts.h"
+#include "firstapp.h"
+#include "layoutrt/data.h"
+#include "layoutrt/field.h"
+#include "layoutrt/layoutrt.h"
+#include "objsvc/objsvc.h"
+#include "testsupport/testdesk.h"
+#include "vrplat/hostpath.h"
+#include "win32/headless.h"
+#include "zqe/zqe.h"
+
+extern "C" LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM, LPARAM);
+extern "C" void kelFiniKelDatabase(HWND window);
+
+namespace firstapp_test {
+
+class FirstApplication : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vrfirstappXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    host = pattern;
+    folder = vrplat::DosPathOf(host);
+    desk = new vrtest::TestDesktop();
+    APinit(desk->window());
+    DriftalEntry(desk->window(), 0, 0, 0);
+    ASSERT_EQ(0, fonInitFonts(desk->window()));
+    ASSERT_EQ(0u, FmtInit(desk->window()));
+    ASSERT_EQ(1, RegisterFormObjects(desk->window()));
+    desk->setWorkingDir(folder);
+    ASSERT_EQ(0, VNMinit(&session, desk->window(), nullptr, nullptr, nullptr));
+    desk->setSession(session);
+    vrplat::headless::ClearMessageBoxRules();
+  }
+  void TearDown() override {
+    vrplat::headless::ClearMessageBoxRules();
+    kelFiniKelDatabase(desk->window());  // the scripts' default database
+    if (session) VNMexit(session);
+    desk->setSession(nullptr);
+    FmtExit();
+    fonDeinitFonts(desk->window());
+    DriftalEntry(desk->window(), 3, 0, 0);
+    APfini(desk->window());
+    delete desk;
+    (void)system(("rm -rf '" + host + "'").c_str());
+  }
+  // The records of a table, each as its fields' texts joined by "|" (kinds: L a long field, A a
+  // text field, N a number).
+  std::vector<std::string> rows(const char* table, const std::string& kinds) {
+    std::vector<std::string> out;
+    hZqeDb db = 0;
+    if (ZqeOpenDatabase(folder.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK) return out;
+    hZqeCur cur = 0;
+    if (ZqeOpenTable(db, table, "", "", "", 0, 1, 0, 0, 0, nullptr, &cur) == ZQE_OK) {
+      ZqeCursorProps props{};
+      ZqeGetCursorProps(cur, &props);
+      std::vector<BYTE> rec(props.recBufSize);
+      while (ZqeGetNextRecord(cur, 0, rec.data(), nullptr) == ZQE_OK) {
+        std::string line;
+        for (WORD i = 1; i <= kinds.size(); ++i) {
+          WORD blank = 0;
+          char text[64] = {};
+          if (kinds[i - 1] == 'L') {
+            LONG v = 0;
+            ZqeGetField(cur, i, rec.data(), &v, &blank);
+            std::snprintf(text, sizeof text, "%ld", long(v));
+          } else if (kinds[i - 1] == 'N') {
+            double v = 0;
+            ZqeGetField(cur, i, rec.data(), &v, &blank);
+            std::snprintf(text, sizeof text, "%.2f", v);
+          } else {
+            ZqeGetField(cur, i, rec.data(), text, &blank);
+          }
+          line += (i > 1 ? "|" : "") + std::string(blank ? "" : text);
+        }
+        out.push_back(line);
+      }
+      ZqeCloseCursor(&cur);
+    }
+    ZqeCloseDatabase(&db);
+    return out;
+  }
+  std::string host, folder;
+  vrtest::TestDesktop* desk = nullptr;
+  VNMSession* session = nullptr;
+};
+
+TEST_F(FirstApplication, ItsFormShowsTheFirstCustomerAndItsScriptTotalsTheOrders) {
+  std::string error;
+  ASSERT_TRUE(examples::WriteFirstApplication(desk->window(), folder, error)) << error;
+  for (const char* file : {"CUSTOMER.DB", "ORDERS.DB", "TOTALS.DB", "CUSTOMERS.fsl", "ORDERLIB.lsl", "TOTALS.ssl"})
+    EXPECT_EQ(0, access((host + "/" + file).c_str(), F_OK)) << file;
+  EXPECT_EQ(5u, rows("CUSTOMER.DB", "LAA").size());
+  EXPECT_EQ(12u, rows("ORDERS.DB", "LLAN").size());
+  EXPECT_TRUE(rows("TOTALS.DB", "LALN").empty());
+
+  // The form reads back and runs: its fields show the first customer and its first order.
+  UIManager* form = CreateDesignManager(desk->window(), (folder + "\\CUSTOMERS.fsl").c_str(), 0, 1, 1, nullptr, nullptr);
+  ASSERT_TRUE(form);
+  static_cast<FormDocument*>(static_cast<UIObject*>(form))->session = session;
+  HWND window = CreateFormMgrWindow(desk->window(), nullptr, 1, form, 0, nullptr);
+  ASSERT_TRUE(window);
+  std::map<std::string, std::string> shown;
+  UIObject* page = static_cast<UIContainer*>(static_cast<UIObject*>(form))->first;
+  for (UIObject* o = page ? static_cast<UIContainer*>(page)->first : nullptr; o; o = o->next)
+    if (FormField* f = FFfield(o)) {
+      char name[64] = {}, text[256] = {};
+      UIOgetName(o, name);
+      FFgetValueText(f, text);
+      shown[name] = text;
+    }
+  EXPECT_EQ("1001", shown["CustNo"]);
+  EXPECT_EQ("Harbour Supplies", shown["Name"]);
+  EXPECT_EQ("Rope, 50 m", shown["Item"]);
+  DestroyWindow(window);
+
+  // The script runs through the library; the user is told how many customers were totalled.
+  (void)vrplat::headless::TakeMessageBoxLog();
+  UIManager* script = CreateDesignManager(desk->window(), (folder + "\\TOTALS.ssl").c_str(), 0, 4, 4, nullptr, nullptr);
+  ASSERT_TRUE(script);
+  HWND scriptWindow = CreateFormMgrWindow(desk->window(), nullptr, 1, script, 0, nullptr);
+  ASSERT_TRUE(scriptWindow);
+  MSG m{};
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  std::vector<std::string> told;
+  for (const auto& box : vrplat::headless::TakeMessageBoxLog()) told.push_back(box.caption + ": " + box.text);
+  EXPECT_EQ(std::vector<std::string>{"Totals: 5 customers totalled into TOTALS.DB."}, told);
+  const std::vector<std::string> expected = {"1001|Harbour Supplies|3|236.80", "1002|Linden Bakery|2|89.75",
+                                             "1003|Northfield Tools|4|190.45", "1004|Quayside Books|1|240.00",
+                                             "1005|Rowan & Daughters|2|22.40"};
+  EXPECT_EQ(expected, rows("TOTALS.DB", "LALN"));
+}
+
+}  // namespace firstapp_test
