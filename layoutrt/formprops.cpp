@@ -9,6 +9,7 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/tablelink.h"
+#include "coresvc/titles.h"
 #include "dataint.h"
 #include "layoutrt/data.h"
 #include "internal.h"
@@ -548,6 +549,29 @@ int fmGetProperty(UIObject* o, std::uint32_t code, void* value) {
 
 using namespace layoutrt;
 
+int DSGNbuildTitle(UIManager* document, char* buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = 0;
+  FormMgr* f = FMrecord(document);
+  if (!f) return 0;
+  if (f->title && f->title[0]) {
+    std::snprintf(buffer, std::size_t(size), "%s", f->title);
+    return int(std::strlen(buffer));
+  }
+  const auto* d = static_cast<const FormDocument*>(static_cast<UIObject*>(document));
+  // The kind: its design name in design mode, else the engine's class name of the document.
+  char kind[64] = {};
+  if (!(f->documentFlags & kFMDocDesign) || loadText(7000 + d->documentType, kind, sizeof kind) <= 0)
+    std::snprintf(kind, 40, "%s", document->cls && document->cls->className ? document->cls->className : "");
+  char name[MAX_PATH + 1] = {};
+  if (d->fileName) {
+    std::snprintf(name, sizeof name, "%s", d->fileName);
+    ExpandAndLegalizeFileName(static_cast<VNMSession*>(d->session), name);
+  }
+  FormatWindowTitle(d->owner ? d->owner : d->window, TITLE_SHORTEN, kind, name, buffer, size);
+  return int(std::strlen(buffer));
+}
+
 void FMsetTitle(UIManager* document, const char* text) {
   FormMgr* f = FMrecord(document);
   if (!f || (document->managerFlags & (kUIMgrNoWindow | kUIMgrDestroyed)) || !f->frame || !IsWindow(f->frame) ||
@@ -559,17 +583,14 @@ void FMsetTitle(UIManager* document, const char* text) {
   } else if (f->title) {
     std::snprintf(caption, sizeof caption, "%s", f->title);
   } else {
-    // Not built: the designer's built title (DSGNbuildTitle); the document's name stands for it.
-    char name[300] = {};
-    UIOgetName(document, name);
-    char built[520];
-    std::snprintf(built, sizeof built, "%s", name);
+    char built[520] = {};
+    DSGNbuildTitle(document, built, sizeof built);
+    std::snprintf(caption, sizeof caption, "%s", built);
     if ((f->runState & kFMRunMode) && (f->runState & kFMRunEditing)) {
       char format[128];
       if (loadText(28288, format, sizeof format) <= 0) std::strcpy(format, "%s [Data Entry]");
-      std::snprintf(built, sizeof built, format, name);
+      std::snprintf(caption, sizeof caption, format, built);
     }
-    std::snprintf(caption, sizeof caption, "%s", built);
     if ((f->documentFlags & kFMDocDesign) && (f->state & kFMStModified)) {
       char format[128];
       if (loadText(28289, format, sizeof format) <= 0) std::strcpy(format, "%s *");

@@ -10,7 +10,7 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/pathutil.h"
-#include "titles.h"
+#include "coresvc/titles.h"
 
 using coresvc::db::CopyText;
 using coresvc::db::Engine;

@@ -22,7 +22,7 @@
 #include "coresvc/fsselect.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
-#include "titles.h"
+#include "coresvc/titles.h"
 
 using coresvc::db::CopyText;
 using coresvc::db::SameText;

@@ -13,7 +13,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/resload.h"
-#include "titles.h"
+#include "coresvc/titles.h"
 
 using coresvc::db::CopyText;
 using coresvc::db::Engine;

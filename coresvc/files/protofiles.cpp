@@ -13,7 +13,7 @@
 #include "coresvc/dosfile.h"
 #include "coresvc/startup.h"
 #include "coresvc/strutil.h"
-#include "titles.h"
+#include "coresvc/titles.h"
 #include "win32/registry.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // File-name legality, document window titles and typed name lists.
-#include "titles.h"
+#include "coresvc/titles.h"
 
 #include <cstring>
 #include <string>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "titles.h"
+#include "coresvc/titles.h"
 #include "enginefixture.h"
 
 namespace titles_test {

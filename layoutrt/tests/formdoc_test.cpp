@@ -1156,13 +1156,14 @@ TEST_F(DocWindow, AThreePageFormPaintsItsPagesAndZooms) {
   // The title: the built one, " *" while there are unsaved changes; a Title replaces it.
   char caption[256];
   GetWindowTextA(frame, caption, sizeof caption);
-  char name[64];
-  UIOgetName(d, name);
-  EXPECT_STREQ(name, caption);
+  char built[520];
+  DSGNbuildTitle(d, built, sizeof built);
+  EXPECT_STREQ("Form : New", built) << "the class and a document without a file";
+  EXPECT_STREQ(built, caption);
   std::int32_t yes = 1;
   UIOputProperty(d, 216, &yes);
   GetWindowTextA(frame, caption, sizeof caption);
-  EXPECT_EQ(std::string(name) + " *", caption);
+  EXPECT_EQ(std::string(built) + " *", caption);
   char title[32] = "Orders";
   UIOputProperty(d, 197, title);
   GetWindowTextA(frame, caption, sizeof caption);

@@ -317,6 +317,10 @@ LRTAPI int FMeventFailed(void* reserved, void* event);  // 1 when the event's er
 LRTAPI FormMgr* FMrecord(UIObject* document);
 // The caption of the document's frame window: the text given, else the Title, else the built title.
 LRTAPI void FMsetTitle(UIManager* document, const char* text);
+// The caption of a document's window: its own title, else "kind : name" with the kind its design
+// name in design mode and its class name when it runs, the name its file name through the
+// session's aliases. Its length.
+LRTAPI int DSGNbuildTitle(UIManager* document, char* buffer, int size);
 // A page of a form: its colour, fill and whether it is the current page.
 struct FormPage : FormObj {
   std::uint32_t colour;  // RGB; 0x40000000 translucent
