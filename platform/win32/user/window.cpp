@@ -461,11 +461,15 @@ WINBASEAPI LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wPara
       return TRUE;
     }
     case WM_SETTEXT: {
-      std::lock_guard<std::recursive_mutex> guard(UserLock());
-      std::shared_ptr<Window> record = FindWindowRecord(window);
-      if (!record) return FALSE;
-      const char* text = reinterpret_cast<const char*>(lParam);
-      record->text = text != nullptr ? text : "";
+      {
+        std::lock_guard<std::recursive_mutex> guard(UserLock());
+        std::shared_ptr<Window> record = FindWindowRecord(window);
+        if (!record) return FALSE;
+        const char* text = reinterpret_cast<const char*>(lParam);
+        record->text = text != nullptr ? text : "";
+      }
+      // A caption shows the new text at once.
+      if ((static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & WS_CAPTION) == WS_CAPTION) PaintNonClient(window);
       return TRUE;
     }
     case WM_GETTEXT: {

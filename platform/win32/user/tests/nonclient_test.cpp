@@ -100,6 +100,23 @@ TEST_F(NonClient, CaptionFollowsActivation) {
   EXPECT_TRUE(seen.empty());
 }
 
+// A new window text is drawn in the caption at once, with nothing else to repaint it.
+TEST_F(NonClient, TheCaptionShowsANewText) {
+  HWND w = Make(WS_OVERLAPPEDWINDOW);
+  SetWindowTextA(w, "A");
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  const int f = GetSystemMetrics(SM_CXFRAME), middle = f + GetSystemMetrics(SM_CYCAPTION) / 2;
+  auto row = [&] {
+    std::vector<COLORREF> pixels;
+    for (int x = 40; x < 110; ++x) pixels.push_back(Px(w, x, middle));
+    return pixels;
+  };
+  const std::vector<COLORREF> before = row();
+  SetWindowTextA(w, "WWWWWWWWWWWWWWWWWWWW");
+  EXPECT_NE(before, row());
+}
+
 TEST_F(NonClient, SystemCommands) {
   HWND w = Make(WS_OVERLAPPEDWINDOW);
   SendMessageA(w, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
