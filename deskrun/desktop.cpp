@@ -455,10 +455,11 @@ void DeferredStart(DesktopRecord& d) {
     runExpert(d.window, "Software\\Tolvo\\Vandrel Varevur\\11.0\\Experts\\??\\CoreUI\\Startup");
   if (d.mdiClient) CreateDesignServices(d);
   SetTimer(d.window, kDesktopTimerId, kDesktopTimerMilliseconds, nullptr);
-  // From now on a later start hands its documents to this desktop (served on the timer and
-  // when idle); a desktop that finds the channel taken runs without it.
+  // From now on a later start hands its documents to this desktop (served as soon as it
+  // writes, and on the timer and when idle); a desktop that finds the channel taken runs
+  // without it.
   d.endpoint = std::make_shared<DesktopEndpoint>();
-  if (!d.endpoint->Open()) d.endpoint.reset();
+  if (!d.endpoint->Open(d.window)) d.endpoint.reset();
   TraceStep(d.endpoint ? "single-instance channel" : "single-instance channel: taken");
 }
 

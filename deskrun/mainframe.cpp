@@ -16,6 +16,7 @@
 #include "coresvc/startup.h"
 #include "coresvc/deskbar.h"
 #include "app.h"
+#include "instance.h"
 #include "deskrun/deskstate.h"
 #include "provision.h"
 #include "workspace.h"
@@ -369,6 +370,10 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (DecideClose(*d, shiftHeld()) == CloseDecision::Proceed) Shutdown();
         return 0;
       case kMsgShutdown: Shutdown(); return 0;
+      case kMsgServeHandOver:
+        ServeHandOver(*d);
+        if (d->endpoint) d->endpoint->Rearm();
+        return 0;
       case WM_QUERYENDSESSION: return CloseQuery(*d) ? 1 : 0;
       case WM_ENDSESSION:
         if (wParam) DestroyWindow();

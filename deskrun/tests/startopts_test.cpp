@@ -255,8 +255,14 @@ TEST(SingleInstance, FirstStartIsADesktopOfItsOwn) {
 namespace startopts_test {
 
 std::vector<std::string> g_opened;
+deskrun::DesktopEndpoint* g_watched = nullptr;  // the endpoint that posts to the fake desktop
 
 LRESULT CALLBACK fakeDesktopProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == deskrun::kMsgServeHandOver && g_watched) {
+    g_watched->Serve(w, 0);
+    g_watched->Rearm();
+    return 0;
+  }
   if (m == WM_IDENTIFY) return deskrun::kIdentifyAnswer;
   if (m == WM_DODEFAULT && wp == 0 && lp == deskrun::kHandOverMarker) {
     std::string name;
@@ -273,6 +279,12 @@ struct EndpointWithWindow {
   static void serve(void* self) {
     auto* e = static_cast<EndpointWithWindow*>(self);
     e->endpoint.Serve(e->window, 20);
+  }
+  // Only the window's messages: the endpoint's own notice must bring the requests in.
+  static void pump(void*) {
+    MSG m;
+    if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT) == WAIT_TIMEOUT) return;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   }
 };
 
@@ -294,6 +306,19 @@ TEST(SingleInstance, TheDesktopsEndpointServesTheHandOver) {
   int pid = deskrun_test::StartRole("handover", {"-B", "C:\\a.fsl", longest});
   EXPECT_EQ(0, deskrun_test::WaitRole(pid, 60000, EndpointWithWindow::serve, &e));
   EXPECT_EQ((Args{"C:\\a.fsl", longest}), g_opened);
+  e.endpoint.Close();
+
+  // A watched endpoint posts its notice when a request is written: served with no timer and
+  // no poll of the caller's, twice in a row.
+  ASSERT_TRUE(e.endpoint.Open(e.window));
+  g_watched = &e.endpoint;
+  for (const char* name : {"C:\\b.fsl", "C:\\c.fsl"}) {
+    g_opened.clear();
+    pid = deskrun_test::StartRole("handover", {"-B", name});
+    EXPECT_EQ(0, deskrun_test::WaitRole(pid, 60000, EndpointWithWindow::pump, &e));
+    EXPECT_EQ(Args{name}, g_opened);
+  }
+  g_watched = nullptr;
   e.endpoint.Close();
   CloseHandle(e.mapping);
   DestroyWindow(e.window);
