@@ -675,6 +675,56 @@ TEST_F(Printing, PdfPageMatchesThePageDrawn) {
   }
 }
 
+// Texts turned up, down and aslant, in device pixels of a 300 dpi printer.
+const char* const kTurnedWords[] = {"Upward words", "Downward words", "Aslant words"};
+void DrawTurnedTexts(HDC dc, bool) {
+  const int turns[][3] = {{900, 300, 1400}, {2700, 700, 200}, {450, 1000, 1400}};
+  SetBkMode(dc, TRANSPARENT);
+  for (int i = 0; i < 3; i++) {
+    HFONT font = CreateFontA(-60, 0, turns[i][0], turns[i][0], FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    HGDIOBJ old = SelectObject(dc, font);
+    TextOutA(dc, turns[i][1], turns[i][2], kTurnedWords[i], int(std::strlen(kTurnedWords[i])));
+    DeleteObject(SelectObject(dc, old));
+  }
+}
+
+// Turned texts print as text turned with their baselines: the PDF rendered matches the page
+// drawn on a memory context as above, pdftotext finds their words, and the PDF holds no
+// picture.
+TEST_F(Printing, TurnedTextsPrintAsText) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  AddPdfFile();
+  std::string named = folder + "/turned.pdf";
+  vrplat::gdi::PrinterGeometry g;
+  ASSERT_NO_FATAL_FAILURE(PrintPdfPage(named, DrawTurnedTexts, g));
+  std::vector<uint32_t> drawn;
+  DrawOnMemory(DrawTurnedTexts, g, drawn);
+  std::vector<unsigned char> rgb;
+  int width = 0;
+  ASSERT_NO_FATAL_FAILURE(RenderPdf(named, folder, g, rgb, width));
+  const RECT area{0, 0, 1600, 1600};
+  long black = 0, printed = 0;
+  long differing = Differing(drawn, rgb, width, g, area, &black);
+  for (int y = area.top; y < area.bottom; y++)
+    for (int x = area.left; x < area.right; x++)
+      printed += rgb[(size_t(y + g.offsetY) * width + x + g.offsetX) * 3] < 128;
+  EXPECT_GT(black, 3000);
+  EXPECT_GT(printed, black / 2);
+  EXPECT_LT(differing, long(area.right) * area.bottom / 100) << differing << " differing pixels";
+  // pdftotext reads the texts at right angles whole (it splits the aslant one in pieces).
+  std::string all_text = PdfText(named, folder);
+  for (int i = 0; i < 2; i++) EXPECT_NE(all_text.find(kTurnedWords[i]), std::string::npos) << all_text;
+  if (system("command -v pdfimages > /dev/null 2>&1") == 0) {
+    std::string images = folder + "/turned_images.txt";
+    ASSERT_EQ(std::system(("pdfimages -list '" + named + "' > '" + images + "'").c_str()), 0);
+    std::ifstream listing(images);
+    std::string line;
+    int rows = 0;
+    while (std::getline(listing, line)) rows += !line.empty() && line[0] != '-' && line.find("page") == std::string::npos;
+    EXPECT_EQ(rows, 0);
+  }
+}
+
 // Texts beneath what depends on the pixels under it, in device pixels of a 300 dpi printer:
 // an inverted box, an XOR picture, a mask picture, a pattern XOR-ed and an XOR pen, each over
 // a text; a text drawn after the inverted box over it, and one that nothing covers.

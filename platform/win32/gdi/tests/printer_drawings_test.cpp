@@ -109,6 +109,25 @@ void Texts(HDC dc) {
   DeleteObject(font);
 }
 
+// Texts turned up, down and aslant over a fill: transparent, on an opaque cell, underlined.
+void TurnedTexts(HDC dc) {
+  RECT r{100, 100, 3000, 3000};
+  FillRect(dc, &r, HBRUSH(GetStockObject(LTGRAY_BRUSH)));
+  struct Turn {
+    int tenths, x, y, mode;
+    BOOL underline;
+  } turns[] = {{900, 400, 2800, TRANSPARENT, FALSE}, {2700, 1200, 300, OPAQUE, FALSE}, {450, 1600, 2800, TRANSPARENT, TRUE}};
+  SetBkColor(dc, RGB(255, 255, 0));
+  for (const Turn& t : turns) {
+    HFONT font = CreateFontA(-120, 0, t.tenths, t.tenths, FW_NORMAL, 0, t.underline, 0, ANSI_CHARSET, 0, 0, 0, 0,
+                             "Arial");
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, t.mode);
+    TextOutA(dc, t.x, t.y, "Turned words", 12);
+    DeleteObject(SelectObject(dc, old));
+  }
+}
+
 void Inverted(HDC dc) {
   Shapes(dc);
   RECT r{100, 100, 4000, 4500};  // most of the page
@@ -168,6 +187,7 @@ TEST(PrinterDrawings, PagesPaintAsTheyAreDrawnPixelByPixel) {
                {"pictures, mirrored, beyond their source and clipped", Pictures, 0},
                {"pictures shrunk, their pixels combined by the stretch mode", ShrunkPictures, 0},
                {"text backgrounds, underline and strike-out", Texts, 0},
+               {"turned texts, on opaque cells and underlined", TurnedTexts, 0},
                {"inverted and XOR-ed boxes", InvertedBoxes, 10},
                {"most of the page inverted", Inverted, 10},
                {"an XOR pen and an XOR picture, each a picture of its box", Xored, 10},
@@ -491,6 +511,48 @@ TEST(PrinterDrawings, TextsAreInThePixelsOfDrawingOverThem) {
   ASSERT_TRUE(vrplat::gdi::GetPrintedTexts(dc, 0, texts));
   ASSERT_EQ(texts->size(), 1u);
   EXPECT_EQ((*texts)[0].after, 0) << "beneath the picture of what the ellipse changed";
+  DeleteDC(dc);
+  vrplat::gdi::SetPrintPath(nullptr);
+}
+
+// A turned text is kept as text turned with its baseline, not as the page's pixels: its
+// glyphs' pens run up the page for a text turned 90 degrees, and its opaque cell is a picture
+// beneath it.
+TEST(PrinterDrawings, TurnedTextsAreKeptAsText) {
+  vrplat::gdi::SetPrintPath(&KeepDocument);
+  HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA info{sizeof(DOCINFOA), "Turned", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocA(dc, &info), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  HFONT up = CreateFontA(-160, 0, 900, 900, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  HGDIOBJ old = SelectObject(dc, up);
+  SetBkMode(dc, TRANSPARENT);
+  TextOutA(dc, 400, 2000, "Up", 2);
+  SetBkMode(dc, OPAQUE);
+  TextOutA(dc, 1400, 2000, "Cell", 4);
+  DeleteObject(SelectObject(dc, old));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+
+  vrplat::gdi::PrintedPage page;
+  const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
+  const std::vector<vrplat::gdi::PrintedText>* texts = nullptr;
+  ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn));
+  ASSERT_TRUE(vrplat::gdi::GetPrintedTexts(dc, 0, texts));
+  EXPECT_EQ(page.pixels, nullptr) << "the page is its drawings";
+  ASSERT_EQ(texts->size(), 2u);
+  for (const auto& text : *texts) {
+    EXPECT_EQ(text.escapement, 900);
+    ASSERT_GE(text.glyphs.size(), 2u);
+    EXPECT_NEAR(text.glyphs[1].x, text.glyphs[0].x, 1) << "one above the other";
+    EXPECT_LT(text.glyphs[1].y, text.glyphs[0].y) << "going up";
+  }
+  EXPECT_EQ((*texts)[0].glyphs[0].unicode, U'U');
+  EXPECT_EQ((*texts)[0].after, -1);
+  EXPECT_EQ((*texts)[1].after, -1) << "over its cell";
+  ASSERT_EQ(drawn->size(), 1u) << "the opaque cell";
+  EXPECT_TRUE((*drawn)[0].picture);
   DeleteDC(dc);
   vrplat::gdi::SetPrintPath(nullptr);
 }
