@@ -422,16 +422,30 @@ namespace printer_drawings_test {
 
 HFONT BigFont() { return CreateFontA(-160, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial"); }
 
+// A document of one page that `draw` draws on the office printer, ended and kept: whether it
+// printed, and its page's drawings and texts.
+struct OnePage {
+  HDC dc = nullptr;
+  bool ok = false;
+  vrplat::gdi::PrintedPage page;
+  const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
+  const std::vector<vrplat::gdi::PrintedText>* texts = nullptr;
+  OnePage(const char* name, void (*draw)(HDC)) : dc(CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr)) {
+    DOCINFOA info{sizeof(DOCINFOA), name, nullptr, nullptr, 0};
+    if (dc == nullptr || StartDocA(dc, &info) <= 0 || StartPage(dc) <= 0) return;
+    draw(dc);
+    ok = EndPage(dc) > 0 && EndDoc(dc) > 0 && vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn) &&
+         vrplat::gdi::GetPrintedTexts(dc, 0, texts);
+  }
+  ~OnePage() {
+    if (dc != nullptr) DeleteDC(dc);
+  }
+};
+
 // Texts lie among the drawings where they were drawn: one under an inverted box (or beneath
 // a fill drawn over it later, white too) is set before that drawing, and the box's picture
 // holds it inverted; texts that nothing covers later lie over everything.
-TEST(PrinterDrawings, TextsLieBeneathWhatIsDrawnOverThem) {
-  vrplat::gdi::SetPrintPath(&KeepDocument);
-  HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
-  ASSERT_NE(dc, nullptr);
-  DOCINFOA info{sizeof(DOCINFOA), "Texts", nullptr, nullptr, 0};
-  ASSERT_GT(StartDocA(dc, &info), 0);
-  ASSERT_GT(StartPage(dc), 0);
+void TextsUnderAndOver(HDC dc) {
   HGDIOBJ old = SelectObject(dc, BigFont());
   SetBkMode(dc, TRANSPARENT);
   TextOutA(dc, 2500, 3000, "gone", 4);  // 0: beneath white, where nothing else is drawn
@@ -450,14 +464,14 @@ TEST(PrinterDrawings, TextsLieBeneathWhatIsDrawnOverThem) {
   RECT c{200, 3600, 600, 3700};
   FillRect(dc, &c, HBRUSH(GetStockObject(GRAY_BRUSH)));  // beside "aside": leaves it on top
   DeleteObject(SelectObject(dc, old));
-  ASSERT_GT(EndPage(dc), 0);
-  ASSERT_GT(EndDoc(dc), 0);
+}
 
-  vrplat::gdi::PrintedPage page;
-  const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
-  const std::vector<vrplat::gdi::PrintedText>* texts = nullptr;
-  ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn));
-  ASSERT_TRUE(vrplat::gdi::GetPrintedTexts(dc, 0, texts));
+TEST(PrinterDrawings, TextsLieBeneathWhatIsDrawnOverThem) {
+  vrplat::gdi::SetPrintPath(&KeepDocument);
+  OnePage printed("Texts", TextsUnderAndOver);
+  ASSERT_TRUE(printed.ok);
+  const auto* drawn = printed.drawn;
+  const auto* texts = printed.texts;
   ASSERT_EQ(texts->size(), 5u);
   ASSERT_EQ(drawn->size(), 5u) << "the white fill, the two black fills apart, the box's picture, the grey fill";
   EXPECT_EQ((*texts)[0].after, 0) << "beneath the white fill";
@@ -476,7 +490,6 @@ TEST(PrinterDrawings, TextsLieBeneathWhatIsDrawnOverThem) {
   for (size_t i = 0; i < all; i++) white += inverted.Pixels()[i] == 0xFFFFFFu;
   EXPECT_GT(white, all / 50) << "the inverted glyphs";
   EXPECT_LT(white, all / 3);
-  DeleteDC(dc);
   vrplat::gdi::SetPrintPath(nullptr);
 }
 
@@ -518,13 +531,7 @@ TEST(PrinterDrawings, TextsAreInThePixelsOfDrawingOverThem) {
 // A turned text is kept as text turned with its baseline, not as the page's pixels: its
 // glyphs' pens run up the page for a text turned 90 degrees, and its opaque cell is a picture
 // beneath it.
-TEST(PrinterDrawings, TurnedTextsAreKeptAsText) {
-  vrplat::gdi::SetPrintPath(&KeepDocument);
-  HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
-  ASSERT_NE(dc, nullptr);
-  DOCINFOA info{sizeof(DOCINFOA), "Turned", nullptr, nullptr, 0};
-  ASSERT_GT(StartDocA(dc, &info), 0);
-  ASSERT_GT(StartPage(dc), 0);
+void TurnedUp(HDC dc) {
   HFONT up = CreateFontA(-160, 0, 900, 900, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
   HGDIOBJ old = SelectObject(dc, up);
   SetBkMode(dc, TRANSPARENT);
@@ -532,15 +539,15 @@ TEST(PrinterDrawings, TurnedTextsAreKeptAsText) {
   SetBkMode(dc, OPAQUE);
   TextOutA(dc, 1400, 2000, "Cell", 4);
   DeleteObject(SelectObject(dc, old));
-  ASSERT_GT(EndPage(dc), 0);
-  ASSERT_GT(EndDoc(dc), 0);
+}
 
-  vrplat::gdi::PrintedPage page;
-  const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
-  const std::vector<vrplat::gdi::PrintedText>* texts = nullptr;
-  ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn));
-  ASSERT_TRUE(vrplat::gdi::GetPrintedTexts(dc, 0, texts));
-  EXPECT_EQ(page.pixels, nullptr) << "the page is its drawings";
+TEST(PrinterDrawings, TurnedTextsAreKeptAsText) {
+  vrplat::gdi::SetPrintPath(&KeepDocument);
+  OnePage printed("Turned", TurnedUp);
+  ASSERT_TRUE(printed.ok);
+  const auto* drawn = printed.drawn;
+  const auto* texts = printed.texts;
+  EXPECT_EQ(printed.page.pixels, nullptr) << "the page is its drawings";
   ASSERT_EQ(texts->size(), 2u);
   for (const auto& text : *texts) {
     EXPECT_EQ(text.escapement, 900);
@@ -553,7 +560,6 @@ TEST(PrinterDrawings, TurnedTextsAreKeptAsText) {
   EXPECT_EQ((*texts)[1].after, -1) << "over its cell";
   ASSERT_EQ(drawn->size(), 1u) << "the opaque cell";
   EXPECT_TRUE((*drawn)[0].picture);
-  DeleteDC(dc);
   vrplat::gdi::SetPrintPath(nullptr);
 }
 
