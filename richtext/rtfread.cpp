@@ -574,8 +574,15 @@ struct Parser {
         if (t.value == kEnd) return 0;
         continue;
       }
-      // Words of other programs (theme fonts' \flomajor and the like) before an entry's number.
+      // Words of other programs (theme fonts' \flomajor and the like) before an entry's number,
+      // and a group they mark as one to skip.
       if (t.value == kUnknown || t.value >= kExtraBase) continue;
+      if (t.value == W_STAR && depth > 0) {
+        rc = skipGroup();
+        if (rc) return rc;
+        --depth;
+        continue;
+      }
       return ESERR_INTERNAL;
     }
   }

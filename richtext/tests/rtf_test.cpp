@@ -128,6 +128,7 @@ TEST_F(Rtf, HeadersAndFontTablesOfOtherPrograms) {
       {"{\\rtf1\\ansi{\\fonttbl{\\flomajor\\f31500\\fbidi \\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}"
        "Times New Roman;}{\\fhiminor\\f31506 Calibri;}{\\f1\\fswiss Arial;}}E}",
        0, "E"},
+      {"{\\rtf1\\ansi{\\fonttbl{\\*\\fname x;}{\\f0 Arial;}}F}", 0, "F"},
       {"{\\rtf1\\adeflang1025\\mac x}", ESERR_RTFHEADER, ""},
       {"{\\rtf1\\deff0\\pc x}", ESERR_RTFHEADER, ""},
       {"{\\rtf1\\pca x}", ESERR_RTFHEADER, ""},
