@@ -7,6 +7,7 @@
 #include "win32/errors.h"
 #include "win32/gdisurface.h"
 #include "win32/testhooks.h"
+#include "canvas.h"
 
 namespace printer_drawings_test {
 
@@ -531,14 +532,23 @@ TEST(PrinterDrawings, TextsAreInThePixelsOfDrawingOverThem) {
 // A turned text is kept as text turned with its baseline, not as the page's pixels: its
 // glyphs' pens run up the page for a text turned 90 degrees, and its opaque cell is a picture
 // beneath it.
-void TurnedUp(HDC dc) {
-  HFONT up = CreateFontA(-160, 0, 900, 900, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+// Two texts turned up, at `scale` device pixels a unit: transparent, and on an opaque cell.
+void TurnedUpAt(HDC dc, int scale) {
+  HFONT up = CreateFontA(-160 / scale, 0, 900, 900, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
   HGDIOBJ old = SelectObject(dc, up);
   SetBkMode(dc, TRANSPARENT);
-  TextOutA(dc, 400, 2000, "Up", 2);
+  TextOutA(dc, 400 / scale, 2000 / scale, "Up", 2);
   SetBkMode(dc, OPAQUE);
-  TextOutA(dc, 1400, 2000, "Cell", 4);
+  TextOutA(dc, 1400 / scale, 2000 / scale, "Cell", 4);
   DeleteObject(SelectObject(dc, old));
+}
+void TurnedUp(HDC dc) { TurnedUpAt(dc, 1); }
+// The same, and then the page painted into its picture, texts and all, for a page read.
+void TurnedUpPainted(HDC dc) {
+  TurnedUp(dc);
+  vrplat::SetPrinterPagesStayPictures(true);
+  GetPixel(dc, 0, 0);
+  vrplat::SetPrinterPagesStayPictures(false);
 }
 
 TEST(PrinterDrawings, TurnedTextsAreKeptAsText) {
@@ -560,6 +570,24 @@ TEST(PrinterDrawings, TurnedTextsAreKeptAsText) {
   EXPECT_EQ((*texts)[1].after, -1) << "over its cell";
   ASSERT_EQ(drawn->size(), 1u) << "the opaque cell";
   EXPECT_TRUE((*drawn)[0].picture);
+
+  // Painted into the page's picture, the texts are those drawn on a memory context at the
+  // picture's resolution.
+  OnePage painted("Turned and painted", TurnedUpPainted);
+  ASSERT_TRUE(painted.ok);
+  EXPECT_TRUE(painted.texts->empty()) << "in the picture";
+  vrplat::gdi::PrintedPage kept;
+  ASSERT_TRUE(vrplat::gdi::GetPrintedPage(painted.dc, 0, kept));
+  int scale = GetDeviceCaps(painted.dc, LOGPIXELSX) / vrplat::gdi::PrinterPictureDpi();
+  gditest::Canvas same(kept.width, kept.height);
+  TurnedUpAt(same.dc, scale);
+  size_t differing = 0, inked = 0;
+  for (size_t i = 0; i < size_t(kept.width) * size_t(kept.height); i++) {
+    differing += (kept.pixels[i] & 0xFFFFFF) != (same.pixels[i] & 0xFFFFFF);
+    inked += (same.pixels[i] & 0xFFFFFF) == 0;
+  }
+  EXPECT_GT(inked, 1000u);
+  EXPECT_EQ(differing, 0u);
   vrplat::gdi::SetPrintPath(nullptr);
 }
 
