@@ -38,8 +38,9 @@ enum : int { kText = -1, kEnd = -2, kUnknown = -3, kClose = -5, kOpen = -6 };
 
 // Words outside the writer's table that documents of other programs carry: line breaks,
 // Unicode characters with their fallback count, typographic characters, and destinations that
-// hold no text of the document. Their token values follow the table's.
-enum : int { kExtraBase = 71, kLine = kExtraBase, kUnicode, kUnicodeSkip, kSpecial, kDestination };
+// hold no text of the document, and the character sets other than ANSI, which a header may
+// name. Their token values follow the table's.
+enum : int { kExtraBase = 71, kLine = kExtraBase, kUnicode, kUnicodeSkip, kSpecial, kDestination, kOtherCharSet };
 struct ExtraWord {
   const char* keyword;
   int value;
@@ -60,7 +61,10 @@ const ExtraWord kExtraWords[] = {
     {"listoverridetable", kDestination, 0},
     {"listtable", kDestination, 0},
     {"lquote", kSpecial, 0x2018},
+    {"mac", kOtherCharSet, 0},
     {"object", kDestination, 0},
+    {"pc", kOtherCharSet, 0},
+    {"pca", kOtherCharSet, 0},
     {"pgdsctbl", kDestination, 0},
     {"rdblquote", kSpecial, 0x201D},
     {"revtbl", kDestination, 0},
@@ -77,12 +81,13 @@ const ExtraWord* extraWord(const char* k, int n) {
   return nullptr;
 }
 // The class of a token: the table's for its words, 3 for characters, 5 for skipped
-// destinations, 4 for the Unicode words (the parser handles them) and words it does not know.
+// destinations, 4 for the Unicode words (the parser handles them), the character sets and words
+// it does not know.
 int tokenClass(int value) {
   if (value >= 0 && value < kExtraBase) return kRtfWords[value].cls;
   if (value == kLine || value == kSpecial || value == kText) return 3;
   if (value == kDestination) return 5;
-  if (value == kUnicode || value == kUnicodeSkip || value == kUnknown) return 4;
+  if (value == kUnicode || value == kUnicodeSkip || value == kOtherCharSet || value == kUnknown) return 4;
   return 6;
 }
 // A character of the system's character set for a Unicode character: 0 when it has none.
@@ -122,7 +127,6 @@ struct Reader {
   std::string buf;
   size_t pos = 0;
   bool eof = false;
-  bool delimiter = false;
   int error = 0;
 
   int refill() {
@@ -171,11 +175,6 @@ int nextToken(Reader& r, Token& t, std::string& textBuf) {
     unsigned char c = r.at(0);
     if (r.error) return r.error;
     if (c == '\r' || c == '\n') {
-      ++r.pos;
-      continue;
-    }
-    if (c == ' ' && r.delimiter) {
-      r.delimiter = false;
       ++r.pos;
       continue;
     }
@@ -230,10 +229,12 @@ int nextToken(Reader& r, Token& t, std::string& textBuf) {
       digits = true;
       ++i;
     }
+    // One space right after the word is its delimiter; anything else (a line break, a brace)
+    // ends it too and stays what it is.
+    if (r.at(i) == ' ') ++i;
     r.pos += i;
     t.hasParam = digits;
     t.param = neg ? -value : value;
-    r.delimiter = true;
     t.value = rtfWordIndex(word, n);
     if (t.value == kUnknown) {
       if (const ExtraWord* w = extraWord(word, n)) {
@@ -254,7 +255,6 @@ int nextToken(Reader& r, Token& t, std::string& textBuf) {
     if (k == '\r' || k == '\n') {
       // A backslash before a line end ends the paragraph.
       ++r.pos;
-      r.delimiter = false;
       t.value = kLine;
       t.chars[0] = '\r', t.chars[1] = '\n', t.charCount = 2;
       return r.error;
@@ -262,7 +262,6 @@ int nextToken(Reader& r, Token& t, std::string& textBuf) {
     word[0] = char(k);
     word[1] = 0;
     ++r.pos;
-    r.delimiter = false;
     t.value = rtfWordIndex(word, 1);
     t.chars[0] = char(k);
     t.charCount = 1;
@@ -353,14 +352,24 @@ struct Parser {
     return 0;
   }
 
+  // The state's font; a number the table does not hold (one past the 40 kept, a theme
+  // font) keeps the size and attributes in the face of the default font.
   FontId fontFor(const GroupState& g) {
+    FontEntry e;
     if (g.font >= 0 && g.font < int(fonts.size()) && fonts[g.font].set) {
-      const FontEntry& e = fonts[g.font];
-      FontId id = 0;
-      SHORT twips = SHORT(std::clamp(g.size * 10, 0, 32767));
-      if (fonPutRTFFont(nullptr, e.name.c_str(), twips, BYTE(g.attributes), e.family, e.charSet, &id) == 0 && id)
-        return id;
+      e = fonts[g.font];
+    } else {
+      FontRec rec{};
+      if (fonGetCatFont(nullptr, fonGetDefaultFont(3), &rec) != 0) return fonGetDefaultFont(3);
+      e.name = rec.faceName;
+      e.family = rec.pitchAndFamily;
+      e.charSet = rec.charSet;
     }
+    FontId id = 0;
+    SHORT twips = SHORT(std::clamp(g.size * 10, 0, 32767));
+    if (!e.name.empty() &&
+        fonPutRTFFont(nullptr, e.name.c_str(), twips, BYTE(g.attributes), e.family, e.charSet, &id) == 0 && id)
+      return id;
     return fonGetDefaultFont(3);
   }
 
@@ -565,6 +574,15 @@ struct Parser {
         if (t.value == kEnd) return 0;
         continue;
       }
+      // Words of other programs (theme fonts' \flomajor and the like) before an entry's number,
+      // and a group they mark as one to skip.
+      if (t.value == kUnknown || t.value >= kExtraBase) continue;
+      if (t.value == W_STAR && depth > 0) {
+        rc = skipGroup();
+        if (rc) return rc;
+        --depth;
+        continue;
+      }
       return ESERR_INTERNAL;
     }
   }
@@ -711,15 +729,19 @@ struct Parser {
     rc = nextToken(r, t, textBuf);
     if (rc) return rc;
     if (t.value != W_RTF) return ESERR_RTFHEADER;
-    rc = nextToken(r, t, textBuf);
-    if (rc) return rc;
-    if (t.value != W_ANSI) return ESERR_RTFHEADER;
     top().openGroups = 1;
+    // The header's words up to its first group or text may name the character set, ANSI
+    // also when none does; the text is read in no other.
+    bool header = true;
     for (;;) {
       rc = nextToken(r, t, textBuf);
       if (rc) return rc;
       if (t.value == kEnd) break;
       int cls = tokenClass(t.value);
+      if (header) {
+        if (t.value == kOtherCharSet) return ESERR_RTFHEADER;
+        header = (t.value >= 0 || t.value == kUnknown) && cls != 3;
+      }
       if (tabDef && cls != 1) tabDef = false;
       if (cls != 3) fallback = 0;
       switch (cls) {

@@ -16,8 +16,7 @@ namespace {
 struct Emitter {
   BIOSTRUCT* stream;
   int32_t column = 0, total = 0;
-  bool separator = false;  // the last control word ends in a letter or digit
-  bool armed = false;      // the reader will swallow a space that starts its next token
+  bool separator = false;  // the last bytes are a control word, which ends in a letter or digit
   bool group = false;
   int error = 0;
 
@@ -38,12 +37,10 @@ struct Emitter {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '-';
   }
   // A token starts with first: the delimiter space goes first when the reader would take the
-  // token's first byte into the control word or swallow its space.
+  // token's first byte into the control word before it, or that byte is a space, which the
+  // reader takes as the word's delimiter.
   void delimit(char first) {
-    if ((separator && needsDelimiter(first)) || (armed && first == ' ')) {
-      raw(" ", 1);
-      armed = false;
-    }
+    if (separator && needsDelimiter(first)) raw(" ", 1);
     separator = false;
   }
   void literal(const char* b, int32_t n) {
@@ -58,7 +55,6 @@ struct Emitter {
     raw("\\", 1);
     raw(k, n);
     separator = (k[0] >= 'a' && k[0] <= 'z');
-    armed = separator;
   }
   void number(long v) {
     std::string s = std::to_string(v);
@@ -70,16 +66,13 @@ struct Emitter {
   }
   void text(const char* t, int32_t n) {
     if (n <= 0) return;
-    if ((separator && needsDelimiter(t[0])) || (armed && t[0] == ' ')) {
-      if (column + 3 >= 80) newLine();
-    }
+    if (separator && needsDelimiter(t[0]) && column + 3 >= 80) newLine();
     bool tokenStart = true;
     int32_t i = 0;
     while (i < n) {
       unsigned char c = static_cast<unsigned char>(t[i]);
       if (c == '\\' || c == '{' || c == '}') {
         control(c == '\\' ? W_BACKSLASH : c == '{' ? W_LBRACE : W_RBRACE);
-        armed = false;
         tokenStart = true;
         ++i;
         continue;
@@ -91,7 +84,7 @@ struct Emitter {
         hex[0] = digits[c >> 4];
         hex[1] = digits[c & 15];
         raw(hex, 2);
-        separator = armed = false;
+        separator = false;
         tokenStart = true;
         ++i;
         continue;
@@ -237,7 +230,14 @@ int rtfWrite(RichTextStore* s, BIOSTRUCT* stream, int32_t start, int32_t count, 
     if (flags & 0x10) e.control(W_TAB);
     if (flags & 0x20) e.control(W_PAR);
     int32_t p = it.position;
-    if (flags & 0x08) paraFormat(esRulerAt(s, p));
+    if (flags & 0x08) {
+      // Paragraph settings stand outside character groups, whose end would take them back:
+      // the group is closed before them and the next one opened after.
+      if (e.group) e.literal("}", 1);
+      e.group = false;
+      paraFormat(esRulerAt(s, p));
+      if (!(flags & 0x80)) flags |= 0x05;
+    }
     if (flags & 0x05) charGroup(esFontAt(s, p), esColourAt(s, p));
     if (flags & 0x80) break;
     int32_t n = esNextChunk(s, &it);

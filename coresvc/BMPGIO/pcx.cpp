@@ -50,7 +50,10 @@ bool ReadHeader(ImportFile& in, PcxHeader& h) {
 bool LoadPalette(ImportFile& in, const PcxHeader& h, ImportPalette& palette) {
   bool noPalette = h.version == 0 || h.version == 3;
   if (h.colours < 256) {
-    if (noPalette) {
+    // Two equal colours, as some writers leave a monochrome header palette, show nothing:
+    // such a file is black and white.
+    bool sameTwo = h.colours == 2 && std::memcmp(h.palette, h.palette + 3, 3) == 0;
+    if (noPalette || sameTwo) {
       if (h.colours == 2) palette.DefaultTwo();
       if (h.colours == 4) palette.DefaultFour();
       if (h.colours == 16) palette.DefaultSixteen();

@@ -141,6 +141,16 @@ TEST(PcxFiles, TheFourLayouts) {
     ASSERT_EQ(0, three.rc);
     EXPECT_EQ((Bytes{0, 0, 0}), three.Pic().Colour(0));  // version 3: black and white
     EXPECT_EQ((Bytes{255, 255, 255}), three.Pic().Colour(1));
+    // A header palette whose two entries are equal (black or any other colour) is black and white.
+    for (BYTE same : {BYTE(0), BYTE(0x80)}) {
+      Bytes header = PcxHeader(5, 1, 1, 10, 19, 2, 2);
+      std::fill(header.begin() + 16, header.begin() + 22, same);
+      Read equal(Write("m5same.pcx", Cat(header, data)));
+      ASSERT_EQ(0, equal.rc);
+      EXPECT_EQ((Bytes{0, 0, 0}), equal.Pic().Colour(0)) << int(same);
+      EXPECT_EQ((Bytes{255, 255, 255}), equal.Pic().Colour(1)) << int(same);
+      EXPECT_EQ((Bytes{0xAB, 0xC0}), equal.Pic().Row(0, 2));
+    }
   }
   {  // 256 colours with the palette at the end; a run byte 0xC0 takes its byte and writes nothing
     Bytes data = {0xC3, 0x07, 0xC0, 0x99, 0x05};

@@ -615,6 +615,33 @@ long Differing(const std::vector<uint32_t>& drawn, const std::vector<unsigned ch
   return differing;
 }
 
+// A page drawn by `draw` printed on the "PDF File" printer to `named`, the same page drawn on a
+// memory context, and the PDF rendered (RenderPdf).
+struct PdfPage {
+  vrplat::gdi::PrinterGeometry g;
+  std::vector<uint32_t> drawn;
+  std::vector<unsigned char> rgb;
+  int width = 0;
+};
+void PrintAndDraw(const std::string& named, const std::string& folder, void (*draw)(HDC, bool), PdfPage& page) {
+  AddPdfFile();
+  ASSERT_NO_FATAL_FAILURE(PrintPdfPage(named, draw, page.g));
+  DrawOnMemory(draw, page.g, page.drawn);
+  ASSERT_NO_FATAL_FAILURE(RenderPdf(named, folder, page.g, page.rgb, page.width));
+}
+
+// The pictures the PDF holds, a line of `pdfimages -list` each (none without pdfimages).
+std::vector<std::string> PdfImages(const std::string& named, const std::string& folder) {
+  std::vector<std::string> rows;
+  if (system("command -v pdfimages > /dev/null 2>&1") != 0) return rows;
+  std::string images = folder + "/images.txt";
+  EXPECT_EQ(std::system(("pdfimages -list '" + named + "' > '" + images + "'").c_str()), 0);
+  std::ifstream listing(images);
+  for (std::string line; std::getline(listing, line);)
+    if (!line.empty() && line[0] != '-' && line.find("page") == std::string::npos) rows.push_back(line);
+  return rows;
+}
+
 std::string PdfText(const std::string& named, const std::string& folder) {
   std::string text = folder + "/page.txt";
   EXPECT_EQ(std::system(("pdftotext '" + named + "' '" + text + "'").c_str()), 0);
@@ -629,15 +656,10 @@ std::string PdfText(const std::string& named, const std::string& folder) {
 // pdftotext finds every text.
 TEST_F(Printing, PdfPageMatchesThePageDrawn) {
   if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
-  AddPdfFile();
   std::string named = folder + "/page.pdf";
-  vrplat::gdi::PrinterGeometry g;
-  ASSERT_NO_FATAL_FAILURE(PrintPdfPage(named, DrawPdfPage, g));
-  std::vector<uint32_t> drawn;
-  DrawOnMemory(DrawPdfPage, g, drawn);
-  std::vector<unsigned char> rgb;
-  int width = 0;
-  ASSERT_NO_FATAL_FAILURE(RenderPdf(named, folder, g, rgb, width));
+  PdfPage page;
+  ASSERT_NO_FATAL_FAILURE(PrintAndDraw(named, folder, DrawPdfPage, page));
+  const auto& [g, drawn, rgb, width] = page;
   long black = 0;
   long differing = Differing(drawn, rgb, width, g, RECT{0, 0, g.printableWidth, g.printableHeight}, &black);
   EXPECT_GT(black, 10000);
@@ -658,13 +680,7 @@ TEST_F(Printing, PdfPageMatchesThePageDrawn) {
   // The page was drawn as paths and one picture: the PDF holds that picture and no picture
   // of the page.
   if (system("command -v pdfimages > /dev/null 2>&1") == 0) {
-    std::string images = folder + "/images.txt";
-    ASSERT_EQ(std::system(("pdfimages -list '" + named + "' > '" + images + "'").c_str()), 0);
-    std::ifstream listing(images);
-    std::string line;
-    std::vector<std::string> rows;
-    while (std::getline(listing, line))
-      if (!line.empty() && line[0] != '-' && line.find("page") == std::string::npos) rows.push_back(line);
+    std::vector<std::string> rows = PdfImages(named, folder);
     ASSERT_EQ(rows.size(), 1u);
     std::istringstream row(rows[0]);
     int pageNumber, number, w, h;
@@ -673,6 +689,43 @@ TEST_F(Printing, PdfPageMatchesThePageDrawn) {
     EXPECT_EQ(w, 64);  // the picture's own pixels, stretched over 256 printer pixels
     EXPECT_EQ(h, 64);
   }
+}
+
+// Texts turned up, down and aslant, in device pixels of a 300 dpi printer.
+const char* const kTurnedWords[] = {"Upward words", "Downward words", "Aslant words"};
+void DrawTurnedTexts(HDC dc, bool) {
+  const int turns[][3] = {{900, 300, 1400}, {2700, 700, 200}, {450, 1000, 1400}};
+  SetBkMode(dc, TRANSPARENT);
+  for (int i = 0; i < 3; i++) {
+    HFONT font = CreateFontA(-60, 0, turns[i][0], turns[i][0], FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    HGDIOBJ old = SelectObject(dc, font);
+    TextOutA(dc, turns[i][1], turns[i][2], kTurnedWords[i], int(std::strlen(kTurnedWords[i])));
+    DeleteObject(SelectObject(dc, old));
+  }
+}
+
+// Turned texts print as text turned with their baselines: the PDF rendered matches the page
+// drawn on a memory context as above, pdftotext finds their words, and the PDF holds no
+// picture.
+TEST_F(Printing, TurnedTextsPrintAsText) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  std::string named = folder + "/turned.pdf";
+  PdfPage page;
+  ASSERT_NO_FATAL_FAILURE(PrintAndDraw(named, folder, DrawTurnedTexts, page));
+  const auto& [g, drawn, rgb, width] = page;
+  const RECT area{0, 0, 1600, 1600};
+  long black = 0, printed = 0;
+  long differing = Differing(drawn, rgb, width, g, area, &black);
+  for (int y = area.top; y < area.bottom; y++)
+    for (int x = area.left; x < area.right; x++)
+      printed += rgb[(size_t(y + g.offsetY) * width + x + g.offsetX) * 3] < 128;
+  EXPECT_GT(black, 3000);
+  EXPECT_GT(printed, black / 2);
+  EXPECT_LT(differing, long(area.right) * area.bottom / 100) << differing << " differing pixels";
+  // pdftotext reads the texts at right angles whole (it splits the aslant one in pieces).
+  std::string all_text = PdfText(named, folder);
+  for (int i = 0; i < 2; i++) EXPECT_NE(all_text.find(kTurnedWords[i]), std::string::npos) << all_text;
+  EXPECT_TRUE(PdfImages(named, folder).empty());
 }
 
 // Texts beneath what depends on the pixels under it, in device pixels of a 300 dpi printer:
@@ -739,15 +792,10 @@ void DrawRasterOverTexts(HDC dc, bool) {
 // stay text.
 TEST_F(Printing, RasterOperationsOverTextsPrintAsDrawn) {
   if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
-  AddPdfFile();
   std::string named = folder + "/raster.pdf";
-  vrplat::gdi::PrinterGeometry g;
-  ASSERT_NO_FATAL_FAILURE(PrintPdfPage(named, DrawRasterOverTexts, g));
-  std::vector<uint32_t> drawn;
-  DrawOnMemory(DrawRasterOverTexts, g, drawn);
-  std::vector<unsigned char> rgb;
-  int width = 0;
-  ASSERT_NO_FATAL_FAILURE(RenderPdf(named, folder, g, rgb, width));
+  PdfPage page;
+  ASSERT_NO_FATAL_FAILURE(PrintAndDraw(named, folder, DrawRasterOverTexts, page));
+  const auto& [g, drawn, rgb, width] = page;
   for (int i = 0; i < 5; i++) {
     SCOPED_TRACE(kUnderWords[i]);
     const RECT& r = kRasterBoxes[i];

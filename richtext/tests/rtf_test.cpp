@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "richtext/richtext.h"
 
@@ -109,10 +111,80 @@ TEST_F(Rtf, ReaderInsertsTextAndSkipsWhatItDoesNotShow) {
   EXPECT_TRUE(Bold(&s, 10));
   EXPECT_FALSE(Bold(&s, 11));
   EXPECT_EQ(3, esRunCount(&s, RL_FONT));
-  // After b and an opening brace a space that starts the next token is swallowed.
+}
+
+// Headers and font tables as word processors write them: words before the character set, none
+// at all, theme fonts in the font table; a character set other than ANSI is refused.
+TEST_F(Rtf, HeadersAndFontTablesOfOtherPrograms) {
+  struct Case {
+    const char* rtf;
+    int rc;
+    std::string text;
+  } cases[] = {
+      {"{\\rtf1\\adeflang1025\\ansi\\ansicpg1252\\uc1\\adeff31507\\deff0{\\fonttbl{\\f0\\froman Times;}}A}", 0, "A"},
+      {"{\\rtf1\\fbidis\\ansi\\deff0 B}", 0, "B"},
+      {"{\\rtf1\\deff0{\\fonttbl{\\f0 Arial;}}C}", 0, "C"},
+      {"{\\rtf1 D}", 0, "D"},
+      {"{\\rtf1\\ansi{\\fonttbl{\\flomajor\\f31500\\fbidi \\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}"
+       "Times New Roman;}{\\fhiminor\\f31506 Calibri;}{\\f1\\fswiss Arial;}}E}",
+       0, "E"},
+      {"{\\rtf1\\ansi{\\fonttbl{\\*\\fname x;}{\\f0 Arial;}}F}", 0, "F"},
+      {"{\\rtf1\\adeflang1025\\mac x}", ESERR_RTFHEADER, ""},
+      {"{\\rtf1\\deff0\\pc x}", ESERR_RTFHEADER, ""},
+      {"{\\rtf1\\pca x}", ESERR_RTFHEADER, ""},
+      {"{\\ansi\\rtf1 x}", ESERR_RTFHEADER, ""},
+      // Past the header the word is one the reader does not know.
+      {"{\\rtf1\\ansi x\\mac y}", 0, "xy"},
+      // Text or a word that means text where an entry's number belongs still fails.
+      {"{\\rtf1\\ansi{\\fonttbl{\\fnew Arial;}}x}", ESERR_INTERNAL, ""},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    EXPECT_EQ(c.rc, LoadRtf(&s, c.rtf)) << c.rtf;
+    EXPECT_EQ(c.text, Text(&s)) << c.rtf;
+  }
+  // The theme fonts take no place: font 1 is Arial.
   Fresh();
-  ASSERT_EQ(0, LoadRtf(&s, "{\\rtf1\\ansi a\\b{ c}}"));
-  EXPECT_EQ("ac", Text(&s));
+  ASSERT_EQ(0, LoadRtf(&s, std::string("{\\rtf1\\ansi{\\fonttbl{\\flomajor\\f31500 Times New Roman;}{\\f1\\fswiss Arial;}}"
+                                       "\\f1 x}")));
+  EXPECT_STREQ("Arial", fonGetFaceName(esFontAt(&s, 0)));
+}
+
+// Only the one space right after a control word is its delimiter: a line break or a brace ends
+// the word too, and a space after them is text; a control symbol takes no delimiter.
+TEST_F(Rtf, ControlWordDelimiters) {
+  struct Case {
+    const char* rtf;
+    std::string text;
+  } cases[] = {
+      {"{\\rtf1\\ansi a{\\b\\loch\nbold}{\\loch\n text}}", "abold text"},
+      {"{\\rtf1\\ansi a\\b\r\n c}", "a c"},
+      {"{\\rtf1\\ansi a\\b{ c}}", "a c"},
+      {"{\\rtf1\\ansi a{\\b b} c}", "ab c"},
+      {"{\\rtf1\\ansi a\\b0 c}", "ac"},
+      {"{\\rtf1\\ansi a\\b  c}", "a c"},
+      {"{\\rtf1\\ansi a\\fs-12 c}", "ac"},
+      {"{\\rtf1\\ansi a\\~ b\\'e9 c\\{ d}", "a  b\xE9 c{ d"},
+      {"{\\rtf1\\ansi\\uc1 a\\u233 ? b}", "a\xE9 b"},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    EXPECT_EQ(0, LoadRtf(&s, c.rtf)) << c.rtf;
+    EXPECT_EQ(c.text, Text(&s)) << c.rtf;
+  }
+}
+
+// A font number the table does not keep (40 and above) falls back for its face alone.
+TEST_F(Rtf, AFontPastTheTableKeepsItsSizeAndAttributes) {
+  ASSERT_EQ(0, LoadRtf(&s, "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f44\\froman Times New Roman;}}"
+                           "a\\f44\\fs36\\b\\i b\\b0 c}"));
+  EXPECT_EQ("abc", Text(&s));
+  EXPECT_EQ(12, fonGetPointSize(esFontAt(&s, 0)));
+  FontId b = esFontAt(&s, 1), c = esFontAt(&s, 2);
+  EXPECT_EQ(18, fonGetPointSize(b));
+  EXPECT_EQ(FONATTR_BOLD | FONATTR_ITALIC, fonGetAttributes(b) & (FONATTR_BOLD | FONATTR_ITALIC));
+  EXPECT_EQ(18, fonGetPointSize(c));
+  EXPECT_EQ(FONATTR_ITALIC, fonGetAttributes(c) & (FONATTR_BOLD | FONATTR_ITALIC));
 }
 
 // Words that other programs write around the writer's subset: line breaks, Unicode characters
@@ -193,6 +265,79 @@ TEST_F(Rtf, ColoursUnderlinesAndParagraphSettings) {
   EXPECT_EQ(2880, r.tabs->stops[0].position);
   ruGetRuler(esRulerAt(&s, 5), &r);
   EXPECT_EQ(nullptr, r.tabs);  // tqr followed by par adds no stop
+}
+
+int Alignment(RichTextStore* s, int32_t p) {
+  RulerRecord r{};
+  ruGetRuler(esRulerAt(s, p), &r);
+  return r.para.alignment;
+}
+
+// The words of a text, split at white space.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// Paragraphs centred, left and right, with bold runs inside one paragraph and across the end
+// of another, come back from a save with their alignment and runs; another reader of RTF
+// finds the same words in the file.
+TEST_F(Rtf, AlignmentAndRunsComeBackFromASave) {
+  const std::string text = "Centred bold words\r\nLeft plain words\r\nRight words here";
+  ASSERT_EQ(0, esInsertText(&s, text.data(), int32_t(text.size()), 0));
+  esSetSelecting(&s, 0);
+  const int32_t second = int32_t(text.find("Left")), third = int32_t(text.find("Right"));
+  struct Para {
+    int32_t at;
+    int alignment;
+  } paras[] = {{0, 1}, {second, 0}, {third, 2}};
+  for (const Para& p : paras) {
+    RulerRecord r{};
+    uint32_t h = 0;
+    ruDefaultRuler(&h);
+    ruGetRuler(h, &r);
+    r.tabs = nullptr;
+    r.para.alignment = uint8_t(p.alignment);
+    ASSERT_EQ(0, ruInsert(&r, &h));
+    esMoveCaretTo(&s, 0, p.at);
+    ASSERT_EQ(0, esSetRuler(&s, h, 0));
+  }
+  FontId bold = fonPutAttributes(esFontAt(&s, 0), FONATTR_BOLD | FONATTR_ADD);
+  const int32_t runs[][2] = {{8, 12}, {int32_t(text.find("words", second)), third + 5}};
+  for (const auto& run : runs) {
+    esMoveCaretTo(&s, 0, run[0]);
+    esMoveCaretTo(&s, 1, run[1]);
+    ASSERT_EQ(0, esSetFont(&s, bold, 0));
+    esSetSelecting(&s, 0);
+  }
+  ASSERT_EQ(1, Alignment(&s, 0));
+  ASSERT_EQ(2, Alignment(&s, third));
+  ASSERT_TRUE(Bold(&s, third));
+  std::string rtf = SaveRtf(&s);
+
+  RichTextStore back{};
+  ASSERT_EQ(0, esInitStore(&back, nullptr));
+  ASSERT_EQ(0, LoadRtf(&back, rtf));
+  ASSERT_EQ(text, Text(&back));
+  for (int32_t p = 0; p < int32_t(text.size()); ++p) {
+    EXPECT_EQ(Alignment(&s, p), Alignment(&back, p)) << p << "\n" << rtf;
+    EXPECT_EQ(Bold(&s, p), Bold(&back, p)) << p << "\n" << rtf;
+  }
+  esFreeStore(&back);
+
+  if (std::system("command -v pandoc > /dev/null 2>&1") != 0) GTEST_SKIP() << "pandoc is not installed";
+  const std::string file = ::testing::TempDir() + "rtf_roundtrip.rtf", plain = file + ".txt";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << rtf;
+  }
+  ASSERT_EQ(0, std::system(("pandoc -f rtf -t plain '" + file + "' -o '" + plain + "'").c_str()));
+  std::ifstream in(plain);
+  std::stringstream read;
+  read << in.rdbuf();
+  EXPECT_EQ(Words(text), Words(read.str())) << read.str();
 }
 
 TEST_F(Rtf, UserBreakAnswersItsCodeAndLeavesTheStore) {

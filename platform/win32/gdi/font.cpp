@@ -512,12 +512,12 @@ void Render(FontRealization& font, unsigned char c, int tenths, Glyph& glyph) {
 }  // namespace
 
 bool RenderFaceGlyph(const std::string& path, int faceIndex, unsigned index, int ppemX, int ppemY, bool embolden,
-                     bool oblique, int scale, Glyph& glyph) {
+                     bool oblique, int tenths, int scale, Glyph& glyph) {
   HostFace* face = OpenFace(path, faceIndex);
   glyph = Glyph{};
   if (face == nullptr || face->face == nullptr) return false;
   RenderIndex(face->face, FT_UInt(index), ClampPpem((long long)ppemX * scale), ClampPpem((long long)ppemY * scale),
-              embolden ? 64 * scale : 0, oblique, 0, glyph);
+              embolden ? 64 * scale : 0, oblique, tenths, glyph);
   return true;
 }
 

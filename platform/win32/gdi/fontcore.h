@@ -64,10 +64,11 @@ struct FontRealization {
 };
 
 // Glyph `index` of a face file rendered as the text code renders it, at `scale` times the
-// size (and bold widening) given: for texts of a printer's page painted into a picture at a
-// finer resolution than their own. False when the face does not open.
+// size (and bold widening) given, turned by `tenths` of a degree: for texts of a printer's
+// page painted into a picture at a finer resolution than their own. False when the face does
+// not open.
 bool RenderFaceGlyph(const std::string& path, int faceIndex, unsigned index, int ppemX, int ppemY, bool embolden,
-                     bool oblique, int scale, Glyph& glyph);
+                     bool oblique, int tenths, int scale, Glyph& glyph);
 
 // The realization of the context's selected font at the context's mapping; null (with
 // the last error set) when the font cannot be realized.

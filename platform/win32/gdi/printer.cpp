@@ -242,10 +242,11 @@ bool Touch(PrintJob& job, const RECT& r) {
 // grow many.
 struct GlyphKey {
   std::string face;
-  int ppemX, ppemY, scale;
+  int ppemX, ppemY, scale, tenths;
   unsigned index;
   bool operator<(const GlyphKey& o) const {
     if (index != o.index) return index < o.index;
+    if (tenths != o.tenths) return tenths < o.tenths;
     if (ppemY != o.ppemY) return ppemY < o.ppemY;
     if (ppemX != o.ppemX) return ppemX < o.ppemX;
     if (scale != o.scale) return scale < o.scale;
@@ -255,13 +256,13 @@ struct GlyphKey {
 
 const Glyph& PaintedGlyph(const vrplat::gdi::PrintedText& text, const std::string& face, unsigned index, int scale) {
   static auto* glyphs = new std::map<GlyphKey, Glyph>;  // under the drawing lock
-  GlyphKey key{face, text.ppemX, text.ppemY, scale, index};
+  GlyphKey key{face, text.ppemX, text.ppemY, scale, text.escapement, index};
   auto found = glyphs->find(key);
   if (found != glyphs->end()) return found->second;
   if (glyphs->size() >= 8192) glyphs->clear();
   Glyph& glyph = (*glyphs)[key];
-  RenderFaceGlyph(text.facePath, text.faceIndex, index, text.ppemX, text.ppemY, text.embolden, text.oblique, scale,
-                  glyph);
+  RenderFaceGlyph(text.facePath, text.faceIndex, index, text.ppemX, text.ppemY, text.embolden, text.oblique,
+                  text.escapement, scale, glyph);
   return glyph;
 }
 

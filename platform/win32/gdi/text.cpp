@@ -164,23 +164,33 @@ struct TurnedFrame {
   }
 };
 
+// The device box that holds the turned rectangle [u0, u1) x [v0, v1), a pixel more each way.
+RECT TurnedBox(const TurnedFrame& f, double u0, double v0, double u1, double v1) {
+  POINT c[4] = {f.At(u0, v0), f.At(u1, v0), f.At(u0, v1), f.At(u1, v1)};
+  RECT r{c[0].x - 1, c[0].y - 1, c[0].x + 1, c[0].y + 1};
+  for (const POINT& p : c) {
+    r.left = std::min(r.left, p.x - 1);
+    r.top = std::min(r.top, p.y - 1);
+    r.right = std::max(r.right, p.x + 1);
+    r.bottom = std::max(r.bottom, p.y + 1);
+  }
+  return r;
+}
+
 // Fills the part of the turned rectangle [u0, u1) x [v0, v1) inside box, pixel by pixel
-// (a pixel belongs when its centre does).
+// (a pixel belongs when its centre does); on a printer's page kept as its drawings, as a
+// picture of what it fills.
 void FillTurned(Raster& raster, const TurnedFrame& f, double u0, double v0, double u1, double v1, const RECT& box,
                 uint32_t value) {
   if (u0 >= u1 || v0 >= v1) return;
-  POINT c[4] = {f.At(u0, v0), f.At(u1, v0), f.At(u0, v1), f.At(u1, v1)};
-  LONG left = box.right, top = box.bottom, right = box.left, bottom = box.top;
-  for (const POINT& p : c) {
-    left = std::min(left, p.x - 1);
-    top = std::min(top, p.y - 1);
-    right = std::max(right, p.x + 1);
-    bottom = std::max(bottom, p.y + 1);
+  RECT turned = TurnedBox(f, u0, v0, u1, v1);
+  LONG left = std::max(turned.left, box.left), top = std::max(turned.top, box.top);
+  LONG right = std::min(turned.right, box.right), bottom = std::min(turned.bottom, box.bottom);
+  if (Drawings(raster)) {
+    RecordDrawn(raster, RECT{left, top, right, bottom},
+                [&](Raster& part) { FillTurned(part, f, u0, v0, u1, v1, RECT{left, top, right, bottom}, value); });
+    return;
   }
-  left = std::max(left, box.left);
-  top = std::max(top, box.top);
-  right = std::min(right, box.right);
-  bottom = std::min(bottom, box.bottom);
   bool exact = !raster.region;
   for (LONG y = top; y < bottom; ++y) {
     for (LONG x = left; x < right; ++x) {
@@ -192,10 +202,58 @@ void FillTurned(Raster& raster, const TurnedFrame& f, double u0, double v0, doub
   }
 }
 
+// On a printer's page the glyphs of a run are kept as text for the print path, not drawn: the
+// text the run's glyphs go into (null when they are drawn).
+vrplat::gdi::PrintedText* BeginPrinted(DcObject* dc, FontRealization& font, const RunDraw& run, const RECT& box,
+                                       uint32_t ink) {
+  if (!run.glyphs || dc->kind != DcKind::Printer || !dc->print || !dc->print->inPage) return nullptr;
+  vrplat::gdi::PrintedText text;
+  if (!font.FaceFile(text.facePath, text.faceIndex)) return nullptr;
+  text.ppemX = font.ppemX;
+  text.ppemY = font.ppemY;
+  text.embolden = font.embolden;
+  text.oblique = font.oblique;
+  text.escapement = run.turned ? font.escapement : 0;
+  text.colour = ink & 0xFFFFFF;
+  text.clip = box;
+  text.glyphs.reserve(size_t(run.count));
+  dc->print->pageTexts.push_back(std::move(text));
+  return &dc->print->pageTexts.back();
+}
+
+// A glyph of the run kept as text at its pen.
+void KeepGlyph(vrplat::gdi::PrintedText& printed, FontRealization& font, unsigned char c, POINT pen) {
+  unsigned index = font.GlyphIndexOf(c);
+  if (index != 0 && font.unicode[c] > 32) printed.glyphs.push_back({index, font.unicode[c], int(pen.x), int(pen.y)});
+}
+
+// The run's kept text placed among the page's drawings (dropped when it kept no glyph), in a
+// box sure to hold the glyphs' ink: the run's advances, and half an em (more when slanted)
+// beyond them for what overhangs, the cell's height and a little more; turned with the run.
+void PlacePrinted(DcObject* dc, FontRealization& font, const RunDraw& run, int u0, int v0) {
+  if (dc->print->pageTexts.back().glyphs.empty()) {
+    dc->print->pageTexts.pop_back();
+    return;
+  }
+  const TEXTMETRICA& tm = font.metrics;
+  int from = 0, to = 0;
+  for (int i = 0; i <= run.count; ++i) {
+    from = std::min(from, run.offsets[i]);
+    to = std::max(to, run.offsets[i]);
+  }
+  int across = font.ppemX / 2 + (font.oblique || tm.tmItalic ? font.ppemY / 4 : 0) + 2;
+  int margin = font.ppemY / 4 + 2;
+  RECT cell{u0 + from - across, v0 - margin, u0 + to + across, v0 + int(tm.tmHeight) + margin};
+  if (run.turned)
+    cell = TurnedBox(TurnedFrame(font.escapement, run.refX, run.refY), cell.left, cell.top, cell.right, cell.bottom);
+  PlaceText(*dc->print, cell);
+}
+
 // A run along the font's escapement: the cell, the glyphs rendered turned, placed at their
-// pens on the turned baseline, and the underline and strike-out as turned bars.
-void DrawTurnedRun(Raster& raster, FontRealization& font, const RunDraw& run, const RECT& box, uint32_t ink,
-                   uint32_t background) {
+// pens on the turned baseline (on a printer's page kept as text turned with them), and the
+// underline and strike-out as turned bars.
+void DrawTurnedRun(DcObject* dc, Raster& raster, FontRealization& font, const RunDraw& run, const RECT& box,
+                   uint32_t ink, uint32_t background) {
   const TEXTMETRICA& tm = font.metrics;
   TurnedFrame f(font.escapement, run.refX, run.refY);
   int width = run.offsets[run.count];
@@ -204,8 +262,13 @@ void DrawTurnedRun(Raster& raster, FontRealization& font, const RunDraw& run, co
   double baseline = run.v0 + tm.tmAscent;
   bool exact = !raster.region;
   if (run.glyphs) {
+    vrplat::gdi::PrintedText* printed = BeginPrinted(dc, font, run, box, ink);
     for (int i = 0; i < run.count; ++i) {
       if (run.hidden != nullptr && run.hidden[i]) continue;
+      if (printed != nullptr) {
+        KeepGlyph(*printed, font, run.chars[i], f.At(run.u0 + run.offsets[i], baseline));
+        continue;
+      }
       const Glyph& glyph = font.DrawnGlyphOf(run.chars[i]);
       if (glyph.width == 0 || glyph.rows == 0) continue;
       POINT pen = f.At(run.u0 + run.offsets[i], baseline);
@@ -218,6 +281,7 @@ void DrawTurnedRun(Raster& raster, FontRealization& font, const RunDraw& run, co
           if (row[x] && (exact || raster.Inside(gx + x, gy + y))) raster.Put(gx + x, gy + y, ink);
       }
     }
+    if (printed != nullptr) PlacePrinted(dc, font, run, run.u0, run.v0);
     if (font.underline) {
       double top = baseline + font.underlineOffset;
       FillTurned(raster, f, u0, top, u1, top + font.underlineSize, box, ink);
@@ -257,33 +321,16 @@ void DrawRunOn(DcObject* dc, Raster& raster, FontRealization& font, const RunDra
   }
   if (box.left >= box.right || box.top >= box.bottom) return;
   if (run.turned) {
-    DrawTurnedRun(raster, font, run, box, ink, background);
+    DrawTurnedRun(dc, raster, font, run, box, ink, background);
     return;
   }
   bool exact = !raster.region;
-  // On a printer's page the glyphs are kept as text for the print path, not drawn.
-  vrplat::gdi::PrintedText* printed = nullptr;
-  if (run.glyphs && dc->kind == DcKind::Printer && dc->print && dc->print->inPage) {
-    vrplat::gdi::PrintedText text;
-    if (font.FaceFile(text.facePath, text.faceIndex)) {
-      text.ppemX = font.ppemX;
-      text.ppemY = font.ppemY;
-      text.embolden = font.embolden;
-      text.oblique = font.oblique;
-      text.colour = ink & 0xFFFFFF;
-      text.clip = box;
-      text.glyphs.reserve(size_t(run.count));
-      dc->print->pageTexts.push_back(std::move(text));
-      printed = &dc->print->pageTexts.back();
-    }
-  }
+  vrplat::gdi::PrintedText* printed = BeginPrinted(dc, font, run, box, ink);
   if (run.glyphs) {
     for (int i = 0; i < run.count; ++i) {
       if (printed != nullptr) {
         if (run.hidden != nullptr && run.hidden[i]) continue;
-        unsigned index = font.GlyphIndexOf(run.chars[i]);
-        if (index != 0 && font.unicode[run.chars[i]] > 32)
-          printed->glyphs.push_back({index, font.unicode[run.chars[i]], run.x + run.offsets[i], baseline});
+        KeepGlyph(*printed, font, run.chars[i], POINT{run.x + run.offsets[i], baseline});
         continue;
       }
       if (run.hidden != nullptr && run.hidden[i]) continue;
@@ -314,21 +361,7 @@ void DrawRunOn(DcObject* dc, Raster& raster, FontRealization& font, const RunDra
         }
       }
     }
-    if (printed != nullptr && printed->glyphs.empty()) {
-      dc->print->pageTexts.pop_back();
-    } else if (printed != nullptr) {
-      // A box sure to hold the glyphs' ink: the run's advances, and half an em (more when
-      // slanted) beyond them for what overhangs, the cell's height and a little more.
-      int from = 0, to = 0;
-      for (int i = 0; i <= run.count; ++i) {
-        from = std::min(from, run.offsets[i]);
-        to = std::max(to, run.offsets[i]);
-      }
-      int across = font.ppemX / 2 + (font.oblique || tm.tmItalic ? font.ppemY / 4 : 0) + 2;
-      int margin = font.ppemY / 4 + 2;
-      PlaceText(*dc->print, RECT{run.x + from - across, baseline - int(tm.tmAscent) - margin, run.x + to + across,
-                                 baseline + int(tm.tmDescent) + margin});
-    }
+    if (printed != nullptr) PlacePrinted(dc, font, run, run.x, run.y);
     if (font.underline) {
       int top = baseline + font.underlineOffset;
       FillDevice(raster, RECT{left, top, right, top + font.underlineSize}, &box, ink);

@@ -139,7 +139,8 @@ bool TextsOf(void* context, int index, const VrPrintOutText** texts, int* count)
                         {int(run.clip.left), int(run.clip.top), int(run.clip.right), int(run.clip.bottom)},
                         int(run.glyphs.size()),
                         source->glyphs.data() + source->glyphs.size(),
-                        run.after};
+                        run.after,
+                        run.escapement};
     for (const auto& g : run.glyphs) source->glyphs.push_back({g.index, uint32_t(g.unicode), g.x, g.y});
     source->texts.push_back(text);
   }

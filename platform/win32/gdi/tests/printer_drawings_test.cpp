@@ -7,6 +7,7 @@
 #include "win32/errors.h"
 #include "win32/gdisurface.h"
 #include "win32/testhooks.h"
+#include "canvas.h"
 
 namespace printer_drawings_test {
 
@@ -109,6 +110,25 @@ void Texts(HDC dc) {
   DeleteObject(font);
 }
 
+// Texts turned up, down and aslant over a fill: transparent, on an opaque cell, underlined.
+void TurnedTexts(HDC dc) {
+  RECT r{100, 100, 3000, 3000};
+  FillRect(dc, &r, HBRUSH(GetStockObject(LTGRAY_BRUSH)));
+  struct Turn {
+    int tenths, x, y, mode;
+    BOOL underline;
+  } turns[] = {{900, 400, 2800, TRANSPARENT, FALSE}, {2700, 1200, 300, OPAQUE, FALSE}, {450, 1600, 2800, TRANSPARENT, TRUE}};
+  SetBkColor(dc, RGB(255, 255, 0));
+  for (const Turn& t : turns) {
+    HFONT font = CreateFontA(-120, 0, t.tenths, t.tenths, FW_NORMAL, 0, t.underline, 0, ANSI_CHARSET, 0, 0, 0, 0,
+                             "Arial");
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, t.mode);
+    TextOutA(dc, t.x, t.y, "Turned words", 12);
+    DeleteObject(SelectObject(dc, old));
+  }
+}
+
 void Inverted(HDC dc) {
   Shapes(dc);
   RECT r{100, 100, 4000, 4500};  // most of the page
@@ -168,6 +188,7 @@ TEST(PrinterDrawings, PagesPaintAsTheyAreDrawnPixelByPixel) {
                {"pictures, mirrored, beyond their source and clipped", Pictures, 0},
                {"pictures shrunk, their pixels combined by the stretch mode", ShrunkPictures, 0},
                {"text backgrounds, underline and strike-out", Texts, 0},
+               {"turned texts, on opaque cells and underlined", TurnedTexts, 0},
                {"inverted and XOR-ed boxes", InvertedBoxes, 10},
                {"most of the page inverted", Inverted, 10},
                {"an XOR pen and an XOR picture, each a picture of its box", Xored, 10},
@@ -402,16 +423,30 @@ namespace printer_drawings_test {
 
 HFONT BigFont() { return CreateFontA(-160, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial"); }
 
+// A document of one page that `draw` draws on the office printer, ended and kept: whether it
+// printed, and its page's drawings and texts.
+struct OnePage {
+  HDC dc = nullptr;
+  bool ok = false;
+  vrplat::gdi::PrintedPage page;
+  const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
+  const std::vector<vrplat::gdi::PrintedText>* texts = nullptr;
+  OnePage(const char* name, void (*draw)(HDC)) : dc(CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr)) {
+    DOCINFOA info{sizeof(DOCINFOA), name, nullptr, nullptr, 0};
+    if (dc == nullptr || StartDocA(dc, &info) <= 0 || StartPage(dc) <= 0) return;
+    draw(dc);
+    ok = EndPage(dc) > 0 && EndDoc(dc) > 0 && vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn) &&
+         vrplat::gdi::GetPrintedTexts(dc, 0, texts);
+  }
+  ~OnePage() {
+    if (dc != nullptr) DeleteDC(dc);
+  }
+};
+
 // Texts lie among the drawings where they were drawn: one under an inverted box (or beneath
 // a fill drawn over it later, white too) is set before that drawing, and the box's picture
 // holds it inverted; texts that nothing covers later lie over everything.
-TEST(PrinterDrawings, TextsLieBeneathWhatIsDrawnOverThem) {
-  vrplat::gdi::SetPrintPath(&KeepDocument);
-  HDC dc = CreateDCA("WINSPOOL", "Office Printer", nullptr, nullptr);
-  ASSERT_NE(dc, nullptr);
-  DOCINFOA info{sizeof(DOCINFOA), "Texts", nullptr, nullptr, 0};
-  ASSERT_GT(StartDocA(dc, &info), 0);
-  ASSERT_GT(StartPage(dc), 0);
+void TextsUnderAndOver(HDC dc) {
   HGDIOBJ old = SelectObject(dc, BigFont());
   SetBkMode(dc, TRANSPARENT);
   TextOutA(dc, 2500, 3000, "gone", 4);  // 0: beneath white, where nothing else is drawn
@@ -430,14 +465,14 @@ TEST(PrinterDrawings, TextsLieBeneathWhatIsDrawnOverThem) {
   RECT c{200, 3600, 600, 3700};
   FillRect(dc, &c, HBRUSH(GetStockObject(GRAY_BRUSH)));  // beside "aside": leaves it on top
   DeleteObject(SelectObject(dc, old));
-  ASSERT_GT(EndPage(dc), 0);
-  ASSERT_GT(EndDoc(dc), 0);
+}
 
-  vrplat::gdi::PrintedPage page;
-  const std::vector<vrplat::gdi::PrintedDrawing>* drawn = nullptr;
-  const std::vector<vrplat::gdi::PrintedText>* texts = nullptr;
-  ASSERT_TRUE(vrplat::gdi::GetPrintedDrawings(dc, 0, page, drawn));
-  ASSERT_TRUE(vrplat::gdi::GetPrintedTexts(dc, 0, texts));
+TEST(PrinterDrawings, TextsLieBeneathWhatIsDrawnOverThem) {
+  vrplat::gdi::SetPrintPath(&KeepDocument);
+  OnePage printed("Texts", TextsUnderAndOver);
+  ASSERT_TRUE(printed.ok);
+  const auto* drawn = printed.drawn;
+  const auto* texts = printed.texts;
   ASSERT_EQ(texts->size(), 5u);
   ASSERT_EQ(drawn->size(), 5u) << "the white fill, the two black fills apart, the box's picture, the grey fill";
   EXPECT_EQ((*texts)[0].after, 0) << "beneath the white fill";
@@ -456,7 +491,6 @@ TEST(PrinterDrawings, TextsLieBeneathWhatIsDrawnOverThem) {
   for (size_t i = 0; i < all; i++) white += inverted.Pixels()[i] == 0xFFFFFFu;
   EXPECT_GT(white, all / 50) << "the inverted glyphs";
   EXPECT_LT(white, all / 3);
-  DeleteDC(dc);
   vrplat::gdi::SetPrintPath(nullptr);
 }
 
@@ -492,6 +526,68 @@ TEST(PrinterDrawings, TextsAreInThePixelsOfDrawingOverThem) {
   ASSERT_EQ(texts->size(), 1u);
   EXPECT_EQ((*texts)[0].after, 0) << "beneath the picture of what the ellipse changed";
   DeleteDC(dc);
+  vrplat::gdi::SetPrintPath(nullptr);
+}
+
+// A turned text is kept as text turned with its baseline, not as the page's pixels: its
+// glyphs' pens run up the page for a text turned 90 degrees, and its opaque cell is a picture
+// beneath it.
+// Two texts turned up, at `scale` device pixels a unit: transparent, and on an opaque cell.
+void TurnedUpAt(HDC dc, int scale) {
+  HFONT up = CreateFontA(-160 / scale, 0, 900, 900, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  HGDIOBJ old = SelectObject(dc, up);
+  SetBkMode(dc, TRANSPARENT);
+  TextOutA(dc, 400 / scale, 2000 / scale, "Up", 2);
+  SetBkMode(dc, OPAQUE);
+  TextOutA(dc, 1400 / scale, 2000 / scale, "Cell", 4);
+  DeleteObject(SelectObject(dc, old));
+}
+void TurnedUp(HDC dc) { TurnedUpAt(dc, 1); }
+// The same, and then the page painted into its picture, texts and all, for a page read.
+void TurnedUpPainted(HDC dc) {
+  TurnedUp(dc);
+  vrplat::SetPrinterPagesStayPictures(true);
+  GetPixel(dc, 0, 0);
+  vrplat::SetPrinterPagesStayPictures(false);
+}
+
+TEST(PrinterDrawings, TurnedTextsAreKeptAsText) {
+  vrplat::gdi::SetPrintPath(&KeepDocument);
+  OnePage printed("Turned", TurnedUp);
+  ASSERT_TRUE(printed.ok);
+  const auto* drawn = printed.drawn;
+  const auto* texts = printed.texts;
+  EXPECT_EQ(printed.page.pixels, nullptr) << "the page is its drawings";
+  ASSERT_EQ(texts->size(), 2u);
+  for (const auto& text : *texts) {
+    EXPECT_EQ(text.escapement, 900);
+    ASSERT_GE(text.glyphs.size(), 2u);
+    EXPECT_NEAR(text.glyphs[1].x, text.glyphs[0].x, 1) << "one above the other";
+    EXPECT_LT(text.glyphs[1].y, text.glyphs[0].y) << "going up";
+  }
+  EXPECT_EQ((*texts)[0].glyphs[0].unicode, U'U');
+  EXPECT_EQ((*texts)[0].after, -1);
+  EXPECT_EQ((*texts)[1].after, -1) << "over its cell";
+  ASSERT_EQ(drawn->size(), 1u) << "the opaque cell";
+  EXPECT_TRUE((*drawn)[0].picture);
+
+  // Painted into the page's picture, the texts are those drawn on a memory context at the
+  // picture's resolution.
+  OnePage painted("Turned and painted", TurnedUpPainted);
+  ASSERT_TRUE(painted.ok);
+  EXPECT_TRUE(painted.texts->empty()) << "in the picture";
+  vrplat::gdi::PrintedPage kept;
+  ASSERT_TRUE(vrplat::gdi::GetPrintedPage(painted.dc, 0, kept));
+  int scale = GetDeviceCaps(painted.dc, LOGPIXELSX) / vrplat::gdi::PrinterPictureDpi();
+  gditest::Canvas same(kept.width, kept.height);
+  TurnedUpAt(same.dc, scale);
+  size_t differing = 0, inked = 0;
+  for (size_t i = 0; i < size_t(kept.width) * size_t(kept.height); i++) {
+    differing += (kept.pixels[i] & 0xFFFFFF) != (same.pixels[i] & 0xFFFFFF);
+    inked += (same.pixels[i] & 0xFFFFFF) == 0;
+  }
+  EXPECT_GT(inked, 1000u);
+  EXPECT_EQ(differing, 0u);
   vrplat::gdi::SetPrintPath(nullptr);
 }
 

@@ -38,7 +38,8 @@ struct VrPrintOutText {
   int clip[4];      // left, top, right, bottom
   int count;
   const VrPrintOutGlyph* glyphs;
-  int after;  // set after the page's first `after` drawings (-1: over all of them)
+  int after;       // set after the page's first `after` drawings (-1: over all of them)
+  int escapement;  // the baseline's direction: tenths of a degree counter-clockwise
 };
 // A drawing of a page, in picture pixels: rectangles (left, top, right, bottom each) filled
 // with a colour, a picture of a box shown within them, or a line clipped to them.

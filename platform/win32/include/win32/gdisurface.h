@@ -101,7 +101,8 @@ VRPLATAPI bool GetPrintedDrawings(HDC printer, int index, PrintedPage& page,
 
 // The texts of a finished page, which its picture leaves out: each run of glyphs in the
 // FreeType face that measured it, at the place the layout gave each glyph (picture pixels,
-// the glyph's origin on the baseline), in its colour and clipped to its box. A picture of
+// the glyph's origin on the baseline), in its colour and clipped to its box, upright or turned
+// with the baseline it was drawn along. A picture of
 // what depended on the pixels beneath a text (an inverted box over it) holds the text as
 // that drawing left it, and lies over it. Valid as long as the page's picture.
 struct PrintedGlyph {
@@ -115,6 +116,7 @@ struct PrintedText {
   int ppemX = 0, ppemY = 0;  // picture pixels per em
   bool embolden = false;     // bold or italic made from a face that has none
   bool oblique = false;
+  int escapement = 0;   // the baseline's direction: tenths of a degree counter-clockwise
   uint32_t colour = 0;  // 0x00RRGGBB
   RECT clip{};
   std::vector<PrintedGlyph> glyphs;

@@ -80,8 +80,9 @@ void AppendUtf8(std::string& out, uint32_t c) {
 }
 
 // Texts as text: each glyph of its face where the layout placed it, one cluster a character,
-// so that the PDF's readers find the characters. Face, size, colour and clip are set again
-// only when a run changes them; a clip that holds the whole page is none.
+// so that the PDF's readers find the characters; a turned run's glyphs turned with its
+// baseline. Face, size, turn, colour and clip are set again only when a run changes them; a
+// clip that holds the whole page is none.
 void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count, int width, int height) {
   std::vector<cairo_glyph_t> glyphs;
   std::vector<cairo_text_cluster_t> clusters;
@@ -94,7 +95,8 @@ void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count,
   cairo_font_options_destroy(options);
   auto same = [](const VrPrintOutText& a, const VrPrintOutText& b) {
     return std::strcmp(a.facePath, b.facePath) == 0 && a.faceIndex == b.faceIndex && a.ppemX == b.ppemX &&
-           a.ppemY == b.ppemY && a.embolden == b.embolden && a.oblique == b.oblique && a.colour == b.colour &&
+           a.ppemY == b.ppemY && a.embolden == b.embolden && a.oblique == b.oblique &&
+           a.escapement == b.escapement && a.colour == b.colour &&
            a.clip[0] == b.clip[0] && a.clip[1] == b.clip[1] && a.clip[2] == b.clip[2] && a.clip[3] == b.clip[3];
   };
   const VrPrintOutText* set = nullptr;  // the face, size, colour and clip in force
@@ -121,8 +123,10 @@ void SetTexts(cairo_t* cr, Faces& faces, const VrPrintOutText* texts, int count,
         cairo_clip(cr);
       }
       cairo_set_font_face(cr, face);
+      // Scaled, then turned counter-clockwise on the page (whose y axis points down).
       cairo_matrix_t size;
-      cairo_matrix_init_scale(&size, text.ppemX, text.ppemY);
+      cairo_matrix_init_rotate(&size, -text.escapement * M_PI / 1800.0);
+      cairo_matrix_scale(&size, text.ppemX, text.ppemY);
       cairo_set_font_matrix(cr, &size);
       cairo_set_source_rgb(cr, ((text.colour >> 16) & 255) / 255.0, ((text.colour >> 8) & 255) / 255.0,
                            (text.colour & 255) / 255.0);
