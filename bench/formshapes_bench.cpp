@@ -4,13 +4,19 @@
 // polyline, pens and brushes made once). Both ways must ink about the same pixels: the inked
 // pixels of a corner are counted after each (in this process, not timed).
 //
+// A third way is cairo drawing the same page and shapes (the fill, the boxes and ellipses filled
+// and framed, the lines) without antialiasing on an image surface of the window's size: the
+// whole repaint's peer (aim: the objects within 1.2 times it).
+//
 // The times come from the alternating-process method (peer_run.h): each way runs in processes
 // of its own, in turn, `rounds` times; a process makes the page, paints it once, then times five
 // batches of `paints` paints and prints the fastest batch's seconds. The ratio (aim: within 1.5)
 // is the objects' time over the calls' in the same round.
 //
 //   formshapes_bench [paints [rounds]]
-//   formshapes_bench --run objects|calls <paints>      one process of a way
+//   formshapes_bench --run objects|calls|cairo <paints>      one process of a way
+#include <cairo.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -139,6 +145,50 @@ struct Page {
     ReleaseDC(window, dc);
   }
 
+  // The same page and shapes drawn by cairo on an image surface of the window's size.
+  struct Cairo {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    ~Cairo() {
+      if (cr) cairo_destroy(cr);
+      if (surface) cairo_surface_destroy(surface);
+    }
+  } cairo;
+  void paintCairo() {
+    if (!cairo.cr) {
+      cairo.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, client.right, client.bottom);
+      cairo.cr = cairo_create(cairo.surface);
+      cairo_set_antialias(cairo.cr, CAIRO_ANTIALIAS_NONE);
+      cairo_set_line_width(cairo.cr, 1);
+    }
+    cairo_t* cr = cairo.cr;
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    for (int k = 0; k < 2; ++k)
+      for (const RECT& r : px[k]) {
+        const double w = r.right - r.left, h = r.bottom - r.top;
+        if (k == 0) {
+          cairo_rectangle(cr, r.left + 0.5, r.top + 0.5, w - 1, h - 1);
+        } else {
+          cairo_save(cr);
+          cairo_translate(cr, r.left + w / 2, r.top + h / 2);
+          cairo_scale(cr, (w - 1) / 2, (h - 1) / 2);
+          cairo_arc(cr, 0, 0, 1, 0, 6.283185307179586);
+          cairo_restore(cr);
+        }
+        cairo_set_source_rgb(cr, 200 / 255.0, 220 / 255.0, 1);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_stroke(cr);
+      }
+    for (const RECT& r : px[2]) {
+      cairo_move_to(cr, r.left + 0.5, r.top + 0.5);
+      cairo_line_to(cr, r.right - 0.5, r.bottom - 0.5);
+      cairo_stroke(cr);
+    }
+    cairo_surface_flush(cairo.surface);
+  }
+
   // The pixels the shapes inked in a corner.
   int inked() {
     HDC dc = GetDC(window);
@@ -153,10 +203,10 @@ struct Page {
 
 // One process of a way: the page made and painted once, then five batches of paints; prints
 // the fastest batch's seconds.
-int RunWay(bool objects, long paints) {
+int RunWay(int way, long paints) {
   Page page;
   if (!page.make()) return 1;
-  auto paint = [&] { objects ? page.paintObjects() : page.paintCalls(); };
+  auto paint = [&] { way == 0 ? page.paintObjects() : way == 1 ? page.paintCalls() : page.paintCairo(); };
   paint();
   double best = 1e9;
   for (int b = 0; b < kBatches; ++b) {
@@ -173,10 +223,13 @@ int RunWay(bool objects, long paints) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--run") == 0) {
     long paints = 0;
-    if (argc == 4 && (std::strcmp(argv[2], "objects") == 0 || std::strcmp(argv[2], "calls") == 0) &&
-        Whole(argv[3], 1, 100000, "paints", &paints))
-      return RunWay(std::strcmp(argv[2], "objects") == 0, paints);
-    std::fprintf(stderr, "usage: formshapes_bench --run objects|calls <paints>\n");
+    const int way = argc < 3                              ? -1
+                    : std::strcmp(argv[2], "objects") == 0 ? 0
+                    : std::strcmp(argv[2], "calls") == 0   ? 1
+                    : std::strcmp(argv[2], "cairo") == 0   ? 2
+                                                           : -1;
+    if (argc == 4 && way >= 0 && Whole(argv[3], 1, 100000, "paints", &paints)) return RunWay(way, paints);
+    std::fprintf(stderr, "usage: formshapes_bench --run objects|calls|cairo <paints>\n");
     return 2;
   }
   long paints = 20, rounds = 11;
@@ -198,15 +251,20 @@ int main(int argc, char** argv) {
               kEach, kEach, kEach, byObjects, byCalls);
   const std::string self = benchpeer::selfPath(), count = std::to_string(paints);
   const benchpeer::Alternation a =
-      benchpeer::alternate({{self, "--run", "objects", count}, {self, "--run", "calls", count}}, int(rounds));
-  if (a.times[0].runs == 0 || a.times[1].runs == 0) {
+      benchpeer::alternate({{self, "--run", "objects", count}, {self, "--run", "calls", count},
+                            {self, "--run", "cairo", count}},
+                           int(rounds));
+  if (a.times[0].runs == 0 || a.times[1].runs == 0 || a.times[2].runs == 0) {
     std::fprintf(stderr, "formshapes_bench: a way did not run\n");
     return 1;
   }
   std::printf("fastest of %d batches of %ld paints a process, %ld alternating rounds\n", kBatches, paints, rounds);
-  benchpeer::printAlternation(a, {"draw operations", "platform calls"});
+  benchpeer::printAlternation(a, {"draw operations", "platform calls", "cairo"});
   std::printf("a paint: draw operations %.3f ms, platform calls %.3f ms; ratio %.2f (%.2f to %.2f; aim: within 1.5, %s)\n",
               a.times[0].median / double(paints) * 1e3, a.times[1].median / double(paints) * 1e3, a.ratios[1].median,
               a.ratios[1].low, a.ratios[1].high, a.ratios[1].median <= 1.5 ? "met" : "not met");
+  std::printf("against cairo %.3f ms: ratio %.2f (%.2f to %.2f; aim: within 1.2, %s)\n",
+              a.times[2].median / double(paints) * 1e3, a.ratios[2].median, a.ratios[2].low, a.ratios[2].high,
+              a.ratios[2].median <= 1.2 ? "met" : "not met");
   return 0;
 }
