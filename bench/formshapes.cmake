@@ -1,5 +1,5 @@
-# The forms engine's simple objects: a form of 1 000 boxes, 1 000 ellipses and 1 000 lines painted
-# through their draw operations, beside the same shapes drawn with the platform's calls and by
+# The forms engine's simple objects: a form of 1 000 boxes, 1 000 ellipses, 1 000 lines and 120 texts
+# painted through their draw operations, beside the same shapes drawn with the platform's calls and by
 # cairo.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)

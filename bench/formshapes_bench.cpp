@@ -1,12 +1,13 @@
-// The simple objects' drawing speed: a form page holding 1 000 boxes, 1 000 ellipses and 1 000
-// lines painted through the form's window (each object's draw operation), beside the same page
-// and shapes drawn straight with the platform's calls (a page fill, Rectangle, Ellipse and a
-// polyline, pens and brushes made once). Both ways must ink about the same pixels: the inked
-// pixels of a corner are counted after each (in this process, not timed).
+// The simple objects' drawing speed: a form page holding 1 000 boxes, 1 000 ellipses, 1 000
+// lines and 120 one-line texts over them painted through the form's window (each object's draw
+// operation), beside the same page and shapes drawn straight with the platform's calls (a page
+// fill, Rectangle, Ellipse, a polyline and a clipped text run, pens, brushes and the font made
+// once). Both ways must ink about the same pixels: the inked pixels of a corner are counted after
+// each (in this process, not timed).
 //
-// A third way is cairo drawing the same page and shapes (the fill, the boxes and ellipses filled
-// and framed, the lines) without antialiasing on an image surface of the window's size: the
-// whole repaint's peer (aim: the objects within 1.2 times it).
+// A third way is cairo drawing the same page, shapes and texts (the fill, the boxes and ellipses
+// filled and framed, the lines, each text clipped to its box) without antialiasing on an image
+// surface of the window's size: the whole repaint's peer (aim: the objects within 1.2 times it).
 //
 // The times come from the alternating-process method (peer_run.h): each way runs in processes
 // of its own, in turn, `rounds` times; a process makes the page, paints it once, then times five
@@ -39,10 +40,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-constexpr int kEach = 1000, kColumns = 40, kBatches = 5;
+constexpr int kEach = 1000, kColumns = 40, kBatches = 5, kTexts = 120, kTextColumns = 8;
 LongRect cell(int i, int kind) {
   const std::int32_t x = 180 * (i % kColumns) + 60 * kind, y = 180 * (i / kColumns) + 60 * kind;
   return LongRect{x, y, x + 150, y + 150};
+}
+
+LongRect textCell(int i) {
+  const std::int32_t x = 900 * (i % kTextColumns), y = 300 * (i / kTextColumns);
+  return LongRect{x, y, x + 880, y + 280};
 }
 
 // A whole number in [least, most] from an argument, or false with a message.
@@ -64,9 +70,12 @@ struct Page {
   UIManager* d = nullptr;
   HWND frame = nullptr, window = nullptr;
   std::vector<RECT> px[3];
+  std::vector<std::string> texts;
+  std::vector<RECT> textPx;
   RECT client{};
   HBRUSH white = nullptr, fill = nullptr;
   HPEN pen = nullptr;
+  HFONT font = nullptr;
 
   bool make() {
     APinit(nullptr);
@@ -99,6 +108,27 @@ struct Page {
           static_cast<FormLine*>(o)->pen = FormFrame{0, 0, 15};
         }
       }
+    // Texts over the shapes, each a Text object of one line.
+    for (int i = 0; i < kTexts; ++i) {
+      UIObject* o = CreateObjectOfClass(0, FindUIClassInfo("Text"));
+      if (!o) {
+        std::fprintf(stderr, "no Text object\n");
+        return false;
+      }
+      o->objectFlags |= kUIOVisible;
+      UICinsertChild(page, o, 1, nullptr, 0);
+      LongRect r = textCell(i);
+      UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, o, &r);
+      texts.push_back("Item " + std::to_string(i));
+      const char* put = texts.back().c_str();
+      UIop<UIOpropertyOp>(o, kSlotPutProperty)(o, 188, &put);  // the text
+    }
+    for (int i = 0; i < kTexts; ++i) {
+      LongRect r = textCell(i);
+      LongPoint p[2] = {{r.left, r.top}, {r.right, r.bottom}};
+      UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+      textPx.push_back(RECT{p[0].x, p[0].y, p[1].x, p[1].y});
+    }
     for (int k = 0; k < 3; ++k)
       for (int i = 0; i < kEach; ++i) {
         LongRect r = cell(i, k);
@@ -110,6 +140,7 @@ struct Page {
     white = CreateSolidBrush(RGB(255, 255, 255));
     fill = CreateSolidBrush(RGB(200, 220, 255));
     pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
     return true;
   }
 
@@ -117,6 +148,7 @@ struct Page {
     if (white) DeleteObject(white);
     if (fill) DeleteObject(fill);
     if (pen) DeleteObject(pen);
+    if (font) DeleteObject(font);
     if (window) DestroyWindow(window);
     if (frame) DestroyWindow(frame);
     ClearErrorStack(AppGetInfo());
@@ -129,7 +161,7 @@ struct Page {
     UpdateWindow(window);
   }
 
-  // The same page and shapes with the platform's calls.
+  // The same page, shapes and texts with the platform's calls.
   void paintCalls() {
     HDC dc = GetDC(window);
     FillRect(dc, &client, white);
@@ -140,12 +172,19 @@ struct Page {
       const POINT line[2] = {{r.left, r.top}, {r.right - 1, r.bottom - 1}};
       Polyline(dc, line, 2);
     }
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    for (size_t i = 0; i < texts.size(); ++i)
+      ExtTextOutA(dc, textPx[i].left, textPx[i].top, ETO_CLIPPED, &textPx[i], texts[i].c_str(), UINT(texts[i].size()),
+                  nullptr);
+    SetBkMode(dc, oldMode);
+    SelectObject(dc, oldFont);
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
     ReleaseDC(window, dc);
   }
 
-  // The same page and shapes drawn by cairo on an image surface of the window's size.
+  // The same page, shapes and texts drawn by cairo on an image surface of the window's size.
   struct Cairo {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
@@ -160,6 +199,12 @@ struct Page {
       cairo.cr = cairo_create(cairo.surface);
       cairo_set_antialias(cairo.cr, CAIRO_ANTIALIAS_NONE);
       cairo_set_line_width(cairo.cr, 1);
+      cairo_font_options_t* options = cairo_font_options_create();
+      cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+      cairo_set_font_options(cairo.cr, options);
+      cairo_font_options_destroy(options);
+      cairo_select_font_face(cairo.cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+      cairo_set_font_size(cairo.cr, 13);
     }
     cairo_t* cr = cairo.cr;
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -186,14 +231,23 @@ struct Page {
       cairo_line_to(cr, r.right - 0.5, r.bottom - 0.5);
       cairo_stroke(cr);
     }
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const RECT& r = textPx[i];
+      cairo_save(cr);
+      cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+      cairo_clip(cr);
+      cairo_move_to(cr, r.left, r.top + 12);
+      cairo_show_text(cr, texts[i].c_str());
+      cairo_restore(cr);
+    }
     cairo_surface_flush(cairo.surface);
   }
 
   // The pixels the shapes inked in a corner.
-  int inked() {
+  int inked(int fromY = 0, int toY = 200) {
     HDC dc = GetDC(window);
     int n = 0;
-    for (int y = 0; y < 200; ++y)
+    for (int y = fromY; y < toY; ++y)
       for (int x = 0; x < 200; ++x)
         if (GetPixel(dc, x, y) != RGB(255, 255, 255)) ++n;
     ReleaseDC(window, dc);
@@ -238,17 +292,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: formshapes_bench [paints [rounds]]\n");
     return 2;
   }
-  int byObjects = 0, byCalls = 0;
+  int byObjects = 0, byCalls = 0, textsByObjects = 0, textsByCalls = 0;
   {
     Page page;
     if (!page.make()) return 1;
     page.paintObjects();
     byObjects = page.inked();
+    textsByObjects = page.inked(320, 480);
     page.paintCalls();
     byCalls = page.inked();
+    textsByCalls = page.inked(320, 480);
   }
-  std::printf("page of %d boxes, %d ellipses, %d lines; pixels inked in a corner: %d by the objects, %d by the calls\n",
-              kEach, kEach, kEach, byObjects, byCalls);
+  std::printf("page of %d boxes, %d ellipses, %d lines and %d texts; pixels inked in a corner: %d by the objects, %d by "
+              "the calls; in a part with texts alone: %d and %d\n",
+              kEach, kEach, kEach, kTexts, byObjects, byCalls, textsByObjects, textsByCalls);
   const std::string self = benchpeer::selfPath(), count = std::to_string(paints);
   const benchpeer::Alternation a =
       benchpeer::alternate({{self, "--run", "objects", count}, {self, "--run", "calls", count},
