@@ -1,14 +1,32 @@
 // Speed of the drawing layer on a 1024x768 32-bit surface: filling (FillRect, PatBlt),
 // blitting (BitBlt with SRCCOPY and with a ternary operation that uses pattern, source
-// and destination, StretchBlt), and drawing 10 000 short text runs. Prints milliseconds
-// per operation and runs per second.
+// and destination, StretchBlt), drawing 10 000 short text runs, and filling 10 000 cells
+// through a clip region of two rectangles with the heap allocations counted. Prints
+// milliseconds per operation and runs per second.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <windows.h>
 #include "win32/testhooks.h"
+
+// Every allocation of the process (the drawing layer's libraries included) is counted.
+namespace {
+std::atomic<long> g_allocations{0};
+}
+void* operator new(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -128,6 +146,29 @@ int main(int argc, char** argv) {
     double ms = Now() - start;
     std::printf("%-44s %10.3f ms     %12.0f runs/s\n", "DrawTextA 10000 cells, end ellipsis", ms,
                 runs * scale * 1000.0 / ms);
+  }
+  {
+    // Cells filled through a clip region of two rectangles, as a window's paint with part of
+    // it covered clips them: the time of a fill and the heap allocations it makes.
+    HRGN clip = CreateRectRgn(0, 0, kWidth, kHeight / 2);
+    HRGN lower = CreateRectRgn(0, kHeight / 2, kWidth / 2, kHeight);
+    CombineRgn(clip, clip, lower, RGN_OR);
+    SelectClipRgn(target.dc, clip);
+    auto cell = [&](int r) {
+      RECT box{(r % 8) * 128, (r / 8 % 48) * 16, (r % 8) * 128 + 120, (r / 8 % 48) * 16 + 16};
+      FillRect(target.dc, &box, solid);
+    };
+    cell(0);
+    const long before = g_allocations.load();
+    double start = Now();
+    for (int r = 0; r < runs * scale; ++r) cell(r);
+    double ms = Now() - start;
+    const long made = g_allocations.load() - before;
+    std::printf("%-44s %10.3f ms     %12.0f runs/s  %.2f allocations a fill\n", "FillRect 10000 cells, clipped", ms,
+                runs * scale * 1000.0 / ms, double(made) / (runs * scale));
+    SelectClipRgn(target.dc, nullptr);
+    DeleteObject(lower);
+    DeleteObject(clip);
   }
   SelectObject(target.dc, oldFont);
   DeleteObject(font);

@@ -2,8 +2,12 @@
 // (bind the table and lay out the first window of rows) and the time of a page down, 1 000 page
 // downs from the first record, beside SQLite reading the same pages by key from the same table
 // file (the engine keeps a native table as an SQLite file whose "records" table holds the
-// fields). The view reads only the rows it shows, so both figures stay flat as the table grows.
-// A table shorter than 1 000 pages is paged from its first record again after its last.
+// fields), and beside the same reads with cairo drawing each page's cells (the record number,
+// the Id and the Name of each row: the cell filled, its grid lines and its text, without
+// antialiasing, as the view draws them) on an image surface of the view's size (aim: a page
+// down within 2 times that). The view reads only the rows it shows, so the figures stay flat
+// as the table grows. A table shorter than 1 000 pages is paged from its first record again
+// after its last.
 //
 // The tables are made once in a scratch folder, and each view opened there once (that open is
 // the open figure, which has no peer). The pages are then timed by the alternating-process
@@ -19,8 +23,10 @@
 //   tablegrid_bench [largest [pages [rounds]]]
 //   tablegrid_bench --run view <folder> <records> <pages>            one process of the view
 //   tablegrid_bench --run sqlite <folder> <records> <pages> <rows>   one process of SQLite
+//   tablegrid_bench --run cairo <folder> <records> <pages> <rows>    SQLite's pages drawn by cairo
 //   tablegrid_bench --run view-end <folder> <records> <jumps>        the view's jumps to the end
 //   tablegrid_bench --run sqlite-end <folder> <records> <jumps> <rows>  SQLite's last pages
+#include <cairo.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -235,6 +241,73 @@ int RunSqlite(const std::string& host, long n, long pages, long rows) {
   return 0;
 }
 
+// One process of cairo: the same pages read as RunSqlite reads them, each drawn as the view's
+// cells on an image surface of the view's size; prints their seconds.
+int RunCairo(const std::string& host, long n, long pages, long rows) {
+  sqlite3* s = nullptr;
+  sqlite3_stmt* q =
+      OpenRead(host, n, "SELECT \"Id\", \"Name\" FROM records WHERE \"Id\" >= ?1 ORDER BY \"Id\" LIMIT ?2", &s);
+  if (!q) return 1;
+  const int kWidth = 800, kHeight = 400, kRow = 16, kHeading = 21;
+  const int columns[] = {0, 60, 160, 340};  // left edges, and the last right edge
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 11);
+  cairo_set_line_width(cr, 1);
+  long key = 1, sink = 0;
+  char text[32];
+  const double t0 = Now();
+  for (long i = 0; i < pages; ++i) {
+    sqlite3_bind_int64(q, 1, key);
+    sqlite3_bind_int(q, 2, int(rows));
+    int row = 0;
+    while (sqlite3_step(q) == SQLITE_ROW) {
+      const long id = sqlite3_column_int(q, 0);
+      const char* name = reinterpret_cast<const char*>(sqlite3_column_text(q, 1));
+      sink += id;
+      const int top = kHeading + row * kRow;
+      for (int c = 0; c < 3; ++c) {
+        const int left = columns[c], right = columns[c + 1];
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_rectangle(cr, left, top, right - left, kRow);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+        cairo_move_to(cr, right - 0.5, top);
+        cairo_line_to(cr, right - 0.5, top + kRow);
+        cairo_move_to(cr, left, top + kRow - 0.5);
+        cairo_line_to(cr, right, top + kRow - 0.5);
+        cairo_stroke(cr);
+        if (c == 0)
+          std::snprintf(text, sizeof text, "%ld", key + row);
+        else if (c == 1)
+          std::snprintf(text, sizeof text, "%ld", id);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_move_to(cr, left + 2, top + 12);
+        cairo_show_text(cr, c == 2 ? name : text);
+      }
+      ++row;
+    }
+    sqlite3_reset(q);
+    cairo_surface_flush(surface);
+    key += rows > 1 ? rows - 1 : 1;
+    if (key > n) key = 1;
+  }
+  const double spent = Now() - t0;
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  sqlite3_finalize(q);
+  sqlite3_close(s);
+  std::printf("%.9f %ld\n", spent, sink);
+  return 0;
+}
+
 // Makes the tables in the folder and opens a view on each once: the open times and the rows a
 // page shows, per table.
 bool Setup(const std::string& host, long largest, std::vector<double>* opens, std::vector<LONG>* rows) {
@@ -281,6 +354,9 @@ int main(int argc, char** argv) {
     if (argc == 7 && std::strcmp(argv[2], "sqlite") == 0 && Whole(argv[4], 1, 100000000, "records", &n) &&
         Whole(argv[5], 1, 100000000, "pages", &pages) && Whole(argv[6], 1, 100000, "rows", &rows))
       return RunSqlite(argv[3], n, pages, rows);
+    if (argc == 7 && std::strcmp(argv[2], "cairo") == 0 && Whole(argv[4], 1, 100000000, "records", &n) &&
+        Whole(argv[5], 1, 100000000, "pages", &pages) && Whole(argv[6], 1, 100000, "rows", &rows))
+      return RunCairo(argv[3], n, pages, rows);
     if (argc == 6 && std::strcmp(argv[2], "view-end") == 0 && Whole(argv[4], 1, 100000000, "records", &n) &&
         Whole(argv[5], 1, 100000000, "jumps", &pages))
       return RunViewEnd(argv[3], n, pages);
@@ -290,6 +366,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: tablegrid_bench --run view <folder> <records> <pages>\n"
                  "       tablegrid_bench --run sqlite <folder> <records> <pages> <rows>\n"
+                 "       tablegrid_bench --run cairo <folder> <records> <pages> <rows>\n"
                  "       tablegrid_bench --run view-end <folder> <records> <jumps>\n"
                  "       tablegrid_bench --run sqlite-end <folder> <records> <jumps> <rows>\n");
     return 2;
@@ -324,23 +401,26 @@ int main(int argc, char** argv) {
 
   const std::string self = benchpeer::selfPath();
   std::printf("%ld page downs a process, %ld alternating rounds\n", pages, rounds);
-  std::printf("%-10s %10s %6s %14s %16s %16s\n", "records", "open ms", "rows", "view us/page", "sqlite us/page",
-              "ratio (spread)");
+  std::printf("%-10s %10s %6s %14s %16s %16s %16s %16s\n", "records", "open ms", "rows", "view us/page",
+              "sqlite us/page", "ratio (spread)", "cairo us/page", "ratio (aim 2)");
   std::size_t k = 0;
   for (long n = 10000; n <= largest; n *= 10, ++k) {
     const std::string records = std::to_string(n), count = std::to_string(pages);
     const benchpeer::Alternation a =
         benchpeer::alternate({{self, "--run", "view", host, records, count},
-                              {self, "--run", "sqlite", host, records, count, std::to_string(rows[k])}},
+                              {self, "--run", "sqlite", host, records, count, std::to_string(rows[k])},
+                              {self, "--run", "cairo", host, records, count, std::to_string(rows[k])}},
                              int(rounds));
-    if (a.times[0].runs == 0 || a.times[1].runs == 0) {
+    if (a.times[0].runs == 0 || a.times[1].runs == 0 || a.times[2].runs == 0) {
       std::fprintf(stderr, "tablegrid_bench: a side of the table of %ld records did not run\n", n);
       return 1;
     }
-    std::printf("%-10ld %10.2f %6ld %14.1f %16.1f %7.1f (%.1f to %.1f)\n", n, opens[k] * 1e3, long(rows[k]),
-                a.times[0].median / double(pages) * 1e6, a.times[1].median / double(pages) * 1e6, a.ratios[1].median,
-                a.ratios[1].low, a.ratios[1].high);
-    benchpeer::printAlternation(a, {"view, " + count + " pages", "SQLite, " + count + " pages"});
+    std::printf("%-10ld %10.2f %6ld %14.1f %16.1f %7.1f (%.1f to %.1f) %16.1f %7.2f (%.2f to %.2f)\n", n,
+                opens[k] * 1e3, long(rows[k]), a.times[0].median / double(pages) * 1e6,
+                a.times[1].median / double(pages) * 1e6, a.ratios[1].median, a.ratios[1].low, a.ratios[1].high,
+                a.times[2].median / double(pages) * 1e6, a.ratios[2].median, a.ratios[2].low, a.ratios[2].high);
+    benchpeer::printAlternation(
+        a, {"view, " + count + " pages", "SQLite, " + count + " pages", "cairo, " + count + " pages"});
     std::fflush(stdout);
   }
 

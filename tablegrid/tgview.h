@@ -3,6 +3,10 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "coresvc/tablelink.h"
 #include "tablegrid/tablegrid.h"
 #include "zqe/binding.h"
@@ -284,6 +288,10 @@ struct TVWindow {
   DWORD displayFlags;  // bit 0 drawing enabled, 1 horizontal bar, 2 vertical bar, 3 painted, 4 in a pass
   DWORD style;
   LONG statusState;
+  // The status line's texts as loaded from the resource library `statusTextsFrom` (id,
+  // buffer size, text): each is loaded once while that library stays the one in use.
+  HINSTANCE statusTextsFrom;
+  std::vector<std::tuple<UINT, int, std::string>> statusTexts;
   LONG queryViewFlag;
   LONG markerShow, selectionShow, stripShow;
   LONG refreshes;     // refreshes run (1423), for the view's own bookkeeping

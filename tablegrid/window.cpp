@@ -112,26 +112,39 @@ bool CheapCount(TVWindow* v) {
   return v->link->filter == nullptr;
 }
 
+// A status text as APloadStringA gives it into a buffer of `size` bytes, loaded once a view
+// (every move shows the record status).
+const char* StatusText(TVWindow* v, UINT id, int size) {
+  HINSTANCE from = GetResourceInst();
+  if (v->statusTextsFrom != from) {
+    v->statusTexts.clear();
+    v->statusTextsFrom = from;
+  }
+  for (const auto& [known, knownSize, text] : v->statusTexts)
+    if (known == id && knownSize == size) return text.c_str();
+  std::string text(size_t(size), '\0');
+  text[0] = 0;
+  APloadStringA(nullptr, id, text.data(), size);
+  text.resize(std::strlen(text.c_str()));
+  v->statusTexts.emplace_back(id, size, std::move(text));
+  return std::get<2>(v->statusTexts.back()).c_str();
+}
+
 }  // namespace
 
 void ShowRecordStatus(TVWindow* v) {
   char text[256] = "";
-  char format[64];
   DWORD number = CurrentRowNumber(v);
-  if (number) {
-    APloadStringA(nullptr, 10160, format, sizeof format);
-    wsprintfA(text, format, number);
-  }
+  if (number) wsprintfA(text, StatusText(v, 10160, 64), number);
   if (CheapCount(v)) {
     char more[64];
-    APloadStringA(nullptr, number ? 10161 : 10162, format, sizeof format);
-    wsprintfA(more, format, DWORD(RecordCount(v) + (HasNewRow(v) ? 1 : 0)));  // the new row is one of them
+    // the new row is one of them
+    wsprintfA(more, StatusText(v, number ? 10161 : 10162, 64), DWORD(RecordCount(v) + (HasNewRow(v) ? 1 : 0)));
     lstrcatA(text, more);
   }
   WritePane(v, 0, text);
   v->statusState = 1;
-  APloadStringA(nullptr, (v->modeFlags & 1) ? 10163 : 10169, text, sizeof text);
-  WritePane(v, 1, text);
+  WritePane(v, 1, StatusText(v, (v->modeFlags & 1) ? 10163 : 10169, 256));
   WritePane(v, 2, v->pendingRecord ? "Locked " : "");
   ShowFieldViewPane(v);
 }
@@ -147,9 +160,7 @@ void ShowFieldViewPane(TVWindow* v) {
     id = 10166;
   else if (fieldView)
     id = 10165;
-  char text[64] = "";
-  if (id) APloadStringA(nullptr, id, text, sizeof text);
-  WritePane(v, (v->style & TV_STYLE_FORM) ? 2 : 3, text);
+  WritePane(v, (v->style & TV_STYLE_FORM) ? 2 : 3, id ? StatusText(v, id, 64) : "");
 }
 
 void ClearRecordPane(TVWindow* v) {

@@ -19,13 +19,7 @@ RECT Drawable(DcObject* dc) {
 }
 
 // What the context draws into: the drawable part within the clip and visible regions.
-Rects Effective(DcObject* dc) {
-  RECT d = Drawable(dc);
-  Rects area = RectRegion(d.left, d.top, d.right, d.bottom);
-  if (dc->hasClip) area = Combine(area, dc->clip, RGN_AND);
-  if (dc->hasVisible) area = Combine(area, dc->visible, RGN_AND);
-  return area;
-}
+const Rects& Effective(DcObject* dc) { return ClipAreaOf(dc, Drawable(dc)); }
 
 // The current clip region, or the whole drawable part when there is none.
 Rects CurrentClip(DcObject* dc) {
@@ -127,7 +121,7 @@ WINBASEAPI int WINAPI GetClipBox(HDC dc, LPRECT box) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return ERROR;
   }
-  Rects area = Effective(context);
+  const Rects& area = Effective(context);
   RECT r = BoxOf(area);
   int l = r.left, t = r.top, rr = r.right, b = r.bottom;
   DeviceToLogical(context, l, t);

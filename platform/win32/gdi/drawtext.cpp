@@ -250,6 +250,26 @@ int DrawFormatted(HDC dc, LPSTR text, int count, LPRECT rect, UINT format, LPDRA
   layout.available = std::max(0, int(box.right - box.left) - leftMargin - rightMargin);
 
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  const bool prefixes = (format & DT_NOPREFIX) == 0 && std::memchr(bytes, '&', size_t(count)) != nullptr;
+  const int lineHeight = tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
+  if ((format & DT_CALCRECT) && single && !ellipsis && !layout.expandTabs && !prefixes) {
+    // One line of the text as it stands: its run's width and one line's height, as the
+    // layout below measures it, without building its lines.
+    std::vector<int> offsets;
+    LayoutRun(context, *font, bytes, count, nullptr, offsets);
+    int top = box.top;
+    if (format & DT_VCENTER)
+      top = box.top + (int(box.bottom - box.top) - lineHeight) / 2;
+    else if (format & DT_BOTTOM)
+      top = box.bottom - lineHeight;
+    if (params != nullptr) params->uiLengthDrawn = UINT(count);
+    int answer = (format & (DT_VCENTER | DT_BOTTOM)) ? top + lineHeight - int(box.top) : lineHeight;
+    int width = LengthToLogicalX(context, leftMargin + offsets[size_t(count)] + rightMargin);
+    int height = LengthToLogicalY(context, lineHeight);
+    rect->right = rect->left + (ScaleX(context, 1 << 16) < 0 ? -width : width);
+    rect->bottom = rect->top + (ScaleY(context, 1 << 16) < 0 ? -height : height);
+    return LengthToLogicalY(context, answer);
+  }
   Shown shown = ApplyPrefixes(bytes, count, (format & DT_NOPREFIX) == 0);
   std::vector<Line> lines;
   size_t n = shown.chars.size();
@@ -303,7 +323,6 @@ int DrawFormatted(HDC dc, LPSTR text, int count, LPRECT rect, UINT format, LPDRA
     text[length] = 0;
   }
 
-  int lineHeight = tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
   int widest = 0;
   for (const Line& line : lines) widest = std::max(widest, line.width);
   int total = int(std::min<long long>(static_cast<long long>(lineHeight) * static_cast<long long>(lines.size()),

@@ -120,6 +120,18 @@ struct DcObject : GdiObject {
   // The visible region the window manager gives a surface context, in device pixels.
   bool hasVisible = false;
   std::vector<RECT> visible;
+  // What the context draws into: its drawable box within the clip and visible regions, kept
+  // with the box and the regions it was made from so that drawing does not combine them
+  // again while they stay as they were (raster.cpp, ClipAreaOf).
+  struct ClipArea {
+    bool made = false;
+    RECT drawable{0, 0, 0, 0};
+    bool hasClip = false;
+    bool hasVisible = false;
+    std::vector<RECT> clip;
+    std::vector<RECT> visible;
+    std::shared_ptr<const std::vector<RECT>> area;
+  } clipArea;
   // A printer context's document: the page being drawn and the pages done.
   std::shared_ptr<struct PrintJob> print;
   // SaveDC: the states saved, oldest first.

@@ -168,19 +168,43 @@ Raster RasterOf(BitmapImage& image) {
 
 namespace {
 
-// Narrows a raster to the context's clip region and visible region.
-void ApplyClip(const DcObject* dc, Raster& raster) {
-  if (!dc->hasClip && !dc->hasVisible) return;
-  Rects area = RectRegion(raster.clip.left, raster.clip.top, raster.clip.right, raster.clip.bottom);
+bool SameBox(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The area kept with the context, made again when what it was made from changed.
+const std::shared_ptr<const Rects>& KeptClipArea(DcObject* dc, const RECT& drawable) {
+  DcObject::ClipArea& kept = dc->clipArea;
+  if (kept.made && SameBox(kept.drawable, drawable) && kept.hasClip == dc->hasClip &&
+      kept.hasVisible == dc->hasVisible && (!dc->hasClip || SameRects(kept.clip, dc->clip)) &&
+      (!dc->hasVisible || SameRects(kept.visible, dc->visible)))
+    return kept.area;
+  Rects area = RectRegion(drawable.left, drawable.top, drawable.right, drawable.bottom);
   if (dc->hasClip) area = Combine(area, dc->clip, RGN_AND);
   if (dc->hasVisible) area = Combine(area, dc->visible, RGN_AND);
-  raster.clip = BoxOf(area);
-  if (area.size() > 1) raster.region = std::make_shared<const Rects>(std::move(area));
+  kept.made = true;
+  kept.drawable = drawable;
+  kept.hasClip = dc->hasClip;
+  kept.hasVisible = dc->hasVisible;
+  kept.clip = dc->hasClip ? dc->clip : Rects();
+  kept.visible = dc->hasVisible ? dc->visible : Rects();
+  kept.area = std::make_shared<const Rects>(std::move(area));
+  return kept.area;
+}
+
+// Narrows a raster to the context's clip region and visible region.
+void ApplyClip(DcObject* dc, Raster& raster) {
+  if (!dc->hasClip && !dc->hasVisible) return;
+  const std::shared_ptr<const Rects>& area = KeptClipArea(dc, raster.clip);
+  raster.clip = BoxOf(*area);
+  if (area->size() > 1) raster.region = area;
 }
 
 bool UnclippedRasterOf(DcObject* dc, Raster& raster);
 
 }  // namespace
+
+const Rects& ClipAreaOf(DcObject* dc, const RECT& drawable) { return *KeptClipArea(dc, drawable); }
 
 bool RasterOf(DcObject* dc, Raster& raster, bool clipped) {
   if (!UnclippedRasterOf(dc, raster)) return false;

@@ -102,6 +102,9 @@ Raster RasterOf(BitmapImage& image);
 // The raster a context draws into, clipped by its clip and visible regions unless
 // `clipped` is false; false (with the last error set) when it has none.
 bool RasterOf(DcObject* dc, Raster& raster, bool clipped = true);
+// The drawable box `drawable` (device pixels) within the context's clip and visible regions,
+// kept with the context until the box or a region changes.
+const Rects& ClipAreaOf(DcObject* dc, const RECT& drawable);
 // A colour as red, green and blue: PALETTEINDEX colours through the context's palette,
 // PALETTERGB ones as their colour; DIBINDEX ones stay as they are, for Raster::FromColour.
 COLORREF ResolveColour(const DcObject* dc, COLORREF colour);
@@ -126,13 +129,40 @@ inline uint32_t Rop2(int code, uint32_t p, uint32_t d) {
   return result;
 }
 
+// A list of values kept in place up to the size of a hatch (8 by 8), on the heap above: a
+// solid or hatched brush is made for every fill without an allocation.
+template <class T>
+class BrushValues {
+ public:
+  void assign(size_t n, T value) {
+    resize(n);
+    std::fill(data(), data() + n, value);
+  }
+  void resize(size_t n) {
+    if (n > kInPlace) heap_.resize(n);
+    size_ = n;
+  }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* data() { return size_ > kInPlace ? heap_.data() : inPlace_; }
+  const T* data() const { return size_ > kInPlace ? heap_.data() : inPlace_; }
+  T& operator[](size_t i) { return data()[i]; }
+  const T& operator[](size_t i) const { return data()[i]; }
+
+ private:
+  static constexpr size_t kInPlace = 64;
+  size_t size_ = 0;
+  T inPlace_[kInPlace] = {};
+  std::vector<T> heap_;
+};
+
 // The brush of a context as native values of its raster, with the brush origin applied.
 struct BrushFill {
   bool none = true;
   int w = 1;
   int h = 1;
-  std::vector<uint32_t> values;  // w*h native values
-  std::vector<BYTE> skip;        // 1: leave the pixel alone (transparent hatch gaps)
+  BrushValues<uint32_t> values;  // w*h native values
+  BrushValues<BYTE> skip;        // 1: leave the pixel alone (transparent hatch gaps)
   int orgX = 0;
   int orgY = 0;
   bool At(int x, int y, uint32_t& value) const;

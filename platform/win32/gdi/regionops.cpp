@@ -44,10 +44,11 @@ bool Keep(int mode, bool inA, bool inB) {
   }
 }
 
-// The combination of two sorted, disjoint span lists.
-void CombineSpans(const std::vector<Span>& a, const std::vector<Span>& b, int mode, std::vector<Span>& out) {
+// The combination of two sorted, disjoint span lists (`xs`: room for their edges).
+void CombineSpans(const std::vector<Span>& a, const std::vector<Span>& b, int mode, std::vector<Span>& out,
+                  std::vector<int>& xs) {
   out.clear();
-  std::vector<int> xs;
+  xs.clear();
   for (const Span& s : a) {
     xs.push_back(s.first);
     xs.push_back(s.second);
@@ -106,7 +107,71 @@ Rects RowsRegion(int top, const std::vector<std::vector<Span>>& rows) {
   return out;
 }
 
+namespace {
+
+// Whether a list is in banded form as far as cutting it to a box needs: the rectangles of a
+// band share its top and bottom and come left to right apart, and the bands come top to
+// bottom apart.
+bool IsBanded(const Rects& a) {
+  for (size_t i = 0; i < a.size(); ++i) {
+    const RECT& r = a[i];
+    if (r.left >= r.right || r.top >= r.bottom) return false;
+    if (i == 0) continue;
+    const RECT& p = a[i - 1];
+    if (p.top == r.top) {
+      if (p.bottom != r.bottom || p.right >= r.left) return false;
+    } else if (p.bottom > r.top) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A banded region within one rectangle: its bands cut to the rectangle's rows and their spans
+// to its columns, bands that come to touch with the same spans merged (the banded form of the
+// intersection, built in one list).
+Rects WithinBox(const Rects& a, const RECT& box) {
+  Rects out;
+  out.reserve(a.size());
+  size_t prevStart = 0, prevEnd = 0;  // the last band kept
+  for (size_t i = 0; i < a.size();) {
+    size_t j = i;
+    while (j < a.size() && a[j].top == a[i].top) ++j;
+    const int top = std::max(int(a[i].top), int(box.top)), bottom = std::min(int(a[i].bottom), int(box.bottom));
+    if (top < bottom) {
+      const size_t start = out.size();
+      for (size_t k = i; k < j; ++k) {
+        const int l = std::max(int(a[k].left), int(box.left)), r = std::min(int(a[k].right), int(box.right));
+        if (l < r) out.push_back(RECT{l, top, r, bottom});
+      }
+      const size_t end = out.size();
+      if (end > start) {
+        bool same = prevEnd > prevStart && out[prevEnd - 1].bottom == top && end - start == prevEnd - prevStart;
+        for (size_t k = 0; same && k < end - start; ++k)
+          same = out[prevStart + k].left == out[start + k].left && out[prevStart + k].right == out[start + k].right;
+        if (same) {
+          for (size_t k = prevStart; k < prevEnd; ++k) out[k].bottom = bottom;
+          out.resize(start);
+        } else {
+          prevStart = start;
+          prevEnd = end;
+        }
+      }
+    }
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace
+
 Rects Combine(const Rects& a, const Rects& b, int mode) {
+  // Clipping to a rectangle, the common case, cuts the other region in one pass.
+  if (mode == RGN_AND) {
+    if (b.size() == 1 && IsBanded(b) && IsBanded(a)) return WithinBox(a, b.front());
+    if (a.size() == 1 && IsBanded(a) && IsBanded(b)) return WithinBox(b, a.front());
+    if (a.empty() || b.empty()) return {};
+  }
   std::vector<int> ys;
   for (const RECT& r : a) {
     ys.push_back(r.top);
@@ -121,10 +186,11 @@ Rects Combine(const Rects& a, const Rects& b, int mode) {
   Rects out;
   size_t atA = 0, atB = 0;
   std::vector<Span> sa, sb, combined;
+  std::vector<int> xs;
   for (size_t i = 0; i + 1 < ys.size(); ++i) {
     SpansAt(a, atA, ys[i], sa);
     SpansAt(b, atB, ys[i], sb);
-    CombineSpans(sa, sb, mode, combined);
+    CombineSpans(sa, sb, mode, combined, xs);
     AddBand(out, ys[i], ys[i + 1], combined);
   }
   return out;

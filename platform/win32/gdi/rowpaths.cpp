@@ -105,23 +105,7 @@ void FillRow32(BYTE* d, int n, uint32_t value) {
 
 Rects ClipRects(const Raster& raster, int left, int top, int right, int bottom) {
   Rects out;
-  left = std::max<int>(left, raster.clip.left);
-  top = std::max<int>(top, raster.clip.top);
-  right = std::min<int>(right, raster.clip.right);
-  bottom = std::min<int>(bottom, raster.clip.bottom);
-  if (left >= right || top >= bottom) return out;
-  if (!raster.region) {
-    out.push_back(RECT{left, top, right, bottom});
-    return out;
-  }
-  const Rects& area = *raster.region;
-  // Bands run top to bottom, so the first one that reaches below `top` is found by halving.
-  auto it = std::partition_point(area.begin(), area.end(), [&](const RECT& r) { return r.bottom <= top; });
-  for (; it != area.end() && it->top < bottom; ++it) {
-    RECT r{std::max<int>(left, it->left), std::max<int>(top, it->top), std::min<int>(right, it->right),
-           std::min<int>(bottom, it->bottom)};
-    if (r.left < r.right && r.top < r.bottom) out.push_back(r);
-  }
+  ForClipRects(raster, left, top, right, bottom, [&](const RECT& r) { out.push_back(r); });
   return out;
 }
 
@@ -133,15 +117,14 @@ bool SameFormat(const Raster& s, const Raster& d) {
 
 void FastBrushBox(Raster& raster, int rop2, const BrushFill& fill, int left, int top, int right, int bottom) {
   if (fill.none) return;
-  Rects parts = ClipRects(raster, left, top, right, bottom);
-  if (parts.empty()) return;
   bool solid = Solid(fill);
-  size_t widest = 0;
-  for (const RECT& r : parts) widest = std::max(widest, size_t(r.right - r.left));
-  std::vector<uint32_t> pat(solid ? 0 : widest);
-  std::vector<BYTE> gaps(solid ? 0 : widest);
+  // A part is never wider than the box within the clip's box.
+  const int widest = std::min<int>(right, raster.clip.right) - std::max<int>(left, raster.clip.left);
+  if (widest <= 0) return;
+  std::vector<uint32_t> pat(solid ? 0 : size_t(widest));
+  std::vector<BYTE> gaps(solid ? 0 : size_t(widest));
   bool wide = Is32(raster);
-  for (const RECT& r : parts) {
+  ForClipRects(raster, left, top, right, bottom, [&](const RECT& r) {
     int n = int(r.right - r.left);
     for (int y = int(r.top); y < int(r.bottom); ++y) {
       if (!solid) PatternRow(fill, int(r.left), y, n, pat.data(), gaps.data());
@@ -163,7 +146,7 @@ void FastBrushBox(Raster& raster, int rop2, const BrushFill& fill, int left, int
         raster.Put(x, y, Rop2(rop2, p, raster.Get(x, y)));
       }
     }
-  }
+  });
 }
 
 void FastFillBox(Raster& raster, int rop2, int left, int top, int right, int bottom, uint32_t value) {

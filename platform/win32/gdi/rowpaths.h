@@ -11,7 +11,28 @@ namespace vrgdi {
 // paths where they apply. False: everything goes pixel by pixel.
 extern VRPLATTESTAPI bool gFastPaths;
 
-// The parts of [left, right) x [top, bottom) that the raster may draw, in banded order.
+// The parts of [left, right) x [top, bottom) that the raster may draw, in banded order,
+// each given to `part`; ClipRects lists them.
+template <class Part>
+void ForClipRects(const Raster& raster, int left, int top, int right, int bottom, Part part) {
+  left = std::max<int>(left, raster.clip.left);
+  top = std::max<int>(top, raster.clip.top);
+  right = std::min<int>(right, raster.clip.right);
+  bottom = std::min<int>(bottom, raster.clip.bottom);
+  if (left >= right || top >= bottom) return;
+  if (!raster.region) {
+    part(RECT{left, top, right, bottom});
+    return;
+  }
+  const Rects& area = *raster.region;
+  // Bands run top to bottom, so the first one that reaches below `top` is found by halving.
+  auto it = std::partition_point(area.begin(), area.end(), [&](const RECT& r) { return r.bottom <= top; });
+  for (; it != area.end() && it->top < bottom; ++it) {
+    RECT r{std::max<int>(left, it->left), std::max<int>(top, it->top), std::min<int>(right, it->right),
+           std::min<int>(bottom, it->bottom)};
+    if (r.left < r.right && r.top < r.bottom) part(r);
+  }
+}
 Rects ClipRects(const Raster& raster, int left, int top, int right, int bottom);
 
 // The binary raster operation `rop2` with `value` over the box, through the raster's clip.

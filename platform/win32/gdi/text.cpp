@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include "rowpaths.h"
 #include "textrun.h"
 #include "xform.h"
@@ -326,6 +327,10 @@ void DrawRunOn(DcObject* dc, Raster& raster, FontRealization& font, const RunDra
   }
   bool exact = !raster.region;
   vrplat::gdi::PrintedText* printed = BeginPrinted(dc, font, run, box, ink);
+  // Without a region to test, the glyphs' ink goes straight into the rows of a 32-bit raster.
+  const bool rows32 = gFastPaths && exact && !Drawings(raster) &&
+                      (raster.surface != nullptr || (raster.bpp == 32 && raster.bits != nullptr));
+  const uint32_t inkValue = ink & raster.Mask();
   if (run.glyphs) {
     for (int i = 0; i < run.count; ++i) {
       if (printed != nullptr) {
@@ -343,6 +348,20 @@ void DrawRunOn(DcObject* dc, Raster& raster, FontRealization& font, const RunDra
       int fromX = std::max(0, int(box.left) - gx), toX = std::min(glyph.width, int(box.right) - gx);
       for (int y = fromY; y < toY; ++y) {
         const uint8_t* row = glyph.ink.data() + size_t(y) * size_t(glyph.width);
+        if (rows32) {
+          const int px = gx + raster.originX, py = gy + y + raster.originY;
+          if (raster.surface != nullptr) {
+            uint32_t* d = raster.surface + size_t(py) * size_t(raster.stride) + size_t(px);
+            for (int x = fromX; x < toX; ++x)
+              if (row[x]) d[x] = inkValue;
+          } else {
+            BYTE* d = raster.bits + size_t(raster.topDown ? py : raster.height - 1 - py) * size_t(raster.stride) +
+                      size_t(px) * 4;
+            for (int x = fromX; x < toX; ++x)
+              if (row[x]) std::memcpy(d + size_t(x) * 4, &inkValue, 4);
+          }
+          continue;
+        }
         if (gFastPaths && !exact) {  // runs of ink as spans through the clip's rectangles
           for (int x = fromX; x < toX;) {
             if (!row[x]) {

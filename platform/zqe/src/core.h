@@ -419,6 +419,9 @@ inline bool CanWrite(const Cursor& c) { return c.openMode != 1 && c.table->writa
 // the row's RowHash.
 void RowToBuffer(const Table& t, sqlite3_stmt* s, BYTE* rec, uint64_t* hash = nullptr);
 void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec);
+// The same for a record that stays where it is until the statement is reset and its
+// bindings cleared: texts and bytes held in the record are bound there, not copied.
+void BindFieldInPlace(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec);
 // Adds to h the value field i of a record buffer is stored as when BindField binds it, and
 // answers true, when that value is known without reading it back (see storesBound);
 // false when the column could store it otherwise.
@@ -460,6 +463,11 @@ void StandOnWritten(Cursor& c, sqlite3_int64 rowid);
 ZqeResult Step(Cursor& c, bool forward, BYTE* rec);
 DWORD NewHandle();
 ZqeResult MakeListCursor(WORD recSize, std::vector<std::vector<BYTE>> recs, hZqeCur* cur);
+// A new record buffer: every field blank, then the table's defaults (ZqeInitRecord).
+void InitRecord(Table& t, BYTE* rec);
+// A value in the record's form put into a field that is not a BLOB (ZqePutField):
+// ZQE_INVALIDPARAM, the record unchanged, when the field cannot hold it.
+ZqeResult PutFieldValue(const ZqeFieldDesc& d, BYTE* rec, const void* src);
 ZqeResult WriteBlobs(Cursor& c, BYTE* rec, sqlite3_int64 rowid);
 void DropBlobs(Cursor& c, const BYTE* rec);
 bool IsBlobType(WORD type);

@@ -1687,12 +1687,41 @@ WORD UnfitField(const Table& t, const BYTE* rec) {
 
 }  // namespace
 
-ZQEAPI ZqeInitRecord(hZqeCur cur, BYTE* rec) {
-  CURSOR_OR_FAIL(cur);
-  if (!rec) return Report(ZQE_INVALIDPARAM, "");
+namespace zqe {
+
+void InitRecord(Table& t, BYTE* rec) {
   std::memset(rec, 0, t.recBufSize);
   for (auto& f : t.fields) rec[f.desc.nullOffset] = 1;
   ApplyDefaults(t, rec);
+}
+
+ZqeResult PutFieldValue(const ZqeFieldDesc& d, BYTE* rec, const void* src) {
+  if (IsBlobType(d.type)) return ZQE_INVALIDPARAM;  // through the BLOB operations
+  if (!Holds(d, static_cast<const BYTE*>(src))) return ZQE_INVALIDPARAM;
+  if (d.type == ZQE_FLD_ALPHA) {
+    const char* s = static_cast<const char*>(src);
+    size_t n = strnlen(s, d.length - 1);
+    std::memset(rec + d.offset, 0, d.length);
+    std::memcpy(rec + d.offset, s, n);
+  } else if (d.type == ZQE_FLD_VARBYTES) {
+    WORD len;
+    std::memcpy(&len, src, 2);
+    if (len > d.length - 2) return ZQE_INVALIDPARAM;
+    std::memset(rec + d.offset, 0, d.length);
+    std::memcpy(rec + d.offset, src, size_t(len) + 2);
+  } else {
+    std::memcpy(rec + d.offset, src, d.length);
+  }
+  rec[d.nullOffset] = 0;
+  return ZQE_OK;
+}
+
+}  // namespace zqe
+
+ZQEAPI ZqeInitRecord(hZqeCur cur, BYTE* rec) {
+  CURSOR_OR_FAIL(cur);
+  if (!rec) return Report(ZQE_INVALIDPARAM, "");
+  InitRecord(t, rec);
   return Report(ZQE_OK, "");
 }
 
@@ -1725,24 +1754,8 @@ ZQEAPI ZqePutField(hZqeCur cur, WORD field, BYTE* rec, const void* src) {
     rec[d.nullOffset] = 1;
     return Report(ZQE_OK, "");
   }
-  if (IsBlobType(d.type)) return Report(ZQE_INVALIDPARAM, d.name);  // through the BLOB operations
-  if (!Holds(d, static_cast<const BYTE*>(src))) return Report(ZQE_INVALIDPARAM, d.name);
-  if (d.type == ZQE_FLD_ALPHA) {
-    const char* s = static_cast<const char*>(src);
-    size_t n = strnlen(s, d.length - 1);
-    std::memset(rec + d.offset, 0, d.length);
-    std::memcpy(rec + d.offset, s, n);
-  } else if (d.type == ZQE_FLD_VARBYTES) {
-    WORD len;
-    std::memcpy(&len, src, 2);
-    if (len > d.length - 2) return Report(ZQE_INVALIDPARAM, d.name);
-    std::memset(rec + d.offset, 0, d.length);
-    std::memcpy(rec + d.offset, src, size_t(len) + 2);
-  } else {
-    std::memcpy(rec + d.offset, src, d.length);
-  }
-  rec[d.nullOffset] = 0;
-  return Report(ZQE_OK, "");
+  ZqeResult r = PutFieldValue(d, rec, src);
+  return Report(r, r ? std::string(d.name) : std::string());
 }
 
 // Whether a value (in the record's form) is one the field can hold.
@@ -1908,9 +1921,10 @@ ZQEAPI ZqeInsertRecord(hZqeCur cur, WORD lock, BYTE* rec) {
     if (!q) {
       r = MapSqlite(rc);
     } else {
-      for (size_t i = 0; i < t.fields.size(); i++) BindField(t, q, int(i) + 1, i, rec);
+      for (size_t i = 0; i < t.fields.size(); i++) BindFieldInPlace(t, q, int(i) + 1, i, rec);
       rc = sqlite3_step(q);
       sqlite3_reset(q);
+      sqlite3_clear_bindings(q);  // nothing bound stays pointing into the caller's record
       if (rc != SQLITE_DONE)
         r = MapSqlite(rc);
       else

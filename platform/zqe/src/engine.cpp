@@ -565,17 +565,34 @@ static void FieldValue(const Table& t, size_t i, const BYTE* rec, To& to) {
 }
 
 // Binds field i of a record buffer to parameter n (BLOB fields are bound by their writer).
-void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec) {
+// `inPlace`: what lies in the record is bound where it lies (SQLITE_STATIC); a text made
+// for the binding (another character set) is always copied.
+template <bool inPlace>
+static void BindValue(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec) {
   struct Binder {
     sqlite3_stmt* s;
     int n;
+    const BYTE* from;
+    const BYTE* to;
+    sqlite3_destructor_type Keep(const void* p) const {
+      const BYTE* b = static_cast<const BYTE*>(p);
+      return inPlace && b >= from && b < to ? SQLITE_STATIC : SQLITE_TRANSIENT;
+    }
     void Null() { sqlite3_bind_null(s, n); }
     void Int(sqlite3_int64 v) { sqlite3_bind_int64(s, n, v); }
     void Double(double v) { sqlite3_bind_double(s, n, v); }
-    void Text(const char* p, size_t len) { sqlite3_bind_text(s, n, p, int(len), SQLITE_TRANSIENT); }
-    void Blob(const BYTE* p, size_t len) { sqlite3_bind_blob(s, n, p, int(len), SQLITE_TRANSIENT); }
-  } to{s, n};
+    void Text(const char* p, size_t len) { sqlite3_bind_text(s, n, p, int(len), Keep(p)); }
+    void Blob(const BYTE* p, size_t len) { sqlite3_bind_blob(s, n, p, int(len), Keep(p)); }
+  } to{s, n, rec, rec + t.recBufSize};
   FieldValue(t, i, rec, to);
+}
+
+void BindField(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec) {
+  BindValue<false>(t, s, n, i, rec);
+}
+
+void BindFieldInPlace(const Table& t, sqlite3_stmt* s, int n, size_t i, const BYTE* rec) {
+  BindValue<true>(t, s, n, i, rec);
 }
 
 // A REAL column keeps a whole number as an integer and reads it back as a number: a

@@ -833,7 +833,7 @@ std::string PutTextValue(const TextCursor& t, hZqeCur dstH, const Table& d, WORD
   if (IsTextType(fd.type) && v.size() > size_t(fd.units1 > 0 ? fd.units1 : 0))
     return std::string(name) + ": the value is longer than the field's " + std::to_string(fd.units1) + " characters";
   if (!TextValue(fd, v, f, value)) return std::string(name) + ": the value is not one of the field's type";
-  if (ZqePutField(dstH, k, rec.data(), value.data()) != ZQE_OK) return std::string(name) + ": the field does not take the value";
+  if (PutFieldValue(fd, rec.data(), value.data()) != ZQE_OK) return std::string(name) + ": the field does not take the value";
   return {};
 }
 
@@ -930,7 +930,7 @@ ZqeResult TextBatchMove(hZqeCur srcH, hZqeCur dstH, WORD fieldCount, const WORD*
           parts.push_back(lead == std::string::npos ? std::string() : v.substr(lead));
         }
       }
-      ZqeInitRecord(dstH, rec.data());
+      InitRecord(d, rec.data());
       std::string reason;
       for (size_t k = 0; k < n && reason.empty(); ++k) {
         if (k >= parts.size() || parts[k].empty()) continue;  // blank

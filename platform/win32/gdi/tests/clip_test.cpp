@@ -208,6 +208,54 @@ TEST(Clipping, VisibleRegionOfASurfaceContext) {
   DeleteObject(wider);
 }
 
+// A context keeps what it draws into between drawings; every change of the clip region,
+// of the bitmap beneath or of a restored state is drawn with at once.
+TEST(Clipping, EachDrawingUsesTheClipAsItIsNow) {
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  Canvas canvas(8, 4);
+  HDC dc = canvas.dc;
+  RECT all{0, 0, 8, 4};
+  HRGN two = CreateRectRgn(0, 0, 2, 1);
+  HRGN more = CreateRectRgn(4, 2, 6, 3);
+  CombineRgn(two, two, more, RGN_OR);
+  SelectClipRgn(dc, two);
+  FillRect(dc, &all, black);
+  EXPECT_EQ(canvas.Picture(), "##......\n........\n....##..\n........\n");
+  // The same number of parts elsewhere.
+  canvas.Clear();
+  OffsetClipRgn(dc, 1, 1);
+  FillRect(dc, &all, black);
+  EXPECT_EQ(canvas.Picture(), "........\n.##.....\n........\n.....##.\n");
+  EXPECT_EQ(SaveDC(dc), 1);
+  canvas.Clear();
+  IntersectClipRect(dc, 0, 0, 2, 4);
+  FillRect(dc, &all, black);
+  EXPECT_EQ(canvas.Picture(), "........\n.#......\n........\n........\n");
+  ASSERT_TRUE(RestoreDC(dc, 1));
+  canvas.Clear();
+  FillRect(dc, &all, black);
+  EXPECT_EQ(canvas.Picture(), "........\n.##.....\n........\n.....##.\n");
+  // A smaller bitmap under the same clip region: the clip box is the bitmap's part of it.
+  HBITMAP small = CreateBitmap(3, 3, 1, 32, nullptr);
+  HGDIOBJ previous = SelectObject(dc, small);
+  ASSERT_NE(previous, nullptr);
+  RECT box;
+  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+  EXPECT_EQ(box.left, 1);
+  EXPECT_EQ(box.right, 3);
+  EXPECT_EQ(box.bottom, 2);
+  SelectObject(dc, previous);
+  EXPECT_EQ(GetClipBox(dc, &box), COMPLEXREGION);
+  EXPECT_EQ(box.right, 7);
+  SelectClipRgn(dc, nullptr);
+  canvas.Clear();
+  FillRect(dc, &all, black);
+  EXPECT_EQ(canvas.Count(kBlack), 32);
+  DeleteObject(small);
+  DeleteObject(two);
+  DeleteObject(more);
+}
+
 TEST(SavedStates, LevelsRestoreEverything) {
   Canvas canvas(10, 10);
   HDC dc = canvas.dc;

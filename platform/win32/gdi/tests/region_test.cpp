@@ -31,6 +31,50 @@ std::string Text(const std::vector<RECT>& rects) {
   return out;
 }
 
+// A region cut to a rectangle is the region less what lies outside the rectangle, in the same
+// banded form: bands that the cut leaves with equal spans merge, and bands it empties go.
+TEST(Regions, CutToARectangleIsTheBandedIntersection) {
+  HRGN merged = CreateRectRgn(0, 0, 4, 2), lower = CreateRectRgn(0, 2, 6, 4), box = CreateRectRgn(0, 0, 4, 4);
+  CombineRgn(merged, merged, lower, RGN_OR);
+  EXPECT_EQ(CombineRgn(merged, merged, box, RGN_AND), SIMPLEREGION);
+  EXPECT_EQ(Text(RectsOf(merged)), "(0,0,4,4)");
+  DeleteObject(merged);
+  DeleteObject(lower);
+  DeleteObject(box);
+  unsigned seed = 12345;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 16) % unsigned(n));
+  };
+  for (int round = 0; round < 300; ++round) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    for (int k = 0, parts = 1 + next(6); k < parts; ++k) {
+      int l = next(16), t = next(16);
+      HRGN part = CreateRectRgn(l, t, l + 1 + next(8), t + 1 + next(8));
+      CombineRgn(region, region, part, k % 3 == 2 ? RGN_XOR : RGN_OR);
+      DeleteObject(part);
+    }
+    int l = next(20) - 2, t = next(20) - 2;
+    RECT cut{l, t, l + 1 + next(14), t + 1 + next(14)};
+    HRGN rect = CreateRectRgnIndirect(&cut), within = CreateRectRgn(0, 0, 0, 0), outside = CreateRectRgn(0, 0, 0, 0),
+         other = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(within, region, rect, RGN_AND);
+    // The same area by differences alone.
+    CombineRgn(outside, region, rect, RGN_DIFF);
+    CombineRgn(other, region, outside, RGN_DIFF);
+    EXPECT_EQ(Text(RectsOf(within)), Text(RectsOf(other))) << round;
+    // Either order of the operands.
+    CombineRgn(other, rect, region, RGN_AND);
+    EXPECT_EQ(Text(RectsOf(within)), Text(RectsOf(other))) << round;
+    for (int y = -3; y < 26; ++y)
+      for (int x = -3; x < 26; ++x)
+        ASSERT_EQ(PtInRegion(within, x, y) != 0,
+                  PtInRegion(region, x, y) && x >= cut.left && x < cut.right && y >= cut.top && y < cut.bottom)
+            << round << " " << x << "," << y;
+    for (HRGN r : {region, rect, within, outside, other}) DeleteObject(r);
+  }
+}
+
 TEST(Regions, CombineTable) {
   struct Case {
     RECT a, b;
@@ -49,6 +93,8 @@ TEST(Regions, CombineTable) {
       // Pieces that touch merge into one rectangle, across and down.
       {{0, 0, 2, 4}, {2, 0, 4, 4}, RGN_OR, SIMPLEREGION, "(0,0,4,4)"},
       {{0, 0, 4, 2}, {0, 2, 4, 4}, RGN_OR, SIMPLEREGION, "(0,0,4,4)"},
+      // Within a rectangle that cuts nothing.
+      {{1, 1, 3, 3}, {0, 0, 4, 4}, RGN_AND, SIMPLEREGION, "(1,1,3,3)"},
   };
   for (const Case& c : cases) {
     HRGN a = CreateRectRgnIndirect(&c.a), b = CreateRectRgnIndirect(&c.b), out = CreateRectRgn(0, 0, 0, 0);

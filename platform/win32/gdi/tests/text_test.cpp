@@ -987,6 +987,47 @@ TEST(FormattedText, WordBreakCalcRect) {
   DeleteDC(dc);
 }
 
+// A single line measured alone (no prefixes, tabs or ellipses to work out) comes to what the
+// whole layout gives: the same text with an end ellipsis in a box wide enough to need none.
+TEST(FormattedText, SingleLineCalcRectIsTheLayoutsMeasure) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  WithFont font(dc, MakeFont("Arial", -13));
+  struct Case {
+    const char* text;
+    UINT format;
+    int mapMode;
+    int extra;
+  } cases[] = {
+      {"Name 12345", DT_NOPREFIX, MM_TEXT, 0},
+      {"Name 12345", 0, MM_TEXT, 0},
+      {"a\tb\r\nc", DT_NOPREFIX | DT_VCENTER, MM_TEXT, 0},
+      {"Fish & chips", DT_NOPREFIX | DT_BOTTOM, MM_TEXT, 0},
+      {"Wide text", DT_NOPREFIX | DT_EXTERNALLEADING, MM_TEXT, 3},
+      {"Twips", DT_NOPREFIX | DT_VCENTER, MM_TWIPS, 0},
+      {"Fish && chips", 0, MM_TEXT, 0},  // prefixes: the whole layout, on both sides
+  };
+  for (const Case& c : cases) {
+    SetMapMode(dc, c.mapMode);
+    SetTextCharacterExtra(dc, c.extra);
+    const bool twips = c.mapMode == MM_TWIPS;
+    RECT alone{10, twips ? -20 : 20, 5000, twips ? -2000 : 200};
+    RECT laid = alone;
+    int height = DrawTextA(dc, c.text, -1, &alone, c.format | DT_SINGLELINE | DT_CALCRECT);
+    int laidHeight = DrawTextA(dc, c.text, -1, &laid, c.format | DT_SINGLELINE | DT_CALCRECT | DT_END_ELLIPSIS);
+    EXPECT_EQ(height, laidHeight) << c.text;
+    EXPECT_EQ(alone.right, laid.right) << c.text;
+    EXPECT_EQ(alone.bottom, laid.bottom) << c.text;
+    EXPECT_GT(std::abs(alone.right - alone.left), 0) << c.text;
+  }
+  SetMapMode(dc, MM_TEXT);
+  SetTextCharacterExtra(dc, 0);
+  RECT box{0, 0, 1, 1};
+  DrawTextA(dc, "Name 12345", -1, &box, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+  EXPECT_EQ(box.right, Width(dc, "Name 12345"));
+  EXPECT_EQ(box.bottom, TextHeight(dc));
+  DeleteDC(dc);
+}
+
 TEST(FormattedText, AlignmentInTheBox) {
   Canvas canvas(200, 60);
   HDC dc = canvas.dc();
