@@ -11,8 +11,9 @@ namespace lrerrors {
 constexpr int kCancelled = 33091;  // "User selected Cancel.": never an error to show
 constexpr std::uint32_t kErrorMethod = 28;
 constexpr UINT kModeSwitchCommand = 7400;
-// The Part's options, with the stop button: without it the stop answer could never come.
-constexpr DWORD kShowOptions = 13 | ERRDLG_DESIGN;
+// OK and Cancel: a running form offers no Design button (the design answer, 102, comes only
+// from a dialog given a design label of its own).
+constexpr DWORD kShowOptions = ERRDLG_FORCE | ERRDLG_OK | ERRDLG_CANCEL;
 constexpr std::uint32_t kSuspendPaint = 0x2000, kDeferPaint = 0x8000;
 
 // In run mode the first entry of the stack goes to the active object's error method (the

@@ -79,23 +79,24 @@ TEST_F(RunErrors, TheActiveObjectsErrorMethodGetsTheEvent) {
   EXPECT_EQ(2, gSeen[0].stacked);
 }
 
-TEST_F(RunErrors, TheDocumentShowsTheErrorAndItsStopCancelsRunMode) {
-  // No active object: the document's own error method, whose default shows the stack.
+TEST_F(RunErrors, TheDocumentShowsTheErrorWithNoDesignButton) {
+  // No active object: the document's own error method, whose default shows the stack with OK
+  // and Cancel; a running form offers no way into its design.
   namespace ui = vrplat::uidriver;
   ui::TakeDialogLog();
-  ui::AddDialogRule({"", 24900}, {ui::PressButton(24905)}, true);  // the stop ("Design") button
+  bool designShown = true;
+  ui::AddDialogRule({"", 24900},
+                    {ui::Run([&](HWND dialog) { designShown = IsWindowVisible(GetDlgItem(dialog, 24905)) != FALSE; }),
+                     ui::PressButton(IDOK)},
+                    true);
   MSG m{};
   while (PeekMessageA(&m, desk->window(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) {}
   FMerror(d, nullptr, 33855, 1);
   EXPECT_EQ(1u, ui::TakeDialogLog().size());
+  EXPECT_FALSE(designShown);
   EXPECT_TRUE(gSeen.empty());
-  EXPECT_EQ(kFMErrStoppedByError | kFMErrCancelPending,
-            f->errorState & (kFMErrStoppedByError | kFMErrCancelPending | kFMErrShowing));
-  ASSERT_TRUE(PeekMessageA(&m, desk->window(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
-  EXPECT_EQ(7400u, LOWORD(m.wParam));
-  // While the cancel is pending a further error is cleared without a dialog.
-  FMerror(d, nullptr, 33855, 1);
-  EXPECT_TRUE(ui::TakeDialogLog().empty());
+  EXPECT_EQ(0u, f->errorState & (kFMErrStoppedByError | kFMErrCancelPending | kFMErrShowing)) << "still running";
+  EXPECT_FALSE(PeekMessageA(&m, desk->window(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
   EXPECT_EQ(0, app->errorStack.count);
   ui::ClearDialogRules();
 }
