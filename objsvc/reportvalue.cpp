@@ -91,16 +91,18 @@ class NumericValue : public RPValue {
     setBlank(a.isBlank() || b.isBlank());
   }
   void divide(const RPReadable& a, const RPReadable& b) override {
+    bool byZero = false;
     if (!b.isBlank()) {
       const C d = read(b);
       if constexpr (W <= kUnsigned) {
-        // An integer divide by zero leaves the quotient as it was.
+        // An integer divide by zero has no quotient: the payload stays and the result is blank.
+        byZero = d == 0;
         if (d != 0 && !(W != kUnsigned && d == C(-1) && read(a) == C(INT32_MIN))) payload_ = store(read(a) / d);
       } else {
         payload_ = store(read(a) / d);
       }
     }
-    setBlank(a.isBlank() || b.isBlank());
+    setBlank(a.isBlank() || b.isBlank() || byZero);
   }
   void squareRoot(const RPReadable& a) override {
     const double x = a.asNumber();

@@ -8,10 +8,17 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
+#include <stdlib.h>
+
+#include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/tablelink.h"
 #include "objsvc/aggregate.h"
 #include "objsvc/reportvalue.h"
+#include "testsupport/testdesk.h"
+#include "testsupport/zqetables.h"
+#include "vrplat/hostpath.h"
 
 namespace aggregate_test {
 
@@ -65,6 +72,16 @@ TEST(ReportValues, BlankArithmeticAndTheWidthLadder) {
   q->divide(*six, *blank);
   EXPECT_TRUE(q->isBlank());
   EXPECT_EQ(42.0, q->asNumber()) << "a blank divisor leaves the quotient's payload";
+  // An integer divided by a zero that is not blank has no quotient: blank, payload kept.
+  for (int type : {kRPSmallInt, kRPLongInt, kRPUnsigned}) {
+    Value i = number(type, 7);
+    i->divide(*number(type, 12), *number(type, 0));
+    EXPECT_TRUE(i->isBlank()) << type;
+    EXPECT_EQ(7.0, i->asNumber()) << type;
+    i->divide(*number(type, 12), *number(type, 4));
+    EXPECT_FALSE(i->isBlank()) << type;
+    EXPECT_EQ(3.0, i->asNumber()) << type;
+  }
 
   // A small integer wraps in 16 bits.
   Value a = number(kRPSmallInt, 30000), s = make(kRPSmallInt);
@@ -190,11 +207,13 @@ ValueProp txt(const char* s) {
 struct Agg {
   RPSummaryDescriptor d;
   RPAggregator* a = nullptr;
-  Agg(std::uint32_t kind, std::vector<ValueProp> records, std::uint32_t flags = 0, TableLink* link = nullptr) {
+  Agg(std::uint32_t kind, std::vector<ValueProp> records, std::uint32_t flags = 0, TableLink* link = nullptr,
+      VNMSession* session = nullptr) {
     RPsetCalcTermReader(readTerm);
     d.summaryKind = kind;
     d.flags = flags;
     d.link = link;
+    d.session = session;
     d.kind = kRPSourceCalc;
     d.term = records.empty() ? num(0) : records.front();
     EXPECT_EQ(0, FMcreateAggExpr(nullptr, &d, &a, 1));
@@ -265,15 +284,7 @@ TEST(Aggregators, BlankAsZeroUniqueClearAndTypes) {
     Agg avg(kRPAvg, {num(2), blankNumber(), num(4)}, 0, &link);
     EXPECT_EQ(3, avg.result());
   }
-  // Unique takes each value once and cannot undo.
-  Agg unique(kRPSum, {num(5), num(5), num(7)}, kRPUnique);
-  EXPECT_EQ(12, unique.result());
-  std::uint8_t record[8] = {};
-  EXPECT_EQ(0, FMundoAccumAgg(unique.a, record));
-  // Clear starts afresh, also for the unique filter; Prev is not reset by a clear.
-  FMclearAgg(unique.a);
-  unique.feed({num(5)});
-  EXPECT_EQ(5, unique.result());
+  // Prev is not reset by a clear.
   Agg prev(kRPPrev, {num(10), num(20), num(30)});
   FMclearAgg(prev.a);
   EXPECT_EQ(20, prev.result());
@@ -301,6 +312,192 @@ TEST(Aggregators, BlankAsZeroUniqueClearAndTypes) {
   RPAggregator* none = reinterpret_cast<RPAggregator*>(1);
   EXPECT_EQ(kRPOutOfMemory, FMcreateAgg(&bad, &none));
   EXPECT_EQ(nullptr, none);
+}
+
+// Summaries over tables of the engine, with a session whose private folder holds the unique
+// filter tables.
+class EngineSummaries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    desk = std::make_unique<vrtest::TestDesktop>();
+    APinit(desk->window());
+    char pattern[] = "/tmp/vraggXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    hostRoot = pattern;
+    ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/work' '" + hostRoot + "/priv'").c_str()));
+    work = vrplat::DosPathOf(hostRoot + "/work");
+    desk->setWorkingDir(work);
+    desk->setPrivateDir(vrplat::DosPathOf(hostRoot + "/priv"));
+    ASSERT_EQ(0, VNMinit(&session, desk->window(), nullptr, nullptr, nullptr));
+    desk->setSession(session);
+    ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
+  }
+  void TearDown() override {
+    for (TableLink* l : links) FMdestroyTableLink(l);
+    if (db) ZqeCloseDatabase(&db);
+    if (session) VNMexit(session);
+    desk->setSession(nullptr);
+    APfini(desk->window());
+    desk.reset();
+    (void)system(("rm -rf '" + hostRoot + "'").c_str());
+  }
+  // VALUES: Id (long, the key) and V (long) with the given values; an empty text is blank.
+  TableLink* Values(const std::vector<std::string>& values) {
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t i = 0; i < values.size(); ++i) rows.push_back({std::to_string(i + 1), values[i]});
+    EXPECT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "VALUES",
+                                                {testsupport::ZqeField("Id", ZQE_FLD_LONG),
+                                                 testsupport::ZqeField("V", ZQE_FLD_LONG)},
+                                                {{"", {1}}}, rows));
+    TableLink* l = FMcreateTableLink(session, (work + "\\VALUES").c_str());
+    EXPECT_NE(nullptr, l);
+    if (!l) return nullptr;
+    links.push_back(l);
+    EXPECT_EQ(0, FMopenTable(l, TLOPEN_DATA));
+    EXPECT_EQ(ZQE_OK, ZqeSetToBegin(l->cursor));
+    return l;
+  }
+  static bool Next(TableLink* l) { return ZqeGetNextRecord(l->cursor, 0, l->recordBuffer, nullptr) == ZQE_OK; }
+  // Tables in the private folder.
+  int PrivateFiles() {
+    int n = 0;
+    if (DIR* d = opendir((hostRoot + "/priv").c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::string name = e->d_name; name.size() > 3 && name.substr(name.size() - 3) == ".DB") ++n;
+      closedir(d);
+    }
+    return n;
+  }
+  static double Result(RPAggregator* a) {
+    ValueProp v;
+    NewValueProp(&v);
+    FMgetAggValueProp(a, &v);
+    const double r = (v.flags & kVPBlank) ? NAN
+                     : v.type == kVTNumber5 || v.type == kVTNumber ? VPget<double>(&v)
+                                                                   : double(VPget<std::int32_t>(&v));
+    FreeValueProp(&v);
+    return r;
+  }
+
+  std::unique_ptr<vrtest::TestDesktop> desk;
+  std::string hostRoot, work;
+  VNMSession* session = nullptr;
+  hZqeDb db = 0;
+  std::vector<TableLink*> links;
+};
+
+// A Unique Count over a table field: 5, 5, 7 counts 2; a clear (a group break) between the two
+// 5s counts the second again; two summaries keep two tables; none is left once they are gone.
+TEST_F(EngineSummaries, UniqueCountKeepsDistinctValuesInAnEngineTable) {
+  TableLink* l = Values({"5", "5", "7"});
+  ASSERT_NE(nullptr, l);
+  RPSummaryDescriptor d;
+  d.summaryKind = kRPCount;
+  d.flags = kRPUnique;
+  d.link = l;
+  d.field = 2;
+  RPAggregator *whole = nullptr, *grouped = nullptr;
+  ASSERT_EQ(0, FMcreateAgg(&d, &whole));
+  ASSERT_EQ(0, FMcreateAgg(&d, &grouped));
+  EXPECT_LT(0, PrivateFiles()) << "the filters live in the private folder";
+  std::vector<double> groups;
+  for (int i = 0; Next(l); ++i) {
+    if (i == 1) groups.push_back(Result(grouped)), FMclearAgg(grouped);
+    FMaccumAgg(whole);
+    FMaccumAgg(grouped);
+  }
+  groups.push_back(Result(grouped));
+  EXPECT_EQ(2, Result(whole));
+  EXPECT_EQ((std::vector<double>{1, 2}), groups) << "two tables: the second summary saw its own 5";
+  EXPECT_EQ(0, FMgetAggError(whole));
+  // A Unique Sum over the same values adds 5 once and cannot undo.
+  RPSummaryDescriptor s = d;
+  s.summaryKind = kRPSum;
+  RPAggregator* sum = nullptr;
+  ASSERT_EQ(0, FMcreateAgg(&s, &sum));
+  ASSERT_EQ(ZQE_OK, ZqeSetToBegin(l->cursor));
+  while (Next(l)) FMaccumAgg(sum);
+  EXPECT_EQ(12, Result(sum));
+  std::vector<BYTE> former(l->recordBuffer, l->recordBuffer + l->cursorProps.recBufSize);
+  EXPECT_EQ(0, FMundoAccumAgg(sum, former.data()));
+  FMdestroyAgg(sum);
+  FMdestroyAgg(whole);
+  FMdestroyAgg(grouped);
+  EXPECT_EQ(0, PrivateFiles()) << "no filter table outlives its summary";
+}
+
+// What the engine's key counts as equal for the unique filters of terms (no table link: the
+// report's session): texts by case and trailing blanks, numbers by value.
+TEST_F(EngineSummaries, UniqueKeyEqualityOfTheEngine) {
+  struct Case {
+    std::vector<ValueProp> values;
+    double count;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{txt("Abc"), txt("abc"), txt("ABC")}, 3, "case differences are distinct"},
+      {{txt("a"), txt("a "), txt("a  ")}, 3, "trailing blanks are distinct"},
+      {{num(0.1 + 0.2), num(0.3)}, 2, "floating values by their bits: 0.1 + 0.2 is not 0.3"},
+      {{num(0.0), num(-0.0)}, 1, "zero and minus zero are one value"},
+      {{num(1e300), num(1e300), num(-1e300)}, 2, "large values"},
+      {{blankNumber(), blankNumber(), num(0)}, 1, "blanks are not counted; 0 is"},
+  };
+  for (const Case& c : cases) {
+    Agg g(kRPCount, c.values, kRPUnique, nullptr, session);
+    EXPECT_DOUBLE_EQ(c.count, g.result()) << c.what;
+    EXPECT_EQ(0, FMgetAggError(g.a)) << c.what;
+  }
+  // Without a session there is nowhere to keep the values.
+  RPSummaryDescriptor none;
+  none.summaryKind = kRPCount;
+  none.flags = kRPUnique;
+  none.kind = kRPSourceCalc;
+  none.term = num(0);
+  RPAggregator* a = nullptr;
+  EXPECT_EQ(33026, FMcreateAggExpr(nullptr, &none, &a, 1));
+  EXPECT_EQ(nullptr, a);
+}
+
+// Blank-as-zero counts blanks once as one value; an undo that takes Avg and Var back to a count
+// of 0 gives blank, not a quotient of nothing.
+TEST_F(EngineSummaries, BlankAsZeroUniqueAndUndoToNothing) {
+  {
+    VNMsetBlankAsZero(session, 1);
+    TableLink owner{};
+    owner.session = session;
+    Agg g(kRPCount, {blankNumber(), blankNumber(), num(4)}, kRPUnique, &owner);
+    EXPECT_EQ(2, g.result()) << "one blank and one 4";
+    EXPECT_EQ(0, FMgetAggError(g.a));
+    VNMsetBlankAsZero(session, 0);
+  }
+  TableLink* l = Values({"3"});
+  ASSERT_NE(nullptr, l);
+  ASSERT_TRUE(Next(l));
+  for (std::uint32_t kind : {kRPAvg, kRPVar, kRPStd, kRPSum}) {
+    RPSummaryDescriptor d;
+    d.summaryKind = kind;
+    d.link = l;
+    d.field = 2;
+    RPAggregator* a = nullptr;
+    ASSERT_EQ(0, FMcreateAgg(&d, &a));
+    FMaccumAgg(a);
+    // The record edited from 3 to blank.
+    std::vector<BYTE> former(l->recordBuffer, l->recordBuffer + l->cursorProps.recBufSize);
+    std::vector<BYTE> saved = former;
+    ASSERT_EQ(ZQE_OK, ZqePutField(l->cursor, 2, l->recordBuffer, nullptr));
+    EXPECT_EQ(1, FMundoAccumAgg(a, former.data()));
+    int blank = -1;
+    double value = -1;
+    FMgetAggValue(a, &value, &blank);
+    if (kind == kRPSum) {
+      EXPECT_EQ(0, blank) << "a sum taken back stays a value";
+      EXPECT_EQ(0.0, value);
+    } else {
+      EXPECT_EQ(1, blank) << kind;
+    }
+    std::memcpy(l->recordBuffer, saved.data(), saved.size());
+    FMdestroyAgg(a);
+  }
 }
 
 }  // namespace aggregate_test
