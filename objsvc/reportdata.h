@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "coresvc/dbsvc.h"
+#include "objsvc/props.h"
+#include "objsvc/reportvalue.h"
 #include "zqe/zqe.h"
 
 namespace objsvc {
@@ -13,7 +15,7 @@ namespace objsvc {
 // A unique filter: a temporary engine table of one key field "u" with a unique primary index,
 // in the session's private folder. A value is new exactly when inserting it is not refused
 // with a key violation, so the engine's own key equality decides what counts as distinct.
-class UniqueTable {
+class OBJTESTAPI UniqueTable {
  public:
   ~UniqueTable();
   // Makes the table of a key field of the engine type (its length for texts) in the session's
@@ -34,6 +36,85 @@ class UniqueTable {
   hZqeCur cursor_ = 0;
   WORD fieldType_ = 0;
   std::vector<BYTE> record_;
+};
+
+// Context kinds of spool records: what instance of a summary a value belongs to.
+enum SpoolContextKind : std::uint32_t { kCtxRecord = 0, kCtxGroup = 1, kCtxPage = 2, kCtxWhole = 3, kCtxDetail = 4 };
+// States of a spool record.
+enum SpoolState : std::uint32_t { kSpoolValue = 0, kSpoolOffset = 1, kSpoolReserved = 2, kSpoolBlank = 3 };
+// A summary's side of the spool: its key, the context of the instance it works on, its value
+// type and its reservation.
+struct SpoolSlot {
+  std::uint32_t key = 0;
+  std::uint32_t contextKind = kCtxWhole;
+  std::vector<std::uint8_t> context;  // the live context (4-byte counters or numbers)
+  int valueType = 0;                  // report value type
+  std::uint32_t flags = 0;            // kSpoolReservedFlag, kSpoolHoldingFlag, kSpoolHeaderFlag
+  std::uint32_t offset = 0;           // the reserved record's offset
+};
+// A reservation of the level's own (1); one is held (2); a reservation for a header, whose value
+// always goes through an offset (4, set by the caller before reserving).
+constexpr std::uint32_t kSpoolReservedFlag = 1, kSpoolHoldingFlag = 2, kSpoolHeaderFlag = 4;
+
+// The run's value spool: a temporary file, private to the run, behind a memory buffer used
+// instead of it while memory can be had. Records of 20-byte headers {key, context kind, context
+// length, state, value length}, the context, the value; only appended or rewritten in place.
+class OBJTESTAPI ValueSpool {
+ public:
+  ValueSpool() = default;
+  ~ValueSpool() { close(); }
+  ValueSpool(const ValueSpool&) = delete;
+  ValueSpool& operator=(const ValueSpool&) = delete;
+  // 0, 33025 without a name, 33026 when the file cannot be made. With fileMode every access goes
+  // to the file (as when the first buffer cannot be had).
+  int open(bool fileMode = false);
+  // Closes and deletes the file.
+  void close();
+  bool isOpen() const { return file_ != nullptr; }
+  bool fileMode() const { return fileMode_; }
+  const std::string& fileName() const { return name_; }
+
+  int write(const void* bytes, int n);
+  int writeFiller(std::uint8_t byte, int n);
+  int writeValueProp(const ValueProp* v, std::uint32_t* size);
+  int read(void* bytes, int n);
+  int readValueProp(ValueProp* v);
+  std::uint32_t writePosition() const { return write_; }
+  std::uint32_t readPosition() const { return read_; }
+  int setWritePosition(std::int64_t offset) { return seekWrite(offset, 0); }
+  int setReadPosition(std::int64_t offset) { return seekRead(offset, 0); }
+  // origin 0 absolute, 1 relative, 2 the end (the file's, or the end mark in memory).
+  int seekWrite(std::int64_t offset, int origin);
+  int seekRead(std::int64_t offset, int origin);
+
+  // What a lookup found.
+  struct Found {
+    bool blank = true;
+    std::vector<std::uint8_t> value;  // the value's bytes (texts with their zero)
+    ValueProp prop{};                 // value-property types: the value, owning its text
+    bool hasProp = false;
+  };
+  // Looks for the slot's key and live context from the offset where its instance begins:
+  // 1 found (into *found when given), 0 not found (also when a reservation of it is met).
+  int lookup(std::uint32_t start, const SpoolSlot& slot, Found* found);
+  // Reserves the slot's record unless it holds one or a value is already there: 0 or an error.
+  // The slot's context is the one captured for it, written again when it is finished.
+  int reserve(SpoolSlot& slot, std::uint32_t start, int payloadSize);
+  // Writes the finished value (null or blank: a blank value) for the slot's context: 0 or an
+  // error. The slot's flags are cleared.
+  int finish(SpoolSlot& slot, std::uint32_t start, RPValue* value);
+
+ private:
+  int grow(std::uint32_t need);
+  int writeHeader(std::uint32_t key, std::uint32_t kind, std::uint32_t contextLength, std::uint32_t state,
+                  std::uint32_t valueLength);
+  int valueBytes(RPValue* value, std::vector<std::uint8_t>& out);
+
+  HANDLE file_ = nullptr;
+  std::string name_;
+  std::vector<std::uint8_t> buffer_;
+  bool fileMode_ = false;
+  std::uint32_t end_ = 0, write_ = 0, read_ = 0;
 };
 
 }  // namespace objsvc
