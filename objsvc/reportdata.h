@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "coresvc/dbsvc.h"
+#include "coresvc/tablelink.h"
 #include "objsvc/props.h"
 #include "objsvc/reportvalue.h"
 #include "zqe/zqe.h"
@@ -115,6 +116,52 @@ class OBJTESTAPI ValueSpool {
   std::vector<std::uint8_t> buffer_;
   bool fileMode_ = false;
   std::uint32_t end_ = 0, write_ = 0, read_ = 0;
+};
+
+// A group band's break test over the master's records: whether the next record starts a new
+// group, by a field's value, a range of it, its first characters, or a count of records.
+class OBJTESTAPI GroupBreak {
+ public:
+  // Group kinds of a band.
+  enum Kind { kValue = 0, kNumberRange = 1, kDateRange = 2, kIntegerRange = 3, kTextPrefix = 4, kRecordCount = 5, kLongRange = 6 };
+  virtual ~GroupBreak();
+  // The group object of a kind for the link's field: 0 or 33025. The range parameter is the
+  // interval, the date range's unit (0 day .. 4 year), the prefix length or the record count.
+  static int make(TableLink* link, WORD field, int kind, double range, bool descending, GroupBreak** out);
+
+  // Whether the next record buffer starts a new group after the current one.
+  virtual bool breaks(const BYTE* current, const BYTE* next) = 0;
+  // 1 when the group goes by a field's values (all kinds but the record count).
+  virtual int groupsByField() const { return 1; }
+  virtual void resetRange() {}
+  virtual void saveRange() {}
+  virtual void restoreRange() {}
+  virtual void rememberState(int position) {}
+  virtual void restoreState(int position) {}
+  virtual void recordAdvanced() {}
+  virtual void recordSteppedBack() {}
+  virtual void restartCount() {}
+  // The state a page starts with, stored at its start and restored when the page is composed
+  // again: 0 (kinds without state answer 0 and keep nothing).
+  virtual int storePageState() { return 0; }
+  virtual int restorePageState(int page) { return 0; }
+
+  TableLink* link() const { return link_; }
+  WORD field() const { return field_; }
+  bool descending() const { return descending_; }
+  void bind(TableLink* link, WORD field) { link_ = link, field_ = field; }
+
+  // The level of the first group (1-based, outermost first) that breaks between the records,
+  // 0 when none does; every group is asked, and every group inside the breaking one is reset.
+  static int breakLevel(const std::vector<GroupBreak*>& groups, const BYTE* current, const BYTE* next);
+
+ protected:
+  GroupBreak(TableLink* link, WORD field, bool descending) : link_(link), field_(field), descending_(descending) {}
+  // A field of a record buffer: false for a blank (or unreadable) value; its bytes in *buffer.
+  bool read(const BYTE* record, std::vector<std::uint8_t>& buffer) const;
+  TableLink* link_;
+  WORD field_;
+  bool descending_;
 };
 
 }  // namespace objsvc

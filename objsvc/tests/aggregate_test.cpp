@@ -8,17 +8,11 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
-#include <stdlib.h>
-
-#include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/tablelink.h"
+#include "enginefixture.h"
 #include "objsvc/aggregate.h"
 #include "objsvc/reportvalue.h"
-#include "testsupport/testdesk.h"
-#include "testsupport/zqetables.h"
-#include "vrplat/hostpath.h"
 
 namespace aggregate_test {
 
@@ -316,57 +310,14 @@ TEST(Aggregators, BlankAsZeroUniqueClearAndTypes) {
 
 // Summaries over tables of the engine, with a session whose private folder holds the unique
 // filter tables.
-class EngineSummaries : public ::testing::Test {
+class EngineSummaries : public objtest::EngineTest {
  protected:
-  void SetUp() override {
-    desk = std::make_unique<vrtest::TestDesktop>();
-    APinit(desk->window());
-    char pattern[] = "/tmp/vraggXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    hostRoot = pattern;
-    ASSERT_EQ(0, system(("mkdir -p '" + hostRoot + "/work' '" + hostRoot + "/priv'").c_str()));
-    work = vrplat::DosPathOf(hostRoot + "/work");
-    desk->setWorkingDir(work);
-    desk->setPrivateDir(vrplat::DosPathOf(hostRoot + "/priv"));
-    ASSERT_EQ(0, VNMinit(&session, desk->window(), nullptr, nullptr, nullptr));
-    desk->setSession(session);
-    ASSERT_EQ(ZQE_OK, ZqeOpenDatabase(work.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db));
-  }
-  void TearDown() override {
-    for (TableLink* l : links) FMdestroyTableLink(l);
-    if (db) ZqeCloseDatabase(&db);
-    if (session) VNMexit(session);
-    desk->setSession(nullptr);
-    APfini(desk->window());
-    desk.reset();
-    (void)system(("rm -rf '" + hostRoot + "'").c_str());
-  }
   // VALUES: Id (long, the key) and V (long) with the given values; an empty text is blank.
   TableLink* Values(const std::vector<std::string>& values) {
     std::vector<std::vector<std::string>> rows;
     for (std::size_t i = 0; i < values.size(); ++i) rows.push_back({std::to_string(i + 1), values[i]});
-    EXPECT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "VALUES",
-                                                {testsupport::ZqeField("Id", ZQE_FLD_LONG),
-                                                 testsupport::ZqeField("V", ZQE_FLD_LONG)},
-                                                {{"", {1}}}, rows));
-    TableLink* l = FMcreateTableLink(session, (work + "\\VALUES").c_str());
-    EXPECT_NE(nullptr, l);
-    if (!l) return nullptr;
-    links.push_back(l);
-    EXPECT_EQ(0, FMopenTable(l, TLOPEN_DATA));
-    EXPECT_EQ(ZQE_OK, ZqeSetToBegin(l->cursor));
-    return l;
-  }
-  static bool Next(TableLink* l) { return ZqeGetNextRecord(l->cursor, 0, l->recordBuffer, nullptr) == ZQE_OK; }
-  // Tables in the private folder.
-  int PrivateFiles() {
-    int n = 0;
-    if (DIR* d = opendir((hostRoot + "/priv").c_str())) {
-      while (dirent* e = readdir(d))
-        if (std::string name = e->d_name; name.size() > 3 && name.substr(name.size() - 3) == ".DB") ++n;
-      closedir(d);
-    }
-    return n;
+    return Table("VALUES", {testsupport::ZqeField("Id", ZQE_FLD_LONG), testsupport::ZqeField("V", ZQE_FLD_LONG)},
+                 rows);
   }
   static double Result(RPAggregator* a) {
     ValueProp v;
@@ -378,12 +329,6 @@ class EngineSummaries : public ::testing::Test {
     FreeValueProp(&v);
     return r;
   }
-
-  std::unique_ptr<vrtest::TestDesktop> desk;
-  std::string hostRoot, work;
-  VNMSession* session = nullptr;
-  hZqeDb db = 0;
-  std::vector<TableLink*> links;
 };
 
 // A Unique Count over a table field: 5, 5, 7 counts 2; a clear (a group break) between the two
