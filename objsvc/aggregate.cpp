@@ -472,6 +472,14 @@ int FMundoAccumAgg(RPAggregator* aggregator, std::uint8_t* formerRecord) {
   return aggregator && formerRecord ? aggregator->undo(formerRecord) : 0;
 }
 
+namespace objsvc {
+RPValue* AggregateResult(RPAggregator* aggregator) {
+  if (!aggregator) return nullptr;
+  aggregator->prepare();
+  return aggregator->result.get();
+}
+}  // namespace objsvc
+
 int FMgetAggError(RPAggregator* aggregator) { return aggregator ? aggregator->error : 0; }
 
 int FMgetAggType(RPAggregator* aggregator) {

@@ -2,11 +2,13 @@
 // filter tables and the value spool.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "coresvc/dbsvc.h"
 #include "coresvc/tablelink.h"
+#include "objsvc/aggregate.h"
 #include "objsvc/props.h"
 #include "objsvc/reportvalue.h"
 #include "zqe/zqe.h"
@@ -162,6 +164,107 @@ class OBJTESTAPI GroupBreak {
   TableLink* link_;
   WORD field_;
   bool descending_;
+};
+
+// The result value of an aggregator, prepared from its running values (reading it does not
+// disturb them); clear it once it has been written.
+OBJTESTAPI RPValue* AggregateResult(RPAggregator* aggregator);
+
+class ReportRun;
+
+// One table that a run reads: its current record (in the link's record buffer, where field
+// objects and summaries read it), the next record read ahead, and the record counter.
+class OBJTESTAPI RecordSource {
+ public:
+  RecordSource(ReportRun* run, TableLink* link, int level);
+  ~RecordSource();
+  // Moves: 0, 8706 at an end, or the engine's code. A failed read empties the slot.
+  int first();
+  int next();
+  int previous();
+  // Reads the next record into the next-record slot and puts the cursor back on the current.
+  int readAhead();
+  bool empty() const { return !holds_; }
+  const BYTE* current() const { return link_->recordBuffer; }
+  const BYTE* nextRecord() const { return nextHolds_ ? next_.data() : nullptr; }
+  std::uint32_t counter() const { return counter_; }
+  int level() const { return level_; }
+  TableLink* link() const { return link_; }
+
+ private:
+  friend class ReportRun;
+  int fill(int rc);
+  ReportRun* run_;
+  TableLink* link_;
+  int level_;
+  std::uint32_t counter_ = 0;
+  bool holds_ = false, nextHolds_ = false;
+  std::vector<BYTE> next_, bookmark_;
+  std::uint32_t lastSummed_ = 0;  // the counter of the last record added to the summaries
+};
+
+// The data side of one run of a report over a master table: its record source, the group
+// breaks of its group bands, its summaries at their band levels and the value spool where each
+// finished summary is kept with the instance of its level.
+//
+// Levels: 0 the record band, 1 .. N the group bands (outermost first), N + 1 the page band, N + 2
+// the report band and the master's source.
+class OBJTESTAPI ReportRun {
+ public:
+  struct Group {
+    WORD field;
+    int kind;
+    double range;
+    bool descending;
+  };
+  ~ReportRun();
+  // A run over the master (null: a report without a table) with its groups: 0, 33025, or the
+  // spool's code. The master stands on its first record.
+  static int start(TableLink* master, const std::vector<Group>& groups, ReportRun** out);
+  int groupCount() const { return int(groups_.size()); }
+  int levelCount() const { return groupCount() + 3; }
+  int pageLevel() const { return groupCount() + 1; }
+  int reportLevel() const { return groupCount() + 2; }
+  // The reversed numbering of group levels: group g is N - g + 1; other levels stay.
+  int reversed(int level) const { return level >= 1 && level <= groupCount() ? groupCount() - level + 1 : level; }
+  RecordSource* master() const { return master_.get(); }
+  ValueSpool& spool() { return spool_; }
+
+  // A summary of a field of the master at a level (kRPUnique, kRPCumulative in flags): its key.
+  int addSummary(WORD field, std::uint32_t kind, std::uint32_t flags, int level, std::uint32_t* key);
+  int recFirst();
+  // The master's next record; a group break pending from the last question starts the new
+  // instances of its levels here.
+  int recNext();
+  // Adds the master's current record to the summaries, once however often it is asked.
+  void aggregate();
+  // Whether the next record starts new groups, in the reversed numbering (0 none, N + 2 at the
+  // end); the levels that end are finished into the spool and reset.
+  int groupBreak();
+  // The spool's value of a summary for an instance of its level (the group instance number, the
+  // record counter; nothing for the report level): 1 found, 0 not.
+  int value(std::uint32_t key, std::uint32_t instance, ValueSpool::Found* found);
+
+ private:
+  struct Summary {
+    RPSummaryDescriptor descriptor;
+    RPAggregator* aggregator = nullptr;
+    int level = 0;
+    SpoolSlot slot;
+  };
+  friend class RecordSource;
+  ReportRun() = default;
+  std::vector<std::uint8_t> contextOf(int level) const;
+  void finishLevel(int level);
+  void resetLevel(int level);
+  SpoolSlot slotFor(const Summary& s, std::uint32_t instance) const;
+
+  std::unique_ptr<RecordSource> master_;
+  std::vector<std::unique_ptr<GroupBreak>> groups_;
+  std::vector<std::uint32_t> instances_;  // per group level: the number of its current instance
+  std::vector<std::unique_ptr<Summary>> summaries_;
+  ValueSpool spool_;
+  int pending_ = 0;
 };
 
 }  // namespace objsvc

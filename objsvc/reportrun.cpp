@@ -1,0 +1,207 @@
+// The data side of a report run: the master's record source with its read-ahead, the group
+// breaks between its records, and the summaries finished into the value spool at the end of
+// each instance of their band level.
+#include <cstring>
+#include <new>
+
+#include "reportdata.h"
+
+namespace objsvc {
+
+RecordSource::RecordSource(ReportRun* run, TableLink* link, int level) : run_(run), link_(link), level_(level) {
+  next_.assign(link->cursorProps.recBufSize ? link->cursorProps.recBufSize : 1, 0);
+  bookmark_.assign(link->cursorProps.bookMarkSize ? link->cursorProps.bookMarkSize : 1, 0);
+}
+
+RecordSource::~RecordSource() = default;
+
+// After a read into the current record: a record and its bookmark, or an empty slot.
+int RecordSource::fill(int rc) {
+  nextHolds_ = false;
+  if (rc == 0) rc = ZqeGetBookMark(link_->cursor, bookmark_.data());
+  holds_ = rc == 0;
+  // No record: every field reads blank.
+  if (!holds_ && link_->recordBuffer) ZqeInitRecord(link_->cursor, link_->recordBuffer);
+  return rc;
+}
+
+int RecordSource::first() {
+  if (!link_->cursor || !link_->recordBuffer) return 33026;
+  int rc = ZqeSetToBegin(link_->cursor);
+  if (!rc) rc = ZqeGetNextRecord(link_->cursor, 0, link_->recordBuffer, nullptr);
+  rc = fill(rc);
+  counter_ = rc ? 0 : 1;
+  lastSummed_ = 0;
+  for (auto& g : run_->groups_) g->restartCount();
+  return rc;
+}
+
+int RecordSource::next() {
+  if (!link_->cursor || !link_->recordBuffer) return 33026;
+  // The cursor stands on the current record: the read-ahead put it back.
+  const int rc = fill(ZqeGetNextRecord(link_->cursor, 0, link_->recordBuffer, nullptr));
+  if (!rc) ++counter_;
+  for (auto& g : run_->groups_) g->recordAdvanced();
+  return rc;
+}
+
+int RecordSource::previous() {
+  if (!link_->cursor || !link_->recordBuffer) return 33026;
+  const int rc = fill(ZqeGetPriorRecord(link_->cursor, 0, link_->recordBuffer, nullptr));
+  if (!rc && counter_) --counter_;
+  for (auto& g : run_->groups_) g->recordAdvanced();
+  return rc;
+}
+
+int RecordSource::readAhead() {
+  nextHolds_ = false;
+  if (!holds_) return ZQE_EOF;
+  int rc = ZqeGetNextRecord(link_->cursor, 0, next_.data(), nullptr);
+  nextHolds_ = rc == 0;
+  if (!nextHolds_) std::memset(next_.data(), 0, next_.size());
+  // Back on the current record, whatever the read gave.
+  if (const int back = ZqeSetToBookMark(link_->cursor, bookmark_.data()); back && !rc) rc = back;
+  return rc;
+}
+
+ReportRun::~ReportRun() {
+  for (auto& s : summaries_) FMdestroyAgg(s->aggregator);
+  spool_.close();
+}
+
+int ReportRun::start(TableLink* master, const std::vector<Group>& groups, ReportRun** out) {
+  *out = nullptr;
+  auto* run = new (std::nothrow) ReportRun();
+  if (!run) return 33025;
+  std::unique_ptr<ReportRun> own(run);
+  if (int rc = run->spool_.open()) return rc;
+  for (const Group& g : groups) {
+    GroupBreak* made = nullptr;
+    if (int rc = GroupBreak::make(master, g.field, g.kind, g.range, g.descending, &made)) return rc;
+    run->groups_.emplace_back(made);
+  }
+  run->instances_.assign(groups.size(), 1);
+  if (master) {
+    run->master_.reset(new (std::nothrow) RecordSource(run, master, run->reportLevel()));
+    if (!run->master_) return 33025;
+    // An empty master is a run without records, not a failure.
+    if (int rc = run->master_->first(); rc && rc != ZQE_EOF) return rc;
+  }
+  *out = own.release();
+  return 0;
+}
+
+int ReportRun::addSummary(WORD field, std::uint32_t kind, std::uint32_t flags, int level, std::uint32_t* key) {
+  if (level < 0 || level > reportLevel() || level == pageLevel()) return 33026;
+  auto s = std::make_unique<Summary>();
+  s->descriptor.kind = kRPSourceField;
+  s->descriptor.summaryKind = kind;
+  s->descriptor.flags = flags;
+  s->descriptor.link = master_ ? master_->link() : nullptr;
+  s->descriptor.field = field;
+  s->level = level;
+  if (int rc = FMcreateAgg(&s->descriptor, &s->aggregator)) return rc;
+  s->slot.key = std::uint32_t(summaries_.size());
+  s->slot.contextKind = !master_ ? kCtxWhole : level == 0 ? kCtxRecord : level <= groupCount() ? kCtxGroup : kCtxWhole;
+  s->slot.valueType = 0;
+  if (RPValue* r = AggregateResult(s->aggregator)) {
+    s->slot.valueType = r->type();
+    r->clear();
+  }
+  if (key) *key = s->slot.key;
+  summaries_.push_back(std::move(s));
+  return 0;
+}
+
+std::vector<std::uint8_t> ReportRun::contextOf(int level) const {
+  std::uint32_t v = 0;
+  if (level == 0) v = master_ ? master_->counter() : 0;
+  else if (level <= groupCount()) v = instances_[std::size_t(level - 1)];
+  else return {};
+  std::vector<std::uint8_t> out(4);
+  std::memcpy(out.data(), &v, 4);
+  return out;
+}
+
+SpoolSlot ReportRun::slotFor(const Summary& s, std::uint32_t instance) const {
+  SpoolSlot slot = s.slot;
+  slot.context.clear();
+  if (slot.contextKind != kCtxWhole) {
+    slot.context.resize(4);
+    std::memcpy(slot.context.data(), &instance, 4);
+  }
+  return slot;
+}
+
+void ReportRun::finishLevel(int level) {
+  for (auto& s : summaries_) {
+    if (s->level != level) continue;
+    s->slot.context = contextOf(level);
+    RPValue* r = AggregateResult(s->aggregator);
+    spool_.finish(s->slot, 0, r);
+    if (r) r->clear();
+  }
+}
+
+void ReportRun::resetLevel(int level) {
+  for (auto& s : summaries_)
+    // A cumulative summary runs on over the whole report.
+    if (s->level == level && !(s->descriptor.flags & kRPCumulative)) FMclearAgg(s->aggregator);
+}
+
+int ReportRun::recFirst() {
+  if (!master_) return ZQE_EOF;
+  pending_ = 0;
+  for (auto& g : groups_) g->resetRange();
+  return master_->first();
+}
+
+int ReportRun::recNext() {
+  if (!master_) return ZQE_EOF;
+  const int rc = master_->next();
+  if (rc == 0 && pending_ >= 1 && pending_ <= groupCount()) {
+    // The records from here on are the next instances of the levels that ended.
+    for (int l = pending_; l <= groupCount(); ++l) ++instances_[std::size_t(l - 1)];
+    pending_ = 0;
+  }
+  return rc;
+}
+
+void ReportRun::aggregate() {
+  if (!master_ || master_->empty() || master_->counter() <= master_->lastSummed_) return;
+  for (auto& s : summaries_) FMaccumAgg(s->aggregator);
+  master_->lastSummed_ = master_->counter();
+}
+
+int ReportRun::groupBreak() {
+  if (!master_) return 0;
+  int level = 0;
+  const int rc = master_->readAhead();
+  if (rc == ZQE_EOF || master_->empty()) {
+    level = master_->level();
+  } else if (rc == 0) {
+    std::vector<GroupBreak*> list;
+    for (auto& g : groups_) list.push_back(g.get());
+    level = GroupBreak::breakLevel(list, master_->current(), master_->nextRecord());
+  } else {
+    return rc;
+  }
+  if (level) pending_ = level;
+  finishLevel(0);
+  resetLevel(0);
+  if (level == reportLevel()) {
+    for (int l = groupCount(); l >= 1; --l) finishLevel(l), resetLevel(l);
+    finishLevel(reportLevel());
+    resetLevel(reportLevel());
+  } else if (level >= 1) {
+    for (int l = groupCount(); l >= level; --l) finishLevel(l), resetLevel(l);
+  }
+  return reversed(level);
+}
+
+int ReportRun::value(std::uint32_t key, std::uint32_t instance, ValueSpool::Found* found) {
+  if (key >= summaries_.size()) return 0;
+  return spool_.lookup(0, slotFor(*summaries_[key], instance), found);
+}
+
+}  // namespace objsvc

@@ -1,0 +1,155 @@
+// A report run's data over engine tables: band levels, the master's moves and read-ahead, group
+// breaks that finish their levels into the spool, and summaries per group instance.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "enginefixture.h"
+#include "reportdata.h"
+
+namespace reportrun_test {
+
+using objsvc::GroupBreak;
+using objsvc::ReportRun;
+using objsvc::ValueSpool;
+
+class ReportRuns : public objtest::EngineTest {
+ protected:
+  // SALES: Id, Region (text), Customer (text), Amount (long).
+  TableLink* Sales(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::vector<std::string>> keyed;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      keyed.push_back({std::to_string(i + 1)});
+      keyed.back().insert(keyed.back().end(), rows[i].begin(), rows[i].end());
+    }
+    return Table("SALES",
+                 {testsupport::ZqeField("Id", ZQE_FLD_LONG), testsupport::ZqeField("Region", ZQE_FLD_ALPHA, 10),
+                  testsupport::ZqeField("Customer", ZQE_FLD_ALPHA, 10), testsupport::ZqeField("Amount", ZQE_FLD_LONG)},
+                 keyed);
+  }
+  // Walks the run as the report manager does: add each record (twice, to show it counts once),
+  // ask for the break, move on; the break answers in order.
+  static std::vector<int> Walk(ReportRun* run) {
+    std::vector<int> breaks;
+    for (;;) {
+      run->aggregate();
+      run->aggregate();
+      const int b = run->groupBreak();
+      breaks.push_back(b);
+      if (b == run->reportLevel() || run->recNext() != 0) break;
+    }
+    return breaks;
+  }
+  // A summary's value for an instance as a number (NAN: blank, -1: none).
+  static double Value(ReportRun* run, std::uint32_t key, std::uint32_t instance) {
+    ValueSpool::Found f;
+    if (!run->value(key, instance, &f)) return -1;
+    if (f.blank) return NAN;
+    if (f.value.size() == 8) {
+      double d;
+      std::memcpy(&d, f.value.data(), 8);
+      return d;
+    }
+    std::uint32_t u = 0;
+    std::memcpy(&u, f.value.data(), std::min<std::size_t>(4, f.value.size()));
+    return double(u);
+  }
+};
+
+TEST_F(ReportRuns, LevelsWithoutAndWithGroups) {
+  TableLink* l = Sales({{"East", "Ann", "5"}});
+  ASSERT_NE(nullptr, l);
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::start(l, {}, &run));
+  std::unique_ptr<ReportRun> a(run);
+  EXPECT_EQ(1, run->pageLevel());
+  EXPECT_EQ(2, run->reportLevel());
+  EXPECT_EQ(2, run->master()->level()) << "the master's source has the report's level";
+  ASSERT_EQ(0, ReportRun::start(l, {{2, GroupBreak::kValue, 0, false}, {3, GroupBreak::kValue, 0, false}}, &run));
+  std::unique_ptr<ReportRun> b(run);
+  EXPECT_EQ(3, run->pageLevel());
+  EXPECT_EQ(4, run->reportLevel());
+  EXPECT_EQ(2, run->reversed(1)) << "the outer group, reversed";
+  EXPECT_EQ(1, run->reversed(2));
+  EXPECT_EQ(0, run->reversed(0));
+  EXPECT_EQ(4, run->reversed(4));
+}
+
+// An empty master: the end of data, counter 0, blank fields, and a break that ends the report.
+TEST_F(ReportRuns, AnEmptyMaster) {
+  TableLink* l = Sales({});
+  ASSERT_NE(nullptr, l);
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::start(l, {}, &run));
+  std::unique_ptr<ReportRun> own(run);
+  EXPECT_EQ(ZQE_EOF, run->recFirst());
+  EXPECT_EQ(0u, run->master()->counter());
+  EXPECT_TRUE(run->master()->empty());
+  char text[32] = "x";
+  WORD blank = 0;
+  ASSERT_EQ(0, FPgetField(l, 2, l->recordBuffer, text, &blank));
+  EXPECT_EQ(1, blank & 1);
+  std::uint32_t count = 0;
+  ASSERT_EQ(0, run->addSummary(4, kRPCount, 0, run->reportLevel(), &count));
+  EXPECT_EQ(run->reportLevel(), run->groupBreak());
+  EXPECT_TRUE(std::isnan(Value(run, count, 0))) << "a count of nothing is blank";
+}
+
+// Two nested groups: the breaks come in the reversed numbering, an outer break finishes the
+// inner level and then the outer one; each instance's totals are in the spool, a Cum total runs
+// on, and every record is added once.
+TEST_F(ReportRuns, NestedGroupsFinishTheirInstances) {
+  TableLink* l = Sales({{"East", "Ann", "5"},
+                        {"East", "Ann", "7"},
+                        {"East", "Bob", "1"},
+                        {"West", "Bob", "10"},
+                        {"West", "Cy", "20"}});
+  ASSERT_NE(nullptr, l);
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::start(l, {{2, GroupBreak::kValue, 0, false}, {3, GroupBreak::kValue, 0, false}}, &run));
+  std::unique_ptr<ReportRun> own(run);
+  std::uint32_t regionSum = 0, customerSum = 0, customerAvg = 0, cumulative = 0, total = 0, count = 0, each = 0;
+  ASSERT_EQ(0, run->addSummary(4, kRPSum, 0, 1, &regionSum));
+  ASSERT_EQ(0, run->addSummary(4, kRPSum, 0, 2, &customerSum));
+  ASSERT_EQ(0, run->addSummary(4, kRPAvg, 0, 2, &customerAvg));
+  ASSERT_EQ(0, run->addSummary(4, kRPSum, kRPCumulative, 1, &cumulative));
+  ASSERT_EQ(0, run->addSummary(4, kRPSum, 0, run->reportLevel(), &total));
+  ASSERT_EQ(0, run->addSummary(4, kRPCount, 0, run->reportLevel(), &count));
+  ASSERT_EQ(0, run->addSummary(4, kRPSum, 0, 0, &each));
+  // Ann 5 7 | Bob 1 || Bob 10 | Cy 20, then the end.
+  EXPECT_EQ((std::vector<int>{0, 1, 2, 1, 4}), Walk(run));
+  EXPECT_EQ(13, Value(run, regionSum, 1));
+  EXPECT_EQ(30, Value(run, regionSum, 2));
+  EXPECT_EQ(-1, Value(run, regionSum, 3));
+  const double customers[] = {12, 1, 10, 20};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(customers[i], Value(run, customerSum, std::uint32_t(i + 1))) << i;
+  EXPECT_EQ(6, Value(run, customerAvg, 1));
+  EXPECT_EQ(13, Value(run, cumulative, 1));
+  EXPECT_EQ(43, Value(run, cumulative, 2)) << "Cum is never reset";
+  EXPECT_EQ(43, Value(run, total, 0));
+  EXPECT_EQ(5, Value(run, count, 0)) << "each record added once";
+  EXPECT_EQ(7, Value(run, each, 2)) << "the record band's value of the second record";
+}
+
+// A Unique Count of 5, 5, 7 is 2 over the report and 1 then 2 with a group break between the
+// two 5s: the two summaries keep two tables.
+TEST_F(ReportRuns, UniqueCountsPerGroupAndReport) {
+  TableLink* l = Sales({{"East", "Ann", "5"}, {"West", "Bob", "5"}, {"West", "Cy", "7"}});
+  ASSERT_NE(nullptr, l);
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::start(l, {{2, GroupBreak::kValue, 0, false}}, &run));
+  std::unique_ptr<ReportRun> own(run);
+  std::uint32_t perGroup = 0, whole = 0;
+  ASSERT_EQ(0, run->addSummary(4, kRPCount, kRPUnique, 1, &perGroup));
+  ASSERT_EQ(0, run->addSummary(4, kRPCount, kRPUnique, run->reportLevel(), &whole));
+  EXPECT_EQ((std::vector<int>{1, 0, 3}), Walk(run));
+  EXPECT_EQ(1, Value(run, perGroup, 1));
+  EXPECT_EQ(2, Value(run, perGroup, 2));
+  EXPECT_EQ(2, Value(run, whole, 0));
+}
+
+}  // namespace reportrun_test
