@@ -244,6 +244,13 @@ class OBJTESTAPI ReportRun {
   // The spool's value of a summary for an instance of its level (the group instance number, the
   // record counter; nothing for the report level): 1 found, 0 not.
   int value(std::uint32_t key, std::uint32_t instance, ValueSpool::Found* found);
+  // The value of a summary for the current instance of its level as a field object shows it:
+  // from the spool, or, when it is not there yet (a header), after reading ahead to the end of
+  // the instance and putting the master back. 1 found, 0 not (a cumulative summary is not read
+  // ahead: its value in a header stays blank).
+  int headerValue(std::uint32_t key, ValueSpool::Found* found);
+  int lookAheads() const { return lookAheads_; }
+  int lookAheadMoves() const { return lookAheadMoves_; }
 
  private:
   struct Summary {
@@ -257,6 +264,7 @@ class OBJTESTAPI ReportRun {
   std::vector<std::uint8_t> contextOf(int level) const;
   void finishLevel(int level);
   void resetLevel(int level);
+  bool inLookAhead(const Summary& s) const;
   SpoolSlot slotFor(const Summary& s, std::uint32_t instance) const;
 
   std::unique_ptr<RecordSource> master_;
@@ -265,6 +273,10 @@ class OBJTESTAPI ReportRun {
   std::vector<std::unique_ptr<Summary>> summaries_;
   ValueSpool spool_;
   int pending_ = 0;
+  bool lookingAhead_ = false;
+  int lookAheadLevel_ = 0;
+  std::uint32_t lookAheadSummed_ = 0;
+  int lookAheads_ = 0, lookAheadMoves_ = 0;
 };
 
 }  // namespace objsvc

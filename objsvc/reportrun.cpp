@@ -135,7 +135,8 @@ SpoolSlot ReportRun::slotFor(const Summary& s, std::uint32_t instance) const {
 
 void ReportRun::finishLevel(int level) {
   for (auto& s : summaries_) {
-    if (s->level != level) continue;
+    // A look-ahead writes only the summaries it has added the records to.
+    if (s->level != level || (lookingAhead_ && !inLookAhead(*s))) continue;
     s->slot.context = contextOf(level);
     RPValue* r = AggregateResult(s->aggregator);
     spool_.finish(s->slot, 0, r);
@@ -143,10 +144,21 @@ void ReportRun::finishLevel(int level) {
   }
 }
 
+// The summaries a look-ahead for a level adds records to: those that end with it or inside it,
+// which it finishes and resets again; never one of an outer level, which would count the records
+// twice, nor a cumulative one.
+bool ReportRun::inLookAhead(const Summary& s) const {
+  if (s.descriptor.flags & kRPCumulative) return false;
+  if (lookAheadLevel_ == reportLevel()) return true;
+  return s.level == 0 || (s.level >= lookAheadLevel_ && s.level <= groupCount());
+}
+
 void ReportRun::resetLevel(int level) {
-  for (auto& s : summaries_)
+  for (auto& s : summaries_) {
+    if (s->level != level || (lookingAhead_ && !inLookAhead(*s))) continue;
     // A cumulative summary runs on over the whole report.
-    if (s->level == level && !(s->descriptor.flags & kRPCumulative)) FMclearAgg(s->aggregator);
+    if (!(s->descriptor.flags & kRPCumulative)) FMclearAgg(s->aggregator);
+  }
 }
 
 int ReportRun::recFirst() {
@@ -168,9 +180,12 @@ int ReportRun::recNext() {
 }
 
 void ReportRun::aggregate() {
-  if (!master_ || master_->empty() || master_->counter() <= master_->lastSummed_) return;
-  for (auto& s : summaries_) FMaccumAgg(s->aggregator);
-  master_->lastSummed_ = master_->counter();
+  // A look-ahead keeps a last-summed counter of its own.
+  std::uint32_t& last = lookingAhead_ ? lookAheadSummed_ : master_->lastSummed_;
+  if (!master_ || master_->empty() || master_->counter() <= last) return;
+  for (auto& s : summaries_)
+    if (!lookingAhead_ || inLookAhead(*s)) FMaccumAgg(s->aggregator);
+  last = master_->counter();
 }
 
 int ReportRun::groupBreak() {
@@ -197,6 +212,48 @@ int ReportRun::groupBreak() {
     for (int l = groupCount(); l >= level; --l) finishLevel(l), resetLevel(l);
   }
   return reversed(level);
+}
+
+int ReportRun::headerValue(std::uint32_t key, ValueSpool::Found* found) {
+  if (key >= summaries_.size()) return 0;
+  const Summary& s = *summaries_[key];
+  const std::vector<std::uint8_t> context = contextOf(s.level);
+  std::uint32_t instance = 0;
+  if (context.size() == 4) std::memcpy(&instance, context.data(), 4);
+  if (value(key, instance, found)) return 1;
+  if (!master_ || master_->empty() || s.level == pageLevel() || (s.descriptor.flags & kRPCumulative)) return 0;
+  ++lookAheads_;
+  // Read on to the end of the instance, then put everything back as it was.
+  const std::vector<BYTE> bookmark = master_->bookmark_;
+  const std::uint32_t counter = master_->counter_;
+  const int pending = pending_;
+  const std::vector<std::uint32_t> instances = instances_;
+  for (auto& g : groups_) g->saveRange();
+  lookingAhead_ = true;
+  lookAheadLevel_ = s.level;
+  lookAheadSummed_ = master_->lastSummed_;
+  int rc = 0;
+  for (;;) {
+    aggregate();
+    const int answer = groupBreak();
+    if (answer > levelCount()) break;  // an engine error
+    // Back in level numbering: the reversed answer of a group level names the same group.
+    const int b = reversed(answer);
+    // A group's instance ends with a break of its level or an outer one; the report's at the end.
+    if (b == reportLevel() || (b != 0 && s.level <= groupCount() && s.level >= b)) break;
+    if ((rc = recNext()) != 0) break;
+    ++lookAheadMoves_;
+  }
+  lookingAhead_ = false;
+  master_->bookmark_ = bookmark;
+  if (ZqeSetToBookMark(master_->link_->cursor, master_->bookmark_.data()) == 0)
+    master_->fill(ZqeGetRecord(master_->link_->cursor, 0, master_->link_->recordBuffer, nullptr));
+  master_->counter_ = counter;
+  pending_ = pending;
+  instances_ = instances;
+  for (auto& g : groups_) g->restoreRange();
+  (void)rc;
+  return value(key, instance, found);
 }
 
 int ReportRun::value(std::uint32_t key, std::uint32_t instance, ValueSpool::Found* found) {

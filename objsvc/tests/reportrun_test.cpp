@@ -153,3 +153,61 @@ TEST_F(ReportRuns, UniqueCountsPerGroupAndReport) {
 }
 
 }  // namespace reportrun_test
+
+namespace reportrun_test {
+
+// A group total in its group's header reads ahead once per group and finds the value in the
+// spool the second time; a report total in the report header reads the master once (and with it
+// every group); the walk that follows sees the master where it was and counts every record once.
+TEST_F(ReportRuns, HeaderTotalsReadAhead) {
+  TableLink* l = Sales({{"East", "Ann", "5"}, {"East", "Bob", "7"}, {"West", "Cy", "10"}, {"West", "Di", "20"}});
+  ASSERT_NE(nullptr, l);
+  auto number = [](const ValueSpool::Found& f) {
+    double d = NAN;
+    if (!f.blank && f.value.size() == 8) std::memcpy(&d, f.value.data(), 8);
+    return d;
+  };
+  for (bool reportHeader : {false, true}) {
+    SCOPED_TRACE(reportHeader ? "with a report header" : "group headers only");
+    ReportRun* run = nullptr;
+    ASSERT_EQ(0, ReportRun::start(l, {{2, GroupBreak::kValue, 0, false}}, &run));
+    std::unique_ptr<ReportRun> own(run);
+    std::uint32_t group = 0, total = 0, cum = 0;
+    ASSERT_EQ(0, run->addSummary(4, kRPSum, 0, 1, &group));
+    ASSERT_EQ(0, run->addSummary(4, kRPSum, 0, run->reportLevel(), &total));
+    ASSERT_EQ(0, run->addSummary(4, kRPSum, kRPCumulative, 1, &cum));
+    ValueSpool::Found f;
+    if (reportHeader) {
+      ASSERT_EQ(1, run->headerValue(total, &f));
+      EXPECT_EQ(42, number(f));
+      EXPECT_EQ(1, run->lookAheads());
+      EXPECT_EQ(3, run->lookAheadMoves()) << "the master read once";
+      EXPECT_EQ(1u, run->master()->counter()) << "the master is put back";
+      EXPECT_EQ(0, run->headerValue(cum, &f)) << "a cumulative total is not read ahead";
+    }
+    std::vector<double> headers;
+    bool groupStarts = true;
+    for (;;) {
+      if (groupStarts) {
+        const int before = run->lookAheads();
+        ASSERT_EQ(1, run->headerValue(group, &f));
+        headers.push_back(number(f));
+        ASSERT_EQ(1, run->headerValue(group, &f));
+        EXPECT_EQ(headers.back(), number(f));
+        EXPECT_EQ(before + (reportHeader ? 0 : 1), run->lookAheads()) << "once per group, none after the report's";
+      }
+      run->aggregate();
+      const int b = run->groupBreak();
+      if (b == run->reportLevel() || run->recNext() != 0) break;
+      groupStarts = b != 0;
+    }
+    EXPECT_EQ((std::vector<double>{12, 30}), headers);
+    EXPECT_EQ(12, Value(run, group, 1));
+    EXPECT_EQ(30, Value(run, group, 2));
+    EXPECT_EQ(42, Value(run, total, 0)) << "the walk after the look-aheads counts each record once";
+    EXPECT_EQ(12, Value(run, cum, 1));
+    EXPECT_EQ(42, Value(run, cum, 2));
+  }
+}
+
+}  // namespace reportrun_test
