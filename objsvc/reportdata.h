@@ -172,6 +172,22 @@ OBJTESTAPI RPValue* AggregateResult(RPAggregator* aggregator);
 
 class ReportRun;
 
+// Record ordinal -> the spool's write position when that record became current, so that lookups
+// start near the current record. Entry i stands for record i x step + 1; when the entries fill
+// up with values far apart (or reach 1024), every second one goes and the step doubles.
+class OBJTESTAPI PageIndex {
+ public:
+  // Records the ordinal when it is the next to be recorded: 0 or 33025.
+  int add(std::uint32_t ordinal, std::uint32_t spoolOffset);
+  // The spool offset recorded for the nearest ordinal at or below the one asked for (0: none).
+  std::uint32_t seek(std::uint32_t ordinal) const;
+  std::uint32_t step() const { return step_; }
+
+ private:
+  std::vector<std::uint32_t> entries_;  // its size is the capacity
+  std::uint32_t count_ = 0, step_ = 1;
+};
+
 // One table that a run reads: its current record (in the link's record buffer, where field
 // objects and summaries read it), the next record read ahead, and the record counter.
 class OBJTESTAPI RecordSource {
@@ -201,6 +217,7 @@ class OBJTESTAPI RecordSource {
   bool holds_ = false, nextHolds_ = false;
   std::vector<BYTE> next_, bookmark_;
   std::uint32_t lastSummed_ = 0;  // the counter of the last record added to the summaries
+  PageIndex pageIndex_;
 };
 
 // The data side of one run of a report over a master table: its record source, the group
@@ -249,6 +266,21 @@ class OBJTESTAPI ReportRun {
   // the instance and putting the master back. 1 found, 0 not (a cumulative summary is not read
   // ahead: its value in a header stays blank).
   int headerValue(std::uint32_t key, ValueSpool::Found* found);
+  // Pages: n the page just composed (the newest) ends it, storing the start of the next; an
+  // older page only becomes current. 0 or an error.
+  int pageBreak(int page);
+  // Goes back to the start of a page, the group levels that ended before it given as a count in
+  // the reversed numbering (the pending break; page 0 has none). 0 or the restore's code.
+  int gotoPage(int page, int endingGroups);
+  int pageCount() const { return int(pages_.size()); }
+  int currentPage() const { return currentPage_; }
+  int pendingBreak() const { return pending_; }
+  // Remembered moments of the run: a number for each, the way back to it, and forgetting them.
+  int rememberPosition(int* position);
+  int gotoPosition(int position);
+  int clearAllPositions();
+  // Where the lookups of the master's record band start for a record ordinal.
+  std::uint32_t recordStart(std::uint32_t ordinal) const { return master_ ? master_->pageIndex_.seek(ordinal) : 0; }
   int lookAheads() const { return lookAheads_; }
   int lookAheadMoves() const { return lookAheadMoves_; }
 
@@ -260,7 +292,14 @@ class OBJTESTAPI ReportRun {
     SpoolSlot slot;
   };
   friend class RecordSource;
+  struct Snapshot {
+    std::vector<BYTE> bookmark;  // empty: the source had no record
+    std::uint32_t counter = 0;
+    std::uint32_t spoolOffset = 0;
+  };
   ReportRun() = default;
+  Snapshot capture() const;
+  int restore(const Snapshot& s);
   std::vector<std::uint8_t> contextOf(int level) const;
   void finishLevel(int level);
   void resetLevel(int level);
@@ -273,6 +312,8 @@ class OBJTESTAPI ReportRun {
   std::vector<std::unique_ptr<Summary>> summaries_;
   ValueSpool spool_;
   int pending_ = 0;
+  std::vector<Snapshot> pages_, positions_;
+  int currentPage_ = 0;
   bool lookingAhead_ = false;
   int lookAheadLevel_ = 0;
   std::uint32_t lookAheadSummed_ = 0;

@@ -1,6 +1,7 @@
 // The data side of a report run: the master's record source with its read-ahead, the group
 // breaks between its records, and the summaries finished into the value spool at the end of
 // each instance of their band level.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -42,6 +43,9 @@ int RecordSource::next() {
   const int rc = fill(ZqeGetNextRecord(link_->cursor, 0, link_->recordBuffer, nullptr));
   if (!rc) ++counter_;
   for (auto& g : run_->groups_) g->recordAdvanced();
+  if (!rc && !run_->summaries_.empty()) {
+    if (const int added = pageIndex_.add(counter_, run_->spool_.writePosition())) return added;
+  }
   return rc;
 }
 
@@ -62,6 +66,43 @@ int RecordSource::readAhead() {
   // Back on the current record, whatever the read gave.
   if (const int back = ZqeSetToBookMark(link_->cursor, bookmark_.data()); back && !rc) rc = back;
   return rc;
+}
+
+int PageIndex::add(std::uint32_t ordinal, std::uint32_t spoolOffset) {
+  if (entries_.empty()) {
+    try {
+      entries_.assign(100, 0);
+    } catch (...) {
+      return 33025;
+    }
+    step_ = 1, count_ = 1;  // entry 0: record 1 at the spool's start
+  }
+  if (ordinal != count_ * step_ + 1) return 0;
+  entries_[count_] = spoolOffset;
+  if (entries_.size() == count_ + 1) {
+    if (entries_[count_] - entries_[count_ - 1] >= 4096 || entries_.size() >= 1024) {
+      // Thin out: keep every second entry and double the step.
+      std::uint32_t kept = 0;
+      for (std::uint32_t i = 0; i <= count_; i += 2) entries_[kept++] = entries_[i];
+      for (std::uint32_t i = kept; i < entries_.size(); ++i) entries_[i] = 0;
+      count_ = kept;
+      step_ *= 2;
+      return 0;
+    }
+    try {
+      entries_.resize(std::min<std::size_t>(entries_.size() * 2, 1024), 0);
+    } catch (...) {
+      return 33025;
+    }
+  }
+  ++count_;
+  return 0;
+}
+
+std::uint32_t PageIndex::seek(std::uint32_t ordinal) const {
+  if (entries_.empty() || ordinal == 0) return 0;
+  const std::uint32_t i = (ordinal - 1) / step_;
+  return i < count_ ? entries_[i] : entries_[count_ - 1];
 }
 
 ReportRun::~ReportRun() {
@@ -87,12 +128,16 @@ int ReportRun::start(TableLink* master, const std::vector<Group>& groups, Report
     // An empty master is a run without records, not a failure.
     if (int rc = run->master_->first(); rc && rc != ZQE_EOF) return rc;
   }
+  // Page 0 starts here.
+  run->pages_.push_back(run->capture());
+  for (auto& g : run->groups_)
+    if (int rc = g->storePageState()) return rc;
   *out = own.release();
   return 0;
 }
 
 int ReportRun::addSummary(WORD field, std::uint32_t kind, std::uint32_t flags, int level, std::uint32_t* key) {
-  if (level < 0 || level > reportLevel() || level == pageLevel()) return 33026;
+  if (level < 0 || level > reportLevel()) return 33026;
   auto s = std::make_unique<Summary>();
   s->descriptor.kind = kRPSourceField;
   s->descriptor.summaryKind = kind;
@@ -102,7 +147,11 @@ int ReportRun::addSummary(WORD field, std::uint32_t kind, std::uint32_t flags, i
   s->level = level;
   if (int rc = FMcreateAgg(&s->descriptor, &s->aggregator)) return rc;
   s->slot.key = std::uint32_t(summaries_.size());
-  s->slot.contextKind = !master_ ? kCtxWhole : level == 0 ? kCtxRecord : level <= groupCount() ? kCtxGroup : kCtxWhole;
+  s->slot.contextKind = !master_                 ? kCtxWhole
+                        : level == 0               ? kCtxRecord
+                        : level <= groupCount()    ? kCtxGroup
+                        : level == pageLevel()     ? kCtxPage
+                                                   : kCtxWhole;
   s->slot.valueType = 0;
   if (RPValue* r = AggregateResult(s->aggregator)) {
     s->slot.valueType = r->type();
@@ -117,6 +166,7 @@ std::vector<std::uint8_t> ReportRun::contextOf(int level) const {
   std::uint32_t v = 0;
   if (level == 0) v = master_ ? master_->counter() : 0;
   else if (level <= groupCount()) v = instances_[std::size_t(level - 1)];
+  else if (level == pageLevel()) v = std::uint32_t(currentPage_);
   else return {};
   std::vector<std::uint8_t> out(4);
   std::memcpy(out.data(), &v, 4);
@@ -254,6 +304,79 @@ int ReportRun::headerValue(std::uint32_t key, ValueSpool::Found* found) {
   for (auto& g : groups_) g->restoreRange();
   (void)rc;
   return value(key, instance, found);
+}
+
+ReportRun::Snapshot ReportRun::capture() const {
+  Snapshot s;
+  s.spoolOffset = spool_.writePosition();
+  if (master_) {
+    s.counter = master_->counter_;
+    if (master_->holds_) s.bookmark = master_->bookmark_;
+  }
+  return s;
+}
+
+int ReportRun::restore(const Snapshot& s) {
+  if (!master_) return 0;
+  master_->counter_ = s.counter;
+  if (s.bookmark.empty()) return 0;
+  master_->bookmark_ = s.bookmark;
+  int rc = ZqeSetToBookMark(master_->link_->cursor, master_->bookmark_.data());
+  if (!rc) rc = master_->fill(ZqeGetRecord(master_->link_->cursor, 0, master_->link_->recordBuffer, nullptr));
+  return rc;
+}
+
+int ReportRun::pageBreak(int page) {
+  if (page < 0 || page >= pageCount()) return 33026;
+  currentPage_ = page;
+  if (page != pageCount() - 1) return 0;
+  finishLevel(pageLevel());
+  resetLevel(pageLevel());
+  pages_.push_back(capture());
+  for (auto& g : groups_)
+    if (int rc = g->storePageState()) return rc;
+  return 0;
+}
+
+int ReportRun::gotoPage(int page, int endingGroups) {
+  if (page < 0 || page >= pageCount()) return 33026;
+  const int was = currentPage_;
+  currentPage_ = page;
+  spool_.setReadPosition(pages_[std::size_t(page)].spoolOffset);
+  const int rc = restore(pages_[std::size_t(page)]);
+  if (rc) currentPage_ = was;
+  // The groups that ended before the page start their new instances with its first record.
+  pending_ = page > 0 ? reversed(endingGroups) : 0;
+  if (rc) return rc;
+  int last = 0;
+  for (auto& g : groups_) last = g->restorePageState(page);
+  return last;
+}
+
+int ReportRun::rememberPosition(int* position) {
+  try {
+    positions_.push_back(capture());
+  } catch (...) {
+    return 33025;
+  }
+  positions_.back().spoolOffset = 0;
+  const int n = int(positions_.size()) - 1;
+  for (auto& g : groups_) g->rememberState(n);
+  if (position) *position = n;
+  return 0;
+}
+
+int ReportRun::gotoPosition(int position) {
+  if (position < 0 || std::size_t(position) >= positions_.size()) return 33026;
+  if (int rc = restore(positions_[std::size_t(position)])) return rc;
+  pending_ = 0;
+  for (auto& g : groups_) g->restoreState(position);
+  return 0;
+}
+
+int ReportRun::clearAllPositions() {
+  positions_.clear();
+  return 0;
 }
 
 int ReportRun::value(std::uint32_t key, std::uint32_t instance, ValueSpool::Found* found) {

@@ -211,3 +211,75 @@ TEST_F(ReportRuns, HeaderTotalsReadAhead) {
 }
 
 }  // namespace reportrun_test
+
+namespace reportrun_test {
+
+// The page index: one offset per record until it fills with offsets far apart, then every
+// second; a thinned index answers with the nearest recorded ordinal at or below.
+TEST(PageIndexes, ThinningKeepsTheNearestLowerOrdinal) {
+  objsvc::PageIndex index;
+  EXPECT_EQ(0u, index.seek(5)) << "nothing recorded";
+  for (std::uint32_t r = 2; r <= 300; ++r) ASSERT_EQ(0, index.add(r, r * 5000));
+  EXPECT_GT(index.step(), 1u) << "thinned";
+  for (std::uint32_t r : {1u, 2u, 3u, 150u, 151u, 299u, 300u}) {
+    const std::uint32_t recorded = (r - 1) / index.step() * index.step() + 1;
+    EXPECT_EQ(recorded == 1 ? 0 : recorded * 5000, index.seek(r)) << r;
+  }
+  // Offsets close together are not thinned: the index grows instead.
+  objsvc::PageIndex close;
+  for (std::uint32_t r = 2; r <= 300; ++r) ASSERT_EQ(0, close.add(r, r * 10));
+  EXPECT_EQ(1u, close.step());
+  EXPECT_EQ(2990u, close.seek(299));
+}
+
+// Pages: the newest page's break stores the next page's start once; an older page only becomes
+// current; going to page 0 clears the pending break whatever the count of ending groups says;
+// page totals go to the spool per page; remembered positions lead back until they are cleared.
+TEST_F(ReportRuns, PagesAndRememberedPositions) {
+  TableLink* l = Sales({{"East", "Ann", "1"}, {"East", "Bob", "2"}, {"West", "Cy", "4"}, {"West", "Di", "8"}});
+  ASSERT_NE(nullptr, l);
+  ReportRun* run = nullptr;
+  ASSERT_EQ(0, ReportRun::start(l, {{2, GroupBreak::kValue, 0, false}}, &run));
+  std::unique_ptr<ReportRun> own(run);
+  std::uint32_t page = 0;
+  ASSERT_EQ(0, run->addSummary(4, kRPSum, 0, run->pageLevel(), &page));
+  EXPECT_EQ(1, run->pageCount());
+  // Two records a page.
+  int position = -1;
+  for (int record = 1;; ++record) {
+    if (record == 3) ASSERT_EQ(0, run->rememberPosition(&position));
+    run->aggregate();
+    if (run->groupBreak() == run->reportLevel()) {
+      ASSERT_EQ(0, run->pageBreak(run->pageCount() - 1));  // the last page ends with the report
+      break;
+    }
+    ASSERT_EQ(0, run->recNext());
+    // The record that the page has no room for starts the next one.
+    if (record % 2 == 0) ASSERT_EQ(0, run->pageBreak(run->pageCount() - 1));
+  }
+  EXPECT_EQ(3, run->pageCount());
+  EXPECT_EQ(3, Value(run, page, 0));
+  EXPECT_EQ(12, Value(run, page, 1));
+  ASSERT_EQ(0, run->pageBreak(0));
+  EXPECT_EQ(3, run->pageCount()) << "an older page stores nothing";
+  EXPECT_EQ(0, run->currentPage());
+
+  ASSERT_EQ(0, run->gotoPage(1, 1));
+  EXPECT_EQ(3u, run->master()->counter()) << "page 1 starts with the third record";
+  EXPECT_EQ(1, run->pendingBreak()) << "one ending group: the innermost level";
+  ASSERT_EQ(0, run->gotoPage(0, 1));
+  EXPECT_EQ(1u, run->master()->counter());
+  EXPECT_EQ(0, run->pendingBreak()) << "page 0 has no pending break";
+
+  ASSERT_EQ(0, position);
+  ASSERT_EQ(0, run->gotoPosition(position));
+  EXPECT_EQ(3u, run->master()->counter());
+  char customer[16] = {};
+  WORD blank = 1;
+  ASSERT_EQ(0, FPgetField(l, 3, l->recordBuffer, customer, &blank));
+  EXPECT_STREQ("Cy", customer) << "the record itself is read again";
+  ASSERT_EQ(0, run->clearAllPositions());
+  EXPECT_EQ(33026, run->gotoPosition(position)) << "no such position any more";
+}
+
+}  // namespace reportrun_test
