@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include "coresvc/bitmap.h"
+#include "coresvc/blob.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -321,9 +324,30 @@ class PropValue : public RPValue {
           VPset(&copy, static_cast<void*>(nullptr));
           copy.flags |= kVPBlank;
         }
+      } else if (copy.type == kVTGraphic && VPget<BitmapRec*>(v)) {
+        // A picture and a binary block are copied whole, so that the value outlives its source.
+        BitmapRec* picture = Bitmap_new();
+        if (picture && Bitmap_clone(picture, VPget<BitmapRec*>(v), 1, GMEM_MOVEABLE)) {
+          VPset(&copy, picture);
+          copy.flags |= kVPOwns;
+        } else {
+          if (picture) Bitmap_free(picture);
+          VPset(&copy, static_cast<void*>(nullptr));
+          copy.flags |= kVPBlank;
+        }
+      } else if (copy.type == kVTBinary && VPget<Blob*>(v)) {
+        Blob* block = Blob_new();
+        if (block && Blob_clone(block, VPget<Blob*>(v), 1)) {
+          VPset(&copy, block);
+          copy.flags |= kVPOwns;
+        } else {
+          if (block) Blob_free(block);
+          VPset(&copy, static_cast<void*>(nullptr));
+          copy.flags |= kVPBlank;
+        }
       } else if (copy.type == kVTText || copy.type == kVTMemo || copy.type == kVTGraphic || copy.type == kVTOle ||
                  copy.type == kVTBinary) {
-        // Not built: copies of bitmaps, OLE storages and binary blocks.
+        // Not built: copies of OLE storages.
         VPset(&copy, static_cast<void*>(nullptr));
         copy.flags |= kVPBlank;
       }

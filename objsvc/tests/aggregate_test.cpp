@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/bitmap.h"
+#include "coresvc/blob.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/tablelink.h"
 #include "enginefixture.h"
@@ -158,6 +160,62 @@ TEST(ReportValues, TextsValuePropertiesAndConversions) {
   EXPECT_FALSE(back->isBlank());
   EXPECT_EQ(14u, RPFieldTypeOf(kRPWide));
   EXPECT_EQ(0x30000u | 2, RPFieldTypeOf(0x30000u | kRPDate));
+}
+
+// A picture and a binary value are copied whole: the copy outlives its source and owns its own
+// block.
+TEST(ReportValues, PicturesAndBinaryValuesCopyWhole) {
+  // A 1 x 1 picture of 24 bits.
+  HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE, sizeof(BITMAPINFOHEADER) + 4);
+  auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+  std::memset(h, 0, sizeof *h + 4);
+  h->biSize = sizeof *h, h->biWidth = 1, h->biHeight = 1, h->biPlanes = 1, h->biBitCount = 24, h->biSizeImage = 4;
+  std::memcpy(reinterpret_cast<BYTE*>(h + 1), "\x11\x22\x33", 3);
+  GlobalUnlock(dib);
+  BitmapRec* picture = Bitmap_new();
+  ASSERT_EQ(1, Bitmap_fromDIB(picture, dib));
+  GlobalFree(dib);
+  Blob* block = Blob_newOfSize(5);
+  ASSERT_NE(nullptr, block);
+  std::memcpy(GlobalLock(block->memory), "bytes", 5);
+  GlobalUnlock(block->memory);
+
+  struct Case {
+    std::uint32_t type;
+    void* payload;
+  } cases[] = {{kVTGraphic, picture}, {kVTBinary, block}};
+  for (const Case& c : cases) {
+    ValueProp source;
+    NewValueProp(&source);
+    source.type = c.type;
+    VPset(&source, c.payload);
+    source.flags |= kVPOwns;
+    Lit lit;
+    lit.v = &source;
+    Value copy = make(kRPProp);
+    copy->assign(lit);
+    FreeValueProp(&source);  // the source goes
+    const ValueProp* held = copy->asValueProp();
+    ASSERT_EQ(c.type, held->type);
+    EXPECT_FALSE(copy->isBlank());
+    EXPECT_TRUE(held->flags & kVPOwns);
+    if (c.type == kVTGraphic) {
+      const BitmapRec* r = VPget<BitmapRec*>(held);
+      ASSERT_NE(nullptr, r);
+      ASSERT_NE(nullptr, r->dib);
+      EXPECT_EQ(0, r->borrowed) << "a copy of its own";
+      auto* bits = reinterpret_cast<const BYTE*>(static_cast<BITMAPINFOHEADER*>(GlobalLock(r->dib)) + 1);
+      EXPECT_EQ(0, std::memcmp(bits, "\x11\x22\x33", 3));
+      GlobalUnlock(r->dib);
+    } else {
+      const Blob* b = VPget<Blob*>(held);
+      ASSERT_NE(nullptr, b);
+      ASSERT_EQ(5u, b->size);
+      EXPECT_EQ(0, b->shared);
+      EXPECT_EQ(0, std::memcmp(GlobalLock(b->memory), "bytes", 5));
+      GlobalUnlock(b->memory);
+    }
+  }
 }
 
 // The records the term reader hands out, one per accumulate; an empty optional is a blank.
