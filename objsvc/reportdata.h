@@ -38,6 +38,7 @@ class OBJTESTAPI UniqueTable {
   hZqeDb db_ = 0;
   hZqeCur cursor_ = 0;
   WORD fieldType_ = 0;
+  bool taken_ = false;  // values were inserted since the table was last emptied
   std::vector<BYTE> record_;
 };
 
@@ -198,7 +199,7 @@ class OBJTESTAPI RecordSource {
   int first();
   int next();
   int previous();
-  // Reads the next record into the next-record slot and puts the cursor back on the current.
+  // Reads the next record into the next-record slot (once until the source moves).
   int readAhead();
   bool empty() const { return !holds_; }
   const BYTE* current() const { return link_->recordBuffer; }
@@ -215,7 +216,10 @@ class OBJTESTAPI RecordSource {
   int level_;
   std::uint32_t counter_ = 0;
   bool holds_ = false, nextHolds_ = false;
-  std::vector<BYTE> next_, bookmark_;
+  int putBack();
+  bool ahead_ = false;  // the cursor stands on the record read ahead (or past the end)
+  int aheadCode_ = 0;
+  std::vector<BYTE> next_, bookmark_, nextBookmark_;
   std::uint32_t lastSummed_ = 0;  // the counter of the last record added to the summaries
   PageIndex pageIndex_;
 };

@@ -12,6 +12,7 @@ namespace objsvc {
 RecordSource::RecordSource(ReportRun* run, TableLink* link, int level) : run_(run), link_(link), level_(level) {
   next_.assign(link->cursorProps.recBufSize ? link->cursorProps.recBufSize : 1, 0);
   bookmark_.assign(link->cursorProps.bookMarkSize ? link->cursorProps.bookMarkSize : 1, 0);
+  nextBookmark_ = bookmark_;
 }
 
 RecordSource::~RecordSource() = default;
@@ -28,6 +29,7 @@ int RecordSource::fill(int rc) {
 
 int RecordSource::first() {
   if (!link_->cursor || !link_->recordBuffer) return 33026;
+  ahead_ = false;
   int rc = ZqeSetToBegin(link_->cursor);
   if (!rc) rc = ZqeGetNextRecord(link_->cursor, 0, link_->recordBuffer, nullptr);
   rc = fill(rc);
@@ -39,8 +41,21 @@ int RecordSource::first() {
 
 int RecordSource::next() {
   if (!link_->cursor || !link_->recordBuffer) return 33026;
-  // The cursor stands on the current record: the read-ahead put it back.
-  const int rc = fill(ZqeGetNextRecord(link_->cursor, 0, link_->recordBuffer, nullptr));
+  int rc = 0;
+  if (ahead_) {
+    // The record read ahead becomes current without asking the engine again.
+    ahead_ = false;
+    if (nextHolds_) {
+      std::memcpy(link_->recordBuffer, next_.data(), std::min<std::size_t>(next_.size(), link_->cursorProps.recBufSize));
+      bookmark_ = nextBookmark_;
+      holds_ = true;
+      nextHolds_ = false;
+    } else {
+      rc = fill(ZQE_EOF);
+    }
+  } else {
+    rc = fill(ZqeGetNextRecord(link_->cursor, 0, link_->recordBuffer, nullptr));
+  }
   if (!rc) ++counter_;
   for (auto& g : run_->groups_) g->recordAdvanced();
   if (!rc && !run_->summaries_.empty()) {
@@ -51,21 +66,37 @@ int RecordSource::next() {
 
 int RecordSource::previous() {
   if (!link_->cursor || !link_->recordBuffer) return 33026;
+  if (int back = putBack()) return back;
   const int rc = fill(ZqeGetPriorRecord(link_->cursor, 0, link_->recordBuffer, nullptr));
   if (!rc && counter_) --counter_;
   for (auto& g : run_->groups_) g->recordAdvanced();
   return rc;
 }
 
+// The cursor is left on the record read ahead (putting it back on the current record would make
+// the engine start its walk again for every record); moves that need it on the current record
+// put it back first.
 int RecordSource::readAhead() {
+  if (ahead_) return nextHolds_ ? 0 : aheadCode_;
   nextHolds_ = false;
   if (!holds_) return ZQE_EOF;
   int rc = ZqeGetNextRecord(link_->cursor, 0, next_.data(), nullptr);
+  if (!rc) rc = ZqeGetBookMark(link_->cursor, nextBookmark_.data());
   nextHolds_ = rc == 0;
   if (!nextHolds_) std::memset(next_.data(), 0, next_.size());
-  // Back on the current record, whatever the read gave.
-  if (const int back = ZqeSetToBookMark(link_->cursor, bookmark_.data()); back && !rc) rc = back;
+  ahead_ = rc == 0 || rc == ZQE_EOF;
+  aheadCode_ = rc;
+  if (!ahead_) {
+    if (const int back = ZqeSetToBookMark(link_->cursor, bookmark_.data()); back) return back;
+  }
   return rc;
+}
+
+int RecordSource::putBack() {
+  if (!ahead_) return 0;
+  ahead_ = false;
+  nextHolds_ = false;
+  return holds_ ? ZqeSetToBookMark(link_->cursor, bookmark_.data()) : 0;
 }
 
 int PageIndex::add(std::uint32_t ordinal, std::uint32_t spoolOffset) {
@@ -296,6 +327,7 @@ int ReportRun::headerValue(std::uint32_t key, ValueSpool::Found* found) {
   }
   lookingAhead_ = false;
   master_->bookmark_ = bookmark;
+  master_->ahead_ = master_->nextHolds_ = false;
   if (ZqeSetToBookMark(master_->link_->cursor, master_->bookmark_.data()) == 0)
     master_->fill(ZqeGetRecord(master_->link_->cursor, 0, master_->link_->recordBuffer, nullptr));
   master_->counter_ = counter;
@@ -321,6 +353,7 @@ int ReportRun::restore(const Snapshot& s) {
   master_->counter_ = s.counter;
   if (s.bookmark.empty()) return 0;
   master_->bookmark_ = s.bookmark;
+  master_->ahead_ = master_->nextHolds_ = false;
   int rc = ZqeSetToBookMark(master_->link_->cursor, master_->bookmark_.data());
   if (!rc) rc = master_->fill(ZqeGetRecord(master_->link_->cursor, 0, master_->link_->recordBuffer, nullptr));
   return rc;

@@ -9,7 +9,10 @@ namespace objsvc {
 
 UniqueTable::~UniqueTable() {
   // The engine deletes a temporary table when its cursor closes.
-  if (cursor_) ZqeCloseCursor(&cursor_);
+  if (cursor_) {
+    ZqeEndBatch(cursor_);
+    ZqeCloseCursor(&cursor_);
+  }
   if (db_) VNMcloseDatabase(session_, db_);
 }
 
@@ -55,6 +58,9 @@ int UniqueTable::make(VNMSession* session, WORD fieldType, WORD length, UniqueTa
     t->record_.assign(props.recBufSize ? props.recBufSize : 1, 0);
     rc = ZqeInitRecord(t->cursor_, t->record_.data());
   }
+  // The table is the summary's alone and lives no longer than it: its inserts go in one batch
+  // instead of a commit each.
+  if (!rc) rc = ZqeBeginBatch(t->cursor_);
   if (rc) {
     delete t;
     return rc == ZQE_BADFIELDTYPE ? 34078 : rc;
@@ -67,10 +73,19 @@ int UniqueTable::test(const void* value) {
   int rc = ZqePutField(cursor_, 1, record_.data(), value);
   if (!rc) rc = ZqeInsertRecord(cursor_, 0, record_.data());
   if (rc == ZQE_KEYVIOL) return 0;
+  if (!rc) taken_ = true;
   return rc ? rc : 1;
 }
 
 int UniqueTable::empty() {
+  if (!taken_) return 0;
+  // The engine empties the table in one operation; a walk that deletes record by record is the
+  // way when it cannot.
+  if (ZqeEmptyTable(db_, cursor_, nullptr, nullptr) == ZQE_OK) {
+    taken_ = false;
+    ZqeInitRecord(cursor_, record_.data());
+    return 0;
+  }
   int rc = ZqeSetToBegin(cursor_);
   if (!rc) rc = ZqeGetNextRecord(cursor_, 0, record_.data(), nullptr);
   while (!rc) {
@@ -78,6 +93,7 @@ int UniqueTable::empty() {
     if (!rc) rc = ZqeGetNextRecord(cursor_, 0, record_.data(), nullptr);
   }
   ZqeInitRecord(cursor_, record_.data());
+  if (rc == ZQE_EOF) taken_ = false;
   return rc == ZQE_EOF ? 0 : rc;
 }
 
