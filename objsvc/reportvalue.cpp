@@ -7,6 +7,8 @@
 
 #include "coresvc/bitmap.h"
 #include "coresvc/blob.h"
+#include "kelrun/RTL/datum.h"
+#include "kelrun/kelclass.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -28,6 +30,8 @@ void RPValue::fillValueProp(ValueProp* out) {
   out->flags |= kVPBlank;
 }
 int RPValue::payloadSize() const { return 0; }
+// Not built: value properties and script values held in report values stored into a script value.
+int RPValue::storeScript(kelDatum*) const { return 33026; }
 void RPValue::add(const RPReadable&, const RPReadable&) {}
 void RPValue::subtract(const RPReadable&, const RPReadable&) {}
 void RPValue::multiply(const RPReadable&, const RPReadable&) {}
@@ -45,6 +49,16 @@ bool RPValue::lessThan(const RPReadable&) const { return false; }
 
 namespace objsvc {
 namespace {
+
+// Re-types a script value for a store: a value of an object class is left alone; an assigned
+// one is cleared first; its assigned, blank and null states go; unless it is fixed to a class it
+// takes the wanted one.
+void retype(kelDatum* t, unsigned classId) {
+  if (t->classId >= kelClassUIObject) return;
+  if (kelIsAssigned(t)) kelClear(t);
+  kelSetUnassigned(t);
+  if (t->classId != classId && !kelIsFixedClass(t)) kelRetype(t, classId);
+}
 
 // The widths, narrowest first.
 enum Width { kShort, kLong, kUnsigned, kNumber, kWide };
@@ -188,6 +202,28 @@ class NumericValue : public RPValue {
   }
   void copyOut(void* buffer) const override { std::memcpy(buffer, &payload_, sizeof payload_); }
   int payloadSize() const override { return int(sizeof payload_); }
+  int storeScript(kelDatum* t) const override {
+    if (!t) return 33026;
+    if constexpr (Type == kRPDate || Type == kRPTime) {
+      // A date or a time makes the target a Date or a Time, blank or not.
+      retype(t, Type == kRPDate ? kelClassDate : kelClassTime);
+      if (isBlank()) kelSetToBlankValue(t);
+      else kelAssignLong(t, std::int32_t(payload_));
+    } else if constexpr (Type == kRPSmallInt || Type == kRPLongInt) {
+      if (isBlank()) {
+        retype(t, Type == kRPSmallInt ? kelClassSmallInt : kelClassLongInt);
+        kelSetToBlankValue(t);
+      } else {
+        kelAssignLong(t, std::int32_t(payload_));
+      }
+    } else {
+      // Unsigned, number, wide number and timestamp go as a Number.
+      if (isBlank() || Type == kRPUnsigned) retype(t, kelClassNumber);
+      if (isBlank()) kelSetToBlankValue(t);
+      else kelAssignDouble(t, double(payload_));
+    }
+    return 0;
+  }
   void fillValueProp(ValueProp* out) override {
     FreeValueProp(out);
     out->type = PropType;
@@ -265,6 +301,16 @@ class TextValue : public RPValue {
     if (text_) std::strcpy(static_cast<char*>(buffer), text_);
   }
   int payloadSize() const override { return text_ ? int(std::strlen(text_)) + 1 : 0; }
+  int storeScript(kelDatum* t) const override {
+    if (!t) return 33026;
+    if (isBlank() || !text_) {
+      retype(t, kelClassString);
+      kelSetToBlankValue(t);
+    } else {
+      kelAssignString(t, text_);
+    }
+    return 0;
+  }
   void fillValueProp(ValueProp* out) override {
     FreeValueProp(out);
     out->type = kVTText;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/tablelink.h"
 #include "enginefixture.h"
+#include "kelrun/RTL/datum.h"
+#include "kelrun/kelclass.h"
 #include "objsvc/aggregate.h"
 #include "objsvc/reportvalue.h"
 
@@ -160,6 +163,45 @@ TEST(ReportValues, TextsValuePropertiesAndConversions) {
   EXPECT_FALSE(back->isBlank());
   EXPECT_EQ(14u, RPFieldTypeOf(kRPWide));
   EXPECT_EQ(0x30000u | 2, RPFieldTypeOf(0x30000u | kRPDate));
+}
+
+// Stored into an untyped script value: a blank date makes a blank Date, a time a Time, a blank
+// number a blank Number, a text a String; a value fixed to its class keeps it.
+TEST(ReportValues, StoresIntoScriptValues) {
+  struct Case {
+    int type;
+    bool blank;
+    double value;
+    unsigned classId;
+  } cases[] = {
+      {kRPDate, true, 0, kelClassDate},        {kRPTime, false, 1000, kelClassTime},
+      {kRPNumber, true, 0, kelClassNumber},    {kRPUnsigned, false, 4000000000.0, kelClassNumber},
+      {kRPSmallInt, true, 0, kelClassSmallInt}, {kRPText, false, 0, kelClassString},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    kelAnyType v;
+    kelInitAnyType(&v);
+    Value x = c.type == kRPText ? text("Ann") : c.blank ? make(c.type) : number(c.type, c.value);
+    ASSERT_EQ(0, x->storeScript(&v));
+    EXPECT_EQ(c.classId, unsigned(v.classId));
+    EXPECT_EQ(c.blank, kelIsBlank(&v));
+    if (c.classId == kelClassTime) EXPECT_EQ(1000, kelLongIntValue(&v));
+    if (c.classId == kelClassNumber && !c.blank) {
+      double held = 0;  // the image is packed
+      std::memcpy(&held, reinterpret_cast<const char*>(&v) + offsetof(kelNumber, value), sizeof held);
+      EXPECT_EQ(c.value, held);
+    }
+    if (c.classId == kelClassString) EXPECT_STREQ("Ann", kelTextOf(&v));
+    kelDestroy(&v);
+  }
+  // A value fixed to its class keeps it.
+  kelLongInt fixed;
+  kelInitLongIntWith(&fixed, 5);
+  ASSERT_EQ(0, make(kRPNumber)->storeScript(&fixed));
+  EXPECT_EQ(unsigned(kelClassLongInt), unsigned(fixed.classId));
+  EXPECT_TRUE(kelIsBlank(&fixed));
+  kelDestroy(&fixed);
 }
 
 // A picture and a binary value are copied whole: the copy outlives its source and owns its own
