@@ -324,4 +324,66 @@ class OBJTESTAPI ReportRun {
   int lookAheads_ = 0, lookAheadMoves_ = 0;
 };
 
+// The summary query of a data model's tuple: one row of fields per table, example elements that
+// join each detail to its master, "calc" operators for summaries, and the master's current
+// values for a detail tuple; the map between answer fields and their tables, fields and
+// operators.
+class OBJTESTAPI SummaryQuery {
+ public:
+  // Entry flags.
+  enum : std::uint8_t {
+    kDuplicates = 0x02,
+    kRange = 0x04,
+    kJoined = 0x08,
+    kDescending = 0x10,
+    kHidden = 0x20,
+    kDetailLink = 0x40,
+    kMasterLink = 0x80
+  };
+  struct Entry {
+    WORD field = 0;
+    std::uint8_t table = 0;
+    std::uint8_t operators = 0;  // bit k - 1 for operator k (1 Sum .. 7 Var)
+    std::uint8_t example = 0;
+    std::uint8_t flags = 0;
+  };
+  // One cell of the query: the table's name and occurrence, the field's name, the check kind (0
+  // not shown, 1 shown, 2 with duplicates, 3 descending) and the condition.
+  struct Cell {
+    std::string table;
+    WORD occurrence;
+    std::string field;
+    WORD check;
+    std::string text;
+  };
+  // The current value of a master's field as the condition writes it: 0, or an error.
+  using MasterValue = int (*)(TableLink* master, WORD field, std::string* text);
+
+  // The next table of the query: its index, or 33826 past 16 tables (as a negative answer).
+  int addTable(TableLink* link);
+  // An entry of a field with an operator (0 none): its index, or -1 (the algorithm of the
+  // builder: a second operator on a field joins the first one's entry).
+  int addEntry(WORD field, int op, bool add, std::uint8_t flags, int table);
+  // Joins a detail table to its master on pairs of (detail field, master field).
+  int join(int detail, int master, const std::vector<std::pair<WORD, WORD>>& fields);
+  const std::vector<Entry>& entries() const { return entries_; }
+  // Answer fields: the plain shown entries in order, then one per operator of each entry.
+  int answerFieldCount() const;
+  int mapQueryFieldToSource(int answerField, TableLink** link, WORD* field, int* op) const;
+  int mapFieldToQueryField(TableLink* link, WORD field, int op) const;
+  // The cells of the query, table by table: 0 or 33807 (a field number 0), 33827 (no master
+  // value for a detail tuple) or the master value's error.
+  int cells(std::vector<Cell>* out, MasterValue masterValue = nullptr);
+  // The query through the engine: its statement, completed. 0 or the engine's code (a text
+  // it refuses: 33847).
+  int compose(hZqeDb db, WORD answerKind, hZqeStmt* stmt, MasterValue masterValue = nullptr);
+  // A value as a condition writes it: texts quoted, their quotes and backslashes escaped.
+  static std::string quoted(const char* text);
+
+ private:
+  std::vector<TableLink*> tables_;
+  std::vector<Entry> entries_;  // grouped by table, in table order
+  std::vector<std::pair<int, std::vector<std::pair<WORD, WORD>>>> masters_;  // per detail: its master and pairs
+};
+
 }  // namespace objsvc
