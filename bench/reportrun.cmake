@@ -3,5 +3,4 @@
 find_package(SQLite3 REQUIRED)
 vr_program(reportrun_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/reportrun_bench.cpp
            LIBS layoutrt objsvc coresvc vrtestdesk zqeldr winkernel winuser SQLite::SQLite3)
-target_include_directories(reportrun_bench PRIVATE ${CMAKE_SOURCE_DIR}/objsvc)
 add_dependencies(reportrun_bench vrres09 vncoed32)

@@ -24,7 +24,7 @@
 #include "coresvc/tablelink.h"
 #include "form_bench.h"
 #include "peer_run.h"
-#include "reportdata.h"
+#include "objsvc/reportdata.h"
 #include "testsupport/zqebatch.h"
 #include "zqe_bench_util.h"
 

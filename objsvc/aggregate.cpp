@@ -11,7 +11,7 @@
 #include "coresvc/dbsvc.h"
 #include "coresvc/tablelink.h"
 #include "objsvc/reportvalue.h"
-#include "reportdata.h"
+#include "objsvc/reportdata.h"
 
 namespace objsvc {
 namespace {

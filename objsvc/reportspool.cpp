@@ -10,7 +10,7 @@
 
 #include "coresvc/fastmem.h"
 #include "coresvc/pathutil.h"
-#include "reportdata.h"
+#include "objsvc/reportdata.h"
 #include "vrplat/hostpath.h"
 
 namespace objsvc {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "reportdata.h"
+#include "objsvc/reportdata.h"
 
 namespace objsvc {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "reportdata.h"
+#include "objsvc/reportdata.h"
 
 namespace objsvc {
 

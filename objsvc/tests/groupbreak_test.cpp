@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "enginefixture.h"
-#include "reportdata.h"
+#include "objsvc/reportdata.h"
 
 namespace groupbreak_test {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "enginefixture.h"
-#include "reportdata.h"
+#include "objsvc/reportdata.h"
 
 namespace reportrun_test {
 

@@ -11,7 +11,7 @@
 
 #include "coresvc/pathutil.h"
 #include "objsvc/reportvalue.h"
-#include "reportdata.h"
+#include "objsvc/reportdata.h"
 #include "vrplat/hostpath.h"
 
 namespace spool_test {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "enginefixture.h"
-#include "reportdata.h"
+#include "objsvc/reportdata.h"
 
 namespace summaryquery_test {
 

@@ -1,5 +1,5 @@
-// The report data engine's private pieces that the aggregators and the run share: the unique
-// filter tables and the value spool.
+// The report data engine: the unique filter tables and the value spool that the aggregators and
+// a report run share, the group breaks, the run's data over its master, and the summary query.
 #pragma once
 #include <cstdint>
 #include <memory>
