@@ -6,12 +6,12 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <set>
 #include <vector>
 
 #include "coresvc/dbsvc.h"
 #include "coresvc/tablelink.h"
 #include "objsvc/reportvalue.h"
+#include "objsvc/reportdata.h"
 
 namespace objsvc {
 namespace {
@@ -180,21 +180,57 @@ struct RPAggregator {
   std::unique_ptr<RPValue> operand;  // the operand's own value, of the reader's type
   std::unique_ptr<RPValue> first, second, third;
   std::unique_ptr<RPValue> result;
-  std::unique_ptr<std::set<std::vector<std::uint8_t>>> unique;  // the values taken so far
+  std::unique_ptr<UniqueTable> unique;  // the values taken so far (with the Unique bit)
+  int error = 0;                        // the first engine error of the unique filter
 
   int operandType() const { return reader ? reader->valueType() : kRPProp; }
   bool blank() const { return reader->value().isBlank(); }
-  // With the Unique bit: true only for a value not taken yet since the last clear.
+  // With the Unique bit: true only for a value not taken yet since the last clear. An engine
+  // error other than the key violation is kept and the value not counted.
   bool passes() {
     if (!unique) return true;
-    std::vector<std::uint8_t> image;
-    RPValue* v = RPNewValue(operandType(), 0);
-    if (!v) return true;
-    v->assign(reader->value());
-    image.push_back(v->isBlank() ? 1 : 0);
-    v->writeSpool(image);
-    delete v;
-    return unique->insert(std::move(image)).second;
+    const Raw& r = reader->value();
+    const void* key = nullptr;
+    std::int16_t s = 0;
+    std::int32_t l = 0;
+    double d = 0;
+    char text[256];
+    if (!r.isBlank()) {
+      switch (unique->fieldType()) {
+        case ZQE_FLD_ALPHA:
+          std::strncpy(text, r.asText() ? r.asText() : "", sizeof text - 1);
+          text[sizeof text - 1] = 0;
+          key = text;
+          break;
+        case ZQE_FLD_SHORT: s = r.asShort(), key = &s; break;
+        case ZQE_FLD_DATE:
+        case ZQE_FLD_TIME: l = std::int32_t(r.i), key = &l; break;
+        default: d = r.asNumber(), key = &d; break;
+      }
+    }
+    const int rc = unique->test(key);
+    if (rc > 1) {
+      if (!error) error = rc;
+      return false;
+    }
+    return rc == 1;
+  }
+  // The unique filter's key field for the operand's type; 0: values of that type have none.
+  static WORD uniqueKeyType(int type, WORD* length) {
+    *length = 0;
+    switch (type) {
+      case kRPText: *length = 255; return ZQE_FLD_ALPHA;
+      case kRPSmallInt: return ZQE_FLD_SHORT;
+      // Long integers are keyed in a date field: only equality matters.
+      case kRPLongInt:
+      case kRPDate:
+      case kRPUnsigned: return ZQE_FLD_DATE;
+      case kRPTime: return ZQE_FLD_TIME;
+      case kRPTimestamp: return ZQE_FLD_TIMESTAMP;
+      case kRPNumber:
+      case kRPWide: return ZQE_FLD_NUMBER;
+      default: return 0;
+    }
   }
   void load() { operand->assign(reader->value()); }
   bool blankAsZero() const {
@@ -209,8 +245,16 @@ struct RPAggregator {
       reader = std::make_unique<TermReader>(object, term, descriptor->term.type);
     else
       reader = std::make_unique<FieldReader>(descriptor->link, descriptor->field);
-    if (descriptor->flags & kRPUnique) unique = std::make_unique<std::set<std::vector<std::uint8_t>>>();
     const int t = operandType();
+    WORD length = 0;
+    if (const WORD keyType = uniqueKeyType(t, &length); (descriptor->flags & kRPUnique) && keyType) {
+      // The table lives in the session of the summarised table, else in the report's.
+      VNMSession* session = descriptor->link && descriptor->link->session ? descriptor->link->session
+                                                                            : descriptor->session;
+      UniqueTable* table = nullptr;
+      if (const int rc = UniqueTable::make(session, keyType, length, &table)) return rc;
+      unique.reset(table);
+    }
     operand.reset(RPNewValue(t, 0));
     if (!operand) return kRPOutOfMemory;
     // Not built: a report run's summary level, context key and position keys, which only the report
@@ -243,7 +287,10 @@ struct RPAggregator {
     for (RPValue* v : {first.get(), second.get(), third.get()})
       if (v) v->clear();
     operand->clear();
-    if (unique) unique->clear();
+    if (unique) {
+      const int rc = unique->empty();
+      if (rc && !error) error = rc;
+    }
     result->clear();
   }
 
@@ -337,10 +384,16 @@ struct RPAggregator {
   void prepare() {
     switch (kind) {
       case kRPPrev: result->assign(*first); break;
-      case kRPAvg: result->divide(*first, *second); break;
+      case kRPAvg:
       case kRPVar:
       case kRPStd:
+        // A count that undo has taken back to 0 gives blank, not a quotient of nothing.
+        if (!second->isBlank() && second->asUnsigned() == 0) {
+          result->clear();
+          break;
+        }
         result->divide(*first, *second);
+        if (kind == kRPAvg) break;
         result->multiply(*result, *result);
         result->multiply(*result, *second);
         result->subtract(*third, *result);
@@ -418,6 +471,16 @@ void FMaccumAgg(RPAggregator* aggregator) {
 int FMundoAccumAgg(RPAggregator* aggregator, std::uint8_t* formerRecord) {
   return aggregator && formerRecord ? aggregator->undo(formerRecord) : 0;
 }
+
+namespace objsvc {
+RPValue* AggregateResult(RPAggregator* aggregator) {
+  if (!aggregator) return nullptr;
+  aggregator->prepare();
+  return aggregator->result.get();
+}
+}  // namespace objsvc
+
+int FMgetAggError(RPAggregator* aggregator) { return aggregator ? aggregator->error : 0; }
 
 int FMgetAggType(RPAggregator* aggregator) {
   return aggregator ? int(RPFieldTypeOf(std::uint32_t(aggregator->resultType()))) : 0;

@@ -5,6 +5,11 @@
 
 #include <windows.h>
 
+#include "coresvc/bitmap.h"
+#include "coresvc/blob.h"
+#include "kelrun/RTL/datum.h"
+#include "kelrun/kelclass.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +30,8 @@ void RPValue::fillValueProp(ValueProp* out) {
   out->flags |= kVPBlank;
 }
 int RPValue::payloadSize() const { return 0; }
+// Not built: value properties and script values held in report values stored into a script value.
+int RPValue::storeScript(kelDatum*) const { return 33026; }
 void RPValue::add(const RPReadable&, const RPReadable&) {}
 void RPValue::subtract(const RPReadable&, const RPReadable&) {}
 void RPValue::multiply(const RPReadable&, const RPReadable&) {}
@@ -42,6 +49,16 @@ bool RPValue::lessThan(const RPReadable&) const { return false; }
 
 namespace objsvc {
 namespace {
+
+// Re-types a script value for a store: a value of an object class is left alone; an assigned
+// one is cleared first; its assigned, blank and null states go; unless it is fixed to a class it
+// takes the wanted one.
+void retype(kelDatum* t, unsigned classId) {
+  if (t->classId >= kelClassUIObject) return;
+  if (kelIsAssigned(t)) kelClear(t);
+  kelSetUnassigned(t);
+  if (t->classId != classId && !kelIsFixedClass(t)) kelRetype(t, classId);
+}
 
 // The widths, narrowest first.
 enum Width { kShort, kLong, kUnsigned, kNumber, kWide };
@@ -91,16 +108,18 @@ class NumericValue : public RPValue {
     setBlank(a.isBlank() || b.isBlank());
   }
   void divide(const RPReadable& a, const RPReadable& b) override {
+    bool byZero = false;
     if (!b.isBlank()) {
       const C d = read(b);
       if constexpr (W <= kUnsigned) {
-        // An integer divide by zero leaves the quotient as it was.
+        // An integer divide by zero has no quotient: the payload stays and the result is blank.
+        byZero = d == 0;
         if (d != 0 && !(W != kUnsigned && d == C(-1) && read(a) == C(INT32_MIN))) payload_ = store(read(a) / d);
       } else {
         payload_ = store(read(a) / d);
       }
     }
-    setBlank(a.isBlank() || b.isBlank());
+    setBlank(a.isBlank() || b.isBlank() || byZero);
   }
   void squareRoot(const RPReadable& a) override {
     const double x = a.asNumber();
@@ -183,6 +202,28 @@ class NumericValue : public RPValue {
   }
   void copyOut(void* buffer) const override { std::memcpy(buffer, &payload_, sizeof payload_); }
   int payloadSize() const override { return int(sizeof payload_); }
+  int storeScript(kelDatum* t) const override {
+    if (!t) return 33026;
+    if constexpr (Type == kRPDate || Type == kRPTime) {
+      // A date or a time makes the target a Date or a Time, blank or not.
+      retype(t, Type == kRPDate ? kelClassDate : kelClassTime);
+      if (isBlank()) kelSetToBlankValue(t);
+      else kelAssignLong(t, std::int32_t(payload_));
+    } else if constexpr (Type == kRPSmallInt || Type == kRPLongInt) {
+      if (isBlank()) {
+        retype(t, Type == kRPSmallInt ? kelClassSmallInt : kelClassLongInt);
+        kelSetToBlankValue(t);
+      } else {
+        kelAssignLong(t, std::int32_t(payload_));
+      }
+    } else {
+      // Unsigned, number, wide number and timestamp go as a Number.
+      if (isBlank() || Type == kRPUnsigned) retype(t, kelClassNumber);
+      if (isBlank()) kelSetToBlankValue(t);
+      else kelAssignDouble(t, double(payload_));
+    }
+    return 0;
+  }
   void fillValueProp(ValueProp* out) override {
     FreeValueProp(out);
     out->type = PropType;
@@ -260,6 +301,16 @@ class TextValue : public RPValue {
     if (text_) std::strcpy(static_cast<char*>(buffer), text_);
   }
   int payloadSize() const override { return text_ ? int(std::strlen(text_)) + 1 : 0; }
+  int storeScript(kelDatum* t) const override {
+    if (!t) return 33026;
+    if (isBlank() || !text_) {
+      retype(t, kelClassString);
+      kelSetToBlankValue(t);
+    } else {
+      kelAssignString(t, text_);
+    }
+    return 0;
+  }
   void fillValueProp(ValueProp* out) override {
     FreeValueProp(out);
     out->type = kVTText;
@@ -319,9 +370,30 @@ class PropValue : public RPValue {
           VPset(&copy, static_cast<void*>(nullptr));
           copy.flags |= kVPBlank;
         }
+      } else if (copy.type == kVTGraphic && VPget<BitmapRec*>(v)) {
+        // A picture and a binary block are copied whole, so that the value outlives its source.
+        BitmapRec* picture = Bitmap_new();
+        if (picture && Bitmap_clone(picture, VPget<BitmapRec*>(v), 1, GMEM_MOVEABLE)) {
+          VPset(&copy, picture);
+          copy.flags |= kVPOwns;
+        } else {
+          if (picture) Bitmap_free(picture);
+          VPset(&copy, static_cast<void*>(nullptr));
+          copy.flags |= kVPBlank;
+        }
+      } else if (copy.type == kVTBinary && VPget<Blob*>(v)) {
+        Blob* block = Blob_new();
+        if (block && Blob_clone(block, VPget<Blob*>(v), 1)) {
+          VPset(&copy, block);
+          copy.flags |= kVPOwns;
+        } else {
+          if (block) Blob_free(block);
+          VPset(&copy, static_cast<void*>(nullptr));
+          copy.flags |= kVPBlank;
+        }
       } else if (copy.type == kVTText || copy.type == kVTMemo || copy.type == kVTGraphic || copy.type == kVTOle ||
                  copy.type == kVTBinary) {
-        // Not built: copies of bitmaps, OLE storages and binary blocks.
+        // Not built: copies of OLE storages.
         VPset(&copy, static_cast<void*>(nullptr));
         copy.flags |= kVPBlank;
       }

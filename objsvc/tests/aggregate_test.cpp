@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "coresvc/bitmap.h"
+#include "coresvc/blob.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/tablelink.h"
+#include "enginefixture.h"
+#include "kelrun/RTL/datum.h"
+#include "kelrun/kelclass.h"
 #include "objsvc/aggregate.h"
 #include "objsvc/reportvalue.h"
 
@@ -65,6 +71,16 @@ TEST(ReportValues, BlankArithmeticAndTheWidthLadder) {
   q->divide(*six, *blank);
   EXPECT_TRUE(q->isBlank());
   EXPECT_EQ(42.0, q->asNumber()) << "a blank divisor leaves the quotient's payload";
+  // An integer divided by a zero that is not blank has no quotient: blank, payload kept.
+  for (int type : {kRPSmallInt, kRPLongInt, kRPUnsigned}) {
+    Value i = number(type, 7);
+    i->divide(*number(type, 12), *number(type, 0));
+    EXPECT_TRUE(i->isBlank()) << type;
+    EXPECT_EQ(7.0, i->asNumber()) << type;
+    i->divide(*number(type, 12), *number(type, 4));
+    EXPECT_FALSE(i->isBlank()) << type;
+    EXPECT_EQ(3.0, i->asNumber()) << type;
+  }
 
   // A small integer wraps in 16 bits.
   Value a = number(kRPSmallInt, 30000), s = make(kRPSmallInt);
@@ -149,6 +165,101 @@ TEST(ReportValues, TextsValuePropertiesAndConversions) {
   EXPECT_EQ(0x30000u | 2, RPFieldTypeOf(0x30000u | kRPDate));
 }
 
+// Stored into an untyped script value: a blank date makes a blank Date, a time a Time, a blank
+// number a blank Number, a text a String; a value fixed to its class keeps it.
+TEST(ReportValues, StoresIntoScriptValues) {
+  struct Case {
+    int type;
+    bool blank;
+    double value;
+    unsigned classId;
+  } cases[] = {
+      {kRPDate, true, 0, kelClassDate},        {kRPTime, false, 1000, kelClassTime},
+      {kRPNumber, true, 0, kelClassNumber},    {kRPUnsigned, false, 4000000000.0, kelClassNumber},
+      {kRPSmallInt, true, 0, kelClassSmallInt}, {kRPText, false, 0, kelClassString},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    kelAnyType v;
+    kelInitAnyType(&v);
+    Value x = c.type == kRPText ? text("Ann") : c.blank ? make(c.type) : number(c.type, c.value);
+    ASSERT_EQ(0, x->storeScript(&v));
+    EXPECT_EQ(c.classId, unsigned(v.classId));
+    EXPECT_EQ(c.blank, kelIsBlank(&v));
+    if (c.classId == kelClassTime) EXPECT_EQ(1000, kelLongIntValue(&v));
+    if (c.classId == kelClassNumber && !c.blank) {
+      double held = 0;  // the image is packed
+      std::memcpy(&held, reinterpret_cast<const char*>(&v) + offsetof(kelNumber, value), sizeof held);
+      EXPECT_EQ(c.value, held);
+    }
+    if (c.classId == kelClassString) EXPECT_STREQ("Ann", kelTextOf(&v));
+    kelDestroy(&v);
+  }
+  // A value fixed to its class keeps it.
+  kelLongInt fixed;
+  kelInitLongIntWith(&fixed, 5);
+  ASSERT_EQ(0, make(kRPNumber)->storeScript(&fixed));
+  EXPECT_EQ(unsigned(kelClassLongInt), unsigned(fixed.classId));
+  EXPECT_TRUE(kelIsBlank(&fixed));
+  kelDestroy(&fixed);
+}
+
+// A picture and a binary value are copied whole: the copy outlives its source and owns its own
+// block.
+TEST(ReportValues, PicturesAndBinaryValuesCopyWhole) {
+  // A 1 x 1 picture of 24 bits.
+  HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE, sizeof(BITMAPINFOHEADER) + 4);
+  auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+  std::memset(h, 0, sizeof *h + 4);
+  h->biSize = sizeof *h, h->biWidth = 1, h->biHeight = 1, h->biPlanes = 1, h->biBitCount = 24, h->biSizeImage = 4;
+  std::memcpy(reinterpret_cast<BYTE*>(h + 1), "\x11\x22\x33", 3);
+  GlobalUnlock(dib);
+  BitmapRec* picture = Bitmap_new();
+  ASSERT_EQ(1, Bitmap_fromDIB(picture, dib));
+  GlobalFree(dib);
+  Blob* block = Blob_newOfSize(5);
+  ASSERT_NE(nullptr, block);
+  std::memcpy(GlobalLock(block->memory), "bytes", 5);
+  GlobalUnlock(block->memory);
+
+  struct Case {
+    std::uint32_t type;
+    void* payload;
+  } cases[] = {{kVTGraphic, picture}, {kVTBinary, block}};
+  for (const Case& c : cases) {
+    ValueProp source;
+    NewValueProp(&source);
+    source.type = c.type;
+    VPset(&source, c.payload);
+    source.flags |= kVPOwns;
+    Lit lit;
+    lit.v = &source;
+    Value copy = make(kRPProp);
+    copy->assign(lit);
+    FreeValueProp(&source);  // the source goes
+    const ValueProp* held = copy->asValueProp();
+    ASSERT_EQ(c.type, held->type);
+    EXPECT_FALSE(copy->isBlank());
+    EXPECT_TRUE(held->flags & kVPOwns);
+    if (c.type == kVTGraphic) {
+      const BitmapRec* r = VPget<BitmapRec*>(held);
+      ASSERT_NE(nullptr, r);
+      ASSERT_NE(nullptr, r->dib);
+      EXPECT_EQ(0, r->borrowed) << "a copy of its own";
+      auto* bits = reinterpret_cast<const BYTE*>(static_cast<BITMAPINFOHEADER*>(GlobalLock(r->dib)) + 1);
+      EXPECT_EQ(0, std::memcmp(bits, "\x11\x22\x33", 3));
+      GlobalUnlock(r->dib);
+    } else {
+      const Blob* b = VPget<Blob*>(held);
+      ASSERT_NE(nullptr, b);
+      ASSERT_EQ(5u, b->size);
+      EXPECT_EQ(0, b->shared);
+      EXPECT_EQ(0, std::memcmp(GlobalLock(b->memory), "bytes", 5));
+      GlobalUnlock(b->memory);
+    }
+  }
+}
+
 // The records the term reader hands out, one per accumulate; an empty optional is a blank.
 struct Feed {
   std::vector<ValueProp> records;
@@ -190,11 +301,13 @@ ValueProp txt(const char* s) {
 struct Agg {
   RPSummaryDescriptor d;
   RPAggregator* a = nullptr;
-  Agg(std::uint32_t kind, std::vector<ValueProp> records, std::uint32_t flags = 0, TableLink* link = nullptr) {
+  Agg(std::uint32_t kind, std::vector<ValueProp> records, std::uint32_t flags = 0, TableLink* link = nullptr,
+      VNMSession* session = nullptr) {
     RPsetCalcTermReader(readTerm);
     d.summaryKind = kind;
     d.flags = flags;
     d.link = link;
+    d.session = session;
     d.kind = kRPSourceCalc;
     d.term = records.empty() ? num(0) : records.front();
     EXPECT_EQ(0, FMcreateAggExpr(nullptr, &d, &a, 1));
@@ -265,15 +378,7 @@ TEST(Aggregators, BlankAsZeroUniqueClearAndTypes) {
     Agg avg(kRPAvg, {num(2), blankNumber(), num(4)}, 0, &link);
     EXPECT_EQ(3, avg.result());
   }
-  // Unique takes each value once and cannot undo.
-  Agg unique(kRPSum, {num(5), num(5), num(7)}, kRPUnique);
-  EXPECT_EQ(12, unique.result());
-  std::uint8_t record[8] = {};
-  EXPECT_EQ(0, FMundoAccumAgg(unique.a, record));
-  // Clear starts afresh, also for the unique filter; Prev is not reset by a clear.
-  FMclearAgg(unique.a);
-  unique.feed({num(5)});
-  EXPECT_EQ(5, unique.result());
+  // Prev is not reset by a clear.
   Agg prev(kRPPrev, {num(10), num(20), num(30)});
   FMclearAgg(prev.a);
   EXPECT_EQ(20, prev.result());
@@ -301,6 +406,143 @@ TEST(Aggregators, BlankAsZeroUniqueClearAndTypes) {
   RPAggregator* none = reinterpret_cast<RPAggregator*>(1);
   EXPECT_EQ(kRPOutOfMemory, FMcreateAgg(&bad, &none));
   EXPECT_EQ(nullptr, none);
+}
+
+// Summaries over tables of the engine, with a session whose private folder holds the unique
+// filter tables.
+class EngineSummaries : public objtest::EngineTest {
+ protected:
+  // VALUES: Id (long, the key) and V (long) with the given values; an empty text is blank.
+  TableLink* Values(const std::vector<std::string>& values) {
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t i = 0; i < values.size(); ++i) rows.push_back({std::to_string(i + 1), values[i]});
+    return Table("VALUES", {testsupport::ZqeField("Id", ZQE_FLD_LONG), testsupport::ZqeField("V", ZQE_FLD_LONG)},
+                 rows);
+  }
+  static double Result(RPAggregator* a) {
+    ValueProp v;
+    NewValueProp(&v);
+    FMgetAggValueProp(a, &v);
+    const double r = (v.flags & kVPBlank) ? NAN
+                     : v.type == kVTNumber5 || v.type == kVTNumber ? VPget<double>(&v)
+                                                                   : double(VPget<std::int32_t>(&v));
+    FreeValueProp(&v);
+    return r;
+  }
+};
+
+// A Unique Count over a table field: 5, 5, 7 counts 2; a clear (a group break) between the two
+// 5s counts the second again; two summaries keep two tables; none is left once they are gone.
+TEST_F(EngineSummaries, UniqueCountKeepsDistinctValuesInAnEngineTable) {
+  TableLink* l = Values({"5", "5", "7"});
+  ASSERT_NE(nullptr, l);
+  RPSummaryDescriptor d;
+  d.summaryKind = kRPCount;
+  d.flags = kRPUnique;
+  d.link = l;
+  d.field = 2;
+  RPAggregator *whole = nullptr, *grouped = nullptr;
+  ASSERT_EQ(0, FMcreateAgg(&d, &whole));
+  ASSERT_EQ(0, FMcreateAgg(&d, &grouped));
+  EXPECT_LT(0, PrivateFiles()) << "the filters live in the private folder";
+  std::vector<double> groups;
+  for (int i = 0; Next(l); ++i) {
+    if (i == 1) groups.push_back(Result(grouped)), FMclearAgg(grouped);
+    FMaccumAgg(whole);
+    FMaccumAgg(grouped);
+  }
+  groups.push_back(Result(grouped));
+  EXPECT_EQ(2, Result(whole));
+  EXPECT_EQ((std::vector<double>{1, 2}), groups) << "two tables: the second summary saw its own 5";
+  EXPECT_EQ(0, FMgetAggError(whole));
+  // A Unique Sum over the same values adds 5 once and cannot undo.
+  RPSummaryDescriptor s = d;
+  s.summaryKind = kRPSum;
+  RPAggregator* sum = nullptr;
+  ASSERT_EQ(0, FMcreateAgg(&s, &sum));
+  ASSERT_EQ(ZQE_OK, ZqeSetToBegin(l->cursor));
+  while (Next(l)) FMaccumAgg(sum);
+  EXPECT_EQ(12, Result(sum));
+  std::vector<BYTE> former(l->recordBuffer, l->recordBuffer + l->cursorProps.recBufSize);
+  EXPECT_EQ(0, FMundoAccumAgg(sum, former.data()));
+  FMdestroyAgg(sum);
+  FMdestroyAgg(whole);
+  FMdestroyAgg(grouped);
+  EXPECT_EQ(0, PrivateFiles()) << "no filter table outlives its summary";
+}
+
+// What the engine's key counts as equal for the unique filters of terms (no table link: the
+// report's session): texts by case and trailing blanks, numbers by value.
+TEST_F(EngineSummaries, UniqueKeyEqualityOfTheEngine) {
+  struct Case {
+    std::vector<ValueProp> values;
+    double count;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{txt("Abc"), txt("abc"), txt("ABC")}, 3, "case differences are distinct"},
+      {{txt("a"), txt("a "), txt("a  ")}, 3, "trailing blanks are distinct"},
+      {{num(0.1 + 0.2), num(0.3)}, 2, "floating values by their bits: 0.1 + 0.2 is not 0.3"},
+      {{num(0.0), num(-0.0)}, 1, "zero and minus zero are one value"},
+      {{num(1e300), num(1e300), num(-1e300)}, 2, "large values"},
+      {{blankNumber(), blankNumber(), num(0)}, 1, "blanks are not counted; 0 is"},
+  };
+  for (const Case& c : cases) {
+    Agg g(kRPCount, c.values, kRPUnique, nullptr, session);
+    EXPECT_DOUBLE_EQ(c.count, g.result()) << c.what;
+    EXPECT_EQ(0, FMgetAggError(g.a)) << c.what;
+  }
+  // Without a session there is nowhere to keep the values.
+  RPSummaryDescriptor none;
+  none.summaryKind = kRPCount;
+  none.flags = kRPUnique;
+  none.kind = kRPSourceCalc;
+  none.term = num(0);
+  RPAggregator* a = nullptr;
+  EXPECT_EQ(33026, FMcreateAggExpr(nullptr, &none, &a, 1));
+  EXPECT_EQ(nullptr, a);
+}
+
+// Blank-as-zero counts blanks once as one value; an undo that takes Avg and Var back to a count
+// of 0 gives blank, not a quotient of nothing.
+TEST_F(EngineSummaries, BlankAsZeroUniqueAndUndoToNothing) {
+  {
+    VNMsetBlankAsZero(session, 1);
+    TableLink owner{};
+    owner.session = session;
+    Agg g(kRPCount, {blankNumber(), blankNumber(), num(4)}, kRPUnique, &owner);
+    EXPECT_EQ(2, g.result()) << "one blank and one 4";
+    EXPECT_EQ(0, FMgetAggError(g.a));
+    VNMsetBlankAsZero(session, 0);
+  }
+  TableLink* l = Values({"3"});
+  ASSERT_NE(nullptr, l);
+  ASSERT_TRUE(Next(l));
+  for (std::uint32_t kind : {kRPAvg, kRPVar, kRPStd, kRPSum}) {
+    RPSummaryDescriptor d;
+    d.summaryKind = kind;
+    d.link = l;
+    d.field = 2;
+    RPAggregator* a = nullptr;
+    ASSERT_EQ(0, FMcreateAgg(&d, &a));
+    FMaccumAgg(a);
+    // The record edited from 3 to blank.
+    std::vector<BYTE> former(l->recordBuffer, l->recordBuffer + l->cursorProps.recBufSize);
+    std::vector<BYTE> saved = former;
+    ASSERT_EQ(ZQE_OK, ZqePutField(l->cursor, 2, l->recordBuffer, nullptr));
+    EXPECT_EQ(1, FMundoAccumAgg(a, former.data()));
+    int blank = -1;
+    double value = -1;
+    FMgetAggValue(a, &value, &blank);
+    if (kind == kRPSum) {
+      EXPECT_EQ(0, blank) << "a sum taken back stays a value";
+      EXPECT_EQ(0.0, value);
+    } else {
+      EXPECT_EQ(1, blank) << kind;
+    }
+    std::memcpy(l->recordBuffer, saved.data(), saved.size());
+    FMdestroyAgg(a);
+  }
 }
 
 }  // namespace aggregate_test

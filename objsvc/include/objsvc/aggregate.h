@@ -8,6 +8,7 @@
 #include "objsvc/props.h"
 
 struct TableLink;
+struct VNMSession;
 struct UIObject;
 struct RPAggregator;  // opaque: the handle owners hold
 
@@ -38,6 +39,8 @@ struct RPSummaryDescriptor {
   std::uint16_t field = 0;             // table field: its number
   std::uint32_t spoolKey = 0;
   ValueProp term{};  // expression: the term's value, whose type word gives the term's type
+  // The report's session: where the unique filter of a summary without a table link lives.
+  VNMSession* session = nullptr;
 };
 
 // How an expression's term is read: the forms engine evaluates the object's calculation for the
@@ -56,6 +59,9 @@ OBJAPI void FMaccumAgg(RPAggregator* aggregator);
 // Replaces what the former record buffer contributed by what the current record contributes;
 // 0 when the aggregator cannot (the owner then rebuilds the summary in a full pass).
 OBJAPI int FMundoAccumAgg(RPAggregator* aggregator, std::uint8_t* formerRecord);
+// The first engine error the aggregator's unique filter met (0: none); a value it could not
+// test is not counted.
+OBJAPI int FMgetAggError(RPAggregator* aggregator);
 // The result's engine field type.
 OBJAPI int FMgetAggType(RPAggregator* aggregator);
 // The result: *blank 1 for a blank result; a non-blank payload copied into the buffer (2, 4 or 8

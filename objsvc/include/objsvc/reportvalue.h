@@ -39,6 +39,8 @@ class OBJAPI RPReadable {
   virtual const ValueProp* asValueProp() const { return nullptr; }
 };
 
+struct kelDatum;
+
 class OBJAPI RPValue : public RPReadable {
  public:
   RPValue() = default;
@@ -63,6 +65,9 @@ class OBJAPI RPValue : public RPReadable {
   // Fills a value property from the payload (the property's old contents released).
   virtual void fillValueProp(ValueProp* out);
   virtual int payloadSize() const;
+  // Stores the value into a script value, re-typed to the class of the value's type unless it is
+  // fixed to one (a blank date makes a blank Date): 0, or 33026 for a class without the form.
+  virtual int storeScript(kelDatum* target) const;
 
   // this := a op b.
   virtual void add(const RPReadable& a, const RPReadable& b);

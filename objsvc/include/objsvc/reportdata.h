@@ -1,0 +1,389 @@
+// The report data engine: the unique filter tables and the value spool that the aggregators and
+// a report run share, the group breaks, the run's data over its master, and the summary query.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "coresvc/dbsvc.h"
+#include "coresvc/tablelink.h"
+#include "objsvc/aggregate.h"
+#include "objsvc/props.h"
+#include "objsvc/reportvalue.h"
+#include "zqe/zqe.h"
+
+namespace objsvc {
+
+// A unique filter: a temporary engine table of one key field "u" with a unique primary index,
+// in the session's private folder. A value is new exactly when inserting it is not refused
+// with a key violation, so the engine's own key equality decides what counts as distinct.
+class OBJTESTAPI UniqueTable {
+ public:
+  ~UniqueTable();
+  // Makes the table of a key field of the engine type (its length for texts) in the session's
+  // private database: 0, 33025 without memory, 34078 for a type the engine refuses (its 10000),
+  // or the engine's error.
+  static int make(VNMSession* session, WORD fieldType, WORD length, UniqueTable** out);
+  // Puts the value (in the record's form; null for blank) and inserts it: 1 new, 0 seen
+  // before, or the engine's error code (above 1) for any other refusal.
+  int test(const void* value);
+  // Deletes every value taken: 0 or the engine's error (its end of table is not one).
+  int empty();
+  WORD fieldType() const { return fieldType_; }
+
+ private:
+  UniqueTable() = default;
+  VNMSession* session_ = nullptr;
+  hZqeDb db_ = 0;
+  hZqeCur cursor_ = 0;
+  WORD fieldType_ = 0;
+  bool taken_ = false;  // values were inserted since the table was last emptied
+  std::vector<BYTE> record_;
+};
+
+// Context kinds of spool records: what instance of a summary a value belongs to.
+enum SpoolContextKind : std::uint32_t { kCtxRecord = 0, kCtxGroup = 1, kCtxPage = 2, kCtxWhole = 3, kCtxDetail = 4 };
+// States of a spool record.
+enum SpoolState : std::uint32_t { kSpoolValue = 0, kSpoolOffset = 1, kSpoolReserved = 2, kSpoolBlank = 3 };
+// A summary's side of the spool: its key, the context of the instance it works on, its value
+// type and its reservation.
+struct SpoolSlot {
+  std::uint32_t key = 0;
+  std::uint32_t contextKind = kCtxWhole;
+  std::vector<std::uint8_t> context;  // the live context (4-byte counters or numbers)
+  int valueType = 0;                  // report value type
+  std::uint32_t flags = 0;            // kSpoolReservedFlag, kSpoolHoldingFlag, kSpoolHeaderFlag
+  std::uint32_t offset = 0;           // the reserved record's offset
+};
+// A reservation of the level's own (1); one is held (2); a reservation for a header, whose value
+// always goes through an offset (4, set by the caller before reserving).
+constexpr std::uint32_t kSpoolReservedFlag = 1, kSpoolHoldingFlag = 2, kSpoolHeaderFlag = 4;
+
+// The run's value spool: a temporary file, private to the run, behind a memory buffer used
+// instead of it while memory can be had. Records of 20-byte headers {key, context kind, context
+// length, state, value length}, the context, the value; only appended or rewritten in place.
+class OBJTESTAPI ValueSpool {
+ public:
+  ValueSpool() = default;
+  ~ValueSpool() { close(); }
+  ValueSpool(const ValueSpool&) = delete;
+  ValueSpool& operator=(const ValueSpool&) = delete;
+  // 0, 33025 without a name, 33026 when the file cannot be made. With fileMode every access goes
+  // to the file (as when the first buffer cannot be had).
+  int open(bool fileMode = false);
+  // Closes and deletes the file.
+  void close();
+  bool isOpen() const { return file_ != nullptr; }
+  bool fileMode() const { return fileMode_; }
+  const std::string& fileName() const { return name_; }
+
+  int write(const void* bytes, int n);
+  int writeFiller(std::uint8_t byte, int n);
+  int writeValueProp(const ValueProp* v, std::uint32_t* size);
+  int read(void* bytes, int n);
+  int readValueProp(ValueProp* v);
+  std::uint32_t writePosition() const { return write_; }
+  std::uint32_t readPosition() const { return read_; }
+  int setWritePosition(std::int64_t offset) { return seekWrite(offset, 0); }
+  int setReadPosition(std::int64_t offset) { return seekRead(offset, 0); }
+  // origin 0 absolute, 1 relative, 2 the end (the file's, or the end mark in memory).
+  int seekWrite(std::int64_t offset, int origin);
+  int seekRead(std::int64_t offset, int origin);
+
+  // What a lookup found.
+  struct Found {
+    bool blank = true;
+    std::vector<std::uint8_t> value;  // the value's bytes (texts with their zero)
+    ValueProp prop{};                 // value-property types: the value, owning its text
+    bool hasProp = false;
+  };
+  // Looks for the slot's key and live context from the offset where its instance begins:
+  // 1 found (into *found when given), 0 not found (also when a reservation of it is met).
+  int lookup(std::uint32_t start, const SpoolSlot& slot, Found* found);
+  // Reserves the slot's record unless it holds one or a value is already there: 0 or an error.
+  // The slot's context is the one captured for it, written again when it is finished.
+  int reserve(SpoolSlot& slot, std::uint32_t start, int payloadSize);
+  // Writes the finished value (null or blank: a blank value) for the slot's context: 0 or an
+  // error. The slot's flags are cleared.
+  int finish(SpoolSlot& slot, std::uint32_t start, RPValue* value);
+
+ private:
+  int grow(std::uint32_t need);
+  int writeHeader(std::uint32_t key, std::uint32_t kind, std::uint32_t contextLength, std::uint32_t state,
+                  std::uint32_t valueLength);
+  int valueBytes(RPValue* value, std::vector<std::uint8_t>& out);
+
+  HANDLE file_ = nullptr;
+  std::string name_;
+  std::vector<std::uint8_t> buffer_;
+  bool fileMode_ = false;
+  std::uint32_t end_ = 0, write_ = 0, read_ = 0;
+};
+
+// A group band's break test over the master's records: whether the next record starts a new
+// group, by a field's value, a range of it, its first characters, or a count of records.
+class OBJTESTAPI GroupBreak {
+ public:
+  // Group kinds of a band.
+  enum Kind { kValue = 0, kNumberRange = 1, kDateRange = 2, kIntegerRange = 3, kTextPrefix = 4, kRecordCount = 5, kLongRange = 6 };
+  virtual ~GroupBreak();
+  // The group object of a kind for the link's field: 0 or 33025. The range parameter is the
+  // interval, the date range's unit (0 day .. 4 year), the prefix length or the record count.
+  static int make(TableLink* link, WORD field, int kind, double range, bool descending, GroupBreak** out);
+
+  // Whether the next record buffer starts a new group after the current one.
+  virtual bool breaks(const BYTE* current, const BYTE* next) = 0;
+  // 1 when the group goes by a field's values (all kinds but the record count).
+  virtual int groupsByField() const { return 1; }
+  virtual void resetRange() {}
+  virtual void saveRange() {}
+  virtual void restoreRange() {}
+  virtual void rememberState(int position) {}
+  virtual void restoreState(int position) {}
+  virtual void recordAdvanced() {}
+  virtual void recordSteppedBack() {}
+  virtual void restartCount() {}
+  // The state a page starts with, stored at its start and restored when the page is composed
+  // again: 0 (kinds without state answer 0 and keep nothing).
+  virtual int storePageState() { return 0; }
+  virtual int restorePageState(int page) { return 0; }
+
+  TableLink* link() const { return link_; }
+  WORD field() const { return field_; }
+  bool descending() const { return descending_; }
+  void bind(TableLink* link, WORD field) { link_ = link, field_ = field; }
+
+  // The level of the first group (1-based, outermost first) that breaks between the records,
+  // 0 when none does; every group is asked, and every group inside the breaking one is reset.
+  static int breakLevel(const std::vector<GroupBreak*>& groups, const BYTE* current, const BYTE* next);
+
+ protected:
+  GroupBreak(TableLink* link, WORD field, bool descending) : link_(link), field_(field), descending_(descending) {}
+  // A field of a record buffer: false for a blank (or unreadable) value; its bytes in *buffer.
+  bool read(const BYTE* record, std::vector<std::uint8_t>& buffer) const;
+  TableLink* link_;
+  WORD field_;
+  bool descending_;
+};
+
+// The result value of an aggregator, prepared from its running values (reading it does not
+// disturb them); clear it once it has been written.
+OBJTESTAPI RPValue* AggregateResult(RPAggregator* aggregator);
+
+class ReportRun;
+
+// Record ordinal -> the spool's write position when that record became current, so that lookups
+// start near the current record. Entry i stands for record i x step + 1; when the entries fill
+// up with values far apart (or reach 1024), every second one goes and the step doubles.
+class OBJTESTAPI PageIndex {
+ public:
+  // Records the ordinal when it is the next to be recorded: 0 or 33025.
+  int add(std::uint32_t ordinal, std::uint32_t spoolOffset);
+  // The spool offset recorded for the nearest ordinal at or below the one asked for (0: none).
+  std::uint32_t seek(std::uint32_t ordinal) const;
+  std::uint32_t step() const { return step_; }
+
+ private:
+  std::vector<std::uint32_t> entries_;  // its size is the capacity
+  std::uint32_t count_ = 0, step_ = 1;
+};
+
+// One table that a run reads: its current record (in the link's record buffer, where field
+// objects and summaries read it), the next record read ahead, and the record counter.
+class OBJTESTAPI RecordSource {
+ public:
+  RecordSource(ReportRun* run, TableLink* link, int level);
+  ~RecordSource();
+  // Moves: 0, 8706 at an end, or the engine's code. A failed read empties the slot.
+  int first();
+  int next();
+  int previous();
+  // Reads the next record into the next-record slot (once until the source moves).
+  int readAhead();
+  bool empty() const { return !holds_; }
+  const BYTE* current() const { return link_->recordBuffer; }
+  const BYTE* nextRecord() const { return nextHolds_ ? next_.data() : nullptr; }
+  std::uint32_t counter() const { return counter_; }
+  int level() const { return level_; }
+  TableLink* link() const { return link_; }
+
+ private:
+  friend class ReportRun;
+  int fill(int rc);
+  ReportRun* run_;
+  TableLink* link_;
+  int level_;
+  std::uint32_t counter_ = 0;
+  bool holds_ = false, nextHolds_ = false;
+  int putBack();
+  bool ahead_ = false;  // the cursor stands on the record read ahead (or past the end)
+  int aheadCode_ = 0;
+  std::vector<BYTE> next_, bookmark_, nextBookmark_;
+  std::uint32_t lastSummed_ = 0;  // the counter of the last record added to the summaries
+  PageIndex pageIndex_;
+};
+
+// The data side of one run of a report over a master table: its record source, the group
+// breaks of its group bands, its summaries at their band levels and the value spool where each
+// finished summary is kept with the instance of its level.
+//
+// Levels: 0 the record band, 1 .. N the group bands (outermost first), N + 1 the page band, N + 2
+// the report band and the master's source.
+class OBJTESTAPI ReportRun {
+ public:
+  struct Group {
+    WORD field;
+    int kind;
+    double range;
+    bool descending;
+  };
+  ~ReportRun();
+  // A run over the master (null: a report without a table) with its groups: 0, 33025, or the
+  // spool's code. The master stands on its first record.
+  static int start(TableLink* master, const std::vector<Group>& groups, ReportRun** out);
+  int groupCount() const { return int(groups_.size()); }
+  int levelCount() const { return groupCount() + 3; }
+  int pageLevel() const { return groupCount() + 1; }
+  int reportLevel() const { return groupCount() + 2; }
+  // The reversed numbering of group levels: group g is N - g + 1; other levels stay.
+  int reversed(int level) const { return level >= 1 && level <= groupCount() ? groupCount() - level + 1 : level; }
+  RecordSource* master() const { return master_.get(); }
+  ValueSpool& spool() { return spool_; }
+
+  // A summary of a field of the master at a level (kRPUnique, kRPCumulative in flags): its key.
+  int addSummary(WORD field, std::uint32_t kind, std::uint32_t flags, int level, std::uint32_t* key);
+  int recFirst();
+  // The master's next record; a group break pending from the last question starts the new
+  // instances of its levels here.
+  int recNext();
+  // Adds the master's current record to the summaries, once however often it is asked.
+  void aggregate();
+  // Whether the next record starts new groups, in the reversed numbering (0 none, N + 2 at the
+  // end); the levels that end are finished into the spool and reset.
+  int groupBreak();
+  // The spool's value of a summary for an instance of its level (the group instance number, the
+  // record counter; nothing for the report level): 1 found, 0 not.
+  int value(std::uint32_t key, std::uint32_t instance, ValueSpool::Found* found);
+  // The value of a summary for the current instance of its level as a field object shows it:
+  // from the spool, or, when it is not there yet (a header), after reading ahead to the end of
+  // the instance and putting the master back. 1 found, 0 not (a cumulative summary is not read
+  // ahead: its value in a header stays blank).
+  int headerValue(std::uint32_t key, ValueSpool::Found* found);
+  // Pages: n the page just composed (the newest) ends it, storing the start of the next; an
+  // older page only becomes current. 0 or an error.
+  int pageBreak(int page);
+  // Goes back to the start of a page, the group levels that ended before it given as a count in
+  // the reversed numbering (the pending break; page 0 has none). 0 or the restore's code.
+  int gotoPage(int page, int endingGroups);
+  int pageCount() const { return int(pages_.size()); }
+  int currentPage() const { return currentPage_; }
+  int pendingBreak() const { return pending_; }
+  // Remembered moments of the run: a number for each, the way back to it, and forgetting them.
+  int rememberPosition(int* position);
+  int gotoPosition(int position);
+  int clearAllPositions();
+  // Where the lookups of the master's record band start for a record ordinal.
+  std::uint32_t recordStart(std::uint32_t ordinal) const { return master_ ? master_->pageIndex_.seek(ordinal) : 0; }
+  int lookAheads() const { return lookAheads_; }
+  int lookAheadMoves() const { return lookAheadMoves_; }
+
+ private:
+  struct Summary {
+    RPSummaryDescriptor descriptor;
+    RPAggregator* aggregator = nullptr;
+    int level = 0;
+    SpoolSlot slot;
+  };
+  friend class RecordSource;
+  struct Snapshot {
+    std::vector<BYTE> bookmark;  // empty: the source had no record
+    std::uint32_t counter = 0;
+    std::uint32_t spoolOffset = 0;
+  };
+  ReportRun() = default;
+  Snapshot capture() const;
+  int restore(const Snapshot& s);
+  std::vector<std::uint8_t> contextOf(int level) const;
+  void finishLevel(int level);
+  void resetLevel(int level);
+  bool inLookAhead(const Summary& s) const;
+  SpoolSlot slotFor(const Summary& s, std::uint32_t instance) const;
+
+  std::unique_ptr<RecordSource> master_;
+  std::vector<std::unique_ptr<GroupBreak>> groups_;
+  std::vector<std::uint32_t> instances_;  // per group level: the number of its current instance
+  std::vector<std::unique_ptr<Summary>> summaries_;
+  ValueSpool spool_;
+  int pending_ = 0;
+  std::vector<Snapshot> pages_, positions_;
+  int currentPage_ = 0;
+  bool lookingAhead_ = false;
+  int lookAheadLevel_ = 0;
+  std::uint32_t lookAheadSummed_ = 0;
+  int lookAheads_ = 0, lookAheadMoves_ = 0;
+};
+
+// The summary query of a data model's tuple: one row of fields per table, example elements that
+// join each detail to its master, "calc" operators for summaries, and the master's current
+// values for a detail tuple; the map between answer fields and their tables, fields and
+// operators.
+class OBJTESTAPI SummaryQuery {
+ public:
+  // Entry flags.
+  enum : std::uint8_t {
+    kDuplicates = 0x02,
+    kRange = 0x04,
+    kJoined = 0x08,
+    kDescending = 0x10,
+    kHidden = 0x20,
+    kDetailLink = 0x40,
+    kMasterLink = 0x80
+  };
+  struct Entry {
+    WORD field = 0;
+    std::uint8_t table = 0;
+    std::uint8_t operators = 0;  // bit k - 1 for operator k (1 Sum .. 7 Var)
+    std::uint8_t example = 0;
+    std::uint8_t flags = 0;
+  };
+  // One cell of the query: the table's name and occurrence, the field's name, the check kind (0
+  // not shown, 1 shown, 2 with duplicates, 3 descending) and the condition.
+  struct Cell {
+    std::string table;
+    WORD occurrence;
+    std::string field;
+    WORD check;
+    std::string text;
+  };
+  // The current value of a master's field as the condition writes it: 0, or an error.
+  using MasterValue = int (*)(TableLink* master, WORD field, std::string* text);
+
+  // The next table of the query: its index, or 33826 past 16 tables (as a negative answer).
+  int addTable(TableLink* link);
+  // An entry of a field with an operator (0 none): its index, or -1 (the algorithm of the
+  // builder: a second operator on a field joins the first one's entry).
+  int addEntry(WORD field, int op, bool add, std::uint8_t flags, int table);
+  // Joins a detail table to its master on pairs of (detail field, master field).
+  int join(int detail, int master, const std::vector<std::pair<WORD, WORD>>& fields);
+  const std::vector<Entry>& entries() const { return entries_; }
+  // Answer fields: the plain shown entries in order, then one per operator of each entry.
+  int answerFieldCount() const;
+  int mapQueryFieldToSource(int answerField, TableLink** link, WORD* field, int* op) const;
+  int mapFieldToQueryField(TableLink* link, WORD field, int op) const;
+  // The cells of the query, table by table: 0 or 33807 (a field number 0), 33827 (no master
+  // value for a detail tuple) or the master value's error.
+  int cells(std::vector<Cell>* out, MasterValue masterValue = nullptr);
+  // The query through the engine: its statement, completed. 0 or the engine's code (a text
+  // it refuses: 33847).
+  int compose(hZqeDb db, WORD answerKind, hZqeStmt* stmt, MasterValue masterValue = nullptr);
+  // A value as a condition writes it: texts quoted, their quotes and backslashes escaped.
+  static std::string quoted(const char* text);
+
+ private:
+  std::vector<TableLink*> tables_;
+  std::vector<Entry> entries_;  // grouped by table, in table order
+  std::vector<std::pair<int, std::vector<std::pair<WORD, WORD>>>> masters_;  // per detail: its master and pairs
+};
+
+}  // namespace objsvc

@@ -1,0 +1,420 @@
+// The data side of a report run: the master's record source with its read-ahead, the group
+// breaks between its records, and the summaries finished into the value spool at the end of
+// each instance of their band level.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "objsvc/reportdata.h"
+
+namespace objsvc {
+
+RecordSource::RecordSource(ReportRun* run, TableLink* link, int level) : run_(run), link_(link), level_(level) {
+  next_.assign(link->cursorProps.recBufSize ? link->cursorProps.recBufSize : 1, 0);
+  bookmark_.assign(link->cursorProps.bookMarkSize ? link->cursorProps.bookMarkSize : 1, 0);
+  nextBookmark_ = bookmark_;
+}
+
+RecordSource::~RecordSource() = default;
+
+// After a read into the current record: a record and its bookmark, or an empty slot.
+int RecordSource::fill(int rc) {
+  nextHolds_ = false;
+  if (rc == 0) rc = ZqeGetBookMark(link_->cursor, bookmark_.data());
+  holds_ = rc == 0;
+  // No record: every field reads blank.
+  if (!holds_ && link_->recordBuffer) ZqeInitRecord(link_->cursor, link_->recordBuffer);
+  return rc;
+}
+
+int RecordSource::first() {
+  if (!link_->cursor || !link_->recordBuffer) return 33026;
+  ahead_ = false;
+  int rc = ZqeSetToBegin(link_->cursor);
+  if (!rc) rc = ZqeGetNextRecord(link_->cursor, 0, link_->recordBuffer, nullptr);
+  rc = fill(rc);
+  counter_ = rc ? 0 : 1;
+  lastSummed_ = 0;
+  for (auto& g : run_->groups_) g->restartCount();
+  return rc;
+}
+
+int RecordSource::next() {
+  if (!link_->cursor || !link_->recordBuffer) return 33026;
+  int rc = 0;
+  if (ahead_) {
+    // The record read ahead becomes current without asking the engine again.
+    ahead_ = false;
+    if (nextHolds_) {
+      std::memcpy(link_->recordBuffer, next_.data(), std::min<std::size_t>(next_.size(), link_->cursorProps.recBufSize));
+      bookmark_ = nextBookmark_;
+      holds_ = true;
+      nextHolds_ = false;
+    } else {
+      rc = fill(ZQE_EOF);
+    }
+  } else {
+    rc = fill(ZqeGetNextRecord(link_->cursor, 0, link_->recordBuffer, nullptr));
+  }
+  if (!rc) ++counter_;
+  for (auto& g : run_->groups_) g->recordAdvanced();
+  if (!rc && !run_->summaries_.empty()) {
+    if (const int added = pageIndex_.add(counter_, run_->spool_.writePosition())) return added;
+  }
+  return rc;
+}
+
+int RecordSource::previous() {
+  if (!link_->cursor || !link_->recordBuffer) return 33026;
+  if (int back = putBack()) return back;
+  const int rc = fill(ZqeGetPriorRecord(link_->cursor, 0, link_->recordBuffer, nullptr));
+  if (!rc && counter_) --counter_;
+  for (auto& g : run_->groups_) g->recordAdvanced();
+  return rc;
+}
+
+// The cursor is left on the record read ahead (putting it back on the current record would make
+// the engine start its walk again for every record); moves that need it on the current record
+// put it back first.
+int RecordSource::readAhead() {
+  if (ahead_) return nextHolds_ ? 0 : aheadCode_;
+  nextHolds_ = false;
+  if (!holds_) return ZQE_EOF;
+  int rc = ZqeGetNextRecord(link_->cursor, 0, next_.data(), nullptr);
+  if (!rc) rc = ZqeGetBookMark(link_->cursor, nextBookmark_.data());
+  nextHolds_ = rc == 0;
+  if (!nextHolds_) std::memset(next_.data(), 0, next_.size());
+  ahead_ = rc == 0 || rc == ZQE_EOF;
+  aheadCode_ = rc;
+  if (!ahead_) {
+    if (const int back = ZqeSetToBookMark(link_->cursor, bookmark_.data()); back) return back;
+  }
+  return rc;
+}
+
+int RecordSource::putBack() {
+  if (!ahead_) return 0;
+  ahead_ = false;
+  nextHolds_ = false;
+  return holds_ ? ZqeSetToBookMark(link_->cursor, bookmark_.data()) : 0;
+}
+
+int PageIndex::add(std::uint32_t ordinal, std::uint32_t spoolOffset) {
+  if (entries_.empty()) {
+    try {
+      entries_.assign(100, 0);
+    } catch (...) {
+      return 33025;
+    }
+    step_ = 1, count_ = 1;  // entry 0: record 1 at the spool's start
+  }
+  if (ordinal != count_ * step_ + 1) return 0;
+  entries_[count_] = spoolOffset;
+  if (entries_.size() == count_ + 1) {
+    if (entries_[count_] - entries_[count_ - 1] >= 4096 || entries_.size() >= 1024) {
+      // Thin out: keep every second entry and double the step.
+      std::uint32_t kept = 0;
+      for (std::uint32_t i = 0; i <= count_; i += 2) entries_[kept++] = entries_[i];
+      for (std::uint32_t i = kept; i < entries_.size(); ++i) entries_[i] = 0;
+      count_ = kept;
+      step_ *= 2;
+      return 0;
+    }
+    try {
+      entries_.resize(std::min<std::size_t>(entries_.size() * 2, 1024), 0);
+    } catch (...) {
+      return 33025;
+    }
+  }
+  ++count_;
+  return 0;
+}
+
+std::uint32_t PageIndex::seek(std::uint32_t ordinal) const {
+  if (entries_.empty() || ordinal == 0) return 0;
+  const std::uint32_t i = (ordinal - 1) / step_;
+  return i < count_ ? entries_[i] : entries_[count_ - 1];
+}
+
+ReportRun::~ReportRun() {
+  for (auto& s : summaries_) FMdestroyAgg(s->aggregator);
+  spool_.close();
+}
+
+int ReportRun::start(TableLink* master, const std::vector<Group>& groups, ReportRun** out) {
+  *out = nullptr;
+  auto* run = new (std::nothrow) ReportRun();
+  if (!run) return 33025;
+  std::unique_ptr<ReportRun> own(run);
+  if (int rc = run->spool_.open()) return rc;
+  for (const Group& g : groups) {
+    GroupBreak* made = nullptr;
+    if (int rc = GroupBreak::make(master, g.field, g.kind, g.range, g.descending, &made)) return rc;
+    run->groups_.emplace_back(made);
+  }
+  run->instances_.assign(groups.size(), 1);
+  if (master) {
+    run->master_.reset(new (std::nothrow) RecordSource(run, master, run->reportLevel()));
+    if (!run->master_) return 33025;
+    // An empty master is a run without records, not a failure.
+    if (int rc = run->master_->first(); rc && rc != ZQE_EOF) return rc;
+  }
+  // Page 0 starts here.
+  run->pages_.push_back(run->capture());
+  for (auto& g : run->groups_)
+    if (int rc = g->storePageState()) return rc;
+  *out = own.release();
+  return 0;
+}
+
+int ReportRun::addSummary(WORD field, std::uint32_t kind, std::uint32_t flags, int level, std::uint32_t* key) {
+  if (level < 0 || level > reportLevel()) return 33026;
+  auto s = std::make_unique<Summary>();
+  s->descriptor.kind = kRPSourceField;
+  s->descriptor.summaryKind = kind;
+  s->descriptor.flags = flags;
+  s->descriptor.link = master_ ? master_->link() : nullptr;
+  s->descriptor.field = field;
+  s->level = level;
+  if (int rc = FMcreateAgg(&s->descriptor, &s->aggregator)) return rc;
+  s->slot.key = std::uint32_t(summaries_.size());
+  s->slot.contextKind = !master_                 ? kCtxWhole
+                        : level == 0               ? kCtxRecord
+                        : level <= groupCount()    ? kCtxGroup
+                        : level == pageLevel()     ? kCtxPage
+                                                   : kCtxWhole;
+  s->slot.valueType = 0;
+  if (RPValue* r = AggregateResult(s->aggregator)) {
+    s->slot.valueType = r->type();
+    r->clear();
+  }
+  if (key) *key = s->slot.key;
+  summaries_.push_back(std::move(s));
+  return 0;
+}
+
+std::vector<std::uint8_t> ReportRun::contextOf(int level) const {
+  std::uint32_t v = 0;
+  if (level == 0) v = master_ ? master_->counter() : 0;
+  else if (level <= groupCount()) v = instances_[std::size_t(level - 1)];
+  else if (level == pageLevel()) v = std::uint32_t(currentPage_);
+  else return {};
+  std::vector<std::uint8_t> out(4);
+  std::memcpy(out.data(), &v, 4);
+  return out;
+}
+
+SpoolSlot ReportRun::slotFor(const Summary& s, std::uint32_t instance) const {
+  SpoolSlot slot = s.slot;
+  slot.context.clear();
+  if (slot.contextKind != kCtxWhole) {
+    slot.context.resize(4);
+    std::memcpy(slot.context.data(), &instance, 4);
+  }
+  return slot;
+}
+
+void ReportRun::finishLevel(int level) {
+  for (auto& s : summaries_) {
+    // A look-ahead writes only the summaries it has added the records to.
+    if (s->level != level || (lookingAhead_ && !inLookAhead(*s))) continue;
+    s->slot.context = contextOf(level);
+    RPValue* r = AggregateResult(s->aggregator);
+    spool_.finish(s->slot, 0, r);
+    if (r) r->clear();
+  }
+}
+
+// The summaries a look-ahead for a level adds records to: those that end with it or inside it,
+// which it finishes and resets again; never one of an outer level, which would count the records
+// twice, nor a cumulative one.
+bool ReportRun::inLookAhead(const Summary& s) const {
+  if (s.descriptor.flags & kRPCumulative) return false;
+  if (lookAheadLevel_ == reportLevel()) return true;
+  return s.level == 0 || (s.level >= lookAheadLevel_ && s.level <= groupCount());
+}
+
+void ReportRun::resetLevel(int level) {
+  for (auto& s : summaries_) {
+    if (s->level != level || (lookingAhead_ && !inLookAhead(*s))) continue;
+    // A cumulative summary runs on over the whole report.
+    if (!(s->descriptor.flags & kRPCumulative)) FMclearAgg(s->aggregator);
+  }
+}
+
+int ReportRun::recFirst() {
+  if (!master_) return ZQE_EOF;
+  pending_ = 0;
+  for (auto& g : groups_) g->resetRange();
+  return master_->first();
+}
+
+int ReportRun::recNext() {
+  if (!master_) return ZQE_EOF;
+  const int rc = master_->next();
+  if (rc == 0 && pending_ >= 1 && pending_ <= groupCount()) {
+    // The records from here on are the next instances of the levels that ended.
+    for (int l = pending_; l <= groupCount(); ++l) ++instances_[std::size_t(l - 1)];
+    pending_ = 0;
+  }
+  return rc;
+}
+
+void ReportRun::aggregate() {
+  // A look-ahead keeps a last-summed counter of its own.
+  std::uint32_t& last = lookingAhead_ ? lookAheadSummed_ : master_->lastSummed_;
+  if (!master_ || master_->empty() || master_->counter() <= last) return;
+  for (auto& s : summaries_)
+    if (!lookingAhead_ || inLookAhead(*s)) FMaccumAgg(s->aggregator);
+  last = master_->counter();
+}
+
+int ReportRun::groupBreak() {
+  if (!master_) return 0;
+  int level = 0;
+  const int rc = master_->readAhead();
+  if (rc == ZQE_EOF || master_->empty()) {
+    level = master_->level();
+  } else if (rc == 0) {
+    std::vector<GroupBreak*> list;
+    for (auto& g : groups_) list.push_back(g.get());
+    level = GroupBreak::breakLevel(list, master_->current(), master_->nextRecord());
+  } else {
+    return rc;
+  }
+  if (level) pending_ = level;
+  finishLevel(0);
+  resetLevel(0);
+  if (level == reportLevel()) {
+    for (int l = groupCount(); l >= 1; --l) finishLevel(l), resetLevel(l);
+    finishLevel(reportLevel());
+    resetLevel(reportLevel());
+  } else if (level >= 1) {
+    for (int l = groupCount(); l >= level; --l) finishLevel(l), resetLevel(l);
+  }
+  return reversed(level);
+}
+
+int ReportRun::headerValue(std::uint32_t key, ValueSpool::Found* found) {
+  if (key >= summaries_.size()) return 0;
+  const Summary& s = *summaries_[key];
+  const std::vector<std::uint8_t> context = contextOf(s.level);
+  std::uint32_t instance = 0;
+  if (context.size() == 4) std::memcpy(&instance, context.data(), 4);
+  if (value(key, instance, found)) return 1;
+  if (!master_ || master_->empty() || s.level == pageLevel() || (s.descriptor.flags & kRPCumulative)) return 0;
+  ++lookAheads_;
+  // Read on to the end of the instance, then put everything back as it was.
+  const std::vector<BYTE> bookmark = master_->bookmark_;
+  const std::uint32_t counter = master_->counter_;
+  const int pending = pending_;
+  const std::vector<std::uint32_t> instances = instances_;
+  for (auto& g : groups_) g->saveRange();
+  lookingAhead_ = true;
+  lookAheadLevel_ = s.level;
+  lookAheadSummed_ = master_->lastSummed_;
+  int rc = 0;
+  for (;;) {
+    aggregate();
+    const int answer = groupBreak();
+    if (answer > levelCount()) break;  // an engine error
+    // Back in level numbering: the reversed answer of a group level names the same group.
+    const int b = reversed(answer);
+    // A group's instance ends with a break of its level or an outer one; the report's at the end.
+    if (b == reportLevel() || (b != 0 && s.level <= groupCount() && s.level >= b)) break;
+    if ((rc = recNext()) != 0) break;
+    ++lookAheadMoves_;
+  }
+  lookingAhead_ = false;
+  master_->bookmark_ = bookmark;
+  master_->ahead_ = master_->nextHolds_ = false;
+  if (ZqeSetToBookMark(master_->link_->cursor, master_->bookmark_.data()) == 0)
+    master_->fill(ZqeGetRecord(master_->link_->cursor, 0, master_->link_->recordBuffer, nullptr));
+  master_->counter_ = counter;
+  pending_ = pending;
+  instances_ = instances;
+  for (auto& g : groups_) g->restoreRange();
+  (void)rc;
+  return value(key, instance, found);
+}
+
+ReportRun::Snapshot ReportRun::capture() const {
+  Snapshot s;
+  s.spoolOffset = spool_.writePosition();
+  if (master_) {
+    s.counter = master_->counter_;
+    if (master_->holds_) s.bookmark = master_->bookmark_;
+  }
+  return s;
+}
+
+int ReportRun::restore(const Snapshot& s) {
+  if (!master_) return 0;
+  master_->counter_ = s.counter;
+  if (s.bookmark.empty()) return 0;
+  master_->bookmark_ = s.bookmark;
+  master_->ahead_ = master_->nextHolds_ = false;
+  int rc = ZqeSetToBookMark(master_->link_->cursor, master_->bookmark_.data());
+  if (!rc) rc = master_->fill(ZqeGetRecord(master_->link_->cursor, 0, master_->link_->recordBuffer, nullptr));
+  return rc;
+}
+
+int ReportRun::pageBreak(int page) {
+  if (page < 0 || page >= pageCount()) return 33026;
+  currentPage_ = page;
+  if (page != pageCount() - 1) return 0;
+  finishLevel(pageLevel());
+  resetLevel(pageLevel());
+  pages_.push_back(capture());
+  for (auto& g : groups_)
+    if (int rc = g->storePageState()) return rc;
+  return 0;
+}
+
+int ReportRun::gotoPage(int page, int endingGroups) {
+  if (page < 0 || page >= pageCount()) return 33026;
+  const int was = currentPage_;
+  currentPage_ = page;
+  spool_.setReadPosition(pages_[std::size_t(page)].spoolOffset);
+  const int rc = restore(pages_[std::size_t(page)]);
+  if (rc) currentPage_ = was;
+  // The groups that ended before the page start their new instances with its first record.
+  pending_ = page > 0 ? reversed(endingGroups) : 0;
+  if (rc) return rc;
+  int last = 0;
+  for (auto& g : groups_) last = g->restorePageState(page);
+  return last;
+}
+
+int ReportRun::rememberPosition(int* position) {
+  try {
+    positions_.push_back(capture());
+  } catch (...) {
+    return 33025;
+  }
+  positions_.back().spoolOffset = 0;
+  const int n = int(positions_.size()) - 1;
+  for (auto& g : groups_) g->rememberState(n);
+  if (position) *position = n;
+  return 0;
+}
+
+int ReportRun::gotoPosition(int position) {
+  if (position < 0 || std::size_t(position) >= positions_.size()) return 33026;
+  if (int rc = restore(positions_[std::size_t(position)])) return rc;
+  pending_ = 0;
+  for (auto& g : groups_) g->restoreState(position);
+  return 0;
+}
+
+int ReportRun::clearAllPositions() {
+  positions_.clear();
+  return 0;
+}
+
+int ReportRun::value(std::uint32_t key, std::uint32_t instance, ValueSpool::Found* found) {
+  if (key >= summaries_.size()) return 0;
+  return spool_.lookup(0, slotFor(*summaries_[key], instance), found);
+}
+
+}  // namespace objsvc
