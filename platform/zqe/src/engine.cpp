@@ -92,6 +92,7 @@ Table::~Table() {
     unlink(path.c_str());
     unlink((path + "-wal").c_str());
     unlink((path + "-shm").c_str());
+    unlink(LockPath(path).c_str());  // nobody else locks a table of one cursor
   }
 }
 
@@ -1122,10 +1123,7 @@ static void RemoveWorkFiles(const std::string& path) {
       if (lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) found.push_back(p);
     }
   if (found.empty()) return;
-  size_t slash = path.rfind('/'), dot = path.rfind('.');
-  std::string lockPath =
-      (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path) + ".LCK";
-  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int fd = open(LockPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return;
   if (LockRange(fd, F_RDLCK, 0, 1, F_OFD_SETLK))
     for (const std::string& p : found) unlink(p.c_str());

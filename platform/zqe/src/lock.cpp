@@ -42,6 +42,14 @@ static_assert(sizeof(off_t) == 8, "lock offsets need 64-bit file offsets");
 
 namespace zqe {
 
+std::string LockPath(const std::string& tablePath) {
+  size_t slash = tablePath.rfind('/');
+  size_t dot = tablePath.rfind('.');
+  std::string stem =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? tablePath.substr(0, dot) : tablePath;
+  return stem + ".LCK";
+}
+
 bool LockRange(int fd, short type, off_t start, off_t len, int cmd, struct flock* out) {
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
@@ -198,14 +206,6 @@ void ClearHolder(const FileLocks& f, off_t lockByte) {
 std::string& LastHolder() {
   static auto* s = new std::string;
   return *s;
-}
-
-std::string LockPath(const std::string& tablePath) {
-  size_t slash = tablePath.rfind('/');
-  size_t dot = tablePath.rfind('.');
-  std::string stem =
-      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? tablePath.substr(0, dot) : tablePath;
-  return stem + ".LCK";
 }
 
 // The entry Get answered last, so that the writes of one cursor find theirs at once; it is

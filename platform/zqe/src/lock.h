@@ -9,6 +9,9 @@
 
 namespace zqe {
 
+// The lock file beside a table (ORDERS.DB: ORDERS.LCK).
+std::string LockPath(const std::string& tablePath);
+
 // One open-file-description byte-range lock call (`cmd` F_OFD_SETLK or F_OFD_GETLK); the
 // answer of a test lands in `out`.
 bool LockRange(int fd, short type, off_t start, off_t len, int cmd, struct flock* out = nullptr);

@@ -102,7 +102,8 @@ TEST_F(TableOps, TemporaryTablesLiveInThePrivateDirectory) {
   ASSERT_EQ(ZqeGetCursorProps(t, &p), ZQE_OK);
   EXPECT_EQ(+p.tempTable, 1);
   EXPECT_EQ(+p.indexed, 0);
-  std::string cmd = "ls '" + priv + "' | grep -c DB > '" + dir + "/count'";
+  // Every file of the table (its lock file too); the folder's user file is the session's.
+  std::string cmd = "ls '" + priv + "' | grep -vc ZQEUSERS > '" + dir + "/count'";
   (void)system(cmd.c_str());
   FILE* f = std::fopen((dir + "/count").c_str(), "r");
   int files = 0;
