@@ -556,6 +556,22 @@ void AddChild(FileDialog& d) {
   ShowWindow(d.child, SW_SHOW);
 }
 
+// The dialog over the middle of its owner (of the screen without one), kept on the screen; the
+// focus in the file name, where a user types.
+void PlaceAndFocus(FileDialog& d) {
+  RECT dialog{}, over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  GetWindowRect(d.main, &dialog);
+  const RECT screen = over;
+  if (HWND owner = GetWindow(d.main, GW_OWNER); owner && IsWindowVisible(owner) && !IsIconic(owner))
+    GetWindowRect(owner, &over);
+  const int width = dialog.right - dialog.left, height = dialog.bottom - dialog.top;
+  int x = over.left + (over.right - over.left - width) / 2, y = over.top + (over.bottom - over.top - height) / 2;
+  x = std::max<int>(screen.left, std::min<int>(x, screen.right - width));
+  y = std::max<int>(screen.top, std::min<int>(y, screen.bottom - height));
+  SetWindowPos(d.main, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetFocus(GetDlgItem(d.main, edt1));
+}
+
 INT_PTR CALLBACK DialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   FileDialog* d = message == WM_INITDIALOG ? reinterpret_cast<FileDialog*>(lParam) : DialogOf(w);
   if (!d) return FALSE;
@@ -566,13 +582,17 @@ INT_PTR CALLBACK DialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
     Initialise(*d);
     if (d->explorer) {
       AddChild(*d);
+      PlaceAndFocus(*d);
       // The hook hears the dialog ready, then the folder it opened on as its first change.
       Notify(*d, CDN_INITDONE);
       Notify(*d, CDN_FOLDERCHANGE);
-      return TRUE;
+      return FALSE;
     }
-    if (oldHook) return INT_PTR(oldHook(w, message, wParam, reinterpret_cast<LPARAM>(d->ofn)));
-    return TRUE;
+    PlaceAndFocus(*d);
+    // An old-style hook that answers FALSE has set the focus itself.
+    if (oldHook && !oldHook(w, message, wParam, reinterpret_cast<LPARAM>(d->ofn))) return FALSE;
+    SetFocus(GetDlgItem(w, edt1));
+    return FALSE;
   }
   if (oldHook && message != WM_DESTROY && oldHook(w, message, wParam, lParam)) return TRUE;
   LRESULT answer = 0;

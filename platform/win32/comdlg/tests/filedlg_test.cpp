@@ -145,6 +145,34 @@ TEST_F(FileDialogs, AnExplorerHookHearsTheDialogAndAsksItsFolderAndName) {
   EXPECT_EQ("C:\\dlg\\sub\\f", h.pathAtOk);
 }
 
+// The dialog opens over the middle of its owner with the focus in the file name.
+TEST_F(FileDialogs, TheDialogOpensOverTheMiddleOfItsOwnerWithTheNameToType) {
+  HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 100, 80, 700, 500, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_TRUE(owner);
+  RECT placed{};
+  HWND focus = nullptr;
+  for (DWORD style : {DWORD(OFN_EXPLORER | OFN_ENABLEHOOK), DWORD(0)}) {
+    SCOPED_TRACE(style ? "with a hook" : "without one");
+    OPENFILENAMEA o = Request(style);
+    o.hwndOwner = owner;
+    focus = nullptr;
+    ui::AddDialogRule({"Pick", 0},
+                      {ui::Run([&](HWND d) {
+                         GetWindowRect(d, &placed);
+                         focus = GetFocus();
+                         focus = focus == GetDlgItem(d, edt1) ? focus : nullptr;
+                       }),
+                       ui::PressButton(IDCANCEL)},
+                      true);
+    EXPECT_FALSE(GetOpenFileNameA(&o));
+    EXPECT_NEAR(100 + 350, (placed.left + placed.right) / 2, 1);
+    EXPECT_NEAR(80 + 250, (placed.top + placed.bottom) / 2, 1);
+    EXPECT_NE(nullptr, focus) << "the focus is in the file name";
+  }
+  DestroyWindow(owner);
+}
+
 // A hook that ends the dialog on its first folder change is ended at the open.
 TEST_F(FileDialogs, AHookThatEndsOnTheFirstFolderChangeEndsAtTheOpen) {
   static std::string opened;
