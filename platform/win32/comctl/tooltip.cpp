@@ -14,6 +14,8 @@ const char* const kOwnerProp = "VrToolTipOwner";
 const char* const kProcProp = "VrToolTipProc";
 constexpr UINT_PTR kShowTimer = 1;
 constexpr UINT_PTR kHideTimer = 2;
+constexpr UINT_PTR kLeaveTimer = 3;
+constexpr UINT kLeaveCheckMs = 100;
 constexpr size_t kTextMax = 80;  // what a tool's text buffer is assumed to hold
 
 struct Tool {
@@ -39,6 +41,9 @@ struct ToolTip {
   COLORREF back = CLR_DEFAULT, fore = CLR_DEFAULT;
   std::string shownText;
   DWORD hiddenAt = 0;
+  bool hiddenOnce = false;       // hiddenAt is a time a tip went
+  HWND currentWindow = nullptr;  // the window of the relayed move that found `current`
+  POINT cursorAtRelay{};         // where the cursor was then
 };
 
 
@@ -142,6 +147,7 @@ void Hide(HWND tip, ToolTip& t) {
   if (!t.showing) return;
   t.showing = false;
   t.hiddenAt = GetTickCount();
+  t.hiddenOnce = true;
   ShowWindow(tip, SW_HIDE);
   int index = t.tracking >= 0 ? t.tracking : t.current;
   if (index >= 0 && index < static_cast<int>(t.tools.size())) {
@@ -190,14 +196,20 @@ void Relay(HWND tip, ToolTip& t, const MSG& msg) {
     case WM_MOUSEMOVE: {
       POINT pt{static_cast<SHORT>(LOWORD(msg.lParam)), static_cast<SHORT>(HIWORD(msg.lParam))};
       int tool = ToolAt(t, msg.hwnd, pt);
+      GetCursorPos(&t.cursorAtRelay);
+      t.currentWindow = msg.hwnd;
       if (tool == t.current) return;
       bool wasShowing = t.showing;
       Hide(tip, t);
       t.current = tool;
       KillTimer(tip, kShowTimer);
+      KillTimer(tip, kLeaveTimer);
       if (tool >= 0 && MayShow(tip, t.tools[tool])) {
-        bool recent = wasShowing || GetTickCount() - t.hiddenAt < static_cast<DWORD>(Delay(t, TTDT_RESHOW));
+        bool recent = wasShowing ||
+                      (t.hiddenOnce && GetTickCount() - t.hiddenAt < static_cast<DWORD>(Delay(t, TTDT_RESHOW)));
         SetTimer(tip, kShowTimer, static_cast<UINT>(Delay(t, recent ? TTDT_RESHOW : TTDT_INITIAL)), nullptr);
+        // The mouse may leave for a window whose moves are not relayed here: it is watched.
+        SetTimer(tip, kLeaveTimer, kLeaveCheckMs, nullptr);
       }
       return;
     }
@@ -212,6 +224,25 @@ void Relay(HWND tip, ToolTip& t, const MSG& msg) {
       Hide(tip, t);
       return;
   }
+}
+
+// While a tool is current: a cursor that has moved since the last relayed move and is no longer
+// over that tool (it went to another window, whose moves this tip does not hear) ends the tip.
+void LeaveCheck(HWND tip, ToolTip& t) {
+  if (t.current < 0 || t.tracking >= 0 || !IsWindow(t.currentWindow)) {
+    KillTimer(tip, kLeaveTimer);
+    return;
+  }
+  POINT now{};
+  GetCursorPos(&now);
+  if (now.x == t.cursorAtRelay.x && now.y == t.cursorAtRelay.y) return;
+  POINT local = now;
+  ScreenToClient(t.currentWindow, &local);
+  if (WindowFromPoint(now) == t.currentWindow && ToolAt(t, t.currentWindow, local) == t.current) return;
+  KillTimer(tip, kLeaveTimer);
+  KillTimer(tip, kShowTimer);
+  Hide(tip, t);
+  t.current = -1;
 }
 
 LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -315,6 +346,8 @@ LRESULT CALLBACK ToolTipProc(HWND tip, UINT message, WPARAM wParam, LPARAM lPara
         if (t->current >= 0 && t->active) Show(tip, *t, t->current, false);
       } else if (wParam == kHideTimer) {
         Hide(tip, *t);
+      } else if (wParam == kLeaveTimer) {
+        LeaveCheck(tip, *t);
       }
       return 0;
     case TTM_ACTIVATE:

@@ -159,6 +159,32 @@ TEST_F(ToolTips, ShowsAfterTheInitialDelayAndHidesAfterAutopop) {
   EXPECT_FALSE(IsWindowVisible(tip));
 }
 
+// A mouse that leaves for a window whose moves are not relayed to this tip (another toolbar)
+// ends the tip; a cursor still over the tool keeps it.
+TEST_F(ToolTips, ACursorThatLeavesUnheardEndsTheTip) {
+  SendMessageA(tip, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(400, 0));
+  SendMessageA(tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(30000, 0));
+  TOOLINFOA a = Info(0, parent, 1, const_cast<LPSTR>("Open"));
+  a.rect = {0, 0, 50, 50};
+  SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&a));
+  POINT inside{10, 10};
+  ClientToScreen(parent, &inside);
+  SetCursorPos(inside.x, inside.y);
+  Relay(parent, WM_MOUSEMOVE, 10, 10);
+  Wait(500);
+  ASSERT_TRUE(IsWindowVisible(tip));
+  POINT still{20, 20};
+  ClientToScreen(parent, &still);
+  SetCursorPos(still.x, still.y);  // within the tool, no move relayed
+  Wait(300);
+  EXPECT_TRUE(IsWindowVisible(tip));
+  SetCursorPos(inside.x + 2000, inside.y + 2000);  // gone, and nothing relayed
+  Wait(300);
+  EXPECT_FALSE(IsWindowVisible(tip));
+  Wait(1000);
+  EXPECT_FALSE(IsWindowVisible(tip)) << "it does not come back by itself";
+}
+
 TEST_F(ToolTips, SubclassedWindowToolAndTracking) {
   HWND child = Child("Static", SS_LEFT, 100, 100, 60, 20, 50, "x");
   TOOLINFOA a = Info(TTF_IDISHWND | TTF_SUBCLASS, parent, reinterpret_cast<UINT_PTR>(child),
