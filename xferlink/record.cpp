@@ -12,6 +12,7 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/resload.h"
+#include "excel.h"
 #include "xfer.h"
 
 using namespace xfer;
@@ -155,6 +156,9 @@ XFERAPI LONG BdtDoImportEngine(TRANSINFO* t) {
     case 11: r = TableImport(t); break;
     case 15: r = DelimitedImport(t); break;
     case 17: r = FixedImport(t); break;
+    case 41:
+    case 42:
+    case 46: r = ConvertedImport(t); break;
     case 27:
     case 28:
     case 29:
@@ -164,10 +168,7 @@ XFERAPI LONG BdtDoImportEngine(TRANSINFO* t) {
     case 33:
     case 34:
     case 35:
-    case 41:
-    case 42:
-    case 46:
-      // Not built: the spreadsheet and notebook readers and the conversion filters.
+      // Not built: the worksheet and notebook readers.
       return ReportError(t, ZQE_NOTBUILT);
     case 47:
     case 48:
@@ -203,6 +204,9 @@ XFERAPI LONG BdtDoExportEngine(TRANSINFO* t) {
     case 11: r = TableExport(t); break;
     case 15: r = DelimitedExport(t); break;
     case 17: r = FixedExport(t); break;
+    case 41:
+    case 42:
+    case 46: r = ExcelWriteWorksheet(t); break;
     case 27:
     case 28:
     case 29:
@@ -212,10 +216,7 @@ XFERAPI LONG BdtDoExportEngine(TRANSINFO* t) {
     case 33:
     case 34:
     case 35:
-    case 41:
-    case 42:
-    case 46:
-      // Not built: the spreadsheet, notebook and workbook writers.
+      // Not built: the worksheet and notebook writers.
       return ReportError(t, ZQE_NOTBUILT);
     default: SetStatus(t, ""); return ReportError(t, BDTERR_NOEXPORT);
   }
@@ -311,14 +312,16 @@ XFERAPI LONG BdtScanForRanges(TRANSINFO* t) {
     case 33:
     case 34:
     case 35:
+      // Not built: the range scans of worksheets and notebooks.
+      return ReportError(t, ZQE_NOTBUILT);
     case 41:
     case 42:
-    case 46:
-      // Not built: the range scans of worksheets, notebooks and workbooks.
-      return ReportError(t, ZQE_NOTBUILT);
+    case 46: return ScanExcelRanges(t);
     default: return BDTERR_NOTSHEET;  // not logged
   }
 }
+
+XFERAPI LONG ExcelScanForRanges(TRANSINFO* t) { return t ? LONG(ScanExcelRanges(t)) : LONG(BDTERR_INTERNAL); }
 
 XFERAPI LONG BdtSetRangeText(TRANSINFO* t, LPCSTR text) {
   if (!t) return 0;

@@ -82,6 +82,8 @@ XFERAPI LONG BdtScanForRanges(TRANSINFO* t);
 XFERAPI LONG BdtSetRangeText(TRANSINFO* t, LPCSTR text);
 XFERAPI LONG BdtGetRangeText(LPSTR buffer, LONG size, const TRANSINFO* t);
 XFERAPI LONG BdtBestGuessAscii(TRANSINFO* t);
+// The sheets, defined names and used area of an Excel workbook as its named ranges.
+XFERAPI LONG ExcelScanForRanges(TRANSINFO* t);
 
 // File types.
 XFERAPI LONG BdtFileTypeFromName(LPCSTR name);
