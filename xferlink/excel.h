@@ -18,6 +18,8 @@ constexpr DWORD kExcelMaxRows = 16384;
 // 43) or else the "Workbook" stream (kind 44) of a compound file (kind 0: a plain file). A
 // transfer code: 36616 when neither the file nor a stream can be opened.
 XFERTESTAPI WORD LoadSpreadsheet(const char* dosName, std::string& bytes, LONG* kind);
+// The same over a file's bytes in memory (replaced by the stream's bytes).
+XFERTESTAPI WORD RecordStreamOf(std::string& bytes, LONG* kind);
 
 // The ranges of a workbook's record stream (the scan behind ExcelScanForRanges), over bytes
 // in memory: sheet names into PageNames, the list into RangeList, the default range.
@@ -40,12 +42,11 @@ struct FilterRange {
 XFERTESTAPI WORD ParseFilterRange(const char* text, FilterRange* out);
 // Converts the range of the worksheet or workbook in memory into delimited text: fields
 // separated by `separator`, texts enclosed in `delimiter` (0: none), lines ended by CR LF,
-// zero bytes as spaces. A transfer code (36624 for what is not a readable worksheet).
+// zero bytes as spaces, dates in the given format (null: m/d/yyyy). A transfer code (36624
+// for what is not a readable worksheet).
 XFERTESTAPI WORD ConvertBiffBytes(const BYTE* data, size_t size, bool workbookStream, const FilterRange& range,
-                                  char separator, char delimiter, char decimal, std::string& out);
-// The same over a file: plain worksheets and the "Book" or "Workbook" stream of compound ones.
-XFERTESTAPI WORD ConvertSpreadsheetFile(TRANSINFO* t, const char* dosName, const FilterRange& range, char separator,
-                                        std::string& out);
+                                  char separator, char delimiter, char decimal, const ZqeDateFormat* dates,
+                                  std::string& out);
 // Spreadsheet imports: the range converted into a private temporary file imported as
 // delimited text; the record's file, type and separator are put back afterwards.
 WORD ConvertedImport(TRANSINFO* t);

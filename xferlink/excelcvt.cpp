@@ -462,7 +462,7 @@ struct Converter {
 }  // namespace
 
 WORD ConvertBiffBytes(const BYTE* data, size_t size, bool workbookStream, const FilterRange& range, char separator,
-                      char delimiter, char decimal, std::string& out) {
+                      char delimiter, char decimal, const ZqeDateFormat* dates, std::string& out) {
   Converter c;
   c.data = data;
   c.size = size;
@@ -472,18 +472,8 @@ WORD ConvertBiffBytes(const BYTE* data, size_t size, bool workbookStream, const 
   c.decimal = decimal ? decimal : '.';
   c.date.separator[0] = '/';
   c.date.fourDigitYear = 1;
-  ZqeDateFormat engine{};
-  if (Engine().getDateFormat && Engine().getDateFormat(&engine) == 0) c.date = engine;
+  if (dates) c.date = *dates;
   return c.Run(out, separator);
-}
-
-WORD ConvertSpreadsheetFile(TRANSINFO* t, const char* dosName, const FilterRange& range, char separator,
-                            std::string& out) {
-  std::string bytes;
-  LONG kind = 0;
-  if (WORD r = LoadSpreadsheet(dosName, bytes, &kind)) return r;
-  return ConvertBiffBytes(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), kind != 0, range, separator,
-                          t->Delimiter, t->Decimal, out);
 }
 
 namespace {
@@ -529,7 +519,10 @@ WORD ConvertedImport(TRANSINFO* t) {
   FilterRange range;
   if (WORD r = ParseFilterRange(requested.c_str(), &range)) return r;
   std::string text;
-  if (WORD r = ConvertBiffBytes(data, bytes.size(), kind != 0, range, 7, t->Delimiter, t->Decimal, text))
+  ZqeDateFormat dates{};
+  const bool known = Engine().getDateFormat(&dates) == 0;
+  if (WORD r = ConvertBiffBytes(data, bytes.size(), kind != 0, range, 7, t->Delimiter, t->Decimal,
+                                known ? &dates : nullptr, text))
     return ReportError(t, r);
   // The text goes to a private temporary file of its own, removed on every path.
   std::string folder;

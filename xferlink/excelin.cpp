@@ -55,6 +55,11 @@ WORD LoadSpreadsheet(const char* dosName, std::string& bytes, LONG* kind) {
   DWORD n;
   while ((n = FileRead(f, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
   FileClose(f);
+  return RecordStreamOf(bytes, kind);
+}
+
+WORD RecordStreamOf(std::string& bytes, LONG* kind) {
+  *kind = 0;
   static const unsigned char kCompound[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   if (bytes.size() < 8 || std::memcmp(bytes.data(), kCompound, 8) != 0) return 0;
   GsfInput* mem = gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()), gsf_off_t(bytes.size()), FALSE);
@@ -63,6 +68,7 @@ WORD LoadSpreadsheet(const char* dosName, std::string& bytes, LONG* kind) {
   std::string stream;
   WORD r = BDTERR_CANTOPENFILE;
   if (storage) {
+    // A "Book" stream (BIFF5) is taken before a "Workbook" stream (BIFF8).
     if (ReadGsfStream(storage, "Book", stream)) {
       *kind = 43;
       r = 0;
