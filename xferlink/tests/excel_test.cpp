@@ -384,3 +384,81 @@ TEST_F(WorkbookTest, ASheetOfAWorkbookImportsEqualToItsCsv) {
 }
 
 }  // namespace excel_test
+
+#include <gsf/gsf.h>
+
+namespace excel_test {
+
+// Hand-made workbooks in compound files: a BIFF8 "Workbook" (or BIFF5 "Book") stream whose
+// globals list a visible worksheet, a hidden one and a chart, hold a record longer than the
+// index buffer, and whose worksheet's rows start in column C, reached through a DBCELL.
+class CompoundTest : public ExcelTest {
+ protected:
+  static std::string Rec(unsigned type, const std::string& body) {
+    std::string r;
+    r += char(type & 0xFF), r += char(type >> 8), r += char(body.size() & 0xFF), r += char(body.size() >> 8);
+    return r + body;
+  }
+  static std::string W16(unsigned v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
+  static std::string W32(DWORD v) { return W16(v & 0xFFFF) + W16(v >> 16); }
+  static std::string Sheet(bool biff8, DWORD position, unsigned options, const std::string& name) {
+    return Rec(0x0085, W32(position) + W16(options) + char(name.size()) + (biff8 ? std::string(1, '\0') : "") + name);
+  }
+  // The stream; the worksheet's two rows (1 and 2) span the columns C to E.
+  static std::string Stream(bool biff8) {
+    const std::string bof = Rec(0x0809, W16(biff8 ? 0x0600 : 0x0500) + W16(5) + std::string(biff8 ? 12 : 4, '\0'));
+    auto globals = [&](DWORD at) {
+      return bof + Sheet(biff8, 0, 0x0001, "Hidden") + Sheet(biff8, 0, 0x0200, "Chart") +
+             Sheet(biff8, at, 0, "Sheet1") + Rec(0x041E, W16(164) + char(1) + std::string("0")) +
+             Rec(0x00E0 + 0x1000, std::string(3000, 'x')) + Rec(0x000A, "");
+    };
+    const DWORD sheetAt = DWORD(globals(0).size());
+    const std::string sheetBof = Rec(0x0809, W16(biff8 ? 0x0600 : 0x0500) + W16(0x10) + std::string(biff8 ? 12 : 4, '\0'));
+    const size_t indexSize = 4 + (biff8 ? 16 : 12) + 4;
+    const DWORD firstRow = sheetAt + DWORD(sheetBof.size() + indexSize);
+    const std::string row1 = Rec(0x0208, W16(0) + W16(2) + W16(5) + std::string(10, '\0'));
+    const std::string row2 = Rec(0x0208, W16(1) + W16(2) + W16(5) + std::string(10, '\0'));
+    const std::string cells = Rec(0x0203, W16(0) + W16(2) + W16(0) + std::string(8, '\0'));
+    const DWORD dbcellAt = firstRow + DWORD(row1.size() + row2.size() + cells.size());
+    const std::string index = biff8 ? Rec(0x020B, W32(0) + W32(0) + W32(2) + W32(0) + W32(dbcellAt))
+                                    : Rec(0x020B, W32(0) + W16(0) + W16(2) + W32(0) + W32(dbcellAt));
+    const std::string dbcell = Rec(0x00D7, W32(dbcellAt - firstRow));
+    return globals(sheetAt) + sheetBof + index + row1 + row2 + cells + dbcell + Rec(0x000A, "");
+  }
+  void Compound(const std::string& name, const std::vector<std::pair<const char*, std::string>>& streams) {
+    GsfOutput* out = gsf_output_stdio_new(Host(name).c_str(), nullptr);
+    ASSERT_NE(nullptr, out);
+    GsfOutfile* ole = gsf_outfile_msole_new(out);
+    for (const auto& [stream, bytes] : streams) {
+      GsfOutput* child = gsf_outfile_new_child(ole, stream, FALSE);
+      gsf_output_write(child, bytes.size(), reinterpret_cast<const guint8*>(bytes.data()));
+      gsf_output_close(child);
+      g_object_unref(child);
+    }
+    gsf_output_close(GSF_OUTPUT(ole));
+    g_object_unref(ole);
+    g_object_unref(out);
+  }
+};
+
+TEST_F(CompoundTest, VisibleWorksheetsOnlyWithTheirUsedColumns) {
+  Compound("hand8.xls", {{"Workbook", Stream(true)}});
+  Compound("both.xls", {{"Workbook", Stream(true)}, {"Book", Stream(false)}});
+  struct Case {
+    const char* file;
+    LONG kind;
+  } cases[] = {{"hand8.xls", 44}, {"both.xls", 43}};
+  for (const Case& c : cases) {
+    Record();
+    SetFile(c.file, BDT_EXCEL5);
+    ASSERT_EQ(0, BdtScanForRanges(t)) << c.file << ::testing::PrintToString(Errors());
+    EXPECT_EQ(c.kind, t->FileType) << c.file;
+    const std::vector<std::vector<std::string>> want = {{"<all>", "Sheet1!C1", "Sheet1!E2"},
+                                                        {"[Page] Sheet1", "Sheet1!C1", "Sheet1!E2"}};
+    EXPECT_EQ(want, Ranges()) << c.file;
+    EXPECT_STREQ("Sheet1", t->PageNames[0]);
+    EXPECT_STREQ("", t->PageNames[1]);
+  }
+}
+
+}  // namespace excel_test
