@@ -13,6 +13,7 @@
 #include "coresvc/pathutil.h"
 #include "coresvc/resload.h"
 #include "excel.h"
+#include "sheet.h"
 #include "xfer.h"
 
 using namespace xfer;
@@ -161,14 +162,14 @@ XFERAPI LONG BdtDoImportEngine(TRANSINFO* t) {
     case 46: r = ConvertedImport(t); break;
     case 27:
     case 28:
+    case 34:
+    case 35: r = SheetImport(t); break;
     case 29:
     case 30:
     case 31:
     case 32:
     case 33:
-    case 34:
-    case 35:
-      // Not built: the worksheet and notebook readers.
+      // Not built: the notebook readers.
       return ReportError(t, ZQE_NOTBUILT);
     case 47:
     case 48:
@@ -209,14 +210,14 @@ XFERAPI LONG BdtDoExportEngine(TRANSINFO* t) {
     case 46: r = ExcelWriteWorksheet(t); break;
     case 27:
     case 28:
+    case 34:
+    case 35: r = SheetExport(t); break;
     case 29:
     case 30:
     case 31:
     case 32:
     case 33:
-    case 34:
-    case 35:
-      // Not built: the worksheet and notebook writers.
+      // Not built: the notebook writers.
       return ReportError(t, ZQE_NOTBUILT);
     default: SetStatus(t, ""); return ReportError(t, BDTERR_NOEXPORT);
   }
@@ -305,14 +306,14 @@ XFERAPI LONG BdtScanForRanges(TRANSINFO* t) {
   switch (t->FileType) {
     case 27:
     case 28:
+    case 34:
+    case 35: return SheetScanForRanges(t);
     case 29:
     case 30:
     case 31:
     case 32:
     case 33:
-    case 34:
-    case 35:
-      // Not built: the range scans of worksheets and notebooks.
+      // Not built: the range scans of notebooks.
       return ReportError(t, ZQE_NOTBUILT);
     case 41:
     case 42:

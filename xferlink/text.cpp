@@ -17,8 +17,6 @@
 
 namespace xfer {
 
-namespace {
-
 // The field types of the program's descriptors (native and dBASE codes of the scans and
 // specifications) as the engine's logical types; one place maps them.
 void ToEngineDesc(ZqeFieldDesc& d) {
@@ -47,6 +45,8 @@ void ToEngineDesc(ZqeFieldDesc& d) {
   }
   d.offset = d.length = 0;
 }
+
+namespace {
 
 bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 

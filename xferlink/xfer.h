@@ -117,6 +117,8 @@ XFERTESTAPI WORD GuessFixedBytes(TRANSINFO* t, const BYTE* data, size_t size, Zq
 XFERTESTAPI WORD ScanFixedBytes(TRANSINFO* t, const BYTE* data, size_t size, ZqeFieldDesc* fields, int count,
                                 LONG lineLimit = 0);
 
+// Native and dBASE field codes (257 Alpha, 518 Float ...) as the engine's logical types.
+XFERTESTAPI void ToEngineDesc(ZqeFieldDesc& d);
 // Asks whether the file of the resource text `textId` may be replaced (false: Cancel).
 XFERTESTAPI bool AskOverwrite(TRANSINFO* t, UINT textId);
 

@@ -1,0 +1,61 @@
+// The worksheet engines and the services the spreadsheet imports share: field proposals from
+// cells, the destination records staged until they are posted, values converted to the
+// destination's field types with the problems table.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "xfer.h"
+
+namespace xfer {
+
+// Staged records above this many bytes go to a temporary file.
+constexpr unsigned long long kBatchInMemory = 8192000;
+
+// Widens the proposed descriptor by one cell record (its type, body and, for labels and
+// string results, the text): native or dBASE field codes, from the source's file type.
+XFERTESTAPI void InferFieldType(unsigned type, const BYTE* body, unsigned length, ZqeFieldDesc* d, bool native,
+                                LONG source, const char* labelText);
+// Trims the names (blanks inside become '_' for dBASE), names the unnamed FIELD001 and on,
+// makes untyped fields one-character texts and cuts texts to the destination's limit.
+XFERTESTAPI WORD PrepareFieldDescs(std::vector<ZqeFieldDesc>& d, bool native);
+
+// The destination records of one import, staged in memory or a temporary file "__b*.tjg".
+struct XFERTESTAPI SheetBatch {
+  TRANSINFO* t = nullptr;
+  hZqeCur cur = 0;
+  std::vector<ZqeFieldDesc> descs;  // the destination's, in logical types
+  DWORD count = 0, size = 0;
+  LONG current = -1;
+  std::vector<BYTE> record, memory;
+  BdtFile* file = nullptr;
+  std::string hostName;
+  hZqeDb sideDb = 0;
+  hZqeCur problems = 0;
+
+  WORD Open(TRANSINFO* t, hZqeCur cur, DWORD records);
+  bool MoveTo(LONG row);
+  // Puts a value (null: a blank) into field f (from 1) of the current record.
+  WORD Put(unsigned field, const void* value);
+  // Puts a value of logical type 1, 2, 5, 6 or 7 into field f, converted to the field's type;
+  // what does not fit is a problem (counted, recorded when asked) and leaves the field blank.
+  WORD PutConverted(unsigned field, const void* value, int valueType);
+  WORD Problem(unsigned field, WORD code, const std::string& data);
+  // Inserts every staged record into the destination.
+  WORD Post();
+  void Close();
+  bool InFile() const { return file != nullptr; }
+
+ private:
+  void Store(LONG row, bool fromStore);
+};
+
+struct SheetBlock {
+  unsigned firstCol = 0, lastCol = 0, firstRow = 0, lastRow = 0;  // from 0
+};
+XFERTESTAPI WORD ParseSheetBlock(const char* from, const char* to, SheetBlock* out);
+XFERTESTAPI WORD SheetScanForRanges(TRANSINFO* t);
+WORD SheetExport(TRANSINFO* t);
+WORD SheetImport(TRANSINFO* t);
+
+}  // namespace xfer
