@@ -462,3 +462,21 @@ TEST_F(CompoundTest, VisibleWorksheetsOnlyWithTheirUsedColumns) {
 }
 
 }  // namespace excel_test
+
+namespace excel_test {
+
+// A row whose cells take more than 65,535 bytes cannot be reached from the ROW record after it:
+// the export fails and leaves no file instead of writing a wrong offset.
+TEST_F(ExcelTest, RowsTooLongForTheirOffsetFailTheExport) {
+  std::vector<ZqeFieldDesc> fields;
+  std::vector<std::string> row;
+  for (int i = 0; i < 250; ++i) {
+    fields.push_back(ZqeField(("F" + std::to_string(i)).c_str(), ZQE_FLD_ALPHA, 255));
+    row.push_back(std::string(255, char('a' + i % 26)));
+  }
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Long.db", fields, {}, {row, row}));
+  EXPECT_EQ(BDTERR_INTERNAL, Export("Long.db", "long.xls", false));
+  EXPECT_FALSE(Exists("long.xls"));
+}
+
+}  // namespace excel_test
