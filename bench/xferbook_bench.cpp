@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "excel.h"
 #include "peer_run.h"
 #include "vrplat/hostpath.h"
+#include "xferlink/sheetconv.h"
 #include "zqe/zqe.h"
 #include "zqe_bench_util.h"
 
