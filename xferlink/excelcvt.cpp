@@ -234,8 +234,9 @@ struct Converter {
   size_t size = 0;
   bool workbook = false;  // a compound file's stream, with BOUNDSHEET records in its globals
   FilterRange range;
-  // Cells of the range by page, row and column.
-  std::map<unsigned, std::map<unsigned, std::map<unsigned, std::string>>> cells;
+  // Cells of the range by page, then by row and column from the range's first row and column.
+  using Row = std::vector<std::string>;
+  std::map<unsigned, std::vector<Row>> cells;
   std::vector<std::string> shared;
   std::vector<unsigned> xfFormat;
   std::map<unsigned, std::string> formats;
@@ -280,7 +281,11 @@ struct Converter {
   }
   void Put(int page, unsigned row, unsigned col, const std::string& text) {
     if (page < 0 || !InRange(unsigned(page), row, col)) return;
-    cells[unsigned(page)][row][col] = text;
+    std::vector<Row>& rows = cells[unsigned(page)];
+    const size_t r = row - range.firstRow, c = col - range.firstCol;
+    if (rows.size() <= r) rows.resize(r + 1);
+    if (rows[r].size() <= c) rows[r].resize(c + 1);
+    rows[r][c] = text;
   }
   // A text of a BIFF3-BIFF5 record: a 16-bit length, then 8-bit characters.
   bool OldText(const BYTE* p, size_t n, std::string& s) const {
@@ -435,26 +440,18 @@ struct Converter {
     }
     if (!sawBof) return BDTERR_READFILE;
     // The range as lines: rows up to the last used one, columns up to the last used one.
-    unsigned lastCol = range.firstCol;
+    size_t width = 1;
     for (auto& [pg, rows] : cells)
-      for (auto& [row, cols] : rows)
-        if (!cols.empty()) lastCol = std::max(lastCol, cols.rbegin()->first);
+      for (const Row& r : rows) width = std::max(width, r.size());
     out.clear();
-    for (auto& [pg, rows] : cells) {
-      if (rows.empty()) continue;
-      const unsigned lastRow = rows.rbegin()->first;
-      for (unsigned row = range.firstRow; row <= lastRow; ++row) {
-        auto r = rows.find(row);
-        for (unsigned col = range.firstCol; col <= lastCol; ++col) {
-          if (col > range.firstCol) out += separator;
-          if (r != rows.end()) {
-            auto c = r->second.find(col);
-            if (c != r->second.end()) out += c->second;
-          }
+    for (auto& [pg, rows] : cells)
+      for (const Row& r : rows) {
+        for (size_t c = 0; c < width; ++c) {
+          if (c) out += separator;
+          if (c < r.size()) out += r[c];
         }
         out += "\r\n";
       }
-    }
     return 0;
   }
 };
