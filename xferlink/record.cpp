@@ -168,9 +168,7 @@ XFERAPI LONG BdtDoImportEngine(TRANSINFO* t) {
     case 30:
     case 31:
     case 32:
-    case 33:
-      // Not built: the notebook readers.
-      return ReportError(t, ZQE_NOTBUILT);
+    case 33: r = NotebookImport(t); break;
     case 47:
     case 48:
     case 49:
@@ -216,9 +214,7 @@ XFERAPI LONG BdtDoExportEngine(TRANSINFO* t) {
     case 30:
     case 31:
     case 32:
-    case 33:
-      // Not built: the notebook writers.
-      return ReportError(t, ZQE_NOTBUILT);
+    case 33: r = NotebookExport(t); break;
     default: SetStatus(t, ""); return ReportError(t, BDTERR_NOEXPORT);
   }
   if (r == 0) Completed(t, 19047);
@@ -311,9 +307,9 @@ XFERAPI LONG BdtScanForRanges(TRANSINFO* t) {
     case 29:
     case 30:
     case 31:
+    case 33: return BookScanForRanges(t);
     case 32:
-    case 33:
-      // Not built: the range scans of notebooks.
+      // Not built: the newer notebooks are read through the conversion filters.
       return ReportError(t, ZQE_NOTBUILT);
     case 41:
     case 42:

@@ -41,38 +41,56 @@ void AlphaAtLeast(ZqeFieldDesc* d, bool native, int size) {
 }  // namespace
 
 void InferFieldType(unsigned type, const BYTE* body, unsigned length, ZqeFieldDesc* d, bool native, LONG source,
-                    const char* labelText) {
-  const WORD alpha = native ? 257 : 513, date = native ? 260 : 517;
-  bool isDate = false, isCurrency = false;
-  if (length >= 1 && source != 32) {
+                    const char* labelText, const WORD* styles) {
+  const WORD alpha = native ? 257 : 513, date = native ? 260 : 517, time = native ? 268 : 524;
+  const bool notebook = source >= 29 && source <= 31;
+  bool isDate = false, isCurrency = false, isTime = false;
+  if (notebook) {
+    // The style word after the cell's address names one of the notebook's styles.
+    const unsigned style = length >= 6 ? U16(body + 4) : 0;
+    if (style > 7 && styles && style / 8 - 1 < 4096) {
+      const unsigned code = styles[style / 8 - 1];
+      const unsigned kind = code & 0xF0, sub = code & 0x0F;
+      if (kind == 0x00 || kind == 0x60 || kind == 0x70) {
+        isDate = sub >= 5 && sub <= 9;
+        isTime = sub >= 10 && sub <= 13;
+      }
+      isCurrency = kind == 0x30;
+    }
+  } else if (length >= 1 && source != 32) {
     const BYTE f = body[0] & 0x7F;
     isDate = f == 0x72 || f == 0x73 || f == 0x74 || f == 0x79 || f == 0x7A;
     isCurrency = !isDate && ((f >> 4) & 7) == 2;
   }
+  const unsigned valueAt = notebook ? 6 : 5;
+  const bool dateOrTime = isDate || isTime;
   auto asNumber = [&] {
     switch (d->type) {
       case 0:
         if (isDate) return Widen(d, date);
+        if (isTime) return Widen(d, time);
         if (native) return Widen(d, isCurrency ? 259 : 258);
         return Widen(d, 518, 20, 4);
       case 261:
       case 267:
       case 518:
-        if (isDate) return AlphaAtLeast(d, native, 15);
+        if (dateOrTime) return AlphaAtLeast(d, native, 15);
         return native ? Widen(d, 258) : Widen(d, 518, 20, 4);
       case 260:
       case 517: return isDate ? void() : AlphaAtLeast(d, native, 15);
-      case 258: return isDate ? AlphaAtLeast(d, native, 15) : void();
+      case 268:
+      case 524: return isTime ? void() : AlphaAtLeast(d, native, 15);
+      case 258: return dateOrTime ? AlphaAtLeast(d, native, 15) : void();
       case 259:
-        if (isDate) return AlphaAtLeast(d, native, 15);
+        if (dateOrTime) return AlphaAtLeast(d, native, 15);
         return isCurrency ? void() : Widen(d, 258);
       default: return AlphaAtLeast(d, native, 15);
     }
   };
   switch (type) {
     case 13: {
-      if (length < 7) return;
-      const SHORT v = SHORT(U16(body + 5));
+      if (length < valueAt + 2) return;
+      const SHORT v = SHORT(U16(body + valueAt));
       if (isDate) {
         if (d->type == 0) return Widen(d, date);
         if (d->type == date) return;
@@ -93,7 +111,7 @@ void InferFieldType(unsigned type, const BYTE* body, unsigned length, ZqeFieldDe
     }
     case 14:
     case 16:
-      if (length < 13) return;
+      if (length < valueAt + 8) return;
       return asNumber();
     case 15:
     case 51: {
@@ -506,7 +524,7 @@ WORD SheetScanForRanges(TRANSINFO* t) {
       else
         name.assign(reinterpret_cast<const char*>(r.body.data()), strnlen(reinterpret_cast<const char*>(r.body.data()), 16));
       char ansi[32];
-      ChooseTextConversion(true, false)(name.c_str(), ansi, nullptr);  // OEM names shown in ANSI
+      ChooseTextConversion(false, true)(name.c_str(), ansi, nullptr);  // OEM names shown in ANSI
       const BYTE* b = r.body.data() + 16;
       if (!add(ansi, CellText(U16(b) & 0xFF, U16(b + 2)), CellText(U16(b + 4) & 0xFF, U16(b + 6))))
         return ReportError(t, BDTERR_NOMEMORY);
@@ -777,16 +795,17 @@ WORD SheetImport(TRANSINFO* t) {
         continue;
       }
       if (rec.type == 15) {
-        InferFieldType(15, rec.body.data(), rec.length, &f, native, source, LabelText(rec, source).c_str());
+        InferFieldType(15, rec.body.data(), rec.length, &f, native, source, LabelText(rec, source).c_str(), nullptr);
       } else if (rec.type == 16 && TextResult(rec)) {
         SheetRecord next;
         const LONG back = FileTell(j.file);
         if (ReadSheetRecord(j.file, next) && next.type == 51)
-          InferFieldType(51, next.body.data(), next.length, &f, native, source, StringResult(next, source).c_str());
+          InferFieldType(51, next.body.data(), next.length, &f, native, source, StringResult(next, source).c_str(),
+                         nullptr);
         else
           FileSeek(j.file, back, 0);
       } else {
-        InferFieldType(rec.type, rec.body.data(), rec.length, &f, native, source, nullptr);
+        InferFieldType(rec.type, rec.body.data(), rec.length, &f, native, source, nullptr, nullptr);
       }
     }
     PrepareFieldDescs(d, native);
@@ -824,7 +843,7 @@ WORD SheetImport(TRANSINFO* t) {
   if (!result) {
     ZqeCursorProps p{};
     Engine().cursorProps(j.cur, &p);
-    TextConversion convert = ChooseTextConversion(!IsOemDriver(p.langDriver), source == 35);
+    TextConversion convert = ChooseTextConversion(source == 35, !IsOemDriver(p.langDriver));  // file to table
     const DWORD cells = DWORD(columns) * (block.lastRow - firstRow + 1);
     if (t->CellsTransfered == 0) t->CellsTransfered = LONG(cells);
     SheetRecord rec;

@@ -13,9 +13,10 @@ namespace xfer {
 constexpr unsigned long long kBatchInMemory = 8192000;
 
 // Widens the proposed descriptor by one cell record (its type, body and, for labels and
-// string results, the text): native or dBASE field codes, from the source's file type.
+// string results, the text): native or dBASE field codes, from the source's file type; a
+// notebook's cells name their style in the notebook's style codes.
 XFERTESTAPI void InferFieldType(unsigned type, const BYTE* body, unsigned length, ZqeFieldDesc* d, bool native,
-                                LONG source, const char* labelText);
+                                LONG source, const char* labelText, const WORD* styles);
 // Trims the names (blanks inside become '_' for dBASE), names the unnamed FIELD001 and on,
 // makes untyped fields one-character texts and cuts texts to the destination's limit.
 XFERTESTAPI WORD PrepareFieldDescs(std::vector<ZqeFieldDesc>& d, bool native);
@@ -57,5 +58,9 @@ XFERTESTAPI WORD ParseSheetBlock(const char* from, const char* to, SheetBlock* o
 XFERTESTAPI WORD SheetScanForRanges(TRANSINFO* t);
 WORD SheetExport(TRANSINFO* t);
 WORD SheetImport(TRANSINFO* t);
+
+XFERTESTAPI WORD BookScanForRanges(TRANSINFO* t);
+WORD NotebookExport(TRANSINFO* t);
+WORD NotebookImport(TRANSINFO* t);
 
 }  // namespace xfer

@@ -91,7 +91,7 @@ TEST(FieldProposal, CellsWidenTheFieldOfTheirColumn) {
     for (size_t i = 0; i < c.cells.size(); ++i) {
       const Step& s = c.cells[i];
       xfer::InferFieldType(s.type, reinterpret_cast<const BYTE*>(s.body.data()), unsigned(s.body.size()), &d, c.native,
-                           35, s.text);
+                           35, s.text, nullptr);
       EXPECT_EQ(c.after[i][0], d.type) << c.what << " cell " << i;
       if (c.after[i][1]) EXPECT_EQ(c.after[i][1], d.units1) << c.what << " cell " << i;
       if (c.after[i][2]) EXPECT_EQ(c.after[i][2], d.units2) << c.what << " cell " << i;
