@@ -259,6 +259,8 @@ TEST_F(DataTransferScript, SpreadsheetsOutAndBack) {
       "  r = r + String(importSpreadSheet(w + \"\\\\two.xls\", w + \"\\\\Back.db\", \"A1\", \"C3\", True))\r\n"
       "  r = r + String(exportSpreadSheet(w + \"\\\\Two.db\", w + \"\\\\two.wk1\"))\r\n"
       "  r = r + String(importSpreadSheet(w + \"\\\\two.wk1\", w + \"\\\\Back1.db\", \"A1\", \"C3\", True))\r\n"
+      "  r = r + String(exportSpreadSheet(w + \"\\\\Two.db\", w + \"\\\\two.wb3\"))\r\n"
+      "  r = r + String(importSpreadSheet(w + \"\\\\two.wb3\", w + \"\\\\Back3.db\", \"A:A1\", \"A:C3\", True))\r\n"
       "  return r\r\n"
       "endProc\r\n"
       "proc ranges(w String) String\r\n"
@@ -274,7 +276,7 @@ TEST_F(DataTransferScript, SpreadsheetsOutAndBack) {
       "  return r + dt.getSourceRange()\r\n"
       "endProc\r\n");
   DBSCRIPT_ASSERT_COMPILED(s);
-  EXPECT_EQ("TrueTrueTrueTrue", s.text("run", work.c_str()));
+  EXPECT_EQ("TrueTrueTrueTrueTrueTrue", s.text("run", work.c_str()));
   EXPECT_EQ("<all>;[Page] people.csv;[Page] cities.csv;cities.csv!A1..cities.csv!B3", s.text("ranges", work.c_str()));
   auto rows = [&](const char* table) {
     std::vector<std::string> out;
@@ -310,6 +312,7 @@ TEST_F(DataTransferScript, SpreadsheetsOutAndBack) {
   };
   EXPECT_EQ(rows("Two.db"), rows("Back.db"));
   EXPECT_EQ(rows("Two.db"), rows("Back1.db"));
+  EXPECT_EQ(rows("Two.db"), rows("Back3.db"));
   EXPECT_EQ((std::vector<std::string>{"Boston|650000", "Denver|715000"}), rows("Cities.db"));
 }
 
