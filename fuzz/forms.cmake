@@ -34,3 +34,7 @@ target_compile_definitions(fuzz_text_object PRIVATE TEXT_CLASS)
 # of a cell range into delimited text.
 vr_fuzz(xfer_biff SOURCES fuzz_xfer_biff.cpp LIBS xferlink coresvc winkernel winuser)
 target_include_directories(fuzz_xfer_biff PRIVATE ${CMAKE_SOURCE_DIR}/xferlink)
+
+# Notebook record streams: the range scan, and cells proposing destination fields.
+vr_fuzz(xfer_notebook SOURCES fuzz_xfer_notebook.cpp LIBS xferlink coresvc winkernel winuser)
+target_include_directories(fuzz_xfer_notebook PRIVATE ${CMAKE_SOURCE_DIR}/xferlink)

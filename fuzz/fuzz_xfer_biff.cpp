@@ -32,13 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t->FileType = (data[0] & 4) ? 46 : 42;
   const BYTE* b = reinterpret_cast<const BYTE*>(bytes.data());
   xfer::ScanWorkbookBytes(t, b, bytes.size(), kind);
-  RangeNode* n;
-  std::memcpy(&n, &t->RangeList, sizeof n);
-  while (n) {
-    RangeNode* next = n->next;
-    fastfree(n);
-    n = next;
-  }
+  BdtCleanUpLinkedList(nullptr, t);
   fastfree(t);
   xfer::FilterRange range;
   range.lastPage = (data[0] >> 3) & 3;

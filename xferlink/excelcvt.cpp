@@ -506,11 +506,7 @@ WORD ConvertedImport(TRANSINFO* t) {
     probe.FileType = kind ? kind : t->FileType;
     ScanWorkbookBytes(&probe, data, bytes.size(), probe.FileType);
     std::memcpy(t->PageNames, probe.PageNames, sizeof t->PageNames);
-    for (RangeNode* n = probe.RangeList; n;) {
-      RangeNode* next = n->next;
-      fastfree(n);
-      n = next;
-    }
+    BdtCleanUpLinkedList(nullptr, &probe);
   }
   const std::string requested = PageLettersOf(t, t->SSFromCell) + ".." + PageLettersOf(t, t->SSToCell);
   FilterRange range;

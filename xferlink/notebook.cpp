@@ -171,9 +171,27 @@ RangeNode* Append(TRANSINFO* t, RangeNode** tail, const std::string& label, cons
 
 }  // namespace
 
+namespace {
+WORD ScanBook(TRANSINFO* t, Book& b);
+}  // namespace
+
 WORD BookScanForRanges(TRANSINFO* t) {
   if (t->FileType < 29 || t->FileType > 31) return ReportError(t, 36613);
   if (t->RangeList) BdtCleanUpLinkedList(nullptr, t);
+  Book b;
+  if (WORD r = OpenBook(t, b)) return r;
+  return ScanBook(t, b);
+}
+
+WORD ScanBookBytes(TRANSINFO* t, const BYTE* data, size_t size) {
+  Book b;
+  b.bytes.assign(reinterpret_cast<const char*>(data), size);
+  return ScanBook(t, b);
+}
+
+namespace {
+
+WORD ScanBook(TRANSINFO* t, Book& b) {
   if (!t->StyleCodes) {
     auto* codes = static_cast<WORD*>(fastmalloc(4096 * sizeof(WORD)));
     if (!codes) return ReportError(t, BDTERR_NOMEMORY);
@@ -182,8 +200,6 @@ WORD BookScanForRanges(TRANSINFO* t) {
   WORD* styles;
   std::memcpy(&styles, &t->StyleCodes, sizeof styles);
   std::memset(styles, 0, 4096 * sizeof(WORD));
-  Book b;
-  if (WORD r = OpenBook(t, b)) return r;
   BookRecord r;
   if (!b.Next(r)) return ReportError(t, BDTERR_READFILE);
   if (r.type != 0) return ReportError(t, 36613);
@@ -255,6 +271,8 @@ WORD BookScanForRanges(TRANSINFO* t) {
   }
   return 0;
 }
+
+}  // namespace
 
 namespace {
 

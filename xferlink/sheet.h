@@ -60,6 +60,8 @@ WORD SheetExport(TRANSINFO* t);
 WORD SheetImport(TRANSINFO* t);
 
 XFERTESTAPI WORD BookScanForRanges(TRANSINFO* t);
+// The scan over a notebook's record stream in memory (the file type decides nothing here).
+XFERTESTAPI WORD ScanBookBytes(TRANSINFO* t, const BYTE* data, size_t size);
 WORD NotebookExport(TRANSINFO* t);
 WORD NotebookImport(TRANSINFO* t);
 
