@@ -38,3 +38,7 @@ target_include_directories(fuzz_xfer_biff PRIVATE ${CMAKE_SOURCE_DIR}/xferlink)
 # Notebook record streams: the range scan, and cells proposing destination fields.
 vr_fuzz(xfer_notebook SOURCES fuzz_xfer_notebook.cpp LIBS xferlink coresvc winkernel winuser)
 target_include_directories(fuzz_xfer_notebook PRIVATE ${CMAKE_SOURCE_DIR}/xferlink)
+
+# Worksheet files: the range scan over the range record and the named ranges.
+vr_fuzz(xfer_worksheet SOURCES fuzz_xfer_worksheet.cpp LIBS xferlink coresvc winkernel winuser)
+target_include_directories(fuzz_xfer_worksheet PRIVATE ${CMAKE_SOURCE_DIR}/xferlink)

@@ -471,6 +471,10 @@ WORD ParseSheetBlock(const char* from, const char* to, SheetBlock* out) {
 WORD SheetScanForRanges(TRANSINFO* t) {
   char full[MAX_PATH + 1];
   if (WORD r = ResolveFileName(t, t->FileName, full)) return r;
+  return ScanSheetFile(t, full);
+}
+
+WORD ScanSheetFile(TRANSINFO* t, const char* full) {
   t->CellsTransfered = 0;
   BdtFile* f = FileOpen(full, 0);
   if (!f) return ReportError(t, BDTERR_CANTOPENFILE);

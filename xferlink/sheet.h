@@ -56,6 +56,8 @@ struct SheetBlock {
 };
 XFERTESTAPI WORD ParseSheetBlock(const char* from, const char* to, SheetBlock* out);
 XFERTESTAPI WORD SheetScanForRanges(TRANSINFO* t);
+// The scan of the worksheet file of the given full name.
+XFERTESTAPI WORD ScanSheetFile(TRANSINFO* t, const char* fullName);
 WORD SheetExport(TRANSINFO* t);
 WORD SheetImport(TRANSINFO* t);
 

@@ -284,3 +284,16 @@ TEST_F(SheetTest, LargeBatchesStageThroughATemporaryFile) {
 }
 
 }  // namespace sheet_test
+
+namespace sheet_test {
+
+// A record longer than 16,384 bytes is passed over whole: the cells after it still import.
+TEST_F(SheetTest, OverlongRecordsArePassedOver) {
+  Write("long.wk1", Sheet(Cell(13, 0xF1, 0, 0, W16(1)) + Cell(15, 0xF1, 0, 1, Label(std::string(17000, 'x'))) +
+                              Cell(13, 0xF1, 0, 2, W16(3)),
+                          0, 2));
+  ASSERT_EQ(0, Import("long.wk1", 35, "Long.db", "A1", "A3", false)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"1"}, {""}, {"3"}}), Rows("Long.db"));
+}
+
+}  // namespace sheet_test
