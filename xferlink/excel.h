@@ -24,6 +24,8 @@ XFERTESTAPI WORD ScanWorkbookBytes(TRANSINFO* t, const BYTE* data, size_t size, 
 // The width of one character in 1/256 of a character cell, from the window's text metrics.
 XFERTESTAPI DWORD ExcelWidthUnit(HWND owner);
 XFERTESTAPI WORD ExcelWriteWorksheet(TRANSINFO* t);
+// The export, under the progress dialog when the record asks for progress.
+WORD ExcelExport(TRANSINFO* t);
 
 // Column letters of a 0-based column (A .. Z, AA .. IV) and a cell text "Sheet!C12".
 XFERTESTAPI std::string ExcelColumnLetters(unsigned column);

@@ -13,6 +13,7 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/fmttyped.h"
 #include "coresvc/resload.h"
+#include "coresvc/startup.h"
 #include "excel.h"
 
 namespace xfer {
@@ -526,6 +527,68 @@ WORD ExcelWriteWorksheet(TRANSINFO* t) {
   j.file = nullptr;
   j.failed = false;
   return 0;
+}
+
+namespace {
+
+constexpr UINT kStartExport = WM_USER + 1;
+constexpr char kExportRecordProperty[] = "l";
+
+// The progress dialog of the export: the work runs inside its modal loop; Cancel while it
+// runs asks the export to stop at its next yield.
+INT_PTR WINAPI EngineDialogProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      auto* t = reinterpret_cast<TRANSINFO*>(lp);
+      SetPropA(w, kExportRecordProperty, t);
+      t->ProgressWindow = w;
+      t->StatusAbortRequested = t->StatusRunning = 0;
+      SetWindowTextA(w, GetRCString(nullptr, t->IsImport ? 19033 : 19034));
+      ShowWindow(w, SW_SHOW);
+      ShowWindow(GetDlgItem(w, 1327), SW_SHOW);
+      UpdateWindow(w);
+      PostMessageA(w, kStartExport, 0, lp);
+      return TRUE;
+    }
+    case WM_COMMAND: {
+      const WORD id = LOWORD(wp);
+      if (id != 1 && id != 2) return FALSE;
+      auto* t = static_cast<TRANSINFO*>(GetPropA(w, kExportRecordProperty));
+      if (!t) return TRUE;
+      if (t->StatusRunning) {
+        t->StatusAbortRequested = 1;
+      } else {
+        RemovePropA(w, kExportRecordProperty);
+        EndDialog(w, 0);
+      }
+      return TRUE;
+    }
+    case kStartExport: {
+      auto* t = reinterpret_cast<TRANSINFO*>(lp);
+      t->StatusRunning = 1;
+      t->DialogResult = ExcelWriteWorksheet(t);
+      t->StatusRunning = 0;
+      const bool aborted = t->StatusAbortRequested || t->DialogResult == BDTERR_CANCELED;
+      if (!aborted) SetDlgItemInt(w, 1327, 100, FALSE);
+      RemovePropA(w, kExportRecordProperty);
+      EndDialog(w, aborted ? 0 : 1);
+      return TRUE;
+    }
+    default: return FALSE;
+  }
+}
+
+}  // namespace
+
+WORD ExcelExport(TRANSINFO* t) {
+  if (!(t->ShowUI & BDT_UI_PROGRESS)) return ExcelWriteWorksheet(t);
+  t->IsImport = 0;
+  const INT_PTR done =
+      APdialogBoxParam(nullptr, MAKEINTRESOURCEA(19009), DialogOwnerOf(t), &EngineDialogProc, LPARAM(t));
+  t->ProgressWindow = nullptr;
+  if (done == -1) return ReportError(t, BDTERR_INTERNAL);  // the dialog could not be made: nothing written
+  if (done == 0) return ReportError(t, BDTERR_CANCELED);
+  return WORD(t->DialogResult);
 }
 
 }  // namespace xfer

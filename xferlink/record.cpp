@@ -205,7 +205,7 @@ XFERAPI LONG BdtDoExportEngine(TRANSINFO* t) {
     case 17: r = FixedExport(t); break;
     case 41:
     case 42:
-    case 46: r = ExcelWriteWorksheet(t); break;
+    case 46: r = ExcelExport(t); break;
     case 27:
     case 28:
     case 34:

@@ -480,3 +480,37 @@ TEST_F(ExcelTest, RowsTooLongForTheirOffsetFailTheExport) {
 }
 
 }  // namespace excel_test
+
+namespace excel_test {
+
+// Under the progress dialog a timer looks for it and, when asked, presses its Cancel button.
+HWND gDialog = nullptr;
+bool gCancel = false;
+void CALLBACK LookForExportDialog(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND d = FindWindowA(nullptr, "Exporting...");
+  if (!d) return;
+  gDialog = d;
+  if (gCancel) PostMessageA(GetDlgItem(d, 2), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  KillTimer(nullptr, id);
+}
+
+TEST_F(ExcelTest, ProgressDialogRunsTheExportAndItsCancelRemovesTheFile) {
+  MakeRows("Rows.db", 5000);
+  for (bool cancel : {false, true}) {
+    Record();
+    SetTable("Rows.db", 0);
+    SetFile("rows.xls", BDT_EXCEL5);
+    t->ShowUI = BDT_UI_PROGRESS;
+    gDialog = nullptr;
+    gCancel = cancel;
+    SetTimer(nullptr, 0, 1, &LookForExportDialog);
+    EXPECT_EQ(cancel ? BDTERR_CANCELED : 0, BdtDoExportEngine(t)) << cancel << ::testing::PrintToString(Errors());
+    EXPECT_NE(nullptr, gDialog);
+    EXPECT_TRUE(t->ProgressWindow == nullptr);
+    EXPECT_EQ(!cancel, Exists("rows.xls")) << cancel;
+    if (!cancel) EXPECT_EQ(100u, +t->ProgressPercent);
+    Errors();
+  }
+}
+
+}  // namespace excel_test
