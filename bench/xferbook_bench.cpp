@@ -53,8 +53,9 @@ double Import(const std::string& folder, DWORD* moved) {
   if (!e.open(folder)) return -1;
   std::vector<ZqeFieldDesc> fields;
   fields.push_back(Fld("Id", ZQE_FLD_LONG));
-  for (int c = 1; c < kColumns; ++c) fields.push_back(c % 2 ? Fld(("T" + std::to_string(c)).c_str(), ZQE_FLD_ALPHA, 20)
-                                                            : Fld(("N" + std::to_string(c)).c_str(), ZQE_FLD_NUMBER));
+  for (int c = 1; c < kColumns; ++c)
+    fields.push_back(c % 2 ? Fld(("T" + std::to_string(c)).c_str(), ZQE_FLD_ALPHA, 20)
+                           : Fld(("N" + std::to_string(c)).c_str(), ZQE_FLD_NUMBER));
   const double t0 = Now();
   std::ifstream in(folder + "/BOOK.XLS", std::ios::binary);
   std::stringstream s;

@@ -15,8 +15,6 @@ inline DWORD U32(const BYTE* p) { return DWORD(U16(p)) | DWORD(U16(p + 2)) << 16
 // The most sheet rows an Excel 3.0 worksheet takes.
 constexpr DWORD kExcelMaxRows = 16384;
 
-
-
 // The ranges of a workbook's record stream (the scan behind ExcelScanForRanges), over bytes
 // in memory: sheet names into PageNames, the list into RangeList, the default range.
 XFERTESTAPI WORD ScanWorkbookBytes(TRANSINFO* t, const BYTE* data, size_t size, LONG kind);

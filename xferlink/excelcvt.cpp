@@ -106,8 +106,8 @@ namespace {
 // Whether a number format shows a date: built-in date formats, or a format text with day,
 // month-with-day or year codes outside quotes, escapes and brackets.
 bool IsDateFormat(unsigned index, const std::string* text) {
-  if (!text) return (index >= 14 && index <= 17) || index == 22 || (index >= 27 && index <= 36) ||
-                    (index >= 50 && index <= 58);
+  if (!text)
+    return (index >= 14 && index <= 17) || index == 22 || (index >= 27 && index <= 36) || (index >= 50 && index <= 58);
   bool quoted = false, bracket = false;
   for (size_t i = 0; i < text->size(); ++i) {
     const char c = (*text)[i];
@@ -119,10 +119,14 @@ bool IsDateFormat(unsigned index, const std::string* text) {
       bracket = c != ']';
       continue;
     }
-    if (c == '"') quoted = true;
-    else if (c == '[') bracket = true;
-    else if (c == '\\' || c == '_' || c == '*') ++i;
-    else if (c == 'd' || c == 'D' || c == 'y' || c == 'Y') return true;
+    if (c == '"')
+      quoted = true;
+    else if (c == '[')
+      bracket = true;
+    else if (c == '\\' || c == '_' || c == '*')
+      ++i;
+    else if (c == 'd' || c == 'D' || c == 'y' || c == 'Y')
+      return true;
   }
   return false;
 }
@@ -531,8 +535,10 @@ WORD ConvertedImport(TRANSINFO* t) {
   bool written = true;
   for (size_t at = 0; at < text.size() && written;) {
     const ssize_t n = write(fd, text.data() + at, text.size() - at);
-    if (n <= 0) written = false;
-    else at += size_t(n);
+    if (n <= 0)
+      written = false;
+    else
+      at += size_t(n);
   }
   close(fd);
   if (!written) {

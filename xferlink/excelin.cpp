@@ -22,7 +22,6 @@ namespace xfer {
 
 namespace {
 
-
 // Reads a whole stream of an open compound file.
 bool ReadGsfStream(GsfInfile* storage, const char* name, std::string& bytes) {
   GsfInput* in = gsf_infile_child_by_name(storage, name);
@@ -192,7 +191,8 @@ struct Workbook {
       const unsigned len = body[6];
       const unsigned from = fileType == 44 ? 8 : 7;
       if (fileType == 44 && length >= 8 && (body[7] & 1)) return;  // a name of 16-bit characters is not read
-      n.name.assign(reinterpret_cast<const char*>(body + from), std::min<unsigned>(len, length > from ? length - from : 0));
+      n.name.assign(reinterpret_cast<const char*>(body + from),
+                    std::min<unsigned>(len, length > from ? length - from : 0));
     } else {
       if (length < 1) return;
       n.name.assign(reinterpret_cast<const char*>(body + 1), std::min<unsigned>(body[0], length - 1));

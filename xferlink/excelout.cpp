@@ -104,7 +104,8 @@ std::string SettingsRecords() {
   Record(o, 0x008C, "01 00 01 00");
   Record(o, 0x008D, "00 00");
   Record(o, 0x0081, "c1 04");
-  for (unsigned attr : {0u, 1u, 2u, 3u, 0u}) Record(o, 0x0231, Bytes().u16(200).u16(attr).u16(0x7FFF).u8(4).text("Helv").b);
+  for (unsigned attr : {0u, 1u, 2u, 3u, 0u})
+    Record(o, 0x0231, Bytes().u16(200).u16(attr).u16(0x7FFF).u8(4).text("Helv").b);
   Record(o, 0x0014, Bytes().u8(2).text("&f").b);
   Record(o, 0x0015, Bytes().u8(7).text("Page &p").b);
   Record(o, 0x0026, Bytes().f64(0.75).b);

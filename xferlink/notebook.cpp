@@ -73,7 +73,8 @@ WORD OpenBook(TRANSINFO* t, Book& b) {
   b.pos = 0;
   static const unsigned char kCompound[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   if (t->FileType != 31 || b.bytes.size() < 8 || std::memcmp(b.bytes.data(), kCompound, 8) != 0) return 0;
-  GsfInput* mem = gsf_input_memory_new(reinterpret_cast<const guint8*>(b.bytes.data()), gsf_off_t(b.bytes.size()), FALSE);
+  GsfInput* mem =
+      gsf_input_memory_new(reinterpret_cast<const guint8*>(b.bytes.data()), gsf_off_t(b.bytes.size()), FALSE);
   GsfInfile* storage = mem ? gsf_infile_msole_new(mem, nullptr) : nullptr;
   std::string stream;
   bool found = false;
@@ -113,7 +114,8 @@ std::string CellOf(unsigned page, unsigned col, unsigned row) {
 // A label's text after its prefix character.
 std::string BookLabel(const BookRecord& r) {
   if (r.length < 7) return "";
-  return std::string(reinterpret_cast<const char*>(r.body + 7), strnlen(reinterpret_cast<const char*>(r.body + 7), r.length - 7));
+  return std::string(reinterpret_cast<const char*>(r.body + 7),
+                     strnlen(reinterpret_cast<const char*>(r.body + 7), r.length - 7));
 }
 
 // The page of a cell text: the part before '!' or ':' among the page names, exactly, then
@@ -226,7 +228,8 @@ WORD ScanBook(TRANSINFO* t, Book& b) {
     } else if (r.type == 11 && r.length >= 4) {
       const unsigned n = r.body[3];
       if (r.length < 11 + n) continue;
-      const std::string name(reinterpret_cast<const char*>(r.body + 4), strnlen(reinterpret_cast<const char*>(r.body + 4), n));
+      const std::string name(reinterpret_cast<const char*>(r.body + 4),
+                             strnlen(reinterpret_cast<const char*>(r.body + 4), n));
       const unsigned kind = r.body[5 + n];
       const BYTE* a = r.body + 7 + n;
       const std::string from = CellOf(a[1], a[0], U16(a + 2));
@@ -372,10 +375,12 @@ WORD NotebookExport(TRANSINFO* t) {
   const unsigned lastRow = pages > 1 ? kPageRows - 1 : unsigned(toWrite ? toWrite - 1 + (header ? 1 : 0) : 0);
   std::string out = Head(0, 2) + std::string{0x01, 0x10} + Head(201, 2) + std::string{1, 0} + Head(6, 8);
   out += std::string{0, 0, 0, 0};
-  out += std::string{char(descs.empty() ? 0 : descs.size() - 1), char(pages - 1), char(lastRow & 0xFF), char(lastRow >> 8)};
+  out += std::string{char(descs.empty() ? 0 : descs.size() - 1), char(pages - 1), char(lastRow & 0xFF),
+                     char(lastRow >> 8)};
   for (const char* s : kStyles) {
     out += Head(206, 8);
-    for (size_t i = 0; i + 1 < std::strlen(s); i += 3) out += char(std::strtoul(std::string(s + i, 2).c_str(), nullptr, 16));
+    for (size_t i = 0; i + 1 < std::strlen(s); i += 3)
+      out += char(std::strtoul(std::string(s + i, 2).c_str(), nullptr, 16));
   }
   const bool tableOem = IsOemDriver(props.langDriver);
   TextConversion toAnsi = ChooseTextConversion(!tableOem, true);
@@ -390,97 +395,109 @@ WORD NotebookExport(TRANSINFO* t) {
   if (WORD r = Engine().setToBegin(cur)) return ReportErrors(t, r, BDTERR_SETTOTOP);
   std::vector<BYTE> value(512);
   DWORD written = 0;
-  for (DWORD rec = 0; rec < toWrite; ++rec) {
-    Engine().initRecord(cur, record.data());
-    if (Engine().nextRecord(cur, 0, record.data(), nullptr)) break;
-    const unsigned page = unsigned(rec / perPage);
-    unsigned row = unsigned(rec % perPage);
-    if (row == 0) {
-      out += Head(202, 1) + char(page);
-      if (header)
-        for (unsigned f = 0; f < descs.size(); ++f) out += BookLabelCell(f, page, 0, ansi(descs[f].name));
-    }
-    if (header) ++row;
-    for (unsigned f = 0; f < descs.size(); ++f) {
-      const ZqeFieldDesc& d = descs[f];
-      if (d.type == ZQE_FLD_BLOB || d.type == ZQE_FLD_BYTES) continue;
-      if (value.size() < size_t(std::max<int>(d.units1, 0)) + 64) value.resize(size_t(d.units1) + 64);
-      std::fill(value.begin(), value.end(), 0);
-      WORD blank = 0;
-      if (Engine().getField(cur, WORD(f + 1), record.data(), value.data(), &blank) || blank) continue;
-      const unsigned number = d.subType == ZQE_SUB_MONEY ? 0x0058 : 0x0002;
-      switch (d.type) {
-        case ZQE_FLD_ALPHA: out += BookLabelCell(f, page, row, ansi(reinterpret_cast<char*>(value.data()))); break;
-        case ZQE_FLD_DATE: {
-          LONG day;
-          std::memcpy(&day, value.data(), 4);
-          out += BookNumberCell(f, page, row, 0x0063, double(day) - 693594.0);
-          break;
-        }
-        case ZQE_FLD_LOGICAL: {
-          SHORT v;
-          std::memcpy(&v, value.data(), 2);
-          out += BookLabelCell(f, page, row, v ? (yes[0] ? yes : "TRUE") : (no[0] ? no : "FALSE"));
-          break;
-        }
-        case ZQE_FLD_SHORT:
-          out += Head(13, 8) + AddressOf(f, page, row, 0x0002) + std::string(reinterpret_cast<char*>(value.data()), 2);
-          break;
-        case ZQE_FLD_LONG: {
-          LONG v;
-          std::memcpy(&v, value.data(), 4);
-          out += BookNumberCell(f, page, row, number, v);
-          break;
-        }
-        case ZQE_FLD_USHORT: {
-          WORD v;
-          std::memcpy(&v, value.data(), 2);
-          out += BookNumberCell(f, page, row, number, v);
-          break;
-        }
-        case ZQE_FLD_ULONG: {
-          DWORD v;
-          std::memcpy(&v, value.data(), 4);
-          out += BookNumberCell(f, page, row, number, v);
-          break;
-        }
-        case ZQE_FLD_NUMBER: {
-          double v;
-          std::memcpy(&v, value.data(), 8);
-          out += BookNumberCell(f, page, row, number, v);
-          break;
-        }
-        case ZQE_FLD_BCD: {
-          ZqeBcd bcd;
-          std::memcpy(&bcd, value.data(), sizeof bcd);
-          double v = 0;
-          out += Engine().bcdToFloat(&bcd, &v) ? BookLabelCell(f, page, row, "") : BookNumberCell(f, page, row, number, v);
-          break;
-        }
-        case ZQE_FLD_TIME:
-        case ZQE_FLD_TIMESTAMP: {
-          WORD handle = 0;
-          char text[256] = "";
-          DWORD flag = 0;
-          bool ok = FmtGetDefFormat(d.type == ZQE_FLD_TIME ? 11 : 15, &handle) == 0;
-          if (ok && d.type == ZQE_FLD_TIME) {
-            LONG ms;
-            std::memcpy(&ms, value.data(), 4);
-            ok = FormatTime(text, &flag, ms, handle) == 0;
-          } else if (ok) {
-            double stamp;
-            std::memcpy(&stamp, value.data(), 8);
-            ok = FormatTimeStamp(text, &flag, stamp, handle) == 0;
-          }
-          out += BookLabelCell(f, page, row, ok ? text : "");
-          break;
-        }
-        default: break;
+  DWORD rec = 0;
+  StepInfo steps;
+  steps.step = [&]() -> bool {
+    for (int k = 0; k < 11 && rec < toWrite; ++k, ++rec) {
+      Engine().initRecord(cur, record.data());
+      if (Engine().nextRecord(cur, 0, record.data(), nullptr)) {
+        rec = toWrite;
+        break;
       }
+      const unsigned page = unsigned(rec / perPage);
+      unsigned row = unsigned(rec % perPage);
+      if (row == 0) {
+        out += Head(202, 1) + char(page);
+        if (header)
+          for (unsigned f = 0; f < descs.size(); ++f) out += BookLabelCell(f, page, 0, ansi(descs[f].name));
+      }
+      if (header) ++row;
+      for (unsigned f = 0; f < descs.size(); ++f) {
+        const ZqeFieldDesc& d = descs[f];
+        if (d.type == ZQE_FLD_BLOB || d.type == ZQE_FLD_BYTES) continue;
+        if (value.size() < size_t(std::max<int>(d.units1, 0)) + 64) value.resize(size_t(d.units1) + 64);
+        std::fill(value.begin(), value.end(), 0);
+        WORD blank = 0;
+        if (Engine().getField(cur, WORD(f + 1), record.data(), value.data(), &blank) || blank) continue;
+        const unsigned number = d.subType == ZQE_SUB_MONEY ? 0x0058 : 0x0002;
+        switch (d.type) {
+          case ZQE_FLD_ALPHA: out += BookLabelCell(f, page, row, ansi(reinterpret_cast<char*>(value.data()))); break;
+          case ZQE_FLD_DATE: {
+            LONG day;
+            std::memcpy(&day, value.data(), 4);
+            out += BookNumberCell(f, page, row, 0x0063, double(day) - 693594.0);
+            break;
+          }
+          case ZQE_FLD_LOGICAL: {
+            SHORT v;
+            std::memcpy(&v, value.data(), 2);
+            out += BookLabelCell(f, page, row, v ? (yes[0] ? yes : "TRUE") : (no[0] ? no : "FALSE"));
+            break;
+          }
+          case ZQE_FLD_SHORT:
+            out +=
+                Head(13, 8) + AddressOf(f, page, row, 0x0002) + std::string(reinterpret_cast<char*>(value.data()), 2);
+            break;
+          case ZQE_FLD_LONG: {
+            LONG v;
+            std::memcpy(&v, value.data(), 4);
+            out += BookNumberCell(f, page, row, number, v);
+            break;
+          }
+          case ZQE_FLD_USHORT: {
+            WORD v;
+            std::memcpy(&v, value.data(), 2);
+            out += BookNumberCell(f, page, row, number, v);
+            break;
+          }
+          case ZQE_FLD_ULONG: {
+            DWORD v;
+            std::memcpy(&v, value.data(), 4);
+            out += BookNumberCell(f, page, row, number, v);
+            break;
+          }
+          case ZQE_FLD_NUMBER: {
+            double v;
+            std::memcpy(&v, value.data(), 8);
+            out += BookNumberCell(f, page, row, number, v);
+            break;
+          }
+          case ZQE_FLD_BCD: {
+            ZqeBcd bcd;
+            std::memcpy(&bcd, value.data(), sizeof bcd);
+            double v = 0;
+            out += Engine().bcdToFloat(&bcd, &v) ? BookLabelCell(f, page, row, "")
+                                                 : BookNumberCell(f, page, row, number, v);
+            break;
+          }
+          case ZQE_FLD_TIME:
+          case ZQE_FLD_TIMESTAMP: {
+            WORD handle = 0;
+            char text[256] = "";
+            DWORD flag = 0;
+            bool ok = FmtGetDefFormat(d.type == ZQE_FLD_TIME ? 11 : 15, &handle) == 0;
+            if (ok && d.type == ZQE_FLD_TIME) {
+              LONG ms;
+              std::memcpy(&ms, value.data(), 4);
+              ok = FormatTime(text, &flag, ms, handle) == 0;
+            } else if (ok) {
+              double stamp;
+              std::memcpy(&stamp, value.data(), 8);
+              ok = FormatTimeStamp(text, &flag, stamp, handle) == 0;
+            }
+            out += BookLabelCell(f, page, row, ok ? text : "");
+            break;
+          }
+          default: break;
+        }
+      }
+      ++written;
+      if (row == kPageRows - 1 || rec + 1 == toWrite) out += Head(203, 1) + char(page);
     }
-    ++written;
-    if (row == kPageRows - 1 || rec + 1 == toWrite) out += Head(203, 1) + char(page);
-  }
+    steps.percent = toWrite ? LONG(rec * 100 / toWrite) : 100;
+    return rec < toWrite;
+  };
+  if (WORD r = RunSteps(t, steps)) return r;
   out += Head(1, 0);
   if (t->FileType == 31) {
     std::string host;
@@ -624,74 +641,105 @@ WORD NotebookImport(TRANSINFO* t) {
     b.pos = 0;
     b.Next(r);
     LONG at = 0;
-    while (!result && b.Next(r)) {
-      Address a;
-      if (!CellAddress(r, &a)) continue;
-      if (beyond(a)) break;
-      if (!inBlock(a, firstRow)) continue;
-      const LONG row = LONG((a.page - firstPage) * height + (a.row - firstRow));
-      if (row - at > 65535 || at - row > 65536) {
-        result = ReportError(t, BDTERR_SPARSE);
-        break;
+    bool reading = true;
+    DWORD done = 0;
+    const DWORD cellCount = std::max<DWORD>(1, height * (lastPage - firstPage + 1) * columns);
+    StepInfo steps;
+    steps.isImport = true;
+    steps.step = [&]() -> bool {
+      if (!reading) {
+        bool finished = false;
+        if (!result) result = batch.PostStep(100, &finished);
+        return !result && !finished;
       }
-      at = row;
-      batch.MoveTo(row);
-      const unsigned field = a.col - firstCol + 1;
-      const bool textField = batch.descs[field - 1].type == ZQE_FLD_ALPHA;
-      const unsigned style = U16(r.body + 4);
-      const unsigned code = style > 7 && styles && style / 8 - 1 < 4096 ? styles[style / 8 - 1] : 0;
-      const unsigned kind = code & 0xF0, sub = code & 0x0F;
-      const bool date = (kind == 0x00 || kind == 0x60 || kind == 0x70) && sub >= 5 && sub <= 9 && code;
-      const bool money = kind == 0x30;
-      auto putText = [&](const std::string& s) {
-        std::vector<char> buffer(s.size() + 1);
-        fromAnsi(s.c_str(), buffer.data(), nullptr);
-        return batch.PutConverted(field, buffer.data(), 1);
-      };
-      auto putNumber = [&](double v, bool whole) -> WORD {
-        if (textField) {
-          char text[64] = "";
-          DWORD flag = 0;
-          if (date) {
-            if (FormatDate(text, &flag, LONG(std::trunc(v)) + 693594, dateHandle)) return batch.Put(field, nullptr);
-          } else if (money) {
-            std::snprintf(text, sizeof text, "%.2f", v);
-          } else {
-            std::snprintf(text, sizeof text, whole ? "%.0f" : "%.15g", v);
-          }
-          return batch.Put(field, text);
-        }
-        if (date) {
-          LONG day = LONG(std::trunc(v)) + 693594;
-          return batch.PutConverted(field, &day, 2);
-        }
-        if (whole && batch.descs[field - 1].type != ZQE_FLD_NUMBER) {
-          SHORT s = SHORT(v);
-          return batch.PutConverted(field, &s, 5);
-        }
-        return batch.PutConverted(field, &v, 7);
-      };
-      double v = 0;
-      switch (r.type) {
-        case 13: result = r.length >= 8 ? putNumber(SHORT(U16(r.body + 6)), true) : 0; break;
-        case 14:
-        case 16:
-          if (r.length < 14) break;
-          std::memcpy(&v, r.body + 6, 8);
-          if (r.type == 16 && (U16(r.body + 12) & 0x7FF0) == 0x7FF0) {
-            if (U16(r.body + 10) == 3) result = putNumber(SHORT(U16(r.body + 6)), true);
-            break;  // else the text record after it gives the value
-          }
-          result = putNumber(v, false);
+      for (int taken = 0; taken < 101;) {
+        if (result || !b.Next(r)) {
+          reading = false;
           break;
-        case 15:
-        case 51: result = putText(BookLabel(r)); break;
-        default: break;
+        }
+        Address a;
+        if (!CellAddress(r, &a)) continue;
+        if (beyond(a)) {
+          reading = false;
+          break;
+        }
+        if (!inBlock(a, firstRow)) continue;
+        ++taken;
+        ++done;
+        const LONG row = LONG((a.page - firstPage) * height + (a.row - firstRow));
+        if (row - at > 65535 || at - row > 65536) {
+          result = ReportError(t, BDTERR_SPARSE);
+          return false;
+        }
+        at = row;
+        batch.MoveTo(row);
+        const unsigned field = a.col - firstCol + 1;
+        const bool textField = batch.descs[field - 1].type == ZQE_FLD_ALPHA;
+        const unsigned style = U16(r.body + 4);
+        const unsigned code = style > 7 && styles && style / 8 - 1 < 4096 ? styles[style / 8 - 1] : 0;
+        const unsigned kind = code & 0xF0, sub = code & 0x0F;
+        const bool date = (kind == 0x00 || kind == 0x60 || kind == 0x70) && sub >= 5 && sub <= 9 && code;
+        const bool money = kind == 0x30;
+        auto putText = [&](const std::string& s) {
+          std::vector<char> buffer(s.size() + 1);
+          fromAnsi(s.c_str(), buffer.data(), nullptr);
+          return batch.PutConverted(field, buffer.data(), 1);
+        };
+        auto putNumber = [&](double v, bool whole) -> WORD {
+          if (textField) {
+            char text[64] = "";
+            DWORD flag = 0;
+            if (date) {
+              if (FormatDate(text, &flag, LONG(std::trunc(v)) + 693594, dateHandle)) return batch.Put(field, nullptr);
+            } else if (money) {
+              std::snprintf(text, sizeof text, "%.2f", v);
+            } else {
+              std::snprintf(text, sizeof text, whole ? "%.0f" : "%.15g", v);
+            }
+            return batch.Put(field, text);
+          }
+          if (date) {
+            LONG day = LONG(std::trunc(v)) + 693594;
+            return batch.PutConverted(field, &day, 2);
+          }
+          if (whole && batch.descs[field - 1].type != ZQE_FLD_NUMBER) {
+            SHORT s = SHORT(v);
+            return batch.PutConverted(field, &s, 5);
+          }
+          return batch.PutConverted(field, &v, 7);
+        };
+        double v = 0;
+        switch (r.type) {
+          case 13: result = r.length >= 8 ? putNumber(SHORT(U16(r.body + 6)), true) : 0; break;
+          case 14:
+          case 16:
+            if (r.length < 14) break;
+            std::memcpy(&v, r.body + 6, 8);
+            if (r.type == 16 && (U16(r.body + 12) & 0x7FF0) == 0x7FF0) {
+              if (U16(r.body + 10) == 3) result = putNumber(SHORT(U16(r.body + 6)), true);
+              break;  // else the text record after it gives the value
+            }
+            result = putNumber(v, false);
+            break;
+          case 15:
+          case 51: result = putText(BookLabel(r)); break;
+          default: break;
+        }
+        if (result == 1)
+          result = 0;
+        else if (result)
+          result = ReportError(t, result);
       }
-      if (result == 1) result = 0;
-      else if (result) result = ReportError(t, result);
-    }
-    if (!result) result = batch.Post();
+      if (result) return false;
+      if (reading) {
+        steps.percent = LONG(done * 100 / cellCount);
+      } else {
+        steps.captionId = 19060;  // writing the records
+        steps.percent = 100;
+      }
+      return true;
+    };
+    if (WORD e = RunSteps(t, steps)) result = e;
   }
   batch.Close();
   if (cur) Engine().closeCursor(&cur);

@@ -17,6 +17,7 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/fmttyped.h"
 #include "coresvc/resload.h"
+#include "coresvc/startup.h"
 #include "excel.h"
 #include "sheet.h"
 #include "vrplat/hostpath.h"
@@ -272,7 +273,7 @@ WORD SheetBatch::Problem(unsigned field, WORD code, const std::string& data) {
   std::vector<BYTE> rec(p.recBufSize ? p.recBufSize : 1);
   Engine().initRecord(problems, rec.data());
   const LONG row = current + 1, number = LONG(field);
-  const char* text = code == 9731 ? "Value out of range (too large or too small)"
+  const char* text = code == 9731    ? "Value out of range (too large or too small)"
                      : code == 10019 ? "Source field was an unexpected type which can't be translated"
                                      : "Unknown problem with posting field";
   char cut[81];
@@ -347,11 +348,11 @@ WORD SheetBatch::PutConverted(unsigned field, const void* value, int valueType) 
   return put(nullptr);
 }
 
-WORD SheetBatch::Post() {
+WORD SheetBatch::PostStep(DWORD most, bool* done) {
   if (current >= 0) Store(current, true);
   current = -1;
-  for (DWORD i = 0; i < count; ++i) {
-    MoveTo(LONG(i));
+  for (DWORD k = 0; k < most && posted < count; ++k, ++posted) {
+    MoveTo(LONG(posted));
     WORD r = Engine().insertRecord(cur, 0, record.data());
     if (r == ZQE_KEYVIOL) {
       ++t->KeyViolCount;
@@ -361,7 +362,87 @@ WORD SheetBatch::Post() {
     if (r) return ReportError(t, r);
     ++t->RecordsMoved;
   }
+  if (current >= 0) Store(current, true);
+  current = -1;
+  *done = posted >= count;
   return 0;
+}
+
+// ---- Steps under the progress dialog ------------------------------------------------------------
+
+namespace {
+
+constexpr UINT kNextStep = WM_USER + 1;
+
+INT_PTR WINAPI StepDialogProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      auto* s = reinterpret_cast<StepInfo*>(lp);
+      s->window = w;
+      if (!s->captionId) s->captionId = s->isImport ? 19033 : 19034;
+      SetWindowTextA(w, GetRCString(nullptr, s->captionId));
+      s->captionShown = s->captionId;
+      s->percentShown = -1;
+      ShowWindow(w, SW_SHOW);
+      ShowWindow(GetDlgItem(w, 1327), SW_SHOW);
+      UpdateWindow(w);
+      PostMessageA(w, kNextStep, 0, lp);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wp) == 1 || LOWORD(wp) == 2) {
+        EndDialog(w, LOWORD(wp) == 1 ? 1 : 0);
+        return TRUE;
+      }
+      return FALSE;
+    case kNextStep: {
+      auto* s = reinterpret_cast<StepInfo*>(lp);
+      const bool more = s->step();
+      bool changed = false;
+      if (s->percent != s->percentShown) {
+        SetDlgItemInt(w, 1327, UINT(s->percent), TRUE);
+        s->percentShown = s->percent;
+        changed = true;
+      }
+      if (s->captionId != s->captionShown) {
+        SetWindowTextA(w, GetRCString(nullptr, s->captionId));
+        s->captionShown = s->captionId;
+        changed = true;
+      }
+      if (changed) {
+        UpdateWindow(w);
+        ++s->repaints;
+      }
+      // What waits for the thread is handled between steps, so a Cancel ends the loop here.
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == kNextStep && m.hwnd == w) continue;
+        if (!IsDialogMessageA(w, &m)) {
+          TranslateMessage(&m);
+          DispatchMessageA(&m);
+        }
+      }
+      if (more)
+        PostMessageA(w, kNextStep, 0, lp);
+      else
+        EndDialog(w, 1);
+      return TRUE;
+    }
+    default: return FALSE;
+  }
+}
+
+}  // namespace
+
+WORD RunSteps(TRANSINFO* t, StepInfo& s) {
+  if (!(t->ShowUI & BDT_UI_PROGRESS)) {
+    while (s.step()) {}
+    return 0;
+  }
+  const INT_PTR done =
+      APdialogBoxParam(nullptr, MAKEINTRESOURCEA(19009), DialogOwnerOf(t), &StepDialogProc, LPARAM(&s));
+  if (done == -1) return ReportError(t, BDTERR_INTERNAL);
+  return done == 0 ? ReportError(t, BDTERR_CANCELED) : 0;
 }
 
 // ---- The worksheet files ------------------------------------------------------------------------
@@ -416,7 +497,8 @@ std::string LabelText(const SheetRecord& r, LONG fileType) {
     return std::string(reinterpret_cast<const char*>(r.body.data() + 7), std::min<size_t>(r.body[6], r.length - 7));
   }
   if (r.length < 6) return "";
-  return std::string(reinterpret_cast<const char*>(r.body.data() + 6), strnlen(reinterpret_cast<const char*>(r.body.data() + 6), r.length - 6));
+  return std::string(reinterpret_cast<const char*>(r.body.data() + 6),
+                     strnlen(reinterpret_cast<const char*>(r.body.data() + 6), r.length - 6));
 }
 std::string StringResult(const SheetRecord& r, LONG fileType) {
   if (fileType == 28) {
@@ -424,7 +506,8 @@ std::string StringResult(const SheetRecord& r, LONG fileType) {
     return std::string(reinterpret_cast<const char*>(r.body.data() + 6), std::min<size_t>(r.body[5], r.length - 6));
   }
   if (r.length < 5) return "";
-  return std::string(reinterpret_cast<const char*>(r.body.data() + 5), strnlen(reinterpret_cast<const char*>(r.body.data() + 5), r.length - 5));
+  return std::string(reinterpret_cast<const char*>(r.body.data() + 5),
+                     strnlen(reinterpret_cast<const char*>(r.body.data() + 5), r.length - 5));
 }
 
 std::string CellText(unsigned col, unsigned row) { return ExcelColumnLetters(col) + std::to_string(row + 1); }
@@ -526,7 +609,8 @@ WORD ScanSheetFile(TRANSINFO* t, const char* full) {
       if (t->FileType == 28)
         name.assign(reinterpret_cast<const char*>(r.body.data() + 1), std::min<unsigned>(r.body[0], 15));
       else
-        name.assign(reinterpret_cast<const char*>(r.body.data()), strnlen(reinterpret_cast<const char*>(r.body.data()), 16));
+        name.assign(reinterpret_cast<const char*>(r.body.data()),
+                    strnlen(reinterpret_cast<const char*>(r.body.data()), 16));
       char ansi[32];
       ChooseTextConversion(false, true)(name.c_str(), ansi, nullptr);  // OEM names shown in ANSI
       const BYTE* b = r.body.data() + 16;
@@ -650,84 +734,101 @@ WORD SheetExport(TRANSINFO* t) {
   APloadStringA(nullptr, 19020, yes, sizeof yes);
   APloadStringA(nullptr, 19021, no, sizeof no);
   std::vector<BYTE> value(512);
-  for (DWORD rec = 0; rec < toWrite; ++rec) {
-    Engine().initRecord(j.cur, record.data());
-    if (Engine().nextRecord(j.cur, 0, record.data(), nullptr)) break;
-    const unsigned row = unsigned(rec + (header ? 1 : 0));
-    for (unsigned f = 0; f < descs.size(); ++f) {
-      const ZqeFieldDesc& d = descs[f];
-      if (value.size() < size_t(std::max<int>(d.units1, 0)) + 64) value.resize(size_t(d.units1) + 64);
-      std::fill(value.begin(), value.end(), 0);
-      WORD blank = 0;
-      if (d.type == ZQE_FLD_BLOB || d.type == ZQE_FLD_BYTES) continue;
-      if (Engine().getField(j.cur, WORD(f + 1), record.data(), value.data(), &blank) || blank) continue;
-      const BYTE number = d.subType == ZQE_SUB_MONEY ? 0xA2 : 0xF1;
-      switch (d.type) {
-        case ZQE_FLD_ALPHA:
-          out += CellRecord(15, 0xF1, f, row, LabelValue(converted(reinterpret_cast<char*>(value.data())), t->FileType));
-          break;
-        case ZQE_FLD_DATE: {
-          LONG day;
-          std::memcpy(&day, value.data(), 4);
-          out += CellRecord(14, 0xF2, f, row, DoubleValue(double(day) - 693594.0));
-          break;
-        }
-        case ZQE_FLD_LOGICAL: {
-          SHORT v;
-          std::memcpy(&v, value.data(), 2);
-          out += CellRecord(15, 0xF1, f, row, LabelValue(v ? (yes[0] ? yes : "TRUE") : (no[0] ? no : "FALSE"), t->FileType));
-          break;
-        }
-        case ZQE_FLD_SHORT: {
-          std::string v(reinterpret_cast<char*>(value.data()), 2);
-          out += CellRecord(13, 0xF1, f, row, v);
-          break;
-        }
-        case ZQE_FLD_LONG: {
-          LONG v;
-          std::memcpy(&v, value.data(), 4);
-          out += CellRecord(14, number, f, row, DoubleValue(v));
-          break;
-        }
-        case ZQE_FLD_USHORT: {
-          WORD v;
-          std::memcpy(&v, value.data(), 2);
-          out += CellRecord(14, number, f, row, DoubleValue(v));
-          break;
-        }
-        case ZQE_FLD_ULONG: {
-          DWORD v;
-          std::memcpy(&v, value.data(), 4);
-          out += CellRecord(14, number, f, row, DoubleValue(v));
-          break;
-        }
-        case ZQE_FLD_NUMBER: {
-          double v;
-          std::memcpy(&v, value.data(), 8);
-          out += CellRecord(14, number, f, row, DoubleValue(v));
-          break;
-        }
-        case ZQE_FLD_BCD: {
-          ZqeBcd bcd;
-          std::memcpy(&bcd, value.data(), sizeof bcd);
-          double v = 0;
-          if (Engine().bcdToFloat(&bcd, &v))
-            out += CellRecord(15, 0xF1, f, row, LabelValue("", t->FileType));
-          else
-            out += CellRecord(14, number, f, row, DoubleValue(v));
-          break;
-        }
-        case ZQE_FLD_TIME:
-        case ZQE_FLD_TIMESTAMP:
-          out += CellRecord(15, 0xF1, f, row, LabelValue(FormattedLabel(d, value.data()), t->FileType));
-          break;
-        default: break;
+  DWORD rec = 0;
+  WORD failed = 0;
+  StepInfo steps;
+  steps.step = [&]() -> bool {
+    for (int k = 0; k < 11 && rec < toWrite; ++k, ++rec) {
+      Engine().initRecord(j.cur, record.data());
+      if (Engine().nextRecord(j.cur, 0, record.data(), nullptr)) {
+        rec = toWrite;
+        break;
       }
+      const unsigned row = unsigned(rec + (header ? 1 : 0));
+      for (unsigned f = 0; f < descs.size(); ++f) {
+        const ZqeFieldDesc& d = descs[f];
+        if (value.size() < size_t(std::max<int>(d.units1, 0)) + 64) value.resize(size_t(d.units1) + 64);
+        std::fill(value.begin(), value.end(), 0);
+        WORD blank = 0;
+        if (d.type == ZQE_FLD_BLOB || d.type == ZQE_FLD_BYTES) continue;
+        if (Engine().getField(j.cur, WORD(f + 1), record.data(), value.data(), &blank) || blank) continue;
+        const BYTE number = d.subType == ZQE_SUB_MONEY ? 0xA2 : 0xF1;
+        switch (d.type) {
+          case ZQE_FLD_ALPHA:
+            out +=
+                CellRecord(15, 0xF1, f, row, LabelValue(converted(reinterpret_cast<char*>(value.data())), t->FileType));
+            break;
+          case ZQE_FLD_DATE: {
+            LONG day;
+            std::memcpy(&day, value.data(), 4);
+            out += CellRecord(14, 0xF2, f, row, DoubleValue(double(day) - 693594.0));
+            break;
+          }
+          case ZQE_FLD_LOGICAL: {
+            SHORT v;
+            std::memcpy(&v, value.data(), 2);
+            out += CellRecord(15, 0xF1, f, row,
+                              LabelValue(v ? (yes[0] ? yes : "TRUE") : (no[0] ? no : "FALSE"), t->FileType));
+            break;
+          }
+          case ZQE_FLD_SHORT: {
+            std::string v(reinterpret_cast<char*>(value.data()), 2);
+            out += CellRecord(13, 0xF1, f, row, v);
+            break;
+          }
+          case ZQE_FLD_LONG: {
+            LONG v;
+            std::memcpy(&v, value.data(), 4);
+            out += CellRecord(14, number, f, row, DoubleValue(v));
+            break;
+          }
+          case ZQE_FLD_USHORT: {
+            WORD v;
+            std::memcpy(&v, value.data(), 2);
+            out += CellRecord(14, number, f, row, DoubleValue(v));
+            break;
+          }
+          case ZQE_FLD_ULONG: {
+            DWORD v;
+            std::memcpy(&v, value.data(), 4);
+            out += CellRecord(14, number, f, row, DoubleValue(v));
+            break;
+          }
+          case ZQE_FLD_NUMBER: {
+            double v;
+            std::memcpy(&v, value.data(), 8);
+            out += CellRecord(14, number, f, row, DoubleValue(v));
+            break;
+          }
+          case ZQE_FLD_BCD: {
+            ZqeBcd bcd;
+            std::memcpy(&bcd, value.data(), sizeof bcd);
+            double v = 0;
+            if (Engine().bcdToFloat(&bcd, &v))
+              out += CellRecord(15, 0xF1, f, row, LabelValue("", t->FileType));
+            else
+              out += CellRecord(14, number, f, row, DoubleValue(v));
+            break;
+          }
+          case ZQE_FLD_TIME:
+          case ZQE_FLD_TIMESTAMP:
+            out += CellRecord(15, 0xF1, f, row, LabelValue(FormattedLabel(d, value.data()), t->FileType));
+            break;
+          default: break;
+        }
+      }
+      if (out.size() > 65536)
+        if (WORD r = flush()) {
+          failed = r;
+          return false;
+        }
+      ++t->RecordsMoved;
     }
-    if (out.size() > 65536)
-      if (WORD r = flush()) return r;
-    ++t->RecordsMoved;
-  }
+    steps.percent = toWrite ? LONG(rec * 100 / toWrite) : 100;
+    return rec < toWrite;
+  };
+  if (WORD r = RunSteps(t, steps)) return r;
+  if (failed) return failed;
   word(1), word(0);
   if (WORD r = flush()) return r;
   j.deleteFile = false;
@@ -855,77 +956,110 @@ WORD SheetImport(TRANSINFO* t) {
     t->ProblemsCount = t->KeyViolCount = t->RecordsMoved = 0;
     WORD dateHandle = 0;
     FmtGetDefFormat(8, &dateHandle);
-    while (!result && ReadSheetRecord(j.file, rec)) {
-      unsigned col, row;
-      if (rec.type == 1) break;
-      if (!CellPlace(rec, &col, &row)) continue;
-      if (col > block.lastCol && row > block.lastRow) break;
-      if (col < block.firstCol || col > block.lastCol || row < firstRow || row > block.lastRow) continue;
-      batch.MoveTo(LONG(row - firstRow));
-      const unsigned field = col - block.firstCol + 1;
-      const bool textField = batch.descs[field - 1].type == ZQE_FLD_ALPHA;
-      auto putText = [&](const std::string& s) {
-        std::vector<char> b(s.size() + 1);
-        convert(s.c_str(), b.data(), nullptr);
-        return batch.PutConverted(field, b.data(), 1);
-      };
-      auto putNumber = [&](double v, bool whole) -> WORD {
-        const bool date = IsDateCell(rec), money = IsCurrencyCell(rec);
-        if (textField) {
-          char text[64] = "";
-          DWORD flag = 0;
-          if (date) {
-            if (FormatDate(text, &flag, LONG(std::trunc(v)) + 693594, dateHandle)) return batch.Put(field, nullptr);
-          } else if (money) {
-            std::snprintf(text, sizeof text, "%.2f", v);
-          } else {
-            std::snprintf(text, sizeof text, whole ? "%.0f" : "%.15g", v);
-          }
-          return batch.Put(field, text);
-        }
-        if (date) {
-          LONG day = LONG(std::trunc(v)) + 693594;
-          return batch.PutConverted(field, &day, 2);
-        }
-        if (whole) {
-          SHORT s = SHORT(v);
-          return batch.PutConverted(field, &s, 5);
-        }
-        return batch.PutConverted(field, &v, 7);
-      };
-      switch (rec.type) {
-        case 12: result = batch.Put(field, nullptr); break;
-        case 13: result = rec.length >= 7 ? putNumber(SHORT(U16(rec.body.data() + 5)), true) : 0; break;
-        case 14: {
-          double v = 0;
-          if (rec.length >= 13) std::memcpy(&v, rec.body.data() + 5, 8);
-          result = putNumber(v, false);
+    bool reading = true;
+    DWORD done = 0;
+    StepInfo steps;
+    steps.isImport = true;
+    steps.step = [&]() -> bool {
+      if (!reading) {
+        bool finished = false;
+        if (!result) result = batch.PostStep(100, &finished);
+        return !result && !finished;
+      }
+      for (int taken = 0; taken < 101;) {
+        if (result || !ReadSheetRecord(j.file, rec)) {
+          reading = false;
           break;
         }
-        case 15: result = putText(LabelText(rec, source)); break;
-        case 16: {
-          if (TextResult(rec)) {
-            SheetRecord next;
-            const LONG back = FileTell(j.file);
-            if (ReadSheetRecord(j.file, next) && next.type == 51) {
-              result = putText(StringResult(next, source));
+        unsigned col, row;
+        if (rec.type == 1) {
+          reading = false;
+          break;
+        }
+        if (!CellPlace(rec, &col, &row)) continue;
+        if (col > block.lastCol && row > block.lastRow) {
+          reading = false;
+          break;
+        }
+        if (col < block.firstCol || col > block.lastCol || row < firstRow || row > block.lastRow) continue;
+        ++taken;
+        ++done;
+        batch.MoveTo(LONG(row - firstRow));
+        const unsigned field = col - block.firstCol + 1;
+        const bool textField = batch.descs[field - 1].type == ZQE_FLD_ALPHA;
+        auto putText = [&](const std::string& s) {
+          std::vector<char> b(s.size() + 1);
+          convert(s.c_str(), b.data(), nullptr);
+          return batch.PutConverted(field, b.data(), 1);
+        };
+        auto putNumber = [&](double v, bool whole) -> WORD {
+          const bool date = IsDateCell(rec), money = IsCurrencyCell(rec);
+          if (textField) {
+            char text[64] = "";
+            DWORD flag = 0;
+            if (date) {
+              if (FormatDate(text, &flag, LONG(std::trunc(v)) + 693594, dateHandle)) return batch.Put(field, nullptr);
+            } else if (money) {
+              std::snprintf(text, sizeof text, "%.2f", v);
             } else {
-              FileSeek(j.file, back, 0);
-              result = batch.Put(field, nullptr);
+              std::snprintf(text, sizeof text, whole ? "%.0f" : "%.15g", v);
             }
-          } else {
+            return batch.Put(field, text);
+          }
+          if (date) {
+            LONG day = LONG(std::trunc(v)) + 693594;
+            return batch.PutConverted(field, &day, 2);
+          }
+          if (whole) {
+            SHORT s = SHORT(v);
+            return batch.PutConverted(field, &s, 5);
+          }
+          return batch.PutConverted(field, &v, 7);
+        };
+        switch (rec.type) {
+          case 12: result = batch.Put(field, nullptr); break;
+          case 13: result = rec.length >= 7 ? putNumber(SHORT(U16(rec.body.data() + 5)), true) : 0; break;
+          case 14: {
             double v = 0;
             if (rec.length >= 13) std::memcpy(&v, rec.body.data() + 5, 8);
             result = putNumber(v, false);
+            break;
           }
-          break;
+          case 15: result = putText(LabelText(rec, source)); break;
+          case 16: {
+            if (TextResult(rec)) {
+              SheetRecord next;
+              const LONG back = FileTell(j.file);
+              if (ReadSheetRecord(j.file, next) && next.type == 51) {
+                result = putText(StringResult(next, source));
+              } else {
+                FileSeek(j.file, back, 0);
+                result = batch.Put(field, nullptr);
+              }
+            } else {
+              double v = 0;
+              if (rec.length >= 13) std::memcpy(&v, rec.body.data() + 5, 8);
+              result = putNumber(v, false);
+            }
+            break;
+          }
+          default: break;
         }
-        default: break;
+        if (result == 1)
+          result = 0;  // a cell beyond the batch
+        else if (result)
+          result = ReportError(t, result);
       }
-      if (result == 1) result = 0;  // a cell beyond the batch
-      else if (result) result = ReportError(t, result);
-    }
-    if (!result) result = batch.Post();
+      if (result) return false;
+      if (reading) {
+        steps.percent = LONG(done * 100 / DWORD(std::max(LONG(t->CellsTransfered), LONG(1))));
+      } else {
+        steps.captionId = 19060;  // writing the records
+        steps.percent = 100;
+      }
+      return true;
+    };
+    if (WORD r = RunSteps(t, steps)) result = r;
   }
   batch.Close();
   if (j.cur) Engine().closeCursor(&j.cur);

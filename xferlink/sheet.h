@@ -2,6 +2,7 @@
 // cells, the destination records staged until they are posted, values converted to the
 // destination's field types with the problems table.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,14 +43,29 @@ struct XFERTESTAPI SheetBatch {
   // what does not fit is a problem (counted, recorded when asked) and leaves the field blank.
   WORD PutConverted(unsigned field, const void* value, int valueType);
   WORD Problem(unsigned field, WORD code, const std::string& data);
-  // Inserts every staged record into the destination.
-  WORD Post();
+  // Inserts the next staged records, at most `most`, into the destination; *done when all are.
+  WORD PostStep(DWORD most, bool* done);
+  DWORD posted = 0;
   void Close();
   bool InFile() const { return file != nullptr; }
 
  private:
   void Store(LONG row, bool fromStore);
 };
+
+// One stepped transfer: its step (true while work remains), the percentage and caption it
+// wants shown, and what the step dialog last showed.
+struct StepInfo {
+  std::function<bool()> step;
+  LONG percent = 0, percentShown = -1;
+  UINT captionId = 0, captionShown = 0;
+  bool isImport = false;
+  HWND window = nullptr;
+  int repaints = 0;
+};
+// Runs the steps under the step dialog when the record asks for progress, else one after the
+// other; 36664 when the dialog's Cancel ended them.
+XFERTESTAPI WORD RunSteps(TRANSINFO* t, StepInfo& s);
 
 struct SheetBlock {
   unsigned firstCol = 0, lastCol = 0, firstRow = 0, lastRow = 0;  // from 0

@@ -73,9 +73,9 @@ class ExcelTest : public XferTest {
 
 // Two fields and three records: the file is the committed image, record for record.
 TEST_F(ExcelTest, ExportMatchesTheFixtureAndEveryTypeWritesTheSameFile) {
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Two.db", {ZqeField("Name", ZQE_FLD_ALPHA, 10),
-                                                             ZqeField("Qty", ZQE_FLD_SHORT)},
-                                              {}, {{"Ann", "3"}, {"Bob", "-12"}, {"", "7"}}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Two.db",
+                                              {ZqeField("Name", ZQE_FLD_ALPHA, 10), ZqeField("Qty", ZQE_FLD_SHORT)}, {},
+                                              {{"Ann", "3"}, {"Bob", "-12"}, {"", "7"}}));
   for (LONG type : {BDT_EXCEL4, BDT_EXCEL5, BDT_EXCELW}) {
     ASSERT_EQ(0, Export("Two.db", "two.xls", true, type)) << ::testing::PrintToString(Errors());
     std::ifstream in(std::string(XFER_TEST_DATA) + "/two.xls", std::ios::binary);
@@ -104,11 +104,11 @@ TEST_F(ExcelTest, ExportMatchesTheFixtureAndEveryTypeWritesTheSameFile) {
 }
 
 TEST_F(ExcelTest, CellsCarryDatesMoneyAndWidths) {
-  ASSERT_EQ(ZQE_OK,
-            testsupport::MakeZqeTable(db, "Cells.db",
-                                      {ZqeField("Day", ZQE_FLD_DATE), ZqeField("Price", ZQE_FLD_NUMBER, 0, ZQE_SUB_MONEY),
-                                       ZqeField("Note", ZQE_FLD_ALPHA, 40), ZqeField("Memo", ZQE_FLD_BLOB, 10, ZQE_SUB_MEMO)},
-                                      {}, {{"730120", "1234.5", "a rather longer text"}}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(
+                        db, "Cells.db",
+                        {ZqeField("Day", ZQE_FLD_DATE), ZqeField("Price", ZQE_FLD_NUMBER, 0, ZQE_SUB_MONEY),
+                         ZqeField("Note", ZQE_FLD_ALPHA, 40), ZqeField("Memo", ZQE_FLD_BLOB, 10, ZQE_SUB_MEMO)},
+                        {}, {{"730120", "1234.5", "a rather longer text"}}));
   ASSERT_EQ(0, Export("Cells.db", "cells.xls", false)) << ::testing::PrintToString(Errors());
   const std::string b = Read("cells.xls");
   const DWORD u = xfer::ExcelWidthUnit(desk->window());
@@ -201,9 +201,9 @@ TEST_F(ExcelTest, AFailedExportLeavesNoFile) {
 // ---- The range scan -------------------------------------------------------------------------
 
 TEST_F(ExcelTest, ScanOfAnExportedWorksheetGivesItsUsedArea) {
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Two.db", {ZqeField("Name", ZQE_FLD_ALPHA, 10),
-                                                             ZqeField("Qty", ZQE_FLD_SHORT)},
-                                              {}, {{"Ann", "3"}, {"Bob", "-12"}, {"", "7"}}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Two.db",
+                                              {ZqeField("Name", ZQE_FLD_ALPHA, 10), ZqeField("Qty", ZQE_FLD_SHORT)}, {},
+                                              {{"Ann", "3"}, {"Bob", "-12"}, {"", "7"}}));
   ASSERT_EQ(0, Export("Two.db", "two.xls", true));
   Record();
   SetFile("two.xls", BDT_EXCEL5);
@@ -413,7 +413,8 @@ class CompoundTest : public ExcelTest {
              Rec(0x00E0 + 0x1000, std::string(3000, 'x')) + Rec(0x000A, "");
     };
     const DWORD sheetAt = DWORD(globals(0).size());
-    const std::string sheetBof = Rec(0x0809, W16(biff8 ? 0x0600 : 0x0500) + W16(0x10) + std::string(biff8 ? 12 : 4, '\0'));
+    const std::string sheetBof =
+        Rec(0x0809, W16(biff8 ? 0x0600 : 0x0500) + W16(0x10) + std::string(biff8 ? 12 : 4, '\0'));
     const size_t indexSize = 4 + (biff8 ? 16 : 12) + 4;
     const DWORD firstRow = sheetAt + DWORD(sheetBof.size() + indexSize);
     const std::string row1 = Rec(0x0208, W16(0) + W16(2) + W16(5) + std::string(10, '\0'));

@@ -63,15 +63,16 @@ class NotebookTest : public XferTest {
 };
 
 TEST_F(NotebookTest, TablesGoOutAndComeBackThroughEachKind) {
-  ASSERT_EQ(ZQE_OK,
-            testsupport::MakeZqeTable(db, "Src.db",
-                                      {ZqeField("Name", ZQE_FLD_ALPHA, 20), ZqeField("Qty", ZQE_FLD_SHORT),
-                                       ZqeField("Price", ZQE_FLD_NUMBER, 0, ZQE_SUB_MONEY), ZqeField("Day", ZQE_FLD_DATE)},
-                                      {}, {{"Ann", "3", "12.5", "730120"}, {"Bob", "-12", "7.25", "730121"}}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(
+                        db, "Src.db",
+                        {ZqeField("Name", ZQE_FLD_ALPHA, 20), ZqeField("Qty", ZQE_FLD_SHORT),
+                         ZqeField("Price", ZQE_FLD_NUMBER, 0, ZQE_SUB_MONEY), ZqeField("Day", ZQE_FLD_DATE)},
+                        {}, {{"Ann", "3", "12.5", "730120"}, {"Bob", "-12", "7.25", "730121"}}));
   for (LONG type : {29, 30, 31}) {
     ASSERT_EQ(0, Export("Src.db", "src.wb3", type, true)) << type << ::testing::PrintToString(Errors());
     if (type == 31) EXPECT_EQ(0, Read("src.wb3").find("\xD0\xCF\x11\xE0"));  // a compound document
-    ASSERT_EQ(0, Import("src.wb3", type, "Back.db", "A:A1", "A:D3", true)) << type << ::testing::PrintToString(Errors());
+    ASSERT_EQ(0, Import("src.wb3", type, "Back.db", "A:A1", "A:D3", true))
+        << type << ::testing::PrintToString(Errors());
     EXPECT_EQ(Rows("Src.db"), Rows("Back.db")) << type;
     const auto f = Fields("Back.db");
     ASSERT_EQ(4u, f.size());

@@ -74,7 +74,10 @@ TEST(FieldProposal, CellsWidenTheFieldOfTheirColumn) {
     std::vector<Step> cells;
     std::vector<std::array<int, 3>> after;  // type, size, decimals after each cell
   } cases[] = {
-      {"5 7 12.5", true, {{13, integer(5)}, {13, integer(7)}, {14, number(12.5)}}, {{261, 0, 0}, {261, 0, 0}, {258, 0, 0}}},
+      {"5 7 12.5",
+       true,
+       {{13, integer(5)}, {13, integer(7)}, {14, number(12.5)}},
+       {{261, 0, 0}, {261, 0, 0}, {258, 0, 0}}},
       {"5 7 12.5 dBASE",
        false,
        {{13, integer(5)}, {13, integer(7)}, {14, number(12.5)}},
@@ -120,7 +123,10 @@ TEST_F(SheetTest, TablesGoOutAndComeBackThroughEachKind) {
     // .wt1 labels carry a length byte and no terminator; the others end with a zero byte.
     const std::string b = Read("src.wk1");
     if (type == 28)
-      EXPECT_NE(std::string::npos, b.find(std::string("'\x03" "Ann", 5))) << type;
+      EXPECT_NE(std::string::npos, b.find(std::string("'\x03"
+                                                      "Ann",
+                                                      5)))
+          << type;
     else
       EXPECT_NE(std::string::npos, b.find(std::string("'Ann\0", 5))) << type;
   }
@@ -169,7 +175,7 @@ TEST_F(SheetTest, BlocksThatAreNoBlockAreRefused) {
     const char* to;
     WORD code;
   } cases[] = {{"A1", "IV3", 36610}, {"A0", "B3", 36609}, {"A", "B3", 36609}, {"1A", "B3", 36609},
-               {"", "B3", 36609},    {"c3", "a1", 0},      {"B2", "IV3", 0}};
+               {"", "B3", 36609},    {"c3", "a1", 0},     {"B2", "IV3", 0}};
   for (const Case& c : cases) {
     xfer::SheetBlock b;
     EXPECT_EQ(c.code, xfer::ParseSheetBlock(c.from, c.to, &b)) << c.from << ".." << c.to;
@@ -205,7 +211,8 @@ TEST_F(SheetTest, ScanListsTheRangeRecordAndNamedRanges) {
 // A number too large for a 16-bit field: counted and recorded in the problems table with its
 // value, the field left blank; formulas give their results, a text result from the record after.
 TEST_F(SheetTest, ValuesThatDoNotFitAreProblems) {
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Small.db", {ZqeField("N", ZQE_FLD_SHORT), ZqeField("T", ZQE_FLD_ALPHA, 10)}, {}));
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Small.db",
+                                              {ZqeField("N", ZQE_FLD_SHORT), ZqeField("T", ZQE_FLD_ALPHA, 10)}, {}));
   std::string nan(8, '\xFF');
   Write("big.wk1", Sheet(Cell(14, 0xF1, 0, 0, Double(40000)) + Cell(16, 0xF1, 1, 0, nan + "\x01\x00") +
                              Rec(51, std::string(1, '\xF1') + W16(1) + W16(0) + "hi" + std::string(1, '\0')) +
@@ -245,10 +252,9 @@ TEST_F(SheetTest, ValuesThatDoNotFitAreProblems) {
 
 // Staged records past 8,192,000 bytes go to a temporary file of their own, gone after.
 TEST_F(SheetTest, LargeBatchesStageThroughATemporaryFile) {
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Wide.db", {ZqeField("A", ZQE_FLD_ALPHA, 255),
-                                                              ZqeField("B", ZQE_FLD_ALPHA, 255),
-                                                              ZqeField("C", ZQE_FLD_ALPHA, 255),
-                                                              ZqeField("D", ZQE_FLD_ALPHA, 255)},
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Wide.db",
+                                              {ZqeField("A", ZQE_FLD_ALPHA, 255), ZqeField("B", ZQE_FLD_ALPHA, 255),
+                                               ZqeField("C", ZQE_FLD_ALPHA, 255), ZqeField("D", ZQE_FLD_ALPHA, 255)},
                                               {}));
   hZqeCur c = 0;
   ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, Dos("Wide.db").c_str(), nullptr, nullptr, nullptr, 0, 0, 0, 1, 0, nullptr, &c));
@@ -294,6 +300,72 @@ TEST_F(SheetTest, OverlongRecordsArePassedOver) {
                           0, 2));
   ASSERT_EQ(0, Import("long.wk1", 35, "Long.db", "A1", "A3", false)) << ::testing::PrintToString(Errors());
   EXPECT_EQ((std::vector<std::vector<std::string>>{{"1"}, {""}, {"3"}}), Rows("Long.db"));
+}
+
+}  // namespace sheet_test
+
+namespace sheet_test {
+
+// A timer looks for the step dialog by its caption and, when asked, presses Cancel.
+HWND gDialog = nullptr;
+const char* gCaption = "";
+bool gCancel = false;
+void CALLBACK LookForStepDialog(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND d = FindWindowA(nullptr, gCaption);
+  if (!d) return;
+  gDialog = d;
+  if (gCancel) PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+  KillTimer(nullptr, id);
+}
+
+TEST_F(SheetTest, StepDialogShowsChangesOnceAndItsCancelUndoesTheTransfer) {
+  // One step that changes both the caption and the percentage paints once.
+  Record();
+  t->ShowUI = BDT_UI_PROGRESS;
+  xfer::StepInfo s;
+  int calls = 0;
+  s.step = [&] {
+    if (++calls == 2) s.captionId = 19060, s.percent = 50;
+    return calls < 3;
+  };
+  ASSERT_EQ(0, xfer::RunSteps(t, s));
+  EXPECT_EQ(3, calls);
+  EXPECT_EQ(2, s.repaints);  // the first step's percentage 0, then caption and percentage together
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 3000; ++i) rows.push_back({std::to_string(i)});
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Many.db", {ZqeField("N", ZQE_FLD_SHORT)}, {}, rows));
+  for (bool cancel : {false, true}) {
+    Record();
+    SetTable("Many.db", 0);
+    SetFile("many.wk1", 35);
+    t->ShowUI = BDT_UI_PROGRESS;
+    gDialog = nullptr, gCaption = "Exporting...", gCancel = cancel;
+    SetTimer(nullptr, 0, 1, &LookForStepDialog);
+    EXPECT_EQ(cancel ? BDTERR_CANCELED : 0, BdtDoExportEngine(t)) << cancel;
+    EXPECT_NE(nullptr, gDialog);
+    EXPECT_EQ(!cancel, Exists("many.wk1")) << cancel;
+  }
+  ASSERT_EQ(0, BdtDoExportEngine([&] {
+              Record();
+              SetTable("Many.db", 0);
+              SetFile("many.wk1", 35);
+              return t;
+            }()));
+  for (bool cancel : {false, true}) {
+    Record();
+    SetFile("many.wk1", 35);
+    SetTable("Back.db", 0);
+    std::strcpy(t->SSFromCell, "A1");
+    std::strcpy(t->SSToCell, "A3000");
+    t->ShowUI = BDT_UI_PROGRESS;
+    gDialog = nullptr, gCaption = "Importing...", gCancel = cancel;
+    SetTimer(nullptr, 0, 1, &LookForStepDialog);
+    EXPECT_EQ(cancel ? BDTERR_CANCELED : 0, BdtDoImportEngine(t)) << cancel;
+    EXPECT_NE(nullptr, gDialog);
+    EXPECT_EQ(!cancel, Exists("Back.db")) << cancel;
+    if (!cancel) EXPECT_EQ(3000u, Rows("Back.db").size());
+  }
+  Errors();
 }
 
 }  // namespace sheet_test
