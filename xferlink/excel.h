@@ -30,6 +30,11 @@ XFERTESTAPI std::string ExcelColumnLetters(unsigned column);
 XFERTESTAPI std::string ExcelCellRefText(const char* sheet, unsigned row, unsigned column);
 XFERTESTAPI WORD ScanExcelRanges(TRANSINFO* t);
 
+// The conversion's own range list of a spreadsheet of the conversion kind (1020: Excel): the
+// whole ("<Spreadsheet>") and each page ("<Spreadsheet A >"), in its range notation.
+WORD ScanSpreadsheetRanges(TRANSINFO* t, WORD kind);
+// Converts the range SSFromCell..SSToCell of FileName into the delimited text file `outName`.
+WORD ConvertSpreadsheetToText(TRANSINFO* t, const char* outName, WORD kind);
 // Spreadsheet imports: the range converted into a private temporary file imported as
 // delimited text; the record's file, type and separator are put back afterwards.
 WORD ConvertedImport(TRANSINFO* t);

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "coresvc/fastmem.h"
 #include "coresvc/pathutil.h"
+#include "coresvc/resload.h"
 #include "excel.h"
 #include "vrplat/hostpath.h"
 
@@ -495,6 +497,127 @@ std::string PageLettersOf(TRANSINFO* t, const std::string& cell) {
 }
 
 }  // namespace
+
+namespace {
+
+// The used area of each page of a worksheet or workbook: pages with cells, in order.
+struct PageArea {
+  unsigned page, firstRow, lastRow, firstCol, lastCol;
+};
+WORD PageAreas(const std::string& bytes, bool workbook, std::vector<PageArea>& areas) {
+  Converter c;
+  c.data = reinterpret_cast<const BYTE*>(bytes.data());
+  c.size = bytes.size();
+  c.workbook = workbook;
+  c.range.lastPage = 255, c.range.lastRow = 65535, c.range.lastCol = 255;
+  std::string text;
+  if (WORD r = c.Run(text, 7)) return r;
+  for (auto& [page, rows] : c.cells) {
+    PageArea a{page, 65535, 0, 255, 0};
+    for (size_t r = 0; r < rows.size(); ++r)
+      for (size_t k = 0; k < rows[r].size(); ++k)
+        if (!rows[r][k].empty()) {
+          a.firstRow = std::min(a.firstRow, unsigned(r)), a.lastRow = std::max(a.lastRow, unsigned(r));
+          a.firstCol = std::min(a.firstCol, unsigned(k)), a.lastCol = std::max(a.lastCol, unsigned(k));
+        }
+    if (a.firstRow <= a.lastRow) areas.push_back(a);
+  }
+  return 0;
+}
+
+std::string RangeText(bool pages, unsigned p0, unsigned c0, unsigned r0, unsigned p1, unsigned c1, unsigned r1) {
+  if (!pages)
+    return ExcelColumnLetters(c0) + std::to_string(r0 + 1) + ":" + ExcelColumnLetters(c1) + std::to_string(r1 + 1);
+  return ExcelColumnLetters(p0) + ":" + ExcelColumnLetters(c0) + std::to_string(r0 + 1) + ".." +
+         ExcelColumnLetters(p1) + ":" + ExcelColumnLetters(c1) + std::to_string(r1 + 1);
+}
+
+}  // namespace
+
+WORD ScanSpreadsheetRanges(TRANSINFO* t, WORD kind) {
+  if (kind != 1020) return ReportError(t, ZQE_NOTBUILT);  // other kinds have no converter here
+  char full[MAX_PATH + 1];
+  std::string bytes;
+  LONG stream = 0;
+  std::vector<PageArea> areas;
+  if (ResolveFileName(t, t->FileName, full) || LoadSpreadsheet(full, bytes, &stream) ||
+      PageAreas(bytes, stream != 0, areas))
+    return ReportError(t, BDTERR_FIELDDESCS);
+  const bool pages = stream != 0;
+  if (t->RangeList) BdtCleanUpLinkedList(nullptr, t);
+  RangeNode* tail = nullptr;
+  auto add = [&](const std::string& label, const std::string& text) -> bool {
+    auto* n = static_cast<RangeNode*>(fastmalloc(sizeof(RangeNode)));
+    if (!n) return false;
+    std::memset(n, 0, sizeof *n);
+    std::snprintf(n->label, sizeof n->label, "%s", label.c_str());
+    const size_t dots = text.find("..");
+    if (dots != std::string::npos) {
+      std::snprintf(n->fromCell, sizeof n->fromCell, "%s", text.substr(0, dots).c_str());
+      std::snprintf(n->toCell, sizeof n->toCell, "%s", text.substr(dots + 2).c_str());
+    }
+    if (tail) {
+      tail->next = n;
+      n->prev = tail;
+    } else {
+      t->RangeList = n;
+    }
+    tail = n;
+    return true;
+  };
+  char whole[64] = "", page[64] = "";
+  APloadStringA(nullptr, 19067, whole, sizeof whole);
+  APloadStringA(nullptr, 19068, page, sizeof page);
+  PageArea all{0, 65535, 0, 255, 0};
+  for (const PageArea& a : areas) {
+    all.firstRow = std::min(all.firstRow, a.firstRow), all.lastRow = std::max(all.lastRow, a.lastRow);
+    all.firstCol = std::min(all.firstCol, a.firstCol), all.lastCol = std::max(all.lastCol, a.lastCol);
+  }
+  if (areas.empty()) all = PageArea{0, 0, 0, 0, 0};
+  const unsigned lastPage = areas.empty() ? 0 : areas.back().page;
+  if (!add(whole[0] ? whole : "<Spreadsheet>",
+           RangeText(pages, 0, all.firstCol, all.firstRow, lastPage, all.lastCol, all.lastRow)))
+    return BDTERR_NOMEMORY;
+  for (const PageArea& a : areas) {
+    if (!pages) break;
+    // The page's letters over the blanks of the label, after the one that parts them from
+    // the word: <Spreadsheet A >, <Spreadsheet AA>.
+    std::string label = page[0] ? page : "<Spreadsheet   >";
+    const size_t blank = label.find("   ");
+    const std::string letters = ExcelColumnLetters(a.page);
+    if (blank != std::string::npos) label.replace(blank + 1, letters.size(), letters);
+    if (!add(label, RangeText(true, a.page, a.firstCol, a.firstRow, a.page, a.lastCol, a.lastRow)))
+      return BDTERR_NOMEMORY;
+  }
+  RangeNode* first;
+  std::memcpy(&first, &t->RangeList, sizeof first);
+  std::snprintf(t->SSFromCell, sizeof t->SSFromCell, "%s", first->fromCell);
+  std::snprintf(t->SSToCell, sizeof t->SSToCell, "%s", first->toCell);
+  return 0;
+}
+
+WORD ConvertSpreadsheetToText(TRANSINFO* t, const char* outName, WORD kind) {
+  if (kind != 1020) return ReportError(t, ZQE_NOTBUILT);
+  char full[MAX_PATH + 1];
+  std::string bytes;
+  LONG stream = 0;
+  if (ResolveFileName(t, t->FileName, full) || LoadSpreadsheet(full, bytes, &stream))
+    return ReportError(t, BDTERR_FIELDDESCS);
+  const std::string requested = std::string(t->SSFromCell) + ".." + t->SSToCell;
+  FilterRange range;
+  if (WORD r = ParseFilterRange(requested.c_str(), &range)) return r;
+  ZqeDateFormat dates{};
+  const bool known = Engine().getDateFormat(&dates) == 0;
+  std::string text;
+  if (ConvertBiffBytes(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), stream != 0, range, 7, t->Delimiter,
+                       t->Decimal, known ? &dates : nullptr, text))
+    return BDTERR_READFILE;
+  BdtFile* f = FileCreate(outName, FILE_ATTRIBUTE_NORMAL);
+  if (!f) return BDTERR_READFILE;
+  const bool ok = FileWrite(f, text.data(), DWORD(text.size())) == text.size();
+  FileClose(f);
+  return ok ? 0 : BDTERR_READFILE;
+}
 
 WORD ConvertedImport(TRANSINFO* t) {
   char full[MAX_PATH + 1];

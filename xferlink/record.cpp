@@ -318,6 +318,13 @@ XFERAPI LONG BdtScanForRanges(TRANSINFO* t) {
   }
 }
 
+XFERAPI WORD WINAPI VdlScanSpreadSheetRanges(TRANSINFO* t, WORD kind) {
+  return t ? ScanSpreadsheetRanges(t, kind) : WORD(BDTERR_INTERNAL);
+}
+XFERAPI WORD WINAPI VdlCvtSpreadSheetIntoDelimtedTextFile(TRANSINFO* t, LPCSTR outName, WORD kind) {
+  return t && outName ? ConvertSpreadsheetToText(t, outName, kind) : WORD(BDTERR_INTERNAL);
+}
+
 XFERAPI LONG ExcelScanForRanges(TRANSINFO* t) { return t ? LONG(ScanExcelRanges(t)) : LONG(BDTERR_INTERNAL); }
 
 XFERAPI LONG BdtSetRangeText(TRANSINFO* t, LPCSTR text) {

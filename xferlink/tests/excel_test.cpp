@@ -515,3 +515,60 @@ TEST_F(ExcelTest, ProgressDialogRunsTheExportAndItsCancelRemovesTheFile) {
 }
 
 }  // namespace excel_test
+
+namespace excel_test {
+
+// The conversion's own range list and the conversion of a range into a text file.
+TEST_F(WorkbookTest, ConversionListsPagesAndWritesText) {
+  Fixture("book8.xls");
+  Record();
+  SetFile("book8.xls", BDT_EXCEL4);
+  ASSERT_EQ(0, VdlScanSpreadSheetRanges(t, 1020)) << ::testing::PrintToString(Errors());
+  const std::vector<std::vector<std::string>> want = {
+      {"<Spreadsheet>", "A:A1", "B:D4"}, {"<Spreadsheet A >", "A:A1", "A:D4"}, {"<Spreadsheet B >", "B:A1", "B:B3"}};
+  EXPECT_EQ(want, Ranges());
+  EXPECT_STREQ("A:A1", t->SSFromCell);
+  std::strcpy(t->SSFromCell, "b:a2");
+  std::strcpy(t->SSToCell, "B:B3");
+  ASSERT_EQ(0, VdlCvtSpreadSheetIntoDelimtedTextFile(t, Dos("cities.txt").c_str(), 1020));
+  EXPECT_EQ(
+      "\"Boston\"\x07"
+      "650000\r\n\"Denver\"\x07"
+      "715000\r\n",
+      Read("cities.txt"));
+  for (const char* bad : {"A01", "A1x", "Sheet1!A1"}) {
+    std::strcpy(t->SSFromCell, bad);
+    std::strcpy(t->SSToCell, "B3");
+    EXPECT_EQ(36609, VdlCvtSpreadSheetIntoDelimtedTextFile(t, Dos("bad.txt").c_str(), 1020)) << bad;
+  }
+  t->SSToCell[0] = 0;
+  std::strcpy(t->SSFromCell, "A1");
+  EXPECT_EQ(36609, VdlCvtSpreadSheetIntoDelimtedTextFile(t, Dos("bad.txt").c_str(), 1020));
+  // A single worksheet's ranges are flat: its entry has a label and no cell texts.
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Two.db", {ZqeField("Name", ZQE_FLD_ALPHA, 10)}, {}, {{"a"}}));
+  ASSERT_EQ(0, Export("Two.db", "two.xls", true));
+  Record();
+  SetFile("two.xls", BDT_EXCEL4);
+  ASSERT_EQ(0, VdlScanSpreadSheetRanges(t, 1020));
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"<Spreadsheet>", "", ""}}), Ranges());
+  Errors();
+}
+
+// A zero byte inside a label becomes a space in the converted text.
+TEST_F(ExcelTest, ZeroBytesOfLabelsBecomeSpaces) {
+  const std::string sheet = std::string("\x09\x02\x06\x00\x00\x00\x10\x00\x00\x00", 10) +
+                            std::string(
+                                "\x04\x02\x0b\x00\x00\x00\x00\x00\x0f\x00\x03\x00"
+                                "a\0b",
+                                15) +
+                            std::string("\x0a\x00\x00\x00", 4);
+  Write("zero.xls", sheet);
+  Record();
+  SetFile("zero.xls", BDT_EXCEL4);
+  std::strcpy(t->SSFromCell, "A1");
+  std::strcpy(t->SSToCell, "A1");
+  ASSERT_EQ(0, VdlCvtSpreadSheetIntoDelimtedTextFile(t, Dos("zero.txt").c_str(), 1020));
+  EXPECT_EQ("\"a b\"\r\n", Read("zero.txt"));
+}
+
+}  // namespace excel_test
