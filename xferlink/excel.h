@@ -2,7 +2,9 @@
 // compound files, the Excel export, the workbook range scan and the conversion of a cell
 // range of a worksheet or workbook into delimited text.
 #pragma once
+#include <map>
 #include <string>
+#include <vector>
 
 #include "xfer.h"
 #include "xferlink/sheetconv.h"
@@ -29,6 +31,21 @@ WORD ExcelExport(TRANSINFO* t);
 XFERTESTAPI std::string ExcelColumnLetters(unsigned column);
 XFERTESTAPI std::string ExcelCellRefText(const char* sheet, unsigned row, unsigned column);
 XFERTESTAPI WORD ScanExcelRanges(TRANSINFO* t);
+
+// The cells of a conversion's range and their delimited text: texts enclosed in the
+// delimiter (doubled inside, zero bytes as spaces), numbers in their shortest form or as dates
+// in the given format, one line per row up to the last used one.
+struct XFERTESTAPI CellGrid {
+  using Row = std::vector<std::string>;
+  FilterRange range;
+  char delimiter = '"', decimal = '.';
+  ZqeDateFormat date{};
+  std::map<unsigned, std::vector<Row>> cells;
+  std::string Quote(std::string s) const;
+  std::string NumberText(double v, bool isDate) const;
+  void Put(int page, unsigned row, unsigned col, const std::string& text);
+  std::string Lines(char separator) const;
+};
 
 // The conversion's own range list of a spreadsheet of the conversion kind (1020: Excel): the
 // whole ("<Spreadsheet>") and each page ("<Spreadsheet A >"), in its range notation.

@@ -157,6 +157,66 @@ std::string DateText(LONG day, const ZqeDateFormat& f) {
   }
 }
 
+}  // namespace
+
+std::string CellGrid::Quote(std::string s) const {
+  for (char& c : s)
+    if (c == 0) c = ' ';
+  if (!delimiter) return s;
+  std::string q(1, delimiter);
+  for (char c : s) {
+    q += c;
+    if (c == delimiter) q += c;
+  }
+  q += delimiter;
+  return q;
+}
+
+std::string CellGrid::NumberText(double v, bool isDate) const {
+  if (!std::isfinite(v)) return "";
+  if (isDate && v >= 1 && v < 2958466) return DateText(LONG(std::floor(v)) + 693594, date);
+  char text[48];
+  if (v == std::floor(v) && std::fabs(v) < 1e15)
+    std::snprintf(text, sizeof text, "%.0f", v);
+  else
+    std::snprintf(text, sizeof text, "%.15g", v);
+  std::string s = text;
+  if (decimal != '.')
+    for (char& c : s)
+      if (c == '.') c = decimal;
+  return s;
+}
+
+void CellGrid::Put(int page, unsigned row, unsigned col, const std::string& text) {
+  if (page < 0 || unsigned(page) < range.firstPage || unsigned(page) > range.lastPage || row < range.firstRow ||
+      row > range.lastRow || col < range.firstCol || col > range.lastCol)
+    return;
+  std::vector<Row>& rows = cells[unsigned(page)];
+  const size_t r = row - range.firstRow, c = col - range.firstCol;
+  if (rows.size() <= r) rows.resize(r + 1);
+  if (rows[r].size() <= c) rows[r].resize(c + 1);
+  rows[r][c] = text;
+}
+
+// The range as lines: rows up to the last used one, columns up to the last used one.
+std::string CellGrid::Lines(char separator) const {
+  size_t width = 1;
+  for (auto& [pg, rows] : cells)
+    for (const Row& r : rows) width = std::max(width, r.size());
+  std::string out;
+  for (auto& [pg, rows] : cells)
+    for (const Row& r : rows) {
+      for (size_t c = 0; c < width; ++c) {
+        if (c) out += separator;
+        if (c < r.size()) out += r[c];
+      }
+      out += "\r\n";
+    }
+  return out;
+}
+
+namespace {
+
 // The bodies of a record and the CONTINUE records after it, read as one string of bytes where
 // character data that crosses into a new piece starts with a fresh option byte there.
 struct Pieces {
@@ -235,63 +295,21 @@ bool Biff8Text(const BYTE* p, size_t n, std::string& s) {
   return one.String(s);
 }
 
-struct Converter {
+struct Converter : CellGrid {
   const BYTE* data = nullptr;
   size_t size = 0;
   bool workbook = false;  // a compound file's stream, with BOUNDSHEET records in its globals
-  FilterRange range;
-  // Cells of the range by page, then by row and column from the range's first row and column.
-  using Row = std::vector<std::string>;
-  std::map<unsigned, std::vector<Row>> cells;
   std::vector<std::string> shared;
   std::vector<unsigned> xfFormat;
   std::map<unsigned, std::string> formats;
   unsigned implicitFormats = 0;
   std::vector<DWORD> visibleSheets;  // BOF positions of the worksheets, in page order
-  ZqeDateFormat date{};
-  char delimiter = '"', decimal = '.';
   unsigned biff = 0;  // 3, 4, 5 or 8 of the substream in hand
 
-  std::string Quote(std::string s) const {
-    for (char& c : s)
-      if (c == 0) c = ' ';
-    if (!delimiter) return s;
-    std::string q(1, delimiter);
-    for (char c : s) {
-      q += c;
-      if (c == delimiter) q += c;
-    }
-    q += delimiter;
-    return q;
-  }
   std::string Number(double v, unsigned xf) const {
-    if (!std::isfinite(v)) return "";
     const unsigned fmt = xf < xfFormat.size() ? xfFormat[xf] : 0;
     auto f = formats.find(fmt);
-    if (IsDateFormat(fmt, f == formats.end() ? nullptr : &f->second) && v >= 1 && v < 2958466)
-      return DateText(LONG(std::floor(v)) + 693594, date);
-    char text[48];
-    if (v == std::floor(v) && std::fabs(v) < 1e15)
-      std::snprintf(text, sizeof text, "%.0f", v);
-    else
-      std::snprintf(text, sizeof text, "%.15g", v);
-    std::string s = text;
-    if (decimal != '.')
-      for (char& c : s)
-        if (c == '.') c = decimal;
-    return s;
-  }
-  bool InRange(unsigned page, unsigned row, unsigned col) const {
-    return page >= range.firstPage && page <= range.lastPage && row >= range.firstRow && row <= range.lastRow &&
-           col >= range.firstCol && col <= range.lastCol;
-  }
-  void Put(int page, unsigned row, unsigned col, const std::string& text) {
-    if (page < 0 || !InRange(unsigned(page), row, col)) return;
-    std::vector<Row>& rows = cells[unsigned(page)];
-    const size_t r = row - range.firstRow, c = col - range.firstCol;
-    if (rows.size() <= r) rows.resize(r + 1);
-    if (rows[r].size() <= c) rows[r].resize(c + 1);
-    rows[r][c] = text;
+    return NumberText(v, IsDateFormat(fmt, f == formats.end() ? nullptr : &f->second));
   }
   // A text of a BIFF3-BIFF5 record: a 16-bit length, then 8-bit characters.
   bool OldText(const BYTE* p, size_t n, std::string& s) const {
@@ -445,19 +463,7 @@ struct Converter {
       pendingString = false;
     }
     if (!sawBof) return BDTERR_READFILE;
-    // The range as lines: rows up to the last used one, columns up to the last used one.
-    size_t width = 1;
-    for (auto& [pg, rows] : cells)
-      for (const Row& r : rows) width = std::max(width, r.size());
-    out.clear();
-    for (auto& [pg, rows] : cells)
-      for (const Row& r : rows) {
-        for (size_t c = 0; c < width; ++c) {
-          if (c) out += separator;
-          if (c < r.size()) out += r[c];
-        }
-        out += "\r\n";
-      }
+    out = Lines(separator);
     return 0;
   }
 };
