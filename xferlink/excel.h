@@ -47,7 +47,12 @@ struct XFERTESTAPI CellGrid {
   std::string Lines(char separator) const;
 };
 
-// The conversion's own range list of a spreadsheet of the conversion kind (1020: Excel): the
+// The cells of a notebook's records (the conversion kind 845) in the grid's range; 36613 for a
+// file that does not start as a notebook.
+XFERTESTAPI WORD NotebookCells(const std::string& bytes, CellGrid& g);
+
+// The conversion's own range list of a spreadsheet of the conversion kind (1020 Excel, 845
+// notebooks): the
 // whole ("<Spreadsheet>") and each page ("<Spreadsheet A >"), in its range notation.
 WORD ScanSpreadsheetRanges(TRANSINFO* t, WORD kind);
 // Converts the range SSFromCell..SSToCell of FileName into the delimited text file `outName`.

@@ -304,7 +304,7 @@ struct Converter : CellGrid {
   std::map<unsigned, std::string> formats;
   unsigned implicitFormats = 0;
   std::vector<DWORD> visibleSheets;  // BOF positions of the worksheets, in page order
-  unsigned biff = 0;  // 3, 4, 5 or 8 of the substream in hand
+  unsigned biff = 0;                 // 3, 4, 5 or 8 of the substream in hand
 
   std::string Number(double v, unsigned xf) const {
     const unsigned fmt = xf < xfFormat.size() ? xfFormat[xf] : 0;
@@ -510,15 +510,8 @@ namespace {
 struct PageArea {
   unsigned page, firstRow, lastRow, firstCol, lastCol;
 };
-WORD PageAreas(const std::string& bytes, bool workbook, std::vector<PageArea>& areas) {
-  Converter c;
-  c.data = reinterpret_cast<const BYTE*>(bytes.data());
-  c.size = bytes.size();
-  c.workbook = workbook;
-  c.range.lastPage = 255, c.range.lastRow = 65535, c.range.lastCol = 255;
-  std::string text;
-  if (WORD r = c.Run(text, 7)) return r;
-  for (auto& [page, rows] : c.cells) {
+void PageAreas(const CellGrid& g, std::vector<PageArea>& areas) {
+  for (auto& [page, rows] : g.cells) {
     PageArea a{page, 65535, 0, 255, 0};
     for (size_t r = 0; r < rows.size(); ++r)
       for (size_t k = 0; k < rows[r].size(); ++k)
@@ -528,7 +521,35 @@ WORD PageAreas(const std::string& bytes, bool workbook, std::vector<PageArea>& a
         }
     if (a.firstRow <= a.lastRow) areas.push_back(a);
   }
-  return 0;
+}
+
+// The cells of the grid's range from a file's bytes by the conversion kind: 1020 Excel (the
+// record stream of a compound file when `stream` is set), 845 a notebook's records.
+WORD FillGrid(const std::string& bytes, WORD kind, LONG stream, CellGrid& g) {
+  if (kind == 845) return NotebookCells(bytes, g);
+  Converter c;
+  c.data = reinterpret_cast<const BYTE*>(bytes.data());
+  c.size = bytes.size();
+  c.workbook = stream != 0;
+  c.range = g.range;
+  c.delimiter = g.delimiter;
+  c.decimal = g.decimal;
+  c.date = g.date;
+  std::string text;
+  const WORD r = c.Run(text, 7);
+  g.cells = std::move(c.cells);
+  return r;
+}
+
+// The settings of a conversion for the record: its delimiter and decimal sign, and the
+// engine's date format.
+void GridSettings(const TRANSINFO* t, CellGrid& g) {
+  g.delimiter = t->Delimiter;
+  g.decimal = t->Decimal ? t->Decimal : '.';
+  g.date.separator[0] = '/';
+  g.date.fourDigitYear = 1;
+  ZqeDateFormat dates{};
+  if (Engine().getDateFormat(&dates) == 0) g.date = dates;
 }
 
 std::string RangeText(bool pages, unsigned p0, unsigned c0, unsigned r0, unsigned p1, unsigned c1, unsigned r1) {
@@ -541,15 +562,19 @@ std::string RangeText(bool pages, unsigned p0, unsigned c0, unsigned r0, unsigne
 }  // namespace
 
 WORD ScanSpreadsheetRanges(TRANSINFO* t, WORD kind) {
-  if (kind != 1020) return ReportError(t, ZQE_NOTBUILT);  // other kinds have no converter here
+  if (kind != 1020 && kind != 845) return ReportError(t, ZQE_NOTBUILT);  // other kinds have no converter here
   char full[MAX_PATH + 1];
   std::string bytes;
   LONG stream = 0;
-  std::vector<PageArea> areas;
+  CellGrid g;
+  g.range.lastPage = 255, g.range.lastRow = 65535, g.range.lastCol = 255;
+  GridSettings(t, g);
   if (ResolveFileName(t, t->FileName, full) || LoadSpreadsheet(full, bytes, &stream) ||
-      PageAreas(bytes, stream != 0, areas))
+      FillGrid(bytes, kind, stream, g))
     return ReportError(t, BDTERR_FIELDDESCS);
-  const bool pages = stream != 0;
+  std::vector<PageArea> areas;
+  PageAreas(g, areas);
+  const bool pages = stream != 0 || kind == 845;
   if (t->RangeList) BdtCleanUpLinkedList(nullptr, t);
   RangeNode* tail = nullptr;
   auto add = [&](const std::string& label, const std::string& text) -> bool {
@@ -603,21 +628,18 @@ WORD ScanSpreadsheetRanges(TRANSINFO* t, WORD kind) {
 }
 
 WORD ConvertSpreadsheetToText(TRANSINFO* t, const char* outName, WORD kind) {
-  if (kind != 1020) return ReportError(t, ZQE_NOTBUILT);
+  if (kind != 1020 && kind != 845) return ReportError(t, ZQE_NOTBUILT);
   char full[MAX_PATH + 1];
   std::string bytes;
   LONG stream = 0;
   if (ResolveFileName(t, t->FileName, full) || LoadSpreadsheet(full, bytes, &stream))
     return ReportError(t, BDTERR_FIELDDESCS);
   const std::string requested = std::string(t->SSFromCell) + ".." + t->SSToCell;
-  FilterRange range;
-  if (WORD r = ParseFilterRange(requested.c_str(), &range)) return r;
-  ZqeDateFormat dates{};
-  const bool known = Engine().getDateFormat(&dates) == 0;
-  std::string text;
-  if (ConvertBiffBytes(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), stream != 0, range, 7, t->Delimiter,
-                       t->Decimal, known ? &dates : nullptr, text))
-    return BDTERR_READFILE;
+  CellGrid g;
+  if (WORD r = ParseFilterRange(requested.c_str(), &g.range)) return r;
+  GridSettings(t, g);
+  if (FillGrid(bytes, kind, stream, g)) return BDTERR_READFILE;
+  const std::string text = g.Lines(7);
   BdtFile* f = FileCreate(outName, FILE_ATTRIBUTE_NORMAL);
   if (!f) return BDTERR_READFILE;
   const bool ok = FileWrite(f, text.data(), DWORD(text.size())) == text.size();
@@ -626,30 +648,28 @@ WORD ConvertSpreadsheetToText(TRANSINFO* t, const char* outName, WORD kind) {
 }
 
 WORD ConvertedImport(TRANSINFO* t) {
+  const WORD kind = t->FileType == 32 ? 845 : 1020;
   char full[MAX_PATH + 1];
   if (WORD r = ResolveFileName(t, t->FileName, full)) return r;
   std::string bytes;
-  LONG kind = 0;
-  if (WORD r = LoadSpreadsheet(full, bytes, &kind)) return ReportError(t, r);
+  LONG stream = 0;
+  if (WORD r = LoadSpreadsheet(full, bytes, &stream)) return ReportError(t, r);
   const BYTE* data = reinterpret_cast<const BYTE*>(bytes.data());
-  // Sheet names of the range need the workbook's pages.
-  if ((std::strchr(t->SSFromCell, '!') || std::strchr(t->SSToCell, '!')) && !t->PageNames[0][0]) {
+  // Sheet names of a workbook's range need the workbook's pages.
+  if (kind == 1020 && (std::strchr(t->SSFromCell, '!') || std::strchr(t->SSToCell, '!')) && !t->PageNames[0][0]) {
     TRANSINFO probe = *t;
     probe.RangeList = nullptr;
-    probe.FileType = kind ? kind : t->FileType;
+    probe.FileType = stream ? stream : t->FileType;
     ScanWorkbookBytes(&probe, data, bytes.size(), probe.FileType);
     std::memcpy(t->PageNames, probe.PageNames, sizeof t->PageNames);
     BdtCleanUpLinkedList(nullptr, &probe);
   }
   const std::string requested = PageLettersOf(t, t->SSFromCell) + ".." + PageLettersOf(t, t->SSToCell);
-  FilterRange range;
-  if (WORD r = ParseFilterRange(requested.c_str(), &range)) return r;
-  std::string text;
-  ZqeDateFormat dates{};
-  const bool known = Engine().getDateFormat(&dates) == 0;
-  if (WORD r = ConvertBiffBytes(data, bytes.size(), kind != 0, range, 7, t->Delimiter, t->Decimal,
-                                known ? &dates : nullptr, text))
-    return ReportError(t, r);
+  CellGrid g;
+  if (WORD r = ParseFilterRange(requested.c_str(), &g.range)) return r;
+  GridSettings(t, g);
+  if (WORD r = FillGrid(bytes, kind, stream, g)) return ReportError(t, r);
+  const std::string text = g.Lines(7);
   // The text goes to a private temporary file of its own, removed on every path.
   std::string folder;
   char tempDos[MAX_PATH + 1] = "";

@@ -185,6 +185,47 @@ WORD BookScanForRanges(TRANSINFO* t) {
   return ScanBook(t, b);
 }
 
+WORD NotebookCells(const std::string& bytes, CellGrid& g) {
+  Book b;
+  b.bytes = bytes;
+  BookRecord r;
+  if (!b.Next(r) || r.type != 0) return 36613;
+  std::vector<WORD> styles;
+  while (b.Next(r)) {
+    if (r.type == 206 && r.length >= 1) {
+      styles.push_back(r.body[0]);
+      continue;
+    }
+    Address a;
+    if (!CellAddress(r, &a)) continue;
+    const unsigned style = U16(r.body + 4);
+    const unsigned code = style > 7 && style / 8 - 1 < styles.size() ? styles[style / 8 - 1] : 0;
+    const unsigned kind = code & 0xF0, sub = code & 0x0F;
+    const bool date = code && (kind == 0x00 || kind == 0x60 || kind == 0x70) && sub >= 5 && sub <= 9;
+    double v = 0;
+    switch (r.type) {
+      case 13:
+        if (r.length >= 8) g.Put(int(a.page), a.row, a.col, g.NumberText(SHORT(U16(r.body + 6)), date));
+        break;
+      case 14:
+      case 16:
+        if (r.length < 14) break;
+        std::memcpy(&v, r.body + 6, 8);
+        if (r.type == 16 && (U16(r.body + 12) & 0x7FF0) == 0x7FF0) {
+          // No numeric result: an integer in its first word, or the text record after it.
+          if (U16(r.body + 10) == 3) g.Put(int(a.page), a.row, a.col, g.NumberText(SHORT(U16(r.body + 6)), false));
+          break;
+        }
+        g.Put(int(a.page), a.row, a.col, g.NumberText(v, date));
+        break;
+      case 15:
+      case 51: g.Put(int(a.page), a.row, a.col, g.Quote(BookLabel(r))); break;
+      default: break;
+    }
+  }
+  return 0;
+}
+
 WORD ScanBookBytes(TRANSINFO* t, const BYTE* data, size_t size) {
   Book b;
   b.bytes.assign(reinterpret_cast<const char*>(data), size);
@@ -520,7 +561,6 @@ WORD NotebookExport(TRANSINFO* t) {
 }
 
 WORD NotebookImport(TRANSINFO* t) {
-  if (t->FileType == 32) return ReportError(t, ZQE_NOTBUILT);  // read through the conversion filters
   if (WORD r = BookScanForRanges(t)) return r;
   if (!t->SSFromCell[0] || !t->SSToCell[0]) return ReportError(t, 36609);
   // The block: pages by name, then columns and rows.

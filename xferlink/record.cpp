@@ -157,6 +157,7 @@ XFERAPI LONG BdtDoImportEngine(TRANSINFO* t) {
     case 11: r = TableImport(t); break;
     case 15: r = DelimitedImport(t); break;
     case 17: r = FixedImport(t); break;
+    case 32:
     case 41:
     case 42:
     case 46: r = ConvertedImport(t); break;
@@ -167,7 +168,6 @@ XFERAPI LONG BdtDoImportEngine(TRANSINFO* t) {
     case 29:
     case 30:
     case 31:
-    case 32:
     case 33: r = NotebookImport(t); break;
     case 47:
     case 48:
@@ -308,9 +308,7 @@ XFERAPI LONG BdtScanForRanges(TRANSINFO* t) {
     case 30:
     case 31:
     case 33: return BookScanForRanges(t);
-    case 32:
-      // Not built: the newer notebooks are read through the conversion filters.
-      return ReportError(t, ZQE_NOTBUILT);
+    case 32: return ScanSpreadsheetRanges(t, 845);
     case 41:
     case 42:
     case 46: return ScanExcelRanges(t);

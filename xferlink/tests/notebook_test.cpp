@@ -160,3 +160,30 @@ TEST_F(NotebookTest, BlocksThatCannotBeImported) {
 }
 
 }  // namespace notebook_test
+
+namespace notebook_test {
+
+// The newer notebooks go through the conversion (kind 845) over the notebook records that the
+// export writes; other files are refused.
+TEST_F(NotebookTest, NewerNotebooksImportThroughTheConversion) {
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Src.db",
+                                              {ZqeField("Name", ZQE_FLD_ALPHA, 20), ZqeField("Qty", ZQE_FLD_SHORT),
+                                               ZqeField("Day", ZQE_FLD_DATE)},
+                                              {}, {{"Ann", "3", "730120"}, {"Bob", "-12", "730121"}}));
+  ASSERT_EQ(0, Export("Src.db", "src.tkw", 32, true)) << ::testing::PrintToString(Errors());
+  Record();
+  SetFile("src.tkw", 32);
+  ASSERT_EQ(0, BdtScanForRanges(t)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(
+      (std::vector<std::vector<std::string>>{{"<Spreadsheet>", "A:A1", "A:C3"}, {"<Spreadsheet A >", "A:A1", "A:C3"}}),
+      Ranges());
+  ASSERT_EQ(0, Import("src.tkw", 32, "Back.db", "A:A1", "A:C3", true)) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(Rows("Src.db"), Rows("Back.db"));
+  EXPECT_EQ(ZQE_FLD_DATE, Fields("Back.db")[2].type);
+  Write("other.tkw", "not a notebook");
+  EXPECT_EQ(36613, Import("other.tkw", 32, "No.db", "A:A1", "A:C3", false));
+  EXPECT_FALSE(Exists("No.db"));
+  Errors();
+}
+
+}  // namespace notebook_test
