@@ -180,6 +180,14 @@ TEST_F(NotebookTest, NewerNotebooksImportThroughTheConversion) {
   ASSERT_EQ(0, Import("src.tkw", 32, "Back.db", "A:A1", "A:C3", true)) << ::testing::PrintToString(Errors());
   EXPECT_EQ(Rows("Src.db"), Rows("Back.db"));
   EXPECT_EQ(ZQE_FLD_DATE, Fields("Back.db")[2].type);
+  // Page 27 shows its two letters in the label.
+  Write("wide.tkw", Rec(0, W16(0x1001)) + Integer(1, 26, 4, 5) + Rec(1, ""));
+  Record();
+  SetFile("wide.tkw", 32);
+  ASSERT_EQ(0, BdtScanForRanges(t));
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"<Spreadsheet>", "A:B5", "AA:B5"},
+                                                   {"<Spreadsheet AA>", "AA:B5", "AA:B5"}}),
+            Ranges());
   Write("other.tkw", "not a notebook");
   EXPECT_EQ(36613, Import("other.tkw", 32, "No.db", "A:A1", "A:C3", false));
   EXPECT_FALSE(Exists("No.db"));
