@@ -29,3 +29,16 @@ vr_fuzz(graphic_blob SOURCES fuzz_graphic_blob.cpp LIBS layoutrt coresvc wingdi 
 # The Text object's stored form: the same reader with the Text class registered.
 vr_fuzz(text_object SOURCES fuzz_formdoc.cpp LIBS textobj layoutrt objsvc richtext coresvc winkernel winuser)
 target_compile_definitions(fuzz_text_object PRIVATE TEXT_CLASS)
+
+# Excel worksheets and workbooks (plain and compound files): the range scan and the conversion
+# of a cell range into delimited text.
+vr_fuzz(xfer_biff SOURCES fuzz_xfer_biff.cpp LIBS xferlink coresvc winkernel winuser)
+target_include_directories(fuzz_xfer_biff PRIVATE ${CMAKE_SOURCE_DIR}/xferlink)
+
+# Notebook record streams: the range scan, and cells proposing destination fields.
+vr_fuzz(xfer_notebook SOURCES fuzz_xfer_notebook.cpp LIBS xferlink coresvc winkernel winuser)
+target_include_directories(fuzz_xfer_notebook PRIVATE ${CMAKE_SOURCE_DIR}/xferlink)
+
+# Worksheet files: the range scan over the range record and the named ranges.
+vr_fuzz(xfer_worksheet SOURCES fuzz_xfer_worksheet.cpp LIBS xferlink coresvc winkernel winuser)
+target_include_directories(fuzz_xfer_worksheet PRIVATE ${CMAKE_SOURCE_DIR}/xferlink)

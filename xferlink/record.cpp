@@ -12,6 +12,8 @@
 #include "coresvc/fastmem.h"
 #include "coresvc/pathutil.h"
 #include "coresvc/resload.h"
+#include "excel.h"
+#include "sheet.h"
 #include "xfer.h"
 
 using namespace xfer;
@@ -155,20 +157,18 @@ XFERAPI LONG BdtDoImportEngine(TRANSINFO* t) {
     case 11: r = TableImport(t); break;
     case 15: r = DelimitedImport(t); break;
     case 17: r = FixedImport(t); break;
+    case 32:
+    case 41:
+    case 42:
+    case 46: r = ConvertedImport(t); break;
     case 27:
     case 28:
+    case 34:
+    case 35: r = SheetImport(t); break;
     case 29:
     case 30:
     case 31:
-    case 32:
-    case 33:
-    case 34:
-    case 35:
-    case 41:
-    case 42:
-    case 46:
-      // Not built: the spreadsheet and notebook readers and the conversion filters.
-      return ReportError(t, ZQE_NOTBUILT);
+    case 33: r = NotebookImport(t); break;
     case 47:
     case 48:
     case 49:
@@ -203,20 +203,18 @@ XFERAPI LONG BdtDoExportEngine(TRANSINFO* t) {
     case 11: r = TableExport(t); break;
     case 15: r = DelimitedExport(t); break;
     case 17: r = FixedExport(t); break;
+    case 41:
+    case 42:
+    case 46: r = ExcelExport(t); break;
     case 27:
     case 28:
+    case 34:
+    case 35: r = SheetExport(t); break;
     case 29:
     case 30:
     case 31:
     case 32:
-    case 33:
-    case 34:
-    case 35:
-    case 41:
-    case 42:
-    case 46:
-      // Not built: the spreadsheet, notebook and workbook writers.
-      return ReportError(t, ZQE_NOTBUILT);
+    case 33: r = NotebookExport(t); break;
     default: SetStatus(t, ""); return ReportError(t, BDTERR_NOEXPORT);
   }
   if (r == 0) Completed(t, 19047);
@@ -304,21 +302,28 @@ XFERAPI LONG BdtScanForRanges(TRANSINFO* t) {
   switch (t->FileType) {
     case 27:
     case 28:
+    case 34:
+    case 35: return SheetScanForRanges(t);
     case 29:
     case 30:
     case 31:
-    case 32:
-    case 33:
-    case 34:
-    case 35:
+    case 33: return BookScanForRanges(t);
+    case 32: return ScanSpreadsheetRanges(t, 845);
     case 41:
     case 42:
-    case 46:
-      // Not built: the range scans of worksheets, notebooks and workbooks.
-      return ReportError(t, ZQE_NOTBUILT);
+    case 46: return ScanExcelRanges(t);
     default: return BDTERR_NOTSHEET;  // not logged
   }
 }
+
+XFERAPI WORD WINAPI VdlScanSpreadSheetRanges(TRANSINFO* t, WORD kind) {
+  return t ? ScanSpreadsheetRanges(t, kind) : WORD(BDTERR_INTERNAL);
+}
+XFERAPI WORD WINAPI VdlCvtSpreadSheetIntoDelimtedTextFile(TRANSINFO* t, LPCSTR outName, WORD kind) {
+  return t && outName ? ConvertSpreadsheetToText(t, outName, kind) : WORD(BDTERR_INTERNAL);
+}
+
+XFERAPI LONG ExcelScanForRanges(TRANSINFO* t) { return t ? LONG(ScanExcelRanges(t)) : LONG(BDTERR_INTERNAL); }
 
 XFERAPI LONG BdtSetRangeText(TRANSINFO* t, LPCSTR text) {
   if (!t) return 0;

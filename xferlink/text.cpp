@@ -17,8 +17,6 @@
 
 namespace xfer {
 
-namespace {
-
 // The field types of the program's descriptors (native and dBASE codes of the scans and
 // specifications) as the engine's logical types; one place maps them.
 void ToEngineDesc(ZqeFieldDesc& d) {
@@ -48,18 +46,10 @@ void ToEngineDesc(ZqeFieldDesc& d) {
   d.offset = d.length = 0;
 }
 
+namespace {
+
 bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
-bool AskOverwrite(TRANSINFO* t, UINT textId) {
-  char text[256] = "", caption[64] = "";
-  APloadStringA(nullptr, textId, text, sizeof text);
-  APloadStringA(nullptr, 14138, caption, sizeof caption);
-  if (!caption[0]) std::strcpy(caption, "Warning");
-  int answer = MessageBoxA(DialogOwnerOf(t), text, caption, MB_OKCANCEL | MB_ICONWARNING);
-  if (answer != IDOK) return false;
-  if (t->ShowUI & BDT_UI_WAITCURSOR) SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-  return true;
-}
 
 // Appends "." to a text file name without a dot in its file part, so the driver takes the
 // name as it is.
@@ -449,6 +439,17 @@ WORD CopyTextIntoTable(Job& j, const char* fileFull, const char* tableFull, cons
 }
 
 }  // namespace
+
+bool AskOverwrite(TRANSINFO* t, UINT textId) {
+  char text[256] = "", caption[64] = "";
+  APloadStringA(nullptr, textId, text, sizeof text);
+  APloadStringA(nullptr, 14138, caption, sizeof caption);
+  if (!caption[0]) std::strcpy(caption, "Warning");
+  int answer = MessageBoxA(DialogOwnerOf(t), text, caption, MB_OKCANCEL | MB_ICONWARNING);
+  if (answer != IDOK) return false;
+  if (t->ShowUI & BDT_UI_WAITCURSOR) SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  return true;
+}
 
 std::string TextDriverName(const TRANSINFO* t) {
   std::string n = "ASCIIDRV-";

@@ -22,7 +22,7 @@ namespace xfer {
           X(63, acquireNameLock) X(64, releaseNameLock) X(206, registerCallback) X(230, createTable)          \
               X(234, deleteTable) X(500, getDateFormat) X(501, setDateFormat) X(504, getNumberFormat)         \
                   X(845, batchMove) X(1072, setProp) X(1089, translate) X(10, setFieldMap) X(207, getField)   \
-                      X(208, putField) X(221, initRecord) X(22, insertRecord) X(785, defaultLangDriver)       \
+                      X(208, putField) X(221, initRecord) X(22, insertRecord) X(785, defaultLangDriver) X(1077, bcdToFloat)       \
                           X(789, openLangDriver) X(798, langDriverDesc) X(808, closeLangDriver)
 struct EngineCalls {
   XFER_CALLS(ZQE_CALL_SLOT)
@@ -116,6 +116,11 @@ XFERTESTAPI WORD GuessFixedBytes(TRANSINFO* t, const BYTE* data, size_t size, Zq
                                  LONG lineLimit = 0);
 XFERTESTAPI WORD ScanFixedBytes(TRANSINFO* t, const BYTE* data, size_t size, ZqeFieldDesc* fields, int count,
                                 LONG lineLimit = 0);
+
+// Native and dBASE field codes (257 Alpha, 518 Float ...) as the engine's logical types.
+XFERTESTAPI void ToEngineDesc(ZqeFieldDesc& d);
+// Asks whether the file of the resource text `textId` may be replaced (false: Cancel).
+XFERTESTAPI bool AskOverwrite(TRANSINFO* t, UINT textId);
 
 // ---- The text engines --------------------------------------------------------------------------
 // The driver type name of delimited text ("ASCIIDRV-d-s").

@@ -241,5 +241,80 @@ TEST_F(DataTransferScript, ProceduresDefaultsAndResults) {
   EXPECT_EQ("a,1\r\nb,2\r\n", Read("plain.txt"));
 }
 
+// A table through an Excel worksheet and back, and the ranges of a two-sheet workbook made by
+// another program, one of which is imported by its name.
+TEST_F(DataTransferScript, SpreadsheetsOutAndBack) {
+  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Name", ZQE_FLD_ALPHA, 10),
+                                      testsupport::ZqeField("N", ZQE_FLD_SHORT),
+                                      testsupport::ZqeField("Price", ZQE_FLD_NUMBER)};
+  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "Two.db", fields, {}, {{"a", "1", "2.5"}, {"b", "-2", "100"}}));
+  {
+    std::ifstream in(std::string(XFER_TEST_DATA) + "/book8.xls", std::ios::binary);
+    std::ofstream(hostRoot + "/work/book8.xls", std::ios::binary) << in.rdbuf();
+  }
+  Script s(
+      "proc run(w String) String\r\n"
+      "  var r String endVar\r\n"
+      "  r = String(exportSpreadSheet(w + \"\\\\Two.db\", w + \"\\\\two.xls\"))\r\n"
+      "  r = r + String(importSpreadSheet(w + \"\\\\two.xls\", w + \"\\\\Back.db\", \"A1\", \"C3\", True))\r\n"
+      "  r = r + String(exportSpreadSheet(w + \"\\\\Two.db\", w + \"\\\\two.wk1\"))\r\n"
+      "  r = r + String(importSpreadSheet(w + \"\\\\two.wk1\", w + \"\\\\Back1.db\", \"A1\", \"C3\", True))\r\n"
+      "  r = r + String(exportSpreadSheet(w + \"\\\\Two.db\", w + \"\\\\two.wb3\"))\r\n"
+      "  r = r + String(importSpreadSheet(w + \"\\\\two.wb3\", w + \"\\\\Back3.db\", \"A:A1\", \"A:C3\", True))\r\n"
+      "  return r\r\n"
+      "endProc\r\n"
+      "proc ranges(w String) String\r\n"
+      "  var dt DataTransfer a Array[] String r String i LongInt endVar\r\n"
+      "  r = \"\"\r\n"
+      "  dt.setSource(w + \"\\\\book8.xls\", dtExcel5)\r\n"
+      "  dt.enumSourceRangeList(a)\r\n"
+      "  for i from 1 to a.size() r = r + a[i] + \";\" endFor\r\n"
+      "  dt.setSourceRange(\"[Page] cities.csv\")\r\n"
+      "  dt.setSourceFieldNamesFromFirst(True)\r\n"
+      "  dt.setDest(w + \"\\\\Cities.db\", dtVandrel7)\r\n"
+      "  dt.transferData()\r\n"
+      "  return r + dt.getSourceRange()\r\n"
+      "endProc\r\n");
+  DBSCRIPT_ASSERT_COMPILED(s);
+  EXPECT_EQ("TrueTrueTrueTrueTrueTrue", s.text("run", work.c_str()));
+  EXPECT_EQ("<all>;[Page] people.csv;[Page] cities.csv;cities.csv!A1..cities.csv!B3", s.text("ranges", work.c_str()));
+  auto rows = [&](const char* table) {
+    std::vector<std::string> out;
+    hZqeCur c = 0;
+    if (ZqeOpenTable(db, (work + "\\" + table).c_str(), nullptr, nullptr, nullptr, 0, 1, 0, 1, 0, nullptr, &c))
+      return out;
+    ZqeCursorProps p{};
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    std::vector<ZqeFieldDesc> d(p.fields);
+    ZqeGetFieldDescs(c, d.data());
+    while (ZqeGetNextRecord(c, 0, rec.data(), nullptr) == ZQE_OK) {
+      std::string line;
+      for (WORD f = 1; f <= p.fields; ++f) {
+        BYTE v[256] = {};
+        WORD blank = 0;
+        ZqeGetField(c, f, rec.data(), v, &blank);
+        char text[300];
+        if (d[f - 1].type == ZQE_FLD_ALPHA)
+          std::snprintf(text, sizeof text, "%s", reinterpret_cast<char*>(v));
+        else if (d[f - 1].type == ZQE_FLD_SHORT)
+          std::snprintf(text, sizeof text, "%d", int(*reinterpret_cast<SHORT*>(v)));
+        else if (d[f - 1].type == ZQE_FLD_LONG)
+          std::snprintf(text, sizeof text, "%ld", long(*reinterpret_cast<LONG*>(v)));
+        else
+          std::snprintf(text, sizeof text, "%g", *reinterpret_cast<double*>(v));
+        line += std::string(f > 1 ? "|" : "") + text;
+      }
+      out.push_back(line);
+    }
+    ZqeCloseCursor(&c);
+    return out;
+  };
+  EXPECT_EQ(rows("Two.db"), rows("Back.db"));
+  EXPECT_EQ(rows("Two.db"), rows("Back1.db"));
+  EXPECT_EQ(rows("Two.db"), rows("Back3.db"));
+  EXPECT_EQ((std::vector<std::string>{"Boston|650000", "Denver|715000"}), rows("Cities.db"));
+}
+
 }  // namespace datatransfer_test
 }  // namespace kelsystest

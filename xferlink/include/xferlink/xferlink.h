@@ -82,6 +82,12 @@ XFERAPI LONG BdtScanForRanges(TRANSINFO* t);
 XFERAPI LONG BdtSetRangeText(TRANSINFO* t, LPCSTR text);
 XFERAPI LONG BdtGetRangeText(LPSTR buffer, LONG size, const TRANSINFO* t);
 XFERAPI LONG BdtBestGuessAscii(TRANSINFO* t);
+// The conversion of spreadsheets into delimited text (kind 1020: Excel): its range list, and a
+// range converted into a delimited text file.
+XFERAPI WORD WINAPI VdlScanSpreadSheetRanges(TRANSINFO* t, WORD kind);
+XFERAPI WORD WINAPI VdlCvtSpreadSheetIntoDelimtedTextFile(TRANSINFO* t, LPCSTR outName, WORD kind);
+// The sheets, defined names and used area of an Excel workbook as its named ranges.
+XFERAPI LONG ExcelScanForRanges(TRANSINFO* t);
 
 // File types.
 XFERAPI LONG BdtFileTypeFromName(LPCSTR name);

@@ -1,0 +1,64 @@
+// The spreadsheet services of the import and export library: the stream over plain and
+// compound files, the Excel export, the workbook range scan and the conversion of a cell
+// range of a worksheet or workbook into delimited text.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "xfer.h"
+#include "xferlink/sheetconv.h"
+
+namespace xfer {
+
+inline unsigned U16(const BYTE* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
+inline DWORD U32(const BYTE* p) { return DWORD(U16(p)) | DWORD(U16(p + 2)) << 16; }
+
+// The most sheet rows an Excel 3.0 worksheet takes.
+constexpr DWORD kExcelMaxRows = 16384;
+
+// The ranges of a workbook's record stream (the scan behind ExcelScanForRanges), over bytes
+// in memory: sheet names into PageNames, the list into RangeList, the default range.
+XFERTESTAPI WORD ScanWorkbookBytes(TRANSINFO* t, const BYTE* data, size_t size, LONG kind);
+
+// The width of one character in 1/256 of a character cell, from the window's text metrics.
+XFERTESTAPI DWORD ExcelWidthUnit(HWND owner);
+XFERTESTAPI WORD ExcelWriteWorksheet(TRANSINFO* t);
+// The export, under the progress dialog when the record asks for progress.
+WORD ExcelExport(TRANSINFO* t);
+
+// Column letters of a 0-based column (A .. Z, AA .. IV) and a cell text "Sheet!C12".
+XFERTESTAPI std::string ExcelColumnLetters(unsigned column);
+XFERTESTAPI std::string ExcelCellRefText(const char* sheet, unsigned row, unsigned column);
+XFERTESTAPI WORD ScanExcelRanges(TRANSINFO* t);
+
+// The cells of a conversion's range and their delimited text: texts enclosed in the
+// delimiter (doubled inside, zero bytes as spaces), numbers in their shortest form or as dates
+// in the given format, one line per row up to the last used one.
+struct XFERTESTAPI CellGrid {
+  using Row = std::vector<std::string>;
+  FilterRange range;
+  char delimiter = '"', decimal = '.';
+  ZqeDateFormat date{};
+  std::map<unsigned, std::vector<Row>> cells;
+  std::string Quote(std::string s) const;
+  std::string NumberText(double v, bool isDate) const;
+  void Put(int page, unsigned row, unsigned col, const std::string& text);
+  std::string Lines(char separator) const;
+};
+
+// The cells of a notebook's records (the conversion kind 845) in the grid's range; 36613 for a
+// file that does not start as a notebook.
+XFERTESTAPI WORD NotebookCells(const std::string& bytes, CellGrid& g);
+
+// The conversion's own range list of a spreadsheet of the conversion kind (1020 Excel, 845
+// notebooks): the
+// whole ("<Spreadsheet>") and each page ("<Spreadsheet A >"), in its range notation.
+WORD ScanSpreadsheetRanges(TRANSINFO* t, WORD kind);
+// Converts the range SSFromCell..SSToCell of FileName into the delimited text file `outName`.
+WORD ConvertSpreadsheetToText(TRANSINFO* t, const char* outName, WORD kind);
+// Spreadsheet imports: the range converted into a private temporary file imported as
+// delimited text; the record's file, type and separator are put back afterwards.
+WORD ConvertedImport(TRANSINFO* t);
+
+}  // namespace xfer
