@@ -3,6 +3,7 @@
 #include "kelrun/ui/events.h"
 #include "layoutrt/field.h"
 #include "layoutrt/listbutton.h"
+#include "layoutrt/status.h"
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
 

@@ -1,0 +1,359 @@
+// The Record: the record region of a form, bound to one table link; in a repeating container the
+// master of a chain of record copies, one per further row of the link's window. Its records in
+// documents, its copies (found by row, renumbered, shifted when the window scrolls) and the
+// operations that keep copies apart from designed objects.
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "coresvc/tablelink.h"
+#include "objsvc/props.h"
+#include "layoutrt/data.h"
+#include "layoutrt/records.h"
+#include "recordsint.h"
+#include "shapeops.h"
+
+namespace layoutrt {
+namespace lrrecord {
+constexpr std::uint16_t kTagRecord = 11, kTagLook = 20;
+
+FormRecord* asRecord(UIObject* o) { return static_cast<FormRecord*>(o); }
+
+UIObject* recordCreate(UIClassInfo* cls) {
+  UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
+  if (!o) return nullptr;
+  FormRecord* r = asRecord(o);
+  r->scrollFlags &= ~std::uint32_t(0x200 | 0x03);
+  r->master = r;
+  r->colour = 0xFFFFFFFFu;
+  r->pattern = FormPattern{0, 0};
+  r->frame = FormFrame{0, 0x80000010u, 0};
+  r->recordFlags |= kFRDeleteWhenEmpty;
+  r->formFlags = (r->formFlags & ~std::uint32_t(0x1010)) | 0x2000;
+  o->layoutFlags |= kFOFitWidth | kFOFitHeight | kFOShrinkable;
+  o->modeBits |= 0x100000;
+  return o;
+}
+
+// A record that goes is no longer its container's master or row record.
+int recordDestroy(UIObject* o) {
+  UIObject* c = o->container;
+  const int rc = baseOp<UIOdestroyOp>(kSlotDestroy)(o);
+  if (rc != 1 || !c || !c->cls) return rc;
+  if (c->cls->key == 38 && static_cast<FormMultiRecord*>(c)->master == asRecord(o))
+    static_cast<FormMultiRecord*>(c)->master = nullptr;
+  if (c->cls->key == kFMTypeTableFrame && static_cast<FormTable*>(c)->rowRecord == asRecord(o))
+    static_cast<FormTable*>(c)->rowRecord = nullptr;
+  return rc;
+}
+
+int recordLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (phase != 1) return 0;
+  if (int rc = loadPlacedPart(o, s, phase)) return rc;
+  const std::uint16_t version = FMgetLoadVersion(kFMTypeRecord);
+  if (version == 0) return kFMContinueRead;
+  FormRecord* r = asRecord(o);
+  bool damaged = false;
+  const int rc = readClassRecords(s, [&](std::uint16_t tag, std::span<const std::uint8_t> b) {
+    if (tag == kTagRecord) {
+      // Versions 1 and 2 carry one more word after the master's id; version 1 a 32-bit row.
+      const std::size_t rowBytes = version == 1 ? 4 : 2;
+      const std::size_t need = 2 + 1 + rowBytes + 2 + (version <= 2 ? 2 : 0);
+      if (b.size() < need) {
+        damaged = true;
+        return;
+      }
+      r->recordFlags = rcGet16(b, 0);
+      r->linkId = b[2];
+      r->link = nullptr;
+      r->row = rowBytes == 4 ? std::int32_t(rcGet32(b, 3)) : std::int16_t(rcGet16(b, 3));
+      r->masterId = rcGet16(b, 3 + rowBytes);
+      r->master = nullptr;
+      r->nextCopy = nullptr;
+    } else if (tag == kTagLook) {
+      if (b.size() < kRCLookBytes) {
+        damaged = true;
+        return;
+      }
+      rcUnpackLook(b.data(), &r->colour, &r->frame, &r->pattern);
+    }
+  });
+  if (rc) return rc;
+  if (damaged) return kFMBadFile;
+  if (version < 4) r->scrollFlags |= 0x400;
+  if (version < 5) r->scrollFlags &= ~std::uint32_t(0x03);
+  if (version < 6) o->layoutFlags &= ~kFOBreakable;
+  o->modeBits |= 0x100000;
+  return 0;
+}
+
+int recordResolve(UIObject* o, UIObject* const* table, std::uint32_t count) {
+  const int rc = resolvePlacedPart(o, table, count);
+  FormRecord* r = asRecord(o);
+  const std::uint16_t id = r->masterId;
+  r->masterId = 0;
+  if (id) {
+    UIObject* m = rcObjectFromId(table, count, id, kFMTypeRecord);
+    if (!m) return kFMBadFile;
+    r->master = asRecord(m);
+  } else {
+    r->master = r;
+  }
+  if (int bound = rcBindLinkId(o, &r->linkId, &r->link)) return bound;
+  return rc;
+}
+
+int recordSave(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = savePlacedPart(o, s, phase)) return rc;
+  if (phase != 1) return 0;
+  const FormRecord* r = asRecord(o);
+  std::uint8_t b[7];
+  rcPut16(b, 0, r->recordFlags);
+  b[2] = r->link ? std::uint8_t(r->link->linkId) : r->linkId;
+  rcPut16(b, 3, std::uint32_t(r->row));
+  rcPut16(b, 5, r->master ? UIOid(r->master, 0) : 0);
+  if (int rc = writeClassRecord(s, kTagRecord, b, sizeof b)) return rc;
+  std::uint8_t look[kRCLookBytes];
+  rcPackLook(look, r->colour, r->frame, r->pattern);
+  if (int rc = writeClassRecord(s, kTagLook, look, sizeof look)) return rc;
+  return FOBtagEndOfRecord(s);
+}
+
+UIObject* recordClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  UIObject* copy = baseOp<UIOcloneOp>(kSlotClone)(o, flags, target);
+  if (!copy) return nullptr;
+  const FormRecord* from = asRecord(o);
+  FormRecord* to = asRecord(copy);
+  to->master = to;
+  to->nextCopy = nullptr;
+  to->recordFlags = from->recordFlags;
+  to->scrollFlags &= ~std::uint32_t(0x03);
+  copy->modeBits |= 0x100000;
+  if (flags & 0x20) {
+    // A copy of the design without its data binding.
+    to->recordFlags &= ~(kFRCopy | kFRTableRow);
+    to->link = nullptr;
+    to->linkId = 0;
+  } else {
+    to->link = from->link;
+    to->linkId = from->linkId;
+    to->formFlags = (to->formFlags & ~std::uint32_t(0x1000)) | 0x2000;
+  }
+  to->colour = from->colour;
+  to->frame = from->frame;
+  if (to->frame.thickness == 0) to->frame.thickness = FMgetDefaultThickness(shapeForm(copy));
+  to->pattern = from->pattern;
+  to->row = from->row;
+  return copy;
+}
+
+// A copy is never hit: the pointer reaches the objects it shows through the container.
+UIObject* recordHitTest(UIObject* o, LongPoint p) {
+  if (asRecord(o)->recordFlags & kFRCopy) return nullptr;
+  return baseOp<UIOhitTestOp>(kSlotHitTest)(o, p);
+}
+
+int recordCanContain(UIObject* o, UIObject* child, int check) {
+  if (asRecord(o)->recordFlags & kFRCopy) return kRCNoEmbed;
+  if (child && child->cls && child->cls->key == 37) return kRCNoEmbed;
+  if (check && child && (asRecord(o)->recordFlags & kFRTableRow) && o->container &&
+      o->container->cls->key == kFMTypeTableFrame) {
+    const UIManager* m = shapeForm(o);
+    const FormMgr* f = FMrecord(const_cast<UIManager*>(m));
+    if (f && (f->documentFlags & kFMDocDesign)) {
+      const FormTable* frame = static_cast<const FormTable*>(o->container);
+      LongRect b;
+      ObjectBounds(child, &b);
+      const std::int32_t centre = std::int32_t((std::int64_t(b.left) + b.right) / 2) + o->left;
+      std::int32_t left = 0, right = 0;
+      FormTableColumnExtent(frame, FormTableColumnAt(frame, centre), &left, &right);
+      if (frame->columnCount == 0 || b.left + o->left < left || b.right + o->left > right) return kUIDoesNotFit;
+    }
+  }
+  return baseOp<UICcanContainOp>(kSlotCanContain)(o, child, check);
+}
+
+int recordPut(UIObject* o, std::uint32_t code, void* value) {
+  const std::uint32_t id = code & 0xFFFF;
+  FormRecord* r = asRecord(o);
+  if ((r->recordFlags & kFRTableRow) && id == 31 && (code >> 16) == 0) return kRCReadOnly;
+  if (id == 68 && (code >> 16) == 0) {
+    std::int16_t on = 0;
+    std::memcpy(&on, value, sizeof on);
+    r->recordFlags = on ? (r->recordFlags | kFRDeleteWhenEmpty) : (r->recordFlags & ~kFRDeleteWhenEmpty);
+    FMnotifyObjectChange(o, id);
+    return 0;
+  }
+  return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
+}
+int recordGet(UIObject* o, std::uint32_t code, void* value) {
+  const std::uint32_t id = code & 0xFFFF;
+  const FormRecord* r = asRecord(o);
+  if (r->recordFlags & kFRTableRow) {
+    const std::uint32_t group = code >> 16;
+    if ((group == 0 && id == 181) || (group == 5) || (group == 9 && (id == 51 || id == 52))) return kPRNotValid;
+  }
+  if (id == 68 && (code >> 16) == 0) {
+    const std::int16_t on = (r->recordFlags & kFRDeleteWhenEmpty) ? 1 : 0;
+    std::memcpy(value, &on, sizeof on);
+    return 0;
+  }
+  return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+PRpropEntry gRecordProperties[] = {
+    {37, std::uint32_t(offsetof(FormRecord, colour)), nullptr, 0xB07},
+    {36, std::uint32_t(offsetof(FormRecord, colour) + 3), nullptr, 0xB03},
+    {2, std::uint32_t(offsetof(FormRecord, pattern)), nullptr, 0x307},
+    {5, std::uint32_t(offsetof(FormRecord, frame)), nullptr, 0x307},
+    {68, 0, nullptr, 0x327},
+    {53, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {54, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {181, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {56, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {50, std::uint32_t(offsetof(UIObject, objectFlags)), nullptr, 0xB03},
+};
+#pragma GCC diagnostic pop
+}  // namespace lrrecord
+
+// ---- What the containers share ---------------------------------------------------------------
+void rcPut16(std::uint8_t* b, std::size_t at, std::uint32_t v) {
+  b[at] = std::uint8_t(v);
+  b[at + 1] = std::uint8_t(v >> 8);
+}
+void rcPut32(std::uint8_t* b, std::size_t at, std::uint32_t v) {
+  rcPut16(b, at, v);
+  rcPut16(b, at + 2, v >> 16);
+}
+std::uint16_t rcGet16(std::span<const std::uint8_t> b, std::size_t at) {
+  return at + 2 <= b.size() ? std::uint16_t(b[at] | b[at + 1] << 8) : 0;
+}
+std::uint32_t rcGet32(std::span<const std::uint8_t> b, std::size_t at) {
+  return std::uint32_t(rcGet16(b, at)) | std::uint32_t(rcGet16(b, at + 2)) << 16;
+}
+void rcPackLook(std::uint8_t* out, std::uint32_t colour, const FormFrame& frame, const FormPattern& pattern) {
+  rcPut32(out, 0, colour);
+  out[4] = frame.style;
+  rcPut32(out, 5, frame.colour);
+  rcPut16(out, 9, std::uint16_t(frame.thickness));
+  rcPut32(out, 11, pattern.colour);
+  out[15] = pattern.style;
+}
+void rcUnpackLook(const std::uint8_t* in, std::uint32_t* colour, FormFrame* frame, FormPattern* pattern) {
+  const std::span<const std::uint8_t> b(in, kRCLookBytes);
+  *colour = rcGet32(b, 0);
+  frame->style = in[4];
+  frame->colour = rcGet32(b, 5);
+  frame->thickness = std::int16_t(rcGet16(b, 9));
+  pattern->colour = rcGet32(b, 11);
+  pattern->style = in[15];
+}
+UIObject* rcObjectFromId(UIObject* const* table, std::uint32_t count, std::uint16_t id, std::uint32_t classKey) {
+  if (id == 0 || id > count) return nullptr;
+  UIObject* o = table[id - 1];
+  return o && o->cls && o->cls->key == classKey ? o : nullptr;
+}
+int rcBindLinkId(UIObject* o, std::uint8_t* linkId, TableLink** link) {
+  if (*linkId == 0) return 0;
+  UIManager* m = static_cast<UIContainer*>(o)->manager;
+  // Read outside a document (a clip): the id waits for the document the object is placed in.
+  if (!FMrecord(m)) return 0;
+  TableLink* l = FMtableFromID(m, *linkId);
+  if (!l) return kFMBadFile;
+  *link = l;
+  *linkId = 0;
+  return 0;
+}
+// The children of a clone stand in the order of the source's: the clone's counterpart of a child.
+UIObject* rcClonedChild(UIObject* source, UIObject* copy, const UIObject* child) {
+  if (!child) return nullptr;
+  UIObject* c = static_cast<UIContainer*>(copy)->first;
+  for (UIObject* s = static_cast<UIContainer*>(source)->first; s && c; s = s->next) {
+    if (s == child) return c->cls == child->cls ? c : nullptr;
+    // The clone's children are the source's that were cloned (not the transient ones).
+    if (!(s->objectFlags & kUIODeferred) && !(s->modeBits & kUIMNotStored)) c = c->next;
+  }
+  return nullptr;
+}
+
+void setupRecord(UIClassInfo* c) {
+  c->objectSize = sizeof(FormRecord);
+  c->flags = 0x801;
+  c->version = 6;
+  c->oldestVersion = 1;
+  c->minReader = 5;
+  lrrecord::gRecordProperties[0].choices = PRchoiceTable("PRcolorValue");
+  c->properties = lrrecord::gRecordProperties;
+  c->propertyCount = int(std::size(lrrecord::gRecordProperties));
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(lrrecord::recordCreate);
+  c->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(lrrecord::recordDestroy);
+  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(lrrecord::recordLoad);
+  c->ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(lrrecord::recordResolve);
+  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(lrrecord::recordSave);
+  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrrecord::recordClone);
+  c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(lrrecord::recordHitTest);
+  c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(lrrecord::recordCanContain);
+  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordPut);
+  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordGet);
+  // Not built: drawing of rows and cells, the computed record properties (TableName, NRecords,
+  // RowNo ...), notifications, navigation handlers, rebinding and page instantiation.
+}
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+FormRecord* FRrecordCopyAt(FormRecord* record, std::int32_t row) {
+  if (!record) return nullptr;
+  int guard = 0;
+  for (FormRecord* r = record->master ? record->master : record; r && guard < 100000; r = r->nextCopy, ++guard)
+    if (r->row == row) return r;
+  return nullptr;
+}
+
+void FRsetRow(FormRecord* copy, std::int32_t row) {
+  if (!copy) return;
+  copy->row = row;
+  FOnotice n{};
+  n.link = copy->link;
+  n.value = std::uint32_t(row);
+  n.code = 9;
+  FOnotify(copy, &n);
+}
+
+void FRswapCopyContents(FormRecord* a, FormRecord* b) {
+  if (!a || !b || a == b) return;
+  std::swap(a->colour, b->colour);
+  std::swap(a->pattern, b->pattern);
+  std::swap(a->frame, b->frame);
+  a->selectState = (a->selectState & ~std::uint32_t(0x400)) | (b->selectState & 0x400);
+  std::swap(a->first, b->first);
+  for (FormRecord* r : {a, b})
+    for (UIObject* c = r->first; c; c = c->next) c->container = r;
+}
+
+void FRshiftRecordCopies(FormRecord* record, std::int32_t n) {
+  if (!record || n == 0) return;
+  FormRecord* master = record->master ? record->master : record;
+  std::int32_t window = 0;
+  for (FormRecord* r = master; r; r = r->nextCopy) ++window;
+  if (master->link && master->link->windowSize > 0) window = std::min<std::int32_t>(window, master->link->windowSize);
+  const std::int32_t step = n < 0 ? -n : n;
+  const std::int32_t w = window - step;
+  if (w > 0) {
+    if (n > 0)
+      for (std::int32_t r = 0; r < w; ++r) FRswapCopyContents(FRrecordCopyAt(master, r), FRrecordCopyAt(master, r + n));
+    else
+      for (std::int32_t r = window - 1; r >= step; --r)
+        FRswapCopyContents(FRrecordCopyAt(master, r), FRrecordCopyAt(master, r - step));
+  }
+  for (FormRecord* r = master; r; r = r->nextCopy) FRsetRow(r, r->row);
+  if (UIManager* m = shapeForm(master)) FMsetNeedsCompile(m, 1);
+}
+
+int FRhasRecordContainer(UIObject* object) {
+  for (UIObject* c = object ? object->container : nullptr; c; c = c->container)
+    if (c->cls && c->cls->key == kFMTypeRecord) return 1;
+  return 0;
+}

@@ -1,0 +1,30 @@
+// What the record containers' sources share: the little-endian fields of their records, the
+// 16-byte look record (colour, frame, pattern), ids of the document's objects and table links,
+// and each class's record set-up.
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "layoutrt/records.h"
+
+namespace layoutrt {
+constexpr std::size_t kRCLookBytes = 16;
+void rcPut16(std::uint8_t* b, std::size_t at, std::uint32_t v);
+void rcPut32(std::uint8_t* b, std::size_t at, std::uint32_t v);
+// Fields of a record body; 0 past its end.
+std::uint16_t rcGet16(std::span<const std::uint8_t> b, std::size_t at);
+std::uint32_t rcGet32(std::span<const std::uint8_t> b, std::size_t at);
+void rcPackLook(std::uint8_t* out, std::uint32_t colour, const FormFrame& frame, const FormPattern& pattern);
+void rcUnpackLook(const std::uint8_t* in, std::uint32_t* colour, FormFrame* frame, FormPattern* pattern);
+// The object of a stored id (1-based into the objects read) when it is of the class, else null.
+UIObject* rcObjectFromId(UIObject* const* table, std::uint32_t count, std::uint16_t id, std::uint32_t classKey);
+// Binds a stored table id to the link of the object's document: 0, or 33918 when the data model
+// has no such link; without a document the id is kept.
+int rcBindLinkId(UIObject* o, std::uint8_t* linkId, TableLink** link);
+// The clone's counterpart of one of the source's children.
+UIObject* rcClonedChild(UIObject* source, UIObject* copy, const UIObject* child);
+void setupRecord(UIClassInfo* c);
+void setupMultiRecord(UIClassInfo* c);
+void setupTableFrame(UIClassInfo* c);
+void setupHeader(UIClassInfo* c);
+}  // namespace layoutrt

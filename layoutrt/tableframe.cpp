@@ -1,0 +1,552 @@
+// The TableFrame: rows of records in columns under an optional heading row. It owns the column
+// edges, the grid style and colours and the design's column marks; in run mode its row record
+// is repeated as record copies, one per row that fits. Its records in documents, the column
+// geometry and editing, the grid properties and the building of its rows.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "coresvc/tablelink.h"
+#include "layoutrt/clipboard.h"
+#include "objsvc/props.h"
+#include "recordsint.h"
+#include "shapeops.h"
+
+namespace layoutrt {
+namespace lrtable {
+constexpr std::uint16_t kTagFrame = 9, kTagEdges = 10;
+constexpr std::size_t kFrameBytes = 25;
+
+FormTable* asTable(UIObject* o) { return static_cast<FormTable*>(o); }
+const FormMgr* formOf(UIObject* o) { return FMrecord(shapeForm(o)); }
+bool designing(UIObject* o) {
+  const FormMgr* f = formOf(o);
+  return !f || (f->documentFlags & kFMDocDesign);
+}
+bool running(UIObject* o) {
+  const FormMgr* f = formOf(o);
+  return f && !(f->documentFlags & kFMDocDesign) && (f->runState & kFMRunMode);
+}
+
+void freeArrays(FormTable* t) {
+  std::free(t->edges);
+  std::free(t->marks);
+  t->edges = nullptr;
+  t->marks = nullptr;
+}
+// Replaces the columns by n edges (and their marks): 0, or 33025 with the frame unchanged.
+int setColumns(FormTable* t, const std::vector<std::int32_t>& edges, const std::vector<std::uint8_t>& marks) {
+  const std::size_t n = edges.size();
+  std::int32_t* e = n ? static_cast<std::int32_t*>(std::malloc(n * sizeof(std::int32_t))) : nullptr;
+  std::uint8_t* m = n ? static_cast<std::uint8_t*>(std::calloc(n, 1)) : nullptr;
+  if (n && (!e || !m)) {
+    std::free(e);
+    std::free(m);
+    return kFMOutOfMemory;
+  }
+  if (n) {
+    std::memcpy(e, edges.data(), n * sizeof(std::int32_t));
+    for (std::size_t i = 0; i < n && i < marks.size(); ++i) m[i] = marks[i];
+  }
+  freeArrays(t);
+  t->edges = e;
+  t->marks = m;
+  t->columnCount = std::uint32_t(n);
+  return 0;
+}
+std::vector<std::int32_t> edgesOf(const FormTable* t) {
+  return t->edges ? std::vector<std::int32_t>(t->edges, t->edges + t->columnCount) : std::vector<std::int32_t>{};
+}
+std::vector<std::uint8_t> marksOf(const FormTable* t) {
+  std::vector<std::uint8_t> m(t->columnCount, 0);
+  if (t->marks) std::copy(t->marks, t->marks + t->columnCount, m.begin());
+  return m;
+}
+
+UIObject* tableCreate(UIClassInfo* cls) {
+  UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
+  if (!o) return nullptr;
+  FormTable* t = asTable(o);
+  t->colour = 0xFFFFFFFFu;
+  t->patternColour = 0;
+  t->patternStyle = 0;
+  t->gridStyle = kTFGridDouble;
+  t->gridColour = 0;
+  t->columnCount = 0;
+  o->layoutFlags |= kFOBreakable | 0x08;
+  t->scrollFlags = (t->scrollFlags | 0x3201) & ~std::uint32_t(0x80);
+  t->formFlags = (t->formFlags | 0x4004) & ~std::uint32_t(0x01 | 0x08 | 0x20);
+  return o;
+}
+int tableDestroy(UIObject* o) {
+  FormTable* t = asTable(o);
+  std::int32_t* edges = t->edges;
+  std::uint8_t* marks = t->marks;
+  // The header forgets its frame, which a detached header outlives.
+  FormHeader* header = t->header;
+  if (header && header->table == t) header->table = nullptr;
+  const int rc = baseOp<UIOdestroyOp>(kSlotDestroy)(o);
+  // The arrays go with the frame; a frame that refused to go keeps them.
+  if (rc) {
+    std::free(edges);
+    std::free(marks);
+  } else if (header && !(o->objectFlags & kUIODeferred)) {
+    header->table = t;
+  }
+  return rc;
+}
+
+int tableLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (phase != 1) return 0;
+  if (int rc = loadPlacedPart(o, s, phase)) return rc;
+  const std::uint16_t version = FMgetLoadVersion(kFMTypeTableFrame);
+  if (version == 0) return kFMContinueRead;
+  FormTable* t = asTable(o);
+  if (version < 4) t->scrollFlags |= 0x400;
+  t->dragKind = 0;
+  freeArrays(t);
+  t->columnCount = 0;
+  bool damaged = false, haveEdges = false;
+  std::vector<std::int32_t> edges;
+  const int rc = readClassRecords(s, [&](std::uint16_t tag, std::span<const std::uint8_t> b) {
+    if (tag == kTagFrame) {
+      const std::size_t head = version >= 3 ? 18 : 16;
+      if (b.size() < head) {
+        damaged = true;
+        return;
+      }
+      t->headerId = rcGet16(b, 0);
+      t->rowId = rcGet16(b, 2);
+      t->columnCount = rcGet16(b, 4);
+      t->colour = rcGet32(b, 6);
+      t->gridStyle = rcGet16(b, 10);
+      t->gridColour = rcGet32(b, 12);
+      t->recordDivider = version >= 3 ? rcGet16(b, 16) : 0;
+      // Older files hold the pattern and frame state only in their longer records.
+      const bool tail = version >= 5 ? b.size() >= kFrameBytes
+                                     : b.size() == (version <= 2 ? 37u : 39u);
+      if (tail) {
+        t->patternColour = rcGet32(b, head);
+        t->patternStyle = b[head + 4];
+        t->frameState = rcGet16(b, head + 5);
+      }
+    } else if (tag == kTagEdges) {
+      // The edges count as read only when there is one for each column.
+      if (b.size() != std::size_t(t->columnCount) * 4) {
+        damaged = true;
+        return;
+      }
+      edges.resize(t->columnCount);
+      for (std::uint32_t i = 0; i < t->columnCount; ++i) edges[i] = std::int32_t(rcGet32(b, i * 4));
+      haveEdges = true;
+    }
+  });
+  if (rc) return rc;
+  if (damaged || (t->columnCount && !haveEdges) || t->columnCount > kTFMaxColumns) return kFMBadFile;
+  const std::uint32_t n = t->columnCount;
+  t->columnCount = 0;
+  edges.resize(n);
+  return setColumns(t, edges, {});
+}
+int tableResolve(UIObject* o, UIObject* const* table, std::uint32_t count) {
+  const int rc = resolvePlacedPart(o, table, count);
+  FormTable* t = asTable(o);
+  const std::uint16_t header = t->headerId, row = t->rowId;
+  t->headerId = t->rowId = 0;
+  t->header = nullptr;
+  t->rowRecord = nullptr;
+  if (header) {
+    UIObject* h = rcObjectFromId(table, count, header, kFMTypeHeader);
+    if (!h) return kFMBadFile;
+    t->header = static_cast<FormHeader*>(h);
+  }
+  if (row) {
+    UIObject* r = rcObjectFromId(table, count, row, kFMTypeRecord);
+    if (!r) return kFMBadFile;
+    t->rowRecord = static_cast<FormRecord*>(r);
+  }
+  return rc;
+}
+int tableSave(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = savePlacedPart(o, s, phase)) return rc;
+  if (phase != 1) return 0;
+  const FormTable* t = asTable(o);
+  std::uint8_t b[kFrameBytes];
+  rcPut16(b, 0, t->header ? UIOid(t->header, 0) : 0);
+  rcPut16(b, 2, t->rowRecord ? UIOid(t->rowRecord, 0) : 0);
+  rcPut16(b, 4, t->columnCount);
+  rcPut32(b, 6, t->colour);
+  rcPut16(b, 10, t->gridStyle);
+  rcPut32(b, 12, t->gridColour);
+  rcPut16(b, 16, t->recordDivider);
+  rcPut32(b, 18, t->patternColour);
+  b[22] = t->patternStyle;
+  rcPut16(b, 23, t->frameState);
+  if (int rc = writeClassRecord(s, kTagFrame, b, sizeof b)) return rc;
+  if (t->columnCount && t->edges) {
+    std::vector<std::uint8_t> e(std::size_t(t->columnCount) * 4);
+    for (std::uint32_t i = 0; i < t->columnCount; ++i) rcPut32(e.data(), i * 4, std::uint32_t(t->edges[i]));
+    if (int rc = writeClassRecord(s, kTagEdges, e.data(), e.size())) return rc;
+  }
+  return FOBtagEndOfRecord(s);
+}
+
+UIObject* tableClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  UIObject* copy = baseOp<UIOcloneOp>(kSlotClone)(o, flags, target);
+  if (!copy) return nullptr;
+  const FormTable* from = asTable(o);
+  FormTable* to = asTable(copy);
+  to->colour = from->colour;
+  to->gridStyle = from->gridStyle;
+  to->gridColour = from->gridColour;
+  to->recordDivider = from->recordDivider;
+  to->patternColour = from->patternColour;
+  to->patternStyle = from->patternStyle;
+  to->frameState = from->frameState;
+  to->header = nullptr;
+  to->rowRecord = nullptr;
+  if (!(flags & 0x1)) {
+    to->header = static_cast<FormHeader*>(rcClonedChild(o, copy, from->header));
+    if (to->header) to->header->table = to;
+    to->rowRecord = static_cast<FormRecord*>(rcClonedChild(o, copy, from->rowRecord));
+    FormRecord* last = to->rowRecord;
+    for (FormRecord* r = from->rowRecord ? from->rowRecord->nextCopy : nullptr; r && last; r = r->nextCopy) {
+      auto* c = static_cast<FormRecord*>(rcClonedChild(o, copy, r));
+      if (!c) break;
+      c->master = to->rowRecord;
+      last->nextCopy = c;
+      last = c;
+    }
+    if (last) last->nextCopy = nullptr;
+  }
+  // Each frame owns its columns: the clone gets arrays of its own.
+  if (!(flags & 0x20) && setColumns(to, edgesOf(from), marksOf(from))) {
+    UIOdestroy(copy);
+    return nullptr;
+  }
+  return copy;
+}
+
+// ---- Rows in run mode -------------------------------------------------------------------------
+void dropRowCopies(FormTable* t) {
+  FormRecord* row = t->rowRecord;
+  if (!row) return;
+  FormRecord* r = row->nextCopy;
+  row->nextCopy = nullptr;
+  while (r) {
+    FormRecord* next = r->nextCopy;
+    UICinsertChild(t, r, 0, nullptr, 0);
+    UIOdestroy(r);
+    r = next;
+  }
+  if (row->link) row->link->windowRow = 0;
+}
+int buildRows(FormTable* t) {
+  dropRowCopies(t);
+  FormRecord* row = t->rowRecord;
+  if (!row) return 0;
+  TableLink* link = row->link;
+  while (link && link->source) link = link->source;
+  row->link = link;
+  if (link) link->windowSize = 1;
+  LongRect inner{0, 0, t->width, t->height};
+  UIop<UICinnerRectOp>(t, kSlotInnerRect)(t, &inner);
+  const std::int32_t usable = inner.bottom;
+  t->frameState |= kTFBuildingRows;
+  const std::int32_t h = std::max(1, row->height);
+  FormRecord* last = row;
+  std::int32_t n = 1;
+  int rc = 0;
+  for (std::int32_t top = row->top + h; top + h <= usable && n < std::int32_t(kTFMaxRows) * 10; top += h) {
+    UIObject* o = UIop<UIOcloneOp>(row, kSlotClone)(row, 0x12, t);
+    if (!o) {
+      rc = kFMOutOfMemory;
+      break;
+    }
+    auto* c = static_cast<FormRecord*>(o);
+    AfterClone(c, 1);
+    c->recordFlags |= kFRCopy | kFRTableRow;
+    c->modeBits |= kUIMNotStored;
+    c->formFlags &= ~std::uint32_t(0x100);
+    c->master = row;
+    c->nextCopy = nullptr;
+    c->link = link;
+    c->left = row->left;
+    c->top = top;
+    c->width = row->width;
+    c->height = h;
+    last->nextCopy = c;
+    last = c;
+    c->dataOwner = row;
+    FRsetRow(c, n++);
+    if (link) link->windowSize = n;
+  }
+  t->frameState &= ~kTFBuildingRows;
+  return rc;
+}
+int tableModeChange(UIObject* o, int phase) {
+  const int rc = baseOp<UIOmodeChangeOp>(kSlotModeChange)(o, phase);
+  if (!phase) return rc;
+  FormTable* t = asTable(o);
+  if (designing(o)) {
+    dropRowCopies(t);
+    return rc;
+  }
+  const int built = running(o) ? buildRows(t) : 0;
+  return rc ? rc : built;
+}
+
+// ---- Properties -----------------------------------------------------------------------------
+std::int16_t value16(const void* value) {
+  std::int16_t v = 0;
+  std::memcpy(&v, value, sizeof v);
+  return v;
+}
+void changed(UIObject* o, std::uint32_t id) {
+  UIop<UIOinvalidateOp>(o, kSlotInvalidate)(o, nullptr, 0);
+  FMnotifyObjectChange(o, id);
+}
+const std::uint16_t kRefusedPut[] = {53, 54, 55, 127, 141, 144, 181, 187};
+const std::uint16_t kRefusedGet[] = {53, 54, 55, 127, 141, 144, 181, 187, 242, 243};
+
+int tablePut(UIObject* o, std::uint32_t code, void* value) {
+  FormTable* t = asTable(o);
+  const std::uint32_t id = code & 0xFFFF;
+  if (refusedId(id, kRefusedPut, int(std::size(kRefusedPut)))) return kPRNotValid;
+  if (code >> 16) return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
+  switch (id) {
+    case 210: {  // NCols
+      const std::int16_t n = value16(value);
+      if (n < 1 || std::uint32_t(n) > kTFMaxColumns) return kRCIllegalValue;
+      while (t->columnCount < std::uint32_t(n))
+        if (int rc = FormTableInsertColumns(t, t->columnCount + 1, 1, 1024)) return rc;
+      while (t->columnCount > std::uint32_t(n))
+        if (int rc = FormTableDeleteColumn(t, t->columnCount)) return rc;
+      if (running(o)) buildRows(t);
+      changed(o, id);
+      return 0;
+    }
+    case 211: {  // NRows
+      const std::int16_t n = value16(value);
+      if (n < 1 || std::uint32_t(n) > kTFMaxRows) return kRCIllegalValue;
+      if (!t->rowRecord) return kRCCannotAccess;
+      const FormRecord* row = t->rowRecord;
+      LongPoint size{o->width, (n - 1) * row->height + row->top + row->height + kTFGap};
+      return UIOputProperty(o, 32, &size);
+    }
+    case 242: {  // DeleteColumn
+      const std::int16_t n = value16(value);
+      if (n < 1 || std::uint32_t(n) > t->columnCount) return kRCIllegalValue;
+      if (t->columnCount < 2) return kRCCannotAccess;
+      if (int rc = FormTableDeleteColumn(t, std::uint32_t(n))) return rc;
+      changed(o, id);
+      return 0;
+    }
+    case 243: {  // InsertColumn
+      const std::int16_t n = value16(value);
+      if (n < 1 || std::uint32_t(n) > t->columnCount + 1) return kRCIllegalValue;
+      if (int rc = FormTableInsertColumns(t, std::uint32_t(n), 1, kTFNewColumnWidth)) return rc;
+      if (running(o)) buildRows(t);
+      changed(o, id);
+      return 0;
+    }
+    case 250: {  // CurrentColumn
+      const std::int16_t n = value16(value);
+      if (n < 0 || std::uint32_t(n) > t->columnCount) return kRCIllegalValue;
+      if (designing(o)) {
+        if (t->columnCount && !t->marks) {
+          t->marks = static_cast<std::uint8_t*>(std::calloc(t->columnCount, 1));
+          if (!t->marks) return kFMOutOfMemory;
+        }
+        if (t->marks) std::fill(t->marks, t->marks + t->columnCount, std::uint8_t(0));
+        if (n > 0) t->marks[n - 1] = 1;
+        changed(o, id);
+        return 0;
+      }
+      if (running(o)) {
+        if (n == 0) return kRCIllegalValue;
+        // Not built: moving the focus to the column in the current record copy.
+        return kRCCannotAccess;
+      }
+      return kRCCannotAccess;
+    }
+    case 291: {  // AutoFitRows
+      t->frameState = value16(value) ? (t->frameState | kTFAutoFitRows) : (t->frameState & ~kTFAutoFitRows);
+      changed(o, id);
+      return 0;
+    }
+    case 68:  // DeleteWhenEmpty
+      if (!t->header || (t->header->headerFlags & kTHDetached)) return kRCCannotAccess;
+      t->frameState = value16(value) ? (t->frameState | kTFDeleteWhenEmpty) : (t->frameState & ~kTFDeleteWhenEmpty);
+      changed(o, id);
+      return 0;
+    case 98: {  // Grid.GridStyle given alone
+      const std::int16_t v = value16(value);
+      if (v < 0 || v > 4) return kRCIllegalValue;
+      t->gridStyle = std::uint32_t(v);
+      changed(o, id);
+      return 0;
+    }
+    default: return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
+  }
+}
+int tableGet(UIObject* o, std::uint32_t code, void* value) {
+  FormTable* t = asTable(o);
+  const std::uint32_t id = code & 0xFFFF;
+  if (refusedId(id, kRefusedGet, int(std::size(kRefusedGet)))) return kPRNotValid;
+  if (code >> 16) return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+  std::int16_t v = 0;
+  switch (id) {
+    case 210: v = std::int16_t(t->columnCount); break;
+    case 211: {
+      std::int32_t n = 0;
+      for (FormRecord* r = t->rowRecord; r; r = r->nextCopy) ++n;
+      v = std::int16_t(n);
+      break;
+    }
+    case 250:
+    case 245: {
+      if (!designing(o)) return kRCCannotAccess;
+      for (std::uint32_t i = 0; t->marks && i < t->columnCount && v == 0; ++i)
+        if (t->marks[i]) v = std::int16_t(i + 1);
+      break;
+    }
+    case 291: v = (t->frameState & kTFAutoFitRows) ? 1 : 0; break;
+    case 280: v = (o->layoutFlags & 0x8) ? 1 : 0; break;
+    case 281: v = (o->layoutFlags & 0x4) ? 1 : 0; break;
+    default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+  }
+  std::memcpy(value, &v, sizeof v);
+  return 0;
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+PRpropEntry gTableProperties[] = {
+    {37, std::uint32_t(offsetof(FormTable, colour)), nullptr, 0x0B07},
+    {36, std::uint32_t(offsetof(FormTable, colour) + 3), nullptr, 0x0B03},
+    {68, 0, nullptr, 0x0327},
+    {51, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x0323},
+    {52, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x0323},
+    {281, 0, nullptr, 0x0323},
+    {280, 0, nullptr, 0x0323},
+    {56, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x0323},
+    {50, std::uint32_t(offsetof(UIObject, objectFlags)), nullptr, 0x0303},
+    {57, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x0307},
+    {58, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x0707},
+    {210, 0, nullptr, 0x0B03},
+    {211, 0, nullptr, 0x0B03},
+    {250, 0, nullptr, 0x0303},
+    {242, 0, nullptr, 0x0303},
+    {243, 0, nullptr, 0x0303},
+    {265, std::uint32_t(offsetof(UIContainer, scrollFlags)), nullptr, 0x0307},
+    {291, 0, nullptr, 0x0303},
+};
+#pragma GCC diagnostic pop
+}  // namespace lrtable
+
+void setupTableFrame(UIClassInfo* c) {
+  c->objectSize = sizeof(FormTable);
+  c->flags = 0x801;
+  c->version = 5;
+  c->oldestVersion = 1;
+  c->minReader = 4;
+  lrtable::gTableProperties[0].choices = PRchoiceTable("PRcolorValue");
+  c->properties = lrtable::gTableProperties;
+  c->propertyCount = int(std::size(lrtable::gTableProperties));
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(lrtable::tableCreate);
+  c->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(lrtable::tableDestroy);
+  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(lrtable::tableLoad);
+  c->ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(lrtable::tableResolve);
+  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(lrtable::tableSave);
+  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrtable::tableClone);
+  c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(lrtable::tableModeChange);
+  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrtable::tablePut);
+  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrtable::tableGet);
+  // Not built: the grid drawing and scrolling, the design drags, header attach and detach, the
+  // computed record properties, action routing, notifications, and report and publishing output.
+}
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+void FormTableColumnExtent(const FormTable* frame, std::uint32_t column, std::int32_t* left, std::int32_t* right) {
+  *left = *right = 0;
+  if (!frame || !frame->edges || frame->columnCount == 0) return;
+  const std::uint32_t k = std::clamp<std::uint32_t>(column, 1, frame->columnCount);
+  *left = k == 1 ? kTFColumnBand : frame->edges[k - 2];
+  *right = frame->edges[k - 1] - kTFColumnBand;
+}
+
+std::uint32_t FormTableColumnAt(const FormTable* frame, std::int32_t x) {
+  if (!frame || !frame->edges || frame->columnCount == 0) return 0;
+  for (std::uint32_t k = 0; k < frame->columnCount; ++k)
+    if (frame->edges[k] > x) return k + 1;
+  return frame->columnCount;
+}
+
+int FormTableInsertColumns(FormTable* frame, std::uint32_t at, std::uint32_t count, std::int32_t width) {
+  if (!frame || at < 1 || at > frame->columnCount + 1 || width <= 0) return kRCIllegalValue;
+  std::vector<std::int32_t> e = lrtable::edgesOf(frame);
+  std::vector<std::uint8_t> m = lrtable::marksOf(frame);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    // After p columns: the new edge follows edge p, the later edges move by the new width.
+    const std::size_t p = at - 1 + i;
+    const std::int32_t shift = width + kTFColumnBand;
+    for (std::size_t k = p; k < e.size(); ++k) e[k] += shift;
+    const std::int32_t edge = p == 0 ? width + 2 * kTFColumnBand : e[p - 1] + shift;
+    e.insert(e.begin() + std::ptrdiff_t(p), edge);
+    m.insert(m.begin() + std::ptrdiff_t(p), std::uint8_t(0));
+  }
+  if (int rc = lrtable::setColumns(frame, e, m)) return rc;
+  frame->width = std::max(frame->width, e.empty() ? 0 : e.back());
+  return 0;
+}
+
+int FormTableDeleteColumn(FormTable* frame, std::uint32_t column) {
+  if (!frame || column < 1 || column > frame->columnCount) return kRCIllegalValue;
+  if (frame->columnCount < 2) return kRCCannotAccess;
+  std::int32_t left = 0, right = 0;
+  FormTableColumnExtent(frame, column, &left, &right);
+  const std::int32_t shift = right - left + kTFColumnBand;
+  std::vector<std::int32_t> e = lrtable::edgesOf(frame);
+  std::vector<std::uint8_t> m = lrtable::marksOf(frame);
+  e.erase(e.begin() + std::ptrdiff_t(column - 1));
+  m.erase(m.begin() + std::ptrdiff_t(column - 1));
+  for (std::size_t k = column - 1; k < e.size(); ++k) e[k] -= shift;
+  return lrtable::setColumns(frame, e, m);
+}
+
+int FormTableMoveColumn(FormTable* frame, std::uint32_t from, std::uint32_t to) {
+  if (!frame || from < 1 || to < 1 || from > frame->columnCount || to > frame->columnCount) return kRCIllegalValue;
+  if (from == to) return 0;
+  std::int32_t left = 0, right = 0;
+  FormTableColumnExtent(frame, from, &left, &right);
+  const std::int32_t w = right - left + kTFColumnBand;
+  std::vector<std::int32_t> old = lrtable::edgesOf(frame), e = old;
+  std::vector<std::uint8_t> m = lrtable::marksOf(frame);
+  const std::uint8_t mark = m[from - 1];
+  m.erase(m.begin() + std::ptrdiff_t(from - 1));
+  m.insert(m.begin() + std::ptrdiff_t(to - 1), mark);
+  // Every column keeps its width; the edges between the two places are recomputed.
+  if (from < to)
+    for (std::uint32_t k = from; k < to; ++k) e[k - 1] = old[k] - w;
+  else
+    for (std::uint32_t k = to; k < from; ++k) e[k - 1] = (k == 1 ? kTFColumnBand : old[k - 2]) + w;
+  // Not built: the objects standing in the columns move with them (the layout builder).
+  return lrtable::setColumns(frame, e, m);
+}
+
+std::uint32_t FMhighlightColor(std::uint32_t colour, std::uint32_t fraction) {
+  const std::uint32_t c = colour & 0xFFFFFF;
+  if (c == 0x808080) return 0xC0C0C0;
+  if (fraction == 0) return 0xFFFFFF;
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const std::uint32_t channel = std::min<std::uint32_t>(255, ((c >> shift) & 0xFF) * 256 / fraction);
+    out |= channel << shift;
+  }
+  return out == c ? 0xFFFFFF : out;
+}
