@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "coresvc/drawprim.h"
 #include "coresvc/tablelink.h"
 #include "layoutrt/clipboard.h"
 #include "objsvc/props.h"
@@ -298,6 +299,152 @@ int tableModeChange(UIObject* o, int phase) {
   return rc ? rc : built;
 }
 
+
+// ---- Drawing --------------------------------------------------------------------------------
+// A colour word as a colour: a system colour index, else its RGB.
+COLORREF resolveColour(std::uint32_t word) {
+  if ((word & 0xB0000000u) == 0x80000000u) return GetSysColor(int(word & 0xFFFFFF));
+  return word & 0xFFFFFF;
+}
+bool translucentWhite(std::uint32_t word) { return (word & 0x40000000u) && (word & 0xFFFFFF) == 0xFFFFFF; }
+
+struct Grid {
+  std::int32_t gx, gy;  // the column and row gaps in pixels
+  std::uint32_t style;  // as drawn at this scale
+  std::int32_t t;       // line thickness
+  std::int32_t cx, cy;  // line centres inside the gaps
+};
+Grid gridOf(UIManager* m, std::uint32_t style) {
+  LongPoint p[2] = {{0, 0}, {kTFColumnBand, kTFGap}};
+  if (m) toPixels(m, p, 2);
+  const std::int32_t gx = std::max(1, p[1].x - p[0].x), gy = std::max(1, p[1].y - p[0].y);
+  Grid g{gx, gy, FormTableEffectiveGridStyle(style, gx, gy), 1, 0, 0};
+  g.t = std::max(1, std::min(gx / 7, gy / 5));
+  g.cx = gx / 2 - g.t + 1;
+  g.cy = gy / 2 - g.t + 1;
+  return g;
+}
+// The offsets of the lines of a gap from its centre.
+std::vector<std::int32_t> lineOffsets(const Grid& g) {
+  switch (g.style) {
+    case kTFGridDouble: return {-g.t, g.t};
+    case kTFGridTriple: return {-2 * g.t, 0, 2 * g.t};
+    case kTFGridNone: return {};
+    default: return {0};
+  }
+}
+// The pattern merged into what is there (pattern or destination).
+constexpr DWORD kMergePattern = 0x00FA0089;
+void fill(HDC dc, const RECT& r, HBRUSH brush, DWORD rop) {
+  HGDIOBJ old = SelectObject(dc, brush);
+  PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, rop);
+  SelectObject(dc, old);
+}
+
+// The grid of the frame: its column lines, row lines in design (or dividers in run mode) and
+// the outline of the band, in the grid style as it shows at this scale.
+void drawGrid(FormTable* t, UIManager* m, const LongRect& box) {
+  HDC dc = m->dc;
+  const bool design = designing(t);
+  Grid g = gridOf(m, t->gridStyle);
+  DWORD rop = PATCOPY;
+  if (g.style == kTFGridNone) {
+    if (!design) return;
+    // In design the lines show as inverted single lines.
+    g.style = kTFGridSingle;
+    rop = DSTINVERT;
+  }
+  const bool threeD = g.style == kTFGrid3D;
+  const std::uint32_t word = threeD ? t->colour : t->gridColour;
+  if (!threeD && (word & 0x40000000u)) {
+    if (resolveColour(word) == 0xFFFFFF) return;
+    rop = kMergePattern;
+  }
+  const COLORREF colour = resolveColour(word);
+  const COLORREF shadow = FMshadowColor(colour, 128), light = FMhighlightColor(colour, 128);
+  HBRUSH lineBrush = CreateSolidBrush(threeD ? shadow : colour);
+  HBRUSH lightBrush = CreateSolidBrush(light);
+  const RECT frame = pixelRectOf(m, box);
+  // The band: from the frame's left to the end of its last column.
+  const std::int32_t last = t->columnCount && t->edges ? t->edges[t->columnCount - 1] : t->width;
+  LongRect bandTw{box.left, box.top, std::min(box.right, box.left - t->scrollX + last), box.bottom};
+  RECT band = pixelRectOf(m, bandTw);
+  band.right = std::min(frame.right, std::max(band.left + 1, band.right));
+  auto hline = [&](std::int32_t y, std::int32_t off, HBRUSH b) {
+    fill(dc, RECT{band.left, y + off, band.right, y + off + g.t}, b, rop);
+  };
+  auto vline = [&](std::int32_t x, std::int32_t off, std::int32_t top, HBRUSH b) {
+    fill(dc, RECT{x + off, top, x + off + g.t, band.bottom}, b, rop);
+  };
+  std::int32_t top = band.top;
+  // The heading line under an attached header.
+  if (t->header && !(t->header->headerFlags & kTHDetached)) {
+    LongPoint p{0, box.top + t->header->top + t->header->height - kTFGap};
+    toPixels(m, &p, 1);
+    for (std::int32_t off : threeD ? std::vector<std::int32_t>{0} : lineOffsets(g)) hline(p.y + g.cy, off, lineBrush);
+    top = p.y;
+  }
+  // Row lines: under each row that fits in design; in run mode the dividers between the rows.
+  if (t->rowRecord && t->rowRecord->height > 0 && (design || t->recordDivider)) {
+    const FormRecord* row = t->rowRecord;
+    std::int32_t count = 0;
+    for (std::int32_t y = row->top + row->height; y + kTFGap <= t->height && count < 10000; y += row->height) {
+      ++count;
+      if (!design && !FRrecordCopyAt(t->rowRecord, count)) break;
+      LongPoint p{0, box.top + y - kTFGap};
+      toPixels(m, &p, 1);
+      for (std::int32_t off : lineOffsets(g)) hline(p.y + g.cy, off, threeD ? lightBrush : lineBrush);
+    }
+  }
+  // Column lines in the band left of each column's content; the outline closes the last.
+  for (std::uint32_t k = 0; k + 1 < t->columnCount && t->edges; ++k) {
+    const std::int32_t edge = t->edges[k] - t->scrollX;
+    if (edge > t->width + kTFColumnBand) break;
+    LongPoint p{box.left + edge - kTFColumnBand, 0};
+    toPixels(m, &p, 1);
+    if (threeD) {
+      vline(p.x + g.cx, -1, top, lineBrush);
+      vline(p.x + g.cx, 1, top, lightBrush);
+    } else {
+      for (std::int32_t off : lineOffsets(g)) vline(p.x + g.cx, off, top, lineBrush);
+    }
+  }
+  // The outline of the band.
+  for (std::int32_t off : threeD ? std::vector<std::int32_t>{0} : lineOffsets(g)) {
+    const std::int32_t in = off + (threeD ? 0 : 2 * g.t);
+    const RECT r{band.left + std::max(0, in), band.top + std::max(0, in), band.right - std::max(0, in),
+                 band.bottom - std::max(0, in)};
+    fill(dc, RECT{r.left, r.top, r.right, r.top + g.t}, threeD ? lightBrush : lineBrush, rop);
+    fill(dc, RECT{r.left, r.bottom - g.t, r.right, r.bottom}, lineBrush, rop);
+    fill(dc, RECT{r.left, r.top, r.left + g.t, r.bottom}, threeD ? lightBrush : lineBrush, rop);
+    fill(dc, RECT{r.right - g.t, r.top, r.right, r.bottom}, lineBrush, rop);
+  }
+  DeleteObject(lineBrush);
+  DeleteObject(lightBrush);
+}
+
+void tableDraw(UIObject* o, const LongRect* area) {
+  FormTable* t = asTable(o);
+  t->frameState &= ~kTFFollowsHeader;
+  UIManager* m = shapeForm(o);
+  if (!m || !m->dc) {
+    baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+    return;
+  }
+  const int saved = SaveDC(m->dc);
+  const RECT px = pixelRectOf(m, *area);
+  IntersectClipRect(m->dc, px.left, px.top, px.right, px.bottom);
+  if (!(translucentWhite(t->colour) && t->patternStyle == 0)) {
+    RECT r = px;
+    const bool threeD = t->gridStyle == kTFGrid3D;
+    DrawBox(m->dc, &r, resolveColour(t->colour), threeD ? 0 : t->patternColour, threeD ? 0 : t->patternStyle,
+            FrameRec{5, 0xFFFFFFFFu, 1});
+  }
+  baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+  drawGrid(t, m, *area);
+  RestoreDC(m->dc, saved);
+}
+
 // ---- Properties -----------------------------------------------------------------------------
 std::int16_t value16(const void* value) {
   std::int16_t v = 0;
@@ -463,6 +610,7 @@ void setupTableFrame(UIClassInfo* c) {
   c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(lrtable::tableSave);
   c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrtable::tableClone);
   c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(lrtable::tableModeChange);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrtable::tableDraw);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrtable::tablePut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrtable::tableGet);
   // Not built: the grid drawing and scrolling, the design drags, header attach and detach, the
@@ -537,6 +685,21 @@ int FormTableMoveColumn(FormTable* frame, std::uint32_t from, std::uint32_t to) 
     for (std::uint32_t k = to; k < from; ++k) e[k - 1] = (k == 1 ? kTFColumnBand : old[k - 2]) + w;
   // Not built: the objects standing in the columns move with them (the layout builder).
   return lrtable::setColumns(frame, e, m);
+}
+
+std::uint32_t FormTableEffectiveGridStyle(std::uint32_t style, std::int32_t gx, std::int32_t gy) {
+  if (style == kTFGridTriple && (gx < 5 || gy < 5)) style = kTFGridDouble;
+  // A style of lines that no longer fit in the gaps shows as single lines ("none" stays none).
+  if (style != kTFGridSingle && style != kTFGridNone && (gx < 3 || gy < 3)) style = kTFGridSingle;
+  return style;
+}
+
+std::uint32_t FMshadowColor(std::uint32_t colour, std::uint32_t fraction) {
+  const std::uint32_t c = colour & 0xFFFFFF;
+  if (c == 0xC0C0C0) return 0x808080;
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8) out |= ((((c >> shift) & 0xFF) * fraction / 256) & 0xFF) << shift;
+  return out;
 }
 
 std::uint32_t FMhighlightColor(std::uint32_t colour, std::uint32_t fraction) {

@@ -10,6 +10,8 @@
 #include "layoutrt/runmode.h"
 #include "objsvc/props.h"
 #include "runfixture.h"
+#include "uidriver/uidriver.h"
+#include "win32/testhooks.h"
 
 namespace recordcontainers_test {
 using docfile_test::Bytes;
@@ -419,5 +421,77 @@ TEST_F(RunningContainers, AMultirecordBuildsItsCopiesAndMovesBetweenCells) {
   ASSERT_EQ(0, FMdesignMode(d));
   EXPECT_EQ(nullptr, m->master->nextCopy);
   EXPECT_EQ(1u, children(m).size());
+}
+}  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+namespace ui = vrplat::uidriver;
+
+TEST(RecordGrid, StylesFallBackToWhatTheGapsHold) {
+  const struct {
+    std::uint32_t style;
+    std::int32_t gx, gy;
+    std::uint32_t shown;
+  } cases[] = {{kTFGridTriple, 7, 5, kTFGridTriple}, {kTFGridTriple, 7, 4, kTFGridDouble},
+               {kTFGridTriple, 7, 2, kTFGridSingle}, {kTFGridDouble, 2, 5, kTFGridSingle},
+               {kTFGrid3D, 7, 2, kTFGridSingle},     {kTFGridNone, 1, 1, kTFGridNone},
+               {kTFGridDouble, 3, 3, kTFGridDouble}};
+  for (const auto& c : cases)
+    EXPECT_EQ(c.shown, FormTableEffectiveGridStyle(c.style, c.gx, c.gy)) << c.style << " " << c.gx << "x" << c.gy;
+}
+
+TEST_F(Containers, TheFiveGridStylesDrawTheirColumnLines) {
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_NE(nullptr, d);
+  docs.push_back(d);
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 700, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  HWND w = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  ASSERT_NE(nullptr, w);
+  UIObject* page = FormPageNth(d, 1);
+  ASSERT_NE(nullptr, page);
+  std::vector<FormTable*> frames;
+  for (std::uint32_t style = 0; style < 5; ++style) {
+    const std::int32_t top = 150 + std::int32_t(style) * 1800;
+    auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {150, top, 150 + 6000, top + 1500},
+                                              ("F" + std::to_string(style)).c_str()));
+    ASSERT_EQ(0, FormTableInsertColumns(t, 1, 3, 1500));
+    t->gridStyle = style;
+    t->gridColour = RGB(255, 0, 0);
+    t->colour = RGB(255, 255, 255);
+    frames.push_back(t);
+  }
+  InvalidateRect(w, nullptr, TRUE);
+  UpdateWindow(w);
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  EXPECT_TRUE(ui::SavePng(w, std::string(out ? out : ".") + "/form_tableframe_grids.png"));
+  // Across the band between columns 1 and 2, in the middle of each frame: runs of line colour.
+  const std::size_t expected[5] = {1, 2, 3, 0, 0};
+  for (std::uint32_t style = 0; style < 5; ++style) {
+    FormTable* t = frames[style];
+    LongPoint p[2] = {{t->left + t->edges[0] - 105 - 60, t->top + t->height / 2}, {t->left + t->edges[0] + 60, 0}};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+    std::size_t runs = 0;
+    bool in = false;
+    for (int x = p[0].x; x <= p[1].x; ++x) {
+      const bool red = ui::PixelAt(w, x, p[0].y) == RGB(255, 0, 0);
+      if (red && !in) ++runs;
+      in = red;
+    }
+    EXPECT_EQ(expected[style], runs) << "style " << style;
+  }
+  // The three-dimensional style draws in the frame's own shades, and "none" only inverts.
+  LongPoint q{frames[3]->left + frames[3]->edges[0] - 60, frames[3]->top + frames[3]->height / 2};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &q, &q, 1);
+  bool shaded = false;
+  for (int x = q.x - 6; x <= q.x + 6; ++x) shaded = shaded || ui::PixelAt(w, x, q.y) == RGB(127, 127, 127);
+  EXPECT_TRUE(shaded) << "the shadow of white";
+  // "None" inverts the white in design: black lines.
+  LongPoint n{frames[4]->left + frames[4]->edges[0] - 60, frames[4]->top + frames[4]->height / 2};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &n, &n, 1);
+  bool inverted = false;
+  for (int x = n.x - 6; x <= n.x + 6; ++x) inverted = inverted || ui::PixelAt(w, x, n.y) == RGB(0, 0, 0);
+  EXPECT_TRUE(inverted);
+  DestroyWindow(frame);
 }
 }  // namespace recordcontainers_test

@@ -118,5 +118,10 @@ LRTAPI int FormTableInsertColumns(FormTable* frame, std::uint32_t at, std::uint3
 LRTAPI int FormTableDeleteColumn(FormTable* frame, std::uint32_t column);
 // Moves column `from` to the place of column `to` (1-based), the other columns keeping their widths.
 LRTAPI int FormTableMoveColumn(FormTable* frame, std::uint32_t from, std::uint32_t to);
-// The light colour of a selection: each channel moved the fraction (0-255) of the way to white.
+// The grid style a frame shows with gaps of gx and gy pixels: triple lines need 5 pixels, double
+// and three-dimensional lines 3, else single lines.
+LRTAPI std::uint32_t FormTableEffectiveGridStyle(std::uint32_t style, std::int32_t gx, std::int32_t gy);
+// The dark edge colour of the three-dimensional grid: each channel times fraction / 256.
+LRTAPI std::uint32_t FMshadowColor(std::uint32_t colour, std::uint32_t fraction);
+// The light edge colour of the three-dimensional grid: each channel times 256 / fraction, at most 255.
 LRTAPI std::uint32_t FMhighlightColor(std::uint32_t colour, std::uint32_t fraction);
