@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "coresvc/drawprim.h"
 #include "coresvc/tablelink.h"
 #include "objsvc/props.h"
 #include "layoutrt/data.h"
@@ -145,6 +146,37 @@ UIObject* recordClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   to->pattern = from->pattern;
   to->row = from->row;
   return copy;
+}
+
+bool running(UIObject* o) {
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && !(f->documentFlags & kFMDocDesign) && (f->runState & kFMRunMode);
+}
+
+// Draws the record's box and, unless its row shows no record, its objects; in run mode the
+// link is positioned on the record's row for the drawing and put back afterwards.
+void recordDraw(UIObject* o, const LongRect* area) {
+  FormRecord* r = asRecord(o);
+  UIManager* m = shapeForm(o);
+  r->recordFlags |= kFRDrawChildren;
+  TableLink* link = r->link;
+  const LONG was = link ? link->windowRow : 0;
+  if (link && running(o) && FRopenRecord(r, 0) != 0 && r->row > 0) r->recordFlags &= ~kFRDrawChildren;
+  if (m && m->dc) {
+    const bool row = (r->recordFlags & kFRTableRow) != 0;
+    if (!row) {
+      FOBdrawBox(o, area, r->colour, r->pattern.colour, r->pattern.style, r->frame);
+    } else if (!((r->colour & 0x40000000u) && (r->colour & 0xFFFFFF) == 0xFFFFFF && r->pattern.style == 0)) {
+      RECT px = pixelRectOf(m, *area);
+      DrawBox(m->dc, &px, r->colour & 0xFFFFFF, r->pattern.colour, r->pattern.style, FrameRec{5, 0xFFFFFFFFu, 1});
+    }
+  }
+  if (r->recordFlags & kFRDrawChildren) baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+  if (link && link->windowRow != was) {
+    LONG moved = 0;
+    FMmoveRelative(link, was - link->windowRow, &moved);
+  }
+  o->modeBits &= ~std::uint32_t(0x10);
 }
 
 // A copy is never hit: the pointer reaches the objects it shows through the container.
@@ -294,10 +326,11 @@ void setupRecord(UIClassInfo* c) {
   c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(lrrecord::recordSave);
   c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrrecord::recordClone);
   c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(lrrecord::recordHitTest);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrrecord::recordDraw);
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(lrrecord::recordCanContain);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordGet);
-  // Not built: drawing of rows and cells, the computed record properties (TableName, NRecords,
+  // Not built: the computed record properties (TableName, NRecords,
   // RowNo ...), notifications, navigation handlers, rebinding and page instantiation.
 }
 }  // namespace layoutrt
@@ -350,6 +383,29 @@ void FRshiftRecordCopies(FormRecord* record, std::int32_t n) {
   }
   for (FormRecord* r = master; r; r = r->nextCopy) FRsetRow(r, r->row);
   if (UIManager* m = shapeForm(master)) FMsetNeedsCompile(m, 1);
+}
+
+int FRopenRecord(FormRecord* record, int arrive) {
+  TableLink* link = record ? record->link : nullptr;
+  if (!link) return 0;
+  const LONG want = record->row, have = link->windowRow;
+  int rc = 0;
+  if (want != have) {
+    // A locked record is not left for drawing another row.
+    if (!arrive && (link->recordState & TLR_LOCKED)) {
+      OutputDebugStringA("FRopenRecord: cannot move now!\r\n");
+      return 33907;
+    }
+    LONG moved = 0;
+    rc = FMmoveRelative(link, want - have, &moved);
+    if (!rc && moved != want - have) rc = 8706;
+  }
+  if (!rc && !(link->recordState & TLR_CURRENT) && want > 0) rc = 8706;
+  if (rc)
+    record->selectState |= 0x400;
+  else
+    record->selectState &= ~std::uint32_t(0x400);
+  return rc;
 }
 
 int FRhasRecordContainer(UIObject* object) {

@@ -101,6 +101,10 @@ LRTAPI void FRsetRow(FormRecord* copy, std::int32_t row);
 LRTAPI void FRswapCopyContents(FormRecord* a, FormRecord* b);
 // After the link's window moved by n rows: the contents move by n rows, the copies are renumbered.
 LRTAPI void FRshiftRecordCopies(FormRecord* record, std::int32_t n);
+// Positions the record's link on the record's row (moving the cursor within its window): 0, or
+// 8706 when the row shows no record (the record then carries the blank-record mark), 33907 when
+// a locked record would be left.
+LRTAPI int FRopenRecord(FormRecord* record, int arrive);
 // 1 when the object lies inside a Record.
 LRTAPI int FRhasRecordContainer(UIObject* object);
 
