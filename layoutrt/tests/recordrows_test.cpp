@@ -11,24 +11,23 @@ using data_test::DataTest;
 class RecordRows : public DataTest {
  protected:
   // A frame over the root of the form: a row record bound to it, holding a field of column 2.
+  static UIObject* placeAt(UIObject* parent, const char* cls, LongRect r, const char* name) {
+    UIObject* o = add(parent, cls, name);
+    UIop<UICsetChildBoundsOp>(parent, kSlotSetChildBounds)(parent, o, &r);
+    return o;
+  }
   FormTable* frameOver(UIManager* d, std::int32_t height) {
     UIObject* page = FormPageAdd(d);
-    auto* t = static_cast<FormTable*>(add(page, "TableFrame", "Frame"));
-    t->left = 300;
-    t->top = 300;
-    t->width = 5000;
-    t->height = height;
+    auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {300, 300, 5300, 300 + height}, "Frame"));
     EXPECT_EQ(0, FormTableInsertColumns(t, 1, 1, 3000));
-    auto* r = static_cast<FormRecord*>(add(t, "Record", "Row"));
+    auto* r = static_cast<FormRecord*>(placeAt(t, "Record", {0, 0, 5000, 300}, "Row"));
     r->recordFlags |= kFRTableRow;
-    r->width = 5000;
-    r->height = 300;
     r->link = FMrecord(d)->dataModel;
     t->rowRecord = r;
-    FormField* f = FFfield(add(r, "Field", "Name"));
-    f->left = 105;
-    f->width = 2000;
-    f->height = 250;
+    FormField* f = FFfield(placeAt(r, "Field", {105, 20, 2105, 280}, "Name"));
+    f->formFlags &= ~kFFOptSizeToFit;
+    EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
+    f->frame = FormFrame{5, 0, 0};
     FieldBinding b{};
     b.kind = kFBTable;
     b.tableLink = r->link;
@@ -88,5 +87,35 @@ TEST_F(RecordRows, ARowPastTheLastRecordShowsNone) {
   EXPECT_EQ(0, FRopenRecord(rows[0], 0));
   EXPECT_FALSE(rows[0]->selectState & 0x400);
   EXPECT_EQ("O1", TextOf(t->rowRecord->link, 2));
+}
+TEST_F(RecordRows, ARunningFormPaintsTheRowsOfItsTable) {
+  Orders("ORDERS", 10);
+  UIManager* d = Form("ORDERS");
+  FormTable* t = frameOver(d, 1500);
+  t->gridColour = RGB(0, 0, 255);
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 500, 200, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  HWND w = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  ASSERT_NE(nullptr, w);
+  Run(d);
+  InvalidateRect(w, nullptr, TRUE);
+  MSG m;
+  for (int i = 0; i < 50 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&m);
+  UpdateWindow(w);
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  EXPECT_TRUE(vrplat::uidriver::SavePng(w, std::string(out ? out : ".") + "/form_tableframe_rows.png"));
+  // Each row's field draws text: dark pixels inside every row's field box.
+  const std::vector<FormRecord*> rows = chain(t);
+  for (FormRecord* r : rows) {
+    LongPoint p[2] = {{t->left + r->left + 105, t->top + r->top + 20}, {t->left + r->left + 1000, t->top + r->top + 250}};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+    int dark = 0;
+    for (int y = p[0].y; y < p[1].y; ++y)
+      for (int x = p[0].x; x < p[1].x; ++x) dark += vrplat::uidriver::PixelAt(w, x, y) == RGB(0, 0, 0) ? 1 : 0;
+    EXPECT_GT(dark, 5) << "row " << r->row;
+    EXPECT_LT(dark, (p[1].x - p[0].x) * (p[1].y - p[0].y) / 3) << "text, not a dark box";
+  }
+  FMdesignMode(d);
+  DestroyWindow(frame);
 }
 }  // namespace recordrows_test
