@@ -11,6 +11,7 @@
 #include "coresvc/tablelink.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/runmode.h"
+#include "kelrun/ui/events.h"
 #include "objsvc/props.h"
 #include "recordsint.h"
 #include "shapeops.h"
@@ -395,6 +396,7 @@ void setupMultiRecord(UIClassInfo* c) {
   c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(lrmulti::multiBoundsChanged);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrmulti::multiPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrmulti::multiGet);
+  FMsetOwnHandler(38, kEvAction, rcPassEvent);
   c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(lrmulti::multiRecordAction);
   // Not built: the computed record properties of the cursor row, CurrentColumn and CurrentRow,
   // the master's resizing limits, the scroll bar, and report and publishing output.

@@ -8,6 +8,8 @@
 
 #include "coresvc/drawprim.h"
 #include "coresvc/tablelink.h"
+#include "kelrun/ui/events.h"
+#include "objsvc/methods.h"
 #include "objsvc/props.h"
 #include "layoutrt/data.h"
 #include "layoutrt/records.h"
@@ -233,6 +235,14 @@ int recordGet(UIObject* o, std::uint32_t code, void* value) {
   return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
 }
 
+// Actions that the record does not handle go on to its container.
+void passEvent(UIObject* o, void* event) { dsvtPass(o, static_cast<kelBasicEvent*>(event)); }
+// Arriving in a record makes the row it shows the table's current record.
+void recordArrive(UIObject* o, void* event) {
+  FormRecord* r = asRecord(o);
+  if (r->link && running(o) && FRopenRecord(r, 1) == 0) FDMmakeCurrent(r->link);
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 PRpropEntry gRecordProperties[] = {
@@ -310,6 +320,8 @@ UIObject* rcClonedChild(UIObject* source, UIObject* copy, const UIObject* child)
   return nullptr;
 }
 
+void rcPassEvent(UIObject* o, void* event) { lrrecord::passEvent(o, event); }
+
 void setupRecord(UIClassInfo* c) {
   c->objectSize = sizeof(FormRecord);
   c->flags = 0x801;
@@ -330,6 +342,8 @@ void setupRecord(UIClassInfo* c) {
   c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(lrrecord::recordCanContain);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordGet);
+  FMsetOwnHandler(kFMTypeRecord, kEvAction, rcPassEvent);
+  FMsetOwnHandler(kFMTypeRecord, kEvArrive, lrrecord::recordArrive);
   // Not built: the computed record properties (TableName, NRecords,
   // RowNo ...), notifications, navigation handlers, rebinding and page instantiation.
 }

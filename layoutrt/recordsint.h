@@ -23,6 +23,8 @@ UIObject* rcObjectFromId(UIObject* const* table, std::uint32_t count, std::uint1
 int rcBindLinkId(UIObject* o, std::uint8_t* linkId, TableLink** link);
 // The clone's counterpart of one of the source's children.
 UIObject* rcClonedChild(UIObject* source, UIObject* copy, const UIObject* child);
+// The containers' handler of events they leave to their own container.
+void rcPassEvent(UIObject* o, void* event);
 void setupRecord(UIClassInfo* c);
 void setupMultiRecord(UIClassInfo* c);
 void setupTableFrame(UIClassInfo* c);

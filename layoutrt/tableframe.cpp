@@ -11,6 +11,7 @@
 #include "coresvc/drawprim.h"
 #include "coresvc/tablelink.h"
 #include "layoutrt/clipboard.h"
+#include "kelrun/ui/events.h"
 #include "objsvc/props.h"
 #include "recordsint.h"
 #include "shapeops.h"
@@ -287,6 +288,29 @@ int buildRows(FormTable* t) {
   t->frameState &= ~kTFBuildingRows;
   return rc;
 }
+// After the link moved: a cursor that left the rows' window takes the window with it; the copies
+// exchange their contents so that each object stays with its record, and the rows repaint.
+void followCursor(FormTable* t) {
+  FormRecord* row = t->rowRecord;
+  TableLink* link = row ? row->link : nullptr;
+  if (!link || link->windowSize <= 1) return;
+  const LONG w = link->windowSize, r = link->windowRow;
+  LONG shift = 0;
+  if (r >= w)
+    shift = r - (w - 1);
+  else if (r < 0 && !(link->recordState & TLR_BOF))
+    shift = r;
+  if (shift == 0) return;
+  link->windowRow -= shift;
+  FRshiftRecordCopies(row, std::int32_t(shift));
+  UIop<UIOinvalidateOp>(t, kSlotInvalidate)(t, nullptr, 0);
+}
+std::uint32_t tableNotify(UIObject* o, FOnotice* n) {
+  FormTable* t = asTable(o);
+  if (running(o) && t->rowRecord && n->link && n->link == t->rowRecord->link) followCursor(t);
+  return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n);
+}
+
 int tableModeChange(UIObject* o, int phase) {
   const int rc = baseOp<UIOmodeChangeOp>(kSlotModeChange)(o, phase);
   if (!phase) return rc;
@@ -611,8 +635,10 @@ void setupTableFrame(UIClassInfo* c) {
   c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrtable::tableClone);
   c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(lrtable::tableModeChange);
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrtable::tableDraw);
+  c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(lrtable::tableNotify);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrtable::tablePut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrtable::tableGet);
+  FMsetOwnHandler(kFMTypeTableFrame, kEvAction, rcPassEvent);
   // Not built: the grid drawing and scrolling, the design drags, header attach and detach, the
   // computed record properties, action routing, notifications, and report and publishing output.
 }

@@ -4,6 +4,7 @@
 #include "datafixture.h"
 #include "layoutrt/field.h"
 #include "layoutrt/records.h"
+#include "layoutrt/runmode.h"
 
 namespace recordrows_test {
 using data_test::DataTest;
@@ -117,5 +118,34 @@ TEST_F(RecordRows, ARunningFormPaintsTheRowsOfItsTable) {
   }
   FMdesignMode(d);
   DestroyWindow(frame);
+}
+}  // namespace recordrows_test
+
+namespace recordrows_test {
+TEST_F(RecordRows, NextRecordOnTheLastRowScrollsTheRowsByOne) {
+  Orders("ORDERS", 10);
+  UIManager* d = Form("ORDERS");
+  FormTable* t = frameOver(d, 1500);
+  Run(d);
+  const std::vector<FormRecord*> rows = chain(t);
+  ASSERT_EQ(5u, rows.size());
+  TableLink* link = t->rowRecord->link;
+  UIObject* field = rows[0]->first;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(0, FDMdoAction(d, field, kActDataNextRecord)) << i;
+  EXPECT_EQ("O6", TextOf(link, 2));
+  std::vector<std::string> shown;
+  for (FormRecord* r : rows) {
+    FRopenRecord(r, 0);
+    shown.push_back(TextOf(link, 2));
+  }
+  EXPECT_EQ((std::vector<std::string>{"O2", "O3", "O4", "O5", "O6"}), shown);
+  EXPECT_EQ(field, rows[4]->first) << "the objects moved with their records";
+  // Back up past the top row: the rows scroll down again.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(0, FDMdoAction(d, field, kActDataPriorRecord)) << i;
+  EXPECT_EQ("O1", TextOf(link, 2));
+  EXPECT_EQ(0, link->windowRow);
+  FRopenRecord(rows[4], 0);
+  EXPECT_EQ("O5", TextOf(link, 2));
+  FMdesignMode(d);
 }
 }  // namespace recordrows_test
