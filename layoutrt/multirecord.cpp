@@ -358,6 +358,10 @@ int multiGet(UIObject* o, std::uint32_t code, void* value) {
 // Moves between cells: the neighbour of a copy in the grid, entered at its first field.
 int multiRecordAction(UIObject* o, UIObject* start, int action);
 
+int scrollBar(UIObject* o, std::uint32_t code, std::int32_t x, std::int32_t y, UIScrollBarRecord* r) {
+  return rcScrollBar(o, asMulti(o)->master, code, x, y, r);
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 PRpropEntry gMultiProperties[] = {
@@ -396,6 +400,7 @@ void setupMultiRecord(UIClassInfo* c) {
   c->ops[kSlotBoundsChanged] = reinterpret_cast<UIOpSlot>(lrmulti::multiBoundsChanged);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrmulti::multiPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrmulti::multiGet);
+  c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrmulti::scrollBar);
   FMsetOwnHandler(38, kEvAction, rcPassEvent);
   c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(lrmulti::multiRecordAction);
   // Not built: the computed record properties of the cursor row, CurrentColumn and CurrentRow,

@@ -11,6 +11,8 @@
 #include "kelrun/ui/events.h"
 #include "objsvc/methods.h"
 #include "objsvc/props.h"
+#include "objsvc/scroll_forms.h"
+#include "layoutrt/runmode.h"
 #include "layoutrt/data.h"
 #include "layoutrt/records.h"
 #include "recordsint.h"
@@ -322,6 +324,46 @@ UIObject* rcClonedChild(UIObject* source, UIObject* copy, const UIObject* child)
 
 void rcPassEvent(UIObject* o, void* event) { lrrecord::passEvent(o, event); }
 
+int rcScrollBar(UIObject* o, FormRecord* master, std::uint32_t code, std::int32_t x, std::int32_t y,
+                UIScrollBarRecord* r) {
+  using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  const ScrollOp parent = baseOp<ScrollOp>(kSlotScrollBar);
+  const std::uint32_t op = code & 0xF;
+  if (!(code & kSBVertical)) return parent(o, code, x, y, r);
+  UIManager* d = shapeForm(o);
+  if (op == 14) {
+    if (!lrrecord::running(o)) return parent(o, code, x, y, r);
+    // The arrows and the page areas move through the table.
+    static const int kActions[4] = {kActDataPriorRecord, kActDataNextRecord, kActDataPriorSet, kActDataNextSet};
+    // The part pressed: 0 and 1 the arrows, 2 and 3 the pages, 5 the thumb.
+    const std::int32_t part = r ? std::int32_t(r->code & 0xF) : x;
+    if (part >= 0 && part <= 3) {
+      FormRecord* at = master && master->link ? FRrecordCopyAt(master, master->link->windowRow) : nullptr;
+      return FDMdoAction(d, at ? static_cast<UIObject*>(at) : o, kActions[part]);
+    }
+    if (part == 5) return parent(o, code, x, y, r);
+    OutputDebugStringA("unknown scroll\r\n");
+    return 0;
+  }
+  if (op != 15 || !r) return parent(o, code, x, y, r);
+  const int rc = parent(o, code, x, y, r);
+  const std::int32_t track = (r->bottom - r->top) - 2 * r->arrow;
+  TableLink* link = master ? master->link : nullptr;
+  const bool counted = link && lrrecord::running(o) && link->cursor && !link->filter;
+  if (!counted) {
+    r->thumbLength = 10;
+    r->thumbPosition = track / 2 - 5;
+    return rc;
+  }
+  const LONG n = FMnumberRecords(link);
+  const LONG p = FMseqNo(link) - link->windowRow + link->currentRow;
+  if (link->windowSize < n) {
+    r->range = std::int32_t(std::min<std::int64_t>(INT32_MAX, std::int64_t(n) * master->height));
+    FormTableThumb(track, link->windowSize, n, p, &r->thumbLength, &r->thumbPosition);
+  }
+  return rc;
+}
+
 void setupRecord(UIClassInfo* c) {
   c->objectSize = sizeof(FormRecord);
   c->flags = 0x801;
@@ -420,6 +462,22 @@ int FRopenRecord(FormRecord* record, int arrive) {
   else
     record->selectState &= ~std::uint32_t(0x400);
   return rc;
+}
+
+void FormTableThumb(std::int32_t track, std::int32_t window, std::int32_t records, std::int32_t position,
+                    std::int32_t* length, std::int32_t* at) {
+  // Wide products: a track of pixels times a count of records overflows 32 bits.
+  const std::int64_t n = std::max<std::int64_t>(1, records);
+  std::int64_t thumb = std::int64_t(std::max(0, track)) * std::max(0, window) / n;
+  if (thumb <= 10) thumb = 10;
+  const std::int64_t free = std::max<std::int64_t>(0, std::int64_t(track) - thumb);
+  *length = std::int32_t(thumb);
+  if (position < 2)
+    *at = 0;
+  else if (position < records)
+    *at = std::int32_t(std::int64_t(position) * free / n);
+  else
+    *at = std::int32_t(free + 1);
 }
 
 int FRhasRecordContainer(UIObject* object) {

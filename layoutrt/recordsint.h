@@ -7,6 +7,7 @@
 
 #include "layoutrt/records.h"
 
+struct UIScrollBarRecord;
 namespace layoutrt {
 constexpr std::size_t kRCLookBytes = 16;
 void rcPut16(std::uint8_t* b, std::size_t at, std::uint32_t v);
@@ -25,6 +26,10 @@ int rcBindLinkId(UIObject* o, std::uint8_t* linkId, TableLink** link);
 UIObject* rcClonedChild(UIObject* source, UIObject* copy, const UIObject* child);
 // The containers' handler of events they leave to their own container.
 void rcPassEvent(UIObject* o, void* event);
+// The vertical scroll bar of a repeating container: its arrows and pages move through the table
+// of the master's link, its thumb stands for the whole table.
+int rcScrollBar(UIObject* o, FormRecord* master, std::uint32_t code, std::int32_t x, std::int32_t y,
+                UIScrollBarRecord* r);
 void setupRecord(UIClassInfo* c);
 void setupMultiRecord(UIClassInfo* c);
 void setupTableFrame(UIClassInfo* c);

@@ -593,6 +593,10 @@ int tableGet(UIObject* o, std::uint32_t code, void* value) {
   return 0;
 }
 
+int scrollBar(UIObject* o, std::uint32_t code, std::int32_t x, std::int32_t y, UIScrollBarRecord* r) {
+  return rcScrollBar(o, asTable(o)->rowRecord, code, x, y, r);
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 PRpropEntry gTableProperties[] = {
@@ -638,6 +642,7 @@ void setupTableFrame(UIClassInfo* c) {
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(lrtable::tableNotify);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrtable::tablePut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrtable::tableGet);
+  c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrtable::scrollBar);
   FMsetOwnHandler(kFMTypeTableFrame, kEvAction, rcPassEvent);
   // Not built: the grid drawing and scrolling, the design drags, header attach and detach, the
   // computed record properties, action routing, notifications, and report and publishing output.

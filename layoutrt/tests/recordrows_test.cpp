@@ -5,6 +5,8 @@
 #include "layoutrt/field.h"
 #include "layoutrt/records.h"
 #include "layoutrt/runmode.h"
+#include "objsvc/scroll_forms.h"
+#include "win32/sysinfo.h"
 
 namespace recordrows_test {
 using data_test::DataTest;
@@ -147,5 +149,45 @@ TEST_F(RecordRows, NextRecordOnTheLastRowScrollsTheRowsByOne) {
   FRopenRecord(rows[4], 0);
   EXPECT_EQ("O5", TextOf(link, 2));
   FMdesignMode(d);
+}
+}  // namespace recordrows_test
+
+namespace recordrows_test {
+TEST_F(RecordRows, TheVerticalBarMovesThroughTheTableAndItsThumbStandsForIt) {
+  Orders("ORDERS", 10);
+  UIManager* d = Form("ORDERS");
+  FormTable* t = frameOver(d, 1500);
+  Run(d);
+  TableLink* link = t->rowRecord->link;
+  using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  const ScrollOp bar = UIop<ScrollOp>(t, kSlotScrollBar);
+  UIScrollBarRecord r{};
+  r.code = kSBVertical | kSBSecondArrow;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(0, bar(t, kSBVertical | 14, 0, 0, &r));
+  EXPECT_EQ("O6", TextOf(link, 2)) << "the down arrow steps a record; the last row scrolls";
+  EXPECT_EQ(4, link->windowRow);
+  vrplat::TakeDebugOutput();
+  r.code = kSBVertical | 6;
+  EXPECT_EQ(0, bar(t, kSBVertical | 14, 0, 0, &r));
+  const std::vector<std::string> said = vrplat::TakeDebugOutput();
+  EXPECT_NE(said.end(), std::find(said.begin(), said.end(), "unknown scroll\r\n"));
+  FMdesignMode(d);
+}
+
+TEST(RecordThumb, TheThumbIsTheShareOfTheRowsAndAtLeastTenPixels) {
+  const struct {
+    std::int32_t track, window, records, position, length, at;
+  } cases[] = {
+      {2000, 10, 1000, 500, 20, 990},       // a hundredth of the track; half way along the rest
+      {300, 10, 1000, 1, 10, 0},            // at least 10 pixels; the first record at the top
+      {300, 10, 1000, 1000, 10, 291},       // past the last: the end of the free track
+      {60000, 20, 100000000, 50000000, 10, 29995},  // products beyond 32 bits
+  };
+  for (const auto& c : cases) {
+    std::int32_t length = -1, at = -1;
+    FormTableThumb(c.track, c.window, c.records, c.position, &length, &at);
+    EXPECT_EQ(c.length, length) << c.records;
+    EXPECT_EQ(c.at, at) << c.records;
+  }
 }
 }  // namespace recordrows_test

@@ -105,6 +105,10 @@ LRTAPI void FRshiftRecordCopies(FormRecord* record, std::int32_t n);
 // 8706 when the row shows no record (the record then carries the blank-record mark), 33907 when
 // a locked record would be left.
 LRTAPI int FRopenRecord(FormRecord* record, int arrive);
+// The thumb of a repeating container's vertical bar over `records` records of which `window`
+// show, the current one at `position`: its length (at least 10 pixels) and place on the track.
+LRTAPI void FormTableThumb(std::int32_t track, std::int32_t window, std::int32_t records, std::int32_t position,
+                           std::int32_t* length, std::int32_t* at);
 // 1 when the object lies inside a Record.
 LRTAPI int FRhasRecordContainer(UIObject* object);
 
