@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "coresvc/biostream.h"
+#include "coresvc/startup.h"
 #include "layoutrt/records.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/props.h"
@@ -492,6 +493,47 @@ TEST_F(Containers, TheFiveGridStylesDrawTheirColumnLines) {
   bool inverted = false;
   for (int x = n.x - 6; x <= n.x + 6; ++x) inverted = inverted || ui::PixelAt(w, x, n.y) == RGB(0, 0, 0);
   EXPECT_TRUE(inverted);
+  DestroyWindow(frame);
+}
+}  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+TEST_F(Containers, AMultirecordInDesignShowsPlaceholdersForItsOtherCells) {
+  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+  ASSERT_NE(nullptr, d);
+  docs.push_back(d);
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  HWND w = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  ASSERT_NE(nullptr, w);
+  UIObject* page = FormPageNth(d, 1);
+  auto* m = static_cast<FormMultiRecord*>(placeAt(page, "Multirecord", {300, 300, 300 + 5760, 300 + 4320}, "M"));
+  ASSERT_NE(nullptr, m->master);
+  InvalidateRect(w, nullptr, TRUE);
+  UpdateWindow(w);
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  EXPECT_TRUE(ui::SavePng(w, std::string(out ? out : ".") + "/form_multirecord_design.png"));
+  // Cells 2 to 4 are light grey boxes with dark text; the master's cell is not.
+  auto cellInk = [&](int k, COLORREF c) {
+    const FormRecord* r = m->master;
+    const int col = k % 2, row = k / 2;
+    LongPoint p[2] = {{m->left + r->left + col * (r->width + m->xSeparation), m->top + r->top + row * (r->height + m->ySeparation)},
+                      {0, 0}};
+    p[1] = {p[0].x + r->width, p[0].y + r->height};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+    int n = 0;
+    for (int y = p[0].y + 2; y < p[1].y - 2; ++y)
+      for (int x = p[0].x + 2; x < p[1].x - 2; ++x) n += ui::PixelAt(w, x, y) == c ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(0, cellInk(0, RGB(192, 192, 192)));
+  for (int k = 1; k < 4; ++k) {
+    EXPECT_GT(cellInk(k, RGB(192, 192, 192)), 100) << "cell " << k;
+    EXPECT_GT(cellInk(k, RGB(0, 0, 0)), 10) << "its text, cell " << k;
+  }
+  char text[32] = {};
+  ASSERT_GT(LoadStringA(coresvc::ResourceLibrary(), 28182, text, sizeof text), 0);
+  EXPECT_STREQ("Record %d", text);
   DestroyWindow(frame);
 }
 }  // namespace recordcontainers_test
