@@ -358,6 +358,12 @@ int multiGet(UIObject* o, std::uint32_t code, void* value) {
 // Moves between cells: the neighbour of a copy in the grid, entered at its first field.
 int multiRecordAction(UIObject* o, UIObject* start, int action);
 
+std::uint32_t multiNotify(UIObject* o, FOnotice* n) {
+  FormMultiRecord* m = asMulti(o);
+  if (!designing(o) && m->master && n->link && n->link == m->master->link) rcFollowCursor(o, m->master);
+  return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n);
+}
+
 int scrollBar(UIObject* o, std::uint32_t code, std::int32_t x, std::int32_t y, UIScrollBarRecord* r) {
   return rcScrollBar(o, asMulti(o)->master, code, x, y, r);
 }
@@ -401,6 +407,7 @@ void setupMultiRecord(UIClassInfo* c) {
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrmulti::multiPut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrmulti::multiGet);
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrmulti::scrollBar);
+  c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(lrmulti::multiNotify);
   FMsetOwnHandler(38, kEvAction, rcPassEvent);
   c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(lrmulti::multiRecordAction);
   // Not built: the computed record properties of the cursor row, CurrentColumn and CurrentRow,
@@ -427,7 +434,9 @@ int layoutrt::lrmulti::multiRecordAction(UIObject* o, UIObject* start, int actio
   FormRecord* to = target >= 0 ? FRrecordCopyAt(m->master, target) : nullptr;
   if (to) return UIop<UICrecordActionOp>(to, kSlotRecordAction)(to, nullptr, kActFieldForward);
   if (action == kActMoveLeft || action == kActMoveRight) return kUIWrappedAround;
-  // Past the grid's top or bottom: the table moves by a record (not built yet: the data layer's
-  // DataPriorRecord and DataNextRecord through the current copy).
-  return kUINotHandled;
+  // Past the grid's top or bottom the table moves by a record, through the current copy.
+  TableLink* link = m->master->link;
+  FormRecord* current = link ? FRrecordCopyAt(m->master, link->windowRow) : nullptr;
+  if (!current) return kUINotHandled;
+  return FDMdoAction(shapeForm(o), current, action == kActMoveUp ? kActDataPriorRecord : kActDataNextRecord);
 }

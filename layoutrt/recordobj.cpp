@@ -324,6 +324,21 @@ UIObject* rcClonedChild(UIObject* source, UIObject* copy, const UIObject* child)
 
 void rcPassEvent(UIObject* o, void* event) { lrrecord::passEvent(o, event); }
 
+void rcFollowCursor(UIObject* container, FormRecord* master) {
+  TableLink* link = master ? master->link : nullptr;
+  if (!link || link->windowSize <= 1) return;
+  const LONG w = link->windowSize, r = link->windowRow;
+  LONG shift = 0;
+  if (r >= w)
+    shift = r - (w - 1);
+  else if (r < 0 && !(link->recordState & TLR_BOF))
+    shift = r;
+  if (shift == 0) return;
+  link->windowRow -= shift;
+  FRshiftRecordCopies(master, std::int32_t(shift));
+  UIop<UIOinvalidateOp>(container, kSlotInvalidate)(container, nullptr, 0);
+}
+
 int rcScrollBar(UIObject* o, FormRecord* master, std::uint32_t code, std::int32_t x, std::int32_t y,
                 UIScrollBarRecord* r) {
   using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);

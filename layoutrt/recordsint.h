@@ -26,6 +26,9 @@ int rcBindLinkId(UIObject* o, std::uint8_t* linkId, TableLink** link);
 UIObject* rcClonedChild(UIObject* source, UIObject* copy, const UIObject* child);
 // The containers' handler of events they leave to their own container.
 void rcPassEvent(UIObject* o, void* event);
+// After the master's link moved: a cursor that left the copies' window takes the window with it;
+// the copies exchange their contents so that each object stays with its record, and repaint.
+void rcFollowCursor(UIObject* container, FormRecord* master);
 // The vertical scroll bar of a repeating container: its arrows and pages move through the table
 // of the master's link, its thumb stands for the whole table.
 int rcScrollBar(UIObject* o, FormRecord* master, std::uint32_t code, std::int32_t x, std::int32_t y,

@@ -288,26 +288,9 @@ int buildRows(FormTable* t) {
   t->frameState &= ~kTFBuildingRows;
   return rc;
 }
-// After the link moved: a cursor that left the rows' window takes the window with it; the copies
-// exchange their contents so that each object stays with its record, and the rows repaint.
-void followCursor(FormTable* t) {
-  FormRecord* row = t->rowRecord;
-  TableLink* link = row ? row->link : nullptr;
-  if (!link || link->windowSize <= 1) return;
-  const LONG w = link->windowSize, r = link->windowRow;
-  LONG shift = 0;
-  if (r >= w)
-    shift = r - (w - 1);
-  else if (r < 0 && !(link->recordState & TLR_BOF))
-    shift = r;
-  if (shift == 0) return;
-  link->windowRow -= shift;
-  FRshiftRecordCopies(row, std::int32_t(shift));
-  UIop<UIOinvalidateOp>(t, kSlotInvalidate)(t, nullptr, 0);
-}
 std::uint32_t tableNotify(UIObject* o, FOnotice* n) {
   FormTable* t = asTable(o);
-  if (running(o) && t->rowRecord && n->link && n->link == t->rowRecord->link) followCursor(t);
+  if (running(o) && t->rowRecord && n->link && n->link == t->rowRecord->link) rcFollowCursor(o, t->rowRecord);
   return baseOp<std::uint32_t (*)(UIObject*, FOnotice*)>(kFOSlotNotify)(o, n);
 }
 

@@ -191,3 +191,40 @@ TEST(RecordThumb, TheThumbIsTheShareOfTheRowsAndAtLeastTenPixels) {
   }
 }
 }  // namespace recordrows_test
+
+namespace recordrows_test {
+TEST_F(RecordRows, AMultirecordShowsARecordPerCellAndStepsPastItsLastGridRow) {
+  Orders("ORDERS", 10);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  auto* m = static_cast<FormMultiRecord*>(placeAt(page, "Multirecord", {300, 300, 300 + 5760, 300 + 2880}, "M"));
+  ASSERT_NE(nullptr, m->master);
+  m->master->link = FMrecord(d)->dataModel;
+  FormField* f = FFfield(placeAt(m->master, "Field", {50, 50, 1500, 300}, "Name"));
+  FieldBinding b{};
+  b.kind = kFBTable;
+  b.tableLink = m->master->link;
+  b.fieldNumber = 2;
+  ASSERT_EQ(0, FFdefineField(f, &b));
+  Run(d);
+  std::vector<FormRecord*> cells;
+  for (FormRecord* r = m->master; r; r = r->nextCopy) cells.push_back(r);
+  ASSERT_EQ(4u, cells.size());
+  TableLink* link = m->master->link;
+  EXPECT_EQ(4, link->windowSize);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(0, FRopenRecord(cells[i], 0));
+    EXPECT_EQ("O" + std::to_string(i + 1), TextOf(link, 2)) << "cell " << i;
+  }
+  FRopenRecord(cells[0], 0);
+  // MoveDown from the last grid row has no cell below: the table steps a record instead.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(0, FDMdoAction(d, cells[0]->first, kActDataNextRecord));
+  EXPECT_EQ(3, link->windowRow);
+  EXPECT_EQ(0, UIop<UICrecordActionOp>(m, kSlotRecordAction)(m, cells[3], kActMoveDown));
+  EXPECT_EQ("O5", TextOf(link, 2));
+  EXPECT_EQ(3, link->windowRow) << "the window followed";
+  FRopenRecord(cells[0], 0);
+  EXPECT_EQ("O2", TextOf(link, 2));
+  FMdesignMode(d);
+}
+}  // namespace recordrows_test
