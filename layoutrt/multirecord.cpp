@@ -342,6 +342,7 @@ int multiGet(UIObject* o, std::uint32_t code, void* value) {
   const std::uint32_t id = code & 0xFFFF;
   if (refusedId(id, kRefused, int(std::size(kRefused)))) return kPRNotValid;
   if (code >> 16) return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+  if (rcIsRecordProperty(id)) return m->master ? FRgetRecordProp(rcCurrentCopy(m->master), id, value) : kRCCannotAccess;
   std::int16_t v = 0;
   switch (id) {
     case 210: v = std::int16_t(m->columns); break;

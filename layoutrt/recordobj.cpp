@@ -234,6 +234,7 @@ int recordGet(UIObject* o, std::uint32_t code, void* value) {
     std::memcpy(value, &on, sizeof on);
     return 0;
   }
+  if ((code >> 16) == 0 && rcIsRecordProperty(id)) return FRgetRecordProp(const_cast<FormRecord*>(r), id, value);
   return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
 }
 
@@ -324,6 +325,21 @@ UIObject* rcClonedChild(UIObject* source, UIObject* copy, const UIObject* child)
 
 void rcPassEvent(UIObject* o, void* event) { lrrecord::passEvent(o, event); }
 
+bool rcIsRecordProperty(std::uint32_t id) {
+  switch (id) {
+    case 82: case 97: case 146: case 147: case 150: case 151: case 163: case 175: case 179: case 180: case 186:
+    case 214: return true;
+    default: return false;
+  }
+}
+FormRecord* rcCurrentCopy(FormRecord* master) {
+  TableLink* link = master ? master->link : nullptr;
+  if (!link) return master;
+  const LONG row = link->currentRow >= 0 ? link->currentRow : link->windowRow;
+  FormRecord* r = FRrecordCopyAt(master, row);
+  return r ? r : master;
+}
+
 void rcFollowCursor(UIObject* container, FormRecord* master) {
   TableLink* link = master ? master->link : nullptr;
   if (!link || link->windowSize <= 1) return;
@@ -335,6 +351,8 @@ void rcFollowCursor(UIObject* container, FormRecord* master) {
     shift = r;
   if (shift == 0) return;
   link->windowRow -= shift;
+  // The current record moved with the window when the move made it current.
+  if (link->currentRow >= 0) link->currentRow = std::clamp<LONG>(link->currentRow - shift, 0, w - 1);
   FRshiftRecordCopies(master, std::int32_t(shift));
   UIop<UIOinvalidateOp>(container, kSlotInvalidate)(container, nullptr, 0);
 }
@@ -493,6 +511,42 @@ void FormTableThumb(std::int32_t track, std::int32_t window, std::int32_t record
     *at = std::int32_t(std::int64_t(position) * free / n);
   else
     *at = std::int32_t(free + 1);
+}
+
+int FRgetRecordProp(FormRecord* record, std::uint32_t id, void* value) {
+  if (!record) return kRCCannotAccess;
+  FRopenRecord(record, 0);
+  TableLink* link = record->link;
+  const DWORD state = link ? link->recordState : 0;
+  auto logical = [&](bool on) {
+    const std::int16_t v = link && on ? 1 : 0;
+    std::memcpy(value, &v, sizeof v);
+    return 0;
+  };
+  auto number = [&](LONG n) {
+    const std::int32_t v = link ? std::int32_t(n) : 0;
+    std::memcpy(value, &v, sizeof v);
+    return 0;
+  };
+  switch (id) {
+    case 82: return logical(state & (TLR_BOF | TLR_EOF));
+    case 97: return logical(link && (link->linkOptions & TLO_READ_ONLY));
+    case 146: return number(link ? FMnumberRecords(link) : 0);
+    case 147: return number(link ? FMseqNo(link) : 0);
+    case 150: {
+      const std::int32_t v = record->row + 1;
+      std::memcpy(value, &v, sizeof v);
+      return 0;
+    }
+    case 151: return logical(state & 0x800);
+    case 163: return logical(state & TLR_LOCKED);
+    case 175: return number(link ? FMrecNo(link) : 0);
+    case 179: return logical((state & TLR_EOF) || (record->selectState & 0x400));
+    case 180: return logical(state & TLR_NEW);
+    case 186: return logical(link && FMrecDeleted(link));
+    case 214: return logical(link && !(link->linkOptions & 0x40));
+    default: OutputDebugStringA("FRgetRecordProp: bad prop\r\n"); return kPRNotValid;
+  }
 }
 
 int FRhasRecordContainer(UIObject* object) {

@@ -29,6 +29,10 @@ void rcPassEvent(UIObject* o, void* event);
 // After the master's link moved: a cursor that left the copies' window takes the window with it;
 // the copies exchange their contents so that each object stays with its record, and repaint.
 void rcFollowCursor(UIObject* container, FormRecord* master);
+// The record properties a Record answers from its link (FRgetRecordProp), and the copy of the
+// master's chain that shows the link's current record (the master without a link or copy).
+bool rcIsRecordProperty(std::uint32_t id);
+FormRecord* rcCurrentCopy(FormRecord* master);
 // The vertical scroll bar of a repeating container: its arrows and pages move through the table
 // of the master's link, its thumb stands for the whole table.
 int rcScrollBar(UIObject* o, FormRecord* master, std::uint32_t code, std::int32_t x, std::int32_t y,

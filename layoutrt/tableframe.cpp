@@ -551,6 +551,7 @@ int tableGet(UIObject* o, std::uint32_t code, void* value) {
   const std::uint32_t id = code & 0xFFFF;
   if (refusedId(id, kRefusedGet, int(std::size(kRefusedGet)))) return kPRNotValid;
   if (code >> 16) return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+  if (rcIsRecordProperty(id)) return t->rowRecord ? FRgetRecordProp(rcCurrentCopy(t->rowRecord), id, value) : kRCCannotAccess;
   std::int16_t v = 0;
   switch (id) {
     case 210: v = std::int16_t(t->columnCount); break;
@@ -568,6 +569,10 @@ int tableGet(UIObject* o, std::uint32_t code, void* value) {
       break;
     }
     case 291: v = (t->frameState & kTFAutoFitRows) ? 1 : 0; break;
+    case 251:  // CurrentRow: the place of the copy showing the current record
+      if (!running(o) || !t->rowRecord) return kRCCannotAccess;
+      v = std::int16_t(rcCurrentCopy(t->rowRecord)->row + 1);
+      break;
     case 280: v = (o->layoutFlags & 0x8) ? 1 : 0; break;
     case 281: v = (o->layoutFlags & 0x4) ? 1 : 0; break;
     default: return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);

@@ -142,6 +142,19 @@ TEST_F(RecordRows, NextRecordOnTheLastRowScrollsTheRowsByOne) {
   }
   EXPECT_EQ((std::vector<std::string>{"O2", "O3", "O4", "O5", "O6"}), shown);
   EXPECT_EQ(field, rows[4]->first) << "the objects moved with their records";
+  // The frame's record properties are those of the copy showing the current record.
+  std::int32_t n = 0;
+  std::int16_t row = 0, blank = -1;
+  ASSERT_EQ(0, UIOgetProperty(t, 146, &n));
+  EXPECT_EQ(10, n) << "NRecords";
+  ASSERT_EQ(0, UIOgetProperty(t, 147, &n));
+  EXPECT_EQ(6, n) << "SeqNo";
+  ASSERT_EQ(0, UIOgetProperty(t, 150, &n));
+  EXPECT_EQ(5, n) << "RowNo";
+  ASSERT_EQ(0, UIOgetProperty(t, 251, &row));
+  EXPECT_EQ(5, row) << "CurrentRow";
+  ASSERT_EQ(0, UIOgetProperty(t, 179, &blank));
+  EXPECT_EQ(0, blank) << "BlankRecord";
   // Back up past the top row: the rows scroll down again.
   for (int i = 0; i < 5; ++i) EXPECT_EQ(0, FDMdoAction(d, field, kActDataPriorRecord)) << i;
   EXPECT_EQ("O1", TextOf(link, 2));

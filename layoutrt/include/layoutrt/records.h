@@ -109,6 +109,10 @@ LRTAPI int FRopenRecord(FormRecord* record, int arrive);
 // show, the current one at `position`: its length (at least 10 pixels) and place on the track.
 LRTAPI void FormTableThumb(std::int32_t track, std::int32_t window, std::int32_t records, std::int32_t position,
                            std::int32_t* length, std::int32_t* at);
+// A record property read from the record's link after positioning it on the record's row:
+// FlyAway, Readonly, NRecords, SeqNo, RowNo, Touched, Locked, RecNo, BlankRecord, Inserting,
+// Deleted, AutoAppend (logicals as 16 bits, numbers as 32); 33857 for another id.
+LRTAPI int FRgetRecordProp(FormRecord* record, std::uint32_t id, void* value);
 // 1 when the object lies inside a Record.
 LRTAPI int FRhasRecordContainer(UIObject* object);
 
