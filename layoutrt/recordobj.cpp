@@ -13,6 +13,7 @@
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
 #include "layoutrt/runmode.h"
+#include "layoutrt/selection.h"
 #include "layoutrt/data.h"
 #include "layoutrt/records.h"
 #include "recordsint.h"
@@ -547,6 +548,28 @@ int FRgetRecordProp(FormRecord* record, std::uint32_t id, void* value) {
     case 214: return logical(link && !(link->linkOptions & 0x40));
     default: OutputDebugStringA("FRgetRecordProp: bad prop\r\n"); return kPRNotValid;
   }
+}
+
+FormRecord* FRenclosingRecord(UIObject* object) {
+  for (UIObject* o = object; o; o = o->container)
+    if (o->cls && o->cls->key == kFMTypeRecord) return static_cast<FormRecord*>(o);
+  return nullptr;
+}
+
+UIObject* FRobjectInRecord(UIObject* object, std::int32_t row) {
+  FormRecord* r = FRenclosingRecord(object);
+  if (!r) return nullptr;
+  FormRecord* master = r->master ? r->master : r;
+  FormRecord *c = master, *previous = master;
+  while (c && c->row != row) {
+    previous = c;
+    c = c->nextCopy;
+  }
+  // A row past the copies: the last copy; before them: the master.
+  if (!c) c = row < 0 ? master : previous;
+  if (object == r) return c;
+  const int at = FOBobjectIndex(r, object);
+  return at > 0 ? FOBobjectAt(c, at) : nullptr;
 }
 
 int FRhasRecordContainer(UIObject* object) {

@@ -280,6 +280,12 @@ TEST_F(Containers, CopiesAreFoundByRowShiftedAndKeptApartFromDesign) {
   EXPECT_EQ(rows[3], FRrecordCopyAt(m->master, 3));
   EXPECT_EQ(nullptr, FRrecordCopyAt(m->master, 5));
 
+  // Counterparts: a row past the copies gives the last one's, a row before them the master's.
+  EXPECT_EQ(rows[4]->first, FRobjectInRecord(rows[1]->first, 7));
+  EXPECT_EQ(m->master->first, FRobjectInRecord(rows[3]->first, -1));
+  EXPECT_EQ(rows[2]->first, FRobjectInRecord(m->master->first, 2));
+  EXPECT_EQ(nullptr, FRobjectInRecord(m, 2)) << "outside records";
+
   FRshiftRecordCopies(m->master, 1);
   for (int i = 0; i < 4; ++i) {
     ASSERT_NE(nullptr, rows[std::size_t(i)]->first);

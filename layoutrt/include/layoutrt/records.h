@@ -113,6 +113,11 @@ LRTAPI void FormTableThumb(std::int32_t track, std::int32_t window, std::int32_t
 // FlyAway, Readonly, NRecords, SeqNo, RowNo, Touched, Locked, RecNo, BlankRecord, Inserting,
 // Deleted, AutoAppend (logicals as 16 bits, numbers as 32); 33857 for another id.
 LRTAPI int FRgetRecordProp(FormRecord* record, std::uint32_t id, void* value);
+// The Record the object lies in (the object itself when it is one), or null.
+LRTAPI FormRecord* FRenclosingRecord(UIObject* object);
+// The counterpart of an object of a repeated record in the copy of the row: the last copy for a
+// row past them, the master for a row before them; null outside records.
+LRTAPI UIObject* FRobjectInRecord(UIObject* object, std::int32_t row);
 // 1 when the object lies inside a Record.
 LRTAPI int FRhasRecordContainer(UIObject* object);
 
