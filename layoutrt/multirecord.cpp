@@ -98,11 +98,7 @@ int multiSave(UIObject* o, BIOSTRUCT* s, int phase) {
   rcPut16(b, 6, std::uint32_t(m->xSeparation));
   rcPut16(b, 8, std::uint32_t(m->ySeparation));
   rcPut16(b, 10, m->master ? UIOid(m->master, 0) : 0);
-  if (int rc = writeClassRecord(s, kTagGrid, b, sizeof b)) return rc;
-  std::uint8_t look[kRCLookBytes];
-  rcPackLook(look, m->colour, m->frame, m->pattern);
-  if (int rc = writeClassRecord(s, kTagLook, look, sizeof look)) return rc;
-  return FOBtagEndOfRecord(s);
+  return rcWriteWithLook(s, kTagGrid, b, sizeof b, kTagLook, m->colour, m->frame, m->pattern);
 }
 
 UIObject* multiClone(UIObject* o, std::uint32_t flags, UIObject* target) {
@@ -121,20 +117,8 @@ UIObject* multiClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   to->pattern = from->pattern;
   to->savedChild = from->savedChild;
   to->master = nullptr;
-  if (!(flags & 0x1) && from->master) {
-    // The clone's chain: the clones of the source's master and copies, in the same order.
-    auto* master = static_cast<FormRecord*>(rcClonedChild(o, copy, from->master));
-    to->master = master;
-    FormRecord* last = master;
-    for (FormRecord* r = from->master->nextCopy; r && last; r = r->nextCopy) {
-      auto* c = static_cast<FormRecord*>(rcClonedChild(o, copy, r));
-      if (!c) break;
-      c->master = master;
-      last->nextCopy = c;
-      last = c;
-    }
-    if (last) last->nextCopy = nullptr;
-  }
+  // The clone's chain: the clones of the source's master and copies, in the same order.
+  if (!(flags & 0x1) && from->master) to->master = rcCloneChain(o, copy, from->master);
   return copy;
 }
 

@@ -118,11 +118,7 @@ int recordSave(UIObject* o, BIOSTRUCT* s, int phase) {
   b[2] = r->link ? std::uint8_t(r->link->linkId) : r->linkId;
   rcPut16(b, 3, std::uint32_t(r->row));
   rcPut16(b, 5, r->master ? UIOid(r->master, 0) : 0);
-  if (int rc = writeClassRecord(s, kTagRecord, b, sizeof b)) return rc;
-  std::uint8_t look[kRCLookBytes];
-  rcPackLook(look, r->colour, r->frame, r->pattern);
-  if (int rc = writeClassRecord(s, kTagLook, look, sizeof look)) return rc;
-  return FOBtagEndOfRecord(s);
+  return rcWriteWithLook(s, kTagRecord, b, sizeof b, kTagLook, r->colour, r->frame, r->pattern);
 }
 
 UIObject* recordClone(UIObject* o, std::uint32_t flags, UIObject* target) {
@@ -295,6 +291,27 @@ void rcUnpackLook(const std::uint8_t* in, std::uint32_t* colour, FormFrame* fram
   frame->thickness = std::int16_t(rcGet16(b, 9));
   pattern->colour = rcGet32(b, 11);
   pattern->style = in[15];
+}
+int rcWriteWithLook(BIOSTRUCT* s, std::uint16_t tag, const std::uint8_t* body, std::size_t n, std::uint16_t lookTag,
+                    std::uint32_t colour, const FormFrame& frame, const FormPattern& pattern) {
+  if (int rc = writeClassRecord(s, tag, body, n)) return rc;
+  std::uint8_t look[kRCLookBytes];
+  rcPackLook(look, colour, frame, pattern);
+  if (int rc = writeClassRecord(s, lookTag, look, sizeof look)) return rc;
+  return FOBtagEndOfRecord(s);
+}
+FormRecord* rcCloneChain(UIObject* source, UIObject* copy, const FormRecord* master) {
+  auto* to = static_cast<FormRecord*>(rcClonedChild(source, copy, master));
+  FormRecord* last = to;
+  for (FormRecord* r = master ? master->nextCopy : nullptr; r && last; r = r->nextCopy) {
+    auto* c = static_cast<FormRecord*>(rcClonedChild(source, copy, r));
+    if (!c) break;
+    c->master = to;
+    last->nextCopy = c;
+    last = c;
+  }
+  if (last) last->nextCopy = nullptr;
+  return to;
 }
 UIObject* rcObjectFromId(UIObject* const* table, std::uint32_t count, std::uint16_t id, std::uint32_t classKey) {
   if (id == 0 || id > count) return nullptr;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "coresvc/biostream.h"
+
 #include "layoutrt/records.h"
 
 struct UIScrollBarRecord;
@@ -17,6 +19,12 @@ std::uint16_t rcGet16(std::span<const std::uint8_t> b, std::size_t at);
 std::uint32_t rcGet32(std::span<const std::uint8_t> b, std::size_t at);
 void rcPackLook(std::uint8_t* out, std::uint32_t colour, const FormFrame& frame, const FormPattern& pattern);
 void rcUnpackLook(const std::uint8_t* in, std::uint32_t* colour, FormFrame* frame, FormPattern* pattern);
+// Writes the class's record, its look record and the end record.
+int rcWriteWithLook(BIOSTRUCT* s, std::uint16_t tag, const std::uint8_t* body, std::size_t n, std::uint16_t lookTag,
+                    std::uint32_t colour, const FormFrame& frame, const FormPattern& pattern);
+// The clone's chain of records: the clones of the source's master and its copies, in order; the
+// clone of the master (null when it was not cloned).
+FormRecord* rcCloneChain(UIObject* source, UIObject* copy, const FormRecord* master);
 // The object of a stored id (1-based into the objects read) when it is of the class, else null.
 UIObject* rcObjectFromId(UIObject* const* table, std::uint32_t count, std::uint16_t id, std::uint32_t classKey);
 // Binds a stored table id to the link of the object's document: 0, or 33918 when the data model

@@ -212,16 +212,7 @@ UIObject* tableClone(UIObject* o, std::uint32_t flags, UIObject* target) {
   if (!(flags & 0x1)) {
     to->header = static_cast<FormHeader*>(rcClonedChild(o, copy, from->header));
     if (to->header) to->header->table = to;
-    to->rowRecord = static_cast<FormRecord*>(rcClonedChild(o, copy, from->rowRecord));
-    FormRecord* last = to->rowRecord;
-    for (FormRecord* r = from->rowRecord ? from->rowRecord->nextCopy : nullptr; r && last; r = r->nextCopy) {
-      auto* c = static_cast<FormRecord*>(rcClonedChild(o, copy, r));
-      if (!c) break;
-      c->master = to->rowRecord;
-      last->nextCopy = c;
-      last = c;
-    }
-    if (last) last->nextCopy = nullptr;
+    to->rowRecord = rcCloneChain(o, copy, from->rowRecord);
   }
   // Each frame owns its columns: the clone gets arrays of its own.
   if (!(flags & 0x20) && setColumns(to, edgesOf(from), marksOf(from))) {
@@ -569,6 +560,10 @@ int tableGet(UIObject* o, std::uint32_t code, void* value) {
       break;
     }
     case 291: v = (t->frameState & kTFAutoFitRows) ? 1 : 0; break;
+    case 178:  // AttachedHeader: nothing is written for a frame without a header
+      if (!t->header) return 0;
+      v = (t->header->headerFlags & kTHDetached) ? 0 : 1;
+      break;
     case 251:  // CurrentRow: the place of the copy showing the current record
       if (!running(o) || !t->rowRecord) return kRCCannotAccess;
       v = std::int16_t(rcCurrentCopy(t->rowRecord)->row + 1);

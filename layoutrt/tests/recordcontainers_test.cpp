@@ -353,6 +353,19 @@ TEST_F(Containers, GridAndColumnPropertiesCheckTheirValues) {
   EXPECT_EQ(0, get16(t, 250));
   EXPECT_EQ(kRCIllegalValue, put16(t, 250, 4));
 
+  // An attached header keeps its place too; a detached one moves.
+  EXPECT_EQ(1, get16(t, 178));
+  LongPoint to{100, 100};
+  EXPECT_EQ(kRCCannotAccess, UIOputProperty(t->header, 31, &to));
+  EXPECT_EQ(kPRNotValid, UIOgetProperty(t->header, 51, &to)) << "PinHorizontal of an attached header";
+  t->header->headerFlags |= kTHDetached;
+  EXPECT_EQ(0, get16(t, 178));
+  EXPECT_EQ(0, UIOputProperty(t->header, 31, &to));
+  t->header->headerFlags &= ~kTHDetached;
+  FormTable* bare = static_cast<FormTable*>(placeAt(page, "TableFrame", {0, 0, 3000, 2000}, "Bare"));
+  std::int16_t untouched = 7;
+  EXPECT_EQ(0, UIOgetProperty(bare, 178, &untouched));
+  EXPECT_EQ(7, untouched) << "no header: no value";
   // A row of a frame keeps its place.
   LongPoint at{100, 100};
   EXPECT_EQ(kRCReadOnly, UIOputProperty(t->rowRecord, 31, &at));

@@ -27,7 +27,12 @@ class RecordRows : public DataTest {
     r->recordFlags |= kFRTableRow;
     r->link = FMrecord(d)->dataModel;
     t->rowRecord = r;
-    FormField* f = FFfield(placeAt(r, "Field", {105, 20, 2105, 280}, "Name"));
+    nameField(r, {105, 20, 2105, 280});
+    return t;
+  }
+  // A field showing the Name column of the record's link.
+  static FormField* nameField(FormRecord* r, LongRect at) {
+    FormField* f = FFfield(placeAt(r, "Field", at, "Name"));
     f->formFlags &= ~kFFOptSizeToFit;
     EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
     f->frame = FormFrame{5, 0, 0};
@@ -36,7 +41,7 @@ class RecordRows : public DataTest {
     b.tableLink = r->link;
     b.fieldNumber = 2;
     EXPECT_EQ(0, FFdefineField(f, &b));
-    return t;
+    return f;
   }
   static std::vector<FormRecord*> chain(FormTable* t) {
     std::vector<FormRecord*> out;
@@ -213,12 +218,7 @@ TEST_F(RecordRows, AMultirecordShowsARecordPerCellAndStepsPastItsLastGridRow) {
   auto* m = static_cast<FormMultiRecord*>(placeAt(page, "Multirecord", {300, 300, 300 + 5760, 300 + 2880}, "M"));
   ASSERT_NE(nullptr, m->master);
   m->master->link = FMrecord(d)->dataModel;
-  FormField* f = FFfield(placeAt(m->master, "Field", {50, 50, 1500, 300}, "Name"));
-  FieldBinding b{};
-  b.kind = kFBTable;
-  b.tableLink = m->master->link;
-  b.fieldNumber = 2;
-  ASSERT_EQ(0, FFdefineField(f, &b));
+  nameField(m->master, {50, 50, 1500, 300});
   Run(d);
   std::vector<FormRecord*> cells;
   for (FormRecord* r = m->master; r; r = r->nextCopy) cells.push_back(r);
