@@ -82,7 +82,7 @@ int multiResolve(UIObject* o, UIObject* const* table, std::uint32_t count) {
   m->masterId = 0;
   if (id) {
     UIObject* r = rcObjectFromId(table, count, id, kFMTypeRecord);
-    if (!r) return kFMBadFile;
+    if (!r || !rcInFileUnder(r, o, table, count)) return kFMBadFile;
     m->master = static_cast<FormRecord*>(r);
   }
   return rc;

@@ -98,13 +98,9 @@ int recordResolve(UIObject* o, UIObject* const* table, std::uint32_t count) {
   FormRecord* r = asRecord(o);
   const std::uint16_t id = r->masterId;
   r->masterId = 0;
-  if (id) {
-    UIObject* m = rcObjectFromId(table, count, id, kFMTypeRecord);
-    if (!m) return kFMBadFile;
-    r->master = asRecord(m);
-  } else {
-    r->master = r;
-  }
+  // Copies are never stored: a record read from a file is a master, its own.
+  if (id && !rcObjectFromId(table, count, id, kFMTypeRecord)) return kFMBadFile;
+  r->master = r;
   if (int bound = rcBindLinkId(o, &r->linkId, &r->link)) return bound;
   return rc;
 }
@@ -312,6 +308,25 @@ FormRecord* rcCloneChain(UIObject* source, UIObject* copy, const FormRecord* mas
   }
   if (last) last->nextCopy = nullptr;
   return to;
+}
+namespace {
+// The container an object read from a file names: resolved already, or still its 1-based number.
+UIObject* containerInFile(const UIObject* o, UIObject* const* table, std::uint32_t count) {
+  const std::uintptr_t n = reinterpret_cast<std::uintptr_t>(o->container);
+  return n >= 1 && n <= count ? table[n - 1] : o->container;
+}
+}  // namespace
+bool rcInFileUnder(const UIObject* child, const UIObject* container, UIObject* const* table, std::uint32_t count) {
+  return child && container && containerInFile(child, table, count) == container;
+}
+bool rcInFileBeside(const UIObject* a, const UIObject* b, UIObject* const* table, std::uint32_t count) {
+  return a && b && containerInFile(a, table, count) == containerInFile(b, table, count);
+}
+bool rcHasChild(const UIObject* container, const UIObject* child) {
+  if (!container || !child || !(container->objectFlags & kUIOContainer)) return false;
+  for (const UIObject* c = static_cast<const UIContainer*>(container)->first; c; c = c->next)
+    if (c == child) return true;
+  return false;
 }
 UIObject* rcObjectFromId(UIObject* const* table, std::uint32_t count, std::uint16_t id, std::uint32_t classKey) {
   if (id == 0 || id > count) return nullptr;

@@ -30,6 +30,12 @@ UIObject* rcObjectFromId(UIObject* const* table, std::uint32_t count, std::uint1
 // Binds a stored table id to the link of the object's document: 0, or 33918 when the data model
 // has no such link; without a document the id is kept.
 int rcBindLinkId(UIObject* o, std::uint8_t* linkId, TableLink** link);
+// While a file's objects are resolved: whether the child names the container as its own, and
+// whether two objects stand in the same container (their links may still be file numbers).
+bool rcInFileUnder(const UIObject* child, const UIObject* container, UIObject* const* table, std::uint32_t count);
+bool rcInFileBeside(const UIObject* a, const UIObject* b, UIObject* const* table, std::uint32_t count);
+// Whether the child is among the container's children (read through the container's list only).
+bool rcHasChild(const UIObject* container, const UIObject* child);
 // The clone's counterpart of one of the source's children.
 UIObject* rcClonedChild(UIObject* source, UIObject* copy, const UIObject* child);
 // The containers' handler of events they leave to their own container.

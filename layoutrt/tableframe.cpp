@@ -86,8 +86,10 @@ int tableDestroy(UIObject* o) {
   FormTable* t = asTable(o);
   std::int32_t* edges = t->edges;
   std::uint8_t* marks = t->marks;
-  // The header forgets its frame, which a detached header outlives.
+  // The header forgets its frame, which a detached header outlives; it is reached only through
+  // the lists it stands in, which hold no object that is gone.
   FormHeader* header = t->header;
+  if (!(rcHasChild(t, header) || rcHasChild(o->container, header))) header = nullptr;
   if (header && header->table == t) header->table = nullptr;
   const int rc = baseOp<UIOdestroyOp>(kSlotDestroy)(o);
   // The arrays go with the frame; a frame that refused to go keeps them.
@@ -161,12 +163,13 @@ int tableResolve(UIObject* o, UIObject* const* table, std::uint32_t count) {
   t->rowRecord = nullptr;
   if (header) {
     UIObject* h = rcObjectFromId(table, count, header, kFMTypeHeader);
-    if (!h) return kFMBadFile;
+    // Attached inside the frame, or detached beside it.
+    if (!h || !(rcInFileUnder(h, o, table, count) || rcInFileBeside(h, o, table, count))) return kFMBadFile;
     t->header = static_cast<FormHeader*>(h);
   }
   if (row) {
     UIObject* r = rcObjectFromId(table, count, row, kFMTypeRecord);
-    if (!r) return kFMBadFile;
+    if (!r || !rcInFileUnder(r, o, table, count)) return kFMBadFile;
     t->rowRecord = static_cast<FormRecord*>(r);
   }
   return rc;

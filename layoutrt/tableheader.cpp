@@ -25,7 +25,11 @@ UIObject* headerCreate(UIClassInfo* cls) {
   return o;
 }
 int headerDestroy(UIObject* o) {
+  // The frame is reached only as the header's container or beside it, never through a pointer
+  // to an object that may be gone.
   FormTable* frame = asHeader(o)->table;
+  UIObject* c = o->container;
+  if (!(static_cast<UIObject*>(frame) == c || (c && rcHasChild(c, frame)))) frame = nullptr;
   const int rc = baseOp<UIOdestroyOp>(kSlotDestroy)(o);
   if (rc && frame && frame->header == asHeader(o)) frame->header = nullptr;
   return rc;
@@ -64,7 +68,7 @@ int headerResolve(UIObject* o, UIObject* const* table, std::uint32_t count) {
   h->table = nullptr;
   if (id) {
     UIObject* t = rcObjectFromId(table, count, id, kFMTypeTableFrame);
-    if (!t) return kFMBadFile;
+    if (!t || !(rcInFileUnder(o, t, table, count) || rcInFileBeside(o, t, table, count))) return kFMBadFile;
     h->table = static_cast<FormTable*>(t);
   }
   return rc;
