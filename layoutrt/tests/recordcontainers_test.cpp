@@ -119,6 +119,12 @@ TEST_F(Containers, AFormOfEveryContainerIsWrittenBackByteForByte) {
   m->xSeparation = 200;
   m->layout = 0;
   const Bytes bytes = write(d);
+  // The file is kept with the test's pictures (a seed for the reader's fuzzing).
+  if (const char* out = std::getenv("VR_TEST_OUTPUT"))
+    if (FILE* f = std::fopen((std::string(out) + "/form_record_containers.fsl").c_str(), "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
   UIManager* back = read(bytes);
   ASSERT_NE(nullptr, back) << lastMessage();
   EXPECT_EQ(bytes, write(back)) << docfile_test::difference(bytes, write(back));
