@@ -209,6 +209,7 @@ int buildGrid(FormMultiRecord* m) {
     FRsetRow(c, c->row);
   }
   if (link) link->windowSize = window;
+  rcClaimSet(link, window);
   return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "layoutrt/selection.h"
 #include "layoutrt/data.h"
 #include "layoutrt/records.h"
+#include "dataint.h"
 #include "recordsint.h"
 #include "shapeops.h"
 
@@ -377,17 +378,26 @@ void rcFollowCursor(UIObject* container, FormRecord* master) {
   TableLink* link = master ? master->link : nullptr;
   if (!link || link->windowSize <= 1) return;
   const LONG w = link->windowSize, r = link->windowRow;
-  LONG shift = 0;
-  if (r >= w)
-    shift = r - (w - 1);
-  else if (r < 0 && !(link->recordState & TLR_BOF))
-    shift = r;
+  if ((r >= 0 && r < w) || (r < 0 && (link->recordState & TLR_BOF))) return;
+  // A move that left the set keeps the current copy where it was (a set move keeps its row,
+  // a step past the edge stays on the edge row).
+  const FDMlinkRun& run = linkRun(link);
+  const LONG edge = r >= w ? w - 1 : 0;
+  const LONG target = run.setSize == w && run.copy >= 0 && run.copy < w ? run.copy : edge;
+  const LONG shift = r - target;
   if (shift == 0) return;
   link->windowRow -= shift;
   // The current record moved with the window when the move made it current.
   if (link->currentRow >= 0) link->currentRow = std::clamp<LONG>(link->currentRow - shift, 0, w - 1);
   FRshiftRecordCopies(master, std::int32_t(shift));
   UIop<UIOinvalidateOp>(container, kSlotInvalidate)(container, nullptr, 0);
+}
+
+void rcClaimSet(TableLink* link, LONG rows) {
+  if (!link) return;
+  FDMlinkRun& run = linkRun(link);
+  run.setSize = rows;
+  if (run.copy >= rows) run.copy = rows - 1;
 }
 
 int rcScrollBar(UIObject* o, FormRecord* master, std::uint32_t code, std::int32_t x, std::int32_t y,

@@ -47,6 +47,9 @@ void rcFollowCursor(UIObject* container, FormRecord* master);
 // master's chain that shows the link's current record (the master without a link or copy).
 bool rcIsRecordProperty(std::uint32_t id);
 FormRecord* rcCurrentCopy(FormRecord* master);
+// The rows of a repeating container are the set of records its link shows at once: set moves
+// (DataNextSet, DataPriorSet) move by them.
+void rcClaimSet(TableLink* link, LONG rows);
 // The vertical scroll bar of a repeating container: its arrows and pages move through the table
 // of the master's link, its thumb stands for the whole table.
 int rcScrollBar(UIObject* o, FormRecord* master, std::uint32_t code, std::int32_t x, std::int32_t y,

@@ -280,6 +280,7 @@ int buildRows(FormTable* t) {
     if (link) link->windowSize = n;
   }
   t->frameState &= ~kTFBuildingRows;
+  rcClaimSet(link, n);
   return rc;
 }
 std::uint32_t tableNotify(UIObject* o, FOnotice* n) {

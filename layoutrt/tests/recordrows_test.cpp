@@ -166,6 +166,16 @@ TEST_F(RecordRows, NextRecordOnTheLastRowScrollsTheRowsByOne) {
   EXPECT_EQ(0, link->windowRow);
   FRopenRecord(rows[4], 0);
   EXPECT_EQ("O5", TextOf(link, 2));
+  // A set move pages by the rows and keeps the row.
+  FRopenRecord(rows[0], 0);
+  ASSERT_EQ(0, FDMdoAction(d, field, kActDataNextSet));
+  EXPECT_EQ("O6", TextOf(link, 2));
+  EXPECT_EQ(0, link->windowRow);
+  FRopenRecord(rows[4], 0);
+  EXPECT_EQ("O10", TextOf(link, 2));
+  FRopenRecord(rows[0], 0);
+  ASSERT_EQ(0, FDMdoAction(d, field, kActDataPriorSet));
+  EXPECT_EQ("O1", TextOf(link, 2));
   FMdesignMode(d);
 }
 }  // namespace recordrows_test
