@@ -13,6 +13,7 @@
 #include "layoutrt/clipboard.h"
 #include "kelrun/ui/events.h"
 #include "objsvc/props.h"
+#include "objsvc/scroll_forms.h"
 #include "recordsint.h"
 #include "shapeops.h"
 
@@ -580,8 +581,28 @@ int tableGet(UIObject* o, std::uint32_t code, void* value) {
   return 0;
 }
 
+// The horizontal bar moves by whole columns: the view starts at the gap left of a column.
 int scrollBar(UIObject* o, std::uint32_t code, std::int32_t x, std::int32_t y, UIScrollBarRecord* r) {
-  return rcScrollBar(o, asTable(o)->rowRecord, code, x, y, r);
+  FormTable* t = asTable(o);
+  const std::uint32_t op = code & 0xF;
+  if (!(code & kSBHorizontal) || op > 3 || t->columnCount == 0 || !t->edges)
+    return rcScrollBar(o, t->rowRecord, code, x, y, r);
+  const std::int32_t offset = t->scrollX, n = std::int32_t(t->columnCount);
+  auto left = [&](std::int32_t k) { return k <= 1 ? 0 : t->edges[k - 2]; };  // edge(k-1)
+  std::int32_t k = std::int32_t(FormTableColumnAt(t, op == 1 || op == 3 ? offset + 2 * kTFColumnBand : offset));
+  if (op == 1) {
+    if (k < n) ++k;
+  } else if (op == 2) {
+    for (k = k - 1; k > 1 && left(k) + t->width >= offset; --k) {
+    }
+    k = k <= 1 && t->width >= offset ? 1 : k + 1;
+  } else if (op == 3) {
+    for (k = k + 2; k <= n && left(k) - t->width <= offset; ++k) {
+    }
+    k = std::min(k - 1, n);
+  }
+  const std::int32_t to = k <= 1 ? 0 : left(k) - kTFColumnBand;
+  return rcScrollBar(o, t->rowRecord, kSBHorizontal | 11, to, 0, r);
 }
 
 #pragma GCC diagnostic push

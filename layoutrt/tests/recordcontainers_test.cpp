@@ -10,6 +10,7 @@
 #include "layoutrt/records.h"
 #include "layoutrt/runmode.h"
 #include "objsvc/props.h"
+#include "objsvc/scroll_forms.h"
 #include "runfixture.h"
 #include "uidriver/uidriver.h"
 #include "win32/testhooks.h"
@@ -409,6 +410,27 @@ TEST_F(Containers, ColumnEdgesFollowInsertDeleteAndMove) {
   EXPECT_EQ(0, left);
   EXPECT_EQ(0, right);
   EXPECT_EQ(0u, FormTableColumnAt(none, 500));
+}
+
+TEST_F(Containers, TheHorizontalBarMovesByWholeColumns) {
+  UIObject* page = nullptr;
+  form(&page);
+  FormTable* t = frameWith(page, {});
+  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 5, 1440));
+  t->width = 3000;
+  t->extentW = t->edges[4];
+  using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  const ScrollOp bar = UIop<ScrollOp>(t, kSlotScrollBar);
+  UIScrollBarRecord r{};
+  // The view starting inside column 3, well before its right edge: line right shows column 4.
+  t->scrollX = t->edges[1] + 100;
+  bar(t, kSBHorizontal | 1, 0, 0, &r);
+  EXPECT_EQ(t->edges[2] - 105, t->scrollX) << "column 4 at the left, its gap visible";
+  bar(t, kSBHorizontal | 0, 0, 0, &r);
+  EXPECT_EQ(t->edges[1] - 105, t->scrollX) << "line left from column 4's gap: column 3 again";
+  t->scrollX = 200;
+  bar(t, kSBHorizontal | 2, 0, 0, &r);
+  EXPECT_EQ(0, t->scrollX) << "page left from the first column";
 }
 
 TEST(RecordColours, HighlightsDoubleEachChannel) {
