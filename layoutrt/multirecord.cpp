@@ -40,6 +40,8 @@ UIObject* multiCreate(UIClassInfo* cls) {
   m->frame = FormFrame{0, 0, 0};
   m->scrollFlags = (m->scrollFlags | 0x3282) & ~std::uint32_t(0x01);
   o->layoutFlags |= kFOFitWidth | kFOFitHeight | kFOBreakable;
+  // The focus passes through the container to the objects of its records.
+  o->modeBits |= kFDMAcceptsFocus;
   return o;
 }
 

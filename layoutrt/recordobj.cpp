@@ -39,6 +39,8 @@ UIObject* recordCreate(UIClassInfo* cls) {
   r->formFlags = (r->formFlags & ~std::uint32_t(0x1010)) | 0x2000;
   o->layoutFlags |= kFOFitWidth | kFOFitHeight | kFOShrinkable;
   o->modeBits |= 0x100000;
+  // The focus passes through the container to the objects of its records.
+  o->modeBits |= kFDMAcceptsFocus;
   return o;
 }
 

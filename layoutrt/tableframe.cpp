@@ -11,6 +11,7 @@
 #include "coresvc/drawprim.h"
 #include "coresvc/tablelink.h"
 #include "layoutrt/clipboard.h"
+#include "layoutrt/runmode.h"
 #include "kelrun/ui/events.h"
 #include "objsvc/props.h"
 #include "objsvc/scroll_forms.h"
@@ -81,6 +82,8 @@ UIObject* tableCreate(UIClassInfo* cls) {
   o->layoutFlags |= kFOBreakable | 0x08;
   t->scrollFlags = (t->scrollFlags | 0x3201) & ~std::uint32_t(0x80);
   t->formFlags = (t->formFlags | 0x4004) & ~std::uint32_t(0x01 | 0x08 | 0x20);
+  // The focus passes through the container to the objects of its records.
+  o->modeBits |= kFDMAcceptsFocus;
   return o;
 }
 int tableDestroy(UIObject* o) {
@@ -448,6 +451,46 @@ void tableDraw(UIObject* o, const LongRect* area) {
   RestoreDC(m->dc, saved);
 }
 
+// ---- Moving between rows ----------------------------------------------------------------------
+// A record/field action of the frame (run mode): the tab order goes on into the next row's copy
+// and back into the previous one; the line and page moves go to the current copy or the row
+// record; the moves between rows are left to the record navigation above (33927).
+int tableRecordAction(UIObject* o, UIObject* start, int action) {
+  action = FMmapMoveAction(action);
+  FormTable* t = asTable(o);
+  FormRecord* row = t->rowRecord;
+  if (!running(o) || !row) return baseOp<UICrecordActionOp>(kSlotRecordAction)(o, start, action);
+  auto send = [](FormRecord* r, int code) {
+    return r ? UIop<UICrecordActionOp>(r, kSlotRecordAction)(r, nullptr, code) : kUINotHandled;
+  };
+  auto orCannotMove = [](int rc) { return rc == kUINotHandled ? kUIWrappedAround : rc; };
+  FormRecord* from = start && start->cls && start->cls->key == kFMTypeRecord ? static_cast<FormRecord*>(start) : nullptr;
+  switch (action) {
+    case kActFieldForward:
+      if (from) return send(from->nextCopy, action);
+      return send(start ? row : rcCurrentCopy(row), action);
+    case kActFieldBackward:
+      if (from) return from->row > 0 ? send(FRrecordCopyAt(row, from->row - 1), action) : kUINotHandled;
+      return send(start ? row : rcCurrentCopy(row), action);
+    case kActMoveBeginLine:
+    case kActFieldFirst: return send(rcCurrentCopy(row), kActFieldForward);
+    case kActMoveEndLine:
+    case kActFieldLast: return send(rcCurrentCopy(row), kActFieldBackward);
+    case kActMoveBegin:
+    case kActMoveTopLeft:
+    case 3105:  // DataBeginFirstField
+      return orCannotMove(send(row, kActFieldForward));
+    case kActMoveTopRight: return orCannotMove(send(row, kActFieldBackward));
+    case kActMoveLeft:
+    case kActMoveRight:
+    case kActMoveUp:
+    case kActMoveDown:
+    case kActFieldGroupForward:
+    case kActFieldGroupBackward: return kUINotHandled;
+    default: return baseOp<UICrecordActionOp>(kSlotRecordAction)(o, start, action);
+  }
+}
+
 // ---- Properties -----------------------------------------------------------------------------
 std::int16_t value16(const void* value) {
   std::int16_t v = 0;
@@ -648,6 +691,7 @@ void setupTableFrame(UIClassInfo* c) {
   c->ops[kSlotModeChange] = reinterpret_cast<UIOpSlot>(lrtable::tableModeChange);
   c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrtable::tableDraw);
   c->ops[kFOSlotNotify] = reinterpret_cast<UIOpSlot>(lrtable::tableNotify);
+  c->ops[kSlotRecordAction] = reinterpret_cast<UIOpSlot>(lrtable::tableRecordAction);
   c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrtable::tablePut);
   c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrtable::tableGet);
   c->ops[kSlotScrollBar] = reinterpret_cast<UIOpSlot>(lrtable::scrollBar);

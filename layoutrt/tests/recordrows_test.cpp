@@ -251,3 +251,26 @@ TEST_F(RecordRows, AMultirecordShowsARecordPerCellAndStepsPastItsLastGridRow) {
   FMdesignMode(d);
 }
 }  // namespace recordrows_test
+
+namespace recordrows_test {
+TEST_F(RecordRows, TheTabOrderGoesOnIntoTheNextRow) {
+  Orders("ORDERS", 10);
+  UIManager* d = Form("ORDERS");
+  FormTable* t = frameOver(d, 1500);
+  Run(d);
+  const std::vector<FormRecord*> rows = chain(t);
+  ASSERT_EQ(5u, rows.size());
+  const auto action = UIop<UICrecordActionOp>(t, kSlotRecordAction);
+  EXPECT_EQ(0, action(t, rows[1], kActFieldForward));
+  EXPECT_EQ(rows[2]->first, FMrecord(d)->activeObject) << "the next row's first field";
+  EXPECT_EQ(2, t->rowRecord->link->currentRow) << "arriving made its record current";
+  EXPECT_EQ(0, action(t, rows[2], kActFieldBackward));
+  EXPECT_EQ(rows[1]->first, FMrecord(d)->activeObject);
+  EXPECT_EQ(kUINotHandled, action(t, rows[4], kActFieldForward)) << "the last row leaves it to the navigation above";
+  EXPECT_EQ(kUINotHandled, action(t, rows[0], kActFieldBackward));
+  EXPECT_EQ(kUINotHandled, action(t, rows[1], kActMoveDown));
+  EXPECT_EQ(0, action(t, nullptr, kActMoveTopLeft));
+  EXPECT_EQ(rows[0]->first, FMrecord(d)->activeObject);
+  FMdesignMode(d);
+}
+}  // namespace recordrows_test
