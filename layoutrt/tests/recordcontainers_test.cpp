@@ -63,6 +63,16 @@ class Containers : public docfile_test::DocFileBase {
     c->ops[kSlotSave] = save;
     return read(bytes);
   }
+  // A new design shown in a window of its own (the test desktop is hidden).
+  HWND shownDesign(int width, int height, UIManager** form, HWND* frame) {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    if (!d) return nullptr;
+    docs.push_back(d);
+    *form = d;
+    *frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+    return *frame ? CreateFormMgrWindow(*frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr) : nullptr;
+  }
   static UIObject* named(UIManager* d, const char* name) { return UICfindName(FormPageNth(d, 1), name, 1, 0); }
   // A tagged record: tag, length with its head, body.
   static Bytes tagged(std::uint16_t tag, const Bytes& body) {
@@ -489,12 +499,9 @@ TEST(RecordGrid, StylesFallBackToWhatTheGapsHold) {
 }
 
 TEST_F(Containers, TheFiveGridStylesDrawTheirColumnLines) {
-  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
-  ASSERT_NE(nullptr, d);
-  docs.push_back(d);
-  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 700, nullptr, nullptr,
-                               GetModuleHandleA(nullptr), nullptr);
-  HWND w = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  UIManager* d = nullptr;
+  HWND frame = nullptr;
+  HWND w = shownDesign(800, 700, &d, &frame);
   ASSERT_NE(nullptr, w);
   UIObject* page = FormPageNth(d, 1);
   ASSERT_NE(nullptr, page);
@@ -546,12 +553,9 @@ TEST_F(Containers, TheFiveGridStylesDrawTheirColumnLines) {
 
 namespace recordcontainers_test {
 TEST_F(Containers, AMultirecordInDesignShowsPlaceholdersForItsOtherCells) {
-  UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
-  ASSERT_NE(nullptr, d);
-  docs.push_back(d);
-  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr,
-                               GetModuleHandleA(nullptr), nullptr);
-  HWND w = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  UIManager* d = nullptr;
+  HWND frame = nullptr;
+  HWND w = shownDesign(500, 400, &d, &frame);
   ASSERT_NE(nullptr, w);
   UIObject* page = FormPageNth(d, 1);
   auto* m = static_cast<FormMultiRecord*>(placeAt(page, "Multirecord", {300, 300, 300 + 5760, 300 + 4320}, "M"));

@@ -43,6 +43,14 @@ class RecordRows : public DataTest {
     EXPECT_EQ(0, FFdefineField(f, &b));
     return f;
   }
+  // A running form over ten orders with a frame of five rows.
+  FormTable* runningFrame(UIManager** d) {
+    Orders("ORDERS", 10);
+    *d = Form("ORDERS");
+    FormTable* t = frameOver(*d, 1500);
+    Run(*d);
+    return FMrecord(*d)->runState & kFMRunMode ? t : nullptr;
+  }
   static std::vector<FormRecord*> chain(FormTable* t) {
     std::vector<FormRecord*> out;
     for (FormRecord* r = t->rowRecord; r; r = r->nextCopy) out.push_back(r);
@@ -130,10 +138,9 @@ TEST_F(RecordRows, ARunningFormPaintsTheRowsOfItsTable) {
 
 namespace recordrows_test {
 TEST_F(RecordRows, NextRecordOnTheLastRowScrollsTheRowsByOne) {
-  Orders("ORDERS", 10);
-  UIManager* d = Form("ORDERS");
-  FormTable* t = frameOver(d, 1500);
-  Run(d);
+  UIManager* d = nullptr;
+  FormTable* t = runningFrame(&d);
+  ASSERT_NE(nullptr, t);
   const std::vector<FormRecord*> rows = chain(t);
   ASSERT_EQ(5u, rows.size());
   TableLink* link = t->rowRecord->link;
@@ -254,10 +261,9 @@ TEST_F(RecordRows, AMultirecordShowsARecordPerCellAndStepsPastItsLastGridRow) {
 
 namespace recordrows_test {
 TEST_F(RecordRows, TheTabOrderGoesOnIntoTheNextRow) {
-  Orders("ORDERS", 10);
-  UIManager* d = Form("ORDERS");
-  FormTable* t = frameOver(d, 1500);
-  Run(d);
+  UIManager* d = nullptr;
+  FormTable* t = runningFrame(&d);
+  ASSERT_NE(nullptr, t);
   const std::vector<FormRecord*> rows = chain(t);
   ASSERT_EQ(5u, rows.size());
   const auto action = UIop<UICrecordActionOp>(t, kSlotRecordAction);
