@@ -10,6 +10,7 @@
 
 #include "coresvc/drawprim.h"
 #include "coresvc/tablelink.h"
+#include "layoutrt/field.h"
 #include "layoutrt/clipboard.h"
 #include "layoutrt/runmode.h"
 #include "kelrun/ui/events.h"
@@ -451,6 +452,109 @@ void tableDraw(UIObject* o, const LongRect* area) {
   RestoreDC(m->dc, saved);
 }
 
+// ---- The heading row -------------------------------------------------------------------------
+constexpr std::uint32_t kPropText = 188, kPropDesignSizing = 90, kPropWordWrap = 131, kPropAlignment = 84;
+// Moves the frame's top edge by dy, its children the other way, so that the rows stay in place.
+void moveTop(FormTable* t, std::int32_t dy) {
+  t->top += dy;
+  t->height -= dy;
+  for (UIObject* c = t->first; c; c = c->next) c->top -= dy;
+}
+// A heading label of a column: the name of the table field standing in the column, else "LABEL".
+UIObject* headingLabel(FormTable* t, UIManager* d, std::uint32_t column) {
+  UIObject* l = FMcreateObjectOfClass(d, FMclassByName("Text"));
+  if (!l) return nullptr;
+  std::uint8_t sizing = 2;
+  UIOputProperty(l, kPropDesignSizing, &sizing);
+  std::uint16_t wrap = 0, align = 1;
+  UIOputProperty(l, kPropWordWrap, &wrap);
+  UIOputProperty(l, kPropAlignment, &align);
+  char text[300] = {};
+  std::int32_t left = 0, right = 0;
+  FormTableColumnExtent(t, column, &left, &right);
+  for (UIObject* c = t->rowRecord ? t->rowRecord->first : nullptr; c && !text[0]; c = c->next) {
+    const std::int32_t centre = c->left + c->width / 2;
+    if (FFisField(c) && centre >= left && centre < right + kTFColumnBand && FFfield(c)->binding.kind == kFBTable &&
+        FFfield(c)->binding.tableLink)
+      FMfieldName(FFfield(c)->binding.tableLink, FFfield(c)->binding.fieldNumber, text);
+  }
+  if (!text[0]) loadText(28204, text, sizeof text);
+  const char* put = text[0] ? text : "LABEL";
+  UIOputProperty(l, kPropText, &put);
+  l->left = left;
+  l->top = kTFGap;
+  l->width = std::max(0, right - left);
+  l->height = 100;
+  return l;
+}
+}  // namespace lrtable
+}  // namespace layoutrt
+
+using layoutrt::shapeForm;
+int FormTableAttachHeader(FormTable* t) {
+  if (!t) return kRCCannotAccess;
+  UIManager* d = lrtable::formOf(t) ? shapeForm(t) : nullptr;
+  FormHeader* h = t->header;
+  if (h && !(h->headerFlags & kTHDetached)) return 0;
+  UIop<UIOinvalidateOp>(t, kSlotInvalidate)(t, nullptr, 0);
+  if (!h) {
+    UIObject* o = d ? FMcreateObjectOfClass(d, FindUIClassInfo("Header")) : nullptr;
+    if (!o) return kFMOutOfMemory;
+    h = static_cast<FormHeader*>(o);
+    h->width = t->rowRecord ? t->rowRecord->width : t->width;
+    h->height = 250;
+    std::int32_t tallest = 100;
+    for (std::uint32_t k = 1; k <= t->columnCount; ++k) {
+      UIObject* l = lrtable::headingLabel(t, d, k);
+      if (!l) {
+        UIOdestroy(h);
+        return kFMOutOfMemory;
+      }
+      UICinsertChild(h, l, 1, nullptr, 0);
+      tallest = std::max(tallest, l->height);
+    }
+    for (UIObject* l = h->first; l; l = l->next) l->height = tallest;
+    h->height = tallest + 150;
+  } else {
+    UICinsertChild(h->container, h, 0, nullptr, 0);
+  }
+  const std::int32_t dy = h->height - kTFGap;
+  lrtable::moveTop(t, -dy);
+  h->headerFlags &= ~kTHDetached;
+  h->formFlags = (h->formFlags & ~std::uint32_t(0x1010)) | 0x2000;
+  if (h->colour == t->colour) h->colour = 0xFFFFFFFFu;
+  h->left = h->top = 0;
+  h->scrollX = h->scrollY = 0;
+  UICinsertChild(t, h, 1, t->first, 0);
+  t->header = h;
+  h->table = t;
+  UIop<UIOinvalidateOp>(t, kSlotInvalidate)(t, nullptr, 0);
+  return 0;
+}
+
+int FormTableDetachHeader(FormTable* t) {
+  if (!t || !t->container || (t->container->cls && t->container->cls->key == kFMTypeText)) return kRCCannotAccess;
+  FormHeader* h = t->header;
+  if (!h || (h->headerFlags & kTHDetached)) return 0;
+  UIop<UIOinvalidateOp>(t, kSlotInvalidate)(t, nullptr, 0);
+  h->headerFlags |= kTHDetached;
+  h->formFlags = (h->formFlags & ~std::uint32_t(0x2000)) | 0x1010;
+  if ((h->colour & 0x40000000u) && (h->colour & 0xFFFFFF) == 0xFFFFFF) h->colour = t->colour;
+  const std::int32_t x = t->left + h->left - t->scrollX, y = t->top + h->top;
+  UICinsertChild(t, h, 0, nullptr, 0);
+  h->width = t->width;
+  h->scrollX = t->scrollX;
+  h->left = x;
+  h->top = y;
+  // Above the frame in its container.
+  UICinsertChild(t->container, h, 1, t, 0);
+  lrtable::moveTop(t, h->height - kTFGap);
+  UIop<UIOinvalidateOp>(h, kSlotInvalidate)(h, nullptr, 0);
+  return 0;
+}
+
+namespace layoutrt {
+namespace lrtable {
 // ---- Moving between rows ----------------------------------------------------------------------
 // A record/field action of the frame (run mode): the tab order goes on into the next row's copy
 // and back into the previous one; the line and page moves go to the current copy or the row
@@ -575,6 +679,11 @@ int tablePut(UIObject* o, std::uint32_t code, void* value) {
       t->frameState = value16(value) ? (t->frameState | kTFDeleteWhenEmpty) : (t->frameState & ~kTFDeleteWhenEmpty);
       changed(o, id);
       return 0;
+    case 178: {  // AttachedHeader
+      const int rc = value16(value) ? FormTableAttachHeader(t) : FormTableDetachHeader(t);
+      if (!rc) changed(o, id);
+      return rc;
+    }
     case 98: {  // Grid.GridStyle given alone
       const std::int16_t v = value16(value);
       if (v < 0 || v > 4) return kRCIllegalValue;

@@ -588,3 +588,50 @@ TEST_F(Containers, AMultirecordInDesignShowsPlaceholdersForItsOtherCells) {
   DestroyWindow(frame);
 }
 }  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+TEST_F(Containers, AHeaderIsAttachedWithALabelPerColumnAndDetachedAboveTheFrame) {
+  UIObject* page = nullptr;
+  form(&page);
+  FormTable* t = frameWith(page, {1650, 3195});
+  UIObject* old = t->header;
+  t->header = nullptr;
+  UICinsertChild(t, old, 0, nullptr, 0);
+  UIOdestroy(old);
+  const std::int32_t top = t->top, rowTop = t->rowRecord->top;
+  ASSERT_EQ(0, put16(t, 178, 1));
+  FormHeader* h = t->header;
+  ASSERT_NE(nullptr, h);
+  EXPECT_EQ(static_cast<UIObject*>(h), t->first) << "the first child of the frame";
+  EXPECT_EQ(t, h->table);
+  EXPECT_FALSE(h->headerFlags & kTHDetached);
+  const std::vector<UIObject*> labels = children(h);
+  ASSERT_EQ(2u, labels.size());
+  EXPECT_EQ(105, labels[0]->left);
+  EXPECT_EQ(1650 - 210, labels[0]->width);
+  EXPECT_EQ(1650, labels[1]->left);
+  EXPECT_EQ(3195 - 105 - 1650, labels[1]->width);
+  const std::int32_t grown = h->height - 75;
+  EXPECT_EQ(top - grown, t->top) << "the frame grows upward";
+  EXPECT_EQ(rowTop + grown, t->rowRecord->top) << "the rows stay where they were";
+  EXPECT_EQ(1, get16(t, 178));
+
+  ASSERT_EQ(0, put16(t, 178, 0));
+  EXPECT_TRUE(h->headerFlags & kTHDetached);
+  EXPECT_EQ(page, h->container) << "above the frame, beside it";
+  EXPECT_EQ(t->left, h->left);
+  EXPECT_EQ(top - grown, h->top);
+  EXPECT_EQ(top, t->top);
+  EXPECT_EQ(rowTop, t->rowRecord->top);
+  EXPECT_EQ(t->width, h->width);
+  ASSERT_EQ(0, put16(t, 178, 1));
+  EXPECT_EQ(static_cast<UIObject*>(t), h->container) << "taken back in";
+  EXPECT_EQ(t->header, h);
+
+  // A frame inside a Text object keeps its header.
+  UIObject* text = placeAt(page, "Text", {0, 6000, 8000, 11000}, "Note");
+  FormTable* inner = frameWith(text, {1650}, "Inner");
+  EXPECT_EQ(kRCCannotAccess, put16(inner, 178, 0));
+  EXPECT_FALSE(inner->header->headerFlags & kTHDetached);
+}
+}  // namespace recordcontainers_test

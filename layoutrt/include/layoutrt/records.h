@@ -140,5 +140,11 @@ LRTAPI int FormTableMoveColumn(FormTable* frame, std::uint32_t from, std::uint32
 LRTAPI std::uint32_t FormTableEffectiveGridStyle(std::uint32_t style, std::int32_t gx, std::int32_t gy);
 // The dark edge colour of the three-dimensional grid: each channel times fraction / 256.
 LRTAPI std::uint32_t FMshadowColor(std::uint32_t colour, std::uint32_t fraction);
+// The heading row: attaching makes a header when there is none (a label per column: the name of
+// the table field in the column, else "LABEL") or takes a detached one back into the frame, the
+// frame growing upward by its height; detaching puts it above the frame in the frame's container
+// (33859 for a frame without one, or inside a Text object). 0 or an error.
+LRTAPI int FormTableAttachHeader(FormTable* frame);
+LRTAPI int FormTableDetachHeader(FormTable* frame);
 // The light edge colour of the three-dimensional grid: each channel times 256 / fraction, at most 255.
 LRTAPI std::uint32_t FMhighlightColor(std::uint32_t colour, std::uint32_t fraction);
