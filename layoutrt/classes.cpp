@@ -13,6 +13,7 @@
 #include "kelrun/ui/events.h"
 #include "fieldint.h"
 #include "layoutrt/fieldedit.h"
+#include "layoutrt/records.h"
 #include "layoutrt/shapes.h"
 
 namespace layoutrt {
@@ -145,6 +146,7 @@ std::vector<UIClassInfo>& objectClasses() {
         c.ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(pageResolveIds);
       }
     for (UIClassInfo& c : r) FMsetupShapeClass(&c);
+    for (UIClassInfo& c : r) FMsetupRecordContainerClass(&c);
     for (UIClassInfo& c : r) FMsetupFieldClass(&c);
     for (UIClassInfo& c : r) FMsetupFieldEditingClass(&c);
     return r;

@@ -29,12 +29,13 @@ class Embed : public docfile_test::DocFileBase {
 TEST_F(Embed, TheInnermostContainerThatAcceptsTheObjectWins) {
   UIManager* d = newDocument();
   UIObject* page = FormPageAdd(d);
-  UIObject* frame = at(page, "TableFrame", "Frame", {1000, 1000, 7000, 5000});
+  UIObject* frame = at(page, "Box", "Frame", {1000, 1000, 7000, 5000});
+  containObjects(frame, true);
   UIObject* field = at(page, "Field", "Over", {2000, 2000, 3000, 2300});
   EXPECT_EQ(frame, FMautoEmbedSelf(field, 0, nullptr)) << "asked only";
   EXPECT_EQ(page, field->container);
   EXPECT_EQ(frame, FMautoEmbedSelf(field, 2, nullptr));
-  EXPECT_EQ(frame, field->container) << "in the table frame, not the page";
+  EXPECT_EQ(frame, field->container) << "in the box, not the page";
   EXPECT_EQ(1000, field->left);
   EXPECT_EQ(1000, field->top);
   // Without the embeddable bit an object stays where it is.

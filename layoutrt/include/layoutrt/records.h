@@ -1,0 +1,150 @@
+// The record containers of forms: the Record (one record of a table link, the master of a chain
+// of record copies), the Multirecord (a grid of record cells), the TableFrame (rows of records
+// in columns) and its Header (the heading row). Their instance records, the column geometry and
+// the operations on record copies that the other parts of the engine call.
+#pragma once
+#include <cstdint>
+
+#include "layoutrt/layoutrt.h"
+#include "layoutrt/shapes.h"
+
+struct TableLink;
+struct FormHeader;
+struct FormTable;
+
+// Record flags.
+constexpr std::uint32_t kFRCopy = 0x01, kFRTableRow = 0x02, kFRDeleteWhenEmpty = 0x08, kFRHoldsData = 0x10,
+                        kFRDrawChildren = 0x20, kFRAllOwnLink = 0x40, kFRSameNameLink = 0x80;
+
+struct FormRecord : FormObj {
+  std::uint32_t recordFlags;
+  std::uint32_t colour;  // the top byte holds Translucent
+  FormFrame frame;
+  FormPattern pattern;
+  TableLink* link;
+  std::int32_t row;  // 0 for the master, 1 ... for the copies
+  FormRecord* master;
+  FormRecord* nextCopy;
+  // The stored ids until the document's objects are resolved; a table id that no document
+  // could resolve yet (a clip) is kept and written back.
+  std::uint16_t masterId;
+  std::uint8_t linkId;
+};
+
+// Multirecord layout flags.
+constexpr std::uint32_t kMRByRows = 0x01, kMRColumnar = 0x02;
+struct FormMultiRecord : FormObj {
+  FormRecord* master;
+  std::uint32_t layout;
+  std::int32_t columns, rows;
+  std::int32_t xSeparation, ySeparation;
+  std::uint32_t colour;
+  FormFrame frame;
+  FormPattern pattern;
+  LongRect savedChild;
+  std::uint16_t masterId;  // until resolved
+};
+
+// Table frame state bits.
+constexpr std::uint32_t kTFNoAutoRedraw = 0x002, kTFDeleteWhenEmpty = 0x008, kTFFollowsHeader = 0x040,
+                        kTFBuildingRows = 0x080, kTFNoRebind = 0x100, kTFAutoFitRows = 0x200;
+// Grid styles.
+constexpr std::uint32_t kTFGridSingle = 0, kTFGridDouble = 1, kTFGridTriple = 2, kTFGrid3D = 3, kTFGridNone = 4;
+// The band left of each column's content that holds its grid line, and the gaps of the grid.
+constexpr std::int32_t kTFColumnBand = 105, kTFGap = 75;
+// A new column is an inch wide; a frame holds at most 500 columns and 100 rows.
+constexpr std::int32_t kTFNewColumnWidth = 1440;
+constexpr std::uint32_t kTFMaxColumns = 500, kTFMaxRows = 100;
+
+struct FormTable : FormObj {
+  FormHeader* header;
+  FormRecord* rowRecord;
+  std::uint32_t colour;
+  std::uint32_t patternColour;
+  std::uint8_t patternStyle;
+  std::uint32_t gridStyle;
+  std::uint32_t gridColour;
+  std::uint32_t recordDivider;
+  std::uint32_t columnCount;
+  std::int32_t* edges;  // columnCount values, twips from the inner left edge, ascending
+  std::uint32_t frameState;
+  std::uint8_t* marks;  // columnCount bytes: 1 a column selected in design
+  std::uint32_t dragKind;
+  std::uint32_t dragColumn;
+  void* dragRecord;
+  std::uint32_t deferredWidth;
+  std::uint16_t headerId, rowId;  // until resolved
+};
+
+// Header flags.
+constexpr std::uint32_t kTHDetached = 0x1, kTHNew = 0x2, kTHAligning = 0x4, kTHFollowsFrame = 0x8;
+struct FormHeader : FormObj {
+  FormTable* table;
+  std::uint32_t colour;
+  std::uint32_t headerFlags;
+  std::uint16_t tableId;  // until resolved
+};
+
+// Error codes of the record containers.
+constexpr int kRCReadOnly = 33855, kRCIllegalValue = 33858, kRCCannotAccess = 33859, kRCNoEmbed = 33883,
+              kRCInUse = 33852;
+
+// The class records of the four containers are filled in here when the engine builds its classes.
+LRTAPI void FMsetupRecordContainerClass(UIClassInfo* cls);
+
+// ---- Records and their copies ----------------------------------------------------------------
+// The copy of the record's chain at the row (from the record's master), or null.
+LRTAPI FormRecord* FRrecordCopyAt(FormRecord* record, std::int32_t row);
+// Sets the copy's row and tells it (notification 9 with its link and the row).
+LRTAPI void FRsetRow(FormRecord* copy, std::int32_t row);
+// Exchanges the look, the blank-record mark and the children of two records.
+LRTAPI void FRswapCopyContents(FormRecord* a, FormRecord* b);
+// After the link's window moved by n rows: the contents move by n rows, the copies are renumbered.
+LRTAPI void FRshiftRecordCopies(FormRecord* record, std::int32_t n);
+// Positions the record's link on the record's row (moving the cursor within its window): 0, or
+// 8706 when the row shows no record (the record then carries the blank-record mark), 33907 when
+// a locked record would be left.
+LRTAPI int FRopenRecord(FormRecord* record, int arrive);
+// The thumb of a repeating container's vertical bar over `records` records of which `window`
+// show, the current one at `position`: its length (at least 10 pixels) and place on the track.
+LRTAPI void FormTableThumb(std::int32_t track, std::int32_t window, std::int32_t records, std::int32_t position,
+                           std::int32_t* length, std::int32_t* at);
+// A record property read from the record's link after positioning it on the record's row:
+// FlyAway, Readonly, NRecords, SeqNo, RowNo, Touched, Locked, RecNo, BlankRecord, Inserting,
+// Deleted, AutoAppend (logicals as 16 bits, numbers as 32); 33857 for another id.
+LRTAPI int FRgetRecordProp(FormRecord* record, std::uint32_t id, void* value);
+// The Record the object lies in (the object itself when it is one), or null.
+LRTAPI FormRecord* FRenclosingRecord(UIObject* object);
+// The counterpart of an object of a repeated record in the copy of the row: the last copy for a
+// row past them, the master for a row before them; null outside records.
+LRTAPI UIObject* FRobjectInRecord(UIObject* object, std::int32_t row);
+// 1 when the object lies inside a Record.
+LRTAPI int FRhasRecordContainer(UIObject* object);
+
+// ---- Table frame columns ---------------------------------------------------------------------
+// The content extent of column k (1-based): from edge(k-1) (105 for column 1) to edge(k) - 105;
+// an empty extent for a column the frame does not have.
+LRTAPI void FormTableColumnExtent(const FormTable* frame, std::uint32_t column, std::int32_t* left,
+                                  std::int32_t* right);
+// The column (1-based) whose band or content holds x (twips from the inner left edge); 0 for a
+// frame without columns or an x past the last edge.
+LRTAPI std::uint32_t FormTableColumnAt(const FormTable* frame, std::int32_t x);
+// Inserts `count` columns of the width before column `at` (1-based; count + 1 appends): 0 or an error.
+LRTAPI int FormTableInsertColumns(FormTable* frame, std::uint32_t at, std::uint32_t count, std::int32_t width);
+// Deletes column k (1-based): 0, or 33859 when it is the only one, 33858 for one the frame lacks.
+LRTAPI int FormTableDeleteColumn(FormTable* frame, std::uint32_t column);
+// Moves column `from` to the place of column `to` (1-based), the other columns keeping their widths.
+LRTAPI int FormTableMoveColumn(FormTable* frame, std::uint32_t from, std::uint32_t to);
+// The grid style a frame shows with gaps of gx and gy pixels: triple lines need 5 pixels, double
+// and three-dimensional lines 3, else single lines.
+LRTAPI std::uint32_t FormTableEffectiveGridStyle(std::uint32_t style, std::int32_t gx, std::int32_t gy);
+// The dark edge colour of the three-dimensional grid: each channel times fraction / 256.
+LRTAPI std::uint32_t FMshadowColor(std::uint32_t colour, std::uint32_t fraction);
+// The heading row: attaching makes a header when there is none (a label per column: the name of
+// the table field in the column, else "LABEL") or takes a detached one back into the frame, the
+// frame growing upward by its height; detaching puts it above the frame in the frame's container
+// (33859 for a frame without one, or inside a Text object). 0 or an error.
+LRTAPI int FormTableAttachHeader(FormTable* frame);
+LRTAPI int FormTableDetachHeader(FormTable* frame);
+// The light edge colour of the three-dimensional grid: each channel times 256 / fraction, at most 255.
+LRTAPI std::uint32_t FMhighlightColor(std::uint32_t colour, std::uint32_t fraction);

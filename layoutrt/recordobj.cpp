@@ -1,0 +1,623 @@
+// The Record: the record region of a form, bound to one table link; in a repeating container the
+// master of a chain of record copies, one per further row of the link's window. Its records in
+// documents, its copies (found by row, renumbered, shifted when the window scrolls) and the
+// operations that keep copies apart from designed objects.
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "coresvc/drawprim.h"
+#include "coresvc/tablelink.h"
+#include "kelrun/ui/events.h"
+#include "objsvc/methods.h"
+#include "objsvc/props.h"
+#include "objsvc/scroll_forms.h"
+#include "layoutrt/runmode.h"
+#include "layoutrt/selection.h"
+#include "layoutrt/data.h"
+#include "layoutrt/records.h"
+#include "dataint.h"
+#include "recordsint.h"
+#include "shapeops.h"
+
+namespace layoutrt {
+namespace lrrecord {
+constexpr std::uint16_t kTagRecord = 11, kTagLook = 20;
+
+FormRecord* asRecord(UIObject* o) { return static_cast<FormRecord*>(o); }
+
+UIObject* recordCreate(UIClassInfo* cls) {
+  UIObject* o = baseOp<UIOcreateOp>(kSlotCreate)(cls);
+  if (!o) return nullptr;
+  FormRecord* r = asRecord(o);
+  r->scrollFlags &= ~std::uint32_t(0x200 | 0x03);
+  r->master = r;
+  r->colour = 0xFFFFFFFFu;
+  r->pattern = FormPattern{0, 0};
+  r->frame = FormFrame{0, 0x80000010u, 0};
+  r->recordFlags |= kFRDeleteWhenEmpty;
+  r->formFlags = (r->formFlags & ~std::uint32_t(0x1010)) | 0x2000;
+  o->layoutFlags |= kFOFitWidth | kFOFitHeight | kFOShrinkable;
+  o->modeBits |= 0x100000;
+  // The focus passes through the container to the objects of its records.
+  o->modeBits |= kFDMAcceptsFocus;
+  return o;
+}
+
+// A record that goes is no longer its container's master or row record.
+int recordDestroy(UIObject* o) {
+  UIObject* c = o->container;
+  const int rc = baseOp<UIOdestroyOp>(kSlotDestroy)(o);
+  if (rc != 1 || !c || !c->cls) return rc;
+  if (c->cls->key == 38 && static_cast<FormMultiRecord*>(c)->master == asRecord(o))
+    static_cast<FormMultiRecord*>(c)->master = nullptr;
+  if (c->cls->key == kFMTypeTableFrame && static_cast<FormTable*>(c)->rowRecord == asRecord(o))
+    static_cast<FormTable*>(c)->rowRecord = nullptr;
+  return rc;
+}
+
+int recordLoad(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (phase != 1) return 0;
+  if (int rc = loadPlacedPart(o, s, phase)) return rc;
+  const std::uint16_t version = FMgetLoadVersion(kFMTypeRecord);
+  if (version == 0) return kFMContinueRead;
+  FormRecord* r = asRecord(o);
+  bool damaged = false;
+  const int rc = readClassRecords(s, [&](std::uint16_t tag, std::span<const std::uint8_t> b) {
+    if (tag == kTagRecord) {
+      // Versions 1 and 2 carry one more word after the master's id; version 1 a 32-bit row.
+      const std::size_t rowBytes = version == 1 ? 4 : 2;
+      const std::size_t need = 2 + 1 + rowBytes + 2 + (version <= 2 ? 2 : 0);
+      if (b.size() < need) {
+        damaged = true;
+        return;
+      }
+      r->recordFlags = rcGet16(b, 0);
+      r->linkId = b[2];
+      r->link = nullptr;
+      r->row = rowBytes == 4 ? std::int32_t(rcGet32(b, 3)) : std::int16_t(rcGet16(b, 3));
+      r->masterId = rcGet16(b, 3 + rowBytes);
+      r->master = nullptr;
+      r->nextCopy = nullptr;
+    } else if (tag == kTagLook) {
+      if (b.size() < kRCLookBytes) {
+        damaged = true;
+        return;
+      }
+      rcUnpackLook(b.data(), &r->colour, &r->frame, &r->pattern);
+    }
+  });
+  if (rc) return rc;
+  if (damaged) return kFMBadFile;
+  if (version < 4) r->scrollFlags |= 0x400;
+  if (version < 5) r->scrollFlags &= ~std::uint32_t(0x03);
+  if (version < 6) o->layoutFlags &= ~kFOBreakable;
+  o->modeBits |= 0x100000;
+  return 0;
+}
+
+int recordResolve(UIObject* o, UIObject* const* table, std::uint32_t count) {
+  const int rc = resolvePlacedPart(o, table, count);
+  FormRecord* r = asRecord(o);
+  const std::uint16_t id = r->masterId;
+  r->masterId = 0;
+  // Copies are never stored: a record read from a file is a master, its own.
+  if (id && !rcObjectFromId(table, count, id, kFMTypeRecord)) return kFMBadFile;
+  r->master = r;
+  if (int bound = rcBindLinkId(o, &r->linkId, &r->link)) return bound;
+  return rc;
+}
+
+int recordSave(UIObject* o, BIOSTRUCT* s, int phase) {
+  if (int rc = savePlacedPart(o, s, phase)) return rc;
+  if (phase != 1) return 0;
+  const FormRecord* r = asRecord(o);
+  std::uint8_t b[7];
+  rcPut16(b, 0, r->recordFlags);
+  b[2] = r->link ? std::uint8_t(r->link->linkId) : r->linkId;
+  rcPut16(b, 3, std::uint32_t(r->row));
+  rcPut16(b, 5, r->master ? UIOid(r->master, 0) : 0);
+  return rcWriteWithLook(s, kTagRecord, b, sizeof b, kTagLook, r->colour, r->frame, r->pattern);
+}
+
+UIObject* recordClone(UIObject* o, std::uint32_t flags, UIObject* target) {
+  UIObject* copy = baseOp<UIOcloneOp>(kSlotClone)(o, flags, target);
+  if (!copy) return nullptr;
+  const FormRecord* from = asRecord(o);
+  FormRecord* to = asRecord(copy);
+  to->master = to;
+  to->nextCopy = nullptr;
+  to->recordFlags = from->recordFlags;
+  to->scrollFlags &= ~std::uint32_t(0x03);
+  copy->modeBits |= 0x100000;
+  if (flags & 0x20) {
+    // A copy of the design without its data binding.
+    to->recordFlags &= ~(kFRCopy | kFRTableRow);
+    to->link = nullptr;
+    to->linkId = 0;
+  } else {
+    to->link = from->link;
+    to->linkId = from->linkId;
+    to->formFlags = (to->formFlags & ~std::uint32_t(0x1000)) | 0x2000;
+  }
+  to->colour = from->colour;
+  to->frame = from->frame;
+  if (to->frame.thickness == 0) to->frame.thickness = FMgetDefaultThickness(shapeForm(copy));
+  to->pattern = from->pattern;
+  to->row = from->row;
+  return copy;
+}
+
+bool running(UIObject* o) {
+  const FormMgr* f = FMrecord(shapeForm(o));
+  return f && !(f->documentFlags & kFMDocDesign) && (f->runState & kFMRunMode);
+}
+
+// Draws the record's box and, unless its row shows no record, its objects; in run mode the
+// link is positioned on the record's row for the drawing and put back afterwards.
+void recordDraw(UIObject* o, const LongRect* area) {
+  FormRecord* r = asRecord(o);
+  UIManager* m = shapeForm(o);
+  r->recordFlags |= kFRDrawChildren;
+  TableLink* link = r->link;
+  const LONG was = link ? link->windowRow : 0;
+  if (link && running(o) && FRopenRecord(r, 0) != 0 && r->row > 0) r->recordFlags &= ~kFRDrawChildren;
+  if (m && m->dc) {
+    const bool row = (r->recordFlags & kFRTableRow) != 0;
+    if (!row) {
+      FOBdrawBox(o, area, r->colour, r->pattern.colour, r->pattern.style, r->frame);
+    } else if (!((r->colour & 0x40000000u) && (r->colour & 0xFFFFFF) == 0xFFFFFF && r->pattern.style == 0)) {
+      RECT px = pixelRectOf(m, *area);
+      DrawBox(m->dc, &px, r->colour & 0xFFFFFF, r->pattern.colour, r->pattern.style, FrameRec{5, 0xFFFFFFFFu, 1});
+    }
+  }
+  if (r->recordFlags & kFRDrawChildren) baseOp<UIOdrawOp>(kSlotDraw)(o, area);
+  if (link && link->windowRow != was) {
+    LONG moved = 0;
+    FMmoveRelative(link, was - link->windowRow, &moved);
+  }
+  o->modeBits &= ~std::uint32_t(0x10);
+}
+
+// A copy is never hit: the pointer reaches the objects it shows through the container.
+UIObject* recordHitTest(UIObject* o, LongPoint p) {
+  if (asRecord(o)->recordFlags & kFRCopy) return nullptr;
+  return baseOp<UIOhitTestOp>(kSlotHitTest)(o, p);
+}
+
+int recordCanContain(UIObject* o, UIObject* child, int check) {
+  if (asRecord(o)->recordFlags & kFRCopy) return kRCNoEmbed;
+  if (child && child->cls && child->cls->key == 37) return kRCNoEmbed;
+  if (check && child && (asRecord(o)->recordFlags & kFRTableRow) && o->container &&
+      o->container->cls->key == kFMTypeTableFrame) {
+    const UIManager* m = shapeForm(o);
+    const FormMgr* f = FMrecord(const_cast<UIManager*>(m));
+    if (f && (f->documentFlags & kFMDocDesign)) {
+      const FormTable* frame = static_cast<const FormTable*>(o->container);
+      LongRect b;
+      ObjectBounds(child, &b);
+      const std::int32_t centre = std::int32_t((std::int64_t(b.left) + b.right) / 2) + o->left;
+      std::int32_t left = 0, right = 0;
+      FormTableColumnExtent(frame, FormTableColumnAt(frame, centre), &left, &right);
+      if (frame->columnCount == 0 || b.left + o->left < left || b.right + o->left > right) return kUIDoesNotFit;
+    }
+  }
+  return baseOp<UICcanContainOp>(kSlotCanContain)(o, child, check);
+}
+
+int recordPut(UIObject* o, std::uint32_t code, void* value) {
+  const std::uint32_t id = code & 0xFFFF;
+  FormRecord* r = asRecord(o);
+  if ((r->recordFlags & kFRTableRow) && id == 31 && (code >> 16) == 0) return kRCReadOnly;
+  if (id == 68 && (code >> 16) == 0) {
+    std::int16_t on = 0;
+    std::memcpy(&on, value, sizeof on);
+    r->recordFlags = on ? (r->recordFlags | kFRDeleteWhenEmpty) : (r->recordFlags & ~kFRDeleteWhenEmpty);
+    FMnotifyObjectChange(o, id);
+    return 0;
+  }
+  return baseOp<UIOpropertyOp>(kSlotPutProperty)(o, code, value);
+}
+int recordGet(UIObject* o, std::uint32_t code, void* value) {
+  const std::uint32_t id = code & 0xFFFF;
+  const FormRecord* r = asRecord(o);
+  if (r->recordFlags & kFRTableRow) {
+    const std::uint32_t group = code >> 16;
+    if ((group == 0 && id == 181) || (group == 5) || (group == 9 && (id == 51 || id == 52))) return kPRNotValid;
+  }
+  if (id == 68 && (code >> 16) == 0) {
+    const std::int16_t on = (r->recordFlags & kFRDeleteWhenEmpty) ? 1 : 0;
+    std::memcpy(value, &on, sizeof on);
+    return 0;
+  }
+  if ((code >> 16) == 0 && rcIsRecordProperty(id)) return FRgetRecordProp(const_cast<FormRecord*>(r), id, value);
+  return baseOp<UIOpropertyOp>(kSlotGetProperty)(o, code, value);
+}
+
+// Actions that the record does not handle go on to its container.
+void passEvent(UIObject* o, void* event) { dsvtPass(o, static_cast<kelBasicEvent*>(event)); }
+// Arriving in a record makes the row it shows the table's current record.
+void recordArrive(UIObject* o, void* event) {
+  FormRecord* r = asRecord(o);
+  if (r->link && running(o) && FRopenRecord(r, 1) == 0) FDMmakeCurrent(r->link);
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+PRpropEntry gRecordProperties[] = {
+    {37, std::uint32_t(offsetof(FormRecord, colour)), nullptr, 0xB07},
+    {36, std::uint32_t(offsetof(FormRecord, colour) + 3), nullptr, 0xB03},
+    {2, std::uint32_t(offsetof(FormRecord, pattern)), nullptr, 0x307},
+    {5, std::uint32_t(offsetof(FormRecord, frame)), nullptr, 0x307},
+    {68, 0, nullptr, 0x327},
+    {53, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {54, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {181, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {56, std::uint32_t(offsetof(UIObject, layoutFlags)), nullptr, 0x323},
+    {50, std::uint32_t(offsetof(UIObject, objectFlags)), nullptr, 0xB03},
+};
+#pragma GCC diagnostic pop
+}  // namespace lrrecord
+
+// ---- What the containers share ---------------------------------------------------------------
+void rcPut16(std::uint8_t* b, std::size_t at, std::uint32_t v) {
+  b[at] = std::uint8_t(v);
+  b[at + 1] = std::uint8_t(v >> 8);
+}
+void rcPut32(std::uint8_t* b, std::size_t at, std::uint32_t v) {
+  rcPut16(b, at, v);
+  rcPut16(b, at + 2, v >> 16);
+}
+std::uint16_t rcGet16(std::span<const std::uint8_t> b, std::size_t at) {
+  return at + 2 <= b.size() ? std::uint16_t(b[at] | b[at + 1] << 8) : 0;
+}
+std::uint32_t rcGet32(std::span<const std::uint8_t> b, std::size_t at) {
+  return std::uint32_t(rcGet16(b, at)) | std::uint32_t(rcGet16(b, at + 2)) << 16;
+}
+void rcPackLook(std::uint8_t* out, std::uint32_t colour, const FormFrame& frame, const FormPattern& pattern) {
+  rcPut32(out, 0, colour);
+  out[4] = frame.style;
+  rcPut32(out, 5, frame.colour);
+  rcPut16(out, 9, std::uint16_t(frame.thickness));
+  rcPut32(out, 11, pattern.colour);
+  out[15] = pattern.style;
+}
+void rcUnpackLook(const std::uint8_t* in, std::uint32_t* colour, FormFrame* frame, FormPattern* pattern) {
+  const std::span<const std::uint8_t> b(in, kRCLookBytes);
+  *colour = rcGet32(b, 0);
+  frame->style = in[4];
+  frame->colour = rcGet32(b, 5);
+  frame->thickness = std::int16_t(rcGet16(b, 9));
+  pattern->colour = rcGet32(b, 11);
+  pattern->style = in[15];
+}
+int rcWriteWithLook(BIOSTRUCT* s, std::uint16_t tag, const std::uint8_t* body, std::size_t n, std::uint16_t lookTag,
+                    std::uint32_t colour, const FormFrame& frame, const FormPattern& pattern) {
+  if (int rc = writeClassRecord(s, tag, body, n)) return rc;
+  std::uint8_t look[kRCLookBytes];
+  rcPackLook(look, colour, frame, pattern);
+  if (int rc = writeClassRecord(s, lookTag, look, sizeof look)) return rc;
+  return FOBtagEndOfRecord(s);
+}
+FormRecord* rcCloneChain(UIObject* source, UIObject* copy, const FormRecord* master) {
+  auto* to = static_cast<FormRecord*>(rcClonedChild(source, copy, master));
+  FormRecord* last = to;
+  for (FormRecord* r = master ? master->nextCopy : nullptr; r && last; r = r->nextCopy) {
+    auto* c = static_cast<FormRecord*>(rcClonedChild(source, copy, r));
+    if (!c) break;
+    c->master = to;
+    last->nextCopy = c;
+    last = c;
+  }
+  if (last) last->nextCopy = nullptr;
+  return to;
+}
+namespace {
+// The container an object read from a file names: resolved already, or still its 1-based number.
+UIObject* containerInFile(const UIObject* o, UIObject* const* table, std::uint32_t count) {
+  const std::uintptr_t n = reinterpret_cast<std::uintptr_t>(o->container);
+  return n >= 1 && n <= count ? table[n - 1] : o->container;
+}
+}  // namespace
+bool rcInFileUnder(const UIObject* child, const UIObject* container, UIObject* const* table, std::uint32_t count) {
+  return child && container && containerInFile(child, table, count) == container;
+}
+bool rcInFileBeside(const UIObject* a, const UIObject* b, UIObject* const* table, std::uint32_t count) {
+  return a && b && containerInFile(a, table, count) == containerInFile(b, table, count);
+}
+bool rcHasChild(const UIObject* container, const UIObject* child) {
+  if (!container || !child || !(container->objectFlags & kUIOContainer)) return false;
+  for (const UIObject* c = static_cast<const UIContainer*>(container)->first; c; c = c->next)
+    if (c == child) return true;
+  return false;
+}
+UIObject* rcObjectFromId(UIObject* const* table, std::uint32_t count, std::uint16_t id, std::uint32_t classKey) {
+  if (id == 0 || id > count) return nullptr;
+  UIObject* o = table[id - 1];
+  return o && o->cls && o->cls->key == classKey ? o : nullptr;
+}
+int rcBindLinkId(UIObject* o, std::uint8_t* linkId, TableLink** link) {
+  if (*linkId == 0) return 0;
+  UIManager* m = static_cast<UIContainer*>(o)->manager;
+  // Read outside a document (a clip): the id waits for the document the object is placed in.
+  if (!FMrecord(m)) return 0;
+  TableLink* l = FMtableFromID(m, *linkId);
+  if (!l) return kFMBadFile;
+  *link = l;
+  *linkId = 0;
+  return 0;
+}
+// The children of a clone stand in the order of the source's: the clone's counterpart of a child.
+UIObject* rcClonedChild(UIObject* source, UIObject* copy, const UIObject* child) {
+  if (!child) return nullptr;
+  UIObject* c = static_cast<UIContainer*>(copy)->first;
+  for (UIObject* s = static_cast<UIContainer*>(source)->first; s && c; s = s->next) {
+    if (s == child) return c->cls == child->cls ? c : nullptr;
+    // The clone's children are the source's that were cloned (not the transient ones).
+    if (!(s->objectFlags & kUIODeferred) && !(s->modeBits & kUIMNotStored)) c = c->next;
+  }
+  return nullptr;
+}
+
+void rcPassEvent(UIObject* o, void* event) { lrrecord::passEvent(o, event); }
+
+bool rcIsRecordProperty(std::uint32_t id) {
+  switch (id) {
+    case 82: case 97: case 146: case 147: case 150: case 151: case 163: case 175: case 179: case 180: case 186:
+    case 214: return true;
+    default: return false;
+  }
+}
+FormRecord* rcCurrentCopy(FormRecord* master) {
+  TableLink* link = master ? master->link : nullptr;
+  if (!link) return master;
+  const LONG row = link->currentRow >= 0 ? link->currentRow : link->windowRow;
+  FormRecord* r = FRrecordCopyAt(master, row);
+  return r ? r : master;
+}
+
+void rcFollowCursor(UIObject* container, FormRecord* master) {
+  TableLink* link = master ? master->link : nullptr;
+  if (!link || link->windowSize <= 1) return;
+  const LONG w = link->windowSize, r = link->windowRow;
+  if ((r >= 0 && r < w) || (r < 0 && (link->recordState & TLR_BOF))) return;
+  // A move that left the set keeps the current copy where it was (a set move keeps its row,
+  // a step past the edge stays on the edge row).
+  const FDMlinkRun& run = linkRun(link);
+  const LONG edge = r >= w ? w - 1 : 0;
+  const LONG target = run.setSize == w && run.copy >= 0 && run.copy < w ? run.copy : edge;
+  const LONG shift = r - target;
+  if (shift == 0) return;
+  link->windowRow -= shift;
+  // The current record moved with the window when the move made it current.
+  if (link->currentRow >= 0) link->currentRow = std::clamp<LONG>(link->currentRow - shift, 0, w - 1);
+  FRshiftRecordCopies(master, std::int32_t(shift));
+  UIop<UIOinvalidateOp>(container, kSlotInvalidate)(container, nullptr, 0);
+}
+
+void rcClaimSet(TableLink* link, LONG rows) {
+  if (!link) return;
+  FDMlinkRun& run = linkRun(link);
+  run.setSize = rows;
+  if (run.copy >= rows) run.copy = rows - 1;
+}
+
+int rcScrollBar(UIObject* o, FormRecord* master, std::uint32_t code, std::int32_t x, std::int32_t y,
+                UIScrollBarRecord* r) {
+  using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  const ScrollOp parent = baseOp<ScrollOp>(kSlotScrollBar);
+  const std::uint32_t op = code & 0xF;
+  if (!(code & kSBVertical)) return parent(o, code, x, y, r);
+  UIManager* d = shapeForm(o);
+  if (op == 14) {
+    if (!lrrecord::running(o)) return parent(o, code, x, y, r);
+    // The arrows and the page areas move through the table.
+    static const int kActions[4] = {kActDataPriorRecord, kActDataNextRecord, kActDataPriorSet, kActDataNextSet};
+    // The part pressed: 0 and 1 the arrows, 2 and 3 the pages, 5 the thumb.
+    const std::int32_t part = r ? std::int32_t(r->code & 0xF) : x;
+    if (part >= 0 && part <= 3) {
+      FormRecord* at = master && master->link ? FRrecordCopyAt(master, master->link->windowRow) : nullptr;
+      return FDMdoAction(d, at ? static_cast<UIObject*>(at) : o, kActions[part]);
+    }
+    if (part == 5) return parent(o, code, x, y, r);
+    OutputDebugStringA("unknown scroll\r\n");
+    return 0;
+  }
+  if (op != 15 || !r) return parent(o, code, x, y, r);
+  const int rc = parent(o, code, x, y, r);
+  const std::int32_t track = (r->bottom - r->top) - 2 * r->arrow;
+  TableLink* link = master ? master->link : nullptr;
+  const bool counted = link && lrrecord::running(o) && link->cursor && !link->filter;
+  if (!counted) {
+    r->thumbLength = 10;
+    r->thumbPosition = track / 2 - 5;
+    return rc;
+  }
+  const LONG n = FMnumberRecords(link);
+  const LONG p = FMseqNo(link) - link->windowRow + link->currentRow;
+  if (link->windowSize < n) {
+    r->range = std::int32_t(std::min<std::int64_t>(INT32_MAX, std::int64_t(n) * master->height));
+    FormTableThumb(track, link->windowSize, n, p, &r->thumbLength, &r->thumbPosition);
+  }
+  return rc;
+}
+
+void setupRecord(UIClassInfo* c) {
+  c->objectSize = sizeof(FormRecord);
+  c->flags = 0x801;
+  c->version = 6;
+  c->oldestVersion = 1;
+  c->minReader = 5;
+  lrrecord::gRecordProperties[0].choices = PRchoiceTable("PRcolorValue");
+  c->properties = lrrecord::gRecordProperties;
+  c->propertyCount = int(std::size(lrrecord::gRecordProperties));
+  c->ops[kSlotCreate] = reinterpret_cast<UIOpSlot>(lrrecord::recordCreate);
+  c->ops[kSlotDestroy] = reinterpret_cast<UIOpSlot>(lrrecord::recordDestroy);
+  c->ops[kSlotLoad] = reinterpret_cast<UIOpSlot>(lrrecord::recordLoad);
+  c->ops[kSlotResolveIds] = reinterpret_cast<UIOpSlot>(lrrecord::recordResolve);
+  c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(lrrecord::recordSave);
+  c->ops[kSlotClone] = reinterpret_cast<UIOpSlot>(lrrecord::recordClone);
+  c->ops[kSlotHitTest] = reinterpret_cast<UIOpSlot>(lrrecord::recordHitTest);
+  c->ops[kSlotDraw] = reinterpret_cast<UIOpSlot>(lrrecord::recordDraw);
+  c->ops[kSlotCanContain] = reinterpret_cast<UIOpSlot>(lrrecord::recordCanContain);
+  c->ops[kSlotPutProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordPut);
+  c->ops[kSlotGetProperty] = reinterpret_cast<UIOpSlot>(lrrecord::recordGet);
+  FMsetOwnHandler(kFMTypeRecord, kEvAction, rcPassEvent);
+  FMsetOwnHandler(kFMTypeRecord, kEvArrive, lrrecord::recordArrive);
+  // Not built: the computed record properties (TableName, NRecords,
+  // RowNo ...), notifications, navigation handlers, rebinding and page instantiation.
+}
+}  // namespace layoutrt
+
+using namespace layoutrt;
+
+FormRecord* FRrecordCopyAt(FormRecord* record, std::int32_t row) {
+  if (!record) return nullptr;
+  int guard = 0;
+  for (FormRecord* r = record->master ? record->master : record; r && guard < 100000; r = r->nextCopy, ++guard)
+    if (r->row == row) return r;
+  return nullptr;
+}
+
+void FRsetRow(FormRecord* copy, std::int32_t row) {
+  if (!copy) return;
+  copy->row = row;
+  FOnotice n{};
+  n.link = copy->link;
+  n.value = std::uint32_t(row);
+  n.code = 9;
+  FOnotify(copy, &n);
+}
+
+void FRswapCopyContents(FormRecord* a, FormRecord* b) {
+  if (!a || !b || a == b) return;
+  std::swap(a->colour, b->colour);
+  std::swap(a->pattern, b->pattern);
+  std::swap(a->frame, b->frame);
+  a->selectState = (a->selectState & ~std::uint32_t(0x400)) | (b->selectState & 0x400);
+  std::swap(a->first, b->first);
+  for (FormRecord* r : {a, b})
+    for (UIObject* c = r->first; c; c = c->next) c->container = r;
+}
+
+void FRshiftRecordCopies(FormRecord* record, std::int32_t n) {
+  if (!record || n == 0) return;
+  FormRecord* master = record->master ? record->master : record;
+  std::int32_t window = 0;
+  for (FormRecord* r = master; r; r = r->nextCopy) ++window;
+  if (master->link && master->link->windowSize > 0) window = std::min<std::int32_t>(window, master->link->windowSize);
+  const std::int32_t step = n < 0 ? -n : n;
+  const std::int32_t w = window - step;
+  if (w > 0) {
+    if (n > 0)
+      for (std::int32_t r = 0; r < w; ++r) FRswapCopyContents(FRrecordCopyAt(master, r), FRrecordCopyAt(master, r + n));
+    else
+      for (std::int32_t r = window - 1; r >= step; --r)
+        FRswapCopyContents(FRrecordCopyAt(master, r), FRrecordCopyAt(master, r - step));
+  }
+  for (FormRecord* r = master; r; r = r->nextCopy) FRsetRow(r, r->row);
+  if (UIManager* m = shapeForm(master)) FMsetNeedsCompile(m, 1);
+}
+
+int FRopenRecord(FormRecord* record, int arrive) {
+  TableLink* link = record ? record->link : nullptr;
+  if (!link) return 0;
+  const LONG want = record->row, have = link->windowRow;
+  int rc = 0;
+  if (want != have) {
+    // A locked record is not left for drawing another row.
+    if (!arrive && (link->recordState & TLR_LOCKED)) {
+      OutputDebugStringA("FRopenRecord: cannot move now!\r\n");
+      return 33907;
+    }
+    LONG moved = 0;
+    rc = FMmoveRelative(link, want - have, &moved);
+    if (!rc && moved != want - have) rc = 8706;
+  }
+  if (!rc && !(link->recordState & TLR_CURRENT) && want > 0) rc = 8706;
+  if (rc)
+    record->selectState |= 0x400;
+  else
+    record->selectState &= ~std::uint32_t(0x400);
+  return rc;
+}
+
+void FormTableThumb(std::int32_t track, std::int32_t window, std::int32_t records, std::int32_t position,
+                    std::int32_t* length, std::int32_t* at) {
+  // Wide products: a track of pixels times a count of records overflows 32 bits.
+  const std::int64_t n = std::max<std::int64_t>(1, records);
+  std::int64_t thumb = std::int64_t(std::max(0, track)) * std::max(0, window) / n;
+  if (thumb <= 10) thumb = 10;
+  const std::int64_t free = std::max<std::int64_t>(0, std::int64_t(track) - thumb);
+  *length = std::int32_t(thumb);
+  if (position < 2)
+    *at = 0;
+  else if (position < records)
+    *at = std::int32_t(std::int64_t(position) * free / n);
+  else
+    *at = std::int32_t(free + 1);
+}
+
+int FRgetRecordProp(FormRecord* record, std::uint32_t id, void* value) {
+  if (!record) return kRCCannotAccess;
+  FRopenRecord(record, 0);
+  TableLink* link = record->link;
+  const DWORD state = link ? link->recordState : 0;
+  auto logical = [&](bool on) {
+    const std::int16_t v = link && on ? 1 : 0;
+    std::memcpy(value, &v, sizeof v);
+    return 0;
+  };
+  auto number = [&](LONG n) {
+    const std::int32_t v = link ? std::int32_t(n) : 0;
+    std::memcpy(value, &v, sizeof v);
+    return 0;
+  };
+  switch (id) {
+    case 82: return logical(state & (TLR_BOF | TLR_EOF));
+    case 97: return logical(link && (link->linkOptions & TLO_READ_ONLY));
+    case 146: return number(link ? FMnumberRecords(link) : 0);
+    case 147: return number(link ? FMseqNo(link) : 0);
+    case 150: {
+      const std::int32_t v = record->row + 1;
+      std::memcpy(value, &v, sizeof v);
+      return 0;
+    }
+    case 151: return logical(state & 0x800);
+    case 163: return logical(state & TLR_LOCKED);
+    case 175: return number(link ? FMrecNo(link) : 0);
+    case 179: return logical((state & TLR_EOF) || (record->selectState & 0x400));
+    case 180: return logical(state & TLR_NEW);
+    case 186: return logical(link && FMrecDeleted(link));
+    case 214: return logical(link && !(link->linkOptions & 0x40));
+    default: OutputDebugStringA("FRgetRecordProp: bad prop\r\n"); return kPRNotValid;
+  }
+}
+
+FormRecord* FRenclosingRecord(UIObject* object) {
+  for (UIObject* o = object; o; o = o->container)
+    if (o->cls && o->cls->key == kFMTypeRecord) return static_cast<FormRecord*>(o);
+  return nullptr;
+}
+
+UIObject* FRobjectInRecord(UIObject* object, std::int32_t row) {
+  FormRecord* r = FRenclosingRecord(object);
+  if (!r) return nullptr;
+  FormRecord* master = r->master ? r->master : r;
+  FormRecord *c = master, *previous = master;
+  while (c && c->row != row) {
+    previous = c;
+    c = c->nextCopy;
+  }
+  // A row past the copies: the last copy; before them: the master.
+  if (!c) c = row < 0 ? master : previous;
+  if (object == r) return c;
+  const int at = FOBobjectIndex(r, object);
+  return at > 0 ? FOBobjectAt(c, at) : nullptr;
+}
+
+int FRhasRecordContainer(UIObject* object) {
+  for (UIObject* c = object ? object->container : nullptr; c; c = c->container)
+    if (c->cls && c->cls->key == kFMTypeRecord) return 1;
+  return 0;
+}

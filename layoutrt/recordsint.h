@@ -1,0 +1,61 @@
+// What the record containers' sources share: the little-endian fields of their records, the
+// 16-byte look record (colour, frame, pattern), ids of the document's objects and table links,
+// and each class's record set-up.
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "coresvc/biostream.h"
+
+#include "layoutrt/records.h"
+
+struct UIScrollBarRecord;
+namespace layoutrt {
+constexpr std::size_t kRCLookBytes = 16;
+void rcPut16(std::uint8_t* b, std::size_t at, std::uint32_t v);
+void rcPut32(std::uint8_t* b, std::size_t at, std::uint32_t v);
+// Fields of a record body; 0 past its end.
+std::uint16_t rcGet16(std::span<const std::uint8_t> b, std::size_t at);
+std::uint32_t rcGet32(std::span<const std::uint8_t> b, std::size_t at);
+void rcPackLook(std::uint8_t* out, std::uint32_t colour, const FormFrame& frame, const FormPattern& pattern);
+void rcUnpackLook(const std::uint8_t* in, std::uint32_t* colour, FormFrame* frame, FormPattern* pattern);
+// Writes the class's record, its look record and the end record.
+int rcWriteWithLook(BIOSTRUCT* s, std::uint16_t tag, const std::uint8_t* body, std::size_t n, std::uint16_t lookTag,
+                    std::uint32_t colour, const FormFrame& frame, const FormPattern& pattern);
+// The clone's chain of records: the clones of the source's master and its copies, in order; the
+// clone of the master (null when it was not cloned).
+FormRecord* rcCloneChain(UIObject* source, UIObject* copy, const FormRecord* master);
+// The object of a stored id (1-based into the objects read) when it is of the class, else null.
+UIObject* rcObjectFromId(UIObject* const* table, std::uint32_t count, std::uint16_t id, std::uint32_t classKey);
+// Binds a stored table id to the link of the object's document: 0, or 33918 when the data model
+// has no such link; without a document the id is kept.
+int rcBindLinkId(UIObject* o, std::uint8_t* linkId, TableLink** link);
+// While a file's objects are resolved: whether the child names the container as its own, and
+// whether two objects stand in the same container (their links may still be file numbers).
+bool rcInFileUnder(const UIObject* child, const UIObject* container, UIObject* const* table, std::uint32_t count);
+bool rcInFileBeside(const UIObject* a, const UIObject* b, UIObject* const* table, std::uint32_t count);
+// Whether the child is among the container's children (read through the container's list only).
+bool rcHasChild(const UIObject* container, const UIObject* child);
+// The clone's counterpart of one of the source's children.
+UIObject* rcClonedChild(UIObject* source, UIObject* copy, const UIObject* child);
+// The containers' handler of events they leave to their own container.
+void rcPassEvent(UIObject* o, void* event);
+// After the master's link moved: a cursor that left the copies' window takes the window with it;
+// the copies exchange their contents so that each object stays with its record, and repaint.
+void rcFollowCursor(UIObject* container, FormRecord* master);
+// The record properties a Record answers from its link (FRgetRecordProp), and the copy of the
+// master's chain that shows the link's current record (the master without a link or copy).
+bool rcIsRecordProperty(std::uint32_t id);
+FormRecord* rcCurrentCopy(FormRecord* master);
+// The rows of a repeating container are the set of records its link shows at once: set moves
+// (DataNextSet, DataPriorSet) move by them.
+void rcClaimSet(TableLink* link, LONG rows);
+// The vertical scroll bar of a repeating container: its arrows and pages move through the table
+// of the master's link, its thumb stands for the whole table.
+int rcScrollBar(UIObject* o, FormRecord* master, std::uint32_t code, std::int32_t x, std::int32_t y,
+                UIScrollBarRecord* r);
+void setupRecord(UIClassInfo* c);
+void setupMultiRecord(UIClassInfo* c);
+void setupTableFrame(UIClassInfo* c);
+void setupHeader(UIClassInfo* c);
+}  // namespace layoutrt

@@ -1,0 +1,637 @@
+// The record containers: Record, Multirecord, TableFrame and Header in documents (their records
+// written and read back, old versions, damaged records), the chains of record copies, the grid
+// and column properties, and the column geometry of table frames.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coresvc/biostream.h"
+#include "coresvc/startup.h"
+#include "layoutrt/records.h"
+#include "layoutrt/runmode.h"
+#include "objsvc/props.h"
+#include "objsvc/scroll_forms.h"
+#include "runfixture.h"
+#include "uidriver/uidriver.h"
+#include "win32/testhooks.h"
+
+namespace recordcontainers_test {
+using docfile_test::Bytes;
+
+class Containers : public docfile_test::DocFileBase {
+ protected:
+  UIManager* form(UIObject** page) {
+    UIManager* d = newDocument();
+    *page = FormPageAdd(d);
+    return d;
+  }
+  static UIObject* placeAt(UIObject* parent, const char* cls, LongRect r, const char* name) {
+    UIObject* o = add(parent, cls, name);
+    UIop<UICsetChildBoundsOp>(parent, kSlotSetChildBounds)(parent, o, &r);
+    return o;
+  }
+  static Bytes saved(UIObject* o) {
+    return intoMemory([&](BIOSTRUCT* s) { EXPECT_EQ(0, UIop<UIOsaveOp>(o, kSlotSave)(o, s, 1)); });
+  }
+  // The bytes an object's save writes after its placed-object records.
+  static Bytes ownBytes(UIObject* o) {
+    const Bytes all = saved(o);
+    const Bytes base = intoMemory([&](BIOSTRUCT* s) {
+      EXPECT_EQ(0, reinterpret_cast<UIOsaveOp>(FindUIClassInfo("FormObj")->ops[kSlotSave])(o, s, 1));
+    });
+    return Bytes(all.begin() + std::ptrdiff_t(base.size()), all.end());
+  }
+  // A document holding one object of the class whose own records are the bytes given, written
+  // as the class version given; read back (null when the read fails).
+  static inline Bytes gTail;
+  static int tailSave(UIObject* o, BIOSTRUCT* s, int phase) {
+    if (int rc = reinterpret_cast<UIOsaveOp>(FindUIClassInfo("FormObj")->ops[kSlotSave])(o, s, phase)) return rc;
+    return phase == 1 ? bioWrite(s, gTail.data(), LONG(gTail.size())) : 0;
+  }
+  UIManager* readAs(const char* cls, std::uint16_t version, const Bytes& tail) {
+    UIObject* page = nullptr;
+    UIManager* d = form(&page);
+    placeAt(page, cls, {0, 0, 1440, 1440}, "X");
+    UIClassInfo* c = FindUIClassInfo(cls);
+    const std::uint16_t was = c->version;
+    const UIOpSlot save = c->ops[kSlotSave];
+    gTail = tail;
+    c->version = version;
+    c->ops[kSlotSave] = reinterpret_cast<UIOpSlot>(tailSave);
+    const Bytes bytes = write(d);
+    c->version = was;
+    c->ops[kSlotSave] = save;
+    return read(bytes);
+  }
+  // A new design shown in a window of its own (the test desktop is hidden).
+  HWND shownDesign(int width, int height, UIManager** form, HWND* frame) {
+    UIManager* d = CreateDesignManager(desk->window(), nullptr, 0, 1, 1, nullptr, nullptr);
+    if (!d) return nullptr;
+    docs.push_back(d);
+    *form = d;
+    *frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+    return *frame ? CreateFormMgrWindow(*frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr) : nullptr;
+  }
+  static UIObject* named(UIManager* d, const char* name) { return UICfindName(FormPageNth(d, 1), name, 1, 0); }
+  // A tagged record: tag, length with its head, body.
+  static Bytes tagged(std::uint16_t tag, const Bytes& body) {
+    Bytes out{std::uint8_t(tag), std::uint8_t(tag >> 8), std::uint8_t(body.size() + 4), std::uint8_t((body.size() + 4) >> 8)};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+  }
+  static Bytes end() { return tagged(0, {}); }
+  static Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  }
+  static std::vector<std::int32_t> edges(const FormTable* t) {
+    return t->edges ? std::vector<std::int32_t>(t->edges, t->edges + t->columnCount) : std::vector<std::int32_t>{};
+  }
+  static int put16(UIObject* o, std::uint32_t id, std::int16_t v) { return UIOputProperty(o, id, &v); }
+  static std::int16_t get16(UIObject* o, std::uint32_t id) {
+    std::int16_t v = -1;
+    EXPECT_EQ(0, UIOgetProperty(o, id, &v)) << id;
+    return v;
+  }
+  // A table frame holding a header and a row record, with columns whose edges are given.
+  FormTable* frameWith(UIObject* page, const std::vector<std::int32_t>& e, const char* name = "Frame") {
+    auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {720, 720, 720 + 6000, 720 + 3000}, name));
+    auto* h = static_cast<FormHeader*>(placeAt(t, "Header", {0, 0, 6000, 250}, nullptr));
+    auto* r = static_cast<FormRecord*>(placeAt(t, "Record", {0, 250, 6000, 250 + 300}, nullptr));
+    r->recordFlags |= kFRTableRow;
+    t->header = h;
+    h->table = t;
+    t->rowRecord = r;
+    for (std::size_t i = 0; i < e.size(); ++i) EXPECT_EQ(0, FormTableInsertColumns(t, std::uint32_t(i + 1), 1, 500));
+    for (std::size_t i = 0; i < e.size(); ++i) t->edges[i] = e[i];
+    return t;
+  }
+};
+
+TEST_F(Containers, AFormOfEveryContainerIsWrittenBackByteForByte) {
+  UIObject* page = nullptr;
+  UIManager* d = form(&page);
+  FormTable* t = frameWith(page, {1650, 3195});
+  t->colour = 0x123456;
+  t->gridStyle = kTFGridTriple;
+  t->gridColour = 0x00FF00;
+  t->recordDivider = 1;
+  t->patternColour = 0xABCDEF;
+  t->patternStyle = 9;
+  t->frameState = kTFAutoFitRows | kTFDeleteWhenEmpty;
+  t->header->colour = 0x445566;
+  t->rowRecord->colour = 0x778899;
+  t->rowRecord->frame = FormFrame{3, 0x111111, 20};
+  auto* m = static_cast<FormMultiRecord*>(placeAt(page, "Multirecord", {720, 4320, 720 + 4320, 4320 + 2880}, "Multi"));
+  ASSERT_NE(nullptr, m->master) << "placing it made its master";
+  m->columns = 3;
+  m->xSeparation = 200;
+  m->layout = 0;
+  const Bytes bytes = write(d);
+  // The file is kept with the test's pictures (a seed for the reader's fuzzing).
+  if (const char* out = std::getenv("VR_TEST_OUTPUT"))
+    if (FILE* f = std::fopen((std::string(out) + "/form_record_containers.fsl").c_str(), "wb")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+  UIManager* back = read(bytes);
+  ASSERT_NE(nullptr, back) << lastMessage();
+  EXPECT_EQ(bytes, write(back)) << docfile_test::difference(bytes, write(back));
+
+  auto* t2 = static_cast<FormTable*>(named(back, "Frame"));
+  ASSERT_NE(nullptr, t2);
+  EXPECT_EQ((std::vector<std::int32_t>{1650, 3195}), edges(t2));
+  EXPECT_EQ(0x123456u, t2->colour);
+  EXPECT_EQ(kTFGridTriple, t2->gridStyle);
+  EXPECT_EQ(0x00FF00u, t2->gridColour);
+  EXPECT_EQ(1u, t2->recordDivider);
+  EXPECT_EQ(0xABCDEFu, t2->patternColour);
+  EXPECT_EQ(9, t2->patternStyle);
+  EXPECT_EQ(kTFAutoFitRows | kTFDeleteWhenEmpty, t2->frameState);
+  ASSERT_NE(nullptr, t2->header);
+  ASSERT_NE(nullptr, t2->rowRecord);
+  EXPECT_EQ(t2, t2->header->table) << "the ids resolved to each other";
+  EXPECT_EQ(static_cast<UIObject*>(t2), t2->header->container);
+  EXPECT_EQ(0x445566u, t2->header->colour);
+  EXPECT_EQ(t2->rowRecord, t2->rowRecord->master);
+  EXPECT_EQ(0x778899u, t2->rowRecord->colour);
+  EXPECT_EQ(20, +t2->rowRecord->frame.thickness);
+  auto* m2 = static_cast<FormMultiRecord*>(named(back, "Multi"));
+  ASSERT_NE(nullptr, m2);
+  ASSERT_NE(nullptr, m2->master);
+  EXPECT_EQ(static_cast<UIObject*>(m2), m2->master->container);
+  EXPECT_EQ(3, m2->columns);
+  EXPECT_EQ(200, m2->xSeparation);
+  EXPECT_EQ(0u, m2->layout);
+}
+
+TEST_F(Containers, OwnRecordsHaveTheirLengthsAndFields) {
+  UIObject* page = nullptr;
+  form(&page);
+  auto* r = static_cast<FormRecord*>(placeAt(page, "Record", {0, 0, 2000, 1000}, "R"));
+  r->colour = 0x01020304;
+  r->frame = FormFrame{2, 0x0A0B0C0D, 15};
+  r->pattern = FormPattern{0x11223344, 7};
+  r->row = 3;
+  const Bytes own = ownBytes(r);
+  ASSERT_EQ(std::size_t(4 + 7 + 4 + 16 + 4), own.size());
+  EXPECT_EQ(11, docfile_test::u16(own, 0));
+  EXPECT_EQ(11, docfile_test::u16(own, 2)) << "7 bytes and the head";
+  EXPECT_EQ(kFRDeleteWhenEmpty, docfile_test::u16(own, 4)) << "a new record deletes itself when empty";
+  EXPECT_EQ(0, own[6]) << "unbound";
+  EXPECT_EQ(3, docfile_test::u16(own, 7));
+  EXPECT_EQ(UIOid(r, 0), docfile_test::u16(own, 9)) << "its own master";
+  const Bytes look = {20, 0, 20, 0, 4, 3, 2, 1, 2, 0x0D, 0x0C, 0x0B, 0x0A, 15, 0, 0x44, 0x33, 0x22, 0x11, 7};
+  EXPECT_EQ(look, Bytes(own.begin() + 11, own.begin() + 31));
+  EXPECT_EQ(end(), Bytes(own.end() - 4, own.end()));
+
+  auto* h = static_cast<FormHeader*>(placeAt(page, "Header", {0, 0, 2000, 250}, "H"));
+  const Bytes hb = ownBytes(h);
+  ASSERT_EQ(std::size_t(12 + 4), hb.size());
+  EXPECT_EQ((Bytes{13, 0, 12, 0, kTHNew, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}), Bytes(hb.begin(), hb.begin() + 12));
+
+  auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {0, 0, 4000, 2000}, "T"));
+  EXPECT_EQ(std::size_t(29 + 4), ownBytes(t).size()) << "no edge record without columns";
+  ASSERT_EQ(0, put16(t, 210, 2));
+  const Bytes tb = ownBytes(t);
+  ASSERT_EQ(std::size_t(29 + 12 + 4), tb.size());
+  EXPECT_EQ(10, docfile_test::u16(tb, 29));
+  EXPECT_EQ(12, docfile_test::u16(tb, 31));
+  EXPECT_EQ(static_cast<std::uint32_t>(t->edges[1]), docfile_test::u32(tb, 37));
+}
+
+TEST_F(Containers, RecordsOfOlderVersionsAreRead) {
+  const Bytes look = tagged(20, Bytes(16, 0));
+  struct Case {
+    std::uint16_t version;
+    Bytes record;
+    std::int32_t row;
+  };
+  const Case cases[] = {
+      // flags 0x0A, unbound, a 32-bit row and one more word.
+      {1, tagged(11, {0x0A, 0, 0, 0x05, 0, 0, 0, 0, 0, 0x99, 0x99}), 5},
+      {2, tagged(11, {0x0A, 0, 0, 0x06, 0, 0, 0, 0x99, 0x99}), 6},
+      {6, tagged(11, {0x0A, 0, 0, 0x07, 0, 0, 0}), 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    UIManager* d = readAs("Record", c.version, cat({c.record, look, end()}));
+    ASSERT_NE(nullptr, d) << lastMessage();
+    auto* r = static_cast<FormRecord*>(named(d, "X"));
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(0x0Au, r->recordFlags);
+    EXPECT_EQ(c.row, r->row);
+    EXPECT_EQ(r, r->master) << "no master id: its own";
+    if (c.version < 5) {
+      EXPECT_FALSE(r->scrollFlags & 0x03);
+    }
+  }
+  // A header of version 1 has no colour word; its frame id follows the flags.
+  UIManager* d = readAs("Header", 1, cat({tagged(13, {0x01, 0, 0, 0}), end()}));
+  ASSERT_NE(nullptr, d) << lastMessage();
+  auto* h = static_cast<FormHeader*>(named(d, "X"));
+  ASSERT_NE(nullptr, h);
+  EXPECT_EQ(0xFFFFFFFFu, h->colour);
+  EXPECT_EQ(kTHDetached, h->headerFlags);
+  EXPECT_TRUE(h->formFlags & kFOSelectable);
+  // A table frame of version 2: the pattern only in a 37-byte record 9.
+  Bytes short9(18, 0), long9(37, 0);
+  short9[10] = long9[10] = 2;  // triple lines
+  long9[16] = 0x33;            // pattern colour, after the grid colour (no divider before version 3)
+  long9[20] = 5;               // pattern style
+  for (const Bytes& body : {short9, long9}) {
+    UIManager* td = readAs("TableFrame", 2, cat({tagged(9, body), end()}));
+    ASSERT_NE(nullptr, td) << lastMessage();
+    auto* t = static_cast<FormTable*>(named(td, "X"));
+    ASSERT_NE(nullptr, t);
+    EXPECT_EQ(kTFGridTriple, t->gridStyle);
+    EXPECT_EQ(body.size() == 37 ? 0x33u : 0u, t->patternColour);
+    EXPECT_EQ(body.size() == 37 ? 5 : 0, t->patternStyle);
+  }
+}
+
+TEST_F(Containers, DamagedRecordsAndUnknownIdsRefuseTheFile) {
+  Bytes nine(25, 0);
+  nine[4] = 2;  // two columns
+  const struct {
+    const char* cls;
+    std::uint16_t version;
+    Bytes tail;
+    const char* why;
+  } cases[] = {
+      {"Record", 6, cat({tagged(11, {0, 0, 0, 0, 0}), end()}), "a short record 11"},
+      {"Record", 6, cat({tagged(11, {0, 0, 0, 0, 0, 0x40, 0}), end()}), "a master id past the objects"},
+      {"Record", 6, cat({tagged(11, {0, 0, 7, 0, 0, 0, 0}), end()}), "a table id the data model lacks"},
+      {"TableFrame", 5, cat({tagged(9, nine), tagged(10, Bytes(4, 0)), end()}), "one edge for two columns"},
+      {"TableFrame", 5, cat({tagged(9, nine), end()}), "two columns without edges"},
+      {"Multirecord", 1, cat({tagged(37, {1, 0, 31, 0, 1, 0, 0, 0, 0, 0, 0, 0}), end()}), "31 columns"},
+      {"Header", 4, cat({tagged(13, {0, 0, 0, 0, 0, 0, 2, 0}), end()}), "a frame id naming the page"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(nullptr, readAs(c.cls, c.version, c.tail));
+    ClearErrorStack(app);
+  }
+}
+
+TEST_F(Containers, CopiesAreFoundByRowShiftedAndKeptApartFromDesign) {
+  UIObject* page = nullptr;
+  form(&page);
+  auto* m = static_cast<FormMultiRecord*>(placeAt(page, "Multirecord", {0, 0, 7200, 7200}, "M"));
+  ASSERT_NE(nullptr, m->master);
+  // A chain of five: the master and four copies, each holding one box named after its row.
+  std::vector<FormRecord*> rows{m->master};
+  for (int i = 1; i < 5; ++i) {
+    auto* c = static_cast<FormRecord*>(add(m, "Record"));
+    c->recordFlags |= kFRCopy;
+    c->modeBits |= kUIMNotStored;
+    c->master = m->master;
+    c->row = i;
+    rows.back()->nextCopy = c;
+    rows.push_back(c);
+  }
+  for (int i = 0; i < 5; ++i) add(rows[std::size_t(i)], "Box", ("B" + std::to_string(i)).c_str());
+  EXPECT_EQ(m->master, FRrecordCopyAt(rows[3], 0));
+  EXPECT_EQ(rows[3], FRrecordCopyAt(m->master, 3));
+  EXPECT_EQ(nullptr, FRrecordCopyAt(m->master, 5));
+
+  // Counterparts: a row past the copies gives the last one's, a row before them the master's.
+  EXPECT_EQ(rows[4]->first, FRobjectInRecord(rows[1]->first, 7));
+  EXPECT_EQ(m->master->first, FRobjectInRecord(rows[3]->first, -1));
+  EXPECT_EQ(rows[2]->first, FRobjectInRecord(m->master->first, 2));
+  EXPECT_EQ(nullptr, FRobjectInRecord(m, 2)) << "outside records";
+
+  FRshiftRecordCopies(m->master, 1);
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(nullptr, rows[std::size_t(i)]->first);
+    EXPECT_EQ("B" + std::to_string(i + 1), nameOf(rows[std::size_t(i)]->first)) << "row " << i;
+    EXPECT_EQ(static_cast<UIObject*>(rows[std::size_t(i)]), rows[std::size_t(i)]->first->container);
+    EXPECT_EQ(i, rows[std::size_t(i)]->row);
+  }
+  EXPECT_EQ("B0", nameOf(rows[4]->first)) << "the row that scrolled out comes in at the end";
+  FRshiftRecordCopies(m->master, -1);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ("B" + std::to_string(i), nameOf(rows[std::size_t(i)]->first));
+
+  // A copy is never hit and takes no objects; the master does.
+  LongPoint inside{rows[2]->left + 10, rows[2]->top + 10};
+  EXPECT_EQ(nullptr, UIop<UIOhitTestOp>(rows[2], kSlotHitTest)(rows[2], inside));
+  UIObject* box = CreateObjectOfClass(0, FindUIClassInfo("Box"));
+  EXPECT_EQ(kRCNoEmbed, UIop<UICcanContainOp>(rows[2], kSlotCanContain)(rows[2], box, 1));
+  EXPECT_NE(kRCNoEmbed, UIop<UICcanContainOp>(m->master, kSlotCanContain)(m->master, box, 0));
+  UIOdestroy(box);
+  EXPECT_EQ(1, FRhasRecordContainer(rows[1]->first));
+  EXPECT_EQ(0, FRhasRecordContainer(m));
+}
+
+TEST_F(Containers, GridAndColumnPropertiesCheckTheirValues) {
+  UIObject* page = nullptr;
+  form(&page);
+  auto* m = static_cast<FormMultiRecord*>(placeAt(page, "Multirecord", {0, 0, 4320, 2880}, "M"));
+  EXPECT_EQ(2, m->columns);
+  EXPECT_EQ(2, m->rows);
+  EXPECT_EQ(144, m->xSeparation);
+  EXPECT_EQ(144, m->ySeparation);
+  EXPECT_EQ(kMRByRows, m->layout);
+  EXPECT_EQ(kRCIllegalValue, put16(m, 210, 31));
+  EXPECT_EQ(kRCIllegalValue, put16(m, 210, 0));
+  EXPECT_EQ(2, get16(m, 210));
+  EXPECT_EQ(0, put16(m, 210, 1));
+  EXPECT_EQ(1, get16(m, 210));
+  EXPECT_EQ(kRCIllegalValue, put16(m, 219, std::int16_t(m->width + 1))) << "wider than a cell";
+
+  FormTable* t = frameWith(page, {});
+  EXPECT_EQ(kRCIllegalValue, put16(t, 210, 0));
+  EXPECT_EQ(kRCIllegalValue, put16(t, 210, 501));
+  ASSERT_EQ(0, put16(t, 210, 1));
+  EXPECT_EQ(kRCCannotAccess, put16(t, 242, 1)) << "the only column stays";
+  EXPECT_EQ(kRCIllegalValue, put16(t, 243, 0));
+  EXPECT_EQ(kRCIllegalValue, put16(t, 243, 3));
+  const std::int32_t last = t->edges[0];
+  ASSERT_EQ(0, put16(t, 243, 2));
+  ASSERT_EQ(2u, t->columnCount);
+  std::int32_t left = 0, right = 0;
+  FormTableColumnExtent(t, 2, &left, &right);
+  EXPECT_EQ(last, left);
+  EXPECT_EQ(kTFNewColumnWidth, right - left) << "an inch of content appended";
+  EXPECT_EQ(0, put16(t, 242, 1));
+  EXPECT_EQ(1u, t->columnCount);
+
+  t->rowRecord->height = 100;
+  EXPECT_EQ(0, put16(t, 211, 100));
+  EXPECT_EQ(99 * t->rowRecord->height + t->rowRecord->top + t->rowRecord->height + kTFGap, t->height);
+  EXPECT_EQ(kRCIllegalValue, put16(t, 211, 101));
+
+  ASSERT_EQ(0, put16(t, 210, 3));
+  EXPECT_EQ(0, put16(t, 250, 2));
+  EXPECT_EQ(2, get16(t, 250));
+  EXPECT_EQ(0, put16(t, 250, 0)) << "no column in design clears the marks";
+  EXPECT_EQ(0, get16(t, 250));
+  EXPECT_EQ(kRCIllegalValue, put16(t, 250, 4));
+
+  // An attached header keeps its place too; a detached one moves.
+  EXPECT_EQ(1, get16(t, 178));
+  LongPoint to{100, 100};
+  EXPECT_EQ(kRCCannotAccess, UIOputProperty(t->header, 31, &to));
+  EXPECT_EQ(kPRNotValid, UIOgetProperty(t->header, 51, &to)) << "PinHorizontal of an attached header";
+  t->header->headerFlags |= kTHDetached;
+  EXPECT_EQ(0, get16(t, 178));
+  EXPECT_EQ(0, UIOputProperty(t->header, 31, &to));
+  t->header->headerFlags &= ~kTHDetached;
+  FormTable* bare = static_cast<FormTable*>(placeAt(page, "TableFrame", {0, 0, 3000, 2000}, "Bare"));
+  std::int16_t untouched = 7;
+  EXPECT_EQ(0, UIOgetProperty(bare, 178, &untouched));
+  EXPECT_EQ(7, untouched) << "no header: no value";
+  // A row of a frame keeps its place.
+  LongPoint at{100, 100};
+  EXPECT_EQ(kRCReadOnly, UIOputProperty(t->rowRecord, 31, &at));
+  EXPECT_EQ(kPRNotValid, UIOgetProperty(t->rowRecord, 181, &at)) << "Shrinkable";
+}
+
+TEST_F(Containers, ColumnEdgesFollowInsertDeleteAndMove) {
+  UIObject* page = nullptr;
+  form(&page);
+  const std::int32_t w = 800;
+  FormTable* t = frameWith(page, {1650, 3195});
+  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 1, w));
+  EXPECT_EQ((std::vector<std::int32_t>{w + 210, 1650 + w + 105, 3195 + w + 105}), edges(t));
+
+  FormTable* d = frameWith(page, {1650, 3195}, "Two");
+  ASSERT_EQ(0, FormTableDeleteColumn(d, 1));
+  EXPECT_EQ((std::vector<std::int32_t>{3195 - 1650 + 105}), edges(d));
+  std::int32_t left = 0, right = 0;
+  FormTableColumnExtent(d, 1, &left, &right);
+  EXPECT_EQ(3195 - 105 - 1650, right - left) << "the old second column's width";
+
+  FormTable* mv = frameWith(page, {1210, 3315, 3920}, "Three");
+  mv->marks[0] = 1;
+  ASSERT_EQ(0, FormTableMoveColumn(mv, 1, 3));
+  EXPECT_EQ((std::vector<std::int32_t>{2210, 2815, 3920}), edges(mv));
+  EXPECT_EQ(1, mv->marks[2]) << "the mark moves with its column";
+  ASSERT_EQ(0, FormTableMoveColumn(mv, 3, 1));
+  EXPECT_EQ((std::vector<std::int32_t>{1210, 3315, 3920}), edges(mv));
+  EXPECT_EQ(1u, FormTableColumnAt(mv, 0));
+  EXPECT_EQ(2u, FormTableColumnAt(mv, 1210));
+  EXPECT_EQ(3u, FormTableColumnAt(mv, 99999)) << "past the last edge: the last column";
+
+  FormTable* none = frameWith(page, {}, "None");
+  FormTableColumnExtent(none, 1, &left, &right);
+  EXPECT_EQ(0, left);
+  EXPECT_EQ(0, right);
+  EXPECT_EQ(0u, FormTableColumnAt(none, 500));
+}
+
+TEST_F(Containers, TheHorizontalBarMovesByWholeColumns) {
+  UIObject* page = nullptr;
+  form(&page);
+  FormTable* t = frameWith(page, {});
+  ASSERT_EQ(0, FormTableInsertColumns(t, 1, 5, 1440));
+  t->width = 3000;
+  t->extentW = t->edges[4];
+  using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  const ScrollOp bar = UIop<ScrollOp>(t, kSlotScrollBar);
+  UIScrollBarRecord r{};
+  // The view starting inside column 3, well before its right edge: line right shows column 4.
+  t->scrollX = t->edges[1] + 100;
+  bar(t, kSBHorizontal | 1, 0, 0, &r);
+  EXPECT_EQ(t->edges[2] - 105, t->scrollX) << "column 4 at the left, its gap visible";
+  bar(t, kSBHorizontal | 0, 0, 0, &r);
+  EXPECT_EQ(t->edges[1] - 105, t->scrollX) << "line left from column 4's gap: column 3 again";
+  t->scrollX = 200;
+  bar(t, kSBHorizontal | 2, 0, 0, &r);
+  EXPECT_EQ(0, t->scrollX) << "page left from the first column";
+}
+
+TEST(RecordColours, HighlightsDoubleEachChannel) {
+  const struct {
+    std::uint32_t in, out;
+  } cases[] = {{0x808080, 0xC0C0C0}, {0x404040, 0x808080}, {0xFFFFFF, 0xFFFFFF}, {0x000000, 0xFFFFFF}, {0x102030, 0x204060}};
+  for (const auto& c : cases) EXPECT_EQ(c.out, FMhighlightColor(c.in, 128)) << std::hex << c.in;
+}
+
+class RunningContainers : public runfixture::RunForm {};
+
+TEST_F(RunningContainers, AMultirecordBuildsItsCopiesAndMovesBetweenCells) {
+  auto* m = static_cast<FormMultiRecord*>(add(page, "Multirecord", "M"));
+  LongRect r{0, 3000, 7200, 3000 + 4320};
+  UIop<UICsetChildBoundsOp>(page, kSlotSetChildBounds)(page, m, &r);
+  ASSERT_NE(nullptr, m->master);
+  m->columns = 3;
+  m->rows = 2;
+  run();
+  std::vector<FormRecord*> chain;
+  for (FormRecord* c = m->master; c; c = c->nextCopy) chain.push_back(c);
+  ASSERT_EQ(6u, chain.size());
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    EXPECT_EQ(std::int32_t(i), chain[i]->row);
+    EXPECT_EQ(i > 0, (chain[i]->recordFlags & kFRCopy) != 0);
+    EXPECT_EQ(static_cast<UIObject*>(m), chain[i]->container);
+  }
+  // Across: cell 1 right of the master, cell 3 below it.
+  EXPECT_EQ(m->master->left + m->master->width + m->xSeparation, chain[1]->left);
+  EXPECT_EQ(m->master->top + m->master->height + m->ySeparation, chain[3]->top);
+  EXPECT_EQ(m->master->left, chain[3]->left);
+  EXPECT_EQ(kUIWrappedAround, UIop<UICrecordActionOp>(m, kSlotRecordAction)(m, chain[2], kActMoveRight))
+      << "row 2 ends the grid row";
+  EXPECT_EQ(kUIWrappedAround, UIop<UICrecordActionOp>(m, kSlotRecordAction)(m, chain[3], kActMoveLeft));
+  // Back in design only the master is left.
+  ASSERT_EQ(0, FMdesignMode(d));
+  EXPECT_EQ(nullptr, m->master->nextCopy);
+  EXPECT_EQ(1u, children(m).size());
+}
+}  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+namespace ui = vrplat::uidriver;
+
+TEST(RecordGrid, StylesFallBackToWhatTheGapsHold) {
+  const struct {
+    std::uint32_t style;
+    std::int32_t gx, gy;
+    std::uint32_t shown;
+  } cases[] = {{kTFGridTriple, 7, 5, kTFGridTriple}, {kTFGridTriple, 7, 4, kTFGridDouble},
+               {kTFGridTriple, 7, 2, kTFGridSingle}, {kTFGridDouble, 2, 5, kTFGridSingle},
+               {kTFGrid3D, 7, 2, kTFGridSingle},     {kTFGridNone, 1, 1, kTFGridNone},
+               {kTFGridDouble, 3, 3, kTFGridDouble}};
+  for (const auto& c : cases)
+    EXPECT_EQ(c.shown, FormTableEffectiveGridStyle(c.style, c.gx, c.gy)) << c.style << " " << c.gx << "x" << c.gy;
+}
+
+TEST_F(Containers, TheFiveGridStylesDrawTheirColumnLines) {
+  UIManager* d = nullptr;
+  HWND frame = nullptr;
+  HWND w = shownDesign(800, 700, &d, &frame);
+  ASSERT_NE(nullptr, w);
+  UIObject* page = FormPageNth(d, 1);
+  ASSERT_NE(nullptr, page);
+  std::vector<FormTable*> frames;
+  for (std::uint32_t style = 0; style < 5; ++style) {
+    const std::int32_t top = 150 + std::int32_t(style) * 1800;
+    auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {150, top, 150 + 6000, top + 1500},
+                                              ("F" + std::to_string(style)).c_str()));
+    ASSERT_EQ(0, FormTableInsertColumns(t, 1, 3, 1500));
+    t->gridStyle = style;
+    t->gridColour = RGB(255, 0, 0);
+    t->colour = RGB(255, 255, 255);
+    frames.push_back(t);
+  }
+  InvalidateRect(w, nullptr, TRUE);
+  UpdateWindow(w);
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  EXPECT_TRUE(ui::SavePng(w, std::string(out ? out : ".") + "/form_tableframe_grids.png"));
+  // Across the band between columns 1 and 2, in the middle of each frame: runs of line colour.
+  const std::size_t expected[5] = {1, 2, 3, 0, 0};
+  for (std::uint32_t style = 0; style < 5; ++style) {
+    FormTable* t = frames[style];
+    LongPoint p[2] = {{t->left + t->edges[0] - 105 - 60, t->top + t->height / 2}, {t->left + t->edges[0] + 60, 0}};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+    std::size_t runs = 0;
+    bool in = false;
+    for (int x = p[0].x; x <= p[1].x; ++x) {
+      const bool red = ui::PixelAt(w, x, p[0].y) == RGB(255, 0, 0);
+      if (red && !in) ++runs;
+      in = red;
+    }
+    EXPECT_EQ(expected[style], runs) << "style " << style;
+  }
+  // The three-dimensional style draws in the frame's own shades, and "none" only inverts.
+  LongPoint q{frames[3]->left + frames[3]->edges[0] - 60, frames[3]->top + frames[3]->height / 2};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &q, &q, 1);
+  bool shaded = false;
+  for (int x = q.x - 6; x <= q.x + 6; ++x) shaded = shaded || ui::PixelAt(w, x, q.y) == RGB(127, 127, 127);
+  EXPECT_TRUE(shaded) << "the shadow of white";
+  // "None" inverts the white in design: black lines.
+  LongPoint n{frames[4]->left + frames[4]->edges[0] - 60, frames[4]->top + frames[4]->height / 2};
+  UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, &n, &n, 1);
+  bool inverted = false;
+  for (int x = n.x - 6; x <= n.x + 6; ++x) inverted = inverted || ui::PixelAt(w, x, n.y) == RGB(0, 0, 0);
+  EXPECT_TRUE(inverted);
+  DestroyWindow(frame);
+}
+}  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+TEST_F(Containers, AMultirecordInDesignShowsPlaceholdersForItsOtherCells) {
+  UIManager* d = nullptr;
+  HWND frame = nullptr;
+  HWND w = shownDesign(500, 400, &d, &frame);
+  ASSERT_NE(nullptr, w);
+  UIObject* page = FormPageNth(d, 1);
+  auto* m = static_cast<FormMultiRecord*>(placeAt(page, "Multirecord", {300, 300, 300 + 5760, 300 + 4320}, "M"));
+  ASSERT_NE(nullptr, m->master);
+  InvalidateRect(w, nullptr, TRUE);
+  UpdateWindow(w);
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  EXPECT_TRUE(ui::SavePng(w, std::string(out ? out : ".") + "/form_multirecord_design.png"));
+  // Cells 2 to 4 are light grey boxes with dark text; the master's cell is not.
+  auto cellInk = [&](int k, COLORREF c) {
+    const FormRecord* r = m->master;
+    const int col = k % 2, row = k / 2;
+    LongPoint p[2] = {{m->left + r->left + col * (r->width + m->xSeparation), m->top + r->top + row * (r->height + m->ySeparation)},
+                      {0, 0}};
+    p[1] = {p[0].x + r->width, p[0].y + r->height};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+    int n = 0;
+    for (int y = p[0].y + 2; y < p[1].y - 2; ++y)
+      for (int x = p[0].x + 2; x < p[1].x - 2; ++x) n += ui::PixelAt(w, x, y) == c ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(0, cellInk(0, RGB(192, 192, 192)));
+  for (int k = 1; k < 4; ++k) {
+    EXPECT_GT(cellInk(k, RGB(192, 192, 192)), 100) << "cell " << k;
+    EXPECT_GT(cellInk(k, RGB(0, 0, 0)), 10) << "its text, cell " << k;
+  }
+  char text[32] = {};
+  ASSERT_GT(LoadStringA(coresvc::ResourceLibrary(), 28182, text, sizeof text), 0);
+  EXPECT_STREQ("Record %d", text);
+  DestroyWindow(frame);
+}
+}  // namespace recordcontainers_test
+
+namespace recordcontainers_test {
+TEST_F(Containers, AHeaderIsAttachedWithALabelPerColumnAndDetachedAboveTheFrame) {
+  UIObject* page = nullptr;
+  form(&page);
+  FormTable* t = frameWith(page, {1650, 3195});
+  UIObject* old = t->header;
+  t->header = nullptr;
+  UICinsertChild(t, old, 0, nullptr, 0);
+  UIOdestroy(old);
+  const std::int32_t top = t->top, rowTop = t->rowRecord->top;
+  ASSERT_EQ(0, put16(t, 178, 1));
+  FormHeader* h = t->header;
+  ASSERT_NE(nullptr, h);
+  EXPECT_EQ(static_cast<UIObject*>(h), t->first) << "the first child of the frame";
+  EXPECT_EQ(t, h->table);
+  EXPECT_FALSE(h->headerFlags & kTHDetached);
+  const std::vector<UIObject*> labels = children(h);
+  ASSERT_EQ(2u, labels.size());
+  EXPECT_EQ(105, labels[0]->left);
+  EXPECT_EQ(1650 - 210, labels[0]->width);
+  EXPECT_EQ(1650, labels[1]->left);
+  EXPECT_EQ(3195 - 105 - 1650, labels[1]->width);
+  const std::int32_t grown = h->height - 75;
+  EXPECT_EQ(top - grown, t->top) << "the frame grows upward";
+  EXPECT_EQ(rowTop + grown, t->rowRecord->top) << "the rows stay where they were";
+  EXPECT_EQ(1, get16(t, 178));
+
+  ASSERT_EQ(0, put16(t, 178, 0));
+  EXPECT_TRUE(h->headerFlags & kTHDetached);
+  EXPECT_EQ(page, h->container) << "above the frame, beside it";
+  EXPECT_EQ(t->left, h->left);
+  EXPECT_EQ(top - grown, h->top);
+  EXPECT_EQ(top, t->top);
+  EXPECT_EQ(rowTop, t->rowRecord->top);
+  EXPECT_EQ(t->width, h->width);
+  ASSERT_EQ(0, put16(t, 178, 1));
+  EXPECT_EQ(static_cast<UIObject*>(t), h->container) << "taken back in";
+  EXPECT_EQ(t->header, h);
+
+  // A frame inside a Text object keeps its header.
+  UIObject* text = placeAt(page, "Text", {0, 6000, 8000, 11000}, "Note");
+  FormTable* inner = frameWith(text, {1650}, "Inner");
+  EXPECT_EQ(kRCCannotAccess, put16(inner, 178, 0));
+  EXPECT_FALSE(inner->header->headerFlags & kTHDetached);
+}
+}  // namespace recordcontainers_test

@@ -1,0 +1,282 @@
+// Record containers of a running form over real tables: the rows a table frame builds for its
+// height, each copy positioning the table on its own row, and painting that leaves the table
+// where it was.
+#include "datafixture.h"
+#include "layoutrt/field.h"
+#include "layoutrt/records.h"
+#include "layoutrt/runmode.h"
+#include "objsvc/scroll_forms.h"
+#include "win32/sysinfo.h"
+
+namespace recordrows_test {
+using data_test::DataTest;
+
+class RecordRows : public DataTest {
+ protected:
+  // A frame over the root of the form: a row record bound to it, holding a field of column 2.
+  static UIObject* placeAt(UIObject* parent, const char* cls, LongRect r, const char* name) {
+    UIObject* o = add(parent, cls, name);
+    UIop<UICsetChildBoundsOp>(parent, kSlotSetChildBounds)(parent, o, &r);
+    return o;
+  }
+  FormTable* frameOver(UIManager* d, std::int32_t height) {
+    UIObject* page = FormPageAdd(d);
+    auto* t = static_cast<FormTable*>(placeAt(page, "TableFrame", {300, 300, 5300, 300 + height}, "Frame"));
+    EXPECT_EQ(0, FormTableInsertColumns(t, 1, 1, 3000));
+    auto* r = static_cast<FormRecord*>(placeAt(t, "Record", {0, 0, 5000, 300}, "Row"));
+    r->recordFlags |= kFRTableRow;
+    r->link = FMrecord(d)->dataModel;
+    t->rowRecord = r;
+    nameField(r, {105, 20, 2105, 280});
+    return t;
+  }
+  // A field showing the Name column of the record's link.
+  static FormField* nameField(FormRecord* r, LongRect at) {
+    FormField* f = FFfield(placeAt(r, "Field", at, "Name"));
+    f->formFlags &= ~kFFOptSizeToFit;
+    EXPECT_EQ(0, FFsetDisplayType(f, kFDEdit));
+    f->frame = FormFrame{5, 0, 0};
+    FieldBinding b{};
+    b.kind = kFBTable;
+    b.tableLink = r->link;
+    b.fieldNumber = 2;
+    EXPECT_EQ(0, FFdefineField(f, &b));
+    return f;
+  }
+  // A running form over ten orders with a frame of five rows.
+  FormTable* runningFrame(UIManager** d) {
+    Orders("ORDERS", 10);
+    *d = Form("ORDERS");
+    FormTable* t = frameOver(*d, 1500);
+    Run(*d);
+    return FMrecord(*d)->runState & kFMRunMode ? t : nullptr;
+  }
+  static std::vector<FormRecord*> chain(FormTable* t) {
+    std::vector<FormRecord*> out;
+    for (FormRecord* r = t->rowRecord; r; r = r->nextCopy) out.push_back(r);
+    return out;
+  }
+};
+
+TEST_F(RecordRows, ATableFrameShowsOneRecordPerRowThatFits) {
+  Orders("ORDERS", 10);
+  UIManager* d = Form("ORDERS");
+  FormTable* t = frameOver(d, 1500);
+  Run(d);
+  const std::vector<FormRecord*> rows = chain(t);
+  // Rows of 300 twips from the top while they fit in the frame's inner height.
+  ASSERT_GE(rows.size(), 3u);
+  TableLink* link = t->rowRecord->link;
+  EXPECT_EQ(LONG(rows.size()), link->windowSize) << "the link's window is the rows";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(std::int32_t(i), rows[i]->row);
+    EXPECT_EQ(t->rowRecord, rows[i]->master);
+    EXPECT_EQ(t->rowRecord->top + std::int32_t(i) * 300, rows[i]->top);
+    ASSERT_NE(nullptr, rows[i]->first) << "each row holds its field";
+  }
+  for (std::size_t i : {std::size_t(2), std::size_t(1), std::size_t(0)}) {
+    EXPECT_EQ(0, FRopenRecord(rows[i], 0));
+    EXPECT_EQ("O" + std::to_string(i + 1), TextOf(link, 2)) << "row " << i;
+  }
+  // Painting visits every row and leaves the table on the row it was on.
+  const LONG before = link->windowRow;
+  LongRect all{0, 0, 20000, 20000};
+  UIop<UIOdrawOp>(t, kSlotDraw)(t, &all);
+  EXPECT_EQ(before, link->windowRow);
+  EXPECT_EQ("O1", TextOf(link, 2));
+  // Back in design only the row record is left.
+  ASSERT_EQ(0, FMdesignMode(d));
+  EXPECT_EQ(1u, chain(t).size());
+}
+
+TEST_F(RecordRows, ARowPastTheLastRecordShowsNone) {
+  Orders("ORDERS", 2);
+  UIManager* d = Form("ORDERS");
+  FormTable* t = frameOver(d, 1500);
+  Run(d);
+  const std::vector<FormRecord*> rows = chain(t);
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(0, FRopenRecord(rows[1], 0));
+  EXPECT_EQ("O2", TextOf(t->rowRecord->link, 2));
+  EXPECT_NE(0, FRopenRecord(rows[2], 0));
+  EXPECT_TRUE(rows[2]->selectState & 0x400) << "the blank-record mark";
+  EXPECT_EQ(0, FRopenRecord(rows[0], 0));
+  EXPECT_FALSE(rows[0]->selectState & 0x400);
+  EXPECT_EQ("O1", TextOf(t->rowRecord->link, 2));
+}
+TEST_F(RecordRows, ARunningFormPaintsTheRowsOfItsTable) {
+  Orders("ORDERS", 10);
+  UIManager* d = Form("ORDERS");
+  FormTable* t = frameOver(d, 1500);
+  t->gridColour = RGB(0, 0, 255);
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 500, 200, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  HWND w = CreateFormMgrWindow(frame, GetModuleHandleA(nullptr), 1, d, 2, nullptr);
+  ASSERT_NE(nullptr, w);
+  Run(d);
+  InvalidateRect(w, nullptr, TRUE);
+  MSG m;
+  for (int i = 0; i < 50 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&m);
+  UpdateWindow(w);
+  const char* out = std::getenv("VR_TEST_OUTPUT");
+  EXPECT_TRUE(vrplat::uidriver::SavePng(w, std::string(out ? out : ".") + "/form_tableframe_rows.png"));
+  // Each row's field draws text: dark pixels inside every row's field box.
+  const std::vector<FormRecord*> rows = chain(t);
+  for (FormRecord* r : rows) {
+    LongPoint p[2] = {{t->left + r->left + 105, t->top + r->top + 20}, {t->left + r->left + 1000, t->top + r->top + 250}};
+    UIop<UIMpointsOp>(d, kSlotPos2Pix)(d, p, p, 2);
+    int dark = 0;
+    for (int y = p[0].y; y < p[1].y; ++y)
+      for (int x = p[0].x; x < p[1].x; ++x) dark += vrplat::uidriver::PixelAt(w, x, y) == RGB(0, 0, 0) ? 1 : 0;
+    EXPECT_GT(dark, 5) << "row " << r->row;
+    EXPECT_LT(dark, (p[1].x - p[0].x) * (p[1].y - p[0].y) / 3) << "text, not a dark box";
+  }
+  FMdesignMode(d);
+  DestroyWindow(frame);
+}
+}  // namespace recordrows_test
+
+namespace recordrows_test {
+TEST_F(RecordRows, NextRecordOnTheLastRowScrollsTheRowsByOne) {
+  UIManager* d = nullptr;
+  FormTable* t = runningFrame(&d);
+  ASSERT_NE(nullptr, t);
+  const std::vector<FormRecord*> rows = chain(t);
+  ASSERT_EQ(5u, rows.size());
+  TableLink* link = t->rowRecord->link;
+  UIObject* field = rows[0]->first;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(0, FDMdoAction(d, field, kActDataNextRecord)) << i;
+  EXPECT_EQ("O6", TextOf(link, 2));
+  std::vector<std::string> shown;
+  for (FormRecord* r : rows) {
+    FRopenRecord(r, 0);
+    shown.push_back(TextOf(link, 2));
+  }
+  EXPECT_EQ((std::vector<std::string>{"O2", "O3", "O4", "O5", "O6"}), shown);
+  EXPECT_EQ(field, rows[4]->first) << "the objects moved with their records";
+  // The frame's record properties are those of the copy showing the current record.
+  std::int32_t n = 0;
+  std::int16_t row = 0, blank = -1;
+  ASSERT_EQ(0, UIOgetProperty(t, 146, &n));
+  EXPECT_EQ(10, n) << "NRecords";
+  ASSERT_EQ(0, UIOgetProperty(t, 147, &n));
+  EXPECT_EQ(6, n) << "SeqNo";
+  ASSERT_EQ(0, UIOgetProperty(t, 150, &n));
+  EXPECT_EQ(5, n) << "RowNo";
+  ASSERT_EQ(0, UIOgetProperty(t, 251, &row));
+  EXPECT_EQ(5, row) << "CurrentRow";
+  ASSERT_EQ(0, UIOgetProperty(t, 179, &blank));
+  EXPECT_EQ(0, blank) << "BlankRecord";
+  // Back up past the top row: the rows scroll down again.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(0, FDMdoAction(d, field, kActDataPriorRecord)) << i;
+  EXPECT_EQ("O1", TextOf(link, 2));
+  EXPECT_EQ(0, link->windowRow);
+  FRopenRecord(rows[4], 0);
+  EXPECT_EQ("O5", TextOf(link, 2));
+  // A set move pages by the rows and keeps the row.
+  FRopenRecord(rows[0], 0);
+  ASSERT_EQ(0, FDMdoAction(d, field, kActDataNextSet));
+  EXPECT_EQ("O6", TextOf(link, 2));
+  EXPECT_EQ(0, link->windowRow);
+  FRopenRecord(rows[4], 0);
+  EXPECT_EQ("O10", TextOf(link, 2));
+  FRopenRecord(rows[0], 0);
+  ASSERT_EQ(0, FDMdoAction(d, field, kActDataPriorSet));
+  EXPECT_EQ("O1", TextOf(link, 2));
+  FMdesignMode(d);
+}
+}  // namespace recordrows_test
+
+namespace recordrows_test {
+TEST_F(RecordRows, TheVerticalBarMovesThroughTheTableAndItsThumbStandsForIt) {
+  Orders("ORDERS", 10);
+  UIManager* d = Form("ORDERS");
+  FormTable* t = frameOver(d, 1500);
+  Run(d);
+  TableLink* link = t->rowRecord->link;
+  using ScrollOp = int (*)(UIObject*, std::uint32_t, std::int32_t, std::int32_t, UIScrollBarRecord*);
+  const ScrollOp bar = UIop<ScrollOp>(t, kSlotScrollBar);
+  UIScrollBarRecord r{};
+  r.code = kSBVertical | kSBSecondArrow;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(0, bar(t, kSBVertical | 14, 0, 0, &r));
+  EXPECT_EQ("O6", TextOf(link, 2)) << "the down arrow steps a record; the last row scrolls";
+  EXPECT_EQ(4, link->windowRow);
+  vrplat::TakeDebugOutput();
+  r.code = kSBVertical | 6;
+  EXPECT_EQ(0, bar(t, kSBVertical | 14, 0, 0, &r));
+  const std::vector<std::string> said = vrplat::TakeDebugOutput();
+  EXPECT_NE(said.end(), std::find(said.begin(), said.end(), "unknown scroll\r\n"));
+  FMdesignMode(d);
+}
+
+TEST(RecordThumb, TheThumbIsTheShareOfTheRowsAndAtLeastTenPixels) {
+  const struct {
+    std::int32_t track, window, records, position, length, at;
+  } cases[] = {
+      {2000, 10, 1000, 500, 20, 990},       // a hundredth of the track; half way along the rest
+      {300, 10, 1000, 1, 10, 0},            // at least 10 pixels; the first record at the top
+      {300, 10, 1000, 1000, 10, 291},       // past the last: the end of the free track
+      {60000, 20, 100000000, 50000000, 10, 29995},  // products beyond 32 bits
+  };
+  for (const auto& c : cases) {
+    std::int32_t length = -1, at = -1;
+    FormTableThumb(c.track, c.window, c.records, c.position, &length, &at);
+    EXPECT_EQ(c.length, length) << c.records;
+    EXPECT_EQ(c.at, at) << c.records;
+  }
+}
+}  // namespace recordrows_test
+
+namespace recordrows_test {
+TEST_F(RecordRows, AMultirecordShowsARecordPerCellAndStepsPastItsLastGridRow) {
+  Orders("ORDERS", 10);
+  UIManager* d = Form("ORDERS");
+  UIObject* page = FormPageAdd(d);
+  auto* m = static_cast<FormMultiRecord*>(placeAt(page, "Multirecord", {300, 300, 300 + 5760, 300 + 2880}, "M"));
+  ASSERT_NE(nullptr, m->master);
+  m->master->link = FMrecord(d)->dataModel;
+  nameField(m->master, {50, 50, 1500, 300});
+  Run(d);
+  std::vector<FormRecord*> cells;
+  for (FormRecord* r = m->master; r; r = r->nextCopy) cells.push_back(r);
+  ASSERT_EQ(4u, cells.size());
+  TableLink* link = m->master->link;
+  EXPECT_EQ(4, link->windowSize);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(0, FRopenRecord(cells[i], 0));
+    EXPECT_EQ("O" + std::to_string(i + 1), TextOf(link, 2)) << "cell " << i;
+  }
+  FRopenRecord(cells[0], 0);
+  // MoveDown from the last grid row has no cell below: the table steps a record instead.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(0, FDMdoAction(d, cells[0]->first, kActDataNextRecord));
+  EXPECT_EQ(3, link->windowRow);
+  EXPECT_EQ(0, UIop<UICrecordActionOp>(m, kSlotRecordAction)(m, cells[3], kActMoveDown));
+  EXPECT_EQ("O5", TextOf(link, 2));
+  EXPECT_EQ(3, link->windowRow) << "the window followed";
+  FRopenRecord(cells[0], 0);
+  EXPECT_EQ("O2", TextOf(link, 2));
+  FMdesignMode(d);
+}
+}  // namespace recordrows_test
+
+namespace recordrows_test {
+TEST_F(RecordRows, TheTabOrderGoesOnIntoTheNextRow) {
+  UIManager* d = nullptr;
+  FormTable* t = runningFrame(&d);
+  ASSERT_NE(nullptr, t);
+  const std::vector<FormRecord*> rows = chain(t);
+  ASSERT_EQ(5u, rows.size());
+  const auto action = UIop<UICrecordActionOp>(t, kSlotRecordAction);
+  EXPECT_EQ(0, action(t, rows[1], kActFieldForward));
+  EXPECT_EQ(rows[2]->first, FMrecord(d)->activeObject) << "the next row's first field";
+  EXPECT_EQ(2, t->rowRecord->link->currentRow) << "arriving made its record current";
+  EXPECT_EQ(0, action(t, rows[2], kActFieldBackward));
+  EXPECT_EQ(rows[1]->first, FMrecord(d)->activeObject);
+  EXPECT_EQ(kUINotHandled, action(t, rows[4], kActFieldForward)) << "the last row leaves it to the navigation above";
+  EXPECT_EQ(kUINotHandled, action(t, rows[0], kActFieldBackward));
+  EXPECT_EQ(kUINotHandled, action(t, rows[1], kActMoveDown));
+  EXPECT_EQ(0, action(t, nullptr, kActMoveTopLeft));
+  EXPECT_EQ(rows[0]->first, FMrecord(d)->activeObject);
+  FMdesignMode(d);
+}
+}  // namespace recordrows_test
