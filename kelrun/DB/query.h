@@ -61,8 +61,8 @@ QueryObj* queryOf(kelDatum* v);
 // The text a query file's bytes hold: up to the first NUL (a file written by writeQBE ends with
 // its text's NUL; one without keeps every character), never past the bytes' end.
 std::string kelQueryTextOfBytes(const char* bytes, size_t size);
-// Strips the "Answer:", "Type:" and "Alias:" lines at the head of an SQL text; the answer
-// line's value (at most 259 characters) is handed back.
+// Strips the options block at the head of an SQL text (as the SQL runner reads it); the
+// Answer option's value, when the block gives one, is handed back.
 std::string kelStripAnswerHeader(std::string* text);
 
 const kelRoutineBinding* kelQueryBindings(int* count);
