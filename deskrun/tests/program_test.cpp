@@ -1079,4 +1079,99 @@ TEST_F(DesktopOnX, TwoDesktopsEditOneTableThroughTheGrid) {
   (void)system(("rm -rf '" + folder + "'").c_str());
 }
 
+// An .SQL file named on the command line runs through the SQL module: the answer its block names
+// is written (its records counted with the sqlite3 shell).
+TEST_F(DesktopOnX, AnSqlFileOnTheCommandLineWritesTheAnswerItsBlockNames) {
+  std::string folder = ScratchFolder("sqlfile");
+  MakeTable(folder, "PEOPLE.DB");
+  const std::string dos = vrplat::DosPathOf(folder);
+  unlink((folder + "/picked.db").c_str());
+  {
+    std::ofstream sql(folder + "/pick.sql", std::ios::binary);
+    sql << "/*\r\nAnswer: " << dos << "\\picked.db\r\n*/\r\nselect Name from \"" << dos
+        << "\\PEOPLE.DB\" where Id > 1\r\n";
+  }
+  std::string errors = folder + "/errors.txt";
+  pid_t pid = StartDesktop(
+      {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors,
+      {dos + "\\pick.sql"});
+  ASSERT_GT(pid, 0);
+  Reaper reaper{pid};
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  ASSERT_TRUE(WaitFile(folder + "/picked.db", 60)) << ReadText(errors);
+  const auto shell = [](const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char line[256] = {0};
+      while (fgets(line, sizeof line, p)) out += line;
+      pclose(p);
+    }
+    return out;
+  };
+  const std::string file = "sqlite3 -readonly '" + folder + "/picked.db' ";
+  // The engine keeps a native table's records in the file's table "records".
+  std::string count;
+  for (int tries = 0; tries < 100 && count != "2\n"; ++tries) {
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    count = shell(file + "'select count(*) from records' 2>/dev/null");
+  }
+  EXPECT_EQ("2\n", count) << ReadText(errors);
+  kill(pid, SIGTERM);
+  WaitExit(pid, 30);
+  reaper.pid = 0;
+  (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
+// View|Project Viewer from the keyboard opens the viewer inside the frame; it lists the working
+// folder's documents.
+TEST_F(DesktopOnX, ViewProjectViewerOpensTheViewer) {
+  std::string folder = ScratchFolder("viewer");
+  std::string errors = folder + "/errors.txt";
+  pid_t pid = StartDesktop(
+      {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors);
+  ASSERT_GT(pid, 0);
+  Reaper reaper{pid};
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  std::string title = ReadReady(folder)["title"];
+  ::Window frame = 0;
+  for (int tries = 0; tries < 600 && !frame; ++tries) {
+    std::vector<::Window> shown = TopWindows(title.c_str());
+    if (!shown.empty())
+      frame = shown.back();
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(0u, frame);
+  ::Window root;
+  int x, y;
+  unsigned int width, height, border, depth;
+  XGetGeometry(display_, frame, &root, &x, &y, &width, &height, &border, &depth);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Png before = Picture(frame, width, height);
+  // The View menu's first item.
+  Key(frame, XK_Alt_L, true, 0);
+  Key(frame, XK_v, true, Mod1Mask);
+  Key(frame, XK_v, false, Mod1Mask);
+  Key(frame, XK_Alt_L, false, Mod1Mask);
+  Key(frame, XK_Return, true, 0);
+  Key(frame, XK_Return, false, 0);
+  long differ = 0;
+  Png after;
+  for (int tries = 0; tries < 100 && differ < 20000; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    after = Picture(frame, width, height);
+    differ = 0;
+    for (size_t i = 0; i + 2 < after.rgb.size() && i + 2 < before.rgb.size(); i += 3)
+      if (std::memcmp(&after.rgb[i], &before.rgb[i], 3) != 0) ++differ;
+  }
+  EXPECT_GE(differ, 20000) << "the viewer did not show; " << ReadText(errors);
+  std::string pictures = ProgramFolder() + "/../testoutput";
+  mkdir(pictures.c_str(), 0755);
+  EXPECT_TRUE(WritePng(pictures + "/project_viewer_x11.png", after));
+  kill(pid, SIGTERM);
+  WaitExit(pid, 30);
+  reaper.pid = 0;
+  (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
 }  // namespace program_test

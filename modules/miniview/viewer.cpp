@@ -611,7 +611,7 @@ bool Create(HWND viewer, LONG value) {
     tallest = std::max(tallest, int(s.cy));
   }
   c->rowHeight = std::max(20, tallest);
-  c->rowWidth = widest + 26;
+  c->rowWidth = widest + 34;  // the text stands 24 pixels in; a margin on the right
   SelectObject(dc, c->font);
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
