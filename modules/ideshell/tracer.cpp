@@ -270,6 +270,7 @@ void KelTracer::hide(bool hidden) {
   }
   SetSilent(false);
   ShowWindow(frame_, SW_SHOWNORMAL);
+  BringWindowToTop(frame_);
 }
 
 void KelTracer::showWindow(bool show) {
