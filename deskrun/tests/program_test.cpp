@@ -252,11 +252,19 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
     EXPECT_EQ("5", ready["menu"]);  // File, View, Tools, Window, Help
     EXPECT_EQ(0, access((folder + "/frame.png").c_str(), F_OK));
     // The toolbar buttons show their images below the menu: on an empty desktop every button
-    // is greyed (no document, no project viewer module), so they are drawn in the shadow grey.
+    // but the project viewer's (its module is loaded) is greyed, so they are drawn in the
+    // shadow grey; the viewer's button, the first after the separator, is drawn in colour.
     Png frame;
     ASSERT_TRUE(ReadPng(folder + "/frame.png", frame));
     EXPECT_GT(CountColour(frame, 46, 64, 128, 128, 128), 20);
-    EXPECT_EQ(0, CountColour(frame, 40, 68, 255, 255, 0)) << "a button of the empty desktop is enabled";
+    long before = 0, after = 0;
+    for (int y = 40; y < std::min(68, frame.height); ++y)
+      for (int x = 0; x < frame.width; ++x) {
+        const uint8_t* p = &frame.rgb[(static_cast<size_t>(y) * frame.width + x) * 3];
+        if (p[0] == 255 && p[1] == 255 && p[2] == 0) ++(x < 150 ? before : after);
+      }
+    EXPECT_EQ(0, before) << "a button of the empty desktop is enabled";
+    EXPECT_GT(after, 0) << "the project viewer's button is greyed";
   }
   SetOwnSplash(false);
 }
