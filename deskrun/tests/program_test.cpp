@@ -1182,4 +1182,66 @@ TEST_F(DesktopOnX, ViewProjectViewerOpensTheViewer) {
   (void)system(("rm -rf '" + folder + "'").c_str());
 }
 
+// In the Project Viewer of a desktop that works in a folder, an .SQL file chosen from the
+// keyboard (Tab to the object list, its first letters, Enter) runs: the answer its block names is
+// written.
+TEST_F(DesktopOnX, AnSqlFileOpenedInTheViewerWritesItsAnswer) {
+  std::string folder = ScratchFolder("viewsql");
+  MakeTable(folder, "PEOPLE.DB");
+  const std::string dos = vrplat::DosPathOf(folder);
+  unlink((folder + "/chosen.db").c_str());
+  {
+    std::ofstream sql(folder + "/pick.sql", std::ios::binary);
+    sql << "/*\r\nAnswer: " << dos << "\\chosen.db\r\n*/\r\nselect Name from \"" << dos << "\\PEOPLE.DB\"\r\n";
+  }
+  std::string errors = folder + "/errors.txt";
+  pid_t pid = StartDesktop(
+      {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors,
+      {"-W" + dos});
+  ASSERT_GT(pid, 0);
+  Reaper reaper{pid};
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  std::string title = ReadReady(folder)["title"];
+  ::Window frame = 0;
+  for (int tries = 0; tries < 600 && !frame; ++tries) {
+    std::vector<::Window> shown = TopWindows(title.c_str());
+    if (!shown.empty())
+      frame = shown.back();
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(0u, frame);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto press = [&](KeySym key, unsigned int state = 0) {
+    Key(frame, key, true, state);
+    Key(frame, key, false, state);
+  };
+  Key(frame, XK_Alt_L, true, 0);
+  press(XK_v, Mod1Mask);
+  Key(frame, XK_Alt_L, false, Mod1Mask);
+  press(XK_Return);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (int i = 0; i < 3; i++) press(XK_Tab);  // the object-type list, the filter box, the object list
+  press(XK_p);
+  press(XK_i);
+  press(XK_Return);
+  EXPECT_TRUE(WaitFile(folder + "/chosen.db", 60)) << ReadText(errors);
+  std::string count;
+  for (int tries = 0; tries < 100 && count != "3\n"; ++tries) {
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    count.clear();
+    if (FILE* p = popen(("sqlite3 -readonly '" + folder + "/chosen.db' 'select count(*) from records' 2>/dev/null").c_str(),
+                        "r")) {
+      char line[64] = {0};
+      while (fgets(line, sizeof line, p)) count += line;
+      pclose(p);
+    }
+  }
+  EXPECT_EQ("3\n", count) << ReadText(errors);
+  kill(pid, SIGTERM);
+  WaitExit(pid, 30);
+  reaper.pid = 0;
+  (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
 }  // namespace program_test

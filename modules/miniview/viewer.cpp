@@ -257,6 +257,15 @@ int SelectedKind(const Context* c) {
   return kind < 0 ? 0 : kind;
 }
 
+// Tab and Shift+Tab between the panes: directory box, object-type list, custom filter box (when
+// shown), object list.
+void FocusTo(Context* c, HWND w) {
+  if (!w) return;
+  c->focusWindow = w;
+  SetFocus(w);
+}
+bool FilterShown(const Context* c) { return c->filter && (GetWindowLongA(c->filter, GWL_STYLE) & WS_VISIBLE); }
+
 void OpenSelected(Context* c) {
   HWND viewer = c->viewer;
   FileSystemNotifyUnRegister(nullptr, Notified, reinterpret_cast<LONG_PTR>(viewer));
@@ -411,10 +420,17 @@ LRESULT CALLBACK ObjectsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
           return 0;
         }
         case VK_F5: ListObjects(c); return 0;
+        case VK_TAB:
+          c->typeAhead.clear();
+          Status(c, nullptr);
+          FocusTo(c, GetKeyState(VK_SHIFT) < 0 ? (FilterShown(c) ? c->filter : c->types) : c->dirBox);
+          return 0;
         case VK_APPS:
         case VK_F6: ObjectMenu(c, POINT{0, (c->focus - c->top + 1) * c->itemHeight}); return 0;
       }
       break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: InvalidateRect(w, nullptr, TRUE); break;
     case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
   }
   return DefWindowProcA(w, m, wp, lp);
@@ -453,6 +469,10 @@ LRESULT CALLBACK TypesProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_KEYDOWN:
+      if (wp == VK_TAB) {
+        FocusTo(c, GetKeyState(VK_SHIFT) < 0 ? c->dirBox : FilterShown(c) ? c->filter : c->objects);
+        return 0;
+      }
       if ((wp == VK_UP && c->currentRow > 0) || (wp == VK_DOWN && c->currentRow < VIEWER_ROWS - 1))
         SelectRow(c, c->currentRow + (wp == VK_UP ? -1 : 1), GetKeyState(VK_SHIFT) < 0, false);
       else if (wp == VK_F5)
@@ -558,6 +578,11 @@ LRESULT CALLBACK DirEditProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       ChangeWorkDir(c);
       return 0;
     }
+    if (m == WM_KEYDOWN && wp == VK_TAB) {
+      SendMessageA(box, CB_SHOWDROPDOWN, FALSE, 0);
+      FocusTo(c, GetKeyState(VK_SHIFT) < 0 ? (FilterShown(c) ? c->filter : c->objects) : c->types);
+      return 0;
+    }
     if (m == WM_CHAR && (wp == '\r' || wp == '\t' || wp == 27)) return 0;
   }
   if (m == WM_NCDESTROY) RemovePropA(w, "l");
@@ -569,6 +594,10 @@ LRESULT CALLBACK FilterProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (Context* c = OfChild(w)) {
     if (m == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_F5)) {
       ListObjects(c);
+      return 0;
+    }
+    if (m == WM_KEYDOWN && wp == VK_TAB) {
+      FocusTo(c, GetKeyState(VK_SHIFT) < 0 ? c->types : c->objects);
       return 0;
     }
     if (m == WM_CHAR && (wp == '\r' || wp == '\t' || wp == 27)) return 0;
@@ -838,7 +867,7 @@ MINIVIEWAPI bool ViewerGetState(HWND viewer, ViewerState* s) {
   for (int i = 0; i < VIEWER_ROWS; i++) s->rows[i] = c->rows[i];
   s->anchorRow = c->anchorRow;
   s->currentRow = c->currentRow;
-  s->filterShown = c->filter && (GetWindowLongA(c->filter, GWL_STYLE) & WS_VISIBLE);
+  s->filterShown = FilterShown(c);
   s->referencesOnly = c->referencesOnly;
   s->names.clear();
   s->selected.clear();

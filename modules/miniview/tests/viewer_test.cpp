@@ -217,4 +217,37 @@ TEST_F(Viewer, ARefusedCloseKeepsTheWorkingDirectory) {
   EXPECT_EQ(work, desk->setting("History", "Item2"));
 }
 
+TEST_F(Viewer, TabMovesBetweenThePanes) {
+  HWND viewer = Open();
+  HWND list = ViewerObjectList(viewer);
+  HWND edit = FindWindowExA(ViewerDirectoryBox(viewer), nullptr, "Edit", nullptr);
+  HWND types = GetWindow(list, GW_HWNDPREV);
+  for (HWND w = GetWindow(viewer, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    char name[64] = "";
+    GetClassNameA(w, name, sizeof name);
+    if (std::string(name) == "VrViewerTypes") types = w;
+  }
+  HWND filter = nullptr;
+  for (HWND w = GetWindow(viewer, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    char name[64] = "";
+    GetClassNameA(w, name, sizeof name);
+    if (lstrcmpiA(name, "Edit") == 0) filter = w;
+  }
+  ASSERT_NE(nullptr, edit);
+  ASSERT_NE(nullptr, filter);
+  SendMessageA(edit, WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(types, GetFocus());
+  SendMessageA(types, WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(filter, GetFocus()) << "the custom filter box is shown with Custom";
+  SendMessageA(filter, WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(list, GetFocus());
+  Char(list, 'd');
+  SendMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
+  std::vector<vrtest::DeskMessage> opened = desk->take(WM_DODEFAULT);
+  ASSERT_EQ(1u, opened.size());
+  EXPECT_EQ("dog.ssl", opened[0].text);
+  SendMessageA(list, WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(edit, GetFocus()) << "back to the directory box";
+}
+
 }  // namespace viewer_test
