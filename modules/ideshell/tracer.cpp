@@ -1,6 +1,8 @@
 // The tracer window: a popup frame with a read-only multi-line edit that collects the trace
 // while it is hidden and shows it when it is shown; its commands save, clear and switch the
 // trace options of the application record.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -10,6 +12,7 @@
 #include "coresvc/appstate.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/printing.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
 #include "ideshell/ideshell.h"
@@ -322,6 +325,98 @@ void KelTracer::cmdClear() {
   pending_.clear();
 }
 
+bool KelTracer::print(const TracerPrintLayout& layout) {
+  const std::string text = GetText();
+  HWND owner = frame_ ? frame_ : app ? app->hwndDesktop : nullptr;
+  HDC dc = nullptr;
+  const int begun = prnBeginPrint(owner, 0, nullptr, nullptr, nullptr, &dc);
+  if (begun == 35862 || begun == 35853) return false;  // cancelled: nothing to say
+  if (begun != 0 || !dc) {
+    MessageBoxA(app ? app->hwndDesktop : nullptr, Text(26715, "No printer installed or Windows cannot print.").c_str(),
+                Text(26711, "Printer error.").c_str(), MB_OK);
+    return false;
+  }
+  HFONT font = CreateFontA(-(9 * GetDeviceCaps(dc, LOGPIXELSY) + 36) / 72, 0, 0, 0, 0, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
+                           0x30, nullptr);
+  HGDIOBJ was = SelectObject(dc, font);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, was);
+  const int lineHeight = tm.tmHeight + tm.tmExternalLeading + tm.tmExternalLeading / 2;
+  const int charWidth = std::max(1, int(tm.tmAveCharWidth));
+  const int left = layout.left * charWidth;
+  const int right = GetDeviceCaps(dc, HORZRES) - layout.right * charWidth;
+  const int bottom = GetDeviceCaps(dc, VERTRES) - layout.bottom * lineHeight;
+  const std::string title = Text(15910, "Tracer Print");
+  const int tab = std::max(1, tabSize);
+  size_t at = 0;
+  long lineNumber = 0;
+  bool newSourceLine = true;
+  bool done = text.empty();
+  for (int page = 1; !done && prnNewPage(dc) > 0; page++) {
+    SelectObject(dc, font);
+    if (right - left < 2 * charWidth) {
+      done = true;  // no room between the margins: nothing is printed
+      prnEndPage(dc);
+      break;
+    }
+    int y = layout.top * lineHeight;
+    if (layout.header && y + lineHeight < bottom) {
+      char header[400];
+      std::snprintf(header, sizeof header, "Page %d:  %s", page, title.c_str());
+      TextOutA(dc, left, 2 * lineHeight, header, int(std::strlen(header)));
+      y += 3 * lineHeight;
+    }
+    while (!done && y + lineHeight < bottom) {
+      std::string line;
+      if (layout.lineNumbers) {
+        char number[24];
+        if (newSourceLine) lineNumber++;
+        std::snprintf(number, sizeof number, "%4ld ", lineNumber);
+        line = number;
+      }
+      // At most 512 characters of a source line; a longer one goes on on the next printed line.
+      size_t taken = 0;
+      newSourceLine = false;
+      while (taken < 512) {
+        if (at >= text.size() || text[at] == 0) {
+          done = true;
+          break;
+        }
+        const char c = text[at++];
+        if (c == '\r') continue;
+        if (c == '\n') {
+          newSourceLine = true;
+          break;
+        }
+        if (c == '\t') {
+          do line += ' ';
+          while (++taken % size_t(tab) && taken < 512);
+        } else {
+          line += c;
+          taken++;
+        }
+      }
+      // The line in parts as wide as the space between the margins.
+      size_t from = 0;
+      do {
+        int fit = 0;
+        SIZE size{};
+        const int rest = int(line.size() - from);
+        GetTextExtentExPointA(dc, line.c_str() + from, rest, right - left, &fit, nullptr, &size);
+        if (fit <= 0) fit = std::min(rest, 1);
+        if (rest > 0) TextOutA(dc, left, y, line.c_str() + from, fit);
+        from += size_t(fit);
+        y += lineHeight;
+      } while (from < line.size());
+    }
+    prnEndPage(dc);
+  }
+  prnEndPrint(owner, dc, 1);
+  DeleteObject(font);
+  return true;
+}
+
 void KelTracer::command(UINT id) {
   DWORD* flags = app ? &app->traceOptions : nullptr;
   switch (id) {
@@ -332,6 +427,8 @@ void KelTracer::command(UINT id) {
       if (frame_) DestroyWindow(frame_);
       break;
     case 30655: cmdClear(); break;
+    case 30638: print(printLayout); break;  // the layout dialog is not built yet: the kept layout
+    case 30633: prnPrinterSetup(app ? app->hwndDesktop : frame_); break;
     case 15236:
       if (flags) *flags ^= TRACE_ENABLED;
       break;
@@ -344,7 +441,7 @@ void KelTracer::command(UINT id) {
     case 15642:
       if (flags) *flags ^= TRACE_SQL;
       break;
-    default: break;  // Save As, printing and the built-ins dialog are not built yet
+    default: break;  // Save As and the built-ins dialog are not built yet
   }
 }
 

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -12,11 +13,13 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
+#include "coresvc/printing.h"
 #include "ideshell/ideshell.h"
 #include "kelrun/ui/trace.h"
 #include "testsupport/testdesk.h"
 #include "vrplat/hostpath.h"
 #include "win32/registry.h"
+#include "win32/winspool.h"
 
 namespace tracer_test {
 
@@ -229,6 +232,48 @@ TEST_F(Tracer, ASettingOtherThanZeroIsTheDatabasesOptions) {
   EXPECT_EQ(5u, options);
   registerSqlTrace(db, 0);
   ZqeCloseDatabase(&db);
+}
+
+// Printing to the PDF File printer: a line longer than 512 characters goes on on the next printed
+// line; a page with no room between its margins gets nothing.
+TEST_F(Tracer, PrintingContinuesALongLineAndNeedsRoomBetweenTheMargins) {
+  if (system("command -v pdftotext > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
+  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
+  vrplat::spool::RemoveTestPrinters();
+  vrplat::spool::TestPrinter pdf;
+  pdf.name = "PDF File";
+  pdf.driver = "VRPDF";
+  pdf.dpi = 300;
+  pdf.quality = 300;
+  pdf.isDefault = true;
+  vrplat::spool::AddTestPrinter(pdf);
+  vrplat::spool::SetDocumentsFolder(hostRoot.c_str());
+  TracerOn();
+  TracerShow();
+  kelTraceWrite("%s", (std::string(512, 'x') + "TAILEND\nsecond line\n").c_str());
+  const auto printed = [&](const TracerPrintLayout& layout, const char* name) {
+    const std::string file = hostRoot + "/" + name;
+    prnPrinterSetOutput(vrplat::DosPathOf(file + ".pdf").c_str());
+    EXPECT_TRUE(Current()->print(layout));
+    EXPECT_EQ(0, system(("pdftotext -layout '" + file + ".pdf' '" + file + ".txt'").c_str()));
+    std::ifstream in(file + ".txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  std::string text = printed(TracerPrintLayout{}, "wide");
+  EXPECT_EQ(0u, text.find("Page 1:")) << text;
+  EXPECT_NE(std::string::npos, text.find("Tracer Print")) << text;
+  EXPECT_NE(std::string::npos, text.find("\nTAILEND")) << "the 513th character starts a printed line: " << text;
+  EXPECT_NE(std::string::npos, text.find("second line")) << text;
+  EXPECT_EQ(512u, size_t(std::count(text.begin(), text.end(), 'x')));
+  TracerPrintLayout narrow;
+  narrow.left = narrow.right = 2000;
+  text = printed(narrow, "narrow");
+  EXPECT_EQ(std::string::npos, text.find_first_not_of(" \n\f")) << text;
+  vrplat::spool::RemoveTestPrinters();
+  vrplat::spool::SetDocumentsFolder(nullptr);
+  vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::Host);
 }
 
 }  // namespace tracer_test

@@ -22,6 +22,13 @@ enum : DWORD {
   TRACE_STRINGLIST = 0x100000,
 };
 
+// The tracer's print layout (kept for the process): margins in lines and characters.
+struct TracerPrintLayout {
+  int top = 3, left = 5, right = 5, bottom = 3;
+  bool lineNumbers = false;
+  bool header = true;
+};
+
 class IDESHELLAPI KelTracer {
  public:
   explicit KelTracer(APInfo* app);
@@ -39,6 +46,8 @@ class IDESHELLAPI KelTracer {
   std::string GetText() const;
   bool writeToFile(const char* name);
   void cmdClear();
+  // Prints the trace on the current printer; false when no job ran.
+  bool print(const TracerPrintLayout& layout);
   void command(UINT id);
   void destroyed();  // the frame went: tracing off, placement kept
 
@@ -51,6 +60,7 @@ class IDESHELLAPI KelTracer {
   char fileName[261] = "";
   int tabSize = 3;
   RECT place{};  // the last placement of the frame
+  TracerPrintLayout printLayout;
   // The SQL trace: its buffer while registered, and the databases it traces with their
   // options from before.
   void* sqlBuffer = nullptr;
