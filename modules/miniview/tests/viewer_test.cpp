@@ -250,4 +250,19 @@ TEST_F(Viewer, TabMovesBetweenThePanes) {
   EXPECT_EQ(edit, GetFocus()) << "back to the directory box";
 }
 
+TEST_F(Viewer, TheDirectoryBoxListsTheHistoryTrimmedOnceEach) {
+  desk->setSetting("History", "Item1", "   C:\\DATA  ");
+  desk->setSetting("History", "Item2", "c:\\data");
+  desk->setSetting("History", "Item3", "D:\\OLD");
+  HWND viewer = Open();
+  HWND box = ViewerDirectoryBox(viewer);
+  std::vector<std::string> entries;
+  for (LRESULT i = 0, n = SendMessageA(box, CB_GETCOUNT, 0, 0); i < n; i++) {
+    char text[300] = "";
+    SendMessageA(box, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+    entries.push_back(text);
+  }
+  EXPECT_EQ((std::vector<std::string>{work, "C:\\DATA", "D:\\OLD"}), entries);
+}
+
 }  // namespace viewer_test
