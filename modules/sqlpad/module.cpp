@@ -3,6 +3,7 @@
 // and the object menu all run it.
 #include <cstring>
 
+#include "coresvc/apputil.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
 #include "sqlpad/sqlpad.h"
@@ -11,7 +12,8 @@ namespace sqlpadmodule {
 
 // The module protocol's codes and handshake (the desktop's own header stands above this library).
 constexpr UINT kStart = 0, kObjectMenu = 1, kRunCommand = 2, kIcons = 4, kNewMenu = 6, kClaimsKind = 7,
-               kOpenMenu = 9, kClaimsKindToo = 14;
+               kOpenMenu = 9, kRestore = 10, kClaimsKindToo = 14;
+constexpr UINT kMsgLoadData = 30006;
 constexpr LRESULT kHandshake = 0x4D4F4455L;
 constexpr UINT kObjectMenuId = 12300;
 constexpr UINT kRunSqlFile = 12302;
@@ -46,6 +48,26 @@ HMENU Popup(UINT id) {
   return popup;
 }
 
+// A saved SQL document's window: a hidden MDI child of the window class the SQL editor's windows
+// use (class 4 of the class table), given the document's data. Without that class nothing is made.
+LRESULT Restore(HWND window, LPARAM reference) {
+  LPCSTR name = QueryClassName(4);
+  if (!window || !name) return 0;
+  MDICREATESTRUCTA create{};
+  create.szClass = name;
+  create.szTitle = "";
+  create.hOwner = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+  create.x = create.y = -100;
+  create.cx = create.cy = 90;
+  create.style = 0x56CF0000;
+  auto child = reinterpret_cast<HWND>(SendMessageA(window, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&create)));
+  if (!child) return 0;
+  ShowWindow(child, SW_HIDE);
+  if (reference)
+    SendMessageA(child, kMsgLoadData, 0, LPARAM(*reinterpret_cast<const DWORD*>(reference)));
+  return reinterpret_cast<LRESULT>(child);
+}
+
 }  // namespace sqlpadmodule
 
 using namespace sqlpadmodule;
@@ -73,6 +95,7 @@ extern "C" SQLPADAPI LRESULT DriftalEntry(HWND desktop, UINT code, WPARAM wParam
     case kOpenMenu:
       // No Open menu of its own; a request to open the kind's files runs the (empty) list.
       return wParam == 0 ? 0 : 1;
+    case kRestore: return Restore(desktop, lParam);
     default: return 0;
   }
 }

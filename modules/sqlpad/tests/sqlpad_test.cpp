@@ -11,6 +11,7 @@
 #include <string>
 
 #include "coresvc/appinfo.h"
+#include "coresvc/apputil.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
@@ -315,6 +316,29 @@ TEST_F(SqlPad, TheTableLinksSetTheirOptionsThroughTheModule) {
   EXPECT_NE(nullptr, std::strstr(name, "linked.db")) << name;
   ZqeSqlFreeStmt(stmt);
   VNMcloseDatabase(session, db);
+}
+
+// Code 10: a hidden MDI child of class 4 that gets the saved document's data.
+LPARAM gLoaded = 0;
+LRESULT CALLBACK SavedDocumentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == 30006) gLoaded = lp;
+  return DefMDIChildProcA(w, m, wp, lp);
+}
+
+TEST_F(SqlPad, CodeTenRestoresAHiddenChildWithItsData) {
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  CLIENTCREATESTRUCT cc{nullptr, 1000};
+  HWND client = CreateWindowExA(0, "MDICLIENT", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, frame, nullptr, nullptr, &cc);
+  ASSERT_NE(nullptr, client);
+  DWORD data[2] = {0x1234, 0};
+  EXPECT_EQ(0, DriftalEntry(client, 10, 0, reinterpret_cast<LPARAM>(data))) << "no class 4 described: nothing";
+  StoreClassInfo(4, SavedDocumentProc, 0, nullptr, 0, 0, COLOR_WINDOW + 1, 0);
+  auto child = reinterpret_cast<HWND>(DriftalEntry(client, 10, 0, reinterpret_cast<LPARAM>(data)));
+  ASSERT_NE(nullptr, child);
+  EXPECT_EQ(client, GetParent(child));
+  EXPECT_FALSE(GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE);
+  EXPECT_EQ(LPARAM(0x1234), gLoaded);
+  DestroyWindow(frame);
 }
 
 }  // namespace sqlpad_test
