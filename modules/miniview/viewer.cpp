@@ -292,6 +292,22 @@ void ObjectMenu(Context* c, POINT at) {
   if (Of(c->viewer) == c) c->helpByItem = false;
 }
 
+int VisibleRows(const Context* c) {
+  RECT r{};
+  if (c->objects) GetClientRect(c->objects, &r);
+  return std::max(1, int(r.bottom) / std::max(1, c->itemHeight));
+}
+
+// The focus item brought into view by scrolling as little as needed.
+void EnsureVisible(Context* c) {
+  if (c->focus < 0) return;
+  const int rows = VisibleRows(c);
+  if (c->focus < c->top) c->top = c->focus;
+  if (c->focus >= c->top + rows) c->top = c->focus - rows + 1;
+  UpdateScroll(c);
+  InvalidateRect(c->objects, nullptr, TRUE);
+}
+
 void SelectItem(Context* c, int index, bool shift, bool ctrl) {
   if (index < 0 || index >= int(c->items.size())) return;
   if (shift && c->anchor >= 0) {
@@ -413,10 +429,23 @@ LRESULT CALLBACK ObjectsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
           if (c->focus >= 0) OpenSelected(c);
           return 0;
         case VK_UP:
-        case VK_DOWN: {
-          const int next = c->focus + (wp == VK_UP ? -1 : 1);
+        case VK_DOWN:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_HOME:
+        case VK_END: {
+          if (c->items.empty()) return 0;
+          const int last = int(c->items.size()) - 1;
+          const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+          if ((wp == VK_HOME || wp == VK_END) && !ctrl) return 0;  // horizontal only
+          const int page = std::max(1, VisibleRows(c) - 1);
+          int next = wp == VK_UP ? c->focus - 1 : wp == VK_DOWN ? c->focus + 1 : wp == VK_PRIOR ? c->focus - page
+                     : wp == VK_NEXT ? c->focus + page : wp == VK_HOME ? 0 : last;
+          next = std::max(0, std::min(last, next));
           c->typeAhead.clear();
-          SelectItem(c, next, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0);
+          Status(c, nullptr);
+          SelectItem(c, next, GetKeyState(VK_SHIFT) < 0 && !ctrl, ctrl && wp != VK_HOME && wp != VK_END);
+          EnsureVisible(c);
           return 0;
         }
         case VK_F5: ListObjects(c); return 0;
@@ -431,6 +460,27 @@ LRESULT CALLBACK ObjectsProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: InvalidateRect(w, nullptr, TRUE); break;
+    case WM_SIZE: UpdateScroll(c); return 0;
+    case WM_VSCROLL: {
+      const int n = int(c->items.size());
+      const int page = std::max(1, VisibleRows(c) - 1);
+      int top = c->top;
+      switch (LOWORD(wp)) {
+        case SB_LINEUP: top--; break;
+        case SB_LINEDOWN: top++; break;
+        case SB_PAGEUP: top -= page; break;
+        case SB_PAGEDOWN: top += page; break;
+        case SB_TOP: top = 0; break;
+        case SB_BOTTOM: top = n - 1; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: top = int(HIWORD(wp)) * c->factor; break;
+        default: return 0;
+      }
+      c->top = std::max(0, std::min(std::max(0, n - VisibleRows(c)), top));
+      UpdateScroll(c);
+      InvalidateRect(w, nullptr, TRUE);
+      return 0;
+    }
     case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
   }
   return DefWindowProcA(w, m, wp, lp);
@@ -742,8 +792,17 @@ LRESULT CALLBACK FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (c) APactivateNextWindow(w);
       break;
     case WM_HELPKEY: {
+      static const struct {
+        UINT id;
+        LPARAM context;
+      } kMenuHelp[] = {{11002, 1200}, {11003, 1211}, {11004, 1204}, {11005, 1207}, {11006, 1210},
+                       {11007, 1208}, {11008, 1209}, {11009, 1205}, {11010, 1206}, {11011, 1180},
+                       {11012, 1179}, {11013, 1213}, {11014, 1083}, {11015, 1084}, {11016, 1072}};
       LPARAM context = 0;
       if (wp == 0) context = 93;
+      if (wp == 2)
+        for (const auto& h : kMenuHelp)
+          if (h.id == LOWORD(lp)) context = h.context;
       if (!context && c && c->helpByItem) {
         static const LPARAM kKinds[4] = {1297, 1295, 1299, 1300};
         context = kKinds[SelectedKind(c)];

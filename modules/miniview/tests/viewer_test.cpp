@@ -5,9 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
@@ -185,6 +187,11 @@ TEST_F(Viewer, TheObjectMenuGetsTheSelectedNamesAndHelpOfTheirKind) {
   help = -1;
   SendMessageA(viewer, WM_HELPKEY, 2, 99);
   EXPECT_EQ(-1, help);
+  // The viewer's own menu items and the window have help of their own.
+  for (auto [kind, id, context] : {std::tuple{2, 11010, 1206}, std::tuple{2, 11013, 1213}, std::tuple{0, 0, 93}}) {
+    SendMessageA(viewer, WM_HELPKEY, WPARAM(kind), id);
+    EXPECT_EQ(context, help) << id;
+  }
   // A double click asks the desktop to open each selected object.
   desk->clearLog();
   SendMessageA(list, WM_LBUTTONDBLCLK, 0, y(1));
@@ -263,6 +270,31 @@ TEST_F(Viewer, TheDirectoryBoxListsTheHistoryTrimmedOnceEach) {
     entries.push_back(text);
   }
   EXPECT_EQ((std::vector<std::string>{work, "C:\\DATA", "D:\\OLD"}), entries);
+}
+
+// 40,000 names: the scroll factor 2 makes the vertical range 0 to 20,000; the keys and the scroll
+// bar move through the whole list.
+TEST_F(Viewer, AListOfFortyThousandScrollsByHalves) {
+  for (int i = 0; i < 40000 - 5; i++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "n%05d.txt", i);
+    Touch(name);
+  }
+  HWND viewer = Open();
+  HWND list = ViewerObjectList(viewer);
+  ASSERT_EQ(40000u, State(viewer).names.size());
+  int low = -1, high = -1;
+  GetScrollRange(list, SB_VERT, &low, &high);
+  EXPECT_EQ(0, low);
+  EXPECT_EQ(20000, high);
+  SendMessageA(list, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 10000), 0);
+  EXPECT_EQ(10000, GetScrollPos(list, SB_VERT)) << "the item at the thumb's place, 20000, is the top";
+  SendMessageA(list, WM_LBUTTONDOWN, 0, MAKELPARAM(5, 2));
+  EXPECT_EQ("n19996.txt", State(viewer).names[size_t(State(viewer).focus)]) << "four names sort before";
+  SendMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ("n19997.txt", State(viewer).names[size_t(State(viewer).focus)]);
+  SendMessageA(list, WM_KEYDOWN, VK_NEXT, 0);
+  EXPECT_GT(State(viewer).focus, 20001);
 }
 
 }  // namespace viewer_test
