@@ -6,6 +6,7 @@
 #include <string>
 
 #include "coresvc/apputil.h"
+#include "coresvc/sqlopts.h"
 #include "coresvc/tablelink.h"
 #include "tblintern.h"
 #include "tblfixture.h"
@@ -281,6 +282,12 @@ TEST(SqlAliasNote, TheOptionsBlockNamesIt) {
     coresvc::tbl::SqlAlias(c.text, alias, sizeof alias);
     EXPECT_STREQ(c.alias, alias) << c.text;
   }
+  // The block the SQL runner writes names its alias here too.
+  SqlFileOptions written;
+  std::strcpy(written.alias, "Sales");
+  char alias[64];
+  coresvc::tbl::SqlAlias(SqlOptionsBlock(written) + "select 1", alias, sizeof alias);
+  EXPECT_STREQ("Sales", alias);
 }
 
 // A link that inherits a range derived from the filters inherits it as derived (so that it

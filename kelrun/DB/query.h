@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DB/qbemodel.h"
+#include "kelrun/kelrunapi.h"
 
 #pragma pack(push, 1)
 struct kelQueryValue : kelDatum {
@@ -63,7 +64,7 @@ QueryObj* queryOf(kelDatum* v);
 std::string kelQueryTextOfBytes(const char* bytes, size_t size);
 // Strips the options block at the head of an SQL text (as the SQL runner reads it); the
 // Answer option's value, when the block gives one, is handed back.
-std::string kelStripAnswerHeader(std::string* text);
+KELTESTAPI std::string kelStripAnswerHeader(std::string* text);
 
 const kelRoutineBinding* kelQueryBindings(int* count);
 void kelInstallQueryClasses();
