@@ -287,9 +287,10 @@ void ObjectMenu(Context* c, POINT at) {
   std::snprintf(item.name, sizeof item.name, "%s", joined.c_str());
   item.x = at.x;
   item.y = at.y;
+  const HWND viewer = c->viewer;
   c->helpByItem = true;
   SendMessageA(c->desktop, kMsgItemSel, reinterpret_cast<WPARAM>(c->objects), reinterpret_cast<LPARAM>(&item));
-  if (Of(c->viewer) == c) c->helpByItem = false;
+  if (Of(viewer) == c) c->helpByItem = false;  // the desktop may have closed the viewer meanwhile
 }
 
 int VisibleRows(const Context* c) {
@@ -542,6 +543,21 @@ void WriteHistory(Context* c) {
   }
 }
 
+// The session's aliases after the history, as ":alias:" (server aliases and the built-in ones but
+// the private alias left out), each once.
+void AddAliases(Context* c) {
+  VNMSession* session = VNMgetSession(c->desktop);
+  if (!session || !c->dirBox) return;
+  for (const VNMAlias* a = session->aliases; a; a = a->next) {
+    const char* name = a->desc.name;
+    if (!name[0] || VNMdbServer(a)) continue;
+    if ((a->flags & VNMA_BUILTIN) && lstrcmpiA(name, VNMprivateString()) != 0) continue;
+    const std::string text = ":" + std::string(name) + ":";
+    if (SendMessageA(c->dirBox, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str())) == CB_ERR)
+      SendMessageA(c->dirBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+}
+
 void FillDirectoryBox(Context* c) {
   c->history.clear();
   std::string work = WorkDir(c->desktop);
@@ -561,6 +577,7 @@ void FillDirectoryBox(Context* c) {
   }
   SendMessageA(c->dirBox, CB_RESETCONTENT, 0, 0);
   for (const std::string& h : c->history) SendMessageA(c->dirBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(h.c_str()));
+  AddAliases(c);
   SendMessageA(c->dirBox, CB_SETCURSEL, 0, 0);
 }
 
@@ -576,6 +593,7 @@ void UpdateHistory(Context* c, std::string dir) {
   WriteHistory(c);
   SendMessageA(c->dirBox, CB_RESETCONTENT, 0, 0);
   for (const std::string& h : c->history) SendMessageA(c->dirBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(h.c_str()));
+  AddAliases(c);
   SendMessageA(c->dirBox, CB_SETCURSEL, 0, 0);
   ListObjects(c);
 }
@@ -790,6 +808,9 @@ LRESULT CALLBACK FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_CLOSE:
       if (c) APactivateNextWindow(w);
+      break;
+    case WM_COMMAND:
+      if (c && reinterpret_cast<HWND>(lp) == c->dirBox && HIWORD(wp) == CBN_DROPDOWN) AddAliases(c);
       break;
     case WM_HELPKEY: {
       static const struct {

@@ -269,7 +269,13 @@ TEST_F(Viewer, TheDirectoryBoxListsTheHistoryTrimmedOnceEach) {
     SendMessageA(box, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
     entries.push_back(text);
   }
-  EXPECT_EQ((std::vector<std::string>{work, "C:\\DATA", "D:\\OLD"}), entries);
+  // Then the aliases: the private one and the session's own, not the working alias.
+  EXPECT_EQ((std::vector<std::string>{work, "C:\\DATA", "D:\\OLD", ":PRIV:"}), entries);
+  DestroyWindow(viewer);
+  ASSERT_NE(nullptr, VNMaddAlias(session, "Sales", "", vrplat::DosPathOf(hostRoot + "/other").c_str()));
+  viewer = Open();
+  box = ViewerDirectoryBox(viewer);
+  EXPECT_NE(CB_ERR, SendMessageA(box, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(":Sales:")));
 }
 
 // 40,000 names: the scroll factor 2 makes the vertical range 0 to 20,000; the keys and the scroll
