@@ -164,6 +164,22 @@ KelTracer::KelTracer(APInfo* record) : app(record) {
   }
   const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   place = RECT{width - width * 2 / 5, height - height / 3, width, height};
+  // The placement saved for this screen size ("KEL<height>x<width>", key "Tracer": x y width
+  // height show), when it lies on the screen.
+  if (app && app->hwndDesktop) {
+    char section[40];
+    std::snprintf(section, sizeof section, "KEL%dx%d", height, width);
+    if (LPSTR saved = coresvc::ReadDesktopSetting(app->hwndDesktop, section, "Tracer")) {
+      char text[51] = "";
+      std::snprintf(text, sizeof text, "%s", saved);
+      fastfree(saved);
+      int x = 0, y = 0, w = 0, h = 0;
+      unsigned show = 0;
+      const int read = std::sscanf(text, "%d %d %d %d %X", &x, &y, &w, &h, &show);
+      if (read >= 4 && x + w > 0 && w > 0 && x < width && y + h > 0 && h > 0 && y < height)
+        place = RECT{x, y, x + w, y + h};
+    }
+  }
 }
 
 KelTracer::~KelTracer() {

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
@@ -274,6 +276,28 @@ TEST_F(Tracer, PrintingContinuesALongLineAndNeedsRoomBetweenTheMargins) {
   vrplat::spool::RemoveTestPrinters();
   vrplat::spool::SetDocumentsFolder(nullptr);
   vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::Host);
+}
+
+TEST_F(Tracer, TheSavedPlacementOfThisScreenSizePlacesTheWindow) {
+  char section[40];
+  std::snprintf(section, sizeof section, "KEL%dx%d", GetSystemMetrics(SM_CYSCREEN), GetSystemMetrics(SM_CXSCREEN));
+  struct Case {
+    const char* saved;
+    bool taken;
+  } cases[] = {{"10 20 300 200 1", true}, {"10 20 300", false}, {"-400 20 300 200", false}, {"10 20 0 200", false}};
+  for (const Case& c : cases) {
+    desk->setSetting(section, "Tracer", c.saved);
+    TracerOn();
+    TracerShow();
+    RECT r{};
+    GetWindowRect(Frame(), &r);
+    if (c.taken)
+      EXPECT_EQ((std::vector<LONG>{10, 20, 310, 220}), (std::vector<LONG>{r.left, r.top, r.right, r.bottom})) << c.saved;
+    else
+      EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), r.right) << c.saved << ": the default, in the bottom right corner";
+    DriftalEntry(desk->window(), 3, 0, 0);  // the tracer and its placement go
+    DriftalEntry(desk->window(), 0, 0, 0);
+  }
 }
 
 }  // namespace tracer_test
