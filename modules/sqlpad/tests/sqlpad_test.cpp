@@ -318,6 +318,19 @@ TEST_F(SqlPad, TheTableLinksSetTheirOptionsThroughTheModule) {
   VNMcloseDatabase(session, db);
 }
 
+// A statement on a table of another alias: the runner opens that alias's database for the owner
+// and prepares once more; when the engine still asks for it, the run ends with its code instead of
+// asking again and again.
+TEST_F(SqlPad, ADatabaseTheStatementNeedsIsOpenedAndThePrepareRepeatedOnce) {
+  const std::string other = vrplat::DosPathOf(hostRoot + "/other");
+  ASSERT_NE(nullptr, VNMaddAlias(session, "Sales", "", other.c_str()));  // the session's, not the engine's
+  SqlData runner(desk->window(), 0);
+  EXPECT_EQ(10044u, runner.SQLExecute("select * from \":Sales:orders.db\"", 0));
+  EXPECT_TRUE(Stacked(10044));
+  // An alias nobody knows: the session's code for it.
+  EXPECT_EQ(37376u, runner.SQLExecute("select * from \":Nobody:orders.db\"", 0));
+}
+
 // Code 10: a hidden MDI child of class 4 that gets the saved document's data.
 LPARAM gLoaded = 0;
 LRESULT CALLBACK SavedDocumentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
