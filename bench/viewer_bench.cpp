@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
@@ -64,8 +65,27 @@ int main(int argc, char** argv) {
   }
   ViewerState state{};
   ViewerGetState(viewer, &state);
-  std::printf("files %ld listed %zu\nviewer %.4f s\nls | sort -f %.4f s\nratio %.2f (aim: at most 2)\n", files,
-              state.names.size(), listing, shell, listing / shell);
+  // Its two parts alone: the folder read through the platform, and the sort.
+  double reading = 1e30, sorting = 1e30;
+  for (int pass = 0; pass < 3; pass++) {
+    double t0 = Now();
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found{};
+    HANDLE walk = FindFirstFileA((dos + "\\*").c_str(), &found);
+    if (walk != INVALID_HANDLE_VALUE) {
+      do names.push_back(found.cFileName);
+      while (FindNextFileA(walk, &found));
+      FindClose(walk);
+    }
+    reading = std::min(reading, Now() - t0);
+    t0 = Now();
+    ViewerSortListing(std::move(names));
+    sorting = std::min(sorting, Now() - t0);
+  }
+  std::printf(
+      "files %ld listed %zu\nviewer %.4f s (the folder read %.4f s, the sort %.4f s)\nls | sort -f %.4f s\n"
+      "ratio %.2f (aim: at most 2)\n",
+      files, state.names.size(), listing, reading, sorting, shell, listing / shell);
   DestroyWindow(viewer);
   VNMexit(session);
   desk.setSession(nullptr);
