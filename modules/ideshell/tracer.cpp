@@ -12,6 +12,7 @@
 #include "coresvc/appstate.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/fsselect.h"
 #include "coresvc/printing.h"
 #include "coresvc/resload.h"
 #include "coresvc/startup.h"
@@ -329,7 +330,9 @@ bool KelTracer::writeToFile(const char* name) {
                 Text(15498, "Tracer").c_str(), MB_OK | MB_ICONERROR);
     return false;
   }
-  std::string text = ExpandTabs(GetText(), tabSize);
+  std::string text = GetText();
+  if (saveAsOem && !text.empty()) CharToOemBuffA(text.c_str(), text.data(), DWORD(text.size()));
+  text = ExpandTabs(text, tabSize);
   DWORD wrote = 0;
   BOOL ok = WriteFile(f, text.data(), DWORD(text.size()), &wrote, nullptr);
   CloseHandle(f);
@@ -437,8 +440,25 @@ void KelTracer::command(UINT id) {
   DWORD* flags = app ? &app->traceOptions : nullptr;
   switch (id) {
     case 30620:
-      if (fileName[0]) writeToFile(fileName);
+      if (fileName[0]) {
+        writeToFile(fileName);
+        break;
+      }
+      [[fallthrough]];
+    case 30621: {
+      // Save As: the text-file dialog, with the tracer's frame disabled meanwhile.
+      char name[VNM_PATH_MAX + 2] = "";
+      int oem = 0;
+      saveAsOem = false;
+      if (frame_) EnableWindow(frame_, FALSE);
+      const int chosen = FMSelectTextFile(app, name, 2, 32, &oem);
+      if (frame_) EnableWindow(frame_, TRUE);
+      if (chosen != 0 || !name[0]) break;
+      std::snprintf(fileName, sizeof fileName - 1, "%s", name);
+      saveAsOem = oem != 0;
+      if (writeToFile(fileName) && frame_) SetWindowTextA(frame_, ("Tracer - [" + std::string(fileName) + "]").c_str());
       break;
+    }
     case 30623:
       if (frame_) DestroyWindow(frame_);
       break;
@@ -457,7 +477,7 @@ void KelTracer::command(UINT id) {
     case 15642:
       if (flags) *flags ^= TRACE_SQL;
       break;
-    default: break;  // Save As and the built-ins dialog are not built yet
+    default: break;  // the built-ins dialog is not built yet
   }
 }
 

@@ -300,4 +300,21 @@ TEST_F(Tracer, TheSavedPlacementOfThisScreenSizePlacesTheWindow) {
   }
 }
 
+// Save with a file name writes to it at once, each time with the whole trace.
+TEST_F(Tracer, SaveWritesTheKeptName) {
+  TracerOn();
+  TracerShow();
+  kelTraceWrite("kept\n");
+  const std::string name = vrplat::DosPathOf(hostRoot + "/work/saved.txt");
+  std::snprintf(Current()->fileName, sizeof Current()->fileName, "%s", name.c_str());
+  for (const char* expected : {"kept\r\n", "kept\r\nmore\r\n"}) {
+    SendMessageA(Frame(), WM_COMMAND, 30620, 0);
+    std::ifstream in(hostRoot + "/work/saved.txt", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(expected, s.str());
+    kelTraceWrite("more\n");
+  }
+}
+
 }  // namespace tracer_test

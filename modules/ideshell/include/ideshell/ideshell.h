@@ -58,6 +58,7 @@ class IDESHELLAPI KelTracer {
 
   APInfo* app;
   char fileName[261] = "";
+  bool saveAsOem = false;  // the file chosen last takes the OEM character set
   int tabSize = 3;
   RECT place{};  // the last placement of the frame
   TracerPrintLayout printLayout;
