@@ -300,11 +300,15 @@ TEST_F(Tracer, TheSavedPlacementOfThisScreenSizePlacesTheWindow) {
   }
 }
 
-// Save with a file name writes to it at once, each time with the whole trace.
+// Save without a name asks for one in the text-file dialog (here cancelled: nothing is written and
+// no name kept); with a name it writes to it at once, each time with the whole trace.
 TEST_F(Tracer, SaveWritesTheKeptName) {
   TracerOn();
   TracerShow();
   kelTraceWrite("kept\n");
+  SendMessageA(Frame(), WM_COMMAND, 30620, 0);
+  EXPECT_STREQ("", Current()->fileName);
+  EXPECT_TRUE(IsWindowEnabled(Frame()));
   const std::string name = vrplat::DosPathOf(hostRoot + "/work/saved.txt");
   std::snprintf(Current()->fileName, sizeof Current()->fileName, "%s", name.c_str());
   for (const char* expected : {"kept\r\n", "kept\r\nmore\r\n"}) {
