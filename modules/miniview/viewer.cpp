@@ -29,6 +29,7 @@ constexpr char kObjectsClass[] = "VrViewerObjects";
 constexpr char kSection[] = "ProjectViewer";
 constexpr UINT kMsgItemSel = 30007;
 constexpr UINT kMsgMenuCommand = 30012;
+constexpr UINT kMsgToolButton = 30021;  // WM_TOOLBUTTON of the desktop
 constexpr UINT kMsgSetWorkDir = 30047, kMsgWorkChanged = 30054, kMsgSetPrivDir = 30048, kMsgPrivChanged = 30065;
 constexpr int kRowCodes[VIEWER_ROWS] = {0, 3, 4, 6};
 const char* const kRowPatterns[VIEWER_ROWS] = {nullptr, "*.fsl;*.fdl", "*.rsl;*.rdl", "*.ssl;*.sdl"};
@@ -216,6 +217,12 @@ void Layout(Context* c) {
     MoveWindow(c->objects, c->rowWidth + 19, y, W - c->rowWidth - 28, filter ? pane - c->boxHeight - 4 : pane, TRUE);
   }
   UpdateScroll(c);
+}
+
+// WM_TOOLBUTTON for a row's kind (Forms 1, Reports 4, Scripts 6); the Custom row has none.
+void ToolButton(Context* c, int row, LPARAM how) {
+  static const WPARAM kCodes[VIEWER_ROWS] = {0, 1, 4, 6};
+  if (row > 0 && row < VIEWER_ROWS) SendMessageA(c->desktop, kMsgToolButton, kCodes[row], how);
 }
 
 // Row selection of the object-type list: single, toggle (Ctrl) or range (Shift).
@@ -516,12 +523,20 @@ LRESULT CALLBACK TypesProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (row >= VIEWER_ROWS) return 0;
       SetFocus(w);
       c->focusWindow = w;
-      SelectRow(c, row, m == WM_LBUTTONDOWN && (wp & MK_SHIFT), m == WM_LBUTTONDOWN && (wp & MK_CONTROL));
+      const bool shift = m == WM_LBUTTONDOWN && (wp & MK_SHIFT);
+      SelectRow(c, row, shift, m == WM_LBUTTONDOWN && (wp & MK_CONTROL));
+      // The desktop's tool button of the row's kind: Shift with a left click, or a right click.
+      if (shift) ToolButton(c, c->currentRow, 0);
+      if (m == WM_RBUTTONDOWN) ToolButton(c, row, 4);
       return 0;
     }
     case WM_KEYDOWN:
       if (wp == VK_TAB) {
         FocusTo(c, GetKeyState(VK_SHIFT) < 0 ? c->dirBox : FilterShown(c) ? c->filter : c->objects);
+        return 0;
+      }
+      if (wp == VK_APPS || wp == VK_F6) {
+        ToolButton(c, c->currentRow, 4);
         return 0;
       }
       if ((wp == VK_UP && c->currentRow > 0) || (wp == VK_DOWN && c->currentRow < VIEWER_ROWS - 1))

@@ -303,4 +303,29 @@ TEST_F(Viewer, AListOfFortyThousandScrollsByHalves) {
   EXPECT_GT(State(viewer).focus, 20001);
 }
 
+TEST_F(Viewer, TheRowsAskForTheirKindsToolButton) {
+  HWND viewer = Open();
+  HWND types = nullptr;
+  for (HWND w = GetWindow(viewer, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    char name[64] = "";
+    GetClassNameA(w, name, sizeof name);
+    if (std::string(name) == "VrViewerTypes") types = w;
+  }
+  ASSERT_NE(nullptr, types);
+  std::vector<std::pair<WPARAM, LPARAM>> sent;
+  desk->answerMessage = [&](UINT m, WPARAM w, LPARAM l, LRESULT*) {
+    if (m == 30021) sent.push_back({w, l});
+    return false;
+  };
+  const auto row = [](int n) { return LPARAM((n * 20 + 5) << 16); };
+  SendMessageA(types, WM_RBUTTONDOWN, 0, row(0));  // Custom: none
+  SendMessageA(types, WM_RBUTTONDOWN, 0, row(2));
+  SendMessageA(types, WM_LBUTTONDOWN, 0, row(1));
+  SendMessageA(types, WM_LBUTTONDOWN, MK_SHIFT, row(3));
+  SendMessageA(types, WM_KEYDOWN, VK_APPS, 0);
+  EXPECT_EQ((std::vector<std::pair<WPARAM, LPARAM>>{{4, 4}, {6, 0}, {6, 4}}), sent);
+  ViewerState s = State(viewer);
+  EXPECT_EQ((std::vector<bool>{false, true, true, true}), std::vector<bool>(s.rows, s.rows + 4)) << "Shift: a range";
+}
+
 }  // namespace viewer_test
