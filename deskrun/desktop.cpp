@@ -576,8 +576,9 @@ LRESULT DispatchCommand(DesktopRecord& d, UINT id, LPARAM lParam, HWND target) {
         if (!IsWindowVisible(app->hwndProjectViewer)) ShowWindow(app->hwndProjectViewer, SW_SHOW);
         SetActiveWindow(app->hwndProjectViewer);
       } else if (app && app->projectViewerProc) {
+        // The viewer's module makes the viewer and names it in the application record.
         reinterpret_cast<void (*)(HWND)>(app->projectViewerProc)(w);
-        app->hwndProjectViewer = activeChild(d);
+        if (!app->hwndProjectViewer) app->hwndProjectViewer = activeChild(d);
       }
       return 0;
     }

@@ -6,6 +6,7 @@
 #include "dbprompt.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"
+#include "coresvc/sqlopts.h"
 #include "coresvc/tablelink.h"
 #include "tblengine.h"
 #include "tblintern.h"
@@ -165,11 +166,133 @@ SRVAPI int ReadSql(HWND window, hZqeDb database, LPCSTR textOrName, LONG fromFil
 SRVAPI int TLsetSqlOptions(HWND window, hZqeStmt statement, LPCSTR text) {
   char name[VNM_PATH_MAX + 2] = "";
   if (APloadStringA(nullptr, 14142, name, sizeof name) <= 0 || !name[0]) return 0;
-  HMODULE library = LoadLibraryA(name);
+  HMODULE library = LoadProgramLibrary(name);
   if (!library) return 0;
   using Hook = int (*)(HWND, hZqeStmt, LPCSTR);
   auto hook = reinterpret_cast<Hook>(reinterpret_cast<void*>(GetProcAddress(library, "SetSqlOptions")));
   int r = hook ? hook(window, statement, text) : 0;
   FreeLibrary(library);
   return r;
+}
+
+SRVCPPAPI HMODULE LoadProgramLibrary(LPCSTR file) {
+  if (!file || !*file || std::strpbrk(file, "\\/:")) return nullptr;
+  char program[VNM_PATH_MAX + 2] = "";
+  DWORD n = GetModuleFileNameA(nullptr, program, VNM_PATH_MAX);
+  if (n == 0 || n >= VNM_PATH_MAX) return nullptr;
+  LPSTR cut = std::strrchr(program, '\\');
+  if (!cut) return nullptr;
+  cut[1] = 0;
+  if (std::strlen(program) + std::strlen(file) > VNM_PATH_MAX) return nullptr;
+  std::strcat(program, file);
+  return LoadLibraryA(program);
+}
+
+// ---- The options block ----------------------------------------------------------------------
+
+namespace {
+
+// Blanks of the block: every byte from 1 to 32 and every byte of 0x80 and above.
+bool OptionBlank(char c) { return c != 0 && (static_cast<signed char>(c) < 0 || static_cast<signed char>(c) <= 32); }
+
+// Copies a value: control characters and blanks (line ends too) are skipped first, then
+// characters of 32 and above until the limit, a control character or the end. Answers the
+// position after the copied characters.
+char* CopyValue(char* from, char* out, size_t limit) {
+  while (*from && static_cast<unsigned char>(*from) <= 32) from++;
+  size_t n = 0;
+  while (*from && static_cast<unsigned char>(*from) >= 32 && n < limit) out[n++] = *from++;
+  out[n] = 0;
+  return from;
+}
+
+bool SameNoCase(const char* a, const char* b) { return lstrcmpiA(a, b) == 0; }
+
+}  // namespace
+
+SRVCPPAPI std::string SqlRunModeName(int mode) {
+  static const char* const kFallback[3] = {"Default", "Local", "Remote"};
+  if (mode < 0 || mode > 2) mode = 0;
+  char text[64] = "";
+  if (APloadStringA(nullptr, UINT(13712 + mode), text, sizeof text) > 0 && text[0]) return text;
+  return kFallback[mode];
+}
+
+SRVCPPAPI size_t SqlReadOptions(char* text, SqlFileOptions* o) {
+  if (!text || !o) return 0;
+  char* at = text;
+  char work[1024];
+  for (;;) {
+    while (OptionBlank(*at)) at++;
+    if ((at[0] == '/' && at[1] == '*') || (at[0] == '*' && at[1] == '/')) {
+      at += 2;
+      while (OptionBlank(*at)) at++;
+    }
+    char* colon = std::strchr(at, ':');
+    if (!colon) break;
+    *colon = 0;
+    const char* key = at;
+    char* value = colon + 1;
+    if (SameNoCase(key, "Answer")) {
+      at = CopyValue(value, o->answer, sizeof o->answer - 1);
+      if (o->answer[0]) o->defaulted &= ~DWORD(SQLOPT_ANSWER);
+    } else if (SameNoCase(key, "Type")) {
+      at = CopyValue(value, o->type, sizeof o->type - 1);
+      if (o->type[0]) o->defaulted &= ~DWORD(SQLOPT_TYPE);
+    } else if (SameNoCase(key, "Constrained")) {
+      at = CopyValue(value, work, sizeof work - 1);
+      if (work[0]) {
+        o->constrained = SameNoCase(work, "TRUE") ? 1 : 0;
+        o->defaulted &= ~DWORD(SQLOPT_CONSTRAINED);
+      }
+    } else if (SameNoCase(key, "RunMode")) {
+      at = CopyValue(value, work, sizeof work - 1);
+      if (work[0]) {
+        o->runMode = 0;
+        for (int m = 1; m < 3; m++)
+          if (SameNoCase(work, SqlRunModeName(m).c_str())) o->runMode = m;
+        o->defaulted &= ~DWORD(SQLOPT_RUNMODE);
+      }
+    } else if (SameNoCase(key, "AuxTables")) {
+      at = CopyValue(value, work, sizeof work - 1);
+      if (work[0]) {
+        o->auxTables = SameNoCase(work, "TRUE") ? 1 : 0;
+        o->defaulted &= ~DWORD(SQLOPT_AUXTABLES);
+      }
+    } else if (SameNoCase(key, "Alias")) {
+      at = CopyValue(value, o->alias, sizeof o->alias - 1);
+    } else if (SameNoCase(key, "LiveAnswer")) {
+      char live[10];
+      at = CopyValue(value, live, sizeof live - 1);
+      o->liveAnswer = SameNoCase(live, "TRUE") ? 1 : 0;
+    } else {
+      *colon = ':';
+      break;
+    }
+  }
+  return size_t(at - text);
+}
+
+SRVCPPAPI void SqlReadOptionsOf(const std::string& text, SqlFileOptions* options, std::string* rest) {
+  std::string copy(text.c_str());  // the text ends at its first NUL, as a file's text does
+  size_t at = SqlReadOptions(copy.data(), options);
+  if (rest) *rest = text.c_str() + at;
+}
+
+SRVCPPAPI std::string SqlOptionsBlock(const SqlFileOptions& o) {
+  std::string out;
+  const auto part = [&out](const std::string& text) {
+    if (out.empty()) out = "/*\r\n";
+    out += text;
+  };
+  const auto flag = [&o](DWORD f) { return (o.defaulted & f) == 0; };
+  if (o.answer[0] && flag(SQLOPT_ANSWER)) part(std::string("\r\nAnswer: ") + o.answer + "\r\n");
+  if (o.type[0] && flag(SQLOPT_TYPE)) part(std::string("Type: ") + o.type + "\r\n");
+  if (flag(SQLOPT_CONSTRAINED)) part(std::string("Constrained: ") + (o.constrained ? "True" : "False") + "\r\n");
+  if (flag(SQLOPT_AUXTABLES)) part(std::string("AuxTables: ") + (o.auxTables ? "True" : "False") + "\r\n");
+  if (flag(SQLOPT_RUNMODE)) part("RunMode: " + SqlRunModeName(o.runMode) + "\r\n");
+  if (o.alias[0])
+    part(std::string("Alias: ") + o.alias + "\r\nLiveAnswer: " + (o.liveAnswer ? "TRUE" : "FALSE") + "\r\n\r\n");
+  if (!out.empty()) out += "*/\r\n\r\n";
+  return out;
 }

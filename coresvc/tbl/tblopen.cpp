@@ -14,6 +14,7 @@
 #include "coresvc/errstack.h"
 #include "coresvc/fastmem.h"
 #include "coresvc/resload.h"
+#include "coresvc/sqlopts.h"
 #include "coresvc/tablelink.h"
 #include "tblengine.h"
 #include "tblintern.h"
@@ -63,36 +64,11 @@ HWND LinkWindow(TableLink* link) {
   return link->session ? link->session->desktop : nullptr;
 }
 
-// The alias an SQL text names in its opening comment: from the first line that holds "/*",
-// the first line (up to the one that holds "*/") in which "alias:" occurs in any case gives
-// the first word after it. Lines are taken whole, whatever their length.
+// The alias an SQL text names in its options block (the block the SQL runner reads).
 void SqlAlias(const std::string& text, LPSTR alias, size_t size) {
-  alias[0] = 0;
-  size_t at = 0;
-  bool inComment = false;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    at = end + 1;
-    if (!inComment) {
-      if (line.find("/*") == std::string::npos) continue;
-      inComment = true;
-    }
-    std::string lower = line;
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    size_t p = lower.find("alias:");
-    if (p != std::string::npos) {
-      p += 6;
-      while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) p++;
-      size_t q = p;
-      while (q < line.size() && line[q] != ' ' && line[q] != '\t' && line[q] != '\r' && line[q] != '\n') q++;
-      std::string word = line.substr(p, q - p);
-      CopyText(alias, word.c_str(), size - 1);
-      return;
-    }
-    if (line.find("*/") != std::string::npos) return;
-  }
+  SqlFileOptions options;
+  SqlReadOptionsOf(text, &options, nullptr);
+  CopyText(alias, options.alias, size - 1);
 }
 
 }  // namespace coresvc::tbl

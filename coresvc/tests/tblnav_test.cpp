@@ -6,6 +6,7 @@
 #include <string>
 
 #include "coresvc/apputil.h"
+#include "coresvc/sqlopts.h"
 #include "coresvc/tablelink.h"
 #include "tblintern.h"
 #include "tblfixture.h"
@@ -264,26 +265,29 @@ TEST_F(Links, OpenWithDetailsAndFree) {
   EXPECT_EQ(blocks, fastblocks());
 }
 
-TEST(SqlAliasNote, FoundInAnyCaseOnlyInsideTheComment) {
+// The alias is the one the SQL runner reads from the options block at the head of the text.
+TEST(SqlAliasNote, TheOptionsBlockNamesIt) {
   struct Case {
     const char* text;
     const char* alias;
   } cases[] = {
-      {"/* a query\n   ALIAS: Sales\n*/\nselect * from x", "Sales"},
-      {"/*\n  Alias:\tWork2 more words\n*/", "Work2"},
-      {"alias: early\n/* comment\n*/\nselect 1", ""},
-      {"/* done */\nalias: late\n", ""},
+      {"/*\n   ALIAS: Sales\n*/\nselect * from x", "Sales"},
+      {"/*\nAnswer: a.db\n  Alias:\tWork2 more words\n*/", "Work2 more words"},
+      {"/* a query\nalias: late\n*/\nselect 1", ""},
+      {"select * from :WORK:t\nAlias: no", ""},
+      {"/*\nAlias:\n  Next\n*/", "Next"},
   };
   for (const Case& c : cases) {
     char alias[64];
     coresvc::tbl::SqlAlias(c.text, alias, sizeof alias);
     EXPECT_STREQ(c.alias, alias) << c.text;
   }
-  // A line longer than 256 characters is read whole.
-  std::string longLine = "/* " + std::string(300, 'x') + " alias: Far\n*/";
+  // The block the SQL runner writes names its alias here too.
+  SqlFileOptions written;
+  std::strcpy(written.alias, "Sales");
   char alias[64];
-  coresvc::tbl::SqlAlias(longLine, alias, sizeof alias);
-  EXPECT_STREQ("Far", alias);
+  coresvc::tbl::SqlAlias(SqlOptionsBlock(written) + "select 1", alias, sizeof alias);
+  EXPECT_STREQ("Sales", alias);
 }
 
 // A link that inherits a range derived from the filters inherits it as derived (so that it

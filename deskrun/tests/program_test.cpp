@@ -252,11 +252,19 @@ TEST(DesktopProgram, HeadlessStartTracesItsOrderAndEndsThroughFileExit) {
     EXPECT_EQ("5", ready["menu"]);  // File, View, Tools, Window, Help
     EXPECT_EQ(0, access((folder + "/frame.png").c_str(), F_OK));
     // The toolbar buttons show their images below the menu: on an empty desktop every button
-    // is greyed (no document, no project viewer module), so they are drawn in the shadow grey.
+    // but the project viewer's (its module is loaded) is greyed, so they are drawn in the
+    // shadow grey; the viewer's button, the first after the separator, is drawn in colour.
     Png frame;
     ASSERT_TRUE(ReadPng(folder + "/frame.png", frame));
     EXPECT_GT(CountColour(frame, 46, 64, 128, 128, 128), 20);
-    EXPECT_EQ(0, CountColour(frame, 40, 68, 255, 255, 0)) << "a button of the empty desktop is enabled";
+    long before = 0, after = 0;
+    for (int y = 40; y < std::min(68, frame.height); ++y)
+      for (int x = 0; x < frame.width; ++x) {
+        const uint8_t* p = &frame.rgb[(static_cast<size_t>(y) * frame.width + x) * 3];
+        if (p[0] == 255 && p[1] == 255 && p[2] == 0) ++(x < 150 ? before : after);
+      }
+    EXPECT_EQ(0, before) << "a button of the empty desktop is enabled";
+    EXPECT_GT(after, 0) << "the project viewer's button is greyed";
   }
   SetOwnSplash(false);
 }
@@ -1076,6 +1084,163 @@ TEST_F(DesktopOnX, TwoDesktopsEditOneTableThroughTheGrid) {
     pclose(pipe);
   }
   EXPECT_EQ("ok\n", answer);
+  (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
+// An .SQL file named on the command line runs through the SQL module: the answer its block names
+// is written (its records counted with the sqlite3 shell).
+TEST_F(DesktopOnX, AnSqlFileOnTheCommandLineWritesTheAnswerItsBlockNames) {
+  std::string folder = ScratchFolder("sqlfile");
+  MakeTable(folder, "PEOPLE.DB");
+  const std::string dos = vrplat::DosPathOf(folder);
+  unlink((folder + "/picked.db").c_str());
+  {
+    std::ofstream sql(folder + "/pick.sql", std::ios::binary);
+    sql << "/*\r\nAnswer: " << dos << "\\picked.db\r\n*/\r\nselect Name from \"" << dos
+        << "\\PEOPLE.DB\" where Id > 1\r\n";
+  }
+  std::string errors = folder + "/errors.txt";
+  pid_t pid = StartDesktop(
+      {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors,
+      {dos + "\\pick.sql"});
+  ASSERT_GT(pid, 0);
+  Reaper reaper{pid};
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  ASSERT_TRUE(WaitFile(folder + "/picked.db", 60)) << ReadText(errors);
+  const auto shell = [](const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char line[256] = {0};
+      while (fgets(line, sizeof line, p)) out += line;
+      pclose(p);
+    }
+    return out;
+  };
+  const std::string file = "sqlite3 -readonly '" + folder + "/picked.db' ";
+  // The engine keeps a native table's records in the file's table "records".
+  std::string count;
+  for (int tries = 0; tries < 100 && count != "2\n"; ++tries) {
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    count = shell(file + "'select count(*) from records' 2>/dev/null");
+  }
+  EXPECT_EQ("2\n", count) << ReadText(errors);
+  kill(pid, SIGTERM);
+  WaitExit(pid, 30);
+  reaper.pid = 0;
+  (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
+// View|Project Viewer from the keyboard opens the viewer inside the frame; it lists the working
+// folder's documents.
+TEST_F(DesktopOnX, ViewProjectViewerOpensTheViewer) {
+  std::string folder = ScratchFolder("viewer");
+  std::string errors = folder + "/errors.txt";
+  pid_t pid = StartDesktop(
+      {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors);
+  ASSERT_GT(pid, 0);
+  Reaper reaper{pid};
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  std::string title = ReadReady(folder)["title"];
+  ::Window frame = 0;
+  for (int tries = 0; tries < 600 && !frame; ++tries) {
+    std::vector<::Window> shown = TopWindows(title.c_str());
+    if (!shown.empty())
+      frame = shown.back();
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(0u, frame);
+  ::Window root;
+  int x, y;
+  unsigned int width, height, border, depth;
+  XGetGeometry(display_, frame, &root, &x, &y, &width, &height, &border, &depth);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Png before = Picture(frame, width, height);
+  // The View menu's first item.
+  Key(frame, XK_Alt_L, true, 0);
+  Key(frame, XK_v, true, Mod1Mask);
+  Key(frame, XK_v, false, Mod1Mask);
+  Key(frame, XK_Alt_L, false, Mod1Mask);
+  Key(frame, XK_Return, true, 0);
+  Key(frame, XK_Return, false, 0);
+  long differ = 0;
+  Png after;
+  for (int tries = 0; tries < 100 && differ < 20000; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    after = Picture(frame, width, height);
+    differ = 0;
+    for (size_t i = 0; i + 2 < after.rgb.size() && i + 2 < before.rgb.size(); i += 3)
+      if (std::memcmp(&after.rgb[i], &before.rgb[i], 3) != 0) ++differ;
+  }
+  EXPECT_GE(differ, 20000) << "the viewer did not show; " << ReadText(errors);
+  std::string pictures = ProgramFolder() + "/../testoutput";
+  mkdir(pictures.c_str(), 0755);
+  EXPECT_TRUE(WritePng(pictures + "/project_viewer_x11.png", after));
+  kill(pid, SIGTERM);
+  WaitExit(pid, 30);
+  reaper.pid = 0;
+  (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
+// In the Project Viewer of a desktop that works in a folder, an .SQL file chosen from the
+// keyboard (Tab to the object list, its first letters, Enter) runs: the answer its block names is
+// written.
+TEST_F(DesktopOnX, AnSqlFileOpenedInTheViewerWritesItsAnswer) {
+  std::string folder = ScratchFolder("viewsql");
+  MakeTable(folder, "PEOPLE.DB");
+  const std::string dos = vrplat::DosPathOf(folder);
+  unlink((folder + "/chosen.db").c_str());
+  {
+    std::ofstream sql(folder + "/pick.sql", std::ios::binary);
+    sql << "/*\r\nAnswer: " << dos << "\\chosen.db\r\n*/\r\nselect Name from \"" << dos << "\\PEOPLE.DB\"\r\n";
+  }
+  std::string errors = folder + "/errors.txt";
+  pid_t pid = StartDesktop(
+      {"DISPLAY=" + name_, "VANDREL_DISPLAY=x11", "-VANDREL_HEADLESS", "VANDREL_DESKTOP_SELFTEST=" + folder}, errors,
+      {"-W" + dos});
+  ASSERT_GT(pid, 0);
+  Reaper reaper{pid};
+  ASSERT_TRUE(WaitFile(folder + "/ready", 120)) << ReadText(errors);
+  std::string title = ReadReady(folder)["title"];
+  ::Window frame = 0;
+  for (int tries = 0; tries < 600 && !frame; ++tries) {
+    std::vector<::Window> shown = TopWindows(title.c_str());
+    if (!shown.empty())
+      frame = shown.back();
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(0u, frame);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto press = [&](KeySym key, unsigned int state = 0) {
+    Key(frame, key, true, state);
+    Key(frame, key, false, state);
+  };
+  Key(frame, XK_Alt_L, true, 0);
+  press(XK_v, Mod1Mask);
+  Key(frame, XK_Alt_L, false, Mod1Mask);
+  press(XK_Return);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (int i = 0; i < 3; i++) press(XK_Tab);  // the object-type list, the filter box, the object list
+  press(XK_p);
+  press(XK_i);
+  press(XK_Return);
+  EXPECT_TRUE(WaitFile(folder + "/chosen.db", 60)) << ReadText(errors);
+  std::string count;
+  for (int tries = 0; tries < 100 && count != "3\n"; ++tries) {
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    count.clear();
+    if (FILE* p = popen(("sqlite3 -readonly '" + folder + "/chosen.db' 'select count(*) from records' 2>/dev/null").c_str(),
+                        "r")) {
+      char line[64] = {0};
+      while (fgets(line, sizeof line, p)) count += line;
+      pclose(p);
+    }
+  }
+  EXPECT_EQ("3\n", count) << ReadText(errors);
+  kill(pid, SIGTERM);
+  WaitExit(pid, 30);
+  reaper.pid = 0;
   (void)system(("rm -rf '" + folder + "'").c_str());
 }
 

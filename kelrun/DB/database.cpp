@@ -13,6 +13,7 @@
 #include "DB/keldb.h"
 #include "coresvc/dbconfig.h"
 #include "kelrun/RTL/dynarray.h"
+#include "kelrun/ui/trace.h"
 
 namespace keldb {
 
@@ -41,7 +42,15 @@ int finishOpen(DatabaseObj& d, WORD r, const char* alias, VNMSession* s, hZqeDb 
     d.db = 0;
     return kInternal;
   }
+  if (const kelSqlTraceHooks* t = kelGetSqlTraceHooks())
+    if (t->setOptions) t->setOptions(handle, 0);
   return 0;
+}
+
+// The tracer hears of every database before it opens, so that its SQL can be traced.
+void announceOpen() {
+  if (const kelSqlTraceHooks* t = kelGetSqlTraceHooks())
+    if (t->registerTrace) t->registerTrace(0, 1);
 }
 }  // namespace
 
@@ -49,6 +58,7 @@ int DatabaseObj::openByAlias(const char* alias, VNMSession* s) {
   close(false);
   session = s;
   hZqeDb handle = 0;
+  announceOpen();
   WORD r = VNMopenDatabase(s, alias ? alias : "", "", 0, 0, 0, nullptr, &handle);
   return finishOpen(*this, r, alias ? alias : "", s, handle);
 }
@@ -109,6 +119,7 @@ int DatabaseObj::openWithParams(const char* aliasText, VNMSession* s, kelDatum* 
     descs.push_back(d);
   }
   hZqeDb handle = 0;
+  announceOpen();
   WORD r = VNMopenDBinternal(s, oemAlias.data(), "", 0, 0, given ? password.c_str() : nullptr, LONG(descs.size()),
                              descs.empty() ? nullptr : descs.data(), values.empty() ? nullptr : values.data(), &handle,
                              given ? 0 : 1);
@@ -145,6 +156,8 @@ int DatabaseObj::close(bool keepRegistration) {
       auto& list = owner->databases;
       list.erase(std::remove(list.begin(), list.end(), this), list.end());
     }
+    if (const kelSqlTraceHooks* t = kelGetSqlTraceHooks())
+      if (t->registerTrace) t->registerTrace(db, 0);
     VNMcloseDatabase(session, db);
   }
   if (!password.empty()) std::fill(password.begin(), password.end(), '\0');

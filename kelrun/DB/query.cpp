@@ -9,6 +9,7 @@
 
 #include "DB/args.h"
 #include "coresvc/pathutil.h"
+#include "coresvc/sqlopts.h"
 #include "kelrun/RTL/classhooks.h"
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/slots.h"
@@ -39,28 +40,11 @@ HWND clientOf(QueryObj* q) { return reinterpret_cast<HWND>(q); }
 }  // namespace krquery
 
 std::string kelStripAnswerHeader(std::string* text) {
-  std::string answer;
-  size_t at = 0;
-  for (;;) {
-    size_t start = at;
-    while (start < text->size() && std::isspace(static_cast<unsigned char>((*text)[start]))) ++start;
-    size_t colon = text->find(':', start);
-    size_t eol = text->find_first_of("\r\n", start);
-    if (colon == std::string::npos || (eol != std::string::npos && colon > eol)) break;
-    std::string word = text->substr(start, colon - start);
-    if (strcasecmp(word.c_str(), "Answer") != 0 && strcasecmp(word.c_str(), "Type") != 0 &&
-        strcasecmp(word.c_str(), "Alias") != 0)
-      break;
-    size_t v = colon + 1;
-    while (v < text->size() && ((*text)[v] == ' ' || (*text)[v] == '\t')) ++v;
-    size_t end = v;
-    while (end < text->size() && !std::isspace(static_cast<unsigned char>((*text)[end]))) ++end;
-    if (strcasecmp(word.c_str(), "Answer") == 0) answer = text->substr(v, std::min<size_t>(end - v, 259));
-    at = eol == std::string::npos ? text->size() : eol;
-    while (at < text->size() && ((*text)[at] == '\r' || (*text)[at] == '\n')) ++at;
-  }
-  text->erase(0, at);
-  return answer;
+  SqlFileOptions options;
+  std::string rest;
+  SqlReadOptionsOf(*text, &options, &rest);
+  *text = rest;
+  return (options.defaulted & SQLOPT_ANSWER) ? std::string() : std::string(options.answer);
 }
 
 std::string kelQueryTextOfBytes(const char* bytes, size_t size) {

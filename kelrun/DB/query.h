@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DB/qbemodel.h"
+#include "kelrun/kelrunapi.h"
 
 #pragma pack(push, 1)
 struct kelQueryValue : kelDatum {
@@ -61,9 +62,9 @@ QueryObj* queryOf(kelDatum* v);
 // The text a query file's bytes hold: up to the first NUL (a file written by writeQBE ends with
 // its text's NUL; one without keeps every character), never past the bytes' end.
 std::string kelQueryTextOfBytes(const char* bytes, size_t size);
-// Strips the "Answer:", "Type:" and "Alias:" lines at the head of an SQL text; the answer
-// line's value (at most 259 characters) is handed back.
-std::string kelStripAnswerHeader(std::string* text);
+// Strips the options block at the head of an SQL text (as the SQL runner reads it); the
+// Answer option's value, when the block gives one, is handed back.
+KELTESTAPI std::string kelStripAnswerHeader(std::string* text);
 
 const kelRoutineBinding* kelQueryBindings(int* count);
 void kelInstallQueryClasses();

@@ -1,4 +1,5 @@
-// The tracer's append entry: the text goes to the registered sink.
+// The tracer's entries: the appended text goes to the registered sink, the System procedures
+// and the SQL trace of the databases to the tracer's hook tables.
 #include "kelrun/ui/trace.h"
 
 #include <cstdarg>
@@ -11,8 +12,7 @@ void (*gSink)(const char*) = nullptr;
 void kelSetTraceSink(void (*sink)(const char*)) { gSink = sink; }
 
 void kelTraceWrite(const char* format, ...) {
-  // Not built: the tracer window. Until it registers, the trace writes nothing, as when the
-  // window is hidden.
+  // Without the tracer (its module not loaded) the trace writes nothing.
   if (!gSink || !format) return;
   char text[1024];
   va_list list;
@@ -28,3 +28,10 @@ const kelTracerHooks* gTracer = nullptr;
 
 void kelSetTracerHooks(const kelTracerHooks* hooks) { gTracer = hooks; }
 const kelTracerHooks* kelGetTracerHooks() { return gTracer; }
+
+namespace {
+const kelSqlTraceHooks* gSqlTrace = nullptr;
+}  // namespace
+
+void kelSetSqlTraceHooks(const kelSqlTraceHooks* hooks) { gSqlTrace = hooks; }
+const kelSqlTraceHooks* kelGetSqlTraceHooks() { return gSqlTrace; }

@@ -4,13 +4,17 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <png.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <thread>
 
@@ -385,6 +389,133 @@ TEST_F(ScriptOpenedFromTheDesktop, FileOpenScriptAndTheCommandLineWriteTheSameRo
   endDesktop();
   EXPECT_EQ(fromTheDialog, fromTheCommandLine) << log();
   if (!HasFailure()) (void)system(("rm -rf '" + folder + "'").c_str());
+}
+
+// A script that turns the tracer on, shows it and writes two lines: the tracer window shows
+// them on the display.
+TEST_F(ScriptFromTheDesktop, AScriptsTracerLinesShowInTheTracerWindow) {
+  const std::string folder = "/tmp/layoutrt_tracer_" + std::to_string(getpid());
+  (void)system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str());
+  const std::string dos = vrplat::DosPathOf(folder);
+  UIManager* script = CreateDesignManager(desk->window(), nullptr, 0, 4, 4, nullptr, nullptr);
+  ASSERT_TRUE(script);
+  docs.push_back(script);
+  const std::string source =
+      "method run(var eventInfo Event)\r\n"
+      "  tracerOn()\r\n"
+      "  tracerShow()\r\n"
+      "  tracerWrite(\"first traced line\")\r\n"
+      "  tracerWrite(\"second traced line\")\r\n"
+      "endMethod\r\n";
+  ASSERT_EQ(0, dsvtNewSource(script, 25, "run", source.c_str()));
+  const std::string name = dos + "\\T";
+  FMsetDocumentPath(script, name.c_str(), name.c_str());
+  ASSERT_EQ(1, SaveDesign(script, 1)) << lastMessage();
+  for (UIManager* d : docs) UIOdestroy(d);
+  docs.clear();
+
+  testsupport::Xvfb xvfb;
+  ASSERT_TRUE(xvfb.Start(175, 264, "1280x1024x24")) << "Xvfb did not start";
+  Display* display = XOpenDisplay(xvfb.name().c_str());
+  ASSERT_NE(nullptr, display);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const std::string errors = folder + "/errors.txt";
+  const pid_t pid = startDesktop(
+      {{"DISPLAY", xvfb.name()}, {"VANDREL_DISPLAY", "x11"}, {"VANDREL_DESKTOP_SELFTEST", folder}}, errors,
+      {name + ".ssl"});
+  ASSERT_GT(pid, 0);
+  // The tracer's top-level window, once it is viewable.
+  const auto find = [&]() -> ::Window {
+    ::Window root = DefaultRootWindow(display), parent, *children = nullptr, found = 0;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+      char* title = nullptr;
+      XWindowAttributes a{};
+      if (XFetchName(display, children[i], &title) && title) {
+        if (std::strcmp(title, "Tracer") == 0 && XGetWindowAttributes(display, children[i], &a) &&
+            a.map_state == IsViewable)
+          found = children[i];
+        XFree(title);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  };
+  ::Window tracer = 0;
+  for (int tries = 0; tries < 600 && !tracer && waitpid(pid, nullptr, WNOHANG) == 0; ++tries) {
+    tracer = find();
+    if (!tracer) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  long dark = 0;
+  std::vector<uint8_t> rgb;
+  unsigned int width = 0, height = 0;
+  if (tracer) {
+    ::Window root;
+    int x, y;
+    unsigned int border, depth;
+    XGetGeometry(display, tracer, &root, &x, &y, &width, &height, &border, &depth);
+    // The window stands in the screen's bottom right corner: what of it the screen shows.
+    ::Window child;
+    XTranslateCoordinates(display, tracer, root, 0, 0, &x, &y, &child);
+    const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+    const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+    width = unsigned(std::min(int(width), screenWidth - x));
+    height = unsigned(std::min(int(height), screenHeight - y));
+    for (int tries = 0; tries < 50 && dark < 150; ++tries) {
+      // The user brings the tracer to the front, over the desktop's frame.
+      XRaiseWindow(display, tracer);
+      XSync(display, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      XImage* image = XGetImage(display, root, x, y, width, height, AllPlanes, ZPixmap);
+      if (!image) continue;
+      dark = 0;
+      rgb.assign(size_t(width) * height * 3, 0);
+      for (unsigned row = 0; row < height; ++row)
+        for (unsigned col = 0; col < width; ++col) {
+          const unsigned long pixel = XGetPixel(image, int(col), int(row));
+          uint8_t* q = &rgb[(size_t(row) * width + col) * 3];
+          q[0] = (pixel >> 16) & 0xFF, q[1] = (pixel >> 8) & 0xFF, q[2] = pixel & 0xFF;
+          // Text in the edit below the menu: dark on white.
+          if (row > 50 && q[0] < 80 && q[1] < 80 && q[2] < 80) ++dark;
+        }
+      XDestroyImage(image);
+    }
+  }
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 150 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (waitpid(pid, nullptr, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  std::string log;
+  if (FILE* e = std::fopen(errors.c_str(), "r")) {
+    char buffer[4096];
+    log.assign(buffer, std::fread(buffer, 1, sizeof buffer - 1, e));
+    std::fclose(e);
+  }
+  ASSERT_NE(0u, tracer) << "no tracer window; " << log;
+  EXPECT_GE(dark, 150) << "the traced lines do not show (" << width << "x" << height << ", " << rgb.size()
+                       << " bytes); " << log;
+  if (!rgb.empty()) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGB;
+    char self[4096] = {0};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string pictures = std::string(self, n > 0 ? size_t(n) : 0);
+    pictures = pictures.substr(0, pictures.find_last_of('/')) + "/../testoutput";
+    mkdir(pictures.c_str(), 0755);
+    png_image_write_to_file(&image, (pictures + "/tracer_x11.png").c_str(), 0, rgb.data(), 0, nullptr);
+  }
+  XCloseDisplay(display);
+  xvfb.Stop();
+  (void)system(("rm -rf '" + folder + "'").c_str());
 }
 
 }  // namespace scriptrun_x11_test

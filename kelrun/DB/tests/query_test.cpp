@@ -1,10 +1,13 @@
 // Query and SQL values from Kelscript: query text read from files and strings, run into answer
 // tables, Tables and TCursors, the model methods, and the same answers through SQL.
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "DB/qbemodel.h"
+#include "DB/query.h"
+#include "coresvc/sqlopts.h"
 #include "coresvc/dberrtext.h"
 #include "dbscript.h"
 #include "uidriver/uidriver.h"
@@ -629,6 +632,28 @@ TEST_F(QueryScriptTest, BlankAsZeroOfTheSessionReachesTheQuery) {
   EXPECT_EQ(1, s.run("RUN", "AVG2.DB"));
   EXPECT_EQ("10.000000;", Rows("AVG2.DB"));
   VNMsetBlankAsZero(session, 0);
+}
+
+// An SQL value's text read as the SQL runner reads it: the options block the runner writes goes,
+// its Answer comes back, and the statement starts where the block ends.
+TEST(SqlAnswerHeader, TheRunnersBlockIsStrippedAndItsAnswerKept) {
+  SqlFileOptions written;
+  std::strcpy(written.answer, ":WORK:out.db");
+  std::strcpy(written.alias, "Sales");
+  written.defaulted = SQLOPT_UNUSED;
+  struct Case {
+    std::string text, answer, rest;
+  } cases[] = {
+      {SqlOptionsBlock(written) + "select * from t", ":WORK:out.db", "select * from t"},
+      {"select a from :WORK:t", "", "select a from :WORK:t"},
+      {"/*\r\nAnswer :x.db\r\n*/select 1", "", "Answer :x.db\r\n*/select 1"},
+      {"Type: DBASE\r\nAnswer:\r\n  next.db\r\nselect 1", "next.db", "select 1"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    EXPECT_EQ(c.answer, kelStripAnswerHeader(&text)) << c.text;
+    EXPECT_EQ(c.rest, text) << c.text;
+  }
 }
 
 }  // namespace query_test

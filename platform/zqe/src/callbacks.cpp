@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core.h"
 
@@ -195,6 +196,26 @@ BlobConversion ConvertBlob(WORD sourceType, WORD targetType, WORD targetSubtype,
   if (failed) return BlobConversion::Failed;
   target = std::move(out);
   return BlobConversion::Converted;
+}
+
+void TraceSql(hZqeDb db, const std::string& text) {
+  Database* d = GetDb(db);
+  Callback cb;
+  if (!d || !d->sqlTrace || !SessionCallback(ZQE_CB_SQLTRACE, cb)) return;
+  constexpr size_t kHeader = 6, kRecord = 8198;
+  std::vector<char> local;
+  char* record = static_cast<char*>(cb.buf);
+  size_t size = cb.bufLen;
+  if (!record || size <= kHeader) {
+    local.assign(kRecord, 0);
+    record = local.data();
+    size = kRecord;
+  }
+  std::memset(record, 0, kHeader);
+  size_t n = std::min(text.size(), size - kHeader - 1);
+  std::memcpy(record + kHeader, text.data(), n);
+  record[kHeader + n] = 0;
+  cb.fn(ZQE_CB_SQLTRACE, cb.client, record);
 }
 
 }  // namespace zqe

@@ -31,4 +31,7 @@ enum class BlobConversion { NotHere, Converted, Failed };
 BlobConversion ConvertBlob(WORD sourceType, WORD targetType, WORD targetSubtype, const std::string& source,
                            std::string& target);
 
+// The text of an SQL statement to the session's SQL trace (kind 27), when the database traces.
+void TraceSql(hZqeDb db, const std::string& text);
+
 }  // namespace zqe

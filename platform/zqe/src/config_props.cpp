@@ -11,6 +11,7 @@
 #include <string>
 
 #include "config.h"
+#include "core.h"
 #include "langdrv.h"
 #include "textdrv.h"
 #include "vrplat/hostpath.h"
@@ -127,6 +128,14 @@ ZQEAPI ZqeGetObjFromKind(hZqeObj, WORD kind, hZqeObj* obj) {
 
 ZQEAPI ZqeGetProp(hZqeObj obj, DWORD prop, void* buffer, WORD size, WORD* length) {
   if (length) *length = 0;
+  if (prop == ZQE_DBPROP_SQLTRACE) {
+    LOCKED_STATE;
+    NEED_STARTED;
+    Database* d = GetDb(obj);
+    if (!d) return Report(ZQE_INVALIDHNDL, "property");
+    DWORD v = d->sqlTrace;
+    return Report(Answer(&v, 4, buffer, size, length), "");
+  }
   if (IsSystemProperty(prop) || IsSessionProperty(prop) || obj == kSystemObject) {
     switch (prop) {
       case ZQE_PROP_NETDIR: {
@@ -152,6 +161,14 @@ ZQEAPI ZqeGetProp(hZqeObj obj, DWORD prop, void* buffer, WORD size, WORD* length
 }
 
 ZQEAPI ZqeSetProp(hZqeObj obj, DWORD prop, ULONG_PTR value) {
+  if (prop == ZQE_DBPROP_SQLTRACE) {
+    LOCKED_STATE;
+    NEED_STARTED;
+    Database* d = GetDb(obj);
+    if (!d) return Report(ZQE_INVALIDHNDL, "property");
+    d->sqlTrace = DWORD(value);
+    return Report(ZQE_OK, "");
+  }
   {
     bool handled = false;
     ZqeResult r = TextCursorProperty(obj, prop, value, &handled);

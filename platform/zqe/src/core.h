@@ -287,6 +287,7 @@ struct Database {
   // The connection its queries run on, kept between runs with their table files attached
   // (stmt.cpp); closed with the database.
   std::shared_ptr<struct QueryConnection> queryConn;
+  DWORD sqlTrace = 0;  // SQL trace options (ZQE_DBPROP_SQLTRACE)
 };
 
 struct State {

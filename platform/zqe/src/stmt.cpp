@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 
+#include "callbacks.h"
 #include "core.h"
 #include "cryptvfs.h"
 #include "dbase.h"
@@ -2033,7 +2034,10 @@ ZQEAPI ZqeSqlPrepare(hZqeStmt stmt, const char* text) {
   STMT_OR_FAIL(stmt);
   if (!text) return Report(ZQE_INVALIDPARAM, "");
   s->ready = false;
-  if (s->lang == ZQE_LANG_SQL) return PrepareSql(*s, text);
+  if (s->lang == ZQE_LANG_SQL) {
+    TraceSql(s->db, text);
+    return PrepareSql(*s, text);
+  }
   qbe::Error e;
   qbe::Query q;
   if (qbe::Parse(text, q, e)) return ReportQuery(e);

@@ -1,6 +1,7 @@
 // The script tracer's entry points that the value classes write through.
 #pragma once
 #include "kelrun/Grammar/kellibry.h"
+#include "zqe/zqe.h"
 
 // Appends printf-style text to the tracer's current line.
 KELAPI void kelTraceWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -20,3 +21,13 @@ struct kelTracerHooks {
 };
 KELAPI void kelSetTracerHooks(const kelTracerHooks* hooks);
 KELAPI const kelTracerHooks* kelGetTracerHooks();
+
+// The SQL trace of the databases scripts open: the tracer registers it before a database opens
+// (0, 1), sets the database's trace options after a successful open and removes it when the
+// database closes (database, 0). Without the hooks nothing is traced.
+struct kelSqlTraceHooks {
+  void (*registerTrace)(hZqeDb db, int on);
+  void (*setOptions)(hZqeDb db, DWORD options);
+};
+KELAPI void kelSetSqlTraceHooks(const kelSqlTraceHooks* hooks);
+KELAPI const kelSqlTraceHooks* kelGetSqlTraceHooks();

@@ -376,7 +376,12 @@ enum : WORD {
   ZQE_CB_DBLOGIN = 28,        // the session: open (or close) the database of an alias
   ZQE_CB_MEMOTEXT = 9,        // the session: where the plain text of a formatted memo lies
   ZQE_CB_BLOBCONVERT = 19,    // the session: converts BLOB values between field types
+  // The session: the text of each SQL statement prepared on a database whose SQL trace options
+  // (ZQE_DBPROP_SQLTRACE) are not 0; the record's text starts 6 bytes in. Answer 0 goes on.
+  ZQE_CB_SQLTRACE = 27,
 };
+// A database's SQL trace options (32-bit; 0: no trace), of operations 1071 and 1072.
+enum : DWORD { ZQE_DBPROP_SQLTRACE = 0x04040007 };
 // Answers of the input request (kind 3) and of the database login (kind 28).
 enum : DWORD { ZQE_IR_ABORT = 2, ZQE_IR_ANSWERED = 3, ZQE_LOGIN_DONE = 4 };
 // Input requests: 1 a table that an operation needs was not found (choice 1 gives up with
