@@ -1,0 +1,244 @@
+// The job run: a queue-code file read record by record, its set-up taken, its pages collected
+// and drawn on the job's printer, with their copies, and the file given back at the end.
+#include <cstdio>
+#include <cstring>
+
+#include "printhost/commands.h"
+#include "printhost/queuecode.h"
+#include "printhost/server.h"
+#include "printhost/support.h"
+#include "printhost/translator.h"
+#include "win32/gdi.h"
+#include "win32/gditext.h"
+#include "win32/user.h"
+#include "win32/winspool.h"
+
+namespace printhost {
+
+namespace {
+
+// Pages drawn on a printer context; the block's origin comes without the unprintable margin.
+class PrinterOutput : public PrintOutput {
+ public:
+  PrinterOutput(HDC dc, uint32_t clientCode, std::function<void(uint32_t, const char*)> report)
+      : dc_(dc), gfx_(dc), vr9_(clientCode == ClientCode("VR9")), report_(std::move(report)) {
+    dpiX = GetDeviceCaps(dc, LOGPIXELSX);
+    dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    if (dpiX <= 0) dpiX = 600;
+    if (dpiY <= 0) dpiY = 600;
+    offsetX = GetDeviceCaps(dc, PHYSICALOFFSETX);
+    offsetY = GetDeviceCaps(dc, PHYSICALOFFSETY);
+  }
+  bool PageStart() override {
+    if (open_) return true;
+    if (StartPage(dc_) <= 0) {
+      report_(kErrDeviceCall, "StartPage");
+      return false;
+    }
+    open_ = true;
+    if (!SetBkMode(dc_, TRANSPARENT)) report_(kErrDeviceCall, "SetBkMode");
+    SetTextAlign(dc_, TA_BASELINE);
+    if (!SetMapMode(dc_, MM_TEXT)) report_(kErrDeviceCall, "SetMapMode");
+    return true;
+  }
+  // False when the device cancelled the document.
+  bool PageEnd() override {
+    if (!open_) return true;
+    open_ = false;
+    ++pages;
+    if (EndPage(dc_) <= 0) {
+      report_(kErrDeviceCall, "EndPage");
+      return false;
+    }
+    return true;
+  }
+  GdiGraphics* BeginBlock(double x, double y, double angle) override {
+    if (!open_) return nullptr;
+    if (!vr9_) x -= double(offsetX) * 1200 / dpiX, y -= double(offsetY) * 1200 / dpiY;
+    if (!SetBkMode(dc_, OPAQUE)) {
+      report_(kErrDeviceCall, "SetBkMode");
+      return nullptr;
+    }
+    gfx_.BeginBlock(dpiX, dpiY, x, y, angle);
+    return &gfx_;
+  }
+  void EndBlock() override {
+    gfx_.EndBlock();
+    SetBkMode(dc_, TRANSPARENT);
+  }
+  int dpiX = 600, dpiY = 600, offsetX = 0, offsetY = 0;
+  int pages = 0;
+
+ private:
+  HDC dc_;
+  GdiGraphics gfx_;
+  bool vr9_;
+  bool open_ = false;
+  std::function<void(uint32_t, const char*)> report_;
+};
+
+// The printer's context, its driver and port as the spooler knows them (the job's own driver
+// and port texts when it names them); none when the printer is not there.
+HDC OpenPrinterContext(const std::string& printer, const JobContext& job, const DEVMODEA* mode) {
+  std::string driver = job.printerTexts[3], port = job.printerTexts[2];
+  HANDLE h = nullptr;
+  std::vector<char> name(printer.begin(), printer.end());
+  name.push_back(0);
+  if (OpenPrinterA(name.data(), &h, nullptr)) {
+    DWORD needed = 0;
+    GetPrinterA(h, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed ? needed : 1);
+    if (needed && GetPrinterA(h, 2, buffer.data(), needed, &needed)) {
+      const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+      if (info->pDriverName) driver = info->pDriverName;
+      if (port.empty() && info->pPortName) port = info->pPortName;
+    }
+    ClosePrinter(h);
+  } else {
+    return nullptr;
+  }
+  return CreateDCA(driver.c_str(), printer.c_str(), port.empty() ? nullptr : port.c_str(), mode);
+}
+
+std::u16string DefaultTitle() {
+  WCHAR buffer[260] = {};
+  int n = DefaultJobTitle(buffer, sizeof(buffer));
+  return std::u16string(buffer, buffer + (n > 0 ? n : 0));
+}
+
+}  // namespace
+
+void CQueueCodeProcessor::Report(uint32_t code, bool fatal, const std::string& detail) {
+  std::string entry = std::to_string(code);
+  if (!detail.empty()) entry += " " + detail;
+  errors.push_back(entry);
+  if (errorBox) errorBox(code, detail);
+  (void)fatal;
+}
+
+void CQueueCodeProcessor::Run(JobRecord& record) {
+  struct Counted {
+    std::atomic<uint32_t>& runs;
+    ~Counted() { ++runs; }
+  } counted{jobsRun};
+  std::string path(record.path, strnlen(record.path, sizeof(record.path)));
+  std::snprintf(settings.documentName, sizeof(settings.documentName), "%s", TitleText(record).c_str());
+  lastPages = 0;
+  // A spool file goes as its handle closes, printed or not.
+  bool inSpool = PathInsideFolder(path, spool_);
+  CQueueCodeFile file;
+  if (!file.Open(path, inSpool)) {
+    errors.push_back("queue-code file missing: " + path);
+    if (inSpool) DeleteFileA(path.c_str());
+    settings.documentName[0] = 0;
+    return;
+  }
+  CQueueCodeExtractor reader(file);
+  reader.report = [&](uint32_t code, bool fatal) { Report(code, fatal, std::string()); };
+  reader.progress = [&](int percent) {
+    if (window) PostMessageA(window, kStatusMessage, 32792, percent);
+  };
+  reader.aborted = [&] { return bool(abort); };
+  int header = reader.ReadHeader();
+  if (header != 0) {
+    // A file shorter than its header is given up silently.
+    if (header > 0) Report(uint32_t(header), true, std::string());
+    settings.documentName[0] = 0;
+    return;
+  }
+  JobContext job;
+  job.clientCode = record.clientCode;
+  std::vector<uint8_t> block(settings.Block(), settings.Block() + CPrintHostSettings::kBlockSize);
+  reader.settingsBlock = block.data();
+  reader.settingsSize = block.size();
+  reader.startCellFlag = settings.StartCellFlag() != 0;
+  reader.startCell = settings.StartCell();
+  reader.layoutPoster = settings.LayoutMode() == 3;
+  reader.defaultTitle = DefaultTitle();
+  QueueRecord first;
+  int reached = reader.ReadRecord(first) >= 0 ? reader.ReadSetup(first, job) : 0;
+  settings.SetBlock(block.data());
+  lastJob = job;
+  if (reached != 1 || abort) {
+    settings.documentName[0] = 0;
+    return;
+  }
+  std::snprintf(settings.documentName, sizeof(settings.documentName), "%s", job.ansiName.c_str());
+  if (settings.IsPdf() || settings.IsPostScript()) {
+    // Publishing as PDF or PostScript comes with the publishers.
+    Report(kErrNoTranslator, false, settings.IsPdf() ? "PDF output is not built yet" : "PostScript output is not built yet");
+    settings.documentName[0] = 0;
+    return;
+  }
+  PrintJob(record, reader, job);
+  settings.documentName[0] = 0;
+}
+
+void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reader, JobContext& job) {
+  std::string printer = job.printerTexts[0].empty() ? defaultPrinter : job.printerTexts[0];
+  uint32_t copies = record.copies ? record.copies : 1;
+  std::vector<uint8_t> mode = job.deviceSettings;
+  // The device makes the copies when its driver can; else each page is drawn again.
+  int deviceCopies = DeviceCapabilitiesA(printer.c_str(), nullptr, DC_COPIES, nullptr, nullptr);
+  bool byDevice = copies > 1 && deviceCopies >= int(copies);
+  if (byDevice) {
+    if (mode.size() < sizeof(DEVMODEA)) {
+      mode.assign(sizeof(DEVMODEA), 0);
+      reinterpret_cast<DEVMODEA*>(mode.data())->dmSize = WORD(sizeof(DEVMODEA));
+    }
+    DEVMODEA* m = reinterpret_cast<DEVMODEA*>(mode.data());
+    m->dmCopies = short(copies);
+    m->dmFields |= DM_COPIES;
+  }
+  HDC dc = OpenPrinterContext(printer, job,
+                              mode.size() >= sizeof(DEVMODEA) ? reinterpret_cast<const DEVMODEA*>(mode.data()) : nullptr);
+  if (!dc) {
+    Report(kErrPrinter, false, printer);
+    return;
+  }
+  std::string document = settings.documentName;
+  DOCINFOA info{sizeof(DOCINFOA), document.c_str(), outputName.empty() ? nullptr : outputName.c_str(), nullptr, 0};
+  if (StartDocA(dc, &info) <= 0) {
+    Report(printer == "PDF File" ? kErrPdfWriter : kErrPrinter, false, printer);
+    DeleteDC(dc);
+    return;
+  }
+  PrinterOutput out(dc, record.clientCode, [&](uint32_t code, const char* call) { Report(code, false, call); });
+  JobFontTable fonts;
+  out.fonts = &fonts;
+  PagePass pass(reader, job);
+  pass.report = [&](uint32_t code, bool fatal) { Report(code, fatal, std::string()); };
+  pass.aborted = [&] { return bool(abort); };
+  pass.fonts = &fonts;
+  pass.dpiX = out.dpiX, pass.dpiY = out.dpiY;
+  pass.setupRecord = [&](const QueueRecord& r, const std::vector<uint8_t>& payload) {
+    if (r.Code() == 75) CQueueCodeExtractor::ParsePageSetup(payload.data(), payload.size(), job.pageSetup);
+  };
+  bool cancelled = false;
+  while (!abort && !cancelled) {
+    uint8_t end = 0;
+    if (!pass.Collect(&end)) break;
+    for (uint32_t left = byDevice ? 1 : copies; left > 0 && !abort; --left) {
+      pass.Render(out);
+      while (pause && !abort) {
+        Sleep(100);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) TranslateMessage(&msg), DispatchMessageA(&msg);
+      }
+      if (!out.PageEnd()) {
+        cancelled = true;
+        break;
+      }
+    }
+    if (end == 69) break;
+  }
+  pass.Clear();
+  if (abort || cancelled)
+    AbortDoc(dc);
+  else if (EndDoc(dc) <= 0)
+    Report(printer == "PDF File" ? kErrPdfWriter : kErrPrinter, false, printer);
+  lastPages = out.pages;
+  DeleteDC(dc);
+}
+
+}  // namespace printhost

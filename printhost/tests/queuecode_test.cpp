@@ -1,0 +1,566 @@
+// Queue-code jobs: the container and the set-up, the drawing records against a recording
+// graphics library, the page pass, and whole jobs on the "PDF File" printer.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "printhost/queuecode.h"
+#include "printhost/server.h"
+#include "printhost/translator.h"
+#include "qcwriter.h"
+#include "win32/file.h"
+#include "win32/gdi.h"
+#include "win32/gdisurface.h"
+#include "win32/winspool.h"
+
+namespace queuecode_test {
+
+using namespace printhost;
+using qcwriter::Bytes;
+using qcwriter::Writer;
+
+// A folder of its own for a test's files, removed at the end.
+struct Folder {
+  Folder() {
+    char name[] = "/tmp/phqcXXXXXX";
+    path = mkdtemp(name) ? name : "";
+  }
+  ~Folder() {
+    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+  }
+  std::string path;
+};
+
+bool Exists(const std::string& unixPath) { return access(unixPath.c_str(), F_OK) == 0; }
+
+JobRecord PrintRecord(const std::string& path, uint32_t copies = 1, const char* client = "NW9") {
+  JobRecord r{};
+  std::snprintf(r.path, sizeof(r.path), "%s", path.c_str());
+  r.copies = copies;
+  r.clientCode = ClientCode(client);
+  r.jobId = 7;
+  return r;
+}
+
+class QueueCode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
+    vrplat::spool::RemoveTestPrinters();
+    vrplat::spool::TestPrinter t;
+    t.name = "PDF File";
+    t.driver = "VRPDF";
+    t.dpi = 300;
+    t.quality = 300;
+    t.isDefault = true;
+    vrplat::spool::AddTestPrinter(t);
+    vrplat::spool::SetDocumentsFolder(out.path.c_str());
+  }
+  void TearDown() override { vrplat::spool::RemoveTestPrinters(); }
+  // Runs `w` as a job from the spool folder; the processor is kept for the checks.
+  void RunJob(const Writer& w, uint32_t copies = 1, const char* client = "NW9") {
+    file = spool.path + "/JOB.QC";
+    ASSERT_TRUE(w.Save(file));
+    processor = std::make_unique<CQueueCodeProcessor>(spool.path);
+    processor->outputName = out.path + "/job.pdf";
+    JobRecord r = PrintRecord(file, copies, client);
+    processor->Run(r);
+  }
+  Folder spool, out;
+  std::string file;
+  std::unique_ptr<CQueueCodeProcessor> processor;
+};
+
+// ---- container and set-up --------------------------------------------------------------------
+
+TEST_F(QueueCode, HeaderWithWrongVersionBytesIsRefusedAndFileDeleted) {
+  Writer w;
+  w.Setup("doc");
+  for (int i = 8; i < 12; ++i) {
+    Writer bad = w;
+    bad.data[size_t(i)] ^= 0x40;
+    RunJob(bad);
+    ASSERT_EQ(processor->errors.size(), 1u) << "byte " << i;
+    EXPECT_EQ(processor->errors[0], "32807");
+    EXPECT_FALSE(Exists(file)) << "a refused spool file is still given back";
+    EXPECT_FALSE(Exists(out.path + "/job.pdf"));
+  }
+}
+
+TEST_F(QueueCode, SetupWithoutDocumentNamePrintsNothingAndDeletesTheFile) {
+  Writer w;
+  w.Record(0x9C, Bytes().u32(0x40)).Record(0x80, Bytes().u8(5));
+  RunJob(w);
+  EXPECT_TRUE(processor->errors.empty());
+  EXPECT_EQ(processor->lastJob.jobByte1, 5) << "the set-up records before it were read";
+  EXPECT_EQ(processor->lastPages, 0);
+  EXPECT_FALSE(Exists(file));
+  EXPECT_FALSE(Exists(out.path + "/job.pdf"));
+}
+
+TEST_F(QueueCode, SetupRecordsFillTheJobContext) {
+  Writer w;
+  w.Record(0x9C, Bytes().u32(0xFFFF))
+      .Record(0x9D, Bytes().u32(0x300).u16(0))
+      .Record(0x97, Bytes().u8(2))
+      .Record(0x88, Bytes().text("C:\\one").text("D:\\two\\"))
+      .Record(0x83, Bytes().u16(3).text("abc", false).u16(0))
+      .Record(0x87, Bytes().text("Printer").text("b").text("LPT1:").text("drv").text("e"))
+      .Record(64, Bytes().wide("Wide").u8(1));
+  RunJob(w);
+  const JobContext& job = processor->lastJob;
+  EXPECT_EQ(job.documentName, u"Wide");
+  EXPECT_EQ(job.outputFlags, (0xFFFFu & ~0x187u) | 0x4000u) << "bits cleared, the extended-characters bit set";
+  EXPECT_TRUE(job.extendedCharacters);
+  EXPECT_EQ(job.twoSided, 2);
+  EXPECT_EQ(job.optionCount, 1) << "a count of 0 is 1";
+  EXPECT_EQ(job.folders[0], "C:\\one\\");
+  EXPECT_EQ(job.folders[1], "D:\\two\\");
+  EXPECT_EQ(std::string(job.dataBlocks[0].begin(), job.dataBlocks[0].end()), "abc");
+  EXPECT_TRUE(job.dataBlocks[1].empty());
+  EXPECT_EQ(job.printerTexts[0], "Printer");
+  EXPECT_EQ(job.printerTexts[2], "LPT1:");
+  EXPECT_EQ(processor->errors.back(), "32846 Printer") << "a printer that does not open";
+  EXPECT_FALSE(Exists(file));
+}
+
+// Counts that run past their record are refused with a read error; the job prints nothing.
+TEST_F(QueueCode, CountsPastTheirRecordAreRefused) {
+  struct Case {
+    const char* what;
+    uint8_t code;
+    Bytes payload;
+  } cases[] = {
+      {"counted block longer than the record", 0x83, Bytes().u16(50).text("short", false)},
+      {"second counted block missing", 0x84, Bytes().u16(1).u8(9)},
+      {"settings block longer than its size", 0xAE, Bytes().zeros(2580)},
+      {"device mode larger than the record", 0x82, Bytes().zeros(36).u16(148).u16(500).zeros(108)},
+      {"document name longer than the record buffer", 64, Bytes().zeros(1019).u8(0)},
+  };
+  for (const Case& c : cases) {
+    Writer w;
+    w.Record(0x9C, Bytes().u32(0x40)).Record(c.code, c.payload).Record(64, Bytes().text("doc", false).u8(0));
+    RunJob(w);
+    ASSERT_FALSE(processor->errors.empty()) << c.what;
+    EXPECT_EQ(processor->errors[0], "32841") << c.what;
+    EXPECT_EQ(processor->lastPages, 0) << c.what;
+    EXPECT_FALSE(Exists(file)) << c.what;
+  }
+}
+
+TEST_F(QueueCode, DocumentNameForms) {
+  const std::u16string fallback = u"Default";
+  struct Case {
+    Bytes payload;
+    std::u16string name;
+  } cases[] = {
+      {Bytes().u8(1), fallback},
+      {Bytes().u8(0).u8(0), fallback},
+      {Bytes().text("Report", false).u8(0), u"Report"},
+      {Bytes().wide("Wide").u8(1), u"Wide"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DocumentNameOf(c.payload.b.data(), c.payload.b.size(), fallback), c.name);
+}
+
+TEST_F(QueueCode, StartCellOfAnArrangement) {
+  struct Case {
+    uint32_t start;
+    int32_t first, second;
+    bool order;
+    int32_t cellFirst, cellSecond;
+  } cases[] = {
+      {6, 3, 2, false, 3, 2},   // columns x rows: the last cell
+      {12, 3, 2, true, 3, 2},   // a multiple too
+      {4, 3, 2, false, 1, 2},   // across: (n - 1) mod F + 1, (n - 1) / F + 1
+      {4, 3, 2, true, 2, 2},    // by the order byte: (n - 1) / S + 1, (n - 1) mod S + 1
+      {1, 3, 2, true, 1, 1},
+      {5, 0, 2, false, 1, 1},   // no cells: the first
+  };
+  for (const Case& c : cases) {
+    int32_t f = 0, s = 0;
+    CQueueCodeExtractor::StartCell(c.start, c.first, c.second, c.order, &f, &s);
+    EXPECT_EQ(f, c.cellFirst) << c.start << " of " << c.first << "x" << c.second;
+    EXPECT_EQ(s, c.cellSecond) << c.start << " of " << c.first << "x" << c.second;
+  }
+}
+
+TEST_F(QueueCode, ArrangementTakesItsPageSetupAndStartCell) {
+  uint8_t block[CPrintHostSettings::kBlockSize] = {};
+  uint32_t one = 1, cell = 6;
+  std::memcpy(block + 2571, &one, 4);
+  std::memcpy(block + 2575, &cell, 4);
+  Bytes setup;
+  setup.u32(9).zeros(20).u16(0x81).zeros(22).u32(32).u16(2).text("A4", false).u8(0);
+  Writer w;
+  w.Record(0x9C, Bytes().u32(0x40))
+      .Record(99, Bytes().u32(3).u32(2).u32(0).zeros(12).zeros(3).u8(0))
+      .Record(75, setup)
+      .Record(64, Bytes().text("doc", false).u8(0));
+  file = spool.path + "/JOB.QC";
+  ASSERT_TRUE(w.Save(file));
+  CQueueCodeProcessor p(spool.path);
+  p.settings.SetBlock(block);
+  p.defaultPrinter = "Nobody";
+  JobRecord r = PrintRecord(file);
+  p.Run(r);
+  EXPECT_TRUE(p.lastJob.arranged);
+  EXPECT_EQ(p.lastJob.cellFirst, 3);
+  EXPECT_EQ(p.lastJob.cellSecond, 2);
+  EXPECT_EQ(p.lastJob.pageSetup.value[1], 9);
+  EXPECT_EQ(p.lastJob.pageSetup.value[7], 257) << "bit 0x80 of value 7 is kept as 256 more";
+  EXPECT_EQ(p.lastJob.pageSetup.value[17], 32);
+  EXPECT_EQ(p.lastJob.pageSetup.name, u"A4");
+  // Without a page set-up behind it, the arrangement ends the set-up.
+  Writer bad;
+  bad.Record(99, Bytes().u32(3).u32(2).zeros(20)).Record(64, Bytes().text("doc", false).u8(0));
+  RunJob(bad);
+  EXPECT_EQ(processor->lastPages, 0);
+  EXPECT_TRUE(processor->lastJob.documentName.empty());
+}
+
+TEST_F(QueueCode, Vr9LandscapePaperIsSwapped) {
+  for (const char* client : {"VR9", "NW9"}) {
+    DEVMODEA mode{};
+    mode.dmSize = sizeof(DEVMODEA);
+    mode.dmPaperLength = 2159;
+    mode.dmPaperWidth = 2794;
+    Bytes b;
+    b.b.assign(reinterpret_cast<uint8_t*>(&mode), reinterpret_cast<uint8_t*>(&mode) + sizeof(mode));
+    Writer w;
+    w.Record(0x82, b).Record(0x87, Bytes().text("Nobody").text("").text("").text("").text(""));
+    w.Record(64, Bytes().text("doc", false).u8(0));
+    RunJob(w, 1, client);
+    ASSERT_GE(processor->lastJob.deviceSettings.size(), sizeof(DEVMODEA));
+    const DEVMODEA* got = reinterpret_cast<const DEVMODEA*>(processor->lastJob.deviceSettings.data());
+    bool vr9 = std::string(client) == "VR9";
+    EXPECT_EQ(got->dmPaperLength, vr9 ? 2794 : 2159) << client;
+    EXPECT_EQ(got->dmPaperWidth, vr9 ? 2159 : 2794) << client;
+  }
+}
+
+TEST_F(QueueCode, CountedFieldsStayInTheirSlots) {
+  Bytes fine;
+  fine.u16(2).text("ab", false).u16(0).u16(3).text("xyz", false).u16(0).u16(0).u16(1).u8('q');
+  uint8_t area[960];
+  ASSERT_TRUE(CQueueCodeExtractor::UnpackCountedFields(fine.b.data(), fine.b.size(), area));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(area), 2), "ab");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(area + 128), 3), "xyz");
+  EXPECT_EQ(area[896], 'q');
+  Bytes tooLong;
+  tooLong.u16(65).zeros(65).u16(0).u16(0).u16(0).u16(0).u16(0);
+  EXPECT_FALSE(CQueueCodeExtractor::UnpackCountedFields(tooLong.b.data(), tooLong.b.size(), area));
+  Bytes past;
+  past.u16(40).zeros(10);
+  EXPECT_FALSE(CQueueCodeExtractor::UnpackCountedFields(past.b.data(), past.b.size(), area));
+  EXPECT_EQ(area[0], 0) << "a refused source leaves the area zeroed";
+}
+
+// ---- fonts -----------------------------------------------------------------------------------
+
+TEST(JobFonts, KeptSortedAndASecondWithOneNumberSitsBehind) {
+  JobFontTable table;
+  for (uint32_t n : {5u, 2u, 9u, 5u}) {
+    JobFont f;
+    f.number = n;
+    f.size = table.Fonts().size();  // the order of definition
+    table.Add(f);
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> got;
+  for (const JobFont& f : table.Fonts()) got.push_back({f.number, f.size});
+  EXPECT_EQ(got, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 1}, {5, 0}, {5, 3}, {9, 2}}));
+  EXPECT_EQ(table.Find(5)->size, 0u) << "the first of a number is the one found";
+  EXPECT_EQ(table.Find(4), nullptr);
+  Bytes def = qcwriter::FontDefinition(3, 120, "Arial", 0x41);
+  JobFont f;
+  ASSERT_TRUE(ParseFontDefinition(def.b.data(), def.b.size(), &f));
+  EXPECT_EQ(f.number, 3u);
+  EXPECT_EQ(f.size, 120u);
+  EXPECT_EQ(f.style, 8 | 4) << "0x01 is bold (8), 0x40 italic (4)";
+  EXPECT_EQ(f.face, u"Arial");
+}
+
+// ---- drawing records -------------------------------------------------------------------------
+
+// Records each call it gets, by name and arguments.
+struct Recording : GraphicsLibrary {
+  std::vector<std::string> calls;
+  GfxMatrix matrix;
+  void Log(const std::string& s) { calls.push_back(s); }
+  int TfmSet(uint8_t, uint8_t, const GfxMatrix& m) override {
+    matrix = m;
+    Log("TfmSet");
+    return 0;
+  }
+  int RectSqr(uint16_t f, int32_t l, int32_t t, int32_t r, int32_t b) override {
+    Log("RectSqr " + std::to_string(f) + " " + std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(r) +
+        " " + std::to_string(b));
+    return 0;
+  }
+  int LineRect(int32_t l, int32_t t, int32_t r, int32_t b, uint8_t h) override {
+    Log("LineRect " + std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(r) + " " + std::to_string(b));
+    return 0;
+  }
+  int Polyline(uint16_t f, const GfxPoint*, uint32_t n) override {
+    Log("Polyline " + std::to_string(f) + " " + std::to_string(n));
+    return 0;
+  }
+  int BitmapCreateChunk(const uint8_t*, const uint8_t*, size_t, const uint8_t*, size_t, const uint8_t*, size_t) override {
+    Log("BitmapCreateChunk");
+    return 0;
+  }
+  int BitmapContinueChunk(uint32_t, uint32_t, uint8_t, const uint8_t*, size_t, const uint8_t*, size_t) override {
+    Log("BitmapContinueChunk");
+    return 0;
+  }
+};
+
+Bytes Matrix48(double e) {
+  return Bytes().u8(1).u8(0).f32(1).f32(0).zeros(4).f32(0).f32(1).zeros(12).f64(e).f64(0);
+}
+
+TEST(DrawingRecords, MatrixBecomesTheIdentityOnlyWithinTheTolerance) {
+  struct Case {
+    double e;
+    uint32_t kind;
+  } cases[] = {{0.0000005, 7}, {-0.0000005, 7}, {0.000001, 4}, {5.0, 4}};
+  for (const Case& c : cases) {
+    Recording g;
+    Bytes b = Matrix48(c.e);
+    ASSERT_EQ(DrawRecord(g, 48, b.b.data(), b.b.size()), 0);
+    EXPECT_EQ(g.matrix.kind, c.kind) << c.e;
+  }
+  GfxMatrix scaled = ClassifiedMatrix(2, 0, 0, 2, 0.0000001, 0);
+  EXPECT_EQ(scaled.kind, 6u) << "no translation, not the identity";
+  EXPECT_EQ(scaled.e, 0);
+}
+
+TEST(DrawingRecords, Record82TakesSignedHalvesAndChoosesByFill) {
+  Recording g;
+  Bytes wide = Bytes().u32(100).u32(200).u32(65535).u32(10).u32(0);
+  ASSERT_EQ(DrawRecord(g, 82, wide.b.data(), wide.b.size()), 0);
+  Bytes filled = Bytes().u32(100).u32(200).u32(50).u32(0xFFFF0010).u32(1);
+  ASSERT_EQ(DrawRecord(g, 82, filled.b.data(), filled.b.size()), 0);
+  EXPECT_EQ(g.calls, (std::vector<std::string>{"LineRect 100 200 98 209", "RectSqr 8192 100 200 149 215"}));
+}
+
+TEST(DrawingRecords, ShortRecordsAndCountsPastThePayloadDrawNothing) {
+  struct Case {
+    const char* what;
+    uint8_t code;
+    Bytes payload;
+  } cases[] = {
+      {"bitmap chunk whose blocks pass the payload", 6, Bytes().zeros(36).u32(100).u16(0).u32(0).zeros(10)},
+      {"bitmap continuation short of its blocks", 5, Bytes().zeros(10).u32(4).u32(4).zeros(7)},
+      {"point list counting more than it holds", 35, Bytes().u16(0).u32(3).u32(1).u32(2)},
+      {"point list with a huge count", 35, Bytes().u16(0).u32(0xFFFFFFFF)},
+      {"rectangle without its last field", 36, Bytes().u16(0).u32(1).u32(2).u32(3)},
+      {"matrix cut short", 48, Bytes().zeros(20)},
+  };
+  for (const Case& c : cases) {
+    Recording g;
+    EXPECT_EQ(DrawRecord(g, c.code, c.payload.b.data(), c.payload.b.size()), int(kErrRead)) << c.what;
+    EXPECT_TRUE(g.calls.empty()) << c.what;
+  }
+  Recording g;
+  Bytes none = Bytes().u16(0).u32(0);
+  EXPECT_EQ(DrawRecord(g, 35, none.b.data(), none.b.size()), 0);
+  Bytes exact = Bytes().zeros(36).u32(2).u16(1).u32(1).zeros(10).zeros(4);
+  EXPECT_EQ(DrawRecord(g, 6, exact.b.data(), exact.b.size()), 0);
+  EXPECT_EQ(g.calls, (std::vector<std::string>{"Polyline 1 0", "BitmapCreateChunk"}))
+      << "a list of none still calls, with bit 0 of the flags set";
+}
+
+// ---- the page pass ---------------------------------------------------------------------------
+
+// An output that records the blocks drawn and their origins.
+struct RecordingOutput : PrintOutput {
+  explicit RecordingOutput(HDC dc) : gfx(dc) {}
+  bool PageStart() override {
+    ++starts;
+    return true;
+  }
+  bool PageEnd() override { return true; }
+  GdiGraphics* BeginBlock(double x, double y, double) override {
+    origins.push_back({int(x), int(y)});
+    return &gfx;
+  }
+  void EndBlock() override {}
+  GdiGraphics gfx;
+  int starts = 0;
+  std::vector<std::pair<int, int>> origins;
+};
+
+struct PassFixture {
+  explicit PassFixture(const Writer& w) {
+    path = folder.path + "/pass.qc";
+    w.Save(path);
+    file.Open(path, false);
+    reader.ReadHeader();
+    pass.dpiX = pass.dpiY = 1200;
+    job.outputFlags = 0x40;
+    pass.report = [this](uint32_t code, bool) { errors.push_back(code); };
+  }
+  Folder folder;
+  std::string path;
+  CQueueCodeFile file;
+  CQueueCodeExtractor reader{file};
+  JobContext job;
+  PagePass pass{reader, job};
+  std::vector<uint32_t> errors;
+};
+
+TEST(PagePass, ObjectOfTwoRecordsIsNotDrawn) {
+  Writer w;
+  // The object start and one record; and one of three records.
+  w.Record(62, Bytes().zeros(10)).Record(23, qcwriter::Point(0, 0));
+  w.Record(141, Bytes().u16(10).zeros(2).u16(20).zeros(2).zeros(8));
+  w.Object(30, 40, {{23, qcwriter::Point(0, 0)}});
+  w.Record(71);
+  PassFixture f(w);
+  uint8_t end = 0;
+  ASSERT_EQ(f.pass.Collect(&end), 1);
+  EXPECT_EQ(end, 71);
+  ASSERT_EQ(f.pass.Layers().size(), 1u);
+  ASSERT_EQ(f.pass.Layers()[0].objects.size(), 2u);
+  EXPECT_EQ(f.pass.Layers()[0].objects[0].flags, 0u) << "two records: inactive";
+  EXPECT_EQ(f.pass.Layers()[0].objects[1].flags, 1u);
+  HDC dc = CreateCompatibleDC(nullptr);
+  RecordingOutput out(dc);
+  f.pass.Render(out);
+  EXPECT_EQ(out.origins, (std::vector<std::pair<int, int>>{{30, 40}}));
+  DeleteDC(dc);
+}
+
+TEST(PagePass, GroupReferenceWithFlagBit2ShiftsItsObjectsAndOthersDoNot) {
+  auto ref = [](uint16_t flags) { return Bytes().u16(flags).u8(1).u16(4).u32(77); };
+  Writer w;
+  w.Record(78, Bytes().u32(100).u32(100));  // the anchor
+  w.Record(83, Bytes().zeros(3).u8(1).u16(4).u32(77));
+  w.Object(150, 120, {{23, qcwriter::Point(0, 0)}});
+  w.Record(84);
+  w.Record(78, Bytes().u32(400).u32(300)).Record(85, ref(4));
+  w.Record(85, ref(0));
+  w.Record(71);
+  PassFixture f(w);
+  uint8_t end = 0;
+  ASSERT_EQ(f.pass.Collect(&end), 1);
+  ASSERT_EQ(f.pass.Groups().size(), 1u);
+  HDC dc = CreateCompatibleDC(nullptr);
+  RecordingOutput out(dc);
+  f.pass.Render(out);
+  EXPECT_EQ(out.origins, (std::vector<std::pair<int, int>>{{450, 320}, {150, 120}}))
+      << "shifted by (400 - 100, 300 - 100), then the group as it was stored";
+  DeleteDC(dc);
+}
+
+TEST(PagePass, GroupThatDrawsItselfIsBounded) {
+  Writer w;
+  w.Record(83, Bytes().zeros(3).u8(1).u16(4).u32(5));
+  // An object of the group that refers to the group itself.
+  w.Object(10, 10, {{23, qcwriter::Point(0, 0)}, {85, Bytes().u16(0).u8(1).u16(4).u32(5)}});
+  w.Record(84);
+  w.Record(85, Bytes().u16(0).u8(1).u16(4).u32(5));
+  w.Record(71);
+  PassFixture f(w);
+  uint8_t end = 0;
+  ASSERT_EQ(f.pass.Collect(&end), 1);
+  HDC dc = CreateCompatibleDC(nullptr);
+  RecordingOutput out(dc);
+  f.pass.Render(out);
+  EXPECT_EQ(out.origins.size(), 1u) << "drawn once, the inner reference refused";
+  ASSERT_FALSE(f.errors.empty());
+  EXPECT_EQ(f.errors[0], kErrRead);
+  DeleteDC(dc);
+}
+
+TEST(PagePass, RotateRoundsToQuarterTurns) {
+  struct Case {
+    float turn;
+    int32_t angle;
+  } cases[] = {{100, 90}, {135, 180}, {134, 90}, {-90, 90}, {450, 90}};
+  for (const Case& c : cases) {
+    Writer w;
+    w.Record(81, Bytes().f32(c.turn)).Object(0, 0, {{23, qcwriter::Point(0, 0)}}).Record(71);
+    PassFixture f(w);
+    uint8_t end = 0;
+    ASSERT_EQ(f.pass.Collect(&end), 1);
+    EXPECT_EQ(f.pass.Layers()[0].objects[0].angle, c.angle) << c.turn;
+  }
+}
+
+// ---- whole jobs on the PDF File printer ------------------------------------------------------
+
+bool HasPoppler() {
+  return std::system("command -v pdftoppm > /dev/null 2>&1") == 0 &&
+         std::system("command -v pdftotext > /dev/null 2>&1") == 0;
+}
+
+std::string PdfText(const std::string& pdf) {
+  std::string text = pdf + ".txt";
+  if (std::system(("pdftotext '" + pdf + "' '" + text + "'").c_str()) != 0) return std::string();
+  std::ifstream in(text);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int PdfPages(const std::string& pdf) {
+  std::ifstream in(pdf, std::ios::binary);
+  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int pages = 0;
+  for (size_t at = s.find("/Type /Page"); at != std::string::npos; at = s.find("/Type /Page", at + 1))
+    pages += s.compare(at, 12, "/Type /Pages") != 0;
+  return pages;
+}
+
+// A page of text in three faces, rules, a box and a bitmap.
+Writer SamplePage(Writer w, int pages = 1) {
+  w.Record(144, qcwriter::FontDefinition(1, 200, "DejaVu Sans"));
+  w.Record(144, qcwriter::FontDefinition(2, 200, "DejaVu Serif", 0x01));
+  w.Record(144, qcwriter::FontDefinition(3, 200, "DejaVu Sans Mono", 0x40));
+  Bytes bitmap;
+  // 8 x 8 pixels of 24-bit colour, red.
+  bitmap.u8(0).u8(0).f32(40).u32(8).u32(8).u8(8).u8(0).u8(0).u8(0).u16(0).u32(8 * 8 * 3);
+  for (int i = 0; i < 64; ++i) bitmap.u8(0).u8(0).u8(255);
+  for (int p = 0; p < pages; ++p) {
+    w.Object(600, 600,
+             {{14, qcwriter::Colour(3, 0, 0, 0)},
+              {56, qcwriter::SelectFont(1, 200, 200)},
+              {57, qcwriter::TextRun(0, 300, "Alpha", 130)},
+              {56, qcwriter::SelectFont(2, 200, 200)},
+              {57, qcwriter::TextRun(0, 700, "Bravo", 130)},
+              {56, qcwriter::SelectFont(3, 200, 200)},
+              {57, qcwriter::TextRun(0, 1100, "Charlie", 130)},
+              {14, qcwriter::Colour(0, 0, 0, 0)},
+              {24, Bytes().u32(0).u32(1300).u32(3000).u32(1311).u8(1)},
+              {14, qcwriter::Colour(1, 0, 0, 255)},
+              {36, qcwriter::Rect(0, 1500, 1199, 2099)},
+              {23, qcwriter::Point(1500, 1500)},
+              {52, bitmap}},
+             2000, 2000);
+    w.Record(71);
+  }
+  return w.Record(69);
+}
+
+TEST_F(QueueCode, JobPrintsItsPagesOnThePdfFilePrinter) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  Writer w;
+  w.Setup("Sample");
+  RunJob(SamplePage(w, 2), 2);
+  EXPECT_TRUE(processor->errors.empty()) << processor->errors.front();
+  std::string pdf = out.path + "/job.pdf";
+  ASSERT_TRUE(Exists(pdf));
+  EXPECT_FALSE(Exists(file));
+  EXPECT_EQ(processor->lastPages, 2) << "the device makes the two copies: each page is drawn once";
+  EXPECT_EQ(PdfPages(pdf), 2);
+  // The runs' advances are wider than the faces' own: the words come with gaps.
+  std::string text;
+  for (char c : PdfText(pdf))
+    if (c != ' ') text += c;
+  for (const char* word : {"Alpha", "Bravo", "Charlie"}) EXPECT_NE(text.find(word), std::string::npos) << word;
+}
+
+}  // namespace queuecode_test
