@@ -115,4 +115,34 @@ inline Bytes TextRun(int x, int y, const std::string& text, int advance) {
   return b;
 }
 
+// A page of text in three faces, rules, a box and a bitmap.
+inline Writer SamplePage(Writer w, int pages = 1) {
+  w.Record(144, FontDefinition(1, 200, "DejaVu Sans"));
+  w.Record(144, FontDefinition(2, 200, "DejaVu Serif", 0x01));
+  w.Record(144, FontDefinition(3, 200, "DejaVu Sans Mono", 0x40));
+  Bytes bitmap;
+  // 8 x 8 pixels of 24-bit colour, red.
+  bitmap.u8(0).u8(0).f32(40).u32(8).u32(8).u8(8).u8(0).u8(0).u8(0).u16(0).u32(8 * 8 * 3);
+  for (int i = 0; i < 64; ++i) bitmap.u8(0).u8(0).u8(255);
+  for (int p = 0; p < pages; ++p) {
+    w.Object(600, 600,
+             {{14, Colour(3, 0, 0, 0)},
+              {56, SelectFont(1, 200, 200)},
+              {57, TextRun(0, 300, "Alpha", 130)},
+              {56, SelectFont(2, 200, 200)},
+              {57, TextRun(0, 700, "Bravo", 130)},
+              {56, SelectFont(3, 200, 200)},
+              {57, TextRun(0, 1100, "Charlie", 130)},
+              {14, Colour(0, 0, 0, 0)},
+              {24, Bytes().u32(0).u32(1300).u32(3000).u32(1311).u8(1)},
+              {14, Colour(1, 0, 0, 255)},
+              {36, Rect(0, 1500, 1199, 2099)},
+              {23, Point(1500, 1500)},
+              {52, bitmap}},
+             2000, 2000);
+    w.Record(71);
+  }
+  return w.Record(69);
+}
+
 }  // namespace qcwriter
