@@ -337,6 +337,28 @@ void PagePass::DrawGroup(PrintOutput& out, uint32_t id, uint16_t flags, int32_t 
   visiting.erase(id);
 }
 
+void PagePass::RawData(PrintOutput& out, const uint8_t* payload, size_t length) {
+  if (length < 1) return;
+  if (payload[0] != 0) {
+    // In pieces of the working size, each its own passthrough buffer.
+    std::string bytes = DecodeRawData(payload + 1, length - 1);
+    for (size_t at = 0; at < bytes.size() && !(aborted && aborted()); at += 10240)
+      if (!out.SendRaw(bytes.substr(at, 10240))) break;
+    return;
+  }
+  std::string name(reinterpret_cast<const char*>(payload + 1), strnlen(reinterpret_cast<const char*>(payload + 1), length - 1));
+  std::string tried = name;
+  std::string path = FindRawDataFile(name, job_.folders, &tried);
+  CQueueCodeFile file;
+  if (path.empty() || !file.Open(path, false)) {
+    Report(kErrPageFile, false);
+    return;
+  }
+  std::vector<char> piece(10240);
+  for (long n; !(aborted && aborted()) && (n = file.Read(piece.data(), piece.size())) > 0;)
+    if (!out.SendRaw(std::string(piece.data(), size_t(n)))) break;
+}
+
 void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, int32_t dy, int depth,
                       std::set<uint32_t>& visiting) {
   // The block origin in spool units, from the object's position in device units.
@@ -375,6 +397,10 @@ void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, in
         }
         continue;
       default: break;
+    }
+    if (code == 61) {
+      RawData(out, payload, length);
+      continue;
     }
     if (!gfx) gfx = out.BeginBlock(ox, oy, object.angle);
     if (!gfx) break;

@@ -66,14 +66,35 @@ class PrinterOutput : public PrintOutput {
     gfx_.EndBlock();
     SetBkMode(dc_, TRANSPARENT);
   }
+  // The passthrough escape (19), when the device takes it; a device that does not is told
+  // once and the data passed over, as the page it prints is drawn, not sent as device codes.
+  bool SendRaw(const std::string& bytes) override {
+    int escape = 19;
+    if (Escape(dc_, QUERYESCSUPPORT, sizeof escape, reinterpret_cast<LPCSTR>(&escape), nullptr) <= 0) {
+      if (!rawRefused_) report_(kErrDeviceCall, "PASSTHROUGH");
+      rawRefused_ = true;
+      return true;
+    }
+    std::string buffer(2, '\0');
+    uint16_t n = uint16_t(bytes.size());
+    std::memcpy(buffer.data(), &n, 2);
+    buffer += bytes;
+    if (Escape(dc_, 19, int(buffer.size()), buffer.data(), nullptr) <= 0) {
+      if (abortJob) abortJob();
+      return false;
+    }
+    return true;
+  }
   int dpiX = 600, dpiY = 600, offsetX = 0, offsetY = 0;
   int pages = 0;
+  std::function<void()> abortJob;
 
  private:
   HDC dc_;
   GdiGraphics gfx_;
   bool vr9_;
   bool open_ = false;
+  bool rawRefused_ = false;
   std::function<void(uint32_t, const char*)> report_;
 };
 
@@ -204,6 +225,7 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
     return;
   }
   PrinterOutput out(dc, record.clientCode, [&](uint32_t code, const char* call) { Report(code, false, call); });
+  out.abortJob = [this] { abort = true; };
   JobFontTable fonts;
   out.fonts = &fonts;
   PagePass pass(reader, job);

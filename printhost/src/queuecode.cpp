@@ -79,6 +79,38 @@ std::string AnsiOf(const std::u16string& text) {
   return out;
 }
 
+std::string DecodeRawData(const uint8_t* data, size_t length) {
+  std::string out;
+  for (size_t i = 0; i < length;) {
+    if (data[i] == '<' && i + 1 < length && data[i + 1] >= '0' && data[i + 1] <= '9') {
+      uint32_t value = 0;
+      size_t j = i + 1;
+      for (; j < length && data[j] >= '0' && data[j] <= '9'; ++j) value = value > 1000 ? value : value * 10 + (data[j] - '0');
+      if (value <= 255) out += char(value);
+      i = j + 1;  // the closing character is passed over
+      continue;
+    }
+    out += char(data[i++]);
+  }
+  return out;
+}
+
+std::string FindRawDataFile(const std::string& name, const std::string folders[2], std::string* tried) {
+  // Only a bare name is looked up, and only in the job's own folders.
+  if (name.empty() || name.find_first_of("\\/:") != std::string::npos || name == "." || name.find("..") != std::string::npos)
+    return std::string();
+  for (int i = 0; i < 2; ++i) {
+    if (folders[i].empty()) continue;
+    std::string path = folders[i];
+    if (path.back() != '\\' && path.back() != '/') path += '\\';
+    path += name;
+    if (tried) *tried = path;
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return path;
+  }
+  return std::string();
+}
+
 // ---- the reader ------------------------------------------------------------------------------
 
 int CQueueCodeExtractor::ReadHeader() {

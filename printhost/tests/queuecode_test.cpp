@@ -389,7 +389,12 @@ struct RecordingOutput : PrintOutput {
     return &gfx;
   }
   void EndBlock() override {}
+  bool SendRaw(const std::string& bytes) override {
+    raw.push_back(bytes);
+    return true;
+  }
   GdiGraphics gfx;
+  std::vector<std::string> raw;
   int starts = 0;
   std::vector<std::pair<int, int>> origins;
 };
@@ -490,6 +495,48 @@ TEST(PagePass, RotateRoundsToQuarterTurns) {
     ASSERT_EQ(f.pass.Collect(&end), 1);
     EXPECT_EQ(f.pass.Layers()[0].objects[0].angle, c.angle) << c.turn;
   }
+}
+
+// ---- raw device data ------------------------------------------------------------------------
+
+TEST(RawData, DecimalEscapesStandForBytes) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {{"A<66>C", "ABC"}, {"<300>", ""}, {"<x", "<x"}, {"<0>", std::string(1, '\0')}, {"a<", "a<"},
+               {"<99999999999999>z", "z"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(DecodeRawData(reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size()), c.out) << c.in;
+}
+
+TEST(RawData, NamedFileIsABareNameInTheJobsFolders) {
+  Folder first, second;
+  std::ofstream(second.path + "/codes.prn") << "ESC";
+  std::string folders[2] = {first.path, second.path};
+  std::string tried;
+  EXPECT_EQ(FindRawDataFile("codes.prn", folders, &tried), second.path + "\\codes.prn") << "found in the second";
+  for (const char* name : {"../codes.prn", "sub/codes.prn", "C:codes.prn", "..", "", "x\\codes.prn"})
+    EXPECT_EQ(FindRawDataFile(name, folders, &tried), "") << name;
+  EXPECT_EQ(FindRawDataFile("missing.prn", folders, &tried), "");
+  EXPECT_EQ(tried, second.path + "\\missing.prn") << "the last path tried is the one reported";
+}
+
+TEST(RawData, RecordsSendTheirBytesAndNamedFiles) {
+  Folder folder;
+  std::ofstream(folder.path + "/setup.prn") << "FILEDATA";
+  Bytes named = Bytes().u8(0).text("setup.prn");
+  Writer w;
+  w.Object(0, 0, {{61, Bytes().u8(1).text("A<66>C", false)}, {61, named}, {61, Bytes().u8(0).text("../setup.prn")}});
+  w.Record(71);
+  PassFixture f(w);
+  f.job.folders[0] = folder.path;
+  uint8_t end = 0;
+  ASSERT_EQ(f.pass.Collect(&end), 1);
+  HDC dc = CreateCompatibleDC(nullptr);
+  RecordingOutput out(dc);
+  f.pass.Render(out);
+  EXPECT_EQ(out.raw, (std::vector<std::string>{"ABC", "FILEDATA"}));
+  EXPECT_EQ(f.errors, (std::vector<uint32_t>{kErrPageFile})) << "a name with a directory part is not looked up";
+  DeleteDC(dc);
 }
 
 // ---- whole jobs on the PDF File printer ------------------------------------------------------

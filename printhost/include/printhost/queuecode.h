@@ -166,6 +166,15 @@ class PHAPI CQueueCodeExtractor {
 // A document-name payload into its text: two-byte characters when its last byte is 1, else
 // ANSI text of character set 0; a payload of one byte, or an empty name, gives `fallback`.
 PHAPI std::u16string DocumentNameOf(const uint8_t* payload, size_t length, const std::u16string& fallback);
+// Raw device data (record 61, mode nonzero) as the bytes it sends: "<" and decimal digits stand
+// for one byte of that value up to the character after them (a value above 255 gives none); a
+// "<" without a digit is itself.
+PHAPI std::string DecodeRawData(const uint8_t* data, size_t length);
+// The file that raw device data of mode 0 names: a bare name, looked up in the job's two search
+// folders in order; a name with a separator or a "..", or one found in neither, gives none.
+// `tried` is the last path tried.
+PHAPI std::string FindRawDataFile(const std::string& name, const std::string folders[2], std::string* tried);
+
 // The ANSI form of document characters (other sets as '?').
 PHAPI std::string AnsiOf(const std::u16string& text);
 

@@ -216,6 +216,7 @@ class PHAPI PagePass {
                  std::set<uint32_t>& visiting);
   void Replay(PrintOutput& out, const PageObject& object, int32_t dx, int32_t dy, int depth,
               std::set<uint32_t>& visiting);
+  void RawData(PrintOutput& out, const uint8_t* payload, size_t length);
   void DrawGroup(PrintOutput& out, uint32_t id, uint16_t flags, int32_t x, int32_t y, int depth,
                  std::set<uint32_t>& visiting);
   void Report(uint32_t code, bool fatal) {
@@ -249,8 +250,11 @@ class PHAPI PrintOutput {
   virtual GdiGraphics* BeginBlock(double x, double y, double angle) = 0;
   // Record 70, and the end of an object whose block was left open.
   virtual void EndBlock() = 0;
-  // A group reference met inside a graphics object (record 85).
-  std::function<void(uint32_t group, uint16_t flags, int32_t x, int32_t y)> groupReference;
+  // Raw device data straight to the device; false stops the job (the device refused it).
+  virtual bool SendRaw(const std::string& bytes) {
+    (void)bytes;
+    return true;
+  }
   const JobFont* currentFont = nullptr;
   JobFontTable* fonts = nullptr;
 };
