@@ -30,28 +30,27 @@ class PrinterOutput : public PrintOutput {
     offsetY = GetDeviceCaps(dc, PHYSICALOFFSETY);
   }
   bool PageStart() override {
-    if (open_) return true;
-    if (StartPage(dc_) <= 0) {
-      report_(kErrDeviceCall, "StartPage");
-      return false;
+    if (!open_) {
+      if (StartPage(dc_) <= 0) {
+        report_(kErrDeviceCall, "StartPage");
+        return false;
+      }
+      open_ = true;
+      if (!SetBkMode(dc_, TRANSPARENT)) report_(kErrDeviceCall, "SetBkMode");
+      SetTextAlign(dc_, TA_BASELINE);
+      if (!SetMapMode(dc_, MM_TEXT)) report_(kErrDeviceCall, "SetMapMode");
     }
-    open_ = true;
-    if (!SetBkMode(dc_, TRANSPARENT)) report_(kErrDeviceCall, "SetBkMode");
-    SetTextAlign(dc_, TA_BASELINE);
-    if (!SetMapMode(dc_, MM_TEXT)) report_(kErrDeviceCall, "SetMapMode");
+    if (layout) layout->Place(dc_, tile);
     return true;
   }
-  // False when the device cancelled the document.
+  // False when the device cancelled the document. In N-up the sheet ends when it is full.
   bool PageEnd() override {
     if (!open_) return true;
-    open_ = false;
-    ++pages;
-    if (EndPage(dc_) <= 0) {
-      report_(kErrDeviceCall, "EndPage");
-      return false;
-    }
-    return true;
+    if (layout && layout->NUp() && !layout->Step()) return true;
+    return EndSheet();
   }
+  // The sheet left open at the end of the job.
+  bool Finish() { return open_ ? EndSheet() : true; }
   GdiGraphics* BeginBlock(double x, double y, double angle) override {
     if (!open_) return nullptr;
     if (!vr9_) x -= double(offsetX) * 1200 / dpiX, y -= double(offsetY) * 1200 / dpiY;
@@ -88,8 +87,22 @@ class PrinterOutput : public PrintOutput {
   int dpiX = 600, dpiY = 600, offsetX = 0, offsetY = 0;
   int pages = 0;
   std::function<void()> abortJob;
+  SheetLayout* layout = nullptr;
+  int tile = 1;
 
  private:
+  bool EndSheet() {
+    open_ = false;
+    ++pages;
+    SetMapMode(dc_, MM_TEXT);
+    SetViewportOrgEx(dc_, 0, 0, nullptr);
+    SetWindowOrgEx(dc_, 0, 0, nullptr);
+    if (EndPage(dc_) <= 0) {
+      report_(kErrDeviceCall, "EndPage");
+      return false;
+    }
+    return true;
+  }
   HDC dc_;
   GdiGraphics gfx_;
   bool vr9_;
@@ -226,6 +239,8 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
   }
   PrinterOutput out(dc, record.clientCode, [&](uint32_t code, const char* call) { Report(code, false, call); });
   out.abortJob = [this] { abort = true; };
+  SheetLayout layout = SheetLayout::FromSettings(settings.Block());
+  out.layout = &layout;
   JobFontTable fonts;
   out.fonts = &fonts;
   PagePass pass(reader, job);
@@ -240,21 +255,25 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
   while (!abort && !cancelled) {
     uint8_t end = 0;
     if (!pass.Collect(&end)) break;
-    for (uint32_t left = byDevice ? 1 : copies; left > 0 && !abort; --left) {
-      pass.Render(out);
-      while (pause && !abort) {
-        Sleep(100);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) TranslateMessage(&msg), DispatchMessageA(&msg);
-      }
-      if (!out.PageEnd()) {
-        cancelled = true;
-        break;
+    for (uint32_t left = byDevice ? 1 : copies; left > 0 && !abort && !cancelled; --left) {
+      for (int t = 1; t <= layout.Tiles() && !abort; ++t) {
+        out.tile = t;
+        pass.Render(out);
+        while (pause && !abort) {
+          Sleep(100);
+          MSG msg;
+          while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) TranslateMessage(&msg), DispatchMessageA(&msg);
+        }
+        if (!out.PageEnd()) {
+          cancelled = true;
+          break;
+        }
       }
     }
     if (end == 69) break;
   }
   pass.Clear();
+  if (!abort && !cancelled && !out.Finish()) cancelled = true;
   if (abort || cancelled)
     AbortDoc(dc);
   else if (EndDoc(dc) <= 0)

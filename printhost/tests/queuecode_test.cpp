@@ -497,6 +497,84 @@ TEST(PagePass, RotateRoundsToQuarterTurns) {
   }
 }
 
+int PdfPages(const std::string& pdf);
+
+// ---- page layout ----------------------------------------------------------------------------
+
+// A settings block with the layout fields given.
+std::vector<uint8_t> LayoutBlock(uint32_t mode, uint32_t columns, uint32_t rows, uint32_t scaleX, uint32_t scaleY,
+                                 uint32_t reverse = 0, uint32_t fill = 1) {
+  std::vector<uint8_t> block(CPrintHostSettings::kBlockSize, 0);
+  auto put = [&](size_t offset, uint32_t v) { std::memcpy(block.data() + offset, &v, 4); };
+  put(1879, mode), put(1883, columns), put(1887, rows), put(2287, fill), put(2291, scaleX), put(2295, scaleY);
+  put(2571, reverse);
+  return block;
+}
+
+TEST(SheetLayout, PosterTilesAndNupNumbers) {
+  struct Case {
+    uint32_t mode, scaleX, scaleY;
+    int tiles;
+  } cases[] = {{3, 250, 100, 3}, {3, 150, 250, 6}, {4, 150, 250, 6}, {0, 250, 250, 1}, {3, 100, 100, 1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(SheetLayout::FromSettings(LayoutBlock(c.mode, 1, 1, c.scaleX, c.scaleY).data()).Tiles(), c.tiles)
+        << c.mode << " " << c.scaleX << " x " << c.scaleY;
+  SheetLayout poster = SheetLayout::FromSettings(LayoutBlock(3, 1, 1, 250, 100).data());
+  int column = 0, row = 0;
+  poster.Tile(4, &column, &row);
+  EXPECT_EQ(column, 1);
+  EXPECT_EQ(row, 1) << "tile 4 of three across starts the second row";
+  EXPECT_EQ(SheetLayout::FromSettings(LayoutBlock(2, 6, 7, 100, 100).data()).NumberPoints(), 6);
+  EXPECT_EQ(SheetLayout::FromSettings(LayoutBlock(2, 6, 6, 100, 100).data()).NumberPoints(), 8);
+}
+
+TEST(SheetLayout, NupSteppingCompletesTheSheet) {
+  for (uint32_t reverse : {0u, 1u}) {
+    SheetLayout l = SheetLayout::FromSettings(LayoutBlock(2, 2, 2, 100, 100, reverse).data());
+    EXPECT_TRUE(l.NewSheet());
+    std::vector<std::pair<int, int>> cells;
+    std::vector<bool> complete;
+    for (int page = 0; page < 4; ++page) {
+      cells.push_back({l.column, l.row});
+      complete.push_back(l.Step());
+    }
+    std::vector<std::pair<int, int>> expect = reverse ? std::vector<std::pair<int, int>>{{2, 2}, {1, 2}, {2, 1}, {1, 1}}
+                                                      : std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {1, 2}, {2, 2}};
+    EXPECT_EQ(cells, expect) << "reverse " << reverse;
+    EXPECT_EQ(complete, (std::vector<bool>{false, false, false, true})) << "reverse " << reverse;
+    EXPECT_TRUE(l.NewSheet());
+  }
+  SheetLayout down = SheetLayout::FromSettings(LayoutBlock(2, 2, 2, 100, 100, 0, 0).data());
+  down.Step();
+  EXPECT_EQ(std::make_pair(down.column, down.row), std::make_pair(1, 2)) << "down first";
+}
+
+TEST_F(QueueCode, NupJobPutsPagesOnSheetsAndPosterTilesThem) {
+  struct Case {
+    std::vector<uint8_t> block;
+    int pages, sheets;
+  } cases[] = {
+      {LayoutBlock(2, 2, 1, 100, 100), 3, 2},   // two cells a sheet: the last sheet ends open
+      {LayoutBlock(3, 1, 1, 150, 250), 1, 6},   // a poster of six tiles
+  };
+  for (const Case& c : cases) {
+    Writer w;
+    w.Setup("Layout");
+    for (int p = 0; p < c.pages; ++p) w.Object(100, 100, {{36, qcwriter::Rect(0, 0, 599, 599)}}).Record(71);
+    w.Record(69);
+    file = spool.path + "/JOB.QC";
+    ASSERT_TRUE(w.Save(file));
+    CQueueCodeProcessor p(spool.path);
+    p.settings.SetBlock(c.block.data());
+    p.outputName = out.path + "/layout.pdf";
+    JobRecord r = PrintRecord(file);
+    p.Run(r);
+    EXPECT_TRUE(p.errors.empty()) << p.errors.front();
+    EXPECT_EQ(p.lastPages, c.sheets);
+    EXPECT_EQ(PdfPages(out.path + "/layout.pdf"), c.sheets);
+  }
+}
+
 // ---- raw device data ------------------------------------------------------------------------
 
 TEST(RawData, DecimalEscapesStandForBytes) {

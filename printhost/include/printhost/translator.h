@@ -159,6 +159,37 @@ class PHAPI GdiGraphics : public GraphicsLibrary {
   int dpiX_ = 1200, dpiY_ = 1200;
 };
 
+// How the job's pages sit on the sheets, from the layout fields of the server settings: one
+// page a sheet, several pages a sheet (N-up) or a page in poster tiles.
+struct PHAPI SheetLayout {
+  uint32_t mode = 0;  // 0 one a sheet, 1 fit, 2 N-up, 3 poster, 4 counted like 3 for tiles
+  int32_t columns = 1, rows = 1;
+  bool reverse = false;
+  uint32_t fillOrder = 1;  // 1 across first, 0 down first
+  int32_t scaleX = 100, scaleY = 100;
+  int32_t margins[4] = {};  // left, top, right, bottom (spool units)
+  int32_t paperWidth = 0, paperHeight = 0;  // spool units; 0: the device's page
+  bool paperSwap = false;
+  // The current N-up cell and the pages placed on the open sheet.
+  int32_t column = 1, row = 1, placed = 0;
+  bool sheetOpen = false;
+
+  static SheetLayout FromSettings(const uint8_t* block);
+  // Tiles of one page: poster tiles in modes 3 and 4 when a scale is above 100 %, else 1.
+  int Tiles() const;
+  // The poster tile t (from 1) as (column from 1, row from 0).
+  void Tile(int t, int* tileColumn, int* tileRow) const;
+  // The point size of the N-up page numbers.
+  int NumberPoints() const { return columns * rows > 36 ? 6 : 8; }
+  bool NUp() const { return mode == 2 && columns > 0 && rows > 0; }
+  // Whether a page start begins a new sheet.
+  bool NewSheet() const;
+  // Steps to the next cell after a page; true when the sheet is complete.
+  bool Step();
+  // Places the page (tile `t`) on the device context for the layout.
+  void Place(HDC dc, int t) const;
+};
+
 // One object of a page (38-byte entries in the original layout; here by field).
 struct PageObject {
   uint32_t flags = 1;  // 1 active, 4 drawn on this pass
