@@ -658,4 +658,87 @@ TEST_F(QueueCode, JobPrintsItsPagesOnThePdfFilePrinter) {
   for (const char* word : {"Alpha", "Bravo", "Charlie"}) EXPECT_NE(text.find(word), std::string::npos) << word;
 }
 
+// The page the job draws on the printer, rendered from the PDF by pdftoppm at the printer's
+// resolution, equals the same page drawn on a memory context of the printable area: at most
+// 1 % of the pixels differ by more than 48 levels in their three channels together (edges of
+// glyphs, which poppler smooths).
+TEST_F(QueueCode, PdfPageMatchesThePageDrawnOnAMemoryContext) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  Writer w;
+  w.Setup("Sample");
+  Writer job = qcwriter::SamplePage(w);
+  RunJob(job);
+  ASSERT_TRUE(processor->errors.empty()) << processor->errors.front();
+  std::string pdf = out.path + "/job.pdf";
+  HDC printer = CreateDCA("VRPDF", "PDF File", nullptr, nullptr);
+  ASSERT_NE(printer, nullptr);
+  const int dpi = GetDeviceCaps(printer, LOGPIXELSX), offX = GetDeviceCaps(printer, PHYSICALOFFSETX),
+            offY = GetDeviceCaps(printer, PHYSICALOFFSETY), areaW = GetDeviceCaps(printer, HORZRES),
+            areaH = GetDeviceCaps(printer, VERTRES);
+  DeleteDC(printer);
+
+  // The same job drawn by the page pass on a memory context.
+  struct MemoryOutput : PrintOutput {
+    MemoryOutput(HDC dc, int dpi, int offX, int offY) : gfx(dc), dpi(dpi), offX(offX), offY(offY) {}
+    bool PageStart() override { return true; }
+    bool PageEnd() override { return true; }
+    GdiGraphics* BeginBlock(double x, double y, double angle) override {
+      gfx.BeginBlock(dpi, dpi, x - offX * 1200.0 / dpi, y - offY * 1200.0 / dpi, angle);
+      return &gfx;
+    }
+    void EndBlock() override { gfx.EndBlock(); }
+    GdiGraphics gfx;
+    int dpi, offX, offY;
+  };
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, areaW, areaH);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  RECT all{0, 0, areaW, areaH};
+  FillRect(memory, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  {
+    PassFixture f(job);
+    f.pass.dpiX = f.pass.dpiY = dpi;
+    JobFontTable fonts;
+    f.pass.fonts = &fonts;
+    MemoryOutput drawn(memory, dpi, offX, offY);
+    drawn.fonts = &fonts;
+    uint8_t end = 0;
+    ASSERT_EQ(f.pass.Collect(&end), 1);
+    f.pass.Render(drawn);
+  }
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  std::vector<uint32_t> pixels(size_t(areaW) * areaH);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), areaW, -areaH, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  ASSERT_EQ(GetDIBits(screen, bitmap, 0, UINT(areaH), pixels.data(), &info, DIB_RGB_COLORS), areaH);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(bitmap);
+
+  std::string ppm = out.path + "/page";
+  ASSERT_EQ(std::system(("pdftoppm -r " + std::to_string(dpi) + " -singlefile '" + pdf + "' '" + ppm + "'").c_str()), 0);
+  std::ifstream in(ppm + ".ppm", std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, maxval = 0;
+  in >> magic >> width >> height >> maxval;
+  in.get();
+  ASSERT_EQ(magic, "P6");
+  ASSERT_GE(width, offX + areaW);
+  ASSERT_GE(height, offY + areaH);
+  std::vector<unsigned char> rgb(size_t(width) * height * 3);
+  in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
+  long differing = 0, inked = 0;
+  for (int y = 0; y < areaH; ++y)
+    for (int x = 0; x < areaW; ++x) {
+      uint32_t p = pixels[size_t(y) * areaW + x];
+      const unsigned char* q = &rgb[(size_t(y + offY) * width + x + offX) * 3];
+      int d = std::abs(int((p >> 16) & 255) - q[0]) + std::abs(int((p >> 8) & 255) - q[1]) + std::abs(int(p & 255) - q[2]);
+      differing += d > 48;
+      inked += (p & 0xFFFFFF) != 0xFFFFFF;
+    }
+  EXPECT_GT(inked, 20000) << "the page has its text, rule, box and bitmap";
+  EXPECT_LT(differing, long(areaW) * areaH / 100) << differing << " differing pixels";
+}
+
 }  // namespace queuecode_test
