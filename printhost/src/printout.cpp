@@ -22,14 +22,44 @@ class PrinterOutput : public PrintOutput {
  public:
   PrinterOutput(HDC dc, uint32_t clientCode, std::function<void(uint32_t, const char*)> report)
       : dc_(dc), gfx_(dc), vr9_(clientCode == ClientCode("VR9")), report_(std::move(report)) {
-    dpiX = GetDeviceCaps(dc, LOGPIXELSX);
-    dpiY = GetDeviceCaps(dc, LOGPIXELSY);
-    if (dpiX <= 0) dpiX = 600;
-    if (dpiY <= 0) dpiY = 600;
-    offsetX = GetDeviceCaps(dc, PHYSICALOFFSETX);
-    offsetY = GetDeviceCaps(dc, PHYSICALOFFSETY);
+    Measure();
   }
+  ~PrinterOutput() override {
+    if (started_) AbortDoc(dc_);
+    DeleteDC(dc_);
+  }
+  // A context made again for changed settings, while no document has started on it.
+  bool Reopen(HDC dc) {
+    if (started_ || !dc) return false;
+    DeleteDC(dc_);
+    dc_ = dc;
+    gfx_.SetContext(dc);
+    Measure();
+    return true;
+  }
+  bool Started() const { return started_; }
+  // Ends the document (aborts it when asked); false when it did not end well.
+  bool EndDocument(bool abortIt) {
+    if (!started_) return true;
+    started_ = false;
+    if (abortIt) return AbortDoc(dc_) > 0;
+    return EndDoc(dc_) > 0;
+  }
+  std::string document, output;
+  uint32_t startError = kErrPrinter;
+  std::string printer;
+
   bool PageStart() override {
+    if (!started_) {
+      // The document starts with its first page, so that the set-up before it chooses the paper.
+      DOCINFOA info{sizeof(DOCINFOA), document.c_str(), output.empty() ? nullptr : output.c_str(), nullptr, 0};
+      if (StartDocA(dc_, &info) <= 0) {
+        report_(startError, printer.c_str());
+        if (abortJob) abortJob();
+        return false;
+      }
+      started_ = true;
+    }
     if (!open_) {
       if (StartPage(dc_) <= 0) {
         report_(kErrDeviceCall, "StartPage");
@@ -91,6 +121,14 @@ class PrinterOutput : public PrintOutput {
   int tile = 1;
 
  private:
+  void Measure() {
+    dpiX = GetDeviceCaps(dc_, LOGPIXELSX);
+    dpiY = GetDeviceCaps(dc_, LOGPIXELSY);
+    if (dpiX <= 0) dpiX = 600;
+    if (dpiY <= 0) dpiY = 600;
+    offsetX = GetDeviceCaps(dc_, PHYSICALOFFSETX);
+    offsetY = GetDeviceCaps(dc_, PHYSICALOFFSETY);
+  }
   bool EndSheet() {
     open_ = false;
     ++pages;
@@ -107,6 +145,7 @@ class PrinterOutput : public PrintOutput {
   GdiGraphics gfx_;
   bool vr9_;
   bool open_ = false;
+  bool started_ = false;
   bool rawRefused_ = false;
   std::function<void(uint32_t, const char*)> report_;
 };
@@ -224,20 +263,27 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
     m->dmCopies = short(copies);
     m->dmFields |= DM_COPIES;
   }
-  HDC dc = OpenPrinterContext(printer, job,
-                              mode.size() >= sizeof(DEVMODEA) ? reinterpret_cast<const DEVMODEA*>(mode.data()) : nullptr);
+  // A page set-up of the job's set-up chooses the paper before the context is made.
+  auto landscapeOf = [](const PageSetup& p) { return p.value[17] == 32 || p.value[17] == 128; };
+  auto withSetup = [&](const PageSetup& page) {
+    if (mode.size() < sizeof(DEVMODEA)) {
+      mode.assign(sizeof(DEVMODEA), 0);
+      reinterpret_cast<DEVMODEA*>(mode.data())->dmSize = WORD(sizeof(DEVMODEA));
+    }
+    ApplyDeviceSetup(DeviceSetupOf(page, landscapeOf(page), job.twoSided), mode.data());
+  };
+  if (job.pageSetup.valid) withSetup(job.pageSetup);
+  auto modeOf = [&] { return mode.size() >= sizeof(DEVMODEA) ? reinterpret_cast<const DEVMODEA*>(mode.data()) : nullptr; };
+  HDC dc = OpenPrinterContext(printer, job, modeOf());
   if (!dc) {
-    Report(kErrPrinter, false, printer);
-    return;
-  }
-  std::string document = settings.documentName;
-  DOCINFOA info{sizeof(DOCINFOA), document.c_str(), outputName.empty() ? nullptr : outputName.c_str(), nullptr, 0};
-  if (StartDocA(dc, &info) <= 0) {
     Report(printer == "PDF File" ? kErrPdfWriter : kErrPrinter, false, printer);
-    DeleteDC(dc);
     return;
   }
-  PrinterOutput out(dc, record.clientCode, [&](uint32_t code, const char* call) { Report(code, false, call); });
+  PrinterOutput out(dc, record.clientCode, [&](uint32_t code, const char* call) { Report(code, false, call ? call : ""); });
+  out.document = settings.documentName;
+  out.output = outputName;
+  out.printer = printer;
+  out.startError = printer == "PDF File" ? kErrPdfWriter : kErrPrinter;
   out.abortJob = [this] { abort = true; };
   SheetLayout layout = SheetLayout::FromSettings(settings.Block());
   out.layout = &layout;
@@ -249,7 +295,14 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
   pass.fonts = &fonts;
   pass.dpiX = out.dpiX, pass.dpiY = out.dpiY;
   pass.setupRecord = [&](const QueueRecord& r, const std::vector<uint8_t>& payload) {
-    if (r.Code() == 75) CQueueCodeExtractor::ParsePageSetup(payload.data(), payload.size(), job.pageSetup);
+    if (r.Code() != 75) return;
+    int32_t before = job.pageSetup.valid ? job.pageSetup.value[1] : INT32_MIN;
+    if (!CQueueCodeExtractor::ParsePageSetup(payload.data(), payload.size(), job.pageSetup)) return;
+    // A new set-up before the first page makes the context again for its paper; one that comes
+    // once the document has started keeps the document's paper.
+    if (job.pageSetup.value[1] == before || out.Started()) return;
+    withSetup(job.pageSetup);
+    if (out.Reopen(OpenPrinterContext(printer, job, modeOf()))) pass.dpiX = out.dpiX, pass.dpiY = out.dpiY;
   };
   bool cancelled = false;
   while (!abort && !cancelled) {
@@ -274,12 +327,9 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
   }
   pass.Clear();
   if (!abort && !cancelled && !out.Finish()) cancelled = true;
-  if (abort || cancelled)
-    AbortDoc(dc);
-  else if (EndDoc(dc) <= 0)
+  if (!out.EndDocument(abort || cancelled) && !(abort || cancelled))
     Report(printer == "PDF File" ? kErrPdfWriter : kErrPrinter, false, printer);
   lastPages = out.pages;
-  DeleteDC(dc);
 }
 
 }  // namespace printhost

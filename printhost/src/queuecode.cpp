@@ -111,6 +111,48 @@ std::string FindRawDataFile(const std::string& name, const std::string folders[2
   return std::string();
 }
 
+void ApplyDeviceSetup(const DeviceSetup& s, uint8_t* devmode) {
+  DEVMODEA* m = reinterpret_cast<DEVMODEA*>(devmode);
+  m->dmOrientation = s.landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+  m->dmFields |= DM_ORIENTATION;
+  if (s.duplex != 0) {
+    bool horizontal = (s.duplex == 2) != s.landscape;
+    m->dmDuplex = horizontal ? DMDUP_HORIZONTAL : DMDUP_VERTICAL;
+  } else {
+    m->dmDuplex = DMDUP_SIMPLEX;
+  }
+  m->dmFields |= DM_DUPLEX;
+  if (s.length > 0 && s.width > 0) {
+    m->dmPaperLength = short((int64_t(s.length) * 254 / 1200) & 0x3FFF);
+    m->dmPaperWidth = short((int64_t(s.width) * 254 / 1200) & 0x3FFF);
+    m->dmPaperSize = DMPAPER_USER;
+    m->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+    if (s.sixth == 4) m->dmFields |= DM_PAPERSIZE;
+    else m->dmFields &= ~DWORD(DM_PAPERSIZE);
+  }
+  if (s.source != 0) {
+    int32_t source = (s.source & 0x80) ? (s.source & ~0x80) + 256 : s.source;
+    if (source == 32) source = 4;  // manual feed
+    m->dmDefaultSource = short(source);
+    m->dmFields |= DM_DEFAULTSOURCE;
+  }
+}
+
+DeviceSetup DeviceSetupOf(const PageSetup& page, bool landscape, int32_t duplex) {
+  DeviceSetup s;
+  if (page.value[6] & 0x200000) {
+    s.length = page.value[15], s.width = page.value[14];
+    s.landscape = page.value[13] == 32;
+  } else {
+    s.length = page.value[3], s.width = page.value[2];
+    s.landscape = landscape;
+  }
+  s.source = page.value[7];
+  s.duplex = duplex;
+  s.sixth = page.value[8];
+  return s;
+}
+
 // ---- the reader ------------------------------------------------------------------------------
 
 int CQueueCodeExtractor::ReadHeader() {

@@ -498,6 +498,56 @@ TEST(PagePass, RotateRoundsToQuarterTurns) {
 }
 
 int PdfPages(const std::string& pdf);
+bool HasPoppler();
+
+// ---- printer output -------------------------------------------------------------------------
+
+TEST(PrinterOutput, DeviceSetupIntoTheDeviceMode) {
+  struct Case {
+    DeviceSetup setup;
+    short length, width, orientation, source, duplex, paper;
+    bool sizeFlagged;
+  } cases[] = {
+      {{13200, 10200, false, 0, 0, 0}, 2794, 2159, DMORIENT_PORTRAIT, 7, DMDUP_SIMPLEX, DMPAPER_USER, false},
+      {{13200, 10200, true, 0x85, 0, 4}, 2794, 2159, DMORIENT_LANDSCAPE, 261, DMDUP_SIMPLEX, DMPAPER_USER, true},
+      {{13200, 10200, false, 32, 2, 0}, 2794, 2159, DMORIENT_PORTRAIT, 4, DMDUP_HORIZONTAL, DMPAPER_USER, false},
+      {{13200, 10200, true, 0, 2, 0}, 2794, 2159, DMORIENT_LANDSCAPE, 7, DMDUP_VERTICAL, DMPAPER_USER, false},
+      {{0, 0, false, 0, 1, 0}, 100, 200, DMORIENT_PORTRAIT, 7, DMDUP_VERTICAL, 9, true},
+  };
+  for (const Case& c : cases) {
+    DEVMODEA m{};
+    m.dmSize = sizeof(m);
+    m.dmPaperLength = 100, m.dmPaperWidth = 200, m.dmDefaultSource = 7, m.dmPaperSize = 9;
+    m.dmFields = DM_PAPERSIZE;
+    ApplyDeviceSetup(c.setup, reinterpret_cast<uint8_t*>(&m));
+    std::string what = std::to_string(c.setup.length) + " source " + std::to_string(c.setup.source);
+    EXPECT_EQ(m.dmPaperLength, c.length) << what;
+    EXPECT_EQ(m.dmPaperWidth, c.width) << what;
+    EXPECT_EQ(m.dmOrientation, c.orientation) << what;
+    EXPECT_EQ(m.dmDefaultSource, c.source) << what;
+    EXPECT_EQ(m.dmDuplex, c.duplex) << what;
+    EXPECT_EQ(m.dmPaperSize, c.paper) << what;
+    EXPECT_EQ((m.dmFields & DM_PAPERSIZE) != 0, c.sizeFlagged) << what;
+  }
+}
+
+TEST_F(QueueCode, PageSetupBeforeTheFirstPageChoosesThePaper) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  // Values 14 and 15 (width and length) and 13 (landscape) by the flag 0x200000 of value 6.
+  Bytes setup;
+  setup.u32(3).zeros(16).u32(0x200000).u16(0).zeros(6).u32(32).u32(10200).u32(13200).zeros(8).u16(0).u8(0);
+  Writer w;
+  w.Setup("Landscape");
+  w.Record(75, setup);
+  w.Object(100, 100, {{36, qcwriter::Rect(0, 0, 599, 599)}}).Record(71).Record(69);
+  RunJob(w);
+  EXPECT_TRUE(processor->errors.empty()) << processor->errors.front();
+  std::string pdf = out.path + "/job.pdf", info = out.path + "/info.txt";
+  ASSERT_EQ(std::system(("pdfinfo '" + pdf + "' > '" + info + "'").c_str()), 0);
+  std::ifstream in(info);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("792 x 612"), std::string::npos) << "an 11 x 8.5 inch landscape page: " << text;
+}
 
 // ---- page layout ----------------------------------------------------------------------------
 

@@ -175,6 +175,20 @@ PHAPI std::string DecodeRawData(const uint8_t* data, size_t length);
 // `tried` is the last path tried.
 PHAPI std::string FindRawDataFile(const std::string& name, const std::string folders[2], std::string* tried);
 
+// A page set-up for the device: paper length and width (1/1200 inch), landscape, the paper
+// source code, the duplex value (0 one-sided) and the sixth value, put into a device mode (a
+// DEVMODEA of at least its own size): lengths in tenths of a millimetre, a custom paper size,
+// a source with bit 0x80 as 256 more and 32 as manual feed.
+struct DeviceSetup {
+  int32_t length = 0, width = 0;
+  bool landscape = false;
+  int32_t source = 0, duplex = 0, sixth = 0;
+};
+PHAPI void ApplyDeviceSetup(const DeviceSetup& setup, uint8_t* devmode);
+// The device set-up a page set-up record asks for (values 15, 14 and 13 when bit 0x200000 of
+// its flags is set, else values 3 and 2 and the job's orientation).
+PHAPI DeviceSetup DeviceSetupOf(const PageSetup& page, bool landscape, int32_t duplex);
+
 // The ANSI form of document characters (other sets as '?').
 PHAPI std::string AnsiOf(const std::u16string& text);
 

@@ -108,6 +108,7 @@ class PHAPI GdiGraphics : public GraphicsLibrary {
  public:
   explicit GdiGraphics(HDC dc);
   ~GdiGraphics() override;
+  void SetContext(HDC dc) { dc_ = dc; }
   // The block's base transform: spool units to the device, the block origin and angle.
   void BeginBlock(int dpiX, int dpiY, double x, double y, double angle);
   void EndBlock();
