@@ -9,5 +9,5 @@ if(PkgConfig_FOUND)
 endif()
 if(CAIRO_FOUND)
   vr_program(printhost_job_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/printhost_job_bench.cpp
-             LIBS printhost winwinspool winuser winkernel PkgConfig::CAIRO)
+             LIBS printhost phqcwriter winwinspool winuser winkernel PkgConfig::CAIRO)
 endif()

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "../printhost/tests/qcwriter.h"
 #include "peer_run.h"
+#include "qcwriter.h"
 #include "printhost/server.h"
 #include "win32/winspool.h"
 

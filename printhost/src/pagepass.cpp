@@ -402,6 +402,12 @@ void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, in
       RawData(out, payload, length);
       continue;
     }
+    if (code >= 89 && code <= 91) {
+      // Metafile records wait for the system's metafile playback, which is not built yet.
+      if (!metafileNoted_) OutputDebugStringA("printhost: metafile playback not built yet; its records are passed over\n");
+      metafileNoted_ = true;
+      continue;
+    }
     if (!gfx) gfx = out.BeginBlock(ox, oy, object.angle);
     if (!gfx) break;
     if (code == 56) {

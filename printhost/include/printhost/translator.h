@@ -267,6 +267,7 @@ class PHAPI PagePass {
   size_t bytes_ = 0;
   QueueRecord record_;
   bool pending_ = false;  // record_ holds the next page's first record
+  bool metafileNoted_ = false;
 };
 
 // Where pages go: a printer context, with a page started when the first object asks for it.
