@@ -213,7 +213,32 @@ const JobFont* JobFontTable::Find(uint32_t number) const {
 // ---- drawing on a device context -------------------------------------------------------------
 
 GdiGraphics::GdiGraphics(HDC dc) : dc_(dc) {}
-GdiGraphics::~GdiGraphics() = default;
+GdiGraphics::~GdiGraphics() {
+  for (const RealisedFont& f : realised_) DeleteObject(f.font);
+}
+
+HFONT GdiGraphics::Realise(const JobFont& font, long height) {
+  for (const RealisedFont& f : realised_)
+    if (f.height == height && f.style == font.style && f.face == font.face) return f.font;
+  LOGFONTA lf{};
+  lf.lfHeight = -height;
+  lf.lfWeight = (font.style & 8) ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = (font.style & 4) ? 1 : 0;
+  lf.lfUnderline = (font.style & 2) ? 1 : 0;
+  lf.lfStrikeOut = (font.style & 1) ? 1 : 0;
+  std::string face = AnsiOf(font.face);
+  std::snprintf(lf.lfFaceName, sizeof(lf.lfFaceName), "%s", face.c_str());
+  HFONT f = CreateFontIndirectA(&lf);
+  if (!f) return nullptr;
+  // A job's fonts at a few sizes each: the oldest goes past a bound.
+  if (realised_.size() >= 64) {
+    DeleteObject(realised_.front().font);
+    realised_.erase(realised_.begin());
+  }
+  realised_.push_back({font.face, font.style, height, f});
+  ++fontsRealised;
+  return f;
+}
 
 void GdiGraphics::BeginBlock(int dpiX, int dpiY, double x, double y, double angle) {
   dpiX_ = dpiX > 0 ? dpiX : 1200, dpiY_ = dpiY > 0 ? dpiY : 1200;
@@ -430,15 +455,7 @@ int GdiGraphics::TextRun(const JobFont& font, int32_t x, int32_t y, const GfxMat
   if (text.empty()) return 0;
   // The font at the device's size under the run's vertical scale; faces come by name.
   double scale = Scale() * (m.kind == 7 ? 1.0 : std::fabs(m.d));
-  LOGFONTA lf{};
-  lf.lfHeight = -std::max(1L, std::lround(font.size * scale));
-  lf.lfWeight = (font.style & 8) ? FW_BOLD : FW_NORMAL;
-  lf.lfItalic = (font.style & 4) ? 1 : 0;
-  lf.lfUnderline = (font.style & 2) ? 1 : 0;
-  lf.lfStrikeOut = (font.style & 1) ? 1 : 0;
-  std::string face = AnsiOf(font.face);
-  std::snprintf(lf.lfFaceName, sizeof(lf.lfFaceName), "%s", face.c_str());
-  HFONT f = CreateFontIndirectA(&lf);
+  HFONT f = Realise(font, std::max(1L, std::lround(font.size * scale)));
   if (!f) return kGfxBadArgument;
   HGDIOBJ old = SelectObject(dc_, f);
   std::string bytes = AnsiOf(text);
@@ -461,7 +478,6 @@ int GdiGraphics::TextRun(const JobFont& font, int32_t x, int32_t y, const GfxMat
   SetTextAlign(dc_, oldAlign);
   SetTextColor(dc_, oldColour);
   SelectObject(dc_, old);
-  DeleteObject(f);
   return ok ? 0 : kGfxBadArgument;
 }
 

@@ -283,6 +283,21 @@ TEST(JobFonts, KeptSortedAndASecondWithOneNumberSitsBehind) {
   EXPECT_EQ(f.face, u"Arial");
 }
 
+TEST(JobFonts, FontAskedForAgainTheSameWayIsNotRealisedAgain) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  GdiGraphics g(dc);
+  g.BeginBlock(300, 300, 0, 0, 0);
+  JobFont sans{1, 200, 0, u"DejaVu Sans"}, bold{2, 200, 8, u"DejaVu Sans"};
+  GfxMatrix identity;
+  for (const JobFont* f : {&sans, &bold, &sans, &bold, &sans}) g.TextRun(*f, 0, 100, identity, u"Text", {50, 50, 50, 50});
+  EXPECT_EQ(g.fontsRealised, 2);
+  GfxMatrix twice = ClassifiedMatrix(1, 0, 0, 2, 0, 0);
+  g.TextRun(sans, 0, 100, twice, u"Text", {50, 50, 50, 50});
+  EXPECT_EQ(g.fontsRealised, 3) << "another size is another font";
+  g.EndBlock();
+  DeleteDC(dc);
+}
+
 // ---- drawing records -------------------------------------------------------------------------
 
 // Records each call it gets, by name and arguments.

@@ -135,8 +135,18 @@ class PHAPI GdiGraphics : public GraphicsLibrary {
   int TextRun(const JobFont& font, int32_t x, int32_t y, const GfxMatrix& m, const std::u16string& text,
               const std::vector<int32_t>& advances);
   uint32_t textColour = 0;  // COLORREF
+  // Device fonts made so far: a font asked for again the same way is the one made before.
+  int fontsRealised = 0;
 
  private:
+  struct RealisedFont {
+    std::u16string face;
+    uint8_t style;
+    long height;
+    HFONT font;
+  };
+  HFONT Realise(const JobFont& font, long height);
+  std::vector<RealisedFont> realised_;
   struct Attrs {
     uint32_t line = 0, fill = 0;
     double penWidth = 1;
