@@ -50,17 +50,23 @@ PageLayer& PagePass::Layer(uint16_t id) {
 
 void PagePass::Clear() {
   layers_.clear();
-  groups_.clear();
   layer_ = nullptr;
   current_ = -1;
   group_ = nullptr;
   bytes_ = 0;
 }
 
+void PagePass::ClearJob() {
+  Clear();
+  groups_.clear();
+  groupBytes_ = 0;
+}
+
 bool PagePass::Copy(const QueueRecord& record, const std::vector<uint8_t>* extra) {
   PageObject& o = layer_->objects[size_t(current_)];
   size_t extraBytes = extra ? extra->size() : 0;
-  if (bytes_ + kRecordHead + record.length + extraBytes > kPageBytes) {
+  size_t& kept = group_ ? groupBytes_ : bytes_;
+  if (kept + kRecordHead + record.length + extraBytes > kPageBytes) {
     Report(kErrNoMemory, false);
     reader_.SkipPayload(record);
     return false;
@@ -74,7 +80,7 @@ bool PagePass::Copy(const QueueRecord& record, const std::vector<uint8_t>* extra
   o.records.insert(o.records.end(), head, head + kRecordHead);
   o.records.insert(o.records.end(), payload.begin(), payload.end());
   if (extra) o.records.insert(o.records.end(), extra->begin(), extra->end());
-  bytes_ += kRecordHead + length;
+  kept += kRecordHead + length;
   ++o.recordCount;
   return true;
 }

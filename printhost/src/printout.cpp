@@ -325,7 +325,7 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
     }
     if (end == 69) break;
   }
-  pass.Clear();
+  pass.ClearJob();
   if (!abort && !cancelled && !out.Finish()) cancelled = true;
   if (!out.EndDocument(abort || cancelled) && !(abort || cancelled))
     Report(printer == "PDF File" ? kErrPdfWriter : kErrPrinter, false, printer);

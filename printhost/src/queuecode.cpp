@@ -202,6 +202,12 @@ bool CQueueCodeExtractor::ReadPayload(const QueueRecord& record, std::vector<uin
     out.assign(record.Payload(), record.Payload() + record.length);
     return true;
   }
+  // A payload longer than what the file still holds is refused before any memory is taken.
+  int64_t at = file_.Position(), size = file_.Size();
+  if (at < 0 || size < at || int64_t(record.length) > size - at) {
+    Report(kErrRead, true);
+    return false;
+  }
   try {
     out.assign(record.length, 0);
   } catch (const std::bad_alloc&) {

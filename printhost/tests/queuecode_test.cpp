@@ -152,6 +152,28 @@ TEST_F(QueueCode, CountsPastTheirRecordAreRefused) {
   }
 }
 
+TEST(QueueCodeReader, PayloadLongerThanTheFileIsRefusedWithoutTakingItsMemory) {
+  Folder folder;
+  Writer w;
+  w.Record(0xB0, Bytes().zeros(2000));
+  w.data[16 + 2] = 0, w.data[16 + 3] = 0, w.data[16 + 4] = 0, w.data[16 + 5] = 0x70;  // 1.8 GB claimed
+  std::string path = folder.path + "/long.qc";
+  ASSERT_TRUE(w.Save(path));
+  CQueueCodeFile file;
+  ASSERT_TRUE(file.Open(path, false));
+  CQueueCodeExtractor reader(file);
+  std::vector<uint32_t> errors;
+  reader.report = [&](uint32_t code, bool) { errors.push_back(code); };
+  ASSERT_EQ(reader.ReadHeader(), 0);
+  QueueRecord r;
+  ASSERT_EQ(reader.ReadRecord(r), long(0x70000000));
+  EXPECT_FALSE(r.loaded);
+  std::vector<uint8_t> payload;
+  EXPECT_FALSE(reader.ReadPayload(r, payload));
+  EXPECT_TRUE(payload.empty());
+  EXPECT_EQ(errors, (std::vector<uint32_t>{kErrRead}));
+}
+
 TEST_F(QueueCode, DocumentNameForms) {
   const std::u16string fallback = u"Default";
   struct Case {
@@ -474,6 +496,24 @@ TEST(PagePass, GroupReferenceWithFlagBit2ShiftsItsObjectsAndOthersDoNot) {
   f.pass.Render(out);
   EXPECT_EQ(out.origins, (std::vector<std::pair<int, int>>{{450, 320}, {150, 120}}))
       << "shifted by (400 - 100, 300 - 100), then the group as it was stored";
+  DeleteDC(dc);
+}
+
+TEST(PagePass, GroupDefinedOnOnePageDrawsOnTheNext) {
+  Writer w;
+  w.Record(83, Bytes().zeros(3).u8(1).u16(4).u32(9));
+  w.Object(20, 30, {{23, qcwriter::Point(0, 0)}});
+  w.Record(84).Record(71);
+  w.Record(85, Bytes().u16(0).u8(1).u16(4).u32(9)).Record(71);
+  PassFixture f(w);
+  HDC dc = CreateCompatibleDC(nullptr);
+  RecordingOutput out(dc);
+  uint8_t end = 0;
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_EQ(f.pass.Collect(&end), 1) << page;
+    f.pass.Render(out);
+  }
+  EXPECT_EQ(out.origins, (std::vector<std::pair<int, int>>{{20, 30}})) << "drawn by the second page's reference";
   DeleteDC(dc);
 }
 

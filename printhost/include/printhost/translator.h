@@ -230,7 +230,7 @@ class PrintOutput;
 class PHAPI PagePass {
  public:
   static constexpr int kGroupDepth = 8;
-  static constexpr size_t kPageBytes = size_t(256) << 20;  // records a page may keep
+  static constexpr size_t kPageBytes = size_t(256) << 20;  // records a page (and the groups) may keep
   PagePass(CQueueCodeExtractor& reader, JobContext& job) : reader_(reader), job_(job) {}
   std::function<void(uint32_t code, bool fatal)> report;
   std::function<bool()> aborted;
@@ -244,7 +244,9 @@ class PHAPI PagePass {
   int Collect(uint8_t* endCode);
   // Draws the collected page on `out` (objects in layer order, groups by reference).
   void Render(PrintOutput& out);
+  // The page's objects go; the groups stay for the pages after it until the job ends.
   void Clear();
+  void ClearJob();
   const std::vector<PageLayer>& Layers() const { return layers_; }
   const std::vector<PageGroup>& Groups() const { return groups_; }
 
@@ -274,7 +276,7 @@ class PHAPI PagePass {
   PageLayer* savedLayer_ = nullptr;
   int savedCurrent_ = -1;
   int32_t posX_ = 0, posY_ = 0, angle_ = 0;
-  size_t bytes_ = 0;
+  size_t bytes_ = 0, groupBytes_ = 0;
   QueueRecord record_;
   bool pending_ = false;  // record_ holds the next page's first record
   bool metafileNoted_ = false;
