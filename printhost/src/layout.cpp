@@ -24,6 +24,8 @@ SheetLayout SheetLayout::FromSettings(const uint8_t* block) {
   l.paperHeight = std::max(0, int32_t(Get32(table + 304)));
   l.paperWidth = std::max(0, int32_t(Get32(table + 308)));
   l.paperSwap = Get32(table + 332) == 2;
+  l.borders = word(2279) != 0;
+  l.numbers = word(2283) != 0;
   // Large grids are bounded so that the cells keep a size.
   l.columns = std::min(l.columns, 64), l.rows = std::min(l.rows, 64);
   l.scaleX = std::min(l.scaleX, 10000), l.scaleY = std::min(l.scaleY, 10000);
@@ -72,6 +74,66 @@ bool SheetLayout::Step() {
   return complete;
 }
 
+SheetLayout::Cells SheetLayout::CellsOf(HDC dc) const {
+  int dpiX = std::max(1, GetDeviceCaps(dc, LOGPIXELSX)), dpiY = std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
+  int offX = GetDeviceCaps(dc, PHYSICALOFFSETX), offY = GetDeviceCaps(dc, PHYSICALOFFSETY);
+  int pageW = std::max(1, GetDeviceCaps(dc, PHYSICALWIDTH)), pageH = std::max(1, GetDeviceCaps(dc, PHYSICALHEIGHT));
+  int paperW = paperWidth ? int(int64_t(paperWidth) * dpiX / 1200) : pageW;
+  int paperH = paperHeight ? int(int64_t(paperHeight) * dpiY / 1200) : pageH;
+  if (paperSwap) std::swap(paperW, paperH);
+  int left = int(int64_t(margins[0]) * dpiX / 1200), right = int(int64_t(margins[2]) * dpiX / 1200);
+  int top = int(int64_t(margins[1]) * dpiY / 1200), bottom = int(int64_t(margins[3]) * dpiY / 1200);
+  return {std::max(1, (paperW - left - right) / columns), std::max(1, (paperH - top - bottom) / rows), left - offX,
+          top - offY};
+}
+
+void SheetLayout::DrawSheet(HDC dc, int count) {
+  if (!NUp() || (!borders && !numbers)) return;
+  int dpiX = std::max(1, GetDeviceCaps(dc, LOGPIXELSX)), dpiY = std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
+  Cells c = CellsOf(dc);
+  int tx = std::max(2, 12 * dpiX / 1200), ty = std::max(2, 12 * dpiY / 1200);
+  SetMapMode(dc, MM_TEXT);
+  SetViewportOrgEx(dc, 0, 0, nullptr);
+  SetWindowOrgEx(dc, 0, 0, nullptr);
+  HFONT font = nullptr;
+  TEXTMETRICA metrics{};
+  if (numbers) {
+    font = CreateFontA(-(dpiX * NumberPoints() / 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_TT_ONLY_PRECIS, 0,
+                       DEFAULT_QUALITY, VARIABLE_PITCH | FF_ROMAN, "Times New Roman");
+  }
+  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+  if (font) GetTextMetricsA(dc, &metrics);
+  UINT oldAlign = SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+  COLORREF oldColour = SetTextColor(dc, RGB(0, 0, 0));
+  int oldMode = SetBkMode(dc, TRANSPARENT);
+  HBRUSH black = HBRUSH(GetStockObject(BLACK_BRUSH));
+  // The cells in stepping order: across first or down first, from the last in reverse order.
+  int cells = columns * rows;
+  for (int i = 0; i < cells; ++i) {
+    int fast = i % (fillOrder == 1 ? columns : rows), slow = i / (fillOrder == 1 ? columns : rows);
+    int col = fillOrder == 1 ? fast : slow, row = fillOrder == 1 ? slow : fast;
+    if (reverse) col = columns - 1 - col, row = rows - 1 - row;
+    int x = c.left + col * c.cellW, y = c.top + row * c.cellH;
+    if (borders) {
+      RECT r{x + c.cellW - tx, y, x + c.cellW, y + c.cellH};
+      FillRect(dc, &r, black);
+      r = {x, y + c.cellH - ty, x + c.cellW, y + c.cellH};
+      FillRect(dc, &r, black);
+      if (col == 0) r = {x, y, x + tx, y + c.cellH}, FillRect(dc, &r, black);
+      if (row == 0) r = {x, y, x + c.cellW, y + ty}, FillRect(dc, &r, black);
+    }
+    if (font && i < count) {
+      std::string text = std::to_string(pageNumber++);
+      int width = int(text.size()) * metrics.tmAveCharWidth;
+      TextOutA(dc, x + c.cellW / 2 - width / 2, y + c.cellH - 2 * ty, text.c_str(), int(text.size()));
+    }
+  }
+  SetBkMode(dc, oldMode);
+  SetTextColor(dc, oldColour);
+  SetTextAlign(dc, oldAlign);
+  if (font) SelectObject(dc, oldFont), DeleteObject(font);
+}
+
 void SheetLayout::Place(HDC dc, int t) const {
   int dpiX = std::max(1, GetDeviceCaps(dc, LOGPIXELSX)), dpiY = std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
   int offX = GetDeviceCaps(dc, PHYSICALOFFSETX), offY = GetDeviceCaps(dc, PHYSICALOFFSETY);
@@ -79,10 +141,8 @@ void SheetLayout::Place(HDC dc, int t) const {
   auto dx = [&](int64_t spool) { return int(spool * dpiX / 1200); };
   auto dy = [&](int64_t spool) { return int(spool * dpiY / 1200); };
   if (NUp()) {
-    int paperW = paperWidth ? dx(paperWidth) : pageW, paperH = paperHeight ? dy(paperHeight) : pageH;
-    if (paperSwap) std::swap(paperW, paperH);
-    int cellW = std::max(1, (paperW - dx(margins[0]) - dx(margins[2])) / columns);
-    int cellH = std::max(1, (paperH - dy(margins[1]) - dy(margins[3])) / rows);
+    Cells cells = CellsOf(dc);
+    int cellW = cells.cellW, cellH = cells.cellH;
     double rx = double(cellW) / pageW, ry = double(cellH) / pageH;
     int fw = rx > ry ? int(pageW * ry) : cellW, fh = rx > ry ? cellH : int(pageH * rx);
     fw = std::max(1, fw * 95 / 100), fh = std::max(1, fh * 95 / 100);
@@ -92,8 +152,7 @@ void SheetLayout::Place(HDC dc, int t) const {
     SetWindowOrgEx(dc, 0, 0, nullptr);
     SetWindowExtEx(dc, pageW, pageH, nullptr);
     SetViewportExtEx(dc, fw, fh, nullptr);
-    SetViewportOrgEx(dc, (column - 1) * cellW + dx(margins[0]) + ox - offX, (row - 1) * cellH + dy(margins[1]) + oy - offY,
-                     nullptr);
+    SetViewportOrgEx(dc, (column - 1) * cellW + cells.left + ox, (row - 1) * cellH + cells.top + oy, nullptr);
     return;
   }
   if (Tiles() > 1) {

@@ -76,11 +76,19 @@ class PrinterOutput : public PrintOutput {
   // False when the device cancelled the document. In N-up the sheet ends when it is full.
   bool PageEnd() override {
     if (!open_) return true;
-    if (layout && layout->NUp() && !layout->Step()) return true;
+    if (layout && layout->NUp()) {
+      int placed = layout->placed + 1;
+      if (!layout->Step()) return true;
+      layout->DrawSheet(dc_, placed);
+    }
     return EndSheet();
   }
   // The sheet left open at the end of the job.
-  bool Finish() { return open_ ? EndSheet() : true; }
+  bool Finish() {
+    if (!open_) return true;
+    if (layout && layout->NUp()) layout->DrawSheet(dc_, layout->placed);
+    return EndSheet();
+  }
   GdiGraphics* BeginBlock(double x, double y, double angle) override {
     if (!open_) return nullptr;
     if (!vr9_) x -= double(offsetX) * 1200 / dpiX, y -= double(offsetY) * 1200 / dpiY;

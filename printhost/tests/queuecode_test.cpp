@@ -654,6 +654,41 @@ TEST(SheetLayout, NupSteppingCompletesTheSheet) {
   EXPECT_EQ(std::make_pair(down.column, down.row), std::make_pair(1, 2)) << "down first";
 }
 
+TEST(SheetLayout, CompleteSheetGetsBordersAndNumbersOfItsPages) {
+  std::vector<uint8_t> block = LayoutBlock(2, 2, 2, 100, 100);
+  uint32_t on = 1;
+  std::memcpy(block.data() + 2279, &on, 4);
+  std::memcpy(block.data() + 2283, &on, 4);
+  SheetLayout l = SheetLayout::FromSettings(block.data());
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX), side = 2 * dpi;  // a sheet of two inches
+  l.paperWidth = l.paperHeight = 2400;
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, side, side);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, side, side};
+  FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  l.DrawSheet(dc, 3);
+  EXPECT_EQ(l.pageNumber, 4) << "numbers for the three cells with pages";
+  const int cell = side / 2;
+  EXPECT_EQ(GetPixel(dc, cell - 1, cell / 4) & 0xFFFFFF, 0u) << "the first cell's right border";
+  EXPECT_EQ(GetPixel(dc, 0, cell / 4) & 0xFFFFFF, 0u) << "the first column's left border";
+  EXPECT_EQ(GetPixel(dc, cell / 4, side - 1) & 0xFFFFFF, 0u) << "the last row's bottom border";
+  EXPECT_EQ(GetPixel(dc, cell / 4, cell / 4) & 0xFFFFFF, 0xFFFFFFu) << "inside a cell";
+  // The fourth cell has no page: no number under its middle.
+  long inkFourth = 0, inkThird = 0;
+  for (int y = cell + cell / 2; y < side - 4; ++y)
+    for (int x = 4; x < cell - 4; ++x) inkThird += (GetPixel(dc, x, y) & 0xFFFFFF) != 0xFFFFFF;
+  for (int y = cell + cell / 2; y < side - 4; ++y)
+    for (int x = cell + 4; x < side - 4; ++x) inkFourth += (GetPixel(dc, x, y) & 0xFFFFFF) != 0xFFFFFF;
+  EXPECT_GT(inkThird, 0) << "the third cell's number";
+  EXPECT_EQ(inkFourth, 0);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+}
+
 TEST_F(QueueCode, NupJobPutsPagesOnSheetsAndPosterTilesThem) {
   struct Case {
     std::vector<uint8_t> block;

@@ -199,6 +199,17 @@ struct PHAPI SheetLayout {
   bool Step();
   // Places the page (tile `t`) on the device context for the layout.
   void Place(HDC dc, int t) const;
+  // Draws the borders and page numbers of a sheet whose first `count` cells hold pages; the
+  // page-number counter goes on by the numbers drawn.
+  void DrawSheet(HDC dc, int count);
+  bool borders = false, numbers = false;
+  int pageNumber = 1;
+
+ private:
+  struct Cells {
+    int cellW, cellH, left, top;
+  };
+  Cells CellsOf(HDC dc) const;
 };
 
 // One object of a page (38-byte entries in the original layout; here by field).
