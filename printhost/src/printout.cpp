@@ -302,15 +302,46 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
   pass.aborted = [&] { return bool(abort); };
   pass.fonts = &fonts;
   pass.dpiX = out.dpiX, pass.dpiY = out.dpiY;
-  pass.setupRecord = [&](const QueueRecord& r, const std::vector<uint8_t>& payload) {
-    if (r.Code() != 75) return;
-    int32_t before = job.pageSetup.valid ? job.pageSetup.value[1] : INT32_MIN;
-    if (!CQueueCodeExtractor::ParsePageSetup(payload.data(), payload.size(), job.pageSetup)) return;
-    // A new set-up before the first page makes the context again for its paper; one that comes
-    // once the document has started keeps the document's paper.
-    if (job.pageSetup.value[1] == before || out.Started()) return;
-    withSetup(job.pageSetup);
+  int32_t duplex = job.twoSided;
+  DeviceSetup device;
+  bool haveDevice = false;
+  if (job.pageSetup.valid) device = DeviceSetupOf(job.pageSetup, landscapeOf(job.pageSetup), duplex), haveDevice = true;
+  // A device set-up met before the first page makes the context again for it; one that comes
+  // once the document has started keeps the document's settings.
+  auto setUpAgain = [&] {
+    if (out.Started()) return;
+    if (mode.size() < sizeof(DEVMODEA)) {
+      mode.assign(sizeof(DEVMODEA), 0);
+      reinterpret_cast<DEVMODEA*>(mode.data())->dmSize = WORD(sizeof(DEVMODEA));
+    }
+    device.duplex = duplex;
+    ApplyDeviceSetup(device, mode.data());
     if (out.Reopen(OpenPrinterContext(printer, job, modeOf()))) pass.dpiX = out.dpiX, pass.dpiY = out.dpiY;
+  };
+  pass.setupRecord = [&](const QueueRecord& r, const std::vector<uint8_t>& payload) {
+    if (r.Code() == 75) {
+      int32_t before = job.pageSetup.valid ? job.pageSetup.value[1] : INT32_MIN;
+      if (!CQueueCodeExtractor::ParsePageSetup(payload.data(), payload.size(), job.pageSetup)) return;
+      if (job.pageSetup.value[1] == before) return;
+      device = DeviceSetupOf(job.pageSetup, landscapeOf(job.pageSetup), duplex);
+      haveDevice = true;
+      setUpAgain();
+    } else if (r.Code() == 67 && !payload.empty()) {
+      // Two-sided printing: bit 0 one-sided, else bit 1 turns on the short edge, else the long.
+      int32_t value = (payload[0] & 1) ? 0 : (payload[0] & 2) ? 2 : 1;
+      if (value == duplex) return;
+      duplex = value;
+      if (haveDevice) setUpAgain();
+    } else if (r.Code() == 102) {
+      // The job settings block: its page height and width, orientation (2 landscape) and the
+      // byte at 284; a shorter block leaves the rest zero.
+      std::vector<uint8_t> block(340, 0);
+      std::memcpy(block.data(), payload.data(), std::min<size_t>(payload.size(), block.size()));
+      device = DeviceSetup{int32_t(Get32(&block[260])), int32_t(Get32(&block[264])), Get32(&block[288]) == 2, 0,
+                           duplex, block[284]};
+      haveDevice = true;
+      setUpAgain();
+    }
   };
   bool cancelled = false;
   while (!abort && !cancelled) {

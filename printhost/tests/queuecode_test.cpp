@@ -602,6 +602,20 @@ TEST_F(QueueCode, PageSetupBeforeTheFirstPageChoosesThePaper) {
   std::ifstream in(info);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("792 x 612"), std::string::npos) << "an 11 x 8.5 inch landscape page: " << text;
+
+  // A job settings block (record 102) does the same from its page height, width and orientation.
+  Bytes block;
+  block.text("Legal").to(260).u32(16800).u32(10200).zeros(20).u32(1).to(340);
+  Writer legal;
+  legal.Setup("Legal");
+  legal.Record(102, block);
+  legal.Object(100, 100, {{36, qcwriter::Rect(0, 0, 599, 599)}}).Record(71).Record(69);
+  RunJob(legal);
+  EXPECT_TRUE(processor->errors.empty()) << processor->errors.front();
+  ASSERT_EQ(std::system(("pdfinfo '" + pdf + "' > '" + info + "'").c_str()), 0);
+  std::ifstream again(info);
+  text.assign((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("612 x 1008"), std::string::npos) << "an 8.5 x 14 inch page: " << text;
 }
 
 // ---- page layout ----------------------------------------------------------------------------
