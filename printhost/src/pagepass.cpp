@@ -21,18 +21,6 @@ void Turned(int32_t a, int32_t b, int32_t angle, int32_t* x, int32_t* y) {
   }
 }
 
-void PumpMessages() {
-  MSG msg;
-  for (int i = 0; i < 100 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(int(msg.wParam));
-      break;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
 }  // namespace
 
 PageLayer& PagePass::Layer(uint16_t id) {
@@ -380,7 +368,7 @@ void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, in
     if (length > bytes.size() - at - kRecordHead) break;
     const uint8_t* payload = &bytes[at + kRecordHead];
     at += kRecordHead + length;
-    PumpMessages();
+    LetMessagesThrough();
     switch (code) {
       case 62: continue;
       case 65:

@@ -353,8 +353,7 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
         pass.Render(out);
         while (pause && !abort) {
           Sleep(100);
-          MSG msg;
-          while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) TranslateMessage(&msg), DispatchMessageA(&msg);
+          LetMessagesThrough();
         }
         if (!out.PageEnd()) {
           cancelled = true;

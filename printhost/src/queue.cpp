@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "printhost/queuecode.h"
 #include "printhost/regkey.h"
 #include "printhost/server.h"
 #include "printhost/support.h"
@@ -217,15 +218,7 @@ void PrintQueue::OnQueueMessage() {
         break;
     }
     // Job end: the messages that wait are answered first.
-    MSG msg;
-    for (int i = 0; i < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(int(msg.wParam));
-        break;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
+    LetMessagesThrough(1000);
     GetLocalTime(&now);
     currentJob.endTime = now;
     currentJob.state = kStateFinished;

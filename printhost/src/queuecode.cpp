@@ -54,6 +54,18 @@ void CQueueCodeFile::Close() {
   handle_ = nullptr;
 }
 
+void LetMessagesThrough(int most) {
+  MSG msg;
+  for (int i = 0; i < most && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(int(msg.wParam));
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
 // ---- texts -----------------------------------------------------------------------------------
 
 std::u16string DocumentNameOf(const uint8_t* payload, size_t length, const std::u16string& fallback) {
@@ -512,15 +524,7 @@ int CQueueCodeExtractor::ReadSetup(QueueRecord& record, JobContext& job) {
     if (aborted && aborted()) return 0;
     int result = 0;
     if (!SetupRecord(record, job, &result)) return result;
-    MSG msg;
-    for (int i = 0; i < 100 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(int(msg.wParam));
-        break;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
+    LetMessagesThrough();
     if (ReadRecord(record) < 0) return 0;
   }
 }

@@ -35,6 +35,13 @@ struct Folder {
   std::string path;
 };
 
+// A record of a code and payload, with what it shows.
+struct RecordCase {
+  const char* what;
+  uint8_t code;
+  Bytes payload;
+};
+
 bool Exists(const std::string& unixPath) { return access(unixPath.c_str(), F_OK) == 0; }
 
 JobRecord PrintRecord(const std::string& path, uint32_t copies = 1, const char* client = "NW9") {
@@ -130,18 +137,14 @@ TEST_F(QueueCode, SetupRecordsFillTheJobContext) {
 
 // Counts that run past their record are refused with a read error; the job prints nothing.
 TEST_F(QueueCode, CountsPastTheirRecordAreRefused) {
-  struct Case {
-    const char* what;
-    uint8_t code;
-    Bytes payload;
-  } cases[] = {
+  const RecordCase cases[] = {
       {"counted block longer than the record", 0x83, Bytes().u16(50).text("short", false)},
       {"second counted block missing", 0x84, Bytes().u16(1).u8(9)},
       {"settings block longer than its size", 0xAE, Bytes().zeros(2580)},
       {"device mode larger than the record", 0x82, Bytes().zeros(36).u16(148).u16(500).zeros(108)},
       {"document name longer than the record buffer", 64, Bytes().zeros(1019).u8(0)},
   };
-  for (const Case& c : cases) {
+  for (const RecordCase& c : cases) {
     Writer w;
     w.Record(0x9C, Bytes().u32(0x40)).Record(c.code, c.payload).Record(64, Bytes().text("doc", false).u8(0));
     RunJob(w);
@@ -385,11 +388,7 @@ TEST(DrawingRecords, Record82TakesSignedHalvesAndChoosesByFill) {
 }
 
 TEST(DrawingRecords, ShortRecordsAndCountsPastThePayloadDrawNothing) {
-  struct Case {
-    const char* what;
-    uint8_t code;
-    Bytes payload;
-  } cases[] = {
+  const RecordCase cases[] = {
       {"bitmap chunk whose blocks pass the payload", 6, Bytes().zeros(36).u32(100).u16(0).u32(0).zeros(10)},
       {"bitmap continuation short of its blocks", 5, Bytes().zeros(10).u32(4).u32(4).zeros(7)},
       {"point list counting more than it holds", 35, Bytes().u16(0).u32(3).u32(1).u32(2)},
@@ -397,7 +396,7 @@ TEST(DrawingRecords, ShortRecordsAndCountsPastThePayloadDrawNothing) {
       {"rectangle without its last field", 36, Bytes().u16(0).u32(1).u32(2).u32(3)},
       {"matrix cut short", 48, Bytes().zeros(20)},
   };
-  for (const Case& c : cases) {
+  for (const RecordCase& c : cases) {
     Recording g;
     EXPECT_EQ(DrawRecord(g, c.code, c.payload.b.data(), c.payload.b.size()), int(kErrRead)) << c.what;
     EXPECT_TRUE(g.calls.empty()) << c.what;

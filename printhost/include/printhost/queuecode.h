@@ -189,6 +189,10 @@ PHAPI void ApplyDeviceSetup(const DeviceSetup& setup, uint8_t* devmode);
 // its flags is set, else values 3 and 2 and the job's orientation).
 PHAPI DeviceSetup DeviceSetupOf(const PageSetup& page, bool landscape, int32_t duplex);
 
+// Lets the window messages that wait through, at most `most` of them (a job runs in the
+// user-interface thread); a quit message is left for the message loop.
+PHAPI void LetMessagesThrough(int most = 100);
+
 // The ANSI form of document characters (other sets as '?').
 PHAPI std::string AnsiOf(const std::u16string& text);
 
