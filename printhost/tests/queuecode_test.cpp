@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "printhost/app.h"
 #include "printhost/queuecode.h"
 #include "printhost/server.h"
 #include "printhost/translator.h"
@@ -555,6 +556,19 @@ int PdfPages(const std::string& pdf);
 bool HasPoppler();
 
 // ---- printer output -------------------------------------------------------------------------
+
+TEST_F(QueueCode, PrinterServicesStartWithTheSpoolersPrintersAndTheDefault) {
+  vrplat::spool::TestPrinter other;
+  other.name = "Office";
+  other.isDefault = true;
+  vrplat::spool::AddTestPrinter(other);
+  PrinterObjects printers;
+  ASSERT_TRUE(printers.Start("EN", ClientCode("NW9")));
+  EXPECT_TRUE(printers.servicesStarted && printers.selectionStarted);
+  std::sort(printers.printerNames.begin(), printers.printerNames.end());
+  EXPECT_EQ(printers.printerNames, (std::vector<std::string>{"Office", "PDF File"}));
+  EXPECT_EQ(printers.defaultPrinter, "Office") << "the user's default printer prints the jobs that name none";
+}
 
 TEST(PrinterOutput, DeviceSetupIntoTheDeviceMode) {
   struct Case {
