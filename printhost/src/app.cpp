@@ -198,6 +198,7 @@ bool CPrintHostApp::InitInstance(const std::vector<std::string>& arguments) {
 
   processor = std::make_unique<CQueueCodeProcessor>(SpoolFolder());
   if (!printers.defaultPrinter.empty()) processor->defaultPrinter = printers.defaultPrinter;
+  processor->text = [this](UINT id) { return Text(id); };
   // Job errors are shown as the warning box of the language bundle.
   processor->errorBox = [this](uint32_t code, const std::string& detail) {
     std::string text = Text(code);

@@ -8,6 +8,7 @@
 #include "printhost/server.h"
 #include "printhost/support.h"
 #include "printhost/translator.h"
+#include "win32/commdlg.h"
 #include "win32/gdi.h"
 #include "win32/gditext.h"
 #include "win32/user.h"
@@ -160,7 +161,8 @@ class PrinterOutput : public PrintOutput {
 
 // The printer's context, its driver and port as the spooler knows them (the job's own driver
 // and port texts when it names them); none when the printer is not there.
-HDC OpenPrinterContext(const std::string& printer, const JobContext& job, const DEVMODEA* mode) {
+HDC OpenPrinterContext(const std::string& printer, const JobContext& job, const DEVMODEA* mode,
+                       std::string* portOut = nullptr) {
   std::string driver = job.printerTexts[3], port = job.printerTexts[2];
   HANDLE h = nullptr;
   std::vector<char> name(printer.begin(), printer.end());
@@ -178,6 +180,7 @@ HDC OpenPrinterContext(const std::string& printer, const JobContext& job, const 
   } else {
     return nullptr;
   }
+  if (portOut) *portOut = port;
   return CreateDCA(driver.c_str(), printer.c_str(), port.empty() ? nullptr : port.c_str(), mode);
 }
 
@@ -282,14 +285,54 @@ void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reade
   };
   if (job.pageSetup.valid) withSetup(job.pageSetup);
   auto modeOf = [&] { return mode.size() >= sizeof(DEVMODEA) ? reinterpret_cast<const DEVMODEA*>(mode.data()) : nullptr; };
-  HDC dc = OpenPrinterContext(printer, job, modeOf());
+  std::string port;
+  HDC dc = OpenPrinterContext(printer, job, modeOf(), &port);
   if (!dc) {
     Report(printer == "PDF File" ? kErrPdfWriter : kErrPrinter, false, printer);
     return;
   }
+  // A job to the port "FILE:" that asks for a file (print option 0x8) has it chosen with the
+  // Save As dialog; a cancelled choice ends the job without a message.
+  std::string output = outputName;
+  if (output.empty() && port == "FILE:" && (job.printOption & 0x8)) {
+    auto say = [this](UINT id, const char* fallback) {
+      std::string t = text ? text(id) : std::string();
+      return t.empty() ? std::string(fallback) : t;
+    };
+    std::string filter = say(32782, "PDF files (*.pdf)|*.pdf|");
+    // The bundle's filter text is cut at its last blank and before its first "*".
+    if (text && !text(32782).empty()) {
+      size_t blank = filter.find_last_of(' ');
+      if (blank != std::string::npos) filter.resize(blank);
+      size_t star = filter.find('*');
+      if (star != std::string::npos && star > 0) filter.resize(star - 1);
+    }
+    for (char& c : filter)
+      if (c == '|') c = 0;
+    filter.push_back(0);
+    std::string title = say(32785, "Print to File"), extension = say(32784, "pdf");
+    char file[260] = {};
+    std::snprintf(file, sizeof(file), "%s", text ? text(32783).c_str() : "");
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = window;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof(file);
+    ofn.lpstrTitle = title.c_str();
+    ofn.lpstrDefExt = extension.c_str();
+    ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN | OFN_ENABLESIZING |
+                OFN_EXPLORER;
+    if (!GetSaveFileNameA(&ofn)) {
+      abort = true;
+      DeleteDC(dc);
+      return;
+    }
+    output = file;
+  }
   PrinterOutput out(dc, record.clientCode, [&](uint32_t code, const char* call) { Report(code, false, call ? call : ""); });
   out.document = settings.documentName;
-  out.output = outputName;
+  out.output = output;
   out.printer = printer;
   out.startError = printer == "PDF File" ? kErrPdfWriter : kErrPrinter;
   out.abortJob = [this] { abort = true; };

@@ -13,8 +13,11 @@
 #include "printhost/server.h"
 #include "printhost/translator.h"
 #include "qcwriter.h"
+#include "uidriver/uidriver.h"
+#include "vrplat/hostpath.h"
 #include "win32/file.h"
 #include "win32/gdi.h"
+#include "win32/commdlg.h"
 #include "win32/gdisurface.h"
 #include "win32/winspool.h"
 
@@ -23,6 +26,7 @@ namespace queuecode_test {
 using namespace printhost;
 using qcwriter::Bytes;
 using qcwriter::Writer;
+namespace ui = vrplat::uidriver;
 
 // A folder of its own for a test's files, removed at the end.
 struct Folder {
@@ -568,6 +572,36 @@ TEST_F(QueueCode, PrinterServicesStartWithTheSpoolersPrintersAndTheDefault) {
   std::sort(printers.printerNames.begin(), printers.printerNames.end());
   EXPECT_EQ(printers.printerNames, (std::vector<std::string>{"Office", "PDF File"}));
   EXPECT_EQ(printers.defaultPrinter, "Office") << "the user's default printer prints the jobs that name none";
+}
+
+TEST_F(QueueCode, JobToFileAsksForItsFileAndACancelEndsItSilently) {
+  vrplat::spool::TestPrinter toFile;
+  toFile.name = "Filer";
+  toFile.driver = "VRPDF";
+  toFile.port = "FILE:";
+  vrplat::spool::AddTestPrinter(toFile);
+  const std::string chosen = out.path + "/chosen.pdf";
+  for (bool cancel : {true, false}) {
+    Writer w;
+    w.Record(0x9D, Bytes().u32(0x8).u16(1)).Setup("To file", "Filer");
+    w.Object(100, 100, {{36, qcwriter::Rect(0, 0, 599, 599)}}).Record(71).Record(69);
+    file = spool.path + "/JOB.QC";
+    ASSERT_TRUE(w.Save(file));
+    CQueueCodeProcessor p(spool.path);
+    ui::ClearDialogRules();
+    if (cancel)
+      ui::AddDialogRule({"Print to File", 0}, {ui::PressButton(IDCANCEL)}, true);
+    else
+      ui::AddDialogRule({"Print to File", 0}, {ui::TypeInto(edt1, vrplat::DosPathOf(chosen)), ui::PressButton(IDOK)}, true);
+    JobRecord r = PrintRecord(file);
+    p.Run(r);
+    EXPECT_TRUE(p.errors.empty()) << cancel << " " << p.errors.front();
+    EXPECT_EQ(bool(p.abort), cancel);
+    EXPECT_EQ(p.lastPages, cancel ? 0 : 1);
+    EXPECT_EQ(Exists(chosen), !cancel) << "the chosen file takes the pages";
+    EXPECT_FALSE(Exists(file));
+  }
+  ui::ClearDialogRules();
 }
 
 TEST(PrinterOutput, DeviceSetupIntoTheDeviceMode) {

@@ -130,6 +130,8 @@ class PHAPI CQueueCodeProcessor : public JobRunner {
   std::function<void(uint32_t code, const std::string& detail)> errorBox;
   // The main window, which takes the job's status reports.
   HWND window = nullptr;
+  // A text of the language bundle (empty when there is none).
+  std::function<std::string(UINT)> text;
   // The printer of a job that names none, and the output file the documents go to (empty:
   // the printer's own choice).
   std::string defaultPrinter = "PDF File";
