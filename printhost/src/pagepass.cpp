@@ -2,6 +2,7 @@
 // resolved against their parents, and the page drawn object by object.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "printhost/translator.h"
@@ -20,6 +21,13 @@ void Turned(int32_t a, int32_t b, int32_t angle, int32_t* x, int32_t* y) {
     default: *x = a, *y = b; break;
   }
 }
+
+// What wraps EPS data sent to a PostScript device: the interpreter's state saved (and showpage
+// made harmless) before, and restored after.
+const char kEpsPrologue[] =
+    "\r\nsave\t\t%get ready to output an eps file\r\n/b4_Inc_state save def\r\n/dict_count countdictstack def\r\n/op_count count 1 sub def\r\nuserdict begin\r\n/showpage {} def\r\n0 setgray 0 setlinecap\r\n1 setlinewidth 0 setlinejoin\r\n10 setmiterlimit [] 0 setdash newpath\r\n/languagelevel where\r\n{pop languagelevel\r\n1 ne\r\n  {false setstrokeadjust false setoverprint\r\n  } if\r\n} if\r\n\r\n";
+const char kEpsEpilogue[] =
+    "\r\ncount op_count sub {pop} repeat\t\t%clean up after outputting an eps file\r\ncountdictstack dict_count sub {end} repeat\r\nb4_Inc_state restore\r\nrestore\r\n\r\n";
 
 }  // namespace
 
@@ -353,6 +361,48 @@ void PagePass::RawData(PrintOutput& out, const uint8_t* payload, size_t length) 
     if (!out.SendRaw(std::string(piece.data(), size_t(n)))) break;
 }
 
+void PagePass::Eps(PrintOutput& out, GdiGraphics* gfx, uint8_t code, const uint8_t* payload, size_t length) {
+  // Only a device that takes PostScript data gets EPS; for the others the records are passed over.
+  if (!(job_.outputFlags & 0x20)) return;
+  auto prologue = [&] {
+    if (!out.SendRaw(std::string(kEpsPrologue, sizeof(kEpsPrologue) - 2))) return;
+    GfxMatrix m = gfx ? gfx->Current() : GfxMatrix{};
+    char text[256];
+    std::snprintf(text, sizeof(text), "[%f %f %f %f %f %f] concat\r\n", m.a, m.b, m.c, m.d, m.e, m.f);
+    if (!(aborted && aborted())) out.SendRaw(text);
+  };
+  auto data = [&](const uint8_t* bytes, size_t n) {
+    for (size_t at = 0; at < n && !(aborted && aborted()); at += 10240)
+      if (!out.SendRaw(std::string(reinterpret_cast<const char*>(bytes + at), std::min<size_t>(10240, n - at)))) break;
+  };
+  auto epilogue = [&] { out.SendRaw(std::string(kEpsEpilogue, sizeof(kEpsEpilogue) - 2)); };
+  switch (code) {
+    case 17: {
+      // Head of 34 bytes, the data's length at 38 and the data from 40 (record offsets).
+      size_t n = length >= 34 ? Get16(payload + 32) : 0;
+      if (length < 34 || n > length - 34) {
+        Report(kErrRead, false);
+        return;
+      }
+      prologue();
+      data(payload + 34, n);
+      epilogue();
+      break;
+    }
+    case 72: prologue(); break;
+    case 73: {
+      size_t n = length >= 4 ? Get32(payload) : 0;
+      if (length < 4 || n > length - 4) {
+        Report(kErrRead, false);
+        return;
+      }
+      data(payload + 4, n);
+      break;
+    }
+    case 74: epilogue(); break;
+  }
+}
+
 void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, int32_t dy, int depth,
                       std::set<uint32_t>& visiting) {
   // The block origin in spool units, from the object's position in device units.
@@ -394,6 +444,10 @@ void PagePass::Replay(PrintOutput& out, const PageObject& object, int32_t dx, in
     }
     if (code == 61) {
       RawData(out, payload, length);
+      continue;
+    }
+    if (code == 17 || (code >= 72 && code <= 74)) {
+      Eps(out, gfx, code, payload, length);
       continue;
     }
     if (code >= 89 && code <= 91) {

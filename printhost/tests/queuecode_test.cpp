@@ -818,6 +818,39 @@ TEST(RawData, RecordsSendTheirBytesAndNamedFiles) {
   DeleteDC(dc);
 }
 
+TEST(RawData, EpsGoesOnlyToADeviceThatTakesPostScript) {
+  Bytes block = Bytes().zeros(32).u16(4).text("%!PS", false);
+  Bytes empty = Bytes().zeros(32).u16(0);
+  for (uint32_t flags : {0x40u, 0x60u}) {
+    Writer w;
+    w.Object(0, 0, {{17, block}, {17, empty}, {72, Bytes()}, {73, Bytes().u32(3).text("abc", false)}, {74, Bytes()}});
+    w.Record(71);
+    PassFixture f(w);
+    f.job.outputFlags = flags;
+    uint8_t end = 0;
+    ASSERT_EQ(f.pass.Collect(&end), 1);
+    HDC dc = CreateCompatibleDC(nullptr);
+    RecordingOutput out(dc);
+    f.pass.Render(out);
+    DeleteDC(dc);
+    if (!(flags & 0x20)) {
+      EXPECT_TRUE(out.raw.empty()) << "the gate is closed";
+      continue;
+    }
+    ASSERT_EQ(out.raw.size(), 11u) << "prologue, transform, data and epilogue; an empty block; then the three records";
+    EXPECT_EQ(out.raw[0].rfind("\r\nsave\t\t%get ready", 0), 0u);
+    EXPECT_EQ(out.raw[0].substr(out.raw[0].size() - 3), "\r\n\r") << "the last line feed stays behind";
+    EXPECT_EQ(out.raw[1].rfind("[", 0), 0u);
+    EXPECT_NE(out.raw[1].find("] concat\r\n"), std::string::npos);
+    EXPECT_EQ(out.raw[2], "%!PS");
+    EXPECT_EQ(out.raw[3].rfind("\r\ncount op_count sub", 0), 0u);
+    EXPECT_EQ(out.raw[4].rfind("\r\nsave", 0), 0u) << "an empty block still has its prologue";
+    EXPECT_EQ(out.raw[6].rfind("\r\ncount", 0), 0u) << "and its epilogue";
+    EXPECT_EQ(out.raw[9], "abc");
+    EXPECT_EQ(out.raw[10].rfind("\r\ncount", 0), 0u);
+  }
+}
+
 // ---- whole jobs on the PDF File printer ------------------------------------------------------
 
 bool HasPoppler() {

@@ -109,6 +109,7 @@ class PHAPI GdiGraphics : public GraphicsLibrary {
   explicit GdiGraphics(HDC dc);
   ~GdiGraphics() override;
   void SetContext(HDC dc) { dc_ = dc; }
+  const GfxMatrix& Current() const { return current_; }
   // The block's base transform: spool units to the device, the block origin and angle.
   void BeginBlock(int dpiX, int dpiY, double x, double y, double angle);
   void EndBlock();
@@ -272,6 +273,7 @@ class PHAPI PagePass {
   void Replay(PrintOutput& out, const PageObject& object, int32_t dx, int32_t dy, int depth,
               std::set<uint32_t>& visiting);
   void RawData(PrintOutput& out, const uint8_t* payload, size_t length);
+  void Eps(PrintOutput& out, GdiGraphics* gfx, uint8_t code, const uint8_t* payload, size_t length);
   void DrawGroup(PrintOutput& out, uint32_t id, uint16_t flags, int32_t x, int32_t y, int depth,
                  std::set<uint32_t>& visiting);
   void Report(uint32_t code, bool fatal) {
