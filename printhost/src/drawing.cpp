@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
+#include "printhost/support.h"
 #include "printhost/translator.h"
 #include "win32/gdi.h"
 #include "win32/gditext.h"
@@ -371,7 +373,72 @@ int FillBox(HDC dc, const GfxPoint corners[4], uint32_t colour) {
   return ok ? 0 : kGfxBadArgument;
 }
 
+// A path flattened into device points: curves in 16 steps each.
+struct FlatPath : PathSink {
+  explicit FlatPath(const std::function<GfxPoint(double, double)>& device) : device_(device) {}
+  void NewPath() override { points.clear(); }
+  void MoveTo(double x, double y) override { Add(x, y); }
+  void LineTo(double x, double y) override { Add(x, y); }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
+    for (int i = 1; i <= 16; ++i) {
+      double t = i / 16.0, u = 1 - t;
+      Add(u * u * u * x0_ + 3 * u * u * t * x1 + 3 * u * t * t * x2 + t * t * t * x3,
+          u * u * u * y0_ + 3 * u * u * t * y1 + 3 * u * t * t * y2 + t * t * t * y3);
+    }
+  }
+  void ClosePath() override {}
+  void Paint(uint32_t) override {}
+  void Add(double x, double y) {
+    x0_ = x, y0_ = y;
+    GfxPoint d = device_(x, y);
+    points.push_back({d.x, d.y});
+  }
+  std::vector<POINT> points;
+
+ private:
+  std::function<GfxPoint(double, double)> device_;
+  double x0_ = 0, y0_ = 0;
+};
+
+// A closed shape filled (flag 0x2000, or always when `fill`), else its outline drawn.
+int DrawShape(HDC dc, const std::vector<POINT>& points, bool closed, bool fill, uint32_t fillColour,
+              uint32_t lineColour, int penWidth) {
+  if (points.size() < 2) return 0;
+  HBRUSH brush = fill ? CreateSolidBrush(fillColour) : HBRUSH(GetStockObject(NULL_BRUSH));
+  HPEN pen = fill ? CreatePen(PS_NULL, 0, 0) : CreatePen(PS_SOLID, penWidth, lineColour);
+  HGDIOBJ oldBrush = SelectObject(dc, brush), oldPen = SelectObject(dc, pen);
+  BOOL ok = closed ? Polygon(dc, points.data(), int(points.size())) : Polyline(dc, points.data(), int(points.size()));
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  if (fill) DeleteObject(brush);
+  DeleteObject(pen);
+  return ok ? 0 : kGfxBadArgument;
+}
+
 }  // namespace
+
+int GdiGraphics::Arc(uint16_t flags, int32_t cx, int32_t cy, uint32_t rx, uint32_t ry, float start, float end, float,
+                     uint16_t) {
+  if (rx == 0 || ry == 0 || rx > 0x7FFFFFF || ry > 0x7FFFFFF) return kGfxBadArgument;
+  bool closed = start == end;
+  double from = closed ? 0 : start, to = closed ? 360 : end;
+  std::vector<double> curves;
+  if (ArcToCurves(cx, cy, rx, ry, from, to, &curves) != 0 || curves.size() > 6 * 64) return kGfxBadArgument;
+  FlatPath path([this](double x, double y) { return Device(x, y); });
+  path.MoveTo(cx + rx * std::cos(from * M_PI / 180), cy + ry * std::sin(from * M_PI / 180));
+  for (size_t i = 0; i + 5 < curves.size(); i += 6)
+    path.CurveTo(curves[i], curves[i + 1], curves[i + 2], curves[i + 3], curves[i + 4], curves[i + 5]);
+  int width = std::max(1, int(std::lround(attrs_.penWidth * Scale())));
+  return DrawShape(dc_, path.points, closed, closed && (flags & 0x2000), attrs_.fill, attrs_.line, width);
+}
+
+int GdiGraphics::RectRnd(uint16_t flags, int32_t l, int32_t t, int32_t r, int32_t b, uint32_t rx, uint32_t ry) {
+  FlatPath path([this](double x, double y) { return Device(x, y); });
+  int32_t cx = int32_t(std::min<uint32_t>(rx, uint32_t(std::abs(int64_t(r) - l) / 2)));
+  int32_t cy = int32_t(std::min<uint32_t>(ry, uint32_t(std::abs(int64_t(b) - t) / 2)));
+  RoundedRectangleOutline(path, flags, l, t, r, b, cx, cy);
+  return DrawShape(dc_, path.points, true, true, attrs_.fill, attrs_.line, 1);
+}
 
 int GdiGraphics::LineRect(int32_t l, int32_t t, int32_t r, int32_t b, uint8_t) {
   // A rule: the box filled with the line colour, its far edges included.

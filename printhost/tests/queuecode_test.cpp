@@ -415,6 +415,36 @@ TEST(DrawingRecords, ShortRecordsAndCountsPastThePayloadDrawNothing) {
       << "a list of none still calls, with bit 0 of the flags set";
 }
 
+TEST(DrawingRecords, ArcsAndRoundedBoxesAreDrawnOnTheContext) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 200);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, 400, 200};
+  FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  GdiGraphics g(dc);
+  g.BeginBlock(1200, 1200, 0, 0, 0);  // spool units are pixels
+  g.ColorSetRgbt(255, 0, 0, 0, 0, 1, 0);
+  g.ColorSetRgbt(0, 0, 255, 0, 0, 0, 0);
+  EXPECT_EQ(g.Arc(0x2000, 100, 100, 50, 50, 0, 0, 0, 0), 0) << "equal angles: the whole ellipse, filled";
+  EXPECT_EQ(g.Arc(0, 300, 100, 50, 80, 0, 0, 0, 0), 0) << "its outline only";
+  EXPECT_EQ(g.Arc(0, 300, 100, 0, 80, 0, 90, 0, 0), kGfxBadArgument);
+  EXPECT_EQ(GetPixel(dc, 100, 100) & 0xFFFFFF, 0x0000FFu) << "filled red (0x00BBGGRR)";
+  EXPECT_EQ(GetPixel(dc, 100, 45) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(GetPixel(dc, 300, 100) & 0xFFFFFF, 0xFFFFFFu) << "an outline leaves the inside";
+  EXPECT_EQ(GetPixel(dc, 350, 100) & 0xFFFFFF, 0xFF0000u) << "the outline in the line colour";
+  FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  EXPECT_EQ(g.RectRnd(0, 20, 20, 180, 180, 40, 40), 0);
+  EXPECT_EQ(GetPixel(dc, 100, 100) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(GetPixel(dc, 22, 22) & 0xFFFFFF, 0xFFFFFFu) << "the corner is rounded";
+  EXPECT_EQ(GetPixel(dc, 100, 22) & 0xFFFFFF, 0x0000FFu);
+  g.EndBlock();
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+}
+
 // ---- the page pass ---------------------------------------------------------------------------
 
 // An output that records the blocks drawn and their origins.

@@ -120,6 +120,9 @@ class PHAPI GdiGraphics : public GraphicsLibrary {
   int MoveTo(int32_t x, int32_t y) override;
   int LineRect(int32_t l, int32_t t, int32_t r, int32_t b, uint8_t horizontal) override;
   int RectSqr(uint16_t flags, int32_t l, int32_t t, int32_t r, int32_t b) override;
+  int RectRnd(uint16_t flags, int32_t l, int32_t t, int32_t r, int32_t b, uint32_t rx, uint32_t ry) override;
+  int Arc(uint16_t flags, int32_t cx, int32_t cy, uint32_t rx, uint32_t ry, float start, float end, float third,
+          uint16_t word) override;
   int Polyline(uint16_t flags, const GfxPoint* points, uint32_t n) override;
   int Curve(uint16_t flags, const GfxPoint* points, uint32_t n) override;
   int PenSetSize(uint16_t w, uint16_t h, uint8_t which) override;
