@@ -155,6 +155,19 @@ void SheetLayout::Place(HDC dc, int t) const {
     SetViewportOrgEx(dc, (column - 1) * cellW + cells.left + ox, (row - 1) * cellH + cells.top + oy, nullptr);
     return;
   }
+  if (mode == 1) {
+    // Fit to paper: the page's device size into the paper less its margins.
+    int paperW = paperWidth ? dx(paperWidth) : pageW, paperH = paperHeight ? dy(paperHeight) : pageH;
+    if (paperSwap) std::swap(paperW, paperH);
+    int printW = std::max(1, paperW - dx(margins[0]) - dx(margins[2]));
+    int printH = std::max(1, paperH - dy(margins[1]) - dy(margins[3]));
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    SetWindowExtEx(dc, pageW, pageH, nullptr);
+    SetViewportExtEx(dc, printW, printH, nullptr);
+    SetViewportOrgEx(dc, dx(margins[0]) - offX * pageW / printW, dy(margins[1]) - offY * pageH / printH, nullptr);
+    return;
+  }
   if (Tiles() > 1) {
     int tileColumn, tileRow;
     Tile(t, &tileColumn, &tileRow);

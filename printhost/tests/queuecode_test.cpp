@@ -787,6 +787,7 @@ TEST_F(QueueCode, NupJobPutsPagesOnSheetsAndPosterTilesThem) {
   } cases[] = {
       {LayoutBlock(2, 2, 1, 100, 100), 3, 2},   // two cells a sheet: the last sheet ends open
       {LayoutBlock(3, 1, 1, 150, 250), 1, 6},   // a poster of six tiles
+      {LayoutBlock(1, 1, 1, 100, 100), 2, 2},   // fit to paper: a page a sheet
   };
   for (const Case& c : cases) {
     Writer w;
