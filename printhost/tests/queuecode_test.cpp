@@ -807,6 +807,56 @@ TEST_F(QueueCode, NupJobPutsPagesOnSheetsAndPosterTilesThem) {
   }
 }
 
+// The width in pixels of the blue box on the first page of a PDF rendered at 50 dpi.
+int BlueWidth(const std::string& pdf, const std::string& folder) {
+  std::string ppm = folder + "/blue";
+  if (std::system(("pdftoppm -r 50 -singlefile '" + pdf + "' '" + ppm + "'").c_str()) != 0) return -1;
+  std::ifstream in(ppm + ".ppm", std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, maxval = 0;
+  in >> magic >> width >> height >> maxval;
+  in.get();
+  std::vector<unsigned char> rgb(size_t(width) * height * 3);
+  in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
+  int left = width, right = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* p = &rgb[(size_t(y) * width + x) * 3];
+      if (p[2] > 200 && p[0] < 60 && p[1] < 60) left = std::min(left, x), right = std::max(right, x);
+    }
+  return right < 0 ? 0 : right - left + 1;
+}
+
+TEST_F(QueueCode, FitToPaperShrinksThePageIntoItsMargins) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  int widths[2] = {};
+  for (int fit = 0; fit < 2; ++fit) {
+    std::vector<uint8_t> block = LayoutBlock(fit ? 1 : 0, 1, 1, 100, 100);
+    // Margins of one inch all round on Letter paper: the page at 7800 / 10200 of its size.
+    for (int i = 0; i < 4; ++i) {
+      uint32_t inch = 1200;
+      std::memcpy(block.data() + 1891 + 4 + 4 * i, &inch, 4);
+    }
+    uint32_t height = 13200, width = 10200;
+    std::memcpy(block.data() + 1891 + 304, &height, 4);
+    std::memcpy(block.data() + 1891 + 308, &width, 4);
+    Writer w;
+    w.Setup("Fit");
+    w.Object(300, 300, {{14, qcwriter::Colour(1, 0, 0, 255)}, {36, qcwriter::Rect(0, 0, 4799, 599)}}).Record(71).Record(69);
+    file = spool.path + "/JOB.QC";
+    ASSERT_TRUE(w.Save(file));
+    CQueueCodeProcessor p(spool.path);
+    p.settings.SetBlock(block.data());
+    p.outputName = out.path + "/fit.pdf";
+    JobRecord r = PrintRecord(file);
+    p.Run(r);
+    ASSERT_TRUE(p.errors.empty()) << p.errors.front();
+    widths[fit] = BlueWidth(out.path + "/fit.pdf", out.path);
+  }
+  ASSERT_EQ(widths[0], 200) << "four inches at 50 dpi";
+  EXPECT_NEAR(widths[1], 200 * 7800 / 10200, 3);
+}
+
 // ---- raw device data ------------------------------------------------------------------------
 
 TEST(RawData, DecimalEscapesStandForBytes) {
