@@ -26,9 +26,10 @@ SheetLayout SheetLayout::FromSettings(const uint8_t* block) {
   l.paperSwap = Get32(table + 332) == 2;
   l.borders = word(2279) != 0;
   l.numbers = word(2283) != 0;
-  // Large grids are bounded so that the cells keep a size.
+  // Large grids are bounded so that the cells keep a size, and posters to ten times the page
+  // each way, so that a page is drawn at most a hundred times.
   l.columns = std::min(l.columns, 64), l.rows = std::min(l.rows, 64);
-  l.scaleX = std::min(l.scaleX, 10000), l.scaleY = std::min(l.scaleY, 10000);
+  l.scaleX = std::min(l.scaleX, 1000), l.scaleY = std::min(l.scaleY, 1000);
   if (l.reverse) l.column = l.columns, l.row = l.rows;
   return l;
 }

@@ -711,7 +711,8 @@ TEST(SheetLayout, PosterTilesAndNupNumbers) {
   struct Case {
     uint32_t mode, scaleX, scaleY;
     int tiles;
-  } cases[] = {{3, 250, 100, 3}, {3, 150, 250, 6}, {4, 150, 250, 6}, {0, 250, 250, 1}, {3, 100, 100, 1}};
+  } cases[] = {{3, 250, 100, 3}, {3, 150, 250, 6}, {4, 150, 250, 6}, {0, 250, 250, 1}, {3, 100, 100, 1},
+               {3, 100000, 100000, 100}};  // at most ten times the page each way
   for (const Case& c : cases)
     EXPECT_EQ(SheetLayout::FromSettings(LayoutBlock(c.mode, 1, 1, c.scaleX, c.scaleY).data()).Tiles(), c.tiles)
         << c.mode << " " << c.scaleX << " x " << c.scaleY;
