@@ -1,2 +1,3 @@
 # Readers of the print server: the command blocks its clients write.
 vr_fuzz(printhost_command SOURCES fuzz_printhost_command.cpp LIBS printhost winuser winregistry winkernel)
+vr_fuzz(printhost_queuecode SOURCES fuzz_printhost_queuecode.cpp LIBS printhost wingdi winkernel)

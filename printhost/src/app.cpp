@@ -6,6 +6,9 @@
 
 #include "printhost/app.h"
 
+#include "win32/profile.h"
+#include "win32/winspool.h"
+
 #include "mfc/object.h"
 #include "printhost/commands.h"
 #include "win32/commctrl.h"
@@ -119,9 +122,25 @@ int ProcessWndProcException(void* exception, const MSG* message) {
 // ---- printer objects ----------------------------------------------------------------------------
 
 bool PrinterObjects::Start(const std::string& language, uint32_t clientCode) {
-  OutputDebugStringA(("printhost: printer services not built yet (language " + language + ")\n").c_str());
+  // Printer services: the spooler's printers, asked once so that a spooler that does not
+  // answer is known at start-up rather than at the first job.
+  DWORD needed = 0, count = 0;
+  EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed ? needed : 1);
+  printerNames.clear();
+  if (needed && EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count)) {
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i)
+      if (info[i].pPrinterName) printerNames.emplace_back(info[i].pPrinterName);
+  }
   servicesStarted = true;
+  // Printer selection: the user's default printer ("name,driver,port"), for jobs that name none.
+  char device[512] = {};
+  GetProfileStringA("windows", "device", "", device, sizeof(device));
+  defaultPrinter = std::string(device).substr(0, std::string(device).find(','));
+  if (defaultPrinter.empty() && !printerNames.empty()) defaultPrinter = printerNames.front();
   selectionStarted = true;
+  (void)language;
   (void)clientCode;
   return true;
 }
@@ -178,6 +197,15 @@ bool CPrintHostApp::InitInstance(const std::vector<std::string>& arguments) {
   if (!printers.Start(commandLine.language, ClientCode("NW9"))) return false;
 
   processor = std::make_unique<CQueueCodeProcessor>(SpoolFolder());
+  if (!printers.defaultPrinter.empty()) processor->defaultPrinter = printers.defaultPrinter;
+  processor->text = [this](UINT id) { return Text(id); };
+  // Job errors are shown as the warning box of the language bundle.
+  processor->errorBox = [this](uint32_t code, const std::string& detail) {
+    std::string text = Text(code);
+    if (text.empty()) text = "Print error " + std::to_string(code);
+    if (!detail.empty()) text += " " + detail;
+    MessageBoxA(GetActiveWindow(), text.c_str(), Text(32776).c_str(), MB_ICONWARNING | MB_OK | MB_TASKMODAL);
+  };
   // The keep-status-file flag comes from the server's settings key.
   HKEY key;
   DWORD keep = 0;
@@ -202,6 +230,7 @@ bool CPrintHostApp::InitInstance(const std::vector<std::string>& arguments) {
   mainWindow = std::make_unique<CPrintHostMainDlg>(*this);
   if (!mainWindow->Create(commandLine.visible)) return false;
   queue->window = mainWindow->Window();
+  processor->window = mainWindow->Window();
   queue->view = mainWindow.get();
   listener.mainWindow = mainWindow->Window();
   listener.selfDestruct = commandLine.selfDestruct;

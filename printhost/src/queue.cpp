@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "printhost/queuecode.h"
 #include "printhost/regkey.h"
 #include "printhost/server.h"
 #include "printhost/support.h"
@@ -53,34 +54,6 @@ const StateMap kStates[] = {{32789, 0, true},  {32878, 0, true}, {32790, 2, true
                             {32792, 6, false}, {32793, 1, true}, {32797, 9, true}, {32889, 3, true}};
 
 }  // namespace
-
-// ---- least form of the job run -------------------------------------------------------------
-
-void CQueueCodeProcessor::Run(JobRecord& record) {
-  std::string path(record.path, strnlen(record.path, sizeof(record.path)));
-  std::snprintf(settings.documentName, sizeof(settings.documentName), "%s", TitleText(record).c_str());
-  // A spool file goes as its handle closes: the path is looked up once.
-  bool inSpool = PathInsideFolder(path, spool_);
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ | (inSpool ? DELETE : 0), FILE_SHARE_READ | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, inSpool ? FILE_FLAG_DELETE_ON_CLOSE : 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) {
-    errors.push_back("queue-code file missing: " + path);
-    if (inSpool) DeleteFileA(path.c_str());  // one that would not open
-  } else {
-    uint8_t head[16] = {};
-    DWORD got = 0;
-    bool read = ReadFile(f, head, sizeof(head), &got, nullptr) && got == sizeof(head);
-    CloseHandle(f);
-    if (!read || head[0] != 0xFF || std::memcmp(head + 1, "NWC", 3) != 0) {
-      errors.push_back("not a queue-code file: " + path);
-    } else {
-      // Not built: the queue-code translator and the outputs (printer, PostScript, PDF).
-      errors.push_back("output not built: " + path);
-      OutputDebugStringA(("printhost: output not built yet; job file " + path + "\n").c_str());
-    }
-  }
-  settings.documentName[0] = 0;
-}
 
 // ---- completed jobs --------------------------------------------------------------------------
 
@@ -245,15 +218,7 @@ void PrintQueue::OnQueueMessage() {
         break;
     }
     // Job end: the messages that wait are answered first.
-    MSG msg;
-    for (int i = 0; i < 1000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(int(msg.wParam));
-        break;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
+    LetMessagesThrough(1000);
     GetLocalTime(&now);
     currentJob.endTime = now;
     currentJob.state = kStateFinished;

@@ -269,7 +269,7 @@ TEST_F(Application, KeepStatusFileComesFromTheSettingsKey) {
     EXPECT_EQ(app.listener.statusFile.IsOpen(), keep);
     TestClient client;
     ASSERT_TRUE(client.SendAndWait(client.Print(3, SpoolFile(SpoolFolder(), "KEEP.QC"))));
-    ASSERT_TRUE(Pump([&] { return !app.processor->errors.empty() && !app.queue->Busy(); }));
+    ASSERT_TRUE(Pump([&] { return app.processor->jobsRun == 1 && !app.queue->Busy(); }));
     EXPECT_EQ(app.listener.statusFile.Count(), keep ? 1u : 0u) << "keep " << keep;
     EXPECT_EQ(app.queue->completed.Entries().size(), keep ? 1u : 0u) << "keep " << keep;
   }

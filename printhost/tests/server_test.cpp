@@ -166,7 +166,7 @@ TEST_F(PrintServer, CommandWrittenBeforeTheServerStartsIsTakenAtItsFirstRound) {
   ASSERT_TRUE(client.Send(client.Print(1, file)));
   Server server;
   ASSERT_TRUE(server.Pump([&] { return server.runner.ran.size() == 1; }));
-  EXPECT_EQ(server.runner.errors.back(), "output not built: " + file);
+  EXPECT_TRUE(server.runner.errors.empty()) << "a header alone is a job without a set-up";
   EXPECT_FALSE(FileThere(file)) << "the job's spool file is deleted after its run";
 }
 

@@ -97,12 +97,13 @@ class PHAPI CPrintHostAboutDlg : public CDialog {
   CPrintHostAboutDlg(CWnd* parent) : CDialog(131, parent) {}
 };
 
-// The printer-services and printer-selection objects of the print library.
+// The printer-services and printer-selection objects: the spooler's printers and the user's
+// default printer, which prints the jobs that name none.
 struct PHAPI PrinterObjects {
-  // Not built: the print library's printer services and printer selection; their start-up
-  // calls answer success and nothing prints.
   bool servicesStarted = false;
   bool selectionStarted = false;
+  std::vector<std::string> printerNames;
+  std::string defaultPrinter;
   bool Start(const std::string& language, uint32_t clientCode);
 };
 

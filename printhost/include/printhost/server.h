@@ -14,6 +14,7 @@
 #include "printhost/commands.h"
 #include "printhost/layouts.h"
 #include "printhost/phapi.h"
+#include "printhost/queuecode.h"
 #include "printhost/settings.h"
 #include "printhost/sharedtable.h"
 #include "win32/types.h"
@@ -116,17 +117,33 @@ class PHAPI JobRunner {
   std::atomic<bool> pause{false};
 };
 
-// The queue-code processor in its least form: it reads the file's header, reports that the
-// output is not built yet and deletes the file.
+// The queue-code processor: runs a PRINT job's queue-code file on the job's printer and
+// deletes the file afterwards.
 class PHAPI CQueueCodeProcessor : public JobRunner {
  public:
   explicit CQueueCodeProcessor(std::string spoolFolder) : spool_(std::move(spoolFolder)) {}
   void Run(JobRecord& record) override;
   CPrintHostSettings settings;
-  // Job error reports (numeric text identifiers and their texts), newest last.
+  // Job error reports (the error's text identifier and a detail), newest last.
   std::vector<std::string> errors;
+  // Shows a job error report (the warning box); none: the report is only kept.
+  std::function<void(uint32_t code, const std::string& detail)> errorBox;
+  // The main window, which takes the job's status reports.
+  HWND window = nullptr;
+  // A text of the language bundle (empty when there is none).
+  std::function<std::string(UINT)> text;
+  // The printer of a job that names none, and the output file the documents go to (empty:
+  // the printer's own choice).
+  std::string defaultPrinter = "PDF File";
+  std::string outputName;
+  // What the last job gave: its set-up and the pages that went out.
+  JobContext lastJob;
+  int lastPages = 0;
+  std::atomic<uint32_t> jobsRun{0};
+  void Report(uint32_t code, bool fatal, const std::string& detail);
 
  private:
+  void PrintJob(JobRecord& record, CQueueCodeExtractor& reader, JobContext& job);
   std::string spool_;
 };
 

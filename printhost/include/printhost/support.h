@@ -87,9 +87,9 @@ PHAPI int ArcToCurves(double cx, double cy, double rx, double ry, double start, 
 PHAPI int RoundedRectangleOutline(PathSink& sink, uint32_t flags, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                   int32_t rx, int32_t ry);
 
-// Not built: the accessors of the translator's state (block origin and angle, printable-area
-// offset) and the forwarders to the program's text output object; they come with the
-// translator and the text output they reach.
+// Not built: the accessors of the translator's state and the forwarders to the program's text
+// output object, which the PDF and PostScript translators reach; the printer output keeps the
+// block origin and angle in the page pass and the printable-area offset with its device.
 
 // SYSTEMTIME to OLE date (days since 30 December 1899) and back.
 PHAPI double OleDateOf(const SYSTEMTIME& time);

@@ -1,0 +1,323 @@
+// The queue-code translator: the drawing operations that records call, the record decoder
+// that turns records 1 to 102 into those calls, their drawing on a device context, the page
+// pass that collects a page's objects into layers and groups, and the printer output.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "printhost/phapi.h"
+#include "printhost/queuecode.h"
+#include "win32/types.h"
+
+namespace printhost {
+
+// What a drawing operation answers when it is not drawn yet on this output.
+constexpr int kGfxNotBuilt = 0x2010099;
+constexpr int kGfxBadArgument = 0x2010007;
+
+struct GfxPoint {
+  int32_t x, y;
+};
+
+// A transform [a b c d e f] (x' = a x + c y + e, y' = b x + d y + f) with its kind: 4 general,
+// 6 without translation, 7 the identity.
+struct GfxMatrix {
+  uint32_t kind = 7;
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+};
+// The matrix of record 48 (and of a transformed text run), its kind from its values.
+PHAPI GfxMatrix ClassifiedMatrix(double a, double b, double c, double d, double e, double f);
+
+// The drawing operations that the records call, with their fields in the records' order. Each
+// answers 0 or an error code; the base answers kGfxNotBuilt for what an output does not draw.
+class PHAPI GraphicsLibrary {
+ public:
+  virtual ~GraphicsLibrary() = default;
+  virtual int Arc(uint16_t flags, int32_t cx, int32_t cy, uint32_t rx, uint32_t ry, float start, float end,
+                  float third, uint16_t word);
+  virtual int AttrsPush() { return 0; }
+  virtual int AttrsPop() { return 0; }
+  virtual int AttrsSetCur(uint8_t, uint8_t) { return 0; }
+  virtual int BitmapContinueChunk(uint32_t, uint32_t, uint8_t, const uint8_t* a, size_t na, const uint8_t* b,
+                                  size_t nb);
+  virtual int BitmapCreateChunk(const uint8_t head[46], const uint8_t* a, size_t na, const uint8_t* b, size_t nb,
+                                const uint8_t* c, size_t nc);
+  // Record 52: a picture of `width` x `height` pixels of `kind` (1, 3, 4 bits; 8 and 12 24-bit
+  // colour), rows bottom-up unless `topDown`, placed at the current point at `scale` spool
+  // units a pixel (1 when 0).
+  virtual int BitmapSet(uint8_t byte7, float scale, uint32_t width, uint32_t height, uint8_t kind, uint8_t topDown,
+                        const uint8_t* data, size_t size, uint8_t byte22, uint8_t byte6);
+  virtual int ClipPush() { return 0; }
+  virtual int ClipPop() { return 0; }
+  virtual int ColorSetRgbt(uint16_t r, uint16_t g, uint16_t b, uint16_t t, uint8_t flag, uint8_t target, int zero);
+  virtual int LineTo(int32_t x, int32_t y);
+  virtual int MoveTo(int32_t x, int32_t y);
+  virtual int LineRect(int32_t l, int32_t t, int32_t r, int32_t b, uint8_t horizontal);
+  virtual int RectSqr(uint16_t flags, int32_t l, int32_t t, int32_t r, int32_t b);
+  virtual int RectRnd(uint16_t flags, int32_t l, int32_t t, int32_t r, int32_t b, uint32_t rx, uint32_t ry);
+  virtual int Polyline(uint16_t flags, const GfxPoint* points, uint32_t n);
+  virtual int Curve(uint16_t flags, const GfxPoint* points, uint32_t n);
+  virtual int PenSetSize(uint16_t w, uint16_t h, uint8_t which);
+  virtual int TfmPush();
+  virtual int TfmPop();
+  virtual int TfmTranslate(uint8_t, uint8_t, double dx, double dy);
+  virtual int TfmScale(uint8_t, uint8_t, double sx, double sy);
+  virtual int TfmRotateAngle(uint8_t, uint8_t, double degrees);
+  virtual int TfmSet(uint8_t, uint8_t, const GfxMatrix& m);
+  // Any other call of codes 1 to 52 and 98, by its record code (decoded and checked).
+  virtual int Other(uint8_t code) {
+    (void)code;
+    return kGfxNotBuilt;
+  }
+};
+
+// Decodes one drawing record (codes 1 to 52, 82 and 98; `payload` the record's payload) into
+// its call. A record too short for its fields or the counts it carries answers kErrRead and
+// calls nothing; other answers are the call's.
+PHAPI int DrawRecord(GraphicsLibrary& gfx, uint8_t code, const uint8_t* payload, size_t length);
+
+// A font of the job (record 144) and the text run records 56 and 57.
+struct JobFont {
+  uint32_t number = 0;
+  uint32_t size = 0;  // 1/1200 inch
+  uint8_t style = 0;  // 8 bold, 4 italic, 2 underline, 1 strike-through
+  std::u16string face;
+};
+// Record 144 into a font; false when the payload is too short.
+PHAPI bool ParseFontDefinition(const uint8_t* payload, size_t length, JobFont* font);
+// The job's fonts, sorted by number; a second with one number goes behind the first.
+class PHAPI JobFontTable {
+ public:
+  void Add(const JobFont& font);
+  // The first font of a number, or none.
+  const JobFont* Find(uint32_t number) const;
+  const std::vector<JobFont>& Fonts() const { return fonts_; }
+  void Clear() { fonts_.clear(); }
+
+ private:
+  std::vector<JobFont> fonts_;
+};
+
+// Draws on a device context: spool units through the block's transform to device pixels.
+class PHAPI GdiGraphics : public GraphicsLibrary {
+ public:
+  explicit GdiGraphics(HDC dc);
+  ~GdiGraphics() override;
+  void SetContext(HDC dc) { dc_ = dc; }
+  const GfxMatrix& Current() const { return current_; }
+  // The block's base transform: spool units to the device, the block origin and angle.
+  void BeginBlock(int dpiX, int dpiY, double x, double y, double angle);
+  void EndBlock();
+  int ColorSetRgbt(uint16_t r, uint16_t g, uint16_t b, uint16_t t, uint8_t flag, uint8_t target, int zero) override;
+  int AttrsPush() override;
+  int AttrsPop() override;
+  int LineTo(int32_t x, int32_t y) override;
+  int MoveTo(int32_t x, int32_t y) override;
+  int LineRect(int32_t l, int32_t t, int32_t r, int32_t b, uint8_t horizontal) override;
+  int RectSqr(uint16_t flags, int32_t l, int32_t t, int32_t r, int32_t b) override;
+  int RectRnd(uint16_t flags, int32_t l, int32_t t, int32_t r, int32_t b, uint32_t rx, uint32_t ry) override;
+  int Arc(uint16_t flags, int32_t cx, int32_t cy, uint32_t rx, uint32_t ry, float start, float end, float third,
+          uint16_t word) override;
+  int Polyline(uint16_t flags, const GfxPoint* points, uint32_t n) override;
+  int Curve(uint16_t flags, const GfxPoint* points, uint32_t n) override;
+  int PenSetSize(uint16_t w, uint16_t h, uint8_t which) override;
+  int BitmapSet(uint8_t byte7, float scale, uint32_t width, uint32_t height, uint8_t kind, uint8_t topDown,
+                const uint8_t* data, size_t size, uint8_t byte22, uint8_t byte6) override;
+  int TfmPush() override;
+  int TfmPop() override;
+  int TfmTranslate(uint8_t, uint8_t, double dx, double dy) override;
+  int TfmScale(uint8_t, uint8_t, double sx, double sy) override;
+  int TfmRotateAngle(uint8_t, uint8_t, double degrees) override;
+  int TfmSet(uint8_t, uint8_t, const GfxMatrix& m) override;
+  // A run of characters with their advances (spool units) at (x, y) in the block, in `font`,
+  // under the matrix of the run (record 57).
+  int TextRun(const JobFont& font, int32_t x, int32_t y, const GfxMatrix& m, const std::u16string& text,
+              const std::vector<int32_t>& advances);
+  uint32_t textColour = 0;  // COLORREF
+  // Device fonts made so far: a font asked for again the same way is the one made before.
+  int fontsRealised = 0;
+
+ private:
+  struct RealisedFont {
+    std::u16string face;
+    uint8_t style;
+    long height;
+    HFONT font;
+  };
+  HFONT Realise(const JobFont& font, long height);
+  std::vector<RealisedFont> realised_;
+  struct Attrs {
+    uint32_t line = 0, fill = 0;
+    double penWidth = 1;
+  };
+  GfxPoint Device(double x, double y) const;
+  double Scale() const;
+  void Concat(const GfxMatrix& m);
+  struct Block {
+    GfxMatrix current;
+    size_t depth;
+    Attrs attrs;
+  };
+  HDC dc_;
+  std::vector<Block> blocks_;
+  GfxMatrix current_;
+  std::vector<GfxMatrix> stack_;
+  size_t base_ = 0;
+  Attrs attrs_;
+  std::vector<Attrs> attrStack_;
+  GfxPoint at_{0, 0};
+  int dpiX_ = 1200, dpiY_ = 1200;
+};
+
+// How the job's pages sit on the sheets, from the layout fields of the server settings: one
+// page a sheet, several pages a sheet (N-up) or a page in poster tiles.
+struct PHAPI SheetLayout {
+  uint32_t mode = 0;  // 0 one a sheet, 1 fit, 2 N-up, 3 poster, 4 counted like 3 for tiles
+  int32_t columns = 1, rows = 1;
+  bool reverse = false;
+  uint32_t fillOrder = 1;  // 1 across first, 0 down first
+  int32_t scaleX = 100, scaleY = 100;
+  int32_t margins[4] = {};  // left, top, right, bottom (spool units)
+  int32_t paperWidth = 0, paperHeight = 0;  // spool units; 0: the device's page
+  bool paperSwap = false;
+  // The current N-up cell and the pages placed on the open sheet.
+  int32_t column = 1, row = 1, placed = 0;
+  bool sheetOpen = false;
+
+  static SheetLayout FromSettings(const uint8_t* block);
+  // Tiles of one page: poster tiles in modes 3 and 4 when a scale is above 100 %, else 1.
+  int Tiles() const;
+  // The poster tile t (from 1) as (column from 1, row from 0).
+  void Tile(int t, int* tileColumn, int* tileRow) const;
+  // The point size of the N-up page numbers.
+  int NumberPoints() const { return columns * rows > 36 ? 6 : 8; }
+  bool NUp() const { return mode == 2 && columns > 0 && rows > 0; }
+  // Whether a page start begins a new sheet.
+  bool NewSheet() const;
+  // Steps to the next cell after a page; true when the sheet is complete.
+  bool Step();
+  // Places the page (tile `t`) on the device context for the layout.
+  void Place(HDC dc, int t) const;
+  // Draws the borders and page numbers of a sheet whose first `count` cells hold pages; the
+  // page-number counter goes on by the numbers drawn.
+  void DrawSheet(HDC dc, int count);
+  bool borders = false, numbers = false;
+  int pageNumber = 1;
+
+ private:
+  struct Cells {
+    int cellW, cellH, left, top;
+  };
+  Cells CellsOf(HDC dc) const;
+};
+
+// One object of a page (38-byte entries in the original layout; here by field).
+struct PageObject {
+  uint32_t flags = 1;  // 1 active, 4 drawn on this pass
+  int32_t x = 0, y = 0, angle = 0;
+  uint8_t kind = 4;  // 4 graphics, 6 group reference
+  uint8_t resolved = 0;
+  int parent = -1;  // index in the same layer's list
+  uint16_t width = 0, height = 0;
+  std::vector<uint8_t> records;  // the copied records (head and payload each)
+  uint32_t recordCount = 0;
+  uint32_t group = 0;      // a group reference's identifier
+  uint16_t refFlags = 0;   // a group reference's flags
+};
+struct PageLayer {
+  uint16_t id = 0;
+  std::vector<PageObject> objects;
+};
+struct PageGroup {
+  uint32_t id = 0;
+  int32_t anchorX = 0, anchorY = 0;
+  PageLayer layer;
+};
+
+class PrintOutput;
+
+// The page pass: the records of one page into objects, then the page drawn.
+class PHAPI PagePass {
+ public:
+  static constexpr int kGroupDepth = 8;
+  static constexpr size_t kPageBytes = size_t(256) << 20;  // records a page (and the groups) may keep
+  PagePass(CQueueCodeExtractor& reader, JobContext& job) : reader_(reader), job_(job) {}
+  std::function<void(uint32_t code, bool fatal)> report;
+  std::function<bool()> aborted;
+  // Records 75, 102 and 67 met in the pass (the device's page set-up).
+  std::function<void(const QueueRecord& record, const std::vector<uint8_t>& payload)> setupRecord;
+  JobFontTable* fonts = nullptr;
+  int dpiX = 1200, dpiY = 1200;
+
+  // Collects the next page: 1 with a page (its end code in `endCode`), 0 when the job has no
+  // more pages.
+  int Collect(uint8_t* endCode);
+  // Draws the collected page on `out` (objects in layer order, groups by reference).
+  void Render(PrintOutput& out);
+  // The page's objects go; the groups stay for the pages after it until the job ends.
+  void Clear();
+  void ClearJob();
+  const std::vector<PageLayer>& Layers() const { return layers_; }
+  const std::vector<PageGroup>& Groups() const { return groups_; }
+
+ private:
+  PageLayer& Layer(uint16_t id);
+  PageObject* Open();
+  bool Copy(const QueueRecord& record, const std::vector<uint8_t>* extra);
+  void Resolve(std::vector<PageLayer>& layers, std::vector<PageGroup>& groups);
+  void ResolveOne(PageLayer& layer, size_t i, int depth);
+  void DrawLayer(PrintOutput& out, const PageLayer& layer, int32_t dx, int32_t dy, int depth,
+                 std::set<uint32_t>& visiting);
+  void Replay(PrintOutput& out, const PageObject& object, int32_t dx, int32_t dy, int depth,
+              std::set<uint32_t>& visiting);
+  void RawData(PrintOutput& out, const uint8_t* payload, size_t length);
+  void Eps(PrintOutput& out, GdiGraphics* gfx, uint8_t code, const uint8_t* payload, size_t length);
+  void DrawGroup(PrintOutput& out, uint32_t id, uint16_t flags, int32_t x, int32_t y, int depth,
+                 std::set<uint32_t>& visiting);
+  void Report(uint32_t code, bool fatal) {
+    if (report) report(code, fatal);
+  }
+  CQueueCodeExtractor& reader_;
+  JobContext& job_;
+  std::vector<PageLayer> layers_;
+  std::vector<PageGroup> groups_;
+  PageLayer* layer_ = nullptr;
+  int current_ = -1;  // the open object in layer_
+  PageGroup* group_ = nullptr;
+  PageLayer* savedLayer_ = nullptr;
+  int savedCurrent_ = -1;
+  int32_t posX_ = 0, posY_ = 0, angle_ = 0;
+  size_t bytes_ = 0, groupBytes_ = 0;
+  QueueRecord record_;
+  bool pending_ = false;  // record_ holds the next page's first record
+  bool metafileNoted_ = false;
+};
+
+// Where pages go: a printer context, with a page started when the first object asks for it.
+class PHAPI PrintOutput {
+ public:
+  virtual ~PrintOutput() = default;
+  // Page start (before the page's objects; false: the page could not be started) and page end.
+  virtual bool PageStart() = 0;
+  // False when the device cancelled the document.
+  virtual bool PageEnd() = 0;
+  // Record 65: the graphics of a block at its origin (spool units) and angle; none when the
+  // page could not be started.
+  virtual GdiGraphics* BeginBlock(double x, double y, double angle) = 0;
+  // Record 70, and the end of an object whose block was left open.
+  virtual void EndBlock() = 0;
+  // Raw device data straight to the device; false stops the job (the device refused it).
+  virtual bool SendRaw(const std::string& bytes) {
+    (void)bytes;
+    return true;
+  }
+  const JobFont* currentFont = nullptr;
+  JobFontTable* fonts = nullptr;
+};
+
+}  // namespace printhost

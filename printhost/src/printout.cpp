@@ -1,0 +1,416 @@
+// The job run: a queue-code file read record by record, its set-up taken, its pages collected
+// and drawn on the job's printer, with their copies, and the file given back at the end.
+#include <cstdio>
+#include <cstring>
+
+#include "printhost/commands.h"
+#include "printhost/queuecode.h"
+#include "printhost/server.h"
+#include "printhost/support.h"
+#include "printhost/translator.h"
+#include "win32/commdlg.h"
+#include "win32/gdi.h"
+#include "win32/gditext.h"
+#include "win32/user.h"
+#include "win32/winspool.h"
+
+namespace printhost {
+
+namespace {
+
+// Pages drawn on a printer context; the block's origin comes without the unprintable margin.
+class PrinterOutput : public PrintOutput {
+ public:
+  PrinterOutput(HDC dc, uint32_t clientCode, std::function<void(uint32_t, const char*)> report)
+      : dc_(dc), gfx_(dc), vr9_(clientCode == ClientCode("VR9")), report_(std::move(report)) {
+    Measure();
+  }
+  ~PrinterOutput() override {
+    if (started_) AbortDoc(dc_);
+    DeleteDC(dc_);
+  }
+  // A context made again for changed settings, while no document has started on it.
+  bool Reopen(HDC dc) {
+    if (started_ || !dc) return false;
+    DeleteDC(dc_);
+    dc_ = dc;
+    gfx_.SetContext(dc);
+    Measure();
+    return true;
+  }
+  bool Started() const { return started_; }
+  // Ends the document (aborts it when asked); false when it did not end well.
+  bool EndDocument(bool abortIt) {
+    if (!started_) return true;
+    started_ = false;
+    if (abortIt) return AbortDoc(dc_) > 0;
+    return EndDoc(dc_) > 0;
+  }
+  std::string document, output;
+  uint32_t startError = kErrPrinter;
+  std::string printer;
+
+  bool PageStart() override {
+    if (!started_) {
+      // The document starts with its first page, so that the set-up before it chooses the paper.
+      DOCINFOA info{sizeof(DOCINFOA), document.c_str(), output.empty() ? nullptr : output.c_str(), nullptr, 0};
+      if (StartDocA(dc_, &info) <= 0) {
+        report_(startError, printer.c_str());
+        if (abortJob) abortJob();
+        return false;
+      }
+      started_ = true;
+    }
+    if (!open_) {
+      if (StartPage(dc_) <= 0) {
+        report_(kErrDeviceCall, "StartPage");
+        return false;
+      }
+      open_ = true;
+      if (!SetBkMode(dc_, TRANSPARENT)) report_(kErrDeviceCall, "SetBkMode");
+      SetTextAlign(dc_, TA_BASELINE);
+      if (!SetMapMode(dc_, MM_TEXT)) report_(kErrDeviceCall, "SetMapMode");
+    }
+    if (layout) layout->Place(dc_, tile);
+    return true;
+  }
+  // False when the device cancelled the document. In N-up the sheet ends when it is full.
+  bool PageEnd() override {
+    if (!open_) return true;
+    if (layout && layout->NUp()) {
+      int placed = layout->placed + 1;
+      if (!layout->Step()) return true;
+      layout->DrawSheet(dc_, placed);
+    }
+    return EndSheet();
+  }
+  // The sheet left open at the end of the job.
+  bool Finish() {
+    if (!open_) return true;
+    if (layout && layout->NUp()) layout->DrawSheet(dc_, layout->placed);
+    return EndSheet();
+  }
+  GdiGraphics* BeginBlock(double x, double y, double angle) override {
+    if (!open_) return nullptr;
+    if (!vr9_) x -= double(offsetX) * 1200 / dpiX, y -= double(offsetY) * 1200 / dpiY;
+    if (!SetBkMode(dc_, OPAQUE)) {
+      report_(kErrDeviceCall, "SetBkMode");
+      return nullptr;
+    }
+    gfx_.BeginBlock(dpiX, dpiY, x, y, angle);
+    return &gfx_;
+  }
+  void EndBlock() override {
+    gfx_.EndBlock();
+    SetBkMode(dc_, TRANSPARENT);
+  }
+  // The passthrough escape (19), when the device takes it; a device that does not is told
+  // once and the data passed over, as the page it prints is drawn, not sent as device codes.
+  bool SendRaw(const std::string& bytes) override {
+    int escape = 19;
+    if (Escape(dc_, QUERYESCSUPPORT, sizeof escape, reinterpret_cast<LPCSTR>(&escape), nullptr) <= 0) {
+      if (!rawRefused_) report_(kErrDeviceCall, "PASSTHROUGH");
+      rawRefused_ = true;
+      return true;
+    }
+    std::string buffer(2, '\0');
+    uint16_t n = uint16_t(bytes.size());
+    std::memcpy(buffer.data(), &n, 2);
+    buffer += bytes;
+    if (Escape(dc_, 19, int(buffer.size()), buffer.data(), nullptr) <= 0) {
+      if (abortJob) abortJob();
+      return false;
+    }
+    return true;
+  }
+  int dpiX = 600, dpiY = 600, offsetX = 0, offsetY = 0;
+  int pages = 0;
+  std::function<void()> abortJob;
+  SheetLayout* layout = nullptr;
+  int tile = 1;
+
+ private:
+  void Measure() {
+    dpiX = GetDeviceCaps(dc_, LOGPIXELSX);
+    dpiY = GetDeviceCaps(dc_, LOGPIXELSY);
+    if (dpiX <= 0) dpiX = 600;
+    if (dpiY <= 0) dpiY = 600;
+    offsetX = GetDeviceCaps(dc_, PHYSICALOFFSETX);
+    offsetY = GetDeviceCaps(dc_, PHYSICALOFFSETY);
+  }
+  bool EndSheet() {
+    open_ = false;
+    ++pages;
+    SetMapMode(dc_, MM_TEXT);
+    SetViewportOrgEx(dc_, 0, 0, nullptr);
+    SetWindowOrgEx(dc_, 0, 0, nullptr);
+    if (EndPage(dc_) <= 0) {
+      report_(kErrDeviceCall, "EndPage");
+      return false;
+    }
+    return true;
+  }
+  HDC dc_;
+  GdiGraphics gfx_;
+  bool vr9_;
+  bool open_ = false;
+  bool started_ = false;
+  bool rawRefused_ = false;
+  std::function<void(uint32_t, const char*)> report_;
+};
+
+// The printer's context, its driver and port as the spooler knows them (the job's own driver
+// and port texts when it names them); none when the printer is not there.
+HDC OpenPrinterContext(const std::string& printer, const JobContext& job, const DEVMODEA* mode,
+                       std::string* portOut = nullptr) {
+  std::string driver = job.printerTexts[3], port = job.printerTexts[2];
+  HANDLE h = nullptr;
+  std::vector<char> name(printer.begin(), printer.end());
+  name.push_back(0);
+  if (OpenPrinterA(name.data(), &h, nullptr)) {
+    DWORD needed = 0;
+    GetPrinterA(h, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed ? needed : 1);
+    if (needed && GetPrinterA(h, 2, buffer.data(), needed, &needed)) {
+      const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+      if (info->pDriverName) driver = info->pDriverName;
+      if (port.empty() && info->pPortName) port = info->pPortName;
+    }
+    ClosePrinter(h);
+  } else {
+    return nullptr;
+  }
+  if (portOut) *portOut = port;
+  return CreateDCA(driver.c_str(), printer.c_str(), port.empty() ? nullptr : port.c_str(), mode);
+}
+
+std::u16string DefaultTitle() {
+  WCHAR buffer[260] = {};
+  int n = DefaultJobTitle(buffer, sizeof(buffer));
+  return std::u16string(buffer, buffer + (n > 0 ? n : 0));
+}
+
+}  // namespace
+
+void CQueueCodeProcessor::Report(uint32_t code, bool fatal, const std::string& detail) {
+  std::string entry = std::to_string(code);
+  if (!detail.empty()) entry += " " + detail;
+  errors.push_back(entry);
+  if (errorBox) errorBox(code, detail);
+  (void)fatal;
+}
+
+void CQueueCodeProcessor::Run(JobRecord& record) {
+  struct Counted {
+    std::atomic<uint32_t>& runs;
+    ~Counted() { ++runs; }
+  } counted{jobsRun};
+  std::string path(record.path, strnlen(record.path, sizeof(record.path)));
+  std::snprintf(settings.documentName, sizeof(settings.documentName), "%s", TitleText(record).c_str());
+  lastPages = 0;
+  // A spool file goes as its handle closes, printed or not.
+  bool inSpool = PathInsideFolder(path, spool_);
+  CQueueCodeFile file;
+  if (!file.Open(path, inSpool)) {
+    errors.push_back("queue-code file missing: " + path);
+    if (inSpool) DeleteFileA(path.c_str());
+    settings.documentName[0] = 0;
+    return;
+  }
+  CQueueCodeExtractor reader(file);
+  reader.report = [&](uint32_t code, bool fatal) { Report(code, fatal, std::string()); };
+  reader.progress = [&](int percent) {
+    if (window) PostMessageA(window, kStatusMessage, 32792, percent);
+  };
+  reader.aborted = [&] { return bool(abort); };
+  int header = reader.ReadHeader();
+  if (header != 0) {
+    // A file shorter than its header is given up silently.
+    if (header > 0) Report(uint32_t(header), true, std::string());
+    settings.documentName[0] = 0;
+    return;
+  }
+  JobContext job;
+  job.clientCode = record.clientCode;
+  std::vector<uint8_t> block(settings.Block(), settings.Block() + CPrintHostSettings::kBlockSize);
+  reader.settingsBlock = block.data();
+  reader.settingsSize = block.size();
+  reader.startCellFlag = settings.StartCellFlag() != 0;
+  reader.startCell = settings.StartCell();
+  reader.layoutPoster = settings.LayoutMode() == 3;
+  reader.defaultTitle = DefaultTitle();
+  QueueRecord first;
+  int reached = reader.ReadRecord(first) >= 0 ? reader.ReadSetup(first, job) : 0;
+  settings.SetBlock(block.data());
+  lastJob = job;
+  if (reached != 1 || abort) {
+    settings.documentName[0] = 0;
+    return;
+  }
+  std::snprintf(settings.documentName, sizeof(settings.documentName), "%s", job.ansiName.c_str());
+  if (settings.IsPdf() || settings.IsPostScript()) {
+    // Publishing as PDF or PostScript comes with the publishers.
+    Report(kErrNoTranslator, false, settings.IsPdf() ? "PDF output is not built yet" : "PostScript output is not built yet");
+    settings.documentName[0] = 0;
+    return;
+  }
+  PrintJob(record, reader, job);
+  settings.documentName[0] = 0;
+}
+
+void CQueueCodeProcessor::PrintJob(JobRecord& record, CQueueCodeExtractor& reader, JobContext& job) {
+  std::string printer = job.printerTexts[0].empty() ? defaultPrinter : job.printerTexts[0];
+  uint32_t copies = record.copies ? record.copies : 1;
+  std::vector<uint8_t> mode = job.deviceSettings;
+  // The device makes the copies when its driver can; else each page is drawn again.
+  int deviceCopies = DeviceCapabilitiesA(printer.c_str(), nullptr, DC_COPIES, nullptr, nullptr);
+  bool byDevice = copies > 1 && deviceCopies >= int(copies);
+  if (byDevice) {
+    if (mode.size() < sizeof(DEVMODEA)) {
+      mode.assign(sizeof(DEVMODEA), 0);
+      reinterpret_cast<DEVMODEA*>(mode.data())->dmSize = WORD(sizeof(DEVMODEA));
+    }
+    DEVMODEA* m = reinterpret_cast<DEVMODEA*>(mode.data());
+    m->dmCopies = short(copies);
+    m->dmFields |= DM_COPIES;
+  }
+  // A page set-up of the job's set-up chooses the paper before the context is made.
+  auto landscapeOf = [](const PageSetup& p) { return p.value[17] == 32 || p.value[17] == 128; };
+  auto withSetup = [&](const PageSetup& page) {
+    if (mode.size() < sizeof(DEVMODEA)) {
+      mode.assign(sizeof(DEVMODEA), 0);
+      reinterpret_cast<DEVMODEA*>(mode.data())->dmSize = WORD(sizeof(DEVMODEA));
+    }
+    ApplyDeviceSetup(DeviceSetupOf(page, landscapeOf(page), job.twoSided), mode.data());
+  };
+  if (job.pageSetup.valid) withSetup(job.pageSetup);
+  auto modeOf = [&] { return mode.size() >= sizeof(DEVMODEA) ? reinterpret_cast<const DEVMODEA*>(mode.data()) : nullptr; };
+  std::string port;
+  HDC dc = OpenPrinterContext(printer, job, modeOf(), &port);
+  if (!dc) {
+    Report(printer == "PDF File" ? kErrPdfWriter : kErrPrinter, false, printer);
+    return;
+  }
+  // A job to the port "FILE:" that asks for a file (print option 0x8) has it chosen with the
+  // Save As dialog; a cancelled choice ends the job without a message.
+  std::string output = outputName;
+  if (output.empty() && port == "FILE:" && (job.printOption & 0x8)) {
+    auto say = [this](UINT id, const char* fallback) {
+      std::string t = text ? text(id) : std::string();
+      return t.empty() ? std::string(fallback) : t;
+    };
+    std::string filter = say(32782, "PDF files (*.pdf)|*.pdf|");
+    // The bundle's filter text is cut at its last blank and before its first "*".
+    if (text && !text(32782).empty()) {
+      size_t blank = filter.find_last_of(' ');
+      if (blank != std::string::npos) filter.resize(blank);
+      size_t star = filter.find('*');
+      if (star != std::string::npos && star > 0) filter.resize(star - 1);
+    }
+    for (char& c : filter)
+      if (c == '|') c = 0;
+    filter.push_back(0);
+    std::string title = say(32785, "Print to File"), extension = say(32784, "pdf");
+    char file[260] = {};
+    std::snprintf(file, sizeof(file), "%s", text ? text(32783).c_str() : "");
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = window;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof(file);
+    ofn.lpstrTitle = title.c_str();
+    ofn.lpstrDefExt = extension.c_str();
+    ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN | OFN_ENABLESIZING |
+                OFN_EXPLORER;
+    if (!GetSaveFileNameA(&ofn)) {
+      abort = true;
+      DeleteDC(dc);
+      return;
+    }
+    output = file;
+  }
+  PrinterOutput out(dc, record.clientCode, [&](uint32_t code, const char* call) { Report(code, false, call ? call : ""); });
+  out.document = settings.documentName;
+  out.output = output;
+  out.printer = printer;
+  out.startError = printer == "PDF File" ? kErrPdfWriter : kErrPrinter;
+  out.abortJob = [this] { abort = true; };
+  SheetLayout layout = SheetLayout::FromSettings(settings.Block());
+  out.layout = &layout;
+  JobFontTable fonts;
+  out.fonts = &fonts;
+  PagePass pass(reader, job);
+  pass.report = [&](uint32_t code, bool fatal) { Report(code, fatal, std::string()); };
+  pass.aborted = [&] { return bool(abort); };
+  pass.fonts = &fonts;
+  pass.dpiX = out.dpiX, pass.dpiY = out.dpiY;
+  int32_t duplex = job.twoSided;
+  DeviceSetup device;
+  bool haveDevice = false;
+  if (job.pageSetup.valid) device = DeviceSetupOf(job.pageSetup, landscapeOf(job.pageSetup), duplex), haveDevice = true;
+  // A device set-up met before the first page makes the context again for it; one that comes
+  // once the document has started keeps the document's settings.
+  auto setUpAgain = [&] {
+    if (out.Started()) return;
+    if (mode.size() < sizeof(DEVMODEA)) {
+      mode.assign(sizeof(DEVMODEA), 0);
+      reinterpret_cast<DEVMODEA*>(mode.data())->dmSize = WORD(sizeof(DEVMODEA));
+    }
+    device.duplex = duplex;
+    ApplyDeviceSetup(device, mode.data());
+    if (out.Reopen(OpenPrinterContext(printer, job, modeOf()))) pass.dpiX = out.dpiX, pass.dpiY = out.dpiY;
+  };
+  pass.setupRecord = [&](const QueueRecord& r, const std::vector<uint8_t>& payload) {
+    if (r.Code() == 75) {
+      int32_t before = job.pageSetup.valid ? job.pageSetup.value[1] : INT32_MIN;
+      if (!CQueueCodeExtractor::ParsePageSetup(payload.data(), payload.size(), job.pageSetup)) return;
+      if (job.pageSetup.value[1] == before) return;
+      device = DeviceSetupOf(job.pageSetup, landscapeOf(job.pageSetup), duplex);
+      haveDevice = true;
+      setUpAgain();
+    } else if (r.Code() == 67 && !payload.empty()) {
+      // Two-sided printing: bit 0 one-sided, else bit 1 turns on the short edge, else the long.
+      int32_t value = (payload[0] & 1) ? 0 : (payload[0] & 2) ? 2 : 1;
+      if (value == duplex) return;
+      duplex = value;
+      if (haveDevice) setUpAgain();
+    } else if (r.Code() == 102) {
+      // The job settings block: its page height and width, orientation (2 landscape) and the
+      // byte at 284; a shorter block leaves the rest zero.
+      std::vector<uint8_t> block(340, 0);
+      std::memcpy(block.data(), payload.data(), std::min<size_t>(payload.size(), block.size()));
+      device = DeviceSetup{int32_t(Get32(&block[260])), int32_t(Get32(&block[264])), Get32(&block[288]) == 2, 0,
+                           duplex, block[284]};
+      haveDevice = true;
+      setUpAgain();
+    }
+  };
+  bool cancelled = false;
+  while (!abort && !cancelled) {
+    uint8_t end = 0;
+    if (!pass.Collect(&end)) break;
+    for (uint32_t left = byDevice ? 1 : copies; left > 0 && !abort && !cancelled; --left) {
+      for (int t = 1; t <= layout.Tiles() && !abort; ++t) {
+        out.tile = t;
+        pass.Render(out);
+        while (pause && !abort) {
+          Sleep(100);
+          LetMessagesThrough();
+        }
+        if (!out.PageEnd()) {
+          cancelled = true;
+          break;
+        }
+      }
+    }
+    if (end == 69) break;
+  }
+  pass.ClearJob();
+  if (!abort && !cancelled && !out.Finish()) cancelled = true;
+  if (!out.EndDocument(abort || cancelled) && !(abort || cancelled))
+    Report(printer == "PDF File" ? kErrPdfWriter : kErrPrinter, false, printer);
+  lastPages = out.pages;
+}
+
+}  // namespace printhost

@@ -1,0 +1,1060 @@
+// Queue-code jobs: the container and the set-up, the drawing records against a recording
+// graphics library, the page pass, and whole jobs on the "PDF File" printer.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "printhost/app.h"
+#include "printhost/queuecode.h"
+#include "printhost/server.h"
+#include "printhost/translator.h"
+#include "qcwriter.h"
+#include "uidriver/uidriver.h"
+#include "vrplat/hostpath.h"
+#include "win32/file.h"
+#include "win32/gdi.h"
+#include "win32/commdlg.h"
+#include "win32/gdisurface.h"
+#include "win32/winspool.h"
+
+namespace queuecode_test {
+
+using namespace printhost;
+using qcwriter::Bytes;
+using qcwriter::Writer;
+namespace ui = vrplat::uidriver;
+
+// A folder of its own for a test's files, removed at the end.
+struct Folder {
+  Folder() {
+    char name[] = "/tmp/phqcXXXXXX";
+    path = mkdtemp(name) ? name : "";
+  }
+  ~Folder() {
+    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+  }
+  std::string path;
+};
+
+// A record of a code and payload, with what it shows.
+struct RecordCase {
+  const char* what;
+  uint8_t code;
+  Bytes payload;
+};
+
+bool Exists(const std::string& unixPath) { return access(unixPath.c_str(), F_OK) == 0; }
+
+JobRecord PrintRecord(const std::string& path, uint32_t copies = 1, const char* client = "NW9") {
+  JobRecord r{};
+  std::snprintf(r.path, sizeof(r.path), "%s", path.c_str());
+  r.copies = copies;
+  r.clientCode = ClientCode(client);
+  r.jobId = 7;
+  return r;
+}
+
+class QueueCode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vrplat::spool::SetPrinterSource(vrplat::spool::PrinterSource::TestOnly);
+    vrplat::spool::RemoveTestPrinters();
+    vrplat::spool::TestPrinter t;
+    t.name = "PDF File";
+    t.driver = "VRPDF";
+    t.dpi = 300;
+    t.quality = 300;
+    t.isDefault = true;
+    vrplat::spool::AddTestPrinter(t);
+    vrplat::spool::SetDocumentsFolder(out.path.c_str());
+  }
+  void TearDown() override { vrplat::spool::RemoveTestPrinters(); }
+  // Runs `w` as a job from the spool folder; the processor is kept for the checks.
+  void RunJob(const Writer& w, uint32_t copies = 1, const char* client = "NW9") {
+    file = spool.path + "/JOB.QC";
+    ASSERT_TRUE(w.Save(file));
+    processor = std::make_unique<CQueueCodeProcessor>(spool.path);
+    processor->outputName = out.path + "/job.pdf";
+    JobRecord r = PrintRecord(file, copies, client);
+    processor->Run(r);
+  }
+  Folder spool, out;
+  std::string file;
+  std::unique_ptr<CQueueCodeProcessor> processor;
+};
+
+// ---- container and set-up --------------------------------------------------------------------
+
+TEST_F(QueueCode, HeaderWithWrongVersionBytesIsRefusedAndFileDeleted) {
+  Writer w;
+  w.Setup("doc");
+  for (int i = 8; i < 12; ++i) {
+    Writer bad = w;
+    bad.data[size_t(i)] ^= 0x40;
+    RunJob(bad);
+    ASSERT_EQ(processor->errors.size(), 1u) << "byte " << i;
+    EXPECT_EQ(processor->errors[0], "32807");
+    EXPECT_FALSE(Exists(file)) << "a refused spool file is still given back";
+    EXPECT_FALSE(Exists(out.path + "/job.pdf"));
+  }
+}
+
+TEST_F(QueueCode, SetupWithoutDocumentNamePrintsNothingAndDeletesTheFile) {
+  Writer w;
+  w.Record(0x9C, Bytes().u32(0x40)).Record(0x80, Bytes().u8(5));
+  RunJob(w);
+  EXPECT_TRUE(processor->errors.empty());
+  EXPECT_EQ(processor->lastJob.jobByte1, 5) << "the set-up records before it were read";
+  EXPECT_EQ(processor->lastPages, 0);
+  EXPECT_FALSE(Exists(file));
+  EXPECT_FALSE(Exists(out.path + "/job.pdf"));
+}
+
+TEST_F(QueueCode, SetupRecordsFillTheJobContext) {
+  Writer w;
+  w.Record(0x9C, Bytes().u32(0xFFFF))
+      .Record(0x9D, Bytes().u32(0x300).u16(0))
+      .Record(0x97, Bytes().u8(2))
+      .Record(0x88, Bytes().text("C:\\one").text("D:\\two\\"))
+      .Record(0x83, Bytes().u16(3).text("abc", false).u16(0))
+      .Record(0x87, Bytes().text("Printer").text("b").text("LPT1:").text("drv").text("e"))
+      .Record(64, Bytes().wide("Wide").u8(1));
+  RunJob(w);
+  const JobContext& job = processor->lastJob;
+  EXPECT_EQ(job.documentName, u"Wide");
+  EXPECT_EQ(job.outputFlags, (0xFFFFu & ~0x187u) | 0x4000u) << "bits cleared, the extended-characters bit set";
+  EXPECT_TRUE(job.extendedCharacters);
+  EXPECT_EQ(job.twoSided, 2);
+  EXPECT_EQ(job.optionCount, 1) << "a count of 0 is 1";
+  EXPECT_EQ(job.folders[0], "C:\\one\\");
+  EXPECT_EQ(job.folders[1], "D:\\two\\");
+  EXPECT_EQ(std::string(job.dataBlocks[0].begin(), job.dataBlocks[0].end()), "abc");
+  EXPECT_TRUE(job.dataBlocks[1].empty());
+  EXPECT_EQ(job.printerTexts[0], "Printer");
+  EXPECT_EQ(job.printerTexts[2], "LPT1:");
+  EXPECT_EQ(processor->errors.back(), "32846 Printer") << "a printer that does not open";
+  EXPECT_FALSE(Exists(file));
+}
+
+// Counts that run past their record are refused with a read error; the job prints nothing.
+TEST_F(QueueCode, CountsPastTheirRecordAreRefused) {
+  const RecordCase cases[] = {
+      {"counted block longer than the record", 0x83, Bytes().u16(50).text("short", false)},
+      {"second counted block missing", 0x84, Bytes().u16(1).u8(9)},
+      {"settings block longer than its size", 0xAE, Bytes().zeros(2580)},
+      {"device mode larger than the record", 0x82, Bytes().zeros(36).u16(148).u16(500).zeros(108)},
+      {"document name longer than the record buffer", 64, Bytes().zeros(1019).u8(0)},
+  };
+  for (const RecordCase& c : cases) {
+    Writer w;
+    w.Record(0x9C, Bytes().u32(0x40)).Record(c.code, c.payload).Record(64, Bytes().text("doc", false).u8(0));
+    RunJob(w);
+    ASSERT_FALSE(processor->errors.empty()) << c.what;
+    EXPECT_EQ(processor->errors[0], "32841") << c.what;
+    EXPECT_EQ(processor->lastPages, 0) << c.what;
+    EXPECT_FALSE(Exists(file)) << c.what;
+  }
+}
+
+TEST(QueueCodeReader, PayloadLongerThanTheFileIsRefusedWithoutTakingItsMemory) {
+  Folder folder;
+  Writer w;
+  w.Record(0xB0, Bytes().zeros(2000));
+  w.data[16 + 2] = 0, w.data[16 + 3] = 0, w.data[16 + 4] = 0, w.data[16 + 5] = 0x70;  // 1.8 GB claimed
+  std::string path = folder.path + "/long.qc";
+  ASSERT_TRUE(w.Save(path));
+  CQueueCodeFile file;
+  ASSERT_TRUE(file.Open(path, false));
+  CQueueCodeExtractor reader(file);
+  std::vector<uint32_t> errors;
+  reader.report = [&](uint32_t code, bool) { errors.push_back(code); };
+  ASSERT_EQ(reader.ReadHeader(), 0);
+  QueueRecord r;
+  ASSERT_EQ(reader.ReadRecord(r), long(0x70000000));
+  EXPECT_FALSE(r.loaded);
+  std::vector<uint8_t> payload;
+  EXPECT_FALSE(reader.ReadPayload(r, payload));
+  EXPECT_TRUE(payload.empty());
+  EXPECT_EQ(errors, (std::vector<uint32_t>{kErrRead}));
+}
+
+TEST_F(QueueCode, DocumentNameForms) {
+  const std::u16string fallback = u"Default";
+  struct Case {
+    Bytes payload;
+    std::u16string name;
+  } cases[] = {
+      {Bytes().u8(1), fallback},
+      {Bytes().u8(0).u8(0), fallback},
+      {Bytes().text("Report", false).u8(0), u"Report"},
+      {Bytes().wide("Wide").u8(1), u"Wide"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DocumentNameOf(c.payload.b.data(), c.payload.b.size(), fallback), c.name);
+}
+
+TEST_F(QueueCode, StartCellOfAnArrangement) {
+  struct Case {
+    uint32_t start;
+    int32_t first, second;
+    bool order;
+    int32_t cellFirst, cellSecond;
+  } cases[] = {
+      {6, 3, 2, false, 3, 2},   // columns x rows: the last cell
+      {12, 3, 2, true, 3, 2},   // a multiple too
+      {4, 3, 2, false, 1, 2},   // across: (n - 1) mod F + 1, (n - 1) / F + 1
+      {4, 3, 2, true, 2, 2},    // by the order byte: (n - 1) / S + 1, (n - 1) mod S + 1
+      {1, 3, 2, true, 1, 1},
+      {5, 0, 2, false, 1, 1},   // no cells: the first
+  };
+  for (const Case& c : cases) {
+    int32_t f = 0, s = 0;
+    CQueueCodeExtractor::StartCell(c.start, c.first, c.second, c.order, &f, &s);
+    EXPECT_EQ(f, c.cellFirst) << c.start << " of " << c.first << "x" << c.second;
+    EXPECT_EQ(s, c.cellSecond) << c.start << " of " << c.first << "x" << c.second;
+  }
+}
+
+TEST_F(QueueCode, ArrangementTakesItsPageSetupAndStartCell) {
+  uint8_t block[CPrintHostSettings::kBlockSize] = {};
+  uint32_t one = 1, cell = 6;
+  std::memcpy(block + 2571, &one, 4);
+  std::memcpy(block + 2575, &cell, 4);
+  Bytes setup;
+  setup.u32(9).zeros(20).u16(0x81).zeros(22).u32(32).u16(2).text("A4", false).u8(0);
+  Writer w;
+  w.Record(0x9C, Bytes().u32(0x40))
+      .Record(99, Bytes().u32(3).u32(2).u32(0).zeros(12).zeros(3).u8(0))
+      .Record(75, setup)
+      .Record(64, Bytes().text("doc", false).u8(0));
+  file = spool.path + "/JOB.QC";
+  ASSERT_TRUE(w.Save(file));
+  CQueueCodeProcessor p(spool.path);
+  p.settings.SetBlock(block);
+  p.defaultPrinter = "Nobody";
+  JobRecord r = PrintRecord(file);
+  p.Run(r);
+  EXPECT_TRUE(p.lastJob.arranged);
+  EXPECT_EQ(p.lastJob.cellFirst, 3);
+  EXPECT_EQ(p.lastJob.cellSecond, 2);
+  EXPECT_EQ(p.lastJob.pageSetup.value[1], 9);
+  EXPECT_EQ(p.lastJob.pageSetup.value[7], 257) << "bit 0x80 of value 7 is kept as 256 more";
+  EXPECT_EQ(p.lastJob.pageSetup.value[17], 32);
+  EXPECT_EQ(p.lastJob.pageSetup.name, u"A4");
+  // Without a page set-up behind it, the arrangement ends the set-up.
+  Writer bad;
+  bad.Record(99, Bytes().u32(3).u32(2).zeros(20)).Record(64, Bytes().text("doc", false).u8(0));
+  RunJob(bad);
+  EXPECT_EQ(processor->lastPages, 0);
+  EXPECT_TRUE(processor->lastJob.documentName.empty());
+}
+
+TEST_F(QueueCode, Vr9LandscapePaperIsSwapped) {
+  for (const char* client : {"VR9", "NW9"}) {
+    DEVMODEA mode{};
+    mode.dmSize = sizeof(DEVMODEA);
+    mode.dmPaperLength = 2159;
+    mode.dmPaperWidth = 2794;
+    Bytes b;
+    b.b.assign(reinterpret_cast<uint8_t*>(&mode), reinterpret_cast<uint8_t*>(&mode) + sizeof(mode));
+    Writer w;
+    w.Record(0x82, b).Record(0x87, Bytes().text("Nobody").text("").text("").text("").text(""));
+    w.Record(64, Bytes().text("doc", false).u8(0));
+    RunJob(w, 1, client);
+    ASSERT_GE(processor->lastJob.deviceSettings.size(), sizeof(DEVMODEA));
+    const DEVMODEA* got = reinterpret_cast<const DEVMODEA*>(processor->lastJob.deviceSettings.data());
+    bool vr9 = std::string(client) == "VR9";
+    EXPECT_EQ(got->dmPaperLength, vr9 ? 2794 : 2159) << client;
+    EXPECT_EQ(got->dmPaperWidth, vr9 ? 2159 : 2794) << client;
+  }
+}
+
+TEST_F(QueueCode, CountedFieldsStayInTheirSlots) {
+  Bytes fine;
+  fine.u16(2).text("ab", false).u16(0).u16(3).text("xyz", false).u16(0).u16(0).u16(1).u8('q');
+  uint8_t area[960];
+  ASSERT_TRUE(CQueueCodeExtractor::UnpackCountedFields(fine.b.data(), fine.b.size(), area));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(area), 2), "ab");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(area + 128), 3), "xyz");
+  EXPECT_EQ(area[896], 'q');
+  Bytes tooLong;
+  tooLong.u16(65).zeros(65).u16(0).u16(0).u16(0).u16(0).u16(0);
+  EXPECT_FALSE(CQueueCodeExtractor::UnpackCountedFields(tooLong.b.data(), tooLong.b.size(), area));
+  Bytes past;
+  past.u16(40).zeros(10);
+  EXPECT_FALSE(CQueueCodeExtractor::UnpackCountedFields(past.b.data(), past.b.size(), area));
+  EXPECT_EQ(area[0], 0) << "a refused source leaves the area zeroed";
+}
+
+// ---- fonts -----------------------------------------------------------------------------------
+
+TEST(JobFonts, KeptSortedAndASecondWithOneNumberSitsBehind) {
+  JobFontTable table;
+  for (uint32_t n : {5u, 2u, 9u, 5u}) {
+    JobFont f;
+    f.number = n;
+    f.size = table.Fonts().size();  // the order of definition
+    table.Add(f);
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> got;
+  for (const JobFont& f : table.Fonts()) got.push_back({f.number, f.size});
+  EXPECT_EQ(got, (std::vector<std::pair<uint32_t, uint32_t>>{{2, 1}, {5, 0}, {5, 3}, {9, 2}}));
+  EXPECT_EQ(table.Find(5)->size, 0u) << "the first of a number is the one found";
+  EXPECT_EQ(table.Find(4), nullptr);
+  Bytes def = qcwriter::FontDefinition(3, 120, "Arial", 0x41);
+  JobFont f;
+  ASSERT_TRUE(ParseFontDefinition(def.b.data(), def.b.size(), &f));
+  EXPECT_EQ(f.number, 3u);
+  EXPECT_EQ(f.size, 120u);
+  EXPECT_EQ(f.style, 8 | 4) << "0x01 is bold (8), 0x40 italic (4)";
+  EXPECT_EQ(f.face, u"Arial");
+}
+
+TEST(JobFonts, FontAskedForAgainTheSameWayIsNotRealisedAgain) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  GdiGraphics g(dc);
+  g.BeginBlock(300, 300, 0, 0, 0);
+  JobFont sans{1, 200, 0, u"DejaVu Sans"}, bold{2, 200, 8, u"DejaVu Sans"};
+  GfxMatrix identity;
+  for (const JobFont* f : {&sans, &bold, &sans, &bold, &sans}) g.TextRun(*f, 0, 100, identity, u"Text", {50, 50, 50, 50});
+  EXPECT_EQ(g.fontsRealised, 2);
+  GfxMatrix twice = ClassifiedMatrix(1, 0, 0, 2, 0, 0);
+  g.TextRun(sans, 0, 100, twice, u"Text", {50, 50, 50, 50});
+  EXPECT_EQ(g.fontsRealised, 3) << "another size is another font";
+  g.EndBlock();
+  DeleteDC(dc);
+}
+
+// ---- drawing records -------------------------------------------------------------------------
+
+// Records each call it gets, by name and arguments.
+struct Recording : GraphicsLibrary {
+  std::vector<std::string> calls;
+  GfxMatrix matrix;
+  void Log(const std::string& s) { calls.push_back(s); }
+  int TfmSet(uint8_t, uint8_t, const GfxMatrix& m) override {
+    matrix = m;
+    Log("TfmSet");
+    return 0;
+  }
+  int RectSqr(uint16_t f, int32_t l, int32_t t, int32_t r, int32_t b) override {
+    Log("RectSqr " + std::to_string(f) + " " + std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(r) +
+        " " + std::to_string(b));
+    return 0;
+  }
+  int LineRect(int32_t l, int32_t t, int32_t r, int32_t b, uint8_t h) override {
+    Log("LineRect " + std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(r) + " " + std::to_string(b));
+    return 0;
+  }
+  int Polyline(uint16_t f, const GfxPoint*, uint32_t n) override {
+    Log("Polyline " + std::to_string(f) + " " + std::to_string(n));
+    return 0;
+  }
+  int BitmapCreateChunk(const uint8_t*, const uint8_t*, size_t, const uint8_t*, size_t, const uint8_t*, size_t) override {
+    Log("BitmapCreateChunk");
+    return 0;
+  }
+  int BitmapContinueChunk(uint32_t, uint32_t, uint8_t, const uint8_t*, size_t, const uint8_t*, size_t) override {
+    Log("BitmapContinueChunk");
+    return 0;
+  }
+};
+
+Bytes Matrix48(double e) {
+  return Bytes().u8(1).u8(0).f32(1).f32(0).zeros(4).f32(0).f32(1).zeros(12).f64(e).f64(0);
+}
+
+TEST(DrawingRecords, MatrixBecomesTheIdentityOnlyWithinTheTolerance) {
+  struct Case {
+    double e;
+    uint32_t kind;
+  } cases[] = {{0.0000005, 7}, {-0.0000005, 7}, {0.000001, 4}, {5.0, 4}};
+  for (const Case& c : cases) {
+    Recording g;
+    Bytes b = Matrix48(c.e);
+    ASSERT_EQ(DrawRecord(g, 48, b.b.data(), b.b.size()), 0);
+    EXPECT_EQ(g.matrix.kind, c.kind) << c.e;
+  }
+  GfxMatrix scaled = ClassifiedMatrix(2, 0, 0, 2, 0.0000001, 0);
+  EXPECT_EQ(scaled.kind, 6u) << "no translation, not the identity";
+  EXPECT_EQ(scaled.e, 0);
+}
+
+TEST(DrawingRecords, Record82TakesSignedHalvesAndChoosesByFill) {
+  Recording g;
+  Bytes wide = Bytes().u32(100).u32(200).u32(65535).u32(10).u32(0);
+  ASSERT_EQ(DrawRecord(g, 82, wide.b.data(), wide.b.size()), 0);
+  Bytes filled = Bytes().u32(100).u32(200).u32(50).u32(0xFFFF0010).u32(1);
+  ASSERT_EQ(DrawRecord(g, 82, filled.b.data(), filled.b.size()), 0);
+  EXPECT_EQ(g.calls, (std::vector<std::string>{"LineRect 100 200 98 209", "RectSqr 8192 100 200 149 215"}));
+}
+
+TEST(DrawingRecords, ShortRecordsAndCountsPastThePayloadDrawNothing) {
+  const RecordCase cases[] = {
+      {"bitmap chunk whose blocks pass the payload", 6, Bytes().zeros(36).u32(100).u16(0).u32(0).zeros(10)},
+      {"bitmap continuation short of its blocks", 5, Bytes().zeros(10).u32(4).u32(4).zeros(7)},
+      {"point list counting more than it holds", 35, Bytes().u16(0).u32(3).u32(1).u32(2)},
+      {"point list with a huge count", 35, Bytes().u16(0).u32(0xFFFFFFFF)},
+      {"rectangle without its last field", 36, Bytes().u16(0).u32(1).u32(2).u32(3)},
+      {"matrix cut short", 48, Bytes().zeros(20)},
+  };
+  for (const RecordCase& c : cases) {
+    Recording g;
+    EXPECT_EQ(DrawRecord(g, c.code, c.payload.b.data(), c.payload.b.size()), int(kErrRead)) << c.what;
+    EXPECT_TRUE(g.calls.empty()) << c.what;
+  }
+  Recording g;
+  Bytes none = Bytes().u16(0).u32(0);
+  EXPECT_EQ(DrawRecord(g, 35, none.b.data(), none.b.size()), 0);
+  Bytes exact = Bytes().zeros(36).u32(2).u16(1).u32(1).zeros(10).zeros(4);
+  EXPECT_EQ(DrawRecord(g, 6, exact.b.data(), exact.b.size()), 0);
+  EXPECT_EQ(g.calls, (std::vector<std::string>{"Polyline 1 0", "BitmapCreateChunk"}))
+      << "a list of none still calls, with bit 0 of the flags set";
+}
+
+TEST(DrawingRecords, ArcsAndRoundedBoxesAreDrawnOnTheContext) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 200);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, 400, 200};
+  FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  GdiGraphics g(dc);
+  g.BeginBlock(1200, 1200, 0, 0, 0);  // spool units are pixels
+  g.ColorSetRgbt(255, 0, 0, 0, 0, 1, 0);
+  g.ColorSetRgbt(0, 0, 255, 0, 0, 0, 0);
+  EXPECT_EQ(g.Arc(0x2000, 100, 100, 50, 50, 0, 0, 0, 0), 0) << "equal angles: the whole ellipse, filled";
+  EXPECT_EQ(g.Arc(0, 300, 100, 50, 80, 0, 0, 0, 0), 0) << "its outline only";
+  EXPECT_EQ(g.Arc(0, 300, 100, 0, 80, 0, 90, 0, 0), kGfxBadArgument);
+  EXPECT_EQ(GetPixel(dc, 100, 100) & 0xFFFFFF, 0x0000FFu) << "filled red (0x00BBGGRR)";
+  EXPECT_EQ(GetPixel(dc, 100, 45) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(GetPixel(dc, 300, 100) & 0xFFFFFF, 0xFFFFFFu) << "an outline leaves the inside";
+  EXPECT_EQ(GetPixel(dc, 350, 100) & 0xFFFFFF, 0xFF0000u) << "the outline in the line colour";
+  FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  EXPECT_EQ(g.RectRnd(0, 20, 20, 180, 180, 40, 40), 0);
+  EXPECT_EQ(GetPixel(dc, 100, 100) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(GetPixel(dc, 22, 22) & 0xFFFFFF, 0xFFFFFFu) << "the corner is rounded";
+  EXPECT_EQ(GetPixel(dc, 100, 22) & 0xFFFFFF, 0x0000FFu);
+  g.EndBlock();
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+}
+
+// ---- the page pass ---------------------------------------------------------------------------
+
+// An output that records the blocks drawn and their origins.
+struct RecordingOutput : PrintOutput {
+  explicit RecordingOutput(HDC dc) : gfx(dc) {}
+  bool PageStart() override {
+    ++starts;
+    return true;
+  }
+  bool PageEnd() override { return true; }
+  GdiGraphics* BeginBlock(double x, double y, double) override {
+    origins.push_back({int(x), int(y)});
+    return &gfx;
+  }
+  void EndBlock() override {}
+  bool SendRaw(const std::string& bytes) override {
+    raw.push_back(bytes);
+    return true;
+  }
+  GdiGraphics gfx;
+  std::vector<std::string> raw;
+  int starts = 0;
+  std::vector<std::pair<int, int>> origins;
+};
+
+struct PassFixture {
+  explicit PassFixture(const Writer& w) {
+    path = folder.path + "/pass.qc";
+    w.Save(path);
+    file.Open(path, false);
+    reader.ReadHeader();
+    pass.dpiX = pass.dpiY = 1200;
+    job.outputFlags = 0x40;
+    pass.report = [this](uint32_t code, bool) { errors.push_back(code); };
+  }
+  Folder folder;
+  std::string path;
+  CQueueCodeFile file;
+  CQueueCodeExtractor reader{file};
+  JobContext job;
+  PagePass pass{reader, job};
+  std::vector<uint32_t> errors;
+};
+
+TEST(PagePass, ObjectOfTwoRecordsIsNotDrawn) {
+  Writer w;
+  // The object start and one record; and one of three records.
+  w.Record(62, Bytes().zeros(10)).Record(23, qcwriter::Point(0, 0));
+  w.Record(141, Bytes().u16(10).zeros(2).u16(20).zeros(2).zeros(8));
+  w.Object(30, 40, {{23, qcwriter::Point(0, 0)}});
+  w.Record(71);
+  PassFixture f(w);
+  uint8_t end = 0;
+  ASSERT_EQ(f.pass.Collect(&end), 1);
+  EXPECT_EQ(end, 71);
+  ASSERT_EQ(f.pass.Layers().size(), 1u);
+  ASSERT_EQ(f.pass.Layers()[0].objects.size(), 2u);
+  EXPECT_EQ(f.pass.Layers()[0].objects[0].flags, 0u) << "two records: inactive";
+  EXPECT_EQ(f.pass.Layers()[0].objects[1].flags, 1u);
+  HDC dc = CreateCompatibleDC(nullptr);
+  RecordingOutput out(dc);
+  f.pass.Render(out);
+  EXPECT_EQ(out.origins, (std::vector<std::pair<int, int>>{{30, 40}}));
+  DeleteDC(dc);
+}
+
+TEST(PagePass, GroupReferenceWithFlagBit2ShiftsItsObjectsAndOthersDoNot) {
+  auto ref = [](uint16_t flags) { return Bytes().u16(flags).u8(1).u16(4).u32(77); };
+  Writer w;
+  w.Record(78, Bytes().u32(100).u32(100));  // the anchor
+  w.Record(83, Bytes().zeros(3).u8(1).u16(4).u32(77));
+  w.Object(150, 120, {{23, qcwriter::Point(0, 0)}});
+  w.Record(84);
+  w.Record(78, Bytes().u32(400).u32(300)).Record(85, ref(4));
+  w.Record(85, ref(0));
+  w.Record(71);
+  PassFixture f(w);
+  uint8_t end = 0;
+  ASSERT_EQ(f.pass.Collect(&end), 1);
+  ASSERT_EQ(f.pass.Groups().size(), 1u);
+  HDC dc = CreateCompatibleDC(nullptr);
+  RecordingOutput out(dc);
+  f.pass.Render(out);
+  EXPECT_EQ(out.origins, (std::vector<std::pair<int, int>>{{450, 320}, {150, 120}}))
+      << "shifted by (400 - 100, 300 - 100), then the group as it was stored";
+  DeleteDC(dc);
+}
+
+TEST(PagePass, GroupDefinedOnOnePageDrawsOnTheNext) {
+  Writer w;
+  w.Record(83, Bytes().zeros(3).u8(1).u16(4).u32(9));
+  w.Object(20, 30, {{23, qcwriter::Point(0, 0)}});
+  w.Record(84).Record(71);
+  w.Record(85, Bytes().u16(0).u8(1).u16(4).u32(9)).Record(71);
+  PassFixture f(w);
+  HDC dc = CreateCompatibleDC(nullptr);
+  RecordingOutput out(dc);
+  uint8_t end = 0;
+  for (int page = 0; page < 2; ++page) {
+    ASSERT_EQ(f.pass.Collect(&end), 1) << page;
+    f.pass.Render(out);
+  }
+  EXPECT_EQ(out.origins, (std::vector<std::pair<int, int>>{{20, 30}})) << "drawn by the second page's reference";
+  DeleteDC(dc);
+}
+
+TEST(PagePass, GroupThatDrawsItselfIsBounded) {
+  Writer w;
+  w.Record(83, Bytes().zeros(3).u8(1).u16(4).u32(5));
+  // An object of the group that refers to the group itself.
+  w.Object(10, 10, {{23, qcwriter::Point(0, 0)}, {85, Bytes().u16(0).u8(1).u16(4).u32(5)}});
+  w.Record(84);
+  w.Record(85, Bytes().u16(0).u8(1).u16(4).u32(5));
+  w.Record(71);
+  PassFixture f(w);
+  uint8_t end = 0;
+  ASSERT_EQ(f.pass.Collect(&end), 1);
+  HDC dc = CreateCompatibleDC(nullptr);
+  RecordingOutput out(dc);
+  f.pass.Render(out);
+  EXPECT_EQ(out.origins.size(), 1u) << "drawn once, the inner reference refused";
+  ASSERT_FALSE(f.errors.empty());
+  EXPECT_EQ(f.errors[0], kErrRead);
+  DeleteDC(dc);
+}
+
+TEST(PagePass, RotateRoundsToQuarterTurns) {
+  struct Case {
+    float turn;
+    int32_t angle;
+  } cases[] = {{100, 90}, {135, 180}, {134, 90}, {-90, 90}, {450, 90}};
+  for (const Case& c : cases) {
+    Writer w;
+    w.Record(81, Bytes().f32(c.turn)).Object(0, 0, {{23, qcwriter::Point(0, 0)}}).Record(71);
+    PassFixture f(w);
+    uint8_t end = 0;
+    ASSERT_EQ(f.pass.Collect(&end), 1);
+    EXPECT_EQ(f.pass.Layers()[0].objects[0].angle, c.angle) << c.turn;
+  }
+}
+
+int PdfPages(const std::string& pdf);
+bool HasPoppler();
+
+// ---- printer output -------------------------------------------------------------------------
+
+TEST_F(QueueCode, PrinterServicesStartWithTheSpoolersPrintersAndTheDefault) {
+  vrplat::spool::TestPrinter other;
+  other.name = "Office";
+  other.isDefault = true;
+  vrplat::spool::AddTestPrinter(other);
+  PrinterObjects printers;
+  ASSERT_TRUE(printers.Start("EN", ClientCode("NW9")));
+  EXPECT_TRUE(printers.servicesStarted && printers.selectionStarted);
+  std::sort(printers.printerNames.begin(), printers.printerNames.end());
+  EXPECT_EQ(printers.printerNames, (std::vector<std::string>{"Office", "PDF File"}));
+  EXPECT_EQ(printers.defaultPrinter, "Office") << "the user's default printer prints the jobs that name none";
+}
+
+TEST_F(QueueCode, JobToFileAsksForItsFileAndACancelEndsItSilently) {
+  vrplat::spool::TestPrinter toFile;
+  toFile.name = "Filer";
+  toFile.driver = "VRPDF";
+  toFile.port = "FILE:";
+  vrplat::spool::AddTestPrinter(toFile);
+  const std::string chosen = out.path + "/chosen.pdf";
+  for (bool cancel : {true, false}) {
+    Writer w;
+    w.Record(0x9D, Bytes().u32(0x8).u16(1)).Setup("To file", "Filer");
+    w.Object(100, 100, {{36, qcwriter::Rect(0, 0, 599, 599)}}).Record(71).Record(69);
+    file = spool.path + "/JOB.QC";
+    ASSERT_TRUE(w.Save(file));
+    CQueueCodeProcessor p(spool.path);
+    ui::ClearDialogRules();
+    if (cancel)
+      ui::AddDialogRule({"Print to File", 0}, {ui::PressButton(IDCANCEL)}, true);
+    else
+      ui::AddDialogRule({"Print to File", 0}, {ui::TypeInto(edt1, vrplat::DosPathOf(chosen)), ui::PressButton(IDOK)}, true);
+    JobRecord r = PrintRecord(file);
+    p.Run(r);
+    EXPECT_TRUE(p.errors.empty()) << cancel << " " << p.errors.front();
+    EXPECT_EQ(bool(p.abort), cancel);
+    EXPECT_EQ(p.lastPages, cancel ? 0 : 1);
+    EXPECT_EQ(Exists(chosen), !cancel) << "the chosen file takes the pages";
+    EXPECT_FALSE(Exists(file));
+  }
+  ui::ClearDialogRules();
+}
+
+TEST(PrinterOutput, DeviceSetupIntoTheDeviceMode) {
+  struct Case {
+    DeviceSetup setup;
+    short length, width, orientation, source, duplex, paper;
+    bool sizeFlagged;
+  } cases[] = {
+      {{13200, 10200, false, 0, 0, 0}, 2794, 2159, DMORIENT_PORTRAIT, 7, DMDUP_SIMPLEX, DMPAPER_USER, false},
+      {{13200, 10200, true, 0x85, 0, 4}, 2794, 2159, DMORIENT_LANDSCAPE, 261, DMDUP_SIMPLEX, DMPAPER_USER, true},
+      {{13200, 10200, false, 32, 2, 0}, 2794, 2159, DMORIENT_PORTRAIT, 4, DMDUP_HORIZONTAL, DMPAPER_USER, false},
+      {{13200, 10200, true, 0, 2, 0}, 2794, 2159, DMORIENT_LANDSCAPE, 7, DMDUP_VERTICAL, DMPAPER_USER, false},
+      {{0, 0, false, 0, 1, 0}, 100, 200, DMORIENT_PORTRAIT, 7, DMDUP_VERTICAL, 9, true},
+  };
+  for (const Case& c : cases) {
+    DEVMODEA m{};
+    m.dmSize = sizeof(m);
+    m.dmPaperLength = 100, m.dmPaperWidth = 200, m.dmDefaultSource = 7, m.dmPaperSize = 9;
+    m.dmFields = DM_PAPERSIZE;
+    ApplyDeviceSetup(c.setup, reinterpret_cast<uint8_t*>(&m));
+    std::string what = std::to_string(c.setup.length) + " source " + std::to_string(c.setup.source);
+    EXPECT_EQ(m.dmPaperLength, c.length) << what;
+    EXPECT_EQ(m.dmPaperWidth, c.width) << what;
+    EXPECT_EQ(m.dmOrientation, c.orientation) << what;
+    EXPECT_EQ(m.dmDefaultSource, c.source) << what;
+    EXPECT_EQ(m.dmDuplex, c.duplex) << what;
+    EXPECT_EQ(m.dmPaperSize, c.paper) << what;
+    EXPECT_EQ((m.dmFields & DM_PAPERSIZE) != 0, c.sizeFlagged) << what;
+  }
+}
+
+TEST_F(QueueCode, PageSetupBeforeTheFirstPageChoosesThePaper) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  // Values 14 and 15 (width and length) and 13 (landscape) by the flag 0x200000 of value 6.
+  Bytes setup;
+  setup.u32(3).zeros(16).u32(0x200000).u16(0).zeros(6).u32(32).u32(10200).u32(13200).zeros(8).u16(0).u8(0);
+  Writer w;
+  w.Setup("Landscape");
+  w.Record(75, setup);
+  w.Object(100, 100, {{36, qcwriter::Rect(0, 0, 599, 599)}}).Record(71).Record(69);
+  RunJob(w);
+  EXPECT_TRUE(processor->errors.empty()) << processor->errors.front();
+  std::string pdf = out.path + "/job.pdf", info = out.path + "/info.txt";
+  ASSERT_EQ(std::system(("pdfinfo '" + pdf + "' > '" + info + "'").c_str()), 0);
+  std::ifstream in(info);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("792 x 612"), std::string::npos) << "an 11 x 8.5 inch landscape page: " << text;
+
+  // A job settings block (record 102) does the same from its page height, width and orientation.
+  Bytes block;
+  block.text("Legal").to(260).u32(16800).u32(10200).zeros(20).u32(1).to(340);
+  Writer legal;
+  legal.Setup("Legal");
+  legal.Record(102, block);
+  legal.Object(100, 100, {{36, qcwriter::Rect(0, 0, 599, 599)}}).Record(71).Record(69);
+  RunJob(legal);
+  EXPECT_TRUE(processor->errors.empty()) << processor->errors.front();
+  ASSERT_EQ(std::system(("pdfinfo '" + pdf + "' > '" + info + "'").c_str()), 0);
+  std::ifstream again(info);
+  text.assign((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("612 x 1008"), std::string::npos) << "an 8.5 x 14 inch page: " << text;
+}
+
+// ---- page layout ----------------------------------------------------------------------------
+
+// A settings block with the layout fields given.
+std::vector<uint8_t> LayoutBlock(uint32_t mode, uint32_t columns, uint32_t rows, uint32_t scaleX, uint32_t scaleY,
+                                 uint32_t reverse = 0, uint32_t fill = 1) {
+  std::vector<uint8_t> block(CPrintHostSettings::kBlockSize, 0);
+  auto put = [&](size_t offset, uint32_t v) { std::memcpy(block.data() + offset, &v, 4); };
+  put(1879, mode), put(1883, columns), put(1887, rows), put(2287, fill), put(2291, scaleX), put(2295, scaleY);
+  put(2571, reverse);
+  return block;
+}
+
+TEST(SheetLayout, PosterTilesAndNupNumbers) {
+  struct Case {
+    uint32_t mode, scaleX, scaleY;
+    int tiles;
+  } cases[] = {{3, 250, 100, 3}, {3, 150, 250, 6}, {4, 150, 250, 6}, {0, 250, 250, 1}, {3, 100, 100, 1},
+               {3, 100000, 100000, 100}};  // at most ten times the page each way
+  for (const Case& c : cases)
+    EXPECT_EQ(SheetLayout::FromSettings(LayoutBlock(c.mode, 1, 1, c.scaleX, c.scaleY).data()).Tiles(), c.tiles)
+        << c.mode << " " << c.scaleX << " x " << c.scaleY;
+  SheetLayout poster = SheetLayout::FromSettings(LayoutBlock(3, 1, 1, 250, 100).data());
+  int column = 0, row = 0;
+  poster.Tile(4, &column, &row);
+  EXPECT_EQ(column, 1);
+  EXPECT_EQ(row, 1) << "tile 4 of three across starts the second row";
+  EXPECT_EQ(SheetLayout::FromSettings(LayoutBlock(2, 6, 7, 100, 100).data()).NumberPoints(), 6);
+  EXPECT_EQ(SheetLayout::FromSettings(LayoutBlock(2, 6, 6, 100, 100).data()).NumberPoints(), 8);
+}
+
+TEST(SheetLayout, NupSteppingCompletesTheSheet) {
+  for (uint32_t reverse : {0u, 1u}) {
+    SheetLayout l = SheetLayout::FromSettings(LayoutBlock(2, 2, 2, 100, 100, reverse).data());
+    EXPECT_TRUE(l.NewSheet());
+    std::vector<std::pair<int, int>> cells;
+    std::vector<bool> complete;
+    for (int page = 0; page < 4; ++page) {
+      cells.push_back({l.column, l.row});
+      complete.push_back(l.Step());
+    }
+    std::vector<std::pair<int, int>> expect = reverse ? std::vector<std::pair<int, int>>{{2, 2}, {1, 2}, {2, 1}, {1, 1}}
+                                                      : std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {1, 2}, {2, 2}};
+    EXPECT_EQ(cells, expect) << "reverse " << reverse;
+    EXPECT_EQ(complete, (std::vector<bool>{false, false, false, true})) << "reverse " << reverse;
+    EXPECT_TRUE(l.NewSheet());
+  }
+  SheetLayout down = SheetLayout::FromSettings(LayoutBlock(2, 2, 2, 100, 100, 0, 0).data());
+  down.Step();
+  EXPECT_EQ(std::make_pair(down.column, down.row), std::make_pair(1, 2)) << "down first";
+}
+
+TEST(SheetLayout, CompleteSheetGetsBordersAndNumbersOfItsPages) {
+  std::vector<uint8_t> block = LayoutBlock(2, 2, 2, 100, 100);
+  uint32_t on = 1;
+  std::memcpy(block.data() + 2279, &on, 4);
+  std::memcpy(block.data() + 2283, &on, 4);
+  SheetLayout l = SheetLayout::FromSettings(block.data());
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX), side = 2 * dpi;  // a sheet of two inches
+  l.paperWidth = l.paperHeight = 2400;
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, side, side);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, side, side};
+  FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  l.DrawSheet(dc, 3);
+  EXPECT_EQ(l.pageNumber, 4) << "numbers for the three cells with pages";
+  const int cell = side / 2;
+  EXPECT_EQ(GetPixel(dc, cell - 1, cell / 4) & 0xFFFFFF, 0u) << "the first cell's right border";
+  EXPECT_EQ(GetPixel(dc, 0, cell / 4) & 0xFFFFFF, 0u) << "the first column's left border";
+  EXPECT_EQ(GetPixel(dc, cell / 4, side - 1) & 0xFFFFFF, 0u) << "the last row's bottom border";
+  EXPECT_EQ(GetPixel(dc, cell / 4, cell / 4) & 0xFFFFFF, 0xFFFFFFu) << "inside a cell";
+  // The fourth cell has no page: no number under its middle.
+  long inkFourth = 0, inkThird = 0;
+  for (int y = cell + cell / 2; y < side - 4; ++y)
+    for (int x = 4; x < cell - 4; ++x) inkThird += (GetPixel(dc, x, y) & 0xFFFFFF) != 0xFFFFFF;
+  for (int y = cell + cell / 2; y < side - 4; ++y)
+    for (int x = cell + 4; x < side - 4; ++x) inkFourth += (GetPixel(dc, x, y) & 0xFFFFFF) != 0xFFFFFF;
+  EXPECT_GT(inkThird, 0) << "the third cell's number";
+  EXPECT_EQ(inkFourth, 0);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+}
+
+TEST_F(QueueCode, NupJobPutsPagesOnSheetsAndPosterTilesThem) {
+  struct Case {
+    std::vector<uint8_t> block;
+    int pages, sheets;
+  } cases[] = {
+      {LayoutBlock(2, 2, 1, 100, 100), 3, 2},   // two cells a sheet: the last sheet ends open
+      {LayoutBlock(3, 1, 1, 150, 250), 1, 6},   // a poster of six tiles
+      {LayoutBlock(1, 1, 1, 100, 100), 2, 2},   // fit to paper: a page a sheet
+  };
+  for (const Case& c : cases) {
+    Writer w;
+    w.Setup("Layout");
+    for (int p = 0; p < c.pages; ++p) w.Object(100, 100, {{36, qcwriter::Rect(0, 0, 599, 599)}}).Record(71);
+    w.Record(69);
+    file = spool.path + "/JOB.QC";
+    ASSERT_TRUE(w.Save(file));
+    CQueueCodeProcessor p(spool.path);
+    p.settings.SetBlock(c.block.data());
+    p.outputName = out.path + "/layout.pdf";
+    JobRecord r = PrintRecord(file);
+    p.Run(r);
+    EXPECT_TRUE(p.errors.empty()) << p.errors.front();
+    EXPECT_EQ(p.lastPages, c.sheets);
+    EXPECT_EQ(PdfPages(out.path + "/layout.pdf"), c.sheets);
+  }
+}
+
+// The width in pixels of the blue box on the first page of a PDF rendered at 50 dpi.
+int BlueWidth(const std::string& pdf, const std::string& folder) {
+  std::string ppm = folder + "/blue";
+  if (std::system(("pdftoppm -r 50 -singlefile '" + pdf + "' '" + ppm + "'").c_str()) != 0) return -1;
+  std::ifstream in(ppm + ".ppm", std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, maxval = 0;
+  in >> magic >> width >> height >> maxval;
+  in.get();
+  std::vector<unsigned char> rgb(size_t(width) * height * 3);
+  in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
+  int left = width, right = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* p = &rgb[(size_t(y) * width + x) * 3];
+      if (p[2] > 200 && p[0] < 60 && p[1] < 60) left = std::min(left, x), right = std::max(right, x);
+    }
+  return right < 0 ? 0 : right - left + 1;
+}
+
+TEST_F(QueueCode, FitToPaperShrinksThePageIntoItsMargins) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  int widths[2] = {};
+  for (int fit = 0; fit < 2; ++fit) {
+    std::vector<uint8_t> block = LayoutBlock(fit ? 1 : 0, 1, 1, 100, 100);
+    // Margins of one inch all round on Letter paper: the page at 7800 / 10200 of its size.
+    for (int i = 0; i < 4; ++i) {
+      uint32_t inch = 1200;
+      std::memcpy(block.data() + 1891 + 4 + 4 * i, &inch, 4);
+    }
+    uint32_t height = 13200, width = 10200;
+    std::memcpy(block.data() + 1891 + 304, &height, 4);
+    std::memcpy(block.data() + 1891 + 308, &width, 4);
+    Writer w;
+    w.Setup("Fit");
+    w.Object(300, 300, {{14, qcwriter::Colour(1, 0, 0, 255)}, {36, qcwriter::Rect(0, 0, 4799, 599)}}).Record(71).Record(69);
+    file = spool.path + "/JOB.QC";
+    ASSERT_TRUE(w.Save(file));
+    CQueueCodeProcessor p(spool.path);
+    p.settings.SetBlock(block.data());
+    p.outputName = out.path + "/fit.pdf";
+    JobRecord r = PrintRecord(file);
+    p.Run(r);
+    ASSERT_TRUE(p.errors.empty()) << p.errors.front();
+    widths[fit] = BlueWidth(out.path + "/fit.pdf", out.path);
+  }
+  ASSERT_EQ(widths[0], 200) << "four inches at 50 dpi";
+  EXPECT_NEAR(widths[1], 200 * 7800 / 10200, 3);
+}
+
+// ---- raw device data ------------------------------------------------------------------------
+
+TEST(RawData, DecimalEscapesStandForBytes) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {{"A<66>C", "ABC"}, {"<300>", ""}, {"<x", "<x"}, {"<0>", std::string(1, '\0')}, {"a<", "a<"},
+               {"<99999999999999>z", "z"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(DecodeRawData(reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size()), c.out) << c.in;
+}
+
+TEST(RawData, NamedFileIsABareNameInTheJobsFolders) {
+  Folder first, second;
+  std::ofstream(second.path + "/codes.prn") << "ESC";
+  std::string folders[2] = {first.path, second.path};
+  std::string tried;
+  EXPECT_EQ(FindRawDataFile("codes.prn", folders, &tried), second.path + "\\codes.prn") << "found in the second";
+  for (const char* name : {"../codes.prn", "sub/codes.prn", "C:codes.prn", "..", "", "x\\codes.prn"})
+    EXPECT_EQ(FindRawDataFile(name, folders, &tried), "") << name;
+  EXPECT_EQ(FindRawDataFile("missing.prn", folders, &tried), "");
+  EXPECT_EQ(tried, second.path + "\\missing.prn") << "the last path tried is the one reported";
+}
+
+TEST(RawData, RecordsSendTheirBytesAndNamedFiles) {
+  Folder folder;
+  std::ofstream(folder.path + "/setup.prn") << "FILEDATA";
+  Bytes named = Bytes().u8(0).text("setup.prn");
+  Writer w;
+  w.Object(0, 0, {{61, Bytes().u8(1).text("A<66>C", false)}, {61, named}, {61, Bytes().u8(0).text("../setup.prn")}});
+  w.Record(71);
+  PassFixture f(w);
+  f.job.folders[0] = folder.path;
+  uint8_t end = 0;
+  ASSERT_EQ(f.pass.Collect(&end), 1);
+  HDC dc = CreateCompatibleDC(nullptr);
+  RecordingOutput out(dc);
+  f.pass.Render(out);
+  EXPECT_EQ(out.raw, (std::vector<std::string>{"ABC", "FILEDATA"}));
+  EXPECT_EQ(f.errors, (std::vector<uint32_t>{kErrPageFile})) << "a name with a directory part is not looked up";
+  DeleteDC(dc);
+}
+
+TEST(RawData, EpsGoesOnlyToADeviceThatTakesPostScript) {
+  Bytes block = Bytes().zeros(32).u16(4).text("%!PS", false);
+  Bytes empty = Bytes().zeros(32).u16(0);
+  for (uint32_t flags : {0x40u, 0x60u}) {
+    Writer w;
+    w.Object(0, 0, {{17, block}, {17, empty}, {72, Bytes()}, {73, Bytes().u32(3).text("abc", false)}, {74, Bytes()}});
+    w.Record(71);
+    PassFixture f(w);
+    f.job.outputFlags = flags;
+    uint8_t end = 0;
+    ASSERT_EQ(f.pass.Collect(&end), 1);
+    HDC dc = CreateCompatibleDC(nullptr);
+    RecordingOutput out(dc);
+    f.pass.Render(out);
+    DeleteDC(dc);
+    if (!(flags & 0x20)) {
+      EXPECT_TRUE(out.raw.empty()) << "the gate is closed";
+      continue;
+    }
+    ASSERT_EQ(out.raw.size(), 11u) << "prologue, transform, data and epilogue; an empty block; then the three records";
+    EXPECT_EQ(out.raw[0].rfind("\r\nsave\t\t%get ready", 0), 0u);
+    EXPECT_EQ(out.raw[0].substr(out.raw[0].size() - 3), "\r\n\r") << "the last line feed stays behind";
+    EXPECT_EQ(out.raw[1].rfind("[", 0), 0u);
+    EXPECT_NE(out.raw[1].find("] concat\r\n"), std::string::npos);
+    EXPECT_EQ(out.raw[2], "%!PS");
+    EXPECT_EQ(out.raw[3].rfind("\r\ncount op_count sub", 0), 0u);
+    EXPECT_EQ(out.raw[4].rfind("\r\nsave", 0), 0u) << "an empty block still has its prologue";
+    EXPECT_EQ(out.raw[6].rfind("\r\ncount", 0), 0u) << "and its epilogue";
+    EXPECT_EQ(out.raw[9], "abc");
+    EXPECT_EQ(out.raw[10].rfind("\r\ncount", 0), 0u);
+  }
+}
+
+// ---- whole jobs on the PDF File printer ------------------------------------------------------
+
+bool HasPoppler() {
+  return std::system("command -v pdftoppm > /dev/null 2>&1") == 0 &&
+         std::system("command -v pdftotext > /dev/null 2>&1") == 0;
+}
+
+std::string PdfText(const std::string& pdf) {
+  std::string text = pdf + ".txt";
+  if (std::system(("pdftotext '" + pdf + "' '" + text + "'").c_str()) != 0) return std::string();
+  std::ifstream in(text);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int PdfPages(const std::string& pdf) {
+  std::ifstream in(pdf, std::ios::binary);
+  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int pages = 0;
+  for (size_t at = s.find("/Type /Page"); at != std::string::npos; at = s.find("/Type /Page", at + 1))
+    pages += s.compare(at, 12, "/Type /Pages") != 0;
+  return pages;
+}
+
+TEST_F(QueueCode, JobPrintsItsPagesOnThePdfFilePrinter) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  Writer w;
+  w.Setup("Sample");
+  RunJob(qcwriter::SamplePage(w, 2), 2);
+  EXPECT_TRUE(processor->errors.empty()) << processor->errors.front();
+  std::string pdf = out.path + "/job.pdf";
+  ASSERT_TRUE(Exists(pdf));
+  EXPECT_FALSE(Exists(file));
+  EXPECT_EQ(processor->lastPages, 2) << "the device makes the two copies: each page is drawn once";
+  EXPECT_EQ(PdfPages(pdf), 2);
+  // The runs' advances are wider than the faces' own: the words come with gaps.
+  std::string text;
+  for (char c : PdfText(pdf))
+    if (c != ' ') text += c;
+  for (const char* word : {"Alpha", "Bravo", "Charlie"}) EXPECT_NE(text.find(word), std::string::npos) << word;
+}
+
+// The page the job draws on the printer, rendered from the PDF by pdftoppm at the printer's
+// resolution, equals the same page drawn on a memory context of the printable area: at most
+// 1 % of the pixels differ by more than 48 levels in their three channels together (edges of
+// glyphs, which poppler smooths).
+TEST_F(QueueCode, PdfPageMatchesThePageDrawnOnAMemoryContext) {
+  if (!HasPoppler()) GTEST_SKIP() << "poppler-utils is not installed";
+  Writer w;
+  w.Setup("Sample");
+  Writer job = qcwriter::SamplePage(w);
+  RunJob(job);
+  ASSERT_TRUE(processor->errors.empty()) << processor->errors.front();
+  std::string pdf = out.path + "/job.pdf";
+  HDC printer = CreateDCA("VRPDF", "PDF File", nullptr, nullptr);
+  ASSERT_NE(printer, nullptr);
+  const int dpi = GetDeviceCaps(printer, LOGPIXELSX), offX = GetDeviceCaps(printer, PHYSICALOFFSETX),
+            offY = GetDeviceCaps(printer, PHYSICALOFFSETY), areaW = GetDeviceCaps(printer, HORZRES),
+            areaH = GetDeviceCaps(printer, VERTRES);
+  DeleteDC(printer);
+
+  // The same job drawn by the page pass on a memory context.
+  struct MemoryOutput : PrintOutput {
+    MemoryOutput(HDC dc, int dpi, int offX, int offY) : gfx(dc), dpi(dpi), offX(offX), offY(offY) {}
+    bool PageStart() override { return true; }
+    bool PageEnd() override { return true; }
+    GdiGraphics* BeginBlock(double x, double y, double angle) override {
+      gfx.BeginBlock(dpi, dpi, x - offX * 1200.0 / dpi, y - offY * 1200.0 / dpi, angle);
+      return &gfx;
+    }
+    void EndBlock() override { gfx.EndBlock(); }
+    GdiGraphics gfx;
+    int dpi, offX, offY;
+  };
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, areaW, areaH);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  RECT all{0, 0, areaW, areaH};
+  FillRect(memory, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  {
+    PassFixture f(job);
+    f.pass.dpiX = f.pass.dpiY = dpi;
+    JobFontTable fonts;
+    f.pass.fonts = &fonts;
+    MemoryOutput drawn(memory, dpi, offX, offY);
+    drawn.fonts = &fonts;
+    uint8_t end = 0;
+    ASSERT_EQ(f.pass.Collect(&end), 1);
+    f.pass.Render(drawn);
+  }
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  std::vector<uint32_t> pixels(size_t(areaW) * areaH);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), areaW, -areaH, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  ASSERT_EQ(GetDIBits(screen, bitmap, 0, UINT(areaH), pixels.data(), &info, DIB_RGB_COLORS), areaH);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(bitmap);
+
+  std::string ppm = out.path + "/page";
+  ASSERT_EQ(std::system(("pdftoppm -r " + std::to_string(dpi) + " -singlefile '" + pdf + "' '" + ppm + "'").c_str()), 0);
+  std::ifstream in(ppm + ".ppm", std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, maxval = 0;
+  in >> magic >> width >> height >> maxval;
+  in.get();
+  ASSERT_EQ(magic, "P6");
+  ASSERT_GE(width, offX + areaW);
+  ASSERT_GE(height, offY + areaH);
+  std::vector<unsigned char> rgb(size_t(width) * height * 3);
+  in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
+  long differing = 0, inked = 0;
+  for (int y = 0; y < areaH; ++y)
+    for (int x = 0; x < areaW; ++x) {
+      uint32_t p = pixels[size_t(y) * areaW + x];
+      const unsigned char* q = &rgb[(size_t(y + offY) * width + x + offX) * 3];
+      int d = std::abs(int((p >> 16) & 255) - q[0]) + std::abs(int((p >> 8) & 255) - q[1]) + std::abs(int(p & 255) - q[2]);
+      differing += d > 48;
+      inked += (p & 0xFFFFFF) != 0xFFFFFF;
+    }
+  EXPECT_GT(inked, 20000) << "the page has its text, rule, box and bitmap";
+  EXPECT_LT(differing, long(areaW) * areaH / 100) << differing << " differing pixels";
+}
+
+}  // namespace queuecode_test
