@@ -16,10 +16,14 @@ namespace layoutrt::display {
 // The document an object handle designates while it lives, or null.
 UIManager* documentOf(std::uint32_t handle);
 inline std::uint32_t handleOf(UIManager* document) { return document ? UIOhandle(document) : 0; }
-// The object a UIObject value designates: bound directly, the value's object while it lives; by
-// name, the object found from the value's scope, or from the current self and then its whole
-// form; 0 for none.
+// The object a UIObject value designates, attached quietly (its designation while the object
+// lives, else its name looked up from its scope or the current self); 0 for none.
 std::uint32_t resolveReference(kelDatum* value);
+// UIObject values: attach, bind by name, and property reads and writes (displayrefs.cpp).
+bool serviceAttach(kelReference* r, int kind, int flags);
+bool serviceBindByName(kelReference* r, std::uint32_t scope, const char* name);
+int serviceGetProperty(std::uint32_t object, std::int32_t id, kelDatum* destination);
+int serviceSetProperty(std::uint32_t object, std::int32_t id, kelDatum* source);
 // The document of the interpreter's current self, and of its real self.
 UIManager* runningForm();
 UIManager* realSelfForm();

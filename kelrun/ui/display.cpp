@@ -207,13 +207,11 @@ void kelReference::reset(kelReference* v) {
 }
 
 void kelReference::retypeAs(int kind, kelReference* v) {
-  // Not built: the built-in reference classes (self, active, container, subject and the two
-  // last-clicked references); every kind code gives a plain UIObject value's header.
-  (void)kind;
   if (krdisplay::isDisplayClass(v->classId)) return;
   kelUIObject fresh;
   kelInitUIObject(&fresh);
-  v->table = fresh.table.get();
+  const kelSlotTable* builtin = kelBuiltinReferenceTable(kind);
+  v->table = builtin ? builtin : fresh.table.get();
   v->classId = fresh.classId;
   v->flags = fresh.flags;
 }

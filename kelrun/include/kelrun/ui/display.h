@@ -165,9 +165,31 @@ struct kelDisplayServices {
   // The device the object's document is laid out for: 1 the screen, 2 the printer, 0 when the
   // object belongs to no document.
   int (*layoutDevice)(std::uint32_t object);
+  // Attaches a UIObject value relative to the current self: a designation that still holds is
+  // kept, else the name is looked up again (kind: 0 a plain value, 1..6 the built-in reference
+  // of that kind, found afresh). Flag 0x02 raises on failure; false when nothing is designated.
+  bool (*attach)(kelReference* v, int kind, int flags);
+  // Reads a property of an object into a script value, and writes one from a script value
+  // (already resolved); 0 or the error code, the errors raised as the script sees them.
+  int (*getProperty)(std::uint32_t object, std::int32_t id, kelDatum* destination);
+  int (*setProperty)(std::uint32_t object, std::int32_t id, kelDatum* source);
+  // Binds a UIObject value to the object a name designates within a scope object (a dotted
+  // path of the compiler); false, with 34890 raised, when there is none.
+  bool (*bindByName)(kelReference* v, std::uint32_t scope, const char* name);
 };
 KELCPPAPI void kelSetDisplayServices(const kelDisplayServices* services);
 KELCPPAPI const kelDisplayServices* kelGetDisplayServices();
+
+// The UIObject value's slots (the value class's table is built from them), its constant form
+// (a name as the compiler writes it: the text with its zero; answers the image size) and the
+// built-in reference kind of a value (0 for a plain UIObject value).
+void kelFillUIObjectSlots(kelSlotTable& t);
+int kelUIObjectConstant(void* storage, const void* image);
+KELCPPAPI int kelReferenceKindOf(const kelDatum* v);  // -1: not a UIObject value's table
+// The table of a built-in reference kind (1 self ... 6 lastMouseRightClicked), or null.
+const kelSlotTable* kelBuiltinReferenceTable(int kind);
+// Attaches a UIObject value relative to the current self (flag 0x02: raise on failure).
+KELCPPAPI bool kelAttachReference(kelDatum* v, int flags);
 
 // The owned names of UIObject values.
 kelHandleTable<char>& kelReferenceNames();

@@ -1,0 +1,248 @@
+// UIObject values over the forms engine's objects: attaching a value (its designation kept
+// while the object lives, else its name looked up again from its scope or the running self),
+// binding by a dotted name, and the traffic of property values between script values and the
+// objects' property records.
+#include <cstring>
+
+#include "displayint.h"
+#include "kelcomp/kelcomp.h"
+#include "kelrun/RTL/routines.h"
+#include "kelrun/RTL/slots.h"
+#include "objsvc/props.h"
+
+namespace layoutrt::display {
+namespace {
+
+constexpr std::int32_t kValueProperty = 88;
+constexpr int kErrInternal = 33026, kErrUnexpected = 34818;
+constexpr std::uint32_t kRecordRegionBit = 0x08;  // the mode bit of objects inside a record region
+// The object words of the built-in reference kinds, and the names their failures give.
+const char* const kWords[] = {"", "SELF", "ACTIVE", "CONTAINER", "SUBJECT", "LASTMOUSECLICKED", "LASTMOUSERIGHTCLICKED"};
+const char* const kWordNames[] = {"",       "Self",   "Active", "Container", "Target", "LastMouseClicked",
+                                  "LastMouseRightClicked"};
+
+std::uint32_t currentSelf() {
+  kelexec::kelRunEnv* env = kelexec::_get_gEnv();
+  return env ? env->self : 0;
+}
+std::uint32_t wordOf(HWND w) { return std::uint32_t(HandleToULong(w)); }
+
+// 34890: the name sought, the running self and its Name.
+[[noreturn]] void notFound(const char* name) {
+  static char selfName[64];
+  selfName[0] = 0;
+  if (UIObject* self = UIOfromHandle(currentSelf())) UIOgetName(self, selfName);
+  kelScriptError e{136, kErrObjectNotFound};
+  e.text = name ? name : "";
+  e.texts[0] = e.text;
+  e.texts[1] = selfName;
+  e.texts[2] = selfName;
+  kelRaise(e);
+}
+
+// Designates a found object: its document's window and its id; the scope is its document.
+void designate(kelReference* r, std::uint32_t object) {
+  UIObject* o = UIOfromHandle(object);
+  UIManager* document = o ? UIOmanager(o) : nullptr;
+  r->object = object;
+  r->window = document ? wordOf(frameOf(document) ? frameOf(document) : document->window) : 0;
+  r->objectId = o ? o->fileNumber : 0;
+  r->scope = document ? UIOhandle(document) : object;
+  kelSetPlainAssigned(r);
+}
+
+// The designation still holds: the object lives (a handle of a freed object, or of an object
+// that took a freed one's place, answers nothing) and its document's window is still there.
+bool holds(const kelReference* r) {
+  UIObject* o = UIOfromHandle(r->object);
+  if (!o) return false;
+  return !r->window || IsWindow(kelReference::windowOf(r));
+}
+
+bool attachBuiltin(kelReference* r, int kind, int flags) {
+  r->object = r->scope = 0;
+  kelClearAssigned(r);
+  const std::uint32_t self = currentSelf();
+  std::uint32_t found = 0;
+  if (self) found = kind == 1 ? self : kelFindObjectWithName(kWords[kind], self, 1, 1, nullptr);
+  if (!found) {
+    if (flags & 2) notFound(kWordNames[kind]);
+    return false;
+  }
+  designate(r, found);
+  return true;
+}
+
+}  // namespace
+
+bool serviceAttach(kelReference* r, int kind, int flags) {
+  if (kind > 0) return attachBuiltin(r, kind, flags);
+  if (r->object) {
+    if (!holds(r)) notFound(kelReference::nameOf(r));
+    UIObject* o = UIOfromHandle(r->object);
+    if (!(o->modeBits & kRecordRegionBit) || (r->bindingFlags & 1)) return true;
+  }
+  r->window = 0;
+  r->objectId = 0;
+  const char* name = kelReference::nameOf(r);
+  if (!name || !*name) {
+    if (flags & 2) kelexec::kelTFError1(34832, "reference", __LINE__);
+    return false;
+  }
+  const std::uint32_t scope = r->scope ? r->scope : currentSelf();
+  std::uint8_t found = 0;
+  const std::uint32_t object = scope && UIOfromHandle(scope) ? kelFindObjectWithName(name, scope, 1, 1, &found) : 0;
+  if (!object) {
+    r->object = 0;
+    if (flags & 2) notFound(name);
+    return false;
+  }
+  if (found) kelReference::retypeAs(found, r);
+  if (found) return attachBuiltin(r, found, flags);
+  designate(r, object);
+  return true;
+}
+
+bool serviceBindByName(kelReference* r, std::uint32_t scope, const char* name) {
+  if (!name || !*name) return false;
+  UIObject* within = UIOfromHandle(scope);
+  std::uint32_t object = within ? kelFindObjectWithName(name, scope, 1, 0, nullptr) : 0;
+  if (!object && within && (within->objectFlags & kUIOManager))
+    object = kelFindObjectWithName(name, scope, 1, 1, nullptr);
+  if (!object) {
+    kelClearAssigned(&r->valueCache);
+    notFound(name);
+  }
+  kelReference::attachTo(r, name, scope, object, kelClassUIObject);
+  designate(r, object);
+  return true;
+}
+
+namespace {
+
+// The script name of a property for its messages.
+const char* propertyName(std::uint32_t id, char* buffer) {
+  buffer[0] = 0;
+  PRgetKELFullPropName(id, buffer);
+  return buffer;
+}
+[[noreturn]] void readFailed(int code, std::uint32_t id) {
+  kelexec::kelTFLog(136, code);
+  static char name[64];
+  kelGetPropertyError(nullptr, propertyName(id, name), std::int32_t(id));
+  kelexec::kelTFError1(kErrUnexpected, "reference", __LINE__);  // not reached: the error above raises
+}
+[[noreturn]] void writeFailed(int code, std::uint32_t id) {
+  kelexec::kelTFLog(136, code);
+  static char name[64];
+  kelSetPropertyError(nullptr, propertyName(id, name), std::int32_t(id));
+  kelexec::kelTFError1(kErrUnexpected, "reference", __LINE__);
+}
+bool success(int code) { return code == 0 || code == 8705 || code == 8706; }
+
+// The record type (and sub-type) that asks an object for a property in a script class.
+std::uint32_t recordTypeOf(unsigned classId, std::uint32_t* subtype) {
+  *subtype = 0;
+  switch (classId) {
+    case kelClassLogical: return 1;
+    case kelClassSmallInt: return 2;
+    case kelClassLongInt: return 3;
+    case kelClassNumber: return 5;
+    case kelClassCurrency: *subtype = 21; return 5;
+    case kelClassDate: return 6;
+    case kelClassTime: return 7;
+    case kelClassString: return 8;
+    case kelClassMemo: return 9;
+    case kelClassGraphic: return 10;
+    case kelClassOle: return 11;
+    case kelClassPoint: return 12;
+    case kelClassDateTime: return 15;
+    case kelClassBinary: return 20;
+    default: return 0;
+  }
+}
+
+// Fetches a property into a record; answers whether the value is blank (a failure raises).
+bool fetch(UIObject* o, std::uint32_t id, ValueProp* v) {
+  const int rc = PRgetPropValue(o, id, v);
+  if (!success(rc)) readFailed(rc, id);
+  if (!(v->flags & (kVPBlank | kVPError | kVPNA)) && (v->type == kVTText || v->type == kVTMemo) && !VPtext(v))
+    kelexec::kelTFError1(kErrUnexpected, "reference", __LINE__);
+  if (v->type == kVTText && VPtext(v) && !VPtext(v)[0]) v->flags |= kVPBlank;
+  if (v->type == 0) v->flags |= kVPBlank;
+  return (v->flags & (kVPBlank | kVPNA)) != 0;
+}
+
+}  // namespace
+
+int serviceGetProperty(std::uint32_t object, std::int32_t id, kelDatum* destination) {
+  UIObject* o = UIOfromHandle(object);
+  if (!o || !destination) return kErrInternal;
+  std::uint32_t access = 0;
+  if (const int rc = PRisValidProperty(o, std::uint32_t(id), 1, &access)) {
+    kelClear(destination);
+    readFailed(rc, std::uint32_t(id));
+  }
+  if (kelIsFixedClass(destination)) {
+    ValueProp v;
+    NewValueProp(&v);
+    v.type = recordTypeOf(destination->classId, &v.reserved);
+    struct Release {
+      ValueProp* v;
+      ~Release() { FreeValueProp(v); }
+    } release{&v};
+    if (fetch(o, std::uint32_t(id), &v)) {
+      kelSetToBlankValue(destination);
+    } else {
+      kelSlotOf<int (*)(kelDatum*, std::uint8_t*, int)>(destination, kelSlotAssignValueProp)(
+          destination, reinterpret_cast<std::uint8_t*>(&v), 0x05);
+      if (!kelIsAssigned(destination)) readFailed(kErrUnexpected, std::uint32_t(id));
+    }
+    kelMarkAssigned(destination);
+    return 0;
+  }
+  kelRetype(destination, kelClassValueProp);
+  auto* p = static_cast<kelValueProp*>(destination);
+  FreeValueProp(reinterpret_cast<ValueProp*>(p->record));
+  kelSetPropertyEntry(p, PRpropInfo(o, std::uint32_t(id)));
+  p->propId = std::uint32_t(id);
+  auto* v = reinterpret_cast<ValueProp*>(p->record);
+  NewValueProp(v);
+  const bool blank = fetch(o, std::uint32_t(id), v);
+  kelSetPlainAssigned(p);
+  if (blank) p->flags |= kelFlagBlank;
+  return 0;
+}
+
+int serviceSetProperty(std::uint32_t object, std::int32_t id, kelDatum* source) {
+  UIObject* o = UIOfromHandle(object);
+  if (!o || !source) return kErrInternal;
+  if (!kelCheckAssigned(source)) return kErrInternal;
+  ValueProp v;
+  kelSlotOf<void (*)(kelDatum*, std::uint8_t*)>(source, kelSlotToValueProp)(source, reinterpret_cast<std::uint8_t*>(&v));
+  if (v.type == 0 && !(v.flags & kVPBlank)) return 0;
+  std::uint32_t access = 0;
+  if (const int rc = PRisValidProperty(o, std::uint32_t(id), 3, &access)) writeFailed(rc, std::uint32_t(id));
+  // A value read from another property goes by the text of its choice (a colour by its name).
+  char choice[260];
+  ValueProp text;
+  ValueProp* written = &v;
+  if (source->classId == kelClassValueProp) {
+    auto* p = static_cast<kelValueProp*>(source);
+    const auto* entry = static_cast<const PRpropEntry*>(kelPropertyEntryOf(p));
+    if (p->propId && p->propId != std::uint32_t(kValueProperty) && entry &&
+        PRvalue2ChoiceFromInfo(entry, p->propId, &v, choice) == 0) {
+      NewValueProp(&text);
+      text.type = kVTText;
+      text.flags = 0;
+      VPset<char*>(&text, choice);
+      written = &text;
+    }
+  }
+  const int rc = PRputPropValue(o, std::uint32_t(id), written);
+  if (!success(rc)) writeFailed(rc, std::uint32_t(id));
+  if (UIManager* document = UIOmanager(o)) UIop<UIMupdateWindowOp>(document, kSlotUpdateWindow)(document);
+  return 0;
+}
+
+}  // namespace layoutrt::display

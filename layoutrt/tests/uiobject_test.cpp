@@ -1,0 +1,198 @@
+// A running form's script reaching its own objects: a pushButton method reads and writes the
+// properties of the form's fields and boxes through UIObject values, binds variables to them and
+// compares them, and what it saw reaches the test as message boxes.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/errstack.h"
+#include "datafixture.h"
+#include "kelexec/module.h"
+#include "kelrun/sys/compinfo.h"
+#include "kelrun/ui/display.h"
+#include "kelrun/ui/events.h"
+#include "layoutrt/field.h"
+#include "layoutrt/listbutton.h"
+#include "layoutrt/runmode.h"
+#include "objsvc/methods.h"
+#include "objsvc/props.h"
+
+extern "C" void kelFiniKelDatabase(HWND window);
+
+namespace uiobject_test {
+
+// The message a step raised, 0 when none.
+template <class F>
+int raisedBy(F f) {
+  try {
+    f();
+  } catch (const kelScriptError& e) {
+    return e.messageId;
+  }
+  return 0;
+}
+
+class FormScripts : public data_test::DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    vrplat::headless::TakeMessageBoxLog();
+  }
+  void TearDown() override {
+    kelFiniKelDatabase(desk->window());
+    DataTest::TearDown();
+    if (writer) writer->release();
+  }
+  UIObject* field(UIManager* d, UIObject* page, const char* name, std::uint16_t number, std::int32_t top) {
+    UIObject* o = add(page, "Field", name);
+    o->top = top;
+    o->width = 3000;
+    o->height = 400;
+    o->objectFlags |= kUIOVisible;
+    o->modeBits |= kFDMAcceptsFocus;
+    if (number) {
+      FieldBinding b{};
+      b.kind = kFBTable;
+      b.tableLink = FMrecord(d)->dataModel;
+      b.fieldNumber = number;
+      EXPECT_EQ(0, FFdefineField(FFfield(o), &b));
+      UIOputName(o, name);  // a binding names the field after its table field
+    }
+    return o;
+  }
+  UIObject* box(UIObject* page, const char* name, std::int32_t left) {
+    UIObject* o = add(page, "Box", name);
+    o->left = left;
+    o->top = 3000;
+    o->width = 1000;
+    o->height = 500;
+    o->objectFlags |= kUIOVisible;
+    return o;
+  }
+  // A running form over ORDERS: the bound fields OrderId and Customer, an unbound field Spare, the boxes
+  // Box1 and Box2, and the button Go whose pushButton method is the body given.
+  UIObject* runForm(const std::string& body, const std::string& declarations = "") {
+    Orders("ORDERS", 3);
+    d = Form("ORDERS");
+    UIObject* page = add(d, "Page", "Page1");
+    field(d, page, "OrderId", 1, 0);
+    field(d, page, "Customer", 2, 500);
+    field(d, page, "Spare", 0, 1000);
+    box(page, "Box1", 0);
+    box(page, "Box2", 2000);
+    UIObject* button = add(page, "Button", "Go");
+    button->top = 4000;
+    button->width = 1000;
+    button->height = 400;
+    button->objectFlags |= kUIOVisible;
+    const std::string source = "method pushButton(var eventInfo Event)\r\n" + declarations + body + "\r\nendMethod\r\n";
+    EXPECT_EQ(0, dsvtNewSource(button, kEvPushButton, "pushButton", source.c_str()));
+    EXPECT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
+    int errors = 0;
+    DsvtDocumentOf(d)->state |= kDocNeedsCompile;
+    EXPECT_EQ(0, dsvtCompile(d, 0, &errors, 0, &writer));
+    EXPECT_EQ(0, errors) << getCompileTimes()->ErrorMessage;
+    Run(d);
+    return button;
+  }
+  // Pushes the button; answers the texts of the message boxes its method showed, as
+  // "caption=text".
+  std::vector<std::string> push(UIObject* button) {
+    pushed = ButtonPush(button);
+    std::vector<std::string> out;
+    for (LONG i = 0; i < app->errorStack.count; ++i) {
+      const ErrorEntry& e = app->errorStack.entries[i];
+      out.push_back("stack=" + std::to_string(e.code) + (e.text ? e.text : ""));
+    }
+    for (const auto& m : vrplat::headless::TakeMessageBoxLog()) out.push_back(m.caption + "=" + m.text);
+    return out;
+  }
+  int pushed = 0;
+  UIManager* d = nullptr;
+  kelexec::kelDLLComp* writer = nullptr;
+};
+
+// Reading and writing the properties of the form's objects: a bound field shows its record's
+// value, a written Value reads back, Value to Value goes raw and Color to Color by its choice.
+TEST_F(FormScripts, AMethodReadsAndWritesThePropertiesOfItsFormsObjects) {
+  UIObject* go = runForm(
+      "  var s String a AnyType endVar\r\n"
+      "  s = Customer.Value msgInfo(\"customer\", s)\r\n"
+      "  a = OrderId.Value msgInfo(\"order\", String(a))\r\n"
+      "  Spare.Value = 5 msgInfo(\"written\", String(Spare.Value))\r\n"
+      "  Spare.Value = Customer.Value msgInfo(\"copied\", String(Spare.Value))\r\n"
+      "  Box2.Color = Red\r\n"
+      "  Box1.Color = Box2.Color msgInfo(\"colour\", String(Box1.Color = Red))\r\n"
+      "  Spare.Value = \"\" s = Spare.Value msgInfo(\"empty\", String(s.isBlank()))\r\n"
+      "  msgInfo(\"name\", Box1.Name)\r\n");
+  EXPECT_EQ((std::vector<std::string>{"customer=O1", "order=1", "written=5", "copied=O1", "colour=True", "empty=True",
+                                      "name=Box1"}),
+            push(go));
+  EXPECT_EQ(0, pushed) << lastMessage();
+}
+
+// The errors of property access, as the method's onFail sees them: a property the object does not
+// have in run mode, read and written, and an unassigned value written.
+TEST_F(FormScripts, PropertyAccessFailsWithTheScriptsMessages) {
+  UIObject* go = runForm(
+      "  var s String n SmallInt endVar\r\n"
+      "  try s = Box1.Value onFail msgInfo(\"read\", String(errorCode())) endTry\r\n"
+      "  try Box1.Value = 1 onFail msgInfo(\"write\", String(errorCode())) endTry\r\n"
+      "  try Spare.Value = n onFail msgInfo(\"unassigned\", String(errorCode())) endTry\r\n");
+  // errorCode() answers the code as a SmallInt.
+  auto code = [](int c) { return std::to_string(std::int16_t(c)); };
+  EXPECT_EQ((std::vector<std::string>{"read=" + code(34884), "write=" + code(34883), "unassigned=" + code(34832)}),
+            push(go));
+}
+
+// UIObject values compared and bound: two names of one object are "=", getTarget designates the
+// event's target, and a variable bound to it reads its properties.
+TEST_F(FormScripts, ValuesDesignatingOneObjectAreEqualAndGetTargetBindsTheTarget) {
+  UIObject* go = runForm(
+      "  var u UIObject endVar\r\n"
+      "  msgInfo(\"same\", String(Box1 = Page1.Box1))\r\n"
+      "  msgInfo(\"other\", String(Box1 <> Box2))\r\n"
+      "  eventInfo.getTarget(u)\r\n"
+      "  msgInfo(\"target\", u.Name)\r\n"
+      "  msgInfo(\"button\", String(u = Go))\r\n");
+  EXPECT_EQ((std::vector<std::string>{"same=True", "other=True", "target=Go", "button=True"}), push(go));
+  EXPECT_EQ(0, pushed) << lastMessage();
+}
+
+// A value bound to an object whose document has gone fails on its next use with 34890, even when
+// a new object took the freed one's place; a value bound by the word self follows the running
+// self.
+TEST_F(FormScripts, ABindingRevalidatesItsObjectAndSelfFollowsTheRunningSelf) {
+  UIManager* other = newDocument();
+  UIObject* box = add(add(other, "Page", "Page1"), "Box", "Gone");
+  kelUIObject value;
+  kelInitUIObject(&value);
+  auto* r = static_cast<kelReference*>(static_cast<kelDatum*>(&value));
+  kelReference::attachTo(r, nullptr, 0, UIOhandle(box), kelClassUIObject);
+  EXPECT_TRUE(kelAttachReference(&value, 2));
+  docs.erase(std::find(docs.begin(), docs.end(), other));
+  UIOdestroy(other);
+  UIManager* again = newDocument();
+  add(add(again, "Page", "Page1"), "Box", "Gone");
+  EXPECT_EQ(kErrObjectNotFound, raisedBy([&] { kelAttachReference(&value, 2); }));
+  kelDestroy(&value);
+
+  UIObject* first = add(add(again, "Page", "Page2"), "Box", "First");
+  UIObject* second = add(static_cast<UIContainer*>(static_cast<UIObject*>(again))->first, "Box", "Second");
+  kelUIObject self;
+  kelInitUIObject(&self);
+  auto* s = static_cast<kelReference*>(static_cast<kelDatum*>(&self));
+  kelReference::setName(s, "self");
+  for (UIObject* o : {first, second}) {
+    kelexec::kelSetSelf(UIOhandle(o));
+    EXPECT_TRUE(kelAttachReference(&self, 2));
+    const std::uint32_t designated = s->object;
+    EXPECT_EQ(UIOhandle(o), designated);
+    EXPECT_EQ(1, kelReferenceKindOf(&self)) << "bound by the word, a self reference";
+  }
+  kelexec::kelSetSelf(0);
+  kelDestroy(&self);
+}
+
+}  // namespace uiobject_test
