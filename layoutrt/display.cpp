@@ -389,7 +389,9 @@ const kelDisplayServices kServices{serviceDocumentOf,
                                    serviceAttach,
                                    serviceGetProperty,
                                    serviceSetProperty,
-                                   serviceBindByName};
+                                   serviceBindByName,
+                                   serviceObjectExtent,
+                                   serviceMoveFocusTo};
 [[gnu::constructor]] void announce() { kelSetDisplayServices(&kServices); }
 
 // Arguments.

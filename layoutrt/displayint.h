@@ -24,6 +24,8 @@ bool serviceAttach(kelReference* r, int kind, int flags);
 bool serviceBindByName(kelReference* r, std::uint32_t scope, const char* name);
 int serviceGetProperty(std::uint32_t object, std::int32_t id, kelDatum* destination);
 int serviceSetProperty(std::uint32_t object, std::int32_t id, kelDatum* source);
+bool serviceObjectExtent(std::uint32_t object, std::int32_t* width, std::int32_t* height);
+int serviceMoveFocusTo(std::uint32_t object);
 // The document of the interpreter's current self, and of its real self.
 UIManager* runningForm();
 UIManager* realSelfForm();

@@ -2,6 +2,7 @@
 // while the object lives, else its name looked up again from its scope or the running self),
 // binding by a dotted name, and the traffic of property values between script values and the
 // objects' property records.
+#include <cstdio>
 #include <cstring>
 
 #include "displayint.h"
@@ -59,6 +60,28 @@ bool holds(const kelReference* r) {
   return !r->window || IsWindow(kelReference::windowOf(r));
 }
 
+// An object found by a (dotted) name from a container; the forms engine's names are looked up in
+// capitals.
+std::uint32_t findByName(const char* name, std::uint32_t container, int walkOutward, std::uint8_t* kind) {
+  if (!container || !UIOfromHandle(container)) return 0;
+  char upper[261];
+  std::snprintf(upper, sizeof upper, "%s", name);
+  CharUpperA(upper);
+  if (std::uint32_t o = kelFindObjectWithName(upper, container, 1, walkOutward, kind)) return o;
+  if (!walkOutward) return 0;
+  // A name below the container, as a path from its form; else the name anywhere in the form.
+  UIObject* from = UIOfromHandle(container);
+  UIObject* form = UIOmanager(from);
+  if (!form) return 0;
+  char scopePath[256] = "";
+  if (from != form) UIOpathName(from, form, scopePath);
+  std::string path = *scopePath ? std::string(scopePath) + "." + upper : std::string(upper);
+  CharUpperA(path.data());
+  UIObject* found = UICfindName(form, path.c_str(), 1, 0);
+  if (!found) found = UICfindNameAbsolute(form, name);
+  return found ? UIOhandle(found) : 0;
+}
+
 bool attachBuiltin(kelReference* r, int kind, int flags) {
   r->object = r->scope = 0;
   kelClearAssigned(r);
@@ -91,7 +114,7 @@ bool serviceAttach(kelReference* r, int kind, int flags) {
   }
   const std::uint32_t scope = r->scope ? r->scope : currentSelf();
   std::uint8_t found = 0;
-  const std::uint32_t object = scope && UIOfromHandle(scope) ? kelFindObjectWithName(name, scope, 1, 1, &found) : 0;
+  const std::uint32_t object = findByName(name, scope, 1, &found);
   if (!object) {
     r->object = 0;
     if (flags & 2) notFound(name);
@@ -106,9 +129,8 @@ bool serviceAttach(kelReference* r, int kind, int flags) {
 bool serviceBindByName(kelReference* r, std::uint32_t scope, const char* name) {
   if (!name || !*name) return false;
   UIObject* within = UIOfromHandle(scope);
-  std::uint32_t object = within ? kelFindObjectWithName(name, scope, 1, 0, nullptr) : 0;
-  if (!object && within && (within->objectFlags & kUIOManager))
-    object = kelFindObjectWithName(name, scope, 1, 1, nullptr);
+  std::uint32_t object = findByName(name, scope, 0, nullptr);
+  if (!object && within && (within->objectFlags & kUIOManager)) object = findByName(name, scope, 1, nullptr);
   if (!object) {
     kelClearAssigned(&r->valueCache);
     notFound(name);
@@ -243,6 +265,39 @@ int serviceSetProperty(std::uint32_t object, std::int32_t id, kelDatum* source) 
   if (!success(rc)) writeFailed(rc, std::uint32_t(id));
   if (UIManager* document = UIOmanager(o)) UIop<UIMupdateWindowOp>(document, kSlotUpdateWindow)(document);
   return 0;
+}
+
+}  // namespace layoutrt::display
+
+namespace layoutrt::display {
+
+bool serviceObjectExtent(std::uint32_t object, std::int32_t* width, std::int32_t* height) {
+  UIObject* o = UIOfromHandle(object);
+  if (!o) return false;
+  *width = o->width;
+  *height = o->height;
+  return true;
+}
+
+int serviceMoveFocusTo(std::uint32_t object) {
+  UIObject* o = UIOfromHandle(object);
+  UIManager* document = o ? UIOmanager(o) : nullptr;
+  int rc = 34819;
+  if (document && FMrecord(document)) {
+    if (const int page = o != document ? FormPageByObject(document, o) : 0) {
+      rc = FormPageGoto(document, page);
+    } else {
+      UIObject* active = FMrecord(document)->activeObject;
+      rc = active && KELcommonContainer(o, active) == o ? 0 : KELmoveTo(document, o, 2);
+    }
+  }
+  if (rc) {
+    char name[64] = {}, self[64] = {};
+    if (o) UIOgetName(o, name);
+    if (UIObject* s = UIOfromHandle(currentSelf())) UIOgetName(s, self);
+    kelexec::kelTFLog(136, 34891, name, self);
+  }
+  return rc;
 }
 
 }  // namespace layoutrt::display

@@ -293,6 +293,8 @@ bool kelIsDisplay(const kelDatum* v) { return v && krdisplay::isDisplayClass(v->
 
 kelDisplay* kelDisplayOf(kelDatum* v) {
   if (!v) return nullptr;
+  // A UIObject value is no display value (resolving it would read its object's Value).
+  if (v->classId == kelClassUIObject) return nullptr;
   if (!krdisplay::isDisplayClass(v->classId)) v = kelResolveOperand(v);
   return v && krdisplay::isDisplayClass(v->classId) ? static_cast<kelDisplay*>(v) : nullptr;
 }

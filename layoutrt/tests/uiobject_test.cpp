@@ -70,9 +70,18 @@ class FormScripts : public data_test::DataTest {
     o->objectFlags |= kUIOVisible;
     return o;
   }
-  // A running form over ORDERS: the bound fields OrderId and Customer, an unbound field Spare, the boxes
-  // Box1 and Box2, and the button Go whose pushButton method is the body given.
-  UIObject* runForm(const std::string& body, const std::string& declarations = "") {
+  // A method of another object of the form: the object's name, the method's id and source.
+  struct ObjectMethod {
+    const char* object;
+    std::uint32_t id;
+    const char* name;
+    std::string source;
+  };
+  // A running form over ORDERS: the bound fields OrderId and Customer, an unbound field Spare,
+  // the boxes Box1 and Box2, and the button Go whose pushButton method is the body given; the
+  // other methods given go on their objects.
+  UIObject* runForm(const std::string& body, const std::vector<ObjectMethod>& methods = {},
+                    const std::string& declarations = "") {
     Orders("ORDERS", 3);
     d = Form("ORDERS");
     UIObject* page = add(d, "Page", "Page1");
@@ -88,6 +97,13 @@ class FormScripts : public data_test::DataTest {
     button->objectFlags |= kUIOVisible;
     const std::string source = "method pushButton(var eventInfo Event)\r\n" + declarations + body + "\r\nendMethod\r\n";
     EXPECT_EQ(0, dsvtNewSource(button, kEvPushButton, "pushButton", source.c_str()));
+    for (const ObjectMethod& m : methods) {
+      UIObject* o = nullptr;
+      for (UIObject* c : children(page))
+        if (nameOf(c) == m.object) o = c;
+      EXPECT_NE(nullptr, o) << m.object;
+      if (o) EXPECT_EQ(0, dsvtNewSource(o, m.id, m.name, m.source.c_str()));
+    }
     EXPECT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
     int errors = 0;
     DsvtDocumentOf(d)->state |= kDocNeedsCompile;
@@ -193,6 +209,44 @@ TEST_F(FormScripts, ABindingRevalidatesItsObjectAndSelfFollowsTheRunningSelf) {
   }
   kelexec::kelSetSelf(0);
   kelDestroy(&self);
+}
+
+// Input simulated on the form's objects: KeyChar stops at the character its method refuses, a
+// character without a key arrives with virtual key 255 and state 0x2C, a mouse event left of the
+// object is not inside it, an action moves the form's record, and moving the focus to the object
+// that holds it moves nothing.
+TEST_F(FormScripts, SimulatedInputReachesTheObjectsMethodsAsAUsersWould) {
+  const std::vector<ObjectMethod> methods = {
+      {"Spare", kEvKeyChar, "keyChar",
+       "method keyChar(var eventInfo KeyEvent)\r\n"
+       "  msgInfo(\"key\", eventInfo.char() + \" \" + String(eventInfo.vCharCode()))\r\n"
+       "  if eventInfo.char() = \"b\" then eventInfo.setErrorCode(UserError) endIf\r\n"
+       "  disableDefault\r\n"
+       "endMethod\r\n"},
+      {"Box1", 10, "mouseMove",
+       "method mouseMove(var eventInfo MouseEvent)\r\n"
+       "  msgInfo(\"mouse\", String(eventInfo.x()) + \" \" + String(eventInfo.isInside()))\r\n"
+       "endMethod\r\n"},
+  };
+  UIObject* go = runForm(
+      "  msgInfo(\"typed\", String(Spare.KeyChar(\"abc\")))\r\n"
+      "  msgInfo(\"moved\", String(Box1.MouseMove(-5, 10, 0)))\r\n"
+      "  Box1.MouseMove(20, 10, 0)\r\n"
+      "  msgInfo(\"next\", String(Customer.action(DataNextRecord)))\r\n"
+      "  msgInfo(\"customer\", Customer.Value)\r\n"
+      "  msgInfo(\"focus\", String(Customer.moveTo()))\r\n"
+      "  msgInfo(\"again\", String(Customer.moveTo()))\r\n",
+      methods);
+  EXPECT_EQ((std::vector<std::string>{"key=a " + std::to_string(VkKeyScanA('a') & 0xFF),
+                                      "key=b " + std::to_string(VkKeyScanA('b') & 0xFF), "typed=False",
+                                      "mouse=-5 False", "moved=True", "mouse=20 True", "next=True", "customer=O2",
+                                      "focus=True", "again=True"}),
+            push(go));
+  EXPECT_EQ(FMrecord(d)->activeObject, [&] {
+    for (UIObject* c : children(static_cast<UIContainer*>(static_cast<UIObject*>(d))->first))
+      if (nameOf(c) == "Customer") return c;
+    return static_cast<UIObject*>(nullptr);
+  }());
 }
 
 }  // namespace uiobject_test

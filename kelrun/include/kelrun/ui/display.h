@@ -176,6 +176,11 @@ struct kelDisplayServices {
   // Binds a UIObject value to the object a name designates within a scope object (a dotted
   // path of the compiler); false, with 34890 raised, when there is none.
   bool (*bindByName)(kelReference* v, std::uint32_t scope, const char* name);
+  // An object's width and height (twips); false when it has none.
+  bool (*objectExtent)(std::uint32_t object, std::int32_t* width, std::int32_t* height);
+  // Moves the focus of a running form to an object (a page is shown); 0 or the failure's code,
+  // which is logged with 34891.
+  int (*moveFocusTo)(std::uint32_t object);
 };
 KELCPPAPI void kelSetDisplayServices(const kelDisplayServices* services);
 KELCPPAPI const kelDisplayServices* kelGetDisplayServices();
@@ -207,5 +212,7 @@ KELCPPAPI kelDisplay* kelDisplayOf(kelDatum* v);
 // The registry's bindings of the display value's own methods (unAssign, isFixedType,
 // isAssigned, DataType, kel$dup of Form, Script and Library).
 const struct kelRoutineBinding* kelDisplayBindings(int* count);
+// The UIObject methods that simulate input (action, menu, key and mouse events, moveTo, run).
+const struct kelRoutineBinding* kelSimulateBindings(int* count);
 // Installs the display classes' constructors into the class records (done at start-up).
 void kelInstallDisplayClasses();
