@@ -391,7 +391,10 @@ const kelDisplayServices kServices{serviceDocumentOf,
                                    serviceSetProperty,
                                    serviceBindByName,
                                    serviceObjectExtent,
-                                   serviceMoveFocusTo};
+                                   serviceMoveFocusTo,
+                                   servicePropertyIdOf,
+                                   serviceSetTimer,
+                                   serviceKillTimer};
 [[gnu::constructor]] void announce() { kelSetDisplayServices(&kServices); }
 
 // Arguments.

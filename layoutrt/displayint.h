@@ -26,6 +26,9 @@ int serviceGetProperty(std::uint32_t object, std::int32_t id, kelDatum* destinat
 int serviceSetProperty(std::uint32_t object, std::int32_t id, kelDatum* source);
 bool serviceObjectExtent(std::uint32_t object, std::int32_t* width, std::int32_t* height);
 int serviceMoveFocusTo(std::uint32_t object);
+std::uint32_t servicePropertyIdOf(const char* name);
+void serviceSetTimer(std::uint32_t object, std::uint32_t period, int repeating);
+void serviceKillTimer(std::uint32_t object);
 // The document of the interpreter's current self, and of its real self.
 UIManager* runningForm();
 UIManager* realSelfForm();

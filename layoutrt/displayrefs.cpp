@@ -33,8 +33,10 @@ std::uint32_t wordOf(HWND w) { return std::uint32_t(HandleToULong(w)); }
   static char selfName[64];
   selfName[0] = 0;
   if (UIObject* self = UIOfromHandle(currentSelf())) UIOgetName(self, selfName);
+  static char sought[261];  // the message is written after this frame has gone
+  std::snprintf(sought, sizeof sought, "%s", name ? name : "");
   kelScriptError e{136, kErrObjectNotFound};
-  e.text = name ? name : "";
+  e.text = sought;
   e.texts[0] = e.text;
   e.texts[1] = selfName;
   e.texts[2] = selfName;
@@ -298,6 +300,25 @@ int serviceMoveFocusTo(std::uint32_t object) {
     kelexec::kelTFLog(136, 34891, name, self);
   }
   return rc;
+}
+
+}  // namespace layoutrt::display
+
+namespace layoutrt::display {
+
+std::uint32_t servicePropertyIdOf(const char* name) { return name && *name ? kelGetFullPropertyId(name) : 0; }
+
+void serviceSetTimer(std::uint32_t object, std::uint32_t period, int repeating) {
+  if (UIObject* o = UIOfromHandle(object)) UIOtimerSet(o, period, repeating);
+}
+
+void serviceKillTimer(std::uint32_t object) {
+  UIObject* o = UIOfromHandle(object);
+  if (!o) return;
+  UIManager* m = UIOmanager(o);
+  HWND window = m && m->window ? GetAncestor(m->window, GA_ROOT) : nullptr;
+  if (AppGetInfo() && AppGetInfo()->hwndDesktop) window = AppGetInfo()->hwndDesktop;
+  UIOtimerKill(window, o, 0);
 }
 
 }  // namespace layoutrt::display

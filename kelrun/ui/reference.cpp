@@ -5,6 +5,7 @@
 // subject and the two last-clicked objects) are the same record under tables of their own that
 // find their object afresh on every use. The forms engine does the lookups and the property
 // traffic through the display services.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +17,15 @@
 namespace krreference {
 
 using D = kelDatum;
+// A text a message names, kept past the frame that raised or logged it (the message is written
+// when the script's error is reported).
+const char* kept(const char* text) {
+  static char slots[4][261];
+  static int next = 0;
+  char* slot = slots[next++ & 3];
+  std::snprintf(slot, sizeof slots[0], "%s", text ? text : "");
+  return slot;
+}
 constexpr std::int32_t kValueProperty = 88;
 constexpr int kBuiltinKinds = 6;
 
@@ -74,7 +84,7 @@ D* valueReference(D* v, void*) {
   if (!attach(v, 2)) {
     kelClearAssigned(cacheOf(v));
     kelScriptError e{136, kErrObjectNotFound};
-    e.text = kelReference::nameOf(ref(v));
+    e.text = kept(kelReference::nameOf(ref(v)));
     kelRaise(e);
   }
   return cacheOf(v);

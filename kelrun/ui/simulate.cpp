@@ -3,6 +3,8 @@
 // object's own method, its containers' methods and the built-in default all see it.
 #include <windows.h>
 
+#include <cstdio>
+
 #include "DB/keldb.h"
 #include "kelrun/ui/display.h"
 #include "kelrun/ui/events.h"
@@ -77,6 +79,15 @@ namespace krsimulate {
 
 using D = kelDatum;
 using A = D* const*;
+// A text a message names, kept past the frame that raised or logged it (the message is written
+// when the script's error is reported).
+const char* kept(const char* text) {
+  static char slots[4][261];
+  static int next = 0;
+  char* slot = slots[next++ & 3];
+  std::snprintf(slot, sizeof slots[0], "%s", text ? text : "");
+  return slot;
+}
 constexpr std::uint32_t kMethodMouseEnter = 8, kMethodKeyPhysical = 17, kMethodKeyChar = 18, kMethodPushButton = 22,
                         kMethodRun = 25, kMethodMouseClick = 30;
 constexpr unsigned kPostedAction = 7374;
@@ -189,7 +200,7 @@ int onNamed(int, A a, D* r) {
   kelReference::setName(ref, name);
   if (!kelAttachReference(&scratch, 0)) {
     kelScriptError e{136, kErrObjectNotFound};
-    e.text = name;
+    e.text = kept(name);
     kelLogWarning(e);
     return 1;
   }

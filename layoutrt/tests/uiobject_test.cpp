@@ -249,4 +249,30 @@ TEST_F(FormScripts, SimulatedInputReachesTheObjectsMethodsAsAUsersWould) {
   }());
 }
 
+// The object methods: a variable attached by name, to self and to another value; properties by
+// name (a bad name fails with 34884 and 34883 after 34893); the colour words;
+// the validity of the built-in references.
+TEST_F(FormScripts, ObjectMethodsBindVariablesAndReachPropertiesByName) {
+  UIObject* go = runForm(
+      "  var u, v UIObject r, g, b SmallInt endVar\r\n"
+      "  msgInfo(\"by name\", String(u.attach(\"Box1\")) + \" \" + u.Name)\r\n"
+      "  u.setProperty(\"Color\", Red)\r\n"
+      "  msgInfo(\"colour\", String(Box1.Color = Red) + \" \" + u.getPropertyAsString(\"Name\"))\r\n"
+      "  try u.getProperty(\"NoSuch\") onFail msgInfo(\"read\", String(errorCode())) endTry\r\n"
+      "  try u.setProperty(\"NoSuch\", 1) onFail msgInfo(\"write\", String(errorCode())) endTry\r\n"
+      "  msgInfo(\"rgb\", String(rgb(255, 0, 0)) + \" \" + String(rgb(0, 0, 255)))\r\n"
+      "  getrgb(16711680, r, g, b)\r\n"
+      "  msgInfo(\"getrgb\", String(r) + \" \" + String(g) + \" \" + String(b))\r\n"
+      "  msgInfo(\"self\", String(v.attach()) + \" \" + v.Name)\r\n"
+      "  msgInfo(\"other\", String(v.attach(u)) + \" \" + v.Name)\r\n"
+      "  msgInfo(\"missing\", String(v.attach(\"Nowhere\")))\r\n"
+      "  msgInfo(\"container\", String(IsContainerValid()))\r\n");
+  auto code = [](int c) { return std::to_string(std::int16_t(c)); };
+  EXPECT_EQ((std::vector<std::string>{"by name=True Box1", "colour=True Box1", "read=" + code(34884),
+                                      "write=" + code(34883), "rgb=255 16711680",
+                                      "getrgb=0 0 255", "self=True Go", "other=True Box1", "missing=False",
+                                      "container=True"}),
+            push(go));
+}
+
 }  // namespace uiobject_test

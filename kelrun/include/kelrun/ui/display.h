@@ -181,6 +181,11 @@ struct kelDisplayServices {
   // Moves the focus of a running form to an object (a page is shown); 0 or the failure's code,
   // which is logged with 34891.
   int (*moveFocusTo)(std::uint32_t object);
+  // The id of a property by its script name (dotted paths of compound properties), 0 for none.
+  std::uint32_t (*propertyIdOf)(const char* name);
+  // An object's timer: started (a period of 0 starts none), or stopped.
+  void (*setTimer)(std::uint32_t object, std::uint32_t period, int repeating);
+  void (*killTimer)(std::uint32_t object);
 };
 KELCPPAPI void kelSetDisplayServices(const kelDisplayServices* services);
 KELCPPAPI const kelDisplayServices* kelGetDisplayServices();
@@ -212,6 +217,9 @@ KELCPPAPI kelDisplay* kelDisplayOf(kelDatum* v);
 // The registry's bindings of the display value's own methods (unAssign, isFixedType,
 // isAssigned, DataType, kel$dup of Form, Script and Library).
 const struct kelRoutineBinding* kelDisplayBindings(int* count);
+// The UIObject methods that act on an object as an object (attach, properties by name,
+// position, timers, colours, validity of the built-in references).
+const struct kelRoutineBinding* kelObjectMethodBindings(int* count);
 // The UIObject methods that simulate input (action, menu, key and mouse events, moveTo, run).
 const struct kelRoutineBinding* kelSimulateBindings(int* count);
 // Installs the display classes' constructors into the class records (done at start-up).
