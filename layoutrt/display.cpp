@@ -394,7 +394,11 @@ const kelDisplayServices kServices{serviceDocumentOf,
                                    serviceMoveFocusTo,
                                    servicePropertyIdOf,
                                    serviceSetTimer,
-                                   serviceKillTimer};
+                                   serviceKillTimer,
+                                   serviceExecMethod,
+                                   serviceMethodSource,
+                                   serviceSetMethodSource,
+                                   serviceDeleteMethodSource};
 [[gnu::constructor]] void announce() { kelSetDisplayServices(&kServices); }
 
 // Arguments.

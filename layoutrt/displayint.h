@@ -29,6 +29,10 @@ int serviceMoveFocusTo(std::uint32_t object);
 std::uint32_t servicePropertyIdOf(const char* name);
 void serviceSetTimer(std::uint32_t object, std::uint32_t period, int repeating);
 void serviceKillTimer(std::uint32_t object);
+void serviceExecMethod(std::uint32_t object, const char* name);
+const char* serviceMethodSource(std::uint32_t object, const char* name);
+bool serviceSetMethodSource(std::uint32_t object, const char* name, const char* source);
+bool serviceDeleteMethodSource(std::uint32_t object, const char* name);
 // The document of the interpreter's current self, and of its real self.
 UIManager* runningForm();
 UIManager* realSelfForm();

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "coresvc/apputil.h"
+#include "coresvc/fastmem.h"
 #include "displayint.h"
 #include "kelcomp/kelcomp.h"
 #include "kelrun/RTL/routines.h"
@@ -319,6 +321,84 @@ void serviceKillTimer(std::uint32_t object) {
   HWND window = m && m->window ? GetAncestor(m->window, GA_ROOT) : nullptr;
   if (AppGetInfo() && AppGetInfo()->hwndDesktop) window = AppGetInfo()->hwndDesktop;
   UIOtimerKill(window, o, 0);
+}
+
+}  // namespace layoutrt::display
+
+namespace layoutrt::display {
+
+// execMethod: a method without arguments found by name on the object and run with the object as
+// its self; 34873 when the name is empty or the object has no such method.
+void serviceExecMethod(std::uint32_t object, const char* name) {
+  UIObject* o = UIOfromHandle(object);
+  const kelexec::kelCompiledMethod* m = nullptr;
+  const kelexec::kelFormServices* fs = kelexec::kelGetFormServices();
+  if (o && name && *name && fs) {
+    // The object's own method of that name, else the nearest container's; a document also
+    // answers for the methods its module exports.
+    const DsvtCatalog* catalog = DsvtCatalogOf(o);
+    const std::uint32_t id = catalog ? catalog->methodIdOf(name) : 0x7FFF;
+    if (id != 0x7FFF && fs->methodOf)
+      for (UIObject* x = o; x && !m; x = x->container) m = fs->methodOf(UIOhandle(x), int(id));
+    std::string mangled;
+    kelcomp::MangleMethodName(&mangled, name, nullptr, nullptr, 0, 0);
+    if (!m && fs->methodByName && (o->objectFlags & kUIOManager)) m = fs->methodByName(object, mangled.data(), mangled.size());
+  }
+  if (!m) {
+    static char sought[261], owner[64];
+    std::snprintf(sought, sizeof sought, "%s", name ? name : "");
+    owner[0] = 0;
+    if (o) UIOgetName(o, owner);
+    kelScriptError e{136, 34873};
+    e.text = sought;
+    e.texts[0] = sought;
+    e.texts[1] = owner;
+    kelRaise(e);
+  }
+  kelexec::kelSavedEnv saved;
+  kelexec::kelSaveEnv(&saved);
+  struct Restore {
+    kelexec::kelSavedEnv* saved;
+    ~Restore() { kelexec::kelRestoreEnv(saved); }
+  } restore{&saved};
+  kelexec::ExecuteSetSelf(object);
+  const std::uint32_t args[1] = {object};
+  kelexec::kelCallCompiledMethod(m, 0, args, 1);
+}
+
+// The source of a method by name: read (null for none), stored with CR LF line ends, deleted.
+// Storing and deleting need a document that is not running or closing (34998 naming the method).
+const char* serviceMethodSource(std::uint32_t object, const char* name) {
+  UIObject* o = UIOfromHandle(object);
+  const char* source = nullptr;
+  if (!o || !name || dsvtGetMethodByName(o, name, &source) != 0) return nullptr;
+  return source;
+}
+namespace {
+void checkEditable(UIObject* o, const char* method) {
+  UIManager* document = o ? UIOmanager(o) : nullptr;
+  FormMgr* f = document ? FMrecord(document) : nullptr;
+  const bool running = f && ((f->runState & kFMRunMode) || runStarted(document));
+  if (!document || running || closeDeferred(document)) {
+    kelScriptError e{136, 34998};
+    e.text = method;
+    e.texts[0] = method;
+    kelRaise(e);
+  }
+}
+}  // namespace
+bool serviceSetMethodSource(std::uint32_t object, const char* name, const char* source) {
+  UIObject* o = UIOfromHandle(object);
+  checkEditable(o, "MethodSet");
+  LPSTR fixed = FixMissingCRLF(source ? source : "");
+  const int rc = fixed ? dsvtSetMethodByName(o, name, fixed) : -1;
+  if (fixed) fastfree(fixed);
+  return rc == 0;
+}
+bool serviceDeleteMethodSource(std::uint32_t object, const char* name) {
+  UIObject* o = UIOfromHandle(object);
+  checkEditable(o, "MethodDelete");
+  return dsvtDeleteMethodByName(o, name) == 0;
 }
 
 }  // namespace layoutrt::display

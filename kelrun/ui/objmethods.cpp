@@ -238,6 +238,74 @@ int builtinValid(int, A, D* r) {
   return answer(r, valid);
 }
 
+// ---- Methods by name ----------------------------------------------------------------------
+
+// A method name: unassigned raises 34832; false when it gives no text (an empty text is a name).
+bool methodName(D* arg, char* buffer) {
+  D* v = kelResolveOperand(arg);
+  if (!kelCheckAssigned(v)) return false;
+  if (v->classId == kelClassString || v->classId == kelClassMemo) {
+    std::snprintf(buffer, 261, "%s", kelTextOf(v));
+    return true;
+  }
+  return !kelIsBlank(v) && kelArgToString(v, buffer, 261) != 0;
+}
+const kelDisplayServices* methodServices() {
+  const kelDisplayServices* f = forms();
+  if (!f || !f->execMethod || !f->methodSource || !f->setMethodSource || !f->deleteMethodSource)
+    notBuilt("methods by name");
+  return f;
+}
+int execOn(std::uint32_t object, D* nameArg) {
+  char name[261] = {};
+  if (!methodName(nameArg, name)) return 1;
+  methodServices()->execMethod(object, name);
+  return 1;
+}
+int execMethodSelf(int, A a, D*) {
+  const std::uint32_t self = kelHostCurrentSelf();
+  if (!self) objectNotFound("Self");
+  return execOn(self, a[0]);
+}
+int execMethod(int, A a, D*) { return execOn(receiver(a[0]), a[1]); }
+int methodGet(int, A a, D* r) {
+  const std::uint32_t object = receiver(a[0]);
+  if (r) kelRetype(r, kelClassString);
+  char name[261] = {};
+  if (!methodName(a[1], name)) return 1;
+  const char* source = methodServices()->methodSource(object, name);
+  if (source && r) kelAssignString(r, source);
+  return 1;
+}
+int methodSet(int, A a, D* r) {
+  const std::uint32_t object = receiver(a[0]);
+  answer(r, false);
+  char name[261] = {};
+  if (!methodName(a[1], name)) return 1;
+  D* source = kelResolveOperand(a[2]);
+  if (!kelCheckAssigned(source)) return 1;
+  kelAnnn text;
+  kelInitString(&text);
+  struct Release {
+    kelAnnn* t;
+    ~Release() { kelDestroy(t); }
+  } release{&text};
+  try {
+    kelAssign(&text, source, 0);
+  } catch (const kelScriptError&) {
+    return 1;
+  }
+  return answer(r, methodServices()->setMethodSource(object, name, kelTextOf(&text)));
+}
+int methodDelete(int, A a, D* r) {
+  const std::uint32_t object = receiver(a[0]);
+  answer(r, false);
+  char name[261] = {};
+  if (!methodName(a[1], name)) return 1;
+  return answer(r, methodServices()->deleteMethodSource(object, name));
+}
+int methodEdit(int, A, D* r) { return answer(r, false); }
+
 constexpr std::uint8_t U = kelClassUIObject;
 const kelRoutineBinding kBindings[] = {
     {U, 100, "setProperty", setProperty},
@@ -258,6 +326,12 @@ const kelRoutineBinding kBindings[] = {
     {U, 144, "killTimer", killTimer},
     {U, 184, "rgb", rgb},
     {U, 185, "getrgb", getrgb},
+    {U, 186, "execMethod", execMethodSelf},
+    {U, 187, "execMethod", execMethod},
+    {U, 188, "methodGet", methodGet},
+    {U, 189, "methodSet", methodSet},
+    {U, 190, "methodDelete", methodDelete},
+    {U, 221, "methodEdit", methodEdit},
 };
 
 }  // namespace krobjmethods

@@ -70,7 +70,8 @@ class FormScripts : public data_test::DataTest {
     o->objectFlags |= kUIOVisible;
     return o;
   }
-  // A method of another object of the form: the object's name, the method's id and source.
+  // A method of another object of the form: the object's name, the method's id (0 for a method
+  // of the object's own) and source.
   struct ObjectMethod {
     const char* object;
     std::uint32_t id;
@@ -102,7 +103,9 @@ class FormScripts : public data_test::DataTest {
       for (UIObject* c : children(page))
         if (nameOf(c) == m.object) o = c;
       EXPECT_NE(nullptr, o) << m.object;
-      if (o) EXPECT_EQ(0, dsvtNewSource(o, m.id, m.name, m.source.c_str()));
+      std::uint32_t id = m.id;  // 0: a method of the object's own, given an id here
+      if (o && !id) EXPECT_EQ(0, dsvtReserveName(o, m.name, &id));
+      if (o) EXPECT_EQ(0, dsvtNewSource(o, id, m.name, m.source.c_str()));
     }
     EXPECT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
     int errors = 0;
@@ -272,6 +275,29 @@ TEST_F(FormScripts, ObjectMethodsBindVariablesAndReachPropertiesByName) {
                                       "write=" + code(34883), "rgb=255 16711680",
                                       "getrgb=0 0 255", "self=True Go", "other=True Box1", "missing=False",
                                       "container=True"}),
+            push(go));
+}
+
+// Methods by name: execMethod runs another object's method with that object as its self; an empty
+// name fails with 34873; a method's source is read by name, and storing one on a running form
+// fails with 34998.
+TEST_F(FormScripts, MethodsRunAndReadByTheirNames) {
+  const std::vector<ObjectMethod> methods = {
+      {"Box1", 0, "recalc", "method recalc()\r\n  msgInfo(\"recalc\", \"ran\")\r\nendMethod\r\n"},
+  };
+  UIObject* go = runForm(
+      "  Box1.execMethod(\"recalc\")\r\n"
+      "  try execMethod(\"\") onFail msgInfo(\"empty\", String(errorCode())) endTry\r\n"
+      "  try Box2.execMethod(\"recalc\") onFail msgInfo(\"none\", String(errorCode())) endTry\r\n"
+      "  msgInfo(\"source\", Box1.methodGet(\"recalc\"))\r\n"
+      "  try Box1.methodSet(\"other\", \"method other() endMethod\") onFail\r\n"
+      "    msgInfo(\"set\", String(errorCode()))\r\n"
+      "  endTry\r\n"
+      "  msgInfo(\"edit\", String(Box1.methodEdit(\"recalc\")))\r\n",
+      methods);
+  auto code = [](int c) { return std::to_string(std::int16_t(c)); };
+  EXPECT_EQ((std::vector<std::string>{"recalc=ran", "empty=" + code(34873), "none=" + code(34873), "source=" + methods[0].source,
+                                      "set=" + code(34998), "edit=False"}),
             push(go));
 }
 

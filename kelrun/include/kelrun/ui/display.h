@@ -186,6 +186,13 @@ struct kelDisplayServices {
   // An object's timer: started (a period of 0 starts none), or stopped.
   void (*setTimer)(std::uint32_t object, std::uint32_t period, int repeating);
   void (*killTimer)(std::uint32_t object);
+  // Runs an object's method without arguments by name (34873 raised when it has none).
+  void (*execMethod)(std::uint32_t object, const char* name);
+  // A method's source by name (null for none); stored (CR LF line ends) and deleted, which
+  // raise 34998 naming the method on a running or closing form.
+  const char* (*methodSource)(std::uint32_t object, const char* name);
+  bool (*setMethodSource)(std::uint32_t object, const char* name, const char* source);
+  bool (*deleteMethodSource)(std::uint32_t object, const char* name);
 };
 KELCPPAPI void kelSetDisplayServices(const kelDisplayServices* services);
 KELCPPAPI const kelDisplayServices* kelGetDisplayServices();
