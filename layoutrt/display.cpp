@@ -398,7 +398,8 @@ const kelDisplayServices kServices{serviceDocumentOf,
                                    serviceExecMethod,
                                    serviceMethodSource,
                                    serviceSetMethodSource,
-                                   serviceDeleteMethodSource};
+                                   serviceDeleteMethodSource,
+                                   serviceLinkFacts};
 [[gnu::constructor]] void announce() { kelSetDisplayServices(&kServices); }
 
 // Arguments.

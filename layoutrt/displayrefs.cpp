@@ -7,6 +7,8 @@
 
 #include "coresvc/apputil.h"
 #include "coresvc/fastmem.h"
+#include "coresvc/tablelink.h"
+#include "layoutrt/data.h"
 #include "displayint.h"
 #include "kelcomp/kelcomp.h"
 #include "kelrun/RTL/routines.h"
@@ -399,6 +401,24 @@ bool serviceDeleteMethodSource(std::uint32_t object, const char* name) {
   UIObject* o = UIOfromHandle(object);
   checkEditable(o, "MethodDelete");
   return dsvtDeleteMethodByName(o, name) == 0;
+}
+
+}  // namespace layoutrt::display
+
+namespace layoutrt::display {
+
+bool serviceLinkFacts(std::uint32_t object, kelLinkFacts* facts) {
+  UIObject* o = UIOfromHandle(object);
+  UIManager* document = o ? UIOmanager(o) : nullptr;
+  if (document && FMrecord(document)) facts->editMode = FDMinEditMode(document) != 0;
+  TableLink* link = o ? FMgetObjectTable(o) : nullptr;
+  if (!link) return false;
+  FMvalidBuffer(link, 0);
+  facts->recordState = link->recordState;
+  facts->records = FMnumberRecords(link);
+  facts->fields = link->cursor ? std::int32_t(link->cursorProps.fields) : 0;
+  facts->keyFields = std::int32_t(link->keyFieldCount);
+  return true;
 }
 
 }  // namespace layoutrt::display

@@ -301,4 +301,31 @@ TEST_F(FormScripts, MethodsRunAndReadByTheirNames) {
             push(go));
 }
 
+// Record moves of a bound field go through the form's actions: skip truncates its count and
+// stops at the first move that fails, the counts come from the field's table link, and a value
+// written in edit mode is posted to the table.
+TEST_F(FormScripts, ABoundFieldMovesItsFormsRecordAndEditsIt) {
+  UIObject* go = runForm(
+      "  msgInfo(\"skip\", String(Customer.skip(2.9)) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"back\", String(Customer.skip(-1)) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"zero\", String(Customer.skip(0)) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"beyond\", String(Customer.skip(5)) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"count\", String(Customer.nRecords()) + \" \" + String(Customer.nFields()) + \" \" +\r\n"
+      "          String(Customer.nKeyFields()))\r\n"
+      "  msgInfo(\"home\", String(Customer.home()) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"edit\", String(Customer.edit()) + \" \" + String(Customer.isEdit()))\r\n"
+      "  Customer.Value = \"Changed\"\r\n"
+      "  msgInfo(\"modified\", String(Customer.recordStatus(\"modified\")))\r\n"
+      "  msgInfo(\"post\", String(Customer.postRecord()))\r\n"
+      "  msgInfo(\"done\", String(Customer.endEdit()) + \" \" + String(Customer.isEdit()))\r\n");
+  const auto shown = push(go);
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_EQ((std::vector<std::string>{"skip=True O3", "back=True O2", "zero=True O2"}),
+            std::vector<std::string>(shown.begin(), shown.begin() + 3));
+  EXPECT_EQ((std::vector<std::string>{"beyond=False O3", "count=3 2 1", "home=True O1", "edit=True True",
+                                      "modified=True", "post=True", "done=True False"}),
+            std::vector<std::string>(shown.begin() + 3, shown.end()));
+  EXPECT_EQ("Changed", TextOf(FMrecord(d)->dataModel, 2));
+}
+
 }  // namespace uiobject_test

@@ -193,6 +193,16 @@ struct kelDisplayServices {
   const char* (*methodSource)(std::uint32_t object, const char* name);
   bool (*setMethodSource)(std::uint32_t object, const char* name, const char* source);
   bool (*deleteMethodSource)(std::uint32_t object, const char* name);
+  // What the table link that governs an object (its own or its nearest container's) stands on,
+  // its buffer brought up to date first; false when the object has none.
+  bool (*linkFacts)(std::uint32_t object, struct kelLinkFacts* facts);
+};
+// The facts of an object's table link.
+struct kelLinkFacts {
+  std::uint32_t recordState;  // 0x01 on a record, 0x02 before the first, 0x04 after the last,
+                              // 0x08 locked, 0x200 a new record, 0x800 modified
+  bool editMode;              // the object's form is in edit mode
+  std::int32_t records, fields, keyFields;
 };
 KELCPPAPI void kelSetDisplayServices(const kelDisplayServices* services);
 KELCPPAPI const kelDisplayServices* kelGetDisplayServices();
@@ -227,6 +237,8 @@ const struct kelRoutineBinding* kelDisplayBindings(int* count);
 // The UIObject methods that act on an object as an object (attach, properties by name,
 // position, timers, colours, validity of the built-in references).
 const struct kelRoutineBinding* kelObjectMethodBindings(int* count);
+// The record navigation of bound objects that goes through the form's actions and link facts.
+const struct kelRoutineBinding* kelRecordMoveBindings(int* count);
 // The UIObject methods that simulate input (action, menu, key and mouse events, moveTo, run).
 const struct kelRoutineBinding* kelSimulateBindings(int* count);
 // Installs the display classes' constructors into the class records (done at start-up).
