@@ -399,7 +399,8 @@ const kelDisplayServices kServices{serviceDocumentOf,
                                    serviceMethodSource,
                                    serviceSetMethodSource,
                                    serviceDeleteMethodSource,
-                                   serviceLinkFacts};
+                                   serviceLinkFacts,
+                                   serviceObjectTable};
 [[gnu::constructor]] void announce() { kelSetDisplayServices(&kServices); }
 
 // Arguments.

@@ -34,6 +34,7 @@ const char* serviceMethodSource(std::uint32_t object, const char* name);
 bool serviceSetMethodSource(std::uint32_t object, const char* name, const char* source);
 bool serviceDeleteMethodSource(std::uint32_t object, const char* name);
 bool serviceLinkFacts(std::uint32_t object, kelLinkFacts* facts);
+TableLink* serviceObjectTable(std::uint32_t object);
 // The document of the interpreter's current self, and of its real self.
 UIManager* runningForm();
 UIManager* realSelfForm();

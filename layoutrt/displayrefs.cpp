@@ -407,6 +407,13 @@ bool serviceDeleteMethodSource(std::uint32_t object, const char* name) {
 
 namespace layoutrt::display {
 
+TableLink* serviceObjectTable(std::uint32_t object) {
+  UIObject* o = UIOfromHandle(object);
+  TableLink* link = o ? FMgetObjectTable(o) : nullptr;
+  if (link) FMvalidBuffer(link, 0);
+  return link;
+}
+
 bool serviceLinkFacts(std::uint32_t object, kelLinkFacts* facts) {
   UIObject* o = UIOfromHandle(object);
   UIManager* document = o ? UIOmanager(o) : nullptr;

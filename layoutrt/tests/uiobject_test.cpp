@@ -2,6 +2,10 @@
 // properties of the form's fields and boxes through UIObject values, binds variables to them and
 // compares them, and what it saw reaches the test as message boxes.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,9 +84,10 @@ class FormScripts : public data_test::DataTest {
   };
   // A running form over ORDERS: the bound fields OrderId and Customer, an unbound field Spare,
   // the boxes Box1 and Box2, and the button Go whose pushButton method is the body given; the
-  // other methods given go on their objects.
+  // other methods given go on their objects, and `prepare` sees the form before it runs.
   UIObject* runForm(const std::string& body, const std::vector<ObjectMethod>& methods = {},
-                    const std::string& declarations = "") {
+                    const std::string& declarations = "",
+                    const std::function<void(UIManager*)>& prepare = nullptr) {
     Orders("ORDERS", 3);
     d = Form("ORDERS");
     UIObject* page = add(d, "Page", "Page1");
@@ -107,6 +112,7 @@ class FormScripts : public data_test::DataTest {
       if (o && !id) EXPECT_EQ(0, dsvtReserveName(o, m.name, &id));
       if (o) EXPECT_EQ(0, dsvtNewSource(o, id, m.name, m.source.c_str()));
     }
+    if (prepare) prepare(d);
     EXPECT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
     int errors = 0;
     DsvtDocumentOf(d)->state |= kDocNeedsCompile;
@@ -326,6 +332,32 @@ TEST_F(FormScripts, ABoundFieldMovesItsFormsRecordAndEditsIt) {
                                       "modified=True", "post=True", "done=True False"}),
             std::vector<std::string>(shown.begin() + 3, shown.end()));
   EXPECT_EQ("Changed", TextOf(FMrecord(d)->dataModel, 2));
+}
+
+// A TCursor attached to a bound field stands on the form's record and moves on its own; a
+// StringList attached to a Form value reads that form's list.
+TEST_F(FormScripts, ATCursorAndAStringListAttachToTheFormsObjects) {
+  UIObject* go = runForm(
+      "  var tc TCursor l StringList f Form endVar\r\n"
+      "  Customer.nextRecord()\r\n"
+      "  msgInfo(\"attached\", String(tc.attach(Customer)) + \" \" + tc.Name)\r\n"
+      "  tc.nextRecord()\r\n"
+      "  msgInfo(\"moved\", tc.Name + \" \" + Customer.Value)\r\n"
+      "  f.attach()\r\n"
+      "  msgInfo(\"list\", String(l.attach(f)) + \" \" + l.getString(3))\r\n",
+      {}, "", [&](UIManager* form) {
+        std::FILE* list = std::fopen((hostRoot + "/work/captions.vnr").c_str(), "wb");
+        ASSERT_NE(nullptr, list);
+        std::fputs("VNR1\r\n3=Orders\r\n", list);
+        std::fclose(list);
+        const std::string name = Path("captions");
+        FormMgr* f = FMrecord(form);
+        std::free(f->stringListFile);
+        f->stringListFile = static_cast<char*>(std::malloc(name.size() + 1));
+        std::strcpy(f->stringListFile, name.c_str());
+        ASSERT_EQ(0, FMLoadStringList(form));
+      });
+  EXPECT_EQ((std::vector<std::string>{"attached=True O2", "moved=O3 O2", "list=True Orders"}), push(go));
 }
 
 }  // namespace uiobject_test

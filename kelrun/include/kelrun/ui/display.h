@@ -196,6 +196,8 @@ struct kelDisplayServices {
   // What the table link that governs an object (its own or its nearest container's) stands on,
   // its buffer brought up to date first; false when the object has none.
   bool (*linkFacts)(std::uint32_t object, struct kelLinkFacts* facts);
+  // The table link that governs an object, its buffer brought up to date; null for none.
+  struct TableLink* (*objectTable)(std::uint32_t object);
 };
 // The facts of an object's table link.
 struct kelLinkFacts {
