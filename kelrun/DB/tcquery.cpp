@@ -441,7 +441,9 @@ int tcAttachUIObject(int, A a, D* r) {
   CursorObj* c = cursorOf(kelResolveOperand(a[0]));
   const kelDisplayServices* forms = kelGetDisplayServices();
   TableLink* link = nullptr;
-  if (a[1] && kelAttachReference(a[1], 2) && forms && forms->objectTable)
+  // Without the forms engine no object resolves: the attach fails quietly.
+  const int raising = forms && forms->attach ? 2 : 0;
+  if (a[1] && kelAttachReference(a[1], raising) && forms && forms->objectTable)
     link = forms->objectTable(static_cast<kelReference*>(a[1])->object);
   if (!link || !c->attachLink(link)) {
     kelMethodFailedWarning("attach");
