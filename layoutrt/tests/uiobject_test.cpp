@@ -134,6 +134,12 @@ class FormScripts : public data_test::DataTest {
     return out;
   }
   int pushed = 0;
+  // A path as a Kelscript string literal.
+  static std::string literal(const std::string& path) {
+    std::string out = "\"";
+    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out + "\"";
+  }
   UIManager* d = nullptr;
   kelexec::kelDLLComp* writer = nullptr;
 };
@@ -358,6 +364,31 @@ TEST_F(FormScripts, ATCursorAndAStringListAttachToTheFormsObjects) {
         ASSERT_EQ(0, FMLoadStringList(form));
       });
   EXPECT_EQ((std::vector<std::string>{"attached=True O2", "moved=O3 O2", "list=True Orders"}), push(go));
+}
+
+// The data model of the running form: a table is found by its name, a field of its record read
+// and (in edit mode) written by a name in another case, a link's properties read; a table added by a name too
+// long for a table name changes nothing.
+TEST_F(FormScripts, DataModelMethodsReachTheTablesOfTheRunningForm) {
+  Orders("ITEMS", 2);
+  UIObject* go = runForm(
+      "  var a AnyType long String i SmallInt endVar\r\n"
+      "  long = \"x\" for i from 1 to 300 long = long + \"x\" endFor\r\n"
+      "  msgInfo(\"has\", String(dmHasTable(\"ORDERS\")) + \" \" + String(dmHasTable(\"NOWHERE\")))\r\n"
+      "  dmGet(\"ORDERS\", \"name\", a) msgInfo(\"get\", String(a))\r\n"
+      "  Customer.edit()\r\n"
+      "  msgInfo(\"put\", String(dmPut(\"ORDERS\", \"NAME\", \"Put\")) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"root\", dmGetProperty(\"ORDERS\", \"Name\") + \" \" + dmGetProperty(\"ORDERS\", \"LinkType\") +\r\n"
+      "          \" \" + String(dmGetProperty(\"ORDERS\", \"Readonly\")))\r\n"
+      "  msgInfo(\"added\", String(dmAddTable(" +
+          literal(Path("ITEMS")) +
+          ")) + \" \" + String(dmHasTable(\"ITEMS\")))\r\n"
+          "  msgInfo(\"unlinked\", dmGetProperty(\"ITEMS\", \"Parent\") + \"|\" + dmGetProperty(\"ITEMS\", \"LinkType\"))\r\n"
+          "  msgInfo(\"long\", String(dmAddTable(long)))\r\n"
+          "  msgInfo(\"removed\", String(dmRemoveTable(\"ITEMS\")) + \" \" + String(dmHasTable(\"ITEMS\")))\r\n");
+  EXPECT_EQ((std::vector<std::string>{"has=True False", "get=O1", "put=True Put", "root=orders None False",
+                                      "added=True True", "unlinked=|None", "long=False", "removed=True False"}),
+            push(go));
 }
 
 }  // namespace uiobject_test

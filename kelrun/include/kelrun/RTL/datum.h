@@ -356,7 +356,7 @@ KELCPPAPI int kelAssign(kelDatum* target, kelDatum* source, int flags);
 KELCPPAPI int kelAssignString(kelDatum* v, const char* text);
 KELCPPAPI int kelAssignDouble(kelDatum* v, double d);
 KELCPPAPI int kelAssignLong(kelDatum* v, std::int32_t n);
-kelDatum* kelResolve(kelDatum* v);
+KELCPPAPI kelDatum* kelResolve(kelDatum* v);
 KELCPPAPI kelDatum* kelResolveOperand(kelDatum* v);
 KELCPPAPI void kelConvertInto(kelDatum* source, kelDatum* target);
 KELCPPAPI int kelHasLinkWords(kelDatum* v);
