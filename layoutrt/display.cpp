@@ -400,7 +400,8 @@ const kelDisplayServices kServices{serviceDocumentOf,
                                    serviceSetMethodSource,
                                    serviceDeleteMethodSource,
                                    serviceLinkFacts,
-                                   serviceObjectTable};
+                                   serviceObjectTable,
+                                   serviceObjectNames};
 [[gnu::constructor]] void announce() { kelSetDisplayServices(&kServices); }
 
 // Arguments.

@@ -35,6 +35,7 @@ bool serviceSetMethodSource(std::uint32_t object, const char* name, const char* 
 bool serviceDeleteMethodSource(std::uint32_t object, const char* name);
 bool serviceLinkFacts(std::uint32_t object, kelLinkFacts* facts);
 TableLink* serviceObjectTable(std::uint32_t object);
+void serviceObjectNames(std::uint32_t object, void (*add)(void*, const char*), void* context);
 // The document of the interpreter's current self, and of its real self.
 UIManager* runningForm();
 UIManager* realSelfForm();

@@ -407,6 +407,19 @@ bool serviceDeleteMethodSource(std::uint32_t object, const char* name) {
 
 namespace layoutrt::display {
 
+namespace {
+void walkNames(UIObject* o, void (*add)(void*, const char*), void* context) {
+  char name[256] = {};
+  UIOfullName(o, nullptr, name);
+  add(context, name);
+  if (!(o->objectFlags & kUIOContainer)) return;
+  for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) walkNames(c, add, context);
+}
+}  // namespace
+void serviceObjectNames(std::uint32_t object, void (*add)(void*, const char*), void* context) {
+  if (UIObject* o = UIOfromHandle(object)) walkNames(o, add, context);
+}
+
 TableLink* serviceObjectTable(std::uint32_t object) {
   UIObject* o = UIOfromHandle(object);
   TableLink* link = o ? FMgetObjectTable(o) : nullptr;

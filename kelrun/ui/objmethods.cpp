@@ -1,10 +1,11 @@
 // The UIObject methods that act on a form's object as an object: binding a value to an object
 // (self, another value, a name, a document, a name in a document), reading and writing its
-// properties by name, its timers, the colour words, and whether the built-in references have
-// anything to designate.
+// properties by name, its timers, the colour words, whether the built-in references have anything
+// to designate, and the names of the objects inside it.
 #include <cstdio>
 #include <cstring>
 
+#include "kelrun/RTL/array.h"
 #include "kelrun/RTL/routines.h"
 #include "kelrun/RTL/slots.h"
 #include "kelrun/RTL/strings.h"
@@ -306,6 +307,35 @@ int methodDelete(int, A a, D* r) {
 }
 int methodEdit(int, A, D* r) { return answer(r, false); }
 
+// ---- EnumObjectNames ---------------------------------------------------------------------
+
+// The full names of an object and every object inside it, the object first, into an Array.
+void listNames(std::uint32_t object, D* arrayArg) {
+  const kelDisplayServices* f = forms();
+  if (!f || !f->objectNames) notBuilt("EnumObjectNames");
+  D* array = kelResolve(arrayArg);
+  if (!array || array->classId != kelClassArray) kelTFError1(34818, "objmethods", __LINE__);
+  kelArrayReSize(array, 0);
+  f->objectNames(
+      object, [](void* a, const char* name) { kelArrayAddText(static_cast<D*>(a), name); }, array);
+}
+int enumObjectNamesOfForm(int, A a, D*) {
+  kelDisplay* d = kelDisplayOf(a[0]);
+  if (d && d->object) listNames(d->object, a[1]);
+  return 1;
+}
+int enumObjectNames(int, A a, D*) {
+  listNames(receiver(a[0]), a[1]);
+  return 1;
+}
+int enumObjectNamesOfSelf(int, A a, D*) {
+  const std::uint32_t self = kelHostCurrentSelf();
+  const kelDisplayServices* f = forms();
+  const std::uint32_t document = self && f && f->documentOf ? f->documentOf(self) : 0;
+  if (document) listNames(document, a[0]);
+  return 1;
+}
+
 constexpr std::uint8_t U = kelClassUIObject;
 const kelRoutineBinding kBindings[] = {
     {U, 100, "setProperty", setProperty},
@@ -324,6 +354,9 @@ const kelRoutineBinding kBindings[] = {
     {U, 142, "setTimer", setTimer},
     {U, 143, "setTimer", setTimerRepeat},
     {U, 144, "killTimer", killTimer},
+    {U, 180, "EnumObjectNames", enumObjectNamesOfForm},
+    {U, 181, "EnumObjectNames", enumObjectNames},
+    {U, 182, "EnumObjectNames", enumObjectNamesOfSelf},
     {U, 184, "rgb", rgb},
     {U, 185, "getrgb", getrgb},
     {U, 186, "execMethod", execMethodSelf},

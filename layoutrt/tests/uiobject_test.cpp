@@ -391,4 +391,34 @@ TEST_F(FormScripts, DataModelMethodsReachTheTablesOfTheRunningForm) {
             push(go));
 }
 
+// EnumObjectNames lists the form itself first, then its pages and their objects by full name.
+TEST_F(FormScripts, EnumObjectNamesListsTheFormFirst) {
+  UIObject* go = runForm(
+      "  var names Array[] String all String i SmallInt endVar\r\n"
+      "  all = \"\" EnumObjectNames(names)\r\n"
+      "  for i from 1 to names.size() all = all + names[i] + \"|\" endFor\r\n"
+      "  msgInfo(\"all\", all)\r\n"
+      "  Box1.EnumObjectNames(names)\r\n"
+      "  msgInfo(\"box\", String(names.size()) + \" \" + names[1])\r\n");
+  std::string all;
+  char name[256] = {};
+  UIOfullName(d, nullptr, name);
+  all = std::string(name) + "|";
+  for (UIObject* page : children(d)) {
+    UIOfullName(page, nullptr, name);
+    all += std::string(name) + "|";
+    for (UIObject* o : children(page)) {
+      UIOfullName(o, nullptr, name);
+      all += std::string(name) + "|";
+    }
+  }
+  UIObject* box1 = nullptr;
+  for (UIObject* o : children(static_cast<UIContainer*>(static_cast<UIObject*>(d))->first))
+    if (nameOf(o) == "Box1") box1 = o;
+  ASSERT_NE(nullptr, box1);
+  UIOfullName(box1, nullptr, name);
+  EXPECT_EQ((std::vector<std::string>{"all=" + all, "box=1 " + std::string(name)}), push(go));
+  EXPECT_NE(std::string::npos, all.find("Page1.Box1|")) << all;
+}
+
 }  // namespace uiobject_test

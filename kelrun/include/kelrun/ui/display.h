@@ -198,6 +198,9 @@ struct kelDisplayServices {
   bool (*linkFacts)(std::uint32_t object, struct kelLinkFacts* facts);
   // The table link that governs an object, its buffer brought up to date; null for none.
   struct TableLink* (*objectTable)(std::uint32_t object);
+  // Walks an object and every object inside it, the object first, handing each one's full name
+  // to `add`.
+  void (*objectNames)(std::uint32_t object, void (*add)(void* context, const char* name), void* context);
 };
 // The facts of an object's table link.
 struct kelLinkFacts {
