@@ -23,7 +23,13 @@ UIManager* documentOf(std::uint32_t handle) {
   return o && (o->objectFlags & kUIOManager) && FMrecord(o) ? static_cast<UIManager*>(o) : nullptr;
 }
 std::uint32_t resolveReference(kelDatum* value) {
-  if (!value || !kelAttachReference(value, 0)) return 0;
+  // Quiet: a designation that no longer holds answers no object here, as a name not found does.
+  try {
+    if (!value || !kelAttachReference(value, 0)) return 0;
+  } catch (const kelScriptError& e) {
+    if (e.messageId != kErrObjectNotFound) throw;
+    return 0;
+  }
   return static_cast<kelReference*>(value)->object;
 }
 UIManager* runningForm() {

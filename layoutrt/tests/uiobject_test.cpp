@@ -207,6 +207,7 @@ TEST_F(FormScripts, ABindingRevalidatesItsObjectAndSelfFollowsTheRunningSelf) {
   UIManager* again = newDocument();
   add(add(again, "Page", "Page1"), "Box", "Gone");
   EXPECT_EQ(kErrObjectNotFound, raisedBy([&] { kelAttachReference(&value, 2); }));
+  EXPECT_EQ(0u, kelGetDisplayServices()->resolve(&value)) << "the quiet resolve answers no object";
   kelDestroy(&value);
 
   UIObject* first = add(add(again, "Page", "Page2"), "Box", "First");
