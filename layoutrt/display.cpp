@@ -407,7 +407,8 @@ const kelDisplayServices kServices{serviceDocumentOf,
                                    serviceDeleteMethodSource,
                                    serviceLinkFacts,
                                    serviceObjectTable,
-                                   serviceObjectNames};
+                                   serviceObjectNames,
+                                   serviceConvertPoint};
 [[gnu::constructor]] void announce() { kelSetDisplayServices(&kServices); }
 
 // Arguments.

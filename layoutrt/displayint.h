@@ -36,6 +36,7 @@ bool serviceDeleteMethodSource(std::uint32_t object, const char* name);
 bool serviceLinkFacts(std::uint32_t object, kelLinkFacts* facts);
 TableLink* serviceObjectTable(std::uint32_t object);
 void serviceObjectNames(std::uint32_t object, void (*add)(void*, const char*), void* context);
+bool serviceConvertPoint(std::uint32_t object, bool toPixels, std::int32_t* x, std::int32_t* y);
 // The document of the interpreter's current self, and of its real self.
 UIManager* runningForm();
 UIManager* realSelfForm();

@@ -420,6 +420,21 @@ void serviceObjectNames(std::uint32_t object, void (*add)(void*, const char*), v
   if (UIObject* o = UIOfromHandle(object)) walkNames(o, add, context);
 }
 
+bool serviceConvertPoint(std::uint32_t object, bool toPixels, std::int32_t* x, std::int32_t* y) {
+  UIObject* o = UIOfromHandle(object);
+  UIManager* m = o ? UIOmanager(o) : nullptr;
+  if (!m) return false;
+  const LongPoint in{*x, *y};
+  LongPoint out{};
+  if (toPixels)
+    UIM_def_pos2Pix(m, &out, &in, 1);
+  else
+    UIM_def_pix2Pos(m, &out, &in, 1);
+  *x = out.x;
+  *y = out.y;
+  return true;
+}
+
 TableLink* serviceObjectTable(std::uint32_t object) {
   UIObject* o = UIOfromHandle(object);
   TableLink* link = o ? FMgetObjectTable(o) : nullptr;

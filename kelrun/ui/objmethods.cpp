@@ -307,6 +307,27 @@ int methodDelete(int, A a, D* r) {
 }
 int methodEdit(int, A, D* r) { return answer(r, false); }
 
+// ---- Twips and pixels ----------------------------------------------------------------------
+
+// twipsToPixels and pixelsToTwips with the scale of the object's form; the Point must be assigned.
+template <bool ToPixels>
+int convert(int, A a, D* r) {
+  const std::uint32_t object = receiver(a[0]);
+  D* p = kelResolveOperand(a[1]);
+  if (!kelCheckAssigned(p)) return 1;
+  if (p->classId != kelClassPoint) kelTFError1(34818, "objmethods", __LINE__);
+  std::int32_t x = static_cast<kelPoint*>(p)->x, y = static_cast<kelPoint*>(p)->y;
+  const kelDisplayServices* f = forms();
+  if (!f || !f->convertPoint) notBuilt(ToPixels ? "twipsToPixels" : "pixelsToTwips");
+  if (!f->convertPoint(object, ToPixels, &x, &y) || !r) return 1;
+  kelRetype(r, kelClassPoint);
+  auto* out = static_cast<kelPoint*>(r);
+  out->x = x;
+  out->y = y;
+  kelSetPlainAssigned(r);
+  return 1;
+}
+
 // ---- EnumObjectNames ---------------------------------------------------------------------
 
 // The full names of an object and every object inside it, the object first, into an Array.
@@ -360,6 +381,8 @@ const kelRoutineBinding kBindings[] = {
     {U, 184, "rgb", rgb},
     {U, 185, "getrgb", getrgb},
     {U, 186, "execMethod", execMethodSelf},
+    {U, 191, "twipsToPixels", convert<true>},
+    {U, 192, "pixelsToTwips", convert<false>},
     {U, 187, "execMethod", execMethod},
     {U, 188, "methodGet", methodGet},
     {U, 189, "methodSet", methodSet},

@@ -422,4 +422,21 @@ TEST_F(FormScripts, EnumObjectNamesListsTheFormFirst) {
   EXPECT_NE(std::string::npos, all.find("Page1.Box1|")) << all;
 }
 
+// Twips and pixels convert with the scale of the object's form: an inch is the screen's pixels
+// per inch.
+TEST_F(FormScripts, TwipsAndPixelsConvertWithTheFormsScale) {
+  UIObject* go = runForm(
+      "  var p Point endVar\r\n"
+      "  p = Box1.twipsToPixels(Point(1440, 2880))\r\n"
+      "  msgInfo(\"pixels\", String(p.x()) + \" \" + String(p.y()))\r\n"
+      "  p = Box1.pixelsToTwips(p)\r\n"
+      "  msgInfo(\"twips\", String(p.x()) + \" \" + String(p.y()))\r\n");
+  HDC screen = GetDC(nullptr);
+  const int dpiX = GetDeviceCaps(screen, LOGPIXELSX), dpiY = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ((std::vector<std::string>{"pixels=" + std::to_string(dpiX) + " " + std::to_string(2 * dpiY),
+                                      "twips=1440 2880"}),
+            push(go));
+}
+
 }  // namespace uiobject_test

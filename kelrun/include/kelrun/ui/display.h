@@ -201,6 +201,9 @@ struct kelDisplayServices {
   // Walks an object and every object inside it, the object first, handing each one's full name
   // to `add`.
   void (*objectNames)(std::uint32_t object, void (*add)(void* context, const char* name), void* context);
+  // Converts a point between twips and pixels with the scale of the form that holds the object
+  // (its zoom included); false when the object belongs to no form.
+  bool (*convertPoint)(std::uint32_t object, bool toPixels, std::int32_t* x, std::int32_t* y);
 };
 // The facts of an object's table link.
 struct kelLinkFacts {
