@@ -157,8 +157,8 @@ int dmGet(int, kelDatum* const* a, kelDatum* r) {
   }
   kelDatum* out = kelResolve(p[2]);
   if (!kelIsFixedClass(out)) kelRetype(out, kelClassValueProp);
-  kelSlotOf<int (*)(kelDatum*, std::uint8_t*, int)>(out, kelSlotAssignValueProp)(out, reinterpret_cast<std::uint8_t*>(&v),
-                                                                                  0x05);
+  kelSlotOf<int (*)(kelDatum*, std::uint8_t*, int)>(out, kelSlotAssignValueProp)(
+      out, reinterpret_cast<std::uint8_t*>(&v), 0x05);
   FreeValueProp(&v);
   return answer(r, true);
 }
@@ -224,7 +224,7 @@ int dmGetProperty(int, kelDatum* const* a, kelDatum* r) {
 }
 
 constexpr std::uint8_t Fm = kelClassForm;
-const kelRoutineBinding kBindings[] = {
+const kelRoutineBinding kModelBindings[] = {
     {Fm, 113, "dmAddTable", dmAddTable<false>},
     {Fm, 114, "dmAddTable", dmAddTable<true>},
     {Fm, 115, "dmRemoveTable", dmRemoveTable<false>},
@@ -240,7 +240,9 @@ const kelRoutineBinding kBindings[] = {
     {Fm, 133, "dmGetProperty", dmGetProperty<true, true>},
     {Fm, 134, "dmGetProperty", dmGetProperty<false, true>},
 };
-[[gnu::constructor]] void bind() { kelAddRoutineBindings(kBindings, int(sizeof kBindings / sizeof kBindings[0])); }
+[[gnu::constructor]] void bindModel() {
+  kelAddRoutineBindings(kModelBindings, int(sizeof kModelBindings / sizeof kModelBindings[0]));
+}
 
 }  // namespace
 }  // namespace layoutrt::display

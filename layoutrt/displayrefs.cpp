@@ -16,15 +16,20 @@
 #include "objsvc/props.h"
 
 namespace layoutrt::display {
+
+// Set by delayScreenUpdates(Yes): property writes then leave the document window as it is.
+bool gScreenUpdatesDelayed = false;
+
 namespace {
 
 constexpr std::int32_t kValueProperty = 88;
 constexpr int kErrInternal = 33026, kErrUnexpected = 34818;
 constexpr std::uint32_t kRecordRegionBit = 0x08;  // the mode bit of objects inside a record region
 // The object words of the built-in reference kinds, and the names their failures give.
-const char* const kWords[] = {"", "SELF", "ACTIVE", "CONTAINER", "SUBJECT", "LASTMOUSECLICKED", "LASTMOUSERIGHTCLICKED"};
-const char* const kWordNames[] = {"",       "Self",   "Active", "Container", "Target", "LastMouseClicked",
-                                  "LastMouseRightClicked"};
+const char* const kWords[] = {
+    "", "SELF", "ACTIVE", "CONTAINER", "SUBJECT", "LASTMOUSECLICKED", "LASTMOUSERIGHTCLICKED"};
+const char* const kWordNames[] = {
+    "", "Self", "Active", "Container", "Target", "LastMouseClicked", "LastMouseRightClicked"};
 
 std::uint32_t currentSelf() {
   kelexec::kelRunEnv* env = kelexec::_get_gEnv();
@@ -247,7 +252,8 @@ int serviceSetProperty(std::uint32_t object, std::int32_t id, kelDatum* source) 
   if (!o || !source) return kErrInternal;
   if (!kelCheckAssigned(source)) return kErrInternal;
   ValueProp v;
-  kelSlotOf<void (*)(kelDatum*, std::uint8_t*)>(source, kelSlotToValueProp)(source, reinterpret_cast<std::uint8_t*>(&v));
+  kelSlotOf<void (*)(kelDatum*, std::uint8_t*)>(source, kelSlotToValueProp)(source,
+                                                                            reinterpret_cast<std::uint8_t*>(&v));
   if (v.type == 0 && !(v.flags & kVPBlank)) return 0;
   std::uint32_t access = 0;
   if (const int rc = PRisValidProperty(o, std::uint32_t(id), 3, &access)) writeFailed(rc, std::uint32_t(id));
@@ -269,7 +275,8 @@ int serviceSetProperty(std::uint32_t object, std::int32_t id, kelDatum* source) 
   }
   const int rc = PRputPropValue(o, std::uint32_t(id), written);
   if (!success(rc)) writeFailed(rc, std::uint32_t(id));
-  if (UIManager* document = UIOmanager(o)) UIop<UIMupdateWindowOp>(document, kSlotUpdateWindow)(document);
+  if (!gScreenUpdatesDelayed)
+    if (UIManager* document = UIOmanager(o)) UIop<UIMupdateWindowOp>(document, kSlotUpdateWindow)(document);
   return 0;
 }
 
@@ -344,7 +351,8 @@ void serviceExecMethod(std::uint32_t object, const char* name) {
       for (UIObject* x = o; x && !m; x = x->container) m = fs->methodOf(UIOhandle(x), int(id));
     std::string mangled;
     kelcomp::MangleMethodName(&mangled, name, nullptr, nullptr, 0, 0);
-    if (!m && fs->methodByName && (o->objectFlags & kUIOManager)) m = fs->methodByName(object, mangled.data(), mangled.size());
+    if (!m && fs->methodByName && (o->objectFlags & kUIOManager))
+      m = fs->methodByName(object, mangled.data(), mangled.size());
   }
   if (!m) {
     static char sought[261], owner[64];
@@ -456,4 +464,27 @@ bool serviceLinkFacts(std::uint32_t object, kelLinkFacts* facts) {
   return true;
 }
 
+}  // namespace layoutrt::display
+
+namespace layoutrt::display {
+namespace {
+
+// delayScreenUpdates(yes): while set, property writes do not update their document's window;
+// cleared, the running form's window is updated at once.
+int delayScreenUpdates(int, kelDatum* const* a, kelDatum*) {
+  kelDatum* v = kelResolveOperand(a[0]);
+  if (!kelCheckAssigned(v)) return 1;
+  kelLogical yes;
+  kelInitLogical(&yes);
+  kelAssign(&yes, v, 0);
+  gScreenUpdatesDelayed = yes.value != 0;
+  if (!gScreenUpdatesDelayed)
+    if (UIManager* m = realSelfForm()) UIop<UIMupdateWindowOp>(m, kSlotUpdateWindow)(m);
+  return 1;
+}
+
+const kelRoutineBinding kDelayBindings[] = {{kelClassForm, 45, "delayScreenUpdates", delayScreenUpdates}};
+[[gnu::constructor]] void bindDelay() { kelAddRoutineBindings(kDelayBindings, 1); }
+
+}  // namespace
 }  // namespace layoutrt::display

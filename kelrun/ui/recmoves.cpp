@@ -17,8 +17,8 @@ using D = kelDatum;
 using A = D* const*;
 constexpr unsigned kDataNextRecord = 3072, kDataPriorRecord = 3073, kDataBegin = 3076, kDataEnd = 3077,
                    kDataBeginEdit = 3078, kDataEndEdit = 3079, kDataLockRecord = 3080, kDataUnlockRecord = 3081,
-                   kDataCancelRecord = 3082, kDataInsertRecord = 3084, kDataDeleteRecord = 3085,
-                   kDataPostRecord = 3094, kDataRecalc = 3110;
+                   kDataCancelRecord = 3082, kDataInsertRecord = 3084, kDataDeleteRecord = 3085, kDataPostRecord = 3094,
+                   kDataRecalc = 3110;
 constexpr std::uint32_t kOnRecordLocked = 0x08, kNewRecord = 0x200, kAfterLast = 0x04, kModified = 0x800;
 
 int logical(D* r, bool b) {

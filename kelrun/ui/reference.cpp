@@ -285,7 +285,8 @@ void kelFillUIObjectSlots(kelSlotTable& t) {
   t.slot[kelSlotResolve] = kelAsSlot(&valueReference);
   t.slot[kelSlotResolveOperand] = kelAsSlot(&readValue);
   t.slot[kelSlotToValueProp] = kelAsSlot(&toValueProp);
-  fillStores<kelSlotStoreIntoBinary>(t, std::make_integer_sequence<int, kelSlotStoreIntoLogical - kelSlotStoreIntoBinary + 1>());
+  fillStores<kelSlotStoreIntoBinary>(
+      t, std::make_integer_sequence<int, kelSlotStoreIntoLogical - kelSlotStoreIntoBinary + 1>());
   kelFillForwardingSlots<&readValue>(t);
   t.slot[kelSlotOpEqual] = kelAsSlot(&compare<kelSlotOpEqual, true>);
   t.slot[kelSlotOpNotEqual] = kelAsSlot(&compare<kelSlotOpNotEqual, false>);

@@ -86,8 +86,7 @@ class FormScripts : public data_test::DataTest {
   // the boxes Box1 and Box2, and the button Go whose pushButton method is the body given; the
   // other methods given go on their objects, and `prepare` sees the form before it runs.
   UIObject* runForm(const std::string& body, const std::vector<ObjectMethod>& methods = {},
-                    const std::string& declarations = "",
-                    const std::function<void(UIManager*)>& prepare = nullptr) {
+                    const std::string& declarations = "", const std::function<void(UIManager*)>& prepare = nullptr) {
     Orders("ORDERS", 3);
     d = Form("ORDERS");
     UIObject* page = add(d, "Page", "Page1");
@@ -253,11 +252,11 @@ TEST_F(FormScripts, SimulatedInputReachesTheObjectsMethodsAsAUsersWould) {
       "  msgInfo(\"focus\", String(Customer.moveTo()))\r\n"
       "  msgInfo(\"again\", String(Customer.moveTo()))\r\n",
       methods);
-  EXPECT_EQ((std::vector<std::string>{"key=a " + std::to_string(VkKeyScanA('a') & 0xFF),
-                                      "key=b " + std::to_string(VkKeyScanA('b') & 0xFF), "typed=False",
-                                      "mouse=-5 False", "moved=True", "mouse=20 True", "next=True", "customer=O2",
-                                      "focus=True", "again=True"}),
-            push(go));
+  EXPECT_EQ(
+      (std::vector<std::string>{"key=a " + std::to_string(VkKeyScanA('a') & 0xFF),
+                                "key=b " + std::to_string(VkKeyScanA('b') & 0xFF), "typed=False", "mouse=-5 False",
+                                "moved=True", "mouse=20 True", "next=True", "customer=O2", "focus=True", "again=True"}),
+      push(go));
   EXPECT_EQ(FMrecord(d)->activeObject, [&] {
     for (UIObject* c : children(static_cast<UIContainer*>(static_cast<UIObject*>(d))->first))
       if (nameOf(c) == "Customer") return c;
@@ -285,9 +284,8 @@ TEST_F(FormScripts, ObjectMethodsBindVariablesAndReachPropertiesByName) {
       "  msgInfo(\"container\", String(IsContainerValid()))\r\n");
   auto code = [](int c) { return std::to_string(std::int16_t(c)); };
   EXPECT_EQ((std::vector<std::string>{"by name=True Box1", "colour=True Box1", "read=" + code(34884),
-                                      "write=" + code(34883), "rgb=255 16711680",
-                                      "getrgb=0 0 255", "self=True Go", "other=True Box1", "missing=False",
-                                      "container=True"}),
+                                      "write=" + code(34883), "rgb=255 16711680", "getrgb=0 0 255", "self=True Go",
+                                      "other=True Box1", "missing=False", "container=True"}),
             push(go));
 }
 
@@ -309,8 +307,8 @@ TEST_F(FormScripts, MethodsRunAndReadByTheirNames) {
       "  msgInfo(\"edit\", String(Box1.methodEdit(\"recalc\")))\r\n",
       methods);
   auto code = [](int c) { return std::to_string(std::int16_t(c)); };
-  EXPECT_EQ((std::vector<std::string>{"recalc=ran", "empty=" + code(34873), "none=" + code(34873), "source=" + methods[0].source,
-                                      "set=" + code(34998), "edit=False"}),
+  EXPECT_EQ((std::vector<std::string>{"recalc=ran", "empty=" + code(34873), "none=" + code(34873),
+                                      "source=" + methods[0].source, "set=" + code(34998), "edit=False"}),
             push(go));
 }
 
@@ -382,11 +380,12 @@ TEST_F(FormScripts, DataModelMethodsReachTheTablesOfTheRunningForm) {
       "  msgInfo(\"root\", dmGetProperty(\"ORDERS\", \"Name\") + \" \" + dmGetProperty(\"ORDERS\", \"LinkType\") +\r\n"
       "          \" \" + String(dmGetProperty(\"ORDERS\", \"Readonly\")))\r\n"
       "  msgInfo(\"added\", String(dmAddTable(" +
-          literal(Path("ITEMS")) +
-          ")) + \" \" + String(dmHasTable(\"ITEMS\")))\r\n"
-          "  msgInfo(\"unlinked\", dmGetProperty(\"ITEMS\", \"Parent\") + \"|\" + dmGetProperty(\"ITEMS\", \"LinkType\"))\r\n"
-          "  msgInfo(\"long\", String(dmAddTable(long)))\r\n"
-          "  msgInfo(\"removed\", String(dmRemoveTable(\"ITEMS\")) + \" \" + String(dmHasTable(\"ITEMS\")))\r\n");
+      literal(Path("ITEMS")) +
+      ")) + \" \" + String(dmHasTable(\"ITEMS\")))\r\n"
+      "  msgInfo(\"unlinked\", dmGetProperty(\"ITEMS\", \"Parent\") + \"|\" + dmGetProperty(\"ITEMS\", "
+      "\"LinkType\"))\r\n"
+      "  msgInfo(\"long\", String(dmAddTable(long)))\r\n"
+      "  msgInfo(\"removed\", String(dmRemoveTable(\"ITEMS\")) + \" \" + String(dmHasTable(\"ITEMS\")))\r\n");
   EXPECT_EQ((std::vector<std::string>{"has=True False", "get=O1", "put=True Put", "root=orders None False",
                                       "added=True True", "unlinked=|None", "long=False", "removed=True False"}),
             push(go));
@@ -434,9 +433,39 @@ TEST_F(FormScripts, TwipsAndPixelsConvertWithTheFormsScale) {
   HDC screen = GetDC(nullptr);
   const int dpiX = GetDeviceCaps(screen, LOGPIXELSX), dpiY = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
-  EXPECT_EQ((std::vector<std::string>{"pixels=" + std::to_string(dpiX) + " " + std::to_string(2 * dpiY),
-                                      "twips=1440 2880"}),
-            push(go));
+  EXPECT_EQ(
+      (std::vector<std::string>{"pixels=" + std::to_string(dpiX) + " " + std::to_string(2 * dpiY), "twips=1440 2880"}),
+      push(go));
+}
+
+// With screen updates delayed a written property leaves the form's window alone; delaying no
+// more updates it at once. The form's window update records the value it would show.
+std::vector<std::string> gUpdates;
+UIMupdateWindowOp gFormUpdate = nullptr;
+UIObject* gShown = nullptr;
+void countUpdate(UIManager* m) {
+  char text[256] = {};
+  PRgetPropString(gShown, 88, text);
+  gUpdates.push_back(text);
+  gFormUpdate(m);
+}
+TEST_F(FormScripts, DelayedScreenUpdatesLeaveTheWindowUntilTheyEnd) {
+  UIObject* go = runForm(
+      "  Spare.Value = 1\r\n"
+      "  delayScreenUpdates(Yes)\r\n"
+      "  Spare.Value = 2 Spare.Value = 3\r\n"
+      "  delayScreenUpdates(No)\r\n");
+  for (UIObject* o : children(static_cast<UIContainer*>(static_cast<UIObject*>(d))->first))
+    if (nameOf(o) == "Spare") gShown = o;
+  ASSERT_NE(nullptr, gShown);
+  UIClassInfo* form = FindUIClassInfo("Form");
+  gFormUpdate = reinterpret_cast<UIMupdateWindowOp>(form->ops[kSlotUpdateWindow]);
+  form->ops[kSlotUpdateWindow] = reinterpret_cast<UIOpSlot>(countUpdate);
+  gUpdates.clear();
+  push(go);
+  form->ops[kSlotUpdateWindow] = reinterpret_cast<UIOpSlot>(gFormUpdate);
+  EXPECT_EQ(0, pushed) << lastMessage();
+  EXPECT_EQ((std::vector<std::string>{"1", "3"}), gUpdates);
 }
 
 }  // namespace uiobject_test
