@@ -23,25 +23,14 @@ UIManager* documentOf(std::uint32_t handle) {
   return o && (o->objectFlags & kUIOManager) && FMrecord(o) ? static_cast<UIManager*>(o) : nullptr;
 }
 std::uint32_t resolveReference(kelDatum* value) {
-  if (!value || value->classId != kelClassUIObject) return 0;
-  auto* r = static_cast<kelReference*>(value);
-  if (r->object && UIOfromHandle(r->object)) return r->object;
-  const char* name = kelReference::nameOf(r);
-  if (!name || !*name) return 0;
-  kelexec::kelRunEnv* env = kelexec::_get_gEnv();
-  UIObject* from = UIOfromHandle(r->scope ? r->scope : env ? env->self : 0);
-  if (!from) return 0;
-  // The name below the scope, as a path from the scope's form (looked up in capitals); else
-  // the name anywhere in the form.
-  UIObject* form = UIOmanager(from);
-  if (!form) return 0;
-  char scopePath[256] = "";
-  if (from != form) UIOpathName(from, form, scopePath);
-  std::string path = *scopePath ? std::string(scopePath) + "." + name : std::string(name);
-  CharUpperA(path.data());
-  UIObject* found = UICfindName(form, path.c_str(), 1, 0);
-  if (!found) found = UICfindNameAbsolute(form, name);
-  return found ? UIOhandle(found) : 0;
+  // Quiet: a designation that no longer holds answers no object here, as a name not found does.
+  try {
+    if (!value || !kelAttachReference(value, 0)) return 0;
+  } catch (const kelScriptError& e) {
+    if (e.messageId != kErrObjectNotFound) throw;
+    return 0;
+  }
+  return static_cast<kelReference*>(value)->object;
 }
 UIManager* runningForm() {
   kelexec::kelRunEnv* env = kelexec::_get_gEnv();
@@ -402,7 +391,24 @@ const kelDisplayServices kServices{serviceDocumentOf,
                                    serviceActiveObjectOf,
                                    serviceCallMethodUI,
                                    servicePostAction,
-                                   serviceLayoutDevice};
+                                   serviceLayoutDevice,
+                                   serviceAttach,
+                                   serviceGetProperty,
+                                   serviceSetProperty,
+                                   serviceBindByName,
+                                   serviceObjectExtent,
+                                   serviceMoveFocusTo,
+                                   servicePropertyIdOf,
+                                   serviceSetTimer,
+                                   serviceKillTimer,
+                                   serviceExecMethod,
+                                   serviceMethodSource,
+                                   serviceSetMethodSource,
+                                   serviceDeleteMethodSource,
+                                   serviceLinkFacts,
+                                   serviceObjectTable,
+                                   serviceObjectNames,
+                                   serviceConvertPoint};
 [[gnu::constructor]] void announce() { kelSetDisplayServices(&kServices); }
 
 // Arguments.

@@ -16,10 +16,27 @@ namespace layoutrt::display {
 // The document an object handle designates while it lives, or null.
 UIManager* documentOf(std::uint32_t handle);
 inline std::uint32_t handleOf(UIManager* document) { return document ? UIOhandle(document) : 0; }
-// The object a UIObject value designates: bound directly, the value's object while it lives; by
-// name, the object found from the value's scope, or from the current self and then its whole
-// form; 0 for none.
+// The object a UIObject value designates, attached quietly (its designation while the object
+// lives, else its name looked up from its scope or the current self); 0 for none.
 std::uint32_t resolveReference(kelDatum* value);
+// UIObject values: attach, bind by name, and property reads and writes (displayrefs.cpp).
+bool serviceAttach(kelReference* r, int kind, int flags);
+bool serviceBindByName(kelReference* r, std::uint32_t scope, const char* name);
+int serviceGetProperty(std::uint32_t object, std::int32_t id, kelDatum* destination);
+int serviceSetProperty(std::uint32_t object, std::int32_t id, kelDatum* source);
+bool serviceObjectExtent(std::uint32_t object, std::int32_t* width, std::int32_t* height);
+int serviceMoveFocusTo(std::uint32_t object);
+std::uint32_t servicePropertyIdOf(const char* name);
+void serviceSetTimer(std::uint32_t object, std::uint32_t period, int repeating);
+void serviceKillTimer(std::uint32_t object);
+void serviceExecMethod(std::uint32_t object, const char* name);
+const char* serviceMethodSource(std::uint32_t object, const char* name);
+bool serviceSetMethodSource(std::uint32_t object, const char* name, const char* source);
+bool serviceDeleteMethodSource(std::uint32_t object, const char* name);
+bool serviceLinkFacts(std::uint32_t object, kelLinkFacts* facts);
+TableLink* serviceObjectTable(std::uint32_t object);
+void serviceObjectNames(std::uint32_t object, void (*add)(void*, const char*), void* context);
+bool serviceConvertPoint(std::uint32_t object, bool toPixels, std::int32_t* x, std::int32_t* y);
 // The document of the interpreter's current self, and of its real self.
 UIManager* runningForm();
 UIManager* realSelfForm();

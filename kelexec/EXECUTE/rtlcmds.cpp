@@ -203,6 +203,7 @@ std::uint32_t constantImageBytes(int classId) {
     case kelClassDate:
     case kelClassTime:
     case kelClassString: return 4;
+    case kelClassUIObject: return 1;  // a name and its zero (checked where it is read)
     case kelClassArray: return 5;
     case kelClassDynArray:
     case kelClassDynIterator: return 1;
@@ -239,6 +240,9 @@ void kelInitDatumList(const std::uint8_t* list, int count, std::uint32_t base) {
       const std::int64_t at = std::int64_t(9) * i + 5 + init;  // from the list's start
       if (at < 0 || at >= std::int64_t(listBytes) ||
           std::int64_t(listBytes) - at < std::int64_t(constantImageBytes(classId)))
+        kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
+      // A UIObject constant is its object's name with its zero, which must end inside the area.
+      if (classId == kelClassUIObject && !std::memchr(list + at, 0, std::size_t(std::int64_t(listBytes) - at)))
         kelTFError1(34818, ".\\EXECUTE\\rtlcmds", __LINE__);
       kelNewConstant(classId, v, list + at);
       v->flags |= kelFlagReadOnly;

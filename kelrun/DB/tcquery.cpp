@@ -14,6 +14,7 @@
 #include "DB/args.h"
 #include "DB/engine.h"
 #include "DB/keldb.h"
+#include "kelrun/ui/display.h"
 #include "RTL/record.h"
 #include "kelrun/RTL/array.h"
 #include "kelrun/RTL/common.h"
@@ -433,12 +434,22 @@ int tcAttachTableView(int, A, D*) {
   MethodBracket bracket;
   kelRaiseCode(kMsgClass, kNotInRuntime);
 }
-// A UI object's table is the forms bridge's; without a running form no object resolves, so the
-// attach fails and the cursor stays as it was.
-int tcAttachUIObject(int, A, D* r) {
+// attach(UIObject): a clone of the table link that governs the object, on the record the form
+// shows; its moves are its own. An object without a table leaves the cursor as it was.
+int tcAttachUIObject(int, A a, D* r) {
   MethodBracket bracket;
-  kelMethodFailedWarning("attach");
-  return setLogical(r, false);
+  CursorObj* c = cursorOf(kelResolveOperand(a[0]));
+  const kelDisplayServices* forms = kelGetDisplayServices();
+  TableLink* link = nullptr;
+  // Without the forms engine no object resolves: the attach fails quietly.
+  const int raising = forms && forms->attach ? 2 : 0;
+  if (a[1] && kelAttachReference(a[1], raising) && forms && forms->objectTable)
+    link = forms->objectTable(static_cast<kelReference*>(a[1])->object);
+  if (!link || !c->attachLink(link)) {
+    kelMethodFailedWarning("attach");
+    return setLogical(r, false);
+  }
+  return setLogical(r, true);
 }
 // attachToKeyViol: a clone of the other cursor's table, moved to the record that has the key of
 // the other cursor's current record.

@@ -10,6 +10,7 @@
 #include "kelrun/RTL/cells.h"
 #include "kelrun/RTL/slots.h"
 #include "kelrun/RTL/strings.h"
+#include "kelrun/ui/display.h"
 
 namespace krprototypes {
 const kelClassDescription kAnyTypeDesc{kelClassAnyType, "AnyType"};
@@ -270,7 +271,7 @@ const kelEntryPoint kelValueClassConstructors[21][2] = {
     KEL_PAIR(kelInitSmallInt, krprototypes::smallIntConstant),
     KEL_PAIR(kelInitLogical, krprototypes::logicalConstant),
     KEL_PAIR_PLAIN(kelInitValueProp, 54),
-    KEL_PAIR(kelInitUIObject, krprototypes::noConstantForm),
+    KEL_PAIR(kelInitUIObject, kelUIObjectConstant),
 };
 #undef KEL_PAIR
 #undef KEL_PAIR_PLAIN

@@ -113,6 +113,12 @@ std::vector<kelRoutineBinding>& allBindings() {
     v.insert(v.end(), events, events + n);
     const kelRoutineBinding* displays = kelDisplayBindings(&n);
     v.insert(v.end(), displays, displays + n);
+    const kelRoutineBinding* simulated = kelSimulateBindings(&n);
+    v.insert(v.end(), simulated, simulated + n);
+    const kelRoutineBinding* objectMethods = kelObjectMethodBindings(&n);
+    v.insert(v.end(), objectMethods, objectMethods + n);
+    const kelRoutineBinding* recordMoves = kelRecordMoveBindings(&n);
+    v.insert(v.end(), recordMoves, recordMoves + n);
     const kelRoutineBinding* tableViews = kelTableViewBindings(&n);
     v.insert(v.end(), tableViews, tableViews + n);
     const kelRoutineBinding* streams = kelsys::kelTextStreamBindings(&n);

@@ -11,6 +11,7 @@
 #include "RTL/numeric.h"
 #include "RTL/numprocs.h"
 #include "kelrun/RTL/slots.h"
+#include "kelrun/ui/display.h"
 
 namespace krvalueclasses {
 using D = kelDatum;
@@ -99,6 +100,8 @@ const kelSlotTable kOleAutoTable =
 const kelSlotTable kUIObjectTable = [] {
   kelSlotTable t = makeTable<kelUIObject>({&desc<&kUIObjectDesc>, &size<kelUIObject>, nullptr, nullptr, nullptr, true});
   t.slot[kelSlotGetClassId] = kelAsSlot(&uiObjectClassId);
+  // The value's own behaviour: binding, its Value and the properties of the object it names.
+  kelFillUIObjectSlots(t);
   return t;
 }();
 }  // namespace krvalueclasses

@@ -156,7 +156,8 @@ int enumSource(int, A a, D* r) {
 // The object a Form, Script, Library or UIObject value designates (a document value: its
 // document), 0 for none.
 std::uint32_t designated(D* receiver) {
-  D* v = receiver ? kelResolveOperand(receiver) : nullptr;
+  // A UIObject value stands for its object here, not for the object's Value.
+  D* v = receiver && receiver->classId != kelClassUIObject ? kelResolveOperand(receiver) : receiver;
   if (!v) return 0;
   if (v->classId == kelClassLibrary) return kelLibraryDocument(v);
   if (kelDisplay* d = kelDisplayOf(v)) return d->object && gObjects ? gObjects->documentOf(d->object) : 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "RTL/pattern.h"
+#include "kelrun/ui/display.h"
 #include "kelrun/RTL/classhooks.h"
 #include "kelrun/Grammar/kelvocabdata.h"
 #include "kelrun/RTL/dynarray.h"
@@ -249,13 +250,12 @@ std::string fileName(D* arg) { return fileName(textArg(arg)); }
 // The forms engine's string lists, registered when it loads.
 const kelFormStringLists* gFormLists = nullptr;
 
-// The string list of the running script's form and the name the form gives its file: 34818
-// without a form, 34832 when the form has no list loaded.
-HTXTLIST runningFormList(std::string* file) {
+// The string list of a form (by default the running script's) and the name the form gives its
+// file: 34818 without a form, 34832 when the form has no list loaded.
+HTXTLIST runningFormList(std::string* file, std::uint32_t object = kelHostCurrentSelf()) {
   char name[VNM_PATH_MAX + 1] = "";
   HTXTLIST list = 0;
-  const int rc = gFormLists && gFormLists->listOf ? gFormLists->listOf(kelHostCurrentSelf(), name, sizeof name, &list)
-                                                  : 34818;
+  const int rc = gFormLists && gFormLists->listOf ? gFormLists->listOf(object, name, sizeof name, &list) : 34818;
   if (rc == 34832) unassigned();
   if (rc) raise(rc);
   if (!list) unassigned();
@@ -275,17 +275,26 @@ int load(int, A a, D* r) {
 }
 // The running form's list, read again from its file into a list of the value's own; the list the
 // value owned is freed only once the new one is read.
-int attachToRunningForm(int, A a, D* r) {
+int attachToFormList(D* const* a, D* r, std::uint32_t form) {
   setLogical(r, false);
   kelStringListValue* s = valueOf(a[0]);
   std::string given;
-  runningFormList(&given);
+  runningFormList(&given, form);
   const std::string name = fileName(given);
   HTXTLIST list = 0;
   check(SLloadStrList(name.c_str(), &list, 0, 1, 0));
   clearList(s);
   takeList(s, list);
   return setLogical(r, true);
+}
+int attachToRunningForm(int, A a, D* r) { return attachToFormList(a, r, kelHostCurrentSelf()); }
+// attach(fm Form) and attach(rpt Report): the list of the document the value designates (open,
+// else 34995).
+int attachToDocumentList(int, A a, D* r) {
+  kelDisplay* d = kelDisplayOf(a[1]);
+  if (!d) kelTFError1(34818, "strlist", __LINE__);
+  kelDisplay::isOpen(d, 1);
+  return attachToFormList(a, r, d->scope);
 }
 // The procedure: a string of the running form's own list.
 int getFormString(int, A a, D* r) {
@@ -335,11 +344,11 @@ void* construct(void* storage, std::uintptr_t) {
 const kelConstructorHooks<kelClassStringList, sizeof(kelStringListValue), &construct> gInstaller;
 
 constexpr std::uint8_t SL = kelClassStringList;
-// Not built: attach (fm Form) and attach (rpt Report), which need the Form and Report values'
-// form records.
 const kelRoutineBinding kBindings[] = {
     {SL, 0, "addString", addString},
     {SL, 1, "attach", attachToRunningForm},
+    {SL, 2, "attach", attachToDocumentList},
+    {SL, 3, "attach", attachToDocumentList},
     {SL, 4, "copyToArray", copyToArray},
     {SL, 5, "copyFromArray", copyFromArray},
     {SL, 6, "deleteString", deleteString},

@@ -335,7 +335,8 @@ void WINAPI toObject(TwainResult* result) {
 int acquireToObject(int, A a, D* r) {
   setLogical(r, false);
   if (!check(a[0])) return 1;
-  const std::uint32_t object = gTargets ? gTargets->attach(kelResolveOperand(a[1])) : 0;
+  // The UIObject value stands for its object (resolving it would read the object's Value).
+  const std::uint32_t object = gTargets ? gTargets->attach(a[1]) : 0;
   if (!object) return 1;
   const int type = gTargets->objectType(object);
   if (type == kelObjectTypeField && !gTargets->inEditMode(object)) {

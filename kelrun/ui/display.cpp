@@ -207,13 +207,11 @@ void kelReference::reset(kelReference* v) {
 }
 
 void kelReference::retypeAs(int kind, kelReference* v) {
-  // Not built: the built-in reference classes (self, active, container, subject and the two
-  // last-clicked references); every kind code gives a plain UIObject value's header.
-  (void)kind;
   if (krdisplay::isDisplayClass(v->classId)) return;
   kelUIObject fresh;
   kelInitUIObject(&fresh);
-  v->table = fresh.table.get();
+  const kelSlotTable* builtin = kelBuiltinReferenceTable(kind);
+  v->table = builtin ? builtin : fresh.table.get();
   v->classId = fresh.classId;
   v->flags = fresh.flags;
 }
@@ -295,6 +293,8 @@ bool kelIsDisplay(const kelDatum* v) { return v && krdisplay::isDisplayClass(v->
 
 kelDisplay* kelDisplayOf(kelDatum* v) {
   if (!v) return nullptr;
+  // A UIObject value is no display value (resolving it would read its object's Value).
+  if (v->classId == kelClassUIObject) return nullptr;
   if (!krdisplay::isDisplayClass(v->classId)) v = kelResolveOperand(v);
   return v && krdisplay::isDisplayClass(v->classId) ? static_cast<kelDisplay*>(v) : nullptr;
 }

@@ -17,6 +17,7 @@
 #include "kelrun/RTL/object.h"
 #include "kelrun/RTL/slots.h"
 #include "kelrun/RTL/strings.h"
+#include "kelrun/ui/display.h"
 #include "kelrun/ui/trace.h"
 #include "RTL/multitext.h"
 #include "RTL/numeric.h"
@@ -277,13 +278,15 @@ int passEvent(int, A a, D*) {
   if (gRuntime && gRuntime->passEvent) gRuntime->passEvent(realSelf(), ev(a[0]));
   return 1;
 }
-// Attaching a UIObject variable to an object: the UIObject references are not built yet.
+// Attaching a UIObject variable to an event's object: bound directly to it, by its full name.
 int attach(D* variable, std::uint32_t object, const char* missing) {
   if (!object) {
     kelClear(variable);
     objectNotFound(missing);
   }
-  notBuilt("Attaching a UIObject to an event's object");  // Not built: UIObject references
+  if (!variable || kelReferenceKindOf(variable) < 0) kelTFError1(34818, "events", __LINE__);
+  kelReference::attachTo(static_cast<kelReference*>(variable), nullptr, 0, object, kelClassUIObject);
+  return 1;
 }
 int getTarget(int, A a, D*) { return attach(a[1], ev(a[0])->target, "Target"); }
 int isTargetValid(int, A a, D* r) { return storeLogical(r, ev(a[0])->target != 0); }

@@ -35,6 +35,11 @@ TEST_F(PictureTargets, ObjectsByTheirValueTypeAndEditMode) {
   v->scope = UIOhandle(page);
   kelReference::setName(v, "Frame");
   EXPECT_EQ(UIOhandle(box), s->attach(v));
+  // Attached, the value keeps its designation; a fresh value of another name finds nothing.
+  kelReference::setName(v, "Nothing");
+  EXPECT_EQ(UIOhandle(box), s->attach(v));
+  kelReference::reset(v);
+  v->scope = UIOhandle(page);
   kelReference::setName(v, "Nothing");
   EXPECT_EQ(0u, s->attach(v));
   kelReference::reset(v);

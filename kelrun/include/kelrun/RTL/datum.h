@@ -356,7 +356,7 @@ KELCPPAPI int kelAssign(kelDatum* target, kelDatum* source, int flags);
 KELCPPAPI int kelAssignString(kelDatum* v, const char* text);
 KELCPPAPI int kelAssignDouble(kelDatum* v, double d);
 KELCPPAPI int kelAssignLong(kelDatum* v, std::int32_t n);
-kelDatum* kelResolve(kelDatum* v);
+KELCPPAPI kelDatum* kelResolve(kelDatum* v);
 KELCPPAPI kelDatum* kelResolveOperand(kelDatum* v);
 KELCPPAPI void kelConvertInto(kelDatum* source, kelDatum* target);
 KELCPPAPI int kelHasLinkWords(kelDatum* v);
@@ -458,8 +458,8 @@ void kelParameterError(const char* className, const char* kind, const char* meth
                        int flags);
 void kelReasonError(int reasonId, int flags);
 void kelFormatSpecError(const char* name, const char* spec, int formatCode, int flags);
-void kelSetPropertyError(kelDatum* object, const char* propertyName, std::int32_t propertyId);
-void kelGetPropertyError(kelDatum* object, const char* propertyName, std::int32_t propertyId);
+KELCPPAPI void kelSetPropertyError(kelDatum* object, const char* propertyName, std::int32_t propertyId);
+KELCPPAPI void kelGetPropertyError(kelDatum* object, const char* propertyName, std::int32_t propertyId);
 [[noreturn]] void kelNotInVarevurError();
 // Frees the entries of the running script's error stack, when it has any.
 KELCPPAPI void kelClearErrorStack();

@@ -165,9 +165,66 @@ struct kelDisplayServices {
   // The device the object's document is laid out for: 1 the screen, 2 the printer, 0 when the
   // object belongs to no document.
   int (*layoutDevice)(std::uint32_t object);
+  // Attaches a UIObject value relative to the current self: a designation that still holds is
+  // kept, else the name is looked up again (kind: 0 a plain value, 1..6 the built-in reference
+  // of that kind, found afresh). Flag 0x02 raises on failure; false when nothing is designated.
+  bool (*attach)(kelReference* v, int kind, int flags);
+  // Reads a property of an object into a script value, and writes one from a script value
+  // (already resolved); 0 or the error code, the errors raised as the script sees them.
+  int (*getProperty)(std::uint32_t object, std::int32_t id, kelDatum* destination);
+  int (*setProperty)(std::uint32_t object, std::int32_t id, kelDatum* source);
+  // Binds a UIObject value to the object a name designates within a scope object (a dotted
+  // path of the compiler); false, with 34890 raised, when there is none.
+  bool (*bindByName)(kelReference* v, std::uint32_t scope, const char* name);
+  // An object's width and height (twips); false when it has none.
+  bool (*objectExtent)(std::uint32_t object, std::int32_t* width, std::int32_t* height);
+  // Moves the focus of a running form to an object (a page is shown); 0 or the failure's code,
+  // which is logged with 34891.
+  int (*moveFocusTo)(std::uint32_t object);
+  // The id of a property by its script name (dotted paths of compound properties), 0 for none.
+  std::uint32_t (*propertyIdOf)(const char* name);
+  // An object's timer: started (a period of 0 starts none), or stopped.
+  void (*setTimer)(std::uint32_t object, std::uint32_t period, int repeating);
+  void (*killTimer)(std::uint32_t object);
+  // Runs an object's method without arguments by name (34873 raised when it has none).
+  void (*execMethod)(std::uint32_t object, const char* name);
+  // A method's source by name (null for none); stored (CR LF line ends) and deleted, which
+  // raise 34998 naming the method on a running or closing form.
+  const char* (*methodSource)(std::uint32_t object, const char* name);
+  bool (*setMethodSource)(std::uint32_t object, const char* name, const char* source);
+  bool (*deleteMethodSource)(std::uint32_t object, const char* name);
+  // What the table link that governs an object (its own or its nearest container's) stands on,
+  // its buffer brought up to date first; false when the object has none.
+  bool (*linkFacts)(std::uint32_t object, struct kelLinkFacts* facts);
+  // The table link that governs an object, its buffer brought up to date; null for none.
+  struct TableLink* (*objectTable)(std::uint32_t object);
+  // Walks an object and every object inside it, the object first, handing each one's full name
+  // to `add`.
+  void (*objectNames)(std::uint32_t object, void (*add)(void* context, const char* name), void* context);
+  // Converts a point between twips and pixels with the scale of the form that holds the object
+  // (its zoom included); false when the object belongs to no form.
+  bool (*convertPoint)(std::uint32_t object, bool toPixels, std::int32_t* x, std::int32_t* y);
+};
+// The facts of an object's table link.
+struct kelLinkFacts {
+  std::uint32_t recordState;  // 0x01 on a record, 0x02 before the first, 0x04 after the last,
+                              // 0x08 locked, 0x200 a new record, 0x800 modified
+  bool editMode;              // the object's form is in edit mode
+  std::int32_t records, fields, keyFields;
 };
 KELCPPAPI void kelSetDisplayServices(const kelDisplayServices* services);
 KELCPPAPI const kelDisplayServices* kelGetDisplayServices();
+
+// The UIObject value's slots (the value class's table is built from them), its constant form
+// (a name as the compiler writes it: the text with its zero; answers the image size) and the
+// built-in reference kind of a value (0 for a plain UIObject value).
+void kelFillUIObjectSlots(kelSlotTable& t);
+int kelUIObjectConstant(void* storage, const void* image);
+KELCPPAPI int kelReferenceKindOf(const kelDatum* v);  // -1: not a UIObject value's table
+// The table of a built-in reference kind (1 self ... 6 lastMouseRightClicked), or null.
+const kelSlotTable* kelBuiltinReferenceTable(int kind);
+// Attaches a UIObject value relative to the current self (flag 0x02: raise on failure).
+KELCPPAPI bool kelAttachReference(kelDatum* v, int flags);
 
 // The owned names of UIObject values.
 kelHandleTable<char>& kelReferenceNames();
@@ -185,5 +242,12 @@ KELCPPAPI kelDisplay* kelDisplayOf(kelDatum* v);
 // The registry's bindings of the display value's own methods (unAssign, isFixedType,
 // isAssigned, DataType, kel$dup of Form, Script and Library).
 const struct kelRoutineBinding* kelDisplayBindings(int* count);
+// The UIObject methods that act on an object as an object (attach, properties by name,
+// position, timers, colours, validity of the built-in references).
+const struct kelRoutineBinding* kelObjectMethodBindings(int* count);
+// The record navigation of bound objects that goes through the form's actions and link facts.
+const struct kelRoutineBinding* kelRecordMoveBindings(int* count);
+// The UIObject methods that simulate input (action, menu, key and mouse events, moveTo, run).
+const struct kelRoutineBinding* kelSimulateBindings(int* count);
 // Installs the display classes' constructors into the class records (done at start-up).
 void kelInstallDisplayClasses();

@@ -1,0 +1,490 @@
+// UIObject values over the forms engine's objects: attaching a value (its designation kept
+// while the object lives, else its name looked up again from its scope or the running self),
+// binding by a dotted name, and the traffic of property values between script values and the
+// objects' property records.
+#include <cstdio>
+#include <cstring>
+
+#include "coresvc/apputil.h"
+#include "coresvc/fastmem.h"
+#include "coresvc/tablelink.h"
+#include "layoutrt/data.h"
+#include "displayint.h"
+#include "kelcomp/kelcomp.h"
+#include "kelrun/RTL/routines.h"
+#include "kelrun/RTL/slots.h"
+#include "objsvc/props.h"
+
+namespace layoutrt::display {
+
+// Set by delayScreenUpdates(Yes): property writes then leave the document window as it is.
+bool gScreenUpdatesDelayed = false;
+
+namespace {
+
+constexpr std::int32_t kValueProperty = 88;
+constexpr int kErrInternal = 33026, kErrUnexpected = 34818;
+constexpr std::uint32_t kRecordRegionBit = 0x08;  // the mode bit of objects inside a record region
+// The object words of the built-in reference kinds, and the names their failures give.
+const char* const kWords[] = {
+    "", "SELF", "ACTIVE", "CONTAINER", "SUBJECT", "LASTMOUSECLICKED", "LASTMOUSERIGHTCLICKED"};
+const char* const kWordNames[] = {
+    "", "Self", "Active", "Container", "Target", "LastMouseClicked", "LastMouseRightClicked"};
+
+std::uint32_t currentSelf() {
+  kelexec::kelRunEnv* env = kelexec::_get_gEnv();
+  return env ? env->self : 0;
+}
+std::uint32_t wordOf(HWND w) { return std::uint32_t(HandleToULong(w)); }
+
+// 34890: the name sought, the running self and its Name.
+[[noreturn]] void notFound(const char* name) {
+  static char selfName[64];
+  selfName[0] = 0;
+  if (UIObject* self = UIOfromHandle(currentSelf())) UIOgetName(self, selfName);
+  static char sought[261];  // the message is written after this frame has gone
+  std::snprintf(sought, sizeof sought, "%s", name ? name : "");
+  kelScriptError e{136, kErrObjectNotFound};
+  e.text = sought;
+  e.texts[0] = e.text;
+  e.texts[1] = selfName;
+  e.texts[2] = selfName;
+  kelRaise(e);
+}
+
+// Designates a found object: its document's window and its id; the scope is its document.
+void designate(kelReference* r, std::uint32_t object) {
+  UIObject* o = UIOfromHandle(object);
+  UIManager* document = o ? UIOmanager(o) : nullptr;
+  r->object = object;
+  r->window = document ? wordOf(frameOf(document) ? frameOf(document) : document->window) : 0;
+  r->objectId = o ? o->fileNumber : 0;
+  r->scope = document ? UIOhandle(document) : object;
+  kelSetPlainAssigned(r);
+}
+
+// The designation still holds: the object lives (a handle of a freed object, or of an object
+// that took a freed one's place, answers nothing) and its document's window is still there.
+bool holds(const kelReference* r) {
+  UIObject* o = UIOfromHandle(r->object);
+  if (!o) return false;
+  return !r->window || IsWindow(kelReference::windowOf(r));
+}
+
+// An object found by a (dotted) name from a container; the forms engine's names are looked up in
+// capitals.
+std::uint32_t findByName(const char* name, std::uint32_t container, int walkOutward, std::uint8_t* kind) {
+  if (!container || !UIOfromHandle(container)) return 0;
+  char upper[261];
+  std::snprintf(upper, sizeof upper, "%s", name);
+  CharUpperA(upper);
+  if (std::uint32_t o = kelFindObjectWithName(upper, container, 1, walkOutward, kind)) return o;
+  if (!walkOutward) return 0;
+  // A name below the container, as a path from its form; else the name anywhere in the form.
+  UIObject* from = UIOfromHandle(container);
+  UIObject* form = UIOmanager(from);
+  if (!form) return 0;
+  char scopePath[256] = "";
+  if (from != form) UIOpathName(from, form, scopePath);
+  std::string path = *scopePath ? std::string(scopePath) + "." + upper : std::string(upper);
+  CharUpperA(path.data());
+  UIObject* found = UICfindName(form, path.c_str(), 1, 0);
+  if (!found) found = UICfindNameAbsolute(form, name);
+  return found ? UIOhandle(found) : 0;
+}
+
+bool attachBuiltin(kelReference* r, int kind, int flags) {
+  r->object = r->scope = 0;
+  kelClearAssigned(r);
+  const std::uint32_t self = currentSelf();
+  std::uint32_t found = 0;
+  if (self) found = kind == 1 ? self : kelFindObjectWithName(kWords[kind], self, 1, 1, nullptr);
+  if (!found) {
+    if (flags & 2) notFound(kWordNames[kind]);
+    return false;
+  }
+  designate(r, found);
+  return true;
+}
+
+}  // namespace
+
+bool serviceAttach(kelReference* r, int kind, int flags) {
+  if (kind > 0) return attachBuiltin(r, kind, flags);
+  if (r->object) {
+    if (!holds(r)) notFound(kelReference::nameOf(r));
+    UIObject* o = UIOfromHandle(r->object);
+    if (!(o->modeBits & kRecordRegionBit) || (r->bindingFlags & 1)) return true;
+  }
+  r->window = 0;
+  r->objectId = 0;
+  const char* name = kelReference::nameOf(r);
+  if (!name || !*name) {
+    if (flags & 2) kelexec::kelTFError1(34832, "reference", __LINE__);
+    return false;
+  }
+  const std::uint32_t scope = r->scope ? r->scope : currentSelf();
+  std::uint8_t found = 0;
+  const std::uint32_t object = findByName(name, scope, 1, &found);
+  if (!object) {
+    r->object = 0;
+    if (flags & 2) notFound(name);
+    return false;
+  }
+  if (found) kelReference::retypeAs(found, r);
+  if (found) return attachBuiltin(r, found, flags);
+  designate(r, object);
+  return true;
+}
+
+bool serviceBindByName(kelReference* r, std::uint32_t scope, const char* name) {
+  if (!name || !*name) return false;
+  UIObject* within = UIOfromHandle(scope);
+  std::uint32_t object = findByName(name, scope, 0, nullptr);
+  if (!object && within && (within->objectFlags & kUIOManager)) object = findByName(name, scope, 1, nullptr);
+  if (!object) {
+    kelClearAssigned(&r->valueCache);
+    notFound(name);
+  }
+  kelReference::attachTo(r, name, scope, object, kelClassUIObject);
+  designate(r, object);
+  return true;
+}
+
+namespace {
+
+// The script name of a property for its messages.
+const char* propertyName(std::uint32_t id, char* buffer) {
+  buffer[0] = 0;
+  PRgetKELFullPropName(id, buffer);
+  return buffer;
+}
+[[noreturn]] void readFailed(int code, std::uint32_t id) {
+  kelexec::kelTFLog(136, code);
+  static char name[64];
+  kelGetPropertyError(nullptr, propertyName(id, name), std::int32_t(id));
+  kelexec::kelTFError1(kErrUnexpected, "reference", __LINE__);  // not reached: the error above raises
+}
+[[noreturn]] void writeFailed(int code, std::uint32_t id) {
+  kelexec::kelTFLog(136, code);
+  static char name[64];
+  kelSetPropertyError(nullptr, propertyName(id, name), std::int32_t(id));
+  kelexec::kelTFError1(kErrUnexpected, "reference", __LINE__);
+}
+bool success(int code) { return code == 0 || code == 8705 || code == 8706; }
+
+// The record type (and sub-type) that asks an object for a property in a script class.
+std::uint32_t recordTypeOf(unsigned classId, std::uint32_t* subtype) {
+  *subtype = 0;
+  switch (classId) {
+    case kelClassLogical: return 1;
+    case kelClassSmallInt: return 2;
+    case kelClassLongInt: return 3;
+    case kelClassNumber: return 5;
+    case kelClassCurrency: *subtype = 21; return 5;
+    case kelClassDate: return 6;
+    case kelClassTime: return 7;
+    case kelClassString: return 8;
+    case kelClassMemo: return 9;
+    case kelClassGraphic: return 10;
+    case kelClassOle: return 11;
+    case kelClassPoint: return 12;
+    case kelClassDateTime: return 15;
+    case kelClassBinary: return 20;
+    default: return 0;
+  }
+}
+
+// Fetches a property into a record; answers whether the value is blank (a failure raises).
+bool fetch(UIObject* o, std::uint32_t id, ValueProp* v) {
+  const int rc = PRgetPropValue(o, id, v);
+  if (!success(rc)) readFailed(rc, id);
+  if (!(v->flags & (kVPBlank | kVPError | kVPNA)) && (v->type == kVTText || v->type == kVTMemo) && !VPtext(v))
+    kelexec::kelTFError1(kErrUnexpected, "reference", __LINE__);
+  if (v->type == kVTText && VPtext(v) && !VPtext(v)[0]) v->flags |= kVPBlank;
+  if (v->type == 0) v->flags |= kVPBlank;
+  return (v->flags & (kVPBlank | kVPNA)) != 0;
+}
+
+}  // namespace
+
+int serviceGetProperty(std::uint32_t object, std::int32_t id, kelDatum* destination) {
+  UIObject* o = UIOfromHandle(object);
+  if (!o || !destination) return kErrInternal;
+  std::uint32_t access = 0;
+  if (const int rc = PRisValidProperty(o, std::uint32_t(id), 1, &access)) {
+    kelClear(destination);
+    readFailed(rc, std::uint32_t(id));
+  }
+  if (kelIsFixedClass(destination)) {
+    ValueProp v;
+    NewValueProp(&v);
+    v.type = recordTypeOf(destination->classId, &v.reserved);
+    struct Release {
+      ValueProp* v;
+      ~Release() { FreeValueProp(v); }
+    } release{&v};
+    if (fetch(o, std::uint32_t(id), &v)) {
+      kelSetToBlankValue(destination);
+    } else {
+      kelSlotOf<int (*)(kelDatum*, std::uint8_t*, int)>(destination, kelSlotAssignValueProp)(
+          destination, reinterpret_cast<std::uint8_t*>(&v), 0x05);
+      if (!kelIsAssigned(destination)) readFailed(kErrUnexpected, std::uint32_t(id));
+    }
+    kelMarkAssigned(destination);
+    return 0;
+  }
+  kelRetype(destination, kelClassValueProp);
+  auto* p = static_cast<kelValueProp*>(destination);
+  FreeValueProp(reinterpret_cast<ValueProp*>(p->record));
+  kelSetPropertyEntry(p, PRpropInfo(o, std::uint32_t(id)));
+  p->propId = std::uint32_t(id);
+  auto* v = reinterpret_cast<ValueProp*>(p->record);
+  NewValueProp(v);
+  const bool blank = fetch(o, std::uint32_t(id), v);
+  kelSetPlainAssigned(p);
+  if (blank) p->flags |= kelFlagBlank;
+  return 0;
+}
+
+int serviceSetProperty(std::uint32_t object, std::int32_t id, kelDatum* source) {
+  UIObject* o = UIOfromHandle(object);
+  if (!o || !source) return kErrInternal;
+  if (!kelCheckAssigned(source)) return kErrInternal;
+  ValueProp v;
+  kelSlotOf<void (*)(kelDatum*, std::uint8_t*)>(source, kelSlotToValueProp)(source,
+                                                                            reinterpret_cast<std::uint8_t*>(&v));
+  if (v.type == 0 && !(v.flags & kVPBlank)) return 0;
+  std::uint32_t access = 0;
+  if (const int rc = PRisValidProperty(o, std::uint32_t(id), 3, &access)) writeFailed(rc, std::uint32_t(id));
+  // A value read from another property goes by the text of its choice (a colour by its name).
+  char choice[260];
+  ValueProp text;
+  ValueProp* written = &v;
+  if (source->classId == kelClassValueProp) {
+    auto* p = static_cast<kelValueProp*>(source);
+    const auto* entry = static_cast<const PRpropEntry*>(kelPropertyEntryOf(p));
+    if (p->propId && p->propId != std::uint32_t(kValueProperty) && entry &&
+        PRvalue2ChoiceFromInfo(entry, p->propId, &v, choice) == 0) {
+      NewValueProp(&text);
+      text.type = kVTText;
+      text.flags = 0;
+      VPset<char*>(&text, choice);
+      written = &text;
+    }
+  }
+  const int rc = PRputPropValue(o, std::uint32_t(id), written);
+  if (!success(rc)) writeFailed(rc, std::uint32_t(id));
+  if (!gScreenUpdatesDelayed)
+    if (UIManager* document = UIOmanager(o)) UIop<UIMupdateWindowOp>(document, kSlotUpdateWindow)(document);
+  return 0;
+}
+
+}  // namespace layoutrt::display
+
+namespace layoutrt::display {
+
+bool serviceObjectExtent(std::uint32_t object, std::int32_t* width, std::int32_t* height) {
+  UIObject* o = UIOfromHandle(object);
+  if (!o) return false;
+  *width = o->width;
+  *height = o->height;
+  return true;
+}
+
+int serviceMoveFocusTo(std::uint32_t object) {
+  UIObject* o = UIOfromHandle(object);
+  UIManager* document = o ? UIOmanager(o) : nullptr;
+  int rc = 34819;
+  if (document && FMrecord(document)) {
+    if (const int page = o != document ? FormPageByObject(document, o) : 0) {
+      rc = FormPageGoto(document, page);
+    } else {
+      UIObject* active = FMrecord(document)->activeObject;
+      rc = active && KELcommonContainer(o, active) == o ? 0 : KELmoveTo(document, o, 2);
+    }
+  }
+  if (rc) {
+    char name[64] = {}, self[64] = {};
+    if (o) UIOgetName(o, name);
+    if (UIObject* s = UIOfromHandle(currentSelf())) UIOgetName(s, self);
+    kelexec::kelTFLog(136, 34891, name, self);
+  }
+  return rc;
+}
+
+}  // namespace layoutrt::display
+
+namespace layoutrt::display {
+
+std::uint32_t servicePropertyIdOf(const char* name) { return name && *name ? kelGetFullPropertyId(name) : 0; }
+
+void serviceSetTimer(std::uint32_t object, std::uint32_t period, int repeating) {
+  if (UIObject* o = UIOfromHandle(object)) UIOtimerSet(o, period, repeating);
+}
+
+void serviceKillTimer(std::uint32_t object) {
+  UIObject* o = UIOfromHandle(object);
+  if (!o) return;
+  UIManager* m = UIOmanager(o);
+  HWND window = m && m->window ? GetAncestor(m->window, GA_ROOT) : nullptr;
+  if (AppGetInfo() && AppGetInfo()->hwndDesktop) window = AppGetInfo()->hwndDesktop;
+  UIOtimerKill(window, o, 0);
+}
+
+}  // namespace layoutrt::display
+
+namespace layoutrt::display {
+
+// execMethod: a method without arguments found by name on the object and run with the object as
+// its self; 34873 when the name is empty or the object has no such method.
+void serviceExecMethod(std::uint32_t object, const char* name) {
+  UIObject* o = UIOfromHandle(object);
+  const kelexec::kelCompiledMethod* m = nullptr;
+  const kelexec::kelFormServices* fs = kelexec::kelGetFormServices();
+  if (o && name && *name && fs) {
+    // The object's own method of that name, else the nearest container's; a document also
+    // answers for the methods its module exports.
+    const DsvtCatalog* catalog = DsvtCatalogOf(o);
+    const std::uint32_t id = catalog ? catalog->methodIdOf(name) : 0x7FFF;
+    if (id != 0x7FFF && fs->methodOf)
+      for (UIObject* x = o; x && !m; x = x->container) m = fs->methodOf(UIOhandle(x), int(id));
+    std::string mangled;
+    kelcomp::MangleMethodName(&mangled, name, nullptr, nullptr, 0, 0);
+    if (!m && fs->methodByName && (o->objectFlags & kUIOManager))
+      m = fs->methodByName(object, mangled.data(), mangled.size());
+  }
+  if (!m) {
+    static char sought[261], owner[64];
+    std::snprintf(sought, sizeof sought, "%s", name ? name : "");
+    owner[0] = 0;
+    if (o) UIOgetName(o, owner);
+    kelScriptError e{136, 34873};
+    e.text = sought;
+    e.texts[0] = sought;
+    e.texts[1] = owner;
+    kelRaise(e);
+  }
+  kelexec::kelSavedEnv saved;
+  kelexec::kelSaveEnv(&saved);
+  struct Restore {
+    kelexec::kelSavedEnv* saved;
+    ~Restore() { kelexec::kelRestoreEnv(saved); }
+  } restore{&saved};
+  kelexec::ExecuteSetSelf(object);
+  const std::uint32_t args[1] = {object};
+  kelexec::kelCallCompiledMethod(m, 0, args, 1);
+}
+
+// The source of a method by name: read (null for none), stored with CR LF line ends, deleted.
+// Storing and deleting need a document that is not running or closing (34998 naming the method).
+const char* serviceMethodSource(std::uint32_t object, const char* name) {
+  UIObject* o = UIOfromHandle(object);
+  const char* source = nullptr;
+  if (!o || !name || dsvtGetMethodByName(o, name, &source) != 0) return nullptr;
+  return source;
+}
+namespace {
+void checkEditable(UIObject* o, const char* method) {
+  UIManager* document = o ? UIOmanager(o) : nullptr;
+  FormMgr* f = document ? FMrecord(document) : nullptr;
+  const bool running = f && ((f->runState & kFMRunMode) || runStarted(document));
+  if (!document || running || closeDeferred(document)) {
+    kelScriptError e{136, 34998};
+    e.text = method;
+    e.texts[0] = method;
+    kelRaise(e);
+  }
+}
+}  // namespace
+bool serviceSetMethodSource(std::uint32_t object, const char* name, const char* source) {
+  UIObject* o = UIOfromHandle(object);
+  checkEditable(o, "MethodSet");
+  LPSTR fixed = FixMissingCRLF(source ? source : "");
+  const int rc = fixed ? dsvtSetMethodByName(o, name, fixed) : -1;
+  if (fixed) fastfree(fixed);
+  return rc == 0;
+}
+bool serviceDeleteMethodSource(std::uint32_t object, const char* name) {
+  UIObject* o = UIOfromHandle(object);
+  checkEditable(o, "MethodDelete");
+  return dsvtDeleteMethodByName(o, name) == 0;
+}
+
+}  // namespace layoutrt::display
+
+namespace layoutrt::display {
+
+namespace {
+void walkNames(UIObject* o, void (*add)(void*, const char*), void* context) {
+  char name[256] = {};
+  UIOfullName(o, nullptr, name);
+  add(context, name);
+  if (!(o->objectFlags & kUIOContainer)) return;
+  for (UIObject* c = static_cast<UIContainer*>(o)->first; c; c = c->next) walkNames(c, add, context);
+}
+}  // namespace
+void serviceObjectNames(std::uint32_t object, void (*add)(void*, const char*), void* context) {
+  if (UIObject* o = UIOfromHandle(object)) walkNames(o, add, context);
+}
+
+bool serviceConvertPoint(std::uint32_t object, bool toPixels, std::int32_t* x, std::int32_t* y) {
+  UIObject* o = UIOfromHandle(object);
+  UIManager* m = o ? UIOmanager(o) : nullptr;
+  if (!m) return false;
+  const LongPoint in{*x, *y};
+  LongPoint out{};
+  if (toPixels)
+    UIM_def_pos2Pix(m, &out, &in, 1);
+  else
+    UIM_def_pix2Pos(m, &out, &in, 1);
+  *x = out.x;
+  *y = out.y;
+  return true;
+}
+
+TableLink* serviceObjectTable(std::uint32_t object) {
+  UIObject* o = UIOfromHandle(object);
+  TableLink* link = o ? FMgetObjectTable(o) : nullptr;
+  if (link) FMvalidBuffer(link, 0);
+  return link;
+}
+
+bool serviceLinkFacts(std::uint32_t object, kelLinkFacts* facts) {
+  UIObject* o = UIOfromHandle(object);
+  UIManager* document = o ? UIOmanager(o) : nullptr;
+  if (document && FMrecord(document)) facts->editMode = FDMinEditMode(document) != 0;
+  TableLink* link = o ? FMgetObjectTable(o) : nullptr;
+  if (!link) return false;
+  FMvalidBuffer(link, 0);
+  facts->recordState = link->recordState;
+  facts->records = FMnumberRecords(link);
+  facts->fields = link->cursor ? std::int32_t(link->cursorProps.fields) : 0;
+  facts->keyFields = std::int32_t(link->keyFieldCount);
+  return true;
+}
+
+}  // namespace layoutrt::display
+
+namespace layoutrt::display {
+namespace {
+
+// delayScreenUpdates(yes): while set, property writes do not update their document's window;
+// cleared, the running form's window is updated at once.
+int delayScreenUpdates(int, kelDatum* const* a, kelDatum*) {
+  kelDatum* v = kelResolveOperand(a[0]);
+  if (!kelCheckAssigned(v)) return 1;
+  kelLogical yes;
+  kelInitLogical(&yes);
+  kelAssign(&yes, v, 0);
+  gScreenUpdatesDelayed = yes.value != 0;
+  if (!gScreenUpdatesDelayed)
+    if (UIManager* m = realSelfForm()) UIop<UIMupdateWindowOp>(m, kSlotUpdateWindow)(m);
+  return 1;
+}
+
+const kelRoutineBinding kDelayBindings[] = {{kelClassForm, 45, "delayScreenUpdates", delayScreenUpdates}};
+[[gnu::constructor]] void bindDelay() { kelAddRoutineBindings(kDelayBindings, 1); }
+
+}  // namespace
+}  // namespace layoutrt::display

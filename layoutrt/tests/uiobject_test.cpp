@@ -1,0 +1,471 @@
+// A running form's script reaching its own objects: a pushButton method reads and writes the
+// properties of the form's fields and boxes through UIObject values, binds variables to them and
+// compares them, and what it saw reaches the test as message boxes.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "coresvc/appinfo.h"
+#include "coresvc/errstack.h"
+#include "datafixture.h"
+#include "kelexec/module.h"
+#include "kelrun/sys/compinfo.h"
+#include "kelrun/ui/display.h"
+#include "kelrun/ui/events.h"
+#include "layoutrt/field.h"
+#include "layoutrt/listbutton.h"
+#include "layoutrt/runmode.h"
+#include "objsvc/methods.h"
+#include "objsvc/props.h"
+
+extern "C" void kelFiniKelDatabase(HWND window);
+
+namespace uiobject_test {
+
+// The message a step raised, 0 when none.
+template <class F>
+int raisedBy(F f) {
+  try {
+    f();
+  } catch (const kelScriptError& e) {
+    return e.messageId;
+  }
+  return 0;
+}
+
+class FormScripts : public data_test::DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    vrplat::headless::TakeMessageBoxLog();
+  }
+  void TearDown() override {
+    kelFiniKelDatabase(desk->window());
+    DataTest::TearDown();
+    if (writer) writer->release();
+  }
+  UIObject* field(UIManager* d, UIObject* page, const char* name, std::uint16_t number, std::int32_t top) {
+    UIObject* o = add(page, "Field", name);
+    o->top = top;
+    o->width = 3000;
+    o->height = 400;
+    o->objectFlags |= kUIOVisible;
+    o->modeBits |= kFDMAcceptsFocus;
+    if (number) {
+      FieldBinding b{};
+      b.kind = kFBTable;
+      b.tableLink = FMrecord(d)->dataModel;
+      b.fieldNumber = number;
+      EXPECT_EQ(0, FFdefineField(FFfield(o), &b));
+      UIOputName(o, name);  // a binding names the field after its table field
+    }
+    return o;
+  }
+  UIObject* box(UIObject* page, const char* name, std::int32_t left) {
+    UIObject* o = add(page, "Box", name);
+    o->left = left;
+    o->top = 3000;
+    o->width = 1000;
+    o->height = 500;
+    o->objectFlags |= kUIOVisible;
+    return o;
+  }
+  // A method of another object of the form: the object's name, the method's id (0 for a method
+  // of the object's own) and source.
+  struct ObjectMethod {
+    const char* object;
+    std::uint32_t id;
+    const char* name;
+    std::string source;
+  };
+  // A running form over ORDERS: the bound fields OrderId and Customer, an unbound field Spare,
+  // the boxes Box1 and Box2, and the button Go whose pushButton method is the body given; the
+  // other methods given go on their objects, and `prepare` sees the form before it runs.
+  UIObject* runForm(const std::string& body, const std::vector<ObjectMethod>& methods = {},
+                    const std::string& declarations = "", const std::function<void(UIManager*)>& prepare = nullptr) {
+    Orders("ORDERS", 3);
+    d = Form("ORDERS");
+    UIObject* page = add(d, "Page", "Page1");
+    field(d, page, "OrderId", 1, 0);
+    field(d, page, "Customer", 2, 500);
+    field(d, page, "Spare", 0, 1000);
+    box(page, "Box1", 0);
+    box(page, "Box2", 2000);
+    UIObject* button = add(page, "Button", "Go");
+    button->top = 4000;
+    button->width = 1000;
+    button->height = 400;
+    button->objectFlags |= kUIOVisible;
+    const std::string source = "method pushButton(var eventInfo Event)\r\n" + declarations + body + "\r\nendMethod\r\n";
+    EXPECT_EQ(0, dsvtNewSource(button, kEvPushButton, "pushButton", source.c_str()));
+    for (const ObjectMethod& m : methods) {
+      UIObject* o = nullptr;
+      for (UIObject* c : children(page))
+        if (nameOf(c) == m.object) o = c;
+      EXPECT_NE(nullptr, o) << m.object;
+      std::uint32_t id = m.id;  // 0: a method of the object's own, given an id here
+      if (o && !id) EXPECT_EQ(0, dsvtReserveName(o, m.name, &id));
+      if (o) EXPECT_EQ(0, dsvtNewSource(o, id, m.name, m.source.c_str()));
+    }
+    if (prepare) prepare(d);
+    EXPECT_TRUE(CreateFormMgrWindow(desk->window(), nullptr, 1, d, 0x20, nullptr));
+    int errors = 0;
+    DsvtDocumentOf(d)->state |= kDocNeedsCompile;
+    EXPECT_EQ(0, dsvtCompile(d, 0, &errors, 0, &writer));
+    EXPECT_EQ(0, errors) << getCompileTimes()->ErrorMessage;
+    Run(d);
+    return button;
+  }
+  // Pushes the button; answers the texts of the message boxes its method showed, as
+  // "caption=text".
+  std::vector<std::string> push(UIObject* button) {
+    pushed = ButtonPush(button);
+    std::vector<std::string> out;
+    for (LONG i = 0; i < app->errorStack.count; ++i) {
+      const ErrorEntry& e = app->errorStack.entries[i];
+      out.push_back("stack=" + std::to_string(e.code) + (e.text ? e.text : ""));
+    }
+    for (const auto& m : vrplat::headless::TakeMessageBoxLog()) out.push_back(m.caption + "=" + m.text);
+    return out;
+  }
+  int pushed = 0;
+  // A path as a Kelscript string literal.
+  static std::string literal(const std::string& path) {
+    std::string out = "\"";
+    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out + "\"";
+  }
+  UIManager* d = nullptr;
+  kelexec::kelDLLComp* writer = nullptr;
+};
+
+// Reading and writing the properties of the form's objects: a bound field shows its record's
+// value, a written Value reads back, Value to Value goes raw and Color to Color by its choice.
+TEST_F(FormScripts, AMethodReadsAndWritesThePropertiesOfItsFormsObjects) {
+  UIObject* go = runForm(
+      "  var s String a AnyType endVar\r\n"
+      "  s = Customer.Value msgInfo(\"customer\", s)\r\n"
+      "  a = OrderId.Value msgInfo(\"order\", String(a))\r\n"
+      "  Spare.Value = 5 msgInfo(\"written\", String(Spare.Value))\r\n"
+      "  Spare.Value = Customer.Value msgInfo(\"copied\", String(Spare.Value))\r\n"
+      "  Box2.Color = Red\r\n"
+      "  Box1.Color = Box2.Color msgInfo(\"colour\", String(Box1.Color = Red))\r\n"
+      "  Spare.Value = \"\" s = Spare.Value msgInfo(\"empty\", String(s.isBlank()))\r\n"
+      "  msgInfo(\"name\", Box1.Name)\r\n");
+  EXPECT_EQ((std::vector<std::string>{"customer=O1", "order=1", "written=5", "copied=O1", "colour=True", "empty=True",
+                                      "name=Box1"}),
+            push(go));
+  EXPECT_EQ(0, pushed) << lastMessage();
+}
+
+// The errors of property access, as the method's onFail sees them: a property the object does not
+// have in run mode, read and written, and an unassigned value written.
+TEST_F(FormScripts, PropertyAccessFailsWithTheScriptsMessages) {
+  UIObject* go = runForm(
+      "  var s String n SmallInt endVar\r\n"
+      "  try s = Box1.Value onFail msgInfo(\"read\", String(errorCode())) endTry\r\n"
+      "  try Box1.Value = 1 onFail msgInfo(\"write\", String(errorCode())) endTry\r\n"
+      "  try Spare.Value = n onFail msgInfo(\"unassigned\", String(errorCode())) endTry\r\n");
+  // errorCode() answers the code as a SmallInt.
+  auto code = [](int c) { return std::to_string(std::int16_t(c)); };
+  EXPECT_EQ((std::vector<std::string>{"read=" + code(34884), "write=" + code(34883), "unassigned=" + code(34832)}),
+            push(go));
+}
+
+// UIObject values compared and bound: two names of one object are "=", getTarget designates the
+// event's target, and a variable bound to it reads its properties.
+TEST_F(FormScripts, ValuesDesignatingOneObjectAreEqualAndGetTargetBindsTheTarget) {
+  UIObject* go = runForm(
+      "  var u UIObject endVar\r\n"
+      "  msgInfo(\"same\", String(Box1 = Page1.Box1))\r\n"
+      "  msgInfo(\"other\", String(Box1 <> Box2))\r\n"
+      "  eventInfo.getTarget(u)\r\n"
+      "  msgInfo(\"target\", u.Name)\r\n"
+      "  msgInfo(\"button\", String(u = Go))\r\n");
+  EXPECT_EQ((std::vector<std::string>{"same=True", "other=True", "target=Go", "button=True"}), push(go));
+  EXPECT_EQ(0, pushed) << lastMessage();
+}
+
+// A value bound to an object whose document has gone fails on its next use with 34890, even when
+// a new object took the freed one's place; a value bound by the word self follows the running
+// self.
+TEST_F(FormScripts, ABindingRevalidatesItsObjectAndSelfFollowsTheRunningSelf) {
+  UIManager* other = newDocument();
+  UIObject* box = add(add(other, "Page", "Page1"), "Box", "Gone");
+  kelUIObject value;
+  kelInitUIObject(&value);
+  auto* r = static_cast<kelReference*>(static_cast<kelDatum*>(&value));
+  kelReference::attachTo(r, nullptr, 0, UIOhandle(box), kelClassUIObject);
+  EXPECT_TRUE(kelAttachReference(&value, 2));
+  docs.erase(std::find(docs.begin(), docs.end(), other));
+  UIOdestroy(other);
+  UIManager* again = newDocument();
+  add(add(again, "Page", "Page1"), "Box", "Gone");
+  EXPECT_EQ(kErrObjectNotFound, raisedBy([&] { kelAttachReference(&value, 2); }));
+  EXPECT_EQ(0u, kelGetDisplayServices()->resolve(&value)) << "the quiet resolve answers no object";
+  kelDestroy(&value);
+
+  UIObject* first = add(add(again, "Page", "Page2"), "Box", "First");
+  UIObject* second = add(static_cast<UIContainer*>(static_cast<UIObject*>(again))->first, "Box", "Second");
+  kelUIObject self;
+  kelInitUIObject(&self);
+  auto* s = static_cast<kelReference*>(static_cast<kelDatum*>(&self));
+  kelReference::setName(s, "self");
+  for (UIObject* o : {first, second}) {
+    kelexec::kelSetSelf(UIOhandle(o));
+    EXPECT_TRUE(kelAttachReference(&self, 2));
+    const std::uint32_t designated = s->object;
+    EXPECT_EQ(UIOhandle(o), designated);
+    EXPECT_EQ(1, kelReferenceKindOf(&self)) << "bound by the word, a self reference";
+  }
+  kelexec::kelSetSelf(0);
+  kelDestroy(&self);
+}
+
+// Input simulated on the form's objects: KeyChar stops at the character its method refuses, a
+// character without a key arrives with virtual key 255 and state 0x2C, a mouse event left of the
+// object is not inside it, an action moves the form's record, and moving the focus to the object
+// that holds it moves nothing.
+TEST_F(FormScripts, SimulatedInputReachesTheObjectsMethodsAsAUsersWould) {
+  const std::vector<ObjectMethod> methods = {
+      {"Spare", kEvKeyChar, "keyChar",
+       "method keyChar(var eventInfo KeyEvent)\r\n"
+       "  msgInfo(\"key\", eventInfo.char() + \" \" + String(eventInfo.vCharCode()))\r\n"
+       "  if eventInfo.char() = \"b\" then eventInfo.setErrorCode(UserError) endIf\r\n"
+       "  disableDefault\r\n"
+       "endMethod\r\n"},
+      {"Box1", 10, "mouseMove",
+       "method mouseMove(var eventInfo MouseEvent)\r\n"
+       "  msgInfo(\"mouse\", String(eventInfo.x()) + \" \" + String(eventInfo.isInside()))\r\n"
+       "endMethod\r\n"},
+  };
+  UIObject* go = runForm(
+      "  msgInfo(\"typed\", String(Spare.KeyChar(\"abc\")))\r\n"
+      "  msgInfo(\"moved\", String(Box1.MouseMove(-5, 10, 0)))\r\n"
+      "  Box1.MouseMove(20, 10, 0)\r\n"
+      "  msgInfo(\"next\", String(Customer.action(DataNextRecord)))\r\n"
+      "  msgInfo(\"customer\", Customer.Value)\r\n"
+      "  msgInfo(\"focus\", String(Customer.moveTo()))\r\n"
+      "  msgInfo(\"again\", String(Customer.moveTo()))\r\n",
+      methods);
+  EXPECT_EQ(
+      (std::vector<std::string>{"key=a " + std::to_string(VkKeyScanA('a') & 0xFF),
+                                "key=b " + std::to_string(VkKeyScanA('b') & 0xFF), "typed=False", "mouse=-5 False",
+                                "moved=True", "mouse=20 True", "next=True", "customer=O2", "focus=True", "again=True"}),
+      push(go));
+  EXPECT_EQ(FMrecord(d)->activeObject, [&] {
+    for (UIObject* c : children(static_cast<UIContainer*>(static_cast<UIObject*>(d))->first))
+      if (nameOf(c) == "Customer") return c;
+    return static_cast<UIObject*>(nullptr);
+  }());
+}
+
+// The object methods: a variable attached by name, to self and to another value; properties by
+// name (a bad name fails with 34884 and 34883 after 34893); the colour words;
+// the validity of the built-in references.
+TEST_F(FormScripts, ObjectMethodsBindVariablesAndReachPropertiesByName) {
+  UIObject* go = runForm(
+      "  var u, v UIObject r, g, b SmallInt endVar\r\n"
+      "  msgInfo(\"by name\", String(u.attach(\"Box1\")) + \" \" + u.Name)\r\n"
+      "  u.setProperty(\"Color\", Red)\r\n"
+      "  msgInfo(\"colour\", String(Box1.Color = Red) + \" \" + u.getPropertyAsString(\"Name\"))\r\n"
+      "  try u.getProperty(\"NoSuch\") onFail msgInfo(\"read\", String(errorCode())) endTry\r\n"
+      "  try u.setProperty(\"NoSuch\", 1) onFail msgInfo(\"write\", String(errorCode())) endTry\r\n"
+      "  msgInfo(\"rgb\", String(rgb(255, 0, 0)) + \" \" + String(rgb(0, 0, 255)))\r\n"
+      "  getrgb(16711680, r, g, b)\r\n"
+      "  msgInfo(\"getrgb\", String(r) + \" \" + String(g) + \" \" + String(b))\r\n"
+      "  msgInfo(\"self\", String(v.attach()) + \" \" + v.Name)\r\n"
+      "  msgInfo(\"other\", String(v.attach(u)) + \" \" + v.Name)\r\n"
+      "  msgInfo(\"missing\", String(v.attach(\"Nowhere\")))\r\n"
+      "  msgInfo(\"container\", String(IsContainerValid()))\r\n");
+  auto code = [](int c) { return std::to_string(std::int16_t(c)); };
+  EXPECT_EQ((std::vector<std::string>{"by name=True Box1", "colour=True Box1", "read=" + code(34884),
+                                      "write=" + code(34883), "rgb=255 16711680", "getrgb=0 0 255", "self=True Go",
+                                      "other=True Box1", "missing=False", "container=True"}),
+            push(go));
+}
+
+// Methods by name: execMethod runs another object's method with that object as its self; an empty
+// name fails with 34873; a method's source is read by name, and storing one on a running form
+// fails with 34998.
+TEST_F(FormScripts, MethodsRunAndReadByTheirNames) {
+  const std::vector<ObjectMethod> methods = {
+      {"Box1", 0, "recalc", "method recalc()\r\n  msgInfo(\"recalc\", \"ran\")\r\nendMethod\r\n"},
+  };
+  UIObject* go = runForm(
+      "  Box1.execMethod(\"recalc\")\r\n"
+      "  try execMethod(\"\") onFail msgInfo(\"empty\", String(errorCode())) endTry\r\n"
+      "  try Box2.execMethod(\"recalc\") onFail msgInfo(\"none\", String(errorCode())) endTry\r\n"
+      "  msgInfo(\"source\", Box1.methodGet(\"recalc\"))\r\n"
+      "  try Box1.methodSet(\"other\", \"method other() endMethod\") onFail\r\n"
+      "    msgInfo(\"set\", String(errorCode()))\r\n"
+      "  endTry\r\n"
+      "  msgInfo(\"edit\", String(Box1.methodEdit(\"recalc\")))\r\n",
+      methods);
+  auto code = [](int c) { return std::to_string(std::int16_t(c)); };
+  EXPECT_EQ((std::vector<std::string>{"recalc=ran", "empty=" + code(34873), "none=" + code(34873),
+                                      "source=" + methods[0].source, "set=" + code(34998), "edit=False"}),
+            push(go));
+}
+
+// Record moves of a bound field go through the form's actions: skip truncates its count and
+// stops at the first move that fails, the counts come from the field's table link, and a value
+// written in edit mode is posted to the table.
+TEST_F(FormScripts, ABoundFieldMovesItsFormsRecordAndEditsIt) {
+  UIObject* go = runForm(
+      "  msgInfo(\"skip\", String(Customer.skip(2.9)) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"back\", String(Customer.skip(-1)) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"zero\", String(Customer.skip(0)) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"beyond\", String(Customer.skip(5)) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"count\", String(Customer.nRecords()) + \" \" + String(Customer.nFields()) + \" \" +\r\n"
+      "          String(Customer.nKeyFields()))\r\n"
+      "  msgInfo(\"home\", String(Customer.home()) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"edit\", String(Customer.edit()) + \" \" + String(Customer.isEdit()))\r\n"
+      "  Customer.Value = \"Changed\"\r\n"
+      "  msgInfo(\"modified\", String(Customer.recordStatus(\"modified\")))\r\n"
+      "  msgInfo(\"post\", String(Customer.postRecord()))\r\n"
+      "  msgInfo(\"done\", String(Customer.endEdit()) + \" \" + String(Customer.isEdit()))\r\n");
+  const auto shown = push(go);
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_EQ((std::vector<std::string>{"skip=True O3", "back=True O2", "zero=True O2"}),
+            std::vector<std::string>(shown.begin(), shown.begin() + 3));
+  EXPECT_EQ((std::vector<std::string>{"beyond=False O3", "count=3 2 1", "home=True O1", "edit=True True",
+                                      "modified=True", "post=True", "done=True False"}),
+            std::vector<std::string>(shown.begin() + 3, shown.end()));
+  EXPECT_EQ("Changed", TextOf(FMrecord(d)->dataModel, 2));
+}
+
+// A TCursor attached to a bound field stands on the form's record and moves on its own; a
+// StringList attached to a Form value reads that form's list.
+TEST_F(FormScripts, ATCursorAndAStringListAttachToTheFormsObjects) {
+  UIObject* go = runForm(
+      "  var tc TCursor l StringList f Form endVar\r\n"
+      "  Customer.nextRecord()\r\n"
+      "  msgInfo(\"attached\", String(tc.attach(Customer)) + \" \" + tc.Name)\r\n"
+      "  tc.nextRecord()\r\n"
+      "  msgInfo(\"moved\", tc.Name + \" \" + Customer.Value)\r\n"
+      "  f.attach()\r\n"
+      "  msgInfo(\"list\", String(l.attach(f)) + \" \" + l.getString(3))\r\n",
+      {}, "", [&](UIManager* form) {
+        std::FILE* list = std::fopen((hostRoot + "/work/captions.vnr").c_str(), "wb");
+        ASSERT_NE(nullptr, list);
+        std::fputs("VNR1\r\n3=Orders\r\n", list);
+        std::fclose(list);
+        const std::string name = Path("captions");
+        FormMgr* f = FMrecord(form);
+        std::free(f->stringListFile);
+        f->stringListFile = static_cast<char*>(std::malloc(name.size() + 1));
+        std::strcpy(f->stringListFile, name.c_str());
+        ASSERT_EQ(0, FMLoadStringList(form));
+      });
+  EXPECT_EQ((std::vector<std::string>{"attached=True O2", "moved=O3 O2", "list=True Orders"}), push(go));
+}
+
+// The data model of the running form: a table is found by its name, a field of its record read
+// and (in edit mode) written by a name in another case, a link's properties read; a table added by a name too
+// long for a table name changes nothing.
+TEST_F(FormScripts, DataModelMethodsReachTheTablesOfTheRunningForm) {
+  Orders("ITEMS", 2);
+  UIObject* go = runForm(
+      "  var a AnyType long String i SmallInt endVar\r\n"
+      "  long = \"x\" for i from 1 to 300 long = long + \"x\" endFor\r\n"
+      "  msgInfo(\"has\", String(dmHasTable(\"ORDERS\")) + \" \" + String(dmHasTable(\"NOWHERE\")))\r\n"
+      "  dmGet(\"ORDERS\", \"name\", a) msgInfo(\"get\", String(a))\r\n"
+      "  Customer.edit()\r\n"
+      "  msgInfo(\"put\", String(dmPut(\"ORDERS\", \"NAME\", \"Put\")) + \" \" + Customer.Value)\r\n"
+      "  msgInfo(\"root\", dmGetProperty(\"ORDERS\", \"Name\") + \" \" + dmGetProperty(\"ORDERS\", \"LinkType\") +\r\n"
+      "          \" \" + String(dmGetProperty(\"ORDERS\", \"Readonly\")))\r\n"
+      "  msgInfo(\"added\", String(dmAddTable(" +
+      literal(Path("ITEMS")) +
+      ")) + \" \" + String(dmHasTable(\"ITEMS\")))\r\n"
+      "  msgInfo(\"unlinked\", dmGetProperty(\"ITEMS\", \"Parent\") + \"|\" + dmGetProperty(\"ITEMS\", "
+      "\"LinkType\"))\r\n"
+      "  msgInfo(\"long\", String(dmAddTable(long)))\r\n"
+      "  msgInfo(\"removed\", String(dmRemoveTable(\"ITEMS\")) + \" \" + String(dmHasTable(\"ITEMS\")))\r\n");
+  EXPECT_EQ((std::vector<std::string>{"has=True False", "get=O1", "put=True Put", "root=orders None False",
+                                      "added=True True", "unlinked=|None", "long=False", "removed=True False"}),
+            push(go));
+}
+
+// EnumObjectNames lists the form itself first, then its pages and their objects by full name.
+TEST_F(FormScripts, EnumObjectNamesListsTheFormFirst) {
+  UIObject* go = runForm(
+      "  var names Array[] String all String i SmallInt endVar\r\n"
+      "  all = \"\" EnumObjectNames(names)\r\n"
+      "  for i from 1 to names.size() all = all + names[i] + \"|\" endFor\r\n"
+      "  msgInfo(\"all\", all)\r\n"
+      "  Box1.EnumObjectNames(names)\r\n"
+      "  msgInfo(\"box\", String(names.size()) + \" \" + names[1])\r\n");
+  std::string all;
+  char name[256] = {};
+  UIOfullName(d, nullptr, name);
+  all = std::string(name) + "|";
+  for (UIObject* page : children(d)) {
+    UIOfullName(page, nullptr, name);
+    all += std::string(name) + "|";
+    for (UIObject* o : children(page)) {
+      UIOfullName(o, nullptr, name);
+      all += std::string(name) + "|";
+    }
+  }
+  UIObject* box1 = nullptr;
+  for (UIObject* o : children(static_cast<UIContainer*>(static_cast<UIObject*>(d))->first))
+    if (nameOf(o) == "Box1") box1 = o;
+  ASSERT_NE(nullptr, box1);
+  UIOfullName(box1, nullptr, name);
+  EXPECT_EQ((std::vector<std::string>{"all=" + all, "box=1 " + std::string(name)}), push(go));
+  EXPECT_NE(std::string::npos, all.find("Page1.Box1|")) << all;
+}
+
+// Twips and pixels convert with the scale of the object's form: an inch is the screen's pixels
+// per inch.
+TEST_F(FormScripts, TwipsAndPixelsConvertWithTheFormsScale) {
+  UIObject* go = runForm(
+      "  var p Point endVar\r\n"
+      "  p = Box1.twipsToPixels(Point(1440, 2880))\r\n"
+      "  msgInfo(\"pixels\", String(p.x()) + \" \" + String(p.y()))\r\n"
+      "  p = Box1.pixelsToTwips(p)\r\n"
+      "  msgInfo(\"twips\", String(p.x()) + \" \" + String(p.y()))\r\n");
+  HDC screen = GetDC(nullptr);
+  const int dpiX = GetDeviceCaps(screen, LOGPIXELSX), dpiY = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(
+      (std::vector<std::string>{"pixels=" + std::to_string(dpiX) + " " + std::to_string(2 * dpiY), "twips=1440 2880"}),
+      push(go));
+}
+
+// With screen updates delayed a written property leaves the form's window alone; delaying no
+// more updates it at once. The form's window update records the value it would show.
+std::vector<std::string> gUpdates;
+UIMupdateWindowOp gFormUpdate = nullptr;
+UIObject* gShown = nullptr;
+void countUpdate(UIManager* m) {
+  char text[256] = {};
+  PRgetPropString(gShown, 88, text);
+  gUpdates.push_back(text);
+  gFormUpdate(m);
+}
+TEST_F(FormScripts, DelayedScreenUpdatesLeaveTheWindowUntilTheyEnd) {
+  UIObject* go = runForm(
+      "  Spare.Value = 1\r\n"
+      "  delayScreenUpdates(Yes)\r\n"
+      "  Spare.Value = 2 Spare.Value = 3\r\n"
+      "  delayScreenUpdates(No)\r\n");
+  for (UIObject* o : children(static_cast<UIContainer*>(static_cast<UIObject*>(d))->first))
+    if (nameOf(o) == "Spare") gShown = o;
+  ASSERT_NE(nullptr, gShown);
+  UIClassInfo* form = FindUIClassInfo("Form");
+  gFormUpdate = reinterpret_cast<UIMupdateWindowOp>(form->ops[kSlotUpdateWindow]);
+  form->ops[kSlotUpdateWindow] = reinterpret_cast<UIOpSlot>(countUpdate);
+  gUpdates.clear();
+  push(go);
+  form->ops[kSlotUpdateWindow] = reinterpret_cast<UIOpSlot>(gFormUpdate);
+  EXPECT_EQ(0, pushed) << lastMessage();
+  EXPECT_EQ((std::vector<std::string>{"1", "3"}), gUpdates);
+}
+
+}  // namespace uiobject_test
