@@ -9,6 +9,8 @@
 
 #include "tgview.h"
 
+struct RichTextStore;
+
 namespace tablegrid {
 
 // The control id a viewer notifies the table view with (WM_COMMAND, code in the high word,
@@ -153,5 +155,18 @@ TGTESTAPI int ReadMemoText(TableLink* link, std::uint16_t field, std::uint8_t* r
                            std::string* text);
 // A memo written as the plain text given.
 int WriteMemoText(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, const char* text);
+// The plain text of a memo store (empty when it cannot be had).
+std::string MemoPlainText(RichTextStore* store);
+
+// The font and text colour a plain memo is painted in.
+struct MemoFontAttributes {
+  HFONT font;
+  COLORREF colour;
+};
+// Paints a memo store into a rectangle of a device context (pixels): with font attributes as
+// plain text in them, without as formatted text laid out at the rectangle's width. The store
+// stays the caller's; its layout width becomes the rectangle's. 0, or 33026 without a store.
+TGTESTAPI int TVpaintMemo(HWND window, const RECT* cell, HDC dc, RichTextStore* store,
+                          const MemoFontAttributes* font, HWND desktop);
 
 }  // namespace tablegrid
