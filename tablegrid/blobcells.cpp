@@ -61,7 +61,7 @@ void MemoRenderer(CellPaintRecord* c) {
   const PRmemoCalls* calls = PRmemoCallsOf();
   if (calls && !calls->blank(store)) {
     // A plain memo takes the grid's font and text colour; a formatted one keeps its own.
-    MemoFontAttributes plain{static_cast<HFONT>(GetCurrentObject(c->dc, OBJ_FONT)), GetTextColor(c->dc)};
+    MemoFontAttributes plain{static_cast<HFONT>(GetCurrentObject(c->dc, OBJ_FONT)), 0, GetTextColor(c->dc)};
     RECT r = c->cell;
     InflateRect(&r, -2, 0);
     TVpaintMemo(c->window, &r, c->dc, store, b->subType == 22 ? &plain : nullptr, nullptr);

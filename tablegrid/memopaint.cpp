@@ -58,6 +58,14 @@ void DrawLine(RichTextStore* s, HDC dc, const LineImage* im, const RECT& area, c
 
 }  // namespace
 
+void LayOutMemo(RichTextStore* store, HDC dc, LONG width) {
+  const int dpi = std::max(1, GetDeviceCaps(dc, LOGPIXELSX));
+  const std::int32_t twips = std::int32_t(std::int64_t(std::max<LONG>(width, 1)) * 1440 / dpi);
+  store->mode |= ES_MODE_WRAP;
+  if (store->wrapWidth != twips) esSetWrapWidth(store, twips);
+  esLayoutAll(store);
+}
+
 int TVpaintMemo(HWND window, const RECT* cell, HDC dc, RichTextStore* store, const MemoFontAttributes* font,
                 HWND desktop) {
   (void)window, (void)desktop;
@@ -74,11 +82,8 @@ int TVpaintMemo(HWND window, const RECT* cell, HDC dc, RichTextStore* store, con
     if (oldFont) SelectObject(dc, oldFont);
   } else {
     const Scale sc{std::max(1, GetDeviceCaps(dc, LOGPIXELSX)), std::max(1, GetDeviceCaps(dc, LOGPIXELSY))};
-    const std::int32_t width = std::int32_t(std::int64_t(std::max<LONG>(area.right - area.left, 1)) * 1440 / sc.dpiX);
     const std::int32_t height = std::int32_t(std::int64_t(std::max<LONG>(area.bottom - area.top, 0)) * 1440 / sc.dpiY);
-    store->mode |= ES_MODE_WRAP;
-    if (store->wrapWidth != width) esSetWrapWidth(store, width);
-    esLayoutAll(store);
+    LayOutMemo(store, dc, area.right - area.left);
     if (esBeginLineImages(store, 0, height) == 0) {
       LineImage* im = nullptr;
       while (esNextLineImage(store, &im) == 0 && im) {

@@ -7,13 +7,16 @@
 #include "coresvc/biostream.h"
 #include "objsvc/props.h"
 #include "richtext/richtext.h"
+#include "tgedit.h"
 #include "tgfixture.h"
+#include "tgviewers.h"
 #include "tgviewer.h"
 #include "win32/testhooks.h"
 
 namespace memo_test {
 
 using namespace tablegrid;
+namespace ui = vrplat::uidriver;
 
 // A memo store of the text given; the ranges [from, to) of `red` are red and bold.
 struct Run {
@@ -91,6 +94,67 @@ class MemoTest : public ViewTest {
       for (int y = cell.top + 1; y < cell.bottom - 1; ++y) n += vrplat::ui::ReadPixel(w, x, y) == colour;
     return n;
   }
+  // The view with wide memo columns: in a window of the test's own (mouse clicks reach it), or
+  // in a frame of the desktop (its status line is written).
+  TVWindow* OpenWide(const char* table, bool onDesk = false) {
+    TVWindow* v = nullptr;
+    if (onDesk) {
+      HWND frame = desk->addChild("table");
+      desk->setActiveChild(frame);
+      v = BindChild(frame, table);
+    } else {
+      v = Open(table, TV_STYLE_WINDOW, 600, 200);
+    }
+    SendMessageA(v->window, TVM_SET_WIDTH, 2, MAKELPARAM(180, 0));
+    SendMessageA(v->window, TVM_SET_WIDTH, 3, MAKELPARAM(180, 0));
+    SetFocus(v->window);
+    return v;
+  }
+  // The memo of the first record as stored: its text and the colour at a position.
+  struct Stored {
+    std::string text;
+    std::string red;  // 'r' where a character is red, '.' elsewhere
+  };
+  Stored StoredMemo(WORD field, int kind) {
+    Stored out;
+    hZqeCur c = 0;
+    EXPECT_EQ(ZQE_OK, ZqeOpenTable(db, "MEMOS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    EXPECT_EQ(ZQE_OK, ZqeGetNextRecord(c, 0, rec.data(), nullptr));
+    DWORD size = 0, got = 0;
+    ZqeOpenBlob(c, rec.data(), field, ZQE_BLOB_READONLY);
+    ZqeGetBlobSize(c, rec.data(), field, &size);
+    std::string bytes(size, '\0');
+    if (size) ZqeGetBlob(c, rec.data(), field, 0, size, bytes.data(), &got);
+    ZqeFreeBlob(c, rec.data(), field);
+    ZqeCloseCursor(&c);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size() ? bytes.size() : 1);
+    std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+    GlobalUnlock(memory);
+    BIOMEMSOURCE src{memory};
+    BIOSTRUCT* st = nullptr;
+    RichTextStore* s = nullptr;
+    if (bioOpen(0, &src, &st, BIO_READ | BIO_SRC_MEMORY) == 0) {
+      EXPECT_EQ(0, PRmemoCallsOf()->load(st, kind, LONG(bytes.size()), 0, &s, nullptr));
+      bioClose(st, nullptr);
+    }
+    GlobalFree(memory);
+    if (s) {
+      out.text = MemoPlainText(s);
+      for (std::int32_t i = 0; i < std::int32_t(out.text.size()); ++i)
+        out.red += (esColourAt(s, i) & 0xFFFFFF) == RGB(255, 0, 0) ? 'r' : '.';
+      PRmemoCallsOf()->close(s);
+    }
+    return out;
+  }
+  std::vector<std::string> StatusTexts() {
+    std::vector<std::string> out;
+    for (const auto& m : desk->take(WM_SETSTATUS))
+      if (m.wParam == 1) out.push_back(m.text);
+    return out;
+  }
   std::string Picture(const char* name) {
     const char* home = std::getenv("VANDREL_HOME");
     return std::string(home ? home : "/tmp") + "/" + name;
@@ -157,6 +221,133 @@ TEST_F(MemoTest, TheMemoPainterWrapsAtTheRectanglesWidthAndKeepsRuns) {
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
   PRmemoCallsOf()->close(s);
+}
+
+}  // namespace memo_test
+
+namespace memo_test {
+
+// Through the grid: F9, a double click on the formatted memo (memo view), typing and F9 again
+// post the memo; read back from the table it has the typed text and keeps its red word.
+TEST_F(MemoTest, AFormattedMemoEditedInMemoViewIsPostedWithItsFormatting) {
+  TVWindow* v = OpenWide("MEMOS.DB");
+  ASSERT_NE(nullptr, v);
+  ui::PressKey(VK_F9);
+  ASSERT_TRUE(InEditMode(v));
+  const RECT cell = CellRect(v, 0, 2, true);
+  ui::Click(v->window, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+  ASSERT_EQ(2, v->currentColumn);
+  // A double click on the current cell opens its viewer and memo view in it.
+  ui::DoubleClick(v->window, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+  ASSERT_NE(nullptr, v->child);
+  char cls[64] = "";
+  GetClassNameA(v->child, cls, sizeof cls);
+  EXPECT_STREQ(MEMO_VIEWER_CLASS, cls);
+  ASSERT_TRUE(v->editorFlags & ES_FIELD_VIEW);
+  HWND editor = ui::FindControl(v->child, 1882);
+  ASSERT_NE(nullptr, editor);
+  EXPECT_EQ(editor, GetFocus());
+  ui::PressKey(VK_HOME, ui::kControl);  // the click put the caret where it landed
+  ui::TypeText("New ");
+  ui::PressKey(VK_F9);  // the grid's key, from the editor: leaves edit mode and posts
+  EXPECT_FALSE(InEditMode(v));
+  const Stored after = StoredMemo(2, 8);
+  EXPECT_EQ("New plain bold words", after.text);
+  EXPECT_EQ("..........rrrr......", after.red);
+  // Shown again off memo view, the cell paints the red word.
+  UpdateWindow(v->window);
+  EXPECT_GT(CountPixels(v->window, CellRect(v, 0, 2, true), RGB(255, 0, 0)), 10);
+}
+
+// In memo view: F9 is the grid's, 1488 is refused and keeps the memo; Ctrl+C typed in the
+// editor goes to the grid, which copies the editor's selection; Cut is dropped while the
+// editor is read-only; the properties action is a formatted memo's alone.
+TEST_F(MemoTest, TheMemoViewersAnswersInAndOutOfMemoView) {
+  TVWindow* v = OpenWide("MEMOS.DB", true);
+  ASSERT_NE(nullptr, v);
+  SetFocus(v->window);
+  // Read-only (view mode): typing outside memo view changes nothing and says how to edit.
+  ASSERT_EQ(0, GoToColumn(v, 2, false));
+  ASSERT_TRUE(OpenEditor(v));
+  HWND viewer = v->child;
+  SetFocus(viewer);
+  EXPECT_EQ(TV_ACTION_DOES_NOT_APPLY, SendMessageA(viewer, FVM_ACTION, 2577, 0));  // not in memo view
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_TRUE(OpenEditor(v));
+  viewer = v->child;
+  SetFocus(viewer);
+  StatusTexts();
+  ui::TypeText("z");
+  EXPECT_FALSE(v->editorFlags & ES_CHANGED);
+  const std::vector<std::string> shown = StatusTexts();
+  EXPECT_NE(shown.end(), std::find(shown.begin(), shown.end(), "Press Shift+F2 for Memo View to edit this field."));
+  // Memo view; the memo shown in full, then 1488 refused.
+  ASSERT_EQ(0, EnterFieldView(v));
+  HWND editor = ui::FindControl(viewer, 1882);
+  ASSERT_NE(nullptr, editor);
+  EXPECT_EQ(0, SendMessageA(viewer, FVM_TAKE_VALUE, 0, 0));
+  EXPECT_EQ(0, SendMessageA(viewer, FVM_IS_BLANK, 0, 0));
+  EXPECT_EQ(0, SendMessageA(viewer, FVM_ACTION, 2577, 0));  // a formatted memo's properties
+  // Ctrl+C from the editor: the grid's key, the editor's selection on the clipboard.
+  SendMessageA(viewer, TV_MENU_COMMAND, 30658, 0);
+  SetFocus(editor);
+  ui::PressKey('C', ui::kControl);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE data = GetClipboardData(CF_TEXT);
+  const char* copied = data ? static_cast<const char*>(GlobalLock(data)) : nullptr;
+  EXPECT_STREQ(kText, copied ? copied : "");
+  if (copied) GlobalUnlock(data);
+  CloseClipboard();
+  LeaveFieldView(v);
+  EXPECT_FALSE(v->editorFlags & ES_FIELD_VIEW);
+  // A plain memo has no properties; Cut in its read-only editor is dropped.
+  ASSERT_EQ(0, EndEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, 3, false));
+  ASSERT_EQ(0, EnterFieldView(v));
+  ASSERT_NE(nullptr, v->child);
+  EXPECT_EQ(TV_ACTION_DOES_NOT_APPLY, SendMessageA(v->child, FVM_ACTION, 2577, 0));
+  editor = ui::FindControl(v->child, 1882);
+  ASSERT_NE(nullptr, editor);
+  SendMessageA(v->child, TV_MENU_COMMAND, 30658, 0);
+  SendMessageA(editor, WM_COMMAND, 30651, 0);
+  char left[64] = "";
+  GetWindowTextA(editor, left, sizeof left);
+  EXPECT_STREQ(kText, left);
+}
+
+// A plain memo of several lines and one longer than a field's text are edited whole in memo
+// view and posted with nothing lost (they no longer pass through the one-line editor).
+TEST_F(MemoTest, APlainMemoOfSeveralLinesIsPostedWhole) {
+  const std::string text = "first line\r\nsecond line " + std::string(300, 'm');
+  {
+    RichTextStore* plain = MakeStore(7, text, {});
+    const std::string bytes = StoredBytes(plain, 7);
+    PRmemoCallsOf()->close(plain);
+    hZqeCur c = 0;
+    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "MEMOS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
+    ZqeCursorProps p;
+    ZqeGetCursorProps(c, &p);
+    std::vector<BYTE> rec(p.recBufSize);
+    ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, rec.data(), nullptr));
+    ASSERT_EQ(ZQE_OK, ZqeOpenBlob(c, rec.data(), 3, ZQE_BLOB_READWRITE));
+    ASSERT_EQ(ZQE_OK, ZqeTruncateBlob(c, rec.data(), 3, 0));
+    ASSERT_EQ(ZQE_OK, ZqePutBlob(c, rec.data(), 3, 0, DWORD(bytes.size()), bytes.data()));
+    ASSERT_EQ(ZQE_OK, ZqeModifyRecord(c, rec.data(), 1));
+    ZqeCloseCursor(&c);
+  }
+  TVWindow* v = OpenWide("MEMOS.DB");
+  ASSERT_NE(nullptr, v);
+  ASSERT_EQ(0, BeginEdit(v));
+  ASSERT_EQ(0, GoToColumn(v, 3, false));
+  ASSERT_EQ(0, EnterFieldView(v));
+  HWND editor = v->child ? ui::FindControl(v->child, 1882) : nullptr;
+  ASSERT_NE(nullptr, editor);
+  SetFocus(editor);
+  ui::PressKey(VK_END, ui::kControl);
+  ui::TypeText("!");
+  ASSERT_EQ(0, CommitFieldEdit(v));
+  ASSERT_EQ(0, CommitRecord(v, 0));
+  EXPECT_EQ(text + "!", StoredMemo(3, 7).text);
 }
 
 }  // namespace memo_test
