@@ -254,7 +254,11 @@ TEST_F(MemoTest, AFormattedMemoEditedInMemoViewIsPostedWithItsFormatting) {
   const Stored after = StoredMemo(2, 8);
   EXPECT_EQ("New plain bold words", after.text);
   EXPECT_EQ("..........rrrr......", after.red);
-  // Shown again off memo view, the cell paints the red word.
+  // A second double click closes memo view; the cell paints the red word again.
+  ASSERT_TRUE(IsWindow(editor));
+  ui::DoubleClick(editor);
+  EXPECT_FALSE(v->editorFlags & ES_FIELD_VIEW);
+  EXPECT_FALSE(IsWindow(editor));
   UpdateWindow(v->window);
   EXPECT_GT(CountPixels(v->window, CellRect(v, 0, 2, true), RGB(255, 0, 0)), 10);
 }
@@ -348,6 +352,26 @@ TEST_F(MemoTest, APlainMemoOfSeveralLinesIsPostedWhole) {
   ASSERT_EQ(0, CommitFieldEdit(v));
   ASSERT_EQ(0, CommitRecord(v, 0));
   EXPECT_EQ(text + "!", StoredMemo(3, 7).text);
+}
+
+// The editor takes another store with its caret kept where it was when asked, else at the
+// start; an action on no editor is refused.
+TEST_F(MemoTest, AnotherMemoInTheEditorKeepsTheCaretWhenAsked) {
+  HWND w = MakeView(0, 300, 100);
+  RECT r{0, 0, 300, 100};
+  MemoEditor* e = TVbeginEditMemo(w, &r, MakeStore(8, "abcdefgh", {}), 1, RGB(255, 255, 255), "Notes", 24, nullptr,
+                                  nullptr);
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(0, TVactionMemo(e, 0x81F, 0, 3));  // the caret to position 3
+  EXPECT_EQ(3, esCaretPos(TVmemoEditorStore(e)));
+  TVsetMemo(e, MakeStore(8, "another text", {}), 1);
+  EXPECT_EQ(3, esCaretPos(TVmemoEditorStore(e)));
+  TVsetMemo(e, MakeStore(8, "x", {}), 1);
+  EXPECT_EQ(1, esCaretPos(TVmemoEditorStore(e)));  // no further than the text
+  TVsetMemo(e, MakeStore(8, "third text", {}), 0);
+  EXPECT_EQ(0, esCaretPos(TVmemoEditorStore(e)));
+  EXPECT_EQ(1, TVendEditMemo(e));
+  EXPECT_EQ(TV_ACTION_DOES_NOT_APPLY, TVactionMemo(nullptr, 0x920, 0, 0));
 }
 
 }  // namespace memo_test
