@@ -4,6 +4,4 @@
 find_package(SQLite3 REQUIRED)
 vr_program(tablegrid_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/tablegrid_bench.cpp
            LIBS tablegrid textobj richtext objsvc coresvc vrtestdesk zqeldr winuser winkernel SQLite::SQLite3)
-# The view's record (its columns' complete display) comes from the grid's own header.
-target_include_directories(tablegrid_bench PRIVATE ${CMAKE_SOURCE_DIR}/tablegrid)
 add_dependencies(tablegrid_bench vrres09 vncoed32)  # the view loads the co-editing library by name

@@ -43,7 +43,6 @@
 #include "richtext/richtext.h"
 #include "peer_run.h"
 #include "tablegrid/tablegrid.h"
-#include "tgview.h"
 #include "testsupport/testdesk.h"
 #include "testsupport/zqebatch.h"
 #include "testsupport/zqetables.h"
@@ -327,10 +326,13 @@ int RunPainted(const std::string& host, bool memo, long pages) {
   }
   HWND view = desk.openFile(MemoTable(memo));
   if (!view) return 1;
-  tablegrid::TVWindow* v = tablegrid::ViewOf(view);
-  for (LONG i = 0; v && i < v->columnCount; ++i) {
-    v->columns[i].props.completeDisplay = 1;
-    if (v->columns[i].fieldNumber >= 3) SendMessageA(view, TVM_SET_WIDTH, WPARAM(i), MAKELPARAM(260, 0));
+  // The columns after the record number, the Id and the Name: wide, shown in full.
+  for (LONG i = 3; i <= 4; ++i) {
+    SendMessageA(view, TVM_SET_WIDTH, WPARAM(i), MAKELPARAM(260, 0));
+    if (memo && TVSetCompleteDisplay(view, i, TRUE) != 0) {
+      std::fprintf(stderr, "tablegrid_bench: column %ld does not show its memos in full\n", long(i));
+      return 1;
+    }
   }
   UpdateWindow(view);
   double spent = 0;

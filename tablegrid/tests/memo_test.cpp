@@ -374,4 +374,37 @@ TEST_F(MemoTest, AnotherMemoInTheEditorKeepsTheCaretWhenAsked) {
   EXPECT_EQ(TV_ACTION_DOES_NOT_APPLY, TVactionMemo(nullptr, 0x920, 0, 0));
 }
 
+// Complete display shows a formatted memo in full off the current cell; it and magnification
+// are BLOB columns' (magnification of the graphic and OLE kinds alone), set for one column or
+// all of them.
+TEST_F(MemoTest, CompleteDisplayAndMagnificationAreSetOnTheColumnsThatTakeThem) {
+  TVWindow* v = OpenWide("MEMOS.DB");
+  ASSERT_NE(nullptr, v);
+  ASSERT_EQ(0, GoToColumn(v, 1, false));
+  UpdateWindow(v->window);
+  const RECT styled = CellRect(v, 0, 2, true);
+  EXPECT_EQ(0, CountPixels(v->window, styled, RGB(255, 0, 0)));  // the placeholder
+  EXPECT_EQ(0, TVSetCompleteDisplay(v->window, 2, TRUE));
+  UpdateWindow(v->window);
+  EXPECT_GT(CountPixels(v->window, styled, RGB(255, 0, 0)), 10);
+  const struct {
+    LONG column, value;
+    bool magnification;
+    int answer;
+  } cases[] = {{1, 1, false, TV_BAD_FIELD_TYPE},     {9, 1, false, TV_BAD_COLUMN},
+               {-1, 0, false, 0},                    {2, 150, true, TV_NOT_MAGNIFIABLE},
+               {1, 150, true, TV_BAD_FIELD_TYPE},    {-1, 0, true, TV_BAD_MAGNIFICATION},
+               {-1, -2, true, TV_BAD_MAGNIFICATION}, {-1, -1, true, 0}};
+  for (const auto& c : cases) {
+    const int r = c.magnification ? TVSetMagnification(v->window, c.column, c.value)
+                                  : TVSetCompleteDisplay(v->window, c.column, c.value);
+    EXPECT_EQ(c.answer, r) << c.column << " " << c.value << " " << c.magnification;
+  }
+  // All columns off: only the memo columns took it; the others were never BLOB columns.
+  EXPECT_EQ(0, v->columns[2].props.completeDisplay);
+  EXPECT_EQ(0, v->columns[3].props.completeDisplay);
+  // -1 for all columns touched no memo's magnification.
+  EXPECT_NE(-1, v->columns[2].props.magnification);
+}
+
 }  // namespace memo_test
