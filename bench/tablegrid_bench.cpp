@@ -326,13 +326,11 @@ int RunPainted(const std::string& host, bool memo, long pages) {
   }
   HWND view = desk.openFile(MemoTable(memo));
   if (!view) return 1;
-  // The columns after the record number, the Id and the Name: wide, shown in full.
-  for (LONG i = 3; i <= 4; ++i) {
-    SendMessageA(view, TVM_SET_WIDTH, WPARAM(i), MAKELPARAM(260, 0));
-    if (memo && TVSetCompleteDisplay(view, i, TRUE) != 0) {
-      std::fprintf(stderr, "tablegrid_bench: column %ld does not show its memos in full\n", long(i));
-      return 1;
-    }
+  // Every column as wide in both tables; the memo columns shown in full.
+  SendMessageA(view, TVM_SET_WIDTH, WPARAM(-1), MAKELPARAM(240, 0));
+  if (memo && TVSetCompleteDisplay(view, -1, TRUE) != 0) {
+    std::fprintf(stderr, "tablegrid_bench: the memo columns do not show their memos in full\n");
+    return 1;
   }
   UpdateWindow(view);
   double spent = 0;
