@@ -133,6 +133,26 @@ struct Desk {
   }
 };
 
+// The seconds of page downs in a view (each painted at once when asked); at the end of the
+// table the view goes back to its first record (not timed) and the page is done again.
+double PageDowns(HWND view, long pages, bool paint) {
+  double spent = 0;
+  for (long i = 0; i < pages; ++i) {
+    const double t0 = Now();
+    const LRESULT r = SendMessageA(view, TVM_PAGE_DOWN, 0, 0);
+    if (paint) UpdateWindow(view);
+    const double took = Now() - t0;
+    if (r == 0) {
+      spent += took;
+    } else {
+      SendMessageA(view, TVM_FIRST_RECORD, 0, 0);
+      if (paint) UpdateWindow(view);
+      --i;
+    }
+  }
+  return spent;
+}
+
 // One process of the view: a view opened on the table (not timed), then the pages; prints
 // their seconds. At the end of a small table the view goes back to the first record (not
 // timed), so every table is paged the same number of times.
@@ -144,18 +164,7 @@ int RunView(const std::string& host, long n, long pages) {
   }
   HWND view = desk.open(n);
   if (!view) return 1;
-  double spent = 0;
-  for (long i = 0; i < pages; ++i) {
-    const double t0 = Now();
-    const LRESULT r = SendMessageA(view, TVM_PAGE_DOWN, 0, 0);
-    const double took = Now() - t0;
-    if (r == 0) {
-      spent += took;
-    } else {
-      SendMessageA(view, TVM_FIRST_RECORD, 0, 0);
-      --i;
-    }
-  }
+  const double spent = PageDowns(view, pages, false);
   DestroyWindow(view);
   std::printf("%.9f\n", spent);
   return 0;
@@ -333,20 +342,7 @@ int RunPainted(const std::string& host, bool memo, long pages) {
     return 1;
   }
   UpdateWindow(view);
-  double spent = 0;
-  for (long i = 0; i < pages; ++i) {
-    const double t0 = Now();
-    const LRESULT r = SendMessageA(view, TVM_PAGE_DOWN, 0, 0);
-    UpdateWindow(view);
-    const double took = Now() - t0;
-    if (r == 0) {
-      spent += took;
-    } else {
-      SendMessageA(view, TVM_FIRST_RECORD, 0, 0);
-      UpdateWindow(view);
-      --i;
-    }
-  }
+  const double spent = PageDowns(view, pages, true);
   DestroyWindow(view);
   std::printf("%.9f\n", spent);
   return 0;

@@ -19,16 +19,16 @@ using namespace tablegrid;
 namespace ui = vrplat::uidriver;
 
 // A memo store of the text given; the ranges [from, to) of `red` are red and bold.
-struct Run {
+struct RedRun {
   int from, to;
 };
-RichTextStore* MakeStore(int kind, const std::string& text, const std::vector<Run>& red) {
+RichTextStore* MakeStore(int kind, const std::string& text, const std::vector<RedRun>& red) {
   RichTextStore* s = nullptr;
   if (PRmemoCallsOf()->load(nullptr, kind, 0, 0, &s, nullptr) != 0) return nullptr;
   esInsertText(s, text.data(), std::int32_t(text.size()), 0);
   esSetSelecting(s, 0);
   const FontId bold = fonPutAttributes(esFontAt(s, 0), FONATTR_BOLD | FONATTR_ADD);
-  for (const Run& r : red) {
+  for (const RedRun& r : red) {
     esMoveCaretTo(s, 0, r.from);
     esMoveCaretTo(s, 1, r.to);
     esSetFont(s, bold, 0);
@@ -66,22 +66,24 @@ class MemoTest : public ViewTest {
     std::vector<ZqeFieldDesc> fields = {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Styled", ZQE_FLD_BLOB, 10, 24),
                                         ZqeField("Notes", ZQE_FLD_BLOB, 10, 22)};
     ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "MEMOS.DB", fields, {{"", {1}}}, {{"1", "", ""}, {"2", "", ""}}));
-    RichTextStore* styled = MakeStore(8, kText, {{6, 10}});
-    RichTextStore* plain = MakeStore(7, kText, {});
-    ASSERT_TRUE(styled && plain);
-    const std::string bytes[2] = {StoredBytes(styled, 8), StoredBytes(plain, 7)};
-    PRmemoCallsOf()->close(styled);
-    PRmemoCallsOf()->close(plain);
+    PutMemo(2, 8, kText, {{6, 10}});
+    PutMemo(3, 7, kText, {});
+  }
+  // Writes a memo of the kind into a field of the first record of MEMOS.DB.
+  void PutMemo(WORD field, int kind, const std::string& text, const std::vector<RedRun>& red) {
+    RichTextStore* store = MakeStore(kind, text, red);
+    ASSERT_NE(nullptr, store);
+    const std::string bytes = StoredBytes(store, kind);
+    PRmemoCallsOf()->close(store);
     hZqeCur c = 0;
     ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "MEMOS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
     ZqeCursorProps p;
     ZqeGetCursorProps(c, &p);
     std::vector<BYTE> rec(p.recBufSize);
     ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, rec.data(), nullptr));
-    for (WORD f = 2; f <= 3; ++f) {
-      ASSERT_EQ(ZQE_OK, ZqeOpenBlob(c, rec.data(), f, ZQE_BLOB_READWRITE));
-      ASSERT_EQ(ZQE_OK, ZqePutBlob(c, rec.data(), f, 0, DWORD(bytes[f - 2].size()), bytes[f - 2].data()));
-    }
+    ASSERT_EQ(ZQE_OK, ZqeOpenBlob(c, rec.data(), field, ZQE_BLOB_READWRITE));
+    ASSERT_EQ(ZQE_OK, ZqeTruncateBlob(c, rec.data(), field, 0));
+    ASSERT_EQ(ZQE_OK, ZqePutBlob(c, rec.data(), field, 0, DWORD(bytes.size()), bytes.data()));
     ASSERT_EQ(ZQE_OK, ZqeModifyRecord(c, rec.data(), 1));
     ZqeCloseCursor(&c);
   }
@@ -154,10 +156,6 @@ class MemoTest : public ViewTest {
     for (const auto& m : desk->take(WM_SETSTATUS))
       if (m.wParam == 1) out.push_back(m.text);
     return out;
-  }
-  std::string Picture(const char* name) {
-    const char* home = std::getenv("VANDREL_HOME");
-    return std::string(home ? home : "/tmp") + "/" + name;
   }
 };
 
@@ -323,22 +321,7 @@ TEST_F(MemoTest, TheMemoViewersAnswersInAndOutOfMemoView) {
 // view and posted with nothing lost (they no longer pass through the one-line editor).
 TEST_F(MemoTest, APlainMemoOfSeveralLinesIsPostedWhole) {
   const std::string text = "first line\r\nsecond line " + std::string(300, 'm');
-  {
-    RichTextStore* plain = MakeStore(7, text, {});
-    const std::string bytes = StoredBytes(plain, 7);
-    PRmemoCallsOf()->close(plain);
-    hZqeCur c = 0;
-    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "MEMOS.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
-    ZqeCursorProps p;
-    ZqeGetCursorProps(c, &p);
-    std::vector<BYTE> rec(p.recBufSize);
-    ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, rec.data(), nullptr));
-    ASSERT_EQ(ZQE_OK, ZqeOpenBlob(c, rec.data(), 3, ZQE_BLOB_READWRITE));
-    ASSERT_EQ(ZQE_OK, ZqeTruncateBlob(c, rec.data(), 3, 0));
-    ASSERT_EQ(ZQE_OK, ZqePutBlob(c, rec.data(), 3, 0, DWORD(bytes.size()), bytes.data()));
-    ASSERT_EQ(ZQE_OK, ZqeModifyRecord(c, rec.data(), 1));
-    ZqeCloseCursor(&c);
-  }
+  PutMemo(3, 7, text, {});
   TVWindow* v = OpenWide("MEMOS.DB");
   ASSERT_NE(nullptr, v);
   ASSERT_EQ(0, BeginEdit(v));

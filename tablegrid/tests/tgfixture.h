@@ -90,6 +90,11 @@ class ViewTest : public ::testing::Test {
   }
 
   std::string Path(const char* name) { return work + "\\" + name; }
+  // Where a test leaves a picture of what it painted.
+  std::string Picture(const char* name) {
+    const char* home = std::getenv("VANDREL_HOME");
+    return std::string(home ? home : "/tmp") + "/" + name;
+  }
 
   // A table of Id (long), Name (text of 20) with records 1..count named "N<id>".
   void Create(const char* name, int count, bool keyed = true) {
