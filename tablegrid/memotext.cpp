@@ -1,5 +1,5 @@
-// Memos as plain text for the cells and the one-line editor: the forms engine hands memos out
-// and takes them as rich-text stores.
+// Memos as plain text for the cells' first lines: the forms engine hands memos out as rich-text
+// stores.
 #include "layoutrt/data.h"
 #include "objsvc/props.h"
 #include "tgviewer.h"
@@ -30,17 +30,6 @@ std::string MemoPlainText(RichTextStore* store) {
     text.clear();
   while (!text.empty() && text.back() == '\0') text.pop_back();
   return text;
-}
-
-int WriteMemoText(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, const char* text) {
-  const PRmemoCalls* calls = PRmemoCallsOf();
-  if (!calls) return FPputMemoBlob(link, field, record, subType, nullptr);
-  RichTextStore* store = nullptr;
-  if (int rc = calls->load(nullptr, 7, 0, 0, &store, nullptr)) return rc;
-  int rc = text && *text ? calls->fromText(store, text, -1) : 0;
-  if (rc == 0) rc = FPputMemoBlob(link, field, record, subType, store);
-  calls->close(store);
-  return rc;
 }
 
 }  // namespace tablegrid

@@ -153,8 +153,6 @@ LRESULT ForwardUnhandledKey(TVWindow* v, UINT message, WPARAM wParam, LPARAM lPa
 // the engine's code, the text empty then.
 TGTESTAPI int ReadMemoText(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, int readOnly,
                            std::string* text);
-// A memo written as the plain text given.
-int WriteMemoText(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, const char* text);
 // The plain text of a memo store (empty when it cannot be had).
 TGTESTAPI std::string MemoPlainText(RichTextStore* store);
 
