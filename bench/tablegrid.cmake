@@ -5,5 +5,6 @@ find_package(SQLite3 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 vr_program(tablegrid_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/tablegrid_bench.cpp
-           LIBS tablegrid coresvc vrtestdesk zqeldr winuser winkernel SQLite::SQLite3 PkgConfig::CAIRO)
+           LIBS tablegrid textobj richtext objsvc coresvc vrtestdesk zqeldr winuser winkernel SQLite::SQLite3
+                PkgConfig::CAIRO)
 add_dependencies(tablegrid_bench vrres09 vncoed32)  # the view loads the co-editing library by name

@@ -20,12 +20,18 @@
 // against SQLite reading the last page of rows by key. Its aim: at 1 000 000 records within
 // 2 ms and within 1.5 times the time at 10 000.
 //
+// Memo cells: 1 000 page downs, each painted, over 10 000 records with two formatted-memo
+// columns shown in full (each cell's memo read and laid out with its fonts and colours),
+// against the same records with the same texts in two alpha columns, alternating in the same
+// run. Its aim: at most 3 times the alpha columns' time.
+//
 //   tablegrid_bench [largest [pages [rounds]]]
 //   tablegrid_bench --run view <folder> <records> <pages>            one process of the view
 //   tablegrid_bench --run sqlite <folder> <records> <pages> <rows>   one process of SQLite
 //   tablegrid_bench --run cairo <folder> <records> <pages> <rows>    SQLite's pages drawn by cairo
 //   tablegrid_bench --run view-end <folder> <records> <jumps>        the view's jumps to the end
 //   tablegrid_bench --run sqlite-end <folder> <records> <jumps> <rows>  SQLite's last pages
+//   tablegrid_bench --run painted <folder> <memo|alpha> <pages>      painted pages of the memo tables
 #include <cairo.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -38,6 +44,9 @@
 
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
+#include "coresvc/fonts.h"
+#include "objsvc/props.h"
+#include "richtext/richtext.h"
 #include "peer_run.h"
 #include "tablegrid/tablegrid.h"
 #include "testsupport/testdesk.h"
@@ -45,6 +54,9 @@
 #include "testsupport/zqetables.h"
 #include "vrplat/hostpath.h"
 #include "zqe/zqe.h"
+
+// The Text library's start (memos are its stores).
+int txtInit(int startCount);
 
 namespace {
 
@@ -88,6 +100,8 @@ struct Desk {
     if (ZqeOpenDatabase(dos.c_str(), "STANDARD", 0, 0, nullptr, 0, nullptr, nullptr, &db) != ZQE_OK) return;
     // The view's class, also where the linker drops a library whose symbols nothing names.
     if (!RegisterTableViewWindowClasses()) return;
+    static const bool text = fonInitFonts(nullptr) == 0 && txtInit(0) == 0;
+    if (!text) return;
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "TGBENCHPARENT";
@@ -104,14 +118,15 @@ struct Desk {
   }
 
   // A view bound to the table, laid out and painted; null (with a message) if it fails.
-  HWND open(long n) {
+  HWND open(long n) { return openFile(TableName(n)); }
+  HWND openFile(const std::string& table) {
     HWND view = CreateWindowExA(0, TABLEGRID_CLASS, "", WS_CHILD | WS_VISIBLE | TV_STYLE_FORM, 0, 0, 800, 400, parent,
                                 nullptr, nullptr, nullptr);
     if (!view) {
       std::fprintf(stderr, "no table view window\n");
       return nullptr;
     }
-    const std::string path = dos + "\\" + TableName(n);
+    const std::string path = dos + "\\" + table;
     TableViewBind bind{};
     bind.tableName = path.c_str();
     if (SendMessageA(view, TVM_BIND, (WPARAM)desk.window(), (LPARAM)&bind) != 0) {
@@ -124,6 +139,26 @@ struct Desk {
   }
 };
 
+// The seconds of page downs in a view (each painted at once when asked); at the end of the
+// table the view goes back to its first record (not timed) and the page is done again.
+double PageDowns(HWND view, long pages, bool paint) {
+  double spent = 0;
+  for (long i = 0; i < pages; ++i) {
+    const double t0 = Now();
+    const LRESULT r = SendMessageA(view, TVM_PAGE_DOWN, 0, 0);
+    if (paint) UpdateWindow(view);
+    const double took = Now() - t0;
+    if (r == 0) {
+      spent += took;
+    } else {
+      SendMessageA(view, TVM_FIRST_RECORD, 0, 0);
+      if (paint) UpdateWindow(view);
+      --i;
+    }
+  }
+  return spent;
+}
+
 // One process of the view: a view opened on the table (not timed), then the pages; prints
 // their seconds. At the end of a small table the view goes back to the first record (not
 // timed), so every table is paged the same number of times.
@@ -135,18 +170,7 @@ int RunView(const std::string& host, long n, long pages) {
   }
   HWND view = desk.open(n);
   if (!view) return 1;
-  double spent = 0;
-  for (long i = 0; i < pages; ++i) {
-    const double t0 = Now();
-    const LRESULT r = SendMessageA(view, TVM_PAGE_DOWN, 0, 0);
-    const double took = Now() - t0;
-    if (r == 0) {
-      spent += took;
-    } else {
-      SendMessageA(view, TVM_FIRST_RECORD, 0, 0);
-      --i;
-    }
-  }
+  const double spent = PageDowns(view, pages, false);
   DestroyWindow(view);
   std::printf("%.9f\n", spent);
   return 0;
@@ -308,6 +332,95 @@ int RunCairo(const std::string& host, long n, long pages, long rows) {
   return 0;
 }
 
+// The memo tables: 10 000 records of Id, Name and two texts, as formatted memos (a bold red
+// word in each) or as alpha fields of the same characters.
+constexpr long kMemoRecords = 10000;
+const char* MemoTable(bool memo) { return memo ? "MEMOS.DB" : "ALPHAS.DB"; }
+
+std::string MemoText(long i) { return "Record " + std::to_string(i) + " has a bold word in it"; }
+
+// A formatted memo of the text, "bold" red and bold, as the field keeps it.
+std::string FormattedBytes(const std::string& text) {
+  const PRmemoCalls* calls = PRmemoCallsOf();
+  RichTextStore* s = nullptr;
+  if (!calls || calls->load(nullptr, 8, 0, 0, &s, nullptr) != 0) return std::string();
+  esInsertText(s, text.data(), int32_t(text.size()), 0);
+  const std::size_t at = text.find("bold");
+  esMoveCaretTo(s, 0, int32_t(at));
+  esMoveCaretTo(s, 1, int32_t(at + 4));
+  esSetFont(s, fonPutAttributes(esFontAt(s, 0), FONATTR_BOLD | FONATTR_ADD), 0);
+  esSetColour(s, RGB(200, 0, 0));
+  BIOSTRUCT* st = nullptr;
+  BIOMEMSOURCE src{nullptr};
+  bioOpen(0, &src, &st, BIO_WRITE | BIO_SRC_MEMORY);
+  calls->save(s, st, 8, 0, nullptr);
+  const LONG size = bioGetPosition(st);
+  HGLOBAL memory = nullptr;
+  bioClose(st, &memory);
+  std::string out(std::size_t(size), '\0');
+  if (memory) {
+    std::memcpy(out.data(), GlobalLock(memory), std::size_t(size));
+    GlobalUnlock(memory);
+    GlobalFree(memory);
+  }
+  calls->close(s);
+  return out;
+}
+
+bool MakeMemoTables(Desk& desk) {
+  using testsupport::ZqeField;
+  for (bool memo : {true, false}) {
+    const ZqeFieldDesc text = memo ? ZqeField("A", ZQE_FLD_BLOB, 0, 24) : ZqeField("A", ZQE_FLD_ALPHA, 40);
+    ZqeFieldDesc second = text;
+    std::strcpy(second.name, "B");
+    const ZqeResult made = testsupport::MakeZqeBatchTable(
+        desk.db, MemoTable(memo), {ZqeField("Id", ZQE_FLD_LONG), ZqeField("Name", ZQE_FLD_ALPHA, 20), text, second},
+        true, kMemoRecords, [memo](hZqeCur c, BYTE* rec, LONG i) {
+          ZqeResult r = ZqePutField(c, 1, rec, &i);
+          const std::string t = MemoText(i), name = "Name " + std::to_string(i);
+          if (!r) r = ZqePutField(c, 2, rec, const_cast<char*>(name.c_str()));
+          for (WORD f = 3; !r && f <= 4; ++f) {
+            if (!memo) {
+              r = ZqePutField(c, f, rec, const_cast<char*>(t.c_str()));
+              continue;
+            }
+            const std::string bytes = FormattedBytes(t);
+            r = ZqeOpenBlob(c, rec, f, ZQE_BLOB_READWRITE);
+            if (!r) r = ZqePutBlob(c, rec, f, 0, DWORD(bytes.size()), bytes.data());
+          }
+          return r;
+        });
+    if (made != ZQE_OK) {
+      std::fprintf(stderr, "tablegrid_bench: the %s table: %u\n", memo ? "memo" : "alpha", unsigned(made));
+      return false;
+    }
+  }
+  return true;
+}
+
+// One process of painted pages over a memo table: the text columns shown in full, each page
+// down painted at once; prints the seconds.
+int RunPainted(const std::string& host, bool memo, long pages) {
+  Desk desk(host);
+  if (!desk.ok) {
+    std::fprintf(stderr, "tablegrid_bench: the desktop could not be started\n");
+    return 1;
+  }
+  HWND view = desk.openFile(MemoTable(memo));
+  if (!view) return 1;
+  // Every column as wide in both tables; the memo columns shown in full.
+  SendMessageA(view, TVM_SET_WIDTH, WPARAM(-1), MAKELPARAM(240, 0));
+  if (memo && TVSetCompleteDisplay(view, -1, TRUE) != 0) {
+    std::fprintf(stderr, "tablegrid_bench: the memo columns do not show their memos in full\n");
+    return 1;
+  }
+  UpdateWindow(view);
+  const double spent = PageDowns(view, pages, true);
+  DestroyWindow(view);
+  std::printf("%.9f\n", spent);
+  return 0;
+}
+
 // Makes the tables in the folder and opens a view on each once: the open times and the rows a
 // page shows, per table.
 bool Setup(const std::string& host, long largest, std::vector<double>* opens, std::vector<LONG>* rows) {
@@ -316,6 +429,7 @@ bool Setup(const std::string& host, long largest, std::vector<double>* opens, st
     std::fprintf(stderr, "tablegrid_bench: the desktop could not be started\n");
     return false;
   }
+  if (!MakeMemoTables(desk)) return false;
   for (long n = 10000; n <= largest; n *= 10) {
     using testsupport::ZqeField;
     ZqeResult made = testsupport::MakeZqeBatchTable(desk.db, TableName(n).c_str(),
@@ -363,12 +477,17 @@ int main(int argc, char** argv) {
     if (argc == 7 && std::strcmp(argv[2], "sqlite-end") == 0 && Whole(argv[4], 1, 100000000, "records", &n) &&
         Whole(argv[5], 1, 100000000, "jumps", &pages) && Whole(argv[6], 1, 100000, "rows", &rows))
       return RunSqliteEnd(argv[3], n, pages, rows);
+    if (argc == 6 && std::strcmp(argv[2], "painted") == 0 &&
+        (std::strcmp(argv[4], "memo") == 0 || std::strcmp(argv[4], "alpha") == 0) &&
+        Whole(argv[5], 1, 100000000, "pages", &pages))
+      return RunPainted(argv[3], std::strcmp(argv[4], "memo") == 0, pages);
     std::fprintf(stderr,
                  "usage: tablegrid_bench --run view <folder> <records> <pages>\n"
                  "       tablegrid_bench --run sqlite <folder> <records> <pages> <rows>\n"
                  "       tablegrid_bench --run cairo <folder> <records> <pages> <rows>\n"
                  "       tablegrid_bench --run view-end <folder> <records> <jumps>\n"
-                 "       tablegrid_bench --run sqlite-end <folder> <records> <jumps> <rows>\n");
+                 "       tablegrid_bench --run sqlite-end <folder> <records> <jumps> <rows>\n"
+                 "       tablegrid_bench --run painted <folder> <memo|alpha> <pages>\n");
     return 2;
   }
   if (argc > 4) {
@@ -421,6 +540,24 @@ int main(int argc, char** argv) {
                 a.times[2].median / double(pages) * 1e6, a.ratios[2].median, a.ratios[2].low, a.ratios[2].high);
     benchpeer::printAlternation(
         a, {"view, " + count + " pages", "SQLite, " + count + " pages", "cairo, " + count + " pages"});
+    std::fflush(stdout);
+  }
+
+  // Painted pages over two formatted-memo columns against two alpha columns.
+  {
+    const std::string count = std::to_string(pages);
+    const benchpeer::Alternation a = benchpeer::alternate(
+        {{self, "--run", "painted", host, "memo", count}, {self, "--run", "painted", host, "alpha", count}},
+        int(rounds));
+    if (a.times[0].runs == 0 || a.times[1].runs == 0) {
+      std::fprintf(stderr, "tablegrid_bench: a side of the painted pages did not run\n");
+      return 1;
+    }
+    std::printf("\n%ld painted page downs over %ld records (aim: memos at most 3 times alpha)\n", pages, kMemoRecords);
+    std::printf("two formatted memos %.1f us/page, two alpha fields %.1f us/page, ratio %.2f (%.2f to %.2f)\n",
+                a.times[0].median / double(pages) * 1e6, a.times[1].median / double(pages) * 1e6, a.ratios[1].median,
+                a.ratios[1].low, a.ratios[1].high);
+    benchpeer::printAlternation(a, {"formatted memos, " + count + " pages", "alpha fields, " + count + " pages"});
     std::fflush(stdout);
   }
 

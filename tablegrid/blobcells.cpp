@@ -7,6 +7,7 @@
 #include "coresvc/blob.h"
 #include "coresvc/resload.h"
 #include "layoutrt/data.h"
+#include "objsvc/props.h"
 #include "tgviewers.h"
 
 namespace tablegrid {
@@ -44,29 +45,28 @@ void DrawWrapped(CellPaintRecord* c, const char* text, int length) {
 void MemoRenderer(CellPaintRecord* c) {
   const BlobCellContext* b = c->blob;
   if (!b) return PlaceholderRenderer(c);
-  const bool kept = b->textLength != 0;  // only a memo that keeps text in the record shows a line
-  if (b->placeholder && !kept) return PlaceholderRenderer(c);
-  std::string memo;
-  if (ReadMemoText(b->link, b->fieldNumber, b->record, b->subType, 1, &memo) != 0) {
-    if (b->placeholder) return PlaceholderRenderer(c);
-    return Fill(c);
-  }
-  const char* text = memo.c_str();
   if (b->placeholder) {
-    // The first line only.
+    // Only a memo that keeps text in the record shows its first line.
+    if (b->textLength == 0) return PlaceholderRenderer(c);
+    std::string memo;
+    if (ReadMemoText(b->link, b->fieldNumber, b->record, b->subType, 1, &memo) != 0) return PlaceholderRenderer(c);
     int n = 0;
-    while (text[n] && text[n] != '\r' && text[n] != '\n') ++n;
-    if (n)
-      DrawWrapped(c, text, n);
-    else
-      PlaceholderRenderer(c);
-  } else if (text[0]) {
-    // Not built: the rich-text painting of formatted memos (the memo viewer's part); the text
-    // of a memo is drawn with word breaks.
-    DrawWrapped(c, text, int(memo.size()));
-  } else {
-    Fill(c);
+    while (memo[std::size_t(n)] && memo[std::size_t(n)] != '\r' && memo[std::size_t(n)] != '\n') ++n;
+    if (!n) return PlaceholderRenderer(c);
+    return DrawWrapped(c, memo.c_str(), n);
   }
+  Fill(c);
+  RichTextStore* store = nullptr;
+  if (FPgetMemoBlob(b->link, b->fieldNumber, b->record, b->subType, &store, nullptr, 1) != 0 || !store) return;
+  const PRmemoCalls* calls = PRmemoCallsOf();
+  if (calls && !calls->blank(store)) {
+    // A plain memo takes the grid's font and text colour; a formatted one keeps its own.
+    MemoFontAttributes plain{static_cast<HFONT>(GetCurrentObject(c->dc, OBJ_FONT)), 0, GetTextColor(c->dc)};
+    RECT r = c->cell;
+    InflateRect(&r, -2, 0);
+    TVpaintMemo(c->window, &r, c->dc, store, b->subType == 22 ? &plain : nullptr, nullptr);
+  }
+  if (calls) calls->close(store);
 }
 
 void BinaryRenderer(CellPaintRecord* c) {

@@ -553,7 +553,8 @@ LRESULT WINAPI GraphicProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return Viewer
 
 bool RegisterBlobViewerClasses(HINSTANCE instance) {
   return RegisterViewerClass(instance, BINARY_VIEWER_CLASS, BinaryProc, IDC_ARROW) &&
-         RegisterViewerClass(instance, GRAPHIC_VIEWER_CLASS, GraphicProc, IDC_ARROW);
+         RegisterViewerClass(instance, GRAPHIC_VIEWER_CLASS, GraphicProc, IDC_ARROW) &&
+         RegisterMemoViewerClass(instance);
 }
 
 const char* ViewerClassFor(const ZqeFieldDesc& d) {
@@ -562,10 +563,8 @@ const char* ViewerClassFor(const ZqeFieldDesc& d) {
     case 23:
     case 28: return BINARY_VIEWER_CLASS;
     case 26: return GRAPHIC_VIEWER_CLASS;
-    // Not built: the memo viewer over the forms' memo editor; until it is, a memo opens in
-    // the in-place editor's text mode.
     case 22:
-    case 24: return FIELD_EDITOR_CLASS;
+    case 24: return MEMO_VIEWER_CLASS;
     default: return nullptr;  // Not built: the OLE viewer
   }
 }

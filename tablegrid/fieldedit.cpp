@@ -141,10 +141,6 @@ void Repaint(FieldEditorState* s) {
 
 // Before any change: the owner grants the first one.
 bool BeginChange(FieldEditorState* s) {
-  if (s->memoCut) {
-    ViewerNotify(&s->base, VN_READ_ONLY);
-    return false;
-  }
   if (s->base.editBegun) return true;
   if (!s->base.info.editable) {
     ViewerNotify(&s->base, VN_READ_ONLY);
@@ -751,35 +747,6 @@ LRESULT Action(FieldEditorState* s, LONG action, const char* data) {
   return 0;
 }
 
-// A memo in the editor's text mode: its text is read whole; one longer than the editor holds
-// is shown read-only, so that no part of it can be lost by writing the shorter text back.
-LRESULT ReadMemo(FieldEditorState* s, const ViewerRecordArgs& args, bool readOnly) {
-  std::string memo;
-  const ZqeFieldDesc& d = s->base.info.field;
-  int r = ReadMemoText(args.link, s->base.info.fieldNumber, args.record, d.subType, readOnly ? 1 : 0, &memo);
-  if (r != 0 && !readOnly) r = ReadMemoText(args.link, s->base.info.fieldNumber, args.record, d.subType, 1, &memo);
-  if (r != 0) {
-    Report(s, r);
-    return 0;
-  }
-  const std::string& text = memo;
-  std::string line(text);
-  for (char& ch : line)
-    if ((unsigned char)ch < 32) ch = ' ';  // the editor holds one line
-  s->memoCut = line.size() > 255 || line != text;
-  if (s->memoCut) {
-    s->base.info.editable = 0;
-    line.resize(line.size() > 255 ? 255 : line.size());
-  }
-  SetText(s, line.c_str());
-  return 1;
-}
-
-LRESULT WriteMemo(FieldEditorState* s, const ViewerRecordArgs& args) {
-  if (s->memoCut) return 0;  // a memo the editor cannot hold whole is never written
-  return WriteMemoText(args.link, s->base.info.fieldNumber, args.record, s->base.info.field.subType, s->text);
-}
-
 LRESULT EditorMessage(ViewerState* base, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
   FieldEditorState* s = reinterpret_cast<FieldEditorState*>(base);
   *handled = true;
@@ -855,12 +822,9 @@ LRESULT EditorMessage(ViewerState* base, UINT message, WPARAM wParam, LPARAM lPa
     case 1508: return Insert(s, reinterpret_cast<const char*>(lParam), 0, false);
     case FVM_ACTION: return Action(s, LONG(wParam), reinterpret_cast<const char*>(lParam));
     case TV_MENU_COMMAND: return RunCommand(s, wParam);
+    // Memos have a viewer of their own; the field editor reads and writes no BLOB value.
     case FVM_WRITE_VALUE:
-      if (!IsMemo(s->base.info.field)) return 0;
-      return WriteMemo(s, *reinterpret_cast<const ViewerRecordArgs*>(lParam));
     case FVM_READ_VALUE:
-      if (!IsMemo(s->base.info.field) || !lParam) return 0;
-      return ReadMemo(s, *reinterpret_cast<const ViewerRecordArgs*>(lParam), wParam != 0);
     case FVM_IS_BLANK:
     case FVM_TAKE_VALUE:
     case FVM_OPEN_OBJECT:

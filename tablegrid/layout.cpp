@@ -11,6 +11,7 @@
 #include "coresvc/resload.h"
 #include "tglookup.h"
 #include "tgview.h"
+#include "tgviewer.h"
 #include "vrplat/lebytes.h"
 
 namespace tablegrid {
@@ -131,6 +132,26 @@ int SetColumnWidth(TVWindow* v, LONG column, LONG width, LONG mode) {
   }
   return 0;
 }
+
+namespace {
+
+// Sets a BLOB column property on a column or on the columns that take it: 0 or the code.
+template <typename Takes, typename Set>
+int SetBlobColumnProperty(HWND view, LONG column, Takes takes, Set set) {
+  TVWindow* v = ViewOf(view);
+  if (!v || column < -1 || column >= v->columnCount) return TV_BAD_COLUMN;
+  if (column >= 0) {
+    if (int r = takes(v->columns[column].desc)) return r;
+  }
+  const LONG first = column < 0 ? 0 : column, last = column < 0 ? v->columnCount - 1 : column;
+  for (LONG i = first; i <= last; ++i)
+    if (takes(v->columns[i].desc) == 0) set(v->columns[i].props);
+  InvalidateFromColumn(v, first);
+  v->layoutState |= 2;
+  return 0;
+}
+
+}  // namespace
 
 int WidenCurrentColumn(TVWindow* v) {
   LONG i = v->currentColumn;
@@ -475,3 +496,27 @@ void ReorderToTable(TVWindow* v) {
 }
 
 }  // namespace tablegrid
+
+using namespace tablegrid;
+
+int TVSetCompleteDisplay(HWND view, LONG column, BOOL on) {
+  return SetBlobColumnProperty(
+      view, column, [](const ZqeFieldDesc& d) { return d.type == ZQE_FLD_BLOB ? 0 : int(TV_BAD_FIELD_TYPE); },
+      [on](TVColumnProps& p) { p.completeDisplay = on ? 1 : 0; });
+}
+
+int TVSetMagnification(HWND view, LONG column, LONG percent) {
+  if (percent <= 0 && percent != -1) return TV_BAD_MAGNIFICATION;
+  const int r = SetBlobColumnProperty(
+      view, column,
+      [](const ZqeFieldDesc& d) {
+        if (d.type != ZQE_FLD_BLOB) return int(TV_BAD_FIELD_TYPE);
+        return d.subType >= 25 && d.subType <= 27 ? 0 : int(TV_NOT_MAGNIFIABLE);
+      },
+      [percent](TVColumnProps& p) { p.magnification = percent; });
+  // The viewer open over the current cell takes it too.
+  TVWindow* v = ViewOf(view);
+  if (r == 0 && v && v->child && (column < 0 || column == v->currentColumn))
+    SendMessageA(v->child, FVM_SET_MAGNIFICATION, WPARAM(percent), 0);
+  return r;
+}

@@ -170,7 +170,6 @@ struct FieldEditorState {
   WORD scroll;
   WORD mouseMode;
   WORD charHeight, charWidth;
-  bool memoCut;  // a memo the editor cannot hold whole: shown, never changed
 };
 TGTESTAPI FieldEditorState* FieldEditorOf(HWND window);
 // Inserts text as typed (kind 0), pasted (1), a pasted link (2), replaced by the view (3) or

@@ -9,6 +9,8 @@
 
 #include "tgview.h"
 
+struct RichTextStore;
+
 namespace tablegrid {
 
 // The control id a viewer notifies the table view with (WM_COMMAND, code in the high word,
@@ -151,7 +153,38 @@ LRESULT ForwardUnhandledKey(TVWindow* v, UINT message, WPARAM wParam, LPARAM lPa
 // the engine's code, the text empty then.
 TGTESTAPI int ReadMemoText(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, int readOnly,
                            std::string* text);
-// A memo written as the plain text given.
-int WriteMemoText(TableLink* link, std::uint16_t field, std::uint8_t* record, int subType, const char* text);
+// The plain text of a memo store (empty when it cannot be had).
+TGTESTAPI std::string MemoPlainText(RichTextStore* store);
+
+// The font and text colour a plain memo is painted in (the font opened, for painting) and
+// edited in (its font-catalogue id).
+struct MemoFontAttributes {
+  HFONT font;
+  LONG fontId;
+  COLORREF colour;
+};
+// Paints a memo store into a rectangle of a device context (pixels): with font attributes as
+// plain text in them, without as formatted text laid out at the rectangle's width. The store
+// stays the caller's; its layout width becomes the rectangle's. 0, or 33026 without a store.
+TGTESTAPI int TVpaintMemo(HWND window, const RECT* cell, HDC dc, RichTextStore* store,
+                          const MemoFontAttributes* font, HWND desktop);
+// Lays a memo store out at a width in pixels of a device context.
+void LayOutMemo(RichTextStore* store, HDC dc, LONG width);
+
+// The memo editor of memo view: a child window of a viewer that edits a memo store (which it
+// owns from then on) with its formatting. Beginning gives null (the store closed) when the
+// window cannot be made; a plain memo (look given, subtype 22) takes the grid's font and colour.
+struct MemoEditor;
+TGTESTAPI MemoEditor* TVbeginEditMemo(HWND parent, const RECT* area, RichTextStore* store, int editable,
+                                      COLORREF background, const char* name, int subType,
+                                      const MemoFontAttributes* look, HWND desktop);
+// Another store shown (the old one closed), the caret kept where it was when asked.
+TGTESTAPI void TVsetMemo(MemoEditor* editor, RichTextStore* store, int keepCaret);
+TGTESTAPI int TVendEditMemo(MemoEditor* editor);
+TGTESTAPI void TVallowEditMemo(MemoEditor* editor, int allow);
+// An editing action of the Text library on the editor's text: its error, 34366 without a text.
+TGTESTAPI int TVactionMemo(MemoEditor* editor, LONG action, LPARAM argument, LPARAM second);
+TGTESTAPI HWND TVmemoEditorWindow(MemoEditor* editor);
+TGTESTAPI RichTextStore* TVmemoEditorStore(MemoEditor* editor);
 
 }  // namespace tablegrid

@@ -9,8 +9,10 @@ namespace tablegrid {
 
 #define BINARY_VIEWER_CLASS "VWRVIEW Binary32"
 #define GRAPHIC_VIEWER_CLASS "VWRVIEW Graphic32"
+#define MEMO_VIEWER_CLASS "VWRVIEW Memo32"
 
 TGTESTAPI bool RegisterBlobViewerClasses(HINSTANCE instance);
+bool RegisterMemoViewerClass(HINSTANCE instance);
 // The viewer class of a field, null for fields without one.
 TGTESTAPI const char* ViewerClassFor(const ZqeFieldDesc& d);
 // A blob field's bytes of a record buffer; a read-only read gives the blob back at once.

@@ -11,6 +11,7 @@
 #include "coresvc/fmtcat.h"
 #include "coresvc/fonts.h"
 #include "coresvc/resload.h"
+#include "maker/menuflags.h"
 #include "tgdatadep.h"
 #include "tgsearch.h"
 #include "tgselect.h"

@@ -1309,63 +1309,6 @@ TEST_F(EditTest, LeavingABlankRequiredFieldMarksTheRecordChanged) {
   v->link->validityCheckCount = savedCount;
 }
 
-// A memo opens in the editor's text mode: a one-line memo is edited and posted; a memo of
-// several lines or longer than the editor holds is shown and cannot be changed, so that none of
-// it is lost.
-TEST_F(EditTest, AMemoOpensInTheEditorsTextModeAndOnlyAWholeOneIsChanged) {
-  std::vector<ZqeFieldDesc> fields = {testsupport::ZqeField("Id", ZQE_FLD_LONG),
-                                      testsupport::ZqeField("Notes", ZQE_FLD_BLOB, 10, 22)};
-  ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "MEMO.DB", fields, {{"", {1}}}, {{"1", ""}, {"2", ""}, {"3", ""}}));
-  {
-    const std::string texts[] = {"short memo", "first line\r\nsecond line", std::string(300, 'm')};
-    hZqeCur c = 0;
-    ASSERT_EQ(ZQE_OK, ZqeOpenTable(db, "MEMO.DB", "VANDREL", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c));
-    ZqeCursorProps p;
-    ZqeGetCursorProps(c, &p);
-    std::vector<BYTE> rec(p.recBufSize);
-    for (const std::string& t : texts) {
-      ASSERT_EQ(ZQE_OK, ZqeGetNextRecord(c, ZQE_RLOCK_WRITE, rec.data(), nullptr));
-      ASSERT_EQ(ZQE_OK, ZqeOpenBlob(c, rec.data(), 2, ZQE_BLOB_READWRITE));
-      ASSERT_EQ(ZQE_OK, ZqePutBlob(c, rec.data(), 2, 0, DWORD(t.size()), t.data()));
-      ASSERT_EQ(ZQE_OK, ZqeModifyRecord(c, rec.data(), 1));
-    }
-    ZqeCloseCursor(&c);
-  }
-  TVWindow* v = Open("MEMO.DB");
-  ASSERT_EQ(0, BeginEdit(v));
-  const LONG notes = v->columnCount - 1;
-  ASSERT_EQ(0, GoToColumn(v, notes, false));
-  auto editorText = [&] {
-    CloseEditor(v);
-    EXPECT_TRUE(OpenEditor(v));
-    char text[300] = "";
-    if (v->child) GetWindowTextA(v->child, text, sizeof text);
-    return std::string(text);
-  };
-  EXPECT_EQ("short memo", editorText());
-  EXPECT_EQ(0, SetCurrentFieldText(v, "a changed memo"));
-  ASSERT_EQ(0, CommitFieldEdit(v));
-  ASSERT_EQ(0, CommitRecord(v, 0));
-  EXPECT_EQ("a changed memo", editorText());
-  // Several lines: shown on one line, refused. (The first record was posted: the next move
-  // goes on to the second, not back onto the first.)
-  ASSERT_EQ(0, NextRecord(v, 1, false, false));
-  EXPECT_EQ("first line  second line", editorText());
-  EXPECT_NE(0, SetCurrentFieldText(v, "lost"));
-  CommitFieldEdit(v);
-  CancelRecord(v);
-  EXPECT_EQ("first line  second line", editorText());
-  // Longer than the editor: the first 255 characters shown, refused.
-  ASSERT_EQ(0, NextRecord(v, 1, false, false));
-  EXPECT_EQ(std::string(255, 'm'), editorText());
-  EXPECT_NE(0, SetCurrentFieldText(v, "lost"));
-  CancelRecord(v);
-  std::string memo;
-  ASSERT_EQ(0, Engine().getRecord(v->cursor, 0, v->record, nullptr));
-  ASSERT_EQ(0, ReadMemoText(v->link, 2, v->record, 22, 1, &memo));
-  EXPECT_EQ(std::string(300, 'm'), memo);
-}
-
 // A number shown rounded is not changed outside field view, and the status line says why; in
 // field view it takes the typing.
 TEST_F(EditTest, ARoundedNumberIsChangedOnlyInFieldView) {

@@ -30,10 +30,6 @@ class Painting : public ViewTest {
                       std::to_string(i * 3600000), "", std::to_string(i)});
     ASSERT_EQ(ZQE_OK, testsupport::MakeZqeTable(db, "TYPES.DB", fields, {}, rows));
   }
-  std::string Picture(const char* name) {
-    const char* home = std::getenv("VANDREL_HOME");
-    return std::string(home ? home : "/tmp") + "/" + name;
-  }
 };
 
 TEST_F(Painting, EveryFieldTypeDrawsInBothLooks) {

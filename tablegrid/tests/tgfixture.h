@@ -11,6 +11,7 @@
 #include "coresvc/appinfo.h"
 #include "coresvc/dbsvc.h"
 #include "coresvc/errstack.h"
+#include "coresvc/fonts.h"
 #include "tablegrid/tablegrid.h"
 #include "testsupport/testdesk.h"
 #include "testsupport/zqetables.h"
@@ -31,7 +32,10 @@ class ViewTest : public ::testing::Test {
     desk = std::make_unique<vrtest::TestDesktop>();
     APinit(desk->window());
     app = AppGetInfo();
-    // Memos are stores of the Text library, which the desktop starts.
+    // Memos are stores of the Text library, which the desktop starts after its font catalog
+    // (the stores' default font comes from it).
+    static const bool fonts = fonInitFonts(nullptr) == 0;
+    ASSERT_TRUE(fonts);
     ASSERT_EQ(0, txtInit(0));
     char pattern[] = "/tmp/vrtgXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
@@ -86,6 +90,11 @@ class ViewTest : public ::testing::Test {
   }
 
   std::string Path(const char* name) { return work + "\\" + name; }
+  // Where a test leaves a picture of what it painted.
+  std::string Picture(const char* name) {
+    const char* home = std::getenv("VANDREL_HOME");
+    return std::string(home ? home : "/tmp") + "/" + name;
+  }
 
   // A table of Id (long), Name (text of 20) with records 1..count named "N<id>".
   void Create(const char* name, int count, bool keyed = true) {

@@ -272,12 +272,7 @@ TEST_F(BlobViewerTest, DittoCopiesTheBlobOfThePriorRecord) {
     ASSERT_EQ(0, BeginEdit(v));
     HWND w = ViewerOn(v, 2);
     ASSERT_NE(nullptr, w);
-    const bool memo = c.subType == 22;  // a memo opens in the in-place editor, as text
-    auto blank = [&] {
-      char text[16] = "";
-      if (memo) return GetWindowTextA(w, text, sizeof text), text[0] == 0;
-      return SendMessageA(w, FVM_IS_BLANK, 0, 0) == 1;
-    };
+    auto blank = [&] { return SendMessageA(w, FVM_IS_BLANK, 0, 0) == 1; };
     EXPECT_TRUE(blank()) << c.subType;
     ASSERT_EQ(0, DittoField(v)) << c.subType;
     EXPECT_FALSE(blank()) << c.subType;

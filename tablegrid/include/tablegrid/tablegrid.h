@@ -37,6 +37,8 @@ enum : WORD {
   TV_CANNOT_DELETE_FILE = 34319,
   TV_BAD_FIELD_NUMBER = 34320,
   TV_BAD_FIELD_TYPE = 34322,
+  TV_NOT_MAGNIFIABLE = 34323,
+  TV_BAD_MAGNIFICATION = 34324,
   TV_CANNOT_OPEN_TABLE = 34330,
   TV_CANNOT_SAVE_PROPERTIES = 34342,
   TV_NO_DDE_LINK = 34339,
@@ -229,6 +231,13 @@ TGAPI BOOL RegisterTableViewWindowClasses(void);
 TGAPI LRESULT WINAPI TableViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The estimated display width in characters of a field.
 TGAPI LONG EstimateDataWidth(const ZqeFieldDesc* field);
+// The BLOB columns' look, as the column objects' CompleteDisplay and Magnification set it, for a
+// column of the view or all of them (-1): 0, or 34322 for a column that is not a BLOB column,
+// 34323 for magnifying a BLOB column that is not a graphic or OLE kind, 34324 for a
+// magnification that is neither above 0 nor -1 (the best fit), 34305 for no such column. For all
+// columns the BLOB columns (of the graphic and OLE kinds for a magnification) take it.
+TGAPI int TVSetCompleteDisplay(HWND view, LONG column, BOOL on);
+TGAPI int TVSetMagnification(HWND view, LONG column, LONG percent);
 // The error callback of category 134 (see errstack.h).
 struct ErrorCallbackInfo;
 TGAPI LONG WINAPI ViewErrorCB(ErrorCallbackInfo* info);

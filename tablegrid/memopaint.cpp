@@ -1,0 +1,102 @@
+// Memos painted into a rectangle of a device context: a formatted memo with its fonts and
+// colours laid out by the rich-text engine at the rectangle's width, a plain memo in the grid's
+// font and text colour with word breaks.
+#include <algorithm>
+#include <string>
+
+#include "coresvc/fonts.h"
+#include "richtext/richtext.h"
+#include "tgviewer.h"
+
+namespace tablegrid {
+
+namespace {
+
+COLORREF Resolve(std::uint32_t c) {
+  if ((c & 0xB0000000u) == 0x80000000u) return GetSysColor(int(c & 0xFFFFFF)) & 0xFFFFFF;
+  return c & 0xFFFFFF;
+}
+
+// Twips of the layout to pixels of the context.
+struct Scale {
+  int dpiX, dpiY;
+  int x(std::int32_t twips) const { return int(std::int64_t(twips) * dpiX / 1440); }
+  int y(std::int32_t twips) const { return int(std::int64_t(twips) * dpiY / 1440); }
+};
+
+void DrawLine(RichTextStore* s, HDC dc, const LineImage* im, const RECT& area, const Scale& sc) {
+  FontId font = esFontAt(s, im->start);
+  HFONT open = nullptr;
+  HGDIOBJ old = nullptr;
+  auto select = [&](FontId id) {
+    HFONT f = fonOpenFont(id, 1, 1024);
+    if (!f) return;
+    HGDIOBJ prev = SelectObject(dc, f);
+    if (!old) old = prev;
+    if (open) DeleteObject(open);
+    open = f;
+  };
+  select(font);
+  SetTextColor(dc, Resolve(esColourAt(s, im->start)));
+  for (int i = 0; i < im->itemCount; ++i) {
+    const LineItem& it = im->items[i];
+    if (it.kind == 0 && FontId(it.value) != font) select(font = FontId(it.value));
+    if (it.kind == 3) SetTextColor(dc, Resolve(std::uint32_t(it.value)));
+    std::int32_t from = it.offset + (it.kind == 1 || it.kind == 2 ? 1 : 0);
+    std::int32_t to = i + 1 < im->itemCount ? im->items[i + 1].offset : im->textLength;
+    while (to > from && (im->text[to - 1] == '\r' || im->text[to - 1] == '\n')) --to;
+    if (to <= from) continue;
+    const TEXTMETRICA* tm = fonGetTextMetrics(font, 1);
+    const int ascent = tm ? tm->tmAscent : sc.y(im->ascent);
+    const int x = area.left + sc.x(esImageX(s, im, from));
+    const int y = area.top + sc.y(im->top + im->ascent) - ascent;
+    ExtTextOutA(dc, x, y, ETO_CLIPPED, &area, im->text + from, UINT(to - from), nullptr);
+  }
+  if (old) SelectObject(dc, old);
+  if (open) DeleteObject(open);
+}
+
+}  // namespace
+
+void LayOutMemo(RichTextStore* store, HDC dc, LONG width) {
+  const int dpi = std::max(1, GetDeviceCaps(dc, LOGPIXELSX));
+  const std::int32_t twips = std::int32_t(std::int64_t(std::max<LONG>(width, 1)) * 1440 / dpi);
+  store->mode |= ES_MODE_WRAP;
+  if (store->wrapWidth != twips) esSetWrapWidth(store, twips);
+  esLayoutAll(store);
+}
+
+int TVpaintMemo(HWND window, const RECT* cell, HDC dc, RichTextStore* store, const MemoFontAttributes* font,
+                HWND desktop) {
+  (void)window, (void)desktop;
+  if (!cell || !dc || !store) return 33026;
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldText = GetTextColor(dc);
+  RECT area = *cell;
+  if (font) {
+    // A plain memo: its text in the grid's font and colour.
+    const std::string text = MemoPlainText(store);
+    HGDIOBJ oldFont = font->font ? SelectObject(dc, font->font) : nullptr;
+    SetTextColor(dc, font->colour);
+    DrawTextA(dc, text.data(), int(text.size()), &area, DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    if (oldFont) SelectObject(dc, oldFont);
+  } else {
+    const Scale sc{std::max(1, GetDeviceCaps(dc, LOGPIXELSX)), std::max(1, GetDeviceCaps(dc, LOGPIXELSY))};
+    const std::int32_t height = std::int32_t(std::int64_t(std::max<LONG>(area.bottom - area.top, 0)) * 1440 / sc.dpiY);
+    LayOutMemo(store, dc, area.right - area.left);
+    if (esBeginLineImages(store, 0, height) == 0) {
+      LineImage* im = nullptr;
+      while (esNextLineImage(store, &im) == 0 && im) {
+        if (im->top < height) DrawLine(store, dc, im, area, sc);
+        esFreeLineImage(im);
+        im = nullptr;
+      }
+      esEndLineImages(store);
+    }
+  }
+  SetTextColor(dc, oldText);
+  SetBkMode(dc, oldMode);
+  return 0;
+}
+
+}  // namespace tablegrid
