@@ -350,15 +350,16 @@ void DrawRunOn(DcObject* dc, Raster& raster, FontRealization& font, const RunDra
         const uint8_t* row = glyph.ink.data() + size_t(y) * size_t(glyph.width);
         if (rows32) {
           const int px = gx + raster.originX, py = gy + y + raster.originY;
+          // The glyph may start left of the raster (px < 0): each pixel's column px + x is inside
+          // the clip box, so the row is indexed by it rather than by an offset start.
           if (raster.surface != nullptr) {
-            uint32_t* d = raster.surface + size_t(py) * size_t(raster.stride) + size_t(px);
+            uint32_t* d = raster.surface + size_t(py) * size_t(raster.stride);
             for (int x = fromX; x < toX; ++x)
-              if (row[x]) d[x] = inkValue;
+              if (row[x]) d[px + x] = inkValue;
           } else {
-            BYTE* d = raster.bits + size_t(raster.topDown ? py : raster.height - 1 - py) * size_t(raster.stride) +
-                      size_t(px) * 4;
+            BYTE* d = raster.bits + size_t(raster.topDown ? py : raster.height - 1 - py) * size_t(raster.stride);
             for (int x = fromX; x < toX; ++x)
-              if (row[x]) std::memcpy(d + size_t(x) * 4, &inkValue, 4);
+              if (row[x]) std::memcpy(d + size_t(px + x) * 4, &inkValue, 4);
           }
           continue;
         }

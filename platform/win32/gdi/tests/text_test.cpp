@@ -1335,4 +1335,22 @@ TEST(TextPicture, ThreeFamilies) {
   EXPECT_TRUE(vrplat::SaveSurfacePng(dc, path.c_str()));
 }
 
+// A text that starts left of the surface is drawn as the same text further right, shifted: the
+// glyphs' columns outside the surface are passed over.
+TEST(TextOut, ATextStartingLeftOfTheSurfaceIsTheSameTextShifted) {
+  Canvas shifted(60, 24);
+  Canvas placed(60, 24);
+  for (Canvas* c : {&shifted, &placed}) SetBkMode(c->dc(), TRANSPARENT);
+  ASSERT_TRUE(TextOutA(shifted.dc(), -7, 4, "WMWMWM", 6));
+  ASSERT_TRUE(TextOutA(placed.dc(), 0, 4, "WMWMWM", 6));
+  int differing = 0, inked = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x + 7 < 60; ++x) {
+      differing += shifted.At(x, y) != placed.At(x + 7, y);
+      inked += shifted.At(x, y) != kWhite;
+    }
+  EXPECT_EQ(0, differing);
+  EXPECT_GT(inked, 0);
+}
+
 }  // namespace text_test
