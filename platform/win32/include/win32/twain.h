@@ -5,8 +5,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
+#include "win32/module.h"
 #include "win32/types.h"
 #include "win32/user.h"
 
@@ -61,6 +63,44 @@ struct TwainLinkTable {
   LPTWAINCLOSESESSION closeSession;
   LPTWAINEXIT exit;
 };
+
+// Binds scanlink.dll at `file` (a full DOS path) into `t`: false, with `t` cleared and the
+// library freed, when a routine is missing or its TwainInit fails. Then a probe session of
+// `window` named "Vandrel" tells whether it has a source (`available`).
+inline bool BindScanLink(const char* file, HWND window, TwainLinkTable* t) {
+  *t = TwainLinkTable{};
+  HMODULE library = file ? LoadLibraryA(file) : nullptr;
+  if (!library) return false;
+  bool complete = true;
+  auto bind = [&](const char* name, auto* f) {
+    *f = reinterpret_cast<std::remove_pointer_t<decltype(f)>>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+    complete = complete && *f;
+  };
+  bind("TwainSelectSource", &t->selectSource);
+  bind("TwainAcquire", &t->acquire);
+  bind("TwainProcessMessage", &t->processMessage);
+  bind("TwainInit", &t->init);
+  bind("TwainGetSourceCount", &t->getSourceCount);
+  bind("TwainGetSourceByIndex", &t->getSourceByIndex);
+  bind("TwainGetSourceIndex", &t->getSourceIndex);
+  bind("TwainGetSource", &t->getSource);
+  bind("TwainGetDefaultSource", &t->getDefaultSource);
+  bind("TwainSetSessionSource", &t->setSessionSource);
+  bind("TwainOpenSession", &t->openSession);
+  bind("TwainCloseSession", &t->closeSession);
+  bind("TwainExit", &t->exit);
+  if (!complete || t->init() == 0) {
+    *t = TwainLinkTable{};
+    FreeLibrary(library);
+    return false;
+  }
+  t->library = library;
+  if (const LONG probe = t->openSession(window, "Vandrel")) {
+    t->available = t->getSourceCount(probe) > 0;
+    t->closeSession(probe);
+  }
+  return true;
+}
 
 namespace vrplat {
 
