@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -240,6 +241,54 @@ TEST_F(Registration, UnregisteringRemovesOnlyWhatIsOurs) {
             "[Default Applications]\napplication/x-vandrel-report=other.desktop;\n",
             left["/applications/mimeapps.list"]);
   EXPECT_EQ(S_OK, shellhook::UnregisterTypes(home)) << "nothing left to remove";
+}
+
+// The program and its output, run by the shell with the data folder set.
+std::pair<int, std::string> RunShell(const std::string& home, const std::string& command) {
+  const std::string line = "XDG_DATA_HOME='" + home + "' XDG_CURRENT_DESKTOP=GNOME " + command + " 2>&1";
+  FILE* p = popen(line.c_str(), "r");
+  std::string out;
+  char buffer[512];
+  while (p && std::fgets(buffer, sizeof buffer, p)) out += buffer;
+  const int status = p ? pclose(p) : -1;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::string Program() {
+  char path[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  const std::string self(path, n > 0 ? std::size_t(n) : 0);
+  return self.substr(0, self.find_last_of('/')) + "/shellhook";
+}
+
+// After `shellhook --register` the environment's own tools know the types: a form file is of
+// our type and opens with our entry; the library and style-sheet types have no opener.
+TEST_F(Registration, TheEnvironmentsToolsKnowTheTypes) {
+  ASSERT_EQ(0, RunShell(home, Program() + " --register").first);
+  Write(home + "/work/order.fsl", "not a real form");
+  Write(home + "/work/FONTS.FT", "not a real style sheet");
+  EXPECT_EQ("application/x-vandrel-form\n", RunShell(home, "xdg-mime query filetype " + home + "/work/order.fsl").second);
+  EXPECT_EQ("application/x-vandrel-style-sheet\n", RunShell(home, "xdg-mime query filetype " + home + "/work/FONTS.FT").second);
+  EXPECT_EQ("vandrel.desktop\n", RunShell(home, "xdg-mime query default application/x-vandrel-form").second);
+  for (const char* type : {"library", "library-delivered", "style-sheet", "printer-style-sheet"})
+    EXPECT_EQ("", RunShell(home, std::string("xdg-mime query default application/x-vandrel-") + type).second) << type;
+  ASSERT_EQ(0, RunShell(home, Program() + " --unregister").first);
+  EXPECT_EQ("", RunShell(home, "xdg-mime query default application/x-vandrel-form").second);
+}
+
+// The verb command runs the document menu over the files: a verb the selection does not offer is
+// refused, one it offers answers plainly that the desktop cannot perform it yet.
+TEST(VerbCommand, OfferedOrNotAndAnsweredPlainly) {
+  const auto refused = RunShell("/nonexistent", Program() + " --verb 40003 /w/a.fsl");
+  EXPECT_EQ(2, refused.first);
+  EXPECT_EQ("shellhook: the verb 40003 is not offered for these files\n", refused.second);
+  const auto print = RunShell("/nonexistent", Program() + " --verb 40003 /w/a.rsl /w/b.RDL");
+  EXPECT_EQ(3, print.first);
+  EXPECT_EQ("shellhook: &Print (action 113) on /w/a.rsl was not performed: the desktop's automation server is not "
+            "built yet\nshellhook: &Print (action 113) on /w/b.RDL was not performed: the desktop's automation server "
+            "is not built yet\n",
+            print.second);
+  EXPECT_EQ(2, RunShell("/nonexistent", Program() + " --verb print /w/a.rsl").first);
 }
 
 }  // namespace shellhook_test
