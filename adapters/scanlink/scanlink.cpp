@@ -291,13 +291,16 @@ bool MemoryImage(Session* s) {
   const std::size_t buffer = setup.Preferred;
   const std::size_t room = (image / buffer + 1) * buffer;
   constexpr std::size_t kHead = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);  // 1,064
-  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, room + kHead);
+  // Zeroed where the source does not write: the header and colour table now, the rest behind
+  // the last block once the image is in.
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, room + kHead);
   if (!g) {
     Notify(s, TWAIN_FAILED, nullptr);
     return false;
   }
   HCURSOR was = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
   auto* block = static_cast<std::uint8_t*>(GlobalLock(g));
+  std::memset(block, 0, kHead);
   BITMAPINFOHEADER h{};
   h.biSize = sizeof h;
   h.biWidth = info.ImageWidth;
@@ -329,7 +332,8 @@ bool MemoryImage(Session* s) {
   std::uint8_t* const end = block + kHead + room;
   SourceCall(s, DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup);
   TW_UINT16 rc = TWRC_SUCCESS;
-  for (std::uint8_t* at = bits; rc == TWRC_SUCCESS;) {
+  std::uint8_t* at = bits;
+  while (rc == TWRC_SUCCESS) {
     // Room for a whole buffer before each block; a source that wants more fails the image.
     if (std::size_t(end - at) < buffer) {
       rc = TWRC_FAILURE;
@@ -341,6 +345,7 @@ bool MemoryImage(Session* s) {
     if ((rc == TWRC_SUCCESS || rc == TWRC_XFERDONE) && x.BytesWritten > buffer) rc = TWRC_FAILURE;
     if (rc == TWRC_SUCCESS || rc == TWRC_XFERDONE) at += x.BytesWritten;
   }
+  std::memset(at, 0, std::size_t(end - at));
   if (rc == TWRC_XFERDONE) {
     std::vector<std::uint8_t> row(stride);
     for (std::size_t top = 0, bottom = std::size_t(info.ImageLength) - 1; top < bottom; ++top, --bottom) {

@@ -214,8 +214,8 @@ TW_UINT16 MemoryBlock(Source& s, TW_IMAGEMEMXFER* x) {
                                               : std::size_t(s.frame.pixelsPerLine) * (s.frame.format ? 3 : 1);
   auto* out = static_cast<std::uint8_t*>(x->Memory.TheMem);
   for (std::size_t r = 0; r < rows; ++r) {
-    std::memset(out + r * row, 0, row);
     std::memcpy(out + r * row, s.raw.data() + (s.nextRow + r) * line, used);
+    std::memset(out + r * row + used, 0, row - used);
   }
   x->Compression = 0;
   x->BytesPerRow = TW_UINT32(row);
@@ -534,15 +534,23 @@ bool ReadFrame(const ScanFrame& frame, ScanReader read, void* context, std::vect
   const bool known = frame.lines > 0;
   if (known && std::size_t(frame.lines) > cap / line) return false;
   const std::size_t limit = known ? std::size_t(frame.lines) * line : cap;
-  std::uint8_t buffer[32768];
+  if (known) raw->reserve(limit);
+  // Straight into the page, a block at a time; a page of unknown length may take one byte past
+  // the cap, which refuses it.
+  constexpr std::size_t kBlock = 1 << 16;
   while (!known || raw->size() < limit) {
-    const int want = int(std::min<std::size_t>(sizeof buffer, limit - raw->size() + (known ? 0 : 1)));
+    const std::size_t at = raw->size();
+    const int want = int(std::min(kBlock, limit - at + (known ? 0 : 1)));
+    raw->resize(at + std::size_t(want));
     int got = 0;
-    const int s = read(context, buffer, want, &got);
-    if (s == 1) break;
+    const int s = read(context, raw->data() + at, want, &got);
+    if (s == 1) {
+      raw->resize(at);
+      break;
+    }
     if (s != 0 || got < 0 || got > want) return false;
-    if (!known && raw->size() + std::size_t(got) > cap) return false;  // a page that never ends
-    raw->insert(raw->end(), buffer, buffer + got);
+    raw->resize(at + std::size_t(got));
+    if (!known && raw->size() > cap) return false;  // a page that never ends
   }
   // A scanner that knows its lines gives them all.
   return !known || raw->size() == limit;
