@@ -145,9 +145,10 @@ bool BindTwain(HWND desktop) {
   return g_twain.available != 0;
 }
 
-void EndTwain(bool available) {
+// The link's state is freed whether or not it found a source: TwainInit made it either way.
+void EndTwain(bool) {
   kelSetTwainLink(nullptr);
-  if (available && g_twain.library && g_twain.exit) g_twain.exit();
+  if (g_twain.library && g_twain.exit) g_twain.exit();
   if (g_twain.library) FreeLibrary(g_twain.library);
   g_twain = TwainLinkTable{};
 }

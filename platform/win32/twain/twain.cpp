@@ -80,6 +80,7 @@ struct Source {
   SANE_Handle handle = nullptr;
   TW_UINT16 mechanism = TWSX_NATIVE;
   bool enabled = false, ready = false, scanned = false;
+  bool streaming = false;  // a memory transfer reading its rows from the scanner block by block
   HWND parent = nullptr;
   vrplat::ScanFrame frame{};
   std::vector<std::uint8_t> raw;
@@ -166,6 +167,15 @@ bool Scan(Source& s) {
                                 : p.format == SANE_FRAME_RGB ? vrplat::kScanRgb
                                                              : -1,
                                 p.last_frame != 0, p.bytes_per_line, p.pixels_per_line, p.depth, p.lines};
+    // A memory transfer of a frame that gives its lines reads them as the blocks ask.
+    if (s.mechanism == TWSX_MEMORY && p.lines > 0 && vrplat::FrameFits(s.frame) &&
+        std::size_t(p.lines) <= vrplat::kScanPageCap / std::size_t(p.bytes_per_line)) {
+      s.height = std::size_t(p.lines);
+      s.scanned = s.streaming = true;
+      s.nextRow = 0;
+      s.raw.clear();
+      return true;
+    }
     ReadContext c{sane, s.handle};
     s.raw.clear();
     ok = vrplat::ReadFrame(s.frame, ReadBlock, &c, &s.raw);
@@ -177,6 +187,29 @@ bool Scan(Source& s) {
   s.scanned = ok;
   s.nextRow = 0;
   return ok;
+}
+
+// Ends a scan whose rows are still being read.
+void EndStream(Source& s) {
+  if (!s.streaming) return;
+  s.streaming = false;
+  if (const ScannerLibrary* sane = Scanners()) sane->cancel(s.handle);
+}
+
+// The next `bytes` of the scanner's page into the source's block; false when it fails, ends
+// early or gives more than asked.
+bool ReadRows(Source& s, std::size_t bytes) {
+  const ScannerLibrary* sane = Scanners();
+  if (!sane || bytes > 0x7FFFFFFF) return false;
+  s.raw.resize(bytes);
+  ReadContext c{sane, s.handle};
+  for (std::size_t have = 0; have < bytes;) {
+    int got = 0;
+    const int want = int(bytes - have);
+    if (ReadBlock(&c, s.raw.data() + have, want, &got) != 0 || got < 0 || got > want) return false;
+    have += std::size_t(got);
+  }
+  return true;
 }
 
 int BitsPerPixel(const vrplat::ScanFrame& f) { return f.depth == 1 ? 1 : f.format == vrplat::kScanRgb ? 24 : 8; }
@@ -213,8 +246,14 @@ TW_UINT16 MemoryBlock(Source& s, TW_IMAGEMEMXFER* x) {
   const std::size_t used = s.frame.depth == 1 ? (std::size_t(s.frame.pixelsPerLine) + 7) / 8
                                               : std::size_t(s.frame.pixelsPerLine) * (s.frame.format ? 3 : 1);
   auto* out = static_cast<std::uint8_t*>(x->Memory.TheMem);
+  if (s.streaming && !ReadRows(s, rows * line)) {
+    EndStream(s);
+    s.scanned = false;
+    return TWRC_FAILURE;
+  }
+  const std::uint8_t* in = s.streaming ? s.raw.data() : s.raw.data() + s.nextRow * line;
   for (std::size_t r = 0; r < rows; ++r) {
-    std::memcpy(out + r * row, s.raw.data() + (s.nextRow + r) * line, used);
+    std::memcpy(out + r * row, in + r * line, used);
     std::memset(out + r * row + used, 0, row - used);
   }
   x->Compression = 0;
@@ -225,7 +264,9 @@ TW_UINT16 MemoryBlock(Source& s, TW_IMAGEMEMXFER* x) {
   x->YOffset = TW_UINT32(s.nextRow);
   x->BytesWritten = TW_UINT32(rows * row);
   s.nextRow += rows;
-  return s.nextRow == s.height ? TWRC_XFERDONE : TWRC_SUCCESS;
+  if (s.nextRow < s.height) return TWRC_SUCCESS;
+  EndStream(s);
+  return TWRC_XFERDONE;
 }
 
 bool PageOf(Source& s, std::vector<std::uint8_t>* dib) {
@@ -394,6 +435,7 @@ TW_UINT16 Identity(Application& app, TW_UINT16 msg, TW_IDENTITY* id) {
     case MSG_CLOSEDS: {
       auto it = app.sources.find(id->Id);
       if (it == app.sources.end() || it->second.enabled) return TWRC_FAILURE;
+      EndStream(it->second);
       if (const ScannerLibrary* sane = Scanners()) sane->close(it->second.handle);
       app.sources.erase(it);
       return TWRC_SUCCESS;
@@ -417,6 +459,7 @@ TW_UINT16 SourceCall(Source& s, TW_UINT32 group, TW_UINT16 dat, TW_UINT16 msg, T
           return TWRC_SUCCESS;
         }
         if (msg == MSG_DISABLEDS && s.enabled) {
+          EndStream(s);
           s.enabled = s.ready = false;
           return TWRC_SUCCESS;
         }
@@ -433,6 +476,7 @@ TW_UINT16 SourceCall(Source& s, TW_UINT32 group, TW_UINT16 dat, TW_UINT16 msg, T
       case DAT_PENDINGXFERS:
         if (msg != MSG_ENDXFER) return TWRC_FAILURE;
         static_cast<TW_PENDINGXFERS*>(data)->Count = 0;
+        EndStream(s);
         s.scanned = false;
         s.raw.clear();
         return TWRC_SUCCESS;
