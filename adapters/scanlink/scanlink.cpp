@@ -267,8 +267,8 @@ LONG PerMetre(TW_FIX32 r, bool known, TW_UINT32 units) {
   return 0;
 }
 
-// One image through memory: the DIB is built in a block sized for its rows, which every block
-// the source writes must fit; then its rows are put bottom first and RGB turned to BGR.
+// One image through memory: the DIB is built in a block sized for its rows, the source's blocks
+// put in their places bottom first, RGB turned to BGR.
 bool MemoryImage(Session* s) {
   TW_IMAGEINFO info{};
   if (SourceCall(s, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS || info.ImageWidth <= 0 ||
@@ -329,34 +329,42 @@ bool MemoryImage(Session* s) {
   }
   std::memcpy(block, &h, sizeof h);
   std::uint8_t* bits = block + sizeof h + entries * sizeof(RGBQUAD);
-  std::uint8_t* const end = block + kHead + room;
+  // Each block lands in a buffer of its own, and its rows go straight to their places in the
+  // DIB, bottom first (and RGB turned to BGR): a block must hold whole rows of the image, inside
+  // it, and no more than the buffer; any other fails the image.
+  const std::size_t length = std::size_t(info.ImageLength);
+  const bool swap = info.PixelType == TWPT_RGB && info.BitsPerPixel == 24;
+  std::memset(bits, 0, image);
+  std::vector<std::uint8_t> stage(buffer);
   SourceCall(s, DG_CONTROL, DAT_SETUPMEMXFER, MSG_GET, &setup);
   TW_UINT16 rc = TWRC_SUCCESS;
-  std::uint8_t* at = bits;
   while (rc == TWRC_SUCCESS) {
-    // Room for a whole buffer before each block; a source that wants more fails the image.
-    if (std::size_t(end - at) < buffer) {
+    TW_IMAGEMEMXFER x{};
+    x.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, TW_UINT32(buffer), stage.data()};
+    rc = SourceCall(s, DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x);
+    if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) break;
+    const std::size_t rowBytes = x.BytesPerRow, rows = x.Rows, top = x.YOffset;
+    if (x.BytesWritten > buffer || rowBytes < stride || rows > buffer / (rowBytes ? rowBytes : 1) ||
+        std::size_t(x.BytesWritten) < rows * rowBytes || top > length || rows > length - top || x.XOffset != 0) {
       rc = TWRC_FAILURE;
       break;
     }
-    TW_IMAGEMEMXFER x{};
-    x.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, TW_UINT32(buffer), at};
-    rc = SourceCall(s, DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &x);
-    if ((rc == TWRC_SUCCESS || rc == TWRC_XFERDONE) && x.BytesWritten > buffer) rc = TWRC_FAILURE;
-    if (rc == TWRC_SUCCESS || rc == TWRC_XFERDONE) at += x.BytesWritten;
-  }
-  std::memset(at, 0, std::size_t(end - at));
-  if (rc == TWRC_XFERDONE) {
-    std::vector<std::uint8_t> row(stride);
-    for (std::size_t top = 0, bottom = std::size_t(info.ImageLength) - 1; top < bottom; ++top, --bottom) {
-      std::memcpy(row.data(), bits + top * stride, stride);
-      std::memcpy(bits + top * stride, bits + bottom * stride, stride);
-      std::memcpy(bits + bottom * stride, row.data(), stride);
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::uint8_t* in = stage.data() + r * rowBytes;
+      std::uint8_t* out = bits + (length - 1 - (top + r)) * stride;
+      if (!swap) {
+        std::memcpy(out, in, stride);
+        continue;
+      }
+      const std::size_t width = std::size_t(info.ImageWidth);
+      for (std::size_t px = 0; px < width; ++px) {
+        out[px * 3] = in[px * 3 + 2];
+        out[px * 3 + 1] = in[px * 3 + 1];
+        out[px * 3 + 2] = in[px * 3];
+      }
     }
-    if (info.PixelType == TWPT_RGB && info.BitsPerPixel == 24)
-      for (std::size_t y = 0; y < std::size_t(info.ImageLength); ++y)
-        for (std::size_t x = 0; x < std::size_t(info.ImageWidth); ++x) std::swap(bits[y * stride + x * 3], bits[y * stride + x * 3 + 2]);
   }
+  std::memset(bits + image, 0, std::size_t(block + kHead + room - (bits + image)));
   GlobalUnlock(g);
   SetCursor(was);
   if (rc != TWRC_XFERDONE) {

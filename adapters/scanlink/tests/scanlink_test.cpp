@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -43,6 +44,7 @@ void UseTestBackend() {
   mkdir(dir.c_str(), 0700);
   std::ofstream(dir + "/dll.conf") << "test\n";
   std::ofstream(dir + "/test.conf") << "resolution 50.0\n";
+  std::remove((dir + "/dll.aliases").c_str());  // the devices under their own names
   setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
   vrplat::UseScannerLibrary(nullptr);
 }
