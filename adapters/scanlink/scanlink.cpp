@@ -151,12 +151,8 @@ void CloseSource(Session* s) {
 }
 
 bool SetOne(Session* s, TW_UINT16 cap, TW_UINT16 type, TW_UINT32 value) {
-  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, sizeof(TW_ONEVALUE));
+  HGLOBAL g = OneValueContainer(type, value);
   if (!g) return false;
-  auto* v = static_cast<TW_ONEVALUE*>(GlobalLock(g));
-  v->ItemType = type;
-  v->Item = value;
-  GlobalUnlock(g);
   TW_CAPABILITY c{cap, TWON_ONEVALUE, g};
   const bool ok = SourceCall(s, DG_CONTROL, DAT_CAPABILITY, MSG_SET, &c) == TWRC_SUCCESS;
   GlobalFree(g);

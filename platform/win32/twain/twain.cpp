@@ -301,12 +301,8 @@ TW_UINT16 FileImage(Source& s) {
 }
 
 TW_UINT16 OneValue(TW_CAPABILITY* cap, TW_UINT16 type, TW_UINT32 value) {
-  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, sizeof(TW_ONEVALUE));
+  HGLOBAL g = OneValueContainer(type, value);
   if (!g) return TWRC_FAILURE;
-  auto* v = static_cast<TW_ONEVALUE*>(GlobalLock(g));
-  v->ItemType = type;
-  v->Item = value;
-  GlobalUnlock(g);
   cap->ConType = TWON_ONEVALUE;
   cap->hContainer = g;
   return TWRC_SUCCESS;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "win32/memory.h"
 #include "win32/types.h"
 
 typedef std::uint16_t TW_UINT16;
@@ -112,6 +113,18 @@ enum : TW_UINT16 { TWPF_CHOCOLATE = 0, TWPF_VANILLA = 1 };
 enum : TW_UINT16 { TWFF_BMP = 2 };
 enum : TW_UINT32 { TWMF_APPOWNS = 1, TWMF_POINTER = 8 };
 enum : TW_UINT32 { DG_SUPPORTED = DG_CONTROL | DG_IMAGE };
+
+// A capability's container of one value, in movable global memory (its receiver frees it); null
+// when it cannot be had.
+inline TW_HANDLE OneValueContainer(TW_UINT16 type, TW_UINT32 value) {
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, sizeof(TW_ONEVALUE));
+  if (!g) return nullptr;
+  auto* v = static_cast<TW_ONEVALUE*>(GlobalLock(g));
+  v->ItemType = type;
+  v->Item = value;
+  GlobalUnlock(g);
+  return g;
+}
 
 typedef TW_UINT16(WINAPI* DSMENTRYPROC)(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 group, TW_UINT16 dat,
                                         TW_UINT16 msg, TW_MEMREF data);
